@@ -1,0 +1,41 @@
+#include "core/seams.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<IVOKApplication*> g_application{nullptr};
+std::atomic<IVOKClassRegistry*> g_registry{nullptr};
+VOKUpperLayerClasses g_upperLayerClasses;
+
+}  // namespace
+
+IVOKApplication* SetApplication(IVOKApplication* app) { return g_application.exchange(app); }
+
+IVOKApplication* GetApplication() { return g_application.load(); }
+
+BOOL HasApp() { return GetApplication() != nullptr ? TRUE : FALSE; }
+
+UINT GetAppCodePage() {
+  IVOKApplication* app = GetApplication();
+  return app != nullptr ? app->GetCodePage() : 0;
+}
+
+IVOKClassRegistry* SetClassRegistry(IVOKClassRegistry* registry) { return g_registry.exchange(registry); }
+
+const CRuntimeClass* ClassRegistryGetClass(DWORD classId) {
+  IVOKClassRegistry* r = g_registry.load();
+  return (r != nullptr && classId != 0) ? r->GetClass(classId) : nullptr;
+}
+
+const CRuntimeClass* ClassRegistryFindClass(const CString& text) {
+  IVOKClassRegistry* r = g_registry.load();
+  return r != nullptr ? r->FindClass(text) : nullptr;
+}
+
+DWORD ClassRegistryGetID(const CRuntimeClass* runtimeClass) {
+  IVOKClassRegistry* r = g_registry.load();
+  return (r != nullptr && runtimeClass != nullptr) ? r->GetID(runtimeClass) : 0;
+}
+
+VOKUpperLayerClasses& UpperLayerClasses() { return g_upperLayerClasses; }

@@ -1,0 +1,154 @@
+// Wide string values: CVOKString and its kinds, and the string operations.
+//
+// Positions and lengths count UTF-16 code units from 0; searches answer -1
+// when nothing is found. Ignoring case folds the ASCII letters only. Strings
+// passed as arguments are never changed, except output strings.
+#pragma once
+
+#include "core/object.h"
+
+class CVOKString : public CVOKObject {
+  DECLARE_DYNCREATE(CVOKString)
+
+ public:
+  CVOKString() = default;
+  CVOKString(const CVOKString& other) : CVOKObject(), m_text(other.m_text) {}
+  CVOKString(const CString& text) : m_text(text) {}  // NOLINT: implicit by design
+  CVOKString(LPCWSTR text) : m_text(text) {}         // NOLINT: null gives the empty text
+  ~CVOKString() override = default;
+
+  CVOKString& operator=(const CVOKString& other);
+  CVOKString& operator=(const CString& text);
+  CVOKString& operator=(LPCWSTR text);
+
+  // Text access.
+  const CString& GetCString() const { return m_text; }
+  LPCWSTR GetString() const { return m_text.GetString(); }
+  int GetLength() const { return m_text.GetLength(); }
+  WCHAR GetAt(int index) const { return m_text.GetAt(index); }
+
+  // Takes the characters up to the terminator; null gives the empty text.
+  CVOKString& SetText(LPCWSTR text);
+  // SetText after Clear; used for texts taken from COM strings.
+  CVOKString& AssignText(LPCWSTR text);
+  CVOKString& Append(const CVOKString& other);
+  CVOKString operator+(const CVOKString& other) const;
+  // (length + 1) x 2: the size of the text with its terminator.
+  SIZE_T GetSizeInBytes() const;
+  // A copy of the text with its terminator in COM task memory; byteCount gets
+  // its size. Null and 0 when the allocation fails. The caller frees it with
+  // CoTaskMemFree.
+  LPWSTR CopyToCoTaskMem(DWORD* byteCount) const;
+  // TRUE when a code unit of the text is above 127.
+  BOOL HasNonAsciiCharacters() const;
+
+  // Root operations.
+  BOOL Clear() override;
+  BOOL IsEmpty() const override;
+  BOOL GetDisplayText(CVOKString& out, const CString& format) const override;
+  BOOL SaveToText(CVOKString& out) const override;
+  BOOL LoadFromText(const CVOKString& text) override;
+  BOOL SetFrom(const CVOKObject* source) override;
+  BOOL Add(const CVOKObject* operand, CVOKObject* result) const override;
+  using CVOKObject::GetDisplayText;
+
+  // Comparison.
+  BOOL IsEqual(const CVOKString& other, BOOL ignoreCase) const;
+  BOOL IsEqualNoCase(const CVOKString& other) const;
+  BOOL IsEqualNoCase(LPCWSTR other) const;
+  BOOL IsDifferentNoCase(const CVOKString& other) const;
+  BOOL IsEqualExact(const CVOKString& other) const;
+  BOOL ContainsBlank() const;
+  BOOL StartsWith(const CVOKString& prefix, BOOL ignoreCase) const;
+  BOOL EndsWith(const CVOKString& suffix, BOOL ignoreCase) const;
+  BOOL StartsWithDigit() const;
+  BOOL IsAllDigits() const;
+
+  // Search.
+  int Find(const CVOKString& text, BOOL ignoreCase, int start) const;
+  BOOL Contains(const CVOKString& text, BOOL ignoreCase) const;
+  int FindLast(const CVOKString& text, int limit, BOOL ignoreCase) const;
+  int FindSecondLast(const CVOKString& text) const;
+  int CountOccurrences(const CVOKString& text, BOOL ignoreCase) const;
+  int CountOccurrencesBetween(const CVOKString& text, BOOL ignoreCase, int from, int to) const;
+  int FindMatchingClose(const CVOKString& open, const CVOKString& close, BOOL ignoreCase, int start) const;
+
+  // Extraction.
+  CVOKString Left(int count) const;
+  CVOKString Right(int count) const;
+  CVOKString Mid(int start, int count) const;
+  CVOKString ExtractBetween(const CVOKString& open, const CVOKString& close, BOOL ignoreCase, int start,
+                            BOOL withMarks) const;
+  // The tail after (or from) the separator; this string keeps the head.
+  CVOKString SplitAt(const CVOKString& separator, BOOL keepSeparator, int start);
+  CVOKString SplitAtLast(const CVOKString& separator, BOOL keepSeparator);
+  BOOL SplitInTwo(const CVOKString& separator, CVOKString& head, CVOKString& tail, int start) const;
+
+  // Editing.
+  int Replace(const CVOKString& text, BOOL ignoreCase, const CVOKString& replacement, BOOL skipWherePresent);
+  CVOKString ReplaceText(const CVOKString& text, const CVOKString& replacement, BOOL ignoreCase);
+  void RemovePrefix(const CVOKString& prefix);
+  void RemoveSuffix(const CVOKString& suffix);
+  void RemoveTrailingBackslash();
+  void AddTrailingBackslash();
+  void InsertAt(int position, const CVOKString& text);
+  void Prepend(const CVOKString& text);
+  void SetSpaces(int count);
+  CVOKString Repeat(int count) const;
+  // A view of the text for the security-account calls; valid while the text
+  // is unchanged. An empty text gives length 0 and a null buffer.
+  UNICODE_STRING GetCountedView() const;
+  // Pads with the pad text at the start or the end up to the width, then
+  // keeps the last (at start) or first width code units.
+  void PadToWidth(const CVOKString& pad, int width, BOOL atStart);
+
+  // This string is the pattern; `wildcard` separates its parts.
+  BOOL MatchPattern(const CVOKString& text, const CVOKString& wildcard, BOOL ignoreCase) const;
+
+ protected:
+  CString m_text;
+};
+
+// A string built from a wide C string (null gives the empty text).
+class CVOKStringLPCTSTR : public CVOKString {
+  DECLARE_DYNCREATE(CVOKStringLPCTSTR)
+
+ public:
+  CVOKStringLPCTSTR() = default;
+  explicit CVOKStringLPCTSTR(LPCWSTR text) : CVOKString(text) {}
+  using CVOKString::operator=;
+};
+
+// A string of one character (the character 0 gives the empty text).
+class CVOKStringWCHAR : public CVOKString {
+  DECLARE_DYNCREATE(CVOKStringWCHAR)
+
+ public:
+  CVOKStringWCHAR() = default;
+  explicit CVOKStringWCHAR(WCHAR ch);
+  using CVOKString::operator=;
+};
+
+// A string whose assignment takes the default display text of any value.
+class CVOKStringDisplayText : public CVOKString {
+  DECLARE_DYNCREATE(CVOKStringDisplayText)
+
+ public:
+  CVOKStringDisplayText() = default;
+  using CVOKString::operator=;
+  BOOL SetFrom(const CVOKObject* source) override;
+  virtual BOOL AssignString(const CVOKString& other);
+};
+
+// A directory distinguished name.
+class CVOKStringADDN : public CVOKString {
+  DECLARE_DYNCREATE(CVOKStringADDN)
+
+ public:
+  CVOKStringADDN() = default;
+  using CVOKString::operator=;
+  virtual BOOL AssignString(const CVOKString& other);
+};
+
+// Equality exactly or ignoring case (ASCII letters) of two texts.
+BOOL IsEqualTextNoCase(const CString& a, const CString& b);

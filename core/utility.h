@@ -1,0 +1,29 @@
+// Small helpers used throughout the core library.
+#pragma once
+
+#include "platform/win32/types.h"
+
+// TRUE when the pointer is not null. Every operation tests object pointers
+// with it before use.
+inline BOOL IsValidPointer(const void* p) { return p != nullptr ? TRUE : FALSE; }
+
+// A check point around conditions; it returns its argument unchanged.
+template <class T>
+constexpr T VerifyCondition(T value) {
+  return value;
+}
+
+// '0'..'9' for 0..9, 'A'..'F' for 10..15, the character 0 for anything else.
+constexpr char16_t HexDigitChar(unsigned value) {
+  return value < 10 ? static_cast<char16_t>(u'0' + value)
+                    : (value < 16 ? static_cast<char16_t>(u'A' + (value - 10)) : char16_t{0});
+}
+
+// '1'..'9' give 1..9, 'A'..'F' and 'a'..'f' give 10..15; every other
+// character (including '0') gives 0.
+constexpr unsigned HexDigitValue(char16_t ch) {
+  if (ch >= u'1' && ch <= u'9') return static_cast<unsigned>(ch - u'0');
+  if (ch >= u'A' && ch <= u'F') return static_cast<unsigned>(ch - u'A' + 10);
+  if (ch >= u'a' && ch <= u'f') return static_cast<unsigned>(ch - u'a' + 10);
+  return 0;
+}
