@@ -144,27 +144,27 @@ BOOL mBYTE::IsZero() const { return m_value == 0 ? TRUE : FALSE; }
 
 // --- mINT and mLONG -------------------------------------------------------------
 
-BOOL mINT::IsSigned() const { return TRUE; }
+BOOL mSignedValueBase::IsSigned() const { return TRUE; }
 
-BOOL mINT::GetValueINT(mValueBase<INT>* target) const { return CopyToSigned(m_value, target); }
+BOOL mSignedValueBase::GetValueINT(mValueBase<INT>* target) const { return CopyToSigned(m_value, target); }
 
-BOOL mINT::GetValueDWORD(mValueBase<DWORD>* target) const {
+BOOL mSignedValueBase::GetValueDWORD(mValueBase<DWORD>* target) const {
   return CopyToUnsigned(static_cast<DWORD>(m_value), target);
 }
 
-BOOL mINT::SaveToText(CVOKString& out) const {
+BOOL mSignedValueBase::SaveToText(CVOKString& out) const {
   WriteSigned(m_value, out);
   return TRUE;
 }
 
-BOOL mINT::LoadFromText(const CVOKString& text) {
+BOOL mSignedValueBase::LoadFromText(const CVOKString& text) {
   m_value = ReadSigned(text);
   return TRUE;
 }
 
 // Any source whose GetValueINT succeeds; GetValueINT leaves this value
 // untouched when it refuses.
-BOOL mINT::SetFrom(const CVOKObject* source) {
+BOOL mSignedValueBase::SetFrom(const CVOKObject* source) {
   if (!IsValidPointer(source)) return FALSE;
   if (source == this) return TRUE;
   return source->GetValueINT(this);
@@ -176,30 +176,6 @@ BOOL mINT::PercentOf(const CVOKObject* operand, CVOKObject* result) const {
   mINT total;
   if (!GetValueINT(&self) || !operand->GetValueINT(&total)) return FALSE;
   return StorePercentOf(static_cast<float>(self.GetValue()), static_cast<float>(total.GetValue()), result);
-}
-
-BOOL mLONG::IsSigned() const { return TRUE; }
-
-BOOL mLONG::GetValueINT(mValueBase<INT>* target) const { return CopyToSigned(m_value, target); }
-
-BOOL mLONG::GetValueDWORD(mValueBase<DWORD>* target) const {
-  return CopyToUnsigned(static_cast<DWORD>(m_value), target);
-}
-
-BOOL mLONG::SaveToText(CVOKString& out) const {
-  WriteSigned(m_value, out);
-  return TRUE;
-}
-
-BOOL mLONG::LoadFromText(const CVOKString& text) {
-  m_value = ReadSigned(text);
-  return TRUE;
-}
-
-BOOL mLONG::SetFrom(const CVOKObject* source) {
-  if (!IsValidPointer(source)) return FALSE;
-  if (source == this) return TRUE;
-  return source->GetValueINT(this);
 }
 
 // --- mUINT and mULONG -----------------------------------------------------------

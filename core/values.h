@@ -107,39 +107,41 @@ class mBYTE : public CVOKObject {
 
 // --- Signed 32-bit numbers ----------------------------------------------------
 
-// A signed 32-bit number; persisted as "-" and the magnitude for a negative
-// value, else the decimal value. Assigned from any value whose GetValueINT
-// succeeds; strings are not parsed by assignment.
-class mINT : public mValueBase<INT> {
+// Shared shape of the signed 32-bit wrappers (no run-time class record of its
+// own): persisted as "-" and the magnitude for a negative value, else the
+// decimal value. Assigned from any value whose GetValueINT succeeds; strings
+// are not parsed by assignment.
+class mSignedValueBase : public mValueBase<INT> {
+ public:
+  mSignedValueBase() = default;
+  explicit mSignedValueBase(INT value) : mValueBase<INT>(value) {}
+
+  BOOL IsSigned() const override;
+  BOOL GetValueINT(mValueBase<INT>* target) const override;
+  BOOL GetValueDWORD(mValueBase<DWORD>* target) const override;
+  BOOL SaveToText(CVOKString& out) const override;
+  BOOL LoadFromText(const CVOKString& text) override;
+  BOOL SetFrom(const CVOKObject* source) override;
+};
+
+// A signed 32-bit number.
+class mINT : public mSignedValueBase {
   DECLARE_DYNCREATE(mINT)
 
  public:
   mINT() = default;
-  explicit mINT(INT value) : mValueBase<INT>(value) {}
+  explicit mINT(INT value) : mSignedValueBase(value) {}
 
-  BOOL IsSigned() const override;
-  BOOL GetValueINT(mValueBase<INT>* target) const override;
-  BOOL GetValueDWORD(mValueBase<DWORD>* target) const override;
-  BOOL SaveToText(CVOKString& out) const override;
-  BOOL LoadFromText(const CVOKString& text) override;
-  BOOL SetFrom(const CVOKObject* source) override;
   BOOL PercentOf(const CVOKObject* operand, CVOKObject* result) const override;
 };
 
 // As mINT, without PercentOf. Not an mINT by its run-time record.
-class mLONG : public mValueBase<LONG> {
+class mLONG : public mSignedValueBase {
   DECLARE_DYNCREATE(mLONG)
 
  public:
   mLONG() = default;
-  explicit mLONG(LONG value) : mValueBase<LONG>(value) {}
-
-  BOOL IsSigned() const override;
-  BOOL GetValueINT(mValueBase<INT>* target) const override;
-  BOOL GetValueDWORD(mValueBase<DWORD>* target) const override;
-  BOOL SaveToText(CVOKString& out) const override;
-  BOOL LoadFromText(const CVOKString& text) override;
-  BOOL SetFrom(const CVOKObject* source) override;
+  explicit mLONG(LONG value) : mSignedValueBase(value) {}
 };
 
 // --- Unsigned 32-bit numbers ------------------------------------------------
