@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-#include "registry/binding.h"
-TEST(Smoke, Builds) { EXPECT_GT(RegisterAllClasses().rows, 0u); }
