@@ -127,9 +127,8 @@ std::string FormatPendingRegistrations(size_t namesPerTable) {
     out += std::to_string(table->count);
     out += " classes not built";
     if (links > 0) {
-      out += ", ";
+      out += ", linked class not built for ";
       out += std::to_string(links);
-      out += " links pending";
     }
     if (classes > 0) {
       out += ";";
