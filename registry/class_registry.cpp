@@ -110,8 +110,9 @@ const char16_t* CVOKClassRegistry::GetPersistedNameAt(int index) const {
 }
 
 CVOKClassRegistry& TheClassRegistry() {
-  static CVOKClassRegistry registry;
-  return registry;
+  // Never destroyed: the core's seam may be asked until the process ends.
+  static CVOKClassRegistry* const registry = new CVOKClassRegistry();
+  return *registry;
 }
 
 BOOL ClassRegistryRegister(const CRuntimeClass* runtimeClass, DWORD classId, const char16_t* persistedName,

@@ -12,7 +12,7 @@ constexpr VOKFactorySetting kRows[] = {
      "edits CZIBVOKMapiOptionsGlobal; dialog template 18120; title text 15000301"},
     {"CZWTVOKMapiOptionsGlobal", Listed, 17000342, nullptr, FALSE, "CZIBVOKMapiOptionsGlobal", 18651, 15001800, nullptr, 0,
      "edits CZIBVOKMapiOptionsGlobal; dialog template 18651; title text 15001800"},
-    {"CZWGVOKMailboxLogon", Listed, 17000259, nullptr, FALSE, nullptr, 18495, 15001396, nullptr, 0,
+    {"CZWGVOKMailboxLogon", Listed, 17000259, nullptr, FALSE, "CZIBVOKADUser", 18495, 15001396, nullptr, 0,
      "edits the class registered under the persisted name \"ADUser\" (CZIBVOKADUser), looked up through the class registry when the window is built (an unregistered name would leave the edited class empty); dialog template 18495; title text 15001396"},
     {"CZWGVOKMailboxLogonPublicFolders", Listed, 17000260, nullptr, FALSE, "CVOKInfoBlock", 18495, 15001396, nullptr, 0,
      "edits CVOKInfoBlock, that is any info block; dialog template 18495; title text 15001396"},
