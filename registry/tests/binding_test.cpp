@@ -107,9 +107,8 @@ TEST_F(CoreBindingTest, ValueClassesAnswerTheirIDsAndNames) {
       {u"", nullptr},                          {u"0", nullptr},
       {u"Rectangle", nullptr},  // CVOKRect is not built yet
   };
-  for (const Case& c : cases) {
-    const CString text(c.reference);
-    EXPECT_EQ(ClassRegistryFindClass(text), c.expected) << CVOKString(text).GetLength();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(ClassRegistryFindClass(CString(cases[i].reference)), cases[i].expected) << "case " << i;
   }
   EXPECT_EQ(ClassRegistryGetID(RUNTIME_CLASS(mBOOL)), 99u);
   EXPECT_EQ(ClassRegistryGetID(RUNTIME_CLASS(mDWORD)), 13000317u);

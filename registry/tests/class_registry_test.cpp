@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "core/object.h"
 
 namespace registry_test {
@@ -104,8 +106,8 @@ TEST_F(ClassRegistryTest, FindsAClassByReferenceText) {
       {u"0", nullptr},       {u"99", kChild},          {u"GrandChild", kGrandChild}, {u"17000001", kWindow},
       {u"013000001", kBlock}, {u"1300000", nullptr},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(registry.FindClass(CString(c.text)), c.expected) << std::string(c.text, c.text + CString(c.text).GetLength());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(registry.FindClass(CString(cases[i].text)), cases[i].expected) << "case " << i;
   }
 }
 
