@@ -1,0 +1,137 @@
+#include "registry/class_registry.h"
+
+#include <algorithm>
+
+#include "core/numbers.h"
+
+CVOKClassRegistry::CVOKClassRegistry(int capacity) : m_capacity(std::max(capacity, 0)) {
+  m_entries.reserve(static_cast<size_t>(m_capacity));
+}
+
+BOOL CVOKClassRegistry::Register(const CRuntimeClass* runtimeClass, DWORD classId, const char16_t* persistedName,
+                                 const CRuntimeClass* linkedClass) {
+  if (runtimeClass == nullptr || classId == 0) return FALSE;
+  if (GetCount() >= m_capacity) {
+    ++m_refused;
+    return FALSE;
+  }
+  m_entries.push_back(Entry{classId, runtimeClass, linkedClass, persistedName});
+  return TRUE;
+}
+
+void CVOKClassRegistry::Reset() {
+  m_entries.clear();
+  m_refused = 0;
+}
+
+const CVOKClassRegistry::Entry* CVOKClassRegistry::EntryAt(int index) const {
+  return (index >= 0 && index < GetCount()) ? &m_entries[static_cast<size_t>(index)] : nullptr;
+}
+
+int CVOKClassRegistry::GetIndex(const CRuntimeClass* runtimeClass) const {
+  if (runtimeClass == nullptr) return -1;
+  for (int i = 0; i < GetCount(); ++i) {
+    if (m_entries[static_cast<size_t>(i)].runtimeClass == runtimeClass) return i;
+  }
+  return -1;
+}
+
+DWORD CVOKClassRegistry::GetID(const CRuntimeClass* runtimeClass) const { return GetIDAt(GetIndex(runtimeClass)); }
+
+const CRuntimeClass* CVOKClassRegistry::GetClass(DWORD classId) const {
+  if (classId == 0) return nullptr;
+  for (const Entry& entry : m_entries) {
+    if (entry.classId == classId) return entry.runtimeClass;
+  }
+  return nullptr;
+}
+
+int CVOKClassRegistry::FindNameIndex(const char16_t* name) const {
+  if (name == nullptr) return -1;
+  const std::u16string_view wanted(name);
+  for (int i = 0; i < GetCount(); ++i) {
+    const char16_t* candidate = m_entries[static_cast<size_t>(i)].persistedName;
+    if (candidate != nullptr && wanted == std::u16string_view(candidate)) return i;
+  }
+  return -1;
+}
+
+const CRuntimeClass* CVOKClassRegistry::FindClass(const CString& text) const {
+  if (text.GetLength() > 0 && text[0] >= u'0' && text[0] <= u'9') {
+    return GetClass(StringToNumber(text.GetString(), 10));
+  }
+  return GetClassAt(FindNameIndex(text.GetString()));
+}
+
+DWORD CVOKClassRegistry::FindLinkedID(const CRuntimeClass* runtimeClass) const {
+  for (const CRuntimeClass* c = runtimeClass; c != nullptr; c = c->m_pBaseClass) {
+    for (const Entry& entry : m_entries) {
+      if (entry.linkedClass == c) return entry.classId;
+    }
+  }
+  return 0;
+}
+
+const CRuntimeClass* CVOKClassRegistry::FindDerivedClass(const CRuntimeClass* runtimeClass) const {
+  if (runtimeClass == nullptr) return nullptr;
+  const CRuntimeClass* found = nullptr;
+  for (const Entry& entry : m_entries) {
+    if (entry.runtimeClass == nullptr || entry.runtimeClass == runtimeClass) continue;
+    if (entry.runtimeClass->IsDerivedFrom(runtimeClass)) {
+      if (found != nullptr) return nullptr;
+      found = entry.runtimeClass;
+    }
+  }
+  return found;
+}
+
+const char16_t* CVOKClassRegistry::GetPersistedName(const CRuntimeClass* runtimeClass) const {
+  return GetPersistedNameAt(GetIndex(runtimeClass));
+}
+
+DWORD CVOKClassRegistry::GetIDAt(int index) const {
+  const Entry* entry = EntryAt(index);
+  return entry != nullptr ? entry->classId : 0;
+}
+
+const CRuntimeClass* CVOKClassRegistry::GetClassAt(int index) const {
+  const Entry* entry = EntryAt(index);
+  return entry != nullptr ? entry->runtimeClass : nullptr;
+}
+
+const CRuntimeClass* CVOKClassRegistry::GetLinkedClassAt(int index) const {
+  const Entry* entry = EntryAt(index);
+  return entry != nullptr ? entry->linkedClass : nullptr;
+}
+
+const char16_t* CVOKClassRegistry::GetPersistedNameAt(int index) const {
+  const Entry* entry = EntryAt(index);
+  return entry != nullptr ? entry->persistedName : nullptr;
+}
+
+CVOKClassRegistry& TheClassRegistry() {
+  // Never destroyed: the core's seam may be asked until the process ends.
+  static CVOKClassRegistry* const registry = new CVOKClassRegistry();
+  return *registry;
+}
+
+BOOL ClassRegistryRegister(const CRuntimeClass* runtimeClass, DWORD classId, const char16_t* persistedName,
+                           const CRuntimeClass* linkedClass) {
+  return TheClassRegistry().Register(runtimeClass, classId, persistedName, linkedClass);
+}
+
+int ClassRegistryGetIndex(const CRuntimeClass* runtimeClass) { return TheClassRegistry().GetIndex(runtimeClass); }
+
+int ClassRegistryFindNameIndex(const char16_t* name) { return TheClassRegistry().FindNameIndex(name); }
+
+DWORD ClassRegistryFindLinkedID(const CRuntimeClass* runtimeClass) {
+  return TheClassRegistry().FindLinkedID(runtimeClass);
+}
+
+const CRuntimeClass* ClassRegistryFindDerivedClass(const CRuntimeClass* runtimeClass) {
+  return TheClassRegistry().FindDerivedClass(runtimeClass);
+}
+
+const char16_t* ClassRegistryGetPersistedName(const CRuntimeClass* runtimeClass) {
+  return TheClassRegistry().GetPersistedName(runtimeClass);
+}
