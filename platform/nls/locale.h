@@ -96,6 +96,7 @@ constexpr LCTYPE LOCALE_INEGNUMBER = 0x1010;
 // GetDateFormatW flags.
 constexpr DWORD DATE_SHORTDATE = 0x0001;
 constexpr DWORD DATE_LONGDATE = 0x0002;
+constexpr DWORD DATE_YEARMONTH = 0x0008;
 // GetTimeFormatW flags.
 constexpr DWORD TIME_NOMINUTESORSECONDS = 0x0001;
 constexpr DWORD TIME_NOSECONDS = 0x0002;
