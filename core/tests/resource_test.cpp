@@ -169,4 +169,23 @@ TEST_F(ResourceTest, LoadResourceTextWithoutAnApplication) {
   EXPECT_FALSE(IsKnownTextID(7));
 }
 
+TEST(ResourceSeam, NeutralDefaults) {
+  // An application that overrides nothing has no resources.
+  class CBareApplication : public IVOKApplication {};
+  CBareApplication bare;
+  CVOKScopedApplication scope(&bare);
+  EXPECT_TRUE(HasApp());
+  EXPECT_EQ(GetAppResources(), nullptr);
+  CVOKString text(u"kept");
+  EXPECT_FALSE(bare.GetText(7, text));
+  EXPECT_FALSE(bare.GetExpandedText(7, nullptr, text));
+  EXPECT_FALSE(bare.ExpandPlaceholders(CVOKString(u"x"), nullptr, text, FALSE));
+  EXPECT_EQ(bare.GetResourcesLocaleID(), 0u);
+  NUMBERFMTW number{};
+  CURRENCYFMTW currency{};
+  EXPECT_FALSE(bare.GetNumberFormat(&number));
+  EXPECT_FALSE(bare.GetCurrencyFormat(&currency));
+  EXPECT_EQ(text.GetCString().str(), u"kept");
+}
+
 }  // namespace

@@ -260,6 +260,17 @@ TEST_F(DisplayTest, FormatNumberForLocaleTakesTheDecimalsOnlyWithAFormat) {
   app.SetLocaleID(2057);
   EXPECT_TRUE(FormatNumberForLocale(CVOKString(u"-1234.567890"), out, 0));
   EXPECT_EQ(out.GetCString().str(), u"-1,234.57");
+  // Automatic decimals count the fraction of the magnitude, so a negative
+  // amount keeps its decimals.
+  app.SetNumberFormat(2, 1, 3, u".", u",", 1);
+  EXPECT_TRUE(mFLOAT(-1.5f).FormatDecimals(out, -1));
+  EXPECT_EQ(out.GetCString().str(), u"-1.5");
+  EXPECT_TRUE(mFLOAT(1.5f).FormatDecimals(out, -1));
+  EXPECT_EQ(out.GetCString().str(), u"1.5");
+  EXPECT_TRUE(mFLOAT(-7.0f).FormatDecimals(out, -1));
+  EXPECT_EQ(out.GetCString().str(), u"-7");
+  EXPECT_TRUE(mFLOAT(1.5f).FormatDecimals(out, 5));  // at most two
+  EXPECT_EQ(out.GetCString().str(), u"1.50");
   // A text the locale call refuses.
   out = u"kept";
   EXPECT_FALSE(FormatNumberForLocale(CVOKString(u"nan"), out, 0));
