@@ -219,6 +219,33 @@ TEST(TimeZoneTest, LocalTimesAgreeWithTheCLibrary) {
   tzset();
 }
 
+// Without a pin the zone comes from TZ; a TZ that cannot be read is UTC, as
+// for the C library.
+TEST(TimeZoneTest, UnpinnedZoneFollowsTheEnvironment) {
+  const char* previous = std::getenv("TZ");
+  std::string saved = previous != nullptr ? previous : "";
+  TIME_ZONE_INFORMATION tz{};
+  setenv("TZ", "America/New_York", 1);
+  EXPECT_NE(GetTimeZoneInformation(&tz), TIME_ZONE_ID_INVALID);
+  EXPECT_EQ(tz.Bias, 300);
+  setenv("TZ", ":Asia/Tokyo", 1);
+  EXPECT_EQ(GetTimeZoneInformation(&tz), TIME_ZONE_ID_UNKNOWN);
+  EXPECT_EQ(tz.Bias, -540);
+  setenv("TZ", "No/Such_Zone", 1);
+  EXPECT_EQ(GetTimeZoneInformation(&tz), TIME_ZONE_ID_UNKNOWN);
+  EXPECT_EQ(tz.Bias, 0);
+  {
+    ScopedTimeZone pin("Europe/London");  // a pin wins over TZ
+    GetTimeZoneInformation(&tz);
+    EXPECT_EQ(std::u16string(tz.DaylightName), u"BST");
+  }
+  if (previous != nullptr) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+}
+
 TEST(TimeZoneTest, LocalTimeInDaylightByTransitionDates) {
   ScopedTimeZone london("Europe/London");
   TIME_ZONE_INFORMATION uk{};
