@@ -83,9 +83,11 @@ std::string ResolveName(const std::u16string& name) {
   for (const nls::LocaleData& d : nls::AllLocales()) {
     if (ToAsciiLower(*d.Field(LOCALE_SENGLANGUAGE)) != language) continue;
     if (!country.empty() && ToAsciiLower(*d.Field(LOCALE_SENGCOUNTRY)) != country) continue;
-    std::string id = ToAsciiLower(*d.Field(country.empty() ? LOCALE_SISO639LANGNAME : LOCALE_SNAME));
-    for (char& c : id) {
-      if (c == '-') c = '_';
+    // ICU's form: "de" or "de_AT".
+    std::string id = ToAsciiLower(*d.Field(LOCALE_SISO639LANGNAME));
+    if (!country.empty()) {
+      id += '_';
+      for (char16_t c : *d.Field(LOCALE_SISO3166CTRYNAME)) id += static_cast<char>(c);
     }
     return id;
   }
