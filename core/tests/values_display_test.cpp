@@ -144,7 +144,6 @@ TEST_F(DisplayTest, IntegerFormatNames) {
 }
 
 TEST_F(DisplayTest, Sizes) {
-  UseResourcesOf(app, 1033);
   const ULONGLONG MB = 1048576;
   struct SizeCase {
     ULONGLONG bytes;
@@ -166,13 +165,19 @@ TEST_F(DisplayTest, Sizes) {
       {1536 * MB, u"SizeMB", u"1,536"},
       {1, u"SizeGB", u"<FALSE>"},
   };
-  for (const SizeCase& c : cases) {
-    EXPECT_EQ(Show(mSIZE(c.bytes), c.format), c.expected) << c.bytes << " " << Utf8(CString(c.format));
+  for (LCID locale : {1033u, 2057u}) {
+    UseResourcesOf(app, locale);
+    for (const SizeCase& c : cases) {
+      EXPECT_EQ(Show(mSIZE(c.bytes), c.format), c.expected)
+          << locale << " " << c.bytes << " " << Utf8(CString(c.format));
+    }
+    // With the locale's own decimals.
+    app.ClearNumberFormat();
+    EXPECT_EQ(Show(mSIZE(1536)), u"1.00");
+    EXPECT_EQ(Show(mSIZE(3 * MB), u"SizeMB"), u"3.00");
   }
-  // With the locale's own decimals.
-  app.ClearNumberFormat();
-  EXPECT_EQ(Show(mSIZE(1536)), u"1.00");
-  EXPECT_EQ(Show(mSIZE(3 * MB), u"SizeMB"), u"3.00");
+  app.SetLocaleID(1031);
+  EXPECT_EQ(Show(mSIZE(5000ull * MB), u"SizeKB"), u"5.120.000,00");
 }
 
 TEST_F(DisplayTest, Versions) {
