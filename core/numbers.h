@@ -33,3 +33,14 @@ CVOKString BytesToHexText(const BYTE* bytes, SIZE_T count);
 // Reads pairs of hexadecimal digits into the buffer; FALSE unless the text
 // holds exactly `length` bytes of valid digits.
 BOOL HexTextToBytes(const CString& text, BYTE* buffer, SIZE_T length);
+
+// Formats a plain number text (optional "-", digits, optional "." and
+// digits) in the application's locale: with the resources' number format and
+// `decimals` decimals when the resources define one, otherwise with the
+// defaults of the resources' locale (their own decimals). FALSE, and `out`
+// unchanged, without application resources or when the text is refused;
+// otherwise TRUE when the text written is not empty.
+BOOL FormatNumberForLocale(const CVOKString& numberText, CVOKString& out, int decimals);
+// The signed value in the application's locale number format with no
+// decimals (FormatNumberForLocale).
+BOOL FormatIntegerLocale(INT value, CVOKString& out);

@@ -39,3 +39,16 @@ DWORD ClassRegistryGetID(const CRuntimeClass* runtimeClass) {
 }
 
 VOKUpperLayerClasses& UpperLayerClasses() { return g_upperLayerClasses; }
+
+// Neutral defaults of the resource operations: no resources, nothing found.
+BOOL IVOKApplication::GetText(DWORD, CVOKString&) const { return FALSE; }
+BOOL IVOKApplication::ExpandPlaceholders(const CVOKString&, const CVOKObject*, CVOKString&, BOOL) { return FALSE; }
+BOOL IVOKApplication::GetExpandedText(DWORD, const CVOKObject*, CVOKString&) { return FALSE; }
+BOOL IVOKApplication::GetNumberFormat(NUMBERFMTW*) const { return FALSE; }
+BOOL IVOKApplication::GetCurrencyFormat(CURRENCYFMTW*) const { return FALSE; }
+void IVOKApplication::CopyErrorsTo(CVOKObject*) const {}
+
+IVOKApplication* GetAppResources() {
+  IVOKApplication* app = GetApplication();
+  return (app != nullptr && app->HasResources()) ? app : nullptr;
+}

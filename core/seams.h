@@ -9,6 +9,9 @@
 #include "platform/afx/afx.h"
 
 class CVOKObject;
+class CVOKString;
+struct NUMBERFMTW;
+struct CURRENCYFMTW;
 
 // What the core library asks of the application object and its resources.
 // Each operation has a neutral default so a fake overrides only what it needs.
@@ -22,6 +25,34 @@ class IVOKApplication {
   // The collation locale name of the resources' locale ("English_United
   // States.1252"); empty when the resources hold no locale ID.
   virtual CString GetCollationLocaleName() const { return CString(); }
+
+  // --- The resource texts -------------------------------------------------
+  // TRUE when the application's resource texts exist. Without them every
+  // operation below fails and every locale-formatted display answers FALSE.
+  virtual BOOL HasResources() const { return FALSE; }
+  // The resources' locale ID (0: the user's default locale).
+  virtual LCID GetResourcesLocaleID() const { return 0; }
+  // Clears the string and fills it with the stored text of the ID,
+  // placeholders not expanded; FALSE when the ID has no text.
+  virtual BOOL GetText(DWORD textId, CVOKString& out) const;
+  // Writes the text with every placeholder between "<%" and "%>" replaced by
+  // its value: lookup paths resolved against the context (which may be
+  // null), "<%Resource=N%>" by the resource text N; with the HTML flag line
+  // breaks become "<br>". FALSE when the expansion fails.
+  virtual BOOL ExpandPlaceholders(const CVOKString& text, const CVOKObject* context, CVOKString& out,
+                                  BOOL html);
+  // The resource text of the ID expanded against the context; FALSE when the
+  // ID has no text or the expansion fails.
+  virtual BOOL GetExpandedText(DWORD textId, const CVOKObject* context, CVOKString& out);
+  // When the resources define a number (currency) format of the application's
+  // language, fills the record and answers TRUE; otherwise FALSE and the
+  // record is untouched. Its text pointers stay valid while the application
+  // lives.
+  virtual BOOL GetNumberFormat(NUMBERFMTW* format) const;
+  virtual BOOL GetCurrencyFormat(CURRENCYFMTW* format) const;
+  // Copies the error records of the resources' last failure to the error
+  // block (an info block); the default has none to copy.
+  virtual void CopyErrorsTo(CVOKObject* errorBlock) const;
 };
 
 // Installs the application (null removes it); answers the previous one.
@@ -29,6 +60,8 @@ IVOKApplication* SetApplication(IVOKApplication* app);
 IVOKApplication* GetApplication();
 // TRUE once the application is set.
 BOOL HasApp();
+// The application when it has its resource texts; null otherwise.
+IVOKApplication* GetAppResources();
 // The application's code page for 8-bit texts; 0 without an application.
 UINT GetAppCodePage();
 
@@ -70,6 +103,9 @@ struct VOKUpperLayerClasses {
   const CRuntimeClass* lookupResultSet = nullptr;  // the result set of a lookup
   // Assigns a lookup result set to a target; only called for result sets.
   BOOL (*assignFromLookupResultSet)(CVOKObject* target, const CVOKObject* resultSet) = nullptr;
+  // Records the general failure on an error block (an info block); installed
+  // by the info-block layer. Until then nothing is recorded.
+  void (*recordGeneralFailure)(CVOKObject* errorBlock) = nullptr;
 };
 
 VOKUpperLayerClasses& UpperLayerClasses();

@@ -27,3 +27,17 @@ constexpr unsigned HexDigitValue(char16_t ch) {
   if (ch >= u'a' && ch <= u'f') return static_cast<unsigned>(ch - u'a' + 10);
   return 0;
 }
+
+// A zero-filled block of `bytes` bytes from the COM task allocator; null when
+// the allocation fails. Free it with FreeCoTaskMem.
+LPVOID AllocateCoTaskMem(SIZE_T bytes);
+// Frees a block from AllocateCoTaskMem; null is ignored. Answers the pointer.
+LPVOID FreeCoTaskMem(LPVOID block);
+
+// A number from 0 to n inclusive: a draw from 0..32767 scaled to the range.
+// Each thread has its own generator, seeded from the system's random source
+// and the thread's ID, so threads started together draw different sequences.
+DWORD GetRandomNumber(DWORD n);
+// A number from 0 to 99,999,999: GetRandomNumber(9999) x 10000 +
+// GetRandomNumber(9999), the first draw giving the high four digits.
+DWORD GenerateRandomNumber();

@@ -5,8 +5,8 @@
 // Every wrapper is creatable from its run-time class record with its default
 // value and answers the root operations its kind gives a meaning: kind tests,
 // numeric conversions, the persisted text form, assignment with coercion,
-// arithmetic and comparisons. Display texts by format name are not defined
-// here; the wrappers keep the root's default for GetDisplayText.
+// arithmetic and comparisons, and display texts by format name (the numbers
+// in the application's locale; an unknown format name gives FALSE).
 //
 // Assignment (SetFrom) follows one rule for every wrapper: a missing source
 // gives FALSE and changes nothing, a wrapper assigned from itself answers TRUE
@@ -75,6 +75,8 @@ class mBOOL : public CVOKObject {
   BOOL Clear() override;
   BOOL SaveToText(CVOKString& out) const override;
   BOOL LoadFromText(const CVOKString& text) override;
+  BOOL GetDisplayText(CVOKString& out, const CString& format) const override;
+  using CVOKObject::GetDisplayText;
   BOOL SetFrom(const CVOKObject* source) override;
 
  protected:
@@ -98,6 +100,8 @@ class mBYTE : public CVOKObject {
   BOOL GetValueDWORD(mValueBase<DWORD>* target) const override;
   BOOL SaveToText(CVOKString& out) const override;
   BOOL LoadFromText(const CVOKString& text) override;
+  BOOL GetDisplayText(CVOKString& out, const CString& format) const override;
+  using CVOKObject::GetDisplayText;
   BOOL SetFrom(const CVOKObject* source) override;
   virtual BOOL IsZero() const;
 
@@ -121,6 +125,9 @@ class mSignedValueBase : public mValueBase<INT> {
   BOOL GetValueDWORD(mValueBase<DWORD>* target) const override;
   BOOL SaveToText(CVOKString& out) const override;
   BOOL LoadFromText(const CVOKString& text) override;
+  // The locale text of a value of 0 or more; a negative value gives FALSE.
+  BOOL GetDisplayText(CVOKString& out, const CString& format) const override;
+  using CVOKObject::GetDisplayText;
   BOOL SetFrom(const CVOKObject* source) override;
 };
 
@@ -158,6 +165,8 @@ class mUINT : public mValueBase<UINT> {
   BOOL GetValueDWORD(mValueBase<DWORD>* target) const override;
   BOOL SaveToText(CVOKString& out) const override;
   BOOL LoadFromText(const CVOKString& text) override;
+  BOOL GetDisplayText(CVOKString& out, const CString& format) const override;
+  using CVOKObject::GetDisplayText;
   BOOL SetFrom(const CVOKObject* source) override;
 };
 
@@ -173,6 +182,8 @@ class mULONG : public mValueBase<ULONG> {
   BOOL GetValueDWORD(mValueBase<DWORD>* target) const override;
   BOOL SaveToText(CVOKString& out) const override;
   BOOL LoadFromText(const CVOKString& text) override;
+  BOOL GetDisplayText(CVOKString& out, const CString& format) const override;
+  using CVOKObject::GetDisplayText;
   BOOL SetFrom(const CVOKObject* source) override;
 };
 
@@ -192,6 +203,10 @@ class mDWORD : public mValueBase<DWORD> {
   BOOL GetValueDWORD(mValueBase<DWORD>* target) const override;
   BOOL SaveToText(CVOKString& out) const override;
   BOOL LoadFromText(const CVOKString& text) override;
+  // "" the locale text, "EnglishDecimal" plain digits, "Hex" uppercase
+  // hexadecimal digits.
+  BOOL GetDisplayText(CVOKString& out, const CString& format) const override;
+  using CVOKObject::GetDisplayText;
   BOOL SetFrom(const CVOKObject* source) override;
   BOOL Subtract(const CVOKObject* operand, CVOKObject* result) const override;
   BOOL Add(const CVOKObject* operand, CVOKObject* result) const override;
@@ -294,6 +309,11 @@ class mSIZE : public CVOKObject {
   BOOL SaveToText(CVOKString& out) const override;
   // Always TRUE; a text that does not give exactly eight bytes leaves 0.
   BOOL LoadFromText(const CVOKString& text) override;
+  // ""/"SizeKB" kilobytes as an mDWORD; "SizeMB" megabytes with automatic
+  // decimals; "SizeMBNoDecimals", "SizeMB1Decimal", "SizeMB2Decimals",
+  // "SizeMB3Decimals" (two decimals at most).
+  BOOL GetDisplayText(CVOKString& out, const CString& format) const override;
+  using CVOKObject::GetDisplayText;
   BOOL SetFrom(const CVOKObject* source) override;
   BOOL Subtract(const CVOKObject* operand, CVOKObject* result) const override;
   BOOL Add(const CVOKObject* operand, CVOKObject* result) const override;
@@ -343,10 +363,18 @@ class mFLOAT : public CVOKObject {
   // does not fit a signed 32-bit number: the form cannot hold it.
   BOOL SaveToText(CVOKString& out) const override;
   BOOL LoadFromText(const CVOKString& text) override;
+  // ""/"Decimals2", "Decimals1", "Decimals0"/"NoDecimals".
+  BOOL GetDisplayText(CVOKString& out, const CString& format) const override;
+  using CVOKObject::GetDisplayText;
   BOOL SetFrom(const CVOKObject* source) override;
   BOOL Subtract(const CVOKObject* operand, CVOKObject* result) const override;
   BOOL PercentOf(const CVOKObject* operand, CVOKObject* result) const override;
   virtual BOOL IsZero() const;
+
+  // The value in the application's locale number format with the decimals
+  // (at most 2); a negative count asks for automatic decimals (the nonzero
+  // fraction digits, at most 2). TRUE when a text was written.
+  BOOL FormatDecimals(CVOKString& out, int decimals) const;
 
   // Stores the number made of a sign, the integer digits' value and the
   // fraction digits (leading zeros count: "05" is five hundredths); answers
@@ -372,6 +400,11 @@ class mCURRENCY : public mFLOAT {
   void SetAmount(FLOAT amount) { m_value = amount; }
   const CVOKString& GetSymbol() const { return m_symbol; }
   void SetSymbol(const CVOKString& symbol) { m_symbol = symbol; }
+
+  // "": the amount in the application's currency format, with this value's
+  // symbol when it has one. The string is cleared first.
+  BOOL GetDisplayText(CVOKString& out, const CString& format) const override;
+  using CVOKObject::GetDisplayText;
 
  protected:
   CVOKString m_symbol;
@@ -424,6 +457,10 @@ class mVERSION : public CVOKObject {
   BOOL SaveToText(CVOKString& out) const override;
   // Exactly four parts between dots, else FALSE with all parts 0.
   BOOL LoadFromText(const CVOKString& text) override;
+  // "" the resource text 15000440 expanded against the version, "English"
+  // the persisted form, "Version1".."Version4" one part.
+  BOOL GetDisplayText(CVOKString& out, const CString& format) const override;
+  using CVOKObject::GetDisplayText;
   BOOL SetFrom(const CVOKObject* source) override;
 
   void CopyParts(const mVERSION& other);

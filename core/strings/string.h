@@ -105,6 +105,15 @@ class CVOKString : public CVOKObject {
   // This string is the pattern; `wildcard` separates its parts.
   BOOL MatchPattern(const CVOKString& text, const CVOKString& wildcard, BOOL ignoreCase) const;
 
+  // Resource texts (the application's resources; see core/strings/resource.h).
+  // Writes the expansion of this text's placeholders against the context into
+  // the output; on failure the output is cleared (untouched when there are no
+  // resources) and the error block, when given, records the failure.
+  BOOL ExpandTemplate(const CVOKObject* context, CVOKString& output, CVOKObject* errorBlock) const;
+  // Replaces the text by the resource text of the ID expanded against the
+  // context; a context that is an info block receives the error records.
+  BOOL LoadResourceText(DWORD textId, CVOKObject* context, BOOL mustNotBeEmpty);
+
  protected:
   CString m_text;
 };

@@ -1,0 +1,65 @@
+#include "core/utility.h"
+
+#include <sys/random.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+#include <thread>
+
+#include "platform/ole/taskmem.h"
+
+LPVOID AllocateCoTaskMem(SIZE_T bytes) {
+  LPVOID block = CoTaskMemAlloc(bytes);
+  if (block != nullptr) std::memset(block, 0, bytes);
+  return block;
+}
+
+LPVOID FreeCoTaskMem(LPVOID block) {
+  if (block != nullptr) CoTaskMemFree(block);
+  return block;
+}
+
+namespace {
+
+// The generator of the calling thread, seeded on first use from the
+// system's random source mixed with the thread's ID.
+std::mt19937& ThreadGenerator() {
+  thread_local std::mt19937 generator = [] {
+    std::uint32_t words[8] = {};
+    size_t filled = 0;
+    while (filled < sizeof(words)) {
+      ssize_t n = getrandom(reinterpret_cast<char*>(words) + filled, sizeof(words) - filled, 0);
+      if (n <= 0) break;
+      filled += static_cast<size_t>(n);
+    }
+    if (filled < sizeof(words)) {
+      // No system random source: the standard one still differs per call.
+      std::random_device device;
+      for (std::uint32_t& w : words) w ^= device();
+    }
+    const std::size_t id = std::hash<std::thread::id>{}(std::this_thread::get_id());
+    std::seed_seq seed{words[0], words[1], words[2], words[3], words[4], words[5], words[6], words[7],
+                       static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(id >> 16 >> 16)};
+    return std::mt19937(seed);
+  }();
+  return generator;
+}
+
+}  // namespace
+
+DWORD GetRandomNumber(DWORD n) {
+  // A draw from 0..32767, as the C run-time's rand gives.
+  const unsigned r = static_cast<unsigned>(ThreadGenerator()() & 0x7FFFu);
+  if (n == 0) return 0;
+  const double scaled = static_cast<double>(r) / (32767.0 / static_cast<double>(n));
+  unsigned long long result = static_cast<unsigned long long>(scaled);
+  while (result > n) result -= n;
+  return static_cast<DWORD>(result);
+}
+
+DWORD GenerateRandomNumber() {
+  const DWORD high = GetRandomNumber(9999);
+  const DWORD low = GetRandomNumber(9999);
+  return high * 10000 + low;
+}

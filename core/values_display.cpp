@@ -1,0 +1,202 @@
+// Display texts of the scalar wrappers and the locale number formatters.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "core/numbers.h"
+#include "core/seams.h"
+#include "core/utility.h"
+#include "core/values.h"
+#include "platform/nls/locale.h"
+
+namespace {
+
+constexpr DWORD kVersionDisplayTextID = 15000440;
+
+BOOL IsFormat(const CString& format, const char16_t* name) { return IsEqualTextNoCase(format, CString(name)); }
+
+// An ASCII text from printf as a wide string.
+CVOKString WidenAscii(const char* text) {
+  std::u16string wide;
+  for (const char* p = text; *p != '\0'; ++p) wide += static_cast<char16_t>(static_cast<unsigned char>(*p));
+  return CVOKString(CString(std::move(wide)));
+}
+
+// Runs a locale call twice (length, then into a zero-filled task-memory
+// buffer) and copies the result; FALSE when the first call fails or the
+// buffer cannot be had.
+template <class Call>
+BOOL FormatThroughBuffer(Call call, CVOKString& out) {
+  const int length = call(nullptr, 0);
+  if (length <= 0) return FALSE;
+  auto* buffer = static_cast<LPWSTR>(AllocateCoTaskMem(static_cast<SIZE_T>(length) * sizeof(WCHAR)));
+  if (buffer == nullptr) return FALSE;
+  call(buffer, length);
+  buffer[length - 1] = u'\0';
+  out = buffer;
+  FreeCoTaskMem(buffer);
+  return TRUE;
+}
+
+}  // namespace
+
+// --- Locale number formatters ---------------------------------------------------
+
+BOOL FormatNumberForLocale(const CVOKString& numberText, CVOKString& out, int decimals) {
+  IVOKApplication* resources = GetAppResources();
+  if (resources == nullptr) return FALSE;
+  NUMBERFMTW format{};
+  const NUMBERFMTW* formatToUse = nullptr;
+  LCID locale = 0;
+  if (resources->GetNumberFormat(&format)) {
+    format.NumDigits = decimals > 0 ? static_cast<UINT>(decimals) : 0;
+    formatToUse = &format;
+  } else {
+    locale = resources->GetResourcesLocaleID();
+  }
+  if (!FormatThroughBuffer(
+          [&](LPWSTR buffer, int size) {
+            return GetNumberFormatW(locale, 0, numberText.GetString(), formatToUse, buffer, size);
+          },
+          out)) {
+    return FALSE;
+  }
+  return out.IsEmpty() ? FALSE : TRUE;
+}
+
+BOOL FormatIntegerLocale(INT value, CVOKString& out) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "%d", value);
+  return FormatNumberForLocale(WidenAscii(text), out, 0);
+}
+
+// --- Integer wrappers ---------------------------------------------------------------
+
+BOOL mBOOL::GetDisplayText(CVOKString&, const CString&) const { return TRUE; }
+
+BOOL mBYTE::GetDisplayText(CVOKString& out, const CString& format) const {
+  if (!format.IsEmpty()) return FALSE;
+  return FormatIntegerLocale(static_cast<INT>(m_value), out);
+}
+
+BOOL mSignedValueBase::GetDisplayText(CVOKString& out, const CString& format) const {
+  if (!format.IsEmpty() || m_value < 0) return FALSE;
+  return FormatIntegerLocale(m_value, out);
+}
+
+BOOL mUINT::GetDisplayText(CVOKString& out, const CString& format) const {
+  if (!format.IsEmpty()) return FALSE;
+  return FormatIntegerLocale(static_cast<INT>(m_value), out);
+}
+
+BOOL mULONG::GetDisplayText(CVOKString& out, const CString& format) const {
+  if (!format.IsEmpty()) return FALSE;
+  return FormatIntegerLocale(static_cast<INT>(m_value), out);
+}
+
+BOOL mDWORD::GetDisplayText(CVOKString& out, const CString& format) const {
+  if (format.IsEmpty()) return FormatIntegerLocale(static_cast<INT>(m_value), out);
+  if (IsFormat(format, u"EnglishDecimal")) return NumberToText(m_value, 0, 10, out);
+  if (IsFormat(format, u"Hex")) return NumberToText(m_value, 0, 16, out);
+  return FALSE;
+}
+
+// --- Sizes ---------------------------------------------------------------------------
+
+BOOL mSIZE::GetDisplayText(CVOKString& out, const CString& format) const {
+  if (format.IsEmpty() || IsFormat(format, u"SizeKB")) {
+    // Bits 10 to 41 of the count: 4 TB and more wrap.
+    return mDWORD(static_cast<DWORD>(m_value >> 10)).GetDisplayText(out, CString());
+  }
+  int decimals;
+  if (IsFormat(format, u"SizeMB")) {
+    decimals = -1;
+  } else if (IsFormat(format, u"SizeMBNoDecimals")) {
+    decimals = 0;
+  } else if (IsFormat(format, u"SizeMB1Decimal")) {
+    decimals = 1;
+  } else if (IsFormat(format, u"SizeMB2Decimals") || IsFormat(format, u"SizeMB3Decimals")) {
+    decimals = 2;
+  } else {
+    return FALSE;
+  }
+  return mFLOAT(static_cast<FLOAT>(GetMegabytes())).FormatDecimals(out, decimals);
+}
+
+// --- Floating-point numbers and currency ----------------------------------------------
+
+BOOL mFLOAT::FormatDecimals(CVOKString& out, int decimals) const {
+  if (decimals < 0) {
+    // The nonzero fraction digits of the magnitude, at most 2.
+    decimals = 0;
+    FLOAT fraction = std::fabs(m_value) - std::trunc(std::fabs(m_value));
+    while (fraction > 0.0f && decimals < 2) {
+      ++decimals;
+      fraction *= 10.0f;
+      fraction -= std::trunc(fraction);
+    }
+  }
+  if (decimals > 2) decimals = 2;
+  if (!std::isfinite(m_value)) return FALSE;
+  // "%f" of the largest float needs 47 characters.
+  char text[64];
+  std::snprintf(text, sizeof(text), "%f", static_cast<double>(m_value));
+  if (!FormatNumberForLocale(WidenAscii(text), out, decimals)) return FALSE;
+  return out.IsEmpty() ? FALSE : TRUE;
+}
+
+BOOL mFLOAT::GetDisplayText(CVOKString& out, const CString& format) const {
+  if (format.IsEmpty() || IsFormat(format, u"Decimals2")) return FormatDecimals(out, 2);
+  if (IsFormat(format, u"Decimals1")) return FormatDecimals(out, 1);
+  if (IsFormat(format, u"Decimals0") || IsFormat(format, u"NoDecimals")) return FormatDecimals(out, 0);
+  return FALSE;
+}
+
+BOOL mCURRENCY::GetDisplayText(CVOKString& out, const CString& format) const {
+  out.Clear();
+  if (!format.IsEmpty() || !std::isfinite(m_value)) return FALSE;
+  // A plain number: "-", the integer digits of the magnitude, and when it has
+  // a fraction "." with the fraction's six digits as "%f" prints them
+  // (leading zeros kept: 12.05 stays 12.05).
+  const double magnitude = std::fabs(static_cast<double>(m_value));
+  double integerPart = 0.0;
+  const double fraction = std::modf(magnitude, &integerPart);
+  char text[64];
+  std::snprintf(text, sizeof(text), fraction != 0.0 ? "%s%f" : "%s%.0f", m_value < 0.0f ? "-" : "", magnitude);
+  CVOKString number = WidenAscii(text);
+  if (number.IsEmpty()) return FALSE;
+
+  IVOKApplication* resources = GetAppResources();
+  CURRENCYFMTW currency{};
+  if (resources == nullptr || !resources->GetCurrencyFormat(&currency)) return FALSE;
+  std::u16string symbol;
+  if (!m_symbol.IsEmpty()) {
+    symbol = m_symbol.GetCString().str();
+    currency.lpCurrencySymbol = symbol.data();
+  }
+  if (!FormatThroughBuffer(
+          [&](LPWSTR buffer, int size) {
+            return GetCurrencyFormatW(0, 0, number.GetString(), &currency, buffer, size);
+          },
+          out)) {
+    return FALSE;
+  }
+  return out.IsEmpty() ? FALSE : TRUE;
+}
+
+// --- Versions -----------------------------------------------------------------------
+
+BOOL mVERSION::GetDisplayText(CVOKString& out, const CString& format) const {
+  if (format.IsEmpty()) {
+    IVOKApplication* resources = GetAppResources();
+    if (resources == nullptr) return FALSE;
+    return resources->GetExpandedText(kVersionDisplayTextID, this, out);
+  }
+  if (IsFormat(format, u"English")) return SaveToText(out);
+  const DWORD parts[4] = {GetMajor(), GetMinor(), GetBuild(), GetRevision()};
+  const char16_t* names[4] = {u"Version1", u"Version2", u"Version3", u"Version4"};
+  for (int i = 0; i < 4; ++i) {
+    if (IsFormat(format, names[i])) return NumberToText(parts[i], 0, 10, out);
+  }
+  return FALSE;
+}
