@@ -3,7 +3,10 @@
 #include <iterator>
 
 #include "core/object.h"
+#include "core/scoped_value.h"
+#include "core/strings/resource.h"
 #include "core/strings/string.h"
+#include "core/time/time.h"
 #include "core/values.h"
 
 namespace {
@@ -16,6 +19,10 @@ constinit const CRuntimeClass* const kCoreClasses[] = {
     RUNTIME_CLASS(CVOKStringWCHAR),
     RUNTIME_CLASS(CVOKStringDisplayText),
     RUNTIME_CLASS(CVOKStringADDN),
+    RUNTIME_CLASS(CVOKStringResource),
+    RUNTIME_CLASS(CVOKScopedValue),
+    RUNTIME_CLASS(CVOKTime),
+    RUNTIME_CLASS(CVOKTimeSpan),
     RUNTIME_CLASS(mNULL),
     RUNTIME_CLASS(mBOOL),
     RUNTIME_CLASS(mBYTE),

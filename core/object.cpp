@@ -2,6 +2,7 @@
 
 #include "core/seams.h"
 #include "core/strings/string.h"
+#include "core/time/time.h"
 #include "core/utility.h"
 #include "core/values.h"
 
@@ -124,6 +125,9 @@ BOOL AreObjectsEqual(const CVOKObject* first, const CVOKObject* second) {
   if (is(RUNTIME_CLASS(mVERSION))) {
     return static_cast<const mVERSION*>(first)->IsEqual(*static_cast<const mVERSION*>(second));
   }
+  if (is(RUNTIME_CLASS(CVOKTime))) {
+    return static_cast<const CVOKTime*>(first)->IsEqual(*static_cast<const CVOKTime*>(second));
+  }
   return FALSE;
 }
 
@@ -133,6 +137,9 @@ BOOL IsObjectGreater(const CVOKObject* first, const CVOKObject* second) {
   if (first->IsKindOf(RUNTIME_CLASS(mINT))) return ValueGreater<mINT>(first, second);
   if (first->IsKindOf(RUNTIME_CLASS(mLONG))) return ValueGreater<mLONG>(first, second);
   if (first->IsKindOf(RUNTIME_CLASS(mFLOAT))) return ValueGreater<mFLOAT>(first, second);
+  if (first->IsKindOf(RUNTIME_CLASS(CVOKTime))) {
+    return static_cast<const CVOKTime*>(first)->IsAfter(*static_cast<const CVOKTime*>(second));
+  }
   return FALSE;
 }
 

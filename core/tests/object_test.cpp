@@ -6,6 +6,7 @@
 #include "core/object.h"
 #include "core/seams.h"
 #include "core/strings/string.h"
+#include "core/time/time.h"
 #include "core/values.h"
 
 namespace {
@@ -175,6 +176,11 @@ TEST(RootObjectTest, GenericEquality) {
       {"versions", std::make_unique<mVERSION>(1, 2, 3, 4), std::make_unique<mVERSION>(1, 2, 3, 4), TRUE},
       {"other versions", std::make_unique<mVERSION>(1, 2, 3, 4), std::make_unique<mVERSION>(1, 2, 3, 5), FALSE},
       {"roots", std::make_unique<CVOKObject>(), std::make_unique<CVOKObject>(), FALSE},
+      {"times", std::make_unique<CVOKTime>(2020, 5, 1, 10, 0, 0), std::make_unique<CVOKTime>(2020, 5, 1, 10, 0, 0),
+       TRUE},
+      {"other times", std::make_unique<CVOKTime>(2020, 5, 1, 10, 0, 0),
+       std::make_unique<CVOKTime>(2020, 5, 1, 10, 0, 1), FALSE},
+      {"invalid times", std::make_unique<CVOKTime>(), std::make_unique<CVOKTime>(), FALSE},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AreObjectsEqual(c.first.get(), c.second.get()), c.equal) << c.name;
@@ -221,6 +227,9 @@ TEST(RootObjectTest, OrderingByKind) {
   EXPECT_FALSE(IsObjectGreater(&b2, &b1));
   EXPECT_FALSE(IsObjectGreater(&big, &plusOne));  // not the same class
   EXPECT_FALSE(IsObjectGreater(nullptr, &one));
+  CVOKTime later(2021, 1, 1, 0, 0, 0), earlier(2020, 12, 31, 23, 59, 59);
+  EXPECT_TRUE(IsObjectGreater(&later, &earlier));
+  EXPECT_FALSE(IsObjectGreater(&earlier, &later));
 }
 
 TEST(RootObjectTest, InfoBlockTestGoesThroughTheInstalledClass) {
@@ -245,6 +254,8 @@ TEST(RootObjectTest, EmptinessAndFixedLengths) {
   EXPECT_TRUE(zero.IsEmpty());
   const CVOKObject* values[] = {&five, &id, &text};
   for (const CVOKObject* v : values) EXPECT_EQ(v->GetFixedTextLength(), 0);
+  CVOKTime time;
+  EXPECT_EQ(time.GetFixedTextLength(), 14);
 }
 
 }  // namespace
