@@ -7,6 +7,9 @@
 
 #include "core/object.h"
 
+class CVOKMapStringToString;
+class CVOKStringUTF8;
+
 class CVOKString : public CVOKObject {
   DECLARE_DYNCREATE(CVOKString)
 
@@ -41,6 +44,14 @@ class CVOKString : public CVOKObject {
   LPWSTR CopyToCoTaskMem(DWORD* byteCount) const;
   // TRUE when a code unit of the text is above 127.
   BOOL HasNonAsciiCharacters() const;
+  // Replaces the text by the wide form of a zero-terminated 8-bit text in a
+  // Windows code page. FALSE with the text unchanged for code page 0, a null
+  // text or a failed conversion.
+  BOOL SetFromMultiByte(LPCSTR text, UINT codePage);
+  // Replaces the text by the decoded bytes of a UTF-8 value (its last byte is
+  // the terminating zero). FALSE with the empty text for a value without bytes
+  // or with ill-formed UTF-8.
+  BOOL SetFromUTF8(const CVOKStringUTF8& utf8);
 
   // Root operations.
   BOOL Clear() override;
@@ -87,6 +98,9 @@ class CVOKString : public CVOKObject {
   // Editing.
   int Replace(const CVOKString& text, BOOL ignoreCase, const CVOKString& replacement, BOOL skipWherePresent);
   CVOKString ReplaceText(const CVOKString& text, const CVOKString& replacement, BOOL ignoreCase);
+  // Replace of every key by its value, for the map's entries in order whose
+  // key is not empty; a later entry sees what earlier ones left.
+  void ReplaceFromMap(const CVOKMapStringToString& map, BOOL ignoreCase);
   void RemovePrefix(const CVOKString& prefix);
   void RemoveSuffix(const CVOKString& suffix);
   void RemoveTrailingBackslash();
