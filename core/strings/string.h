@@ -8,6 +8,8 @@
 #include "core/object.h"
 
 class CVOKMapStringToString;
+
+class CVOKMapStringToString;
 class CVOKStringUTF8;
 
 class CVOKString : public CVOKObject {
@@ -98,6 +100,9 @@ class CVOKString : public CVOKObject {
   // Editing.
   int Replace(const CVOKString& text, BOOL ignoreCase, const CVOKString& replacement, BOOL skipWherePresent);
   CVOKString ReplaceText(const CVOKString& text, const CVOKString& replacement, BOOL ignoreCase);
+  // Replace of every key by its value, for the map's entries in order whose
+  // key is not empty; a later entry sees what earlier ones left.
+  void ReplaceFromMap(const CVOKMapStringToString& map, BOOL ignoreCase);
   // Replace of every key by its value, for the map's entries in order whose
   // key is not empty; a later entry sees what earlier ones left.
   void ReplaceFromMap(const CVOKMapStringToString& map, BOOL ignoreCase);
