@@ -23,7 +23,8 @@ inline constexpr char16_t kVOKMapKeyValueSeparator[] = u"((^)@!";
 
 // Appends one entry (with the entry separator before it when `out` is not
 // empty). FALSE, with `out` unchanged, when a text holds what the form cannot
-// carry.
+// carry. On a failed write the target holds the entries written before (and
+// the key text and "((^)@!" when only the value had no text form).
 BOOL VOKAppendMapEntry(std::u16string& out, const CString& key, const CString& value);
 
 // One entry of a map text: the key and value texts; `valid` is false for a
@@ -56,8 +57,17 @@ BOOL VOKSaveMapText(const Map& map, CVOKString& out) {
     Map::ValueSlot::Put(value, map.GetValueAt(i));
     keyText.Clear();
     valueText.Clear();
-    if (!key.SaveToText(keyText) || !value.SaveToText(valueText) ||
-        !VOKAppendMapEntry(text, keyText.GetCString(), valueText.GetCString())) {
+    if (!key.SaveToText(keyText)) {
+      out = CString(std::move(text));
+      return FALSE;
+    }
+    if (!value.SaveToText(valueText)) {
+      // As far as it got: the key and the key/value separator.
+      VOKAppendMapEntry(text, keyText.GetCString(), CString());
+      out = CString(std::move(text));
+      return FALSE;
+    }
+    if (!VOKAppendMapEntry(text, keyText.GetCString(), valueText.GetCString())) {
       out = CString(std::move(text));
       return FALSE;
     }
