@@ -23,8 +23,7 @@ inline constexpr char16_t kVOKMapKeyValueSeparator[] = u"((^)@!";
 
 // Appends one entry (with the entry separator before it when `out` is not
 // empty). FALSE, with `out` unchanged, when a text holds what the form cannot
-// carry. On a failed write the target holds the entries written before (and
-// the key text and "((^)@!" when only the value had no text form).
+// carry.
 BOOL VOKAppendMapEntry(std::u16string& out, const CString& key, const CString& value);
 
 // One entry of a map text: the key and value texts; `valid` is false for a
@@ -45,6 +44,8 @@ struct VOKMapKeyHash {
   }
 };
 
+// On a failed write the target holds the entries written before (and the key
+// text and "((^)@!" when only the value class has no text form).
 template <class Map>
 BOOL VOKSaveMapText(const Map& map, CVOKString& out) {
   typename Map::KeyObject key;
