@@ -3,7 +3,6 @@
 #include "core/binary/binary.h"
 #include "core/binary/guid.h"
 #include "core/containers/ptr.h"
-#include "core/containers/ptr.h"
 #include "core/seams.h"
 #include "core/strings/ascii.h"
 #include "core/strings/string.h"
@@ -125,7 +124,6 @@ BOOL AreObjectsEqual(const CVOKObject* first, const CVOKObject* second) {
     return IsEqualTextNoCase(static_cast<const CVOKString*>(first)->GetCString(),
                              static_cast<const CVOKString*>(second)->GetCString());
   }
-  if (is(RUNTIME_CLASS(CVOKPtr))) return IsSameHeldPointer(first, second);
   if (is(RUNTIME_CLASS(CVOKPtr))) return IsSameHeldPointer(first, second);
   if (is(RUNTIME_CLASS(mBOOL))) return ValuesEqual<mBOOL>(first, second);
   if (is(RUNTIME_CLASS(mDWORD))) return ValuesEqual<mDWORD>(first, second);

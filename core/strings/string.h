@@ -8,8 +8,6 @@
 #include "core/object.h"
 
 class CVOKMapStringToString;
-
-class CVOKMapStringToString;
 class CVOKStringUTF8;
 
 class CVOKString : public CVOKObject {
@@ -100,9 +98,6 @@ class CVOKString : public CVOKObject {
   // Editing.
   int Replace(const CVOKString& text, BOOL ignoreCase, const CVOKString& replacement, BOOL skipWherePresent);
   CVOKString ReplaceText(const CVOKString& text, const CVOKString& replacement, BOOL ignoreCase);
-  // Replace of every key by its value, for the map's entries in order whose
-  // key is not empty; a later entry sees what earlier ones left.
-  void ReplaceFromMap(const CVOKMapStringToString& map, BOOL ignoreCase);
   // Replace of every key by its value, for the map's entries in order whose
   // key is not empty; a later entry sees what earlier ones left.
   void ReplaceFromMap(const CVOKMapStringToString& map, BOOL ignoreCase);
