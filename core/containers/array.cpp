@@ -33,6 +33,8 @@ BOOL CVOKArray::Find(const CVOKObject*) const { return FALSE; }
 
 const CVOKObject* CVOKArray::GetElementValue(INT) const { return nullptr; }
 
+void CVOKArray::ExpectElements(INT) {}
+
 const CRuntimeClass* CVOKArray::GetKnownElementClass() const {
   if (m_elementClass == nullptr) m_elementClass = GetElementClass();
   return m_elementClass;

@@ -38,6 +38,9 @@ class CVOKArray : public CVOKObject {
   // for object kinds, a wrapper holding it for plain kinds (valid until the
   // next call). Null out of range.
   virtual const CVOKObject* GetElementValue(INT index) const;
+  // Tells the array that about `count` elements are about to be appended
+  // (0: the appending is over), so its storage can grow once.
+  virtual void ExpectElements(INT count);
 
   // Appends the value an arbitrary object stands for: the object an owning
   // holder holds, else the object itself.
@@ -133,6 +136,7 @@ class CVOKArrayTyped : public CVOKArray {
     if (!IsIndex(index)) return nullptr;
     return Rule::AsValue(m_items[index], m_wrapper);
   }
+  void ExpectElements(INT count) override { m_items.SetSize(m_items.GetSize(), count > 0 ? count : 0); }
   BOOL Clear() override {
     m_items.RemoveAll();
     return TRUE;

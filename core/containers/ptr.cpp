@@ -122,8 +122,10 @@ CVOKObject* VOKCreateObjectOfClass(const CRuntimeClass* runtimeClass, const CRun
 CVOKPtrAutoDeleteObject::CVOKPtrAutoDeleteObject(const CVOKObject* object) { SetFrom(object); }
 
 CVOKPtrAutoDeleteObject::CVOKPtrAutoDeleteObject(BOOL value) {
-  const mBOOL flag(value);
-  SetFrom(&flag);
+  CVOKObject* created = VOKCreateObjectOfClass(RUNTIME_CLASS(mBOOL), nullptr);
+  if (created == nullptr) return;
+  static_cast<mBOOL*>(created)->SetValue(value);
+  Hold(created, TRUE);
 }
 
 CVOKPtrAutoDeleteObject::CVOKPtrAutoDeleteObject(const CVOKString& text) { SetFrom(&text); }

@@ -67,6 +67,8 @@ INT CVOKArrayString::Add(const CVOKString& text) {
 
 INT CVOKArrayString::Add(LPCWSTR text) { return Add(CVOKString(text)); }
 
+INT CVOKArrayString::Add(const CString& text) { return Add(CVOKString(text)); }
+
 CVOKString CVOKArrayString::GetAt(INT index) const { return IsIndex(index) ? m_items[index] : CVOKString(); }
 
 CVOKString* CVOKArrayString::GetAtPtr(INT index) { return IsIndex(index) ? &m_items[index] : nullptr; }

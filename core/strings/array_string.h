@@ -49,6 +49,7 @@ class CVOKArrayString : public CVOKArrayTypedString {
   // Append a copy; the index of the new element (-1 when memory runs out).
   INT Add(const CVOKString& text);
   INT Add(LPCWSTR text);
+  INT Add(const CString& text);
   INT AddCopy(const CVOKString& text) { return Add(text); }
   // A copy of the element; the empty text for an invalid index.
   CVOKString GetAt(INT index) const;

@@ -58,6 +58,11 @@ BOOL CVOKArray::LoadFromText(const CVOKString& in) {
   }
   if (text.empty()) return TRUE;
 
+  INT pieces = 1;
+  for (size_t at = text.find(separator); at != std::u16string_view::npos; at = text.find(separator, at + separator.size())) {
+    ++pieces;
+  }
+  ExpectElements(pieces);
   BOOL complete = TRUE;
   size_t start = 0;
   for (;;) {
@@ -74,5 +79,6 @@ BOOL CVOKArray::LoadFromText(const CVOKString& in) {
     if (end == std::u16string_view::npos) break;
     start = end + separator.size();
   }
+  ExpectElements(0);
   return complete;
 }
