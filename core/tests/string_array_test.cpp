@@ -168,3 +168,45 @@ TEST(StringArrayTest, PointerListAndArraysOfArrays) {
 }
 
 }  // namespace
+
+#include "core/strings/array_string_ascii.h"
+
+namespace {
+
+TEST(StringArrayKindsTest, EightBitAndEitherFormArrays) {
+  CVOKArrayStringASCII bytes;
+  EXPECT_FALSE(bytes.IsKindOf(RUNTIME_CLASS(CVOKArray)));
+  bytes.Add(CVOKStringASCII("Ab"));
+  bytes.Add(CVOKStringASCII("ab"));
+  const CVOKStringASCII probe("ab");
+  EXPECT_TRUE(bytes.Find(&probe));
+  EXPECT_TRUE(bytes.Remove(&probe));
+  ASSERT_EQ(bytes.GetCount(), 1);
+  EXPECT_EQ(bytes.GetAt(0).GetText(), "Ab");
+  EXPECT_EQ(bytes.GetAt(3).GetText(), "");
+  CVOKString text;
+  ASSERT_TRUE(bytes.SaveToText(text));
+  CVOKArrayStringASCII back;
+  EXPECT_TRUE(back.LoadFromText(text));
+  EXPECT_TRUE(back.IsEqual(bytes));
+  const CVOKArrayString wide;
+  EXPECT_FALSE(back.SetFrom(&wide));
+  EXPECT_TRUE(back.IsEmpty());
+
+  CVOKArrayStringUnicodeOrASCII either;
+  const CVOKString wideText(u"Wide");
+  const CVOKStringUnicodeOrASCII wideValue(&wideText);
+  const CVOKStringUnicodeOrASCII narrowValue(&probe);
+  EXPECT_TRUE(either.Add(&wideValue));
+  EXPECT_TRUE(either.Add(&narrowValue));
+  EXPECT_FALSE(either.Add(&wideText));  // not of the element class
+  ASSERT_TRUE(either.SaveToText(text));
+  CVOKArrayStringUnicodeOrASCII eitherBack;
+  EXPECT_TRUE(eitherBack.LoadFromText(text));
+  EXPECT_TRUE(eitherBack.IsEqual(either));
+  const CVOKString upperText(u"WIDE");
+  const CVOKStringUnicodeOrASCII upper(&upperText);
+  EXPECT_TRUE(either.Find(&upper));
+}
+
+}  // namespace
