@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/containers/array.h"
 #include "core/numbers.h"
 #include "core/strings/ascii.h"
 #include "core/strings/unicode_or_ascii.h"
@@ -75,6 +76,10 @@ BOOL CVOKBinary::SetFrom(const CVOKObject* source) {
     if (either->IsWide()) return SetFrom(&either->GetWide());
     return SetFrom(&either->GetASCII());
   }
+  if (const CVOKArrayBYTE* bytes = DYNAMIC_DOWNCAST(CVOKArrayBYTE, source)) {
+    CopyElements(*bytes);
+    return TRUE;
+  }
   return FALSE;
 }
 
@@ -88,6 +93,15 @@ void CVOKBinary::SetFromSid(const void* sid) {
 
 void CVOKBinary::Copy(const CVOKBinary& other) {
   if (&other != this) m_bytes.Copy(other.m_bytes);
+}
+
+void CVOKBinary::CopyElements(const CVOKArrayBYTE& bytes) {
+  const INT count = bytes.GetCount();
+  if (count <= 0) {
+    Clear();
+    return;
+  }
+  SetData(&bytes.ElementAt(0), count);
 }
 
 BOOL CVOKBinary::IsEqual(const CVOKBinary* other) const {

@@ -11,6 +11,7 @@
 #include "platform/afx/carray.h"
 
 struct GUID;
+class CVOKArrayBYTE;
 
 class CVOKBinary : public CVOKObject {
   DECLARE_DYNCREATE(CVOKBinary)
@@ -37,6 +38,8 @@ class CVOKBinary : public CVOKObject {
   // empty.
   virtual void SetFromSid(const void* sid);
   virtual void Copy(const CVOKBinary& other);
+  // The bytes become a copy of a byte array's elements.
+  virtual void CopyElements(const CVOKArrayBYTE& bytes);
   // FALSE for a missing object; otherwise IsEqualData.
   virtual BOOL IsEqual(const CVOKBinary* other) const;
   // Same byte count and bytes (two empty blocks are equal).

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/binary/binary.h"
+#include "core/containers/array.h"
 #include "core/utility.h"
 #include "platform/ole/taskmem.h"
 
@@ -75,6 +76,11 @@ BOOL CVOKGUID::SetFrom(const CVOKObject* source) {
     return TRUE;
   }
   if (const CVOKBinary* binary = DYNAMIC_DOWNCAST(CVOKBinary, source)) return SetFromBinary(*binary);
+  if (const CVOKArrayBYTE* bytes = DYNAMIC_DOWNCAST(CVOKArrayBYTE, source)) {
+    if (bytes->GetCount() != 16) return FALSE;
+    SetFromTextOrderBytes(&bytes->ElementAt(0));
+    return TRUE;
+  }
   return CVOKObject::SetFrom(source);
 }
 
