@@ -186,21 +186,22 @@ CVOKString CVOKBinary::GetHexText() const {
 }
 
 void CVOKBinary::SetFromHexText(const CVOKString& text) {
-  const CString digits = text.GetCString();  // a copy: text may be anything
-  Clear();
-  const int length = digits.GetLength();
-  if (length == 0) return;
-  const int odd = length % 2;
-  const INT_PTR count = (length + odd) / 2;
+  m_bytes.RemoveAll();
+  const std::u16string_view v = text.GetCString().view();  // read only: the text is never changed
+  if (v.empty()) {
+    Clear();
+    return;
+  }
+  const size_t odd = v.size() % 2;
+  const INT_PTR count = static_cast<INT_PTR>((v.size() + odd) / 2);
   if (!m_bytes.SetSize(count)) return;
   BYTE* out = m_bytes.GetData();
-  const std::u16string_view v = digits.view();
   // With an odd count the text reads as if "0" stood in front of it.
+  size_t next = 0;
   for (INT_PTR i = 0; i < count; ++i) {
-    const INT_PTR high = 2 * i - odd;
-    const unsigned hi = high >= 0 ? HexDigitValue(v[static_cast<size_t>(high)]) : 0;
-    const unsigned lo = HexDigitValue(v[static_cast<size_t>(high + 1)]);
-    out[i] = static_cast<BYTE>(16 * hi + lo);
+    unsigned hi = 0;
+    if (i > 0 || odd == 0) hi = HexDigitValue(v[next++]);
+    out[i] = static_cast<BYTE>(16 * hi + HexDigitValue(v[next++]));
   }
 }
 

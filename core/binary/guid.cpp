@@ -99,14 +99,15 @@ BOOL CVOKGUID::GetText(CVOKString& out) const {
 
 BOOL CVOKGUID::SetFromText(const CVOKString& text) {
   Clear();
-  CString digits;
+  BYTE bytes[16] = {};
+  int digits = 0;
   for (const WCHAR ch : text.GetCString().view()) {
-    if (ch != u'{' && ch != u'}' && ch != u'-') digits += ch;
+    if (ch == u'{' || ch == u'}' || ch == u'-') continue;
+    if (digits < 32) bytes[digits / 2] = static_cast<BYTE>(bytes[digits / 2] * 16 + HexDigitValue(ch));
+    if (++digits > 32) return FALSE;
   }
-  if (digits.GetLength() != 32) return FALSE;
-  CVOKBinary bytes;
-  bytes.SetFromHexText(CVOKString(digits));
-  SetFromTextOrderBytes(bytes.GetData());
+  if (digits != 32) return FALSE;
+  SetFromTextOrderBytes(bytes);
   return TRUE;
 }
 

@@ -3,8 +3,6 @@
 #include <cstring>
 #include <vector>
 
-#include "core/binary/binary.h"
-#include "core/numbers.h"
 #include "core/strings/string.h"
 #include "core/utility.h"
 #include "platform/nls/codepage.h"
@@ -123,20 +121,40 @@ int CVOKStringASCII::Find(LPCSTR text, BOOL ignoreCase, int start) const {
 }
 
 BOOL CVOKStringASCII::WritePersistedText(CVOKString& out) const {
-  out = CVOKString(kPersistedPrefix) +
-        BytesToHexText(reinterpret_cast<const BYTE*>(m_text.data()), m_text.size());
+  std::u16string text;
+  text.reserve(kPersistedPrefixLength + 2 * m_text.size());
+  text.append(kPersistedPrefix, kPersistedPrefixLength);
+  for (const char c : m_text) {
+    const auto b = static_cast<unsigned char>(c);
+    text += HexDigitChar(b >> 4);
+    text += HexDigitChar(b & 0x0F);
+  }
+  out = CString(std::move(text));
   return TRUE;
 }
 
 BOOL CVOKStringASCII::ReadPersistedText(const CVOKString& text) {
   Clear();
-  const CString given = text.GetCString();  // the caller's string stays as it is
-  if (given.GetLength() < kPersistedPrefixLength ||
-      given.Left(kPersistedPrefixLength).CompareNoCase(kPersistedPrefix) != 0) {
+  // Read through a view: the caller's string stays as it is.
+  const std::u16string_view given = text.GetCString().view();
+  if (given.size() < static_cast<size_t>(kPersistedPrefixLength) ||
+      CString(given.substr(0, kPersistedPrefixLength)).CompareNoCase(kPersistedPrefix) != 0) {
     return FALSE;
   }
-  CVOKBinary bytes;
-  bytes.SetFromHexText(CVOKString(given.Mid(kPersistedPrefixLength)));
-  SetBytes(bytes.GetData(), static_cast<SIZE_T>(bytes.GetSize()));
+  // The digits read as the byte block's hexadecimal text does (an odd count
+  // as if "0" stood in front); the text ends at the first zero byte.
+  const std::u16string_view digits = given.substr(kPersistedPrefixLength);
+  const size_t odd = digits.size() % 2;
+  size_t next = 0;
+  std::string bytes;
+  bytes.reserve((digits.size() + 1) / 2);
+  while (next < digits.size()) {
+    unsigned hi = 0;
+    if (next > 0 || odd == 0) hi = HexDigitValue(digits[next++]);
+    const auto b = static_cast<char>(16 * hi + HexDigitValue(digits[next++]));
+    if (b == 0) break;
+    bytes += b;
+  }
+  m_text = std::move(bytes);
   return TRUE;
 }
