@@ -12,6 +12,7 @@
 
 #include <typeinfo>
 
+#include "core/binary/rect.h"
 #include "core/containers/ptr.h"
 #include "core/strings/string.h"
 #include "core/textforms/map_text.h"
@@ -43,6 +44,27 @@ struct VOKMapSlot<CVOKString> {
   using RawType = CString;
   static void Put(CVOKString& object, const CString& raw) { object = raw; }
   static CString Get(const CVOKString& object) { return object.GetCString(); }
+  static constexpr bool kOwnable = false;
+};
+
+// The raw form of a rectangle value: its four coordinates.
+struct VOKRectRaw {
+  LONG left = 0;
+  LONG top = 0;
+  LONG right = 0;
+  LONG bottom = 0;
+  bool operator==(const VOKRectRaw&) const = default;
+};
+
+template <>
+struct VOKMapSlot<CVOKRect> {
+  using RawType = VOKRectRaw;
+  static void Put(CVOKRect& object, const VOKRectRaw& raw) {
+    object.SetCoordinates(raw.left, raw.top, raw.right, raw.bottom);
+  }
+  static VOKRectRaw Get(const CVOKRect& object) {
+    return VOKRectRaw{object.GetLeft(), object.GetTop(), object.GetRight(), object.GetBottom()};
+  }
   static constexpr bool kOwnable = false;
 };
 
@@ -269,6 +291,7 @@ class CVOKMapDWORDToINT : public CVOKMap<mDWORD, mINT> {
 using CVOKMapINTToINT = CVOKMap<mINT, mINT>;
 using CVOKMapDWORDToBOOL = CVOKMap<mDWORD, mBOOL>;
 using CVOKMapDWORDToString = CVOKMap<mDWORD, CVOKString>;
+using CVOKMapDWORDToRect = CVOKMap<mDWORD, CVOKRect>;
 using CVOKMapStringToDWORD = CVOKMap<CVOKString, mDWORD>;
 using CVOKMapStringToPtr = CVOKMap<CVOKString, CVOKPtrVoid>;
 using CVOKMapStringToPtrPtr = CVOKMap<CVOKString, CVOKPtrPtrVoid>;

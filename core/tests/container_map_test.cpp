@@ -160,4 +160,16 @@ TEST(MapTest, OwningVariantsDeleteTheirValues) {
   EXPECT_EQ(CountedValue::live, 1);
 }
 
+TEST(MapTest, RectangleValuesHaveNoTextForm) {
+  CVOKMapDWORDToRect rects;
+  rects.SetAt(1, VOKRectRaw{1, 2, 3, 4});
+  EXPECT_EQ(rects.GetValueAt(0).bottom, 4);
+  EXPECT_EQ(rects.GetValueAt(1), VOKRectRaw{});
+  CVOKString text;
+  EXPECT_FALSE(rects.SaveToText(text));
+  CVOKMapDWORDToRect copy;
+  EXPECT_TRUE(copy.SetFrom(&rects));
+  EXPECT_EQ(copy.GetValueAt(0), rects.GetValueAt(0));
+}
+
 }  // namespace
