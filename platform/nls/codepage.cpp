@@ -206,6 +206,10 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideCount,
   const UChar* source = reinterpret_cast<const UChar*>(wide);
   status = U_ZERO_ERROR;
   ucnv_fromUnicode(converter, &target, out.data() + out.size(), &source, source + length, nullptr, TRUE, &status);
+  // The converter stays cached: it must not keep a pointer to this call's
+  // context.
+  UErrorCode resetStatus = U_ZERO_ERROR;
+  ucnv_setFromUCallBack(converter, UCNV_FROM_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &resetStatus);
   if (U_FAILURE(status)) {
     return Fail(status == U_BUFFER_OVERFLOW_ERROR ? ERROR_INSUFFICIENT_BUFFER : ERROR_NO_UNICODE_TRANSLATION);
   }
