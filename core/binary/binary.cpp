@@ -1,6 +1,7 @@
 #include "core/binary/binary.h"
 
 #include <cstring>
+#include <functional>
 
 #include "core/containers/array.h"
 #include "core/numbers.h"
@@ -13,6 +14,17 @@
 
 IMPLEMENT_DYNCREATE(CVOKBinary, CVOKObject)
 IMPLEMENT_DYNCREATE(CVOKSID, CVOKBinary)
+
+namespace {
+
+// TRUE when p points into the `count` bytes at `start` (total pointer order).
+bool PointsInto(const BYTE* p, const BYTE* start, INT_PTR count) {
+  if (start == nullptr || count <= 0) return false;
+  const std::less<const BYTE*> before;
+  return !before(p, start) && before(p, start + count);
+}
+
+}  // namespace
 
 // --- Construction ----------------------------------------------------------
 
@@ -123,7 +135,7 @@ void CVOKBinary::SetData(const BYTE* bytes, INT_PTR count) {
     Clear();
     return;
   }
-  if (bytes >= GetData() && bytes < GetData() + GetSize()) {
+  if (PointsInto(bytes, GetData(), GetSize())) {
     const CVOKBinary copy(*this);  // the bytes lie inside this block
     SetData(copy.GetData() + (bytes - GetData()), count);
     return;
@@ -137,7 +149,7 @@ void CVOKBinary::SetData(const BYTE* bytes, INT_PTR count) {
 
 INT_PTR CVOKBinary::Append(const BYTE* bytes, INT_PTR count) {
   if (bytes == nullptr || count <= 0) return 0;
-  if (bytes >= GetData() && bytes < GetData() + GetSize()) {
+  if (PointsInto(bytes, GetData(), GetSize())) {
     const CVOKBinary copy(*this);
     return Append(copy.GetData() + (bytes - GetData()), count);
   }

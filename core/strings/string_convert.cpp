@@ -26,7 +26,7 @@ BOOL CVOKString::SetFromMultiByte(LPCSTR text, UINT codePage) {
 BOOL CVOKString::SetFromUTF8(const CVOKStringUTF8& utf8) {
   const INT_PTR count = utf8.GetSize();
   Clear();
-  if (count <= 0) return FALSE;
+  if (count <= 0 || count > 0x7FFFFFFF) return FALSE;
   CString decoded;
   LPWSTR buffer = decoded.GetBuffer(static_cast<int>(count));
   std::memset(buffer, 0, static_cast<size_t>(count) * sizeof(WCHAR));
