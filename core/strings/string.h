@@ -5,6 +5,8 @@
 // passed as arguments are never changed, except output strings.
 #pragma once
 
+#include <utility>
+
 #include "core/object.h"
 
 class CVOKMapStringToString;
@@ -16,11 +18,17 @@ class CVOKString : public CVOKObject {
  public:
   CVOKString() = default;
   CVOKString(const CVOKString& other) : CVOKObject(), m_text(other.m_text) {}
+  // Moving keeps arrays of strings from copying every text when they grow.
+  CVOKString(CVOKString&& other) noexcept : CVOKObject(), m_text(std::move(other.m_text)) {}
   CVOKString(const CString& text) : m_text(text) {}  // NOLINT: implicit by design
   CVOKString(LPCWSTR text) : m_text(text) {}         // NOLINT: null gives the empty text
   ~CVOKString() override = default;
 
   CVOKString& operator=(const CVOKString& other);
+  CVOKString& operator=(CVOKString&& other) noexcept {
+    if (this != &other) m_text = std::move(other.m_text);
+    return *this;
+  }
   CVOKString& operator=(const CString& text);
   CVOKString& operator=(LPCWSTR text);
 
