@@ -11,6 +11,7 @@
 #pragma once
 
 #include <typeinfo>
+#include <utility>
 
 #include "core/binary/rect.h"
 #include "core/containers/ptr.h"
@@ -183,20 +184,17 @@ class CVOKMap : public CVOKObject {
       }
       return &slot;
     }
-    Pair pair;
-    pair.key = key;
-    pair.value = value;
-    const INT_PTR added = m_pairs.Add(pair);
-    return added >= 0 ? &m_pairs[added].value : nullptr;
+    return AppendNewKey(K(key), V(value));
   }
   // Appends the pair without looking for the key: the caller knows it is
-  // absent.
-  V* AppendNewKey(const K& key, const V& value) {
-    Pair pair;
-    pair.key = key;
-    pair.value = value;
-    const INT_PTR added = m_pairs.Add(pair);
-    return added >= 0 ? &m_pairs[added].value : nullptr;
+  // absent. Null when memory runs out.
+  V* AppendNewKey(K key, V value) {
+    const INT_PTR index = m_pairs.GetSize();
+    if (!m_pairs.SetSize(index + 1)) return nullptr;
+    Pair& pair = m_pairs[index];
+    pair.key = std::move(key);
+    pair.value = std::move(value);
+    return &pair.value;
   }
   template <class Out>
   BOOL Lookup(const K& key, Out& out) const {

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/strings/string.h"
@@ -87,6 +88,7 @@ BOOL VOKLoadMapText(Map& map, const CVOKString& in) {
   typename Map::KeyObject key;
   typename Map::ValueObject value;
   std::unordered_map<typename Map::K, INT, VOKMapKeyHash> stored;
+  stored.reserve(entries.size());
   BOOL complete = TRUE;
   for (const VOKMapTextEntry& entry : entries) {
     key.Clear();
@@ -96,12 +98,12 @@ BOOL VOKLoadMapText(Map& map, const CVOKString& in) {
       complete = FALSE;
       continue;
     }
-    const typename Map::K rawKey = Map::KeySlot::Get(key);
+    typename Map::K rawKey = Map::KeySlot::Get(key);
     if (stored.find(rawKey) != stored.end()) {
       map.SetAt(rawKey, Map::ValueSlot::Get(value));
     } else {
       stored.emplace(rawKey, map.GetCount());
-      map.AppendNewKey(rawKey, Map::ValueSlot::Get(value));
+      map.AppendNewKey(std::move(rawKey), Map::ValueSlot::Get(value));
     }
   }
   return complete;
