@@ -156,6 +156,18 @@ class CVOKArrayTyped : public CVOKArray {
   virtual BOOL Assign(const CVOKObject* source) { return AssignFrom(source); }
   virtual BOOL AssignFrom(const CVOKObject* source) { return SetFrom(source); }
 
+  // The element at the index takes the value by its own assignment (object
+  // elements: their SetFrom; plain elements: a value of the element class).
+  // An index outside 0..count-1 changes nothing.
+  BOOL SetAt(INT index, const CVOKObject* value) {
+    if (!IsIndex(index)) return FALSE;
+    if constexpr (Rule::kObjectElements) {
+      return static_cast<CVOKObject&>(m_items[index]).SetFrom(value);
+    } else {
+      return ToElement(value, m_items[index]);
+    }
+  }
+
   // Direct element access for the classes of the family.
   const E& ElementAt(INT index) const { return m_items[index]; }
   E& ElementAt(INT index) { return m_items[index]; }

@@ -118,6 +118,14 @@ TEST(TypedArrayTest, DwordOperations) {
   b.AppendElement(3);
   EXPECT_FALSE(a.IsEqualData(b));
   EXPECT_TRUE(CVOKArrayDWORD(4, 5).IsEqualData(Dwords({4, 5})));
+
+  CVOKArrayDWORD64 wide;
+  wide.SetCount(2);
+  const mDWORD64 big(0x100000000ull);
+  EXPECT_TRUE(wide.SetAt(1, &big));
+  EXPECT_FALSE(wide.SetAt(2, &big));
+  EXPECT_FALSE(wide.SetAt(0, &a));
+  EXPECT_EQ(wide.ElementAt(1), 0x100000000ull);
 }
 
 TEST(TypedArrayTest, DisplayForms) {
