@@ -1,6 +1,10 @@
 #include "core/object.h"
 
+#include "core/binary/binary.h"
+#include "core/binary/guid.h"
+#include "core/containers/ptr.h"
 #include "core/seams.h"
+#include "core/strings/ascii.h"
 #include "core/strings/string.h"
 #include "core/time/time.h"
 #include "core/utility.h"
@@ -27,9 +31,17 @@ BOOL CVOKObject::GetDisplayText(CVOKString&, const CString&) const { return FALS
 
 int CVOKObject::GetFixedTextLength() const { return 0; }
 
-BOOL CVOKObject::SaveToText(CVOKString&) const { return FALSE; }
+// The root's text form serves the 8-bit string: "_ASCII" and its bytes in
+// hexadecimal. Every other class without a form of its own has none.
+BOOL CVOKObject::SaveToText(CVOKString& out) const {
+  if (const CVOKStringASCII* ascii = DYNAMIC_DOWNCAST(CVOKStringASCII, this)) return ascii->WritePersistedText(out);
+  return FALSE;
+}
 
-BOOL CVOKObject::LoadFromText(const CVOKString&) { return FALSE; }
+BOOL CVOKObject::LoadFromText(const CVOKString& text) {
+  if (CVOKStringASCII* ascii = DYNAMIC_DOWNCAST(CVOKStringASCII, this)) return ascii->ReadPersistedText(text);
+  return FALSE;
+}
 
 // The root rule of assignment with coercion. A missing source is refused
 // without touching the value; assigning a value from itself changes nothing.
@@ -113,6 +125,7 @@ BOOL AreObjectsEqual(const CVOKObject* first, const CVOKObject* second) {
     return IsEqualTextNoCase(static_cast<const CVOKString*>(first)->GetCString(),
                              static_cast<const CVOKString*>(second)->GetCString());
   }
+  if (is(RUNTIME_CLASS(CVOKPtr))) return IsSameHeldPointer(first, second);
   if (is(RUNTIME_CLASS(mBOOL))) return ValuesEqual<mBOOL>(first, second);
   if (is(RUNTIME_CLASS(mDWORD))) return ValuesEqual<mDWORD>(first, second);
   // Floats compare as floats: a value that is not a number is never equal.
@@ -122,6 +135,13 @@ BOOL AreObjectsEqual(const CVOKObject* first, const CVOKObject* second) {
   if (is(RUNTIME_CLASS(mUINT))) return ValuesEqual<mUINT>(first, second);
   if (is(RUNTIME_CLASS(mULONG))) return ValuesEqual<mULONG>(first, second);
   if (is(RUNTIME_CLASS(mHRESULT))) return ValuesEqual<mHRESULT>(first, second);
+  if (is(RUNTIME_CLASS(CVOKGUID))) {
+    return static_cast<const CVOKGUID*>(first)->IsEqual(*static_cast<const CVOKGUID*>(second));
+  }
+  // Byte blocks (also SIDs and UTF-8 texts) are equal when their bytes are.
+  if (is(RUNTIME_CLASS(CVOKBinary))) {
+    return static_cast<const CVOKBinary*>(first)->IsEqualData(*static_cast<const CVOKBinary*>(second));
+  }
   if (is(RUNTIME_CLASS(mVERSION))) {
     return static_cast<const mVERSION*>(first)->IsEqual(*static_cast<const mVERSION*>(second));
   }

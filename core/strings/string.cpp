@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#include "core/binary/guid.h"
+#include "core/strings/ascii.h"
+#include "core/strings/unicode_or_ascii.h"
+#include "core/strings/utf8.h"
 #include "core/utility.h"
 #include "core/values.h"
 #include "platform/ole/taskmem.h"
@@ -89,14 +93,7 @@ BOOL CVOKString::Clear() {
 
 BOOL CVOKString::IsEmpty() const { return m_text.IsEmpty(); }
 
-// The default form (the empty format name) is the text itself. Named formats
-// of strings are not available yet: every other name answers FALSE and leaves
-// the output as it was.
-BOOL CVOKString::GetDisplayText(CVOKString& out, const CString& format) const {
-  if (!format.IsEmpty()) return FALSE;
-  out.m_text = m_text;
-  return TRUE;
-}
+// GetDisplayText and its named formats are in display.cpp.
 
 // The persisted text of a string is its text, unchanged; the output decides
 // through its own assignment.
@@ -104,8 +101,9 @@ BOOL CVOKString::SaveToText(CVOKString& out) const { return out.SetFrom(this); }
 
 BOOL CVOKString::LoadFromText(const CVOKString& text) { return SetFrom(&text); }
 
-// Assignment with coercion: only strings give text. Numbers, times and other
-// values are refused (their text comes from SaveToText or FormatText). A
+// Assignment with coercion: strings give their text, a UTF-8 value its decoded
+// text and a GUID its registry form. Numbers, times and other values are
+// refused (their text comes from SaveToText or FormatText). A
 // refused assignment leaves the text empty; assigning a string from itself
 // changes nothing.
 BOOL CVOKString::SetFrom(const CVOKObject* source) {
@@ -116,7 +114,14 @@ BOOL CVOKString::SetFrom(const CVOKObject* source) {
     m_text = text->m_text;
     return TRUE;
   }
+  // An 8-bit text becomes wide only through a conversion that names its code
+  // page.
+  if (source->IsKindOf(RUNTIME_CLASS(CVOKStringASCII)) || source->IsKindOf(RUNTIME_CLASS(CVOKStringUnicodeOrASCII))) {
+    return FALSE;
+  }
+  if (const CVOKStringUTF8* utf8 = DYNAMIC_DOWNCAST(CVOKStringUTF8, source)) return SetFromUTF8(*utf8);
   if (source->IsKindOf(RUNTIME_CLASS(mNULL))) return TRUE;
+  if (const CVOKGUID* guid = DYNAMIC_DOWNCAST(CVOKGUID, source)) return guid->GetText(*this);
   return FALSE;
 }
 

@@ -5,7 +5,12 @@
 // passed as arguments are never changed, except output strings.
 #pragma once
 
+#include <utility>
+
 #include "core/object.h"
+
+class CVOKMapStringToString;
+class CVOKStringUTF8;
 
 class CVOKString : public CVOKObject {
   DECLARE_DYNCREATE(CVOKString)
@@ -13,11 +18,17 @@ class CVOKString : public CVOKObject {
  public:
   CVOKString() = default;
   CVOKString(const CVOKString& other) : CVOKObject(), m_text(other.m_text) {}
+  // Moving keeps arrays of strings from copying every text when they grow.
+  CVOKString(CVOKString&& other) noexcept : CVOKObject(), m_text(std::move(other.m_text)) {}
   CVOKString(const CString& text) : m_text(text) {}  // NOLINT: implicit by design
   CVOKString(LPCWSTR text) : m_text(text) {}         // NOLINT: null gives the empty text
   ~CVOKString() override = default;
 
   CVOKString& operator=(const CVOKString& other);
+  CVOKString& operator=(CVOKString&& other) noexcept {
+    if (this != &other) m_text = std::move(other.m_text);
+    return *this;
+  }
   CVOKString& operator=(const CString& text);
   CVOKString& operator=(LPCWSTR text);
 
@@ -41,6 +52,14 @@ class CVOKString : public CVOKObject {
   LPWSTR CopyToCoTaskMem(DWORD* byteCount) const;
   // TRUE when a code unit of the text is above 127.
   BOOL HasNonAsciiCharacters() const;
+  // Replaces the text by the wide form of a zero-terminated 8-bit text in a
+  // Windows code page. FALSE with the text unchanged for code page 0, a null
+  // text or a failed conversion.
+  BOOL SetFromMultiByte(LPCSTR text, UINT codePage);
+  // Replaces the text by the decoded bytes of a UTF-8 value (its last byte is
+  // the terminating zero). FALSE with the empty text for a value without bytes
+  // or with ill-formed UTF-8.
+  BOOL SetFromUTF8(const CVOKStringUTF8& utf8);
 
   // Root operations.
   BOOL Clear() override;
@@ -87,6 +106,9 @@ class CVOKString : public CVOKObject {
   // Editing.
   int Replace(const CVOKString& text, BOOL ignoreCase, const CVOKString& replacement, BOOL skipWherePresent);
   CVOKString ReplaceText(const CVOKString& text, const CVOKString& replacement, BOOL ignoreCase);
+  // Replace of every key by its value, for the map's entries in order whose
+  // key is not empty; a later entry sees what earlier ones left.
+  void ReplaceFromMap(const CVOKMapStringToString& map, BOOL ignoreCase);
   void RemovePrefix(const CVOKString& prefix);
   void RemoveSuffix(const CVOKString& suffix);
   void RemoveTrailingBackslash();

@@ -1,0 +1,88 @@
+#include "core/containers/map.h"
+
+#include "core/strings/array_string.h"
+#include "core/utility.h"
+
+IMPLEMENT_DYNCREATE(CVOKMapStringToString, CVOKObject)
+IMPLEMENT_DYNCREATE(CVOKMapStringResourceToStringResource, CVOKMapStringToString)
+IMPLEMENT_DYNCREATE(CVOKMapDWORDToDWORD, CVOKObject)
+IMPLEMENT_DYNCREATE(CVOKMapDWORDToINT, CVOKObject)
+
+CVOKObject* VOKCopyOwnedValue(const CVOKObject* value) {
+  if (value == nullptr) return nullptr;
+  CVOKObject* copy = VOKCreateObjectOfClass(value->GetRuntimeClass(), nullptr);
+  if (copy != nullptr && !copy->SetFrom(value)) {
+    delete copy;
+    copy = nullptr;
+  }
+  return copy;
+}
+
+BOOL CVOKMapStringToString::SetFrom(const CVOKObject* source) {
+  if (!IsValidPointer(source)) return FALSE;
+  if (source == this) return TRUE;
+  if (const CVOKMapStringToString* other = DYNAMIC_DOWNCAST(CVOKMapStringToString, source)) {
+    CopyFromStringMap(*other);
+    return TRUE;
+  }
+  return CVOKObject::SetFrom(source);
+}
+
+INT CVOKMapStringToString::CopyFromStringMap(const CVOKMapStringToString& other) { return CopyFrom(other); }
+
+BOOL CVOKMapStringToString::IsEqualTo(const CVOKMapStringToString& other) const {
+  if (other.GetCount() != GetCount()) return FALSE;
+  CVOKMap<CVOKString, CVOKString> rest(other);
+  for (INT i = 0; i < GetCount(); ++i) {
+    CString value;
+    if (!rest.Lookup(m_pairs[i].key, value)) return FALSE;
+    if (!IsEqualTextNoCase(m_pairs[i].value, value)) return FALSE;
+    rest.RemoveKey(m_pairs[i].key);
+  }
+  return rest.IsEmpty();
+}
+
+BOOL CVOKMapStringToString::FindKeyOfValue(const CVOKString& value, CVOKString& key, BOOL exactCase) const {
+  for (INT i = 0; i < GetCount(); ++i) {
+    const CString& candidate = m_pairs[i].value;
+    const bool match = exactCase ? (candidate == value.GetCString()) : (IsEqualTextNoCase(candidate, value.GetCString()) != FALSE);
+    if (match) {
+      key = m_pairs[i].key;
+      return TRUE;
+    }
+  }
+  key.Clear();
+  return FALSE;
+}
+
+void CVOKMapStringToString::SetFromArray(const CVOKArrayString& items, const CVOKString& separator) {
+  Clear();
+  for (INT i = 0; i < items.GetCount(); ++i) {
+    CVOKString keyText = items.GetAt(i);
+    const INT at = separator.IsEmpty() ? -1 : keyText.Find(separator, TRUE, 0);
+    CVOKString valueText;
+    if (at >= 0) {
+      valueText = keyText.Mid(at + separator.GetLength(), keyText.GetLength());
+      keyText = keyText.Left(at);
+    }
+    SetAt(keyText.GetCString(), valueText.GetCString());
+  }
+}
+
+void CVOKMapStringToString::ParseLines(const CVOKString& text, const CVOKString& separator) {
+  Clear();
+  CString copy = text.GetCString();
+  copy.Remove(u'\r');
+  CVOKArrayString lines;
+  lines.Split(CVOKString(copy), FALSE, CVOKString(u"\n"), FALSE);
+  for (INT i = 0; i < lines.GetCount(); ++i) {
+    const CVOKString line = lines.GetAt(i);
+    const INT at = separator.IsEmpty() ? -1 : line.Find(separator, TRUE, 0);
+    CString key = at >= 0 ? line.Left(at).GetCString() : line.GetCString();
+    CString value = at >= 0 ? line.Mid(at + separator.GetLength(), line.GetLength()).GetCString() : CString();
+    key.Trim();
+    value.Trim();
+    if (key.IsEmpty()) continue;
+    SetAt(key, value);
+  }
+}

@@ -1,0 +1,304 @@
+// Maps: small dictionaries that are values.
+//
+// One template CVOKMap over a key class and a value class keeps its pairs in
+// insertion order and finds keys by a linear, exact search (string keys are
+// case-sensitive). The key and value classes are the value classes whose
+// objects carry keys and values to and from the text form.
+//
+// Owning variants (Owning = true) own the objects their pointer values point
+// to: a value that SetAt replaces, that RemoveKey removes, that Clear or
+// DeleteAll empties or that goes with the map is deleted.
+#pragma once
+
+#include <typeinfo>
+#include <utility>
+
+#include "core/binary/rect.h"
+#include "core/containers/ptr.h"
+#include "core/strings/string.h"
+#include "core/textforms/map_text.h"
+#include "core/values.h"
+
+// How a key or value class carries its raw form.
+template <class C>
+struct VOKMapSlot;
+
+template <class C, class Raw>
+struct VOKMapNumberSlot {
+  using RawType = Raw;
+  static void Put(C& object, const Raw& raw) { object.SetValue(raw); }
+  static Raw Get(const C& object) { return object.GetValue(); }
+  static constexpr bool kOwnable = false;
+};
+
+template <>
+struct VOKMapSlot<mDWORD> : VOKMapNumberSlot<mDWORD, DWORD> {};
+template <>
+struct VOKMapSlot<mINT> : VOKMapNumberSlot<mINT, INT> {};
+template <>
+struct VOKMapSlot<mBOOL> : VOKMapNumberSlot<mBOOL, BOOL> {};
+template <>
+struct VOKMapSlot<mLONGPTR> : VOKMapNumberSlot<mLONGPTR, LONG_PTR> {};
+
+template <>
+struct VOKMapSlot<CVOKString> {
+  using RawType = CString;
+  static void Put(CVOKString& object, const CString& raw) { object = raw; }
+  static CString Get(const CVOKString& object) { return object.GetCString(); }
+  static constexpr bool kOwnable = false;
+};
+
+// The raw form of a rectangle value: its four coordinates.
+struct VOKRectRaw {
+  LONG left = 0;
+  LONG top = 0;
+  LONG right = 0;
+  LONG bottom = 0;
+  bool operator==(const VOKRectRaw&) const = default;
+};
+
+template <>
+struct VOKMapSlot<CVOKRect> {
+  using RawType = VOKRectRaw;
+  static void Put(CVOKRect& object, const VOKRectRaw& raw) {
+    object.SetCoordinates(raw.left, raw.top, raw.right, raw.bottom);
+  }
+  static VOKRectRaw Get(const CVOKRect& object) {
+    return VOKRectRaw{object.GetLeft(), object.GetTop(), object.GetRight(), object.GetBottom()};
+  }
+  static constexpr bool kOwnable = false;
+};
+
+template <class C, class Pointee, bool Ownable>
+struct VOKMapPointerSlot {
+  using RawType = Pointee*;
+  static void Put(C& object, Pointee* raw) {
+    object.Clear();
+    object.Attach(raw);
+  }
+  static Pointee* Get(const C& object) { return object.GetTyped(); }
+  static constexpr bool kOwnable = Ownable;
+};
+
+template <>
+struct VOKMapSlot<CVOKPtrVoid> : VOKMapPointerSlot<CVOKPtrVoid, void, false> {};
+template <>
+struct VOKMapSlot<CVOKPtrPtrVoid> : VOKMapPointerSlot<CVOKPtrPtrVoid, void, false> {};
+template <>
+struct VOKMapSlot<CVOKPtrObject> : VOKMapPointerSlot<CVOKPtrObject, CVOKObject, true> {};
+template <>
+struct VOKMapSlot<CVOKPtrArrayString> : VOKMapPointerSlot<CVOKPtrArrayString, CVOKArrayString, true> {};
+template <>
+struct VOKMapSlot<CVOKPtrPtrAutoDeleteObject>
+    : VOKMapPointerSlot<CVOKPtrPtrAutoDeleteObject, CVOKPtrAutoDeleteObject, true> {};
+
+// A new object of the value's class assigned from it; null when that fails.
+CVOKObject* VOKCopyOwnedValue(const CVOKObject* value);
+
+template <class KeyClass, class ValueClass, bool Owning = false>
+class CVOKMap : public CVOKObject {
+ public:
+  using KeySlot = VOKMapSlot<KeyClass>;
+  using ValueSlot = VOKMapSlot<ValueClass>;
+  using K = typename KeySlot::RawType;
+  using V = typename ValueSlot::RawType;
+  using KeyObject = KeyClass;
+  using ValueObject = ValueClass;
+  static_assert(!Owning || ValueSlot::kOwnable, "only maps of object pointers can own their values");
+
+  struct Pair {
+    K key{};
+    V value{};
+  };
+
+  CVOKMap() = default;
+  CVOKMap(const CVOKMap& other) : CVOKObject() { CopyFrom(other); }
+  ~CVOKMap() override { Empty(); }
+  CVOKMap& operator=(const CVOKMap& other) {
+    CopyFrom(other);
+    return *this;
+  }
+
+  // Removes every pair (the owning variant deletes the values).
+  BOOL Clear() override {
+    Empty();
+    return TRUE;
+  }
+  BOOL IsEmpty() const override { return m_pairs.IsEmpty(); }
+  BOOL SaveToText(CVOKString& out) const override { return VOKSaveMapText(*this, out); }
+  BOOL LoadFromText(const CVOKString& text) override { return VOKLoadMapText(*this, text); }
+  // Only a map of exactly this kind is accepted (copied); anything else
+  // leaves the map empty with FALSE.
+  BOOL SetFrom(const CVOKObject* source) override {
+    if (source == this) return TRUE;
+    Clear();
+    if (source == nullptr || source->GetRuntimeClass() != GetRuntimeClass() || typeid(*source) != typeid(*this)) {
+      return FALSE;
+    }
+    CopyFrom(*static_cast<const CVOKMap*>(source));
+    return TRUE;
+  }
+  // Removes every pair, then stores each pair of the other in order; the
+  // owning variant stores copies of the other's value objects.
+  virtual INT CopyFrom(const CVOKMap& other) {
+    if (&other == this) return GetCount();
+    Empty();
+    for (INT i = 0; i < other.GetCount(); ++i) {
+      const Pair& pair = other.m_pairs[i];
+      if constexpr (Owning) {
+        V copy = nullptr;
+        if (pair.value != nullptr) {
+          copy = static_cast<V>(VOKCopyOwnedValue(pair.value));
+          if (copy == nullptr) continue;
+        }
+        SetAt(pair.key, copy);
+      } else {
+        SetAt(pair.key, pair.value);
+      }
+    }
+    return other.GetCount();
+  }
+
+  INT GetCount() const { return static_cast<INT>(m_pairs.GetSize()); }
+  K GetKeyAt(INT index) const { return IsIndex(index) ? m_pairs[index].key : K{}; }
+  V GetValueAt(INT index) const { return IsIndex(index) ? m_pairs[index].value : V{}; }
+  INT FindKey(const K& key) const {
+    for (INT i = 0; i < GetCount(); ++i) {
+      if (m_pairs[i].key == key) return i;
+    }
+    return -1;
+  }
+  // Replaces the value of a present key in place (null when a lock flag is
+  // set), or appends the pair; a pointer to the stored value.
+  V* SetAt(const K& key, const V& value) {
+    const INT index = FindKey(key);
+    if (index >= 0) {
+      if (m_lockSecond.GetValue() || m_lockFirst.GetValue()) return nullptr;
+      V& slot = m_pairs[index].value;
+      if constexpr (Owning) {
+        V before = slot;
+        slot = value;
+        if (before != nullptr && before != value) delete before;
+      } else {
+        slot = value;
+      }
+      return &slot;
+    }
+    return AppendNewKey(K(key), V(value));
+  }
+  // Appends the pair without looking for the key: the caller knows it is
+  // absent. Null when memory runs out.
+  V* AppendNewKey(K key, V value) {
+    const INT_PTR index = m_pairs.GetSize();
+    if (!m_pairs.SetSize(index + 1)) return nullptr;
+    Pair& pair = m_pairs[index];
+    pair.key = std::move(key);
+    pair.value = std::move(value);
+    return &pair.value;
+  }
+  template <class Out>
+  BOOL Lookup(const K& key, Out& out) const {
+    const INT index = FindKey(key);
+    if (index < 0) return FALSE;
+    out = m_pairs[index].value;
+    return TRUE;
+  }
+  BOOL HasKey(K key) const { return FindKey(key) >= 0 ? TRUE : FALSE; }
+  BOOL RemoveKey(const K& key) {
+    const INT index = FindKey(key);
+    if (index < 0) return FALSE;
+    V value = m_pairs[index].value;
+    m_pairs.RemoveAt(index);
+    if constexpr (Owning) delete value;
+    return TRUE;
+  }
+  // Deletes the value objects (owning variants) and removes every pair.
+  void DeleteAll() { Empty(); }
+  // The place where the key's value is stored; null and FALSE when absent.
+  BOOL LookupPlace(const K& key, V*& place) {
+    place = nullptr;
+    const INT index = FindKey(key);
+    if (index < 0) return FALSE;
+    place = &m_pairs[index].value;
+    return TRUE;
+  }
+  BOOL IsIndex(INT index) const { return (index >= 0 && index < GetCount()) ? TRUE : FALSE; }
+
+ protected:
+  void Empty() {
+    if constexpr (Owning) {
+      CArray<Pair> pairs;
+      pairs.Copy(m_pairs);
+      m_pairs.RemoveAll();
+      for (INT_PTR i = 0; i < pairs.GetSize(); ++i) delete pairs[i].value;
+    } else {
+      m_pairs.RemoveAll();
+    }
+  }
+
+  mBOOL m_lockFirst;
+  mBOOL m_lockSecond;
+  CArray<Pair> m_pairs;
+};
+
+class CVOKMapStringToString : public CVOKMap<CVOKString, CVOKString> {
+  DECLARE_DYNCREATE(CVOKMapStringToString)
+
+ public:
+  CVOKMapStringToString() = default;
+  using CVOKMap<CVOKString, CVOKString>::CopyFrom;
+
+  // Another string map is copied; otherwise the root's rule (an mNULL
+  // empties, a string is read as the map's text form).
+  BOOL SetFrom(const CVOKObject* source) override;
+  virtual INT CopyFromStringMap(const CVOKMapStringToString& other);
+  // Same keys (exactly) with values equal exactly or ignoring case, in any
+  // order.
+  virtual BOOL IsEqualTo(const CVOKMapStringToString& other) const;
+
+  // The key of the first value equal to the text; cleared and FALSE when none.
+  BOOL FindKeyOfValue(const CVOKString& value, CVOKString& key, BOOL exactCase) const;
+  // Key, separator (found ignoring case), value per element.
+  void SetFromArray(const CVOKArrayString& items, const CVOKString& separator);
+  // Key, separator, value per line; trimmed; lines with empty keys skipped.
+  void ParseLines(const CVOKString& text, const CVOKString& separator);
+};
+
+class CVOKMapStringResourceToStringResource : public CVOKMapStringToString {
+  DECLARE_DYNCREATE(CVOKMapStringResourceToStringResource)
+
+ public:
+  CVOKMapStringResourceToStringResource() = default;
+};
+
+class CVOKMapDWORDToDWORD : public CVOKMap<mDWORD, mDWORD> {
+  DECLARE_DYNCREATE(CVOKMapDWORDToDWORD)
+
+ public:
+  CVOKMapDWORDToDWORD() = default;
+};
+
+class CVOKMapDWORDToINT : public CVOKMap<mDWORD, mINT> {
+  DECLARE_DYNCREATE(CVOKMapDWORDToINT)
+
+ public:
+  CVOKMapDWORDToINT() = default;
+};
+
+// Kinds without a run-time record of their own (they report CVOKObject's).
+using CVOKMapINTToINT = CVOKMap<mINT, mINT>;
+using CVOKMapDWORDToBOOL = CVOKMap<mDWORD, mBOOL>;
+using CVOKMapDWORDToString = CVOKMap<mDWORD, CVOKString>;
+using CVOKMapDWORDToRect = CVOKMap<mDWORD, CVOKRect>;
+using CVOKMapStringToDWORD = CVOKMap<CVOKString, mDWORD>;
+using CVOKMapStringToPtr = CVOKMap<CVOKString, CVOKPtrVoid>;
+using CVOKMapStringToPtrPtr = CVOKMap<CVOKString, CVOKPtrPtrVoid>;
+using CVOKMapStringToObject = CVOKMap<CVOKString, CVOKPtrObject>;
+using CVOKMapStringToObjectOwning = CVOKMap<CVOKString, CVOKPtrObject, true>;
+using CVOKMapStringToArrayString = CVOKMap<CVOKString, CVOKPtrArrayString>;
+using CVOKMapStringToArrayStringOwning = CVOKMap<CVOKString, CVOKPtrArrayString, true>;
+using CVOKMapStringToAutoDeleteObject = CVOKMap<CVOKString, CVOKPtrPtrAutoDeleteObject>;
+using CVOKMapStringToAutoDeleteObjectOwning = CVOKMap<CVOKString, CVOKPtrPtrAutoDeleteObject, true>;
+using CVOKMapObjectToObject = CVOKMap<CVOKPtrObject, CVOKPtrObject>;
+using CVOKMapPtrToPtr = CVOKMap<CVOKPtrVoid, CVOKPtrVoid>;
+using CVOKMapPtrToString = CVOKMap<CVOKPtrVoid, CVOKString>;

@@ -1,0 +1,160 @@
+#include "core/strings/ascii.h"
+
+#include <cstring>
+#include <vector>
+
+#include "core/strings/string.h"
+#include "core/utility.h"
+#include "platform/nls/codepage.h"
+
+IMPLEMENT_DYNCREATE(CVOKStringASCII, CVOKObject)
+
+namespace {
+
+constexpr char16_t kPersistedPrefix[] = u"_ASCII";
+constexpr int kPersistedPrefixLength = 6;
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c; }
+
+std::string UpperCopy(const std::string& text) {
+  std::string copy(text);
+  for (char& c : copy) c = UpperAscii(c);
+  return copy;
+}
+
+}  // namespace
+
+CVOKStringASCII::CVOKStringASCII(LPCSTR text) {
+  if (text != nullptr) m_text = text;
+}
+
+CVOKStringASCII& CVOKStringASCII::operator=(const CVOKStringASCII& other) {
+  m_text = other.m_text;
+  return *this;
+}
+
+BOOL CVOKStringASCII::Clear() {
+  m_text.clear();
+  return TRUE;
+}
+
+BOOL CVOKStringASCII::IsEmpty() const { return m_text.empty() ? TRUE : FALSE; }
+
+BOOL CVOKStringASCII::SetFrom(const CVOKObject* source) {
+  const CVOKStringASCII* other = DYNAMIC_DOWNCAST(CVOKStringASCII, source);
+  if (other == nullptr) return FALSE;
+  m_text = other->m_text;
+  return TRUE;
+}
+
+void CVOKStringASCII::SetText(LPCSTR text) {
+  if (text == nullptr) {
+    m_text.clear();
+  } else {
+    m_text.assign(text);  // safe when text points into m_text
+  }
+}
+
+void CVOKStringASCII::Assign(const CVOKStringASCII& other) { m_text = other.m_text; }
+
+BOOL CVOKStringASCII::IsEqualToText(LPCSTR text) const {
+  return m_text == (text != nullptr ? text : "") ? TRUE : FALSE;
+}
+
+BOOL CVOKStringASCII::IsNotEqualTo(const CVOKStringASCII& other) const {
+  return m_text != other.m_text ? TRUE : FALSE;
+}
+
+CVOKStringASCII& CVOKStringASCII::AppendText(LPCSTR text) {
+  if (text != nullptr) m_text += std::string(text);  // a copy: text may point into m_text
+  return *this;
+}
+
+CVOKStringASCII& CVOKStringASCII::Append(const CVOKStringASCII& other) {
+  m_text += std::string(other.m_text);
+  return *this;
+}
+
+void CVOKStringASCII::SetBytes(const BYTE* bytes, SIZE_T count) {
+  if (bytes == nullptr || count == 0) {
+    m_text.clear();
+    return;
+  }
+  const void* zero = std::memchr(bytes, 0, count);
+  const SIZE_T length = zero != nullptr ? static_cast<SIZE_T>(static_cast<const BYTE*>(zero) - bytes) : count;
+  m_text.assign(reinterpret_cast<const char*>(bytes), length);
+}
+
+BOOL CVOKStringASCII::SetFromUnicode(LPCWSTR text, UINT codePage) {
+  if (codePage == 0 || text == nullptr) return FALSE;
+  const int needed = WideCharToMultiByte(codePage, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (needed <= 0) return FALSE;
+  std::vector<char> buffer;
+  try {
+    buffer.assign(static_cast<size_t>(needed) + 1, '\0');
+  } catch (...) {
+    return FALSE;
+  }
+  if (WideCharToMultiByte(codePage, 0, text, -1, buffer.data(), needed, nullptr, nullptr) == 0) return FALSE;
+  m_text.assign(buffer.data());
+  return TRUE;
+}
+
+BOOL CVOKStringASCII::HasHighCharacters() const {
+  for (const char c : m_text) {
+    if (static_cast<unsigned char>(c) > 0x7F) return TRUE;
+  }
+  return FALSE;
+}
+
+int CVOKStringASCII::Find(LPCSTR text, BOOL ignoreCase, int start) const {
+  if (text == nullptr || start < 0 || start > GetLength()) return -1;
+  const std::string needle(text);
+  const size_t exact = m_text.find(needle, static_cast<size_t>(start));
+  int found = exact == std::string::npos ? -1 : static_cast<int>(exact);
+  if (!ignoreCase) return found;
+  const size_t folded = UpperCopy(m_text).find(UpperCopy(needle), static_cast<size_t>(start));
+  if (folded != std::string::npos && (found == -1 || static_cast<int>(folded) < found)) {
+    found = static_cast<int>(folded);
+  }
+  return found;
+}
+
+BOOL CVOKStringASCII::WritePersistedText(CVOKString& out) const {
+  std::u16string text;
+  text.reserve(kPersistedPrefixLength + 2 * m_text.size());
+  text.append(kPersistedPrefix, kPersistedPrefixLength);
+  for (const char c : m_text) {
+    const auto b = static_cast<unsigned char>(c);
+    text += HexDigitChar(b >> 4);
+    text += HexDigitChar(b & 0x0F);
+  }
+  out = CString(std::move(text));
+  return TRUE;
+}
+
+BOOL CVOKStringASCII::ReadPersistedText(const CVOKString& text) {
+  Clear();
+  // Read through a view: the caller's string stays as it is.
+  const std::u16string_view given = text.GetCString().view();
+  if (given.size() < static_cast<size_t>(kPersistedPrefixLength) ||
+      CString(given.substr(0, kPersistedPrefixLength)).CompareNoCase(kPersistedPrefix) != 0) {
+    return FALSE;
+  }
+  // The digits read as the byte block's hexadecimal text does (an odd count
+  // as if "0" stood in front); the text ends at the first zero byte.
+  const std::u16string_view digits = given.substr(kPersistedPrefixLength);
+  const size_t odd = digits.size() % 2;
+  size_t next = 0;
+  std::string bytes;
+  bytes.reserve((digits.size() + 1) / 2);
+  while (next < digits.size()) {
+    unsigned hi = 0;
+    if (next > 0 || odd == 0) hi = HexDigitValue(digits[next++]);
+    const auto b = static_cast<char>(16 * hi + HexDigitValue(digits[next++]));
+    if (b == 0) break;
+    bytes += b;
+  }
+  m_text = std::move(bytes);
+  return TRUE;
+}

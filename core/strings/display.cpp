@@ -1,0 +1,115 @@
+// Display formats of wide strings, and the URL and hyperlink forms.
+#include "core/strings/display.h"
+
+#include "core/utility.h"
+
+namespace {
+
+constexpr char16_t kBackslash[] = u"\\";
+constexpr char16_t kSlash[] = u"/";
+
+bool IsNamed(const CString& format, LPCWSTR name) {
+  return format.Compare(name) == 0 || format.CompareNoCase(name) == 0;
+}
+
+// The rest of the format name after its prefix, with the ASCII letters
+// lower-cased; false when the name does not start with the prefix.
+bool SchemeAfter(const CString& format, LPCWSTR prefix, CVOKString& scheme) {
+  const CVOKString name(format);
+  if (!name.StartsWith(CVOKString(prefix), TRUE)) return false;
+  CString rest = format.Mid(AfxWideLength(prefix));
+  rest.MakeLower();
+  scheme = rest;
+  return true;
+}
+
+CString EscapeHtml(const CString& text) {
+  CString out;
+  for (const WCHAR ch : text.view()) {
+    switch (ch) {
+      case u'&':
+        out += u"&amp;";
+        break;
+      case u'<':
+        out += u"&lt;";
+        break;
+      case u'>':
+        out += u"&gt;";
+        break;
+      case u'"':
+        out += u"&quot;";
+        break;
+      default:
+        out += ch;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+BOOL CVOKString::GetDisplayText(CVOKString& out, const CString& format) const {
+  if (format.IsEmpty()) {
+    out.m_text = m_text;
+    return TRUE;
+  }
+  if (IsNamed(format, u"BackslashesDouble")) {
+    CString doubled = m_text;
+    doubled.Replace(u"\\", u"\\\\");
+    out.m_text = doubled;
+    return TRUE;
+  }
+  if (IsNamed(format, u"UnicodeHex")) {
+    const int length = GetLength();
+    CString hex;
+    LPWSTR p = hex.GetBufferSetLength(length * 4);
+    for (int i = 0; i < length; ++i) {
+      const WCHAR unit = m_text.GetAt(i);
+      const BYTE low = LOBYTE(unit);
+      const BYTE high = HIBYTE(unit);
+      *p++ = HexDigitChar(low >> 4);
+      *p++ = HexDigitChar(low & 0xF);
+      *p++ = HexDigitChar(high >> 4);
+      *p++ = HexDigitChar(high & 0xF);
+    }
+    out.m_text = hex;
+    return TRUE;
+  }
+  CVOKString scheme;
+  if (SchemeAfter(format, u"URL", scheme)) {
+    out = MakeUrlText(*this, scheme);
+    return TRUE;
+  }
+  if (SchemeAfter(format, u"HTMLHyperlink", scheme)) {
+    out = MakeHyperlinkText(*this, scheme, CVOKString());
+    return TRUE;
+  }
+  return FALSE;
+}
+
+CVOKString MakeUrlText(const CVOKString& text, const CVOKString& scheme) {
+  CString copy = text.GetCString();
+  copy.Replace(u'\\', u'/');
+  if (copy.Left(2) == CString(u"//")) copy.Insert(0, u'/');
+  return CVOKString(scheme.GetCString() + u"://" + copy);
+}
+
+CVOKString MakeHyperlinkText(const CVOKString& text, const CVOKString& scheme, const CVOKString& linkText) {
+  const CVOKString shown = linkText.IsEmpty() ? GetLastPathElement(text) : linkText;
+  const CString url = MakeUrlText(text, scheme).GetCString();
+  return CVOKString(u"<a href=\"" + EscapeHtml(url) + u"\">" + EscapeHtml(shown.GetCString()) + u"</a>");
+}
+
+CVOKString GetLastPathSeparator(const CVOKString& text) {
+  const int backslash = text.FindLast(CVOKString(kBackslash), -1, TRUE);
+  const int slash = text.FindLast(CVOKString(kSlash), -1, TRUE);
+  if (backslash == -1 && slash == -1) return CVOKString();
+  return CVOKString(backslash > slash ? kBackslash : kSlash);
+}
+
+CVOKString GetLastPathElement(const CVOKString& text) {
+  const CVOKString separator = GetLastPathSeparator(text);
+  if (separator.IsEmpty()) return text;
+  CVOKString head(text);
+  return head.SplitAtLast(separator, FALSE);
+}

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include "core/containers/map.h"
+#include "core/strings/array_string.h"
+#include "core/values.h"
+
+namespace {
+
+class CountedValue : public mDWORD {
+  DECLARE_DYNCREATE(CountedValue)
+
+ public:
+  CountedValue() { ++live; }
+  ~CountedValue() override { --live; }
+  static int live;
+};
+int CountedValue::live = 0;
+IMPLEMENT_DYNCREATE(CountedValue, mDWORD)
+
+TEST(MapTest, PairsKeepTheirOrderAndKeysAreExact) {
+  CVOKMapStringToString map;
+  map.SetAt(u"a", u"1");
+  map.SetAt(u"b", u"2");
+  map.SetAt(u"a", u"3");
+  ASSERT_EQ(map.GetCount(), 2);
+  EXPECT_EQ(map.GetKeyAt(0), u"a");
+  EXPECT_EQ(map.GetValueAt(0), u"3");
+  EXPECT_EQ(map.GetKeyAt(-1), u"");
+  EXPECT_EQ(map.GetValueAt(2), u"");
+  EXPECT_FALSE(map.HasKey(u"A"));
+  CVOKString out(u"kept");
+  EXPECT_FALSE(map.Lookup(u"A", out));
+  EXPECT_EQ(out.GetCString(), u"kept");
+  EXPECT_TRUE(map.Lookup(u"b", out));
+  EXPECT_EQ(out.GetCString(), u"2");
+
+  map.SetAt(u"c", u"4");
+  EXPECT_TRUE(map.RemoveKey(u"a"));
+  EXPECT_FALSE(map.RemoveKey(u"a"));
+  EXPECT_EQ(map.GetKeyAt(0), u"b");
+  EXPECT_EQ(map.GetKeyAt(1), u"c");
+
+  CVOKMapDWORDToDWORD numbers;
+  EXPECT_EQ(numbers.GetValueAt(0), 0u);
+  DWORD* place = nullptr;
+  numbers.SetAt(1, 10);
+  EXPECT_TRUE(numbers.LookupPlace(1, place));
+  *place = 11;
+  DWORD value = 0;
+  EXPECT_TRUE(numbers.Lookup(1, value));
+  EXPECT_EQ(value, 11u);
+}
+
+TEST(MapTest, StringMapOperations) {
+  CVOKMapStringToString map;
+  map.SetAt(u"1", u"x");
+  map.SetAt(u"2", u"ABC");
+  CVOKString key(u"old");
+  EXPECT_TRUE(map.FindKeyOfValue(CVOKString(u"abc"), key, FALSE));
+  EXPECT_EQ(key.GetCString(), u"2");
+  EXPECT_FALSE(map.FindKeyOfValue(CVOKString(u"abc"), key, TRUE));
+  EXPECT_TRUE(key.IsEmpty());
+
+  CVOKMapStringToString a, b, c;
+  a.SetAt(u"a", u"X");
+  a.SetAt(u"b", u"y");
+  b.SetAt(u"b", u"Y");
+  b.SetAt(u"a", u"x");
+  EXPECT_TRUE(a.IsEqualTo(b));
+  c.SetAt(u"A", u"x");
+  c.SetAt(u"b", u"y");
+  EXPECT_FALSE(a.IsEqualTo(c));
+
+  CVOKArrayString items;
+  items.Add(u"k=v");
+  items.Add(u"bare");
+  items.Add(u"k=w=z");
+  CVOKMapStringToString fromArray;
+  fromArray.SetFromArray(items, CVOKString(u"="));
+  ASSERT_EQ(fromArray.GetCount(), 2);
+  EXPECT_EQ(fromArray.GetValueAt(0), u"w=z");
+  EXPECT_EQ(fromArray.GetValueAt(1), u"");
+
+  CVOKMapStringToString lines;
+  lines.ParseLines(CVOKString(u" a = 1 \r\n\r\n =skipped\nb:2\nc=3"), CVOKString(u"="));
+  ASSERT_EQ(lines.GetCount(), 3);
+  EXPECT_EQ(lines.GetKeyAt(0), u"a");
+  EXPECT_EQ(lines.GetValueAt(0), u"1");
+  EXPECT_EQ(lines.GetKeyAt(1), u"b:2");
+  EXPECT_EQ(lines.GetValueAt(2), u"3");
+}
+
+TEST(MapTest, AssignmentAcceptsOnlyItsOwnKind) {
+  CVOKMapDWORDToDWORD dwords;
+  dwords.SetAt(1, 2);
+  CVOKMapDWORDToINT ints;
+  ints.SetAt(1, -2);
+  EXPECT_FALSE(dwords.SetFrom(&ints));
+  EXPECT_TRUE(dwords.IsEmpty());
+  CVOKMapDWORDToDWORD other;
+  other.SetAt(3, 4);
+  other.SetAt(1, 2);
+  EXPECT_TRUE(dwords.SetFrom(&other));
+  EXPECT_EQ(dwords.GetKeyAt(1), 1u);
+
+  // Kinds without records of their own are told apart as well.
+  CVOKMapINTToINT intToInt;
+  CVOKMapDWORDToBOOL dwordToBool;
+  dwordToBool.SetAt(1, TRUE);
+  EXPECT_FALSE(intToInt.SetFrom(&dwordToBool));
+
+  CVOKMapStringResourceToStringResource resources;
+  resources.SetAt(u"k", u"v");
+  CVOKMapStringToString strings;
+  EXPECT_TRUE(strings.SetFrom(&resources));
+  EXPECT_EQ(strings.GetCount(), 1);
+  CVOKString text;
+  ASSERT_TRUE(resources.SaveToText(text));
+  EXPECT_TRUE(strings.SetFrom(&text));
+  EXPECT_EQ(strings.GetValueAt(0), u"v");
+  const mDWORD number(1);
+  EXPECT_FALSE(strings.SetFrom(&number));
+  EXPECT_TRUE(strings.IsEmpty());
+}
+
+// The owning variants delete a value when it is replaced, removed, cleared
+// or goes with the map; the plain ones never do.
+TEST(MapTest, OwningVariantsDeleteTheirValues) {
+  CountedValue::live = 0;
+  {
+    CVOKMapStringToObjectOwning owning;
+    owning.SetAt(u"a", new CountedValue);
+    owning.SetAt(u"b", new CountedValue);
+    owning.SetAt(u"c", new CountedValue);
+    EXPECT_EQ(CountedValue::live, 3);
+    owning.SetAt(u"a", new CountedValue);  // replaces: the old value goes
+    EXPECT_EQ(CountedValue::live, 3);
+    CVOKObject* kept = owning.GetValueAt(1);
+    owning.SetAt(u"b", kept);  // the same object again: kept
+    EXPECT_EQ(CountedValue::live, 3);
+    EXPECT_TRUE(owning.RemoveKey(u"b"));
+    EXPECT_EQ(CountedValue::live, 2);
+
+    CVOKMapStringToObjectOwning copy;
+    copy.SetFrom(&owning);  // copies the value objects
+    EXPECT_EQ(CountedValue::live, 4);
+    EXPECT_NE(copy.GetValueAt(0), owning.GetValueAt(0));
+    copy.Clear();
+    EXPECT_EQ(CountedValue::live, 2);
+  }
+  EXPECT_EQ(CountedValue::live, 0);
+
+  CountedValue a;
+  {
+    CVOKMapStringToObject plain;
+    plain.SetAt(u"a", &a);
+    plain.Clear();
+    plain.SetAt(u"a", &a);
+  }
+  EXPECT_EQ(CountedValue::live, 1);
+}
+
+TEST(MapTest, RectangleValuesHaveNoTextForm) {
+  CVOKMapDWORDToRect rects;
+  rects.SetAt(1, VOKRectRaw{1, 2, 3, 4});
+  EXPECT_EQ(rects.GetValueAt(0).bottom, 4);
+  EXPECT_EQ(rects.GetValueAt(1), VOKRectRaw{});
+  CVOKString text;
+  EXPECT_FALSE(rects.SaveToText(text));
+  CVOKMapDWORDToRect copy;
+  EXPECT_TRUE(copy.SetFrom(&rects));
+  EXPECT_EQ(copy.GetValueAt(0), rects.GetValueAt(0));
+}
+
+}  // namespace

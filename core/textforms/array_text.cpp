@@ -1,0 +1,84 @@
+#include "core/textforms/array_text.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/containers/array.h"
+#include "core/containers/ptr.h"
+
+namespace {
+
+// A new object of the element class for carrying element texts.
+std::unique_ptr<CVOKObject> MakeScratchElement(const CVOKArray& array) {
+  return std::unique_ptr<CVOKObject>(VOKCreateObjectOfClass(array.GetKnownElementClass(), nullptr));
+}
+
+}  // namespace
+
+BOOL CVOKArray::SaveToText(CVOKString& out) const {
+  std::unique_ptr<CVOKObject> scratch = MakeScratchElement(*this);
+  if (scratch == nullptr) return FALSE;
+  std::u16string text(1, kVOKArrayTextStart);
+  CVOKString elementText;
+  INT written = 0;
+  for (INT i = 0; i < GetCount(); ++i) {
+    scratch->Clear();
+    elementText.Clear();
+    if (!GetAt(i, scratch.get()) || !scratch->SaveToText(elementText)) return FALSE;
+    const std::u16string_view piece = elementText.GetCString().view();
+    if (piece.find(kVOKArrayTextSeparator) != std::u16string_view::npos) return FALSE;
+    if (i > 0) text.push_back(kVOKArrayTextSeparator);
+    text.append(piece);
+    ++written;
+  }
+  // One element with an empty text would read back as no element at all.
+  if (written == 1 && text.size() == 1) return FALSE;
+  out = CString(std::move(text));
+  return TRUE;
+}
+
+BOOL CVOKArray::LoadFromText(const CVOKString& in) {
+  const CString copy = in.GetCString();  // `in` may be an element of this array
+  Clear();
+  std::unique_ptr<CVOKObject> scratch = MakeScratchElement(*this);
+  if (scratch == nullptr) return FALSE;
+
+  std::u16string_view text = copy.view();
+  std::u16string_view separator;
+  std::u16string_view wrapper;
+  if (!text.empty() && text.front() == kVOKArrayTextStart) {
+    text.remove_prefix(1);
+    separator = std::u16string_view(&kVOKArrayTextSeparator, 1);
+  } else {
+    separator = kVOKArrayLegacySeparator;
+    wrapper = kVOKArrayLegacyWrapper;
+    const std::u16string_view prefix(kVOKArrayLegacyPrefix);
+    if (text.substr(0, prefix.size()) == prefix) text.remove_prefix(prefix.size());
+  }
+  if (text.empty()) return TRUE;
+
+  INT pieces = 1;
+  for (size_t at = text.find(separator); at != std::u16string_view::npos; at = text.find(separator, at + separator.size())) {
+    ++pieces;
+  }
+  ExpectElements(pieces);
+  BOOL complete = TRUE;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find(separator, start);
+    std::u16string_view piece = text.substr(start, end == std::u16string_view::npos ? text.npos : end - start);
+    if (!wrapper.empty()) {
+      if (piece.substr(0, wrapper.size()) == wrapper) piece.remove_prefix(wrapper.size());
+      if (piece.size() >= wrapper.size() && piece.substr(piece.size() - wrapper.size()) == wrapper) {
+        piece.remove_suffix(wrapper.size());
+      }
+    }
+    scratch->Clear();
+    if (!scratch->LoadFromText(CVOKString(CString(piece))) || !AddObject(scratch.get())) complete = FALSE;
+    if (end == std::u16string_view::npos) break;
+    start = end + separator.size();
+  }
+  ExpectElements(0);
+  return complete;
+}
