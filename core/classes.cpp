@@ -2,10 +2,25 @@
 
 #include <iterator>
 
+#include "core/binary/binary.h"
+#include "core/binary/binary_set.h"
+#include "core/binary/guid.h"
+#include "core/binary/rect.h"
+#include "core/binary/variant.h"
+#include "core/containers/array.h"
+#include "core/containers/array_owned.h"
+#include "core/containers/array_ptr.h"
+#include "core/containers/map.h"
+#include "core/containers/ptr.h"
 #include "core/object.h"
 #include "core/scoped_value.h"
+#include "core/strings/array_string.h"
+#include "core/strings/array_string_ascii.h"
+#include "core/strings/ascii.h"
 #include "core/strings/resource.h"
 #include "core/strings/string.h"
+#include "core/strings/unicode_or_ascii.h"
+#include "core/strings/utf8.h"
 #include "core/time/time.h"
 #include "core/values.h"
 
@@ -45,6 +60,50 @@ constinit const CRuntimeClass* const kCoreClasses[] = {
     RUNTIME_CLASS(mCOLOURREF),
     RUNTIME_CLASS(mLONGPTR),
     RUNTIME_CLASS(mHMODULE),
+    RUNTIME_CLASS(CVOKArray),
+    RUNTIME_CLASS(CVOKArrayBYTE),
+    RUNTIME_CLASS(CVOKArrayBinary),
+    RUNTIME_CLASS(CVOKArrayDWORD),
+    RUNTIME_CLASS(CVOKArrayDWORD64),
+    RUNTIME_CLASS(CVOKArrayDWORDConfigID),
+    RUNTIME_CLASS(CVOKArrayLONG),
+    RUNTIME_CLASS(CVOKArrayLPWSTR),
+    RUNTIME_CLASS(CVOKArrayLPWSTRDirect),
+    RUNTIME_CLASS(CVOKArrayObject),
+    RUNTIME_CLASS(CVOKArrayPtr),
+    RUNTIME_CLASS(CVOKArrayPtrAutoDeleteObject),
+    RUNTIME_CLASS(CVOKArrayPtrObject),
+    RUNTIME_CLASS(CVOKArrayPtrRuntimeClass),
+    RUNTIME_CLASS(CVOKArraySBinary),
+    RUNTIME_CLASS(CVOKArraySID),
+    RUNTIME_CLASS(CVOKArrayString),
+    RUNTIME_CLASS(CVOKArrayStringASCII),
+    RUNTIME_CLASS(CVOKArrayStringArray),
+    RUNTIME_CLASS(CVOKArrayStringResource),
+    RUNTIME_CLASS(CVOKArrayStringUnicodeOrASCII),
+    RUNTIME_CLASS(CVOKBinary),
+    RUNTIME_CLASS(CVOKBinarySet),
+    RUNTIME_CLASS(CVOKExcludeObjects),
+    RUNTIME_CLASS(CVOKGUID),
+    RUNTIME_CLASS(CVOKGUIDBinarySet),
+    RUNTIME_CLASS(CVOKMapDWORDToDWORD),
+    RUNTIME_CLASS(CVOKMapDWORDToINT),
+    RUNTIME_CLASS(CVOKMapStringResourceToStringResource),
+    RUNTIME_CLASS(CVOKMapStringToString),
+    RUNTIME_CLASS(CVOKPtr),
+    RUNTIME_CLASS(CVOKPtrArrayString),
+    RUNTIME_CLASS(CVOKPtrAutoDeleteObject),
+    RUNTIME_CLASS(CVOKPtrObject),
+    RUNTIME_CLASS(CVOKPtrPtrAutoDeleteObject),
+    RUNTIME_CLASS(CVOKPtrPtrVoid),
+    RUNTIME_CLASS(CVOKPtrRuntimeClass),
+    RUNTIME_CLASS(CVOKPtrVoid),
+    RUNTIME_CLASS(CVOKRect),
+    RUNTIME_CLASS(CVOKSID),
+    RUNTIME_CLASS(CVOKStringASCII),
+    RUNTIME_CLASS(CVOKStringUTF8),
+    RUNTIME_CLASS(CVOKStringUnicodeOrASCII),
+    RUNTIME_CLASS(CVOKVariant),
 };
 
 }  // namespace

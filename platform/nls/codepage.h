@@ -14,6 +14,7 @@
 // both into a failure with ERROR_NO_UNICODE_TRANSLATION.
 #pragma once
 
+#include "platform/win32/errors.h"
 #include "platform/win32/types.h"
 
 constexpr UINT CP_ACP = 0;
@@ -27,8 +28,6 @@ constexpr DWORD MB_PRECOMPOSED = 0x00000001;
 constexpr DWORD MB_ERR_INVALID_CHARS = 0x00000008;
 constexpr DWORD WC_ERR_INVALID_CHARS = 0x00000080;
 constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x00000400;
-
-constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
 
 // The ANSI code page (1252) and the OEM code page (437).
 UINT GetACP() noexcept;

@@ -3,6 +3,7 @@
 // 32-bit sub-authorities in the machine's byte order (little-endian).
 #pragma once
 
+#include "platform/win32/errors.h"
 #include "platform/win32/types.h"
 
 using PSID = void*;
@@ -23,8 +24,6 @@ constexpr BYTE SID_REVISION = 1;
 constexpr BYTE SID_MAX_SUB_AUTHORITIES = 15;
 // The size of a SID with the most sub-authorities.
 constexpr DWORD SECURITY_MAX_SID_SIZE = 8 + 4 * SID_MAX_SUB_AUTHORITIES;
-
-constexpr DWORD ERROR_INVALID_SID = 1337;
 
 // TRUE for a SID of revision 1 with at most 15 sub-authorities.
 BOOL IsValidSid(PSID sid) noexcept;

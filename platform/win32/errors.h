@@ -43,9 +43,11 @@ constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
 constexpr DWORD ERROR_DIRECTORY = 267;
 constexpr DWORD ERROR_NOACCESS = 998;
 constexpr DWORD ERROR_INVALID_FLAGS = 1004;
+constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
 constexpr DWORD ERROR_NOT_FOUND = 1168;
 constexpr DWORD ERROR_CANCELLED = 1223;
 constexpr DWORD ERROR_NONE_MAPPED = 1332;
+constexpr DWORD ERROR_INVALID_SID = 1337;
 constexpr DWORD ERROR_TIMEOUT = 1460;
 
 // The calling thread's last error. A new thread starts with ERROR_SUCCESS.

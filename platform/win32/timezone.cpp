@@ -288,7 +288,7 @@ struct PinnedZone {
 
 std::mutex g_mutex;
 PinnedZone* g_pinned = nullptr;
-// Zones read from the environment or the system, by their specification.
+// Zones read from the environment or the system, by their TZ text.
 std::map<std::string, std::optional<TIME_ZONE_INFORMATION>>* g_cache = nullptr;
 
 std::optional<TIME_ZONE_INFORMATION> CurrentZone() {

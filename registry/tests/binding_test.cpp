@@ -13,6 +13,7 @@
 #include "core/classes.h"
 #include "core/seams.h"
 #include "core/strings/string.h"
+#include "core/binary/rect.h"
 #include "core/values.h"
 #include "registry/class_registry.h"
 
@@ -124,7 +125,7 @@ TEST_F(CoreBindingTest, ValueClassesAnswerTheirIDsAndNames) {
       {u"boolean", nullptr},                   {u"BOOLEAN", nullptr},
       {u"string", nullptr},                    {u"mBOOL", nullptr},
       {u"", nullptr},                          {u"0", nullptr},
-      {u"Rectangle", nullptr},  // CVOKRect is not built yet
+      {u"Rectangle", RUNTIME_CLASS(CVOKRect)},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(ClassRegistryFindClass(CString(cases[i].reference)), cases[i].expected) << "case " << i;
@@ -181,7 +182,8 @@ TEST_F(CoreBindingTest, StartUpReportsThePendingRows) {
   EXPECT_NE(report.find("directory: 117 of 117 classes not built; CZIBVOKADOptionsGlobal, CZWTVOKADOptionsGlobal, "
                         "CZAVOKADContainerGroupsGet, ..."),
             std::string::npos);
-  EXPECT_NE(report.find("core library values: "), std::string::npos);
+  // The core builds every class of its own list.
+  EXPECT_EQ(report.find("core library values: "), std::string::npos);
   // At most one line per table, each for a table with pending rows.
   EXPECT_LE(static_cast<size_t>(std::count(report.begin(), report.end(), '\n')), 12u);
 }
