@@ -2,20 +2,10 @@
 
 #include "core/containers/map.h"
 #include "core/strings/array_string.h"
+#include "core/tests/counted_value.h"
 #include "core/values.h"
 
 namespace {
-
-class CountedValue : public mDWORD {
-  DECLARE_DYNCREATE(CountedValue)
-
- public:
-  CountedValue() { ++live; }
-  ~CountedValue() override { --live; }
-  static int live;
-};
-int CountedValue::live = 0;
-IMPLEMENT_DYNCREATE(CountedValue, mDWORD)
 
 TEST(MapTest, PairsKeepTheirOrderAndKeysAreExact) {
   CVOKMapStringToString map;

@@ -8,24 +8,13 @@
 #include "core/containers/ptr.h"
 #include "core/seams.h"
 #include "core/strings/string.h"
+#include "core/tests/counted_value.h"
 #include "core/values.h"
 #include "platform/win32/clock.h"
 
 namespace {
 
 // Counts its live instances, to see what owning holders delete.
-class CountedValue : public mDWORD {
-  DECLARE_DYNCREATE(CountedValue)
-
- public:
-  CountedValue() { ++live; }
-  CountedValue(const CountedValue& other) : mDWORD(other) { ++live; }
-  ~CountedValue() override { --live; }
-  static int live;
-};
-int CountedValue::live = 0;
-IMPLEMENT_DYNCREATE(CountedValue, mDWORD)
-
 // A class whose factory gives null.
 class NotCreatable : public CVOKObject {
   DECLARE_DYNAMIC(NotCreatable)

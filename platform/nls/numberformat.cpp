@@ -139,6 +139,32 @@ bool CheckCall(DWORD flags, bool withRecord, LPCWSTR value, LPWSTR out, int outS
   return true;
 }
 
+// The locale's own number or currency settings; FALSE (invalid parameter)
+// for a locale without a record.
+bool LocaleSettings(LCID locale, bool currency, nls::NumberSettings& settings, std::u16string& negativeSign) {
+  const nls::LocaleData* d = nls::FindLocale(locale);
+  if (d == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  settings = currency ? d->currency : d->number;
+  negativeSign = d->negativeSign;
+  return true;
+}
+
+// The formatted magnitude of a plain number text; FALSE (invalid parameter)
+// for a text that is not one.
+bool FormatValue(LPCWSTR value, const nls::NumberSettings& settings, bool& negative, bool& isZero,
+                 std::u16string& magnitude) {
+  std::u16string integer, fraction;
+  if (!ParseNumber(value, negative, integer, fraction)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  magnitude = FormatMagnitude(integer, fraction, settings, isZero);
+  return true;
+}
+
 }  // namespace
 
 int GetNumberFormatW(LCID locale, DWORD flags, LPCWSTR value, const NUMBERFMTW* format, LPWSTR out, int outSize) {
@@ -150,23 +176,13 @@ int GetNumberFormatW(LCID locale, DWORD flags, LPCWSTR value, const NUMBERFMTW* 
       SetLastError(ERROR_INVALID_PARAMETER);
       return 0;
     }
-  } else {
-    const nls::LocaleData* d = nls::FindLocale(locale);
-    if (d == nullptr) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return 0;
-    }
-    settings = d->number;
-    negativeSign = d->negativeSign;
-  }
-  bool negative = false;
-  std::u16string integer, fraction;
-  if (!ParseNumber(value, negative, integer, fraction)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
+  } else if (!LocaleSettings(locale, false, settings, negativeSign)) {
     return 0;
   }
+  bool negative = false;
   bool isZero = false;
-  std::u16string number = FormatMagnitude(integer, fraction, settings, isZero);
+  std::u16string number;
+  if (!FormatValue(value, settings, negative, isZero, number)) return 0;
   if (negative && !isZero) {
     switch (settings.negativeOrder) {
       case 0: number = u"(" + number + u")"; break;
@@ -194,23 +210,13 @@ int GetCurrencyFormatW(LCID locale, DWORD flags, LPCWSTR value, const CURRENCYFM
     }
     settings.positiveOrder = format->PositiveOrder;
     settings.symbol = format->lpCurrencySymbol;
-  } else {
-    const nls::LocaleData* d = nls::FindLocale(locale);
-    if (d == nullptr) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return 0;
-    }
-    settings = d->currency;
-    negativeSign = d->negativeSign;
-  }
-  bool negative = false;
-  std::u16string integer, fraction;
-  if (!ParseNumber(value, negative, integer, fraction)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
+  } else if (!LocaleSettings(locale, true, settings, negativeSign)) {
     return 0;
   }
+  bool negative = false;
   bool isZero = false;
-  const std::u16string n = FormatMagnitude(integer, fraction, settings, isZero);
+  std::u16string n;
+  if (!FormatValue(value, settings, negative, isZero, n)) return 0;
   const std::u16string& c = settings.symbol;
   const std::u16string& m = negativeSign;
   std::u16string text;

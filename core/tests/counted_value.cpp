@@ -1,0 +1,4 @@
+#include "core/tests/counted_value.h"
+
+int CountedValue::live = 0;
+IMPLEMENT_DYNCREATE(CountedValue, mDWORD)
