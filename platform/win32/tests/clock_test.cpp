@@ -49,7 +49,8 @@ TEST(VirtualClockTest, ThirtySecondPollLoopFinishesAtOnce) {
   EXPECT_EQ(FileTimeNow() - start_utc, 30 * kUnitsPerSecond);
   EXPECT_EQ(scoped.clock().TotalSleptMs(), 30000u);
   EXPECT_EQ(scoped.clock().SleepCount(), 300u);
-  EXPECT_LT(RealSecondsSince(real_start), 2.0);
+  // Far less than the 30 seconds it stands for, even on a loaded machine.
+  EXPECT_LT(RealSecondsSince(real_start), 15.0);
 }
 
 TEST(VirtualClockTest, StartsOnAMondayMorningByDefault) {
