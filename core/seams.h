@@ -53,6 +53,11 @@ class IVOKApplication {
   // Copies the error records of the resources' last failure to the error
   // block (an info block); the default has none to copy.
   virtual void CopyErrorsTo(CVOKObject* errorBlock) const;
+
+  // --- The service log ----------------------------------------------------
+  // Appends one line to the service log (the application adds the date and
+  // time); the default writes nothing.
+  virtual void WriteLogLine(const CString& line) { (void)line; }
 };
 
 // Installs the application (null removes it); answers the previous one.
