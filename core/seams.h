@@ -111,6 +111,10 @@ struct VOKUpperLayerClasses {
   // Records the general failure on an error block (an info block); installed
   // by the info-block layer. Until then nothing is recorded.
   void (*recordGeneralFailure)(CVOKObject* errorBlock) = nullptr;
+  // Writes the service-log report of an access violation caught at the
+  // address while working on the object (the info-block layer's error
+  // report, with an empty message text). Until installed nothing is written.
+  void (*reportAccessViolation)(const void* address, const CVOKObject* object) = nullptr;
 };
 
 VOKUpperLayerClasses& UpperLayerClasses();
