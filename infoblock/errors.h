@@ -15,6 +15,7 @@
 
 #include "core/containers/array.h"
 #include "core/object.h"
+#include "platform/com/fault.h"
 
 class CVOKArrayObject;
 class CVOKArrayPtr;
@@ -60,11 +61,13 @@ BOOL IsFailedResult(LONG result);
 // The framework code that stands for an HTTP status.
 DWORD HttpStatusErrorCode(DWORD status);
 
-// What ReportAccessViolation is told about the caught fault.
-struct VOKExceptionInfo {
-  DWORD code = 0;               // the exception code (0xC0000005 for an access violation)
-  const void* address = nullptr;  // where it happened
-};
+// The message source of a library stub (the class ID a code type names),
+// installed by the layer that keeps the application-wide stubs. It answers
+// FALSE when no stub of that class exists; otherwise TRUE with the framework
+// code the stub maps the code to (0 for none) and the stub's module (null
+// when it has none).
+using VOKLibraryStubMessageSource = BOOL (*)(DWORD stubClassId, DWORD code, DWORD* frameworkCode, HMODULE* module);
+VOKLibraryStubMessageSource SetLibraryStubMessageSource(VOKLibraryStubMessageSource source);
 
 class CVOKErrors : public CVOKBase {
   DECLARE_DYNCREATE(CVOKErrors)
@@ -155,7 +158,7 @@ class CVOKErrors : public CVOKBase {
   // Writes the two service-log lines of a caught access violation (the
   // object's class ID when it is an info block, the text, the addresses);
   // answers VOK_EXCEPTION_EXECUTE_HANDLER.
-  static LONG ReportAccessViolation(const VOKExceptionInfo* info, const CString& text, const CVOKObject* object);
+  static LONG ReportAccessViolation(const platform::SimulatedFault* info, const CString& text, const CVOKObject* object);
 
  protected:
   // A scope writes its codes through these.

@@ -261,3 +261,9 @@ DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languag
   target[length] = u'\0';
   return static_cast<DWORD>(length);
 }
+
+// The linker marks the start of the executable's image; for a position
+// independent executable that is its load address.
+extern "C" char __executable_start;  // NOLINT: linker-provided symbol
+
+const void* GetExecutableLoadAddress() { return &__executable_start; }

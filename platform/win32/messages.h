@@ -59,3 +59,7 @@ HMODULE GetMessageModule(LPCWSTR fileName);
 // FORMAT_MESSAGE_IGNORE_INSERTS fails with ERROR_INVALID_PARAMETER.
 DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPWSTR buffer, DWORD size,
                      void* arguments);
+
+// The address at which the running executable is loaded; fault reports show
+// fault addresses relative to it.
+const void* GetExecutableLoadAddress();

@@ -104,4 +104,12 @@ TEST(MessagesTest, InsertsNeedTheIgnoreFlag) {
   EXPECT_NE(std::u16string(buffer).find(u"%1"), std::u16string::npos);
 }
 
+TEST(MessagesTest, ExecutableLoadAddressLiesBelowItsCode) {
+  const auto base = reinterpret_cast<ULONG_PTR>(GetExecutableLoadAddress());
+  const auto code = reinterpret_cast<ULONG_PTR>(&Fetch);
+  EXPECT_NE(base, 0u);
+  EXPECT_LT(base, code);
+  EXPECT_EQ(base, reinterpret_cast<ULONG_PTR>(GetExecutableLoadAddress()));
+}
+
 }  // namespace
