@@ -434,6 +434,11 @@ LONG CVOKErrors::ReportAccessViolation(const platform::SimulatedFault* info, con
   return VOK_EXCEPTION_EXECUTE_HANDLER;
 }
 
+void VOKReportAccessViolationAt(const void* address, const CVOKObject* object) {
+  const platform::SimulatedAccessViolation fault(address);
+  CVOKErrors::ReportAccessViolation(&fault, CString(), object);
+}
+
 // --- CVOKErrorScope ----------------------------------------------------------------------------
 
 CVOKErrorScope::CVOKErrorScope(CVOKErrors* owner, CVOKArrayDWORD contextCodes, const CVOKObject* source)

@@ -69,6 +69,11 @@ DWORD HttpStatusErrorCode(DWORD status);
 using VOKLibraryStubMessageSource = BOOL (*)(DWORD stubClassId, DWORD code, DWORD* frameworkCode, HMODULE* module);
 VOKLibraryStubMessageSource SetLibraryStubMessageSource(VOKLibraryStubMessageSource source);
 
+// The core's access-violation report (UpperLayerClasses().
+// reportAccessViolation): CVOKErrors::ReportAccessViolation for a fault at
+// the address, with an empty text.
+void VOKReportAccessViolationAt(const void* address, const CVOKObject* object);
+
 class CVOKErrors : public CVOKBase {
   DECLARE_DYNCREATE(CVOKErrors)
 

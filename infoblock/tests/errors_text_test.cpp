@@ -258,6 +258,12 @@ TEST_F(ErrorTextsTest, AccessViolationReport) {
   EXPECT_EQ(m_app.LogLines()[2], CString(u"! Access violation: Reading"));
   const std::u16string fourth = m_app.LogLines()[3].GetString();
   EXPECT_NE(fourth.find(u"; 0; "), std::u16string::npos);
+
+  // The core's report: the same lines with an empty text.
+  VOKReportAccessViolationAt(here, &action);
+  ASSERT_EQ(m_app.LogLines().size(), 6u);
+  EXPECT_EQ(m_app.LogLines()[4], CString(u"! Access violation: Object ID: 11000250: "));
+  EXPECT_EQ(m_app.LogLines()[5], m_app.LogLines()[1]);
 }
 
 TEST_F(ErrorTextsTest, LoadTextResourceOfABlock) {
