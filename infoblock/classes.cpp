@@ -15,6 +15,11 @@ constinit const CRuntimeClass* const kInfoBlockClasses[] = {
     RUNTIME_CLASS(CVOKInfoBlock),
     RUNTIME_CLASS(CZZVOKInfoBlockDataItemInfo),
     RUNTIME_CLASS(CZZVOKInfoBlockSubBlockInfo),
+    RUNTIME_CLASS(CZIBVOKError),
+    RUNTIME_CLASS(CZIBVOKErrorInternal),
+    RUNTIME_CLASS(CZIBVOKErrors),
+    RUNTIME_CLASS(CZIBVOKErrorMapiDescription),
+    RUNTIME_CLASS(CZIBVOKErrorCOMDescription),
 };
 
 void RecordGeneralFailure(CVOKObject* errorBlock) {
@@ -34,4 +39,5 @@ void InitInfoBlockLibrary() {
   VOKUpperLayerClasses& classes = UpperLayerClasses();
   classes.infoBlock = RUNTIME_CLASS(CVOKInfoBlock);
   classes.recordGeneralFailure = &RecordGeneralFailure;
+  classes.reportAccessViolation = &VOKReportAccessViolationAt;
 }
