@@ -4,6 +4,7 @@
 
 #include "infoblock/tests/errors_fixture.h"
 #include "platform/win32/errors.h"
+#include "registry/binding.h"
 
 IMPLEMENT_DYNCREATE(CErrorsTestAction, CVOKInfoBlock)
 IMPLEMENT_DYNCREATE(CErrorsTestCondition, CVOKInfoBlock)
@@ -404,11 +405,46 @@ TEST_F(ErrorsTest, ErrorRecordDeclaresItsItemsInOrder) {
   EXPECT_EQ(code->GetValue(), 16000113u);
   CZIBVOKErrorInternal internal;
   EXPECT_TRUE(internal.IsKindOf(RUNTIME_CLASS(CZIBVOKError)));
-  EXPECT_EQ(internal.GetClassID(), CZIBVOKErrorInternal::kClassID);
+  EXPECT_EQ(internal.GetClassID(), CZIBVOKError::kClassID);
+  EXPECT_EQ(internal.GetCode(), VOK_ERROR_GENERAL);
   CZIBVOKErrorCOMDescription com;
   EXPECT_TRUE(com.IsDescriptionEmpty());
   com.m_description = u"Class not registered";
   EXPECT_FALSE(com.IsDescriptionEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ErrorClassesTest, RegistryCreatesTheErrorClassesByIdAndName) {
+  InitInfoBlockLibrary();
+  IVOKClassRegistry* previous = SetClassRegistry(nullptr);
+  SetClassRegistry(previous);
+  const VOKClassRecordList libraries[] = {&InfoBlockClassRecords};
+  RegisterAllClasses(libraries);
+  struct Case {
+    DWORD classId;
+    const char16_t* name;  // null: no persisted name
+    const CRuntimeClass* runtimeClass;
+  };
+  const Case cases[] = {
+      {13000107, u"Error", RUNTIME_CLASS(CZIBVOKError)},
+      {13000218, nullptr, RUNTIME_CLASS(CZIBVOKErrorInternal)},
+      {13000212, u"Errors", RUNTIME_CLASS(CZIBVOKErrors)},
+      {13000109, u"ErrorMapiDescription", RUNTIME_CLASS(CZIBVOKErrorMapiDescription)},
+      {13000384, u"ErrorCOMDescription", RUNTIME_CLASS(CZIBVOKErrorCOMDescription)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ClassRegistryGetClass(c.classId), c.runtimeClass) << c.classId;
+    if (c.name != nullptr) {
+      EXPECT_EQ(ClassRegistryFindClass(c.name), c.runtimeClass) << c.classId;
+    }
+    std::unique_ptr<CVOKInfoBlock> made(DYNAMIC_DOWNCAST(CVOKInfoBlock, c.runtimeClass->CreateObject()));
+    ASSERT_NE(made, nullptr) << c.classId;
+    EXPECT_TRUE(made->IsKindOf(c.runtimeClass));
+  }
+  SetClassRegistry(previous);
 }
 
 }  // namespace
