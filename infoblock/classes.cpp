@@ -6,6 +6,7 @@
 #include "infoblock/error_record.h"
 #include "infoblock/errors.h"
 #include "infoblock/infoblock.h"
+#include "infoblock/input.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ constinit const CRuntimeClass* const kInfoBlockClasses[] = {
     RUNTIME_CLASS(CZIBVOKErrors),
     RUNTIME_CLASS(CZIBVOKErrorMapiDescription),
     RUNTIME_CLASS(CZIBVOKErrorCOMDescription),
+    RUNTIME_CLASS(CVOKInputInfo),
+    RUNTIME_CLASS(CZIBVOKSourceAndDestination),
 };
 
 void RecordGeneralFailure(CVOKObject* errorBlock) {
