@@ -137,6 +137,10 @@ class CVOKInfoBlock : public CVOKErrors {
   // When another thread still holds it after that, the fact goes to the
   // service log and the block is left alive (never freed under a user).
   void operator delete(CVOKInfoBlock* block, std::destroying_delete_t);
+  // The allocation that goes with it (the global one), and its release when
+  // a constructor fails.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* memory) noexcept;
 
   // --- Identity ---------------------------------------------------------------
   DWORD GetClassID() const { return m_classId.GetValue(); }
