@@ -286,6 +286,15 @@ BOOL CVOKErrors::ErrorFailMapi(LONG result) {
   return ErrorPropagate();
 }
 
+BOOL CVOKErrors::ErrorFailMapiLastError(LONG result, IVOKMapiLastErrorSource* object) {
+  CString component;
+  CString errorText;
+  if (object != nullptr && object->GetExtendedError(result, component, errorText)) {
+    ErrorAddMapiDescription(component, errorText);
+  }
+  return ErrorFailMapi(result);
+}
+
 BOOL CVOKErrors::ErrorFailResult(LONG result) {
   const DWORD code = static_cast<DWORD>(result);
   DWORD codeType = VOK_CODETYPE_COM;

@@ -386,6 +386,35 @@ TEST_F(ErrorsTest, MapiDescriptionIsTheContextOfItsText) {
   EXPECT_EQ(block.ErrorAddMapiDescription(u"Other", u"Text"), nullptr);  // present already
 }
 
+class FakeMapiObject : public IVOKMapiLastErrorSource {
+ public:
+  BOOL GetExtendedError(LONG result, CString& component, CString& errorText) override {
+    asked = result;
+    if (!gives) return FALSE;
+    component = u"Store";
+    errorText = u"Message is open";
+    return TRUE;
+  }
+  LONG asked = 0;
+  bool gives = true;
+};
+
+TEST_F(ErrorsTest, MapiLastErrorRecordsTheDescriptionThenTheResult) {
+  FakeMapiObject object;
+  CVOKInfoBlock block;
+  EXPECT_FALSE(block.ErrorFailMapiLastError(static_cast<LONG>(0x80040102u), &object));
+  EXPECT_EQ(object.asked, static_cast<LONG>(0x80040102u));
+  EXPECT_EQ(CodesOf(block), (Codes{VOK_ERROR_MAPI_DESCRIPTION, 0x80040102u}));
+  EXPECT_EQ(Text(block.GetError(0)->GetTranslation()), u"Store: Message is open");
+
+  CVOKInfoBlock other;
+  object.gives = false;
+  EXPECT_FALSE(other.ErrorFailMapiLastError(16000012, &object));
+  EXPECT_FALSE(other.ErrorFailMapiLastError(static_cast<LONG>(0x80040102u), nullptr));
+  EXPECT_EQ(CodesOf(other), (Codes{16000012, 0x80040102u}));
+  EXPECT_EQ(TypesOf(other), (Codes{VOK_CODETYPE_FRAMEWORK, VOK_CODETYPE_MAPI}));
+}
+
 TEST_F(ErrorsTest, ErrorRecordDeclaresItsItemsInOrder) {
   CZIBVOKError record(16000113);
   EXPECT_EQ(record.GetClassID(), CZIBVOKError::kClassID);
