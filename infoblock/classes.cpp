@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "core/seams.h"
+#include "infoblock/associated.h"
 #include "infoblock/error_record.h"
 #include "infoblock/errors.h"
 #include "infoblock/infoblock.h"
@@ -16,6 +17,12 @@ constinit const CRuntimeClass* const kInfoBlockClasses[] = {
     RUNTIME_CLASS(CVOKInfoBlock),
     RUNTIME_CLASS(CZZVOKInfoBlockDataItemInfo),
     RUNTIME_CLASS(CZZVOKInfoBlockSubBlockInfo),
+    RUNTIME_CLASS(CVOKObjectWithValues),
+    RUNTIME_CLASS(CVOKInfoBlockAssociatedProcessing),
+    RUNTIME_CLASS(CVOKInfoBlockAssociated),
+    RUNTIME_CLASS(CVOKInfoBlockAssociatedConfigID),
+    RUNTIME_CLASS(CVOKArrayInfoBlockAssociated),
+    RUNTIME_CLASS(CVOKInfoBlocksAssociated),
     RUNTIME_CLASS(CZIBVOKError),
     RUNTIME_CLASS(CZIBVOKErrorInternal),
     RUNTIME_CLASS(CZIBVOKErrors),

@@ -27,6 +27,7 @@
 
 class CVOKArrayPtr;
 class CVOKInfoBlock;
+class CVOKInfoBlocksAssociated;
 
 // The cache holder of a data item: refers to the item's value without owning
 // it, or owns a value of its own.
@@ -379,6 +380,11 @@ class CVOKInfoBlock : public CVOKErrors {
   // Builds the block's error text for the message display, which the
   // service does not show: nothing is shown, logged or returned.
   static void ShowErrors(const CVOKInfoBlock* block, LPARAM extra);
+
+  // --- Associated objects (infoblock/associated.cpp) ---------------------------------
+  // The object named "AssociatedObjects", else the direct sub-block of that
+  // name, when it is an associated-objects list; null otherwise.
+  CVOKInfoBlocksAssociated* GetAssociatedObjects();
 
   // --- Enabled ---------------------------------------------------------------------------
   // "Enabled" when the block has it; TRUE otherwise.
