@@ -238,9 +238,10 @@ class CVOKInfoBlock : public CVOKErrors {
   // --- Configuration seams (the configuration layer overrides these) -----------
   // Reads the block's configuration; nothing to read here: TRUE.
   virtual BOOL ConfigRead(const CString& name);
-  // Runs an action of the class inline on this block; the rule engine
-  // installs the runner (see SetDataItemReadActionRunner).
-  // Whether a created read-action object is an action, and running it.
+  // The inline run of a read action on a block: sets *isAction when the
+  // object is an action, runs it on the block without a thread of its own
+  // and answers its success. The rule engine installs it; until then read
+  // actions fail.
   using ReadActionRunner = BOOL (*)(CVOKObject* action, CVOKInfoBlock* block, BOOL* isAction);
   static void SetDataItemReadActionRunner(ReadActionRunner runner);
 

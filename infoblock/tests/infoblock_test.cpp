@@ -318,3 +318,51 @@ TEST_F(InfoBlockDestroyTest, AFreeBlockIsDeletedWithoutWaiting) {
 }
 
 }  // namespace
+
+namespace {
+
+// The read action stand-in: an info block class whose runs the runner counts.
+class CTestReadAction : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CTestReadAction)
+};
+IMPLEMENT_DYNCREATE(CTestReadAction, CVOKInfoBlock)
+
+int g_runs = 0;
+BOOL g_runResult = TRUE;
+
+BOOL RunTestAction(CVOKObject* action, CVOKInfoBlock* block, BOOL* isAction) {
+  *isAction = action->IsKindOf(RUNTIME_CLASS(CTestReadAction));
+  if (!*isAction) return FALSE;
+  ++g_runs;
+  CVOKObject* value = nullptr;
+  block->GetDataItemObject(u"Size", value);  // reading the same item again does not recurse
+  if (!g_runResult) static_cast<CTestReadAction*>(action)->ErrorFailEmpty();
+  return g_runResult;
+}
+
+TEST(InfoBlockReadActionTest, TheReadActionRunsInlineOncePerRead) {
+  InitInfoBlockLibrary();
+  CVOKInfoBlock::SetDataItemReadActionRunner(&RunTestAction);
+  CountingBlock block;
+  block.SetDataItemClassByName(u"Size", RUNTIME_CLASS(CTestReadAction));
+  CVOKObject* value = nullptr;
+  g_runs = 0;
+  EXPECT_TRUE(block.GetDataItemObject(u"Size", value));
+  EXPECT_EQ(g_runs, 1);
+  g_runResult = FALSE;
+  EXPECT_FALSE(block.GetDataItemObject(u"Size", value));
+  EXPECT_TRUE(block.HasErrorCode(VOK_ERROR_EMPTY));  // the action's failure passed on
+  g_runResult = TRUE;
+  {
+    CVOKReadSuppressScope suppress(&block);
+    EXPECT_TRUE(block.GetDataItemObject(u"Size", value));
+  }
+  EXPECT_EQ(g_runs, 2);
+  block.SetDataItemClassByName(u"Size", RUNTIME_CLASS(mBOOL));  // not an action
+  EXPECT_FALSE(block.GetDataItemObject(u"Size", value));
+  block.ClearDataItemReadActions();
+  EXPECT_TRUE(block.GetDataItemObject(u"Size", value));
+  CVOKInfoBlock::SetDataItemReadActionRunner(nullptr);
+}
+
+}  // namespace
