@@ -396,9 +396,21 @@ class CVOKInfoBlock : public CVOKErrors {
   void RemoveRecordAt(INT index);
 
  private:
+  // The visited set of one search (infoblock/subblocks.cpp).
+  struct VisitState;
   // The object behind the reserved name "Errors".
   CVOKObject* ErrorsObject();
-  CVOKObject* FindSubBlockImpl(const CString& name, BOOL levels, CVOKMapPtrToPtr& visited, INT startIndex);
+  CVOKObject* FindSubBlockImpl(const CString& name, BOOL levels, VisitState& visited, INT startIndex);
+  CVOKInfoBlock* FindBlockOfClassIn(const CRuntimeClass* runtimeClass, BOOL levels, VisitState& state);
+  CVOKInfoBlock* FindBlockForSubBlockClassIn(const CRuntimeClass* runtimeClass, BOOL levels, VisitState& state);
+  CVOKInfoBlock* FindBlockByConfigIDIn(DWORD configId, BOOL levels, VisitState& state);
+  CVOKInfoBlock* FindSubBlockByUniqueKeyIn(const CVOKObject* key, BOOL levels, VisitState& state, BOOL withPath,
+                                           const CString& path);
+  CVOKInfoBlock* FindSubBlockByDisplayNameIn(const CString& text, BOOL levels, VisitState& state);
+  CVOKInfoBlock* FindSubBlockByDataItemValueIn(const CString& name, const CVOKObject* value, BOOL levels,
+                                               VisitState& state);
+  void CollectSubBlocksByClassIDIn(DWORD classId, CVOKArrayPtr& blocks, const CRuntimeClass* excludedClass,
+                                   BOOL levels, VisitState& state);
   void ForgetHolder(CVOKInfoBlock* holder);
   void AddHolder(CVOKInfoBlock* holder);
   BOOL IsLinkedFrom(const CVOKInfoBlock* holder) const;

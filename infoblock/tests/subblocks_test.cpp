@@ -217,6 +217,17 @@ TEST_F(SubBlocksTest, DeepSearchesVisitABlockReachableTwiceOnce) {
   EXPECT_EQ(shared.asked, 1);
   CVOKMapPtrToPtr visited;
   EXPECT_EQ(root.FindSubBlock(u"S", TRUE, &visited), &shared);
+  // A caller's set records every block searched, and blocks in it are skipped.
+  CVOKMapPtrToPtr all;
+  EXPECT_EQ(root.FindSubBlock(u"Nowhere", TRUE, &all), nullptr);
+  EXPECT_EQ(all.GetCount(), 4);
+  CVOKMapPtrToPtr skipLeft;
+  skipLeft.SetAt(&left, &left);
+  skipLeft.SetAt(&right, &right);
+  EXPECT_EQ(root.FindBlockByConfigID(5, TRUE, &skipLeft), nullptr);
+  shared.SetConfigID(5);
+  EXPECT_EQ(root.FindBlockByConfigID(5, TRUE, &skipLeft), nullptr);
+  EXPECT_EQ(root.FindBlockByConfigID(5, TRUE), &shared);
 }
 
 TEST_F(SubBlocksTest, SearchesEndInCyclesOfAttachedBlocks) {
