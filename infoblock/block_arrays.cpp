@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/containers/array_ptr.h"
+#include "infoblock/associated.h"
 #include "infoblock/infoblock.h"
 
 namespace {
@@ -65,4 +66,59 @@ void VOKRemoveConfiguredBlocks(CVOKArrayPtr& blocks) {
       blocks.RemovePtrAt(i);
     }
   }
+}
+
+void VOKSetFromSubBlocks(CVOKArrayPtr& blocks, const CVOKInfoBlock* block, BOOL declaredOnly) {
+  blocks.Clear();
+  if (block == nullptr) return;
+  for (INT i = 0; i < block->GetSubBlockCountDirect(); ++i) {
+    CVOKInfoBlock* child = block->GetSubBlockAt(i);
+    if (child == nullptr) continue;
+    if (declaredOnly && !block->IsOfSubBlockClass(child)) continue;
+    blocks.AddPtr(static_cast<CVOKObject*>(child));
+  }
+}
+
+BOOL VOKHaveSameClassID(const CVOKArrayPtr& blocks) {
+  for (INT i = 0; i < blocks.GetCount(); ++i) {
+    const CVOKInfoBlock* block = AsBlock(blocks.GetAt(i));
+    if (block == nullptr) return FALSE;
+    if (block->GetClassID() != AsBlock(blocks.GetAt(0))->GetClassID()) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL VOKAppendBlocksTo(const CVOKArrayPtr& blocks, CVOKArrayPtr& target) {
+  for (INT i = 0; i < blocks.GetCount(); ++i) {
+    CVOKInfoBlock* block = AsBlock(blocks.GetAt(i));
+    if (block == nullptr) return FALSE;
+    target.AddPtr(static_cast<CVOKObject*>(block));
+  }
+  return TRUE;
+}
+
+BOOL VOKCollectUniqueKeys(const CVOKArrayPtr& objects, CVOKArrayPtr& keys) {
+  for (INT i = 0; i < objects.GetCount(); ++i) {
+    void* pointer = objects.GetAt(i);
+    if (pointer == nullptr) return FALSE;
+    const CObject* object = static_cast<CVOKObject*>(pointer);
+    if (!object->IsKindOf(RUNTIME_CLASS(CVOKInfoBlock)) && !object->IsKindOf(RUNTIME_CLASS(CVOKInfoBlockAssociated))) {
+      continue;
+    }
+    const CVOKObject* key = static_cast<const CVOKObject*>(object)->GetUniqueKey();
+    if (key == nullptr || key->IsEmpty()) return FALSE;
+    keys.AddPtr(const_cast<CVOKObject*>(key));
+  }
+  return TRUE;
+}
+
+CVOKInfoBlock* VOKGetInfoBlockAt(const CVOKArrayPtr& objects, INT index) {
+  void* pointer = objects.GetAt(index);
+  if (pointer == nullptr) return nullptr;
+  CObject* object = static_cast<CVOKObject*>(pointer);
+  if (object->IsKindOf(RUNTIME_CLASS(CVOKInfoBlock))) return static_cast<CVOKInfoBlock*>(object);
+  if (object->IsKindOf(RUNTIME_CLASS(CVOKInfoBlockAssociated))) {
+    return static_cast<CVOKInfoBlockAssociated*>(object)->GetInfoBlock();
+  }
+  return nullptr;
 }

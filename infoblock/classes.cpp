@@ -17,6 +17,7 @@ constinit const CRuntimeClass* const kInfoBlockClasses[] = {
     RUNTIME_CLASS(CVOKInfoBlock),
     RUNTIME_CLASS(CZZVOKInfoBlockDataItemInfo),
     RUNTIME_CLASS(CZZVOKInfoBlockSubBlockInfo),
+    RUNTIME_CLASS(CVOKStringDataItemName),
     RUNTIME_CLASS(CVOKObjectWithValues),
     RUNTIME_CLASS(CVOKInfoBlockAssociatedProcessing),
     RUNTIME_CLASS(CVOKInfoBlockAssociated),

@@ -13,6 +13,7 @@
 IMPLEMENT_DYNCREATE(CZZVOKInfoBlockDataItemInfo, CVOKObject)
 IMPLEMENT_DYNCREATE(CZZVOKInfoBlockSubBlockInfo, CVOKObject)
 IMPLEMENT_DYNCREATE(CVOKInfoBlock, CVOKErrors)
+IMPLEMENT_DYNCREATE(CVOKStringDataItemName, CVOKString)
 
 namespace {
 
@@ -407,7 +408,7 @@ BOOL CVOKInfoBlock::ItemTriggersConfigRead(const CZZVOKInfoBlockDataItemInfo* re
     if (VOKIsSameName(name, locating)) return FALSE;
   }
   if (VOKIsSameName(name, u"UniqueKey") && !record->GetValueObject()->IsEmpty()) return FALSE;
-  if (record->GetValueObject()->GetRuntimeClass()->IsNamed("CVOKStringDataItemName")) return FALSE;
+  if (record->GetValueObject()->IsKindOf(RUNTIME_CLASS(CVOKStringDataItemName))) return FALSE;
   return TRUE;
 }
 

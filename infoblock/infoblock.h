@@ -29,6 +29,17 @@ class CVOKArrayPtr;
 class CVOKInfoBlock;
 class CVOKInfoBlocksAssociated;
 
+// A string whose text names another data item of the same block; readers
+// resolve it to that item. Assignment copies the text.
+class CVOKStringDataItemName : public CVOKString {
+  DECLARE_DYNCREATE(CVOKStringDataItemName)
+
+ public:
+  CVOKStringDataItemName() = default;
+  explicit CVOKStringDataItemName(const CString& name) : CVOKString(name) {}
+  using CVOKString::operator=;
+};
+
 // The cache holder of a data item: refers to the item's value without owning
 // it, or owns a value of its own.
 class CVOKDataItemCacheHolder : public CVOKPtrAutoDeleteObject {

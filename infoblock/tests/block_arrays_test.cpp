@@ -59,4 +59,32 @@ TEST(BlockArraysTest, RemoveConfiguredKeepsTheOthers) {
   EXPECT_EQ(array.GetAt(0), static_cast<CVOKObject*>(&second));
 }
 
+TEST(BlockArraysTest, SubBlocksKeysAndClassIDs) {
+  CVOKInfoBlock parent;
+  parent.SetSubBlockClass(RUNTIME_CLASS(CVOKInfoBlock), 0);
+  CVOKInfoBlock* first = parent.CreateSubBlock(nullptr, 0, u"a", -1);
+  CVOKInfoBlock* second = parent.CreateSubBlock(nullptr, 0, u"b", -1);
+  CVOKArrayPtr blocks;
+  VOKSetFromSubBlocks(blocks, &parent, TRUE);
+  ASSERT_EQ(blocks.GetCount(), 2);
+  EXPECT_TRUE(VOKHaveSameClassID(blocks));
+  EXPECT_EQ(VOKGetInfoBlockAt(blocks, 1), second);
+  EXPECT_EQ(VOKGetInfoBlockAt(blocks, 2), nullptr);
+  CVOKArrayPtr keys;
+  EXPECT_FALSE(VOKCollectUniqueKeys(blocks, keys));  // no keys yet
+  CVOKString key1(u"1");
+  CVOKString key2(u"2");
+  first->SetUniqueKeyDataItem(&key1, 1);
+  second->SetUniqueKeyDataItem(&key2, 1);
+  keys.Clear();
+  EXPECT_TRUE(VOKCollectUniqueKeys(blocks, keys));
+  EXPECT_EQ(keys.GetAt(1), static_cast<CVOKObject*>(&key2));
+  CVOKInfoBlock other(13000118);
+  blocks.AddPtr(static_cast<CVOKObject*>(&other));
+  EXPECT_FALSE(VOKHaveSameClassID(blocks));
+  CVOKArrayPtr target;
+  EXPECT_TRUE(VOKAppendBlocksTo(blocks, target));
+  EXPECT_EQ(target.GetCount(), 3);
+}
+
 }  // namespace

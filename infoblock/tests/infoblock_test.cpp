@@ -183,6 +183,7 @@ class CountingBlock : public CVOKInfoBlock {
   CountingBlock() : CVOKInfoBlock(13000170) {
     AddDataItem(&m_size, u"Size", 1);
     AddDataItem(&m_path, u"ExternalConfigFileRelativePath", 1);
+    AddDataItem(&m_alias, u"Alias", 1);
   }
   BOOL ConfigRead(const CString&) override {
     ++reads;
@@ -194,6 +195,7 @@ class CountingBlock : public CVOKInfoBlock {
   BOOL readResult = TRUE;
   mDWORD m_size;
   CVOKString m_path;
+  CVOKStringDataItemName m_alias{u"Size"};
 };
 
 TEST(InfoBlockTest, ReadingAnItemReadsTheConfigurationOnlyWhenAllowed) {
@@ -212,6 +214,7 @@ TEST(InfoBlockTest, ReadingAnItemReadsTheConfigurationOnlyWhenAllowed) {
   // Items that locate the block's files never trigger a read.
   EXPECT_TRUE(block.GetDataItemObject(u"ExternalConfigFileRelativePath", value));
   EXPECT_TRUE(block.GetDataItemObject(u"ConfigID", value));
+  EXPECT_TRUE(block.GetDataItemObject(u"Alias", value));  // names another item
   EXPECT_EQ(block.reads, 1);
 
   block.readResult = FALSE;
