@@ -53,7 +53,9 @@ void BM_ConstructBlocks(benchmark::State& state) {
   state.counters["bytes_per_block"] = bytesPerBlock;
   state.counters["sizeof_block"] = static_cast<double>(sizeof(CBenchBlock));
 }
-BENCHMARK(BM_ConstructBlocks)->Arg(100000)->Unit(benchmark::kMillisecond);
+// 1,000 blocks reuse memory the allocator already holds; 100,000 include
+// the first touch of fresh pages.
+BENCHMARK(BM_ConstructBlocks)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_FindDataItemByName(benchmark::State& state) {
   CBenchBlock block;

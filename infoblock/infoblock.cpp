@@ -2,6 +2,7 @@
 #include "infoblock/infoblock.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/containers/array_ptr.h"
 #include "core/numbers.h"
@@ -55,10 +56,10 @@ CZZVOKInfoBlockDataItemInfo::~CZZVOKInfoBlockDataItemInfo() { SetValueObject(nul
 
 void CZZVOKInfoBlockDataItemInfo::SetValueObject(CVOKObject* value, BOOL owns) {
   CVOKObject* before = m_value.GetTyped();
-  const BOOL ownedBefore = m_ownsValue.GetValue();
+  const bool ownedBefore = m_ownsValue;
   m_value.Clear();
   if (value != nullptr) m_value.Attach(value);
-  m_ownsValue.SetValue(owns ? TRUE : FALSE);
+  m_ownsValue = owns != FALSE;
   if (ownedBefore && before != nullptr && before != value) delete before;
 }
 
@@ -187,7 +188,7 @@ CZZVOKInfoBlockDataItemInfo* CVOKInfoBlock::AddDataItem(CVOKObject* value, CVOKS
   }
   if (FindDataItem(text, 0) != nullptr) return nullptr;
   auto record = std::make_unique<CZZVOKInfoBlockDataItemInfo>();
-  record->m_name = text;
+  record->m_name = std::move(name);
   record->SetSaved(flags != 0);
   record->SetValueObject(value, FALSE);
   m_dataItems.push_back(std::move(record));
@@ -287,8 +288,8 @@ void CVOKInfoBlock::SetDataItemSaved(const CString& name, BOOL saved) {
 void CVOKInfoBlock::SetDataItemMode(const CVOKObject* value, int mode) {
   CZZVOKInfoBlockDataItemInfo* record = FindDataItemByValue(value);
   if (record == nullptr) return;
-  record->m_cached.SetValue(TRUE);
-  record->m_cacheMode.SetValue(mode);
+  record->m_cached = true;
+  record->m_cacheMode = mode;
   if (mode != 0 && record->m_cacheHolder.GetPtr() == nullptr) {
     record->m_cacheHolder.Refer(record->GetValueObject());
   }

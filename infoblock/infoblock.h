@@ -61,14 +61,14 @@ class CZZVOKInfoBlockDataItemInfo : public CVOKObject {
   const CVOKString& GetName() const { return m_name; }
   // The value object the item names; null when the record refers to none.
   CVOKObject* GetValueObject() const { return m_value.GetTyped(); }
-  BOOL IsSaved() const { return m_saved.GetValue(); }
-  void SetSaved(BOOL saved) { m_saved.SetValue(saved ? TRUE : FALSE); }
+  BOOL IsSaved() const { return m_saved ? TRUE : FALSE; }
+  void SetSaved(BOOL saved) { m_saved = saved != FALSE; }
   const CRuntimeClass* GetReadActionClass() const { return m_readActionClass.GetClass(); }
-  BOOL OwnsValue() const { return m_ownsValue.GetValue(); }
-  BOOL IsCached() const { return m_cached.GetValue(); }
-  int GetCacheMode() const { return m_cacheMode.GetValue(); }
-  BOOL IsRestoredFromCache() const { return m_restoredFromCache.GetValue(); }
-  void SetRestoredFromCache(BOOL restored) { m_restoredFromCache.SetValue(restored ? TRUE : FALSE); }
+  BOOL OwnsValue() const { return m_ownsValue ? TRUE : FALSE; }
+  BOOL IsCached() const { return m_cached ? TRUE : FALSE; }
+  int GetCacheMode() const { return m_cacheMode; }
+  BOOL IsRestoredFromCache() const { return m_restoredFromCache ? TRUE : FALSE; }
+  void SetRestoredFromCache(BOOL restored) { m_restoredFromCache = restored != FALSE; }
   const CVOKDataItemCacheHolder& GetCacheHolder() const { return m_cacheHolder; }
 
  private:
@@ -76,14 +76,16 @@ class CZZVOKInfoBlockDataItemInfo : public CVOKObject {
   // Refers to the value; an owned value before is deleted.
   void SetValueObject(CVOKObject* value, BOOL owns);
 
+  // The flags are plain fields: a record is never read or written as a value,
+  // and a block holds many records.
   CVOKString m_name;
   CVOKPtrObject m_value;
-  mBOOL m_saved{TRUE};
+  bool m_saved = true;
+  bool m_ownsValue = false;
+  bool m_cached = false;
+  bool m_restoredFromCache = false;
+  int m_cacheMode = 0;
   CVOKPtrRuntimeClass m_readActionClass;
-  mBOOL m_ownsValue;
-  mBOOL m_cached;
-  mBOOL m_cacheMode;
-  mBOOL m_restoredFromCache;
   CVOKDataItemCacheHolder m_cacheHolder;
 };
 

@@ -10,3 +10,5 @@
 
 // TRUE when the two names are equal exactly or ignoring case.
 BOOL VOKIsSameName(const CString& a, const CString& b);
+// The same with a name given as a literal (no text object is made).
+BOOL VOKIsSameName(const CString& a, const char16_t* b);
