@@ -472,7 +472,8 @@ class CVOKInfoBlock : public CVOKErrors {
   int m_selectedImageIndex = -1;
 };
 
-// Runs `body` with the block's configuration reading suppressed.
+// Suppresses the configuration reading of a block while the scope is open
+// and restores the previous setting when it ends.
 class CVOKReadSuppressScope {
  public:
   explicit CVOKReadSuppressScope(CVOKInfoBlock* block);
