@@ -140,7 +140,13 @@ CVOKObject* CVOKEventLogItem::GetValue(const CString& name) {
     case 3:
       return &m_extraData;
     case 4:
-      if (m_displayName.IsEmpty()) m_displayName.LoadResourceText(kDisplayNameTemplate, this, FALSE);
+      if (m_displayName.IsEmpty() && !m_fillingDisplayName) {
+        m_fillingDisplayName = true;
+        CVOKStringResource filled;
+        filled.LoadResourceText(kDisplayNameTemplate, this, FALSE);
+        m_displayName = filled;
+        m_fillingDisplayName = false;
+      }
       return &m_displayName;
     default:
       return CVOKObjectWithValues::GetValue(name);

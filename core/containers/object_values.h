@@ -106,6 +106,11 @@ class CVOKEventLogItem : public CVOKObjectWithValues {
   CVOKTime m_time;
   CVOKString m_extraData;
   CVOKStringResource m_displayName;
+
+ private:
+  // Set while the display name is being filled: a template that shows the
+  // display name itself gets the empty text instead of filling it again.
+  bool m_fillingDisplayName = false;
 };
 
 // The usage totals of one day; the day is its key.
