@@ -148,6 +148,7 @@ BOOL CVOKArrayObjectWithValues::SaveToTextAtLevel(CVOKString& out, int level, CV
     text.append(name);
   }
 
+  const size_t headerLength = text.size();
   CVOKString cell;
   for (INT row = 0; row < rows; ++row) {
     CVOKObjectWithValues* record = single != nullptr ? single : GetRecord(row);
@@ -161,6 +162,8 @@ BOOL CVOKArrayObjectWithValues::SaveToTextAtLevel(CVOKString& out, int level, CV
       if (i > 0) text.push_back(kVOKTableCellSeparator);
       if (!AppendEscaped(cell.GetCString().view(), level, text)) return FALSE;
     }
+    // The first row tells about how long the others are: grow once.
+    if (row == 0 && rows > 1) text.reserve(text.size() + (text.size() - headerLength) * (rows - 1) * 9 / 8);
   }
   out = CString(std::move(text));
   return TRUE;
