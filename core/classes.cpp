@@ -14,6 +14,7 @@
 #include "core/containers/object_values.h"
 #include "core/containers/array_object_values.h"
 #include "core/containers/ptr.h"
+#include "core/containers/ptr_iunknown.h"
 #include "core/object.h"
 #include "core/scoped_value.h"
 #include "core/strings/array_string.h"
@@ -101,6 +102,7 @@ constinit const CRuntimeClass* const kCoreClasses[] = {
     RUNTIME_CLASS(CVOKPtr),
     RUNTIME_CLASS(CVOKPtrArrayString),
     RUNTIME_CLASS(CVOKPtrAutoDeleteObject),
+    RUNTIME_CLASS(CVOKPtrIUnknown),
     RUNTIME_CLASS(CVOKPtrObject),
     RUNTIME_CLASS(CVOKPtrPtrAutoDeleteObject),
     RUNTIME_CLASS(CVOKPtrPtrVoid),
