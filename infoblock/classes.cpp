@@ -2,10 +2,12 @@
 
 #include <iterator>
 
+#include "core/containers/object_values.h"
 #include "core/seams.h"
 #include "infoblock/error_record.h"
 #include "infoblock/errors.h"
 #include "infoblock/infoblock.h"
+#include "infoblock/record_store.h"
 
 namespace {
 
@@ -34,4 +36,5 @@ void InitInfoBlockLibrary() {
   VOKUpperLayerClasses& classes = UpperLayerClasses();
   classes.infoBlock = RUNTIME_CLASS(CVOKInfoBlock);
   classes.recordGeneralFailure = &RecordGeneralFailure;
+  CVOKObjectWithValues::SetInfoBlockStore(&VOKStoreRecordInInfoBlock);
 }

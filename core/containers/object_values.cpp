@@ -1,8 +1,10 @@
 #include "core/containers/object_values.h"
 
+#include <atomic>
 #include <iterator>
 
 #include "core/containers/array_object_values.h"
+#include "core/containers/ptr.h"
 #include "core/seams.h"
 #include "core/strings/array_string.h"
 
@@ -48,9 +50,27 @@ const CVOKObject* CVOKObjectWithValues::GetKeyValue() const { return nullptr; }
 
 const CRuntimeClass* CVOKObjectWithValues::GetInfoBlockClass() const { return UpperLayerClasses().infoBlock; }
 
-BOOL CVOKObjectWithValues::CreateInfoBlock(CVOKObject*) const { return FALSE; }
+namespace {
 
-BOOL CVOKObjectWithValues::StoreInInfoBlock(CVOKObject*) const { return FALSE; }
+std::atomic<CVOKObjectWithValues::InfoBlockStore> g_infoBlockStore{nullptr};
+
+}  // namespace
+
+void CVOKObjectWithValues::SetInfoBlockStore(InfoBlockStore store) { g_infoBlockStore.store(store); }
+
+BOOL CVOKObjectWithValues::CreateInfoBlock(CVOKPtrAutoDeleteObject* holder) const {
+  if (holder == nullptr || holder->GetPtr() != nullptr) return FALSE;
+  const CRuntimeClass* blockClass = GetInfoBlockClass();
+  if (blockClass == nullptr) return FALSE;
+  if (!holder->CreateObjectOfClass(CVOKPtrRuntimeClass(blockClass)) || holder->GetPtr() == nullptr) return FALSE;
+  return StoreInInfoBlock(holder->GetPtr());
+}
+
+BOOL CVOKObjectWithValues::StoreInInfoBlock(CVOKObject* block) const {
+  const InfoBlockStore store = g_infoBlockStore.load();
+  if (block == nullptr || store == nullptr) return FALSE;
+  return store(*this, block);
+}
 
 INT_PTR CVOKObjectWithValues::OpenItem(CVOKObject*) { return 0; }
 

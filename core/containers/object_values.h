@@ -19,6 +19,7 @@
 #include "core/values.h"
 
 class CVOKArrayObjectWithValues;
+class CVOKPtrAutoDeleteObject;
 
 // Index of the name among `count` names, compared exactly first and then
 // ignoring ASCII case; -1 when absent.
@@ -43,14 +44,21 @@ class CVOKObjectWithValues : public CVOKObject {
   // The class of info block the record's values go into: the info block
   // class installed by the info-block layer (null until it is).
   virtual const CRuntimeClass* GetInfoBlockClass() const;
-  // Creating a block and storing the values into it belong to the
-  // info-block layer; until it provides them both answer FALSE.
-  virtual BOOL CreateInfoBlock(CVOKObject* holder) const;
+  // Lets the empty holder create a block of GetInfoBlockClass and stores the
+  // values into it.
+  virtual BOOL CreateInfoBlock(CVOKPtrAutoDeleteObject* holder) const;
+  // Stores every value into the info block under its name: nested records
+  // into sub-blocks, other values into data items. The info-block layer
+  // carries this out (SetInfoBlockStore); without it the answer is FALSE.
   virtual BOOL StoreInInfoBlock(CVOKObject* block) const;
   // Opens what the record points to; the base opens nothing: 0.
   virtual INT_PTR OpenItem(CVOKObject* context);
   // Records that keep the list they belong to store it; the base ignores it.
   virtual void AttachList(CVOKObject* list);
+
+  // Installed by the info-block layer at start-up.
+  using InfoBlockStore = BOOL (*)(const CVOKObjectWithValues& record, CVOKObject* block);
+  static void SetInfoBlockStore(InfoBlockStore store);
 
   const CVOKObject* GetValue(const CString& name) const {
     return const_cast<CVOKObjectWithValues*>(this)->GetValue(name);
