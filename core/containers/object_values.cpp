@@ -76,6 +76,8 @@ INT_PTR CVOKObjectWithValues::OpenItem(CVOKObject*) { return 0; }
 
 void CVOKObjectWithValues::AttachList(CVOKObject*) {}
 
+BOOL CVOKObjectWithValues::HoldsProcessingRecord() const { return FALSE; }
+
 BOOL CVOKObjectWithValues::Clear() {
   CVOKArrayString names;
   GetValueNames(names);
@@ -106,10 +108,7 @@ BOOL CVOKObjectWithValues::SetFrom(const CVOKObject* source) {
   GetValueNames(names);
   for (INT i = 0; i < names.GetCount(); ++i) {
     const CString& name = names.GetAtPtr(i)->GetCString();
-    // The processing record of an associated record comes only from another
-    // associated record that holds one; the associated records decide that
-    // through their own SetFrom.
-    if (IsName(name, kProcessingName)) continue;
+    if (IsName(name, kProcessingName) && !record->HoldsProcessingRecord()) continue;
     const CVOKObject* from = record->GetValue(name);
     if (from == nullptr) return FALSE;
     CVOKObject* to = GetValue(name);

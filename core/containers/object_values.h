@@ -55,6 +55,10 @@ class CVOKObjectWithValues : public CVOKObject {
   virtual INT_PTR OpenItem(CVOKObject* context);
   // Records that keep the list they belong to store it; the base ignores it.
   virtual void AttachList(CVOKObject* list);
+  // TRUE for an associated-object record that holds a processing record:
+  // only then is its value "InfoBlockAssociatedProcessing" copied by SetFrom
+  // and written as the last column of a table whose first record it is.
+  virtual BOOL HoldsProcessingRecord() const;
 
   // Installed by the info-block layer at start-up.
   using InfoBlockStore = BOOL (*)(const CVOKObjectWithValues& record, CVOKObject* block);

@@ -118,6 +118,20 @@ TEST(ObjectWithValuesTest, AssignmentTakesTheTargetsNames) {
   EXPECT_EQ(copy.m_child.m_label.GetCString(), CString(u"c"));
 }
 
+TEST(ObjectWithValuesTest, AProcessingRecordIsCopiedOnlyFromARecordThatHoldsOne) {
+  CTestAssociated source;
+  source.m_key = u"k";
+  source.m_processing.m_label = u"p";
+  CTestAssociated target;
+  target.m_processing.m_label = u"old";
+  ASSERT_TRUE(target.SetFrom(&source));
+  EXPECT_EQ(target.m_key.GetCString(), CString(u"k"));
+  EXPECT_EQ(target.m_processing.m_label.GetCString(), CString());
+  source.m_holds = TRUE;
+  ASSERT_TRUE(target.SetFrom(&source));
+  EXPECT_EQ(target.m_processing.m_label.GetCString(), CString(u"p"));
+}
+
 TEST(ObjectWithValuesTest, InfoBlockStepsWaitForTheInfoBlockLayer) {
   CTestLeaf leaf;
   EXPECT_FALSE(leaf.StoreInInfoBlock(nullptr));

@@ -210,6 +210,21 @@ TEST(TableTextTest, AnEscapeOfAnEnclosingLevelDeepInsideIsRefused) {
   }
 }
 
+TEST(TableTextTest, AProcessingRecordIsTheLastColumn) {
+  CTestAssociateds list;
+  auto* first = static_cast<CTestAssociated*>(list.AddNew());
+  first->m_key = u"k";
+  first->m_processing.m_label = u"p";
+  EXPECT_EQ(Text(list), CString(u"9" P "Key" P "k"));
+
+  first->m_holds = TRUE;
+  const CString text = Text(list);
+  EXPECT_EQ(text.Left(text.Find(P, 2)), CString(u"9" P "Key" C "InfoBlockAssociatedProcessing"));
+  CTestAssociateds back;
+  ASSERT_TRUE(back.LoadFromText(CVOKString(text)));
+  EXPECT_EQ(back.GetAt(0)->m_processing.m_label.GetCString(), CString(u"p"));
+}
+
 TEST(TableTextTest, ASingleRecordReadsOneRow) {
   CTestLeaf leaf;
   leaf.m_label = u"old";

@@ -14,6 +14,8 @@ IMPLEMENT_DYNCREATE(CTestNote, CVOKObjectWithValues)
 IMPLEMENT_DYNCREATE(CTestNotes, CVOKArrayObjectWithValues)
 IMPLEMENT_DYNCREATE(CTestRichDay, CVOKObjectWithValues)
 IMPLEMENT_DYNCREATE(CTestRichDays, CVOKArrayObjectWithValues)
+IMPLEMENT_DYNCREATE(CTestAssociated, CVOKObjectWithValues)
+IMPLEMENT_DYNCREATE(CTestAssociateds, CVOKArrayObjectWithValues)
 
 namespace {
 
@@ -31,6 +33,7 @@ constexpr LPCWSTR kLeafNames[] = {u"Label", u"Count", u"Data"};
 constexpr LPCWSTR kMiddleNames[] = {u"Title", u"Leaves", u"Child", u"Hidden"};
 constexpr LPCWSTR kTopNames[] = {u"Name", u"Middles"};
 constexpr LPCWSTR kRichDayNames[] = {u"Date", u"Files"};
+constexpr LPCWSTR kAssociatedNames[] = {u"Key", u"InfoBlockAssociatedProcessing"};
 
 }  // namespace
 
@@ -65,6 +68,16 @@ void CTestRichDay::GetValueNames(CVOKArrayString& names) const { AddNames(names,
 CVOKObject* CTestRichDay::GetValue(const CString& name) {
   CVOKObject* const values[] = {&m_date, &m_files};
   const int at = Find(name, kRichDayNames);
+  return at >= 0 ? values[at] : nullptr;
+}
+
+BOOL CTestAssociated::IsValueValid(const CString& name) const {
+  return name.Compare(kAssociatedNames[1]) != 0 ? TRUE : FALSE;
+}
+void CTestAssociated::GetValueNames(CVOKArrayString& names) const { AddNames(names, kAssociatedNames); }
+CVOKObject* CTestAssociated::GetValue(const CString& name) {
+  CVOKObject* const values[] = {&m_key, &m_processing};
+  const int at = Find(name, kAssociatedNames);
   return at >= 0 ? values[at] : nullptr;
 }
 

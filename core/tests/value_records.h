@@ -97,5 +97,26 @@ class CTestRichDays : public CVOKArrayObjectWithValuesOf<CTestRichDay> {
   DECLARE_DYNCREATE(CTestRichDays)
 };
 
+// An associated-object record: "Key", and "InfoBlockAssociatedProcessing"
+// (a leaf), which it lists but refuses as a column of its own.
+class CTestAssociated : public CVOKObjectWithValues {
+  DECLARE_DYNCREATE(CTestAssociated)
+
+ public:
+  BOOL IsValueValid(const CString& name) const override;
+  void GetValueNames(CVOKArrayString& names) const override;
+  CVOKObject* GetValue(const CString& name) override;
+  BOOL HoldsProcessingRecord() const override { return m_holds; }
+  using CVOKObjectWithValues::GetValue;
+
+  CVOKString m_key;
+  CTestLeaf m_processing;
+  BOOL m_holds = FALSE;
+};
+
+class CTestAssociateds : public CVOKArrayObjectWithValuesOf<CTestAssociated> {
+  DECLARE_DYNCREATE(CTestAssociateds)
+};
+
 // Appends a new leaf with the label and the count.
 void AddLeaf(CVOKArrayObjectWithValues& array, const CString& label, DWORD count);

@@ -136,6 +136,7 @@ BOOL CVOKArrayObjectWithValues::SaveToTextAtLevel(CVOKString& out, int level, CV
   for (INT i = names.GetCount() - 1; i >= 0; --i) {
     if (!first->IsValueValid(names.GetAtPtr(i)->GetCString())) names.RemoveAt(i);
   }
+  if (first->HoldsProcessingRecord()) names.Add(u"InfoBlockAssociatedProcessing");
 
   std::u16string text(kVOKTableVersion);
   text.push_back(kVOKTablePartSeparator);

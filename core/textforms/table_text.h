@@ -5,7 +5,8 @@
 // written), the value names joined by U+E219, then one part per record with
 // its cells joined by U+E219, one cell per name in the order of the names.
 // The names are those the first record lists, without those its
-// IsValueValid refuses. A cell is the persisted text of the record's value;
+// IsValueValid refuses, and "InfoBlockAssociatedProcessing" last when the
+// first record holds a processing record. A cell is the persisted text of the record's value;
 // a value that is itself a record or an array of records is written as a
 // table one level deeper (a record as a table of one row). An array without
 // records is the empty text.
