@@ -166,7 +166,7 @@ BOOL CVOKArrayObjectWithValues::SaveToTextAtLevel(CVOKString& out, int level, CV
     // The first row tells about how long the others are: grow once.
     if (row == 0 && rows > 1) text.reserve(text.size() + (text.size() - headerLength) * (rows - 1) * 9 / 8);
   }
-  out = CString(std::move(text));
+  out = CVOKString(CString(std::move(text)));  // moved, not copied
   return TRUE;
 }
 
