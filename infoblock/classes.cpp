@@ -7,6 +7,7 @@
 #include "infoblock/error_record.h"
 #include "infoblock/errors.h"
 #include "infoblock/infoblock.h"
+#include "infoblock/input.h"
 #include "infoblock/record_store.h"
 
 namespace {
@@ -17,6 +18,13 @@ constinit const CRuntimeClass* const kInfoBlockClasses[] = {
     RUNTIME_CLASS(CVOKInfoBlock),
     RUNTIME_CLASS(CZZVOKInfoBlockDataItemInfo),
     RUNTIME_CLASS(CZZVOKInfoBlockSubBlockInfo),
+    RUNTIME_CLASS(CZIBVOKError),
+    RUNTIME_CLASS(CZIBVOKErrorInternal),
+    RUNTIME_CLASS(CZIBVOKErrors),
+    RUNTIME_CLASS(CZIBVOKErrorMapiDescription),
+    RUNTIME_CLASS(CZIBVOKErrorCOMDescription),
+    RUNTIME_CLASS(CVOKInputInfo),
+    RUNTIME_CLASS(CZIBVOKSourceAndDestination),
 };
 
 void RecordGeneralFailure(CVOKObject* errorBlock) {
@@ -36,5 +44,6 @@ void InitInfoBlockLibrary() {
   VOKUpperLayerClasses& classes = UpperLayerClasses();
   classes.infoBlock = RUNTIME_CLASS(CVOKInfoBlock);
   classes.recordGeneralFailure = &RecordGeneralFailure;
+  classes.reportAccessViolation = &VOKReportAccessViolationAt;
   CVOKObjectWithValues::SetInfoBlockStore(&VOKStoreRecordInInfoBlock);
 }

@@ -137,6 +137,10 @@ class CVOKInfoBlock : public CVOKErrors {
   // When another thread still holds it after that, the fact goes to the
   // service log and the block is left alive (never freed under a user).
   void operator delete(CVOKInfoBlock* block, std::destroying_delete_t);
+  // The allocation that goes with it (the global one), and its release when
+  // a constructor fails.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* memory) noexcept;
 
   // --- Identity ---------------------------------------------------------------
   DWORD GetClassID() const { return m_classId.GetValue(); }
@@ -347,6 +351,35 @@ class CVOKInfoBlock : public CVOKErrors {
   virtual CVOKInfoBlock* GetTempSubBlock(const CString& name, CVOKInfoBlock* target);
   CVOKInfoBlock* GetTempSubBlock(CVOKString name) { return GetTempSubBlock(name.GetCString(), nullptr); }
 
+  // --- Inline members (infoblock/members.cpp) ---------------------------------------
+  // The configured flag.
+  virtual BOOL IsConfigured() const;
+  // When a sub-block class is declared, removes every sub-block of that class
+  // (derived classes counted), last first; sub-blocks of other classes stay.
+  virtual void ResetMembers();
+  // With `selected` and a selected image index of 0 or more, that index;
+  // otherwise the image index (-1 when none).
+  int GetImageIndex(BOOL selected) const override;
+  void SetImageIndex(int image, int selectedImage) {
+    m_imageIndex = image;
+    m_selectedImageIndex = selectedImage;
+  }
+  // TRUE when the block itself or one of its direct sub-blocks is of the
+  // class (no deeper levels).
+  BOOL HasBlockOfClass(const CRuntimeClass* runtimeClass) const;
+  // TRUE when a direct sub-block has the same "UniqueKey" as the block.
+  BOOL HasSubBlockWithKeyOf(const CVOKInfoBlock* block) const;
+  // The record at the index of the sub-block table; null outside it.
+  CZZVOKInfoBlockSubBlockInfo* GetSubBlockInfo(INT index) const { return m_subBlocks.GetAt(index); }
+  // The sub-block at the index when it is a T; null otherwise.
+  template <class T>
+  T* GetSubBlockOfClassAt(INT index) const {
+    return DYNAMIC_DOWNCAST(T, GetSubBlockAt(index));
+  }
+  // Builds the block's error text for the message display, which the
+  // service does not show: nothing is shown, logged or returned.
+  static void ShowErrors(const CVOKInfoBlock* block, LPARAM extra);
+
   // --- Enabled ---------------------------------------------------------------------------
   // "Enabled" when the block has it; TRUE otherwise.
   virtual BOOL IsEnabled() const;
@@ -403,6 +436,8 @@ class CVOKInfoBlock : public CVOKErrors {
   std::vector<CVOKInfoBlock*> m_holders;
   // Set by the deleting path once it holds the busy flag.
   bool m_lockedForDelete = false;
+  int m_imageIndex = -1;
+  int m_selectedImageIndex = -1;
 };
 
 // Runs `body` with the block's configuration reading suppressed.

@@ -4,7 +4,10 @@
 
 #include <memory>
 
+#include "core/seams.h"
 #include "core/values.h"
+#include "infoblock/classes.h"
+#include "registry/binding.h"
 
 namespace {
 
@@ -97,6 +100,14 @@ TEST(SourceAndDestination, RefersToTwoBlocksWithoutOwningThem) {
     EXPECT_EQ(pair->GetDestination(), &destination);
   }
   delete source;  // still alive after the pair ended
+}
+
+TEST(SourceAndDestination, TheRegistryKnowsBothClasses) {
+  const VOKClassRecordList libraries[] = {&InfoBlockClassRecords};
+  RegisterAllClasses(libraries);
+  EXPECT_EQ(ClassRegistryGetClass(13000216), RUNTIME_CLASS(CZIBVOKSourceAndDestination));
+  EXPECT_EQ(ClassRegistryFindClass(u"SourceAndDestination"), RUNTIME_CLASS(CZIBVOKSourceAndDestination));
+  EXPECT_EQ(ClassRegistryGetClass(13000365), RUNTIME_CLASS(CVOKInputInfo));
 }
 
 }  // namespace
