@@ -100,10 +100,10 @@ BOOL CVOKObjectWithValues::GetDisplayText(CVOKString& out, const CString& format
 }
 
 BOOL CVOKObjectWithValues::SetFrom(const CVOKObject* source) {
+  if (source == this) return TRUE;  // clearing first would lose the values
   Clear();
   const CVOKObjectWithValues* record = DYNAMIC_DOWNCAST(CVOKObjectWithValues, source);
   if (record == nullptr) return FALSE;
-  if (record == this) return TRUE;
   CVOKArrayString names;
   GetValueNames(names);
   for (INT i = 0; i < names.GetCount(); ++i) {

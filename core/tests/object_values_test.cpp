@@ -103,6 +103,8 @@ TEST(ObjectWithValuesTest, AssignmentTakesTheTargetsNames) {
   EXPECT_EQ(back.m_date.GetDate(), day.m_date.GetDate());
   EXPECT_EQ(back.m_files.GetValue(), 0u);
 
+  ASSERT_TRUE(day.SetFrom(&day));
+  EXPECT_EQ(day.m_date.GetDate(), rich.m_date.GetDate());
   const mDWORD number(1);
   EXPECT_FALSE(day.SetFrom(&number));
   EXPECT_FALSE(day.SetFrom(nullptr));
