@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <iterator>
+#include <string_view>
 
 #include "core/containers/array_object_values.h"
 #include "core/containers/ptr.h"
@@ -25,9 +26,23 @@ BOOL IsName(const CString& name, LPCWSTR wanted) {
 
 }  // namespace
 
+namespace {
+
+// Equal code units, the candidate ending where the name ends.
+bool IsSameText(std::u16string_view name, LPCWSTR candidate) {
+  size_t i = 0;
+  for (; i < name.size(); ++i) {
+    if (candidate[i] == 0 || candidate[i] != name[i]) return false;
+  }
+  return candidate[i] == 0;
+}
+
+}  // namespace
+
 int VOKFindValueName(const CString& name, const LPCWSTR* names, int count) {
+  const std::u16string_view text = name.view();
   for (int i = 0; i < count; ++i) {
-    if (name.Compare(names[i]) == 0) return i;
+    if (IsSameText(text, names[i])) return i;
   }
   for (int i = 0; i < count; ++i) {
     if (name.CompareNoCase(names[i]) == 0) return i;

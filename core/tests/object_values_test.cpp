@@ -42,6 +42,15 @@ TEST(ObjectWithValuesTest, ValuesByNameExactThenIgnoringCase) {
   EXPECT_EQ(day.GetValue(u"UniqueKey"), nullptr);
 }
 
+TEST(ObjectWithValuesTest, FindValueNameExactBeforeIgnoringCase) {
+  constexpr LPCWSTR names[] = {u"Date", u"date", u"Size", u""};
+  const std::pair<LPCWSTR, int> cases[] = {{u"date", 1}, {u"Date", 0}, {u"DATE", 0}, {u"size", 2},
+                                           {u"Dat", -1}, {u"Dates", -1}, {u"", 3}, {u"S", -1}};
+  for (const auto& [name, index] : cases) EXPECT_EQ(VOKFindValueName(name, names, 4), index);
+  const std::u16string withZero(u"Date\0x", 6);
+  EXPECT_EQ(VOKFindValueName(CString(withZero), names, 3), -1);
+}
+
 TEST(ObjectWithValuesTest, EventLogTextAndDisplayName) {
   CVOKEventLogItem item;
   item.m_text = u"one\ntwo\n";
