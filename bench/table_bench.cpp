@@ -23,18 +23,18 @@ class CBenchInner : public CVOKObjectWithValues {
     names.Add(u"Name");
     names.Add(u"Size");
   }
-  CVOKObject* GetValue(const CString& name) override {
+  CVOKObject* GetValue(const CString& name) const override {
+    auto* self = const_cast<CBenchInner*>(this);
     static constexpr LPCWSTR kNames[] = {u"Name", u"Size"};
     switch (VOKFindValueName(name, kNames, 2)) {
       case 0:
-        return &m_name;
+        return &self->m_name;
       case 1:
-        return &m_size;
+        return &self->m_size;
       default:
         return nullptr;
     }
   }
-  using CVOKObjectWithValues::GetValue;
 
   CVOKString m_name;
   mSIZE m_size;
@@ -73,13 +73,13 @@ class CBenchRow : public CVOKObjectWithValues {
   void GetValueNames(CVOKArrayString& names) const override {
     for (int i = 0; i < kColumns; ++i) names.Add(Names()[i]);
   }
-  CVOKObject* GetValue(const CString& name) override {
+  CVOKObject* GetValue(const CString& name) const override {
+    auto* self = const_cast<CBenchRow*>(this);
     const int at = VOKFindValueName(name, Names(), kColumns);
     if (at < 0) return nullptr;
-    if (at == kColumns - 1) return &m_inner;
-    return at % 2 == 0 ? static_cast<CVOKObject*>(&m_texts[at / 2]) : &m_numbers[at / 2];
+    if (at == kColumns - 1) return &self->m_inner;
+    return at % 2 == 0 ? static_cast<CVOKObject*>(&self->m_texts[at / 2]) : &self->m_numbers[at / 2];
   }
-  using CVOKObjectWithValues::GetValue;
 
   CVOKString m_texts[(kColumns) / 2];
   mDWORD m_numbers[(kColumns) / 2];

@@ -56,7 +56,7 @@ BOOL CVOKObjectWithValues::IsValueValid(const CString&) const { return TRUE; }
 
 void CVOKObjectWithValues::GetValueNames(CVOKArrayString&) const {}
 
-CVOKObject* CVOKObjectWithValues::GetValue(const CString& name) {
+CVOKObject* CVOKObjectWithValues::GetValue(const CString& name) const {
   if (!IsName(name, kUniqueKeyName)) return nullptr;
   return const_cast<CVOKObject*>(GetUniqueKey());
 }
@@ -89,7 +89,7 @@ BOOL CVOKObjectWithValues::StoreInInfoBlock(CVOKObject* block) const {
 
 INT_PTR CVOKObjectWithValues::OpenItem(CVOKObject*) { return 0; }
 
-void CVOKObjectWithValues::AttachList(CVOKObject*) {}
+BOOL CVOKObjectWithValues::AttachList(CVOKObject*) { return FALSE; }
 
 BOOL CVOKObjectWithValues::HoldsProcessingRecord() const { return FALSE; }
 
@@ -162,26 +162,29 @@ void CVOKEventLogItem::GetValueNames(CVOKArrayString& names) const {
   for (int i = 0; i < kEventLogListed; ++i) names.Add(kEventLogNames[i]);
 }
 
-CVOKObject* CVOKEventLogItem::GetValue(const CString& name) {
+CVOKObject* CVOKEventLogItem::GetValue(const CString& name) const {
+  auto* self = const_cast<CVOKEventLogItem*>(this);
   switch (VOKFindValueName(name, kEventLogNames, static_cast<int>(std::size(kEventLogNames)))) {
     case 0:
-      if (m_text.GetCString().Find(u'\n') >= 0) m_text.Replace(CVOKString(u"\n"), FALSE, CVOKString(u" "), FALSE);
-      return &m_text;
+      if (m_text.GetCString().Find(u'\n') >= 0) {
+        self->m_text.Replace(CVOKString(u"\n"), FALSE, CVOKString(u" "), FALSE);
+      }
+      return &self->m_text;
     case 1:
-      return &m_type;
+      return &self->m_type;
     case 2:
-      return &m_time;
+      return &self->m_time;
     case 3:
-      return &m_extraData;
+      return &self->m_extraData;
     case 4:
       if (m_displayName.IsEmpty() && !m_fillingDisplayName) {
-        m_fillingDisplayName = true;
+        self->m_fillingDisplayName = true;
         CVOKStringResource filled;
-        filled.LoadResourceText(kDisplayNameTemplate, this, FALSE);
-        m_displayName = filled;
-        m_fillingDisplayName = false;
+        filled.LoadResourceText(kDisplayNameTemplate, self, FALSE);
+        self->m_displayName = filled;
+        self->m_fillingDisplayName = false;
       }
-      return &m_displayName;
+      return &self->m_displayName;
     default:
       return CVOKObjectWithValues::GetValue(name);
   }
@@ -213,6 +216,6 @@ int CVOKEventLogItem::GetImageIndex(BOOL) const {
 
 void CZIBVOKUsageDataDay::GetValueNames(CVOKArrayString& names) const { names.Add(u"Date"); }
 
-CVOKObject* CZIBVOKUsageDataDay::GetValue(const CString& name) {
-  return IsName(name, u"Date") ? &m_date : nullptr;
+CVOKObject* CZIBVOKUsageDataDay::GetValue(const CString& name) const {
+  return IsName(name, u"Date") ? const_cast<CVOKTime*>(&m_date) : nullptr;
 }

@@ -7,9 +7,9 @@
 // of one record as a table of one row (core/textforms/table_text.h). Value
 // names compare exactly first and then ignoring ASCII case.
 //
-// GetValue is not const: some kinds normalise or compute the value they
-// answer (the event-log text, its display name). The const overload serves
-// readers that only look.
+// GetValue is const and answers a value the caller may change: the values
+// are the record's own members. Kinds that normalise or compute the value
+// they answer (the event-log text, its display name) do so on the call.
 #pragma once
 
 #include "core/object.h"
@@ -38,7 +38,7 @@ class CVOKObjectWithValues : public CVOKObject {
   virtual void GetValueNames(CVOKArrayString& names) const;
   // The value object of the name, or null. The base answers the unique key
   // for "UniqueKey".
-  virtual CVOKObject* GetValue(const CString& name);
+  virtual CVOKObject* GetValue(const CString& name) const;
   // A second key besides the unique key; null in the base.
   virtual const CVOKObject* GetKeyValue() const;
   // The class of info block the record's values go into: the info block
@@ -53,8 +53,9 @@ class CVOKObjectWithValues : public CVOKObject {
   virtual BOOL StoreInInfoBlock(CVOKObject* block) const;
   // Opens what the record points to; the base opens nothing: 0.
   virtual INT_PTR OpenItem(CVOKObject* context);
-  // Records that keep the list they belong to store it; the base ignores it.
-  virtual void AttachList(CVOKObject* list);
+  // Records that keep the list they belong to store it (TRUE when they
+  // did); the base ignores it: FALSE.
+  virtual BOOL AttachList(CVOKObject* list);
   // TRUE for an associated-object record that holds a processing record:
   // only then is its value "InfoBlockAssociatedProcessing" copied by SetFrom
   // and written as the last column of a table whose first record it is.
@@ -63,10 +64,6 @@ class CVOKObjectWithValues : public CVOKObject {
   // Installed by the info-block layer at start-up.
   using InfoBlockStore = BOOL (*)(const CVOKObjectWithValues& record, CVOKObject* block);
   static void SetInfoBlockStore(InfoBlockStore store);
-
-  const CVOKObject* GetValue(const CString& name) const {
-    return const_cast<CVOKObjectWithValues*>(this)->GetValue(name);
-  }
 
   // Clears the value of every name; TRUE.
   BOOL Clear() override;
@@ -105,13 +102,12 @@ class CVOKEventLogItem : public CVOKObjectWithValues {
   void GetValueNames(CVOKArrayString& names) const override;
   // "Text" first turns each line feed of the text into a blank;
   // "DisplayName" is filled from the display-name template when empty.
-  CVOKObject* GetValue(const CString& name) override;
+  CVOKObject* GetValue(const CString& name) const override;
   // Opening the report of a type-9 line is the file system's open action,
   // which is not part of this library: nothing opens, 0.
   INT_PTR OpenItem(CVOKObject* context) override;
   // The console image of the item's type.
   int GetImageIndex(BOOL selected) const override;
-  using CVOKObjectWithValues::GetValue;
 
   CVOKStringResource m_text;
   mDWORD m_type;
@@ -134,9 +130,8 @@ class CZIBVOKUsageDataDay : public CVOKObjectWithValues {
 
   void GetValueNames(CVOKArrayString& names) const override;
   // "Date" answers the day; every other name null.
-  CVOKObject* GetValue(const CString& name) override;
+  CVOKObject* GetValue(const CString& name) const override;
   const CVOKObject* GetUniqueKey() const override { return &m_date; }
-  using CVOKObjectWithValues::GetValue;
 
   CVOKTime m_date;
 };

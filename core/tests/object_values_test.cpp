@@ -237,7 +237,10 @@ class CListProbe : public CVOKObjectWithValues {
   DECLARE_DYNCREATE(CListProbe)
 
  public:
-  void AttachList(CVOKObject* list) override { attached = list; }
+  BOOL AttachList(CVOKObject* list) override {
+    attached = list;
+    return TRUE;
+  }
   CVOKObject* attached = nullptr;
 };
 IMPLEMENT_DYNCREATE(CListProbe, CVOKObjectWithValues)

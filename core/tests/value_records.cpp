@@ -38,35 +38,40 @@ constexpr LPCWSTR kAssociatedNames[] = {u"Key", u"InfoBlockAssociatedProcessing"
 }  // namespace
 
 void CTestLeaf::GetValueNames(CVOKArrayString& names) const { AddNames(names, kLeafNames); }
-CVOKObject* CTestLeaf::GetValue(const CString& name) {
-  CVOKObject* const values[] = {&m_label, &m_count, &m_data};
+CVOKObject* CTestLeaf::GetValue(const CString& name) const {
+  auto* self = const_cast<CTestLeaf*>(this);
+  CVOKObject* const values[] = {&self->m_label, &self->m_count, &self->m_data};
   const int at = Find(name, kLeafNames);
   return at >= 0 ? values[at] : CVOKObjectWithValues::GetValue(name);
 }
 
 BOOL CTestMiddle::IsValueValid(const CString& name) const { return name.Compare(u"Hidden") != 0 ? TRUE : FALSE; }
 void CTestMiddle::GetValueNames(CVOKArrayString& names) const { AddNames(names, kMiddleNames); }
-CVOKObject* CTestMiddle::GetValue(const CString& name) {
-  CVOKObject* const values[] = {&m_title, &m_leaves, &m_child, &m_hidden};
+CVOKObject* CTestMiddle::GetValue(const CString& name) const {
+  auto* self = const_cast<CTestMiddle*>(this);
+  CVOKObject* const values[] = {&self->m_title, &self->m_leaves, &self->m_child, &self->m_hidden};
   const int at = Find(name, kMiddleNames);
   return at >= 0 ? values[at] : nullptr;
 }
 
 void CTestTop::GetValueNames(CVOKArrayString& names) const { AddNames(names, kTopNames); }
-CVOKObject* CTestTop::GetValue(const CString& name) {
-  CVOKObject* const values[] = {&m_name, &m_middles};
+CVOKObject* CTestTop::GetValue(const CString& name) const {
+  auto* self = const_cast<CTestTop*>(this);
+  CVOKObject* const values[] = {&self->m_name, &self->m_middles};
   const int at = Find(name, kTopNames);
   return at >= 0 ? values[at] : nullptr;
 }
 
 void CTestNote::GetValueNames(CVOKArrayString& names) const { names.Add(u"Note"); }
-CVOKObject* CTestNote::GetValue(const CString& name) {
-  return name.CompareNoCase(u"Note") == 0 ? &m_note : nullptr;
+CVOKObject* CTestNote::GetValue(const CString& name) const {
+  auto* self = const_cast<CTestNote*>(this);
+  return name.CompareNoCase(u"Note") == 0 ? &self->m_note : nullptr;
 }
 
 void CTestRichDay::GetValueNames(CVOKArrayString& names) const { AddNames(names, kRichDayNames); }
-CVOKObject* CTestRichDay::GetValue(const CString& name) {
-  CVOKObject* const values[] = {&m_date, &m_files};
+CVOKObject* CTestRichDay::GetValue(const CString& name) const {
+  auto* self = const_cast<CTestRichDay*>(this);
+  CVOKObject* const values[] = {&self->m_date, &self->m_files};
   const int at = Find(name, kRichDayNames);
   return at >= 0 ? values[at] : nullptr;
 }
@@ -75,8 +80,9 @@ BOOL CTestAssociated::IsValueValid(const CString& name) const {
   return name.Compare(kAssociatedNames[1]) != 0 ? TRUE : FALSE;
 }
 void CTestAssociated::GetValueNames(CVOKArrayString& names) const { AddNames(names, kAssociatedNames); }
-CVOKObject* CTestAssociated::GetValue(const CString& name) {
-  CVOKObject* const values[] = {&m_key, &m_processing};
+CVOKObject* CTestAssociated::GetValue(const CString& name) const {
+  auto* self = const_cast<CTestAssociated*>(this);
+  CVOKObject* const values[] = {&self->m_key, &self->m_processing};
   const int at = Find(name, kAssociatedNames);
   return at >= 0 ? values[at] : nullptr;
 }

@@ -12,9 +12,8 @@ class CTestLeaf : public CVOKObjectWithValues {
 
  public:
   void GetValueNames(CVOKArrayString& names) const override;
-  CVOKObject* GetValue(const CString& name) override;
+  CVOKObject* GetValue(const CString& name) const override;
   const CVOKObject* GetUniqueKey() const override { return &m_label; }
-  using CVOKObjectWithValues::GetValue;
 
   CVOKString m_label;
   mDWORD m_count;
@@ -33,8 +32,7 @@ class CTestMiddle : public CVOKObjectWithValues {
  public:
   BOOL IsValueValid(const CString& name) const override;
   void GetValueNames(CVOKArrayString& names) const override;
-  CVOKObject* GetValue(const CString& name) override;
-  using CVOKObjectWithValues::GetValue;
+  CVOKObject* GetValue(const CString& name) const override;
 
   CVOKString m_title;
   CTestLeaves m_leaves;
@@ -52,8 +50,7 @@ class CTestTop : public CVOKObjectWithValues {
 
  public:
   void GetValueNames(CVOKArrayString& names) const override;
-  CVOKObject* GetValue(const CString& name) override;
-  using CVOKObjectWithValues::GetValue;
+  CVOKObject* GetValue(const CString& name) const override;
 
   CVOKString m_name;
   CTestMiddles m_middles;
@@ -69,8 +66,7 @@ class CTestNote : public CVOKObjectWithValues {
 
  public:
   void GetValueNames(CVOKArrayString& names) const override;
-  CVOKObject* GetValue(const CString& name) override;
-  using CVOKObjectWithValues::GetValue;
+  CVOKObject* GetValue(const CString& name) const override;
 
   CVOKString m_note;
 };
@@ -85,9 +81,8 @@ class CTestRichDay : public CVOKObjectWithValues {
 
  public:
   void GetValueNames(CVOKArrayString& names) const override;
-  CVOKObject* GetValue(const CString& name) override;
+  CVOKObject* GetValue(const CString& name) const override;
   const CVOKObject* GetUniqueKey() const override { return &m_date; }
-  using CVOKObjectWithValues::GetValue;
 
   CVOKTime m_date;
   mDWORD m_files;
@@ -105,9 +100,8 @@ class CTestAssociated : public CVOKObjectWithValues {
  public:
   BOOL IsValueValid(const CString& name) const override;
   void GetValueNames(CVOKArrayString& names) const override;
-  CVOKObject* GetValue(const CString& name) override;
+  CVOKObject* GetValue(const CString& name) const override;
   BOOL HoldsProcessingRecord() const override { return m_holds; }
-  using CVOKObjectWithValues::GetValue;
 
   CVOKString m_key;
   CTestLeaf m_processing;

@@ -23,13 +23,13 @@ class CStoreLeaf : public CVOKObjectWithValues {
     names.Add(u"Name");
     names.Add(u"Size");
   }
-  CVOKObject* GetValue(const CString& name) override {
+  CVOKObject* GetValue(const CString& name) const override {
+    auto* self = const_cast<CStoreLeaf*>(this);
     static constexpr LPCWSTR kNames[] = {u"Name", u"Size"};
-    CVOKObject* const values[] = {&m_name, &m_size};
+    CVOKObject* const values[] = {&self->m_name, &self->m_size};
     const int at = VOKFindValueName(name, kNames, 2);
     return at >= 0 ? values[at] : nullptr;
   }
-  using CVOKObjectWithValues::GetValue;
 
   CVOKString m_name;
   mSIZE m_size;
@@ -44,12 +44,12 @@ class CStoreRow : public CVOKObjectWithValues {
   void GetValueNames(CVOKArrayString& names) const override {
     for (LPCWSTR name : kNames) names.Add(name);
   }
-  CVOKObject* GetValue(const CString& name) override {
-    CVOKObject* const values[] = {&m_title, &m_leaf, &m_days};
+  CVOKObject* GetValue(const CString& name) const override {
+    auto* self = const_cast<CStoreRow*>(this);
+    CVOKObject* const values[] = {&self->m_title, &self->m_leaf, &self->m_days};
     const int at = VOKFindValueName(name, kNames, static_cast<int>(std::size(kNames)));
     return at >= 0 ? values[at] : nullptr;
   }
-  using CVOKObjectWithValues::GetValue;
 
   static constexpr LPCWSTR kNames[] = {u"Title", u"Leaf", u"Days"};
   CVOKString m_title;
