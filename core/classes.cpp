@@ -11,6 +11,8 @@
 #include "core/containers/array_owned.h"
 #include "core/containers/array_ptr.h"
 #include "core/containers/map.h"
+#include "core/containers/object_values.h"
+#include "core/containers/array_object_values.h"
 #include "core/containers/ptr.h"
 #include "core/containers/ptr_iunknown.h"
 #include "core/object.h"
@@ -71,6 +73,12 @@ constinit const CRuntimeClass* const kCoreClasses[] = {
     RUNTIME_CLASS(CVOKArrayLPWSTR),
     RUNTIME_CLASS(CVOKArrayLPWSTRDirect),
     RUNTIME_CLASS(CVOKArrayObject),
+    RUNTIME_CLASS(CVOKArrayObjectWithValues),
+    RUNTIME_CLASS(CVOKObjectWithValues),
+    RUNTIME_CLASS(CVOKEventLogItem),
+    RUNTIME_CLASS(CVOKEventLogItems),
+    RUNTIME_CLASS(CZIBVOKUsageDataDay),
+    RUNTIME_CLASS(CZIBVOKUsageDataDays),
     RUNTIME_CLASS(CVOKArrayPtr),
     RUNTIME_CLASS(CVOKArrayPtrAutoDeleteObject),
     RUNTIME_CLASS(CVOKArrayPtrObject),

@@ -2,12 +2,14 @@
 
 #include <iterator>
 
+#include "core/containers/object_values.h"
 #include "core/seams.h"
 #include "infoblock/associated.h"
 #include "infoblock/error_record.h"
 #include "infoblock/errors.h"
 #include "infoblock/infoblock.h"
 #include "infoblock/input.h"
+#include "infoblock/record_store.h"
 
 namespace {
 
@@ -51,4 +53,5 @@ void InitInfoBlockLibrary() {
   classes.infoBlock = RUNTIME_CLASS(CVOKInfoBlock);
   classes.recordGeneralFailure = &RecordGeneralFailure;
   classes.reportAccessViolation = &VOKReportAccessViolationAt;
+  CVOKObjectWithValues::SetInfoBlockStore(&VOKStoreRecordInInfoBlock);
 }

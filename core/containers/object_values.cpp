@@ -1,0 +1,221 @@
+#include "core/containers/object_values.h"
+
+#include <atomic>
+#include <iterator>
+#include <string_view>
+
+#include "core/containers/array_object_values.h"
+#include "core/containers/ptr.h"
+#include "core/seams.h"
+#include "core/strings/array_string.h"
+
+IMPLEMENT_DYNCREATE(CVOKObjectWithValues, CVOKObject)
+IMPLEMENT_DYNCREATE(CVOKEventLogItem, CVOKObjectWithValues)
+IMPLEMENT_DYNCREATE(CZIBVOKUsageDataDay, CVOKObjectWithValues)
+
+namespace {
+
+constexpr char16_t kUniqueKeyName[] = u"UniqueKey";
+constexpr char16_t kDisplayNameName[] = u"DisplayName";
+constexpr char16_t kProcessingName[] = u"InfoBlockAssociatedProcessing";
+constexpr int kTopLevel = 100;
+
+BOOL IsName(const CString& name, LPCWSTR wanted) {
+  return (name.Compare(wanted) == 0 || name.CompareNoCase(wanted) == 0) ? TRUE : FALSE;
+}
+
+}  // namespace
+
+namespace {
+
+// Equal code units, the candidate ending where the name ends.
+bool IsSameText(std::u16string_view name, LPCWSTR candidate) {
+  size_t i = 0;
+  for (; i < name.size(); ++i) {
+    if (candidate[i] == 0 || candidate[i] != name[i]) return false;
+  }
+  return candidate[i] == 0;
+}
+
+}  // namespace
+
+int VOKFindValueName(const CString& name, const LPCWSTR* names, int count) {
+  const std::u16string_view text = name.view();
+  for (int i = 0; i < count; ++i) {
+    if (IsSameText(text, names[i])) return i;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (name.CompareNoCase(names[i]) == 0) return i;
+  }
+  return -1;
+}
+
+// --- CVOKObjectWithValues ---------------------------------------------------
+
+BOOL CVOKObjectWithValues::IsValueValid(const CString&) const { return TRUE; }
+
+void CVOKObjectWithValues::GetValueNames(CVOKArrayString&) const {}
+
+CVOKObject* CVOKObjectWithValues::GetValue(const CString& name) const {
+  if (!IsName(name, kUniqueKeyName)) return nullptr;
+  return const_cast<CVOKObject*>(GetUniqueKey());
+}
+
+const CVOKObject* CVOKObjectWithValues::GetKeyValue() const { return nullptr; }
+
+const CRuntimeClass* CVOKObjectWithValues::GetInfoBlockClass() const { return UpperLayerClasses().infoBlock; }
+
+namespace {
+
+std::atomic<CVOKObjectWithValues::InfoBlockStore> g_infoBlockStore{nullptr};
+
+}  // namespace
+
+void CVOKObjectWithValues::SetInfoBlockStore(InfoBlockStore store) { g_infoBlockStore.store(store); }
+
+BOOL CVOKObjectWithValues::CreateInfoBlock(CVOKPtrAutoDeleteObject* holder) const {
+  if (holder == nullptr || holder->GetPtr() != nullptr) return FALSE;
+  const CRuntimeClass* blockClass = GetInfoBlockClass();
+  if (blockClass == nullptr) return FALSE;
+  if (!holder->CreateObjectOfClass(CVOKPtrRuntimeClass(blockClass)) || holder->GetPtr() == nullptr) return FALSE;
+  return StoreInInfoBlock(holder->GetPtr());
+}
+
+BOOL CVOKObjectWithValues::StoreInInfoBlock(CVOKObject* block) const {
+  const InfoBlockStore store = g_infoBlockStore.load();
+  if (block == nullptr || store == nullptr) return FALSE;
+  return store(*this, block);
+}
+
+INT_PTR CVOKObjectWithValues::OpenItem(CVOKObject*) { return 0; }
+
+BOOL CVOKObjectWithValues::AttachList(CVOKObject*) { return FALSE; }
+
+BOOL CVOKObjectWithValues::HoldsProcessingRecord() const { return FALSE; }
+
+BOOL CVOKObjectWithValues::Clear() {
+  CVOKArrayString names;
+  GetValueNames(names);
+  for (INT i = 0; i < names.GetCount(); ++i) {
+    CVOKObject* value = GetValue(names.GetAtPtr(i)->GetCString());
+    if (value != nullptr) value->Clear();
+  }
+  return TRUE;
+}
+
+BOOL CVOKObjectWithValues::IsEmpty() const {
+  const CVOKObject* key = GetUniqueKey();
+  return (key == nullptr || key->IsEmpty()) ? TRUE : FALSE;
+}
+
+BOOL CVOKObjectWithValues::GetDisplayText(CVOKString& out, const CString& format) const {
+  const CVOKObject* value = GetValue(format.IsEmpty() ? CString(kDisplayNameName) : format);
+  if (value == nullptr) return FALSE;
+  return value->GetDisplayText(out, CString());
+}
+
+BOOL CVOKObjectWithValues::SetFrom(const CVOKObject* source) {
+  if (source == this) return TRUE;  // clearing first would lose the values
+  Clear();
+  const CVOKObjectWithValues* record = DYNAMIC_DOWNCAST(CVOKObjectWithValues, source);
+  if (record == nullptr) return FALSE;
+  CVOKArrayString names;
+  GetValueNames(names);
+  for (INT i = 0; i < names.GetCount(); ++i) {
+    const CString& name = names.GetAtPtr(i)->GetCString();
+    if (IsName(name, kProcessingName) && !record->HoldsProcessingRecord()) continue;
+    const CVOKObject* from = record->GetValue(name);
+    if (from == nullptr) return FALSE;
+    CVOKObject* to = GetValue(name);
+    if (to == nullptr) return FALSE;
+    if (!to->SetFrom(from)) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CVOKObjectWithValues::SaveToText(CVOKString& out) const { return SaveToTextAtLevel(out, kTopLevel); }
+
+BOOL CVOKObjectWithValues::LoadFromText(const CVOKString& text) { return LoadFromTextAtLevel(text, kTopLevel); }
+
+BOOL CVOKObjectWithValues::SaveToTextAtLevel(CVOKString& out, int level) const {
+  CVOKArrayObjectWithValues table;
+  return table.SaveToTextAtLevel(out, level, const_cast<CVOKObjectWithValues*>(this));
+}
+
+BOOL CVOKObjectWithValues::LoadFromTextAtLevel(const CVOKString& text, int level) {
+  const CVOKString copy(text);  // the text may be one of this record's values
+  Clear();
+  CVOKArrayObjectWithValues table;
+  return table.LoadFromTextAtLevel(copy, level, this);
+}
+
+// --- CVOKEventLogItem -------------------------------------------------------
+
+namespace {
+
+constexpr LPCWSTR kEventLogNames[] = {u"Text", u"Type", u"Time", u"ExtraData", kDisplayNameName};
+constexpr int kEventLogListed = 4;  // "DisplayName" is answered, not listed
+
+}  // namespace
+
+void CVOKEventLogItem::GetValueNames(CVOKArrayString& names) const {
+  for (int i = 0; i < kEventLogListed; ++i) names.Add(kEventLogNames[i]);
+}
+
+CVOKObject* CVOKEventLogItem::GetValue(const CString& name) const {
+  auto* self = const_cast<CVOKEventLogItem*>(this);
+  switch (VOKFindValueName(name, kEventLogNames, static_cast<int>(std::size(kEventLogNames)))) {
+    case 0:
+      if (m_text.GetCString().Find(u'\n') >= 0) {
+        self->m_text.Replace(CVOKString(u"\n"), FALSE, CVOKString(u" "), FALSE);
+      }
+      return &self->m_text;
+    case 1:
+      return &self->m_type;
+    case 2:
+      return &self->m_time;
+    case 3:
+      return &self->m_extraData;
+    case 4:
+      if (m_displayName.IsEmpty() && !m_fillingDisplayName) {
+        self->m_fillingDisplayName = true;
+        CVOKStringResource filled;
+        filled.LoadResourceText(kDisplayNameTemplate, self, FALSE);
+        self->m_displayName = filled;
+        self->m_fillingDisplayName = false;
+      }
+      return &self->m_displayName;
+    default:
+      return CVOKObjectWithValues::GetValue(name);
+  }
+}
+
+INT_PTR CVOKEventLogItem::OpenItem(CVOKObject*) { return 0; }
+
+int CVOKEventLogItem::GetImageIndex(BOOL) const {
+  switch (m_type.GetValue()) {
+    case 1:
+    case 2:
+    case 6:
+      return 28;
+    case 4:
+    case 11:
+      return 27;
+    case 5:
+      return 29;
+    case 9:
+      return 30;
+    case 10:
+      return 31;
+    default:
+      return 26;
+  }
+}
+
+// --- CZIBVOKUsageDataDay ----------------------------------------------------
+
+void CZIBVOKUsageDataDay::GetValueNames(CVOKArrayString& names) const { names.Add(u"Date"); }
+
+CVOKObject* CZIBVOKUsageDataDay::GetValue(const CString& name) const {
+  return IsName(name, u"Date") ? const_cast<CVOKTime*>(&m_date) : nullptr;
+}

@@ -1,0 +1,137 @@
+// Records with named values: CVOKObjectWithValues and the record kinds of
+// the core library.
+//
+// A record holds one value object per value name as a member. Code reaches
+// the values by name: the list of names, the value for a name, display by
+// name, assignment from another record name by name, and the persisted form
+// of one record as a table of one row (core/textforms/table_text.h). Value
+// names compare exactly first and then ignoring ASCII case.
+//
+// GetValue is const and answers a value the caller may change: the values
+// are the record's own members. Kinds that normalise or compute the value
+// they answer (the event-log text, its display name) do so on the call.
+#pragma once
+
+#include "core/object.h"
+#include "core/strings/resource.h"
+#include "core/strings/string.h"
+#include "core/time/time.h"
+#include "core/values.h"
+
+class CVOKArrayObjectWithValues;
+class CVOKPtrAutoDeleteObject;
+
+// Index of the name among `count` names, compared exactly first and then
+// ignoring ASCII case; -1 when absent.
+int VOKFindValueName(const CString& name, const LPCWSTR* names, int count);
+
+class CVOKObjectWithValues : public CVOKObject {
+  DECLARE_DYNCREATE(CVOKObjectWithValues)
+
+ public:
+  CVOKObjectWithValues() = default;
+  ~CVOKObjectWithValues() override = default;
+
+  // FALSE for names the table writer leaves out; the base accepts all.
+  virtual BOOL IsValueValid(const CString& name) const;
+  // Appends the record's value names in their order; the base has none.
+  virtual void GetValueNames(CVOKArrayString& names) const;
+  // The value object of the name, or null. The base answers the unique key
+  // for "UniqueKey".
+  virtual CVOKObject* GetValue(const CString& name) const;
+  // A second key besides the unique key; null in the base.
+  virtual const CVOKObject* GetKeyValue() const;
+  // The class of info block the record's values go into: the info block
+  // class installed by the info-block layer (null until it is).
+  virtual const CRuntimeClass* GetInfoBlockClass() const;
+  // Lets the empty holder create a block of GetInfoBlockClass and stores the
+  // values into it.
+  virtual BOOL CreateInfoBlock(CVOKPtrAutoDeleteObject* holder) const;
+  // Stores every value into the info block under its name: nested records
+  // into sub-blocks, other values into data items. The info-block layer
+  // carries this out (SetInfoBlockStore); without it the answer is FALSE.
+  virtual BOOL StoreInInfoBlock(CVOKObject* block) const;
+  // Opens what the record points to; the base opens nothing: 0.
+  virtual INT_PTR OpenItem(CVOKObject* context);
+  // Records that keep the list they belong to store it (TRUE when they
+  // did); the base ignores it: FALSE.
+  virtual BOOL AttachList(CVOKObject* list);
+  // TRUE for an associated-object record that holds a processing record:
+  // only then is its value "InfoBlockAssociatedProcessing" copied by SetFrom
+  // and written as the last column of a table whose first record it is.
+  virtual BOOL HoldsProcessingRecord() const;
+
+  // Installed by the info-block layer at start-up.
+  using InfoBlockStore = BOOL (*)(const CVOKObjectWithValues& record, CVOKObject* block);
+  static void SetInfoBlockStore(InfoBlockStore store);
+
+  // Clears the value of every name; TRUE.
+  BOOL Clear() override;
+  // TRUE unless the record has a unique key that is not empty.
+  BOOL IsEmpty() const override;
+  // The format is a value name ("" stands for "DisplayName"); the value's
+  // default display text.
+  BOOL GetDisplayText(CVOKString& out, const CString& format) const override;
+  // Clears, then assigns each of this record's values from the source's
+  // value of the same name; FALSE at the first name the source lacks.
+  BOOL SetFrom(const CVOKObject* source) override;
+  // One record as a table of one row at the top level.
+  BOOL SaveToText(CVOKString& out) const override;
+  BOOL LoadFromText(const CVOKString& text) override;
+  using CVOKObject::GetDisplayText;
+
+  // The record as a table of one row at a nesting level; reading clears the
+  // record first.
+  BOOL SaveToTextAtLevel(CVOKString& out, int level) const;
+  BOOL LoadFromTextAtLevel(const CVOKString& text, int level);
+};
+
+// One line of an event log.
+class CVOKEventLogItem : public CVOKObjectWithValues {
+  DECLARE_DYNCREATE(CVOKEventLogItem)
+
+ public:
+  // The resource text that makes the display name of an item.
+  static constexpr DWORD kDisplayNameTemplate = 15000497;
+  // The type whose extra data is the path of an HTML report.
+  static constexpr DWORD kTypeReport = 9;
+
+  CVOKEventLogItem() = default;
+
+  // "Text", "Type", "Time", "ExtraData"; "DisplayName" is answered too.
+  void GetValueNames(CVOKArrayString& names) const override;
+  // "Text" first turns each line feed of the text into a blank;
+  // "DisplayName" is filled from the display-name template when empty.
+  CVOKObject* GetValue(const CString& name) const override;
+  // Opening the report of a type-9 line is the file system's open action,
+  // which is not part of this library: nothing opens, 0.
+  INT_PTR OpenItem(CVOKObject* context) override;
+  // The console image of the item's type.
+  int GetImageIndex(BOOL selected) const override;
+
+  CVOKStringResource m_text;
+  mDWORD m_type;
+  CVOKTime m_time;
+  CVOKString m_extraData;
+  CVOKStringResource m_displayName;
+
+ private:
+  // Set while the display name is being filled: a template that shows the
+  // display name itself gets the empty text instead of filling it again.
+  bool m_fillingDisplayName = false;
+};
+
+// The usage totals of one day; the day is its key.
+class CZIBVOKUsageDataDay : public CVOKObjectWithValues {
+  DECLARE_DYNCREATE(CZIBVOKUsageDataDay)
+
+ public:
+  CZIBVOKUsageDataDay() = default;
+
+  void GetValueNames(CVOKArrayString& names) const override;
+  // "Date" answers the day; every other name null.
+  CVOKObject* GetValue(const CString& name) const override;
+  const CVOKObject* GetUniqueKey() const override { return &m_date; }
+
+  CVOKTime m_date;
+};

@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/containers/array_object_values.h"
+#include "core/tests/value_records.h"
+#include "core/textforms/table_text.h"
+
+namespace {
+
+#define P u"\uE646"
+#define C u"\uE219"
+
+CString Text(const CVOKObject& value) {
+  CVOKString out;
+  EXPECT_TRUE(value.SaveToText(out));
+  return out.GetCString();
+}
+
+void FillLeaves(CTestLeaves& leaves, std::initializer_list<std::pair<LPCWSTR, DWORD>> rows) {
+  for (const auto& [label, count] : rows) AddLeaf(leaves, label, count);
+}
+
+// Three levels: tops > middles > leaves, with escapes at every level.
+void FillTops(CTestTops& tops, int topCount = 2, int middleCount = 2) {
+  for (int t = 0; t < topCount; ++t) {
+    auto* top = static_cast<CTestTop*>(tops.AddNew());
+    top->m_name = t == 0 ? CString(u"first" P "top") : CString(u"second");
+    for (int m = 0; m < middleCount; ++m) {
+      auto* middle = static_cast<CTestMiddle*>(top->m_middles.AddNew());
+      middle->m_title = CString(u"mid" C) + CString(std::u16string(1, static_cast<char16_t>(u'0' + m)));
+      middle->m_child.m_label = u"child" P C "\uE367\uE467\uE363";
+      middle->m_child.m_count.SetValue(7);
+      AddLeaf(middle->m_leaves, u"leaf" P "x", 1);
+      AddLeaf(middle->m_leaves, u"leaf" C "y", 2);
+      AddLeaf(middle->m_leaves, u"", 0);
+    }
+  }
+}
+
+void ExpectSameTops(CTestTops& a, CTestTops& b) {
+  ASSERT_EQ(a.GetCount(), b.GetCount());
+  for (INT t = 0; t < a.GetCount(); ++t) {
+    CTestTop* x = a.GetAt(t);
+    CTestTop* y = b.GetAt(t);
+    EXPECT_EQ(x->m_name.GetCString(), y->m_name.GetCString());
+    ASSERT_EQ(x->m_middles.GetCount(), y->m_middles.GetCount());
+    for (INT m = 0; m < x->m_middles.GetCount(); ++m) {
+      CTestMiddle* p = x->m_middles.GetAt(m);
+      CTestMiddle* q = y->m_middles.GetAt(m);
+      EXPECT_EQ(p->m_title.GetCString(), q->m_title.GetCString());
+      EXPECT_EQ(p->m_child.m_label.GetCString(), q->m_child.m_label.GetCString());
+      EXPECT_EQ(p->m_child.m_count.GetValue(), q->m_child.m_count.GetValue());
+      ASSERT_EQ(p->m_leaves.GetCount(), q->m_leaves.GetCount());
+      for (INT l = 0; l < p->m_leaves.GetCount(); ++l) {
+        EXPECT_EQ(p->m_leaves.GetAt(l)->m_label.GetCString(), q->m_leaves.GetAt(l)->m_label.GetCString());
+        EXPECT_EQ(p->m_leaves.GetAt(l)->m_count.GetValue(), q->m_leaves.GetAt(l)->m_count.GetValue());
+      }
+    }
+  }
+}
+
+TEST(TableTextTest, WritesVersionNamesAndOneRowPerRecord) {
+  CTestLeaves leaves;
+  FillLeaves(leaves, {{u"a", 1}, {u"b", 2}});
+  EXPECT_EQ(Text(leaves), CString(u"9" P "Label" C "Count" C "Data" P "a" C "1" C "" P "b" C "2" C ""));
+
+  CTestLeaves back;
+  ASSERT_TRUE(back.LoadFromText(CVOKString(Text(leaves))));
+  ASSERT_EQ(back.GetCount(), 2);
+  EXPECT_EQ(back.GetAt(1)->m_label.GetCString(), CString(u"b"));
+  EXPECT_EQ(back.GetAt(1)->m_count.GetValue(), 2u);
+}
+
+TEST(TableTextTest, EmptyTablesAndTablesWithoutRows) {
+  CTestLeaves leaves;
+  EXPECT_EQ(Text(leaves), CString());
+  AddLeaf(leaves, u"stale", 1);
+  EXPECT_TRUE(leaves.LoadFromText(CVOKString()));
+  EXPECT_EQ(leaves.GetCount(), 0);
+
+  AddLeaf(leaves, u"stale", 1);
+  EXPECT_TRUE(leaves.LoadFromText(CVOKString(u"9" P "Label" C "Count")));
+  EXPECT_EQ(leaves.GetCount(), 0);
+  // "9" alone has no names.
+  EXPECT_FALSE(leaves.LoadFromText(CVOKString(u"9")));
+  // Version 0 (or a version that is not a number).
+  EXPECT_FALSE(leaves.LoadFromText(CVOKString(u"0" P "Label" P "a")));
+  EXPECT_FALSE(leaves.LoadFromText(CVOKString(u"x" P "Label" P "a")));
+}
+
+TEST(TableTextTest, ColumnsAreTheFirstRecordsValidNames) {
+  CTestMiddles middles;
+  auto* middle = static_cast<CTestMiddle*>(middles.AddNew());
+  middle->m_hidden = u"secret";
+  const CString text = Text(middles);
+  EXPECT_EQ(text.Find(u"Hidden"), -1);
+  EXPECT_EQ(text.Find(u"secret"), -1);
+  EXPECT_EQ(text.Left(text.Find(P, 2)), CString(u"9" P "Title" C "Leaves" C "Child"));
+}
+
+TEST(TableTextTest, EmptyValuesReadBack) {
+  // A table whose only column is empty in some rows: an empty row part.
+  CTestNotes notes;
+  for (LPCWSTR note : {u"", u"x", u""}) static_cast<CTestNote*>(notes.AddNew())->m_note = note;
+  const CString text = Text(notes);
+  EXPECT_EQ(text, CString(u"9" P "Note" P "" P "x" P ""));
+  CTestNotes back;
+  ASSERT_TRUE(back.LoadFromText(CVOKString(text)));
+  ASSERT_EQ(back.GetCount(), 3);
+  EXPECT_EQ(back.GetAt(0)->m_note.GetCString(), CString());
+  EXPECT_EQ(back.GetAt(1)->m_note.GetCString(), CString(u"x"));
+
+  // All values empty, a nested list without records and an empty child.
+  CTestMiddles middles;
+  middles.AddNew();
+  CTestMiddles again;
+  ASSERT_TRUE(again.LoadFromText(CVOKString(Text(middles))));
+  ASSERT_EQ(again.GetCount(), 1);
+  EXPECT_EQ(again.GetAt(0)->m_leaves.GetCount(), 0);
+  EXPECT_EQ(Text(again), Text(middles));
+
+  // Records without any value names.
+  CVOKArrayObjectWithValuesPlain plain;
+  plain.AddNew();
+  plain.AddNew();
+  CVOKArrayObjectWithValuesPlain plainBack;
+  ASSERT_TRUE(plainBack.LoadFromText(CVOKString(Text(plain))));
+  EXPECT_EQ(plainBack.GetCount(), 2);
+}
+
+TEST(TableTextTest, SeparatorsAndEscapesInsideValues) {
+  struct Case {
+    std::u16string value;
+    bool writable;
+  };
+  const Case cases[] = {
+      {u"a" P "b", true},
+      {u"a" C "b", true},
+      {P C P, true},
+      {u"\uE365\uE465\uE300\uE463\uE564", true},  // escapes of other levels
+      {u"\uEE38AROV5100", true},                  // an older escape is text in version 9
+      {u"\uE291AROV6100", true},
+      {u"x\uE364", false},  // the level's own escapes would read back as separators
+      {u"\uE464x", false},
+  };
+  for (const Case& c : cases) {
+    CTestLeaves leaves;
+    AddLeaf(leaves, CString(c.value), 3);
+    AddLeaf(leaves, u"after", 4);
+    CVOKString text(u"stale");
+    ASSERT_EQ(leaves.SaveToText(text), c.writable ? TRUE : FALSE);
+    if (!c.writable) {
+      EXPECT_TRUE(text.IsEmpty());
+      continue;
+    }
+    CTestLeaves back;
+    ASSERT_TRUE(back.LoadFromText(text));
+    ASSERT_EQ(back.GetCount(), 2);
+    EXPECT_EQ(back.GetAt(0)->m_label.GetCString().view(), c.value);
+    EXPECT_EQ(back.GetAt(1)->m_label.GetCString(), CString(u"after"));
+  }
+}
+
+TEST(TableTextTest, NestedTablesUseTheEscapesOfTheirLevel) {
+  CTestMiddles middles;
+  auto* middle = static_cast<CTestMiddle*>(middles.AddNew());
+  middle->m_title = u"t";
+  AddLeaf(middle->m_leaves, u"a", 1);
+  AddLeaf(middle->m_leaves, u"b", 2);
+  middle->m_child.m_label = u"c";
+  // The leaves are a table of level 101 whose separators the top level
+  // escapes; the child is a one-row table of level 101.
+  EXPECT_EQ(Text(middles), CString(u"9" P "Title" C "Leaves" C "Child" P "t" C
+                                   "9\uE364Label\uE464Count\uE464Data\uE364a\uE4641\uE464\uE364b\uE4642\uE464" C
+                                   "9\uE364Label\uE464Count\uE464Data\uE364c\uE4640\uE464"));
+}
+
+TEST(TableTextTest, RoundTripsTwoAndThreeLevelsDeep) {
+  CTestTops tops;
+  FillTops(tops);
+  const CString text = Text(tops);
+  // Leaf texts at level 102 keep their own escapes through both parents.
+  EXPECT_NE(text.Find(u"leaf\uE366x"), -1);
+  EXPECT_NE(text.Find(u"leaf\uE466y"), -1);
+  CTestTops back;
+  ASSERT_TRUE(back.LoadFromText(CVOKString(text)));
+  ExpectSameTops(tops, back);
+  EXPECT_EQ(Text(back), text);
+
+  // Two levels: one top record alone, as a one-row table.
+  CTestTop single;
+  ASSERT_TRUE(single.SetFrom(tops.GetAt(0)));
+  CTestTop singleBack;
+  ASSERT_TRUE(singleBack.LoadFromText(CVOKString(Text(single))));
+  EXPECT_EQ(Text(singleBack), Text(single));
+  EXPECT_EQ(singleBack.m_middles.GetAt(1)->m_leaves.GetAt(0)->m_label.GetCString(), CString(u"leaf" P "x"));
+}
+
+TEST(TableTextTest, AnEscapeOfAnEnclosingLevelDeepInsideIsRefused) {
+  // A leaf at level 102 holding the escape of level 101 or 100 would read
+  // back as a separator of its parent's table.
+  for (LPCWSTR label : {u"\uE365", u"\uE465", u"\uE364", u"\uE464", u"\uE366"}) {
+    CTestTops tops;
+    FillTops(tops);
+    AddLeaf(tops.GetAt(1)->m_middles.GetAt(1)->m_leaves, label, 1);
+    CVOKString text;
+    EXPECT_FALSE(tops.SaveToText(text));
+    EXPECT_TRUE(text.IsEmpty());
+  }
+}
+
+TEST(TableTextTest, AProcessingRecordIsTheLastColumn) {
+  CTestAssociateds list;
+  auto* first = static_cast<CTestAssociated*>(list.AddNew());
+  first->m_key = u"k";
+  first->m_processing.m_label = u"p";
+  EXPECT_EQ(Text(list), CString(u"9" P "Key" P "k"));
+
+  first->m_holds = TRUE;
+  const CString text = Text(list);
+  EXPECT_EQ(text.Left(text.Find(P, 2)), CString(u"9" P "Key" C "InfoBlockAssociatedProcessing"));
+  CTestAssociateds back;
+  ASSERT_TRUE(back.LoadFromText(CVOKString(text)));
+  EXPECT_EQ(back.GetAt(0)->m_processing.m_label.GetCString(), CString(u"p"));
+}
+
+TEST(TableTextTest, ASingleRecordReadsOneRow) {
+  CTestLeaf leaf;
+  leaf.m_label = u"old";
+  ASSERT_TRUE(leaf.LoadFromText(CVOKString(u"9" P "Label" C "Count" P "a" C "5")));
+  EXPECT_EQ(leaf.m_label.GetCString(), CString(u"a"));
+  EXPECT_EQ(leaf.m_count.GetValue(), 5u);
+  // A second row is refused; the first is read.
+  EXPECT_FALSE(leaf.LoadFromText(CVOKString(u"9" P "Label" P "b" P "c")));
+  EXPECT_EQ(leaf.m_label.GetCString(), CString(u"b"));
+  EXPECT_EQ(leaf.m_count.GetValue(), 0u);
+}
+
+TEST(TableTextTest, WritingNeedsEveryColumnInEveryRow) {
+  CVOKArrayObjectWithValuesPlain mixed;
+  CTestLeaf leaf;
+  CTestNote note;
+  ASSERT_TRUE(mixed.Add(&leaf));
+  ASSERT_TRUE(mixed.Add(&note));
+  CVOKString text(u"stale");
+  EXPECT_FALSE(mixed.SaveToText(text));
+  EXPECT_TRUE(text.IsEmpty());
+}
+
+TEST(TableTextTest, ReadingSkipsUnknownColumnsAndGoesOnPastBadCells) {
+  CTestLeaves leaves;
+  // "Extra" is no value of a leaf: its cells are skipped.
+  ASSERT_TRUE(leaves.LoadFromText(CVOKString(u"9" P "Extra" C "Label" P "e" C "a")));
+  EXPECT_EQ(leaves.GetAt(0)->m_label.GetCString(), CString(u"a"));
+
+  // Row 2 has a byte block that is not hexadecimal, row 3 too few cells; the
+  // other cells and rows are still read.
+  EXPECT_FALSE(leaves.LoadFromText(
+      CVOKString(u"9" P "Label" C "Data" C "Count" P "a" C "0A" C "1" P "b" C "zz" C "2" P "c" P "d" C "" C "4")));
+  ASSERT_EQ(leaves.GetCount(), 4);
+  EXPECT_EQ(leaves.GetAt(0)->m_data.GetSize(), 1);
+  EXPECT_EQ(leaves.GetAt(1)->m_label.GetCString(), CString(u"b"));
+  EXPECT_EQ(leaves.GetAt(1)->m_count.GetValue(), 2u);
+  EXPECT_EQ(leaves.GetAt(2)->m_label.GetCString(), CString());
+  EXPECT_EQ(leaves.GetAt(3)->m_label.GetCString(), CString(u"d"));
+  EXPECT_EQ(leaves.GetAt(3)->m_count.GetValue(), 4u);
+}
+
+TEST(TableTextTest, ReadsOlderVersions) {
+  // Versions 1 to 6 and 8 escape with sequences naming the level.
+  for (LPCWSTR version : {u"1", u"2", u"3", u"4", u"5", u"6", u"8"}) {
+    CTestLeaves leaves;
+    const CString text = CString(version) + CString(u"" P "Label" C "Count" P "a\uEE38AROV5100b\uE291AROV6100c" C
+                                                    "3" P "\uE364" C "4");
+    ASSERT_TRUE(leaves.LoadFromText(CVOKString(text))) << static_cast<int>(version[0]);
+    ASSERT_EQ(leaves.GetCount(), 2);
+    EXPECT_EQ(leaves.GetAt(0)->m_label.GetCString(), CString(u"a" P "b" C "c"));
+    EXPECT_EQ(leaves.GetAt(0)->m_count.GetValue(), 3u);
+    EXPECT_EQ(leaves.GetAt(1)->m_label.GetCString(), CString(u"\uE364"));
+  }
+  // A nested table of version 6 inside a version-6 cell uses level 101.
+  CTestMiddles middles;
+  ASSERT_TRUE(middles.LoadFromText(CVOKString(
+      u"6" P "Title" C "Leaves" P "t" C "6\uEE38AROV5100Label\uE291AROV6100Count\uEE38AROV5100x\uEE38AROV5101y"
+      "\uE291AROV6100" "9")));
+  ASSERT_EQ(middles.GetAt(0)->m_leaves.GetCount(), 1);
+  EXPECT_EQ(middles.GetAt(0)->m_leaves.GetAt(0)->m_label.GetCString(), CString(u"x" P "y"));
+  EXPECT_EQ(middles.GetAt(0)->m_leaves.GetAt(0)->m_count.GetValue(), 9u);
+
+  // Version 7 belongs to the associated-object list; later versions read as 9.
+  CTestLeaves leaves;
+  EXPECT_FALSE(leaves.LoadFromText(CVOKString(u"7" P "a" C "b")));
+  ASSERT_TRUE(leaves.LoadFromText(CVOKString(u"12" P "Label" P "a\uE364b")));
+  EXPECT_EQ(leaves.GetAt(0)->m_label.GetCString(), CString(u"a" P "b"));
+}
+
+TEST(TableTextTest, ReaderSweepOfPrefixesAndCorruptedCharacters) {
+  CTestTops tops;
+  FillTops(tops, 1, 1);
+  const std::u16string text(Text(tops).view());
+  const char16_t substitutes[] = {u'\uE646', u'\uE219', u'\uE364', u'\uE464', u'\uE365', u'x', u'9', 0};
+  auto load = [](const std::u16string& candidate) {
+    CTestTops back;
+    const BOOL ok = back.LoadFromText(CVOKString(CString(candidate)));
+    EXPECT_TRUE(ok == TRUE || ok == FALSE);
+    CVOKString again;
+    back.SaveToText(again);
+  };
+  for (size_t n = 0; n <= text.size(); ++n) load(text.substr(0, n));
+  for (size_t i = 0; i < text.size(); ++i) {
+    for (char16_t ch : substitutes) {
+      std::u16string corrupted = text;
+      corrupted[i] = ch;
+      load(corrupted);
+    }
+  }
+}
+
+TEST(TableTextTest, LevelsOutsideTheEscapeRangeAreRefused) {
+  CTestLeaves leaves;
+  FillLeaves(leaves, {{u"a", 1}});
+  CVOKString text;
+  EXPECT_FALSE(leaves.SaveToTextAtLevel(text, kVOKTableMaxLevel + 1, nullptr));
+  EXPECT_FALSE(leaves.SaveToTextAtLevel(text, -1, nullptr));
+  ASSERT_TRUE(leaves.SaveToTextAtLevel(text, kVOKTableMaxLevel, nullptr));
+  CTestLeaves back;
+  EXPECT_TRUE(back.LoadFromTextAtLevel(text, kVOKTableMaxLevel, nullptr));
+  EXPECT_FALSE(back.LoadFromTextAtLevel(text, kVOKTableMaxLevel + 1, nullptr));
+}
+
+}  // namespace

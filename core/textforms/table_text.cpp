@@ -1,0 +1,232 @@
+#include "core/textforms/table_text.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/containers/array_object_values.h"
+#include "core/numbers.h"
+#include "core/strings/array_string.h"
+
+namespace {
+
+using View = std::u16string_view;
+
+BOOL IsTableLevel(int level) { return (level >= 0 && level <= kVOKTableMaxLevel) ? TRUE : FALSE; }
+
+char16_t PartEscape(int level) { return static_cast<char16_t>(kVOKTablePartEscapeBase + level); }
+char16_t CellEscape(int level) { return static_cast<char16_t>(kVOKTableCellEscapeBase + level); }
+
+// Cuts the text at every separator; an empty text gives no piece.
+void SplitView(View text, char16_t separator, std::vector<View>& pieces) {
+  pieces.clear();
+  if (text.empty()) return;
+  size_t start = 0;
+  for (;;) {
+    const size_t at = text.find(separator, start);
+    if (at == View::npos) {
+      pieces.push_back(text.substr(start));
+      return;
+    }
+    pieces.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+}
+
+// The persisted text of one value at the table's level: records and arrays
+// of records as tables one level deeper.
+BOOL WriteValue(const CVOKObject* value, int level, CVOKString& cell) {
+  if (const auto* array = DYNAMIC_DOWNCAST(CVOKArrayObjectWithValues, value)) {
+    return array->SaveNestedToText(cell, level + 1, nullptr);
+  }
+  if (const auto* record = DYNAMIC_DOWNCAST(CVOKObjectWithValues, value)) {
+    return record->SaveToTextAtLevel(cell, level + 1);
+  }
+  return value->SaveToText(cell);
+}
+
+BOOL ReadValue(CVOKObject* value, int level, const CVOKString& cell) {
+  if (auto* array = DYNAMIC_DOWNCAST(CVOKArrayObjectWithValues, value)) {
+    return array->LoadNestedFromText(cell, level + 1, nullptr);
+  }
+  if (auto* record = DYNAMIC_DOWNCAST(CVOKObjectWithValues, value)) {
+    return record->LoadFromTextAtLevel(cell, level + 1);
+  }
+  return value->LoadFromText(cell);
+}
+
+// Appends the cell with its separators escaped for the level; FALSE when
+// the cell already holds an escape character of the level.
+BOOL AppendEscaped(View cell, int level, std::u16string& out) {
+  const char16_t partEscape = PartEscape(level);
+  const char16_t cellEscape = CellEscape(level);
+  for (const char16_t ch : cell) {
+    if (ch == partEscape || ch == cellEscape) return FALSE;
+  }
+  for (const char16_t ch : cell) {
+    if (ch == kVOKTablePartSeparator) {
+      out.push_back(partEscape);
+    } else if (ch == kVOKTableCellSeparator) {
+      out.push_back(cellEscape);
+    } else {
+      out.push_back(ch);
+    }
+  }
+  return TRUE;
+}
+
+// Replaces every occurrence of the sequence by the character.
+void ReplaceSequence(std::u16string& text, const std::u16string& sequence, char16_t ch) {
+  size_t at = text.find(sequence);
+  while (at != std::u16string::npos) {
+    text.replace(at, sequence.size(), 1, ch);
+    at = text.find(sequence, at + 1);
+  }
+}
+
+class CellDecoder {
+ public:
+  CellDecoder(int level, BOOL legacy) : m_level(level), m_legacy(legacy) {
+    if (legacy) {
+      const std::string ascii = std::to_string(level);
+      const std::u16string digits(ascii.begin(), ascii.end());
+      m_legacyPart = std::u16string(kVOKTableLegacyPartEscape) + digits;
+      m_legacyCell = std::u16string(kVOKTableLegacyCellEscape) + digits;
+    }
+  }
+
+  CString Decode(View cell) const {
+    std::u16string text(cell);
+    if (m_legacy) {
+      ReplaceSequence(text, m_legacyPart, kVOKTablePartSeparator);
+      ReplaceSequence(text, m_legacyCell, kVOKTableCellSeparator);
+    } else {
+      const char16_t partEscape = PartEscape(m_level);
+      const char16_t cellEscape = CellEscape(m_level);
+      for (char16_t& ch : text) {
+        if (ch == partEscape) {
+          ch = kVOKTablePartSeparator;
+        } else if (ch == cellEscape) {
+          ch = kVOKTableCellSeparator;
+        }
+      }
+    }
+    return CString(std::move(text));
+  }
+
+ private:
+  int m_level;
+  BOOL m_legacy;
+  std::u16string m_legacyPart;
+  std::u16string m_legacyCell;
+};
+
+}  // namespace
+
+BOOL CVOKArrayObjectWithValues::SaveToTextAtLevel(CVOKString& out, int level, CVOKObjectWithValues* single) const {
+  out.Clear();
+  if (!IsTableLevel(level)) return FALSE;
+  const INT rows = single != nullptr ? 1 : GetCount();
+  if (rows == 0) return TRUE;
+  const CVOKObjectWithValues* first = single != nullptr ? single : GetRecord(0);
+  if (first == nullptr) return FALSE;
+
+  CVOKArrayString names;
+  first->GetValueNames(names);
+  for (INT i = names.GetCount() - 1; i >= 0; --i) {
+    if (!first->IsValueValid(names.GetAtPtr(i)->GetCString())) names.RemoveAt(i);
+  }
+  if (first->HoldsProcessingRecord()) names.Add(u"InfoBlockAssociatedProcessing");
+
+  std::u16string text(kVOKTableVersion);
+  text.push_back(kVOKTablePartSeparator);
+  for (INT i = 0; i < names.GetCount(); ++i) {
+    const View name = names.GetAtPtr(i)->GetCString().view();
+    if (name.find(kVOKTablePartSeparator) != View::npos || name.find(kVOKTableCellSeparator) != View::npos) {
+      return FALSE;
+    }
+    if (i > 0) text.push_back(kVOKTableCellSeparator);
+    text.append(name);
+  }
+
+  const size_t headerLength = text.size();
+  CVOKString cell;
+  for (INT row = 0; row < rows; ++row) {
+    CVOKObjectWithValues* record = single != nullptr ? single : GetRecord(row);
+    if (record == nullptr) return FALSE;
+    text.push_back(kVOKTablePartSeparator);
+    for (INT i = 0; i < names.GetCount(); ++i) {
+      const CVOKObject* value = record->GetValue(names.GetAtPtr(i)->GetCString());
+      if (value == nullptr) return FALSE;
+      cell.Clear();
+      if (!WriteValue(value, level, cell)) return FALSE;
+      if (i > 0) text.push_back(kVOKTableCellSeparator);
+      if (!AppendEscaped(cell.GetCString().view(), level, text)) return FALSE;
+    }
+    // The first row tells about how long the others are: grow once.
+    if (row == 0 && rows > 1) text.reserve(text.size() + (text.size() - headerLength) * (rows - 1) * 9 / 8);
+  }
+  out = CVOKString(CString(std::move(text)));  // moved, not copied
+  return TRUE;
+}
+
+BOOL CVOKArrayObjectWithValues::LoadFromTextAtLevel(const CVOKString& in, int level, CVOKObjectWithValues* target) {
+  const CString copy = in.GetCString();  // the text may be a value of a record of this array
+  Clear();
+  if (copy.IsEmpty()) return TRUE;
+  if (!IsTableLevel(level)) return FALSE;
+
+  std::vector<View> parts;
+  SplitView(copy.view(), kVOKTablePartSeparator, parts);
+  if (parts.empty()) return FALSE;
+
+  const DWORD version = StringToNumber(CString(std::u16string(parts[0])).GetString(), 10);
+  if (version == 0) return FALSE;
+  if (version == 7) return LoadVersion7FromText(CVOKString(copy));
+  const CellDecoder decoder(level, version < 9 ? TRUE : FALSE);
+
+  // "9" alone has no names. A names part that is empty (a table of records
+  // without names) gives no names.
+  if (parts.size() < 2) return FALSE;
+  std::vector<View> viewNames;
+  SplitView(parts[1], kVOKTableCellSeparator, viewNames);
+  std::vector<CString> names;
+  names.reserve(viewNames.size());
+  for (const View name : viewNames) names.emplace_back(std::u16string(name));
+
+  const INT rows = static_cast<INT>(parts.size() - 2);
+  BOOL complete = TRUE;
+  if (target == nullptr) {
+    if (!SetSize(rows)) return FALSE;
+  } else if (rows > 1) {
+    complete = FALSE;  // a single record reads one row only
+  }
+
+  std::vector<View> cells;
+  CVOKString cellText;
+  for (INT row = 0; row < rows; ++row) {
+    if (target != nullptr && row > 0) break;
+    CVOKObjectWithValues* record = target != nullptr ? target : GetRecord(row);
+    if (record == nullptr) {
+      complete = FALSE;
+      continue;
+    }
+    const View part = parts[row + 2];
+    if (part.empty()) {
+      cells.assign(names.size() == 1 ? 1 : 0, View());
+    } else {
+      SplitView(part, kVOKTableCellSeparator, cells);
+    }
+    if (cells.size() != names.size()) {
+      complete = FALSE;
+      continue;
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+      CVOKObject* value = record->GetValue(names[i]);
+      if (value == nullptr) continue;
+      cellText = decoder.Decode(cells[i]);
+      if (!ReadValue(value, level, cellText)) complete = FALSE;
+    }
+  }
+  return complete;
+}
