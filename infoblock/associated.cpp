@@ -4,7 +4,6 @@
 #include "core/seams.h"
 #include "infoblock/names.h"
 
-IMPLEMENT_DYNCREATE(CVOKObjectWithValues, CVOKObject)
 IMPLEMENT_DYNCREATE(CVOKInfoBlockAssociatedProcessing, CVOKObjectWithValues)
 IMPLEMENT_DYNCREATE(CVOKInfoBlockAssociated, CVOKObjectWithValues)
 IMPLEMENT_DYNCREATE(CVOKInfoBlockAssociatedConfigID, CVOKInfoBlockAssociated)
@@ -41,29 +40,25 @@ std::vector<CString> SplitAt(const CString& text, char16_t separator) {
   return parts;
 }
 
-}  // namespace
-
-// --- Objects with values -----------------------------------------------------------------
-
-void CVOKObjectWithValues::GetValueNames(CVOKArrayString&) const {}
-
-CVOKObject* CVOKObjectWithValues::GetValue(const CString&) const { return nullptr; }
-
-const CVOKObject* CVOKObjectWithValues::GetKeyValue() const { return nullptr; }
-
-BOOL CVOKObjectWithValues::AssignValuesFrom(const CVOKObjectWithValues* source) {
+// Assigns each of the target's values from the source's value of the same
+// name; names either side lacks are skipped.
+BOOL AssignValuesFrom(CVOKObjectWithValues& target, const CVOKObjectWithValues* source) {
   if (source == nullptr) return FALSE;
   CVOKArrayString names;
-  GetValueNames(names);
+  target.GetValueNames(names);
   for (INT i = 0; i < names.GetCount(); ++i) {
     const CString name = names.GetAt(i).GetCString();
-    CVOKObject* target = GetValue(name);
+    CVOKObject* to = target.GetValue(name);
     const CVOKObject* value = source->GetValue(name);
-    if (target == nullptr || value == nullptr || target == value) continue;
-    if (!target->SetFrom(value)) return FALSE;
+    if (to == nullptr || value == nullptr || to == value) continue;
+    if (!to->SetFrom(value)) return FALSE;
   }
   return TRUE;
 }
+
+}  // namespace
+
+// --- Objects with values -----------------------------------------------------------------
 
 // --- Processing records ----------------------------------------------------------------------
 
@@ -158,12 +153,12 @@ BOOL CVOKInfoBlockAssociated::SetFrom(const CVOKObject* source) {
     return TRUE;
   }
   if (!source->IsKindOf(RUNTIME_CLASS(CVOKObjectWithValues))) return FALSE;
-  if (!AssignValuesFrom(static_cast<const CVOKObjectWithValues*>(source))) return FALSE;
+  if (!AssignValuesFrom(*this, static_cast<const CVOKObjectWithValues*>(source))) return FALSE;
   if (m_processing == nullptr) return TRUE;
   if (!source->IsKindOf(RUNTIME_CLASS(CVOKInfoBlockAssociated))) return FALSE;
   const CVOKObjectWithValues* processing = static_cast<const CVOKInfoBlockAssociated*>(source)->m_processing;
   if (processing == nullptr) return TRUE;
-  return m_processing->AssignValuesFrom(processing);
+  return AssignValuesFrom(*m_processing, processing);
 }
 
 BOOL CVOKInfoBlockAssociated::ApplyToInfoBlock(CVOKInfoBlock* block) {

@@ -15,29 +15,10 @@
 #include "core/strings/resource.h"
 #include "core/time/time.h"
 #include "core/values.h"
+#include "core/containers/object_values.h"
 #include "infoblock/infoblock.h"
 
 class CVOKInfoBlocksAssociated;
-
-// An object that answers values by name. Only what associated records use of
-// it lives here: the value names, the value of a name, an alternative key,
-// and assignment by value names.
-class CVOKObjectWithValues : public CVOKObject {
-  DECLARE_DYNCREATE(CVOKObjectWithValues)
-
- public:
-  CVOKObjectWithValues() = default;
-
-  // Appends the object's value names, in order.
-  virtual void GetValueNames(CVOKArrayString& names) const;
-  // The value object of a name (exactly, then ignoring case); null when none.
-  virtual CVOKObject* GetValue(const CString& name) const;
-  // An alternative key; null by default.
-  virtual const CVOKObject* GetKeyValue() const;
-  // Assigns each of this object's values from the source's value of the same
-  // name; FALSE when a value the source has cannot be assigned.
-  BOOL AssignValuesFrom(const CVOKObjectWithValues* source);
-};
 
 // The processing data of an associated object.
 class CVOKInfoBlockAssociatedProcessing : public CVOKObjectWithValues {
