@@ -12,6 +12,7 @@
 #include "core/containers/array_ptr.h"
 #include "core/containers/map.h"
 #include "core/containers/ptr.h"
+#include "core/containers/ptr_iunknown.h"
 #include "core/object.h"
 #include "core/scoped_value.h"
 #include "core/strings/array_string.h"
@@ -93,6 +94,7 @@ constinit const CRuntimeClass* const kCoreClasses[] = {
     RUNTIME_CLASS(CVOKPtr),
     RUNTIME_CLASS(CVOKPtrArrayString),
     RUNTIME_CLASS(CVOKPtrAutoDeleteObject),
+    RUNTIME_CLASS(CVOKPtrIUnknown),
     RUNTIME_CLASS(CVOKPtrObject),
     RUNTIME_CLASS(CVOKPtrPtrAutoDeleteObject),
     RUNTIME_CLASS(CVOKPtrPtrVoid),

@@ -53,6 +53,11 @@ class IVOKApplication {
   // Copies the error records of the resources' last failure to the error
   // block (an info block); the default has none to copy.
   virtual void CopyErrorsTo(CVOKObject* errorBlock) const;
+
+  // --- The service log ----------------------------------------------------
+  // Appends one line to the service log (the application adds the date and
+  // time); the default writes nothing.
+  virtual void WriteLogLine(const CString& line) { (void)line; }
 };
 
 // Installs the application (null removes it); answers the previous one.
@@ -106,6 +111,10 @@ struct VOKUpperLayerClasses {
   // Records the general failure on an error block (an info block); installed
   // by the info-block layer. Until then nothing is recorded.
   void (*recordGeneralFailure)(CVOKObject* errorBlock) = nullptr;
+  // Writes the service-log report of an access violation caught at the
+  // address while working on the object (the info-block layer's error
+  // report, with an empty message text). Until installed nothing is written.
+  void (*reportAccessViolation)(const void* address, const CVOKObject* object) = nullptr;
 };
 
 VOKUpperLayerClasses& UpperLayerClasses();

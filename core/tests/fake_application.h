@@ -118,6 +118,10 @@ class CFakeApplication : public IVOKApplication {
   }
 
   void CopyErrorsTo(CVOKObject* errorBlock) const override { m_errorCopies.push_back(errorBlock); }
+  void WriteLogLine(const CString& line) override { m_logLines.push_back(line); }
+
+  // Lines written to the service log, oldest first.
+  const std::vector<CString>& LogLines() const { return m_logLines; }
 
  private:
   struct Format {
@@ -206,4 +210,5 @@ class CFakeApplication : public IVOKApplication {
   Format m_number{};
   Format m_currency{};
   mutable std::vector<CVOKObject*> m_errorCopies;
+  std::vector<CString> m_logLines;
 };

@@ -1,0 +1,37 @@
+#include "infoblock/classes.h"
+
+#include <iterator>
+
+#include "core/seams.h"
+#include "infoblock/error_record.h"
+#include "infoblock/errors.h"
+#include "infoblock/infoblock.h"
+
+namespace {
+
+// Keep one line per class; the other parts of this library add theirs here.
+constinit const CRuntimeClass* const kInfoBlockClasses[] = {
+    RUNTIME_CLASS(CVOKErrors),
+    RUNTIME_CLASS(CVOKInfoBlock),
+    RUNTIME_CLASS(CZZVOKInfoBlockDataItemInfo),
+    RUNTIME_CLASS(CZZVOKInfoBlockSubBlockInfo),
+};
+
+void RecordGeneralFailure(CVOKObject* errorBlock) {
+  if (errorBlock != nullptr && errorBlock->IsKindOf(RUNTIME_CLASS(CVOKErrors))) {
+    static_cast<CVOKErrors*>(errorBlock)->ErrorFail();
+  }
+}
+
+}  // namespace
+
+const CRuntimeClass* const* InfoBlockClassRecords(size_t* count) {
+  if (count != nullptr) *count = std::size(kInfoBlockClasses);
+  return kInfoBlockClasses;
+}
+
+void InitInfoBlockLibrary() {
+  VOKUpperLayerClasses& classes = UpperLayerClasses();
+  classes.infoBlock = RUNTIME_CLASS(CVOKInfoBlock);
+  classes.recordGeneralFailure = &RecordGeneralFailure;
+}

@@ -1,0 +1,419 @@
+// The info block: the base data object of every configured thing.
+//
+// An info block carries a class ID, a table of named data items (each names a
+// value object, normally a member of the most derived block), a tree of
+// sub-blocks with a parent link, the error list of its base, and the nine
+// standard data items its constructor declares. Info blocks are never copied
+// or moved as C++ objects; the system's own copy operations assign values.
+//
+// Ownership of the tree: a sub-block the parent created is owned by the
+// parent's record and deleted with it; a block attached from elsewhere is only
+// referred to. Every block remembers the blocks that hold a record of it, so
+// that removing a record clears the link and a dying block leaves no record
+// behind in a living holder, and a dying holder leaves no link in a living
+// attached block.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "core/containers/map.h"
+#include "core/containers/ptr.h"
+#include "core/strings/string.h"
+#include "core/time/time.h"
+#include "core/values.h"
+#include "infoblock/errors.h"
+
+class CVOKArrayPtr;
+class CVOKInfoBlock;
+
+// The cache holder of a data item: refers to the item's value without owning
+// it, or owns a value of its own.
+class CVOKDataItemCacheHolder : public CVOKPtrAutoDeleteObject {
+ public:
+  CVOKDataItemCacheHolder() = default;
+  void Refer(CVOKObject* value) { Hold(value, FALSE); }
+};
+
+// The record of one data item.
+class CZZVOKInfoBlockDataItemInfo : public CVOKObject {
+  DECLARE_DYNCREATE(CZZVOKInfoBlockDataItemInfo)
+
+ public:
+  CZZVOKInfoBlockDataItemInfo();
+  ~CZZVOKInfoBlockDataItemInfo() override;
+  CZZVOKInfoBlockDataItemInfo(const CZZVOKInfoBlockDataItemInfo&) = delete;
+  CZZVOKInfoBlockDataItemInfo& operator=(const CZZVOKInfoBlockDataItemInfo&) = delete;
+
+  const CVOKString& GetName() const { return m_name; }
+  // The value object the item names; null when the record refers to none.
+  CVOKObject* GetValueObject() const { return m_value.GetTyped(); }
+  BOOL IsSaved() const { return m_saved.GetValue(); }
+  void SetSaved(BOOL saved) { m_saved.SetValue(saved ? TRUE : FALSE); }
+  const CRuntimeClass* GetReadActionClass() const { return m_readActionClass.GetClass(); }
+  BOOL OwnsValue() const { return m_ownsValue.GetValue(); }
+  BOOL IsCached() const { return m_cached.GetValue(); }
+  int GetCacheMode() const { return m_cacheMode.GetValue(); }
+  BOOL IsRestoredFromCache() const { return m_restoredFromCache.GetValue(); }
+  void SetRestoredFromCache(BOOL restored) { m_restoredFromCache.SetValue(restored ? TRUE : FALSE); }
+  const CVOKDataItemCacheHolder& GetCacheHolder() const { return m_cacheHolder; }
+
+ private:
+  friend class CVOKInfoBlock;
+  // Refers to the value; an owned value before is deleted.
+  void SetValueObject(CVOKObject* value, BOOL owns);
+
+  CVOKString m_name;
+  CVOKPtrObject m_value;
+  mBOOL m_saved{TRUE};
+  CVOKPtrRuntimeClass m_readActionClass;
+  mBOOL m_ownsValue;
+  mBOOL m_cached;
+  mBOOL m_cacheMode;
+  mBOOL m_restoredFromCache;
+  CVOKDataItemCacheHolder m_cacheHolder;
+};
+
+// The record of one sub-block: the block (owned when the parent created it),
+// the saved-with-parent flag, the member class and the member lookup.
+class CZZVOKInfoBlockSubBlockInfo : public CVOKObject {
+  DECLARE_DYNCREATE(CZZVOKInfoBlockSubBlockInfo)
+
+ public:
+  CZZVOKInfoBlockSubBlockInfo();
+  ~CZZVOKInfoBlockSubBlockInfo() override;
+  CZZVOKInfoBlockSubBlockInfo(const CZZVOKInfoBlockSubBlockInfo&) = delete;
+  CZZVOKInfoBlockSubBlockInfo& operator=(const CZZVOKInfoBlockSubBlockInfo&) = delete;
+
+  // The block when it is an info block, else null.
+  CVOKInfoBlock* GetBlock() const;
+  CObject* GetObjectHeld() const { return m_block; }
+  BOOL OwnsBlock() const { return m_owns ? TRUE : FALSE; }
+  BOOL IsSavedWithParent() const { return m_savedWithParent.GetValue(); }
+  void SetSavedWithParent(BOOL saved) { m_savedWithParent.SetValue(saved ? TRUE : FALSE); }
+  const CRuntimeClass* GetMemberClass() const { return m_memberClass.GetClass(); }
+  const CVOKPtrAutoDeleteObject& GetMemberLookup() const { return m_memberLookup; }
+
+ private:
+  friend class CVOKInfoBlock;
+
+  CObject* m_block = nullptr;
+  bool m_owns = false;
+  mBOOL m_savedWithParent{TRUE};
+  CVOKPtrRuntimeClass m_memberClass;
+  CVOKPtrAutoDeleteObject m_memberLookup;
+};
+
+// The sub-block table: records in table order, owned.
+class CZZVOKInfoBlockSubBlockInfoArray {
+ public:
+  CZZVOKInfoBlockSubBlockInfoArray() = default;
+  CZZVOKInfoBlockSubBlockInfoArray(const CZZVOKInfoBlockSubBlockInfoArray&) = delete;
+  CZZVOKInfoBlockSubBlockInfoArray& operator=(const CZZVOKInfoBlockSubBlockInfoArray&) = delete;
+
+  INT GetCount() const { return static_cast<INT>(m_records.size()); }
+  CZZVOKInfoBlockSubBlockInfo* GetAt(INT index) const {
+    return (index >= 0 && index < GetCount()) ? m_records[static_cast<size_t>(index)].get() : nullptr;
+  }
+
+ private:
+  friend class CVOKInfoBlock;
+  std::vector<std::unique_ptr<CZZVOKInfoBlockSubBlockInfo>> m_records;
+};
+
+using CVOKMapPtrToPtr = CVOKMap<CVOKPtrVoid, CVOKPtrVoid>;
+
+class CVOKInfoBlock : public CVOKErrors {
+  DECLARE_DYNCREATE(CVOKInfoBlock)
+
+ public:
+  explicit CVOKInfoBlock(DWORD classId = 0);
+  ~CVOKInfoBlock() override;
+  CVOKInfoBlock(const CVOKInfoBlock&) = delete;
+  CVOKInfoBlock& operator=(const CVOKInfoBlock&) = delete;
+
+  // Deleting a block first takes its busy flag, waiting at most 10 seconds.
+  // When another thread still holds it after that, the fact goes to the
+  // service log and the block is left alive (never freed under a user).
+  void operator delete(CVOKInfoBlock* block, std::destroying_delete_t);
+
+  // --- Identity ---------------------------------------------------------------
+  DWORD GetClassID() const { return m_classId.GetValue(); }
+  const mDWORDID& GetClassIDValue() const { return m_classId; }
+  DWORD GetEditorWindowClassID() const { return m_editorWindowClassId.GetValue(); }
+  void SetEditorWindowClassID(DWORD classId) { m_editorWindowClassId.SetValue(classId); }
+  DWORD GetEditorTitleTextID() const { return m_editorTitleTextId; }
+  void SetEditorTitleTextID(DWORD textId) { m_editorTitleTextId = textId; }
+  const CVOKString& GetName() const { return m_name; }
+  void SetName(const CString& name) { m_name = name; }
+  CVOKInfoBlock* GetParent() const { return m_parent; }
+  void SetParentLink(CVOKInfoBlock* parent) { m_parent = parent; }
+  DWORD GetConfigID() const { return m_configId.GetValue(); }
+  void SetConfigID(DWORD configId) { m_configId.SetValue(configId); }
+
+  // --- State flags ------------------------------------------------------------
+  BOOL IsDestroying() const { return m_destroying ? TRUE : FALSE; }
+  BOOL IsTransient() const { return m_transient ? TRUE : FALSE; }
+  void SetTransient(BOOL transient) { m_transient = transient ? 1 : 0; }
+  int GetLazyReadSwitch() const { return m_lazyRead; }
+  void SetLazyReadSwitch(int value) { m_lazyRead = value; }
+  int GetReadSuppressed() const { return m_readSuppressed; }
+  void SetReadSuppressed(int value) { m_readSuppressed = value; }
+  int GetReadingNow() const { return m_readingNow; }
+  void SetReadingNow(int value) { m_readingNow = value; }
+  // The thread identifier of an action running on a thread of its own; 0
+  // when none. A walk-stopped block is not entered by the walks.
+  DWORD GetWalkStop() const { return m_walkStop.load(); }
+  void SetWalkStop(DWORD threadId) { m_walkStop.store(threadId); }
+  // The busy flag that CVOKInfoBlockLock takes.
+  std::atomic<LONG>* GetBusyFlag() { return &m_busy; }
+
+  // --- Overrides of the value root ---------------------------------------------
+  BOOL GetDisplayText(CVOKString& out, const CString& format) const override;
+  using CVOKObject::GetDisplayText;
+  const CVOKObject* GetUniqueKey() const override;
+  BOOL AddToParentChain(CVOKArrayPtr* chain, const CVOKObject* stop) override;
+
+  // --- Declaring data items --------------------------------------------------
+  // Declares one item; null when the name is empty, names a reserved object or
+  // a direct sub-block, or is declared already. The flags become the saved
+  // flag (1: the configuration writer writes the item).
+  CZZVOKInfoBlockDataItemInfo* AddDataItem(CVOKObject* value, CVOKString name, int flags);
+  CZZVOKInfoBlockDataItemInfo* ReplaceDataItem(CVOKObject* value, CVOKString name, int flags);
+  CZZVOKInfoBlockDataItemInfo* SetOrAddDataItem(CVOKObject* value, CVOKString name, int flags);
+  // The record makes and owns a copy of the value (of its run-time class).
+  CZZVOKInfoBlockDataItemInfo* AddDataItemCopy(const CVOKObject* value, CVOKString name, int flags);
+  void SetEnabledDataItem(mBOOL* value, int flags);
+  void SetUniqueKeyDataItem(CVOKObject* value, int flags);
+  void AddIndexDataItem(CVOKObject* value, int flags);
+  // Declares the items of the other block this block lacks, sharing their
+  // value objects (not copies).
+  void AdoptDataItemsOf(const CVOKInfoBlock* other);
+  void AddCopyExcludedName(const CString& name);
+  BOOL IsCopyExcludedName(const CString& name) const;
+
+  // --- Changing item records --------------------------------------------------
+  void SetDataItemClass(const CVOKObject* value, const CRuntimeClass* runtimeClass);
+  void SetDataItemClassByName(const CString& name, const CRuntimeClass* runtimeClass);
+  void SetDataItemSaved(const CString& name, BOOL saved);
+  void SetDataItemMode(const CVOKObject* value, int mode);
+  void ClearDataItemReadActions();
+  void RemoveDataItem(const CString& name);
+
+  // --- Finding items and values -------------------------------------------------
+  INT GetDataItemCount() const { return static_cast<INT>(m_dataItems.size()); }
+  CZZVOKInfoBlockDataItemInfo* GetDataItemInfoAt(INT index) const;
+  // Scans from the start index to the end, then from the first record up to
+  // it; names compare exactly, then ignoring case.
+  CZZVOKInfoBlockDataItemInfo* FindDataItem(const CString& name, INT startIndex = 0) const;
+  CZZVOKInfoBlockDataItemInfo* FindDataItemByValue(const CVOKObject* value) const;
+  BOOL HasDataItem(const CString& name) const;
+  BOOL HasEnabledDataItem() const;
+  BOOL IsDataItemNullOrEmpty(const CString& name) const;
+  // The value object of the named item, or null.
+  virtual CVOKObject* GetDataItem(const CString& name) const;
+  // Assigns the named item's value from another value with coercion.
+  virtual BOOL SetDataItemValue(const CString& name, const CVOKObject* value);
+  BOOL SetDataItemValueByName(CVOKString name, const CVOKObject* value);
+  virtual BOOL IsNullOrEmpty(const CVOKObject* value) const;
+  BOOL SetDataItemsFromStrings(const CVOKMapStringToString& values);
+  BOOL IsUniqueKeyEqual(const CVOKObject* value) const;
+  BOOL HasSameUniqueKey(const CVOKInfoBlock* other) const;
+  BOOL MatchesKeyAndExternalPath(const CVOKObject* key, const CString& path) const;
+  // Whether reading the item's value must first read the configuration.
+  BOOL ItemTriggersConfigRead(const CZZVOKInfoBlockDataItemInfo* record) const;
+  // The item's value for the lookup language and the configuration layer:
+  // reads the configuration first when needed, runs the read action.
+  BOOL GetDataItemObject(const CString& name, CVOKObject*& out);
+  // Runs the item's read action inline on this block.
+  BOOL RunDataItemReadAction(CZZVOKInfoBlockDataItemInfo* record);
+  BOOL ConfigReadIfNeeded(const CString& name, BOOL acceptCache);
+
+  // --- Configuration seams (the configuration layer overrides these) -----------
+  // Reads the block's configuration; nothing to read here: TRUE.
+  virtual BOOL ConfigRead(const CString& name);
+  // Runs an action of the class inline on this block; the rule engine
+  // installs the runner (see SetDataItemReadActionRunner).
+  // Whether a created read-action object is an action, and running it.
+  using ReadActionRunner = BOOL (*)(CVOKObject* action, CVOKInfoBlock* block, BOOL* isAction);
+  static void SetDataItemReadActionRunner(ReadActionRunner runner);
+
+  // --- Texts -----------------------------------------------------------------------
+  void SetTextResourceID(DWORD textKind, DWORD textId);
+  virtual DWORD GetTextResourceID(DWORD textKind) const;
+  virtual CVOKString GetKindResourceFile(DWORD textKind) const;
+
+  // --- Reserved names ----------------------------------------------------------
+  // The object a reserved name stands for: the block's own name gives the
+  // block, "Errors" its error list, "SubBlockLastCreated" the last created
+  // sub-block. TRUE with a null object for any other name; FALSE on failure.
+  virtual BOOL GetNamedObject(const CString& name, CVOKObject*& out);
+
+  // --- Declared sub-block class -----------------------------------------------
+  BOOL SetSubBlockClass(const CRuntimeClass* runtimeClass, int flag);
+  BOOL SetSubBlockClassMode1(const CRuntimeClass* runtimeClass);
+  BOOL SetSubBlockClassMode2(const CRuntimeClass* runtimeClass);
+  const CRuntimeClass* GetSubBlockClass() const { return m_subBlockClass; }
+  int GetSubBlockClassFlag() const { return m_subBlockClassFlag; }
+  int GetSubBlockClassMode() const { return m_subBlockClassMode; }
+  BOOL IsOfSubBlockClass(const CObject* object) const;
+  virtual BOOL HasSubBlocksOfDeclaredClass(BOOL derivedAllowed) const;
+  void SetMemberSubBlockClass(const CVOKInfoBlock* block, const CRuntimeClass* runtimeClass);
+  void SetMemberSubBlockLookup(const CVOKInfoBlock* block, const CRuntimeClass* runtimeClass,
+                               const CVOKObject* lookup);
+  void SetSubBlockIDMapping(DWORD sourceId, DWORD targetId);
+  // The mapped ID of a stored class ID; 0 when none.
+  DWORD GetSubBlockIDMapping(DWORD sourceId) const;
+
+  // --- Adding sub-blocks --------------------------------------------------------------
+  // Attaches an existing block (not owned); see the class comment.
+  void AddSubBlock(CVOKInfoBlock* child, int flag, const CString& name);
+  void AddSubBlock(CVOKInfoBlock* child, int flag);
+  // Adds a copy of the block as a new sub-block of the declared class.
+  virtual CVOKInfoBlock* AddSubBlock(const CVOKInfoBlock* block);
+  virtual CVOKInfoBlock* CreateSubBlock(const CRuntimeClass* runtimeClass, int flag, const CString& name,
+                                        INT position);
+  virtual CVOKInfoBlock* CreateDeclaredSubBlock(const CVOKInfoBlock* prototype, int flag, const CString& name,
+                                                INT position);
+  CVOKInfoBlock* GetOrCreateSubBlockOfClass(const CRuntimeClass* runtimeClass, BOOL derivedAllowed);
+  CVOKInfoBlock* AddUserConfiguredSubBlock(CVOKInfoBlock* block, BOOL enabled);
+  CVOKInfoBlock* GetLastCreatedSubBlock() const { return m_lastCreated; }
+
+  // --- Removing and ordering ------------------------------------------------------
+  // 1 when the block was a sub-block (deleted only when this block owned it).
+  virtual BOOL RemoveSubBlock(CVOKInfoBlock* block);
+  BOOL RemoveSubBlockByName(const CString& name);
+  BOOL RemoveSubBlockOfClass(const CRuntimeClass* runtimeClass, BOOL derivedAllowed);
+  BOOL RemoveSubBlockAt(INT index);
+  virtual BOOL RemoveAllSubBlocks();
+  BOOL ClearSubBlocks();
+  BOOL GetSubBlockIndices(const CVOKArrayPtr& blocks, std::vector<INT>& indices) const;
+  BOOL MoveSubBlocksUp(const CVOKArrayPtr& blocks);
+  BOOL MoveSubBlocksDown(const CVOKArrayPtr& blocks);
+
+  // --- Querying ------------------------------------------------------------------------
+  virtual INT GetSubBlockCount() const;
+  // The number of records of the sub-block table (lists override
+  // GetSubBlockCount to count their entries instead).
+  INT GetSubBlockCountDirect() const { return m_subBlocks.GetCount(); }
+  virtual CZZVOKInfoBlockSubBlockInfo* GetSubBlock(INT index) const;
+  CVOKInfoBlock* GetSubBlockAt(INT index) const;
+  BOOL IsSubBlock(const CVOKInfoBlock* block) const;
+  CZZVOKInfoBlockSubBlockInfo* FindSubBlockInfo(const CVOKInfoBlock* block) const;
+  INT IndexOfSubBlock(const CVOKInfoBlock* block) const;
+  BOOL GetSubBlockFlag(const CVOKInfoBlock* block) const;
+  CVOKInfoBlock* GetDeclaredSubBlockAt(INT n) const;
+  CVOKInfoBlock* FindAncestorOfClass(const CRuntimeClass* runtimeClass) const;
+  BOOL IsDescendantOf(const CVOKInfoBlock* block) const;
+  CVOKInfoBlock* FindInAncestorSubBlockOfClass(const CRuntimeClass* ancestorClass,
+                                               const CRuntimeClass* subBlockClass) const;
+  BOOL IsChainAncestorOf(const CVOKInfoBlock* block) const;
+
+  // Searches; levels goes on into deeper levels, visited is shared by the
+  // recursive calls (null: the search makes its own).
+  CVOKObject* FindSubBlock(const CString& name, BOOL levels = FALSE, CVOKMapPtrToPtr* visited = nullptr,
+                           INT startIndex = 0);
+  BOOL HasSubBlockNamed(const CString& name);
+  virtual CVOKInfoBlock* FindSubBlockOfClass(const CRuntimeClass* runtimeClass, BOOL single,
+                                             BOOL derivedAllowed) const;
+  CVOKInfoBlock* FindBlockOfClass(const CRuntimeClass* runtimeClass, BOOL levels, CVOKMapPtrToPtr* visited = nullptr);
+  CVOKInfoBlock* FindBlockForSubBlockClass(const CRuntimeClass* runtimeClass, BOOL levels,
+                                           CVOKMapPtrToPtr* visited = nullptr);
+  CVOKInfoBlock* FindBlockForSubBlockClassOrBase(const CRuntimeClass* runtimeClass, BOOL levels);
+  CVOKInfoBlock* FindBlockByConfigID(DWORD configId, BOOL levels, CVOKMapPtrToPtr* visited = nullptr);
+  CVOKInfoBlock* FindSubBlockByUniqueKey(const CVOKObject* key, BOOL levels, CVOKMapPtrToPtr* visited,
+                                         BOOL withPath, const CString& path);
+  CVOKInfoBlock* FindSubBlockByUniqueKeyOf(const CVOKInfoBlock* block, BOOL levels);
+  CVOKInfoBlock* FindSubBlockByDisplayName(const CString& text, BOOL levels, CVOKMapPtrToPtr* visited = nullptr);
+  CVOKInfoBlock* FindSubBlockByDataItemValue(const CString& name, const CVOKObject* value, BOOL levels,
+                                             CVOKMapPtrToPtr* visited = nullptr);
+  void CollectSubBlocksByClassID(DWORD classId, CVOKArrayPtr& blocks, const CRuntimeClass* excludedClass,
+                                 BOOL levels, CVOKMapPtrToPtr* visited = nullptr);
+
+  // --- Related blocks and configuration ----------------------------------------------
+  void AddExcludedSubBlock(const CVOKInfoBlock* block);
+  void AddCopyExcludedSubBlock(const CVOKInfoBlock* block);
+  void AddAppliedClass(const void* pointer);
+  BOOL IsWalkExcluded(const CVOKInfoBlock* block) const;
+  BOOL IsCopyExcludedSubBlock(const CVOKInfoBlock* block) const;
+  BOOL HasAppliedClass(const void* pointer) const;
+  void CollectRelatedBlocks(CVOKMapPtrToPtr& blocks);
+  void CollectTreeUpward(CVOKMapPtrToPtr& blocks, BOOL includeDeclared);
+  BOOL IsSavedToConfig() const;
+  BOOL HasOwnConfigFile() const;
+  // The configuration file name; the configuration layer gives it, empty here.
+  virtual CVOKString GetConfigFileName() const;
+  virtual CVOKInfoBlock* GetTempSubBlock(const CString& name, CVOKInfoBlock* target);
+  CVOKInfoBlock* GetTempSubBlock(CVOKString name) { return GetTempSubBlock(name.GetCString(), nullptr); }
+
+  // --- Enabled ---------------------------------------------------------------------------
+  // "Enabled" when the block has it; TRUE otherwise.
+  virtual BOOL IsEnabled() const;
+
+ protected:
+  // Removes the record at the index (deleting an owned block).
+  void RemoveRecordAt(INT index);
+
+ private:
+  // The object behind the reserved name "Errors".
+  CVOKObject* ErrorsObject();
+  CVOKObject* FindSubBlockImpl(const CString& name, BOOL levels, CVOKMapPtrToPtr& visited, INT startIndex);
+  void ForgetHolder(CVOKInfoBlock* holder);
+  void AddHolder(CVOKInfoBlock* holder);
+  BOOL IsLinkedFrom(const CVOKInfoBlock* holder) const;
+
+  mDWORDID m_classId;
+  mDWORDID m_editorWindowClassId;
+  CVOKString m_name;
+  int m_lazyRead = 0;
+  int m_readSuppressed = 0;
+  int m_readingNow = 0;
+  mBOOL m_userConfigured;
+  mBOOL m_configHasBeenRead;
+  mBOOL m_configReadCache;
+  CVOKInfoBlock* m_parent = nullptr;
+  mBOOL m_configured;
+  int m_destroying = 0;
+  std::atomic<LONG> m_busy{0};
+  std::atomic<DWORD> m_walkStop{0};
+  const CRuntimeClass* m_subBlockClass = nullptr;
+  int m_subBlockClassFlag = 0;
+  int m_subBlockClassMode = 0;
+  int m_transient = 0;
+  std::vector<std::unique_ptr<CZZVOKInfoBlockDataItemInfo>> m_dataItems;
+  CZZVOKInfoBlockSubBlockInfoArray m_subBlocks;
+  std::unique_ptr<CVOKMapStringToString> m_copyExcludedNames;
+  std::unique_ptr<CVOKMapPtrToPtr> m_copyExcludedSubBlocks;
+  std::unique_ptr<CVOKMapPtrToPtr> m_appliedClasses;
+  CVOKPtrAutoDeleteObject m_lookupSubBlocks;
+  CVOKInfoBlock* m_lastCreated = nullptr;
+  mDWORDID m_configId;
+  mDWORD m_configVersion{7};
+  CVOKTime m_lastModifiedTime;
+  CVOKString m_lastModifiedBy;
+  CVOKString m_configComputer;
+  std::unique_ptr<CVOKMapDWORDToDWORD> m_subBlockIdMap;
+  std::unique_ptr<CVOKMapDWORDToDWORD> m_textResourceIds;
+  std::unique_ptr<CVOKMapPtrToPtr> m_walkExcluded;
+  DWORD m_editorTitleTextId = 0;
+  // Value objects whose read action runs now (made on first use).
+  std::unique_ptr<CVOKMapPtrToPtr> m_beingRead;
+  // The blocks that hold a record of this block, the parent among them.
+  std::vector<CVOKInfoBlock*> m_holders;
+  // Set by the deleting path once it holds the busy flag.
+  bool m_lockedForDelete = false;
+};
+
+// Runs `body` with the block's configuration reading suppressed.
+class CVOKReadSuppressScope {
+ public:
+  explicit CVOKReadSuppressScope(CVOKInfoBlock* block);
+  ~CVOKReadSuppressScope();
+  CVOKReadSuppressScope(const CVOKReadSuppressScope&) = delete;
+  CVOKReadSuppressScope& operator=(const CVOKReadSuppressScope&) = delete;
+
+ private:
+  CVOKInfoBlock* m_block;
+  int m_before;
+};

@@ -1,0 +1,95 @@
+// Shared set-up of the error-list tests: a fake application with the
+// framework texts the tests read, a resolver that answers the values of
+// error records and info blocks, and a small class registry that knows the
+// action and condition classes the error scopes test for.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/seams.h"
+#include "core/tests/fake_application.h"
+#include "infoblock/classes.h"
+#include "infoblock/error_record.h"
+#include "infoblock/errors.h"
+#include "infoblock/infoblock.h"
+
+// Stand-ins for the rule engine's action and condition bases.
+class CErrorsTestAction : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CErrorsTestAction)
+
+ public:
+  explicit CErrorsTestAction(DWORD classId = 11000069) : CVOKInfoBlock(classId) {}
+};
+
+class CErrorsTestCondition : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CErrorsTestCondition)
+
+ public:
+  explicit CErrorsTestCondition(DWORD classId = 14000090) : CVOKInfoBlock(classId) {}
+};
+
+class CErrorsTestRegistry : public IVOKClassRegistry {
+ public:
+  const CRuntimeClass* GetClass(DWORD classId) const override {
+    if (classId == VOK_ERROR_CONTEXT_ACTION) return RUNTIME_CLASS(CErrorsTestAction);
+    if (classId == VOK_ERROR_CONTEXT_CONDITION) return RUNTIME_CLASS(CErrorsTestCondition);
+    return nullptr;
+  }
+  const CRuntimeClass* FindClass(const CString&) const override { return nullptr; }
+  DWORD GetID(const CRuntimeClass*) const override { return 0; }
+};
+
+class ErrorsTest : public ::testing::Test {
+ protected:
+  ErrorsTest() : m_scope(&m_app) {
+    InitInfoBlockLibrary();
+    m_previousRegistry = SetClassRegistry(&m_registry);
+    m_app.SetText(VOK_ERROR_GENERAL, u"General failure");
+    m_app.SetText(VOK_ERROR_NULL_OBJECT, u"Object is null");
+    m_app.SetText(VOK_ERROR_EMPTY, u"Value is empty");
+    m_app.SetText(VOK_ERROR_CANCELLED, u"Cancelled");
+    m_app.SetText(16000113, u"Could not open");
+    m_app.SetText(16000232, u"Not found (HTTP)");
+    m_app.SetText(VOK_ERROR_HTTP_OTHER, u"HTTP failure");
+    m_app.SetText(VOK_ERROR_NONE_MAPPED, u"Account not mapped");
+    m_app.SetText(VOK_ERROR_MAPI_DESCRIPTION, u"<%MapiErrorComponent%>: <%MapiErrorText%>");
+    m_app.SetText(VOK_TEXT_ERROR_LINE, u"<%ErrorTranslation%> [<%CodeDisplay%>]");
+    m_app.SetText(VOK_TEXT_ERROR_LINE_ENGLISH, u"<%ErrorEnglish%> (<%CodeDisplay%>)");
+    m_app.SetText(VOK_TEXT_NO_ERROR_LINE, u"No error text");
+    m_app.SetResolver([](const CString& path, const CVOKObject* context, CVOKString& out) -> BOOL {
+      CVOKInfoBlock* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, const_cast<CVOKObject*>(context));
+      if (block == nullptr) return FALSE;
+      if (CZIBVOKError* record = DYNAMIC_DOWNCAST(CZIBVOKError, block)) {
+        CVOKPtrAutoDeleteObject holder;
+        if (record->GetComputedValue(path, holder)) {
+          out.Clear();
+          return holder.GetPtr() == nullptr ? TRUE : holder.GetPtr()->GetDisplayText(out);
+        }
+      }
+      const CVOKObject* value = block->GetDataItem(path);
+      return value != nullptr ? value->GetDisplayText(out) : FALSE;
+    });
+  }
+  ~ErrorsTest() override { SetClassRegistry(m_previousRegistry); }
+
+  // The codes of the holder's records, oldest first.
+  static std::vector<DWORD> CodesOf(const CVOKErrors& holder) {
+    std::vector<DWORD> codes;
+    for (INT i = 0; i < holder.GetErrorCount(); ++i) codes.push_back(holder.GetError(i)->GetCode());
+    return codes;
+  }
+  static std::vector<DWORD> TypesOf(const CVOKErrors& holder) {
+    std::vector<DWORD> types;
+    for (INT i = 0; i < holder.GetErrorCount(); ++i) types.push_back(holder.GetError(i)->GetCodeType());
+    return types;
+  }
+  static std::u16string Text(const CVOKString& text) { return text.GetCString().GetString(); }
+
+  CFakeApplication m_app;
+  CVOKScopedApplication m_scope;
+  CErrorsTestRegistry m_registry;
+  IVOKClassRegistry* m_previousRegistry = nullptr;
+};

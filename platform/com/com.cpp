@@ -1,0 +1,34 @@
+#include "platform/com/com.h"
+
+#include "platform/ole/variant.h"
+
+namespace {
+
+thread_local ULONG t_initializeCount = 0;
+
+ULONG AddRefHeld(IUnknown* object) { return object->AddRef(); }
+ULONG ReleaseHeld(IUnknown* object) { return object->Release(); }
+
+constexpr VariantInterfaceOps kVariantOps = {&AddRefHeld, &ReleaseHeld};
+
+}  // namespace
+
+HRESULT CoInitializeEx(LPVOID reserved, DWORD) noexcept {
+  if (reserved != nullptr) return E_INVALIDARG;
+  platform::InstallVariantInterfaceSupport();
+  return t_initializeCount++ == 0 ? S_OK : S_FALSE;
+}
+
+HRESULT CoInitialize(LPVOID reserved) noexcept { return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED); }
+
+void CoUninitialize() noexcept {
+  if (t_initializeCount > 0) --t_initializeCount;
+}
+
+namespace platform {
+
+ULONG GetComInitializeCount() noexcept { return t_initializeCount; }
+
+void InstallVariantInterfaceSupport() noexcept { SetVariantInterfaceOps(&kVariantOps); }
+
+}  // namespace platform
