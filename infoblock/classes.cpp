@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "core/seams.h"
+#include "infoblock/action.h"
 #include "infoblock/error_record.h"
 #include "infoblock/errors.h"
 #include "infoblock/infoblock.h"
@@ -15,6 +16,9 @@ constinit const CRuntimeClass* const kInfoBlockClasses[] = {
     RUNTIME_CLASS(CVOKInfoBlock),
     RUNTIME_CLASS(CZZVOKInfoBlockDataItemInfo),
     RUNTIME_CLASS(CZZVOKInfoBlockSubBlockInfo),
+    RUNTIME_CLASS(CZIBVOKThreadInfo),
+    RUNTIME_CLASS(CVOKThread),
+    RUNTIME_CLASS(CVOKAction),
 };
 
 void RecordGeneralFailure(CVOKObject* errorBlock) {
