@@ -1,17 +1,20 @@
 #include "infoblock/action.h"
 
+#include "infoblock/action_condition.h"
 #include "infoblock/names.h"
 #include "platform/com/fault.h"
 #include "platform/ui/window.h"
 
 IMPLEMENT_DYNCREATE(CVOKAction, CVOKThread)
 
-CVOKAction::CVOKAction(DWORD classId) : CVOKThread(classId) {
+CVOKAction::CVOKAction(DWORD classId) : CVOKThread(classId), m_inputInfo(new CVOKInputInfo) {
+  AddDataItem(&m_sectionIndex, CVOKString(u"SectionIndex"), 0);
+  SetEnabledDataItem(&m_enabled, 1);
   AddDataItem(&m_useNewThread, CVOKString(u"UseNewThread"), 0);
   AddDataItem(&m_stopProcessingItems, CVOKString(u"StopProcessingItems"), 0);
 }
 
-CVOKAction::~CVOKAction() = default;
+CVOKAction::~CVOKAction() { delete m_inputInfo; }
 
 BOOL CVOKAction::Run(CVOKObject* object, BOOL newThread) {
   if (newThread) {
@@ -48,7 +51,28 @@ BOOL CVOKAction::ExecuteGuarded(VOKActionRunState& state) {
   }
 }
 
-BOOL CVOKAction::ExecuteOnInput() { return TRUE; }
+BOOL CVOKAction::ExecuteOnInput() {
+  auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, m_actionObject);
+  if (m_actionObject == nullptr) return Execute(nullptr);
+  const CRuntimeClass* ownClass = GetRuntimeClass();
+  if (block != nullptr) block->AddAppliedClass(ownClass);
+  BOOL result = FALSE;
+  if (m_inputInfo == nullptr) {
+    result = ErrorFail();
+  } else if (m_inputInfo->m_inputClass != nullptr && !m_actionObject->IsKindOf(m_inputInfo->m_inputClass)) {
+    result = ErrorFail();
+  } else {
+    result = Execute(m_actionObject);
+  }
+  if (block != nullptr) block->RemoveAppliedClass(ownClass);
+  return result;
+}
+
+BOOL CVOKAction::Execute(CVOKObject* /*object*/) { return ErrorFail(); }
+
+void CVOKInfoBlock::RemoveAppliedClass(const void* pointer) {
+  if (m_appliedClasses) m_appliedClasses->RemoveKey(const_cast<void*>(pointer));
+}
 
 BOOL CVOKAction::RunThreadWork() {
   VOKActionRunState state;

@@ -5,6 +5,8 @@
 
 #include "infoblock/thread.h"
 
+class CVOKInputInfo;
+
 // The run-state record of one execute step; the guarded execute marks it as
 // entered.
 struct VOKActionRunState {
@@ -15,7 +17,8 @@ class CVOKAction : public CVOKThread {
   DECLARE_DYNCREATE(CVOKAction)
 
  public:
-  explicit CVOKAction(DWORD classId = 0);
+  static constexpr DWORD kClassID = 11000069;
+  explicit CVOKAction(DWORD classId = kClassID);
   ~CVOKAction() override;
 
   // Binds the object (may be null) and runs the action: without newThread on
@@ -32,8 +35,12 @@ class CVOKAction : public CVOKThread {
   // access violation inside is reported ("Running action") and gives FALSE;
   // any other fault passes on.
   virtual BOOL ExecuteGuarded(VOKActionRunState& state);
-  // The action's own work on its action object; the base does nothing.
+  // Executes the action on its action object: an info block records the
+  // action's class among its applied classes while Execute runs, and must be
+  // of the input class when the input description names one (16000115).
   virtual BOOL ExecuteOnInput();
+  // The action's work on the object (may be null); the base fails (16000115).
+  virtual BOOL Execute(CVOKObject* object);
 
   // Between objects: waits out a pause request of the calling thread; TRUE
   // when the run must end (no thread information or a stop request).
@@ -44,6 +51,8 @@ class CVOKAction : public CVOKThread {
   CVOKObject* GetInputObject() const { return m_inputObject; }
   BOOL GetUseNewThread() const { return m_useNewThread.GetValue(); }
   BOOL GetStopProcessingItems() const { return m_stopProcessingItems.GetValue(); }
+  CVOKInputInfo* GetInputInfo() const { return m_inputInfo; }
+  BOOL IsEnabledValue() const { return m_enabled.GetValue(); }
 
   // "ActionObject" answers the action object; other names go to the base.
   BOOL GetNamedObject(const CString& name, CVOKObject*& out) override;
@@ -53,8 +62,11 @@ class CVOKAction : public CVOKThread {
   BOOL RunThreadWork() override;
 
  private:
+  mINT m_sectionIndex{-1};
   mBOOL m_useNewThread;
   mBOOL m_stopProcessingItems;
-  CVOKObject* m_actionObject = nullptr;
-  CVOKObject* m_inputObject = nullptr;
+  CVOKObject* m_actionObject = nullptr;  // not owned
+  CVOKInputInfo* m_inputInfo;
+  mBOOL m_enabled{TRUE};
+  CVOKObject* m_inputObject = nullptr;  // not owned
 };

@@ -4,6 +4,8 @@
 
 #include "core/seams.h"
 #include "infoblock/action.h"
+#include "infoblock/action_condition.h"
+#include "infoblock/action_process.h"
 #include "infoblock/error_record.h"
 #include "infoblock/errors.h"
 #include "infoblock/infoblock.h"
@@ -19,6 +21,15 @@ constinit const CRuntimeClass* const kInfoBlockClasses[] = {
     RUNTIME_CLASS(CZIBVOKThreadInfo),
     RUNTIME_CLASS(CVOKThread),
     RUNTIME_CLASS(CVOKAction),
+    RUNTIME_CLASS(CVOKProcess),
+    RUNTIME_CLASS(CVOKInputInfo),
+    RUNTIME_CLASS(CVOKCondition),
+    RUNTIME_CLASS(CVOKArrayCondition),
+    RUNTIME_CLASS(CVOKException),
+    RUNTIME_CLASS(CVOKArrayException),
+    RUNTIME_CLASS(CVOKConditionsAndExceptions),
+    RUNTIME_CLASS(CZIBVOKSourceAndDestination),
+    RUNTIME_CLASS(CZCVOKInfoBlockUniqueKeysMatch),
 };
 
 void RecordGeneralFailure(CVOKObject* errorBlock) {

@@ -335,6 +335,7 @@ class CVOKInfoBlock : public CVOKErrors {
   void AddExcludedSubBlock(const CVOKInfoBlock* block);
   void AddCopyExcludedSubBlock(const CVOKInfoBlock* block);
   void AddAppliedClass(const void* pointer);
+  void RemoveAppliedClass(const void* pointer);
   BOOL IsWalkExcluded(const CVOKInfoBlock* block) const;
   BOOL IsCopyExcludedSubBlock(const CVOKInfoBlock* block) const;
   BOOL HasAppliedClass(const void* pointer) const;
