@@ -59,7 +59,7 @@ BOOL CVOKAction::ExecuteOnInput() {
   BOOL result = FALSE;
   if (m_inputInfo == nullptr) {
     result = ErrorFail();
-  } else if (m_inputInfo->m_inputClass != nullptr && !m_actionObject->IsKindOf(m_inputInfo->m_inputClass)) {
+  } else if (m_inputInfo->GetInputClass() != nullptr && !m_actionObject->IsKindOf(m_inputInfo->GetInputClass())) {
     result = ErrorFail();
   } else {
     result = Execute(m_actionObject);

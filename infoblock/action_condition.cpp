@@ -2,8 +2,6 @@
 
 #include "infoblock/names.h"
 
-IMPLEMENT_DYNCREATE(CVOKInputInfo, CVOKObject)
-
 // --- CVOKCondition ------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CVOKCondition, CVOKInfoBlock)
@@ -83,19 +81,13 @@ CVOKConditionsAndExceptions::~CVOKConditionsAndExceptions() {
   RemoveSubBlock(&m_conditions);
 }
 
-// --- Source and destination ------------------------------------------------------------
-
-IMPLEMENT_DYNCREATE(CZIBVOKSourceAndDestination, CVOKInfoBlock)
-
-CZIBVOKSourceAndDestination::CZIBVOKSourceAndDestination() : CVOKInfoBlock(kClassID) {}
-
 IMPLEMENT_DYNCREATE(CZCVOKInfoBlockUniqueKeysMatch, CVOKCondition)
 
 BOOL CZCVOKInfoBlockUniqueKeysMatch::Evaluate(CVOKObject* object, BOOL& result) {
   auto* pair = DYNAMIC_DOWNCAST(CZIBVOKSourceAndDestination, object);
-  if (pair == nullptr || pair->m_source == nullptr || pair->m_destination == nullptr) return ErrorFail();
-  const CVOKObject* sourceKey = pair->m_source->GetUniqueKey();
-  const CVOKObject* destinationKey = pair->m_destination->GetUniqueKey();
+  if (pair == nullptr || pair->GetSource() == nullptr || pair->GetDestination() == nullptr) return ErrorFail();
+  const CVOKObject* sourceKey = pair->GetSource()->GetUniqueKey();
+  const CVOKObject* destinationKey = pair->GetDestination()->GetUniqueKey();
   if (sourceKey == nullptr || destinationKey == nullptr) return ErrorFail();
   result = AreObjectsEqual(sourceKey, destinationKey);
   return TRUE;

@@ -5,18 +5,7 @@
 
 #include "core/values.h"
 #include "infoblock/infoblock.h"
-
-// The input object a condition or action expects: input, source and
-// destination classes, all null at first.
-class CVOKInputInfo : public CVOKObject {
-  DECLARE_DYNCREATE(CVOKInputInfo)
-
- public:
-  CVOKInputInfo() = default;
-  const CRuntimeClass* m_inputClass = nullptr;
-  const CRuntimeClass* m_sourceClass = nullptr;
-  const CRuntimeClass* m_destinationClass = nullptr;
-};
+#include "infoblock/input.h"
 
 class CVOKCondition : public CVOKInfoBlock {
   DECLARE_DYNCREATE(CVOKCondition)
@@ -111,17 +100,6 @@ class CVOKConditionsAndExceptions : public CVOKInfoBlock {
   CVOKArrayCondition m_conditions;
   CVOKArrayException m_exceptions;
   mBOOL m_enabled{TRUE};
-};
-
-// A pair of blocks (not owned) that some actions and conditions take as input.
-class CZIBVOKSourceAndDestination : public CVOKInfoBlock {
-  DECLARE_DYNCREATE(CZIBVOKSourceAndDestination)
-
- public:
-  static constexpr DWORD kClassID = 13000216;
-  CZIBVOKSourceAndDestination();
-  CVOKInfoBlock* m_source = nullptr;
-  CVOKInfoBlock* m_destination = nullptr;
 };
 
 // TRUE when the source and destination of a source-and-destination pair have

@@ -6,9 +6,11 @@
 #include "infoblock/action.h"
 #include "infoblock/action_condition.h"
 #include "infoblock/action_process.h"
+#include "infoblock/associated.h"
 #include "infoblock/error_record.h"
 #include "infoblock/errors.h"
 #include "infoblock/infoblock.h"
+#include "infoblock/input.h"
 
 namespace {
 
@@ -18,17 +20,28 @@ constinit const CRuntimeClass* const kInfoBlockClasses[] = {
     RUNTIME_CLASS(CVOKInfoBlock),
     RUNTIME_CLASS(CZZVOKInfoBlockDataItemInfo),
     RUNTIME_CLASS(CZZVOKInfoBlockSubBlockInfo),
+    RUNTIME_CLASS(CVOKObjectWithValues),
+    RUNTIME_CLASS(CVOKInfoBlockAssociatedProcessing),
+    RUNTIME_CLASS(CVOKInfoBlockAssociated),
+    RUNTIME_CLASS(CVOKInfoBlockAssociatedConfigID),
+    RUNTIME_CLASS(CVOKArrayInfoBlockAssociated),
+    RUNTIME_CLASS(CVOKInfoBlocksAssociated),
+    RUNTIME_CLASS(CZIBVOKError),
+    RUNTIME_CLASS(CZIBVOKErrorInternal),
+    RUNTIME_CLASS(CZIBVOKErrors),
+    RUNTIME_CLASS(CZIBVOKErrorMapiDescription),
+    RUNTIME_CLASS(CZIBVOKErrorCOMDescription),
+    RUNTIME_CLASS(CVOKInputInfo),
+    RUNTIME_CLASS(CZIBVOKSourceAndDestination),
     RUNTIME_CLASS(CZIBVOKThreadInfo),
     RUNTIME_CLASS(CVOKThread),
     RUNTIME_CLASS(CVOKAction),
     RUNTIME_CLASS(CVOKProcess),
-    RUNTIME_CLASS(CVOKInputInfo),
     RUNTIME_CLASS(CVOKCondition),
     RUNTIME_CLASS(CVOKArrayCondition),
     RUNTIME_CLASS(CVOKException),
     RUNTIME_CLASS(CVOKArrayException),
     RUNTIME_CLASS(CVOKConditionsAndExceptions),
-    RUNTIME_CLASS(CZIBVOKSourceAndDestination),
     RUNTIME_CLASS(CZCVOKInfoBlockUniqueKeysMatch),
 };
 
@@ -49,4 +62,5 @@ void InitInfoBlockLibrary() {
   VOKUpperLayerClasses& classes = UpperLayerClasses();
   classes.infoBlock = RUNTIME_CLASS(CVOKInfoBlock);
   classes.recordGeneralFailure = &RecordGeneralFailure;
+  classes.reportAccessViolation = &VOKReportAccessViolationAt;
 }

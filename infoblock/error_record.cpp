@@ -70,7 +70,7 @@ BOOL CZIBVOKError::SetFrom(const CVOKObject* source) {
   return TRUE;
 }
 
-CZIBVOKErrorInternal::CZIBVOKErrorInternal() : CZIBVOKError(kClassID, 0) {}
+CZIBVOKErrorInternal::CZIBVOKErrorInternal() : CZIBVOKError(CZIBVOKError::kClassID, VOK_ERROR_GENERAL) {}
 
 // --- The blocks around the records ------------------------------------------------
 

@@ -56,12 +56,14 @@ class CZIBVOKError : public CVOKInfoBlock {
   CVOKString m_english;
 };
 
-// An error record created only through the class registry.
+// An error record created only through the class registry (registered as
+// 13000218); it carries the class ID of CZIBVOKError and starts as a general
+// failure (16000115).
 class CZIBVOKErrorInternal : public CZIBVOKError {
   DECLARE_DYNCREATE(CZIBVOKErrorInternal)
 
  public:
-  static constexpr DWORD kClassID = 13000218;
+  static constexpr DWORD kRegisteredID = 13000218;
   CZIBVOKErrorInternal();
 };
 

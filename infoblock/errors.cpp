@@ -56,6 +56,19 @@ BOOL FetchMessage(CZIBVOKError* record, DWORD sourceFlag, HMODULE module, DWORD 
   return TRUE;
 }
 
+// The resource text of the ID expanded against the context. A failed load
+// leaves the text empty and records nothing: the context is usually the very
+// block whose error list is being written, and recording the load's failure
+// there would replace the records being added.
+BOOL LoadFrameworkText(DWORD textId, const CVOKObject* context, CVOKString& out) {
+  out.Clear();
+  IVOKApplication* resources = GetAppResources();
+  if (resources == nullptr || textId == 0) return FALSE;
+  if (resources->GetExpandedText(textId, context, out)) return TRUE;
+  out.Clear();
+  return FALSE;
+}
+
 // A built-in message module, as the application keeps it loaded; null
 // without an application.
 HMODULE ApplicationMessageModule(LPCWSTR fileName) { return HasApp() ? GetMessageModule(fileName) : nullptr; }
@@ -273,6 +286,15 @@ BOOL CVOKErrors::ErrorFailMapi(LONG result) {
   return ErrorPropagate();
 }
 
+BOOL CVOKErrors::ErrorFailMapiLastError(LONG result, IVOKMapiLastErrorSource* object) {
+  CString component;
+  CString errorText;
+  if (object != nullptr && object->GetExtendedError(result, component, errorText)) {
+    ErrorAddMapiDescription(component, errorText);
+  }
+  return ErrorFailMapi(result);
+}
+
 BOOL CVOKErrors::ErrorFailResult(LONG result) {
   const DWORD code = static_cast<DWORD>(result);
   DWORD codeType = VOK_CODETYPE_COM;
@@ -311,10 +333,7 @@ BOOL CVOKErrors::ErrorTextFormat(CZIBVOKError* record, const CVOKObject* source)
       // An empty resource text shows the code itself; a missing one leaves
       // the text empty.
       CVOKString& text = record->Translation();
-      if (!text.LoadResourceText(record->GetCode(), const_cast<CVOKObject*>(source), FALSE)) {
-        text.Clear();
-        return FALSE;
-      }
+      if (!LoadFrameworkText(record->GetCode(), source, text)) return FALSE;
       if (!text.IsEmpty()) return TRUE;
       text = FormatUnsignedDecimal(record->GetCode(), 0);
       return FALSE;
@@ -385,14 +404,14 @@ BOOL CVOKErrors::GetErrorsText(CVOKString& out, BOOL withCode, BOOL english) con
     if (codeForm.IsEmpty()) {
       line = english ? record->GetEnglish() : record->GetTranslation();
     } else {
-      line.LoadResourceText(english ? VOK_TEXT_ERROR_LINE_ENGLISH : VOK_TEXT_ERROR_LINE, record, FALSE);
+      LoadFrameworkText(english ? VOK_TEXT_ERROR_LINE_ENGLISH : VOK_TEXT_ERROR_LINE, record, line);
     }
     if (line.IsEmpty()) continue;
     if (i != count - 1) out.Append(CVOKString(u"\n"));
     line.Replace(CVOKString(u"$$"), FALSE, CVOKString(), FALSE);
     out.Append(line);
   }
-  if (out.IsEmpty()) out.LoadResourceText(VOK_TEXT_NO_ERROR_LINE, nullptr, FALSE);
+  if (out.IsEmpty()) LoadFrameworkText(VOK_TEXT_NO_ERROR_LINE, nullptr, out);
   return TRUE;
 }
 
@@ -432,6 +451,11 @@ LONG CVOKErrors::ReportAccessViolation(const platform::SimulatedFault* info, con
   second += FormatAddress(address - base);
   if (app != nullptr) app->WriteLogLine(second);
   return VOK_EXCEPTION_EXECUTE_HANDLER;
+}
+
+void VOKReportAccessViolationAt(const void* address, const CVOKObject* object) {
+  const platform::SimulatedAccessViolation fault(address);
+  CVOKErrors::ReportAccessViolation(&fault, CString(), object);
 }
 
 // --- CVOKErrorScope ----------------------------------------------------------------------------

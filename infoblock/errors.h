@@ -69,6 +69,21 @@ DWORD HttpStatusErrorCode(DWORD status);
 using VOKLibraryStubMessageSource = BOOL (*)(DWORD stubClassId, DWORD code, DWORD* frameworkCode, HMODULE* module);
 VOKLibraryStubMessageSource SetLibraryStubMessageSource(VOKLibraryStubMessageSource source);
 
+// The core's access-violation report (UpperLayerClasses().
+// reportAccessViolation): CVOKErrors::ReportAccessViolation for a fault at
+// the address, with an empty text.
+void VOKReportAccessViolationAt(const void* address, const CVOKObject* object);
+
+// What ErrorFailMapiLastError asks of a MAPI object: its extended error for
+// a result (IMAPIProp::GetLastError), as the component and error texts of
+// the MAPI error structure. FALSE when the object gives none. The MAPI layer
+// implements it over its objects.
+class IVOKMapiLastErrorSource {
+ public:
+  virtual ~IVOKMapiLastErrorSource() = default;
+  virtual BOOL GetExtendedError(LONG result, CString& component, CString& errorText) = 0;
+};
+
 class CVOKErrors : public CVOKBase {
   DECLARE_DYNCREATE(CVOKErrors)
 
@@ -118,6 +133,9 @@ class CVOKErrors : public CVOKBase {
   BOOL ErrorFailFrom(const CVOKErrors* other);
   // Records a MAPI result (type 13000169; framework codes keep type 0).
   BOOL ErrorFailMapi(LONG result);
+  // Records the MAPI object's extended error (16000109) when it gives one,
+  // then the result as ErrorFailMapi does.
+  BOOL ErrorFailMapiLastError(LONG result, IVOKMapiLastErrorSource* object);
   // Records a COM or ADSI result with a code type chosen from the code.
   BOOL ErrorFailResult(LONG result);
   // Records the framework code of the status with type 5; the stored

@@ -97,6 +97,10 @@ CVOKInfoBlock::CVOKInfoBlock(DWORD classId) {
   AddCopyExcludedName(u"Interface");
 }
 
+void* CVOKInfoBlock::operator new(std::size_t size) { return ::operator new(size); }
+
+void CVOKInfoBlock::operator delete(void* memory) noexcept { ::operator delete(memory); }
+
 void CVOKInfoBlock::operator delete(CVOKInfoBlock* block, std::destroying_delete_t) {
   if (block == nullptr) return;
   if (!TakeBusyFlagTimed(&block->m_busy, kDestroyWaitSeconds)) {

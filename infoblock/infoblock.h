@@ -27,6 +27,7 @@
 
 class CVOKArrayPtr;
 class CVOKInfoBlock;
+class CVOKInfoBlocksAssociated;
 
 // The cache holder of a data item: refers to the item's value without owning
 // it, or owns a value of its own.
@@ -137,6 +138,10 @@ class CVOKInfoBlock : public CVOKErrors {
   // When another thread still holds it after that, the fact goes to the
   // service log and the block is left alive (never freed under a user).
   void operator delete(CVOKInfoBlock* block, std::destroying_delete_t);
+  // The allocation that goes with it (the global one), and its release when
+  // a constructor fails.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* memory) noexcept;
 
   // --- Identity ---------------------------------------------------------------
   DWORD GetClassID() const { return m_classId.GetValue(); }
@@ -242,9 +247,10 @@ class CVOKInfoBlock : public CVOKErrors {
   // --- Configuration seams (the configuration layer overrides these) -----------
   // Reads the block's configuration; nothing to read here: TRUE.
   virtual BOOL ConfigRead(const CString& name);
-  // Runs an action of the class inline on this block; the rule engine
-  // installs the runner (see SetDataItemReadActionRunner).
-  // Whether a created read-action object is an action, and running it.
+  // The inline run of a read action on a block: sets *isAction when the
+  // object is an action, runs it on the block without a thread of its own
+  // and answers its success. The rule engine installs it; until then read
+  // actions fail.
   using ReadActionRunner = BOOL (*)(CVOKObject* action, CVOKInfoBlock* block, BOOL* isAction);
   static void SetDataItemReadActionRunner(ReadActionRunner runner);
 
@@ -357,6 +363,40 @@ class CVOKInfoBlock : public CVOKErrors {
   virtual CVOKInfoBlock* GetTempSubBlock(const CString& name, CVOKInfoBlock* target);
   CVOKInfoBlock* GetTempSubBlock(CVOKString name) { return GetTempSubBlock(name.GetCString(), nullptr); }
 
+  // --- Inline members (infoblock/members.cpp) ---------------------------------------
+  // The configured flag.
+  virtual BOOL IsConfigured() const;
+  // When a sub-block class is declared, removes every sub-block of that class
+  // (derived classes counted), last first; sub-blocks of other classes stay.
+  virtual void ResetMembers();
+  // With `selected` and a selected image index of 0 or more, that index;
+  // otherwise the image index (-1 when none).
+  int GetImageIndex(BOOL selected) const override;
+  void SetImageIndex(int image, int selectedImage) {
+    m_imageIndex = image;
+    m_selectedImageIndex = selectedImage;
+  }
+  // TRUE when the block itself or one of its direct sub-blocks is of the
+  // class (no deeper levels).
+  BOOL HasBlockOfClass(const CRuntimeClass* runtimeClass) const;
+  // TRUE when a direct sub-block has the same "UniqueKey" as the block.
+  BOOL HasSubBlockWithKeyOf(const CVOKInfoBlock* block) const;
+  // The record at the index of the sub-block table; null outside it.
+  CZZVOKInfoBlockSubBlockInfo* GetSubBlockInfo(INT index) const { return m_subBlocks.GetAt(index); }
+  // The sub-block at the index when it is a T; null otherwise.
+  template <class T>
+  T* GetSubBlockOfClassAt(INT index) const {
+    return DYNAMIC_DOWNCAST(T, GetSubBlockAt(index));
+  }
+  // Builds the block's error text for the message display, which the
+  // service does not show: nothing is shown, logged or returned.
+  static void ShowErrors(const CVOKInfoBlock* block, LPARAM extra);
+
+  // --- Associated objects (infoblock/associated.cpp) ---------------------------------
+  // The object named "AssociatedObjects", else the direct sub-block of that
+  // name, when it is an associated-objects list; null otherwise.
+  CVOKInfoBlocksAssociated* GetAssociatedObjects();
+
   // --- Enabled ---------------------------------------------------------------------------
   // "Enabled" when the block has it; TRUE otherwise.
   virtual BOOL IsEnabled() const;
@@ -366,9 +406,21 @@ class CVOKInfoBlock : public CVOKErrors {
   void RemoveRecordAt(INT index);
 
  private:
+  // The visited set of one search (infoblock/subblocks.cpp).
+  struct VisitState;
   // The object behind the reserved name "Errors".
   CVOKObject* ErrorsObject();
-  CVOKObject* FindSubBlockImpl(const CString& name, BOOL levels, CVOKMapPtrToPtr& visited, INT startIndex);
+  CVOKObject* FindSubBlockImpl(const CString& name, BOOL levels, VisitState& visited, INT startIndex);
+  CVOKInfoBlock* FindBlockOfClassIn(const CRuntimeClass* runtimeClass, BOOL levels, VisitState& state);
+  CVOKInfoBlock* FindBlockForSubBlockClassIn(const CRuntimeClass* runtimeClass, BOOL levels, VisitState& state);
+  CVOKInfoBlock* FindBlockByConfigIDIn(DWORD configId, BOOL levels, VisitState& state);
+  CVOKInfoBlock* FindSubBlockByUniqueKeyIn(const CVOKObject* key, BOOL levels, VisitState& state, BOOL withPath,
+                                           const CString& path);
+  CVOKInfoBlock* FindSubBlockByDisplayNameIn(const CString& text, BOOL levels, VisitState& state);
+  CVOKInfoBlock* FindSubBlockByDataItemValueIn(const CString& name, const CVOKObject* value, BOOL levels,
+                                               VisitState& state);
+  void CollectSubBlocksByClassIDIn(DWORD classId, CVOKArrayPtr& blocks, const CRuntimeClass* excludedClass,
+                                   BOOL levels, VisitState& state);
   void ForgetHolder(CVOKInfoBlock* holder);
   void AddHolder(CVOKInfoBlock* holder);
   BOOL IsLinkedFrom(const CVOKInfoBlock* holder) const;
@@ -413,6 +465,8 @@ class CVOKInfoBlock : public CVOKErrors {
   std::vector<CVOKInfoBlock*> m_holders;
   // Set by the deleting path once it holds the busy flag.
   bool m_lockedForDelete = false;
+  int m_imageIndex = -1;
+  int m_selectedImageIndex = -1;
 };
 
 // Runs `body` with the block's configuration reading suppressed.

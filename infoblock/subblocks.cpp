@@ -1,6 +1,7 @@
 // The info-block tree: sub-block records, attaching, creating, removing,
 // ordering, searching and walking.
 #include <algorithm>
+#include <unordered_set>
 
 #include "core/containers/array_ptr.h"
 #include "core/numbers.h"
@@ -31,18 +32,6 @@ CVOKInfoBlock* BlockFromPtr(void* pointer) {
   return static_cast<CVOKInfoBlock*>(object);
 }
 
-// A visited set: the caller's, or one of the search's own.
-class VisitedSet {
- public:
-  explicit VisitedSet(CVOKMapPtrToPtr* given) : m_set(given != nullptr ? given : &m_own) {}
-  CVOKMapPtrToPtr& operator*() { return *m_set; }
-  CVOKMapPtrToPtr* get() { return m_set; }
-
- private:
-  CVOKMapPtrToPtr m_own;
-  CVOKMapPtrToPtr* m_set;
-};
-
 BOOL IsVisited(CVOKMapPtrToPtr& visited, const CVOKInfoBlock* block) { return visited.HasKey(Key(block)); }
 void MarkVisited(CVOKMapPtrToPtr& visited, const CVOKInfoBlock* block) {
   if (!visited.HasKey(Key(block))) visited.AppendNewKey(Key(block), Key(block));
@@ -57,6 +46,21 @@ CString DisplayNameOf(const CVOKInfoBlock* block) {
 }
 
 }  // namespace
+
+// The visited set of one search: the caller's map (when given) with an index
+// beside it, so that a walk over many blocks does not scan the map each time.
+struct CVOKInfoBlock::VisitState {
+  explicit VisitState(CVOKMapPtrToPtr* given) : map(given) {
+    if (map == nullptr) return;
+    for (INT i = 0; i < map->GetCount(); ++i) seen.insert(map->GetKeyAt(i));
+  }
+  bool Has(const CVOKInfoBlock* block) const { return seen.count(Key(block)) != 0; }
+  void Mark(const CVOKInfoBlock* block) {
+    if (seen.insert(Key(block)).second && map != nullptr) map->AppendNewKey(Key(block), Key(block));
+  }
+  CVOKMapPtrToPtr* map;
+  std::unordered_set<void*> seen;
+};
 
 // --- Holders of a block ------------------------------------------------------------
 
@@ -404,11 +408,11 @@ BOOL CVOKInfoBlock::IsChainAncestorOf(const CVOKInfoBlock* block) const {
 // --- Searches --------------------------------------------------------------------------------------
 
 CVOKObject* CVOKInfoBlock::FindSubBlock(const CString& name, BOOL levels, CVOKMapPtrToPtr* visited, INT startIndex) {
-  VisitedSet set(visited);
-  return FindSubBlockImpl(name, levels, *set, startIndex);
+  VisitState state(visited);
+  return FindSubBlockImpl(name, levels, state, startIndex);
 }
 
-CVOKObject* CVOKInfoBlock::FindSubBlockImpl(const CString& name, BOOL levels, CVOKMapPtrToPtr& visited,
+CVOKObject* CVOKInfoBlock::FindSubBlockImpl(const CString& name, BOOL levels, VisitState& visited,
                                             INT startIndex) {
   CVOKObject* named = nullptr;
   if (startIndex == 0) {
@@ -428,10 +432,10 @@ CVOKObject* CVOKInfoBlock::FindSubBlockImpl(const CString& name, BOOL levels, CV
     if (named != nullptr) return named;
   }
   if (!levels) return nullptr;
-  MarkVisited(visited, this);
+  visited.Mark(this);
   for (INT i = 0; i < m_subBlocks.GetCount(); ++i) {
     CVOKInfoBlock* child = m_subBlocks.GetAt(i)->GetBlock();
-    if (child == nullptr || IsVisited(visited, child)) continue;
+    if (child == nullptr || visited.Has(child)) continue;
     CVOKObject* found = child->FindSubBlockImpl(name, levels, visited, 0);
     if (found != nullptr) return found;
   }
@@ -465,37 +469,43 @@ CVOKInfoBlock* CVOKInfoBlock::FindSubBlockOfClass(const CRuntimeClass* runtimeCl
 // then with the levels flag each not yet visited sub-block's own search.
 #define VOK_SEARCH_DEEPER(call)                                      \
   if (!levels) return nullptr;                                       \
-  MarkVisited(*set, this);                                           \
+  state.Mark(this);                                                  \
   for (INT i = 0; i < m_subBlocks.GetCount(); ++i) {                 \
     CVOKInfoBlock* child = m_subBlocks.GetAt(i)->GetBlock();         \
-    if (child == nullptr || IsVisited(*set, child)) continue;        \
+    if (child == nullptr || state.Has(child)) continue;              \
     CVOKInfoBlock* found = child->call;                              \
     if (found != nullptr) return found;                              \
   }                                                                  \
   return nullptr
 
-CVOKInfoBlock* CVOKInfoBlock::FindBlockOfClass(const CRuntimeClass* runtimeClass, BOOL levels,
-                                               CVOKMapPtrToPtr* visited) {
+CVOKInfoBlock* CVOKInfoBlock::FindBlockOfClass(const CRuntimeClass* runtimeClass, BOOL levels, CVOKMapPtrToPtr* visited) {
+  VisitState state(visited);
+  return FindBlockOfClassIn(runtimeClass, levels, state);
+}
+
+CVOKInfoBlock* CVOKInfoBlock::FindBlockOfClassIn(const CRuntimeClass* runtimeClass, BOOL levels, VisitState& state) {
   if (runtimeClass == nullptr) return nullptr;
   if (IsKindOf(runtimeClass)) return this;
   for (const auto& record : m_subBlocks.m_records) {
     CVOKInfoBlock* child = record->GetBlock();
     if (child != nullptr && child->IsKindOf(runtimeClass)) return child;
   }
-  VisitedSet set(visited);
-  VOK_SEARCH_DEEPER(FindBlockOfClass(runtimeClass, levels, set.get()));
+  VOK_SEARCH_DEEPER(FindBlockOfClassIn(runtimeClass, levels, state));
 }
 
-CVOKInfoBlock* CVOKInfoBlock::FindBlockForSubBlockClass(const CRuntimeClass* runtimeClass, BOOL levels,
-                                                        CVOKMapPtrToPtr* visited) {
+CVOKInfoBlock* CVOKInfoBlock::FindBlockForSubBlockClass(const CRuntimeClass* runtimeClass, BOOL levels, CVOKMapPtrToPtr* visited) {
+  VisitState state(visited);
+  return FindBlockForSubBlockClassIn(runtimeClass, levels, state);
+}
+
+CVOKInfoBlock* CVOKInfoBlock::FindBlockForSubBlockClassIn(const CRuntimeClass* runtimeClass, BOOL levels, VisitState& state) {
   if (runtimeClass == nullptr) return nullptr;
   if (m_subBlockClass != nullptr && runtimeClass->IsDerivedFrom(m_subBlockClass)) return this;
   for (const auto& record : m_subBlocks.m_records) {
     CVOKInfoBlock* child = record->GetBlock();
     if (child != nullptr && child->m_subBlockClass == runtimeClass) return child;
   }
-  VisitedSet set(visited);
-  VOK_SEARCH_DEEPER(FindBlockForSubBlockClass(runtimeClass, levels, set.get()));
+  VOK_SEARCH_DEEPER(FindBlockForSubBlockClassIn(runtimeClass, levels, state));
 }
 
 CVOKInfoBlock* CVOKInfoBlock::FindBlockForSubBlockClassOrBase(const CRuntimeClass* runtimeClass, BOOL levels) {
@@ -507,6 +517,11 @@ CVOKInfoBlock* CVOKInfoBlock::FindBlockForSubBlockClassOrBase(const CRuntimeClas
 }
 
 CVOKInfoBlock* CVOKInfoBlock::FindBlockByConfigID(DWORD configId, BOOL levels, CVOKMapPtrToPtr* visited) {
+  VisitState state(visited);
+  return FindBlockByConfigIDIn(configId, levels, state);
+}
+
+CVOKInfoBlock* CVOKInfoBlock::FindBlockByConfigIDIn(DWORD configId, BOOL levels, VisitState& state) {
   if (configId == 0) return nullptr;
   if (GetConfigID() == configId) return this;
   if (IsAssociatedList(this)) return nullptr;
@@ -514,12 +529,17 @@ CVOKInfoBlock* CVOKInfoBlock::FindBlockByConfigID(DWORD configId, BOOL levels, C
     CVOKInfoBlock* child = record->GetBlock();
     if (child != nullptr && child->GetConfigID() == configId) return child;
   }
-  VisitedSet set(visited);
-  VOK_SEARCH_DEEPER(FindBlockByConfigID(configId, levels, set.get()));
+  VOK_SEARCH_DEEPER(FindBlockByConfigIDIn(configId, levels, state));
 }
 
 CVOKInfoBlock* CVOKInfoBlock::FindSubBlockByUniqueKey(const CVOKObject* key, BOOL levels, CVOKMapPtrToPtr* visited,
                                                       BOOL withPath, const CString& path) {
+  VisitState state(visited);
+  return FindSubBlockByUniqueKeyIn(key, levels, state, withPath, path);
+}
+
+CVOKInfoBlock* CVOKInfoBlock::FindSubBlockByUniqueKeyIn(const CVOKObject* key, BOOL levels, VisitState& state,
+                                                        BOOL withPath, const CString& path) {
   if (key != nullptr && key->IsKindOf(RUNTIME_CLASS(CVOKInfoBlock))) key = key->GetUniqueKey();
   if (key == nullptr) return nullptr;
   for (const auto& record : m_subBlocks.m_records) {
@@ -534,8 +554,7 @@ CVOKInfoBlock* CVOKInfoBlock::FindSubBlockByUniqueKey(const CVOKObject* key, BOO
     }
     return child;
   }
-  VisitedSet set(visited);
-  VOK_SEARCH_DEEPER(FindSubBlockByUniqueKey(key, levels, set.get(), withPath, path));
+  VOK_SEARCH_DEEPER(FindSubBlockByUniqueKeyIn(key, levels, state, withPath, path));
 }
 
 CVOKInfoBlock* CVOKInfoBlock::FindSubBlockByUniqueKeyOf(const CVOKInfoBlock* block, BOOL levels) {
@@ -546,6 +565,11 @@ CVOKInfoBlock* CVOKInfoBlock::FindSubBlockByUniqueKeyOf(const CVOKInfoBlock* blo
 }
 
 CVOKInfoBlock* CVOKInfoBlock::FindSubBlockByDisplayName(const CString& text, BOOL levels, CVOKMapPtrToPtr* visited) {
+  VisitState state(visited);
+  return FindSubBlockByDisplayNameIn(text, levels, state);
+}
+
+CVOKInfoBlock* CVOKInfoBlock::FindSubBlockByDisplayNameIn(const CString& text, BOOL levels, VisitState& state) {
   if (text.IsEmpty()) return nullptr;
   if (HasDataItem(u"DisplayName") && VOKIsSameName(DisplayNameOf(this), text)) return this;
   for (const auto& record : m_subBlocks.m_records) {
@@ -554,34 +578,41 @@ CVOKInfoBlock* CVOKInfoBlock::FindSubBlockByDisplayName(const CString& text, BOO
       return child;
     }
   }
-  VisitedSet set(visited);
-  VOK_SEARCH_DEEPER(FindSubBlockByDisplayName(text, levels, set.get()));
+  VOK_SEARCH_DEEPER(FindSubBlockByDisplayNameIn(text, levels, state));
 }
 
-CVOKInfoBlock* CVOKInfoBlock::FindSubBlockByDataItemValue(const CString& name, const CVOKObject* value, BOOL levels,
-                                                          CVOKMapPtrToPtr* visited) {
+CVOKInfoBlock* CVOKInfoBlock::FindSubBlockByDataItemValue(const CString& name, const CVOKObject* value, BOOL levels, CVOKMapPtrToPtr* visited) {
+  VisitState state(visited);
+  return FindSubBlockByDataItemValueIn(name, value, levels, state);
+}
+
+CVOKInfoBlock* CVOKInfoBlock::FindSubBlockByDataItemValueIn(const CString& name, const CVOKObject* value, BOOL levels, VisitState& state) {
   if (name.IsEmpty() || value == nullptr) return nullptr;
   if (AreObjectsEqual(GetDataItem(name), value)) return this;
   for (const auto& record : m_subBlocks.m_records) {
     CVOKInfoBlock* child = record->GetBlock();
     if (child != nullptr && AreObjectsEqual(child->GetDataItem(name), value)) return child;
   }
-  VisitedSet set(visited);
-  VOK_SEARCH_DEEPER(FindSubBlockByDataItemValue(name, value, levels, set.get()));
+  VOK_SEARCH_DEEPER(FindSubBlockByDataItemValueIn(name, value, levels, state));
 }
 
 #undef VOK_SEARCH_DEEPER
 
 void CVOKInfoBlock::CollectSubBlocksByClassID(DWORD classId, CVOKArrayPtr& blocks, const CRuntimeClass* excludedClass,
                                               BOOL levels, CVOKMapPtrToPtr* visited) {
-  VisitedSet set(visited);
+  VisitState state(visited);
+  CollectSubBlocksByClassIDIn(classId, blocks, excludedClass, levels, state);
+}
+
+void CVOKInfoBlock::CollectSubBlocksByClassIDIn(DWORD classId, CVOKArrayPtr& blocks,
+                                                const CRuntimeClass* excludedClass, BOOL levels, VisitState& state) {
   for (INT i = 0; i < m_subBlocks.GetCount(); ++i) {
     CVOKInfoBlock* child = m_subBlocks.GetAt(i)->GetBlock();
-    if (child == nullptr || IsVisited(*set, child)) continue;
-    MarkVisited(*set, child);
+    if (child == nullptr || state.Has(child)) continue;
+    state.Mark(child);
     if (excludedClass != nullptr && child->IsKindOf(excludedClass)) continue;
     if (child->GetClassID() == classId) blocks.AddPtr(static_cast<CVOKObject*>(child));
-    if (levels) child->CollectSubBlocksByClassID(classId, blocks, excludedClass, levels, set.get());
+    if (levels) child->CollectSubBlocksByClassIDIn(classId, blocks, excludedClass, levels, state);
   }
 }
 

@@ -133,7 +133,7 @@ class CCountingAction : public CVOKAction {
 TEST_F(ActionBasesTest, ExecuteOnInputChecksTheInputClass) {
   CCountingAction action;
   CVOKCondition rightKind;
-  action.GetInputInfo()->m_inputClass = RUNTIME_CLASS(CVOKCondition);
+  ASSERT_TRUE(CVOKInputInfo::SetInputInfoClass(action.GetInputInfo(), CVOKPtrRuntimeClass(RUNTIME_CLASS(CVOKCondition))));
   EXPECT_TRUE(action.Run(&rightKind, FALSE));
   EXPECT_EQ(action.executed, 1);
   EXPECT_TRUE(action.appliedDuringExecute);
@@ -158,8 +158,8 @@ TEST_F(ActionBasesTest, UniqueKeysMatchIgnoresLetterCase) {
   CKeyed source(u"Mailbox-A");
   CKeyed destination(u"MAILBOX-a");
   CZIBVOKSourceAndDestination pair;
-  pair.m_source = &source;
-  pair.m_destination = &destination;
+  pair.SetSource(&source);
+  pair.SetDestination(&destination);
   CZCVOKInfoBlockUniqueKeysMatch match;
   BOOL result = FALSE;
   EXPECT_TRUE(match.Evaluate(&pair, result));
@@ -167,7 +167,7 @@ TEST_F(ActionBasesTest, UniqueKeysMatchIgnoresLetterCase) {
   destination.m_key = CString(u"Mailbox-B");
   EXPECT_TRUE(match.Evaluate(&pair, result));
   EXPECT_FALSE(result);
-  pair.m_destination = nullptr;
+  pair.SetDestination(nullptr);
   EXPECT_FALSE(match.Evaluate(&pair, result));
   EXPECT_FALSE(match.Evaluate(&source, result));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <vector>
 
 #include "core/seams.h"
@@ -54,16 +55,30 @@ class ActionTest : public ::testing::Test {
   }
   void TearDown() override { VOKSetMainThreadInfo(0, nullptr); }
 
-  // Waits on the clock (bounded) until the thread of the action has finished
-  // with it, so that the action may be destroyed.
-  static void WaitDone(const CVOKThread& action) {
-    for (int i = 0; i < 100000 && !action.IsDone(); ++i) Sleep(1);
-    ASSERT_TRUE(action.IsDone());
+  // Sleeps on the virtual clock until the condition holds, for at most 30
+  // seconds of real time: the worker's progress is real work.
+  template <class Condition>
+  static bool WaitUntil(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      Sleep(1);
+    }
+    return true;
   }
-  // Waits on the clock (bounded) until the action has done more items.
+  // Waits until the thread of the action has finished with it, so that the
+  // action may be destroyed.
+  static void WaitDone(const CVOKThread& action) {
+    ASSERT_TRUE(WaitUntil([&] { return action.IsDone() != FALSE; }));
+  }
   static void WaitForItems(const CItemsAction& action, int count) {
-    for (int i = 0; i < 100000 && action.items < count; ++i) Sleep(1);
-    ASSERT_GE(action.items, count);
+    ASSERT_TRUE(WaitUntil([&] { return action.items >= count; }));
+  }
+  // Asks for a pause and waits until the worker has taken it up.
+  static void PauseAndWait(CVOKThread& action) {
+    action.RequestPause(FALSE);
+    ASSERT_TRUE(WaitUntil([&] { return action.IsPaused() != FALSE; }));
+    EXPECT_TRUE(action.RequestPause(TRUE));  // answers at once for a paused thread
   }
 
   platform::ScopedVirtualClock m_clock;
@@ -161,11 +176,9 @@ TEST_F(ActionTest, PausesBetweenItemsAndGoesOn) {
   CItemsAction action;
   ASSERT_TRUE(action.Run(nullptr, TRUE));
   WaitForItems(action, 2);
-  EXPECT_TRUE(action.RequestPause(TRUE));
-  EXPECT_TRUE(action.IsPaused());
+  PauseAndWait(action);
   // The thread enters its pause wait right after it reports the state.
-  for (int i = 0; i < 100000 && !action.GetThreadInfo()->GetWasPaused(); ++i) Sleep(1);
-  EXPECT_TRUE(action.GetThreadInfo()->GetWasPaused());
+  EXPECT_TRUE(WaitUntil([&] { return action.GetThreadInfo()->GetWasPaused() != FALSE; }));
   const int paused_at = action.items;
   for (int i = 0; i < 20; ++i) Sleep(100);
   EXPECT_EQ(action.items, paused_at);
@@ -182,8 +195,7 @@ TEST_F(ActionTest, PausesBetweenItemsAndGoesOn) {
 TEST_F(ActionTest, StopRequestEndsAPause) {
   CItemsAction action;
   ASSERT_TRUE(action.Run(nullptr, TRUE));
-  EXPECT_TRUE(action.RequestPause(TRUE));
-  EXPECT_TRUE(action.IsPaused());
+  PauseAndWait(action);
   EXPECT_TRUE(action.SetStopRequest());
   EXPECT_TRUE(action.WaitUntilEnded(nullptr));
   EXPECT_TRUE(action.IsEnded());

@@ -4,6 +4,7 @@
 
 #include "infoblock/tests/errors_fixture.h"
 #include "platform/win32/errors.h"
+#include "registry/binding.h"
 
 IMPLEMENT_DYNCREATE(CErrorsTestAction, CVOKInfoBlock)
 IMPLEMENT_DYNCREATE(CErrorsTestCondition, CVOKInfoBlock)
@@ -385,6 +386,35 @@ TEST_F(ErrorsTest, MapiDescriptionIsTheContextOfItsText) {
   EXPECT_EQ(block.ErrorAddMapiDescription(u"Other", u"Text"), nullptr);  // present already
 }
 
+class FakeMapiObject : public IVOKMapiLastErrorSource {
+ public:
+  BOOL GetExtendedError(LONG result, CString& component, CString& errorText) override {
+    asked = result;
+    if (!gives) return FALSE;
+    component = u"Store";
+    errorText = u"Message is open";
+    return TRUE;
+  }
+  LONG asked = 0;
+  bool gives = true;
+};
+
+TEST_F(ErrorsTest, MapiLastErrorRecordsTheDescriptionThenTheResult) {
+  FakeMapiObject object;
+  CVOKInfoBlock block;
+  EXPECT_FALSE(block.ErrorFailMapiLastError(static_cast<LONG>(0x80040102u), &object));
+  EXPECT_EQ(object.asked, static_cast<LONG>(0x80040102u));
+  EXPECT_EQ(CodesOf(block), (Codes{VOK_ERROR_MAPI_DESCRIPTION, 0x80040102u}));
+  EXPECT_EQ(Text(block.GetError(0)->GetTranslation()), u"Store: Message is open");
+
+  CVOKInfoBlock other;
+  object.gives = false;
+  EXPECT_FALSE(other.ErrorFailMapiLastError(16000012, &object));
+  EXPECT_FALSE(other.ErrorFailMapiLastError(static_cast<LONG>(0x80040102u), nullptr));
+  EXPECT_EQ(CodesOf(other), (Codes{16000012, 0x80040102u}));
+  EXPECT_EQ(TypesOf(other), (Codes{VOK_CODETYPE_FRAMEWORK, VOK_CODETYPE_MAPI}));
+}
+
 TEST_F(ErrorsTest, ErrorRecordDeclaresItsItemsInOrder) {
   CZIBVOKError record(16000113);
   EXPECT_EQ(record.GetClassID(), CZIBVOKError::kClassID);
@@ -404,11 +434,46 @@ TEST_F(ErrorsTest, ErrorRecordDeclaresItsItemsInOrder) {
   EXPECT_EQ(code->GetValue(), 16000113u);
   CZIBVOKErrorInternal internal;
   EXPECT_TRUE(internal.IsKindOf(RUNTIME_CLASS(CZIBVOKError)));
-  EXPECT_EQ(internal.GetClassID(), CZIBVOKErrorInternal::kClassID);
+  EXPECT_EQ(internal.GetClassID(), CZIBVOKError::kClassID);
+  EXPECT_EQ(internal.GetCode(), VOK_ERROR_GENERAL);
   CZIBVOKErrorCOMDescription com;
   EXPECT_TRUE(com.IsDescriptionEmpty());
   com.m_description = u"Class not registered";
   EXPECT_FALSE(com.IsDescriptionEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ErrorClassesTest, RegistryCreatesTheErrorClassesByIdAndName) {
+  InitInfoBlockLibrary();
+  IVOKClassRegistry* previous = SetClassRegistry(nullptr);
+  SetClassRegistry(previous);
+  const VOKClassRecordList libraries[] = {&InfoBlockClassRecords};
+  RegisterAllClasses(libraries);
+  struct Case {
+    DWORD classId;
+    const char16_t* name;  // null: no persisted name
+    const CRuntimeClass* runtimeClass;
+  };
+  const Case cases[] = {
+      {13000107, u"Error", RUNTIME_CLASS(CZIBVOKError)},
+      {13000218, nullptr, RUNTIME_CLASS(CZIBVOKErrorInternal)},
+      {13000212, u"Errors", RUNTIME_CLASS(CZIBVOKErrors)},
+      {13000109, u"ErrorMapiDescription", RUNTIME_CLASS(CZIBVOKErrorMapiDescription)},
+      {13000384, u"ErrorCOMDescription", RUNTIME_CLASS(CZIBVOKErrorCOMDescription)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ClassRegistryGetClass(c.classId), c.runtimeClass) << c.classId;
+    if (c.name != nullptr) {
+      EXPECT_EQ(ClassRegistryFindClass(c.name), c.runtimeClass) << c.classId;
+    }
+    std::unique_ptr<CVOKInfoBlock> made(DYNAMIC_DOWNCAST(CVOKInfoBlock, c.runtimeClass->CreateObject()));
+    ASSERT_NE(made, nullptr) << c.classId;
+    EXPECT_TRUE(made->IsKindOf(c.runtimeClass));
+  }
+  SetClassRegistry(previous);
 }
 
 }  // namespace

@@ -122,6 +122,21 @@ TEST_F(ErrorTextsTest, FrameworkTexts) {
   EXPECT_EQ(Text(record.GetTranslation()), u"Given");
 }
 
+TEST_F(ErrorTextsTest, AMissingTextLeavesTheOtherRecordsAlone) {
+  CVOKInfoBlock block;
+  block.ErrorAdd(ERROR_ACCESS_DENIED, VOK_CODETYPE_WIN32);
+  ASSERT_NE(block.ErrorAdd(16000302, VOK_CODETYPE_FRAMEWORK), nullptr);  // no text
+  EXPECT_EQ(CodesOf(block), (std::vector<DWORD>{ERROR_ACCESS_DENIED, 16000302}));
+  EXPECT_TRUE(m_app.ErrorCopies().empty());
+  {
+    CVOKScopedApplication none(nullptr);
+    CZIBVOKError* record = block.ErrorAdd(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(Text(record->GetTranslation()), u"");
+  }
+  EXPECT_EQ(CodesOf(block), (std::vector<DWORD>{ERROR_ACCESS_DENIED, 16000302, VOK_ERROR_GENERAL}));
+}
+
 TEST_F(ErrorTextsTest, LibraryStubCodes) {
   m_app.SetText(16000040, u"Store not available");
   g_stub.mappedFrom = 0x8004011Du;
@@ -258,6 +273,12 @@ TEST_F(ErrorTextsTest, AccessViolationReport) {
   EXPECT_EQ(m_app.LogLines()[2], CString(u"! Access violation: Reading"));
   const std::u16string fourth = m_app.LogLines()[3].GetString();
   EXPECT_NE(fourth.find(u"; 0; "), std::u16string::npos);
+
+  // The core's report: the same lines with an empty text.
+  VOKReportAccessViolationAt(here, &action);
+  ASSERT_EQ(m_app.LogLines().size(), 6u);
+  EXPECT_EQ(m_app.LogLines()[4], CString(u"! Access violation: Object ID: 11000250: "));
+  EXPECT_EQ(m_app.LogLines()[5], m_app.LogLines()[1]);
 }
 
 TEST_F(ErrorTextsTest, LoadTextResourceOfABlock) {

@@ -1,16 +1,368 @@
 // Info blocks: construction, the standard data items, declaring and finding
-// data items, destruction.
+// data items, lazy configuration reads, destruction under the busy flag.
 #include <gtest/gtest.h>
 
+#include "core/containers/infoblock_lock.h"
+#include "core/containers/map.h"
+#include "core/tests/fake_application.h"
 #include "infoblock/classes.h"
+#include "infoblock/errors.h"
 #include "infoblock/infoblock.h"
+#include "platform/win32/clock.h"
 
 namespace {
 
-TEST(InfoBlockTest, NewBlockAnswersTheStandardItems) {
+const char16_t* const kStandardNames[] = {u"ConfigVersion",     u"Configured",     u"ConfigID",
+                                          u"LastModifiedTime",  u"LastModifiedBy", u"ConfigComputer",
+                                          u"ConfigHasBeenRead", u"UserConfigured", u"ConfigReadCache"};
+
+TEST(InfoBlockTest, NewBlockDeclaresTheStandardItemsInOrder) {
   CVOKInfoBlock block(13000170);
   EXPECT_EQ(block.GetClassID(), 13000170u);
+  ASSERT_EQ(block.GetDataItemCount(), 9);
+  for (INT i = 0; i < 9; ++i) {
+    const CZZVOKInfoBlockDataItemInfo* record = block.GetDataItemInfoAt(i);
+    EXPECT_EQ(record->GetName().GetCString(), CString(kStandardNames[i])) << i;
+    EXPECT_EQ(record->IsSaved(), i == 0 ? TRUE : FALSE) << i;
+    const bool cached = i == 3 || i == 4;
+    EXPECT_EQ(record->IsCached(), cached ? TRUE : FALSE) << i;
+    EXPECT_EQ(record->GetCacheMode(), 0);
+    EXPECT_NE(record->GetValueObject(), nullptr);
+  }
+  EXPECT_TRUE(block.IsCopyExcludedName(u"interface"));
+  EXPECT_FALSE(block.IsCopyExcludedName(u"ConfigID"));
+}
+
+TEST(InfoBlockTest, StandardValuesOfANewBlock) {
+  CVOKInfoBlock block;
+  const auto* version = static_cast<const mDWORD*>(block.GetDataItem(u"ConfigVersion"));
+  EXPECT_EQ(version->GetValue(), 7u);
+  EXPECT_EQ(static_cast<const mDWORD*>(block.GetDataItem(u"ConfigID"))->GetValue(), 0u);
+  EXPECT_TRUE(block.GetDataItem(u"LastModifiedBy")->IsEmpty());
+  const auto* time = static_cast<const CVOKTime*>(block.GetDataItem(u"LastModifiedTime"));
+  EXPECT_FALSE(time->IsValid());
+  EXPECT_TRUE(time->IsEmpty());
+  EXPECT_EQ(time->GetStatus(), VOK_TIME_INVALID);
+  EXPECT_DOUBLE_EQ(time->GetDate(), CVOKTime(1980, 1, 1, 1, 1, 1).GetDate());
+}
+
+TEST(InfoBlockTest, NamesCompareExactlyThenIgnoringCase) {
+  CVOKInfoBlock block;
+  mDWORD other(3);
+  EXPECT_EQ(block.AddDataItem(&other, u"configversion", 1), nullptr);
+  const CZZVOKInfoBlockDataItemInfo* found = block.FindDataItem(u"CONFIGVERSION");
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->GetName().GetCString(), CString(u"ConfigVersion"));
   EXPECT_EQ(block.GetDataItemCount(), 9);
+}
+
+TEST(InfoBlockTest, RefusedDeclarationsChangeNothing) {
+  CVOKInfoBlock block;
+  block.SetName(u"Self");
+  mDWORD value;
+  EXPECT_EQ(block.AddDataItem(&value, CString(), 1), nullptr);
+  EXPECT_EQ(block.AddDataItem(&value, u"self", 1), nullptr);                 // the block's own name
+  ASSERT_NE(block.CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, u"Made", -1), nullptr);
+  EXPECT_EQ(block.AddDataItem(&value, u"SubBlockLastCreated", 1), nullptr);  // reserved, with an object
+  EXPECT_EQ(block.AddDataItem(&value, u"made", 1), nullptr);                 // a direct sub-block
+  EXPECT_EQ(block.GetDataItemCount(), 9);
+  EXPECT_EQ(block.GetErrorCount(), 0);
+}
+
+TEST(InfoBlockTest, ItemNamedLikeASubBlockIsRefusedOnlyOnceTheSubBlockExists) {
+  CVOKInfoBlock parent;
+  CVOKInfoBlock child;
+  mDWORD first;
+  mDWORD second;
+  EXPECT_NE(parent.AddDataItem(&first, u"Options", 0), nullptr);
+  parent.AddSubBlock(&child, 0, u"Child");
+  EXPECT_EQ(parent.AddDataItem(&second, u"child", 0), nullptr);
+}
+
+TEST(InfoBlockTest, FindDataItemWrapsAroundFromTheStartIndex) {
+  CVOKInfoBlock block;
+  EXPECT_EQ(block.FindDataItem(u"Configured", 5), block.GetDataItemInfoAt(1));
+  EXPECT_EQ(block.FindDataItem(u"ConfigReadCache", 8), block.GetDataItemInfoAt(8));
+  EXPECT_EQ(block.FindDataItem(u"ConfigVersion", 99), block.GetDataItemInfoAt(0));
+  EXPECT_EQ(block.FindDataItem(u"Missing", 3), nullptr);
+}
+
+TEST(InfoBlockTest, EnabledTwiceKeepsOneRecordForTheSecondMember) {
+  CVOKInfoBlock block;
+  mBOOL first(TRUE);
+  mBOOL second(FALSE);
+  block.SetEnabledDataItem(&first, 1);
+  block.SetEnabledDataItem(&second, 1);
+  int records = 0;
+  for (INT i = 0; i < block.GetDataItemCount(); ++i) {
+    if (block.GetDataItemInfoAt(i)->GetName().GetCString() == CString(u"Enabled")) ++records;
+  }
+  EXPECT_EQ(records, 1);
+  const CZZVOKInfoBlockDataItemInfo* record = block.FindDataItem(u"Enabled");
+  EXPECT_EQ(record->GetValueObject(), &second);
+  EXPECT_TRUE(record->IsCached());
+  EXPECT_FALSE(block.IsEnabled());
+}
+
+TEST(InfoBlockTest, AdoptedItemsShareTheOtherBlocksMembers) {
+  CVOKInfoBlock exception;
+  CVOKInfoBlock condition;
+  mBOOL ownEnabled(TRUE);
+  mBOOL conditionEnabled(TRUE);
+  mDWORD limit(5);
+  exception.SetEnabledDataItem(&ownEnabled, 1);
+  condition.SetEnabledDataItem(&conditionEnabled, 1);
+  condition.AddDataItem(&limit, u"Limit", 1);
+  condition.SetDataItemClassByName(u"Limit", RUNTIME_CLASS(CVOKInfoBlock));
+
+  exception.AdoptDataItemsOf(&condition);
+  EXPECT_EQ(exception.GetDataItem(u"Enabled"), &ownEnabled);
+  const CZZVOKInfoBlockDataItemInfo* adopted = exception.FindDataItem(u"Limit");
+  ASSERT_NE(adopted, nullptr);
+  EXPECT_EQ(adopted->GetValueObject(), &limit);
+  EXPECT_TRUE(adopted->IsSaved());
+  EXPECT_EQ(adopted->GetReadActionClass(), RUNTIME_CLASS(CVOKInfoBlock));
+  const mDWORD nine(9);
+  exception.SetDataItemValue(u"Limit", &nine);
+  EXPECT_EQ(static_cast<const mDWORD*>(condition.GetDataItem(u"Limit"))->GetValue(), 9u);
+}
+
+TEST(InfoBlockTest, ItemCopyOwnsAValueOfTheSameClass) {
+  CVOKInfoBlock block;
+  const CVOKString source(u"Path\\To");
+  CZZVOKInfoBlockDataItemInfo* record = block.AddDataItemCopy(&source, u"ExternalConfigFileRelativePath", 0);
+  ASSERT_NE(record, nullptr);
+  EXPECT_TRUE(record->OwnsValue());
+  EXPECT_NE(record->GetValueObject(), &source);
+  EXPECT_EQ(record->GetValueObject()->GetRuntimeClass(), RUNTIME_CLASS(CVOKString));
+  EXPECT_EQ(static_cast<const CVOKString*>(record->GetValueObject())->GetCString(), CString(u"Path\\To"));
+  // A second declaration is refused and leaves the first alone.
+  EXPECT_EQ(block.AddDataItemCopy(&source, u"externalconfigfilerelativepath", 0), nullptr);
+  EXPECT_EQ(block.FindDataItem(u"ExternalConfigFileRelativePath"), record);
+  // Removing the record deletes the owned copy (checked by the sanitizer).
+  block.RemoveDataItem(u"EXTERNALCONFIGFILERELATIVEPATH");
+  EXPECT_FALSE(block.HasDataItem(u"ExternalConfigFileRelativePath"));
+}
+
+TEST(InfoBlockTest, SetOrAddSetsAnExistingItemOrDeclaresANewOne) {
+  CVOKInfoBlock block;
+  const mDWORD three(3);
+  EXPECT_EQ(block.SetOrAddDataItem(nullptr, u"ConfigID", 0), nullptr);
+  CZZVOKInfoBlockDataItemInfo* record = block.SetOrAddDataItem(const_cast<mDWORD*>(&three), u"configid", 0);
+  EXPECT_EQ(record, block.FindDataItem(u"ConfigID"));
+  EXPECT_EQ(block.GetConfigID(), 3u);
+  mDWORD extra(4);
+  EXPECT_EQ(block.SetOrAddDataItem(&extra, u"Extra", 1)->GetValueObject(), &extra);
+}
+
+TEST(InfoBlockTest, NullOrEmptyItems) {
+  CVOKInfoBlock block;
+  CVOKString name(u"x");
+  block.AddDataItem(&name, u"DisplayName", 1);
+  EXPECT_TRUE(block.IsDataItemNullOrEmpty(CString()));
+  EXPECT_TRUE(block.IsDataItemNullOrEmpty(u"Missing"));
+  EXPECT_TRUE(block.IsDataItemNullOrEmpty(u"LastModifiedBy"));
+  EXPECT_FALSE(block.IsDataItemNullOrEmpty(u"displayname"));
+}
+
+TEST(InfoBlockTest, ItemsFromStringsStopAtTheFirstFailure) {
+  CVOKInfoBlock block;
+  CVOKString by;
+  CVOKMapStringToString values;
+  values.SetAt(u"LastModifiedBy", u"admin");
+  values.SetAt(u"NoSuchItem", u"1");
+  values.SetAt(u"ConfigComputer", u"HOST");
+  EXPECT_FALSE(block.SetDataItemsFromStrings(values));
+  EXPECT_EQ(static_cast<const CVOKString*>(block.GetDataItem(u"LastModifiedBy"))->GetCString(), CString(u"admin"));
+  EXPECT_TRUE(block.GetDataItem(u"ConfigComputer")->IsEmpty());
+}
+
+// A block that counts the configuration reads asked of it.
+class CountingBlock : public CVOKInfoBlock {
+ public:
+  CountingBlock() : CVOKInfoBlock(13000170) {
+    AddDataItem(&m_size, u"Size", 1);
+    AddDataItem(&m_path, u"ExternalConfigFileRelativePath", 1);
+  }
+  BOOL ConfigRead(const CString&) override {
+    ++reads;
+    sawReadingNow = GetReadingNow();
+    return readResult;
+  }
+  int reads = 0;
+  int sawReadingNow = 0;
+  BOOL readResult = TRUE;
+  mDWORD m_size;
+  CVOKString m_path;
+};
+
+TEST(InfoBlockTest, ReadingAnItemReadsTheConfigurationOnlyWhenAllowed) {
+  CountingBlock block;
+  CVOKObject* value = nullptr;
+  block.SetConfigID(5);  // saved to a configuration
+  EXPECT_TRUE(block.GetDataItemObject(u"Size", value));
+  EXPECT_EQ(block.reads, 0);  // the lazy-read switch is off
+  EXPECT_EQ(value, &block.m_size);
+
+  block.SetLazyReadSwitch(1);
+  EXPECT_TRUE(block.GetDataItemObject(u"size", value));
+  EXPECT_EQ(block.reads, 1);
+  EXPECT_EQ(block.sawReadingNow, 1);
+  EXPECT_EQ(block.GetReadingNow(), 0);
+  // Items that locate the block's files never trigger a read.
+  EXPECT_TRUE(block.GetDataItemObject(u"ExternalConfigFileRelativePath", value));
+  EXPECT_TRUE(block.GetDataItemObject(u"ConfigID", value));
+  EXPECT_EQ(block.reads, 1);
+
+  block.readResult = FALSE;
+  EXPECT_FALSE(block.GetDataItemObject(u"Size", value));
+  block.SetTransient(TRUE);
+  EXPECT_TRUE(block.GetDataItemObject(u"Size", value));
+  block.SetTransient(FALSE);
+  {
+    CVOKReadSuppressScope suppress(&block);
+    EXPECT_TRUE(block.GetDataItemObject(u"Size", value));
+  }
+  EXPECT_EQ(block.reads, 2);
+  const mBOOL read(TRUE);
+  block.SetDataItemValue(u"ConfigHasBeenRead", &read);
+  EXPECT_TRUE(block.GetDataItemObject(u"Size", value));
+  EXPECT_EQ(block.reads, 2);
+  EXPECT_FALSE(block.GetDataItemObject(u"Missing", value));
+  EXPECT_EQ(value, nullptr);
+}
+
+TEST(InfoBlockTest, ANonSavedBlockDoesNotReadLazily) {
+  CountingBlock block;
+  block.SetLazyReadSwitch(1);
+  CVOKObject* value = nullptr;
+  EXPECT_TRUE(block.GetDataItemObject(u"Size", value));
+  EXPECT_EQ(block.reads, 0);
+}
+
+TEST(InfoBlockTest, UniqueKeyComparesByValue) {
+  CVOKInfoBlock first;
+  CVOKInfoBlock second;
+  CVOKString key1(u"abc");
+  CVOKString key2(u"abc");
+  EXPECT_FALSE(first.IsUniqueKeyEqual(&key2));
+  first.SetUniqueKeyDataItem(&key1, 1);
+  second.SetUniqueKeyDataItem(&key2, 1);
+  EXPECT_EQ(first.GetUniqueKey(), &key1);
+  EXPECT_TRUE(first.HasSameUniqueKey(&second));
+  key2 = u"abd";
+  EXPECT_FALSE(first.HasSameUniqueKey(&second));
+}
+
+class InfoBlockDestroyTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InitInfoBlockLibrary(); }
+  platform::ScopedVirtualClock clock_;
+  CFakeApplication app_;
+  CVOKScopedApplication scope_{&app_};
+};
+
+TEST_F(InfoBlockDestroyTest, ABlockLockedByAnotherThreadIsLoggedAndLeftAlive) {
+  auto* block = new CVOKInfoBlock(13000170);
+  block->GetBusyFlag()->store(1);  // another thread holds the lock
+  const DWORD before = GetTickCount();
+  delete block;
+  EXPECT_EQ(GetTickCount() - before, 10000u);
+  ASSERT_EQ(app_.LogLines().size(), 1u);
+  EXPECT_NE(app_.LogLines()[0].Find(u"13000170"), -1);
+  // Still a usable block (the sanitizer would report a freed one).
+  EXPECT_EQ(block->GetClassID(), 13000170u);
+  EXPECT_EQ(block->IsDestroying(), FALSE);
+  // Once the other thread lets go, deleting frees it.
+  block->GetBusyFlag()->store(0);
+  delete block;
+  EXPECT_EQ(app_.LogLines().size(), 1u);
+}
+
+// A virtual clock on which the lock's holder lets go after some sleeps of
+// the waiting thread.
+class ReleasingClock final : public platform::Clock {
+ public:
+  ReleasingClock(CVOKInfoBlockLock* lock, int releaseAfter) : m_lock(lock), m_left(releaseAfter) {}
+  ULONGLONG MonotonicMs() override { return m_inner.MonotonicMs(); }
+  ULONGLONG UtcFileTime() override { return m_inner.UtcFileTime(); }
+  void SleepMs(DWORD ms) override {
+    m_inner.SleepMs(ms);
+    if (--m_left == 0) m_lock->Unlock();
+  }
+  ULONGLONG Slept() const { return m_inner.TotalSleptMs(); }
+
+ private:
+  platform::VirtualClock m_inner;
+  CVOKInfoBlockLock* m_lock;
+  int m_left;
+};
+
+TEST_F(InfoBlockDestroyTest, DeletingWaitsForTheLockToBeReleased) {
+  auto* block = new CVOKInfoBlock(13000170);
+  CVOKInfoBlockLock lock(block->GetBusyFlag());
+  ReleasingClock clock(&lock, 30);
+  platform::Clock* previous = platform::InstallClock(&clock);
+  delete block;
+  platform::InstallClock(previous);
+  EXPECT_EQ(clock.Slept(), 3000u);
+  EXPECT_TRUE(app_.LogLines().empty());
+}
+
+TEST_F(InfoBlockDestroyTest, AFreeBlockIsDeletedWithoutWaiting) {
+  auto* block = new CVOKInfoBlock;
+  const DWORD before = GetTickCount();
+  delete static_cast<CVOKObject*>(block);
+  EXPECT_EQ(GetTickCount(), before);
+  EXPECT_TRUE(app_.LogLines().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The read action stand-in: an info block class whose runs the runner counts.
+class CTestReadAction : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CTestReadAction)
+};
+IMPLEMENT_DYNCREATE(CTestReadAction, CVOKInfoBlock)
+
+int g_runs = 0;
+BOOL g_runResult = TRUE;
+
+BOOL RunTestAction(CVOKObject* action, CVOKInfoBlock* block, BOOL* isAction) {
+  *isAction = action->IsKindOf(RUNTIME_CLASS(CTestReadAction));
+  if (!*isAction) return FALSE;
+  ++g_runs;
+  CVOKObject* value = nullptr;
+  block->GetDataItemObject(u"Size", value);  // reading the same item again does not recurse
+  if (!g_runResult) static_cast<CTestReadAction*>(action)->ErrorFailEmpty();
+  return g_runResult;
+}
+
+TEST(InfoBlockReadActionTest, TheReadActionRunsInlineOncePerRead) {
+  InitInfoBlockLibrary();
+  CVOKInfoBlock::SetDataItemReadActionRunner(&RunTestAction);
+  CountingBlock block;
+  block.SetDataItemClassByName(u"Size", RUNTIME_CLASS(CTestReadAction));
+  CVOKObject* value = nullptr;
+  g_runs = 0;
+  EXPECT_TRUE(block.GetDataItemObject(u"Size", value));
+  EXPECT_EQ(g_runs, 1);
+  g_runResult = FALSE;
+  EXPECT_FALSE(block.GetDataItemObject(u"Size", value));
+  EXPECT_TRUE(block.HasErrorCode(VOK_ERROR_EMPTY));  // the action's failure passed on
+  g_runResult = TRUE;
+  {
+    CVOKReadSuppressScope suppress(&block);
+    EXPECT_TRUE(block.GetDataItemObject(u"Size", value));
+  }
+  EXPECT_EQ(g_runs, 2);
+  block.SetDataItemClassByName(u"Size", RUNTIME_CLASS(mBOOL));  // not an action
+  EXPECT_FALSE(block.GetDataItemObject(u"Size", value));
+  block.ClearDataItemReadActions();
+  EXPECT_TRUE(block.GetDataItemObject(u"Size", value));
+  CVOKInfoBlock::SetDataItemReadActionRunner(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+// Info blocks: constructing 100,000 typical blocks (time, and bytes per block
+// as a counter), finding data items by name, and walking a 10,000-block tree.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/containers/array_ptr.h"
+#include "core/containers/map.h"
+#include "infoblock/classes.h"
+#include "infoblock/infoblock.h"
+
+namespace {
+
+// A typical configured block: the standard items and a handful of its own.
+class CBenchBlock : public CVOKInfoBlock {
+ public:
+  CBenchBlock() : CVOKInfoBlock(13000170) {
+    SetEnabledDataItem(&m_enabled, 1);
+    SetUniqueKeyDataItem(&m_key, 1);
+    AddIndexDataItem(&m_index, 1);
+    AddDataItem(&m_displayName, u"DisplayName", 1);
+    AddDataItem(&m_description, u"Description", 1);
+    AddDataItem(&m_limit, u"Limit", 1);
+    AddDataItem(&m_path, u"ExternalConfigFileRelativePath", 0);
+  }
+
+  mBOOL m_enabled{TRUE};
+  CVOKString m_key;
+  mINT m_index;
+  CVOKString m_displayName;
+  CVOKString m_description;
+  mDWORD m_limit;
+  CVOKString m_path;
+};
+
+void BM_ConstructBlocks(benchmark::State& state) {
+  const auto count = static_cast<size_t>(state.range(0));
+  double bytesPerBlock = 0;
+  for (auto _ : state) {
+    const size_t before = mallinfo2().uordblks;
+    std::vector<std::unique_ptr<CBenchBlock>> blocks;
+    blocks.reserve(count);
+    const size_t afterVector = mallinfo2().uordblks;
+    for (size_t i = 0; i < count; ++i) blocks.push_back(std::make_unique<CBenchBlock>());
+    bytesPerBlock = static_cast<double>(mallinfo2().uordblks - afterVector) / static_cast<double>(count);
+    benchmark::DoNotOptimize(before);
+    state.PauseTiming();
+    blocks.clear();
+    state.ResumeTiming();
+  }
+  state.counters["bytes_per_block"] = bytesPerBlock;
+  state.counters["sizeof_block"] = static_cast<double>(sizeof(CBenchBlock));
+}
+BENCHMARK(BM_ConstructBlocks)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_FindDataItemByName(benchmark::State& state) {
+  CBenchBlock block;
+  const CString names[] = {u"ConfigVersion", u"Limit", u"displayname", u"Missing"};
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(block.FindDataItem(names[i++ & 3], 0));
+  }
+}
+BENCHMARK(BM_FindDataItemByName);
+
+// A tree of 10,000 created blocks, ten children per block.
+std::unique_ptr<CVOKInfoBlock> MakeTree(int count) {
+  auto root = std::make_unique<CVOKInfoBlock>();
+  std::vector<CVOKInfoBlock*> level{root.get()};
+  int made = 1;
+  while (made < count) {
+    std::vector<CVOKInfoBlock*> next;
+    for (CVOKInfoBlock* parent : level) {
+      for (int c = 0; c < 10 && made < count; ++c, ++made) {
+        next.push_back(parent->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 1, CString(), -1));
+      }
+    }
+    level.swap(next);
+  }
+  return root;
+}
+
+void BM_WalkTreeByClassID(benchmark::State& state) {
+  InitInfoBlockLibrary();
+  const auto root = MakeTree(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    CVOKArrayPtr found;
+    root->CollectSubBlocksByClassID(0, found, nullptr, TRUE);
+    benchmark::DoNotOptimize(found.GetCount());
+  }
+}
+BENCHMARK(BM_WalkTreeByClassID)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_SearchTreeForMissingName(benchmark::State& state) {
+  InitInfoBlockLibrary();
+  const auto root = MakeTree(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(root->FindSubBlock(u"Nowhere", TRUE));
+}
+BENCHMARK(BM_SearchTreeForMissingName)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

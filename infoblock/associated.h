@@ -1,0 +1,248 @@
+// Associated objects: lists that refer from one info block to other blocks
+// by unique key without holding them.
+//
+// CVOKInfoBlocksAssociated is the list (an info block); CVOKInfoBlockAssociated
+// the entry record; CVOKInfoBlockAssociatedConfigID the entry that refers by
+// configuration ID; CVOKInfoBlockAssociatedKey the entry with a text key;
+// CVOKInfoBlockAssociatedProcessing the processing record an entry may carry.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "core/containers/ptr.h"
+#include "core/strings/array_string.h"
+#include "core/strings/resource.h"
+#include "core/time/time.h"
+#include "core/values.h"
+#include "infoblock/infoblock.h"
+
+class CVOKInfoBlocksAssociated;
+
+// An object that answers values by name. Only what associated records use of
+// it lives here: the value names, the value of a name, an alternative key,
+// and assignment by value names.
+class CVOKObjectWithValues : public CVOKObject {
+  DECLARE_DYNCREATE(CVOKObjectWithValues)
+
+ public:
+  CVOKObjectWithValues() = default;
+
+  // Appends the object's value names, in order.
+  virtual void GetValueNames(CVOKArrayString& names) const;
+  // The value object of a name (exactly, then ignoring case); null when none.
+  virtual CVOKObject* GetValue(const CString& name) const;
+  // An alternative key; null by default.
+  virtual const CVOKObject* GetKeyValue() const;
+  // Assigns each of this object's values from the source's value of the same
+  // name; FALSE when a value the source has cannot be assigned.
+  BOOL AssignValuesFrom(const CVOKObjectWithValues* source);
+};
+
+// The processing data of an associated object.
+class CVOKInfoBlockAssociatedProcessing : public CVOKObjectWithValues {
+  DECLARE_DYNCREATE(CVOKInfoBlockAssociatedProcessing)
+
+ public:
+  CVOKInfoBlockAssociatedProcessing() = default;
+
+  void GetValueNames(CVOKArrayString& names) const override;
+  CVOKObject* GetValue(const CString& name) const override;
+  // The resource text ID of the summary status; 0 for none.
+  virtual DWORD GetSummaryStatusTextID() const;
+  // The hyperlink to the report file; the product layer's kinds compute it.
+  virtual CVOKObject* GetReportFileHyperlink() const;
+
+  CVOKTime m_start;
+  CVOKTime m_end;
+  mDWORD m_status;
+  CVOKString m_reportFile;
+  mBOOL m_removed;
+
+ private:
+  mutable CVOKStringResource m_summaryStatus;
+};
+
+// One entry of an associated-objects list.
+class CVOKInfoBlockAssociated : public CVOKObjectWithValues {
+  DECLARE_DYNCREATE(CVOKInfoBlockAssociated)
+
+ public:
+  CVOKInfoBlockAssociated() = default;
+  ~CVOKInfoBlockAssociated() override;
+  CVOKInfoBlockAssociated(const CVOKInfoBlockAssociated&) = delete;
+  CVOKInfoBlockAssociated& operator=(const CVOKInfoBlockAssociated&) = delete;
+
+  // Makes the block carry the record's identity; see the source.
+  virtual BOOL ApplyToInfoBlock(CVOKInfoBlock* block);
+  // TRUE when both records have unique keys and the keys are equal.
+  virtual BOOL HasSameKey(const CVOKInfoBlockAssociated* other) const;
+  // The block the entry stands for, loaded by its owner list; null without one.
+  virtual CVOKInfoBlock* GetInfoBlock();
+
+  BOOL Clear() override;
+  BOOL IsEmpty() const override;
+  BOOL GetDisplayText(CVOKString& out, const CString& format) const override;
+  using CVOKObject::GetDisplayText;
+  BOOL SetFrom(const CVOKObject* source) override;
+  int GetImageIndex(BOOL selected) const override;
+  BOOL AddToParentChain(CVOKArrayPtr* chain, const CVOKObject* stop) override;
+  void GetValueNames(CVOKArrayString& names) const override;
+  CVOKObject* GetValue(const CString& name) const override;
+
+  // The object becomes the owner list when it is a list, else the owner is
+  // cleared; TRUE when an owner is set now.
+  BOOL AttachList(CVOKObject* object);
+  CVOKInfoBlocksAssociated* GetOwnerList() const { return m_owner; }
+  // ApplyToInfoBlock with the block's configuration reading suppressed.
+  BOOL ApplyToInfoBlockGuarded(CVOKInfoBlock* block);
+  // The processing record (owned); null by default.
+  CVOKObjectWithValues* GetProcessing() const { return m_processing; }
+  void SetProcessing(CVOKObjectWithValues* processing);
+
+  CVOKString m_displayName;
+  CVOKString m_externalPath;
+  CVOKString m_externalMainFile;
+
+ protected:
+  CVOKInfoBlocksAssociated* m_owner = nullptr;
+  CVOKObjectWithValues* m_processing = nullptr;
+};
+
+// The entry that refers to a block by its configuration ID.
+class CVOKInfoBlockAssociatedConfigID : public CVOKInfoBlockAssociated {
+  DECLARE_DYNCREATE(CVOKInfoBlockAssociatedConfigID)
+
+ public:
+  CVOKInfoBlockAssociatedConfigID() = default;
+  const CVOKObject* GetUniqueKey() const override { return &m_configId; }
+  void GetValueNames(CVOKArrayString& names) const override;
+  CVOKObject* GetValue(const CString& name) const override;
+
+  mDWORDID m_configId;
+};
+
+// The entry with a text key; it reports the record class of the base.
+class CVOKInfoBlockAssociatedKey : public CVOKInfoBlockAssociated {
+ public:
+  CVOKInfoBlockAssociatedKey() = default;
+  const CVOKObject* GetUniqueKey() const override { return &m_key; }
+  void GetValueNames(CVOKArrayString& names) const override;
+  CVOKObject* GetValue(const CString& name) const override;
+  BOOL ApplyToInfoBlock(CVOKInfoBlock* block) override;
+
+  CVOKString m_key;
+};
+
+// The records of a list, owned; new records are of the record class.
+class CVOKArrayInfoBlockAssociated : public CVOKObject {
+  DECLARE_DYNCREATE(CVOKArrayInfoBlockAssociated)
+
+ public:
+  CVOKArrayInfoBlockAssociated() = default;
+  CVOKArrayInfoBlockAssociated(const CVOKArrayInfoBlockAssociated&) = delete;
+  CVOKArrayInfoBlockAssociated& operator=(const CVOKArrayInfoBlockAssociated&) = delete;
+
+  INT GetCount() const { return static_cast<INT>(m_records.size()); }
+  CVOKInfoBlockAssociated* GetAt(INT index) const;
+  BOOL Clear() override;
+  BOOL IsEmpty() const override { return m_records.empty() ? TRUE : FALSE; }
+
+  void SetRecordClass(const CRuntimeClass* recordClass) { m_recordClass = recordClass; }
+  const CRuntimeClass* GetRecordClass() const;
+  void SetOwnerList(CVOKInfoBlocksAssociated* owner) { m_owner = owner; }
+  // A new empty record of the record class, owned by the owner list; null
+  // when none can be made.
+  CVOKObject* MakeRecord() const;
+  // Grows with new records or shrinks; FALSE when a record cannot be made.
+  BOOL SetSize(INT count);
+  // Appends a record made elsewhere (the array takes it).
+  CVOKInfoBlockAssociated* Append(std::unique_ptr<CVOKInfoBlockAssociated> record);
+  // Removes and deletes the record; FALSE when it is not in the array.
+  BOOL Remove(const CVOKInfoBlockAssociated* record);
+  INT IndexOf(const CVOKInfoBlockAssociated* record) const;
+
+  // The first record whose unique key, or alternative key, is not empty and
+  // equals the value; null for an empty value.
+  CVOKInfoBlockAssociated* FindByKey(const CVOKObject* value) const;
+  // Appends a copy of the record (of its own class); 1 when added.
+  BOOL AddCopy(const CVOKInfoBlockAssociated* record);
+  // Reads the rows form: pieces cut at U+E646 (a header number, then one
+  // piece per record), each cut at U+E291 into the record's values in the
+  // order of its value names.
+  BOOL LoadFromRows(const CString& text);
+
+ private:
+  std::vector<std::unique_ptr<CVOKInfoBlockAssociated>> m_records;
+  const CRuntimeClass* m_recordClass = nullptr;
+  CVOKInfoBlocksAssociated* m_owner = nullptr;
+};
+
+// The list of associated objects.
+class CVOKInfoBlocksAssociated : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CVOKInfoBlocksAssociated)
+
+ public:
+  explicit CVOKInfoBlocksAssociated(DWORD classId = 13000329);
+  ~CVOKInfoBlocksAssociated() override;
+
+  CVOKArrayInfoBlockAssociated& GetRecords() { return m_records; }
+  const CVOKArrayInfoBlockAssociated& GetRecords() const { return m_records; }
+  INT GetCount() const { return m_records.GetCount(); }
+  CVOKInfoBlockAssociated* GetAt(INT index) const { return m_records.GetAt(index); }
+
+  // Sets both classes with their class IDs; the record class becomes the
+  // list's declared sub-block class.
+  void SetClasses(const CRuntimeClass* blockClass, const CRuntimeClass* recordClass);
+  // The associated block class; first made from the class IDs when not set.
+  const CRuntimeClass* GetSourceObject();
+  const CRuntimeClass* GetRecordClass();
+
+  CVOKInfoBlockAssociated* AddNewAssociated();
+  // Appends a record assigned from the object; null when the assignment
+  // fails, and then no record stays behind.
+  CVOKInfoBlockAssociated* AddAssociated(const CVOKObject* object);
+  // As AddAssociated, but keeps and answers the record whatever the
+  // assignment gave; null for a null object.
+  CVOKInfoBlockAssociated* AddAssociatedFrom(const CVOKObject* object);
+  CVOKInfoBlockAssociated* SetAssociatedAt(INT index, const CVOKObject* object);
+  BOOL SetSize(INT count) { return m_records.SetSize(count); }
+  BOOL RemoveAssociated(const CVOKInfoBlockAssociated* record);
+  void RemoveListed(const CVOKArrayPtr& records);
+  BOOL FindAssociated(const CVOKObject* value, BOOL withPath, const CString& path, CVOKInfoBlockAssociated*& out) const;
+  const CVOKObject* GetKeyAt(INT index) const;
+  void CopyObjectsTo(CVOKArrayPtr& target) const;
+  BOOL AreAllProcessed() const;
+  BOOL HasValueName(const CString& name);
+  const CRuntimeClass* GetValueClass(const CString& name);
+
+  // The block an entry stands for, made in the holder (see the source).
+  CVOKInfoBlock* LoadItem(CVOKInfoBlockAssociated* entry, CVOKPtrAutoDeleteObject& holder);
+  CVOKInfoBlock* GetInfoBlockAt(INT index);
+  CVOKPtrAutoDeleteObject& GetLoadedBlockHolder() { return m_loadedBlock; }
+  // Fills the target with one new sub-block per entry.
+  BOOL CopyToSubBlocks(CVOKInfoBlock* target);
+
+  // --- Overrides -------------------------------------------------------------------
+  BOOL Clear() override;
+  BOOL SetFrom(const CVOKObject* source) override;
+  int GetImageIndex(BOOL selected) const override;
+  using CVOKInfoBlock::AddSubBlock;
+  CVOKInfoBlock* AddSubBlock(const CVOKInfoBlock* block) override;
+  CVOKInfoBlock* CreateDeclaredSubBlock(const CVOKInfoBlock* prototype, int flag, const CString& name,
+                                        INT position) override;
+  INT GetSubBlockCount() const override;
+  BOOL HasSubBlocksOfDeclaredClass(BOOL derivedAllowed) const override;
+  BOOL RemoveAllSubBlocks() override;
+  CVOKInfoBlock* CreateSubBlock(const CRuntimeClass* runtimeClass, int flag, const CString& name,
+                                INT position) override;
+
+ private:
+  CVOKArrayInfoBlockAssociated m_records;
+  CVOKPtrAutoDeleteObject m_loadedBlock;
+  CVOKPtrRuntimeClass m_blockClass;
+  mDWORDID m_blockClassId;
+  CVOKPtrRuntimeClass m_recordClass;
+  mDWORDID m_recordClassId;
+  mutable mINT m_imageIndex{-2};
+};
