@@ -137,12 +137,11 @@ TEST(HeadlessWindow, MessagesToAnotherThreadRunOnTheOwner) {
 
   EXPECT_TRUE(PostMessageW(owner.hwnd(), WM_USER, 1, 0));
   EXPECT_TRUE(PostMessageW(owner.hwnd(), WM_USER, 2, 0));
-  // The send waits for the owner, which has processed the posts before it
-  // takes the next posted message; the send itself is answered as soon as
-  // the owner looks at its queue.
+  // The send waits until the owner has run the procedure; the owner takes
+  // sent messages before posted ones.
   EXPECT_EQ(SendMessageW(owner.hwnd(), kStatusChanged, 20, 2), 42);
-  EXPECT_EQ(seen.last_thread, owner.thread_id());
   EXPECT_EQ(owner.Close(), 7);
+  EXPECT_EQ(seen.last_thread, owner.thread_id());
   EXPECT_FALSE(IsWindow(owner.hwnd()));
   std::vector<UINT> sent_and_posted(seen.messages.begin(), seen.messages.end());
   EXPECT_EQ(std::count(sent_and_posted.begin(), sent_and_posted.end(), WM_USER), 2);
