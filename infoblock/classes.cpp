@@ -4,6 +4,9 @@
 
 #include "core/containers/object_values.h"
 #include "core/seams.h"
+#include "infoblock/action.h"
+#include "infoblock/action_condition.h"
+#include "infoblock/action_process.h"
 #include "infoblock/associated.h"
 #include "infoblock/error_record.h"
 #include "infoblock/errors.h"
@@ -33,6 +36,16 @@ constinit const CRuntimeClass* const kInfoBlockClasses[] = {
     RUNTIME_CLASS(CZIBVOKErrorCOMDescription),
     RUNTIME_CLASS(CVOKInputInfo),
     RUNTIME_CLASS(CZIBVOKSourceAndDestination),
+    RUNTIME_CLASS(CZIBVOKThreadInfo),
+    RUNTIME_CLASS(CVOKThread),
+    RUNTIME_CLASS(CVOKAction),
+    RUNTIME_CLASS(CVOKProcess),
+    RUNTIME_CLASS(CVOKCondition),
+    RUNTIME_CLASS(CVOKArrayCondition),
+    RUNTIME_CLASS(CVOKException),
+    RUNTIME_CLASS(CVOKArrayException),
+    RUNTIME_CLASS(CVOKConditionsAndExceptions),
+    RUNTIME_CLASS(CZCVOKInfoBlockUniqueKeysMatch),
 };
 
 void RecordGeneralFailure(CVOKObject* errorBlock) {

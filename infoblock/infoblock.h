@@ -235,6 +235,15 @@ class CVOKInfoBlock : public CVOKErrors {
   virtual BOOL SetDataItemValue(const CString& name, const CVOKObject* value);
   BOOL SetDataItemValueByName(CVOKString name, const CVOKObject* value);
   virtual BOOL IsNullOrEmpty(const CVOKObject* value) const;
+  // Reading named values into objects of the caller's kind, converting
+  // between wide text, 8-bit text and string arrays with the block's code
+  // page (infoblock/named_values.cpp).
+  virtual BOOL ReadNamedValue(const CString& name, CVOKObject* target);
+  BOOL IsDataItemValueEqual(const CString& name, const CVOKObject* value);
+  BOOL AssignFromTextLines(const CVOKObject* source, CVOKObject* target);
+  BOOL ConvertToWideText(const CVOKObject* source, CVOKObject* target);
+  BOOL ConvertTo8BitText(const CVOKObject* source, CVOKObject* target);
+  BOOL AssignStringArrayFromText(const CVOKObject* source, CVOKObject* target);
   BOOL SetDataItemsFromStrings(const CVOKMapStringToString& values);
   BOOL IsUniqueKeyEqual(const CVOKObject* value) const;
   BOOL HasSameUniqueKey(const CVOKInfoBlock* other) const;
@@ -354,6 +363,7 @@ class CVOKInfoBlock : public CVOKErrors {
   void AddExcludedSubBlock(const CVOKInfoBlock* block);
   void AddCopyExcludedSubBlock(const CVOKInfoBlock* block);
   void AddAppliedClass(const void* pointer);
+  void RemoveAppliedClass(const void* pointer);
   BOOL IsWalkExcluded(const CVOKInfoBlock* block) const;
   BOOL IsCopyExcludedSubBlock(const CVOKInfoBlock* block) const;
   BOOL HasAppliedClass(const void* pointer) const;

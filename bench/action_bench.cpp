@@ -1,0 +1,70 @@
+// Starting an action on a thread of its own, and reading values by name.
+#include <benchmark/benchmark.h>
+
+#include "core/seams.h"
+#include "infoblock/action.h"
+#include "infoblock/classes.h"
+#include "platform/win32/clock.h"
+
+namespace {
+
+class CMinimalApplication : public IVOKApplication {};
+
+// Ends as soon as it is asked to stop.
+class CWaitingAction : public CVOKAction {
+ public:
+  BOOL ExecuteOnInput() override {
+    while (!CheckPauseAndStop()) Sleep(1);
+    return TRUE;
+  }
+};
+
+// From Run with the new-thread flag until the thread has published its
+// information block (the real clock).
+void BM_RunOnNewThreadUntilPublished(benchmark::State& state) {
+  InitInfoBlockLibrary();
+  CMinimalApplication app;
+  CVOKScopedApplication installed(&app);
+  CWaitingAction action;
+  for (auto _ : state) {
+    if (!action.Run(nullptr, TRUE)) {
+      state.SkipWithError("Run failed");
+      break;
+    }
+    state.PauseTiming();
+    action.StopAndWait(TRUE, nullptr);
+    while (!action.IsDone()) Sleep(0);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_RunOnNewThreadUntilPublished)->UseRealTime();
+
+void BM_ReadDataItemByName(benchmark::State& state) {
+  InitInfoBlockLibrary();
+  CVOKAction action;
+  const CString names[] = {CString(u"UseNewThread"), CString(u"StopProcessingItems"), CString(u"DisplayName")};
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(action.GetDataItem(names[i]));
+    i = (i + 1) % std::size(names);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReadDataItemByName);
+
+void BM_ReadNamedObject(benchmark::State& state) {
+  InitInfoBlockLibrary();
+  CVOKAction action;
+  mINT object(1);
+  action.SetActionObject(&object);
+  const CString name(u"actionobject");
+  for (auto _ : state) {
+    CVOKObject* found = nullptr;
+    benchmark::DoNotOptimize(action.GetNamedObject(name, found));
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReadNamedObject);
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include "infoblock/action.h"
+
+#include "infoblock/action_condition.h"
+#include "infoblock/names.h"
+#include "platform/com/fault.h"
+#include "platform/ui/window.h"
+
+IMPLEMENT_DYNCREATE(CVOKAction, CVOKThread)
+
+CVOKAction::CVOKAction(DWORD classId) : CVOKThread(classId), m_inputInfo(new CVOKInputInfo) {
+  AddDataItem(&m_sectionIndex, CVOKString(u"SectionIndex"), 0);
+  SetEnabledDataItem(&m_enabled, 1);
+  AddDataItem(&m_useNewThread, CVOKString(u"UseNewThread"), 0);
+  AddDataItem(&m_stopProcessingItems, CVOKString(u"StopProcessingItems"), 0);
+}
+
+CVOKAction::~CVOKAction() { delete m_inputInfo; }
+
+BOOL CVOKAction::Run(CVOKObject* object, BOOL newThread) {
+  if (newThread) {
+    // Binding a new object under a running thread would change its input.
+    CZIBVOKThreadInfo* info = GetThreadInfo();
+    if (info != nullptr && info->GetStatus() != VOK_THREAD_ENDED) return ErrorFail();
+  }
+  m_actionObject = object;
+  m_inputObject = nullptr;
+  m_useNewThread.SetValue(newThread ? TRUE : FALSE);
+  m_stopProcessingItems.SetValue(FALSE);
+  if (newThread) return StartThread();
+  return RunThreadBody(FALSE);
+}
+
+BOOL CVOKAction::StopAndRerun(CVOKObject* object) {
+  if (object == nullptr) object = GetParent();
+  CZIBVOKThreadInfo* info = GetThreadInfo();
+  if (info != nullptr && info->GetStatus() == VOK_THREAD_RUNNING) {
+    info->SetStop(TRUE);
+    if (!WaitUntilEnded(nullptr)) return ErrorPropagate();
+  }
+  return Run(object, m_useNewThread.GetValue());
+}
+
+BOOL CVOKAction::ExecuteGuarded(VOKActionRunState& state) {
+  state.entered = 1;
+  try {
+    return ExecuteOnInput();
+  } catch (const platform::SimulatedFault& fault) {
+    if (fault.code != EXCEPTION_ACCESS_VIOLATION) throw;
+    ReportAccessViolation(&fault, CString(u"Running action"), this);
+    return FALSE;
+  }
+}
+
+BOOL CVOKAction::ExecuteOnInput() {
+  auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, m_actionObject);
+  if (m_actionObject == nullptr) return Execute(nullptr);
+  const CRuntimeClass* ownClass = GetRuntimeClass();
+  if (block != nullptr) block->AddAppliedClass(ownClass);
+  BOOL result = FALSE;
+  if (m_inputInfo == nullptr) {
+    result = ErrorFail();
+  } else if (m_inputInfo->GetInputClass() != nullptr && !m_actionObject->IsKindOf(m_inputInfo->GetInputClass())) {
+    result = ErrorFail();
+  } else {
+    result = Execute(m_actionObject);
+  }
+  if (block != nullptr) block->RemoveAppliedClass(ownClass);
+  return result;
+}
+
+BOOL CVOKAction::Execute(CVOKObject* /*object*/) { return ErrorFail(); }
+
+void CVOKInfoBlock::RemoveAppliedClass(const void* pointer) {
+  if (m_appliedClasses) m_appliedClasses->RemoveKey(const_cast<void*>(pointer));
+}
+
+BOOL CVOKAction::RunThreadWork() {
+  VOKActionRunState state;
+  return ExecuteGuarded(state);
+}
+
+BOOL CVOKAction::CheckPauseAndStop() {
+  CZIBVOKThreadInfo* info = GetCurrentThreadInfo();
+  if (info == nullptr) return TRUE;
+  if (!info->IsStopRequested() && info->IsPauseRequested()) {
+    NotifyThreadWindow();
+    info->SetStatus(VOK_THREAD_PAUSED);
+    NotifyStatusChanged(VOK_THREAD_PAUSED);
+    NotifyThreadWindow();
+    Pause();
+    NotifyThreadWindow();
+    info->SetStatus(VOK_THREAD_RUNNING);
+    NotifyStatusChanged(VOK_THREAD_RUNNING);
+    NotifyThreadWindow();
+  }
+  // The continue condition is evaluated by the rule engine's conditions,
+  // which install themselves there; until one is set nothing is asked.
+  if (!info->IsStopRequested()) return FALSE;
+  NotifyThreadWindow();
+  return TRUE;
+}
+
+BOOL CVOKAction::GetNamedObject(const CString& name, CVOKObject*& out) {
+  if (VOKIsSameName(name, CString(u"ActionObject"))) {
+    out = m_actionObject;
+    return TRUE;
+  }
+  return CVOKThread::GetNamedObject(name, out);
+}
+
+void CVOKAction::NotifyStatusChanged(INT status) {
+  if (GetWindow() != nullptr) PostMessageW(GetWindow(), VOK_WM_THREAD_REFRESH, 0, 0);
+  CVOKThread::NotifyStatusChanged(status);
+}

@@ -1,0 +1,72 @@
+// CVOKAction: a thread object that works on one object, started through Run
+// inline or on a thread of its own, with a guarded execute step and the
+// between-objects check of stop and pause requests.
+#pragma once
+
+#include "infoblock/thread.h"
+
+class CVOKInputInfo;
+
+// The run-state record of one execute step; the guarded execute marks it as
+// entered.
+struct VOKActionRunState {
+  LONG entered = 0;
+};
+
+class CVOKAction : public CVOKThread {
+  DECLARE_DYNCREATE(CVOKAction)
+
+ public:
+  static constexpr DWORD kClassID = 11000069;
+  explicit CVOKAction(DWORD classId = kClassID);
+  ~CVOKAction() override;
+
+  // Binds the object (may be null) and runs the action: without newThread on
+  // the calling thread, answering the work's result; with it on a thread of
+  // its own, answering TRUE once that thread has published its information
+  // block (FALSE with errors when no thread could be started, or one still
+  // runs).
+  BOOL Run(CVOKObject* object, BOOL newThread);
+  // Stops a running thread of this action, waits for its end, and runs again
+  // on the object (null: the parent block) with the stored "UseNewThread".
+  virtual BOOL StopAndRerun(CVOKObject* object = nullptr);
+
+  // Marks the run state as entered and calls ExecuteOnInput. A simulated
+  // access violation inside is reported ("Running action") and gives FALSE;
+  // any other fault passes on.
+  virtual BOOL ExecuteGuarded(VOKActionRunState& state);
+  // Executes the action on its action object: an info block records the
+  // action's class among its applied classes while Execute runs, and must be
+  // of the input class when the input description names one (16000115).
+  virtual BOOL ExecuteOnInput();
+  // The action's work on the object (may be null); the base fails (16000115).
+  virtual BOOL Execute(CVOKObject* object);
+
+  // Between objects: waits out a pause request of the calling thread; TRUE
+  // when the run must end (no thread information or a stop request).
+  BOOL CheckPauseAndStop();
+
+  CVOKObject* GetActionObject() const { return m_actionObject; }
+  void SetActionObject(CVOKObject* object) { m_actionObject = object; }
+  CVOKObject* GetInputObject() const { return m_inputObject; }
+  BOOL GetUseNewThread() const { return m_useNewThread.GetValue(); }
+  BOOL GetStopProcessingItems() const { return m_stopProcessingItems.GetValue(); }
+  CVOKInputInfo* GetInputInfo() const { return m_inputInfo; }
+  BOOL IsEnabledValue() const { return m_enabled.GetValue(); }
+
+  // "ActionObject" answers the action object; other names go to the base.
+  BOOL GetNamedObject(const CString& name, CVOKObject*& out) override;
+  void NotifyStatusChanged(INT status) override;
+
+ protected:
+  BOOL RunThreadWork() override;
+
+ private:
+  mINT m_sectionIndex{-1};
+  mBOOL m_useNewThread;
+  mBOOL m_stopProcessingItems;
+  CVOKObject* m_actionObject = nullptr;  // not owned
+  CVOKInputInfo* m_inputInfo;
+  mBOOL m_enabled{TRUE};
+  CVOKObject* m_inputObject = nullptr;  // not owned
+};

@@ -1,0 +1,46 @@
+// CVOKProcess: an action that runs over many objects, one current item at a
+// time.
+#pragma once
+
+#include "core/containers/array.h"
+#include "core/time/time.h"
+#include "infoblock/action.h"
+#include "infoblock/action_condition.h"
+
+class CVOKProcess : public CVOKAction {
+  DECLARE_DYNCREATE(CVOKProcess)
+
+ public:
+  static constexpr DWORD kClassID = 12000029;
+  // A display-name text ID other than 0 loads "DisplayName" from the
+  // resources (an empty or missing text leaves it empty).
+  explicit CVOKProcess(DWORD classId = kClassID, DWORD displayNameTextId = 0);
+  ~CVOKProcess() override;
+
+  // Makes the item the current item (not owned), then runs BeginItem on it.
+  BOOL BeginItemWithObject(CVOKInfoBlock* item);
+  // The per-item start; the base accepts every item.
+  virtual BOOL BeginItem(CVOKInfoBlock* item);
+
+  CVOKInfoBlock* GetCurrentItem() const { return m_currentItem; }
+  const CVOKString& GetDisplayNameValue() const { return m_displayName; }
+  CVOKArrayDWORD& GetFirstNumberList() { return m_firstNumbers; }
+  CVOKArrayDWORD& GetSecondNumberList() { return m_secondNumbers; }
+  BOOL GetMainStepOnly() const { return m_flag.GetValue(); }
+  void SetMainStepOnly(BOOL only) { m_flag.SetValue(only); }
+
+  // "ProcessItem" answers the current item; other names go to the action.
+  BOOL GetNamedObject(const CString& name, CVOKObject*& out) override;
+
+ private:
+  CVOKInputInfo m_itemInputInfo;
+  CVOKString m_displayName;
+  CVOKString m_description;
+  CVOKInfoBlock* m_currentItem = nullptr;  // not owned
+  CVOKArrayDWORD m_firstNumbers;
+  CVOKTime m_time;
+  mBOOL m_flag;
+  CVOKArrayDWORD m_secondNumbers;
+  mDWORD m_number;
+  CVOKObject* m_objectHeld = nullptr;  // run state of the rule engine; not owned
+};

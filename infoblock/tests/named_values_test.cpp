@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "core/seams.h"
+#include "core/strings/array_string.h"
+#include "core/strings/array_string_ascii.h"
+#include "core/strings/ascii.h"
+#include "core/strings/unicode_or_ascii.h"
+#include "core/tests/fake_application.h"
+#include "infoblock/classes.h"
+#include "infoblock/infoblock.h"
+
+namespace {
+
+class NamedValuesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InitInfoBlockLibrary(); }
+  CVOKInfoBlock m_block;
+};
+
+// A block that declares its own code page.
+class CCodePageBlock : public CVOKInfoBlock {
+ public:
+  explicit CCodePageBlock(UINT codePage) : m_codePage(codePage) { AddDataItem(&m_codePage, u"CodePage", 0); }
+  mUINT m_codePage;
+};
+
+TEST_F(NamedValuesTest, EightBitTextBelow128NeedsNoCodePage) {
+  // No application, so the block has no code page: plain text still converts.
+  CVOKStringASCII text("Inbox");
+  CVOKString wide;
+  EXPECT_TRUE(m_block.ConvertToWideText(&text, &wide));
+  EXPECT_EQ(wide.GetCString(), CString(u"Inbox"));
+  CVOKStringASCII back;
+  EXPECT_TRUE(m_block.ConvertTo8BitText(&wide, &back));
+  EXPECT_EQ(back.GetText(), "Inbox");
+}
+
+TEST_F(NamedValuesTest, HighCharactersUseTheBlocksCodePage) {
+  CVOKStringASCII text("caf\xE9");
+  CVOKString wide;
+  // Without an application the code page reads as 0.
+  EXPECT_FALSE(m_block.ConvertToWideText(&text, &wide));
+  EXPECT_TRUE(m_block.HasErrorCode(VOK_ERROR_NULL_OBJECT));
+
+  CFakeApplication app;
+  app.SetHasResources(TRUE);
+  app.SetCodePage(1252);
+  CVOKScopedApplication installed(&app);
+  m_block.ClearErrors();
+  ASSERT_TRUE(m_block.ConvertToWideText(&text, &wide));
+  EXPECT_EQ(wide.GetCString(), CString(u"caf\u00E9"));
+
+  // A block with a code page of its own uses it (CP 437: 0x82 is e-acute).
+  CCodePageBlock dos(437);
+  CVOKStringASCII narrow;
+  ASSERT_TRUE(dos.ConvertTo8BitText(&wide, &narrow));
+  EXPECT_EQ(narrow.GetText(), "caf\x82");
+  CCodePageBlock none(0);
+  EXPECT_FALSE(none.ConvertTo8BitText(&wide, &narrow));
+  EXPECT_TRUE(none.HasErrorCode(VOK_ERROR_NULL_OBJECT));
+}
+
+TEST_F(NamedValuesTest, StringArraysFromEitherKindOfText) {
+  CVOKArrayString array;
+  CVOKStringASCII single("one");
+  ASSERT_TRUE(m_block.AssignStringArrayFromText(&single, &array));
+  ASSERT_EQ(array.GetCount(), 1);
+  EXPECT_EQ(array.GetAt(0).GetCString(), CString(u"one"));
+
+  CVOKStringASCII eightBit("two");
+  CVOKString wideText(CString(u"three"));
+  CVOKArrayStringUnicodeOrASCII mixed;
+  CVOKStringUnicodeOrASCII first(&eightBit);
+  CVOKStringUnicodeOrASCII second(&wideText);
+  mixed.Add(&first);
+  mixed.Add(&second);
+  ASSERT_TRUE(m_block.AssignStringArrayFromText(&mixed, &array));
+  ASSERT_EQ(array.GetCount(), 2);
+  EXPECT_EQ(array.GetAt(0).GetCString(), CString(u"two"));
+  EXPECT_EQ(array.GetAt(1).GetCString(), CString(u"three"));
+}
+
+TEST_F(NamedValuesTest, ReadNamedValueConvertsIntoTheTargetsKind) {
+  mDWORD number;
+  ASSERT_TRUE(m_block.ReadNamedValue(u"ConfigVersion", &number));
+  EXPECT_EQ(number.GetValue(), 7u);
+  mINT signedNumber;
+  ASSERT_TRUE(m_block.ReadNamedValue(u"configversion", &signedNumber));
+  EXPECT_EQ(signedNumber.GetValue(), 7);
+  CVOKString text;
+  EXPECT_FALSE(m_block.ReadNamedValue(u"NoSuchItem", &text));
+  EXPECT_FALSE(m_block.ReadNamedValue(u"ConfigVersion", nullptr));
+  EXPECT_TRUE(m_block.HasErrorCode(VOK_ERROR_GENERAL));
+
+  // Other targets take the value through their own assignment.
+  mINT target;
+  mDWORD twelve(12);
+  EXPECT_TRUE(m_block.AssignFromTextLines(&twelve, &target));
+  EXPECT_EQ(target.GetValue(), 12);
+}
+
+TEST_F(NamedValuesTest, ValueEqualityByName) {
+  CVOKString seven(CString(u"7"));
+  CVOKString eight(CString(u"8"));
+  EXPECT_TRUE(m_block.IsDataItemValueEqual(u"ConfigVersion", &seven));
+  EXPECT_FALSE(m_block.IsDataItemValueEqual(u"ConfigVersion", &eight));
+  EXPECT_EQ(eight.GetCString(), CString(u"8"));
+  mDWORD same(7);
+  EXPECT_TRUE(m_block.IsDataItemValueEqual(u"ConfigVersion", &same));
+  EXPECT_FALSE(m_block.IsDataItemValueEqual(u"ConfigVersion", nullptr));
+  EXPECT_FALSE(m_block.IsDataItemValueEqual(u"NoSuchItem", &seven));
+}
+
+}  // namespace

@@ -1,0 +1,374 @@
+#include "platform/ui/window.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/win32/clock.h"
+#include "platform/win32/errors.h"
+#include "platform/win32/threads.h"
+
+namespace platform {
+namespace {
+
+struct Queue;
+
+// A message sent to another thread's window. Its state is guarded by the
+// sender's queue mutex, which the sender waits on.
+struct SentMessage {
+  enum class State { kQueued, kStarted, kDone, kAbandoned };
+  HWND hwnd;
+  UINT message;
+  WPARAM wparam;
+  LPARAM lparam;
+  std::shared_ptr<Queue> reply_to;
+  State state = State::kQueued;
+  LRESULT result = 0;
+};
+
+// The message queue of one thread.
+struct Queue {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<MSG> posted;
+  std::deque<std::shared_ptr<SentMessage>> sent;
+  bool alive = true;
+  bool quit = false;
+  int quit_code = 0;
+};
+
+struct Window {
+  WNDPROC proc;
+  std::shared_ptr<Queue> owner;
+  DWORD owner_id;
+  std::atomic<LONG_PTR> user_data;
+};
+
+// The window table. Never destroyed: threads may end (and drop their
+// windows) while the process exits.
+struct WindowTable {
+  std::mutex mutex;
+  std::unordered_map<UINT_PTR, std::shared_ptr<Window>> windows;
+  UINT_PTR next = 0x10010;
+};
+
+WindowTable& Table() {
+  static WindowTable* table = new WindowTable;
+  return *table;
+}
+
+std::shared_ptr<Window> FindWindow(HWND hwnd) {
+  WindowTable& table = Table();
+  std::lock_guard lock(table.mutex);
+  auto found = table.windows.find(reinterpret_cast<UINT_PTR>(hwnd));
+  return found == table.windows.end() ? nullptr : found->second;
+}
+
+void Complete(const std::shared_ptr<SentMessage>& sent, LRESULT result) {
+  std::lock_guard lock(sent->reply_to->mutex);
+  sent->result = result;
+  sent->state = SentMessage::State::kDone;
+  sent->reply_to->changed.notify_all();
+}
+
+// Ends a thread's queue: its windows go, waiting senders get 0.
+void EndQueue(const std::shared_ptr<Queue>& queue) {
+  {
+    WindowTable& table = Table();
+    std::lock_guard lock(table.mutex);
+    std::erase_if(table.windows, [&](const auto& entry) { return entry.second->owner == queue; });
+  }
+  std::deque<std::shared_ptr<SentMessage>> pending;
+  {
+    std::lock_guard lock(queue->mutex);
+    queue->alive = false;
+    queue->posted.clear();
+    pending.swap(queue->sent);
+  }
+  for (const auto& sent : pending) Complete(sent, 0);
+}
+
+struct ThreadQueueHolder {
+  std::shared_ptr<Queue> queue;
+  ~ThreadQueueHolder() {
+    if (queue) EndQueue(queue);
+  }
+};
+thread_local ThreadQueueHolder t_queue;
+
+const std::shared_ptr<Queue>& CurrentQueue() {
+  if (!t_queue.queue) t_queue.queue = std::make_shared<Queue>();
+  return t_queue.queue;
+}
+
+// Runs the oldest message sent to the queue's windows; false when there is
+// none.
+bool ProcessOneSent(const std::shared_ptr<Queue>& queue) {
+  std::shared_ptr<SentMessage> sent;
+  {
+    std::lock_guard lock(queue->mutex);
+    if (queue->sent.empty()) return false;
+    sent = std::move(queue->sent.front());
+    queue->sent.pop_front();
+  }
+  {
+    std::lock_guard lock(sent->reply_to->mutex);
+    // A sender that gave up may have left: its parameters are no longer valid.
+    if (sent->state == SentMessage::State::kAbandoned) return true;
+    sent->state = SentMessage::State::kStarted;
+  }
+  std::shared_ptr<Window> window = FindWindow(sent->hwnd);
+  LRESULT result = 0;
+  if (window && window->owner == queue) result = window->proc(sent->hwnd, sent->message, sent->wparam, sent->lparam);
+  Complete(sent, result);
+  return true;
+}
+
+bool Matches(const MSG& msg, HWND hwnd, UINT min, UINT max) {
+  if (hwnd != nullptr && msg.hwnd != hwnd) return false;
+  if (min == 0 && max == 0) return true;
+  return msg.message >= min && msg.message <= max;
+}
+
+// Looks for a posted message (or the quit request) with the queue locked.
+bool TakePosted(Queue& queue, MSG* msg, HWND hwnd, UINT min, UINT max, bool remove) {
+  for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
+    if (!Matches(*it, hwnd, min, max)) continue;
+    *msg = *it;
+    if (remove) queue.posted.erase(it);
+    return true;
+  }
+  if (queue.quit) {
+    *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(queue.quit_code), 0, GetTickCount(), {0, 0}};
+    if (remove) queue.quit = false;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+HWND CreateHeadlessWindow(WNDPROC proc, LONG_PTR user_data) {
+  if (proc == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto window = std::make_shared<Window>();
+  window->proc = proc;
+  window->owner = CurrentQueue();
+  window->owner_id = GetCurrentThreadId();
+  window->user_data = user_data;
+  HWND hwnd;
+  {
+    WindowTable& table = Table();
+    std::lock_guard lock(table.mutex);
+    hwnd = reinterpret_cast<HWND>(table.next);
+    table.next += 4;
+    table.windows.emplace(reinterpret_cast<UINT_PTR>(hwnd), window);
+  }
+  if (proc(hwnd, WM_CREATE, 0, 0) == -1) {
+    WindowTable& table = Table();
+    std::lock_guard lock(table.mutex);
+    table.windows.erase(reinterpret_cast<UINT_PTR>(hwnd));
+    SetLastError(ERROR_CANCELLED);
+    return nullptr;
+  }
+  return hwnd;
+}
+
+std::size_t WindowCount() {
+  WindowTable& table = Table();
+  std::lock_guard lock(table.mutex);
+  return table.windows.size();
+}
+
+}  // namespace platform
+
+using platform::FindWindow;
+
+BOOL DestroyWindow(HWND hWnd) {
+  std::shared_ptr<platform::Window> window = FindWindow(hWnd);
+  if (!window) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (window->owner != platform::CurrentQueue()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  window->proc(hWnd, WM_DESTROY, 0, 0);
+  {
+    platform::WindowTable& table = platform::Table();
+    std::lock_guard lock(table.mutex);
+    table.windows.erase(reinterpret_cast<UINT_PTR>(hWnd));
+  }
+  std::lock_guard lock(window->owner->mutex);
+  std::erase_if(window->owner->posted, [&](const MSG& msg) { return msg.hwnd == hWnd; });
+  return TRUE;
+}
+
+BOOL IsWindow(HWND hWnd) { return hWnd != nullptr && FindWindow(hWnd) != nullptr ? TRUE : FALSE; }
+
+DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId) {
+  std::shared_ptr<platform::Window> window = FindWindow(hWnd);
+  if (!window) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (lpdwProcessId != nullptr) *lpdwProcessId = static_cast<DWORD>(::getpid());
+  return window->owner_id;
+}
+
+LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex) {
+  std::shared_ptr<platform::Window> window = FindWindow(hWnd);
+  if (!window) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (nIndex != GWLP_USERDATA) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return window->user_data.load();
+}
+
+LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
+  std::shared_ptr<platform::Window> window = FindWindow(hWnd);
+  if (!window) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (nIndex != GWLP_USERDATA) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return window->user_data.exchange(dwNewLong);
+}
+
+BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  if (hWnd == nullptr) return FALSE;
+  std::shared_ptr<platform::Window> window = FindWindow(hWnd);
+  if (window) {
+    platform::Queue& queue = *window->owner;
+    std::lock_guard lock(queue.mutex);
+    if (queue.alive) {
+      queue.posted.push_back(MSG{hWnd, Msg, wParam, lParam, GetTickCount(), {0, 0}});
+      queue.changed.notify_all();
+      return TRUE;
+    }
+  }
+  SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return FALSE;
+}
+
+LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  if (hWnd == nullptr) return 0;
+  std::shared_ptr<platform::Window> window = FindWindow(hWnd);
+  if (!window) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  const std::shared_ptr<platform::Queue>& mine = platform::CurrentQueue();
+  if (window->owner == mine) return window->proc(hWnd, Msg, wParam, lParam);
+
+  using State = platform::SentMessage::State;
+  auto sent = std::make_shared<platform::SentMessage>();
+  sent->hwnd = hWnd;
+  sent->message = Msg;
+  sent->wparam = wParam;
+  sent->lparam = lParam;
+  sent->reply_to = mine;
+  {
+    platform::Queue& owner = *window->owner;
+    std::lock_guard lock(owner.mutex);
+    if (!owner.alive) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    owner.sent.push_back(sent);
+    owner.changed.notify_all();
+  }
+
+  platform::Clock& clock = platform::CurrentClock();
+  const ULONGLONG start = clock.MonotonicMs();
+  std::unique_lock lock(mine->mutex);
+  while (sent->state != State::kDone) {
+    if (!mine->sent.empty()) {
+      // Messages sent to this thread's windows run while it waits, so two
+      // threads sending to each other do not block each other.
+      lock.unlock();
+      platform::ProcessOneSent(mine);
+      lock.lock();
+      continue;
+    }
+    if (sent->state == State::kQueued && clock.MonotonicMs() - start >= platform::kSendMessageWaitMs) {
+      sent->state = State::kAbandoned;
+      SetLastError(ERROR_TIMEOUT);
+      return 0;
+    }
+    mine->changed.wait_for(lock, std::chrono::milliseconds(10));
+  }
+  return sent->result;
+}
+
+BOOL GetMessageW(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
+  if (lpMsg == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  const std::shared_ptr<platform::Queue>& queue = platform::CurrentQueue();
+  std::unique_lock lock(queue->mutex);
+  for (;;) {
+    if (!queue->sent.empty()) {
+      lock.unlock();
+      platform::ProcessOneSent(queue);
+      lock.lock();
+      continue;
+    }
+    if (platform::TakePosted(*queue, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true)) {
+      return lpMsg->message == WM_QUIT ? FALSE : TRUE;
+    }
+    queue->changed.wait(lock);
+  }
+}
+
+BOOL PeekMessageW(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
+  if (lpMsg == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::shared_ptr<platform::Queue>& queue = platform::CurrentQueue();
+  while (platform::ProcessOneSent(queue)) {
+  }
+  std::lock_guard lock(queue->mutex);
+  return platform::TakePosted(*queue, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0)
+             ? TRUE
+             : FALSE;
+}
+
+LRESULT DispatchMessageW(const MSG* lpMsg) {
+  if (lpMsg == nullptr || lpMsg->hwnd == nullptr) return 0;
+  std::shared_ptr<platform::Window> window = FindWindow(lpMsg->hwnd);
+  if (!window) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  return window->proc(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
+}
+
+BOOL TranslateMessage(const MSG* /*lpMsg*/) { return FALSE; }
+
+void PostQuitMessage(int nExitCode) {
+  const std::shared_ptr<platform::Queue>& queue = platform::CurrentQueue();
+  std::lock_guard lock(queue->mutex);
+  queue->quit = true;
+  queue->quit_code = nExitCode;
+  queue->changed.notify_all();
+}
