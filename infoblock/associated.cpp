@@ -2,6 +2,7 @@
 
 #include "core/containers/array_ptr.h"
 #include "core/seams.h"
+#include "infoblock/file_records.h"
 #include "infoblock/names.h"
 
 IMPLEMENT_DYNCREATE(CVOKInfoBlockAssociatedProcessing, CVOKObjectWithValues)
@@ -511,6 +512,10 @@ BOOL CVOKInfoBlocksAssociated::FindAssociated(const CVOKObject* value, BOOL with
 const CVOKObject* CVOKInfoBlocksAssociated::GetKeyAt(INT index) const {
   const CVOKInfoBlockAssociated* record = m_records.GetAt(index);
   return record != nullptr ? record->GetUniqueKey() : nullptr;
+}
+
+CZIBVOKFileAssociated* CVOKInfoBlocksAssociated::GetFileAssociatedAt(INT index) const {
+  return DYNAMIC_DOWNCAST(CZIBVOKFileAssociated, m_records.GetAt(index));
 }
 
 void CVOKInfoBlocksAssociated::CopyObjectsTo(CVOKArrayPtr& target) const {

@@ -20,6 +20,7 @@
 #include "infoblock/infoblock.h"
 
 class CVOKInfoBlocksAssociated;
+class CZIBVOKFileAssociated;
 
 // The processing data of an associated object.
 class CVOKInfoBlockAssociatedProcessing : public CVOKObjectWithValues {
@@ -204,6 +205,8 @@ class CVOKInfoBlocksAssociated : public CVOKInfoBlock {
   void RemoveListed(const CVOKArrayPtr& records);
   BOOL FindAssociated(const CVOKObject* value, BOOL withPath, const CString& path, CVOKInfoBlockAssociated*& out) const;
   const CVOKObject* GetKeyAt(INT index) const;
+  // The record at the index when it is a file record, else null.
+  CZIBVOKFileAssociated* GetFileAssociatedAt(INT index) const;
   void CopyObjectsTo(CVOKArrayPtr& target) const;
   BOOL AreAllProcessed() const;
   BOOL HasValueName(const CString& name);

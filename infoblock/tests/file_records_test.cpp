@@ -134,3 +134,33 @@ TEST(FileRecordsTest, TheRegistryCreatesThemByID) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FileRecordsTest, AListOfFileRecords) {
+  InitInfoBlockLibrary();
+  CVOKInfoBlocksAssociated list;
+  list.SetClasses(RUNTIME_CLASS(CVOKInfoBlock), RUNTIME_CLASS(CZIBVOKFileAssociated));
+  auto* file = static_cast<CZIBVOKFileAssociated*>(list.AddNewAssociated());
+  ASSERT_NE(file, nullptr);
+  file->m_fullPath = u"C:\\data\\a.txt";
+  file->m_size.SetValue(12);
+  EXPECT_EQ(list.GetFileAssociatedAt(0), file);
+  EXPECT_EQ(list.GetFileAssociatedAt(1), nullptr);
+
+  CVOKString text;
+  ASSERT_TRUE(list.GetRecords().SaveToText(text));
+  CVOKInfoBlocksAssociated other;
+  other.SetClasses(RUNTIME_CLASS(CVOKInfoBlock), RUNTIME_CLASS(CZIBVOKFileAssociated));
+  ASSERT_TRUE(other.GetRecords().LoadFromText(text));
+  ASSERT_EQ(other.GetCount(), 1);
+  ASSERT_NE(other.GetFileAssociatedAt(0), nullptr);
+  EXPECT_EQ(other.GetFileAssociatedAt(0)->m_fullPath.GetCString(), CString(u"C:\\data\\a.txt"));
+  EXPECT_EQ(other.GetFileAssociatedAt(0)->m_size.GetValue(), 12u);
+
+  list.SetClasses(RUNTIME_CLASS(CVOKInfoBlock), RUNTIME_CLASS(CVOKInfoBlockAssociatedConfigID));
+  list.AddNewAssociated();
+  EXPECT_EQ(list.GetFileAssociatedAt(1), nullptr);  // not a file record
+}
+
+}  // namespace
