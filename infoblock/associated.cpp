@@ -2,12 +2,13 @@
 
 #include "core/containers/array_ptr.h"
 #include "core/seams.h"
+#include "infoblock/file_records.h"
 #include "infoblock/names.h"
 
 IMPLEMENT_DYNCREATE(CVOKInfoBlockAssociatedProcessing, CVOKObjectWithValues)
 IMPLEMENT_DYNCREATE(CVOKInfoBlockAssociated, CVOKObjectWithValues)
 IMPLEMENT_DYNCREATE(CVOKInfoBlockAssociatedConfigID, CVOKInfoBlockAssociated)
-IMPLEMENT_DYNCREATE(CVOKArrayInfoBlockAssociated, CVOKObject)
+IMPLEMENT_DYNCREATE(CVOKArrayInfoBlockAssociated, CVOKArrayObjectWithValues)
 IMPLEMENT_DYNCREATE(CVOKInfoBlocksAssociated, CVOKInfoBlock)
 
 namespace {
@@ -286,18 +287,19 @@ BOOL CVOKInfoBlockAssociatedKey::ApplyToInfoBlock(CVOKInfoBlock* block) {
 
 // --- Record arrays ----------------------------------------------------------------------------------
 
-CVOKInfoBlockAssociated* CVOKArrayInfoBlockAssociated::GetAt(INT index) const {
-  if (index < 0 || index >= GetCount()) return nullptr;
-  return m_records[static_cast<size_t>(index)].get();
-}
-
-BOOL CVOKArrayInfoBlockAssociated::Clear() {
-  while (!m_records.empty()) m_records.pop_back();
-  return TRUE;
+void CVOKArrayInfoBlockAssociated::SetRecordClass(const CRuntimeClass* recordClass) {
+  m_recordClass = recordClass;
+  m_elementClass = nullptr;
+  m_records.SetRecordClass(GetRecordClass());
 }
 
 const CRuntimeClass* CVOKArrayInfoBlockAssociated::GetRecordClass() const {
   return m_recordClass != nullptr ? m_recordClass : RUNTIME_CLASS(CVOKInfoBlockAssociated);
+}
+
+void CVOKArrayInfoBlockAssociated::SetOwnerList(CVOKInfoBlocksAssociated* owner) {
+  m_owner = owner;
+  SetAttachList(owner);
 }
 
 CVOKObject* CVOKArrayInfoBlockAssociated::MakeRecord() const {
@@ -313,61 +315,75 @@ CVOKObject* CVOKArrayInfoBlockAssociated::MakeRecord() const {
 }
 
 BOOL CVOKArrayInfoBlockAssociated::SetSize(INT count) {
-  if (count < 0) count = 0;
-  while (GetCount() > count) m_records.pop_back();
-  while (GetCount() < count) {
-    CVOKObject* record = MakeRecord();
-    if (record == nullptr) return FALSE;
-    m_records.emplace_back(static_cast<CVOKInfoBlockAssociated*>(record));
-  }
-  return TRUE;
+  return CVOKArrayObjectWithValues::SetSize(count < 0 ? 0 : count);
 }
 
-CVOKInfoBlockAssociated* CVOKArrayInfoBlockAssociated::Append(std::unique_ptr<CVOKInfoBlockAssociated> record) {
-  if (!record) return nullptr;
-  record->AttachList(m_owner);
-  m_records.push_back(std::move(record));
-  return m_records.back().get();
+CVOKInfoBlockAssociated* CVOKArrayInfoBlockAssociated::AddNewRecord() {
+  CVOKObjectWithValues* record = AddNew();
+  if (record == nullptr) return nullptr;
+  if (!record->IsKindOf(RUNTIME_CLASS(CVOKInfoBlockAssociated))) {
+    m_records.RemoveObject(record);
+    return nullptr;
+  }
+  auto* entry = static_cast<CVOKInfoBlockAssociated*>(record);
+  entry->AttachList(m_owner);
+  return entry;
 }
 
 INT CVOKArrayInfoBlockAssociated::IndexOf(const CVOKInfoBlockAssociated* record) const {
-  for (size_t i = 0; i < m_records.size(); ++i) {
-    if (m_records[i].get() == record) return static_cast<INT>(i);
+  for (INT i = 0; i < GetCount(); ++i) {
+    if (GetAt(i) == record) return i;
   }
   return -1;
 }
 
-BOOL CVOKArrayInfoBlockAssociated::Remove(const CVOKInfoBlockAssociated* record) {
-  const INT index = IndexOf(record);
-  if (index < 0) return FALSE;
-  std::unique_ptr<CVOKInfoBlockAssociated> removed = std::move(m_records[static_cast<size_t>(index)]);
-  m_records.erase(m_records.begin() + index);
-  return TRUE;
+BOOL CVOKArrayInfoBlockAssociated::RemoveRecord(const CVOKInfoBlockAssociated* record) {
+  if (record == nullptr || IndexOf(record) < 0) return FALSE;
+  return m_records.RemoveObject(record);
 }
 
 CVOKInfoBlockAssociated* CVOKArrayInfoBlockAssociated::FindByKey(const CVOKObject* value) const {
   if (value == nullptr || value->IsEmpty()) return nullptr;
-  for (const auto& record : m_records) {
+  for (INT i = 0; i < GetCount(); ++i) {
+    CVOKInfoBlockAssociated* record = GetAt(i);
     const CVOKObject* key = record->GetUniqueKey();
-    if (HasText(key) && AreObjectsEqual(key, value)) return record.get();
+    if (HasText(key) && AreObjectsEqual(key, value)) return record;
     const CVOKObject* alternative = record->GetKeyValue();
-    if (HasText(alternative) && AreObjectsEqual(alternative, value)) return record.get();
+    if (HasText(alternative) && AreObjectsEqual(alternative, value)) return record;
   }
   return nullptr;
 }
 
+CVOKInfoBlockAssociated* CVOKArrayInfoBlockAssociated::FindOrAddProcessing(const CVOKObject* object, BOOL add) {
+  if (object == nullptr) return nullptr;
+  CVOKInfoBlockAssociated* found = FindByKey(object);
+  if (found != nullptr || !add) return found;
+  CVOKInfoBlockAssociated* record = AddNewRecord();
+  if (record == nullptr) return nullptr;
+  if (!record->SetFrom(object)) {
+    RemoveRecord(record);
+    return nullptr;
+  }
+  record->AttachList(m_owner);
+  return record;
+}
+
 BOOL CVOKArrayInfoBlockAssociated::AddCopy(const CVOKInfoBlockAssociated* record) {
   if (record == nullptr) return FALSE;
-  CObject* made = record->GetRuntimeClass()->CreateObject();
-  if (made == nullptr || !made->IsKindOf(RUNTIME_CLASS(CVOKInfoBlockAssociated))) {
-    delete made;
+  CVOKObjectWithValues* copy = m_records.CreateNewAt(CVOKPtrRuntimeClass(record->GetRuntimeClass()), -1);
+  if (copy == nullptr) return FALSE;
+  if (!copy->IsKindOf(RUNTIME_CLASS(CVOKInfoBlockAssociated))) {
+    m_records.RemoveObject(copy);
     return FALSE;
   }
-  std::unique_ptr<CVOKInfoBlockAssociated> copy(static_cast<CVOKInfoBlockAssociated*>(made));
-  copy->SetFrom(record);
-  Append(std::move(copy));
+  auto* entry = static_cast<CVOKInfoBlockAssociated*>(copy);
+  entry->AttachList(m_owner);
+  entry->SetFrom(record);
+  entry->AttachList(m_owner);
   return TRUE;
 }
+
+BOOL CVOKArrayInfoBlockAssociated::ReadVersion7Text(const CVOKString& text) { return LoadFromRows(text.GetCString()); }
 
 BOOL CVOKArrayInfoBlockAssociated::LoadFromRows(const CString& text) {
   Clear();
@@ -434,9 +450,7 @@ const CRuntimeClass* CVOKInfoBlocksAssociated::GetSourceObject() {
 const CRuntimeClass* CVOKInfoBlocksAssociated::GetRecordClass() { return m_records.GetRecordClass(); }
 
 CVOKInfoBlockAssociated* CVOKInfoBlocksAssociated::AddNewAssociated() {
-  CVOKObject* record = m_records.MakeRecord();
-  if (record == nullptr) return nullptr;
-  return m_records.Append(std::unique_ptr<CVOKInfoBlockAssociated>(static_cast<CVOKInfoBlockAssociated*>(record)));
+  return m_records.AddNewRecord();
 }
 
 CVOKInfoBlockAssociated* CVOKInfoBlocksAssociated::AddAssociated(const CVOKObject* object) {
@@ -444,7 +458,7 @@ CVOKInfoBlockAssociated* CVOKInfoBlocksAssociated::AddAssociated(const CVOKObjec
   if (record == nullptr) return nullptr;
   if (!record->SetFrom(object)) {
     // An empty record would be saved with the list later: none stays.
-    m_records.Remove(record);
+    m_records.RemoveRecord(record);
     return nullptr;
   }
   return record;
@@ -465,13 +479,13 @@ CVOKInfoBlockAssociated* CVOKInfoBlocksAssociated::SetAssociatedAt(INT index, co
 }
 
 BOOL CVOKInfoBlocksAssociated::RemoveAssociated(const CVOKInfoBlockAssociated* record) {
-  return m_records.Remove(record);
+  return m_records.RemoveRecord(record);
 }
 
 void CVOKInfoBlocksAssociated::RemoveListed(const CVOKArrayPtr& records) {
   for (INT i = m_records.GetCount() - 1; i >= 0; --i) {
     CVOKInfoBlockAssociated* record = m_records.GetAt(i);
-    if (records.Contains(static_cast<CVOKObject*>(record))) m_records.Remove(record);
+    if (records.Contains(static_cast<CVOKObject*>(record))) m_records.RemoveRecord(record);
   }
 }
 
@@ -498,6 +512,10 @@ BOOL CVOKInfoBlocksAssociated::FindAssociated(const CVOKObject* value, BOOL with
 const CVOKObject* CVOKInfoBlocksAssociated::GetKeyAt(INT index) const {
   const CVOKInfoBlockAssociated* record = m_records.GetAt(index);
   return record != nullptr ? record->GetUniqueKey() : nullptr;
+}
+
+CZIBVOKFileAssociated* CVOKInfoBlocksAssociated::GetFileAssociatedAt(INT index) const {
+  return DYNAMIC_DOWNCAST(CZIBVOKFileAssociated, m_records.GetAt(index));
 }
 
 void CVOKInfoBlocksAssociated::CopyObjectsTo(CVOKArrayPtr& target) const {

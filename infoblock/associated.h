@@ -15,10 +15,12 @@
 #include "core/strings/resource.h"
 #include "core/time/time.h"
 #include "core/values.h"
+#include "core/containers/array_object_values.h"
 #include "core/containers/object_values.h"
 #include "infoblock/infoblock.h"
 
 class CVOKInfoBlocksAssociated;
+class CZIBVOKFileAssociated;
 
 // The processing data of an associated object.
 class CVOKInfoBlockAssociatedProcessing : public CVOKObjectWithValues {
@@ -70,6 +72,8 @@ class CVOKInfoBlockAssociated : public CVOKObjectWithValues {
   BOOL AddToParentChain(CVOKArrayPtr* chain, const CVOKObject* stop) override;
   void GetValueNames(CVOKArrayString& names) const override;
   CVOKObject* GetValue(const CString& name) const override;
+  // TRUE while the record holds a processing record.
+  BOOL HoldsProcessingRecord() const override { return m_processing != nullptr ? TRUE : FALSE; }
 
   // The object becomes the owner list when it is a list, else the owner is
   // cleared; TRUE when an owner is set now.
@@ -115,46 +119,55 @@ class CVOKInfoBlockAssociatedKey : public CVOKInfoBlockAssociated {
   CVOKString m_key;
 };
 
-// The records of a list, owned; new records are of the record class.
-class CVOKArrayInfoBlockAssociated : public CVOKObject {
+// The records of a list: an array of records with values whose records are
+// owned; new records are of the record class and belong to the owner list.
+// The array persists in the table form of its family and also reads the
+// older version-7 rows form.
+class CVOKArrayInfoBlockAssociated : public CVOKArrayObjectWithValuesOf<CVOKInfoBlockAssociated> {
   DECLARE_DYNCREATE(CVOKArrayInfoBlockAssociated)
 
  public:
   CVOKArrayInfoBlockAssociated() = default;
-  CVOKArrayInfoBlockAssociated(const CVOKArrayInfoBlockAssociated&) = delete;
-  CVOKArrayInfoBlockAssociated& operator=(const CVOKArrayInfoBlockAssociated&) = delete;
 
-  INT GetCount() const { return static_cast<INT>(m_records.size()); }
-  CVOKInfoBlockAssociated* GetAt(INT index) const;
-  BOOL Clear() override;
-  BOOL IsEmpty() const override { return m_records.empty() ? TRUE : FALSE; }
+  using CVOKArrayObjectWithValuesOf<CVOKInfoBlockAssociated>::GetAt;
+  // TRUE when the array holds no record.
+  BOOL IsEmpty() const override { return GetCount() == 0 ? TRUE : FALSE; }
+  // The record class (CVOKInfoBlockAssociated unless another is set).
+  const CRuntimeClass* GetElementClass() const override { return GetRecordClass(); }
 
-  void SetRecordClass(const CRuntimeClass* recordClass) { m_recordClass = recordClass; }
+  void SetRecordClass(const CRuntimeClass* recordClass);
   const CRuntimeClass* GetRecordClass() const;
-  void SetOwnerList(CVOKInfoBlocksAssociated* owner) { m_owner = owner; }
-  // A new empty record of the record class, owned by the owner list; null
-  // when none can be made.
+  void SetOwnerList(CVOKInfoBlocksAssociated* owner);
+  // A new empty record of the record class, owned by the owner list but not
+  // by the array (the caller deletes it); null when none can be made.
   CVOKObject* MakeRecord() const;
-  // Grows with new records or shrinks; FALSE when a record cannot be made.
+  // Grows with new records or shrinks (a negative count empties); FALSE
+  // when a record cannot be made.
   BOOL SetSize(INT count);
-  // Appends a record made elsewhere (the array takes it).
-  CVOKInfoBlockAssociated* Append(std::unique_ptr<CVOKInfoBlockAssociated> record);
+  // A new record of the record class at the end, given the owner list; null
+  // when none can be made.
+  CVOKInfoBlockAssociated* AddNewRecord();
   // Removes and deletes the record; FALSE when it is not in the array.
-  BOOL Remove(const CVOKInfoBlockAssociated* record);
+  BOOL RemoveRecord(const CVOKInfoBlockAssociated* record);
   INT IndexOf(const CVOKInfoBlockAssociated* record) const;
 
   // The first record whose unique key, or alternative key, is not empty and
   // equals the value; null for an empty value.
   CVOKInfoBlockAssociated* FindByKey(const CVOKObject* value) const;
+  // As FindByKey; when nothing matches and add is set, a new record of the
+  // record class assigned from the object is appended and answered (null
+  // when it cannot be made or assigned: then none stays).
+  CVOKInfoBlockAssociated* FindOrAddProcessing(const CVOKObject* object, BOOL add);
   // Appends a copy of the record (of its own class); 1 when added.
   BOOL AddCopy(const CVOKInfoBlockAssociated* record);
   // Reads the rows form: pieces cut at U+E646 (a header number, then one
   // piece per record), each cut at U+E291 into the record's values in the
   // order of its value names.
   BOOL LoadFromRows(const CString& text);
+  // The version-7 table ("7", then the rows form above).
+  BOOL ReadVersion7Text(const CVOKString& text) override;
 
  private:
-  std::vector<std::unique_ptr<CVOKInfoBlockAssociated>> m_records;
   const CRuntimeClass* m_recordClass = nullptr;
   CVOKInfoBlocksAssociated* m_owner = nullptr;
 };
@@ -192,6 +205,8 @@ class CVOKInfoBlocksAssociated : public CVOKInfoBlock {
   void RemoveListed(const CVOKArrayPtr& records);
   BOOL FindAssociated(const CVOKObject* value, BOOL withPath, const CString& path, CVOKInfoBlockAssociated*& out) const;
   const CVOKObject* GetKeyAt(INT index) const;
+  // The record at the index when it is a file record, else null.
+  CZIBVOKFileAssociated* GetFileAssociatedAt(INT index) const;
   void CopyObjectsTo(CVOKArrayPtr& target) const;
   BOOL AreAllProcessed() const;
   BOOL HasValueName(const CString& name);

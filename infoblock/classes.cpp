@@ -10,6 +10,7 @@
 #include "infoblock/associated.h"
 #include "infoblock/error_record.h"
 #include "infoblock/errors.h"
+#include "infoblock/file_records.h"
 #include "infoblock/infoblock.h"
 #include "infoblock/input.h"
 #include "infoblock/record_store.h"
@@ -29,6 +30,8 @@ constinit const CRuntimeClass* const kInfoBlockClasses[] = {
     RUNTIME_CLASS(CVOKInfoBlockAssociatedConfigID),
     RUNTIME_CLASS(CVOKArrayInfoBlockAssociated),
     RUNTIME_CLASS(CVOKInfoBlocksAssociated),
+    RUNTIME_CLASS(CZIBVOKFileObjectAssociated),
+    RUNTIME_CLASS(CZIBVOKFileAssociated),
     RUNTIME_CLASS(CZIBVOKError),
     RUNTIME_CLASS(CZIBVOKErrorInternal),
     RUNTIME_CLASS(CZIBVOKErrors),

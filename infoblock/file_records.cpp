@@ -1,0 +1,68 @@
+#include "infoblock/file_records.h"
+
+#include "core/strings/array_string.h"
+#include "infoblock/names.h"
+
+IMPLEMENT_DYNCREATE(CZIBVOKFileObjectAssociated, CVOKInfoBlockAssociated)
+IMPLEMENT_DYNCREATE(CZIBVOKFileAssociated, CZIBVOKFileObjectAssociated)
+
+// --- File objects ---------------------------------------------------------------------------------
+
+void CZIBVOKFileObjectAssociated::GetValueNames(CVOKArrayString& names) const {
+  CVOKInfoBlockAssociated::GetValueNames(names);
+  names.Add(u"FullPath");
+  names.Add(u"Name");
+}
+
+CVOKObject* CZIBVOKFileObjectAssociated::GetValue(const CString& name) const {
+  auto* self = const_cast<CZIBVOKFileObjectAssociated*>(this);
+  if (VOKIsSameName(name, u"FullPath")) return &self->m_fullPath;
+  if (VOKIsSameName(name, u"Name")) return &self->m_name;
+  return CVOKInfoBlockAssociated::GetValue(name);
+}
+
+BOOL CZIBVOKFileObjectAssociated::Clear() {
+  m_fullPath.Clear();
+  m_name.Clear();
+  return CVOKInfoBlockAssociated::Clear();
+}
+
+BOOL CZIBVOKFileObjectAssociated::Compare(const CVOKObject* other, int& outcome) const {
+  if (other == nullptr || !other->IsKindOf(RUNTIME_CLASS(CZIBVOKFileObjectAssociated))) return FALSE;
+  const auto* record = static_cast<const CZIBVOKFileObjectAssociated*>(other);
+  const CVOKObject* key = GetUniqueKey();
+  const CVOKObject* otherKey = record->GetUniqueKey();
+  if (key != nullptr && otherKey != nullptr && !key->IsEmpty() && !otherKey->IsEmpty()) {
+    outcome = AreObjectsEqual(key, otherKey) ? 1 : 0;
+    return TRUE;
+  }
+  const CString& path = m_fullPath.GetCString();
+  const CString& otherPath = record->m_fullPath.GetCString();
+  if (path.IsEmpty() || otherPath.IsEmpty()) return FALSE;
+  outcome = VOKIsSameName(path, otherPath) ? 1 : 0;
+  return TRUE;
+}
+
+// --- Files ----------------------------------------------------------------------------------------------
+
+void CZIBVOKFileAssociated::GetValueNames(CVOKArrayString& names) const {
+  CZIBVOKFileObjectAssociated::GetValueNames(names);
+  for (const char16_t* name : {u"Size", u"CreationTime", u"LastModified", u"ExtraData"}) names.Add(name);
+}
+
+CVOKObject* CZIBVOKFileAssociated::GetValue(const CString& name) const {
+  auto* self = const_cast<CZIBVOKFileAssociated*>(this);
+  if (VOKIsSameName(name, u"Size")) return &self->m_size;
+  if (VOKIsSameName(name, u"CreationTime")) return &self->m_creationTime;
+  if (VOKIsSameName(name, u"LastModified")) return &self->m_lastModified;
+  if (VOKIsSameName(name, u"ExtraData")) return &self->m_extraData;
+  return CZIBVOKFileObjectAssociated::GetValue(name);
+}
+
+BOOL CZIBVOKFileAssociated::Clear() {
+  m_size.Clear();
+  m_creationTime.Clear();
+  m_lastModified.Clear();
+  m_extraData.Clear();
+  return CZIBVOKFileObjectAssociated::Clear();
+}

@@ -1,0 +1,51 @@
+// Associated-object records of files: the record of a file-system object
+// (its full path and name) and the record of a file (with its size and times).
+//
+// The info blocks these records stand for come with the file-system classes;
+// until then the records write into a block only what every associated
+// record writes (CVOKInfoBlockAssociated::ApplyToInfoBlock).
+#pragma once
+
+#include "core/strings/string.h"
+#include "core/time/time.h"
+#include "core/values.h"
+#include "infoblock/associated.h"
+
+// A file-system object: "FullPath" and "Name".
+class CZIBVOKFileObjectAssociated : public CVOKInfoBlockAssociated {
+  DECLARE_DYNCREATE(CZIBVOKFileObjectAssociated)
+
+ public:
+  CZIBVOKFileObjectAssociated() = default;
+
+  // The names of every associated record, then "FullPath", "Name".
+  void GetValueNames(CVOKArrayString& names) const override;
+  CVOKObject* GetValue(const CString& name) const override;
+  BOOL Clear() override;
+  // With another file-object record: when both have unique keys that are
+  // not empty, outcome is the keys' equality; else, when both full paths
+  // are not empty, their equality (exact, then ignoring ASCII case). TRUE
+  // when an outcome was set; FALSE, outcome untouched, for another kind of
+  // object or records with neither keys nor paths.
+  BOOL Compare(const CVOKObject* other, int& outcome) const override;
+
+  CVOKString m_fullPath;
+  CVOKString m_name;
+};
+
+// A file: adds "Size", "CreationTime", "LastModified" and "ExtraData".
+class CZIBVOKFileAssociated : public CZIBVOKFileObjectAssociated {
+  DECLARE_DYNCREATE(CZIBVOKFileAssociated)
+
+ public:
+  CZIBVOKFileAssociated() = default;
+
+  void GetValueNames(CVOKArrayString& names) const override;
+  CVOKObject* GetValue(const CString& name) const override;
+  BOOL Clear() override;
+
+  mSIZE m_size;
+  CVOKTime m_creationTime;
+  CVOKTime m_lastModified;
+  mDWORD m_extraData;
+};
