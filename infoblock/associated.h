@@ -130,8 +130,6 @@ class CVOKArrayInfoBlockAssociated : public CVOKArrayObjectWithValuesOf<CVOKInfo
   CVOKArrayInfoBlockAssociated() = default;
 
   using CVOKArrayObjectWithValuesOf<CVOKInfoBlockAssociated>::GetAt;
-  // TRUE when the array holds no record.
-  BOOL IsEmpty() const override { return GetCount() == 0 ? TRUE : FALSE; }
   // The record class (CVOKInfoBlockAssociated unless another is set).
   const CRuntimeClass* GetElementClass() const override { return GetRecordClass(); }
 

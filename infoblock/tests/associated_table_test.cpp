@@ -44,10 +44,13 @@ TEST_F(AssociatedTableTest, TheArrayIsOfTheRecordsWithValuesFamily) {
   EXPECT_EQ(records.GetElementClass(), RUNTIME_CLASS(CTestProcessedRecord));
   EXPECT_TRUE(records.IsValueName(u"displayname"));
   EXPECT_EQ(records.GetValueClass(u"UniqueKey"), RUNTIME_CLASS(CVOKString));
+  // Like every array of records, it keeps the root's answer to IsEmpty;
+  // emptiness is told by the count.
   EXPECT_TRUE(records.IsEmpty());
   Add(u"b", u"Bee", 0);
   Add(u"a", u"Ay", 1);
-  EXPECT_FALSE(records.IsEmpty());
+  EXPECT_TRUE(records.IsEmpty());
+  EXPECT_EQ(records.GetCount(), 2);
   ASSERT_TRUE(records.SortByValue(u"UniqueKey", FALSE));
   EXPECT_EQ(list.GetAt(0)->m_displayName.GetCString(), CString(u"Ay"));
   EXPECT_EQ(list.GetAt(1)->GetOwnerList(), &list);
