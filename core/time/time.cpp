@@ -73,13 +73,7 @@ void CVOKTime::SetDateTime(int year, int month, int day, int hour, int minute, i
     m_status = VOK_TIME_INVALID;
     return;
   }
-  SYSTEMTIME st{};
-  st.wYear = static_cast<WORD>(year);
-  st.wMonth = static_cast<WORD>(month);
-  st.wDay = static_cast<WORD>(day);
-  st.wHour = static_cast<WORD>(hour);
-  st.wMinute = static_cast<WORD>(minute);
-  st.wSecond = static_cast<WORD>(second);
+  SYSTEMTIME st = MakeSystemTime(year, month, day, hour, minute, second);
   DATE date = 0;
   if (SystemTimeToVariantTime(&st, &date)) {
     m_date = date;

@@ -16,3 +16,17 @@ struct SYSTEMTIME {
   WORD wMilliseconds;
 };
 using LPSYSTEMTIME = SYSTEMTIME*;
+
+// A SYSTEMTIME of the given fields (the day of the week left 0).
+constexpr SYSTEMTIME MakeSystemTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                                    int milliseconds = 0) {
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(year);
+  st.wMonth = static_cast<WORD>(month);
+  st.wDay = static_cast<WORD>(day);
+  st.wHour = static_cast<WORD>(hour);
+  st.wMinute = static_cast<WORD>(minute);
+  st.wSecond = static_cast<WORD>(second);
+  st.wMilliseconds = static_cast<WORD>(milliseconds);
+  return st;
+}

@@ -170,14 +170,9 @@ class RuleParser {
     unsigned m = 0;
     unsigned d = 0;
     platform::CivilFromDays(days, y, m, d);
-    SYSTEMTIME st{};
-    st.wYear = static_cast<WORD>(y);
-    st.wMonth = static_cast<WORD>(m);
-    st.wDay = static_cast<WORD>(d);
-    st.wHour = static_cast<WORD>(seconds / 3600);
-    st.wMinute = static_cast<WORD>(seconds / 60 % 60);
-    st.wSecond = static_cast<WORD>(seconds % 60);
-    return st;
+    return MakeSystemTime(static_cast<int>(y), static_cast<int>(m), static_cast<int>(d),
+                          static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
+                          static_cast<int>(seconds % 60));
   }
 
   bool ParseDate(SYSTEMTIME& out) {

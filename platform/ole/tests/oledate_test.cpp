@@ -6,21 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win32/systime.h"
+
 #include "platform/win32/errors.h"
 
 namespace {
-
-SYSTEMTIME Fields(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-  SYSTEMTIME st{};
-  st.wYear = static_cast<WORD>(y);
-  st.wMonth = static_cast<WORD>(mo);
-  st.wDay = static_cast<WORD>(d);
-  st.wHour = static_cast<WORD>(h);
-  st.wMinute = static_cast<WORD>(mi);
-  st.wSecond = static_cast<WORD>(s);
-  st.wMilliseconds = static_cast<WORD>(ms);
-  return st;
-}
 
 void ExpectFields(const SYSTEMTIME& st, int y, int mo, int d, int h, int mi, int s) {
   EXPECT_EQ(st.wYear, y);
@@ -56,7 +46,7 @@ TEST(OleDateTest, KnownDayNumbers) {
     ASSERT_TRUE(VariantTimeToSystemTime(c.date, &st));
     ExpectFields(st, c.y, c.mo, c.d, c.h, c.mi, c.s);
     EXPECT_EQ(st.wDayOfWeek, c.weekday);
-    SYSTEMTIME in = Fields(c.y, c.mo, c.d, c.h, c.mi, c.s);
+    SYSTEMTIME in = MakeSystemTime(c.y, c.mo, c.d, c.h, c.mi, c.s);
     DATE back = 0;
     ASSERT_TRUE(SystemTimeToVariantTime(&in, &back));
     EXPECT_NEAR(back, c.date, 1e-9);
@@ -97,9 +87,9 @@ TEST(OleDateTest, RefusesNumbersOutsideTheYears100To9999) {
 // rolled over or widened.
 TEST(OleDateTest, RefusesFieldsOutOfRange) {
   const SYSTEMTIME bad[] = {
-      Fields(2005, 2, 29), Fields(2004, 4, 31), Fields(2004, 1, 0), Fields(2004, 0, 1),  Fields(2004, 13, 1),
-      Fields(99, 1, 1),    Fields(4, 1, 1),     Fields(10000, 1, 1), Fields(2004, 1, 1, 24), Fields(2004, 1, 1, 0, 60),
-      Fields(2004, 1, 1, 0, 0, 60), Fields(2100, 2, 29),
+      MakeSystemTime(2005, 2, 29), MakeSystemTime(2004, 4, 31), MakeSystemTime(2004, 1, 0), MakeSystemTime(2004, 0, 1),  MakeSystemTime(2004, 13, 1),
+      MakeSystemTime(99, 1, 1),    MakeSystemTime(4, 1, 1),     MakeSystemTime(10000, 1, 1), MakeSystemTime(2004, 1, 1, 24), MakeSystemTime(2004, 1, 1, 0, 60),
+      MakeSystemTime(2004, 1, 1, 0, 0, 60), MakeSystemTime(2100, 2, 29),
   };
   for (const SYSTEMTIME& st : bad) {
     DATE d = 123.0;
@@ -107,9 +97,9 @@ TEST(OleDateTest, RefusesFieldsOutOfRange) {
     EXPECT_EQ(d, 123.0);
   }
   DATE d = 0;
-  SYSTEMTIME leap = Fields(2000, 2, 29);
+  SYSTEMTIME leap = MakeSystemTime(2000, 2, 29);
   EXPECT_TRUE(SystemTimeToVariantTime(&leap, &d));
-  SYSTEMTIME withMs = Fields(2000, 2, 29, 0, 0, 0, 999);  // milliseconds are ignored
+  SYSTEMTIME withMs = MakeSystemTime(2000, 2, 29, 0, 0, 0, 999);  // milliseconds are ignored
   DATE d2 = 0;
   EXPECT_TRUE(SystemTimeToVariantTime(&withMs, &d2));
   EXPECT_EQ(d, d2);
@@ -143,7 +133,7 @@ TEST(OleDateTest, FileTimesAgreeWithUnixTime) {
     time_t t = static_cast<time_t>(unix);
     struct tm ref {};
     ASSERT_NE(gmtime_r(&t, &ref), nullptr);
-    SYSTEMTIME st = Fields(ref.tm_year + 1900, ref.tm_mon + 1, ref.tm_mday, ref.tm_hour, ref.tm_min, ref.tm_sec, 5);
+    SYSTEMTIME st = MakeSystemTime(ref.tm_year + 1900, ref.tm_mon + 1, ref.tm_mday, ref.tm_hour, ref.tm_min, ref.tm_sec, 5);
     FILETIME ft{};
     ASSERT_TRUE(SystemTimeToFileTime(&st, &ft));
     EXPECT_EQ(Ticks(ft), static_cast<ULONGLONG>(unix * 10000000LL + static_cast<long long>(kUnixEpoch)) + 50000);
@@ -162,12 +152,12 @@ TEST(OleDateTest, FileTimesAgreeWithUnixTime) {
 
 TEST(OleDateTest, FileTimeConversionsRefuseBadInput) {
   FILETIME ft{};
-  for (SYSTEMTIME st : {Fields(1600, 12, 31), Fields(2004, 2, 30), Fields(2004, 1, 1, 0, 0, 0, 1000), Fields(30828, 1, 1)}) {
+  for (SYSTEMTIME st : {MakeSystemTime(1600, 12, 31), MakeSystemTime(2004, 2, 30), MakeSystemTime(2004, 1, 1, 0, 0, 0, 1000), MakeSystemTime(30828, 1, 1)}) {
     SetLastError(0);
     EXPECT_FALSE(SystemTimeToFileTime(&st, &ft));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   }
-  SYSTEMTIME first = Fields(1601, 1, 1);
+  SYSTEMTIME first = MakeSystemTime(1601, 1, 1);
   ASSERT_TRUE(SystemTimeToFileTime(&first, &ft));
   EXPECT_EQ(Ticks(ft), 0u);
   FILETIME high{0, 0x80000000u};

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win32/systime.h"
+
 #include "platform/win32/clock.h"
 
 namespace {
@@ -21,17 +23,6 @@ ULONGLONG UtcFileTime(int y, int mo, int d, int h, int mi, int s) {
   long long seconds = platform::DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400LL +
                       h * 3600LL + mi * 60LL + s;
   return static_cast<ULONGLONG>(seconds + 11644473600LL) * 10000000ULL;
-}
-
-SYSTEMTIME Fields(int y, int mo, int d, int h, int mi, int s) {
-  SYSTEMTIME st{};
-  st.wYear = static_cast<WORD>(y);
-  st.wMonth = static_cast<WORD>(mo);
-  st.wDay = static_cast<WORD>(d);
-  st.wHour = static_cast<WORD>(h);
-  st.wMinute = static_cast<WORD>(mi);
-  st.wSecond = static_cast<WORD>(s);
-  return st;
 }
 
 std::u16string Name(const WCHAR* name) { return std::u16string(name); }
@@ -201,7 +192,7 @@ TEST(TimeZoneTest, LocalTimesAgreeWithTheCLibrary) {
       localtime_r(&t, &ref);
       struct tm utc {};
       gmtime_r(&t, &utc);
-      SYSTEMTIME u = Fields(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+      SYSTEMTIME u = MakeSystemTime(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
       SYSTEMTIME local{};
       ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(&tz, &u, &local));
       ASSERT_EQ(local.wYear, ref.tm_year + 1900) << t;
@@ -258,15 +249,15 @@ TEST(TimeZoneTest, LocalTimeInDaylightByTransitionDates) {
     SYSTEMTIME local;
     BOOL expected;
   } cases[] = {
-      {&uk, Fields(2004, 3, 28, 0, 59, 59), FALSE},  // the last Sunday of March 2004 is the 28th
-      {&uk, Fields(2004, 3, 28, 1, 0, 0), TRUE},
-      {&uk, Fields(2004, 7, 1, 12, 0, 0), TRUE},
-      {&uk, Fields(2004, 10, 31, 1, 59, 59), TRUE},
-      {&uk, Fields(2004, 10, 31, 2, 0, 0), FALSE},
-      {&uk, Fields(2004, 12, 25, 12, 0, 0), FALSE},
-      {&au, Fields(2004, 1, 15, 12, 0, 0), TRUE},
-      {&au, Fields(2004, 7, 15, 12, 0, 0), FALSE},
-      {&au, Fields(2004, 12, 15, 12, 0, 0), TRUE},
+      {&uk, MakeSystemTime(2004, 3, 28, 0, 59, 59), FALSE},  // the last Sunday of March 2004 is the 28th
+      {&uk, MakeSystemTime(2004, 3, 28, 1, 0, 0), TRUE},
+      {&uk, MakeSystemTime(2004, 7, 1, 12, 0, 0), TRUE},
+      {&uk, MakeSystemTime(2004, 10, 31, 1, 59, 59), TRUE},
+      {&uk, MakeSystemTime(2004, 10, 31, 2, 0, 0), FALSE},
+      {&uk, MakeSystemTime(2004, 12, 25, 12, 0, 0), FALSE},
+      {&au, MakeSystemTime(2004, 1, 15, 12, 0, 0), TRUE},
+      {&au, MakeSystemTime(2004, 7, 15, 12, 0, 0), FALSE},
+      {&au, MakeSystemTime(2004, 12, 15, 12, 0, 0), TRUE},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(platform::IsLocalTimeInDaylight(c.local, c.zone->StandardDate, c.zone->DaylightDate), c.expected)
@@ -274,7 +265,7 @@ TEST(TimeZoneTest, LocalTimeInDaylightByTransitionDates) {
         << c.local.wMinute;
   }
   SYSTEMTIME none{};
-  EXPECT_FALSE(platform::IsLocalTimeInDaylight(Fields(2004, 7, 1, 0, 0, 0), none, uk.DaylightDate));
+  EXPECT_FALSE(platform::IsLocalTimeInDaylight(MakeSystemTime(2004, 7, 1, 0, 0, 0), none, uk.DaylightDate));
 }
 
 TEST(TimeZoneTest, ReadsAreSafeFromManyThreads) {
