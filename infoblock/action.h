@@ -53,6 +53,10 @@ class CVOKAction : public CVOKThread {
   BOOL GetStopProcessingItems() const { return m_stopProcessingItems.GetValue(); }
   CVOKInputInfo* GetInputInfo() const { return m_inputInfo; }
   BOOL IsEnabledValue() const { return m_enabled.GetValue(); }
+  // The redirect option word (0 unless an action sets it): the option word
+  // that the action's redirect lookup is resolved with.
+  DWORD GetRedirectOption() const { return m_redirectOption; }
+  void SetRedirectOption(DWORD option) { m_redirectOption = option; }
 
   // "ActionObject" answers the action object; other names go to the base.
   BOOL GetNamedObject(const CString& name, CVOKObject*& out) override;
@@ -69,4 +73,5 @@ class CVOKAction : public CVOKThread {
   CVOKInputInfo* m_inputInfo;
   mBOOL m_enabled{TRUE};
   CVOKObject* m_inputObject = nullptr;  // not owned
+  DWORD m_redirectOption = 0;
 };

@@ -83,6 +83,11 @@ CVOKConditionsAndExceptions::~CVOKConditionsAndExceptions() {
 
 IMPLEMENT_DYNCREATE(CZCVOKInfoBlockUniqueKeysMatch, CVOKCondition)
 
+CZCVOKInfoBlockUniqueKeysMatch::CZCVOKInfoBlockUniqueKeysMatch() : CVOKCondition(kClassID) {
+  CVOKInputInfo::SetInputInfoSourceAndDestination(GetInputInfo(), RUNTIME_CLASS(CVOKInfoBlock),
+                                                  RUNTIME_CLASS(CVOKInfoBlock));
+}
+
 BOOL CZCVOKInfoBlockUniqueKeysMatch::Evaluate(CVOKObject* object, BOOL& result) {
   auto* pair = DYNAMIC_DOWNCAST(CZIBVOKSourceAndDestination, object);
   if (pair == nullptr || pair->GetSource() == nullptr || pair->GetDestination() == nullptr) return ErrorFail();

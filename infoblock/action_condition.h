@@ -28,6 +28,8 @@ class CVOKCondition : public CVOKInfoBlock {
   CVOKInputInfo* GetInputInfo() const { return m_inputInfo; }
   BOOL IsEnabledValue() const { return m_enabled.GetValue(); }
   void SetEnabledValue(BOOL enabled) { m_enabled.SetValue(enabled); }
+  BOOL GetIgnoreSubBlockActions() const { return m_ignoreSubBlockActions.GetValue(); }
+  void SetIgnoreSubBlockActions(BOOL ignore) { m_ignoreSubBlockActions.SetValue(ignore); }
 
   // "ConditionObject" answers the object under evaluation.
   BOOL GetNamedObject(const CString& name, CVOKObject*& out) override;
@@ -109,6 +111,7 @@ class CZCVOKInfoBlockUniqueKeysMatch : public CVOKCondition {
 
  public:
   static constexpr DWORD kClassID = 14000126;
-  CZCVOKInfoBlockUniqueKeysMatch() : CVOKCondition(kClassID) {}
+  // Takes a source-and-destination pair of info blocks as input.
+  CZCVOKInfoBlockUniqueKeysMatch();
   BOOL Evaluate(CVOKObject* object, BOOL& result) override;
 };
