@@ -3,6 +3,8 @@
 // between-objects check of stop and pause requests.
 #pragma once
 
+#include <atomic>
+
 #include "infoblock/thread.h"
 
 class CVOKInputInfo;
@@ -53,6 +55,9 @@ class CVOKAction : public CVOKThread {
   BOOL GetStopProcessingItems() const { return m_stopProcessingItems.GetValue(); }
   CVOKInputInfo* GetInputInfo() const { return m_inputInfo; }
   BOOL IsEnabledValue() const { return m_enabled.GetValue(); }
+  // The stop-request flag of the action itself (FALSE in a new action).
+  void RequestStop() { m_stopRequested.store(TRUE, std::memory_order_release); }
+  BOOL IsStopRequested() const { return m_stopRequested.load(std::memory_order_acquire); }
   // The redirect option word (0 unless an action sets it): the option word
   // that the action's redirect lookup is resolved with.
   DWORD GetRedirectOption() const { return m_redirectOption; }
@@ -74,4 +79,5 @@ class CVOKAction : public CVOKThread {
   mBOOL m_enabled{TRUE};
   CVOKObject* m_inputObject = nullptr;  // not owned
   DWORD m_redirectOption = 0;
+  std::atomic<BOOL> m_stopRequested{FALSE};
 };

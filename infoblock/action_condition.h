@@ -17,6 +17,12 @@ class CVOKCondition : public CVOKInfoBlock {
 
   // The condition's decision on the object; the base fails (16000115).
   virtual BOOL Evaluate(CVOKObject* object, BOOL& result);
+  // The value form of the evaluation: the base answers TRUE with the result
+  // FALSE and the flag TRUE; null pointers are skipped.
+  virtual BOOL EvaluateValue(CVOKObject* object, BOOL* result, BOOL* flag);
+  // Text kind 17 of a condition with a section index above 0 is 15000542;
+  // every other kind as for any info block.
+  DWORD GetTextResourceID(DWORD textKind) const override;
   // Evaluates unless the condition's own gate is closed ("Enabled" FALSE):
   // then the result is FALSE and the call succeeds. A null object fails.
   BOOL EvaluateGated(CVOKObject* object, BOOL& result);
