@@ -9,6 +9,9 @@
 
 class CVOKInputInfo;
 
+// Sent to an action's window with a notification object.
+constexpr UINT VOK_WM_ACTION_NOTIFY = 0x8003;  // WM_APP + 3; wParam: the notification object
+
 // The run-state record of one execute step; the guarded execute marks it as
 // entered.
 struct VOKActionRunState {
@@ -44,8 +47,10 @@ class CVOKAction : public CVOKThread {
   // The action's work on the object (may be null); the base fails (16000115).
   virtual BOOL Execute(CVOKObject* object);
 
-  // Between objects: waits out a pause request of the calling thread; TRUE
-  // when the run must end (no thread information or a stop request).
+  // Between objects: waits out a pause request of the calling thread, then
+  // asks the thread's continue condition, when one is set, about this action
+  // (a failed or FALSE evaluation sets the stop request). TRUE when the run
+  // must end (no thread information or a stop request).
   BOOL CheckPauseAndStop();
 
   CVOKObject* GetActionObject() const { return m_actionObject; }
@@ -66,6 +71,10 @@ class CVOKAction : public CVOKThread {
   // "ActionObject" answers the action object; other names go to the base.
   BOOL GetNamedObject(const CString& name, CVOKObject*& out) override;
   void NotifyStatusChanged(INT status) override;
+  // Ignores a null object. With a window of its own the action first sends
+  // it VOK_WM_ACTION_NOTIFY (the object as wParam, 0 as lParam) and waits
+  // for it; then the object goes to the parent.
+  void NotifyParent(CVOKObject* notification) override;
 
  protected:
   BOOL RunThreadWork() override;
