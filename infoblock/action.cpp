@@ -93,8 +93,11 @@ BOOL CVOKAction::CheckPauseAndStop() {
     NotifyStatusChanged(VOK_THREAD_RUNNING);
     NotifyThreadWindow();
   }
-  // The continue condition is evaluated by the rule engine's conditions,
-  // which install themselves there; until one is set nothing is asked.
+  if (!info->IsStopRequested() && info->GetContinueCondition() != nullptr) {
+    auto* condition = DYNAMIC_DOWNCAST(CVOKCondition, info->GetContinueCondition());
+    BOOL goOn = FALSE;
+    if (condition == nullptr || !condition->EvaluateGated(this, goOn) || !goOn) info->SetStop(TRUE);
+  }
   if (!info->IsStopRequested()) return FALSE;
   NotifyThreadWindow();
   return TRUE;
@@ -106,6 +109,14 @@ BOOL CVOKAction::GetNamedObject(const CString& name, CVOKObject*& out) {
     return TRUE;
   }
   return CVOKThread::GetNamedObject(name, out);
+}
+
+void CVOKAction::NotifyParent(CVOKObject* notification) {
+  if (notification == nullptr) return;
+  if (GetWindow() != nullptr) {
+    SendMessageW(GetWindow(), VOK_WM_ACTION_NOTIFY, reinterpret_cast<WPARAM>(notification), 0);
+  }
+  CVOKThread::NotifyParent(notification);
 }
 
 void CVOKAction::NotifyStatusChanged(INT status) {

@@ -3,9 +3,14 @@
 // between-objects check of stop and pause requests.
 #pragma once
 
+#include <atomic>
+
 #include "infoblock/thread.h"
 
 class CVOKInputInfo;
+
+// Sent to an action's window with a notification object.
+constexpr UINT VOK_WM_ACTION_NOTIFY = 0x8003;  // WM_APP + 3; wParam: the notification object
 
 // The run-state record of one execute step; the guarded execute marks it as
 // entered.
@@ -42,8 +47,10 @@ class CVOKAction : public CVOKThread {
   // The action's work on the object (may be null); the base fails (16000115).
   virtual BOOL Execute(CVOKObject* object);
 
-  // Between objects: waits out a pause request of the calling thread; TRUE
-  // when the run must end (no thread information or a stop request).
+  // Between objects: waits out a pause request of the calling thread, then
+  // asks the thread's continue condition, when one is set, about this action
+  // (a failed or FALSE evaluation sets the stop request). TRUE when the run
+  // must end (no thread information or a stop request).
   BOOL CheckPauseAndStop();
 
   CVOKObject* GetActionObject() const { return m_actionObject; }
@@ -53,10 +60,21 @@ class CVOKAction : public CVOKThread {
   BOOL GetStopProcessingItems() const { return m_stopProcessingItems.GetValue(); }
   CVOKInputInfo* GetInputInfo() const { return m_inputInfo; }
   BOOL IsEnabledValue() const { return m_enabled.GetValue(); }
+  // The stop-request flag of the action itself (FALSE in a new action).
+  void RequestStop() { m_stopRequested.store(TRUE, std::memory_order_release); }
+  BOOL IsStopRequested() const { return m_stopRequested.load(std::memory_order_acquire); }
+  // The redirect option word (0 unless an action sets it): the option word
+  // that the action's redirect lookup is resolved with.
+  DWORD GetRedirectOption() const { return m_redirectOption; }
+  void SetRedirectOption(DWORD option) { m_redirectOption = option; }
 
   // "ActionObject" answers the action object; other names go to the base.
   BOOL GetNamedObject(const CString& name, CVOKObject*& out) override;
   void NotifyStatusChanged(INT status) override;
+  // Ignores a null object. With a window of its own the action first sends
+  // it VOK_WM_ACTION_NOTIFY (the object as wParam, 0 as lParam) and waits
+  // for it; then the object goes to the parent.
+  void NotifyParent(CVOKObject* notification) override;
 
  protected:
   BOOL RunThreadWork() override;
@@ -69,4 +87,6 @@ class CVOKAction : public CVOKThread {
   CVOKInputInfo* m_inputInfo;
   mBOOL m_enabled{TRUE};
   CVOKObject* m_inputObject = nullptr;  // not owned
+  DWORD m_redirectOption = 0;
+  std::atomic<BOOL> m_stopRequested{FALSE};
 };

@@ -20,6 +20,19 @@ CVOKCondition::~CVOKCondition() { delete m_inputInfo; }
 
 BOOL CVOKCondition::Evaluate(CVOKObject* /*object*/, BOOL& /*result*/) { return ErrorFail(); }
 
+BOOL CVOKCondition::EvaluateValue(CVOKObject* /*object*/, BOOL* result, BOOL* flag) {
+  if (result != nullptr) *result = FALSE;
+  if (flag != nullptr) *flag = TRUE;
+  return TRUE;
+}
+
+DWORD CVOKCondition::GetTextResourceID(DWORD textKind) const {
+  constexpr DWORD kSectionTextKind = 17;
+  constexpr DWORD kSectionText = 15000542;
+  if (textKind == kSectionTextKind && m_sectionIndex.GetValue() > 0) return kSectionText;
+  return CVOKInfoBlock::GetTextResourceID(textKind);
+}
+
 BOOL CVOKCondition::EvaluateGated(CVOKObject* object, BOOL& result) {
   if (!IsEnabled()) {
     result = FALSE;
@@ -82,6 +95,11 @@ CVOKConditionsAndExceptions::~CVOKConditionsAndExceptions() {
 }
 
 IMPLEMENT_DYNCREATE(CZCVOKInfoBlockUniqueKeysMatch, CVOKCondition)
+
+CZCVOKInfoBlockUniqueKeysMatch::CZCVOKInfoBlockUniqueKeysMatch() : CVOKCondition(kClassID) {
+  CVOKInputInfo::SetInputInfoSourceAndDestination(GetInputInfo(), RUNTIME_CLASS(CVOKInfoBlock),
+                                                  RUNTIME_CLASS(CVOKInfoBlock));
+}
 
 BOOL CZCVOKInfoBlockUniqueKeysMatch::Evaluate(CVOKObject* object, BOOL& result) {
   auto* pair = DYNAMIC_DOWNCAST(CZIBVOKSourceAndDestination, object);

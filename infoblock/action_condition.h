@@ -17,6 +17,12 @@ class CVOKCondition : public CVOKInfoBlock {
 
   // The condition's decision on the object; the base fails (16000115).
   virtual BOOL Evaluate(CVOKObject* object, BOOL& result);
+  // The value form of the evaluation: the base answers TRUE with the result
+  // FALSE and the flag TRUE; null pointers are skipped.
+  virtual BOOL EvaluateValue(CVOKObject* object, BOOL* result, BOOL* flag);
+  // Text kind 17 of a condition with a section index above 0 is 15000542;
+  // every other kind as for any info block.
+  DWORD GetTextResourceID(DWORD textKind) const override;
   // Evaluates unless the condition's own gate is closed ("Enabled" FALSE):
   // then the result is FALSE and the call succeeds. A null object fails.
   BOOL EvaluateGated(CVOKObject* object, BOOL& result);
@@ -28,6 +34,8 @@ class CVOKCondition : public CVOKInfoBlock {
   CVOKInputInfo* GetInputInfo() const { return m_inputInfo; }
   BOOL IsEnabledValue() const { return m_enabled.GetValue(); }
   void SetEnabledValue(BOOL enabled) { m_enabled.SetValue(enabled); }
+  BOOL GetIgnoreSubBlockActions() const { return m_ignoreSubBlockActions.GetValue(); }
+  void SetIgnoreSubBlockActions(BOOL ignore) { m_ignoreSubBlockActions.SetValue(ignore); }
 
   // "ConditionObject" answers the object under evaluation.
   BOOL GetNamedObject(const CString& name, CVOKObject*& out) override;
@@ -109,6 +117,7 @@ class CZCVOKInfoBlockUniqueKeysMatch : public CVOKCondition {
 
  public:
   static constexpr DWORD kClassID = 14000126;
-  CZCVOKInfoBlockUniqueKeysMatch() : CVOKCondition(kClassID) {}
+  // Takes a source-and-destination pair of info blocks as input.
+  CZCVOKInfoBlockUniqueKeysMatch();
   BOOL Evaluate(CVOKObject* object, BOOL& result) override;
 };

@@ -1,6 +1,26 @@
 #include "infoblock/action_process.h"
 
+#include <unordered_set>
+#include <vector>
+
+#include "core/containers/ptr.h"
 #include "infoblock/names.h"
+
+namespace {
+
+// The sub-blocks of the block at all levels, parents before their children;
+// a block reached twice is taken once.
+void CollectAllSubBlocks(const CVOKInfoBlock* block, std::vector<CVOKInfoBlock*>& blocks,
+                         std::unordered_set<const CVOKInfoBlock*>& visited) {
+  for (INT i = 0; i < block->GetSubBlockCount(); ++i) {
+    CVOKInfoBlock* child = block->GetSubBlockAt(i);
+    if (child == nullptr || !visited.insert(child).second) continue;
+    blocks.push_back(child);
+    CollectAllSubBlocks(child, blocks, visited);
+  }
+}
+
+}  // namespace
 
 IMPLEMENT_DYNCREATE(CVOKProcess, CVOKAction)
 
@@ -20,6 +40,25 @@ BOOL CVOKProcess::BeginItemWithObject(CVOKInfoBlock* item) {
 }
 
 BOOL CVOKProcess::BeginItem(CVOKInfoBlock* /*item*/) { return TRUE; }
+
+BOOL CVOKProcess::ProcessItem(CVOKInfoBlock* item) { return BeginItemWithObject(item); }
+
+BOOL CVOKProcess::RunItemsOfSubBlocks(CVOKInfoBlock* block) {
+  if (block == nullptr) return FALSE;
+  std::vector<CVOKInfoBlock*> blocks;
+  std::unordered_set<const CVOKInfoBlock*> visited{block};
+  CollectAllSubBlocks(block, blocks, visited);
+  const CRuntimeClass* itemClass = block->GetSubBlockClass();
+  for (CVOKInfoBlock* item : blocks) {
+    if (CheckPauseAndStop()) return ErrorFailCancelled();
+    if (itemClass != nullptr && item->IsKindOf(itemClass)) ProcessItem(item);
+  }
+  return TRUE;
+}
+
+BOOL CVOKProcess::CreateInstance(CVOKPtrAutoDeleteObject& holder) {
+  return holder.CreateObjectOfClass(CVOKPtrRuntimeClass(GetRuntimeClass()));
+}
 
 BOOL CVOKProcess::GetNamedObject(const CString& name, CVOKObject*& out) {
   if (VOKIsSameName(name, CString(u"ProcessItem"))) {

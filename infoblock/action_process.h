@@ -7,6 +7,8 @@
 #include "infoblock/action.h"
 #include "infoblock/action_condition.h"
 
+class CVOKPtrAutoDeleteObject;
+
 class CVOKProcess : public CVOKAction {
   DECLARE_DYNCREATE(CVOKProcess)
 
@@ -21,6 +23,15 @@ class CVOKProcess : public CVOKAction {
   BOOL BeginItemWithObject(CVOKInfoBlock* item);
   // The per-item start; the base accepts every item.
   virtual BOOL BeginItem(CVOKInfoBlock* item);
+  // The per-item step; the base starts the item (BeginItemWithObject).
+  virtual BOOL ProcessItem(CVOKInfoBlock* item);
+  // Runs the per-item step on every sub-block, at all levels, that is of
+  // the block's declared sub-block class, checking for pause and stop
+  // before each one. FALSE for a null block; a stop fails the run with
+  // 16000214.
+  virtual BOOL RunItemsOfSubBlocks(CVOKInfoBlock* block);
+  // Lets the holder create an object of this process's own class.
+  virtual BOOL CreateInstance(CVOKPtrAutoDeleteObject& holder);
 
   CVOKInfoBlock* GetCurrentItem() const { return m_currentItem; }
   const CVOKString& GetDisplayNameValue() const { return m_displayName; }

@@ -11,6 +11,8 @@
 #include "infoblock/error_record.h"
 #include "infoblock/errors.h"
 #include "infoblock/file_records.h"
+#include "infoblock/framework_actions.h"
+#include "infoblock/framework_conditions.h"
 #include "infoblock/infoblock.h"
 #include "infoblock/input.h"
 #include "infoblock/record_store.h"
@@ -49,6 +51,23 @@ constinit const CRuntimeClass* const kInfoBlockClasses[] = {
     RUNTIME_CLASS(CVOKArrayException),
     RUNTIME_CLASS(CVOKConditionsAndExceptions),
     RUNTIME_CLASS(CZCVOKInfoBlockUniqueKeysMatch),
+    RUNTIME_CLASS(CZIBVOKConditions),
+    RUNTIME_CLASS(CZIBVOKExceptions),
+    RUNTIME_CLASS(CZCVOKTypeAmount),
+    RUNTIME_CLASS(CZCVOKInfoBlockSubBlocksTotal),
+    RUNTIME_CLASS(CZCVOKInfoBlockSubBlocksTotalDynamic),
+    RUNTIME_CLASS(CZCVOKInfoBlockSubBlocksTotalDynamicMoreThanOne),
+    RUNTIME_CLASS(CZCVOKInfoBlockEnabled),
+    RUNTIME_CLASS(CZCVOKInfoBlockIsNotNew),
+    RUNTIME_CLASS(CZCVOKInfoBlockInterfaceIsOpen),
+    RUNTIME_CLASS(CZCVOKInfoBlockConfigFileIsExternal),
+    RUNTIME_CLASS(CZCVOKInfoBlockInputInfoClass),
+    RUNTIME_CLASS(CZCVOKInfoBlockInputInfoClassProcessItem),
+    RUNTIME_CLASS(CZCVOKInfoBlockIsKindOf),
+    RUNTIME_CLASS(CZCVOKUserConfiguredConditionsOrExceptionsEnabled),
+    RUNTIME_CLASS(CZAVOKInfoBlockReset),
+    RUNTIME_CLASS(CZAVOKInfoBlockSubBlocksOrderSortByIndex),
+    RUNTIME_CLASS(CZAVOKObjectsCollect),
 };
 
 void RecordGeneralFailure(CVOKObject* errorBlock) {

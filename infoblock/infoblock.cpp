@@ -488,6 +488,10 @@ CVOKString CVOKInfoBlock::GetKindResourceFile(DWORD) const { return CVOKString()
 
 // --- Reserved names and the enabled state ------------------------------------------------------------
 
+void CVOKInfoBlock::NotifyParent(CVOKObject* notification) {
+  if (GetParent() != nullptr) GetParent()->NotifyParent(notification);
+}
+
 BOOL CVOKInfoBlock::GetNamedObject(const CString& name, CVOKObject*& out) {
   out = nullptr;
   if (name.IsEmpty()) return TRUE;

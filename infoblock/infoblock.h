@@ -278,6 +278,10 @@ class CVOKInfoBlock : public CVOKErrors {
   // sub-block. TRUE with a null object for any other name; FALSE on failure.
   virtual BOOL GetNamedObject(const CString& name, CVOKObject*& out);
 
+  // --- Notifications -------------------------------------------------------------
+  // Passes a notification object up to the parent; nothing at the root.
+  virtual void NotifyParent(CVOKObject* notification);
+
   // --- Declared sub-block class -----------------------------------------------
   BOOL SetSubBlockClass(const CRuntimeClass* runtimeClass, int flag);
   BOOL SetSubBlockClassMode1(const CRuntimeClass* runtimeClass);

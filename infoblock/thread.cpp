@@ -7,6 +7,7 @@
 
 #include "core/seams.h"
 #include "platform/afx/thread.h"
+#include "platform/com/com.h"
 #include "platform/ui/window.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
@@ -248,6 +249,9 @@ BOOL CVOKThread::RunThreadBody(BOOL ownThread) {
   }
   info->RecordThread();
   info->SetWasPaused(FALSE);
+  // The thread's work may use COM objects: the thread joins the
+  // multithreaded apartment for the run and leaves it at the end.
+  info->SetComInitialised(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) ? TRUE : FALSE);
   const DWORD id = GetCurrentThreadId();
   VOKRegisterThreadInfo(id, info);
   {
@@ -259,6 +263,10 @@ BOOL CVOKThread::RunThreadBody(BOOL ownThread) {
   const BOOL result = RunThreadWork();
   m_lastResult.Store(result ? 1 : 0);
 
+  if (info->GetComInitialised()) {
+    CoUninitialize();
+    info->SetComInitialised(FALSE);
+  }
   info->SetStatus(VOK_THREAD_ENDED);
   VOKUnregisterThreadInfo(id);
   return result;

@@ -148,7 +148,8 @@ class CVOKThread : public CVOKInfoBlock {
   // thread may still use the object: destroy it only once IsDone().
   BOOL StartThread();
   // Runs the work. With ownThread the calling thread is this object's thread:
-  // it gets the information block, recorded and registered for the run.
+  // it gets the information block, recorded and registered for the run, and
+  // COM is initialised on it for the run (the block's COM flag says so).
   BOOL RunThreadBody(BOOL ownThread);
 
   CVOKThread* FindRunningThread();
