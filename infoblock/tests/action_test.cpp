@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "infoblock/tests/running_fixture.h"
+
 #include <atomic>
 #include <chrono>
 #include <vector>
@@ -47,25 +49,8 @@ class CItemsAction : public CVOKAction {
   }
 };
 
-class ActionTest : public ::testing::Test {
+class ActionTest : public RunningFixture {
  protected:
-  void SetUp() override {
-    InitInfoBlockLibrary();
-    VOKSetMainThreadInfo(GetCurrentThreadId(), &m_mainInfo);
-  }
-  void TearDown() override { VOKSetMainThreadInfo(0, nullptr); }
-
-  // Sleeps on the virtual clock until the condition holds, for at most 30
-  // seconds of real time: the worker's progress is real work.
-  template <class Condition>
-  static bool WaitUntil(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      Sleep(1);
-    }
-    return true;
-  }
   // Waits until the thread of the action has finished with it, so that the
   // action may be destroyed.
   static void WaitDone(const CVOKThread& action) {
@@ -81,10 +66,6 @@ class ActionTest : public ::testing::Test {
     EXPECT_TRUE(action.RequestPause(TRUE));  // answers at once for a paused thread
   }
 
-  platform::ScopedVirtualClock m_clock;
-  CFakeApplication m_app;
-  CVOKScopedApplication m_installed{&m_app};
-  CZIBVOKThreadInfo m_mainInfo;
 };
 
 TEST_F(ActionTest, RunsInlineWithTheWorkResult) {

@@ -4,6 +4,8 @@
 // new instances of the process's class and COM on the process's own thread.
 #include <gtest/gtest.h>
 
+#include "infoblock/tests/running_fixture.h"
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -80,29 +82,7 @@ class ItemsFixture {
   std::vector<CVOKInfoBlock*> m_items;  // the conditions in walk order
 };
 
-class ProcessRunTest : public ::testing::Test, protected ItemsFixture {
- protected:
-  void SetUp() override {
-    InitInfoBlockLibrary();
-    VOKSetMainThreadInfo(GetCurrentThreadId(), &m_mainInfo);
-  }
-  void TearDown() override { VOKSetMainThreadInfo(0, nullptr); }
-
-  template <class Condition>
-  static bool WaitUntil(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      Sleep(1);
-    }
-    return true;
-  }
-
-  platform::ScopedVirtualClock m_clock;
-  CFakeApplication m_app;
-  CVOKScopedApplication m_installed{&m_app};
-  CZIBVOKThreadInfo m_mainInfo;
-};
+class ProcessRunTest : public RunningFixture, protected ItemsFixture {};
 
 TEST_F(ProcessRunTest, ProcessesTheItemsOfTheDeclaredClassAtAllLevels) {
   CItemsProcess process;
