@@ -4,15 +4,9 @@
 
 #include "platform/nls/locale_data.h"
 #include "platform/win32/errors.h"
+#include "platform/win32/systime.h"
 
 namespace {
-
-bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int DaysInMonth(int y, int m) {
-  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return (m == 2 && IsLeapYear(y)) ? 29 : kDays[m - 1];
-}
 
 // 0 for Sunday .. 6 for Saturday (Sakamoto's method).
 int DayOfWeek(int y, int m, int d) {
@@ -194,7 +188,7 @@ int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR for
     return 0;
   }
   if (date->wYear < 1601 || date->wYear > 30827 || date->wMonth < 1 || date->wMonth > 12 || date->wDay < 1 ||
-      date->wDay > DaysInMonth(date->wYear, date->wMonth)) {
+      date->wDay > platform::DaysInMonth(date->wYear, date->wMonth)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/win32/errors.h"
-#include "platform/win32/timezone.h"
+#include "platform/win32/systime.h"
 
 namespace {
 

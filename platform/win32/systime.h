@@ -30,3 +30,14 @@ constexpr SYSTEMTIME MakeSystemTime(int year, int month, int day, int hour = 0, 
   st.wMilliseconds = static_cast<WORD>(milliseconds);
   return st;
 }
+
+namespace platform {
+
+// Days from 1970-01-01 of a proleptic Gregorian date (negative before), and
+// back; the calendar arithmetic shared by the time conversions.
+long long DaysFromCivil(long long year, unsigned month, unsigned day);
+void CivilFromDays(long long days, long long& year, unsigned& month, unsigned& day);
+// Days in a month (0 for a month outside 1-12).
+unsigned DaysInMonth(long long year, unsigned month);
+
+}  // namespace platform

@@ -79,14 +79,3 @@ BOOL IsLocalTimeInDaylight(const SYSTEMTIME& localTime, const SYSTEMTIME& standa
                            const SYSTEMTIME& daylightDate);
 
 }  // namespace platform
-
-namespace platform {
-
-// Days from 1970-01-01 of a proleptic Gregorian date (negative before), and
-// back; the calendar arithmetic shared by the time conversions.
-long long DaysFromCivil(long long year, unsigned month, unsigned day);
-void CivilFromDays(long long days, long long& year, unsigned& month, unsigned& day);
-// Days in a month (0 for a month outside 1-12).
-unsigned DaysInMonth(long long year, unsigned month);
-
-}  // namespace platform
