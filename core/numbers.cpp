@@ -91,6 +91,18 @@ CVOKString BytesToHexText(const BYTE* bytes, SIZE_T count) {
   return CVOKString(text);
 }
 
+void ReadHexBytesLeniently(std::u16string_view digits, std::vector<BYTE>& bytes) {
+  bytes.clear();
+  const size_t odd = digits.size() % 2;
+  bytes.reserve((digits.size() + odd) / 2);
+  size_t next = 0;
+  while (next < digits.size()) {
+    unsigned hi = 0;
+    if (next > 0 || odd == 0) hi = HexDigitValue(digits[next++]);
+    bytes.push_back(static_cast<BYTE>(16 * hi + HexDigitValue(digits[next++])));
+  }
+}
+
 namespace {
 
 int StrictHexDigit(WCHAR ch) {

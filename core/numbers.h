@@ -2,6 +2,9 @@
 // hexadecimal text form of the core values.
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 #include "core/strings/string.h"
 
 // Reads the digits of a text in a base, last character first. Every character
@@ -30,6 +33,10 @@ float StringToFloat(const CVOKString& text);
 
 // Two uppercase hexadecimal digits per byte, high half first.
 CVOKString BytesToHexText(const BYTE* bytes, SIZE_T count);
+// Reads a byte-block text leniently: two digits a byte, each valued by
+// HexDigitValue (anything else counts 0); an odd count reads as if "0" stood
+// in front. The bytes replace the vector's content.
+void ReadHexBytesLeniently(std::u16string_view digits, std::vector<BYTE>& bytes);
 // Reads pairs of hexadecimal digits into the buffer; FALSE unless the text
 // holds exactly `length` bytes of valid digits.
 BOOL HexTextToBytes(const CString& text, BYTE* buffer, SIZE_T length);

@@ -1,5 +1,6 @@
 #include "core/binary/binary.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -199,22 +200,14 @@ CVOKString CVOKBinary::GetHexText() const {
 
 void CVOKBinary::SetFromHexText(const CVOKString& text) {
   m_bytes.RemoveAll();
-  const std::u16string_view v = text.GetCString().view();  // read only: the text is never changed
-  if (v.empty()) {
+  if (text.IsEmpty()) {
     Clear();
     return;
   }
-  const size_t odd = v.size() % 2;
-  const INT_PTR count = static_cast<INT_PTR>((v.size() + odd) / 2);
-  if (!m_bytes.SetSize(count)) return;
-  BYTE* out = m_bytes.GetData();
-  // With an odd count the text reads as if "0" stood in front of it.
-  size_t next = 0;
-  for (INT_PTR i = 0; i < count; ++i) {
-    unsigned hi = 0;
-    if (i > 0 || odd == 0) hi = HexDigitValue(v[next++]);
-    out[i] = static_cast<BYTE>(16 * hi + HexDigitValue(v[next++]));
-  }
+  std::vector<BYTE> bytes;
+  ReadHexBytesLeniently(text.GetCString().view(), bytes);  // the text is never changed
+  if (!m_bytes.SetSize(static_cast<INT_PTR>(bytes.size()))) return;
+  std::copy(bytes.begin(), bytes.end(), m_bytes.GetData());
 }
 
 void CVOKBinary::XorWithKey(const CVOKBinary& key, BOOL everySecond) {

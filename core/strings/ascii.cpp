@@ -1,8 +1,10 @@
 #include "core/strings/ascii.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "core/numbers.h"
 #include "core/strings/string.h"
 #include "core/utility.h"
 #include "platform/nls/codepage.h"
@@ -121,15 +123,8 @@ int CVOKStringASCII::Find(LPCSTR text, BOOL ignoreCase, int start) const {
 }
 
 BOOL CVOKStringASCII::WritePersistedText(CVOKString& out) const {
-  std::u16string text;
-  text.reserve(kPersistedPrefixLength + 2 * m_text.size());
-  text.append(kPersistedPrefix, kPersistedPrefixLength);
-  for (const char c : m_text) {
-    const auto b = static_cast<unsigned char>(c);
-    text += HexDigitChar(b >> 4);
-    text += HexDigitChar(b & 0x0F);
-  }
-  out = CString(std::move(text));
+  const CVOKString digits = BytesToHexText(reinterpret_cast<const BYTE*>(m_text.data()), m_text.size());
+  out = CString(kPersistedPrefix) + digits.GetCString();
   return TRUE;
 }
 
@@ -143,18 +138,9 @@ BOOL CVOKStringASCII::ReadPersistedText(const CVOKString& text) {
   }
   // The digits read as the byte block's hexadecimal text does (an odd count
   // as if "0" stood in front); the text ends at the first zero byte.
-  const std::u16string_view digits = given.substr(kPersistedPrefixLength);
-  const size_t odd = digits.size() % 2;
-  size_t next = 0;
-  std::string bytes;
-  bytes.reserve((digits.size() + 1) / 2);
-  while (next < digits.size()) {
-    unsigned hi = 0;
-    if (next > 0 || odd == 0) hi = HexDigitValue(digits[next++]);
-    const auto b = static_cast<char>(16 * hi + HexDigitValue(digits[next++]));
-    if (b == 0) break;
-    bytes += b;
-  }
-  m_text = std::move(bytes);
+  std::vector<BYTE> bytes;
+  ReadHexBytesLeniently(given.substr(kPersistedPrefixLength), bytes);
+  const auto end = std::find(bytes.begin(), bytes.end(), BYTE{0});
+  m_text.assign(bytes.begin(), end);
   return TRUE;
 }
