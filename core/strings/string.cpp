@@ -18,9 +18,7 @@ IMPLEMENT_DYNCREATE(CVOKStringWCHAR, CVOKString)
 IMPLEMENT_DYNCREATE(CVOKStringDisplayText, CVOKString)
 IMPLEMENT_DYNCREATE(CVOKStringADDN, CVOKString)
 
-BOOL IsEqualTextNoCase(const CString& a, const CString& b) {
-  const std::u16string_view x = a.view();
-  const std::u16string_view y = b.view();
+BOOL IsEqualTextNoCase(std::u16string_view x, std::u16string_view y) {
   if (x.size() != y.size()) return FALSE;
   for (size_t i = 0; i < x.size(); ++i) {
     if (x[i] != y[i] && AfxFoldAscii(x[i]) != AfxFoldAscii(y[i])) return FALSE;

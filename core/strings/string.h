@@ -5,6 +5,7 @@
 // passed as arguments are never changed, except output strings.
 #pragma once
 
+#include <string_view>
 #include <utility>
 
 #include "core/object.h"
@@ -182,4 +183,5 @@ class CVOKStringADDN : public CVOKString {
 };
 
 // Equality exactly or ignoring case (ASCII letters) of two texts.
-BOOL IsEqualTextNoCase(const CString& a, const CString& b);
+BOOL IsEqualTextNoCase(std::u16string_view a, std::u16string_view b);
+inline BOOL IsEqualTextNoCase(const CString& a, const CString& b) { return IsEqualTextNoCase(a.view(), b.view()); }
