@@ -2,12 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -49,6 +52,9 @@ struct Window {
   std::shared_ptr<Queue> owner;
   DWORD owner_id;
   std::atomic<LONG_PTR> user_data;
+  HWND parent = nullptr;
+  int control_id = 0;
+  std::u16string class_name;
 };
 
 // The window table. Never destroyed: threads may end (and drop their
@@ -78,8 +84,18 @@ void Complete(const std::shared_ptr<SentMessage>& sent, LRESULT result) {
   sent->reply_to->changed.notify_all();
 }
 
-// Ends a thread's queue: its windows go, waiting senders get 0.
+// Ends a thread's queue: its windows get WM_DESTROY (on the ending thread,
+// their owner) and go, waiting senders get 0.
 void EndQueue(const std::shared_ptr<Queue>& queue) {
+  std::vector<std::pair<HWND, std::shared_ptr<Window>>> owned;
+  {
+    WindowTable& table = Table();
+    std::lock_guard lock(table.mutex);
+    for (const auto& [handle, window] : table.windows) {
+      if (window->owner == queue) owned.emplace_back(reinterpret_cast<HWND>(handle), window);
+    }
+  }
+  for (const auto& [hwnd, window] : owned) window->proc(hwnd, WM_DESTROY, 0, 0);
   {
     WindowTable& table = Table();
     std::lock_guard lock(table.mutex);
@@ -155,7 +171,10 @@ bool TakePosted(Queue& queue, MSG* msg, HWND hwnd, UINT min, UINT max, bool remo
 
 }  // namespace
 
-HWND CreateHeadlessWindow(WNDPROC proc, LONG_PTR user_data) {
+namespace {
+
+HWND CreateWindowRecord(WNDPROC proc, LONG_PTR user_data, HWND parent, int control_id,
+                        std::u16string_view class_name) {
   if (proc == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -165,6 +184,9 @@ HWND CreateHeadlessWindow(WNDPROC proc, LONG_PTR user_data) {
   window->owner = CurrentQueue();
   window->owner_id = GetCurrentThreadId();
   window->user_data = user_data;
+  window->parent = parent;
+  window->control_id = control_id;
+  window->class_name = class_name;
   HWND hwnd;
   {
     WindowTable& table = Table();
@@ -181,6 +203,21 @@ HWND CreateHeadlessWindow(WNDPROC proc, LONG_PTR user_data) {
     return nullptr;
   }
   return hwnd;
+}
+
+}  // namespace
+
+HWND CreateHeadlessWindow(WNDPROC proc, LONG_PTR user_data) {
+  return CreateWindowRecord(proc, user_data, nullptr, 0, u"");
+}
+
+HWND CreateHeadlessChildWindow(HWND parent, int control_id, WNDPROC proc, std::u16string_view class_name,
+                               LONG_PTR user_data) {
+  if (parent == nullptr || FindWindow(parent) == nullptr) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  return CreateWindowRecord(proc, user_data, parent, control_id, class_name);
 }
 
 std::size_t WindowCount() {
@@ -203,6 +240,16 @@ BOOL DestroyWindow(HWND hWnd) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  // Child windows go first, as their parent is destroyed.
+  std::vector<HWND> children;
+  {
+    platform::WindowTable& table = platform::Table();
+    std::lock_guard lock(table.mutex);
+    for (const auto& [handle, child] : table.windows) {
+      if (child->parent == hWnd) children.push_back(reinterpret_cast<HWND>(handle));
+    }
+  }
+  for (HWND child : children) DestroyWindow(child);
   window->proc(hWnd, WM_DESTROY, 0, 0);
   {
     platform::WindowTable& table = platform::Table();
@@ -212,6 +259,60 @@ BOOL DestroyWindow(HWND hWnd) {
   std::lock_guard lock(window->owner->mutex);
   std::erase_if(window->owner->posted, [&](const MSG& msg) { return msg.hwnd == hWnd; });
   return TRUE;
+}
+
+HWND GetParent(HWND hWnd) {
+  std::shared_ptr<platform::Window> window = FindWindow(hWnd);
+  if (!window) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  return window->parent;
+}
+
+int GetDlgCtrlID(HWND hWnd) {
+  std::shared_ptr<platform::Window> window = FindWindow(hWnd);
+  if (!window) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  return window->control_id;
+}
+
+HWND GetDlgItem(HWND hDlg, int nIDDlgItem) {
+  if (hDlg == nullptr || FindWindow(hDlg) == nullptr) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  platform::WindowTable& table = platform::Table();
+  std::lock_guard lock(table.mutex);
+  HWND found = nullptr;
+  for (const auto& [handle, window] : table.windows) {
+    // The oldest child with the ID wins (handles grow with creation).
+    if (window->parent == hDlg && window->control_id == nIDDlgItem &&
+        (found == nullptr || handle < reinterpret_cast<UINT_PTR>(found))) {
+      found = reinterpret_cast<HWND>(handle);
+    }
+  }
+  if (found == nullptr) SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
+  return found;
+}
+
+int GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount) {
+  std::shared_ptr<platform::Window> window = FindWindow(hWnd);
+  if (!window) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (lpClassName == nullptr || nMaxCount <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const std::u16string& name = window->class_name;
+  const int copied = static_cast<int>(std::min<std::size_t>(name.size(), static_cast<std::size_t>(nMaxCount - 1)));
+  std::copy_n(name.data(), copied, lpClassName);
+  lpClassName[copied] = u'\0';
+  return copied;
 }
 
 BOOL IsWindow(HWND hWnd) { return hWnd != nullptr && FindWindow(hWnd) != nullptr ? TRUE : FALSE; }

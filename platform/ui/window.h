@@ -1,8 +1,11 @@
 // Headless windows and their messages: a window is a handle, a window
 // procedure and the thread that created it (its owner). Messages to a window
 // of another thread go through the owner's queue; the owner takes them with
-// GetMessageW or PeekMessageW. Nothing is ever shown.
+// GetMessageW or PeekMessageW. When a thread ends, each window it still owns
+// receives WM_DESTROY on that thread and goes. Nothing is ever shown.
 #pragma once
+
+#include <string_view>
 
 #include "platform/win32/types.h"
 
@@ -36,6 +39,7 @@ constexpr UINT PM_REMOVE = 0x0001;
 constexpr int GWLP_USERDATA = -21;
 
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
+constexpr DWORD ERROR_CONTROL_ID_NOT_FOUND = 1421;
 
 namespace platform {
 
@@ -44,6 +48,13 @@ namespace platform {
 // error set when proc is null (ERROR_INVALID_PARAMETER) or when the procedure
 // answers -1 to WM_CREATE.
 HWND CreateHeadlessWindow(WNDPROC proc, LONG_PTR user_data = 0);
+
+// Creates a child window (a control) of parent with the control ID and the
+// window class name, owned by the calling thread. Null with
+// ERROR_INVALID_WINDOW_HANDLE for a missing parent, otherwise as
+// CreateHeadlessWindow. Destroying the parent destroys its children first.
+HWND CreateHeadlessChildWindow(HWND parent, int control_id, WNDPROC proc, std::u16string_view class_name,
+                               LONG_PTR user_data = 0);
 
 // How long (on the clock seam) a send to another thread's window waits for
 // the owner before it answers 0 with ERROR_TIMEOUT.
@@ -58,6 +69,17 @@ std::size_t WindowCount();
 // Only the owner may destroy a window (ERROR_ACCESS_DENIED otherwise).
 BOOL DestroyWindow(HWND hWnd);
 BOOL IsWindow(HWND hWnd);
+
+// The parent of a child window; null for a top-level or unknown window.
+HWND GetParent(HWND hWnd);
+// The control ID of a child window; 0 for a top-level or unknown window.
+int GetDlgCtrlID(HWND hWnd);
+// The child of hDlg with the control ID (the oldest when several share it);
+// null with ERROR_CONTROL_ID_NOT_FOUND when there is none.
+HWND GetDlgItem(HWND hDlg, int nIDDlgItem);
+// Copies the window's class name (cut to nMaxCount - 1 characters, always
+// terminated) and answers its length; 0 for an unknown window.
+int GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount);
 
 // The ID of the thread that owns the window (0 for no window); the process ID
 // goes to *lpdwProcessId when that is not null.

@@ -175,7 +175,8 @@ TEST(HeadlessWindow, WindowsOfAnEndedThreadAreGone) {
   EXPECT_FALSE(IsWindow(hwnd));
   EXPECT_EQ(SendMessageW(hwnd, WM_USER, 1, 0), 0);
   EXPECT_FALSE(PostMessageW(hwnd, WM_USER, 1, 0));
-  EXPECT_TRUE(seen.messages.empty());
+  // Only the ending thread's own WM_DESTROY reached the procedure.
+  EXPECT_EQ(seen.messages, std::vector<UINT>{WM_DESTROY});
 }
 
 TEST(HeadlessWindow, SendEndsWhenTheOwnerEndsWithoutPumping) {
@@ -192,7 +193,8 @@ TEST(HeadlessWindow, SendEndsWhenTheOwnerEndsWithoutPumping) {
   sending = true;
   EXPECT_EQ(SendMessageW(hwnd, kStatusChanged, 1, 0), 0);
   owner.join();
-  EXPECT_TRUE(seen.messages.empty());
+  // Only the ending thread's own WM_DESTROY reached the procedure.
+  EXPECT_EQ(seen.messages, std::vector<UINT>{WM_DESTROY});
 }
 
 TEST(HeadlessWindow, SendToABusyOwnerTimesOutOnTheClock) {
@@ -224,7 +226,8 @@ TEST(HeadlessWindow, SendToABusyOwnerTimesOutOnTheClock) {
   // The abandoned message never reaches the procedure.
   release.set_value();
   owner.join();
-  EXPECT_TRUE(seen.messages.empty());
+  // Only the ending thread's own WM_DESTROY reached the procedure.
+  EXPECT_EQ(seen.messages, std::vector<UINT>{WM_DESTROY});
 }
 
 TEST(HeadlessWindow, UserDataAndCreationFailures) {
