@@ -68,6 +68,20 @@ class CVOKAction : public CVOKThread {
   DWORD GetRedirectOption() const { return m_redirectOption; }
   void SetRedirectOption(DWORD option) { m_redirectOption = option; }
 
+  // --- Log messages (infoblock/event_log.cpp) -------------------------------
+  // Writes one event-log item (LogEventText); its result.
+  BOOL WriteLogText(CVOKString text, DWORD logType, CVOKObject* object, const CVOKObject* extraValue = nullptr);
+  // Writes the class text of the kind (a resource reference to the kind's
+  // text ID); a kind without a text ID writes nothing and answers TRUE.
+  BOOL WriteLogTextOfKind(DWORD textKind, DWORD logType, CVOKObject* object);
+  // Writes the resource text of the ID with log type 0.
+  BOOL WriteLogMessage(DWORD textId, CVOKObject* object);
+  // Writes the text as a resource text (its fields expanded) with log type 0.
+  BOOL WriteLogResourceText(const CVOKString& text, CVOKObject* object);
+  // Without an object the item is about the action object, when there is one.
+  BOOL LogEventText(const CVOKString& text, DWORD logType, CVOKObject* object,
+                    const CVOKObject* extraValue) override;
+
   // "ActionObject" answers the action object; other names go to the base.
   BOOL GetNamedObject(const CString& name, CVOKObject*& out) override;
   void NotifyStatusChanged(INT status) override;

@@ -2,6 +2,8 @@
 // time.
 #pragma once
 
+#include <memory>
+
 #include "core/containers/array.h"
 #include "core/time/time.h"
 #include "infoblock/action.h"
@@ -43,6 +45,19 @@ class CVOKProcess : public CVOKAction {
   // "ProcessItem" answers the current item; other names go to the action.
   BOOL GetNamedObject(const CString& name, CVOKObject*& out) override;
 
+  // The control of the process window that shows the log lines.
+  static constexpr int kLogListControlID = 18505;
+  // Shows the item in the process window's log list and appends it to the
+  // event-log file (keeping a copy in its "Events" when it asks so), then
+  // hands it to the parent. Without a window and without a log file path the
+  // item goes straight to the parent. An item whose display text is empty
+  // is neither shown, written nor handed on.
+  BOOL WriteEventLog(CVOKEventLogItem* item) override;
+  // The process's event-log file: its sub-block of the event-log file class
+  // (derived classes too); with create, one is made when there is none.
+  // Null when there is none or none can be made.
+  CVOKInfoBlock* GetEventLogFile(BOOL create);
+
  private:
   CVOKInputInfo m_itemInputInfo;
   CVOKString m_displayName;
@@ -54,4 +69,5 @@ class CVOKProcess : public CVOKAction {
   CVOKArrayDWORD m_secondNumbers;
   mDWORD m_number;
   CVOKObject* m_objectHeld = nullptr;  // run state of the rule engine; not owned
+  std::unique_ptr<CVOKInfoBlock> m_fileSystem;  // made on the first write to a log file
 };

@@ -26,6 +26,7 @@
 #include "infoblock/errors.h"
 
 class CVOKArrayPtr;
+class CVOKEventLogItem;
 class CVOKInfoBlock;
 class CVOKInfoBlocksAssociated;
 
@@ -281,6 +282,16 @@ class CVOKInfoBlock : public CVOKErrors {
   // --- Notifications -------------------------------------------------------------
   // Passes a notification object up to the parent; nothing at the root.
   virtual void NotifyParent(CVOKObject* notification);
+
+  // --- Event log (infoblock/event_log.cpp) ---------------------------------------------
+  // Writes one event-log item: the text expanded against the object (null:
+  // this block, or an action's action object), the log type as its number,
+  // the extra value's text form (when given) and the current time. An empty
+  // text fails (16000115); a failed expansion is passed up.
+  virtual BOOL LogEventText(const CVOKString& text, DWORD logType, CVOKObject* object,
+                            const CVOKObject* extraValue);
+  // Hands the item up to the parent block; TRUE at the root.
+  virtual BOOL WriteEventLog(CVOKEventLogItem* item);
 
   // --- Declared sub-block class -----------------------------------------------
   BOOL SetSubBlockClass(const CRuntimeClass* runtimeClass, int flag);
