@@ -3,6 +3,7 @@
 #include "infoblock/action_condition.h"
 #include "infoblock/names.h"
 #include "platform/com/fault.h"
+#include "platform/win32/fatal_fault.h"
 #include "platform/ui/window.h"
 
 IMPLEMENT_DYNCREATE(CVOKAction, CVOKThread)
@@ -42,6 +43,9 @@ BOOL CVOKAction::StopAndRerun(CVOKObject* object) {
 
 BOOL CVOKAction::ExecuteGuarded(VOKActionRunState& state) {
   state.entered = 1;
+  // A real memory fault is not survived: it is reported with this context
+  // and ends the process.
+  const platform::FatalFaultContext context("Running action", GetClassID());
   try {
     return ExecuteOnInput();
   } catch (const platform::SimulatedFault& fault) {

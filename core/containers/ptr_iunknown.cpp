@@ -3,6 +3,7 @@
 #include "core/seams.h"
 #include "core/utility.h"
 #include "platform/com/fault.h"
+#include "platform/win32/fatal_fault.h"
 
 IMPLEMENT_DYNCREATE(CVOKPtrIUnknown, CVOKPtr)
 
@@ -14,6 +15,7 @@ bool IsFailedCode(HRESULT code) { return code < 0 || (code > 16000000 && code < 
 // Releases the interface; a simulated access violation inside Release is
 // reported and survived, every other fault travels on.
 void GuardedRelease(IUnknown* object, const CVOKObject* holder) {
+  const platform::FatalFaultContext context("releasing an interface", 0);
   try {
     object->Release();
   } catch (const platform::SimulatedFault& fault) {

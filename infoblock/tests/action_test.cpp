@@ -4,6 +4,8 @@
 
 #include "infoblock/tests/running_fixture.h"
 
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "platform/ui/window.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
+#include "platform/win32/fatal_fault.h"
 #include "platform/win32/threads.h"
 
 namespace {
@@ -31,10 +34,12 @@ class CItemsAction : public CVOKAction {
   int maxItems = 100000;
   BOOL result = TRUE;
   DWORD faultCode = 0;
+  bool realFault = false;
 
   BOOL ExecuteOnInput() override {
     workThread = GetCurrentThreadId();
     infoSeenByWork = GetCurrentThreadInfo();
+    if (realFault) ::raise(SIGSEGV);
     if (faultCode != 0) {
       if (faultCode == EXCEPTION_ACCESS_VIOLATION) throw platform::SimulatedAccessViolation(this);
       throw platform::SimulatedFault{faultCode, this};
@@ -232,6 +237,22 @@ TEST_F(ActionTest, GuardReportsAnAccessViolationAndPassesOtherFaults) {
   EXPECT_THROW(action.ExecuteGuarded(state), platform::SimulatedFault);
   EXPECT_EQ(state.entered, 1);
   EXPECT_EQ(m_app.LogLines().size(), 2u);
+}
+
+// A real memory fault inside the guard is not survived: one line names the
+// action, then the process ends.
+void RunActionWithARealFault() {
+  platform::InstallFatalFaultReport(2);
+  CItemsAction action;
+  action.realFault = true;
+  VOKActionRunState state;
+  action.ExecuteGuarded(state);
+}
+
+TEST_F(ActionTest, ARealMemoryFaultEndsTheProcessAfterOneLine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunActionWithARealFault(), ::testing::KilledBySignal(SIGSEGV),
+              "! Access violation: Object ID: 11000069: Running action; signal 11");
 }
 
 // Counts the status messages that reach a window of the test thread.
