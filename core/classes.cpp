@@ -82,6 +82,7 @@ constinit const CRuntimeClass* const kCoreClasses[] = {
     RUNTIME_CLASS(CVOKArrayPtr),
     RUNTIME_CLASS(CVOKArrayPtrAutoDeleteObject),
     RUNTIME_CLASS(CVOKArrayPtrObject),
+    RUNTIME_CLASS(CVOKArrayPtrInfoBlock),
     RUNTIME_CLASS(CVOKArrayPtrRuntimeClass),
     RUNTIME_CLASS(CVOKArraySBinary),
     RUNTIME_CLASS(CVOKArraySID),

@@ -8,6 +8,7 @@
 #include "infoblock/action_condition.h"
 #include "infoblock/action_process.h"
 #include "infoblock/associated.h"
+#include "infoblock/block_pointers.h"
 #include "infoblock/error_record.h"
 #include "infoblock/errors.h"
 #include "infoblock/file_records.h"
@@ -23,6 +24,7 @@ namespace {
 constinit const CRuntimeClass* const kInfoBlockClasses[] = {
     RUNTIME_CLASS(CVOKErrors),
     RUNTIME_CLASS(CVOKInfoBlock),
+    RUNTIME_CLASS(CVOKPtrInfoBlock),
     RUNTIME_CLASS(CZZVOKInfoBlockDataItemInfo),
     RUNTIME_CLASS(CZZVOKInfoBlockSubBlockInfo),
     RUNTIME_CLASS(CVOKStringDataItemName),
@@ -66,6 +68,7 @@ constinit const CRuntimeClass* const kInfoBlockClasses[] = {
     RUNTIME_CLASS(CZCVOKInfoBlockIsKindOf),
     RUNTIME_CLASS(CZCVOKUserConfiguredConditionsOrExceptionsEnabled),
     RUNTIME_CLASS(CZAVOKInfoBlockReset),
+    RUNTIME_CLASS(CZAVOKInfoBlockSubBlockCreate),
     RUNTIME_CLASS(CZAVOKInfoBlockSubBlocksOrderSortByIndex),
     RUNTIME_CLASS(CZAVOKObjectsCollect),
 };

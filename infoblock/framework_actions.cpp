@@ -11,6 +11,15 @@ CZAVOKInfoBlockReset::CZAVOKInfoBlockReset(DWORD classId) : CVOKAction(classId) 
   SetRedirectOption(1);
 }
 
+IMPLEMENT_DYNCREATE(CZAVOKInfoBlockSubBlockCreate, CVOKAction)
+
+CZAVOKInfoBlockSubBlockCreate::CZAVOKInfoBlockSubBlockCreate(DWORD classId) : CVOKAction(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CVOKInfoBlock));
+  AddDataItem(&m_createType, CVOKString(u"CreateType"), 0);
+  AddDataItem(&m_result, CVOKString(u"Result"), 0);
+  SetRedirectOption(1);
+}
+
 IMPLEMENT_DYNCREATE(CZAVOKInfoBlockSubBlocksOrderSortByIndex, CVOKAction)
 
 CZAVOKInfoBlockSubBlocksOrderSortByIndex::CZAVOKInfoBlockSubBlocksOrderSortByIndex(DWORD classId)

@@ -5,6 +5,7 @@
 
 #include "core/values.h"
 #include "infoblock/action.h"
+#include "infoblock/block_pointers.h"
 
 // Resets an info block.
 class CZAVOKInfoBlockReset : public CVOKAction {
@@ -13,6 +14,21 @@ class CZAVOKInfoBlockReset : public CVOKAction {
  public:
   static constexpr DWORD kClassID = 11000019;
   explicit CZAVOKInfoBlockReset(DWORD classId = kClassID);
+};
+
+// Creates a sub-block of a chosen class in an info block.
+class CZAVOKInfoBlockSubBlockCreate : public CVOKAction {
+  DECLARE_DYNCREATE(CZAVOKInfoBlockSubBlockCreate)
+
+ public:
+  static constexpr DWORD kClassID = 11000142;
+  explicit CZAVOKInfoBlockSubBlockCreate(DWORD classId = kClassID);
+  CVOKPtrRuntimeClass& GetCreateType() { return m_createType; }
+  CVOKPtrInfoBlock& GetResult() { return m_result; }
+
+ private:
+  CVOKPtrRuntimeClass m_createType;
+  CVOKPtrInfoBlock m_result;
 };
 
 // Sorts the sub-blocks of an info block by their index.

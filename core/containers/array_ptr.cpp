@@ -4,6 +4,7 @@
 
 IMPLEMENT_DYNCREATE(CVOKArrayPtr, CVOKArray)
 IMPLEMENT_DYNCREATE(CVOKArrayPtrObject, CVOKArray)
+IMPLEMENT_DYNCREATE(CVOKArrayPtrInfoBlock, CVOKArrayPtr)
 IMPLEMENT_DYNCREATE(CVOKArrayLPWSTRDirect, CVOKArrayPtr)
 IMPLEMENT_DYNCREATE(CVOKArrayPtrRuntimeClass, CVOKArray)
 IMPLEMENT_DYNCREATE(CVOKArrayPtrAutoDeleteObject, CVOKArray)
@@ -59,9 +60,30 @@ BOOL CVOKArrayPtrObject::Remove(const CVOKObject* object) {
 BOOL CVOKArrayPtrObject::SetFrom(const CVOKObject* source) {
   if (!IsValidPointer(source)) return FALSE;
   if (source == this) return TRUE;
-  const CVOKArrayPtrObject* other = DYNAMIC_DOWNCAST(CVOKArrayPtrObject, source);
+  if (const CVOKArrayPtrObject* other = DYNAMIC_DOWNCAST(CVOKArrayPtrObject, source)) {
+    m_items.Copy(other->m_items);
+    return TRUE;
+  }
+  const CVOKArrayPtrInfoBlock* blocks = DYNAMIC_DOWNCAST(CVOKArrayPtrInfoBlock, source);
+  if (blocks == nullptr) return FALSE;
+  m_items.SetSize(blocks->GetCount());
+  for (INT i = 0; i < blocks->GetCount(); ++i) m_items[i] = blocks->GetAt(i);
+  return TRUE;
+}
+
+// --- Info-block pointer arrays ----------------------------------------------------------
+
+CVOKArrayPtrInfoBlock::CVOKArrayPtrInfoBlock(CVOKObject* block1, CVOKObject* block2) {
+  if (block1 != nullptr) AddPtr(block1);
+  if (block2 != nullptr) AddPtr(block2);
+}
+
+BOOL CVOKArrayPtrInfoBlock::SetFrom(const CVOKObject* source) {
+  if (source == this) return TRUE;
+  Clear();
+  const CVOKArrayPtrInfoBlock* other = IsValidPointer(source) ? DYNAMIC_DOWNCAST(CVOKArrayPtrInfoBlock, source) : nullptr;
   if (other == nullptr) return FALSE;
-  m_items.Copy(other->m_items);
+  Append(*other);
   return TRUE;
 }
 

@@ -52,7 +52,22 @@ class CVOKArrayPtrObject : public CVOKArrayPtr {
   CVOKArrayPtrObject() = default;
   // Removes every element equal to the pointer; always TRUE.
   BOOL Remove(const CVOKObject* object) override;
-  // From another CVOKArrayPtrObject only; FALSE keeps the elements.
+  // From another CVOKArrayPtrObject or a CVOKArrayPtrInfoBlock, pointer by
+  // pointer; FALSE keeps the elements.
+  BOOL SetFrom(const CVOKObject* source) override;
+};
+
+// Pointers to info blocks that live in their tree; the array never deletes
+// them.
+class CVOKArrayPtrInfoBlock : public CVOKArrayPtr {
+  DECLARE_DYNCREATE(CVOKArrayPtrInfoBlock)
+
+ public:
+  CVOKArrayPtrInfoBlock() = default;
+  // The two blocks in this order, each only when it is not null.
+  CVOKArrayPtrInfoBlock(CVOKObject* block1, CVOKObject* block2);
+  // Cleared first; from another CVOKArrayPtrInfoBlock only (FALSE and empty
+  // for anything else), whose pointers are appended in order.
   BOOL SetFrom(const CVOKObject* source) override;
 };
 

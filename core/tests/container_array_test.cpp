@@ -261,6 +261,22 @@ TEST(PointerArrayTest, PointersAreBorrowed) {
   objects.AddPtr(&x);
   EXPECT_FALSE(objects.SetFrom(&x));
   EXPECT_EQ(objects.GetCount(), 1);
+
+  // Info-block pointer arrays: the two-block constructor skips nulls; they
+  // are set only from their own kind, and object arrays take their pointers.
+  const CVOKArrayPtrInfoBlock pair(&x, &y);
+  ASSERT_EQ(pair.GetCount(), 2);
+  EXPECT_EQ(pair.GetAt(0), &x);
+  EXPECT_EQ(CVOKArrayPtrInfoBlock(nullptr, &y).GetCount(), 1);
+  CVOKArrayPtrInfoBlock blocks;
+  blocks.AddPtr(&y);
+  EXPECT_TRUE(blocks.SetFrom(&pair));
+  EXPECT_TRUE(blocks.IsEqual(pair));
+  EXPECT_FALSE(blocks.SetFrom(&array));  // a plain pointer array is refused
+  EXPECT_EQ(blocks.GetCount(), 0);
+  EXPECT_TRUE(objects.SetFrom(&pair));
+  ASSERT_EQ(objects.GetCount(), 2);
+  EXPECT_EQ(objects.GetAt(1), &y);
 }
 
 class FakeRegistry : public IVOKClassRegistry {

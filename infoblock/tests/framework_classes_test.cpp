@@ -189,6 +189,14 @@ TEST_F(FrameworkClassesTest, ActionsDeclareTheirItemsInputAndRedirectOption) {
   EXPECT_EQ(reset.GetInputInfo()->GetInputClass(), RUNTIME_CLASS(CVOKInfoBlock));
   EXPECT_EQ(reset.GetRedirectOption(), 1u);
 
+  CZAVOKInfoBlockSubBlockCreate create;
+  EXPECT_EQ(create.GetClassID(), 11000142u);
+  EXPECT_EQ(ItemsAfter(create, action), (Items{{u"CreateType", FALSE}, {u"Result", FALSE}}));
+  EXPECT_EQ(Item<CVOKPtrRuntimeClass>(create, u"CreateType")->GetClass(), nullptr);
+  EXPECT_EQ(Item<CVOKPtrInfoBlock>(create, u"Result")->GetTyped(), nullptr);
+  EXPECT_EQ(create.GetInputInfo()->GetInputClass(), RUNTIME_CLASS(CVOKInfoBlock));
+  EXPECT_EQ(create.GetRedirectOption(), 1u);
+
   CZAVOKInfoBlockSubBlocksOrderSortByIndex sort;
   EXPECT_EQ(sort.GetClassID(), 11000179u);
   EXPECT_EQ(ItemsAfter(sort, action), (Items{{u"MinimumFirst", TRUE}}));
@@ -223,7 +231,7 @@ TEST_F(FrameworkClassesTest, FactoriesMeetTheirSettings) {
       "CZCVOKInfoBlockEnabled", "CZCVOKInfoBlockIsNotNew", "CZCVOKInfoBlockInterfaceIsOpen",
       "CZCVOKInfoBlockConfigFileIsExternal", "CZCVOKInfoBlockUniqueKeysMatch", "CZCVOKInfoBlockInputInfoClass",
       "CZCVOKInfoBlockInputInfoClassProcessItem", "CZCVOKInfoBlockIsKindOf",
-      "CZCVOKUserConfiguredConditionsOrExceptionsEnabled", "CZAVOKInfoBlockReset",
+      "CZCVOKUserConfiguredConditionsOrExceptionsEnabled", "CZAVOKInfoBlockReset", "CZAVOKInfoBlockSubBlockCreate",
       "CZAVOKInfoBlockSubBlocksOrderSortByIndex", "CZAVOKObjectsCollect"};
   size_t count = 0;
   const VOKFactoryTable* const* tables = FactoryTables(&count);
@@ -241,6 +249,37 @@ TEST_F(FrameworkClassesTest, FactoriesMeetTheirSettings) {
     }
     EXPECT_GT(rows, 0) << name << " has no factory settings";
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BlockPointerTest, HoldsWithoutOwningShowsTheBlockAndCopiesOnlyItsKind) {
+  CVOKInfoBlock block;
+  CVOKPtrInfoBlock holder(&block);
+  EXPECT_EQ(holder.GetTyped(), &block);
+  holder.Attach(nullptr);  // replace: a null pointer only clears
+  EXPECT_EQ(holder.GetTyped(), nullptr);
+
+  CVOKString text(u"before");
+  EXPECT_TRUE(holder.GetDisplayText(text, CString()));
+  EXPECT_TRUE(text.IsEmpty());
+  text = CString(u"kept");
+  EXPECT_FALSE(holder.GetDisplayText(text, CString(u"Other")));
+  EXPECT_EQ(text.GetCString(), CString(u"kept"));
+
+  const CVOKPtrInfoBlock source(&block);
+  EXPECT_TRUE(holder.SetFrom(&source));
+  EXPECT_EQ(holder.GetTyped(), &block);
+  const CVOKPtrInfoBlock empty;
+  EXPECT_TRUE(holder.SetFrom(&empty));
+  EXPECT_EQ(holder.GetTyped(), nullptr);
+  holder.Attach(&block);
+  EXPECT_FALSE(holder.SetFrom(nullptr));
+  EXPECT_EQ(holder.GetTyped(), nullptr);
+  const mDWORD number(5);
+  EXPECT_FALSE(holder.SetFrom(&number));  // the root rule refuses a number
 }
 
 }  // namespace
