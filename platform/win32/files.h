@@ -1,0 +1,121 @@
+// Win32 file and folder calls over POSIX. Paths go through PathMap
+// (platform/win32/paths.h); open files live in the handle table and
+// CloseHandle closes them. Sizes and positions are 64-bit. Files open with
+// O_CLOEXEC. Failures answer FALSE (or INVALID_HANDLE_VALUE,
+// INVALID_FILE_ATTRIBUTES) with the last error set.
+//
+// Sharing: Linux has no share modes. CreateFileW emulates them with a
+// non-blocking flock on the open file: share mode 0 takes an exclusive lock,
+// any other share mode a shared lock. A conflict answers
+// ERROR_SHARING_VIOLATION, the error the system's retry-while-locked loops
+// wait on. This is coarser than Windows: two openers that both share
+// something never conflict (Windows would refuse a writer when the other
+// denies writing), and a sharing opener conflicts only with an exclusive one.
+// Only openers that go through CreateFileW take part (flock is advisory).
+//
+// A missing parent folder answers ERROR_PATH_NOT_FOUND, a missing file
+// ERROR_FILE_NOT_FOUND, as on Windows.
+#pragma once
+
+#include "platform/win32/types.h"
+
+// Access rights.
+constexpr DWORD GENERIC_READ = 0x80000000u;
+constexpr DWORD GENERIC_WRITE = 0x40000000u;
+
+// Share modes.
+constexpr DWORD FILE_SHARE_READ = 0x00000001u;
+constexpr DWORD FILE_SHARE_WRITE = 0x00000002u;
+constexpr DWORD FILE_SHARE_DELETE = 0x00000004u;
+
+// Creation dispositions.
+constexpr DWORD CREATE_NEW = 1;
+constexpr DWORD CREATE_ALWAYS = 2;
+constexpr DWORD OPEN_EXISTING = 3;
+constexpr DWORD OPEN_ALWAYS = 4;
+constexpr DWORD TRUNCATE_EXISTING = 5;
+
+// File attributes.
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x00000001u;
+constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x00000002u;
+constexpr DWORD FILE_ATTRIBUTE_SYSTEM = 0x00000004u;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010u;
+constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x00000020u;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080u;
+constexpr DWORD FILE_ATTRIBUTE_TEMPORARY = 0x00000100u;
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
+
+// Move methods of SetFilePointerEx.
+constexpr DWORD FILE_BEGIN = 0;
+constexpr DWORD FILE_CURRENT = 1;
+constexpr DWORD FILE_END = 2;
+
+struct SECURITY_ATTRIBUTES {
+  DWORD nLength;
+  LPVOID lpSecurityDescriptor;
+  BOOL bInheritHandle;
+};
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+
+union LARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
+  } u;
+  LONGLONG QuadPart;
+};
+using PLARGE_INTEGER = LARGE_INTEGER*;
+
+// Asynchronous I/O is not supported: ReadFile and WriteFile refuse a non-null
+// OVERLAPPED with ERROR_INVALID_PARAMETER.
+struct OVERLAPPED {
+  ULONG_PTR Internal;
+  ULONG_PTR InternalHigh;
+  DWORD Offset;
+  DWORD OffsetHigh;
+  HANDLE hEvent;
+};
+using LPOVERLAPPED = OVERLAPPED*;
+
+// Opens or creates a file. desiredAccess: GENERIC_READ and/or GENERIC_WRITE
+// (0 opens for attribute access only, as read). securityAttributes and
+// templateFile are ignored; so are the attribute and flag bits. After
+// CREATE_ALWAYS or OPEN_ALWAYS of an existing file the last error is
+// ERROR_ALREADY_EXISTS (else ERROR_SUCCESS). CREATE_NEW of an existing file:
+// ERROR_FILE_EXISTS. A folder opened as a file: ERROR_ACCESS_DENIED. An
+// unknown disposition: ERROR_INVALID_PARAMETER.
+HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES securityAttributes,
+                   DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
+
+// Reads up to bytesToRead bytes at the file position; *bytesRead (may be
+// null) receives the count, 0 at the end of the file (TRUE).
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped);
+
+// Writes all bytes at the file position; *bytesWritten (may be null)
+// receives the count.
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED overlapped);
+
+// Moves the file position; a position before the start is
+// ERROR_NEGATIVE_SEEK. newFilePointer may be null.
+BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distanceToMove, PLARGE_INTEGER newFilePointer, DWORD moveMethod);
+
+BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER fileSize);
+
+BOOL FlushFileBuffers(HANDLE file);
+
+// FILE_ATTRIBUTE_DIRECTORY for a folder (plus FILE_ATTRIBUTE_READONLY when
+// it is not writable); for a file FILE_ATTRIBUTE_READONLY when it is not
+// writable, else FILE_ATTRIBUTE_ARCHIVE. INVALID_FILE_ATTRIBUTES with the
+// last error for a missing path.
+DWORD GetFileAttributesW(LPCWSTR fileName);
+
+// ERROR_ALREADY_EXISTS when the path exists, ERROR_PATH_NOT_FOUND when the
+// parent folder is missing. securityAttributes is ignored.
+BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES securityAttributes);
+
+// Deletes a file; a folder answers ERROR_ACCESS_DENIED.
+BOOL DeleteFileW(LPCWSTR fileName);
+
+// Removes an empty folder: ERROR_DIR_NOT_EMPTY when it holds entries,
+// ERROR_DIRECTORY when the path is a file.
+BOOL RemoveDirectoryW(LPCWSTR pathName);

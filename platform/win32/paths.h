@@ -1,0 +1,73 @@
+// PathMap: the system's Windows paths turned into Linux paths at the system
+// call, and the machine root that holds what the stand-ins keep for a
+// computer.
+//
+// Forms understood (either separator, "\" or "/"):
+//   X:\a\b            drive Z: is the Linux root ("Z:\srv\x" is "/srv/x");
+//                     any other letter is <machine root>/drive_<letter>
+//                     (lower case); "X:" alone is the drive's root.
+//   \\server\share\r  a share of a server (see MapSharePath).
+//   \\?\X:\a, \\?\UNC\server\share\r
+//                     the long-path forms, read as the plain forms.
+// Anything else (relative paths, "\a" without a drive) is ERROR_INVALID_NAME:
+// the system always builds full paths.
+//
+// "." and ".." components are resolved lexically and never climb above the
+// drive's (or share's) root, as Windows does ("C:\..\x" is "C:\x"), so no
+// path maps outside its drive folder. Empty components (doubled separators)
+// are skipped. A component holding any of < > : " | ? * or a control
+// character (below U+0020) is ERROR_INVALID_NAME. Trailing dots and spaces of
+// a component are kept as they stand (Windows would strip them; the system
+// does not build such names).
+//
+// A component that does not exist exactly is matched ignoring ASCII case
+// against its folder's entries (the first of the sorted matching names);
+// a component that does not exist at all stays as given, so a file or folder
+// can be created under that name, and so do the components after it.
+#pragma once
+
+#include <string>
+
+#include "platform/win32/types.h"
+
+namespace platform {
+
+// The machine root: the override of a live ScopedMachineRoot, else the
+// VOK_MACHINE_ROOT environment variable (when set and not empty), else
+// <folder of the executable>/machine. No trailing "/".
+std::string MachineRoot();
+
+// For tests: makes a fresh temporary folder and makes it the machine root
+// (winning over the environment) for the object's life; the destructor
+// restores the previous root and removes the folder with its contents.
+// Scopes nest; they are meant for one test thread at a time.
+class ScopedMachineRoot {
+ public:
+  ScopedMachineRoot();
+  ~ScopedMachineRoot();
+  ScopedMachineRoot(const ScopedMachineRoot&) = delete;
+  ScopedMachineRoot& operator=(const ScopedMachineRoot&) = delete;
+
+  // The temporary folder (also what MachineRoot() answers meanwhile).
+  const std::string& Path() const { return m_path; }
+
+ private:
+  std::string m_path;
+  std::string m_previous;
+  bool m_had_previous = false;
+};
+
+// Maps a share path "\\server\share\rest" (rest may be empty). Kept apart so
+// the share tables can take it over. For now there are no shares: the local
+// computer's name, "localhost" and "." answer ERROR_BAD_NET_NAME (no share of
+// that name), every other server ERROR_BAD_NETPATH. FALSE with the last error
+// set; an empty server or share name is ERROR_INVALID_NAME.
+BOOL MapSharePath(const std::u16string& server, const std::u16string& share, std::string& linuxPath);
+
+// Turns a system path into a Linux path (UTF-8). FALSE with the last error
+// set on failure: ERROR_INVALID_NAME for a malformed path or component,
+// ERROR_PATH_NOT_FOUND when the drive folder of a drive other than Z: does
+// not exist, the share errors of MapSharePath.
+BOOL MapPath(const std::u16string& windowsPath, std::string& linuxPath);
+
+}  // namespace platform
