@@ -16,6 +16,7 @@
 #include "infoblock/infoblock.h"
 #include "infoblock/input.h"
 #include "infoblock/record_store.h"
+#include "infoblock/report_blocks.h"
 
 namespace {
 
@@ -68,6 +69,8 @@ constinit const CRuntimeClass* const kInfoBlockClasses[] = {
     RUNTIME_CLASS(CZAVOKInfoBlockReset),
     RUNTIME_CLASS(CZAVOKInfoBlockSubBlocksOrderSortByIndex),
     RUNTIME_CLASS(CZAVOKObjectsCollect),
+    RUNTIME_CLASS(CZIBVOKReportColumn),
+    RUNTIME_CLASS(CZIBVOKReportColumns),
 };
 
 void RecordGeneralFailure(CVOKObject* errorBlock) {
