@@ -9,6 +9,7 @@
 #include "core/binary/variant.h"
 #include "core/containers/array.h"
 #include "core/containers/array_owned.h"
+#include "core/containers/file.h"
 #include "core/containers/array_ptr.h"
 #include "core/containers/map.h"
 #include "core/containers/object_values.h"
@@ -93,6 +94,7 @@ constinit const CRuntimeClass* const kCoreClasses[] = {
     RUNTIME_CLASS(CVOKBinary),
     RUNTIME_CLASS(CVOKBinarySet),
     RUNTIME_CLASS(CVOKExcludeObjects),
+    RUNTIME_CLASS(CVOKFile),
     RUNTIME_CLASS(CVOKGUID),
     RUNTIME_CLASS(CVOKGUIDBinarySet),
     RUNTIME_CLASS(CVOKMapDWORDToDWORD),

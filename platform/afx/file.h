@@ -1,6 +1,7 @@
 // CFile: the class library's file object over a Win32 file handle
 // (platform/win32/files.h).
 //
+// Operations on an object with no file open answer ERROR_INVALID_HANDLE.
 // Our stand-in throws nothing: every operation answers FALSE with the last
 // error set (GetLastError) where the class library would throw its file
 // exception, so callers record the system error instead of catching.
@@ -60,12 +61,13 @@ class CFile {
   virtual BOOL Seek(LONGLONG offset, UINT from, ULONGLONG* newPosition = nullptr);
   BOOL SeekToEnd(ULONGLONG* newPosition = nullptr);
   virtual BOOL GetLength(ULONGLONG& length) const;
+  // Writes buffered data to the disk; TRUE when no file is open.
   virtual BOOL Flush();
   // Closes the file; nothing when not open.
   virtual void Close();
 
   BOOL IsOpen() const { return m_hFile != hFileNull; }
-  // The path given to the last Open (empty before).
+  // The path the open file was opened with; empty when no file is open.
   const CString& GetFilePath() const;
 
   HANDLE m_hFile;

@@ -103,9 +103,9 @@ BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER fileSize);
 
 BOOL FlushFileBuffers(HANDLE file);
 
-// FILE_ATTRIBUTE_DIRECTORY for a folder (plus FILE_ATTRIBUTE_READONLY when
-// it is not writable); for a file FILE_ATTRIBUTE_READONLY when it is not
-// writable, else FILE_ATTRIBUTE_ARCHIVE. INVALID_FILE_ATTRIBUTES with the
+// FILE_ATTRIBUTE_DIRECTORY for a folder; for a file FILE_ATTRIBUTE_READONLY
+// when it has no write permission bit or the caller may not write it, else
+// FILE_ATTRIBUTE_ARCHIVE. INVALID_FILE_ATTRIBUTES with the
 // last error for a missing path.
 DWORD GetFileAttributesW(LPCWSTR fileName);
 
@@ -113,9 +113,11 @@ DWORD GetFileAttributesW(LPCWSTR fileName);
 // parent folder is missing. securityAttributes is ignored.
 BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES securityAttributes);
 
-// Deletes a file; a folder answers ERROR_ACCESS_DENIED.
+// Deletes a file; a folder answers ERROR_ACCESS_DENIED. Unlike Windows, a
+// file that is open can be deleted (its open handles keep working).
 BOOL DeleteFileW(LPCWSTR fileName);
 
 // Removes an empty folder: ERROR_DIR_NOT_EMPTY when it holds entries,
-// ERROR_DIRECTORY when the path is a file.
+// ERROR_DIRECTORY when the path is a file, ERROR_ACCESS_DENIED for a drive's
+// root.
 BOOL RemoveDirectoryW(LPCWSTR pathName);

@@ -1,0 +1,375 @@
+#include "platform/win32/files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+
+#include "platform/win32/errors.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/paths.h"
+
+namespace {
+
+class FileObject final : public platform::HandleObject {
+ public:
+  FileObject(int fd, bool canRead, bool canWrite) : m_fd(fd), m_canRead(canRead), m_canWrite(canWrite) {}
+  ~FileObject() override {
+    if (m_fd >= 0) close(m_fd);
+  }
+
+  int fd() const { return m_fd; }
+  bool canRead() const { return m_canRead; }
+  bool canWrite() const { return m_canWrite; }
+
+ private:
+  int m_fd;
+  bool m_canRead;
+  bool m_canWrite;
+};
+
+// The file object behind handle; null with ERROR_INVALID_HANDLE when the
+// handle is unknown or names something else.
+std::shared_ptr<FileObject> FileFromHandle(HANDLE handle) {
+  std::shared_ptr<platform::HandleObject> object = platform::ReferenceHandle(handle);
+  std::shared_ptr<FileObject> file = std::dynamic_pointer_cast<FileObject>(object);
+  if (!file) SetLastError(ERROR_INVALID_HANDLE);
+  return file;
+}
+
+BOOL MapName(LPCWSTR name, std::string& linuxPath) {
+  if (name == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return platform::MapPath(std::u16string(name), linuxPath);
+}
+
+// ENOENT means a missing file or a missing folder on the way; Windows tells
+// them apart.
+void SetLastErrorForPath(int err, const std::string& linuxPath) {
+  if (err == ENOENT) {
+    const size_t slash = linuxPath.rfind('/');
+    const std::string parent = slash == 0 || slash == std::string::npos ? std::string("/") : linuxPath.substr(0, slash);
+    struct stat st;
+    if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return;
+    }
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return;
+  }
+  SetLastErrorFromErrno(err);
+}
+
+// The root of a drive ("/" or <machine root>/drive_x): never removed.
+bool IsDriveRoot(const std::string& linuxPath) {
+  if (linuxPath == "/") return true;
+  const size_t slash = linuxPath.rfind('/');
+  if (slash == std::string::npos) return false;
+  const std::string name = linuxPath.substr(slash + 1);
+  return name.size() == 7 && name.compare(0, 6, "drive_") == 0 && linuxPath.substr(0, slash) == platform::MachineRoot();
+}
+
+int OpenNonBlocking(const std::string& path, int flags) {
+  int fd;
+  do {
+    // O_NONBLOCK keeps a FIFO from blocking the open; cleared afterwards.
+    fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) {
+    const int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  }
+  return fd;
+}
+
+}  // namespace
+
+HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD creationDisposition,
+                   DWORD, HANDLE) {
+  std::string path;
+  if (!MapName(fileName, path)) return INVALID_HANDLE_VALUE;
+
+  const bool read = (desiredAccess & GENERIC_READ) != 0;
+  const bool write = (desiredAccess & GENERIC_WRITE) != 0;
+  bool truncate = false;
+  bool mayCreate = false;
+  bool mustCreate = false;
+  switch (creationDisposition) {
+    case CREATE_NEW:
+      mustCreate = true;
+      break;
+    case CREATE_ALWAYS:
+      mayCreate = true;
+      truncate = true;
+      break;
+    case OPEN_EXISTING:
+      break;
+    case OPEN_ALWAYS:
+      mayCreate = true;
+      break;
+    case TRUNCATE_EXISTING:
+      if (!write) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+      }
+      truncate = true;
+      break;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return INVALID_HANDLE_VALUE;
+  }
+
+  // Truncation happens only after the share lock is held, so an open that
+  // meets a sharing violation leaves the file as it was.
+  const int accessFlags = write ? (read ? O_RDWR : O_WRONLY) : (truncate ? O_RDWR : O_RDONLY);
+  bool existed = true;
+  int fd = -1;
+  if (mustCreate) {
+    fd = OpenNonBlocking(path, accessFlags | O_CREAT | O_EXCL);
+    existed = false;
+  } else {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      fd = OpenNonBlocking(path, accessFlags);
+      if (fd >= 0 || errno != ENOENT || !mayCreate) break;
+      fd = OpenNonBlocking(path, accessFlags | O_CREAT | O_EXCL);
+      if (fd >= 0) {
+        existed = false;
+        break;
+      }
+      if (errno != EEXIST) break;  // another opener created it meanwhile: open it
+    }
+  }
+  if (fd < 0) {
+    const int err = errno;
+    if (err == EEXIST) {
+      SetLastError(ERROR_FILE_EXISTS);
+    } else if (err == EISDIR) {
+      SetLastError(ERROR_ACCESS_DENIED);
+    } else {
+      SetLastErrorForPath(err, path);
+    }
+    return INVALID_HANDLE_VALUE;
+  }
+  auto file = std::make_shared<FileObject>(fd, read || !write, write);
+
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    SetLastErrorFromErrno(errno);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+
+  const int lockOperation = (shareMode == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  int rc;
+  do {
+    rc = flock(fd, lockOperation);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    SetLastError(errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : Win32ErrorFromErrno(errno));
+    return INVALID_HANDLE_VALUE;
+  }
+
+  if (truncate && existed && ftruncate(fd, 0) != 0) {
+    SetLastErrorFromErrno(errno);
+    return INVALID_HANDLE_VALUE;
+  }
+
+  HANDLE handle = platform::RegisterHandle(file);
+  if (handle == nullptr) return INVALID_HANDLE_VALUE;
+  const bool reportExisting =
+      existed && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS);
+  SetLastError(reportExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return handle;
+}
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped) {
+  if (bytesRead != nullptr) *bytesRead = 0;
+  const std::shared_ptr<FileObject> object = FileFromHandle(file);
+  if (!object) return FALSE;
+  if (overlapped != nullptr || (buffer == nullptr && bytesToRead != 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!object->canRead()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  DWORD total = 0;
+  while (total < bytesToRead) {
+    const ssize_t n = read(object->fd(), static_cast<char*>(buffer) + total, bytesToRead - total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetLastErrorFromErrno(errno);
+      if (bytesRead != nullptr) *bytesRead = total;
+      return FALSE;
+    }
+    if (n == 0) break;
+    total += static_cast<DWORD>(n);
+  }
+  if (bytesRead != nullptr) *bytesRead = total;
+  return TRUE;
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED overlapped) {
+  if (bytesWritten != nullptr) *bytesWritten = 0;
+  const std::shared_ptr<FileObject> object = FileFromHandle(file);
+  if (!object) return FALSE;
+  if (overlapped != nullptr || (buffer == nullptr && bytesToWrite != 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!object->canWrite()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  DWORD total = 0;
+  while (total < bytesToWrite) {
+    const ssize_t n = write(object->fd(), static_cast<const char*>(buffer) + total, bytesToWrite - total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetLastErrorFromErrno(errno);
+      if (bytesWritten != nullptr) *bytesWritten = total;
+      return FALSE;
+    }
+    total += static_cast<DWORD>(n);
+  }
+  if (bytesWritten != nullptr) *bytesWritten = total;
+  return TRUE;
+}
+
+BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distanceToMove, PLARGE_INTEGER newFilePointer, DWORD moveMethod) {
+  const std::shared_ptr<FileObject> object = FileFromHandle(file);
+  if (!object) return FALSE;
+  int whence;
+  switch (moveMethod) {
+    case FILE_BEGIN:
+      whence = SEEK_SET;
+      break;
+    case FILE_CURRENT:
+      whence = SEEK_CUR;
+      break;
+    case FILE_END:
+      whence = SEEK_END;
+      break;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+  }
+  const off_t position = lseek(object->fd(), static_cast<off_t>(distanceToMove.QuadPart), whence);
+  if (position < 0) {
+    SetLastError(errno == EINVAL ? ERROR_NEGATIVE_SEEK : Win32ErrorFromErrno(errno));
+    return FALSE;
+  }
+  if (newFilePointer != nullptr) newFilePointer->QuadPart = static_cast<LONGLONG>(position);
+  return TRUE;
+}
+
+BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER fileSize) {
+  const std::shared_ptr<FileObject> object = FileFromHandle(file);
+  if (!object) return FALSE;
+  if (fileSize == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  struct stat st;
+  if (fstat(object->fd(), &st) != 0) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  fileSize->QuadPart = static_cast<LONGLONG>(st.st_size);
+  return TRUE;
+}
+
+BOOL FlushFileBuffers(HANDLE file) {
+  const std::shared_ptr<FileObject> object = FileFromHandle(file);
+  if (!object) return FALSE;
+  if (!object->canWrite()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (fsync(object->fd()) != 0) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD GetFileAttributesW(LPCWSTR fileName) {
+  std::string path;
+  if (!MapName(fileName, path)) return INVALID_FILE_ATTRIBUTES;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    SetLastErrorForPath(errno, path);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+  const bool readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0;
+  return readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_ARCHIVE;
+}
+
+BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES) {
+  std::string path;
+  if (!MapName(pathName, path)) return FALSE;
+  if (mkdir(path.c_str(), 0777) != 0) {
+    const int err = errno;
+    if (err == EEXIST) {
+      SetLastError(ERROR_ALREADY_EXISTS);
+    } else if (err == ENOENT) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+    } else {
+      SetLastErrorFromErrno(err);
+    }
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL DeleteFileW(LPCWSTR fileName) {
+  std::string path;
+  if (!MapName(fileName, path)) return FALSE;
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) {
+    SetLastErrorForPath(errno, path);
+    return FALSE;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (unlink(path.c_str()) != 0) {
+    SetLastErrorForPath(errno, path);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL RemoveDirectoryW(LPCWSTR pathName) {
+  std::string path;
+  if (!MapName(pathName, path)) return FALSE;
+  if (IsDriveRoot(path)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (rmdir(path.c_str()) != 0) {
+    const int err = errno;
+    if (err == ENOTDIR) {
+      struct stat st;
+      SetLastError(lstat(path.c_str(), &st) == 0 ? ERROR_DIRECTORY : ERROR_PATH_NOT_FOUND);
+    } else if (err == ENOTEMPTY || err == EEXIST) {
+      SetLastError(ERROR_DIR_NOT_EMPTY);
+    } else {
+      SetLastErrorForPath(err, path);
+    }
+    return FALSE;
+  }
+  return TRUE;
+}

@@ -1,0 +1,323 @@
+#include <sys/stat.h>
+
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/errors.h"
+#include "platform/win32/files.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/paths.h"
+
+namespace {
+
+constexpr DWORD kJunkError = 0xDEAD;
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    open_at_start_ = platform::OpenHandleCount();
+    ASSERT_EQ(mkdir((root_.Path() + "/drive_c").c_str(), 0777), 0);
+  }
+  void TearDown() override { EXPECT_EQ(platform::OpenHandleCount(), open_at_start_) << "a test left a handle open"; }
+
+  static HANDLE Open(const char16_t* path, DWORD access, DWORD share, DWORD disposition) {
+    SetLastError(kJunkError);
+    return CreateFileW(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+
+  static void Put(const char16_t* path, const std::string& bytes) {
+    const HANDLE h = Open(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    EXPECT_EQ(written, bytes.size());
+    EXPECT_TRUE(CloseHandle(h));
+  }
+
+  // The content, or "<missing>".
+  static std::string Get(const char16_t* path) {
+    const HANDLE h = Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    if (h == INVALID_HANDLE_VALUE) return "<missing>";
+    std::string content;
+    char buffer[7];
+    DWORD read = 0;
+    while (ReadFile(h, buffer, sizeof(buffer), &read, nullptr) && read > 0) content.append(buffer, read);
+    CloseHandle(h);
+    return content;
+  }
+
+  platform::ScopedMachineRoot root_;
+  size_t open_at_start_ = 0;
+};
+
+TEST_F(FilesTest, CreationDispositionsAndTheirLastErrors) {
+  struct Case {
+    DWORD disposition;
+    bool exists;
+    BOOL opens;
+    DWORD error;
+    const char* content_after;
+  };
+  const Case cases[] = {
+      {CREATE_NEW, false, TRUE, ERROR_SUCCESS, ""},
+      {CREATE_NEW, true, FALSE, ERROR_FILE_EXISTS, "old"},
+      {CREATE_ALWAYS, false, TRUE, ERROR_SUCCESS, ""},
+      {CREATE_ALWAYS, true, TRUE, ERROR_ALREADY_EXISTS, ""},
+      {OPEN_EXISTING, false, FALSE, ERROR_FILE_NOT_FOUND, "<missing>"},
+      {OPEN_EXISTING, true, TRUE, ERROR_SUCCESS, "old"},
+      {OPEN_ALWAYS, false, TRUE, ERROR_SUCCESS, ""},
+      {OPEN_ALWAYS, true, TRUE, ERROR_ALREADY_EXISTS, "old"},
+      {TRUNCATE_EXISTING, false, FALSE, ERROR_FILE_NOT_FOUND, "<missing>"},
+      {TRUNCATE_EXISTING, true, TRUE, ERROR_SUCCESS, ""},
+      {0, true, FALSE, ERROR_INVALID_PARAMETER, "old"},
+      {6, true, FALSE, ERROR_INVALID_PARAMETER, "old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    const char16_t* path = u"C:\\f.txt";
+    DeleteFileW(path);
+    if (c.exists) Put(path, "old");
+    const HANDLE h = Open(path, GENERIC_READ | GENERIC_WRITE, 0, c.disposition);
+    EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens != FALSE);
+    EXPECT_EQ(GetLastError(), c.error);
+    if (h != INVALID_HANDLE_VALUE) {
+      EXPECT_TRUE(CloseHandle(h));
+    }
+    EXPECT_EQ(Get(path), c.content_after);
+  }
+  // Truncating needs write access.
+  Put(u"C:\\f.txt", "old");
+  EXPECT_EQ(Open(u"C:\\f.txt", GENERIC_READ, 0, TRUNCATE_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(Get(u"C:\\f.txt"), "old");
+}
+
+TEST_F(FilesTest, MissingFoldersAndFoldersOpenedAsFiles) {
+  EXPECT_EQ(Open(u"C:\\nope\\f.txt", GENERIC_WRITE, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(Open(u"C:\\nope\\f.txt", GENERIC_READ, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(Open(u"C:\\f.txt", GENERIC_READ, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(Open(u"D:\\f.txt", GENERIC_WRITE, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND) << "a drive without its folder";
+  EXPECT_EQ(Open(u"C:\\a*b", GENERIC_WRITE, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+
+  // A file in the middle of a path.
+  Put(u"C:\\plain", "x");
+  EXPECT_EQ(Open(u"C:\\plain\\f.txt", GENERIC_WRITE, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+
+  SetLastError(kJunkError);
+  EXPECT_FALSE(CreateDirectoryW(u"C:\\nope\\sub", nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_TRUE(CreateDirectoryW(u"C:\\Folder", nullptr));
+  EXPECT_FALSE(CreateDirectoryW(u"C:\\folder", nullptr)) << "found ignoring case";
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_FALSE(CreateDirectoryW(u"C:\\", nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+
+  for (const DWORD access : {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE}) {
+    for (const DWORD disposition : {OPEN_EXISTING, OPEN_ALWAYS, CREATE_ALWAYS}) {
+      EXPECT_EQ(Open(u"C:\\Folder", access, FILE_SHARE_READ, disposition), INVALID_HANDLE_VALUE);
+      EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << access << " " << disposition;
+    }
+  }
+  struct stat st;
+  EXPECT_EQ(stat((root_.Path() + "/drive_c/Folder").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(FilesTest, PositionsSizesAndAppending) {
+  Put(u"C:\\log.txt", "abc");
+  const HANDLE h = Open(u"C:\\LOG.TXT", GENERIC_WRITE, 0, OPEN_ALWAYS);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  LARGE_INTEGER distance;
+  distance.QuadPart = 0;
+  LARGE_INTEGER position;
+  position.QuadPart = -1;
+  ASSERT_TRUE(SetFilePointerEx(h, distance, &position, FILE_END));
+  EXPECT_EQ(position.QuadPart, 3);
+  EXPECT_TRUE(WriteFile(h, "de", 2, nullptr, nullptr));
+
+  distance.QuadPart = -1;
+  EXPECT_TRUE(SetFilePointerEx(h, distance, &position, FILE_CURRENT));
+  EXPECT_EQ(position.QuadPart, 4);
+  distance.QuadPart = -5;
+  EXPECT_FALSE(SetFilePointerEx(h, distance, &position, FILE_CURRENT));
+  EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
+  EXPECT_FALSE(SetFilePointerEx(h, distance, nullptr, FILE_BEGIN));
+  EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
+  EXPECT_FALSE(SetFilePointerEx(h, distance, nullptr, 3));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+  // Sizes are 64-bit: a position past 4 GB (a sparse file).
+  distance.QuadPart = 5LL * 1024 * 1024 * 1024;
+  ASSERT_TRUE(SetFilePointerEx(h, distance, &position, FILE_BEGIN));
+  EXPECT_TRUE(WriteFile(h, "z", 1, nullptr, nullptr));
+  LARGE_INTEGER size;
+  ASSERT_TRUE(GetFileSizeEx(h, &size));
+  EXPECT_EQ(size.QuadPart, 5LL * 1024 * 1024 * 1024 + 1);
+  EXPECT_TRUE(FlushFileBuffers(h));
+  EXPECT_TRUE(CloseHandle(h));
+
+  const HANDLE r = Open(u"C:\\log.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  ASSERT_NE(r, INVALID_HANDLE_VALUE);
+  char buffer[8] = {};
+  DWORD read = 99;
+  ASSERT_TRUE(ReadFile(r, buffer, 5, &read, nullptr));
+  EXPECT_EQ(std::string(buffer, read), "abcde");
+  distance.QuadPart = 0;
+  ASSERT_TRUE(SetFilePointerEx(r, distance, nullptr, FILE_END));
+  EXPECT_TRUE(ReadFile(r, buffer, sizeof(buffer), &read, nullptr)) << "the end of the file is no error";
+  EXPECT_EQ(read, 0u);
+  EXPECT_TRUE(CloseHandle(r));
+}
+
+TEST_F(FilesTest, AccessRightsAndHandles) {
+  Put(u"C:\\f", "data");
+  const HANDLE r = Open(u"C:\\f", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  ASSERT_NE(r, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(WriteFile(r, "x", 1, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(FlushFileBuffers(r));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  OVERLAPPED overlapped = {};
+  char buffer[4];
+  EXPECT_FALSE(ReadFile(r, buffer, 4, nullptr, &overlapped));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_TRUE(CloseHandle(r));
+  EXPECT_FALSE(CloseHandle(r));
+
+  const HANDLE w = Open(u"C:\\f", GENERIC_WRITE, 0, OPEN_EXISTING);
+  ASSERT_NE(w, INVALID_HANDLE_VALUE);
+  DWORD read = 7;
+  EXPECT_FALSE(ReadFile(w, buffer, 4, &read, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(read, 0u);
+  EXPECT_TRUE(CloseHandle(w));
+
+  for (const HANDLE bad : {static_cast<HANDLE>(nullptr), INVALID_HANDLE_VALUE, w}) {
+    SetLastError(kJunkError);
+    EXPECT_FALSE(ReadFile(bad, buffer, 4, &read, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_FALSE(WriteFile(bad, buffer, 4, nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    LARGE_INTEGER size;
+    EXPECT_FALSE(GetFileSizeEx(bad, &size));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  }
+}
+
+TEST_F(FilesTest, ShareModesAreEmulatedWithLocks) {
+  Put(u"C:\\shared.txt", "keep me");
+
+  const HANDLE exclusive = Open(u"C:\\shared.txt", GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
+  ASSERT_NE(exclusive, INVALID_HANDLE_VALUE);
+  struct Attempt {
+    DWORD access;
+    DWORD share;
+    DWORD disposition;
+  };
+  const Attempt attempts[] = {
+      {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING},
+      {GENERIC_READ, 0, OPEN_EXISTING},
+      {GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS},
+      {GENERIC_WRITE, 0, CREATE_ALWAYS},
+      {GENERIC_WRITE, 0, TRUNCATE_EXISTING},
+  };
+  for (const Attempt& a : attempts) {
+    EXPECT_EQ(Open(u"C:\\SHARED.txt", a.access, a.share, a.disposition), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION) << "attempt " << (&a - attempts);
+  }
+  EXPECT_TRUE(CloseHandle(exclusive));
+  EXPECT_EQ(Get(u"C:\\shared.txt"), "keep me") << "a refused open truncated the file";
+
+  // Once the exclusive opener has closed, others get in.
+  const HANDLE reader1 = Open(u"C:\\shared.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  ASSERT_NE(reader1, INVALID_HANDLE_VALUE);
+  const HANDLE reader2 = Open(u"C:\\shared.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+  ASSERT_NE(reader2, INVALID_HANDLE_VALUE);
+  // A sharing opener keeps an exclusive one out.
+  EXPECT_EQ(Open(u"C:\\shared.txt", GENERIC_WRITE, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  EXPECT_TRUE(CloseHandle(reader1));
+  EXPECT_EQ(Open(u"C:\\shared.txt", GENERIC_WRITE, 0, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  EXPECT_TRUE(CloseHandle(reader2));
+  const HANDLE writer = Open(u"C:\\shared.txt", GENERIC_WRITE, 0, OPEN_EXISTING);
+  EXPECT_NE(writer, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  EXPECT_TRUE(CloseHandle(writer));
+}
+
+TEST_F(FilesTest, AttributesDeletionAndFolderRemoval) {
+  Put(u"C:\\file", "x");
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\dir", nullptr));
+  Put(u"C:\\dir\\inner", "x");
+
+  EXPECT_EQ(GetFileAttributesW(u"C:\\file"), FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_EQ(GetFileAttributesW(u"C:\\DIR"), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(GetFileAttributesW(u"C:\\"), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(GetFileAttributesW(u"Z:\\"), FILE_ATTRIBUTE_DIRECTORY);
+  ASSERT_EQ(chmod((root_.Path() + "/drive_c/file").c_str(), 0444), 0);
+  EXPECT_EQ(GetFileAttributesW(u"C:\\file"), FILE_ATTRIBUTE_READONLY);
+  const struct {
+    const char16_t* path;
+    DWORD error;
+  } missing[] = {
+      {u"C:\\none", ERROR_FILE_NOT_FOUND},
+      {u"C:\\none\\x", ERROR_PATH_NOT_FOUND},
+      {u"C:\\file\\x", ERROR_PATH_NOT_FOUND},
+      {u"Q:\\x", ERROR_PATH_NOT_FOUND},
+      {u"\\\\elsewhere\\share\\x", ERROR_BAD_NETPATH},
+      {u"\\\\localhost\\share\\x", ERROR_BAD_NET_NAME},
+      {u"relative", ERROR_INVALID_NAME},
+  };
+  for (const auto& m : missing) {
+    SetLastError(kJunkError);
+    EXPECT_EQ(GetFileAttributesW(m.path), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), m.error) << "case " << (&m - missing);
+  }
+
+  SetLastError(kJunkError);
+  EXPECT_FALSE(DeleteFileW(u"C:\\none"));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(DeleteFileW(u"C:\\none\\x"));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_FALSE(DeleteFileW(u"C:\\dir"));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(RemoveDirectoryW(u"C:\\dir"));
+  EXPECT_EQ(GetLastError(), ERROR_DIR_NOT_EMPTY);
+  EXPECT_FALSE(RemoveDirectoryW(u"C:\\file"));
+  EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
+  EXPECT_FALSE(RemoveDirectoryW(u"C:\\none"));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(RemoveDirectoryW(u"C:\\"));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(RemoveDirectoryW(u"C:\\dir\\..\\.."));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(GetFileAttributesW(u"C:\\"), FILE_ATTRIBUTE_DIRECTORY) << "the drive folder survives";
+
+  EXPECT_TRUE(DeleteFileW(u"C:\\DIR\\INNER"));
+  EXPECT_TRUE(RemoveDirectoryW(u"c:\\Dir"));
+  EXPECT_TRUE(DeleteFileW(u"C:\\file"));
+  EXPECT_EQ(GetFileAttributesW(u"C:\\dir"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesW(u"C:\\file"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(FilesTest, OpeningInAnotherCaseReachesTheSameFile) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Logs", nullptr));
+  Put(u"C:\\Logs\\Today.log", "first");
+  Put(u"c:/LOGS/today.LOG", "second");
+  EXPECT_EQ(Get(u"C:\\logs\\TODAY.log"), "second");
+  EXPECT_EQ(GetFileAttributesW(u"C:\\Logs\\today.log"), FILE_ATTRIBUTE_ARCHIVE);
+  struct stat st;
+  EXPECT_NE(stat((root_.Path() + "/drive_c/Logs/today.LOG").c_str(), &st), 0) << "a second file was made";
+}
+
+}  // namespace
