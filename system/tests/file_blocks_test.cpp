@@ -75,10 +75,11 @@ TEST_F(FileBlocksTest, FileObjectAndFolderDeclareThePathAsKey) {
   EXPECT_EQ(object.GetClassID(), 13000221u);
   const std::vector<ItemRow> expected = {
       {u"FullPath", RUNTIME_CLASS(CVOKString), u"", TRUE},
+      {u"UniqueKey", RUNTIME_CLASS(CVOKString), u"", FALSE},
       {u"Hyperlink", RUNTIME_CLASS(CVOKString), u"", FALSE},
       {u"UNCOnly", RUNTIME_CLASS(mBOOL), TextOf(mBOOL(FALSE)), FALSE},
   };
-  // "UniqueKey" is one of the base's items; it now names the path.
+  // The unique key is the path itself.
   EXPECT_EQ(ItemsAfter(object, plain), expected) << Show(ItemsAfter(object, plain));
   EXPECT_EQ(object.GetDataItem(CString(u"UniqueKey")), object.GetDataItem(CString(u"FullPath")));
   EXPECT_FALSE(object.FindDataItem(CString(u"UniqueKey"))->IsSaved());
@@ -212,19 +213,15 @@ TEST_F(FileBlocksTest, ReportColumnIsDisabledAndKeyedByItsName) {
   CZIBVOKReportColumn column;
   EXPECT_EQ(column.GetClassID(), 13000044u);
   std::vector<ItemRow> items = ItemsAfter(column, plain);
-  // "Enabled" and "UniqueKey" belong to every block's table; the column
-  // gives them its own values.
   const std::vector<ItemRow> expected = {
+      {u"Enabled", RUNTIME_CLASS(mBOOL), TextOf(mBOOL(FALSE)), TRUE},
       {u"Header", RUNTIME_CLASS(CVOKStringResource), u"", FALSE},
       {u"CellValue", RUNTIME_CLASS(CVOKStringResource), u"", FALSE},
       {u"Description", RUNTIME_CLASS(CVOKStringResource), u"", FALSE},
       {u"Index", RUNTIME_CLASS(mINT), TextOf(mINT(-1)), TRUE},
+      {u"UniqueKey", RUNTIME_CLASS(CVOKString), u"", FALSE},
   };
   EXPECT_EQ(items, expected) << Show(items);
-  const CZZVOKInfoBlockDataItemInfo* enabled = column.FindDataItem(CString(u"Enabled"));
-  ASSERT_NE(enabled, nullptr);
-  EXPECT_TRUE(enabled->IsSaved());
-  EXPECT_FALSE(static_cast<mBOOL*>(enabled->GetValueObject())->GetValue());
   column.SetName(u"Size");
   const CZZVOKInfoBlockDataItemInfo* key = column.FindDataItem(CString(u"UniqueKey"));
   ASSERT_NE(key, nullptr);
