@@ -22,7 +22,6 @@ CZIBVOKEventLogFile::~CZIBVOKEventLogFile() {
 
 IMPLEMENT_DYNCREATE(CZIBVOKEventLogFileCompletedWithErrors, CVOKInfoBlock)
 
-CZIBVOKEventLogFileCompletedWithErrors::CZIBVOKEventLogFileCompletedWithErrors(DWORD classId)
-    : CVOKInfoBlock(classId) {
+CZIBVOKEventLogFileCompletedWithErrors::CZIBVOKEventLogFileCompletedWithErrors(DWORD classId) : CVOKInfoBlock(classId) {
   AddDataItem(&m_logEventErrors, CVOKString(u"LogEventErrors"), kSaved);
 }

@@ -140,7 +140,8 @@ BOOL CZIBVOKResourceFileData::GetReplaceTexts(CVOKMapStringToString& replaceText
     const CVOKString rest = line.Mid(prefix.GetLength(), line.GetLength() - prefix.GetLength());
     const int equals = rest.GetCString().Find(u'=');
     if (equals < 0) continue;
-    replaceTexts.SetAt(rest.Left(equals).GetCString(), rest.Mid(equals + 1, rest.GetLength() - equals - 1).GetCString());
+    replaceTexts.SetAt(rest.Left(equals).GetCString(),
+                       rest.Mid(equals + 1, rest.GetLength() - equals - 1).GetCString());
   }
   return TRUE;
 }

@@ -298,7 +298,10 @@ TEST_F(FileWriteTest, DeletingAndTemporaryFiles) {
   }
   // A plain file block leaves its file.
   WriteAll(u"C:\\kept.txt", Bytes{1});
-  { CZIBVOKFile kept; kept.SetFullPath(u"C:\\kept.txt"); }
+  {
+    CZIBVOKFile kept;
+    kept.SetFullPath(u"C:\\kept.txt");
+  }
   EXPECT_TRUE(Exists(u"C:\\kept.txt"));
 }
 
