@@ -1,5 +1,9 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <iterator>
 #include <string>
 
@@ -308,6 +312,29 @@ TEST_F(FilesTest, AttributesDeletionAndFolderRemoval) {
   EXPECT_TRUE(DeleteFileW(u"C:\\file"));
   EXPECT_EQ(GetFileAttributesW(u"C:\\dir"), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetFileAttributesW(u"C:\\file"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(FilesTest, FilesDoNotPassToStartedPrograms) {
+  const HANDLE h = Open(u"C:\\cloexec", GENERIC_WRITE, 0, CREATE_ALWAYS);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  char* real = realpath((root_.Path() + "/drive_c/cloexec").c_str(), nullptr);
+  ASSERT_NE(real, nullptr);
+  const std::string target = real;
+  free(real);
+  int found = 0;
+  DIR* fds = opendir("/proc/self/fd");
+  ASSERT_NE(fds, nullptr);
+  while (const dirent* entry = readdir(fds)) {
+    char link[4096] = {};
+    const std::string name = std::string("/proc/self/fd/") + entry->d_name;
+    if (readlink(name.c_str(), link, sizeof(link) - 1) <= 0 || target != link) continue;
+    ++found;
+    const int flags = fcntl(atoi(entry->d_name), F_GETFD);
+    EXPECT_NE(flags & FD_CLOEXEC, 0);
+  }
+  closedir(fds);
+  EXPECT_EQ(found, 1);
+  EXPECT_TRUE(CloseHandle(h));
 }
 
 TEST_F(FilesTest, OpeningInAnotherCaseReachesTheSameFile) {
