@@ -328,7 +328,9 @@ TEST_F(FileBlocksTest, RegistryBindsTheClassesAndTheirFactoriesMeetTheSettings) 
   EXPECT_EQ(ClassRegistryFindClass(CString(u"LogFile")), RUNTIME_CLASS(CZIBVOKEventLogFile));
   // The file-system object is not registered.
   EXPECT_EQ(ClassRegistryGetID(RUNTIME_CLASS(CVOKFileSystem)), 0u);
-  EXPECT_EQ(CVOKFileSystem().GetClassID(), 0u);
+  const CVOKFileSystem fileSystem;
+  EXPECT_EQ(fileSystem.GetClassID(), 0u);
+  EXPECT_EQ(fileSystem.GetDataItemCount(), CVOKInfoBlock().GetDataItemCount());
 
   const CVOKClassRecordIndex records(libraries);
   EXPECT_TRUE(records.GetDuplicateNames().empty());
