@@ -1,5 +1,7 @@
 #include "system/file_blocks.h"
 
+#include <algorithm>
+
 #include "core/containers/map.h"
 #include "core/seams.h"
 #include "platform/win32/clock.h"

@@ -1,5 +1,6 @@
 #include "system/file_system.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
