@@ -17,6 +17,7 @@
 #include "infoblock/infoblock.h"
 #include "infoblock/input.h"
 #include "infoblock/record_store.h"
+#include "infoblock/report_blocks.h"
 
 namespace {
 
@@ -71,6 +72,8 @@ constinit const CRuntimeClass* const kInfoBlockClasses[] = {
     RUNTIME_CLASS(CZAVOKInfoBlockSubBlockCreate),
     RUNTIME_CLASS(CZAVOKInfoBlockSubBlocksOrderSortByIndex),
     RUNTIME_CLASS(CZAVOKObjectsCollect),
+    RUNTIME_CLASS(CZIBVOKReportColumn),
+    RUNTIME_CLASS(CZIBVOKReportColumns),
 };
 
 void RecordGeneralFailure(CVOKObject* errorBlock) {

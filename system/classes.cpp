@@ -1,0 +1,49 @@
+#include "system/classes.h"
+
+#include <iterator>
+
+#include "infoblock/file_services.h"
+#include "system/event_log.h"
+#include "system/file_blocks.h"
+#include "system/file_conditions.h"
+#include "system/file_system.h"
+
+namespace {
+
+// Keep one line per class; the other parts of this library add theirs here.
+constinit const CRuntimeClass* const kSystemClasses[] = {
+    RUNTIME_CLASS(CVOKFileSystem),
+    RUNTIME_CLASS(CZIBVOKFileObject),
+    RUNTIME_CLASS(CZIBVOKFileFolder),
+    RUNTIME_CLASS(CZIBVOKFile),
+    RUNTIME_CLASS(CZIBVOKResourceFileData),
+    RUNTIME_CLASS(CZIBVOKResourceFileDataDisplayEvents),
+    RUNTIME_CLASS(CZIBVOKEventLogFile),
+    RUNTIME_CLASS(CZIBVOKEventLogFileCompletedWithErrors),
+    RUNTIME_CLASS(CZCVOKFileExists),
+    RUNTIME_CLASS(CZCVOKFileFolderExists),
+};
+
+// The info-block layer's text writer: a file block for the path, written
+// through the given file-system object, which keeps the errors.
+BOOL WriteTextThroughFileSystem(CVOKInfoBlock* fileSystem, const CString& path, const CVOKString& text,
+                                BOOL append) {
+  auto* files = DYNAMIC_DOWNCAST(CVOKFileSystem, fileSystem);
+  if (files == nullptr) return fileSystem != nullptr ? fileSystem->ErrorFail() : FALSE;
+  CZIBVOKFile file;
+  file.SetFullPath(path);
+  return files->FileWriteText(&file, text, append);
+}
+
+}  // namespace
+
+const CRuntimeClass* const* SystemClassRecords(size_t* count) {
+  if (count != nullptr) *count = std::size(kSystemClasses);
+  return kSystemClasses;
+}
+
+void InitSystemLibrary() {
+  VOKFileServices& services = FileServices();
+  services.fileSystemClass = RUNTIME_CLASS(CVOKFileSystem);
+  services.fileWriteText = &WriteTextThroughFileSystem;
+}

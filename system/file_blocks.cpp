@@ -1,0 +1,154 @@
+#include "system/file_blocks.h"
+
+#include <algorithm>
+
+#include "core/containers/map.h"
+#include "core/seams.h"
+#include "platform/win32/clock.h"
+#include "platform/win32/errors.h"
+#include "system/file_system.h"
+
+namespace {
+
+constexpr int kNotSaved = 0;
+constexpr int kSaved = 1;
+
+}  // namespace
+
+// --- File objects -------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZIBVOKFileObject, CVOKInfoBlock)
+
+CZIBVOKFileObject::CZIBVOKFileObject(DWORD classId) : CVOKInfoBlock(classId) {
+  AddDataItem(&m_fullPath, CVOKString(u"FullPath"), kSaved);
+  SetUniqueKeyDataItem(&m_fullPath, kNotSaved);
+  AddDataItem(&m_hyperlink, CVOKString(u"Hyperlink"), kNotSaved);
+  AddDataItem(&m_uncOnly, CVOKString(u"UNCOnly"), kNotSaved);
+}
+
+BOOL CZIBVOKFileObject::Compare(const CVOKObject* other, int& outcome) const {
+  auto* self = const_cast<CZIBVOKFileObject*>(this);
+  if (other == nullptr || !other->IsKindOf(RUNTIME_CLASS(CZIBVOKFileObject))) return self->ErrorFail();
+  const auto* file = static_cast<const CZIBVOKFileObject*>(other);
+  const CVOKObject* key = GetUniqueKey();
+  const CVOKObject* otherKey = file->GetUniqueKey();
+  if (key != nullptr && otherKey != nullptr && !key->IsEmpty() && !otherKey->IsEmpty()) {
+    outcome = AreObjectsEqual(key, otherKey) ? 1 : 0;
+    return TRUE;
+  }
+  if (m_fullPath.IsEmpty() || file->m_fullPath.IsEmpty()) return self->ErrorFail();
+  outcome = IsEqualTextNoCase(m_fullPath.GetCString(), file->m_fullPath.GetCString()) ? 1 : 0;
+  return TRUE;
+}
+
+// --- Folders ------------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZIBVOKFileFolder, CZIBVOKFileObject)
+
+CZIBVOKFileFolder::CZIBVOKFileFolder(DWORD classId) : CZIBVOKFileObject(classId) {}
+
+BOOL CZIBVOKFileFolder::IsConfigured() const { return m_fullPath.IsEmpty() ? FALSE : TRUE; }
+
+// --- Files --------------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZIBVOKFile, CZIBVOKFileObject)
+
+CZIBVOKFile::CZIBVOKFile(DWORD classId) : CZIBVOKFileObject(classId) {
+  AddDataItem(&m_scrambleKey, CVOKString(kScrambleKeyName), kNotSaved);
+  AddDataItem(&m_save, CVOKString(u"Save"), kNotSaved);
+  AddDataItem(&m_data, CVOKString(u"Data"), kNotSaved);
+  // The read actions are found by their persisted names, so that a file
+  // block works (without reading) before the actions are built.
+  SetDataItemClass(&m_data, ClassRegistryFindClass(CString(u"ActionFileRead")));
+  AddDataItem(&m_fileVersion, CVOKString(u"FileVersion"), kNotSaved);
+  SetDataItemClass(&m_fileVersion, ClassRegistryFindClass(CString(u"ActionFileReadVersion")));
+  AddDataItem(&m_extensionDefault, CVOKString(u"ExtensionDefault"), kNotSaved);
+  AddDataItem(&m_size, CVOKString(u"Size"), kNotSaved);
+  AddDataItem(&m_creationTime, CVOKString(u"CreationTime"), kNotSaved);
+  AddDataItem(&m_lastModified, CVOKString(u"LastModified"), kNotSaved);
+  AddDataItem(&m_tempFileDeleteWhenDestroyed, CVOKString(u"TempFileDeleteWhenDestroyed"), kNotSaved);
+  SetOrAddDataItem(&m_interface, CVOKString(u"Interface"), kNotSaved);
+}
+
+CZIBVOKFile::~CZIBVOKFile() {
+  if (m_tempFileDeleteWhenDestroyed.GetValue() && !m_fullPath.IsEmpty()) {
+    m_interface.Clear();
+    CVOKFileSystem fileSystem;
+    fileSystem.FileDelete(this);
+    m_fullPath.Clear();
+  }
+}
+
+CString CZIBVOKFile::FolderOfPath(const CString& path) {
+  const int separator = std::max(path.ReverseFind(u'\\'), path.ReverseFind(u'/'));
+  if (separator < 0) return CString();
+  return path.Left(separator) + u"\\";
+}
+
+BOOL CZIBVOKFile::OpenWithRetry(const CString& path, UINT flags) {
+  m_interface.Clear();
+  CString openPath = path;
+  ApplyLongPathRule(openPath);
+  DWORD waited = 0;
+  for (;;) {
+    if (m_interface.GetFile().Open(openPath, flags)) return TRUE;
+    const DWORD error = GetLastError();
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+      waited += kRetryStepMs;
+      if (waited < kRetryLimitMs) {
+        Sleep(kRetryStepMs);
+        continue;
+      }
+    }
+    return ErrorAddSystem(error, 0);
+  }
+}
+
+BOOL CZIBVOKFile::OpenWrite(BOOL binary, BOOL doNotTruncate, BOOL exclusive) {
+  CVOKErrorScope scope(this, CVOKArrayDWORD(kContextWrite));
+  CVOKString path;
+  if (!ReadNamedValue(CString(u"FullPath"), &path)) return ErrorPropagate();
+  if (path.IsEmpty()) return ErrorFail();
+  UINT flags = CFile::modeCreate | CFile::modeWrite;
+  if (doNotTruncate) flags |= CFile::modeNoTruncate;
+  if (binary) flags |= CFile::typeBinary;
+  if (exclusive) flags |= CFile::shareExclusive;
+  if (!OpenWithRetry(path.GetCString(), flags)) return ErrorPropagate();
+  m_interface.SetOpenMode(CVOKFile::kOpenModeWrite);
+  return TRUE;
+}
+
+// --- Report files -------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZIBVOKResourceFileData, CZIBVOKFile)
+
+CZIBVOKResourceFileData::CZIBVOKResourceFileData(DWORD classId) : CZIBVOKFile(classId) {
+  AddDataItem(&m_resourceFilename, CVOKString(u"ResourceFilename"), kNotSaved);
+  AddDataItem(&m_resourceFileData, CVOKString(u"ResourceFileData"), kNotSaved);
+  AddDataItem(&m_resourceTextFormatted, CVOKString(u"ResourceTextFormatted"), kNotSaved);
+  AddSubBlock(&m_reportColumns, 1);
+}
+
+CZIBVOKResourceFileData::~CZIBVOKResourceFileData() {
+  // The columns are a member: take them out of the table before they go.
+  RemoveSubBlock(&m_reportColumns);
+}
+
+BOOL CZIBVOKResourceFileData::GetReplaceTexts(CVOKMapStringToString& replaceTexts) const {
+  const CVOKString prefix(u"ReplaceText");
+  for (INT i = 0; i < m_resourceFileData.GetCount(); ++i) {
+    const CVOKString line = m_resourceFileData.GetAt(i);
+    if (!line.StartsWith(prefix, TRUE)) continue;
+    const CVOKString rest = line.Mid(prefix.GetLength(), line.GetLength() - prefix.GetLength());
+    const int equals = rest.GetCString().Find(u'=');
+    if (equals < 0) continue;
+    replaceTexts.SetAt(rest.Left(equals).GetCString(),
+                       rest.Mid(equals + 1, rest.GetLength() - equals - 1).GetCString());
+  }
+  return TRUE;
+}
+
+IMPLEMENT_DYNCREATE(CZIBVOKResourceFileDataDisplayEvents, CZIBVOKResourceFileData)
+
+CZIBVOKResourceFileDataDisplayEvents::CZIBVOKResourceFileDataDisplayEvents(DWORD classId)
+    : CZIBVOKResourceFileData(classId) {}

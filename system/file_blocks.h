@@ -1,0 +1,145 @@
+// File and folder info blocks: every file or folder the system touches is an
+// info block that carries its path ("FullPath", also its unique key). A file
+// block adds its content, version, size, times, its open file ("Interface")
+// and whether it is a temporary file to delete; report files built from
+// resource texts add their template and their columns.
+#pragma once
+
+#include "core/binary/binary.h"
+#include "core/containers/file.h"
+#include "core/strings/array_string.h"
+#include "core/strings/string.h"
+#include "core/time/time.h"
+#include "core/values.h"
+#include "infoblock/infoblock.h"
+#include "infoblock/report_blocks.h"
+
+class CVOKMapStringToString;
+
+// The base of files and folders.
+class CZIBVOKFileObject : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZIBVOKFileObject)
+
+ public:
+  static constexpr DWORD kClassID = 13000221;
+  explicit CZIBVOKFileObject(DWORD classId = kClassID);
+
+  // With another file object: outcome is the equality of the two unique keys
+  // when both are set and not empty, else of the two full paths (exactly or
+  // ignoring case) when both are not empty. Any other case, and an object
+  // that is not a file object, fails with 16000115 (outcome untouched).
+  BOOL Compare(const CVOKObject* other, int& outcome) const override;
+
+  const CVOKString& GetFullPath() const { return m_fullPath; }
+  void SetFullPath(const CString& path) { m_fullPath = path; }
+  BOOL IsPathEmpty() const { return m_fullPath.IsEmpty(); }
+
+ protected:
+  CVOKString m_fullPath;
+  CVOKString m_hyperlink;
+  mBOOL m_uncOnly;
+};
+
+// A folder: its path and nothing more.
+class CZIBVOKFileFolder : public CZIBVOKFileObject {
+  DECLARE_DYNCREATE(CZIBVOKFileFolder)
+
+ public:
+  static constexpr DWORD kClassID = 13000000;
+  explicit CZIBVOKFileFolder(DWORD classId = kClassID);
+
+  // TRUE when "FullPath" is not empty.
+  BOOL IsConfigured() const override;
+};
+
+// A file on disk or in memory.
+class CZIBVOKFile : public CZIBVOKFileObject {
+  DECLARE_DYNCREATE(CZIBVOKFile)
+
+ public:
+  static constexpr DWORD kClassID = 13000034;
+  // The name of the scramble key's data item: letters outside ASCII, so that
+  // no configuration text or lookup path names it by accident.
+  static constexpr const char16_t* kScrambleKeyName = u"\u00DE\u00E6\u00F0\u00F8\u00FE";
+  // Error contexts of opening a file for reading and for writing.
+  static constexpr DWORD kContextRead = 16000008;
+  static constexpr DWORD kContextWrite = 16000010;
+  // Waiting while another opener holds the file: steps of 500 ms up to 5 s.
+  static constexpr DWORD kRetryStepMs = 500;
+  static constexpr DWORD kRetryLimitMs = 5000;
+
+  explicit CZIBVOKFile(DWORD classId = kClassID);
+  // A temporary file ("TempFileDeleteWhenDestroyed") is deleted first; a
+  // failed delete is ignored.
+  ~CZIBVOKFile() override;
+
+  // Closes the open file, then opens the path with the class library's
+  // flags, retrying while another opener holds the file (sharing or lock
+  // violation) in steps of 500 ms on the clock, for at most 5 s. FALSE with
+  // the system error recorded.
+  BOOL OpenWithRetry(const CString& path, UINT flags);
+  // Opens "FullPath" for writing, creating the file; do-not-truncate keeps
+  // its content. Open mode 1. FALSE with the system error and the context
+  // 16000010.
+  BOOL OpenWrite(BOOL binary, BOOL doNotTruncate, BOOL exclusive);
+
+  // The folder part of a path: the text before its last "\" or "/"
+  // (whichever comes later) followed by "\"; empty without a separator.
+  static CString FolderOfPath(const CString& path);
+
+  CVOKBinary& GetScrambleKey() { return m_scrambleKey; }
+  BOOL GetContentOnDisk() const { return m_contentOnDisk.GetValue(); }
+  void SetContentOnDisk(BOOL onDisk) { m_contentOnDisk.SetValue(onDisk); }
+  CVOKBinary& GetData() { return m_data; }
+  BOOL GetTempFileDeleteWhenDestroyed() const { return m_tempFileDeleteWhenDestroyed.GetValue(); }
+  void SetTempFileDeleteWhenDestroyed(BOOL remove) { m_tempFileDeleteWhenDestroyed.SetValue(remove); }
+  CVOKFile& GetInterface() { return m_interface; }
+  const CVOKFile& GetInterface() const { return m_interface; }
+
+ protected:
+  CVOKBinary m_scrambleKey;
+  mBOOL m_contentOnDisk{TRUE};
+  mBOOL m_save;
+  CVOKBinary m_data;
+  mVERSION m_fileVersion;
+  CVOKString m_extensionDefault;
+  mSIZE m_size;
+  CVOKTime m_creationTime;
+  CVOKTime m_lastModified;
+  mBOOL m_tempFileDeleteWhenDestroyed;
+  CVOKFile m_interface;
+};
+
+// A report or log file built from a resource text file: the template lines
+// and the report's columns.
+class CZIBVOKResourceFileData : public CZIBVOKFile {
+  DECLARE_DYNCREATE(CZIBVOKResourceFileData)
+
+ public:
+  static constexpr DWORD kClassID = 13000240;
+  explicit CZIBVOKResourceFileData(DWORD classId = kClassID);
+  ~CZIBVOKResourceFileData() override;
+
+  // For each template line that starts with "ReplaceText" (any case), the
+  // text after it split at its first "=": key before, value after (a later
+  // equal key replaces the earlier value). Always TRUE.
+  BOOL GetReplaceTexts(CVOKMapStringToString& replaceTexts) const;
+
+  CVOKArrayString& GetResourceFileData() { return m_resourceFileData; }
+  CZIBVOKReportColumns& GetReportColumns() { return m_reportColumns; }
+
+ protected:
+  CVOKString m_resourceFilename;
+  CVOKArrayString m_resourceFileData;
+  CVOKString m_resourceTextFormatted;
+  CZIBVOKReportColumns m_reportColumns;
+};
+
+// The report file embedded in an event-log file.
+class CZIBVOKResourceFileDataDisplayEvents : public CZIBVOKResourceFileData {
+  DECLARE_DYNCREATE(CZIBVOKResourceFileDataDisplayEvents)
+
+ public:
+  static constexpr DWORD kClassID = 13000252;
+  explicit CZIBVOKResourceFileDataDisplayEvents(DWORD classId = kClassID);
+};

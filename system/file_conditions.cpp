@@ -1,0 +1,144 @@
+#include "system/file_conditions.h"
+
+#include "infoblock/input.h"
+#include "platform/win32/errors.h"
+#include "platform/win32/files.h"
+#include "system/file_blocks.h"
+
+namespace {
+
+constexpr int kNotSaved = 0;
+// ERROR_NETWORK_UNREACHABLE; the platform's error table does not name it.
+constexpr DWORD kErrorNetworkUnreachable = 1231;
+
+// The system errors that say the item is not there: missing file or path,
+// or a network path that cannot be reached.
+bool IsMissingError(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_NETPATH:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_BAD_NET_NAME:
+    case kErrorNetworkUnreachable:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void RemoveOneTrailingBackslash(CString& path) {
+  if (path.GetLength() > 0 && path[path.GetLength() - 1] == u'\\') path = path.Left(path.GetLength() - 1);
+}
+
+// Reads the block's "FullPath" without one trailing "\"; a failed read takes
+// over the block's errors, an empty path fails with 16000115.
+BOOL ReadPath(CVOKCondition& condition, CVOKInfoBlock& block, CString& path) {
+  CVOKString text;
+  if (!block.ReadNamedValue(CString(u"FullPath"), &text)) return condition.ErrorFailFrom(&block);
+  if (text.IsEmpty()) return condition.ErrorFail();
+  path = text.GetCString();
+  RemoveOneTrailingBackslash(path);
+  return TRUE;
+}
+
+}  // namespace
+
+// --- Files and folders --------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZCVOKFileExists, CVOKCondition)
+
+CZCVOKFileExists::CZCVOKFileExists(DWORD classId) : CVOKCondition(classId) {
+  AddDataItem(&m_resultAccessDenied, CVOKString(u"ResultAccessDenied"), kNotSaved);
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKFileObject));
+}
+
+BOOL CZCVOKFileExists::Evaluate(CVOKObject* object, BOOL& result) {
+  m_resultAccessDenied.SetValue(FALSE);
+  auto* block = DYNAMIC_DOWNCAST(CZIBVOKFileObject, object);
+  if (block == nullptr) return ErrorFail();
+  CString path;
+  if (!ReadPath(*this, *block, path)) return FALSE;
+  if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) {
+    result = TRUE;
+    return TRUE;
+  }
+  const DWORD error = GetLastError();
+  if (IsMissingError(error)) {
+    result = FALSE;
+    return TRUE;
+  }
+  if (error == ERROR_ACCESS_DENIED) {
+    m_resultAccessDenied.SetValue(TRUE);
+    return CheckShareAccess(path, result);
+  }
+  return ErrorFailCode(error, VOK_CODETYPE_WIN32);
+}
+
+BOOL CZCVOKFileExists::CheckShareAccess(const CString& fullPath, BOOL& result) {
+  if (fullPath.IsEmpty()) return ErrorFail();
+  CString path = fullPath;
+  RemoveOneTrailingBackslash(path);
+  if (path.Left(2) != CString(u"\\\\")) {
+    // On a drive the item exists, even though it may not be read.
+    result = TRUE;
+    return TRUE;
+  }
+  const int serverEnd = path.Find(u'\\', 2);
+  if (serverEnd < 0) return ErrorFail();
+  const int shareEnd = path.Find(u'\\', serverEnd + 1);
+  if (shareEnd < 0) {
+    result = FALSE;
+    return TRUE;
+  }
+  const CString shareRoot = path.Left(shareEnd);
+  if (GetFileAttributesW(shareRoot) != INVALID_FILE_ATTRIBUTES) {
+    result = TRUE;
+    return TRUE;
+  }
+  if (GetLastError() == ERROR_ACCESS_DENIED) {
+    CZIBVOKFileFolder share;
+    share.SetFullPath(shareRoot);
+    share.ErrorFailCode(kErrorShareAccessDenied, VOK_CODETYPE_FRAMEWORK);
+    return ErrorFailFrom(&share);
+  }
+  return ErrorFailNullObject();
+}
+
+// --- Folders ------------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZCVOKFileFolderExists, CZCVOKFileExists)
+
+CZCVOKFileFolderExists::CZCVOKFileFolderExists(DWORD classId) : CZCVOKFileExists(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKFileFolder));
+  const mBOOL intensive(TRUE);
+  SetDataItemValue(CString(u"Intensive"), &intensive);
+}
+
+BOOL CZCVOKFileFolderExists::Evaluate(CVOKObject* object, BOOL& result) {
+  if (!CZCVOKFileExists::Evaluate(object, result)) return FALSE;
+  if (!result || m_resultAccessDenied.GetValue()) return TRUE;
+  auto* folder = DYNAMIC_DOWNCAST(CZIBVOKFileFolder, object);
+  if (folder == nullptr) return ErrorFail();
+  CString path;
+  if (!ReadPath(*this, *folder, path)) return FALSE;
+  // The path exists; it is a folder when it can be listed. Without a listing
+  // call in the platform layer the folder attribute answers: a file at the
+  // path is no folder.
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    result = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? TRUE : FALSE;
+    return TRUE;
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_BAD_NETPATH ||
+      error == ERROR_NETNAME_DELETED || error == ERROR_BAD_NET_NAME) {
+    result = FALSE;
+    return TRUE;
+  }
+  if (error == ERROR_ACCESS_DENIED) {
+    m_resultAccessDenied.SetValue(TRUE);
+    return TRUE;
+  }
+  return ErrorFailCode(error, VOK_CODETYPE_WIN32);
+}

@@ -1,0 +1,41 @@
+// The existence tests of files and folders.
+#pragma once
+
+#include "core/values.h"
+#include "infoblock/action_condition.h"
+
+// TRUE when the path of a file or folder block exists. A missing path or an
+// unreachable network path is FALSE, not a failure. When the item refuses
+// access, "ResultAccessDenied" is set and the answer comes from the share
+// check: a drive path exists; a share path exists when its share root can be
+// read.
+class CZCVOKFileExists : public CVOKCondition {
+  DECLARE_DYNCREATE(CZCVOKFileExists)
+
+ public:
+  static constexpr DWORD kClassID = 14000105;
+  // The share of a path refuses access.
+  static constexpr DWORD kErrorShareAccessDenied = 16000270;
+
+  explicit CZCVOKFileExists(DWORD classId = kClassID);
+
+  BOOL Evaluate(CVOKObject* object, BOOL& result) override;
+  // The answer for a path that refuses access (see the class comment).
+  virtual BOOL CheckShareAccess(const CString& path, BOOL& result);
+
+  BOOL GetResultAccessDenied() const { return m_resultAccessDenied.GetValue(); }
+
+ protected:
+  mBOOL m_resultAccessDenied;
+};
+
+// TRUE when the path of a folder block exists and is a folder.
+class CZCVOKFileFolderExists : public CZCVOKFileExists {
+  DECLARE_DYNCREATE(CZCVOKFileFolderExists)
+
+ public:
+  static constexpr DWORD kClassID = 14000152;
+  explicit CZCVOKFileFolderExists(DWORD classId = kClassID);
+
+  BOOL Evaluate(CVOKObject* object, BOOL& result) override;
+};

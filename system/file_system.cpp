@@ -1,0 +1,172 @@
+#include "system/file_system.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/containers/array.h"
+#include "platform/win32/errors.h"
+#include "platform/win32/files.h"
+#include "system/file_blocks.h"
+#include "system/file_conditions.h"
+
+namespace {
+
+// Paths from this length on are passed in their long form.
+constexpr int kLongPathLength = 260;
+// FileWriteBytes writes in pieces of at most this size.
+constexpr INT_PTR kWritePiece = 1000;
+
+const BYTE kMarkUTF16[] = {0xFF, 0xFE};
+const BYTE kMarkUTF8[] = {0xEF, 0xBB, 0xBF};
+
+BOOL StartsWithTwoBackslashes(const CString& path) {
+  return path.GetLength() >= 2 && path[0] == u'\\' && path[1] == u'\\' ? TRUE : FALSE;
+}
+
+}  // namespace
+
+void AddLongPathPrefix(CString& path) {
+  if (StartsWithTwoBackslashes(path)) {
+    path = CString(u"\\\\?\\UNC\\") + path.Mid(2);
+  } else {
+    path = CString(u"\\\\?\\") + path;
+  }
+}
+
+void ApplyLongPathRule(CString& path) {
+  if (path.GetLength() >= kLongPathLength) AddLongPathPrefix(path);
+}
+
+IMPLEMENT_DYNCREATE(CVOKFileSystem, CVOKInfoBlock)
+
+CVOKFileSystem::CVOKFileSystem() : CVOKInfoBlock(0) {}
+
+// --- Deleting -----------------------------------------------------------------------------
+
+BOOL CVOKFileSystem::FileDelete(CZIBVOKFile* file) {
+  CVOKString path;
+  if (file == nullptr || !file->ReadNamedValue(CString(u"FullPath"), &path) || path.IsEmpty()) return ErrorFail();
+  if (DeleteFileW(path.GetString())) return TRUE;
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_BAD_NET_NAME) return TRUE;
+  return ErrorFailCode(error, VOK_CODETYPE_WIN32);
+}
+
+// --- Folders ------------------------------------------------------------------------------
+
+BOOL CVOKFileSystem::FolderCreate(CZIBVOKFileFolder* folder) {
+  CVOKErrorScope scope(this, CVOKArrayDWORD(kContextFolderCreate));
+  if (folder == nullptr) return ErrorFail();
+  CVOKString text;
+  if (!folder->ReadNamedValue(CString(u"FullPath"), &text)) return ErrorFailFrom(folder);
+  CString path = text.GetCString();
+  if (path.GetLength() > 0 && path[path.GetLength() - 1] == u'\\') path = path.Left(path.GetLength() - 1);
+
+  CZCVOKFileFolderExists exists;
+  BOOL found = FALSE;
+  if (exists.Evaluate(folder, found) && found) return TRUE;
+
+  // A drive root, a share root and the share itself are never created.
+  int backslashes = 0;
+  for (int i = 0; i < path.GetLength(); ++i) {
+    if (path[i] == u'\\') ++backslashes;
+  }
+  const BOOL hasParent = StartsWithTwoBackslashes(path) ? backslashes > 4 : backslashes > 1;
+  if (hasParent) {
+    const int last = path.ReverseFind(u'\\');
+    if (last >= 0) {
+      CZIBVOKFileFolder parent;
+      parent.SetFullPath(path.Left(last));
+      if (!FolderCreate(&parent)) return ErrorPropagate();
+    }
+  }
+  if (!CreateDirectoryW(path, nullptr)) return ErrorAddSystem(GetLastError(), 0);
+  return TRUE;
+}
+
+BOOL CVOKFileSystem::FolderCreatePath(const CString& path) {
+  CZIBVOKFileFolder folder;
+  folder.SetFullPath(path);
+  return FolderCreate(&folder);
+}
+
+BOOL CVOKFileSystem::FolderCreateForFile(CZIBVOKFile* file) {
+  if (file == nullptr) return ErrorFail();
+  CVOKString path;
+  if (!file->ReadNamedValue(CString(u"FullPath"), &path)) return ErrorFailFrom(file);
+  return FolderCreatePath(CZIBVOKFile::FolderOfPath(path.GetCString()));
+}
+
+// --- Writing ------------------------------------------------------------------------------
+
+BOOL CVOKFileSystem::PrepareWrite(CZIBVOKFile* file, CZIBVOKFile& target) {
+  if (file == nullptr) return ErrorFail();
+  CVOKString path;
+  if (!file->ReadNamedValue(CString(u"FullPath"), &path)) return ErrorFailFrom(file);
+  if (path.IsEmpty()) return ErrorFail();
+  target.SetFullPath(path.GetCString());
+  return FolderCreateForFile(&target);
+}
+
+BOOL CVOKFileSystem::FileWriteBytes(CZIBVOKFile* file, const CVOKBinary& bytes, BOOL append) {
+  ClearErrors();
+  CZIBVOKFile target;
+  if (!PrepareWrite(file, target)) return FALSE;
+  if (!target.OpenWrite(TRUE, append, TRUE)) return ErrorFailFrom(&target);
+  CFile& out = target.GetInterface().GetFile();
+  if (append && !out.SeekToEnd()) return ErrorAddSystem(GetLastError(), 0);
+  for (INT_PTR offset = 0; offset < bytes.GetSize(); offset += kWritePiece) {
+    const INT_PTR piece = std::min(kWritePiece, bytes.GetSize() - offset);
+    if (!out.Write(bytes.GetData() + offset, static_cast<UINT>(piece))) return ErrorAddSystem(GetLastError(), 0);
+  }
+  return TRUE;
+}
+
+BOOL CVOKFileSystem::FileWriteText(CZIBVOKFile* file, const CVOKString& text, BOOL append) {
+  return WriteText(file, text, append, FALSE);
+}
+
+BOOL CVOKFileSystem::FileWriteTextUTF8(CZIBVOKFile* file, const CVOKString& text, BOOL append) {
+  return WriteText(file, text, append, TRUE);
+}
+
+BOOL CVOKFileSystem::WriteText(CZIBVOKFile* file, const CVOKString& text, BOOL append, BOOL utf8) {
+  ClearErrors();
+  CZIBVOKFile target;
+  if (!PrepareWrite(file, target)) return FALSE;
+  BOOL existed = FALSE;
+  CZCVOKFileExists exists;
+  if (!exists.Evaluate(&target, existed)) return ErrorFailFrom(&exists);
+  if (!target.OpenWrite(TRUE, append, TRUE)) return ErrorFailFrom(&target);
+  CFile& out = target.GetInterface().GetFile();
+
+  if (!append || !existed) {
+    const BOOL marked = utf8 ? out.Write(kMarkUTF8, sizeof kMarkUTF8) : out.Write(kMarkUTF16, sizeof kMarkUTF16);
+    if (!marked) return ErrorAddSystem(GetLastError(), 0);
+  }
+  CString body = text.GetCString();
+  if (append) {
+    if (!out.SeekToEnd()) return ErrorAddSystem(GetLastError(), 0);
+    if (existed) body = CString(u"\r\n") + body;
+  }
+
+  std::vector<BYTE> bytes;
+  if (utf8) {
+    const std::string converted = body.ToUtf8();
+    size_t length = converted.size();
+    while (length > 0 && converted[length - 1] == '\0') --length;
+    bytes.assign(converted.begin(), converted.begin() + static_cast<std::ptrdiff_t>(length));
+  } else {
+    bytes.reserve(static_cast<size_t>(body.GetLength()) * 2);
+    for (int i = 0; i < body.GetLength(); ++i) {
+      const char16_t ch = body[i];
+      bytes.push_back(static_cast<BYTE>(ch & 0xFF));
+      bytes.push_back(static_cast<BYTE>(ch >> 8));
+    }
+  }
+  if (!bytes.empty() && !out.Write(bytes.data(), static_cast<UINT>(bytes.size()))) {
+    return ErrorAddSystem(GetLastError(), 0);
+  }
+  return TRUE;
+}

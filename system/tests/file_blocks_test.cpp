@@ -1,0 +1,372 @@
+// The file and folder blocks, the event-log file and the report columns:
+// their data items in declaration order with types, defaults and saved
+// flags, their embedded sub-blocks, the comparison of file objects, and the
+// registry binding and factories of the classes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/seams.h"
+#include "infoblock/classes.h"
+#include "infoblock/report_blocks.h"
+#include "registry/binding.h"
+#include "registry/class_registry.h"
+#include "registry/factory_settings.h"
+#include "system/classes.h"
+#include "system/event_log.h"
+#include "system/file_blocks.h"
+#include "system/file_conditions.h"
+#include "system/file_system.h"
+
+namespace {
+
+// One declared item: name, value class, default as text, saved flag.
+struct ItemRow {
+  std::u16string name;
+  const CRuntimeClass* type;
+  std::u16string text;
+  BOOL saved;
+  bool operator==(const ItemRow&) const = default;
+};
+
+std::string Show(const std::vector<ItemRow>& rows) {
+  std::string out;
+  for (const ItemRow& row : rows) {
+    out += CString(row.name).ToUtf8() + " " + (row.type != nullptr ? row.type->m_lpszClassName : "?") + " \"" +
+           CString(row.text).ToUtf8() + "\" " + (row.saved ? "saved" : "-") + "\n";
+  }
+  return out;
+}
+
+// The items a block declares after those of its base (given as a new object
+// of the base class), with their persisted texts.
+std::vector<ItemRow> ItemsAfter(const CVOKInfoBlock& block, const CVOKInfoBlock& base) {
+  std::vector<ItemRow> rows;
+  for (INT i = base.GetDataItemCount(); i < block.GetDataItemCount(); ++i) {
+    const CZZVOKInfoBlockDataItemInfo* record = block.GetDataItemInfoAt(i);
+    CVOKString text;
+    const CVOKObject* value = record->GetValueObject();
+    if (value != nullptr) value->SaveToText(text);
+    rows.push_back({record->GetName().GetCString().str(), value != nullptr ? value->GetRuntimeClass() : nullptr,
+                    text.GetCString().str(), record->IsSaved()});
+  }
+  return rows;
+}
+
+std::u16string TextOf(const CVOKObject& value) {
+  CVOKString text;
+  value.SaveToText(text);
+  return text.GetCString().str();
+}
+
+class FileBlocksTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitInfoBlockLibrary();
+    InitSystemLibrary();
+  }
+};
+
+TEST_F(FileBlocksTest, FileObjectAndFolderDeclareThePathAsKey) {
+  const CVOKInfoBlock plain;
+  CZIBVOKFileObject object;
+  EXPECT_EQ(object.GetClassID(), 13000221u);
+  const std::vector<ItemRow> expected = {
+      {u"FullPath", RUNTIME_CLASS(CVOKString), u"", TRUE},
+      {u"UniqueKey", RUNTIME_CLASS(CVOKString), u"", FALSE},
+      {u"Hyperlink", RUNTIME_CLASS(CVOKString), u"", FALSE},
+      {u"UNCOnly", RUNTIME_CLASS(mBOOL), TextOf(mBOOL(FALSE)), FALSE},
+  };
+  // The unique key is the path itself.
+  EXPECT_EQ(ItemsAfter(object, plain), expected) << Show(ItemsAfter(object, plain));
+  EXPECT_EQ(object.GetDataItem(CString(u"UniqueKey")), object.GetDataItem(CString(u"FullPath")));
+  EXPECT_FALSE(object.FindDataItem(CString(u"UniqueKey"))->IsSaved());
+
+  CZIBVOKFileFolder folder;
+  EXPECT_EQ(folder.GetClassID(), 13000000u);
+  EXPECT_TRUE(ItemsAfter(folder, object).empty());
+  EXPECT_FALSE(folder.IsConfigured());
+  folder.SetFullPath(u"C:\\Data");
+  EXPECT_TRUE(folder.IsConfigured());
+}
+
+TEST_F(FileBlocksTest, FileDeclaresItsItemsInOrderWithDefaults) {
+  const CZIBVOKFileObject object;
+  CZIBVOKFile file;
+  EXPECT_EQ(file.GetClassID(), 13000034u);
+  const std::vector<ItemRow> expected = {
+      {CZIBVOKFile::kScrambleKeyName, RUNTIME_CLASS(CVOKBinary), u"", FALSE},
+      {u"Save", RUNTIME_CLASS(mBOOL), TextOf(mBOOL(FALSE)), FALSE},
+      {u"Data", RUNTIME_CLASS(CVOKBinary), u"", FALSE},
+      {u"FileVersion", RUNTIME_CLASS(mVERSION), TextOf(mVERSION()), FALSE},
+      {u"ExtensionDefault", RUNTIME_CLASS(CVOKString), u"", FALSE},
+      {u"Size", RUNTIME_CLASS(mSIZE), TextOf(mSIZE(0)), FALSE},
+      {u"CreationTime", RUNTIME_CLASS(CVOKTime), TextOf(CVOKTime()), FALSE},
+      {u"LastModified", RUNTIME_CLASS(CVOKTime), TextOf(CVOKTime()), FALSE},
+      {u"TempFileDeleteWhenDestroyed", RUNTIME_CLASS(mBOOL), TextOf(mBOOL(FALSE)), FALSE},
+      {u"Interface", RUNTIME_CLASS(CVOKFile), TextOf(CVOKFile()), FALSE},
+  };
+  EXPECT_EQ(ItemsAfter(file, object), expected) << Show(ItemsAfter(file, object));
+
+  // The scramble key's name is outside ASCII; the content is on disk; the
+  // times are not set; the open file is closed in mode 0.
+  for (const char16_t* c = CZIBVOKFile::kScrambleKeyName; *c != 0; ++c) EXPECT_GT(*c, 127);
+  EXPECT_EQ(std::u16string(CZIBVOKFile::kScrambleKeyName).size(), 5u);
+  EXPECT_TRUE(file.GetContentOnDisk());
+  EXPECT_FALSE(static_cast<CVOKTime*>(file.GetDataItem(CString(u"CreationTime")))->IsValid());
+  EXPECT_FALSE(file.GetInterface().GetFile().IsOpen());
+  EXPECT_EQ(file.GetInterface().GetOpenMode(), 0u);
+  EXPECT_TRUE(file.GetDataItem(CString(u"Interface"))->IsKindOf(RUNTIME_CLASS(CVOKFile)));
+}
+
+TEST_F(FileBlocksTest, ReadActionsOfDataAndVersionAreTheRegisteredFileReaders) {
+  const VOKClassRecordList libraries[] = {&InfoBlockClassRecords, &SystemClassRecords};
+  RegisterAllClasses(libraries);
+  CZIBVOKFile file;
+  // Both readers are looked up by their persisted names: while they are not
+  // built, the items have no read action.
+  EXPECT_EQ(file.FindDataItem(CString(u"Data"))->GetReadActionClass(),
+            ClassRegistryFindClass(CString(u"ActionFileRead")));
+  EXPECT_EQ(file.FindDataItem(CString(u"FileVersion"))->GetReadActionClass(),
+            ClassRegistryFindClass(CString(u"ActionFileReadVersion")));
+  EXPECT_EQ(file.FindDataItem(CString(u"Size"))->GetReadActionClass(), nullptr);
+}
+
+TEST_F(FileBlocksTest, ReportFilesEmbedTheirColumns) {
+  const CZIBVOKFile file;
+  CZIBVOKResourceFileData report;
+  EXPECT_EQ(report.GetClassID(), 13000240u);
+  const std::vector<ItemRow> expected = {
+      {u"ResourceFilename", RUNTIME_CLASS(CVOKString), u"", FALSE},
+      {u"ResourceFileData", RUNTIME_CLASS(CVOKArrayString), TextOf(CVOKArrayString()), FALSE},
+      {u"ResourceTextFormatted", RUNTIME_CLASS(CVOKString), u"", FALSE},
+  };
+  EXPECT_EQ(ItemsAfter(report, file), expected) << Show(ItemsAfter(report, file));
+  ASSERT_EQ(report.GetSubBlockCountDirect(), 1);
+  EXPECT_EQ(report.GetSubBlockAt(0), &report.GetReportColumns());
+  EXPECT_EQ(report.GetReportColumns().GetClassID(), 13000243u);
+  EXPECT_EQ(report.GetReportColumns().GetName().GetCString(), CString(u"13000243"));
+  EXPECT_TRUE(report.GetSubBlockFlag(&report.GetReportColumns()));
+
+  CZIBVOKResourceFileDataDisplayEvents events;
+  EXPECT_EQ(events.GetClassID(), 13000252u);
+  EXPECT_TRUE(ItemsAfter(events, report).empty());
+}
+
+TEST_F(FileBlocksTest, ReplaceTextsComeFromTheTemplateLines) {
+  CZIBVOKResourceFileData report;
+  for (const char16_t* line : {u"ReplaceTextA=1", u"Title", u"replacetextB=x=y", u"ReplaceTextA=2", u"ReplaceText"}) {
+    report.GetResourceFileData().Add(line);
+  }
+  CVOKMapStringToString texts;
+  EXPECT_TRUE(report.GetReplaceTexts(texts));
+  EXPECT_EQ(texts.GetCount(), 2);
+  CVOKString value;
+  ASSERT_TRUE(texts.Lookup(CString(u"A"), value));
+  EXPECT_EQ(value.GetCString(), CString(u"2"));
+  ASSERT_TRUE(texts.Lookup(CString(u"B"), value));
+  EXPECT_EQ(value.GetCString(), CString(u"x=y"));
+}
+
+TEST_F(FileBlocksTest, NewEventLogFileKeepsItemsAndHasAnEmptyReportFile) {
+  const CVOKInfoBlock plain;
+  CZIBVOKEventLogFile log;
+  EXPECT_EQ(log.GetClassID(), 13000234u);
+  const std::vector<ItemRow> expected = {
+      {u"Events", RUNTIME_CLASS(CVOKEventLogItems), TextOf(CVOKEventLogItems()), TRUE},
+      {u"EventLogItemsKeepInternal", RUNTIME_CLASS(mBOOL), TextOf(mBOOL(TRUE)), FALSE},
+  };
+  EXPECT_EQ(ItemsAfter(log, plain), expected) << Show(ItemsAfter(log, plain));
+
+  // What a process reads by name.
+  mBOOL keep;
+  ASSERT_TRUE(log.ReadNamedValue(CString(u"EventLogItemsKeepInternal"), &keep));
+  EXPECT_TRUE(keep.GetValue());
+  const auto* events = DYNAMIC_DOWNCAST(CVOKEventLogItems, log.GetDataItem(CString(u"Events")));
+  ASSERT_NE(events, nullptr);
+  EXPECT_EQ(events->GetCount(), 0);
+
+  // The report file: class 13000252, unnamed (named by its class ID),
+  // flag 1, with an empty "FullPath".
+  const CRuntimeClass* reportClass = RUNTIME_CLASS(CZIBVOKResourceFileDataDisplayEvents);
+  CVOKInfoBlock* report = log.FindSubBlockOfClass(reportClass, TRUE, TRUE);
+  ASSERT_EQ(report, &log.GetReportFile());
+  EXPECT_EQ(report->GetClassID(), 13000252u);
+  EXPECT_EQ(report->GetName().GetCString(), CString(u"13000252"));
+  EXPECT_TRUE(log.GetSubBlockFlag(report));
+  CVOKString path(u"not read");
+  ASSERT_TRUE(report->ReadNamedValue(CString(u"FullPath"), &path));
+  EXPECT_TRUE(path.IsEmpty());
+
+  const CVOKInfoBlock plainToo;
+  CZIBVOKEventLogFileCompletedWithErrors completed;
+  EXPECT_EQ(completed.GetClassID(), 13000242u);
+  const std::vector<ItemRow> errorsItem = {
+      {u"LogEventErrors", RUNTIME_CLASS(CVOKArrayDWORD), TextOf(CVOKArrayDWORD()), TRUE}};
+  EXPECT_EQ(ItemsAfter(completed, plainToo), errorsItem) << Show(ItemsAfter(completed, plainToo));
+}
+
+TEST_F(FileBlocksTest, ReportColumnIsDisabledAndKeyedByItsName) {
+  const CVOKInfoBlock plain;
+  CZIBVOKReportColumn column;
+  EXPECT_EQ(column.GetClassID(), 13000044u);
+  std::vector<ItemRow> items = ItemsAfter(column, plain);
+  const std::vector<ItemRow> expected = {
+      {u"Enabled", RUNTIME_CLASS(mBOOL), TextOf(mBOOL(FALSE)), TRUE},
+      {u"Header", RUNTIME_CLASS(CVOKStringResource), u"", FALSE},
+      {u"CellValue", RUNTIME_CLASS(CVOKStringResource), u"", FALSE},
+      {u"Description", RUNTIME_CLASS(CVOKStringResource), u"", FALSE},
+      {u"Index", RUNTIME_CLASS(mINT), TextOf(mINT(-1)), TRUE},
+      {u"UniqueKey", RUNTIME_CLASS(CVOKString), u"", FALSE},
+  };
+  EXPECT_EQ(items, expected) << Show(items);
+  column.SetName(u"Size");
+  const CZZVOKInfoBlockDataItemInfo* key = column.FindDataItem(CString(u"UniqueKey"));
+  ASSERT_NE(key, nullptr);
+  EXPECT_FALSE(key->IsSaved());
+  EXPECT_EQ(TextOf(*key->GetValueObject()), u"Size");
+
+  CZIBVOKReportColumns columns;
+  EXPECT_EQ(columns.GetClassID(), 13000243u);
+  EXPECT_TRUE(ItemsAfter(columns, plain).empty());
+}
+
+// Two file objects are the same file when their keys (paths) are equal,
+// ignoring case; anything else cannot be compared.
+TEST_F(FileBlocksTest, FileObjectsCompareByTheirPaths) {
+  CZIBVOKFile a;
+  CZIBVOKFileFolder b;
+  a.SetFullPath(u"C:\\Data\\Report.csv");
+  b.SetFullPath(u"c:\\data\\report.CSV");
+  int outcome = -1;
+  ASSERT_TRUE(a.Compare(&b, outcome));
+  EXPECT_EQ(outcome, 1);
+  b.SetFullPath(u"C:\\Data\\other.csv");
+  ASSERT_TRUE(a.Compare(&b, outcome));
+  EXPECT_EQ(outcome, 0);
+
+  struct Case {
+    const char* what;
+    const CVOKObject* other;
+  };
+  CZIBVOKFile empty;
+  const CVOKString text(u"C:\\Data\\Report.csv");
+  for (const Case& c : {Case{"no object", nullptr}, Case{"not a file object", &text}, Case{"no path", &empty}}) {
+    outcome = -1;
+    a.ClearErrors();
+    EXPECT_FALSE(a.Compare(c.other, outcome)) << c.what;
+    EXPECT_EQ(outcome, -1) << c.what;
+    EXPECT_TRUE(a.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK)) << c.what;
+  }
+}
+
+TEST_F(FileBlocksTest, FolderOfAPath) {
+  struct Case {
+    const char16_t* path;
+    const char16_t* folder;
+  } cases[] = {
+      {u"C:\\Data\\report.old.csv", u"C:\\Data\\"},
+      {u"C:\\run.log", u"C:\\"},
+      {u"\\\\server\\share\\a/b.txt", u"\\\\server\\share\\a\\"},
+      {u"C:/Data/x.txt", u"C:/Data\\"},
+      {u"report.csv", u""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CZIBVOKFile::FolderOfPath(c.path), CString(c.folder)) << CString(c.path).ToUtf8();
+  }
+}
+
+TEST_F(FileBlocksTest, LongPathForm) {
+  CString unc(u"\\\\server\\share\\f.txt");
+  AddLongPathPrefix(unc);
+  EXPECT_EQ(unc, CString(u"\\\\?\\UNC\\server\\share\\f.txt"));
+  CString drive(u"C:\\f.txt");
+  AddLongPathPrefix(drive);
+  EXPECT_EQ(drive, CString(u"\\\\?\\C:\\f.txt"));
+
+  const CString base(u"C:\\");
+  CString short259 = base + CString(u'a', 256);
+  ASSERT_EQ(short259.GetLength(), 259);
+  ApplyLongPathRule(short259);
+  EXPECT_EQ(short259.GetLength(), 259);
+  CString long260 = base + CString(u'a', 257);
+  ApplyLongPathRule(long260);
+  EXPECT_EQ(long260.Left(4), CString(u"\\\\?\\"));
+}
+
+// The rows of the registry's tables bind to these classes, and their
+// factories make what the factory settings list.
+TEST_F(FileBlocksTest, RegistryBindsTheClassesAndTheirFactoriesMeetTheSettings) {
+  const VOKClassRecordList libraries[] = {&InfoBlockClassRecords, &SystemClassRecords};
+  RegisterAllClasses(libraries);
+  struct Row {
+    DWORD id;
+    const CRuntimeClass* runtimeClass;
+  } rows[] = {
+      {13000221, RUNTIME_CLASS(CZIBVOKFileObject)},
+      {13000000, RUNTIME_CLASS(CZIBVOKFileFolder)},
+      {13000034, RUNTIME_CLASS(CZIBVOKFile)},
+      {13000240, RUNTIME_CLASS(CZIBVOKResourceFileData)},
+      {13000252, RUNTIME_CLASS(CZIBVOKResourceFileDataDisplayEvents)},
+      {13000234, RUNTIME_CLASS(CZIBVOKEventLogFile)},
+      {13000242, RUNTIME_CLASS(CZIBVOKEventLogFileCompletedWithErrors)},
+      {14000105, RUNTIME_CLASS(CZCVOKFileExists)},
+      {14000152, RUNTIME_CLASS(CZCVOKFileFolderExists)},
+      {13000044, RUNTIME_CLASS(CZIBVOKReportColumn)},
+      {13000243, RUNTIME_CLASS(CZIBVOKReportColumns)},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(ClassRegistryGetClass(row.id), row.runtimeClass) << row.id;
+    // Created by ID, a block carries that ID.
+    CObject* made = row.runtimeClass->CreateObject();
+    ASSERT_NE(made, nullptr) << row.id;
+    EXPECT_EQ(static_cast<CVOKInfoBlock*>(made)->GetClassID(), row.id);
+    delete static_cast<CVOKInfoBlock*>(made);
+  }
+  EXPECT_EQ(ClassRegistryFindClass(CString(u"LogFile")), RUNTIME_CLASS(CZIBVOKEventLogFile));
+  // The file-system object is not registered.
+  EXPECT_EQ(ClassRegistryGetID(RUNTIME_CLASS(CVOKFileSystem)), 0u);
+  const CVOKFileSystem fileSystem;
+  EXPECT_EQ(fileSystem.GetClassID(), 0u);
+  EXPECT_EQ(fileSystem.GetDataItemCount(), CVOKInfoBlock().GetDataItemCount());
+
+  const CVOKClassRecordIndex records(libraries);
+  EXPECT_TRUE(records.GetDuplicateNames().empty());
+  VOKFactoryProbes probes;
+  probes.classId = [](const CObject* object, DWORD* id) -> BOOL {
+    const auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, const_cast<CObject*>(object));
+    if (block == nullptr) return FALSE;
+    *id = block->GetClassID();
+    return TRUE;
+  };
+  const char* const ours[] = {"CZIBVOKFileObject",
+                              "CZIBVOKFileFolder",
+                              "CZIBVOKFile",
+                              "CZIBVOKResourceFileData",
+                              "CZIBVOKResourceFileDataDisplayEvents",
+                              "CZIBVOKEventLogFile",
+                              "CZIBVOKEventLogFileCompletedWithErrors",
+                              "CZCVOKFileExists",
+                              "CZIBVOKReportColumn",
+                              "CZIBVOKReportColumns"};
+  size_t count = 0;
+  const VOKFactoryTable* const* tables = FactoryTables(&count);
+  for (const char* name : ours) {
+    int found = 0;
+    for (size_t t = 0; t < count; ++t) {
+      for (size_t i = 0; i < tables[t]->count; ++i) {
+        const VOKFactorySetting& row = tables[t]->rows[i];
+        if (std::strcmp(row.className, name) != 0) continue;
+        ++found;
+        const VOKFactoryCheck check = CheckFactory(row, records, probes);
+        EXPECT_TRUE(check.built) << name;
+        EXPECT_EQ(check.problems, "") << name;
+      }
+    }
+    EXPECT_GT(found, 0) << name << " has no factory settings";
+  }
+}
+
+}  // namespace

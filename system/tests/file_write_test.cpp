@@ -1,0 +1,333 @@
+// Writing files through the file-system object: marks, appending, replacing,
+// missing folders, the wait for a file another opener holds, failures on the
+// file-system object, the existence test, deleting, and the text writer the
+// info-block layer reaches through its seam.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/binary/binary.h"
+#include "infoblock/classes.h"
+#include "infoblock/error_record.h"
+#include "infoblock/file_services.h"
+#include "platform/afx/file.h"
+#include "platform/win32/clock.h"
+#include "platform/win32/errors.h"
+#include "platform/win32/paths.h"
+#include "system/classes.h"
+#include "system/file_blocks.h"
+#include "system/file_conditions.h"
+#include "system/file_system.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+class FileWriteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitInfoBlockLibrary();
+    InitSystemLibrary();
+    std::filesystem::create_directories(m_root.Path() + "/drive_c");
+  }
+
+  // The Linux path of a system path.
+  static std::string LinuxPath(const char16_t* path) {
+    std::string linux;
+    EXPECT_TRUE(platform::MapPath(path, linux)) << CString(path).ToUtf8();
+    return linux;
+  }
+  static Bytes ReadAll(const char16_t* path) {
+    std::ifstream in(LinuxPath(path), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  static void WriteAll(const char16_t* path, const Bytes& bytes) {
+    std::ofstream out(LinuxPath(path), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  static bool Exists(const char16_t* path) { return std::filesystem::exists(LinuxPath(path)); }
+
+  BOOL WriteText(const char16_t* path, const char16_t* text, BOOL append, BOOL utf8 = FALSE) {
+    CZIBVOKFile file;
+    file.SetFullPath(path);
+    return utf8 ? m_files.FileWriteTextUTF8(&file, CVOKString(text), append)
+                : m_files.FileWriteText(&file, CVOKString(text), append);
+  }
+
+  static std::vector<std::pair<DWORD, DWORD>> Errors(const CVOKErrors& block) {
+    std::vector<std::pair<DWORD, DWORD>> codes;
+    for (INT i = 0; i < block.GetErrorCount(); ++i) {
+      codes.emplace_back(block.GetError(i)->GetCode(), block.GetError(i)->GetCodeType());
+    }
+    return codes;
+  }
+
+  platform::ScopedMachineRoot m_root;
+  platform::ScopedVirtualClock m_clock;
+  CVOKFileSystem m_files;
+};
+
+TEST_F(FileWriteTest, NewFileStartsWithTheMarkAndAppendingAddsALine) {
+  const char16_t* path = u"C:\\logs\\run.log";
+  ASSERT_TRUE(WriteText(path, u"x", FALSE)) << m_files.GetErrorCount();
+  EXPECT_EQ(ReadAll(path), (Bytes{0xFF, 0xFE, 'x', 0}));
+
+  ASSERT_TRUE(WriteText(path, u"y", TRUE));
+  EXPECT_EQ(ReadAll(path), (Bytes{0xFF, 0xFE, 'x', 0, 0x0D, 0, 0x0A, 0, 'y', 0}));
+
+  // Replacing starts again with the mark; the old content is gone.
+  ASSERT_TRUE(WriteText(path, u"\u20AC", FALSE));
+  EXPECT_EQ(ReadAll(path), (Bytes{0xFF, 0xFE, 0xAC, 0x20}));
+  EXPECT_EQ(m_files.GetErrorCount(), 0);
+}
+
+TEST_F(FileWriteTest, AppendingToAMissingFileWritesTheMarkAndNoLineBreak) {
+  ASSERT_TRUE(WriteText(u"C:\\new.log", u"ab", TRUE));
+  EXPECT_EQ(ReadAll(u"C:\\new.log"), (Bytes{0xFF, 0xFE, 'a', 0, 'b', 0}));
+}
+
+TEST_F(FileWriteTest, MissingFoldersAreCreated) {
+  // The letters of the path need not match the case of what exists.
+  std::filesystem::create_directories(LinuxPath(u"C:\\Data"));
+  ASSERT_TRUE(WriteText(u"C:\\data\\a\\b\\c\\run.log", u"x", FALSE));
+  EXPECT_TRUE(std::filesystem::is_directory(LinuxPath(u"C:\\Data\\a\\b\\c")));
+  EXPECT_EQ(ReadAll(u"C:\\Data\\a\\b\\c\\run.log"), (Bytes{0xFF, 0xFE, 'x', 0}));
+
+  // Creating a folder that exists succeeds and changes nothing.
+  EXPECT_TRUE(m_files.FolderCreatePath(u"C:\\Data\\a\\"));
+  EXPECT_TRUE(m_files.FolderCreatePath(u"C:\\"));
+  EXPECT_TRUE(Exists(u"C:\\Data\\a\\b\\c\\run.log"));
+}
+
+TEST_F(FileWriteTest, Utf8TextHasItsOwnMark) {
+  const char16_t* path = u"C:\\u.txt";
+  ASSERT_TRUE(WriteText(path, u"\u00E9", FALSE, TRUE));
+  EXPECT_EQ(ReadAll(path), (Bytes{0xEF, 0xBB, 0xBF, 0xC3, 0xA9}));
+  ASSERT_TRUE(WriteText(path, u"z", TRUE, TRUE));
+  EXPECT_EQ(ReadAll(path), (Bytes{0xEF, 0xBB, 0xBF, 0xC3, 0xA9, 0x0D, 0x0A, 'z'}));
+  ASSERT_TRUE(WriteText(path, u"", FALSE, TRUE));
+  EXPECT_EQ(ReadAll(path), (Bytes{0xEF, 0xBB, 0xBF}));
+}
+
+TEST_F(FileWriteTest, BytesAreWrittenWholeAndAppended) {
+  CVOKBinary bytes;
+  Bytes expected;
+  for (int i = 0; i < 2500; ++i) {
+    bytes.AddByte(static_cast<BYTE>(i % 251));
+    expected.push_back(static_cast<unsigned char>(i % 251));
+  }
+  CZIBVOKFile file;
+  file.SetFullPath(u"C:\\bin\\data.bin");
+  ASSERT_TRUE(m_files.FileWriteBytes(&file, bytes, FALSE));
+  EXPECT_EQ(ReadAll(u"C:\\bin\\data.bin"), expected);
+
+  CVOKBinary tail;
+  tail.AddByte(7);
+  ASSERT_TRUE(m_files.FileWriteBytes(&file, tail, TRUE));
+  expected.push_back(7);
+  EXPECT_EQ(ReadAll(u"C:\\bin\\data.bin"), expected);
+  ASSERT_TRUE(m_files.FileWriteBytes(&file, tail, FALSE));
+  EXPECT_EQ(ReadAll(u"C:\\bin\\data.bin"), (Bytes{7}));
+}
+
+// A file that another opener holds exclusively: the writer waits in steps of
+// 500 ms for 5 s (10 attempts, 9 pauses), then fails with the sharing
+// violation and the write context; the held file keeps its content.
+TEST_F(FileWriteTest, HeldFileIsRetriedThenFailsWithTheSharingViolation) {
+  const char16_t* path = u"C:\\held.log";
+  WriteAll(path, Bytes{0xFF, 0xFE, 'o', 0});
+  CFile holder;
+  ASSERT_TRUE(holder.Open(path, CFile::modeReadWrite | CFile::shareExclusive));
+
+  for (const BOOL append : {FALSE, TRUE}) {
+    const ULONGLONG sleepsBefore = m_clock.clock().SleepCount();
+    const ULONGLONG sleptBefore = m_clock.clock().TotalSleptMs();
+    EXPECT_FALSE(WriteText(path, u"new", append));
+    EXPECT_EQ(m_clock.clock().SleepCount() - sleepsBefore, 9u);
+    EXPECT_EQ(m_clock.clock().TotalSleptMs() - sleptBefore, 4500u);
+    const auto errors = Errors(m_files);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.front(), std::make_pair(DWORD{ERROR_SHARING_VIOLATION}, VOK_CODETYPE_WIN32));
+    EXPECT_TRUE(m_files.HasErrorCode(CZIBVOKFile::kContextWrite));
+    // Not truncated, not appended to.
+    EXPECT_EQ(ReadAll(path), (Bytes{0xFF, 0xFE, 'o', 0}));
+  }
+}
+
+// A clock that releases the held file at a given pause.
+class ReleasingClock final : public platform::Clock {
+ public:
+  ReleasingClock(CFile& held, ULONGLONG releaseAt) : m_held(held), m_releaseAt(releaseAt) {}
+  ULONGLONG MonotonicMs() override { return m_now; }
+  ULONGLONG UtcFileTime() override { return platform::VirtualClock::kDefaultStartUtc + m_now * 10000; }
+  void SleepMs(DWORD ms) override {
+    m_now += ms;
+    if (++m_sleeps == m_releaseAt) m_held.Close();
+  }
+  ULONGLONG Sleeps() const { return m_sleeps; }
+
+ private:
+  CFile& m_held;
+  ULONGLONG m_releaseAt;
+  ULONGLONG m_now = 0;
+  ULONGLONG m_sleeps = 0;
+};
+
+TEST_F(FileWriteTest, HeldFileIsWrittenOnceReleased) {
+  const char16_t* path = u"C:\\held.log";
+  WriteAll(path, Bytes{0xFF, 0xFE, 'o', 0});
+  for (const ULONGLONG releaseAt : {1ull, 9ull}) {
+    CFile holder;
+    ASSERT_TRUE(holder.Open(path, CFile::modeReadWrite | CFile::shareExclusive));
+    ReleasingClock clock(holder, releaseAt);
+    platform::Clock* previous = platform::InstallClock(&clock);
+    const BOOL written = WriteText(path, u"n", TRUE);
+    platform::InstallClock(previous);
+    EXPECT_TRUE(written) << releaseAt;
+    EXPECT_EQ(clock.Sleeps(), releaseAt);
+  }
+  EXPECT_EQ(ReadAll(path), (Bytes{0xFF, 0xFE, 'o', 0, 0x0D, 0, 0x0A, 0, 'n', 0, 0x0D, 0, 0x0A, 0, 'n', 0}));
+}
+
+TEST_F(FileWriteTest, FailuresAreRecordedOnTheFileSystemObject) {
+  WriteAll(u"C:\\plain.txt", Bytes{1});
+  struct Case {
+    const char* what;
+    const char16_t* path;
+  } cases[] = {
+      {"empty path", u""},
+      {"a file where a folder must be", u"C:\\plain.txt\\sub\\x.log"},
+      {"a folder where the file must be", u"C:\\"},
+      {"an unknown server", u"\\\\nowhere\\share\\x.log"},
+      {"a malformed path", u"C:\\a|b\\x.log"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(WriteText(c.path, u"x", TRUE)) << c.what;
+    EXPECT_GT(m_files.GetErrorCount(), 0) << c.what;
+  }
+  EXPECT_FALSE(WriteText(u"", u"x", FALSE));
+  EXPECT_TRUE(m_files.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
+  // The folder creation names its context.
+  EXPECT_FALSE(WriteText(u"C:\\plain.txt\\sub\\x.log", u"x", FALSE));
+  EXPECT_TRUE(m_files.HasErrorCode(CVOKFileSystem::kContextFolderCreate));
+  // A later success starts with an empty list.
+  EXPECT_TRUE(WriteText(u"C:\\ok.log", u"x", FALSE));
+  EXPECT_EQ(m_files.GetErrorCount(), 0);
+}
+
+TEST_F(FileWriteTest, ExistenceOfFilesAndFolders) {
+  WriteAll(u"C:\\f.txt", Bytes{1});
+  std::filesystem::create_directories(LinuxPath(u"C:\\dir"));
+  struct Case {
+    const char16_t* path;
+    BOOL file;
+    BOOL folder;
+  } cases[] = {
+      {u"C:\\f.txt", TRUE, FALSE},
+      {u"C:\\F.TXT", TRUE, FALSE},
+      {u"C:\\dir\\", TRUE, TRUE},
+      {u"C:\\missing.txt", FALSE, FALSE},
+      {u"C:\\missing\\f.txt", FALSE, FALSE},
+      {u"\\\\nowhere\\share\\f.txt", FALSE, FALSE},
+  };
+  for (const Case& c : cases) {
+    CZIBVOKFileFolder block;
+    block.SetFullPath(c.path);
+    CZCVOKFileExists exists;
+    BOOL result = -1;
+    ASSERT_TRUE(exists.Evaluate(&block, result)) << CString(c.path).ToUtf8();
+    EXPECT_EQ(result, c.file) << CString(c.path).ToUtf8();
+    EXPECT_FALSE(exists.GetResultAccessDenied());
+    EXPECT_EQ(exists.GetErrorCount(), 0);
+    CZCVOKFileFolderExists folderExists;
+    result = -1;
+    ASSERT_TRUE(folderExists.Evaluate(&block, result)) << CString(c.path).ToUtf8();
+    EXPECT_EQ(result, c.folder) << CString(c.path).ToUtf8();
+  }
+
+  // Not a file object, or no path: 16000115.
+  CZCVOKFileExists exists;
+  BOOL result = FALSE;
+  CVOKInfoBlock plain;
+  EXPECT_FALSE(exists.Evaluate(&plain, result));
+  EXPECT_TRUE(exists.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
+  CZIBVOKFile empty;
+  EXPECT_FALSE(exists.Evaluate(&empty, result));
+  EXPECT_TRUE(exists.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
+  EXPECT_EQ(exists.GetInputInfo()->GetInputClass(), RUNTIME_CLASS(CZIBVOKFileObject));
+  CZCVOKFileFolderExists folderExists;
+  EXPECT_EQ(folderExists.GetInputInfo()->GetInputClass(), RUNTIME_CLASS(CZIBVOKFileFolder));
+  EXPECT_TRUE(static_cast<mBOOL*>(folderExists.GetDataItem(CString(u"Intensive")))->GetValue());
+  EXPECT_FALSE(folderExists.FindDataItem(CString(u"ResultAccessDenied"))->IsSaved());
+}
+
+TEST_F(FileWriteTest, DeletingAndTemporaryFiles) {
+  WriteAll(u"C:\\gone.txt", Bytes{1});
+  CZIBVOKFile file;
+  file.SetFullPath(u"C:\\gone.txt");
+  EXPECT_TRUE(m_files.FileDelete(&file));
+  EXPECT_FALSE(Exists(u"C:\\gone.txt"));
+  // Already gone, or its folder is: deleted all the same.
+  EXPECT_TRUE(m_files.FileDelete(&file));
+  file.SetFullPath(u"C:\\nofolder\\x.txt");
+  EXPECT_TRUE(m_files.FileDelete(&file));
+  file.SetFullPath(u"");
+  EXPECT_FALSE(m_files.FileDelete(&file));
+  EXPECT_TRUE(m_files.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
+
+  // A temporary file block deletes its file when it goes, even while it
+  // holds the file open; one whose file is gone goes quietly.
+  WriteAll(u"C:\\temp.tmp", Bytes{1});
+  {
+    auto temp = std::make_unique<CZIBVOKFile>();
+    temp->SetFullPath(u"C:\\temp.tmp");
+    temp->SetTempFileDeleteWhenDestroyed(TRUE);
+    ASSERT_TRUE(temp->OpenWrite(TRUE, TRUE, TRUE));
+    EXPECT_EQ(temp->GetInterface().GetOpenMode(), CVOKFile::kOpenModeWrite);
+  }
+  EXPECT_FALSE(Exists(u"C:\\temp.tmp"));
+  {
+    CZIBVOKFile temp;
+    temp.SetFullPath(u"C:\\never.tmp");
+    temp.SetTempFileDeleteWhenDestroyed(TRUE);
+  }
+  // A plain file block leaves its file.
+  WriteAll(u"C:\\kept.txt", Bytes{1});
+  {
+    CZIBVOKFile kept;
+    kept.SetFullPath(u"C:\\kept.txt");
+  }
+  EXPECT_TRUE(Exists(u"C:\\kept.txt"));
+}
+
+// What the info-block layer does: a file-system object made from the class
+// the seam names, and the seam's writer with a path.
+TEST_F(FileWriteTest, SeamWritesThroughAFileSystemObject) {
+  VOKFileServices& services = FileServices();
+  ASSERT_EQ(services.fileSystemClass, RUNTIME_CLASS(CVOKFileSystem));
+  ASSERT_NE(services.fileWriteText, nullptr);
+  std::unique_ptr<CVOKInfoBlock> fileSystem(static_cast<CVOKInfoBlock*>(services.fileSystemClass->CreateObject()));
+  ASSERT_NE(fileSystem, nullptr);
+  EXPECT_EQ(fileSystem->GetClassID(), 0u);
+
+  const CString path(u"C:\\logs\\process.log");
+  EXPECT_TRUE(services.fileWriteText(fileSystem.get(), path, CVOKString(u"one"), TRUE));
+  EXPECT_TRUE(services.fileWriteText(fileSystem.get(), path, CVOKString(u"two"), TRUE));
+  EXPECT_EQ(ReadAll(u"C:\\logs\\process.log"),
+            (Bytes{0xFF, 0xFE, 'o', 0, 'n', 0, 'e', 0, 0x0D, 0, 0x0A, 0, 't', 0, 'w', 0, 'o', 0}));
+
+  // Failures stay on the object given.
+  EXPECT_FALSE(services.fileWriteText(fileSystem.get(), CString(u""), CVOKString(u"x"), TRUE));
+  EXPECT_TRUE(fileSystem->IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
+  CVOKInfoBlock notFiles;
+  EXPECT_FALSE(services.fileWriteText(&notFiles, path, CVOKString(u"x"), TRUE));
+  EXPECT_TRUE(notFiles.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
+  EXPECT_FALSE(services.fileWriteText(nullptr, path, CVOKString(u"x"), TRUE));
+}
+
+}  // namespace
