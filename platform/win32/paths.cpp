@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win32/errors.h"
+#include "platform/win32/utf8.h"
 
 namespace platform {
 namespace {
@@ -72,36 +73,7 @@ bool EqualsNoCaseBytes(std::string_view a, std::string_view b) {
 
 // Strict UTF-16 to UTF-8: an unpaired surrogate fails (it has no UTF-8 form,
 // and replacing it would let two different names reach one file).
-bool ToUtf8(std::u16string_view text, std::string& out) {
-  out.clear();
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t cp = text[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF) {
-      if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-      return false;
-    }
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
-  return true;
-}
+bool ToUtf8(std::u16string_view text, std::string& out) { return EncodeUtf8(text, out, true); }
 
 bool IsValidComponent(std::u16string_view name) {
   for (const char16_t ch : name) {
