@@ -3,6 +3,7 @@
 
 #include "core/seams.h"
 #include "infoblock/action.h"
+#include "infoblock/action_process.h"
 #include "infoblock/classes.h"
 #include "platform/win32/clock.h"
 
@@ -66,5 +67,23 @@ void BM_ReadNamedObject(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ReadNamedObject);
+
+// ReadNamedValue: the value of a name assigned into the caller's object, as
+// lookups and texts read values (a flag into a flag, a text into a text).
+void BM_ReadNamedValue(benchmark::State& state) {
+  InitInfoBlockLibrary();
+  CVOKProcess process;
+  mBOOL flag;
+  CVOKString text;
+  const CString flagName(u"UseNewThread");
+  const CString textName(u"DisplayName");
+  bool even = true;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(even ? process.ReadNamedValue(flagName, &flag) : process.ReadNamedValue(textName, &text));
+    even = !even;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReadNamedValue);
 
 }  // namespace
