@@ -4,6 +4,7 @@
 
 #include "infoblock/file_services.h"
 #include "system/event_log.h"
+#include "system/file_actions.h"
 #include "system/file_associated.h"
 #include "system/file_blocks.h"
 #include "system/file_conditions.h"
@@ -29,6 +30,15 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZIBVOKFileSearchParms),
     RUNTIME_CLASS(CZIBVOKFileObjectsAssociated),
     RUNTIME_CLASS(CZIBVOKFilesAssociated),
+    RUNTIME_CLASS(CZAVOKFileDelete),
+    RUNTIME_CLASS(CZAVOKFileRead),
+    RUNTIME_CLASS(CZAVOKInfoBlockCacheRead),
+    RUNTIME_CLASS(CZAVOKInfoBlockCacheDelete),
+    RUNTIME_CLASS(CZAVOKFileSearch),
+    RUNTIME_CLASS(CZAVOKFileFolderSearchFiles),
+    RUNTIME_CLASS(CZAVOKDelimitedFileRead),
+    RUNTIME_CLASS(CZAVOKFileDelimitedWriteRow),
+    RUNTIME_CLASS(CZAVOKAppCurrentFileUpdate),
 };
 
 // The info-block layer's text writer: a file block for the path, written

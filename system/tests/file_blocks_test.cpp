@@ -17,6 +17,7 @@
 #include "registry/factory_settings.h"
 #include "system/classes.h"
 #include "system/event_log.h"
+#include "system/file_actions.h"
 #include "system/file_associated.h"
 #include "system/file_blocks.h"
 #include "system/file_conditions.h"
@@ -94,10 +95,9 @@ TEST_F(FileBlocksTest, ReadActionsOfDataAndVersionAreTheRegisteredFileReaders) {
   const VOKClassRecordList libraries[] = {&InfoBlockClassRecords, &SystemClassRecords};
   RegisterAllClasses(libraries);
   CZIBVOKFile file;
-  // Both readers are looked up by their persisted names: while they are not
-  // built, the items have no read action.
-  EXPECT_EQ(file.FindDataItem(CString(u"Data"))->GetReadActionClass(),
-            ClassRegistryFindClass(CString(u"ActionFileRead")));
+  // Both readers are looked up by their persisted names: the version reader
+  // is not built yet, so that item has no read action.
+  EXPECT_EQ(file.FindDataItem(CString(u"Data"))->GetReadActionClass(), RUNTIME_CLASS(CZAVOKFileRead));
   EXPECT_EQ(file.FindDataItem(CString(u"FileVersion"))->GetReadActionClass(),
             ClassRegistryFindClass(CString(u"ActionFileReadVersion")));
   EXPECT_EQ(file.FindDataItem(CString(u"Size"))->GetReadActionClass(), nullptr);
