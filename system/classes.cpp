@@ -4,6 +4,8 @@
 
 #include "infoblock/file_services.h"
 #include "system/event_log.h"
+#include "system/file_actions.h"
+#include "system/file_associated.h"
 #include "system/file_blocks.h"
 #include "system/file_conditions.h"
 #include "system/file_system.h"
@@ -16,12 +18,27 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZIBVOKFileObject),
     RUNTIME_CLASS(CZIBVOKFileFolder),
     RUNTIME_CLASS(CZIBVOKFile),
+    RUNTIME_CLASS(CZIBVOKFileText),
+    RUNTIME_CLASS(CZIBVOKFileDelimited),
+    RUNTIME_CLASS(CZIBVOKDelimitedFile),
     RUNTIME_CLASS(CZIBVOKResourceFileData),
     RUNTIME_CLASS(CZIBVOKResourceFileDataDisplayEvents),
     RUNTIME_CLASS(CZIBVOKEventLogFile),
     RUNTIME_CLASS(CZIBVOKEventLogFileCompletedWithErrors),
     RUNTIME_CLASS(CZCVOKFileExists),
     RUNTIME_CLASS(CZCVOKFileFolderExists),
+    RUNTIME_CLASS(CZIBVOKFileSearchParms),
+    RUNTIME_CLASS(CZIBVOKFileObjectsAssociated),
+    RUNTIME_CLASS(CZIBVOKFilesAssociated),
+    RUNTIME_CLASS(CZAVOKFileDelete),
+    RUNTIME_CLASS(CZAVOKFileRead),
+    RUNTIME_CLASS(CZAVOKInfoBlockCacheRead),
+    RUNTIME_CLASS(CZAVOKInfoBlockCacheDelete),
+    RUNTIME_CLASS(CZAVOKFileSearch),
+    RUNTIME_CLASS(CZAVOKFileFolderSearchFiles),
+    RUNTIME_CLASS(CZAVOKDelimitedFileRead),
+    RUNTIME_CLASS(CZAVOKFileDelimitedWriteRow),
+    RUNTIME_CLASS(CZAVOKAppCurrentFileUpdate),
 };
 
 // The info-block layer's text writer: a file block for the path, written

@@ -118,6 +118,30 @@ BOOL CZIBVOKFile::OpenWrite(BOOL binary, BOOL doNotTruncate, BOOL exclusive) {
   return TRUE;
 }
 
+// --- Text and delimited files ---------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZIBVOKFileText, CZIBVOKFile)
+
+CZIBVOKFileText::CZIBVOKFileText(DWORD classId) : CZIBVOKFile(classId) {
+  AddDataItem(&m_text, CVOKString(u"Text"), kSaved);
+  AddDataItem(&m_encoding, CVOKString(u"Encoding"), kSaved);
+  m_extensionDefault = CString(u"txt");
+}
+
+IMPLEMENT_DYNCREATE(CZIBVOKFileDelimited, CZIBVOKFileText)
+
+CZIBVOKFileDelimited::CZIBVOKFileDelimited() : CZIBVOKFileText(kClassID) { m_encoding.SetValue(kEncodingUTF8); }
+
+IMPLEMENT_DYNCREATE(CZIBVOKDelimitedFile, CZIBVOKFile)
+
+CZIBVOKDelimitedFile::CZIBVOKDelimitedFile(DWORD classId) : CZIBVOKFile(classId) {
+  AddDataItem(&m_columns, CVOKString(u"Columns"), kNotSaved);
+  AddDataItem(&m_rows, CVOKString(u"Rows"), kNotSaved);
+  AddDataItem(&m_delimitCharacters, CVOKString(u"DelimitCharacters"), kSaved);
+  AddDataItem(&m_commentCharacters, CVOKString(u"CommentCharacters"), kSaved);
+  AddDataItem(&m_checkForQuotes, CVOKString(u"CheckForQuotes"), kSaved);
+}
+
 // --- Report files -------------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CZIBVOKResourceFileData, CZIBVOKFile)
@@ -152,3 +176,14 @@ IMPLEMENT_DYNCREATE(CZIBVOKResourceFileDataDisplayEvents, CZIBVOKResourceFileDat
 
 CZIBVOKResourceFileDataDisplayEvents::CZIBVOKResourceFileDataDisplayEvents(DWORD classId)
     : CZIBVOKResourceFileData(classId) {}
+
+// --- Search parameters --------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZIBVOKFileSearchParms, CVOKInfoBlock)
+
+CZIBVOKFileSearchParms::CZIBVOKFileSearchParms(DWORD classId) : CVOKInfoBlock(classId) {
+  AddDataItem(&m_searchFilename, CVOKString(u"SearchFilename"), kSaved);
+  AddDataItem(&m_searchExtension, CVOKString(u"SearchExtension"), kSaved);
+  AddDataItem(&m_fileFolderRoots, CVOKString(u"FileFolderRoots"), kSaved);
+  AddDataItem(&m_includeSubfolders, CVOKString(u"IncludeSubfolders"), kSaved);
+}

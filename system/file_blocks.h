@@ -1,8 +1,10 @@
 // File and folder info blocks: every file or folder the system touches is an
 // info block that carries its path ("FullPath", also its unique key). A file
 // block adds its content, version, size, times, its open file ("Interface")
-// and whether it is a temporary file to delete; report files built from
-// resource texts add their template and their columns.
+// and whether it is a temporary file to delete; text files add their text and
+// encoding, delimited files their table, and report files built from
+// resource texts their template and their columns. The parameters of a file
+// search are a block of their own.
 #pragma once
 
 #include "core/binary/binary.h"
@@ -110,6 +112,56 @@ class CZIBVOKFile : public CZIBVOKFileObject {
   CVOKFile m_interface;
 };
 
+// A text file: its text and the encoding it is written in. Dialogs propose
+// the extension "txt".
+class CZIBVOKFileText : public CZIBVOKFile {
+  DECLARE_DYNCREATE(CZIBVOKFileText)
+
+ public:
+  static constexpr DWORD kClassID = 13000287;
+  // The encoding of UTF-8 text (a new file starts with EF BB BF).
+  static constexpr DWORD kEncodingUTF8 = 3;
+
+  explicit CZIBVOKFileText(DWORD classId = kClassID);
+
+  CVOKString& GetText() { return m_text; }
+  DWORD GetEncoding() const { return m_encoding.GetValue(); }
+  void SetEncoding(DWORD encoding) { m_encoding.SetValue(encoding); }
+
+ protected:
+  CVOKString m_text;
+  mDWORD m_encoding;
+};
+
+// A comma-separated (or otherwise delimited) text file in UTF-8.
+class CZIBVOKFileDelimited : public CZIBVOKFileText {
+  DECLARE_DYNCREATE(CZIBVOKFileDelimited)
+
+ public:
+  static constexpr DWORD kClassID = 13000392;
+  CZIBVOKFileDelimited();
+};
+
+// A table read from a delimited text file: the column names from its first
+// line and one string array per further line.
+class CZIBVOKDelimitedFile : public CZIBVOKFile {
+  DECLARE_DYNCREATE(CZIBVOKDelimitedFile)
+
+ public:
+  static constexpr DWORD kClassID = 13000127;
+  explicit CZIBVOKDelimitedFile(DWORD classId = kClassID);
+
+  CVOKArrayString& GetColumns() { return m_columns; }
+  CVOKArrayStringArray& GetRows() { return m_rows; }
+
+ protected:
+  CVOKArrayString m_columns;
+  CVOKArrayStringArray m_rows;
+  CVOKString m_delimitCharacters{u","};
+  CVOKString m_commentCharacters;
+  mBOOL m_checkForQuotes{TRUE};
+};
+
 // A report or log file built from a resource text file: the template lines
 // and the report's columns.
 class CZIBVOKResourceFileData : public CZIBVOKFile {
@@ -142,4 +194,27 @@ class CZIBVOKResourceFileDataDisplayEvents : public CZIBVOKResourceFileData {
  public:
   static constexpr DWORD kClassID = 13000252;
   explicit CZIBVOKResourceFileDataDisplayEvents(DWORD classId = kClassID);
+};
+
+// The parameters of a file search: the name and extension patterns, the
+// folders to search and whether their subfolders are searched too. A new
+// block matches every file in no folder at all.
+class CZIBVOKFileSearchParms : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZIBVOKFileSearchParms)
+
+ public:
+  static constexpr DWORD kClassID = 13000402;
+  explicit CZIBVOKFileSearchParms(DWORD classId = kClassID);
+
+  CVOKString& GetSearchFilename() { return m_searchFilename; }
+  CVOKString& GetSearchExtension() { return m_searchExtension; }
+  CVOKArrayString& GetFileFolderRoots() { return m_fileFolderRoots; }
+  BOOL GetIncludeSubfolders() const { return m_includeSubfolders.GetValue(); }
+  void SetIncludeSubfolders(BOOL include) { m_includeSubfolders.SetValue(include); }
+
+ private:
+  CVOKString m_searchFilename{u"*"};
+  CVOKString m_searchExtension{u"*"};
+  CVOKArrayString m_fileFolderRoots;
+  mBOOL m_includeSubfolders{TRUE};
 };

@@ -10,56 +10,26 @@
 
 #include "core/seams.h"
 #include "infoblock/classes.h"
+#include "infoblock/file_records.h"
 #include "infoblock/report_blocks.h"
 #include "registry/binding.h"
 #include "registry/class_registry.h"
 #include "registry/factory_settings.h"
 #include "system/classes.h"
 #include "system/event_log.h"
+#include "system/file_actions.h"
+#include "system/file_associated.h"
 #include "system/file_blocks.h"
 #include "system/file_conditions.h"
 #include "system/file_system.h"
+#include "system/tests/item_rows.h"
 
 namespace {
 
-// One declared item: name, value class, default as text, saved flag.
-struct ItemRow {
-  std::u16string name;
-  const CRuntimeClass* type;
-  std::u16string text;
-  BOOL saved;
-  bool operator==(const ItemRow&) const = default;
-};
-
-std::string Show(const std::vector<ItemRow>& rows) {
-  std::string out;
-  for (const ItemRow& row : rows) {
-    out += CString(row.name).ToUtf8() + " " + (row.type != nullptr ? row.type->m_lpszClassName : "?") + " \"" +
-           CString(row.text).ToUtf8() + "\" " + (row.saved ? "saved" : "-") + "\n";
-  }
-  return out;
-}
-
-// The items a block declares after those of its base (given as a new object
-// of the base class), with their persisted texts.
-std::vector<ItemRow> ItemsAfter(const CVOKInfoBlock& block, const CVOKInfoBlock& base) {
-  std::vector<ItemRow> rows;
-  for (INT i = base.GetDataItemCount(); i < block.GetDataItemCount(); ++i) {
-    const CZZVOKInfoBlockDataItemInfo* record = block.GetDataItemInfoAt(i);
-    CVOKString text;
-    const CVOKObject* value = record->GetValueObject();
-    if (value != nullptr) value->SaveToText(text);
-    rows.push_back({record->GetName().GetCString().str(), value != nullptr ? value->GetRuntimeClass() : nullptr,
-                    text.GetCString().str(), record->IsSaved()});
-  }
-  return rows;
-}
-
-std::u16string TextOf(const CVOKObject& value) {
-  CVOKString text;
-  value.SaveToText(text);
-  return text.GetCString().str();
-}
+using system_tests::ItemRow;
+using system_tests::ItemsAfter;
+using system_tests::Show;
+using system_tests::TextOf;
 
 class FileBlocksTest : public ::testing::Test {
  protected:
@@ -125,13 +95,95 @@ TEST_F(FileBlocksTest, ReadActionsOfDataAndVersionAreTheRegisteredFileReaders) {
   const VOKClassRecordList libraries[] = {&InfoBlockClassRecords, &SystemClassRecords};
   RegisterAllClasses(libraries);
   CZIBVOKFile file;
-  // Both readers are looked up by their persisted names: while they are not
-  // built, the items have no read action.
-  EXPECT_EQ(file.FindDataItem(CString(u"Data"))->GetReadActionClass(),
-            ClassRegistryFindClass(CString(u"ActionFileRead")));
+  // Both readers are looked up by their persisted names: the version reader
+  // is not built yet, so that item has no read action.
+  EXPECT_EQ(file.FindDataItem(CString(u"Data"))->GetReadActionClass(), RUNTIME_CLASS(CZAVOKFileRead));
   EXPECT_EQ(file.FindDataItem(CString(u"FileVersion"))->GetReadActionClass(),
             ClassRegistryFindClass(CString(u"ActionFileReadVersion")));
   EXPECT_EQ(file.FindDataItem(CString(u"Size"))->GetReadActionClass(), nullptr);
+}
+
+TEST_F(FileBlocksTest, TextAndDelimitedFilesDeclareTheirItems) {
+  const CZIBVOKFile file;
+  CZIBVOKFileText text;
+  EXPECT_EQ(text.GetClassID(), 13000287u);
+  const std::vector<ItemRow> textItems = {
+      {u"Text", RUNTIME_CLASS(CVOKString), u"", TRUE},
+      {u"Encoding", RUNTIME_CLASS(mDWORD), TextOf(mDWORD(0)), TRUE},
+  };
+  EXPECT_EQ(ItemsAfter(text, file), textItems) << Show(ItemsAfter(text, file));
+  // Dialogs propose "txt"; a plain file proposes nothing.
+  CVOKString extension;
+  ASSERT_TRUE(text.ReadNamedValue(CString(u"ExtensionDefault"), &extension));
+  EXPECT_EQ(extension.GetCString(), CString(u"txt"));
+  CZIBVOKFile plainFile;
+  ASSERT_TRUE(plainFile.ReadNamedValue(CString(u"ExtensionDefault"), &extension));
+  EXPECT_TRUE(extension.IsEmpty());
+
+  // The delimited text file is a text file in UTF-8, with nothing of its own.
+  CZIBVOKFileDelimited delimited;
+  EXPECT_EQ(delimited.GetClassID(), 13000392u);
+  EXPECT_TRUE(ItemsAfter(delimited, text).empty());
+  EXPECT_EQ(delimited.GetDataItemCount(), text.GetDataItemCount());
+  EXPECT_EQ(delimited.GetEncoding(), 3u);
+  EXPECT_EQ(text.GetEncoding(), 0u);
+  EXPECT_EQ(TextOf(*delimited.GetDataItem(CString(u"Encoding"))), TextOf(mDWORD(3)));
+  EXPECT_TRUE(delimited.IsKindOf(RUNTIME_CLASS(CZIBVOKFileText)));
+
+  // The table read from a delimited file: only the reading settings are saved.
+  CZIBVOKDelimitedFile table;
+  EXPECT_EQ(table.GetClassID(), 13000127u);
+  const std::vector<ItemRow> tableItems = {
+      {u"Columns", RUNTIME_CLASS(CVOKArrayString), TextOf(CVOKArrayString()), FALSE},
+      {u"Rows", RUNTIME_CLASS(CVOKArrayStringArray), TextOf(CVOKArrayStringArray()), FALSE},
+      {u"DelimitCharacters", RUNTIME_CLASS(CVOKString), u",", TRUE},
+      {u"CommentCharacters", RUNTIME_CLASS(CVOKString), u"", TRUE},
+      {u"CheckForQuotes", RUNTIME_CLASS(mBOOL), TextOf(mBOOL(TRUE)), TRUE},
+  };
+  EXPECT_EQ(ItemsAfter(table, file), tableItems) << Show(ItemsAfter(table, file));
+  EXPECT_FALSE(table.IsKindOf(RUNTIME_CLASS(CZIBVOKFileText)));
+}
+
+// A new search matches every file ("*" for name and extension) in no folder
+// until folders are added, and includes subfolders.
+TEST_F(FileBlocksTest, NewSearchParametersMatchEveryFileInNoFolder) {
+  const CVOKInfoBlock plain;
+  CZIBVOKFileSearchParms parms;
+  EXPECT_EQ(parms.GetClassID(), 13000402u);
+  const std::vector<ItemRow> expected = {
+      {u"SearchFilename", RUNTIME_CLASS(CVOKString), u"*", TRUE},
+      {u"SearchExtension", RUNTIME_CLASS(CVOKString), u"*", TRUE},
+      {u"FileFolderRoots", RUNTIME_CLASS(CVOKArrayString), TextOf(CVOKArrayString()), TRUE},
+      {u"IncludeSubfolders", RUNTIME_CLASS(mBOOL), TextOf(mBOOL(TRUE)), TRUE},
+  };
+  EXPECT_EQ(ItemsAfter(parms, plain), expected) << Show(ItemsAfter(parms, plain));
+  EXPECT_EQ(parms.GetFileFolderRoots().GetCount(), 0);
+  EXPECT_TRUE(parms.GetIncludeSubfolders());
+}
+
+// The lists of associated files and file objects declare their record and
+// object classes, the derived list after its base.
+TEST_F(FileBlocksTest, AssociatedFileListsDeclareTheirClasses) {
+  const VOKClassRecordList libraries[] = {&InfoBlockClassRecords, &SystemClassRecords};
+  RegisterAllClasses(libraries);
+  const CVOKInfoBlocksAssociated plainList;
+
+  CZIBVOKFileObjectsAssociated objects;
+  EXPECT_EQ(objects.GetClassID(), 13000404u);
+  EXPECT_TRUE(ItemsAfter(objects, plainList).empty());
+  EXPECT_EQ(objects.GetSourceObject(), RUNTIME_CLASS(CZIBVOKFileObject));
+  EXPECT_EQ(objects.GetRecordClass(), RUNTIME_CLASS(CZIBVOKFileObjectAssociated));
+  EXPECT_EQ(objects.GetSubBlockClass(), RUNTIME_CLASS(CZIBVOKFileObjectAssociated));
+
+  CZIBVOKFilesAssociated files;
+  EXPECT_EQ(files.GetClassID(), 13000406u);
+  EXPECT_TRUE(ItemsAfter(files, plainList).empty());
+  EXPECT_EQ(files.GetSourceObject(), RUNTIME_CLASS(CZIBVOKFile));
+  EXPECT_EQ(files.GetRecordClass(), RUNTIME_CLASS(CZIBVOKFileAssociated));
+  EXPECT_EQ(files.GetSubBlockClass(), RUNTIME_CLASS(CZIBVOKFileAssociated));
+  // The class IDs written with the list name the file and its record.
+  EXPECT_EQ(TextOf(*files.GetDataItem(CString(u"InfoBlockAssociatedID"))), TextOf(mDWORDID(13000034)));
+  EXPECT_EQ(TextOf(*files.GetDataItem(CString(u"AssociatedID"))), TextOf(mDWORDID(13000405)));
 }
 
 TEST_F(FileBlocksTest, ReportFilesEmbedTheirColumns) {
@@ -316,6 +368,12 @@ TEST_F(FileBlocksTest, RegistryBindsTheClassesAndTheirFactoriesMeetTheSettings) 
       {14000152, RUNTIME_CLASS(CZCVOKFileFolderExists)},
       {13000044, RUNTIME_CLASS(CZIBVOKReportColumn)},
       {13000243, RUNTIME_CLASS(CZIBVOKReportColumns)},
+      {13000287, RUNTIME_CLASS(CZIBVOKFileText)},
+      {13000392, RUNTIME_CLASS(CZIBVOKFileDelimited)},
+      {13000127, RUNTIME_CLASS(CZIBVOKDelimitedFile)},
+      {13000402, RUNTIME_CLASS(CZIBVOKFileSearchParms)},
+      {13000404, RUNTIME_CLASS(CZIBVOKFileObjectsAssociated)},
+      {13000406, RUNTIME_CLASS(CZIBVOKFilesAssociated)},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(ClassRegistryGetClass(row.id), row.runtimeClass) << row.id;
@@ -326,6 +384,8 @@ TEST_F(FileBlocksTest, RegistryBindsTheClassesAndTheirFactoriesMeetTheSettings) 
     delete static_cast<CVOKInfoBlock*>(made);
   }
   EXPECT_EQ(ClassRegistryFindClass(CString(u"LogFile")), RUNTIME_CLASS(CZIBVOKEventLogFile));
+  EXPECT_EQ(ClassRegistryFindClass(CString(u"FileText")), RUNTIME_CLASS(CZIBVOKFileText));
+  EXPECT_EQ(ClassRegistryFindClass(CString(u"DelimitedFile")), RUNTIME_CLASS(CZIBVOKDelimitedFile));
   // The file-system object is not registered.
   EXPECT_EQ(ClassRegistryGetID(RUNTIME_CLASS(CVOKFileSystem)), 0u);
   const CVOKFileSystem fileSystem;
@@ -334,13 +394,6 @@ TEST_F(FileBlocksTest, RegistryBindsTheClassesAndTheirFactoriesMeetTheSettings) 
 
   const CVOKClassRecordIndex records(libraries);
   EXPECT_TRUE(records.GetDuplicateNames().empty());
-  VOKFactoryProbes probes;
-  probes.classId = [](const CObject* object, DWORD* id) -> BOOL {
-    const auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, const_cast<CObject*>(object));
-    if (block == nullptr) return FALSE;
-    *id = block->GetClassID();
-    return TRUE;
-  };
   const char* const ours[] = {"CZIBVOKFileObject",
                               "CZIBVOKFileFolder",
                               "CZIBVOKFile",
@@ -350,23 +403,14 @@ TEST_F(FileBlocksTest, RegistryBindsTheClassesAndTheirFactoriesMeetTheSettings) 
                               "CZIBVOKEventLogFileCompletedWithErrors",
                               "CZCVOKFileExists",
                               "CZIBVOKReportColumn",
-                              "CZIBVOKReportColumns"};
-  size_t count = 0;
-  const VOKFactoryTable* const* tables = FactoryTables(&count);
-  for (const char* name : ours) {
-    int found = 0;
-    for (size_t t = 0; t < count; ++t) {
-      for (size_t i = 0; i < tables[t]->count; ++i) {
-        const VOKFactorySetting& row = tables[t]->rows[i];
-        if (std::strcmp(row.className, name) != 0) continue;
-        ++found;
-        const VOKFactoryCheck check = CheckFactory(row, records, probes);
-        EXPECT_TRUE(check.built) << name;
-        EXPECT_EQ(check.problems, "") << name;
-      }
-    }
-    EXPECT_GT(found, 0) << name << " has no factory settings";
-  }
+                              "CZIBVOKReportColumns",
+                              "CZIBVOKFileText",
+                              "CZIBVOKFileDelimited",
+                              "CZIBVOKDelimitedFile",
+                              "CZIBVOKFileSearchParms",
+                              "CZIBVOKFileObjectsAssociated",
+                              "CZIBVOKFilesAssociated"};
+  system_tests::ExpectFactoriesMeetTheirSettings(records, ours);
 }
 
 }  // namespace
