@@ -1,7 +1,13 @@
 #include "system/file_actions.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "infoblock/input.h"
 #include "system/file_associated.h"
+#include "system/file_blocks.h"
+#include "system/file_conditions.h"
+#include "system/file_system.h"
 
 // --- Deleting and reading files -------------------------------------------------------------
 
@@ -16,6 +22,33 @@ IMPLEMENT_DYNCREATE(CZAVOKFileRead, CVOKAction)
 CZAVOKFileRead::CZAVOKFileRead(DWORD classId) : CVOKAction(classId) {
   AddDataItem(&m_fileMissing, CVOKString(u"ResultNotFound"), 0);
   CVOKInputInfo::SetInputInfoClass(GetInputInfo(), CVOKPtrRuntimeClass(CZIBVOKFile::kClassID));
+}
+
+BOOL CZAVOKFileRead::Execute(CVOKObject* object) {
+  m_fileMissing.SetValue(FALSE);
+  auto* file = DYNAMIC_DOWNCAST(CZIBVOKFile, object);
+  if (file == nullptr) return ErrorFail();
+  if (!file->GetData().IsEmpty()) return TRUE;
+
+  CVOKFileSystem files;
+  CVOKBinary bytes;
+  if (!files.FileReadBytes(file, bytes)) {
+    CZCVOKFileExists exists;
+    BOOL found = FALSE;
+    if (exists.Evaluate(file, found)) m_fileMissing.SetValue(found ? FALSE : TRUE);
+    return ErrorFailFrom(&files);
+  }
+  static constexpr BYTE kScrambledMarker[] = {0x00, 0x00, 0xEE, 0xBB, 0xEE};
+  const CVOKBinary& key = file->GetScrambleKey();
+  if (bytes.GetSize() > 4 && std::equal(std::begin(kScrambledMarker), std::end(kScrambledMarker), bytes.GetData()) &&
+      !key.IsEmpty()) {
+    CVOKBinary content;
+    content.SetData(bytes.GetData() + std::size(kScrambledMarker), bytes.GetSize() - std::size(kScrambledMarker));
+    content.XorWithKey(key, TRUE);
+    bytes = content;
+  }
+  if (!file->GetData().SetFrom(&bytes)) return ErrorFail();
+  return TRUE;
 }
 
 // --- Cache files of info blocks -------------------------------------------------------------

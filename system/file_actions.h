@@ -33,6 +33,13 @@ class CZAVOKFileRead : public CVOKAction {
   static constexpr DWORD kClassID = 11000192;
   explicit CZAVOKFileRead(DWORD classId = kClassID);
 
+  // Fills the file block's "Data" from the disk unless it holds bytes
+  // already. A scrambled file (marker 00 00 EE BB EE) of a block with a
+  // scramble key is unscrambled. A failed read records whether the file is
+  // missing and fails with the file system's errors; an input that is no
+  // file block fails (16000115).
+  BOOL Execute(CVOKObject* object) override;
+
   // TRUE when the last read failed because the file does not exist
   // ("ResultNotFound", not saved).
   BOOL GetFileMissing() const { return m_fileMissing.GetValue(); }

@@ -118,6 +118,19 @@ BOOL CZIBVOKFile::OpenWrite(BOOL binary, BOOL doNotTruncate, BOOL exclusive) {
   return TRUE;
 }
 
+BOOL CZIBVOKFile::OpenRead(BOOL binary, BOOL exclusive) {
+  CVOKErrorScope scope(this, CVOKArrayDWORD(kContextRead));
+  CVOKString path;
+  if (!ReadNamedValue(CString(u"FullPath"), &path)) return ErrorPropagate();
+  if (path.IsEmpty()) return ErrorFail();
+  UINT flags = CFile::modeRead;
+  if (binary) flags |= CFile::typeBinary;
+  if (exclusive) flags |= CFile::shareExclusive;
+  if (!OpenWithRetry(path.GetCString(), flags)) return ErrorPropagate();
+  m_interface.SetOpenMode(CVOKFile::kOpenModeRead);
+  return TRUE;
+}
+
 // --- Text and delimited files ---------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CZIBVOKFileText, CZIBVOKFile)

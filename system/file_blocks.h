@@ -84,6 +84,10 @@ class CZIBVOKFile : public CZIBVOKFileObject {
   // its content. Open mode 1. FALSE with the system error and the context
   // 16000010.
   BOOL OpenWrite(BOOL binary, BOOL doNotTruncate, BOOL exclusive);
+  // Opens "FullPath" for reading (read access; exclusive or compatibility
+  // sharing), retrying as OpenWithRetry; the open mode becomes 0. An empty
+  // path fails (16000115); failures carry the context 16000008.
+  BOOL OpenRead(BOOL binary, BOOL exclusive);
 
   // The folder part of a path: the text before its last "\" or "/"
   // (whichever comes later) followed by "\"; empty without a separator.

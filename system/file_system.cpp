@@ -14,6 +14,11 @@ namespace {
 
 // Paths from this length on are passed in their long form.
 constexpr int kLongPathLength = 260;
+// FileReadBytesPath reads an empty file in chunks of this size, and never in
+// chunks larger than the limit.
+constexpr UINT kReadChunkEmpty = 64000;
+constexpr ULONGLONG kReadChunkLimit = 16u * 1024u * 1024u;
+
 // FileWriteBytes writes in pieces of at most this size.
 constexpr INT_PTR kWritePiece = 1000;
 
@@ -120,6 +125,44 @@ BOOL CVOKFileSystem::FileWriteBytes(CZIBVOKFile* file, const CVOKBinary& bytes, 
     const INT_PTR piece = std::min(kWritePiece, bytes.GetSize() - offset);
     if (!out.Write(bytes.GetData() + offset, static_cast<UINT>(piece))) return ErrorAddSystem(GetLastError(), 0);
   }
+  return TRUE;
+}
+
+// --- Reading -----------------------------------------------------------------------------
+
+BOOL CVOKFileSystem::FileReadBytesPath(const CString& path, CVOKBinary& bytes) {
+  CVOKErrorScope scope(this, CVOKArrayDWORD(CZIBVOKFile::kContextRead));
+  bytes.Clear();
+  CZIBVOKFile source;
+  source.SetFullPath(path);
+  if (!source.OpenRead(TRUE, FALSE)) return ErrorFailFrom(&source);
+  CFile& in = source.GetInterface().GetFile();
+  ULONGLONG length = 0;
+  if (!in.GetLength(length)) return ErrorAddSystem(GetLastError(), 0);
+  // Chunks of the file's length (64000 for an empty file), at most
+  // kReadChunkLimit so that a large file is not held twice in memory.
+  const UINT chunk = length == 0 ? kReadChunkEmpty : static_cast<UINT>(std::min<ULONGLONG>(length, kReadChunkLimit));
+  std::vector<BYTE> buffer(chunk);
+  for (;;) {
+    UINT read = 0;
+    if (!in.Read(buffer.data(), chunk, read)) return ErrorAddSystem(GetLastError(), 0);
+    if (read > 0 && bytes.Append(buffer.data(), read) != static_cast<INT_PTR>(read)) return ErrorFail();
+    if (read < chunk) return TRUE;
+  }
+}
+
+BOOL CVOKFileSystem::FileReadBytes(CZIBVOKFile* file, CVOKBinary& bytes) {
+  CVOKErrorScope scope(this, CVOKArrayDWORD(CZIBVOKFile::kContextRead));
+  if (file == nullptr) return ErrorFail();
+  CVOKString path;
+  if (!file->ReadNamedValue(CString(u"FullPath"), &path)) return ErrorFailFrom(file);
+  if (path.IsEmpty()) return ErrorFail();
+  CString plain = path.GetCString();
+  const CString scheme(u"file://");
+  if (plain.GetLength() >= scheme.GetLength() && plain.Left(scheme.GetLength()).CompareNoCase(scheme) == 0) {
+    plain = plain.Mid(scheme.GetLength());
+  }
+  if (!FileReadBytesPath(plain, bytes)) return ErrorPropagate();
   return TRUE;
 }
 

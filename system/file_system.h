@@ -38,6 +38,14 @@ class CVOKFileSystem : public CVOKInfoBlock {
   // Creates the folder that holds the file (with missing parents).
   virtual BOOL FolderCreateForFile(CZIBVOKFile* file);
 
+  // Reads every byte of the file at the path into bytes (replacing what
+  // they held), opening it for reading without locking others out. Failures
+  // carry the context 16000008.
+  virtual BOOL FileReadBytesPath(const CString& path, CVOKBinary& bytes);
+  // The same for the block's "FullPath", without a leading "file://" (any
+  // case); an empty path fails (16000115).
+  virtual BOOL FileReadBytes(CZIBVOKFile* file, CVOKBinary& bytes);
+
   // Write the bytes, or the text, to the file at the block's "FullPath",
   // creating its folder when missing and opening the file exclusively
   // (waiting while another opener holds it). Append keeps the content and

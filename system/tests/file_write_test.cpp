@@ -4,6 +4,7 @@
 // info-block layer reaches through its seam.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,8 @@
 #include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
 #include "system/classes.h"
+#include "registry/binding.h"
+#include "system/file_actions.h"
 #include "system/file_blocks.h"
 #include "system/file_conditions.h"
 #include "system/file_system.h"
@@ -328,6 +331,112 @@ TEST_F(FileWriteTest, SeamWritesThroughAFileSystemObject) {
   EXPECT_FALSE(services.fileWriteText(&notFiles, path, CVOKString(u"x"), TRUE));
   EXPECT_TRUE(notFiles.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
   EXPECT_FALSE(services.fileWriteText(nullptr, path, CVOKString(u"x"), TRUE));
+}
+
+}  // namespace
+
+namespace {
+
+class FileReadTest : public FileWriteTest {};
+
+TEST_F(FileReadTest, BytesOfAFileWithOrWithoutTheFileScheme) {
+  const Bytes content = {'a', 0, 'b', 0xFF, 0x10};
+  std::filesystem::create_directories(LinuxPath(u"C:\\in"));
+  WriteAll(u"C:\\in\\data.bin", {});
+  CVOKBinary bytes;
+  ASSERT_TRUE(m_files.FileReadBytesPath(u"C:\\in\\data.bin", bytes));  // an empty file
+  EXPECT_EQ(bytes.GetSize(), 0);
+
+  WriteAll(u"C:\\in\\data.bin", content);
+  for (const char16_t* path : {u"C:\\in\\data.bin", u"FILE://C:\\in\\data.bin", u"c:\\IN\\Data.BIN"}) {
+    CZIBVOKFile file;
+    file.SetFullPath(path);
+    ASSERT_TRUE(m_files.FileReadBytes(&file, bytes)) << CString(path).ToUtf8();
+    EXPECT_EQ(Bytes(bytes.GetData(), bytes.GetData() + bytes.GetSize()), content);
+  }
+
+  CZIBVOKFile missing;
+  missing.SetFullPath(u"C:\\in\\none.bin");
+  EXPECT_FALSE(m_files.FileReadBytes(&missing, bytes));
+  const auto codes = Errors(m_files);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), std::make_pair(DWORD{ERROR_FILE_NOT_FOUND}, DWORD{1})), codes.end());
+  EXPECT_EQ(codes.back(), std::make_pair(DWORD{CZIBVOKFile::kContextRead}, DWORD{0}));
+  CZIBVOKFile empty;
+  EXPECT_FALSE(m_files.FileReadBytes(&empty, bytes));
+  EXPECT_EQ(Errors(m_files).front(), std::make_pair(DWORD{16000115}, DWORD{0}));
+}
+
+TEST_F(FileReadTest, TheReadActionFillsDataOnceAndUnscramblesWithTheKey) {
+  const VOKClassRecordList libraries[] = {&InfoBlockClassRecords, &SystemClassRecords};
+  RegisterAllClasses(libraries);
+  std::filesystem::create_directories(LinuxPath(u"C:\\in"));
+  WriteAll(u"C:\\in\\plain.txt", {'h', 'i'});
+
+  // Asking for "Data" runs its read action (here through a runner that runs
+  // actions inline, as the rule engine's does).
+  CVOKInfoBlock::SetDataItemReadActionRunner([](CVOKObject* action, CVOKInfoBlock* block, BOOL* isAction) -> BOOL {
+    auto* runnable = DYNAMIC_DOWNCAST(CVOKAction, action);
+    *isAction = runnable != nullptr ? TRUE : FALSE;
+    return runnable != nullptr && runnable->Run(block, FALSE);
+  });
+  CZIBVOKFile file;
+  file.SetFullPath(u"C:\\in\\plain.txt");
+  CVOKObject* data = nullptr;
+  const BOOL found = file.GetDataItemObject(CString(u"Data"), data);
+  CVOKInfoBlock::SetDataItemReadActionRunner(nullptr);
+  ASSERT_TRUE(found);
+  ASSERT_EQ(data, &file.GetData());
+  EXPECT_EQ(Bytes(file.GetData().GetData(), file.GetData().GetData() + file.GetData().GetSize()), (Bytes{'h', 'i'}));
+  // Bytes already held are not read again.
+  WriteAll(u"C:\\in\\plain.txt", {'x'});
+  CZAVOKFileRead read;
+  EXPECT_TRUE(read.Execute(&file));
+  EXPECT_EQ(file.GetData().GetSize(), 2);
+
+  // A scrambled file: the marker goes and the rest is unscrambled with the
+  // block's key, every second byte.
+  const CVOKBinary key(CVOKString(u"0102030405"));
+  CVOKBinary content(CVOKString(u"41004200430044004500"));
+  CVOKBinary scrambled(content);
+  scrambled.XorWithKey(key, TRUE);
+  Bytes stored = {0x00, 0x00, 0xEE, 0xBB, 0xEE};
+  stored.insert(stored.end(), scrambled.GetData(), scrambled.GetData() + scrambled.GetSize());
+  WriteAll(u"C:\\in\\secret.dat", stored);
+  CZIBVOKFile secret;
+  secret.SetFullPath(u"C:\\in\\secret.dat");
+  secret.GetScrambleKey() = key;
+  ASSERT_TRUE(read.Execute(&secret));
+  EXPECT_TRUE(secret.GetData().IsEqualData(content));
+  // Without a key the bytes stay as stored.
+  CZIBVOKFile raw;
+  raw.SetFullPath(u"C:\\in\\secret.dat");
+  ASSERT_TRUE(read.Execute(&raw));
+  EXPECT_EQ(raw.GetData().GetSize(), static_cast<INT_PTR>(stored.size()));
+  RegisterAllClasses();
+}
+
+TEST_F(FileReadTest, AFailedReadTellsWhetherTheFileIsMissing) {
+  CZAVOKFileRead read;
+  CZIBVOKFile missing;
+  missing.SetFullPath(u"C:\\nowhere\\gone.txt");
+  EXPECT_FALSE(read.Execute(&missing));
+  EXPECT_TRUE(read.GetFileMissing());
+  EXPECT_GT(read.GetErrorCount(), 0);
+
+  // A file that exists but cannot be read is not missing.
+  std::filesystem::create_directories(LinuxPath(u"C:\\held"));
+  WriteAll(u"C:\\held\\busy.txt", {'z'});
+  CFile holder;
+  ASSERT_TRUE(holder.Open(u"C:\\held\\busy.txt", CFile::modeRead | CFile::shareExclusive));
+  CZIBVOKFile busy;
+  busy.SetFullPath(u"C:\\held\\busy.txt");
+  EXPECT_FALSE(read.Execute(&busy));
+  EXPECT_FALSE(read.GetFileMissing());
+
+  // Only file blocks are read.
+  CVOKInfoBlock block;
+  EXPECT_FALSE(read.Execute(&block));
+  EXPECT_TRUE(read.IsLastError(16000115, 0));
 }
 
 }  // namespace
