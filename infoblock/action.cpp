@@ -1,5 +1,6 @@
 #include "infoblock/action.h"
 
+#include "core/seams.h"
 #include "infoblock/action_condition.h"
 #include "infoblock/names.h"
 #include "platform/com/fault.h"
@@ -126,4 +127,10 @@ void CVOKAction::NotifyParent(CVOKObject* notification) {
 void CVOKAction::NotifyStatusChanged(INT status) {
   if (GetWindow() != nullptr) PostMessageW(GetWindow(), VOK_WM_THREAD_REFRESH, 0, 0);
   CVOKThread::NotifyStatusChanged(status);
+}
+
+BOOL CVOKAction::IsProgressAvailable() const {
+  const CRuntimeClass* progressClass = ClassRegistryGetClass(kProgressClassID);
+  if (progressClass == nullptr) return FALSE;
+  return FindSubBlockOfClass(progressClass, TRUE, TRUE) != nullptr ? TRUE : FALSE;
 }

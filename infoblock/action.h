@@ -23,6 +23,8 @@ class CVOKAction : public CVOKThread {
 
  public:
   static constexpr DWORD kClassID = 11000069;
+  // The progress block that reports how far a run has come.
+  static constexpr DWORD kProgressClassID = 13000102;
   explicit CVOKAction(DWORD classId = kClassID);
   ~CVOKAction() override;
 
@@ -81,6 +83,10 @@ class CVOKAction : public CVOKThread {
   // Without an object the item is about the action object, when there is one.
   BOOL LogEventText(const CVOKString& text, DWORD logType, CVOKObject* object,
                     const CVOKObject* extraValue) override;
+
+  // TRUE when the action has exactly one sub-block of the progress block's
+  // class (derived classes too); FALSE while that class is not registered.
+  virtual BOOL IsProgressAvailable() const;
 
   // "ActionObject" answers the action object; other names go to the base.
   BOOL GetNamedObject(const CString& name, CVOKObject*& out) override;

@@ -68,3 +68,13 @@ BOOL CVOKProcess::GetNamedObject(const CString& name, CVOKObject*& out) {
   }
   return CVOKAction::GetNamedObject(name, out);
 }
+
+BOOL CVOKProcess::OnNotification(CVOKObject*, DWORD) { return ErrorFail(); }
+
+void CVOKProcess::ReportProgressReset(CVOKInfoBlock* progress) {
+  if (progress == nullptr) return;
+  const mDWORD zero(0);
+  progress->SetDataItemValue(u"Total", &zero);
+  progress->SetDataItemValue(u"Position", &zero);
+  NotifyParent(progress);
+}

@@ -32,6 +32,13 @@ class CVOKProcess : public CVOKAction {
   // before each one. FALSE for a null block; a stop fails the run with
   // 16000214.
   virtual BOOL RunItemsOfSubBlocks(CVOKInfoBlock* block);
+  // A notification the process handles; processes that handle them
+  // override it, the base fails (16000115).
+  virtual BOOL OnNotification(CVOKObject* object, DWORD kind);
+  // Sets the progress block's "Total" and "Position" to 0 and reports the
+  // block to the parent; nothing for a null block.
+  void ReportProgressReset(CVOKInfoBlock* progress);
+
   // Lets the holder create an object of this process's own class.
   virtual BOOL CreateInstance(CVOKPtrAutoDeleteObject& holder);
 

@@ -56,6 +56,7 @@ constinit const CRuntimeClass* const kInfoBlockClasses[] = {
     RUNTIME_CLASS(CZCVOKInfoBlockUniqueKeysMatch),
     RUNTIME_CLASS(CZIBVOKConditions),
     RUNTIME_CLASS(CZIBVOKExceptions),
+    RUNTIME_CLASS(CZCVOKTypeStrings),
     RUNTIME_CLASS(CZCVOKTypeAmount),
     RUNTIME_CLASS(CZCVOKInfoBlockSubBlocksTotal),
     RUNTIME_CLASS(CZCVOKInfoBlockSubBlocksTotalDynamic),

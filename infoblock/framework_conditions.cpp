@@ -29,6 +29,15 @@ CZIBVOKExceptions::CZIBVOKExceptions(DWORD classId) : CVOKInfoBlock(classId) {
 
 // --- Amounts ----------------------------------------------------------------------------
 
+IMPLEMENT_DYNCREATE(CZCVOKTypeStrings, CVOKCondition)
+
+CZCVOKTypeStrings::CZCVOKTypeStrings(DWORD classId) : CVOKCondition(classId) {
+  AddDataItem(&m_wordList, CVOKString(u"WordList"), kSaved);
+  AddDataItem(&m_matchType, CVOKString(u"MatchType"), kSaved);
+}
+
+BOOL CZCVOKTypeStrings::IsConfigured() const { return m_wordList.GetCount() > 0 ? TRUE : FALSE; }
+
 IMPLEMENT_DYNCREATE(CZCVOKTypeAmount, CVOKCondition)
 
 CZCVOKTypeAmount::CZCVOKTypeAmount(DWORD classId) : CVOKCondition(classId) {

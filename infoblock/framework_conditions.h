@@ -6,6 +6,7 @@
 #include "core/containers/array.h"
 #include "core/containers/array_ptr.h"
 #include "core/containers/ptr.h"
+#include "core/strings/array_string.h"
 #include "core/values.h"
 #include "infoblock/action_condition.h"
 
@@ -25,6 +26,30 @@ class CZIBVOKExceptions : public CVOKInfoBlock {
  public:
   static constexpr DWORD kClassID = 13000379;
   explicit CZIBVOKExceptions(DWORD classId = kClassID);
+};
+
+// The base of conditions that match text against a list of strings.
+class CZCVOKTypeStrings : public CVOKCondition {
+  DECLARE_DYNCREATE(CZCVOKTypeStrings)
+
+ public:
+  static constexpr DWORD kClassID = 14000003;
+  // "MatchType": any of the strings, or all of them.
+  static constexpr DWORD kMatchAny = 0;
+  static constexpr DWORD kMatchAll = 1;
+
+  explicit CZCVOKTypeStrings(DWORD classId = kClassID);
+
+  // TRUE when "WordList" holds at least one string.
+  BOOL IsConfigured() const override;
+
+  CVOKArrayString& GetWordList() { return m_wordList; }
+  DWORD GetMatchType() const { return m_matchType.GetValue(); }
+  void SetMatchType(DWORD type) { m_matchType.SetValue(type); }
+
+ private:
+  CVOKArrayString m_wordList;
+  mDWORD m_matchType;
 };
 
 // The base of conditions that compare an amount against a limit.

@@ -27,6 +27,7 @@
 
 class CVOKArrayPtr;
 class CVOKEventLogItem;
+class CVOKPtrIUnknown;
 class CVOKInfoBlock;
 class CVOKInfoBlocksAssociated;
 
@@ -246,6 +247,12 @@ class CVOKInfoBlock : public CVOKErrors {
   BOOL ConvertTo8BitText(const CVOKObject* source, CVOKObject* target);
   BOOL AssignStringArrayFromText(const CVOKObject* source, CVOKObject* target);
   BOOL SetDataItemsFromStrings(const CVOKMapStringToString& values);
+  // The "Interface" item assigned to the target (the target's SetFrom must
+  // accept it), else 16000115.
+  BOOL GetInterface(CVOKObject* target);
+  // The "Interface" item when it holds a COM interface holder; null and
+  // 16000115 otherwise.
+  BOOL GetInterfacePtr(CVOKPtrIUnknown*& out);
   BOOL IsUniqueKeyEqual(const CVOKObject* value) const;
   BOOL HasSameUniqueKey(const CVOKInfoBlock* other) const;
   BOOL MatchesKeyAndExternalPath(const CVOKObject* key, const CString& path) const;

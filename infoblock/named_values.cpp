@@ -1,6 +1,7 @@
 // Named values of an info block read into objects of the caller's kind.
 #include <memory>
 
+#include "core/containers/ptr_iunknown.h"
 #include "core/seams.h"
 #include "core/strings/array_string.h"
 #include "core/strings/array_string_ascii.h"
@@ -175,4 +176,16 @@ BOOL CVOKInfoBlock::AssignStringArrayFromText(const CVOKObject* source, CVOKObje
     return TRUE;
   }
   return array->SetFrom(source) ? TRUE : ErrorFail();
+}
+
+BOOL CVOKInfoBlock::GetInterface(CVOKObject* target) {
+  const CVOKObject* value = GetDataItem(u"Interface");
+  if (value == nullptr || target == nullptr || !target->SetFrom(value)) return ErrorFail();
+  return TRUE;
+}
+
+BOOL CVOKInfoBlock::GetInterfacePtr(CVOKPtrIUnknown*& out) {
+  out = DYNAMIC_DOWNCAST(CVOKPtrIUnknown, GetDataItem(u"Interface"));
+  if (out == nullptr) return ErrorFail();
+  return TRUE;
 }

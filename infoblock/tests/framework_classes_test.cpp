@@ -57,6 +57,16 @@ TEST_F(FrameworkClassesTest, ConditionListsDeclareTheirSubBlockClassAndNoItems) 
   EXPECT_TRUE(ItemsAfter(exceptions, plain).empty());
 }
 
+TEST_F(FrameworkClassesTest, StringListConditionIsConfiguredByItsWords) {
+  CZCVOKTypeStrings strings;
+  EXPECT_EQ(strings.GetClassID(), 14000003u);
+  EXPECT_EQ(ItemsAfter(strings, condition), (Items{{u"WordList", TRUE}, {u"MatchType", TRUE}}));
+  EXPECT_EQ(strings.GetMatchType(), CZCVOKTypeStrings::kMatchAny);
+  EXPECT_FALSE(strings.IsConfigured());
+  strings.GetWordList().Add(CString(u"invoice"));
+  EXPECT_TRUE(strings.IsConfigured());
+}
+
 TEST_F(FrameworkClassesTest, AmountItemsInOrderWithDefaults) {
   CZCVOKTypeAmount amount;
   EXPECT_EQ(amount.GetClassID(), 14000059u);
@@ -226,7 +236,7 @@ TEST_F(FrameworkClassesTest, FactoriesMeetTheirSettings) {
     return TRUE;
   };
   const char* const ours[] = {
-      "CZIBVOKConditions", "CZIBVOKExceptions", "CZCVOKTypeAmount", "CZCVOKInfoBlockSubBlocksTotal",
+      "CZIBVOKConditions", "CZIBVOKExceptions", "CZCVOKTypeStrings", "CZCVOKTypeAmount", "CZCVOKInfoBlockSubBlocksTotal",
       "CZCVOKInfoBlockSubBlocksTotalDynamic", "CZCVOKInfoBlockSubBlocksTotalDynamicMoreThanOne",
       "CZCVOKInfoBlockEnabled", "CZCVOKInfoBlockIsNotNew", "CZCVOKInfoBlockInterfaceIsOpen",
       "CZCVOKInfoBlockConfigFileIsExternal", "CZCVOKInfoBlockUniqueKeysMatch", "CZCVOKInfoBlockInputInfoClass",

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/containers/ptr_iunknown.h"
 #include "core/seams.h"
 #include "core/strings/array_string.h"
 #include "core/strings/array_string_ascii.h"
@@ -109,6 +110,38 @@ TEST_F(NamedValuesTest, ValueEqualityByName) {
   EXPECT_TRUE(m_block.IsDataItemValueEqual(u"ConfigVersion", &same));
   EXPECT_FALSE(m_block.IsDataItemValueEqual(u"ConfigVersion", nullptr));
   EXPECT_FALSE(m_block.IsDataItemValueEqual(u"NoSuchItem", &seven));
+}
+
+}  // namespace
+
+namespace {
+
+class CPlainObject : public platform::ComObject<IUnknown> {};
+
+TEST_F(NamedValuesTest, TheInterfaceItemIsHandedOutOnlyAsAnInterfaceHolder) {
+  CVOKPtrIUnknown* out = nullptr;
+  EXPECT_FALSE(m_block.GetInterfacePtr(out));  // no "Interface" item
+  EXPECT_TRUE(m_block.IsLastError(16000115, 0));
+
+  auto* object = new CPlainObject;
+  CVOKPtrIUnknown held;
+  ASSERT_TRUE(held.Attach(object));  // the holder takes the first reference
+  CVOKInfoBlock withInterface;
+  withInterface.AddDataItem(&held, u"Interface", 0);
+  ASSERT_TRUE(withInterface.GetInterfacePtr(out));
+  EXPECT_EQ(out, &held);
+  CVOKPtrIUnknown copy;
+  ASSERT_TRUE(withInterface.GetInterface(&copy));
+  EXPECT_TRUE(copy.IsSamePtrAs(&held));
+  mDWORD number;
+  EXPECT_FALSE(withInterface.GetInterface(&number));
+
+  // An "Interface" of another kind is no interface holder.
+  mDWORD notAHolder(3);
+  CVOKInfoBlock other;
+  other.AddDataItem(&notAHolder, u"Interface", 0);
+  EXPECT_FALSE(other.GetInterfacePtr(out));
+  EXPECT_EQ(out, nullptr);
 }
 
 }  // namespace

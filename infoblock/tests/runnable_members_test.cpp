@@ -1,10 +1,15 @@
-// Members of the condition and action bases: the value evaluation default,
-// the section text of conditions and the action's own stop request.
+// Members of the condition, action and process bases: the value evaluation
+// default, the section text of conditions, the action's own stop request, the
+// progress block of actions and processes, and the notification default.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "core/seams.h"
 #include "core/values.h"
 #include "infoblock/action.h"
 #include "infoblock/action_condition.h"
+#include "infoblock/action_process.h"
 #include "infoblock/classes.h"
 
 namespace {
@@ -52,6 +57,66 @@ TEST_F(RunnableMembersTest, StopRequestOfAnAction) {
   EXPECT_FALSE(action.IsStopRequested());
   action.RequestStop();
   EXPECT_TRUE(action.IsStopRequested());
+}
+
+// A stand-in for the progress block of the window layer.
+class CTestProgress : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CTestProgress)
+
+ public:
+  CTestProgress() : CVOKInfoBlock(13000102) {
+    AddDataItem(&m_total, u"Total", 0);
+    AddDataItem(&m_position, u"Position", 0);
+  }
+  mDWORD m_total{40};
+  mDWORD m_position{12};
+};
+IMPLEMENT_DYNCREATE(CTestProgress, CVOKInfoBlock)
+
+class CProgressRegistry : public IVOKClassRegistry {
+ public:
+  const CRuntimeClass* GetClass(DWORD classId) const override {
+    return classId == 13000102 ? RUNTIME_CLASS(CTestProgress) : nullptr;
+  }
+  const CRuntimeClass* FindClass(const CString&) const override { return nullptr; }
+  DWORD GetID(const CRuntimeClass*) const override { return 0; }
+};
+
+// Keeps the notifications that reach it.
+class CNotifiedRoot : public CVOKInfoBlock {
+ public:
+  void NotifyParent(CVOKObject* notification) override { received.push_back(notification); }
+  std::vector<CVOKObject*> received;
+};
+
+TEST_F(RunnableMembersTest, ProgressIsAvailableWithExactlyOneProgressBlock) {
+  CVOKAction action;
+  EXPECT_FALSE(action.IsProgressAvailable());  // the class is not registered
+  CProgressRegistry registry;
+  IVOKClassRegistry* previous = SetClassRegistry(&registry);
+  EXPECT_FALSE(action.IsProgressAvailable());
+  action.CreateSubBlock(RUNTIME_CLASS(CTestProgress), 0, CString(), -1);
+  EXPECT_TRUE(action.IsProgressAvailable());
+  action.CreateSubBlock(RUNTIME_CLASS(CTestProgress), 0, CString(), -1);
+  EXPECT_FALSE(action.IsProgressAvailable());  // two are none
+  SetClassRegistry(previous);
+}
+
+TEST_F(RunnableMembersTest, ProgressResetIsReportedUpwards) {
+  CNotifiedRoot root;
+  auto* process = static_cast<CVOKProcess*>(root.CreateSubBlock(RUNTIME_CLASS(CVOKProcess), 0, CString(), -1));
+  CTestProgress progress;
+  process->ReportProgressReset(&progress);
+  EXPECT_EQ(progress.m_total.GetValue(), 0u);
+  EXPECT_EQ(progress.m_position.GetValue(), 0u);
+  ASSERT_EQ(root.received.size(), 1u);
+  EXPECT_EQ(root.received[0], &progress);
+  process->ReportProgressReset(nullptr);
+  EXPECT_EQ(root.received.size(), 1u);
+
+  // A process that handles no notifications fails them.
+  EXPECT_FALSE(process->OnNotification(&progress, 1));
+  EXPECT_TRUE(process->IsLastError(16000115, 0));
 }
 
 }  // namespace
