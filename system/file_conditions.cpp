@@ -8,8 +8,6 @@
 namespace {
 
 constexpr int kNotSaved = 0;
-// ERROR_NETWORK_UNREACHABLE; the platform's error table does not name it.
-constexpr DWORD kErrorNetworkUnreachable = 1231;
 
 // The system errors that say the item is not there: missing file or path,
 // or a network path that cannot be reached.
@@ -20,7 +18,7 @@ bool IsMissingError(DWORD error) {
     case ERROR_BAD_NETPATH:
     case ERROR_NETNAME_DELETED:
     case ERROR_BAD_NET_NAME:
-    case kErrorNetworkUnreachable:
+    case ERROR_NETWORK_UNREACHABLE:
       return true;
     default:
       return false;
