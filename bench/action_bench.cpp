@@ -33,7 +33,9 @@ void BM_RunOnNewThreadUntilPublished(benchmark::State& state) {
       break;
     }
     state.PauseTiming();
-    action.StopAndWait(TRUE, nullptr);
+    // Ask for the stop without the 100 ms polls of the waiting form, then
+    // wait for the thread's end directly.
+    action.StopAndWait(FALSE, nullptr);
     while (!action.IsDone()) Sleep(0);
     state.ResumeTiming();
   }
