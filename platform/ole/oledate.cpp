@@ -14,26 +14,6 @@ constexpr long long kFileTimeEpochDays = -134774;
 constexpr long long kTicksPerSecond = 10000000LL;
 constexpr long long kTicksPerDay = 86400LL * kTicksPerSecond;
 
-// Fills the calendar fields of a day (days from 1970-01-01) and a second of
-// that day.
-void FillFields(long long days, long long secondOfDay, long long milliseconds, SYSTEMTIME* out) {
-  long long year = 0;
-  unsigned month = 0;
-  unsigned day = 0;
-  platform::CivilFromDays(days, year, month, day);
-  out->wYear = static_cast<WORD>(year);
-  out->wMonth = static_cast<WORD>(month);
-  out->wDay = static_cast<WORD>(day);
-  // 1970-01-01 was a Thursday (4).
-  long long weekday = (days + 4) % 7;
-  if (weekday < 0) weekday += 7;
-  out->wDayOfWeek = static_cast<WORD>(weekday);
-  out->wHour = static_cast<WORD>(secondOfDay / 3600);
-  out->wMinute = static_cast<WORD>(secondOfDay / 60 % 60);
-  out->wSecond = static_cast<WORD>(secondOfDay % 60);
-  out->wMilliseconds = static_cast<WORD>(milliseconds);
-}
-
 bool FieldsInRange(const SYSTEMTIME& st, unsigned minYear, unsigned maxYear) {
   return st.wYear >= minYear && st.wYear <= maxYear && st.wMonth >= 1 && st.wMonth <= 12 && st.wDay >= 1 &&
          st.wDay <= platform::DaysInMonth(st.wYear, st.wMonth) && st.wHour <= 23 && st.wMinute <= 59 &&
@@ -55,13 +35,10 @@ BOOL VariantTimeToSystemTime(DATE variantTime, SYSTEMTIME* systemTime) {
     second -= 86400;
     ++day;
   }
-  const long long days = day + kAutomationEpochDays;
-  long long year = 0;
-  unsigned month = 0;
-  unsigned dom = 0;
-  platform::CivilFromDays(days, year, month, dom);
-  if (year < 100 || year > 9999) return FALSE;
-  FillFields(days, second, 0, systemTime);
+  SYSTEMTIME fields{};
+  platform::FillSystemTime(day + kAutomationEpochDays, second, 0, &fields);
+  if (fields.wYear < 100 || fields.wYear > 9999) return FALSE;
+  *systemTime = fields;
   return TRUE;
 }
 
@@ -104,6 +81,7 @@ BOOL FileTimeToSystemTime(const FILETIME* fileTime, SYSTEMTIME* systemTime) {
                              fileTime->dwLowDateTime);
   const long long days = ticks / kTicksPerDay;
   const long long rest = ticks % kTicksPerDay;
-  FillFields(days + kFileTimeEpochDays, rest / kTicksPerSecond, rest % kTicksPerSecond / 10000, systemTime);
+  platform::FillSystemTime(days + kFileTimeEpochDays, rest / kTicksPerSecond,
+                           static_cast<unsigned>(rest % kTicksPerSecond / 10000), systemTime);
   return TRUE;
 }

@@ -32,4 +32,25 @@ unsigned DaysInMonth(long long year, unsigned month) {
   return leap ? 29 : 28;
 }
 
+unsigned DayOfWeek(long long days) {
+  // 1970-01-01 was a Thursday (4).
+  const long long weekday = (days + 4) % 7;
+  return static_cast<unsigned>(weekday < 0 ? weekday + 7 : weekday);
+}
+
+void FillSystemTime(long long days, long long secondOfDay, unsigned milliseconds, SYSTEMTIME* out) {
+  long long year = 0;
+  unsigned month = 0;
+  unsigned day = 0;
+  CivilFromDays(days, year, month, day);
+  out->wYear = static_cast<WORD>(year);
+  out->wMonth = static_cast<WORD>(month);
+  out->wDay = static_cast<WORD>(day);
+  out->wDayOfWeek = static_cast<WORD>(DayOfWeek(days));
+  out->wHour = static_cast<WORD>(secondOfDay / 3600);
+  out->wMinute = static_cast<WORD>(secondOfDay / 60 % 60);
+  out->wSecond = static_cast<WORD>(secondOfDay % 60);
+  out->wMilliseconds = static_cast<WORD>(milliseconds);
+}
+
 }  // namespace platform

@@ -39,5 +39,10 @@ long long DaysFromCivil(long long year, unsigned month, unsigned day);
 void CivilFromDays(long long days, long long& year, unsigned& month, unsigned& day);
 // Days in a month (0 for a month outside 1-12).
 unsigned DaysInMonth(long long year, unsigned month);
+// The day of the week (0 Sunday .. 6 Saturday) of a day from 1970-01-01.
+unsigned DayOfWeek(long long days);
+// Fills every field of a SYSTEMTIME, the day of the week included, from a day
+// (days from 1970-01-01), a second of that day (0-86399) and a millisecond.
+void FillSystemTime(long long days, long long secondOfDay, unsigned milliseconds, SYSTEMTIME* out);
 
 }  // namespace platform

@@ -19,6 +19,11 @@ constexpr long long kSecondsPerDay = 86400;
 constexpr long long kFileTimeEpochSeconds = 11644473600LL;
 constexpr const char* kZoneInfoFolder = "/usr/share/zoneinfo/";
 
+// The day (from 1970-01-01) a second from 1970 falls in, rounding down.
+long long DayOfSeconds(long long seconds) {
+  return seconds / kSecondsPerDay - (seconds % kSecondsPerDay < 0 ? 1 : 0);
+}
+
 // --- POSIX TZ rules -------------------------------------------------------
 
 class RuleParser {
@@ -111,7 +116,7 @@ class RuleParser {
   static SYSTEMTIME MonthRule(unsigned month, unsigned week, unsigned weekday, long long seconds) {
     // The record holds a time of day; a time outside one day moves the
     // weekday by whole days and keeps the week.
-    long long dayShift = seconds >= 0 ? seconds / kSecondsPerDay : -((-seconds + kSecondsPerDay - 1) / kSecondsPerDay);
+    const long long dayShift = DayOfSeconds(seconds);
     seconds -= dayShift * kSecondsPerDay;
     long long wd = (static_cast<long long>(weekday) + dayShift) % 7;
     if (wd < 0) wd += 7;
@@ -126,12 +131,9 @@ class RuleParser {
   }
 
   SYSTEMTIME AbsoluteRule(long long dayOfYear, long long seconds) const {
-    long long days = platform::DaysFromCivil(year_, 1, 1) + dayOfYear + seconds / kSecondsPerDay;
-    seconds %= kSecondsPerDay;
-    if (seconds < 0) {
-      seconds += kSecondsPerDay;
-      --days;
-    }
+    seconds += (platform::DaysFromCivil(year_, 1, 1) + dayOfYear) * kSecondsPerDay;
+    const long long days = DayOfSeconds(seconds);
+    seconds -= days * kSecondsPerDay;
     long long y = 0;
     unsigned m = 0;
     unsigned d = 0;
@@ -218,11 +220,10 @@ long long NowUtcSeconds() {
 }
 
 long long YearOfSeconds(long long seconds) {
-  long long days = seconds / kSecondsPerDay - (seconds % kSecondsPerDay < 0 ? 1 : 0);
   long long y = 0;
   unsigned m = 0;
   unsigned d = 0;
-  platform::CivilFromDays(days, y, m, d);
+  platform::CivilFromDays(DayOfSeconds(seconds), y, m, d);
   return y;
 }
 
@@ -282,7 +283,7 @@ long long TransitionSeconds(const SYSTEMTIME& date, long long year) {
     day = platform::DaysFromCivil(year, date.wMonth, date.wDay <= dim ? date.wDay : dim);
   } else {
     long long first = platform::DaysFromCivil(year, date.wMonth, 1);
-    long long firstWeekday = ((first + 4) % 7 + 7) % 7;
+    long long firstWeekday = platform::DayOfWeek(first);
     long long dom = 1 + ((date.wDayOfWeek - firstWeekday) % 7 + 7) % 7 + (date.wDay - 1) * 7LL;
     const long long dim = platform::DaysInMonth(year, date.wMonth);
     while (dom > dim) dom -= 7;
@@ -311,24 +312,8 @@ bool IsDaylightAtUtc(const TIME_ZONE_INFORMATION& zone, long long utc) {
 }
 
 void FieldsFromSeconds(long long seconds, WORD milliseconds, SYSTEMTIME* out) {
-  long long days = seconds / kSecondsPerDay;
-  long long rest = seconds % kSecondsPerDay;
-  if (rest < 0) {
-    rest += kSecondsPerDay;
-    --days;
-  }
-  long long y = 0;
-  unsigned m = 0;
-  unsigned d = 0;
-  platform::CivilFromDays(days, y, m, d);
-  out->wYear = static_cast<WORD>(y);
-  out->wMonth = static_cast<WORD>(m);
-  out->wDay = static_cast<WORD>(d);
-  out->wDayOfWeek = static_cast<WORD>(((days + 4) % 7 + 7) % 7);
-  out->wHour = static_cast<WORD>(rest / 3600);
-  out->wMinute = static_cast<WORD>(rest / 60 % 60);
-  out->wSecond = static_cast<WORD>(rest % 60);
-  out->wMilliseconds = milliseconds;
+  const long long days = DayOfSeconds(seconds);
+  platform::FillSystemTime(days, seconds - days * kSecondsPerDay, milliseconds, out);
 }
 
 long long LocalFromUtc(const TIME_ZONE_INFORMATION& zone, long long utc) {
