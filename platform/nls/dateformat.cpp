@@ -8,13 +8,6 @@
 
 namespace {
 
-// 0 for Sunday .. 6 for Saturday (Sakamoto's method).
-int DayOfWeek(int y, int m, int d) {
-  static const int kOffsets[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-  if (m < 3) y -= 1;
-  return (y + y / 4 - y / 100 + y / 400 + kOffsets[m - 1] + d) % 7;
-}
-
 void AppendNumber(std::u16string& out, unsigned value, unsigned minDigits) {
   char16_t buffer[12];
   int n = 0;
@@ -52,8 +45,7 @@ size_t RunLength(const std::u16string& picture, size_t i) {
 
 std::u16string FormatDate(const nls::LocaleData& d, const SYSTEMTIME& t, const std::u16string& picture) {
   std::u16string out;
-  const int dow = DayOfWeek(t.wYear, t.wMonth, t.wDay);
-  const int mondayFirst = (dow + 6) % 7;
+  const unsigned mondayFirst = (platform::DayOfWeek(platform::DaysFromCivil(t.wYear, t.wMonth, t.wDay)) + 6) % 7;
   for (size_t i = 0; i < picture.size();) {
     const char16_t c = picture[i];
     if (c == u'\'') {
