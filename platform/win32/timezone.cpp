@@ -212,12 +212,10 @@ bool IsSafeZoneName(const std::string& name) {
   return true;
 }
 
-long long NowUtcSeconds() {
-  FILETIME ft{};
-  GetSystemTimeAsFileTime(&ft);
-  ULONGLONG ticks = (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-  return static_cast<long long>(ticks / 10000000ULL) - kFileTimeEpochSeconds;
-}
+// Seconds from 1970 of a UTC file time.
+long long UtcSecondsOf(ULONGLONG ticks) { return static_cast<long long>(ticks / 10000000ULL) - kFileTimeEpochSeconds; }
+
+long long NowUtcSeconds() { return UtcSecondsOf(platform::CurrentClock().UtcFileTime()); }
 
 long long YearOfSeconds(long long seconds) {
   long long y = 0;
@@ -341,10 +339,8 @@ DWORD GetTimeZoneInformation(TIME_ZONE_INFORMATION* zone) {
 
 void GetLocalTime(SYSTEMTIME* localTime) {
   if (localTime == nullptr) return;
-  FILETIME ft{};
-  GetSystemTimeAsFileTime(&ft);
-  ULONGLONG ticks = (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-  long long utc = static_cast<long long>(ticks / 10000000ULL) - kFileTimeEpochSeconds;
+  const ULONGLONG ticks = platform::CurrentClock().UtcFileTime();
+  const long long utc = UtcSecondsOf(ticks);
   WORD ms = static_cast<WORD>(ticks / 10000ULL % 1000ULL);
   auto zone = CurrentZone();
   FieldsFromSeconds(zone ? LocalFromUtc(*zone, utc) : utc, ms, localTime);
