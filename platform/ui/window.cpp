@@ -230,12 +230,31 @@ std::size_t WindowCount() {
 
 using platform::FindWindow;
 
-BOOL DestroyWindow(HWND hWnd) {
+namespace {
+
+// The window of a handle; a handle of no window records
+// ERROR_INVALID_WINDOW_HANDLE.
+std::shared_ptr<platform::Window> WindowOrFail(HWND hWnd) {
   std::shared_ptr<platform::Window> window = FindWindow(hWnd);
-  if (!window) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
+  if (!window) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return window;
+}
+
+// The window whose value a window-long index names; only the user data is kept.
+std::shared_ptr<platform::Window> UserDataWindow(HWND hWnd, int nIndex) {
+  std::shared_ptr<platform::Window> window = WindowOrFail(hWnd);
+  if (window && nIndex != GWLP_USERDATA) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
   }
+  return window;
+}
+
+}  // namespace
+
+BOOL DestroyWindow(HWND hWnd) {
+  std::shared_ptr<platform::Window> window = WindowOrFail(hWnd);
+  if (!window) return FALSE;
   if (window->owner != platform::CurrentQueue()) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -262,20 +281,14 @@ BOOL DestroyWindow(HWND hWnd) {
 }
 
 HWND GetParent(HWND hWnd) {
-  std::shared_ptr<platform::Window> window = FindWindow(hWnd);
-  if (!window) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  std::shared_ptr<platform::Window> window = WindowOrFail(hWnd);
+  if (!window) return nullptr;
   return window->parent;
 }
 
 int GetDlgCtrlID(HWND hWnd) {
-  std::shared_ptr<platform::Window> window = FindWindow(hWnd);
-  if (!window) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  std::shared_ptr<platform::Window> window = WindowOrFail(hWnd);
+  if (!window) return 0;
   return window->control_id;
 }
 
@@ -299,11 +312,8 @@ HWND GetDlgItem(HWND hDlg, int nIDDlgItem) {
 }
 
 int GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount) {
-  std::shared_ptr<platform::Window> window = FindWindow(hWnd);
-  if (!window) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  std::shared_ptr<platform::Window> window = WindowOrFail(hWnd);
+  if (!window) return 0;
   if (lpClassName == nullptr || nMaxCount <= 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -318,38 +328,21 @@ int GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount) {
 BOOL IsWindow(HWND hWnd) { return hWnd != nullptr && FindWindow(hWnd) != nullptr ? TRUE : FALSE; }
 
 DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId) {
-  std::shared_ptr<platform::Window> window = FindWindow(hWnd);
-  if (!window) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  std::shared_ptr<platform::Window> window = WindowOrFail(hWnd);
+  if (!window) return 0;
   if (lpdwProcessId != nullptr) *lpdwProcessId = static_cast<DWORD>(::getpid());
   return window->owner_id;
 }
 
 LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex) {
-  std::shared_ptr<platform::Window> window = FindWindow(hWnd);
-  if (!window) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  if (nIndex != GWLP_USERDATA) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  std::shared_ptr<platform::Window> window = UserDataWindow(hWnd, nIndex);
+  if (!window) return 0;
   return window->user_data.load();
 }
 
 LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
-  std::shared_ptr<platform::Window> window = FindWindow(hWnd);
-  if (!window) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  if (nIndex != GWLP_USERDATA) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  std::shared_ptr<platform::Window> window = UserDataWindow(hWnd, nIndex);
+  if (!window) return 0;
   return window->user_data.exchange(dwNewLong);
 }
 
@@ -371,11 +364,8 @@ BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   if (hWnd == nullptr) return 0;
-  std::shared_ptr<platform::Window> window = FindWindow(hWnd);
-  if (!window) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  std::shared_ptr<platform::Window> window = WindowOrFail(hWnd);
+  if (!window) return 0;
   const std::shared_ptr<platform::Queue>& mine = platform::CurrentQueue();
   if (window->owner == mine) return window->proc(hWnd, Msg, wParam, lParam);
 
@@ -456,11 +446,8 @@ BOOL PeekMessageW(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
 
 LRESULT DispatchMessageW(const MSG* lpMsg) {
   if (lpMsg == nullptr || lpMsg->hwnd == nullptr) return 0;
-  std::shared_ptr<platform::Window> window = FindWindow(lpMsg->hwnd);
-  if (!window) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  std::shared_ptr<platform::Window> window = WindowOrFail(lpMsg->hwnd);
+  if (!window) return 0;
   return window->proc(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
 }
 
