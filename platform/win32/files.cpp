@@ -88,6 +88,39 @@ int OpenNonBlocking(const std::string& path, int flags) {
   return fd;
 }
 
+// The checks and the retry loop ReadFile and WriteFile share. `step(fd, done)`
+// moves the bytes from `done` on and answers as read/write do; a read also
+// ends at the end of the file.
+template <typename Step>
+BOOL TransferBytes(HANDLE file, bool noBuffer, bool writing, DWORD size, LPDWORD moved, LPOVERLAPPED overlapped,
+                   Step step) {
+  if (moved != nullptr) *moved = 0;
+  const std::shared_ptr<FileObject> object = FileFromHandle(file);
+  if (!object) return FALSE;
+  if (overlapped != nullptr || (noBuffer && size != 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!(writing ? object->canWrite() : object->canRead())) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  DWORD total = 0;
+  while (total < size) {
+    const ssize_t n = step(object->fd(), total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetLastErrorFromErrno(errno);
+      if (moved != nullptr) *moved = total;
+      return FALSE;
+    }
+    if (n == 0 && !writing) break;
+    total += static_cast<DWORD>(n);
+  }
+  if (moved != nullptr) *moved = total;
+  return TRUE;
+}
+
 }  // namespace
 
 HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD creationDisposition,
@@ -192,58 +225,15 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
 }
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped) {
-  if (bytesRead != nullptr) *bytesRead = 0;
-  const std::shared_ptr<FileObject> object = FileFromHandle(file);
-  if (!object) return FALSE;
-  if (overlapped != nullptr || (buffer == nullptr && bytesToRead != 0)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (!object->canRead()) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  DWORD total = 0;
-  while (total < bytesToRead) {
-    const ssize_t n = read(object->fd(), static_cast<char*>(buffer) + total, bytesToRead - total);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      SetLastErrorFromErrno(errno);
-      if (bytesRead != nullptr) *bytesRead = total;
-      return FALSE;
-    }
-    if (n == 0) break;
-    total += static_cast<DWORD>(n);
-  }
-  if (bytesRead != nullptr) *bytesRead = total;
-  return TRUE;
+  return TransferBytes(file, buffer == nullptr, false, bytesToRead, bytesRead, overlapped, [&](int fd, DWORD done) {
+    return read(fd, static_cast<char*>(buffer) + done, bytesToRead - done);
+  });
 }
 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED overlapped) {
-  if (bytesWritten != nullptr) *bytesWritten = 0;
-  const std::shared_ptr<FileObject> object = FileFromHandle(file);
-  if (!object) return FALSE;
-  if (overlapped != nullptr || (buffer == nullptr && bytesToWrite != 0)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (!object->canWrite()) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  DWORD total = 0;
-  while (total < bytesToWrite) {
-    const ssize_t n = write(object->fd(), static_cast<const char*>(buffer) + total, bytesToWrite - total);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      SetLastErrorFromErrno(errno);
-      if (bytesWritten != nullptr) *bytesWritten = total;
-      return FALSE;
-    }
-    total += static_cast<DWORD>(n);
-  }
-  if (bytesWritten != nullptr) *bytesWritten = total;
-  return TRUE;
+  return TransferBytes(file, buffer == nullptr, true, bytesToWrite, bytesWritten, overlapped, [&](int fd, DWORD done) {
+    return write(fd, static_cast<const char*>(buffer) + done, bytesToWrite - done);
+  });
 }
 
 BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distanceToMove, PLARGE_INTEGER newFilePointer, DWORD moveMethod) {
