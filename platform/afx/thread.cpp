@@ -9,7 +9,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <new>
-#include <unordered_set>
 
 #include "platform/win32/errors.h"
 #include "platform/win32/handles.h"
@@ -29,37 +28,10 @@ struct ThreadState {
 
 namespace {
 
-// Handle objects that name threads, so a handle can be checked before it is
-// taken for a thread's.
-// Never destroyed: handles may be released while the process exits.
-struct ThreadObjectSet {
-  std::mutex mutex;
-  std::unordered_set<const HandleObject*> objects;
-};
-ThreadObjectSet& ThreadObjects() {
-  static ThreadObjectSet* set = new ThreadObjectSet;
-  return *set;
-}
-
 class ThreadHandleObject final : public HandleObject {
  public:
-  explicit ThreadHandleObject(std::shared_ptr<ThreadState> state) : state_(std::move(state)) {
-    ThreadObjectSet& set = ThreadObjects();
-    std::lock_guard lock(set.mutex);
-    set.objects.insert(this);
-  }
-  ~ThreadHandleObject() override {
-    ThreadObjectSet& set = ThreadObjects();
-    std::lock_guard lock(set.mutex);
-    set.objects.erase(this);
-  }
+  explicit ThreadHandleObject(std::shared_ptr<ThreadState> state) : state_(std::move(state)) {}
   const std::shared_ptr<ThreadState>& state() const { return state_; }
-
-  static ThreadHandleObject* From(HandleObject* object) {
-    ThreadObjectSet& set = ThreadObjects();
-    std::lock_guard lock(set.mutex);
-    return set.objects.count(object) != 0 ? static_cast<ThreadHandleObject*>(object) : nullptr;
-  }
 
  private:
   std::shared_ptr<ThreadState> state_;
@@ -117,7 +89,7 @@ void* ThreadTrampoline(void* argument) {
 
 BOOL WaitForThreadEnd(HANDLE handle, DWORD timeout_ms, DWORD* exit_code) {
   std::shared_ptr<HandleObject> object = ReferenceHandle(handle);
-  auto* thread_object = ThreadHandleObject::From(object.get());
+  auto* thread_object = dynamic_cast<ThreadHandleObject*>(object.get());
   if (thread_object == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
