@@ -20,9 +20,8 @@ constexpr std::uintptr_t kLastValue = 0x7FFFFFFC;
 constexpr std::uintptr_t kValueStep = 4;
 
 struct Entry {
-  std::shared_ptr<HandleObject> object;
-  bool module = false;
-  ULONG load_count = 0;
+  std::shared_ptr<HandleObject> object;  // never null
+  ULONG load_count = 0;                  // modules only
 };
 
 struct HandleTable {
@@ -58,7 +57,7 @@ HANDLE Register(std::shared_ptr<HandleObject> object, bool module) {
     HandleTable& table = Table();
     std::lock_guard<std::mutex> lock(table.mutex);
     const std::uintptr_t value = table.TakeValue();
-    table.entries.emplace(value, Entry{std::move(object), module, module ? 1u : 0u});
+    table.entries.emplace(value, Entry{std::move(object), module ? 1u : 0u});
     return reinterpret_cast<HANDLE>(value);
   } catch (const std::bad_alloc&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -77,7 +76,7 @@ BOOL Release(HANDLE handle, bool module) {
     HandleTable& table = Table();
     std::lock_guard<std::mutex> lock(table.mutex);
     const auto it = table.entries.find(ValueOf(handle));
-    if (it != table.entries.end() && it->second.module == module) {
+    if (it != table.entries.end() && it->second.object->IsModule() == module) {
       found = true;
       if (!module || --it->second.load_count == 0) {
         released = std::move(it->second.object);
@@ -116,7 +115,7 @@ BOOL AddModuleReference(HMODULE module) {
   {
     std::lock_guard<std::mutex> lock(table.mutex);
     const auto it = table.entries.find(ValueOf(module));
-    if (it != table.entries.end() && it->second.module) {
+    if (it != table.entries.end() && it->second.object->IsModule()) {
       ++it->second.load_count;
       return TRUE;
     }
