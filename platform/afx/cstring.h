@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/win32/ascii.h"
 #include "platform/win32/types.h"
 
 class CString {
@@ -100,9 +101,7 @@ class CString {
 };
 
 // ASCII-only case folding of one code unit.
-constexpr WCHAR AfxFoldAscii(WCHAR ch) noexcept {
-  return (ch >= u'A' && ch <= u'Z') ? static_cast<WCHAR>(ch + (u'a' - u'A')) : ch;
-}
+constexpr WCHAR AfxFoldAscii(WCHAR ch) noexcept { return platform::FoldAscii(ch); }
 
 // Code-unit length of a zero-terminated wide text; 0 for null.
 int AfxWideLength(LPCWSTR text) noexcept;

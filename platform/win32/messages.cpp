@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "platform/win32/ascii.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/memory.h"
 
@@ -155,16 +156,6 @@ const MessageModule kModules[] = {
     {u"netmsg.dll", kNetworkMessages, sizeof(kNetworkMessages) / sizeof(kNetworkMessages[0])},
 };
 
-char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
-
-bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
-}
-
 const char16_t* FindIn(const Message* messages, size_t count, DWORD code) {
   for (size_t i = 0; i < count; ++i) {
     if (messages[i].code == code) return messages[i].text;
@@ -206,7 +197,7 @@ HMODULE GetMessageModule(LPCWSTR fileName) {
   const size_t slash = name.find_last_of(u"\\/");
   if (slash != std::u16string_view::npos) name.remove_prefix(slash + 1);
   for (const MessageModule& module : kModules) {
-    if (EqualNoCase(name, module.fileName)) return const_cast<MessageModule*>(&module);
+    if (platform::EqualsNoCaseAscii(name, module.fileName)) return const_cast<MessageModule*>(&module);
   }
   return nullptr;
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/win32/ascii.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/utf8.h"
 
@@ -48,16 +49,6 @@ std::string WithoutTrailingSlashes(std::string path) {
 // --- Text ------------------------------------------------------------------
 
 bool IsSeparator(char16_t ch) { return ch == u'\\' || ch == u'/'; }
-
-char16_t FoldAscii(char16_t ch) { return (ch >= u'A' && ch <= u'Z') ? static_cast<char16_t>(ch + 32) : ch; }
-
-bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
-}
 
 bool EqualsNoCaseBytes(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -273,7 +264,7 @@ BOOL MapSharePath(const std::u16string& server, const std::u16string& share, std
   // There are no share tables yet: a local server has no share of the name,
   // any other server is not reachable.
   std::string serverUtf8;
-  const bool local = server == u"." || EqualsNoCase(server, u"localhost") ||
+  const bool local = server == u"." || EqualsNoCaseAscii(server, u"localhost") ||
                      (ToUtf8(server, serverUtf8) && !serverUtf8.empty() &&
                       EqualsNoCaseBytes(serverUtf8, LocalComputerName()));
   SetLastError(local ? ERROR_BAD_NET_NAME : ERROR_BAD_NETPATH);
@@ -286,7 +277,7 @@ BOOL MapPath(const std::u16string& windowsPath, std::string& linuxPath) {
     // "\\?\" long-path forms.
     if (path.size() >= 4 && path[2] == u'?' && IsSeparator(path[3])) {
       path.remove_prefix(4);
-      if (path.size() >= 4 && EqualsNoCase(path.substr(0, 3), u"UNC") && IsSeparator(path[3])) {
+      if (path.size() >= 4 && EqualsNoCaseAscii(path.substr(0, 3), u"UNC") && IsSeparator(path[3])) {
         return MapUncPath(path.substr(4), linuxPath);
       }
     } else {
