@@ -15,13 +15,6 @@ constexpr DWORD kVersionDisplayTextID = 15000440;
 
 BOOL IsFormat(const CString& format, const char16_t* name) { return IsEqualTextNoCase(format, CString(name)); }
 
-// An ASCII text from printf as a wide string.
-CVOKString WidenAscii(const char* text) {
-  std::u16string wide;
-  for (const char* p = text; *p != '\0'; ++p) wide += static_cast<char16_t>(static_cast<unsigned char>(*p));
-  return CVOKString(CString(std::move(wide)));
-}
-
 // Runs a locale call twice (length, then into a zero-filled task-memory
 // buffer) and copies the result; FALSE when the first call fails or the
 // buffer cannot be had.
@@ -67,7 +60,7 @@ BOOL FormatNumberForLocale(const CVOKString& numberText, CVOKString& out, int de
 BOOL FormatIntegerLocale(INT value, CVOKString& out) {
   char text[16];
   std::snprintf(text, sizeof(text), "%d", value);
-  return FormatNumberForLocale(WidenAscii(text), out, 0);
+  return FormatNumberForLocale(CVOKString(CString::FromAscii(text)), out, 0);
 }
 
 // --- Integer wrappers ---------------------------------------------------------------
@@ -141,7 +134,7 @@ BOOL mFLOAT::FormatDecimals(CVOKString& out, int decimals) const {
   // "%f" of the largest float needs 47 characters.
   char text[64];
   std::snprintf(text, sizeof(text), "%f", static_cast<double>(m_value));
-  if (!FormatNumberForLocale(WidenAscii(text), out, decimals)) return FALSE;
+  if (!FormatNumberForLocale(CVOKString(CString::FromAscii(text)), out, decimals)) return FALSE;
   return out.IsEmpty() ? FALSE : TRUE;
 }
 
@@ -163,7 +156,7 @@ BOOL mCURRENCY::GetDisplayText(CVOKString& out, const CString& format) const {
   const double fraction = std::modf(magnitude, &integerPart);
   char text[64];
   std::snprintf(text, sizeof(text), fraction != 0.0 ? "%s%f" : "%s%.0f", m_value < 0.0f ? "-" : "", magnitude);
-  CVOKString number = WidenAscii(text);
+  CVOKString number(CString::FromAscii(text));
   if (number.IsEmpty()) return FALSE;
 
   IVOKApplication* resources = GetAppResources();
