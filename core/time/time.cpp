@@ -156,14 +156,7 @@ BOOL CVOKTime::GetSystemTime(SYSTEMTIME* out) const {
 int CVOKTime::GetDaysInMonth() const {
   SYSTEMTIME st{};
   if (!GetSystemTime(&st)) return 0;
-  // The count the 27th reaches by single days before the month changes.
-  CVOKTime probe(st.wYear, st.wMonth, 27, 0, 0, 0);
-  int count = 27;
-  for (;;) {
-    probe.AddDays(1);
-    if (probe.GetMonth() != st.wMonth) return count;
-    ++count;
-  }
+  return static_cast<int>(platform::DaysInMonth(st.wYear, st.wMonth));
 }
 
 BOOL CVOKTime::SetSecond(int second) {
