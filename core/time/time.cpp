@@ -14,6 +14,10 @@ namespace {
 
 constexpr double kHalfSecond = 1.0 / 86400.0 / 2.0;
 
+// A span in days moved half a second away from zero, so that truncating it
+// rounds to the nearest second.
+double AddHalfSecond(double span) { return span + (span >= 0 ? kHalfSecond : -kHalfSecond); }
+
 // Truncates toward zero into a signed 32-bit number, saturating where the
 // value does not fit (and giving 0 for a value that is not a number).
 INT TruncateToInt(double value) {
@@ -241,14 +245,12 @@ void CVOKTime::AddHours(int hours) { AddLinearDays(hours * (1.0 / 24)); }
 void CVOKTime::AddMinutes(int minutes) { AddLinearDays(minutes * (1.0 / 1440)); }
 
 double CVOKTime::GetSecondsUntil(const CVOKTime& other) const {
-  double span = VOKDateToLinear(other.m_date) - VOKDateToLinear(m_date);
-  span += span >= 0 ? kHalfSecond : -kHalfSecond;
+  const double span = AddHalfSecond(VOKDateToLinear(other.m_date) - VOKDateToLinear(m_date));
   return TruncateToInt(span * 86400.0);
 }
 
 double CVOKTime::GetMinutesUntil(const CVOKTime& other) const {
-  double span = VOKDateToLinear(other.m_date) - VOKDateToLinear(m_date);
-  span += span >= 0 ? kHalfSecond : -kHalfSecond;
+  const double span = AddHalfSecond(VOKDateToLinear(other.m_date) - VOKDateToLinear(m_date));
   return TruncateToInt(span * 1440.0);
 }
 
@@ -436,8 +438,7 @@ void CVOKTimeSpan::SetMinutes(LONG minutes) {
 }
 
 LONGLONG CVOKTimeSpan::GetTotalMinutes() const {
-  double span = m_span + (m_span >= 0 ? kHalfSecond : -kHalfSecond);
-  const double minutes = span * 1440.0;
+  const double minutes = AddHalfSecond(m_span) * 1440.0;
   if (std::isnan(minutes)) return 0;
   if (minutes >= 9.2e18) return std::numeric_limits<LONGLONG>::max();
   if (minutes <= -9.2e18) return std::numeric_limits<LONGLONG>::min();
@@ -489,8 +490,7 @@ BOOL CVOKTimeSpan::Clear() {
 }
 
 BOOL CVOKTimeSpan::IsEmpty() const {
-  const double span = m_span + (m_span >= 0 ? kHalfSecond : -kHalfSecond);
-  return std::fabs(span * 86400.0) < 1.0 ? TRUE : FALSE;
+  return std::fabs(AddHalfSecond(m_span) * 86400.0) < 1.0 ? TRUE : FALSE;
 }
 
 BOOL CVOKTimeSpan::SetFrom(const CVOKObject* source) {
