@@ -77,7 +77,7 @@ BOOL CVOKArray::SetFrom(const CVOKObject* source) {
 }
 
 BOOL CVOKArray::GetDisplayText(CVOKString& out, const CString& format) const {
-  if (format.Compare(u"Size") == 0 || format.CompareNoCase(u"Size") == 0) {
+  if (IsFormatName(format, u"Size")) {
     const mDWORD count(static_cast<DWORD>(GetCount()));
     return count.FormatText(out, CString());
   }

@@ -8,10 +8,6 @@ namespace {
 constexpr char16_t kBackslash[] = u"\\";
 constexpr char16_t kSlash[] = u"/";
 
-bool IsNamed(const CString& format, LPCWSTR name) {
-  return format.Compare(name) == 0 || format.CompareNoCase(name) == 0;
-}
-
 // The rest of the format name after its prefix, with the ASCII letters
 // lower-cased; false when the name does not start with the prefix.
 bool SchemeAfter(const CString& format, LPCWSTR prefix, CVOKString& scheme) {
@@ -53,13 +49,13 @@ BOOL CVOKString::GetDisplayText(CVOKString& out, const CString& format) const {
     out.m_text = m_text;
     return TRUE;
   }
-  if (IsNamed(format, u"BackslashesDouble")) {
+  if (IsFormatName(format, u"BackslashesDouble")) {
     CString doubled = m_text;
     doubled.Replace(u"\\", u"\\\\");
     out.m_text = doubled;
     return TRUE;
   }
-  if (IsNamed(format, u"UnicodeHex")) {
+  if (IsFormatName(format, u"UnicodeHex")) {
     const int length = GetLength();
     CString hex;
     LPWSTR p = hex.GetBufferSetLength(length * 4);
