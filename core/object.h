@@ -91,9 +91,9 @@ class CVOKBase : public CVOKObject {
   void* m_pReserved = nullptr;
 };
 
-// TRUE when a display format's name is `name`, ignoring the case of ASCII
-// letters.
-inline BOOL IsFormatName(const CString& format, LPCWSTR name) { return format.CompareNoCase(name) == 0 ? TRUE : FALSE; }
+// TRUE when a given format, option or value name is `name`, ignoring the case
+// of ASCII letters.
+inline BOOL IsSameName(const CString& given, LPCWSTR name) { return given.CompareNoCase(name) == 0 ? TRUE : FALSE; }
 
 // Generic equality: TRUE when both exist, the second is of the first's class
 // (or derived from it), and the first's kind finds them equal.

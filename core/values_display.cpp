@@ -87,26 +87,26 @@ BOOL mULONG::GetDisplayText(CVOKString& out, const CString& format) const {
 
 BOOL mDWORD::GetDisplayText(CVOKString& out, const CString& format) const {
   if (format.IsEmpty()) return FormatIntegerLocale(static_cast<INT>(m_value), out);
-  if (IsFormatName(format, u"EnglishDecimal")) return NumberToText(m_value, 0, 10, out);
-  if (IsFormatName(format, u"Hex")) return NumberToText(m_value, 0, 16, out);
+  if (IsSameName(format, u"EnglishDecimal")) return NumberToText(m_value, 0, 10, out);
+  if (IsSameName(format, u"Hex")) return NumberToText(m_value, 0, 16, out);
   return FALSE;
 }
 
 // --- Sizes ---------------------------------------------------------------------------
 
 BOOL mSIZE::GetDisplayText(CVOKString& out, const CString& format) const {
-  if (format.IsEmpty() || IsFormatName(format, u"SizeKB")) {
+  if (format.IsEmpty() || IsSameName(format, u"SizeKB")) {
     // Bits 10 to 41 of the count: 4 TB and more wrap.
     return mDWORD(static_cast<DWORD>(m_value >> 10)).GetDisplayText(out, CString());
   }
   int decimals;
-  if (IsFormatName(format, u"SizeMB")) {
+  if (IsSameName(format, u"SizeMB")) {
     decimals = -1;
-  } else if (IsFormatName(format, u"SizeMBNoDecimals")) {
+  } else if (IsSameName(format, u"SizeMBNoDecimals")) {
     decimals = 0;
-  } else if (IsFormatName(format, u"SizeMB1Decimal")) {
+  } else if (IsSameName(format, u"SizeMB1Decimal")) {
     decimals = 1;
-  } else if (IsFormatName(format, u"SizeMB2Decimals") || IsFormatName(format, u"SizeMB3Decimals")) {
+  } else if (IsSameName(format, u"SizeMB2Decimals") || IsSameName(format, u"SizeMB3Decimals")) {
     decimals = 2;
   } else {
     return FALSE;
@@ -137,9 +137,9 @@ BOOL mFLOAT::FormatDecimals(CVOKString& out, int decimals) const {
 }
 
 BOOL mFLOAT::GetDisplayText(CVOKString& out, const CString& format) const {
-  if (format.IsEmpty() || IsFormatName(format, u"Decimals2")) return FormatDecimals(out, 2);
-  if (IsFormatName(format, u"Decimals1")) return FormatDecimals(out, 1);
-  if (IsFormatName(format, u"Decimals0") || IsFormatName(format, u"NoDecimals")) return FormatDecimals(out, 0);
+  if (format.IsEmpty() || IsSameName(format, u"Decimals2")) return FormatDecimals(out, 2);
+  if (IsSameName(format, u"Decimals1")) return FormatDecimals(out, 1);
+  if (IsSameName(format, u"Decimals0") || IsSameName(format, u"NoDecimals")) return FormatDecimals(out, 0);
   return FALSE;
 }
 
@@ -183,11 +183,11 @@ BOOL mVERSION::GetDisplayText(CVOKString& out, const CString& format) const {
     if (resources == nullptr) return FALSE;
     return resources->GetExpandedText(kVersionDisplayTextID, this, out);
   }
-  if (IsFormatName(format, u"English")) return SaveToText(out);
+  if (IsSameName(format, u"English")) return SaveToText(out);
   const DWORD parts[4] = {GetMajor(), GetMinor(), GetBuild(), GetRevision()};
   const char16_t* names[4] = {u"Version1", u"Version2", u"Version3", u"Version4"};
   for (int i = 0; i < 4; ++i) {
-    if (IsFormatName(format, names[i])) return NumberToText(parts[i], 0, 10, out);
+    if (IsSameName(format, names[i])) return NumberToText(parts[i], 0, 10, out);
   }
   return FALSE;
 }

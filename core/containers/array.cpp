@@ -79,7 +79,7 @@ BOOL CVOKArray::SetFrom(const CVOKObject* source) {
 }
 
 BOOL CVOKArray::GetDisplayText(CVOKString& out, const CString& format) const {
-  if (IsFormatName(format, u"Size")) {
+  if (IsSameName(format, u"Size")) {
     const mDWORD count(static_cast<DWORD>(GetCount()));
     return count.FormatText(out, CString());
   }
@@ -94,7 +94,7 @@ BOOL CVOKArray::GetDisplayTextArray(CVOKArrayString* out, const CString& options
   if (!IsValidPointer(out)) return FALSE;
   out->Clear();
   CString format = options;
-  if (options.Compare(u"Single") == 0 || options.CompareNoCase(u"Single") == 0) {
+  if (IsSameName(options, u"Single")) {
     if (GetCount() != 1) return FALSE;
     format.Empty();
   }

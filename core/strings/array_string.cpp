@@ -26,7 +26,7 @@ CVOKArrayString& CVOKArrayString::operator=(const CVOKArrayString& other) {
 BOOL CVOKArrayString::GetDisplayTextArray(CVOKArrayString* out, const CString& options) const {
   if (!IsValidPointer(out)) return FALSE;
   if (options.IsEmpty()) return out->SetFrom(this);
-  if (options.Compare(u"Single") == 0 || options.CompareNoCase(u"Single") == 0) {
+  if (IsSameName(options, u"Single")) {
     if (GetCount() != 1) return FALSE;
     out->Add(m_items[0]);
     return TRUE;

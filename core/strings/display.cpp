@@ -49,13 +49,13 @@ BOOL CVOKString::GetDisplayText(CVOKString& out, const CString& format) const {
     out.m_text = m_text;
     return TRUE;
   }
-  if (IsFormatName(format, u"BackslashesDouble")) {
+  if (IsSameName(format, u"BackslashesDouble")) {
     CString doubled = m_text;
     doubled.Replace(u"\\", u"\\\\");
     out.m_text = doubled;
     return TRUE;
   }
-  if (IsFormatName(format, u"UnicodeHex")) {
+  if (IsSameName(format, u"UnicodeHex")) {
     const int length = GetLength();
     CString hex;
     LPWSTR p = hex.GetBufferSetLength(length * 4);

@@ -81,27 +81,27 @@ BOOL CVOKTime::GetDisplayText(CVOKString& out, const CString& format) const {
   // The context is only read by the expansion.
   CVOKObject* self = const_cast<CVOKTime*>(this);
   if (!IsValid()) return out.LoadResourceText(kInvalidTimeText, self, TRUE);
-  if (format.IsEmpty() || IsFormatName(format, u"DateTime")) {
+  if (format.IsEmpty() || IsSameName(format, u"DateTime")) {
     return out.LoadResourceText(kDateTimeTemplateText, self, TRUE);
   }
-  if (IsFormatName(format, u"NoSeconds")) return GetDisplayTextNoSeconds(out);
-  if (IsFormatName(format, u"Date")) {
+  if (IsSameName(format, u"NoSeconds")) return GetDisplayTextNoSeconds(out);
+  if (IsSameName(format, u"Date")) {
     out = GetDateText();
-  } else if (IsFormatName(format, u"Time") || IsFormatName(format, u"TimeWithSeconds")) {
+  } else if (IsSameName(format, u"Time") || IsSameName(format, u"TimeWithSeconds")) {
     out = GetTimeText(TRUE);
-  } else if (IsFormatName(format, u"TimeWithoutSeconds")) {
+  } else if (IsSameName(format, u"TimeWithoutSeconds")) {
     out = GetTimeText(FALSE);
-  } else if (IsFormatName(format, u"Year")) {
+  } else if (IsSameName(format, u"Year")) {
     out = FormatDate(u"yyyy");
-  } else if (IsFormatName(format, u"Month")) {
+  } else if (IsSameName(format, u"Month")) {
     out = FormatDate(u"MM");
-  } else if (IsFormatName(format, u"Day")) {
+  } else if (IsSameName(format, u"Day")) {
     out = FormatDate(u"dd");
-  } else if (IsFormatName(format, u"Hour")) {
+  } else if (IsSameName(format, u"Hour")) {
     out = FormatTime(FALSE, u"hh");
-  } else if (IsFormatName(format, u"Minute")) {
+  } else if (IsSameName(format, u"Minute")) {
     out = FormatTime(FALSE, u"mm");
-  } else if (IsFormatName(format, u"Second")) {
+  } else if (IsSameName(format, u"Second")) {
     out = FormatTime(TRUE, u"ss");
   } else {
     return FALSE;
@@ -166,12 +166,12 @@ BOOL CVOKTime::LoadFromText(const CVOKString& text) {
 
 BOOL CVOKTimeSpan::GetDisplayText(CVOKString& out, const CString& format) const {
   if (format.IsEmpty()) return out.LoadResourceText(GetUnitTextID(), const_cast<CVOKTimeSpan*>(this), TRUE);
-  if (IsFormatName(format, u"Minutes")) {
+  if (IsSameName(format, u"Minutes")) {
     return mDWORD(static_cast<DWORD>(GetTotalMinutes())).GetDisplayText(out, CString());
   }
-  if (IsFormatName(format, u"Hours")) return mFLOAT(GetTotalHours()).FormatDecimals(out, -1);
-  if (IsFormatName(format, u"Days")) return mFLOAT(GetTotalDays()).FormatDecimals(out, -1);
-  if (IsFormatName(format, u"Weeks")) return mFLOAT(GetTotalWeeks()).FormatDecimals(out, -1);
+  if (IsSameName(format, u"Hours")) return mFLOAT(GetTotalHours()).FormatDecimals(out, -1);
+  if (IsSameName(format, u"Days")) return mFLOAT(GetTotalDays()).FormatDecimals(out, -1);
+  if (IsSameName(format, u"Weeks")) return mFLOAT(GetTotalWeeks()).FormatDecimals(out, -1);
   return FALSE;
 }
 
