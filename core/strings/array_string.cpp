@@ -93,10 +93,7 @@ INT CVOKArrayString::FindIndex(const CVOKString& text, BOOL ignoreCase, INT star
 }
 
 INT CVOKArrayString::IndexOf(const CVOKString& text, BOOL exact) const {
-  for (INT i = 0; i < GetCount(); ++i) {
-    if (exact ? m_items[i].IsEqualExact(text) : m_items[i].IsEqual(text, TRUE)) return i;
-  }
-  return -1;
+  return FindIndex(text, exact ? FALSE : TRUE, 0);
 }
 
 INT CVOKArrayString::FindStartingWith(const CVOKString& prefix, BOOL ignoreCase) const {
