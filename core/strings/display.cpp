@@ -1,7 +1,9 @@
 // Display formats of wide strings, and the URL and hyperlink forms.
 #include "core/strings/display.h"
 
-#include "core/utility.h"
+#include <vector>
+
+#include "core/numbers.h"
 
 namespace {
 
@@ -56,19 +58,14 @@ BOOL CVOKString::GetDisplayText(CVOKString& out, const CString& format) const {
     return TRUE;
   }
   if (IsSameName(format, u"UnicodeHex")) {
-    const int length = GetLength();
-    CString hex;
-    LPWSTR p = hex.GetBufferSetLength(length * 4);
-    for (int i = 0; i < length; ++i) {
-      const WCHAR unit = m_text.GetAt(i);
-      const BYTE low = LOBYTE(unit);
-      const BYTE high = HIBYTE(unit);
-      *p++ = HexDigitChar(low >> 4);
-      *p++ = HexDigitChar(low & 0xF);
-      *p++ = HexDigitChar(high >> 4);
-      *p++ = HexDigitChar(high & 0xF);
+    // The code units' bytes, low byte first.
+    std::vector<BYTE> bytes;
+    bytes.reserve(static_cast<size_t>(GetLength()) * 2);
+    for (const WCHAR unit : m_text.view()) {
+      bytes.push_back(LOBYTE(unit));
+      bytes.push_back(HIBYTE(unit));
     }
-    out.m_text = hex;
+    out = BytesToHexText(bytes.data(), bytes.size());
     return TRUE;
   }
   CVOKString scheme;
