@@ -1,5 +1,6 @@
 #include "core/strings/array_string.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 
@@ -122,11 +123,7 @@ void CVOKArrayString::Append(const CVOKArrayString& other) {
 
 void CVOKArrayString::Copy(const CVOKArrayString& other) { m_items.Copy(other.m_items); }
 
-void CVOKArrayString::Reverse() {
-  CArray<CVOKString> reversed;
-  for (INT i = GetCount() - 1; i >= 0; --i) reversed.Add(m_items[i]);
-  m_items.Copy(reversed);
-}
+void CVOKArrayString::Reverse() { std::reverse(m_items.GetData(), m_items.GetData() + m_items.GetSize()); }
 
 void CVOKArrayString::RemoveDuplicates() {
   std::unordered_set<std::u16string> seen;
