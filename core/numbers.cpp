@@ -114,6 +114,22 @@ int StrictHexDigit(WCHAR ch) {
 
 }  // namespace
 
+CVOKString QuadWordToHexText(ULONGLONG value) {
+  BYTE bytes[8];
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<BYTE>(value >> (8 * i));
+  return BytesToHexText(bytes, sizeof bytes);
+}
+
+BOOL HexTextToQuadWord(const CVOKString& text, ULONGLONG& value) {
+  CString digits = text.GetCString();
+  if (digits.GetLength() % 2 != 0) digits.Insert(0, u'0');
+  BYTE bytes[8];
+  if (!HexTextToBytes(digits, bytes, sizeof bytes)) return FALSE;
+  value = 0;
+  for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
+  return TRUE;
+}
+
 BOOL HexTextToBytes(const CString& text, BYTE* buffer, SIZE_T length) {
   if (buffer == nullptr || static_cast<SIZE_T>(text.GetLength()) != length * 2) return FALSE;
   for (SIZE_T i = 0; i < length; ++i) {

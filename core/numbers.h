@@ -37,6 +37,13 @@ CVOKString BytesToHexText(const BYTE* bytes, SIZE_T count);
 // HexDigitValue (anything else counts 0); an odd count reads as if "0" stood
 // in front. The bytes replace the vector's content.
 void ReadHexBytesLeniently(std::u16string_view digits, std::vector<BYTE>& bytes);
+// The eight bytes of a 64-bit value, least significant first, as
+// BytesToHexText writes them.
+CVOKString QuadWordToHexText(ULONGLONG value);
+// Reads QuadWordToHexText's form: an odd count of digits is read with a "0"
+// in front; FALSE (value untouched) unless the text then holds exactly eight
+// bytes of valid digits.
+BOOL HexTextToQuadWord(const CVOKString& text, ULONGLONG& value);
 // Reads pairs of hexadecimal digits into the buffer; FALSE unless the text
 // holds exactly `length` bytes of valid digits.
 BOOL HexTextToBytes(const CString& text, BYTE* buffer, SIZE_T length);

@@ -93,7 +93,7 @@ const CVOKObject* CVOKObject::GetUniqueKey() const { return nullptr; }
 BOOL CVOKObject::AddToParentChain(CVOKArrayPtr*, const CVOKObject*) { return FALSE; }
 
 BOOL CVOKObject::FormatText(CVOKString& out, const CString& format) const {
-  if (format.Compare(u"XML") == 0 || format.CompareNoCase(u"XML") == 0) return SaveToText(out);
+  if (IsSameName(format, u"XML")) return SaveToText(out);
   return GetDisplayText(out, format);
 }
 

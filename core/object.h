@@ -91,6 +91,10 @@ class CVOKBase : public CVOKObject {
   void* m_pReserved = nullptr;
 };
 
+// TRUE when a given format, option or value name is `name`, ignoring the case
+// of ASCII letters.
+inline BOOL IsSameName(const CString& given, LPCWSTR name) { return given.CompareNoCase(name) == 0 ? TRUE : FALSE; }
+
 // Generic equality: TRUE when both exist, the second is of the first's class
 // (or derived from it), and the first's kind finds them equal.
 BOOL AreObjectsEqual(const CVOKObject* first, const CVOKObject* second);

@@ -374,22 +374,15 @@ BOOL mSIZE::Clear() {
 BOOL mSIZE::IsEmpty() const { return m_value == 0 ? TRUE : FALSE; }
 
 BOOL mSIZE::SaveToText(CVOKString& out) const {
-  BYTE bytes[8];
-  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<BYTE>(m_value >> (8 * i));
-  out = BytesToHexText(bytes, sizeof bytes);
+  out = QuadWordToHexText(m_value);
   return TRUE;
 }
 
 BOOL mSIZE::LoadFromText(const CVOKString& text) {
   Clear();
   if (text.IsEmpty()) return TRUE;
-  CString digits = text.GetCString();
-  if (digits.GetLength() % 2 != 0) digits.Insert(0, u'0');
-  BYTE bytes[8];
-  if (!HexTextToBytes(digits, bytes, sizeof bytes)) return TRUE;
   ULONGLONG value = 0;
-  for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
-  m_value = value;
+  if (HexTextToQuadWord(text, value)) m_value = value;
   return TRUE;
 }
 

@@ -13,15 +13,6 @@ namespace {
 
 constexpr DWORD kVersionDisplayTextID = 15000440;
 
-BOOL IsFormat(const CString& format, const char16_t* name) { return IsEqualTextNoCase(format, CString(name)); }
-
-// An ASCII text from printf as a wide string.
-CVOKString WidenAscii(const char* text) {
-  std::u16string wide;
-  for (const char* p = text; *p != '\0'; ++p) wide += static_cast<char16_t>(static_cast<unsigned char>(*p));
-  return CVOKString(CString(std::move(wide)));
-}
-
 // Runs a locale call twice (length, then into a zero-filled task-memory
 // buffer) and copies the result; FALSE when the first call fails or the
 // buffer cannot be had.
@@ -67,7 +58,7 @@ BOOL FormatNumberForLocale(const CVOKString& numberText, CVOKString& out, int de
 BOOL FormatIntegerLocale(INT value, CVOKString& out) {
   char text[16];
   std::snprintf(text, sizeof(text), "%d", value);
-  return FormatNumberForLocale(WidenAscii(text), out, 0);
+  return FormatNumberForLocale(CVOKString(CString::FromAscii(text)), out, 0);
 }
 
 // --- Integer wrappers ---------------------------------------------------------------
@@ -96,26 +87,26 @@ BOOL mULONG::GetDisplayText(CVOKString& out, const CString& format) const {
 
 BOOL mDWORD::GetDisplayText(CVOKString& out, const CString& format) const {
   if (format.IsEmpty()) return FormatIntegerLocale(static_cast<INT>(m_value), out);
-  if (IsFormat(format, u"EnglishDecimal")) return NumberToText(m_value, 0, 10, out);
-  if (IsFormat(format, u"Hex")) return NumberToText(m_value, 0, 16, out);
+  if (IsSameName(format, u"EnglishDecimal")) return NumberToText(m_value, 0, 10, out);
+  if (IsSameName(format, u"Hex")) return NumberToText(m_value, 0, 16, out);
   return FALSE;
 }
 
 // --- Sizes ---------------------------------------------------------------------------
 
 BOOL mSIZE::GetDisplayText(CVOKString& out, const CString& format) const {
-  if (format.IsEmpty() || IsFormat(format, u"SizeKB")) {
+  if (format.IsEmpty() || IsSameName(format, u"SizeKB")) {
     // Bits 10 to 41 of the count: 4 TB and more wrap.
     return mDWORD(static_cast<DWORD>(m_value >> 10)).GetDisplayText(out, CString());
   }
   int decimals;
-  if (IsFormat(format, u"SizeMB")) {
+  if (IsSameName(format, u"SizeMB")) {
     decimals = -1;
-  } else if (IsFormat(format, u"SizeMBNoDecimals")) {
+  } else if (IsSameName(format, u"SizeMBNoDecimals")) {
     decimals = 0;
-  } else if (IsFormat(format, u"SizeMB1Decimal")) {
+  } else if (IsSameName(format, u"SizeMB1Decimal")) {
     decimals = 1;
-  } else if (IsFormat(format, u"SizeMB2Decimals") || IsFormat(format, u"SizeMB3Decimals")) {
+  } else if (IsSameName(format, u"SizeMB2Decimals") || IsSameName(format, u"SizeMB3Decimals")) {
     decimals = 2;
   } else {
     return FALSE;
@@ -141,14 +132,14 @@ BOOL mFLOAT::FormatDecimals(CVOKString& out, int decimals) const {
   // "%f" of the largest float needs 47 characters.
   char text[64];
   std::snprintf(text, sizeof(text), "%f", static_cast<double>(m_value));
-  if (!FormatNumberForLocale(WidenAscii(text), out, decimals)) return FALSE;
+  if (!FormatNumberForLocale(CVOKString(CString::FromAscii(text)), out, decimals)) return FALSE;
   return out.IsEmpty() ? FALSE : TRUE;
 }
 
 BOOL mFLOAT::GetDisplayText(CVOKString& out, const CString& format) const {
-  if (format.IsEmpty() || IsFormat(format, u"Decimals2")) return FormatDecimals(out, 2);
-  if (IsFormat(format, u"Decimals1")) return FormatDecimals(out, 1);
-  if (IsFormat(format, u"Decimals0") || IsFormat(format, u"NoDecimals")) return FormatDecimals(out, 0);
+  if (format.IsEmpty() || IsSameName(format, u"Decimals2")) return FormatDecimals(out, 2);
+  if (IsSameName(format, u"Decimals1")) return FormatDecimals(out, 1);
+  if (IsSameName(format, u"Decimals0") || IsSameName(format, u"NoDecimals")) return FormatDecimals(out, 0);
   return FALSE;
 }
 
@@ -163,7 +154,7 @@ BOOL mCURRENCY::GetDisplayText(CVOKString& out, const CString& format) const {
   const double fraction = std::modf(magnitude, &integerPart);
   char text[64];
   std::snprintf(text, sizeof(text), fraction != 0.0 ? "%s%f" : "%s%.0f", m_value < 0.0f ? "-" : "", magnitude);
-  CVOKString number = WidenAscii(text);
+  CVOKString number(CString::FromAscii(text));
   if (number.IsEmpty()) return FALSE;
 
   IVOKApplication* resources = GetAppResources();
@@ -192,11 +183,11 @@ BOOL mVERSION::GetDisplayText(CVOKString& out, const CString& format) const {
     if (resources == nullptr) return FALSE;
     return resources->GetExpandedText(kVersionDisplayTextID, this, out);
   }
-  if (IsFormat(format, u"English")) return SaveToText(out);
+  if (IsSameName(format, u"English")) return SaveToText(out);
   const DWORD parts[4] = {GetMajor(), GetMinor(), GetBuild(), GetRevision()};
   const char16_t* names[4] = {u"Version1", u"Version2", u"Version3", u"Version4"};
   for (int i = 0; i < 4; ++i) {
-    if (IsFormat(format, names[i])) return NumberToText(parts[i], 0, 10, out);
+    if (IsSameName(format, names[i])) return NumberToText(parts[i], 0, 10, out);
   }
   return FALSE;
 }

@@ -179,9 +179,7 @@ BOOL mDOUBLE::IsNumber() const { return TRUE; }
 BOOL mDOUBLE::SaveToText(CVOKString& out) const {
   ULONGLONG bits = 0;
   std::memcpy(&bits, &m_value, sizeof bits);
-  BYTE bytes[8];
-  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<BYTE>(bits >> (8 * i));
-  out = BytesToHexText(bytes, sizeof bytes);
+  out = QuadWordToHexText(bits);
   return TRUE;
 }
 
@@ -190,12 +188,8 @@ BOOL mDOUBLE::SaveToText(CVOKString& out) const {
 BOOL mDOUBLE::LoadFromText(const CVOKString& text) {
   Clear();
   if (text.IsEmpty()) return TRUE;
-  CString digits = text.GetCString();
-  if (digits.GetLength() % 2 != 0) digits.Insert(0, u'0');
-  BYTE bytes[8];
-  if (!HexTextToBytes(digits, bytes, sizeof bytes)) return FALSE;
   ULONGLONG bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | bytes[i];
+  if (!HexTextToQuadWord(text, bits)) return FALSE;
   std::memcpy(&m_value, &bits, sizeof bits);
   return TRUE;
 }

@@ -160,11 +160,9 @@ INT_PTR CVOKBinary::Append(const BYTE* bytes, INT_PTR count) {
   return count;
 }
 
-void CVOKBinary::Append(const CVOKBinary& other) {
-  if (other.IsEmpty()) return;
-  const CVOKBinary copy(other);  // other may be this block
-  Append(copy.GetData(), copy.GetSize());
-}
+// The byte form copies the bytes first when they lie in this block, so
+// other may be this block.
+void CVOKBinary::Append(const CVOKBinary& other) { Append(other.GetData(), other.GetSize()); }
 
 INT_PTR CVOKBinary::AddByte(BYTE value) { return m_bytes.Add(value); }
 

@@ -76,10 +76,8 @@ INT CVOKBinarySet::IndexOf(const CVOKBinary& bytes) const {
   return -1;
 }
 
-BOOL CVOKBinarySet::Contains(const CVOKObject* object) const {
-  const CVOKBinary* bytes = DYNAMIC_DOWNCAST(CVOKBinary, object);
-  return (bytes != nullptr && IndexOf(*bytes) != -1) ? TRUE : FALSE;
-}
+// The byte-block test of this class, whatever a derived set's Find takes.
+BOOL CVOKBinarySet::Contains(const CVOKObject* object) const { return CVOKBinarySet::Find(object); }
 
 INT CVOKBinarySet::AddElement(const CVOKBinary& bytes) {
   const DWORD size = GetElementSize();

@@ -1,5 +1,7 @@
 #include "core/containers/array.h"
 
+#include <algorithm>
+
 #include "core/containers/ptr.h"
 #include "core/strings/array_string.h"
 #include "core/utility.h"
@@ -77,7 +79,7 @@ BOOL CVOKArray::SetFrom(const CVOKObject* source) {
 }
 
 BOOL CVOKArray::GetDisplayText(CVOKString& out, const CString& format) const {
-  if (format.Compare(u"Size") == 0 || format.CompareNoCase(u"Size") == 0) {
+  if (IsSameName(format, u"Size")) {
     const mDWORD count(static_cast<DWORD>(GetCount()));
     return count.FormatText(out, CString());
   }
@@ -92,7 +94,7 @@ BOOL CVOKArray::GetDisplayTextArray(CVOKArrayString* out, const CString& options
   if (!IsValidPointer(out)) return FALSE;
   out->Clear();
   CString format = options;
-  if (options.Compare(u"Single") == 0 || options.CompareNoCase(u"Single") == 0) {
+  if (IsSameName(options, u"Single")) {
     if (GetCount() != 1) return FALSE;
     format.Empty();
   }
@@ -153,20 +155,12 @@ INT CVOKArrayDWORD::FindIndex(DWORD value) const {
 }
 
 void CVOKArrayDWORD::Sort(BOOL descending) {
-  // Selection of the smallest (largest) signed value, first of equals: stable.
-  CArray<DWORD> sorted;
-  CArray<DWORD> rest(m_items);
-  while (!rest.IsEmpty()) {
-    INT_PTR pick = 0;
-    for (INT_PTR i = 1; i < rest.GetSize(); ++i) {
-      const INT a = static_cast<INT>(rest[i]);
-      const INT b = static_cast<INT>(rest[pick]);
-      if (descending ? (a > b) : (a < b)) pick = i;
-    }
-    sorted.Add(rest[pick]);
-    rest.RemoveAt(pick);
-  }
-  m_items.Copy(sorted);
+  DWORD* first = m_items.GetData();
+  std::stable_sort(first, first + m_items.GetSize(), [descending](DWORD x, DWORD y) {
+    const INT a = static_cast<INT>(x);
+    const INT b = static_cast<INT>(y);
+    return descending ? (a > b) : (a < b);
+  });
 }
 
 BOOL CVOKArrayDWORDConfigID::SetFrom(const CVOKObject* source) {

@@ -124,10 +124,7 @@ BOOL CVOKArrayObjectWithValues::IsValueName(const CString& name) const {
   CVOKArrayString names;
   probe->GetValueNames(names);
   for (INT i = 0; i < names.GetCount(); ++i) {
-    if (names.GetAtPtr(i)->GetCString().Compare(name) == 0) return TRUE;
-  }
-  for (INT i = 0; i < names.GetCount(); ++i) {
-    if (names.GetAtPtr(i)->GetCString().CompareNoCase(name) == 0) return TRUE;
+    if (IsSameName(names.GetAtPtr(i)->GetCString(), name.GetString())) return TRUE;
   }
   return FALSE;
 }

@@ -20,29 +20,12 @@ constexpr char16_t kDisplayNameName[] = u"DisplayName";
 constexpr char16_t kProcessingName[] = u"InfoBlockAssociatedProcessing";
 constexpr int kTopLevel = 100;
 
-BOOL IsName(const CString& name, LPCWSTR wanted) {
-  return (name.Compare(wanted) == 0 || name.CompareNoCase(wanted) == 0) ? TRUE : FALSE;
-}
-
-}  // namespace
-
-namespace {
-
-// Equal code units, the candidate ending where the name ends.
-bool IsSameText(std::u16string_view name, LPCWSTR candidate) {
-  size_t i = 0;
-  for (; i < name.size(); ++i) {
-    if (candidate[i] == 0 || candidate[i] != name[i]) return false;
-  }
-  return candidate[i] == 0;
-}
-
 }  // namespace
 
 int VOKFindValueName(const CString& name, const LPCWSTR* names, int count) {
   const std::u16string_view text = name.view();
   for (int i = 0; i < count; ++i) {
-    if (IsSameText(text, names[i])) return i;
+    if (text == std::u16string_view(names[i])) return i;
   }
   for (int i = 0; i < count; ++i) {
     if (name.CompareNoCase(names[i]) == 0) return i;
@@ -57,7 +40,7 @@ BOOL CVOKObjectWithValues::IsValueValid(const CString&) const { return TRUE; }
 void CVOKObjectWithValues::GetValueNames(CVOKArrayString&) const {}
 
 CVOKObject* CVOKObjectWithValues::GetValue(const CString& name) const {
-  if (!IsName(name, kUniqueKeyName)) return nullptr;
+  if (!IsSameName(name, kUniqueKeyName)) return nullptr;
   return const_cast<CVOKObject*>(GetUniqueKey());
 }
 
@@ -123,7 +106,7 @@ BOOL CVOKObjectWithValues::SetFrom(const CVOKObject* source) {
   GetValueNames(names);
   for (INT i = 0; i < names.GetCount(); ++i) {
     const CString& name = names.GetAtPtr(i)->GetCString();
-    if (IsName(name, kProcessingName) && !record->HoldsProcessingRecord()) continue;
+    if (IsSameName(name, kProcessingName) && !record->HoldsProcessingRecord()) continue;
     const CVOKObject* from = record->GetValue(name);
     if (from == nullptr) return FALSE;
     CVOKObject* to = GetValue(name);
@@ -217,5 +200,5 @@ int CVOKEventLogItem::GetImageIndex(BOOL) const {
 void CZIBVOKUsageDataDay::GetValueNames(CVOKArrayString& names) const { names.Add(u"Date"); }
 
 CVOKObject* CZIBVOKUsageDataDay::GetValue(const CString& name) const {
-  return IsName(name, u"Date") ? const_cast<CVOKTime*>(&m_date) : nullptr;
+  return IsSameName(name, u"Date") ? const_cast<CVOKTime*>(&m_date) : nullptr;
 }

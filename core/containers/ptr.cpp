@@ -1,11 +1,8 @@
 #include "core/containers/ptr.h"
 
-#include <cstring>
-
 #include "core/seams.h"
 #include "core/utility.h"
 #include "core/values.h"
-#include "platform/ole/taskmem.h"
 
 IMPLEMENT_DYNCREATE(CVOKPtr, CVOKObject)
 IMPLEMENT_DYNCREATE(CVOKPtrVoid, CVOKPtr)
@@ -95,16 +92,6 @@ void CVOKPtrRuntimeClass::SetFromClassName(CVOKString className) {
 }
 
 DWORD CVOKPtrRuntimeClass::GetClassID() const { return m_ptr == nullptr ? 0 : ClassRegistryGetID(m_ptr); }
-
-// --- Task memory ------------------------------------------------------------------
-
-void VOKTaskMemFree(void* block) noexcept { CoTaskMemFree(block); }
-
-void* VOKTaskMemAllocZeroed(DWORD bytes) noexcept {
-  void* block = CoTaskMemAlloc(bytes);
-  if (block != nullptr && bytes > 0) std::memset(block, 0, bytes);
-  return block;
-}
 
 // --- Owning holders ------------------------------------------------------------------
 

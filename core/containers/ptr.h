@@ -14,6 +14,7 @@
 
 #include "core/object.h"
 #include "core/strings/string.h"
+#include "core/utility.h"
 #include "core/values.h"
 
 class CVOKArrayString;
@@ -181,9 +182,6 @@ class CVOKPtrRuntimeClass : public CVOKPtrTypedRuntimeClass {
 
 // --- Task memory ----------------------------------------------------------------
 
-void VOKTaskMemFree(void* block) noexcept;
-void* VOKTaskMemAllocZeroed(DWORD bytes) noexcept;
-
 // A block of COM task memory, freed with CoTaskMemFree by Clear, Attach,
 // Allocate and the destructor. Not copyable.
 template <class T>
@@ -196,7 +194,7 @@ class CVOKPtrCoTaskMem : public CVOKPtr {
 
   void* GetPtr() const override { return m_block; }
   BOOL Clear() override {
-    if (m_block != nullptr) VOKTaskMemFree(m_block);
+    if (m_block != nullptr) FreeCoTaskMem(m_block);
     m_block = nullptr;
     m_size = 0;
     return TRUE;
@@ -219,7 +217,7 @@ class CVOKPtrCoTaskMem : public CVOKPtr {
   // runs out.
   BOOL Allocate(DWORD size) {
     Clear();
-    void* block = VOKTaskMemAllocZeroed(size);
+    void* block = AllocateCoTaskMem(size);
     if (block == nullptr) return FALSE;
     m_block = static_cast<T*>(block);
     m_size = size;
@@ -229,11 +227,11 @@ class CVOKPtrCoTaskMem : public CVOKPtr {
   // the block unchanged when none is held or memory runs out.
   BOOL Resize(DWORD size) {
     if (m_block == nullptr) return FALSE;
-    void* block = VOKTaskMemAllocZeroed(size);
+    void* block = AllocateCoTaskMem(size);
     if (block == nullptr) return FALSE;
     const DWORD keep = m_size < size ? m_size : size;
     for (DWORD i = 0; i < keep; ++i) static_cast<BYTE*>(block)[i] = reinterpret_cast<const BYTE*>(m_block)[i];
-    VOKTaskMemFree(m_block);
+    FreeCoTaskMem(m_block);
     m_block = static_cast<T*>(block);
     m_size = size;
     return TRUE;

@@ -1,5 +1,6 @@
 #include "core/strings/array_string.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 
@@ -26,7 +27,7 @@ CVOKArrayString& CVOKArrayString::operator=(const CVOKArrayString& other) {
 BOOL CVOKArrayString::GetDisplayTextArray(CVOKArrayString* out, const CString& options) const {
   if (!IsValidPointer(out)) return FALSE;
   if (options.IsEmpty()) return out->SetFrom(this);
-  if (options.Compare(u"Single") == 0 || options.CompareNoCase(u"Single") == 0) {
+  if (IsSameName(options, u"Single")) {
     if (GetCount() != 1) return FALSE;
     out->Add(m_items[0]);
     return TRUE;
@@ -93,10 +94,7 @@ INT CVOKArrayString::FindIndex(const CVOKString& text, BOOL ignoreCase, INT star
 }
 
 INT CVOKArrayString::IndexOf(const CVOKString& text, BOOL exact) const {
-  for (INT i = 0; i < GetCount(); ++i) {
-    if (exact ? m_items[i].IsEqualExact(text) : m_items[i].IsEqual(text, TRUE)) return i;
-  }
-  return -1;
+  return FindIndex(text, exact ? FALSE : TRUE, 0);
 }
 
 INT CVOKArrayString::FindStartingWith(const CVOKString& prefix, BOOL ignoreCase) const {
@@ -125,11 +123,7 @@ void CVOKArrayString::Append(const CVOKArrayString& other) {
 
 void CVOKArrayString::Copy(const CVOKArrayString& other) { m_items.Copy(other.m_items); }
 
-void CVOKArrayString::Reverse() {
-  CArray<CVOKString> reversed;
-  for (INT i = GetCount() - 1; i >= 0; --i) reversed.Add(m_items[i]);
-  m_items.Copy(reversed);
-}
+void CVOKArrayString::Reverse() { std::reverse(m_items.GetData(), m_items.GetData() + m_items.GetSize()); }
 
 void CVOKArrayString::RemoveDuplicates() {
   std::unordered_set<std::u16string> seen;

@@ -112,14 +112,11 @@ BOOL CVOKStringASCII::HasHighCharacters() const {
 int CVOKStringASCII::Find(LPCSTR text, BOOL ignoreCase, int start) const {
   if (text == nullptr || start < 0 || start > GetLength()) return -1;
   const std::string needle(text);
-  const size_t exact = m_text.find(needle, static_cast<size_t>(start));
-  int found = exact == std::string::npos ? -1 : static_cast<int>(exact);
-  if (!ignoreCase) return found;
-  const size_t folded = UpperCopy(m_text).find(UpperCopy(needle), static_cast<size_t>(start));
-  if (folded != std::string::npos && (found == -1 || static_cast<int>(folded) < found)) {
-    found = static_cast<int>(folded);
-  }
-  return found;
+  // Every exact occurrence is also one of the upper-cased texts, so the
+  // folded search alone finds the first occurrence ignoring case.
+  const size_t found = ignoreCase ? UpperCopy(m_text).find(UpperCopy(needle), static_cast<size_t>(start))
+                                  : m_text.find(needle, static_cast<size_t>(start));
+  return found == std::string::npos ? -1 : static_cast<int>(found);
 }
 
 BOOL CVOKStringASCII::WritePersistedText(CVOKString& out) const {

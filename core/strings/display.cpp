@@ -1,16 +1,14 @@
 // Display formats of wide strings, and the URL and hyperlink forms.
 #include "core/strings/display.h"
 
-#include "core/utility.h"
+#include <vector>
+
+#include "core/numbers.h"
 
 namespace {
 
 constexpr char16_t kBackslash[] = u"\\";
 constexpr char16_t kSlash[] = u"/";
-
-bool IsNamed(const CString& format, LPCWSTR name) {
-  return format.Compare(name) == 0 || format.CompareNoCase(name) == 0;
-}
 
 // The rest of the format name after its prefix, with the ASCII letters
 // lower-cased; false when the name does not start with the prefix.
@@ -53,26 +51,21 @@ BOOL CVOKString::GetDisplayText(CVOKString& out, const CString& format) const {
     out.m_text = m_text;
     return TRUE;
   }
-  if (IsNamed(format, u"BackslashesDouble")) {
+  if (IsSameName(format, u"BackslashesDouble")) {
     CString doubled = m_text;
     doubled.Replace(u"\\", u"\\\\");
     out.m_text = doubled;
     return TRUE;
   }
-  if (IsNamed(format, u"UnicodeHex")) {
-    const int length = GetLength();
-    CString hex;
-    LPWSTR p = hex.GetBufferSetLength(length * 4);
-    for (int i = 0; i < length; ++i) {
-      const WCHAR unit = m_text.GetAt(i);
-      const BYTE low = LOBYTE(unit);
-      const BYTE high = HIBYTE(unit);
-      *p++ = HexDigitChar(low >> 4);
-      *p++ = HexDigitChar(low & 0xF);
-      *p++ = HexDigitChar(high >> 4);
-      *p++ = HexDigitChar(high & 0xF);
+  if (IsSameName(format, u"UnicodeHex")) {
+    // The code units' bytes, low byte first.
+    std::vector<BYTE> bytes;
+    bytes.reserve(static_cast<size_t>(GetLength()) * 2);
+    for (const WCHAR unit : m_text.view()) {
+      bytes.push_back(LOBYTE(unit));
+      bytes.push_back(HIBYTE(unit));
     }
-    out.m_text = hex;
+    out = BytesToHexText(bytes.data(), bytes.size());
     return TRUE;
   }
   CVOKString scheme;

@@ -3,23 +3,22 @@
 
 #include "core/strings/string.h"
 #include "core/strings/utf8.h"
+#include "core/utility.h"
 #include "platform/nls/codepage.h"
-#include "platform/ole/taskmem.h"
 
 BOOL CVOKString::SetFromMultiByte(LPCSTR text, UINT codePage) {
   if (codePage == 0 || text == nullptr) return FALSE;
   const int needed = MultiByteToWideChar(codePage, 0, text, -1, nullptr, 0);
   if (needed <= 0) return FALSE;
   const SIZE_T bytes = static_cast<SIZE_T>(needed) * sizeof(WCHAR);
-  auto* buffer = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+  auto* buffer = static_cast<LPWSTR>(AllocateCoTaskMem(bytes));
   if (buffer == nullptr) return FALSE;
-  std::memset(buffer, 0, bytes);
   if (MultiByteToWideChar(codePage, 0, text, -1, buffer, needed) == 0) {
-    CoTaskMemFree(buffer);
+    FreeCoTaskMem(buffer);
     return FALSE;
   }
   m_text = CString(buffer);  // up to the terminator
-  CoTaskMemFree(buffer);
+  FreeCoTaskMem(buffer);
   return TRUE;
 }
 

@@ -133,7 +133,7 @@ TEST(PtrHolderTest, TaskMemoryBlock) {
   ASSERT_TRUE(block.Resize(4));
   EXPECT_EQ(block.GetSize(), 4u);
   EXPECT_EQ(block.GetTyped()[3], 4);
-  block.Attach(static_cast<BYTE*>(VOKTaskMemAllocZeroed(2)));
+  block.Attach(static_cast<BYTE*>(AllocateCoTaskMem(2)));
   EXPECT_TRUE(block.IsBlockEmpty());
 }
 

@@ -14,6 +14,10 @@ namespace {
 
 constexpr double kHalfSecond = 1.0 / 86400.0 / 2.0;
 
+// A span in days moved half a second away from zero, so that truncating it
+// rounds to the nearest second.
+double AddHalfSecond(double span) { return span + (span >= 0 ? kHalfSecond : -kHalfSecond); }
+
 // Truncates toward zero into a signed 32-bit number, saturating where the
 // value does not fit (and giving 0 for a value that is not a number).
 INT TruncateToInt(double value) {
@@ -156,14 +160,7 @@ BOOL CVOKTime::GetSystemTime(SYSTEMTIME* out) const {
 int CVOKTime::GetDaysInMonth() const {
   SYSTEMTIME st{};
   if (!GetSystemTime(&st)) return 0;
-  // The count the 27th reaches by single days before the month changes.
-  CVOKTime probe(st.wYear, st.wMonth, 27, 0, 0, 0);
-  int count = 27;
-  for (;;) {
-    probe.AddDays(1);
-    if (probe.GetMonth() != st.wMonth) return count;
-    ++count;
-  }
+  return static_cast<int>(platform::DaysInMonth(st.wYear, st.wMonth));
 }
 
 BOOL CVOKTime::SetSecond(int second) {
@@ -248,14 +245,12 @@ void CVOKTime::AddHours(int hours) { AddLinearDays(hours * (1.0 / 24)); }
 void CVOKTime::AddMinutes(int minutes) { AddLinearDays(minutes * (1.0 / 1440)); }
 
 double CVOKTime::GetSecondsUntil(const CVOKTime& other) const {
-  double span = VOKDateToLinear(other.m_date) - VOKDateToLinear(m_date);
-  span += span >= 0 ? kHalfSecond : -kHalfSecond;
+  const double span = AddHalfSecond(VOKDateToLinear(other.m_date) - VOKDateToLinear(m_date));
   return TruncateToInt(span * 86400.0);
 }
 
 double CVOKTime::GetMinutesUntil(const CVOKTime& other) const {
-  double span = VOKDateToLinear(other.m_date) - VOKDateToLinear(m_date);
-  span += span >= 0 ? kHalfSecond : -kHalfSecond;
+  const double span = AddHalfSecond(VOKDateToLinear(other.m_date) - VOKDateToLinear(m_date));
   return TruncateToInt(span * 1440.0);
 }
 
@@ -443,8 +438,7 @@ void CVOKTimeSpan::SetMinutes(LONG minutes) {
 }
 
 LONGLONG CVOKTimeSpan::GetTotalMinutes() const {
-  double span = m_span + (m_span >= 0 ? kHalfSecond : -kHalfSecond);
-  const double minutes = span * 1440.0;
+  const double minutes = AddHalfSecond(m_span) * 1440.0;
   if (std::isnan(minutes)) return 0;
   if (minutes >= 9.2e18) return std::numeric_limits<LONGLONG>::max();
   if (minutes <= -9.2e18) return std::numeric_limits<LONGLONG>::min();
@@ -496,8 +490,7 @@ BOOL CVOKTimeSpan::Clear() {
 }
 
 BOOL CVOKTimeSpan::IsEmpty() const {
-  const double span = m_span + (m_span >= 0 ? kHalfSecond : -kHalfSecond);
-  return std::fabs(span * 86400.0) < 1.0 ? TRUE : FALSE;
+  return std::fabs(AddHalfSecond(m_span) * 86400.0) < 1.0 ? TRUE : FALSE;
 }
 
 BOOL CVOKTimeSpan::SetFrom(const CVOKObject* source) {

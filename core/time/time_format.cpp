@@ -13,10 +13,6 @@ namespace {
 constexpr DWORD kDateTimeTemplateText = 15000251;
 constexpr DWORD kInvalidTimeText = 15000864;
 
-bool IsFormat(const CString& format, LPCWSTR name) {
-  return format.Compare(name) == 0 || format.CompareNoCase(name) == 0;
-}
-
 // The locale of the application's resources (0: the user's default); FALSE
 // without an application with resources.
 bool GetAppLocale(LCID& locale) {
@@ -85,25 +81,27 @@ BOOL CVOKTime::GetDisplayText(CVOKString& out, const CString& format) const {
   // The context is only read by the expansion.
   CVOKObject* self = const_cast<CVOKTime*>(this);
   if (!IsValid()) return out.LoadResourceText(kInvalidTimeText, self, TRUE);
-  if (format.IsEmpty() || IsFormat(format, u"DateTime")) return out.LoadResourceText(kDateTimeTemplateText, self, TRUE);
-  if (IsFormat(format, u"NoSeconds")) return GetDisplayTextNoSeconds(out);
-  if (IsFormat(format, u"Date")) {
+  if (format.IsEmpty() || IsSameName(format, u"DateTime")) {
+    return out.LoadResourceText(kDateTimeTemplateText, self, TRUE);
+  }
+  if (IsSameName(format, u"NoSeconds")) return GetDisplayTextNoSeconds(out);
+  if (IsSameName(format, u"Date")) {
     out = GetDateText();
-  } else if (IsFormat(format, u"Time") || IsFormat(format, u"TimeWithSeconds")) {
+  } else if (IsSameName(format, u"Time") || IsSameName(format, u"TimeWithSeconds")) {
     out = GetTimeText(TRUE);
-  } else if (IsFormat(format, u"TimeWithoutSeconds")) {
+  } else if (IsSameName(format, u"TimeWithoutSeconds")) {
     out = GetTimeText(FALSE);
-  } else if (IsFormat(format, u"Year")) {
+  } else if (IsSameName(format, u"Year")) {
     out = FormatDate(u"yyyy");
-  } else if (IsFormat(format, u"Month")) {
+  } else if (IsSameName(format, u"Month")) {
     out = FormatDate(u"MM");
-  } else if (IsFormat(format, u"Day")) {
+  } else if (IsSameName(format, u"Day")) {
     out = FormatDate(u"dd");
-  } else if (IsFormat(format, u"Hour")) {
+  } else if (IsSameName(format, u"Hour")) {
     out = FormatTime(FALSE, u"hh");
-  } else if (IsFormat(format, u"Minute")) {
+  } else if (IsSameName(format, u"Minute")) {
     out = FormatTime(FALSE, u"mm");
-  } else if (IsFormat(format, u"Second")) {
+  } else if (IsSameName(format, u"Second")) {
     out = FormatTime(TRUE, u"ss");
   } else {
     return FALSE;
@@ -168,12 +166,12 @@ BOOL CVOKTime::LoadFromText(const CVOKString& text) {
 
 BOOL CVOKTimeSpan::GetDisplayText(CVOKString& out, const CString& format) const {
   if (format.IsEmpty()) return out.LoadResourceText(GetUnitTextID(), const_cast<CVOKTimeSpan*>(this), TRUE);
-  if (IsFormat(format, u"Minutes")) {
+  if (IsSameName(format, u"Minutes")) {
     return mDWORD(static_cast<DWORD>(GetTotalMinutes())).GetDisplayText(out, CString());
   }
-  if (IsFormat(format, u"Hours")) return mFLOAT(GetTotalHours()).FormatDecimals(out, -1);
-  if (IsFormat(format, u"Days")) return mFLOAT(GetTotalDays()).FormatDecimals(out, -1);
-  if (IsFormat(format, u"Weeks")) return mFLOAT(GetTotalWeeks()).FormatDecimals(out, -1);
+  if (IsSameName(format, u"Hours")) return mFLOAT(GetTotalHours()).FormatDecimals(out, -1);
+  if (IsSameName(format, u"Days")) return mFLOAT(GetTotalDays()).FormatDecimals(out, -1);
+  if (IsSameName(format, u"Weeks")) return mFLOAT(GetTotalWeeks()).FormatDecimals(out, -1);
   return FALSE;
 }
 
