@@ -544,14 +544,8 @@ CVOKInfoBlock* CVOKInfoBlock::FindSubBlockByUniqueKeyIn(const CVOKObject* key, B
   if (key == nullptr) return nullptr;
   for (const auto& record : m_subBlocks.m_records) {
     CVOKInfoBlock* child = record->GetBlock();
-    if (child == nullptr || !child->IsUniqueKeyEqual(key)) continue;
-    if (withPath) {
-      const CVOKObject* item = child->GetDataItem(u"ExternalConfigFileRelativePath");
-      if (item == nullptr || !item->IsKindOf(RUNTIME_CLASS(CVOKString)) ||
-          !VOKIsSameName(static_cast<const CVOKString*>(item)->GetCString(), path)) {
-        continue;
-      }
-    }
+    if (child == nullptr) continue;
+    if (withPath ? !child->MatchesKeyAndExternalPath(key, path) : !child->IsUniqueKeyEqual(key)) continue;
     return child;
   }
   VOK_SEARCH_DEEPER(FindSubBlockByUniqueKeyIn(key, levels, state, withPath, path));
