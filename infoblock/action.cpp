@@ -109,7 +109,7 @@ BOOL CVOKAction::CheckPauseAndStop() {
 }
 
 BOOL CVOKAction::GetNamedObject(const CString& name, CVOKObject*& out) {
-  if (VOKIsSameName(name, CString(u"ActionObject"))) {
+  if (VOKIsSameName(name, u"ActionObject")) {
     out = m_actionObject;
     return TRUE;
   }

@@ -47,7 +47,7 @@ BOOL CVOKCondition::IsInException() const {
 }
 
 BOOL CVOKCondition::GetNamedObject(const CString& name, CVOKObject*& out) {
-  if (VOKIsSameName(name, CString(u"ConditionObject"))) {
+  if (VOKIsSameName(name, u"ConditionObject")) {
     out = m_currentObject;
     return TRUE;
   }

@@ -61,7 +61,7 @@ BOOL CVOKProcess::CreateInstance(CVOKPtrAutoDeleteObject& holder) {
 }
 
 BOOL CVOKProcess::GetNamedObject(const CString& name, CVOKObject*& out) {
-  if (VOKIsSameName(name, CString(u"ProcessItem"))) {
+  if (VOKIsSameName(name, u"ProcessItem")) {
     out = nullptr;
     if (m_currentItem != nullptr) out = m_currentItem;
     return TRUE;

@@ -52,7 +52,7 @@ BOOL CZIBVOKError::GetCodeDisplay(CVOKString& out) const {
 }
 
 BOOL CZIBVOKError::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
-  if (!VOKIsSameName(name, CString(u"CodeDisplay"))) return FALSE;
+  if (!VOKIsSameName(name, u"CodeDisplay")) return FALSE;
   CVOKString display;
   if (GetCodeDisplay(display)) holder.SetFrom(&display);
   return TRUE;

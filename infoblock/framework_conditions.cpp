@@ -123,10 +123,7 @@ CZCVOKInfoBlockInputInfoClass::CZCVOKInfoBlockInputInfoClass(DWORD classId) : CV
 IMPLEMENT_DYNCREATE(CZCVOKInfoBlockInputInfoClassProcessItem, CVOKCondition)
 
 CZCVOKInfoBlockInputInfoClassProcessItem::CZCVOKInfoBlockInputInfoClassProcessItem(DWORD classId)
-    : CVOKCondition(classId) {
-  AddDataItem(&m_classes, CVOKString(u"Classes"), kNotSaved);
-  DeclareInfoBlockInput(*this);
-}
+    : CZCVOKInfoBlockInputInfoClass(classId) {}
 
 IMPLEMENT_DYNCREATE(CZCVOKInfoBlockIsKindOf, CVOKCondition)
 

@@ -169,17 +169,15 @@ class CZCVOKInfoBlockInputInfoClass : public CVOKCondition {
   CVOKArrayPtrRuntimeClass m_classes;
 };
 
-// Tests the class of a process's current item against a list of classes.
-class CZCVOKInfoBlockInputInfoClassProcessItem : public CVOKCondition {
+// Tests the class of a process's current item against a list of classes. It
+// shares the members of the input-class condition; its record names
+// CVOKCondition as its base, so it is no kind of that condition.
+class CZCVOKInfoBlockInputInfoClassProcessItem : public CZCVOKInfoBlockInputInfoClass {
   DECLARE_DYNCREATE(CZCVOKInfoBlockInputInfoClassProcessItem)
 
  public:
   static constexpr DWORD kClassID = 14000211;
   explicit CZCVOKInfoBlockInputInfoClassProcessItem(DWORD classId = kClassID);
-  CVOKArrayPtrRuntimeClass& GetClasses() { return m_classes; }
-
- private:
-  CVOKArrayPtrRuntimeClass m_classes;
 };
 
 // Tests the class of an info block, by class or by class ID.

@@ -148,7 +148,6 @@ CVOKInfoBlock::~CVOKInfoBlock() {
     record.reset();
   }
   m_lastCreated = nullptr;
-  m_lookupSubBlocks.Clear();
 }
 
 // --- Value-root overrides -------------------------------------------------------------

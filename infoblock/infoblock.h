@@ -483,7 +483,6 @@ class CVOKInfoBlock : public CVOKErrors {
   std::unique_ptr<CVOKMapStringToString> m_copyExcludedNames;
   std::unique_ptr<CVOKMapPtrToPtr> m_copyExcludedSubBlocks;
   std::unique_ptr<CVOKMapPtrToPtr> m_appliedClasses;
-  CVOKPtrAutoDeleteObject m_lookupSubBlocks;
   CVOKInfoBlock* m_lastCreated = nullptr;
   mDWORDID m_configId;
   mDWORD m_configVersion{7};

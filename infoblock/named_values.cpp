@@ -9,6 +9,7 @@
 #include "core/strings/string.h"
 #include "core/strings/unicode_or_ascii.h"
 #include "infoblock/infoblock.h"
+#include "infoblock/names.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ static const CVOKObject* NamedValue(CVOKInfoBlock& block, const CString& name, m
   failed = FALSE;
   const CVOKObject* value = block.GetDataItem(name);
   if (value == nullptr) {
-    if (!(name.GetLength() == 8 && CVOKString(name).IsEqualNoCase(u"CodePage"))) return nullptr;
+    if (!VOKIsSameName(name, u"CodePage")) return nullptr;
     codePage.SetValue(GetAppCodePage());
     return &codePage;
   }

@@ -33,8 +33,18 @@ CVOKInfoBlock* BlockFromPtr(void* pointer) {
 }
 
 BOOL IsVisited(CVOKMapPtrToPtr& visited, const CVOKInfoBlock* block) { return visited.HasKey(Key(block)); }
-void MarkVisited(CVOKMapPtrToPtr& visited, const CVOKInfoBlock* block) {
-  if (!visited.HasKey(Key(block))) visited.AppendNewKey(Key(block), Key(block));
+void MarkVisited(CVOKMapPtrToPtr& visited, const void* pointer) {
+  if (!visited.HasKey(Key(pointer))) visited.AppendNewKey(Key(pointer), Key(pointer));
+}
+
+// The pointer sets of a block, made on the first addition.
+void AddToSet(std::unique_ptr<CVOKMapPtrToPtr>& set, const void* pointer) {
+  if (pointer == nullptr) return;
+  if (!set) set = std::make_unique<CVOKMapPtrToPtr>();
+  MarkVisited(*set, pointer);
+}
+BOOL IsInSet(const std::unique_ptr<CVOKMapPtrToPtr>& set, const void* pointer) {
+  return (set && set->HasKey(Key(pointer))) ? TRUE : FALSE;
 }
 
 CString DisplayNameOf(const CVOKInfoBlock* block) {
@@ -544,14 +554,8 @@ CVOKInfoBlock* CVOKInfoBlock::FindSubBlockByUniqueKeyIn(const CVOKObject* key, B
   if (key == nullptr) return nullptr;
   for (const auto& record : m_subBlocks.m_records) {
     CVOKInfoBlock* child = record->GetBlock();
-    if (child == nullptr || !child->IsUniqueKeyEqual(key)) continue;
-    if (withPath) {
-      const CVOKObject* item = child->GetDataItem(u"ExternalConfigFileRelativePath");
-      if (item == nullptr || !item->IsKindOf(RUNTIME_CLASS(CVOKString)) ||
-          !VOKIsSameName(static_cast<const CVOKString*>(item)->GetCString(), path)) {
-        continue;
-      }
-    }
+    if (child == nullptr) continue;
+    if (withPath ? !child->MatchesKeyAndExternalPath(key, path) : !child->IsUniqueKeyEqual(key)) continue;
     return child;
   }
   VOK_SEARCH_DEEPER(FindSubBlockByUniqueKeyIn(key, levels, state, withPath, path));
@@ -618,35 +622,19 @@ void CVOKInfoBlock::CollectSubBlocksByClassIDIn(DWORD classId, CVOKArrayPtr& blo
 
 // --- Related blocks -------------------------------------------------------------------------------
 
-void CVOKInfoBlock::AddExcludedSubBlock(const CVOKInfoBlock* block) {
-  if (block == nullptr) return;
-  if (!m_walkExcluded) m_walkExcluded = std::make_unique<CVOKMapPtrToPtr>();
-  MarkVisited(*m_walkExcluded, block);
-}
+void CVOKInfoBlock::AddExcludedSubBlock(const CVOKInfoBlock* block) { AddToSet(m_walkExcluded, block); }
 
-void CVOKInfoBlock::AddCopyExcludedSubBlock(const CVOKInfoBlock* block) {
-  if (block == nullptr) return;
-  if (!m_copyExcludedSubBlocks) m_copyExcludedSubBlocks = std::make_unique<CVOKMapPtrToPtr>();
-  MarkVisited(*m_copyExcludedSubBlocks, block);
-}
+void CVOKInfoBlock::AddCopyExcludedSubBlock(const CVOKInfoBlock* block) { AddToSet(m_copyExcludedSubBlocks, block); }
 
-void CVOKInfoBlock::AddAppliedClass(const void* pointer) {
-  if (pointer == nullptr) return;
-  if (!m_appliedClasses) m_appliedClasses = std::make_unique<CVOKMapPtrToPtr>();
-  if (!m_appliedClasses->HasKey(Key(pointer))) m_appliedClasses->AppendNewKey(Key(pointer), Key(pointer));
-}
+void CVOKInfoBlock::AddAppliedClass(const void* pointer) { AddToSet(m_appliedClasses, pointer); }
 
-BOOL CVOKInfoBlock::IsWalkExcluded(const CVOKInfoBlock* block) const {
-  return (m_walkExcluded && m_walkExcluded->HasKey(Key(block))) ? TRUE : FALSE;
-}
+BOOL CVOKInfoBlock::IsWalkExcluded(const CVOKInfoBlock* block) const { return IsInSet(m_walkExcluded, block); }
 
 BOOL CVOKInfoBlock::IsCopyExcludedSubBlock(const CVOKInfoBlock* block) const {
-  return (m_copyExcludedSubBlocks && m_copyExcludedSubBlocks->HasKey(Key(block))) ? TRUE : FALSE;
+  return IsInSet(m_copyExcludedSubBlocks, block);
 }
 
-BOOL CVOKInfoBlock::HasAppliedClass(const void* pointer) const {
-  return (m_appliedClasses && m_appliedClasses->HasKey(Key(pointer))) ? TRUE : FALSE;
-}
+BOOL CVOKInfoBlock::HasAppliedClass(const void* pointer) const { return IsInSet(m_appliedClasses, pointer); }
 
 void CVOKInfoBlock::CollectRelatedBlocks(CVOKMapPtrToPtr& blocks) {
   if (IsAssociatedList(this)) return;

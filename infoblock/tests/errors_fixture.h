@@ -15,6 +15,7 @@
 #include "infoblock/error_record.h"
 #include "infoblock/errors.h"
 #include "infoblock/infoblock.h"
+#include "infoblock/tests/fake_class_registry.h"
 
 // Stand-ins for the rule engine's action and condition bases.
 class CErrorsTestAction : public CVOKInfoBlock {
@@ -31,22 +32,10 @@ class CErrorsTestCondition : public CVOKInfoBlock {
   explicit CErrorsTestCondition(DWORD classId = 14000090) : CVOKInfoBlock(classId) {}
 };
 
-class CErrorsTestRegistry : public IVOKClassRegistry {
- public:
-  const CRuntimeClass* GetClass(DWORD classId) const override {
-    if (classId == VOK_ERROR_CONTEXT_ACTION) return RUNTIME_CLASS(CErrorsTestAction);
-    if (classId == VOK_ERROR_CONTEXT_CONDITION) return RUNTIME_CLASS(CErrorsTestCondition);
-    return nullptr;
-  }
-  const CRuntimeClass* FindClass(const CString&) const override { return nullptr; }
-  DWORD GetID(const CRuntimeClass*) const override { return 0; }
-};
-
 class ErrorsTest : public ::testing::Test {
  protected:
   ErrorsTest() : m_scope(&m_app) {
     InitInfoBlockLibrary();
-    m_previousRegistry = SetClassRegistry(&m_registry);
     m_app.SetText(VOK_ERROR_GENERAL, u"General failure");
     m_app.SetText(VOK_ERROR_NULL_OBJECT, u"Object is null");
     m_app.SetText(VOK_ERROR_EMPTY, u"Value is empty");
@@ -73,8 +62,6 @@ class ErrorsTest : public ::testing::Test {
       return value != nullptr ? value->GetDisplayText(out) : FALSE;
     });
   }
-  ~ErrorsTest() override { SetClassRegistry(m_previousRegistry); }
-
   // The codes of the holder's records, oldest first.
   static std::vector<DWORD> CodesOf(const CVOKErrors& holder) {
     std::vector<DWORD> codes;
@@ -90,6 +77,6 @@ class ErrorsTest : public ::testing::Test {
 
   CFakeApplication m_app;
   CVOKScopedApplication m_scope;
-  CErrorsTestRegistry m_registry;
-  IVOKClassRegistry* m_previousRegistry = nullptr;
+  CFakeClassRegistry m_registry{{VOK_ERROR_CONTEXT_ACTION, RUNTIME_CLASS(CErrorsTestAction)},
+                                {VOK_ERROR_CONTEXT_CONDITION, RUNTIME_CLASS(CErrorsTestCondition)}};
 };

@@ -17,6 +17,7 @@
 #include "infoblock/classes.h"
 #include "infoblock/file_services.h"
 #include "infoblock/infoblock.h"
+#include "infoblock/tests/fake_class_registry.h"
 #include "platform/ui/listbox.h"
 #include "platform/win32/clock.h"
 
@@ -56,17 +57,6 @@ class CTestFileSystem : public CVOKInfoBlock {
   CTestFileSystem() : CVOKInfoBlock(0) {}
 };
 IMPLEMENT_DYNCREATE(CTestFileSystem, CVOKInfoBlock)
-
-class CTestRegistry : public IVOKClassRegistry {
- public:
-  const CRuntimeClass* GetClass(DWORD classId) const override {
-    if (classId == 13000234) return RUNTIME_CLASS(CTestEventLogFile);
-    if (classId == 13000252) return RUNTIME_CLASS(CTestReportFile);
-    return nullptr;
-  }
-  const CRuntimeClass* FindClass(const CString&) const override { return nullptr; }
-  DWORD GetID(const CRuntimeClass*) const override { return 0; }
-};
 
 // What the fake file layer was asked to write.
 struct Written {
@@ -120,7 +110,6 @@ class EventLogTest : public ::testing::Test {
  protected:
   EventLogTest() {
     InitInfoBlockLibrary();
-    m_previousRegistry = SetClassRegistry(&m_registry);
     m_previousFiles = FileServices();
     FileServices().fileSystemClass = RUNTIME_CLASS(CTestFileSystem);
     FileServices().fileWriteText = FakeWriteText;
@@ -140,7 +129,6 @@ class EventLogTest : public ::testing::Test {
   }
   ~EventLogTest() override {
     FileServices() = m_previousFiles;
-    SetClassRegistry(m_previousRegistry);
   }
 
   // A process under the root, with its own "Name".
@@ -166,8 +154,8 @@ class EventLogTest : public ::testing::Test {
   platform::ScopedVirtualClock m_clock;
   CFakeApplication m_app;
   CVOKScopedApplication m_installed{&m_app};
-  CTestRegistry m_registry;
-  IVOKClassRegistry* m_previousRegistry = nullptr;
+  CFakeClassRegistry m_registry{{13000234, RUNTIME_CLASS(CTestEventLogFile)},
+                                {13000252, RUNTIME_CLASS(CTestReportFile)}};
   VOKFileServices m_previousFiles;
   std::vector<std::unique_ptr<CVOKString>> m_names;
   CLogRoot m_root;

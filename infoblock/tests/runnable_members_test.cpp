@@ -11,6 +11,7 @@
 #include "infoblock/action_condition.h"
 #include "infoblock/action_process.h"
 #include "infoblock/classes.h"
+#include "infoblock/tests/fake_class_registry.h"
 
 namespace {
 
@@ -73,15 +74,6 @@ class CTestProgress : public CVOKInfoBlock {
 };
 IMPLEMENT_DYNCREATE(CTestProgress, CVOKInfoBlock)
 
-class CProgressRegistry : public IVOKClassRegistry {
- public:
-  const CRuntimeClass* GetClass(DWORD classId) const override {
-    return classId == 13000102 ? RUNTIME_CLASS(CTestProgress) : nullptr;
-  }
-  const CRuntimeClass* FindClass(const CString&) const override { return nullptr; }
-  DWORD GetID(const CRuntimeClass*) const override { return 0; }
-};
-
 // Keeps the notifications that reach it.
 class CNotifiedRoot : public CVOKInfoBlock {
  public:
@@ -92,14 +84,12 @@ class CNotifiedRoot : public CVOKInfoBlock {
 TEST_F(RunnableMembersTest, ProgressIsAvailableWithExactlyOneProgressBlock) {
   CVOKAction action;
   EXPECT_FALSE(action.IsProgressAvailable());  // the class is not registered
-  CProgressRegistry registry;
-  IVOKClassRegistry* previous = SetClassRegistry(&registry);
+  CFakeClassRegistry registry{{13000102, RUNTIME_CLASS(CTestProgress)}};
   EXPECT_FALSE(action.IsProgressAvailable());
   action.CreateSubBlock(RUNTIME_CLASS(CTestProgress), 0, CString(), -1);
   EXPECT_TRUE(action.IsProgressAvailable());
   action.CreateSubBlock(RUNTIME_CLASS(CTestProgress), 0, CString(), -1);
   EXPECT_FALSE(action.IsProgressAvailable());  // two are none
-  SetClassRegistry(previous);
 }
 
 TEST_F(RunnableMembersTest, ProgressResetIsReportedUpwards) {
