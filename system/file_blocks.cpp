@@ -104,31 +104,29 @@ BOOL CZIBVOKFile::OpenWithRetry(const CString& path, UINT flags) {
   }
 }
 
-BOOL CZIBVOKFile::OpenWrite(BOOL binary, BOOL doNotTruncate, BOOL exclusive) {
-  CVOKErrorScope scope(this, CVOKArrayDWORD(kContextWrite));
+BOOL CZIBVOKFile::OpenFullPath(DWORD context, UINT flags, DWORD openMode) {
+  CVOKErrorScope scope(this, CVOKArrayDWORD(context));
   CVOKString path;
   if (!ReadNamedValue(CString(u"FullPath"), &path)) return ErrorPropagate();
   if (path.IsEmpty()) return ErrorFail();
+  if (!OpenWithRetry(path.GetCString(), flags)) return ErrorPropagate();
+  m_interface.SetOpenMode(openMode);
+  return TRUE;
+}
+
+BOOL CZIBVOKFile::OpenWrite(BOOL binary, BOOL doNotTruncate, BOOL exclusive) {
   UINT flags = CFile::modeCreate | CFile::modeWrite;
   if (doNotTruncate) flags |= CFile::modeNoTruncate;
   if (binary) flags |= CFile::typeBinary;
   if (exclusive) flags |= CFile::shareExclusive;
-  if (!OpenWithRetry(path.GetCString(), flags)) return ErrorPropagate();
-  m_interface.SetOpenMode(CVOKFile::kOpenModeWrite);
-  return TRUE;
+  return OpenFullPath(kContextWrite, flags, CVOKFile::kOpenModeWrite);
 }
 
 BOOL CZIBVOKFile::OpenRead(BOOL binary, BOOL exclusive) {
-  CVOKErrorScope scope(this, CVOKArrayDWORD(kContextRead));
-  CVOKString path;
-  if (!ReadNamedValue(CString(u"FullPath"), &path)) return ErrorPropagate();
-  if (path.IsEmpty()) return ErrorFail();
   UINT flags = CFile::modeRead;
   if (binary) flags |= CFile::typeBinary;
   if (exclusive) flags |= CFile::shareExclusive;
-  if (!OpenWithRetry(path.GetCString(), flags)) return ErrorPropagate();
-  m_interface.SetOpenMode(CVOKFile::kOpenModeRead);
-  return TRUE;
+  return OpenFullPath(kContextRead, flags, CVOKFile::kOpenModeRead);
 }
 
 // --- Text and delimited files ---------------------------------------------------------------

@@ -114,6 +114,11 @@ class CZIBVOKFile : public CZIBVOKFileObject {
   CVOKTime m_lastModified;
   mBOOL m_tempFileDeleteWhenDestroyed;
   CVOKFile m_interface;
+
+ private:
+  // The steps of OpenWrite and OpenRead: opens "FullPath" with the flags in
+  // an error scope of the context; the open mode becomes openMode.
+  BOOL OpenFullPath(DWORD context, UINT flags, DWORD openMode);
 };
 
 // A text file: its text and the encoding it is written in. Dialogs propose

@@ -52,12 +52,19 @@ CZCVOKFileExists::CZCVOKFileExists(DWORD classId) : CVOKCondition(classId) {
 }
 
 BOOL CZCVOKFileExists::Evaluate(CVOKObject* object, BOOL& result) {
+  DWORD attributes = INVALID_FILE_ATTRIBUTES;
+  return EvaluateAttributes(object, result, attributes);
+}
+
+BOOL CZCVOKFileExists::EvaluateAttributes(CVOKObject* object, BOOL& result, DWORD& attributes) {
+  attributes = INVALID_FILE_ATTRIBUTES;
   m_resultAccessDenied.SetValue(FALSE);
   auto* block = DYNAMIC_DOWNCAST(CZIBVOKFileObject, object);
   if (block == nullptr) return ErrorFail();
   CString path;
   if (!ReadPath(*this, *block, path)) return FALSE;
-  if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) {
+  attributes = GetFileAttributesW(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
     result = TRUE;
     return TRUE;
   }
@@ -114,29 +121,13 @@ CZCVOKFileFolderExists::CZCVOKFileFolderExists(DWORD classId) : CZCVOKFileExists
 }
 
 BOOL CZCVOKFileFolderExists::Evaluate(CVOKObject* object, BOOL& result) {
-  if (!CZCVOKFileExists::Evaluate(object, result)) return FALSE;
+  DWORD attributes = INVALID_FILE_ATTRIBUTES;
+  if (!EvaluateAttributes(object, result, attributes)) return FALSE;
   if (!result || m_resultAccessDenied.GetValue()) return TRUE;
-  auto* folder = DYNAMIC_DOWNCAST(CZIBVOKFileFolder, object);
-  if (folder == nullptr) return ErrorFail();
-  CString path;
-  if (!ReadPath(*this, *folder, path)) return FALSE;
+  if (DYNAMIC_DOWNCAST(CZIBVOKFileFolder, object) == nullptr) return ErrorFail();
   // The path exists; it is a folder when it can be listed. Without a listing
   // call in the platform layer the folder attribute answers: a file at the
   // path is no folder.
-  const DWORD attributes = GetFileAttributesW(path);
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    result = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? TRUE : FALSE;
-    return TRUE;
-  }
-  const DWORD error = GetLastError();
-  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_BAD_NETPATH ||
-      error == ERROR_NETNAME_DELETED || error == ERROR_BAD_NET_NAME) {
-    result = FALSE;
-    return TRUE;
-  }
-  if (error == ERROR_ACCESS_DENIED) {
-    m_resultAccessDenied.SetValue(TRUE);
-    return TRUE;
-  }
-  return ErrorFailCode(error, VOK_CODETYPE_WIN32);
+  result = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? TRUE : FALSE;
+  return TRUE;
 }

@@ -26,6 +26,10 @@ class CZCVOKFileExists : public CVOKCondition {
   BOOL GetResultAccessDenied() const { return m_resultAccessDenied.GetValue(); }
 
  protected:
+  // Evaluate's steps; attributes receives the item's attributes when they
+  // answered, else INVALID_FILE_ATTRIBUTES.
+  BOOL EvaluateAttributes(CVOKObject* object, BOOL& result, DWORD& attributes);
+
   mBOOL m_resultAccessDenied;
 };
 

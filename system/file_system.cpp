@@ -47,6 +47,14 @@ IMPLEMENT_DYNCREATE(CVOKFileSystem, CVOKInfoBlock)
 
 CVOKFileSystem::CVOKFileSystem() : CVOKInfoBlock(0) {}
 
+BOOL CVOKFileSystem::ReadFullPath(CVOKInfoBlock* block, CString& path) {
+  if (block == nullptr) return ErrorFail();
+  CVOKString text;
+  if (!block->ReadNamedValue(CString(u"FullPath"), &text)) return ErrorFailFrom(block);
+  path = text.GetCString();
+  return TRUE;
+}
+
 // --- Deleting -----------------------------------------------------------------------------
 
 BOOL CVOKFileSystem::FileDelete(CZIBVOKFile* file) {
@@ -62,10 +70,8 @@ BOOL CVOKFileSystem::FileDelete(CZIBVOKFile* file) {
 
 BOOL CVOKFileSystem::FolderCreate(CZIBVOKFileFolder* folder) {
   CVOKErrorScope scope(this, CVOKArrayDWORD(kContextFolderCreate));
-  if (folder == nullptr) return ErrorFail();
-  CVOKString text;
-  if (!folder->ReadNamedValue(CString(u"FullPath"), &text)) return ErrorFailFrom(folder);
-  CString path = text.GetCString();
+  CString path;
+  if (!ReadFullPath(folder, path)) return FALSE;
   if (path.GetLength() > 0 && path[path.GetLength() - 1] == u'\\') path = path.Left(path.GetLength() - 1);
 
   CZCVOKFileFolderExists exists;
@@ -97,20 +103,18 @@ BOOL CVOKFileSystem::FolderCreatePath(const CString& path) {
 }
 
 BOOL CVOKFileSystem::FolderCreateForFile(CZIBVOKFile* file) {
-  if (file == nullptr) return ErrorFail();
-  CVOKString path;
-  if (!file->ReadNamedValue(CString(u"FullPath"), &path)) return ErrorFailFrom(file);
-  return FolderCreatePath(CZIBVOKFile::FolderOfPath(path.GetCString()));
+  CString path;
+  if (!ReadFullPath(file, path)) return FALSE;
+  return FolderCreatePath(CZIBVOKFile::FolderOfPath(path));
 }
 
 // --- Writing ------------------------------------------------------------------------------
 
 BOOL CVOKFileSystem::PrepareWrite(CZIBVOKFile* file, CZIBVOKFile& target) {
-  if (file == nullptr) return ErrorFail();
-  CVOKString path;
-  if (!file->ReadNamedValue(CString(u"FullPath"), &path)) return ErrorFailFrom(file);
+  CString path;
+  if (!ReadFullPath(file, path)) return FALSE;
   if (path.IsEmpty()) return ErrorFail();
-  target.SetFullPath(path.GetCString());
+  target.SetFullPath(path);
   return FolderCreateForFile(&target);
 }
 
@@ -153,11 +157,9 @@ BOOL CVOKFileSystem::FileReadBytesPath(const CString& path, CVOKBinary& bytes) {
 
 BOOL CVOKFileSystem::FileReadBytes(CZIBVOKFile* file, CVOKBinary& bytes) {
   CVOKErrorScope scope(this, CVOKArrayDWORD(CZIBVOKFile::kContextRead));
-  if (file == nullptr) return ErrorFail();
-  CVOKString path;
-  if (!file->ReadNamedValue(CString(u"FullPath"), &path)) return ErrorFailFrom(file);
-  if (path.IsEmpty()) return ErrorFail();
-  CString plain = path.GetCString();
+  CString plain;
+  if (!ReadFullPath(file, plain)) return FALSE;
+  if (plain.IsEmpty()) return ErrorFail();
   const CString scheme(u"file://");
   if (plain.GetLength() >= scheme.GetLength() && plain.Left(scheme.GetLength()).CompareNoCase(scheme) == 0) {
     plain = plain.Mid(scheme.GetLength());

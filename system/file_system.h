@@ -58,6 +58,9 @@ class CVOKFileSystem : public CVOKInfoBlock {
   virtual BOOL FileWriteTextUTF8(CZIBVOKFile* file, const CVOKString& text, BOOL append);
 
  private:
+  // Reads the block's "FullPath": no block fails (16000115), a failed read
+  // takes over the block's errors.
+  BOOL ReadFullPath(CVOKInfoBlock* block, CString& path);
   // The steps of both text writers; utf8 chooses the encoding.
   BOOL WriteText(CZIBVOKFile* file, const CVOKString& text, BOOL append, BOOL utf8);
   // Reads the block's "FullPath" into a file block (failure: the block's
