@@ -14,6 +14,7 @@
 #pragma once
 
 #include "platform/afx/afx.h"
+#include "platform/win32/ascii.h"
 
 class CVOKString;
 class CVOKArrayString;
@@ -93,7 +94,11 @@ class CVOKBase : public CVOKObject {
 
 // TRUE when a given format, option or value name is `name`, ignoring the case
 // of ASCII letters.
-inline BOOL IsSameName(const CString& given, LPCWSTR name) { return given.CompareNoCase(name) == 0 ? TRUE : FALSE; }
+inline BOOL IsSameName(const CString& given, LPCWSTR name) {
+  return platform::EqualsNoCaseAscii(given.view(), name == nullptr ? std::u16string_view() : std::u16string_view(name))
+             ? TRUE
+             : FALSE;
+}
 
 // Generic equality: TRUE when both exist, the second is of the first's class
 // (or derived from it), and the first's kind finds them equal.

@@ -11,6 +11,7 @@
 #include "core/utility.h"
 #include "core/values.h"
 #include "platform/ole/taskmem.h"
+#include "platform/win32/ascii.h"
 
 IMPLEMENT_DYNCREATE(CVOKString, CVOKObject)
 IMPLEMENT_DYNCREATE(CVOKStringLPCTSTR, CVOKString)
@@ -19,11 +20,7 @@ IMPLEMENT_DYNCREATE(CVOKStringDisplayText, CVOKString)
 IMPLEMENT_DYNCREATE(CVOKStringADDN, CVOKString)
 
 BOOL IsEqualTextNoCase(std::u16string_view x, std::u16string_view y) {
-  if (x.size() != y.size()) return FALSE;
-  for (size_t i = 0; i < x.size(); ++i) {
-    if (x[i] != y[i] && AfxFoldAscii(x[i]) != AfxFoldAscii(y[i])) return FALSE;
-  }
-  return TRUE;
+  return platform::EqualsNoCaseAscii(x, y) ? TRUE : FALSE;
 }
 
 // --- Construction and text access -------------------------------------------
