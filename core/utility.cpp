@@ -1,13 +1,12 @@
 #include "core/utility.h"
 
-#include <sys/random.h>
-
 #include <cstring>
 #include <functional>
 #include <random>
 #include <thread>
 
 #include "platform/ole/taskmem.h"
+#include "platform/win32/random.h"
 
 LPVOID AllocateCoTaskMem(SIZE_T bytes) {
   LPVOID block = CoTaskMemAlloc(bytes);
@@ -27,13 +26,7 @@ namespace {
 std::mt19937& ThreadGenerator() {
   thread_local std::mt19937 generator = [] {
     std::uint32_t words[8] = {};
-    size_t filled = 0;
-    while (filled < sizeof(words)) {
-      ssize_t n = getrandom(reinterpret_cast<char*>(words) + filled, sizeof(words) - filled, 0);
-      if (n <= 0) break;
-      filled += static_cast<size_t>(n);
-    }
-    if (filled < sizeof(words)) {
+    if (!platform::FillRandomBytes(words, sizeof(words))) {
       // No system random source: the standard one still differs per call.
       std::random_device device;
       for (std::uint32_t& w : words) w ^= device();

@@ -1,14 +1,10 @@
-#include <random>
-
 #include "core/numbers.h"
 #include "infoblock/members.h"
+#include "platform/win32/random.h"
 
 namespace {
 
-DWORD Draw(DWORD bound) {
-  std::random_device source;
-  return std::uniform_int_distribution<DWORD>(0, bound)(source);
-}
+DWORD Draw(DWORD bound) { return platform::StrongRandom(bound); }
 
 // The groups a count starts: (count - 1) / size + 1, none for 0 or less.
 int GroupsFor(int count, int size) { return count <= 0 ? 0 : (count - 1) / size + 1; }
