@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/containers/array_ptr.h"
+#include "core/containers/infoblock_lock.h"
 #include "core/numbers.h"
 #include "core/seams.h"
 #include "infoblock/error_record.h"
@@ -22,17 +23,13 @@ constexpr DWORD kDestroyWaitSeconds = 10;
 
 CVOKInfoBlock::ReadActionRunner g_readActionRunner = nullptr;
 
-// Takes the busy flag as the block lock's timed wait does (100 ms steps, ten
-// per second); FALSE when the seconds pass without taking it.
+// Takes the busy flag with the block lock's timed wait and keeps it; FALSE
+// when the seconds pass without taking it.
 bool TakeBusyFlagTimed(std::atomic<LONG>* flag, DWORD seconds) {
-  DWORD sleeps = 0;
-  DWORD remaining = seconds;
-  for (;;) {
-    LONG expected = 0;
-    if (flag->compare_exchange_strong(expected, 1, std::memory_order_acquire, std::memory_order_relaxed)) return true;
-    Sleep(100);
-    if (++sleeps % 10 == 0 && --remaining == 0) return false;
-  }
+  CVOKInfoBlockLock lock;
+  if (!lock.Lock(flag, seconds)) return false;
+  lock.Keep();
+  return true;
 }
 
 void LogBlockStillBusy(const CVOKInfoBlock* block) {

@@ -28,6 +28,9 @@ class CVOKInfoBlockLock {
   BOOL Lock(std::atomic<LONG>* busyFlag, DWORD timeoutSeconds);
   // Sets the flag back to 0 when this object locked it; else does nothing.
   void Unlock();
+  // Hands a lock this object holds over to its caller: the flag stays set
+  // and neither Unlock nor the destructor clears it.
+  void Keep() { m_locked = false; }
 
   BOOL IsLocked() const { return m_locked ? TRUE : FALSE; }
   // The flag of the last Lock call, locked or not.
