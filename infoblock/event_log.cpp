@@ -125,8 +125,8 @@ BOOL CVOKProcess::WriteEventLog(CVOKEventLogItem* item) {
 
   const CVOKObject* displayName = item->GetValue(u"DisplayName");
   if (displayName == nullptr || !displayName->IsKindOf(RUNTIME_CLASS(CVOKString))) return ErrorFail();
-  const CVOKString text = WithoutMarkers(*static_cast<const CVOKString*>(displayName));
   if (static_cast<const CVOKString*>(displayName)->IsEmpty()) return TRUE;
+  const CVOKString text = WithoutMarkers(*static_cast<const CVOKString*>(displayName));
 
   if (window != nullptr) AddListText(window, kLogListControlID, text);
 
