@@ -4,9 +4,6 @@
 
 namespace {
 
-constexpr int kNotSaved = 0;
-constexpr int kSaved = 1;
-
 void DeclareInfoBlockInput(CVOKCondition& condition) {
   CVOKInputInfo::SetInputInfoClass(condition.GetInputInfo(), RUNTIME_CLASS(CVOKInfoBlock));
 }
@@ -32,8 +29,8 @@ CZIBVOKExceptions::CZIBVOKExceptions(DWORD classId) : CVOKInfoBlock(classId) {
 IMPLEMENT_DYNCREATE(CZCVOKTypeStrings, CVOKCondition)
 
 CZCVOKTypeStrings::CZCVOKTypeStrings(DWORD classId) : CVOKCondition(classId) {
-  AddDataItem(&m_wordList, CVOKString(u"WordList"), kSaved);
-  AddDataItem(&m_matchType, CVOKString(u"MatchType"), kSaved);
+  AddDataItem(&m_wordList, CVOKString(u"WordList"), kItemSaved);
+  AddDataItem(&m_matchType, CVOKString(u"MatchType"), kItemSaved);
 }
 
 BOOL CZCVOKTypeStrings::IsConfigured() const { return m_wordList.GetCount() > 0 ? TRUE : FALSE; }
@@ -41,10 +38,10 @@ BOOL CZCVOKTypeStrings::IsConfigured() const { return m_wordList.GetCount() > 0 
 IMPLEMENT_DYNCREATE(CZCVOKTypeAmount, CVOKCondition)
 
 CZCVOKTypeAmount::CZCVOKTypeAmount(DWORD classId) : CVOKCondition(classId) {
-  AddDataItem(&m_moreThan, CVOKString(u"MoreThan"), kSaved);
-  AddDataItem(&m_lessThan, CVOKString(u"LessThan"), kSaved);
-  AddDataItem(&m_limitType, CVOKString(u"LimitType"), kSaved);
-  AddDataItem(&m_equals, CVOKString(u"Equals"), kSaved);
+  AddDataItem(&m_moreThan, CVOKString(u"MoreThan"), kItemSaved);
+  AddDataItem(&m_lessThan, CVOKString(u"LessThan"), kItemSaved);
+  AddDataItem(&m_limitType, CVOKString(u"LimitType"), kItemSaved);
+  AddDataItem(&m_equals, CVOKString(u"Equals"), kItemSaved);
 }
 
 BOOL CZCVOKTypeAmount::CompareAmount(DWORD value) {
@@ -63,7 +60,7 @@ BOOL CZCVOKTypeAmount::CompareAmount(DWORD value) {
 IMPLEMENT_DYNCREATE(CZCVOKInfoBlockSubBlocksTotal, CZCVOKTypeAmount)
 
 CZCVOKInfoBlockSubBlocksTotal::CZCVOKInfoBlockSubBlocksTotal(DWORD classId) : CZCVOKTypeAmount(classId) {
-  AddDataItem(&m_dynamicSubBlocksOnly, CVOKString(u"DynamicSubBlocksOnly"), kNotSaved);
+  AddDataItem(&m_dynamicSubBlocksOnly, CVOKString(u"DynamicSubBlocksOnly"), kItemNotSaved);
   SetIgnoreSubBlockActions(TRUE);
   DeclareInfoBlockInput(*this);
 }
@@ -116,7 +113,7 @@ CZCVOKInfoBlockConfigFileIsExternal::CZCVOKInfoBlockConfigFileIsExternal(DWORD c
 IMPLEMENT_DYNCREATE(CZCVOKInfoBlockInputInfoClass, CVOKCondition)
 
 CZCVOKInfoBlockInputInfoClass::CZCVOKInfoBlockInputInfoClass(DWORD classId) : CVOKCondition(classId) {
-  AddDataItem(&m_classes, CVOKString(u"Classes"), kNotSaved);
+  AddDataItem(&m_classes, CVOKString(u"Classes"), kItemNotSaved);
   DeclareInfoBlockInput(*this);
 }
 
@@ -128,8 +125,8 @@ CZCVOKInfoBlockInputInfoClassProcessItem::CZCVOKInfoBlockInputInfoClassProcessIt
 IMPLEMENT_DYNCREATE(CZCVOKInfoBlockIsKindOf, CVOKCondition)
 
 CZCVOKInfoBlockIsKindOf::CZCVOKInfoBlockIsKindOf(CVOKPtrTypedRuntimeClass runtimeClass) : CVOKCondition(kClassID) {
-  AddDataItem(&m_classes, CVOKString(u"Classes"), kSaved);
-  AddDataItem(&m_classIds, CVOKString(u"ClassIDs"), kSaved);
+  AddDataItem(&m_classes, CVOKString(u"Classes"), kItemSaved);
+  AddDataItem(&m_classIds, CVOKString(u"ClassIDs"), kItemSaved);
   if (runtimeClass.GetTyped() != nullptr) m_classes.Add(CVOKPtrRuntimeClass(runtimeClass));
   DeclareInfoBlockInput(*this);
 }

@@ -196,6 +196,9 @@ class CVOKInfoBlock : public CVOKErrors {
   BOOL AddToParentChain(CVOKArrayPtr* chain, const CVOKObject* stop) override;
 
   // --- Declaring data items --------------------------------------------------
+  // The flags of a declared item: written with the configuration, or not.
+  static constexpr int kItemNotSaved = 0;
+  static constexpr int kItemSaved = 1;
   // Declares one item; null when the name is empty, names a reserved object or
   // a direct sub-block, or is declared already. The flags become the saved
   // flag (1: the configuration writer writes the item).

@@ -1,22 +1,15 @@
 #include "infoblock/report_blocks.h"
 
-namespace {
-
-constexpr int kNotSaved = 0;
-constexpr int kSaved = 1;
-
-}  // namespace
-
 IMPLEMENT_DYNCREATE(CZIBVOKReportColumn, CVOKInfoBlock)
 
 CZIBVOKReportColumn::CZIBVOKReportColumn() : CVOKInfoBlock(kClassID) {
-  SetEnabledDataItem(&m_enabled, kSaved);
-  AddDataItem(&m_header, CVOKString(u"Header"), kNotSaved);
-  AddDataItem(&m_cellValue, CVOKString(u"CellValue"), kNotSaved);
-  AddDataItem(&m_description, CVOKString(u"Description"), kNotSaved);
-  AddDataItem(&m_index, CVOKString(u"Index"), kSaved);
+  SetEnabledDataItem(&m_enabled, kItemSaved);
+  AddDataItem(&m_header, CVOKString(u"Header"), kItemNotSaved);
+  AddDataItem(&m_cellValue, CVOKString(u"CellValue"), kItemNotSaved);
+  AddDataItem(&m_description, CVOKString(u"Description"), kItemNotSaved);
+  AddDataItem(&m_index, CVOKString(u"Index"), kItemSaved);
   // The column's name among its parent's sub-blocks is its key.
-  SetUniqueKeyDataItem(const_cast<CVOKString*>(&GetName()), kNotSaved);
+  SetUniqueKeyDataItem(const_cast<CVOKString*>(&GetName()), kItemNotSaved);
 }
 
 IMPLEMENT_DYNCREATE(CZIBVOKReportColumns, CVOKInfoBlock)

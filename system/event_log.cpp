@@ -1,18 +1,11 @@
 #include "system/event_log.h"
 
-namespace {
-
-constexpr int kNotSaved = 0;
-constexpr int kSaved = 1;
-
-}  // namespace
-
 IMPLEMENT_DYNCREATE(CZIBVOKEventLogFile, CVOKInfoBlock)
 
 CZIBVOKEventLogFile::CZIBVOKEventLogFile(DWORD classId) : CVOKInfoBlock(classId) {
   AddSubBlock(&m_reportFile, 1);
-  AddDataItem(&m_events, CVOKString(u"Events"), kSaved);
-  AddDataItem(&m_eventLogItemsKeepInternal, CVOKString(u"EventLogItemsKeepInternal"), kNotSaved);
+  AddDataItem(&m_events, CVOKString(u"Events"), kItemSaved);
+  AddDataItem(&m_eventLogItemsKeepInternal, CVOKString(u"EventLogItemsKeepInternal"), kItemNotSaved);
 }
 
 CZIBVOKEventLogFile::~CZIBVOKEventLogFile() {
@@ -23,5 +16,5 @@ CZIBVOKEventLogFile::~CZIBVOKEventLogFile() {
 IMPLEMENT_DYNCREATE(CZIBVOKEventLogFileCompletedWithErrors, CVOKInfoBlock)
 
 CZIBVOKEventLogFileCompletedWithErrors::CZIBVOKEventLogFileCompletedWithErrors(DWORD classId) : CVOKInfoBlock(classId) {
-  AddDataItem(&m_logEventErrors, CVOKString(u"LogEventErrors"), kSaved);
+  AddDataItem(&m_logEventErrors, CVOKString(u"LogEventErrors"), kItemSaved);
 }

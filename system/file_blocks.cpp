@@ -8,22 +8,15 @@
 #include "platform/win32/errors.h"
 #include "system/file_system.h"
 
-namespace {
-
-constexpr int kNotSaved = 0;
-constexpr int kSaved = 1;
-
-}  // namespace
-
 // --- File objects -------------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CZIBVOKFileObject, CVOKInfoBlock)
 
 CZIBVOKFileObject::CZIBVOKFileObject(DWORD classId) : CVOKInfoBlock(classId) {
-  AddDataItem(&m_fullPath, CVOKString(u"FullPath"), kSaved);
-  SetUniqueKeyDataItem(&m_fullPath, kNotSaved);
-  AddDataItem(&m_hyperlink, CVOKString(u"Hyperlink"), kNotSaved);
-  AddDataItem(&m_uncOnly, CVOKString(u"UNCOnly"), kNotSaved);
+  AddDataItem(&m_fullPath, CVOKString(u"FullPath"), kItemSaved);
+  SetUniqueKeyDataItem(&m_fullPath, kItemNotSaved);
+  AddDataItem(&m_hyperlink, CVOKString(u"Hyperlink"), kItemNotSaved);
+  AddDataItem(&m_uncOnly, CVOKString(u"UNCOnly"), kItemNotSaved);
 }
 
 BOOL CZIBVOKFileObject::Compare(const CVOKObject* other, int& outcome) const {
@@ -54,20 +47,20 @@ BOOL CZIBVOKFileFolder::IsConfigured() const { return m_fullPath.IsEmpty() ? FAL
 IMPLEMENT_DYNCREATE(CZIBVOKFile, CZIBVOKFileObject)
 
 CZIBVOKFile::CZIBVOKFile(DWORD classId) : CZIBVOKFileObject(classId) {
-  AddDataItem(&m_scrambleKey, CVOKString(kScrambleKeyName), kNotSaved);
-  AddDataItem(&m_save, CVOKString(u"Save"), kNotSaved);
-  AddDataItem(&m_data, CVOKString(u"Data"), kNotSaved);
+  AddDataItem(&m_scrambleKey, CVOKString(kScrambleKeyName), kItemNotSaved);
+  AddDataItem(&m_save, CVOKString(u"Save"), kItemNotSaved);
+  AddDataItem(&m_data, CVOKString(u"Data"), kItemNotSaved);
   // The read actions are found by their persisted names, so that a file
   // block works (without reading) before the actions are built.
   SetDataItemClass(&m_data, ClassRegistryFindClass(CString(u"ActionFileRead")));
-  AddDataItem(&m_fileVersion, CVOKString(u"FileVersion"), kNotSaved);
+  AddDataItem(&m_fileVersion, CVOKString(u"FileVersion"), kItemNotSaved);
   SetDataItemClass(&m_fileVersion, ClassRegistryFindClass(CString(u"ActionFileReadVersion")));
-  AddDataItem(&m_extensionDefault, CVOKString(u"ExtensionDefault"), kNotSaved);
-  AddDataItem(&m_size, CVOKString(u"Size"), kNotSaved);
-  AddDataItem(&m_creationTime, CVOKString(u"CreationTime"), kNotSaved);
-  AddDataItem(&m_lastModified, CVOKString(u"LastModified"), kNotSaved);
-  AddDataItem(&m_tempFileDeleteWhenDestroyed, CVOKString(u"TempFileDeleteWhenDestroyed"), kNotSaved);
-  SetOrAddDataItem(&m_interface, CVOKString(u"Interface"), kNotSaved);
+  AddDataItem(&m_extensionDefault, CVOKString(u"ExtensionDefault"), kItemNotSaved);
+  AddDataItem(&m_size, CVOKString(u"Size"), kItemNotSaved);
+  AddDataItem(&m_creationTime, CVOKString(u"CreationTime"), kItemNotSaved);
+  AddDataItem(&m_lastModified, CVOKString(u"LastModified"), kItemNotSaved);
+  AddDataItem(&m_tempFileDeleteWhenDestroyed, CVOKString(u"TempFileDeleteWhenDestroyed"), kItemNotSaved);
+  SetOrAddDataItem(&m_interface, CVOKString(u"Interface"), kItemNotSaved);
 }
 
 CZIBVOKFile::~CZIBVOKFile() {
@@ -134,8 +127,8 @@ BOOL CZIBVOKFile::OpenRead(BOOL binary, BOOL exclusive) {
 IMPLEMENT_DYNCREATE(CZIBVOKFileText, CZIBVOKFile)
 
 CZIBVOKFileText::CZIBVOKFileText(DWORD classId) : CZIBVOKFile(classId) {
-  AddDataItem(&m_text, CVOKString(u"Text"), kSaved);
-  AddDataItem(&m_encoding, CVOKString(u"Encoding"), kSaved);
+  AddDataItem(&m_text, CVOKString(u"Text"), kItemSaved);
+  AddDataItem(&m_encoding, CVOKString(u"Encoding"), kItemSaved);
   m_extensionDefault = CString(u"txt");
 }
 
@@ -146,11 +139,11 @@ CZIBVOKFileDelimited::CZIBVOKFileDelimited() : CZIBVOKFileText(kClassID) { m_enc
 IMPLEMENT_DYNCREATE(CZIBVOKDelimitedFile, CZIBVOKFile)
 
 CZIBVOKDelimitedFile::CZIBVOKDelimitedFile(DWORD classId) : CZIBVOKFile(classId) {
-  AddDataItem(&m_columns, CVOKString(u"Columns"), kNotSaved);
-  AddDataItem(&m_rows, CVOKString(u"Rows"), kNotSaved);
-  AddDataItem(&m_delimitCharacters, CVOKString(u"DelimitCharacters"), kSaved);
-  AddDataItem(&m_commentCharacters, CVOKString(u"CommentCharacters"), kSaved);
-  AddDataItem(&m_checkForQuotes, CVOKString(u"CheckForQuotes"), kSaved);
+  AddDataItem(&m_columns, CVOKString(u"Columns"), kItemNotSaved);
+  AddDataItem(&m_rows, CVOKString(u"Rows"), kItemNotSaved);
+  AddDataItem(&m_delimitCharacters, CVOKString(u"DelimitCharacters"), kItemSaved);
+  AddDataItem(&m_commentCharacters, CVOKString(u"CommentCharacters"), kItemSaved);
+  AddDataItem(&m_checkForQuotes, CVOKString(u"CheckForQuotes"), kItemSaved);
 }
 
 // --- Report files -------------------------------------------------------------------------
@@ -158,9 +151,9 @@ CZIBVOKDelimitedFile::CZIBVOKDelimitedFile(DWORD classId) : CZIBVOKFile(classId)
 IMPLEMENT_DYNCREATE(CZIBVOKResourceFileData, CZIBVOKFile)
 
 CZIBVOKResourceFileData::CZIBVOKResourceFileData(DWORD classId) : CZIBVOKFile(classId) {
-  AddDataItem(&m_resourceFilename, CVOKString(u"ResourceFilename"), kNotSaved);
-  AddDataItem(&m_resourceFileData, CVOKString(u"ResourceFileData"), kNotSaved);
-  AddDataItem(&m_resourceTextFormatted, CVOKString(u"ResourceTextFormatted"), kNotSaved);
+  AddDataItem(&m_resourceFilename, CVOKString(u"ResourceFilename"), kItemNotSaved);
+  AddDataItem(&m_resourceFileData, CVOKString(u"ResourceFileData"), kItemNotSaved);
+  AddDataItem(&m_resourceTextFormatted, CVOKString(u"ResourceTextFormatted"), kItemNotSaved);
   AddSubBlock(&m_reportColumns, 1);
 }
 
@@ -193,8 +186,8 @@ CZIBVOKResourceFileDataDisplayEvents::CZIBVOKResourceFileDataDisplayEvents(DWORD
 IMPLEMENT_DYNCREATE(CZIBVOKFileSearchParms, CVOKInfoBlock)
 
 CZIBVOKFileSearchParms::CZIBVOKFileSearchParms(DWORD classId) : CVOKInfoBlock(classId) {
-  AddDataItem(&m_searchFilename, CVOKString(u"SearchFilename"), kSaved);
-  AddDataItem(&m_searchExtension, CVOKString(u"SearchExtension"), kSaved);
-  AddDataItem(&m_fileFolderRoots, CVOKString(u"FileFolderRoots"), kSaved);
-  AddDataItem(&m_includeSubfolders, CVOKString(u"IncludeSubfolders"), kSaved);
+  AddDataItem(&m_searchFilename, CVOKString(u"SearchFilename"), kItemSaved);
+  AddDataItem(&m_searchExtension, CVOKString(u"SearchExtension"), kItemSaved);
+  AddDataItem(&m_fileFolderRoots, CVOKString(u"FileFolderRoots"), kItemSaved);
+  AddDataItem(&m_includeSubfolders, CVOKString(u"IncludeSubfolders"), kItemSaved);
 }

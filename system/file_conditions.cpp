@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int kNotSaved = 0;
-
 // The system errors that say the item is not there: missing file or path,
 // or a network path that cannot be reached.
 bool IsMissingError(DWORD error) {
@@ -47,7 +45,7 @@ BOOL ReadPath(CVOKCondition& condition, CVOKInfoBlock& block, CString& path) {
 IMPLEMENT_DYNCREATE(CZCVOKFileExists, CVOKCondition)
 
 CZCVOKFileExists::CZCVOKFileExists(DWORD classId) : CVOKCondition(classId) {
-  AddDataItem(&m_resultAccessDenied, CVOKString(u"ResultAccessDenied"), kNotSaved);
+  AddDataItem(&m_resultAccessDenied, CVOKString(u"ResultAccessDenied"), kItemNotSaved);
   CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKFileObject));
 }
 
