@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/win32/errors.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/random.h"
 
 namespace {
 
@@ -363,3 +365,83 @@ BOOL RemoveDirectoryW(LPCWSTR pathName) {
   }
   return TRUE;
 }
+
+namespace platform {
+
+BOOL ReplaceFileContents(LPCWSTR fileName, const void* data, DWORD64 size) {
+  std::string target;
+  if (!MapName(fileName, target)) return FALSE;
+  if (size > 0 && data == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == 0 ? std::string("/") : target.substr(0, slash);
+
+  mode_t mode = 0666;
+  struct stat existing;
+  const bool targetExists = stat(target.c_str(), &existing) == 0;
+  if (targetExists && S_ISDIR(existing.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (targetExists) mode = existing.st_mode & 07777;
+
+  // A fresh name beside the target; a bounded number of draws.
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    unsigned char random[8];
+    if (!FillRandomBytes(random, sizeof random)) {
+      SetLastError(ERROR_GEN_FAILURE);
+      return FALSE;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string suffix;
+    for (unsigned char byte : random) {
+      suffix += kHex[byte >> 4];
+      suffix += kHex[byte & 15];
+    }
+    temporary = target + ".~" + suffix + ".tmp";
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0 && errno != EEXIST) {
+      SetLastErrorForPath(errno, temporary);
+      return FALSE;
+    }
+  }
+  if (fd < 0) {
+    SetLastError(ERROR_FILE_EXISTS);
+    return FALSE;
+  }
+  if (targetExists) fchmod(fd, mode);  // not narrowed by the umask
+
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  DWORD64 written = 0;
+  int err = 0;
+  while (written < size) {
+    const ssize_t n = write(fd, bytes + written, static_cast<size_t>(std::min<DWORD64>(size - written, 1u << 30)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    written += static_cast<DWORD64>(n);
+  }
+  if (err == 0 && fsync(fd) != 0) err = errno;
+  if (close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && rename(temporary.c_str(), target.c_str()) != 0) err = errno;
+  if (err != 0) {
+    unlink(temporary.c_str());
+    SetLastErrorFromErrno(err);
+    return FALSE;
+  }
+  const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd >= 0) {
+    fsync(folderFd);
+    close(folderFd);
+  }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+}  // namespace platform

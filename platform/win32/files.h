@@ -121,3 +121,17 @@ BOOL DeleteFileW(LPCWSTR fileName);
 // ERROR_DIRECTORY when the path is a file, ERROR_ACCESS_DENIED for a drive's
 // root.
 BOOL RemoveDirectoryW(LPCWSTR pathName);
+
+namespace platform {
+
+// Replaces the whole content of a file so that a reader, a crash or a power
+// cut sees either the old content or the new one, never a mix: the bytes go
+// to a new temporary file in the same folder (created exclusively, named from
+// the strong random source), are flushed to disk, and the temporary file is
+// renamed over the target; the folder is flushed after the rename. The
+// target's permission bits are kept when it exists. On failure the target is
+// unchanged, the temporary file is removed, and the answer is FALSE with the
+// last error set (ERROR_PATH_NOT_FOUND for a missing folder).
+BOOL ReplaceFileContents(LPCWSTR fileName, const void* data, DWORD64 size);
+
+}  // namespace platform

@@ -347,4 +347,42 @@ TEST_F(FilesTest, OpeningInAnotherCaseReachesTheSameFile) {
   EXPECT_NE(stat((root_.Path() + "/drive_c/Logs/today.LOG").c_str(), &st), 0) << "a second file was made";
 }
 
+TEST_F(FilesTest, ReplacingContentsIsAllOrNothing) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Config", nullptr));
+  const std::string folder = root_.Path() + "/drive_c/Config";
+
+  SetLastError(kJunkError);
+  ASSERT_TRUE(platform::ReplaceFileContents(u"C:\\Config\\a.xml", "first", 5));
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  EXPECT_EQ(Get(u"C:\\Config\\a.xml"), "first");
+
+  ASSERT_EQ(chmod((folder + "/a.xml").c_str(), 0640), 0);
+  ASSERT_TRUE(platform::ReplaceFileContents(u"c:\\CONFIG\\A.XML", "second!", 7));
+  EXPECT_EQ(Get(u"C:\\Config\\a.xml"), "second!");
+  struct stat st;
+  ASSERT_EQ(stat((folder + "/a.xml").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the file's permissions are kept";
+
+  ASSERT_TRUE(platform::ReplaceFileContents(u"C:\\Config\\a.xml", nullptr, 0));
+  EXPECT_EQ(Get(u"C:\\Config\\a.xml"), "");
+
+  // Failures leave the target as it was.
+  EXPECT_FALSE(platform::ReplaceFileContents(u"C:\\Missing\\a.xml", "x", 1));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_FALSE(platform::ReplaceFileContents(u"C:\\Config", "x", 1));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(platform::ReplaceFileContents(u"C:\\Config\\a.xml", nullptr, 3));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+  // No temporary file is left behind.
+  DIR* dir = opendir(folder.c_str());
+  ASSERT_NE(dir, nullptr);
+  int entries = 0;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] != '.') ++entries;
+  }
+  closedir(dir);
+  EXPECT_EQ(entries, 1);
+}
+
 }  // namespace
