@@ -26,6 +26,7 @@
 #include "infoblock/errors.h"
 
 class CVOKArrayPtr;
+class CVOKBinary;
 class CVOKEventLogItem;
 class CVOKPtrIUnknown;
 class CVOKInfoBlock;
@@ -277,6 +278,25 @@ class CVOKInfoBlock : public CVOKErrors {
   // actions fail.
   using ReadActionRunner = BOOL (*)(CVOKObject* action, CVOKInfoBlock* block, BOOL* isAction);
   static void SetDataItemReadActionRunner(ReadActionRunner runner);
+
+  // --- Configuration documents (infoblock/config_hooks.cpp) -------------------
+  // Called by the configuration reader: before the data items, before the
+  // sub-blocks, before the sub-block files of a block whose declared class
+  // keeps files of its own, and at the end. FALSE refuses the read (with the
+  // errors on the block); the base accepts.
+  virtual BOOL OnConfigReadBegin();
+  virtual BOOL OnConfigReadSubBlocks();
+  virtual BOOL OnConfigReadSubBlockFiles();
+  virtual BOOL OnConfigReadEnd();
+  // The persisted text form: the block's configuration document (one
+  // element with its sub-blocks), through the configuration layer's seam
+  // (infoblock/config_services.h). Errors go to the block.
+  BOOL SaveToText(CVOKString& out) const override;
+  BOOL LoadFromText(const CVOKString& text) override;
+  // The text form as bytes for requests: UTF-16 with a terminating zero, or
+  // UTF-8 with the flag. The reader takes both, and UTF-8 after a zero byte.
+  BOOL SaveToBytes(CVOKBinary& bytes, BOOL utf8) const;
+  BOOL LoadFromBytes(const CVOKBinary& bytes);
 
   // --- Texts -----------------------------------------------------------------------
   void SetTextResourceID(DWORD textKind, DWORD textId);

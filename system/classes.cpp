@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "config/classes.h"
 #include "infoblock/file_services.h"
 #include "system/event_log.h"
 #include "system/file_actions.h"
@@ -60,6 +61,7 @@ const CRuntimeClass* const* SystemClassRecords(size_t* count) {
 }
 
 void InitSystemLibrary() {
+  InitConfigLibrary();
   VOKFileServices& services = FileServices();
   services.fileSystemClass = RUNTIME_CLASS(CVOKFileSystem);
   services.fileWriteText = &WriteTextThroughFileSystem;

@@ -1,0 +1,43 @@
+#include "config/classes.h"
+
+#include <iterator>
+#include <vector>
+
+#include "config/xml/block_xml.h"
+#include "config/xml/xml_document.h"
+#include "infoblock/config_services.h"
+#include "infoblock/infoblock.h"
+
+namespace {
+
+constinit const CRuntimeClass* const kConfigClasses[] = {
+    RUNTIME_CLASS(CVOKXMLDocument),
+    RUNTIME_CLASS(CZZVOKXMLItem),
+};
+
+BOOL WriteBlockText(CVOKInfoBlock* block, CString& text) {
+  CVOKErrors errors;
+  if (VOKWriteBlockText(errors, block, text)) return TRUE;
+  return block != nullptr ? block->ErrorFailFrom(&errors) : FALSE;
+}
+
+BOOL ReadBlockText(CVOKInfoBlock* block, const CString& text) {
+  std::vector<std::u16string_view> lines;
+  SplitLinesView(text.view(), lines);
+  CVOKErrors errors;
+  if (VOKReadBlockFromLines(errors, block, lines)) return TRUE;
+  return block != nullptr ? block->ErrorFailFrom(&errors) : FALSE;
+}
+
+}  // namespace
+
+const CRuntimeClass* const* ConfigClassRecords(size_t* count) {
+  if (count != nullptr) *count = std::size(kConfigClasses);
+  return kConfigClasses;
+}
+
+void InitConfigLibrary() {
+  VOKConfigServices& services = ConfigServices();
+  services.writeBlockText = &WriteBlockText;
+  services.readBlockText = &ReadBlockText;
+}

@@ -1,0 +1,44 @@
+// Info blocks to and from configuration documents: the writer that turns a
+// block tree into lines and the mapping of parsed elements back onto data
+// items and sub-blocks. Failures are recorded on `errors` (the file-system
+// object that runs the operation).
+#pragma once
+
+#include <unordered_set>
+
+#include "config/xml/xml_document.h"
+
+class CVOKInfoBlock;
+
+// The blocks already written into one document.
+using VOKWrittenBlocks = std::unordered_set<const CVOKInfoBlock*>;
+
+// The class ID the document carries for the block: its own, or, when that is
+// 0, the ID its class is registered under.
+DWORD VOKStoredClassID(const CVOKInfoBlock* block);
+
+// The lines of the block's persisted data items at level + 1. FALSE when a
+// persisted item's record or value is missing.
+BOOL VOKWriteDataItemsXML(CVOKErrors& errors, CVOKInfoBlock* block, CVOKXMLDocument& document, int level);
+// One block as an element (with the write-tag flag) with its sub-blocks; a
+// block already in `written` is skipped (TRUE). `written` may be null.
+BOOL VOKWriteBlockXML(CVOKErrors& errors, CVOKInfoBlock* block, BOOL writeTag, BOOL dynamic, CVOKXMLDocument& document,
+                      int level, VOKWrittenBlocks* written);
+BOOL VOKWriteSubBlocksXML(CVOKErrors& errors, CVOKInfoBlock* block, CVOKXMLDocument& document, int level,
+                          BOOL writeTag, VOKWrittenBlocks& written);
+
+// Maps the elements onto the block: data items first, then sub-blocks
+// (found, or created for dynamic elements), recursively.
+BOOL VOKReadBlockFromXML(CVOKErrors& errors, CVOKInfoBlock* block, const CVOKXMLItems& elements);
+// The sub-block an element with attributes stands for; null when none.
+CVOKInfoBlock* VOKCreateSubBlockFromXML(CVOKErrors& errors, CVOKInfoBlock* block, const CZZVOKXMLItem& element);
+
+// Parses the lines and reads the block from the one top-level element, with
+// the block's reading-now flag set. A text that does not parse leaves the
+// parser's errors and 16000114 on `errors`; another number of top-level
+// elements than one fails with 16000115.
+BOOL VOKReadBlockFromLines(CVOKErrors& errors, CVOKInfoBlock* block, const std::vector<std::u16string_view>& lines);
+
+// The block's persisted text: its document (without stamping) joined with
+// CR LF. FALSE with the errors on `errors`.
+BOOL VOKWriteBlockText(CVOKErrors& errors, CVOKInfoBlock* block, CString& text);

@@ -1,0 +1,330 @@
+#include "config/xml/xml_document.h"
+
+#include "core/containers/array.h"
+#include "platform/win32/ascii.h"
+
+IMPLEMENT_DYNCREATE(CZZVOKXMLItem, CVOKObject)
+IMPLEMENT_DYNCREATE(CVOKXMLDocument, CVOKErrors)
+
+namespace {
+
+using View = std::u16string_view;
+
+constexpr char16_t kIndent[] = u"   ";
+constexpr char16_t kMarkerLess[] = u"^$!@";
+constexpr char16_t kMarkerGreater[] = u"&#%@";
+constexpr char16_t kMarkerLineBreak[] = u"*#&@";
+constexpr size_t kMarkerLength = 4;
+
+bool IsBlank(char16_t ch) { return ch == u' ' || ch == u'\t' || ch == u'\r' || ch == u'\n' || ch == u'\v' || ch == u'\f'; }
+
+View TrimView(View text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && IsBlank(text[begin])) ++begin;
+  while (end > begin && IsBlank(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+bool StartsWith(View text, View prefix) { return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix; }
+
+// A text that is nothing but one resource reference: "<%Resource=" ... "%>".
+bool IsResourceReferenceOnly(View text) {
+  constexpr View kOpen = u"<%Resource=";
+  if (text.size() < kOpen.size() + 2) return false;
+  if (!platform::EqualsNoCaseAscii(text.substr(0, kOpen.size()), kOpen)) return false;
+  if (text.substr(text.size() - 2) != View(u"%>")) return false;
+  return text.find(u"%>", kOpen.size()) == text.size() - 2;
+}
+
+// Cuts one line into text and tag tokens; FALSE for a tag without ">".
+bool TokenizeLine(View line, std::vector<View>& tokens) {
+  line = TrimView(line);
+  if (line.empty() || StartsWith(line, u"<?")) return true;
+  View rest = line;
+  while (true) {
+    const size_t open = rest.find(u'<');
+    if (open == View::npos) {
+      const View text = TrimView(rest);
+      if (!text.empty()) tokens.push_back(text);
+      return true;
+    }
+    if (open > 0) {
+      const View text = TrimView(rest.substr(0, open));
+      if (!text.empty()) tokens.push_back(text);
+      rest = rest.substr(open);
+    }
+    const size_t close = rest.find(u'>');
+    if (close == View::npos) return false;
+    tokens.push_back(rest.substr(0, close + 1));
+    rest = TrimView(rest.substr(close + 1));
+    if (rest.empty()) return true;
+  }
+}
+
+BOOL ParseTokens(CVOKXMLDocument& document, const std::vector<View>& tokens, CVOKXMLItems& elements) {
+  for (size_t position = 0; position < tokens.size(); ++position) {
+    const View token = TrimView(tokens[position]);
+    if (token.empty() || token[0] != u'<') continue;
+    auto element = std::make_unique<CZZVOKXMLItem>();
+    if (!document.ParseElement(element.get(), tokens, position)) {
+      return document.ErrorFailCode(VOK_ERROR_XML_TOKENIZER, VOK_CODETYPE_FRAMEWORK);
+    }
+    elements.push_back(std::move(element));
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+// --- Elements --------------------------------------------------------------------
+
+CString CZZVOKXMLItem::GetAttribute(LPCWSTR name) const {
+  CString value;
+  if (!m_attributes.Lookup(CString(name), value)) return CString();
+  return value;
+}
+
+// --- Writing -----------------------------------------------------------------------
+
+CVOKXMLDocument::CVOKXMLDocument() { m_lines.Add(kVOKXMLDeclaration); }
+
+void CVOKXMLDocument::AppendIndent(std::u16string& line, int level) const {
+  for (int i = 0; i < level; ++i) line.append(kIndent);
+}
+
+void CVOKXMLDocument::AddOpenTagLine(const CString& text, int level) {
+  std::u16string line;
+  line.reserve(static_cast<size_t>(level) * 3 + text.view().size() + 2);
+  AppendIndent(line, level);
+  line.push_back(u'<');
+  line.append(text.view());
+  line.push_back(u'>');
+  m_lines.Add(CString(std::move(line)));
+}
+
+void CVOKXMLDocument::AddCloseTagLine(const CString& name, int level) {
+  std::u16string line;
+  line.reserve(static_cast<size_t>(level) * 3 + name.view().size() + 3);
+  AppendIndent(line, level);
+  line.append(u"</");
+  line.append(name.view());
+  line.push_back(u'>');
+  m_lines.Add(CString(std::move(line)));
+}
+
+void CVOKXMLDocument::AddValueLine(const CString& name, const CVOKObject* value, int level) {
+  if (value == nullptr) return;
+  CVOKString text;
+  if (!value->SaveToText(text)) return;
+  MarkupMarkersConvert(name, text, level);
+}
+
+void CVOKXMLDocument::MarkupMarkersConvert(const CString& name, CVOKString& text, int level) {
+  const View source = text.GetCString().view();
+  if (IsResourceReferenceOnly(source)) return;
+  // One pass does the five replacements: no marker can arise from another
+  // and no two markers overlap, so the result is the same.
+  const size_t first = source.find_first_of(u"<>\r\n");
+  const bool changed = first != View::npos;
+  std::u16string converted;
+  if (changed) {
+    converted.reserve(source.size() + 16);
+    converted.assign(source.substr(0, first));
+  }
+  if (changed) {
+    for (size_t i = converted.size(); i < source.size(); ++i) {
+      const char16_t ch = source[i];
+      switch (ch) {
+        case u'<':
+          converted.append(kMarkerLess);
+          break;
+        case u'>':
+          converted.append(kMarkerGreater);
+          break;
+        case u'\r':
+          if (i + 1 < source.size() && source[i + 1] == u'\n') {
+            converted.append(kMarkerLineBreak);
+            ++i;
+          }
+          break;
+        case u'\n':
+          converted.append(kMarkerLineBreak);
+          break;
+        default:
+          converted.push_back(ch);
+      }
+    }
+    text = CString(std::move(converted));
+  }
+  const View value = text.GetCString().view();
+  const View tag = name.view();
+  std::u16string line;
+  line.reserve(static_cast<size_t>(level) * 3 + tag.size() * 2 + value.size() + 5);
+  AppendIndent(line, level);
+  line.push_back(u'<');
+  line.append(tag);
+  line.push_back(u'>');
+  line.append(value);
+  line.append(u"</");
+  line.append(tag);
+  line.push_back(u'>');
+  m_lines.Add(CString(std::move(line)));
+}
+
+BOOL CVOKXMLDocument::IsEmpty() const { return m_lines.GetCount() == 0 ? TRUE : FALSE; }
+
+BOOL CVOKXMLDocument::Clear() {
+  m_lines.Clear();
+  return TRUE;
+}
+
+CString CVOKXMLDocument::GetText() const {
+  size_t length = 0;
+  const INT count = m_lines.GetCount();
+  for (INT i = 0; i < count; ++i) length += m_lines.GetAtPtr(i)->GetCString().view().size() + 2;
+  std::u16string text;
+  text.reserve(length);
+  for (INT i = 0; i < count; ++i) {
+    if (i > 0) text.append(u"\r\n");
+    text.append(m_lines.GetAtPtr(i)->GetCString().view());
+  }
+  return CString(std::move(text));
+}
+
+// --- Reading ---------------------------------------------------------------------------
+
+BOOL CVOKXMLDocument::ParseElement(CZZVOKXMLItem* element, const std::vector<View>& tokens, size_t& position,
+                                   int depth) {
+  if (element == nullptr) return ErrorFail();
+  if (position >= tokens.size() || depth >= kVOKXMLMaxDepth) return FALSE;
+  const View open = TrimView(tokens[position]);
+  if (open.size() < 2 || open[0] != u'<' || open[1] == u'/') return FALSE;
+  const View inner = open.substr(1, open.size() - 2);
+  const size_t blank = inner.find(u' ');
+  if (blank != View::npos) {
+    element->m_name = CString(TrimView(inner.substr(0, blank)));
+    XMLAttributesParse(inner.substr(blank + 1), element->m_attributes);
+  } else {
+    element->m_name = CString(TrimView(inner));
+  }
+  std::u16string text;
+  bool hasText = false;
+  const View name = element->m_name.GetCString().view();
+  while (position + 1 < tokens.size()) {
+    ++position;
+    const View token = TrimView(tokens[position]);
+    if (token.empty() || token[0] != u'<') {
+      if (hasText) text.push_back(u'\n');
+      text.append(token);
+      hasText = true;
+      continue;
+    }
+    if (token.size() >= 2 && token[1] == u'/') {
+      const View closing = token.size() >= 3 ? TrimView(token.substr(2, token.size() - 3)) : View();
+      if (!platform::EqualsNoCaseAscii(closing, name)) return FALSE;
+      if (hasText) element->m_text = CString(std::move(text));
+      return TRUE;
+    }
+    auto child = std::make_unique<CZZVOKXMLItem>();
+    if (!ParseElement(child.get(), tokens, position, depth + 1)) return FALSE;
+    element->m_children.push_back(std::move(child));
+  }
+  if (hasText) element->m_text = CString(std::move(text));
+  return TRUE;
+}
+
+BOOL ConfigFileParse(CVOKXMLDocument& document, const std::vector<View>& lines, CVOKXMLItems& elements) {
+  elements.clear();
+  CVOKErrorScope scope(&document, CVOKArrayDWORD(VOK_ERROR_XML_CONTEXT));
+  std::vector<View> tokens;
+  tokens.reserve(lines.size() * 3);
+  for (const View line : lines) {
+    if (!TokenizeLine(line, tokens)) return document.ErrorFailCode(VOK_ERROR_XML_TOKENIZER, VOK_CODETYPE_FRAMEWORK);
+  }
+  return ParseTokens(document, tokens, elements);
+}
+
+BOOL ConfigFileParse(CVOKXMLDocument& document, const CVOKArrayString& lines, CVOKXMLItems& elements) {
+  std::vector<View> views;
+  views.reserve(static_cast<size_t>(lines.GetCount()));
+  for (INT i = 0; i < lines.GetCount(); ++i) views.push_back(lines.GetAtPtr(i)->GetCString().view());
+  return ConfigFileParse(document, views, elements);
+}
+
+void XMLAttributesParse(View text, CVOKMapStringToString& attributes) {
+  View rest = TrimView(text);
+  while (!rest.empty()) {
+    const size_t equals = rest.find(u"=\"");
+    const View name = TrimView(rest.substr(0, equals));
+    if (name.empty()) return;
+    rest = equals == View::npos ? View() : rest.substr(equals + 2);
+    const size_t quote = rest.find(u'"');
+    const View value = TrimView(rest.substr(0, quote));
+    rest = quote == View::npos ? View() : rest.substr(quote + 1);
+    attributes.SetAt(CString(name), CString(value));
+    rest = TrimView(rest);
+  }
+}
+
+CString MarkupMarkersRestore(View text) {
+  if (text.find(u'@') == View::npos) return CString(text);
+  std::u16string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == u'^' || text[i] == u'&' || text[i] == u'*') {
+      const View marker = text.substr(i, kMarkerLength);
+      if (marker == View(kMarkerLess)) {
+        out.push_back(u'<');
+        i += kMarkerLength;
+        continue;
+      }
+      if (marker == View(kMarkerGreater)) {
+        out.push_back(u'>');
+        i += kMarkerLength;
+        continue;
+      }
+      if (marker == View(kMarkerLineBreak)) {
+        out.push_back(u'\n');
+        i += kMarkerLength;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+    ++i;
+  }
+  return CString(std::move(out));
+}
+
+BOOL LoadStoredValueText(DWORD version, CVOKObject* target, const CString& text) {
+  if (target == nullptr) return FALSE;
+  const CString restored = MarkupMarkersRestore(text.view());
+  if (version < 7) {
+    if (target->IsKindOf(RUNTIME_CLASS(CVOKArrayString))) {
+      static_cast<CVOKArrayString*>(target)->Add(restored);
+      return TRUE;
+    }
+    if (target->IsKindOf(RUNTIME_CLASS(CVOKArrayDWORD))) {
+      mDWORD number;
+      if (!number.LoadFromText(CVOKString(restored))) return FALSE;
+      static_cast<CVOKArrayDWORD*>(target)->Add(number.GetValue());
+      return TRUE;
+    }
+  }
+  return target->LoadFromText(CVOKString(restored)) ? TRUE : FALSE;
+}
+
+void SplitLinesView(View text, std::vector<View>& lines) {
+  lines.clear();
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = text.find(u'\n', start);
+    if (end == View::npos) {
+      lines.push_back(text.substr(start));
+      return;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
