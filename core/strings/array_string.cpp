@@ -80,6 +80,14 @@ void CVOKArrayString::SetAt(INT index, const CVOKString& text) {
   if (IsIndex(index)) m_items[index] = text.GetCString();
 }
 
+void CVOKArrayString::SetAtGrowBy(INT index, const CVOKString& text, INT growBy) {
+  if (index < 0) return;
+  if (index >= GetCount()) {
+    for (INT i = 0; i < growBy; ++i) Add(CString());
+  }
+  SetAt(index, text);
+}
+
 BOOL CVOKArrayString::Remove(const CVOKString& text) { return CVOKArrayTypedString::Remove(&text); }
 
 BOOL CVOKArrayString::Contains(const CVOKString& text) const { return Find(&text); }

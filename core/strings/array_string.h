@@ -57,6 +57,10 @@ class CVOKArrayString : public CVOKArrayTypedString {
   const CVOKString* GetAtPtr(INT index) const;
   // An invalid index is ignored.
   void SetAt(INT index, const CVOKString& text);
+  // An index at or past the end first grows the array by `growBy` empty
+  // elements (not to index + 1); then the element is replaced, unless the
+  // index is still outside the array.
+  void SetAtGrowBy(INT index, const CVOKString& text, INT growBy);
   // Removes every element equal exactly or ignoring case; TRUE.
   BOOL Remove(const CVOKString& text);
   BOOL Contains(const CVOKString& text) const;
