@@ -297,6 +297,10 @@ class CVOKInfoBlock : public CVOKErrors {
   // UTF-8 with the flag. The reader takes both, and UTF-8 after a zero byte.
   BOOL SaveToBytes(CVOKBinary& bytes, BOOL utf8) const;
   BOOL LoadFromBytes(const CVOKBinary& bytes);
+  // The stamp (last-write time, identity and size) of the configuration file
+  // when the block last read it; 0 when it has not.
+  DWORD64 GetConfigFileStamp() const { return m_configFileStamp; }
+  void SetConfigFileStamp(DWORD64 stamp) { m_configFileStamp = stamp; }
 
   // --- Texts -----------------------------------------------------------------------
   void SetTextResourceID(DWORD textKind, DWORD textId);
@@ -524,6 +528,7 @@ class CVOKInfoBlock : public CVOKErrors {
   bool m_lockedForDelete = false;
   int m_imageIndex = -1;
   int m_selectedImageIndex = -1;
+  DWORD64 m_configFileStamp = 0;
 };
 
 // Suppresses the configuration reading of a block while the scope is open

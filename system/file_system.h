@@ -3,12 +3,18 @@
 // object's error list, from which the caller takes them over.
 #pragma once
 
+#include <memory>
+#include <string_view>
+#include <vector>
+
 #include "core/binary/binary.h"
 #include "core/strings/string.h"
 #include "infoblock/infoblock.h"
 
 class CZIBVOKFile;
 class CZIBVOKFileFolder;
+class CVOKXMLDocument;
+class CZZVOKXMLItem;
 
 // The long form of a path: "\\?\UNC\" + the path without its first two
 // characters when it starts with two backslashes, else "\\?\" + the path.
@@ -56,6 +62,35 @@ class CVOKFileSystem : public CVOKInfoBlock {
   virtual BOOL FileWriteText(CZIBVOKFile* file, const CVOKString& text, BOOL append);
   // The same as UTF-8 with the mark EF BB BF.
   virtual BOOL FileWriteTextUTF8(CZIBVOKFile* file, const CVOKString& text, BOOL append);
+
+  // --- Info-block files (system/infoblock_files.cpp) ------------------------
+  // Writes the block's configuration document to the file (UTF-8 with its
+  // mark, lines joined with CR LF), replacing it in one atomic step; a
+  // user-configured block with a ConfigID first rotates two backups. Refuses
+  // (16000115) a block of an external configuration file or one filled from
+  // its cache; a failed write is 16000037 and leaves the old file.
+  virtual BOOL SaveBlockFile(const CString& path, CVOKInfoBlock* block);
+  // Stamps the block ("ConfigComputer", "LastModifiedTime",
+  // "LastModifiedBy", persisted with "ConfigID") and writes it as the root
+  // element of the document.
+  virtual BOOL BuildBlockDocument(CVOKInfoBlock* block, CVOKXMLDocument* document);
+  // Parses the lines and reads the block from the one top-level element.
+  virtual BOOL ReadBlockFromLines(const std::vector<std::u16string_view>& lines, CVOKInfoBlock* block);
+  // Reads the block from its file: TRUE without reading when the file is
+  // missing or unchanged since the block last read it; reads retried on
+  // sharing and lock violations (10 attempts, 500 ms apart). A file that
+  // cannot be read leaves the block as it was, with an error naming the file.
+  virtual BOOL LoadBlockFile(const CString& path, CVOKInfoBlock* block);
+  virtual BOOL ReadBlockFromXML(CVOKInfoBlock* block, const std::vector<std::unique_ptr<CZZVOKXMLItem>>& elements);
+  virtual CVOKInfoBlock* CreateSubBlockFromXML(CVOKInfoBlock* block, const CZZVOKXMLItem& element);
+  // Deletes the file; a missing one counts as deleted.
+  virtual BOOL DeleteBlockFile(const CString& path, CVOKInfoBlock* block);
+  // Keeps two backups beside the file: name-1.bak and name-2.bak. Each copy
+  // replaces its target atomically, so the folder always holds a readable
+  // copy of every generation.
+  BOOL BackupConfigFile(const CString& path);
+  // Reads a block from a configuration text of exactly one element.
+  virtual BOOL CopyBlockXML(const std::vector<std::u16string_view>& lines, CVOKInfoBlock* block);
 
  private:
   // Reads the block's "FullPath": no block fails (16000115), a failed read

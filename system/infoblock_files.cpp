@@ -1,0 +1,205 @@
+// The file-system object's operations on info-block files: saving a block to
+// its configuration file with backups, reading it back only when the file
+// changed, and deleting it.
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "config/xml/block_xml.h"
+#include "config/xml/xml_document.h"
+#include "core/seams.h"
+#include "core/strings/text_bytes.h"
+#include "core/time/time.h"
+#include "platform/win32/clock.h"
+#include "platform/win32/errors.h"
+#include "platform/win32/files.h"
+#include "platform/win32/paths.h"
+#include "system/file_blocks.h"
+#include "system/file_system.h"
+
+namespace {
+
+constexpr DWORD kErrorFileNotWritten = 16000037;
+constexpr int kReadAttempts = 10;
+constexpr DWORD kReadRetryMs = 500;
+constexpr DWORD kSharingViolation = 32;
+constexpr DWORD kLockViolation = 33;
+
+// The stamp of the file's present content: its last-write time, its file
+// number and its size mixed into one number; 0 when the file is not there.
+// Every rewrite is a new file renamed into place, so two contents written
+// within one tick of the file-system clock still differ in the stamp.
+DWORD64 FileStamp(const CString& path) {
+  std::string linuxPath;
+  if (!platform::MapPath(std::u16string(path.view()), linuxPath)) return 0;
+  struct stat status;
+  if (stat(linuxPath.c_str(), &status) != 0) return 0;
+  DWORD64 stamp = static_cast<DWORD64>(status.st_mtim.tv_sec) * 1000000000ULL + static_cast<DWORD64>(status.st_mtim.tv_nsec);
+  stamp ^= static_cast<DWORD64>(status.st_ino) * 0x9E3779B97F4A7C15ULL;
+  stamp ^= static_cast<DWORD64>(status.st_size) << 17;
+  return stamp == 0 ? 1 : stamp;
+}
+
+BOOL FileExists(const CString& path) { return GetFileAttributesW(path.GetString()) != INVALID_FILE_ATTRIBUTES; }
+
+// The name of the computer this process runs on, standing in for the
+// current server's display name until the directory layer gives it.
+CString CurrentComputerName() {
+  char buffer[256] = {};
+  if (gethostname(buffer, sizeof(buffer) - 1) != 0) return CString();
+  std::string name(buffer);
+  const size_t dot = name.find('.');
+  if (dot != std::string::npos) name.resize(dot);
+  return CString::FromUtf8(name);
+}
+
+// The account this process runs under, without a domain.
+CString CurrentAccountName() {
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  char buffer[4096];
+  if (getpwuid_r(geteuid(), &entry, buffer, sizeof(buffer), &found) != 0 || found == nullptr) return CString();
+  return CString::FromUtf8(found->pw_name);
+}
+
+BOOL IsSet(const CVOKInfoBlock* block, LPCWSTR name) {
+  const CVOKObject* value = block->GetDataItem(name);
+  return value != nullptr && value->IsKindOf(RUNTIME_CLASS(mBOOL)) && static_cast<const mBOOL*>(value)->GetValue()
+             ? TRUE
+             : FALSE;
+}
+
+void SetFlag(CVOKInfoBlock* block, LPCWSTR name, BOOL on) {
+  const mBOOL value(on ? TRUE : FALSE);
+  block->SetDataItemValue(name, &value);
+}
+
+}  // namespace
+
+BOOL CVOKFileSystem::SaveBlockFile(const CString& path, CVOKInfoBlock* block) {
+  if (path.IsEmpty()) return FALSE;
+  if (block == nullptr || block->HasDataItem(u"ExternalConfigFileRelativePath") || IsSet(block, u"ConfigReadCache")) {
+    return ErrorFail();
+  }
+  if (block->GetConfigID() != 0 && IsSet(block, u"UserConfigured")) BackupConfigFile(path);
+
+  CVOKXMLDocument document;
+  if (!BuildBlockDocument(block, &document)) return ErrorPropagate();
+  std::string bytes("\xEF\xBB\xBF");
+  bytes.append(document.GetText().ToUtf8());
+  if (!platform::ReplaceFileContents(path.GetString(), bytes.data(), bytes.size())) {
+    return ErrorAddSystem(GetLastError(), kErrorFileNotWritten);
+  }
+  return TRUE;
+}
+
+BOOL CVOKFileSystem::BuildBlockDocument(CVOKInfoBlock* block, CVOKXMLDocument* document) {
+  if (block == nullptr || document == nullptr) return ErrorFail();
+  CVOKString computer;
+  const CRuntimeClass* serverClass = ClassRegistryFindClass(u"Server");
+  CVOKInfoBlock* server = serverClass != nullptr ? block->FindAncestorOfClass(serverClass) : nullptr;
+  if (server != nullptr) {
+    if (!server->ReadNamedValue(u"DisplayName", &computer)) return ErrorFailFrom(server);
+  } else {
+    computer = CurrentComputerName();
+  }
+  if (computer.GetCString().IsEmpty()) return ErrorFail();
+  block->SetDataItemValue(u"ConfigComputer", &computer);
+  for (LPCWSTR name : {u"ConfigComputer", u"ConfigID", u"LastModifiedTime", u"LastModifiedBy"}) {
+    block->SetDataItemSaved(name, TRUE);
+  }
+  const CVOKTime now = CVOKTime::GetCurrentTime();
+  block->SetDataItemValue(u"LastModifiedTime", &now);
+  const CVOKString account(CurrentAccountName());
+  if (account.GetCString().IsEmpty()) return ErrorFail();
+  block->SetDataItemValue(u"LastModifiedBy", &account);
+  return VOKWriteBlockXML(*this, block, TRUE, FALSE, *document, 0, nullptr);
+}
+
+BOOL CVOKFileSystem::ReadBlockFromLines(const std::vector<std::u16string_view>& lines, CVOKInfoBlock* block) {
+  return VOKReadBlockFromLines(*this, block, lines);
+}
+
+BOOL CVOKFileSystem::CopyBlockXML(const std::vector<std::u16string_view>& lines, CVOKInfoBlock* block) {
+  return VOKReadBlockFromLines(*this, block, lines);
+}
+
+BOOL CVOKFileSystem::ReadBlockFromXML(CVOKInfoBlock* block, const std::vector<std::unique_ptr<CZZVOKXMLItem>>& elements) {
+  return VOKReadBlockFromXML(*this, block, elements);
+}
+
+CVOKInfoBlock* CVOKFileSystem::CreateSubBlockFromXML(CVOKInfoBlock* block, const CZZVOKXMLItem& element) {
+  return VOKCreateSubBlockFromXML(*this, block, element);
+}
+
+BOOL CVOKFileSystem::LoadBlockFile(const CString& path, CVOKInfoBlock* block) {
+  if (block == nullptr) return ErrorFail();
+  if (!FileExists(path)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return TRUE;
+  }
+  const DWORD64 stamp = FileStamp(path);
+  if (IsSet(block, u"ConfigHasBeenRead") && stamp != 0 && stamp == block->GetConfigFileStamp()) return TRUE;
+
+  CVOKBinary bytes;
+  BOOL read = FALSE;
+  for (int attempt = 1; attempt <= kReadAttempts && !read; ++attempt) {
+    ClearErrors();
+    read = FileReadBytesPath(path, bytes);
+    if (read) break;
+    if (!HasErrorCode(kSharingViolation) && !HasErrorCode(kLockViolation)) break;
+    if (attempt < kReadAttempts) Sleep(kReadRetryMs);
+  }
+  if (!read) return ErrorPropagate();
+
+  CString text;
+  std::vector<std::u16string_view> lines;
+  const BOOL decoded = VOKDecodeTextBytes(bytes.GetData(), static_cast<size_t>(bytes.GetSize()), text);
+  if (decoded) SplitLinesView(text.view(), lines);
+  if (!decoded || !ReadBlockFromLines(lines, block)) {
+    std::u16string message(u"The configuration file ");
+    message.append(path.view());
+    message.append(u" cannot be read.");
+    ErrorAddText(CString(std::move(message)), VOK_CODETYPE_TEXT, VOK_ERROR_XML_BLOCK_TEXT);
+    return ErrorPropagate();
+  }
+  SetFlag(block, u"ConfigReadCache", FALSE);
+  SetFlag(block, u"ConfigHasBeenRead", TRUE);
+  block->SetConfigFileStamp(stamp);
+  return TRUE;
+}
+
+BOOL CVOKFileSystem::DeleteBlockFile(const CString& path, CVOKInfoBlock* block) {
+  (void)block;
+  CZIBVOKFile file;
+  file.SetFullPath(path);
+  return FileDelete(&file);
+}
+
+BOOL CVOKFileSystem::BackupConfigFile(const CString& path) {
+  const std::u16string_view full = path.view();
+  const size_t slash = full.find_last_of(u"\\/");
+  if (slash == std::u16string_view::npos) return ErrorFail();
+  const std::u16string_view folder = full.substr(0, slash + 1);
+  std::u16string_view name = full.substr(slash + 1);
+  const size_t dot = name.rfind(u'.');
+  if (dot == std::u16string_view::npos || dot == 0 || dot + 1 == name.size()) return ErrorFail();
+  name = name.substr(0, dot);
+  const CString generations[] = {
+      path,
+      CString(std::u16string(folder) + std::u16string(name) + u"-1.bak"),
+      CString(std::u16string(folder) + std::u16string(name) + u"-2.bak"),
+  };
+  for (int i = 1; i >= 0; --i) {
+    if (!FileExists(generations[i])) continue;
+    CVOKBinary bytes;
+    if (!FileReadBytesPath(generations[i], bytes)) return ErrorPropagate();
+    if (!platform::ReplaceFileContents(generations[i + 1].GetString(), bytes.GetData(),
+                                       static_cast<DWORD64>(bytes.GetSize()))) {
+      return ErrorFailCode(GetLastError(), VOK_CODETYPE_WIN32);
+    }
+  }
+  return TRUE;
+}

@@ -1,0 +1,314 @@
+// Info blocks in their configuration files: save and load with the stamps,
+// the encodings a file may come in, unchanged files read once, refused
+// blocks, two backup generations, unreadable files, deletion, and a save
+// killed midway that leaves the old or the new file, never a mix.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config/xml/xml_document.h"
+#include "core/seams.h"
+#include "core/strings/array_string.h"
+#include "core/time/time.h"
+#include "infoblock/classes.h"
+#include "infoblock/error_record.h"
+#include "infoblock/infoblock.h"
+#include "platform/win32/paths.h"
+#include "system/classes.h"
+#include "system/file_system.h"
+
+namespace {
+
+class CFilePart : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CFilePart)
+
+ public:
+  CFilePart() : CVOKInfoBlock(13099102) { AddDataItem(&m_text, u"Text", kItemSaved); }
+  CVOKString m_text;
+};
+
+class CFileRoot : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CFileRoot)
+
+ public:
+  CFileRoot() : CVOKInfoBlock(13099101) {
+    AddDataItem(&m_notes, u"Notes", kItemSaved);
+    AddDataItem(&m_count, u"Count", kItemSaved);
+    AddDataItem(&m_when, u"When", kItemSaved);
+    AddDataItem(&m_list, u"List", kItemSaved);
+    SetSubBlockClass(RUNTIME_CLASS(CFilePart), 1);
+  }
+  CVOKString m_notes;
+  mDWORD m_count;
+  CVOKTime m_when;
+  CVOKArrayString m_list;
+};
+
+class CExternalBlock : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CExternalBlock)
+
+ public:
+  CExternalBlock() : CVOKInfoBlock(13099103) { AddDataItem(&m_path, u"ExternalConfigFileRelativePath", kItemSaved); }
+  CVOKString m_path;
+};
+
+IMPLEMENT_DYNCREATE(CFilePart, CVOKInfoBlock)
+IMPLEMENT_DYNCREATE(CFileRoot, CVOKInfoBlock)
+IMPLEMENT_DYNCREATE(CExternalBlock, CVOKInfoBlock)
+
+class CFileTestRegistry : public IVOKClassRegistry {
+ public:
+  CFileTestRegistry() : m_previous(SetClassRegistry(this)) {}
+  ~CFileTestRegistry() override { SetClassRegistry(m_previous); }
+  CFileTestRegistry(const CFileTestRegistry&) = delete;
+  CFileTestRegistry& operator=(const CFileTestRegistry&) = delete;
+  const CRuntimeClass* GetClass(DWORD classId) const override {
+    return classId == 13099102 ? RUNTIME_CLASS(CFilePart) : nullptr;
+  }
+  const CRuntimeClass* FindClass(const CString&) const override { return nullptr; }
+  DWORD GetID(const CRuntimeClass*) const override { return 0; }
+
+ private:
+  IVOKClassRegistry* m_previous;
+};
+
+constexpr char16_t kPath[] = u"C:\\Config\\1309910100000003.dat";
+
+class InfoBlockFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitInfoBlockLibrary();
+    InitSystemLibrary();
+    std::filesystem::create_directories(m_root.Path() + "/drive_c/Config");
+  }
+
+  static std::string LinuxPath(const char16_t* path) {
+    std::string linux;
+    EXPECT_TRUE(platform::MapPath(path, linux));
+    return linux;
+  }
+  static std::string ReadAll(const char16_t* path) {
+    std::ifstream in(LinuxPath(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  static void WriteAll(const char16_t* path, const std::string& bytes) {
+    std::ofstream out(LinuxPath(path), std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  static void Fill(CFileRoot& root, const char16_t* notes) {
+    root.SetName(u"Root");
+    root.SetConfigID(3);
+    root.m_notes = CString(notes);
+    root.m_count.SetValue(4000000000u);
+    root.m_when.SetDateTime(2023, 12, 31, 23, 59, 59);
+    root.m_list.Add(u"a, b");
+    root.m_list.Add(u"<c>");
+  }
+  static void MarkUserConfigured(CVOKInfoBlock& block) {
+    const mBOOL yes(TRUE);
+    block.SetDataItemValue(u"UserConfigured", &yes);
+  }
+  static BOOL IsSet(const CVOKInfoBlock& block, LPCWSTR name) {
+    return static_cast<const mBOOL*>(block.GetDataItem(name))->GetValue();
+  }
+
+  platform::ScopedMachineRoot m_root;
+  CFileTestRegistry m_registry;
+  CVOKFileSystem m_files;
+};
+
+TEST_F(InfoBlockFilesTest, ABlockTreeRoundTripsThroughItsFile) {
+  CFileRoot root;
+  Fill(root, u"two\r\nlines & <tags>");
+  auto* part = static_cast<CFilePart*>(root.CreateSubBlock(RUNTIME_CLASS(CFilePart), 1, u"Part", -1));
+  part->m_text = CString(u"inner");
+  ASSERT_TRUE(m_files.SaveBlockFile(kPath, &root));
+
+  const std::string bytes = ReadAll(kPath);
+  ASSERT_GE(bytes.size(), 3u);
+  EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_EQ(bytes.substr(3, 42), "<?xml version = \"1.0\" standalone=\"yes\"?>\r\n");
+  EXPECT_NE(bytes.find("\r\n<Root ID=\"13099101\">\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("<Notes>two*#&@lines & ^$!@tags&#%@</Notes>"), std::string::npos);
+  EXPECT_NE(bytes.find("<ConfigComputer>"), std::string::npos);
+  EXPECT_NE(bytes.find("<LastModifiedBy>"), std::string::npos);
+  EXPECT_EQ(bytes.find("\n\n"), std::string::npos);
+
+  CFileRoot back;
+  ASSERT_TRUE(m_files.LoadBlockFile(kPath, &back)) << m_files.GetErrorCount();
+  EXPECT_EQ(back.m_notes.GetCString().view(), u"two\nlines & <tags>");
+  EXPECT_EQ(back.m_count.GetValue(), 4000000000u);
+  CVOKString when;
+  back.m_when.SaveToText(when);
+  CVOKString expectedWhen;
+  root.m_when.SaveToText(expectedWhen);
+  EXPECT_EQ(when.GetCString().view(), expectedWhen.GetCString().view());
+  ASSERT_EQ(back.m_list.GetCount(), 2);
+  EXPECT_EQ(back.m_list.GetAt(1).GetCString().view(), u"<c>");
+  EXPECT_EQ(back.GetConfigID(), 3u);
+  ASSERT_EQ(back.GetSubBlockCount(), 1);
+  EXPECT_EQ(back.GetSubBlockOfClassAt<CFilePart>(0)->m_text.GetCString().view(), u"inner");
+  EXPECT_TRUE(IsSet(back, u"ConfigHasBeenRead"));
+}
+
+TEST_F(InfoBlockFilesTest, FilesInOtherEncodingsRead) {
+  const std::u16string text =
+      u"<?xml version = \"1.0\" standalone=\"yes\"?>\r\n<R ID=\"13099101\">\r\n   <Notes>caf\u00e9</Notes>\r\n</R>";
+  std::string utf16;
+  for (const char16_t ch : text) {
+    utf16.push_back(static_cast<char>(ch & 0xFF));
+    utf16.push_back(static_cast<char>(ch >> 8));
+  }
+  std::string latin1;
+  for (const char16_t ch : text) latin1.push_back(static_cast<char>(ch));
+  const std::pair<const char*, std::string> files[] = {
+      {"UTF-16 with its mark", "\xFF\xFE" + utf16},
+      {"UTF-16 without a mark", utf16},
+      {"ISO 8859-1", latin1},
+      {"UTF-8 without a mark", CString(text).ToUtf8()},
+  };
+  for (const auto& [what, bytes] : files) {
+    WriteAll(kPath, bytes);
+    CFileRoot block;
+    ASSERT_TRUE(m_files.LoadBlockFile(kPath, &block)) << what;
+    EXPECT_EQ(block.m_notes.GetCString().view(), u"caf\u00e9") << what;
+  }
+}
+
+TEST_F(InfoBlockFilesTest, AMissingFileLeavesTheBlockAndAnUnchangedFileIsReadOnce) {
+  CFileRoot block;
+  block.m_notes = CString(u"untouched");
+  EXPECT_TRUE(m_files.LoadBlockFile(u"C:\\Config\\missing.dat", &block));
+  EXPECT_TRUE(m_files.LoadBlockFile(u"C:\\NoFolder\\missing.dat", &block));
+  EXPECT_EQ(block.m_notes.GetCString().view(), u"untouched");
+
+  CFileRoot saved;
+  Fill(saved, u"first");
+  ASSERT_TRUE(m_files.SaveBlockFile(kPath, &saved));
+  ASSERT_TRUE(m_files.LoadBlockFile(kPath, &block));
+  EXPECT_EQ(block.m_notes.GetCString().view(), u"first");
+  block.m_notes = CString(u"changed in memory");
+  ASSERT_TRUE(m_files.LoadBlockFile(kPath, &block));
+  EXPECT_EQ(block.m_notes.GetCString().view(), u"changed in memory");  // not read again
+
+  saved.m_notes = CString(u"second");
+  ASSERT_TRUE(m_files.SaveBlockFile(kPath, &saved));  // at once: within one clock tick
+  ASSERT_TRUE(m_files.LoadBlockFile(kPath, &block));
+  EXPECT_EQ(block.m_notes.GetCString().view(), u"second");
+}
+
+TEST_F(InfoBlockFilesTest, BlocksOfExternalFilesOrFromTheCacheAreNotSaved) {
+  CExternalBlock external;
+  EXPECT_FALSE(m_files.SaveBlockFile(kPath, &external));
+  EXPECT_TRUE(m_files.HasErrorCode(VOK_ERROR_GENERAL));
+
+  CFileRoot cached;
+  const mBOOL yes(TRUE);
+  cached.SetDataItemValue(u"ConfigReadCache", &yes);
+  EXPECT_FALSE(m_files.SaveBlockFile(kPath, &cached));
+  EXPECT_FALSE(m_files.SaveBlockFile(CString(), &cached));
+  EXPECT_FALSE(std::filesystem::exists(LinuxPath(kPath)));
+}
+
+TEST_F(InfoBlockFilesTest, UserConfiguredSavesKeepTwoBackups) {
+  CFileRoot block;
+  Fill(block, u"v1");
+  MarkUserConfigured(block);
+  for (const char16_t* version : {u"v1", u"v2", u"v3"}) {
+    block.m_notes = CString(version);
+    ASSERT_TRUE(m_files.SaveBlockFile(kPath, &block));
+  }
+  const std::pair<const char16_t*, const char16_t*> expected[] = {
+      {kPath, u"v3"},
+      {u"C:\\Config\\1309910100000003-1.bak", u"v2"},
+      {u"C:\\Config\\1309910100000003-2.bak", u"v1"},
+  };
+  for (const auto& [path, notes] : expected) {
+    CFileRoot read;
+    ASSERT_TRUE(m_files.LoadBlockFile(path, &read));
+    EXPECT_EQ(read.m_notes.GetCString().view(), std::u16string_view(notes));
+  }
+
+  // A block that is not user-configured keeps no backups.
+  std::filesystem::remove(LinuxPath(u"C:\\Config\\1309910100000003-2.bak"));
+  CFileRoot plain;
+  Fill(plain, u"plain");
+  ASSERT_TRUE(m_files.SaveBlockFile(kPath, &plain));
+  EXPECT_FALSE(std::filesystem::exists(LinuxPath(u"C:\\Config\\1309910100000003-2.bak")));
+}
+
+TEST_F(InfoBlockFilesTest, AFileThatDoesNotReadIsAnErrorNamingItAndChangesNothing) {
+  const std::pair<const char*, std::string> files[] = {
+      {"two root elements", "<A ID=\"1\"></A>\r\n<B ID=\"1\"></B>"},
+      {"truncated tag", "<A ID=\"1\">\r\n<Notes>x</Notes"},
+      {"broken UTF-8 after its mark", "\xEF\xBB\xBF<A ID=\"1\"><Notes>\xC3</Notes></A>"},
+      {"odd UTF-16", std::string("\xFF\xFE<\0A", 5)},
+  };
+  for (const auto& [what, bytes] : files) {
+    WriteAll(kPath, bytes);
+    CFileRoot block;
+    block.m_notes = CString(u"held");
+    EXPECT_FALSE(m_files.LoadBlockFile(kPath, &block)) << what;
+    EXPECT_EQ(block.m_notes.GetCString().view(), u"held") << what;
+    EXPECT_EQ(ReadAll(kPath), bytes) << what;
+    EXPECT_FALSE(IsSet(block, u"ConfigHasBeenRead")) << what;
+  }
+  // The text error names the file.
+  bool named = false;
+  for (INT i = 0; i < m_files.GetErrorCount(); ++i) {
+    named = named || m_files.GetError(i)->GetTranslation().GetCString().view().find(u"1309910100000003.dat") !=
+                         std::u16string_view::npos;
+  }
+  EXPECT_TRUE(named);
+  EXPECT_TRUE(m_files.HasErrorCode(VOK_ERROR_XML_BLOCK_TEXT));
+}
+
+TEST_F(InfoBlockFilesTest, DeletingAMissingFileCountsAsDeleted) {
+  CFileRoot block;
+  Fill(block, u"x");
+  ASSERT_TRUE(m_files.SaveBlockFile(kPath, &block));
+  EXPECT_TRUE(m_files.DeleteBlockFile(kPath, &block));
+  EXPECT_FALSE(std::filesystem::exists(LinuxPath(kPath)));
+  EXPECT_TRUE(m_files.DeleteBlockFile(kPath, &block));
+}
+
+// A child process saves two versions of a block in turn and is killed at an
+// arbitrary moment; the file then reads as one version or the other.
+TEST_F(InfoBlockFilesTest, ASaveKilledMidwayLeavesTheOldOrTheNewFile) {
+  CFileRoot block;
+  Fill(block, u"A");
+  ASSERT_TRUE(m_files.SaveBlockFile(kPath, &block));
+  const std::u16string big(20000, u'x');
+  for (int round = 0; round < 12; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      CVOKFileSystem files;
+      CFileRoot writer;
+      Fill(writer, u"A");
+      for (unsigned i = 0;; ++i) {
+        writer.m_notes = CString((i % 2 == 0 ? u"B" : u"A") + big);
+        files.SaveBlockFile(kPath, &writer);
+      }
+    }
+    usleep(static_cast<useconds_t>(2000 + round * 1500));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+
+    CFileRoot read;
+    ASSERT_TRUE(m_files.LoadBlockFile(kPath, &read)) << "round " << round;
+    const std::u16string_view notes = read.m_notes.GetCString().view();
+    EXPECT_TRUE(notes == std::u16string_view(u"A") || notes == u"A" + big || notes == u"B" + big) << "round " << round;
+  }
+}
+
+}  // namespace
