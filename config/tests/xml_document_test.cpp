@@ -310,6 +310,14 @@ TEST_F(XmlDocumentTest, OlderFilesStoreArraysAsRepeatedElements) {
   EXPECT_EQ(kinds.m_strings.GetAt(0).GetCString().view(), u"a,b");
   EXPECT_EQ(kinds.m_strings.GetAt(1).GetCString().view(), u"c");
   ASSERT_EQ(kinds.m_numbers.GetCount(), 2);
+
+  // Written again, the arrays are in their current form and say so: they read
+  // back whole, not as one element each.
+  CTestKinds again;
+  ASSERT_TRUE(again.LoadFromText(CVOKString(TextOf(kinds))));
+  ASSERT_EQ(again.m_strings.GetCount(), 2);
+  EXPECT_EQ(again.m_strings.GetAt(0).GetCString().view(), u"a,b");
+  EXPECT_EQ(again.m_numbers.GetCount(), 2);
 }
 
 void FillKinds(CTestKinds& kinds) {

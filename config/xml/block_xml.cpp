@@ -14,6 +14,10 @@ namespace {
 
 using View = std::u16string_view;
 
+// The configuration version this code writes; older files store arrays as
+// repeated elements.
+constexpr DWORD kCurrentConfigVersion = 7;
+
 // Marks the block busy while it is written or read, unless something holds
 // the flag already; never waits.
 class BusyMark {
@@ -247,11 +251,19 @@ BOOL VOKReadBlockFromXML(CVOKErrors& errors, CVOKInfoBlock* block, const CVOKXML
     bool isPointer = false;
     CVOKObject* target = PointedObject(value, isPointer);
     if (target == nullptr) return errors.ErrorFail();
-    if (version < 7 && (target->IsKindOf(RUNTIME_CLASS(CVOKArrayString)) || target->IsKindOf(RUNTIME_CLASS(CVOKArrayDWORD)))) {
+    if (version < kCurrentConfigVersion && (target->IsKindOf(RUNTIME_CLASS(CVOKArrayString)) || target->IsKindOf(RUNTIME_CLASS(CVOKArrayDWORD)))) {
       if (emptiedArrays.insert(target).second) target->Clear();
     }
     LoadStoredValueText(version, target, element->m_text.GetCString());
     if (value == versionValue) version = ConfigVersionOf(block);
+  }
+
+  if (version < kCurrentConfigVersion && versionValue != nullptr) {
+    // The values now hold the current forms (arrays converted from their
+    // repeated elements): the next write must say so, or a string array
+    // written in its current form would read back as one element.
+    const mDWORD current(kCurrentConfigVersion);
+    block->SetDataItemValue(u"ConfigVersion", &current);
   }
 
   if (!block->OnConfigReadSubBlocks()) return errors.ErrorFailFrom(block);

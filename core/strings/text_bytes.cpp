@@ -8,8 +8,15 @@ namespace {
 
 bool DecodeUtf8(const BYTE* bytes, size_t size, std::u16string& out) {
   out.resize(size);
-  const BYTE* source = bytes;
-  char16_t* target = out.data();
+  // ASCII, most of a configuration text, is copied as it stands; the
+  // converter takes over at the first other byte.
+  size_t ascii = 0;
+  while (ascii < size && bytes[ascii] < 0x80) {
+    out[ascii] = bytes[ascii];
+    ++ascii;
+  }
+  const BYTE* source = bytes + ascii;
+  char16_t* target = out.data() + ascii;
   if (ConvertUTF8toUTF16(source, bytes + size, target, out.data() + out.size(), FALSE) != conversionOK) {
     out.clear();
     return false;
