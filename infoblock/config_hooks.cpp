@@ -2,6 +2,8 @@
 #include <string>
 
 #include "core/binary/binary.h"
+#include "core/numbers.h"
+#include "core/strings/array_string.h"
 #include "core/strings/text_bytes.h"
 #include "infoblock/config_services.h"
 #include "infoblock/infoblock.h"
@@ -83,4 +85,71 @@ BOOL CVOKInfoBlock::LoadFromBytes(const CVOKBinary& bytes) {
   }
   if (text.IsEmpty()) return ErrorFail();
   return LoadFromText(CVOKString(text)) ? TRUE : ErrorFail();
+}
+
+BOOL CVOKInfoBlock::GetConfigFileNameWithDataItems(CVOKString& out) {
+  out.Clear();
+  if (GetClassID() == 0 || GetConfigID() == 0) return ErrorFail();
+  std::u16string name(FormatUnsignedDecimal(GetClassID(), 8).GetCString().view());
+  name.append(FormatUnsignedDecimal(GetConfigID(), 8).GetCString().view());
+  const CVOKObject* list = GetDataItem(u"ConfigFilenameAddDataItems");
+  if (list != nullptr) {
+    if (!list->IsKindOf(RUNTIME_CLASS(CVOKArrayString))) return ErrorFail();
+    const auto* names = static_cast<const CVOKArrayString*>(list);
+    if (names->GetCount() == 0) return ErrorFail();
+    for (INT i = 0; i < names->GetCount(); ++i) {
+      const CString& itemName = names->GetAtPtr(i)->GetCString();
+      const CVOKObject* value = itemName.IsEmpty() ? nullptr : GetDataItem(itemName);
+      if (value == nullptr || value->IsEmpty()) return ErrorFail();
+      CVOKString text;
+      if (!value->SaveToText(text) || text.GetCString().IsEmpty() || VOKFileNameHasInvalidChars(text.GetCString().view())) {
+        return ErrorFail();
+      }
+      if (i + 1 < names->GetCount() && value->GetFixedTextLength() != text.GetLength()) return ErrorFail();
+      name.append(text.GetCString().view());
+    }
+  }
+  out = CString(std::move(name));
+  return TRUE;
+}
+
+BOOL CVOKInfoBlock::GetClassFilePrefix(const CVOKInfoBlock* block, CVOKString& out) {
+  out.Clear();
+  if (block == nullptr || block->GetClassID() == 0) return ErrorFail();
+  out = FormatUnsignedDecimal(block->GetClassID(), 8);
+  return TRUE;
+}
+
+BOOL VOKFileNameHasInvalidChars(std::u16string_view name) {
+  for (const char16_t ch : name) {
+    if (ch < 0x20 || ch == u'\\' || ch == u'/' || ch == u':' || ch == u'*' || ch == u'?' || ch == u'"' || ch == u'<' ||
+        ch == u'>' || ch == u'|') {
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+BOOL VOKAppendRelativePath(const CString& folder, const CString& relative, CString& out) {
+  out = CString();
+  const std::u16string_view path = relative.view();
+  if (folder.IsEmpty() || path.empty() || path[0] == u'\\' || path[0] == u'/') return FALSE;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find_first_of(u"\\/", start);
+    if (end == std::u16string_view::npos) end = path.size();
+    const std::u16string_view part = path.substr(start, end - start);
+    // Empty parts, "." and ".." (and names of dots only) would leave the
+    // folder or name it again; ":" is refused with the other characters, which
+    // covers drive forms and streams.
+    if (part.empty() || part.find_first_not_of(u'.') == std::u16string_view::npos || VOKFileNameHasInvalidChars(part)) {
+      return FALSE;
+    }
+    start = end + 1;
+  }
+  std::u16string joined(folder.view());
+  if (joined.back() != u'\\') joined.push_back(u'\\');
+  for (const char16_t ch : path) joined.push_back(ch == u'/' ? u'\\' : ch);
+  out = CString(std::move(joined));
+  return TRUE;
 }

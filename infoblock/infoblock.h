@@ -297,6 +297,14 @@ class CVOKInfoBlock : public CVOKErrors {
   // UTF-8 with the flag. The reader takes both, and UTF-8 after a zero byte.
   BOOL SaveToBytes(CVOKBinary& bytes, BOOL utf8) const;
   BOOL LoadFromBytes(const CVOKBinary& bytes);
+  // The configuration file name without extension: the class ID and the
+  // "ConfigID" as 8 decimal digits each, then the texts of the items listed
+  // in "ConfigFilenameAddDataItems" (all but the last of fixed text length,
+  // none empty or holding a character a file name may not hold). Either ID
+  // 0 fails (16000115).
+  virtual BOOL GetConfigFileNameWithDataItems(CVOKString& out);
+  // The block's class ID as 8 decimal digits; a missing block or ID 0 fails.
+  virtual BOOL GetClassFilePrefix(const CVOKInfoBlock* block, CVOKString& out);
   // The stamp (last-write time, identity and size) of the configuration file
   // when the block last read it; 0 when it has not.
   DWORD64 GetConfigFileStamp() const { return m_configFileStamp; }
@@ -533,6 +541,15 @@ class CVOKInfoBlock : public CVOKErrors {
 
 // Suppresses the configuration reading of a block while the scope is open
 // and restores the previous setting when it ends.
+// Appends a relative path from stored data (an external configuration path
+// or file name) to a folder that ends with "\": refuses (FALSE, out empty)
+// an empty or absolute path, a drive or UNC form, a ".." or "." component,
+// an empty component, and characters a file name may not hold, so the
+// result always stays inside the folder.
+BOOL VOKAppendRelativePath(const CString& folder, const CString& relative, CString& out);
+// TRUE when the text holds a character that a file name may not hold.
+BOOL VOKFileNameHasInvalidChars(std::u16string_view name);
+
 class CVOKReadSuppressScope {
  public:
   explicit CVOKReadSuppressScope(CVOKInfoBlock* block);
