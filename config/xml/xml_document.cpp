@@ -93,25 +93,19 @@ void CVOKXMLDocument::AppendIndent(std::u16string& line, int level) const {
   for (int i = 0; i < level; ++i) line.append(kIndent);
 }
 
-void CVOKXMLDocument::AddOpenTagLine(const CString& text, int level) {
+void CVOKXMLDocument::AddTagLine(std::u16string_view opening, const CString& text, int level) {
   std::u16string line;
-  line.reserve(static_cast<size_t>(level) * 3 + text.view().size() + 2);
+  line.reserve(static_cast<size_t>(level) * 3 + opening.size() + text.view().size() + 1);
   AppendIndent(line, level);
-  line.push_back(u'<');
+  line.append(opening);
   line.append(text.view());
   line.push_back(u'>');
   m_lines.Add(CString(std::move(line)));
 }
 
-void CVOKXMLDocument::AddCloseTagLine(const CString& name, int level) {
-  std::u16string line;
-  line.reserve(static_cast<size_t>(level) * 3 + name.view().size() + 3);
-  AppendIndent(line, level);
-  line.append(u"</");
-  line.append(name.view());
-  line.push_back(u'>');
-  m_lines.Add(CString(std::move(line)));
-}
+void CVOKXMLDocument::AddOpenTagLine(const CString& text, int level) { AddTagLine(u"<", text, level); }
+
+void CVOKXMLDocument::AddCloseTagLine(const CString& name, int level) { AddTagLine(u"</", name, level); }
 
 void CVOKXMLDocument::AddValueLine(const CString& name, const CVOKObject* value, int level) {
   if (value == nullptr) return;

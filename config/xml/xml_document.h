@@ -91,6 +91,8 @@ class CVOKXMLDocument : public CVOKErrors {
 
  private:
   void AppendIndent(std::u16string& line, int level) const;
+  // indent(level) + opening + text + ">".
+  void AddTagLine(std::u16string_view opening, const CString& text, int level);
   CVOKArrayString m_lines;
 };
 
