@@ -604,7 +604,12 @@ BOOL CVOKInfoBlocksAssociated::CopyToSubBlocks(CVOKInfoBlock* target) {
 BOOL CVOKInfoBlocksAssociated::Clear() {
   m_records.Clear();
   m_loadedBlock.Clear();
-  return TRUE;
+  return Reset();
+}
+
+BOOL CVOKInfoBlocksAssociated::CopyFrom(const CVOKInfoBlock* source, BOOL createMissing, BOOL withSubBlocks) {
+  m_loadedBlock.Clear();
+  return CVOKInfoBlock::CopyFrom(source, createMissing, withSubBlocks);
 }
 
 BOOL CVOKInfoBlocksAssociated::SetFrom(const CVOKObject* source) {

@@ -218,8 +218,12 @@ class CVOKInfoBlocksAssociated : public CVOKInfoBlock {
   BOOL CopyToSubBlocks(CVOKInfoBlock* target);
 
   // --- Overrides -------------------------------------------------------------------
+  // Removes the entries, empties the loaded block, then resets the list.
   BOOL Clear() override;
   BOOL SetFrom(const CVOKObject* source) override;
+  // Empties the loaded block, then the info-block copy (the entries come
+  // with the "InfoBlocksAssociated" item).
+  BOOL CopyFrom(const CVOKInfoBlock* source, BOOL createMissing, BOOL withSubBlocks) override;
   int GetImageIndex(BOOL selected) const override;
   using CVOKInfoBlock::AddSubBlock;
   CVOKInfoBlock* AddSubBlock(const CVOKInfoBlock* block) override;
