@@ -652,6 +652,21 @@ CVOKInfoBlock* CVOKInfoBlocksAssociated::CreateDeclaredSubBlock(const CVOKInfoBl
 
 INT CVOKInfoBlocksAssociated::GetSubBlockCount() const { return m_records.GetCount(); }
 
+BOOL CVOKInfoBlocksAssociated::GetNamedObject(const CString& name, CVOKObject*& out) {
+  out = nullptr;
+  if (VOKIsSameName(name, u"SubBlocks")) {
+    out = this;
+    return TRUE;
+  }
+  if (VOKIsSameName(name, u"SubBlock")) {
+    if (m_records.GetCount() == 0) return TRUE;
+    if (m_records.GetCount() > 1) return ErrorFail();
+    out = GetInfoBlockAt(0);
+    return out != nullptr ? TRUE : ErrorFail();
+  }
+  return CVOKInfoBlock::GetNamedObject(name, out);
+}
+
 BOOL CVOKInfoBlocksAssociated::HasSubBlocksOfDeclaredClass(BOOL) const { return m_records.GetCount() > 0; }
 
 BOOL CVOKInfoBlocksAssociated::RemoveAllSubBlocks() {

@@ -231,6 +231,10 @@ class CVOKInfoBlocksAssociated : public CVOKInfoBlock {
                                         INT position) override;
   INT GetSubBlockCount() const override;
   BOOL HasSubBlocksOfDeclaredClass(BOOL derivedAllowed) const override;
+  // "SubBlocks" is the list itself; "SubBlock" the one block the list refers
+  // to (none for an empty list; two or more entries, or a block that cannot
+  // be loaded, fail with 16000115); other names as any block.
+  BOOL GetNamedObject(const CString& name, CVOKObject*& out) override;
   BOOL RemoveAllSubBlocks() override;
   CVOKInfoBlock* CreateSubBlock(const CRuntimeClass* runtimeClass, int flag, const CString& name,
                                 INT position) override;

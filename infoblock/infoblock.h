@@ -273,10 +273,11 @@ class CVOKInfoBlock : public CVOKErrors {
   // --- Configuration seams (the configuration layer overrides these) -----------
   // Reads the block's configuration; nothing to read here: TRUE.
   virtual BOOL ConfigRead(const CString& name);
-  // The inline run of a read action on a block: sets *isAction when the
-  // object is an action, runs it on the block without a thread of its own
-  // and answers its success. The rule engine installs it; until then read
-  // actions fail.
+  // Read actions are actions (CVOKAction) run inline on the block. A runner
+  // installed here takes their place (tests use it to watch the runs): it
+  // sets *isAction when the object is an action, runs it on the block
+  // without a thread of its own and answers its success; null restores the
+  // inline run.
   using ReadActionRunner = BOOL (*)(CVOKObject* action, CVOKInfoBlock* block, BOOL* isAction);
   static void SetDataItemReadActionRunner(ReadActionRunner runner);
 

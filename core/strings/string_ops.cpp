@@ -228,7 +228,8 @@ int CVOKString::Replace(const CVOKString& text, BOOL ignoreCase, const CVOKStrin
     const size_t at = static_cast<size_t>(p);
     int next;
     if (skipWherePresent && s.substr(at, r.size()) == r) {
-      next = p + static_cast<int>(std::max(r.size(), t.size()));
+      // Resume after the length of the replacement (at least one step).
+      next = p + static_cast<int>(std::max<size_t>(r.size(), 1));
     } else {
       out.append(s.substr(copied, at - copied));
       out.append(r);

@@ -315,6 +315,10 @@ TEST(StringEdit, Replace) {
       {u"a-B-c", u"b", TRUE, u"", TRUE, 0, "a-B-c"},
       {u"----", u"--", FALSE, u"", TRUE, 0, "----"},
       {u"----", u"--", FALSE, u"-", TRUE, 0, "----"},
+      // A skipped place resumes after the length of the replacement, not of
+      // the longer searched text: the "AA" that starts inside it is replaced.
+      {u"aAA", u"aa", TRUE, u"a", TRUE, 1, "aa"},
+      {u"abab", u"ab", FALSE, u"a", TRUE, 0, "abab"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(CVOKString(c.text)) + ": " + U8(CVOKString(c.t)) + " -> " + U8(CVOKString(c.r)) +
