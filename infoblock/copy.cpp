@@ -15,29 +15,13 @@
 
 namespace {
 
-CVOKInfoBlock* BlockOf(void* pointer) {
-  if (pointer == nullptr) return nullptr;
-  CObject* object = static_cast<CVOKObject*>(pointer);
-  if (!object->IsKindOf(RUNTIME_CLASS(CVOKInfoBlock))) return nullptr;
-  return static_cast<CVOKInfoBlock*>(object);
-}
+CVOKInfoBlock* BlockOf(void* pointer) { return VOKAsInfoBlock(pointer); }
 
 void* PtrOf(const CVOKInfoBlock* block) { return static_cast<CVOKObject*>(const_cast<CVOKInfoBlock*>(block)); }
 
-BOOL IsAssociatedList(const CObject* object) {
-  for (const CRuntimeClass* c = object != nullptr ? object->GetRuntimeClass() : nullptr; c != nullptr;
-       c = c->m_pBaseClass) {
-    if (c->IsNamed("CVOKInfoBlocksAssociated")) return TRUE;
-  }
-  return FALSE;
-}
+BOOL IsAssociatedList(const CObject* object) { return VOKIsKindOfNamed(object, "CVOKInfoBlocksAssociated"); }
 
-BOOL IsLookupSubBlocks(const CObject* object) {
-  for (const CRuntimeClass* c = object->GetRuntimeClass(); c != nullptr; c = c->m_pBaseClass) {
-    if (c->IsNamed("CZIBVOKLookupSubBlocks")) return TRUE;
-  }
-  return FALSE;
-}
+BOOL IsLookupSubBlocks(const CObject* object) { return VOKIsKindOfNamed(object, "CZIBVOKLookupSubBlocks"); }
 
 // The class a copy of the block is made of: the block's own run-time class
 // when it can be created, else the class the registry gives for its class ID.

@@ -28,6 +28,7 @@
 class CVOKArrayPtr;
 class CVOKArrayPtrRuntimeClass;
 class CVOKEventLogItem;
+class CVOKException;
 class CVOKPtrAutoDeleteObjectInfoBlock;
 class CVOKPtrIUnknown;
 class CVOKInfoBlock;
@@ -360,6 +361,8 @@ class CVOKInfoBlock : public CVOKErrors {
   INT IndexOfSubBlock(const CVOKInfoBlock* block) const;
   BOOL GetSubBlockFlag(const CVOKInfoBlock* block) const;
   CVOKInfoBlock* GetDeclaredSubBlockAt(INT n) const;
+  // The sub-block at the index when it is an exception, else null.
+  CVOKException* GetExceptionAt(INT index) const;
   CVOKInfoBlock* FindAncestorOfClass(const CRuntimeClass* runtimeClass) const;
   BOOL IsDescendantOf(const CVOKInfoBlock* block) const;
   CVOKInfoBlock* FindInAncestorSubBlockOfClass(const CRuntimeClass* ancestorClass,

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/strings/array_string.h"
 #include "core/strings/split.h"
 #include "core/strings/string.h"
 
@@ -252,6 +253,10 @@ CVOKString CVOKString::ReplaceText(const CVOKString& text, const CVOKString& rep
 
 void CVOKString::RemovePrefix(const CVOKString& prefix) {
   if (StartsWith(prefix, TRUE)) m_text = m_text.Mid(prefix.GetLength());
+}
+
+void CVOKString::RemovePrefixes(const CVOKArrayString& prefixes) {
+  for (INT i = 0; i < prefixes.GetCount(); ++i) RemovePrefix(prefixes.GetAt(i));
 }
 
 void CVOKString::RemoveSuffix(const CVOKString& suffix) {

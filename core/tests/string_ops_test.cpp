@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/strings/array_string.h"
 #include "core/strings/split.h"
 #include "core/strings/string.h"
 
@@ -352,6 +353,12 @@ TEST(StringEdit, PrefixesSuffixesAndBackslashes) {
   EXPECT_EQ(U8(text), "body");
   text.RemovePrefix(CVOKString(u"x"));
   EXPECT_EQ(U8(text), "body");
+  // Each prefix in array order, on what the earlier ones left.
+  CVOKArrayString prefixes;
+  for (const char16_t* prefix : {u"b", u"x", u"O", u"b"}) prefixes.Add(prefix);
+  CVOKString chained(u"bobody");
+  chained.RemovePrefixes(prefixes);
+  EXPECT_EQ(U8(chained), "ody");
   text.RemoveSuffix(CVOKString(u"DY"));
   EXPECT_EQ(U8(text), "bo");
   text.RemoveSuffix(CVOKString());
