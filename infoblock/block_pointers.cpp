@@ -1,6 +1,8 @@
 #include "infoblock/block_pointers.h"
 
+#include "core/containers/array_ptr.h"
 #include "core/utility.h"
+#include "infoblock/block_arrays.h"
 
 IMPLEMENT_DYNCREATE(CVOKPtrInfoBlock, CVOKPtr)
 
@@ -64,4 +66,15 @@ BOOL CVOKPtrAutoDeleteObjectInfoBlock::CreateAndLoad(const CVOKInfoBlock* block,
   }
   if (!CreateObjectOfClass(CVOKPtrRuntimeClass(block->GetRuntimeClass())) || GetPtr() == nullptr) return FALSE;
   return GetPtr()->CopyFrom(block, copy, TRUE);
+}
+
+// --- The block set -----------------------------------------------------------------------
+
+INT CVOKInfoBlockSet::SetFromPointerArray(const CVOKArrayPtr& blocks) {
+  Clear();
+  for (INT i = 0; i < blocks.GetCount(); ++i) {
+    CVOKInfoBlock* block = VOKAsInfoBlock(blocks.GetAt(i));
+    if (block != nullptr) SetAt(block, block);
+  }
+  return blocks.GetCount();
 }

@@ -1,6 +1,7 @@
 // CVOKPtrInfoBlock: a non-owning holder of an info block.
 #pragma once
 
+#include "core/containers/map.h"
 #include "core/containers/ptr.h"
 #include "infoblock/infoblock.h"
 
@@ -44,4 +45,22 @@ class CVOKPtrAutoDeleteObjectInfoBlock : public CVOKPtrAutoDeleteObjectBase<CVOK
   // FALSE when no block could be made or the copy fails.
   BOOL CreateAndLoad(const CVOKInfoBlock* block, BOOL copy);
   BOOL Assign(const CVOKInfoBlock* block) { return CreateAndLoad(block, TRUE); }
+};
+
+// Maps whose keys or values point to info blocks (not owned).
+template <>
+struct VOKMapSlot<CVOKPtrInfoBlock> : VOKMapPointerSlot<CVOKPtrInfoBlock, CVOKInfoBlock, false> {};
+
+using CVOKMapDWORDToPtrInfoBlock = CVOKMap<mDWORD, CVOKPtrInfoBlock>;
+
+class CVOKArrayPtr;
+
+// A set of info blocks: each block is stored as the pair (block, block).
+class CVOKInfoBlockSet : public CVOKMap<CVOKPtrInfoBlock, CVOKPtrInfoBlock> {
+ public:
+  CVOKInfoBlockSet() = default;
+  // Removes every pair, then stores each info block of the array as the
+  // pair (block, block); null elements (and other objects) are passed over.
+  // Answers the array's count.
+  INT SetFromPointerArray(const CVOKArrayPtr& blocks);
 };

@@ -8,6 +8,7 @@
 #include "infoblock/action_condition.h"
 #include "infoblock/associated.h"
 #include "infoblock/block_arrays.h"
+#include "infoblock/block_pointers.h"
 #include "infoblock/infoblock.h"
 
 namespace {
@@ -166,6 +167,32 @@ TEST(BlockArraysTest, ListsAndSubBlocksFillAddAndEnable) {
   EXPECT_NE(holder.GetExceptionAt(0), nullptr);
   EXPECT_EQ(holder.GetExceptionAt(1), nullptr);
   EXPECT_EQ(holder.GetExceptionAt(2), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BlockMapsTest, BlockSetAndBlocksByNumber) {
+  CVOKInfoBlock x;
+  CVOKInfoBlock y;
+  CVOKArrayPtr array;
+  array.AddPtr(static_cast<CVOKObject*>(&x));
+  array.AddPtr(nullptr);
+  array.AddPtr(static_cast<CVOKObject*>(&y));
+  CVOKInfoBlockSet set;
+  set.SetAt(&y, &y);
+  EXPECT_EQ(set.SetFromPointerArray(array), 3);
+  ASSERT_EQ(set.GetCount(), 2);
+  EXPECT_EQ(set.GetKeyAt(0), &x);
+  EXPECT_EQ(set.GetValueAt(0), &x);
+  EXPECT_EQ(set.GetKeyAt(1), &y);
+
+  CVOKMapDWORDToPtrInfoBlock byNumber;
+  byNumber.SetAt(7, &x);
+  byNumber.SetAt(7, &y);
+  ASSERT_EQ(byNumber.GetCount(), 1);
+  EXPECT_EQ(byNumber.GetValueAt(0), &y);
 }
 
 }  // namespace
