@@ -25,6 +25,7 @@
 #include "core/strings/string.h"
 #include "core/strings/unicode_or_ascii.h"
 #include "core/strings/utf8.h"
+#include "core/time/array_time.h"
 #include "core/time/time.h"
 #include "core/values.h"
 
@@ -69,10 +70,12 @@ constinit const CRuntimeClass* const kCoreClasses[] = {
     RUNTIME_CLASS(CVOKArrayBinary),
     RUNTIME_CLASS(CVOKArrayDWORD),
     RUNTIME_CLASS(CVOKArrayDWORD64),
+    RUNTIME_CLASS(CVOKArrayTime),
     RUNTIME_CLASS(CVOKArrayDWORDConfigID),
     RUNTIME_CLASS(CVOKArrayLONG),
     RUNTIME_CLASS(CVOKArrayLPWSTR),
     RUNTIME_CLASS(CVOKArrayLPWSTRDirect),
+    RUNTIME_CLASS(CVOKArrayPtrObjectWithValues),
     RUNTIME_CLASS(CVOKArrayObject),
     RUNTIME_CLASS(CVOKArrayObjectWithValues),
     RUNTIME_CLASS(CVOKObjectWithValues),

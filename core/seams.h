@@ -58,6 +58,14 @@ class IVOKApplication {
   // Appends one line to the service log (the application adds the date and
   // time); the default writes nothing.
   virtual void WriteLogLine(const CString& line) { (void)line; }
+
+  // --- Class prototypes -----------------------------------------------------
+  // The application's pristine block of the class, made on first request and
+  // kept for the life of the process; null when it keeps none (the default).
+  virtual CVOKObject* GetClassPrototype(const CRuntimeClass* runtimeClass) {
+    (void)runtimeClass;
+    return nullptr;
+  }
 };
 
 // Installs the application (null removes it); answers the previous one.

@@ -25,7 +25,9 @@ class CVOKAction : public CVOKThread {
   static constexpr DWORD kClassID = 11000069;
   // The progress block that reports how far a run has come.
   static constexpr DWORD kProgressClassID = 13000102;
-  explicit CVOKAction(DWORD classId = kClassID);
+  // kClassID is the registered class ID; the factory (a default
+  // construction) gives class ID 0.
+  explicit CVOKAction(DWORD classId = 0);
   ~CVOKAction() override;
 
   // Binds the object (may be null) and runs the action: without newThread on

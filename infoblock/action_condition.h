@@ -12,7 +12,8 @@ class CVOKCondition : public CVOKInfoBlock {
 
  public:
   static constexpr DWORD kClassID = 14000090;
-  explicit CVOKCondition(DWORD classId = kClassID);
+  // The registered class ID; the factory gives class ID 0.
+  explicit CVOKCondition(DWORD classId = 0);
   ~CVOKCondition() override;
 
   // The condition's decision on the object; the base fails (16000115).
@@ -68,7 +69,8 @@ class CVOKException : public CVOKInfoBlock {
 
  public:
   static constexpr DWORD kClassID = 14000091;
-  explicit CVOKException(DWORD classId = kClassID);
+  // The registered class ID; the factory gives class ID 0.
+  explicit CVOKException(DWORD classId = 0);
 
   CVOKCondition* GetCondition() const { return m_condition; }
   // Attaches the wrapped condition (not owned here) and takes over its data

@@ -18,7 +18,8 @@ class CVOKProcess : public CVOKAction {
   static constexpr DWORD kClassID = 12000029;
   // A display-name text ID other than 0 loads "DisplayName" from the
   // resources (an empty or missing text leaves it empty).
-  explicit CVOKProcess(DWORD classId = kClassID, DWORD displayNameTextId = 0);
+  // kClassID is the registered class ID; the factory gives class ID 0.
+  explicit CVOKProcess(DWORD classId = 0, DWORD displayNameTextId = 0);
   ~CVOKProcess() override;
 
   // Makes the item the current item (not owned), then runs BeginItem on it.

@@ -604,7 +604,12 @@ BOOL CVOKInfoBlocksAssociated::CopyToSubBlocks(CVOKInfoBlock* target) {
 BOOL CVOKInfoBlocksAssociated::Clear() {
   m_records.Clear();
   m_loadedBlock.Clear();
-  return TRUE;
+  return Reset();
+}
+
+BOOL CVOKInfoBlocksAssociated::CopyFrom(const CVOKInfoBlock* source, BOOL createMissing, BOOL withSubBlocks) {
+  m_loadedBlock.Clear();
+  return CVOKInfoBlock::CopyFrom(source, createMissing, withSubBlocks);
 }
 
 BOOL CVOKInfoBlocksAssociated::SetFrom(const CVOKObject* source) {
@@ -646,6 +651,21 @@ CVOKInfoBlock* CVOKInfoBlocksAssociated::CreateDeclaredSubBlock(const CVOKInfoBl
 }
 
 INT CVOKInfoBlocksAssociated::GetSubBlockCount() const { return m_records.GetCount(); }
+
+BOOL CVOKInfoBlocksAssociated::GetNamedObject(const CString& name, CVOKObject*& out) {
+  out = nullptr;
+  if (VOKIsSameName(name, u"SubBlocks")) {
+    out = this;
+    return TRUE;
+  }
+  if (VOKIsSameName(name, u"SubBlock")) {
+    if (m_records.GetCount() == 0) return TRUE;
+    if (m_records.GetCount() > 1) return ErrorFail();
+    out = GetInfoBlockAt(0);
+    return out != nullptr ? TRUE : ErrorFail();
+  }
+  return CVOKInfoBlock::GetNamedObject(name, out);
+}
 
 BOOL CVOKInfoBlocksAssociated::HasSubBlocksOfDeclaredClass(BOOL) const { return m_records.GetCount() > 0; }
 

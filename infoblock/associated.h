@@ -77,7 +77,7 @@ class CVOKInfoBlockAssociated : public CVOKObjectWithValues {
 
   // The object becomes the owner list when it is a list, else the owner is
   // cleared; TRUE when an owner is set now.
-  BOOL AttachList(CVOKObject* object);
+  BOOL AttachList(CVOKObject* object) override;
   CVOKInfoBlocksAssociated* GetOwnerList() const { return m_owner; }
   // ApplyToInfoBlock with the block's configuration reading suppressed.
   BOOL ApplyToInfoBlockGuarded(CVOKInfoBlock* block);
@@ -218,8 +218,12 @@ class CVOKInfoBlocksAssociated : public CVOKInfoBlock {
   BOOL CopyToSubBlocks(CVOKInfoBlock* target);
 
   // --- Overrides -------------------------------------------------------------------
+  // Removes the entries, empties the loaded block, then resets the list.
   BOOL Clear() override;
   BOOL SetFrom(const CVOKObject* source) override;
+  // Empties the loaded block, then the info-block copy (the entries come
+  // with the "InfoBlocksAssociated" item).
+  BOOL CopyFrom(const CVOKInfoBlock* source, BOOL createMissing, BOOL withSubBlocks) override;
   int GetImageIndex(BOOL selected) const override;
   using CVOKInfoBlock::AddSubBlock;
   CVOKInfoBlock* AddSubBlock(const CVOKInfoBlock* block) override;
@@ -227,6 +231,10 @@ class CVOKInfoBlocksAssociated : public CVOKInfoBlock {
                                         INT position) override;
   INT GetSubBlockCount() const override;
   BOOL HasSubBlocksOfDeclaredClass(BOOL derivedAllowed) const override;
+  // "SubBlocks" is the list itself; "SubBlock" the one block the list refers
+  // to (none for an empty list; two or more entries, or a block that cannot
+  // be loaded, fail with 16000115); other names as any block.
+  BOOL GetNamedObject(const CString& name, CVOKObject*& out) override;
   BOOL RemoveAllSubBlocks() override;
   CVOKInfoBlock* CreateSubBlock(const CRuntimeClass* runtimeClass, int flag, const CString& name,
                                 INT position) override;

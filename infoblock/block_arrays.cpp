@@ -122,3 +122,60 @@ CVOKInfoBlock* VOKGetInfoBlockAt(const CVOKArrayPtr& objects, INT index) {
   }
   return nullptr;
 }
+
+CVOKInfoBlock* VOKAsInfoBlock(void* pointer) { return AsBlock(pointer); }
+
+void VOKSetFromAssociatedOrSubBlocks(CVOKArrayPtr& blocks, CVOKInfoBlock* source, BOOL declaredOnly) {
+  blocks.Clear();
+  if (auto* list = DYNAMIC_DOWNCAST(CVOKInfoBlocksAssociated, source)) {
+    list->CopyObjectsTo(blocks);
+    return;
+  }
+  VOKSetFromSubBlocks(blocks, source, declaredOnly);
+}
+
+CVOKInfoBlock* VOKFindBlockOfRecord(const CVOKArrayPtr& blocks, const CVOKInfoBlockAssociated* record) {
+  if (record == nullptr) return nullptr;
+  const CVOKObject* key = record->GetUniqueKey();
+  if (key == nullptr) return nullptr;
+  for (INT i = 0; i < blocks.GetCount(); ++i) {
+    CVOKInfoBlock* block = AsBlock(blocks.GetAt(i));
+    if (block != nullptr && block->IsUniqueKeyEqual(key)) return block;
+  }
+  return nullptr;
+}
+
+BOOL VOKAddAllTo(const CVOKArrayPtr& objects, CVOKInfoBlock* target, CVOKArrayPtr* newItems) {
+  if (target == nullptr) return FALSE;
+  auto* list = DYNAMIC_DOWNCAST(CVOKInfoBlocksAssociated, target);
+  for (INT i = 0; i < objects.GetCount(); ++i) {
+    CVOKObject* added = nullptr;
+    if (list != nullptr) {
+      void* pointer = objects.GetAt(i);
+      const CObject* object = pointer != nullptr ? static_cast<CVOKObject*>(pointer) : nullptr;
+      if (object != nullptr && object->IsKindOf(RUNTIME_CLASS(CVOKInfoBlock))) {
+        added = list->AddAssociated(static_cast<const CVOKInfoBlock*>(object));
+      } else if (object != nullptr && object->IsKindOf(RUNTIME_CLASS(CVOKInfoBlockAssociated))) {
+        added = list->AddAssociatedFrom(static_cast<const CVOKObject*>(object));
+      } else {
+        return FALSE;
+      }
+    } else {
+      const CVOKInfoBlock* block = VOKGetInfoBlockAt(objects, i);
+      if (block == nullptr) return FALSE;
+      added = target->CreateDeclaredSubBlock(block, 0, CString(), -1);
+    }
+    if (added == nullptr) return FALSE;
+    if (newItems != nullptr) newItems->AddPtr(static_cast<CVOKObject*>(added));
+  }
+  return TRUE;
+}
+
+BOOL VOKSetEnabledAll(const CVOKArrayPtr& objects, BOOL enabled) {
+  const mBOOL value(enabled ? TRUE : FALSE);
+  for (INT i = 0; i < objects.GetCount(); ++i) {
+    CVOKInfoBlock* block = VOKGetInfoBlockAt(objects, i);
+    if (block == nullptr || !block->SetDataItemValueByName(CVOKString(u"Enabled"), &value)) return FALSE;
+  }
+  return TRUE;
+}

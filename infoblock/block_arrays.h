@@ -36,3 +36,24 @@ BOOL VOKCollectUniqueKeys(const CVOKArrayPtr& objects, CVOKArrayPtr& keys);
 // The element at the index when it is an info block; for an associated
 // entry with an owner list, the block the list loads for it; else null.
 CVOKInfoBlock* VOKGetInfoBlockAt(const CVOKArrayPtr& objects, INT index);
+// The element as an info block (null for null or another object).
+CVOKInfoBlock* VOKAsInfoBlock(void* pointer);
+
+class CVOKInfoBlockAssociated;
+
+// Empties the array, then fills it with the records of the source when it is
+// an associated-objects list, else with the source's sub-blocks (all, or
+// those of its declared class).
+void VOKSetFromAssociatedOrSubBlocks(CVOKArrayPtr& blocks, CVOKInfoBlock* source, BOOL declaredOnly);
+// The first block of the array whose "UniqueKey" equals the record's unique
+// key; null when none (or for a null record).
+CVOKInfoBlock* VOKFindBlockOfRecord(const CVOKArrayPtr& blocks, const CVOKInfoBlockAssociated* record);
+// Adds every element to the target: an associated-objects list gets an entry
+// per element (a block assigned into a new entry, an entry copied), any other
+// block a new declared sub-block copied from the element's block. Each new
+// entry or sub-block is appended to newItems when given. FALSE for a missing
+// target and at the first element that cannot be added.
+BOOL VOKAddAllTo(const CVOKArrayPtr& objects, CVOKInfoBlock* target, CVOKArrayPtr* newItems);
+// Sets "Enabled" of the block each element stands for, in order; FALSE at a
+// missing block or a refused set; TRUE at the end (an empty array too).
+BOOL VOKSetEnabledAll(const CVOKArrayPtr& objects, BOOL enabled);

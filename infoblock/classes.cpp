@@ -26,6 +26,7 @@ constinit const CRuntimeClass* const kInfoBlockClasses[] = {
     RUNTIME_CLASS(CVOKErrors),
     RUNTIME_CLASS(CVOKInfoBlock),
     RUNTIME_CLASS(CVOKPtrInfoBlock),
+    RUNTIME_CLASS(CVOKPtrAutoDeleteObjectInfoBlock),
     RUNTIME_CLASS(CZZVOKInfoBlockDataItemInfo),
     RUNTIME_CLASS(CZZVOKInfoBlockSubBlockInfo),
     RUNTIME_CLASS(CVOKStringDataItemName),

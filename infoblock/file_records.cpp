@@ -1,12 +1,26 @@
 #include "infoblock/file_records.h"
 
 #include "core/strings/array_string.h"
+#include "infoblock/infoblock.h"
 #include "infoblock/names.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKFileObjectAssociated, CVOKInfoBlockAssociated)
 IMPLEMENT_DYNCREATE(CZIBVOKFileAssociated, CZIBVOKFileObjectAssociated)
 
 // --- File objects ---------------------------------------------------------------------------------
+
+BOOL CZIBVOKFileObjectAssociated::ApplyToInfoBlock(CVOKInfoBlock* block) {
+  if (!VOKIsKindOfNamed(block, "CZIBVOKFileObject")) return FALSE;
+  return block->SetDataItemValue(u"FullPath", &m_fullPath);
+}
+
+BOOL CZIBVOKFileAssociated::ApplyToInfoBlock(CVOKInfoBlock* block) {
+  if (!VOKIsKindOfNamed(block, "CZIBVOKFile")) return FALSE;
+  if (!block->SetDataItemValue(u"Size", &m_size) || !block->SetDataItemValue(u"CreationTime", &m_creationTime)) {
+    return FALSE;
+  }
+  return CZIBVOKFileObjectAssociated::ApplyToInfoBlock(block);
+}
 
 void CZIBVOKFileObjectAssociated::GetValueNames(CVOKArrayString& names) const {
   CVOKInfoBlockAssociated::GetValueNames(names);

@@ -1,9 +1,9 @@
 // Associated-object records of files: the record of a file-system object
 // (its full path and name) and the record of a file (with its size and times).
 //
-// The info blocks these records stand for come with the file-system classes;
-// until then the records write into a block only what every associated
-// record writes (CVOKInfoBlockAssociated::ApplyToInfoBlock).
+// The info blocks these records stand for are the file-system blocks of a
+// higher layer ("CZIBVOKFileObject", "CZIBVOKFile"), recognised by class
+// name and written through their data items by name.
 #pragma once
 
 #include "core/strings/string.h"
@@ -28,6 +28,9 @@ class CZIBVOKFileObjectAssociated : public CVOKInfoBlockAssociated {
   // when an outcome was set; FALSE, outcome untouched, for another kind of
   // object or records with neither keys nor paths.
   BOOL Compare(const CVOKObject* other, int& outcome) const override;
+  // For a file-system object block: its "FullPath" := the record's. FALSE,
+  // writing nothing, for a null block or a block of another class.
+  BOOL ApplyToInfoBlock(CVOKInfoBlock* block) override;
 
   CVOKString m_fullPath;
   CVOKString m_name;
@@ -43,6 +46,9 @@ class CZIBVOKFileAssociated : public CZIBVOKFileObjectAssociated {
   void GetValueNames(CVOKArrayString& names) const override;
   CVOKObject* GetValue(const CString& name) const override;
   BOOL Clear() override;
+  // For a file block: its "Size" and "CreationTime", then "FullPath". FALSE,
+  // writing nothing, for a null block or a block of another class.
+  BOOL ApplyToInfoBlock(CVOKInfoBlock* block) override;
 
   mSIZE m_size;
   CVOKTime m_creationTime;

@@ -8,6 +8,7 @@
 #include "core/containers/infoblock_lock.h"
 #include "core/numbers.h"
 #include "core/seams.h"
+#include "infoblock/action.h"
 #include "infoblock/error_record.h"
 #include "infoblock/names.h"
 #include "platform/win32/clock.h"
@@ -349,10 +350,13 @@ CVOKObject* CVOKInfoBlock::GetDataItem(const CString& name) const {
 }
 
 BOOL CVOKInfoBlock::SetDataItemValue(const CString& name, const CVOKObject* value) {
-  CVOKObject* target = GetDataItem(name);
-  if (target == nullptr || value == nullptr) return FALSE;
+  if (value == nullptr) return ErrorFail();
+  const CZZVOKInfoBlockDataItemInfo* record = FindDataItem(name, 0);
+  CVOKObject* target = record != nullptr ? record->GetValueObject() : nullptr;
+  if (target == nullptr) return ErrorFail();
   if (target == value) return TRUE;
-  return target->SetFrom(value);
+  if (!target->SetFrom(value)) return ErrorFail();
+  return TRUE;
 }
 
 BOOL CVOKInfoBlock::SetDataItemValueByName(CVOKString name, const CVOKObject* value) {
@@ -439,10 +443,13 @@ BOOL CVOKInfoBlock::RunDataItemReadAction(CZZVOKInfoBlockDataItemInfo* record) {
   if (m_beingRead->HasKey(value)) return TRUE;
   CVOKPtrAutoDeleteObject holder;
   if (!holder.CreateObjectOfClass(CVOKPtrRuntimeClass(record->GetReadActionClass()))) return ErrorFail();
-  if (g_readActionRunner == nullptr) return ErrorFail();
+  CVOKAction* action = DYNAMIC_DOWNCAST(CVOKAction, holder.GetPtr());
+  if (g_readActionRunner == nullptr && action == nullptr) return ErrorFail();
   m_beingRead->SetAt(value, value);
-  BOOL isAction = FALSE;
-  const BOOL ran = g_readActionRunner(holder.GetPtr(), this, &isAction);
+  BOOL isAction = TRUE;
+  // The action runs inline on this block, on the calling thread.
+  const BOOL ran = g_readActionRunner != nullptr ? g_readActionRunner(holder.GetPtr(), this, &isAction)
+                                                 : action->Run(this, FALSE);
   m_beingRead->RemoveKey(value);
   if (!isAction) return ErrorFail();
   if (!ran) {

@@ -26,8 +26,11 @@
 #include "infoblock/errors.h"
 
 class CVOKArrayPtr;
+class CVOKArrayPtrRuntimeClass;
 class CVOKBinary;
 class CVOKEventLogItem;
+class CVOKException;
+class CVOKPtrAutoDeleteObjectInfoBlock;
 class CVOKPtrIUnknown;
 class CVOKInfoBlock;
 class CVOKInfoBlocksAssociated;
@@ -272,10 +275,11 @@ class CVOKInfoBlock : public CVOKErrors {
   // --- Configuration seams (the configuration layer overrides these) -----------
   // Reads the block's configuration; nothing to read here: TRUE.
   virtual BOOL ConfigRead(const CString& name);
-  // The inline run of a read action on a block: sets *isAction when the
-  // object is an action, runs it on the block without a thread of its own
-  // and answers its success. The rule engine installs it; until then read
-  // actions fail.
+  // Read actions are actions (CVOKAction) run inline on the block. A runner
+  // installed here takes their place (tests use it to watch the runs): it
+  // sets *isAction when the object is an action, runs it on the block
+  // without a thread of its own and answers its success; null restores the
+  // inline run.
   using ReadActionRunner = BOOL (*)(CVOKObject* action, CVOKInfoBlock* block, BOOL* isAction);
   static void SetDataItemReadActionRunner(ReadActionRunner runner);
 
@@ -389,6 +393,8 @@ class CVOKInfoBlock : public CVOKErrors {
   INT IndexOfSubBlock(const CVOKInfoBlock* block) const;
   BOOL GetSubBlockFlag(const CVOKInfoBlock* block) const;
   CVOKInfoBlock* GetDeclaredSubBlockAt(INT n) const;
+  // The sub-block at the index when it is an exception, else null.
+  CVOKException* GetExceptionAt(INT index) const;
   CVOKInfoBlock* FindAncestorOfClass(const CRuntimeClass* runtimeClass) const;
   BOOL IsDescendantOf(const CVOKInfoBlock* block) const;
   CVOKInfoBlock* FindInAncestorSubBlockOfClass(const CRuntimeClass* ancestorClass,
@@ -432,6 +438,68 @@ class CVOKInfoBlock : public CVOKErrors {
   virtual CVOKString GetConfigFileName() const;
   virtual CVOKInfoBlock* GetTempSubBlock(const CString& name, CVOKInfoBlock* target);
   CVOKInfoBlock* GetTempSubBlock(CVOKString name) { return GetTempSubBlock(name.GetCString(), nullptr); }
+
+  // --- Copying (infoblock/copy.cpp) ------------------------------------------------
+  // Returns the block to the state of a new block of its class (Reset).
+  BOOL Clear() override;
+  // From another info block: CopyFrom (source, no missing sub-blocks made,
+  // with sub-blocks). Any other source: FALSE.
+  BOOL SetFrom(const CVOKObject* source) override;
+  // Makes a new block of this block's class in the holder and copies this
+  // block into it; the copy gets this block's parent link (without being
+  // added to the parent) and is transient when the settings block's
+  // "TreatAsAdd" is true (settings may be null).
+  virtual BOOL CreateCopy(CVOKPtrAutoDeleteObjectInfoBlock& holder, const CVOKInfoBlock* settings);
+  // Makes this block a deep copy of the source: data items (except the
+  // copy-excluded names), and with the flag the sub-blocks to any depth.
+  // Sub-blocks of the declared class are recreated from the source's; other
+  // sub-blocks are matched (unique key, name, class) and, with createMissing,
+  // created when unmatched. Each source block is copied once.
+  virtual BOOL CopyFrom(const CVOKInfoBlock* source, BOOL createMissing, BOOL withSubBlocks);
+  BOOL CopyDataItems(const CVOKInfoBlock* source);
+  virtual BOOL CopyItemValue(CZZVOKInfoBlockDataItemInfo* destination, const CZZVOKInfoBlockDataItemInfo* source);
+  // Copies the configuration of the source without touching "Interface";
+  // visited is shared by the recursive calls (null: a fresh one).
+  virtual BOOL CopyFromKeepInterface(const CVOKInfoBlock* source, CVOKMapPtrToPtr* visited);
+  // The direct sub-block that corresponds to a block of another tree: the
+  // same "UniqueKey" (for a block of the declared class), else the same
+  // name, else with the fallback the first sub-block of the block's class.
+  CVOKInfoBlock* FindMatchingSubBlock(const CVOKInfoBlock* block, BOOL classFallback, INT indexHint) const;
+
+  // --- Collecting, counting, removing and ordering sub-blocks (infoblock/copy.cpp) ---
+  // The sub-blocks breadth first; associated-object lists and walk-stopped
+  // blocks (with all under them) are not entered.
+  BOOL CollectSubBlocksTree(CVOKArrayPtr& out, BOOL allLevels);
+  BOOL CollectSubBlocksOfClasses(const CVOKArrayPtrRuntimeClass& classes, CVOKArrayPtr& out,
+                                 const CRuntimeClass* excludedClass, BOOL allLevels, BOOL derived);
+  BOOL CollectSubBlocksOfClass(const CRuntimeClass* runtimeClass, CVOKArrayPtr& out, BOOL allLevels, BOOL derived);
+  BOOL CollectDeclaredSubBlocks(CVOKArrayPtr& out, BOOL derived);
+  INT CountSubBlocksOfClass(const CRuntimeClass* runtimeClass) const;
+  // The direct sub-blocks of the declared class ("SubBlocksTotal").
+  INT GetSubBlocksTotal(BOOL derived) const;
+  // Every block under this one that the related-block walks may visit.
+  void CollectTreeBlocks(CVOKMapPtrToPtr& blocks);
+  CVOKInfoBlock* GetSubBlockWithHighestIndex();
+  BOOL RemoveSubBlocks(const CVOKArrayPtr& blocks);
+  BOOL RemoveSubBlocksOfClass(const CRuntimeClass* runtimeClass);
+  BOOL RemoveDeclaredSubBlocks();
+  BOOL RemoveSubBlocksNotListed(CVOKArrayPtr blocks);
+  // Puts the records in the order of the list, which must hold each direct
+  // sub-block exactly once.
+  BOOL SetSubBlockOrder(const CVOKArrayPtr& blocks);
+  BOOL ReverseSubBlockOrder();
+  BOOL SortSubBlocksByIndex(BOOL descending);
+
+  // --- Reset and the interface (infoblock/copy.cpp) ------------------------------------
+  // Closes the interface (unless held open), empties the temporary area and
+  // copies a new block of the class (the application's prototype when it
+  // has one) into this block.
+  virtual BOOL Reset();
+  // Empties the "Interface" item; FALSE without one.
+  virtual BOOL ClearInterface();
+  // With force, drops "InterfaceLockOpen" and closes; without, closes unless
+  // "InterfaceLockOpen" is true.
+  BOOL InterfaceClose(BOOL force);
 
   // --- Inline members (infoblock/members.cpp) ---------------------------------------
   // The configured flag.

@@ -2,6 +2,8 @@
 // tests and the error display.
 #include "infoblock/infoblock.h"
 
+#include "infoblock/action_condition.h"
+
 BOOL CVOKInfoBlock::IsConfigured() const { return m_configured.GetValue(); }
 
 void CVOKInfoBlock::ResetMembers() {
@@ -41,4 +43,8 @@ void CVOKInfoBlock::ShowErrors(const CVOKInfoBlock* block, LPARAM) {
   CVOKString text;
   block->GetErrorsText(text, FALSE, FALSE);
   // The service's message display shows nothing: the text goes nowhere.
+}
+
+CVOKException* CVOKInfoBlock::GetExceptionAt(INT index) const {
+  return GetSubBlockOfClassAt<CVOKException>(index);
 }

@@ -12,3 +12,9 @@
 BOOL VOKIsSameName(const CString& a, const CString& b);
 // The same with a name given as a literal (no text object is made).
 BOOL VOKIsSameName(const CString& a, const char16_t* b);
+
+class CObject;
+
+// TRUE when the object's class or one of its bases has the class name; the
+// kind test for classes of layers above this library.
+BOOL VOKIsKindOfNamed(const CObject* object, const char* className);

@@ -13,17 +13,7 @@ namespace {
 
 void* Key(const void* pointer) { return const_cast<void*>(pointer); }
 
-// TRUE when the object's class or one of its bases has the name; for kind
-// tests against classes of layers this library does not see.
-BOOL IsKindOfNamed(const CObject* object, const char* className) {
-  if (object == nullptr) return FALSE;
-  for (const CRuntimeClass* c = object->GetRuntimeClass(); c != nullptr; c = c->m_pBaseClass) {
-    if (c->IsNamed(className)) return TRUE;
-  }
-  return FALSE;
-}
-
-BOOL IsAssociatedList(const CObject* object) { return IsKindOfNamed(object, "CVOKInfoBlocksAssociated"); }
+BOOL IsAssociatedList(const CObject* object) { return VOKIsKindOfNamed(object, "CVOKInfoBlocksAssociated"); }
 
 CVOKInfoBlock* BlockFromPtr(void* pointer) {
   if (pointer == nullptr) return nullptr;
@@ -175,7 +165,7 @@ void CVOKInfoBlock::AddSubBlock(CVOKInfoBlock* child, int flag, const CString& n
     child->m_name = FormatUnsignedDecimal(child->GetClassID(), 0);
   }
   if (m_subBlockClass != nullptr && !child->IsKindOf(m_subBlockClass) &&
-      !IsKindOfNamed(this, "CZIBVOKLookupSubBlocks")) {
+      !VOKIsKindOfNamed(this, "CZIBVOKLookupSubBlocks")) {
     for (const auto& record : m_subBlocks.m_records) {
       const CVOKInfoBlock* existing = record->GetBlock();
       if (existing != nullptr && existing->GetRuntimeClass() == child->GetRuntimeClass() &&

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "core/containers/infoblock_lock.h"
 #include "core/seams.h"
 #include "platform/afx/thread.h"
 #include "platform/com/com.h"
@@ -158,6 +159,9 @@ BOOL CVOKThread::StopAndWait(BOOL wait, HWND waiter) {
 }
 
 BOOL CVOKThread::WaitUntilEnded(HWND waiter) {
+  // The object is held under its block lock for the wait, so that it cannot
+  // be deleted under the waiter; the lock is released at the end.
+  CVOKInfoBlockLock lock(GetBusyFlag());
   for (;;) {
     CZIBVOKThreadInfo* info = GetThreadInfo();
     if (info == nullptr || info->GetStatus() == VOK_THREAD_ENDED) return TRUE;

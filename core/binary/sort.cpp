@@ -13,6 +13,10 @@ namespace {
 // The partition sort. `notLess(k, p)` and `notGreater(k, p)` are the two
 // tests of a key against the pivot; they need not form a strict weak order
 // (time keys do not), so the scheme only ever asks these two questions.
+// The scans pass over keys that are strictly on their side of the pivot and
+// stop at keys equal to it, so equal keys are spread over both parts and a
+// range of equal keys splits in the middle: any input sorts in n log n steps
+// (the order among equal keys is not kept, as before).
 template <class Key, class NotLess, class NotGreater>
 void PartitionSort(Key* keys, INT* order, long first, long last, const NotLess& notLess,
                    const NotGreater& notGreater) {
@@ -26,13 +30,13 @@ void PartitionSort(Key* keys, INT* order, long first, long last, const NotLess& 
     long i = first;
     long j = last;
     while (i < j) {
-      while (i < j && notLess(keys[j], pivot)) --j;
+      while (i < j && notLess(keys[j], pivot) && !notGreater(keys[j], pivot)) --j;
       if (i != j) {
         keys[i] = keys[j];
         order[i] = order[j];
         ++i;
       }
-      while (i < j && notGreater(keys[i], pivot)) ++i;
+      while (i < j && notGreater(keys[i], pivot) && !notLess(keys[i], pivot)) ++i;
       if (j != i) {
         keys[j] = keys[i];
         order[j] = order[i];

@@ -6,7 +6,8 @@
 // differs by kind. The sorts are not stable. The smaller part is sorted by a
 // nested call and the larger one by the loop, so the nesting stays within
 // log2 of the count, and the pivot is the middle entry of each range, so
-// ascending and descending input sort in n log n steps.
+// ascending and descending input sort in n log n steps; keys equal to the
+// pivot are spread over both parts, so runs of equal keys do too.
 #pragma once
 
 #include "platform/afx/afx.h"

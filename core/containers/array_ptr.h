@@ -79,6 +79,15 @@ class CVOKArrayLPWSTRDirect : public CVOKArrayPtr {
   CVOKArrayLPWSTRDirect() = default;
 };
 
+// Pointers to objects with values that the array does not own (the rows of
+// lists and reports).
+class CVOKArrayPtrObjectWithValues : public CVOKArrayPtr {
+  DECLARE_DYNCREATE(CVOKArrayPtrObjectWithValues)
+
+ public:
+  CVOKArrayPtrObjectWithValues() = default;
+};
+
 struct VOKClassElement {
   static void Store(CVOKPtrRuntimeClass& slot, const CVOKObject& value) {
     slot.Attach(static_cast<const CVOKPtrRuntimeClass&>(value).GetClass());

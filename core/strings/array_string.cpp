@@ -244,3 +244,11 @@ BOOL CVOKArrayStringArray::SetFrom(const CVOKObject* source) {
   }
   return TRUE;
 }
+
+CVOKStringResource CVOKArrayString::GetResourceAt(INT index) const { return CVOKStringResource(GetAt(index)); }
+
+INT CVOKArrayString::AddResourceText(DWORD textId, CVOKObject* context) {
+  CVOKString text;
+  if (!text.LoadResourceText(textId, context, TRUE)) return -1;
+  return Add(text);
+}

@@ -6,6 +6,7 @@
 #include "core/containers/array.h"
 #include "core/containers/array_owned.h"
 #include "core/containers/array_ptr.h"
+#include "core/strings/resource.h"
 #include "core/strings/string.h"
 
 class CVOKMapStringToString;
@@ -53,6 +54,11 @@ class CVOKArrayString : public CVOKArrayTypedString {
   INT AddCopy(const CVOKString& text) { return Add(text); }
   // A copy of the element; the empty text for an invalid index.
   CVOKString GetAt(INT index) const;
+  // The element's text as a resource string (empty for an invalid index).
+  CVOKStringResource GetResourceAt(INT index) const;
+  // Appends the resource text of the ID expanded against the context; the
+  // new index, or -1 (the array unchanged) when there is no such text.
+  INT AddResourceText(DWORD textId, CVOKObject* context);
   CVOKString* GetAtPtr(INT index);
   const CVOKString* GetAtPtr(INT index) const;
   // An invalid index is ignored.

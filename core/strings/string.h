@@ -10,6 +10,7 @@
 
 #include "core/object.h"
 
+class CVOKArrayString;
 class CVOKMapStringToString;
 class CVOKStringUTF8;
 
@@ -111,6 +112,8 @@ class CVOKString : public CVOKObject {
   // key is not empty; a later entry sees what earlier ones left.
   void ReplaceFromMap(const CVOKMapStringToString& map, BOOL ignoreCase);
   void RemovePrefix(const CVOKString& prefix);
+  // RemovePrefix with each element of the array, in order.
+  void RemovePrefixes(const CVOKArrayString& prefixes);
   void RemoveSuffix(const CVOKString& suffix);
   void RemoveTrailingBackslash();
   void AddTrailingBackslash();

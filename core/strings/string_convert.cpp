@@ -1,5 +1,6 @@
 // Conversions of CVOKString from 8-bit texts: a Windows code page, or UTF-8.
 #include <cstring>
+#include <string_view>
 
 #include "core/strings/string.h"
 #include "core/strings/utf8.h"
@@ -17,7 +18,9 @@ BOOL CVOKString::SetFromMultiByte(LPCSTR text, UINT codePage) {
     FreeCoTaskMem(buffer);
     return FALSE;
   }
-  m_text = CString(buffer);  // up to the terminator
+  // Up to the terminator, and never past what the conversion wrote.
+  const std::u16string_view written(buffer, static_cast<size_t>(needed));
+  m_text = CString(written.substr(0, written.find(u'\0')));
   FreeCoTaskMem(buffer);
   return TRUE;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/strings/array_string.h"
 #include "core/strings/split.h"
 #include "core/strings/string.h"
 
@@ -228,7 +229,8 @@ int CVOKString::Replace(const CVOKString& text, BOOL ignoreCase, const CVOKStrin
     const size_t at = static_cast<size_t>(p);
     int next;
     if (skipWherePresent && s.substr(at, r.size()) == r) {
-      next = p + static_cast<int>(std::max(r.size(), t.size()));
+      // Resume after the length of the replacement (at least one step).
+      next = p + static_cast<int>(std::max<size_t>(r.size(), 1));
     } else {
       out.append(s.substr(copied, at - copied));
       out.append(r);
@@ -251,6 +253,10 @@ CVOKString CVOKString::ReplaceText(const CVOKString& text, const CVOKString& rep
 
 void CVOKString::RemovePrefix(const CVOKString& prefix) {
   if (StartsWith(prefix, TRUE)) m_text = m_text.Mid(prefix.GetLength());
+}
+
+void CVOKString::RemovePrefixes(const CVOKArrayString& prefixes) {
+  for (INT i = 0; i < prefixes.GetCount(); ++i) RemovePrefix(prefixes.GetAt(i));
 }
 
 void CVOKString::RemoveSuffix(const CVOKString& suffix) {

@@ -40,7 +40,11 @@ BOOL CVOKStringUnicodeOrASCII::GetDisplayText(CVOKString& out, const CString& fo
 }
 
 BOOL CVOKStringUnicodeOrASCII::SaveToText(CVOKString& out) const {
-  return IsWide() ? m_wide.SaveToText(out) : m_ascii.SaveToText(out);
+  if (!IsWide()) return m_ascii.SaveToText(out);
+  // The prefix marks the 8-bit form: wide text that starts with it would read
+  // back as an 8-bit value, so it is refused and the target left as it is.
+  if (m_wide.StartsWith(CVOKString(kASCIIPrefix), TRUE)) return FALSE;
+  return m_wide.SaveToText(out);
 }
 
 BOOL CVOKStringUnicodeOrASCII::LoadFromText(const CVOKString& text) {

@@ -41,8 +41,11 @@ BOOL IsLegalUTF8(const BYTE* bytes, int length) {
     if (bytes[i] < 0x80 || bytes[i] > 0xBF) return FALSE;
   }
   if (length >= 2) {
+    // The second byte is a continuation byte (80 to BF), narrowed after the
+    // first bytes that would otherwise allow overlong forms, surrogates or
+    // code points above 10FFFF.
     const BYTE a = bytes[1];
-    if (a > 0xBF) return FALSE;
+    if (a < 0x80 || a > 0xBF) return FALSE;
     switch (first) {
       case 0xE0:
         if (a < 0xA0) return FALSE;
@@ -57,7 +60,7 @@ BOOL IsLegalUTF8(const BYTE* bytes, int length) {
         if (a > 0x8F) return FALSE;
         break;
       default:
-        if (a < 0x80) return FALSE;
+        break;
     }
   }
   if (first >= 0x80 && first < 0xC2) return FALSE;

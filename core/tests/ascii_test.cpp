@@ -12,6 +12,7 @@
 #include "core/strings/unicode_or_ascii.h"
 #include "core/strings/utf8.h"
 #include "core/values.h"
+#include "platform/nls/codepage.h"
 
 namespace {
 
@@ -148,6 +149,23 @@ TEST(AsciiStringTest, ConversionFromWide) {
   EXPECT_EQ(wide.GetCString(), CString(u"caf\u00E9 \u20AC"));
   EXPECT_TRUE(wide.SetFromMultiByte("", 28591));
   EXPECT_TRUE(wide.IsEmpty());
+
+  // UTF-7 keeps a state: the terminator is never handed to the converter,
+  // so a text with a high byte neither runs past its end nor gains units.
+  EXPECT_TRUE(wide.SetFromMultiByte("a\xE9", 65000));
+  EXPECT_EQ(wide.GetCString(), CString(u"a\uFFFD"));
+  EXPECT_TRUE(wide.SetFromMultiByte("+AOk-x", 65000));
+  EXPECT_EQ(wide.GetCString(), CString(u"\u00E9x"));
+  EXPECT_TRUE(s.SetFromUnicode(u"ab", 65000));
+  EXPECT_EQ(s.GetText(), "ab");
+  EXPECT_TRUE(s.SetFromUnicode(u"\u00E9", 65000));
+  EXPECT_EQ(s.GetText(), "+AOk-");
+  char out[16];
+  EXPECT_EQ(WideCharToMultiByte(65000, 0, u"ab", -1, out, sizeof out, nullptr, nullptr), 3);
+  EXPECT_EQ(std::string(out), "ab");
+  WCHAR back[8];
+  EXPECT_EQ(MultiByteToWideChar(65000, 0, "ab", -1, back, 8), 3);
+  EXPECT_EQ(std::u16string(back), u"ab");
 }
 
 // --- UTF-8 --------------------------------------------------------------------
@@ -212,6 +230,11 @@ TEST(Utf8Test, IllFormedInput) {
       {"\xE0\x80\xAF", sourceIllegal, 0},       // overlong 3-byte
       {"\xED\xA0\x80", sourceIllegal, 0},       // an encoded surrogate
       {"\xF4\x90\x80\x80", sourceIllegal, 0},   // above U+10FFFF
+      {"\xF4\x2D\x80\x80", sourceIllegal, 0},   // second byte not a continuation byte
+      {"x\xED\x2D\x80", sourceIllegal, 1},       // the same after ED: the "-" is kept
+      {"\xE0\x2D\x80", sourceIllegal, 0},
+      {"\xF0\x2D\x80\x80", sourceIllegal, 0},
+      {"\xC3\x2D", sourceIllegal, 0},
       {"\xF5\x80\x80\x80", sourceIllegal, 0},   // first byte above F4
       {"ab\xE2\x82", sourceExhausted, 2},       // cut off by the end
       {"\xF8\x88\x80\x80\x80", sourceIllegal, 0},
@@ -341,6 +364,16 @@ TEST(EitherStringTest, AssignmentAndTextForms) {
   EXPECT_TRUE(loaded.LoadFromText(CVOKString(u"_ASCIIzz")));  // z counts 0: the empty 8-bit text
   EXPECT_FALSE(loaded.IsWide());
   EXPECT_TRUE(loaded.IsEmpty());
+  // So the writer refuses such a wide text instead of writing a form that
+  // would read back as another value, and leaves the target as it was.
+  for (const char16_t* text : {u"_ASCII41", u"_ascii", u"_Ascii wide \u20AC"}) {
+    const CVOKString value(text);
+    CVOKStringUnicodeOrASCII wide;
+    ASSERT_TRUE(wide.SetFrom(&value));
+    CVOKString target(u"kept");
+    EXPECT_FALSE(wide.SaveToText(target));
+    EXPECT_EQ(U8(target), "kept");
+  }
 
   const mDWORD five(5);
   EXPECT_FALSE(v.SetFrom(&five));

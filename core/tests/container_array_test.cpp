@@ -8,6 +8,8 @@
 #include "core/seams.h"
 #include "core/strings/array_string.h"
 #include "core/tests/counted_value.h"
+#include "core/time/array_time.h"
+#include "core/time/map_time.h"
 #include "core/values.h"
 
 namespace {
@@ -336,6 +338,78 @@ TEST(PointerArrayTest, OwningHolderArrayCopiesAreSeparate) {
   EXPECT_TRUE(copy.ContainsEqual(&five));
   EXPECT_FALSE(copy.SetFrom(&five));
   EXPECT_TRUE(copy.IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// Time elements: equal by status and, for valid times, by day number; null
+// times equal each other, invalid ones nothing.
+TEST(TimeArrayTest, ElementsKeepDateAndStatus) {
+  CVOKArrayTime times;
+  EXPECT_EQ(times.GetElementClass(), RUNTIME_CLASS(CVOKTime));
+  const CVOKTime first(2004, 1, 2, 3, 4, 5);
+  CVOKTime null;
+  null.SetStatus(VOK_TIME_NULL);
+  CVOKTime invalid(2004, 1, 2, 3, 4, 5);
+  invalid.SetStatus(VOK_TIME_INVALID);
+  ASSERT_TRUE(times.Add(&first));
+  ASSERT_TRUE(times.Add(&null));
+  ASSERT_TRUE(times.Add(&invalid));
+  const mDWORD number(1);
+  EXPECT_FALSE(times.Add(&number));
+  ASSERT_EQ(times.GetCount(), 3);
+
+  CVOKTime out;
+  ASSERT_TRUE(times.GetAt(0, &out));
+  EXPECT_EQ(out.GetYear(), 2004);
+  EXPECT_EQ(out.GetSecond(), 5);
+  ASSERT_TRUE(times.GetAt(1, &out));
+  EXPECT_EQ(out.GetStatus(), VOK_TIME_NULL);
+
+  EXPECT_TRUE(times.Find(&first));
+  CVOKTime otherNull;
+  otherNull.SetStatus(VOK_TIME_NULL);
+  EXPECT_TRUE(times.Find(&otherNull));
+  EXPECT_FALSE(times.Find(&invalid));  // an invalid time equals nothing
+  EXPECT_TRUE(times.Remove(&invalid));
+  EXPECT_EQ(times.GetCount(), 3);
+  EXPECT_TRUE(times.Remove(&first));
+  EXPECT_EQ(times.GetCount(), 2);
+
+  // A copy holds the same elements, but the invalid time keeps it from
+  // comparing equal.
+  CVOKArrayTime copy;
+  EXPECT_TRUE(copy.SetFrom(&times));
+  EXPECT_EQ(copy.GetCount(), 2);
+  EXPECT_FALSE(copy.IsEqual(times));
+  EXPECT_TRUE(copy.RemoveAt(1));
+  EXPECT_TRUE(times.RemoveAt(1));
+  EXPECT_TRUE(copy.IsEqual(times));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TimeMapTest, TimesKeepDateAndStatusAndCopy) {
+  CVOKMapStringToTime map;
+  const CVOKTime noon(2010, 6, 7, 12, 0, 0);
+  map.SetAt(CString(u"start"), noon.GetDateValue());
+  CVOKTime null;
+  null.SetStatus(VOK_TIME_NULL);
+  map.SetAt(CString(u"end"), null.GetDateValue());
+  map.SetAt(CString(u"start"), noon.GetDateValue());  // replaces
+  ASSERT_EQ(map.GetCount(), 2);
+  VOKDateValue found{};
+  ASSERT_TRUE(map.Lookup(CString(u"start"), found));
+  CVOKTime back;
+  back.SetDateValue(found);
+  EXPECT_EQ(back.GetHour(), 12);
+  CVOKMapStringToTime copy;
+  EXPECT_EQ(copy.CopyFrom(map), 2);
+  EXPECT_EQ(copy.GetValueAt(1).status, VOK_TIME_NULL);
 }
 
 }  // namespace

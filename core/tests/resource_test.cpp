@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/seams.h"
+#include "core/strings/array_string.h"
 #include "core/strings/resource.h"
 #include "core/tests/fake_application.h"
 #include "core/values.h"
@@ -148,6 +149,23 @@ TEST_F(ResourceTest, LoadResourceText) {
   EXPECT_TRUE(IsKnownTextID(9));
   EXPECT_FALSE(IsKnownTextID(12345));
   EXPECT_FALSE(IsKnownTextID(0));
+}
+
+TEST_F(ResourceTest, StringArraysAddAndGiveResourceTexts) {
+  CFakeApplication app;
+  CVOKScopedApplication scope(&app);
+  app.SetText(7, u"seven <%LookupBase!EnglishDecimal%>");
+  app.SetText(9, u"");
+  CVOKArrayString array;
+  array.Add(u"first");
+  const mDWORD number(12);
+  EXPECT_EQ(array.AddResourceText(7, const_cast<mDWORD*>(&number)), 1);
+  EXPECT_EQ(array.AddResourceText(12345, &block), -1);  // unknown
+  EXPECT_EQ(array.AddResourceText(9, &block), -1);      // empty
+  ASSERT_EQ(array.GetCount(), 2);
+  const CVOKStringResource text = array.GetResourceAt(1);
+  EXPECT_EQ(Text(text), u"seven 12");
+  EXPECT_TRUE(array.GetResourceAt(2).IsEmpty());
 }
 
 TEST_F(ResourceTest, LoadResourceTextWithoutAnApplication) {

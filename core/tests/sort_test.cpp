@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <random>
 #include <string>
@@ -232,44 +233,75 @@ TEST(SortOrderTest, EveryKindInEveryInputOrder) {
   }
 }
 
+enum class LongShape { kEqual, kAscending, kDescending, kRandom };
+
 struct DeepSortJob {
   size_t n;
+  LongShape shape;
   bool sorted = false;
 };
 
+DWORD LongKey(LongShape shape, size_t i, size_t n, std::mt19937& random) {
+  switch (shape) {
+    case LongShape::kEqual: return 42;
+    case LongShape::kAscending: return static_cast<DWORD>(i);
+    case LongShape::kDescending: return static_cast<DWORD>(n - i);
+    case LongShape::kRandom: return static_cast<DWORD>(random() % n);
+  }
+  return 0;
+}
+
+// Sorts numbers and times of the shape and checks that the result is
+// ascending and that the order entries are a permutation that moved with
+// their keys.
 void* RunDeepSort(void* arg) {
   auto* job = static_cast<DeepSortJob*>(arg);
-  std::vector<DWORD> keys(job->n);
-  std::vector<INT> order(job->n);
-  for (size_t i = 0; i < job->n; ++i) {
-    keys[i] = static_cast<DWORD>(job->n - i);
-    order[i] = static_cast<INT>(i);
-  }
-  SortKeysDWORD(static_cast<int>(job->n), keys.data(), order.data());
+  const size_t n = job->n;
+  std::mt19937 random(7);
+  std::vector<DWORD> original(n);
+  for (size_t i = 0; i < n; ++i) original[i] = LongKey(job->shape, i, n, random);
+  std::vector<DWORD> keys = original;
+  std::vector<INT> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = static_cast<INT>(i);
+  SortKeysDWORD(static_cast<int>(n), keys.data(), order.data());
   bool ok = true;
-  for (size_t i = 0; i < job->n; ++i) ok = ok && keys[i] == i + 1 && order[i] == static_cast<INT>(job->n - 1 - i);
-  std::vector<VOKDateValue> times(job->n);
-  for (size_t i = 0; i < job->n; ++i) {
-    times[i] = {40000.0 - static_cast<double>(i) / 100.0, VOK_TIME_VALID};
+  std::vector<bool> seen(n, false);
+  for (size_t i = 0; i < n && ok; ++i) {
+    const size_t from = static_cast<size_t>(order[i]);
+    ok = from < n && !seen[from] && original[from] == keys[i] && (i == 0 || keys[i - 1] <= keys[i]);
+    if (ok) seen[from] = true;
+  }
+  std::vector<VOKDateValue> times(n);
+  for (size_t i = 0; i < n; ++i) {
+    times[i] = {30000.0 + static_cast<double>(original[i]) / 100.0, VOK_TIME_VALID};
     order[i] = static_cast<INT>(i);
   }
-  SortTimes(times.data(), order.data(), 0, static_cast<int>(job->n - 1));
-  for (size_t i = 0; i + 1 < job->n; ++i) ok = ok && times[i].date <= times[i + 1].date;
+  SortTimes(times.data(), order.data(), 0, static_cast<int>(n - 1));
+  for (size_t i = 0; i + 1 < n; ++i) ok = ok && times[i].date <= times[i + 1].date;
   job->sorted = ok;
   return nullptr;
 }
 
-// A long descending list sorts on a worker thread's 2 MB stack.
-TEST(SortTest, LongDescendingListsSortOnATwoMegabyteStack) {
-  DeepSortJob job{100000};
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, 2 * 1024 * 1024), 0);
-  pthread_t thread;
-  ASSERT_EQ(pthread_create(&thread, &attr, RunDeepSort, &job), 0);
-  ASSERT_EQ(pthread_join(thread, nullptr), 0);
-  pthread_attr_destroy(&attr);
-  EXPECT_TRUE(job.sorted);
+// Long lists of every shape, equal keys among them, sort on a worker
+// thread's 2 MB stack in n log n steps: 100,000 equal keys once took
+// seconds (every key went to one side of the pivot), now milliseconds.
+TEST(SortTest, LongListsOfEveryShapeSortOnATwoMegabyteStack) {
+  for (LongShape shape : {LongShape::kEqual, LongShape::kAscending, LongShape::kDescending, LongShape::kRandom}) {
+    SCOPED_TRACE(static_cast<int>(shape));
+    DeepSortJob job{100000, shape};
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, 2 * 1024 * 1024), 0);
+    pthread_t thread;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(pthread_create(&thread, &attr, RunDeepSort, &job), 0);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    pthread_attr_destroy(&attr);
+    EXPECT_TRUE(job.sorted);
+    // Quadratic work on 100,000 keys takes far longer than this.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 3000);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/strings/array_string.h"
 #include "core/strings/split.h"
 #include "core/strings/string.h"
 
@@ -315,6 +316,10 @@ TEST(StringEdit, Replace) {
       {u"a-B-c", u"b", TRUE, u"", TRUE, 0, "a-B-c"},
       {u"----", u"--", FALSE, u"", TRUE, 0, "----"},
       {u"----", u"--", FALSE, u"-", TRUE, 0, "----"},
+      // A skipped place resumes after the length of the replacement, not of
+      // the longer searched text: the "AA" that starts inside it is replaced.
+      {u"aAA", u"aa", TRUE, u"a", TRUE, 1, "aa"},
+      {u"abab", u"ab", FALSE, u"a", TRUE, 0, "abab"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(CVOKString(c.text)) + ": " + U8(CVOKString(c.t)) + " -> " + U8(CVOKString(c.r)) +
@@ -348,6 +353,12 @@ TEST(StringEdit, PrefixesSuffixesAndBackslashes) {
   EXPECT_EQ(U8(text), "body");
   text.RemovePrefix(CVOKString(u"x"));
   EXPECT_EQ(U8(text), "body");
+  // Each prefix in array order, on what the earlier ones left.
+  CVOKArrayString prefixes;
+  for (const char16_t* prefix : {u"b", u"x", u"O", u"b"}) prefixes.Add(prefix);
+  CVOKString chained(u"bobody");
+  chained.RemovePrefixes(prefixes);
+  EXPECT_EQ(U8(chained), "ody");
   text.RemoveSuffix(CVOKString(u"DY"));
   EXPECT_EQ(U8(text), "bo");
   text.RemoveSuffix(CVOKString());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/tests/fake_application.h"
+#include "core/strings/array_string.h"
 #include "core/time/time.h"
 #include "core/values.h"
 
@@ -127,28 +128,28 @@ TEST_F(TimeFormatTest, NoSecondsFailures) {
 }
 
 TEST_F(TimeFormatTest, TimeOfDayLists) {
-  CArray<CString> list;
+  CVOKArrayString list;
   list.Add(u"old");
   FillTimeOfDayList(list, 30, CVOKTime(2000, 1, 1, 0, 0, 0), FALSE);
-  ASSERT_EQ(list.GetSize(), 48);
-  EXPECT_EQ(std::u16string(list[0].GetString()), u"12:00 AM");
-  EXPECT_EQ(std::u16string(list[1].GetString()), u"12:30 AM");
-  EXPECT_EQ(std::u16string(list[47].GetString()), u"11:30 PM");
+  ASSERT_EQ(list.GetCount(), 48);
+  EXPECT_EQ(std::u16string(list.GetAt(0).GetString()), u"12:00 AM");
+  EXPECT_EQ(std::u16string(list.GetAt(1).GetString()), u"12:30 AM");
+  EXPECT_EQ(std::u16string(list.GetAt(47).GetString()), u"11:30 PM");
   app_.SetLocaleID(2057);
   FillTimeOfDayList(list, 60, CVOKTime(2000, 1, 1, 0, 0, 0), TRUE);
-  ASSERT_EQ(list.GetSize(), 24);
-  EXPECT_EQ(std::u16string(list[23].GetString()), u"23:00:00");
+  ASSERT_EQ(list.GetCount(), 24);
+  EXPECT_EQ(std::u16string(list.GetAt(23).GetString()), u"23:00:00");
   FillTimeOfDayList(list, 0, CVOKTime(2000, 1, 1, 0, 0, 0), FALSE);
-  EXPECT_EQ(list.GetSize(), 0);
+  EXPECT_EQ(list.GetCount(), 0);
   // Starts that are not valid give the empty list instead of never ending.
   for (const CVOKTime& start : {CVOKTime(), CVOKTime(2004, 2, 30, 0, 0, 0), CVOKTime(1975, 1, 1, 0, 0, 0)}) {
     list.Add(u"old");
     FillTimeOfDayList(list, 30, start, FALSE);
-    EXPECT_EQ(list.GetSize(), 0);
+    EXPECT_EQ(list.GetCount(), 0);
   }
   // A start late in the day lists only the rest of it.
   FillTimeOfDayList(list, 45, CVOKTime(2000, 1, 1, 22, 0, 0), FALSE);
-  EXPECT_EQ(list.GetSize(), 3);
+  EXPECT_EQ(list.GetCount(), 3);
 }
 
 TEST_F(TimeFormatTest, SpanDisplays) {

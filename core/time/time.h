@@ -17,6 +17,7 @@
 #include "platform/ole/oledate.h"
 #include "platform/win32/systime.h"
 
+class CVOKArrayString;
 class CVOKTimeSpan;
 
 // Status codes of times and spans.
@@ -213,4 +214,4 @@ class CVOKTimeSpan : public CVOKObject {
 
 // Fills the array with the time texts of the start's day from the start on,
 // one per step; empty for a step of 0 or a start time that is not valid.
-void FillTimeOfDayList(CArray<CString>& list, int stepMinutes, CVOKTime start, BOOL withSeconds);
+void FillTimeOfDayList(CVOKArrayString& list, int stepMinutes, CVOKTime start, BOOL withSeconds);

@@ -3,6 +3,7 @@
 
 #include "core/numbers.h"
 #include "core/seams.h"
+#include "core/strings/array_string.h"
 #include "core/strings/split.h"
 #include "core/time/time.h"
 #include "core/values.h"
@@ -109,15 +110,15 @@ BOOL CVOKTime::GetDisplayText(CVOKString& out, const CString& format) const {
   return TRUE;
 }
 
-void FillTimeOfDayList(CArray<CString>& list, int stepMinutes, CVOKTime start, BOOL withSeconds) {
-  list.RemoveAll();
+void FillTimeOfDayList(CVOKArrayString& list, int stepMinutes, CVOKTime start, BOOL withSeconds) {
+  list.Clear();
   // The day of a time that is not valid cannot be read, so the walk would
   // never leave it: such a start gives the empty list.
   if (stepMinutes == 0 || !start.IsValid()) return;
   const int day = start.GetDay();
   CVOKTime time(start);
   while (time.GetDay() == day) {
-    list.Add(time.GetTimeText(withSeconds).GetCString());
+    list.Add(time.GetTimeText(withSeconds));
     time.AddMinutes(stepMinutes);
   }
 }

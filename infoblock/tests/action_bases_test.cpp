@@ -28,7 +28,12 @@ std::vector<std::pair<CString, BOOL>> OwnItems(const CVOKInfoBlock& block) {
 using Items = std::vector<std::pair<CString, BOOL>>;
 
 TEST_F(ActionBasesTest, ConditionDeclaresItsItemsAndIsKeyedByItsClass) {
-  CVOKCondition condition;
+  // The factory (a default construction) gives class ID 0; the registered
+  // ID is given explicitly.
+  EXPECT_EQ(CVOKCondition().GetClassID(), 0u);
+  EXPECT_EQ(CVOKException().GetClassID(), 0u);
+  EXPECT_EQ(CVOKException(CVOKException::kClassID).GetClassID(), 14000091u);
+  CVOKCondition condition(CVOKCondition::kClassID);
   EXPECT_EQ(condition.GetClassID(), 14000090u);
   EXPECT_EQ(OwnItems(condition), (Items{{u"SectionIndex", FALSE},
                                         {u"UniqueKey", FALSE},
@@ -44,7 +49,10 @@ TEST_F(ActionBasesTest, ConditionDeclaresItsItemsAndIsKeyedByItsClass) {
 }
 
 TEST_F(ActionBasesTest, ActionDeclaresItsItemsInOrder) {
-  CVOKAction action;
+  EXPECT_EQ(CVOKAction().GetClassID(), 0u);
+  EXPECT_EQ(CVOKProcess().GetClassID(), 0u);
+  EXPECT_EQ(CVOKProcess(CVOKProcess::kClassID).GetClassID(), 12000029u);
+  CVOKAction action(CVOKAction::kClassID);
   EXPECT_EQ(action.GetClassID(), 11000069u);
   EXPECT_EQ(OwnItems(action), (Items{{u"SectionIndex", FALSE},
                                      {u"Enabled", TRUE},

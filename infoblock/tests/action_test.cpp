@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 #include "core/seams.h"
@@ -188,6 +189,24 @@ TEST_F(ActionTest, StopRequestEndsAPause) {
   WaitDone(action);
 }
 
+TEST_F(ActionTest, WaitUntilEndedHoldsTheBlockLockForTheWait) {
+  CItemsAction action;
+  ASSERT_TRUE(action.Run(nullptr, TRUE));
+  WaitForItems(action, 1);
+  std::atomic<bool> returned{false};
+  std::thread waiter([&] {
+    action.WaitUntilEnded(nullptr);
+    returned = true;
+  });
+  EXPECT_TRUE(WaitUntil([&] { return action.GetBusyFlag()->load() == 1; }));
+  EXPECT_FALSE(returned.load());
+  EXPECT_TRUE(action.SetStopRequest());
+  waiter.join();
+  EXPECT_TRUE(action.IsEnded());
+  EXPECT_EQ(action.GetBusyFlag()->load(), 0);
+  WaitDone(action);
+}
+
 TEST_F(ActionTest, PauseWaitThatRunsOutIsAFailure) {
   CItemsAction action;
   action.holdWithoutChecks = true;  // never reaches a check
@@ -252,7 +271,7 @@ void RunActionWithARealFault() {
 TEST_F(ActionTest, ARealMemoryFaultEndsTheProcessAfterOneLine) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(RunActionWithARealFault(), ::testing::KilledBySignal(SIGSEGV),
-              "! Access violation: Object ID: 11000069: Running action; signal 11");
+              "! Access violation: Running action; signal 11");
 }
 
 // Counts the status messages that reach a window of the test thread.

@@ -213,6 +213,34 @@ TEST_F(AssociatedTest, ProcessingStateAndImages) {
   EXPECT_EQ(record->GetValue(u"InfoBlockAssociatedProcessing"), processing);
 }
 
+TEST_F(AssociatedTest, NamedObjectsSubBlocksAndSubBlock) {
+  CVOKObject* found = nullptr;
+  EXPECT_TRUE(list.GetNamedObject(u"subblocks", found));
+  EXPECT_EQ(found, &list);
+  found = &list;
+  EXPECT_TRUE(list.GetNamedObject(u"SubBlock", found));  // no entry: no object
+  EXPECT_EQ(found, nullptr);
+
+  CVOKInfoBlockAssociated* record = list.AddNewAssociated();
+  static_cast<CTestKeyRecord*>(record)->m_key = u"k1";
+  EXPECT_TRUE(list.GetNamedObject(u"SubBlock", found));
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found, list.GetInfoBlockAt(0));
+  EXPECT_EQ(static_cast<CTestTarget*>(found)->m_key.GetCString(), CString(u"k1"));
+  EXPECT_EQ(list.FindSubBlock(u"SubBlock"), found);
+
+  // A keyless entry gives no block; two entries name no single block.
+  static_cast<CTestKeyRecord*>(record)->m_key = CString();
+  EXPECT_FALSE(list.GetNamedObject(u"SubBlock", found));
+  EXPECT_TRUE(list.HasErrorCode(16000115));
+  list.ClearErrors();
+  static_cast<CTestKeyRecord*>(record)->m_key = u"k1";
+  list.AddNewAssociated();
+  EXPECT_FALSE(list.GetNamedObject(u"SubBlock", found));
+  EXPECT_EQ(found, nullptr);
+  EXPECT_TRUE(list.HasErrorCode(16000115));
+}
+
 TEST_F(AssociatedTest, LoadingTheBlockOfAnEntry) {
   CVOKInfoBlock owner;
   owner.AddSubBlock(&list, 0, u"AssociatedObjects");

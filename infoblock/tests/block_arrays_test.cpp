@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "core/containers/array_ptr.h"
+#include "infoblock/action_condition.h"
+#include "infoblock/associated.h"
 #include "infoblock/block_arrays.h"
+#include "infoblock/block_pointers.h"
 #include "infoblock/infoblock.h"
 
 namespace {
@@ -85,6 +88,111 @@ TEST(BlockArraysTest, SubBlocksKeysAndClassIDs) {
   CVOKArrayPtr target;
   EXPECT_TRUE(VOKAppendBlocksTo(blocks, target));
   EXPECT_EQ(target.GetCount(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A block keyed by a number, with an enabled flag and a display name.
+class CKeyedBlock : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CKeyedBlock)
+
+ public:
+  CKeyedBlock() : CVOKInfoBlock(13000170) {
+    SetUniqueKeyDataItem(&m_key, 1);
+    SetEnabledDataItem(&m_enabled, 1);
+    AddDataItem(&m_display, u"DisplayName", 1);
+  }
+  mDWORDID m_key;
+  mBOOL m_enabled{TRUE};
+  CVOKString m_display;
+};
+IMPLEMENT_DYNCREATE(CKeyedBlock, CVOKInfoBlock)
+
+TEST(BlockArraysTest, ListsAndSubBlocksFillAddAndEnable) {
+  CVOKInfoBlocksAssociated list;
+  list.SetClasses(RUNTIME_CLASS(CKeyedBlock), RUNTIME_CLASS(CVOKInfoBlockAssociatedConfigID));
+  CVOKInfoBlock parent;
+  parent.SetSubBlockClass(RUNTIME_CLASS(CKeyedBlock), 1);
+  auto* one = static_cast<CKeyedBlock*>(parent.CreateSubBlock(nullptr, 1, u"one", -1));
+  auto* two = static_cast<CKeyedBlock*>(parent.CreateSubBlock(nullptr, 1, u"two", -1));
+  one->m_key.SetValue(1);
+  two->m_key.SetValue(2);
+  two->m_display = CString(u"Two");
+
+  CVOKArrayPtr blocks;
+  blocks.AddPtr(static_cast<CVOKObject*>(one));  // emptied first
+  VOKSetFromAssociatedOrSubBlocks(blocks, &parent, TRUE);
+  ASSERT_EQ(blocks.GetCount(), 2);
+
+  // Into a list: one entry per block; the new entries are reported.
+  CVOKArrayPtr added;
+  ASSERT_TRUE(VOKAddAllTo(blocks, &list, &added));
+  ASSERT_EQ(list.GetCount(), 2);
+  EXPECT_EQ(added.GetAt(1), static_cast<CVOKObject*>(list.GetAt(1)));
+  EXPECT_EQ(VOKFindBlockOfRecord(blocks, list.GetAt(1)), two);
+  EXPECT_EQ(VOKFindBlockOfRecord(blocks, nullptr), nullptr);
+
+  // From a list: its entries; into another block: copies as declared sub-blocks.
+  CVOKArrayPtr entries;
+  VOKSetFromAssociatedOrSubBlocks(entries, &list, FALSE);
+  ASSERT_EQ(entries.GetCount(), 2);
+  EXPECT_EQ(entries.GetAt(0), static_cast<CVOKObject*>(list.GetAt(0)));
+  CVOKInfoBlock copies;
+  copies.SetSubBlockClass(RUNTIME_CLASS(CKeyedBlock), 1);
+  ASSERT_TRUE(VOKAddAllTo(blocks, &copies, nullptr));
+  ASSERT_EQ(copies.GetSubBlockCountDirect(), 2);
+  EXPECT_NE(copies.GetSubBlockAt(1), two);
+  EXPECT_EQ(static_cast<CKeyedBlock*>(copies.GetSubBlockAt(1))->m_display.GetCString(), CString(u"Two"));
+  EXPECT_FALSE(copies.GetSubBlockFlag(copies.GetSubBlockAt(1)));
+  EXPECT_FALSE(VOKAddAllTo(blocks, nullptr, nullptr));
+  mINT stranger(3);
+  CVOKArrayPtr odd;
+  odd.AddPtr(static_cast<CVOKObject*>(&stranger));
+  EXPECT_FALSE(VOKAddAllTo(odd, &list, nullptr));
+
+  // Enabling through the blocks the elements stand for.
+  EXPECT_TRUE(VOKSetEnabledAll(blocks, FALSE));
+  EXPECT_FALSE(one->IsEnabled());
+  EXPECT_FALSE(two->IsEnabled());
+  EXPECT_TRUE(VOKSetEnabledAll(CVOKArrayPtr(), TRUE));
+  odd.AddPtr(nullptr);
+  EXPECT_FALSE(VOKSetEnabledAll(odd, TRUE));
+
+  // Only an exception answers GetExceptionAt.
+  CVOKInfoBlock holder;
+  holder.CreateSubBlock(RUNTIME_CLASS(CVOKException), 0, u"e", -1);
+  holder.CreateSubBlock(RUNTIME_CLASS(CKeyedBlock), 0, u"k", -1);
+  EXPECT_NE(holder.GetExceptionAt(0), nullptr);
+  EXPECT_EQ(holder.GetExceptionAt(1), nullptr);
+  EXPECT_EQ(holder.GetExceptionAt(2), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BlockMapsTest, BlockSetAndBlocksByNumber) {
+  CVOKInfoBlock x;
+  CVOKInfoBlock y;
+  CVOKArrayPtr array;
+  array.AddPtr(static_cast<CVOKObject*>(&x));
+  array.AddPtr(nullptr);
+  array.AddPtr(static_cast<CVOKObject*>(&y));
+  CVOKInfoBlockSet set;
+  set.SetAt(&y, &y);
+  EXPECT_EQ(set.SetFromPointerArray(array), 3);
+  ASSERT_EQ(set.GetCount(), 2);
+  EXPECT_EQ(set.GetKeyAt(0), &x);
+  EXPECT_EQ(set.GetValueAt(0), &x);
+  EXPECT_EQ(set.GetKeyAt(1), &y);
+
+  CVOKMapDWORDToPtrInfoBlock byNumber;
+  byNumber.SetAt(7, &x);
+  byNumber.SetAt(7, &y);
+  ASSERT_EQ(byNumber.GetCount(), 1);
+  EXPECT_EQ(byNumber.GetValueAt(0), &y);
 }
 
 }  // namespace

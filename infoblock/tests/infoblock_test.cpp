@@ -5,6 +5,7 @@
 #include "core/containers/infoblock_lock.h"
 #include "core/containers/map.h"
 #include "core/tests/fake_application.h"
+#include "infoblock/action.h"
 #include "infoblock/classes.h"
 #include "infoblock/errors.h"
 #include "infoblock/infoblock.h"
@@ -31,6 +32,23 @@ TEST(InfoBlockTest, NewBlockDeclaresTheStandardItemsInOrder) {
   }
   EXPECT_TRUE(block.IsCopyExcludedName(u"interface"));
   EXPECT_FALSE(block.IsCopyExcludedName(u"ConfigID"));
+}
+
+TEST(InfoBlockTest, SettingAnItemRecordsWhyItFailed) {
+  CVOKInfoBlock block;
+  const mDWORD five(5);
+  EXPECT_TRUE(block.SetDataItemValue(u"configid", &five));
+  EXPECT_EQ(block.GetConfigID(), 5u);
+  EXPECT_EQ(block.GetErrorCount(), 0);
+  EXPECT_FALSE(block.SetDataItemValue(u"NoSuchItem", &five));
+  EXPECT_EQ(block.GetErrorCount(), 1);
+  EXPECT_TRUE(block.HasErrorCode(16000115));
+  block.ClearErrors();
+  EXPECT_FALSE(block.SetDataItemValue(u"LastModifiedBy", &five));  // a string takes no number
+  EXPECT_TRUE(block.HasErrorCode(16000115));
+  block.ClearErrors();
+  EXPECT_FALSE(block.SetDataItemValue(u"ConfigID", nullptr));
+  EXPECT_TRUE(block.HasErrorCode(16000115));
 }
 
 TEST(InfoBlockTest, StandardValuesOfANewBlock) {
@@ -366,6 +384,43 @@ TEST(InfoBlockReadActionTest, TheReadActionRunsInlineOncePerRead) {
   block.ClearDataItemReadActions();
   EXPECT_TRUE(block.GetDataItemObject(u"Size", value));
   CVOKInfoBlock::SetDataItemReadActionRunner(nullptr);
+}
+
+// A read action of the framework's own kind: it counts its inline runs and
+// fails when asked to.
+int g_inlineRuns = 0;
+CVOKObject* g_inlineObject = nullptr;
+class CTestInlineReadAction : public CVOKAction {
+  DECLARE_DYNCREATE(CTestInlineReadAction)
+
+ public:
+  BOOL Execute(CVOKObject* object) override {
+    ++g_inlineRuns;
+    g_inlineObject = object;
+    if (!g_runResult) return ErrorFailEmpty();
+    return TRUE;
+  }
+};
+IMPLEMENT_DYNCREATE(CTestInlineReadAction, CVOKAction)
+
+TEST(InfoBlockReadActionTest, WithoutARunnerActionsRunInlineOnTheBlock) {
+  InitInfoBlockLibrary();
+  CountingBlock block;
+  block.SetDataItemClassByName(u"Size", RUNTIME_CLASS(CTestInlineReadAction));
+  CVOKObject* value = nullptr;
+  g_inlineRuns = 0;
+  g_runResult = TRUE;
+  EXPECT_TRUE(block.GetDataItemObject(u"Size", value));
+  EXPECT_EQ(g_inlineRuns, 1);
+  EXPECT_EQ(g_inlineObject, &block);
+  g_runResult = FALSE;
+  EXPECT_FALSE(block.GetDataItemObject(u"Size", value));
+  EXPECT_TRUE(block.HasErrorCode(VOK_ERROR_EMPTY));
+  g_runResult = TRUE;
+  block.SetDataItemClassByName(u"Size", RUNTIME_CLASS(CTestReadAction));  // not an action
+  block.ClearErrors();
+  EXPECT_FALSE(block.GetDataItemObject(u"Size", value));
+  EXPECT_TRUE(block.HasErrorCode(VOK_ERROR_GENERAL));
 }
 
 }  // namespace

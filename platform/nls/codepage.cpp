@@ -135,7 +135,10 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int byteCount, 
   UConverter* converter = GetConverter(page);
   if (converter == nullptr) return Fail(ERROR_INVALID_PARAMETER);
 
-  const size_t length = byteCount == -1 ? std::strlen(text) + 1 : static_cast<size_t>(byteCount);
+  // A text ended by its zero is converted up to it, and the zero is added
+  // afterwards: a stateful page (UTF-7) would turn it into other units.
+  const bool terminated = byteCount == -1;
+  const size_t length = terminated ? std::strlen(text) : static_cast<size_t>(byteCount);
   UErrorCode status = U_ZERO_ERROR;
   ucnv_setToUCallBack(converter,
                       (flags & MB_ERR_INVALID_CHARS) != 0 ? UCNV_TO_U_CALLBACK_STOP : UCNV_TO_U_CALLBACK_SUBSTITUTE,
@@ -153,6 +156,7 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int byteCount, 
   if (U_FAILURE(status)) {
     return Fail(status == U_BUFFER_OVERFLOW_ERROR ? ERROR_INSUFFICIENT_BUFFER : ERROR_NO_UNICODE_TRANSLATION);
   }
+  if (terminated) *target++ = 0;
   const size_t produced = static_cast<size_t>(target - reinterpret_cast<UChar*>(out.data()));
   if (produced > 0x7FFFFFFF) return Fail(ERROR_INVALID_PARAMETER);
   if (wideCount == 0) return static_cast<int>(produced);
@@ -177,10 +181,11 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideCount,
   UConverter* converter = GetConverter(page);
   if (converter == nullptr) return Fail(ERROR_INVALID_PARAMETER);
 
+  // As in MultiByteToWideChar: the zero is added, never converted.
+  const bool terminated = wideCount == -1;
   size_t length = 0;
-  if (wideCount == -1) {
+  if (terminated) {
     while (wide[length] != 0) ++length;
-    ++length;
   } else {
     length = static_cast<size_t>(wideCount);
   }
@@ -213,6 +218,7 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideCount,
   if (U_FAILURE(status)) {
     return Fail(status == U_BUFFER_OVERFLOW_ERROR ? ERROR_INSUFFICIENT_BUFFER : ERROR_NO_UNICODE_TRANSLATION);
   }
+  if (terminated) *target++ = 0;
   const size_t produced = static_cast<size_t>(target - out.data());
   if (produced > 0x7FFFFFFF) return Fail(ERROR_INVALID_PARAMETER);
   if (usedDefaultChar != nullptr) *usedDefaultChar = context.used ? TRUE : FALSE;

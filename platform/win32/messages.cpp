@@ -84,7 +84,7 @@ constexpr Message kSystemMessages[] = {
     {1722, u"The RPC server is unavailable."},
     {1812, u"The specified image file did not contain a resource section."},
     {1813, u"The specified resource type cannot be found in the image file."},
-    {15105, u"The specified resource language ID cannot be found in the image file."},
+    {1815, u"The specified resource language ID cannot be found in the image file."},
 };
 
 // The system table: COM results of facilities other than Win32.
@@ -102,7 +102,7 @@ constexpr Message kResultMessages[] = {
 // "netmsg.dll": the network messages, codes 2100 to 2999.
 constexpr Message kNetworkMessages[] = {
     {2102, u"The workstation driver is not installed."},
-    {2106, u"This operation is supported only on the primary domain controller of the domain."},
+    {2106, u"This operation is supported only on the server."},
     {2114, u"The Server service is not started."},
     {2123, u"The API return buffer is too small."},
     {2138, u"The Workstation service has not been started."},
@@ -139,7 +139,7 @@ constexpr Message kInternetMessages[] = {
     {12044, u"The server requires a client certificate."},
     {12150, u"The requested header was not found"},
     {12152, u"The server returned an invalid or unrecognized response"},
-    {12156, u"The proxy server returned an invalid or unrecognized response."},
+    {12156, u"The HTTP redirect request failed"},
     {12157, u"An error occurred in the secure channel support"},
     {12175, u"A security error occurred"},
 };

@@ -38,7 +38,7 @@ constexpr DWORD LANG_USER_DEFAULT = 0x0400;
 constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
 constexpr DWORD ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
 constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
-constexpr DWORD ERROR_RESOURCE_LANG_NOT_FOUND = 15105;
+constexpr DWORD ERROR_RESOURCE_LANG_NOT_FOUND = 1815;
 
 // The handle of a built-in message module by file name ("winhttp.dll",
 // "netmsg.dll", ignoring ASCII case, with or without a folder); null for any

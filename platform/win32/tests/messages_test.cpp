@@ -78,6 +78,20 @@ TEST(MessagesTest, LanguagesOtherThanEnglishAreNotFound) {
   SetLastError(0);
   EXPECT_EQ(Fetch(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 5, 1031), u"");  // German
   EXPECT_EQ(GetLastError(), ERROR_RESOURCE_LANG_NOT_FOUND);
+  EXPECT_EQ(ERROR_RESOURCE_LANG_NOT_FOUND, 1815u);
+}
+
+TEST(MessagesTest, EachCodeHasItsOwnText) {
+  HMODULE http = GetMessageModule(u"winhttp.dll");
+  HMODULE net = GetMessageModule(u"netmsg.dll");
+  EXPECT_EQ(Fetch(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 1815),
+            u"The specified resource language ID cannot be found in the image file.\r\n");
+  EXPECT_EQ(Fetch(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 15105), u"");
+  EXPECT_EQ(Fetch(FORMAT_MESSAGE_FROM_HMODULE, net, 2106), u"This operation is supported only on the server.\r\n");
+  EXPECT_EQ(Fetch(FORMAT_MESSAGE_FROM_HMODULE, net, 2226),
+            u"This operation is only allowed on the primary domain controller of the domain.\r\n");
+  EXPECT_EQ(Fetch(FORMAT_MESSAGE_FROM_HMODULE, http, 12156), u"The HTTP redirect request failed\r\n");
+  EXPECT_NE(Fetch(FORMAT_MESSAGE_FROM_HMODULE, http, 12156), Fetch(FORMAT_MESSAGE_FROM_HMODULE, http, 12152));
 }
 
 TEST(MessagesTest, CallerBufferMustHoldTextAndTerminator) {
