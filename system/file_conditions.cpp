@@ -7,21 +7,8 @@
 
 namespace {
 
-// The system errors that say the item is not there: missing file or path,
-// or a network path that cannot be reached.
-bool IsMissingError(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_BAD_NETPATH:
-    case ERROR_NETNAME_DELETED:
-    case ERROR_BAD_NET_NAME:
-    case ERROR_NETWORK_UNREACHABLE:
-      return true;
-    default:
-      return false;
-  }
-}
+// The system errors that say the item is not there.
+bool IsMissingError(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 void RemoveOneTrailingBackslash(CString& path) {
   if (path.GetLength() > 0 && path[path.GetLength() - 1] == u'\\') path = path.Left(path.GetLength() - 1);
@@ -41,6 +28,18 @@ BOOL ReadPath(CVOKCondition& condition, CVOKInfoBlock& block, CString& path) {
 }  // namespace
 
 // --- Files and folders --------------------------------------------------------------------
+
+BOOL IsUnreachablePathError(DWORD error) {
+  switch (error) {
+    case ERROR_BAD_NETPATH:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_NETWORK_UNREACHABLE:
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
 
 IMPLEMENT_DYNCREATE(CZCVOKFileExists, CVOKCondition)
 
@@ -71,6 +70,7 @@ BOOL CZCVOKFileExists::EvaluateAttributes(CVOKObject* object, BOOL& result, DWOR
     result = FALSE;
     return TRUE;
   }
+  // An unreachable share cannot tell: an error, never "absent".
   if (error == ERROR_ACCESS_DENIED) {
     m_resultAccessDenied.SetValue(TRUE);
     return CheckShareAccess(path, result);

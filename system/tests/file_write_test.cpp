@@ -236,7 +236,6 @@ TEST_F(FileWriteTest, ExistenceOfFilesAndFolders) {
       {u"C:\\dir\\", TRUE, TRUE},
       {u"C:\\missing.txt", FALSE, FALSE},
       {u"C:\\missing\\f.txt", FALSE, FALSE},
-      {u"\\\\nowhere\\share\\f.txt", FALSE, FALSE},
   };
   for (const Case& c : cases) {
     CZIBVOKFileFolder block;
@@ -251,6 +250,20 @@ TEST_F(FileWriteTest, ExistenceOfFilesAndFolders) {
     result = -1;
     ASSERT_TRUE(folderExists.Evaluate(&block, result)) << CString(c.path).ToUtf8();
     EXPECT_EQ(result, c.folder) << CString(c.path).ToUtf8();
+  }
+
+  // A share that cannot be reached is neither there nor absent: the test
+  // fails with the system error, for files and folders alike.
+  for (const char16_t* path : {u"\\\\nowhere\\share\\f.txt", u"\\\\localhost\\noshare\\dir\\"}) {
+    CZIBVOKFileFolder block;
+    block.SetFullPath(path);
+    CZCVOKFileExists fileExists;
+    CZCVOKFileFolderExists folderExists;
+    BOOL answer = -1;
+    EXPECT_FALSE(fileExists.Evaluate(&block, answer));
+    EXPECT_TRUE(IsUnreachablePathError(fileExists.GetLastErrorRecord()->GetCode()));
+    EXPECT_EQ(fileExists.GetLastErrorRecord()->GetCodeType(), VOK_CODETYPE_WIN32);
+    EXPECT_FALSE(folderExists.Evaluate(&block, answer));
   }
 
   // Not a file object, or no path: 16000115.
