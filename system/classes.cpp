@@ -9,6 +9,7 @@
 #include "system/file_blocks.h"
 #include "system/file_conditions.h"
 #include "system/file_system.h"
+#include "system/file_tree_actions.h"
 
 namespace {
 
@@ -39,6 +40,14 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZAVOKDelimitedFileRead),
     RUNTIME_CLASS(CZAVOKFileDelimitedWriteRow),
     RUNTIME_CLASS(CZAVOKAppCurrentFileUpdate),
+    RUNTIME_CLASS(CZAVOKFileOpen),
+    RUNTIME_CLASS(CZAVOKFileCreateTemp),
+    RUNTIME_CLASS(CZAVOKFileRunCommandLine),
+    RUNTIME_CLASS(CZAVOKFileCopy),
+    RUNTIME_CLASS(CZAVOKFileWrite),
+    RUNTIME_CLASS(CZIBVOKFilesTransfer),
+    RUNTIME_CLASS(CZAVOKFilesTransfer),
+    RUNTIME_CLASS(CZAVOKFileFolderDelete),
 };
 
 // The info-block layer's text writer: a file block for the path, written

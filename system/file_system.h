@@ -112,6 +112,23 @@ class CVOKFileSystem : public CVOKInfoBlock {
                                      const CString& destination, BOOL always);
   virtual BOOL FilesTransferListMove(const CVOKArrayString& items, const CString& source,
                                      const CString& destination, BOOL always);
+  // --- Running programs ----------------------------------------------------
+  // Starts the file's program with the parameters (command-line text split
+  // by the Windows rules), working in the file's folder, without waiting.
+  // The path is always one argument, whatever blanks or quotes it holds;
+  // an empty path makes the parameters the whole command line. No shell
+  // ever reads the line. TRUE when started (its process ID into processId
+  // when given); FALSE without an error when it cannot start.
+  virtual BOOL FileRun(CZIBVOKFile* file, const CString& parameters, DWORD flags, BOOL newConsole,
+                       DWORD* processId);
+  // FileRun of a whole command line.
+  virtual BOOL FileRunPath(const CString& commandLine, DWORD flags, BOOL newConsole, DWORD* processId);
+  // FileRunPath with normal priority in a new console.
+  virtual BOOL RunCommandLine(const CString& commandLine, DWORD* processId);
+  // Opens the file with the command processor ("cmd.exe /c call" and the
+  // path as one argument), hidden. An empty path fails with 16000115.
+  virtual BOOL FileOpenShell(CZIBVOKFile* file, DWORD* processId);
+
   // The lines joined by CR LF, written as UTF-16 text.
   virtual BOOL FileWriteLines(CZIBVOKFile* file, const CVOKArrayString& lines, BOOL append);
 
@@ -137,6 +154,15 @@ class CVOKFileSystem : public CVOKInfoBlock {
   // The same for the block's "FullPath", without a leading "file://" (any
   // case); an empty path fails (16000115).
   virtual BOOL FileReadBytes(CZIBVOKFile* file, CVOKBinary& bytes);
+
+  // Reads the file's text by its mark: FF FE is UTF-16, EF BB BF is UTF-8;
+  // unmarked content is ISO 8859-1 when it holds no zero byte before its
+  // last other byte, else UTF-16 without mark. A content of fewer than three
+  // bytes is the empty text. A scrambled file is no plain text (16000128).
+  // Opening waits while another opener holds the file, as every open does.
+  virtual BOOL FileReadText(CZIBVOKFile* file, CVOKString& text);
+  // The text split at line feeds (CR LF and LF give the same lines).
+  virtual BOOL FileReadLines(CZIBVOKFile* file, CVOKArrayString& lines);
 
   // Write the bytes, or the text, to the file at the block's "FullPath",
   // creating its folder when missing and opening the file exclusively

@@ -135,6 +135,27 @@ std::vector<std::u16string> SplitCommandLine(std::u16string_view line) {
   return args;
 }
 
+std::u16string QuoteCommandLineArgument(std::u16string_view arg) {
+  if (!arg.empty() && arg.find_first_of(u" \t\"") == std::u16string_view::npos) return std::u16string(arg);
+  std::u16string out = u"\"";
+  size_t backslashes = 0;
+  for (char16_t ch : arg) {
+    if (ch == u'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(ch == u'"' ? backslashes * 2 + 1 : backslashes, u'\\');
+    backslashes = 0;
+    out += ch;
+  }
+  out.append(backslashes * 2, u'\\');
+  return out + u"\"";
+}
+
+std::u16string QuoteCommandLineProgram(std::u16string_view program) {
+  return u"\"" + std::u16string(program) + u"\"";
+}
+
 }  // namespace platform
 
 BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,

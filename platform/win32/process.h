@@ -86,4 +86,13 @@ namespace platform {
 // double quotes give one literal double quote.
 std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine);
 
+// An argument written so that SplitCommandLine reads it back unchanged as
+// one argument (not the first): as it stands when it is not empty and holds
+// no blank, tab or double quote, else in double quotes with the backslashes
+// before a double quote doubled and each double quote escaped.
+std::u16string QuoteCommandLineArgument(std::u16string_view argument);
+// A program path written so that SplitCommandLine reads it back as the
+// program: in double quotes (a path cannot hold one).
+std::u16string QuoteCommandLineProgram(std::u16string_view program);
+
 }  // namespace platform

@@ -21,23 +21,7 @@ namespace {
 
 using Args = std::vector<std::u16string>;
 
-// The quoting that SplitCommandLine undoes: the inverse of the Windows rules.
-std::u16string Quote(const std::u16string& arg) {
-  if (!arg.empty() && arg.find_first_of(u" \t\"") == std::u16string::npos) return arg;
-  std::u16string out = u"\"";
-  size_t backslashes = 0;
-  for (char16_t ch : arg) {
-    if (ch == u'\\') {
-      ++backslashes;
-      continue;
-    }
-    out.append(ch == u'"' ? backslashes * 2 + 1 : backslashes, u'\\');
-    backslashes = 0;
-    out += ch;
-  }
-  out.append(backslashes * 2, u'\\');
-  return out + u"\"";
-}
+std::u16string Quote(const std::u16string& arg) { return platform::QuoteCommandLineArgument(arg); }
 
 TEST(CommandLineTest, SplitsByTheWindowsRules) {
   struct Case {
@@ -140,7 +124,7 @@ class ProcessTest : public ::testing::Test {
 // "|" cannot be part of a Windows path; it goes in the arguments.
 TEST_F(ProcessTest, PathsWithBlanksQuotesAndShellCharactersReachTheProgramIntact) {
   const std::u16string program = InstallRecorder("odd &;$ `dir` 'q'", "rec ord.exe");
-  const std::u16string line = Quote(program) + u" plain \"two words\" \"&|;$(touch x)\" \"say \\\"hi\\\"\"";
+  const std::u16string line = platform::QuoteCommandLineProgram(program) + u" plain \"two words\" \"&|;$(touch x)\" \"say \\\"hi\\\"\"";
   std::u16string mutableLine = line;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -164,7 +148,7 @@ TEST_F(ProcessTest, PathsWithBlanksQuotesAndShellCharactersReachTheProgramIntact
 
 TEST_F(ProcessTest, ProgramFoundWithoutItsExeEndingAndFailuresReported) {
   const std::u16string program = InstallRecorder("bin", "recorder");
-  std::u16string line = Quote(program + u".exe") + u" x";
+  std::u16string line = platform::QuoteCommandLineProgram(program + u".exe") + u" x";
   PROCESS_INFORMATION info{};
   ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
   EXPECT_EQ(WaitForRecord(info.hProcess)[0], "x");
@@ -174,7 +158,7 @@ TEST_F(ProcessTest, ProgramFoundWithoutItsExeEndingAndFailuresReported) {
   std::u16string missing = u"C:\\bin\\nothere.exe a";
   EXPECT_FALSE(CreateProcessW(nullptr, missing.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
-  std::u16string ok = Quote(program);
+  std::u16string ok = platform::QuoteCommandLineProgram(program);
   EXPECT_FALSE(CreateProcessW(nullptr, ok.data(), nullptr, nullptr, FALSE, 0, nullptr, u"C:\\nofolder", nullptr,
                               &info));
   EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
