@@ -157,9 +157,26 @@ BOOL CVOKFileSystem::FileReadBytesPath(const CString& path, CVOKBinary& bytes) {
   CFile& in = source.GetInterface().GetFile();
   ULONGLONG length = 0;
   if (!in.GetLength(length)) return ErrorAddSystem(GetLastError(), 0);
-  // Chunks of the file's length (64000 for an empty file), at most
-  // kReadChunkLimit so that a large file is not held twice in memory.
-  const UINT chunk = length == 0 ? kReadChunkEmpty : static_cast<UINT>(std::min<ULONGLONG>(length, kReadChunkLimit));
+  // The file's length is read straight into the block, in pieces of at
+  // most kReadChunkLimit; whatever follows (a file that grew meanwhile, or a
+  // file that reports no length) is read in chunks and appended.
+  INT_PTR total = 0;
+  if (length > 0 && length < static_cast<ULONGLONG>(INT32_MAX)) {
+    bytes.SetSize(static_cast<INT_PTR>(length));
+    while (total < static_cast<INT_PTR>(length)) {
+      const UINT piece = static_cast<UINT>(std::min<ULONGLONG>(length - static_cast<ULONGLONG>(total), kReadChunkLimit));
+      UINT read = 0;
+      if (!in.Read(bytes.GetData() + total, piece, read)) return ErrorAddSystem(GetLastError(), 0);
+      if (read == 0) break;
+      total += read;
+    }
+    if (total < static_cast<INT_PTR>(length)) {
+      bytes.SetSize(total);
+      return TRUE;
+    }
+  }
+  const UINT chunk = length == 0 || total > 0 ? kReadChunkEmpty
+                                              : static_cast<UINT>(std::min<ULONGLONG>(length, kReadChunkLimit));
   std::vector<BYTE> buffer(chunk);
   for (;;) {
     UINT read = 0;

@@ -13,6 +13,8 @@
 class CZIBVOKFile;
 class CZIBVOKFileFolder;
 class CZIBVOKFileObject;
+class CZIBVOKFileSearchParms;
+class CZIBVOKFilesAssociated;
 
 // The long form of a path: "\\?\UNC\" + the path without its first two
 // characters when it starts with two backslashes, else "\\?\" + the path.
@@ -77,6 +79,34 @@ class CVOKFileSystem : public CVOKInfoBlock {
   // folder ("sub\\name").
   virtual BOOL FolderFilesListPath(const CString& path, CVOKArrayString& list, const CString& pattern,
                                    BOOL recursive);
+
+  // --- Searching -----------------------------------------------------------
+  // Error contexts of listing files and subfolders.
+  static constexpr DWORD kContextFilesList = 16000016;
+  static constexpr DWORD kErrorSubfoldersList = 16000017;
+
+  // Appends the names of the folder's files that match the pattern; with
+  // recursive also those below it (named by their path below the folder).
+  virtual BOOL FolderFilesList(CZIBVOKFileFolder* folder, CVOKArrayString& list, const CString& pattern,
+                               BOOL recursive);
+  // Appends the names of every subfolder; a failure records 16000017.
+  virtual BOOL FolderSubfoldersList(CZIBVOKFileFolder* folder, CVOKArrayString& list);
+  virtual BOOL FolderSubfoldersList(const CString& path, CVOKArrayString& list);
+  // TRUE and the full path of the first file of that name (exact, then
+  // ignoring case) in the folder or, with recursive, below it. FALSE when
+  // not found; never records an error.
+  virtual BOOL FileFind(CZIBVOKFileFolder* folder, const CString& name, CString& path, BOOL recursive);
+  // Fills file records from index on with the files (not folders or links)
+  // that the search specification (folder path + pattern) finds: name, full
+  // path, size, creation and last-write time. No match adds nothing.
+  virtual BOOL FolderSearchFiles(const CString& specification, const CString& folderPath,
+                                 CZIBVOKFilesAssociated* list, INT& index);
+  // The files of a root folder and, when the parameters include subfolders,
+  // of every folder below it, breadth first.
+  virtual BOOL FilesSearchRoot(CZIBVOKFileFolder* root, CZIBVOKFileSearchParms* parameters,
+                               CZIBVOKFilesAssociated* list, INT& index);
+  // Every root of the parameters searched; the list holds what was found.
+  virtual BOOL FilesSearch(CZIBVOKFileSearchParms* parameters, CZIBVOKFilesAssociated* list);
 
   // --- Copying, moving, deleting -------------------------------------------
   // Copies the source's file onto the destination's. Without always, an

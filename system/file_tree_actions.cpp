@@ -124,7 +124,8 @@ BOOL CZAVOKFileRunCommandLine::Execute(CVOKObject* object) {
     CVOKString arg{CString(args[i])};
     arg.Replace(token, TRUE, file->GetFullPath(), FALSE);
     const std::u16string text = arg.GetCString().str();
-    line += i == 0 ? platform::QuoteCommandLineProgram(text) : u" " + platform::QuoteCommandLineArgument(text);
+    if (i > 0) line += u' ';
+    line += i == 0 ? platform::QuoteCommandLineProgram(text) : platform::QuoteCommandLineArgument(text);
   }
   if (!m_fileSystem.RunCommandLine(CString(line), nullptr)) return ErrorFailFrom(&m_fileSystem);
   return TRUE;

@@ -114,6 +114,19 @@ TEST_F(FileRunTest, TextIsReadInEveryEncoding) {
   EXPECT_TRUE(m_files.IsLastError(VOK_ERROR_NULL_OBJECT, VOK_CODETYPE_FRAMEWORK));
 }
 
+TEST_F(FileRunTest, BytesAreReadWholeWhateverTheirSize) {
+  for (const size_t size : {size_t{0}, size_t{1}, size_t{64000}, size_t{200001}}) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+    Put("b.bin", bytes);
+    CVOKBinary read;
+    read.AddByte(9);  // replaced, not appended to
+    ASSERT_TRUE(m_files.FileReadBytesPath(u"C:\\b.bin", read)) << size;
+    ASSERT_EQ(read.GetSize(), static_cast<INT_PTR>(size));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(read.GetData()), size), bytes) << size;
+  }
+}
+
 // A clock that lets the holder go after some seconds of waiting.
 class ReleaseAfter final : public platform::Clock {
  public:

@@ -19,6 +19,10 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/timezone.h"
 #include "system/classes.h"
+#include "infoblock/file_records.h"
+#include "infoblock/input.h"
+#include "system/file_actions.h"
+#include "system/file_associated.h"
 #include "system/file_blocks.h"
 #include "system/file_conditions.h"
 #include "system/file_system.h"
@@ -272,6 +276,51 @@ TEST_F(FileTreeTest, EmptyingAFolderRemovesLinksButNotWhatTheyPointAt) {
   ASSERT_TRUE(m_files.FolderEmpty(&work));
   EXPECT_EQ(Tree(), (std::set<std::string>{"keep/", "keep/precious.txt=precious", "work/"}));
   EXPECT_TRUE(m_files.FilesDelete(&work, u"*.*"));  // an empty folder
+}
+
+TEST_F(FileTreeTest, SearchesFindFilesBreadthFirst) {
+  Put("root/b.log", "bb");
+  Put("root/a.txt", "a");
+  Put("root/sub/c.log", "c");
+  Put("root/sub/deeper/D.LOG", "d");
+  Put("other/e.log", "e");
+  fs::create_symlink(Linux("other"), Linux("root/link"));
+  CZIBVOKFileSearchParms parameters;
+  parameters.GetSearchExtension() = CVOKString(u"log");
+  parameters.GetFileFolderRoots().Add(u"C:\\root");
+  parameters.GetFileFolderRoots().Add(u"C:\\other\\");
+  CZIBVOKFilesAssociated list;
+  CZIBVOKSourceAndDestination pair;
+  pair.SetSource(&parameters);
+  pair.SetDestination(&list);
+  CZAVOKFileSearch search;
+  ASSERT_TRUE(search.Execute(&pair)) << search.GetErrorCount();
+  std::vector<std::string> paths;
+  for (INT i = 0; i < list.GetCount(); ++i) {
+    const auto* record = DYNAMIC_DOWNCAST(CZIBVOKFileAssociated, list.GetAt(i));
+    ASSERT_NE(record, nullptr);
+    paths.push_back(record->m_fullPath.GetCString().ToUtf8() + " " + std::to_string(record->m_size.GetValue()));
+  }
+  // The link is not followed: other\e.log is found once, from its own root.
+  EXPECT_EQ(paths, (std::vector<std::string>{"C:\\root\\b.log 2", "C:\\root\\sub\\c.log 1",
+                                              "C:\\root\\sub\\deeper\\D.LOG 1", "C:\\other\\e.log 1"}));
+
+  // One folder only, through the folder action.
+  CZIBVOKFileFolder folder;
+  folder.SetFullPath(u"C:\\root");
+  CZIBVOKFilesAssociated files;
+  pair.SetSource(&folder);
+  pair.SetDestination(&files);
+  CZAVOKFileFolderSearchFiles folderSearch;
+  ASSERT_TRUE(folderSearch.Execute(&pair));
+  EXPECT_EQ(files.GetCount(), 2);
+
+  CString found;
+  EXPECT_TRUE(m_files.FileFind(&folder, u"d.log", found, TRUE));
+  EXPECT_EQ(found, CString(u"C:\\root\\sub\\deeper\\D.LOG"));
+  EXPECT_FALSE(m_files.FileFind(&folder, u"d.log", found, FALSE));
+  EXPECT_FALSE(m_files.FileFind(&folder, u"none.txt", found, TRUE));
+  EXPECT_EQ(m_files.GetErrorCount(), 0);
 }
 
 TEST_F(FileTreeTest, NamesAndFoldersOfTheProgram) {
