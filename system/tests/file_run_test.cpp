@@ -19,9 +19,11 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/tests/argv_record.h"
 #include "system/classes.h"
 #include "system/file_blocks.h"
 #include "system/file_system.h"
+#include "system/tests/file_test_support.h"
 #include "system/file_tree_actions.h"
 
 namespace {
@@ -39,39 +41,17 @@ class FileRunTest : public ::testing::Test {
   }
   void TearDown() override { unsetenv("ARGV_RECORD"); }
 
-  std::string Linux(const std::string& rest) const { return m_root.Path() + "/drive_c/" + rest; }
-  void Put(const std::string& rest, const std::string& bytes) const {
-    fs::create_directories(fs::path(Linux(rest)).parent_path());
-    std::ofstream(Linux(rest), std::ios::binary) << bytes;
-  }
-  std::string Get(const std::string& rest) const {
-    std::ifstream in(Linux(rest), std::ios::binary);
-    if (!in) return "<missing>";
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Linux(const std::string& rest) const { return DriveCPath(m_root.Path(), rest); }
+  void Put(const std::string& rest, const std::string& bytes) const { PutFile(Linux(rest), bytes); }
+  std::string Get(const std::string& rest) const { return GetFile(Linux(rest)); }
   // The recorder copied to C:\<folder>\<name>; its Windows path.
   std::u16string InstallRecorder(const std::string& folder, const std::string& name) {
     fs::create_directories(Linux(folder));
     fs::copy_file(ARGV_RECORDER_PATH, Linux(folder + "/" + name));
     return platform::WindowsPathFromLinux(Linux(folder + "/" + name));
   }
-  // The arguments the recorder wrote (really waiting: it is another
-  // process), then its working folder.
-  std::vector<std::string> Record() {
-    for (int i = 0; i < 1000 && !fs::exists(m_record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::ifstream in(m_record, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (size_t i = 0; i <= bytes.size(); ++i) {
-      if (i == bytes.size() || bytes[i] == '\0') {
-        fields.push_back(bytes.substr(start, i - start));
-        start = i + 1;
-      }
-    }
-    fs::remove(m_record);
-    return fields;
-  }
+  // The arguments the recorder wrote, then its working folder.
+  std::vector<std::string> Record() { return TakeArgvRecord(m_record); }
 
   platform::ScopedMachineRoot m_root;
   platform::ScopedVirtualClock m_clock;
@@ -127,29 +107,12 @@ TEST_F(FileRunTest, BytesAreReadWholeWhateverTheirSize) {
   }
 }
 
-// A clock that lets the holder go after some seconds of waiting.
-class ReleaseAfter final : public platform::Clock {
- public:
-  ReleaseAfter(CFile& held, ULONGLONG releaseMs) : m_held(held), m_releaseMs(releaseMs) {}
-  ULONGLONG MonotonicMs() override { return m_now; }
-  ULONGLONG UtcFileTime() override { return platform::VirtualClock::kDefaultStartUtc + m_now * 10000; }
-  void SleepMs(DWORD ms) override {
-    m_now += ms;
-    if (m_now >= m_releaseMs) m_held.Close();
-  }
-
- private:
-  CFile& m_held;
-  ULONGLONG m_releaseMs;
-  ULONGLONG m_now = 0;
-};
-
 TEST_F(FileRunTest, AReadWaitsForAHeldFileUpToFiveSeconds) {
   Put("held.txt", "\xEF\xBB\xBFheld");
   for (const ULONGLONG heldMs : {2000ull, 6000ull}) {
     CFile holder;
     ASSERT_TRUE(holder.Open(CString(u"C:\\held.txt"), CFile::modeReadWrite | CFile::shareExclusive));
-    ReleaseAfter clock(holder, heldMs);
+    ReleasingClock clock(holder, heldMs / CZIBVOKFile::kRetryStepMs);
     platform::Clock* previous = platform::InstallClock(&clock);
     CZIBVOKFile file;
     file.SetFullPath(u"C:\\held.txt");

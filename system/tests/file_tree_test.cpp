@@ -26,6 +26,7 @@
 #include "system/file_blocks.h"
 #include "system/file_conditions.h"
 #include "system/file_system.h"
+#include "system/tests/file_test_support.h"
 
 namespace {
 
@@ -39,16 +40,9 @@ class FileTreeTest : public ::testing::Test {
     fs::create_directories(m_root.Path() + "/drive_c");
   }
 
-  std::string Linux(const std::string& rest) const { return m_root.Path() + "/drive_c/" + rest; }
-  void Put(const std::string& rest, const std::string& bytes) const {
-    fs::create_directories(fs::path(Linux(rest)).parent_path());
-    std::ofstream(Linux(rest), std::ios::binary) << bytes;
-  }
-  std::string Get(const std::string& rest) const {
-    std::ifstream in(Linux(rest), std::ios::binary);
-    if (!in) return "<missing>";
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Linux(const std::string& rest) const { return DriveCPath(m_root.Path(), rest); }
+  void Put(const std::string& rest, const std::string& bytes) const { PutFile(Linux(rest), bytes); }
+  std::string Get(const std::string& rest) const { return GetFile(Linux(rest)); }
   void SetMtime(const std::string& rest, time_t seconds) const {
     const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, Linux(rest).c_str(), times, 0), 0);

@@ -26,6 +26,7 @@
 #include "system/file_blocks.h"
 #include "system/file_conditions.h"
 #include "system/file_system.h"
+#include "system/tests/file_test_support.h"
 
 namespace {
 
@@ -161,25 +162,6 @@ TEST_F(FileWriteTest, HeldFileIsRetriedThenFailsWithTheSharingViolation) {
     EXPECT_EQ(ReadAll(path), (Bytes{0xFF, 0xFE, 'o', 0}));
   }
 }
-
-// A clock that releases the held file at a given pause.
-class ReleasingClock final : public platform::Clock {
- public:
-  ReleasingClock(CFile& held, ULONGLONG releaseAt) : m_held(held), m_releaseAt(releaseAt) {}
-  ULONGLONG MonotonicMs() override { return m_now; }
-  ULONGLONG UtcFileTime() override { return platform::VirtualClock::kDefaultStartUtc + m_now * 10000; }
-  void SleepMs(DWORD ms) override {
-    m_now += ms;
-    if (++m_sleeps == m_releaseAt) m_held.Close();
-  }
-  ULONGLONG Sleeps() const { return m_sleeps; }
-
- private:
-  CFile& m_held;
-  ULONGLONG m_releaseAt;
-  ULONGLONG m_now = 0;
-  ULONGLONG m_sleeps = 0;
-};
 
 TEST_F(FileWriteTest, HeldFileIsWrittenOnceReleased) {
   const char16_t* path = u"C:\\held.log";

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/errors.h"
+#include "platform/win32/tests/argv_record.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/process.h"
@@ -104,17 +105,7 @@ class ProcessTest : public ::testing::Test {
       if (code == STILL_ACTIVE) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(code, 7u);
-    std::ifstream in(record_, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (size_t i = 0; i <= bytes.size(); ++i) {
-      if (i == bytes.size() || bytes[i] == '\0') {
-        fields.push_back(bytes.substr(start, i - start));
-        start = i + 1;
-      }
-    }
-    return fields;
+    return TakeArgvRecord(record_);
   }
 
   platform::ScopedMachineRoot root_;
