@@ -28,6 +28,7 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZIBVOKEventLogFileCompletedWithErrors),
     RUNTIME_CLASS(CZCVOKFileExists),
     RUNTIME_CLASS(CZCVOKFileFolderExists),
+    RUNTIME_CLASS(CZCVOKFilesAreExactDuplicates),
     RUNTIME_CLASS(CZIBVOKFileSearchParms),
     RUNTIME_CLASS(CZIBVOKFileObjectsAssociated),
     RUNTIME_CLASS(CZIBVOKFilesAssociated),

@@ -4,6 +4,7 @@
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
 #include "system/file_blocks.h"
+#include "system/file_system.h"
 
 namespace {
 
@@ -127,5 +128,35 @@ BOOL CZCVOKFileFolderExists::Evaluate(CVOKObject* object, BOOL& result) {
   // call in the platform layer the folder attribute answers: a file at the
   // path is no folder.
   result = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? TRUE : FALSE;
+  return TRUE;
+}
+
+// --- Duplicates ---------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZCVOKFilesAreExactDuplicates, CVOKCondition)
+
+CZCVOKFilesAreExactDuplicates::CZCVOKFilesAreExactDuplicates(DWORD classId) : CVOKCondition(classId) {
+  CVOKInputInfo::SetInputInfoSourceAndDestination(GetInputInfo(), RUNTIME_CLASS(CZIBVOKFile),
+                                                  RUNTIME_CLASS(CZIBVOKFile));
+}
+
+BOOL CZCVOKFilesAreExactDuplicates::Evaluate(CVOKObject* object, BOOL& result) {
+  auto* pair = DYNAMIC_DOWNCAST(CZIBVOKSourceAndDestination, object);
+  if (pair == nullptr) return ErrorFail();
+  auto* source = DYNAMIC_DOWNCAST(CZIBVOKFile, pair->GetSource());
+  auto* destination = DYNAMIC_DOWNCAST(CZIBVOKFile, pair->GetDestination());
+  if (source == nullptr || destination == nullptr) return ErrorFail();
+  CVOKFileSystem files;
+  if (source->IsKindOf(RUNTIME_CLASS(CZIBVOKFileText)) || destination->IsKindOf(RUNTIME_CLASS(CZIBVOKFileText))) {
+    CVOKString first;
+    CVOKString second;
+    if (!files.FileReadText(source, first) || !files.FileReadText(destination, second)) return ErrorFailFrom(&files);
+    result = first.GetCString() == second.GetCString() ? TRUE : FALSE;
+    return TRUE;
+  }
+  CString from;
+  CString to;
+  if (!ReadPath(*this, *source, from) || !ReadPath(*this, *destination, to)) return FALSE;
+  if (!files.FilesCompareBytes(from, to, result)) return ErrorFailFrom(&files);
   return TRUE;
 }

@@ -49,3 +49,16 @@ class CZCVOKFileFolderExists : public CZCVOKFileExists {
 
   BOOL Evaluate(CVOKObject* object, BOOL& result) override;
 };
+
+// TRUE when the source and destination files of a pair hold the same
+// content: the same bytes, or, when either is a text file, the same text
+// (exactly) whatever encoding each is written in.
+class CZCVOKFilesAreExactDuplicates : public CVOKCondition {
+  DECLARE_DYNCREATE(CZCVOKFilesAreExactDuplicates)
+
+ public:
+  static constexpr DWORD kClassID = 14000124;
+  explicit CZCVOKFilesAreExactDuplicates(DWORD classId = kClassID);
+
+  BOOL Evaluate(CVOKObject* object, BOOL& result) override;
+};

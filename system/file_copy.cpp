@@ -34,13 +34,19 @@ struct OpenFile {
   }
 };
 
-// Whether the two files hold the same bytes; FALSE with the last error when
-// either cannot be read.
-BOOL SameBytes(const CString& a, const CString& b, BOOL& same) {
+}  // namespace
+
+BOOL CVOKFileSystem::FilesCompareBytes(const CString& firstPath, const CString& secondPath, BOOL& same) {
   same = FALSE;
+  CString a = firstPath;
+  CString b = secondPath;
+  ApplyLongPathRule(a);
+  ApplyLongPathRule(b);
   const OpenFile first(a, GENERIC_READ);
   const OpenFile second(b, GENERIC_READ);
-  if (first.handle == INVALID_HANDLE_VALUE || second.handle == INVALID_HANDLE_VALUE) return FALSE;
+  if (first.handle == INVALID_HANDLE_VALUE || second.handle == INVALID_HANDLE_VALUE) {
+    return ErrorAddSystem(GetLastError(), 0);
+  }
   std::vector<char> one(1 << 16);
   std::vector<char> two(1 << 16);
   for (;;) {
@@ -48,7 +54,7 @@ BOOL SameBytes(const CString& a, const CString& b, BOOL& same) {
     DWORD readTwo = 0;
     if (!ReadFile(first.handle, one.data(), static_cast<DWORD>(one.size()), &readOne, nullptr) ||
         !ReadFile(second.handle, two.data(), static_cast<DWORD>(two.size()), &readTwo, nullptr)) {
-      return FALSE;
+      return ErrorAddSystem(GetLastError(), 0);
     }
     if (readOne != readTwo || std::char_traits<char>::compare(one.data(), two.data(), readOne) != 0) return TRUE;
     if (readOne == 0) {
@@ -57,8 +63,6 @@ BOOL SameBytes(const CString& a, const CString& b, BOOL& same) {
     }
   }
 }
-
-}  // namespace
 
 // --- One file ------------------------------------------------------------------------------
 
@@ -115,7 +119,7 @@ BOOL CVOKFileSystem::FileMove(CZIBVOKFile* source, CZIBVOKFile* destination, BOO
     // The destination was kept as newer: the source goes only when the
     // destination holds its bytes.
     BOOL same = FALSE;
-    if (!SameBytes(from, to, same)) return ErrorAddSystem(GetLastError(), 0);
+    if (!FilesCompareBytes(from, to, same)) return FALSE;
     if (!same) return TRUE;
   }
   return FileDelete(source);

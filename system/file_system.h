@@ -119,6 +119,9 @@ class CVOKFileSystem : public CVOKInfoBlock {
   // in place holds the same bytes; otherwise the source stays and the move
   // succeeds without deleting it.
   virtual BOOL FileMove(CZIBVOKFile* source, CZIBVOKFile* destination, BOOL always);
+  // Whether the two files hold the same bytes (read in pieces, never whole).
+  // A file that cannot be read records its system error.
+  virtual BOOL FilesCompareBytes(const CString& first, const CString& second, BOOL& same);
   // A name prefix + 8 random digits + "." + extension that does not exist in
   // the folder, into name. Gives up after kUniqueNameAttempts draws
   // (ERROR_FILE_EXISTS).
@@ -158,6 +161,13 @@ class CVOKFileSystem : public CVOKInfoBlock {
   // Opens the file with the command processor ("cmd.exe /c call" and the
   // path as one argument), hidden. An empty path fails with 16000115.
   virtual BOOL FileOpenShell(CZIBVOKFile* file, DWORD* processId);
+
+  // Keeps the end of a UTF-16 log: a file larger than keep bytes keeps the
+  // whole lines after the first line feed past the cut (size - keep, made
+  // even) behind a new mark FF FE, written as one atomic rewrite; with no
+  // line feed past the cut, or keep 0, the file is deleted. A file without
+  // the mark FF FE fails (16000128) and stays.
+  virtual BOOL TrimUnicodeFile(CZIBVOKFile* file, DWORD64 keep);
 
   // The lines joined by CR LF, written as UTF-16 text.
   virtual BOOL FileWriteLines(CZIBVOKFile* file, const CVOKArrayString& lines, BOOL append);

@@ -74,3 +74,29 @@ BOOL CVOKFileSystem::FileReadLines(CZIBVOKFile* file, CVOKArrayString& lines) {
   lines.Split(CVOKString(plain), FALSE, CVOKString(u"\n"), FALSE);
   return TRUE;
 }
+
+BOOL CVOKFileSystem::TrimUnicodeFile(CZIBVOKFile* file, DWORD64 keep) {
+  if (file == nullptr) return ErrorFail();
+  if (keep == 0) return FileDelete(file);
+  mSIZE size;
+  if (!FileGetSize(file, size)) return ErrorFailNullObject();
+  if (size.GetValue() <= keep) return TRUE;
+  DWORD64 cut = size.GetValue() - keep;
+  cut += cut % 2;
+  CVOKBinary bytes;
+  if (!FileReadBytes(file, bytes)) return FALSE;
+  const DWORD64 length = static_cast<DWORD64>(bytes.GetSize());
+  if (cut >= length) return TRUE;
+  if (!StartsWith(bytes, {0xFF, 0xFE})) return ErrorFailNullObject();
+  const BYTE* data = bytes.GetData();
+  for (DWORD64 at = cut + 2; at + 1 < length; at += 2) {
+    if (data[at] == 0x0A && data[at + 1] == 0x00) {
+      CVOKBinary kept;
+      kept.SetData(data + at, static_cast<INT_PTR>(length - at));
+      kept.GetData()[0] = 0xFF;
+      kept.GetData()[1] = 0xFE;
+      return FileWriteBytes(file, kept, FALSE);
+    }
+  }
+  return FileDelete(file);
+}

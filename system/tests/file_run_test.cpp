@@ -107,6 +107,38 @@ TEST_F(FileRunTest, BytesAreReadWholeWhateverTheirSize) {
   }
 }
 
+TEST_F(FileRunTest, LogsAreTrimmedToWholeLinesBehindANewMark) {
+  CZIBVOKFile log;
+  log.SetFullPath(u"C:\\service.log");
+  std::u16string text;
+  for (int i = 0; i < 2000; ++i) text += u"line " + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + u"\r\n";
+  ASSERT_TRUE(m_files.FileWriteText(&log, CVOKString(CString(text)), FALSE));
+  const DWORD64 keep = 1000;
+  ASSERT_TRUE(m_files.TrimUnicodeFile(&log, keep));
+  const std::string kept = Get("service.log");
+  ASSERT_GE(kept.size(), 4u);
+  EXPECT_LE(kept.size(), keep);
+  EXPECT_EQ(kept.substr(0, 2), "\xFF\xFE");
+  CVOKString read;
+  ASSERT_TRUE(m_files.FileReadText(&log, read));
+  EXPECT_EQ(read.GetCString().Left(5), CString(u"line "));  // a whole line first
+  EXPECT_TRUE(m_files.TrimUnicodeFile(&log, 1u << 20));     // small enough: unchanged
+  EXPECT_EQ(Get("service.log"), kept);
+
+  // No line feed after the cut: deleted. No mark: refused and kept.
+  Put("one.log", std::string("\xFF\xFE" "a\0b\0c\0d\0e\0", 12));
+  CZIBVOKFile one;
+  one.SetFullPath(u"C:\\one.log");
+  ASSERT_TRUE(m_files.TrimUnicodeFile(&one, 4));
+  EXPECT_EQ(Get("one.log"), "<missing>");
+  Put("plain.log", "plain text here");
+  CZIBVOKFile plain;
+  plain.SetFullPath(u"C:\\plain.log");
+  EXPECT_FALSE(m_files.TrimUnicodeFile(&plain, 4));
+  EXPECT_TRUE(m_files.IsLastError(VOK_ERROR_NULL_OBJECT, VOK_CODETYPE_FRAMEWORK));
+  EXPECT_EQ(Get("plain.log"), "plain text here");
+}
+
 TEST_F(FileRunTest, AReadWaitsForAHeldFileUpToFiveSeconds) {
   Put("held.txt", "\xEF\xBB\xBFheld");
   for (const ULONGLONG heldMs : {2000ull, 6000ull}) {

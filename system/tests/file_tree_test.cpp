@@ -317,6 +317,52 @@ TEST_F(FileTreeTest, SearchesFindFilesBreadthFirst) {
   EXPECT_EQ(m_files.GetErrorCount(), 0);
 }
 
+TEST_F(FileTreeTest, ExactDuplicatesCompareContent) {
+  const std::string block(1024, 'k');
+  struct Case {
+    const char* name;
+    std::string first;
+    std::string second;
+    BOOL same;
+  } cases[] = {
+      {"same 1024 bytes", block, block, TRUE},
+      {"last byte differs", block + "a", block + "b", FALSE},
+      {"one is longer", block, block + "x", FALSE},
+      {"both empty", "", "", TRUE},
+  };
+  CZIBVOKFile first;
+  CZIBVOKFile second;
+  first.SetFullPath(u"C:\\d\\1.bin");
+  second.SetFullPath(u"C:\\d\\2.bin");
+  CZIBVOKSourceAndDestination pair;
+  pair.SetSource(&first);
+  pair.SetDestination(&second);
+  for (const Case& c : cases) {
+    Put("d/1.bin", c.first);
+    Put("d/2.bin", c.second);
+    CZCVOKFilesAreExactDuplicates duplicates;
+    BOOL result = -1;
+    ASSERT_TRUE(duplicates.Evaluate(&pair, result)) << c.name;
+    EXPECT_EQ(result, c.same) << c.name;
+  }
+  // Text files compare their text, whatever the encoding.
+  Put("d/u16.txt", std::string("\xFF\xFE" "h\0i\0", 6));
+  Put("d/u8.txt", "\xEF\xBB\xBFhi");
+  CZIBVOKFileText text16;
+  CZIBVOKFileText text8;
+  text16.SetFullPath(u"C:\\d\\u16.txt");
+  text8.SetFullPath(u"C:\\d\\u8.txt");
+  pair.SetSource(&text16);
+  pair.SetDestination(&text8);
+  CZCVOKFilesAreExactDuplicates texts;
+  BOOL result = FALSE;
+  ASSERT_TRUE(texts.Evaluate(&pair, result));
+  EXPECT_TRUE(result);
+  fs::remove(Linux("d/u8.txt"));
+  EXPECT_FALSE(texts.Evaluate(&pair, result));
+  EXPECT_TRUE(texts.HasErrorCode(ERROR_FILE_NOT_FOUND));
+}
+
 TEST_F(FileTreeTest, NamesAndFoldersOfTheProgram) {
   struct Case {
     const char16_t* text;
