@@ -10,6 +10,7 @@
 #include "system/file_blocks.h"
 #include "system/file_conditions.h"
 #include "system/file_system.h"
+#include "system/file_tree_actions.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZIBVOKEventLogFileCompletedWithErrors),
     RUNTIME_CLASS(CZCVOKFileExists),
     RUNTIME_CLASS(CZCVOKFileFolderExists),
+    RUNTIME_CLASS(CZCVOKFilesAreExactDuplicates),
     RUNTIME_CLASS(CZIBVOKFileSearchParms),
     RUNTIME_CLASS(CZIBVOKFileObjectsAssociated),
     RUNTIME_CLASS(CZIBVOKFilesAssociated),
@@ -40,6 +42,14 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZAVOKDelimitedFileRead),
     RUNTIME_CLASS(CZAVOKFileDelimitedWriteRow),
     RUNTIME_CLASS(CZAVOKAppCurrentFileUpdate),
+    RUNTIME_CLASS(CZAVOKFileOpen),
+    RUNTIME_CLASS(CZAVOKFileCreateTemp),
+    RUNTIME_CLASS(CZAVOKFileRunCommandLine),
+    RUNTIME_CLASS(CZAVOKFileCopy),
+    RUNTIME_CLASS(CZAVOKFileWrite),
+    RUNTIME_CLASS(CZIBVOKFilesTransfer),
+    RUNTIME_CLASS(CZAVOKFilesTransfer),
+    RUNTIME_CLASS(CZAVOKFileFolderDelete),
 };
 
 // The info-block layer's text writer: a file block for the path, written

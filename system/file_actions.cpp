@@ -86,6 +86,33 @@ CZAVOKFileFolderSearchFiles::CZAVOKFileFolderSearchFiles(DWORD classId) : CZAVOK
                                                   RUNTIME_CLASS(CZIBVOKFilesAssociated));
 }
 
+BOOL CZAVOKFileSearch::Execute(CVOKObject* object) {
+  auto* pair = DYNAMIC_DOWNCAST(CZIBVOKSourceAndDestination, object);
+  if (pair == nullptr) return ErrorFail();
+  auto* parameters = DYNAMIC_DOWNCAST(CZIBVOKFileSearchParms, pair->GetSource());
+  auto* list = DYNAMIC_DOWNCAST(CZIBVOKFilesAssociated, pair->GetDestination());
+  if (parameters == nullptr || list == nullptr) return ErrorFail();
+  if (!m_fileSystem.FilesSearch(parameters, list)) return ErrorFailFrom(&m_fileSystem);
+  return TRUE;
+}
+
+BOOL CZAVOKFileFolderSearchFiles::Execute(CVOKObject* object) {
+  auto* pair = DYNAMIC_DOWNCAST(CZIBVOKSourceAndDestination, object);
+  if (pair == nullptr) return ErrorFail();
+  auto* folder = DYNAMIC_DOWNCAST(CZIBVOKFileFolder, pair->GetSource());
+  auto* list = DYNAMIC_DOWNCAST(CZIBVOKFilesAssociated, pair->GetDestination());
+  if (folder == nullptr || list == nullptr) return ErrorFail();
+  if (list->GetCount() > 0) return TRUE;
+  CVOKString path;
+  if (!folder->ReadNamedValue(CString(u"FullPath"), &path)) return ErrorFailFrom(folder);
+  path.AddTrailingBackslash();
+  INT index = 0;
+  CVOKFileSystem& files = GetFileSystem();
+  const BOOL found = files.FolderSearchFiles(path.GetCString() + m_pattern.GetCString(), path.GetCString(), list, index);
+  list->SetSize(index);
+  return found ? TRUE : ErrorFailFrom(&files);
+}
+
 // --- Delimited files ------------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CZAVOKDelimitedFileRead, CVOKAction)

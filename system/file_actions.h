@@ -81,6 +81,8 @@ class CZAVOKFileSearch : public CVOKAction {
 
   // Text kind 22 is 16000279; every other kind as for any action.
   DWORD GetTextResourceID(DWORD textKind) const override;
+  // Searches the roots of the source parameters into the destination list.
+  BOOL Execute(CVOKObject* object) override;
 
   CVOKFileSystem& GetFileSystem() { return m_fileSystem; }
 
@@ -96,6 +98,9 @@ class CZAVOKFileFolderSearchFiles : public CZAVOKFileSearch {
  public:
   static constexpr DWORD kClassID = 12000121;
   explicit CZAVOKFileFolderSearchFiles(DWORD classId = kClassID);
+  // The matching files of the source folder (this folder only) into the
+  // destination list, unless the list holds records already.
+  BOOL Execute(CVOKObject* object) override;
 
   CVOKString& GetPattern() { return m_pattern; }
 

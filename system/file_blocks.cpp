@@ -7,6 +7,7 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
 #include "system/file_system.h"
+#include "system/file_tree_actions.h"
 
 // --- File objects -------------------------------------------------------------------------
 
@@ -70,6 +71,14 @@ CZIBVOKFile::~CZIBVOKFile() {
     fileSystem.FileDelete(this);
     m_fullPath.Clear();
   }
+}
+
+BOOL CZIBVOKFile::FileOpen(DWORD mode) {
+  if (m_interface.GetFile().IsOpen()) return TRUE;
+  m_interface.SetOpenMode(mode);
+  CZAVOKFileOpen open;
+  if (!open.Execute(this)) return ErrorFailFrom(&open);
+  return TRUE;
 }
 
 CString CZIBVOKFile::FolderOfPath(const CString& path) {

@@ -89,6 +89,11 @@ class CZIBVOKFile : public CZIBVOKFileObject {
   // path fails (16000115); failures carry the context 16000008.
   BOOL OpenRead(BOOL binary, BOOL exclusive);
 
+  // Opens the block's interface in the mode (0 read, 1 write appending, 2
+  // create) through the open action; an open interface stays as it is (TRUE,
+  // its mode kept). Failures take over the action's errors.
+  BOOL FileOpen(DWORD mode);
+
   // The folder part of a path: the text before its last "\" or "/"
   // (whichever comes later) followed by "\"; empty without a separator.
   static CString FolderOfPath(const CString& path);

@@ -4,24 +4,12 @@
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
 #include "system/file_blocks.h"
+#include "system/file_system.h"
 
 namespace {
 
-// The system errors that say the item is not there: missing file or path,
-// or a network path that cannot be reached.
-bool IsMissingError(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_BAD_NETPATH:
-    case ERROR_NETNAME_DELETED:
-    case ERROR_BAD_NET_NAME:
-    case ERROR_NETWORK_UNREACHABLE:
-      return true;
-    default:
-      return false;
-  }
-}
+// The system errors that say the item is not there.
+bool IsMissingError(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 void RemoveOneTrailingBackslash(CString& path) {
   if (path.GetLength() > 0 && path[path.GetLength() - 1] == u'\\') path = path.Left(path.GetLength() - 1);
@@ -41,6 +29,18 @@ BOOL ReadPath(CVOKCondition& condition, CVOKInfoBlock& block, CString& path) {
 }  // namespace
 
 // --- Files and folders --------------------------------------------------------------------
+
+BOOL IsUnreachablePathError(DWORD error) {
+  switch (error) {
+    case ERROR_BAD_NETPATH:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_NETWORK_UNREACHABLE:
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
 
 IMPLEMENT_DYNCREATE(CZCVOKFileExists, CVOKCondition)
 
@@ -71,6 +71,7 @@ BOOL CZCVOKFileExists::EvaluateAttributes(CVOKObject* object, BOOL& result, DWOR
     result = FALSE;
     return TRUE;
   }
+  // An unreachable share cannot tell: an error, never "absent".
   if (error == ERROR_ACCESS_DENIED) {
     m_resultAccessDenied.SetValue(TRUE);
     return CheckShareAccess(path, result);
@@ -127,5 +128,35 @@ BOOL CZCVOKFileFolderExists::Evaluate(CVOKObject* object, BOOL& result) {
   // call in the platform layer the folder attribute answers: a file at the
   // path is no folder.
   result = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? TRUE : FALSE;
+  return TRUE;
+}
+
+// --- Duplicates ---------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZCVOKFilesAreExactDuplicates, CVOKCondition)
+
+CZCVOKFilesAreExactDuplicates::CZCVOKFilesAreExactDuplicates(DWORD classId) : CVOKCondition(classId) {
+  CVOKInputInfo::SetInputInfoSourceAndDestination(GetInputInfo(), RUNTIME_CLASS(CZIBVOKFile),
+                                                  RUNTIME_CLASS(CZIBVOKFile));
+}
+
+BOOL CZCVOKFilesAreExactDuplicates::Evaluate(CVOKObject* object, BOOL& result) {
+  auto* pair = DYNAMIC_DOWNCAST(CZIBVOKSourceAndDestination, object);
+  if (pair == nullptr) return ErrorFail();
+  auto* source = DYNAMIC_DOWNCAST(CZIBVOKFile, pair->GetSource());
+  auto* destination = DYNAMIC_DOWNCAST(CZIBVOKFile, pair->GetDestination());
+  if (source == nullptr || destination == nullptr) return ErrorFail();
+  CVOKFileSystem files;
+  if (source->IsKindOf(RUNTIME_CLASS(CZIBVOKFileText)) || destination->IsKindOf(RUNTIME_CLASS(CZIBVOKFileText))) {
+    CVOKString first;
+    CVOKString second;
+    if (!files.FileReadText(source, first) || !files.FileReadText(destination, second)) return ErrorFailFrom(&files);
+    result = first.GetCString() == second.GetCString() ? TRUE : FALSE;
+    return TRUE;
+  }
+  CString from;
+  CString to;
+  if (!ReadPath(*this, *source, from) || !ReadPath(*this, *destination, to)) return FALSE;
+  if (!files.FilesCompareBytes(from, to, result)) return ErrorFailFrom(&files);
   return TRUE;
 }

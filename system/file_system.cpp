@@ -60,9 +60,11 @@ BOOL CVOKFileSystem::ReadFullPath(CVOKInfoBlock* block, CString& path) {
 BOOL CVOKFileSystem::FileDelete(CZIBVOKFile* file) {
   CVOKString path;
   if (file == nullptr || !file->ReadNamedValue(CString(u"FullPath"), &path) || path.IsEmpty()) return ErrorFail();
-  if (DeleteFileW(path.GetString())) return TRUE;
+  CString target = path.GetCString();
+  ApplyLongPathRule(target);
+  if (DeleteFileW(target)) return TRUE;
   const DWORD error = GetLastError();
-  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_BAD_NET_NAME) return TRUE;
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return TRUE;
   return ErrorFailCode(error, VOK_CODETYPE_WIN32);
 }
 
@@ -118,18 +120,30 @@ BOOL CVOKFileSystem::PrepareWrite(CZIBVOKFile* file, CZIBVOKFile& target) {
   return FolderCreateForFile(&target);
 }
 
+BOOL CVOKFileSystem::WriteWhole(CZIBVOKFile& target, const BYTE* data, size_t size, BOOL append) {
+  // Opening exclusively waits while another opener holds the file; a
+  // replacement keeps the lock while the new content is renamed into place.
+  if (!target.OpenWrite(TRUE, TRUE, TRUE)) return ErrorFailFrom(&target);
+  CFile& out = target.GetInterface().GetFile();
+  if (!append) {
+    CString path = target.GetFullPath().GetCString();
+    ApplyLongPathRule(path);
+    if (!platform::ReplaceFileContents(path, data, size)) return ErrorAddSystem(GetLastError(), 0);
+    return TRUE;
+  }
+  if (!out.SeekToEnd()) return ErrorAddSystem(GetLastError(), 0);
+  for (size_t offset = 0; offset < size; offset += kWritePiece) {
+    const size_t piece = std::min<size_t>(kWritePiece, size - offset);
+    if (!out.Write(data + offset, static_cast<UINT>(piece))) return ErrorAddSystem(GetLastError(), 0);
+  }
+  return TRUE;
+}
+
 BOOL CVOKFileSystem::FileWriteBytes(CZIBVOKFile* file, const CVOKBinary& bytes, BOOL append) {
   ClearErrors();
   CZIBVOKFile target;
   if (!PrepareWrite(file, target)) return FALSE;
-  if (!target.OpenWrite(TRUE, append, TRUE)) return ErrorFailFrom(&target);
-  CFile& out = target.GetInterface().GetFile();
-  if (append && !out.SeekToEnd()) return ErrorAddSystem(GetLastError(), 0);
-  for (INT_PTR offset = 0; offset < bytes.GetSize(); offset += kWritePiece) {
-    const INT_PTR piece = std::min(kWritePiece, bytes.GetSize() - offset);
-    if (!out.Write(bytes.GetData() + offset, static_cast<UINT>(piece))) return ErrorAddSystem(GetLastError(), 0);
-  }
-  return TRUE;
+  return WriteWhole(target, bytes.GetData(), static_cast<size_t>(bytes.GetSize()), append);
 }
 
 // --- Reading -----------------------------------------------------------------------------
@@ -143,9 +157,26 @@ BOOL CVOKFileSystem::FileReadBytesPath(const CString& path, CVOKBinary& bytes) {
   CFile& in = source.GetInterface().GetFile();
   ULONGLONG length = 0;
   if (!in.GetLength(length)) return ErrorAddSystem(GetLastError(), 0);
-  // Chunks of the file's length (64000 for an empty file), at most
-  // kReadChunkLimit so that a large file is not held twice in memory.
-  const UINT chunk = length == 0 ? kReadChunkEmpty : static_cast<UINT>(std::min<ULONGLONG>(length, kReadChunkLimit));
+  // The file's length is read straight into the block, in pieces of at
+  // most kReadChunkLimit; whatever follows (a file that grew meanwhile, or a
+  // file that reports no length) is read in chunks and appended.
+  INT_PTR total = 0;
+  if (length > 0 && length < static_cast<ULONGLONG>(INT32_MAX)) {
+    bytes.SetSize(static_cast<INT_PTR>(length));
+    while (total < static_cast<INT_PTR>(length)) {
+      const UINT piece = static_cast<UINT>(std::min<ULONGLONG>(length - static_cast<ULONGLONG>(total), kReadChunkLimit));
+      UINT read = 0;
+      if (!in.Read(bytes.GetData() + total, piece, read)) return ErrorAddSystem(GetLastError(), 0);
+      if (read == 0) break;
+      total += read;
+    }
+    if (total < static_cast<INT_PTR>(length)) {
+      bytes.SetSize(total);
+      return TRUE;
+    }
+  }
+  const UINT chunk = length == 0 || total > 0 ? kReadChunkEmpty
+                                              : static_cast<UINT>(std::min<ULONGLONG>(length, kReadChunkLimit));
   std::vector<BYTE> buffer(chunk);
   for (;;) {
     UINT read = 0;
@@ -183,35 +214,29 @@ BOOL CVOKFileSystem::WriteText(CZIBVOKFile* file, const CVOKString& text, BOOL a
   BOOL existed = FALSE;
   CZCVOKFileExists exists;
   if (!exists.Evaluate(&target, existed)) return ErrorFailFrom(&exists);
-  if (!target.OpenWrite(TRUE, append, TRUE)) return ErrorFailFrom(&target);
-  CFile& out = target.GetInterface().GetFile();
-
-  if (!append || !existed) {
-    const BOOL marked = utf8 ? out.Write(kMarkUTF8, sizeof kMarkUTF8) : out.Write(kMarkUTF16, sizeof kMarkUTF16);
-    if (!marked) return ErrorAddSystem(GetLastError(), 0);
-  }
-  CString body = text.GetCString();
-  if (append) {
-    if (!out.SeekToEnd()) return ErrorAddSystem(GetLastError(), 0);
-    if (existed) body = CString(u"\r\n") + body;
-  }
 
   std::vector<BYTE> bytes;
+  if (!append || !existed) {
+    if (utf8) {
+      bytes.assign(std::begin(kMarkUTF8), std::end(kMarkUTF8));
+    } else {
+      bytes.assign(std::begin(kMarkUTF16), std::end(kMarkUTF16));
+    }
+  }
+  CString body = text.GetCString();
+  if (append && existed) body = CString(u"\r\n") + body;
   if (utf8) {
     const std::string converted = body.ToUtf8();
     size_t length = converted.size();
     while (length > 0 && converted[length - 1] == '\0') --length;
-    bytes.assign(converted.begin(), converted.begin() + static_cast<std::ptrdiff_t>(length));
+    bytes.insert(bytes.end(), converted.begin(), converted.begin() + static_cast<std::ptrdiff_t>(length));
   } else {
-    bytes.reserve(static_cast<size_t>(body.GetLength()) * 2);
+    bytes.reserve(bytes.size() + static_cast<size_t>(body.GetLength()) * 2);
     for (int i = 0; i < body.GetLength(); ++i) {
       const char16_t ch = body[i];
       bytes.push_back(static_cast<BYTE>(ch & 0xFF));
       bytes.push_back(static_cast<BYTE>(ch >> 8));
     }
   }
-  if (!bytes.empty() && !out.Write(bytes.data(), static_cast<UINT>(bytes.size()))) {
-    return ErrorAddSystem(GetLastError(), 0);
-  }
-  return TRUE;
+  return WriteWhole(target, bytes.data(), bytes.size(), append && existed);
 }

@@ -8,19 +8,34 @@
 #include <vector>
 
 #include "core/binary/binary.h"
+#include "core/strings/array_string.h"
 #include "core/strings/string.h"
+#include "core/time/time.h"
+#include "core/values.h"
 #include "infoblock/infoblock.h"
 
 class CZIBVOKFile;
 class CZIBVOKFileFolder;
 class CVOKXMLDocument;
 class CZZVOKXMLItem;
+class CZIBVOKFileObject;
+class CZIBVOKFileSearchParms;
+class CZIBVOKFilesAssociated;
 
 // The long form of a path: "\\?\UNC\" + the path without its first two
 // characters when it starts with two backslashes, else "\\?\" + the path.
 void AddLongPathPrefix(CString& path);
 // The long form for a path of 260 characters or more; shorter paths stay.
 void ApplyLongPathRule(CString& path);
+
+// TRUE when the text holds any of / \ : * ? " > < |.
+BOOL FilenameHasInvalidChars(const CString& text);
+// Replaces each of those characters by the replacement, then trims white
+// space at both ends.
+void FilenameInvalidCharsReplace(CString& text, const CString& replacement);
+// TRUE when the folder's "FullPath" is not empty and holds no "\::" (a shell
+// item that is no file-system folder).
+BOOL IsFileSystemFolder(CZIBVOKFileFolder* folder);
 
 class CVOKFileSystem : public CVOKInfoBlock {
   DECLARE_DYNCREATE(CVOKFileSystem)
@@ -29,10 +44,144 @@ class CVOKFileSystem : public CVOKInfoBlock {
   // Error context of creating a folder.
   static constexpr DWORD kContextFolderCreate = 16000036;
 
+  // Error contexts of reading the executable's folder and of the sources of
+  // a copy.
+  static constexpr DWORD kContextModuleFolder = 16000012;
+  static constexpr DWORD kErrorSourceMissing = 16000163;
+  // Draws of a random file name before giving up.
+  static constexpr int kUniqueNameAttempts = 100;
+
   CVOKFileSystem();
 
-  // Deletes the file at the block's "FullPath"; a missing file, path or
-  // network name counts as deleted. An unreadable or empty path: 16000115.
+  // --- Folders of the program and the machine ------------------------------
+  // The folder of the running executable with a trailing "\", and its file
+  // name when name is given. Failures carry the context 16000012.
+  virtual BOOL GetModuleFolder(CString& folder, CString* name = nullptr);
+  // The system folder with a trailing "\".
+  virtual BOOL GetSystemFolder(CString& folder);
+  // The private temporary folder, in its long form, with a trailing "\".
+  virtual BOOL GetTempFolder(CString& folder);
+
+  // --- Sizes and times -----------------------------------------------------
+  // The size of the file at the block's stored "FullPath" (64 bits). A
+  // missing file answers FALSE without an error.
+  virtual BOOL FileGetSize(CZIBVOKFile* file, mSIZE& size);
+  // The file's creation or last-write time as local time, converted by the
+  // zone's rules at that instant.
+  virtual BOOL FileGetCreationTime(CZIBVOKFile* file, CVOKTime& time);
+  virtual BOOL FileGetLastModified(CZIBVOKFile* file, CVOKTime& time);
+  // Sets the times that are valid (year 1982 on) and leaves the others.
+  virtual BOOL FileSetTimes(CZIBVOKFile* file, const CVOKTime& lastWrite, const CVOKTime& creation);
+
+  // --- Listing -------------------------------------------------------------
+  // Appends the names (without path) of the files, or of the subfolders
+  // (folders TRUE), of the folder that match the pattern ("*" as wildcard,
+  // ignoring case; "*.*" is every name). "." and ".." are never listed, nor
+  // are links (which are neither files nor folders to a walk of the tree).
+  virtual BOOL FolderListEntries(CZIBVOKFileFolder* folder, CVOKArrayString& list, BOOL folders,
+                                 const CString& pattern);
+  // The files of the folder at the path that match the pattern; with
+  // recursive also those of every subfolder, named by their path below the
+  // folder ("sub\\name").
+  virtual BOOL FolderFilesListPath(const CString& path, CVOKArrayString& list, const CString& pattern,
+                                   BOOL recursive);
+
+  // --- Searching -----------------------------------------------------------
+  // Error contexts of listing files and subfolders.
+  static constexpr DWORD kContextFilesList = 16000016;
+  static constexpr DWORD kErrorSubfoldersList = 16000017;
+
+  // Appends the names of the folder's files that match the pattern; with
+  // recursive also those below it (named by their path below the folder).
+  virtual BOOL FolderFilesList(CZIBVOKFileFolder* folder, CVOKArrayString& list, const CString& pattern,
+                               BOOL recursive);
+  // Appends the names of every subfolder; a failure records 16000017.
+  virtual BOOL FolderSubfoldersList(CZIBVOKFileFolder* folder, CVOKArrayString& list);
+  virtual BOOL FolderSubfoldersList(const CString& path, CVOKArrayString& list);
+  // TRUE and the full path of the first file of that name (exact, then
+  // ignoring case) in the folder or, with recursive, below it. FALSE when
+  // not found; never records an error.
+  virtual BOOL FileFind(CZIBVOKFileFolder* folder, const CString& name, CString& path, BOOL recursive);
+  // Fills file records from index on with the files (not folders or links)
+  // that the search specification (folder path + pattern) finds: name, full
+  // path, size, creation and last-write time. No match adds nothing.
+  virtual BOOL FolderSearchFiles(const CString& specification, const CString& folderPath,
+                                 CZIBVOKFilesAssociated* list, INT& index);
+  // The files of a root folder and, when the parameters include subfolders,
+  // of every folder below it, breadth first.
+  virtual BOOL FilesSearchRoot(CZIBVOKFileFolder* root, CZIBVOKFileSearchParms* parameters,
+                               CZIBVOKFilesAssociated* list, INT& index);
+  // Every root of the parameters searched; the list holds what was found.
+  virtual BOOL FilesSearch(CZIBVOKFileSearchParms* parameters, CZIBVOKFilesAssociated* list);
+
+  // --- Copying, moving, deleting -------------------------------------------
+  // Copies the source's file onto the destination's. Without always, an
+  // existing destination as new as the source or newer stays, and the copy
+  // succeeds. The copy goes to a temporary file beside the destination that
+  // replaces it only when complete. A missing source fails with 16000163.
+  virtual BOOL FileCopy(CZIBVOKFile* source, CZIBVOKFile* destination, BOOL always);
+  // Copy, check, delete the source. The source is deleted only after a real
+  // copy (flushed to disk first) or when the destination that the copy left
+  // in place holds the same bytes; otherwise the source stays and the move
+  // succeeds without deleting it.
+  virtual BOOL FileMove(CZIBVOKFile* source, CZIBVOKFile* destination, BOOL always);
+  // Whether the two files hold the same bytes (read in pieces, never whole).
+  // A file that cannot be read records its system error.
+  virtual BOOL FilesCompareBytes(const CString& first, const CString& second, BOOL& same);
+  // A name prefix + 8 random digits + "." + extension that does not exist in
+  // the folder, into name. Gives up after kUniqueNameAttempts draws
+  // (ERROR_FILE_EXISTS).
+  virtual BOOL FileNameUniqueRandom(CZIBVOKFileFolder* folder, const CString& prefix, const CString& extension,
+                                    CString& name);
+  // Deletes the files of the folder that match the pattern (not in
+  // subfolders).
+  virtual BOOL FilesDelete(CZIBVOKFileFolder* folder, const CString& pattern);
+  // Deletes every file and subfolder of the folder, depth first; the folder
+  // stays. A link inside is removed itself; what it points at is never
+  // entered or touched.
+  virtual BOOL FolderEmpty(CZIBVOKFileFolder* folder);
+  // Transfers one item between two folders: a file name, copied (or moved
+  // in mode 1), or a name pattern with "*" optionally after a sub-path; the
+  // pattern "*.*" also transfers every subfolder, recursively. Mode 0
+  // copies, 1 moves.
+  virtual BOOL FilesTransfer(DWORD mode, const CString& item, const CString& source, const CString& destination,
+                             BOOL always);
+  // FilesTransfer for each item in order (an empty list fails: 16000115).
+  virtual BOOL FilesTransferListCopy(const CVOKArrayString& items, const CString& source,
+                                     const CString& destination, BOOL always);
+  virtual BOOL FilesTransferListMove(const CVOKArrayString& items, const CString& source,
+                                     const CString& destination, BOOL always);
+  // --- Running programs ----------------------------------------------------
+  // Starts the file's program with the parameters (command-line text split
+  // by the Windows rules), working in the file's folder, without waiting.
+  // The path is always one argument, whatever blanks or quotes it holds;
+  // an empty path makes the parameters the whole command line. No shell
+  // ever reads the line. TRUE when started (its process ID into processId
+  // when given); FALSE without an error when it cannot start.
+  virtual BOOL FileRun(CZIBVOKFile* file, const CString& parameters, DWORD flags, BOOL newConsole,
+                       DWORD* processId);
+  // FileRun of a whole command line.
+  virtual BOOL FileRunPath(const CString& commandLine, DWORD flags, BOOL newConsole, DWORD* processId);
+  // FileRunPath with normal priority in a new console.
+  virtual BOOL RunCommandLine(const CString& commandLine, DWORD* processId);
+  // Opens the file with the command processor ("cmd.exe /c call" and the
+  // path as one argument), hidden. An empty path fails with 16000115.
+  virtual BOOL FileOpenShell(CZIBVOKFile* file, DWORD* processId);
+
+  // Keeps the end of a UTF-16 log: a file larger than keep bytes keeps the
+  // whole lines after the first line feed past the cut (size - keep, made
+  // even) behind a new mark FF FE, written as one atomic rewrite; with no
+  // line feed past the cut, or keep 0, the file is deleted. A file without
+  // the mark FF FE fails (16000128) and stays.
+  virtual BOOL TrimUnicodeFile(CZIBVOKFile* file, DWORD64 keep);
+
+  // The lines joined by CR LF, written as UTF-16 text.
+  virtual BOOL FileWriteLines(CZIBVOKFile* file, const CVOKArrayString& lines, BOOL append);
+
+  // Deletes the file at the block's "FullPath" (of any length); a missing
+  // file or folder on the way counts as deleted. An unreachable share is an
+  // error: the file may still be there. An unreadable or empty path:
+  // 16000115.
   virtual BOOL FileDelete(CZIBVOKFile* file);
 
   // Creates the folder at the block's "FullPath" with its missing parents;
@@ -52,10 +201,20 @@ class CVOKFileSystem : public CVOKInfoBlock {
   // case); an empty path fails (16000115).
   virtual BOOL FileReadBytes(CZIBVOKFile* file, CVOKBinary& bytes);
 
+  // Reads the file's text by its mark: FF FE is UTF-16, EF BB BF is UTF-8;
+  // unmarked content is ISO 8859-1 when it holds no zero byte before its
+  // last other byte, else UTF-16 without mark. A content of fewer than three
+  // bytes is the empty text. A scrambled file is no plain text (16000128).
+  // Opening waits while another opener holds the file, as every open does.
+  virtual BOOL FileReadText(CZIBVOKFile* file, CVOKString& text);
+  // The text split at line feeds (CR LF and LF give the same lines).
+  virtual BOOL FileReadLines(CZIBVOKFile* file, CVOKArrayString& lines);
+
   // Write the bytes, or the text, to the file at the block's "FullPath",
   // creating its folder when missing and opening the file exclusively
   // (waiting while another opener holds it). Append keeps the content and
-  // writes at its end; otherwise the file is replaced.
+  // writes at its end; otherwise the file is replaced as a whole: readers
+  // and a crash see the old content or the new, never a mix.
   virtual BOOL FileWriteBytes(CZIBVOKFile* file, const CVOKBinary& bytes, BOOL append);
   // As UTF-16 text: a new or replaced file starts with FF FE; appending to an
   // existing file writes CR LF before the text and no second mark.
@@ -96,6 +255,21 @@ class CVOKFileSystem : public CVOKInfoBlock {
   // Reads the block's "FullPath": no block fails (16000115), a failed read
   // takes over the block's errors.
   BOOL ReadFullPath(CVOKInfoBlock* block, CString& path);
+  // Reads the block's "FullPath", which must not be empty (16000115).
+  BOOL ReadRequiredPath(CVOKInfoBlock* block, CString& path);
+  // Existence of the block's path: FALSE with the condition's errors when it
+  // cannot tell (an unreachable share included).
+  BOOL PathExists(CZIBVOKFileObject* block, BOOL& exists);
+  // The steps of the two time readers.
+  BOOL FileGetTime(CZIBVOKFile* file, CVOKTime& time, BOOL creation);
+  // FileCopy's steps; copied tells whether the bytes were copied.
+  BOOL CopyFile(CZIBVOKFile* source, CZIBVOKFile* destination, BOOL always, BOOL& copied);
+  BOOL TransferList(DWORD mode, const CVOKArrayString& items, const CString& source, const CString& destination,
+                    BOOL always);
+  // Writes the bytes to the opened target: appended at its end, or as its
+  // whole new content through the atomic rewrite (a temporary file beside
+  // it, flushed and renamed over it).
+  BOOL WriteWhole(CZIBVOKFile& target, const BYTE* data, size_t size, BOOL append);
   // The steps of both text writers; utf8 chooses the encoding.
   BOOL WriteText(CZIBVOKFile* file, const CVOKString& text, BOOL append, BOOL utf8);
   // Reads the block's "FullPath" into a file block (failure: the block's

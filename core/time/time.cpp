@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/utility.h"
+#include "platform/ole/oledate.h"
 #include "platform/win32/timezone.h"
 
 IMPLEMENT_DYNCREATE(CVOKTime, CVOKObject)
@@ -372,6 +373,62 @@ BOOL CVOKTime::ToUtcFileTime(FILETIME* out, int daylightMode) const {
   SYSTEMTIME st{};
   if (!utc.GetSystemTime(&st)) return FALSE;
   return SystemTimeToFileTime(&st, out);
+}
+
+namespace {
+
+ULONGLONG TicksOf(const FILETIME& time) {
+  return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+FILETIME FileTimeOf(ULONGLONG ticks) {
+  return FILETIME{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
+}
+
+// The local wall-clock time of a UTC file time as ticks (100 ns) of the
+// same scale, by the zone's rules at that instant.
+BOOL LocalTicksOfUtc(ULONGLONG utcTicks, ULONGLONG& localTicks) {
+  const FILETIME utc = FileTimeOf(utcTicks);
+  SYSTEMTIME universal{};
+  SYSTEMTIME local{};
+  FILETIME localTime{};
+  if (!FileTimeToSystemTime(&utc, &universal) || !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local) ||
+      !SystemTimeToFileTime(&local, &localTime)) {
+    return FALSE;
+  }
+  localTicks = TicksOf(localTime);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL CVOKTime::ToUtcFileTimeAtInstant(FILETIME* out) const {
+  if (out == nullptr) return FALSE;
+  SYSTEMTIME st{};
+  FILETIME wall{};
+  if (!GetSystemTime(&st) || !SystemTimeToFileTime(&st, &wall)) return FALSE;
+  const ULONGLONG wallTicks = TicksOf(wall);
+  // First guess: the wall time read as UTC; then correct by the offset in
+  // effect at the guess, twice, so a time next to a change settles.
+  ULONGLONG utc = wallTicks;
+  for (int step = 0; step < 2; ++step) {
+    ULONGLONG local = 0;
+    if (!LocalTicksOfUtc(utc, local)) return FALSE;
+    utc += wallTicks - local;  // wraps as signed arithmetic would
+  }
+  *out = FileTimeOf(utc);
+  return TRUE;
+}
+
+BOOL CVOKTime::SetFromFileTimeLocal(const FILETIME& fileTime, int mode) {
+  if (mode != 0 && mode != 1) return FALSE;
+  ULONGLONG localTicks = 0;
+  if (!LocalTicksOfUtc(TicksOf(fileTime), localTicks)) return FALSE;
+  const FILETIME local = FileTimeOf(localTicks);
+  SYSTEMTIME st{};
+  if (!FileTimeToSystemTime(&local, &st)) return FALSE;
+  SetDateTime(st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond);
+  return TRUE;
 }
 
 BOOL CVOKTime::Clear() {

@@ -111,6 +111,16 @@ class CVOKTime : public CVOKObject {
   // bias when daylight time is in effect now; mode 1 when this time falls in
   // the daylight period of its year; any other mode answers FALSE.
   BOOL ToUtcFileTime(FILETIME* out, int daylightMode) const;
+  // The UTC file time of this local time by the zone's rules at that
+  // instant (the daylight bias applies when this time falls in daylight
+  // time). FALSE for a time that is not valid.
+  BOOL ToUtcFileTimeAtInstant(FILETIME* out) const;
+  // Sets this time to the local time of a UTC file time by the zone's rules
+  // at that instant, so a time of the other season is not an hour off and
+  // a read-then-set round trip keeps it. Modes 0 and 1 (kept for callers
+  // that pass one) both convert so; any other mode, or a time the zone
+  // cannot convert, answers FALSE and changes nothing.
+  BOOL SetFromFileTimeLocal(const FILETIME& fileTime, int mode);
 
   // --- Texts ---------------------------------------------------------------
   // The date in the application's locale by the picture (empty: its short

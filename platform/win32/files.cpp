@@ -3,14 +3,19 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/win32/errors.h"
+#include "platform/win32/file_stat.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/random.h"
@@ -121,6 +126,68 @@ BOOL TransferBytes(HANDLE file, bool noBuffer, bool writing, DWORD size, LPDWORD
   }
   if (moved != nullptr) *moved = total;
   return TRUE;
+}
+
+// Creates a fresh temporary file beside target (O_EXCL|O_NOFOLLOW, the name
+// from the strong random source, a bounded number of draws). The descriptor,
+// or -1 with the last error set.
+int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& temporary) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    unsigned char random[8];
+    if (!platform::FillRandomBytes(random, sizeof random)) {
+      SetLastError(ERROR_GEN_FAILURE);
+      return -1;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string suffix;
+    for (unsigned char byte : random) {
+      suffix += kHex[byte >> 4];
+      suffix += kHex[byte & 15];
+    }
+    temporary = target + ".~" + suffix + ".tmp";
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) {
+      SetLastErrorForPath(errno, temporary);
+      return -1;
+    }
+  }
+  SetLastError(ERROR_FILE_EXISTS);
+  return -1;
+}
+
+// Renames from over to (or, with noReplace, only when to does not exist).
+int RenameFile(const std::string& from, const std::string& to, bool noReplace) {
+  return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), noReplace ? RENAME_NOREPLACE : 0);
+}
+
+// Copies every byte from in to out; 0 or the errno of the failure.
+int CopyBytes(int in, int out) {
+  for (;;) {
+    const ssize_t n = copy_file_range(in, nullptr, out, nullptr, 1u << 30, 0);
+    if (n == 0) return 0;
+    if (n > 0) continue;
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+    break;
+  }
+  std::vector<char> buffer(1u << 20);
+  for (;;) {
+    const ssize_t n = read(in, buffer.data(), buffer.size());
+    if (n == 0) return 0;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = write(out, buffer.data() + done, static_cast<size_t>(n - done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      done += w;
+    }
+  }
 }
 
 }  // namespace
@@ -366,6 +433,158 @@ BOOL RemoveDirectoryW(LPCWSTR pathName) {
   return TRUE;
 }
 
+BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists) {
+  std::string source;
+  std::string target;
+  if (!MapName(existingFileName, source) || !MapName(newFileName, target)) return FALSE;
+  const int in = OpenNonBlocking(source, O_RDONLY);
+  if (in < 0) {
+    SetLastErrorForPath(errno, source);
+    return FALSE;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closeIn{in};
+  struct stat st;
+  if (fstat(in, &st) != 0) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  // A writer that holds the source exclusively (share mode 0) refuses it.
+  if (flock(in, LOCK_SH | LOCK_NB) != 0) {
+    SetLastError(errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : Win32ErrorFromErrno(errno));
+    return FALSE;
+  }
+  struct stat existing;
+  if (stat(target.c_str(), &existing) == 0) {
+    if (failIfExists) {
+      SetLastError(ERROR_FILE_EXISTS);
+      return FALSE;
+    }
+    if (S_ISDIR(existing.st_mode)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    if (existing.st_dev == st.st_dev && existing.st_ino == st.st_ino) {
+      SetLastError(ERROR_SHARING_VIOLATION);  // a file copied onto itself
+      return FALSE;
+    }
+  }
+  std::string temporary;
+  const int out = CreateTemporaryBeside(target, st.st_mode & 0777, temporary);
+  if (out < 0) return FALSE;
+  int err = CopyBytes(in, out);
+  if (err == 0) {
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (futimens(out, times) != 0) err = errno;
+  }
+  if (close(out) != 0 && err == 0) err = errno;
+  if (err == 0 && RenameFile(temporary, target, failIfExists != FALSE) != 0) err = errno;
+  if (err != 0) {
+    unlink(temporary.c_str());
+    if (err == EEXIST) {
+      SetLastError(ERROR_FILE_EXISTS);
+    } else {
+      SetLastErrorForPath(err, target);
+    }
+    return FALSE;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
+  std::string source;
+  std::string target;
+  if (!MapName(existingFileName, source) || !MapName(newFileName, target)) return FALSE;
+  struct stat st;
+  if (lstat(source.c_str(), &st) != 0) {
+    SetLastErrorForPath(errno, source);
+    return FALSE;
+  }
+  const bool replace = (flags & MOVEFILE_REPLACE_EXISTING) != 0;
+  struct stat existing;
+  if (replace && lstat(target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);  // never replaces a folder
+    return FALSE;
+  }
+  if (RenameFile(source, target, !replace) == 0) return TRUE;
+  int err = errno;
+  if (err == EXDEV && (flags & MOVEFILE_COPY_ALLOWED) != 0 && S_ISREG(st.st_mode)) {
+    // Another file system: copy, flush the copy, then remove the source.
+    if (!CopyFileW(existingFileName, newFileName, replace ? FALSE : TRUE)) return FALSE;
+    const int fd = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || fsync(fd) != 0) err = errno;
+    else err = 0;
+    if (fd >= 0) close(fd);
+    if (err == 0 && unlink(source.c_str()) != 0) err = errno;
+    if (err == 0) return TRUE;
+  }
+  if (err == EEXIST || err == ENOTEMPTY) {
+    SetLastError(ERROR_ALREADY_EXISTS);
+  } else if (err == EXDEV) {
+    SetLastError(ERROR_NOT_SAME_DEVICE);
+  } else if (err == ENOENT) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+  } else {
+    SetLastErrorFromErrno(err);
+  }
+  return FALSE;
+}
+
+BOOL GetFileTime(HANDLE file, FILETIME* creationTime, FILETIME* lastAccessTime, FILETIME* lastWriteTime) {
+  const std::shared_ptr<FileObject> object = FileFromHandle(file);
+  if (!object) return FALSE;
+  platform::FileFacts facts;
+  if (!platform::ReadOpenFileFacts(object->fd(), facts)) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  if (creationTime != nullptr) *creationTime = facts.creation;
+  if (lastAccessTime != nullptr) *lastAccessTime = facts.lastAccess;
+  if (lastWriteTime != nullptr) *lastWriteTime = facts.lastWrite;
+  return TRUE;
+}
+
+BOOL SetFileTime(HANDLE file, const FILETIME* creationTime, const FILETIME* lastAccessTime,
+                 const FILETIME* lastWriteTime) {
+  const std::shared_ptr<FileObject> object = FileFromHandle(file);
+  if (!object) return FALSE;
+  if (!object->canWrite()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
+  const FILETIME* given[2] = {lastAccessTime, lastWriteTime};
+  for (int i = 0; i < 2; ++i) {
+    if (given[i] == nullptr) continue;
+    long long seconds = 0;
+    long nanoseconds = 0;
+    platform::UnixFromFileTime(*given[i], seconds, nanoseconds);
+    times[i].tv_sec = static_cast<time_t>(seconds);
+    times[i].tv_nsec = nanoseconds;
+  }
+  if (futimens(object->fd(), times) != 0) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  if (creationTime != nullptr) {
+    const DWORD64 value = (static_cast<DWORD64>(creationTime->dwHighDateTime) << 32) | creationTime->dwLowDateTime;
+    unsigned char bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+    if (fsetxattr(object->fd(), platform::kCreationTimeAttribute, bytes, sizeof bytes, 0) != 0) {
+      SetLastErrorFromErrno(errno);
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
 namespace platform {
 
 BOOL ReplaceFileContents(LPCWSTR fileName, const void* data, DWORD64 size) {
@@ -387,32 +606,9 @@ BOOL ReplaceFileContents(LPCWSTR fileName, const void* data, DWORD64 size) {
   }
   if (targetExists) mode = existing.st_mode & 07777;
 
-  // A fresh name beside the target; a bounded number of draws.
   std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    unsigned char random[8];
-    if (!FillRandomBytes(random, sizeof random)) {
-      SetLastError(ERROR_GEN_FAILURE);
-      return FALSE;
-    }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string suffix;
-    for (unsigned char byte : random) {
-      suffix += kHex[byte >> 4];
-      suffix += kHex[byte & 15];
-    }
-    temporary = target + ".~" + suffix + ".tmp";
-    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0 && errno != EEXIST) {
-      SetLastErrorForPath(errno, temporary);
-      return FALSE;
-    }
-  }
-  if (fd < 0) {
-    SetLastError(ERROR_FILE_EXISTS);
-    return FALSE;
-  }
+  const int fd = CreateTemporaryBeside(target, mode, temporary);
+  if (fd < 0) return FALSE;
   if (targetExists) fchmod(fd, mode);  // not narrowed by the umask
 
   const auto* bytes = static_cast<const unsigned char*>(data);

@@ -122,6 +122,41 @@ BOOL DeleteFileW(LPCWSTR fileName);
 // root.
 BOOL RemoveDirectoryW(LPCWSTR pathName);
 
+// Flags of MoveFileExW.
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1u;
+constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x2u;
+constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8u;
+
+// Copies a file: the bytes go to a new temporary file beside the target
+// (created exclusively, named from the strong random source), which is then
+// renamed over the target, so the target is never seen half-written and a
+// failed copy leaves it as it was. The copy keeps the source's last-write
+// time and permission bits. failIfExists: an existing target answers
+// ERROR_FILE_EXISTS (also when one appears meanwhile). A source held by an
+// exclusive opener answers ERROR_SHARING_VIOLATION; a folder as source or
+// target ERROR_ACCESS_DENIED. The copy is not flushed to disk (MoveFileExW
+// flushes a copy before it removes the source).
+BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists);
+
+// Renames a file or folder (a link is moved, not followed). Without
+// MOVEFILE_REPLACE_EXISTING an existing target answers ERROR_ALREADY_EXISTS;
+// a folder is never replaced. Across file systems a file moves only with
+// MOVEFILE_COPY_ALLOWED: copied, flushed, then the source removed; otherwise
+// ERROR_NOT_SAME_DEVICE. MOVEFILE_WRITE_THROUGH is accepted (a rename is
+// atomic).
+BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags);
+
+// The times of an open file (any pointer may be null). The creation time is
+// the one SetFileTime stored, else the file system's birth time, else the
+// last-write time.
+BOOL GetFileTime(HANDLE file, FILETIME* creationTime, FILETIME* lastAccessTime, FILETIME* lastWriteTime);
+// Sets the given times of a file opened for writing (null leaves a time).
+// Linux cannot set a birth time: the creation time is kept in the extended
+// attribute "user.vok.creation_time" of the file, which GetFileTime and the
+// folder listing read.
+BOOL SetFileTime(HANDLE file, const FILETIME* creationTime, const FILETIME* lastAccessTime,
+                 const FILETIME* lastWriteTime);
+
 namespace platform {
 
 // Replaces the whole content of a file so that a reader, a crash or a power

@@ -291,4 +291,22 @@ BOOL MapPath(const std::u16string& windowsPath, std::string& linuxPath) {
   return FALSE;
 }
 
+std::u16string WindowsPathFromLinux(const std::string& linuxPath) {
+  const std::string root = MachineRoot() + "/drive_";
+  std::u16string drive = u"Z:";
+  std::string rest = linuxPath;
+  if (linuxPath.compare(0, root.size(), root) == 0 && linuxPath.size() > root.size() &&
+      linuxPath[root.size()] >= 'a' && linuxPath[root.size()] <= 'y' &&
+      (linuxPath.size() == root.size() + 1 || linuxPath[root.size() + 1] == '/')) {
+    drive = std::u16string(1, static_cast<char16_t>(u'A' + (linuxPath[root.size()] - 'a'))) + u":";
+    rest = linuxPath.substr(root.size() + 1);
+  }
+  std::u16string out = drive + DecodeUtf8(rest);
+  for (char16_t& ch : out) {
+    if (ch == u'/') ch = u'\\';
+  }
+  if (out.size() == 2) out += u'\\';
+  return out;
+}
+
 }  // namespace platform

@@ -70,4 +70,8 @@ BOOL MapSharePath(const std::u16string& server, const std::u16string& share, std
 // not exist, the share errors of MapSharePath.
 BOOL MapPath(const std::u16string& windowsPath, std::string& linuxPath);
 
+// The Windows form of an absolute Linux path: "X:\..." for a path inside the
+// folder of drive X under the machine root, else "Z:\..." ("/" is "Z:\").
+std::u16string WindowsPathFromLinux(const std::string& linuxPath);
+
 }  // namespace platform

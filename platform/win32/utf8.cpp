@@ -33,4 +33,51 @@ bool EncodeUtf8(std::u16string_view text, std::string& out, bool strict) {
   return true;
 }
 
+std::u16string DecodeUtf8(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char b0 = static_cast<unsigned char>(text[i]);
+    char32_t cp = 0xFFFD;
+    size_t len = 1;
+    size_t need = 0;
+    char32_t min = 0;
+    if (b0 < 0x80) {
+      cp = b0;
+    } else if ((b0 & 0xE0) == 0xC0) {
+      need = 1, cp = b0 & 0x1F, min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+      need = 2, cp = b0 & 0x0F, min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+      need = 3, cp = b0 & 0x07, min = 0x10000;
+    }
+    if (need > 0) {
+      bool ok = i + need < text.size();
+      for (size_t k = 1; ok && k <= need; ++k) {
+        const unsigned char b = static_cast<unsigned char>(text[i + k]);
+        ok = (b & 0xC0) == 0x80;
+        cp = (cp << 6) | (b & 0x3F);
+      }
+      if (ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
+        len = need + 1;
+      } else {
+        cp = 0xFFFD;
+        len = 1;
+      }
+    } else if (b0 >= 0x80) {
+      cp = 0xFFFD;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+    i += len;
+  }
+  return out;
+}
+
 }  // namespace platform

@@ -1,4 +1,5 @@
-// UTF-16 to UTF-8, where text leaves for the operating system or a library.
+// UTF-16 to UTF-8, where text leaves for the operating system or a library,
+// and back where it comes in.
 #pragma once
 
 #include <string>
@@ -11,5 +12,9 @@ namespace platform {
 // (out then holds what was converted before it), otherwise it becomes
 // U+FFFD and the call answers true.
 bool EncodeUtf8(std::u16string_view text, std::string& out, bool strict);
+
+// The UTF-16 form of UTF-8 text (file names from the operating system); each
+// byte that does not start a valid sequence becomes U+FFFD.
+std::u16string DecodeUtf8(std::string_view text);
 
 }  // namespace platform

@@ -26,6 +26,7 @@
 #include "system/file_blocks.h"
 #include "system/file_conditions.h"
 #include "system/file_system.h"
+#include "system/tests/file_test_support.h"
 
 namespace {
 
@@ -162,25 +163,6 @@ TEST_F(FileWriteTest, HeldFileIsRetriedThenFailsWithTheSharingViolation) {
   }
 }
 
-// A clock that releases the held file at a given pause.
-class ReleasingClock final : public platform::Clock {
- public:
-  ReleasingClock(CFile& held, ULONGLONG releaseAt) : m_held(held), m_releaseAt(releaseAt) {}
-  ULONGLONG MonotonicMs() override { return m_now; }
-  ULONGLONG UtcFileTime() override { return platform::VirtualClock::kDefaultStartUtc + m_now * 10000; }
-  void SleepMs(DWORD ms) override {
-    m_now += ms;
-    if (++m_sleeps == m_releaseAt) m_held.Close();
-  }
-  ULONGLONG Sleeps() const { return m_sleeps; }
-
- private:
-  CFile& m_held;
-  ULONGLONG m_releaseAt;
-  ULONGLONG m_now = 0;
-  ULONGLONG m_sleeps = 0;
-};
-
 TEST_F(FileWriteTest, HeldFileIsWrittenOnceReleased) {
   const char16_t* path = u"C:\\held.log";
   WriteAll(path, Bytes{0xFF, 0xFE, 'o', 0});
@@ -236,7 +218,6 @@ TEST_F(FileWriteTest, ExistenceOfFilesAndFolders) {
       {u"C:\\dir\\", TRUE, TRUE},
       {u"C:\\missing.txt", FALSE, FALSE},
       {u"C:\\missing\\f.txt", FALSE, FALSE},
-      {u"\\\\nowhere\\share\\f.txt", FALSE, FALSE},
   };
   for (const Case& c : cases) {
     CZIBVOKFileFolder block;
@@ -251,6 +232,20 @@ TEST_F(FileWriteTest, ExistenceOfFilesAndFolders) {
     result = -1;
     ASSERT_TRUE(folderExists.Evaluate(&block, result)) << CString(c.path).ToUtf8();
     EXPECT_EQ(result, c.folder) << CString(c.path).ToUtf8();
+  }
+
+  // A share that cannot be reached is neither there nor absent: the test
+  // fails with the system error, for files and folders alike.
+  for (const char16_t* path : {u"\\\\nowhere\\share\\f.txt", u"\\\\localhost\\noshare\\dir\\"}) {
+    CZIBVOKFileFolder block;
+    block.SetFullPath(path);
+    CZCVOKFileExists fileExists;
+    CZCVOKFileFolderExists folderExists;
+    BOOL answer = -1;
+    EXPECT_FALSE(fileExists.Evaluate(&block, answer));
+    EXPECT_TRUE(IsUnreachablePathError(fileExists.GetLastErrorRecord()->GetCode()));
+    EXPECT_EQ(fileExists.GetLastErrorRecord()->GetCodeType(), VOK_CODETYPE_WIN32);
+    EXPECT_FALSE(folderExists.Evaluate(&block, answer));
   }
 
   // Not a file object, or no path: 16000115.

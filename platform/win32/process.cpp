@@ -1,0 +1,240 @@
+#include "platform/win32/process.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "platform/win32/ascii.h"
+#include "platform/win32/errors.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/threads.h"
+#include "platform/win32/utf8.h"
+
+extern char** environ;
+
+namespace {
+
+class ProcessObject final : public platform::HandleObject {
+ public:
+  std::atomic<DWORD> exitCode{STILL_ACTIVE};
+};
+
+bool IsBlank(char16_t ch) { return ch == u' ' || ch == u'\t'; }
+
+bool IsRegularExecutable(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+bool EndsWithExe(std::u16string_view name) {
+  return name.size() > 4 && platform::EqualsNoCaseAscii(name.substr(name.size() - 4), u".exe");
+}
+
+// The Linux file of the program named in Windows form; empty when none.
+std::string FindProgram(const std::u16string& program) {
+  std::vector<std::u16string> candidates{program};
+  if (EndsWithExe(program)) candidates.push_back(program.substr(0, program.size() - 4));
+  const bool hasFolder = program.find_first_of(u"\\/:") != std::u16string::npos;
+  for (const std::u16string& candidate : candidates) {
+    if (hasFolder) {
+      std::string linuxPath;
+      if (platform::MapPath(candidate, linuxPath) && IsRegularExecutable(linuxPath)) return linuxPath;
+      continue;
+    }
+    std::string name;
+    if (!platform::EncodeUtf8(candidate, name, true)) return std::string();
+    std::vector<std::string> folders;
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+      const std::string exe(self, static_cast<size_t>(length));
+      folders.push_back(exe.substr(0, exe.rfind('/')));
+    }
+    if (const char* path = std::getenv("PATH")) {
+      std::string list(path);
+      size_t start = 0;
+      while (start <= list.size()) {
+        const size_t end = std::min(list.find(':', start), list.size());
+        if (end > start) folders.push_back(list.substr(start, end - start));
+        start = end + 1;
+      }
+    }
+    for (const std::string& folder : folders) {
+      const std::string full = folder + "/" + name;
+      if (IsRegularExecutable(full)) return full;
+    }
+  }
+  return std::string();
+}
+
+}  // namespace
+
+namespace platform {
+
+std::vector<std::u16string> SplitCommandLine(std::u16string_view line) {
+  std::vector<std::u16string> args;
+  size_t i = 0;
+  // The program: quotes delimit, nothing escapes.
+  std::u16string program;
+  if (i < line.size() && line[i] == u'"') {
+    ++i;
+    while (i < line.size() && line[i] != u'"') program += line[i++];
+    if (i < line.size()) ++i;
+  } else {
+    while (i < line.size() && !IsBlank(line[i])) program += line[i++];
+  }
+  args.push_back(program);
+
+  for (;;) {
+    while (i < line.size() && IsBlank(line[i])) ++i;
+    if (i >= line.size()) break;
+    std::u16string arg;
+    bool quoted = false;
+    while (i < line.size()) {
+      const char16_t ch = line[i];
+      if (ch == u'\\') {
+        size_t count = 0;
+        while (i < line.size() && line[i] == u'\\') {
+          ++count;
+          ++i;
+        }
+        if (i < line.size() && line[i] == u'"') {
+          arg.append(count / 2, u'\\');
+          if (count % 2 == 1) {
+            arg += u'"';
+            ++i;
+          }
+        } else {
+          arg.append(count, u'\\');
+        }
+      } else if (ch == u'"') {
+        if (quoted && i + 1 < line.size() && line[i + 1] == u'"') {
+          arg += u'"';
+          i += 2;
+        } else {
+          quoted = !quoted;
+          ++i;
+        }
+      } else if (IsBlank(ch) && !quoted) {
+        break;
+      } else {
+        arg += ch;
+        ++i;
+      }
+    }
+    args.push_back(arg);
+  }
+  return args;
+}
+
+std::u16string QuoteCommandLineArgument(std::u16string_view arg) {
+  if (!arg.empty() && arg.find_first_of(u" \t\"") == std::u16string_view::npos) return std::u16string(arg);
+  std::u16string out = u"\"";
+  size_t backslashes = 0;
+  for (char16_t ch : arg) {
+    if (ch == u'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(ch == u'"' ? backslashes * 2 + 1 : backslashes, u'\\');
+    backslashes = 0;
+    out += ch;
+  }
+  out.append(backslashes * 2, u'\\');
+  return out + u"\"";
+}
+
+std::u16string QuoteCommandLineProgram(std::u16string_view program) {
+  return u"\"" + std::u16string(program) + u"\"";
+}
+
+}  // namespace platform
+
+BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
+                    DWORD, LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFOW,
+                    LPPROCESS_INFORMATION processInformation) {
+  const std::u16string line = commandLine != nullptr ? std::u16string(commandLine) : std::u16string();
+  std::vector<std::u16string> args = platform::SplitCommandLine(line);
+  const std::u16string program =
+      applicationName != nullptr && applicationName[0] != 0 ? std::u16string(applicationName) : args[0];
+  if (program.empty() || environment != nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (args[0].empty()) args[0] = program;
+  const std::string file = FindProgram(program);
+  if (file.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  std::vector<std::string> argv8(args.size());
+  for (size_t k = 0; k < args.size(); ++k) {
+    if (!platform::EncodeUtf8(args[k], argv8[k], true)) {
+      SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+      return FALSE;
+    }
+  }
+  std::vector<char*> argv;
+  for (std::string& arg : argv8) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  struct ActionsGuard {
+    posix_spawn_file_actions_t* actions;
+    ~ActionsGuard() { posix_spawn_file_actions_destroy(actions); }
+  } guard{&actions};
+  if (currentDirectory != nullptr && currentDirectory[0] != 0) {
+    std::string folder;
+    struct stat st;
+    if (!platform::MapPath(std::u16string(currentDirectory), folder) || stat(folder.c_str(), &st) != 0 ||
+        !S_ISDIR(st.st_mode)) {
+      SetLastError(ERROR_DIRECTORY);
+      return FALSE;
+    }
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  }
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, file.c_str(), &actions, nullptr, argv.data(), environ);
+  if (rc != 0) {
+    SetLastError(rc == ENOENT ? ERROR_FILE_NOT_FOUND : Win32ErrorFromErrno(rc));
+    return FALSE;
+  }
+
+  auto process = std::make_shared<ProcessObject>();
+  std::thread([process, pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    process->exitCode = WIFEXITED(status)     ? static_cast<DWORD>(WEXITSTATUS(status))
+                        : WIFSIGNALED(status) ? 128u + static_cast<DWORD>(WTERMSIG(status))
+                                              : 1u;
+  }).detach();
+
+  if (processInformation != nullptr) {
+    processInformation->hProcess = platform::RegisterHandle(process);
+    processInformation->hThread = platform::RegisterHandle(process);
+    processInformation->dwProcessId = static_cast<DWORD>(pid);
+    processInformation->dwThreadId = static_cast<DWORD>(pid);
+  }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
+  auto object = std::dynamic_pointer_cast<ProcessObject>(platform::ReferenceHandle(process));
+  if (!object || exitCode == nullptr) {
+    SetLastError(object ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  *exitCode = object->exitCode.load();
+  return TRUE;
+}

@@ -1,0 +1,271 @@
+#include "system/file_tree_actions.h"
+
+#include <cstdio>
+
+#include "infoblock/input.h"
+#include "platform/win32/errors.h"
+#include "platform/win32/files.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/process.h"
+#include "platform/win32/random.h"
+#include "system/file_conditions.h"
+
+namespace {
+
+const BYTE kMarkUTF8[] = {0xEF, 0xBB, 0xBF};
+const BYTE kScrambledMarker[] = {0x00, 0x00, 0xEE, 0xBB, 0xEE};
+
+}  // namespace
+
+// --- Opening and temporary files ----------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZAVOKFileOpen, CVOKAction)
+
+CZAVOKFileOpen::CZAVOKFileOpen(DWORD classId) : CVOKAction(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKFile));
+}
+
+BOOL CZAVOKFileOpen::Execute(CVOKObject* object) {
+  auto* file = DYNAMIC_DOWNCAST(CZIBVOKFile, object);
+  if (file == nullptr) return ErrorFail();
+  CVOKFile& interface = file->GetInterface();
+  if (interface.GetFile().IsOpen()) return TRUE;
+  CVOKString path;
+  if (!file->ReadNamedValue(CString(u"FullPath"), &path)) return ErrorFailFrom(file);
+  CZCVOKFileExists exists;
+  BOOL existed = FALSE;
+  if (!exists.Evaluate(file, existed)) return ErrorFailFrom(&exists);
+  const DWORD mode = interface.GetOpenMode();
+  UINT flags = CFile::typeBinary;
+  switch (mode) {
+    case CVOKFile::kOpenModeRead:
+      break;
+    case CVOKFile::kOpenModeWrite:
+      flags |= CFile::modeCreate | CFile::modeNoTruncate | CFile::shareExclusive | CFile::modeWrite;
+      break;
+    case CVOKFile::kOpenModeCreate:
+      flags |= CFile::modeCreate | CFile::shareExclusive | CFile::modeWrite;
+      break;
+    default:
+      return ErrorFail();
+  }
+  if (!file->OpenWithRetry(path.GetCString(), flags)) return ErrorFailFrom(file);
+  interface.SetOpenMode(mode);
+  if (!interface.GetFile().IsOpen()) return ErrorFailNullObject();
+  CFile& open = interface.GetFile();
+  auto* text = DYNAMIC_DOWNCAST(CZIBVOKFileText, file);
+  if (!existed && text != nullptr) {
+    if (text->GetEncoding() != CZIBVOKFileText::kEncodingUTF8) return ErrorFail();
+    if (!open.Write(kMarkUTF8, sizeof kMarkUTF8)) return ErrorAddSystem(GetLastError(), 0);
+  } else if (existed && mode == CVOKFile::kOpenModeWrite) {
+    if (!open.SeekToEnd()) return ErrorAddSystem(GetLastError(), 0);
+  }
+  return TRUE;
+}
+
+IMPLEMENT_DYNCREATE(CZAVOKFileCreateTemp, CVOKAction)
+
+CZAVOKFileCreateTemp::CZAVOKFileCreateTemp(DWORD classId) : CVOKAction(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKFile));
+}
+
+BOOL CZAVOKFileCreateTemp::Execute(CVOKObject* object) {
+  auto* file = DYNAMIC_DOWNCAST(CZIBVOKFile, object);
+  if (file == nullptr || file->GetInterface().GetFile().IsOpen()) return ErrorFail();
+  file->SetFullPath(CString());
+  file->SetTempFileDeleteWhenDestroyed(TRUE);
+  file->GetInterface().SetOpenMode(CVOKFile::kOpenModeCreate);
+  CVOKFileSystem files;
+  CString folder;
+  if (!files.GetTempFolder(folder)) return ErrorFailFrom(&files);
+  if (folder.IsEmpty()) return ErrorFail();
+  // CREATE_NEW creates exclusively and never follows a link planted under
+  // the name; a taken name draws again, a bounded number of times.
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%08u", static_cast<unsigned>(platform::StrongRandom(99999999)));
+    const CString path = folder + CString(u"VOKS") + CString::FromUtf8(digits) + CString(u".tmp");
+    const HANDLE created = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (created == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      return ErrorAddSystem(GetLastError(), 0);
+    }
+    CloseHandle(created);
+    file->SetFullPath(path);
+    CZAVOKFileOpen open;
+    if (!open.Execute(file)) return ErrorFailFrom(&open);
+    return TRUE;
+  }
+  return ErrorAddSystem(ERROR_FILE_EXISTS, 0);
+}
+
+// --- Running a command line for a file ----------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZAVOKFileRunCommandLine, CVOKAction)
+
+CZAVOKFileRunCommandLine::CZAVOKFileRunCommandLine(DWORD classId) : CVOKAction(classId) {
+  AddDataItem(&m_commandLine, CVOKString(u"CommandLine"), kItemSaved);
+  AddDataItem(&m_fileReplacement, CVOKString(u"FileReplacementInCommandLine"), kItemNotSaved);
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKFile));
+}
+
+BOOL CZAVOKFileRunCommandLine::Execute(CVOKObject* object) {
+  auto* file = DYNAMIC_DOWNCAST(CZIBVOKFile, object);
+  if (file == nullptr || file->GetFullPath().IsEmpty()) return ErrorFail();
+  CVOKString token;
+  if (!ReadNamedValue(CString(u"FileReplacementInCommandLine"), &token)) return ErrorPropagate();
+  if (token.IsEmpty()) return ErrorFailEmpty();
+  if (m_commandLine.IsEmpty()) return ErrorFailNullObject();
+  // The token is replaced inside the arguments, which are then written
+  // back one by one: the path stays within the argument that named it.
+  std::vector<std::u16string> args = platform::SplitCommandLine(m_commandLine.GetCString().str());
+  std::u16string line;
+  for (size_t i = 0; i < args.size(); ++i) {
+    CVOKString arg{CString(args[i])};
+    arg.Replace(token, TRUE, file->GetFullPath(), FALSE);
+    const std::u16string text = arg.GetCString().str();
+    if (i > 0) line += u' ';
+    line += i == 0 ? platform::QuoteCommandLineProgram(text) : platform::QuoteCommandLineArgument(text);
+  }
+  if (!m_fileSystem.RunCommandLine(CString(line), nullptr)) return ErrorFailFrom(&m_fileSystem);
+  return TRUE;
+}
+
+// --- Copying and writing one file ---------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZAVOKFileCopy, CVOKAction)
+
+CZAVOKFileCopy::CZAVOKFileCopy(DWORD classId) : CVOKAction(classId) {
+  AddDataItem(&m_resultCode, CVOKString(u"ResultCode"), kItemNotSaved);
+  CVOKInputInfo::SetInputInfoSourceAndDestination(GetInputInfo(), CVOKPtrRuntimeClass(CZIBVOKFile::kClassID),
+                                                  CVOKPtrRuntimeClass(CZIBVOKFile::kClassID));
+}
+
+BOOL CZAVOKFileCopy::Execute(CVOKObject* object) {
+  m_resultCode.SetValue(0);
+  auto* pair = DYNAMIC_DOWNCAST(CZIBVOKSourceAndDestination, object);
+  if (pair == nullptr) return ErrorFail();
+  auto* source = DYNAMIC_DOWNCAST(CZIBVOKFile, pair->GetSource());
+  auto* destination = DYNAMIC_DOWNCAST(CZIBVOKFile, pair->GetDestination());
+  if (source == nullptr || destination == nullptr) return ErrorFail();
+  source->GetInterface().Clear();
+  destination->GetInterface().Clear();
+  if (!m_fileSystem.FolderCreateForFile(destination)) return ErrorFailFrom(&m_fileSystem);
+  if (source->GetContentOnDisk()) {
+    if (!m_fileSystem.FileCopy(source, destination, FALSE)) return ErrorFailFrom(&m_fileSystem);
+    return TRUE;
+  }
+  CVOKTime lastModified;
+  CVOKTime created;
+  if (!source->ReadNamedValue(CString(u"LastModified"), &lastModified) ||
+      !source->ReadNamedValue(CString(u"CreationTime"), &created)) {
+    return ErrorFailFrom(source);
+  }
+  destination->GetData().SetFrom(&source->GetData());
+  if (!m_fileSystem.FileWriteBytes(destination, destination->GetData(), FALSE) ||
+      !m_fileSystem.FileSetTimes(destination, lastModified, created)) {
+    return ErrorFailFrom(&m_fileSystem);
+  }
+  return TRUE;
+}
+
+IMPLEMENT_DYNCREATE(CZAVOKFileWrite, CVOKAction)
+
+CZAVOKFileWrite::CZAVOKFileWrite(DWORD classId) : CVOKAction(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), CVOKPtrRuntimeClass(CZIBVOKFile::kClassID));
+}
+
+BOOL CZAVOKFileWrite::Execute(CVOKObject* object) {
+  auto* file = DYNAMIC_DOWNCAST(CZIBVOKFile, object);
+  if (file == nullptr) return ErrorFail();
+  CVOKBinary data;
+  if (!file->ReadNamedValue(CString(u"Data"), &data)) return ErrorFailFrom(file);
+  if (data.IsEmpty()) return ErrorFail();
+  if (!file->GetScrambleKey().IsEmpty()) {
+    data.XorWithKey(file->GetScrambleKey(), TRUE);
+    CVOKBinary marked;
+    marked.SetData(kScrambledMarker, sizeof kScrambledMarker);
+    marked.Append(data.GetData(), data.GetSize());
+    data = marked;
+  }
+  CVOKFileSystem files;
+  if (!files.FileWriteBytes(file, data, m_append.GetValue())) return ErrorFailFrom(&files);
+  return TRUE;
+}
+
+// --- Transfers and folder removal ---------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZIBVOKFilesTransfer, CVOKInfoBlock)
+
+CZIBVOKFilesTransfer::CZIBVOKFilesTransfer(DWORD classId) : CVOKInfoBlock(classId) {
+  AddDataItem(&m_alwaysOverwrite, CVOKString(u"AlwaysOverwrite"), kItemSaved);
+  AddDataItem(&m_transferType, CVOKString(u"TransferType"), kItemSaved);
+  AddDataItem(&m_pathSource, CVOKString(u"PathSource"), kItemSaved);
+  AddDataItem(&m_pathDestination, CVOKString(u"PathDestination"), kItemSaved);
+  AddDataItem(&m_transferFiles, CVOKString(u"TransferFiles"), kItemSaved);
+}
+
+IMPLEMENT_DYNCREATE(CZAVOKFilesTransfer, CVOKAction)
+
+CZAVOKFilesTransfer::CZAVOKFilesTransfer(DWORD classId) : CVOKAction(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), CVOKPtrRuntimeClass(CZIBVOKFilesTransfer::kClassID));
+}
+
+BOOL CZAVOKFilesTransfer::Execute(CVOKObject* object) {
+  auto* request = DYNAMIC_DOWNCAST(CZIBVOKFilesTransfer, object);
+  if (request == nullptr) return ErrorFail();
+  CVOKString source;
+  CVOKString destination;
+  CVOKArrayString items;
+  mBOOL always;
+  mBOOL type;
+  if (!request->ReadNamedValue(CString(u"PathSource"), &source) ||
+      !request->ReadNamedValue(CString(u"PathDestination"), &destination) ||
+      !request->ReadNamedValue(CString(u"TransferFiles"), &items) ||
+      !request->ReadNamedValue(CString(u"AlwaysOverwrite"), &always) ||
+      !request->ReadNamedValue(CString(u"TransferType"), &type)) {
+    return ErrorFailFrom(request);
+  }
+  BOOL done = FALSE;
+  switch (type.GetValue()) {
+    case 0:
+      done = m_fileSystem.FilesTransferListCopy(items, source.GetCString(), destination.GetCString(), always.GetValue());
+      break;
+    case 1:
+      done = m_fileSystem.FilesTransferListMove(items, source.GetCString(), destination.GetCString(), always.GetValue());
+      break;
+    default:
+      return ErrorFail();
+  }
+  return done ? TRUE : ErrorFailFrom(&m_fileSystem);
+}
+
+IMPLEMENT_DYNCREATE(CZAVOKFileFolderDelete, CVOKAction)
+
+CZAVOKFileFolderDelete::CZAVOKFileFolderDelete(DWORD classId) : CVOKAction(classId) {
+  AddDataItem(&m_deleteFilesAndSubfolders, CVOKString(u"DeleteFilesAndSubfolders"), kItemSaved);
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKFileFolder));
+}
+
+BOOL CZAVOKFileFolderDelete::Execute(CVOKObject* object) {
+  auto* folder = DYNAMIC_DOWNCAST(CZIBVOKFileFolder, object);
+  if (folder == nullptr) return ErrorFail();
+  CZCVOKFileFolderExists exists;
+  BOOL found = FALSE;
+  if (!exists.Evaluate(folder, found)) return ErrorFailFrom(&exists);
+  if (!found) return TRUE;
+  CVOKString path;
+  if (!folder->ReadNamedValue(CString(u"FullPath"), &path)) return ErrorFailFrom(folder);
+  if (path.IsEmpty()) return ErrorFail();
+  path.AddTrailingBackslash();
+  if (m_deleteFilesAndSubfolders.GetValue()) {
+    CVOKFileSystem files;
+    if (!files.FolderEmpty(folder)) return ErrorFailFrom(&files);
+  }
+  CString target = path.GetCString();
+  ApplyLongPathRule(target);
+  if (RemoveDirectoryW(target)) return TRUE;
+  const DWORD error = GetLastError();
+  if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND) return TRUE;
+  return ErrorFailCode(error, VOK_CODETYPE_WIN32);
+}

@@ -1,0 +1,298 @@
+// Reading text in every encoding, reads that wait for a held file, opening
+// file blocks, temporary files, starting programs for files with odd paths,
+// and the transfer and folder actions.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "infoblock/classes.h"
+#include "infoblock/error_record.h"
+#include "infoblock/input.h"
+#include "platform/afx/file.h"
+#include "platform/win32/clock.h"
+#include "platform/win32/errors.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/tests/argv_record.h"
+#include "system/classes.h"
+#include "system/file_blocks.h"
+#include "system/file_system.h"
+#include "system/tests/file_test_support.h"
+#include "system/file_tree_actions.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitInfoBlockLibrary();
+    InitSystemLibrary();
+    fs::create_directories(m_root.Path() + "/drive_c");
+    m_record = m_root.Path() + "/record";
+    setenv("ARGV_RECORD", m_record.c_str(), 1);
+  }
+  void TearDown() override { unsetenv("ARGV_RECORD"); }
+
+  std::string Linux(const std::string& rest) const { return DriveCPath(m_root.Path(), rest); }
+  void Put(const std::string& rest, const std::string& bytes) const { PutFile(Linux(rest), bytes); }
+  std::string Get(const std::string& rest) const { return GetFile(Linux(rest)); }
+  // The recorder copied to C:\<folder>\<name>; its Windows path.
+  std::u16string InstallRecorder(const std::string& folder, const std::string& name) {
+    fs::create_directories(Linux(folder));
+    fs::copy_file(ARGV_RECORDER_PATH, Linux(folder + "/" + name));
+    return platform::WindowsPathFromLinux(Linux(folder + "/" + name));
+  }
+  // The arguments the recorder wrote, then its working folder.
+  std::vector<std::string> Record() { return TakeArgvRecord(m_record); }
+
+  platform::ScopedMachineRoot m_root;
+  platform::ScopedVirtualClock m_clock;
+  CVOKFileSystem m_files;
+  std::string m_record;
+};
+
+TEST_F(FileRunTest, TextIsReadInEveryEncoding) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::u16string text;
+  } cases[] = {
+      {"empty", "", u""},
+      {"two bytes", "ab", u""},
+      {"UTF-16 with mark", std::string("\xFF\xFE" "A\0B\0", 6), u"AB"},
+      {"UTF-8 with mark", "\xEF\xBB\xBF" "AB\xC3\xA9", u"AB\u00E9"},
+      {"ISO 8859-1", "caf\xE9", u"caf\u00E9"},
+      {"unmarked UTF-16", std::string("x\0y\0z\0", 6), u"xyz"},
+  };
+  CZIBVOKFile file;
+  file.SetFullPath(u"C:\\t.txt");
+  for (const Case& c : cases) {
+    Put("t.txt", c.bytes);
+    CVOKString text;
+    ASSERT_TRUE(m_files.FileReadText(&file, text)) << c.name;
+    EXPECT_EQ(text.GetCString().str(), c.text) << c.name;
+  }
+  // Written text reads back, lines split at either line end.
+  ASSERT_TRUE(m_files.FileWriteText(&file, CVOKString(u"one\r\ntwo"), FALSE));
+  ASSERT_TRUE(m_files.FileWriteText(&file, CVOKString(u"three"), TRUE));
+  CVOKArrayString lines;
+  ASSERT_TRUE(m_files.FileReadLines(&file, lines));
+  ASSERT_EQ(lines.GetCount(), 3);
+  EXPECT_EQ(lines.GetAt(2).GetCString(), CString(u"three"));
+
+  Put("t.txt", std::string("\0\0\xEE\xBB\xEEzz", 7));
+  CVOKString text;
+  EXPECT_FALSE(m_files.FileReadText(&file, text));
+  EXPECT_TRUE(m_files.IsLastError(VOK_ERROR_NULL_OBJECT, VOK_CODETYPE_FRAMEWORK));
+}
+
+TEST_F(FileRunTest, BytesAreReadWholeWhateverTheirSize) {
+  for (const size_t size : {size_t{0}, size_t{1}, size_t{64000}, size_t{200001}}) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+    Put("b.bin", bytes);
+    CVOKBinary read;
+    read.AddByte(9);  // replaced, not appended to
+    ASSERT_TRUE(m_files.FileReadBytesPath(u"C:\\b.bin", read)) << size;
+    ASSERT_EQ(read.GetSize(), static_cast<INT_PTR>(size));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(read.GetData()), size), bytes) << size;
+  }
+}
+
+TEST_F(FileRunTest, LogsAreTrimmedToWholeLinesBehindANewMark) {
+  CZIBVOKFile log;
+  log.SetFullPath(u"C:\\service.log");
+  std::u16string text;
+  for (int i = 0; i < 2000; ++i) text += u"line " + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + u"\r\n";
+  ASSERT_TRUE(m_files.FileWriteText(&log, CVOKString(CString(text)), FALSE));
+  const DWORD64 keep = 1000;
+  ASSERT_TRUE(m_files.TrimUnicodeFile(&log, keep));
+  const std::string kept = Get("service.log");
+  ASSERT_GE(kept.size(), 4u);
+  EXPECT_LE(kept.size(), keep);
+  EXPECT_EQ(kept.substr(0, 2), "\xFF\xFE");
+  CVOKString read;
+  ASSERT_TRUE(m_files.FileReadText(&log, read));
+  EXPECT_EQ(read.GetCString().Left(5), CString(u"line "));  // a whole line first
+  EXPECT_TRUE(m_files.TrimUnicodeFile(&log, 1u << 20));     // small enough: unchanged
+  EXPECT_EQ(Get("service.log"), kept);
+
+  // No line feed after the cut: deleted. No mark: refused and kept.
+  Put("one.log", std::string("\xFF\xFE" "a\0b\0c\0d\0e\0", 12));
+  CZIBVOKFile one;
+  one.SetFullPath(u"C:\\one.log");
+  ASSERT_TRUE(m_files.TrimUnicodeFile(&one, 4));
+  EXPECT_EQ(Get("one.log"), "<missing>");
+  Put("plain.log", "plain text here");
+  CZIBVOKFile plain;
+  plain.SetFullPath(u"C:\\plain.log");
+  EXPECT_FALSE(m_files.TrimUnicodeFile(&plain, 4));
+  EXPECT_TRUE(m_files.IsLastError(VOK_ERROR_NULL_OBJECT, VOK_CODETYPE_FRAMEWORK));
+  EXPECT_EQ(Get("plain.log"), "plain text here");
+}
+
+TEST_F(FileRunTest, AReadWaitsForAHeldFileUpToFiveSeconds) {
+  Put("held.txt", "\xEF\xBB\xBFheld");
+  for (const ULONGLONG heldMs : {2000ull, 6000ull}) {
+    CFile holder;
+    ASSERT_TRUE(holder.Open(CString(u"C:\\held.txt"), CFile::modeReadWrite | CFile::shareExclusive));
+    ReleasingClock clock(holder, heldMs / CZIBVOKFile::kRetryStepMs);
+    platform::Clock* previous = platform::InstallClock(&clock);
+    CZIBVOKFile file;
+    file.SetFullPath(u"C:\\held.txt");
+    CVOKString text;
+    const BOOL read = m_files.FileReadText(&file, text);
+    platform::InstallClock(previous);
+    if (heldMs == 2000) {
+      EXPECT_TRUE(read);
+      EXPECT_EQ(text.GetCString(), CString(u"held"));
+    } else {
+      EXPECT_FALSE(read);
+      EXPECT_TRUE(m_files.HasErrorCode(ERROR_SHARING_VIOLATION));
+    }
+  }
+}
+
+TEST_F(FileRunTest, OpeningFileBlocksInTheirModes) {
+  Put("log.txt", "abc");
+  CZIBVOKFile file;
+  file.SetFullPath(u"C:\\log.txt");
+  ASSERT_TRUE(file.FileOpen(CVOKFile::kOpenModeWrite));
+  ASSERT_TRUE(file.FileOpen(CVOKFile::kOpenModeCreate));  // already open: kept
+  EXPECT_EQ(file.GetInterface().GetOpenMode(), CVOKFile::kOpenModeWrite);
+  ASSERT_TRUE(file.GetInterface().GetFile().Write("d", 1));
+  file.GetInterface().Clear();
+  EXPECT_EQ(Get("log.txt"), "abcd");
+  ASSERT_TRUE(file.FileOpen(CVOKFile::kOpenModeCreate));
+  file.GetInterface().Clear();
+  EXPECT_EQ(Get("log.txt"), "");
+
+  CZIBVOKFileText text;
+  text.SetFullPath(u"C:\\new.txt");
+  EXPECT_FALSE(text.FileOpen(CVOKFile::kOpenModeCreate));
+  EXPECT_TRUE(text.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
+  text.GetInterface().Clear();
+  fs::remove(Linux("new.txt"));
+  text.SetEncoding(CZIBVOKFileText::kEncodingUTF8);
+  ASSERT_TRUE(text.FileOpen(CVOKFile::kOpenModeCreate));
+  text.GetInterface().Clear();
+  EXPECT_EQ(Get("new.txt"), "\xEF\xBB\xBF");
+}
+
+TEST_F(FileRunTest, TemporaryFilesArePrivateExclusiveAndGoWithTheirBlock) {
+  CString path;
+  {
+    CZIBVOKFile temp;
+    CZAVOKFileCreateTemp create;
+    ASSERT_TRUE(create.Execute(&temp));
+    path = temp.GetFullPath().GetCString();
+    EXPECT_TRUE(temp.GetInterface().GetFile().IsOpen());
+    std::string linux;
+    ASSERT_TRUE(platform::MapPath(path.str(), linux));
+    EXPECT_EQ(fs::path(linux).parent_path().string(), m_root.Path() + "/temp");
+    const std::string name = fs::path(linux).filename().string();
+    EXPECT_EQ(name.size(), 16u);
+    EXPECT_EQ(name.substr(0, 4), "VOKS");
+    EXPECT_EQ(name.substr(12), ".tmp");
+    EXPECT_TRUE(fs::exists(linux));
+    CZAVOKFileCreateTemp again;
+    EXPECT_FALSE(again.Execute(&temp));  // open already
+  }
+  std::string linux;
+  ASSERT_TRUE(platform::MapPath(path.str(), linux));
+  EXPECT_FALSE(fs::exists(linux));
+}
+
+TEST_F(FileRunTest, ProgramsGetOddPathsAsSingleArguments) {
+  const std::u16string program = InstallRecorder("odd & dir; $HOME 'q'", "run me.exe");
+  CZIBVOKFile file;
+  file.SetFullPath(CString(program));
+  DWORD pid = 0;
+  ASSERT_TRUE(m_files.FileRun(&file, u"\"a b\" &|;$x", 0, FALSE, &pid));
+  EXPECT_GT(pid, 0u);
+  std::vector<std::string> fields = Record();
+  ASSERT_EQ(fields.size(), 4u);
+  EXPECT_EQ(fields[0], "a b");
+  EXPECT_EQ(fields[1], "&|;$x");
+  EXPECT_EQ(fields[3], Linux("odd & dir; $HOME 'q'"));  // its folder
+
+  // The command-line action puts the attachment's path into the argument
+  // that names it, whatever quotes and shell characters the name holds.
+  Put("att/evil\" name & $(rm -rf x);.txt", "x");
+  CZIBVOKFile attachment;
+  attachment.SetFullPath(CString(platform::WindowsPathFromLinux(Linux("att/evil\" name & $(rm -rf x);.txt"))));
+  CZAVOKFileRunCommandLine action;
+  action.GetCommandLine() = CVOKString(CString(u"\"" + program + u"\" --file=%FILE% copy:%file%"));
+  action.GetFileReplacement() = CVOKString(u"%FILE%");
+  ASSERT_TRUE(action.Execute(&attachment)) << action.GetErrorCount();
+  fields = Record();
+  ASSERT_EQ(fields.size(), 4u);
+  const std::string attachmentPath = CString(attachment.GetFullPath().GetCString()).ToUtf8();
+  EXPECT_EQ(fields[0], "--file=" + attachmentPath);
+  EXPECT_EQ(fields[1], "copy:" + attachmentPath);
+
+  // Missing token, command line or program.
+  CZAVOKFileRunCommandLine empty;
+  empty.GetCommandLine() = CVOKString(u"x");
+  EXPECT_FALSE(empty.Execute(&attachment));
+  EXPECT_TRUE(empty.IsLastError(VOK_ERROR_EMPTY, VOK_CODETYPE_FRAMEWORK));
+  CZAVOKFileRunCommandLine nothing;
+  nothing.GetFileReplacement() = CVOKString(u"%FILE%");
+  nothing.GetCommandLine() = CVOKString(u"C:\\no\\such.exe %FILE%");
+  EXPECT_FALSE(nothing.Execute(&attachment));
+  EXPECT_EQ(nothing.GetErrorCount(), 0);  // a program that cannot start records nothing
+}
+
+TEST_F(FileRunTest, TransferAndFolderActions) {
+  Put("src/a.txt", "a");
+  Put("src/sub/b.txt", "b");
+  CZIBVOKFilesTransfer request;
+  request.GetPathSource() = CVOKString(u"C:\\src");
+  request.GetPathDestination() = CVOKString(u"C:\\dst");
+  request.GetTransferFiles().Add(u"*.*");
+  request.SetTransferType(TRUE);
+  CZAVOKFilesTransfer transfer;
+  ASSERT_TRUE(transfer.Execute(&request)) << transfer.GetErrorCount();
+  EXPECT_EQ(Get("dst/sub/b.txt"), "b");
+  EXPECT_FALSE(fs::exists(Linux("src/sub/b.txt")));
+
+  CZIBVOKFileFolder folder;
+  folder.SetFullPath(u"C:\\dst");
+  CZAVOKFileFolderDelete remove;
+  EXPECT_FALSE(remove.Execute(&folder));
+  EXPECT_TRUE(remove.IsLastError(ERROR_DIR_NOT_EMPTY, VOK_CODETYPE_WIN32));
+  EXPECT_EQ(Get("dst/a.txt"), "a");
+  remove.SetDeleteFilesAndSubfolders(TRUE);
+  ASSERT_TRUE(remove.Execute(&folder));
+  EXPECT_FALSE(fs::exists(Linux("dst")));
+  EXPECT_TRUE(remove.Execute(&folder));  // gone already
+
+  // A copy of content held in memory gets the source's times.
+  CZIBVOKFile source;
+  source.SetContentOnDisk(FALSE);
+  source.GetData().SetData(reinterpret_cast<const BYTE*>("mem"), 3);
+  const CVOKTime when(2015, 1, 2, 3, 4, 5);
+  source.SetDataItemValue(CString(u"LastModified"), &when);
+  source.SetDataItemValue(CString(u"CreationTime"), &when);
+  CZIBVOKFile destination;
+  destination.SetFullPath(u"C:\\out\\mem.bin");
+  CZIBVOKSourceAndDestination pair;
+  pair.SetSource(&source);
+  pair.SetDestination(&destination);
+  CZAVOKFileCopy copy;
+  ASSERT_TRUE(copy.Execute(&pair)) << copy.GetErrorCount();
+  EXPECT_EQ(Get("out/mem.bin"), "mem");
+  CVOKTime read;
+  ASSERT_TRUE(m_files.FileGetLastModified(&destination, read));
+  EXPECT_EQ(read.GetDate(), when.GetDate());
+}
+
+}  // namespace
