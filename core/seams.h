@@ -58,6 +58,11 @@ class IVOKApplication {
   // Appends one line to the service log (the application adds the date and
   // time); the default writes nothing.
   virtual void WriteLogLine(const CString& line) { (void)line; }
+
+  // --- Product texts ------------------------------------------------------
+  // The product's generic name, the sub-key of the product's settings below
+  // the maker's registry key; empty when the application has none.
+  virtual CString GetProductGeneric() const { return CString(); }
 };
 
 // Installs the application (null removes it); answers the previous one.
