@@ -1,0 +1,99 @@
+#include "platform/security/secrets.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/errors.h"
+#include "platform/win32/paths.h"
+
+namespace {
+
+// TRUE when any file below the folder holds the bytes.
+bool AnyFileHolds(const std::string& folder, const std::string& bytes) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = folder + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      found = found || AnyFileHolds(path, bytes);
+    } else {
+      std::ifstream in(path, std::ios::binary);
+      std::stringstream all;
+      all << in.rdbuf();
+      found = found || all.str().find(bytes) != std::string::npos;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+std::string Utf16Bytes(const std::u16string& text) {
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+}
+
+TEST(SecretStoreTest, SecretsRoundTripAndNeverLieInTheClear) {
+  platform::ScopedMachineRoot root;
+  const std::u16string secret = u"Tr0ub4dor&3-sekret";
+  std::u16string reference;
+  ASSERT_EQ(platform::StoreSecret(secret, reference), ERROR_SUCCESS);
+  EXPECT_TRUE(platform::IsSecretReference(reference));
+  EXPECT_EQ(reference.find(u"Tr0ub"), std::u16string::npos);
+  std::u16string second;
+  ASSERT_EQ(platform::StoreSecret(secret, second), ERROR_SUCCESS);
+  EXPECT_NE(second, reference);  // every store has its own identifier
+
+  std::u16string back;
+  ASSERT_EQ(platform::LoadSecret(reference, back), ERROR_SUCCESS);
+  EXPECT_EQ(back, secret);
+
+  struct stat st;
+  ASSERT_EQ(stat((root.Path() + "/secret.key").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_size, 32);
+  EXPECT_FALSE(AnyFileHolds(root.Path(), Utf16Bytes(secret)));
+  EXPECT_FALSE(AnyFileHolds(root.Path(), "Tr0ub4dor"));
+
+  EXPECT_EQ(platform::DeleteSecret(reference), ERROR_SUCCESS);
+  EXPECT_EQ(platform::LoadSecret(reference, back), ERROR_NOT_FOUND);
+  EXPECT_TRUE(back.empty());
+  EXPECT_EQ(platform::DeleteSecret(reference), ERROR_NOT_FOUND);
+}
+
+TEST(SecretStoreTest, ReferencesAndKeysAreChecked) {
+  platform::ScopedMachineRoot root;
+  std::u16string back;
+  for (const char16_t* text : {u"", u"{VOKSECRET:}", u"{VOKSECRET:0123456789ABCDEF0123456789abcdef}",
+                               u"{VOKSECRET:0123456789abcdef0123456789abcdef} ", u"password"}) {
+    EXPECT_FALSE(platform::IsSecretReference(text));
+    EXPECT_EQ(platform::LoadSecret(text, back), ERROR_INVALID_PARAMETER);
+  }
+  std::u16string reference;
+  ASSERT_EQ(platform::StoreSecret(u"x", reference), ERROR_SUCCESS);
+  // A key that others may read is refused.
+  ASSERT_EQ(chmod((root.Path() + "/secret.key").c_str(), 0644), 0);
+  EXPECT_EQ(platform::LoadSecret(reference, back), ERROR_ACCESS_DENIED);
+  ASSERT_EQ(chmod((root.Path() + "/secret.key").c_str(), 0600), 0);
+  // Another machine's key does not open the record.
+  {
+    std::fstream key(root.Path() + "/secret.key", std::ios::in | std::ios::out | std::ios::binary);
+    char first = 0;
+    key.get(first);
+    key.seekp(0);
+    key.put(static_cast<char>(first ^ 0xFF));
+  }
+  EXPECT_EQ(platform::LoadSecret(reference, back), 13u);
+  EXPECT_TRUE(back.empty());
+}
+
+}  // namespace
