@@ -3,12 +3,15 @@
 #include <iterator>
 
 #include "infoblock/file_services.h"
+#include "platform/security/shares.h"
 #include "system/event_log.h"
 #include "system/file_actions.h"
 #include "system/file_associated.h"
 #include "system/file_blocks.h"
 #include "system/file_conditions.h"
 #include "system/file_system.h"
+#include "system/ini_files.h"
+#include "system/streams.h"
 
 namespace {
 
@@ -39,6 +42,16 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZAVOKDelimitedFileRead),
     RUNTIME_CLASS(CZAVOKFileDelimitedWriteRow),
     RUNTIME_CLASS(CZAVOKAppCurrentFileUpdate),
+    RUNTIME_CLASS(CZIBVOKFileINI),
+    RUNTIME_CLASS(CZIBVOKFileINISections),
+    RUNTIME_CLASS(CZIBVOKFileINISection),
+    RUNTIME_CLASS(CZCVOKFileINISettingsExist),
+    RUNTIME_CLASS(CZAVOKFileINIWrite),
+    RUNTIME_CLASS(CZIBVOKStream),
+    RUNTIME_CLASS(CZAVOKStreamRead),
+    RUNTIME_CLASS(CZAVOKStreamWrite),
+    RUNTIME_CLASS(CZAVOKStreamCommit),
+    RUNTIME_CLASS(CZAVOKStreamCopy),
 };
 
 // The info-block layer's text writer: a file block for the path, written
@@ -63,4 +76,5 @@ void InitSystemLibrary() {
   VOKFileServices& services = FileServices();
   services.fileSystemClass = RUNTIME_CLASS(CVOKFileSystem);
   services.fileWriteText = &WriteTextThroughFileSystem;
+  platform::InstallShareTable();  // "\\server\share" paths reach the share tables
 }

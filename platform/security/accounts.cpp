@@ -294,14 +294,7 @@ SidBytes SidOf(PSID sid) {
 }
 
 MachineDb* AccountDbAt(const std::string& root, DWORD& error) {
-  MachineDb* db = MachineDb::ForRoot(root, error);
-  if (db == nullptr) return nullptr;
-  if (!db->EnsureSchema("accounts", kAccountSchema, &SeedAccounts)) {
-    error = Win32ErrorFromSqlite(db->LastResult());
-    if (error == ERROR_SUCCESS) error = ERROR_GEN_FAILURE;
-    return nullptr;
-  }
-  return db;
+  return MachineDb::WithSchema(root, "accounts", kAccountSchema, &SeedAccounts, error);
 }
 
 MachineDb* AccountDbFor(LPCWSTR serverName, DWORD& error) {
@@ -329,14 +322,27 @@ bool GetMachineSid(const std::string& root, SidBytes& sid) {
   return true;
 }
 
-NET_API_STATUS AddLocalUser(LPCWSTR serverName, LPCWSTR name, LPCWSTR password) {
+namespace {
+
+// The checks and the hash shared by the two password calls: the machine's
+// database in db and the password's hash.
+NET_API_STATUS PrepareUserChange(LPCWSTR serverName, LPCWSTR name, LPCWSTR password, MachineDb*& db,
+                                 std::string& hash) {
   if (name == nullptr || !IsValidAccountName(name)) return ERROR_INVALID_ACCOUNT_NAME;
   if (password == nullptr || password[0] == u'\0') return NERR_PasswordTooShort;
   DWORD error = ERROR_SUCCESS;
-  MachineDb* db = AccountDbFor(serverName, error);
+  db = AccountDbFor(serverName, error);
   if (db == nullptr) return error;
+  return HashPassword(password, hash) ? NERR_Success : static_cast<NET_API_STATUS>(ERROR_INVALID_PARAMETER);
+}
+
+}  // namespace
+
+NET_API_STATUS AddLocalUser(LPCWSTR serverName, LPCWSTR name, LPCWSTR password) {
+  MachineDb* db = nullptr;
   std::string hash;
-  if (!HashPassword(password, hash)) return ERROR_INVALID_PARAMETER;
+  const NET_API_STATUS prepared = PrepareUserChange(serverName, name, password, db, hash);
+  if (prepared != NERR_Success) return prepared;
   SidBytes machine;
   {
     DbStatement query(*db, "SELECT sid FROM sec_machine");
@@ -379,13 +385,10 @@ NET_API_STATUS AddLocalUser(LPCWSTR serverName, LPCWSTR name, LPCWSTR password) 
 }
 
 NET_API_STATUS SetLocalUserPassword(LPCWSTR serverName, LPCWSTR name, LPCWSTR password) {
-  if (name == nullptr || !IsValidAccountName(name)) return ERROR_INVALID_ACCOUNT_NAME;
-  if (password == nullptr || password[0] == u'\0') return NERR_PasswordTooShort;
-  DWORD error = ERROR_SUCCESS;
-  MachineDb* db = AccountDbFor(serverName, error);
-  if (db == nullptr) return error;
+  MachineDb* db = nullptr;
   std::string hash;
-  if (!HashPassword(password, hash)) return ERROR_INVALID_PARAMETER;
+  const NET_API_STATUS prepared = PrepareUserChange(serverName, name, password, db, hash);
+  if (prepared != NERR_Success) return prepared;
   DbTransaction transaction(*db);
   if (!transaction.Active()) return Win32ErrorFromSqlite(db->LastResult());
   DbStatement update(*db, "UPDATE sec_accounts SET password_hash = ?1 WHERE domain_kind = 0 AND name_fold = ?2 AND use = 1");

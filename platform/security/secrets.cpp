@@ -77,13 +77,7 @@ bool MachineKey(const std::string& root, unsigned char* key, DWORD& error) {
 }
 
 MachineDb* SecretDb(DWORD& error) {
-  MachineDb* db = MachineDb::Local(error);
-  if (db == nullptr) return nullptr;
-  if (!db->EnsureSchema("secrets", kSecretSchema)) {
-    error = Win32ErrorFromSqlite(db->LastResult());
-    return nullptr;
-  }
-  return db;
+  return MachineDb::WithSchema(MachineRoot(), "secrets", kSecretSchema, nullptr, error);
 }
 
 bool IdOf(std::u16string_view reference, std::string& id) {

@@ -102,13 +102,7 @@ LPBYTE PackRecord(const Record& record, std::initializer_list<std::pair<LPWSTR R
 }  // namespace
 
 MachineDb* ShareDbAt(const std::string& root, DWORD& error) {
-  MachineDb* db = MachineDb::ForRoot(root, error);
-  if (db == nullptr) return nullptr;
-  if (!db->EnsureSchema("shares", kShareSchema)) {
-    error = Win32ErrorFromSqlite(db->LastResult());
-    return nullptr;
-  }
-  return db;
+  return MachineDb::WithSchema(root, "shares", kShareSchema, nullptr, error);
 }
 
 MachineDb* ShareDbFor(LPCWSTR serverName, DWORD& error) {

@@ -127,6 +127,18 @@ MachineDb* MachineDb::ForRoot(const std::string& root, DWORD& error) {
 
 MachineDb* MachineDb::Local(DWORD& error) { return ForRoot(MachineRoot(), error); }
 
+MachineDb* MachineDb::WithSchema(const std::string& root, const char* tag, const char* ddl, Seeder seed,
+                                 DWORD& error) {
+  MachineDb* db = ForRoot(root, error);
+  if (db == nullptr) return nullptr;
+  if (!db->EnsureSchema(tag, ddl, seed)) {
+    error = Win32ErrorFromSqlite(db->LastResult());
+    if (error == ERROR_SUCCESS) error = ERROR_GEN_FAILURE;
+    return nullptr;
+  }
+  return db;
+}
+
 bool MachineDb::EnsureSchema(const char* tag, const char* ddl, Seeder seed) {
   if (m_cache->schemas.count(tag) != 0) return true;
   if (!Begin()) return false;
@@ -273,13 +285,7 @@ constexpr const char* kComputerSchema =
     "CREATE TABLE IF NOT EXISTS known_computers(name_fold BLOB PRIMARY KEY, name BLOB NOT NULL, root TEXT NOT NULL);";
 
 MachineDb* ComputerDb(const std::string& root, DWORD& error) {
-  MachineDb* db = MachineDb::ForRoot(root, error);
-  if (db == nullptr) return nullptr;
-  if (!db->EnsureSchema("computers", kComputerSchema)) {
-    error = Win32ErrorFromSqlite(db->LastResult());
-    return nullptr;
-  }
-  return db;
+  return MachineDb::WithSchema(root, "computers", kComputerSchema, nullptr, error);
 }
 
 std::u16string_view WithoutLeadingBackslashes(std::u16string_view name) {

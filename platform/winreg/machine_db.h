@@ -33,6 +33,11 @@ class MachineDb {
   static MachineDb* ForRoot(const std::string& root, DWORD& error);
   // The same for MachineRoot().
   static MachineDb* Local(DWORD& error);
+  // ForRoot with the schema of the tag in place (EnsureSchema); null with the
+  // Win32 code in error.
+  using Seeder = bool (*)(MachineDb& db);
+  static MachineDb* WithSchema(const std::string& root, const char* tag, const char* ddl, Seeder seed,
+                               DWORD& error);
 
   ~MachineDb();
   MachineDb(const MachineDb&) = delete;
@@ -44,7 +49,6 @@ class MachineDb {
   // Runs the statements of ddl once per connection under the tag (tables are
   // created with IF NOT EXISTS; seed is called inside the same transaction
   // and may add rows). FALSE when they fail.
-  using Seeder = bool (*)(MachineDb& db);
   bool EnsureSchema(const char* tag, const char* ddl, Seeder seed = nullptr);
 
   // The prepared statement of the literal SQL text, reset and unbound.

@@ -121,16 +121,8 @@ bool SeedRegistry(MachineDb& db) {
 
 MachineDb* RegistryDb(const std::string& root, LSTATUS& status) {
   DWORD error = ERROR_SUCCESS;
-  MachineDb* db = MachineDb::ForRoot(root, error);
-  if (db == nullptr) {
-    status = static_cast<LSTATUS>(error);
-    return nullptr;
-  }
-  if (!db->EnsureSchema("registry", kRegistrySchema, &SeedRegistry)) {
-    status = static_cast<LSTATUS>(platform::Win32ErrorFromSqlite(db->LastResult()));
-    return nullptr;
-  }
-  status = ERROR_SUCCESS;
+  MachineDb* db = MachineDb::WithSchema(root, "registry", kRegistrySchema, &SeedRegistry, error);
+  status = static_cast<LSTATUS>(error);
   return db;
 }
 
@@ -213,6 +205,22 @@ bool KeyExists(MachineDb& db, std::int64_t id) {
   return query.Bind(1, id).Step();
 }
 
+// Runs a change of the key in one transaction: body answers ERROR_SUCCESS to
+// commit, another code to roll back; a failed statement answers the
+// database's code (DbStatus).
+template <class Body>
+LSTATUS ChangeKey(HKEY key, Body body) {
+  std::int64_t id = 0;
+  LSTATUS status = ERROR_SUCCESS;
+  MachineDb* db = Resolve(key, id, status);
+  if (db == nullptr) return status;
+  DbTransaction transaction(*db);
+  if (!transaction.Active()) return DbStatus(*db);
+  status = body(*db, id);
+  if (status != ERROR_SUCCESS) return status;
+  return transaction.Commit() ? ERROR_SUCCESS : DbStatus(*db);
+}
+
 std::u16string ValueName(LPCWSTR name) { return name != nullptr ? std::u16string(name) : std::u16string(); }
 
 // Copies data to the caller's buffer by the two-call rule.
@@ -266,22 +274,18 @@ LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM, 
                         PHKEY result, LPDWORD disposition) {
   if (result == nullptr) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
-  std::int64_t id = 0;
-  LSTATUS status = ERROR_SUCCESS;
-  MachineDb* db = Resolve(key, id, status);
-  if (db == nullptr) return status;
-  DbTransaction transaction(*db);
-  if (!transaction.Active()) return DbStatus(*db);
-  if (!KeyExists(*db, id)) return kErrorKeyDeleted;
   bool created = false;
   std::int64_t target = 0;
-  if (!CreatePath(*db, id, subKey != nullptr ? std::u16string_view(subKey) : std::u16string_view(), &target,
-                  &created) ||
-      !transaction.Commit()) {
-    return DbStatus(*db);
-  }
+  std::string root;
+  const LSTATUS status = ChangeKey(key, [&](MachineDb& db, std::int64_t id) -> LSTATUS {
+    if (!KeyExists(db, id)) return kErrorKeyDeleted;
+    root = db.Root();
+    const std::u16string_view path = subKey != nullptr ? std::u16string_view(subKey) : std::u16string_view();
+    return CreatePath(db, id, path, &target, &created) ? ERROR_SUCCESS : DbStatus(db);
+  });
+  if (status != ERROR_SUCCESS) return status;
   if (disposition != nullptr) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-  *result = AddHandle(OpenKey{db->Root(), target});
+  *result = AddHandle(OpenKey{root, target});
   return ERROR_SUCCESS;
 }
 
@@ -308,53 +312,37 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPB
 
 LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD size) {
   if (data == nullptr && size != 0) return ERROR_INVALID_PARAMETER;
-  std::int64_t id = 0;
-  LSTATUS status = ERROR_SUCCESS;
-  MachineDb* db = Resolve(key, id, status);
-  if (db == nullptr) return status;
-  DbTransaction transaction(*db);
-  if (!transaction.Active()) return DbStatus(*db);
-  if (!KeyExists(*db, id)) return kErrorKeyDeleted;
-  if (!SetValue(*db, id, ValueName(valueName), type, data, size) || !transaction.Commit()) return DbStatus(*db);
-  return ERROR_SUCCESS;
+  return ChangeKey(key, [&](MachineDb& db, std::int64_t id) -> LSTATUS {
+    if (!KeyExists(db, id)) return kErrorKeyDeleted;
+    return SetValue(db, id, ValueName(valueName), type, data, size) ? ERROR_SUCCESS : DbStatus(db);
+  });
 }
 
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName) {
-  std::int64_t id = 0;
-  LSTATUS status = ERROR_SUCCESS;
-  MachineDb* db = Resolve(key, id, status);
-  if (db == nullptr) return status;
-  DbTransaction transaction(*db);
-  if (!transaction.Active()) return DbStatus(*db);
-  DbStatement remove(*db, "DELETE FROM reg_values WHERE key = ?1 AND name_fold = ?2");
-  if (!remove.Bind(1, id).BindWide(2, platform::FoldName(ValueName(valueName))).Run()) return DbStatus(*db);
-  if (sqlite3_changes(db->Handle()) == 0) return ERROR_FILE_NOT_FOUND;
-  if (!transaction.Commit()) return DbStatus(*db);
-  return ERROR_SUCCESS;
+  return ChangeKey(key, [&](MachineDb& db, std::int64_t id) -> LSTATUS {
+    DbStatement remove(db, "DELETE FROM reg_values WHERE key = ?1 AND name_fold = ?2");
+    if (!remove.Bind(1, id).BindWide(2, platform::FoldName(ValueName(valueName))).Run()) return DbStatus(db);
+    return sqlite3_changes(db.Handle()) != 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  });
 }
 
 LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
-  std::int64_t id = 0;
-  LSTATUS status = ERROR_SUCCESS;
-  MachineDb* db = Resolve(key, id, status);
-  if (db == nullptr) return status;
   const std::vector<std::u16string_view> parts = SplitPath(subKey);
   if (parts.empty()) return ERROR_INVALID_PARAMETER;
-  DbTransaction transaction(*db);
-  if (!transaction.Active()) return DbStatus(*db);
-  for (const std::u16string_view part : parts) {
-    std::int64_t next = 0;
-    if (!FindChild(*db, id, part, next)) return ERROR_FILE_NOT_FOUND;
-    id = next;
-  }
-  {
-    DbStatement children(*db, "SELECT 1 FROM reg_keys WHERE parent = ?1 LIMIT 1");
-    if (children.Bind(1, id).Step()) return ERROR_ACCESS_DENIED;
-  }
-  DbStatement values(*db, "DELETE FROM reg_values WHERE key = ?1");
-  DbStatement remove(*db, "DELETE FROM reg_keys WHERE id = ?1");
-  if (!values.Bind(1, id).Run() || !remove.Bind(1, id).Run() || !transaction.Commit()) return DbStatus(*db);
-  return ERROR_SUCCESS;
+  return ChangeKey(key, [&](MachineDb& db, std::int64_t id) -> LSTATUS {
+    for (const std::u16string_view part : parts) {
+      std::int64_t next = 0;
+      if (!FindChild(db, id, part, next)) return ERROR_FILE_NOT_FOUND;
+      id = next;
+    }
+    {
+      DbStatement children(db, "SELECT 1 FROM reg_keys WHERE parent = ?1 LIMIT 1");
+      if (children.Bind(1, id).Step()) return ERROR_ACCESS_DENIED;
+    }
+    DbStatement values(db, "DELETE FROM reg_values WHERE key = ?1");
+    DbStatement remove(db, "DELETE FROM reg_keys WHERE id = ?1");
+    return values.Bind(1, id).Run() && remove.Bind(1, id).Run() ? ERROR_SUCCESS : DbStatus(db);
+  });
 }
 
 LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD, LPWSTR keyClass,

@@ -10,6 +10,7 @@
 
 #include "platform/ole/taskmem.h"
 #include "platform/win32/paths.h"
+#include "platform/winreg/tests/test_files.h"
 
 namespace {
 
@@ -63,12 +64,7 @@ TEST(StreamTest, MemoryStreamReadsWritesSeeksAndCounts) {
 class FileStreamTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(mkdir((root_.Path() + "/drive_c").c_str(), 0777), 0); }
-  std::string Contents() const {
-    std::ifstream in(root_.Path() + "/drive_c/data.bin", std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
+  std::string Contents() const { return platform_test::ReadAll(root_.Path() + "/drive_c/data.bin"); }
   platform::ScopedMachineRoot root_;
 };
 

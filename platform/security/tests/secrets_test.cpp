@@ -1,6 +1,5 @@
 #include "platform/security/secrets.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -11,36 +10,12 @@
 
 #include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
+#include "platform/winreg/tests/test_files.h"
 
 namespace {
 
-// TRUE when any file below the folder holds the bytes.
-bool AnyFileHolds(const std::string& folder, const std::string& bytes) {
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return false;
-  bool found = false;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    const std::string path = folder + "/" + name;
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      found = found || AnyFileHolds(path, bytes);
-    } else {
-      std::ifstream in(path, std::ios::binary);
-      std::stringstream all;
-      all << in.rdbuf();
-      found = found || all.str().find(bytes) != std::string::npos;
-    }
-  }
-  closedir(dir);
-  return found;
-}
-
-std::string Utf16Bytes(const std::u16string& text) {
-  return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
-}
+using platform_test::AnyFileHolds;
+using platform_test::Utf16Bytes;
 
 TEST(SecretStoreTest, SecretsRoundTripAndNeverLieInTheClear) {
   platform::ScopedMachineRoot root;

@@ -17,6 +17,7 @@
 #include "platform/win32/paths.h"
 #include "platform/winreg/machine_db.h"
 #include "platform/winreg/tests/child_process.h"
+#include "platform/winreg/tests/test_files.h"
 
 namespace {
 
@@ -52,10 +53,7 @@ TEST_F(SharesTest, ASharedFolderIsReachedByItsUncPath) {
   DWORD written = 0;
   ASSERT_TRUE(WriteFile(file, "hello", 5, &written, nullptr));
   ASSERT_TRUE(CloseHandle(file));
-  std::ifstream in(root_.Path() + "/drive_d/Data/note.txt");
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), "hello");
+  EXPECT_EQ(platform_test::ReadAll(root_.Path() + "/drive_d/Data/note.txt"), "hello");
   // The drive's administrative share and the local names reach the same file.
   for (const char16_t* path : {u"\\\\FS1\\D$\\Data\\note.txt", u"\\\\.\\Data$\\note.txt",
                                u"\\\\localhost\\data$\\NOTE.TXT"}) {

@@ -10,6 +10,7 @@
 
 #include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
+#include "platform/winreg/tests/test_files.h"
 
 namespace {
 
@@ -17,29 +18,14 @@ class ProfileTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(mkdir((root_.Path() + "/drive_c").c_str(), 0777), 0); }
 
-  std::string Bytes() const {
-    std::ifstream in(root_.Path() + "/drive_c/app.ini", std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
-  void Put(const std::string& bytes) const {
-    std::ofstream out(root_.Path() + "/drive_c/app.ini", std::ios::binary);
-    out << bytes;
-  }
+  std::string Bytes() const { return platform_test::ReadAll(root_.Path() + "/drive_c/app.ini"); }
+  void Put(const std::string& bytes) const { platform_test::WriteAll(root_.Path() + "/drive_c/app.ini", bytes); }
   static std::u16string Get(const char16_t* section, const char16_t* key, const char16_t* fallback = u"-") {
     char16_t buffer[256];
     const DWORD count = GetPrivateProfileStringW(section, key, fallback, buffer, 256, kFile);
     return std::u16string(buffer, count);
   }
-  static std::string Utf16(const std::u16string& text) {
-    std::string bytes("\xFF\xFE", 2);
-    for (const char16_t ch : text) {
-      bytes.push_back(static_cast<char>(ch & 0xFF));
-      bytes.push_back(static_cast<char>(ch >> 8));
-    }
-    return bytes;
-  }
+  static std::string Utf16(const std::u16string& text) { return platform_test::Utf16WithMark(text); }
 
   static constexpr const char16_t* kFile = u"C:\\app.ini";
   platform::ScopedMachineRoot root_;

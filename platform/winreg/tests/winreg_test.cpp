@@ -139,6 +139,20 @@ TEST_F(RegistryTest, SizeQueriesAndErrorCodes) {
   EXPECT_EQ(RegEnumKeyExW(key, 1, fits, &length, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
 }
 
+TEST_F(RegistryTest, DeletingKeys) {
+  HKEY parent = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Gone");
+  HKEY child = Create(parent, u"Child");
+  ASSERT_EQ(SetNumber(child, u"n", 1), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Gone"), ERROR_ACCESS_DENIED);  // it has a sub-key
+  EXPECT_EQ(RegDeleteKeyW(parent, u"CHILD"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKeyW(parent, u"Child"), ERROR_FILE_NOT_FOUND);
+  // A handle to a deleted key takes no values.
+  EXPECT_EQ(SetNumber(child, u"n", 2), 1018);
+  EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Gone"), ERROR_SUCCESS);
+  HKEY missing = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Gone", 0, KEY_READ, &missing), ERROR_FILE_NOT_FOUND);
+}
+
 TEST_F(RegistryTest, EnumerationKeepsCreationOrderAndTypes) {
   HKEY key = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Order");
   for (const char16_t* name : {u"zeta", u"alpha", u"Mid"}) Create(key, name);
