@@ -4,6 +4,7 @@
 
 #include "infoblock/file_services.h"
 #include "platform/security/shares.h"
+#include "system/accounts.h"
 #include "system/event_log.h"
 #include "system/file_actions.h"
 #include "system/file_associated.h"
@@ -42,6 +43,10 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZAVOKDelimitedFileRead),
     RUNTIME_CLASS(CZAVOKFileDelimitedWriteRow),
     RUNTIME_CLASS(CZAVOKAppCurrentFileUpdate),
+    RUNTIME_CLASS(CZIBVOKAccount),
+    RUNTIME_CLASS(CZAVOKAccountSIDGet),
+    RUNTIME_CLASS(CZAVOKAccountNameGetFromSID),
+    RUNTIME_CLASS(CZCVOKAccountLogonValid),
     RUNTIME_CLASS(CZIBVOKFileINI),
     RUNTIME_CLASS(CZIBVOKFileINISections),
     RUNTIME_CLASS(CZIBVOKFileINISection),
