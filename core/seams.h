@@ -66,6 +66,10 @@ class IVOKApplication {
     (void)runtimeClass;
     return nullptr;
   }
+  // --- Product texts ------------------------------------------------------
+  // The product's generic name, the sub-key of the product's settings below
+  // the maker's registry key; empty when the application has none.
+  virtual CString GetProductGeneric() const { return CString(); }
 };
 
 // Installs the application (null removes it); answers the previous one.

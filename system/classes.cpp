@@ -4,6 +4,8 @@
 
 #include "config/classes.h"
 #include "infoblock/file_services.h"
+#include "platform/security/shares.h"
+#include "system/accounts.h"
 #include "system/event_log.h"
 #include "system/file_actions.h"
 #include "system/file_associated.h"
@@ -11,6 +13,8 @@
 #include "system/file_conditions.h"
 #include "system/file_system.h"
 #include "system/file_tree_actions.h"
+#include "system/ini_files.h"
+#include "system/streams.h"
 
 namespace {
 
@@ -50,6 +54,20 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZIBVOKFilesTransfer),
     RUNTIME_CLASS(CZAVOKFilesTransfer),
     RUNTIME_CLASS(CZAVOKFileFolderDelete),
+    RUNTIME_CLASS(CZIBVOKAccount),
+    RUNTIME_CLASS(CZAVOKAccountSIDGet),
+    RUNTIME_CLASS(CZAVOKAccountNameGetFromSID),
+    RUNTIME_CLASS(CZCVOKAccountLogonValid),
+    RUNTIME_CLASS(CZIBVOKFileINI),
+    RUNTIME_CLASS(CZIBVOKFileINISections),
+    RUNTIME_CLASS(CZIBVOKFileINISection),
+    RUNTIME_CLASS(CZCVOKFileINISettingsExist),
+    RUNTIME_CLASS(CZAVOKFileINIWrite),
+    RUNTIME_CLASS(CZIBVOKStream),
+    RUNTIME_CLASS(CZAVOKStreamRead),
+    RUNTIME_CLASS(CZAVOKStreamWrite),
+    RUNTIME_CLASS(CZAVOKStreamCommit),
+    RUNTIME_CLASS(CZAVOKStreamCopy),
 };
 
 // The info-block layer's text writer: a file block for the path, written
@@ -75,4 +93,5 @@ void InitSystemLibrary() {
   VOKFileServices& services = FileServices();
   services.fileSystemClass = RUNTIME_CLASS(CVOKFileSystem);
   services.fileWriteText = &WriteTextThroughFileSystem;
+  platform::InstallShareTable();  // "\\server\share" paths reach the share tables
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -172,7 +173,7 @@ std::string LocalComputerName() {
   return name;
 }
 
-BOOL MapDrivePath(char16_t letter, std::u16string_view rest, std::string& linuxPath) {
+BOOL MapDrivePath(const std::string& machineRoot, char16_t letter, std::u16string_view rest, std::string& linuxPath) {
   const char16_t lower = FoldAscii(letter);
   if (lower < u'a' || lower > u'z') {
     SetLastError(ERROR_INVALID_NAME);
@@ -180,7 +181,7 @@ BOOL MapDrivePath(char16_t letter, std::u16string_view rest, std::string& linuxP
   }
   std::string base;
   if (lower != u'z') {
-    base = MachineRoot() + "/drive_" + static_cast<char>(lower);
+    base = machineRoot + "/drive_" + static_cast<char>(lower);
     struct stat st;
     if (stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
       SetLastError(ERROR_PATH_NOT_FOUND);
@@ -255,12 +256,27 @@ ScopedMachineRoot::~ScopedMachineRoot() {
   std::filesystem::remove_all(m_path, ec);
 }
 
+namespace {
+std::atomic<ShareResolver> g_shareResolver{nullptr};
+}  // namespace
+
+ShareResolver SetShareResolver(ShareResolver resolver) { return g_shareResolver.exchange(resolver); }
+
+BOOL MapDrivePathOnMachine(const std::string& machineRoot, const std::u16string& windowsPath, std::string& linuxPath) {
+  const std::u16string_view path(windowsPath);
+  if (path.size() >= 2 && path[1] == u':' && (path.size() == 2 || IsSeparator(path[2]))) {
+    return MapDrivePath(WithoutTrailingSlashes(machineRoot), path[0], path.substr(2), linuxPath);
+  }
+  SetLastError(ERROR_INVALID_NAME);
+  return FALSE;
+}
+
 BOOL MapSharePath(const std::u16string& server, const std::u16string& share, std::string& linuxPath) {
-  (void)linuxPath;
   if (server.empty() || share.empty()) {
     SetLastError(ERROR_INVALID_NAME);
     return FALSE;
   }
+  if (const ShareResolver resolver = g_shareResolver.load()) return resolver(server, share, linuxPath);
   // There are no share tables yet: a local server has no share of the name,
   // any other server is not reachable.
   std::string serverUtf8;
@@ -285,7 +301,7 @@ BOOL MapPath(const std::u16string& windowsPath, std::string& linuxPath) {
     }
   }
   if (path.size() >= 2 && path[1] == u':' && (path.size() == 2 || IsSeparator(path[2]))) {
-    return MapDrivePath(path[0], path.substr(2), linuxPath);
+    return MapDrivePath(MachineRoot(), path[0], path.substr(2), linuxPath);
   }
   SetLastError(ERROR_INVALID_NAME);
   return FALSE;

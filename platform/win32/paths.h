@@ -57,12 +57,25 @@ class ScopedMachineRoot {
   bool m_had_previous = false;
 };
 
-// Maps a share path "\\server\share\rest" (rest may be empty). Kept apart so
-// the share tables can take it over. For now there are no shares: the local
-// computer's name, "localhost" and "." answer ERROR_BAD_NET_NAME (no share of
-// that name), every other server ERROR_BAD_NETPATH. FALSE with the last error
-// set; an empty server or share name is ERROR_INVALID_NAME.
+// Maps a share path "\\server\share\rest" (rest may be empty): the share
+// tables' resolver, when one is installed, gives the share's folder. Without
+// one there are no shares: the local computer's name, "localhost" and "."
+// answer ERROR_BAD_NET_NAME (no share of that name), every other server
+// ERROR_BAD_NETPATH. FALSE with the last error set; an empty server or share
+// name is ERROR_INVALID_NAME.
 BOOL MapSharePath(const std::u16string& server, const std::u16string& share, std::string& linuxPath);
+
+// The share tables' answer for a server and share: TRUE with the Linux folder
+// of the share, else FALSE with the last error set (ERROR_BAD_NETPATH for an
+// unknown server, ERROR_BAD_NET_NAME for an unknown share).
+using ShareResolver = BOOL (*)(const std::u16string& server, const std::u16string& share, std::string& linuxPath);
+// Installs the resolver MapSharePath asks (null removes it); answers the
+// previous one.
+ShareResolver SetShareResolver(ShareResolver resolver);
+
+// MapPath for a drive path ("X:\a\b") of the machine whose root is given
+// (drive letters other than Z: are folders below that root).
+BOOL MapDrivePathOnMachine(const std::string& machineRoot, const std::u16string& windowsPath, std::string& linuxPath);
 
 // Turns a system path into a Linux path (UTF-8). FALSE with the last error
 // set on failure: ERROR_INVALID_NAME for a malformed path or component,

@@ -1,0 +1,98 @@
+// Secret items: a saved configuration holding a password keeps only a
+// reference, and no file of the machine holds the password in the clear.
+#include "system/secret_items.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "infoblock/classes.h"
+#include "infoblock/infoblock.h"
+#include "platform/security/secrets.h"
+#include "platform/win32/paths.h"
+#include "platform/winreg/tests/test_files.h"
+#include "system/classes.h"
+#include "system/file_blocks.h"
+#include "system/file_system.h"
+
+namespace {
+
+using platform_test::AnyFileHolds;
+
+class SecretItemsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitInfoBlockLibrary();
+    InitSystemLibrary();
+    ASSERT_EQ(mkdir((root_.Path() + "/drive_c").c_str(), 0777), 0);
+  }
+  platform::ScopedMachineRoot root_;
+};
+
+TEST_F(SecretItemsTest, ASavedConfigurationKeepsOnlyTheReference) {
+  CVOKString name(u"FS1\\svc");
+  CVOKString password(u"Hunter2-in-clear");
+  CVOKInfoBlock account;
+  account.AddDataItem(&name, CVOKString(u"AccountName"), 1);
+  account.AddDataItem(&password, CVOKString(u"Password"), 1);
+
+  // What the configuration writer stores for each item.
+  CVOKString text;
+  for (const char16_t* itemName : {u"AccountName", u"Password"}) {
+    const auto* item = DYNAMIC_DOWNCAST(CVOKString, account.GetDataItem(itemName));
+    ASSERT_NE(item, nullptr);
+    CVOKString value(*item);
+    if (VOKIsSecretItemName(itemName)) {
+      ASSERT_TRUE(VOKProtectSecretText(&account, value, value));
+    }
+    text = text + CVOKString(itemName) + CVOKString(u"=") + value + CVOKString(u"\r\n");
+  }
+  CVOKFileSystem files;
+  CZIBVOKFile file;
+  file.SetFullPath(u"C:\\Account.xml");
+  ASSERT_TRUE(files.FileWriteText(&file, text, FALSE));
+
+  const std::u16string clear = u"Hunter2-in-clear";
+  EXPECT_FALSE(AnyFileHolds(root_.Path(), std::string(reinterpret_cast<const char*>(clear.data()), clear.size() * 2)));
+  EXPECT_FALSE(AnyFileHolds(root_.Path(), "Hunter2-in-clear"));
+  EXPECT_TRUE(AnyFileHolds(root_.Path(), std::string("{\0V\0O\0K\0S\0E\0C\0R\0E\0T\0:\0", 22)));
+
+  // Reading the stored reference gives the password back; an older clear
+  // text stays as it is; a reference is not stored twice.
+  const std::u16string written(text.GetString());
+  const size_t start = written.find(u"{VOKSECRET:");
+  ASSERT_NE(start, std::u16string::npos);
+  const CVOKString reference(written.substr(start, 11 + 32 + 1).c_str());
+  CVOKString back;
+  ASSERT_TRUE(VOKRevealSecretText(&account, reference, back));
+  EXPECT_EQ(std::u16string(back.GetString()), clear);
+  ASSERT_TRUE(VOKRevealSecretText(&account, CVOKString(u"plain"), back));
+  EXPECT_EQ(std::u16string(back.GetString()), u"plain");
+  CVOKString again;
+  ASSERT_TRUE(VOKProtectSecretText(&account, reference, again));
+  EXPECT_EQ(std::u16string(again.GetString()), std::u16string(reference.GetString()));
+  EXPECT_FALSE(VOKRevealSecretText(&account, CVOKString(u"{VOKSECRET:00000000000000000000000000000000}"), back));
+  EXPECT_TRUE(account.IsLastError(1168, VOK_CODETYPE_WIN32));
+}
+
+TEST_F(SecretItemsTest, ACopyForARequestCarriesNoPassword) {
+  CVOKString outer(u"outer secret");
+  CVOKString inner(u"inner secret");
+  CVOKString kept(u"kept");
+  CVOKInfoBlock child;
+  child.AddDataItem(&inner, CVOKString(u"Password"), 0);
+  child.AddDataItem(&kept, CVOKString(u"Other"), 0);
+  CVOKInfoBlock parent;
+  parent.AddDataItem(&outer, CVOKString(u"PASSWORD"), 0);
+  parent.AddSubBlock(&child, 0);
+  VOKClearSecretItems(&parent);
+  EXPECT_TRUE(outer.IsEmpty());
+  EXPECT_TRUE(inner.IsEmpty());
+  EXPECT_EQ(std::u16string(kept.GetString()), u"kept");
+}
+
+}  // namespace
