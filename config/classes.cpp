@@ -25,7 +25,7 @@ BOOL ReadBlockText(CVOKInfoBlock* block, const CString& text) {
   std::vector<std::u16string_view> lines;
   SplitLinesView(text.view(), lines);
   CVOKErrors errors;
-  if (VOKReadBlockFromLines(errors, block, lines)) return TRUE;
+  if (VOKReadBlockFromLines(errors, block, lines, TRUE)) return TRUE;
   return block != nullptr ? block->ErrorFailFrom(&errors) : FALSE;
 }
 

@@ -33,8 +33,10 @@ BOOL CVOKInfoBlock::SaveToText(CVOKString& out) const {
   return TRUE;
 }
 
+// The block is emptied only once the text has parsed (by the reader the
+// configuration library installs): a text that cannot be read is an error and
+// leaves the block as it was.
 BOOL CVOKInfoBlock::LoadFromText(const CVOKString& text) {
-  Clear();
   if (text.GetCString().IsEmpty()) return ErrorFail();
   const VOKConfigServices& services = ConfigServices();
   if (services.readBlockText == nullptr) return ErrorFail();
@@ -66,7 +68,6 @@ BOOL CVOKInfoBlock::SaveToBytes(CVOKBinary& bytes, BOOL utf8) const {
 }
 
 BOOL CVOKInfoBlock::LoadFromBytes(const CVOKBinary& bytes) {
-  Clear();
   if (bytes.GetSize() == 0) return ErrorFail();
   const BYTE* data = bytes.GetData();
   size_t size = static_cast<size_t>(bytes.GetSize());

@@ -106,15 +106,16 @@ TEST_F(XmlDocumentTest, ValueTextsTravelThroughTheMarkers) {
   }
 }
 
-TEST_F(XmlDocumentTest, AResourceReferenceIsLeftOutAndTheItemKeepsItsValue) {
+TEST_F(XmlDocumentTest, AResourceReferenceIsLeftOutAndTheItemKeepsItsDefault) {
   CTestRoot root;
   root.m_notes = CString(u"<%Resource=15001228%>");
   const Lines lines = WriteLines(root);
   EXPECT_EQ(lines.size(), 4u);  // declaration, open tag, ConfigVersion, close tag
+  // The text replaces the whole block: an item it leaves out has its default.
   CTestRoot back;
-  back.m_notes = CString(u"kept");
+  back.m_notes = CString(u"before");
   ASSERT_TRUE(Load(back, std::u16string(TextOf(root).view())));
-  EXPECT_EQ(back.m_notes.GetCString().view(), u"kept");
+  EXPECT_EQ(back.m_notes.GetCString().view(), u"");
 }
 
 TEST_F(XmlDocumentTest, ElementsParseAsTheTokenizerCutsThem) {
@@ -211,9 +212,9 @@ TEST_F(XmlDocumentTest, DynamicSubBlocksAreCreatedFromTheirClassID) {
   EXPECT_TRUE(second->GetName().GetCString().IsEmpty());
   EXPECT_EQ(second->m_text.GetCString().view(), u"unnamed");
 
-  // Read again: the named sub-block is found, not made twice.
+  // Read again: the text replaces the block, so the same two sub-blocks.
   ASSERT_TRUE(Load(root, text));
-  EXPECT_EQ(root.GetSubBlockCount(), 3);
+  EXPECT_EQ(root.GetSubBlockCount(), 2);
   EXPECT_EQ(root.GetSubBlockOfClassAt<CTestPart>(0)->m_text.GetCString().view(), u"one");
 }
 

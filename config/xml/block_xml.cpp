@@ -284,7 +284,8 @@ BOOL VOKReadBlockFromXML(CVOKErrors& errors, CVOKInfoBlock* block, const CVOKXML
   return TRUE;
 }
 
-BOOL VOKReadBlockFromLines(CVOKErrors& errors, CVOKInfoBlock* block, const std::vector<View>& lines) {
+BOOL VOKReadBlockFromLines(CVOKErrors& errors, CVOKInfoBlock* block, const std::vector<View>& lines,
+                           BOOL emptyFirst) {
   if (block == nullptr) return errors.ErrorFail();
   CVOKXMLDocument document;
   CVOKXMLItems elements;
@@ -294,6 +295,7 @@ BOOL VOKReadBlockFromLines(CVOKErrors& errors, CVOKInfoBlock* block, const std::
     return FALSE;
   }
   if (elements.size() != 1) return errors.ErrorFail();
+  if (emptyFirst) block->Clear();
   const int before = block->GetReadingNow();
   block->SetReadingNow(1);
   const BOOL read = VOKReadBlockFromXML(errors, block, elements[0]->m_children);

@@ -36,8 +36,11 @@ CVOKInfoBlock* VOKCreateSubBlockFromXML(CVOKErrors& errors, CVOKInfoBlock* block
 // Parses the lines and reads the block from the one top-level element, with
 // the block's reading-now flag set. A text that does not parse leaves the
 // parser's errors and 16000114 on `errors`; another number of top-level
-// elements than one fails with 16000115.
-BOOL VOKReadBlockFromLines(CVOKErrors& errors, CVOKInfoBlock* block, const std::vector<std::u16string_view>& lines);
+// elements than one fails with 16000115. With emptyFirst the block is emptied
+// (Clear) once the text has parsed into one element, so a text that cannot be
+// read leaves the block as it was.
+BOOL VOKReadBlockFromLines(CVOKErrors& errors, CVOKInfoBlock* block, const std::vector<std::u16string_view>& lines,
+                           BOOL emptyFirst = FALSE);
 
 // The block's persisted text: its document (without stamping) joined with
 // CR LF. FALSE with the errors on `errors`.
