@@ -55,7 +55,28 @@ BOOL FormatNumberForLocale(const CVOKString& numberText, CVOKString& out, int de
   return out.IsEmpty() ? FALSE : TRUE;
 }
 
+// The settings are resolved once and the value formatted from its binary
+// form into a buffer on the stack, with the text of FormatNumberForLocale.
 BOOL FormatIntegerLocale(INT value, CVOKString& out) {
+  IVOKApplication* resources = GetAppResources();
+  if (resources == nullptr) return FALSE;
+  NUMBERFMTW format{};
+  const NUMBERFMTW* formatToUse = nullptr;
+  LCID locale = 0;
+  if (resources->GetNumberFormat(&format)) {
+    format.NumDigits = 0;
+    formatToUse = &format;
+  } else {
+    locale = resources->GetResourcesLocaleID();
+  }
+  WCHAR buffer[128];
+  const int written = FormatIntegerNumberW(locale, value, formatToUse, buffer, 128);
+  if (written > 1) {
+    out.SetText(buffer);
+    return TRUE;
+  }
+  // Refused settings, or a text longer than the buffer: the general path
+  // gives the answer.
   char text[16];
   std::snprintf(text, sizeof(text), "%d", value);
   return FormatNumberForLocale(CVOKString(CString::FromAscii(text)), out, 0);

@@ -151,6 +151,9 @@ int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int dataSize);
 int GetNumberFormatW(LCID locale, DWORD flags, LPCWSTR value, const NUMBERFMTW* format, LPWSTR out, int outSize);
 int GetCurrencyFormatW(LCID locale, DWORD flags, LPCWSTR value, const CURRENCYFMTW* format, LPWSTR out,
                        int outSize);
+// GetNumberFormatW (flags 0) for the decimal text of a whole number, formatted
+// straight from the value: the same text, count and errors.
+int FormatIntegerNumberW(LCID locale, LONGLONG value, const NUMBERFMTW* format, LPWSTR out, int outSize);
 
 // Formats the date part of a SYSTEMTIME by a picture (d dd ddd dddd M MM MMM
 // MMMM y yy yyyy gg, literals in single quotes, '' a quote), or without a
