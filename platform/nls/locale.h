@@ -13,6 +13,8 @@
 // (ERROR_INVALID_PARAMETER, ERROR_INSUFFICIENT_BUFFER, ERROR_INVALID_FLAGS).
 #pragma once
 
+#include <vector>
+
 #include "platform/afx/cstring.h"
 #include "platform/win32/systime.h"
 #include "platform/win32/types.h"
@@ -171,3 +173,10 @@ int GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR for
 // positive number. An empty or unknown name compares by UTF-16 code units.
 // Thread-safe; null texts count as empty.
 int CompareStringsForLocaleName(const CString& localeName, LPCWSTR a, LPCWSTR b);
+// The sort keys of the texts by the same collation, one per text, packed
+// end to end in `keys` (each ends with its zero byte; `offsets[i]` is where
+// key i begins). Comparing two keys bytewise (strcmp) answers as
+// CompareStringsForLocaleName does for their texts. FALSE, with nothing made,
+// when the name gives no collator (the texts then compare by code units).
+BOOL GetSortKeysForLocaleName(const CString& localeName, const LPCWSTR* texts, int count, std::vector<BYTE>& keys,
+                              std::vector<size_t>& offsets);
