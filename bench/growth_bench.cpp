@@ -1,12 +1,10 @@
 // How the costs of the containers and info blocks grow with their size, each
 // beside the standard container doing the same work in the same run:
 // appending to arrays (std::vector), declaring and finding map keys and data
-// items by name (std::unordered_map), and constructing info blocks of 20
-// items (time and bytes per block).
+// items by name (std::unordered_map). Info blocks of 20 items are
+// constructed in infoblock_bench.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -161,57 +159,5 @@ void BM_UnorderedMapDeclareAndFind(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_UnorderedMapDeclareAndFind)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-
-// --- Info blocks of 20 items ------------------------------------------------------
-
-class CTwentyItemBlock : public CVOKInfoBlock {
- public:
-  CTwentyItemBlock() : CVOKInfoBlock(13000170) {
-    SetEnabledDataItem(&m_enabled, 1);
-    SetUniqueKeyDataItem(&m_key, 1);
-    AddIndexDataItem(&m_index, 1);
-    AddDataItem(&m_displayName, u"DisplayName", 1);
-    AddDataItem(&m_description, u"Description", 1);
-    AddDataItem(&m_limit, u"Limit", 1);
-    AddDataItem(&m_path, u"ExternalConfigFileRelativePath", 0);
-    AddDataItem(&m_server, u"Server", 1);
-    AddDataItem(&m_interval, u"Interval", 1);
-    AddDataItem(&m_comment, u"Comment", 1);
-    AddDataItem(&m_retries, u"Retries", 1);
-  }
-
-  mBOOL m_enabled{TRUE};
-  CVOKString m_key;
-  mINT m_index;
-  CVOKString m_displayName;
-  CVOKString m_description;
-  mDWORD m_limit;
-  CVOKString m_path;
-  CVOKString m_server;
-  mDWORD m_interval;
-  CVOKString m_comment;
-  mDWORD m_retries;
-};
-
-void BM_ConstructBlocksOf20Items(benchmark::State& state) {
-  const auto count = static_cast<size_t>(state.range(0));
-  double bytesPerBlock = 0;
-  for (auto _ : state) {
-    std::vector<std::unique_ptr<CTwentyItemBlock>> blocks;
-    blocks.reserve(count);
-    const size_t before = mallinfo2().uordblks;
-    for (size_t i = 0; i < count; ++i) blocks.push_back(std::make_unique<CTwentyItemBlock>());
-    bytesPerBlock = static_cast<double>(mallinfo2().uordblks - before) / static_cast<double>(count);
-    state.PauseTiming();
-    blocks.clear();
-    state.ResumeTiming();
-  }
-  state.counters["items"] = CTwentyItemBlock().GetDataItemCount();
-  state.counters["bytes_per_block"] = bytesPerBlock;
-  state.counters["us_per_block"] = benchmark::Counter(static_cast<double>(count) * 1e-6,
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
-}
-BENCHMARK(BM_ConstructBlocksOf20Items)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -150,7 +150,9 @@ TEST(SortTest, CollatedSortOrdersAsTheCollatorCompares) {
   SortByText(texts.data(), order.data(), first, last, TRUE);
   for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
     ASSERT_EQ(texts[static_cast<size_t>(i)], before[static_cast<size_t>(order[static_cast<size_t>(i)])]) << i;
-    if (i < first || i > last) EXPECT_EQ(order[static_cast<size_t>(i)], i);
+    if (i < first || i > last) {
+      EXPECT_EQ(order[static_cast<size_t>(i)], i);
+    }
   }
   for (int i = first; i < last; ++i) {
     EXPECT_LE(CompareStringsForLocaleName(locale, texts[static_cast<size_t>(i)], texts[static_cast<size_t>(i) + 1]), 0)
