@@ -234,7 +234,9 @@ class CVOKMap : public CVOKObject {
     if (m_index != nullptr) {
       try {
         // An earlier pair with the key stays first.
-        m_index->emplace(pair.key, static_cast<INT>(index) + static_cast<INT>(m_holes.size()));
+        if (!m_index->emplace(pair.key, static_cast<INT>(index) + static_cast<INT>(m_holes.size())).second) {
+          m_equalKeys = true;
+        }
       } catch (...) {
         m_index.reset();
       }
@@ -291,10 +293,13 @@ class CVOKMap : public CVOKObject {
   bool BuildIndex() {
     m_index.reset();
     m_holes.clear();
+    m_equalKeys = false;
     try {
       auto index = std::make_unique<Index>();
       index->reserve(static_cast<size_t>(GetCount()) * 2);
-      for (INT i = 0; i < GetCount(); ++i) index->emplace(m_pairs[i].key, i);
+      for (INT i = 0; i < GetCount(); ++i) {
+        if (!index->emplace(m_pairs[i].key, i).second) m_equalKeys = true;
+      }
       m_index = std::move(index);
     } catch (...) {
       return false;
@@ -319,8 +324,10 @@ class CVOKMap : public CVOKObject {
     const INT indexed = found->second;
     m_index->erase(found);
     if (m_holes.size() >= kMaxHoles) return true;
-    for (INT i = removing + 1; i < GetCount(); ++i) {
-      if (KeyRule::Equal(m_pairs[i].key, key)) return true;
+    if (m_equalKeys) {
+      for (INT i = removing + 1; i < GetCount(); ++i) {
+        if (KeyRule::Equal(m_pairs[i].key, key)) return true;
+      }
     }
     try {
       m_holes.insert(std::upper_bound(m_holes.begin(), m_holes.end(), indexed), indexed);
@@ -334,6 +341,7 @@ class CVOKMap : public CVOKObject {
   void Empty() {
     m_index.reset();
     m_holes.clear();
+    m_equalKeys = false;
     if constexpr (Owning) {
       CArray<Pair> pairs;
       pairs.Copy(m_pairs);
@@ -350,6 +358,8 @@ class CVOKMap : public CVOKObject {
   // Key to position, made once the map outgrows a scan; null before.
   std::unique_ptr<Index> m_index;
   std::vector<INT> m_holes;
+  // Set once two pairs have equal keys (only AppendNewKey makes them).
+  bool m_equalKeys = false;
 };
 
 class CVOKMapStringToString : public CVOKMap<CVOKString, CVOKString> {
