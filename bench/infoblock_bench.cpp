@@ -35,24 +35,31 @@ class CBenchBlock : public CVOKInfoBlock {
   CVOKString m_path;
 };
 
-void BM_ConstructBlocks(benchmark::State& state) {
+// Constructs `count` blocks of the class: time, bytes per block and (as the
+// counter us_per_block) microseconds per block.
+template <class Block>
+void ConstructBlocks(benchmark::State& state) {
   const auto count = static_cast<size_t>(state.range(0));
   double bytesPerBlock = 0;
   for (auto _ : state) {
-    const size_t before = mallinfo2().uordblks;
-    std::vector<std::unique_ptr<CBenchBlock>> blocks;
+    std::vector<std::unique_ptr<Block>> blocks;
     blocks.reserve(count);
-    const size_t afterVector = mallinfo2().uordblks;
-    for (size_t i = 0; i < count; ++i) blocks.push_back(std::make_unique<CBenchBlock>());
-    bytesPerBlock = static_cast<double>(mallinfo2().uordblks - afterVector) / static_cast<double>(count);
-    benchmark::DoNotOptimize(before);
+    const size_t before = mallinfo2().uordblks;
+    for (size_t i = 0; i < count; ++i) blocks.push_back(std::make_unique<Block>());
+    bytesPerBlock = static_cast<double>(mallinfo2().uordblks - before) / static_cast<double>(count);
     state.PauseTiming();
     blocks.clear();
     state.ResumeTiming();
   }
+  state.counters["items"] = Block().GetDataItemCount();
   state.counters["bytes_per_block"] = bytesPerBlock;
-  state.counters["sizeof_block"] = static_cast<double>(sizeof(CBenchBlock));
+  state.counters["sizeof_block"] = static_cast<double>(sizeof(Block));
+  state.counters["us_per_block"] = benchmark::Counter(static_cast<double>(count) * 1e-6,
+                                                       benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
 }
+
+void BM_ConstructBlocks(benchmark::State& state) { ConstructBlocks<CBenchBlock>(state); }
 // 1,000 blocks reuse memory the allocator already holds; 100,000 include
 // the first touch of fresh pages.
 BENCHMARK(BM_ConstructBlocks)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -74,25 +81,7 @@ class CTwentyItemBlock : public CBenchBlock {
   mDWORD m_retries;
 };
 
-void BM_ConstructBlocksOf20Items(benchmark::State& state) {
-  const auto count = static_cast<size_t>(state.range(0));
-  double bytesPerBlock = 0;
-  for (auto _ : state) {
-    std::vector<std::unique_ptr<CTwentyItemBlock>> blocks;
-    blocks.reserve(count);
-    const size_t before = mallinfo2().uordblks;
-    for (size_t i = 0; i < count; ++i) blocks.push_back(std::make_unique<CTwentyItemBlock>());
-    bytesPerBlock = static_cast<double>(mallinfo2().uordblks - before) / static_cast<double>(count);
-    state.PauseTiming();
-    blocks.clear();
-    state.ResumeTiming();
-  }
-  state.counters["items"] = CTwentyItemBlock().GetDataItemCount();
-  state.counters["bytes_per_block"] = bytesPerBlock;
-  state.counters["us_per_block"] = benchmark::Counter(static_cast<double>(count) * 1e-6,
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
-}
+void BM_ConstructBlocksOf20Items(benchmark::State& state) { ConstructBlocks<CTwentyItemBlock>(state); }
 BENCHMARK(BM_ConstructBlocksOf20Items)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_FindDataItemByName(benchmark::State& state) {
