@@ -35,27 +35,54 @@ class CBenchBlock : public CVOKInfoBlock {
   CVOKString m_path;
 };
 
-void BM_ConstructBlocks(benchmark::State& state) {
+// Constructs `count` blocks of the class: time, bytes per block and (as the
+// counter us_per_block) microseconds per block.
+template <class Block>
+void ConstructBlocks(benchmark::State& state) {
   const auto count = static_cast<size_t>(state.range(0));
   double bytesPerBlock = 0;
   for (auto _ : state) {
-    const size_t before = mallinfo2().uordblks;
-    std::vector<std::unique_ptr<CBenchBlock>> blocks;
+    std::vector<std::unique_ptr<Block>> blocks;
     blocks.reserve(count);
-    const size_t afterVector = mallinfo2().uordblks;
-    for (size_t i = 0; i < count; ++i) blocks.push_back(std::make_unique<CBenchBlock>());
-    bytesPerBlock = static_cast<double>(mallinfo2().uordblks - afterVector) / static_cast<double>(count);
-    benchmark::DoNotOptimize(before);
+    const size_t before = mallinfo2().uordblks;
+    for (size_t i = 0; i < count; ++i) blocks.push_back(std::make_unique<Block>());
+    bytesPerBlock = static_cast<double>(mallinfo2().uordblks - before) / static_cast<double>(count);
     state.PauseTiming();
     blocks.clear();
     state.ResumeTiming();
   }
+  state.counters["items"] = Block().GetDataItemCount();
   state.counters["bytes_per_block"] = bytesPerBlock;
-  state.counters["sizeof_block"] = static_cast<double>(sizeof(CBenchBlock));
+  state.counters["sizeof_block"] = static_cast<double>(sizeof(Block));
+  state.counters["us_per_block"] = benchmark::Counter(static_cast<double>(count) * 1e-6,
+                                                       benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
 }
+
+void BM_ConstructBlocks(benchmark::State& state) { ConstructBlocks<CBenchBlock>(state); }
 // 1,000 blocks reuse memory the allocator already holds; 100,000 include
 // the first touch of fresh pages.
 BENCHMARK(BM_ConstructBlocks)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The typical block with four more items: 20 in all. Time per block (the
+// counter us_per_block) and bytes per block, at 10^3 and 10^5 blocks.
+class CTwentyItemBlock : public CBenchBlock {
+ public:
+  CTwentyItemBlock() {
+    AddDataItem(&m_server, u"Server", 1);
+    AddDataItem(&m_interval, u"Interval", 1);
+    AddDataItem(&m_comment, u"Comment", 1);
+    AddDataItem(&m_retries, u"Retries", 1);
+  }
+
+  CVOKString m_server;
+  mDWORD m_interval;
+  CVOKString m_comment;
+  mDWORD m_retries;
+};
+
+void BM_ConstructBlocksOf20Items(benchmark::State& state) { ConstructBlocks<CTwentyItemBlock>(state); }
+BENCHMARK(BM_ConstructBlocksOf20Items)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_FindDataItemByName(benchmark::State& state) {
   CBenchBlock block;

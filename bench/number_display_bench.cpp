@@ -3,6 +3,9 @@
 // application runs) and through the locale's own defaults.
 #include <benchmark/benchmark.h>
 
+#include <charconv>
+#include <string>
+
 #include "core/seams.h"
 #include "core/tests/fake_application.h"
 #include "core/values.h"
@@ -39,6 +42,29 @@ void BM_IntegerDisplays(benchmark::State& state) {
 }
 BENCHMARK(BM_IntegerDisplays)->Args({1033, 1})->Args({2057, 1})->Args({1033, 0})->Args({2057, 0})
     ->Unit(benchmark::kMillisecond);
+
+// The peer of the integer displays: std::to_chars, then the digits grouped
+// by three with "," into a UTF-16 buffer on the stack, then into a string.
+void BM_ToCharsWithGrouping(benchmark::State& state) {
+  std::u16string out;
+  for (auto _ : state) {
+    for (int i = 0; i < kDisplays; ++i) {
+      char digits[16];
+      const auto end = std::to_chars(digits, digits + sizeof(digits), static_cast<DWORD>(i) * 7919u).ptr;
+      const int count = static_cast<int>(end - digits);
+      char16_t text[32];
+      int n = 0;
+      for (int d = 0; d < count; ++d) {
+        if (d > 0 && (count - d) % 3 == 0) text[n++] = u',';
+        text[n++] = static_cast<char16_t>(digits[d]);
+      }
+      out.assign(text, static_cast<size_t>(n));
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kDisplays);
+}
+BENCHMARK(BM_ToCharsWithGrouping)->Unit(benchmark::kMillisecond);
 
 void BM_FloatDisplays(benchmark::State& state) {
   CFakeApplication app;

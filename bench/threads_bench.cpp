@@ -35,6 +35,34 @@ void BM_BeginThreadUntilRunning(benchmark::State& state) {
 }
 BENCHMARK(BM_BeginThreadUntilRunning)->UseRealTime();
 
+// The same with AfxBeginThread's defaults (normal priority, running at once).
+void BM_BeginThreadRunningAtOnce(benchmark::State& state) {
+  for (auto _ : state) {
+    std::atomic<bool> started{false};
+    CWinThread* thread = AfxBeginThread(SignalStarted, &started, THREAD_PRIORITY_NORMAL, 0x200000, 0);
+    if (thread == nullptr) {
+      state.SkipWithError("thread creation failed");
+      break;
+    }
+    // The thread deletes its object when it ends.
+    while (!started.load(std::memory_order_acquire)) std::this_thread::yield();
+  }
+}
+BENCHMARK(BM_BeginThreadRunningAtOnce)->UseRealTime();
+
+// The peer: std::thread with a 2 MB stack is not offered, so the default one.
+void BM_StdThreadUntilRunning(benchmark::State& state) {
+  for (auto _ : state) {
+    std::atomic<bool> started{false};
+    std::thread thread([&] { started.store(true, std::memory_order_release); });
+    while (!started.load(std::memory_order_acquire)) std::this_thread::yield();
+    state.PauseTiming();
+    thread.join();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_StdThreadUntilRunning)->UseRealTime();
+
 LRESULT Echo(HWND, UINT, WPARAM wparam, LPARAM) { return static_cast<LRESULT>(wparam); }
 
 // A send to a window of another thread that pumps its queue.

@@ -29,22 +29,31 @@ BOOL FormatThroughBuffer(Call call, CVOKString& out) {
   return TRUE;
 }
 
-}  // namespace
-
-// --- Locale number formatters ---------------------------------------------------
-
-BOOL FormatNumberForLocale(const CVOKString& numberText, CVOKString& out, int decimals) {
+// The number format of the application's resources with the decimals set,
+// or (formatToUse null) the resources' locale; false without resources.
+bool ResolveNumberFormat(int decimals, NUMBERFMTW& format, const NUMBERFMTW*& formatToUse, LCID& locale) {
   IVOKApplication* resources = GetAppResources();
-  if (resources == nullptr) return FALSE;
-  NUMBERFMTW format{};
-  const NUMBERFMTW* formatToUse = nullptr;
-  LCID locale = 0;
+  if (resources == nullptr) return false;
+  formatToUse = nullptr;
+  locale = 0;
   if (resources->GetNumberFormat(&format)) {
     format.NumDigits = decimals > 0 ? static_cast<UINT>(decimals) : 0;
     formatToUse = &format;
   } else {
     locale = resources->GetResourcesLocaleID();
   }
+  return true;
+}
+
+}  // namespace
+
+// --- Locale number formatters ---------------------------------------------------
+
+BOOL FormatNumberForLocale(const CVOKString& numberText, CVOKString& out, int decimals) {
+  NUMBERFMTW format{};
+  const NUMBERFMTW* formatToUse = nullptr;
+  LCID locale = 0;
+  if (!ResolveNumberFormat(decimals, format, formatToUse, locale)) return FALSE;
   if (!FormatThroughBuffer(
           [&](LPWSTR buffer, int size) {
             return GetNumberFormatW(locale, 0, numberText.GetString(), formatToUse, buffer, size);
@@ -55,7 +64,21 @@ BOOL FormatNumberForLocale(const CVOKString& numberText, CVOKString& out, int de
   return out.IsEmpty() ? FALSE : TRUE;
 }
 
+// The settings are resolved once and the value formatted from its binary
+// form into a buffer on the stack, with the text of FormatNumberForLocale.
 BOOL FormatIntegerLocale(INT value, CVOKString& out) {
+  NUMBERFMTW format{};
+  const NUMBERFMTW* formatToUse = nullptr;
+  LCID locale = 0;
+  if (!ResolveNumberFormat(0, format, formatToUse, locale)) return FALSE;
+  WCHAR buffer[128];
+  const int written = FormatIntegerNumberW(locale, value, formatToUse, buffer, 128);
+  if (written > 1) {
+    out.SetText(buffer);
+    return TRUE;
+  }
+  // Refused settings, or a text longer than the buffer: the general path
+  // gives the answer.
   char text[16];
   std::snprintf(text, sizeof(text), "%d", value);
   return FormatNumberForLocale(CVOKString(CString::FromAscii(text)), out, 0);

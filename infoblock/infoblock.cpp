@@ -11,6 +11,7 @@
 #include "infoblock/action.h"
 #include "infoblock/error_record.h"
 #include "infoblock/names.h"
+#include "platform/win32/ascii.h"
 #include "platform/win32/clock.h"
 
 IMPLEMENT_DYNCREATE(CZZVOKInfoBlockDataItemInfo, CVOKObject)
@@ -21,6 +22,9 @@ IMPLEMENT_DYNCREATE(CVOKStringDataItemName, CVOKString)
 namespace {
 
 constexpr DWORD kDestroyWaitSeconds = 10;
+
+// Blocks with more data items than this find them by name through an index.
+constexpr size_t kDataItemScanLimit = 12;
 
 CVOKInfoBlock::ReadActionRunner g_readActionRunner = nullptr;
 
@@ -189,6 +193,7 @@ CZZVOKInfoBlockDataItemInfo* CVOKInfoBlock::AddDataItem(CVOKObject* value, CVOKS
   record->SetSaved(flags != 0);
   record->SetValueObject(value, FALSE);
   m_dataItems.push_back(std::move(record));
+  IndexDataItemAt(GetDataItemCount() - 1);
   return m_dataItems.back().get();
 }
 
@@ -301,6 +306,7 @@ void CVOKInfoBlock::RemoveDataItem(const CString& name) {
     if (VOKIsSameName(m_dataItems[i]->m_name.GetCString(), name)) {
       std::unique_ptr<CZZVOKInfoBlockDataItemInfo> record = std::move(m_dataItems[i]);
       m_dataItems.erase(m_dataItems.begin() + static_cast<std::ptrdiff_t>(i));
+      RebuildDataItemIndex();
       return;
     }
   }
@@ -316,13 +322,67 @@ CZZVOKInfoBlockDataItemInfo* CVOKInfoBlock::GetDataItemInfoAt(INT index) const {
 CZZVOKInfoBlockDataItemInfo* CVOKInfoBlock::FindDataItem(const CString& name, INT startIndex) const {
   const INT count = GetDataItemCount();
   if (startIndex < 0 || startIndex > count) startIndex = 0;
-  for (INT step = 0; step < count; ++step) {
-    INT index = startIndex + step;
-    if (index >= count) index -= count;
-    CZZVOKInfoBlockDataItemInfo* record = m_dataItems[static_cast<size_t>(index)].get();
-    if (VOKIsSameName(record->m_name.GetCString(), name)) return record;
+  if (m_dataItemSlots.empty()) {
+    for (INT step = 0; step < count; ++step) {
+      INT index = startIndex + step;
+      if (index >= count) index -= count;
+      CZZVOKInfoBlockDataItemInfo* record = m_dataItems[static_cast<size_t>(index)].get();
+      if (VOKIsSameName(record->m_name.GetCString(), name)) return record;
+    }
+    return nullptr;
   }
-  return nullptr;
+  // Every item of the name sits in the probe run of its hash; the one the
+  // scan from the start index would meet first wins.
+  const size_t mask = m_dataItemSlots.size() - 1;
+  INT best = -1;
+  INT bestDistance = count;
+  for (size_t slot = platform::HashNoCaseAscii(name.view()) & mask; m_dataItemSlots[slot] >= 0;
+       slot = (slot + 1) & mask) {
+    const INT position = m_dataItemSlots[slot];
+    if (!VOKIsSameName(m_dataItems[static_cast<size_t>(position)]->m_name.GetCString(), name)) continue;
+    const INT distance = (position - startIndex + count) % count;
+    if (distance < bestDistance) {
+      best = position;
+      bestDistance = distance;
+    }
+  }
+  return best >= 0 ? m_dataItems[static_cast<size_t>(best)].get() : nullptr;
+}
+
+void CVOKInfoBlock::IndexDataItemAt(INT position) {
+  const size_t count = m_dataItems.size();
+  if (count <= kDataItemScanLimit) return;
+  // At most half the slots are taken, so probe runs stay short.
+  if (m_dataItemSlots.size() < count * 2) {
+    RebuildDataItemIndex();
+    return;
+  }
+  const size_t mask = m_dataItemSlots.size() - 1;
+  size_t slot = platform::HashNoCaseAscii(m_dataItems[static_cast<size_t>(position)]->m_name.GetCString().view()) & mask;
+  while (m_dataItemSlots[slot] >= 0) slot = (slot + 1) & mask;
+  m_dataItemSlots[slot] = position;
+}
+
+void CVOKInfoBlock::RebuildDataItemIndex() {
+  const size_t count = m_dataItems.size();
+  if (count <= kDataItemScanLimit) {
+    std::vector<INT>().swap(m_dataItemSlots);
+    return;
+  }
+  size_t size = 32;
+  while (size < count * 4) size *= 2;
+  try {
+    m_dataItemSlots.assign(size, -1);
+  } catch (...) {
+    std::vector<INT>().swap(m_dataItemSlots);  // the scan serves
+    return;
+  }
+  const size_t mask = size - 1;
+  for (size_t i = 0; i < count; ++i) {
+    size_t slot = platform::HashNoCaseAscii(m_dataItems[i]->m_name.GetCString().view()) & mask;
+    while (m_dataItemSlots[slot] >= 0) slot = (slot + 1) & mask;
+    m_dataItemSlots[slot] = static_cast<INT>(i);
+  }
 }
 
 CZZVOKInfoBlockDataItemInfo* CVOKInfoBlock::FindDataItemByValue(const CVOKObject* value) const {

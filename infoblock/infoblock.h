@@ -561,6 +561,10 @@ class CVOKInfoBlock : public CVOKErrors {
                                    BOOL levels, VisitState& state);
   void ForgetHolder(CVOKInfoBlock* holder);
   void AddHolder(CVOKInfoBlock* holder);
+  // The name index of the data items (infoblock/infoblock.cpp): made once a
+  // block has more than a handful of items, rebuilt when one is removed.
+  void IndexDataItemAt(INT position);
+  void RebuildDataItemIndex();
   BOOL IsLinkedFrom(const CVOKInfoBlock* holder) const;
 
   mDWORDID m_classId;
@@ -582,6 +586,9 @@ class CVOKInfoBlock : public CVOKErrors {
   int m_subBlockClassMode = 0;
   int m_transient = 0;
   std::vector<std::unique_ptr<CZZVOKInfoBlockDataItemInfo>> m_dataItems;
+  // Open-addressed slots holding item positions by the ASCII case-blind hash
+  // of their names (-1: free); empty while a scan serves.
+  std::vector<INT> m_dataItemSlots;
   CZZVOKInfoBlockSubBlockInfoArray m_subBlocks;
   std::unique_ptr<CVOKMapStringToString> m_copyExcludedNames;
   std::unique_ptr<CVOKMapPtrToPtr> m_copyExcludedSubBlocks;

@@ -1,6 +1,8 @@
 #include "core/binary/sort.h"
 
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include "core/seams.h"
 #include "core/strings/string.h"
@@ -82,6 +84,12 @@ int CompareCodeUnits(LPCWSTR a, LPCWSTR b) {
   return static_cast<int>(*a) - static_cast<int>(*b);
 }
 
+// A text with its collation sort key, moved together by the partition.
+struct KeyedText {
+  LPCWSTR text;
+  const char* sortKey;
+};
+
 }  // namespace
 
 void SortKeys64(ULONGLONG* keys, INT* order, int first, int last) {
@@ -117,6 +125,23 @@ void SortByText(LPCWSTR* keys, INT* values, int first, int last, BOOL collate) {
     PartitionSort(
         keys, values, first, last, [](LPCWSTR k, LPCWSTR p) { return CompareCodeUnits(k, p) >= 0; },
         [](LPCWSTR k, LPCWSTR p) { return CompareCodeUnits(k, p) <= 0; });
+    return;
+  }
+  // One sort key per text, made once; the partition moves each text with its
+  // key and compares the keys.
+  const int count = last >= first ? last - first + 1 : 0;
+  std::vector<BYTE> bytes;
+  std::vector<size_t> offsets;
+  if (count > 1 && GetSortKeysForLocaleName(localeName, keys + first, count, bytes, offsets)) {
+    std::vector<KeyedText> keyed(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      keyed[static_cast<size_t>(i)] = {keys[first + i], reinterpret_cast<const char*>(bytes.data() + offsets[static_cast<size_t>(i)])};
+    }
+    PartitionSort(
+        keyed.data(), values + first, 0, count - 1,
+        [](const KeyedText& k, const KeyedText& p) { return std::strcmp(k.sortKey, p.sortKey) >= 0; },
+        [](const KeyedText& k, const KeyedText& p) { return std::strcmp(k.sortKey, p.sortKey) <= 0; });
+    for (int i = 0; i < count; ++i) keys[first + i] = keyed[static_cast<size_t>(i)].text;
     return;
   }
   PartitionSort(

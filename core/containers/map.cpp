@@ -1,5 +1,9 @@
 #include "core/containers/map.h"
 
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
 #include "core/strings/array_string.h"
 #include "core/utility.h"
 
@@ -32,14 +36,19 @@ INT CVOKMapStringToString::CopyFromStringMap(const CVOKMapStringToString& other)
 
 BOOL CVOKMapStringToString::IsEqualTo(const CVOKMapStringToString& other) const {
   if (other.GetCount() != GetCount()) return FALSE;
-  CVOKMap<CVOKString, CVOKString> rest(other);
+  // Each pair of this map takes the first pair of the other with its key that
+  // no earlier pair took.
+  std::unordered_map<std::u16string_view, std::vector<INT>> positions;
+  positions.reserve(static_cast<size_t>(other.GetCount()));
+  for (INT i = other.GetCount() - 1; i >= 0; --i) positions[other.m_pairs[i].key.view()].push_back(i);
   for (INT i = 0; i < GetCount(); ++i) {
-    CString value;
-    if (!rest.Lookup(m_pairs[i].key, value)) return FALSE;
-    if (!IsEqualTextNoCase(m_pairs[i].value, value)) return FALSE;
-    rest.RemoveKey(m_pairs[i].key);
+    const auto found = positions.find(m_pairs[i].key.view());
+    if (found == positions.end() || found->second.empty()) return FALSE;
+    const INT at = found->second.back();
+    found->second.pop_back();
+    if (!IsEqualTextNoCase(m_pairs[i].value, other.m_pairs[at].value)) return FALSE;
   }
-  return rest.IsEmpty();
+  return TRUE;
 }
 
 BOOL CVOKMapStringToString::FindKeyOfValue(const CVOKString& value, CVOKString& key, BOOL exactCase) const {

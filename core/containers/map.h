@@ -1,23 +1,33 @@
 // Maps: small dictionaries that are values.
 //
 // One template CVOKMap over a key class and a value class keeps its pairs in
-// insertion order and finds keys by a linear, exact search (string keys are
-// case-sensitive). The key and value classes are the value classes whose
-// objects carry keys and values to and from the text form.
+// insertion order and finds keys by the map's key rule: exact by default
+// (string keys are case-sensitive), or ASCII case-blind for kinds that say
+// so. A small map finds keys by scanning its pairs; past a handful of pairs
+// it keeps an index from key to position, in step with every insertion and
+// removal. The key and value classes are the value classes whose objects
+// carry keys and values to and from the text form.
 //
 // Owning variants (Owning = true) own the objects their pointer values point
 // to: a value that SetAt replaces, that RemoveKey removes, that Clear or
 // DeleteAll empties or that goes with the map is deleted.
 #pragma once
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string_view>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "core/binary/rect.h"
 #include "core/containers/ptr.h"
 #include "core/strings/string.h"
 #include "core/textforms/map_text.h"
 #include "core/values.h"
+#include "platform/win32/ascii.h"
 
 // How a key or value class carries its raw form.
 template <class C>
@@ -95,7 +105,26 @@ struct VOKMapSlot<CVOKPtrPtrAutoDeleteObject>
 // A new object of the value's class assigned from it; null when that fails.
 CVOKObject* VOKCopyOwnedValue(const CVOKObject* value);
 
-template <class KeyClass, class ValueClass, bool Owning = false>
+// Key rules: how two raw keys compare, and a hash that agrees with it.
+struct VOKMapExactKey {
+  template <class K>
+  static bool Equal(const K& a, const K& b) {
+    return a == b;
+  }
+  static size_t Hash(const CString& key) { return std::hash<std::u16string_view>()(key.view()); }
+  template <class K>
+  static size_t Hash(const K& key) {
+    return std::hash<K>()(key);
+  }
+};
+
+// String keys that compare ignoring the case of ASCII letters.
+struct VOKMapCaseBlindKey {
+  static bool Equal(const CString& a, const CString& b) { return platform::EqualsNoCaseAscii(a.view(), b.view()); }
+  static size_t Hash(const CString& key) { return platform::HashNoCaseAscii(key.view()); }
+};
+
+template <class KeyClass, class ValueClass, bool Owning = false, class KeyRule = VOKMapExactKey>
 class CVOKMap : public CVOKObject {
  public:
   using KeySlot = VOKMapSlot<KeyClass>;
@@ -161,12 +190,20 @@ class CVOKMap : public CVOKObject {
 
   INT GetCount() const { return static_cast<INT>(m_pairs.GetSize()); }
   K GetKeyAt(INT index) const { return IsIndex(index) ? m_pairs[index].key : K{}; }
+  // The pair at the index without copying it; null outside the map.
+  const Pair* GetPairAt(INT index) const { return IsIndex(index) ? &m_pairs[index] : nullptr; }
   V GetValueAt(INT index) const { return IsIndex(index) ? m_pairs[index].value : V{}; }
+  // The position of the first pair with the key; -1 when none.
   INT FindKey(const K& key) const {
-    for (INT i = 0; i < GetCount(); ++i) {
-      if (m_pairs[i].key == key) return i;
+    if (m_index == nullptr) {
+      const INT count = GetCount();
+      for (INT i = 0; i < count; ++i) {
+        if (KeyRule::Equal(m_pairs[i].key, key)) return i;
+      }
+      return -1;
     }
-    return -1;
+    const auto found = m_index->find(key);
+    return found != m_index->end() ? PositionOf(found->second) : -1;
   }
   // Replaces the value of a present key in place (null when a lock flag is
   // set), or appends the pair; a pointer to the stored value.
@@ -194,6 +231,18 @@ class CVOKMap : public CVOKObject {
     Pair& pair = m_pairs[index];
     pair.key = std::move(key);
     pair.value = std::move(value);
+    if (m_index != nullptr) {
+      try {
+        // An earlier pair with the key stays first.
+        if (!m_index->emplace(pair.key, static_cast<INT>(index) + static_cast<INT>(m_holes.size())).second) {
+          m_equalKeys = true;
+        }
+      } catch (...) {
+        m_index.reset();
+      }
+    } else if (GetCount() > kScanLimit) {
+      BuildIndex();
+    }
     return &pair.value;
   }
   template <class Out>
@@ -208,7 +257,9 @@ class CVOKMap : public CVOKObject {
     const INT index = FindKey(key);
     if (index < 0) return FALSE;
     V value = m_pairs[index].value;
+    const bool rebuild = Unindex(key, index);  // before the removal: the key may be the pair's own
     m_pairs.RemoveAt(index);
+    if (rebuild) BuildIndex();
     if constexpr (Owning) delete value;
     return TRUE;
   }
@@ -225,7 +276,72 @@ class CVOKMap : public CVOKObject {
   BOOL IsIndex(INT index) const { return (index >= 0 && index < GetCount()) ? TRUE : FALSE; }
 
  protected:
+  // Below this many pairs a look-up scans; the index is built past it.
+  static constexpr INT kScanLimit = 8;
+
+  struct IndexHash {
+    size_t operator()(const K& key) const { return KeyRule::Hash(key); }
+  };
+  struct IndexEqual {
+    bool operator()(const K& a, const K& b) const { return KeyRule::Equal(a, b); }
+  };
+  using Index = std::unordered_map<K, INT, IndexHash, IndexEqual>;
+
+  // Indexes every pair (the first of equal keys wins); false when memory
+  // runs out (the map then scans). Only changes build it, so that readers on
+  // several threads never write.
+  bool BuildIndex() {
+    m_index.reset();
+    m_holes.clear();
+    m_equalKeys = false;
+    try {
+      auto index = std::make_unique<Index>();
+      index->reserve(static_cast<size_t>(GetCount()) * 2);
+      for (INT i = 0; i < GetCount(); ++i) {
+        if (!index->emplace(m_pairs[i].key, i).second) m_equalKeys = true;
+      }
+      m_index = std::move(index);
+    } catch (...) {
+      return false;
+    }
+    return true;
+  }
+  // The index holds each key's position as it was when the key was indexed;
+  // the removals since then are the holes (those positions, ascending). A
+  // pair's position is its indexed one less the holes before it.
+  INT PositionOf(INT indexed) const {
+    const auto before = std::lower_bound(m_holes.begin(), m_holes.end(), indexed);
+    return indexed - static_cast<INT>(before - m_holes.begin());
+  }
+  // Takes the key out of the index before its pair leaves position
+  // `removing`; true when the index must be built anew after the removal:
+  // when a later pair has an equal key (only AppendNewKey makes one), which
+  // becomes the first, and once the holes pile up.
+  bool Unindex(const K& key, INT removing) {
+    if (m_index == nullptr) return false;
+    const auto found = m_index->find(key);
+    if (found == m_index->end()) return false;
+    const INT indexed = found->second;
+    m_index->erase(found);
+    if (m_holes.size() >= kMaxHoles) return true;
+    if (m_equalKeys) {
+      for (INT i = removing + 1; i < GetCount(); ++i) {
+        if (KeyRule::Equal(m_pairs[i].key, key)) return true;
+      }
+    }
+    try {
+      m_holes.insert(std::upper_bound(m_holes.begin(), m_holes.end(), indexed), indexed);
+    } catch (...) {
+      return true;
+    }
+    return false;
+  }
+  static constexpr size_t kMaxHoles = 64;
+
   void Empty() {
+    m_index.reset();
+    m_holes.clear();
+    m_equalKeys = false;
     if constexpr (Owning) {
       CArray<Pair> pairs;
       pairs.Copy(m_pairs);
@@ -239,6 +355,11 @@ class CVOKMap : public CVOKObject {
   mBOOL m_lockFirst;
   mBOOL m_lockSecond;
   CArray<Pair> m_pairs;
+  // Key to position, made once the map outgrows a scan; null before.
+  std::unique_ptr<Index> m_index;
+  std::vector<INT> m_holes;
+  // Set once two pairs have equal keys (only AppendNewKey makes them).
+  bool m_equalKeys = false;
 };
 
 class CVOKMapStringToString : public CVOKMap<CVOKString, CVOKString> {

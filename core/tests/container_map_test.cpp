@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/containers/map.h"
 #include "core/strings/array_string.h"
 #include "core/tests/counted_value.h"
@@ -160,6 +163,88 @@ TEST(MapTest, RectangleValuesHaveNoTextForm) {
   CVOKMapDWORDToRect copy;
   EXPECT_TRUE(copy.SetFrom(&rects));
   EXPECT_EQ(copy.GetValueAt(0), rects.GetValueAt(0));
+}
+
+// Large maps find keys through an index kept in step with every change; a
+// plain scan over the pairs is the oracle for each answer.
+template <class Map>
+void ExpectFoundAsByScan(const Map& map, const std::vector<CString>& probes, bool caseBlind) {
+  for (const CString& probe : probes) {
+    INT expected = -1;
+    for (INT i = 0; i < map.GetCount() && expected < 0; ++i) {
+      const CString key = map.GetKeyAt(i);
+      if (caseBlind ? IsEqualTextNoCase(key, probe) != FALSE : key == probe) expected = i;
+    }
+    EXPECT_EQ(map.FindKey(probe), expected) << probe.ToUtf8();
+  }
+}
+
+TEST(MapTest, LargeMapsFindKeysThroughChangesAsAScanWould) {
+  CVOKMapStringToDWORD exact;
+  CVOKMap<CVOKString, mDWORD, false, VOKMapCaseBlindKey> blind;
+  std::vector<CString> probes;
+  for (int i = 0; i < 300; ++i) {
+    const CString key = CString(u"Key") + CString::FromAscii(std::to_string(i).c_str());
+    exact.SetAt(key, static_cast<DWORD>(i));
+    blind.SetAt(key, static_cast<DWORD>(i));
+    probes.push_back(key);
+    CString upper = key;
+    upper.MakeUpper();
+    probes.push_back(upper);
+  }
+  blind.SetAt(u"KEY5", 99);  // the same key for the case-blind map
+  EXPECT_EQ(blind.GetCount(), 300);
+  EXPECT_EQ(blind.GetValueAt(5), 99u);
+  // Duplicates that only AppendNewKey makes: the first stays the one found,
+  // and the second takes over when the first goes.
+  exact.AppendNewKey(u"Key10", 1000);
+  blind.AppendNewKey(u"key10", 1000);
+  // Removals from the front, the middle and the end, past the point where the
+  // index is built anew.
+  for (int i = 0; i < 300; i += 3) {
+    const CString key = CString(u"Key") + CString::FromAscii(std::to_string(i).c_str());
+    EXPECT_TRUE(exact.RemoveKey(key));
+    EXPECT_TRUE(blind.RemoveKey(key));
+  }
+  EXPECT_TRUE(exact.RemoveKey(exact.GetPairAt(0)->key));  // a key that lives in the map itself
+  EXPECT_EQ(exact.GetValueAt(exact.FindKey(u"Key10")), 10u);
+  EXPECT_TRUE(exact.RemoveKey(u"Key10"));
+  EXPECT_TRUE(blind.RemoveKey(u"KEY10"));
+  EXPECT_EQ(exact.FindKey(u"Key10"), exact.GetCount() - 1);
+  EXPECT_EQ(exact.GetValueAt(exact.FindKey(u"Key10")), 1000u);
+  EXPECT_EQ(blind.GetValueAt(blind.FindKey(u"Key10")), 1000u);
+  ExpectFoundAsByScan(exact, probes, false);
+  ExpectFoundAsByScan(blind, probes, true);
+  // Appends after removals land behind the holes.
+  exact.SetAt(u"Key0", 7);
+  blind.SetAt(u"kEY0", 7);
+  probes.push_back(u"kEY0");
+  ExpectFoundAsByScan(exact, probes, false);
+  ExpectFoundAsByScan(blind, probes, true);
+  // A copy and a cleared map answer alike.
+  const CVOKMapStringToDWORD copy(exact);
+  ExpectFoundAsByScan(copy, probes, false);
+  exact.Clear();
+  EXPECT_EQ(exact.FindKey(u"Key1"), -1);
+  exact.SetAt(u"Key1", 1);
+  EXPECT_EQ(exact.FindKey(u"Key1"), 0);
+}
+
+TEST(MapTest, EqualityOfLargeStringMapsIgnoresOrderAndValueCase) {
+  CVOKMapStringToString a;
+  CVOKMapStringToString b;
+  for (int i = 0; i < 50; ++i) {
+    const CString n = CString::FromAscii(std::to_string(i).c_str());
+    a.SetAt(CString(u"k") + n, CString(u"value") + n);
+    b.SetAt(CString(u"k") + CString::FromAscii(std::to_string(49 - i).c_str()),
+            CString(u"VALUE") + CString::FromAscii(std::to_string(49 - i).c_str()));
+  }
+  EXPECT_TRUE(a.IsEqualTo(b));
+  b.SetAt(u"k7", u"other");
+  EXPECT_FALSE(a.IsEqualTo(b));
+  b.RemoveKey(u"k7");
+  b.SetAt(u"K7", u"value7");  // keys compare exactly
+  EXPECT_FALSE(a.IsEqualTo(b));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/tests/fake_application.h"
 #include "core/time/time.h"
 #include "core/values.h"
+#include "platform/nls/locale.h"
 
 namespace {
 
@@ -124,6 +125,40 @@ TEST(SortOrderTest, StringsByCodeUnitsOrByTheApplicationsCollation) {
   EXPECT_EQ(Order(texts), (std::vector<INT>{2, 1, 0}));
   app.SetHasResources(FALSE);  // without resources there is no locale
   EXPECT_EQ(Order(texts), (std::vector<INT>{1, 2, 0}));
+}
+
+// Collated sorts compare sort keys made once per text; the result must be
+// ordered as the collator compares the texts, with every text moved with its
+// order entry, and only inside the range asked for.
+TEST(SortTest, CollatedSortOrdersAsTheCollatorCompares) {
+  CFakeApplication app;
+  CVOKScopedApplication scope(&app);
+  const CString locale(u"German_Germany");
+  app.SetCollationLocaleName(locale);
+  const std::u16string pool[] = {u"apfel", u"Apfel", u"\u00C4pfel", u"zebra", u"", u"stra\u00DFe", u"strasse",
+                                 u"10", u"9", u"co-op", u"coop", u"\u00E9t\u00E9", u"ete"};
+  std::mt19937 random(11);
+  std::vector<std::u16string> owned;
+  for (int i = 0; i < 300; ++i) owned.push_back(pool[random() % std::size(pool)]);
+  std::vector<LPCWSTR> texts;
+  for (const std::u16string& text : owned) texts.push_back(text.c_str());
+  texts[5] = nullptr;  // counts as empty
+  const std::vector<LPCWSTR> before = texts;
+  std::vector<INT> order(texts.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<INT>(i);
+  const int first = 3;
+  const int last = static_cast<int>(texts.size()) - 4;
+  SortByText(texts.data(), order.data(), first, last, TRUE);
+  for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
+    ASSERT_EQ(texts[static_cast<size_t>(i)], before[static_cast<size_t>(order[static_cast<size_t>(i)])]) << i;
+    if (i < first || i > last) {
+      EXPECT_EQ(order[static_cast<size_t>(i)], i);
+    }
+  }
+  for (int i = first; i < last; ++i) {
+    EXPECT_LE(CompareStringsForLocaleName(locale, texts[static_cast<size_t>(i)], texts[static_cast<size_t>(i) + 1]), 0)
+        << i;
+  }
 }
 
 TEST(SortOrderTest, TimesWithOtherStatusesStayOutOfTheOrder) {

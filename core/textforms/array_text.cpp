@@ -6,6 +6,7 @@
 
 #include "core/containers/array.h"
 #include "core/containers/ptr.h"
+#include "core/strings/array_string.h"
 
 namespace {
 
@@ -14,9 +15,39 @@ std::unique_ptr<CVOKObject> MakeScratchElement(const CVOKArray& array) {
   return std::unique_ptr<CVOKObject>(VOKCreateObjectOfClass(array.GetKnownElementClass(), nullptr));
 }
 
+// The array when its elements are plain strings, whose persisted text is
+// their text: the text forms then read and write the elements directly.
+template <class Array>
+auto PlainStrings(Array& array) {
+  auto* strings = DYNAMIC_DOWNCAST(CVOKArrayString, &array);
+  return (strings != nullptr && array.GetKnownElementClass() == RUNTIME_CLASS(CVOKString)) ? strings : nullptr;
+}
+
+BOOL SaveStringsToText(const CVOKArrayString& strings, CVOKString& out) {
+  const INT count = strings.GetCount();
+  size_t size = 1;
+  for (INT i = 0; i < count; ++i) {
+    const std::u16string_view piece = strings.ElementAt(i).GetCString().view();
+    if (piece.find(kVOKArrayTextSeparator) != std::u16string_view::npos) return FALSE;
+    size += piece.size() + 1;
+  }
+  // One element with an empty text would read back as no element at all.
+  if (count == 1 && size == 2) return FALSE;
+  std::u16string text;
+  text.reserve(size);
+  text.push_back(kVOKArrayTextStart);
+  for (INT i = 0; i < count; ++i) {
+    if (i > 0) text.push_back(kVOKArrayTextSeparator);
+    text.append(strings.ElementAt(i).GetCString().view());
+  }
+  out = CString(std::move(text));
+  return TRUE;
+}
+
 }  // namespace
 
 BOOL CVOKArray::SaveToText(CVOKString& out) const {
+  if (const CVOKArrayString* strings = PlainStrings(*this)) return SaveStringsToText(*strings, out);
   std::unique_ptr<CVOKObject> scratch = MakeScratchElement(*this);
   if (scratch == nullptr) return FALSE;
   std::u16string text(1, kVOKArrayTextStart);
@@ -63,6 +94,8 @@ BOOL CVOKArray::LoadFromText(const CVOKString& in) {
     ++pieces;
   }
   ExpectElements(pieces);
+  // Plain strings take each piece as their text, with no value in between.
+  CVOKArrayString* strings = PlainStrings(*this);
   BOOL complete = TRUE;
   size_t start = 0;
   for (;;) {
@@ -74,8 +107,17 @@ BOOL CVOKArray::LoadFromText(const CVOKString& in) {
         piece.remove_suffix(wrapper.size());
       }
     }
-    scratch->Clear();
-    if (!scratch->LoadFromText(CVOKString(CString(piece))) || !AddObject(scratch.get())) complete = FALSE;
+    if (strings != nullptr) {
+      const INT at = strings->GetCount();
+      if (strings->SetCount(at + 1)) {
+        strings->ElementAt(at) = CVOKString(CString(piece));
+      } else {
+        complete = FALSE;
+      }
+    } else {
+      scratch->Clear();
+      if (!scratch->LoadFromText(CVOKString(CString(piece))) || !AddObject(scratch.get())) complete = FALSE;
+    }
     if (end == std::u16string_view::npos) break;
     start = end + separator.size();
   }

@@ -7,9 +7,7 @@ constexpr std::u16string_view kKeyValueSeparator(kVOKMapKeyValueSeparator);
 
 }  // namespace
 
-BOOL VOKAppendMapEntry(std::u16string& out, const CString& key, const CString& value) {
-  const std::u16string_view keyText = key.view();
-  const std::u16string_view valueText = value.view();
+BOOL VOKAppendMapEntry(std::u16string& out, std::u16string_view keyText, std::u16string_view valueText) {
   if (keyText.find(kEntrySeparator) != std::u16string_view::npos ||
       keyText.find(kKeyValueSeparator) != std::u16string_view::npos ||
       valueText.find(kEntrySeparator) != std::u16string_view::npos) {

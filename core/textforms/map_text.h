@@ -10,10 +10,9 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -25,7 +24,7 @@ inline constexpr char16_t kVOKMapKeyValueSeparator[] = u"((^)@!";
 // Appends one entry (with the entry separator before it when `out` is not
 // empty). FALSE, with `out` unchanged, when a text holds what the form cannot
 // carry.
-BOOL VOKAppendMapEntry(std::u16string& out, const CString& key, const CString& value);
+BOOL VOKAppendMapEntry(std::u16string& out, std::u16string_view key, std::u16string_view value);
 
 // One entry of a map text: the key and value texts; `valid` is false for a
 // part without the key/value separator (an empty part included).
@@ -36,14 +35,22 @@ struct VOKMapTextEntry {
 };
 void VOKCutMapText(std::u16string_view text, std::vector<VOKMapTextEntry>& entries);
 
-// Hash of raw map keys, for the reader's duplicate check.
-struct VOKMapKeyHash {
-  size_t operator()(const CString& key) const { return std::hash<std::u16string>()(key.str()); }
-  template <class T>
-  size_t operator()(const T& key) const {
-    return std::hash<T>()(key);
+// The persisted text of a key or value: a string's own text without a copy,
+// else the text its class writes into `text` (false when it writes none).
+template <class Slot, class Object>
+bool VOKWriteMapPiece(const typename Slot::RawType& raw, Object& scratch, CVOKString& text,
+                      std::u16string_view& piece) {
+  if constexpr (std::is_same_v<Object, CVOKString>) {
+    piece = raw.view();
+    return true;
+  } else {
+    Slot::Put(scratch, raw);
+    text.Clear();
+    if (!scratch.SaveToText(text)) return false;
+    piece = text.GetCString().view();
+    return true;
   }
-};
+}
 
 // On a failed write the target holds the entries written before (and the key
 // text and "((^)@!" when only the value class has no text form).
@@ -54,28 +61,51 @@ BOOL VOKSaveMapText(const Map& map, CVOKString& out) {
   CVOKString keyText;
   CVOKString valueText;
   std::u16string text;
+  if constexpr (std::is_same_v<typename Map::KeyObject, CVOKString> &&
+                std::is_same_v<typename Map::ValueObject, CVOKString>) {
+    size_t size = 0;
+    for (INT i = 0; i < map.GetCount(); ++i) {
+      const auto& pair = *map.GetPairAt(i);
+      size += pair.key.GetLength() + pair.value.GetLength() + 11;
+    }
+    text.reserve(size);
+  }
   for (INT i = 0; i < map.GetCount(); ++i) {
-    Map::KeySlot::Put(key, map.GetKeyAt(i));
-    Map::ValueSlot::Put(value, map.GetValueAt(i));
-    keyText.Clear();
-    valueText.Clear();
-    if (!key.SaveToText(keyText)) {
+    const auto& pair = *map.GetPairAt(i);
+    std::u16string_view keyPiece;
+    std::u16string_view valuePiece;
+    if (!VOKWriteMapPiece<typename Map::KeySlot>(pair.key, key, keyText, keyPiece)) {
       out = CString(std::move(text));
       return FALSE;
     }
-    if (!value.SaveToText(valueText)) {
+    if (!VOKWriteMapPiece<typename Map::ValueSlot>(pair.value, value, valueText, valuePiece)) {
       // As far as it got: the key and the key/value separator.
-      VOKAppendMapEntry(text, keyText.GetCString(), CString());
+      VOKAppendMapEntry(text, keyPiece, std::u16string_view());
       out = CString(std::move(text));
       return FALSE;
     }
-    if (!VOKAppendMapEntry(text, keyText.GetCString(), valueText.GetCString())) {
+    if (!VOKAppendMapEntry(text, keyPiece, valuePiece)) {
       out = CString(std::move(text));
       return FALSE;
     }
   }
   out = CString(std::move(text));
   return TRUE;
+}
+
+// A string key or value class takes its raw text straight from the piece of
+// the map text; other classes read it through their LoadFromText.
+template <class Slot, class Object>
+bool VOKReadMapPiece(std::u16string_view piece, Object& scratch, typename Slot::RawType& raw) {
+  if constexpr (std::is_same_v<Object, CVOKString>) {
+    raw = CString(piece);
+    return true;
+  } else {
+    scratch.Clear();
+    if (!scratch.LoadFromText(CVOKString(CString(piece)))) return false;
+    raw = Slot::Get(scratch);
+    return true;
+  }
 }
 
 template <class Map>
@@ -87,23 +117,19 @@ BOOL VOKLoadMapText(Map& map, const CVOKString& in) {
   VOKCutMapText(text.view(), entries);
   typename Map::KeyObject key;
   typename Map::ValueObject value;
-  std::unordered_map<typename Map::K, INT, VOKMapKeyHash> stored;
-  stored.reserve(entries.size());
+  typename Map::K rawKey{};
+  typename Map::V rawValue{};
   BOOL complete = TRUE;
   for (const VOKMapTextEntry& entry : entries) {
-    key.Clear();
-    value.Clear();
-    if (!entry.valid || !key.LoadFromText(CVOKString(CString(entry.key))) ||
-        !value.LoadFromText(CVOKString(CString(entry.value)))) {
+    if (!entry.valid || !VOKReadMapPiece<typename Map::KeySlot>(entry.key, key, rawKey) ||
+        !VOKReadMapPiece<typename Map::ValueSlot>(entry.value, value, rawValue)) {
       complete = FALSE;
       continue;
     }
-    typename Map::K rawKey = Map::KeySlot::Get(key);
-    if (stored.find(rawKey) != stored.end()) {
-      map.SetAt(rawKey, Map::ValueSlot::Get(value));
+    if (map.FindKey(rawKey) >= 0) {
+      map.SetAt(rawKey, rawValue);
     } else {
-      stored.emplace(rawKey, map.GetCount());
-      map.AppendNewKey(std::move(rawKey), Map::ValueSlot::Get(value));
+      map.AppendNewKey(std::move(rawKey), std::move(rawValue));
     }
   }
   return complete;

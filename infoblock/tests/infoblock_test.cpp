@@ -2,6 +2,10 @@
 // data items, lazy configuration reads, destruction under the busy flag.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "core/containers/infoblock_lock.h"
 #include "core/containers/map.h"
 #include "core/tests/fake_application.h"
@@ -103,6 +107,42 @@ TEST(InfoBlockTest, FindDataItemWrapsAroundFromTheStartIndex) {
   EXPECT_EQ(block.FindDataItem(u"ConfigReadCache", 8), block.GetDataItemInfoAt(8));
   EXPECT_EQ(block.FindDataItem(u"ConfigVersion", 99), block.GetDataItemInfoAt(0));
   EXPECT_EQ(block.FindDataItem(u"Missing", 3), nullptr);
+}
+
+// Past a handful of items the block finds them through its name index: the
+// answers must stay those of the scan, through declarations and removals.
+TEST(InfoBlockTest, ManyItemsAreFoundAsTheScanFindsThem) {
+  CVOKInfoBlock block;
+  std::vector<std::unique_ptr<mDWORD>> values;
+  for (int i = 0; i < 60; ++i) {
+    values.push_back(std::make_unique<mDWORD>(static_cast<DWORD>(i)));
+    const CString name = CString(u"Item") + CString::FromAscii(std::to_string(i).c_str());
+    ASSERT_NE(block.AddDataItem(values.back().get(), name, 1), nullptr) << i;
+    ASSERT_EQ(block.AddDataItem(values.back().get(), CString(u"ITEM") + CString::FromAscii(std::to_string(i).c_str()), 1),
+              nullptr);
+  }
+  block.RemoveDataItem(u"item7");
+  block.RemoveDataItem(u"CONFIGID");
+  mDWORD late;
+  ASSERT_NE(block.AddDataItem(&late, u"Item7", 1), nullptr);  // declared again, now last
+  const INT count = block.GetDataItemCount();
+  ASSERT_EQ(count, 9 - 1 + 60);
+  for (INT i = 0; i < count; ++i) {
+    const CZZVOKInfoBlockDataItemInfo* record = block.GetDataItemInfoAt(i);
+    CString upper = record->GetName().GetCString();
+    upper.MakeUpper();
+    for (const INT start : {0, i, count - 1, count, -1, count + 5}) {
+      EXPECT_EQ(block.FindDataItem(upper, start), record) << i << " from " << start;
+    }
+  }
+  EXPECT_EQ(block.FindDataItem(u"item7", 0)->GetValueObject(), &late);
+  EXPECT_EQ(block.FindDataItem(u"ConfigID", 0), nullptr);
+  EXPECT_EQ(block.FindDataItem(u"Item60", 3), nullptr);
+  EXPECT_EQ(block.FindDataItem(CString(), 3), nullptr);
+  // Shrinking back to a few items leaves the scan with the same answers.
+  for (int i = 0; i < 60; ++i) block.RemoveDataItem(CString(u"Item") + CString::FromAscii(std::to_string(i).c_str()));
+  ASSERT_EQ(block.GetDataItemCount(), 8);
+  EXPECT_EQ(block.FindDataItem(u"configured", 5), block.GetDataItemInfoAt(1));
 }
 
 TEST(InfoBlockTest, EnabledTwiceKeepsOneRecordForTheSecondMember) {

@@ -4,8 +4,11 @@
 // Growth: when an array must grow past its allocation, the allocation grows by
 // the grow-by that was set, or (grow-by 0, the default) by one eighth of the
 // current count, at least 4 and at most 1024 elements; a request for more than
-// that takes exactly what is asked. Nothing throws: operations that cannot get
-// memory answer failure (FALSE or -1) and leave the array as it was.
+// that takes exactly what is asked. GetAllocatedSize answers by that rule;
+// underneath, the storage grows at least geometrically (doubling), so that
+// appending one by one costs amortised constant time at any size. Nothing
+// throws: operations that cannot get memory answer failure (FALSE or -1) and
+// leave the array as it was.
 #pragma once
 
 #include <algorithm>
@@ -19,9 +22,17 @@ template <class TYPE, class ARG_TYPE = const TYPE&>
 class CArray {
  public:
   CArray() = default;
-  CArray(const CArray&) = default;
+  // A copy's allocation holds exactly its elements.
+  CArray(const CArray& other) : m_data(other.m_data), m_nGrowBy(other.m_nGrowBy), m_nMaxSize(other.GetSize()) {}
   CArray(CArray&&) noexcept = default;
-  CArray& operator=(const CArray&) = default;
+  CArray& operator=(const CArray& other) {
+    if (&other != this) {
+      m_data = other.m_data;
+      m_nGrowBy = other.m_nGrowBy;
+      m_nMaxSize = std::max(m_nMaxSize, GetSize());
+    }
+    return *this;
+  }
   CArray& operator=(CArray&&) noexcept = default;
   ~CArray() = default;
 
@@ -29,8 +40,8 @@ class CArray {
   INT_PTR GetCount() const noexcept { return GetSize(); }
   BOOL IsEmpty() const noexcept { return m_data.empty() ? TRUE : FALSE; }
   INT_PTR GetUpperBound() const noexcept { return GetSize() - 1; }
-  // Elements the current allocation holds.
-  INT_PTR GetAllocatedSize() const noexcept { return static_cast<INT_PTR>(m_data.capacity()); }
+  // Elements the current allocation holds, by the growth rule.
+  INT_PTR GetAllocatedSize() const noexcept { return m_nMaxSize; }
   INT_PTR GetGrowBy() const noexcept { return m_nGrowBy; }
 
   // Sets the count; new elements are value-initialised. A negative grow-by
@@ -53,6 +64,7 @@ class CArray {
       m_data.shrink_to_fit();
     } catch (...) {
     }
+    m_nMaxSize = GetSize();
   }
 
   // Element access; the index must lie inside the array.
@@ -111,6 +123,7 @@ class CArray {
     } catch (...) {
       return FALSE;
     }
+    m_nMaxSize = GetSize();
     return TRUE;
   }
 
@@ -143,21 +156,28 @@ class CArray {
   }
 
  private:
-  // Makes room for at least `needed` elements by the growth rule.
+  // Makes room for at least `needed` elements: the allocation the growth
+  // rule answers, with storage underneath that at least doubles.
   bool Reserve(INT_PTR needed) noexcept {
-    const INT_PTR capacity = GetAllocatedSize();
+    const INT_PTR capacity = m_nMaxSize;
     if (needed <= capacity) return true;
     INT_PTR grow = m_nGrowBy;
     if (grow == 0) grow = std::min<INT_PTR>(1024, std::max<INT_PTR>(4, GetSize() / 8));
     const INT_PTR newMax = std::max(needed, capacity + grow);
-    try {
-      m_data.reserve(static_cast<size_t>(newMax));
-    } catch (...) {
-      return false;
+    const auto storage = static_cast<INT_PTR>(m_data.capacity());
+    if (newMax > storage) {
+      try {
+        m_data.reserve(static_cast<size_t>(std::max(newMax, storage * 2)));
+      } catch (...) {
+        return false;
+      }
     }
+    m_nMaxSize = newMax;
     return true;
   }
 
   std::vector<TYPE> m_data;
   INT_PTR m_nGrowBy = 0;
+  // The allocation by the growth rule (the storage underneath may be larger).
+  INT_PTR m_nMaxSize = 0;
 };

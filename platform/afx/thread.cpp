@@ -10,6 +10,7 @@
 #include <mutex>
 #include <new>
 
+#include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/handles.h"
 
@@ -46,7 +47,41 @@ thread_local CWinThread* t_current_thread = nullptr;
 std::atomic<unsigned> g_failing_creations{0};
 
 // How long a starter waits for a created thread to report its ID.
-constexpr auto kThreadIdWait = std::chrono::seconds(30);
+constexpr DWORD kThreadIdWaitMs = 30000;
+// Under another clock than the real one, a wait looks at the condition for
+// at most this long in real time, then sleeps this long on the clock.
+constexpr auto kVirtualWaitRealStep = std::chrono::milliseconds(1);
+constexpr DWORD kVirtualWaitStepMs = 100;
+
+// Waits on the state's condition until `done` holds, at most timeout_ms
+// (INFINITE: no limit) as the installed clock counts. Under the real clock
+// the condition is waited on for the time left; under another clock (a
+// test's virtual clock) the wait sleeps on that clock in steps, each after a
+// short real look at the condition, so that its time moves and a time-out
+// ends the wait. True when `done` holds.
+template <class Done>
+bool WaitOnState(ThreadState& state, std::unique_lock<std::mutex>& lock, DWORD timeout_ms, Done done) {
+  Clock& clock = CurrentClock();
+  const bool real = dynamic_cast<RealClock*>(&clock) != nullptr;
+  const ULONGLONG start = clock.MonotonicMs();
+  for (;;) {
+    if (done()) return true;
+    ULONGLONG left = 1000;
+    if (timeout_ms != INFINITE) {
+      const ULONGLONG elapsed = clock.MonotonicMs() - start;
+      if (elapsed >= timeout_ms) return false;
+      left = timeout_ms - elapsed;
+    }
+    if (real) {
+      state.changed.wait_for(lock, std::chrono::milliseconds(std::min<ULONGLONG>(left, 1000)), done);
+      continue;
+    }
+    if (state.changed.wait_for(lock, kVirtualWaitRealStep, done)) return true;
+    lock.unlock();
+    clock.SleepMs(static_cast<DWORD>(std::min<ULONGLONG>(left, kVirtualWaitStepMs)));
+    lock.lock();
+  }
+}
 
 bool TakeInjectedFailure() {
   unsigned count = g_failing_creations.load();
@@ -62,12 +97,16 @@ void* ThreadTrampoline(void* argument) {
   CWinThread* self = start->thread;
   delete start;
 
+  // The one hand-over of a thread that runs at once: the ID goes to the
+  // starter (and to the thread object, which the starter does not touch
+  // again: an auto-deleting thread may end and delete it at any time now).
   const DWORD id = GetCurrentThreadId();
   {
     std::unique_lock lock(state->mutex);
     state->thread_id = id;
+    self->m_nThreadID = id;
     state->changed.notify_all();
-    state->changed.wait(lock, [&] { return !state->suspended; });
+    if (state->suspended) state->changed.wait(lock, [&] { return !state->suspended; });
   }
   if (state->priority.load() != THREAD_PRIORITY_NORMAL) {
     ApplyThreadPriority(id, state->priority.load());  // best effort
@@ -96,10 +135,7 @@ BOOL WaitForThreadEnd(HANDLE handle, DWORD timeout_ms, DWORD* exit_code) {
   }
   ThreadState& state = *thread_object->state();
   std::unique_lock lock(state.mutex);
-  auto ended = [&] { return state.ended; };
-  if (timeout_ms == INFINITE) {
-    state.changed.wait(lock, ended);
-  } else if (!state.changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), ended)) {
+  if (!WaitOnState(state, lock, timeout_ms, [&] { return state.ended; })) {
     SetLastError(WAIT_TIMEOUT);
     return FALSE;
   }
@@ -155,24 +191,25 @@ BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT nStackSize) {
   if (nStackSize != 0) {
     error = pthread_attr_setstacksize(&attributes, std::max<size_t>(nStackSize, PTHREAD_STACK_MIN));
   }
+  // The thread runs at once unless created suspended; the object is
+  // complete before the thread can see it.
+  state->suspended = (dwCreateFlags & CREATE_SUSPENDED) != 0;
+  m_hThread = handle;
+  state_ = state;
   pthread_t native;
   if (error == 0) error = pthread_create(&native, &attributes, platform::ThreadTrampoline, start);
   pthread_attr_destroy(&attributes);
   if (error != 0) {
+    m_hThread = nullptr;
+    state_.reset();
     delete start;
     CloseHandle(handle);
     SetLastError(error == EAGAIN ? ERROR_NOT_ENOUGH_MEMORY : Win32ErrorFromErrno(error));
     return FALSE;
   }
 
-  m_hThread = handle;
-  state_ = state;
-  {
-    std::unique_lock lock(state->mutex);
-    state->changed.wait_for(lock, platform::kThreadIdWait, [&] { return state->thread_id != 0; });
-    m_nThreadID = state->thread_id;
-  }
-  if ((dwCreateFlags & CREATE_SUSPENDED) == 0) ResumeThread();
+  std::unique_lock lock(state->mutex);
+  platform::WaitOnState(*state, lock, platform::kThreadIdWaitMs, [&] { return state->thread_id != 0; });
   return TRUE;
 }
 
@@ -210,14 +247,15 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPri
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  if (!thread->CreateThread(dwCreateFlags | CREATE_SUSPENDED, nStackSize)) {
+  // The thread applies its priority itself as it begins, so it need not be
+  // created suspended and resumed.
+  thread->SetThreadPriority(nPriority);
+  if (!thread->CreateThread(dwCreateFlags, nStackSize)) {
     const DWORD error = GetLastError();
     delete thread;
     SetLastError(error);
     return nullptr;
   }
-  thread->SetThreadPriority(nPriority);
-  if ((dwCreateFlags & CREATE_SUSPENDED) == 0) thread->ResumeThread();
   return thread;
 }
 

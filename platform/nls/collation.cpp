@@ -6,6 +6,7 @@
 #include <unicode/locid.h>
 #include <unicode/uloc.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -167,4 +168,44 @@ int CompareStringsForLocaleName(const CString& localeName, LPCWSTR a, LPCWSTR b)
                                          static_cast<int32_t>(right.size()), status);
   if (U_FAILURE(status)) return CompareCodeUnits(left, right);
   return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+}
+
+BOOL GetSortKeysForLocaleName(const CString& localeName, const LPCWSTR* texts, int count, std::vector<BYTE>& keys,
+                              std::vector<size_t>& offsets) {
+  keys.clear();
+  offsets.clear();
+  if (localeName.IsEmpty() || count < 0 || (count > 0 && texts == nullptr)) return FALSE;
+  icu::Collator* collator = CollatorFor(localeName.str());
+  if (collator == nullptr) return FALSE;
+  try {
+    offsets.reserve(static_cast<size_t>(count));
+    keys.resize(static_cast<size_t>(count) * 16);
+    size_t used = 0;
+    for (int i = 0; i < count; ++i) {
+      const std::u16string_view text = texts[i] != nullptr ? std::u16string_view(texts[i]) : std::u16string_view();
+      for (;;) {
+        const size_t room = keys.size() - used;
+        const int32_t capacity = static_cast<int32_t>(std::min<size_t>(room, 0x7FFFFFFF));
+        const int32_t length = collator->getSortKey(text.data(), static_cast<int32_t>(text.size()), keys.data() + used,
+                                                    capacity);
+        if (length <= 0) {
+          keys.clear();
+          offsets.clear();
+          return FALSE;
+        }
+        if (static_cast<size_t>(length) <= room) {
+          offsets.push_back(used);
+          used += static_cast<size_t>(length);  // the length counts the zero byte
+          break;
+        }
+        keys.resize(std::max(keys.size() * 2, used + static_cast<size_t>(length)));
+      }
+    }
+    keys.resize(used);
+  } catch (...) {
+    keys.clear();
+    offsets.clear();
+    return FALSE;
+  }
+  return TRUE;
 }

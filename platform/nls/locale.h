@@ -13,6 +13,8 @@
 // (ERROR_INVALID_PARAMETER, ERROR_INSUFFICIENT_BUFFER, ERROR_INVALID_FLAGS).
 #pragma once
 
+#include <vector>
+
 #include "platform/afx/cstring.h"
 #include "platform/win32/systime.h"
 #include "platform/win32/types.h"
@@ -151,6 +153,9 @@ int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int dataSize);
 int GetNumberFormatW(LCID locale, DWORD flags, LPCWSTR value, const NUMBERFMTW* format, LPWSTR out, int outSize);
 int GetCurrencyFormatW(LCID locale, DWORD flags, LPCWSTR value, const CURRENCYFMTW* format, LPWSTR out,
                        int outSize);
+// GetNumberFormatW (flags 0) for the decimal text of a whole number, formatted
+// straight from the value: the same text, count and errors.
+int FormatIntegerNumberW(LCID locale, LONGLONG value, const NUMBERFMTW* format, LPWSTR out, int outSize);
 
 // Formats the date part of a SYSTEMTIME by a picture (d dd ddd dddd M MM MMM
 // MMMM y yy yyyy gg, literals in single quotes, '' a quote), or without a
@@ -168,3 +173,10 @@ int GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR for
 // positive number. An empty or unknown name compares by UTF-16 code units.
 // Thread-safe; null texts count as empty.
 int CompareStringsForLocaleName(const CString& localeName, LPCWSTR a, LPCWSTR b);
+// The sort keys of the texts by the same collation, one per text, packed
+// end to end in `keys` (each ends with its zero byte; `offsets[i]` is where
+// key i begins). Comparing two keys bytewise (strcmp) answers as
+// CompareStringsForLocaleName does for their texts. FALSE, with nothing made,
+// when the name gives no collator (the texts then compare by code units).
+BOOL GetSortKeysForLocaleName(const CString& localeName, const LPCWSTR* texts, int count, std::vector<BYTE>& keys,
+                              std::vector<size_t>& offsets);

@@ -1,5 +1,7 @@
 // GetNumberFormatW and GetCurrencyFormatW over plain number texts.
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "platform/nls/locale_data.h"
 #include "platform/win32/errors.h"
@@ -165,7 +167,184 @@ bool FormatValue(LPCWSTR value, const nls::NumberSettings& settings, bool& negat
   return true;
 }
 
+// The number settings a whole number needs, as views of the record or the
+// locale's own settings (nothing copied).
+struct IntegerSettings {
+  UINT digits = 0;
+  UINT leadingZero = 1;
+  const UINT* groups = nullptr;
+  size_t groupCount = 0;
+  bool repeatLastGroup = true;
+  std::u16string_view decimalSep;
+  std::u16string_view thousandSep;
+  std::u16string_view negativeSign = u"-";
+  UINT negativeOrder = 1;
+  UINT recordGroups[2] = {0, 0};
+};
+
+bool IntegerSettingsFromRecord(const NUMBERFMTW& f, IntegerSettings& s) {
+  if (f.NumDigits > 9 || f.LeadingZero > 1 || f.lpDecimalSep == nullptr || f.lpThousandSep == nullptr) return false;
+  if (f.Grouping > 9 && f.Grouping != 32) return false;
+  if (f.NegativeOrder > 4) return false;
+  s.digits = f.NumDigits;
+  s.leadingZero = f.LeadingZero;
+  s.decimalSep = f.lpDecimalSep;
+  s.thousandSep = f.lpThousandSep;
+  s.negativeOrder = f.NegativeOrder;
+  s.repeatLastGroup = true;
+  if (f.Grouping == 32) {
+    s.recordGroups[0] = 3;
+    s.recordGroups[1] = 2;
+    s.groupCount = 2;
+  } else if (f.Grouping != 0) {
+    s.recordGroups[0] = f.Grouping;
+    s.groupCount = 1;
+  } else {
+    s.groupCount = 0;
+    s.repeatLastGroup = false;
+  }
+  s.groups = s.recordGroups;
+  return true;
+}
+
+// Appends to a fixed buffer; `full` once something did not fit.
+struct BoundedText {
+  char16_t* data;
+  size_t capacity;
+  size_t size = 0;
+  bool full = false;
+  void Append(std::u16string_view text) {
+    if (size + text.size() > capacity) {
+      full = true;
+      return;
+    }
+    std::copy(text.begin(), text.end(), data + size);
+    size += text.size();
+  }
+  void Append(char16_t ch) { Append(std::u16string_view(&ch, 1)); }
+};
+
+// The magnitude as GetNumberFormatW shows it: grouped digits (a zero shows
+// "0" only with a leading zero or no decimals), then the decimals as zeros.
+void AppendIntegerMagnitude(unsigned long long magnitude, const IntegerSettings& s, BoundedText& text) {
+  char16_t digits[24];
+  size_t count = 0;
+  for (; magnitude != 0; magnitude /= 10) digits[sizeof(digits) / sizeof(digits[0]) - 1 - count++] = u'0' + magnitude % 10;
+  const char16_t* first = digits + (sizeof(digits) / sizeof(digits[0]) - count);
+  if (count == 0) {
+    if (s.leadingZero != 0 || s.digits == 0) text.Append(u'0');
+  } else if (s.groupCount == 0 || s.thousandSep.empty()) {
+    text.Append(std::u16string_view(first, count));
+  } else {
+    // Group sizes from the right; the leftmost group takes what is left.
+    size_t sizes[24];
+    size_t groups = 0;
+    size_t remaining = count;
+    for (size_t g = 0; remaining > 0; ++g) {
+      size_t size;
+      if (g < s.groupCount) {
+        size = s.groups[g];
+      } else if (s.repeatLastGroup) {
+        size = s.groups[s.groupCount - 1];
+      } else {
+        size = remaining;
+      }
+      if (size == 0 || size > remaining) size = remaining;
+      sizes[groups++] = size;
+      remaining -= size;
+    }
+    for (size_t g = groups; g-- > 0;) {
+      text.Append(std::u16string_view(first, sizes[g]));
+      first += sizes[g];
+      if (g > 0) text.Append(s.thousandSep);
+    }
+  }
+  if (s.digits > 0) {
+    text.Append(s.decimalSep);
+    for (UINT i = 0; i < s.digits; ++i) text.Append(u'0');
+  }
+}
+
 }  // namespace
+
+int FormatIntegerNumberW(LCID locale, LONGLONG value, const NUMBERFMTW* format, LPWSTR out, int outSize) {
+  if (outSize < 0 || (outSize > 0 && out == nullptr)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  IntegerSettings settings;
+  if (format != nullptr) {
+    if (!IntegerSettingsFromRecord(*format, settings)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+  } else {
+    const nls::LocaleData* d = nls::FindLocale(locale);
+    if (d == nullptr) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    const nls::NumberSettings& n = d->number;
+    settings.digits = n.digits;
+    settings.leadingZero = n.leadingZero;
+    settings.groups = n.groups.data();
+    settings.groupCount = n.groups.size();
+    settings.repeatLastGroup = n.repeatLastGroup;
+    settings.decimalSep = n.decimalSep;
+    settings.thousandSep = n.thousandSep;
+    settings.negativeOrder = n.negativeOrder;
+    settings.negativeSign = d->negativeSign;
+  }
+  char16_t buffer[128];
+  BoundedText text{buffer, sizeof(buffer) / sizeof(buffer[0])};
+  const bool negative = value < 0;
+  const unsigned long long magnitude =
+      negative ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+  if (!negative) {
+    AppendIntegerMagnitude(magnitude, settings, text);
+  } else {
+    switch (settings.negativeOrder) {
+      case 0:
+        text.Append(u'(');
+        AppendIntegerMagnitude(magnitude, settings, text);
+        text.Append(u')');
+        break;
+      case 2:
+        text.Append(settings.negativeSign);
+        text.Append(u' ');
+        AppendIntegerMagnitude(magnitude, settings, text);
+        break;
+      case 3:
+        AppendIntegerMagnitude(magnitude, settings, text);
+        text.Append(settings.negativeSign);
+        break;
+      case 4:
+        AppendIntegerMagnitude(magnitude, settings, text);
+        text.Append(u' ');
+        text.Append(settings.negativeSign);
+        break;
+      default:
+        text.Append(settings.negativeSign);
+        AppendIntegerMagnitude(magnitude, settings, text);
+        break;
+    }
+  }
+  if (text.full) {
+    // Separators longer than the buffer: the general path.
+    const std::string digits = std::to_string(value);
+    const std::u16string wide(digits.begin(), digits.end());
+    return GetNumberFormatW(locale, 0, wide.c_str(), format, out, outSize);
+  }
+  const int needed = static_cast<int>(text.size) + 1;
+  if (outSize == 0) return needed;
+  if (outSize < needed) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::copy(buffer, buffer + text.size, out);
+  out[text.size] = u'\0';
+  return needed;
+}
 
 int GetNumberFormatW(LCID locale, DWORD flags, LPCWSTR value, const NUMBERFMTW* format, LPWSTR out, int outSize) {
   if (!CheckCall(flags, format != nullptr, value, out, outSize)) return 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace platform {
@@ -19,6 +20,17 @@ constexpr bool EqualsNoCaseAscii(std::u16string_view a, std::u16string_view b) n
     if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
   }
   return true;
+}
+
+// A hash of the text that agrees with EqualsNoCaseAscii: texts equal once
+// A-Z are folded hash alike (FNV-1a over the folded code units).
+constexpr std::size_t HashNoCaseAscii(std::u16string_view text) noexcept {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char16_t ch : text) {
+    hash ^= static_cast<std::uint64_t>(FoldAscii(ch));
+    hash *= 1099511628211ull;
+  }
+  return static_cast<std::size_t>(hash);
 }
 
 }  // namespace platform

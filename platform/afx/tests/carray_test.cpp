@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/afx/carray.h"
 #include "platform/afx/cstring.h"
 
@@ -21,6 +23,30 @@ TEST(CArrayTest, GrowsByAnEighthWithinFourAnd1024) {
     ASSERT_EQ(a.Add(1), c.count);
     EXPECT_EQ(a.GetAllocatedSize(), c.expectedMax) << "count " << c.count;
   }
+}
+
+// The storage underneath grows geometrically, but the allocation the array
+// answers follows the rule at every step of a long run of appends, and
+// copies and FreeExtra answer exactly their elements.
+TEST(CArrayTest, AllocationFollowsTheRuleThroughLongAppends) {
+  CArray<int> a;
+  INT_PTR allocated = a.GetAllocatedSize();
+  for (int i = 0; i < 40000; ++i) {
+    const INT_PTR count = a.GetSize();
+    ASSERT_EQ(a.Add(i), count);
+    if (a.GetAllocatedSize() != allocated) {
+      ASSERT_EQ(count, allocated) << "grew before it was full";
+      ASSERT_EQ(a.GetAllocatedSize(), allocated + std::min<INT_PTR>(1024, std::max<INT_PTR>(4, count / 8))) << count;
+      allocated = a.GetAllocatedSize();
+    }
+  }
+  EXPECT_EQ(a[39999], 39999);
+  const CArray<int> copy(a);
+  EXPECT_EQ(copy.GetAllocatedSize(), copy.GetSize());
+  a.FreeExtra();
+  EXPECT_EQ(a.GetAllocatedSize(), 40000);
+  a.Add(1);
+  EXPECT_EQ(a.GetAllocatedSize(), 40000 + 1024);
 }
 
 TEST(CArrayTest, GrowBySetByTheCallerWins) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/handles.h"
 
@@ -97,6 +98,42 @@ TEST(WorkerThread, SuspendedThreadWaitsForResume) {
   EXPECT_TRUE(observed.ran);
   EXPECT_EQ(thread->ResumeThread(), 0u);
   delete thread;
+}
+
+// The waits count their time on the installed clock: under a virtual clock
+// a time-out passes in virtual time, faster than in real time, and a thread
+// that ends is seen at once.
+TEST(WorkerThread, WaitsCountTimeOnTheInstalledClock) {
+  platform::ScopedVirtualClock clock;
+  Observed observed;
+  CWinThread* thread = RunObserved(observed, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_NE(thread->m_nThreadID, 0u);
+  const ULONGLONG before = GetTickCount64();
+  const auto realStart = std::chrono::steady_clock::now();
+  EXPECT_FALSE(platform::WaitForThreadEnd(thread->m_hThread, 8000));
+  EXPECT_EQ(GetLastError(), WAIT_TIMEOUT);
+  EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(5));
+  EXPECT_GE(GetTickCount64() - before, 8000u);
+  EXPECT_FALSE(observed.ran);
+  thread->ResumeThread();
+  EXPECT_TRUE(platform::WaitForThreadEnd(thread->m_hThread, INFINITE));
+  EXPECT_TRUE(observed.ran);
+  delete thread;
+}
+
+// A thread started to run at once takes its priority and identity itself.
+TEST(WorkerThread, ThreadStartedAtOnceRunsWithItsPriority) {
+  Observed observed;
+  CWinThread* thread = AfxBeginThread(Observe, &observed, THREAD_PRIORITY_IDLE, 0x200000, 0);
+  ASSERT_NE(thread, nullptr);
+  // The object deletes itself when the thread ends: wait on the observation.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!observed.ran && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_TRUE(observed.ran);
+  EXPECT_EQ(observed.nice_value, platform::NiceValueForThreadPriority(THREAD_PRIORITY_IDLE));
+  EXPECT_NE(observed.thread_id, 0u);
+  EXPECT_NE(observed.current, nullptr);
 }
 
 TEST(WorkerThread, CreationFailureIsReportedAndLeavesNothing) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/nls/locale.h"
 #include "platform/nls/tests/nls_test_util.h"
 #include "platform/win32/errors.h"
@@ -129,6 +132,58 @@ TEST(CurrencyFormat, AllOrders) {
   }
   CURRENCYFMTW bad{1, 1, 3, dot, comma, 16, 0, symbol};
   EXPECT_EQ(Currency(0, u"-1.1", &bad), u"<fail>");
+}
+
+}  // namespace
+
+namespace {
+
+// The whole-number formatter must give GetNumberFormatW's text, count and
+// errors for the value's decimal text, under every locale and record kind.
+TEST(NumberFormat, WholeNumbersFormatAsTheirDecimalText) {
+  const LONGLONG values[] = {0, 1, -1, 7, 999, 1000, -1000, 12345, 1234567, -1234567, 2147483647, -2147483648LL,
+                             9223372036854775807LL, -9223372036854775807LL - 1};
+  std::vector<NUMBERFMTW> records;
+  char16_t dot[] = u".";
+  char16_t comma[] = u",";
+  char16_t none[] = u"";
+  char16_t wide[] = u" thousand ";
+  for (UINT grouping : {0u, 3u, 4u, 32u}) {
+    for (UINT negativeOrder = 0; negativeOrder <= 4; ++negativeOrder) {
+      for (UINT leadingZero : {0u, 1u}) {
+        records.push_back(NUMBERFMTW{0, leadingZero, grouping, dot, comma, negativeOrder});
+        records.push_back(NUMBERFMTW{2, leadingZero, grouping, comma, wide, negativeOrder});
+      }
+    }
+  }
+  records.push_back(NUMBERFMTW{0, 1, 3, dot, none, 1});
+  records.push_back(NUMBERFMTW{10, 1, 3, dot, comma, 1});  // refused: too many decimals
+  records.push_back(NUMBERFMTW{0, 1, 3, dot, comma, 5});   // refused: no such negative order
+  const LCID locales[] = {1033, 2057, 1031, 3079, 1036, 0, 4242};
+  for (const LONGLONG value : values) {
+    const std::string digits = std::to_string(value);
+    const std::u16string text(digits.begin(), digits.end());
+    auto check = [&](LCID locale, const NUMBERFMTW* record) {
+      WCHAR expected[256] = {};
+      WCHAR actual[256] = {};
+      SetLastError(0);
+      const int expectedCount = GetNumberFormatW(locale, 0, text.c_str(), record, expected, 256);
+      const DWORD expectedError = GetLastError();
+      SetLastError(0);
+      const int actualCount = FormatIntegerNumberW(locale, value, record, actual, 256);
+      EXPECT_EQ(actualCount, expectedCount) << digits << " locale " << locale;
+      EXPECT_EQ(std::u16string(actual), std::u16string(expected)) << digits << " locale " << locale;
+      EXPECT_EQ(GetLastError(), expectedError) << digits;
+      EXPECT_EQ(FormatIntegerNumberW(locale, value, record, nullptr, 0), GetNumberFormatW(locale, 0, text.c_str(), record, nullptr, 0));
+    };
+    for (const LCID locale : locales) check(locale, nullptr);
+    for (const NUMBERFMTW& record : records) check(1033, &record);
+  }
+  // A buffer too small is refused as GetNumberFormatW refuses it.
+  WCHAR small[3];
+  SetLastError(0);
+  EXPECT_EQ(FormatIntegerNumberW(1033, 1234, nullptr, small, 3), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
 }
 
 }  // namespace
