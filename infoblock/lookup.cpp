@@ -16,18 +16,9 @@ namespace {
 constexpr std::u16string_view kOpen = u"<%";
 constexpr std::u16string_view kClose = u"%>";
 
-bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-  return text.size() >= prefix.size() && platform::EqualsNoCaseAscii(text.substr(0, prefix.size()), prefix);
-}
-
-bool EndsWithNoCase(std::u16string_view text, std::u16string_view suffix) {
-  return text.size() >= suffix.size() &&
-         platform::EqualsNoCaseAscii(text.substr(text.size() - suffix.size()), suffix);
-}
-
 // The text without an enclosing "<%" ... "%>".
 std::u16string_view WithoutMarkers(std::u16string_view text) {
-  if (text.size() >= 4 && StartsWithNoCase(text, kOpen) && EndsWithNoCase(text, kClose)) {
+  if (text.size() >= 4 && VOKStartsWithNoCase(text, kOpen) && VOKEndsWithNoCase(text, kClose)) {
     return text.substr(2, text.size() - 4);
   }
   return text;
@@ -44,6 +35,15 @@ size_t CountOf(std::u16string_view text, std::u16string_view what) {
 }  // namespace
 
 // --- Text helpers ------------------------------------------------------------------
+
+bool VOKStartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
+  return text.size() >= prefix.size() && platform::EqualsNoCaseAscii(text.substr(0, prefix.size()), prefix);
+}
+
+bool VOKEndsWithNoCase(std::u16string_view text, std::u16string_view suffix) {
+  return text.size() >= suffix.size() &&
+         platform::EqualsNoCaseAscii(text.substr(text.size() - suffix.size()), suffix);
+}
 
 int VOKFindPlaceholderClose(std::u16string_view text, size_t open) {
   size_t depth = 0;
@@ -284,7 +284,7 @@ BOOL CVOKLookup::GetDisplayText(CVOKString& out, const CString& format) const {
 
 BOOL CVOKLookup::LoadFromText(const CVOKString& text) {
   const std::u16string_view view = text.GetCString().view();
-  if (view.size() < 4 || !StartsWithNoCase(view, kOpen) || !EndsWithNoCase(view, kClose)) return FALSE;
+  if (view.size() < 4 || !VOKStartsWithNoCase(view, kOpen) || !VOKEndsWithNoCase(view, kClose)) return FALSE;
   Clear();
   ParseText(text.GetCString());
   return TRUE;
@@ -305,7 +305,7 @@ BOOL CVOKLookup::SetFrom(const CVOKObject* source) {
   }
   if (const auto* text = DYNAMIC_DOWNCAST(CVOKString, source)) {
     const std::u16string_view view = text->GetCString().view();
-    if (view.size() < 4 || !StartsWithNoCase(view, kOpen) || !EndsWithNoCase(view, kClose)) return FALSE;
+    if (view.size() < 4 || !VOKStartsWithNoCase(view, kOpen) || !VOKEndsWithNoCase(view, kClose)) return FALSE;
     return ParseText(text->GetCString());
   }
   return CVOKObject::SetFrom(source);
@@ -415,9 +415,9 @@ void CVOKLookup::AddPart(const CString& part) {
 BOOL CVOKLookup::ParseText(const CString& input) {
   std::u16string text(input.view());
   constexpr std::u16string_view kInfoBlock = u"<%INFOBLOCK=";
-  if (StartsWithNoCase(text, kInfoBlock)) {
+  if (VOKStartsWithNoCase(text, kInfoBlock)) {
     text.erase(0, kInfoBlock.size());
-    if (!EndsWithNoCase(text, u"%>%>")) {
+    if (!VOKEndsWithNoCase(text, u"%>%>")) {
       ErrorFailEmpty();
       return FALSE;
     }

@@ -18,11 +18,6 @@ CVOKInfoBlock* AsBlock(CVOKObject* object) {
   return IsInfoBlock(object) ? static_cast<CVOKInfoBlock*>(object) : nullptr;
 }
 
-bool StartsWithNoCase(const CString& text, std::u16string_view prefix) {
-  return text.GetLength() >= static_cast<int>(prefix.size()) &&
-         platform::EqualsNoCaseAscii(text.view().substr(0, prefix.size()), prefix);
-}
-
 CVOKObject* Held(const CVOKPtrAutoDeleteObject& holder) { return static_cast<CVOKObject*>(holder.GetPtr()); }
 
 // The text between the first "(" and its matching ")".
@@ -123,7 +118,7 @@ CVOKObject* CVOKLookup::ResolveDataItem(CVOKObject* start, BOOL noAncestor) {
   }
   if (auto* item = DYNAMIC_DOWNCAST(CVOKLookupDataItem, last->GetTarget())) return item->GetValue();
   const CVOKString* name = last->GetName();
-  if (name == nullptr || StartsWithNoCase(name->GetCString(), u"Resource=")) return nullptr;
+  if (name == nullptr || VOKStartsWithNoCase(name->GetCString().view(), u"Resource=")) return nullptr;
   return static_cast<CVOKInfoBlock*>(block)->GetDataItem(name->GetCString());
 }
 
@@ -197,18 +192,18 @@ BOOL CVOKLookup::DataItemEvaluate(BOOL noAncestor, CVOKInfoBlock* block, CVOKLoo
     const mDWORD total(count);
     holder.SetFrom(&total);
     return Held(holder) != nullptr ? TRUE : FALSE;
-  } else if (StartsWithNoCase(name, u"Resource=")) {
+  } else if (VOKStartsWithNoCase(name.view(), u"Resource=")) {
     CVOKString text;
     if (!VOKGetResourceText(name.Mid(name.Find(u'=') + 1), block, text, *this)) return ErrorPropagate();
     holder.SetFrom(&text);
-  } else if (StartsWithNoCase(name, u"Calculation")) {
+  } else if (VOKStartsWithNoCase(name.view(), u"Calculation")) {
     if (!Calculate(name, noAncestor, block, holder)) return ErrorPropagate();
-  } else if (StartsWithNoCase(name, u"FLOAT")) {
+  } else if (VOKStartsWithNoCase(name.view(), u"FLOAT")) {
     const CString inner = BetweenParentheses(name);
     if (inner.IsEmpty()) return FALSE;
     const mFLOAT number(StringToFloat(CVOKString(inner)));
     holder.SetFrom(&number);
-  } else if (StartsWithNoCase(name, u"STRINGRESOURCE")) {
+  } else if (VOKStartsWithNoCase(name.view(), u"STRINGRESOURCE")) {
     const CVOKStringResource resource(CVOKString(BetweenParentheses(name)));
     holder.SetFrom(&resource);
   } else if (block == nullptr) {
@@ -343,11 +338,11 @@ BOOL CVOKLookup::GetText(const CVOKObject* constContext, CVOKString& out) {
   CVOKPtrAutoDeleteObject working;
   bool haveValue = false;
   const CVOKString* lastName = last->GetName();
-  if (m_steps.GetCount() == 1 && lastName != nullptr && StartsWithNoCase(lastName->GetCString(), u"Calculation")) {
+  if (m_steps.GetCount() == 1 && lastName != nullptr && VOKStartsWithNoCase(lastName->GetCString().view(), u"Calculation")) {
     if (!Calculate(lastName->GetCString(), FALSE, context, working)) return ErrorPropagate();
     haveValue = true;
   } else if (m_steps.GetCount() == 1 && lastName != nullptr &&
-             StartsWithNoCase(lastName->GetCString(), u"Resource=")) {
+             VOKStartsWithNoCase(lastName->GetCString().view(), u"Resource=")) {
     CVOKString text;
     const CString& name = lastName->GetCString();
     if (!VOKGetResourceText(name.Mid(name.Find(u'=') + 1), AsBlock(context), text, *this)) return ErrorPropagate();

@@ -21,10 +21,7 @@ bool IsCollection(const CVOKObject* object) {
 
 bool NameIs(const CString& name, LPCWSTR head) { return IsSameName(name, head) != FALSE; }
 
-bool NameStartsWith(const CString& name, std::u16string_view head) {
-  return name.GetLength() >= static_cast<int>(head.size()) &&
-         platform::EqualsNoCaseAscii(name.view().substr(0, head.size()), head);
-}
+bool NameStartsWith(const CString& name, std::u16string_view head) { return VOKStartsWithNoCase(name.view(), head); }
 
 // A sub-block that walks may enter.
 bool Walkable(const CVOKInfoBlock* owner, const CVOKInfoBlock* child) {
@@ -32,6 +29,24 @@ bool Walkable(const CVOKInfoBlock* owner, const CVOKInfoBlock* child) {
 }
 
 }  // namespace
+
+void VOKCollectDescendants(CVOKInfoBlock* block, std::vector<CVOKInfoBlock*>& out,
+                           std::unordered_set<const void*>& seen) {
+  std::vector<CVOKInfoBlock*> level{block};
+  std::unordered_set<const void*> walked{block};
+  while (!level.empty()) {
+    std::vector<CVOKInfoBlock*> next;
+    for (CVOKInfoBlock* owner : level) {
+      for (INT i = 0; i < owner->GetSubBlockCountDirect(); ++i) {
+        CVOKInfoBlock* child = owner->GetSubBlockAt(i);
+        if (!Walkable(owner, child) || !walked.insert(child).second) continue;
+        if (seen.insert(child).second) out.push_back(child);
+        next.push_back(child);
+      }
+    }
+    level.swap(next);
+  }
+}
 
 // The candidate sets of the name and class search, in the order met.
 class CVOKLookupResolution {
@@ -49,23 +64,9 @@ class CVOKLookupResolution {
       if (Walkable(block, child)) AddUnique(out, seen, child);
     }
   }
-  // Every descendant, level by level.
   static void Descendants(CVOKInfoBlock* block, std::vector<CVOKInfoBlock*>& out,
                           std::unordered_set<const void*>& seen) {
-    std::vector<CVOKInfoBlock*> level{block};
-    std::unordered_set<const void*> walked{block};
-    while (!level.empty()) {
-      std::vector<CVOKInfoBlock*> next;
-      for (CVOKInfoBlock* owner : level) {
-        for (INT i = 0; i < owner->GetSubBlockCountDirect(); ++i) {
-          CVOKInfoBlock* child = owner->GetSubBlockAt(i);
-          if (!Walkable(owner, child) || !walked.insert(child).second) continue;
-          if (seen.insert(child).second) out.push_back(child);
-          next.push_back(child);
-        }
-      }
-      level.swap(next);
-    }
+    VOKCollectDescendants(block, out, seen);
   }
   static void Reduce(std::vector<CVOKInfoBlock*>& blocks, const CVOKLookupItem* step, BOOL exact) {
     std::vector<CVOKInfoBlock*> kept;

@@ -126,21 +126,8 @@ CZIBVOKLookupSubBlocks* CVOKLookup::FilterSubBlocks(CVOKInfoBlock* current, CZIB
   options.RemoveKey(CString(u"MultipleLevels"));
   std::vector<CVOKInfoBlock*> candidates;
   if (levels) {
-    std::vector<CVOKInfoBlock*> level{current};
     std::unordered_set<const void*> seen{current};
-    while (!level.empty()) {
-      std::vector<CVOKInfoBlock*> next;
-      for (CVOKInfoBlock* owner : level) {
-        for (INT i = 0; i < owner->GetSubBlockCountDirect(); ++i) {
-          CVOKInfoBlock* child = owner->GetSubBlockAt(i);
-          if (child == nullptr || owner->IsWalkExcluded(child) || child->GetWalkStop() != 0) continue;
-          if (!seen.insert(child).second) continue;
-          candidates.push_back(child);
-          next.push_back(child);
-        }
-      }
-      level.swap(next);
-    }
+    VOKCollectDescendants(current, candidates, seen);
   } else {
     for (INT i = 0; i < current->GetSubBlockCountDirect(); ++i) {
       CVOKInfoBlock* child = current->GetSubBlockAt(i);

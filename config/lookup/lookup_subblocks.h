@@ -8,6 +8,7 @@
 // do.
 #pragma once
 
+#include <unordered_set>
 #include <vector>
 
 #include "infoblock/infoblock.h"
@@ -54,3 +55,8 @@ class CZIBVOKLookupSubBlocks : public CVOKInfoBlock {
   const CRuntimeClass* m_memberClass;
   CVOKLookupDataItems m_values;
 };
+
+// Appends every descendant of the block, level by level, that walks may
+// enter and that is not in `seen` yet (and records it there).
+void VOKCollectDescendants(CVOKInfoBlock* block, std::vector<CVOKInfoBlock*>& out,
+                           std::unordered_set<const void*>& seen);

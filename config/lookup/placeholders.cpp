@@ -14,15 +14,6 @@ namespace {
 constexpr DWORD kFailEmpty = 16000148;
 constexpr std::u16string_view kDescriptionEnd = u".TextDescription%>";
 
-bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-  return text.size() >= prefix.size() && platform::EqualsNoCaseAscii(text.substr(0, prefix.size()), prefix);
-}
-
-bool EndsWithNoCase(std::u16string_view text, std::u16string_view suffix) {
-  return text.size() >= suffix.size() &&
-         platform::EqualsNoCaseAscii(text.substr(text.size() - suffix.size()), suffix);
-}
-
 // One occurrence of a placeholder in the text.
 struct Occurrence {
   size_t start;
@@ -147,7 +138,7 @@ BOOL VOKExpandPlaceholders(const CVOKString& text, const CVOKObject* context, CV
     const std::u16string_view placeholder = distinct[i].view();
     CVOKString value;
     bool systemHtml = false;
-    if (EndsWithNoCase(placeholder, kDescriptionEnd)) {
+    if (VOKEndsWithNoCase(placeholder, kDescriptionEnd)) {
       CString path(placeholder.substr(0, placeholder.size() - kDescriptionEnd.size()));
       path += u"%>";
       if (!IsInfoBlock(context)) {
@@ -175,7 +166,7 @@ BOOL VOKExpandPlaceholders(const CVOKString& text, const CVOKObject* context, CV
       described.Replace(u"\n\n", u"\n");
       value = described;
       systemHtml = true;
-    } else if (StartsWithNoCase(placeholder, u"<%Resource")) {
+    } else if (VOKStartsWithNoCase(placeholder, u"<%Resource")) {
       const std::u16string_view inner = placeholder.substr(0, placeholder.size() - 2);
       const size_t equals = inner.find(u'=');
       const CString id(equals == std::u16string_view::npos ? std::u16string_view() : inner.substr(equals + 1));
