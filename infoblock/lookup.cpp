@@ -500,3 +500,23 @@ CVOKObject* VOKResolveLookupObject(CVOKInfoBlock* block, const CVOKObject* looku
   if (found == nullptr) block->ErrorFailFrom(&copy);
   return found;
 }
+
+CVOKObject* VOKFindDataItemObjectByLookup(CVOKInfoBlock* block, const CVOKLookup& lookup) {
+  if (block == nullptr) return nullptr;
+  if (LookupServices().resolveDataItem == nullptr) {
+    block->ErrorFail();
+    return nullptr;
+  }
+  CVOKLookup copy(lookup);
+  CVOKObject* value = LookupServices().resolveDataItem(copy, block, FALSE);
+  // A collection's value list belongs to the copy: not a data item here.
+  if (value != nullptr && value->IsKindOf(RUNTIME_CLASS(CVOKLookupDataItems))) value = nullptr;
+  if (value == nullptr) {
+    if (copy.GetErrorCount() > 0) {
+      block->ErrorFailFrom(&copy);
+    } else {
+      block->ErrorFail();
+    }
+  }
+  return value;
+}

@@ -18,6 +18,9 @@ struct VOKLookupServices {
   // found is held as a CVOKPtrInfoBlock); FALSE with the errors on the lookup.
   BOOL (*resolveValue)(CVOKLookup& lookup, CVOKInfoBlock* block, CVOKPtrAutoDeleteObject& holder,
                        BOOL noAncestor) = nullptr;
+  // The value object of the data item the lookup's last step names, on the
+  // block its other steps reach (not a copy); null when there is none.
+  CVOKObject* (*resolveDataItem)(CVOKLookup& lookup, CVOKInfoBlock* block, BOOL noAncestor) = nullptr;
 };
 
 VOKLookupServices& LookupServices();
@@ -29,3 +32,6 @@ BOOL VOKResolveLookupInto(CVOKInfoBlock* block, const CVOKObject* lookup, CVOKPt
 // A copy of the lookup resolved from the block to an object; null (with the
 // errors on the block) when it finds nothing.
 CVOKObject* VOKResolveLookupObject(CVOKInfoBlock* block, const CVOKObject* lookup, BOOL noAncestor);
+// The data item's own value object that a copy of the lookup leads to from
+// the block; null with the lookup's errors (or 16000115) on the block.
+CVOKObject* VOKFindDataItemObjectByLookup(CVOKInfoBlock* block, const CVOKLookup& lookup);

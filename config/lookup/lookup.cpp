@@ -31,10 +31,15 @@ BOOL ResolveValueService(CVOKLookup& lookup, CVOKInfoBlock* block, CVOKPtrAutoDe
   return lookup.ResolveValueInto(block, holder, noAncestor);
 }
 
+CVOKObject* ResolveDataItemService(CVOKLookup& lookup, CVOKInfoBlock* block, BOOL noAncestor) {
+  return lookup.ResolveDataItem(block, noAncestor);
+}
+
 }  // namespace
 
 void InitLookupLibrary() {
   VOKLookupServices& services = LookupServices();
   services.resolve = &ResolveService;
   services.resolveValue = &ResolveValueService;
+  services.resolveDataItem = &ResolveDataItemService;
 }

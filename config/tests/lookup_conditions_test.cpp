@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "config/tests/lookup_fixture.h"
+#include "infoblock/lookup_actions.h"
 #include "infoblock/lookup_conditions.h"
 
 namespace {
@@ -50,6 +51,38 @@ TEST_F(LookupTreeTest, SubBlockExistsWithUniqueKey) {
   EXPECT_TRUE(result);
   ASSERT_TRUE(condition->Evaluate(m_items, result) == FALSE);  // no declared sub-block class
   m_c1->RemoveSubBlock(condition);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LookupTreeTest, DataItemActionsChangeTheItemFound) {
+  auto* clear = static_cast<CZAVOKDataItemClear*>(m_c1->CreateSubBlock(RUNTIME_CLASS(CZAVOKDataItemClear), 0, u"Clear", -1));
+  ASSERT_NE(clear, nullptr);
+  clear->m_lookupDataItem.SetText(u"Parent!Class=Server.DisplayName");
+  ASSERT_TRUE(clear->Execute(nullptr));
+  EXPECT_TRUE(m_server->m_displayName.GetCString().IsEmpty());
+  clear->m_lookupDataItem.SetText(u"Parent!Class=Server.NoSuchItem");
+  EXPECT_FALSE(clear->Execute(nullptr));
+  EXPECT_TRUE(clear->HasErrorCode(16000115));
+
+  auto* add = static_cast<CZAVOKDataItemAddTo*>(m_c1->CreateSubBlock(RUNTIME_CLASS(CZAVOKDataItemAddTo), 0, u"Add", -1));
+  ASSERT_NE(add, nullptr);
+  add->m_target.SetText(u"Parent!Class=Server.E1.Size");
+  add->m_amount.SetText(u"Parent!Class=Server.E3.Size");
+  ASSERT_TRUE(add->Execute(nullptr));
+  EXPECT_EQ(m_e[0]->m_size.GetValue(), 40u);
+  m_e[2]->m_size.SetValue(0xFFFFFFFFu);  // wraps
+  ASSERT_TRUE(add->Execute(nullptr));
+  EXPECT_EQ(m_e[0]->m_size.GetValue(), 39u);
+  // Kinds it cannot add fail without an error record.
+  add->m_amount.SetText(u"Parent!Class=Server.E3.DisplayName");
+  EXPECT_FALSE(add->Execute(nullptr));
+  EXPECT_EQ(add->GetErrorCount(), 0);
+  add->m_amount.SetText(u"Parent!Class=Server.E3.Missing");
+  EXPECT_FALSE(add->Execute(nullptr));
+  EXPECT_TRUE(add->HasErrorCode(16000115));
 }
 
 }  // namespace
