@@ -86,3 +86,26 @@ TEST_F(LookupTreeTest, DataItemActionsChangeTheItemFound) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LookupTreeTest, ActionsFollowTheirRedirectLookup) {
+  auto* action = static_cast<CVOKAction*>(m_c1->CreateSubBlock(RUNTIME_CLASS(CVOKAction), 0, u"Act", -1));
+  ASSERT_NE(action, nullptr);
+  action->SetLookup(CVOKLookup(CString(u"Parent!Class=Server")));
+  action->Run(m_e[0], FALSE);
+  CVOKObject* bound = nullptr;
+  ASSERT_TRUE(action->GetNamedObject(u"ActionObject", bound));
+  EXPECT_EQ(bound, m_server);
+  // A redirection that finds nothing fails the run before anything runs.
+  action->SetLookup(CVOKLookup(CString(u"Parent!Class=Exception")));
+  EXPECT_FALSE(action->Run(m_e[0], FALSE));
+  EXPECT_TRUE(action->HasErrorCode(16000115));
+  // The plain lookup "ActionObject" keeps the given object.
+  action->SetLookup(CVOKLookup(CString(u"ActionObject")));
+  action->Run(m_e[1], FALSE);
+  ASSERT_TRUE(action->GetNamedObject(u"ActionObject", bound));
+  EXPECT_EQ(bound, m_e[1]);
+}
+
+}  // namespace
