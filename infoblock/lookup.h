@@ -119,6 +119,7 @@ class CVOKArrayLookup : public CVOKErrors {
   CVOKLookup* GetAt(INT index) const;
   // Appends a copy of the lookup.
   CVOKLookup* Add(const CVOKLookup& lookup);
+  using CVOKObject::Add;
   BOOL Clear() override;
   BOOL SetFrom(const CVOKObject* source) override;
   BOOL Compare(const CVOKObject* other, int& outcome) const override;
