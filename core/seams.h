@@ -8,6 +8,7 @@
 
 #include "platform/afx/afx.h"
 
+class CVOKArray;
 class CVOKObject;
 class CVOKString;
 struct NUMBERFMTW;
@@ -120,6 +121,11 @@ struct VOKUpperLayerClasses {
   const CRuntimeClass* lookupResultSet = nullptr;  // the result set of a lookup
   // Assigns a lookup result set to a target; only called for result sets.
   BOOL (*assignFromLookupResultSet)(CVOKObject* target, const CVOKObject* resultSet) = nullptr;
+  // A value found by a lookup together with its block, and how an array
+  // appends one: TRUE/FALSE when the step decided, -1 when the array is to
+  // append *rest (the item's value) as any other object.
+  const CRuntimeClass* lookupDataItem = nullptr;
+  BOOL (*addLookupDataItem)(CVOKArray* array, const CVOKObject* item, const CVOKObject** rest) = nullptr;
   // Records the general failure on an error block (an info block); installed
   // by the info-block layer. Until then nothing is recorded.
   void (*recordGeneralFailure)(CVOKObject* errorBlock) = nullptr;

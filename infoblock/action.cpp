@@ -2,6 +2,7 @@
 
 #include "core/seams.h"
 #include "infoblock/action_condition.h"
+#include "infoblock/lookup_services.h"
 #include "infoblock/names.h"
 #include "platform/com/fault.h"
 #include "platform/win32/fatal_fault.h"
@@ -14,6 +15,7 @@ CVOKAction::CVOKAction(DWORD classId) : CVOKThread(classId), m_inputInfo(new CVO
   SetEnabledDataItem(&m_enabled, 1);
   AddDataItem(&m_useNewThread, CVOKString(u"UseNewThread"), 0);
   AddDataItem(&m_stopProcessingItems, CVOKString(u"StopProcessingItems"), 0);
+  AddDataItem(&m_lookupRedirect, CVOKString(u"LookupRedirect"), 0);
 }
 
 CVOKAction::~CVOKAction() { delete m_inputInfo; }
@@ -26,6 +28,22 @@ BOOL CVOKAction::Run(CVOKObject* object, BOOL newThread) {
   }
   m_actionObject = object;
   m_inputObject = nullptr;
+  if (m_lookupRedirect.GetStepCount() > 0 && m_lookupRedirect.IsNotEqualTo(CVOKLookup(CString(u"ActionObject")))) {
+    CVOKLookup redirect(m_lookupRedirect);
+    redirect.SetNoReadActions(m_redirectOption != 0 ? TRUE : FALSE);
+    auto resolve = LookupServices().resolve;
+    if (object != nullptr) {
+      m_inputObject = object;
+      m_actionObject = nullptr;
+      m_actionObject = resolve != nullptr ? resolve(redirect, this, FALSE) : nullptr;
+      if (m_actionObject == nullptr) {
+        CopyErrorsFrom(&redirect);
+        return ErrorFail();
+      }
+    } else {
+      m_actionObject = resolve != nullptr ? resolve(redirect, nullptr, FALSE) : nullptr;
+    }
+  }
   m_useNewThread.SetValue(newThread ? TRUE : FALSE);
   m_stopProcessingItems.SetValue(FALSE);
   if (newThread) return StartThread();

@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "infoblock/lookup.h"
 #include "infoblock/thread.h"
 
 class CVOKInputInfo;
@@ -71,6 +72,15 @@ class CVOKAction : public CVOKThread {
   // that the action's redirect lookup is resolved with.
   DWORD GetRedirectOption() const { return m_redirectOption; }
   void SetRedirectOption(DWORD option) { m_redirectOption = option; }
+  // "LookupRedirect": when it has steps and is not the plain lookup
+  // "ActionObject", Run resolves it (from the action, the given object
+  // becoming the input; or from nothing without an object) to the object the
+  // action works on. SetLookup assigns it.
+  const CVOKLookup& GetLookupRedirect() const { return m_lookupRedirect; }
+  BOOL SetLookup(const CVOKLookup& lookup) {
+    m_lookupRedirect.Assign(lookup);
+    return TRUE;
+  }
 
   // --- Log messages (infoblock/event_log.cpp) -------------------------------
   // Writes one event-log item (LogEventText); its result.
@@ -111,4 +121,5 @@ class CVOKAction : public CVOKThread {
   CVOKObject* m_inputObject = nullptr;  // not owned
   DWORD m_redirectOption = 0;
   std::atomic<BOOL> m_stopRequested{FALSE};
+  CVOKLookup m_lookupRedirect;
 };

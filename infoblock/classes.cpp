@@ -16,6 +16,7 @@
 #include "infoblock/framework_conditions.h"
 #include "infoblock/infoblock.h"
 #include "infoblock/input.h"
+#include "infoblock/lookup_data.h"
 #include "infoblock/record_store.h"
 #include "infoblock/report_blocks.h"
 
@@ -27,6 +28,8 @@ constinit const CRuntimeClass* const kInfoBlockClasses[] = {
     RUNTIME_CLASS(CVOKInfoBlock),
     RUNTIME_CLASS(CVOKPtrInfoBlock),
     RUNTIME_CLASS(CVOKPtrAutoDeleteObjectInfoBlock),
+    RUNTIME_CLASS(CVOKLookupDataItem),
+    RUNTIME_CLASS(CVOKLookupDataItems),
     RUNTIME_CLASS(CZZVOKInfoBlockDataItemInfo),
     RUNTIME_CLASS(CZZVOKInfoBlockSubBlockInfo),
     RUNTIME_CLASS(CVOKStringDataItemName),
@@ -97,4 +100,5 @@ void InitInfoBlockLibrary() {
   classes.recordGeneralFailure = &RecordGeneralFailure;
   classes.reportAccessViolation = &VOKReportAccessViolationAt;
   CVOKObjectWithValues::SetInfoBlockStore(&VOKStoreRecordInInfoBlock);
+  VOKInstallLookupDataClasses();
 }

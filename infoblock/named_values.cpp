@@ -6,6 +6,7 @@
 #include "core/strings/array_string.h"
 #include "core/strings/array_string_ascii.h"
 #include "core/strings/ascii.h"
+#include "core/strings/literal.h"
 #include "core/strings/string.h"
 #include "core/strings/unicode_or_ascii.h"
 #include "infoblock/infoblock.h"
@@ -55,9 +56,9 @@ static const CVOKObject* NamedValue(CVOKInfoBlock& block, const CString& name, m
     codePage.SetValue(GetAppCodePage());
     return &codePage;
   }
-  if (IsWide(value)) {
+  if (IsWide(value) && VOKIsExpandableText(value)) {
     const CVOKString& text = *static_cast<const CVOKString*>(value);
-    if (text.Find(CVOKString(u"<%"), FALSE, 0) >= 0) {
+    {
       IVOKApplication* app = GetAppResources();
       if (app == nullptr || !app->ExpandPlaceholders(text, &block, expanded, FALSE)) {
         failed = TRUE;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/containers/ptr.h"
+#include "core/seams.h"
 #include "core/strings/array_string.h"
 #include "core/utility.h"
 
@@ -56,6 +57,14 @@ BOOL CVOKArray::AddObject(const CVOKObject* object) {
   if (const CVOKPtrAutoDeleteObject* holder = DYNAMIC_DOWNCAST(CVOKPtrAutoDeleteObject, object)) {
     object = holder->GetPtr();
     if (object == nullptr) return FALSE;
+  }
+  const VOKUpperLayerClasses& upper = UpperLayerClasses();
+  if (upper.lookupDataItem != nullptr && upper.addLookupDataItem != nullptr && object->IsKindOf(upper.lookupDataItem)) {
+    const CVOKObject* rest = nullptr;
+    const BOOL decided = upper.addLookupDataItem(this, object, &rest);
+    if (decided != -1) return decided;
+    if (rest == nullptr) return FALSE;
+    object = rest;
   }
   return Add(object);
 }

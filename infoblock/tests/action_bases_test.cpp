@@ -57,7 +57,8 @@ TEST_F(ActionBasesTest, ActionDeclaresItsItemsInOrder) {
   EXPECT_EQ(OwnItems(action), (Items{{u"SectionIndex", FALSE},
                                      {u"Enabled", TRUE},
                                      {u"UseNewThread", FALSE},
-                                     {u"StopProcessingItems", FALSE}}));
+                                     {u"StopProcessingItems", FALSE},
+                                     {u"LookupRedirect", FALSE}}));
   EXPECT_EQ(action.GetThreadPriority(), -15);
   EXPECT_FALSE(action.IsDone());
   EXPECT_EQ(action.GetLastRunResult(), -1);

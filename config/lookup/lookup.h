@@ -1,0 +1,39 @@
+// The lookup language's resolution side: where lookups find the application,
+// and the wrappers through which blocks resolve lookups. The lookup value
+// itself is infoblock/lookup.h; its resolution members are defined in this
+// folder.
+#pragma once
+
+#include "infoblock/lookup.h"
+
+// --- Where a lookup finds the application --------------------------------------
+// The application block behind the head "Application" and the classes it
+// derives from, and the application-wide objects of "ParentOrAppWide". The
+// service host installs them; until then both answer null.
+struct VOKLookupEnvironment {
+  CVOKInfoBlock* (*application)() = nullptr;
+  CVOKInfoBlock* (*appWideObject)(const CRuntimeClass* runtimeClass) = nullptr;
+};
+VOKLookupEnvironment& LookupEnvironment();
+
+// --- Wrappers: resolve a copy of the lookup from the block --------------------
+// On failure the block takes over the copy's errors (ErrorFailFrom). A
+// collection found is owned by `keeper` when given (it receives the copy that
+// resolved), else the result must not be a collection: a collection result
+// without a keeper answers null.
+CVOKObject* VOKFindByLookup(CVOKInfoBlock* block, const CVOKLookup& lookup, BOOL noAncestor,
+                            CVOKLookup* keeper = nullptr);
+CZIBVOKLookupSubBlocks* VOKFindSubBlocksByLookup(CVOKInfoBlock* block, const CVOKLookup& lookup,
+                                                 CZIBVOKLookupSubBlocks* collection, BOOL noAncestor);
+CVOKInfoBlock* VOKFindParentOfClass(CVOKInfoBlock* block, const CRuntimeClass* runtimeClass);
+// The value of the named data item found by the lookup, copied into the
+// holder; FALSE when there is none.
+BOOL VOKFindDataItemByLookup(CVOKInfoBlock* block, const CVOKLookup& lookup, CVOKPtrAutoDeleteObject& holder,
+                             BOOL noAncestor);
+BOOL VOKGetValueByLookup(CVOKInfoBlock* block, const CVOKLookup& lookup, CVOKObject* target, BOOL noAncestor);
+
+
+// Installs the lookup services of the info-block library (resolution,
+// value evaluation, placeholder texts). Called once at start-up by the
+// programs, and by tests that resolve lookups through info blocks.
+void InitLookupLibrary();

@@ -1,0 +1,336 @@
+// Walking a lookup's steps over the info-block tree.
+#include <unordered_set>
+
+#include "config/lookup/lookup.h"
+#include "config/lookup/lookup_subblocks.h"
+#include "core/seams.h"
+#include "infoblock/action.h"
+#include "infoblock/associated.h"
+#include "infoblock/error_record.h"
+#include "infoblock/thread.h"
+
+namespace {
+
+CVOKInfoBlock* AsBlock(CVOKObject* object) {
+  return IsInfoBlock(object) ? static_cast<CVOKInfoBlock*>(object) : nullptr;
+}
+
+bool IsCollection(const CVOKObject* object) {
+  return object != nullptr && object->IsKindOf(RUNTIME_CLASS(CZIBVOKLookupSubBlocks));
+}
+
+bool NameIs(const CString& name, LPCWSTR head) { return IsSameName(name, head) != FALSE; }
+
+bool NameStartsWith(const CString& name, std::u16string_view head) { return VOKStartsWithNoCase(name.view(), head); }
+
+// A sub-block that walks may enter.
+bool Walkable(const CVOKInfoBlock* owner, const CVOKInfoBlock* child) {
+  return child != nullptr && !owner->IsWalkExcluded(child) && child->GetWalkStop() == 0;
+}
+
+}  // namespace
+
+void VOKCollectDescendants(CVOKInfoBlock* block, std::vector<CVOKInfoBlock*>& out,
+                           std::unordered_set<const void*>& seen) {
+  std::vector<CVOKInfoBlock*> level{block};
+  std::unordered_set<const void*> walked{block};
+  while (!level.empty()) {
+    std::vector<CVOKInfoBlock*> next;
+    for (CVOKInfoBlock* owner : level) {
+      for (INT i = 0; i < owner->GetSubBlockCountDirect(); ++i) {
+        CVOKInfoBlock* child = owner->GetSubBlockAt(i);
+        if (!Walkable(owner, child) || !walked.insert(child).second) continue;
+        if (seen.insert(child).second) out.push_back(child);
+        next.push_back(child);
+      }
+    }
+    level.swap(next);
+  }
+}
+
+// The candidate sets of the name and class search, in the order met.
+class CVOKLookupResolution {
+ public:
+  static void AddUnique(std::vector<CVOKInfoBlock*>& blocks, std::unordered_set<const void*>& seen,
+                        CVOKInfoBlock* block) {
+    if (block != nullptr && seen.insert(block).second) blocks.push_back(block);
+  }
+  // The block and its direct sub-blocks; none for a list of associated objects.
+  static void Candidates(CVOKInfoBlock* block, std::vector<CVOKInfoBlock*>& out, std::unordered_set<const void*>& seen) {
+    if (block->IsKindOf(RUNTIME_CLASS(CVOKInfoBlocksAssociated))) return;
+    AddUnique(out, seen, block);
+    for (INT i = 0; i < block->GetSubBlockCountDirect(); ++i) {
+      CVOKInfoBlock* child = block->GetSubBlockAt(i);
+      if (Walkable(block, child)) AddUnique(out, seen, child);
+    }
+  }
+  static void Descendants(CVOKInfoBlock* block, std::vector<CVOKInfoBlock*>& out,
+                          std::unordered_set<const void*>& seen) {
+    VOKCollectDescendants(block, out, seen);
+  }
+  static void Reduce(std::vector<CVOKInfoBlock*>& blocks, const CVOKLookupItem* step, BOOL exact) {
+    std::vector<CVOKInfoBlock*> kept;
+    for (CVOKInfoBlock* block : blocks) {
+      if (step->Matches(block, exact)) kept.push_back(block);
+    }
+    blocks.swap(kept);
+  }
+};
+
+CVOKObject* CVOKLookup::Resolve(CVOKObject* start, BOOL noAncestor) {
+  return ResolveSteps(start, noAncestor, m_steps.GetCount());
+}
+
+CVOKObject* CVOKLookup::ResolveSteps(CVOKObject* start, BOOL noAncestor, INT stepCount) {
+  const CVOKLookupDepth depth;
+  if (!depth.Entered()) {
+    ErrorFail();
+    return nullptr;
+  }
+  if (m_resolving == 0) m_ownedCollections.clear();
+  ++m_resolving;
+  CVOKObject* previousBase = m_lookupBase;
+  m_lookupBase = start;
+  CVOKObject* current = start;
+  for (INT i = 0; i < stepCount; ++i) {
+    current = ResolveStep(i == 0 ? noAncestor : TRUE, current, m_steps.GetAt(i));
+    if (current == nullptr) break;
+  }
+  m_lookupBase = previousBase;
+  --m_resolving;
+  return current;
+}
+
+CVOKObject* CVOKLookup::ResolveStep(BOOL noAncestor, CVOKObject* current, CVOKLookupItem* step) {
+  if (IsCollection(current)) {
+    return static_cast<CZIBVOKLookupSubBlocks*>(current)->ApplyStep(*this, noAncestor, step);
+  }
+  if (step == nullptr || step->GetTarget() == nullptr) return nullptr;
+  CVOKObject* found = LookupPathResolve(noAncestor, AsBlock(current), step);
+  if (found == nullptr) return nullptr;
+  if (IsCollection(found)) {
+    auto* collection = static_cast<CZIBVOKLookupSubBlocks*>(found);
+    for (INT i = collection->GetMemberCount() - 1; i >= 0; --i) {
+      CVOKInfoBlock* member = collection->GetMember(i);
+      if (!RunReadAction(member)) {
+        std::vector<CVOKInfoBlock*> members = collection->GetMembers();
+        members.erase(members.begin() + i);
+        collection->RemoveAllMembers();
+        for (CVOKInfoBlock* kept : members) collection->AddMember(kept);
+      }
+    }
+    return collection;
+  }
+  CVOKInfoBlock* block = AsBlock(found);
+  if (block != nullptr && VOKOptionIsSet(step->GetOptions(), u"Enabled") && !block->IsEnabled()) return nullptr;
+  if (block != nullptr && !RunReadAction(block)) return nullptr;
+  return found;
+}
+
+CVOKObject* CVOKLookup::LookupPathResolve(BOOL noAncestor, CVOKInfoBlock* current, CVOKLookupItem* step) {
+  if (step == nullptr || step->GetTarget() == nullptr) return nullptr;
+  if (current != nullptr && step->Matches(current, FALSE)) return current;
+  CVOKObject* target = step->GetTarget();
+  if (const auto* fixed = DYNAMIC_DOWNCAST(CVOKPtrInfoBlock, target)) return fixed->GetTyped();
+  bool search = false;
+  if (const CVOKString* nameText = step->GetName()) {
+    const CString& name = nameText->GetCString();
+    if (current != nullptr) {
+      CVOKObject* named = nullptr;
+      if (current->GetNamedObject(name, named) && named != nullptr) return named;
+      for (INT i = 0; i < current->GetSubBlockCountDirect(); ++i) {
+        CVOKInfoBlock* child = current->GetSubBlockAt(i);
+        if (child != nullptr && child->GetName().GetCString().CompareNoCase(name) == 0) return child;
+      }
+    }
+    if (NameIs(name, u"Application")) {
+      return LookupEnvironment().application != nullptr ? LookupEnvironment().application() : nullptr;
+    }
+    if (NameIs(name, u"CurrentThreadInfo")) return GetCurrentThreadInfo();
+    if (NameIs(name, u"MMCConsoleRoot")) {
+      ErrorFail();
+      return nullptr;
+    }
+    if (NameStartsWith(name, u"SubBlockDynamic")) return CreateDynamicSubBlock(current, step);
+    // "SubBlocksTotal" is the count of the data-item expressions, not a head.
+    if (NameStartsWith(name, u"SubBlocks") && !NameIs(name, u"SubBlocksTotal")) return CollectSubBlocks(current, step);
+    if (NameStartsWith(name, u"SubBlock")) return FindSingleSubBlock(current, step);
+    if (NameStartsWith(name, u"Parent")) return FindParent(current, step);
+    if (NameIs(name, u"LookupBase")) return m_lookupBase;
+    if (NameIs(name, u"NULL")) return nullptr;
+    search = true;
+  } else if (target->IsKindOf(RUNTIME_CLASS(CVOKArrayLookup))) {
+    return CollectSubBlocks(current, step);
+  } else if (const CRuntimeClass* runtimeClass = step->GetClass()) {
+    CVOKInfoBlock* application =
+        LookupEnvironment().application != nullptr ? LookupEnvironment().application() : nullptr;
+    if (application != nullptr && runtimeClass->IsDerivedFrom(application->GetRuntimeClass())) return application;
+    if (runtimeClass->IsDerivedFrom(RUNTIME_CLASS(CZIBVOKErrors))) {
+      return current != nullptr ? current->GetErrorsBlock() : nullptr;
+    }
+    if (current == nullptr) return nullptr;
+    if (CVOKInfoBlock* only = current->FindSubBlockOfClass(runtimeClass, TRUE, FALSE)) return only;
+    if (!m_exactClass) {
+      if (CVOKInfoBlock* only = current->FindSubBlockOfClass(runtimeClass, TRUE, TRUE)) return only;
+    }
+    search = true;
+  }
+  if (!search || current == nullptr) return nullptr;
+
+  // The search among the blocks around the current one.
+  std::vector<CVOKInfoBlock*> candidates;
+  std::unordered_set<const void*> seen;
+  CVOKLookupResolution::Candidates(current, candidates, seen);
+  if (!m_exactClass) {
+    std::vector<CVOKInfoBlock*> exact = candidates;
+    CVOKLookupResolution::Reduce(exact, step, TRUE);
+    if (exact.size() == 1) return exact.front();
+  }
+  CVOKLookupResolution::Reduce(candidates, step, m_exactClass);
+  if (candidates.empty()) {
+    CVOKLookupResolution::Descendants(current, candidates, seen);
+    CVOKLookupResolution::Reduce(candidates, step, m_exactClass);
+    if (candidates.empty() && !noAncestor) {
+      if (CVOKInfoBlock* ancestor = FindInAncestors(current, step)) return ancestor;
+      for (CVOKInfoBlock* up = current->GetParent(); up != nullptr; up = up->GetParent()) {
+        CVOKLookupResolution::Descendants(up, candidates, seen);
+      }
+      CVOKLookupResolution::Reduce(candidates, step, m_exactClass);
+    }
+  }
+  if (candidates.empty()) {
+    // The step as a data item of the current block.
+    CVOKObject* value = nullptr;
+    if (const CVOKString* name = step->GetName()) {
+      if (!NameStartsWith(name->GetCString(), u"Resource=")) value = current->GetDataItem(name->GetCString());
+    } else if (auto* item = DYNAMIC_DOWNCAST(CVOKLookupDataItem, target)) {
+      value = item->GetValue();
+    }
+    if (const auto* pointer = DYNAMIC_DOWNCAST(CVOKPtrInfoBlock, value)) return pointer->GetTyped();
+    if (const auto* lookup = DYNAMIC_DOWNCAST(CVOKLookup, value)) {
+      CVOKLookup* follow = new CVOKLookup(*lookup);
+      std::unique_ptr<CVOKLookup> keep(follow);
+      CVOKObject* result = follow->Resolve(m_lookupBase, FALSE);
+      if (result == nullptr) CopyErrorsFrom(follow);
+      if (IsCollection(result)) {
+        // Keep the follower's collections alive with this lookup's.
+        m_ownedCollections.insert(m_ownedCollections.end(), std::make_move_iterator(follow->m_ownedCollections.begin()),
+                                  std::make_move_iterator(follow->m_ownedCollections.end()));
+        follow->m_ownedCollections.clear();
+      }
+      return result;
+    }
+    return nullptr;
+  }
+  return candidates.size() == 1 ? candidates.front() : nullptr;
+}
+
+CVOKInfoBlock* CVOKLookup::FindInAncestors(CVOKInfoBlock* current, CVOKLookupItem* step) {
+  for (CVOKInfoBlock* block = current; block != nullptr; block = block->GetParent()) {
+    if (step->Matches(block, m_exactClass)) return block;
+  }
+  return nullptr;
+}
+
+CVOKInfoBlock* CVOKLookup::FindParent(CVOKInfoBlock* current, CVOKLookupItem* step) {
+  if (current == nullptr || step == nullptr) return nullptr;
+  CVOKMapStringToString options;
+  options.CopyFromStringMap(step->GetOptions());
+  const CVOKString* name = step->GetName();
+  if (options.GetCount() == 0) {
+    if (name != nullptr && NameIs(name->GetCString(), u"Parent")) return current->GetParent();
+    for (CVOKInfoBlock* up = current->GetParent(); up != nullptr; up = up->GetParent()) {
+      if (step->Matches(up, m_exactClass)) return up;
+    }
+    return nullptr;
+  }
+  CVOKString classText;
+  if (!options.Lookup(CString(u"Class"), classText)) return nullptr;
+  options.RemoveKey(CString(u"Class"));
+  const CRuntimeClass* runtimeClass = ClassRegistryFindClass(classText.GetCString());
+  if (runtimeClass == nullptr) return nullptr;
+  for (CVOKInfoBlock* up = current->GetParent(); up != nullptr; up = up->GetParent()) {
+    const bool match = m_exactClass ? up->GetRuntimeClass() == runtimeClass : up->IsKindOf(runtimeClass) != FALSE;
+    if (match) return options.GetCount() == 0 ? up : nullptr;
+  }
+  if (name != nullptr && NameIs(name->GetCString(), u"ParentOrAppWide") && LookupEnvironment().appWideObject) {
+    return LookupEnvironment().appWideObject(runtimeClass);
+  }
+  return nullptr;
+}
+
+BOOL CVOKLookup::RunReadAction(CVOKInfoBlock* block) {
+  if (block == nullptr) return TRUE;
+  CVOKInfoBlock* parent = block->GetParent();
+  if (parent == nullptr) return TRUE;
+  const CZZVOKInfoBlockSubBlockInfo* record = parent->FindSubBlockInfo(block);
+  if (record == nullptr || record->GetMemberClass() == nullptr) return TRUE;
+  const CRuntimeClass* actionClass = record->GetMemberClass();
+  const auto* input = static_cast<const CVOKObject*>(record->GetMemberLookup().GetPtr());
+  if (input != nullptr && !input->IsKindOf(RUNTIME_CLASS(CVOKLookup))) return ErrorFail();
+  if (m_noReadActions) return TRUE;
+  std::unique_ptr<CObject> made(actionClass->CreateObject());
+  auto* action = DYNAMIC_DOWNCAST(CVOKAction, made.get());
+  if (action == nullptr) return ErrorFail();
+  if (parent->HasAppliedClass(actionClass) || (m_lookupBase != nullptr && m_lookupBase->IsKindOf(actionClass))) {
+    return TRUE;
+  }
+  CVOKObject* actionInput = parent;
+  CVOKLookup inputLookup;
+  if (input != nullptr) {
+    inputLookup.CopyFrom(*static_cast<const CVOKLookup*>(input));
+    parent->AddAppliedClass(actionClass);
+    actionInput = inputLookup.Resolve(parent, FALSE);
+    parent->RemoveAppliedClass(actionClass);
+    if (actionInput == nullptr) {
+      parent->CopyErrorsFrom(&inputLookup);
+      return ErrorFail();
+    }
+  }
+  action->SetParentLink(parent);
+  parent->AddAppliedClass(actionClass);
+  const BOOL ran = action->Run(actionInput, FALSE);
+  parent->RemoveAppliedClass(actionClass);
+  action->SetParentLink(nullptr);
+  if (!ran) {
+    CopyErrorsFrom(action);
+    return ErrorPropagate();
+  }
+  return TRUE;
+}
+
+CZIBVOKLookupSubBlocks* CVOKLookup::ResolveSubBlocks(CVOKObject* start, CZIBVOKLookupSubBlocks* collection,
+                                                     BOOL noAncestor) {
+  if (collection != nullptr) m_collection = collection;
+  CVOKObject* result = Resolve(start, noAncestor);
+  return IsCollection(result) ? static_cast<CZIBVOKLookupSubBlocks*>(result) : nullptr;
+}
+
+// --- Wrappers ------------------------------------------------------------------------------
+
+CVOKObject* VOKFindByLookup(CVOKInfoBlock* block, const CVOKLookup& lookup, BOOL noAncestor, CVOKLookup* keeper) {
+  CVOKLookup local(lookup);
+  CVOKLookup& copy = keeper != nullptr ? *keeper : local;
+  if (keeper != nullptr) keeper->CopyFrom(lookup);
+  CVOKObject* found = copy.Resolve(block, noAncestor);
+  if (found != nullptr && keeper == nullptr && IsCollection(found) && lookup.GetCollection() == nullptr) found = nullptr;
+  if (found == nullptr && block != nullptr) block->ErrorFailFrom(&copy);
+  return found;
+}
+
+CZIBVOKLookupSubBlocks* VOKFindSubBlocksByLookup(CVOKInfoBlock* block, const CVOKLookup& lookup,
+                                                 CZIBVOKLookupSubBlocks* collection, BOOL noAncestor) {
+  CVOKLookup copy(lookup);
+  if (collection == nullptr && lookup.GetCollection() == nullptr) return nullptr;
+  return copy.ResolveSubBlocks(block, collection, noAncestor);
+}
+
+CVOKInfoBlock* VOKFindParentOfClass(CVOKInfoBlock* block, const CRuntimeClass* runtimeClass) {
+  if (block == nullptr || runtimeClass == nullptr) return nullptr;
+  CVOKLookup lookup(runtimeClass);
+  CVOKLookupItem* step = lookup.GetStep(0);
+  for (CVOKInfoBlock* up = block->GetParent(); up != nullptr; up = up->GetParent()) {
+    if (step->Matches(up, FALSE)) return up;
+  }
+  return nullptr;
+}

@@ -1,0 +1,148 @@
+// Placeholder expansion: kinds, nesting, missing values, HTML, and text from
+// outside that stays literal wherever it travels.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "config/tests/lookup_fixture.h"
+#include "core/containers/object_values.h"
+#include "core/strings/array_string.h"
+
+namespace {
+
+class PlaceholderTest : public LookupTreeTest {
+ protected:
+  // The expansion's text, or "<failed>" with the error kept.
+  std::u16string Expand(const char16_t* text, const CVOKObject* context, BOOL html = FALSE) {
+    CVOKString out(u"stale");
+    if (!m_app.ExpandPlaceholders(CVOKString(text), context, out, html)) {
+      EXPECT_TRUE(out.GetCString().IsEmpty());
+      return u"<failed>";
+    }
+    return std::u16string(out.GetCString().view());
+  }
+};
+
+TEST_F(PlaceholderTest, Expansions) {
+  m_app.SetText(15000100, u"Resource text");
+  m_app.SetText(15000101, u"of <%DisplayName%>");
+  struct Case {
+    const char16_t* text;
+    CVOKObject* context;
+    const char16_t* result;
+  };
+  const Case cases[] = {
+      {u"plain{RETURN}line{tab}x", nullptr, u"plain\nline\tx"},
+      {u"<%DisplayName%> and <%displayname%>", m_server, u"Alpha and Alpha"},
+      {u"<%Parent!Class=Server.DisplayName%>", m_c2, u"Alpha"},
+      {u"<%Parent!Class=Server.DisplayName%>", &m_root, u"<failed>"},
+      {u"<%Parent!Class=Server.DisplayName%><%Resource=15000100%>", m_c1, u"AlphaResource text"},
+      {u"<%Resource=15000101%>", m_server, u"of Alpha"},
+      {u"<%Resource=15000999%>", m_server, u"<failed>"},
+      {u"open <%DisplayName", m_server, u"<failed>"},
+      {u"<%SubBlocks!Class=Exception!DataItem=Type^<%LookupBase.Type%>.Size!Separator=+%>", m_server, u"30+10"},
+      {u"<%NoSuchThing%>", m_server, u"<failed>"},
+      {u"<%E1.TextDescription%>", m_server, u"<failed>"},
+      {u"<%Resource=15000100%>", nullptr, u"Resource text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    EXPECT_EQ(Expand(c.text, c.context), std::u16string(c.result));
+  }
+}
+
+TEST_F(PlaceholderTest, MalformedTextIsNamedInTheError) {
+  EXPECT_EQ(Expand(u"x <%DisplayName", m_server), u"<failed>");
+  EXPECT_TRUE(m_app.m_errors.HasErrorCode(16000148));
+  EXPECT_EQ(Expand(u"<%a%>%>", m_server), u"<failed>");
+}
+
+TEST_F(PlaceholderTest, DescriptionsComeFromTheResources) {
+  m_app.m_description = [](CVOKInfoBlock* block, BOOL html, CVOKString& out, CVOKErrors&) -> BOOL {
+    out = CString(block->GetName().GetCString()) + CString(html ? u" <b>html</b>\n\n\n\n" : u" text\n\n");
+    return TRUE;
+  };
+  EXPECT_EQ(Expand(u"<%E1.TextDescription%>", m_server), u"E1 text\n");
+  // The system's own HTML stays as it is; line feeds become breaks.
+  EXPECT_EQ(Expand(u"<%E1.TextDescription%>", m_server, TRUE), u"E1 <b>html</b><br><br>");
+  EXPECT_EQ(Expand(u"<%E1.TextDescription%>", nullptr), u"<failed>");
+}
+
+TEST_F(PlaceholderTest, HtmlEscapesLookupValues) {
+  m_server->m_displayName = CString(u"<b>A&B</b>\n\"q\"");
+  EXPECT_EQ(Expand(u"<p><%DisplayName%></p>", m_server, TRUE),
+            u"<p>&lt;b&gt;A&amp;B&lt;/b&gt;<br>&quot;q&quot;</p>");
+  EXPECT_EQ(Expand(u"<%DisplayName%>", m_server, FALSE), u"<b>A&B</b>\n\"q\"");
+}
+
+TEST_F(PlaceholderTest, OutsideTextStaysLiteralEverywhere) {
+  m_app.SetText(15000200, u"secret");
+  const CString attack(u"<%Application.Name%><%Resource=15000200%>{TAB}");
+  m_server->m_mail = attack;
+  m_e[0]->m_mail = attack;
+  m_e[1]->m_mail = attack;
+  m_e[2]->m_mail = attack;
+  // Read through a placeholder, a lookup text, a value list and a join.
+  EXPECT_EQ(Expand(u"Subject: <%MailSubject%>", m_server), u"Subject: " + std::u16string(attack.view()));
+  EXPECT_EQ(Text(u"Server1.MailSubject", &m_root), std::u16string(attack.view()));
+  EXPECT_EQ(Text(u"SubBlocks!Class=Exception.MailSubject!Array=Index1", m_server), std::u16string(attack.view()));
+  EXPECT_EQ(Text(u"SubBlocks!Class=Exception.MailSubject!Separator=|", m_server),
+            std::u16string(attack.view()) + u"|" + std::u16string(attack.view()) + u"|" + std::u16string(attack.view()));
+  // Its value inserted before a later placeholder of the same text is not
+  // replaced again.
+  m_server->m_displayName = CString(u"<%MailSubject%>");
+  m_server->m_note = CString(u"<%Resource=15000200%>");
+  EXPECT_EQ(Expand(u"<%MailSubject%>|<%Resource=15000200%>", m_server),
+            std::u16string(attack.view()) + u"|secret");
+  // Read as a named value of the block.
+  CVOKString read;
+  ASSERT_TRUE(m_server->ReadNamedValue(u"MailSubject", &read));
+  EXPECT_EQ(read.GetCString().view(), attack.view());
+  // A literal text handed to the expander comes back unchanged.
+  CVOKString out;
+  ASSERT_TRUE(m_app.ExpandPlaceholders(m_server->m_mail, m_server, out, FALSE));
+  EXPECT_EQ(out.GetCString().view(), attack.view());
+  // And the text of a record of named values is never expanded.
+  CVOKEventLogItem record;
+  record.m_extraData = attack;
+  CVOKLookup lookup(CString(u"ExtraData"));
+  CVOKString recordText;
+  ASSERT_TRUE(lookup.GetText(&record, recordText));
+  EXPECT_EQ(recordText.GetCString().view(), attack.view());
+}
+
+TEST_F(PlaceholderTest, TwoThreadsResolveCollectionsOverOneTree) {
+  auto work = [this](bool* ok) {
+    for (int i = 0; i < 200; ++i) {
+      CVOKLookup lookup(CString(u"SubBlocks!Class=Exception!UserConfigured=Yes.Size!Array=Sum"));
+      CVOKString text;
+      if (!lookup.GetText(m_server, text) || text.GetCString().Compare(u"60") != 0) *ok = false;
+      CVOKString expanded;
+      CLookupTestApp app;
+      VOKPlaceholderResources resources;
+      CVOKErrors errors;
+      if (!VOKExpandPlaceholders(CVOKString(u"<%SubBlocks!Class=Exception.Type!Separator=,%>"), m_server, expanded,
+                                 FALSE, errors, resources) ||
+          expanded.GetCString().Compare(u"3,4,3") != 0) {
+        *ok = false;
+      }
+    }
+  };
+  bool first = true;
+  bool second = true;
+  std::thread a(work, &first);
+  std::thread b(work, &second);
+  a.join();
+  b.join();
+  EXPECT_TRUE(first);
+  EXPECT_TRUE(second);
+}
+
+TEST_F(PlaceholderTest, NestedCollectionsDoNotFreeTheOuterOne) {
+  // Each member's value runs a lookup of its own that makes a collection
+  // while the outer collection is being walked.
+  for (CTestException* block : m_e) block->m_note = CString(u"<%Parent.SubBlocks!Class=Exception.Size!Array=Size%>");
+  EXPECT_EQ(Text(u"SubBlocks!Class=Exception.Note!Separator=,", m_server), u"3,3,3");
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+// Resolving lookups over a small tree: heads, names, classes, ancestors,
+// collections and the wrappers.
+#include <gtest/gtest.h>
+
+#include "config/tests/lookup_fixture.h"
+
+namespace {
+
+CVOKObject* Resolve(const CString& path, CVOKObject* start, BOOL noAncestor = FALSE) {
+  static CVOKLookup lookup;  // keeps collections alive until the next call
+  lookup.Clear();
+  lookup.ParseText(path);
+  return lookup.Resolve(start, noAncestor);
+}
+
+TEST_F(LookupTreeTest, StepsFindBlocks) {
+  struct Case {
+    const char16_t* path;
+    CVOKInfoBlock* start;
+    CVOKObject* expected;
+  };
+  const Case cases[] = {
+      {u"Application", nullptr, &m_root},
+      {u"Application", m_c2, &m_root},
+      {u"Parent", m_c2, m_c1},
+      {u"Parent!Class=Server", m_c2, m_server},
+      {u"Parent!Class=Condition", m_c2, m_c1},  // never the block itself
+      {u"Parent!Class=Condition!Enabled=Yes", m_c2, nullptr},
+      {u"Parent!Class=NoSuchClass", m_c2, nullptr},
+      {u"Server1.E2", &m_root, m_e[1]},
+      {u"server1.e2", &m_root, m_e[1]},
+      {u"Server1.Condition", &m_root, m_c1},  // the unique exact-class sub-block
+      {u"Server1.Exception", &m_root, nullptr},  // three of them: ambiguous
+      {u"Server", m_server, m_server},  // the block itself matches its class
+      {u"Server1", m_server, m_server},  // and its own name
+      {u"C1.LookupBase", m_server, m_server},
+      {u"NULL", m_server, nullptr},
+      {u"Server1.C2", &m_root, m_c2},  // found among the descendants
+      {u"E3", m_c2, m_e[2]},           // beside an ancestor
+      {u"SubBlock!Class=Condition", m_server, m_c1},
+      {u"SubBlock!Class=Exception", m_server, nullptr},
+      {u"Errors", m_server, m_server->GetErrorsBlock()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    EXPECT_EQ(Resolve(c.path, c.start), c.expected);
+  }
+}
+
+TEST_F(LookupTreeTest, NoAncestorFlagStopsTheWideSearch) {
+  EXPECT_EQ(Resolve(u"E3", m_c2, TRUE), nullptr);
+  EXPECT_EQ(Resolve(u"E3", m_c2, FALSE), m_e[2]);
+}
+
+TEST_F(LookupTreeTest, NamesMatchFirstInSubBlockOrder) {
+  CVOKInfoBlock* lower = m_items->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, u"Thing", -1);
+  m_items->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, u"thing", -1);
+  EXPECT_EQ(Resolve(u"THING", m_items), lower);
+}
+
+TEST_F(LookupTreeTest, MMCConsoleRootRecordsAnError) {
+  CVOKLookup lookup(CString(u"MMCConsoleRoot"));
+  EXPECT_EQ(lookup.Resolve(m_server, FALSE), nullptr);
+  EXPECT_TRUE(lookup.HasErrorCode(16000115));
+}
+
+TEST_F(LookupTreeTest, EmptyLookupYieldsItsStart) {
+  EXPECT_EQ(VOKFindByLookup(m_server, CVOKLookup(), FALSE), m_server);
+}
+
+TEST_F(LookupTreeTest, DataItemsHoldingPointersAndLookupsAreFollowed) {
+  CVOKPtrInfoBlock pointer(m_e[0]);
+  m_items->AddDataItem(&pointer, u"Target", 0);
+  EXPECT_EQ(Resolve(u"Items.Target", m_server), m_e[0]);
+  // A lookup in an item is followed from the start of the whole resolution.
+  CVOKLookup inner(CString(u"C1"));
+  m_items->AddDataItem(&inner, u"Follow", 0);
+  EXPECT_EQ(Resolve(u"Items.Follow", m_server), m_c1);
+  m_items->RemoveDataItem(u"Target");
+  m_items->RemoveDataItem(u"Follow");
+}
+
+TEST_F(LookupTreeTest, CircularLookupsEndWithAnError) {
+  CVOKLookup loop(CString(u"Items.Loop"));
+  m_items->AddDataItem(&loop, u"Loop", 0);
+  CVOKLookup lookup(CString(u"Items.Loop"));
+  EXPECT_EQ(lookup.Resolve(m_server, FALSE), nullptr);
+  EXPECT_TRUE(lookup.HasErrorCode(16000115));
+  m_items->RemoveDataItem(u"Loop");
+}
+
+TEST_F(LookupTreeTest, SubBlocksFilters) {
+  struct Case {
+    const char16_t* path;
+    std::vector<CVOKInfoBlock*> members;
+  };
+  const Case cases[] = {
+      {u"SubBlocks!Class=Exception!UserConfigured=Yes", {m_e[2], m_e[1], m_e[0]}},
+      {u"SubBlocks!Class=Condition", {m_c1}},
+      {u"SubBlocks!Class=Condition!MultipleLevels=Yes", {m_c2, m_c1}},
+      {u"SubBlocks!Class=Exception!DataItem=Type^<%LookupBase.Type%>", {m_e[2], m_e[0]}},
+      {u"SubBlocks!Class=Exception!DataItem=Type^FLOAT(4)", {}},
+      {u"SubBlocks!Class=Exception!UniqueKey=<%E2.UniqueKey%>", {m_e[1]}},
+      {u"SubBlocks!Class=Exception!UniqueKey=<%E2%>", {m_e[1]}},
+      {u"SubBlocks!Class=NoSuchClass", {}},
+  };
+  for (const Case& c : cases) {
+    CVOKLookup lookup(CString(c.path));
+    CVOKObject* found = lookup.Resolve(m_server, FALSE);
+    std::vector<CVOKInfoBlock*> members;
+    if (found != nullptr) {
+      ASSERT_TRUE(found->IsKindOf(RUNTIME_CLASS(CZIBVOKLookupSubBlocks)));
+      members = static_cast<CZIBVOKLookupSubBlocks*>(found)->GetMembers();
+    }
+    EXPECT_EQ(members, c.members) << "case " << (&c - cases);
+  }
+  // The user-configured filter drops blocks that are not.
+  static_cast<mBOOL*>(m_e[1]->GetDataItem(u"UserConfigured"))->SetValue(FALSE);
+  CVOKLookup lookup(CString(u"SubBlocks!Class=Exception!UserConfigured=Yes"));
+  auto* found = static_cast<CZIBVOKLookupSubBlocks*>(lookup.Resolve(m_server, FALSE));
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->GetMembers(), (std::vector<CVOKInfoBlock*>{m_e[2], m_e[0]}));
+}
+
+TEST_F(LookupTreeTest, StepsOverCollections) {
+  // Every member must have the sub-block; one without makes the step fail.
+  m_e[0]->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, u"Log", -1);
+  CVOKLookup some(CString(u"SubBlocks!Class=Exception.Log"));
+  EXPECT_EQ(some.Resolve(m_server, FALSE), nullptr);
+  m_e[1]->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, u"Log", -1);
+  m_e[2]->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, u"Log", -1);
+  CVOKLookup all(CString(u"SubBlocks!Class=Exception.Log"));
+  auto* found = static_cast<CZIBVOKLookupSubBlocks*>(all.Resolve(m_server, FALSE));
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->GetMemberCount(), 3);
+  EXPECT_EQ(found->GetMember(0)->GetParent(), m_e[2]);
+}
+
+TEST_F(LookupTreeTest, SubBlockDynamicNeedsADeclaredClass) {
+  EXPECT_EQ(Resolve(u"SubBlockDynamic", m_items), nullptr);
+  m_items->SetSubBlockClass(RUNTIME_CLASS(CTestCondition), 0);
+  CVOKLookup lookup(CString(u"SubBlockDynamic"));
+  CVOKObject* made = lookup.Resolve(m_items, FALSE);
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->IsKindOf(RUNTIME_CLASS(CTestCondition)));
+  EXPECT_EQ(m_items->GetSubBlockCount(), 0);  // not added to the block
+}
+
+TEST_F(LookupTreeTest, WrappersCopyErrorsOntoTheBlock) {
+  EXPECT_EQ(VOKFindByLookup(m_server, CVOKLookup(CString(u"MMCConsoleRoot")), FALSE), nullptr);
+  EXPECT_TRUE(m_server->HasErrorCode(16000115));
+  EXPECT_EQ(VOKFindParentOfClass(m_c2, RUNTIME_CLASS(CTestServer)), m_server);
+  EXPECT_EQ(VOKFindParentOfClass(m_c2, RUNTIME_CLASS(CTestException)), nullptr);
+  CZIBVOKLookupSubBlocks mine;
+  EXPECT_EQ(VOKFindSubBlocksByLookup(m_server, CVOKLookup(CString(u"SubBlocks!Class=Condition")), &mine, FALSE),
+            &mine);
+  EXPECT_EQ(mine.GetMembers(), std::vector<CVOKInfoBlock*>{m_c1});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LookupTreeTest, InfoBlocksResolveThroughTheInstalledServices) {
+  const CVOKLookup lookup(CString(u"Parent!Class=Server.DisplayName"));
+  CVOKPtrAutoDeleteObject holder;
+  ASSERT_TRUE(VOKResolveLookupInto(m_c2, &lookup, holder));
+  CVOKString text;
+  static_cast<CVOKObject*>(holder.GetPtr())->GetDisplayText(text);
+  EXPECT_EQ(text.GetCString().view(), std::u16string_view(u"Alpha"));
+  EXPECT_EQ(VOKResolveLookupObject(m_c2, &lookup, FALSE), nullptr);  // a value, not an object
+  const CVOKLookup parent(CString(u"Parent!Class=Server"));
+  EXPECT_EQ(VOKResolveLookupObject(m_c2, &parent, FALSE), m_server);
+  // A collection cannot outlive the copy that made it.
+  const CVOKLookup many(CString(u"SubBlocks!Class=Exception"));
+  EXPECT_EQ(VOKResolveLookupObject(m_server, &many, FALSE), nullptr);
+  const CVOKLookup missing(CString(u"MMCConsoleRoot"));
+  EXPECT_EQ(VOKResolveLookupObject(m_c1, &missing, FALSE), nullptr);
+  EXPECT_TRUE(m_c1->HasErrorCode(16000115));
+}
+
+}  // namespace

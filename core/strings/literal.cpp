@@ -1,0 +1,9 @@
+#include "core/strings/literal.h"
+
+IMPLEMENT_DYNCREATE(CVOKStringLiteral, CVOKString)
+
+BOOL VOKIsExpandableText(const CVOKObject* value) {
+  if (value == nullptr || !value->IsKindOf(RUNTIME_CLASS(CVOKString))) return FALSE;
+  if (value->IsKindOf(RUNTIME_CLASS(CVOKStringLiteral))) return FALSE;
+  return static_cast<const CVOKString*>(value)->GetCString().Find(u"<%") >= 0 ? TRUE : FALSE;
+}
