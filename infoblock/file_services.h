@@ -2,7 +2,7 @@
 //
 // The file layer installs its services once at start-up; tests may install
 // fakes. Until something is installed every service answers "nothing there":
-// no file-system class, and writes fail.
+// no file-system or event-log class, and writes fail.
 #pragma once
 
 #include "platform/afx/afx.h"
@@ -17,6 +17,11 @@ struct VOKFileServices {
   // Writes the text to the file at the path as UTF-16: a new or replaced file
   // starts with FF FE; appending to an existing file first writes CR LF.
   // FALSE with the errors recorded on the file-system object.
+  // The event-log file a process keeps its logged events in (a sub-block of
+  // the process), and the report file inside it whose "FullPath" is the log
+  // file on disk. Without them a process has no event-log file.
+  const CRuntimeClass* eventLogFileClass = nullptr;
+  const CRuntimeClass* eventLogReportFileClass = nullptr;
   BOOL (*fileWriteText)(CVOKInfoBlock* fileSystem, const CString& path, const CVOKString& text,
                         BOOL append) = nullptr;
 };

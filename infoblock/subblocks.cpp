@@ -6,6 +6,7 @@
 #include "core/containers/array_ptr.h"
 #include "core/numbers.h"
 #include "core/seams.h"
+#include "infoblock/associated.h"
 #include "infoblock/infoblock.h"
 #include "infoblock/names.h"
 
@@ -13,17 +14,16 @@ namespace {
 
 void* Key(const void* pointer) { return const_cast<void*>(pointer); }
 
-// TRUE when the object's class or one of its bases has the name; for kind
-// tests against classes of layers this library does not see.
-BOOL IsKindOfNamed(const CObject* object, const char* className) {
-  if (object == nullptr) return FALSE;
-  for (const CRuntimeClass* c = object->GetRuntimeClass(); c != nullptr; c = c->m_pBaseClass) {
-    if (c->IsNamed(className)) return TRUE;
-  }
-  return FALSE;
+BOOL IsAssociatedList(const CObject* object) {
+  return object != nullptr && object->IsKindOf(RUNTIME_CLASS(CVOKInfoBlocksAssociated));
 }
 
-BOOL IsAssociatedList(const CObject* object) { return IsKindOfNamed(object, "CVOKInfoBlocksAssociated"); }
+// TRUE for the lookup layer's sub-block list, which keeps sub-blocks of any
+// class side by side; its class comes through the core's seam.
+BOOL IsLookupSubBlocks(const CObject* object) {
+  const CRuntimeClass* lookupSubBlocks = UpperLayerClasses().lookupSubBlocks;
+  return lookupSubBlocks != nullptr && object->IsKindOf(lookupSubBlocks);
+}
 
 CVOKInfoBlock* BlockFromPtr(void* pointer) {
   if (pointer == nullptr) return nullptr;
@@ -175,7 +175,7 @@ void CVOKInfoBlock::AddSubBlock(CVOKInfoBlock* child, int flag, const CString& n
     child->m_name = FormatUnsignedDecimal(child->GetClassID(), 0);
   }
   if (m_subBlockClass != nullptr && !child->IsKindOf(m_subBlockClass) &&
-      !IsKindOfNamed(this, "CZIBVOKLookupSubBlocks")) {
+      !IsLookupSubBlocks(this)) {
     for (const auto& record : m_subBlocks.m_records) {
       const CVOKInfoBlock* existing = record->GetBlock();
       if (existing != nullptr && existing->GetRuntimeClass() == child->GetRuntimeClass() &&

@@ -62,5 +62,7 @@ const CRuntimeClass* const* SystemClassRecords(size_t* count) {
 void InitSystemLibrary() {
   VOKFileServices& services = FileServices();
   services.fileSystemClass = RUNTIME_CLASS(CVOKFileSystem);
+  services.eventLogFileClass = RUNTIME_CLASS(CZIBVOKEventLogFile);
+  services.eventLogReportFileClass = RUNTIME_CLASS(CZIBVOKResourceFileDataDisplayEvents);
   services.fileWriteText = &WriteTextThroughFileSystem;
 }
