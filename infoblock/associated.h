@@ -77,7 +77,7 @@ class CVOKInfoBlockAssociated : public CVOKObjectWithValues {
 
   // The object becomes the owner list when it is a list, else the owner is
   // cleared; TRUE when an owner is set now.
-  BOOL AttachList(CVOKObject* object);
+  BOOL AttachList(CVOKObject* object) override;
   CVOKInfoBlocksAssociated* GetOwnerList() const { return m_owner; }
   // ApplyToInfoBlock with the block's configuration reading suppressed.
   BOOL ApplyToInfoBlockGuarded(CVOKInfoBlock* block);
