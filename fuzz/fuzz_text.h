@@ -35,8 +35,7 @@ inline std::unique_ptr<CVOKObject> FuzzCreate(const CRuntimeClass* runtimeClass)
 // A value of the class reads the text (whether the reader accepts all of it
 // or not); when the value writes its persisted text, that text must read back
 // fully and write itself again unchanged. Answers the value.
-inline std::unique_ptr<CVOKObject> FuzzCheckTextRoundTrip(const CRuntimeClass* runtimeClass,
-                                                          const CVOKString& text) {
+inline std::unique_ptr<CVOKObject> FuzzCheckTextRoundTrip(const CRuntimeClass* runtimeClass, const CVOKString& text) {
   std::unique_ptr<CVOKObject> value = FuzzCreate(runtimeClass);
   value->LoadFromText(text);
   CVOKString written;

@@ -45,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     CVOKString replaced(text);
     const int count = replaced.Replace(needle, ignoreCase, replacement, FALSE);
-    if (count < 0 ||
-        replaced.GetLength() != length + count * (replacement.GetLength() - needle.GetLength())) {
+    if (count < 0 || replaced.GetLength() != length + count * (replacement.GetLength() - needle.GetLength())) {
       FuzzFail("the length after the replacements does not match their count", "Replace");
     }
 
