@@ -3,6 +3,8 @@
 #include <iterator>
 #include <vector>
 
+#include "config/lookup/lookup.h"
+#include "config/lookup/lookup_subblocks.h"
 #include "config/xml/block_xml.h"
 #include "config/xml/xml_document.h"
 #include "infoblock/config_services.h"
@@ -13,6 +15,7 @@ namespace {
 constinit const CRuntimeClass* const kConfigClasses[] = {
     RUNTIME_CLASS(CVOKXMLDocument),
     RUNTIME_CLASS(CZZVOKXMLItem),
+    RUNTIME_CLASS(CZIBVOKLookupSubBlocks),
 };
 
 BOOL WriteBlockText(CVOKInfoBlock* block, CString& text) {
@@ -40,4 +43,5 @@ void InitConfigLibrary() {
   VOKConfigServices& services = ConfigServices();
   services.writeBlockText = &WriteBlockText;
   services.readBlockText = &ReadBlockText;
+  InitLookupLibrary();
 }

@@ -119,6 +119,9 @@ DWORD ClassRegistryGetID(const CRuntimeClass* runtimeClass);
 struct VOKUpperLayerClasses {
   const CRuntimeClass* infoBlock = nullptr;        // the info block
   const CRuntimeClass* lookupResultSet = nullptr;  // the result set of a lookup
+  // The lookup layer's sub-block list, which keeps sub-blocks of any class
+  // even where its block declares a sub-block class.
+  const CRuntimeClass* lookupSubBlocks = nullptr;
   // Assigns a lookup result set to a target; only called for result sets.
   BOOL (*assignFromLookupResultSet)(CVOKObject* target, const CVOKObject* resultSet) = nullptr;
   // A value found by a lookup together with its block, and how an array

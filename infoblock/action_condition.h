@@ -47,7 +47,6 @@ class CVOKCondition : public CVOKInfoBlock {
   mBOOL m_ignoreSubBlockActions;
   CVOKString m_text;
   CVOKInfoBlock* m_currentObject = nullptr;  // not owned
-  CVOKInfoBlock* m_secondObject = nullptr;   // not owned
   CVOKInputInfo* m_inputInfo;
   mBOOL m_enabled{TRUE};
 };

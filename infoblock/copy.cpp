@@ -19,10 +19,6 @@ CVOKInfoBlock* BlockOf(void* pointer) { return VOKAsInfoBlock(pointer); }
 
 void* PtrOf(const CVOKInfoBlock* block) { return static_cast<CVOKObject*>(const_cast<CVOKInfoBlock*>(block)); }
 
-BOOL IsAssociatedList(const CObject* object) { return VOKIsKindOfNamed(object, "CVOKInfoBlocksAssociated"); }
-
-BOOL IsLookupSubBlocks(const CObject* object) { return VOKIsKindOfNamed(object, "CZIBVOKLookupSubBlocks"); }
-
 // The class a copy of the block is made of: the block's own run-time class
 // when it can be created, else the class the registry gives for its class ID.
 // (Several classes carry another class's ID, and some carry 0, so the ID
@@ -111,7 +107,7 @@ CVOKInfoBlock* CVOKInfoBlock::FindMatchingSubBlock(const CVOKInfoBlock* block, B
     return records[static_cast<size_t>(index)]->GetBlock();
   };
   const CVOKObject* key = block->GetUniqueKey();
-  if (key != nullptr && !key->IsEmpty() && (IsOfSubBlockClass(block) || IsLookupSubBlocks(this))) {
+  if (key != nullptr && !key->IsEmpty() && (IsOfSubBlockClass(block) || VOKIsLookupSubBlocks(this))) {
     for (INT step = 0; step < count; ++step) {
       CVOKInfoBlock* child = at(step);
       if (child != nullptr && child->IsUniqueKeyEqual(key)) return child;
@@ -154,7 +150,7 @@ BOOL CVOKInfoBlock::CopyFrom(const CVOKInfoBlock* source, BOOL createMissing, BO
       destination->m_subBlockClassFlag = from->m_subBlockClassFlag;
       destination->m_subBlockClassMode = from->m_subBlockClassMode;
     }
-    if (!withSubBlocks || IsAssociatedList(destination)) continue;
+    if (!withSubBlocks || VOKIsAssociatedList(destination)) continue;
     if (destination->m_subBlockClass != nullptr) destination->ClearSubBlocks();
     for (INT index = 0; index < from->m_subBlocks.GetCount(); ++index) {
       const CZZVOKInfoBlockSubBlockInfo* record = from->m_subBlocks.GetAt(index);
@@ -246,7 +242,7 @@ BOOL CVOKInfoBlock::CollectSubBlocksTree(CVOKArrayPtr& out, BOOL allLevels) {
     CVOKInfoBlock* block = queue.front();
     queue.pop_front();
     if (block == nullptr) return ErrorFail();
-    if (IsAssociatedList(block) || visited.count(block) != 0 || block->GetWalkStop() != 0) continue;
+    if (VOKIsAssociatedList(block) || visited.count(block) != 0 || block->GetWalkStop() != 0) continue;
     visited.insert(block);
     for (INT i = 0; i < block->m_subBlocks.GetCount(); ++i) {
       CVOKInfoBlock* child = block->m_subBlocks.GetAt(i)->GetBlock();
@@ -305,7 +301,7 @@ INT CVOKInfoBlock::GetSubBlocksTotal(BOOL derived) const {
 }
 
 void CVOKInfoBlock::CollectTreeBlocks(CVOKMapPtrToPtr& blocks) {
-  if (IsAssociatedList(this)) return;
+  if (VOKIsAssociatedList(this)) return;
   CVOKArrayPtr tree;
   CollectSubBlocksTree(tree, TRUE);
   for (INT i = 0; i < tree.GetCount(); ++i) {

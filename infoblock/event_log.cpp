@@ -4,7 +4,6 @@
 
 #include "core/containers/array_object_values.h"
 #include "core/containers/object_values.h"
-#include "core/seams.h"
 #include "core/strings/resource.h"
 #include "infoblock/action.h"
 #include "infoblock/action_process.h"
@@ -13,11 +12,6 @@
 #include "platform/ui/listbox.h"
 
 namespace {
-
-constexpr DWORD kEventLogFileClassID = 13000234;
-// The report file embedded in an event-log file: its "FullPath" is the log
-// file on disk.
-constexpr DWORD kEventLogReportFileClassID = 13000252;
 
 // The text with every "$$" marker removed.
 CVOKString WithoutMarkers(const CVOKString& text) {
@@ -31,7 +25,7 @@ CVOKString WithoutMarkers(const CVOKString& text) {
 CString LogFilePath(const CVOKInfoBlock* eventLogFile) {
   if (eventLogFile == nullptr) return CString();
   const CVOKInfoBlock* reportFile =
-      eventLogFile->FindSubBlockOfClass(ClassRegistryGetClass(kEventLogReportFileClassID), TRUE, TRUE);
+      eventLogFile->FindSubBlockOfClass(FileServices().eventLogReportFileClass, TRUE, TRUE);
   if (reportFile == nullptr) return CString();
   const CVOKObject* path = reportFile->GetDataItem(u"FullPath");
   if (path == nullptr || !path->IsKindOf(RUNTIME_CLASS(CVOKString))) return CString();
@@ -98,7 +92,7 @@ BOOL CVOKAction::WriteLogResourceText(const CVOKString& text, CVOKObject* object
 // --- Processes ----------------------------------------------------------------------
 
 CVOKInfoBlock* CVOKProcess::GetEventLogFile(BOOL create) {
-  const CRuntimeClass* logClass = ClassRegistryGetClass(kEventLogFileClassID);
+  const CRuntimeClass* logClass = FileServices().eventLogFileClass;
   if (logClass == nullptr) return nullptr;
   if (create) return GetOrCreateSubBlockOfClass(logClass, TRUE);
   return FindSubBlockOfClass(logClass, TRUE, TRUE);

@@ -2,6 +2,7 @@
 
 #include "core/strings/array_string.h"
 #include "infoblock/infoblock.h"
+#include "infoblock/file_services.h"
 #include "infoblock/names.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKFileObjectAssociated, CVOKInfoBlockAssociated)
@@ -10,12 +11,14 @@ IMPLEMENT_DYNCREATE(CZIBVOKFileAssociated, CZIBVOKFileObjectAssociated)
 // --- File objects ---------------------------------------------------------------------------------
 
 BOOL CZIBVOKFileObjectAssociated::ApplyToInfoBlock(CVOKInfoBlock* block) {
-  if (!VOKIsKindOfNamed(block, "CZIBVOKFileObject")) return FALSE;
+  const CRuntimeClass* fileObjectClass = FileServices().fileObjectClass;
+  if (block == nullptr || fileObjectClass == nullptr || !block->IsKindOf(fileObjectClass)) return FALSE;
   return block->SetDataItemValue(u"FullPath", &m_fullPath);
 }
 
 BOOL CZIBVOKFileAssociated::ApplyToInfoBlock(CVOKInfoBlock* block) {
-  if (!VOKIsKindOfNamed(block, "CZIBVOKFile")) return FALSE;
+  const CRuntimeClass* fileClass = FileServices().fileClass;
+  if (block == nullptr || fileClass == nullptr || !block->IsKindOf(fileClass)) return FALSE;
   if (!block->SetDataItemValue(u"Size", &m_size) || !block->SetDataItemValue(u"CreationTime", &m_creationTime)) {
     return FALSE;
   }

@@ -2,7 +2,9 @@
 
 #include <string_view>
 
+#include "core/seams.h"
 #include "core/strings/string.h"
+#include "infoblock/associated.h"
 
 BOOL VOKIsSameName(const CString& a, const CString& b) { return IsEqualTextNoCase(a.view(), b.view()); }
 
@@ -11,10 +13,11 @@ BOOL VOKIsSameName(const CString& a, const char16_t* b) {
   return IsEqualTextNoCase(a.view(), std::u16string_view(b));
 }
 
-BOOL VOKIsKindOfNamed(const CObject* object, const char* className) {
-  if (object == nullptr) return FALSE;
-  for (const CRuntimeClass* c = object->GetRuntimeClass(); c != nullptr; c = c->m_pBaseClass) {
-    if (c->IsNamed(className)) return TRUE;
-  }
-  return FALSE;
+BOOL VOKIsAssociatedList(const CObject* object) {
+  return object != nullptr && object->IsKindOf(RUNTIME_CLASS(CVOKInfoBlocksAssociated));
+}
+
+BOOL VOKIsLookupSubBlocks(const CObject* object) {
+  const CRuntimeClass* lookupSubBlocks = UpperLayerClasses().lookupSubBlocks;
+  return object != nullptr && lookupSubBlocks != nullptr && object->IsKindOf(lookupSubBlocks);
 }

@@ -15,6 +15,11 @@ BOOL VOKIsSameName(const CString& a, const char16_t* b);
 
 class CObject;
 
-// TRUE when the object's class or one of its bases has the class name; the
-// kind test for classes of layers above this library.
-BOOL VOKIsKindOfNamed(const CObject* object, const char* className);
+
+// TRUE for an associated-objects list (the list keeps records, not a tree of
+// its own).
+BOOL VOKIsAssociatedList(const CObject* object);
+
+// TRUE for the lookup layer's sub-block list, which keeps sub-blocks of any
+// class side by side; its class comes through the core's seam.
+BOOL VOKIsLookupSubBlocks(const CObject* object);

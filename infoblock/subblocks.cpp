@@ -6,14 +6,13 @@
 #include "core/containers/array_ptr.h"
 #include "core/numbers.h"
 #include "core/seams.h"
+#include "infoblock/associated.h"
 #include "infoblock/infoblock.h"
 #include "infoblock/names.h"
 
 namespace {
 
 void* Key(const void* pointer) { return const_cast<void*>(pointer); }
-
-BOOL IsAssociatedList(const CObject* object) { return VOKIsKindOfNamed(object, "CVOKInfoBlocksAssociated"); }
 
 CVOKInfoBlock* BlockFromPtr(void* pointer) {
   if (pointer == nullptr) return nullptr;
@@ -165,7 +164,7 @@ void CVOKInfoBlock::AddSubBlock(CVOKInfoBlock* child, int flag, const CString& n
     child->m_name = FormatUnsignedDecimal(child->GetClassID(), 0);
   }
   if (m_subBlockClass != nullptr && !child->IsKindOf(m_subBlockClass) &&
-      !VOKIsKindOfNamed(this, "CZIBVOKLookupSubBlocks")) {
+      !VOKIsLookupSubBlocks(this)) {
     for (const auto& record : m_subBlocks.m_records) {
       const CVOKInfoBlock* existing = record->GetBlock();
       if (existing != nullptr && existing->GetRuntimeClass() == child->GetRuntimeClass() &&
@@ -524,7 +523,7 @@ CVOKInfoBlock* CVOKInfoBlock::FindBlockByConfigID(DWORD configId, BOOL levels, C
 CVOKInfoBlock* CVOKInfoBlock::FindBlockByConfigIDIn(DWORD configId, BOOL levels, VisitState& state) {
   if (configId == 0) return nullptr;
   if (GetConfigID() == configId) return this;
-  if (IsAssociatedList(this)) return nullptr;
+  if (VOKIsAssociatedList(this)) return nullptr;
   for (const auto& record : m_subBlocks.m_records) {
     CVOKInfoBlock* child = record->GetBlock();
     if (child != nullptr && child->GetConfigID() == configId) return child;
@@ -627,7 +626,7 @@ BOOL CVOKInfoBlock::IsCopyExcludedSubBlock(const CVOKInfoBlock* block) const {
 BOOL CVOKInfoBlock::HasAppliedClass(const void* pointer) const { return IsInSet(m_appliedClasses, pointer); }
 
 void CVOKInfoBlock::CollectRelatedBlocks(CVOKMapPtrToPtr& blocks) {
-  if (IsAssociatedList(this)) return;
+  if (VOKIsAssociatedList(this)) return;
   MarkVisited(blocks, this);
   for (const auto& record : m_subBlocks.m_records) {
     CVOKInfoBlock* child = record->GetBlock();
@@ -659,7 +658,7 @@ void CollectDown(CVOKInfoBlock* block, CVOKMapPtrToPtr& blocks, BOOL skipDeclare
 
 void CVOKInfoBlock::CollectTreeUpward(CVOKMapPtrToPtr& blocks, BOOL includeDeclared) {
   CollectDown(this, blocks, includeDeclared ? FALSE : TRUE);
-  for (CVOKInfoBlock* block = this; !IsAssociatedList(block);) {
+  for (CVOKInfoBlock* block = this; !VOKIsAssociatedList(block);) {
     CVOKInfoBlock* parent = block->m_parent;
     if (parent == nullptr || IsVisited(blocks, parent)) break;
     CollectDown(parent, blocks, TRUE);

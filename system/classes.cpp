@@ -92,6 +92,10 @@ void InitSystemLibrary() {
   InitConfigLibrary();
   VOKFileServices& services = FileServices();
   services.fileSystemClass = RUNTIME_CLASS(CVOKFileSystem);
+  services.fileObjectClass = RUNTIME_CLASS(CZIBVOKFileObject);
+  services.fileClass = RUNTIME_CLASS(CZIBVOKFile);
+  services.eventLogFileClass = RUNTIME_CLASS(CZIBVOKEventLogFile);
+  services.eventLogReportFileClass = RUNTIME_CLASS(CZIBVOKResourceFileDataDisplayEvents);
   services.fileWriteText = &WriteTextThroughFileSystem;
   platform::InstallShareTable();  // "\\server\share" paths reach the share tables
 }

@@ -2,6 +2,7 @@
 #include "config/lookup/lookup.h"
 
 #include "config/lookup/lookup_subblocks.h"
+#include "core/seams.h"
 #include "infoblock/lookup_services.h"
 
 CZIBVOKLookupSubBlocks* CVOKLookup::TakeCollection() {
@@ -42,4 +43,5 @@ void InitLookupLibrary() {
   services.resolve = &ResolveService;
   services.resolveValue = &ResolveValueService;
   services.resolveDataItem = &ResolveDataItemService;
+  UpperLayerClasses().lookupSubBlocks = RUNTIME_CLASS(CZIBVOKLookupSubBlocks);
 }

@@ -17,7 +17,6 @@
 #include "infoblock/classes.h"
 #include "infoblock/file_services.h"
 #include "infoblock/infoblock.h"
-#include "infoblock/tests/fake_class_registry.h"
 #include "platform/ui/listbox.h"
 #include "platform/win32/clock.h"
 
@@ -113,6 +112,8 @@ class EventLogTest : public ::testing::Test {
     m_previousFiles = FileServices();
     FileServices().fileSystemClass = RUNTIME_CLASS(CTestFileSystem);
     FileServices().fileWriteText = FakeWriteText;
+    FileServices().eventLogFileClass = RUNTIME_CLASS(CTestEventLogFile);
+    FileServices().eventLogReportFileClass = RUNTIME_CLASS(CTestReportFile);
     g_written.clear();
     g_failWrites = false;
     m_app.SetText(kDisplayNameTemplate, u"<%Text%>");
@@ -154,8 +155,6 @@ class EventLogTest : public ::testing::Test {
   platform::ScopedVirtualClock m_clock;
   CFakeApplication m_app;
   CVOKScopedApplication m_installed{&m_app};
-  CFakeClassRegistry m_registry{{13000234, RUNTIME_CLASS(CTestEventLogFile)},
-                                {13000252, RUNTIME_CLASS(CTestReportFile)}};
   VOKFileServices m_previousFiles;
   std::vector<std::unique_ptr<CVOKString>> m_names;
   CLogRoot m_root;
@@ -311,13 +310,12 @@ TEST_F(EventLogTest, AFailedLogFileWriteFailsWithTheFileSystemErrors) {
 }
 
 TEST_F(EventLogTest, WithoutTheEventLogFileClassAWindowedProcessFails) {
-  SetClassRegistry(nullptr);
+  FileServices().eventLogFileClass = nullptr;
   CVOKProcess* process = AddProcess(&m_root, u"unregistered");
   HWND window = platform::CreateHeadlessWindow(PlainWindowProc);
   process->SetWindow(window);
   EXPECT_FALSE(process->WriteLogResourceText(CVOKString(u"line"), nullptr));
   EXPECT_TRUE(process->IsLastError(16000115, 0));
-  SetClassRegistry(&m_registry);
   DestroyWindow(window);
 }
 

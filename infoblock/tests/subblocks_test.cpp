@@ -7,6 +7,7 @@
 
 #include "core/containers/array_ptr.h"
 #include "core/containers/map.h"
+#include "core/seams.h"
 #include "infoblock/classes.h"
 #include "infoblock/errors.h"
 #include "infoblock/infoblock.h"
@@ -112,6 +113,25 @@ TEST_F(SubBlocksTest, DuplicatesOfANonDeclaredClassAreRefused) {
   EXPECT_EQ(Names(parent), (std::vector<CString>{u"A", u"A", u"B", u"B"}));
   EXPECT_FALSE(parent.IsSubBlock(&second));
   EXPECT_EQ(second.GetParent(), nullptr);
+}
+
+// The lookup layer's sub-block list, known through the core seam once that
+// layer installs it, keeps duplicates of any class.
+TEST_F(SubBlocksTest, TheLookupSubBlockListKeepsDuplicates) {
+  const VOKUpperLayerClasses previous = UpperLayerClasses();
+  CTestTreeBlockB list;  // stands for the lookup layer's list
+  list.SetSubBlockClass(RUNTIME_CLASS(CTestTreeBlockB), 1);
+  CTestTreeBlockA first;
+  CTestTreeBlockA second;
+  CTestTreeBlockA third;
+  list.AddSubBlock(&first, 0, u"A");
+  list.AddSubBlock(&second, 0, u"A");  // refused: the list is not known yet
+  UpperLayerClasses().lookupSubBlocks = RUNTIME_CLASS(CTestTreeBlockB);
+  list.AddSubBlock(&third, 0, u"A");
+  UpperLayerClasses() = previous;
+  EXPECT_EQ(Names(list), (std::vector<CString>{u"A", u"A"}));
+  EXPECT_FALSE(list.IsSubBlock(&second));
+  EXPECT_TRUE(list.IsSubBlock(&third));
 }
 
 TEST_F(SubBlocksTest, CreatingAtAPosition) {

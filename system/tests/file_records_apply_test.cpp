@@ -3,12 +3,14 @@
 
 #include "infoblock/classes.h"
 #include "infoblock/file_records.h"
+#include "system/classes.h"
 #include "system/file_blocks.h"
 
 namespace {
 
 TEST(FileRecordsApplyTest, RecordsWriteIntoBlocksOfTheirKindOnly) {
   InitInfoBlockLibrary();
+  InitSystemLibrary();
   CZIBVOKFileAssociated record;
   record.m_fullPath = CString(u"C:\\data\\a.pst");
   record.m_size.SetValue(4096);

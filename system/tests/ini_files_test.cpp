@@ -16,7 +16,7 @@
 #include "infoblock/classes.h"
 #include "infoblock/input.h"
 #include "platform/win32/paths.h"
-#include "platform/winreg/tests/test_files.h"
+#include "platform/win32/tests/test_files.h"
 #include "system/classes.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "infoblock/infoblock.h"
 #include "platform/security/secrets.h"
 #include "platform/win32/paths.h"
-#include "platform/winreg/tests/test_files.h"
+#include "platform/win32/tests/test_files.h"
 #include "system/classes.h"
 #include "system/file_blocks.h"
 #include "system/file_system.h"

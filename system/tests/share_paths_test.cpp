@@ -12,7 +12,7 @@
 #include "platform/security/shares.h"
 #include "platform/win32/paths.h"
 #include "platform/winreg/machine_db.h"
-#include "platform/winreg/tests/test_files.h"
+#include "platform/win32/tests/test_files.h"
 #include "system/classes.h"
 #include "system/file_blocks.h"
 #include "system/file_system.h"

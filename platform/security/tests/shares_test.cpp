@@ -17,7 +17,7 @@
 #include "platform/win32/paths.h"
 #include "platform/winreg/machine_db.h"
 #include "platform/winreg/tests/child_process.h"
-#include "platform/winreg/tests/test_files.h"
+#include "platform/win32/tests/test_files.h"
 
 namespace {
 
