@@ -46,7 +46,8 @@ struct Fixture {
     }
     std::ofstream big(drive + "/big.bin", std::ios::binary);
     const std::vector<char> block(1 << 20, 'x');
-    for (size_t i = 0; i < kBigSize / block.size(); ++i) big.write(block.data(), static_cast<std::streamsize>(block.size()));
+    for (size_t i = 0; i < kBigSize / block.size(); ++i)
+      big.write(block.data(), static_cast<std::streamsize>(block.size()));
   }
 };
 

@@ -54,9 +54,8 @@ void ConstructBlocks(benchmark::State& state) {
   state.counters["items"] = Block().GetDataItemCount();
   state.counters["bytes_per_block"] = bytesPerBlock;
   state.counters["sizeof_block"] = static_cast<double>(sizeof(Block));
-  state.counters["us_per_block"] = benchmark::Counter(static_cast<double>(count) * 1e-6,
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+  state.counters["us_per_block"] = benchmark::Counter(
+      static_cast<double>(count) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_ConstructBlocks(benchmark::State& state) { ConstructBlocks<CBenchBlock>(state); }

@@ -40,7 +40,11 @@ void BM_IntegerDisplays(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kDisplays);
 }
-BENCHMARK(BM_IntegerDisplays)->Args({1033, 1})->Args({2057, 1})->Args({1033, 0})->Args({2057, 0})
+BENCHMARK(BM_IntegerDisplays)
+    ->Args({1033, 1})
+    ->Args({2057, 1})
+    ->Args({1033, 0})
+    ->Args({2057, 0})
     ->Unit(benchmark::kMillisecond);
 
 // The peer of the integer displays: std::to_chars, then the digits grouped

@@ -27,12 +27,9 @@ class CBenchInner : public CVOKObjectWithValues {
     auto* self = const_cast<CBenchInner*>(this);
     static constexpr LPCWSTR kNames[] = {u"Name", u"Size"};
     switch (VOKFindValueName(name, kNames, 2)) {
-      case 0:
-        return &self->m_name;
-      case 1:
-        return &self->m_size;
-      default:
-        return nullptr;
+      case 0: return &self->m_name;
+      case 1: return &self->m_size;
+      default: return nullptr;
     }
   }
 

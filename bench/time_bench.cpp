@@ -46,7 +46,11 @@ void BM_DateDisplays(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kCount);
 }
-BENCHMARK(BM_DateDisplays)->Args({1033, 0})->Args({2057, 0})->Args({1033, 1})->Args({2057, 1})
+BENCHMARK(BM_DateDisplays)
+    ->Args({1033, 0})
+    ->Args({2057, 0})
+    ->Args({1033, 1})
+    ->Args({2057, 1})
     ->Unit(benchmark::kMillisecond);
 
 // state.range(0): 0 random, 1 ascending, 2 descending.

@@ -166,8 +166,8 @@ void BM_ParseElements(benchmark::State& state) {
 void BM_Libxml2ReadMemory(benchmark::State& state) {
   BenchWorld& world = World();
   for (auto _ : state) {
-    xmlDocPtr document = xmlReadMemory(world.bytes.data(), static_cast<int>(world.bytes.size()), "config.xml",
-                                       nullptr, XML_PARSE_NONET);
+    xmlDocPtr document =
+        xmlReadMemory(world.bytes.data(), static_cast<int>(world.bytes.size()), "config.xml", nullptr, XML_PARSE_NONET);
     if (document == nullptr) state.SkipWithError("libxml2 refused the document");
     xmlFreeDoc(document);
   }

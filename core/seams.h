@@ -40,8 +40,7 @@ class IVOKApplication {
   // its value: lookup paths resolved against the context (which may be
   // null), "<%Resource=N%>" by the resource text N; with the HTML flag line
   // breaks become "<br>". FALSE when the expansion fails.
-  virtual BOOL ExpandPlaceholders(const CVOKString& text, const CVOKObject* context, CVOKString& out,
-                                  BOOL html);
+  virtual BOOL ExpandPlaceholders(const CVOKString& text, const CVOKObject* context, CVOKString& out, BOOL html);
   // The resource text of the ID expanded against the context; FALSE when the
   // ID has no text or the expansion fails.
   virtual BOOL GetExpandedText(DWORD textId, const CVOKObject* context, CVOKString& out);

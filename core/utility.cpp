@@ -32,8 +32,16 @@ std::mt19937& ThreadGenerator() {
       for (std::uint32_t& w : words) w ^= device();
     }
     const std::size_t id = std::hash<std::thread::id>{}(std::this_thread::get_id());
-    std::seed_seq seed{words[0], words[1], words[2], words[3], words[4], words[5], words[6], words[7],
-                       static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(id >> 16 >> 16)};
+    std::seed_seq seed{words[0],
+                       words[1],
+                       words[2],
+                       words[3],
+                       words[4],
+                       words[5],
+                       words[6],
+                       words[7],
+                       static_cast<std::uint32_t>(id),
+                       static_cast<std::uint32_t>(id >> 16 >> 16)};
     return std::mt19937(seed);
   }();
   return generator;

@@ -180,9 +180,7 @@ BOOL mINT::PercentOf(const CVOKObject* operand, CVOKObject* result) const {
 
 // --- mUINT and mULONG -----------------------------------------------------------
 
-BOOL mUINT::GetValueINT(mValueBase<INT>* target) const {
-  return CopyToSigned(static_cast<INT>(m_value), target);
-}
+BOOL mUINT::GetValueINT(mValueBase<INT>* target) const { return CopyToSigned(static_cast<INT>(m_value), target); }
 
 BOOL mUINT::GetValueDWORD(mValueBase<DWORD>* target) const { return CopyToUnsigned(m_value, target); }
 

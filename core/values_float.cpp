@@ -69,8 +69,7 @@ BOOL mFLOAT::GetValueDWORD(mValueBase<DWORD>* target) const {
 BOOL mFLOAT::SaveToText(CVOKString& out) const {
   if (!std::isfinite(m_value) || !FitsSigned(m_value)) return FALSE;
   char buffer[128];
-  const std::to_chars_result written =
-      std::to_chars(buffer, buffer + sizeof buffer, m_value, std::chars_format::fixed);
+  const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, m_value, std::chars_format::fixed);
   if (written.ec != std::errc()) return FALSE;
   std::string text(buffer, written.ptr);
   if (text.find('.') == std::string::npos) text += ".0";

@@ -27,8 +27,8 @@ void CheckUtf8(const std::string& bytes) {
   std::string back(wide.size() * 3 + 1, '\0');
   const char16_t* source = wide.data();
   BYTE* target = reinterpret_cast<BYTE*>(back.data());
-  if (ConvertUTF16toUTF8(source, wide.data() + wide.size(), target,
-                         reinterpret_cast<BYTE*>(back.data()) + back.size(), FALSE) != conversionOK) {
+  if (ConvertUTF16toUTF8(source, wide.data() + wide.size(), target, reinterpret_cast<BYTE*>(back.data()) + back.size(),
+                         FALSE) != conversionOK) {
     std::abort();
   }
   back.resize(static_cast<size_t>(reinterpret_cast<char*>(target) - back.data()));

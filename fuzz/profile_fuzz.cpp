@@ -27,8 +27,8 @@ const std::string& Folder() {
 
 std::vector<std::u16string> Names(const char16_t* section) {
   std::vector<char16_t> buffer(1 << 16);
-  const DWORD count = GetPrivateProfileStringW(section, nullptr, nullptr, buffer.data(),
-                                               static_cast<DWORD>(buffer.size()), kFile);
+  const DWORD count =
+      GetPrivateProfileStringW(section, nullptr, nullptr, buffer.data(), static_cast<DWORD>(buffer.size()), kFile);
   std::vector<std::u16string> names;
   size_t start = 0;
   while (start < count && names.size() < 16) {

@@ -93,8 +93,7 @@ class CVOKAction : public CVOKThread {
   // Writes the text as a resource text (its fields expanded) with log type 0.
   BOOL WriteLogResourceText(const CVOKString& text, CVOKObject* object);
   // Without an object the item is about the action object, when there is one.
-  BOOL LogEventText(const CVOKString& text, DWORD logType, CVOKObject* object,
-                    const CVOKObject* extraValue) override;
+  BOOL LogEventText(const CVOKString& text, DWORD logType, CVOKObject* object, const CVOKObject* extraValue) override;
 
   // TRUE when the action has exactly one sub-block of the progress block's
   // class (derived classes too); FALSE while that class is not registered.

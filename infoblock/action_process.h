@@ -76,6 +76,6 @@ class CVOKProcess : public CVOKAction {
   mBOOL m_flag;
   CVOKArrayDWORD m_secondNumbers;
   mDWORD m_number;
-  CVOKObject* m_objectHeld = nullptr;  // run state of the rule engine; not owned
+  CVOKObject* m_objectHeld = nullptr;           // run state of the rule engine; not owned
   std::unique_ptr<CVOKInfoBlock> m_fileSystem;  // made on the first write to a log file
 };

@@ -64,8 +64,8 @@ BOOL AssignValuesFrom(CVOKObjectWithValues& target, const CVOKObjectWithValues* 
 // --- Processing records ----------------------------------------------------------------------
 
 void CVOKInfoBlockAssociatedProcessing::GetValueNames(CVOKArrayString& names) const {
-  for (const char16_t* name : {u"ProcessingStart", u"ProcessingEnd", u"ProcessingStatus", u"ProcessingReportFile",
-                               u"ProcessingRemoved"}) {
+  for (const char16_t* name :
+       {u"ProcessingStart", u"ProcessingEnd", u"ProcessingStatus", u"ProcessingReportFile", u"ProcessingRemoved"}) {
     names.Add(name);
   }
 }
@@ -90,18 +90,12 @@ CVOKObject* CVOKInfoBlockAssociatedProcessing::GetValue(const CString& name) con
 DWORD CVOKInfoBlockAssociatedProcessing::GetSummaryStatusTextID() const {
   if (m_removed.GetValue()) return 15001506;
   switch (m_status.GetValue()) {
-    case 0:
-      return 15001216;
-    case 1:
-      return 15001217;
-    case 2:
-      return 15001218;
-    case 3:
-      return 15001219;
-    case 4:
-      return 15001227;
-    default:
-      return 0;
+    case 0: return 15001216;
+    case 1: return 15001217;
+    case 2: return 15001218;
+    case 3: return 15001219;
+    case 4: return 15001227;
+    default: return 0;
   }
 }
 
@@ -213,18 +207,15 @@ int CVOKInfoBlockAssociated::GetImageIndex(BOOL) const {
     return 41;
   }
   const CVOKObject* status = m_processing->GetValue(u"ProcessingStatus");
-  const DWORD code =
-      (status != nullptr && status->IsKindOf(RUNTIME_CLASS(mDWORD))) ? static_cast<const mDWORD*>(status)->GetValue() : 0;
+  const DWORD code = (status != nullptr && status->IsKindOf(RUNTIME_CLASS(mDWORD)))
+                         ? static_cast<const mDWORD*>(status)->GetValue()
+                         : 0;
   switch (code) {
     case 0:
-    case 2:
-      return 28;
-    case 1:
-      return 29;
-    case 4:
-      return 6;
-    default:
-      return 27;
+    case 2: return 28;
+    case 1: return 29;
+    case 4: return 6;
+    default: return 27;
   }
 }
 
@@ -449,9 +440,7 @@ const CRuntimeClass* CVOKInfoBlocksAssociated::GetSourceObject() {
 
 const CRuntimeClass* CVOKInfoBlocksAssociated::GetRecordClass() { return m_records.GetRecordClass(); }
 
-CVOKInfoBlockAssociated* CVOKInfoBlocksAssociated::AddNewAssociated() {
-  return m_records.AddNewRecord();
-}
+CVOKInfoBlockAssociated* CVOKInfoBlocksAssociated::AddNewAssociated() { return m_records.AddNewRecord(); }
 
 CVOKInfoBlockAssociated* CVOKInfoBlocksAssociated::AddAssociated(const CVOKObject* object) {
   CVOKInfoBlockAssociated* record = AddNewAssociated();
@@ -497,8 +486,8 @@ BOOL CVOKInfoBlocksAssociated::FindAssociated(const CVOKObject* value, BOOL with
     CVOKInfoBlockAssociated* record = m_records.GetAt(i);
     const CVOKObject* key = record->GetUniqueKey();
     const CVOKObject* alternative = record->GetKeyValue();
-    const bool matches = (HasText(key) && AreObjectsEqual(key, value)) ||
-                         (HasText(alternative) && AreObjectsEqual(alternative, value));
+    const bool matches =
+        (HasText(key) && AreObjectsEqual(key, value)) || (HasText(alternative) && AreObjectsEqual(alternative, value));
     if (!matches) continue;
     const CString& recordPath = record->m_externalPath.GetCString();
     if (withPath ? VOKIsSameName(recordPath, path) : recordPath.IsEmpty()) {

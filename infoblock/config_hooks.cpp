@@ -103,7 +103,8 @@ BOOL CVOKInfoBlock::GetConfigFileNameWithDataItems(CVOKString& out) {
       const CVOKObject* value = itemName.IsEmpty() ? nullptr : GetDataItem(itemName);
       if (value == nullptr || value->IsEmpty()) return ErrorFail();
       CVOKString text;
-      if (!value->SaveToText(text) || text.GetCString().IsEmpty() || VOKFileNameHasInvalidChars(text.GetCString().view())) {
+      if (!value->SaveToText(text) || text.GetCString().IsEmpty() ||
+          VOKFileNameHasInvalidChars(text.GetCString().view())) {
         return ErrorFail();
       }
       if (i + 1 < names->GetCount() && value->GetFixedTextLength() != text.GetLength()) return ErrorFail();

@@ -65,8 +65,7 @@ BOOL CVOKInfoBlock::CreateCopy(CVOKPtrAutoDeleteObjectInfoBlock& holder, const C
 
 // --- The deep copy ---------------------------------------------------------------------
 
-BOOL CVOKInfoBlock::CopyItemValue(CZZVOKInfoBlockDataItemInfo* destination,
-                                  const CZZVOKInfoBlockDataItemInfo* source) {
+BOOL CVOKInfoBlock::CopyItemValue(CZZVOKInfoBlockDataItemInfo* destination, const CZZVOKInfoBlockDataItemInfo* source) {
   if (destination == nullptr || source == nullptr) return ErrorFail();
   CVOKObject* target = destination->GetValueObject();
   const CVOKObject* value = source->GetValueObject();

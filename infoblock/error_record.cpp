@@ -28,26 +28,17 @@ void CZIBVOKError::DeclareItems() {
 BOOL CZIBVOKError::GetCodeDisplay(CVOKString& out) const {
   const DWORD code = GetCode();
   switch (GetCodeType()) {
-    case VOK_CODETYPE_FRAMEWORK:
-      out = FormatUnsignedDecimal(code, 0);
-      return TRUE;
+    case VOK_CODETYPE_FRAMEWORK: out = FormatUnsignedDecimal(code, 0); return TRUE;
     case VOK_CODETYPE_WIN32:
-    case VOK_CODETYPE_HTTP:
-      out = code < 65535 ? FormatUnsignedDecimal(code, 0) : FormatHex(code, 0);
-      return TRUE;
+    case VOK_CODETYPE_HTTP: out = code < 65535 ? FormatUnsignedDecimal(code, 0) : FormatHex(code, 0); return TRUE;
     case VOK_CODETYPE_INTERNET:
     case 6:
     case 7:
     case VOK_CODETYPE_ADSI:
-    case VOK_CODETYPE_MAPI:
-      out = FormatHex(code, 0);
-      return TRUE;
+    case VOK_CODETYPE_MAPI: out = FormatHex(code, 0); return TRUE;
     case VOK_CODETYPE_TEXT:
-    case VOK_CODETYPE_COM:
-      out.Clear();
-      return TRUE;
-    default:
-      return FALSE;
+    case VOK_CODETYPE_COM: out.Clear(); return TRUE;
+    default: return FALSE;
   }
 }
 

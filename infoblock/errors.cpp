@@ -338,8 +338,7 @@ BOOL CVOKErrors::ErrorTextFormat(CZIBVOKError* record, const CVOKObject* source)
       text = FormatUnsignedDecimal(record->GetCode(), 0);
       return FALSE;
     }
-    case VOK_CODETYPE_TEXT:
-      return record->GetTranslation().IsEmpty() ? FALSE : TRUE;
+    case VOK_CODETYPE_TEXT: return record->GetTranslation().IsEmpty() ? FALSE : TRUE;
     default: {
       const BOOL found = ErrorSystemText(record);
       if (record->GetTranslation().IsEmpty()) {
@@ -421,8 +420,7 @@ BOOL CVOKErrors::LoadTextResource(DWORD textId, CVOKString& out, BOOL required) 
   return TRUE;
 }
 
-BOOL CVOKErrors::LoadTextResourceSplit(DWORD textId, CVOKArrayString& out, const CString& separator,
-                                       BOOL required) {
+BOOL CVOKErrors::LoadTextResourceSplit(DWORD textId, CVOKArrayString& out, const CString& separator, BOOL required) {
   CVOKString text;
   if (!LoadTextResource(textId, text, required)) return FALSE;
   out.Split(text, FALSE, CVOKString(separator), FALSE);

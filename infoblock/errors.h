@@ -26,27 +26,27 @@ class CZIBVOKErrors;
 
 // Where an error code comes from (the record's "CodeType"). Any other value
 // is the class ID of the library stub whose message table knows the code.
-constexpr DWORD VOK_CODETYPE_FRAMEWORK = 0;  // a framework code or text ID above 10000000
-constexpr DWORD VOK_CODETYPE_WIN32 = 1;      // a Win32 error code
-constexpr DWORD VOK_CODETYPE_TEXT = 2;       // a code whose text the caller supplies
-constexpr DWORD VOK_CODETYPE_COM = 3;        // a COM result without a facility of its own
-constexpr DWORD VOK_CODETYPE_INTERNET = 4;   // a WinINet server response
-constexpr DWORD VOK_CODETYPE_HTTP = 5;       // a framework code chosen for an HTTP status
+constexpr DWORD VOK_CODETYPE_FRAMEWORK = 0;    // a framework code or text ID above 10000000
+constexpr DWORD VOK_CODETYPE_WIN32 = 1;        // a Win32 error code
+constexpr DWORD VOK_CODETYPE_TEXT = 2;         // a code whose text the caller supplies
+constexpr DWORD VOK_CODETYPE_COM = 3;          // a COM result without a facility of its own
+constexpr DWORD VOK_CODETYPE_INTERNET = 4;     // a WinINet server response
+constexpr DWORD VOK_CODETYPE_HTTP = 5;         // a framework code chosen for an HTTP status
 constexpr DWORD VOK_CODETYPE_ADSI = 13000168;  // the class ID of the ADSI library stub
 constexpr DWORD VOK_CODETYPE_MAPI = 13000169;  // the class ID of the MAPI library stub
 
 // The framework's own error codes and the text IDs of the list text.
-constexpr DWORD VOK_ERROR_MAPI_DESCRIPTION = 16000109;  // a MAPI object's extended error
-constexpr DWORD VOK_ERROR_GENERAL = 16000115;           // general failure
-constexpr DWORD VOK_ERROR_NULL_OBJECT = 16000128;       // a required object or pointer is null
-constexpr DWORD VOK_ERROR_EMPTY = 16000148;             // a required text or value is empty
-constexpr DWORD VOK_ERROR_CANCELLED = 16000214;         // cancelled or stopped
-constexpr DWORD VOK_ERROR_HTTP_300 = 16000222;          // HTTP 300 to 305: 16000222 to 16000227
-constexpr DWORD VOK_ERROR_HTTP_400 = 16000228;          // HTTP 400 to 415: 16000228 to 16000243
-constexpr DWORD VOK_ERROR_HTTP_500 = 16000244;          // HTTP 500 to 505: 16000244 to 16000249
-constexpr DWORD VOK_ERROR_HTTP_OTHER = 16000250;        // any other HTTP status
-constexpr DWORD VOK_ERROR_NONE_MAPPED = 16000256;       // added after Win32 error 1332
-constexpr DWORD VOK_ERROR_CONTEXT_ACTION = 11000069;    // scope context of an action
+constexpr DWORD VOK_ERROR_MAPI_DESCRIPTION = 16000109;   // a MAPI object's extended error
+constexpr DWORD VOK_ERROR_GENERAL = 16000115;            // general failure
+constexpr DWORD VOK_ERROR_NULL_OBJECT = 16000128;        // a required object or pointer is null
+constexpr DWORD VOK_ERROR_EMPTY = 16000148;              // a required text or value is empty
+constexpr DWORD VOK_ERROR_CANCELLED = 16000214;          // cancelled or stopped
+constexpr DWORD VOK_ERROR_HTTP_300 = 16000222;           // HTTP 300 to 305: 16000222 to 16000227
+constexpr DWORD VOK_ERROR_HTTP_400 = 16000228;           // HTTP 400 to 415: 16000228 to 16000243
+constexpr DWORD VOK_ERROR_HTTP_500 = 16000244;           // HTTP 500 to 505: 16000244 to 16000249
+constexpr DWORD VOK_ERROR_HTTP_OTHER = 16000250;         // any other HTTP status
+constexpr DWORD VOK_ERROR_NONE_MAPPED = 16000256;        // added after Win32 error 1332
+constexpr DWORD VOK_ERROR_CONTEXT_ACTION = 11000069;     // scope context of an action
 constexpr DWORD VOK_ERROR_CONTEXT_CONDITION = 14000090;  // scope context of a condition
 constexpr DWORD VOK_TEXT_ERROR_LINE = 16000031;          // one error line of the list text
 constexpr DWORD VOK_TEXT_ERROR_LINE_ENGLISH = 16000261;  // the same in the English form
@@ -176,7 +176,8 @@ class CVOKErrors : public CVOKBase {
   // Writes the two service-log lines of a caught access violation (the
   // object's class ID when it is an info block, the text, the addresses);
   // answers VOK_EXCEPTION_EXECUTE_HANDLER.
-  static LONG ReportAccessViolation(const platform::SimulatedFault* info, const CString& text, const CVOKObject* object);
+  static LONG ReportAccessViolation(const platform::SimulatedFault* info, const CString& text,
+                                    const CVOKObject* object);
 
  protected:
   // A scope writes its codes through these.
@@ -201,8 +202,7 @@ class CVOKErrorScope : public CVOKObject {
   // Keeps the owner, a copy of the context codes and the source block; when
   // the owner exists its records are deleted and the scope is pushed on its
   // scope stack.
-  CVOKErrorScope(CVOKErrors* owner, CVOKArrayDWORD contextCodes = CVOKArrayDWORD(),
-                 const CVOKObject* source = nullptr);
+  CVOKErrorScope(CVOKErrors* owner, CVOKArrayDWORD contextCodes = CVOKArrayDWORD(), const CVOKObject* source = nullptr);
   // Removes itself from the owner's scope stack.
   ~CVOKErrorScope() override;
   CVOKErrorScope(const CVOKErrorScope&) = delete;

@@ -65,8 +65,7 @@ BOOL CVOKInfoBlock::WriteEventLog(CVOKEventLogItem* item) {
 
 // --- Actions ------------------------------------------------------------------------
 
-BOOL CVOKAction::LogEventText(const CVOKString& text, DWORD logType, CVOKObject* object,
-                              const CVOKObject* extraValue) {
+BOOL CVOKAction::LogEventText(const CVOKString& text, DWORD logType, CVOKObject* object, const CVOKObject* extraValue) {
   if (object == nullptr) object = GetActionObject();
   return CVOKThread::LogEventText(text, logType, object, extraValue);
 }
@@ -112,7 +111,8 @@ BOOL CVOKProcess::WriteEventLog(CVOKEventLogItem* item) {
   if (keep != nullptr && keep->IsKindOf(RUNTIME_CLASS(mBOOL)) && static_cast<const mBOOL*>(keep)->GetValue()) {
     auto* events = DYNAMIC_DOWNCAST(CVOKEventLogItems, logFile->GetDataItem(u"Events"));
     if (events == nullptr || !events->Add(item)) return ErrorFail();
-    auto* copy = DYNAMIC_DOWNCAST(CVOKEventLogItem, const_cast<CVOKObject*>(events->GetElementValue(events->GetCount() - 1)));
+    auto* copy =
+        DYNAMIC_DOWNCAST(CVOKEventLogItem, const_cast<CVOKObject*>(events->GetElementValue(events->GetCount() - 1)));
     if (copy == nullptr) return ErrorFail();
     item = copy;
   }

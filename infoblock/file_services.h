@@ -26,8 +26,7 @@ struct VOKFileServices {
   // file on disk. Without them a process has no event-log file.
   const CRuntimeClass* eventLogFileClass = nullptr;
   const CRuntimeClass* eventLogReportFileClass = nullptr;
-  BOOL (*fileWriteText)(CVOKInfoBlock* fileSystem, const CString& path, const CVOKString& text,
-                        BOOL append) = nullptr;
+  BOOL (*fileWriteText)(CVOKInfoBlock* fileSystem, const CString& path, const CVOKString& text, BOOL append) = nullptr;
 };
 
 VOKFileServices& FileServices();

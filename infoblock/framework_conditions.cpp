@@ -46,14 +46,10 @@ CZCVOKTypeAmount::CZCVOKTypeAmount(DWORD classId) : CVOKCondition(classId) {
 
 BOOL CZCVOKTypeAmount::CompareAmount(DWORD value) {
   switch (m_limitType.GetValue()) {
-    case kMoreThan:
-      return value > m_moreThan.GetValue() ? TRUE : FALSE;
-    case kLessThan:
-      return value < m_lessThan.GetValue() ? TRUE : FALSE;
-    case kEquals:
-      return value == m_equals.GetValue() ? TRUE : FALSE;
-    default:
-      return FALSE;
+    case kMoreThan: return value > m_moreThan.GetValue() ? TRUE : FALSE;
+    case kLessThan: return value < m_lessThan.GetValue() ? TRUE : FALSE;
+    case kEquals: return value == m_equals.GetValue() ? TRUE : FALSE;
+    default: return FALSE;
   }
 }
 
@@ -67,8 +63,7 @@ CZCVOKInfoBlockSubBlocksTotal::CZCVOKInfoBlockSubBlocksTotal(DWORD classId) : CZ
 
 IMPLEMENT_DYNCREATE(CZCVOKInfoBlockSubBlocksTotalDynamic, CZCVOKInfoBlockSubBlocksTotal)
 
-CZCVOKInfoBlockSubBlocksTotalDynamic::CZCVOKInfoBlockSubBlocksTotalDynamic()
-    : CZCVOKInfoBlockSubBlocksTotal(kClassID) {
+CZCVOKInfoBlockSubBlocksTotalDynamic::CZCVOKInfoBlockSubBlocksTotalDynamic() : CZCVOKInfoBlockSubBlocksTotal(kClassID) {
   SetDynamicSubBlocksOnly(TRUE);
 }
 

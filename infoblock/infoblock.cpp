@@ -358,7 +358,8 @@ void CVOKInfoBlock::IndexDataItemAt(INT position) {
     return;
   }
   const size_t mask = m_dataItemSlots.size() - 1;
-  size_t slot = platform::HashNoCaseAscii(m_dataItems[static_cast<size_t>(position)]->m_name.GetCString().view()) & mask;
+  size_t slot =
+      platform::HashNoCaseAscii(m_dataItems[static_cast<size_t>(position)]->m_name.GetCString().view()) & mask;
   while (m_dataItemSlots[slot] >= 0) slot = (slot + 1) & mask;
   m_dataItemSlots[slot] = position;
 }
@@ -508,8 +509,8 @@ BOOL CVOKInfoBlock::RunDataItemReadAction(CZZVOKInfoBlockDataItemInfo* record) {
   m_beingRead->SetAt(value, value);
   BOOL isAction = TRUE;
   // The action runs inline on this block, on the calling thread.
-  const BOOL ran = g_readActionRunner != nullptr ? g_readActionRunner(holder.GetPtr(), this, &isAction)
-                                                 : action->Run(this, FALSE);
+  const BOOL ran =
+      g_readActionRunner != nullptr ? g_readActionRunner(holder.GetPtr(), this, &isAction) : action->Run(this, FALSE);
   m_beingRead->RemoveKey(value);
   if (!isAction) return ErrorFail();
   if (!ran) {

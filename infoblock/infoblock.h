@@ -334,8 +334,7 @@ class CVOKInfoBlock : public CVOKErrors {
   // this block, or an action's action object), the log type as its number,
   // the extra value's text form (when given) and the current time. An empty
   // text fails (16000115); a failed expansion is passed up.
-  virtual BOOL LogEventText(const CVOKString& text, DWORD logType, CVOKObject* object,
-                            const CVOKObject* extraValue);
+  virtual BOOL LogEventText(const CVOKString& text, DWORD logType, CVOKObject* object, const CVOKObject* extraValue);
   // Hands the item up to the parent block; TRUE at the root.
   virtual BOOL WriteEventLog(CVOKEventLogItem* item);
 
@@ -349,8 +348,7 @@ class CVOKInfoBlock : public CVOKErrors {
   BOOL IsOfSubBlockClass(const CObject* object) const;
   virtual BOOL HasSubBlocksOfDeclaredClass(BOOL derivedAllowed) const;
   void SetMemberSubBlockClass(const CVOKInfoBlock* block, const CRuntimeClass* runtimeClass);
-  void SetMemberSubBlockLookup(const CVOKInfoBlock* block, const CRuntimeClass* runtimeClass,
-                               const CVOKObject* lookup);
+  void SetMemberSubBlockLookup(const CVOKInfoBlock* block, const CRuntimeClass* runtimeClass, const CVOKObject* lookup);
   void SetSubBlockIDMapping(DWORD sourceId, DWORD targetId);
   // The mapped ID of a stored class ID; 0 when none.
   DWORD GetSubBlockIDMapping(DWORD sourceId) const;
@@ -361,8 +359,7 @@ class CVOKInfoBlock : public CVOKErrors {
   void AddSubBlock(CVOKInfoBlock* child, int flag);
   // Adds a copy of the block as a new sub-block of the declared class.
   virtual CVOKInfoBlock* AddSubBlock(const CVOKInfoBlock* block);
-  virtual CVOKInfoBlock* CreateSubBlock(const CRuntimeClass* runtimeClass, int flag, const CString& name,
-                                        INT position);
+  virtual CVOKInfoBlock* CreateSubBlock(const CRuntimeClass* runtimeClass, int flag, const CString& name, INT position);
   virtual CVOKInfoBlock* CreateDeclaredSubBlock(const CVOKInfoBlock* prototype, int flag, const CString& name,
                                                 INT position);
   CVOKInfoBlock* GetOrCreateSubBlockOfClass(const CRuntimeClass* runtimeClass, BOOL derivedAllowed);
@@ -406,21 +403,20 @@ class CVOKInfoBlock : public CVOKErrors {
   CVOKObject* FindSubBlock(const CString& name, BOOL levels = FALSE, CVOKMapPtrToPtr* visited = nullptr,
                            INT startIndex = 0);
   BOOL HasSubBlockNamed(const CString& name);
-  virtual CVOKInfoBlock* FindSubBlockOfClass(const CRuntimeClass* runtimeClass, BOOL single,
-                                             BOOL derivedAllowed) const;
+  virtual CVOKInfoBlock* FindSubBlockOfClass(const CRuntimeClass* runtimeClass, BOOL single, BOOL derivedAllowed) const;
   CVOKInfoBlock* FindBlockOfClass(const CRuntimeClass* runtimeClass, BOOL levels, CVOKMapPtrToPtr* visited = nullptr);
   CVOKInfoBlock* FindBlockForSubBlockClass(const CRuntimeClass* runtimeClass, BOOL levels,
                                            CVOKMapPtrToPtr* visited = nullptr);
   CVOKInfoBlock* FindBlockForSubBlockClassOrBase(const CRuntimeClass* runtimeClass, BOOL levels);
   CVOKInfoBlock* FindBlockByConfigID(DWORD configId, BOOL levels, CVOKMapPtrToPtr* visited = nullptr);
-  CVOKInfoBlock* FindSubBlockByUniqueKey(const CVOKObject* key, BOOL levels, CVOKMapPtrToPtr* visited,
-                                         BOOL withPath, const CString& path);
+  CVOKInfoBlock* FindSubBlockByUniqueKey(const CVOKObject* key, BOOL levels, CVOKMapPtrToPtr* visited, BOOL withPath,
+                                         const CString& path);
   CVOKInfoBlock* FindSubBlockByUniqueKeyOf(const CVOKInfoBlock* block, BOOL levels);
   CVOKInfoBlock* FindSubBlockByDisplayName(const CString& text, BOOL levels, CVOKMapPtrToPtr* visited = nullptr);
   CVOKInfoBlock* FindSubBlockByDataItemValue(const CString& name, const CVOKObject* value, BOOL levels,
                                              CVOKMapPtrToPtr* visited = nullptr);
-  void CollectSubBlocksByClassID(DWORD classId, CVOKArrayPtr& blocks, const CRuntimeClass* excludedClass,
-                                 BOOL levels, CVOKMapPtrToPtr* visited = nullptr);
+  void CollectSubBlocksByClassID(DWORD classId, CVOKArrayPtr& blocks, const CRuntimeClass* excludedClass, BOOL levels,
+                                 CVOKMapPtrToPtr* visited = nullptr);
 
   // --- Related blocks and configuration ----------------------------------------------
   void AddExcludedSubBlock(const CVOKInfoBlock* block);
@@ -557,8 +553,8 @@ class CVOKInfoBlock : public CVOKErrors {
   CVOKInfoBlock* FindSubBlockByDisplayNameIn(const CString& text, BOOL levels, VisitState& state);
   CVOKInfoBlock* FindSubBlockByDataItemValueIn(const CString& name, const CVOKObject* value, BOOL levels,
                                                VisitState& state);
-  void CollectSubBlocksByClassIDIn(DWORD classId, CVOKArrayPtr& blocks, const CRuntimeClass* excludedClass,
-                                   BOOL levels, VisitState& state);
+  void CollectSubBlocksByClassIDIn(DWORD classId, CVOKArrayPtr& blocks, const CRuntimeClass* excludedClass, BOOL levels,
+                                   VisitState& state);
   void ForgetHolder(CVOKInfoBlock* holder);
   void AddHolder(CVOKInfoBlock* holder);
   // The name index of the data items (infoblock/infoblock.cpp): made once a

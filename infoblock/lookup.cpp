@@ -41,8 +41,7 @@ bool VOKStartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
 }
 
 bool VOKEndsWithNoCase(std::u16string_view text, std::u16string_view suffix) {
-  return text.size() >= suffix.size() &&
-         platform::EqualsNoCaseAscii(text.substr(text.size() - suffix.size()), suffix);
+  return text.size() >= suffix.size() && platform::EqualsNoCaseAscii(text.substr(text.size() - suffix.size()), suffix);
 }
 
 int VOKFindPlaceholderClose(std::u16string_view text, size_t open) {
@@ -153,14 +152,12 @@ BOOL CVOKLookupItem::IsEqualTo(const CVOKLookupItem& other) const {
   return AreObjectsEqual(GetTarget(), other.GetTarget()) && m_options.IsEqualTo(other.m_options) ? TRUE : FALSE;
 }
 
-BOOL CVOKLookupItem::IsTargetEqualTo(const CVOKObject* object) const {
-  return AreObjectsEqual(GetTarget(), object);
-}
+BOOL CVOKLookupItem::IsTargetEqualTo(const CVOKObject* object) const { return AreObjectsEqual(GetTarget(), object); }
 
 const CVOKString* CVOKLookupItem::GetName() const {
   const CVOKObject* target = GetTarget();
   return target != nullptr && target->IsKindOf(RUNTIME_CLASS(CVOKString)) ? static_cast<const CVOKString*>(target)
-                                                                            : nullptr;
+                                                                          : nullptr;
 }
 
 const CRuntimeClass* CVOKLookupItem::GetClass() const {
@@ -464,7 +461,6 @@ CVOKLookupDepth::CVOKLookupDepth() {
 CVOKLookupDepth::~CVOKLookupDepth() {
   if (--t_lookupDepth == 0) t_lookupDepthExhausted = false;
 }
-
 
 // --- Services installed by the lookup language -----------------------------------------
 

@@ -27,7 +27,8 @@ BOOL CZAVOKDataItemAddTo::Execute(CVOKObject* object) {
   if (amount == nullptr) return ErrorPropagate();
   auto* sum = DYNAMIC_DOWNCAST(mDWORD, target);
   if (sum == nullptr || target->GetRuntimeClass() != RUNTIME_CLASS(mDWORD)) return FALSE;
-  if (const auto* dword = DYNAMIC_DOWNCAST(mDWORD, amount); dword != nullptr && amount->GetRuntimeClass() == RUNTIME_CLASS(mDWORD)) {
+  if (const auto* dword = DYNAMIC_DOWNCAST(mDWORD, amount);
+      dword != nullptr && amount->GetRuntimeClass() == RUNTIME_CLASS(mDWORD)) {
     sum->SetValue(sum->GetValue() + dword->GetValue());
     return TRUE;
   }

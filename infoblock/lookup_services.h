@@ -16,8 +16,8 @@ struct VOKLookupServices {
   CVOKObject* (*resolve)(CVOKLookup& lookup, CVOKObject* start, BOOL noAncestor) = nullptr;
   // Resolves the lookup as a value from the block into the holder (a block
   // found is held as a CVOKPtrInfoBlock); FALSE with the errors on the lookup.
-  BOOL (*resolveValue)(CVOKLookup& lookup, CVOKInfoBlock* block, CVOKPtrAutoDeleteObject& holder,
-                       BOOL noAncestor) = nullptr;
+  BOOL(*resolveValue)
+  (CVOKLookup& lookup, CVOKInfoBlock* block, CVOKPtrAutoDeleteObject& holder, BOOL noAncestor) = nullptr;
   // The value object of the data item the lookup's last step names, on the
   // block its other steps reach (not a copy); null when there is none.
   CVOKObject* (*resolveDataItem)(CVOKLookup& lookup, CVOKInfoBlock* block, BOOL noAncestor) = nullptr;

@@ -45,6 +45,4 @@ void CVOKInfoBlock::ShowErrors(const CVOKInfoBlock* block, LPARAM) {
   // The service's message display shows nothing: the text goes nowhere.
 }
 
-CVOKException* CVOKInfoBlock::GetExceptionAt(INT index) const {
-  return GetSubBlockOfClassAt<CVOKException>(index);
-}
+CVOKException* CVOKInfoBlock::GetExceptionAt(INT index) const { return GetSubBlockOfClassAt<CVOKException>(index); }

@@ -47,8 +47,8 @@ bool IsWide(const CVOKObject* object) {
 // The named value: a data item, or for "CodePage" without one the
 // application's code page for 8-bit texts. Strings with placeholders are
 // expanded against this block into `expanded`.
-static const CVOKObject* NamedValue(CVOKInfoBlock& block, const CString& name, mUINT& codePage,
-                                    CVOKString& expanded, BOOL& failed) {
+static const CVOKObject* NamedValue(CVOKInfoBlock& block, const CString& name, mUINT& codePage, CVOKString& expanded,
+                                    BOOL& failed) {
   failed = FALSE;
   const CVOKObject* value = block.GetDataItem(name);
   if (value == nullptr) {

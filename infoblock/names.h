@@ -15,7 +15,6 @@ BOOL VOKIsSameName(const CString& a, const char16_t* b);
 
 class CObject;
 
-
 // TRUE for an associated-objects list (the list keeps records, not a tree of
 // its own).
 BOOL VOKIsAssociatedList(const CObject* object);

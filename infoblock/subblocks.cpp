@@ -163,8 +163,7 @@ void CVOKInfoBlock::AddSubBlock(CVOKInfoBlock* child, int flag, const CString& n
   } else if (child->m_name.GetCString().IsEmpty()) {
     child->m_name = FormatUnsignedDecimal(child->GetClassID(), 0);
   }
-  if (m_subBlockClass != nullptr && !child->IsKindOf(m_subBlockClass) &&
-      !VOKIsLookupSubBlocks(this)) {
+  if (m_subBlockClass != nullptr && !child->IsKindOf(m_subBlockClass) && !VOKIsLookupSubBlocks(this)) {
     for (const auto& record : m_subBlocks.m_records) {
       const CVOKInfoBlock* existing = record->GetBlock();
       if (existing != nullptr && existing->GetRuntimeClass() == child->GetRuntimeClass() &&
@@ -411,8 +410,7 @@ CVOKObject* CVOKInfoBlock::FindSubBlock(const CString& name, BOOL levels, CVOKMa
   return FindSubBlockImpl(name, levels, state, startIndex);
 }
 
-CVOKObject* CVOKInfoBlock::FindSubBlockImpl(const CString& name, BOOL levels, VisitState& visited,
-                                            INT startIndex) {
+CVOKObject* CVOKInfoBlock::FindSubBlockImpl(const CString& name, BOOL levels, VisitState& visited, INT startIndex) {
   CVOKObject* named = nullptr;
   if (startIndex == 0) {
     if (!GetNamedObject(name, named)) return nullptr;
@@ -466,18 +464,19 @@ CVOKInfoBlock* CVOKInfoBlock::FindSubBlockOfClass(const CRuntimeClass* runtimeCl
 
 // The shape of the searches below: this block, then the direct sub-blocks,
 // then with the levels flag each not yet visited sub-block's own search.
-#define VOK_SEARCH_DEEPER(call)                                      \
-  if (!levels) return nullptr;                                       \
-  state.Mark(this);                                                  \
-  for (INT i = 0; i < m_subBlocks.GetCount(); ++i) {                 \
-    CVOKInfoBlock* child = m_subBlocks.GetAt(i)->GetBlock();         \
-    if (child == nullptr || state.Has(child)) continue;              \
-    CVOKInfoBlock* found = child->call;                              \
-    if (found != nullptr) return found;                              \
-  }                                                                  \
+#define VOK_SEARCH_DEEPER(call)                              \
+  if (!levels) return nullptr;                               \
+  state.Mark(this);                                          \
+  for (INT i = 0; i < m_subBlocks.GetCount(); ++i) {         \
+    CVOKInfoBlock* child = m_subBlocks.GetAt(i)->GetBlock(); \
+    if (child == nullptr || state.Has(child)) continue;      \
+    CVOKInfoBlock* found = child->call;                      \
+    if (found != nullptr) return found;                      \
+  }                                                          \
   return nullptr
 
-CVOKInfoBlock* CVOKInfoBlock::FindBlockOfClass(const CRuntimeClass* runtimeClass, BOOL levels, CVOKMapPtrToPtr* visited) {
+CVOKInfoBlock* CVOKInfoBlock::FindBlockOfClass(const CRuntimeClass* runtimeClass, BOOL levels,
+                                               CVOKMapPtrToPtr* visited) {
   VisitState state(visited);
   return FindBlockOfClassIn(runtimeClass, levels, state);
 }
@@ -492,12 +491,14 @@ CVOKInfoBlock* CVOKInfoBlock::FindBlockOfClassIn(const CRuntimeClass* runtimeCla
   VOK_SEARCH_DEEPER(FindBlockOfClassIn(runtimeClass, levels, state));
 }
 
-CVOKInfoBlock* CVOKInfoBlock::FindBlockForSubBlockClass(const CRuntimeClass* runtimeClass, BOOL levels, CVOKMapPtrToPtr* visited) {
+CVOKInfoBlock* CVOKInfoBlock::FindBlockForSubBlockClass(const CRuntimeClass* runtimeClass, BOOL levels,
+                                                        CVOKMapPtrToPtr* visited) {
   VisitState state(visited);
   return FindBlockForSubBlockClassIn(runtimeClass, levels, state);
 }
 
-CVOKInfoBlock* CVOKInfoBlock::FindBlockForSubBlockClassIn(const CRuntimeClass* runtimeClass, BOOL levels, VisitState& state) {
+CVOKInfoBlock* CVOKInfoBlock::FindBlockForSubBlockClassIn(const CRuntimeClass* runtimeClass, BOOL levels,
+                                                          VisitState& state) {
   if (runtimeClass == nullptr) return nullptr;
   if (m_subBlockClass != nullptr && runtimeClass->IsDerivedFrom(m_subBlockClass)) return this;
   for (const auto& record : m_subBlocks.m_records) {
@@ -574,12 +575,14 @@ CVOKInfoBlock* CVOKInfoBlock::FindSubBlockByDisplayNameIn(const CString& text, B
   VOK_SEARCH_DEEPER(FindSubBlockByDisplayNameIn(text, levels, state));
 }
 
-CVOKInfoBlock* CVOKInfoBlock::FindSubBlockByDataItemValue(const CString& name, const CVOKObject* value, BOOL levels, CVOKMapPtrToPtr* visited) {
+CVOKInfoBlock* CVOKInfoBlock::FindSubBlockByDataItemValue(const CString& name, const CVOKObject* value, BOOL levels,
+                                                          CVOKMapPtrToPtr* visited) {
   VisitState state(visited);
   return FindSubBlockByDataItemValueIn(name, value, levels, state);
 }
 
-CVOKInfoBlock* CVOKInfoBlock::FindSubBlockByDataItemValueIn(const CString& name, const CVOKObject* value, BOOL levels, VisitState& state) {
+CVOKInfoBlock* CVOKInfoBlock::FindSubBlockByDataItemValueIn(const CString& name, const CVOKObject* value, BOOL levels,
+                                                            VisitState& state) {
   if (name.IsEmpty() || value == nullptr) return nullptr;
   if (AreObjectsEqual(GetDataItem(name), value)) return this;
   for (const auto& record : m_subBlocks.m_records) {
@@ -597,8 +600,8 @@ void CVOKInfoBlock::CollectSubBlocksByClassID(DWORD classId, CVOKArrayPtr& block
   CollectSubBlocksByClassIDIn(classId, blocks, excludedClass, levels, state);
 }
 
-void CVOKInfoBlock::CollectSubBlocksByClassIDIn(DWORD classId, CVOKArrayPtr& blocks,
-                                                const CRuntimeClass* excludedClass, BOOL levels, VisitState& state) {
+void CVOKInfoBlock::CollectSubBlocksByClassIDIn(DWORD classId, CVOKArrayPtr& blocks, const CRuntimeClass* excludedClass,
+                                                BOOL levels, VisitState& state) {
   for (INT i = 0; i < m_subBlocks.GetCount(); ++i) {
     CVOKInfoBlock* child = m_subBlocks.GetAt(i)->GetBlock();
     if (child == nullptr || state.Has(child)) continue;

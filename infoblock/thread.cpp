@@ -37,7 +37,6 @@ ThreadMap& Threads() {
 struct VOKThreadStartSignal {
   std::mutex mutex;
   std::condition_variable changed;
-
 };
 
 // --- CZIBVOKThreadInfo -------------------------------------------------------

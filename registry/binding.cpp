@@ -52,10 +52,9 @@ CVOKClassRecordIndex::CVOKClassRecordIndex(std::span<const VOKClassRecordList> l
 
 const CRuntimeClass* CVOKClassRecordIndex::Find(const char* className) const {
   if (className == nullptr) return nullptr;
-  auto it = std::lower_bound(m_records.begin(), m_records.end(), className,
-                             [](const CRuntimeClass* r, const char* name) {
-                               return std::strcmp(r->m_lpszClassName, name) < 0;
-                             });
+  auto it = std::lower_bound(
+      m_records.begin(), m_records.end(), className,
+      [](const CRuntimeClass* r, const char* name) { return std::strcmp(r->m_lpszClassName, name) < 0; });
   return (it != m_records.end() && std::strcmp((*it)->m_lpszClassName, className) == 0) ? *it : nullptr;
 }
 

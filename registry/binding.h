@@ -50,7 +50,7 @@ struct VOKRegistrationResult {
   size_t registered = 0;  // rows registered
   size_t pending = 0;     // rows whose class is not built
   size_t linksPending = 0;
-  size_t refused = 0;     // rows the registry refused (capacity)
+  size_t refused = 0;  // rows the registry refused (capacity)
 };
 
 // Empties the process's registry, registers every row whose class is among

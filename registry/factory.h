@@ -23,6 +23,6 @@ CObject* VOKCreateObjectWith(Args&&... args) noexcept {
   }
 }
 
-#define IMPLEMENT_DYNCREATE_ARGS(class_name, base_record_class, ...)                          \
+#define IMPLEMENT_DYNCREATE_ARGS(class_name, base_record_class, ...)                           \
   CObject* class_name::CreateObject() { return VOKCreateObjectWith<class_name>(__VA_ARGS__); } \
   IMPLEMENT_RUNTIMECLASS(class_name, base_record_class, 0xFFFF, class_name::CreateObject)

@@ -134,7 +134,8 @@ BOOL CZAVOKAccountSIDGet::Execute(CVOKObject* object) {
   if (LookupAccountNameW(nullptr, name.GetString(), nullptr, &sidSize, nullptr, &domainSize, &use)) {
     return ErrorFailNullObject();
   }
-  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || sidSize == 0) return LookupFailed(*this, m_notFound, GetLastError());
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || sidSize == 0)
+    return LookupFailed(*this, m_notFound, GetLastError());
   std::vector<BYTE> sid(sidSize, 0);
   std::vector<char16_t> domain(domainSize + 1, u'\0');
   if (!LookupAccountNameW(nullptr, name.GetString(), sid.data(), &sidSize, domain.data(), &domainSize, &use)) {
@@ -168,8 +169,8 @@ BOOL CZAVOKAccountNameGetFromSID::Execute(CVOKObject* object) {
     return LookupFailed(*this, m_notFound, GetLastError());
   }
   if (nameSize == 0 || domainSize == 0) return ErrorFailNullObject();
-  account->GetAccountName() = (std::u16string(domain.data(), domainSize) + u"\\" +
-                               std::u16string(name.data(), nameSize)).c_str();
+  account->GetAccountName() =
+      (std::u16string(domain.data(), domainSize) + u"\\" + std::u16string(name.data(), nameSize)).c_str();
   return TRUE;
 }
 

@@ -72,8 +72,7 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
 
 // The info-block layer's text writer: a file block for the path, written
 // through the given file-system object, which keeps the errors.
-BOOL WriteTextThroughFileSystem(CVOKInfoBlock* fileSystem, const CString& path, const CVOKString& text,
-                                BOOL append) {
+BOOL WriteTextThroughFileSystem(CVOKInfoBlock* fileSystem, const CString& path, const CVOKString& text, BOOL append) {
   auto* files = DYNAMIC_DOWNCAST(CVOKFileSystem, fileSystem);
   if (files == nullptr) return fileSystem != nullptr ? fileSystem->ErrorFail() : FALSE;
   CZIBVOKFile file;

@@ -108,7 +108,8 @@ BOOL CZAVOKFileFolderSearchFiles::Execute(CVOKObject* object) {
   path.AddTrailingBackslash();
   INT index = 0;
   CVOKFileSystem& files = GetFileSystem();
-  const BOOL found = files.FolderSearchFiles(path.GetCString() + m_pattern.GetCString(), path.GetCString(), list, index);
+  const BOOL found =
+      files.FolderSearchFiles(path.GetCString() + m_pattern.GetCString(), path.GetCString(), list, index);
   list->SetSize(index);
   return found ? TRUE : ErrorFailFrom(&files);
 }

@@ -35,10 +35,8 @@ BOOL IsUnreachablePathError(DWORD error) {
     case ERROR_BAD_NETPATH:
     case ERROR_NETNAME_DELETED:
     case ERROR_BAD_NET_NAME:
-    case ERROR_NETWORK_UNREACHABLE:
-      return TRUE;
-    default:
-      return FALSE;
+    case ERROR_NETWORK_UNREACHABLE: return TRUE;
+    default: return FALSE;
   }
 }
 

@@ -205,7 +205,8 @@ BOOL CVOKFileSystem::FolderFilesListPath(const CString& path, CVOKArrayString& l
     const CString sub = subfolders.GetAt(i).GetCString();
     CVOKArrayString inner;
     if (!FolderFilesListPath(base.GetCString() + sub, inner, pattern, TRUE)) return FALSE;
-    for (INT_PTR k = 0; k < inner.GetCount(); ++k) list.Add(CVOKString(sub + CString(u"\\") + inner.GetAt(k).GetCString()));
+    for (INT_PTR k = 0; k < inner.GetCount(); ++k)
+      list.Add(CVOKString(sub + CString(u"\\") + inner.GetAt(k).GetCString()));
   }
   return TRUE;
 }

@@ -164,7 +164,8 @@ BOOL CVOKFileSystem::FileReadBytesPath(const CString& path, CVOKBinary& bytes) {
   if (length > 0 && length < static_cast<ULONGLONG>(INT32_MAX)) {
     bytes.SetSize(static_cast<INT_PTR>(length));
     while (total < static_cast<INT_PTR>(length)) {
-      const UINT piece = static_cast<UINT>(std::min<ULONGLONG>(length - static_cast<ULONGLONG>(total), kReadChunkLimit));
+      const UINT piece =
+          static_cast<UINT>(std::min<ULONGLONG>(length - static_cast<ULONGLONG>(total), kReadChunkLimit));
       UINT read = 0;
       if (!in.Read(bytes.GetData() + total, piece, read)) return ErrorAddSystem(GetLastError(), 0);
       if (read == 0) break;
@@ -175,8 +176,8 @@ BOOL CVOKFileSystem::FileReadBytesPath(const CString& path, CVOKBinary& bytes) {
       return TRUE;
     }
   }
-  const UINT chunk = length == 0 || total > 0 ? kReadChunkEmpty
-                                              : static_cast<UINT>(std::min<ULONGLONG>(length, kReadChunkLimit));
+  const UINT chunk =
+      length == 0 || total > 0 ? kReadChunkEmpty : static_cast<UINT>(std::min<ULONGLONG>(length, kReadChunkLimit));
   std::vector<BYTE> buffer(chunk);
   for (;;) {
     UINT read = 0;

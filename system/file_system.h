@@ -83,8 +83,7 @@ class CVOKFileSystem : public CVOKInfoBlock {
   // The files of the folder at the path that match the pattern; with
   // recursive also those of every subfolder, named by their path below the
   // folder ("sub\\name").
-  virtual BOOL FolderFilesListPath(const CString& path, CVOKArrayString& list, const CString& pattern,
-                                   BOOL recursive);
+  virtual BOOL FolderFilesListPath(const CString& path, CVOKArrayString& list, const CString& pattern, BOOL recursive);
 
   // --- Searching -----------------------------------------------------------
   // Error contexts of listing files and subfolders.
@@ -105,8 +104,8 @@ class CVOKFileSystem : public CVOKInfoBlock {
   // Fills file records from index on with the files (not folders or links)
   // that the search specification (folder path + pattern) finds: name, full
   // path, size, creation and last-write time. No match adds nothing.
-  virtual BOOL FolderSearchFiles(const CString& specification, const CString& folderPath,
-                                 CZIBVOKFilesAssociated* list, INT& index);
+  virtual BOOL FolderSearchFiles(const CString& specification, const CString& folderPath, CZIBVOKFilesAssociated* list,
+                                 INT& index);
   // The files of a root folder and, when the parameters include subfolders,
   // of every folder below it, breadth first.
   virtual BOOL FilesSearchRoot(CZIBVOKFileFolder* root, CZIBVOKFileSearchParms* parameters,
@@ -147,10 +146,10 @@ class CVOKFileSystem : public CVOKInfoBlock {
   virtual BOOL FilesTransfer(DWORD mode, const CString& item, const CString& source, const CString& destination,
                              BOOL always);
   // FilesTransfer for each item in order (an empty list fails: 16000115).
-  virtual BOOL FilesTransferListCopy(const CVOKArrayString& items, const CString& source,
-                                     const CString& destination, BOOL always);
-  virtual BOOL FilesTransferListMove(const CVOKArrayString& items, const CString& source,
-                                     const CString& destination, BOOL always);
+  virtual BOOL FilesTransferListCopy(const CVOKArrayString& items, const CString& source, const CString& destination,
+                                     BOOL always);
+  virtual BOOL FilesTransferListMove(const CVOKArrayString& items, const CString& source, const CString& destination,
+                                     BOOL always);
   // --- Running programs ----------------------------------------------------
   // Starts the file's program with the parameters (command-line text split
   // by the Windows rules), working in the file's folder, without waiting.
@@ -158,8 +157,7 @@ class CVOKFileSystem : public CVOKInfoBlock {
   // an empty path makes the parameters the whole command line. No shell
   // ever reads the line. TRUE when started (its process ID into processId
   // when given); FALSE without an error when it cannot start.
-  virtual BOOL FileRun(CZIBVOKFile* file, const CString& parameters, DWORD flags, BOOL newConsole,
-                       DWORD* processId);
+  virtual BOOL FileRun(CZIBVOKFile* file, const CString& parameters, DWORD flags, BOOL newConsole, DWORD* processId);
   // FileRun of a whole command line.
   virtual BOOL FileRunPath(const CString& commandLine, DWORD flags, BOOL newConsole, DWORD* processId);
   // FileRunPath with normal priority in a new console.

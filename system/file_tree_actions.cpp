@@ -38,16 +38,12 @@ BOOL CZAVOKFileOpen::Execute(CVOKObject* object) {
   const DWORD mode = interface.GetOpenMode();
   UINT flags = CFile::typeBinary;
   switch (mode) {
-    case CVOKFile::kOpenModeRead:
-      break;
+    case CVOKFile::kOpenModeRead: break;
     case CVOKFile::kOpenModeWrite:
       flags |= CFile::modeCreate | CFile::modeNoTruncate | CFile::shareExclusive | CFile::modeWrite;
       break;
-    case CVOKFile::kOpenModeCreate:
-      flags |= CFile::modeCreate | CFile::shareExclusive | CFile::modeWrite;
-      break;
-    default:
-      return ErrorFail();
+    case CVOKFile::kOpenModeCreate: flags |= CFile::modeCreate | CFile::shareExclusive | CFile::modeWrite; break;
+    default: return ErrorFail();
   }
   if (!file->OpenWithRetry(path.GetCString(), flags)) return ErrorFailFrom(file);
   interface.SetOpenMode(mode);
@@ -229,13 +225,14 @@ BOOL CZAVOKFilesTransfer::Execute(CVOKObject* object) {
   BOOL done = FALSE;
   switch (type.GetValue()) {
     case 0:
-      done = m_fileSystem.FilesTransferListCopy(items, source.GetCString(), destination.GetCString(), always.GetValue());
+      done =
+          m_fileSystem.FilesTransferListCopy(items, source.GetCString(), destination.GetCString(), always.GetValue());
       break;
     case 1:
-      done = m_fileSystem.FilesTransferListMove(items, source.GetCString(), destination.GetCString(), always.GetValue());
+      done =
+          m_fileSystem.FilesTransferListMove(items, source.GetCString(), destination.GetCString(), always.GetValue());
       break;
-    default:
-      return ErrorFail();
+    default: return ErrorFail();
   }
   return done ? TRUE : ErrorFailFrom(&m_fileSystem);
 }

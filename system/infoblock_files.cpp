@@ -36,7 +36,8 @@ DWORD64 FileStamp(const CString& path) {
   if (!platform::MapPath(std::u16string(path.view()), linuxPath)) return 0;
   struct stat status;
   if (stat(linuxPath.c_str(), &status) != 0) return 0;
-  DWORD64 stamp = static_cast<DWORD64>(status.st_mtim.tv_sec) * 1000000000ULL + static_cast<DWORD64>(status.st_mtim.tv_nsec);
+  DWORD64 stamp =
+      static_cast<DWORD64>(status.st_mtim.tv_sec) * 1000000000ULL + static_cast<DWORD64>(status.st_mtim.tv_nsec);
   stamp ^= static_cast<DWORD64>(status.st_ino) * 0x9E3779B97F4A7C15ULL;
   stamp ^= static_cast<DWORD64>(status.st_size) << 17;
   return stamp == 0 ? 1 : stamp;
@@ -126,7 +127,8 @@ BOOL CVOKFileSystem::CopyBlockXML(const std::vector<std::u16string_view>& lines,
   return VOKReadBlockFromLines(*this, block, lines);
 }
 
-BOOL CVOKFileSystem::ReadBlockFromXML(CVOKInfoBlock* block, const std::vector<std::unique_ptr<CZZVOKXMLItem>>& elements) {
+BOOL CVOKFileSystem::ReadBlockFromXML(CVOKInfoBlock* block,
+                                      const std::vector<std::unique_ptr<CZZVOKXMLItem>>& elements) {
   return VOKReadBlockFromXML(*this, block, elements);
 }
 

@@ -77,9 +77,7 @@ void BuildOperatingSystemText(const OSVERSIONINFOEXW& r, BOOL extended, CVOKStri
   const DWORD major = r.dwMajorVersion;
   const DWORD minor = r.dwMinorVersion;
   switch (r.dwPlatformId) {
-    case VER_PLATFORM_WIN32s:
-      text = u"Microsoft Win32s";
-      break;
+    case VER_PLATFORM_WIN32s: text = u"Microsoft Win32s"; break;
     case VER_PLATFORM_WIN32_WINDOWS: {
       if (major != 4) break;
       const char16_t second = servicePack.size() > 1 ? servicePack[1] : u'\0';
@@ -120,8 +118,7 @@ void BuildOperatingSystemText(const OSVERSIONINFOEXW& r, BOOL extended, CVOKStri
       text += (hotfix ? std::u16string(u"Service Pack 6a") : servicePack) + build;
       break;
     }
-    default:
-      break;
+    default: break;
   }
   out = text.c_str();
 }

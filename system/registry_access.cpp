@@ -43,8 +43,8 @@ BOOL CVOKRegistryKey::ConnectRemote(const CString& computerName, HKEY predefined
 
 BOOL CVOKRegistryKey::QueryInfo(DWORD* longestSubKey, DWORD* longestValueName, DWORD* longestValueData) {
   if (m_key == nullptr) return FALSE;
-  return RegQueryInfoKeyW(m_key, nullptr, nullptr, nullptr, nullptr, longestSubKey, nullptr, nullptr,
-                          longestValueName, longestValueData, nullptr, nullptr) == ERROR_SUCCESS;
+  return RegQueryInfoKeyW(m_key, nullptr, nullptr, nullptr, nullptr, longestSubKey, nullptr, nullptr, longestValueName,
+                          longestValueData, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
 BOOL CVOKRegistryKey::CreateKey(HKEY root, const CString& path) {
@@ -105,8 +105,8 @@ BOOL CVOKRegistryKey::SetValue(const CString& name, const CVOKObject* value) {
     status = RegSetValueExW(m_key, name.GetString(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4);
   } else if (value->IsKindOf(RUNTIME_CLASS(CVOKBinary))) {
     const auto* bytes = static_cast<const CVOKBinary*>(value);
-    status = RegSetValueExW(m_key, name.GetString(), 0, REG_BINARY, bytes->GetData(),
-                            static_cast<DWORD>(bytes->GetSize()));
+    status =
+        RegSetValueExW(m_key, name.GetString(), 0, REG_BINARY, bytes->GetData(), static_cast<DWORD>(bytes->GetSize()));
   } else {
     return FALSE;
   }

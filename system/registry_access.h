@@ -54,8 +54,7 @@ class CVOKRegistryKey : public CVOKErrors {
   // default (or the cleared value) with exists FALSE: success when not
   // required, a silent failure when required. A stored type the class does
   // not accept fails with 16000128; a class outside the four with 16000115.
-  BOOL ReadValue(const CString& name, CVOKObject* value, BOOL required, const CVOKObject* defaultValue,
-                 BOOL* exists);
+  BOOL ReadValue(const CString& name, CVOKObject* value, BOOL required, const CVOKObject* defaultValue, BOOL* exists);
   // Empties the array and appends the open key's sub-key names in order.
   BOOL EnumerateSubKeys(CVOKArrayString& out);
   // Appends the names of the values of the given type (silent failures).

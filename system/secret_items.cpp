@@ -7,9 +7,7 @@
 #include "platform/security/secrets.h"
 #include "platform/win32/errors.h"
 
-BOOL VOKIsSecretItemName(const CString& name) {
-  return VOKIsSameName(name, u"Password");
-}
+BOOL VOKIsSecretItemName(const CString& name) { return VOKIsSameName(name, u"Password"); }
 
 BOOL VOKProtectSecretText(CVOKInfoBlock* block, const CVOKString& text, CVOKString& reference) {
   const std::u16string_view clear(text.GetString(), static_cast<size_t>(text.GetLength()));

@@ -27,8 +27,7 @@ CVOKObject* ResolveService(CVOKLookup& lookup, CVOKObject* start, BOOL noAncesto
   return lookup.Resolve(start, noAncestor);
 }
 
-BOOL ResolveValueService(CVOKLookup& lookup, CVOKInfoBlock* block, CVOKPtrAutoDeleteObject& holder,
-                         BOOL noAncestor) {
+BOOL ResolveValueService(CVOKLookup& lookup, CVOKInfoBlock* block, CVOKPtrAutoDeleteObject& holder, BOOL noAncestor) {
   return lookup.ResolveValueInto(block, holder, noAncestor);
 }
 

@@ -338,7 +338,8 @@ BOOL CVOKLookup::GetText(const CVOKObject* constContext, CVOKString& out) {
   CVOKPtrAutoDeleteObject working;
   bool haveValue = false;
   const CVOKString* lastName = last->GetName();
-  if (m_steps.GetCount() == 1 && lastName != nullptr && VOKStartsWithNoCase(lastName->GetCString().view(), u"Calculation")) {
+  if (m_steps.GetCount() == 1 && lastName != nullptr &&
+      VOKStartsWithNoCase(lastName->GetCString().view(), u"Calculation")) {
     if (!Calculate(lastName->GetCString(), FALSE, context, working)) return ErrorPropagate();
     haveValue = true;
   } else if (m_steps.GetCount() == 1 && lastName != nullptr &&

@@ -56,7 +56,8 @@ class CVOKLookupResolution {
     if (block != nullptr && seen.insert(block).second) blocks.push_back(block);
   }
   // The block and its direct sub-blocks; none for a list of associated objects.
-  static void Candidates(CVOKInfoBlock* block, std::vector<CVOKInfoBlock*>& out, std::unordered_set<const void*>& seen) {
+  static void Candidates(CVOKInfoBlock* block, std::vector<CVOKInfoBlock*>& out,
+                         std::unordered_set<const void*>& seen) {
     if (block->IsKindOf(RUNTIME_CLASS(CVOKInfoBlocksAssociated))) return;
     AddUnique(out, seen, block);
     for (INT i = 0; i < block->GetSubBlockCountDirect(); ++i) {
@@ -313,7 +314,8 @@ CVOKObject* VOKFindByLookup(CVOKInfoBlock* block, const CVOKLookup& lookup, BOOL
   CVOKLookup& copy = keeper != nullptr ? *keeper : local;
   if (keeper != nullptr) keeper->CopyFrom(lookup);
   CVOKObject* found = copy.Resolve(block, noAncestor);
-  if (found != nullptr && keeper == nullptr && IsCollection(found) && lookup.GetCollection() == nullptr) found = nullptr;
+  if (found != nullptr && keeper == nullptr && IsCollection(found) && lookup.GetCollection() == nullptr)
+    found = nullptr;
   if (found == nullptr && block != nullptr) block->ErrorFailFrom(&copy);
   return found;
 }

@@ -63,8 +63,7 @@ CZIBVOKLookupSubBlocks* CZIBVOKLookupSubBlocks::ApplyStep(CVOKLookup& lookup, BO
   return this;
 }
 
-CVOKLookupDataItems* CZIBVOKLookupSubBlocks::CollectValues(CVOKLookup& lookup, BOOL noAncestor,
-                                                            CVOKLookupItem* step) {
+CVOKLookupDataItems* CZIBVOKLookupSubBlocks::CollectValues(CVOKLookup& lookup, BOOL noAncestor, CVOKLookupItem* step) {
   m_values.Clear();
   if (m_memberClass == nullptr) return &m_values;
   for (CVOKInfoBlock* member : m_members) {

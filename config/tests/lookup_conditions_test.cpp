@@ -58,7 +58,8 @@ TEST_F(LookupTreeTest, SubBlockExistsWithUniqueKey) {
 namespace {
 
 TEST_F(LookupTreeTest, DataItemActionsChangeTheItemFound) {
-  auto* clear = static_cast<CZAVOKDataItemClear*>(m_c1->CreateSubBlock(RUNTIME_CLASS(CZAVOKDataItemClear), 0, u"Clear", -1));
+  auto* clear =
+      static_cast<CZAVOKDataItemClear*>(m_c1->CreateSubBlock(RUNTIME_CLASS(CZAVOKDataItemClear), 0, u"Clear", -1));
   ASSERT_NE(clear, nullptr);
   clear->m_lookupDataItem.SetText(u"Parent!Class=Server.DisplayName");
   ASSERT_TRUE(clear->Execute(nullptr));
@@ -67,7 +68,8 @@ TEST_F(LookupTreeTest, DataItemActionsChangeTheItemFound) {
   EXPECT_FALSE(clear->Execute(nullptr));
   EXPECT_TRUE(clear->HasErrorCode(16000115));
 
-  auto* add = static_cast<CZAVOKDataItemAddTo*>(m_c1->CreateSubBlock(RUNTIME_CLASS(CZAVOKDataItemAddTo), 0, u"Add", -1));
+  auto* add =
+      static_cast<CZAVOKDataItemAddTo*>(m_c1->CreateSubBlock(RUNTIME_CLASS(CZAVOKDataItemAddTo), 0, u"Add", -1));
   ASSERT_NE(add, nullptr);
   add->m_target.SetText(u"Parent!Class=Server.E1.Size");
   add->m_amount.SetText(u"Parent!Class=Server.E3.Size");

@@ -70,8 +70,7 @@ TEST_F(PlaceholderTest, DescriptionsComeFromTheResources) {
 
 TEST_F(PlaceholderTest, HtmlEscapesLookupValues) {
   m_server->m_displayName = CString(u"<b>A&B</b>\n\"q\"");
-  EXPECT_EQ(Expand(u"<p><%DisplayName%></p>", m_server, TRUE),
-            u"<p>&lt;b&gt;A&amp;B&lt;/b&gt;<br>&quot;q&quot;</p>");
+  EXPECT_EQ(Expand(u"<p><%DisplayName%></p>", m_server, TRUE), u"<p>&lt;b&gt;A&amp;B&lt;/b&gt;<br>&quot;q&quot;</p>");
   EXPECT_EQ(Expand(u"<%DisplayName%>", m_server, FALSE), u"<b>A&B</b>\n\"q\"");
 }
 
@@ -86,14 +85,14 @@ TEST_F(PlaceholderTest, OutsideTextStaysLiteralEverywhere) {
   EXPECT_EQ(Expand(u"Subject: <%MailSubject%>", m_server), u"Subject: " + std::u16string(attack.view()));
   EXPECT_EQ(Text(u"Server1.MailSubject", &m_root), std::u16string(attack.view()));
   EXPECT_EQ(Text(u"SubBlocks!Class=Exception.MailSubject!Array=Index1", m_server), std::u16string(attack.view()));
-  EXPECT_EQ(Text(u"SubBlocks!Class=Exception.MailSubject!Separator=|", m_server),
-            std::u16string(attack.view()) + u"|" + std::u16string(attack.view()) + u"|" + std::u16string(attack.view()));
+  EXPECT_EQ(
+      Text(u"SubBlocks!Class=Exception.MailSubject!Separator=|", m_server),
+      std::u16string(attack.view()) + u"|" + std::u16string(attack.view()) + u"|" + std::u16string(attack.view()));
   // Its value inserted before a later placeholder of the same text is not
   // replaced again.
   m_server->m_displayName = CString(u"<%MailSubject%>");
   m_server->m_note = CString(u"<%Resource=15000200%>");
-  EXPECT_EQ(Expand(u"<%MailSubject%>|<%Resource=15000200%>", m_server),
-            std::u16string(attack.view()) + u"|secret");
+  EXPECT_EQ(Expand(u"<%MailSubject%>|<%Resource=15000200%>", m_server), std::u16string(attack.view()) + u"|secret");
   // Read as a named value of the block.
   CVOKString read;
   ASSERT_TRUE(m_server->ReadNamedValue(u"MailSubject", &read));

@@ -29,10 +29,10 @@ TEST_F(LookupTreeTest, StepsFindBlocks) {
       {u"Parent!Class=NoSuchClass", m_c2, nullptr},
       {u"Server1.E2", &m_root, m_e[1]},
       {u"server1.e2", &m_root, m_e[1]},
-      {u"Server1.Condition", &m_root, m_c1},  // the unique exact-class sub-block
+      {u"Server1.Condition", &m_root, m_c1},     // the unique exact-class sub-block
       {u"Server1.Exception", &m_root, nullptr},  // three of them: ambiguous
-      {u"Server", m_server, m_server},  // the block itself matches its class
-      {u"Server1", m_server, m_server},  // and its own name
+      {u"Server", m_server, m_server},           // the block itself matches its class
+      {u"Server1", m_server, m_server},          // and its own name
       {u"C1.LookupBase", m_server, m_server},
       {u"NULL", m_server, nullptr},
       {u"Server1.C2", &m_root, m_c2},  // found among the descendants
@@ -152,8 +152,7 @@ TEST_F(LookupTreeTest, WrappersCopyErrorsOntoTheBlock) {
   EXPECT_EQ(VOKFindParentOfClass(m_c2, RUNTIME_CLASS(CTestServer)), m_server);
   EXPECT_EQ(VOKFindParentOfClass(m_c2, RUNTIME_CLASS(CTestException)), nullptr);
   CZIBVOKLookupSubBlocks mine;
-  EXPECT_EQ(VOKFindSubBlocksByLookup(m_server, CVOKLookup(CString(u"SubBlocks!Class=Condition")), &mine, FALSE),
-            &mine);
+  EXPECT_EQ(VOKFindSubBlocksByLookup(m_server, CVOKLookup(CString(u"SubBlocks!Class=Condition")), &mine, FALSE), &mine);
   EXPECT_EQ(mine.GetMembers(), std::vector<CVOKInfoBlock*>{m_c1});
 }
 

@@ -61,7 +61,10 @@ TEST_F(LookupTreeTest, LiteralNumbersAndResourceReferences) {
     float value;
   };
   const Case cases[] = {
-      {u"FLOAT(12.5)", true, 12.5f}, {u"FLOAT(-3)", true, 3.0f}, {u"FLOAT(7.)", true, 7.0f}, {u"FLOAT()", false, 0},
+      {u"FLOAT(12.5)", true, 12.5f},
+      {u"FLOAT(-3)", true, 3.0f},
+      {u"FLOAT(7.)", true, 7.0f},
+      {u"FLOAT()", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "case " << (&c - cases));

@@ -296,7 +296,8 @@ TEST_F(XmlDocumentTest, ARegisteredClassWithClassIDZeroIsStoredUnderItsRegistere
   // A file written before the change ("ID" 0) reads as before: no class, no
   // sub-block, the rest of the block is read.
   CTestRoot old;
-  ASSERT_TRUE(Load(old, u"<Root ID=\"13099001\">\r\n<Notes>n</Notes>\r\n<0 ID=\"0\" Dynamic=\"1\"><Text>x</Text></0>\r\n</Root>"));
+  ASSERT_TRUE(Load(
+      old, u"<Root ID=\"13099001\">\r\n<Notes>n</Notes>\r\n<0 ID=\"0\" Dynamic=\"1\"><Text>x</Text></0>\r\n</Root>"));
   EXPECT_EQ(old.GetSubBlockCount(), 0);
   EXPECT_EQ(old.m_notes.GetCString().view(), u"n");
 }

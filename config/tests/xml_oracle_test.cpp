@@ -77,7 +77,8 @@ TEST(XmlOracleTest, TheReaderSeesWhatLibxml2SeesInAWrittenTree) {
   ASSERT_TRUE(VOKWriteBlockText(errors, &root, text));
   const std::string utf8 = text.ToUtf8();
 
-  xmlDocPtr document = xmlReadMemory(utf8.data(), static_cast<int>(utf8.size()), "config.xml", nullptr, XML_PARSE_NONET);
+  xmlDocPtr document =
+      xmlReadMemory(utf8.data(), static_cast<int>(utf8.size()), "config.xml", nullptr, XML_PARSE_NONET);
   ASSERT_NE(document, nullptr) << utf8;
   CVOKXMLDocument ours;
   CVOKXMLItems elements;

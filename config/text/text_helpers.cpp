@@ -91,8 +91,8 @@ void TimeSpanChoicesFill(CVOKArrayString& choices) {
     LONG hours;
     LONG minutes;
   };
-  static constexpr Span kSpans[] = {{0, 5},  {0, 10}, {0, 15}, {0, 30}, {1, 0},  {2, 0},   {3, 0},   {4, 0},
-                                    {5, 0},  {6, 0},  {7, 0},  {8, 0},  {9, 0},  {10, 0},  {11, 0},  {12, 0},
+  static constexpr Span kSpans[] = {{0, 5},  {0, 10}, {0, 15}, {0, 30}, {1, 0},  {2, 0},   {3, 0},  {4, 0},
+                                    {5, 0},  {6, 0},  {7, 0},  {8, 0},  {9, 0},  {10, 0},  {11, 0}, {12, 0},
                                     {18, 0}, {24, 0}, {48, 0}, {72, 0}, {96, 0}, {168, 0}, {336, 0}};
   CVOKString text;
   for (const Span& span : kSpans) {

@@ -53,7 +53,8 @@ CVOKObject* PointedObject(CVOKObject* value, bool& isPointer) {
 
 BOOL IsTrueText(const CString& text) {
   const View value = text.view();
-  return (value == View(u"1") || platform::EqualsNoCaseAscii(value, u"Yes") || platform::EqualsNoCaseAscii(value, u"True"))
+  return (value == View(u"1") || platform::EqualsNoCaseAscii(value, u"Yes") ||
+          platform::EqualsNoCaseAscii(value, u"True"))
              ? TRUE
              : FALSE;
 }
@@ -169,8 +170,8 @@ BOOL VOKWriteBlockXML(CVOKErrors& errors, CVOKInfoBlock* block, BOOL writeTag, B
   return TRUE;
 }
 
-BOOL VOKWriteSubBlocksXML(CVOKErrors& errors, CVOKInfoBlock* block, CVOKXMLDocument& document, int level,
-                          BOOL writeTag, VOKWrittenBlocks& written) {
+BOOL VOKWriteSubBlocksXML(CVOKErrors& errors, CVOKInfoBlock* block, CVOKXMLDocument& document, int level, BOOL writeTag,
+                          VOKWrittenBlocks& written) {
   if (block == nullptr) return errors.ErrorFail();
   const int subLevel = writeTag ? level + 1 : level;
   const INT count = block->GetSubBlockCountDirect();
@@ -251,7 +252,8 @@ BOOL VOKReadBlockFromXML(CVOKErrors& errors, CVOKInfoBlock* block, const CVOKXML
     bool isPointer = false;
     CVOKObject* target = PointedObject(value, isPointer);
     if (target == nullptr) return errors.ErrorFail();
-    if (version < kCurrentConfigVersion && (target->IsKindOf(RUNTIME_CLASS(CVOKArrayString)) || target->IsKindOf(RUNTIME_CLASS(CVOKArrayDWORD)))) {
+    if (version < kCurrentConfigVersion &&
+        (target->IsKindOf(RUNTIME_CLASS(CVOKArrayString)) || target->IsKindOf(RUNTIME_CLASS(CVOKArrayDWORD)))) {
       if (emptiedArrays.insert(target).second) target->Clear();
     }
     LoadStoredValueText(version, target, element->m_text.GetCString());
@@ -284,14 +286,14 @@ BOOL VOKReadBlockFromXML(CVOKErrors& errors, CVOKInfoBlock* block, const CVOKXML
   return TRUE;
 }
 
-BOOL VOKReadBlockFromLines(CVOKErrors& errors, CVOKInfoBlock* block, const std::vector<View>& lines,
-                           BOOL emptyFirst) {
+BOOL VOKReadBlockFromLines(CVOKErrors& errors, CVOKInfoBlock* block, const std::vector<View>& lines, BOOL emptyFirst) {
   if (block == nullptr) return errors.ErrorFail();
   CVOKXMLDocument document;
   CVOKXMLItems elements;
   if (!ConfigFileParse(document, lines, elements)) {
     errors.CopyErrorsFrom(&document);
-    if (!errors.HasErrorCode(VOK_ERROR_XML_BLOCK_TEXT)) errors.ErrorAdd(VOK_ERROR_XML_BLOCK_TEXT, VOK_CODETYPE_FRAMEWORK);
+    if (!errors.HasErrorCode(VOK_ERROR_XML_BLOCK_TEXT))
+      errors.ErrorAdd(VOK_ERROR_XML_BLOCK_TEXT, VOK_CODETYPE_FRAMEWORK);
     return FALSE;
   }
   if (elements.size() != 1) return errors.ErrorFail();

@@ -24,8 +24,8 @@ BOOL VOKWriteDataItemsXML(CVOKErrors& errors, CVOKInfoBlock* block, CVOKXMLDocum
 // block already in `written` is skipped (TRUE). `written` may be null.
 BOOL VOKWriteBlockXML(CVOKErrors& errors, CVOKInfoBlock* block, BOOL writeTag, BOOL dynamic, CVOKXMLDocument& document,
                       int level, VOKWrittenBlocks* written);
-BOOL VOKWriteSubBlocksXML(CVOKErrors& errors, CVOKInfoBlock* block, CVOKXMLDocument& document, int level,
-                          BOOL writeTag, VOKWrittenBlocks& written);
+BOOL VOKWriteSubBlocksXML(CVOKErrors& errors, CVOKInfoBlock* block, CVOKXMLDocument& document, int level, BOOL writeTag,
+                          VOKWrittenBlocks& written);
 
 // Maps the elements onto the block: data items first, then sub-blocks
 // (found, or created for dynamic elements), recursively.

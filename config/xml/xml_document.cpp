@@ -16,7 +16,9 @@ constexpr char16_t kMarkerGreater[] = u"&#%@";
 constexpr char16_t kMarkerLineBreak[] = u"*#&@";
 constexpr size_t kMarkerLength = 4;
 
-bool IsBlank(char16_t ch) { return ch == u' ' || ch == u'\t' || ch == u'\r' || ch == u'\n' || ch == u'\v' || ch == u'\f'; }
+bool IsBlank(char16_t ch) {
+  return ch == u' ' || ch == u'\t' || ch == u'\r' || ch == u'\n' || ch == u'\v' || ch == u'\f';
+}
 
 View TrimView(View text) {
   size_t begin = 0;
@@ -26,7 +28,9 @@ View TrimView(View text) {
   return text.substr(begin, end - begin);
 }
 
-bool StartsWith(View text, View prefix) { return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix; }
+bool StartsWith(View text, View prefix) {
+  return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
+}
 
 // A text that is nothing but one resource reference: "<%Resource=" ... "%>".
 bool IsResourceReferenceOnly(View text) {
@@ -130,23 +134,16 @@ void CVOKXMLDocument::MarkupMarkersConvert(const CString& name, CVOKString& text
     for (size_t i = converted.size(); i < source.size(); ++i) {
       const char16_t ch = source[i];
       switch (ch) {
-        case u'<':
-          converted.append(kMarkerLess);
-          break;
-        case u'>':
-          converted.append(kMarkerGreater);
-          break;
+        case u'<': converted.append(kMarkerLess); break;
+        case u'>': converted.append(kMarkerGreater); break;
         case u'\r':
           if (i + 1 < source.size() && source[i + 1] == u'\n') {
             converted.append(kMarkerLineBreak);
             ++i;
           }
           break;
-        case u'\n':
-          converted.append(kMarkerLineBreak);
-          break;
-        default:
-          converted.push_back(ch);
+        case u'\n': converted.append(kMarkerLineBreak); break;
+        default: converted.push_back(ch);
       }
     }
     text = CString(std::move(converted));

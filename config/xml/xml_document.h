@@ -102,8 +102,7 @@ class CVOKXMLDocument : public CVOKErrors {
 // parse, under the context 16000117.
 BOOL ConfigFileParse(CVOKXMLDocument& document, const CVOKArrayString& lines, CVOKXMLItems& elements);
 // The same over lines given as views (the file reader's form).
-BOOL ConfigFileParse(CVOKXMLDocument& document, const std::vector<std::u16string_view>& lines,
-                     CVOKXMLItems& elements);
+BOOL ConfigFileParse(CVOKXMLDocument& document, const std::vector<std::u16string_view>& lines, CVOKXMLItems& elements);
 
 // Fills the map from name="value" pairs; stops at the first pair without a
 // name. No entities are decoded; a value cannot hold a double quote.

@@ -192,9 +192,7 @@ BOOL CVOKBinary::GetGUIDBytes(GUID& guid) const {
   return TRUE;
 }
 
-CVOKString CVOKBinary::GetHexText() const {
-  return BytesToHexText(GetData(), static_cast<SIZE_T>(GetSize()));
-}
+CVOKString CVOKBinary::GetHexText() const { return BytesToHexText(GetData(), static_cast<SIZE_T>(GetSize())); }
 
 void CVOKBinary::SetFromHexText(const CVOKString& text) {
   m_bytes.RemoveAll();

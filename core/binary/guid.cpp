@@ -130,8 +130,8 @@ BOOL CVOKGUID::SetFromBinary(const CVOKBinary& bytes) {
 }
 
 void CVOKGUID::SetFromTextOrderBytes(const BYTE* b) {
-  m_guid.Data1 = (static_cast<DWORD>(b[0]) << 24) | (static_cast<DWORD>(b[1]) << 16) |
-                 (static_cast<DWORD>(b[2]) << 8) | b[3];
+  m_guid.Data1 =
+      (static_cast<DWORD>(b[0]) << 24) | (static_cast<DWORD>(b[1]) << 16) | (static_cast<DWORD>(b[2]) << 8) | b[3];
   m_guid.Data2 = static_cast<WORD>((b[4] << 8) | b[5]);
   m_guid.Data3 = static_cast<WORD>((b[6] << 8) | b[7]);
   std::memcpy(m_guid.Data4, b + 8, 8);

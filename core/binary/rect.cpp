@@ -16,13 +16,9 @@ BOOL CVOKRect::Clear() {
   return TRUE;
 }
 
-BOOL CVOKRect::IsEmpty() const {
-  return (m_left == 0 && m_top == 0 && m_right == 0 && m_bottom == 0) ? TRUE : FALSE;
-}
+BOOL CVOKRect::IsEmpty() const { return (m_left == 0 && m_top == 0 && m_right == 0 && m_bottom == 0) ? TRUE : FALSE; }
 
-void CVOKRect::Copy(const CVOKRect& other) {
-  SetCoordinates(other.m_left, other.m_top, other.m_right, other.m_bottom);
-}
+void CVOKRect::Copy(const CVOKRect& other) { SetCoordinates(other.m_left, other.m_top, other.m_right, other.m_bottom); }
 
 void CVOKRect::SetCoordinates(LONG left, LONG top, LONG right, LONG bottom) {
   m_left = left;

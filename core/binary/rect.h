@@ -8,8 +8,7 @@ class CVOKRect : public CVOKObject {
 
  public:
   CVOKRect() = default;
-  CVOKRect(LONG left, LONG top, LONG right, LONG bottom)
-      : m_left(left), m_top(top), m_right(right), m_bottom(bottom) {}
+  CVOKRect(LONG left, LONG top, LONG right, LONG bottom) : m_left(left), m_top(top), m_right(right), m_bottom(bottom) {}
 
   // All four become 0.
   BOOL Clear() override;

@@ -20,8 +20,7 @@ namespace {
 // range of equal keys splits in the middle: any input sorts in n log n steps
 // (the order among equal keys is not kept, as before).
 template <class Key, class NotLess, class NotGreater>
-void PartitionSort(Key* keys, INT* order, long first, long last, const NotLess& notLess,
-                   const NotGreater& notGreater) {
+void PartitionSort(Key* keys, INT* order, long first, long last, const NotLess& notLess, const NotGreater& notGreater) {
   while (first < last) {
     // The middle entry becomes the pivot at the front of the range.
     const long middle = first + (last - first) / 2;
@@ -135,7 +134,8 @@ void SortByText(LPCWSTR* keys, INT* values, int first, int last, BOOL collate) {
   if (count > 1 && GetSortKeysForLocaleName(localeName, keys + first, count, bytes, offsets)) {
     std::vector<KeyedText> keyed(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-      keyed[static_cast<size_t>(i)] = {keys[first + i], reinterpret_cast<const char*>(bytes.data() + offsets[static_cast<size_t>(i)])};
+      keyed[static_cast<size_t>(i)] = {keys[first + i],
+                                       reinterpret_cast<const char*>(bytes.data() + offsets[static_cast<size_t>(i)])};
     }
     PartitionSort(
         keyed.data(), values + first, 0, count - 1,

@@ -81,8 +81,7 @@ BOOL CVOKVariant::GetValue(CVOKPtrAutoDeleteObject& holder) const {
       const mBYTE value(m_variant.bVal);
       return holder.SetFrom(&value);
     }
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 

@@ -48,8 +48,8 @@ class CVOKVariant : public CVOKObject {
  protected:
   // Converts the elements of a safe array one by one through a temporary
   // variant into an array of the holder's class.
-  BOOL ConvertElements(CVOKPtrAutoDeleteObject& holder, const SAFEARRAY* array, VARTYPE elementType,
-                       ULONG first, CVOKObject* element) const;
+  BOOL ConvertElements(CVOKPtrAutoDeleteObject& holder, const SAFEARRAY* array, VARTYPE elementType, ULONG first,
+                       CVOKObject* element) const;
 
   VARIANT m_variant;
 };

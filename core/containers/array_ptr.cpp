@@ -82,7 +82,8 @@ CVOKArrayPtrInfoBlock::CVOKArrayPtrInfoBlock(CVOKObject* block1, CVOKObject* blo
 BOOL CVOKArrayPtrInfoBlock::SetFrom(const CVOKObject* source) {
   if (source == this) return TRUE;
   Clear();
-  const CVOKArrayPtrInfoBlock* other = IsValidPointer(source) ? DYNAMIC_DOWNCAST(CVOKArrayPtrInfoBlock, source) : nullptr;
+  const CVOKArrayPtrInfoBlock* other =
+      IsValidPointer(source) ? DYNAMIC_DOWNCAST(CVOKArrayPtrInfoBlock, source) : nullptr;
   if (other == nullptr) return FALSE;
   Append(*other);
   return TRUE;

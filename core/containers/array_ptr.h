@@ -96,9 +96,7 @@ struct VOKClassElement {
     wrapper.Attach(element.GetClass());
     return &wrapper;
   }
-  static bool Equal(const CVOKPtrRuntimeClass& a, const CVOKPtrRuntimeClass& b) {
-    return a.GetClass() == b.GetClass();
-  }
+  static bool Equal(const CVOKPtrRuntimeClass& a, const CVOKPtrRuntimeClass& b) { return a.GetClass() == b.GetClass(); }
   static constexpr bool kObjectElements = true;
 };
 

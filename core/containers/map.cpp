@@ -54,7 +54,8 @@ BOOL CVOKMapStringToString::IsEqualTo(const CVOKMapStringToString& other) const 
 BOOL CVOKMapStringToString::FindKeyOfValue(const CVOKString& value, CVOKString& key, BOOL exactCase) const {
   for (INT i = 0; i < GetCount(); ++i) {
     const CString& candidate = m_pairs[i].value;
-    const bool match = exactCase ? (candidate == value.GetCString()) : (IsEqualTextNoCase(candidate, value.GetCString()) != FALSE);
+    const bool match =
+        exactCase ? (candidate == value.GetCString()) : (IsEqualTextNoCase(candidate, value.GetCString()) != FALSE);
     if (match) {
       key = m_pairs[i].key;
       return TRUE;

@@ -153,12 +153,9 @@ CVOKObject* CVOKEventLogItem::GetValue(const CString& name) const {
         self->m_text.Replace(CVOKString(u"\n"), FALSE, CVOKString(u" "), FALSE);
       }
       return &self->m_text;
-    case 1:
-      return &self->m_type;
-    case 2:
-      return &self->m_time;
-    case 3:
-      return &self->m_extraData;
+    case 1: return &self->m_type;
+    case 2: return &self->m_time;
+    case 3: return &self->m_extraData;
     case 4:
       if (m_displayName.IsEmpty() && !m_fillingDisplayName) {
         self->m_fillingDisplayName = true;
@@ -168,8 +165,7 @@ CVOKObject* CVOKEventLogItem::GetValue(const CString& name) const {
         self->m_fillingDisplayName = false;
       }
       return &self->m_displayName;
-    default:
-      return CVOKObjectWithValues::GetValue(name);
+    default: return CVOKObjectWithValues::GetValue(name);
   }
 }
 
@@ -179,19 +175,13 @@ int CVOKEventLogItem::GetImageIndex(BOOL) const {
   switch (m_type.GetValue()) {
     case 1:
     case 2:
-    case 6:
-      return 28;
+    case 6: return 28;
     case 4:
-    case 11:
-      return 27;
-    case 5:
-      return 29;
-    case 9:
-      return 30;
-    case 10:
-      return 31;
-    default:
-      return 26;
+    case 11: return 27;
+    case 5: return 29;
+    case 9: return 30;
+    case 10: return 31;
+    default: return 26;
   }
 }
 

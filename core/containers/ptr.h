@@ -68,9 +68,7 @@ class CVOKPtrTyped : public CVOKPtr {
   virtual T* Attach(T* pointer) {
     T* before = m_ptr;
     switch (Rule) {
-      case VOKAttachRule::kStore:
-        m_ptr = pointer;
-        break;
+      case VOKAttachRule::kStore: m_ptr = pointer; break;
       case VOKAttachRule::kClearAndStore:
         Clear();
         m_ptr = pointer;
@@ -156,7 +154,7 @@ class CVOKPtrRuntimeClass : public CVOKPtrTypedRuntimeClass {
   CVOKPtrRuntimeClass& operator=(const CVOKPtrRuntimeClass& other) = default;
   // The typed class holder turned into a class holder of the same class.
   CVOKPtrRuntimeClass(const CVOKPtrTypedRuntimeClass& other);  // NOLINT: by design
-  CVOKPtrRuntimeClass(const CRuntimeClass* runtimeClass);       // NOLINT: by design
+  CVOKPtrRuntimeClass(const CRuntimeClass* runtimeClass);      // NOLINT: by design
   explicit CVOKPtrRuntimeClass(DWORD classId);
   explicit CVOKPtrRuntimeClass(const mDWORD& classId);
   explicit CVOKPtrRuntimeClass(const CVOKString& className);

@@ -63,9 +63,7 @@ BOOL CVOKStringASCII::IsEqualToText(LPCSTR text) const {
   return m_text == (text != nullptr ? text : "") ? TRUE : FALSE;
 }
 
-BOOL CVOKStringASCII::IsNotEqualTo(const CVOKStringASCII& other) const {
-  return m_text != other.m_text ? TRUE : FALSE;
-}
+BOOL CVOKStringASCII::IsNotEqualTo(const CVOKStringASCII& other) const { return m_text != other.m_text ? TRUE : FALSE; }
 
 CVOKStringASCII& CVOKStringASCII::AppendText(LPCSTR text) {
   if (text != nullptr) m_text += std::string(text);  // a copy: text may point into m_text

@@ -37,8 +37,7 @@ BOOL IsKnownTextID(DWORD textId) {
 
 CVOKStringResource::CVOKStringResource(DWORD textId) : CVOKString(MakeResourcePlaceholder(textId)) {}
 
-CVOKStringResource::CVOKStringResource(const mDWORD& textId)
-    : CVOKString(MakeResourcePlaceholder(textId.GetValue())) {}
+CVOKStringResource::CVOKStringResource(const mDWORD& textId) : CVOKString(MakeResourcePlaceholder(textId.GetValue())) {}
 
 BOOL CVOKStringResource::SetText(LPCWSTR text) {
   CVOKString::SetText(text);

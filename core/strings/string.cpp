@@ -56,9 +56,7 @@ CVOKString& CVOKString::Append(const CVOKString& other) {
 
 CVOKString CVOKString::operator+(const CVOKString& other) const { return CVOKString(m_text + other.m_text); }
 
-SIZE_T CVOKString::GetSizeInBytes() const {
-  return (static_cast<SIZE_T>(GetLength()) + 1) * sizeof(WCHAR);
-}
+SIZE_T CVOKString::GetSizeInBytes() const { return (static_cast<SIZE_T>(GetLength()) + 1) * sizeof(WCHAR); }
 
 LPWSTR CVOKString::CopyToCoTaskMem(DWORD* byteCount) const {
   const SIZE_T bytes = GetSizeInBytes();

@@ -141,8 +141,7 @@ int CVOKString::FindSecondLast(const CVOKString& text) const {
 // The opening mark is taken to stand at `start`. Closing marks are found
 // ignoring case; opening marks between the search position and each closing
 // mark add to the depth. Empty marks, or a start outside the text, give -1.
-int CVOKString::FindMatchingClose(const CVOKString& open, const CVOKString& close, BOOL ignoreCase,
-                                  int start) const {
+int CVOKString::FindMatchingClose(const CVOKString& open, const CVOKString& close, BOOL ignoreCase, int start) const {
   if (open.IsEmpty() || close.IsEmpty()) return -1;
   if (start < 0 || start > GetLength()) return -1;
   int depth = 0;
@@ -212,8 +211,7 @@ BOOL CVOKString::SplitInTwo(const CVOKString& separator, CVOKString& head, CVOKS
 // the two texts, so an empty replacement cannot hold the search in place). A
 // replacement that equals the text, even only ignoring case, changes nothing:
 // the answer is then the number of occurrences.
-int CVOKString::Replace(const CVOKString& text, BOOL ignoreCase, const CVOKString& replacement,
-                        BOOL skipWherePresent) {
+int CVOKString::Replace(const CVOKString& text, BOOL ignoreCase, const CVOKString& replacement, BOOL skipWherePresent) {
   if (IsEqualTextNoCase(text.m_text, replacement.m_text)) return CountOccurrences(text, ignoreCase);
   if (text.IsEmpty()) return 0;
   const std::u16string_view t = text.m_text.view();

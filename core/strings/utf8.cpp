@@ -59,8 +59,7 @@ BOOL IsLegalUTF8(const BYTE* bytes, int length) {
       case 0xF4:
         if (a > 0x8F) return FALSE;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   if (first >= 0x80 && first < 0xC2) return FALSE;

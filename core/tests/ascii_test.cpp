@@ -68,7 +68,7 @@ TEST(AsciiStringTest, PersistedFormRoundTrips) {
     const char* value;
   };
   const Read reads[] = {
-      {u"_ascii6162", TRUE, "ab"},   // any letter case
+      {u"_ascii6162", TRUE, "ab"},  // any letter case
       {u"_ASCII", TRUE, ""},
       {u"_ASCII61006263", TRUE, "a"},  // the text ends at the first zero byte
       {u"_ASCII616", TRUE, "\x06\x16"},
@@ -82,7 +82,7 @@ TEST(AsciiStringTest, PersistedFormRoundTrips) {
     const CString before = given.GetCString();
     EXPECT_EQ(value.LoadFromText(given), r.result) << U8(given);
     EXPECT_EQ(value.GetText(), r.value) << U8(given);  // cleared first, even when refused
-    EXPECT_EQ(given.GetCString(), before);               // the given text is not changed
+    EXPECT_EQ(given.GetCString(), before);             // the given text is not changed
   }
 }
 
@@ -117,8 +117,8 @@ TEST(AsciiStringTest, Operations) {
     int found;
   };
   const FindCase finds[] = {
-      {"hello", FALSE, 0, 12}, {"hello", TRUE, 0, 0},   {"WORLD", TRUE, 0, 6},  {"world", TRUE, 7, -1},
-      {"", FALSE, 17, 17},     {"o", FALSE, 17, -1},    {"o", FALSE, 18, -1},   {"o", FALSE, -1, -1},
+      {"hello", FALSE, 0, 12}, {"hello", TRUE, 0, 0},  {"WORLD", TRUE, 0, 6}, {"world", TRUE, 7, -1},
+      {"", FALSE, 17, 17},     {"o", FALSE, 17, -1},   {"o", FALSE, 18, -1},  {"o", FALSE, -1, -1},
       {nullptr, TRUE, 0, -1},  {"HELLO", TRUE, 1, 12},
   };
   for (const FindCase& f : finds) {
@@ -207,8 +207,8 @@ TEST(Utf8Test, AgreesWithIconvOnValidText) {
       }
     }
     std::string expected;
-    ASSERT_TRUE(Iconv("UTF-8", "UTF-16LE",
-                      std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2), expected));
+    ASSERT_TRUE(
+        Iconv("UTF-8", "UTF-16LE", std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2), expected));
     ConversionResult result;
     const std::string utf8 = ToUtf8(text, result);
     EXPECT_EQ(result, conversionOK);
@@ -225,18 +225,18 @@ TEST(Utf8Test, IllFormedInput) {
     size_t convertedUnits;
   };
   const Bad cases[] = {
-      {"a\x80", sourceIllegal, 1},              // stray continuation byte
-      {"a\xC0\xAF", sourceIllegal, 1},          // overlong
-      {"\xE0\x80\xAF", sourceIllegal, 0},       // overlong 3-byte
-      {"\xED\xA0\x80", sourceIllegal, 0},       // an encoded surrogate
-      {"\xF4\x90\x80\x80", sourceIllegal, 0},   // above U+10FFFF
-      {"\xF4\x2D\x80\x80", sourceIllegal, 0},   // second byte not a continuation byte
-      {"x\xED\x2D\x80", sourceIllegal, 1},       // the same after ED: the "-" is kept
+      {"a\x80", sourceIllegal, 1},             // stray continuation byte
+      {"a\xC0\xAF", sourceIllegal, 1},         // overlong
+      {"\xE0\x80\xAF", sourceIllegal, 0},      // overlong 3-byte
+      {"\xED\xA0\x80", sourceIllegal, 0},      // an encoded surrogate
+      {"\xF4\x90\x80\x80", sourceIllegal, 0},  // above U+10FFFF
+      {"\xF4\x2D\x80\x80", sourceIllegal, 0},  // second byte not a continuation byte
+      {"x\xED\x2D\x80", sourceIllegal, 1},     // the same after ED: the "-" is kept
       {"\xE0\x2D\x80", sourceIllegal, 0},
       {"\xF0\x2D\x80\x80", sourceIllegal, 0},
       {"\xC3\x2D", sourceIllegal, 0},
-      {"\xF5\x80\x80\x80", sourceIllegal, 0},   // first byte above F4
-      {"ab\xE2\x82", sourceExhausted, 2},       // cut off by the end
+      {"\xF5\x80\x80\x80", sourceIllegal, 0},  // first byte above F4
+      {"ab\xE2\x82", sourceExhausted, 2},      // cut off by the end
       {"\xF8\x88\x80\x80\x80", sourceIllegal, 0},
   };
   for (const Bad& c : cases) {
@@ -255,10 +255,14 @@ TEST(Utf8Test, IllFormedInput) {
   // Unpaired surrogates: written in lenient mode, but the bytes do not read back.
   const std::string lone = ToUtf8(std::u16string(u"a") + char16_t(0xDC00) + u"b", result);
   EXPECT_EQ(result, conversionOK);
-  EXPECT_EQ(lone, "a\xED\xB0\x80" "b");
+  EXPECT_EQ(lone,
+            "a\xED\xB0\x80"
+            "b");
   FromUtf8(lone, result);
   EXPECT_EQ(result, sourceIllegal);
-  EXPECT_EQ(ToUtf8(std::u16string(u"a") + char16_t(0xD800) + u"b", result), "a\xED\xA0\x80" "b");
+  EXPECT_EQ(ToUtf8(std::u16string(u"a") + char16_t(0xD800) + u"b", result),
+            "a\xED\xA0\x80"
+            "b");
   EXPECT_EQ(ToUtf8(std::u16string(u"a") + char16_t(0xD800), result), "a");
   EXPECT_EQ(result, sourceExhausted);
 

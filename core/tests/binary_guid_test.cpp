@@ -125,10 +125,10 @@ TEST(GuidTest, NullGuidAndUnreadableTexts) {
   const Case cases[] = {
       {u"", false},
       {u"{1234}", false},
-      {u"{00112233-4455-6677-8899-AABBCCDDEEF}", false},      // 31 digits
-      {u"{00112233-4455-6677-8899-AABBCCDDEEFF0}", false},    // 33 digits
-      {u"{0011223344556677-8899AABBCCDDEEFF}", true},         // dashes anywhere
-      {u"zz112233-4455-6677-8899-AABBCCDDEEFF", true},        // z counts 0
+      {u"{00112233-4455-6677-8899-AABBCCDDEEF}", false},    // 31 digits
+      {u"{00112233-4455-6677-8899-AABBCCDDEEFF0}", false},  // 33 digits
+      {u"{0011223344556677-8899AABBCCDDEEFF}", true},       // dashes anywhere
+      {u"zz112233-4455-6677-8899-AABBCCDDEEFF", true},      // z counts 0
   };
   for (const Case& c : cases) {
     CVOKGUID g(CVOKGUID(0x1u, 0x2u, 0x3u, 0x4u));

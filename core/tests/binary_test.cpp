@@ -34,7 +34,7 @@ TEST(BinaryTest, HexTextForms) {
       {u"00FF", {0x00, 0xFF}},
       {u"f", {0x0F}},
       {u"ABC", {0x0A, 0xBC}},  // an odd count reads as if "0" stood in front
-      {u"G1", {0x01}},          // G counts 0
+      {u"G1", {0x01}},         // G counts 0
       {u"ff80", {0xFF, 0x80}},
   };
   for (const Case& c : reads) {

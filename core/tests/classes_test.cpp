@@ -27,8 +27,8 @@ TEST(CoreClassRecords, ListsEachCreatableRecordOnceUnderItsOwnName) {
     EXPECT_EQ(object->GetRuntimeClass(), record) << record->m_lpszClassName;
     delete object;
   }
-  for (const char* name : {"CVOKObject", "CVOKBase", "CVOKString", "mBOOL", "mDWORD", "mDWORDID", "mSIZE",
-                           "mVERSION", "mCOLOURREF", "mHMODULE"}) {
+  for (const char* name : {"CVOKObject", "CVOKBase", "CVOKString", "mBOOL", "mDWORD", "mDWORDID", "mSIZE", "mVERSION",
+                           "mCOLOURREF", "mHMODULE"}) {
     EXPECT_EQ(names.count(name), 1u) << name;
   }
 }

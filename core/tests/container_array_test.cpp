@@ -200,8 +200,7 @@ TEST(OwningArrayTest, ReorderChecksTheWholePermutationFirst) {
     std::initializer_list<DWORD> expected;
   };
   const Case cases[] = {
-      {{2, 0, 1}, TRUE, TRUE, {30, 10, 20}},
-      {{2, 0, 1}, FALSE, TRUE, {20, 10, 30}},
+      {{2, 0, 1}, TRUE, TRUE, {30, 10, 20}},  {{2, 0, 1}, FALSE, TRUE, {20, 10, 30}},
       {{0, 0, 1}, TRUE, FALSE, {10, 20, 30}},  // not a permutation: nothing moves
       {{1, 2, 3}, TRUE, FALSE, {10, 20, 30}},  // out of range
       {{1, 0}, TRUE, FALSE, {10, 20, 30}},     // wrong count

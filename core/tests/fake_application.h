@@ -86,8 +86,7 @@ class CFakeApplication : public IVOKApplication {
     return TRUE;
   }
 
-  BOOL ExpandPlaceholders(const CVOKString& text, const CVOKObject* context, CVOKString& out,
-                          BOOL html) override {
+  BOOL ExpandPlaceholders(const CVOKString& text, const CVOKObject* context, CVOKString& out, BOOL html) override {
     if (!m_hasResources || m_failExpansion) return FALSE;
     std::u16string result;
     if (!Expand(text.GetCString().GetString(), context, result, 0)) return FALSE;
@@ -104,16 +103,25 @@ class CFakeApplication : public IVOKApplication {
 
   BOOL GetNumberFormat(NUMBERFMTW* format) const override {
     if (!m_hasResources || !m_hasNumberFormat || format == nullptr) return FALSE;
-    *format = {m_number.digits, m_number.leadingZero, m_number.grouping, m_number.decimalSep.data(),
-               m_number.thousandSep.data(), m_number.negativeOrder};
+    *format = {m_number.digits,
+               m_number.leadingZero,
+               m_number.grouping,
+               m_number.decimalSep.data(),
+               m_number.thousandSep.data(),
+               m_number.negativeOrder};
     return TRUE;
   }
 
   BOOL GetCurrencyFormat(CURRENCYFMTW* format) const override {
     if (!m_hasResources || !m_hasCurrencyFormat || format == nullptr) return FALSE;
-    *format = {m_currency.digits,        m_currency.leadingZero,        m_currency.grouping,
-               m_currency.decimalSep.data(), m_currency.thousandSep.data(), m_currency.negativeOrder,
-               m_currency.positiveOrder, m_currency.symbol.data()};
+    *format = {m_currency.digits,
+               m_currency.leadingZero,
+               m_currency.grouping,
+               m_currency.decimalSep.data(),
+               m_currency.thousandSep.data(),
+               m_currency.negativeOrder,
+               m_currency.positiveOrder,
+               m_currency.symbol.data()};
     return TRUE;
   }
 

@@ -44,8 +44,8 @@ TEST(ObjectWithValuesTest, ValuesByNameExactThenIgnoringCase) {
 
 TEST(ObjectWithValuesTest, FindValueNameExactBeforeIgnoringCase) {
   constexpr LPCWSTR names[] = {u"Date", u"date", u"Size", u""};
-  const std::pair<LPCWSTR, int> cases[] = {{u"date", 1}, {u"Date", 0}, {u"DATE", 0}, {u"size", 2},
-                                           {u"Dat", -1}, {u"Dates", -1}, {u"", 3}, {u"S", -1}};
+  const std::pair<LPCWSTR, int> cases[] = {{u"date", 1}, {u"Date", 0},   {u"DATE", 0}, {u"size", 2},
+                                           {u"Dat", -1}, {u"Dates", -1}, {u"", 3},     {u"S", -1}};
   for (const auto& [name, index] : cases) EXPECT_EQ(VOKFindValueName(name, names, 4), index);
   const std::u16string withZero(u"Date\0x", 6);
   EXPECT_EQ(VOKFindValueName(CString(withZero), names, 3), -1);
@@ -69,7 +69,7 @@ TEST(ObjectWithValuesTest, EventLogTextAndDisplayName) {
 }
 
 TEST(ObjectWithValuesTest, EventLogImagesAndOpening) {
-  const std::pair<DWORD, int> cases[] = {{1, 28}, {2, 28}, {6, 28}, {4, 27}, {11, 27}, {5, 29},
+  const std::pair<DWORD, int> cases[] = {{1, 28}, {2, 28},  {6, 28}, {4, 27}, {11, 27}, {5, 29},
                                          {9, 30}, {10, 31}, {3, 26}, {0, 26}, {12, 26}};
   CVOKEventLogItem item;
   for (const auto& [type, image] : cases) {
@@ -195,7 +195,8 @@ TEST(ArrayObjectWithValuesTest, ValueNamesAndClasses) {
 
 TEST(ArrayObjectWithValuesTest, CollectAndContain) {
   CZIBVOKUsageDataDays days;
-  for (int d = 3; d >= 1; --d) static_cast<CZIBVOKUsageDataDay*>(days.AddNew())->m_date.SetDateTime(2024, 1, d, 0, 0, 0);
+  for (int d = 3; d >= 1; --d)
+    static_cast<CZIBVOKUsageDataDay*>(days.AddNew())->m_date.SetDateTime(2024, 1, d, 0, 0, 0);
   CArray<CVOKObject*> values;
   ASSERT_TRUE(days.CollectValues(u"Date", values));
   ASSERT_EQ(values.GetSize(), 3);

@@ -135,8 +135,9 @@ TEST(SortTest, CollatedSortOrdersAsTheCollatorCompares) {
   CVOKScopedApplication scope(&app);
   const CString locale(u"German_Germany");
   app.SetCollationLocaleName(locale);
-  const std::u16string pool[] = {u"apfel", u"Apfel", u"\u00C4pfel", u"zebra", u"", u"stra\u00DFe", u"strasse",
-                                 u"10", u"9", u"co-op", u"coop", u"\u00E9t\u00E9", u"ete"};
+  const std::u16string pool[] = {u"apfel",       u"Apfel",         u"\u00C4pfel", u"zebra", u"",
+                                 u"stra\u00DFe", u"strasse",       u"10",         u"9",     u"co-op",
+                                 u"coop",        u"\u00E9t\u00E9", u"ete"};
   std::mt19937 random(11);
   std::vector<std::u16string> owned;
   for (int i = 0; i < 300; ++i) owned.push_back(pool[random() % std::size(pool)]);

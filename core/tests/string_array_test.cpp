@@ -92,8 +92,8 @@ TEST(StringArrayTest, SplitAndJoin) {
   EXPECT_EQ(Texts(array), std::vector<CString>({u"a", u"b", u"", u"c"}));
   EXPECT_TRUE(array.Split(CVOKString(u"\"a,b\",c"), FALSE, CVOKString(u","), TRUE));
   EXPECT_EQ(Texts(array), std::vector<CString>({u"a,b", u"c"}));
-  EXPECT_TRUE(array.SplitBracketed(CVOKString(u"A=1;B=<%x;y%>;C=3"), CVOKString(u";"), CVOKString(u"<%"),
-                                   CVOKString(u"%>")));
+  EXPECT_TRUE(
+      array.SplitBracketed(CVOKString(u"A=1;B=<%x;y%>;C=3"), CVOKString(u";"), CVOKString(u"<%"), CVOKString(u"%>")));
   EXPECT_EQ(Texts(array), std::vector<CString>({u"A=1", u"B=<%x;y%>", u"C=3"}));
   EXPECT_FALSE(array.SplitBracketed(CVOKString(u"A=<%x;B=1"), CVOKString(u";"), CVOKString(u"<%"), CVOKString(u"%>")));
   EXPECT_TRUE(array.IsEmpty());

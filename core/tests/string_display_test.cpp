@@ -85,8 +85,12 @@ TEST(StringDisplayTest, PathElements) {
     const char* element;
   };
   const PathCase cases[] = {
-      {"C:\\dir\\f.txt", "\\", "f.txt"}, {"a/b\\c", "\\", "c"}, {"a\\b/c", "/", "c"},
-      {"f.txt", "", "f.txt"},            {"dir\\", "\\", ""},   {"", "", ""},
+      {"C:\\dir\\f.txt", "\\", "f.txt"},
+      {"a/b\\c", "\\", "c"},
+      {"a\\b/c", "/", "c"},
+      {"f.txt", "", "f.txt"},
+      {"dir\\", "\\", ""},
+      {"", "", ""},
   };
   for (const PathCase& c : cases) {
     EXPECT_EQ(U8(GetLastPathSeparator(W(c.text))), c.separator) << c.text;

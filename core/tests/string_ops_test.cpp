@@ -28,13 +28,10 @@ TEST(StringCompare, EqualityFoldsAsciiLettersOnly) {
     const char16_t* b;
     BOOL noCase;
   } const cases[] = {
-      {u"", u"", TRUE},
-      {u"Abc", u"aBC", TRUE},
-      {u"abc", u"abcd", FALSE},
-      {u"\u00C9", u"\u00E9", FALSE},  // non-ASCII letters keep their case
-      {u"[", u"{", FALSE},            // 0x5B and 0x7B differ only in bit 0x20
-      {u"@", u"`", FALSE},
-      {u"a\\b", u"A\\B", TRUE},
+      {u"", u"", TRUE},         {u"Abc", u"aBC", TRUE},
+      {u"abc", u"abcd", FALSE}, {u"\u00C9", u"\u00E9", FALSE},  // non-ASCII letters keep their case
+      {u"[", u"{", FALSE},                                      // 0x5B and 0x7B differ only in bit 0x20
+      {u"@", u"`", FALSE},      {u"a\\b", u"A\\B", TRUE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(CVOKString(c.a)) + " / " + U8(CVOKString(c.b)));
@@ -59,12 +56,8 @@ TEST(StringCompare, StartsWithAndEndsWith) {
     BOOL ends;
   } const cases[] = {
       {u"abc", u"", FALSE, FALSE, TRUE},  // empty prefix FALSE, empty suffix TRUE
-      {u"", u"", TRUE, FALSE, TRUE},
-      {u"abc", u"ab", FALSE, TRUE, FALSE},
-      {u"abc", u"AB", FALSE, FALSE, FALSE},
-      {u"abc", u"AB", TRUE, TRUE, FALSE},
-      {u"abc", u"BC", TRUE, FALSE, TRUE},
-      {u"abc", u"bc", FALSE, FALSE, TRUE},
+      {u"", u"", TRUE, FALSE, TRUE},       {u"abc", u"ab", FALSE, TRUE, FALSE}, {u"abc", u"AB", FALSE, FALSE, FALSE},
+      {u"abc", u"AB", TRUE, TRUE, FALSE},  {u"abc", u"BC", TRUE, FALSE, TRUE},  {u"abc", u"bc", FALSE, FALSE, TRUE},
       {u"ab", u"abc", TRUE, FALSE, FALSE},  // text shorter than the part
       {u"abc", u"abc", FALSE, TRUE, TRUE},
   };
@@ -98,9 +91,9 @@ TEST(StringSearch, Find) {
     int start;
     int expected;
   } const cases[] = {
-      {u"abcb", u"b", FALSE, 0, 1},  {u"abcb", u"B", FALSE, 0, -1}, {u"abcb", u"B", TRUE, 2, 3},
-      {u"abcb", u"b", FALSE, 5, -1}, {u"abcb", u"b", FALSE, -1, -1}, {u"abcb", u"", FALSE, 4, 4},
-      {u"abcb", u"", FALSE, 2, 2},   {u"abcb", u"", FALSE, 5, -1},  {u"", u"", TRUE, 0, 0},
+      {u"abcb", u"b", FALSE, 0, 1},  {u"abcb", u"B", FALSE, 0, -1},   {u"abcb", u"B", TRUE, 2, 3},
+      {u"abcb", u"b", FALSE, 5, -1}, {u"abcb", u"b", FALSE, -1, -1},  {u"abcb", u"", FALSE, 4, 4},
+      {u"abcb", u"", FALSE, 2, 2},   {u"abcb", u"", FALSE, 5, -1},    {u"", u"", TRUE, 0, 0},
       {u"aXbxB", u"XB", TRUE, 0, 1}, {u"abc", u"abcd", FALSE, 0, -1}, {u"a\u00C9", u"\u00E9", TRUE, 0, -1},
   };
   for (const Case& c : cases) {
@@ -130,13 +123,10 @@ TEST(StringSearch, OccurrencesAndLastPositions) {
     int secondLast;  // FindSecondLast (always ignoring case)
   } const cases[] = {
       {u"aaaa", u"aa", FALSE, 2, 2, 1},  // counting does not overlap, FindSecondLast does
-      {u"a\\b\\c", u"\\", TRUE, 2, 3, 1},
-      {u"abc", u"x", FALSE, 0, -1, -1},
+      {u"a\\b\\c", u"\\", TRUE, 2, 3, 1}, {u"abc", u"x", FALSE, 0, -1, -1},
       {u"abc", u"", FALSE, 0, -1, -1},  // an empty text is never found
-      {u"", u"", FALSE, 0, -1, -1},
-      {u"AbAb", u"ab", FALSE, 0, -1, 0},
-      {u"AbAb", u"ab", TRUE, 2, 2, 0},
-      {u"xyz", u"xyz", FALSE, 1, 0, -1},
+      {u"", u"", FALSE, 0, -1, -1},       {u"AbAb", u"ab", FALSE, 0, -1, 0},
+      {u"AbAb", u"ab", TRUE, 2, 2, 0},    {u"xyz", u"xyz", FALSE, 1, 0, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(CVOKString(c.text)) + " / " + U8(CVOKString(c.t)));
@@ -463,7 +453,7 @@ TEST(StringMatch, MatchPattern) {
       {u"a**c", u"ac", u"*", FALSE, TRUE},
       {u"ab*bc", u"abc", u"*", FALSE, TRUE},  // the last part is tested at the end whatever came before
       {u"a%c", u"abc", u"%", FALSE, TRUE},
-      {u"aXc", u"abc", u"x", FALSE, TRUE},  // the wildcard is found ignoring case
+      {u"aXc", u"abc", u"x", FALSE, TRUE},    // the wildcard is found ignoring case
       {u"abc", u"abcdef", u"", FALSE, TRUE},  // an empty wildcard: the pattern has no wildcard
       {u"abc", u"xyz", u"", FALSE, FALSE},
   };
@@ -500,9 +490,9 @@ TEST(StringSplit, SplitText) {
       {u"a,\"b,c\"", FALSE, u",", TRUE, TRUE, {"a", "b,c"}, "b,c"},
       {u"\"a\",\"b\"", FALSE, u",", TRUE, TRUE, {"a", "b"}, "b"},
       {u"a,b,", FALSE, u",", TRUE, TRUE, {"a", "b", ""}, ""},
-      {u"\"a,b", FALSE, u",", TRUE, TRUE, {"a,b"}, "a,b"},  // no closing quote: the rest
+      {u"\"a,b", FALSE, u",", TRUE, TRUE, {"a,b"}, "a,b"},           // no closing quote: the rest
       {u"\"a\"b\",c", FALSE, u",", TRUE, TRUE, {"a\"b", "c"}, "c"},  // quotes are not escaped
-      {u"aXbxc", FALSE, u"x", TRUE, TRUE, {"a", "b", "c"}, "c"},      // always ignoring case
+      {u"aXbxc", FALSE, u"x", TRUE, TRUE, {"a", "b", "c"}, "c"},     // always ignoring case
       {u"abc", FALSE, u"", TRUE, FALSE, {}, "abc"},
   };
   for (const Case& c : cases) {

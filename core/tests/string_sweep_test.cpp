@@ -51,10 +51,10 @@ class Watchdog {
   std::thread m_thread;
 };
 
-const char16_t* const kTexts[] = {u"",    u"a",     u"A",      u"aa",        u"aaa",     u"ab",   u"a,b",
-                                  u",",   u",,",    u"\"",     u"\"a\",b",   u"\"\"",    u"<a>",  u"<<a>>",
-                                  u"<",   u">",     u"><",     u"\r\n",      u"a\r\nb",  u"*",    u"a*b",
-                                  u"**",  u"\\",    u"a\\b\\", u"<%a%>",     u"%",       u"aAaA", u"a,\"b"};
+const char16_t* const kTexts[] = {u"",   u"a",  u"A",      u"aa",      u"aaa",    u"ab",   u"a,b",
+                                  u",",  u",,", u"\"",     u"\"a\",b", u"\"\"",   u"<a>",  u"<<a>>",
+                                  u"<",  u">",  u"><",     u"\r\n",    u"a\r\nb", u"*",    u"a*b",
+                                  u"**", u"\\", u"a\\b\\", u"<%a%>",   u"%",      u"aAaA", u"a,\"b"};
 const char16_t* const kArguments[] = {u"", u"a", u"A", u",", u"\"", u"<", u">", u"\n", u"*", u"\\", u"%", u"b"};
 
 void ExpectPosition(int position, const CVOKString& text) {

@@ -271,8 +271,8 @@ TEST(TableTextTest, ReadsOlderVersions) {
   // Versions 1 to 6 and 8 escape with sequences naming the level.
   for (LPCWSTR version : {u"1", u"2", u"3", u"4", u"5", u"6", u"8"}) {
     CTestLeaves leaves;
-    const CString text = CString(version) + CString(u"" P "Label" C "Count" P "a\uEE38AROV5100b\uE291AROV6100c" C
-                                                    "3" P "\uE364" C "4");
+    const CString text =
+        CString(version) + CString(u"" P "Label" C "Count" P "a\uEE38AROV5100b\uE291AROV6100c" C "3" P "\uE364" C "4");
     ASSERT_TRUE(leaves.LoadFromText(CVOKString(text))) << static_cast<int>(version[0]);
     ASSERT_EQ(leaves.GetCount(), 2);
     EXPECT_EQ(leaves.GetAt(0)->m_label.GetCString(), CString(u"a" P "b" C "c"));
@@ -281,9 +281,10 @@ TEST(TableTextTest, ReadsOlderVersions) {
   }
   // A nested table of version 6 inside a version-6 cell uses level 101.
   CTestMiddles middles;
-  ASSERT_TRUE(middles.LoadFromText(CVOKString(
-      u"6" P "Title" C "Leaves" P "t" C "6\uEE38AROV5100Label\uE291AROV6100Count\uEE38AROV5100x\uEE38AROV5101y"
-      "\uE291AROV6100" "9")));
+  ASSERT_TRUE(middles.LoadFromText(CVOKString(u"6" P "Title" C "Leaves" P "t" C
+                                              "6\uEE38AROV5100Label\uE291AROV6100Count\uEE38AROV5100x\uEE38AROV5101y"
+                                              "\uE291AROV6100"
+                                              "9")));
   ASSERT_EQ(middles.GetAt(0)->m_leaves.GetCount(), 1);
   EXPECT_EQ(middles.GetAt(0)->m_leaves.GetAt(0)->m_label.GetCString(), CString(u"x" P "y"));
   EXPECT_EQ(middles.GetAt(0)->m_leaves.GetAt(0)->m_count.GetValue(), 9u);

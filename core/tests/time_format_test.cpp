@@ -169,8 +169,11 @@ TEST_F(TimeFormatTest, SpanDisplays) {
     LONG minutes;
     const char16_t* hours;
     const char16_t* days;
-  } cases[] = {{30, u"0.5", nullptr}, {60, u"1", nullptr}, {90, u"1.50", nullptr},
-               {1440, u"24.00", u"1.00"}, {2160, u"36", u"1.50"}};
+  } cases[] = {{30, u"0.5", nullptr},
+               {60, u"1", nullptr},
+               {90, u"1.50", nullptr},
+               {1440, u"24.00", u"1.00"},
+               {2160, u"36", u"1.50"}};
   for (const auto& c : cases) {
     CVOKTimeSpan span(0, 0, c.minutes, 0);
     EXPECT_EQ(Display(span, u"Hours"), c.hours) << c.minutes;
@@ -232,7 +235,9 @@ TEST(TimeTextTest, PersistedSpans) {
   const struct {
     double days;
     const char16_t* text;
-  } cases[] = {{1.5, u"000000000000F83F"}, {1.0 / 24, u"555555555555A53F"}, {-2.0, u"00000000000000C0"},
+  } cases[] = {{1.5, u"000000000000F83F"},
+               {1.0 / 24, u"555555555555A53F"},
+               {-2.0, u"00000000000000C0"},
                {0.0, u"0000000000000000"}};
   for (const auto& c : cases) {
     CVOKTimeSpan span;
@@ -270,8 +275,8 @@ TEST(TimeTextTest, PersistedSpans) {
 // Every prefix of well-formed and damaged texts reads as FALSE or as a value;
 // nothing crashes and a refused text leaves the value as it was.
 TEST(TimeTextTest, ReaderSweep) {
-  const char16_t* texts[] = {u"20040307090501",    u"2004-3-7-9-5-1", u"000000000000F83F", u"0-1-30-0",
-                             u"99999999999999999", u"----------",     u"2004-13-45-99-99-99x", u"FFFFFFFFFFFFFFFF",
+  const char16_t* texts[] = {u"20040307090501",     u"2004-3-7-9-5-1", u"000000000000F83F",     u"0-1-30-0",
+                             u"99999999999999999",  u"----------",     u"2004-13-45-99-99-99x", u"FFFFFFFFFFFFFFFF",
                              u"\xE144\xEF56-\x0001"};
   for (const char16_t* full : texts) {
     const std::u16string whole(full);

@@ -26,8 +26,8 @@ std::ostream& operator<<(std::ostream& os, const Fields6& f) {
 }
 
 ULONGLONG FileTimeOf(int y, int mo, int d, int h, int mi, int s) {
-  SYSTEMTIME st{static_cast<WORD>(y), static_cast<WORD>(mo), 0, static_cast<WORD>(d),
-                static_cast<WORD>(h), static_cast<WORD>(mi), static_cast<WORD>(s), 0};
+  SYSTEMTIME st{static_cast<WORD>(y),  static_cast<WORD>(mo), 0, static_cast<WORD>(d), static_cast<WORD>(h),
+                static_cast<WORD>(mi), static_cast<WORD>(s),  0};
   FILETIME ft{};
   EXPECT_TRUE(SystemTimeToFileTime(&st, &ft));
   return (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
@@ -70,7 +70,7 @@ TEST(TimeValueTest, ValidFrom1982On) {
 
 TEST(TimeValueTest, ConversionRefusesFieldsTheCalendarLacks) {
   const Fields6 refused[] = {{2005, 2, 29, 0, 0, 0}, {2004, 4, 31, 0, 0, 0}, {2004, 1, 0, 0, 0, 0},
-                             {2004, 13, 1, 0, 0, 0}, {99, 1, 1, 0, 0, 0},   {2004, 1, 1, 24, 0, 0},
+                             {2004, 13, 1, 0, 0, 0}, {99, 1, 1, 0, 0, 0},    {2004, 1, 1, 24, 0, 0},
                              {-1, 1, 1, 0, 0, 0},    {70000, 1, 1, 0, 0, 0}};
   for (const Fields6& f : refused) {
     CVOKTime t(2004, 3, 7, 9, 5, 1);
@@ -123,8 +123,8 @@ TEST(TimeValueTest, AddMonths) {
 TEST(TimeValueTest, DaysInMonth) {
   const struct {
     int y, mo, days;
-  } cases[] = {{2000, 2, 29}, {2004, 2, 29}, {2100, 2, 28}, {2003, 2, 28}, {2004, 12, 31}, {2004, 4, 30},
-               {1981, 12, 0}, {9999, 12, 31}};
+  } cases[] = {{2000, 2, 29},  {2004, 2, 29}, {2100, 2, 28}, {2003, 2, 28},
+               {2004, 12, 31}, {2004, 4, 30}, {1981, 12, 0}, {9999, 12, 31}};
   for (const auto& c : cases) {
     EXPECT_EQ(CVOKTime(c.y, c.mo, 10, 0, 0, 0).GetDaysInMonth(), c.days) << c.y << "-" << c.mo;
   }
@@ -347,8 +347,11 @@ TEST(TimeSpanTest, TotalsInSinglePrecision) {
   const struct {
     LONG minutes;
     float hours, days;
-  } cases[] = {{60, 1.0f, 0.0416666716f}, {90, 1.5000001f, 0.0625000075f}, {30, 0.5f, 0.0208333358f},
-               {1440, 24.000002f, 1.0000001f}, {2160, 36.0f, 1.5000001f}};
+  } cases[] = {{60, 1.0f, 0.0416666716f},
+               {90, 1.5000001f, 0.0625000075f},
+               {30, 0.5f, 0.0208333358f},
+               {1440, 24.000002f, 1.0000001f},
+               {2160, 36.0f, 1.5000001f}};
   for (const auto& c : cases) {
     CVOKTimeSpan s(0, 0, c.minutes, 0);
     EXPECT_EQ(s.GetTotalHours(), c.hours) << c.minutes;
@@ -364,8 +367,8 @@ TEST(TimeSpanTest, UnitTextIds) {
   const struct {
     LONG minutes;
     DWORD id;
-  } cases[] = {{0, 15000328},    {45, 15000320},    {90, 15000320},    {60, 15000321},
-               {720, 15000323},  {180, 15000322},   {1440, 15000324},  {2880, 15000325},
+  } cases[] = {{0, 15000328},     {45, 15000320},    {90, 15000320},   {60, 15000321},
+               {720, 15000323},   {180, 15000322},   {1440, 15000324}, {2880, 15000325},
                {10080, 15000326}, {20160, 15000327}, {1500, 15000322}, {-60, 15000320}};
   for (const auto& c : cases) {
     EXPECT_EQ(CVOKTimeSpan(0, 0, c.minutes, 0).GetUnitTextID(), c.id) << c.minutes;

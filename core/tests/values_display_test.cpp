@@ -192,8 +192,9 @@ TEST_F(DisplayTest, Versions) {
   // The default display is resource text 15000440 expanded against the
   // version.
   EXPECT_EQ(Show(version), u"<FALSE>");
-  app.SetText(CFakeApplication::kVersionDisplay, u"Version <%LookupBase!Version1%>.<%LookupBase!Version2%> "
-                                                 u"(build <%LookupBase!Version3%>)");
+  app.SetText(CFakeApplication::kVersionDisplay,
+              u"Version <%LookupBase!Version1%>.<%LookupBase!Version2%> "
+              u"(build <%LookupBase!Version3%>)");
   EXPECT_EQ(Show(version), u"Version 6.0 (build 2900)");
 }
 
@@ -205,14 +206,10 @@ TEST_F(DisplayTest, Currency) {
     const char16_t* expected;
   } cases[] = {
       {1033, 12.05f, u"", u"$12.05"},  // never 12.5
-      {1033, -1.25f, u"", u"($1.25)"},
-      {1033, 1234567.0f, u"", u"$1,234,567.00"},
-      {1033, 0.005f, u"", u"$0.01"},
-      {1033, 12.05f, u"\u20AC", u"\u20AC12.05"},
-      {2057, 12.05f, u"", u"\u00A312.05"},
-      {2057, -1.25f, u"", u"-\u00A31.25"},
-      {2057, -1.25f, u"US$", u"-US$1.25"},
-      {2057, 0.0f, u"", u"\u00A30.00"},
+      {1033, -1.25f, u"", u"($1.25)"},     {1033, 1234567.0f, u"", u"$1,234,567.00"},
+      {1033, 0.005f, u"", u"$0.01"},       {1033, 12.05f, u"\u20AC", u"\u20AC12.05"},
+      {2057, 12.05f, u"", u"\u00A312.05"}, {2057, -1.25f, u"", u"-\u00A31.25"},
+      {2057, -1.25f, u"US$", u"-US$1.25"}, {2057, 0.0f, u"", u"\u00A30.00"},
   };
   for (const CurrencyCase& c : cases) {
     UseResourcesOf(app, c.locale);

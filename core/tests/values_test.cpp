@@ -46,8 +46,8 @@ std::string Describe(const CVOKObject* o) {
   if (auto* v = DYNAMIC_DOWNCAST(mDOUBLE, o)) return FloatText(v->GetValue());
   if (auto* v = DYNAMIC_DOWNCAST(mLONGPTR, o)) return std::to_string(v->GetValue());
   if (auto* v = DYNAMIC_DOWNCAST(mVERSION, o)) {
-    return std::to_string(v->GetMajor()) + "." + std::to_string(v->GetMinor()) + "." +
-           std::to_string(v->GetBuild()) + "." + std::to_string(v->GetRevision());
+    return std::to_string(v->GetMajor()) + "." + std::to_string(v->GetMinor()) + "." + std::to_string(v->GetBuild()) +
+           "." + std::to_string(v->GetRevision());
   }
   if (auto* v = DYNAMIC_DOWNCAST(mHANDLE, o)) return HandleText(v->GetValue());
   if (auto* v = DYNAMIC_DOWNCAST(mHANDLEClose, o)) return HandleText(v->GetValue());
@@ -113,17 +113,26 @@ std::vector<TargetRow> Targets() {
   };
   // The unsigned classes that read strings and take mNULL.
   const std::map<std::string, std::string> dwordKinds = {
-      {"null", "F:7"},         {"mNULL", "T:0"},          {"mBOOL 1", "T:1"},       {"mLONG 5", "T:5"},
-      {"mLONG -1", "F:7"},     {"mDWORD 2^31", "T:2147483648"}, {"mDWORDID 8", "T:8"}, {"string 12", "T:12"},
-      {"self", "T:7"}};
+      {"null", "F:7"},       {"mNULL", "T:0"},      {"mBOOL 1", "T:1"},
+      {"mLONG 5", "T:5"},    {"mLONG -1", "F:7"},   {"mDWORD 2^31", "T:2147483648"},
+      {"mDWORDID 8", "T:8"}, {"string 12", "T:12"}, {"self", "T:7"}};
   // The signed classes: anything whose GetValueINT succeeds, nothing else.
-  const std::map<std::string, std::string> signedKinds = {
-      {"mBYTE 200", "T:200"},  {"mINT -5", "T:-5"},        {"mLONG 5", "T:5"},     {"mLONG -1", "T:-1"},
-      {"mUINT 3e9", "T:-1294967296"}, {"mDWORDID 8", "T:8"}, {"mFLOAT -2.9", "T:-2"}, {"mCURRENCY 1.5", "T:1"},
-      {"self", "T:7"}};
-  const std::map<std::string, std::string> floatKinds = {
-      {"null", "F:7"},          {"mNULL", "T:0"},         {"mFLOAT -2.9", "T:-2.9"}, {"mCURRENCY 1.5", "T:1.5"},
-      {"mFLOAT 1e10", "T:1e+10"}, {"string 12", "T:12"}, {"self", "T:7"}};
+  const std::map<std::string, std::string> signedKinds = {{"mBYTE 200", "T:200"},
+                                                          {"mINT -5", "T:-5"},
+                                                          {"mLONG 5", "T:5"},
+                                                          {"mLONG -1", "T:-1"},
+                                                          {"mUINT 3e9", "T:-1294967296"},
+                                                          {"mDWORDID 8", "T:8"},
+                                                          {"mFLOAT -2.9", "T:-2"},
+                                                          {"mCURRENCY 1.5", "T:1"},
+                                                          {"self", "T:7"}};
+  const std::map<std::string, std::string> floatKinds = {{"null", "F:7"},
+                                                         {"mNULL", "T:0"},
+                                                         {"mFLOAT -2.9", "T:-2.9"},
+                                                         {"mCURRENCY 1.5", "T:1.5"},
+                                                         {"mFLOAT 1e10", "T:1e+10"},
+                                                         {"string 12", "T:12"},
+                                                         {"self", "T:7"}};
   // Classes with nothing of their own: the root rule clears, takes mNULL and
   // reads no text.
   auto rootOnly = [](std::string kept, std::string cleared) {
@@ -132,15 +141,23 @@ std::vector<TargetRow> Targets() {
 
   return {
       {"mNULL", [] { return std::make_unique<mNULL>(); }, "T:-", {{"null", "F:-"}}},
-      {"mBOOL", [] { return std::make_unique<mBOOL>(7); }, "F:0",
+      {"mBOOL",
+       [] { return std::make_unique<mBOOL>(7); },
+       "F:0",
        {{"null", "F:7"}, {"mNULL", "T:0"}, {"mBOOL 1", "T:1"}, {"string 12", "T:0"}, {"self", "T:7"}}},
-      {"mBYTE", [] { return std::make_unique<mBYTE>(7); }, "F:0",
+      {"mBYTE",
+       [] { return std::make_unique<mBYTE>(7); },
+       "F:0",
        {{"null", "F:7"}, {"mNULL", "T:0"}, {"mBYTE 200", "T:200"}, {"string 12", "T:12"}, {"self", "T:7"}}},
       {"mINT", [] { return std::make_unique<mINT>(7); }, "F:7", signedKinds},
       {"mLONG", [] { return std::make_unique<mLONG>(7); }, "F:7", signedKinds},
-      {"mUINT", [] { return std::make_unique<mUINT>(7); }, "F:0",
+      {"mUINT",
+       [] { return std::make_unique<mUINT>(7); },
+       "F:0",
        {{"null", "F:7"}, {"mNULL", "T:0"}, {"mUINT 3e9", "T:3000000000"}, {"string 12", "T:12"}, {"self", "T:7"}}},
-      {"mULONG", [] { return std::make_unique<mULONG>(7); }, "F:0",
+      {"mULONG",
+       [] { return std::make_unique<mULONG>(7); },
+       "F:0",
        {{"null", "F:7"},
         {"mNULL", "T:0"},
         {"mLONG 5", "T:5"},
@@ -151,22 +168,27 @@ std::vector<TargetRow> Targets() {
       {"mDWORD", [] { return std::make_unique<mDWORD>(7); }, "F:0", dwordKinds},
       {"mDWORDID", [] { return std::make_unique<mDWORDID>(7); }, "F:0", dwordKinds},
       {"mLCID", [] { return std::make_unique<mLCID>(7); }, "F:0", dwordKinds},
-      {"mHRESULT", [] { return std::make_unique<mHRESULT>(7); }, "F:0",
+      {"mHRESULT",
+       [] { return std::make_unique<mHRESULT>(7); },
+       "F:0",
        {{"null", "F:7"}, {"mNULL", "T:0"}, {"mHRESULT", "T:-2147467259"}, {"self", "T:7"}}},
       {"mFLOAT", [] { return std::make_unique<mFLOAT>(7.0f); }, "F:0", floatKinds},
       {"mCURRENCY", [] { return std::make_unique<mCURRENCY>(7.0f); }, "F:0", floatKinds},
       {"mSIZE", [] { return std::make_unique<mSIZE>(7); }, "F:7", {{"mSIZE 4", "T:4"}, {"self", "T:7"}}},
-      {"mVERSION", [] { return std::make_unique<mVERSION>(7, 7, 7, 7); }, "F:0.0.0.0",
+      {"mVERSION",
+       [] { return std::make_unique<mVERSION>(7, 7, 7, 7); },
+       "F:0.0.0.0",
        {{"null", "F:7.7.7.7"}, {"mNULL", "T:0.0.0.0"}, {"mVERSION", "T:1.2.3.4"}, {"self", "T:7.7.7.7"}}},
-      {"mCOLOURREF", [] { return std::make_unique<mCOLOURREF>(7); }, "F:7",
+      {"mCOLOURREF",
+       [] { return std::make_unique<mCOLOURREF>(7); },
+       "F:7",
        {{"mCOLOURREF", "T:1122867"}, {"self", "T:7"}}},
       // The double reads strings, but "12" is not eight bytes; another
       // mDOUBLE is not taken either.
       {"mDOUBLE", [] { return std::make_unique<mDOUBLE>(7.0); }, "F:0", rootOnly("7", "0")},
       {"mDWORD64", [] { return std::make_unique<mDWORD64>(7); }, "F:0", rootOnly("7", "0")},
       {"mLONGPTR", [] { return std::make_unique<mLONGPTR>(7); }, "F:0", rootOnly("7", "0")},
-      {"mHANDLE", [] { return std::make_unique<mHANDLE>(reinterpret_cast<HANDLE>(0x7)); }, "F:0",
-       rootOnly("set", "0")},
+      {"mHANDLE", [] { return std::make_unique<mHANDLE>(reinterpret_cast<HANDLE>(0x7)); }, "F:0", rootOnly("set", "0")},
       {"mHANDLEClose", registeredHandle, "F:0", rootOnly("set", "0")},
       {"mHMODULE", registeredModule, "F:0", rootOnly("set", "0")},
   };
@@ -222,17 +244,17 @@ struct KindRow {
 
 TEST(ValueKindTest, RecordsFactoriesAndKindAnswers) {
   const KindRow rows[] = {
-      {RUNTIME_CLASS(mNULL), "CVOKObject", FALSE, FALSE},      {RUNTIME_CLASS(mBOOL), "CVOKObject", FALSE, FALSE},
-      {RUNTIME_CLASS(mBYTE), "CVOKObject", TRUE, FALSE},       {RUNTIME_CLASS(mINT), "CVOKObject", TRUE, TRUE},
-      {RUNTIME_CLASS(mLONG), "CVOKObject", TRUE, TRUE},        {RUNTIME_CLASS(mUINT), "CVOKObject", TRUE, FALSE},
-      {RUNTIME_CLASS(mULONG), "CVOKObject", TRUE, FALSE},      {RUNTIME_CLASS(mDWORD), "CVOKObject", TRUE, FALSE},
-      {RUNTIME_CLASS(mDWORDID), "mDWORD", TRUE, FALSE},        {RUNTIME_CLASS(mLCID), "mDWORD", TRUE, FALSE},
-      {RUNTIME_CLASS(mDWORD64), "CVOKObject", TRUE, FALSE},    {RUNTIME_CLASS(mSIZE), "CVOKObject", FALSE, FALSE},
-      {RUNTIME_CLASS(mFLOAT), "CVOKObject", TRUE, FALSE},      {RUNTIME_CLASS(mCURRENCY), "mFLOAT", TRUE, FALSE},
-      {RUNTIME_CLASS(mDOUBLE), "CVOKObject", TRUE, FALSE},     {RUNTIME_CLASS(mVERSION), "CVOKObject", FALSE, FALSE},
-      {RUNTIME_CLASS(mHRESULT), "CVOKObject", TRUE, FALSE},    {RUNTIME_CLASS(mHANDLE), "CVOKObject", TRUE, FALSE},
+      {RUNTIME_CLASS(mNULL), "CVOKObject", FALSE, FALSE},       {RUNTIME_CLASS(mBOOL), "CVOKObject", FALSE, FALSE},
+      {RUNTIME_CLASS(mBYTE), "CVOKObject", TRUE, FALSE},        {RUNTIME_CLASS(mINT), "CVOKObject", TRUE, TRUE},
+      {RUNTIME_CLASS(mLONG), "CVOKObject", TRUE, TRUE},         {RUNTIME_CLASS(mUINT), "CVOKObject", TRUE, FALSE},
+      {RUNTIME_CLASS(mULONG), "CVOKObject", TRUE, FALSE},       {RUNTIME_CLASS(mDWORD), "CVOKObject", TRUE, FALSE},
+      {RUNTIME_CLASS(mDWORDID), "mDWORD", TRUE, FALSE},         {RUNTIME_CLASS(mLCID), "mDWORD", TRUE, FALSE},
+      {RUNTIME_CLASS(mDWORD64), "CVOKObject", TRUE, FALSE},     {RUNTIME_CLASS(mSIZE), "CVOKObject", FALSE, FALSE},
+      {RUNTIME_CLASS(mFLOAT), "CVOKObject", TRUE, FALSE},       {RUNTIME_CLASS(mCURRENCY), "mFLOAT", TRUE, FALSE},
+      {RUNTIME_CLASS(mDOUBLE), "CVOKObject", TRUE, FALSE},      {RUNTIME_CLASS(mVERSION), "CVOKObject", FALSE, FALSE},
+      {RUNTIME_CLASS(mHRESULT), "CVOKObject", TRUE, FALSE},     {RUNTIME_CLASS(mHANDLE), "CVOKObject", TRUE, FALSE},
       {RUNTIME_CLASS(mHANDLEClose), "CVOKObject", TRUE, FALSE}, {RUNTIME_CLASS(mCOLOURREF), "CVOKObject", TRUE, FALSE},
-      {RUNTIME_CLASS(mLONGPTR), "CVOKObject", FALSE, FALSE},   {RUNTIME_CLASS(mHMODULE), "CVOKObject", TRUE, FALSE},
+      {RUNTIME_CLASS(mLONGPTR), "CVOKObject", FALSE, FALSE},    {RUNTIME_CLASS(mHMODULE), "CVOKObject", TRUE, FALSE},
   };
   for (const KindRow& row : rows) {
     SCOPED_TRACE(row.record->m_lpszClassName);

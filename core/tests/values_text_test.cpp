@@ -121,7 +121,7 @@ TEST(ValueTextTest, Size) {
   const Row rows[] = {
       {u"0100000000000000", 1},
       {u"efcdab8967452301", 0x0123456789ABCDEFull},
-      {u"100000000000000", 1},  // odd: read with a "0" in front
+      {u"100000000000000", 1},     // odd: read with a "0" in front
       {u"01", 0},                  // not eight bytes
       {u"010000000000000000", 0},  // nine bytes
       {u"", 0},
@@ -168,8 +168,8 @@ TEST(ValueTextTest, Version) {
     const char* saved;
   };
   const Row rows[] = {
-      {u"1.2.3.4", TRUE, "1.2.3.4"},   {u"1.2.3", FALSE, "0.0.0.0"},   {u"1.2.3.4.5", FALSE, "0.0.0.0"},
-      {u"", FALSE, "0.0.0.0"},         {u"...", TRUE, "0.0.0.0"},      {u"6.0.9x.1", TRUE, "6.0.90.1"},
+      {u"1.2.3.4", TRUE, "1.2.3.4"}, {u"1.2.3", FALSE, "0.0.0.0"}, {u"1.2.3.4.5", FALSE, "0.0.0.0"},
+      {u"", FALSE, "0.0.0.0"},       {u"...", TRUE, "0.0.0.0"},    {u"6.0.9x.1", TRUE, "6.0.90.1"},
       {u"1..2.", TRUE, "1.0.2.0"},
   };
   for (const Row& row : rows) {
@@ -261,8 +261,8 @@ TEST(ValueTextTest, FloatRoundTripsExactly) {
     ASSERT_TRUE(back.LoadFromText(text)) << Utf8(text);
     EXPECT_EQ(Bits(back.GetValue()), Bits(f)) << Utf8(text);
   };
-  for (float f : {FLT_MIN, FLT_TRUE_MIN, -FLT_TRUE_MIN, 1.0f / 3.0f, 2.9f, 0.3f, 1e-30f, 8388607.5f,
-                  -16777215.0f, 2147483520.0f, -2147483648.0f, -0.0f}) {
+  for (float f : {FLT_MIN, FLT_TRUE_MIN, -FLT_TRUE_MIN, 1.0f / 3.0f, 2.9f, 0.3f, 1e-30f, 8388607.5f, -16777215.0f,
+                  2147483520.0f, -2147483648.0f, -0.0f}) {
     roundTrip(f);
   }
   // A sweep over the finite floats whose integer part fits an mINT.

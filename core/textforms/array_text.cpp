@@ -90,7 +90,8 @@ BOOL CVOKArray::LoadFromText(const CVOKString& in) {
   if (text.empty()) return TRUE;
 
   INT pieces = 1;
-  for (size_t at = text.find(separator); at != std::u16string_view::npos; at = text.find(separator, at + separator.size())) {
+  for (size_t at = text.find(separator); at != std::u16string_view::npos;
+       at = text.find(separator, at + separator.size())) {
     ++pieces;
   }
   ExpectElements(pieces);

@@ -313,9 +313,7 @@ BOOL CVOKTime::IsBefore(const CVOKTime& other) const {
   return (CompareToSecond(*this, other, &order) && order < 0) ? TRUE : FALSE;
 }
 
-BOOL CVOKTime::IsAfterOrEqual(const CVOKTime& other) const {
-  return (IsAfter(other) || IsEqual(other)) ? TRUE : FALSE;
-}
+BOOL CVOKTime::IsAfterOrEqual(const CVOKTime& other) const { return (IsAfter(other) || IsEqual(other)) ? TRUE : FALSE; }
 
 BOOL CVOKTime::IsBeforeOrEqual(const CVOKTime& other) const {
   return (IsBefore(other) || IsEqual(other)) ? TRUE : FALSE;
@@ -546,9 +544,7 @@ BOOL CVOKTimeSpan::Clear() {
   return TRUE;
 }
 
-BOOL CVOKTimeSpan::IsEmpty() const {
-  return std::fabs(AddHalfSecond(m_span) * 86400.0) < 1.0 ? TRUE : FALSE;
-}
+BOOL CVOKTimeSpan::IsEmpty() const { return std::fabs(AddHalfSecond(m_span) * 86400.0) < 1.0 ? TRUE : FALSE; }
 
 BOOL CVOKTimeSpan::SetFrom(const CVOKObject* source) {
   if (!IsValidPointer(source)) return FALSE;

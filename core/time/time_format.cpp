@@ -53,9 +53,7 @@ bool ReadDashedParts(const CVOKString& text, int expected, std::vector<DWORD>& p
 
 // --- Time texts ------------------------------------------------------------------
 
-CVOKString CVOKTime::FormatDate(const CString& picture) const {
-  return FormatWith(&GetDateFormatW, *this, 0, picture);
-}
+CVOKString CVOKTime::FormatDate(const CString& picture) const { return FormatWith(&GetDateFormatW, *this, 0, picture); }
 
 CVOKString CVOKTime::FormatTime(BOOL withSeconds, const CString& picture) const {
   return FormatWith(&GetTimeFormatW, *this, withSeconds ? 0 : TIME_NOSECONDS, picture);
@@ -158,8 +156,7 @@ BOOL CVOKTime::LoadFromText(const CVOKString& text) {
   }
   // Numbers too large for a field are refused by the conversion.
   auto field = [](DWORD v) { return v > 0xFFFFu ? -1 : static_cast<int>(v); };
-  SetDateTime(field(parts[0]), field(parts[1]), field(parts[2]), field(parts[3]), field(parts[4]),
-              field(parts[5]));
+  SetDateTime(field(parts[0]), field(parts[1]), field(parts[2]), field(parts[3]), field(parts[4]), field(parts[5]));
   return TRUE;
 }
 

@@ -142,7 +142,8 @@ class CCountingAction : public CVOKAction {
 TEST_F(ActionBasesTest, ExecuteOnInputChecksTheInputClass) {
   CCountingAction action;
   CVOKCondition rightKind;
-  ASSERT_TRUE(CVOKInputInfo::SetInputInfoClass(action.GetInputInfo(), CVOKPtrRuntimeClass(RUNTIME_CLASS(CVOKCondition))));
+  ASSERT_TRUE(
+      CVOKInputInfo::SetInputInfoClass(action.GetInputInfo(), CVOKPtrRuntimeClass(RUNTIME_CLASS(CVOKCondition))));
   EXPECT_TRUE(action.Run(&rightKind, FALSE));
   EXPECT_EQ(action.executed, 1);
   EXPECT_TRUE(action.appliedDuringExecute);

@@ -71,7 +71,6 @@ class ActionTest : public RunningFixture {
     ASSERT_TRUE(WaitUntil([&] { return action.IsPaused() != FALSE; }));
     EXPECT_TRUE(action.RequestPause(TRUE));  // answers at once for a paused thread
   }
-
 };
 
 TEST_F(ActionTest, RunsInlineWithTheWorkResult) {

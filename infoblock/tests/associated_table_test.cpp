@@ -93,8 +93,7 @@ TEST_F(AssociatedTableTest, TableFormRoundTripKeepsProcessingRecords) {
 TEST_F(AssociatedTableTest, VersionSevenTextIsReadThroughTheTableReader) {
   // Pinned: "7", then one row per record, its values in the order of the
   // record's value names (UniqueKey, DisplayName, paths), each ending at U+E291.
-  const CVOKString text(
-      u"7\uE646k1\uE291First\uE291ext\\a.xml\uE291a.xml\uE291\uE646k2\uE291Second\uE291\uE291\uE291");
+  const CVOKString text(u"7\uE646k1\uE291First\uE291ext\\a.xml\uE291a.xml\uE291\uE646k2\uE291Second\uE291\uE291\uE291");
   CVOKArrayInfoBlockAssociated& records = list.GetRecords();
   ASSERT_TRUE(records.LoadFromText(text));
   ASSERT_EQ(list.GetCount(), 2);

@@ -115,7 +115,8 @@ CString TextOf(const CVOKObject* value) {
 
 std::vector<CString> Names(const CVOKInfoBlock& block) {
   std::vector<CString> names;
-  for (INT i = 0; i < block.GetSubBlockCountDirect(); ++i) names.push_back(block.GetSubBlockAt(i)->GetName().GetCString());
+  for (INT i = 0; i < block.GetSubBlockCountDirect(); ++i)
+    names.push_back(block.GetSubBlockAt(i)->GetName().GetCString());
   return names;
 }
 
@@ -138,8 +139,8 @@ TEST_F(CopyTest, EveryDataItemKindArrivesExceptTheExcludedNames) {
   target.m_interface = CString(u"target handle");
   target.m_private = CString(u"target's own");
   ASSERT_TRUE(target.CopyFrom(&source, FALSE, TRUE));
-  for (const char16_t* name : {u"Flag", u"Int", u"DWord", u"Text", u"Ascii", u"Time", u"Strings", u"Map",
-                               u"Binary", u"BlockRef", u"ConfigVersion"}) {
+  for (const char16_t* name : {u"Flag", u"Int", u"DWord", u"Text", u"Ascii", u"Time", u"Strings", u"Map", u"Binary",
+                               u"BlockRef", u"ConfigVersion"}) {
     SCOPED_TRACE(std::string(std::u16string_view(name).begin(), std::u16string_view(name).end()));
     EXPECT_EQ(TextOf(target.GetDataItem(name)), TextOf(source.GetDataItem(name)));
   }

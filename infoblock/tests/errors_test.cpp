@@ -111,13 +111,11 @@ TEST_F(ErrorsTest, ResultCodeTypesFollowTheCode) {
     DWORD codeType;
   };
   const Case cases[] = {
-      {16000020, VOK_CODETYPE_FRAMEWORK},
-      {0x80070005u, VOK_CODETYPE_WIN32},  // a Win32 error carried as a result
-      {0x80071000u, VOK_CODETYPE_ADSI},   // bit 0x1000
-      {0x80074000u, VOK_CODETYPE_ADSI},   // bit 0x4000
-      {0x80005000u, VOK_CODETYPE_ADSI},
-      {0x8004010Fu, VOK_CODETYPE_COM},
-      {0x8000FFFFu, VOK_CODETYPE_ADSI},   // 0xFFFF has the bits too
+      {16000020, VOK_CODETYPE_FRAMEWORK}, {0x80070005u, VOK_CODETYPE_WIN32},  // a Win32 error carried as a result
+      {0x80071000u, VOK_CODETYPE_ADSI},                                       // bit 0x1000
+      {0x80074000u, VOK_CODETYPE_ADSI},                                       // bit 0x4000
+      {0x80005000u, VOK_CODETYPE_ADSI},   {0x8004010Fu, VOK_CODETYPE_COM},
+      {0x8000FFFFu, VOK_CODETYPE_ADSI},  // 0xFFFF has the bits too
       {0x80040154u, VOK_CODETYPE_COM},
   };
   for (const Case& c : cases) {
@@ -276,11 +274,17 @@ TEST_F(ErrorsTest, ScopeOfActionOrConditionAddsTheOwnersContextFirst) {
     Codes expected;
   };
   Case cases[] = {
-      {"action without a text of its own", std::make_unique<CErrorsTestAction>(11000250), false,
+      {"action without a text of its own",
+       std::make_unique<CErrorsTestAction>(11000250),
+       false,
        {VOK_ERROR_GENERAL, 16000113, VOK_ERROR_CONTEXT_ACTION}},
-      {"action with a text of its own", std::make_unique<CErrorsTestAction>(11000250), true,
+      {"action with a text of its own",
+       std::make_unique<CErrorsTestAction>(11000250),
+       true,
        {VOK_ERROR_GENERAL, 16000113, 11000250}},
-      {"condition", std::make_unique<CErrorsTestCondition>(14000555), false,
+      {"condition",
+       std::make_unique<CErrorsTestCondition>(14000555),
+       false,
        {VOK_ERROR_GENERAL, 16000113, VOK_ERROR_CONTEXT_CONDITION}},
       {"plain block", std::make_unique<CVOKInfoBlock>(13000001), true, {VOK_ERROR_GENERAL, 16000113}},
   };
@@ -418,8 +422,7 @@ TEST_F(ErrorsTest, MapiLastErrorRecordsTheDescriptionThenTheResult) {
 TEST_F(ErrorsTest, ErrorRecordDeclaresItsItemsInOrder) {
   CZIBVOKError record(16000113);
   EXPECT_EQ(record.GetClassID(), CZIBVOKError::kClassID);
-  const char16_t* names[] = {u"Code", u"CodeType", u"CodeExtra", u"ErrorTranslation", u"ErrorEnglish",
-                             u"DisplayName"};
+  const char16_t* names[] = {u"Code", u"CodeType", u"CodeExtra", u"ErrorTranslation", u"ErrorEnglish", u"DisplayName"};
   const bool saved[] = {true, true, true, true, true, false};
   ASSERT_GE(record.GetDataItemCount(), 6);
   const INT first = record.GetDataItemCount() - 6;

@@ -128,9 +128,7 @@ class EventLogTest : public ::testing::Test {
       return value != nullptr && value->GetDisplayText(out);
     });
   }
-  ~EventLogTest() override {
-    FileServices() = m_previousFiles;
-  }
+  ~EventLogTest() override { FileServices() = m_previousFiles; }
 
   // A process under the root, with its own "Name".
   CVOKProcess* AddProcess(CVOKInfoBlock* parent, const char16_t* name) {

@@ -84,10 +84,17 @@ TEST_F(FrameworkClassesTest, CompareAmountFollowsTheLimitTypeUnsigned) {
     BOOL expected;
   };
   const Case cases[] = {
-      {0, 1, 1, 0, 2, TRUE},   {0, 1, 1, 0, 1, FALSE},          {0, 1, 1, 0, 0, FALSE},
-      {1, 1, 1, 0, 0, TRUE},   {1, 1, 1, 0, 1, FALSE},          {1, 5, 0xFFFFFFFFu, 0, 0xFFFFFFFEu, TRUE},
-      {2, 1, 1, 0, 0, TRUE},   {2, 1, 1, 0, 1, FALSE},          {3, 1, 1, 0, 0, FALSE},
-      {3, 0, 9, 5, 5, FALSE},  {0, 0xFFFFFFFFu, 1, 0, 0xFFFFFFFFu, FALSE},
+      {0, 1, 1, 0, 2, TRUE},
+      {0, 1, 1, 0, 1, FALSE},
+      {0, 1, 1, 0, 0, FALSE},
+      {1, 1, 1, 0, 0, TRUE},
+      {1, 1, 1, 0, 1, FALSE},
+      {1, 5, 0xFFFFFFFFu, 0, 0xFFFFFFFEu, TRUE},
+      {2, 1, 1, 0, 0, TRUE},
+      {2, 1, 1, 0, 1, FALSE},
+      {3, 1, 1, 0, 0, FALSE},
+      {3, 0, 9, 5, 5, FALSE},
+      {0, 0xFFFFFFFFu, 1, 0, 0xFFFFFFFFu, FALSE},
       {0, 0x7FFFFFFFu, 1, 0, 0x80000000u, TRUE},
   };
   for (const Case& c : cases) {
@@ -96,8 +103,7 @@ TEST_F(FrameworkClassesTest, CompareAmountFollowsTheLimitTypeUnsigned) {
     amount.SetMoreThan(c.moreThan);
     amount.SetLessThan(c.lessThan);
     amount.SetEquals(c.equals);
-    EXPECT_EQ(amount.CompareAmount(c.value), c.expected)
-        << "type " << c.limitType << " value " << c.value;
+    EXPECT_EQ(amount.CompareAmount(c.value), c.expected) << "type " << c.limitType << " value " << c.value;
   }
   // A new condition tests "more than one".
   CZCVOKTypeAmount fresh;
@@ -235,14 +241,26 @@ TEST_F(FrameworkClassesTest, FactoriesMeetTheirSettings) {
     *id = block->GetClassID();
     return TRUE;
   };
-  const char* const ours[] = {
-      "CZIBVOKConditions", "CZIBVOKExceptions", "CZCVOKTypeStrings", "CZCVOKTypeAmount", "CZCVOKInfoBlockSubBlocksTotal",
-      "CZCVOKInfoBlockSubBlocksTotalDynamic", "CZCVOKInfoBlockSubBlocksTotalDynamicMoreThanOne",
-      "CZCVOKInfoBlockEnabled", "CZCVOKInfoBlockIsNotNew", "CZCVOKInfoBlockInterfaceIsOpen",
-      "CZCVOKInfoBlockConfigFileIsExternal", "CZCVOKInfoBlockUniqueKeysMatch", "CZCVOKInfoBlockInputInfoClass",
-      "CZCVOKInfoBlockInputInfoClassProcessItem", "CZCVOKInfoBlockIsKindOf",
-      "CZCVOKUserConfiguredConditionsOrExceptionsEnabled", "CZAVOKInfoBlockReset", "CZAVOKInfoBlockSubBlockCreate",
-      "CZAVOKInfoBlockSubBlocksOrderSortByIndex", "CZAVOKObjectsCollect"};
+  const char* const ours[] = {"CZIBVOKConditions",
+                              "CZIBVOKExceptions",
+                              "CZCVOKTypeStrings",
+                              "CZCVOKTypeAmount",
+                              "CZCVOKInfoBlockSubBlocksTotal",
+                              "CZCVOKInfoBlockSubBlocksTotalDynamic",
+                              "CZCVOKInfoBlockSubBlocksTotalDynamicMoreThanOne",
+                              "CZCVOKInfoBlockEnabled",
+                              "CZCVOKInfoBlockIsNotNew",
+                              "CZCVOKInfoBlockInterfaceIsOpen",
+                              "CZCVOKInfoBlockConfigFileIsExternal",
+                              "CZCVOKInfoBlockUniqueKeysMatch",
+                              "CZCVOKInfoBlockInputInfoClass",
+                              "CZCVOKInfoBlockInputInfoClassProcessItem",
+                              "CZCVOKInfoBlockIsKindOf",
+                              "CZCVOKUserConfiguredConditionsOrExceptionsEnabled",
+                              "CZAVOKInfoBlockReset",
+                              "CZAVOKInfoBlockSubBlockCreate",
+                              "CZAVOKInfoBlockSubBlocksOrderSortByIndex",
+                              "CZAVOKObjectsCollect"};
   size_t count = 0;
   const VOKFactoryTable* const* tables = FactoryTables(&count);
   for (const char* name : ours) {

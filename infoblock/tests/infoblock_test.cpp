@@ -83,7 +83,7 @@ TEST(InfoBlockTest, RefusedDeclarationsChangeNothing) {
   block.SetName(u"Self");
   mDWORD value;
   EXPECT_EQ(block.AddDataItem(&value, CString(), 1), nullptr);
-  EXPECT_EQ(block.AddDataItem(&value, u"self", 1), nullptr);                 // the block's own name
+  EXPECT_EQ(block.AddDataItem(&value, u"self", 1), nullptr);  // the block's own name
   ASSERT_NE(block.CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, u"Made", -1), nullptr);
   EXPECT_EQ(block.AddDataItem(&value, u"SubBlockLastCreated", 1), nullptr);  // reserved, with an object
   EXPECT_EQ(block.AddDataItem(&value, u"made", 1), nullptr);                 // a direct sub-block
@@ -118,8 +118,9 @@ TEST(InfoBlockTest, ManyItemsAreFoundAsTheScanFindsThem) {
     values.push_back(std::make_unique<mDWORD>(static_cast<DWORD>(i)));
     const CString name = CString(u"Item") + CString::FromAscii(std::to_string(i).c_str());
     ASSERT_NE(block.AddDataItem(values.back().get(), name, 1), nullptr) << i;
-    ASSERT_EQ(block.AddDataItem(values.back().get(), CString(u"ITEM") + CString::FromAscii(std::to_string(i).c_str()), 1),
-              nullptr);
+    ASSERT_EQ(
+        block.AddDataItem(values.back().get(), CString(u"ITEM") + CString::FromAscii(std::to_string(i).c_str()), 1),
+        nullptr);
   }
   block.RemoveDataItem(u"item7");
   block.RemoveDataItem(u"CONFIGID");

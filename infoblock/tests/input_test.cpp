@@ -45,8 +45,8 @@ TEST(InputInfo, SingleInputClass) {
   EXPECT_EQ(info.GetInputClass(), RUNTIME_CLASS(CVOKInfoBlock));
 
   // The pair class as a single class: stored all the same, but FALSE.
-  for (const CRuntimeClass* pair : {RUNTIME_CLASS(CZIBVOKSourceAndDestination),
-                                    RUNTIME_CLASS(CTestSourceAndDestinationKind)}) {
+  for (const CRuntimeClass* pair :
+       {RUNTIME_CLASS(CZIBVOKSourceAndDestination), RUNTIME_CLASS(CTestSourceAndDestinationKind)}) {
     EXPECT_FALSE(CVOKInputInfo::SetInputInfoClass(&info, pair)) << pair->m_lpszClassName;
     EXPECT_EQ(info.GetInputClass(), pair);
   }
@@ -56,8 +56,8 @@ TEST(InputInfo, SingleInputClass) {
 
 TEST(InputInfo, SourceAndDestinationPair) {
   CVOKInputInfo info;
-  ASSERT_TRUE(CVOKInputInfo::SetInputInfoSourceAndDestination(&info, RUNTIME_CLASS(CVOKInfoBlock),
-                                                              RUNTIME_CLASS(CVOKErrors)));
+  ASSERT_TRUE(
+      CVOKInputInfo::SetInputInfoSourceAndDestination(&info, RUNTIME_CLASS(CVOKInfoBlock), RUNTIME_CLASS(CVOKErrors)));
   EXPECT_EQ(info.GetInputClass(), RUNTIME_CLASS(CZIBVOKSourceAndDestination));
   EXPECT_EQ(info.GetSourceClass(), RUNTIME_CLASS(CVOKInfoBlock));
   EXPECT_EQ(info.GetDestinationClass(), RUNTIME_CLASS(CVOKErrors));
@@ -65,8 +65,7 @@ TEST(InputInfo, SourceAndDestinationPair) {
   // One class missing leaves the earlier declaration untouched.
   EXPECT_FALSE(CVOKInputInfo::SetInputInfoSourceAndDestination(&info, RUNTIME_CLASS(mDWORD), CVOKPtrRuntimeClass()));
   EXPECT_FALSE(CVOKInputInfo::SetInputInfoSourceAndDestination(&info, CVOKPtrRuntimeClass(), RUNTIME_CLASS(mDWORD)));
-  EXPECT_FALSE(
-      CVOKInputInfo::SetInputInfoSourceAndDestination(nullptr, RUNTIME_CLASS(mDWORD), RUNTIME_CLASS(mDWORD)));
+  EXPECT_FALSE(CVOKInputInfo::SetInputInfoSourceAndDestination(nullptr, RUNTIME_CLASS(mDWORD), RUNTIME_CLASS(mDWORD)));
   EXPECT_EQ(info.GetSourceClass(), RUNTIME_CLASS(CVOKInfoBlock));
   EXPECT_EQ(info.GetDestinationClass(), RUNTIME_CLASS(CVOKErrors));
 

@@ -43,8 +43,7 @@ TEST_F(RunnableMembersTest, SectionTextOnlyForAPositiveSectionIndex) {
     DWORD expected;
   };
   const Case cases[] = {
-      {-1, 17, 15000001}, {0, 17, 15000001}, {1, 17, 15000542}, {7, 17, 15000542},
-      {1, 4, 15000004},   {1, 18, 0},
+      {-1, 17, 15000001}, {0, 17, 15000001}, {1, 17, 15000542}, {7, 17, 15000542}, {1, 4, 15000004}, {1, 18, 0},
   };
   for (const Case& c : cases) {
     section->SetValue(c.sectionIndex);

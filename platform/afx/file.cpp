@@ -19,31 +19,17 @@ BOOL CFile::Open(LPCWSTR fileName, UINT openFlags) {
 
   DWORD access = 0;
   switch (openFlags & 3u) {
-    case modeRead:
-      access = GENERIC_READ;
-      break;
-    case modeWrite:
-      access = GENERIC_WRITE;
-      break;
-    case modeReadWrite:
-      access = GENERIC_READ | GENERIC_WRITE;
-      break;
-    default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
+    case modeRead: access = GENERIC_READ; break;
+    case modeWrite: access = GENERIC_WRITE; break;
+    case modeReadWrite: access = GENERIC_READ | GENERIC_WRITE; break;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
   }
 
   DWORD share = 0;
   switch (openFlags & 0x70u) {
-    case shareDenyWrite:
-      share = FILE_SHARE_READ;
-      break;
-    case shareDenyRead:
-      share = FILE_SHARE_WRITE;
-      break;
-    case shareDenyNone:
-      share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-      break;
+    case shareDenyWrite: share = FILE_SHARE_READ; break;
+    case shareDenyRead: share = FILE_SHARE_WRITE; break;
+    case shareDenyNone: share = FILE_SHARE_READ | FILE_SHARE_WRITE; break;
     default:  // shareCompat, shareExclusive
       share = 0;
       break;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-constinit const CRuntimeClass CObject::classCObject = {"CObject", static_cast<int>(sizeof(CObject)), 0xFFFF,
-                                                       nullptr, nullptr};
+constinit const CRuntimeClass CObject::classCObject = {"CObject", static_cast<int>(sizeof(CObject)), 0xFFFF, nullptr,
+                                                       nullptr};
 
 CObject* CRuntimeClass::CreateObject() const {
   if (m_pfnCreateObject == nullptr) return nullptr;

@@ -63,10 +63,10 @@ CObject* AfxCreateObjectOf() noexcept {
   }
 }
 
-#define DECLARE_DYNAMIC(class_name)                                                \
- public:                                                                           \
-  static const CRuntimeClass class##class_name;                                    \
-  static const CRuntimeClass* GetThisClass() { return &class##class_name; }        \
+#define DECLARE_DYNAMIC(class_name)                                         \
+ public:                                                                    \
+  static const CRuntimeClass class##class_name;                             \
+  static const CRuntimeClass* GetThisClass() { return &class##class_name; } \
   const CRuntimeClass* GetRuntimeClass() const override;
 
 #define DECLARE_DYNCREATE(class_name) \
@@ -77,17 +77,16 @@ CObject* AfxCreateObjectOf() noexcept {
 // the class whose record the new record names as its base; `factory` is a
 // function returning a new object, or nullptr for a class that is not
 // creatable. The record is constant-initialised (no start-up code runs).
-#define IMPLEMENT_RUNTIMECLASS(class_name, base_record_class, schema, factory)                       \
-  constinit const CRuntimeClass class_name::class##class_name = {                                   \
-      #class_name, static_cast<int>(sizeof(class_name)), (schema), (factory),                        \
-      RUNTIME_CLASS(base_record_class)};                                                             \
+#define IMPLEMENT_RUNTIMECLASS(class_name, base_record_class, schema, factory)                                   \
+  constinit const CRuntimeClass class_name::class##class_name = {                                                \
+      #class_name, static_cast<int>(sizeof(class_name)), (schema), (factory), RUNTIME_CLASS(base_record_class)}; \
   const CRuntimeClass* class_name::GetRuntimeClass() const { return RUNTIME_CLASS(class_name); }
 
 #define IMPLEMENT_DYNAMIC(class_name, base_record_class) \
   IMPLEMENT_RUNTIMECLASS(class_name, base_record_class, 0xFFFF, nullptr)
 
-#define IMPLEMENT_DYNCREATE(class_name, base_record_class)                                      \
-  CObject* class_name::CreateObject() { return AfxCreateObjectOf<class_name>(); }               \
+#define IMPLEMENT_DYNCREATE(class_name, base_record_class)                        \
+  CObject* class_name::CreateObject() { return AfxCreateObjectOf<class_name>(); } \
   IMPLEMENT_RUNTIMECLASS(class_name, base_record_class, 0xFFFF, class_name::CreateObject)
 
 // Down-cast through the run-time class records: the object when it is of

@@ -20,8 +20,8 @@ namespace platform {
 struct ThreadState {
   std::mutex mutex;
   std::condition_variable changed;
-  DWORD thread_id = 0;       // set by the thread when it begins
-  bool suspended = true;     // the thread waits before its procedure
+  DWORD thread_id = 0;    // set by the thread when it begins
+  bool suspended = true;  // the thread waits before its procedure
   bool ended = false;
   DWORD exit_code = STILL_ACTIVE;
   std::atomic<int> priority{THREAD_PRIORITY_NORMAL};

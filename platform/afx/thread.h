@@ -58,9 +58,8 @@ class CWinThread : public CObject {
 // Creates a CWinThread for pfnThreadProc and starts it with the priority,
 // stack size and flags given. Null with the last error set when the thread
 // could not be created (no object is left behind then).
-CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam,
-                           int nPriority = THREAD_PRIORITY_NORMAL, UINT nStackSize = 0,
-                           DWORD dwCreateFlags = 0, void* lpSecurityAttrs = nullptr);
+CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPriority = THREAD_PRIORITY_NORMAL,
+                           UINT nStackSize = 0, DWORD dwCreateFlags = 0, void* lpSecurityAttrs = nullptr);
 
 // The CWinThread that runs the calling thread; null on a thread the class
 // library did not start.

@@ -50,16 +50,10 @@ class ByteStream : public platform::ComObject<IStream> {
     std::lock_guard<std::mutex> lock(m_mutex);
     LONGLONG base = 0;
     switch (origin) {
-      case STREAM_SEEK_SET:
-        break;
-      case STREAM_SEEK_CUR:
-        base = static_cast<LONGLONG>(m_position);
-        break;
-      case STREAM_SEEK_END:
-        base = static_cast<LONGLONG>(m_bytes.size());
-        break;
-      default:
-        return STG_E_INVALIDFUNCTION;
+      case STREAM_SEEK_SET: break;
+      case STREAM_SEEK_CUR: base = static_cast<LONGLONG>(m_position); break;
+      case STREAM_SEEK_END: base = static_cast<LONGLONG>(m_bytes.size()); break;
+      default: return STG_E_INVALIDFUNCTION;
     }
     const LONGLONG target = base + move.QuadPart;
     if (target < 0) return STG_E_INVALIDFUNCTION;

@@ -17,29 +17,20 @@ constexpr UINT kOemCodePage = 437;
 // The ICU name of a Windows code page; empty for a page not supported.
 std::string ConverterName(UINT codePage) {
   switch (codePage) {
-    case CP_UTF8:
-      return "UTF-8";
-    case CP_UTF7:
-      return "UTF-7";
-    case 20127:
-      return "US-ASCII";
+    case CP_UTF8: return "UTF-8";
+    case CP_UTF7: return "UTF-7";
+    case 20127: return "US-ASCII";
     case 437:
-    case 850:
-      return "ibm-" + std::to_string(codePage);
+    case 850: return "ibm-" + std::to_string(codePage);
     case 932:
     case 936:
     case 949:
     case 950:
-    case 874:
-      return "windows-" + std::to_string(codePage);
-    case 10000:
-      return "macintosh";
-    case 20866:
-      return "KOI8-R";
-    case 21866:
-      return "KOI8-U";
-    default:
-      break;
+    case 874: return "windows-" + std::to_string(codePage);
+    case 10000: return "macintosh";
+    case 20866: return "KOI8-R";
+    case 21866: return "KOI8-U";
+    default: break;
   }
   if (codePage >= 1250 && codePage <= 1258) return "windows-" + std::to_string(codePage);
   if (codePage >= 28591 && codePage <= 28599) return "iso-8859-" + std::to_string(codePage - 28590);
@@ -49,14 +40,10 @@ std::string ConverterName(UINT codePage) {
 
 UINT ResolvePage(UINT codePage) {
   switch (codePage) {
-    case CP_OEMCP:
-      return GetOEMCP();
-    case CP_MACCP:
-      return 10000;
-    case CP_THREAD_ACP:
-      return GetACP();
-    default:
-      return codePage;
+    case CP_OEMCP: return GetOEMCP();
+    case CP_MACCP: return 10000;
+    case CP_THREAD_ACP: return GetACP();
+    default: return codePage;
   }
 }
 
@@ -123,8 +110,7 @@ BOOL IsValidCodePage(UINT codePage) noexcept {
   return GetConverter(ResolvePage(codePage)) != nullptr ? TRUE : FALSE;
 }
 
-int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int byteCount, LPWSTR wide,
-                        int wideCount) noexcept {
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int byteCount, LPWSTR wide, int wideCount) noexcept {
   if (codePage == CP_ACP || text == nullptr || byteCount == 0 || byteCount < -1 || wideCount < 0 ||
       (wide == nullptr && wideCount > 0)) {
     return Fail(ERROR_INVALID_PARAMETER);

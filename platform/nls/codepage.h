@@ -41,8 +41,7 @@ BOOL IsValidCodePage(UINT codePage) noexcept;
 // error: ERROR_INVALID_PARAMETER (page 0 or unknown, null text, a count of 0
 // or below -1, a null buffer with a count), ERROR_INVALID_FLAGS,
 // ERROR_INSUFFICIENT_BUFFER, ERROR_NO_UNICODE_TRANSLATION.
-int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int byteCount, LPWSTR wide,
-                        int wideCount) noexcept;
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int byteCount, LPWSTR wide, int wideCount) noexcept;
 // The reverse conversion, counted the same way. `defaultChar` (first byte
 // used) replaces characters the page cannot hold and `usedDefaultChar` tells
 // whether that happened; both must be null for UTF-8 and UTF-7.

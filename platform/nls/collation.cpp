@@ -55,7 +55,8 @@ const IcuNames& GetIcuNames() {
       int32_t codeLen = uloc_getLanguage(id, code, sizeof(code), &status);
       if (U_FAILURE(status) || codeLen <= 0 || codeLen >= static_cast<int32_t>(sizeof(code))) continue;
       n.languages.emplace(language, std::string(code, static_cast<size_t>(codeLen)));
-      n.languages.emplace(std::string(code, static_cast<size_t>(codeLen)), std::string(code, static_cast<size_t>(codeLen)));
+      n.languages.emplace(std::string(code, static_cast<size_t>(codeLen)),
+                          std::string(code, static_cast<size_t>(codeLen)));
       status = U_ZERO_ERROR;
       len = uloc_getDisplayCountry(id, "en", buffer, 128, &status);
       if (U_FAILURE(status) || len <= 0 || len >= 128) continue;
@@ -186,8 +187,8 @@ BOOL GetSortKeysForLocaleName(const CString& localeName, const LPCWSTR* texts, i
       for (;;) {
         const size_t room = keys.size() - used;
         const int32_t capacity = static_cast<int32_t>(std::min<size_t>(room, 0x7FFFFFFF));
-        const int32_t length = collator->getSortKey(text.data(), static_cast<int32_t>(text.size()), keys.data() + used,
-                                                    capacity);
+        const int32_t length =
+            collator->getSortKey(text.data(), static_cast<int32_t>(text.size()), keys.data() + used, capacity);
         if (length <= 0) {
           keys.clear();
           offsets.clear();

@@ -55,36 +55,42 @@ std::u16string FormatDate(const nls::LocaleData& d, const SYSTEMTIME& t, const s
     const size_t n = RunLength(picture, i);
     switch (c) {
       case u'd':
-        if (n == 1) AppendNumber(out, t.wDay, 1);
-        else if (n == 2) AppendNumber(out, t.wDay, 2);
-        else if (n == 3) out += d.abbrevDayNames[mondayFirst];
-        else out += d.dayNames[mondayFirst];
+        if (n == 1)
+          AppendNumber(out, t.wDay, 1);
+        else if (n == 2)
+          AppendNumber(out, t.wDay, 2);
+        else if (n == 3)
+          out += d.abbrevDayNames[mondayFirst];
+        else
+          out += d.dayNames[mondayFirst];
         break;
       case u'M':
-        if (n == 1) AppendNumber(out, t.wMonth, 1);
-        else if (n == 2) AppendNumber(out, t.wMonth, 2);
-        else if (n == 3) out += d.abbrevMonthNames[t.wMonth - 1];
-        else out += d.monthNames[t.wMonth - 1];
+        if (n == 1)
+          AppendNumber(out, t.wMonth, 1);
+        else if (n == 2)
+          AppendNumber(out, t.wMonth, 2);
+        else if (n == 3)
+          out += d.abbrevMonthNames[t.wMonth - 1];
+        else
+          out += d.monthNames[t.wMonth - 1];
         break;
       case u'y':
-        if (n == 1) AppendNumber(out, t.wYear % 100, 1);
-        else if (n == 2) AppendNumber(out, t.wYear % 100, 2);
-        else AppendNumber(out, t.wYear, 4);
+        if (n == 1)
+          AppendNumber(out, t.wYear % 100, 1);
+        else if (n == 2)
+          AppendNumber(out, t.wYear % 100, 2);
+        else
+          AppendNumber(out, t.wYear, 4);
         break;
-      case u'g':
-        out += d.era;
-        break;
-      default:
-        out.append(n, c);
-        break;
+      case u'g': out += d.era; break;
+      default: out.append(n, c); break;
     }
     i += n;
   }
   return out;
 }
 
-std::u16string FormatTime(const nls::LocaleData& d, const SYSTEMTIME& t, const std::u16string& picture,
-                          DWORD flags) {
+std::u16string FormatTime(const nls::LocaleData& d, const SYSTEMTIME& t, const std::u16string& picture, DWORD flags) {
   std::u16string out;
   // Where the output ended after the last field written: a field left out
   // also drops the separator written since then. A field left out before any
@@ -130,9 +136,7 @@ std::u16string FormatTime(const nls::LocaleData& d, const SYSTEMTIME& t, const s
         text = n == 1 ? marker.substr(0, 1) : marker;
         break;
       }
-      default:
-        field = false;
-        break;
+      default: field = false; break;
     }
     if (!field) {
       if (!dropping) out.append(n, c);
@@ -168,9 +172,8 @@ int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR for
     return 0;
   }
   const DWORD pictureFlags = flags & kPictureFlags;
-  if ((format != nullptr && pictureFlags != 0) ||
-      (pictureFlags != 0 && pictureFlags != DATE_SHORTDATE && pictureFlags != DATE_LONGDATE &&
-       pictureFlags != DATE_YEARMONTH)) {
+  if ((format != nullptr && pictureFlags != 0) || (pictureFlags != 0 && pictureFlags != DATE_SHORTDATE &&
+                                                   pictureFlags != DATE_LONGDATE && pictureFlags != DATE_YEARMONTH)) {
     SetLastError(ERROR_INVALID_FLAGS);
     return 0;
   }

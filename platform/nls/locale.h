@@ -151,8 +151,7 @@ int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int dataSize);
 // be 0 and the locale only selects nothing more). Rounds half away from zero
 // to the number of decimals.
 int GetNumberFormatW(LCID locale, DWORD flags, LPCWSTR value, const NUMBERFMTW* format, LPWSTR out, int outSize);
-int GetCurrencyFormatW(LCID locale, DWORD flags, LPCWSTR value, const CURRENCYFMTW* format, LPWSTR out,
-                       int outSize);
+int GetCurrencyFormatW(LCID locale, DWORD flags, LPCWSTR value, const CURRENCYFMTW* format, LPWSTR out, int outSize);
 // GetNumberFormatW (flags 0) for the decimal text of a whole number, formatted
 // straight from the value: the same text, count and errors.
 int FormatIntegerNumberW(LCID locale, LONGLONG value, const NUMBERFMTW* format, LPWSTR out, int outSize);

@@ -17,8 +17,8 @@ struct NumberSettings {
   std::u16string decimalSep = u".";
   std::u16string thousandSep = u",";
   UINT negativeOrder = 1;
-  UINT positiveOrder = 0;        // currency only
-  std::u16string symbol;         // currency only
+  UINT positiveOrder = 0;  // currency only
+  std::u16string symbol;   // currency only
 };
 
 struct LocaleData {

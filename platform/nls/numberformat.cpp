@@ -229,7 +229,8 @@ struct BoundedText {
 void AppendIntegerMagnitude(unsigned long long magnitude, const IntegerSettings& s, BoundedText& text) {
   char16_t digits[24];
   size_t count = 0;
-  for (; magnitude != 0; magnitude /= 10) digits[sizeof(digits) / sizeof(digits[0]) - 1 - count++] = u'0' + magnitude % 10;
+  for (; magnitude != 0; magnitude /= 10)
+    digits[sizeof(digits) / sizeof(digits[0]) - 1 - count++] = u'0' + magnitude % 10;
   const char16_t* first = digits + (sizeof(digits) / sizeof(digits[0]) - count);
   if (count == 0) {
     if (s.leadingZero != 0 || s.digits == 0) text.Append(u'0');
@@ -374,14 +375,13 @@ int GetNumberFormatW(LCID locale, DWORD flags, LPCWSTR value, const NUMBERFMTW* 
   return nls::CopyResult(number, out, outSize);
 }
 
-int GetCurrencyFormatW(LCID locale, DWORD flags, LPCWSTR value, const CURRENCYFMTW* format, LPWSTR out,
-                       int outSize) {
+int GetCurrencyFormatW(LCID locale, DWORD flags, LPCWSTR value, const CURRENCYFMTW* format, LPWSTR out, int outSize) {
   if (!CheckCall(flags, format != nullptr, value, out, outSize)) return 0;
   nls::NumberSettings settings;
   std::u16string negativeSign = u"-";
   if (format != nullptr) {
-    NUMBERFMTW numberPart{format->NumDigits,     format->LeadingZero,   format->Grouping,
-                          format->lpDecimalSep,  format->lpThousandSep, format->NegativeOrder};
+    NUMBERFMTW numberPart{format->NumDigits,    format->LeadingZero,   format->Grouping,
+                          format->lpDecimalSep, format->lpThousandSep, format->NegativeOrder};
     if (!SettingsFromRecord(numberPart, settings) || format->NegativeOrder > 15 || format->PositiveOrder > 3 ||
         format->lpCurrencySymbol == nullptr) {
       SetLastError(ERROR_INVALID_PARAMETER);

@@ -47,8 +47,7 @@ BOOL SystemTimeToVariantTime(const SYSTEMTIME* systemTime, DATE* variantTime) {
   if (!FieldsInRange(*systemTime, 100, 9999)) return FALSE;
   const long long day =
       platform::DaysFromCivil(systemTime->wYear, systemTime->wMonth, systemTime->wDay) - kAutomationEpochDays;
-  const double fraction =
-      (systemTime->wHour * 3600.0 + systemTime->wMinute * 60.0 + systemTime->wSecond) / 86400.0;
+  const double fraction = (systemTime->wHour * 3600.0 + systemTime->wMinute * 60.0 + systemTime->wSecond) / 86400.0;
   // Before the epoch the fraction still counts forward from midnight.
   *variantTime = day < 0 ? static_cast<double>(day) - fraction : static_cast<double>(day) + fraction;
   return TRUE;
@@ -76,9 +75,8 @@ BOOL FileTimeToSystemTime(const FILETIME* fileTime, SYSTEMTIME* systemTime) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const long long ticks =
-      static_cast<long long>((static_cast<unsigned long long>(fileTime->dwHighDateTime) << 32) |
-                             fileTime->dwLowDateTime);
+  const long long ticks = static_cast<long long>((static_cast<unsigned long long>(fileTime->dwHighDateTime) << 32) |
+                                                 fileTime->dwLowDateTime);
   const long long days = ticks / kTicksPerDay;
   const long long rest = ticks % kTicksPerDay;
   platform::FillSystemTime(days + kFileTimeEpochDays, rest / kTicksPerSecond,

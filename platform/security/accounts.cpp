@@ -35,13 +35,13 @@ constexpr const char* kAccountSchema =
 
 // The rights and privileges LsaAddAccountRights knows.
 constexpr const char16_t* kKnownRights[] = {
-    u"SeServiceLogonRight",         u"SeBatchLogonRight",          u"SeInteractiveLogonRight",
-    u"SeNetworkLogonRight",         u"SeDenyServiceLogonRight",    u"SeDenyBatchLogonRight",
-    u"SeDenyInteractiveLogonRight", u"SeDenyNetworkLogonRight",    u"SeTcbPrivilege",
-    u"SeBackupPrivilege",           u"SeRestorePrivilege",         u"SeAssignPrimaryTokenPrivilege",
-    u"SeIncreaseQuotaPrivilege",    u"SeSecurityPrivilege",        u"SeTakeOwnershipPrivilege",
-    u"SeChangeNotifyPrivilege",     u"SeAuditPrivilege",           u"SeDebugPrivilege",
-    u"SeImpersonatePrivilege",      u"SeCreateGlobalPrivilege",    u"SeShutdownPrivilege",
+    u"SeServiceLogonRight",         u"SeBatchLogonRight",       u"SeInteractiveLogonRight",
+    u"SeNetworkLogonRight",         u"SeDenyServiceLogonRight", u"SeDenyBatchLogonRight",
+    u"SeDenyInteractiveLogonRight", u"SeDenyNetworkLogonRight", u"SeTcbPrivilege",
+    u"SeBackupPrivilege",           u"SeRestorePrivilege",      u"SeAssignPrimaryTokenPrivilege",
+    u"SeIncreaseQuotaPrivilege",    u"SeSecurityPrivilege",     u"SeTakeOwnershipPrivilege",
+    u"SeChangeNotifyPrivilege",     u"SeAuditPrivilege",        u"SeDebugPrivilege",
+    u"SeImpersonatePrivilege",      u"SeCreateGlobalPrivilege", u"SeShutdownPrivilege",
 };
 
 std::u16string ProcessUserName() {
@@ -57,10 +57,14 @@ std::u16string ProcessUserName() {
 }
 
 bool AddAccount(MachineDb& db, const SidBytes& sid, std::u16string_view name, int kind, SID_NAME_USE use) {
-  DbStatement insert(db,
-                     "INSERT OR IGNORE INTO sec_accounts(sid, name, name_fold, domain_kind, use) VALUES(?1, ?2, ?3, ?4, ?5)");
-  return insert.BindBlob(1, sid.data(), sid.size()).BindWide(2, name).BindWide(3, FoldName(name)).Bind(4, kind)
-      .Bind(5, use).Run();
+  DbStatement insert(
+      db, "INSERT OR IGNORE INTO sec_accounts(sid, name, name_fold, domain_kind, use) VALUES(?1, ?2, ?3, ?4, ?5)");
+  return insert.BindBlob(1, sid.data(), sid.size())
+      .BindWide(2, name)
+      .BindWide(3, FoldName(name))
+      .Bind(4, kind)
+      .Bind(5, use)
+      .Run();
 }
 
 bool SeedAccounts(MachineDb& db) {
@@ -138,8 +142,8 @@ bool FindByName(MachineDb& db, std::u16string_view computer, std::u16string_view
   std::vector<int> kinds;
   if (name.empty() || !IsValidAccountName(name) || !DomainKinds(domain, computer, kinds)) return false;
   for (const int kind : kinds) {
-    DbStatement query(db,
-                      "SELECT sid, name, use, password_hash FROM sec_accounts WHERE domain_kind = ?1 AND name_fold = ?2");
+    DbStatement query(
+        db, "SELECT sid, name, use, password_hash FROM sec_accounts WHERE domain_kind = ?1 AND name_fold = ?2");
     if (!query.Bind(1, kind).BindWide(2, FoldName(name)).Step()) continue;
     const std::string sid = query.Blob(0);
     account.sid.assign(reinterpret_cast<const BYTE*>(sid.data()), sid.size());
@@ -165,14 +169,10 @@ bool FindBySid(MachineDb& db, const SidBytes& sid, Account& account) {
 
 std::u16string DomainName(int kind, std::u16string_view computer) {
   switch (kind) {
-    case kMachine:
-      return std::u16string(computer);
-    case kBuiltin:
-      return u"BUILTIN";
-    case kNtAuthority:
-      return u"NT AUTHORITY";
-    default:
-      return std::u16string();
+    case kMachine: return std::u16string(computer);
+    case kBuiltin: return u"BUILTIN";
+    case kNtAuthority: return u"NT AUTHORITY";
+    default: return std::u16string();
   }
 }
 
@@ -362,7 +362,8 @@ NET_API_STATUS AddLocalUser(LPCWSTR serverName, LPCWSTR name, LPCWSTR password) 
     DbStatement all(*db, "SELECT sid FROM sec_accounts WHERE domain_kind = 0");
     while (all.Step()) {
       const std::string bytes = all.Blob(0);
-      if (bytes.size() != machine.size() + 4 || bytes.compare(0, 8, reinterpret_cast<const char*>(machine.data()), 8) != 0) {
+      if (bytes.size() != machine.size() + 4 ||
+          bytes.compare(0, 8, reinterpret_cast<const char*>(machine.data()), 8) != 0) {
         continue;
       }
       DWORD value = 0;
@@ -376,8 +377,12 @@ NET_API_STATUS AddLocalUser(LPCWSTR serverName, LPCWSTR name, LPCWSTR password) 
   DbStatement insert(*db,
                      "INSERT INTO sec_accounts(sid, name, name_fold, domain_kind, use, password_hash)"
                      " VALUES(?1, ?2, ?3, 0, ?4, ?5)");
-  if (!insert.BindBlob(1, sid.data(), sid.size()).BindWide(2, name).BindWide(3, FoldName(name))
-           .Bind(4, SidTypeUser).BindText(5, hash).Run() ||
+  if (!insert.BindBlob(1, sid.data(), sid.size())
+           .BindWide(2, name)
+           .BindWide(3, FoldName(name))
+           .Bind(4, SidTypeUser)
+           .BindText(5, hash)
+           .Run() ||
       !transaction.Commit()) {
     return Win32ErrorFromSqlite(db->LastResult());
   }
@@ -391,7 +396,8 @@ NET_API_STATUS SetLocalUserPassword(LPCWSTR serverName, LPCWSTR name, LPCWSTR pa
   if (prepared != NERR_Success) return prepared;
   DbTransaction transaction(*db);
   if (!transaction.Active()) return Win32ErrorFromSqlite(db->LastResult());
-  DbStatement update(*db, "UPDATE sec_accounts SET password_hash = ?1 WHERE domain_kind = 0 AND name_fold = ?2 AND use = 1");
+  DbStatement update(*db,
+                     "UPDATE sec_accounts SET password_hash = ?1 WHERE domain_kind = 0 AND name_fold = ?2 AND use = 1");
   if (!update.BindText(1, hash).BindWide(2, FoldName(name)).Run()) return Win32ErrorFromSqlite(db->LastResult());
   if (sqlite3_changes(db->Handle()) == 0) return ERROR_NONE_MAPPED;
   if (!transaction.Commit()) return Win32ErrorFromSqlite(db->LastResult());
@@ -454,8 +460,8 @@ BOOL LookupAccountNameW(LPCWSTR systemName, LPCWSTR accountName, PSID sid, LPDWO
   return TRUE;
 }
 
-BOOL LookupAccountSidW(LPCWSTR systemName, PSID sid, LPWSTR name, LPDWORD nameSize, LPWSTR domain,
-                       LPDWORD domainSize, PSID_NAME_USE use) {
+BOOL LookupAccountSidW(LPCWSTR systemName, PSID sid, LPWSTR name, LPDWORD nameSize, LPWSTR domain, LPDWORD domainSize,
+                       PSID_NAME_USE use) {
   if (nameSize == nullptr || domainSize == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -672,23 +678,14 @@ NTSTATUS LsaFreeMemory(LPVOID buffer) {
 
 ULONG LsaNtStatusToWinError(NTSTATUS status) {
   switch (status) {
-    case STATUS_SUCCESS:
-      return ERROR_SUCCESS;
-    case STATUS_INVALID_PARAMETER:
-      return ERROR_INVALID_PARAMETER;
-    case STATUS_NO_MEMORY:
-      return ERROR_NOT_ENOUGH_MEMORY;
-    case STATUS_ACCESS_DENIED:
-      return ERROR_ACCESS_DENIED;
-    case STATUS_OBJECT_NAME_NOT_FOUND:
-      return ERROR_FILE_NOT_FOUND;
-    case STATUS_NO_SUCH_PRIVILEGE:
-      return ERROR_NO_SUCH_PRIVILEGE;
-    case STATUS_INVALID_HANDLE:
-      return ERROR_INVALID_HANDLE;
-    case RPC_NT_SERVER_UNAVAILABLE:
-      return RPC_S_SERVER_UNAVAILABLE;
-    default:
-      return ERROR_MR_MID_NOT_FOUND;
+    case STATUS_SUCCESS: return ERROR_SUCCESS;
+    case STATUS_INVALID_PARAMETER: return ERROR_INVALID_PARAMETER;
+    case STATUS_NO_MEMORY: return ERROR_NOT_ENOUGH_MEMORY;
+    case STATUS_ACCESS_DENIED: return ERROR_ACCESS_DENIED;
+    case STATUS_OBJECT_NAME_NOT_FOUND: return ERROR_FILE_NOT_FOUND;
+    case STATUS_NO_SUCH_PRIVILEGE: return ERROR_NO_SUCH_PRIVILEGE;
+    case STATUS_INVALID_HANDLE: return ERROR_INVALID_HANDLE;
+    case RPC_NT_SERVER_UNAVAILABLE: return RPC_S_SERVER_UNAVAILABLE;
+    default: return ERROR_MR_MID_NOT_FOUND;
   }
 }

@@ -68,8 +68,8 @@ constexpr DWORD LOGON32_PROVIDER_DEFAULT = 0;
 // SID.
 BOOL LookupAccountNameW(LPCWSTR systemName, LPCWSTR accountName, PSID sid, LPDWORD sidSize, LPWSTR domain,
                         LPDWORD domainSize, PSID_NAME_USE use);
-BOOL LookupAccountSidW(LPCWSTR systemName, PSID sid, LPWSTR name, LPDWORD nameSize, LPWSTR domain,
-                       LPDWORD domainSize, PSID_NAME_USE use);
+BOOL LookupAccountSidW(LPCWSTR systemName, PSID sid, LPWSTR name, LPDWORD nameSize, LPWSTR domain, LPDWORD domainSize,
+                       PSID_NAME_USE use);
 
 // Checks the password against the local user's stored hash. A null domain
 // takes the domain of a name@domain user name, else this machine. An unknown

@@ -134,7 +134,8 @@ std::vector<Ace> Inherit(const AceList& parent, bool childIsContainer) {
     Ace child = ace;
     if (childIsContainer) {
       if (flags & CONTAINER_INHERIT_ACE) {
-        child.flags = (flags & NO_PROPAGATE_INHERIT_ACE) ? 0 : static_cast<BYTE>(flags & ~INHERIT_ONLY_ACE & kInheritFlags);
+        child.flags =
+            (flags & NO_PROPAGATE_INHERIT_ACE) ? 0 : static_cast<BYTE>(flags & ~INHERIT_ONLY_ACE & kInheritFlags);
       } else if ((flags & NO_PROPAGATE_INHERIT_ACE) == 0) {
         child.flags = static_cast<BYTE>((flags & kInheritFlags) | INHERIT_ONLY_ACE);  // passes on to files only
       } else {
@@ -179,8 +180,12 @@ DWORD Store(MachineDb& db, DWORD type, const std::string& key, const AceList& li
   DbStatement write(db,
                     "INSERT OR REPLACE INTO sec_acls(object_type, object_key, has_dacl, dacl, protected)"
                     " VALUES(?1, ?2, ?3, ?4, ?5)");
-  if (!write.Bind(1, type).BindBlob(2, key.data(), key.size()).Bind(3, list.present ? 1 : 0)
-           .BindBlob(4, bytes.data(), bytes.size()).Bind(5, list.isProtected ? 1 : 0).Run() ||
+  if (!write.Bind(1, type)
+           .BindBlob(2, key.data(), key.size())
+           .Bind(3, list.present ? 1 : 0)
+           .BindBlob(4, bytes.data(), bytes.size())
+           .Bind(5, list.isProtected ? 1 : 0)
+           .Run() ||
       !transaction.Commit()) {
     return Win32ErrorFromSqlite(db.LastResult());
   }
@@ -192,8 +197,8 @@ DWORD Store(MachineDb& db, DWORD type, const std::string& key, const AceList& li
 struct Target {
   MachineDb* db = nullptr;
   DWORD type = SE_FILE_OBJECT;
-  std::string key;                  // the stored key (Linux path, or folded share name)
-  std::vector<std::string> chain;   // files: the folders from the drive root down to the object
+  std::string key;                 // the stored key (Linux path, or folded share name)
+  std::vector<std::string> chain;  // files: the folders from the drive root down to the object
   bool container = true;
 };
 
@@ -297,9 +302,7 @@ DWORD SetEntriesInAclW(ULONG count, EXPLICIT_ACCESS_W* entries, PACL oldAcl, PAC
     const platform::SidBytes sid = platform::SidOf(entry.Trustee.ptstrName);
     if (sid.empty()) return ERROR_INVALID_PARAMETER;
     const BYTE flags = static_cast<BYTE>(entry.grfInheritance & platform::kInheritFlags);
-    auto removeTrustee = [&] {
-      std::erase_if(explicitEntries, [&](const Ace& ace) { return ace.sid == sid; });
-    };
+    auto removeTrustee = [&] { std::erase_if(explicitEntries, [&](const Ace& ace) { return ace.sid == sid; }); };
     auto mergeOrAdd = [&](BYTE type) {
       for (Ace& ace : explicitEntries) {
         if (ace.type == type && ace.sid == sid && ace.flags == flags) {
@@ -310,21 +313,14 @@ DWORD SetEntriesInAclW(ULONG count, EXPLICIT_ACCESS_W* entries, PACL oldAcl, PAC
       explicitEntries.push_back(Ace{type, flags, entry.grfAccessPermissions, sid});
     };
     switch (entry.grfAccessMode) {
-      case GRANT_ACCESS:
-        mergeOrAdd(ACCESS_ALLOWED_ACE_TYPE);
-        break;
+      case GRANT_ACCESS: mergeOrAdd(ACCESS_ALLOWED_ACE_TYPE); break;
       case SET_ACCESS:
         removeTrustee();
         explicitEntries.push_back(Ace{ACCESS_ALLOWED_ACE_TYPE, flags, entry.grfAccessPermissions, sid});
         break;
-      case DENY_ACCESS:
-        mergeOrAdd(ACCESS_DENIED_ACE_TYPE);
-        break;
-      case REVOKE_ACCESS:
-        removeTrustee();
-        break;
-      default:
-        return ERROR_INVALID_PARAMETER;
+      case DENY_ACCESS: mergeOrAdd(ACCESS_DENIED_ACE_TYPE); break;
+      case REVOKE_ACCESS: removeTrustee(); break;
+      default: return ERROR_INVALID_PARAMETER;
     }
   }
   *newAcl = platform::AllocAcl(platform::Canonical(explicitEntries, inherited));

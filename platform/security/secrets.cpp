@@ -67,8 +67,8 @@ bool MachineKey(const std::string& root, unsigned char* key, DWORD& error) {
     error = ERROR_ACCESS_DENIED;
     return false;
   }
-  const bool written = fchmod(fd, 0600) == 0 &&
-                       write(fd, fresh, sizeof(fresh)) == static_cast<ssize_t>(sizeof(fresh)) && fsync(fd) == 0;
+  const bool written =
+      fchmod(fd, 0600) == 0 && write(fd, fresh, sizeof(fresh)) == static_cast<ssize_t>(sizeof(fresh)) && fsync(fd) == 0;
   close(fd);
   sodium_memzero(fresh, sizeof(fresh));
   if (written) link(name.data(), path.c_str());  // loses quietly to a key another process made first

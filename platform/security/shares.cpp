@@ -185,9 +185,14 @@ NET_API_STATUS NetShareAdd(LPCWSTR serverName, DWORD level, LPBYTE buffer, LPDWO
   DbStatement insert(*db,
                      "INSERT INTO sec_shares(name_fold, name, type, remark, permissions, max_uses, path)"
                      " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-  if (!insert.BindWide(1, platform::FoldName(name)).BindWide(2, name).Bind(3, info->shi2_type)
-           .BindWide(4, platform::Text(info->shi2_remark)).Bind(5, info->shi2_permissions)
-           .Bind(6, info->shi2_max_uses).BindWide(7, path).Run() ||
+  if (!insert.BindWide(1, platform::FoldName(name))
+           .BindWide(2, name)
+           .Bind(3, info->shi2_type)
+           .BindWide(4, platform::Text(info->shi2_remark))
+           .Bind(5, info->shi2_permissions)
+           .Bind(6, info->shi2_max_uses)
+           .BindWide(7, path)
+           .Run() ||
       !transaction.Commit()) {
     return platform::Win32ErrorFromSqlite(db->LastResult());
   }
@@ -228,8 +233,8 @@ NET_API_STATUS NetShareGetInfo(LPCWSTR serverName, LPCWSTR netName, DWORD level,
   if (level == 1) {
     SHARE_INFO_1 record{};
     record.shi1_type = share.type;
-    *buffer = platform::PackRecord(record, {{&SHARE_INFO_1::shi1_netname, share.name},
-                                            {&SHARE_INFO_1::shi1_remark, share.remark}});
+    *buffer = platform::PackRecord(
+        record, {{&SHARE_INFO_1::shi1_netname, share.name}, {&SHARE_INFO_1::shi1_remark, share.remark}});
   } else {
     SHARE_INFO_2 record{};
     record.shi2_type = share.type;

@@ -23,13 +23,9 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       lines->emplace_back(text);
       return static_cast<LRESULT>(lines->size() - 1);
     }
-    case LB_RESETCONTENT:
-      lines->clear();
-      return 0;
-    case LB_GETCOUNT:
-      return static_cast<LRESULT>(lines->size());
-    case LB_GETTEXTLEN:
-      return ValidIndex(*lines, wparam) ? static_cast<LRESULT>((*lines)[wparam].size()) : LB_ERR;
+    case LB_RESETCONTENT: lines->clear(); return 0;
+    case LB_GETCOUNT: return static_cast<LRESULT>(lines->size());
+    case LB_GETTEXTLEN: return ValidIndex(*lines, wparam) ? static_cast<LRESULT>((*lines)[wparam].size()) : LB_ERR;
     case LB_GETTEXT: {
       auto* buffer = reinterpret_cast<char16_t*>(lparam);
       if (!ValidIndex(*lines, wparam) || buffer == nullptr) return LB_ERR;
@@ -42,8 +38,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
       delete lines;
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -51,8 +46,8 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 
 HWND CreateListBox(HWND parent, int control_id) {
   auto* lines = new Lines;
-  HWND hwnd = CreateHeadlessChildWindow(parent, control_id, ListBoxProc, kListBoxClassName,
-                                        reinterpret_cast<LONG_PTR>(lines));
+  HWND hwnd =
+      CreateHeadlessChildWindow(parent, control_id, ListBoxProc, kListBoxClassName, reinterpret_cast<LONG_PTR>(lines));
   if (hwnd == nullptr) delete lines;
   return hwnd;
 }

@@ -173,8 +173,7 @@ bool TakePosted(Queue& queue, MSG* msg, HWND hwnd, UINT min, UINT max, bool remo
 
 namespace {
 
-HWND CreateWindowRecord(WNDPROC proc, LONG_PTR user_data, HWND parent, int control_id,
-                        std::u16string_view class_name) {
+HWND CreateWindowRecord(WNDPROC proc, LONG_PTR user_data, HWND parent, int control_id, std::u16string_view class_name) {
   if (proc == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -439,9 +438,8 @@ BOOL PeekMessageW(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
   while (platform::ProcessOneSent(queue)) {
   }
   std::lock_guard lock(queue->mutex);
-  return platform::TakePosted(*queue, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0)
-             ? TRUE
-             : FALSE;
+  return platform::TakePosted(*queue, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0) ? TRUE
+                                                                                                                : FALSE;
 }
 
 LRESULT DispatchMessageW(const MSG* lpMsg) {

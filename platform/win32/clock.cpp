@@ -64,9 +64,7 @@ void RealClock::SleepMs(DWORD ms) {
 VirtualClock::VirtualClock(ULONGLONG start_utc_filetime, ULONGLONG start_monotonic_ms)
     : start_monotonic_ms_(start_monotonic_ms), utc_at_start_(start_utc_filetime) {}
 
-ULONGLONG VirtualClock::MonotonicMs() {
-  return start_monotonic_ms_ + elapsed_ms_.load(std::memory_order_acquire);
-}
+ULONGLONG VirtualClock::MonotonicMs() { return start_monotonic_ms_ + elapsed_ms_.load(std::memory_order_acquire); }
 
 ULONGLONG VirtualClock::UtcFileTime() {
   const ULONGLONG elapsed = elapsed_ms_.load(std::memory_order_acquire);

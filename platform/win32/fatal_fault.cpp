@@ -74,8 +74,8 @@ FatalFaultContext::~FatalFaultContext() {
   t_classId = m_previousClassId;
 }
 
-std::size_t FormatFatalFaultLine(char* buffer, std::size_t size, int signal, const void* address,
-                                 const char* text, DWORD classId) {
+std::size_t FormatFatalFaultLine(char* buffer, std::size_t size, int signal, const void* address, const char* text,
+                                 DWORD classId) {
   if (buffer == nullptr || size == 0) return 0;
   LineWriter line{buffer, size};
   line.Put("! Access violation: ");

@@ -39,7 +39,7 @@ BOOL InstallFatalFaultReport(int fd);
 // Formats the report line into the buffer (always terminated, cut to the
 // buffer) without allocating, and answers its length. The line ends with a
 // line feed.
-std::size_t FormatFatalFaultLine(char* buffer, std::size_t size, int signal, const void* address,
-                                 const char* text, DWORD classId);
+std::size_t FormatFatalFaultLine(char* buffer, std::size_t size, int signal, const void* address, const char* text,
+                                 DWORD classId);
 
 }  // namespace platform

@@ -32,8 +32,8 @@ void FillFacts(const struct statx& st, FileFacts& facts) {
   } else if (folder) {
     facts.attributes = FILE_ATTRIBUTE_DIRECTORY;
   } else {
-    facts.attributes = (st.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ? FILE_ATTRIBUTE_READONLY
-                                                                            : FILE_ATTRIBUTE_ARCHIVE;
+    facts.attributes =
+        (st.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_ARCHIVE;
   }
   facts.size = folder ? 0 : static_cast<DWORD64>(st.stx_size);
   facts.lastWrite = FromStatx(st.stx_mtime);

@@ -192,8 +192,8 @@ int CopyBytes(int in, int out) {
 
 }  // namespace
 
-HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD creationDisposition,
-                   DWORD, HANDLE) {
+HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES,
+                   DWORD creationDisposition, DWORD, HANDLE) {
   std::string path;
   if (!MapName(fileName, path)) return INVALID_HANDLE_VALUE;
 
@@ -203,18 +203,13 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
   bool mayCreate = false;
   bool mustCreate = false;
   switch (creationDisposition) {
-    case CREATE_NEW:
-      mustCreate = true;
-      break;
+    case CREATE_NEW: mustCreate = true; break;
     case CREATE_ALWAYS:
       mayCreate = true;
       truncate = true;
       break;
-    case OPEN_EXISTING:
-      break;
-    case OPEN_ALWAYS:
-      mayCreate = true;
-      break;
+    case OPEN_EXISTING: break;
+    case OPEN_ALWAYS: mayCreate = true; break;
     case TRUNCATE_EXISTING:
       if (!write) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -222,9 +217,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
       }
       truncate = true;
       break;
-    default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return INVALID_HANDLE_VALUE;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
   }
 
   // Truncation happens only after the share lock is held, so an open that
@@ -287,8 +280,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
 
   HANDLE handle = platform::RegisterHandle(file);
   if (handle == nullptr) return INVALID_HANDLE_VALUE;
-  const bool reportExisting =
-      existed && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS);
+  const bool reportExisting = existed && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS);
   SetLastError(reportExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return handle;
 }
@@ -310,18 +302,10 @@ BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distanceToMove, PLARGE_INTEGER 
   if (!object) return FALSE;
   int whence;
   switch (moveMethod) {
-    case FILE_BEGIN:
-      whence = SEEK_SET;
-      break;
-    case FILE_CURRENT:
-      whence = SEEK_CUR;
-      break;
-    case FILE_END:
-      whence = SEEK_END;
-      break;
-    default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
+    case FILE_BEGIN: whence = SEEK_SET; break;
+    case FILE_CURRENT: whence = SEEK_CUR; break;
+    case FILE_END: whence = SEEK_END; break;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
   }
   const off_t position = lseek(object->fd(), static_cast<off_t>(distanceToMove.QuadPart), whence);
   if (position < 0) {
@@ -519,8 +503,10 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
     // Another file system: copy, flush the copy, then remove the source.
     if (!CopyFileW(existingFileName, newFileName, replace ? FALSE : TRUE)) return FALSE;
     const int fd = open(target.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || fsync(fd) != 0) err = errno;
-    else err = 0;
+    if (fd < 0 || fsync(fd) != 0)
+      err = errno;
+    else
+      err = 0;
     if (fd >= 0) close(fd);
     if (err == 0 && unlink(source.c_str()) != 0) err = errno;
     if (err == 0) return TRUE;

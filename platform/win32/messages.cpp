@@ -36,9 +36,10 @@ constexpr Message kSystemMessages[] = {
     {33, u"The process cannot access the file because another process has locked a portion of the file."},
     {38, u"Reached the end of the file."},
     {50, u"The request is not supported."},
-    {51, u"Windows cannot find the network path. Verify that the network path is correct and the destination "
-         u"computer is not busy or turned off. If Windows still cannot find the network path, contact your "
-         u"network administrator."},
+    {51,
+     u"Windows cannot find the network path. Verify that the network path is correct and the destination "
+     u"computer is not busy or turned off. If Windows still cannot find the network path, contact your "
+     u"network administrator."},
     {53, u"The network path was not found."},
     {59, u"An unexpected network error occurred."},
     {64, u"The specified network name is no longer available."},
@@ -69,9 +70,10 @@ constexpr Message kSystemMessages[] = {
     {1062, u"The service has not been started."},
     {1113, u"No mapping for the Unicode character exists in the target multi-byte code page."},
     {1168, u"Element not found."},
-    {1219, u"Multiple connections to a server or shared resource by the same user, using more than one user "
-           u"name, are not allowed. Disconnect all previous connections to the server or shared resource and "
-           u"try again."},
+    {1219,
+     u"Multiple connections to a server or shared resource by the same user, using more than one user "
+     u"name, are not allowed. Disconnect all previous connections to the server or shared resource and "
+     u"try again."},
     {1223, u"The operation was canceled by the user."},
     {1326, u"The user name or password is incorrect."},
     {1332, u"No mapping between account names and security IDs was done."},
@@ -89,14 +91,10 @@ constexpr Message kSystemMessages[] = {
 
 // The system table: COM results of facilities other than Win32.
 constexpr Message kResultMessages[] = {
-    {0x80004001u, u"Not implemented"},
-    {0x80004002u, u"No such interface supported"},
-    {0x80004003u, u"Invalid pointer"},
-    {0x80004004u, u"Operation aborted"},
-    {0x80004005u, u"Unspecified error"},
-    {0x8000FFFFu, u"Catastrophic failure"},
-    {0x80040154u, u"Class not registered"},
-    {0x800401F0u, u"CoInitialize has not been called."},
+    {0x80004001u, u"Not implemented"},      {0x80004002u, u"No such interface supported"},
+    {0x80004003u, u"Invalid pointer"},      {0x80004004u, u"Operation aborted"},
+    {0x80004005u, u"Unspecified error"},    {0x8000FFFFu, u"Catastrophic failure"},
+    {0x80040154u, u"Class not registered"}, {0x800401F0u, u"CoInitialize has not been called."},
 };
 
 // "netmsg.dll": the network messages, codes 2100 to 2999.
@@ -113,8 +111,9 @@ constexpr Message kNetworkMessages[] = {
     {2223, u"The group already exists."},
     {2224, u"The account already exists."},
     {2226, u"This operation is only allowed on the primary domain controller of the domain."},
-    {2245, u"The password does not meet the password policy requirements. Check the minimum password length, "
-           u"password complexity and password history requirements."},
+    {2245,
+     u"The password does not meet the password policy requirements. Check the minimum password length, "
+     u"password complexity and password history requirements."},
     {2250, u"This network connection does not exist."},
     {2310, u"This shared resource does not exist."},
     {2453, u"Could not find domain controller for this domain."},

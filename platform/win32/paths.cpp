@@ -77,10 +77,8 @@ bool IsValidComponent(std::u16string_view name) {
       case u'"':
       case u'|':
       case u'?':
-      case u'*':
-        return false;
-      default:
-        break;
+      case u'*': return false;
+      default: break;
     }
   }
   return true;
@@ -280,9 +278,9 @@ BOOL MapSharePath(const std::u16string& server, const std::u16string& share, std
   // There are no share tables yet: a local server has no share of the name,
   // any other server is not reachable.
   std::string serverUtf8;
-  const bool local = server == u"." || EqualsNoCaseAscii(server, u"localhost") ||
-                     (ToUtf8(server, serverUtf8) && !serverUtf8.empty() &&
-                      EqualsNoCaseBytes(serverUtf8, LocalComputerName()));
+  const bool local =
+      server == u"." || EqualsNoCaseAscii(server, u"localhost") ||
+      (ToUtf8(server, serverUtf8) && !serverUtf8.empty() && EqualsNoCaseBytes(serverUtf8, LocalComputerName()));
   SetLastError(local ? ERROR_BAD_NET_NAME : ERROR_BAD_NETPATH);
   return FALSE;
 }
@@ -311,9 +309,8 @@ std::u16string WindowsPathFromLinux(const std::string& linuxPath) {
   const std::string root = MachineRoot() + "/drive_";
   std::u16string drive = u"Z:";
   std::string rest = linuxPath;
-  if (linuxPath.compare(0, root.size(), root) == 0 && linuxPath.size() > root.size() &&
-      linuxPath[root.size()] >= 'a' && linuxPath[root.size()] <= 'y' &&
-      (linuxPath.size() == root.size() + 1 || linuxPath[root.size() + 1] == '/')) {
+  if (linuxPath.compare(0, root.size(), root) == 0 && linuxPath.size() > root.size() && linuxPath[root.size()] >= 'a' &&
+      linuxPath[root.size()] <= 'y' && (linuxPath.size() == root.size() + 1 || linuxPath[root.size() + 1] == '/')) {
     drive = std::u16string(1, static_cast<char16_t>(u'A' + (linuxPath[root.size()] - 'a'))) + u":";
     rest = linuxPath.substr(root.size() + 1);
   }

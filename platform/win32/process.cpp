@@ -152,9 +152,7 @@ std::u16string QuoteCommandLineArgument(std::u16string_view arg) {
   return out + u"\"";
 }
 
-std::u16string QuoteCommandLineProgram(std::u16string_view program) {
-  return u"\"" + std::u16string(program) + u"\"";
-}
+std::u16string QuoteCommandLineProgram(std::u16string_view program) { return u"\"" + std::u16string(program) + u"\""; }
 
 }  // namespace platform
 

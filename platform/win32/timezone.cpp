@@ -20,9 +20,7 @@ constexpr long long kFileTimeEpochSeconds = 11644473600LL;
 constexpr const char* kZoneInfoFolder = "/usr/share/zoneinfo/";
 
 // The day (from 1970-01-01) a second from 1970 falls in, rounding down.
-long long DayOfSeconds(long long seconds) {
-  return seconds / kSecondsPerDay - (seconds % kSecondsPerDay < 0 ? 1 : 0);
-}
+long long DayOfSeconds(long long seconds) { return seconds / kSecondsPerDay - (seconds % kSecondsPerDay < 0 ? 1 : 0); }
 
 // --- POSIX TZ rules -------------------------------------------------------
 
@@ -151,8 +149,8 @@ class RuleParser {
       long long m = 0;
       long long w = 0;
       long long d = 0;
-      if (!ParseNumber(m, 12) || m < 1 || AtEnd() || s_[pos_++] != '.' || !ParseNumber(w, 5) || w < 1 ||
-          AtEnd() || s_[pos_++] != '.' || !ParseNumber(d, 6)) {
+      if (!ParseNumber(m, 12) || m < 1 || AtEnd() || s_[pos_++] != '.' || !ParseNumber(w, 5) || w < 1 || AtEnd() ||
+          s_[pos_++] != '.' || !ParseNumber(d, 6)) {
         return false;
       }
       if (!AtEnd() && s_[pos_] == '/' && (++pos_, !ParseTime(seconds, 167))) return false;
@@ -197,8 +195,8 @@ std::optional<std::string> ReadZoneFileRule(const std::string& path) {
 bool IsSafeZoneName(const std::string& name) {
   if (name.empty() || name.size() > 255 || name.front() == '/') return false;
   for (char c : name) {
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
-              c == '_' || c == '+' || c == '-' || c == '.';
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '_' ||
+              c == '+' || c == '-' || c == '.';
     if (!ok) return false;
   }
   size_t pos = 0;

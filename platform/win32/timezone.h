@@ -75,7 +75,6 @@ class ScopedTimeZone {
 // either date has month 0. The daylight period runs from the daylight date
 // up to the standard date; when the standard date comes first in the year
 // (the southern hemisphere) it wraps around the year's end.
-BOOL IsLocalTimeInDaylight(const SYSTEMTIME& localTime, const SYSTEMTIME& standardDate,
-                           const SYSTEMTIME& daylightDate);
+BOOL IsLocalTimeInDaylight(const SYSTEMTIME& localTime, const SYSTEMTIME& standardDate, const SYSTEMTIME& daylightDate);
 
 }  // namespace platform

@@ -81,8 +81,8 @@ struct FILETIME {
 #define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
 
 constexpr HRESULT MakeHResult(unsigned severity, unsigned facility, unsigned code) {
-  return static_cast<HRESULT>((static_cast<DWORD>(severity) << 31) |
-                              (static_cast<DWORD>(facility) << 16) | static_cast<DWORD>(code));
+  return static_cast<HRESULT>((static_cast<DWORD>(severity) << 31) | (static_cast<DWORD>(facility) << 16) |
+                              static_cast<DWORD>(code));
 }
 #define MAKE_HRESULT(sev, fac, code) MakeHResult((sev), (fac), (code))
 

@@ -19,23 +19,16 @@ DWORD Win32ErrorFromSqlite(int result) {
   switch (result & 0xff) {
     case SQLITE_OK:
     case SQLITE_ROW:
-    case SQLITE_DONE:
-      return ERROR_SUCCESS;
+    case SQLITE_DONE: return ERROR_SUCCESS;
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      return ERROR_BUSY;
-    case SQLITE_FULL:
-      return ERROR_DISK_FULL;
-    case SQLITE_NOMEM:
-      return ERROR_NOT_ENOUGH_MEMORY;
-    case SQLITE_CANTOPEN:
-      return ERROR_PATH_NOT_FOUND;
+    case SQLITE_LOCKED: return ERROR_BUSY;
+    case SQLITE_FULL: return ERROR_DISK_FULL;
+    case SQLITE_NOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case SQLITE_CANTOPEN: return ERROR_PATH_NOT_FOUND;
     case SQLITE_PERM:
     case SQLITE_READONLY:
-    case SQLITE_AUTH:
-      return ERROR_ACCESS_DENIED;
-    default:
-      return ERROR_GEN_FAILURE;
+    case SQLITE_AUTH: return ERROR_ACCESS_DENIED;
+    default: return ERROR_GEN_FAILURE;
   }
 }
 
@@ -127,8 +120,7 @@ MachineDb* MachineDb::ForRoot(const std::string& root, DWORD& error) {
 
 MachineDb* MachineDb::Local(DWORD& error) { return ForRoot(MachineRoot(), error); }
 
-MachineDb* MachineDb::WithSchema(const std::string& root, const char* tag, const char* ddl, Seeder seed,
-                                 DWORD& error) {
+MachineDb* MachineDb::WithSchema(const std::string& root, const char* tag, const char* ddl, Seeder seed, DWORD& error) {
   MachineDb* db = ForRoot(root, error);
   if (db == nullptr) return nullptr;
   if (!db->EnsureSchema(tag, ddl, seed)) {

@@ -36,8 +36,7 @@ class MachineDb {
   // ForRoot with the schema of the tag in place (EnsureSchema); null with the
   // Win32 code in error.
   using Seeder = bool (*)(MachineDb& db);
-  static MachineDb* WithSchema(const std::string& root, const char* tag, const char* ddl, Seeder seed,
-                               DWORD& error);
+  static MachineDb* WithSchema(const std::string& root, const char* tag, const char* ddl, Seeder seed, DWORD& error);
 
   ~MachineDb();
   MachineDb(const MachineDb&) = delete;

@@ -204,8 +204,8 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValu
   size_t index = 0;
   std::u16string_view value;
   if (found && FindKey(ini, header + 1, end, key, index, value)) {
-    if (value.size() >= 2 && ((value.front() == u'"' && value.back() == u'"') ||
-                              (value.front() == u'\'' && value.back() == u'\''))) {
+    if (value.size() >= 2 &&
+        ((value.front() == u'"' && value.back() == u'"') || (value.front() == u'\'' && value.back() == u'\''))) {
       value = value.substr(1, value.size() - 2);
     }
     SetLastError(ERROR_SUCCESS);
@@ -224,8 +224,8 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
   }
   const std::u16string_view sectionName = Trim(section);
   if (HasLineBreak(section) || sectionName.find(u']') != std::u16string_view::npos ||
-      (key != nullptr && (HasLineBreak(key) || std::u16string_view(key).find(u'=') != std::u16string_view::npos ||
-                          Trim(key).empty())) ||
+      (key != nullptr &&
+       (HasLineBreak(key) || std::u16string_view(key).find(u'=') != std::u16string_view::npos || Trim(key).empty())) ||
       (value != nullptr && HasLineBreak(value))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -237,8 +237,9 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
   size_t end = 0;
   const bool found = FindSection(ini, sectionName, header, end);
   if (key == nullptr) {
-    if (found) ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(header),
-                               ini.lines.begin() + static_cast<std::ptrdiff_t>(end));
+    if (found)
+      ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(header),
+                      ini.lines.begin() + static_cast<std::ptrdiff_t>(end));
   } else {
     const std::u16string line = std::u16string(Trim(key)) + u"=" + (value != nullptr ? value : u"");
     size_t index = 0;

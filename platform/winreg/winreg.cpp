@@ -79,7 +79,11 @@ bool SetValue(MachineDb& db, std::int64_t key, std::u16string_view name, DWORD t
   DbStatement write(db,
                     "INSERT INTO reg_values(key, name, name_fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
                     " ON CONFLICT(key, name_fold) DO UPDATE SET type = excluded.type, data = excluded.data");
-  return write.Bind(1, key).BindWide(2, name).BindWide(3, platform::FoldName(name)).Bind(4, type).BindBlob(5, data, size)
+  return write.Bind(1, key)
+      .BindWide(2, name)
+      .BindWide(3, platform::FoldName(name))
+      .Bind(4, type)
+      .BindBlob(5, data, size)
       .Run();
 }
 

@@ -3,13 +3,8 @@
 namespace {
 
 constinit const VOKFactoryTable* const kTables[] = {
-    &kCoreFactories,
-    &kProductFactories,
-    &kApplicationFactories,
-    &kMapiDataFactories,
-    &kMapiActionFactories,
-    &kMapiConditionFactories,
-    &kMapiWindowFactories,
+    &kCoreFactories,       &kProductFactories,       &kApplicationFactories, &kMapiDataFactories,
+    &kMapiActionFactories, &kMapiConditionFactories, &kMapiWindowFactories,
 };
 
 }  // namespace

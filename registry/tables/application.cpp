@@ -167,4 +167,5 @@ constexpr VOKClassRegistration kRows[] = {
 
 }  // namespace
 
-constinit const VOKRegistrationTable kApplicationRegistrations = {"application and file system", kRows, std::size(kRows)};
+constinit const VOKRegistrationTable kApplicationRegistrations = {"application and file system", kRows,
+                                                                  std::size(kRows)};

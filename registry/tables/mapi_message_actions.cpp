@@ -190,4 +190,5 @@ constexpr VOKClassRegistration kRows[] = {
 
 }  // namespace
 
-constinit const VOKRegistrationTable kMapiMessageActionRegistrations = {"MAPI message actions, conditions and windows", kRows, std::size(kRows)};
+constinit const VOKRegistrationTable kMapiMessageActionRegistrations = {"MAPI message actions, conditions and windows",
+                                                                        kRows, std::size(kRows)};

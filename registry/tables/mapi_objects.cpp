@@ -209,4 +209,5 @@ constexpr VOKClassRegistration kRows[] = {
 
 }  // namespace
 
-constinit const VOKRegistrationTable kMapiObjectRegistrations = {"MAPI mail objects and basic actions", kRows, std::size(kRows)};
+constinit const VOKRegistrationTable kMapiObjectRegistrations = {"MAPI mail objects and basic actions", kRows,
+                                                                 std::size(kRows)};

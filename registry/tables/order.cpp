@@ -4,18 +4,9 @@ namespace {
 
 // The order in which the system registers its lists.
 constinit const VOKRegistrationTable* const kTables[] = {
-    &kDirectoryRegistrations,
-    &kProductRegistrations,
-    &kWebFolderRegistrations,
-    &kWindowFrameworkRegistrations,
-    &kExchangeRegistrations,
-    &kInfoBlockCoreRegistrations,
-    &kMapiObjectRegistrations,
-    &kMapiMessageActionRegistrations,
-    &kConsoleRegistrations,
-    &kCoreValueRegistrations,
-    &kServiceRegistrations,
-    &kApplicationRegistrations,
+    &kDirectoryRegistrations, &kProductRegistrations,       &kWebFolderRegistrations,  &kWindowFrameworkRegistrations,
+    &kExchangeRegistrations,  &kInfoBlockCoreRegistrations, &kMapiObjectRegistrations, &kMapiMessageActionRegistrations,
+    &kConsoleRegistrations,   &kCoreValueRegistrations,     &kServiceRegistrations,    &kApplicationRegistrations,
 };
 
 }  // namespace

@@ -117,14 +117,22 @@ TEST_F(CoreBindingTest, ValueClassesAnswerTheirIDsAndNames) {
     const CRuntimeClass* expected;
   };
   const Case cases[] = {
-      {u"Boolean", RUNTIME_CLASS(mBOOL)},      {u"DWORDConfigID", RUNTIME_CLASS(mDWORDID)},
-      {u"SizeBytes", RUNTIME_CLASS(mSIZE)},    {u"Colour", RUNTIME_CLASS(mCOLOURREF)},
-      {u"DWORD", RUNTIME_CLASS(mDWORD)},       {u"13000317", RUNTIME_CLASS(mDWORD)},
-      {u"String", RUNTIME_CLASS(CVOKString)},  {u"13000318", RUNTIME_CLASS(CVOKString)},
-      {u"CURRENCY", RUNTIME_CLASS(mCURRENCY)}, {u"Version", RUNTIME_CLASS(mVERSION)},
-      {u"boolean", nullptr},                   {u"BOOLEAN", nullptr},
-      {u"string", nullptr},                    {u"mBOOL", nullptr},
-      {u"", nullptr},                          {u"0", nullptr},
+      {u"Boolean", RUNTIME_CLASS(mBOOL)},
+      {u"DWORDConfigID", RUNTIME_CLASS(mDWORDID)},
+      {u"SizeBytes", RUNTIME_CLASS(mSIZE)},
+      {u"Colour", RUNTIME_CLASS(mCOLOURREF)},
+      {u"DWORD", RUNTIME_CLASS(mDWORD)},
+      {u"13000317", RUNTIME_CLASS(mDWORD)},
+      {u"String", RUNTIME_CLASS(CVOKString)},
+      {u"13000318", RUNTIME_CLASS(CVOKString)},
+      {u"CURRENCY", RUNTIME_CLASS(mCURRENCY)},
+      {u"Version", RUNTIME_CLASS(mVERSION)},
+      {u"boolean", nullptr},
+      {u"BOOLEAN", nullptr},
+      {u"string", nullptr},
+      {u"mBOOL", nullptr},
+      {u"", nullptr},
+      {u"0", nullptr},
       {u"Rectangle", RUNTIME_CLASS(CVOKRect)},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -219,8 +227,7 @@ TEST_F(LibraryBindingTest, LinksBindToBuiltClassesAndWaitForTheOthers) {
   // The group window is built, its group class is not: the window is
   // registered without its link, and the link is reported as pending.
   EXPECT_EQ(ClassRegistryGetClass(17000276), RUNTIME_CLASS(CZWVOKADGroupSingle));
-  EXPECT_EQ(TheClassRegistry().GetLinkedClassAt(ClassRegistryGetIndex(RUNTIME_CLASS(CZWVOKADGroupSingle))),
-            nullptr);
+  EXPECT_EQ(TheClassRegistry().GetLinkedClassAt(ClassRegistryGetIndex(RUNTIME_CLASS(CZWVOKADGroupSingle))), nullptr);
   BOOL linkOnly = FALSE;
   ASSERT_TRUE(FindPending("CZWVOKADGroupSingle", &linkOnly));
   EXPECT_TRUE(linkOnly);
@@ -228,7 +235,8 @@ TEST_F(LibraryBindingTest, LinksBindToBuiltClassesAndWaitForTheOthers) {
   EXPECT_NE(FormatPendingRegistrations().find("directory: 113 of 117 classes not built, linked class not built for 1;"),
             std::string::npos);
   // Registration order within the tables is kept.
-  EXPECT_LT(ClassRegistryGetIndex(RUNTIME_CLASS(CZWVOKADUserSingle)), ClassRegistryGetIndex(RUNTIME_CLASS(CZIBVOKADUser)));
+  EXPECT_LT(ClassRegistryGetIndex(RUNTIME_CLASS(CZWVOKADUserSingle)),
+            ClassRegistryGetIndex(RUNTIME_CLASS(CZIBVOKADUser)));
   EXPECT_LT(ClassRegistryGetIndex(RUNTIME_CLASS(CVOKPtrInfoBlock)), ClassRegistryGetIndex(RUNTIME_CLASS(mBOOL)));
 }
 
@@ -243,13 +251,11 @@ TEST(ClassRecordIndex, FindsByExactNameAndReportsTwoRecordsUnderOneName) {
   // The core's list given again adds nothing; a second record under a core
   // name is reported.
   static constinit const CRuntimeClass impostor = {"mBOOL", 1, 0xFFFF, nullptr, RUNTIME_CLASS(CVOKObject)};
-  const VOKClassRecordList lists[] = {
-      &CoreClassRecords,
-      [](size_t* count) -> const CRuntimeClass* const* {
-        static constinit const CRuntimeClass* const records[] = {&impostor};
-        *count = 1;
-        return records;
-      }};
+  const VOKClassRecordList lists[] = {&CoreClassRecords, [](size_t* count) -> const CRuntimeClass* const* {
+                                        static constinit const CRuntimeClass* const records[] = {&impostor};
+                                        *count = 1;
+                                        return records;
+                                      }};
   const CVOKClassRecordIndex both(lists);
   EXPECT_EQ(both.GetCount(), core.GetCount());
   ASSERT_EQ(both.GetDuplicateNames().size(), 1u);

@@ -102,8 +102,8 @@ TEST_F(ClassRegistryTest, FindsAClassByReferenceText) {
     const CRuntimeClass* expected;
   };
   const Case cases[] = {
-      {u"13000001", kBlock}, {u"Block", kBlock},       {u"block", nullptr},      {u"", nullptr},
-      {u"0", nullptr},       {u"99", kChild},          {u"GrandChild", kGrandChild}, {u"17000001", kWindow},
+      {u"13000001", kBlock},  {u"Block", kBlock},    {u"block", nullptr},          {u"", nullptr},
+      {u"0", nullptr},        {u"99", kChild},       {u"GrandChild", kGrandChild}, {u"17000001", kWindow},
       {u"013000001", kBlock}, {u"1300000", nullptr},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {

@@ -104,9 +104,9 @@ namespace {
 
 const CRuntimeClass* const* FakeRecords(size_t* count) {
   static constinit const CRuntimeClass* const records[] = {
-      RUNTIME_CLASS(FakeBlock),  RUNTIME_CLASS(FakeAction),    RUNTIME_CLASS(FakeActionReport),
+      RUNTIME_CLASS(FakeBlock),          RUNTIME_CLASS(FakeAction), RUNTIME_CLASS(FakeActionReport),
       RUNTIME_CLASS(FakeActionWithData), RUNTIME_CLASS(FakeWindow), RUNTIME_CLASS(FakeCondition),
-      RUNTIME_CLASS(FakeException), RUNTIME_CLASS(FakeValue), RUNTIME_CLASS(FakeFailing)};
+      RUNTIME_CLASS(FakeException),      RUNTIME_CLASS(FakeValue),  RUNTIME_CLASS(FakeFailing)};
   *count = std::size(records);
   return records;
 }

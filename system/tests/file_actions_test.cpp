@@ -63,14 +63,30 @@ TEST_F(FileActionsTest, ActionsDeclareTheirItemsAndInput) {
        nullptr,
        nullptr},
       {std::make_unique<CZAVOKInfoBlockCacheDelete>(), 11000252, {}, RUNTIME_CLASS(CVOKInfoBlock), nullptr, nullptr},
-      {std::make_unique<CZAVOKFileSearch>(), 11000290, {}, pair, RUNTIME_CLASS(CZIBVOKFileSearchParms),
+      {std::make_unique<CZAVOKFileSearch>(),
+       11000290,
+       {},
+       pair,
+       RUNTIME_CLASS(CZIBVOKFileSearchParms),
        RUNTIME_CLASS(CZIBVOKFilesAssociated)},
-      {std::make_unique<CZAVOKFileFolderSearchFiles>(), 12000121, {}, pair, RUNTIME_CLASS(CZIBVOKFileFolder),
+      {std::make_unique<CZAVOKFileFolderSearchFiles>(),
+       12000121,
+       {},
+       pair,
+       RUNTIME_CLASS(CZIBVOKFileFolder),
        RUNTIME_CLASS(CZIBVOKFilesAssociated)},
-      {std::make_unique<CZAVOKDelimitedFileRead>(), 11000047, {}, RUNTIME_CLASS(CZIBVOKDelimitedFile), nullptr,
+      {std::make_unique<CZAVOKDelimitedFileRead>(),
+       11000047,
+       {},
+       RUNTIME_CLASS(CZIBVOKDelimitedFile),
+       nullptr,
        nullptr},
       {std::make_unique<CZAVOKFileDelimitedWriteRow>(), 11000045, {}, RUNTIME_CLASS(CVOKInfoBlock), nullptr, nullptr},
-      {std::make_unique<CZAVOKAppCurrentFileUpdate>(), 11000363, {}, pair, RUNTIME_CLASS(CZIBVOKFile),
+      {std::make_unique<CZAVOKAppCurrentFileUpdate>(),
+       11000363,
+       {},
+       pair,
+       RUNTIME_CLASS(CZIBVOKFile),
        RUNTIME_CLASS(CZIBVOKFile)},
   };
   for (Case& c : cases) {
@@ -227,10 +243,10 @@ TEST_F(FileActionsTest, RegistryBindsTheActionsAndTheirFactoriesMeetTheSettings)
   }
   const CVOKClassRecordIndex records(kLibraries);
   EXPECT_TRUE(records.GetDuplicateNames().empty());
-  const char* const ours[] = {"CZAVOKFileDelete",         "CZAVOKFileRead",
-                              "CZAVOKInfoBlockCacheRead", "CZAVOKInfoBlockCacheDelete",
-                              "CZAVOKFileSearch",         "CZAVOKFileFolderSearchFiles",
-                              "CZAVOKDelimitedFileRead",  "CZAVOKFileDelimitedWriteRow",
+  const char* const ours[] = {"CZAVOKFileDelete",          "CZAVOKFileRead",
+                              "CZAVOKInfoBlockCacheRead",  "CZAVOKInfoBlockCacheDelete",
+                              "CZAVOKFileSearch",          "CZAVOKFileFolderSearchFiles",
+                              "CZAVOKDelimitedFileRead",   "CZAVOKFileDelimitedWriteRow",
                               "CZAVOKAppCurrentFileUpdate"};
   system_tests::ExpectFactoriesMeetTheirSettings(records, ours);
 }

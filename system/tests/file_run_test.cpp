@@ -67,8 +67,15 @@ TEST_F(FileRunTest, TextIsReadInEveryEncoding) {
   } cases[] = {
       {"empty", "", u""},
       {"two bytes", "ab", u""},
-      {"UTF-16 with mark", std::string("\xFF\xFE" "A\0B\0", 6), u"AB"},
-      {"UTF-8 with mark", "\xEF\xBB\xBF" "AB\xC3\xA9", u"AB\u00E9"},
+      {"UTF-16 with mark",
+       std::string("\xFF\xFE"
+                   "A\0B\0",
+                   6),
+       u"AB"},
+      {"UTF-8 with mark",
+       "\xEF\xBB\xBF"
+       "AB\xC3\xA9",
+       u"AB\u00E9"},
       {"ISO 8859-1", "caf\xE9", u"caf\u00E9"},
       {"unmarked UTF-16", std::string("x\0y\0z\0", 6), u"xyz"},
   };
@@ -126,7 +133,9 @@ TEST_F(FileRunTest, LogsAreTrimmedToWholeLinesBehindANewMark) {
   EXPECT_EQ(Get("service.log"), kept);
 
   // No line feed after the cut: deleted. No mark: refused and kept.
-  Put("one.log", std::string("\xFF\xFE" "a\0b\0c\0d\0e\0", 12));
+  Put("one.log", std::string("\xFF\xFE"
+                             "a\0b\0c\0d\0e\0",
+                             12));
   CZIBVOKFile one;
   one.SetFullPath(u"C:\\one.log");
   ASSERT_TRUE(m_files.TrimUnicodeFile(&one, 4));

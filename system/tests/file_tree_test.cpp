@@ -111,7 +111,9 @@ TEST_F(FileTreeTest, LongPathsAreWrittenFoundAndReallyDeleted) {
   CZIBVOKFile file;
   file.SetFullPath(CString(path));
   ASSERT_TRUE(m_files.FileWriteText(&file, CVOKString(u"x"), FALSE));
-  EXPECT_EQ(Get(rest), std::string("\xFF\xFE" "x\0", 4));
+  EXPECT_EQ(Get(rest), std::string("\xFF\xFE"
+                                   "x\0",
+                                   4));
   mSIZE size;
   ASSERT_TRUE(m_files.FileGetSize(&file, size));
   EXPECT_EQ(size.GetValue(), 4u);
@@ -209,9 +211,9 @@ TEST_F(FileTreeTest, MoveDeletesTheSourceOnlyWhenTheDestinationHoldsItsBytes) {
       SetMtime("m/dst.txt", c.destinationTime);
     }
     CZIBVOKFile source;
-  source.SetFullPath(u"C:\\m\\src.txt");
+    source.SetFullPath(u"C:\\m\\src.txt");
     CZIBVOKFile destination;
-  destination.SetFullPath(u"C:\\m\\dst.txt");
+    destination.SetFullPath(u"C:\\m\\dst.txt");
     ASSERT_TRUE(m_files.FileMove(&source, &destination, FALSE)) << c.name;
     EXPECT_EQ(fs::exists(Linux("m/src.txt")), c.sourceStays) << c.name;
     EXPECT_EQ(Get("m/dst.txt"), c.result) << c.name;
@@ -256,7 +258,8 @@ TEST_F(FileTreeTest, AMoveThatFailsMidwayLosesNothing) {
   EXPECT_TRUE(m_files.IsLastError(ERROR_ACCESS_DENIED, VOK_CODETYPE_WIN32));
   // What moved is whole in its new place; the rest is untouched where it
   // was; nothing half-written or temporary is left.
-  EXPECT_EQ(Tree(), (std::set<std::string>{"src/", "src/2.txt=two", "src/3.txt=three", "dst/", "dst/1.txt=one", "dst/2.txt/"}));
+  EXPECT_EQ(Tree(),
+            (std::set<std::string>{"src/", "src/2.txt=two", "src/3.txt=three", "dst/", "dst/1.txt=one", "dst/2.txt/"}));
 }
 
 TEST_F(FileTreeTest, EmptyingAFolderRemovesLinksButNotWhatTheyPointAt) {
@@ -297,7 +300,7 @@ TEST_F(FileTreeTest, SearchesFindFilesBreadthFirst) {
   }
   // The link is not followed: other\e.log is found once, from its own root.
   EXPECT_EQ(paths, (std::vector<std::string>{"C:\\root\\b.log 2", "C:\\root\\sub\\c.log 1",
-                                              "C:\\root\\sub\\deeper\\D.LOG 1", "C:\\other\\e.log 1"}));
+                                             "C:\\root\\sub\\deeper\\D.LOG 1", "C:\\other\\e.log 1"}));
 
   // One folder only, through the folder action.
   CZIBVOKFileFolder folder;
@@ -346,7 +349,9 @@ TEST_F(FileTreeTest, ExactDuplicatesCompareContent) {
     EXPECT_EQ(result, c.same) << c.name;
   }
   // Text files compare their text, whatever the encoding.
-  Put("d/u16.txt", std::string("\xFF\xFE" "h\0i\0", 6));
+  Put("d/u16.txt", std::string("\xFF\xFE"
+                               "h\0i\0",
+                               6));
   Put("d/u8.txt", "\xEF\xBB\xBFhi");
   CZIBVOKFileText text16;
   CZIBVOKFileText text8;

@@ -213,11 +213,8 @@ TEST_F(FileWriteTest, ExistenceOfFilesAndFolders) {
     BOOL file;
     BOOL folder;
   } cases[] = {
-      {u"C:\\f.txt", TRUE, FALSE},
-      {u"C:\\F.TXT", TRUE, FALSE},
-      {u"C:\\dir\\", TRUE, TRUE},
-      {u"C:\\missing.txt", FALSE, FALSE},
-      {u"C:\\missing\\f.txt", FALSE, FALSE},
+      {u"C:\\f.txt", TRUE, FALSE},        {u"C:\\F.TXT", TRUE, FALSE},           {u"C:\\dir\\", TRUE, TRUE},
+      {u"C:\\missing.txt", FALSE, FALSE}, {u"C:\\missing\\f.txt", FALSE, FALSE},
   };
   for (const Case& c : cases) {
     CZIBVOKFileFolder block;

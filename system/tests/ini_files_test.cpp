@@ -66,8 +66,8 @@ class IniFilesTest : public ::testing::Test {
 TEST_F(IniFilesTest, PresentSettingsAreNotWrittenAgainInEitherEncoding) {
   CZIBVOKFileINISection* section = AddSection(u"Services");
   section->GetValues().SetAt(u"Exchange", u"<%Provider%>");
-  for (const std::string& bytes : {std::string("[SERVICES]\r\nexchange=MSEMS.DLL\r\n"),
-                                   Utf16(u"[services]\r\nEXCHANGE=msems.dll\r\n")}) {
+  for (const std::string& bytes :
+       {std::string("[SERVICES]\r\nexchange=MSEMS.DLL\r\n"), Utf16(u"[services]\r\nEXCHANGE=msems.dll\r\n")}) {
     Put(bytes);
     EXPECT_TRUE(Exists());
     CZAVOKFileINIWrite write;

@@ -80,14 +80,16 @@ TEST_F(ProductInfoTest, SummariesOfVersionRecords) {
 TEST_F(ProductInfoTest, BasicRecordsAskTheRegistry) {
   // NT 4.0 SP6 with the Q246009 hotfix key: "Service Pack 6a".
   CVOKRegistryKey hotfix;
-  ASSERT_TRUE(hotfix.CreateKey(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Hotfix\\Q246009"));
+  ASSERT_TRUE(
+      hotfix.CreateKey(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Hotfix\\Q246009"));
   CVOKString text;
   BuildOperatingSystemText(Record(VER_PLATFORM_WIN32_NT, 4, 0, 1381, u"Service Pack 6", 0, 0), FALSE, text);
   EXPECT_EQ(std::u16string(text.GetString()), u"Microsoft Windows NT Server 4.0Service Pack 6a (Build 1381)");
 
   // The machine's configured record: refuse the extended form, then read it.
   CVOKRegistryKey record;
-  ASSERT_TRUE(record.OpenKey(HKEY_LOCAL_MACHINE, CVOKString(u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion"), FALSE));
+  ASSERT_TRUE(
+      record.OpenKey(HKEY_LOCAL_MACHINE, CVOKString(u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion"), FALSE));
   mDWORD no;
   ASSERT_TRUE(record.SetValue(u"VersionRecordExtended", &no));
   CVOKInfoBlock block;

@@ -99,9 +99,9 @@ TEST_F(RegistryAccessTest, MissingValuesAndDefaults) {
 
 TEST_F(RegistryAccessTest, StoredTypesTheClassRefuses) {
   const std::u16string expand = u"%TEMP%";
-  ASSERT_EQ(RegSetValueExW(key_.GetKey(), u"Expand", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(expand.c_str()),
-                           14),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegSetValueExW(key_.GetKey(), u"Expand", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(expand.c_str()), 14),
+      ERROR_SUCCESS);
   const BYTE shortNumber[] = {1, 2};
   ASSERT_EQ(RegSetValueExW(key_.GetKey(), u"Short", 0, REG_DWORD, shortNumber, 2), ERROR_SUCCESS);
   CVOKString text(u"x");
@@ -117,10 +117,10 @@ TEST_F(RegistryAccessTest, StoredTypesTheClassRefuses) {
   mDWORD fallback;
   fallback.SetValue(5);
   const Case cases[] = {
-      {u"Text", &number, VOK_ERROR_NULL_OBJECT},       // REG_SZ into a number
-      {u"Expand", &intoText, VOK_ERROR_NULL_OBJECT},   // only REG_SZ is text
-      {u"Short", &number, VOK_ERROR_NULL_OBJECT},      // a DWORD shorter than 4 bytes
-      {u"Text", &other, VOK_ERROR_GENERAL},            // a class outside the table
+      {u"Text", &number, VOK_ERROR_NULL_OBJECT},      // REG_SZ into a number
+      {u"Expand", &intoText, VOK_ERROR_NULL_OBJECT},  // only REG_SZ is text
+      {u"Short", &number, VOK_ERROR_NULL_OBJECT},     // a DWORD shorter than 4 bytes
+      {u"Text", &other, VOK_ERROR_GENERAL},           // a class outside the table
   };
   for (const Case& c : cases) {
     key_.ClearErrors();
@@ -203,7 +203,8 @@ TEST_F(RegistryAccessTest, CommonFilesAppPathsAndSubKeySearch) {
   EXPECT_FALSE(ReadAppPath(&block, u"Outlook.exe", folder));
   EXPECT_EQ(block.GetErrorCount(), 0);
   CVOKRegistryKey app;
-  ASSERT_TRUE(app.CreateKey(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Outlook.exe"));
+  ASSERT_TRUE(
+      app.CreateKey(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Outlook.exe"));
   CVOKString path(u"C:\\Office");
   ASSERT_TRUE(app.SetValue(u"Path", &path));
   ASSERT_TRUE(ReadAppPath(&block, u"OUTLOOK.EXE", folder));

@@ -76,7 +76,9 @@ TEST(CStringTest, Utf8RoundTripAndRepair) {
   EXPECT_EQ(s.ToUtf8(), "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
   EXPECT_EQ(CString::FromUtf8(s.ToUtf8()), s);
   // Invalid input bytes and unpaired surrogates become U+FFFD.
-  EXPECT_EQ(CString::FromUtf8("a\xFF" "b"), u"a\uFFFDb");
+  EXPECT_EQ(CString::FromUtf8("a\xFF"
+                              "b"),
+            u"a\uFFFDb");
   EXPECT_EQ(CString::FromUtf8("\xE2\x82"), u"\uFFFD\uFFFD");
   EXPECT_EQ(CString::FromUtf8("\xC0\x80"), u"\uFFFD\uFFFD");  // overlong
   const char16_t lone[] = {u'x', 0xD800, 0};

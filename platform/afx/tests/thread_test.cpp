@@ -187,11 +187,16 @@ TEST(ThreadPriorities, MapToNiceValues) {
   const struct {
     int priority;
     int nice;
-  } cases[] = {{THREAD_PRIORITY_IDLE, 19},        {-20, 19},
-               {THREAD_PRIORITY_LOWEST, 10},      {-7, 10},
-               {THREAD_PRIORITY_BELOW_NORMAL, 5}, {THREAD_PRIORITY_NORMAL, 0},
-               {THREAD_PRIORITY_ABOVE_NORMAL, -5}, {THREAD_PRIORITY_HIGHEST, -10},
-               {7, -10},                          {THREAD_PRIORITY_TIME_CRITICAL, -20}};
+  } cases[] = {{THREAD_PRIORITY_IDLE, 19},
+               {-20, 19},
+               {THREAD_PRIORITY_LOWEST, 10},
+               {-7, 10},
+               {THREAD_PRIORITY_BELOW_NORMAL, 5},
+               {THREAD_PRIORITY_NORMAL, 0},
+               {THREAD_PRIORITY_ABOVE_NORMAL, -5},
+               {THREAD_PRIORITY_HIGHEST, -10},
+               {7, -10},
+               {THREAD_PRIORITY_TIME_CRITICAL, -20}};
   for (const auto& c : cases) {
     EXPECT_EQ(platform::NiceValueForThreadPriority(c.priority), c.nice) << c.priority;
   }

@@ -35,9 +35,9 @@ TEST(Collation, LocaleOrderDiffersFromCodeUnitOrder) {
 TEST(Collation, NameForms) {
   // Every form the resources or a caller may give resolves to a locale
   // collation: a before B.
-  for (const char16_t* name : {u"English_United States.1252", u"English_United Kingdom.1252", u"English",
-                               u"english_united states", u"German_Austria.1252", u"French_France.1252",
-                               u"Swedish_Sweden.1252", u"en-US", u"de_DE"}) {
+  for (const char16_t* name :
+       {u"English_United States.1252", u"English_United Kingdom.1252", u"English", u"english_united states",
+        u"German_Austria.1252", u"French_France.1252", u"Swedish_Sweden.1252", u"en-US", u"de_DE"}) {
     EXPECT_EQ(Sign(CompareStringsForLocaleName(name, u"a", u"B")), -1);
   }
   // Empty and unknown names compare code units: B (0x42) before a (0x61).

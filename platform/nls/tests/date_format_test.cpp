@@ -55,10 +55,8 @@ TEST(DateFormat, LocalePictures) {
 TEST(DateFormat, RefusedDatesAndFlags) {
   const SYSTEMTIME invalid[] = {
       {2007, 2, 0, 29, 0, 0, 0, 0},  // not a leap year
-      {2007, 4, 0, 31, 0, 0, 0, 0},
-      {2007, 1, 0, 0, 0, 0, 0, 0},
-      {2007, 13, 0, 1, 0, 0, 0, 0},
-      {1600, 1, 0, 1, 0, 0, 0, 0},
+      {2007, 4, 0, 31, 0, 0, 0, 0}, {2007, 1, 0, 0, 0, 0, 0, 0},
+      {2007, 13, 0, 1, 0, 0, 0, 0}, {1600, 1, 0, 1, 0, 0, 0, 0},
   };
   for (const SYSTEMTIME& t : invalid) {
     SetLastError(0);

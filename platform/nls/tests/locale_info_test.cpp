@@ -97,15 +97,13 @@ TEST(LocaleInfo, Failures) {
 
 TEST(LocaleInfo, NumbersAsNumbers) {
   DWORD value = 0;
-  EXPECT_EQ(GetLocaleInfoW(1033, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
-                           reinterpret_cast<LPWSTR>(&value), 2),
-            2);
+  EXPECT_EQ(
+      GetLocaleInfoW(1033, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER, reinterpret_cast<LPWSTR>(&value), 2), 2);
   EXPECT_EQ(value, 1252u);
   EXPECT_EQ(GetLocaleInfoW(2057, LOCALE_INEGCURR | LOCALE_RETURN_NUMBER, reinterpret_cast<LPWSTR>(&value), 2), 2);
   EXPECT_EQ(value, 1u);
   // Text fields have no number form.
-  EXPECT_EQ(GetLocaleInfoW(1033, LOCALE_SENGLANGUAGE | LOCALE_RETURN_NUMBER, reinterpret_cast<LPWSTR>(&value), 2),
-            0);
+  EXPECT_EQ(GetLocaleInfoW(1033, LOCALE_SENGLANGUAGE | LOCALE_RETURN_NUMBER, reinterpret_cast<LPWSTR>(&value), 2), 0);
   // LOCALE_NOUSEROVERRIDE is accepted.
   EXPECT_EQ(Info(1033, LOCALE_SDECIMAL | LOCALE_NOUSEROVERRIDE), u".");
 }

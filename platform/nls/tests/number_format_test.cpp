@@ -100,14 +100,10 @@ TEST(NumberFormat, RefusedInput) {
 
 TEST(CurrencyFormat, LocaleDefaults) {
   const Case cases[] = {
-      {1033, u"1234.5", u"$1,234.50"},
-      {1033, u"-1234.5", u"($1,234.50)"},
-      {1033, u"12.05", u"$12.05"},
-      {2057, u"1234.5", u"\u00A31,234.50"},
-      {2057, u"-1.25", u"-\u00A31.25"},
-      {1031, u"-1234.5", u"-1.234,50 \u20AC"},
-      {1031, u"1234.5", u"1.234,50 \u20AC"},
-      {3079, u"-1.5", u"-\u20AC 1,50"},
+      {1033, u"1234.5", u"$1,234.50"},       {1033, u"-1234.5", u"($1,234.50)"},
+      {1033, u"12.05", u"$12.05"},           {2057, u"1234.5", u"\u00A31,234.50"},
+      {2057, u"-1.25", u"-\u00A31.25"},      {1031, u"-1234.5", u"-1.234,50 \u20AC"},
+      {1031, u"1234.5", u"1.234,50 \u20AC"}, {3079, u"-1.5", u"-\u20AC 1,50"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Currency(c.locale, c.value), c.expected) << c.locale << " " << Utf8(c.value);
@@ -123,8 +119,8 @@ TEST(CurrencyFormat, AllOrders) {
     CURRENCYFMTW f{1, 1, 3, dot, comma, 0, order, symbol};
     EXPECT_EQ(Currency(0, u"1.1", &f), positive[order]) << order;
   }
-  const char16_t* negative[] = {u"($1.1)", u"-$1.1",  u"$-1.1",  u"$1.1-",  u"(1.1$)",  u"-1.1$",
-                                u"1.1-$",  u"1.1$-",  u"-1.1 $", u"-$ 1.1", u"1.1 $-",  u"$ 1.1-",
+  const char16_t* negative[] = {u"($1.1)", u"-$1.1",  u"$-1.1",   u"$1.1-",  u"(1.1$)", u"-1.1$",
+                                u"1.1-$",  u"1.1$-",  u"-1.1 $",  u"-$ 1.1", u"1.1 $-", u"$ 1.1-",
                                 u"$ -1.1", u"1.1- $", u"($ 1.1)", u"(1.1 $)"};
   for (UINT order = 0; order < 16; ++order) {
     CURRENCYFMTW f{1, 1, 3, dot, comma, order, 0, symbol};
@@ -141,8 +137,20 @@ namespace {
 // The whole-number formatter must give GetNumberFormatW's text, count and
 // errors for the value's decimal text, under every locale and record kind.
 TEST(NumberFormat, WholeNumbersFormatAsTheirDecimalText) {
-  const LONGLONG values[] = {0, 1, -1, 7, 999, 1000, -1000, 12345, 1234567, -1234567, 2147483647, -2147483648LL,
-                             9223372036854775807LL, -9223372036854775807LL - 1};
+  const LONGLONG values[] = {0,
+                             1,
+                             -1,
+                             7,
+                             999,
+                             1000,
+                             -1000,
+                             12345,
+                             1234567,
+                             -1234567,
+                             2147483647,
+                             -2147483648LL,
+                             9223372036854775807LL,
+                             -9223372036854775807LL - 1};
   std::vector<NUMBERFMTW> records;
   char16_t dot[] = u".";
   char16_t comma[] = u",";
@@ -174,7 +182,8 @@ TEST(NumberFormat, WholeNumbersFormatAsTheirDecimalText) {
       EXPECT_EQ(actualCount, expectedCount) << digits << " locale " << locale;
       EXPECT_EQ(std::u16string(actual), std::u16string(expected)) << digits << " locale " << locale;
       EXPECT_EQ(GetLastError(), expectedError) << digits;
-      EXPECT_EQ(FormatIntegerNumberW(locale, value, record, nullptr, 0), GetNumberFormatW(locale, 0, text.c_str(), record, nullptr, 0));
+      EXPECT_EQ(FormatIntegerNumberW(locale, value, record, nullptr, 0),
+                GetNumberFormatW(locale, 0, text.c_str(), record, nullptr, 0));
     };
     for (const LCID locale : locales) check(locale, nullptr);
     for (const NUMBERFMTW& record : records) check(1033, &record);

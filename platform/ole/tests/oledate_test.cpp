@@ -77,7 +77,8 @@ TEST(OleDateTest, RoundsToTheNearestSecond) {
 
 TEST(OleDateTest, RefusesNumbersOutsideTheYears100To9999) {
   SYSTEMTIME st{};
-  for (DATE bad : {-657435.0, -700000.0, 2958466.0, 2958465.0 + 86399.6 / 86400.0, 1e300, -1e300, double(NAN), double(INFINITY)}) {
+  for (DATE bad :
+       {-657435.0, -700000.0, 2958466.0, 2958465.0 + 86399.6 / 86400.0, 1e300, -1e300, double(NAN), double(INFINITY)}) {
     EXPECT_FALSE(VariantTimeToSystemTime(bad, &st)) << bad;
   }
   EXPECT_FALSE(VariantTimeToSystemTime(0.0, nullptr));
@@ -87,9 +88,10 @@ TEST(OleDateTest, RefusesNumbersOutsideTheYears100To9999) {
 // rolled over or widened.
 TEST(OleDateTest, RefusesFieldsOutOfRange) {
   const SYSTEMTIME bad[] = {
-      MakeSystemTime(2005, 2, 29), MakeSystemTime(2004, 4, 31), MakeSystemTime(2004, 1, 0), MakeSystemTime(2004, 0, 1),  MakeSystemTime(2004, 13, 1),
-      MakeSystemTime(99, 1, 1),    MakeSystemTime(4, 1, 1),     MakeSystemTime(10000, 1, 1), MakeSystemTime(2004, 1, 1, 24), MakeSystemTime(2004, 1, 1, 0, 60),
-      MakeSystemTime(2004, 1, 1, 0, 0, 60), MakeSystemTime(2100, 2, 29),
+      MakeSystemTime(2005, 2, 29),       MakeSystemTime(2004, 4, 31),          MakeSystemTime(2004, 1, 0),
+      MakeSystemTime(2004, 0, 1),        MakeSystemTime(2004, 13, 1),          MakeSystemTime(99, 1, 1),
+      MakeSystemTime(4, 1, 1),           MakeSystemTime(10000, 1, 1),          MakeSystemTime(2004, 1, 1, 24),
+      MakeSystemTime(2004, 1, 1, 0, 60), MakeSystemTime(2004, 1, 1, 0, 0, 60), MakeSystemTime(2100, 2, 29),
   };
   for (const SYSTEMTIME& st : bad) {
     DATE d = 123.0;
@@ -122,9 +124,7 @@ TEST(OleDateTest, EveryDaySecondRoundTrips) {
   }
 }
 
-ULONGLONG Ticks(const FILETIME& ft) {
-  return (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-}
+ULONGLONG Ticks(const FILETIME& ft) { return (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime; }
 
 TEST(OleDateTest, FileTimesAgreeWithUnixTime) {
   constexpr ULONGLONG kUnixEpoch = 116444736000000000ULL;
@@ -133,7 +133,8 @@ TEST(OleDateTest, FileTimesAgreeWithUnixTime) {
     time_t t = static_cast<time_t>(unix);
     struct tm ref {};
     ASSERT_NE(gmtime_r(&t, &ref), nullptr);
-    SYSTEMTIME st = MakeSystemTime(ref.tm_year + 1900, ref.tm_mon + 1, ref.tm_mday, ref.tm_hour, ref.tm_min, ref.tm_sec, 5);
+    SYSTEMTIME st =
+        MakeSystemTime(ref.tm_year + 1900, ref.tm_mon + 1, ref.tm_mday, ref.tm_hour, ref.tm_min, ref.tm_sec, 5);
     FILETIME ft{};
     ASSERT_TRUE(SystemTimeToFileTime(&st, &ft));
     EXPECT_EQ(Ticks(ft), static_cast<ULONGLONG>(unix * 10000000LL + static_cast<long long>(kUnixEpoch)) + 50000);
@@ -152,7 +153,8 @@ TEST(OleDateTest, FileTimesAgreeWithUnixTime) {
 
 TEST(OleDateTest, FileTimeConversionsRefuseBadInput) {
   FILETIME ft{};
-  for (SYSTEMTIME st : {MakeSystemTime(1600, 12, 31), MakeSystemTime(2004, 2, 30), MakeSystemTime(2004, 1, 1, 0, 0, 0, 1000), MakeSystemTime(30828, 1, 1)}) {
+  for (SYSTEMTIME st : {MakeSystemTime(1600, 12, 31), MakeSystemTime(2004, 2, 30),
+                        MakeSystemTime(2004, 1, 1, 0, 0, 0, 1000), MakeSystemTime(30828, 1, 1)}) {
     SetLastError(0);
     EXPECT_FALSE(SystemTimeToFileTime(&st, &ft));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);

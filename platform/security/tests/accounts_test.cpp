@@ -60,7 +60,8 @@ TEST_F(AccountsTest, NamesAndSidsLookUpBothWays) {
   DWORD nameSize = 0;
   DWORD domainSize = 0;
   SID_NAME_USE use;
-  EXPECT_FALSE(LookupAccountSidW(nullptr, const_cast<BYTE*>(sid.data()), nullptr, &nameSize, nullptr, &domainSize, &use));
+  EXPECT_FALSE(
+      LookupAccountSidW(nullptr, const_cast<BYTE*>(sid.data()), nullptr, &nameSize, nullptr, &domainSize, &use));
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
   EXPECT_EQ(nameSize, 6u);
   std::u16string name(nameSize, u'\0');

@@ -99,16 +99,21 @@ TEST(AclMergeTest, EntriesMergeIntoTheOldListInCanonicalOrder) {
       {"a denial stays first",
        {{allow, kCIOI, FILE_GENERIC_READ, bob}, {deny, 0, FILE_GENERIC_WRITE, alice}},
        GRANT_ACCESS,
-       {{deny, 0, FILE_GENERIC_WRITE, alice}, {allow, kCIOI, FILE_GENERIC_READ, bob}, {allow, kCIOI, GENERIC_ALL, alice}}},
+       {{deny, 0, FILE_GENERIC_WRITE, alice},
+        {allow, kCIOI, FILE_GENERIC_READ, bob},
+        {allow, kCIOI, GENERIC_ALL, alice}}},
       {"inherited entries stay after the explicit ones",
        {{allow, INHERITED_ACE, FILE_GENERIC_READ, alice}},
        GRANT_ACCESS,
        {{allow, kCIOI, GENERIC_ALL, alice}, {allow, INHERITED_ACE, FILE_GENERIC_READ, alice}}},
       {"set replaces the trustee's explicit entries only",
-       {{deny, 0, FILE_GENERIC_WRITE, alice}, {allow, 0, FILE_GENERIC_READ, alice}, {allow, 0, FILE_GENERIC_READ, bob},
+       {{deny, 0, FILE_GENERIC_WRITE, alice},
+        {allow, 0, FILE_GENERIC_READ, alice},
+        {allow, 0, FILE_GENERIC_READ, bob},
         {allow, INHERITED_ACE, FILE_GENERIC_READ, alice}},
        SET_ACCESS,
-       {{allow, 0, FILE_GENERIC_READ, bob}, {allow, kCIOI, GENERIC_ALL, alice},
+       {{allow, 0, FILE_GENERIC_READ, bob},
+        {allow, kCIOI, GENERIC_ALL, alice},
         {allow, INHERITED_ACE, FILE_GENERIC_READ, alice}}},
       {"revoke removes the trustee's explicit entries",
        {{allow, 0, FILE_GENERIC_READ, alice}, {allow, 0, FILE_GENERIC_READ, bob}},
@@ -165,9 +170,9 @@ class AclFilesTest : public ::testing::Test {
   }
   static void SetOwn(const char16_t* path, std::vector<Entry> entries, SECURITY_INFORMATION extra = 0) {
     PACL acl = MakeAcl(entries);
-    ASSERT_EQ(SetNamedSecurityInfoW(path, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | extra, nullptr, nullptr, acl,
-                                    nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        SetNamedSecurityInfoW(path, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | extra, nullptr, nullptr, acl, nullptr),
+        ERROR_SUCCESS);
     LocalFree(acl);
   }
 
@@ -176,8 +181,8 @@ class AclFilesTest : public ::testing::Test {
 };
 
 TEST_F(AclFilesTest, InheritanceFollowsTheFlags) {
-  const BYTE OI = OBJECT_INHERIT_ACE, CI = CONTAINER_INHERIT_ACE, NP = NO_PROPAGATE_INHERIT_ACE,
-             IO = INHERIT_ONLY_ACE, INH = INHERITED_ACE;
+  const BYTE OI = OBJECT_INHERIT_ACE, CI = CONTAINER_INHERIT_ACE, NP = NO_PROPAGATE_INHERIT_ACE, IO = INHERIT_ONLY_ACE,
+             INH = INHERITED_ACE;
   struct Case {
     BYTE flags;
     std::vector<BYTE> folder;  // flags at Top\Sub (none: not inherited)
@@ -208,8 +213,8 @@ TEST_F(AclFilesTest, InheritanceFollowsTheFlags) {
   EXPECT_TRUE(ListOf(u"C:\\Top\\Sub").empty());
   const std::vector<Entry> top = ListOf(u"C:\\Top");
   EXPECT_EQ(Of(top, MakeSid(5, {32, 544})),
-            (std::vector<Entry>{{ACCESS_ALLOWED_ACE_TYPE, static_cast<BYTE>(CI | OI | INH), FILE_ALL_ACCESS,
-                                 MakeSid(5, {32, 544})}}));
+            (std::vector<Entry>{
+                {ACCESS_ALLOWED_ACE_TYPE, static_cast<BYTE>(CI | OI | INH), FILE_ALL_ACCESS, MakeSid(5, {32, 544})}}));
 }
 
 TEST_F(AclFilesTest, SetAndAddThroughTheNamedCalls) {
@@ -217,9 +222,9 @@ TEST_F(AclFilesTest, SetAndAddThroughTheNamedCalls) {
   EXPLICIT_ACCESS_W grant = Access(GRANT_ACCESS, GENERIC_ALL, SUB_CONTAINERS_AND_OBJECTS_INHERIT, carol_);
   PACL single = nullptr;
   ASSERT_EQ(SetEntriesInAclW(1, &grant, nullptr, &single), ERROR_SUCCESS);
-  ASSERT_EQ(SetNamedSecurityInfoW(u"C:\\Top\\", SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, single,
-                                  nullptr),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      SetNamedSecurityInfoW(u"C:\\Top\\", SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, single, nullptr),
+      ERROR_SUCCESS);
   LocalFree(single);
   std::vector<Entry> list = ListOf(u"C:\\Top");
   ASSERT_FALSE(list.empty());
@@ -236,9 +241,9 @@ TEST_F(AclFilesTest, SetAndAddThroughTheNamedCalls) {
             ERROR_SUCCESS);
   PACL merged = nullptr;
   ASSERT_EQ(SetEntriesInAclW(1, &grant, current, &merged), ERROR_SUCCESS);
-  ASSERT_EQ(SetNamedSecurityInfoW(u"C:\\Top", SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, merged,
-                                  nullptr),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      SetNamedSecurityInfoW(u"C:\\Top", SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, merged, nullptr),
+      ERROR_SUCCESS);
   LocalFree(merged);
   LocalFree(descriptor);
   EXPECT_EQ(ListOf(u"C:\\Top"), list);

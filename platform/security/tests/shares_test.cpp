@@ -55,8 +55,8 @@ TEST_F(SharesTest, ASharedFolderIsReachedByItsUncPath) {
   ASSERT_TRUE(CloseHandle(file));
   EXPECT_EQ(platform_test::ReadAll(root_.Path() + "/drive_d/Data/note.txt"), "hello");
   // The drive's administrative share and the local names reach the same file.
-  for (const char16_t* path : {u"\\\\FS1\\D$\\Data\\note.txt", u"\\\\.\\Data$\\note.txt",
-                               u"\\\\localhost\\data$\\NOTE.TXT"}) {
+  for (const char16_t* path :
+       {u"\\\\FS1\\D$\\Data\\note.txt", u"\\\\.\\Data$\\note.txt", u"\\\\localhost\\data$\\NOTE.TXT"}) {
     std::string linux;
     ASSERT_TRUE(platform::MapPath(path, linux)) << GetLastError();
     EXPECT_EQ(linux, root_.Path() + "/drive_d/Data/note.txt");
@@ -81,8 +81,9 @@ TEST_F(SharesTest, AddGetAndDeleteWithTheirCodes) {
   DWORD parameter = 0;
   EXPECT_EQ(Add(nullptr, u"Other", u"D:\\Data", &parameter, u"secret"), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(parameter, SHARE_PASSWD_PARMNUM);
-  for (const char16_t* name : {u"", u"a\\b", u"..", u"x:y", u"q?", u"tab\tname",
-                               u"a-very-long-share-name-that-goes-on-and-on-past-the-eighty-character-limit-of-names"}) {
+  for (const char16_t* name :
+       {u"", u"a\\b", u"..", u"x:y", u"q?", u"tab\tname",
+        u"a-very-long-share-name-that-goes-on-and-on-past-the-eighty-character-limit-of-names"}) {
     parameter = 0;
     EXPECT_EQ(Add(nullptr, name, u"D:\\Data", &parameter), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(parameter, SHARE_NETNAME_PARMNUM);
@@ -131,9 +132,9 @@ TEST_F(SharesTest, ShareListsAreTheSharesOwnAndGoWithIt) {
   entry.Trustee.ptstrName = reinterpret_cast<LPWSTR>(sid.data());
   PACL list = nullptr;
   ASSERT_EQ(SetEntriesInAclW(1, &entry, nullptr, &list), ERROR_SUCCESS);
-  ASSERT_EQ(SetNamedSecurityInfoW(u"\\\\FS1\\data\\", SE_LMSHARE, DACL_SECURITY_INFORMATION, nullptr, nullptr, list,
-                                  nullptr),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      SetNamedSecurityInfoW(u"\\\\FS1\\data\\", SE_LMSHARE, DACL_SECURITY_INFORMATION, nullptr, nullptr, list, nullptr),
+      ERROR_SUCCESS);
   LocalFree(list);
   ASSERT_EQ(GetNamedSecurityInfoW(u"\\\\FS1\\Data", SE_LMSHARE, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
                                   nullptr, &descriptor),

@@ -38,8 +38,8 @@ TEST(Sid, KnownSidsInBothDirections) {
       {u"S-1-5-32-544", {1, 2, 0, 0, 0, 0, 0, 5, 32, 0, 0, 0, 0x20, 0x02, 0, 0}},
       {u"S-1-1-0", {1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}},
       {u"S-1-5-21-1004336348-1177238915-682003330-512",
-       {1, 5, 0, 0, 0, 0, 0, 5, 21, 0, 0, 0, 0xDC, 0xF4, 0xDC, 0x3B, 0x83, 0x3D, 0x2B, 0x46,
-        0x82, 0x8B, 0xA6, 0x28, 0x00, 0x02, 0x00, 0x00}},
+       {1,    5,    0,    0,    0,    0,    0,    5,    21,   0,    0,    0,    0xDC, 0xF4,
+        0xDC, 0x3B, 0x83, 0x3D, 0x2B, 0x46, 0x82, 0x8B, 0xA6, 0x28, 0x00, 0x02, 0x00, 0x00}},
       {u"S-1-0x123456789ABC-4294967295", {1, 1, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xFF, 0xFF, 0xFF, 0xFF}},
   };
   for (const KnownSid& k : known) {
@@ -52,9 +52,9 @@ TEST(Sid, KnownSidsInBothDirections) {
 }
 
 TEST(Sid, MalformedInputIsRefused) {
-  for (const char16_t* text : {u"", u"S", u"S-", u"S-1", u"S-1-", u"S-2-5", u"S-1-5-", u"S-1-5--1", u"S-1-5-x",
-                               u"S-1-5-4294967296", u"X-1-5-18", u"S-1-281474976710656",
-                               u"S-1-5-1-2-3-4-5-6-7-8-9-10-11-12-13-14-15-16"}) {
+  for (const char16_t* text :
+       {u"", u"S", u"S-", u"S-1", u"S-1-", u"S-2-5", u"S-1-5-", u"S-1-5--1", u"S-1-5-x", u"S-1-5-4294967296",
+        u"X-1-5-18", u"S-1-281474976710656", u"S-1-5-1-2-3-4-5-6-7-8-9-10-11-12-13-14-15-16"}) {
     PSID sid = reinterpret_cast<PSID>(1);
     SetLastError(0);
     EXPECT_FALSE(ConvertStringSidToSidW(text, &sid));

@@ -25,9 +25,8 @@ TEST(FatalFaultTest, TheLineNamesTheGuardTheSignalAndTheAddress) {
   };
   for (const Case& c : cases) {
     char line[256];
-    const std::size_t length =
-        platform::FormatFatalFaultLine(line, sizeof line, SIGSEGV, reinterpret_cast<const void*>(0x1234), c.text,
-                                       c.classId);
+    const std::size_t length = platform::FormatFatalFaultLine(line, sizeof line, SIGSEGV,
+                                                              reinterpret_cast<const void*>(0x1234), c.text, c.classId);
     EXPECT_EQ(std::string(line), c.expected);
     EXPECT_EQ(length, std::strlen(c.expected));
   }

@@ -56,11 +56,11 @@ TEST(WildcardTest, WindowsRules) {
     const char16_t* name;
     bool match;
   } cases[] = {
-      {u"*.*", u"readme", true},     {u"*.*", u"a.b.c", true},      {u"*", u".hidden", true},
-      {u"*.", u"readme", true},      {u"*.", u"a.txt", false},      {u"*.log", u"a.log", true},
-      {u"*.log", u"B.LOG", true},    {u"*.log", u"a.log.bak", false}, {u"?.txt", u"a.txt", true},
-      {u"?.txt", u"ab.txt", false},  {u"a?c", u"abc", true},        {u"a?c", u"ac", false},
-      {u"rep*.*", u"report", true},  {u"rep*.*", u"rap.txt", false}, {u"*a*b*", u"xxaxxbxx", true},
+      {u"*.*", u"readme", true},      {u"*.*", u"a.b.c", true},         {u"*", u".hidden", true},
+      {u"*.", u"readme", true},       {u"*.", u"a.txt", false},         {u"*.log", u"a.log", true},
+      {u"*.log", u"B.LOG", true},     {u"*.log", u"a.log.bak", false},  {u"?.txt", u"a.txt", true},
+      {u"?.txt", u"ab.txt", false},   {u"a?c", u"abc", true},           {u"a?c", u"ac", false},
+      {u"rep*.*", u"report", true},   {u"rep*.*", u"rap.txt", false},   {u"*a*b*", u"xxaxxbxx", true},
       {u"*a*b*", u"xxbxxaxx", false}, {u"File.TXT", u"file.txt", true}, {u"", u"x", false},
   };
   for (const Case& c : cases) {
@@ -171,7 +171,8 @@ TEST_F(FileTreeTest, FileTimesRoundTripWithTheCreationTimeKept) {
   Put("/t.txt", "t");
   const FILETIME creation = platform::FileTimeFromUnix(900000000, 1234500);
   const FILETIME written = platform::FileTimeFromUnix(1100000000, 0);
-  HANDLE h = CreateFileW(u"C:\\t.txt", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE h =
+      CreateFileW(u"C:\\t.txt", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   ASSERT_TRUE(SetFileTime(h, &creation, nullptr, &written)) << GetLastError();
   FILETIME c{}, a{}, w{};

@@ -13,8 +13,8 @@ namespace {
 // buffer; empty when the call fails.
 std::u16string Fetch(DWORD flags, LPCVOID module, DWORD code, DWORD language = 0) {
   LPWSTR text = nullptr;
-  const DWORD length = FormatMessageW(flags | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                      module, code, language, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  const DWORD length = FormatMessageW(flags | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, module,
+                                      code, language, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
   if (length == 0) {
     EXPECT_EQ(text, nullptr);
     return std::u16string();
@@ -112,8 +112,8 @@ TEST(MessagesTest, InsertsNeedTheIgnoreFlag) {
   SetLastError(0);
   EXPECT_EQ(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_MR_MID_NOT_FOUND, 0, buffer, 256, nullptr), 0u);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-  EXPECT_GT(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                           ERROR_MR_MID_NOT_FOUND, 0, buffer, 256, nullptr),
+  EXPECT_GT(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_MR_MID_NOT_FOUND,
+                           0, buffer, 256, nullptr),
             0u);
   EXPECT_NE(std::u16string(buffer).find(u"%1"), std::u16string::npos);
 }

@@ -84,10 +84,27 @@ TEST_F(PathMapTest, FormsOfDrivePaths) {
 
 TEST_F(PathMapTest, InvalidNamesAndForms) {
   const char16_t* const invalid[] = {
-      u"",          u"a\\b",        u"\\a\\b",      u"/a",          u"C:a",         u"1:\\x",
-      u"CC:\\x",    u"C:\\a*b",     u"C:\\a?b",     u"C:\\a\"b",    u"C:\\a<b",     u"C:\\a>b",
-      u"C:\\a|b",   u"C:\\x\\a:b",  u"C:\\a\tb",    u"\\\\?\\x",    u"\\\\?\\",     u"\\\\server",
-      u"\\\\server\\", u"\\\\\\share", u"\\\\server\\a*b\\x",
+      u"",
+      u"a\\b",
+      u"\\a\\b",
+      u"/a",
+      u"C:a",
+      u"1:\\x",
+      u"CC:\\x",
+      u"C:\\a*b",
+      u"C:\\a?b",
+      u"C:\\a\"b",
+      u"C:\\a<b",
+      u"C:\\a>b",
+      u"C:\\a|b",
+      u"C:\\x\\a:b",
+      u"C:\\a\tb",
+      u"\\\\?\\x",
+      u"\\\\?\\",
+      u"\\\\server",
+      u"\\\\server\\",
+      u"\\\\\\share",
+      u"\\\\server\\a*b\\x",
       // Invalid components are refused even where ".." would remove them.
       u"C:\\a*\\..\\b",
   };

@@ -115,7 +115,8 @@ class ProcessTest : public ::testing::Test {
 // "|" cannot be part of a Windows path; it goes in the arguments.
 TEST_F(ProcessTest, PathsWithBlanksQuotesAndShellCharactersReachTheProgramIntact) {
   const std::u16string program = InstallRecorder("odd &;$ `dir` 'q'", "rec ord.exe");
-  const std::u16string line = platform::QuoteCommandLineProgram(program) + u" plain \"two words\" \"&|;$(touch x)\" \"say \\\"hi\\\"\"";
+  const std::u16string line =
+      platform::QuoteCommandLineProgram(program) + u" plain \"two words\" \"&|;$(touch x)\" \"say \\\"hi\\\"\"";
   std::u16string mutableLine = line;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -150,8 +151,8 @@ TEST_F(ProcessTest, ProgramFoundWithoutItsExeEndingAndFailuresReported) {
   EXPECT_FALSE(CreateProcessW(nullptr, missing.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   std::u16string ok = platform::QuoteCommandLineProgram(program);
-  EXPECT_FALSE(CreateProcessW(nullptr, ok.data(), nullptr, nullptr, FALSE, 0, nullptr, u"C:\\nofolder", nullptr,
-                              &info));
+  EXPECT_FALSE(
+      CreateProcessW(nullptr, ok.data(), nullptr, nullptr, FALSE, 0, nullptr, u"C:\\nofolder", nullptr, &info));
   EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
   std::u16string empty;
   EXPECT_FALSE(CreateProcessW(nullptr, empty.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));

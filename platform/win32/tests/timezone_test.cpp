@@ -192,7 +192,8 @@ TEST(TimeZoneTest, LocalTimesAgreeWithTheCLibrary) {
       localtime_r(&t, &ref);
       struct tm utc {};
       gmtime_r(&t, &utc);
-      SYSTEMTIME u = MakeSystemTime(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+      SYSTEMTIME u =
+          MakeSystemTime(utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
       SYSTEMTIME local{};
       ASSERT_TRUE(SystemTimeToTzSpecificLocalTime(&tz, &u, &local));
       ASSERT_EQ(local.wYear, ref.tm_year + 1900) << t;
@@ -250,14 +251,10 @@ TEST(TimeZoneTest, LocalTimeInDaylightByTransitionDates) {
     BOOL expected;
   } cases[] = {
       {&uk, MakeSystemTime(2004, 3, 28, 0, 59, 59), FALSE},  // the last Sunday of March 2004 is the 28th
-      {&uk, MakeSystemTime(2004, 3, 28, 1, 0, 0), TRUE},
-      {&uk, MakeSystemTime(2004, 7, 1, 12, 0, 0), TRUE},
-      {&uk, MakeSystemTime(2004, 10, 31, 1, 59, 59), TRUE},
-      {&uk, MakeSystemTime(2004, 10, 31, 2, 0, 0), FALSE},
-      {&uk, MakeSystemTime(2004, 12, 25, 12, 0, 0), FALSE},
-      {&au, MakeSystemTime(2004, 1, 15, 12, 0, 0), TRUE},
-      {&au, MakeSystemTime(2004, 7, 15, 12, 0, 0), FALSE},
-      {&au, MakeSystemTime(2004, 12, 15, 12, 0, 0), TRUE},
+      {&uk, MakeSystemTime(2004, 3, 28, 1, 0, 0), TRUE},    {&uk, MakeSystemTime(2004, 7, 1, 12, 0, 0), TRUE},
+      {&uk, MakeSystemTime(2004, 10, 31, 1, 59, 59), TRUE}, {&uk, MakeSystemTime(2004, 10, 31, 2, 0, 0), FALSE},
+      {&uk, MakeSystemTime(2004, 12, 25, 12, 0, 0), FALSE}, {&au, MakeSystemTime(2004, 1, 15, 12, 0, 0), TRUE},
+      {&au, MakeSystemTime(2004, 7, 15, 12, 0, 0), FALSE},  {&au, MakeSystemTime(2004, 12, 15, 12, 0, 0), TRUE},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(platform::IsLocalTimeInDaylight(c.local, c.zone->StandardDate, c.zone->DaylightDate), c.expected)

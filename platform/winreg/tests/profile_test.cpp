@@ -32,7 +32,8 @@ class ProfileTest : public ::testing::Test {
 };
 
 TEST_F(ProfileTest, ReadsBothEncodingsIgnoringCase) {
-  const std::u16string text = u"; comment\r\n[Main]\r\nName = Caf\u00e9 \r\nQuoted=\"  spaced  \"\r\n[Other]\r\nName=2\r\n";
+  const std::u16string text =
+      u"; comment\r\n[Main]\r\nName = Caf\u00e9 \r\nQuoted=\"  spaced  \"\r\n[Other]\r\nName=2\r\n";
   std::string latin;
   for (const char16_t ch : text) latin.push_back(static_cast<char>(ch));
   for (const std::string& bytes : {latin, Utf16(text)}) {
@@ -85,8 +86,8 @@ TEST_F(ProfileTest, NewFilesAndRefusedNames) {
     const char16_t* value;
   };
   const Case refused[] = {
-      {u"S]\r\n[Evil", u"K", u"v"}, {u"S", u"K=x", u"v"}, {u"S", u"K\n", u"v"}, {u"S", u"K", u"v\r\n[X]"},
-      {u"S", u"  ", u"v"},          {nullptr, u"K", u"v"},
+      {u"S]\r\n[Evil", u"K", u"v"}, {u"S", u"K=x", u"v"}, {u"S", u"K\n", u"v"},
+      {u"S", u"K", u"v\r\n[X]"},    {u"S", u"  ", u"v"},  {nullptr, u"K", u"v"},
   };
   for (const Case& c : refused) {
     SetLastError(0);

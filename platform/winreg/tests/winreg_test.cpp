@@ -21,8 +21,7 @@ class RegistryTest : public ::testing::Test {
   }
   HKEY Create(HKEY root, const char16_t* path) {
     HKEY key = nullptr;
-    EXPECT_EQ(RegCreateKeyExW(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
+    EXPECT_EQ(RegCreateKeyExW(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     open_.push_back(key);
     return key;
@@ -233,8 +232,8 @@ TEST_F(RegistryTest, TwoProcessesChangingOneKeyKeepBothChanges) {
       for (int i = 0; i < kWrites; ++i) {
         HKEY key = nullptr;
         const std::u16string sub = std::u16string(u"SOFTWARE\\Shared\\") + prefix;
-        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                            nullptr) != ERROR_SUCCESS) {
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+            ERROR_SUCCESS) {
           return false;
         }
         HKEY shared = nullptr;
@@ -244,8 +243,8 @@ TEST_F(RegistryTest, TwoProcessesChangingOneKeyKeepBothChanges) {
         std::u16string name = prefix;
         for (char ch : std::to_string(i)) name.push_back(static_cast<char16_t>(ch));
         const DWORD value = static_cast<DWORD>(i);
-        const bool ok = RegSetValueExW(shared, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                                       4) == ERROR_SUCCESS;
+        const bool ok = RegSetValueExW(shared, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4) ==
+                        ERROR_SUCCESS;
         RegCloseKey(shared);
         RegCloseKey(key);
         if (!ok) return false;
