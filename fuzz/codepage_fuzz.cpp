@@ -12,9 +12,9 @@
 
 namespace {
 
-// Pages checked. UTF-7 (65000) is left out: its count of -1 is mended apart.
-constexpr UINT kPages[] = {65001, 20127, 28591, 28592, 28595, 28605, 874, 1250, 1251, 1252,  1253,  1254, 1255,
-                           1256,  1257,  1258,  932,   936,   949,   950, 437,  850,  10000, 20866, 21866};
+// Pages checked.
+constexpr UINT kPages[] = {65000, 65001, 20127, 28591, 28592, 28595, 28605, 874, 1250, 1251, 1252,  1253,  1254,
+                           1255,  1256,  1257,  1258,  932,   936,   949,   950, 437,  850,  10000, 20866, 21866};
 
 // The fuzzer's own check of well-formed UTF-8, independent of the readers.
 bool IsWellFormedUtf8(const std::string& bytes) {

@@ -57,21 +57,3 @@ inline void FuzzTextForms(const CRuntimeClass* const (&classes)[N], const uint8_
   const CRuntimeClass* runtimeClass = classes[data[0] % N];
   FuzzCheckTextRoundTrip(runtimeClass, CVOKString(CString(FuzzUtf16(data + 1, size - 1))));
 }
-
-// TRUE when the text holds the 8-bit marker of either-form strings ("_ASCII",
-// any letter case). A wide text starting with it does not yet read back as
-// itself; targets skip such texts until the writer refuses them.
-inline bool FuzzHoldsAsciiMarker(const std::u16string& text) {
-  static constexpr char16_t kMarker[] = u"_ascii";
-  for (size_t i = 0; i + 6 <= text.size(); ++i) {
-    size_t j = 0;
-    while (j < 6) {
-      char16_t c = text[i + j];
-      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-      if (c != kMarker[j]) break;
-      ++j;
-    }
-    if (j == 6) return true;
-  }
-  return false;
-}

@@ -56,7 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       RUNTIME_CLASS(CVOKVariant),
   };
   CheckNumberTexts(data, size);
-  if (size > 1 && FuzzHoldsAsciiMarker(FuzzUtf16(data + 1, size - 1))) return 0;
   FuzzTextForms(kClasses, data, size);
   return 0;
 }
