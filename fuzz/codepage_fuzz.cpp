@@ -83,12 +83,15 @@ void CheckPage(UINT page, const std::string& bytes) {
     FuzzFail("the UTF-8 reader disagrees on whether the bytes are well formed", "MultiByteToWideChar");
   }
   if (!ok) {
-    Decode(page, 0, bytes, ok);  // the lenient read must not fail on any bytes
-    if (!ok && !bytes.empty()) FuzzFail("the lenient read fails", "MultiByteToWideChar");
+    // The lenient read must not fail on any bytes; in UTF-7 a lone shift
+    // ("+", "+-" runs) may stand for no character at all.
+    Decode(page, 0, bytes, ok);
+    if (!ok && !bytes.empty() && page != CP_UTF7) FuzzFail("the lenient read fails", "MultiByteToWideChar");
     return;
   }
   BOOL usedDefault = FALSE;
-  const std::string written = Encode(page, wide, page == CP_UTF8 ? nullptr : &usedDefault);
+  // UTF-7 and UTF-8 take no used-default flag, as on Windows.
+  const std::string written = Encode(page, wide, page == CP_UTF8 || page == CP_UTF7 ? nullptr : &usedDefault);
   if (page == CP_UTF8 && written != bytes) FuzzFail("well-formed UTF-8 is written back otherwise", "CP_UTF8");
   if (usedDefault) return;  // a character the page reads but does not write
   const std::u16string again = Decode(page, MB_ERR_INVALID_CHARS, written, ok);
