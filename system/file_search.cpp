@@ -69,10 +69,10 @@ BOOL CVOKFileSystem::FileFind(CZIBVOKFileFolder* folder, const CString& name, CS
   return FALSE;
 }
 
-BOOL CVOKFileSystem::FolderSearchFiles(const CString& specification, const CString& folderPath,
+BOOL CVOKFileSystem::FolderSearchFiles(const CString& searchPath, const CString& folderPath,
                                        CZIBVOKFilesAssociated* list, INT& index) {
-  if (list == nullptr || specification.IsEmpty()) return ErrorFail();
-  CString search = specification;
+  if (list == nullptr || searchPath.IsEmpty()) return ErrorFail();
+  CString search = searchPath;
   ApplyLongPathRule(search);
   WIN32_FIND_DATAW data;
   const HANDLE found = FindFirstFileW(search, &data);

@@ -102,9 +102,9 @@ class CVOKFileSystem : public CVOKInfoBlock {
   // not found; never records an error.
   virtual BOOL FileFind(CZIBVOKFileFolder* folder, const CString& name, CString& path, BOOL recursive);
   // Fills file records from index on with the files (not folders or links)
-  // that the search specification (folder path + pattern) finds: name, full
+  // that the search path (folder path + pattern) finds: name, full
   // path, size, creation and last-write time. No match adds nothing.
-  virtual BOOL FolderSearchFiles(const CString& specification, const CString& folderPath, CZIBVOKFilesAssociated* list,
+  virtual BOOL FolderSearchFiles(const CString& searchPath, const CString& folderPath, CZIBVOKFilesAssociated* list,
                                  INT& index);
   // The files of a root folder and, when the parameters include subfolders,
   // of every folder below it, breadth first.
