@@ -8,7 +8,7 @@
 #include "platform/security/accounts.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/handles.h"
-#include "system/secret_items.h"
+#include "config/secret_items.h"
 
 namespace {
 

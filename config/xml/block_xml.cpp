@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "config/secret_items.h"
 #include "core/containers/array_ptr.h"
 #include "core/containers/ptr.h"
 #include "core/numbers.h"
@@ -137,6 +138,15 @@ BOOL VOKWriteDataItemsXML(CVOKErrors& errors, CVOKInfoBlock* block, CVOKXMLDocum
     bool isPointer = false;
     const CVOKObject* object = PointedObject(value, isPointer);
     if (object == nullptr || IsInfoBlock(object)) continue;
+    if (VOKIsSecretItemName(record->GetName().GetCString()) && object->IsKindOf(RUNTIME_CLASS(CVOKString))) {
+      // A secret is written only as its reference into the protected store.
+      CVOKString reference;
+      if (!VOKProtectSecretText(block, *static_cast<const CVOKString*>(object), reference)) {
+        return errors.ErrorFailFrom(block);
+      }
+      document.AddValueLine(record->GetName().GetCString(), &reference, level + 1);
+      continue;
+    }
     document.AddValueLine(record->GetName().GetCString(), object, level + 1);
   }
   return TRUE;
@@ -257,6 +267,12 @@ BOOL VOKReadBlockFromXML(CVOKErrors& errors, CVOKInfoBlock* block, const CVOKXML
       if (emptiedArrays.insert(target).second) target->Clear();
     }
     LoadStoredValueText(version, target, element->m_text.GetCString());
+    if (VOKIsSecretItemName(record->GetName().GetCString()) && target->IsKindOf(RUNTIME_CLASS(CVOKString))) {
+      auto* secret = static_cast<CVOKString*>(target);
+      CVOKString clear;
+      if (!VOKRevealSecretText(block, *secret, clear)) return errors.ErrorFailFrom(block);
+      *secret = clear;
+    }
     if (value == versionValue) version = ConfigVersionOf(block);
   }
 

@@ -12,7 +12,7 @@
 #include "platform/win32/paths.h"
 #include "platform/winreg/machine_db.h"
 #include "system/classes.h"
-#include "system/secret_items.h"
+#include "config/secret_items.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Secret items: a saved configuration holding a password keeps only a
 // reference, and no file of the machine holds the password in the clear.
-#include "system/secret_items.h"
+#include "config/secret_items.h"
 
 #include <sys/stat.h>
 
@@ -93,6 +93,42 @@ TEST_F(SecretItemsTest, ACopyForARequestCarriesNoPassword) {
   EXPECT_TRUE(outer.IsEmpty());
   EXPECT_TRUE(inner.IsEmpty());
   EXPECT_EQ(std::u16string(kept.GetString()), u"kept");
+}
+
+TEST_F(SecretItemsTest, TheConfigurationWriterStoresOnlyTheReference) {
+  CVOKString name(u"FS1\\svc");
+  CVOKString password(u"Hunter2-in-clear");
+  CVOKInfoBlock account;
+  account.AddDataItem(&name, CVOKString(u"AccountName"), 1);
+  account.AddDataItem(&password, CVOKString(u"Password"), 1);
+
+  CVOKString text;
+  ASSERT_TRUE(account.SaveToText(text));
+  const std::u16string written(text.GetString());
+  EXPECT_EQ(written.find(u"Hunter2-in-clear"), std::u16string::npos);
+  EXPECT_NE(written.find(u"<Password>{VOKSECRET:"), std::u16string::npos);
+  EXPECT_NE(written.find(u"<AccountName>FS1\\svc</AccountName>"), std::u16string::npos);
+  CVOKFileSystem files;
+  CZIBVOKFile file;
+  file.SetFullPath(u"C:\\Account.xml");
+  ASSERT_TRUE(files.FileWriteText(&file, text, FALSE));
+  const std::u16string clear = u"Hunter2-in-clear";
+  EXPECT_FALSE(AnyFileHolds(root_.Path(), std::string(reinterpret_cast<const char*>(clear.data()), clear.size() * 2)));
+  EXPECT_FALSE(AnyFileHolds(root_.Path(), "Hunter2-in-clear"));
+
+  // Reading the text back gives the password; a second save keeps the
+  // reference form.
+  CVOKString nameBack;
+  CVOKString passwordBack;
+  CVOKInfoBlock back;
+  back.AddDataItem(&nameBack, CVOKString(u"AccountName"), 1);
+  back.AddDataItem(&passwordBack, CVOKString(u"Password"), 1);
+  ASSERT_TRUE(back.LoadFromText(text));
+  EXPECT_EQ(std::u16string(passwordBack.GetString()), clear);
+  EXPECT_EQ(std::u16string(nameBack.GetString()), u"FS1\\svc");
+  CVOKString again;
+  ASSERT_TRUE(back.SaveToText(again));
+  EXPECT_EQ(std::u16string(again.GetString()).find(u"Hunter2-in-clear"), std::u16string::npos);
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 // store.
 //
 // A secret item is never written to a configuration file, log or record in
-// the clear: the writer stores the item's reference instead, made by
-// VOKProtectSecretText, and the reader turns a reference back into the text
-// with VOKRevealSecretText. The reference has the form
+// the clear: the configuration writer (config/xml/block_xml.cpp) stores the
+// item's reference instead, made by VOKProtectSecretText, and the reader
+// turns a reference back into the text with VOKRevealSecretText. The reference has the form
 //     {VOKSECRET:<32 lower-case hexadecimal digits>}
 // (platform/security/secrets.h); the secret itself lies encrypted in the
 // machine database under the machine key. A block copied for a request or a

@@ -1,4 +1,4 @@
-#include "system/secret_items.h"
+#include "config/secret_items.h"
 
 #include <string>
 
