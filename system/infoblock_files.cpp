@@ -1,7 +1,6 @@
 // The file-system object's operations on info-block files: saving a block to
 // its configuration file with backups, reading it back only when the file
 // changed, and deleting it.
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,10 +11,12 @@
 #include "core/seams.h"
 #include "core/strings/text_bytes.h"
 #include "core/time/time.h"
+#include "platform/security/accounts.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
 #include "platform/win32/paths.h"
+#include "platform/winreg/machine_db.h"
 #include "system/file_blocks.h"
 #include "system/file_system.h"
 
@@ -47,22 +48,13 @@ BOOL FileExists(const CString& path) { return GetFileAttributesW(path.GetString(
 
 // The name of the computer this process runs on, standing in for the
 // current server's display name until the directory layer gives it.
-CString CurrentComputerName() {
-  char buffer[256] = {};
-  if (gethostname(buffer, sizeof(buffer) - 1) != 0) return CString();
-  std::string name(buffer);
-  const size_t dot = name.find('.');
-  if (dot != std::string::npos) name.resize(dot);
-  return CString::FromUtf8(name);
-}
+CString CurrentComputerName() { return CString(platform::LocalComputerName().c_str()); }
 
 // The account this process runs under, without a domain.
 CString CurrentAccountName() {
-  struct passwd entry;
-  struct passwd* found = nullptr;
-  char buffer[4096];
-  if (getpwuid_r(geteuid(), &entry, buffer, sizeof(buffer), &found) != 0 || found == nullptr) return CString();
-  return CString::FromUtf8(found->pw_name);
+  char16_t buffer[257] = {};
+  DWORD size = 257;
+  return GetUserNameW(buffer, &size) ? CString(buffer) : CString();
 }
 
 BOOL IsSet(const CVOKInfoBlock* block, LPCWSTR name) {

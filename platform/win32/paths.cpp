@@ -162,15 +162,6 @@ BOOL ResolveBelow(const std::string& base, std::u16string_view rest, std::string
   return TRUE;
 }
 
-std::string LocalComputerName() {
-  char buffer[256] = {};
-  if (gethostname(buffer, sizeof(buffer) - 1) != 0) return std::string();
-  std::string name(buffer);
-  const size_t dot = name.find('.');
-  if (dot != std::string::npos) name.resize(dot);
-  return name;
-}
-
 BOOL MapDrivePath(const std::string& machineRoot, char16_t letter, std::u16string_view rest, std::string& linuxPath) {
   const char16_t lower = FoldAscii(letter);
   if (lower < u'a' || lower > u'z') {
@@ -277,10 +268,9 @@ BOOL MapSharePath(const std::u16string& server, const std::u16string& share, std
   if (const ShareResolver resolver = g_shareResolver.load()) return resolver(server, share, linuxPath);
   // There are no share tables yet: a local server has no share of the name,
   // any other server is not reachable.
-  std::string serverUtf8;
-  const bool local =
-      server == u"." || EqualsNoCaseAscii(server, u"localhost") ||
-      (ToUtf8(server, serverUtf8) && !serverUtf8.empty() && EqualsNoCaseBytes(serverUtf8, LocalComputerName()));
+  const std::u16string hostName = LocalHostName();
+  const bool local = server == u"." || EqualsNoCaseAscii(server, u"localhost") ||
+                     (!server.empty() && !hostName.empty() && EqualsNoCaseAscii(server, hostName));
   SetLastError(local ? ERROR_BAD_NET_NAME : ERROR_BAD_NETPATH);
   return FALSE;
 }
@@ -320,6 +310,14 @@ std::u16string WindowsPathFromLinux(const std::string& linuxPath) {
   }
   if (out.size() == 2) out += u'\\';
   return out;
+}
+
+std::u16string LocalHostName() {
+  char buffer[256] = {};
+  if (gethostname(buffer, sizeof(buffer) - 1) != 0) return std::u16string();
+  std::u16string name;
+  for (const char* p = buffer; *p != '\0' && *p != '.'; ++p) name.push_back(static_cast<unsigned char>(*p));
+  return name;
 }
 
 }  // namespace platform

@@ -37,6 +37,11 @@ namespace platform {
 // <folder of the executable>/machine. No trailing "/".
 std::string MachineRoot();
 
+// The host name of this machine up to its first dot; empty when it cannot be
+// read. (The computer name the system uses may be set apart in the machine
+// database.)
+std::u16string LocalHostName();
+
 // For tests: makes a fresh temporary folder and makes it the machine root
 // (winning over the environment) for the object's life; the destructor
 // restores the previous root and removes the folder with its contents.

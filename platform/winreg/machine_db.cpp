@@ -285,14 +285,6 @@ std::u16string_view WithoutLeadingBackslashes(std::u16string_view name) {
   return name;
 }
 
-std::u16string HostName() {
-  char buffer[256] = {};
-  if (gethostname(buffer, sizeof(buffer) - 1) != 0) return std::u16string();
-  std::u16string name;
-  for (const char* p = buffer; *p != '\0' && *p != '.'; ++p) name.push_back(static_cast<unsigned char>(*p));
-  return name;
-}
-
 }  // namespace
 
 std::u16string LocalComputerName() {
@@ -305,7 +297,7 @@ std::u16string LocalComputerName() {
       if (!name.empty()) return name;
     }
   }
-  return HostName();
+  return LocalHostName();
 }
 
 BOOL SetLocalComputerName(std::u16string_view name) {
