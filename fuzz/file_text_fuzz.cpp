@@ -1,0 +1,47 @@
+// The file-system object's text reader over any file bytes (UTF-16 and UTF-8
+// with their marks, unmarked UTF-16 and ISO 8859-1): a text it reads, written
+// back as UTF-16 with its mark, reads back equal.
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "infoblock/classes.h"
+#include "platform/win32/paths.h"
+#include "system/classes.h"
+#include "system/file_blocks.h"
+#include "system/file_system.h"
+
+namespace {
+
+constexpr const char16_t* kFile = u"C:\\fuzz.txt";
+
+const std::string& Folder() {
+  static platform::ScopedMachineRoot* const root = [] {
+    auto* made = new platform::ScopedMachineRoot;
+    mkdir((made->Path() + "/drive_c").c_str(), 0777);
+    InitInfoBlockLibrary();
+    InitSystemLibrary();
+    return made;
+  }();
+  static const std::string folder = root->Path() + "/drive_c";
+  return folder;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::ofstream(Folder() + "/fuzz.txt", std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  CVOKFileSystem files;
+  CZIBVOKFile file;
+  file.SetFullPath(kFile);
+  CVOKString text;
+  if (!files.FileReadText(&file, text)) return 0;
+  if (!files.FileWriteText(&file, text, FALSE)) std::abort();
+  CVOKString again;
+  if (!files.FileReadText(&file, again) || again.GetCString() != text.GetCString()) std::abort();
+  return 0;
+}
