@@ -1,8 +1,6 @@
 // The file-system object's operations on info-block files: saving a block to
 // its configuration file with backups, reading it back only when the file
 // changed, and deleting it.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -27,22 +25,6 @@ constexpr int kReadAttempts = 10;
 constexpr DWORD kReadRetryMs = 500;
 constexpr DWORD kSharingViolation = 32;
 constexpr DWORD kLockViolation = 33;
-
-// The stamp of the file's present content: its last-write time, its file
-// number and its size mixed into one number; 0 when the file is not there.
-// Every rewrite is a new file renamed into place, so two contents written
-// within one tick of the file-system clock still differ in the stamp.
-DWORD64 FileStamp(const CString& path) {
-  std::string linuxPath;
-  if (!platform::MapPath(std::u16string(path.view()), linuxPath)) return 0;
-  struct stat status;
-  if (stat(linuxPath.c_str(), &status) != 0) return 0;
-  DWORD64 stamp =
-      static_cast<DWORD64>(status.st_mtim.tv_sec) * 1000000000ULL + static_cast<DWORD64>(status.st_mtim.tv_nsec);
-  stamp ^= static_cast<DWORD64>(status.st_ino) * 0x9E3779B97F4A7C15ULL;
-  stamp ^= static_cast<DWORD64>(status.st_size) << 17;
-  return stamp == 0 ? 1 : stamp;
-}
 
 BOOL FileExists(const CString& path) { return GetFileAttributesW(path.GetString()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -134,7 +116,7 @@ BOOL CVOKFileSystem::LoadBlockFile(const CString& path, CVOKInfoBlock* block) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return TRUE;
   }
-  const DWORD64 stamp = FileStamp(path);
+  const DWORD64 stamp = platform::FileContentStamp(path.GetString());
   if (IsSet(block, u"ConfigHasBeenRead") && stamp != 0 && stamp == block->GetConfigFileStamp()) return TRUE;
 
   CVOKBinary bytes;

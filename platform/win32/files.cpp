@@ -626,4 +626,16 @@ BOOL ReplaceFileContents(LPCWSTR fileName, const void* data, DWORD64 size) {
   return TRUE;
 }
 
+DWORD64 FileContentStamp(LPCWSTR fileName) {
+  std::string linuxPath;
+  if (!MapName(fileName, linuxPath)) return 0;
+  struct stat status;
+  if (stat(linuxPath.c_str(), &status) != 0) return 0;
+  DWORD64 stamp =
+      static_cast<DWORD64>(status.st_mtim.tv_sec) * 1000000000ULL + static_cast<DWORD64>(status.st_mtim.tv_nsec);
+  stamp ^= static_cast<DWORD64>(status.st_ino) * 0x9E3779B97F4A7C15ULL;
+  stamp ^= static_cast<DWORD64>(status.st_size) << 17;
+  return stamp == 0 ? 1 : stamp;
+}
+
 }  // namespace platform

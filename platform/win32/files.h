@@ -169,4 +169,12 @@ namespace platform {
 // last error set (ERROR_PATH_NOT_FOUND for a missing folder).
 BOOL ReplaceFileContents(LPCWSTR fileName, const void* data, DWORD64 size);
 
+// A stamp of the file's present content: its last-write time (in
+// nanoseconds), its file number and its size mixed into one number, never 0;
+// 0 when the file is not there. Every rewrite through ReplaceFileContents is
+// a new file renamed into place, so two contents written within one tick of
+// the file-system clock still differ in the stamp. For telling whether a file
+// changed since it was read, within one process.
+DWORD64 FileContentStamp(LPCWSTR fileName);
+
 }  // namespace platform
