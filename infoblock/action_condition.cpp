@@ -42,6 +42,13 @@ BOOL CVOKCondition::EvaluateGated(CVOKObject* object, BOOL& result) {
   return Evaluate(object, result);
 }
 
+BOOL CVOKCondition::EvaluateObject(CVOKObject* object, BOOL* answer) {
+  BOOL result = FALSE;
+  const BOOL ok = EvaluateGated(object, result);
+  if (answer != nullptr) *answer = ok ? result : FALSE;
+  return ok;
+}
+
 BOOL CVOKCondition::IsInException() const {
   return GetParent() != nullptr && GetParent()->IsKindOf(RUNTIME_CLASS(CVOKException)) ? TRUE : FALSE;
 }

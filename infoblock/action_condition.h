@@ -27,6 +27,10 @@ class CVOKCondition : public CVOKInfoBlock {
   // Evaluates unless the condition's own gate is closed ("Enabled" FALSE):
   // then the result is FALSE and the call succeeds. A null object fails.
   BOOL EvaluateGated(CVOKObject* object, BOOL& result);
+  // The one entry by which the system evaluates a condition on an object:
+  // *answer is FALSE when the condition's gate is closed. This first form
+  // is the gated evaluation; the rule engine completes it.
+  BOOL EvaluateObject(CVOKObject* object, BOOL* answer);
   // TRUE when the condition is the one an exception wraps.
   BOOL IsInException() const;
 

@@ -534,6 +534,10 @@ class CVOKInfoBlock : public CVOKErrors {
   // --- Enabled ---------------------------------------------------------------------------
   // "Enabled" when the block has it; TRUE otherwise.
   virtual BOOL IsEnabled() const;
+  // The gate of any block: TRUE when the block's own conditions-and-exceptions
+  // set (if any) holds for the block and the block is enabled. This first form
+  // answers IsEnabled; the rule engine completes it.
+  virtual BOOL ConditionsCheckBeforeRun();
 
  protected:
   // Removes the record at the index (deleting an owned block).
