@@ -248,6 +248,11 @@ class CVOKInfoBlock : public CVOKErrors {
   // between wide text, 8-bit text and string arrays with the block's code
   // page (infoblock/named_values.cpp).
   virtual BOOL ReadNamedValue(const CString& name, CVOKObject* target);
+  // A value the block computes under the name (a path, a display text), made
+  // into the holder. FALSE without an error record when the block computes
+  // no value of that name; subclasses add their own names and fall back to
+  // their base. The base computes none yet.
+  virtual BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder);
   BOOL IsDataItemValueEqual(const CString& name, const CVOKObject* value);
   BOOL AssignFromTextLines(const CVOKObject* source, CVOKObject* target);
   BOOL ConvertToWideText(const CVOKObject* source, CVOKObject* target);
