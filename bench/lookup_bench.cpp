@@ -15,6 +15,7 @@
 #include "config/lookup/lookup.h"
 #include "config/lookup/placeholders.h"
 #include "core/seams.h"
+#include "config/classes.h"
 #include "infoblock/classes.h"
 
 namespace {
@@ -32,8 +33,7 @@ class CBenchLeaf : public CVOKInfoBlock {
 // The tree and the paths of its leaves ("B3.B7.B1" from the root).
 struct Tree {
   explicit Tree(int blocks) {
-    InitInfoBlockLibrary();
-    InitLookupLibrary();
+    InitConfigLibrary();
     root.SetName(u"Root");
     std::vector<std::pair<CVOKInfoBlock*, std::u16string>> level{{&root, u""}};
     int made = 1;

@@ -7,6 +7,7 @@
 #include "config/lookup/lookup_subblocks.h"
 #include "config/xml/block_xml.h"
 #include "config/xml/xml_document.h"
+#include "infoblock/classes.h"
 #include "infoblock/config_services.h"
 #include "infoblock/infoblock.h"
 
@@ -40,8 +41,9 @@ const CRuntimeClass* const* ConfigClassRecords(size_t* count) {
 }
 
 void InitConfigLibrary() {
+  InitInfoBlockLibrary();
   VOKConfigServices& services = ConfigServices();
   services.writeBlockText = &WriteBlockText;
   services.readBlockText = &ReadBlockText;
-  InitLookupLibrary();
+  VOKInstallLookupServices();
 }

@@ -4,12 +4,24 @@
 // and the layers that own the info block and the lookup result set install
 // themselves here at start-up; tests install fakes. Until something is
 // installed every seam answers "nothing there".
+//
+// Every seam of the system has one of two shapes, and one scoped installer:
+// - a struct of hooks that the lower library owns and answers by reference
+//   (UpperLayerClasses() here, FileServices(), ConfigServices(),
+//   LookupServices() in the info-block library). The higher library fills it
+//   in its start-up step, one call per library (InitInfoBlockLibrary,
+//   InitConfigLibrary, InitSystemLibrary, InitEngineLibrary, each calling the
+//   one below it first). Tests replace it for a scope with CVOKScopedSeam.
+// - an object behind an interface (the application, the class registry),
+//   installed with its Set function, which answers the previous one. Tests
+//   replace it for a scope with CVOKScopedSeam too.
 #pragma once
 
 #include "platform/afx/afx.h"
 
 class CVOKArray;
 class CVOKObject;
+class CVOKObjectWithValues;
 class CVOKString;
 struct NUMBERFMTW;
 struct CURRENCYFMTW;
@@ -82,16 +94,46 @@ IVOKApplication* GetAppResources();
 // The application's code page for 8-bit texts; 0 without an application.
 UINT GetAppCodePage();
 
-// RAII installation of a fake application for tests.
-class CVOKScopedApplication {
+// Replaces a seam for a scope and puts back what was installed before.
+//
+// A struct of hooks: CVOKScopedSeam<VOKFileServices> files(FileServices());
+// keeps the installed hooks (the test then sets members), and
+// CVOKScopedSeam<VOKFileServices> files(FileServices(), replacement)
+// installs a whole replacement.
+template <class Hooks>
+class CVOKScopedSeam {
  public:
-  explicit CVOKScopedApplication(IVOKApplication* app) : m_previous(SetApplication(app)) {}
-  ~CVOKScopedApplication() { SetApplication(m_previous); }
-  CVOKScopedApplication(const CVOKScopedApplication&) = delete;
-  CVOKScopedApplication& operator=(const CVOKScopedApplication&) = delete;
+  explicit CVOKScopedSeam(Hooks& seam) : m_seam(seam), m_saved(seam) {}
+  CVOKScopedSeam(Hooks& seam, const Hooks& replacement) : m_seam(seam), m_saved(seam) { m_seam = replacement; }
+  ~CVOKScopedSeam() { m_seam = m_saved; }
+  CVOKScopedSeam(const CVOKScopedSeam&) = delete;
+  CVOKScopedSeam& operator=(const CVOKScopedSeam&) = delete;
 
  private:
-  IVOKApplication* m_previous;
+  Hooks& m_seam;
+  Hooks m_saved;
+};
+
+// An object behind an interface, installed by its Set function:
+// CVOKScopedSeam<IVOKApplication*> app(&SetApplication, &fake);
+template <class Interface>
+class CVOKScopedSeam<Interface*> {
+ public:
+  using Setter = Interface* (*)(Interface*);
+  CVOKScopedSeam(Setter set, Interface* object) : m_set(set), m_saved(set(object)) {}
+  ~CVOKScopedSeam() { m_set(m_saved); }
+  CVOKScopedSeam(const CVOKScopedSeam&) = delete;
+  CVOKScopedSeam& operator=(const CVOKScopedSeam&) = delete;
+
+ private:
+  Setter m_set;
+  Interface* m_saved;
+};
+
+// The application installed for a scope (tests).
+class CVOKScopedApplication : public CVOKScopedSeam<IVOKApplication*> {
+ public:
+  explicit CVOKScopedApplication(IVOKApplication* app) : CVOKScopedSeam(&SetApplication, app) {}
 };
 
 // The class registry's look-ups, installed by the registry library.
@@ -111,6 +153,12 @@ IVOKClassRegistry* SetClassRegistry(IVOKClassRegistry* registry);
 const CRuntimeClass* ClassRegistryGetClass(DWORD classId);
 const CRuntimeClass* ClassRegistryFindClass(const CString& text);
 DWORD ClassRegistryGetID(const CRuntimeClass* runtimeClass);
+
+// The class registry installed for a scope (tests).
+class CVOKScopedClassRegistry : public CVOKScopedSeam<IVOKClassRegistry*> {
+ public:
+  explicit CVOKScopedClassRegistry(IVOKClassRegistry* registry) : CVOKScopedSeam(&SetClassRegistry, registry) {}
+};
 
 // Classes of higher layers that the core's generic algorithms test for, and
 // the assignment of a lookup result set to an array, which only the lookup
@@ -135,6 +183,10 @@ struct VOKUpperLayerClasses {
   // address while working on the object (the info-block layer's error
   // report, with an empty message text). Until installed nothing is written.
   void (*reportAccessViolation)(const void* address, const CVOKObject* object) = nullptr;
+  // Stores a record's values into an info block (nested records into
+  // sub-blocks, other values into data items); installed by the info-block
+  // layer. Until then records answer FALSE.
+  BOOL (*storeRecordInInfoBlock)(const CVOKObjectWithValues& record, CVOKObject* block) = nullptr;
 };
 
 VOKUpperLayerClasses& UpperLayerClasses();

@@ -99,6 +99,6 @@ void InitInfoBlockLibrary() {
   classes.infoBlock = RUNTIME_CLASS(CVOKInfoBlock);
   classes.recordGeneralFailure = &RecordGeneralFailure;
   classes.reportAccessViolation = &VOKReportAccessViolationAt;
-  CVOKObjectWithValues::SetInfoBlockStore(&VOKStoreRecordInInfoBlock);
+  classes.storeRecordInInfoBlock = &VOKStoreRecordInInfoBlock;
   VOKInstallLookupDataClasses();
 }

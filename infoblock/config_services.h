@@ -2,8 +2,8 @@
 // form as a configuration document.
 //
 // The configuration library installs its services at start-up; tests may
-// install others with CVOKScopedConfigServices. Until something is installed
-// the text form is refused (FALSE).
+// install others for a scope with CVOKScopedSeam (core/seams.h). Until
+// something is installed the text form is refused (FALSE).
 #pragma once
 
 #include "platform/afx/afx.h"
@@ -20,17 +20,3 @@ struct VOKConfigServices {
 };
 
 VOKConfigServices& ConfigServices();
-
-// Installs services for the life of the scope and restores the earlier ones.
-class CVOKScopedConfigServices {
- public:
-  explicit CVOKScopedConfigServices(const VOKConfigServices& services) : m_previous(ConfigServices()) {
-    ConfigServices() = services;
-  }
-  ~CVOKScopedConfigServices() { ConfigServices() = m_previous; }
-  CVOKScopedConfigServices(const CVOKScopedConfigServices&) = delete;
-  CVOKScopedConfigServices& operator=(const CVOKScopedConfigServices&) = delete;
-
- private:
-  VOKConfigServices m_previous;
-};

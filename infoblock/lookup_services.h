@@ -1,7 +1,7 @@
 // What the info-block library asks of the lookup language above it.
 //
 // The configuration library installs these once at start-up
-// (InitLookupLibrary); tests install them the same way. Until then every
+// (InitConfigLibrary); tests install them the same way. Until then every
 // service answers "nothing there": no object, FALSE.
 #pragma once
 

@@ -37,7 +37,7 @@ CVOKObject* ResolveDataItemService(CVOKLookup& lookup, CVOKInfoBlock* block, BOO
 
 }  // namespace
 
-void InitLookupLibrary() {
+void VOKInstallLookupServices() {
   VOKLookupServices& services = LookupServices();
   services.resolve = &ResolveService;
   services.resolveValue = &ResolveValueService;

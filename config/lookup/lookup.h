@@ -33,6 +33,6 @@ BOOL VOKFindDataItemByLookup(CVOKInfoBlock* block, const CVOKLookup& lookup, CVO
 BOOL VOKGetValueByLookup(CVOKInfoBlock* block, const CVOKLookup& lookup, CVOKObject* target, BOOL noAncestor);
 
 // Installs the lookup services of the info-block library (resolution,
-// value evaluation, placeholder texts). Called once at start-up by the
-// programs, and by tests that resolve lookups through info blocks.
-void InitLookupLibrary();
+// value evaluation, placeholder texts); part of the configuration library's
+// start-up step, InitConfigLibrary.
+void VOKInstallLookupServices();

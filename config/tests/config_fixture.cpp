@@ -38,10 +38,7 @@ CTestClassRegistry::CTestClassRegistry()
     : m_classes{{kTestRootID, RUNTIME_CLASS(CTestRoot)},
                 {kTestPartID, RUNTIME_CLASS(CTestPart)},
                 {kTestZeroID, RUNTIME_CLASS(CTestZero)},
-                {kTestKindsID, RUNTIME_CLASS(CTestKinds)}},
-      m_previous(SetClassRegistry(this)) {}
-
-CTestClassRegistry::~CTestClassRegistry() { SetClassRegistry(m_previous); }
+                {kTestKindsID, RUNTIME_CLASS(CTestKinds)}} {}
 
 const CRuntimeClass* CTestClassRegistry::GetClass(DWORD classId) const {
   for (const auto& [id, runtimeClass] : m_classes) {

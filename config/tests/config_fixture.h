@@ -72,7 +72,6 @@ class CTestKinds : public CVOKInfoBlock {
 class CTestClassRegistry : public IVOKClassRegistry {
  public:
   CTestClassRegistry();
-  ~CTestClassRegistry() override;
   CTestClassRegistry(const CTestClassRegistry&) = delete;
   CTestClassRegistry& operator=(const CTestClassRegistry&) = delete;
 
@@ -82,5 +81,5 @@ class CTestClassRegistry : public IVOKClassRegistry {
 
  private:
   std::vector<std::pair<DWORD, const CRuntimeClass*>> m_classes;
-  IVOKClassRegistry* m_previous;
+  CVOKScopedClassRegistry m_installed{this};
 };

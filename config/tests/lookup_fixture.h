@@ -20,6 +20,7 @@
 #include "core/seams.h"
 #include "core/strings/literal.h"
 #include "core/tests/fake_application.h"
+#include "config/classes.h"
 #include "infoblock/classes.h"
 #include "infoblock/error_record.h"
 #include "infoblock/lookup_services.h"
@@ -79,8 +80,7 @@ class CTestApplication : public CVOKInfoBlock {
 // Knows the test classes by ID and by persisted name.
 class CNamedClassRegistry : public IVOKClassRegistry {
  public:
-  CNamedClassRegistry() : m_previous(SetClassRegistry(this)) {}
-  ~CNamedClassRegistry() override { SetClassRegistry(m_previous); }
+  CNamedClassRegistry() = default;
   CNamedClassRegistry(const CNamedClassRegistry&) = delete;
   CNamedClassRegistry& operator=(const CNamedClassRegistry&) = delete;
 
@@ -122,7 +122,7 @@ class CNamedClassRegistry : public IVOKClassRegistry {
       {13900002, u"Exception", RUNTIME_CLASS(CTestException)},
       {13900003, u"Condition", RUNTIME_CLASS(CTestCondition)},
   };
-  IVOKClassRegistry* m_previous;
+  CVOKScopedClassRegistry m_installed{this};
 };
 
 // Resources whose expansion is the lookup language's.
@@ -146,8 +146,7 @@ class CLookupTestApp : public CFakeApplication {
 class LookupTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitInfoBlockLibrary();
-    InitLookupLibrary();
+    InitConfigLibrary();
     m_app.SetHasResources(TRUE);
     m_app.SetNumberFormat(0, 1, 0, u".", u",", 1);
     m_root.SetName(u"Root");

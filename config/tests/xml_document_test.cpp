@@ -372,7 +372,7 @@ TEST_F(XmlDocumentTest, EveryValueKindRoundTripsThroughTheTextAndByteForms) {
 }
 
 TEST_F(XmlDocumentTest, WithoutTheConfigurationLayerTheTextFormIsRefused) {
-  CVOKScopedConfigServices none{VOKConfigServices{}};
+  CVOKScopedSeam<VOKConfigServices> none(ConfigServices(), VOKConfigServices{});
   CTestRoot root;
   CVOKString text;
   EXPECT_FALSE(root.SaveToText(text));

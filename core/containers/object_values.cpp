@@ -1,6 +1,5 @@
 #include "core/containers/object_values.h"
 
-#include <atomic>
 #include <iterator>
 #include <string_view>
 
@@ -48,14 +47,6 @@ const CVOKObject* CVOKObjectWithValues::GetKeyValue() const { return nullptr; }
 
 const CRuntimeClass* CVOKObjectWithValues::GetInfoBlockClass() const { return UpperLayerClasses().infoBlock; }
 
-namespace {
-
-std::atomic<CVOKObjectWithValues::InfoBlockStore> g_infoBlockStore{nullptr};
-
-}  // namespace
-
-void CVOKObjectWithValues::SetInfoBlockStore(InfoBlockStore store) { g_infoBlockStore.store(store); }
-
 BOOL CVOKObjectWithValues::CreateInfoBlock(CVOKPtrAutoDeleteObject* holder) const {
   if (holder == nullptr || holder->GetPtr() != nullptr) return FALSE;
   const CRuntimeClass* blockClass = GetInfoBlockClass();
@@ -65,7 +56,7 @@ BOOL CVOKObjectWithValues::CreateInfoBlock(CVOKPtrAutoDeleteObject* holder) cons
 }
 
 BOOL CVOKObjectWithValues::StoreInInfoBlock(CVOKObject* block) const {
-  const InfoBlockStore store = g_infoBlockStore.load();
+  const auto store = UpperLayerClasses().storeRecordInInfoBlock;
   if (block == nullptr || store == nullptr) return FALSE;
   return store(*this, block);
 }

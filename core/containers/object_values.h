@@ -49,7 +49,8 @@ class CVOKObjectWithValues : public CVOKObject {
   virtual BOOL CreateInfoBlock(CVOKPtrAutoDeleteObject* holder) const;
   // Stores every value into the info block under its name: nested records
   // into sub-blocks, other values into data items. The info-block layer
-  // carries this out (SetInfoBlockStore); without it the answer is FALSE.
+  // carries this out (its hook in the core's seam); without it the answer is
+  // FALSE.
   virtual BOOL StoreInInfoBlock(CVOKObject* block) const;
   // Opens what the record points to; the base opens nothing: 0.
   virtual INT_PTR OpenItem(CVOKObject* context);
@@ -60,10 +61,6 @@ class CVOKObjectWithValues : public CVOKObject {
   // only then is its value "InfoBlockAssociatedProcessing" copied by SetFrom
   // and written as the last column of a table whose first record it is.
   virtual BOOL HoldsProcessingRecord() const;
-
-  // Installed by the info-block layer at start-up.
-  using InfoBlockStore = BOOL (*)(const CVOKObjectWithValues& record, CVOKObject* block);
-  static void SetInfoBlockStore(InfoBlockStore store);
 
   // Clears the value of every name; TRUE.
   BOOL Clear() override;

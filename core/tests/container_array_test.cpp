@@ -312,7 +312,7 @@ TEST(PointerArrayTest, ClassArrays) {
   EXPECT_EQ(target.GetClass(), RUNTIME_CLASS(CVOKString));
 
   FakeRegistry registry;
-  IVOKClassRegistry* previous = SetClassRegistry(&registry);
+  CVOKScopedClassRegistry installed(&registry);
   CVOKArrayPtrRuntimeClass fromText;
   const CVOKString id(u"7");
   EXPECT_TRUE(fromText.SetFrom(&id));
@@ -320,7 +320,6 @@ TEST(PointerArrayTest, ClassArrays) {
   const CVOKString empty;
   EXPECT_FALSE(fromText.SetFrom(&empty));
   EXPECT_TRUE(fromText.IsEmpty());
-  SetClassRegistry(previous);
 }
 
 TEST(PointerArrayTest, OwningHolderArrayCopiesAreSeparate) {

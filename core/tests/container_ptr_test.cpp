@@ -46,15 +46,6 @@ class FakeRegistry : public IVOKClassRegistry {
   DWORD GetID(const CRuntimeClass* c) const override { return c == RUNTIME_CLASS(mDWORD) ? 11000001 : 0; }
 };
 
-class ScopedRegistry {
- public:
-  explicit ScopedRegistry(IVOKClassRegistry* registry) : m_previous(SetClassRegistry(registry)) {}
-  ~ScopedRegistry() { SetClassRegistry(m_previous); }
-
- private:
-  IVOKClassRegistry* m_previous;
-};
-
 TEST(PtrHolderTest, AttachRules) {
   mDWORD x(1), y(2);
   CVOKPtrObject replace(&x);
@@ -98,7 +89,7 @@ TEST(PtrHolderTest, SamePointerAcrossKindsAndGenericEquality) {
 
 TEST(PtrHolderTest, RuntimeClassHolder) {
   FakeRegistry registry;
-  ScopedRegistry scoped(&registry);
+  CVOKScopedClassRegistry scoped(&registry);
   CVOKPtrRuntimeClass holder(RUNTIME_CLASS(mLONG));
   holder.SetFromClassName(CVOKString());
   EXPECT_EQ(holder.GetClass(), RUNTIME_CLASS(mLONG));

@@ -131,7 +131,7 @@ TEST(RootObjectTest, RootAssignmentRule) {
 }
 
 TEST(RootObjectTest, LookupResultSetsGoThroughTheLookupLayer) {
-  VOKUpperLayerClasses saved = UpperLayerClasses();
+  const CVOKScopedSeam<VOKUpperLayerClasses> upper(UpperLayerClasses());
   FakeResultSet set;
   mDWORD target(5);
   // Without the lookup layer a result set is just an unknown source.
@@ -146,7 +146,6 @@ TEST(RootObjectTest, LookupResultSetsGoThroughTheLookupLayer) {
   CVOKObject root;
   EXPECT_TRUE(root.SetFrom(&set));
   EXPECT_EQ(seenSource, &set);
-  UpperLayerClasses() = saved;
 }
 
 TEST(RootObjectTest, GenericEquality) {
@@ -233,7 +232,7 @@ TEST(RootObjectTest, OrderingByKind) {
 }
 
 TEST(RootObjectTest, InfoBlockTestGoesThroughTheInstalledClass) {
-  VOKUpperLayerClasses saved = UpperLayerClasses();
+  const CVOKScopedSeam<VOKUpperLayerClasses> upper(UpperLayerClasses());
   FakeInfoBlock block;
   EXPECT_FALSE(IsInfoBlock(&block));
   UpperLayerClasses().infoBlock = RUNTIME_CLASS(FakeInfoBlock);
@@ -241,7 +240,6 @@ TEST(RootObjectTest, InfoBlockTestGoesThroughTheInstalledClass) {
   mDWORD d;
   EXPECT_FALSE(IsInfoBlock(&d));
   EXPECT_FALSE(IsInfoBlock(nullptr));
-  UpperLayerClasses() = saved;
 }
 
 TEST(RootObjectTest, EmptinessAndFixedLengths) {

@@ -28,13 +28,10 @@ void CountGeneralFailure(CVOKObject* block) {
 class ResourceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved = UpperLayerClasses();
     UpperLayerClasses().infoBlock = CTestErrorBlock::GetThisClass();
     UpperLayerClasses().recordGeneralFailure = &CountGeneralFailure;
   }
-  void TearDown() override { UpperLayerClasses() = saved; }
-
-  VOKUpperLayerClasses saved;
+  const CVOKScopedSeam<VOKUpperLayerClasses> upper{UpperLayerClasses()};
   CTestErrorBlock block;
 };
 

@@ -40,13 +40,16 @@ TEST(ClassRegistrySeamTest, LookUpsThroughTheInstalledRegistry) {
   EXPECT_EQ(ClassRegistryGetClass(13000001), nullptr);
   EXPECT_EQ(ClassRegistryGetID(RUNTIME_CLASS(mDWORD)), 0u);
   FakeRegistry registry;
-  IVOKClassRegistry* previous = SetClassRegistry(&registry);
-  EXPECT_EQ(ClassRegistryGetClass(13000001), RUNTIME_CLASS(mDWORD));
-  EXPECT_EQ(ClassRegistryGetClass(0), nullptr);
-  EXPECT_EQ(ClassRegistryFindClass(u"Number"), RUNTIME_CLASS(mDWORD));
-  EXPECT_EQ(ClassRegistryGetID(RUNTIME_CLASS(mDWORD)), 13000001u);
-  EXPECT_EQ(ClassRegistryGetID(nullptr), 0u);
-  SetClassRegistry(previous);
+  {
+    CVOKScopedClassRegistry installed(&registry);
+    EXPECT_EQ(ClassRegistryGetClass(13000001), RUNTIME_CLASS(mDWORD));
+    EXPECT_EQ(ClassRegistryGetClass(0), nullptr);
+    EXPECT_EQ(ClassRegistryFindClass(u"Number"), RUNTIME_CLASS(mDWORD));
+    EXPECT_EQ(ClassRegistryGetID(RUNTIME_CLASS(mDWORD)), 13000001u);
+    EXPECT_EQ(ClassRegistryGetID(nullptr), 0u);
+  }
+  // The scope's end puts back what was installed before.
+  EXPECT_EQ(ClassRegistryGetClass(13000001), nullptr);
 }
 
 }  // namespace

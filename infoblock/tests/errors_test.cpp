@@ -451,8 +451,9 @@ namespace {
 
 TEST(ErrorClassesTest, RegistryCreatesTheErrorClassesByIdAndName) {
   InitInfoBlockLibrary();
-  IVOKClassRegistry* previous = SetClassRegistry(nullptr);
-  SetClassRegistry(previous);
+  // The start-up binding installs its own registry; the one installed before
+  // comes back at the end of the test.
+  const CVOKScopedClassRegistry restored(nullptr);
   const VOKClassRecordList libraries[] = {&InfoBlockClassRecords};
   RegisterAllClasses(libraries);
   struct Case {
@@ -476,7 +477,6 @@ TEST(ErrorClassesTest, RegistryCreatesTheErrorClassesByIdAndName) {
     ASSERT_NE(made, nullptr) << c.classId;
     EXPECT_TRUE(made->IsKindOf(c.runtimeClass));
   }
-  SetClassRegistry(previous);
 }
 
 }  // namespace

@@ -109,7 +109,6 @@ class EventLogTest : public ::testing::Test {
  protected:
   EventLogTest() {
     InitInfoBlockLibrary();
-    m_previousFiles = FileServices();
     FileServices().fileSystemClass = RUNTIME_CLASS(CTestFileSystem);
     FileServices().fileWriteText = FakeWriteText;
     FileServices().eventLogFileClass = RUNTIME_CLASS(CTestEventLogFile);
@@ -128,7 +127,6 @@ class EventLogTest : public ::testing::Test {
       return value != nullptr && value->GetDisplayText(out);
     });
   }
-  ~EventLogTest() override { FileServices() = m_previousFiles; }
 
   // A process under the root, with its own "Name".
   CVOKProcess* AddProcess(CVOKInfoBlock* parent, const char16_t* name) {
@@ -153,7 +151,7 @@ class EventLogTest : public ::testing::Test {
   platform::ScopedVirtualClock m_clock;
   CFakeApplication m_app;
   CVOKScopedApplication m_installed{&m_app};
-  VOKFileServices m_previousFiles;
+  const CVOKScopedSeam<VOKFileServices> m_files{FileServices()};
   std::vector<std::unique_ptr<CVOKString>> m_names;
   CLogRoot m_root;
 };

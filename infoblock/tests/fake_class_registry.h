@@ -11,9 +11,7 @@
 
 class CFakeClassRegistry : public IVOKClassRegistry {
  public:
-  CFakeClassRegistry(std::initializer_list<std::pair<DWORD, const CRuntimeClass*>> classes)
-      : m_classes(classes), m_previous(SetClassRegistry(this)) {}
-  ~CFakeClassRegistry() override { SetClassRegistry(m_previous); }
+  CFakeClassRegistry(std::initializer_list<std::pair<DWORD, const CRuntimeClass*>> classes) : m_classes(classes) {}
   CFakeClassRegistry(const CFakeClassRegistry&) = delete;
   CFakeClassRegistry& operator=(const CFakeClassRegistry&) = delete;
 
@@ -28,5 +26,5 @@ class CFakeClassRegistry : public IVOKClassRegistry {
 
  private:
   std::vector<std::pair<DWORD, const CRuntimeClass*>> m_classes;
-  IVOKClassRegistry* m_previous;
+  CVOKScopedClassRegistry m_installed{this};
 };

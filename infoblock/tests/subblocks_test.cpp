@@ -118,7 +118,6 @@ TEST_F(SubBlocksTest, DuplicatesOfANonDeclaredClassAreRefused) {
 // The lookup layer's sub-block list, known through the core seam once that
 // layer installs it, keeps duplicates of any class.
 TEST_F(SubBlocksTest, TheLookupSubBlockListKeepsDuplicates) {
-  const VOKUpperLayerClasses previous = UpperLayerClasses();
   CTestTreeBlockB list;  // stands for the lookup layer's list
   list.SetSubBlockClass(RUNTIME_CLASS(CTestTreeBlockB), 1);
   CTestTreeBlockA first;
@@ -126,9 +125,11 @@ TEST_F(SubBlocksTest, TheLookupSubBlockListKeepsDuplicates) {
   CTestTreeBlockA third;
   list.AddSubBlock(&first, 0, u"A");
   list.AddSubBlock(&second, 0, u"A");  // refused: the list is not known yet
-  UpperLayerClasses().lookupSubBlocks = RUNTIME_CLASS(CTestTreeBlockB);
-  list.AddSubBlock(&third, 0, u"A");
-  UpperLayerClasses() = previous;
+  {
+    const CVOKScopedSeam<VOKUpperLayerClasses> upper(UpperLayerClasses());
+    UpperLayerClasses().lookupSubBlocks = RUNTIME_CLASS(CTestTreeBlockB);
+    list.AddSubBlock(&third, 0, u"A");
+  }
   EXPECT_EQ(Names(list), (std::vector<CString>{u"A", u"A"}));
   EXPECT_FALSE(list.IsSubBlock(&second));
   EXPECT_TRUE(list.IsSubBlock(&third));

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "core/object.h"
@@ -160,9 +161,8 @@ class FactoryCheckTest : public ::testing::Test {
   void SetUp() override {
     registry.Register(RUNTIME_CLASS(FakeAction), 11000001, nullptr, nullptr);
     registry.Register(RUNTIME_CLASS(FakeActionReport), 11000009, nullptr, nullptr);
-    previous = SetClassRegistry(&registry);
+    installed.emplace(&registry);
   }
-  void TearDown() override { SetClassRegistry(previous); }
 
   std::string Problems(const VOKFactorySetting& row) {
     const VOKFactoryCheck check = CheckFactory(row, records, probes);
@@ -174,7 +174,7 @@ class FactoryCheckTest : public ::testing::Test {
   const CVOKClassRecordIndex records{lists};
   const VOKFactoryProbes probes = FakeProbes();
   CVOKClassRegistry registry;
-  IVOKClassRegistry* previous = nullptr;
+  std::optional<CVOKScopedClassRegistry> installed;
 };
 
 TEST_F(FactoryCheckTest, ClassIDs) {

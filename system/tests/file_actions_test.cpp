@@ -136,29 +136,30 @@ TEST_F(FileActionsTest, NewFileReadSavesNoResultNotFound) {
 // no input class.
 TEST_F(FileActionsTest, FileReadTakesItsInputClassFromTheRegistry) {
   CVOKClassRegistry empty;
-  IVOKClassRegistry* previous = SetClassRegistry(&empty);
-  CZAVOKFileRead withoutFile;
-  CVOKInputInfo info;
-  const BOOL declared = CVOKInputInfo::SetInputInfoClass(&info, CVOKPtrRuntimeClass(CZIBVOKFile::kClassID));
-
   CVOKClassRegistry textAsFile;
   textAsFile.Register(RUNTIME_CLASS(CZIBVOKFileText), CZIBVOKFile::kClassID, nullptr, nullptr);
-  SetClassRegistry(&textAsFile);
-  CZAVOKFileRead withText;
-  SetClassRegistry(previous);
+  // Each action is built while its registry is installed.
+  const auto builtWith = [](IVOKClassRegistry* registry, auto make) {
+    CVOKScopedClassRegistry installed(registry);
+    return make();
+  };
+  const auto makeRead = [] { return std::make_unique<CZAVOKFileRead>(); };
+  CVOKInputInfo info;
+  const BOOL declared = builtWith(
+      &empty, [&] { return CVOKInputInfo::SetInputInfoClass(&info, CVOKPtrRuntimeClass(CZIBVOKFile::kClassID)); });
+  const auto withoutFile = builtWith(&empty, makeRead);
+  const auto withText = builtWith(&textAsFile, makeRead);
 
-  EXPECT_EQ(withoutFile.GetInputInfo()->GetInputClass(), nullptr);
+  EXPECT_EQ(withoutFile->GetInputInfo()->GetInputClass(), nullptr);
   EXPECT_FALSE(declared);
   EXPECT_EQ(info.GetInputClass(), nullptr);
-  EXPECT_EQ(withText.GetInputInfo()->GetInputClass(), RUNTIME_CLASS(CZIBVOKFileText));
+  EXPECT_EQ(withText->GetInputInfo()->GetInputClass(), RUNTIME_CLASS(CZIBVOKFileText));
   // Built afterwards, the action takes the class registered again.
   CZAVOKFileRead withFile;
   EXPECT_EQ(withFile.GetInputInfo()->GetInputClass(), RUNTIME_CLASS(CZIBVOKFile));
   // The cache read declares its own input whatever the registry holds.
-  SetClassRegistry(&empty);
-  CZAVOKInfoBlockCacheRead cacheRead;
-  SetClassRegistry(previous);
-  EXPECT_EQ(cacheRead.GetInputInfo()->GetInputClass(), RUNTIME_CLASS(CVOKInfoBlock));
+  const auto cacheRead = builtWith(&empty, [] { return std::make_unique<CZAVOKInfoBlockCacheRead>(); });
+  EXPECT_EQ(cacheRead->GetInputInfo()->GetInputClass(), RUNTIME_CLASS(CVOKInfoBlock));
 }
 
 TEST_F(FileActionsTest, SearchesHoldAFileSystemAndNameTheirText) {

@@ -66,8 +66,7 @@ IMPLEMENT_DYNCREATE(CExternalBlock, CVOKInfoBlock)
 
 class CFileTestRegistry : public IVOKClassRegistry {
  public:
-  CFileTestRegistry() : m_previous(SetClassRegistry(this)) {}
-  ~CFileTestRegistry() override { SetClassRegistry(m_previous); }
+  CFileTestRegistry() = default;
   CFileTestRegistry(const CFileTestRegistry&) = delete;
   CFileTestRegistry& operator=(const CFileTestRegistry&) = delete;
   const CRuntimeClass* GetClass(DWORD classId) const override {
@@ -77,7 +76,7 @@ class CFileTestRegistry : public IVOKClassRegistry {
   DWORD GetID(const CRuntimeClass*) const override { return 0; }
 
  private:
-  IVOKClassRegistry* m_previous;
+  CVOKScopedClassRegistry m_installed{this};
 };
 
 constexpr char16_t kPath[] = u"C:\\Config\\1309910100000003.dat";
