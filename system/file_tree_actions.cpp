@@ -112,18 +112,9 @@ BOOL CZAVOKFileRunCommandLine::Execute(CVOKObject* object) {
   if (!ReadNamedValue(CString(u"FileReplacementInCommandLine"), &token)) return ErrorPropagate();
   if (token.IsEmpty()) return ErrorFailEmpty();
   if (m_commandLine.IsEmpty()) return ErrorFailNullObject();
-  // The token is replaced inside the arguments, which are then written
-  // back one by one: the path stays within the argument that named it.
-  std::vector<std::u16string> args = platform::SplitCommandLine(m_commandLine.GetCString().str());
-  std::u16string line;
-  for (size_t i = 0; i < args.size(); ++i) {
-    CVOKString arg{CString(args[i])};
-    arg.Replace(token, TRUE, file->GetFullPath(), FALSE);
-    const std::u16string text = arg.GetCString().str();
-    if (i > 0) line += u' ';
-    line += i == 0 ? platform::QuoteCommandLineProgram(text) : platform::QuoteCommandLineArgument(text);
-  }
-  if (!m_fileSystem.RunCommandLine(CString(line), nullptr)) return ErrorFailFrom(&m_fileSystem);
+  const CString line =
+      CommandLineWithValue(m_commandLine.GetCString(), token.GetCString(), file->GetFullPath().GetCString(), FALSE);
+  if (!m_fileSystem.RunCommandLine(line, nullptr)) return ErrorFailFrom(&m_fileSystem);
   return TRUE;
 }
 
