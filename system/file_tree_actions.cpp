@@ -257,3 +257,46 @@ BOOL CZAVOKFileFolderDelete::Execute(CVOKObject* object) {
   if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND) return TRUE;
   return ErrorFailCode(error, VOK_CODETYPE_WIN32);
 }
+
+// --- Deleting files by name -----------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZIBVOKFiles, CVOKInfoBlock)
+
+CZIBVOKFiles::CZIBVOKFiles(DWORD classId) : CVOKInfoBlock(classId) { SetSubBlockClass(RUNTIME_CLASS(CZIBVOKFile), 0); }
+
+IMPLEMENT_DYNCREATE(CZIBVOKFilesDelete, CVOKInfoBlock)
+
+CZIBVOKFilesDelete::CZIBVOKFilesDelete(DWORD classId) : CVOKInfoBlock(classId) {
+  AddSubBlock(&m_folder, 0);
+  AddSubBlock(&m_files, 0);
+}
+
+CZIBVOKFilesDelete::~CZIBVOKFilesDelete() {
+  // The sub-blocks are members: take them out of the table before they go.
+  RemoveSubBlock(&m_files);
+  RemoveSubBlock(&m_folder);
+}
+
+IMPLEMENT_DYNCREATE(CZAVOKFilesDelete, CVOKAction)
+
+CZAVOKFilesDelete::CZAVOKFilesDelete(DWORD classId) : CVOKAction(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKFilesDelete));
+}
+
+BOOL CZAVOKFilesDelete::Execute(CVOKObject* object) {
+  auto* request = DYNAMIC_DOWNCAST(CZIBVOKFilesDelete, object);
+  if (request == nullptr) return ErrorFail();
+  CZIBVOKFiles& files = request->GetFiles();
+  for (INT i = 0; i < files.GetSubBlockCount(); ++i) {
+    auto* file = DYNAMIC_DOWNCAST(CZIBVOKFile, files.GetSubBlockAt(i));
+    if (file == nullptr) return ErrorFail();
+    CVOKPtrAutoDeleteObject name;
+    if (!file->GetComputedValue(CString(u"FullName"), name)) return ErrorFailFrom(file);
+    const auto* text = DYNAMIC_DOWNCAST(CVOKString, name.GetObject());
+    CVOKFileSystem fileSystem;
+    if (!fileSystem.FilesDelete(&request->GetFolder(), text != nullptr ? text->GetCString() : CString())) {
+      return ErrorFailFrom(&fileSystem);
+    }
+  }
+  return TRUE;
+}

@@ -312,6 +312,37 @@ TEST_F(FileRunTest, FilesOpenWithTheirRegisteredProgram) {
   EXPECT_TRUE(none.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
 }
 
+// The files-delete action deletes what each entry names (a name or a
+// pattern) in the request's folder only.
+TEST_F(FileRunTest, FilesDeleteActionDeletesNamesAndPatternsInItsFolder) {
+  Put("del/a.log", "a");
+  Put("del/B.LOG", "b");
+  Put("del/keep.txt", "k");
+  Put("del/x.tmp", "x");
+  Put("del/sub/c.log", "c");
+  CZIBVOKFilesDelete request;
+  EXPECT_EQ(request.GetSubBlockCount(), 2);  // the folder and the empty list
+  request.GetFolder().SetFullPath(u"C:\\del");
+  CZAVOKFilesDelete action;
+  EXPECT_TRUE(action.Execute(&request));  // an empty list
+  for (const char16_t* name : {u"C:\\anywhere\\*.log", u"x.tmp", u"gone.txt"}) {
+    CZIBVOKFile file;
+    file.SetFullPath(name);
+    ASSERT_NE(request.GetFiles().AddSubBlock(&file), nullptr);
+  }
+  ASSERT_TRUE(action.Execute(&request)) << action.GetErrorCount();
+  EXPECT_FALSE(fs::exists(Linux("del/a.log")));
+  EXPECT_FALSE(fs::exists(Linux("del/B.LOG")));
+  EXPECT_FALSE(fs::exists(Linux("del/x.tmp")));
+  EXPECT_TRUE(fs::exists(Linux("del/keep.txt")));
+  EXPECT_TRUE(fs::exists(Linux("del/sub/c.log")));
+
+  CZAVOKFilesDelete wrong;
+  CZIBVOKFile notARequest;
+  EXPECT_FALSE(wrong.Execute(&notARequest));
+  EXPECT_TRUE(wrong.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
+}
+
 TEST_F(FileRunTest, TransferAndFolderActions) {
   Put("src/a.txt", "a");
   Put("src/sub/b.txt", "b");
