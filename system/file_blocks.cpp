@@ -1,8 +1,13 @@
 #include "system/file_blocks.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "core/containers/map.h"
+#include "core/containers/ptr.h"
+#include "core/strings/resource.h"
+#include "core/strings/unicode_or_ascii.h"
+#include "infoblock/names.h"
 #include "core/seams.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
@@ -35,6 +40,88 @@ BOOL CZIBVOKFileObject::Compare(const CVOKObject* other, int& outcome) const {
   return TRUE;
 }
 
+namespace {
+
+std::atomic<ResourceFilePathFinder> g_resourceFilePathFinder{nullptr};
+
+}  // namespace
+
+ResourceFilePathFinder SetResourceFilePathFinder(ResourceFilePathFinder finder) {
+  return g_resourceFilePathFinder.exchange(finder);
+}
+
+namespace {
+
+// The count of "\" in the text from the index on.
+int CountBackslashes(const CString& text, int from) {
+  int count = 0;
+  for (int i = from; i < text.GetLength(); ++i) {
+    if (text[i] == u'\\') ++count;
+  }
+  return count;
+}
+
+CString WithoutTrailingBackslash(CString path) {
+  if (!path.IsEmpty() && path[path.GetLength() - 1] == u'\\') path = path.Left(path.GetLength() - 1);
+  return path;
+}
+
+BOOL AnswerText(CVOKPtrAutoDeleteObject& holder, const CString& text) {
+  const CVOKString value{text};
+  holder.SetFrom(&value);
+  return TRUE;
+}
+
+BOOL AnswerFlag(CVOKPtrAutoDeleteObject& holder, BOOL flag) {
+  const mBOOL value{flag};
+  holder.SetFrom(&value);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL CZIBVOKFileObject::ReadComputedPath(CString& path) {
+  const CVOKString& stored = m_fullPath;
+  if (stored.StartsWith(CVOKString(u"<%Resource="), TRUE) && stored.GetCString().Find(u'^') >= 0) {
+    CVOKString key = stored;
+    key.RemovePrefix(CVOKString(u"<%Resource="));
+    key.RemoveSuffix(CVOKString(u"%>"));
+    CString text = key.GetCString();
+    text.Replace(u'^', u'.');
+    if (GetAppResources() == nullptr) return ErrorFail();
+    const ResourceFilePathFinder finder = g_resourceFilePathFinder.load();
+    path = finder != nullptr ? finder(text) : CString();
+    if (path.IsEmpty()) return ErrorFailEmpty();
+    return TRUE;
+  }
+  CVOKString read;
+  if (!ReadNamedValue(CString(u"FullPath"), &read)) return ErrorPropagate();
+  path = read.GetCString();
+  return TRUE;
+}
+
+BOOL CZIBVOKFileObject::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
+  if (VOKIsSameName(name, u"Hyperlink")) {
+    CVOKString link = m_hyperlink;
+    if (link.StartsWith(CVOKString(u"file://"), TRUE)) link.Replace(CVOKString(u" "), FALSE, CVOKString(u"%20"), FALSE);
+    return AnswerText(holder, link.GetCString());
+  }
+  const BOOL fullPath = VOKIsSameName(name, u"FullPath");
+  const BOOL isUnc = VOKIsSameName(name, u"IsUNC");
+  const BOOL isRoot = VOKIsSameName(name, u"IsRoot");
+  const BOOL parent = VOKIsSameName(name, u"FolderPathParent");
+  if (!fullPath && !isUnc && !isRoot && !parent) return CVOKInfoBlock::GetComputedValue(name, holder);
+  CString path;
+  if (!ReadComputedPath(path)) return FALSE;
+  if (fullPath) return AnswerText(holder, path);
+  if (isUnc) return AnswerFlag(holder, path.GetLength() >= 2 && path[0] == u'\\' && path[1] == u'\\');
+  if (isRoot) return AnswerFlag(holder, CountBackslashes(WithoutTrailingBackslash(path), 2) < 2);
+  if (path.IsEmpty()) return AnswerText(holder, CString());
+  const CString trimmed = WithoutTrailingBackslash(path);
+  if (CountBackslashes(trimmed, 2) <= 1) return AnswerText(holder, CString());
+  return AnswerText(holder, trimmed.Left(trimmed.ReverseFind(u'\\')) + u"\\");
+}
+
 // --- Folders ------------------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CZIBVOKFileFolder, CZIBVOKFileObject)
@@ -42,6 +129,37 @@ IMPLEMENT_DYNCREATE(CZIBVOKFileFolder, CZIBVOKFileObject)
 CZIBVOKFileFolder::CZIBVOKFileFolder(DWORD classId) : CZIBVOKFileObject(classId) {}
 
 BOOL CZIBVOKFileFolder::IsConfigured() const { return m_fullPath.IsEmpty() ? FALSE : TRUE; }
+
+BOOL CZIBVOKFileFolder::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
+  const BOOL withBackslash = VOKIsSameName(name, u"FullPath") || VOKIsSameName(name, u"Path");
+  const BOOL named = VOKIsSameName(name, u"Name");
+  const BOOL display = VOKIsSameName(name, u"DisplayName");
+  if (!withBackslash && !named && !display) return CZIBVOKFileObject::GetComputedValue(name, holder);
+  CString path;
+  if (!ReadComputedPath(path)) return FALSE;
+  if (withBackslash) {
+    if (path.IsEmpty() || path[path.GetLength() - 1] != u'\\') {
+      path += u"\\";
+      if (!m_fullPath.IsEmpty()) m_fullPath = CString(m_fullPath.GetCString() + u"\\");
+    }
+    return AnswerText(holder, path);
+  }
+  const CString trimmed = WithoutTrailingBackslash(path);
+  const int last = trimmed.ReverseFind(u'\\');
+  if (named) return AnswerText(holder, last > 0 ? trimmed.Mid(last + 1) : trimmed);
+  if (last > 0) {
+    const CVOKStringResource text(kTextFolderDisplayName);
+    holder.SetFrom(&text);
+    return TRUE;
+  }
+  return AnswerText(holder, trimmed);
+}
+
+BOOL CZIBVOKFileFolder::IsShareRootPath() {
+  CString path;
+  if (!ReadComputedPath(path)) return FALSE;
+  return CountBackslashes(path, 0) == 3 ? TRUE : FALSE;
+}
 
 // --- Files --------------------------------------------------------------------------------
 
@@ -79,6 +197,66 @@ BOOL CZIBVOKFile::FileOpen(DWORD mode) {
   CZAVOKFileOpen open;
   if (!open.Execute(this)) return ErrorFailFrom(&open);
   return TRUE;
+}
+
+CString CZIBVOKFile::NameOfPath(const CString& path) {
+  return path.Mid(std::max(path.ReverseFind(u'\\'), path.ReverseFind(u'/')) + 1);
+}
+
+BOOL CZIBVOKFile::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
+  if (VOKIsSameName(name, u"DisplayName")) {
+    const CVOKStringResource text(kTextFileDisplayName);
+    holder.SetFrom(&text);
+    return TRUE;
+  }
+  if (VOKIsSameName(name, u"HyperlinkPath")) {
+    CVOKPtrAutoDeleteObject link;
+    if (!CZIBVOKFileObject::GetComputedValue(CString(u"Hyperlink"), link)) return FALSE;
+    const auto* text = DYNAMIC_DOWNCAST(CVOKString, link.GetObject());
+    return AnswerText(holder, FolderOfPath(text != nullptr ? text->GetCString() : CString()));
+  }
+  const BOOL lastModified = VOKIsSameName(name, u"LastModified");
+  const BOOL creation = VOKIsSameName(name, u"CreationTime");
+  if (lastModified || creation) {
+    CVOKTime& time = lastModified ? m_lastModified : m_creationTime;
+    if (!time.IsValid()) {
+      CVOKFileSystem fileSystem;
+      CVOKTime read;
+      const BOOL ok =
+          lastModified ? fileSystem.FileGetLastModified(this, read) : fileSystem.FileGetCreationTime(this, read);
+      if (!ok) return ErrorFailFrom(&fileSystem);
+      time = read;
+    }
+    holder.SetFrom(&time);
+    return TRUE;
+  }
+  if (VOKIsSameName(name, u"Size")) {
+    if (m_size.GetValue() == 0) {
+      CVOKFileSystem fileSystem;
+      mSIZE read;
+      if (!fileSystem.FileGetSize(this, read)) {
+        // A missing file reads without an error of its own.
+        if (fileSystem.GetErrorCount() == 0) return ErrorAddSystem(GetLastError(), 0);
+        return ErrorFailFrom(&fileSystem);
+      }
+      m_size = read;
+    }
+    holder.SetFrom(&m_size);
+    return TRUE;
+  }
+  const BOOL fullName = VOKIsSameName(name, u"FullName");
+  const BOOL plainName = VOKIsSameName(name, u"Name");
+  const BOOL extension = VOKIsSameName(name, u"Extension");
+  const BOOL folder = VOKIsSameName(name, u"Path");
+  if (!fullName && !plainName && !extension && !folder) return CZIBVOKFileObject::GetComputedValue(name, holder);
+  CString path;
+  if (!ReadComputedPath(path)) return FALSE;
+  if (folder) return AnswerText(holder, FolderOfPath(path));
+  const CString last = NameOfPath(path);
+  if (fullName) return AnswerText(holder, last);
+  const int dot = last.ReverseFind(u'.');
+  if (plainName) return AnswerText(holder, dot >= 0 ? last.Left(dot) : last);
+  return AnswerText(holder, dot >= 0 ? last.Mid(dot + 1) : CString());
 }
 
 CString CZIBVOKFile::FolderOfPath(const CString& path) {
@@ -139,6 +317,37 @@ CZIBVOKFileText::CZIBVOKFileText(DWORD classId) : CZIBVOKFile(classId) {
   AddDataItem(&m_text, CVOKString(u"Text"), kItemSaved);
   AddDataItem(&m_encoding, CVOKString(u"Encoding"), kItemSaved);
   m_extensionDefault = CString(u"txt");
+}
+
+BOOL CZIBVOKFileText::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
+  if (VOKIsSameName(name, u"Data")) {
+    if (m_data.IsEmpty()) {
+      const CString& text = m_text.GetCString();
+      m_data.SetSize(0);
+      for (int i = 0; i < text.GetLength(); ++i) {
+        m_data.AddByte(static_cast<BYTE>(text[i] & 0xFF));
+        m_data.AddByte(static_cast<BYTE>(text[i] >> 8));
+      }
+      m_data.AddByte(0);
+      m_data.AddByte(0);
+    }
+    holder.SetFrom(&m_data);
+    return TRUE;
+  }
+  if (VOKIsSameName(name, u"Text")) {
+    if (m_text.IsEmpty()) {
+      CVOKObject* data = nullptr;
+      if (!GetDataItemObject(CString(u"Data"), data) || data == nullptr) return ErrorPropagate();
+      CVOKStringUnicodeOrASCII text;
+      if (!text.SetFrom(data)) return ErrorFail();
+      CVOKString wide;
+      if (!ConvertToWideText(&text, &wide)) return ErrorPropagate();
+      m_text = wide;
+    }
+    holder.SetFrom(&m_text);
+    return TRUE;
+  }
+  return CZIBVOKFile::GetComputedValue(name, holder);
 }
 
 IMPLEMENT_DYNCREATE(CZIBVOKFileDelimited, CZIBVOKFileText)

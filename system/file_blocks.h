@@ -18,6 +18,12 @@
 
 class CVOKMapStringToString;
 
+// The path of the resource file of a key (parts joined by "."), empty when
+// there is none: the resources layer installs its finder (null removes it);
+// answers the previous one. Without one, no key has a file.
+using ResourceFilePathFinder = CString (*)(const CString& key);
+ResourceFilePathFinder SetResourceFilePathFinder(ResourceFilePathFinder finder);
+
 // The base of files and folders.
 class CZIBVOKFileObject : public CVOKInfoBlock {
   DECLARE_DYNCREATE(CZIBVOKFileObject)
@@ -35,6 +41,25 @@ class CZIBVOKFileObject : public CVOKInfoBlock {
   const CVOKString& GetFullPath() const { return m_fullPath; }
   void SetFullPath(const CString& path) { m_fullPath = path; }
   BOOL IsPathEmpty() const { return m_fullPath.IsEmpty(); }
+  BOOL GetUNCOnly() const { return m_uncOnly.GetValue(); }
+  void SetUNCOnly(BOOL only) { m_uncOnly.SetValue(only); }
+
+  // Resource text numbers of the display names of files and of folders.
+  static constexpr DWORD kTextFileDisplayName = 15001389;
+  static constexpr DWORD kTextFolderDisplayName = 15001390;
+
+  // Values that follow from the path, by name (exact, then ignoring case):
+  // "Hyperlink" (a "file://" link with each blank as "%20"), "FullPath" (a
+  // stored "<%Resource=" key "%>" path with its parts joined by "^" answers
+  // that resource file's path: 16000115 without application resources,
+  // 16000148 when there is none), "IsUNC", "IsRoot" (a drive root, a folder
+  // directly under one, a share root) and "FolderPathParent" (with a
+  // trailing "\", empty where "IsRoot" holds). A path that cannot be read
+  // fails with the block's errors.
+  BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
+  // The path as "FullPath" answers it (the resource form resolved, place
+  // holders expanded); FALSE with the block's errors.
+  BOOL ReadComputedPath(CString& path);
 
  protected:
   CVOKString m_fullPath;
@@ -52,6 +77,12 @@ class CZIBVOKFileFolder : public CZIBVOKFileObject {
 
   // TRUE when "FullPath" is not empty.
   BOOL IsConfigured() const override;
+  // "FullPath" and "Path": the path with a trailing "\" (which the block
+  // keeps); "Name": the last component; "DisplayName": the resource text of
+  // folders for a path below a root, else the path; others as a file object.
+  BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
+  // TRUE when "FullPath" has the form \\server\share (three "\").
+  BOOL IsShareRootPath();
 };
 
 // A file on disk or in memory.
@@ -93,6 +124,15 @@ class CZIBVOKFile : public CZIBVOKFileObject {
   // create) through the open action; an open interface stays as it is (TRUE,
   // its mode kept). Failures take over the action's errors.
   BOOL FileOpen(DWORD mode);
+
+  // "FullName", "Name", "Extension", "Path", "HyperlinkPath", "DisplayName"
+  // (the resource text of files) and, read from the disk the first time and
+  // then kept, "LastModified", "CreationTime" and "Size"; others as a file
+  // object.
+  BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
+  // The last component of a path (after its last "\" or "/"), the whole path
+  // without a separator.
+  static CString NameOfPath(const CString& path);
 
   // The folder part of a path: the text before its last "\" or "/"
   // (whichever comes later) followed by "\"; empty without a separator.
@@ -137,6 +177,11 @@ class CZIBVOKFileText : public CZIBVOKFile {
   static constexpr DWORD kEncodingUTF8 = 3;
 
   explicit CZIBVOKFileText(DWORD classId = kClassID);
+
+  // "Data": the bytes, first made from "Text" (UTF-16 with a terminating
+  // zero) when empty; "Text": the text, first read from "Data" (which may
+  // read the file) when empty. Others as a file.
+  BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
 
   CVOKString& GetText() { return m_text; }
   DWORD GetEncoding() const { return m_encoding.GetValue(); }

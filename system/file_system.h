@@ -37,6 +37,24 @@ void FilenameInvalidCharsReplace(CString& text, const CString& replacement);
 // item that is no file-system folder).
 BOOL IsFileSystemFolder(CZIBVOKFileFolder* folder);
 
+// The command line with every occurrence of the token (ignoring case)
+// replaced by the value inside the argument that holds it, its arguments
+// written back one by one, so the value cannot split into more arguments or
+// reach a shell. With appendWhenAbsent the value is added as a last argument
+// when no argument held the token.
+CString CommandLineWithValue(const CString& commandLine, const CString& token, const CString& value,
+                             BOOL appendWhenAbsent);
+
+// The network form of a local path: a path that starts with two
+// backslashes as it stands; a drive path through the drive's network
+// connection when it has one, else the drive's administrative share on this
+// computer ("\\computer\C$\rest"). An empty path fails with 16000115, a
+// path that is neither with 16000128; errors go to the block.
+BOOL GetUniversalPath(CVOKInfoBlock* block, const CString& path, CString& result);
+// The file dialog's filter for the extensions: "*.x|*.x|" for each (an empty
+// list or entry counts as "*"), then one more "|".
+CString FileBrowseFilter(const CVOKArrayString& extensions);
+
 class CVOKFileSystem : public CVOKInfoBlock {
   DECLARE_DYNCREATE(CVOKFileSystem)
 
@@ -162,9 +180,39 @@ class CVOKFileSystem : public CVOKInfoBlock {
   virtual BOOL FileRunPath(const CString& commandLine, DWORD flags, BOOL newConsole, DWORD* processId);
   // FileRunPath with normal priority in a new console.
   virtual BOOL RunCommandLine(const CString& commandLine, DWORD* processId);
-  // Opens the file with the command processor ("cmd.exe /c call" and the
-  // path as one argument), hidden. An empty path fails with 16000115.
+  // Opens the file with the program registered for its kind, hidden: the
+  // extension's default value under HKEY_CLASSES_ROOT names the kind, whose
+  // "shell\open\command" is the command line. The path replaces "%1" inside
+  // the argument that holds it, or is added as one more argument; no shell
+  // reads the line. An empty path fails with 16000115; a file kind without a
+  // registered command with ERROR_NO_ASSOCIATION.
   virtual BOOL FileOpenShell(CZIBVOKFile* file, DWORD* processId);
+  // Opens the file with the browser registered for HTML files
+  // ("htmlfile\shell\open\command" under HKEY_CLASSES_ROOT) in a new
+  // console, the path put in as FileOpenShell does. No registered browser:
+  // FALSE without an error.
+  virtual BOOL FileOpenHTML(CZIBVOKFile* file, DWORD* processId);
+  // The registered open command of the path's kind (see FileOpenShell).
+  BOOL FindOpenCommand(const CString& path, CString& command);
+
+  // --- Pickers (system/file_pickers.cpp) -------------------------------------
+  // A local path chosen for a block that must hold network paths has no
+  // network form.
+  static constexpr DWORD kErrorNoNetworkPath = 16000251;
+  // The question whether to use the network form of a chosen path.
+  static constexpr DWORD kTextUseNetworkPath = 15000617;
+  // Rounds of a picker that the user sends back (a "No" to the network
+  // form) before it counts as cancelled.
+  static constexpr int kPickerRounds = 100;
+  // Lets the user choose a folder, preselecting the folder's "FullPath"; the
+  // choice (with a trailing "\") becomes its "FullPath". A folder block with
+  // "UNCOnly" set takes a drive path in its network form after a yes to the
+  // question 15000617 (a no asks again). Cancelled: 16000214; a choice that
+  // is no file-system folder fails without an error of its own.
+  virtual BOOL FolderBrowse(CZIBVOKFileFolder* folder, CVOKObject* parentDialog, const CString& root);
+  // The same with the file dialog (open TRUE, save FALSE) over the
+  // extensions, proposing "ExtensionDefault" and the block's "FullPath".
+  virtual BOOL FileBrowse(BOOL open, CZIBVOKFile* file, const CVOKArrayString& extensions, CVOKObject* parentDialog);
 
   // Keeps the end of a UTF-16 log: a file larger than keep bytes keeps the
   // whole lines after the first line feed past the cut (size - keep, made
@@ -207,6 +255,14 @@ class CVOKFileSystem : public CVOKInfoBlock {
   virtual BOOL FileReadText(CZIBVOKFile* file, CVOKString& text);
   // The text split at line feeds (CR LF and LF give the same lines).
   virtual BOOL FileReadLines(CZIBVOKFile* file, CVOKArrayString& lines);
+  // The text of a scrambled file (either form), or of a plain one as
+  // FileReadText reads it; fewer than five bytes are the empty text. A
+  // scrambled content that does not unscramble fails with 16000128.
+  virtual BOOL FileReadTextScrambled(CZIBVOKFile* file, CVOKString& text);
+  virtual BOOL FileReadLinesScrambled(CZIBVOKFile* file, CVOKArrayString& lines);
+  // Writes the text in the scrambled UTF-8 form, replacing the file. Text
+  // without a UTF-8 form fails with 16000115.
+  virtual BOOL FileWriteTextScrambled(CZIBVOKFile* file, const CVOKString& text);
 
   // Write the bytes, or the text, to the file at the block's "FullPath",
   // creating its folder when missing and opening the file exclusively
@@ -262,6 +318,10 @@ class CVOKFileSystem : public CVOKInfoBlock {
   BOOL FileGetTime(CZIBVOKFile* file, CVOKTime& time, BOOL creation);
   // FileCopy's steps; copied tells whether the bytes were copied.
   BOOL CopyFile(CZIBVOKFile* source, CZIBVOKFile* destination, BOOL always, BOOL& copied);
+  // Stores a chosen path in the block (the network form for "UNCOnly"
+  // blocks, after the question); again TRUE when the user said no.
+  BOOL ChosenPathStore(CZIBVOKFileObject* block, const CString& chosen, BOOL& again);
+  BOOL ReadLinesWith(CZIBVOKFile* file, CVOKArrayString& lines, BOOL scrambled);
   BOOL TransferList(DWORD mode, const CVOKArrayString& items, const CString& source, const CString& destination,
                     BOOL always);
   // Writes the bytes to the opened target: appended at its end, or as its

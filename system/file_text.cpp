@@ -4,6 +4,7 @@
 #include "platform/nls/codepage.h"
 #include "system/file_blocks.h"
 #include "system/file_system.h"
+#include "system/text_scramble.h"
 
 namespace {
 
@@ -66,9 +67,33 @@ BOOL CVOKFileSystem::FileReadText(CZIBVOKFile* file, CVOKString& text) {
   return TRUE;
 }
 
+BOOL CVOKFileSystem::FileReadTextScrambled(CZIBVOKFile* file, CVOKString& text) {
+  text = CVOKString();
+  CVOKBinary bytes;
+  if (!FileReadBytes(file, bytes)) return FALSE;
+  if (bytes.GetSize() < 5) return TRUE;
+  if (!IsScrambledSignature(bytes)) return FileReadText(file, text);
+  if (!DescrambleText(bytes, text)) return ErrorFailNullObject();
+  return TRUE;
+}
+
+BOOL CVOKFileSystem::FileWriteTextScrambled(CZIBVOKFile* file, const CVOKString& text) {
+  CVOKBinary bytes;
+  if (!ScrambleText(text, bytes)) return ErrorFail();
+  return FileWriteBytes(file, bytes, FALSE);
+}
+
+BOOL CVOKFileSystem::FileReadLinesScrambled(CZIBVOKFile* file, CVOKArrayString& lines) {
+  return ReadLinesWith(file, lines, TRUE);
+}
+
 BOOL CVOKFileSystem::FileReadLines(CZIBVOKFile* file, CVOKArrayString& lines) {
+  return ReadLinesWith(file, lines, FALSE);
+}
+
+BOOL CVOKFileSystem::ReadLinesWith(CZIBVOKFile* file, CVOKArrayString& lines, BOOL scrambled) {
   CVOKString text;
-  if (!FileReadText(file, text)) return FALSE;
+  if (!(scrambled ? FileReadTextScrambled(file, text) : FileReadText(file, text))) return FALSE;
   CString plain = text.GetCString();
   plain.Replace(u"\r", u"");
   lines.Split(CVOKString(plain), FALSE, CVOKString(u"\n"), FALSE);

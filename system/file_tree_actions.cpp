@@ -112,18 +112,9 @@ BOOL CZAVOKFileRunCommandLine::Execute(CVOKObject* object) {
   if (!ReadNamedValue(CString(u"FileReplacementInCommandLine"), &token)) return ErrorPropagate();
   if (token.IsEmpty()) return ErrorFailEmpty();
   if (m_commandLine.IsEmpty()) return ErrorFailNullObject();
-  // The token is replaced inside the arguments, which are then written
-  // back one by one: the path stays within the argument that named it.
-  std::vector<std::u16string> args = platform::SplitCommandLine(m_commandLine.GetCString().str());
-  std::u16string line;
-  for (size_t i = 0; i < args.size(); ++i) {
-    CVOKString arg{CString(args[i])};
-    arg.Replace(token, TRUE, file->GetFullPath(), FALSE);
-    const std::u16string text = arg.GetCString().str();
-    if (i > 0) line += u' ';
-    line += i == 0 ? platform::QuoteCommandLineProgram(text) : platform::QuoteCommandLineArgument(text);
-  }
-  if (!m_fileSystem.RunCommandLine(CString(line), nullptr)) return ErrorFailFrom(&m_fileSystem);
+  const CString line =
+      CommandLineWithValue(m_commandLine.GetCString(), token.GetCString(), file->GetFullPath().GetCString(), FALSE);
+  if (!m_fileSystem.RunCommandLine(line, nullptr)) return ErrorFailFrom(&m_fileSystem);
   return TRUE;
 }
 
@@ -265,4 +256,47 @@ BOOL CZAVOKFileFolderDelete::Execute(CVOKObject* object) {
   const DWORD error = GetLastError();
   if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND) return TRUE;
   return ErrorFailCode(error, VOK_CODETYPE_WIN32);
+}
+
+// --- Deleting files by name -----------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZIBVOKFiles, CVOKInfoBlock)
+
+CZIBVOKFiles::CZIBVOKFiles(DWORD classId) : CVOKInfoBlock(classId) { SetSubBlockClass(RUNTIME_CLASS(CZIBVOKFile), 0); }
+
+IMPLEMENT_DYNCREATE(CZIBVOKFilesDelete, CVOKInfoBlock)
+
+CZIBVOKFilesDelete::CZIBVOKFilesDelete(DWORD classId) : CVOKInfoBlock(classId) {
+  AddSubBlock(&m_folder, 0);
+  AddSubBlock(&m_files, 0);
+}
+
+CZIBVOKFilesDelete::~CZIBVOKFilesDelete() {
+  // The sub-blocks are members: take them out of the table before they go.
+  RemoveSubBlock(&m_files);
+  RemoveSubBlock(&m_folder);
+}
+
+IMPLEMENT_DYNCREATE(CZAVOKFilesDelete, CVOKAction)
+
+CZAVOKFilesDelete::CZAVOKFilesDelete(DWORD classId) : CVOKAction(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKFilesDelete));
+}
+
+BOOL CZAVOKFilesDelete::Execute(CVOKObject* object) {
+  auto* request = DYNAMIC_DOWNCAST(CZIBVOKFilesDelete, object);
+  if (request == nullptr) return ErrorFail();
+  CZIBVOKFiles& files = request->GetFiles();
+  for (INT i = 0; i < files.GetSubBlockCount(); ++i) {
+    auto* file = DYNAMIC_DOWNCAST(CZIBVOKFile, files.GetSubBlockAt(i));
+    if (file == nullptr) return ErrorFail();
+    CVOKPtrAutoDeleteObject name;
+    if (!file->GetComputedValue(CString(u"FullName"), name)) return ErrorFailFrom(file);
+    const auto* text = DYNAMIC_DOWNCAST(CVOKString, name.GetObject());
+    CVOKFileSystem fileSystem;
+    if (!fileSystem.FilesDelete(&request->GetFolder(), text != nullptr ? text->GetCString() : CString())) {
+      return ErrorFailFrom(&fileSystem);
+    }
+  }
+  return TRUE;
 }

@@ -147,3 +147,43 @@ class CZAVOKFileFolderDelete : public CVOKAction {
  private:
   mBOOL m_deleteFilesAndSubfolders;
 };
+
+// A list of files: its sub-blocks are file blocks (its declared sub-block
+// class).
+class CZIBVOKFiles : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZIBVOKFiles)
+
+ public:
+  static constexpr DWORD kClassID = 13000197;
+  explicit CZIBVOKFiles(DWORD classId = kClassID);
+};
+
+// A folder and the names (or name patterns) of the files to delete in it:
+// two unnamed sub-blocks, the folder, then the file list, each file naming by
+// its "FullName" one file or one pattern.
+class CZIBVOKFilesDelete : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZIBVOKFilesDelete)
+
+ public:
+  static constexpr DWORD kClassID = 13000246;
+  explicit CZIBVOKFilesDelete(DWORD classId = kClassID);
+  ~CZIBVOKFilesDelete() override;
+
+  CZIBVOKFileFolder& GetFolder() { return m_folder; }
+  CZIBVOKFiles& GetFiles() { return m_files; }
+
+ private:
+  CZIBVOKFileFolder m_folder;
+  CZIBVOKFiles m_files;
+};
+
+// Deletes, in the request's folder (not below it), the files that each entry
+// of its list names; the first failure ends the run. An empty list succeeds.
+class CZAVOKFilesDelete : public CVOKAction {
+  DECLARE_DYNCREATE(CZAVOKFilesDelete)
+
+ public:
+  static constexpr DWORD kClassID = 11000181;
+  explicit CZAVOKFilesDelete(DWORD classId = kClassID);
+  BOOL Execute(CVOKObject* object) override;
+};

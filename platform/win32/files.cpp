@@ -223,6 +223,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
   // Truncation happens only after the share lock is held, so an open that
   // meets a sharing violation leaves the file as it was.
   const int accessFlags = write ? (read ? O_RDWR : O_WRONLY) : (truncate ? O_RDWR : O_RDONLY);
+  platform::FolderChangeNote note(path);
   bool existed = true;
   int fd = -1;
   if (mustCreate) {
@@ -251,6 +252,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
     }
     return INVALID_HANDLE_VALUE;
   }
+  if (!existed) note.Added();
   auto file = std::make_shared<FileObject>(fd, read || !write, write);
 
   struct stat st;
@@ -362,6 +364,7 @@ DWORD GetFileAttributesW(LPCWSTR fileName) {
 BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES) {
   std::string path;
   if (!MapName(pathName, path)) return FALSE;
+  platform::FolderChangeNote note(path);
   if (mkdir(path.c_str(), 0777) != 0) {
     const int err = errno;
     if (err == EEXIST) {
@@ -373,6 +376,7 @@ BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES) {
     }
     return FALSE;
   }
+  note.Added();
   return TRUE;
 }
 
@@ -388,10 +392,12 @@ BOOL DeleteFileW(LPCWSTR fileName) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  platform::FolderChangeNote note(path);
   if (unlink(path.c_str()) != 0) {
     SetLastErrorForPath(errno, path);
     return FALSE;
   }
+  note.Removed();
   return TRUE;
 }
 
@@ -402,6 +408,7 @@ BOOL RemoveDirectoryW(LPCWSTR pathName) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  platform::FolderChangeNote note(path);
   if (rmdir(path.c_str()) != 0) {
     const int err = errno;
     if (err == ENOTDIR) {
@@ -414,6 +421,7 @@ BOOL RemoveDirectoryW(LPCWSTR pathName) {
     }
     return FALSE;
   }
+  note.Removed();
   return TRUE;
 }
 
@@ -459,6 +467,7 @@ BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
       return FALSE;
     }
   }
+  platform::FolderChangeNote note(target);
   std::string temporary;
   const int out = CreateTemporaryBeside(target, st.st_mode & 0777, temporary);
   if (out < 0) return FALSE;
@@ -478,6 +487,7 @@ BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
     }
     return FALSE;
   }
+  note.Added();
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }
@@ -497,7 +507,14 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
     SetLastError(ERROR_ACCESS_DENIED);  // never replaces a folder
     return FALSE;
   }
-  if (RenameFile(source, target, !replace) == 0) return TRUE;
+  platform::FolderChangeNote sourceNote(source);
+  platform::FolderChangeNote targetNote(target);
+  if (RenameFile(source, target, !replace) == 0) {
+    sourceNote.Removed();
+    targetNote.FollowOn(sourceNote);
+    targetNote.Added();
+    return TRUE;
+  }
   int err = errno;
   if (err == EXDEV && (flags & MOVEFILE_COPY_ALLOWED) != 0 && S_ISREG(st.st_mode)) {
     // Another file system: copy, flush the copy, then remove the source.
@@ -509,7 +526,10 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
       err = 0;
     if (fd >= 0) close(fd);
     if (err == 0 && unlink(source.c_str()) != 0) err = errno;
-    if (err == 0) return TRUE;
+    if (err == 0) {
+      sourceNote.Removed();
+      return TRUE;
+    }
   }
   if (err == EEXIST || err == ENOTEMPTY) {
     SetLastError(ERROR_ALREADY_EXISTS);
@@ -592,6 +612,7 @@ BOOL ReplaceFileContents(LPCWSTR fileName, const void* data, DWORD64 size) {
   }
   if (targetExists) mode = existing.st_mode & 07777;
 
+  platform::FolderChangeNote note(target);
   std::string temporary;
   const int fd = CreateTemporaryBeside(target, mode, temporary);
   if (fd < 0) return FALSE;
@@ -617,6 +638,7 @@ BOOL ReplaceFileContents(LPCWSTR fileName, const void* data, DWORD64 size) {
     SetLastErrorFromErrno(err);
     return FALSE;
   }
+  note.Added();
   const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folderFd >= 0) {
     fsync(folderFd);

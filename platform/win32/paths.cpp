@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/win32/ascii.h"
@@ -50,18 +52,6 @@ std::string WithoutTrailingSlashes(std::string path) {
 // --- Text ------------------------------------------------------------------
 
 bool IsSeparator(char16_t ch) { return ch == u'\\' || ch == u'/'; }
-
-bool EqualsNoCaseBytes(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Strict UTF-16 to UTF-8: an unpaired surrogate fails (it has no UTF-8 form,
 // and replacing it would let two different names reach one file).
@@ -104,20 +94,146 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+// --- The case-blind index of folders -----------------------------------------
+//
+// A name that does not exist exactly is looked up ignoring case. Reading the
+// whole folder for each such name makes filling a folder quadratic, so each
+// folder read keeps an index of its names by folded form, stamped with the
+// folder's identity and modification time as they were before the read.
+// Changes this process makes through the file calls update the index in
+// place (FolderChangeNote); any other change moves the folder's modification
+// time, and the next look-up reads the folder again.
+//
+// The file-system clock is coarse (a tick of a few milliseconds): a change
+// from outside within the tick of the stamp leaves the time as it was. A
+// stamp taken within kRacyWindowNs of its time is therefore "racy": it is
+// trusted only while that window lasts (a copy that fills the folder keeps
+// finding its own names), and the first look-up after it reads the folder
+// again. An outside change is thus seen at the latest one window after it,
+// which is no wider than the race any look-up has with a writer that creates
+// the name just after the folder was read.
+
+constexpr long long kRacyWindowNs = 50'000'000;
+constexpr size_t kMaxFolderIndexes = 64;
+
+// The name with its ASCII letters folded to lower case.
+std::string FoldBytes(std::string_view name) {
+  std::string folded(name);
+  for (char& ch : folded) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+  }
+  return folded;
+}
+
+long long Nanoseconds(const struct timespec& time) {
+  return static_cast<long long>(time.tv_sec) * 1'000'000'000LL + time.tv_nsec;
+}
+
+long long NowNanoseconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return Nanoseconds(now);
+}
+
+struct FolderIndex {
+  dev_t device = 0;
+  ino_t inode = 0;
+  long long modified = 0;  // the folder's modification time when stamped
+  bool racy = false;       // stamped within the racy window of that time
+  unsigned long long generation = 0;
+  unsigned long long lastUse = 0;
+  std::unordered_map<std::string, std::vector<std::string>> names;  // folded name -> names on disk
+
+  void Stamp(const struct stat& folder, long long now) {
+    device = folder.st_dev;
+    inode = folder.st_ino;
+    modified = Nanoseconds(folder.st_mtim);
+    racy = now - modified < kRacyWindowNs;
+  }
+  // Whether the index still tells the folder's names.
+  bool Current(const struct stat& folder, long long now) const {
+    if (folder.st_dev != device || folder.st_ino != inode || Nanoseconds(folder.st_mtim) != modified) return false;
+    return !racy || now - modified < kRacyWindowNs;
+  }
+};
+
+struct FolderIndexes {
+  std::mutex mutex;
+  std::unordered_map<std::string, FolderIndex> folders;
+  unsigned long long counter = 0;  // generations and uses
+};
+
+FolderIndexes& Indexes() {
+  static FolderIndexes* const indexes = new FolderIndexes;
+  return *indexes;
+}
+
+// Reads the folder into a fresh index (stamped with status, taken before the
+// read, so a change during the read shows at the next look-up). FALSE when
+// the folder cannot be read.
+bool BuildIndex(FolderIndexes& indexes, const std::string& folder, const struct stat& status, FolderIndex& index) {
+  DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
+  if (dir == nullptr) return false;
+  index.names.clear();
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    index.names[FoldBytes(name)].emplace_back(name);
+  }
+  closedir(dir);
+  index.Stamp(status, NowNanoseconds());
+  index.generation = ++indexes.counter;
+  return true;
+}
+
+void EvictIfFull(FolderIndexes& indexes) {
+  if (indexes.folders.size() < kMaxFolderIndexes) return;
+  auto oldest = indexes.folders.begin();
+  for (auto it = indexes.folders.begin(); it != indexes.folders.end(); ++it) {
+    if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+  }
+  indexes.folders.erase(oldest);
+}
+
 // The entry of folder whose name equals name ignoring ASCII case; the first
 // in byte order when several do. Empty when there is none.
 std::string FindNoCase(const std::string& folder, const std::string& name) {
-  DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
-  if (dir == nullptr) return std::string();
-  std::string best;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string_view candidate(entry->d_name);
-    if (candidate == "." || candidate == "..") continue;
-    if (!EqualsNoCaseBytes(candidate, name)) continue;
-    if (best.empty() || candidate < best) best.assign(candidate);
+  const std::string key = folder.empty() ? std::string("/") : folder;
+  struct stat status;
+  if (stat(key.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::string();
+  FolderIndexes& indexes = Indexes();
+  std::lock_guard<std::mutex> lock(indexes.mutex);
+  auto it = indexes.folders.find(key);
+  bool fresh = false;
+  if (it == indexes.folders.end() || !it->second.Current(status, NowNanoseconds())) {
+    if (it == indexes.folders.end()) {
+      EvictIfFull(indexes);
+      it = indexes.folders.emplace(key, FolderIndex()).first;
+    }
+    if (!BuildIndex(indexes, key, status, it->second)) {
+      indexes.folders.erase(it);
+      return std::string();
+    }
+    fresh = true;
   }
-  closedir(dir);
-  return best;
+  for (;;) {
+    it->second.lastUse = ++indexes.counter;
+    std::string best;
+    const auto found = it->second.names.find(FoldBytes(name));
+    if (found != it->second.names.end()) {
+      for (const std::string& candidate : found->second) {
+        if (best.empty() || candidate < best) best = candidate;
+      }
+    }
+    // A name the index holds but that is gone was removed from outside
+    // within the stamp's tick: read the folder again (once).
+    if (best.empty() || fresh || Exists(folder + "/" + best)) return best;
+    if (!BuildIndex(indexes, key, status, it->second)) {
+      indexes.folders.erase(it);
+      return std::string();
+    }
+    fresh = true;
+  }
 }
 
 // Resolves the components of rest ("." and ".." lexically, never above the
@@ -310,6 +426,43 @@ std::u16string WindowsPathFromLinux(const std::string& linuxPath) {
   }
   if (out.size() == 2) out += u'\\';
   return out;
+}
+
+FolderChangeNote::FolderChangeNote(const std::string& linuxEntryPath) {
+  const size_t slash = linuxEntryPath.rfind('/');
+  if (slash == std::string::npos) return;
+  m_folder = slash == 0 ? std::string("/") : linuxEntryPath.substr(0, slash);
+  m_name = linuxEntryPath.substr(slash + 1);
+  struct stat status;
+  if (m_name.empty() || stat(m_folder.c_str(), &status) != 0) return;
+  FolderIndexes& indexes = Indexes();
+  std::lock_guard<std::mutex> lock(indexes.mutex);
+  const auto it = indexes.folders.find(m_folder);
+  if (it == indexes.folders.end() || !it->second.Current(status, NowNanoseconds())) return;
+  m_generation = it->second.generation;
+}
+
+void FolderChangeNote::Apply(bool added) {
+  if (m_generation == 0) return;
+  FolderIndexes& indexes = Indexes();
+  std::lock_guard<std::mutex> lock(indexes.mutex);
+  const auto it = indexes.folders.find(m_folder);
+  if (it == indexes.folders.end()) return;
+  struct stat status;
+  // Changed by someone else meanwhile (another thread's note included): the
+  // index can no longer be trusted to hold everything.
+  if (it->second.generation != m_generation || stat(m_folder.c_str(), &status) != 0) {
+    indexes.folders.erase(it);
+    return;
+  }
+  std::vector<std::string>& names = it->second.names[FoldBytes(m_name)];
+  const auto present = std::find(names.begin(), names.end(), m_name);
+  if (added && present == names.end()) names.push_back(m_name);
+  if (!added && present != names.end()) names.erase(present);
+  if (names.empty()) it->second.names.erase(FoldBytes(m_name));
+  it->second.Stamp(status, NowNanoseconds());
+  it->second.generation = ++indexes.counter;
+  m_generation = it->second.generation;
 }
 
 std::u16string LocalHostName() {

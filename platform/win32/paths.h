@@ -23,7 +23,12 @@
 // A component that does not exist exactly is matched ignoring ASCII case
 // against its folder's entries (the first of the sorted matching names);
 // a component that does not exist at all stays as given, so a file or folder
-// can be created under that name, and so do the components after it.
+// can be created under that name, and so do the components after it. The
+// folder's names are kept in an index by folded form, so filling a folder is
+// not quadratic: the file calls keep it current (FolderChangeNote), and a
+// change from outside is seen through the folder's modification time (at the
+// latest a few hundredths of a second after it, the coarseness of the
+// file-system clock).
 #pragma once
 
 #include <string>
@@ -87,6 +92,30 @@ BOOL MapDrivePathOnMachine(const std::string& machineRoot, const std::u16string&
 // ERROR_PATH_NOT_FOUND when the drive folder of a drive other than Z: does
 // not exist, the share errors of MapSharePath.
 BOOL MapPath(const std::u16string& windowsPath, std::string& linuxPath);
+
+// Keeps the case-blind index of a folder current across a change that a file
+// call makes in it: made (after MapPath) before the change, with the Linux
+// path of the entry that is created, renamed or removed; Added() or
+// Removed() once the change succeeded. When the index was not current before
+// the change, or the folder changed meanwhile otherwise, nothing is kept and
+// the next look-up reads the folder.
+class FolderChangeNote {
+ public:
+  explicit FolderChangeNote(const std::string& linuxEntryPath);
+  void Added() { Apply(true); }
+  void Removed() { Apply(false); }
+  // For the second note of a rename within one folder: takes over what the
+  // first note's change left, so that both changes are kept.
+  void FollowOn(const FolderChangeNote& first) {
+    if (first.m_folder == m_folder && m_generation != 0) m_generation = first.m_generation;
+  }
+
+ private:
+  void Apply(bool added);
+  std::string m_folder;
+  std::string m_name;
+  unsigned long long m_generation = 0;  // 0: no current index to keep
+};
 
 // The Windows form of an absolute Linux path: "X:\..." for a path inside the
 // folder of drive X under the machine root, else "Z:\..." ("/" is "Z:\").

@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "core/seams.h"
+#include "core/containers/ptr.h"
+#include "core/strings/resource.h"
+#include "core/tests/fake_application.h"
+#include "infoblock/errors.h"
 #include "infoblock/classes.h"
 #include "infoblock/file_records.h"
 #include "infoblock/report_blocks.h"
@@ -413,4 +417,152 @@ TEST_F(FileBlocksTest, RegistryBindsTheClassesAndTheirFactoriesMeetTheSettings) 
   system_tests::ExpectFactoriesMeetTheirSettings(records, ours);
 }
 
+namespace computed_values {
+
+// The text a computed value answers ("<none>" when the block computes none,
+// "<failed>" when it fails).
+std::u16string Computed(CVOKInfoBlock& block, const char16_t* name) {
+  CVOKPtrAutoDeleteObject holder;
+  const INT errorsBefore = block.GetErrorCount();
+  if (!block.GetComputedValue(CString(name), holder)) {
+    return block.GetErrorCount() > errorsBefore ? u"<failed>" : u"<none>";
+  }
+  if (holder.GetObject() == nullptr) return u"<null>";
+  CVOKString text;
+  holder.GetObject()->SaveToText(text);
+  return text.GetCString().str();
+}
+
+CString FindDailyReport(const CString& key) {
+  return key == CString(u"Reports.Daily.htm") ? CString(u"C:\\App\\Resources\\Daily.htm") : CString();
+}
+
+TEST_F(FileBlocksTest, FileValuesFollowFromThePath) {
+  CZIBVOKFile file;
+  file.SetFullPath(u"C:\\Data\\report.old.csv");
+  const std::pair<const char16_t*, const char16_t*> cases[] = {
+      {u"FullName", u"report.old.csv"},
+      {u"Name", u"report.old"},
+      {u"extension", u"csv"},
+      {u"Path", u"C:\\Data\\"},
+      {u"FullPath", u"C:\\Data\\report.old.csv"},
+      {u"IsUNC", u"0"},
+      {u"IsRoot", u"0"},
+      {u"FolderPathParent", u"C:\\Data\\"},
+      {u"NoSuchValue", u"<none>"},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(Computed(file, name), expected) << CString(name).ToUtf8();
+
+  file.SetFullPath(u"C:/Data/sub/x.txt");
+  EXPECT_EQ(Computed(file, u"FullName"), u"x.txt");
+  EXPECT_EQ(Computed(file, u"Path"), u"C:/Data/sub\\");
+  file.SetFullPath(u"bare");
+  EXPECT_EQ(Computed(file, u"FullName"), u"bare");
+  EXPECT_EQ(Computed(file, u"Name"), u"bare");
+  EXPECT_EQ(Computed(file, u"Extension"), u"");
+  EXPECT_EQ(Computed(file, u"Path"), u"");
+
+  CVOKString link(u"file://server/a b/c d.txt");
+  file.SetDataItemValue(CString(u"Hyperlink"), &link);
+  EXPECT_EQ(Computed(file, u"Hyperlink"), u"file://server/a%20b/c%20d.txt");
+  EXPECT_EQ(Computed(file, u"HyperlinkPath"), u"file://server/a%20b\\");
+  link = CString(u"http://server/a b");
+  file.SetDataItemValue(CString(u"Hyperlink"), &link);
+  EXPECT_EQ(Computed(file, u"Hyperlink"), u"http://server/a b");
+}
+
+TEST_F(FileBlocksTest, RootsAndParentsOfDrivesAndShares) {
+  struct Case {
+    const char16_t* path;
+    const char16_t* unc;
+    const char16_t* root;
+    const char16_t* parent;
+  };
+  const Case cases[] = {
+      {u"C:\\", u"0", u"1", u""},
+      {u"C:\\Data", u"0", u"1", u""},
+      {u"C:\\Data\\", u"0", u"1", u""},
+      {u"C:\\Data\\Sub", u"0", u"0", u"C:\\Data\\"},
+      {u"C:\\Data\\Sub\\Deeper\\", u"0", u"0", u"C:\\Data\\Sub\\"},
+      {u"\\\\server\\share", u"1", u"1", u""},
+      {u"\\\\server\\share\\", u"1", u"1", u""},
+      {u"\\\\server\\share\\folder", u"1", u"0", u"\\\\server\\share\\"},
+      {u"", u"0", u"1", u""},
+  };
+  for (const Case& c : cases) {
+    CZIBVOKFileFolder folder;
+    folder.SetFullPath(c.path);
+    EXPECT_EQ(Computed(folder, u"IsUNC"), c.unc) << CString(c.path).ToUtf8();
+    EXPECT_EQ(Computed(folder, u"IsRoot"), c.root) << CString(c.path).ToUtf8();
+    EXPECT_EQ(Computed(folder, u"FolderPathParent"), c.parent) << CString(c.path).ToUtf8();
+  }
+}
+
+TEST_F(FileBlocksTest, FolderValuesAndShareRoots) {
+  CZIBVOKFileFolder folder;
+  folder.SetFullPath(u"C:\\Data\\Reports");
+  EXPECT_EQ(Computed(folder, u"Name"), u"Reports");
+  EXPECT_EQ(Computed(folder, u"FullPath"), u"C:\\Data\\Reports\\");
+  EXPECT_EQ(folder.GetFullPath().GetCString(), CString(u"C:\\Data\\Reports\\"));  // the block keeps the "\"
+  EXPECT_EQ(Computed(folder, u"Path"), u"C:\\Data\\Reports\\");
+  EXPECT_EQ(Computed(folder, u"Name"), u"Reports");
+  CVOKPtrAutoDeleteObject holder;
+  ASSERT_TRUE(folder.GetComputedValue(CString(u"DisplayName"), holder));
+  EXPECT_TRUE(holder.GetObject()->IsKindOf(RUNTIME_CLASS(CVOKStringResource)));
+  folder.SetFullPath(u"C:");
+  EXPECT_EQ(Computed(folder, u"DisplayName"), u"C:");
+  EXPECT_EQ(Computed(folder, u"Name"), u"C:");
+
+  const std::pair<const char16_t*, BOOL> roots[] = {
+      {u"\\\\server\\share", TRUE}, {u"\\\\server\\share\\", FALSE}, {u"C:\\a\\b", FALSE}, {u"\\\\s\\h\\x", FALSE}};
+  for (const auto& [path, expected] : roots) {
+    folder.SetFullPath(path);
+    EXPECT_EQ(folder.IsShareRootPath(), expected) << CString(path).ToUtf8();
+  }
+
+  CZIBVOKFile file;
+  ASSERT_TRUE(file.GetComputedValue(CString(u"DisplayName"), holder));
+  EXPECT_TRUE(holder.GetObject()->IsKindOf(RUNTIME_CLASS(CVOKStringResource)));
+}
+
+TEST_F(FileBlocksTest, ResourcePathsNeedTheApplicationsResourceFiles) {
+  CZIBVOKFile file;
+  file.SetFullPath(u"<%Resource=Reports^Daily^htm%>");
+  EXPECT_EQ(Computed(file, u"FullPath"), u"<failed>");
+  EXPECT_TRUE(file.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
+
+  CFakeApplication app;
+  app.SetHasResources(TRUE);
+  CVOKScopedApplication scope(&app);
+  const ResourceFilePathFinder previous = SetResourceFilePathFinder(FindDailyReport);
+  CZIBVOKFile daily;
+  daily.SetFullPath(u"<%resource=Reports^Daily^htm%>");
+  EXPECT_EQ(Computed(daily, u"FullPath"), u"C:\\App\\Resources\\Daily.htm");
+  EXPECT_EQ(Computed(daily, u"FullName"), u"Daily.htm");
+  CZIBVOKFile missing;
+  missing.SetFullPath(u"<%Resource=Reports^Weekly%>");
+  EXPECT_EQ(Computed(missing, u"FullPath"), u"<failed>");
+  EXPECT_TRUE(missing.IsLastError(VOK_ERROR_EMPTY, VOK_CODETYPE_FRAMEWORK));
+  SetResourceFilePathFinder(previous);
+}
+
+TEST_F(FileBlocksTest, TextFilesMakeDataFromTextAndBack) {
+  CZIBVOKFileText text;
+  text.GetText() = CString(u"Ab");
+  CVOKPtrAutoDeleteObject holder;
+  ASSERT_TRUE(text.GetComputedValue(CString(u"Data"), holder));
+  const auto* bytes = DYNAMIC_DOWNCAST(CVOKBinary, holder.GetObject());
+  ASSERT_NE(bytes, nullptr);
+  const BYTE expected[] = {'A', 0, 'b', 0, 0, 0};
+  ASSERT_EQ(bytes->GetSize(), 6);
+  EXPECT_EQ(std::memcmp(bytes->GetData(), expected, 6), 0);
+
+  CZIBVOKFileText other;
+  const BYTE wide[] = {'c', 0, 'a', 0, 0xE9, 0, 0, 0};
+  other.GetData().SetData(wide, 8);
+  EXPECT_EQ(Computed(other, u"Text"), u"ca\u00E9");
+  EXPECT_EQ(other.GetText().GetCString(), CString(u"ca\u00E9"));
+}
+
+}  // namespace computed_values
 }  // namespace

@@ -25,6 +25,8 @@
 #include "system/file_system.h"
 #include "system/tests/file_test_support.h"
 #include "system/file_tree_actions.h"
+#include "system/registry_access.h"
+#include "platform/winreg/winreg.h"
 
 namespace {
 
@@ -258,6 +260,87 @@ TEST_F(FileRunTest, ProgramsGetOddPathsAsSingleArguments) {
   nothing.GetCommandLine() = CVOKString(u"C:\\no\\such.exe %FILE%");
   EXPECT_FALSE(nothing.Execute(&attachment));
   EXPECT_EQ(nothing.GetErrorCount(), 0);  // a program that cannot start records nothing
+}
+
+// Files open with the program registered for their kind, the path as one
+// argument in the place of "%1" (or after the others), never through a shell.
+TEST_F(FileRunTest, FilesOpenWithTheirRegisteredProgram) {
+  const std::u16string program = InstallRecorder("apps dir", "viewer.exe");
+  const auto setDefault = [](const CString& path, const CString& text) {
+    CVOKRegistryKey key;
+    ASSERT_TRUE(key.CreateKey(HKEY_CLASSES_ROOT, path));
+    const CVOKString value{text};
+    ASSERT_TRUE(key.SetValue(CString(), &value));
+  };
+  setDefault(u".log", u"logfile");
+  setDefault(u"logfile\\shell\\open\\command", CString(u"\"" + program + u"\" /view --file=\"%1\""));
+  Put("logs/odd name & $(rm x);'q'.log", "x");
+  CZIBVOKFile log;
+  log.SetFullPath(CString(platform::WindowsPathFromLinux(Linux("logs/odd name & $(rm x);'q'.log"))));
+  const std::string logPath = CString(log.GetFullPath().GetCString()).ToUtf8();
+  DWORD pid = 0;
+  ASSERT_TRUE(m_files.FileOpenShell(&log, &pid)) << m_files.GetErrorCount();
+  EXPECT_GT(pid, 0u);
+  std::vector<std::string> fields = Record();
+  ASSERT_EQ(fields.size(), 4u);
+  EXPECT_EQ(fields[0], "/view");
+  EXPECT_EQ(fields[1], "--file=" + logPath);
+
+  // A command without "%1" gets the path as its last argument.
+  setDefault(u"htmlfile\\shell\\open\\command", CString(u"\"" + program + u"\" -nohome"));
+  CZIBVOKFile page;
+  page.SetFullPath(u"C:\\pages\\a b;c.htm");
+  ASSERT_TRUE(m_files.FileOpenHTML(&page, nullptr));
+  fields = Record();
+  ASSERT_EQ(fields.size(), 4u);
+  EXPECT_EQ(fields[0], "-nohome");
+  EXPECT_EQ(fields[1], "C:\\pages\\a b;c.htm");
+
+  // A kind without a registered program, and a file without extension.
+  CZIBVOKFile other;
+  other.SetFullPath(u"C:\\logs\\x.unknown");
+  CVOKFileSystem files;
+  EXPECT_FALSE(files.FileOpenShell(&other, nullptr));
+  EXPECT_TRUE(files.IsLastError(ERROR_NO_ASSOCIATION, VOK_CODETYPE_WIN32));
+  other.SetFullPath(u"C:\\logs\\noextension");
+  CVOKFileSystem more;
+  EXPECT_FALSE(more.FileOpenShell(&other, nullptr));
+  EXPECT_TRUE(more.IsLastError(ERROR_NO_ASSOCIATION, VOK_CODETYPE_WIN32));
+  CZIBVOKFile empty;
+  CVOKFileSystem none;
+  EXPECT_FALSE(none.FileOpenShell(&empty, nullptr));
+  EXPECT_TRUE(none.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
+}
+
+// The files-delete action deletes what each entry names (a name or a
+// pattern) in the request's folder only.
+TEST_F(FileRunTest, FilesDeleteActionDeletesNamesAndPatternsInItsFolder) {
+  Put("del/a.log", "a");
+  Put("del/B.LOG", "b");
+  Put("del/keep.txt", "k");
+  Put("del/x.tmp", "x");
+  Put("del/sub/c.log", "c");
+  CZIBVOKFilesDelete request;
+  EXPECT_EQ(request.GetSubBlockCount(), 2);  // the folder and the empty list
+  request.GetFolder().SetFullPath(u"C:\\del");
+  CZAVOKFilesDelete action;
+  EXPECT_TRUE(action.Execute(&request));  // an empty list
+  for (const char16_t* name : {u"C:\\anywhere\\*.log", u"x.tmp", u"gone.txt"}) {
+    CZIBVOKFile file;
+    file.SetFullPath(name);
+    ASSERT_NE(request.GetFiles().AddSubBlock(&file), nullptr);
+  }
+  ASSERT_TRUE(action.Execute(&request)) << action.GetErrorCount();
+  EXPECT_FALSE(fs::exists(Linux("del/a.log")));
+  EXPECT_FALSE(fs::exists(Linux("del/B.LOG")));
+  EXPECT_FALSE(fs::exists(Linux("del/x.tmp")));
+  EXPECT_TRUE(fs::exists(Linux("del/keep.txt")));
+  EXPECT_TRUE(fs::exists(Linux("del/sub/c.log")));
+
+  CZAVOKFilesDelete wrong;
+  CZIBVOKFile notARequest;
+  EXPECT_FALSE(wrong.Execute(&notARequest));
+  EXPECT_TRUE(wrong.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
 }
 
 TEST_F(FileRunTest, TransferAndFolderActions) {

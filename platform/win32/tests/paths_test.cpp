@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/errors.h"
+#include "platform/win32/files.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/paths.h"
 
 namespace {
@@ -157,6 +160,73 @@ TEST_F(PathMapTest, MissingComponentsMatchIgnoringCase) {
   EXPECT_EQ(Map(u"C:\\Nope\\data"), c + "/Nope/data");
   // A file in the middle of a path has no entries to match.
   EXPECT_EQ(Map(u"C:\\data\\file.txt\\x"), c + "/Data/File.TXT/x");
+}
+
+// Sets a folder's modification time to a fixed past second, as a change from
+// outside leaves it once the file-system clock has moved on.
+void SetFolderTime(const std::string& path, time_t seconds) {
+  const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+void CreateNew(const char16_t* path) {
+  const HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+}
+
+// The folded-name index of a folder follows the changes the file calls make
+// at once (within one tick of the file-system clock), and changes from
+// outside through the folder's modification time.
+TEST_F(PathMapTest, FoldedNameIndexFollowsOwnAndOutsideChanges) {
+  const std::string data = root_.Path() + "/drive_c/Data";
+  MakeFolder(data);
+  MakeFile(data + "/Alpha.txt");
+  EXPECT_EQ(Map(u"C:\\data\\ALPHA.TXT"), data + "/Alpha.txt");
+
+  CreateNew(u"C:\\Data\\Beta.txt");
+  EXPECT_EQ(Map(u"C:\\Data\\BETA.TXT"), data + "/Beta.txt");
+  ASSERT_TRUE(MoveFileExW(u"C:\\Data\\beta.txt", u"C:\\Data\\Gamma.txt", 0));
+  EXPECT_EQ(Map(u"C:\\Data\\BETA.TXT"), data + "/BETA.TXT");
+  EXPECT_EQ(Map(u"C:\\Data\\gamma.TXT"), data + "/Gamma.txt");
+  ASSERT_TRUE(CopyFileW(u"C:\\Data\\gamma.txt", u"C:\\Data\\Copy.txt", TRUE));
+  EXPECT_EQ(Map(u"C:\\Data\\COPY.TXT"), data + "/Copy.txt");
+  ASSERT_TRUE(DeleteFileW(u"C:\\Data\\GAMMA.TXT"));
+  EXPECT_EQ(Map(u"C:\\Data\\gamma.txt"), data + "/gamma.txt");
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Data\\Sub", nullptr));
+  EXPECT_EQ(Map(u"C:\\Data\\SUB\\x"), data + "/Sub/x");
+  ASSERT_TRUE(RemoveDirectoryW(u"C:\\Data\\sub"));
+  EXPECT_EQ(Map(u"C:\\Data\\SUB\\x"), data + "/SUB/x");
+
+  // From outside: a new name, a removed one, a case variant that sorts first.
+  MakeFile(data + "/Delta.txt");
+  ASSERT_EQ(rename((data + "/Alpha.txt").c_str(), (data + "/Omega.txt").c_str()), 0);
+  SetFolderTime(data, 1000000000);
+  EXPECT_EQ(Map(u"C:\\Data\\DELTA.TXT"), data + "/Delta.txt");
+  EXPECT_EQ(Map(u"C:\\Data\\alpha.txt"), data + "/alpha.txt");
+  EXPECT_EQ(Map(u"C:\\Data\\OMEGA.txt"), data + "/Omega.txt");
+  MakeFile(data + "/COPY.txt");
+  SetFolderTime(data, 1000000001);
+  EXPECT_EQ(Map(u"C:\\Data\\copy.txt"), data + "/COPY.txt");
+
+  // A name removed from outside while the folder's time stays as it was is
+  // still not found under its old name.
+  ASSERT_EQ(unlink((data + "/Delta.txt").c_str()), 0);
+  SetFolderTime(data, 1000000001);
+  EXPECT_EQ(Map(u"C:\\Data\\delta.txt"), data + "/delta.txt");
+}
+
+// A change from outside within the same tick of the file-system clock as the
+// index's last read is seen once that tick is safely past (the racy window,
+// a few hundredths of a second of the file system's own clock, which no
+// virtual clock moves).
+TEST_F(PathMapTest, FoldedNameIndexSeesSameTickChangesAfterTheWindow) {
+  const std::string data = root_.Path() + "/drive_c/Data";
+  MakeFolder(data);
+  EXPECT_EQ(Map(u"C:\\Data\\X.txt"), data + "/X.txt");
+  MakeFile(data + "/Late.txt");
+  usleep(120 * 1000);
+  EXPECT_EQ(Map(u"C:\\Data\\LATE.TXT"), data + "/Late.txt");
 }
 
 TEST(MachineRootTest, OverrideWinsOverTheEnvironmentAndCleansUp) {

@@ -1,0 +1,37 @@
+// The CSV reader over any text (the bytes as UTF-8): records it reads, written
+// again, read back equal; and records made from the text's lines make the
+// same round trip.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "system/csv_text.h"
+
+namespace {
+
+void RoundTrip(const std::vector<std::vector<CString>>& records) {
+  CString text;
+  for (const std::vector<CString>& record : records) text += CSVWriteRecord(record, CString(u"\r\n"));
+  std::vector<std::vector<CString>> back;
+  if (!CSVReadRecords(text, back) || back != records) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const CString text = CString::FromUtf8(std::string(reinterpret_cast<const char*>(data), size));
+  std::vector<std::vector<CString>> records;
+  if (CSVReadRecords(text, records)) RoundTrip(records);
+  // Any fields at all: split the text at "|" into fields of one record.
+  std::vector<CString> fields(1);
+  for (int i = 0; i < text.GetLength(); ++i) {
+    if (text[i] == u'|') {
+      fields.emplace_back();
+    } else {
+      fields.back() += text[i];
+    }
+  }
+  RoundTrip({fields});
+  return 0;
+}

@@ -1,0 +1,42 @@
+#include "platform/ui/pickers.h"
+
+#include <mutex>
+#include <utility>
+
+namespace platform {
+namespace {
+
+struct Answerer {
+  std::mutex mutex;
+  PickerAnswerer answerer;
+};
+
+Answerer& Installed() {
+  static Answerer* const installed = new Answerer;
+  return *installed;
+}
+
+}  // namespace
+
+PickerAnswerer SetPickerAnswerer(PickerAnswerer answerer) {
+  Answerer& installed = Installed();
+  std::lock_guard<std::mutex> lock(installed.mutex);
+  std::swap(installed.answerer, answerer);
+  return answerer;
+}
+
+BOOL AskPicker(const PickerRequest& request, std::u16string& chosen) {
+  chosen.clear();
+  PickerAnswerer answerer;
+  {
+    Answerer& installed = Installed();
+    std::lock_guard<std::mutex> lock(installed.mutex);
+    answerer = installed.answerer;
+  }
+  if (!answerer) return FALSE;
+  if (answerer(request, chosen)) return TRUE;
+  chosen.clear();
+  return FALSE;
+}
+
+}  // namespace platform
