@@ -130,6 +130,14 @@ TEST(TimeValueTest, DaysInMonth) {
   }
 }
 
+TEST(TimeValueTest, DayOfWeekCountsFromSunday) {
+  EXPECT_EQ(CVOKTime(2026, 3, 29, 12, 0, 0).GetDayOfWeek(), 1);  // a Sunday
+  EXPECT_EQ(CVOKTime(2024, 1, 1, 0, 0, 0).GetDayOfWeek(), 2);    // a Monday
+  EXPECT_EQ(CVOKTime(2026, 10, 31, 23, 59, 59).GetDayOfWeek(), 7);
+  EXPECT_EQ(CVOKTime(1981, 1, 1, 0, 0, 0).GetDayOfWeek(), -1);
+  EXPECT_EQ(CVOKTime().GetDayOfWeek(), -1);
+}
+
 TEST(TimeValueTest, SettersRefuseOutOfRangeArguments) {
   CVOKTime t(2004, 4, 10, 15, 4, 5);
   EXPECT_FALSE(t.SetDay(31));
@@ -282,6 +290,46 @@ TEST(TimeValueTest, ToUtcFileTime) {
     platform::ScopedTimeZone zone("Not/A_Zone");
     EXPECT_FALSE(CVOKTime(2004, 3, 7, 12, 0, 0).ToUtcFileTime(&ft, 0));
   }
+}
+
+// Wall-clock times next to a change of the clocks: a repeated time gives its
+// first or last instant, a skipped one the instant of the change.
+TEST(TimeValueTest, WallClockTimesAroundChangesOfTheClocks) {
+  struct Case {
+    const char* zone;
+    Fields6 wall;
+    Fields6 utc;
+    BOOL skipped;
+  } cases[] = {
+      {"Europe/Berlin", {2026, 3, 29, 1, 59, 59}, {2026, 3, 29, 0, 59, 59}, FALSE},
+      {"Europe/Berlin", {2026, 3, 29, 2, 0, 0}, {2026, 3, 29, 1, 0, 0}, TRUE},
+      {"Europe/Berlin", {2026, 3, 29, 2, 30, 0}, {2026, 3, 29, 1, 0, 0}, TRUE},
+      {"Europe/Berlin", {2026, 3, 29, 3, 0, 0}, {2026, 3, 29, 1, 0, 0}, FALSE},
+      {"Europe/Berlin", {2026, 10, 25, 2, 30, 0}, {2026, 10, 25, 0, 30, 0}, FALSE},
+      {"Europe/Berlin", {2026, 10, 25, 3, 0, 0}, {2026, 10, 25, 2, 0, 0}, FALSE},
+      {"Europe/Berlin", {2026, 7, 1, 12, 0, 0}, {2026, 7, 1, 10, 0, 0}, FALSE},
+      {"America/New_York", {2026, 3, 8, 2, 15, 0}, {2026, 3, 8, 7, 0, 0}, TRUE},
+      {"America/New_York", {2026, 11, 1, 1, 30, 0}, {2026, 11, 1, 5, 30, 0}, FALSE},
+      {"Australia/Sydney", {2026, 10, 4, 2, 30, 0}, {2026, 10, 3, 16, 0, 0}, TRUE},
+      {"Australia/Sydney", {2026, 4, 5, 2, 30, 0}, {2026, 4, 4, 15, 30, 0}, FALSE},
+      {"UTC", {2026, 3, 29, 2, 30, 0}, {2026, 3, 29, 2, 30, 0}, FALSE},
+  };
+  for (const Case& c : cases) {
+    platform::ScopedTimeZone zone(c.zone);
+    const CVOKTime wall(c.wall.y, c.wall.mo, c.wall.d, c.wall.h, c.wall.mi, c.wall.s);
+    FILETIME ft{};
+    BOOL skipped = !c.skipped;
+    ASSERT_TRUE(wall.ToUtcFileTimeOfWallClock(&ft, &skipped)) << c.zone << " " << c.wall;
+    EXPECT_EQ((static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime,
+              FileTimeOf(c.utc.y, c.utc.mo, c.utc.d, c.utc.h, c.utc.mi, c.utc.s))
+        << c.zone << " " << c.wall;
+    EXPECT_EQ(skipped, c.skipped) << c.zone << " " << c.wall;
+  }
+  FILETIME ft{};
+  EXPECT_FALSE(CVOKTime().ToUtcFileTimeOfWallClock(&ft, nullptr));
+  EXPECT_FALSE(CVOKTime(2026, 1, 1, 0, 0, 0).ToUtcFileTimeOfWallClock(nullptr, nullptr));
+  platform::ScopedTimeZone bad("Not/A_Zone");
+  EXPECT_FALSE(CVOKTime(2026, 1, 1, 0, 0, 0).ToUtcFileTimeOfWallClock(&ft, nullptr));
 }
 
 TEST(TimeValueTest, AssignmentAndCopy) {

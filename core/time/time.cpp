@@ -172,6 +172,12 @@ BOOL CVOKTime::SetSecond(int second) {
   return TRUE;
 }
 
+int CVOKTime::GetDayOfWeek() const {
+  SYSTEMTIME st{};
+  if (!GetSystemTime(&st)) return -1;
+  return static_cast<int>(platform::DayOfWeek(platform::DaysFromCivil(st.wYear, st.wMonth, st.wDay))) + 1;
+}
+
 BOOL CVOKTime::SetMonth(int month) {
   if (month < 1 || month > 12) return FALSE;
   int y, mo, d, h, mi, s;
@@ -415,6 +421,53 @@ BOOL CVOKTime::ToUtcFileTimeAtInstant(FILETIME* out) const {
     utc += wallTicks - local;  // wraps as signed arithmetic would
   }
   *out = FileTimeOf(utc);
+  return TRUE;
+}
+
+BOOL CVOKTime::ToUtcFileTimeOfWallClock(FILETIME* out, BOOL* skipped) const {
+  if (skipped != nullptr) *skipped = FALSE;
+  if (out == nullptr || !IsValid()) return FALSE;
+  SYSTEMTIME st{};
+  FILETIME wall{};
+  if (!GetSystemTime(&st) || !SystemTimeToFileTime(&st, &wall)) return FALSE;
+  const ULONGLONG wallTicks = TicksOf(wall);
+  constexpr ULONGLONG kTicksPerSecond = 10000000ull;
+  constexpr ULONGLONG kTicksPerDay = 86400ull * kTicksPerSecond;
+  // The offsets (local minus UTC) a day before and a day after: no zone is
+  // a day away from UTC, so a change of the clocks near this time lies
+  // between the two, and each instant that shows this time has one of them.
+  ULONGLONG candidates[2] = {};
+  const ULONGLONG probes[2] = {wallTicks - kTicksPerDay, wallTicks + kTicksPerDay};
+  for (int i = 0; i < 2; ++i) {
+    ULONGLONG local = 0;
+    if (!LocalTicksOfUtc(probes[i], local)) return FALSE;
+    candidates[i] = wallTicks - (local - probes[i]);  // wraps as signed arithmetic would
+  }
+  BOOL found = FALSE;
+  ULONGLONG chosen = 0;
+  for (const ULONGLONG utc : candidates) {
+    ULONGLONG local = 0;
+    if (!LocalTicksOfUtc(utc, local) || local != wallTicks) continue;
+    if (!found || utc < chosen) chosen = utc;
+    found = TRUE;
+  }
+  if (!found) {
+    // Skipped: the instant of the change lies between the candidates; the
+    // clock shows an earlier time before it and a later one from it on.
+    ULONGLONG before = candidates[0] < candidates[1] ? candidates[0] : candidates[1];
+    ULONGLONG after = candidates[0] < candidates[1] ? candidates[1] : candidates[0];
+    ULONGLONG local = 0;
+    if (!LocalTicksOfUtc(before, local) || local >= wallTicks) return FALSE;
+    if (!LocalTicksOfUtc(after, local) || local <= wallTicks) return FALSE;
+    while (after - before > kTicksPerSecond) {
+      const ULONGLONG middle = before + (after - before) / kTicksPerSecond / 2 * kTicksPerSecond;
+      if (!LocalTicksOfUtc(middle, local)) return FALSE;
+      (local > wallTicks ? after : before) = middle;
+    }
+    chosen = after;
+    if (skipped != nullptr) *skipped = TRUE;
+  }
+  *out = FileTimeOf(chosen);
   return TRUE;
 }
 

@@ -77,6 +77,8 @@ class CVOKTime : public CVOKObject {
   BOOL GetSystemTime(SYSTEMTIME* out) const;
   // 28 to 31; 0 for a time that is not valid.
   int GetDaysInMonth() const;
+  // 1 Sunday, 2 Monday ... 7 Saturday; -1 for a time that is not valid.
+  int GetDayOfWeek() const;
 
   // --- Setting parts (each refuses arguments out of range, changing nothing) --
   BOOL SetSecond(int second);
@@ -115,6 +117,14 @@ class CVOKTime : public CVOKObject {
   // instant (the daylight bias applies when this time falls in daylight
   // time). FALSE for a time that is not valid.
   BOOL ToUtcFileTimeAtInstant(FILETIME* out) const;
+  // The first UTC file time at which the local clock shows this time, by
+  // the zone's rules of its date: a time the clock shows twice (the hour
+  // repeated when the clocks go back) gives the first instant; a time it
+  // never shows (the hour skipped when the clocks go forward) gives the
+  // instant of the change, when the clock passed it, and sets *skipped (may
+  // be null). FALSE for a time that is not valid or that the zone cannot
+  // convert.
+  BOOL ToUtcFileTimeOfWallClock(FILETIME* out, BOOL* skipped) const;
   // Sets this time to the local time of a UTC file time by the zone's rules
   // at that instant, so a time of the other season is not an hour off and
   // a read-then-set round trip keeps it. Modes 0 and 1 (kept for callers
