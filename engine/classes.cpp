@@ -3,6 +3,10 @@
 #include <iterator>
 
 #include "engine/schedule.h"
+#include "engine/condition_types.h"
+#include "engine/exceptions.h"
+#include "engine/info_block_conditions.h"
+#include "engine/multiple_objects.h"
 #include "system/classes.h"
 
 namespace {
@@ -11,6 +15,41 @@ namespace {
 constinit const CRuntimeClass* const kEngineClasses[] = {
     RUNTIME_CLASS(CZCVOKSchedule),
     RUNTIME_CLASS(CZCVOKScheduleTypeIsScheduled),
+    RUNTIME_CLASS(CZCVOKTypeWords),
+    RUNTIME_CLASS(CZCVOKTypeSize),
+    RUNTIME_CLASS(CZCVOKTypeDate),
+    RUNTIME_CLASS(CZCVOKInfoBlockIsNew),
+    RUNTIME_CLASS(CZCVOKInfoBlockIsUserConfigured),
+    RUNTIME_CLASS(CZCVOKInfoBlockSubBlocksHasAny),
+    RUNTIME_CLASS(CZCVOKInfoBlockSubBlocksHasAnyDynamic),
+    RUNTIME_CLASS(CZCVOKInfoBlockSubBlockDisplayNameIsUnique),
+    RUNTIME_CLASS(CZCVOKInfoBlockSubBlocksUserConfiguredEnabled),
+    RUNTIME_CLASS(CZCVOKInfoBlockSubBlocksUserConfiguredEnabledCondition),
+    RUNTIME_CLASS(CZCVOKInfoBlockSubBlocksUserConfiguredEnabledAction),
+    RUNTIME_CLASS(CZCVOKInfoBlockSubBlocksUserConfiguredEnabledException),
+    RUNTIME_CLASS(CZCVOKInfoBlockSubBlocksUserConfiguredEnabledConditionOrExceptionOrAction),
+    RUNTIME_CLASS(CZCVOKInfoBlockWordsDisplayName),
+    RUNTIME_CLASS(CZCVOKDataItemEquals),
+    RUNTIME_CLASS(CZCVOKDataItemEqualsDWORD),
+    RUNTIME_CLASS(CZCVOKDataItemEqualsBOOL),
+    RUNTIME_CLASS(CZCVOKDataItemEqualsTRUE),
+    RUNTIME_CLASS(CZEVOKInfoBlockIsNew),
+    RUNTIME_CLASS(CZEVOKInfoBlockIsNotNew),
+    RUNTIME_CLASS(CZEVOKInfoBlockIsUserConfigured),
+    RUNTIME_CLASS(CZEVOKUserConfiguredConditionsOrExceptionsEnabled),
+    RUNTIME_CLASS(CZEVOKInfoBlockConfigFileIsExternal),
+    RUNTIME_CLASS(CZEVOKInfoBlockSubBlocksHasAny),
+    RUNTIME_CLASS(CZEVOKInfoBlockSubBlocksHasAnyDynamic),
+    RUNTIME_CLASS(CZEVOKInfoBlockSubBlockExistsWithUniqueKey),
+    RUNTIME_CLASS(CZEVOKInfoBlockInterfaceIsOpen),
+    RUNTIME_CLASS(CZEVOKInfoBlockSubBlocksUserConfiguredEnabledException),
+    RUNTIME_CLASS(CZEVOKInfoBlockIsKindOf),
+    RUNTIME_CLASS(CZEVOKDataItemEquals),
+    RUNTIME_CLASS(CZEVOKDataItemEmpty),
+    RUNTIME_CLASS(CVOKConditionMultipleObjects),
+    RUNTIME_CLASS(CVOKExceptionMultipleObjects),
+    RUNTIME_CLASS(CVOKConditionsMultipleObjects),
+    RUNTIME_CLASS(CVOKExceptionsMultipleObjects),
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "infoblock/framework_conditions.h"
 
+#include "infoblock/action.h"
 #include "infoblock/input.h"
 
 namespace {
@@ -44,7 +45,7 @@ CZCVOKTypeAmount::CZCVOKTypeAmount(DWORD classId) : CVOKCondition(classId) {
   AddDataItem(&m_equals, CVOKString(u"Equals"), kItemSaved);
 }
 
-BOOL CZCVOKTypeAmount::CompareAmount(DWORD value) {
+BOOL CZCVOKTypeAmount::MatchValue(DWORD value) {
   switch (m_limitType.GetValue()) {
     case kMoreThan: return value > m_moreThan.GetValue() ? TRUE : FALSE;
     case kLessThan: return value < m_lessThan.GetValue() ? TRUE : FALSE;
@@ -131,4 +132,101 @@ IMPLEMENT_DYNCREATE(CZCVOKUserConfiguredConditionsOrExceptionsEnabled, CVOKCondi
 CZCVOKUserConfiguredConditionsOrExceptionsEnabled::CZCVOKUserConfiguredConditionsOrExceptionsEnabled()
     : CVOKCondition(kClassID) {
   DeclareInfoBlockInput(*this);
+}
+
+// --- Tests of one info block -----------------------------------------------------------------
+
+BOOL CZCVOKInfoBlockSubBlocksTotal::Evaluate(CVOKObject* object, BOOL& result) {
+  const auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
+  if (block == nullptr) return ErrorFail();
+  const INT count = GetDynamicSubBlocksOnly() ? block->GetSubBlocksTotal(TRUE) : block->GetSubBlockCount();
+  result = MatchValue(static_cast<DWORD>(count < 0 ? 0 : count));
+  return TRUE;
+}
+
+BOOL CZCVOKInfoBlockEnabled::Evaluate(CVOKObject* object, BOOL& result) {
+  auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
+  if (block == nullptr || !block->HasDataItem(u"Enabled")) return ErrorFail();
+  result = block->ConditionsCheckBeforeRun();
+  return TRUE;
+}
+
+BOOL CZCVOKInfoBlockInterfaceIsOpen::Evaluate(CVOKObject* object, BOOL& result) {
+  auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
+  if (block == nullptr || !block->HasDataItem(u"Interface")) return ErrorFail();
+  result = block->IsDataItemNullOrEmpty(u"Interface") ? FALSE : TRUE;
+  return TRUE;
+}
+
+BOOL CZCVOKInfoBlockConfigFileIsExternal::Evaluate(CVOKObject* object, BOOL& result) {
+  const auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
+  if (block == nullptr) return ErrorFail();
+  result = block->HasDataItem(u"ExternalConfigFileRelativePath");
+  return TRUE;
+}
+
+BOOL CZCVOKInfoBlockInputInfoClass::Evaluate(CVOKObject* object, BOOL& result) {
+  const CVOKInputInfo* input = nullptr;
+  if (const auto* action = DYNAMIC_DOWNCAST(CVOKAction, object)) {
+    input = action->GetInputInfo();
+  } else if (const auto* condition = DYNAMIC_DOWNCAST(CVOKCondition, object)) {
+    input = condition->GetInputInfo();
+  } else if (const auto* exception = DYNAMIC_DOWNCAST(CVOKException, object)) {
+    if (exception->GetCondition() == nullptr) return ErrorFail();
+    input = exception->GetCondition()->GetInputInfo();
+  }
+  if (input == nullptr || input->GetInputClass() == nullptr ||
+      input->GetInputClass()->IsDerivedFrom(RUNTIME_CLASS(CZIBVOKSourceAndDestination)) || m_classes.GetCount() == 0) {
+    return ErrorFail();
+  }
+  result = FALSE;
+  for (INT i = 0; i < m_classes.GetCount(); ++i) {
+    const CRuntimeClass* listed = m_classes.GetClassAt(i);
+    if (listed == nullptr) return ErrorFail();
+    if (input->GetInputClass()->IsDerivedFrom(listed)) {
+      result = TRUE;
+      break;
+    }
+  }
+  return TRUE;
+}
+
+BOOL CZCVOKInfoBlockIsKindOf::Evaluate(CVOKObject* object, BOOL& result) {
+  const auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
+  if (block == nullptr || (m_classes.GetCount() == 0 && m_classIds.GetCount() == 0)) return ErrorFail();
+  result = FALSE;
+  const CRuntimeClass* own = block->GetRuntimeClass();
+  for (INT i = 0; i < m_classes.GetCount(); ++i) {
+    const CRuntimeClass* listed = m_classes.GetClassAt(i);
+    if (listed == nullptr) continue;
+    if (m_kindTest.GetValue() ? own->IsDerivedFrom(listed) : own == listed) {
+      result = TRUE;
+      return TRUE;
+    }
+  }
+  for (INT i = 0; i < m_classIds.GetCount(); ++i) {
+    if (m_classIds.GetAt(i) == block->GetClassID()) {
+      result = TRUE;
+      return TRUE;
+    }
+  }
+  return TRUE;
+}
+
+BOOL CZCVOKUserConfiguredConditionsOrExceptionsEnabled::Evaluate(CVOKObject* object, BOOL& result) {
+  auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
+  if (block == nullptr) return ErrorFail();
+  CVOKArrayPtr found;
+  block->CollectSubBlocksTree(found, TRUE);
+  result = FALSE;
+  for (INT i = 0; i < found.GetCount(); ++i) {
+    auto* sub = static_cast<CVOKInfoBlock*>(found.GetAt(i));
+    if (sub == nullptr || sub == block) continue;
+    if (!sub->IsKindOf(RUNTIME_CLASS(CVOKCondition)) && !sub->IsKindOf(RUNTIME_CLASS(CVOKException))) continue;
+    if (sub->IsUserConfigured() && sub->ConditionsCheckBeforeRun()) {
+      result = TRUE;
+      break;
+    }
+  }
+  return TRUE;
 }

@@ -67,7 +67,7 @@ class CZCVOKTypeAmount : public CVOKCondition {
   // TRUE when the value passes the test "LimitType" selects: 0 greater than
   // "MoreThan", 1 less than "LessThan", 2 equal to "Equals"; any other type
   // is FALSE. All comparisons are unsigned.
-  virtual BOOL CompareAmount(DWORD value);
+  virtual BOOL MatchValue(DWORD value);
 
   DWORD GetLimitType() const { return m_limitType.GetValue(); }
   void SetLimitType(DWORD type) { m_limitType.SetValue(type); }
@@ -92,6 +92,9 @@ class CZCVOKInfoBlockSubBlocksTotal : public CZCVOKTypeAmount {
  public:
   static constexpr DWORD kClassID = 14000058;
   explicit CZCVOKInfoBlockSubBlocksTotal(DWORD classId = kClassID);
+  // MatchValue of the number of sub-blocks (of the declared class only,
+  // with "DynamicSubBlocksOnly").
+  BOOL Evaluate(CVOKObject* object, BOOL& result) override;
 
   BOOL GetDynamicSubBlocksOnly() const { return m_dynamicSubBlocksOnly.GetValue(); }
   void SetDynamicSubBlocksOnly(BOOL only) { m_dynamicSubBlocksOnly.SetValue(only); }
@@ -125,6 +128,8 @@ class CZCVOKInfoBlockEnabled : public CVOKCondition {
  public:
   static constexpr DWORD kClassID = 14000021;
   CZCVOKInfoBlockEnabled();
+  // The object's gate; an object without an "Enabled" item fails.
+  BOOL Evaluate(CVOKObject* object, BOOL& result) override;
 };
 
 class CZCVOKInfoBlockIsNotNew : public CVOKCondition {
@@ -146,6 +151,9 @@ class CZCVOKInfoBlockInterfaceIsOpen : public CVOKCondition {
  public:
   static constexpr DWORD kClassID = 14000101;
   explicit CZCVOKInfoBlockInterfaceIsOpen(DWORD classId = kClassID);
+  // Whether the object's "Interface" holds an open interface; an object
+  // without that item fails.
+  BOOL Evaluate(CVOKObject* object, BOOL& result) override;
 };
 
 class CZCVOKInfoBlockConfigFileIsExternal : public CVOKCondition {
@@ -154,6 +162,8 @@ class CZCVOKInfoBlockConfigFileIsExternal : public CVOKCondition {
  public:
   static constexpr DWORD kClassID = 14000270;
   explicit CZCVOKInfoBlockConfigFileIsExternal(DWORD classId = kClassID);
+  // TRUE when the object declares "ExternalConfigFileRelativePath".
+  BOOL Evaluate(CVOKObject* object, BOOL& result) override;
 };
 
 // Tests the class of the input object against a list of classes.
@@ -163,6 +173,11 @@ class CZCVOKInfoBlockInputInfoClass : public CVOKCondition {
  public:
   static constexpr DWORD kClassID = 14000210;
   explicit CZCVOKInfoBlockInputInfoClass(DWORD classId = kClassID);
+  // The object must be an action, a condition or an exception (answering
+  // for its condition) with a single input class, and "Classes" must hold a
+  // class; TRUE when a listed class is the input class or one it derives
+  // from.
+  BOOL Evaluate(CVOKObject* object, BOOL& result) override;
   CVOKArrayPtrRuntimeClass& GetClasses() { return m_classes; }
 
  private:
@@ -188,6 +203,9 @@ class CZCVOKInfoBlockIsKindOf : public CVOKCondition {
   static constexpr DWORD kClassID = 14000081;
   // A holder that holds a class makes it the first of "Classes".
   explicit CZCVOKInfoBlockIsKindOf(CVOKPtrTypedRuntimeClass runtimeClass = CVOKPtrTypedRuntimeClass());
+  // Both lists empty fails; TRUE when the object is of a listed class (or
+  // derived from one, with the kind test) or has a listed class ID.
+  BOOL Evaluate(CVOKObject* object, BOOL& result) override;
 
   CVOKArrayPtrRuntimeClass& GetClasses() { return m_classes; }
   CVOKArrayDWORD& GetClassIDs() { return m_classIds; }
@@ -207,6 +225,9 @@ class CZCVOKUserConfiguredConditionsOrExceptionsEnabled : public CVOKCondition {
  public:
   static constexpr DWORD kClassID = 14000083;
   CZCVOKUserConfiguredConditionsOrExceptionsEnabled();
+  // TRUE when a condition or exception at any depth below the object is
+  // user-configured and its gate is open.
+  BOOL Evaluate(CVOKObject* object, BOOL& result) override;
   BOOL GetFlag() const { return m_flag.GetValue(); }
 
  private:

@@ -575,8 +575,6 @@ BOOL CVOKInfoBlock::IsEnabled() const {
   return static_cast<const mBOOL*>(enabled)->GetValue() ? TRUE : FALSE;
 }
 
-BOOL CVOKInfoBlock::ConditionsCheckBeforeRun() { return IsEnabled(); }
-
 CVOKObject* CVOKInfoBlock::ErrorsObject() { return GetErrorsBlock(); }
 
 CVOKReadSuppressScope::CVOKReadSuppressScope(CVOKInfoBlock* block)

@@ -28,6 +28,7 @@
 class CVOKArrayPtr;
 class CVOKArrayPtrRuntimeClass;
 class CVOKBinary;
+class CVOKCondition;
 class CVOKEventLogItem;
 class CVOKException;
 class CVOKPtrAutoDeleteObjectInfoBlock;
@@ -175,6 +176,10 @@ class CVOKInfoBlock : public CVOKErrors {
   void SetParentLink(CVOKInfoBlock* parent) { m_parent = parent; }
   DWORD GetConfigID() const { return m_configId.GetValue(); }
   void SetConfigID(DWORD configId) { m_configId.SetValue(configId); }
+  DWORD GetConfigVersion() const { return m_configVersion.GetValue(); }
+  void SetConfigVersion(DWORD version) { m_configVersion.SetValue(version); }
+  BOOL IsUserConfigured() const { return m_userConfigured.GetValue(); }
+  void SetUserConfigured(BOOL configured) { m_userConfigured.SetValue(configured ? TRUE : FALSE); }
 
   // --- State flags ------------------------------------------------------------
   BOOL IsDestroying() const { return m_destroying ? TRUE : FALSE; }
@@ -540,9 +545,47 @@ class CVOKInfoBlock : public CVOKErrors {
   // "Enabled" when the block has it; TRUE otherwise.
   virtual BOOL IsEnabled() const;
   // The gate of any block: TRUE when the block's own conditions-and-exceptions
-  // set (if any) holds for the block and the block is enabled. This first form
-  // answers IsEnabled; the rule engine completes it.
+  // set (if any) holds for the block and the block is enabled. A failing set
+  // closes the gate (its errors stay recorded on the set).
   virtual BOOL ConditionsCheckBeforeRun();
+
+  // --- Conditions and exceptions (infoblock/action_condition.cpp) -------------------
+  // The block's own conditions-and-exceptions set, which the gate consults;
+  // null when it has none. The block owns what it is given (null removes).
+  CVOKObject* GetConditionsAndExceptions() const { return m_conditionSet.get(); }
+  void SetConditionsAndExceptions(CVOKObject* set);
+  // On a condition or exception: a closed gate answers FALSE with success, a
+  // null object fails (16000115), else its own Evaluate. Any other block
+  // fails (16000115).
+  BOOL EvaluateGated(CVOKObject* object, BOOL& result);
+  // Evaluations on behalf of this block, in which a disabled condition counts
+  // as TRUE; failures are copied to this block.
+  BOOL EvaluateCondition(CVOKCondition* condition, CVOKObject* object, BOOL* answer);
+  // The same through EvaluateGated (no redirect, no input check); takes
+  // exceptions too.
+  BOOL EvaluateConditionDirect(CVOKInfoBlock* conditionOrException, CVOKObject* object, BOOL* answer);
+  BOOL EvaluateConditionSourceAndDestination(CVOKCondition* condition, CVOKInfoBlock* source,
+                                             CVOKInfoBlock* destination, BOOL* answer);
+  // A condition of the class kept under "TempConditions" (made on first use,
+  // reused after) with this block as its parent, evaluated as above.
+  BOOL EvaluateTempCondition(const CRuntimeClass* runtimeClass, CVOKObject* object, BOOL* answer);
+  BOOL EvaluateTempConditionSourceAndDestination(const CRuntimeClass* runtimeClass, CVOKInfoBlock* source,
+                                                 CVOKInfoBlock* destination, BOOL* answer);
+  // TRUE when a sub-block of the declared class has an open gate.
+  BOOL HasEnabledSubBlockOfDeclaredClass();
+  // The number of sub-blocks whose gate is open.
+  virtual INT GetEnabledSubBlockCount();
+  // The first sub-block whose gate is open; null when none.
+  CVOKInfoBlock* GetFirstEnabledSubBlock();
+  // Appends the sub-blocks that are user-configured and whose gate is open;
+  // with allLevels, then the same below every sub-block that is not an
+  // associated-objects list, level by level.
+  void CollectUserConfiguredEnabled(CVOKArrayPtr& out, BOOL allLevels);
+  // Fills the empty result list with the objects the holder's conditions and
+  // exceptions (and the exclusion lists its "LookupExclusions" names) let
+  // through; see infoblock/condition_selection.cpp.
+  BOOL SelectObjectsByConditions(CVOKInfoBlock* holder, CVOKInfoBlocksAssociated* results, CVOKObject* search,
+                                 CVOKInfoBlock* searchAction, const CVOKArrayPtrRuntimeClass& preferredClasses);
 
  protected:
   // Removes the record at the index (deleting an owned block).
@@ -617,6 +660,7 @@ class CVOKInfoBlock : public CVOKErrors {
   int m_imageIndex = -1;
   int m_selectedImageIndex = -1;
   DWORD64 m_configFileStamp = 0;
+  std::unique_ptr<CVOKObject> m_conditionSet;
 };
 
 // Suppresses the configuration reading of a block while the scope is open

@@ -5,9 +5,10 @@
 IMPLEMENT_DYNCREATE(CZCVOKDataItemEmpty, CVOKCondition)
 IMPLEMENT_DYNCREATE(CZCVOKInfoBlockSubBlockExistsWithUniqueKey, CVOKCondition)
 
-CZCVOKDataItemEmpty::CZCVOKDataItemEmpty() : CVOKCondition(0) { AddDataItem(&m_lookupDataItem, u"LookupDataItem", 0); }
+CZCVOKDataItemEmpty::CZCVOKDataItemEmpty() : CZCVOKDataItemEmpty(CVOKLookup(), 0) {}
 
-CZCVOKDataItemEmpty::CZCVOKDataItemEmpty(const CVOKLookup& lookup) : CZCVOKDataItemEmpty() {
+CZCVOKDataItemEmpty::CZCVOKDataItemEmpty(const CVOKLookup& lookup, DWORD classId) : CVOKCondition(classId) {
+  AddDataItem(&m_lookupDataItem, u"LookupDataItem", 0);
   m_lookupDataItem.Assign(lookup);
 }
 

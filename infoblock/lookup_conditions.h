@@ -14,7 +14,9 @@ class CZCVOKDataItemEmpty : public CVOKCondition {
  public:
   static constexpr DWORD kRegisteredClassID = 14000063;
   CZCVOKDataItemEmpty();
-  explicit CZCVOKDataItemEmpty(const CVOKLookup& lookup);
+  // Built from a lookup (by the exception that embeds it, which passes the
+  // registered class ID).
+  explicit CZCVOKDataItemEmpty(const CVOKLookup& lookup, DWORD classId = 0);
 
   // No value: general failure. Otherwise the value's IsEmpty.
   BOOL Evaluate(CVOKObject* object, BOOL& result) override;

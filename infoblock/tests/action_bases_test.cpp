@@ -39,6 +39,7 @@ TEST_F(ActionBasesTest, ConditionDeclaresItsItemsAndIsKeyedByItsClass) {
                                         {u"UniqueKey", FALSE},
                                         {u"Intensive", FALSE},
                                         {u"IgnoreSubBlockActions", FALSE},
+                                        {u"LookupRedirect", TRUE},
                                         {u"Enabled", TRUE}}));
   auto* section = DYNAMIC_DOWNCAST(mINT, condition.GetDataItem(u"SectionIndex"));
   ASSERT_NE(section, nullptr);
@@ -185,9 +186,9 @@ TEST_F(ActionBasesTest, UniqueKeysMatchIgnoresLetterCase) {
 TEST_F(ActionBasesTest, ExceptionAdoptsItsConditionsItems) {
   CVOKException exception;
   CVOKCondition condition;
-  exception.AddSubBlock(&condition, 1);
+  exception.SetCondition(&condition);
   EXPECT_TRUE(condition.IsInException());
-  exception.AttachCondition(&condition);
+  EXPECT_EQ(exception.FindSubBlock(u"ExceptionCondition"), &condition);
   EXPECT_EQ(exception.GetDataItem(u"Intensive"), condition.GetDataItem(u"Intensive"));
   EXPECT_EQ(exception.GetCondition(), &condition);
   exception.RemoveSubBlock(&condition);

@@ -78,7 +78,7 @@ TEST_F(FrameworkClassesTest, AmountItemsInOrderWithDefaults) {
   EXPECT_EQ(Item<mDWORD>(amount, u"Equals")->GetValue(), 0u);
 }
 
-TEST_F(FrameworkClassesTest, CompareAmountFollowsTheLimitTypeUnsigned) {
+TEST_F(FrameworkClassesTest, MatchValueFollowsTheLimitTypeUnsigned) {
   struct Case {
     DWORD limitType, moreThan, lessThan, equals, value;
     BOOL expected;
@@ -103,12 +103,12 @@ TEST_F(FrameworkClassesTest, CompareAmountFollowsTheLimitTypeUnsigned) {
     amount.SetMoreThan(c.moreThan);
     amount.SetLessThan(c.lessThan);
     amount.SetEquals(c.equals);
-    EXPECT_EQ(amount.CompareAmount(c.value), c.expected) << "type " << c.limitType << " value " << c.value;
+    EXPECT_EQ(amount.MatchValue(c.value), c.expected) << "type " << c.limitType << " value " << c.value;
   }
   // A new condition tests "more than one".
   CZCVOKTypeAmount fresh;
-  EXPECT_TRUE(fresh.CompareAmount(2));
-  EXPECT_FALSE(fresh.CompareAmount(1));
+  EXPECT_TRUE(fresh.MatchValue(2));
+  EXPECT_FALSE(fresh.MatchValue(1));
 }
 
 TEST_F(FrameworkClassesTest, SubBlocksTotalAndItsVariants) {
@@ -129,8 +129,8 @@ TEST_F(FrameworkClassesTest, SubBlocksTotalAndItsVariants) {
   CZCVOKInfoBlockSubBlocksTotalDynamicMoreThanOne moreThanOne;
   EXPECT_EQ(moreThanOne.GetClassID(), 14000142u);
   EXPECT_TRUE(moreThanOne.GetDynamicSubBlocksOnly());
-  EXPECT_FALSE(moreThanOne.CompareAmount(1));
-  EXPECT_TRUE(moreThanOne.CompareAmount(2));
+  EXPECT_FALSE(moreThanOne.MatchValue(1));
+  EXPECT_TRUE(moreThanOne.MatchValue(2));
   EXPECT_EQ(moreThanOne.GetDataItemCount(), total.GetDataItemCount());
 }
 

@@ -1,0 +1,75 @@
+// The exceptions family: each concrete exception carries one condition of a
+// fixed class inside itself and answers its negation through
+// CVOKException::Evaluate. The condition lives and dies with the exception;
+// its data items are the exception's items too.
+#pragma once
+
+#include <utility>
+
+#include "engine/info_block_conditions.h"
+#include "infoblock/framework_conditions.h"
+#include "infoblock/lookup_conditions.h"
+
+// The exception part with the given class ID and the embedded condition,
+// built with the arguments given, wrapped by SetCondition.
+template <class C>
+class CVOKExceptionWithCondition : public CVOKException {
+ public:
+  template <class... Args>
+  explicit CVOKExceptionWithCondition(DWORD classId, Args&&... conditionArguments)
+      : CVOKException(classId), m_embedded(std::forward<Args>(conditionArguments)...) {
+    SetCondition(&m_embedded);
+  }
+  ~CVOKExceptionWithCondition() override { ReleaseCondition(); }
+
+  C& GetEmbeddedCondition() { return m_embedded; }
+
+ private:
+  C m_embedded;
+};
+
+#define VOK_DECLARE_EXCEPTION(ExceptionClass, ConditionClass, ClassID)  \
+  class ExceptionClass : public CVOKExceptionWithCondition<ConditionClass> { \
+    DECLARE_DYNCREATE(ExceptionClass)                                    \
+                                                                         \
+   public:                                                               \
+    static constexpr DWORD kClassID = ClassID;                           \
+    ExceptionClass();                                                    \
+  };
+
+VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockIsNew, CZCVOKInfoBlockIsNew, 14000060)
+VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockIsNotNew, CZCVOKInfoBlockIsNotNew, 14000062)
+VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockIsUserConfigured, CZCVOKInfoBlockIsUserConfigured, 14000114)
+VOK_DECLARE_EXCEPTION(CZEVOKUserConfiguredConditionsOrExceptionsEnabled,
+                      CZCVOKUserConfiguredConditionsOrExceptionsEnabled, 14000084)
+VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockConfigFileIsExternal, CZCVOKInfoBlockConfigFileIsExternal, 14000271)
+VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockSubBlocksHasAny, CZCVOKInfoBlockSubBlocksHasAny, 14000096)
+VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockSubBlocksHasAnyDynamic, CZCVOKInfoBlockSubBlocksHasAnyDynamic, 14000098)
+VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockSubBlockExistsWithUniqueKey, CZCVOKInfoBlockSubBlockExistsWithUniqueKey,
+                      14000100)
+VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockInterfaceIsOpen, CZCVOKInfoBlockInterfaceIsOpen, 14000156)
+VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockSubBlocksUserConfiguredEnabledException,
+                      CZCVOKInfoBlockSubBlocksUserConfiguredEnabledException, 14000186)
+VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockIsKindOf, CZCVOKInfoBlockIsKindOf, 14000082)
+
+#undef VOK_DECLARE_EXCEPTION
+
+// Preset with a lookup and, when the holder holds one, a value.
+class CZEVOKDataItemEquals : public CVOKExceptionWithCondition<CZCVOKDataItemEquals> {
+  DECLARE_DYNCREATE(CZEVOKDataItemEquals)
+
+ public:
+  static constexpr DWORD kClassID = 14000039;
+  CZEVOKDataItemEquals();
+  CZEVOKDataItemEquals(CVOKLookup lookup, CVOKPtrAutoDeleteObject value);
+};
+
+// Preset with a lookup.
+class CZEVOKDataItemEmpty : public CVOKExceptionWithCondition<CZCVOKDataItemEmpty> {
+  DECLARE_DYNCREATE(CZEVOKDataItemEmpty)
+
+ public:
+  static constexpr DWORD kClassID = 14000184;
+  CZEVOKDataItemEmpty();
+  explicit CZEVOKDataItemEmpty(CVOKLookup lookup);
+};
