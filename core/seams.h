@@ -78,6 +78,11 @@ class IVOKApplication {
     (void)runtimeClass;
     return nullptr;
   }
+  // --- Requirement switches ----------------------------------------------
+  // The "check the MAPI client" switch: while it is on, every worker thread
+  // of an action initialises MAPI for itself.
+  virtual BOOL IsMapiClientCheckOn() const { return FALSE; }
+
   // --- Product texts ------------------------------------------------------
   // The product's generic name, the sub-key of the product's settings below
   // the maker's registry key; empty when the application has none.

@@ -2,6 +2,7 @@
 
 #include "core/seams.h"
 #include "infoblock/action_condition.h"
+#include "infoblock/input.h"
 #include "infoblock/lookup_services.h"
 #include "infoblock/names.h"
 #include "platform/com/fault.h"
@@ -46,8 +47,19 @@ BOOL CVOKAction::Run(CVOKObject* object, BOOL newThread) {
   }
   m_useNewThread.SetValue(newThread ? TRUE : FALSE);
   m_stopProcessingItems.SetValue(FALSE);
-  if (newThread) return StartThread();
-  return RunThreadBody(FALSE);
+  if (newThread) return StartThread() != nullptr ? TRUE : FALSE;
+  return RunBody(FALSE);
+}
+
+BOOL CVOKAction::RunWithSourceAndDestination(CVOKInfoBlock* source, CVOKInfoBlock* destination) {
+  CZIBVOKSourceAndDestination pair;
+  pair.SetParentLink(this);
+  pair.SetSource(source);
+  pair.SetDestination(destination);
+  const BOOL result = Run(&pair, FALSE);
+  // The action lets go of the pair before it goes.
+  SetActionObject(nullptr);
+  return result;
 }
 
 BOOL CVOKAction::StopAndRerun(CVOKObject* object) {
@@ -151,4 +163,41 @@ BOOL CVOKAction::IsProgressAvailable() const {
   const CRuntimeClass* progressClass = ClassRegistryGetClass(kProgressClassID);
   if (progressClass == nullptr) return FALSE;
   return FindSubBlockOfClass(progressClass, TRUE, TRUE) != nullptr ? TRUE : FALSE;
+}
+
+// --- Running actions for a block ------------------------------------------------
+
+BOOL CVOKInfoBlock::RunAction(CVOKObject* actionObject, CVOKObject* input, CVOKInfoBlock* destination) {
+  auto* action = DYNAMIC_DOWNCAST(CVOKAction, actionObject);
+  if (action == nullptr || GetReadSuppressed() != 0) return ErrorFail();
+  if (!action->ConditionsCheckBeforeRun()) return TRUE;
+  BOOL ran = FALSE;
+  if (destination != nullptr) {
+    ran = action->RunWithSourceAndDestination(DYNAMIC_DOWNCAST(CVOKInfoBlock, input), destination);
+  } else {
+    ran = action->Run(input, FALSE);
+  }
+  if (!ran) return ErrorFailFrom(action);
+  return TRUE;
+}
+
+BOOL CVOKInfoBlock::RunTempAction(const CVOKPtrRuntimeClass& actionClass, CVOKObject* input, CVOKInfoBlock* destination,
+                                  CVOKObject** outAction) {
+  if (outAction != nullptr) *outAction = nullptr;
+  CVOKInfoBlock* actions = GetTempSubBlock(CVOKString(u"TempActions"));
+  if (actions == nullptr || actionClass.GetClass() == nullptr) return ErrorFail();
+  auto* action = DYNAMIC_DOWNCAST(CVOKAction, actions->GetOrCreateSubBlockOfClass(actionClass.GetClass(), FALSE));
+  if (action == nullptr) return ErrorFail();
+  if (outAction != nullptr) *outAction = action;
+  action->SetParentLink(this);
+  return RunAction(action, input, destination);
+}
+
+BOOL CVOKInfoBlock::IsSavedWithParent() {
+  CVOKInfoBlock* parent = GetParent();
+  if (parent == nullptr) return TRUE;
+  const CZZVOKInfoBlockSubBlockInfo* record = parent->FindSubBlockInfo(this);
+  if (record == nullptr || !record->IsSavedWithParent()) return ErrorFail();
+  if (!parent->ConfigReadIfNeeded(CString(), FALSE)) return ErrorFailFrom(parent);
+  return TRUE;
 }

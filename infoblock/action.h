@@ -37,6 +37,10 @@ class CVOKAction : public CVOKThread {
   // block (FALSE with errors when no thread could be started, or one still
   // runs).
   BOOL Run(CVOKObject* object, BOOL newThread);
+  // Runs the action inline on a temporary source-and-destination pair (its
+  // parent the action) holding the two blocks; the run's result, the errors
+  // staying on the action. The pair is gone afterwards.
+  BOOL RunWithSourceAndDestination(CVOKInfoBlock* source, CVOKInfoBlock* destination);
   // Stops a running thread of this action, waits for its end, and runs again
   // on the object (null: the parent block) with the stored "UseNewThread".
   virtual BOOL StopAndRerun(CVOKObject* object = nullptr);

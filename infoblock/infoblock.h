@@ -586,6 +586,23 @@ class CVOKInfoBlock : public CVOKErrors {
   // through; see infoblock/condition_selection.cpp.
   BOOL SelectObjectsByConditions(CVOKInfoBlock* holder, CVOKInfoBlocksAssociated* results, CVOKObject* search,
                                  CVOKInfoBlock* searchAction, const CVOKArrayPtrRuntimeClass& preferredClasses);
+  // --- Running actions for the block (infoblock/action.cpp) ---------------------------
+  // Runs an action (a CVOKAction) for this block on the calling thread: with
+  // a destination on a source-and-destination pair of the input and the
+  // destination, else on the input. An action whose gate is closed is
+  // skipped with success. No action, not an action, or a blocked block
+  // (read suppressed): 16000115; a failed run copies the action's errors
+  // onto this block.
+  BOOL RunAction(CVOKObject* action, CVOKObject* input, CVOKInfoBlock* destination);
+  // Runs the temporary action of the class: the first one of that class in
+  // the block's "TempActions" (made on first use, never stored), else a new
+  // one there; handed out through the out pointer when given.
+  BOOL RunTempAction(const CVOKPtrRuntimeClass& actionClass, CVOKObject* input, CVOKInfoBlock* destination,
+                     CVOKObject** outAction);
+  // A block stored with its parent has the parent's configuration read when
+  // it was not read yet; a block without parent succeeds. A block whose
+  // record in its parent is not stored with the parent fails (16000115).
+  virtual BOOL IsSavedWithParent();
 
  protected:
   // Removes the record at the index (deleting an owned block).

@@ -25,21 +25,31 @@ constexpr INT VOK_THREAD_ENDED = 0;
 constexpr INT VOK_THREAD_RUNNING = 1;
 constexpr INT VOK_THREAD_PAUSED = 2;
 
-// Flag and number members that one thread writes and another polls: the
-// members stay the data items' value objects, and every access through these
-// operations is atomic.
-class CVOKSharedBOOL : public mBOOL {
+// Flag, number and handle members that one thread writes and another polls:
+// the members stay the data items' value objects, and every access through
+// these operations is atomic.
+template <class Base, class T>
+class CVOKSharedValue : public Base {
  public:
-  explicit CVOKSharedBOOL(BOOL value = FALSE) : mBOOL(value) {}
-  BOOL Load() const { return std::atomic_ref<BOOL>(const_cast<BOOL&>(m_value)).load(); }
-  void Store(BOOL value) { std::atomic_ref<BOOL>(m_value).store(value ? TRUE : FALSE); }
+  explicit CVOKSharedValue(T value = T{}) : Base(value) {}
+  T Load() const { return std::atomic_ref<T>(const_cast<T&>(this->m_value)).load(); }
+  void Store(T value) { std::atomic_ref<T>(this->m_value).store(value); }
 };
 
-class CVOKSharedINT : public mINT {
+class CVOKSharedBOOL : public CVOKSharedValue<mBOOL, BOOL> {
  public:
-  explicit CVOKSharedINT(INT value = 0) : mINT(value) {}
-  INT Load() const { return std::atomic_ref<INT>(const_cast<INT&>(m_value)).load(); }
-  void Store(INT value) { std::atomic_ref<INT>(m_value).store(value); }
+  explicit CVOKSharedBOOL(BOOL value = FALSE) : CVOKSharedValue(value) {}
+  void Store(BOOL value) { CVOKSharedValue::Store(value ? TRUE : FALSE); }
+};
+using CVOKSharedINT = CVOKSharedValue<mINT, INT>;
+using CVOKSharedDWORD = CVOKSharedValue<mDWORD, DWORD>;
+
+class CVOKSharedHANDLE : public mHANDLE {
+ public:
+  CVOKSharedHANDLE() = default;
+  HANDLE Load() const { return std::atomic_ref<HANDLE>(const_cast<HANDLE&>(m_handle)).load(); }
+  // The handle is not owned: nothing is closed.
+  void Store(HANDLE handle) { std::atomic_ref<HANDLE>(m_handle).store(handle); }
 };
 
 // Describes one running thread.
@@ -54,8 +64,10 @@ class CZIBVOKThreadInfo : public CVOKInfoBlock {
   // the thread), "Status" 1 and "Started" now.
   void RecordThread();
 
-  HANDLE GetThreadHandle() const { return m_handle.GetValue(); }
-  DWORD GetThreadID() const { return m_id.GetValue(); }
+  HANDLE GetThreadHandle() const { return m_handle.Load(); }
+  void SetThreadHandle(HANDLE handle) { m_handle.Store(handle); }
+  DWORD GetThreadID() const { return m_id.Load(); }
+  void SetThreadID(DWORD id) { m_id.Store(id); }
   INT GetStatus() const { return m_status.Load(); }
   void SetStatus(INT status) { m_status.Store(status); }
   BOOL IsStopRequested() const { return m_stop.Load(); }
@@ -64,25 +76,29 @@ class CZIBVOKThreadInfo : public CVOKInfoBlock {
   void SetPause(BOOL pause) { m_pause.Store(pause); }
   BOOL GetWasPaused() const { return m_wasPaused.Load(); }
   void SetWasPaused(BOOL paused) { m_wasPaused.Store(paused); }
+  BOOL GetRandInitialized() const { return m_randInitialized.Load(); }
+  void SetRandInitialized(BOOL initialized) { m_randInitialized.Store(initialized); }
   const CVOKTime& GetStarted() const { return m_started; }
 
   // The continue condition: while set, a running action goes on only as long
   // as it evaluates TRUE. Not owned.
   CVOKInfoBlock* GetContinueCondition() const { return m_continueCondition; }
   void SetContinueCondition(CVOKInfoBlock* condition) { m_continueCondition = condition; }
-  BOOL GetComInitialised() const { return m_comInitialised; }
-  void SetComInitialised(BOOL initialised) { m_comInitialised = initialised; }
+  // Set while MAPI is initialised on the thread for its run.
+  BOOL GetMapiInitialised() const { return m_mapiInitialised.load() ? TRUE : FALSE; }
+  void SetMapiInitialised(BOOL initialised) { m_mapiInitialised.store(initialised != FALSE); }
 
  private:
-  mHANDLE m_handle;
-  mDWORD m_id;
+  CVOKSharedHANDLE m_handle;
+  CVOKSharedDWORD m_id;
   CVOKSharedINT m_status{VOK_THREAD_RUNNING};
   CVOKSharedBOOL m_stop;
   CVOKSharedBOOL m_pause;
   CVOKSharedBOOL m_wasPaused;
+  CVOKSharedBOOL m_randInitialized;
   CVOKTime m_started;
   CVOKInfoBlock* m_continueCondition = nullptr;
-  BOOL m_comInitialised = FALSE;
+  std::atomic<bool> m_mapiInitialised{false};
 };
 
 // The application's thread map. The application records its main thread and
@@ -95,11 +111,36 @@ void VOKUnregisterThreadInfo(DWORD threadId);
 // the main thread the application's own; else the one the thread map holds.
 CZIBVOKThreadInfo* GetCurrentThreadInfo();
 
-// How long (real time) a starter waits for a new thread to publish its
+// What MAPIInitialize takes (the layout of MAPIINIT_0) and the flags a
+// worker thread passes.
+struct VOKMapiInit {
+  ULONG ulVersion;
+  ULONG ulFlags;
+};
+constexpr ULONG VOK_MAPI_MULTITHREAD_NOTIFICATIONS = 0x00000001;
+constexpr ULONG VOK_MAPI_NT_SERVICE = 0x00010000;
+// The result of a MAPI call whose entry point is not bound.
+constexpr LONG VOK_ERROR_MAPI_NOT_BOUND = 16000029;
+
+// The MAPI library stub's per-thread entry points, bound by name when the
+// library is loaded; null while unbound. The MAPI layer installs them.
+struct VOKMapiThreadEntryPoints {
+  LONG (*initialize)(VOKMapiInit* init) = nullptr;
+  void (*uninitialize)() = nullptr;
+};
+VOKMapiThreadEntryPoints& MapiThreadEntryPoints();
+
+// How long (on the clock) a starter waits for a new thread to publish its
 // information block.
 constexpr DWORD VOK_THREAD_START_WAIT_MS = 60000;
 // Polls of 100 ms that a wait for a pause makes before it gives up.
 constexpr DWORD VOK_PAUSE_WAIT_POLLS = 60000;
+// Polls of 100 ms that a wait for a thread's end makes before it gives up.
+constexpr DWORD VOK_END_WAIT_POLLS = 60000;
+
+// The thread procedure of every action thread: runs the block's run body in
+// thread mode; 0 at once for a null block.
+UINT ActionThreadProc(LPVOID parameter);
 
 class CVOKThread : public CVOKInfoBlock {
   DECLARE_DYNCREATE(CVOKThread)
@@ -115,7 +156,8 @@ class CVOKThread : public CVOKInfoBlock {
   BOOL IsPaused() const;
   BOOL IsRunning() const;
   BOOL HasRunOrIsRunning() const;
-  // TRUE once a thread of its own has finished (cleared at each start).
+  // The ended flag: TRUE once a thread of its own has left its thread
+  // procedure (cleared at each start).
   BOOL IsDone() const { return m_done.load(std::memory_order_acquire) ? TRUE : FALSE; }
   // -1 before any run, then 1 for success and 0 for failure.
   INT GetLastRunResult() const { return m_lastResult.Load(); }
@@ -135,22 +177,30 @@ class CVOKThread : public CVOKInfoBlock {
   // Sets the stop request of the own running thread and, with the wait flag,
   // waits for its end. FALSE when there is no running thread.
   BOOL StopAndWait(BOOL wait, HWND waiter);
-  // Returns when the own thread has ended (TRUE). Polls every 100 ms; a
-  // waiter window has the calling thread's messages pumped between polls. A
-  // stop request to the calling thread ends the wait with FALSE.
+  // Returns when the own thread has ended (TRUE). Polls every 100 ms, at
+  // most VOK_END_WAIT_POLLS times (then FALSE with 16000214); a waiter
+  // window has the calling thread's messages pumped between polls. A stop
+  // request to the calling thread ends the wait with FALSE.
   BOOL WaitUntilEnded(HWND waiter);
 
   // --- Running -----------------------------------------------------------------
-  // Starts the work on a thread of its own (2 MB stack, the thread priority)
-  // and waits until that thread has published its information block. FALSE
-  // with errors on this block when the thread still runs, cannot be created,
-  // or ends (or runs out of time) before it publishes. After a time-out the
-  // thread may still use the object: destroy it only once IsDone().
-  BOOL StartThread();
-  // Runs the work. With ownThread the calling thread is this object's thread:
-  // it gets the information block, recorded and registered for the run, and
-  // COM is initialised on it for the run (the block's COM flag says so).
-  BOOL RunThreadBody(BOOL ownThread);
+  // Starts the run body on a thread of its own (2 MB stack, the thread
+  // priority) and answers the thread information. A block whose thread
+  // information shows a running or paused thread starts nothing and answers
+  // that information. A block that ran before reads as running ("Status" 1)
+  // from before its new thread starts. The starter waits (on the clock, at
+  // most VOK_THREAD_START_WAIT_MS) until the thread has published its
+  // information block; null with errors on this block when the thread cannot
+  // be created, ends before it publishes, or does not publish in time. After
+  // a time-out the thread may still use the object: destroy it only once
+  // IsDone().
+  CZIBVOKThreadInfo* StartThread();
+  // The run body. With ownThread the calling thread is this object's thread:
+  // it gets the information block, MAPI when the application asks for it,
+  // is recorded and entered in the thread map for the run. Whenever the
+  // block has thread information, every way out of the body leaves its
+  // "Status" at 0.
+  BOOL RunBody(BOOL ownThread);
 
   CVOKThread* FindRunningThread();
   virtual BOOL Pause();
@@ -162,19 +212,29 @@ class CVOKThread : public CVOKInfoBlock {
   void NotifyThreadWindow();
 
  protected:
+  // The run hooks around the body: the first one decides whether the body
+  // runs (TRUE by default); the closing one does nothing by default.
+  virtual BOOL BeforeRunBody();
+  virtual void AfterRunBody();
   // The thread's work; the base does nothing and succeeds.
   virtual BOOL RunThreadWork();
 
  private:
-  static UINT ThreadProc(LPVOID parameter);
-  CZIBVOKThreadInfo* GetOrCreateThreadInfo();
+  friend UINT ActionThreadProc(LPVOID parameter);
+  // The end of a run that has thread information: MAPI left, handle
+  // cleared, "Status" 0, the owner window told, the thread map entry gone.
+  void EndRunOfThreadInfo(CZIBVOKThreadInfo* info);
+  void SignalStarter(std::atomic<bool>& flag);
 
   CVOKSharedINT m_lastResult{-1};
   HWND m_window = nullptr;
   mINT m_priority{-15};
   std::atomic<bool> m_done{false};
   std::atomic<bool> m_published{false};
-  // Wakes a starter when the thread publishes or ends.
+  // Set from the start of a thread until its thread procedure has left the
+  // object; the destructor waits for it.
+  std::atomic<bool> m_threadOut{false};
+  // Wakes a starter (or the destructor) when the thread publishes or ends.
   std::shared_ptr<VOKThreadStartSignal> m_startSignal;
   std::atomic<CZIBVOKThreadInfo*> m_threadInfo{nullptr};
 };

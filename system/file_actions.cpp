@@ -17,6 +17,14 @@ CZAVOKFileDelete::CZAVOKFileDelete(DWORD classId) : CVOKAction(classId) {
   CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKFile));
 }
 
+BOOL CZAVOKFileDelete::Execute(CVOKObject* object) {
+  auto* file = DYNAMIC_DOWNCAST(CZIBVOKFile, object);
+  if (file == nullptr) return ErrorFail();
+  CVOKFileSystem files;
+  if (!files.FileDelete(file)) return ErrorFailFrom(&files);
+  return TRUE;
+}
+
 IMPLEMENT_DYNCREATE(CZAVOKFileRead, CVOKAction)
 
 CZAVOKFileRead::CZAVOKFileRead(DWORD classId) : CVOKAction(classId) {

@@ -20,6 +20,10 @@ class CZAVOKFileDelete : public CVOKAction {
  public:
   static constexpr DWORD kClassID = 11000253;
   explicit CZAVOKFileDelete(DWORD classId = kClassID);
+  // Deletes the file of the input file block (a missing file counts as
+  // deleted); another input fails (16000115), a failed delete with the file
+  // system's errors.
+  BOOL Execute(CVOKObject* object) override;
 };
 
 // Reads the bytes of a file block's file into its "Data": the read action of

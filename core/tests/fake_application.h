@@ -54,6 +54,8 @@ class CFakeApplication : public IVOKApplication {
   void SetResolver(Resolver resolver) { m_resolver = std::move(resolver); }
   // Makes every expansion fail (the resources' error path).
   void SetFailExpansion(BOOL fail) { m_failExpansion = fail; }
+  // The application's "check the MAPI client" switch.
+  void SetMapiClientCheckOn(BOOL on) { m_mapiClientCheck = on; }
 
   void SetNumberFormat(UINT digits, UINT leadingZero, UINT grouping, const std::u16string& decimalSep,
                        const std::u16string& thousandSep, UINT negativeOrder) {
@@ -76,6 +78,7 @@ class CFakeApplication : public IVOKApplication {
   UINT GetCodePage() const override { return m_hasResources ? m_codePage : 0; }
   CString GetCollationLocaleName() const override { return m_collationName; }
   BOOL HasResources() const override { return m_hasResources; }
+  BOOL IsMapiClientCheckOn() const override { return m_mapiClientCheck; }
   LCID GetResourcesLocaleID() const override { return m_locale; }
 
   BOOL GetText(DWORD textId, CVOKString& out) const override {
@@ -213,6 +216,7 @@ class CFakeApplication : public IVOKApplication {
   std::map<DWORD, CString> m_texts;
   Resolver m_resolver;
   BOOL m_failExpansion = FALSE;
+  BOOL m_mapiClientCheck = FALSE;
   BOOL m_hasNumberFormat = FALSE;
   BOOL m_hasCurrencyFormat = FALSE;
   Format m_number{};

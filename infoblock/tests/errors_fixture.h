@@ -32,35 +32,41 @@ class CErrorsTestCondition : public CVOKInfoBlock {
   explicit CErrorsTestCondition(DWORD classId = 14000090) : CVOKInfoBlock(classId) {}
 };
 
+// Gives the fake application the texts of the framework errors and error
+// lines the tests read, and a resolver of error and data-item values.
+inline void InstallErrorTexts(CFakeApplication& app) {
+  app.SetText(VOK_ERROR_GENERAL, u"General failure");
+  app.SetText(VOK_ERROR_NULL_OBJECT, u"Object is null");
+  app.SetText(VOK_ERROR_EMPTY, u"Value is empty");
+  app.SetText(VOK_ERROR_CANCELLED, u"Cancelled");
+  app.SetText(16000113, u"Could not open");
+  app.SetText(16000232, u"Not found (HTTP)");
+  app.SetText(VOK_ERROR_HTTP_OTHER, u"HTTP failure");
+  app.SetText(VOK_ERROR_NONE_MAPPED, u"Account not mapped");
+  app.SetText(VOK_ERROR_MAPI_DESCRIPTION, u"<%MapiErrorComponent%>: <%MapiErrorText%>");
+  app.SetText(VOK_TEXT_ERROR_LINE, u"<%ErrorTranslation%> [<%CodeDisplay%>]");
+  app.SetText(VOK_TEXT_ERROR_LINE_ENGLISH, u"<%ErrorEnglish%> (<%CodeDisplay%>)");
+  app.SetText(VOK_TEXT_NO_ERROR_LINE, u"No error text");
+  app.SetResolver([](const CString& path, const CVOKObject* context, CVOKString& out) -> BOOL {
+    CVOKInfoBlock* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, const_cast<CVOKObject*>(context));
+    if (block == nullptr) return FALSE;
+    if (CZIBVOKError* record = DYNAMIC_DOWNCAST(CZIBVOKError, block)) {
+      CVOKPtrAutoDeleteObject holder;
+      if (record->GetComputedValue(path, holder)) {
+        out.Clear();
+        return holder.GetPtr() == nullptr ? TRUE : holder.GetPtr()->GetDisplayText(out);
+      }
+    }
+    const CVOKObject* value = block->GetDataItem(path);
+    return value != nullptr ? value->GetDisplayText(out) : FALSE;
+  });
+}
+
 class ErrorsTest : public ::testing::Test {
  protected:
   ErrorsTest() : m_scope(&m_app) {
     InitInfoBlockLibrary();
-    m_app.SetText(VOK_ERROR_GENERAL, u"General failure");
-    m_app.SetText(VOK_ERROR_NULL_OBJECT, u"Object is null");
-    m_app.SetText(VOK_ERROR_EMPTY, u"Value is empty");
-    m_app.SetText(VOK_ERROR_CANCELLED, u"Cancelled");
-    m_app.SetText(16000113, u"Could not open");
-    m_app.SetText(16000232, u"Not found (HTTP)");
-    m_app.SetText(VOK_ERROR_HTTP_OTHER, u"HTTP failure");
-    m_app.SetText(VOK_ERROR_NONE_MAPPED, u"Account not mapped");
-    m_app.SetText(VOK_ERROR_MAPI_DESCRIPTION, u"<%MapiErrorComponent%>: <%MapiErrorText%>");
-    m_app.SetText(VOK_TEXT_ERROR_LINE, u"<%ErrorTranslation%> [<%CodeDisplay%>]");
-    m_app.SetText(VOK_TEXT_ERROR_LINE_ENGLISH, u"<%ErrorEnglish%> (<%CodeDisplay%>)");
-    m_app.SetText(VOK_TEXT_NO_ERROR_LINE, u"No error text");
-    m_app.SetResolver([](const CString& path, const CVOKObject* context, CVOKString& out) -> BOOL {
-      CVOKInfoBlock* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, const_cast<CVOKObject*>(context));
-      if (block == nullptr) return FALSE;
-      if (CZIBVOKError* record = DYNAMIC_DOWNCAST(CZIBVOKError, block)) {
-        CVOKPtrAutoDeleteObject holder;
-        if (record->GetComputedValue(path, holder)) {
-          out.Clear();
-          return holder.GetPtr() == nullptr ? TRUE : holder.GetPtr()->GetDisplayText(out);
-        }
-      }
-      const CVOKObject* value = block->GetDataItem(path);
-      return value != nullptr ? value->GetDisplayText(out) : FALSE;
-    });
+    InstallErrorTexts(m_app);
   }
   // The codes of the holder's records, oldest first.
   static std::vector<DWORD> CodesOf(const CVOKErrors& holder) {

@@ -1,7 +1,8 @@
 // Running a process over the sub-blocks of a block: the per-item step on the
 // items of the declared class, stop and pause between items, the thread's
 // continue condition, notifications to the parent and the action's window,
-// new instances of the process's class and COM on the process's own thread.
+// new instances of the process's class and what the process's own thread
+// initialises.
 #include <gtest/gtest.h>
 
 #include "infoblock/tests/running_fixture.h"
@@ -37,7 +38,7 @@ class CItemsProcess : public CVOKProcess {
   std::atomic<bool> hold{false};  // holds the worker after each item
   CVOKInfoBlock* block = nullptr;
   std::atomic<ULONG> comCountInWork{0};
-  std::atomic<BOOL> comFlagInWork{FALSE};
+  std::atomic<BOOL> mapiFlagInWork{FALSE};
 
   BOOL ProcessItem(CVOKInfoBlock* item) override {
     {
@@ -51,7 +52,7 @@ class CItemsProcess : public CVOKProcess {
   }
   BOOL Execute(CVOKObject* /*object*/) override {
     comCountInWork = platform::GetComInitializeCount();
-    if (GetCurrentThreadInfo() != nullptr) comFlagInWork = GetCurrentThreadInfo()->GetComInitialised();
+    if (GetCurrentThreadInfo() != nullptr) mapiFlagInWork = GetCurrentThreadInfo()->GetMapiInitialised();
     return RunItemsOfSubBlocks(block);
   }
 };
@@ -88,7 +89,7 @@ TEST_F(ProcessRunTest, ProcessesTheItemsOfTheDeclaredClassAtAllLevels) {
   CItemsProcess process;
   EXPECT_TRUE(process.RunItemsOfSubBlocks(&m_list));
   EXPECT_EQ(process.processed, m_items);
-  EXPECT_EQ(process.GetCurrentItem(), m_items.back());
+  EXPECT_EQ(process.GetCurrentItem(), nullptr);  // the per-item step empties it
   EXPECT_EQ(process.GetErrorCount(), 0);
 
   CItemsProcess none;
@@ -131,7 +132,7 @@ class CCountdownCondition : public CVOKCondition {
 
 TEST_F(ProcessRunTest, TheContinueConditionEndsTheRunWhenItTurnsFalseOrFails) {
   CCountdownCondition condition;
-  condition.remaining = 2;
+  condition.remaining = 4;  // the walk and the per-item step each ask once per item
   m_mainInfo.SetContinueCondition(&condition);
   CItemsProcess process;
   EXPECT_FALSE(process.RunItemsOfSubBlocks(&m_list));
@@ -170,8 +171,10 @@ TEST_F(ProcessRunTest, OnItsOwnThreadAProcessPausesAndStopsBetweenItems) {
   process.hold = true;
   ASSERT_TRUE(process.Run(nullptr, TRUE));
   ASSERT_TRUE(WaitUntil([&] { return process.count >= 1; }));
-  EXPECT_EQ(process.comCountInWork, 1u);
-  EXPECT_TRUE(process.comFlagInWork);
+  // Without the application's MAPI-client switch the thread leaves MAPI
+  // (and COM) alone.
+  EXPECT_EQ(process.comCountInWork, 0u);
+  EXPECT_FALSE(process.mapiFlagInWork);
 
   // The pause is taken up at the check before the next item.
   process.RequestPause(FALSE);
@@ -191,7 +194,7 @@ TEST_F(ProcessRunTest, OnItsOwnThreadAProcessPausesAndStopsBetweenItems) {
   EXPECT_EQ(process.count, 2);
   EXPECT_EQ(process.GetLastRunResult(), 0);
   EXPECT_TRUE(process.HasErrorCode(VOK_ERROR_CANCELLED));
-  EXPECT_FALSE(process.GetThreadInfo()->GetComInitialised());
+  EXPECT_FALSE(process.GetThreadInfo()->GetMapiInitialised());
 }
 
 TEST_F(ProcessRunTest, InlineRunsLeaveCOMAlone) {

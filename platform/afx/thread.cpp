@@ -11,6 +11,7 @@
 #include <new>
 
 #include "platform/win32/clock.h"
+#include "platform/win32/clock_wait.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/handles.h"
 
@@ -48,40 +49,6 @@ std::atomic<unsigned> g_failing_creations{0};
 
 // How long a starter waits for a created thread to report its ID.
 constexpr DWORD kThreadIdWaitMs = 30000;
-// Under another clock than the real one, a wait looks at the condition for
-// at most this long in real time, then sleeps this long on the clock.
-constexpr auto kVirtualWaitRealStep = std::chrono::milliseconds(1);
-constexpr DWORD kVirtualWaitStepMs = 100;
-
-// Waits on the state's condition until `done` holds, at most timeout_ms
-// (INFINITE: no limit) as the installed clock counts. Under the real clock
-// the condition is waited on for the time left; under another clock (a
-// test's virtual clock) the wait sleeps on that clock in steps, each after a
-// short real look at the condition, so that its time moves and a time-out
-// ends the wait. True when `done` holds.
-template <class Done>
-bool WaitOnState(ThreadState& state, std::unique_lock<std::mutex>& lock, DWORD timeout_ms, Done done) {
-  Clock& clock = CurrentClock();
-  const bool real = dynamic_cast<RealClock*>(&clock) != nullptr;
-  const ULONGLONG start = clock.MonotonicMs();
-  for (;;) {
-    if (done()) return true;
-    ULONGLONG left = 1000;
-    if (timeout_ms != INFINITE) {
-      const ULONGLONG elapsed = clock.MonotonicMs() - start;
-      if (elapsed >= timeout_ms) return false;
-      left = timeout_ms - elapsed;
-    }
-    if (real) {
-      state.changed.wait_for(lock, std::chrono::milliseconds(std::min<ULONGLONG>(left, 1000)), done);
-      continue;
-    }
-    if (state.changed.wait_for(lock, kVirtualWaitRealStep, done)) return true;
-    lock.unlock();
-    clock.SleepMs(static_cast<DWORD>(std::min<ULONGLONG>(left, kVirtualWaitStepMs)));
-    lock.lock();
-  }
-}
 
 bool TakeInjectedFailure() {
   unsigned count = g_failing_creations.load();
@@ -135,7 +102,7 @@ BOOL WaitForThreadEnd(HANDLE handle, DWORD timeout_ms, DWORD* exit_code) {
   }
   ThreadState& state = *thread_object->state();
   std::unique_lock lock(state.mutex);
-  if (!WaitOnState(state, lock, timeout_ms, [&] { return state.ended; })) {
+  if (!WaitOnClock(state.changed, lock, timeout_ms, [&] { return state.ended; })) {
     SetLastError(WAIT_TIMEOUT);
     return FALSE;
   }
@@ -209,7 +176,7 @@ BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT nStackSize) {
   }
 
   std::unique_lock lock(state->mutex);
-  platform::WaitOnState(*state, lock, platform::kThreadIdWaitMs, [&] { return state->thread_id != 0; });
+  platform::WaitOnClock(state->changed, lock, platform::kThreadIdWaitMs, [&] { return state->thread_id != 0; });
   return TRUE;
 }
 

@@ -1,0 +1,217 @@
+// Starting a block's thread and ending its run: the thread information a
+// run publishes and leaves, per-thread MAPI, restarts, and starts that fail.
+#include <gtest/gtest.h>
+
+#include "infoblock/tests/running_fixture.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "infoblock/action.h"
+#include "platform/afx/thread.h"
+#include "platform/win32/errors.h"
+
+namespace {
+
+// An action that runs until it is stopped, recording what its thread sees.
+class CStoppableAction : public CVOKAction {
+ public:
+  std::atomic<int> runs{0};
+  std::atomic<CZIBVOKThreadInfo*> infoSeen{nullptr};
+  std::atomic<BOOL> mapiSeen{FALSE};
+  std::atomic<bool> untilStopped{true};
+
+  BOOL ExecuteOnInput() override {
+    ++runs;
+    CZIBVOKThreadInfo* info = GetCurrentThreadInfo();
+    infoSeen = info;
+    if (info != nullptr) mapiSeen = info->GetMapiInitialised();
+    while (untilStopped && !CheckPauseAndStop()) Sleep(10);
+    return TRUE;
+  }
+};
+
+// MAPI entry points of a test: they count their calls, answer a chosen
+// result and may hold the initialising thread until released.
+std::atomic<int> g_mapiInits{0};
+std::atomic<int> g_mapiUninits{0};
+std::atomic<LONG> g_mapiResult{0};
+std::atomic<bool> g_mapiHold{false};
+std::atomic<bool> g_mapiHolding{false};
+std::atomic<ULONG> g_mapiFlags{0};
+
+LONG TestMapiInitialize(VOKMapiInit* init) {
+  ++g_mapiInits;
+  g_mapiFlags = init != nullptr ? init->ulFlags : 0;
+  g_mapiHolding = true;
+  while (g_mapiHold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  g_mapiHolding = false;
+  return g_mapiResult;
+}
+
+void TestMapiUninitialize() { ++g_mapiUninits; }
+
+class ThreadStartTest : public RunningFixture {
+ protected:
+  void SetUp() override {
+    RunningFixture::SetUp();
+    g_mapiInits = 0;
+    g_mapiUninits = 0;
+    g_mapiResult = 0;
+    g_mapiHold = false;
+  }
+  void TearDown() override {
+    MapiThreadEntryPoints() = VOKMapiThreadEntryPoints{};
+    RunningFixture::TearDown();
+  }
+  static void BindMapi() {
+    MapiThreadEntryPoints().initialize = &TestMapiInitialize;
+    MapiThreadEntryPoints().uninitialize = &TestMapiUninitialize;
+  }
+  static void WaitDone(const CVOKThread& thread) {
+    ASSERT_TRUE(WaitUntil([&] { return thread.IsDone() != FALSE; }));
+  }
+  // Runs the action on its thread once and stops it again.
+  static void RunOnceAndStop(CStoppableAction& action) {
+    ASSERT_TRUE(action.Run(nullptr, TRUE));
+    ASSERT_TRUE(action.StopAndWait(TRUE, nullptr));
+    WaitDone(action);
+  }
+};
+
+TEST_F(ThreadStartTest, ARunPublishesItsThreadInformationAndLeavesItEnded) {
+  CStoppableAction action;
+  EXPECT_EQ(action.GetLastRunResult(), -1);
+  ASSERT_TRUE(action.Run(nullptr, TRUE));
+  CZIBVOKThreadInfo* info = action.GetThreadInfo();
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->GetParent(), &action);
+  EXPECT_TRUE(action.IsRunning());
+  ASSERT_TRUE(WaitUntil([&] { return action.infoSeen.load() != nullptr; }));
+  EXPECT_EQ(action.infoSeen.load(), info);  // the worker finds its own information
+  EXPECT_NE(info->GetThreadID(), 0u);
+  EXPECT_NE(info->GetThreadHandle(), nullptr);
+
+  ASSERT_TRUE(action.StopAndWait(TRUE, nullptr));
+  WaitDone(action);
+  EXPECT_EQ(action.GetLastRunResult(), 1);
+  EXPECT_EQ(info->GetStatus(), VOK_THREAD_ENDED);
+  EXPECT_EQ(info->GetThreadID(), 0u);  // out of the thread map
+  EXPECT_EQ(info->GetThreadHandle(), nullptr);
+  EXPECT_EQ(action.GetWalkStop(), 0u);
+
+  // An inline run of a block that once ran on a thread ends that
+  // information's run again.
+  info->SetStatus(VOK_THREAD_RUNNING);
+  action.untilStopped = false;
+  EXPECT_TRUE(action.Run(nullptr, FALSE));
+  EXPECT_EQ(info->GetStatus(), VOK_THREAD_ENDED);
+}
+
+TEST_F(ThreadStartTest, StartingARunningBlockStartsNoSecondThread) {
+  CStoppableAction action;
+  ASSERT_TRUE(action.Run(nullptr, TRUE));
+  CZIBVOKThreadInfo* info = action.GetThreadInfo();
+  ASSERT_TRUE(WaitUntil([&] { return action.runs.load() == 1; }));
+  EXPECT_EQ(action.StartThread(), info);
+  info->SetStatus(VOK_THREAD_PAUSED);
+  EXPECT_EQ(action.StartThread(), info);
+  info->SetStatus(VOK_THREAD_RUNNING);
+  for (int i = 0; i < 5; ++i) Sleep(100);
+  EXPECT_EQ(action.runs.load(), 1);
+  ASSERT_TRUE(action.StopAndWait(TRUE, nullptr));
+  WaitDone(action);
+}
+
+TEST_F(ThreadStartTest, ARestartedBlockReadsAsRunningBeforeItsThreadRuns) {
+  CStoppableAction action;
+  RunOnceAndStop(action);
+  CZIBVOKThreadInfo* info = action.GetThreadInfo();
+  ASSERT_TRUE(action.IsEnded());
+  info->SetPause(TRUE);
+
+  // The new thread is held in its start-up (MAPI) while a second thread
+  // watches the block: from the start on it is not ended.
+  m_app.SetMapiClientCheckOn(TRUE);
+  BindMapi();
+  g_mapiHold = true;
+  std::atomic<BOOL> started{FALSE};
+  std::thread starter([&] { started = action.Run(nullptr, TRUE); });
+  // A real-time wait: sleeps on the test clock would run out the starter's
+  // wait while the thread is held.
+  for (int i = 0; i < 30000 && !g_mapiHolding.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(g_mapiHolding.load());
+  EXPECT_FALSE(action.IsEnded());
+  EXPECT_TRUE(action.IsRunning());
+  EXPECT_FALSE(info->IsPauseRequested());  // the old requests are cleared
+  EXPECT_FALSE(action.IsDone());
+  g_mapiHold = false;
+  starter.join();
+  EXPECT_TRUE(started.load());
+  EXPECT_EQ(action.GetThreadInfo(), info);  // the same information is reused
+  ASSERT_TRUE(WaitUntil([&] { return action.runs.load() == 2; }));
+  EXPECT_TRUE(action.mapiSeen.load());
+  EXPECT_EQ(g_mapiFlags.load(), VOK_MAPI_MULTITHREAD_NOTIFICATIONS | VOK_MAPI_NT_SERVICE);
+  ASSERT_TRUE(action.StopAndWait(TRUE, nullptr));
+  WaitDone(action);
+  EXPECT_EQ(g_mapiInits.load(), 1);
+  EXPECT_EQ(g_mapiUninits.load(), 1);
+  EXPECT_FALSE(info->GetMapiInitialised());
+}
+
+// A thread whose start-up fails: the starter gets an error, and every wait
+// for the block ends, on a first start and on a restart alike.
+TEST_F(ThreadStartTest, AThreadWhoseStartFailsLeavesTheBlockEnded) {
+  CStoppableAction action;
+  m_app.SetMapiClientCheckOn(TRUE);
+  const ULONGLONG before = m_clock.clock().MonotonicMs();
+  EXPECT_FALSE(action.Run(nullptr, TRUE));  // the MAPI entry point is not bound
+  EXPECT_TRUE(action.HasErrorCode(static_cast<DWORD>(VOK_ERROR_MAPI_NOT_BOUND)));
+  WaitDone(action);
+  EXPECT_LT(m_clock.clock().MonotonicMs() - before, VOK_THREAD_START_WAIT_MS);
+  ASSERT_NE(action.GetThreadInfo(), nullptr);
+  EXPECT_TRUE(action.IsEnded());
+  EXPECT_EQ(action.GetLastRunResult(), 0);
+  EXPECT_EQ(action.runs.load(), 0);
+  EXPECT_TRUE(action.WaitUntilEnded(nullptr));
+  EXPECT_FALSE(action.StopAndWait(TRUE, nullptr));  // nothing runs to stop
+
+  // A block that ran before and now fails its start-up.
+  CStoppableAction again;
+  m_app.SetMapiClientCheckOn(FALSE);
+  RunOnceAndStop(again);
+  m_app.SetMapiClientCheckOn(TRUE);
+  BindMapi();
+  g_mapiResult = -2147467259;  // a failing MAPI result
+  EXPECT_FALSE(again.Run(nullptr, TRUE));
+  WaitDone(again);
+  EXPECT_TRUE(again.IsEnded());
+  EXPECT_TRUE(again.WaitUntilEnded(nullptr));
+  EXPECT_EQ(g_mapiUninits.load(), 0);
+  EXPECT_EQ(again.runs.load(), 1);
+}
+
+TEST_F(ThreadStartTest, ThreadCreationFailureOnARestartLeavesTheBlockEnded) {
+  CStoppableAction action;
+  RunOnceAndStop(action);
+  platform::FailNextThreadCreations(1);
+  EXPECT_EQ(action.StartThread(), nullptr);
+  EXPECT_TRUE(action.HasErrorCode(VOK_ERROR_GENERAL));
+  EXPECT_TRUE(action.IsEnded());
+  EXPECT_TRUE(action.IsDone());
+}
+
+TEST_F(ThreadStartTest, WaitingForABlockThatDoesNotEndIsBounded) {
+  CStoppableAction action;
+  RunOnceAndStop(action);
+  // No thread runs, yet the information reads as running: the wait gives up.
+  CZIBVOKThreadInfo* info = action.GetThreadInfo();
+  info->SetStatus(VOK_THREAD_RUNNING);
+  const ULONGLONG before = m_clock.clock().MonotonicMs();
+  EXPECT_FALSE(action.WaitUntilEnded(nullptr));
+  EXPECT_TRUE(action.HasErrorCode(VOK_ERROR_CANCELLED));
+  EXPECT_GE(m_clock.clock().MonotonicMs() - before, 100ull * VOK_END_WAIT_POLLS);
+}
+
+}  // namespace
