@@ -65,6 +65,7 @@ constinit const CRuntimeClass* const kCoreClasses[] = {
     RUNTIME_CLASS(mCOLOURREF),
     RUNTIME_CLASS(mLONGPTR),
     RUNTIME_CLASS(mHMODULE),
+    RUNTIME_CLASS(mHINTERNET),
     RUNTIME_CLASS(CVOKArray),
     RUNTIME_CLASS(CVOKArrayBYTE),
     RUNTIME_CLASS(CVOKArrayBinary),

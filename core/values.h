@@ -17,6 +17,7 @@
 
 #include "core/object.h"
 #include "core/strings/string.h"
+#include "platform/inet/wininet.h"
 
 // --- The 32-bit template base --------------------------------------------
 
@@ -552,6 +553,30 @@ class mHMODULE : public CVOKObject {
   void FreeModule();
 
   HMODULE m_module = nullptr;
+};
+
+// The handle of an internet session or URL, owned: Clear and destruction
+// close it with InternetCloseHandle. Not copyable.
+class mHINTERNET : public CVOKObject {
+  DECLARE_DYNCREATE(mHINTERNET)
+
+ public:
+  mHINTERNET() = default;
+  ~mHINTERNET() override;
+  mHINTERNET(const mHINTERNET&) = delete;
+  mHINTERNET& operator=(const mHINTERNET&) = delete;
+
+  HINTERNET GetValue() const { return m_handle; }
+  // Closes the handle held, then takes over the new one.
+  void SetValue(HINTERNET handle);
+
+  BOOL Clear() override;
+  BOOL IsNumber() const override;
+  BOOL IsEmpty() const override;
+  BOOL SetFrom(const CVOKObject* source) override;
+
+ private:
+  HINTERNET m_handle = nullptr;
 };
 
 // A pointer-sized integer (a key of tree items and console nodes).

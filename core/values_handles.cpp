@@ -1,4 +1,4 @@
-// The handle wrappers: mHANDLE, mHANDLEClose, mHMODULE, and the pointer-sized
+// The handle wrappers: mHANDLE, mHANDLEClose, mHMODULE, mHINTERNET, and the pointer-sized
 // mLONGPTR.
 #include "core/utility.h"
 #include "core/values.h"
@@ -69,6 +69,34 @@ BOOL mHMODULE::IsEmpty() const { return m_module == nullptr ? TRUE : FALSE; }
 
 // The root rule: clearing first releases the module held.
 BOOL mHMODULE::SetFrom(const CVOKObject* source) {
+  if (!IsValidPointer(source)) return FALSE;
+  if (source == this) return TRUE;
+  return CVOKObject::SetFrom(source);
+}
+
+// --- mHINTERNET -------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(mHINTERNET, CVOKObject)
+
+mHINTERNET::~mHINTERNET() { Clear(); }
+
+void mHINTERNET::SetValue(HINTERNET handle) {
+  Clear();
+  m_handle = handle;
+}
+
+BOOL mHINTERNET::Clear() {
+  if (m_handle != nullptr) InternetCloseHandle(m_handle);
+  m_handle = nullptr;
+  return TRUE;
+}
+
+BOOL mHINTERNET::IsNumber() const { return TRUE; }
+
+BOOL mHINTERNET::IsEmpty() const { return m_handle == nullptr ? TRUE : FALSE; }
+
+// A handle is never shared: only the root rule's assignments apply.
+BOOL mHINTERNET::SetFrom(const CVOKObject* source) {
   if (!IsValidPointer(source)) return FALSE;
   if (source == this) return TRUE;
   return CVOKObject::SetFrom(source);

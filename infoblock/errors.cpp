@@ -10,6 +10,7 @@
 #include "core/strings/resource.h"
 #include "infoblock/error_record.h"
 #include "infoblock/infoblock.h"
+#include "platform/inet/wininet.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/memory.h"
 #include "platform/win32/messages.h"
@@ -316,10 +317,21 @@ BOOL CVOKErrors::ErrorFailHttpStatus(DWORD status) {
 }
 
 BOOL CVOKErrors::ErrorFailLastErrorInternet() {
-  ErrorAdd(GetLastError(), VOK_CODETYPE_WIN32, nullptr, 0, FALSE);
+  const DWORD error = GetLastError();
+  ErrorAdd(error, VOK_CODETYPE_WIN32, nullptr, 0, FALSE);
   if (m_scopeStack != nullptr) ErrorPropagate();
-  // The server's response text (InternetGetLastResponseInfoW, code type 4)
-  // joins here once the internet layer answers it.
+  // The server's last response text, when it said something.
+  DWORD responseCode = 0;
+  DWORD length = 0;
+  InternetGetLastResponseInfoW(&responseCode, nullptr, &length);
+  if (length > 1) {
+    std::u16string text(length, u'\0');
+    if (InternetGetLastResponseInfoW(&responseCode, text.data(), &length)) {
+      text.resize(length);
+      ErrorAddText(CString(text), VOK_CODETYPE_INTERNET, responseCode);
+    }
+  }
+  SetLastError(error);
   return ErrorPropagate();
 }
 

@@ -141,8 +141,8 @@ class CVOKErrors : public CVOKBase {
   // Records the framework code of the status with type 5; the stored
   // record's "Code" becomes the status.
   BOOL ErrorFailHttpStatus(DWORD status);
-  // Records the last Win32 error (and, once the internet layer answers it,
-  // the server's response text). FALSE.
+  // Records the last Win32 error and, when the server said something on the
+  // thread's last internet call, its response text (code type 4). FALSE.
   BOOL ErrorFailLastErrorInternet();
 
   // --- Reading the list ------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "infoblock/file_services.h"
 #include "platform/security/shares.h"
 #include "system/accounts.h"
+#include "system/dll_stub.h"
 #include "system/event_log.h"
 #include "system/file_actions.h"
 #include "system/file_associated.h"
@@ -14,7 +15,10 @@
 #include "system/file_system.h"
 #include "system/file_tree_actions.h"
 #include "system/ini_files.h"
+#include "system/internet.h"
+#include "system/storage_locations.h"
 #include "system/streams.h"
+#include "system/web_folders.h"
 
 namespace {
 
@@ -71,6 +75,20 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZAVOKStreamWrite),
     RUNTIME_CLASS(CZAVOKStreamCommit),
     RUNTIME_CLASS(CZAVOKStreamCopy),
+    RUNTIME_CLASS(CZIBVOKInternet),
+    RUNTIME_CLASS(CZIBVOKInternetFile),
+    RUNTIME_CLASS(CZAVOKInternetOpen),
+    RUNTIME_CLASS(CZAVOKInternetFileOpen),
+    RUNTIME_CLASS(CZAVOKInternetFileRead),
+    RUNTIME_CLASS(CZCVOKInternetFileExists),
+    RUNTIME_CLASS(CVOKFileDllStub),
+    RUNTIME_CLASS(CZAVOKFileDllStubInitialize),
+    RUNTIME_CLASS(CZAVOKLogFileDelete),
+    RUNTIME_CLASS(CZIBVOKIISServer),
+    RUNTIME_CLASS(CZIBVOKFolderWeb),
+    RUNTIME_CLASS(CZAVOKIISServerPathWWWRootRead),
+    RUNTIME_CLASS(CZIBVOKFileOptionsLocation),
+    RUNTIME_CLASS(CZAVOKFileFolderOptionsLocationInitialize),
 };
 
 // The info-block layer's text writer: a file block for the path, written

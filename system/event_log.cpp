@@ -1,5 +1,8 @@
 #include "system/event_log.h"
 
+#include "infoblock/input.h"
+#include "system/file_system.h"
+
 IMPLEMENT_DYNCREATE(CZIBVOKEventLogFile, CVOKInfoBlock)
 
 CZIBVOKEventLogFile::CZIBVOKEventLogFile(DWORD classId) : CVOKInfoBlock(classId) {
@@ -17,4 +20,32 @@ IMPLEMENT_DYNCREATE(CZIBVOKEventLogFileCompletedWithErrors, CVOKInfoBlock)
 
 CZIBVOKEventLogFileCompletedWithErrors::CZIBVOKEventLogFileCompletedWithErrors(DWORD classId) : CVOKInfoBlock(classId) {
   AddDataItem(&m_logEventErrors, CVOKString(u"LogEventErrors"), kItemSaved);
+}
+
+IMPLEMENT_DYNCREATE(CZAVOKLogFileDelete, CVOKAction)
+
+CZAVOKLogFileDelete::CZAVOKLogFileDelete(DWORD classId) : CVOKAction(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKEventLogFile));
+}
+
+BOOL CZAVOKLogFileDelete::Execute(CVOKObject* object) {
+  auto* log = DYNAMIC_DOWNCAST(CZIBVOKEventLogFile, object);
+  if (log == nullptr) return ErrorFail();
+  // The block's own configuration file at its full path, when it has one.
+  const CVOKString configPath = log->GetConfigFileName();
+  if (!configPath.IsEmpty()) {
+    CZIBVOKFile config;
+    config.SetFullPath(configPath.GetCString());
+    CVOKFileSystem files;
+    if (!files.FileDelete(&config)) {
+      log->ErrorFailFrom(&files);
+      return ErrorFailFrom(log);
+    }
+  }
+  CZIBVOKResourceFileDataDisplayEvents& report = log->GetReportFile();
+  if (!report.GetFullPath().IsEmpty()) {
+    CVOKFileSystem files;
+    if (!files.FileDelete(&report)) return ErrorFailFrom(&files);
+  }
+  return TRUE;
 }

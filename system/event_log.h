@@ -6,6 +6,7 @@
 #include "core/containers/array.h"
 #include "core/containers/array_object_values.h"
 #include "core/values.h"
+#include "infoblock/action.h"
 #include "infoblock/infoblock.h"
 #include "system/file_blocks.h"
 
@@ -41,4 +42,19 @@ class CZIBVOKEventLogFileCompletedWithErrors : public CVOKInfoBlock {
 
  private:
   CVOKArrayDWORD m_logEventErrors;
+};
+
+// Deletes a log's configuration file and its report file.
+class CZAVOKLogFileDelete : public CVOKAction {
+  DECLARE_DYNCREATE(CZAVOKLogFileDelete)
+
+ public:
+  static constexpr DWORD kClassID = 11000266;
+  explicit CZAVOKLogFileDelete(DWORD classId = kClassID);
+
+  // The input must be an event-log file (16000115). Its configuration file
+  // is deleted first (failure: the log's errors), then its report file when
+  // it has a path (failure: the file system's errors); missing files count
+  // as deleted.
+  BOOL Execute(CVOKObject* object) override;
 };

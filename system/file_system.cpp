@@ -1,10 +1,13 @@
 #include "system/file_system.h"
 
 #include <algorithm>
+#include <array>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/containers/array.h"
+#include "platform/win32/ascii.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
 #include "system/file_blocks.h"
@@ -31,12 +34,31 @@ BOOL StartsWithTwoBackslashes(const CString& path) {
 
 }  // namespace
 
+// Writers of one file inside this process take turns: an append decides
+// between a mark and a line break by whether the file exists, and a trim
+// reads the file and renames its shortened copy over it; neither may
+// interleave with another write of the same path. The locks are striped
+// by the path's ASCII-folded hash and re-entrant, so a trim's rewrite takes
+// its own lock again.
+std::unique_lock<std::recursive_mutex> CVOKFileSystem::LockFileWrites(const CString& path) {
+  static std::array<std::recursive_mutex, 64> stripes;
+  const std::size_t hash =
+      platform::HashNoCaseAscii(std::u16string_view(path.GetString(), static_cast<std::size_t>(path.GetLength())));
+  return std::unique_lock<std::recursive_mutex>(stripes[hash % stripes.size()]);
+}
+
 void AddLongPathPrefix(CString& path) {
   if (StartsWithTwoBackslashes(path)) {
     path = CString(u"\\\\?\\UNC\\") + path.Mid(2);
   } else {
     path = CString(u"\\\\?\\") + path;
   }
+}
+
+void PathAddTrailingBackslash(CString& path) {
+  CVOKString text(path);
+  text.AddTrailingBackslash();
+  path = text.GetCString();
 }
 
 void ApplyLongPathRule(CString& path) {
@@ -121,22 +143,29 @@ BOOL CVOKFileSystem::PrepareWrite(CZIBVOKFile* file, CZIBVOKFile& target) {
 }
 
 BOOL CVOKFileSystem::WriteWhole(CZIBVOKFile& target, const BYTE* data, size_t size, BOOL append) {
+  const auto turn = LockFileWrites(target.GetFullPath().GetCString());
   // Opening exclusively waits while another opener holds the file; a
   // replacement keeps the lock while the new content is renamed into place.
   if (!target.OpenWrite(TRUE, TRUE, TRUE)) return ErrorFailFrom(&target);
   CFile& out = target.GetInterface().GetFile();
+  BOOL written = TRUE;
   if (!append) {
     CString path = target.GetFullPath().GetCString();
     ApplyLongPathRule(path);
-    if (!platform::ReplaceFileContents(path, data, size)) return ErrorAddSystem(GetLastError(), 0);
-    return TRUE;
+    if (!platform::ReplaceFileContents(path, data, size)) written = ErrorAddSystem(GetLastError(), 0);
+  } else if (!out.SeekToEnd()) {
+    written = ErrorAddSystem(GetLastError(), 0);
+  } else {
+    for (size_t offset = 0; offset < size && written; offset += kWritePiece) {
+      const size_t piece = std::min<size_t>(kWritePiece, size - offset);
+      if (!out.Write(data + offset, static_cast<UINT>(piece))) written = ErrorAddSystem(GetLastError(), 0);
+    }
   }
-  if (!out.SeekToEnd()) return ErrorAddSystem(GetLastError(), 0);
-  for (size_t offset = 0; offset < size; offset += kWritePiece) {
-    const size_t piece = std::min<size_t>(kWritePiece, size - offset);
-    if (!out.Write(data + offset, static_cast<UINT>(piece))) return ErrorAddSystem(GetLastError(), 0);
-  }
-  return TRUE;
+  // Closed before the turn passes, so the next writer finds the file free.
+  const DWORD error = GetLastError();
+  out.Close();
+  SetLastError(error);
+  return written;
 }
 
 BOOL CVOKFileSystem::FileWriteBytes(CZIBVOKFile* file, const CVOKBinary& bytes, BOOL append) {
@@ -212,6 +241,7 @@ BOOL CVOKFileSystem::WriteText(CZIBVOKFile* file, const CVOKString& text, BOOL a
   ClearErrors();
   CZIBVOKFile target;
   if (!PrepareWrite(file, target)) return FALSE;
+  const auto turn = LockFileWrites(target.GetFullPath().GetCString());
   BOOL existed = FALSE;
   CZCVOKFileExists exists;
   if (!exists.Evaluate(&target, existed)) return ErrorFailFrom(&exists);

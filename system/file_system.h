@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,8 @@ class CZIBVOKFilesAssociated;
 void AddLongPathPrefix(CString& path);
 // The long form for a path of 260 characters or more; shorter paths stay.
 void ApplyLongPathRule(CString& path);
+// Adds a "\" unless the path already ends in one (an empty path becomes "\").
+void PathAddTrailingBackslash(CString& path);
 
 // TRUE when the text holds any of / \ : * ? " > < |.
 BOOL FilenameHasInvalidChars(const CString& text);
@@ -218,7 +221,8 @@ class CVOKFileSystem : public CVOKInfoBlock {
   // whole lines after the first line feed past the cut (size - keep, made
   // even) behind a new mark FF FE, written as one atomic rewrite; with no
   // line feed past the cut, or keep 0, the file is deleted. A file without
-  // the mark FF FE fails (16000128) and stays.
+  // the mark FF FE fails (16000128) and stays. Appends of other threads
+  // wait while the file is read and replaced, so no line is lost or torn.
   virtual BOOL TrimUnicodeFile(CZIBVOKFile* file, DWORD64 keep);
 
   // The lines joined by CR LF, written as UTF-16 text.
@@ -328,6 +332,8 @@ class CVOKFileSystem : public CVOKInfoBlock {
   // whole new content through the atomic rewrite (a temporary file beside
   // it, flushed and renamed over it).
   BOOL WriteWhole(CZIBVOKFile& target, const BYTE* data, size_t size, BOOL append);
+  // This process's turn to write the file of the path (see file_system.cpp).
+  static std::unique_lock<std::recursive_mutex> LockFileWrites(const CString& path);
   // The steps of both text writers; utf8 chooses the encoding.
   BOOL WriteText(CZIBVOKFile* file, const CVOKString& text, BOOL append, BOOL utf8);
   // Reads the block's "FullPath" into a file block (failure: the block's

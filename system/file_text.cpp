@@ -102,6 +102,9 @@ BOOL CVOKFileSystem::ReadLinesWith(CZIBVOKFile* file, CVOKArrayString& lines, BO
 
 BOOL CVOKFileSystem::TrimUnicodeFile(CZIBVOKFile* file, DWORD64 keep) {
   if (file == nullptr) return ErrorFail();
+  CString path;
+  if (!ReadFullPath(file, path)) return FALSE;
+  const auto turn = LockFileWrites(path);
   if (keep == 0) return FileDelete(file);
   mSIZE size;
   if (!FileGetSize(file, size)) return ErrorFailNullObject();

@@ -18,6 +18,12 @@ class HandleObject {
 
   // Modules are registered with RegisterModule and released by FreeLibrary.
   virtual bool IsModule() const { return false; }
+  // A module's message table: the text of the code, or null when it has
+  // none (FormatMessageW with FORMAT_MESSAGE_FROM_HMODULE reads it).
+  virtual const char16_t* FindMessage(DWORD code) const {
+    (void)code;
+    return nullptr;
+  }
 };
 
 // Registers object and answers its new handle: a small multiple of four below

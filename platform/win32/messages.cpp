@@ -2,10 +2,12 @@
 
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string_view>
 
 #include "platform/win32/ascii.h"
 #include "platform/win32/errors.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/memory.h"
 
 namespace {
@@ -201,6 +203,10 @@ HMODULE GetMessageModule(LPCWSTR fileName) {
   return nullptr;
 }
 
+namespace {
+DWORD CopyMessage(DWORD flags, const char16_t* text, DWORD languageId, LPWSTR buffer, DWORD size);
+}  // namespace
+
 DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPWSTR buffer, DWORD size,
                      void* arguments) {
   if ((flags & FORMAT_MESSAGE_FROM_STRING) != 0 || arguments != nullptr || buffer == nullptr) {
@@ -211,8 +217,13 @@ DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languag
   DWORD failure = ERROR_MR_MID_NOT_FOUND;
   if ((flags & FORMAT_MESSAGE_FROM_HMODULE) != 0) {
     const MessageModule* module = ModuleOfHandle(source);
+    std::shared_ptr<platform::HandleObject> loaded;
     if (module != nullptr) {
       text = FindIn(module->messages, module->count, messageId);
+    } else if ((loaded = platform::ReferenceHandle(const_cast<void*>(source))) != nullptr && loaded->IsModule()) {
+      // A loaded module's own table; the object stays alive while its text is copied.
+      text = loaded->FindMessage(messageId);
+      if (text != nullptr) return CopyMessage(flags, text, languageId, buffer, size);
     } else {
       failure = ERROR_RESOURCE_TYPE_NOT_FOUND;
     }
@@ -225,6 +236,12 @@ DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languag
     SetLastError(failure);
     return 0;
   }
+  return CopyMessage(flags, text, languageId, buffer, size);
+}
+
+namespace {
+
+DWORD CopyMessage(DWORD flags, const char16_t* text, DWORD languageId, LPWSTR buffer, DWORD size) {
   if (!IsKnownLanguage(languageId)) {
     SetLastError(ERROR_RESOURCE_LANG_NOT_FOUND);
     return 0;
@@ -251,6 +268,8 @@ DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languag
   target[length] = u'\0';
   return static_cast<DWORD>(length);
 }
+
+}  // namespace
 
 // The linker marks the start of the executable's image; for a position
 // independent executable that is its load address.

@@ -1,0 +1,161 @@
+// Storage locations turned into folder paths and link texts, with a test
+// directory object standing in for the directory user; path texts.
+#include "system/storage_locations.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "infoblock/classes.h"
+#include "infoblock/errors.h"
+#include "system/classes.h"
+
+namespace {
+
+// A directory user: answers its attributes as "LDAP=" names.
+class CTestDirectoryObject : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CTestDirectoryObject)
+
+ public:
+  CTestDirectoryObject() : CVOKInfoBlock(0) { AddDataItem(&m_displayName, CVOKString(u"DisplayName"), 1); }
+  BOOL ReadNamedValue(const CString& name, CVOKObject* target) override {
+    const auto found = attributes.find(std::u16string(name.GetString()));
+    if (found == attributes.end()) return CVOKInfoBlock::ReadNamedValue(name, target);
+    const CVOKString value{CString(found->second)};
+    return target->SetFrom(&value);
+  }
+  std::map<std::u16string, std::u16string> attributes;
+  CVOKString m_displayName;
+};
+IMPLEMENT_DYNCREATE(CTestDirectoryObject, CVOKInfoBlock)
+
+std::u16string Text(const CVOKString& text) { return std::u16string(text.GetCString().GetString()); }
+
+std::u16string Link(CZIBVOKFileObject& destination) {
+  CVOKString link;
+  destination.ReadNamedValue(CString(u"Hyperlink"), &link);
+  return Text(link);
+}
+
+class StorageLocationsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitInfoBlockLibrary();
+    InitSystemLibrary();
+    DirectoryServices().directoryObjectClass = RUNTIME_CLASS(CTestDirectoryObject);
+    m_user.m_displayName = CVOKString(CString(u"Ann: Lee?"));
+    m_user.attributes[u"LDAP=sAMAccountName"] = u"alee";
+  }
+  void TearDown() override { DirectoryServices().directoryObjectClass = nullptr; }
+
+  CTestDirectoryObject m_user;
+  CZAVOKFileFolderOptionsLocationInitialize m_action;
+};
+
+TEST_F(StorageLocationsTest, LocationPathsByType) {
+  struct Case {
+    const char* what;
+    DWORD type;
+    const char16_t* home;  // the user's home directory (type 2)
+    const char16_t* path;
+    const char16_t* link;
+    DWORD error;  // 0: success
+  };
+  const Case cases[] = {
+      {"network folder", 0, u"", u"\\\\fs1\\files\\", u"file://\\\\fs1\\files\\", 0},
+      {"web folder", 1, u"", u"C:\\Inetpub\\wwwroot\\saved\\", u"http://intranet/saved\\", 0},
+      {"UNC home", 2, u"\\\\fs1\\home\\ann", u"\\\\fs1\\home\\ann\\", u"file://\\\\fs1\\home\\ann\\", 0},
+      {"drive home", 2, u"H:\\ann", u"", u"", 16000302},
+      {"no home", 2, u"", u"", u"", 16000301},
+      {"single-share server", 3, u"", u"", u"", 16000115},
+      {"unknown type", 9, u"", u"", u"", 16000115},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CZIBVOKFileOptionsLocation location;
+    location.GetLocationType().SetValue(c.type);
+    location.GetNetworkFolder().SetFullPath(u"\\\\fs1\\files");
+    location.GetWebFolder().GetServer().GetWWWRootPath() = CVOKString(CString(u"C:\\Inetpub\\wwwroot\\"));
+    location.GetWebFolder().GetWebSiteName() = CVOKString(CString(u"intranet"));
+    location.GetWebFolder().GetSubfolderPath() = CVOKString(CString(u"saved"));
+    m_user.attributes[u"LDAP=homeDirectory"] = c.home;
+    CZIBVOKFileObject destination;
+    destination.SetFullPath(u"C:\\old");
+    const BOOL ok = m_action.LocationPathResolve(&m_user, &location, &destination);
+    if (c.error == 0) {
+      ASSERT_TRUE(ok);
+      EXPECT_EQ(Text(destination.GetFullPath()), c.path);
+      EXPECT_EQ(Link(destination), c.link);
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_TRUE(m_action.HasErrorCode(c.error));
+    }
+  }
+  // A home directory needs a directory object as the source.
+  CZIBVOKFileOptionsLocation location;
+  location.GetLocationType().SetValue(CZIBVOKFileOptionsLocation::kHomeDirectory);
+  CVOKInfoBlock plain;
+  CZIBVOKFileObject destination;
+  EXPECT_FALSE(m_action.LocationPathResolve(&plain, &location, &destination));
+  EXPECT_TRUE(m_action.IsLastError(16000115, VOK_CODETYPE_FRAMEWORK));
+}
+
+TEST_F(StorageLocationsTest, SubfoldersNamedAfterTheUser) {
+  struct Case {
+    const char* what;
+    BOOL subfolder;
+    DWORD type;
+    const char16_t* displayName;
+    const char16_t* path;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"display name", TRUE, 1, u"Ann: Lee?", u"\\\\fs1\\files\\Ann  Lee\\", 0},
+      {"account name", TRUE, 2, u"", u"\\\\fs1\\files\\alee\\", 0},
+      {"none", TRUE, 0, u"", u"\\\\fs1\\files\\", 0},
+      {"switched off", FALSE, 1, u"", u"\\\\fs1\\files\\", 0},
+      {"only bad characters", TRUE, 1, u":?*", u"", 16000128},
+      {"unknown type", TRUE, 7, u"", u"", 16000115},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CZIBVOKFileOptionsLocation location;
+    location.GetSubfolder().SetValue(c.subfolder);
+    location.GetSubfolderType().SetValue(c.type);
+    m_user.m_displayName = CVOKString(CString(c.displayName));
+    CZIBVOKFileObject destination;
+    destination.SetFullPath(u"\\\\fs1\\files\\");
+    const CVOKString link(CString(u"file://\\\\fs1\\files\\"));
+    destination.SetDataItemValue(CString(u"Hyperlink"), &link);
+    const BOOL ok = m_action.LocationSubfolderAppend(&m_user, &location, &destination);
+    if (c.error == 0) {
+      ASSERT_TRUE(ok);
+      EXPECT_EQ(Text(destination.GetFullPath()), c.path);
+      EXPECT_EQ(Link(destination), u"file://" + std::u16string(c.path));
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_TRUE(m_action.HasErrorCode(c.error));
+    }
+  }
+}
+
+TEST_F(StorageLocationsTest, PathTexts) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* separator;
+    const char16_t* name;
+    const char16_t* folder;
+  };
+  for (const Case& c : {Case{u"C:\\a/b\\c.txt", u"\\", u"c.txt", u"C:\\a/b\\"},
+                        Case{u"http://host/dir/page.htm", u"/", u"page.htm", u"http://host/dir\\"},
+                        Case{u"C:\\dir/file", u"/", u"file", u"C:\\dir\\"}, Case{u"plain.txt", u"", u"plain.txt", u""},
+                        Case{u"", u"", u"", u""}}) {
+    const CString text(c.text);
+    EXPECT_EQ(std::u16string(PathSeparatorGet(text).GetString()), c.separator);
+    EXPECT_EQ(std::u16string(PathFileNameGet(text).GetString()), c.name);
+    EXPECT_EQ(std::u16string(PathFolderGet(text).GetString()), c.folder);
+  }
+}
+
+}  // namespace
