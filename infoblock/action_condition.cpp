@@ -1,5 +1,6 @@
 #include "infoblock/action_condition.h"
 
+#include "infoblock/lookup.h"
 #include "infoblock/names.h"
 
 // --- CVOKCondition ------------------------------------------------------------------
@@ -59,6 +60,12 @@ BOOL CVOKCondition::GetNamedObject(const CString& name, CVOKObject*& out) {
     return TRUE;
   }
   return CVOKInfoBlock::GetNamedObject(name, out);
+}
+
+CVOKObject* CVOKCondition::GetLookupObject(const CVOKLookupItem* step, const CVOKLookup* lookup) {
+  if (step == nullptr || m_currentObject == nullptr) return nullptr;
+  return step->Matches(m_currentObject, lookup != nullptr ? lookup->GetExactClass() : FALSE) ? m_currentObject
+                                                                                             : nullptr;
 }
 
 // --- Lists and sets --------------------------------------------------------------------

@@ -21,6 +21,18 @@ BOOL CZCVOKDataItemEmpty::Evaluate(CVOKObject* object, BOOL& result) {
   return TRUE;
 }
 
+IMPLEMENT_DYNCREATE(CZEVOKDataItemEmpty, CVOKException)
+
+CZEVOKDataItemEmpty::CZEVOKDataItemEmpty() : CVOKException(kClassID) {
+  AddSubBlock(&m_dataItemEmpty, 0);
+  AddExcludedSubBlock(&m_dataItemEmpty);
+  AttachCondition(&m_dataItemEmpty);
+}
+
+CZEVOKDataItemEmpty::CZEVOKDataItemEmpty(CVOKLookup lookup) : CZEVOKDataItemEmpty() {
+  m_dataItemEmpty.m_lookupDataItem.Assign(lookup);
+}
+
 CZCVOKInfoBlockSubBlockExistsWithUniqueKey::CZCVOKInfoBlockSubBlockExistsWithUniqueKey() : CVOKCondition(kClassID) {
   m_lookupUniqueKey.SetNoReadActions(TRUE);
   SetIgnoreSubBlockActions(TRUE);

@@ -22,6 +22,23 @@ class CZCVOKDataItemEmpty : public CVOKCondition {
   CVOKLookup m_lookupDataItem;
 };
 
+// The exception that keeps an object out when the value "LookupDataItem"
+// leads to is empty: it wraps a data-item-empty condition built the same way
+// (class ID 0) and shares its items.
+class CZEVOKDataItemEmpty : public CVOKException {
+  DECLARE_DYNCREATE(CZEVOKDataItemEmpty)
+
+ public:
+  static constexpr DWORD kClassID = 14000184;
+  CZEVOKDataItemEmpty();
+  explicit CZEVOKDataItemEmpty(CVOKLookup lookup);
+
+  CZCVOKDataItemEmpty& GetDataItemEmpty() { return m_dataItemEmpty; }
+
+ private:
+  CZCVOKDataItemEmpty m_dataItemEmpty;
+};
+
 // TRUE when the object has a direct sub-block whose unique key equals the
 // key that "LookupUniqueKey" leads to (a block's unique key, or the value).
 class CZCVOKInfoBlockSubBlockExistsWithUniqueKey : public CVOKCondition {
