@@ -13,7 +13,9 @@
 #include "system/file_conditions.h"
 #include "system/file_system.h"
 #include "system/file_tree_actions.h"
+#include "system/framework_classes.h"
 #include "system/ini_files.h"
+#include "system/shares.h"
 #include "system/streams.h"
 
 namespace {
@@ -68,6 +70,27 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZAVOKStreamWrite),
     RUNTIME_CLASS(CZAVOKStreamCommit),
     RUNTIME_CLASS(CZAVOKStreamCopy),
+    RUNTIME_CLASS(CZIBVOKAccountCurrent),
+    RUNTIME_CLASS(CZAVOKADServerPermissionsLocalRightAdd),
+    RUNTIME_CLASS(CZAVOKADServerPermissionsGroupLocalMemberAdd),
+    RUNTIME_CLASS(CZIBVOKNetworkDomain),
+    RUNTIME_CLASS(CZIBVOKNetworkDomainCurrent),
+    RUNTIME_CLASS(CZAVOKNetworkDomainCurrentNameRead),
+    RUNTIME_CLASS(CZIBVOKShare),
+    RUNTIME_CLASS(CZCVOKShareExists),
+    RUNTIME_CLASS(CZAVOKShareAccessCheck),
+    RUNTIME_CLASS(CZAVOKShareCreate),
+    RUNTIME_CLASS(CZAVOKFileObjectACLGet),
+    RUNTIME_CLASS(CZAVOKShareACLGet),
+    RUNTIME_CLASS(CZAVOKFileObjectAccessAdd),
+    RUNTIME_CLASS(CZAVOKFileObjectAccessSet),
+    RUNTIME_CLASS(CZAVOKShareAccessFullAdd),
+    RUNTIME_CLASS(CZAVOKShareAccessFullSet),
+    RUNTIME_CLASS(CVOKConditionsMultipleObjects),
+    RUNTIME_CLASS(CVOKExceptionsMultipleObjects),
+    RUNTIME_CLASS(CZPVOKInfoBlockSubBlocks),
+    RUNTIME_CLASS(CZPVOKObjectWithPolicies),
+    RUNTIME_CLASS(CZPVOKPolicy),
 };
 
 // The info-block layer's text writer: a file block for the path, written
