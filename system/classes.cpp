@@ -91,6 +91,7 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZPVOKInfoBlockSubBlocks),
     RUNTIME_CLASS(CZPVOKObjectWithPolicies),
     RUNTIME_CLASS(CZPVOKPolicy),
+    RUNTIME_CLASS(CZIBVOKResourceFileDataDelimited),
 };
 
 // The info-block layer's text writer: a file block for the path, written
