@@ -445,6 +445,14 @@ BOOL CZAVOKFileObjectAccessAdd::ReadInput(CVOKObject* object, BOOL share, CVOKSI
   return TRUE;
 }
 
+BOOL CZAVOKFileObjectAccessAdd::ReadShareInput(CVOKObject* object, CVOKSID& sid, CVOKInfoBlock*& destination,
+                                               CString& root) {
+  if (!ReadInput(object, TRUE, sid, destination)) return FALSE;
+  if (!ReadText(*this, *destination, u"ShareWithoutSubfolders", root, TRUE)) return FALSE;
+  if (sid.IsEmpty()) return ErrorFailNullObject();
+  return TRUE;
+}
+
 BOOL CZAVOKFileObjectAccessAdd::Execute(CVOKObject* object) {
   CVOKSID sid;
   CVOKInfoBlock* destination = nullptr;
@@ -479,10 +487,8 @@ CZAVOKShareAccessFullAdd::CZAVOKShareAccessFullAdd(DWORD classId) : CZAVOKFileOb
 BOOL CZAVOKShareAccessFullAdd::Execute(CVOKObject* object) {
   CVOKSID sid;
   CVOKInfoBlock* destination = nullptr;
-  if (!ReadInput(object, TRUE, sid, destination)) return FALSE;
   CString root;
-  if (!ReadText(*this, *destination, u"ShareWithoutSubfolders", root, TRUE)) return FALSE;
-  if (sid.IsEmpty()) return ErrorFailNullObject();
+  if (!ReadShareInput(object, sid, destination, root)) return FALSE;
   CZAVOKShareACLGet get;
   if (!get.Execute(destination)) return ErrorFailFrom(&get);
   return ApplyEntry(sid, root, SE_LMSHARE, get.GetDACL());
@@ -498,9 +504,7 @@ CZAVOKShareAccessFullSet::CZAVOKShareAccessFullSet(DWORD classId) : CZAVOKFileOb
 BOOL CZAVOKShareAccessFullSet::Execute(CVOKObject* object) {
   CVOKSID sid;
   CVOKInfoBlock* destination = nullptr;
-  if (!ReadInput(object, TRUE, sid, destination)) return FALSE;
   CString root;
-  if (!ReadText(*this, *destination, u"ShareWithoutSubfolders", root, TRUE)) return FALSE;
-  if (sid.IsEmpty()) return ErrorFailNullObject();
+  if (!ReadShareInput(object, sid, destination, root)) return FALSE;
   return ApplyEntry(sid, root, SE_LMSHARE, nullptr);
 }

@@ -166,6 +166,9 @@ class CZAVOKFileObjectAccessAdd : public CVOKAction {
   // The pair's source SID and destination block of the class (a share only
   // for the share actions); FALSE with the errors recorded.
   BOOL ReadInput(CVOKObject* object, BOOL share, CVOKSID& sid, CVOKInfoBlock*& destination);
+  // ReadInput for a share, with the share's root ("ShareWithoutSubfolders",
+  // not empty) and a SID that is not empty (16000128).
+  BOOL ReadShareInput(CVOKObject* object, CVOKSID& sid, CVOKInfoBlock*& destination, CString& root);
 
   mDWORD m_accessMask;
 };
