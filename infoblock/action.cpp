@@ -3,6 +3,7 @@
 #include "core/seams.h"
 #include "infoblock/action_condition.h"
 #include "infoblock/input.h"
+#include "infoblock/lookup.h"
 #include "infoblock/lookup_services.h"
 #include "infoblock/names.h"
 #include "platform/com/fault.h"
@@ -144,6 +145,31 @@ BOOL CVOKAction::GetNamedObject(const CString& name, CVOKObject*& out) {
     return TRUE;
   }
   return CVOKThread::GetNamedObject(name, out);
+}
+
+CVOKObject* CVOKAction::GetLookupObject(const CVOKLookupItem* step, const CVOKLookup* lookup) {
+  if (step == nullptr) return nullptr;
+  const BOOL exactClass = lookup != nullptr ? lookup->GetExactClass() : FALSE;
+  if (auto* object = DYNAMIC_DOWNCAST(CVOKInfoBlock, m_actionObject);
+      object != nullptr && step->Matches(object, exactClass)) {
+    return object;
+  }
+  const CVOKString* name = step->GetName();
+  if (name == nullptr) return nullptr;
+  if (VOKIsSameName(name->GetCString(), u"ActionObject") || VOKIsSameName(name->GetCString(), u"ProcessItem")) {
+    CVOKObject* named = nullptr;
+    return GetNamedObject(name->GetCString(), named) ? named : nullptr;
+  }
+  for (BOOL anyCase : {FALSE, TRUE}) {
+    for (INT i = 0; i < GetSubBlockCountDirect(); ++i) {
+      CVOKInfoBlock* child = GetSubBlockAt(i);
+      if (child == nullptr) continue;
+      const BOOL same = anyCase ? (child->GetName().GetCString().CompareNoCase(name->GetCString()) == 0)
+                                : (child->GetName().GetCString() == name->GetCString());
+      if (same) return child;
+    }
+  }
+  return nullptr;
 }
 
 void CVOKAction::NotifyParent(CVOKObject* notification) {

@@ -81,10 +81,14 @@ class CVOKAction : public CVOKThread {
   // becoming the input; or from nothing without an object) to the object the
   // action works on. SetLookup assigns it.
   const CVOKLookup& GetLookupRedirect() const { return m_lookupRedirect; }
-  BOOL SetLookup(const CVOKLookup& lookup) {
+  BOOL SetLookup(CVOKLookup lookup) override {
     m_lookupRedirect.Assign(lookup);
     return TRUE;
   }
+  // A step that matches the action object gives it; else the names
+  // "ActionObject" and "ProcessItem" give their named objects, else a
+  // sub-block of the step's name (exact, then ignoring case); else null.
+  CVOKObject* GetLookupObject(const CVOKLookupItem* step, const CVOKLookup* lookup) override;
 
   // --- Log messages (infoblock/event_log.cpp) -------------------------------
   // Writes one event-log item (LogEventText); its result.

@@ -3,6 +3,7 @@
 #include "core/containers/array_ptr.h"
 #include "infoblock/associated.h"
 #include "infoblock/lookup_services.h"
+#include "infoblock/lookup.h"
 #include "infoblock/names.h"
 
 namespace {
@@ -115,6 +116,12 @@ BOOL CVOKCondition::GetNamedObject(const CString& name, CVOKObject*& out) {
     return TRUE;
   }
   return CVOKInfoBlock::GetNamedObject(name, out);
+}
+
+CVOKObject* CVOKCondition::GetLookupObject(const CVOKLookupItem* step, const CVOKLookup* lookup) {
+  if (step == nullptr || m_currentObject == nullptr) return nullptr;
+  return step->Matches(m_currentObject, lookup != nullptr ? lookup->GetExactClass() : FALSE) ? m_currentObject
+                                                                                             : nullptr;
 }
 
 // --- Lists and sets --------------------------------------------------------------------

@@ -60,6 +60,8 @@ class CVOKCondition : public CVOKInfoBlock {
 
   // "ConditionObject" answers the object under evaluation.
   BOOL GetNamedObject(const CString& name, CVOKObject*& out) override;
+  // The object under evaluation when the step matches it; else null.
+  CVOKObject* GetLookupObject(const CVOKLookupItem* step, const CVOKLookup* lookup) override;
 
  private:
   mINT m_sectionIndex{-1};

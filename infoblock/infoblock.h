@@ -35,6 +35,8 @@ class CVOKPtrAutoDeleteObjectInfoBlock;
 class CVOKPtrIUnknown;
 class CVOKInfoBlock;
 class CVOKInfoBlocksAssociated;
+class CVOKLookup;
+class CVOKLookupItem;
 
 // A string whose text names another data item of the same block; readers
 // resolve it to that item. Assignment copies the text.
@@ -258,6 +260,17 @@ class CVOKInfoBlock : public CVOKErrors {
   // no value of that name; subclasses add their own names and fall back to
   // their base. The base computes none yet.
   virtual BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder);
+  // The named value, computed or a data item, as a copy in the holder; a
+  // string holding placeholders (not literal text) is expanded against the
+  // block, and so is each element of a resource-text array. FALSE without an
+  // error record when the name gives no value; FALSE with the errors when
+  // computing or expanding fails.
+  BOOL GetDataItemValueExpanded(const CString& name, CVOKPtrAutoDeleteObject& holder);
+  // Sets one value per entry, in the map's order: the key is a lookup path
+  // resolved from the block (ancestors searched) to a data item, which loads
+  // the entry's text form. Stops at the first failing entry (the lookup's
+  // errors and 16000115); the entries before it stay set.
+  virtual BOOL SetValuesFromMap(const CVOKMapStringToString& values);
   BOOL IsDataItemValueEqual(const CString& name, const CVOKObject* value);
   BOOL AssignFromTextLines(const CVOKObject* source, CVOKObject* target);
   BOOL ConvertToWideText(const CVOKObject* source, CVOKObject* target);
@@ -334,6 +347,16 @@ class CVOKInfoBlock : public CVOKErrors {
   // block, "Errors" its error list, "SubBlockLastCreated" the last created
   // sub-block. TRUE with a null object for any other name; FALSE on failure.
   virtual BOOL GetNamedObject(const CString& name, CVOKObject*& out);
+
+  // --- Lookups -------------------------------------------------------------------
+  // The block's own lookup member; the base has none and fails (16000115).
+  // Actions set the lookup of the object they work on.
+  virtual BOOL SetLookup(CVOKLookup lookup);
+  BOOL AssignLookup(CVOKLookup lookup);
+  // The object the block itself answers for a lookup step that searches at
+  // it (before its sub-blocks and relatives are searched); the base answers
+  // nothing (null).
+  virtual CVOKObject* GetLookupObject(const CVOKLookupItem* step, const CVOKLookup* lookup);
 
   // --- Notifications -------------------------------------------------------------
   // Passes a notification object up to the parent; nothing at the root.

@@ -516,3 +516,23 @@ CVOKObject* VOKFindDataItemObjectByLookup(CVOKInfoBlock* block, const CVOKLookup
   }
   return value;
 }
+
+// --- Lookups of a block ------------------------------------------------------------
+
+BOOL CVOKInfoBlock::SetLookup(CVOKLookup /*lookup*/) { return ErrorFail(); }
+
+BOOL CVOKInfoBlock::AssignLookup(CVOKLookup lookup) { return SetLookup(std::move(lookup)); }
+
+CVOKObject* CVOKInfoBlock::GetLookupObject(const CVOKLookupItem* /*step*/, const CVOKLookup* /*lookup*/) {
+  return nullptr;
+}
+
+BOOL CVOKInfoBlock::SetValuesFromMap(const CVOKMapStringToString& values) {
+  for (INT i = 0; i < values.GetCount(); ++i) {
+    const CVOKLookup lookup(values.GetKeyAt(i));
+    CVOKObject* target = VOKFindDataItemObjectByLookup(this, lookup);
+    if (target == nullptr) return ErrorPropagate();
+    if (!target->LoadFromText(CVOKString(values.GetValueAt(i)))) return ErrorFail();
+  }
+  return TRUE;
+}

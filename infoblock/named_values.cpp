@@ -44,6 +44,14 @@ bool IsWide(const CVOKObject* object) {
 
 }  // namespace
 
+// The text expanded against the block through the application's resources;
+// FALSE with 16000115 when there are none or the expansion fails.
+static BOOL ExpandAgainst(CVOKInfoBlock& block, const CVOKString& text, CVOKString& out) {
+  IVOKApplication* app = GetAppResources();
+  if (app == nullptr || !app->ExpandPlaceholders(text, &block, out, FALSE)) return block.ErrorFail();
+  return TRUE;
+}
+
 // The named value: a data item, or for "CodePage" without one the
 // application's code page for 8-bit texts. Strings with placeholders are
 // expanded against this block into `expanded`.
@@ -57,27 +65,76 @@ static const CVOKObject* NamedValue(CVOKInfoBlock& block, const CString& name, m
     return &codePage;
   }
   if (IsWide(value) && VOKIsExpandableText(value)) {
-    const CVOKString& text = *static_cast<const CVOKString*>(value);
-    {
-      IVOKApplication* app = GetAppResources();
-      if (app == nullptr || !app->ExpandPlaceholders(text, &block, expanded, FALSE)) {
-        failed = TRUE;
-        block.ErrorFail();
-        return nullptr;
-      }
-      return &expanded;
+    if (!ExpandAgainst(block, *static_cast<const CVOKString*>(value), expanded)) {
+      failed = TRUE;
+      return nullptr;
     }
+    return &expanded;
   }
   return value;
 }
 
 BOOL CVOKInfoBlock::GetComputedValue(const CString& /*name*/, CVOKPtrAutoDeleteObject& /*holder*/) { return FALSE; }
 
-BOOL CVOKInfoBlock::ReadNamedValue(const CString& name, CVOKObject* target) {
-  if (target == nullptr) return ErrorFail();
-  mUINT codePage;
+// The value the block computes under the name, expanded when it is text with
+// placeholders. Null when the block computes nothing of that name; `failed`
+// tells a computation or expansion that failed (errors on the block).
+static const CVOKObject* ComputedNamedValue(CVOKInfoBlock& block, const CString& name, CVOKPtrAutoDeleteObject& holder,
+                                            CVOKString& expanded, BOOL& failed) {
+  failed = FALSE;
+  const INT errorsBefore = block.GetErrorCount();
+  if (!block.GetComputedValue(name, holder)) {
+    failed = block.GetErrorCount() != errorsBefore ? TRUE : FALSE;
+    return nullptr;
+  }
+  const CVOKObject* value = holder.GetPtr();
+  if (value == nullptr) return nullptr;
+  if (IsWide(value) && VOKIsExpandableText(value)) {
+    if (!ExpandAgainst(block, *static_cast<const CVOKString*>(value), expanded)) {
+      failed = TRUE;
+      return nullptr;
+    }
+    return &expanded;
+  }
+  return value;
+}
+
+BOOL CVOKInfoBlock::GetDataItemValueExpanded(const CString& name, CVOKPtrAutoDeleteObject& holder) {
+  holder.Clear();
   CVOKString expanded;
   BOOL failed = FALSE;
+  const CVOKObject* value = ComputedNamedValue(*this, name, holder, expanded, failed);
+  if (failed) return ErrorPropagate();
+  if (value == nullptr) {
+    mUINT codePage;
+    value = NamedValue(*this, name, codePage, expanded, failed);
+    if (failed) return ErrorPropagate();
+    if (value == nullptr) return FALSE;
+  }
+  if (const auto* resources = DYNAMIC_DOWNCAST(CVOKArrayStringResource, value)) {
+    CVOKArrayString texts;
+    for (INT i = 0; i < resources->GetCount(); ++i) {
+      const CVOKString element = resources->GetAt(i);
+      CVOKString out(element);
+      if (VOKIsExpandableText(&element) && !ExpandAgainst(*this, element, out)) return ErrorPropagate();
+      texts.Add(out);
+    }
+    return holder.Assign(&texts) ? TRUE : ErrorFail();
+  }
+  if (value == holder.GetPtr()) return TRUE;
+  return holder.Assign(value) ? TRUE : ErrorFail();
+}
+
+BOOL CVOKInfoBlock::ReadNamedValue(const CString& name, CVOKObject* target) {
+  if (target == nullptr) return ErrorFail();
+  CVOKString expanded;
+  BOOL failed = FALSE;
+  CVOKPtrAutoDeleteObject computed;
+  if (const CVOKObject* value = ComputedNamedValue(*this, name, computed, expanded, failed)) {
+    return AssignFromTextLines(value, target);
+  }
+  if (failed) return ErrorPropagate();
+  mUINT codePage;
   const CVOKObject* value = NamedValue(*this, name, codePage, expanded, failed);
   if (value == nullptr) return ErrorPropagate();
   return AssignFromTextLines(value, target);
@@ -88,7 +145,9 @@ BOOL CVOKInfoBlock::IsDataItemValueEqual(const CString& name, const CVOKObject* 
   mUINT codePage;
   CVOKString expanded;
   BOOL failed = FALSE;
-  const CVOKObject* named = NamedValue(*this, name, codePage, expanded, failed);
+  CVOKPtrAutoDeleteObject computed;
+  const CVOKObject* named = ComputedNamedValue(*this, name, computed, expanded, failed);
+  if (named == nullptr && !failed) named = NamedValue(*this, name, codePage, expanded, failed);
   if (named == nullptr) return FALSE;
   if (value->IsKindOf(named->GetRuntimeClass())) return AreObjectsEqual(named, value);
   if (!value->IsKindOf(RUNTIME_CLASS(CVOKString))) return FALSE;

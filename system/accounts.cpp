@@ -9,6 +9,7 @@
 #include "platform/win32/errors.h"
 #include "platform/win32/handles.h"
 #include "config/secret_items.h"
+#include "system/shares.h"
 
 namespace {
 
@@ -210,5 +211,145 @@ BOOL CZCVOKAccountLogonValid::Evaluate(CVOKObject* object, BOOL& result) {
   ErrorAdd(kErrorLogonFailed, VOK_CODETYPE_FRAMEWORK);
   if (error == ERROR_NO_SUCH_PRIVILEGE || error == ERROR_PRIVILEGE_NOT_HELD) return ErrorPropagate();
   result = FALSE;
+  return TRUE;
+}
+
+// --- The service's own account -------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZIBVOKAccountCurrent, CZIBVOKAccount)
+
+CZIBVOKAccountCurrent::CZIBVOKAccountCurrent(DWORD classId) : CZIBVOKAccount(classId) {}
+
+BOOL CZIBVOKAccountCurrent::ReadNamedValue(const CString& name, CVOKObject* target) {
+  if (GetAccountName().GetLength() == 0 && GetSID().IsEmpty()) {
+    DWORD size = 0;
+    GetUserNameW(nullptr, &size);
+    std::vector<char16_t> user(size + 1, u'\0');
+    if (size == 0 || !GetUserNameW(user.data(), &size)) return ErrorAddLastError(0);
+    GetAccountName() = CString(user.data());
+  }
+  return CZIBVOKAccount::ReadNamedValue(name, target);
+}
+
+// --- Rights and groups on a server -----------------------------------------------------------
+
+namespace {
+
+// The destination server's name, checked as a computer name.
+BOOL ReadServerName(CVOKAction& action, CZIBVOKSourceAndDestination& pair, CString& out) {
+  CVOKInfoBlock* server = pair.GetDestination();
+  if (!VOKIsServerBlock(server)) return action.ErrorFail();
+  CVOKString name;
+  if (!server->ReadNamedValue(CString(u"DisplayName"), &name)) return action.ErrorFailFrom(server);
+  if (name.GetLength() == 0 || !platform::IsValidAccountName(name.GetCString().view())) return action.ErrorFail();
+  out = name.GetCString();
+  return TRUE;
+}
+
+// The source's SID under the name; empty fails with 16000115.
+BOOL ReadSourceSid(CVOKAction& action, CZIBVOKSourceAndDestination& pair, LPCWSTR name, CVOKSID& sid) {
+  if (!pair.GetSource()->ReadNamedValue(CString(name), &sid)) return action.ErrorFailFrom(pair.GetSource());
+  if (sid.IsEmpty()) return action.ErrorFail();
+  return TRUE;
+}
+
+LSA_UNICODE_STRING LsaText(std::u16string& text) {
+  LSA_UNICODE_STRING out{};
+  out.Buffer = text.data();
+  out.Length = static_cast<USHORT>(text.size() * sizeof(char16_t));
+  out.MaximumLength = out.Length;
+  return out;
+}
+
+}  // namespace
+
+CVOKNetworkLSAAutoCloseHandle::~CVOKNetworkLSAAutoCloseHandle() {
+  if (m_handle != nullptr) LsaClose(m_handle);
+}
+
+IMPLEMENT_DYNCREATE(CZAVOKADServerPermissionsLocalRightAdd, CVOKAction)
+
+CZAVOKADServerPermissionsLocalRightAdd::CZAVOKADServerPermissionsLocalRightAdd(DWORD classId) : CVOKAction(classId) {
+  AddDataItem(&m_privilegeName, CVOKString(u"PrivilegeName"), 0);
+  CVOKInputInfo::SetInputInfoSourceAndDestination(GetInputInfo(), RUNTIME_CLASS(CVOKInfoBlock),
+                                                  RUNTIME_CLASS(CVOKInfoBlock));
+}
+
+BOOL CZAVOKADServerPermissionsLocalRightAdd::Execute(CVOKObject* object) {
+  auto* pair = DYNAMIC_DOWNCAST(CZIBVOKSourceAndDestination, object);
+  if (pair == nullptr || pair->GetSource() == nullptr || pair->GetDestination() == nullptr) return ErrorFail();
+  CVOKSID sid;
+  CString server;
+  CVOKString privilege;
+  if (!ReadSourceSid(*this, *pair, u"LDAP=objectSID", sid) || !ReadServerName(*this, *pair, server)) return FALSE;
+  if (!ReadNamedValue(CString(u"PrivilegeName"), &privilege)) return ErrorPropagate();
+  if (privilege.GetLength() == 0) return ErrorFail();
+  std::u16string serverText(server.view());
+  LSA_UNICODE_STRING systemName = LsaText(serverText);
+  LSA_OBJECT_ATTRIBUTES attributes{};
+  CVOKNetworkLSAAutoCloseHandle policy;
+  const NTSTATUS opened =
+      LsaOpenPolicy(&systemName, &attributes, POLICY_CREATE_ACCOUNT | POLICY_LOOKUP_NAMES, policy.GetAddress());
+  if (opened != STATUS_SUCCESS) return ErrorAddSystem(LsaNtStatusToWinError(opened), 0);
+  if (policy.Get() == nullptr) return ErrorFailNullObject();
+  std::u16string right(privilege.GetCString().view());
+  LSA_UNICODE_STRING rights = LsaText(right);
+  const NTSTATUS added = LsaAddAccountRights(policy.Get(), sid.GetData(), &rights, 1);
+  if (added != STATUS_SUCCESS) return ErrorAddSystem(LsaNtStatusToWinError(added), 0);
+  return TRUE;
+}
+
+IMPLEMENT_DYNCREATE(CZAVOKADServerPermissionsGroupLocalMemberAdd, CVOKAction)
+
+CZAVOKADServerPermissionsGroupLocalMemberAdd::CZAVOKADServerPermissionsGroupLocalMemberAdd(DWORD classId)
+    : CVOKAction(classId) {
+  AddDataItem(&m_localGroupName, CVOKString(u"LocalGroupName"), 0);
+  CVOKInputInfo::SetInputInfoSourceAndDestination(GetInputInfo(), RUNTIME_CLASS(CVOKInfoBlock),
+                                                  RUNTIME_CLASS(CVOKInfoBlock));
+}
+
+BOOL CZAVOKADServerPermissionsGroupLocalMemberAdd::Execute(CVOKObject* object) {
+  auto* pair = DYNAMIC_DOWNCAST(CZIBVOKSourceAndDestination, object);
+  if (pair == nullptr || pair->GetSource() == nullptr || pair->GetDestination() == nullptr) return ErrorFail();
+  CVOKSID sid;
+  CString server;
+  CVOKString group;
+  if (!ReadSourceSid(*this, *pair, u"objectSID", sid)) return FALSE;
+  if (!ReadNamedValue(CString(u"LocalGroupName"), &group)) return ErrorPropagate();
+  // A group name from configuration is checked before it reaches the query.
+  if (group.GetLength() == 0 || !platform::IsValidAccountName(group.GetCString().view())) return ErrorFail();
+  if (!ReadServerName(*this, *pair, server)) return FALSE;
+  const NET_API_STATUS status = NetLocalGroupAddMember(server.GetString(), group.GetString(), sid.GetData());
+  if (status != NERR_Success && status != ERROR_MEMBER_IN_ALIAS) return ErrorAddSystem(status, 0);
+  return TRUE;
+}
+
+// --- Network domains ---------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZIBVOKNetworkDomain, CVOKInfoBlock)
+
+CZIBVOKNetworkDomain::CZIBVOKNetworkDomain(DWORD classId) : CVOKInfoBlock(classId) {
+  AddDataItem(&m_displayName, CVOKString(u"DisplayName"), 1);
+}
+
+IMPLEMENT_DYNCREATE(CZIBVOKNetworkDomainCurrent, CZIBVOKNetworkDomain)
+
+CZIBVOKNetworkDomainCurrent::CZIBVOKNetworkDomainCurrent(DWORD classId) : CZIBVOKNetworkDomain(classId) {
+  SetDataItemClassByName(u"DisplayName", RUNTIME_CLASS(CZAVOKNetworkDomainCurrentNameRead));
+}
+
+IMPLEMENT_DYNCREATE(CZAVOKNetworkDomainCurrentNameRead, CVOKAction)
+
+CZAVOKNetworkDomainCurrentNameRead::CZAVOKNetworkDomainCurrentNameRead(DWORD classId) : CVOKAction(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKNetworkDomainCurrent));
+}
+
+BOOL CZAVOKNetworkDomainCurrentNameRead::Execute(CVOKObject* object) {
+  auto* domain = DYNAMIC_DOWNCAST(CZIBVOKNetworkDomainCurrent, object);
+  if (domain == nullptr) return ErrorFail();
+  if (domain->GetDisplayNameValue().GetLength() > 0) return TRUE;
+  std::u16string name;
+  if (!CurrentNetworkDomain(name)) return ErrorFail();
+  domain->GetDisplayNameValue() = CString(name.c_str());
   return TRUE;
 }

@@ -88,3 +88,96 @@ class CZCVOKAccountLogonValid : public CVOKCondition {
   explicit CZCVOKAccountLogonValid(DWORD classId = kClassID);
   BOOL Evaluate(CVOKObject* object, BOOL& result) override;
 };
+
+// The account the service process runs under: its name, when none is set,
+// is the process's user (qualified with the network domain as any bare name
+// is); the SID follows from the name.
+class CZIBVOKAccountCurrent : public CZIBVOKAccount {
+  DECLARE_DYNCREATE(CZIBVOKAccountCurrent)
+
+ public:
+  static constexpr DWORD kClassID = 13000312;
+  explicit CZIBVOKAccountCurrent(DWORD classId = kClassID);
+  BOOL ReadNamedValue(const CString& name, CVOKObject* target) override;
+};
+
+// Owns an LSA policy handle and closes it when it ends.
+class CVOKNetworkLSAAutoCloseHandle {
+ public:
+  CVOKNetworkLSAAutoCloseHandle() = default;
+  ~CVOKNetworkLSAAutoCloseHandle();
+  CVOKNetworkLSAAutoCloseHandle(const CVOKNetworkLSAAutoCloseHandle&) = delete;
+  CVOKNetworkLSAAutoCloseHandle& operator=(const CVOKNetworkLSAAutoCloseHandle&) = delete;
+  void** GetAddress() { return &m_handle; }
+  void* Get() const { return m_handle; }
+
+ private:
+  void* m_handle = nullptr;
+};
+
+// Grants the source's SID ("LDAP=objectSID") the local right named by
+// "PrivilegeName" on the destination server (its "DisplayName").
+class CZAVOKADServerPermissionsLocalRightAdd : public CVOKAction {
+  DECLARE_DYNCREATE(CZAVOKADServerPermissionsLocalRightAdd)
+
+ public:
+  static constexpr DWORD kClassID = 11000092;
+  explicit CZAVOKADServerPermissionsLocalRightAdd(DWORD classId = kClassID);
+  BOOL Execute(CVOKObject* object) override;
+
+  CVOKString& GetPrivilegeName() { return m_privilegeName; }
+
+ private:
+  CVOKString m_privilegeName;
+};
+
+// Adds the source's SID ("objectSID") to the local group "LocalGroupName" on
+// the destination server; a member already is success.
+class CZAVOKADServerPermissionsGroupLocalMemberAdd : public CVOKAction {
+  DECLARE_DYNCREATE(CZAVOKADServerPermissionsGroupLocalMemberAdd)
+
+ public:
+  static constexpr DWORD kClassID = 11000096;
+  explicit CZAVOKADServerPermissionsGroupLocalMemberAdd(DWORD classId = kClassID);
+  BOOL Execute(CVOKObject* object) override;
+
+  CVOKString& GetLocalGroupName() { return m_localGroupName; }
+
+ private:
+  CVOKString m_localGroupName;
+};
+
+// A network domain by its "DisplayName".
+class CZIBVOKNetworkDomain : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZIBVOKNetworkDomain)
+
+ public:
+  static constexpr DWORD kClassID = 13000310;
+  explicit CZIBVOKNetworkDomain(DWORD classId = kClassID);
+
+  CVOKStringResource& GetDisplayNameValue() { return m_displayName; }
+
+ protected:
+  CVOKStringResource m_displayName;
+};
+
+// The domain the process's user logged on to: its "DisplayName" is read by
+// CZAVOKNetworkDomainCurrentNameRead when it is read.
+class CZIBVOKNetworkDomainCurrent : public CZIBVOKNetworkDomain {
+  DECLARE_DYNCREATE(CZIBVOKNetworkDomainCurrent)
+
+ public:
+  static constexpr DWORD kClassID = 13000311;
+  explicit CZIBVOKNetworkDomainCurrent(DWORD classId = kClassID);
+};
+
+// Stores the logon domain of the process's user as the domain's
+// "DisplayName" when that is empty.
+class CZAVOKNetworkDomainCurrentNameRead : public CVOKAction {
+  DECLARE_DYNCREATE(CZAVOKNetworkDomainCurrentNameRead)
+
+ public:
+  static constexpr DWORD kClassID = 11000243;
+  explicit CZAVOKNetworkDomainCurrentNameRead(DWORD classId = kClassID);
+  BOOL Execute(CVOKObject* object) override;
+};

@@ -14,9 +14,11 @@
 #include "system/file_conditions.h"
 #include "system/file_system.h"
 #include "system/file_tree_actions.h"
+#include "system/framework_classes.h"
 #include "system/ini_files.h"
 #include "system/internet.h"
 #include "system/storage_locations.h"
+#include "system/shares.h"
 #include "system/streams.h"
 #include "system/web_folders.h"
 
@@ -89,6 +91,26 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZAVOKIISServerPathWWWRootRead),
     RUNTIME_CLASS(CZIBVOKFileOptionsLocation),
     RUNTIME_CLASS(CZAVOKFileFolderOptionsLocationInitialize),
+    RUNTIME_CLASS(CZIBVOKAccountCurrent),
+    RUNTIME_CLASS(CZAVOKADServerPermissionsLocalRightAdd),
+    RUNTIME_CLASS(CZAVOKADServerPermissionsGroupLocalMemberAdd),
+    RUNTIME_CLASS(CZIBVOKNetworkDomain),
+    RUNTIME_CLASS(CZIBVOKNetworkDomainCurrent),
+    RUNTIME_CLASS(CZAVOKNetworkDomainCurrentNameRead),
+    RUNTIME_CLASS(CZIBVOKShare),
+    RUNTIME_CLASS(CZCVOKShareExists),
+    RUNTIME_CLASS(CZAVOKShareAccessCheck),
+    RUNTIME_CLASS(CZAVOKShareCreate),
+    RUNTIME_CLASS(CZAVOKFileObjectACLGet),
+    RUNTIME_CLASS(CZAVOKShareACLGet),
+    RUNTIME_CLASS(CZAVOKFileObjectAccessAdd),
+    RUNTIME_CLASS(CZAVOKFileObjectAccessSet),
+    RUNTIME_CLASS(CZAVOKShareAccessFullAdd),
+    RUNTIME_CLASS(CZAVOKShareAccessFullSet),
+    RUNTIME_CLASS(CZPVOKInfoBlockSubBlocks),
+    RUNTIME_CLASS(CZPVOKObjectWithPolicies),
+    RUNTIME_CLASS(CZPVOKPolicy),
+    RUNTIME_CLASS(CZIBVOKResourceFileDataDelimited),
 };
 
 // The info-block layer's text writer: a file block for the path, written

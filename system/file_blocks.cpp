@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 
 #include "core/containers/map.h"
 #include "core/containers/ptr.h"
@@ -11,6 +12,8 @@
 #include "core/seams.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
+#include "infoblock/lookup.h"
+#include "system/file_actions.h"
 #include "system/file_system.h"
 #include "system/file_tree_actions.h"
 
@@ -398,6 +401,25 @@ IMPLEMENT_DYNCREATE(CZIBVOKResourceFileDataDisplayEvents, CZIBVOKResourceFileDat
 
 CZIBVOKResourceFileDataDisplayEvents::CZIBVOKResourceFileDataDisplayEvents(DWORD classId)
     : CZIBVOKResourceFileData(classId) {}
+
+IMPLEMENT_DYNCREATE(CZIBVOKResourceFileDataDelimited, CZIBVOKResourceFileData)
+
+static std::u16string ClassIdText(DWORD classId) {
+  const std::string digits = std::to_string(classId);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+CZIBVOKResourceFileDataDelimited::CZIBVOKResourceFileDataDelimited(DWORD classId) : CZIBVOKResourceFileData(classId) {
+  AddSubBlock(&m_delimitedFile, 0);
+  m_delimitedFile.SetFullPath(CString(u"<%Parent!Class=" + ClassIdText(classId) + u".FullPath%>"));
+  const CVOKLookup readLookup(RUNTIME_CLASS(CZIBVOKDelimitedFile));
+  SetMemberSubBlockLookup(&m_delimitedFile, RUNTIME_CLASS(CZAVOKDelimitedFileRead), &readLookup);
+}
+
+CZIBVOKResourceFileDataDelimited::~CZIBVOKResourceFileDataDelimited() {
+  // The delimited file is a member: take it out of the table before it goes.
+  RemoveSubBlock(&m_delimitedFile);
+}
 
 // --- Search parameters --------------------------------------------------------------------
 

@@ -246,6 +246,24 @@ class CZIBVOKResourceFileData : public CZIBVOKFile {
   CZIBVOKReportColumns m_reportColumns;
 };
 
+// A report file whose data is a delimited file: the delimited file is an
+// unnamed sub-block whose "FullPath" names this block's file through the
+// placeholder "<%Parent!Class=<class ID>.FullPath%>", read by
+// CZAVOKDelimitedFileRead when a lookup reaches it.
+class CZIBVOKResourceFileDataDelimited : public CZIBVOKResourceFileData {
+  DECLARE_DYNCREATE(CZIBVOKResourceFileDataDelimited)
+
+ public:
+  static constexpr DWORD kClassID = 13000245;
+  explicit CZIBVOKResourceFileDataDelimited(DWORD classId = kClassID);
+  ~CZIBVOKResourceFileDataDelimited() override;
+
+  CZIBVOKDelimitedFile& GetDelimitedFile() { return m_delimitedFile; }
+
+ private:
+  CZIBVOKDelimitedFile m_delimitedFile;
+};
+
 // The report file embedded in an event-log file.
 class CZIBVOKResourceFileDataDisplayEvents : public CZIBVOKResourceFileData {
   DECLARE_DYNCREATE(CZIBVOKResourceFileDataDisplayEvents)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "infoblock/infoblock.h"
+#include "infoblock/names.h"
 #include "platform/win32/ascii.h"
 #include "platform/win32/errors.h"
 #include "system/registry_access.h"
@@ -130,4 +131,20 @@ BOOL GetOperatingSystemText(CVOKInfoBlock* block, CVOKString& text) {
   if (!GetVersionInfo(block, record, extended)) return FALSE;
   BuildOperatingSystemText(record, extended, text);
   return TRUE;
+}
+
+BOOL VOKAppSystemComputedValue(CVOKInfoBlock* app, const CString& name, CVOKPtrAutoDeleteObject& holder,
+                               BOOL& handled) {
+  handled = FALSE;
+  if (app == nullptr) return FALSE;
+  if (VOKIsSameName(name, u"EditionText")) {
+    handled = TRUE;
+    return TRUE;
+  }
+  if (!VOKIsSameName(name, u"SummaryOperatingSystem")) return FALSE;
+  handled = TRUE;
+  CVOKInfoBlock reader;  // its own error list
+  CVOKString text;
+  if (!GetOperatingSystemText(&reader, text)) return app->ErrorFailFrom(&reader);
+  return holder.Assign(&text) ? TRUE : app->ErrorFail();
 }

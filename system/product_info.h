@@ -17,3 +17,11 @@ BOOL GetOperatingSystemText(CVOKInfoBlock* block, CVOKString& text);
 // The summary of a given record (the registry answers the product options of
 // a basic record).
 void BuildOperatingSystemText(const OSVERSIONINFOEXW& record, BOOL extended, CVOKString& text);
+
+class CVOKPtrAutoDeleteObject;
+// The application's computed values that this layer gives, for the
+// application block's GetComputedValue: "EditionText" answers TRUE and no
+// value; "SummaryOperatingSystem" the summary (a failure's errors go to the
+// application). Names compare exactly, then ignoring case. Any other name:
+// handled is FALSE and the answer FALSE.
+BOOL VOKAppSystemComputedValue(CVOKInfoBlock* app, const CString& name, CVOKPtrAutoDeleteObject& holder, BOOL& handled);

@@ -177,6 +177,7 @@ CVOKObject* CVOKLookup::LookupPathResolve(BOOL noAncestor, CVOKInfoBlock* curren
     search = true;
   }
   if (!search || current == nullptr) return nullptr;
+  if (CVOKObject* answered = current->GetLookupObject(step, this)) return answered;
 
   // The search among the blocks around the current one.
   std::vector<CVOKInfoBlock*> candidates;

@@ -566,3 +566,25 @@ TEST_F(FileBlocksTest, TextFilesMakeDataFromTextAndBack) {
 
 }  // namespace computed_values
 }  // namespace
+
+namespace {
+
+TEST(ResourceFileDataDelimitedTest, TheDelimitedFileNamesTheReportFile) {
+  InitInfoBlockLibrary();
+  InitSystemLibrary();
+  CZIBVOKResourceFileDataDelimited report;
+  EXPECT_EQ(report.GetClassID(), 13000245u);
+  CZIBVOKDelimitedFile& file = report.GetDelimitedFile();
+  ASSERT_TRUE(report.IsSubBlock(&file));
+  EXPECT_EQ(std::u16string(file.GetFullPath().GetString()), u"<%Parent!Class=13000245.FullPath%>");
+  // The delimited file is read by its read action when a lookup reaches it.
+  const CZZVOKInfoBlockSubBlockInfo* record = report.FindSubBlockInfo(&file);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->GetMemberClass(), RUNTIME_CLASS(CZAVOKDelimitedFileRead));
+  // A derived class's own ID goes into the placeholder.
+  CZIBVOKResourceFileDataDelimited derived(21000099);
+  EXPECT_EQ(std::u16string(derived.GetDelimitedFile().GetFullPath().GetString()),
+            u"<%Parent!Class=21000099.FullPath%>");
+}
+
+}  // namespace

@@ -109,3 +109,27 @@ TEST_F(ProductInfoTest, BasicRecordsAskTheRegistry) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProductInfoTest, ApplicationValuesOfTheSystemLayer) {
+  CVOKInfoBlock app;
+  CVOKString summary;
+  ASSERT_TRUE(GetOperatingSystemText(&app, summary));
+  CVOKPtrAutoDeleteObject holder;
+  BOOL handled = FALSE;
+  ASSERT_TRUE(VOKAppSystemComputedValue(&app, u"summaryoperatingsystem", holder, handled));
+  EXPECT_TRUE(handled);
+  const auto* text = DYNAMIC_DOWNCAST(CVOKString, holder.GetPtr());
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(std::u16string(text->GetString()), std::u16string(summary.GetString()));
+  holder.Clear();
+  EXPECT_TRUE(VOKAppSystemComputedValue(&app, u"EditionText", holder, handled));
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(holder.GetPtr(), nullptr);
+  EXPECT_FALSE(VOKAppSystemComputedValue(&app, u"Other", holder, handled));
+  EXPECT_FALSE(handled);
+  EXPECT_EQ(app.GetErrorCount(), 0);
+}
+
+}  // namespace
