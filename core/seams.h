@@ -66,6 +66,14 @@ class IVOKApplication {
     (void)runtimeClass;
     return nullptr;
   }
+  // --- Folders ------------------------------------------------------------
+  // The application's folder of the name ("FolderPathSettings",
+  // "FolderPathExternal"), as configured; FALSE when it has none.
+  virtual BOOL GetFolderPath(const CString& name, CString& out) {
+    (void)name;
+    out = CString();
+    return FALSE;
+  }
   // --- Product texts ------------------------------------------------------
   // The product's generic name, the sub-key of the product's settings below
   // the maker's registry key; empty when the application has none.

@@ -105,6 +105,14 @@ CZCVOKInfoBlockConfigFileIsExternal::CZCVOKInfoBlockConfigFileIsExternal(DWORD c
   DeclareInfoBlockInput(*this);
 }
 
+BOOL CZCVOKInfoBlockConfigFileIsExternal::Evaluate(CVOKObject* object, BOOL& result) {
+  result = FALSE;
+  auto* block = object != nullptr ? DYNAMIC_DOWNCAST(CVOKInfoBlock, object) : nullptr;
+  if (block == nullptr) return ErrorFail();
+  result = block->HasExternalConfigFile();
+  return TRUE;
+}
+
 IMPLEMENT_DYNCREATE(CZCVOKInfoBlockInputInfoClass, CVOKCondition)
 
 CZCVOKInfoBlockInputInfoClass::CZCVOKInfoBlockInputInfoClass(DWORD classId) : CVOKCondition(classId) {

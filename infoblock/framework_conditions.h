@@ -154,6 +154,9 @@ class CZCVOKInfoBlockConfigFileIsExternal : public CVOKCondition {
  public:
   static constexpr DWORD kClassID = 14000270;
   explicit CZCVOKInfoBlockConfigFileIsExternal(DWORD classId = kClassID);
+  // Holds when the block declares "ExternalConfigFileRelativePath"; a null
+  // or non-block object fails (16000115).
+  BOOL Evaluate(CVOKObject* object, BOOL& result) override;
 };
 
 // Tests the class of the input object against a list of classes.

@@ -71,8 +71,6 @@ static const CVOKObject* NamedValue(CVOKInfoBlock& block, const CString& name, m
   return value;
 }
 
-BOOL CVOKInfoBlock::GetComputedValue(const CString& /*name*/, CVOKPtrAutoDeleteObject& /*holder*/) { return FALSE; }
-
 BOOL CVOKInfoBlock::ReadNamedValue(const CString& name, CVOKObject* target) {
   if (target == nullptr) return ErrorFail();
   mUINT codePage;
