@@ -6,6 +6,7 @@
 #include "config/lookup/lookup.h"
 #include "config/lookup/lookup_subblocks.h"
 #include "config/xml/block_xml.h"
+#include "config/xml/external_config.h"
 #include "config/xml/xml_document.h"
 #include "infoblock/classes.h"
 #include "infoblock/config_services.h"
@@ -17,6 +18,7 @@ constinit const CRuntimeClass* const kConfigClasses[] = {
     RUNTIME_CLASS(CVOKXMLDocument),
     RUNTIME_CLASS(CZZVOKXMLItem),
     RUNTIME_CLASS(CZIBVOKLookupSubBlocks),
+    RUNTIME_CLASS(CZIBVOKAssignmentsExternalSettings),
 };
 
 BOOL WriteBlockText(CVOKInfoBlock* block, CString& text) {

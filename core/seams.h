@@ -83,6 +83,14 @@ class IVOKApplication {
   // of an action initialises MAPI for itself.
   virtual BOOL IsMapiClientCheckOn() const { return FALSE; }
 
+  // --- Folders ------------------------------------------------------------
+  // The application's folder of the name ("FolderPathSettings",
+  // "FolderPathExternal"), as configured; FALSE when it has none.
+  virtual BOOL GetFolderPath(const CString& name, CString& out) {
+    (void)name;
+    out = CString();
+    return FALSE;
+  }
   // --- Product texts ------------------------------------------------------
   // The product's generic name, the sub-key of the product's settings below
   // the maker's registry key; empty when the application has none.

@@ -122,11 +122,6 @@ BOOL CVOKInfoBlockAssociated::Clear() {
 
 BOOL CVOKInfoBlockAssociated::IsEmpty() const { return HasText(GetUniqueKey()) ? FALSE : TRUE; }
 
-BOOL CVOKInfoBlockAssociated::GetDisplayText(CVOKString& out, const CString&) const {
-  out = m_displayName.GetCString();
-  return TRUE;
-}
-
 BOOL CVOKInfoBlockAssociated::SetFrom(const CVOKObject* source) {
   Clear();
   if (source == nullptr) return FALSE;

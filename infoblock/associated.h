@@ -62,9 +62,15 @@ class CVOKInfoBlockAssociated : public CVOKObjectWithValues {
   virtual BOOL HasSameKey(const CVOKInfoBlockAssociated* other) const;
   // The block the entry stands for, loaded by its owner list; null without one.
   virtual CVOKInfoBlock* GetInfoBlock();
+  // The block the entry stands for, loaded by the owner list into the
+  // holder; null without an owner list (infoblock/associated_records.cpp).
+  CVOKInfoBlock* LoadInfoBlock(CVOKPtrAutoDeleteObject& holder);
 
   BOOL Clear() override;
   BOOL IsEmpty() const override;
+  // With an empty format the stored display name; when it is empty the
+  // block's "DisplayName", loaded through the owner list and kept. FALSE
+  // for any other format.
   BOOL GetDisplayText(CVOKString& out, const CString& format) const override;
   using CVOKObject::GetDisplayText;
   BOOL SetFrom(const CVOKObject* source) override;
@@ -212,6 +218,14 @@ class CVOKInfoBlocksAssociated : public CVOKInfoBlock {
 
   // The block an entry stands for, made in the holder (see the source).
   CVOKInfoBlock* LoadItem(CVOKInfoBlockAssociated* entry, CVOKPtrAutoDeleteObject& holder);
+  // LoadItem with the list's working holder.
+  CVOKInfoBlock* LoadRecordBlock(CVOKInfoBlockAssociated* record);
+  // Appends a copy of every record of the source; the array (when given) is
+  // emptied and receives the new records in order. A null source fails.
+  BOOL AppendFrom(const CVOKInfoBlocksAssociated* source, CVOKArrayPtr* pointers);
+  // For the list's own records item: replaces every record by copies of the
+  // source item's records; any other item as any block.
+  BOOL CopyItemValue(CZZVOKInfoBlockDataItemInfo* target, const CZZVOKInfoBlockDataItemInfo* source) override;
   CVOKInfoBlock* GetInfoBlockAt(INT index);
   CVOKPtrAutoDeleteObject& GetLoadedBlockHolder() { return m_loadedBlock; }
   // Fills the target with one new sub-block per entry.

@@ -1,5 +1,6 @@
-// What the info block asks of the configuration layer above it: its text
-// form as a configuration document.
+// What the info block asks of the layers above it: its text form as a
+// configuration document (the configuration library), and the file steps of
+// reading and saving configuration files (the file layer).
 //
 // The configuration library installs its services at start-up; tests may
 // install others for a scope with CVOKScopedSeam (core/seams.h). Until
@@ -8,6 +9,7 @@
 
 #include "platform/afx/afx.h"
 
+class CVOKArrayString;
 class CVOKInfoBlock;
 
 struct VOKConfigServices {
@@ -17,6 +19,29 @@ struct VOKConfigServices {
   // Reads the block from a configuration text of exactly one element. FALSE
   // with the errors on the block.
   BOOL (*readBlockText)(CVOKInfoBlock* block, const CString& text) = nullptr;
+
+  // --- Configuration files (installed by the file layer) ---------------------
+  // Every call records its failures on the block it is given. Until the file
+  // layer is installed they fail with 16000115.
+  // Whether the file (or, with the flag, the folder) exists: TRUE with the
+  // answer; FALSE when it cannot tell (an unreachable share is an error, not
+  // an absent file).
+  BOOL (*pathExists)(CVOKInfoBlock* block, const CString& path, BOOL folder, BOOL& exists) = nullptr;
+  // Reads the block from its configuration file (the file-system object's
+  // LoadBlockFile, with its retries).
+  BOOL (*loadBlockFile)(CVOKInfoBlock* block, const CString& path) = nullptr;
+  // Writes the block's configuration file atomically (SaveBlockFile), and
+  // refuses a file changed since the block read or wrote it.
+  BOOL (*saveBlockFile)(CVOKInfoBlock* block, const CString& path) = nullptr;
+  // Deletes the file; a missing file counts as deleted.
+  BOOL (*deleteBlockFile)(CVOKInfoBlock* block, const CString& path) = nullptr;
+  // The names of the files in the folder (no sub-folders).
+  BOOL (*listFolderFiles)(CVOKInfoBlock* block, const CString& folder, CVOKArrayString& names) = nullptr;
+  // Creates the folder and the folders above it when missing.
+  BOOL (*createFolder)(CVOKInfoBlock* block, const CString& folder) = nullptr;
+  // Creates an empty file exclusively (O_EXCL): TRUE when this call made it;
+  // FALSE with taken set when the name exists; FALSE with the error otherwise.
+  BOOL (*createFileExclusive)(CVOKInfoBlock* block, const CString& path, BOOL& taken) = nullptr;
 };
 
 VOKConfigServices& ConfigServices();

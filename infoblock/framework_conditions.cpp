@@ -106,6 +106,14 @@ CZCVOKInfoBlockConfigFileIsExternal::CZCVOKInfoBlockConfigFileIsExternal(DWORD c
   DeclareInfoBlockInput(*this);
 }
 
+BOOL CZCVOKInfoBlockConfigFileIsExternal::Evaluate(CVOKObject* object, BOOL& result) {
+  result = FALSE;
+  auto* block = object != nullptr ? DYNAMIC_DOWNCAST(CVOKInfoBlock, object) : nullptr;
+  if (block == nullptr) return ErrorFail();
+  result = block->HasExternalConfigFile();
+  return TRUE;
+}
+
 IMPLEMENT_DYNCREATE(CZCVOKInfoBlockInputInfoClass, CVOKCondition)
 
 CZCVOKInfoBlockInputInfoClass::CZCVOKInfoBlockInputInfoClass(DWORD classId) : CVOKCondition(classId) {
@@ -155,13 +163,6 @@ BOOL CZCVOKInfoBlockInterfaceIsOpen::Evaluate(CVOKObject* object, BOOL& result) 
   auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
   if (block == nullptr || !block->HasDataItem(u"Interface")) return ErrorFail();
   result = block->IsDataItemNullOrEmpty(u"Interface") ? FALSE : TRUE;
-  return TRUE;
-}
-
-BOOL CZCVOKInfoBlockConfigFileIsExternal::Evaluate(CVOKObject* object, BOOL& result) {
-  const auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
-  if (block == nullptr) return ErrorFail();
-  result = block->HasDataItem(u"ExternalConfigFileRelativePath");
   return TRUE;
 }
 

@@ -162,7 +162,8 @@ class CZCVOKInfoBlockConfigFileIsExternal : public CVOKCondition {
  public:
   static constexpr DWORD kClassID = 14000270;
   explicit CZCVOKInfoBlockConfigFileIsExternal(DWORD classId = kClassID);
-  // TRUE when the object declares "ExternalConfigFileRelativePath".
+  // Holds when the block declares "ExternalConfigFileRelativePath"; a null
+  // or non-block object fails (16000115).
   BOOL Evaluate(CVOKObject* object, BOOL& result) override;
 };
 

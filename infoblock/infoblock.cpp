@@ -523,29 +523,11 @@ BOOL CVOKInfoBlock::RunDataItemReadAction(CZZVOKInfoBlockDataItemInfo* record) {
   return TRUE;
 }
 
-BOOL CVOKInfoBlock::ConfigReadIfNeeded(const CString& name, BOOL acceptCache) {
-  if (m_readSuppressed != 0) return TRUE;
-  if (m_configHasBeenRead.GetValue() && (acceptCache || !m_configReadCache.GetValue())) return TRUE;
-  const int before = m_readingNow;
-  m_readingNow = 1;
-  const BOOL read = ConfigRead(name);
-  m_readingNow = before;
-  return read;
-}
-
-BOOL CVOKInfoBlock::ConfigRead(const CString&) { return TRUE; }
-
 // --- Texts -----------------------------------------------------------------------------------------
 
 void CVOKInfoBlock::SetTextResourceID(DWORD textKind, DWORD textId) {
   if (!m_textResourceIds) m_textResourceIds = std::make_unique<CVOKMapDWORDToDWORD>();
   m_textResourceIds->SetAt(textKind, textId);
-}
-
-DWORD CVOKInfoBlock::GetTextResourceID(DWORD textKind) const {
-  DWORD textId = 0;
-  if (m_textResourceIds) m_textResourceIds->Lookup(textKind, textId);
-  return textId;
 }
 
 CVOKString CVOKInfoBlock::GetKindResourceFile(DWORD) const { return CVOKString(); }

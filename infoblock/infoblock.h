@@ -255,10 +255,15 @@ class CVOKInfoBlock : public CVOKErrors {
   // between wide text, 8-bit text and string arrays with the block's code
   // page (infoblock/named_values.cpp).
   virtual BOOL ReadNamedValue(const CString& name, CVOKObject* target);
-  // A value the block computes under the name (a path, a display text), made
-  // into the holder. FALSE without an error record when the block computes
-  // no value of that name; subclasses add their own names and fall back to
-  // their base. The base computes none yet.
+  // A value the block computes under the name, made into the holder
+  // (infoblock/config_road.cpp): the text kinds ("TextDisplayName" ...),
+  // "SubBlocksTotal", "DisplayName", "Enabled", the configuration names
+  // ("ConfigFilename", "ConfigFolder", "ConfigFileFullName",
+  // "ConfigFileExtension", "ConfigFileFullPath", "ConfigFileCacheFullPath"),
+  // "IDNumber", "Random" + count, "CodePage", "ConfigFileServerName",
+  // "ConfigFileIsExternal"; any other name gives the data item of that name
+  // (not owned), and none is 16000115. Names compare ignoring case.
+  // Subclasses add their own names and fall back to their base.
   virtual BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder);
   // The named value, computed or a data item, as a copy in the holder; a
   // string holding placeholders (not literal text) is expanded against the
@@ -293,11 +298,92 @@ class CVOKInfoBlock : public CVOKErrors {
   BOOL GetDataItemObject(const CString& name, CVOKObject*& out);
   // Runs the item's read action inline on this block.
   BOOL RunDataItemReadAction(CZZVOKInfoBlockDataItemInfo* record);
-  BOOL ConfigReadIfNeeded(const CString& name, BOOL acceptCache);
+  // Reads the configuration unless the block has been read from its file
+  // (and, without acceptCache, not from its cache), or reading is
+  // suppressed. Only one thread reads a block at a time: the thread that
+  // reads it now answers TRUE at once (a read asks for items of the block it
+  // reads), another thread waits for that read to end (polling through the
+  // clock, at most kConfigReadWaitMs; then 16000115 with a text) and answers
+  // by the block's state after it. The block's busy lock plays no part.
+  BOOL ConfigReadIfNeeded(const CString& folder, BOOL acceptCache, BOOL* read = nullptr);
+  static constexpr DWORD kConfigReadWaitMs = 60000;
 
-  // --- Configuration seams (the configuration layer overrides these) -----------
-  // Reads the block's configuration; nothing to read here: TRUE.
-  virtual BOOL ConfigRead(const CString& name);
+  // --- Reading and saving configurations (infoblock/config_road.cpp) ---------------
+  // Reads the block's configuration from its file (or, with useCache, its
+  // cache file), then the files of the sub-blocks that live in files of their
+  // own. *read (may be null) tells whether anything was read. A missing file
+  // resets the block to its defaults (keeping its ConfigID) and is no error;
+  // a file that cannot be reached (an unreachable share) or read is an error
+  // and leaves the block and its sub-blocks as they were.
+  virtual BOOL ConfigRead(const CString& folder, BOOL useCache, BOOL* read);
+  // Without a ConfigID: TRUE without a parent; otherwise the block must be a
+  // sub-block of its parent (16000115), whose configuration is read if needed.
+  BOOL IsSavedWithParent();
+  // For a block whose declared sub-block class keeps one file per sub-block:
+  // refreshes the sub-blocks it has, reads the files no sub-block stands for
+  // yet, then lets its external configuration files do the same.
+  virtual BOOL ConfigReadSubBlockFiles(BOOL useCache, BOOL* changed);
+  // From the last sub-block of the declared class to the first: drops those
+  // whose file is gone (or whose path fails), reads again those whose file
+  // changed since it was read. Unchanged files cost one stat each.
+  BOOL ConfigRefreshSubBlockFiles(BOOL useCache, BOOL* changed);
+  // Makes a prototype of the declared class and scans its folder.
+  virtual BOOL ConfigReadNewSubBlockFiles(BOOL useCache, BOOL* changed);
+  // Adds a sub-block for every configuration file of the prototype's class in
+  // the folder that no sub-block stands for yet.
+  BOOL ReadConfigFolder(BOOL useCache, BOOL* changed, CVOKInfoBlock* prototype, const CString& folder);
+  // Removes from the array, last first, every block that is not active.
+  static void RemoveInactive(CVOKArrayPtr& blocks);
+  // The two sides of a source-and-destination pair; anything else, or a
+  // pair with a side missing, fails (16000115).
+  BOOL GetSourceAndDestination(CVOKObject* object, CVOKInfoBlock*& source, CVOKInfoBlock*& destination);
+  // The active sub-blocks of the block's declared class, in order.
+  static BOOL CollectActiveSubBlocks(CVOKArrayPtr& out, CVOKInfoBlock* block);
+  // The named value of the nearest ancestor of the class into the target.
+  BOOL GetAncestorValue(const CRuntimeClass* runtimeClass, const CString& name, CVOKObject* target);
+  // With the flag: writes the cache file (not kept by this build: 16000115
+  // for a block that keeps one, TRUE otherwise). Without: writes the
+  // configuration file at "ConfigFileFullPath".
+  virtual BOOL SaveConfig(BOOL cache);
+  // Deletes the configuration file: at "ConfigFileFullPath" for an empty
+  // folder, else in the folder. A missing file counts as deleted.
+  BOOL DeleteConfigFile(CString folder);
+  // Reads the block from its configuration file in the folder.
+  virtual BOOL ConfigReadFromFile(CString folder);
+  // TRUE when the file was missing at the last read; a later save finding a
+  // file there refuses to overwrite it.
+  BOOL WasConfigFileMissingAtRead() const { return m_configFileMissingAtRead ? TRUE : FALSE; }
+  void SetConfigFileMissingAtRead(BOOL missing) { m_configFileMissingAtRead = missing != FALSE; }
+
+  // --- Configuration identities, file names and folders (infoblock/config_road.cpp) ---
+  // The extension of configuration files, "dat" (without the dot).
+  virtual BOOL GetConfigFileExtension(CVOKString& out) const;
+  CVOKString GetConfigFileExtension() const;
+  // Gives the block a ConfigID when it has none. A block whose sub-blocks of
+  // its class live in files of their own takes a number whose file does not
+  // exist in its folder and creates that file (empty) exclusively, so two
+  // writers never take one number; any other block a number no block of its
+  // parent's tree carries. Numbers come from the strong random source.
+  BOOL ConfigIDAssign();
+  // Folder, name and extension of the configuration file.
+  BOOL GetConfigFileFullPath(CVOKString& out);
+  // The configuration folder: the text of kind 16.
+  virtual BOOL GetConfigFolderPath(CVOKString& out);
+  // The external folder ("FolderPathExternal" of the server above, else of
+  // the application) followed by "ExternalConfigFileRelativePath", which
+  // must stay inside it.
+  virtual BOOL GetExternalConfigPath(CVOKString& out);
+  // The external path for an external block, else the configuration folder.
+  BOOL GetEffectiveConfigFolder(CVOKString& out);
+  // TRUE when the block declares "ExternalConfigFileRelativePath".
+  BOOL HasExternalConfigFile() const;
+  // Whether the file at the full path exists; an unreachable share fails.
+  BOOL ConfigFileExists(BOOL& exists);
+  // Reads the configuration only when its file exists (16000163 otherwise).
+  BOOL ConfigReadIfFileExists(const CString& folder, BOOL force);
+  // The server name of the configuration file: "ConfigFileServerName", else
+  // the display name of the server block above (16000115 without one).
+  BOOL GetConfigFileServerName(CVOKString& out);
   // Read actions are actions (CVOKAction) run inline on the block. A runner
   // installed here takes their place (tests use it to watch the runs): it
   // sets *isAction when the object is an action, runs it on the block
@@ -338,9 +424,33 @@ class CVOKInfoBlock : public CVOKErrors {
   void SetConfigFileStamp(DWORD64 stamp) { m_configFileStamp = stamp; }
 
   // --- Texts -----------------------------------------------------------------------
+  // Text kinds: 1 display name, 4 short description, 5 delete confirmation,
+  // 9 logs folder, 15 working text, 16 configuration folder, 17 description
+  // of a section, 18 description (infoblock/display_names.cpp).
   void SetTextResourceID(DWORD textKind, DWORD textId);
+  // The ID of the block's map; else kind 8 answers kind 7's, 11 15000492, 15
+  // 15000652, 17 kind 18's; every other kind 0.
   virtual DWORD GetTextResourceID(DWORD textKind) const;
   virtual CVOKString GetKindResourceFile(DWORD textKind) const;
+  // The display name: the class's text of kind 1 (expanded against the
+  // block; a missing text is 16000148), else the "DisplayName" item (a
+  // string, the item a CVOKStringDataItemName names, or the text of an mDWORD
+  // ID); TRUE and empty with neither.
+  virtual BOOL GetDisplayName(CVOKObject& out);
+  // The block's text of a kind: its resource file, else its text ID; without
+  // one kind 16 answers the application's "FolderPathSettings" and kinds 17
+  // and 18 the display name. Kind 16 ends with a backslash.
+  virtual BOOL GetKindText(DWORD textKind, CVOKString& out);
+  // The text kind of a computed-value name ("TextDisplayName" 1 and the
+  // others); 0 for any other name.
+  static DWORD TextKindOfName(const CString& name);
+  // TRUE when the block has an "Interface" item holding a value.
+  virtual BOOL IsInterfaceOpen() const;
+  // Sets "InterfaceLockOpen" to true, declaring it when missing.
+  void SetInterfaceLockOpen();
+  void RemoveInterfaceLockOpen();
+  // TRUE when a direct sub-block has the key as its "UniqueKey".
+  BOOL HasSubBlockWithUniqueKey(const CVOKObject* key);
 
   // --- Reserved names ----------------------------------------------------------
   // The object a reserved name stands for: the block's own name gives the
@@ -701,6 +811,9 @@ class CVOKInfoBlock : public CVOKErrors {
   int m_selectedImageIndex = -1;
   DWORD64 m_configFileStamp = 0;
   std::unique_ptr<CVOKObject> m_conditionSet;
+  bool m_configFileMissingAtRead = false;
+  // The thread that reads the block's configuration now; 0 when none.
+  std::atomic<DWORD> m_configReader{0};
 };
 
 // Suppresses the configuration reading of a block while the scope is open

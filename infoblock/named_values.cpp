@@ -74,8 +74,6 @@ static const CVOKObject* NamedValue(CVOKInfoBlock& block, const CString& name, m
   return value;
 }
 
-BOOL CVOKInfoBlock::GetComputedValue(const CString& /*name*/, CVOKPtrAutoDeleteObject& /*holder*/) { return FALSE; }
-
 // The value the block computes under the name, expanded when it is text with
 // placeholders. Null when the block computes nothing of that name; `failed`
 // tells a computation or expansion that failed (errors on the block).

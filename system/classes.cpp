@@ -139,5 +139,6 @@ void InitSystemLibrary() {
   services.eventLogFileClass = RUNTIME_CLASS(CZIBVOKEventLogFile);
   services.eventLogReportFileClass = RUNTIME_CLASS(CZIBVOKResourceFileDataDisplayEvents);
   services.fileWriteText = &WriteTextThroughFileSystem;
+  VOKInstallConfigFileServices();
   platform::InstallShareTable();  // "\\server\share" paths reach the share tables
 }

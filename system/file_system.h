@@ -298,6 +298,10 @@ class CVOKFileSystem : public CVOKInfoBlock {
   // sharing and lock violations (10 attempts, 500 ms apart). A file that
   // cannot be read leaves the block as it was, with an error naming the file.
   virtual BOOL LoadBlockFile(const CString& path, CVOKInfoBlock* block);
+  // With the flag, a block read from lines is first returned to its
+  // defaults, once the lines have parsed (a text that does not parse leaves
+  // the block as it was).
+  void SetEmptyBlockFirst(BOOL empty) { m_emptyBlockFirst = empty != FALSE; }
   virtual BOOL ReadBlockFromXML(CVOKInfoBlock* block, const std::vector<std::unique_ptr<CZZVOKXMLItem>>& elements);
   virtual CVOKInfoBlock* CreateSubBlockFromXML(CVOKInfoBlock* block, const CZZVOKXMLItem& element);
   // Deletes the file; a missing one counts as deleted.
@@ -318,6 +322,7 @@ class CVOKFileSystem : public CVOKInfoBlock {
   // Existence of the block's path: FALSE with the condition's errors when it
   // cannot tell (an unreachable share included).
   BOOL PathExists(CZIBVOKFileObject* block, BOOL& exists);
+  bool m_emptyBlockFirst = false;
   // The steps of the two time readers.
   BOOL FileGetTime(CZIBVOKFile* file, CVOKTime& time, BOOL creation);
   // FileCopy's steps; copied tells whether the bytes were copied.
@@ -340,3 +345,7 @@ class CVOKFileSystem : public CVOKInfoBlock {
   // errors on this object) and creates its folder.
   BOOL PrepareWrite(CZIBVOKFile* file, CZIBVOKFile& target);
 };
+
+// Installs the file steps of the configuration layer's seam
+// (infoblock/config_services.h); the file layer's start-up step calls it.
+void VOKInstallConfigFileServices();

@@ -6,6 +6,9 @@
 
 #include "config/xml/block_xml.h"
 #include "config/xml/xml_document.h"
+#include "core/strings/array_string.h"
+#include "infoblock/config_services.h"
+#include "system/file_conditions.h"
 #include "core/seams.h"
 #include "core/strings/text_bytes.h"
 #include "core/time/time.h"
@@ -13,6 +16,7 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/paths.h"
 #include "platform/winreg/machine_db.h"
 #include "system/file_blocks.h"
@@ -58,15 +62,31 @@ BOOL CVOKFileSystem::SaveBlockFile(const CString& path, CVOKInfoBlock* block) {
   if (block == nullptr || block->HasDataItem(u"ExternalConfigFileRelativePath") || IsSet(block, u"ConfigReadCache")) {
     return ErrorFail();
   }
-  if (block->GetConfigID() != 0 && IsSet(block, u"UserConfigured")) BackupConfigFile(path);
-
   CVOKXMLDocument document;
   if (!BuildBlockDocument(block, &document)) return ErrorPropagate();
   std::string bytes("\xEF\xBB\xBF");
   bytes.append(document.GetText().ToUtf8());
+
+  // The check of the file and its rewrite are one step for every writer of
+  // the folder: a save over a file that another writer changed since this
+  // block read or wrote it is refused, never silently lost.
+  const platform::FolderWriteLock lock(path.GetString());
+  const DWORD64 current = platform::FileContentStamp(path.GetString());
+  const DWORD64 known = block->GetConfigFileStamp();
+  const BOOL changed = known != 0 ? current != known : (block->WasConfigFileMissingAtRead() && current != 0);
+  if (changed) {
+    std::u16string message(u"The configuration file ");
+    message.append(path.view());
+    message.append(u" was changed by another writer since it was read; it was not written.");
+    ErrorAddText(CString(std::move(message)), VOK_CODETYPE_TEXT, kErrorFileNotWritten);
+    return ErrorPropagate();
+  }
+  if (block->GetConfigID() != 0 && IsSet(block, u"UserConfigured")) BackupConfigFile(path);
   if (!platform::ReplaceFileContents(path.GetString(), bytes.data(), bytes.size())) {
     return ErrorAddSystem(GetLastError(), kErrorFileNotWritten);
   }
+  block->SetConfigFileStamp(platform::FileContentStamp(path.GetString()));
+  block->SetConfigFileMissingAtRead(FALSE);
   return TRUE;
 }
 
@@ -94,7 +114,7 @@ BOOL CVOKFileSystem::BuildBlockDocument(CVOKInfoBlock* block, CVOKXMLDocument* d
 }
 
 BOOL CVOKFileSystem::ReadBlockFromLines(const std::vector<std::u16string_view>& lines, CVOKInfoBlock* block) {
-  return VOKReadBlockFromLines(*this, block, lines);
+  return VOKReadBlockFromLines(*this, block, lines, m_emptyBlockFirst ? TRUE : FALSE);
 }
 
 BOOL CVOKFileSystem::CopyBlockXML(const std::vector<std::u16string_view>& lines, CVOKInfoBlock* block) {
@@ -114,7 +134,11 @@ BOOL CVOKFileSystem::LoadBlockFile(const CString& path, CVOKInfoBlock* block) {
   if (block == nullptr) return ErrorFail();
   if (!FileExists(path)) {
     const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return TRUE;
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      block->SetConfigFileMissingAtRead(TRUE);
+      block->SetConfigFileStamp(0);
+      return TRUE;
+    }
   }
   const DWORD64 stamp = platform::FileContentStamp(path.GetString());
   if (IsSet(block, u"ConfigHasBeenRead") && stamp != 0 && stamp == block->GetConfigFileStamp()) return TRUE;
@@ -144,6 +168,7 @@ BOOL CVOKFileSystem::LoadBlockFile(const CString& path, CVOKInfoBlock* block) {
   SetFlag(block, u"ConfigReadCache", FALSE);
   SetFlag(block, u"ConfigHasBeenRead", TRUE);
   block->SetConfigFileStamp(stamp);
+  block->SetConfigFileMissingAtRead(FALSE);
   return TRUE;
 }
 
@@ -178,4 +203,94 @@ BOOL CVOKFileSystem::BackupConfigFile(const CString& path) {
     }
   }
   return TRUE;
+}
+
+// --- The configuration layer's file steps ------------------------------------------------
+
+namespace {
+
+BOOL SeamPathExists(CVOKInfoBlock* block, const CString& path, BOOL folder, BOOL& exists) {
+  exists = FALSE;
+  if (block == nullptr) return FALSE;
+  BOOL ok = FALSE;
+  if (folder) {
+    CZIBVOKFileFolder item;
+    item.SetFullPath(path);
+    CZCVOKFileFolderExists condition;
+    ok = condition.Evaluate(&item, exists);
+    if (!ok) return block->ErrorFailFrom(&condition);
+  } else {
+    CZIBVOKFile item;
+    item.SetFullPath(path);
+    CZCVOKFileExists condition;
+    ok = condition.Evaluate(&item, exists);
+    if (!ok) return block->ErrorFailFrom(&condition);
+  }
+  return TRUE;
+}
+
+BOOL SeamLoadBlockFile(CVOKInfoBlock* block, const CString& path) {
+  if (block == nullptr) return FALSE;
+  CVOKFileSystem files;
+  files.SetEmptyBlockFirst(TRUE);
+  if (!files.LoadBlockFile(path, block)) return block->ErrorFailFrom(&files);
+  return TRUE;
+}
+
+BOOL SeamSaveBlockFile(CVOKInfoBlock* block, const CString& path) {
+  if (block == nullptr) return FALSE;
+  CVOKFileSystem files;
+  if (!files.SaveBlockFile(path, block)) return block->ErrorFailFrom(&files);
+  return TRUE;
+}
+
+BOOL SeamDeleteBlockFile(CVOKInfoBlock* block, const CString& path) {
+  if (block == nullptr) return FALSE;
+  CVOKFileSystem files;
+  if (!files.DeleteBlockFile(path, block)) return block->ErrorFailFrom(&files);
+  block->SetConfigFileStamp(0);
+  return TRUE;
+}
+
+BOOL SeamListFolderFiles(CVOKInfoBlock* block, const CString& folder, CVOKArrayString& names) {
+  if (block == nullptr) return FALSE;
+  CVOKFileSystem files;
+  if (!files.FolderFilesListPath(folder, names, u"*.*", FALSE)) return block->ErrorFailFrom(&files);
+  return TRUE;
+}
+
+BOOL SeamCreateFolder(CVOKInfoBlock* block, const CString& folder) {
+  if (block == nullptr) return FALSE;
+  CVOKFileSystem files;
+  if (!files.FolderCreatePath(folder)) return block->ErrorFailFrom(&files);
+  return TRUE;
+}
+
+BOOL SeamCreateFileExclusive(CVOKInfoBlock* block, const CString& path, BOOL& taken) {
+  taken = FALSE;
+  if (block == nullptr) return FALSE;
+  HANDLE file = CreateFileW(path.GetString(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+      taken = TRUE;
+      return FALSE;
+    }
+    return block->ErrorAddSystem(error, 0);
+  }
+  CloseHandle(file);
+  return TRUE;
+}
+
+}  // namespace
+
+void VOKInstallConfigFileServices() {
+  VOKConfigServices& services = ConfigServices();
+  services.pathExists = &SeamPathExists;
+  services.loadBlockFile = &SeamLoadBlockFile;
+  services.saveBlockFile = &SeamSaveBlockFile;
+  services.deleteBlockFile = &SeamDeleteBlockFile;
+  services.listFolderFiles = &SeamListFolderFiles;
+  services.createFolder = &SeamCreateFolder;
+  services.createFileExclusive = &SeamCreateFileExclusive;
 }

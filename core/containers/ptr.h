@@ -323,6 +323,9 @@ class CVOKPtrAutoDeleteObject : public CVOKPtrAutoDeleteObjectBase<CVOKObject> {
 
   virtual BOOL AssignFromHolder(const CVOKPtrAutoDeleteObject* other);
   virtual BOOL Assign(const CVOKObject* object);
+  // Holds the object itself, owning it with the flag (computed values give
+  // new objects, or refer to a value that lives elsewhere).
+  void HoldObject(CVOKObject* object, BOOL owns) { Hold(object, owns); }
 };
 
 // The pointer a holder of either family holds; null for anything else.

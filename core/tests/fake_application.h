@@ -51,6 +51,7 @@ class CFakeApplication : public IVOKApplication {
   void SetCollationLocaleName(const CString& name) { m_collationName = name; }
   void SetText(DWORD textId, const CString& text) { m_texts[textId] = text; }
   void RemoveText(DWORD textId) { m_texts.erase(textId); }
+  void SetFolderPath(const CString& name, const CString& path) { m_folders[std::u16string(name.view())] = path; }
   void SetResolver(Resolver resolver) { m_resolver = std::move(resolver); }
   // Makes every expansion fail (the resources' error path).
   void SetFailExpansion(BOOL fail) { m_failExpansion = fail; }
@@ -130,6 +131,19 @@ class CFakeApplication : public IVOKApplication {
 
   void CopyErrorsTo(CVOKObject* errorBlock) const override { m_errorCopies.push_back(errorBlock); }
   void WriteLogLine(const CString& line) override { m_logLines.push_back(line); }
+  BOOL GetFolderPath(const CString& name, CString& out) override {
+    auto it = m_folders.find(std::u16string(name.view()));
+    out = it != m_folders.end() ? it->second : CString();
+    return it != m_folders.end() ? TRUE : FALSE;
+  }
+  CVOKObject* GetClassPrototype(const CRuntimeClass* runtimeClass) override {
+    auto it = m_prototypes.find(runtimeClass);
+    return it != m_prototypes.end() ? it->second : nullptr;
+  }
+  // Prototypes the application keeps (not owned).
+  void SetClassPrototype(const CRuntimeClass* runtimeClass, CVOKObject* prototype) {
+    m_prototypes[runtimeClass] = prototype;
+  }
 
   // Lines written to the service log, oldest first.
   const std::vector<CString>& LogLines() const { return m_logLines; }
@@ -214,6 +228,8 @@ class CFakeApplication : public IVOKApplication {
   UINT m_codePage = 1252;
   CString m_collationName;
   std::map<DWORD, CString> m_texts;
+  std::map<std::u16string, CString> m_folders;
+  std::map<const CRuntimeClass*, CVOKObject*> m_prototypes;
   Resolver m_resolver;
   BOOL m_failExpansion = FALSE;
   BOOL m_mapiClientCheck = FALSE;

@@ -187,8 +187,9 @@ TEST_F(EventLogTest, ActionMessagesAreExpandedAgainstTheObjectAndReachTheRoot) {
 TEST_F(EventLogTest, TextKindsEmptyTextsAndFailedExpansions) {
   auto* action = static_cast<CVOKAction*>(m_root.CreateSubBlock(RUNTIME_CLASS(CVOKAction), 0, CString(), -1));
   action->SetOrAddDataItem(NewName(u"the action"), u"Name", 0);
-  // A kind without a text writes nothing and succeeds.
-  EXPECT_TRUE(action->WriteLogTextOfKind(15, 2, nullptr));
+  // A kind without a text writes nothing and succeeds (kind 15 has the
+  // default working text; kind 4 has no default).
+  EXPECT_TRUE(action->WriteLogTextOfKind(4, 2, nullptr));
   EXPECT_TRUE(m_root.received.empty());
   action->SetTextResourceID(15, 15000100);
   EXPECT_TRUE(action->WriteLogTextOfKind(15, 2, nullptr));

@@ -244,7 +244,7 @@ class CountingBlock : public CVOKInfoBlock {
     AddDataItem(&m_path, u"ExternalConfigFileRelativePath", 1);
     AddDataItem(&m_alias, u"Alias", 1);
   }
-  BOOL ConfigRead(const CString&) override {
+  BOOL ConfigRead(const CString&, BOOL, BOOL*) override {
     ++reads;
     sawReadingNow = GetReadingNow();
     return readResult;

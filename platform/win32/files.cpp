@@ -661,3 +661,26 @@ DWORD64 FileContentStamp(LPCWSTR fileName) {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+FolderWriteLock::FolderWriteLock(LPCWSTR fileName) {
+  std::string target;
+  if (fileName == nullptr || !MapName(fileName, target)) return;
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == 0 ? std::string("/") : target.substr(0, slash);
+  m_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (m_fd < 0) return;
+  while (flock(m_fd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    close(m_fd);
+    m_fd = -1;
+    return;
+  }
+}
+
+FolderWriteLock::~FolderWriteLock() {
+  if (m_fd >= 0) close(m_fd);  // closing releases the lock
+}
+
+}  // namespace platform

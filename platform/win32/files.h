@@ -177,4 +177,22 @@ BOOL ReplaceFileContents(LPCWSTR fileName, const void* data, DWORD64 size);
 // changed since it was read, within one process.
 DWORD64 FileContentStamp(LPCWSTR fileName);
 
+// Holds an exclusive lock on the folder of a file for the life of the object,
+// so that a check of the file and its rewrite through ReplaceFileContents
+// happen as one step for every process that takes the same lock (the lock is
+// flock(2) on the folder; it ends with the object or the process). Waits
+// while another holder has it. A folder that cannot be opened gives no lock
+// (IsLocked FALSE).
+class FolderWriteLock {
+ public:
+  explicit FolderWriteLock(LPCWSTR fileName);
+  ~FolderWriteLock();
+  FolderWriteLock(const FolderWriteLock&) = delete;
+  FolderWriteLock& operator=(const FolderWriteLock&) = delete;
+  BOOL IsLocked() const { return m_fd >= 0 ? TRUE : FALSE; }
+
+ private:
+  int m_fd = -1;
+};
+
 }  // namespace platform

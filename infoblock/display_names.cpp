@@ -1,0 +1,143 @@
+// The display name and the texts of an info block, and its interface state.
+#include "core/seams.h"
+#include "core/strings/string.h"
+#include "core/values.h"
+#include "infoblock/infoblock.h"
+#include "infoblock/names.h"
+
+namespace {
+
+constexpr DWORD kDisplayNameKind = 1;
+constexpr DWORD kConfigFolderKind = 16;
+constexpr DWORD kSectionDescriptionKind = 17;
+constexpr DWORD kDescriptionKind = 18;
+
+// The computed-value names of the text kinds, in the order they are looked up.
+struct TextKindName {
+  const char16_t* name;
+  DWORD kind;
+};
+constexpr TextKindName kTextKindNames[] = {
+    {u"TextDisplayName", 1},
+    {u"TextDescriptionShort", 4},
+    {u"TextDeleteConfirm", 5},
+    {u"TextConfigurationFolder", 16},
+    {u"TextDescriptionSectionIndex", 17},
+    {u"TextDescription", 18},
+    {u"TextLogsFolderPath", 9},
+    {u"TextWorking", 15},
+};
+
+// The resource text of the ID expanded against the block: a missing or empty
+// text is 16000148.
+BOOL LoadExpandedText(CVOKInfoBlock& block, DWORD textId, CVOKString& out) {
+  out.Clear();
+  IVOKApplication* app = GetAppResources();
+  if (app == nullptr || !app->GetExpandedText(textId, &block, out) || out.GetCString().IsEmpty()) {
+    out.Clear();
+    return block.ErrorFailEmpty();
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+DWORD CVOKInfoBlock::TextKindOfName(const CString& name) {
+  for (const TextKindName& entry : kTextKindNames) {
+    if (VOKIsSameName(name, entry.name)) return entry.kind;
+  }
+  return 0;
+}
+
+DWORD CVOKInfoBlock::GetTextResourceID(DWORD textKind) const {
+  DWORD textId = 0;
+  if (m_textResourceIds && m_textResourceIds->Lookup(textKind, textId)) return textId;
+  switch (textKind) {
+    case 8: return GetTextResourceID(7);
+    case 11: return 15000492;
+    case 15: return 15000652;
+    case kSectionDescriptionKind: return GetTextResourceID(kDescriptionKind);
+    default: return 0;
+  }
+}
+
+BOOL CVOKInfoBlock::GetDisplayName(CVOKObject& out) {
+  out.Clear();
+  const DWORD textId = GetTextResourceID(kDisplayNameKind);
+  if (textId != 0) {
+    CVOKString text;
+    if (!LoadExpandedText(*this, textId, text)) return FALSE;
+    return AssignFromTextLines(&text, &out) ? TRUE : ErrorPropagate();
+  }
+  const CVOKObject* value = GetDataItem(u"DisplayName");
+  if (value == nullptr) return TRUE;
+  if (value->IsKindOf(RUNTIME_CLASS(CVOKStringDataItemName))) {
+    const CString named = static_cast<const CVOKStringDataItemName*>(value)->GetCString();
+    const CVOKObject* namedValue = GetDataItem(named);
+    if (namedValue != nullptr && out.IsKindOf(RUNTIME_CLASS(CVOKString)) &&
+        !namedValue->IsKindOf(RUNTIME_CLASS(CVOKString))) {
+      // A number or another value shows as its text.
+      CVOKString text;
+      if (!namedValue->SaveToText(text)) return ErrorFail();
+      return out.SetFrom(&text) ? TRUE : ErrorFail();
+    }
+    return ReadNamedValue(named, &out) ? TRUE : ErrorPropagate();
+  }
+  if (value->IsKindOf(RUNTIME_CLASS(mDWORD))) {
+    CVOKString text;
+    if (!LoadExpandedText(*this, static_cast<const mDWORD*>(value)->GetValue(), text)) return FALSE;
+    return AssignFromTextLines(&text, &out) ? TRUE : ErrorPropagate();
+  }
+  return AssignFromTextLines(value, &out) ? TRUE : ErrorPropagate();
+}
+
+BOOL CVOKInfoBlock::GetKindText(DWORD textKind, CVOKString& out) {
+  out.Clear();
+  if (!GetKindResourceFile(textKind).GetCString().IsEmpty()) {
+    // Texts given by resource files are formatted by the resources block,
+    // which this build does not have yet.
+    return ErrorFail();
+  }
+  const DWORD textId = GetTextResourceID(textKind);
+  if (textId == 0) {
+    if (textKind == kConfigFolderKind) {
+      IVOKApplication* app = GetApplication();
+      CString folder;
+      if (app == nullptr || !app->GetFolderPath(u"FolderPathSettings", folder) || folder.IsEmpty()) {
+        return ErrorFail();
+      }
+      out = folder;
+      out.AddTrailingBackslash();
+      return TRUE;
+    }
+    if (textKind == kSectionDescriptionKind || textKind == kDescriptionKind) {
+      return ReadNamedValue(u"DisplayName", &out) ? TRUE : ErrorPropagate();
+    }
+    ErrorFail();
+    return ErrorFailEmpty();
+  }
+  if (!LoadExpandedText(*this, textId, out)) return FALSE;
+  if (textKind == kConfigFolderKind) out.AddTrailingBackslash();
+  return TRUE;
+}
+
+BOOL CVOKInfoBlock::IsInterfaceOpen() const {
+  const CVOKObject* value = GetDataItem(u"Interface");
+  return value != nullptr && !value->IsEmpty() ? TRUE : FALSE;
+}
+
+void CVOKInfoBlock::SetInterfaceLockOpen() {
+  const mBOOL on(TRUE);
+  if (HasDataItem(u"InterfaceLockOpen")) {
+    SetDataItemValue(u"InterfaceLockOpen", &on);
+    return;
+  }
+  AddDataItemCopy(&on, u"InterfaceLockOpen", kItemNotSaved);
+}
+
+void CVOKInfoBlock::RemoveInterfaceLockOpen() { RemoveDataItem(u"InterfaceLockOpen"); }
+
+BOOL CVOKInfoBlock::HasSubBlockWithUniqueKey(const CVOKObject* key) {
+  if (key == nullptr) return FALSE;
+  return FindSubBlockByUniqueKey(key, FALSE, nullptr, FALSE, CString()) != nullptr ? TRUE : FALSE;
+}

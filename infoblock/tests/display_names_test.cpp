@@ -1,0 +1,188 @@
+// Display names, texts of each kind, the interface lock and reset from the
+// class prototype; associated records appended, copied and named.
+#include <gtest/gtest.h>
+
+#include "core/containers/array_ptr.h"
+#include "core/seams.h"
+#include "core/tests/fake_application.h"
+#include "infoblock/associated.h"
+#include "infoblock/classes.h"
+#include "infoblock/infoblock.h"
+#include "infoblock/input.h"
+
+namespace {
+
+class CNamedBlock : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CNamedBlock)
+
+ public:
+  CNamedBlock() : CVOKInfoBlock(13099500) {
+    AddDataItem(&m_limit, u"Limit", kItemSaved);
+    AddDataItem(&m_interface, u"Interface", kItemNotSaved);
+  }
+  mDWORD m_limit{5};
+  CVOKString m_interface;
+};
+
+IMPLEMENT_DYNCREATE(CNamedBlock, CVOKInfoBlock)
+
+CString DisplayName(CVOKInfoBlock& block, BOOL* ok = nullptr) {
+  CVOKString out;
+  const BOOL answered = block.GetDisplayName(out);
+  if (ok != nullptr) *ok = answered;
+  return out.GetCString();
+}
+
+class DisplayNamesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitInfoBlockLibrary();
+    m_app.SetText(15000900, u"Class name");
+    m_app.SetText(15000901, u"Name from an ID");
+    m_app.SetText(15000902, u"C:\\Texts\\Folder");
+  }
+  CFakeApplication m_app;
+  CVOKScopedApplication m_scope{&m_app};
+};
+
+TEST_F(DisplayNamesTest, DisplayNameFallsBackFromClassTextToItsItem) {
+  CNamedBlock block;
+  BOOL ok = FALSE;
+  // Neither a class text nor an item: TRUE and empty.
+  EXPECT_EQ(DisplayName(block, &ok), CString());
+  EXPECT_TRUE(ok);
+
+  // The item in each of its three kinds.
+  CVOKString plain(u"Plain name");
+  block.AddDataItem(&plain, u"DisplayName", 1);
+  EXPECT_EQ(DisplayName(block), CString(u"Plain name"));
+  block.RemoveDataItem(u"DisplayName");
+  CVOKStringDataItemName named(u"ConfigID");
+  block.AddDataItem(&named, u"DisplayName", 1);
+  block.SetConfigID(42);
+  EXPECT_EQ(DisplayName(block), CString(u"42"));
+  block.RemoveDataItem(u"DisplayName");
+  mDWORD textId(15000901);
+  block.AddDataItem(&textId, u"DisplayName", 1);
+  EXPECT_EQ(DisplayName(block), CString(u"Name from an ID"));
+  textId.SetValue(15000999);  // no such text
+  EXPECT_EQ(DisplayName(block, &ok), CString());
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(block.HasErrorCode(16000148));
+
+  // The class's text wins over the item.
+  block.SetTextResourceID(1, 15000900);
+  EXPECT_EQ(DisplayName(block), CString(u"Class name"));
+  CVOKPtrAutoDeleteObject holder;
+  ASSERT_TRUE(block.GetComputedValue(u"displayname", holder));
+  CVOKString text;
+  holder.GetPtr()->SaveToText(text);
+  EXPECT_EQ(text.GetCString(), CString(u"Class name"));
+}
+
+TEST_F(DisplayNamesTest, KindTextsAndTheirFallbacks) {
+  CNamedBlock block;
+  CVOKString out;
+  // Kind 16 without a text: the application's settings folder, with "\".
+  m_app.SetFolderPath(u"FolderPathSettings", u"C:\\Settings");
+  ASSERT_TRUE(block.GetKindText(16, out));
+  EXPECT_EQ(out.GetCString(), CString(u"C:\\Settings\\"));
+  block.SetTextResourceID(16, 15000902);
+  ASSERT_TRUE(block.GetKindText(16, out));
+  EXPECT_EQ(out.GetCString(), CString(u"C:\\Texts\\Folder\\"));
+  // Kinds 17 and 18 without a text: the display name.
+  CVOKString plain(u"Shown");
+  block.AddDataItem(&plain, u"DisplayName", 1);
+  ASSERT_TRUE(block.GetKindText(18, out));
+  EXPECT_EQ(out.GetCString(), CString(u"Shown"));
+  block.SetTextResourceID(18, 15000901);
+  EXPECT_EQ(block.GetTextResourceID(17), 15000901u);  // kind 17 answers kind 18's
+  EXPECT_EQ(block.GetTextResourceID(11), 15000492u);
+  EXPECT_EQ(block.GetTextResourceID(15), 15000652u);
+  // Any other kind without a text fails with 16000115 then 16000148.
+  EXPECT_FALSE(block.GetKindText(4, out));
+  EXPECT_TRUE(block.HasErrorCode(16000148));
+  EXPECT_EQ(CVOKInfoBlock::TextKindOfName(u"TextConfigurationFolder"), 16u);
+  EXPECT_EQ(CVOKInfoBlock::TextKindOfName(u"textworking"), 15u);
+  EXPECT_EQ(CVOKInfoBlock::TextKindOfName(u"Other"), 0u);
+}
+
+TEST_F(DisplayNamesTest, ResetTakesThePrototypeAndKeepsALockedInterface) {
+  CNamedBlock prototype;
+  prototype.m_limit.SetValue(77);
+  m_app.SetClassPrototype(RUNTIME_CLASS(CNamedBlock), &prototype);
+  CNamedBlock block;
+  block.m_limit.SetValue(3);
+  block.SetConfigID(9);
+  block.m_interface = CString(u"open handle");
+  block.SetInterfaceLockOpen();
+  EXPECT_TRUE(block.IsInterfaceOpen());
+  ASSERT_TRUE(block.Reset());
+  EXPECT_EQ(block.m_limit.GetValue(), 77u);  // the application's prototype
+  EXPECT_EQ(block.GetConfigID(), 0u);
+  EXPECT_TRUE(block.IsInterfaceOpen());  // held open
+  block.InterfaceClose(FALSE);
+  EXPECT_TRUE(block.IsInterfaceOpen());
+  block.InterfaceClose(TRUE);
+  EXPECT_FALSE(block.IsInterfaceOpen());
+  EXPECT_FALSE(block.HasDataItem(u"InterfaceLockOpen"));
+
+  // Without the application's prototype a new block of the class serves.
+  m_app.SetClassPrototype(RUNTIME_CLASS(CNamedBlock), nullptr);
+  block.m_limit.SetValue(3);
+  ASSERT_TRUE(block.Reset());
+  EXPECT_EQ(block.m_limit.GetValue(), 5u);
+}
+
+TEST_F(DisplayNamesTest, AssociatedRecordsAppendCopyAndNameThemselves) {
+  CVOKInfoBlocksAssociated source;
+  CVOKInfoBlocksAssociated target;
+  CVOKArrayPtr pointers;
+  pointers.AddPtr(&source);
+  EXPECT_TRUE(target.AppendFrom(&source, &pointers));  // empty source
+  EXPECT_EQ(pointers.GetCount(), 1);                   // left untouched
+  EXPECT_FALSE(target.AppendFrom(nullptr, nullptr));
+
+  for (const char16_t* name : {u"Name k1", u"Name k2"}) {
+    CVOKInfoBlockAssociated* record = source.AddNewAssociated();
+    ASSERT_NE(record, nullptr);
+    record->m_displayName = CString(name);
+  }
+  ASSERT_TRUE(target.AppendFrom(&source, &pointers));
+  ASSERT_EQ(target.GetCount(), 2);
+  ASSERT_EQ(pointers.GetCount(), 2);
+  EXPECT_EQ(pointers.GetAt(1), target.GetAt(1));
+  CVOKString text;
+  ASSERT_TRUE(target.GetAt(1)->GetDisplayText(text, CString()));
+  EXPECT_EQ(text.GetCString(), CString(u"Name k2"));
+  EXPECT_FALSE(target.GetAt(1)->GetDisplayText(text, u"Column"));
+
+  // Without a name of its own and without a list to load its block, a
+  // record has no text.
+  CVOKInfoBlockAssociated lone;
+  EXPECT_FALSE(lone.GetDisplayText(text, CString()));
+
+  // Copying the records item replaces every record, in the source order.
+  CVOKInfoBlocksAssociated copy;
+  ASSERT_TRUE(copy.AppendFrom(&source, nullptr));
+  ASSERT_TRUE(copy.AppendFrom(&source, nullptr));
+  EXPECT_EQ(copy.GetCount(), 4);
+  CZZVOKInfoBlockDataItemInfo* own = copy.FindDataItemByValue(&copy.GetRecords());
+  const CZZVOKInfoBlockDataItemInfo* from = source.FindDataItemByValue(&source.GetRecords());
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(from, nullptr);
+  ASSERT_TRUE(copy.CopyItemValue(own, from));
+  ASSERT_EQ(copy.GetCount(), 2);
+  ASSERT_TRUE(copy.GetAt(0)->GetDisplayText(text, CString()));
+  EXPECT_EQ(text.GetCString(), CString(u"Name k1"));
+
+  // The two sides of a pair.
+  CZIBVOKSourceAndDestination pair;
+  CVOKInfoBlock* sourceSide = nullptr;
+  CVOKInfoBlock* destinationSide = nullptr;
+  CVOKInfoBlock probe;
+  EXPECT_FALSE(probe.GetSourceAndDestination(&pair, sourceSide, destinationSide));
+  EXPECT_FALSE(probe.GetSourceAndDestination(&source, sourceSide, destinationSide));
+}
+
+}  // namespace

@@ -1,0 +1,496 @@
+// The configuration road on real files: names and folders, ConfigIDs, read,
+// save and refresh with files changed, removed, corrupt and unreachable, two
+// threads and two processes on one configuration file, and the external
+// assignment list.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <latch>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "config/xml/external_config.h"
+#include "core/seams.h"
+#include "core/tests/fake_application.h"
+#include "infoblock/classes.h"
+#include "infoblock/error_record.h"
+#include "infoblock/framework_conditions.h"
+#include "infoblock/infoblock.h"
+#include "platform/win32/clock.h"
+#include "platform/win32/paths.h"
+#include "system/classes.h"
+#include "system/tests/file_test_support.h"
+
+namespace {
+
+constexpr DWORD kItemClass = 13000123;
+constexpr DWORD kRootClass = 13099300;
+
+class CRoadItem : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CRoadItem)
+
+ public:
+  CRoadItem() : CVOKInfoBlock(kItemClass) {
+    AddDataItem(&m_text, u"Text", kItemSaved);
+    SetEnabledDataItem(&m_enabled, kItemSaved);
+    SetUniqueKeyDataItem(&m_key, kItemSaved);
+  }
+  // Counts the reads that reach the file; a test may hold a read open.
+  BOOL ConfigRead(const CString& folder, BOOL useCache, BOOL* read) override {
+    ++reads;
+    std::latch* held = hold;
+    if (held != nullptr) {
+      entered->count_down();
+      held->wait();
+    }
+    return CVOKInfoBlock::ConfigRead(folder, useCache, read);
+  }
+  CVOKString m_text;
+  mBOOL m_enabled{TRUE};
+  CVOKString m_key;
+  std::atomic<int> reads{0};
+  std::latch* hold = nullptr;
+  std::latch* entered = nullptr;
+};
+
+class CRoadRoot : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CRoadRoot)
+
+ public:
+  CRoadRoot() : CVOKInfoBlock(kRootClass) { SetSubBlockClassMode2(RUNTIME_CLASS(CRoadItem)); }
+};
+
+class CTimedItem : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CTimedItem)
+
+ public:
+  CTimedItem() : CVOKInfoBlock(kItemClass) {
+    AddDataItem(&m_when, u"When", kItemSaved);
+    SetUniqueKeyDataItem(&m_key, kItemSaved);
+    CVOKArrayString names;
+    names.Add(u"When");
+    names.Add(u"UniqueKey");
+    AddDataItemCopy(&names, u"ConfigFilenameAddDataItems", kItemNotSaved);
+  }
+  CVOKTime m_when;
+  CVOKString m_key;
+};
+
+IMPLEMENT_DYNCREATE(CRoadItem, CVOKInfoBlock)
+IMPLEMENT_DYNCREATE(CRoadRoot, CVOKInfoBlock)
+IMPLEMENT_DYNCREATE(CTimedItem, CVOKInfoBlock)
+
+std::string ErrorsOf(const CVOKErrors& errors) {
+  CVOKString text;
+  errors.GetErrorsText(text, FALSE, FALSE);
+  return text.GetCString().ToUtf8();
+}
+
+BOOL Flag(const CVOKInfoBlock& block, const char16_t* name) {
+  return static_cast<const mBOOL*>(block.GetDataItem(name))->GetValue();
+}
+
+CString Computed(CVOKInfoBlock& block, const char16_t* name, BOOL* ok = nullptr) {
+  CVOKPtrAutoDeleteObject holder;
+  const BOOL answered = block.GetComputedValue(name, holder);
+  if (ok != nullptr) *ok = answered;
+  CVOKString text;
+  if (answered && holder.GetPtr() != nullptr) holder.GetPtr()->SaveToText(text);
+  return text.GetCString();
+}
+
+class ConfigRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitInfoBlockLibrary();
+    InitSystemLibrary();
+    m_app.SetFolderPath(u"FolderPathSettings", u"C:\\Settings");
+    m_app.SetFolderPath(u"FolderPathExternal", u"C:\\External\\");
+    std::filesystem::create_directories(Linux("Settings"));
+  }
+  std::string Linux(const std::string& rest) const { return DriveCPath(m_root.Path(), rest); }
+  static std::string ItemFile(DWORD configId) {
+    char name[64];
+    std::snprintf(name, sizeof name, "Settings/%08u%08u.dat", kItemClass, configId);
+    return name;
+  }
+  // Saves an item of the ID with the text, as another writer would.
+  void WriteItem(DWORD configId, const char16_t* text) {
+    CRoadItem item;
+    item.SetConfigID(configId);
+    item.m_text = CString(text);
+    ASSERT_TRUE(item.SaveConfig(FALSE)) << ErrorsOf(item);
+  }
+
+  platform::ScopedMachineRoot m_root;
+  CFakeApplication m_app;
+  CVOKScopedApplication m_appScope{&m_app};
+};
+
+TEST_F(ConfigRoadTest, NamesAndFoldersFollowTheIdentity) {
+  CRoadItem item;
+  BOOL ok = TRUE;
+  EXPECT_EQ(Computed(item, u"ConfigFilename", &ok), CString());
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(item.HasErrorCode(16000115));
+  Computed(item, u"ConfigFileFullPath", &ok);
+  EXPECT_FALSE(ok);
+
+  item.SetConfigID(7);
+  EXPECT_EQ(Computed(item, u"ConfigFilename"), CString(u"1300012300000007"));
+  EXPECT_EQ(Computed(item, u"configfilefullpath"), CString(u"C:\\Settings\\1300012300000007.dat"));
+  EXPECT_EQ(Computed(item, u"ConfigFileFullName"), CString(u"1300012300000007.dat"));
+  EXPECT_EQ(Computed(item, u"ConfigFolder"), CString(u"C:\\Settings\\"));
+  EXPECT_EQ(Computed(item, u"ConfigFileExtension"), CString(u"dat"));
+  EXPECT_EQ(Computed(item, u"IDNumber"), CString(u"13000123"));
+  EXPECT_EQ(Computed(item, u"ConfigFileIsExternal"), CString(u"0"));
+  EXPECT_EQ(Computed(item, u"Random5").GetLength(), 5);
+  for (const char16_t* bad : {u"Random0", u"Random"}) {
+    item.ClearErrors();
+    Computed(item, bad, &ok);
+    EXPECT_FALSE(ok) << CString(bad).ToUtf8();
+    EXPECT_TRUE(item.HasErrorCode(16000148));
+  }
+  item.m_text = CString(u"abc");
+  EXPECT_EQ(Computed(item, u"Text"), CString(u"abc"));  // any item by reference
+  item.ClearErrors();
+  Computed(item, u"NoSuchItem", &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(item.HasErrorCode(16000115));
+
+  // A fixed-width item then the key extend the name; a wrong width fails.
+  CTimedItem timed;
+  timed.SetConfigID(7);
+  timed.m_when.SetDateTime(2024, 5, 6, 7, 8, 9);
+  timed.m_key = CString(u"abc");
+  const CString name = Computed(timed, u"ConfigFilename", &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(name.GetLength(), 16 + 14 + 3);
+  EXPECT_EQ(name.Right(3), CString(u"abc"));
+  timed.m_key = CString(u"a:b");
+  Computed(timed, u"ConfigFilename", &ok);
+  EXPECT_FALSE(ok);
+
+  // An external block's folder stays inside the external folder.
+  CVOKInfoBlock external(kItemClass);
+  const CVOKString relative(u"Server1\\");
+  external.AddDataItemCopy(&relative, u"ExternalConfigFileRelativePath", 1);
+  external.SetConfigID(3);
+  EXPECT_EQ(Computed(external, u"ConfigFileFullPath"), CString(u"C:\\External\\Server1\\1300012300000003.dat"));
+  EXPECT_EQ(Computed(external, u"ConfigFileIsExternal"), CString(u"1"));
+  const CVOKString escape(u"..\\Settings\\");
+  external.SetDataItemValue(u"ExternalConfigFileRelativePath", &escape);
+  Computed(external, u"ConfigFileFullPath", &ok);
+  EXPECT_FALSE(ok);
+}
+
+TEST_F(ConfigRoadTest, ConfigIDsOfFilePerBlockClassesAreFreshAndTakenExclusively) {
+  CRoadRoot root;
+  std::set<DWORD> seen;
+  for (int i = 0; i < 20; ++i) {
+    CVOKInfoBlock* item = root.CreateSubBlock(RUNTIME_CLASS(CRoadItem), 1, CString(), -1);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->ConfigIDAssign()) << ErrorsOf(*item);
+    EXPECT_NE(item->GetConfigID(), 0u);
+    EXPECT_TRUE(seen.insert(item->GetConfigID()).second);
+    // The file is made at once, so no other writer can take the number.
+    EXPECT_TRUE(std::filesystem::exists(Linux(ItemFile(item->GetConfigID()))));
+  }
+  // The new block owns its empty file: it saves over it.
+  auto* item = static_cast<CRoadItem*>(root.GetSubBlockAt(0));
+  item->m_text = CString(u"first");
+  EXPECT_TRUE(item->SaveConfig(FALSE)) << ErrorsOf(*item);
+  // A block kept in its parent's tree needs a parent.
+  CVOKInfoBlock plain(kItemClass);
+  EXPECT_FALSE(plain.ConfigIDAssign());
+  CVOKInfoBlock parent;
+  CVOKInfoBlock* child = parent.CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 1, u"Child", -1);
+  EXPECT_TRUE(child->ConfigIDAssign());
+  EXPECT_NE(child->GetConfigID(), 0u);
+}
+
+TEST_F(ConfigRoadTest, ReadSaveAndReadAgainWithFilesChangedRemovedAndCorrupt) {
+  WriteItem(42, u"stored");
+  CRoadItem item;
+  item.SetConfigID(42);
+  BOOL read = FALSE;
+  ASSERT_TRUE(item.ConfigReadIfNeeded(CString(), FALSE, &read)) << ErrorsOf(item);
+  EXPECT_TRUE(read);
+  EXPECT_EQ(item.m_text.GetCString(), CString(u"stored"));
+  EXPECT_TRUE(Flag(item, u"ConfigHasBeenRead"));
+  EXPECT_EQ(item.GetConfigID(), 42u);
+
+  // A corrupt file is an error naming it; the block keeps what it had.
+  PutFile(Linux(ItemFile(42)), "<not a configuration");
+  EXPECT_TRUE(item.ConfigReadIfNeeded(CString(), FALSE));  // read already: no I/O
+  const mBOOL no(FALSE);
+  item.SetDataItemValue(u"ConfigHasBeenRead", &no);
+  EXPECT_FALSE(item.ConfigReadIfNeeded(CString(), FALSE));
+  EXPECT_TRUE(item.HasErrorCode(16000114));
+  EXPECT_EQ(item.m_text.GetCString(), CString(u"stored"));
+
+  // A missing file resets the block to its defaults, keeps its ConfigID and
+  // reports a read.
+  std::filesystem::remove(Linux(ItemFile(42)));
+  item.ClearErrors();
+  ASSERT_TRUE(item.ConfigReadIfNeeded(CString(), FALSE, &read));
+  EXPECT_TRUE(read);
+  EXPECT_EQ(item.m_text.GetCString(), CString());
+  EXPECT_EQ(item.GetConfigID(), 42u);
+  EXPECT_FALSE(Flag(item, u"ConfigHasBeenRead"));
+
+  // Only when the file exists.
+  EXPECT_FALSE(item.ConfigReadIfFileExists(CString(), FALSE));
+  EXPECT_TRUE(item.HasErrorCode(16000163));
+  BOOL exists = TRUE;
+  EXPECT_TRUE(item.ConfigFileExists(exists));
+  EXPECT_FALSE(exists);
+}
+
+TEST_F(ConfigRoadTest, AnUnreachableShareIsAnErrorAndNothingIsReset) {
+  WriteItem(5, u"kept");
+  CRoadRoot root;
+  ASSERT_TRUE(root.ConfigReadIfNeeded(CString(), FALSE));
+  ASSERT_EQ(root.GetSubBlockCountDirect(), 1);
+  auto* item = static_cast<CRoadItem*>(root.GetSubBlockAt(0));
+  EXPECT_EQ(item->m_text.GetCString(), CString(u"kept"));
+
+  m_app.SetFolderPath(u"FolderPathSettings", u"\\\\NoSuchServer\\Share\\Settings");
+  BOOL changed = FALSE;
+  EXPECT_FALSE(root.ConfigRefreshSubBlockFiles(FALSE, &changed));
+  EXPECT_FALSE(changed);
+  ASSERT_EQ(root.GetSubBlockCountDirect(), 1);  // not dropped
+  EXPECT_EQ(item->m_text.GetCString(), CString(u"kept"));
+
+  const mBOOL no(FALSE);
+  item->SetDataItemValue(u"ConfigHasBeenRead", &no);
+  EXPECT_FALSE(item->ConfigReadIfNeeded(CString(), FALSE));
+  EXPECT_EQ(item->m_text.GetCString(), CString(u"kept"));  // not reset
+  EXPECT_EQ(item->GetConfigID(), 5u);
+  BOOL exists = FALSE;
+  EXPECT_FALSE(item->ConfigFileExists(exists));
+}
+
+TEST_F(ConfigRoadTest, RefreshFollowsTheFolder) {
+  WriteItem(1, u"one");
+  WriteItem(2, u"two");
+  // Names the scan passes over: ConfigID 0, another class, another extension.
+  PutFile(Linux("Settings/1300012300000000.dat"), "x");
+  PutFile(Linux("Settings/1300099900000003.dat"), "x");
+  PutFile(Linux("Settings/1300012300000004.txt"), "x");
+  CRoadRoot root;
+  BOOL read = FALSE;
+  ASSERT_TRUE(root.ConfigReadIfNeeded(CString(), FALSE, &read)) << ErrorsOf(root);
+  EXPECT_TRUE(read);
+  ASSERT_EQ(root.GetSubBlockCountDirect(), 2);
+
+  // Unchanged files: nothing is read again.
+  BOOL changed = TRUE;
+  ASSERT_TRUE(root.ConfigReadSubBlockFiles(FALSE, &changed));
+  EXPECT_FALSE(changed);
+  for (INT i = 0; i < 2; ++i) EXPECT_EQ(static_cast<CRoadItem*>(root.GetSubBlockAt(i))->reads.load(), 1);
+
+  // A changed file is read again; a removed one drops its block; a new one
+  // (with its extension in capitals) adds one; a corrupt new one adds none.
+  WriteItem(1, u"one, changed");
+  std::filesystem::remove(Linux(ItemFile(2)));
+  WriteItem(9, u"nine");
+  std::filesystem::rename(Linux(ItemFile(9)), Linux("Settings/1300012300000009.DAT"));
+  PutFile(Linux(ItemFile(10)), "garbage");
+  ASSERT_TRUE(root.ConfigReadSubBlockFiles(FALSE, &changed)) << ErrorsOf(root);
+  EXPECT_TRUE(changed);
+  ASSERT_EQ(root.GetSubBlockCountDirect(), 2);
+  std::set<std::string> texts;
+  for (INT i = 0; i < 2; ++i)
+    texts.insert(static_cast<CRoadItem*>(root.GetSubBlockAt(i))->m_text.GetCString().ToUtf8());
+  EXPECT_EQ(texts, (std::set<std::string>{"one, changed", "nine"}));
+
+  // A scanned folder that does not exist adds nothing and is no error.
+  CRoadRoot empty;
+  std::filesystem::remove_all(Linux("Settings"));
+  EXPECT_TRUE(empty.ConfigReadIfNeeded(CString(), FALSE));
+  EXPECT_EQ(empty.GetSubBlockCountDirect(), 0);
+}
+
+TEST_F(ConfigRoadTest, ASaveOverAFileChangedSinceItWasReadIsRefused) {
+  WriteItem(8, u"base");
+  CRoadItem first;
+  CRoadItem second;
+  for (CRoadItem* item : {&first, &second}) {
+    item->SetConfigID(8);
+    ASSERT_TRUE(item->ConfigReadIfNeeded(CString(), FALSE));
+  }
+  first.m_text = CString(u"first");
+  ASSERT_TRUE(first.SaveConfig(FALSE));
+  second.m_text = CString(u"second");
+  EXPECT_FALSE(second.SaveConfig(FALSE));
+  EXPECT_TRUE(second.HasErrorCode(16000037));
+  EXPECT_NE(GetFile(Linux(ItemFile(8))).find("first"), std::string::npos);
+  // The block that saved may save again; the refused one reads, then saves.
+  first.m_text = CString(u"first again");
+  EXPECT_TRUE(first.SaveConfig(FALSE));
+  const mBOOL no(FALSE);
+  second.SetDataItemValue(u"ConfigHasBeenRead", &no);
+  ASSERT_TRUE(second.ConfigReadIfNeeded(CString(), FALSE));
+  EXPECT_EQ(second.m_text.GetCString(), CString(u"first again"));
+  second.m_text = CString(u"second");
+  EXPECT_TRUE(second.SaveConfig(FALSE));
+  // A file that appeared after a read found none is not overwritten either.
+  CRoadItem late;
+  late.SetConfigID(11);
+  ASSERT_TRUE(late.ConfigReadIfNeeded(CString(), FALSE));
+  WriteItem(11, u"other writer");
+  EXPECT_FALSE(late.SaveConfig(FALSE));
+}
+
+TEST_F(ConfigRoadTest, TwoProcessesSavingOneFileNeverMergeOrLoseSilently) {
+  WriteItem(21, u"base");
+  for (int round = 0; round < 3; ++round) {
+    CRoadItem mine;
+    mine.SetConfigID(21);
+    ASSERT_TRUE(mine.ConfigReadIfNeeded(CString(), FALSE));
+    int toChild[2];
+    int fromChild[2];
+    ASSERT_EQ(pipe(toChild), 0);
+    ASSERT_EQ(pipe(fromChild), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      CRoadItem theirs;
+      theirs.SetConfigID(21);
+      const bool wasRead = theirs.ConfigReadIfNeeded(CString(), FALSE) != FALSE;
+      char go = 0;
+      (void)!write(fromChild[1], "r", 1);
+      (void)!::read(toChild[0], &go, 1);
+      theirs.m_text = CString(std::u16string(4000, u'c'));
+      _exit(wasRead && theirs.SaveConfig(FALSE) ? 0 : 1);
+    }
+    char ready = 0;
+    ASSERT_EQ(::read(fromChild[0], &ready, 1), 1);
+    ASSERT_EQ(write(toChild[1], "g", 1), 1);
+    mine.m_text = CString(std::u16string(3000, u'p'));
+    const BOOL mineSaved = mine.SaveConfig(FALSE);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const bool theirsSaved = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
+    // Both read the same file: exactly one save wins, the other is refused.
+    EXPECT_NE(mineSaved != FALSE, theirsSaved) << "round " << round;
+    CRoadItem check;
+    check.SetConfigID(21);
+    ASSERT_TRUE(check.ConfigReadIfNeeded(CString(), FALSE)) << ErrorsOf(check);
+    const CString text = check.m_text.GetCString();
+    EXPECT_EQ(text, CString(std::u16string(mineSaved ? 3000 : 4000, mineSaved ? u'p' : u'c')));
+  }
+}
+
+TEST_F(ConfigRoadTest, ASecondThreadWaitsForTheReadInProgress) {
+  WriteItem(31, u"from file");
+  CRoadItem item;
+  item.SetConfigID(31);
+  std::latch hold(1);
+  std::latch entered(1);
+  item.hold = &hold;
+  item.entered = &entered;
+  BOOL firstOk = FALSE;
+  std::thread reader([&] { firstOk = item.ConfigReadIfNeeded(CString(), FALSE); });
+  entered.wait();
+  item.hold = nullptr;
+  std::atomic<bool> secondDone{false};
+  BOOL secondOk = FALSE;
+  CString seen;
+  std::thread second([&] {
+    secondOk = item.ConfigReadIfNeeded(CString(), FALSE);
+    seen = item.m_text.GetCString();
+    secondDone = true;
+  });
+  Sleep(50);
+  EXPECT_FALSE(secondDone.load());  // waits rather than going on half-read
+  hold.count_down();
+  reader.join();
+  second.join();
+  EXPECT_TRUE(firstOk);
+  EXPECT_TRUE(secondOk);
+  EXPECT_EQ(seen, CString(u"from file"));
+  EXPECT_EQ(item.reads.load(), 1);  // the first read served both
+}
+
+TEST_F(ConfigRoadTest, TheWaitForAnotherThreadsReadIsBounded) {
+  WriteItem(32, u"x");
+  CRoadItem item;
+  item.SetConfigID(32);
+  std::latch hold(1);
+  std::latch entered(1);
+  item.hold = &hold;
+  item.entered = &entered;
+  std::thread reader([&] { item.ConfigReadIfNeeded(CString(), FALSE); });
+  entered.wait();
+  {
+    platform::ScopedVirtualClock clock;
+    CRoadItem* same = &item;
+    std::thread waiter([&] {
+      const DWORD start = GetTickCount();
+      EXPECT_FALSE(same->ConfigReadIfNeeded(CString(), FALSE));
+      EXPECT_GE(GetTickCount() - start, CVOKInfoBlock::kConfigReadWaitMs);
+    });
+    waiter.join();
+  }
+  EXPECT_TRUE(item.HasErrorCode(16000115));
+  hold.count_down();
+  reader.join();
+}
+
+TEST_F(ConfigRoadTest, EnablingRightAfterStartUpKeepsTheOtherAssignments) {
+  auto makeAssignment = [](const char16_t* key) {
+    auto* assignment = new CRoadItem;
+    assignment->m_key = CString(key);
+    const CVOKString relative(u"Server2\\");
+    assignment->AddDataItemCopy(&relative, u"ExternalConfigFileRelativePath", 1);
+    return std::unique_ptr<CRoadItem>(assignment);
+  };
+  auto a = makeAssignment(u"A");
+  auto b = makeAssignment(u"B");
+  auto c = makeAssignment(u"C");
+  {
+    CZIBVOKAssignmentsExternalSettings settings;
+    settings.SetConfigID(77);
+    settings.SetLazyReadSwitch(1);
+    ASSERT_TRUE(settings.EnableExternalAssignment(a.get())) << ErrorsOf(settings);
+    ASSERT_TRUE(settings.EnableExternalAssignment(b.get()));
+    EXPECT_TRUE(settings.EnableExternalAssignment(b.get()));  // once only
+    EXPECT_EQ(settings.GetAssignments().GetCount(), 2);
+  }
+  // A new process: the first enable reads the list before it adds.
+  {
+    CZIBVOKAssignmentsExternalSettings settings;
+    settings.SetConfigID(77);
+    ASSERT_TRUE(settings.EnableExternalAssignment(c.get())) << ErrorsOf(settings);
+    EXPECT_EQ(settings.GetAssignments().GetCount(), 3);
+  }
+  {
+    CZIBVOKAssignmentsExternalSettings settings;
+    settings.SetConfigID(77);
+    ASSERT_TRUE(settings.DisableExternalAssignment(a.get()));
+    EXPECT_EQ(settings.GetAssignments().GetCount(), 2);
+  }
+  CZIBVOKAssignmentsExternalSettings settings;
+  settings.SetConfigID(77);
+  EXPECT_FALSE(settings.IsExternalAssignmentEnabled(a.get()));
+  EXPECT_TRUE(settings.IsExternalAssignmentEnabled(b.get()));
+  EXPECT_TRUE(settings.IsExternalAssignmentEnabled(c.get()));
+  EXPECT_TRUE(settings.DisableExternalAssignment(a.get()));  // no record: no save needed
+
+  CZCVOKInfoBlockConfigFileIsExternal condition;
+  BOOL external = FALSE;
+  EXPECT_TRUE(condition.Evaluate(a.get(), external));
+  EXPECT_TRUE(external);
+  EXPECT_TRUE(condition.Evaluate(&settings, external));
+  EXPECT_FALSE(external);
+  EXPECT_FALSE(condition.Evaluate(nullptr, external));
+}
+
+}  // namespace
