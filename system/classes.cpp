@@ -13,7 +13,10 @@
 #include "system/file_conditions.h"
 #include "system/file_system.h"
 #include "system/file_tree_actions.h"
+#include "system/history_blocks.h"
 #include "system/ini_files.h"
+#include "system/resources/resource_format.h"
+#include "system/resources/resources.h"
 #include "system/streams.h"
 
 namespace {
@@ -21,6 +24,14 @@ namespace {
 // Keep one line per class; the other parts of this library add theirs here.
 constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CVOKFileSystem),
+    RUNTIME_CLASS(CZIBVOKResources),
+    RUNTIME_CLASS(CZIBVOKResourceNumberFormat),
+    RUNTIME_CLASS(CZIBVOKResourceCurrencyFormat),
+    RUNTIME_CLASS(CZAVOKResourceFileFormat),
+    RUNTIME_CLASS(CZIBVOKHistoryInfo),
+    RUNTIME_CLASS(CZIBVOKHistory),
+    RUNTIME_CLASS(CZIBVOKFileFolderAssociated),
+    RUNTIME_CLASS(CZIBVOKFileFolderReport),
     RUNTIME_CLASS(CZIBVOKFileObject),
     RUNTIME_CLASS(CZIBVOKFileFolder),
     RUNTIME_CLASS(CZIBVOKFile),
