@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (text[k] < u'0' || text[k] > u'9') digits = false;
       id = id * 10 + static_cast<DWORD>(text[k] - u'0');
     }
-    if (digits && id != 0) first.emplace(id, std::u16string(text.size() > 11 ? text.substr(11) : std::u16string_view()));
+    if (digits && id != 0)
+      first.emplace(id, std::u16string(text.size() > 11 ? text.substr(11) : std::u16string_view()));
   }
   for (const auto& [id, text] : first) {
     CVOKString found;

@@ -102,8 +102,21 @@ size_t FindMatchingClose(View text, size_t from, View open, View close) {
   }
 }
 
-BOOL Fail(CVOKErrors& errors, DWORD code, const Text& what) {
-  return VOKFailNamingText(errors, code, CString(what));
+BOOL Fail(CVOKErrors& errors, DWORD code, const Text& what) { return VOKFailNamingText(errors, code, CString(what)); }
+
+// The next directive of the marker in the text: `at` its start (npos when
+// none is left) and `end` one past its "%>". Every pass takes one directive
+// out of the text, so the passes are bounded by the directives there were
+// at the start; FALSE with 16000148 once they are used up, or for a
+// directive without its "%>".
+BOOL NextDirective(CVOKErrors& errors, const Text& text, View marker, size_t& passesLeft, size_t& at, size_t& end) {
+  at = FindNoCase(text, marker);
+  if (at == npos) return TRUE;
+  if (passesLeft-- == 0) return Fail(errors, kFailEmpty, text.substr(at, 80));
+  const int close = VOKFindPlaceholderClose(text, at);
+  if (close < 0) return Fail(errors, kFailEmpty, text.substr(at, 80));
+  end = static_cast<size_t>(close) + 2;
+  return TRUE;
 }
 
 }  // namespace
@@ -249,17 +262,13 @@ BOOL CZAVOKResourceFileFormat::TemplateConditionalBlocksExpand(const CString& di
   const Text openText = open.IsEmpty() ? marker : Text(open.view());
   const View closeText = close.view();
   const bool closeIsDirective = closeText.starts_with(u"<%");
-  // Every pass takes one directive out of the text, so the passes are
-  // bounded by the directives there are at the start.
   size_t passesLeft = CountNoCase(m_text.GetCString().view(), marker);
   while (true) {
     Text text(m_text.GetCString().view());
-    const size_t at = FindNoCase(text, marker);
+    size_t at = npos;
+    size_t directiveEnd = 0;
+    if (!NextDirective(*this, text, marker, passesLeft, at, directiveEnd)) return FALSE;
     if (at == npos) return TRUE;
-    if (passesLeft-- == 0) return Fail(*this, kFailEmpty, text.substr(at, 80));
-    const int closeAt = VOKFindPlaceholderClose(text, at);
-    if (closeAt < 0) return Fail(*this, kFailEmpty, text.substr(at, 80));
-    const size_t directiveEnd = static_cast<size_t>(closeAt) + 2;
     const Text directive = text.substr(at, directiveEnd - at);
     Text removed = directive;
     if (directiveEnd < text.size() && text[directiveEnd] == u'\n') removed += u'\n';
@@ -313,14 +322,12 @@ BOOL CZAVOKResourceFileFormat::TemplateConditionalColumnsExpand() {
   size_t passesLeft = CountNoCase(m_text.GetCString().view(), marker);
   while (true) {
     Text text(m_text.GetCString().view());
-    const size_t at = FindNoCase(text, marker);
+    size_t at = npos;
+    size_t directiveEnd = 0;
+    if (!NextDirective(*this, text, marker, passesLeft, at, directiveEnd)) return FALSE;
     if (at == npos) return TRUE;
-    if (passesLeft-- == 0) return Fail(*this, kFailEmpty, text.substr(at, 80));
-    const int closeAt = VOKFindPlaceholderClose(text, at);
-    if (closeAt < 0) return Fail(*this, kFailEmpty, text.substr(at, 80));
-    const size_t directiveEnd = static_cast<size_t>(closeAt) + 2;
     if (directiveEnd >= text.size()) return ErrorFail();
-    const Text path = text.substr(at + marker.size(), static_cast<size_t>(closeAt) - at - marker.size());
+    const Text path = text.substr(at + marker.size(), directiveEnd - 2 - at - marker.size());
     text.erase(at, directiveEnd - at);
     m_text = CString(text);
     CVOKLookup lookup;
@@ -377,7 +384,8 @@ BOOL CZAVOKResourceFileFormat::TemplateColumnsFilter(std::u16string& table, CVOK
         if (id != npos) {
           const int idClose = VOKFindPlaceholderClose(text, id);
           if (idClose < 0) return Fail(*this, kFailEmpty, text);
-          const CString key(View(text).substr(id + idMarker.size(), static_cast<size_t>(idClose) - id - idMarker.size()));
+          const CString key(
+              View(text).substr(id + idMarker.size(), static_cast<size_t>(idClose) - id - idMarker.size()));
           text.erase(id, static_cast<size_t>(idClose) + 2 - id);
           keep = false;
           for (INT i = 0; i < columns->GetSubBlockCount(); ++i) {
@@ -434,7 +442,8 @@ BOOL CZAVOKResourceFileFormat::TemplateRepeatBlocksExpand(const CString& directi
     const size_t inBlock = at - start;
     const int directiveClose = VOKFindPlaceholderClose(block, inBlock);
     if (directiveClose < 0) return Fail(*this, kFailEmpty, block.substr(inBlock, 80));
-    const Text inside = block.substr(inBlock + marker.size(), static_cast<size_t>(directiveClose) - inBlock - marker.size());
+    const Text inside =
+        block.substr(inBlock + marker.size(), static_cast<size_t>(directiveClose) - inBlock - marker.size());
     block.erase(inBlock, static_cast<size_t>(directiveClose) + 2 - inBlock);
     // The source placeholder, then SORTBY= and SORTORDER= options.
     if (!inside.starts_with(u"<%")) return Fail(*this, kFailEmpty, inside);
@@ -477,10 +486,9 @@ BOOL CZAVOKResourceFileFormat::TemplateRepeatBlocksExpand(const CString& directi
 }
 
 BOOL CZAVOKResourceFileFormat::TemplateRowsRender(const std::u16string& block, size_t position, CVOKObject* source,
-                                                  const CString& sortValue, BOOL descending,
-                                                  const CString& separator) {
-  if (block.empty() || m_text.GetCString().IsEmpty() || position > static_cast<size_t>(m_text.GetCString().GetLength()) ||
-      source == nullptr) {
+                                                  const CString& sortValue, BOOL descending, const CString& separator) {
+  if (block.empty() || m_text.GetCString().IsEmpty() ||
+      position > static_cast<size_t>(m_text.GetCString().GetLength()) || source == nullptr) {
     return ErrorFail();
   }
   std::vector<CVOKObject*> objects;

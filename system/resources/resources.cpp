@@ -101,16 +101,15 @@ BOOL CZIBVOKResourceNumberFormat::ReadFrom(LCID locale) {
   m_leadingZero.SetValue(LocaleNumber(locale, LOCALE_ILZERO));
   // "3;2;0" is the Indian grouping (32); otherwise the leading digits.
   const CString grouping = LocaleText(locale, LOCALE_SGROUPING);
-  m_grouping.SetValue(grouping.CompareNoCase(u"3;2;0") == 0 ? 32u
-                                                            : LeadingNumber(grouping));
+  m_grouping.SetValue(grouping.CompareNoCase(u"3;2;0") == 0 ? 32u : LeadingNumber(grouping));
   m_negativeOrder.SetValue(LocaleNumber(locale, LOCALE_INEGNUMBER));
   m_initialized.SetValue(TRUE);
   return TRUE;
 }
 
 void CZIBVOKResourceNumberFormat::Fill(NUMBERFMTW* format) const {
-  *format = {m_digits.GetValue(),        m_leadingZero.GetValue(), m_grouping.GetValue(),
-             TextPointer(m_decimal),     TextPointer(m_thousands), m_negativeOrder.GetValue()};
+  *format = {m_digits.GetValue(),    m_leadingZero.GetValue(), m_grouping.GetValue(),
+             TextPointer(m_decimal), TextPointer(m_thousands), m_negativeOrder.GetValue()};
 }
 
 IMPLEMENT_DYNCREATE(CZIBVOKResourceCurrencyFormat, CVOKInfoBlock)
@@ -145,14 +144,8 @@ BOOL CZIBVOKResourceCurrencyFormat::ReadFrom(LCID locale, const CZIBVOKResourceN
 }
 
 void CZIBVOKResourceCurrencyFormat::Fill(CURRENCYFMTW* format) const {
-  *format = {m_digits.GetValue(),
-             m_leadingZero.GetValue(),
-             m_grouping.GetValue(),
-             TextPointer(m_decimal),
-             TextPointer(m_thousands),
-             m_negativeOrder.GetValue(),
-             m_positiveOrder.GetValue(),
-             TextPointer(m_symbol)};
+  *format = {m_digits.GetValue(),      m_leadingZero.GetValue(),   m_grouping.GetValue(),      TextPointer(m_decimal),
+             TextPointer(m_thousands), m_negativeOrder.GetValue(), m_positiveOrder.GetValue(), TextPointer(m_symbol)};
 }
 
 // --- The resources block ------------------------------------------------------
@@ -338,8 +331,7 @@ BOOL CZIBVOKResources::GetResourceText(const CString& name, CVOKObject* context,
 
 // --- Resource files ----------------------------------------------------------
 
-CString CZIBVOKResources::FindResourceFileIn(const CString& name, const CString& subFolder,
-                                             const CString& baseFolder) {
+CString CZIBVOKResources::FindResourceFileIn(const CString& name, const CString& subFolder, const CString& baseFolder) {
   CString base = baseFolder.IsEmpty() ? m_appFolder : baseFolder;
   if (base.IsEmpty() || name.IsEmpty()) return CString();
   base = WithBackslash(base);
@@ -365,7 +357,9 @@ CString CZIBVOKResources::FindResourceFileIn(const CString& name, const CString&
   return CString();
 }
 
-CString CZIBVOKResources::FindResourceFile(const CString& name) { return FindResourceFileIn(name, CString(), CString()); }
+CString CZIBVOKResources::FindResourceFile(const CString& name) {
+  return FindResourceFileIn(name, CString(), CString());
+}
 
 CString CZIBVOKResources::FindResourceFilePath(const CString& name, const CString& subFolder) {
   return FindResourceFileIn(name, subFolder, CString());

@@ -135,11 +135,16 @@ TEST_F(RecordBlocksTest, ClassesAreBoundByIdAndName) {
     DWORD id;
     const CRuntimeClass* runtimeClass;
   } rows[] = {
-      {13000185, RUNTIME_CLASS(CZIBVOKTotals)},           {13000249, RUNTIME_CLASS(CZIBVOKReport)},
-      {13000350, RUNTIME_CLASS(CZIBVOKReports)},          {13000068, RUNTIME_CLASS(CZIBVOKLanguage)},
-      {12000111, RUNTIME_CLASS(CVOKNotification)},        {13000230, RUNTIME_CLASS(CZIBVOKActionSubBlockTemp)},
-      {13000231, RUNTIME_CLASS(CZIBVOKActionSubBlockTempArray)}, {13000181, RUNTIME_CLASS(CZIBVOKHistoryInfo)},
-      {13000184, RUNTIME_CLASS(CZIBVOKHistory)},          {13000470, RUNTIME_CLASS(CZIBVOKFileFolderReport)},
+      {13000185, RUNTIME_CLASS(CZIBVOKTotals)},
+      {13000249, RUNTIME_CLASS(CZIBVOKReport)},
+      {13000350, RUNTIME_CLASS(CZIBVOKReports)},
+      {13000068, RUNTIME_CLASS(CZIBVOKLanguage)},
+      {12000111, RUNTIME_CLASS(CVOKNotification)},
+      {13000230, RUNTIME_CLASS(CZIBVOKActionSubBlockTemp)},
+      {13000231, RUNTIME_CLASS(CZIBVOKActionSubBlockTempArray)},
+      {13000181, RUNTIME_CLASS(CZIBVOKHistoryInfo)},
+      {13000184, RUNTIME_CLASS(CZIBVOKHistory)},
+      {13000470, RUNTIME_CLASS(CZIBVOKFileFolderReport)},
       {13000114, RUNTIME_CLASS(CZIBVOKResources)},
   };
   for (const auto& row : rows) EXPECT_EQ(ClassRegistryGetClass(row.id), row.runtimeClass) << row.id;

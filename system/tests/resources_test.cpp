@@ -33,7 +33,9 @@ class ResourcesTest : public ::testing::Test {
     Put("Resources/Top.txt", "top");
   }
 
-  void Put(const std::string& rest, const std::string& bytes) { PutFile(DriveCPath(m_root.Path(), "App/" + rest), bytes); }
+  void Put(const std::string& rest, const std::string& bytes) {
+    PutFile(DriveCPath(m_root.Path(), "App/" + rest), bytes);
+  }
 
   // A resources block for the app folder with the language line given.
   void Load(CZIBVOKResources& resources, const std::string& languageLines) {
@@ -192,8 +194,8 @@ TEST(SystemResourceTexts, ErrorCodesReadAsSentences) {
   ASSERT_TRUE(resources.ReadLanguage());
   EXPECT_EQ(resources.GetLocaleID(), 0x0409u);
   ASSERT_TRUE(resources.LoadResourceLines(CString(u"QK")));
-  for (DWORD code : {16000008u, 16000010u, 16000036u, 16000037u, 16000113u, 16000114u, 16000115u, 16000117u,
-                     16000128u, 16000148u, 16000163u, 16000214u, 16000232u, 16000250u, 16000255u, 16000256u}) {
+  for (DWORD code : {16000008u, 16000010u, 16000036u, 16000037u, 16000113u, 16000114u, 16000115u, 16000117u, 16000128u,
+                     16000148u, 16000163u, 16000214u, 16000232u, 16000250u, 16000255u, 16000256u}) {
     CVOKString text;
     ASSERT_TRUE(resources.FindResourceLine(code, text)) << code;
     const CString sentence = text.GetCString();

@@ -145,7 +145,9 @@ class TemplatesTest : public ::testing::Test {
   }
   void TearDown() override { SetClassRegistry(m_previousClasses); }
 
-  void Put(const std::string& rest, const std::string& bytes) { PutFile(DriveCPath(m_root.Path(), "App/" + rest), bytes); }
+  void Put(const std::string& rest, const std::string& bytes) {
+    PutFile(DriveCPath(m_root.Path(), "App/" + rest), bytes);
+  }
 
   void AddColumn(const char16_t* key, BOOL enabled) {
     auto* column = Make<CZIBVOKReportColumn>(m_columns, CString(key));
@@ -312,10 +314,10 @@ TEST_F(TemplatesTest, ListTemplatesNumberTheirSections) {
   CZAVOKResourceFileFormat action;
   action.SetResources(&m_resources);
   action.SetInput(&m_report);
-  action.SetTemplateText(CString(
-      u"<%CONDITIONALSECTION=TestAnswer!Answer=Yes%>\nFirst\n<%INFOBLOCK=c1%>\n<%INFOBLOCK=c2%>\n"
-      u"<%CONDITIONALSECTIONEND%>\n<%CONDITIONALSECTION=TestAnswer!Answer=Yes!Enabled=Yes%>\n<%INFOBLOCK=c3%>\n"
-      u"<%CONDITIONALSECTIONEND%>\nLast"));
+  action.SetTemplateText(
+      CString(u"<%CONDITIONALSECTION=TestAnswer!Answer=Yes%>\nFirst\n<%INFOBLOCK=c1%>\n<%INFOBLOCK=c2%>\n"
+              u"<%CONDITIONALSECTIONEND%>\n<%CONDITIONALSECTION=TestAnswer!Answer=Yes!Enabled=Yes%>\n<%INFOBLOCK=c3%>\n"
+              u"<%CONDITIONALSECTIONEND%>\nLast"));
   CVOKArrayString lines;
   CVOKArrayPtr entries;
   ASSERT_TRUE(action.TemplateInfoBlockLinesExpand(lines, entries));
