@@ -7,6 +7,7 @@
 #include "engine/exceptions.h"
 #include "engine/info_block_conditions.h"
 #include "engine/multiple_objects.h"
+#include "engine/assignment_interval_logs.h"
 #include "system/classes.h"
 
 namespace {
@@ -50,6 +51,7 @@ constinit const CRuntimeClass* const kEngineClasses[] = {
     RUNTIME_CLASS(CVOKExceptionMultipleObjects),
     RUNTIME_CLASS(CVOKConditionsMultipleObjects),
     RUNTIME_CLASS(CVOKExceptionsMultipleObjects),
+    RUNTIME_CLASS(CZIBVOKAssignmentIntervalLogs),
 };
 
 }  // namespace

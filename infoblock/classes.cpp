@@ -18,6 +18,7 @@
 #include "infoblock/input.h"
 #include "infoblock/lookup_data.h"
 #include "infoblock/record_store.h"
+#include "infoblock/record_blocks.h"
 #include "infoblock/report_blocks.h"
 
 namespace {
@@ -82,6 +83,13 @@ constinit const CRuntimeClass* const kInfoBlockClasses[] = {
     RUNTIME_CLASS(CZAVOKObjectsCollect),
     RUNTIME_CLASS(CZIBVOKReportColumn),
     RUNTIME_CLASS(CZIBVOKReportColumns),
+    RUNTIME_CLASS(CZIBVOKTotals),
+    RUNTIME_CLASS(CZIBVOKReport),
+    RUNTIME_CLASS(CZIBVOKReports),
+    RUNTIME_CLASS(CZIBVOKLanguage),
+    RUNTIME_CLASS(CVOKNotification),
+    RUNTIME_CLASS(CZIBVOKActionSubBlockTemp),
+    RUNTIME_CLASS(CZIBVOKActionSubBlockTempArray),
 };
 
 void RecordGeneralFailure(CVOKObject* errorBlock) {

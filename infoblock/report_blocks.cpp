@@ -15,3 +15,20 @@ CZIBVOKReportColumn::CZIBVOKReportColumn() : CVOKInfoBlock(kClassID) {
 IMPLEMENT_DYNCREATE(CZIBVOKReportColumns, CVOKInfoBlock)
 
 CZIBVOKReportColumns::CZIBVOKReportColumns(DWORD classId) : CVOKInfoBlock(classId) {}
+
+IMPLEMENT_DYNCREATE(CZIBVOKTotals, CVOKInfoBlock)
+
+CZIBVOKTotals::CZIBVOKTotals() : CVOKInfoBlock(kClassID) {
+  AddDataItem(&m_quantity, CVOKString(u"Quantity"), kItemSaved);
+  AddDataItem(&m_size, CVOKString(u"Size"), kItemSaved);
+}
+
+IMPLEMENT_DYNCREATE(CZIBVOKReport, CVOKInfoBlock)
+
+CZIBVOKReport::CZIBVOKReport(DWORD classId) : CVOKInfoBlock(classId) { AddSubBlock(&m_associated, 1); }
+
+IMPLEMENT_DYNCREATE(CZIBVOKReports, CZIBVOKReport)
+
+CZIBVOKReports::CZIBVOKReports(DWORD classId) : CZIBVOKReport(classId) {
+  SetSubBlockClass(RUNTIME_CLASS(CZIBVOKReports), 1);
+}

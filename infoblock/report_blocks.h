@@ -1,8 +1,10 @@
-// The column list of a report and its columns.
+// The column list of a report and its columns, totals, and reports with the
+// associated objects they list.
 #pragma once
 
 #include "core/strings/resource.h"
 #include "core/values.h"
+#include "infoblock/associated.h"
 #include "infoblock/infoblock.h"
 
 // One column of a report: its header, the lookup text of its cell value and
@@ -36,4 +38,44 @@ class CZIBVOKReportColumns : public CVOKInfoBlock {
  public:
   static constexpr DWORD kClassID = 13000243;
   explicit CZIBVOKReportColumns(DWORD classId = kClassID);
+};
+
+// A count of objects and their total size.
+class CZIBVOKTotals : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZIBVOKTotals)
+
+ public:
+  static constexpr DWORD kClassID = 13000185;
+  CZIBVOKTotals();
+
+  mDWORD& GetQuantity() { return m_quantity; }
+  mSIZE& GetSize() { return m_size; }
+
+ private:
+  mDWORD m_quantity;
+  mSIZE m_size;
+};
+
+// A report: the associated objects it lists, kept as an unnamed sub-block
+// saved with the report.
+class CZIBVOKReport : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZIBVOKReport)
+
+ public:
+  static constexpr DWORD kClassID = 13000249;
+  explicit CZIBVOKReport(DWORD classId = kClassID);
+
+  CVOKInfoBlocksAssociated& GetAssociated() { return m_associated; }
+
+ private:
+  CVOKInfoBlocksAssociated m_associated;
+};
+
+// A list of reports whose entries are report lists again, so lists nest.
+class CZIBVOKReports : public CZIBVOKReport {
+  DECLARE_DYNCREATE(CZIBVOKReports)
+
+ public:
+  static constexpr DWORD kClassID = 13000350;
+  explicit CZIBVOKReports(DWORD classId = kClassID);
 };

@@ -19,6 +19,9 @@
 #include "system/internet.h"
 #include "system/storage_locations.h"
 #include "system/shares.h"
+#include "system/history_blocks.h"
+#include "system/resources/resource_format.h"
+#include "system/resources/resources.h"
 #include "system/streams.h"
 #include "system/web_folders.h"
 
@@ -27,6 +30,14 @@ namespace {
 // Keep one line per class; the other parts of this library add theirs here.
 constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CVOKFileSystem),
+    RUNTIME_CLASS(CZIBVOKResources),
+    RUNTIME_CLASS(CZIBVOKResourceNumberFormat),
+    RUNTIME_CLASS(CZIBVOKResourceCurrencyFormat),
+    RUNTIME_CLASS(CZAVOKResourceFileFormat),
+    RUNTIME_CLASS(CZIBVOKHistoryInfo),
+    RUNTIME_CLASS(CZIBVOKHistory),
+    RUNTIME_CLASS(CZIBVOKFileFolderAssociated),
+    RUNTIME_CLASS(CZIBVOKFileFolderReport),
     RUNTIME_CLASS(CZIBVOKFileObject),
     RUNTIME_CLASS(CZIBVOKFileFolder),
     RUNTIME_CLASS(CZIBVOKFile),

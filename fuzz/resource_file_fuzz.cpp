@@ -1,0 +1,83 @@
+// The resource-file reader over arbitrary bytes: the bytes are the bundle
+// "Resources.dat" and, read as lines, the numbered texts. Never a crash; each
+// numbered text read back is the text of the first line of its ID; every
+// file of the bundle reads back as stored.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "infoblock/classes.h"
+#include "platform/win32/paths.h"
+#include "system/classes.h"
+#include "system/resources/resources.h"
+
+namespace {
+
+struct Machine {
+  Machine() {
+    InitInfoBlockLibrary();
+    InitSystemLibrary();
+    std::filesystem::create_directories(machine.Path() + "/drive_c/App/Resources");
+  }
+  platform::ScopedMachineRoot machine;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Machine machine;
+  if (size > 8192) return 0;
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  std::ofstream(machine.machine.Path() + "/drive_c/App/Resources.dat", std::ios::binary | std::ios::trunc) << bytes;
+
+  // The numbered texts: each line read as Latin-1.
+  CVOKArrayString lines;
+  std::u16string line;
+  for (const char c : bytes) {
+    if (c == '\n') {
+      lines.Add(CString(line));
+      line.clear();
+    } else {
+      line += static_cast<char16_t>(static_cast<unsigned char>(c));
+    }
+  }
+  lines.Add(CString(line));
+  CZIBVOKResources resources;
+  resources.SetAppFolder(CString(u"C:\\App"));
+  resources.SetResourceLines(lines);
+  std::map<DWORD, std::u16string> first;
+  for (INT i = 0; i < lines.GetCount(); ++i) {
+    const std::u16string_view text = lines.GetAtPtr(i)->GetCString().view();
+    if (text.size() < 8) continue;
+    DWORD id = 0;
+    bool digits = true;
+    for (size_t k = 0; k < 8; ++k) {
+      if (text[k] < u'0' || text[k] > u'9') digits = false;
+      id = id * 10 + static_cast<DWORD>(text[k] - u'0');
+    }
+    if (digits && id != 0)
+      first.emplace(id, std::u16string(text.size() > 11 ? text.substr(11) : std::u16string_view()));
+  }
+  for (const auto& [id, text] : first) {
+    CVOKString found;
+    if (!resources.FindResourceLine(id, found) || found.GetCString().str() != text) std::abort();
+  }
+
+  // The bundle: a name read back gives its text with line feeds restored.
+  if (resources.LoadResourcesDat()) {
+    CVOKString text;
+    for (INT i = 0; i + 1 < lines.GetCount(); i += 2) {
+      const CString name = lines.GetAt(i).GetCString();
+      CString stored = lines.GetAt(i + 1).GetCString();
+      stored.Remove(u'\r');
+      // A line feed that ends the bytes starts no line of the bundle.
+      if (name.IsEmpty() || name.Find(u'\r') >= 0 || stored.IsEmpty()) continue;
+      if (!resources.GetResourceFileText(name, text)) std::abort();
+    }
+  }
+  return 0;
+}

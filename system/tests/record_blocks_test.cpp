@@ -1,0 +1,155 @@
+// Reports, totals, file-folder reports, languages, histories, notifications
+// and temporary sub-block descriptions: their data items, sub-blocks and
+// registry binding.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "infoblock/classes.h"
+#include "infoblock/record_blocks.h"
+#include "infoblock/report_blocks.h"
+#include "registry/binding.h"
+#include "registry/class_registry.h"
+#include "system/classes.h"
+#include "system/file_associated.h"
+#include "system/history_blocks.h"
+#include "system/resources/resources.h"
+#include "system/tests/item_rows.h"
+
+namespace {
+
+using system_tests::ItemRow;
+using system_tests::ItemsAfter;
+using system_tests::Show;
+using system_tests::TextOf;
+
+class RecordBlocksTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitInfoBlockLibrary();
+    InitSystemLibrary();
+  }
+  const CVOKInfoBlock m_plain;
+};
+
+TEST_F(RecordBlocksTest, FileFolderReportAndFolderRecord) {
+  CZIBVOKFileFolderReport report;
+  EXPECT_EQ(report.GetClassID(), 13000470u);
+  const std::vector<std::u16string> names = {u"FileFolderData", u"Type", u"ConfigurationLocalInfoBlockID",
+                                             u"ConfigurationLocalRelativePathFromShare"};
+  const std::vector<ItemRow> items = ItemsAfter(report, m_plain);
+  ASSERT_EQ(items.size(), names.size()) << Show(items);
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(items[i].name, names[i]);
+    EXPECT_TRUE(items[i].saved);
+  }
+  EXPECT_EQ(items[0].type, RUNTIME_CLASS(CZIBVOKFileFolderAssociated));
+  CZIBVOKFileFolderAssociated& folder = report.GetFileFolderData();
+  EXPECT_EQ(folder.GetValue(CString(u"Files")), &folder.GetFiles());
+  EXPECT_EQ(folder.GetValue(CString(u"files")), &folder.GetFiles());
+  EXPECT_EQ(folder.GetValue(CString(u"SUBFOLDERS")), &folder.GetSubfolders());
+  CVOKArrayString valueNames;
+  folder.GetValueNames(valueNames);
+  ASSERT_GT(valueNames.GetCount(), 3);
+  EXPECT_EQ(valueNames.GetAt(0).GetCString(), CString(u"Subfolders"));
+  EXPECT_EQ(valueNames.GetAt(1).GetCString(), CString(u"Files"));
+  EXPECT_NE(valueNames.IndexOf(CVOKString(u"FullPath"), TRUE), -1);
+}
+
+TEST_F(RecordBlocksTest, ReportsTotalsAndColumns) {
+  CZIBVOKTotals totals;
+  EXPECT_EQ(totals.GetClassID(), 13000185u);
+  const std::vector<ItemRow> totalItems = {{u"Quantity", RUNTIME_CLASS(mDWORD), TextOf(mDWORD(0)), TRUE},
+                                           {u"Size", RUNTIME_CLASS(mSIZE), TextOf(mSIZE()), TRUE}};
+  EXPECT_EQ(ItemsAfter(totals, m_plain), totalItems) << Show(ItemsAfter(totals, m_plain));
+
+  CZIBVOKReport report;
+  EXPECT_EQ(report.GetClassID(), 13000249u);
+  EXPECT_EQ(report.GetDataItemCount(), m_plain.GetDataItemCount());
+  ASSERT_EQ(report.GetSubBlockCount(), 1);
+  EXPECT_EQ(report.GetSubBlockAt(0), &report.GetAssociated());
+  EXPECT_TRUE(report.GetSubBlockFlag(&report.GetAssociated()));
+
+  // Report lists nest.
+  CZIBVOKReports reports;
+  EXPECT_EQ(reports.GetClassID(), 13000350u);
+  CZIBVOKReports inner;
+  EXPECT_TRUE(reports.IsOfSubBlockClass(&inner));
+  EXPECT_FALSE(reports.IsOfSubBlockClass(&report));
+}
+
+TEST_F(RecordBlocksTest, LanguageShowsItsNames) {
+  CZIBVOKLanguage language;
+  EXPECT_EQ(language.GetClassID(), 13000068u);
+  EXPECT_EQ(ItemsAfter(language, m_plain).size(), 5u);
+  const struct {
+    const char16_t* primary;
+    const char16_t* secondary;
+    const char16_t* shown;
+  } cases[] = {{u"German", u"", u"German"}, {u"German", u"Austria", u"German (Austria)"}, {u"", u"Swiss", u" (Swiss)"}};
+  for (const auto& c : cases) {
+    language.GetNamePrimary() = CString(c.primary);
+    language.GetNameSecondary() = CString(c.secondary);
+    EXPECT_EQ(language.GetDisplayText().GetCString(), CString(c.shown));
+  }
+}
+
+TEST_F(RecordBlocksTest, HistoryEntriesAndList) {
+  CZIBVOKHistoryInfo entry;
+  EXPECT_EQ(entry.GetClassID(), 13000181u);
+  const std::vector<ItemRow> items = ItemsAfter(entry, m_plain);
+  std::vector<std::u16string> saved;
+  for (const ItemRow& row : items) {
+    if (row.saved) saved.push_back(row.name);
+  }
+  EXPECT_EQ(saved, (std::vector<std::u16string>{u"TimeStarted", u"TimeStopped"})) << Show(items);
+  // "Index" is the start time again, not written.
+  EXPECT_EQ(entry.GetDataItem(CString(u"Index")), &entry.GetTimeStarted());
+  EXPECT_FALSE(entry.FindDataItem(CString(u"Index"))->IsSaved());
+  EXPECT_EQ(entry.GetSubBlockAt(0), &entry.GetAccount());
+  EXPECT_TRUE(entry.GetSubBlockFlag(&entry.GetAccount()));
+
+  CZIBVOKHistory history;
+  EXPECT_EQ(history.GetClassID(), 13000184u);
+  EXPECT_EQ(history.GetSubBlockClass(), RUNTIME_CLASS(CZIBVOKHistoryInfo));
+  EXPECT_EQ(history.GetTextResourceID(16), 15000467u);
+  EXPECT_EQ(history.GetTextResourceID(1), CVOKInfoBlock().GetTextResourceID(1));
+}
+
+TEST_F(RecordBlocksTest, NotificationAndTemporarySubBlocks) {
+  CVOKNotification notification;
+  EXPECT_EQ(notification.GetClassID(), 12000111u);
+  EXPECT_EQ(notification.GetDataItemCount(), m_plain.GetDataItemCount());
+  CZIBVOKActionSubBlockTemp temp;
+  const std::vector<ItemRow> items = ItemsAfter(temp, m_plain);
+  ASSERT_EQ(items.size(), 3u) << Show(items);
+  for (const ItemRow& row : items) EXPECT_FALSE(row.saved);
+  CZIBVOKActionSubBlockTempArray list;
+  EXPECT_EQ(list.GetSubBlockClass(), RUNTIME_CLASS(CZIBVOKActionSubBlockTemp));
+}
+
+TEST_F(RecordBlocksTest, ClassesAreBoundByIdAndName) {
+  const VOKClassRecordList libraries[] = {&InfoBlockClassRecords, &SystemClassRecords};
+  RegisterAllClasses(libraries);
+  const struct {
+    DWORD id;
+    const CRuntimeClass* runtimeClass;
+  } rows[] = {
+      {13000185, RUNTIME_CLASS(CZIBVOKTotals)},
+      {13000249, RUNTIME_CLASS(CZIBVOKReport)},
+      {13000350, RUNTIME_CLASS(CZIBVOKReports)},
+      {13000068, RUNTIME_CLASS(CZIBVOKLanguage)},
+      {12000111, RUNTIME_CLASS(CVOKNotification)},
+      {13000230, RUNTIME_CLASS(CZIBVOKActionSubBlockTemp)},
+      {13000231, RUNTIME_CLASS(CZIBVOKActionSubBlockTempArray)},
+      {13000181, RUNTIME_CLASS(CZIBVOKHistoryInfo)},
+      {13000184, RUNTIME_CLASS(CZIBVOKHistory)},
+      {13000470, RUNTIME_CLASS(CZIBVOKFileFolderReport)},
+      {13000114, RUNTIME_CLASS(CZIBVOKResources)},
+  };
+  for (const auto& row : rows) EXPECT_EQ(ClassRegistryGetClass(row.id), row.runtimeClass) << row.id;
+  EXPECT_EQ(ClassRegistryFindClass(CString(u"HistoryInfo")), RUNTIME_CLASS(CZIBVOKHistoryInfo));
+  EXPECT_EQ(ClassRegistryFindClass(CString(u"FileFolderReport")), RUNTIME_CLASS(CZIBVOKFileFolderReport));
+}
+
+}  // namespace
