@@ -72,8 +72,8 @@ constexpr ULONGLONG kMB = 1048576;
 // The objects: names, sizes, dates and counts that pass most tests.
 std::vector<std::unique_ptr<CItem>> MakeItems(INT count, const CVOKTime& now) {
   std::vector<std::unique_ptr<CItem>> items;
-  const char16_t* const names[] = {u"Quarterly report Sales", u"Quarterly report Board draft",
-                                   u"Monthly report Legal", u"Quarterly report Archive"};
+  const char16_t* const names[] = {u"Quarterly report Sales", u"Quarterly report Board draft", u"Monthly report Legal",
+                                   u"Quarterly report Archive"};
   for (INT i = 0; i < count; ++i) {
     auto item = std::make_unique<CItem>();
     item->m_name = CString(names[i % 4]);
@@ -105,8 +105,8 @@ struct Rule {
     many.SetMoreThan(1);
     few.SetLimitType(1);
     few.SetLessThan(100);
-    CVOKInfoBlock* const conditions[] = {&contains, &begins, &ends,  &notContains, &bigger,
-                                         &smaller,  &older,  &within, &many,       &few};
+    CVOKInfoBlock* const conditions[] = {&contains, &begins, &ends,   &notContains, &bigger,
+                                         &smaller,  &older,  &within, &many,        &few};
     for (CVOKInfoBlock* condition : conditions) set.GetConditions().AddSubBlock(condition, 1);
     set.GetConditions().SetType(1);
     legal.m_condition.GetWordList().Add(u"legal");
@@ -149,9 +149,8 @@ void BM_RuleThroughEngine(benchmark::State& state) {
     benchmark::DoNotOptimize(passed);
   }
   state.counters["passed"] = passed;
-  state.counters["PerObject"] = benchmark::Counter(static_cast<double>(items.size()),
-                                                   benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+  state.counters["PerObject"] = benchmark::Counter(
+      static_cast<double>(items.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RuleThroughEngine)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -186,9 +185,8 @@ void BM_RulePlainLoop(benchmark::State& state) {
     benchmark::DoNotOptimize(passed);
   }
   state.counters["passed"] = passed;
-  state.counters["PerObject"] = benchmark::Counter(static_cast<double>(items.size()),
-                                                   benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+  state.counters["PerObject"] = benchmark::Counter(
+      static_cast<double>(items.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RulePlainLoop)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -64,8 +64,8 @@ void BM_CurlCommand(benchmark::State& state) {
   std::string all = "*";
   std::string output = "-o";
   std::string devNull = "/dev/null";
-  char* argv[] = {curl.data(), silent.data(), noProxy.data(), all.data(), output.data(), devNull.data(), url.data(),
-                  nullptr};
+  char* argv[] = {curl.data(),   silent.data(),  noProxy.data(), all.data(),
+                  output.data(), devNull.data(), url.data(),     nullptr};
   for (auto _ : state) {
     pid_t child = 0;
     if (posix_spawnp(&child, "curl", nullptr, nullptr, argv, environ) != 0) {

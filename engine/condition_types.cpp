@@ -54,7 +54,8 @@ BOOL CZCVOKTypeWords::MatchText(CVOKString text, CVOKArrayString* matched) {
       const bool markInFront = test == kContains || test == kEndsWith;
       const bool markAfter = test == kContains || test == kBeginsWith;
       if (markInFront && !pattern.StartsWith(m_wildcardMark, TRUE)) pattern.Prepend(m_wildcardMark);
-      if (markAfter && !pattern.EndsWith(m_wildcardMark, TRUE)) pattern = CVOKString(pattern.GetCString() + m_wildcardMark.GetCString());
+      if (markAfter && !pattern.EndsWith(m_wildcardMark, TRUE))
+        pattern = CVOKString(pattern.GetCString() + m_wildcardMark.GetCString());
       hit = pattern.MatchPattern(text, m_wildcardMark, ignoreCase);
     } else {
       switch (test) {
@@ -72,8 +73,10 @@ BOOL CZCVOKTypeWords::MatchText(CVOKString text, CVOKArrayString* matched) {
     }
   }
   BOOL result = FALSE;
-  if (matchType == kMatchAny) result = anyMatched ? TRUE : FALSE;
-  else if (matchType == kMatchAll) result = allMatched ? TRUE : FALSE;
+  if (matchType == kMatchAny)
+    result = anyMatched ? TRUE : FALSE;
+  else if (matchType == kMatchAll)
+    result = allMatched ? TRUE : FALSE;
   if (kind >= kNotContains) result = result ? FALSE : TRUE;
   return result;
 }

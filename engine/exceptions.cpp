@@ -1,6 +1,6 @@
 #include "engine/exceptions.h"
 
-#define VOK_IMPLEMENT_EXCEPTION(ExceptionClass) \
+#define VOK_IMPLEMENT_EXCEPTION(ExceptionClass)      \
   IMPLEMENT_DYNCREATE(ExceptionClass, CVOKException) \
   ExceptionClass::ExceptionClass() : CVOKExceptionWithCondition(kClassID) {}
 

@@ -28,13 +28,13 @@ class CVOKExceptionWithCondition : public CVOKException {
   C m_embedded;
 };
 
-#define VOK_DECLARE_EXCEPTION(ExceptionClass, ConditionClass, ClassID)  \
+#define VOK_DECLARE_EXCEPTION(ExceptionClass, ConditionClass, ClassID)       \
   class ExceptionClass : public CVOKExceptionWithCondition<ConditionClass> { \
-    DECLARE_DYNCREATE(ExceptionClass)                                    \
-                                                                         \
-   public:                                                               \
-    static constexpr DWORD kClassID = ClassID;                           \
-    ExceptionClass();                                                    \
+    DECLARE_DYNCREATE(ExceptionClass)                                        \
+                                                                             \
+   public:                                                                   \
+    static constexpr DWORD kClassID = ClassID;                               \
+    ExceptionClass();                                                        \
   };
 
 VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockIsNew, CZCVOKInfoBlockIsNew, 14000060)
@@ -45,8 +45,7 @@ VOK_DECLARE_EXCEPTION(CZEVOKUserConfiguredConditionsOrExceptionsEnabled,
 VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockConfigFileIsExternal, CZCVOKInfoBlockConfigFileIsExternal, 14000271)
 VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockSubBlocksHasAny, CZCVOKInfoBlockSubBlocksHasAny, 14000096)
 VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockSubBlocksHasAnyDynamic, CZCVOKInfoBlockSubBlocksHasAnyDynamic, 14000098)
-VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockSubBlockExistsWithUniqueKey, CZCVOKInfoBlockSubBlockExistsWithUniqueKey,
-                      14000100)
+VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockSubBlockExistsWithUniqueKey, CZCVOKInfoBlockSubBlockExistsWithUniqueKey, 14000100)
 VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockInterfaceIsOpen, CZCVOKInfoBlockInterfaceIsOpen, 14000156)
 VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockSubBlocksUserConfiguredEnabledException,
                       CZCVOKInfoBlockSubBlocksUserConfiguredEnabledException, 14000186)

@@ -74,9 +74,8 @@ CZCVOKSchedule::CZCVOKSchedule(DWORD classId) : CVOKCondition(classId) {
   AddDataItem(&m_recurrenceDailyNumberOfDays, CVOKString(u"RecurrenceDailyNumberOfDays"), kItemSaved);
   AddDataItem(&m_recurrenceWeeklyNumberOfWeeks, CVOKString(u"RecurrenceWeeklyNumberOfWeeks"), kItemSaved);
   static const char16_t* const kWeekdayItems[7] = {
-      u"RecurrenceWeeklySunday",   u"RecurrenceWeeklyMonday", u"RecurrenceWeeklyTuesday",
-      u"RecurrenceWeeklyWednesday", u"RecurrenceWeeklyThursday", u"RecurrenceWeeklyFriday",
-      u"RecurrenceWeeklySaturday"};
+      u"RecurrenceWeeklySunday",   u"RecurrenceWeeklyMonday", u"RecurrenceWeeklyTuesday", u"RecurrenceWeeklyWednesday",
+      u"RecurrenceWeeklyThursday", u"RecurrenceWeeklyFriday", u"RecurrenceWeeklySaturday"};
   for (int day = 0; day < 7; ++day) AddDataItem(&m_recurrenceWeekly[day], CVOKString(kWeekdayItems[day]), kItemSaved);
   AddDataItem(&m_recurrenceMonthlyType, CVOKString(u"RecurrenceMonthlyType"), kItemSaved);
   AddDataItem(&m_recurrenceMonthlyNumberOfMonths, CVOKString(u"RecurrenceMonthlyNumberOfMonths"), kItemSaved);
@@ -475,15 +474,15 @@ BOOL CZCVOKSchedule::Validate() {
   if (type == kImmediate || type == kRealTime) return TRUE;
   if (!m_startDate.IsValid() || !m_timeStart.IsValid()) return ErrorFail();
   // A window that closes before it opens never lets anything run.
-  if (m_timeEndType.GetValue() == 0 && (m_timeDuration.GetStatus() != VOK_TIME_VALID || m_timeDuration.GetSpan() <= 0)) {
+  if (m_timeEndType.GetValue() == 0 &&
+      (m_timeDuration.GetStatus() != VOK_TIME_VALID || m_timeDuration.GetSpan() <= 0)) {
     return ErrorFail();
   }
   if (type != kRecurring) return TRUE;
   if (m_recurrenceType.GetValue() == kWeekly && !AnyWeekdaySelected()) return ErrorFailContext(kErrorWeeklyWithoutDays);
   const DWORD endType = m_recurrenceEndType.GetValue();
   // An end date before the start date leaves nothing but the first occurrence.
-  if (endType == kEndByDate &&
-      (!m_recurrenceEndDate.IsValid() || m_recurrenceEndDate.IsDateBefore(m_startDate))) {
+  if (endType == kEndByDate && (!m_recurrenceEndDate.IsValid() || m_recurrenceEndDate.IsDateBefore(m_startDate))) {
     return ErrorFail();
   }
   if (endType == kEndAfterRecurrences && m_recurrenceEndAfterRecurrences.GetValue() <= 1) return TRUE;

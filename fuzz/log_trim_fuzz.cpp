@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const DWORD64 keep = data[0] * 4u + 1u;
   const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::string linux = Folder() + "/fuzz.log";
-  std::ofstream(linux, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(linux, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 
   CVOKFileSystem files;
   CZIBVOKFile file;

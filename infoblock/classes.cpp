@@ -87,7 +87,6 @@ constinit const CRuntimeClass* const kInfoBlockClasses[] = {
     RUNTIME_CLASS(CZIBVOKReport),
     RUNTIME_CLASS(CZIBVOKReports),
     RUNTIME_CLASS(CZIBVOKLanguage),
-    RUNTIME_CLASS(CVOKNotification),
     RUNTIME_CLASS(CZIBVOKActionSubBlockTemp),
     RUNTIME_CLASS(CZIBVOKActionSubBlockTempArray),
 };

@@ -21,8 +21,7 @@ namespace {
 constexpr DWORD kScheduleClassID = 14000078;
 
 BOOL IsConditionOrException(const CVOKInfoBlock* block) {
-  return block->IsKindOf(RUNTIME_CLASS(CVOKCondition)) || block->IsKindOf(RUNTIME_CLASS(CVOKException)) ? TRUE
-                                                                                                          : FALSE;
+  return block->IsKindOf(RUNTIME_CLASS(CVOKCondition)) || block->IsKindOf(RUNTIME_CLASS(CVOKException)) ? TRUE : FALSE;
 }
 
 // Asks a condition or exception to fold itself into the search.

@@ -347,7 +347,8 @@ BOOL CVOKInfoBlock::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObjec
     if (count == 0) return ErrorFailEmpty();
     return give(new CVOKString(GenerateRandomDigits(static_cast<int>(count))));
   }
-  if (VOKIsSameName(name, u"CodePage")) return give(new mUINT(GetAppCodePage()));
+  // A block with a code page of its own answers it (below, as a data item).
+  if (VOKIsSameName(name, u"CodePage") && GetDataItem(name) == nullptr) return give(new mUINT(GetAppCodePage()));
   if (VOKIsSameName(name, u"ConfigFileServerName")) {
     auto* text = new CVOKString;
     give(text);
@@ -395,14 +396,6 @@ BOOL CVOKInfoBlock::ConfigReadIfNeeded(const CString& folder, BOOL acceptCache, 
   }
   m_configReader.store(0);
   return ok;
-}
-
-BOOL CVOKInfoBlock::IsSavedWithParent() {
-  CVOKInfoBlock* parent = GetParent();
-  if (parent == nullptr) return TRUE;
-  if (!parent->IsSubBlock(this)) return ErrorFail();
-  if (!parent->ConfigReadIfNeeded(CString(), FALSE)) return ErrorFailFrom(parent);
-  return TRUE;
 }
 
 BOOL CVOKInfoBlock::ConfigRead(const CString& folder, BOOL useCache, BOOL* read) {

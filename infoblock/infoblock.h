@@ -316,9 +316,6 @@ class CVOKInfoBlock : public CVOKErrors {
   // a file that cannot be reached (an unreachable share) or read is an error
   // and leaves the block and its sub-blocks as they were.
   virtual BOOL ConfigRead(const CString& folder, BOOL useCache, BOOL* read);
-  // Without a ConfigID: TRUE without a parent; otherwise the block must be a
-  // sub-block of its parent (16000115), whose configuration is read if needed.
-  BOOL IsSavedWithParent();
   // For a block whose declared sub-block class keeps one file per sub-block:
   // refreshes the sub-blocks it has, reads the files no sub-block stands for
   // yet, then lets its external configuration files do the same.

@@ -109,7 +109,11 @@ BOOL CVOKInfoBlock::GetDataItemValueExpanded(const CString& name, CVOKPtrAutoDel
     if (failed) return ErrorPropagate();
     if (value == nullptr) return FALSE;
   }
+  // A data item comes as a reference into the block: an expanded form goes
+  // into a copy of its own, never into the stored item.
+  const BOOL stored = holder.GetPtr() != nullptr && !holder.GetOwnsFlag();
   if (const auto* resources = DYNAMIC_DOWNCAST(CVOKArrayStringResource, value)) {
+    if (stored) holder.Clear();
     CVOKArrayString texts;
     for (INT i = 0; i < resources->GetCount(); ++i) {
       const CVOKString element = resources->GetAt(i);
@@ -120,6 +124,7 @@ BOOL CVOKInfoBlock::GetDataItemValueExpanded(const CString& name, CVOKPtrAutoDel
     return holder.Assign(&texts) ? TRUE : ErrorFail();
   }
   if (value == holder.GetPtr()) return TRUE;
+  if (stored) holder.Clear();
   return holder.Assign(value) ? TRUE : ErrorFail();
 }
 

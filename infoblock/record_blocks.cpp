@@ -20,10 +20,6 @@ CVOKString CZIBVOKLanguage::GetDisplayText() {
   return CVOKString(text);
 }
 
-IMPLEMENT_DYNCREATE(CVOKNotification, CVOKInfoBlock)
-
-CVOKNotification::CVOKNotification() : CVOKInfoBlock(kClassID) {}
-
 IMPLEMENT_DYNCREATE(CZIBVOKActionSubBlockTemp, CVOKInfoBlock)
 
 CZIBVOKActionSubBlockTemp::CZIBVOKActionSubBlockTemp() : CVOKInfoBlock(kClassID) {

@@ -31,21 +31,6 @@ class CZIBVOKLanguage : public CVOKInfoBlock {
   mDWORD m_codePageSecondary;
 };
 
-class CVOKNotification : public CVOKInfoBlock {
-  DECLARE_DYNCREATE(CVOKNotification)
-
- public:
-  static constexpr DWORD kClassID = 12000111;
-  CVOKNotification();
-
-  CVOKMapDWORDToDWORD& GetValues() { return m_values; }
-  CVOKPtrRuntimeClass& GetClass() { return m_class; }
-
- private:
-  CVOKMapDWORDToDWORD m_values;
-  CVOKPtrRuntimeClass m_class;
-};
-
 // Where an action creates a sub-block for its run, its name and class.
 class CZIBVOKActionSubBlockTemp : public CVOKInfoBlock {
   DECLARE_DYNCREATE(CZIBVOKActionSubBlockTemp)

@@ -128,7 +128,9 @@ BOOL CVOKFileDllStub::InitializeLibrary() { return TRUE; }
 
 void CVOKFileDllStub::BeforeUnload() {}
 
-void CVOKFileDllStub::AddEntryPoint(const CString& name, void** variable) { m_entryPoints.emplace_back(name, variable); }
+void CVOKFileDllStub::AddEntryPoint(const CString& name, void** variable) {
+  m_entryPoints.emplace_back(name, variable);
+}
 
 IMPLEMENT_DYNCREATE(CZAVOKFileDllStubInitialize, CVOKAction)
 

@@ -10,6 +10,7 @@
 #include "core/strings/unicode_or_ascii.h"
 #include "infoblock/names.h"
 #include "core/seams.h"
+#include "core/strings/literal.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
 #include "infoblock/lookup.h"
@@ -97,9 +98,16 @@ BOOL CZIBVOKFileObject::ReadComputedPath(CString& path) {
     if (path.IsEmpty()) return ErrorFailEmpty();
     return TRUE;
   }
-  CVOKString read;
-  if (!ReadNamedValue(CString(u"FullPath"), &read)) return ErrorPropagate();
-  path = read.GetCString();
+  // The stored path, its placeholders expanded against the block (a read
+  // through the named values would ask this computed value again).
+  if (!VOKIsExpandableText(&stored)) {
+    path = stored.GetCString();
+    return TRUE;
+  }
+  IVOKApplication* app = GetAppResources();
+  CVOKString expanded;
+  if (app == nullptr || !app->ExpandPlaceholders(stored, this, expanded, FALSE)) return ErrorFail();
+  path = expanded.GetCString();
   return TRUE;
 }
 

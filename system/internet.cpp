@@ -20,8 +20,8 @@ CZIBVOKInternet* AppInternet() {
 
 BOOL IsInternetUrl(const CString& url) {
   const std::u16string_view text(url.GetString(), static_cast<size_t>(url.GetLength()));
-  for (std::u16string_view scheme : {std::u16string_view(u"ftp://"), std::u16string_view(u"http://"),
-                                     std::u16string_view(u"https://")}) {
+  for (std::u16string_view scheme :
+       {std::u16string_view(u"ftp://"), std::u16string_view(u"http://"), std::u16string_view(u"https://")}) {
     if (text.size() >= scheme.size() && platform::EqualsNoCaseAscii(text.substr(0, scheme.size()), scheme)) {
       return TRUE;
     }
@@ -81,8 +81,8 @@ BOOL CZAVOKInternetFileOpen::Execute(CVOKObject* object) {
   if (url.IsEmpty()) return ErrorFail();
   if (!IsInternetUrl(url.GetCString())) return ErrorFail();
 
-  HINTERNET handle = InternetOpenUrlW(internet->GetInterface().GetValue(), url.GetCString().GetString(), nullptr, 0,
-                                      0, 0);
+  HINTERNET handle =
+      InternetOpenUrlW(internet->GetInterface().GetValue(), url.GetCString().GetString(), nullptr, 0, 0, 0);
   if (handle == nullptr) return ErrorFailLastErrorInternet();
   file->GetUrlHandle().SetValue(handle);
   if (!file->IsInterfaceOpen()) return ErrorFail();

@@ -160,6 +160,12 @@ BOOL CZIBVOKShare::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject
     if (!ComputePath(name, out)) return FALSE;
     return HoldText(holder, out) ? TRUE : ErrorFail();
   }
+  // A share is shown by its name, not by the last folder of its path.
+  if (VOKIsSameName(name, u"DisplayName")) {
+    CString out;
+    if (!ReadShareName(out)) return FALSE;
+    return HoldText(holder, out) ? TRUE : ErrorFail();
+  }
   return CZIBVOKFileFolder::GetComputedValue(name, holder);
 }
 

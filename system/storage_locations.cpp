@@ -85,8 +85,8 @@ CZAVOKFileFolderOptionsLocationInitialize::CZAVOKFileFolderOptionsLocationInitia
     : CVOKAction(classId) {}
 
 BOOL CZAVOKFileFolderOptionsLocationInitialize::LocationPathResolve(CVOKObject* source,
-                                                                   CZIBVOKFileOptionsLocation* location,
-                                                                   CZIBVOKFileObject* destination) {
+                                                                    CZIBVOKFileOptionsLocation* location,
+                                                                    CZIBVOKFileObject* destination) {
   if (location == nullptr || destination == nullptr) return ErrorFail();
   destination->Clear();
   CString path;
@@ -120,8 +120,8 @@ BOOL CZAVOKFileFolderOptionsLocationInitialize::LocationPathResolve(CVOKObject* 
 }
 
 BOOL CZAVOKFileFolderOptionsLocationInitialize::LocationSubfolderAppend(CVOKObject* source,
-                                                                       CZIBVOKFileOptionsLocation* location,
-                                                                       CZIBVOKFileObject* destination) {
+                                                                        CZIBVOKFileOptionsLocation* location,
+                                                                        CZIBVOKFileObject* destination) {
   if (location == nullptr || destination == nullptr) return ErrorFail();
   if (!location->GetSubfolder().GetValue()) return TRUE;
   auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, source);

@@ -123,8 +123,9 @@ BOOL CZAVOKIISServerPathWWWRootRead::Execute(CVOKObject* object) {
   int found = ReadRootValue(*this, machine, CString(u"SOFTWARE\\Microsoft\\InetStp"), CString(u"PathWWWRoot"), value);
   if (found < 0) return FALSE;
   if (found == 0) {
-    found = ReadRootValue(*this, machine, CString(u"SYSTEM\\CurrentControlSet\\Services\\W3SVC\\Parameters\\Virtual Roots"),
-                          CString(u"/"), value);
+    found =
+        ReadRootValue(*this, machine, CString(u"SYSTEM\\CurrentControlSet\\Services\\W3SVC\\Parameters\\Virtual Roots"),
+                      CString(u"/"), value);
     if (found < 0) return FALSE;
     if (found == 0) return ErrorFailNullObject();
     // The value is "path,user,flags": the folder is the first field.

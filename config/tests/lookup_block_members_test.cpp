@@ -87,10 +87,12 @@ TEST_F(LookupTreeTest, ExpandedNamedValuesOfResourceArraysAndFailures) {
   EXPECT_EQ(std::u16string(lines->GetAt(0).GetCString().view()), u"a 7");
   EXPECT_EQ(std::u16string(lines->GetAt(1).GetCString().view()), u"plain");
 
-  // No such name: FALSE without an error record.
+  // No such name: a block answers its data items as computed values, and
+  // none of that name is a failure with its error.
   EXPECT_FALSE(block.GetDataItemValueExpanded(u"NoSuchName", holder));
   EXPECT_EQ(holder.GetPtr(), nullptr);
-  EXPECT_EQ(block.GetErrorCount(), 0);
+  EXPECT_TRUE(block.HasErrorCode(16000115));
+  block.ClearErrors();
 
   // A failing computation is a failure with its error, for every reader.
   EXPECT_FALSE(block.GetDataItemValueExpanded(u"Broken", holder));

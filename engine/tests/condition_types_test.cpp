@@ -166,12 +166,12 @@ TEST_F(ConditionTypesTest, SizeLimitsHoldAcross4GB) {
     BOOL expected;
   };
   const Case cases[] = {
-      {0, 1, 1, kMB, FALSE},             // equal never matches
+      {0, 1, 1, kMB, FALSE},  // equal never matches
       {1, 1, 1, kMB, FALSE},
       {0, 1, 1, kMB + 1, TRUE},
-      {1, 1, 0, 1023, TRUE},             // kilobytes
+      {1, 1, 0, 1023, TRUE},  // kilobytes
       {0, 1, 0, 1025, TRUE},
-      {0, 4096, 1, 1, FALSE},            // 4096 MB is 4 GB, not 0
+      {0, 4096, 1, 1, FALSE},  // 4096 MB is 4 GB, not 0
       {0, 4096, 1, 4096 * kMB, FALSE},
       {0, 4096, 1, 4096 * kMB + 1, TRUE},
       {1, 4096, 1, 4096 * kMB - 1, TRUE},
@@ -212,7 +212,7 @@ TEST_F(ConditionTypesTest, DatesAgainstTheClockAndTheCalendar) {
     BOOL expected;
   };
   const Case cases[] = {
-      {0, CZCVOKTypeDate::kDays, 2, shifted(-3, 0), TRUE},   // older than 2 days
+      {0, CZCVOKTypeDate::kDays, 2, shifted(-3, 0), TRUE},  // older than 2 days
       {0, CZCVOKTypeDate::kDays, 2, shifted(-1, 0), FALSE},
       {0, CZCVOKTypeDate::kHours, 5, shifted(0, -6), TRUE},
       {0, CZCVOKTypeDate::kMonths, 1, shifted(-40, 0), TRUE},
@@ -221,7 +221,7 @@ TEST_F(ConditionTypesTest, DatesAgainstTheClockAndTheCalendar) {
       {4, CZCVOKTypeDate::kDays, 2, shifted(-1, 0), TRUE},  // within the last 2 days
       {4, CZCVOKTypeDate::kDays, 2, shifted(-3, 0), FALSE},
       {4, CZCVOKTypeDate::kHours, 1, now, TRUE},
-      {9, CZCVOKTypeDate::kDays, 1, now, FALSE},            // unknown type
+      {9, CZCVOKTypeDate::kDays, 1, now, FALSE},                              // unknown type
       {0, CZCVOKTypeDate::kDays, 1, CVOKTime(1981, 12, 31, 0, 0, 0), FALSE},  // not valid
   };
   for (const Case& c : cases) {

@@ -60,9 +60,7 @@ class CNameWords : public CZCVOKTypeWords {
 
 class CSizeOf : public CZCVOKTypeSize {
  public:
-  CSizeOf() : CZCVOKTypeSize(14990002) {
-    CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CTestObject));
-  }
+  CSizeOf() : CZCVOKTypeSize(14990002) { CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CTestObject)); }
   BOOL Evaluate(CVOKObject* object, BOOL& result) override {
     result = MatchValue(static_cast<CTestObject*>(object)->m_size);
     return TRUE;
@@ -71,9 +69,7 @@ class CSizeOf : public CZCVOKTypeSize {
 
 class CDateOf : public CZCVOKTypeDate {
  public:
-  CDateOf() : CZCVOKTypeDate(14990003) {
-    CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CTestObject));
-  }
+  CDateOf() : CZCVOKTypeDate(14990003) { CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CTestObject)); }
   BOOL Evaluate(CVOKObject* object, BOOL& result) override {
     result = MatchValue(static_cast<CTestObject*>(object)->m_date);
     return TRUE;
@@ -115,8 +111,8 @@ class EngineTest : public ::testing::Test {
   void SetUp() override {
     InitInfoBlockLibrary();
     InitEngineLibrary();
-    static constexpr VOKClassRecordList kLibraries[] = {&InfoBlockClassRecords, &ConfigClassRecords, &SystemClassRecords,
-                                                        &EngineClassRecords};
+    static constexpr VOKClassRecordList kLibraries[] = {&InfoBlockClassRecords, &ConfigClassRecords,
+                                                        &SystemClassRecords, &EngineClassRecords};
     RegisterAllClasses(kLibraries);
   }
   platform::ScopedVirtualClock m_clock;

@@ -38,7 +38,7 @@ TEST_F(EvaluationTest, ExceptionsOverrideConditionsOfASet) {
   auto size = std::make_unique<CSizeOf>();
   size->SetMoreThan(4096);  // more than 4096 MB
   set.GetConditions().AddSubBlock(size.get(), 1);
-  set.GetConditions().SetType(0);  // any condition
+  set.GetConditions().SetType(0);           // any condition
   CTestException<CCountOf> fewAttachments;  // keeps out counts below 3
   fewAttachments.m_embedded.SetLimitType(CZCVOKTypeAmount::kLessThan);
   fewAttachments.m_embedded.SetLessThan(3);
@@ -50,12 +50,11 @@ TEST_F(EvaluationTest, ExceptionsOverrideConditionsOfASet) {
 
   constexpr ULONGLONG kGB = 1073741824ULL;
   const RuleCase cases[] = {
-      {u"Monthly report", 1, 5, TRUE},
-      {u"Monthly report", 1, 2, FALSE},       // too few: an exception applies
-      {u"Draft report", 1, 5, FALSE},         // a draft
-      {u"Holiday photos", 5 * kGB, 9, TRUE},  // large enough
-      {u"Holiday photos", 4 * kGB, 9, FALSE}, // exactly 4 GB is not more
-      {u"Holiday photos", 1, 9, FALSE},       // no condition holds
+      {u"Monthly report", 1, 5, TRUE},        {u"Monthly report", 1, 2, FALSE},  // too few: an exception applies
+      {u"Draft report", 1, 5, FALSE},                                            // a draft
+      {u"Holiday photos", 5 * kGB, 9, TRUE},                                     // large enough
+      {u"Holiday photos", 4 * kGB, 9, FALSE},                                    // exactly 4 GB is not more
+      {u"Holiday photos", 1, 9, FALSE},                                          // no condition holds
   };
   for (const RuleCase& c : cases) {
     CTestObject object;
@@ -455,9 +454,8 @@ TEST_F(EvaluationTest, ExceptionsOfTheFamilyWrapTheirConditions) {
   // Every family member is made by its factory with its own class ID.
   for (const DWORD id : {14000060u, 14000062u, 14000114u, 14000084u, 14000271u, 14000096u, 14000098u, 14000100u,
                          14000156u, 14000186u, 14000082u, 14000039u, 14000184u}) {
-    std::unique_ptr<CObject> made(CVOKPtrRuntimeClass(id).GetClass() != nullptr
-                                      ? CVOKPtrRuntimeClass(id).GetClass()->CreateObject()
-                                      : nullptr);
+    std::unique_ptr<CObject> made(
+        CVOKPtrRuntimeClass(id).GetClass() != nullptr ? CVOKPtrRuntimeClass(id).GetClass()->CreateObject() : nullptr);
     auto* exception = dynamic_cast<CVOKException*>(made.get());
     ASSERT_NE(exception, nullptr) << id;
     EXPECT_EQ(exception->GetClassID(), id);

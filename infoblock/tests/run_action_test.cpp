@@ -41,7 +41,8 @@ class CConfiguredBlock : public CVOKInfoBlock {
  public:
   int reads = 0;
   BOOL failRead = FALSE;
-  BOOL ConfigRead(const CString&) override {
+  BOOL ConfigRead(const CString&, BOOL, BOOL* read) override {
+    if (read != nullptr) *read = TRUE;
     ++reads;
     return failRead ? ErrorFailEmpty() : TRUE;
   }

@@ -139,13 +139,12 @@ class UrlRequest : public InternetHandle {
     if (line.empty()) {
       long status = 0;
       curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
-      const bool followed = m_location && (status == 301 || status == 302 || status == 303 || status == 307 ||
-                                           status == 308);
+      const bool followed =
+          m_location && (status == 301 || status == 302 || status == 303 || status == 307 || status == 308);
       if (status >= 200 && !followed) m_headersDone = true;
       return;
     }
-    if (line.size() >= 9 && platform::EqualsNoCaseAscii(std::u16string(line.begin(), line.begin() + 9),
-                                                        u"location:")) {
+    if (line.size() >= 9 && platform::EqualsNoCaseAscii(std::u16string(line.begin(), line.begin() + 9), u"location:")) {
       m_location = true;
     }
   }
@@ -302,8 +301,7 @@ HINTERNET InternetOpenW(LPCWSTR agent, DWORD accessType, LPCWSTR proxy, LPCWSTR 
   return platform::RegisterHandle(session);
 }
 
-HINTERNET InternetOpenUrlW(HINTERNET internet, LPCWSTR url, LPCWSTR headers, DWORD headersLength, DWORD,
-                           DWORD_PTR) {
+HINTERNET InternetOpenUrlW(HINTERNET internet, LPCWSTR url, LPCWSTR headers, DWORD headersLength, DWORD, DWORD_PTR) {
   t_lastResponse.clear();
   const std::shared_ptr<InternetSession> session = HandleOf<InternetSession>(internet);
   if (session == nullptr) return nullptr;
@@ -443,8 +441,8 @@ BOOL InternetCloseHandle(HINTERNET handle) {
 BOOL InternetSetOptionW(HINTERNET handle, DWORD option, LPVOID buffer, DWORD length) {
   const std::shared_ptr<InternetHandle> object = HandleOf<InternetHandle>(handle);
   if (object == nullptr) return FALSE;
-  if ((option != INTERNET_OPTION_CONNECT_TIMEOUT && option != INTERNET_OPTION_RECEIVE_TIMEOUT) ||
-      buffer == nullptr || length < sizeof(DWORD)) {
+  if ((option != INTERNET_OPTION_CONNECT_TIMEOUT && option != INTERNET_OPTION_RECEIVE_TIMEOUT) || buffer == nullptr ||
+      length < sizeof(DWORD)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }

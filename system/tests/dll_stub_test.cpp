@@ -157,14 +157,13 @@ TEST_F(DllStubTest, ErrorCodesMapThroughTheTable) {
 
 TEST_F(DllStubTest, TheSharedLibrariesListMatchesTheWholeFileName) {
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs", 0,
-                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs", 0, nullptr,
+                            0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   const DWORD count = 1;
   for (const char16_t* name : {u"D:\\App\\XMAPI32.DLL", u"D:\\App\\Text.dll", u"D:\\App\\mapi32.dll"}) {
     const DWORD type = std::u16string_view(name).find(u"Text") != std::u16string_view::npos ? REG_SZ : REG_DWORD;
-    ASSERT_EQ(RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(&count), sizeof(count)),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(&count), sizeof(count)), ERROR_SUCCESS);
   }
   RegCloseKey(key);
 

@@ -449,7 +449,7 @@ TEST_F(FileBlocksTest, FileValuesFollowFromThePath) {
       {u"IsUNC", u"0"},
       {u"IsRoot", u"0"},
       {u"FolderPathParent", u"C:\\Data\\"},
-      {u"NoSuchValue", u"<none>"},
+      {u"NoSuchValue", u"<failed>"},  // neither computed nor a data item: 16000115
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(Computed(file, name), expected) << CString(name).ToUtf8();
 

@@ -46,9 +46,7 @@ class InternetFileTest : public ::testing::Test {
     platform::SetInternetDefaultTimeouts(kInternetDefaultConnectTimeoutMs, kInternetDefaultReceiveTimeoutMs);
   }
 
-  void SetUrl(CZIBVOKInternetFile& file, const std::string& path) {
-    file.SetFullPath(CString(m_server.UrlW(path)));
-  }
+  void SetUrl(CZIBVOKInternetFile& file, const std::string& path) { file.SetFullPath(CString(m_server.UrlW(path))); }
 
   CZIBVOKInternet m_internet;
   LocalHttpServer m_server;

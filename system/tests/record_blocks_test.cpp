@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "infoblock/classes.h"
+#include "infoblock/action_process.h"
 #include "infoblock/record_blocks.h"
 #include "infoblock/report_blocks.h"
 #include "registry/binding.h"

@@ -32,10 +32,10 @@ IMPLEMENT_DYNCREATE(CTestDirectoryObject, CVOKInfoBlock)
 
 std::u16string Text(const CVOKString& text) { return std::u16string(text.GetCString().GetString()); }
 
+// The stored link (its computed value shows blanks as "%20").
 std::u16string Link(CZIBVOKFileObject& destination) {
-  CVOKString link;
-  destination.ReadNamedValue(CString(u"Hyperlink"), &link);
-  return Text(link);
+  const auto* link = DYNAMIC_DOWNCAST(CVOKString, destination.GetDataItem(CString(u"Hyperlink")));
+  return link != nullptr ? Text(*link) : std::u16string(u"<none>");
 }
 
 class StorageLocationsTest : public ::testing::Test {

@@ -46,8 +46,7 @@ class WebFoldersTest : public ::testing::Test {
     m_iis6 = std::make_unique<platform::ScopedMachineRoot>();
     PutText(u"SOFTWARE\\Microsoft\\InetStp", u"PathWWWRoot", u"C:\\Inetpub\\wwwroot");
     m_iis4 = std::make_unique<platform::ScopedMachineRoot>();
-    PutText(u"SYSTEM\\CurrentControlSet\\Services\\W3SVC\\Parameters\\Virtual Roots", u"/",
-            u"D:\\Web\\Root,,201");
+    PutText(u"SYSTEM\\CurrentControlSet\\Services\\W3SVC\\Parameters\\Virtual Roots", u"/", u"D:\\Web\\Root,,201");
     m_bare = std::make_unique<platform::ScopedMachineRoot>();
     m_local = std::make_unique<platform::ScopedMachineRoot>();
     ASSERT_TRUE(platform::AddKnownComputer(u"IIS6", m_iis6->Path()));

@@ -170,10 +170,10 @@ class LocalHttpServer {
       if (answer) {
         const std::string& body = *route.body;
         const std::string head = "HTTP/1.1 " + std::to_string(route.status) + " " + Reason(route.status) +
-                                 "\r\nContent-Length: " + std::to_string(body.size()) +
-                                 "\r\nConnection: close\r\n" + route.headers + "\r\n";
-        const size_t bodyBytes = route.closeAfter < 0 ? body.size()
-                                                      : std::min(body.size(), static_cast<size_t>(route.closeAfter));
+                                 "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n" +
+                                 route.headers + "\r\n";
+        const size_t bodyBytes =
+            route.closeAfter < 0 ? body.size() : std::min(body.size(), static_cast<size_t>(route.closeAfter));
         if (SendAll(connection, head.data(), head.size())) SendAll(connection, body.data(), bodyBytes);
       }
     }

@@ -101,8 +101,8 @@ TEST_F(LoaderTest, MessagesComeFromTheModulesTable) {
   HMODULE module = LoadLibraryW(u"VokTest.dll");
   ASSERT_NE(module, nullptr);
   char16_t text[128] = {};
-  const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS, module,
-                                      0x80040111, 0, text, 128, nullptr);
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS, module, 0x80040111,
+                                      0, text, 128, nullptr);
   EXPECT_EQ(std::u16string(text, length), u"The test library has no such object.\r\n");
   EXPECT_EQ(FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE, module, 12345, 0, text, 128, nullptr), 0u);
   EXPECT_EQ(GetLastError(), ERROR_MR_MID_NOT_FOUND);
