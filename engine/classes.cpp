@@ -45,6 +45,7 @@ constinit const CRuntimeClass* const kEngineClasses[] = {
     RUNTIME_CLASS(CZEVOKInfoBlockInterfaceIsOpen),
     RUNTIME_CLASS(CZEVOKInfoBlockSubBlocksUserConfiguredEnabledException),
     RUNTIME_CLASS(CZEVOKInfoBlockIsKindOf),
+    RUNTIME_CLASS(CZEVOKScheduleTypeIsScheduled),
     RUNTIME_CLASS(CZEVOKDataItemEquals),
     RUNTIME_CLASS(CZEVOKDataItemEmpty),
     RUNTIME_CLASS(CVOKConditionMultipleObjects),

@@ -5,6 +5,7 @@
   ExceptionClass::ExceptionClass() : CVOKExceptionWithCondition(kClassID) {}
 
 VOK_IMPLEMENT_EXCEPTION(CZEVOKInfoBlockIsNew)
+VOK_IMPLEMENT_EXCEPTION(CZEVOKScheduleTypeIsScheduled)
 VOK_IMPLEMENT_EXCEPTION(CZEVOKInfoBlockIsNotNew)
 VOK_IMPLEMENT_EXCEPTION(CZEVOKInfoBlockIsUserConfigured)
 VOK_IMPLEMENT_EXCEPTION(CZEVOKUserConfiguredConditionsOrExceptionsEnabled)

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/info_block_conditions.h"
+#include "engine/schedule.h"
 #include "infoblock/framework_conditions.h"
 #include "infoblock/lookup_conditions.h"
 
@@ -50,6 +51,7 @@ VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockInterfaceIsOpen, CZCVOKInfoBlockInterfaceIs
 VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockSubBlocksUserConfiguredEnabledException,
                       CZCVOKInfoBlockSubBlocksUserConfiguredEnabledException, 14000186)
 VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockIsKindOf, CZCVOKInfoBlockIsKindOf, 14000082)
+VOK_DECLARE_EXCEPTION(CZEVOKScheduleTypeIsScheduled, CZCVOKScheduleTypeIsScheduled, 14000214)
 
 #undef VOK_DECLARE_EXCEPTION
 

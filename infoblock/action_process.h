@@ -128,6 +128,9 @@ class CVOKProcess : public CVOKAction {
   // (derived classes too); with create, one is made when there is none.
   // Null when there is none or none can be made.
   CVOKInfoBlock* GetEventLogFile(BOOL create);
+  // What the process takes as the items it processes.
+  const CVOKInputInfo& GetItemInputInfo() const { return m_itemInputInfo; }
+  CVOKInputInfo& GetItemInputInfo() { return m_itemInputInfo; }
 
  private:
   CVOKInputInfo m_itemInputInfo;

@@ -1,6 +1,9 @@
 #include "infoblock/associated.h"
 
+#include <memory>
+
 #include "core/containers/array_ptr.h"
+#include "core/strings/array_string.h"
 #include "core/seams.h"
 #include "infoblock/file_records.h"
 #include "infoblock/names.h"
@@ -537,6 +540,23 @@ const CRuntimeClass* CVOKInfoBlocksAssociated::GetValueClass(const CString& name
   if (!record) return nullptr;
   const CVOKObject* value = static_cast<CVOKInfoBlockAssociated*>(record.get())->GetValue(name);
   return value != nullptr ? value->GetRuntimeClass() : nullptr;
+}
+
+BOOL CVOKInfoBlocksAssociated::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
+  const CRuntimeClass* valueClass = GetValueClass(name);
+  if (valueClass == nullptr) return CVOKInfoBlock::GetComputedValue(name, holder);
+  holder.Clear();
+  CArray<CVOKObject*> values;
+  if (!m_records.CollectValues(name, values)) return ErrorFail();
+  if (!valueClass->IsDerivedFrom(RUNTIME_CLASS(CVOKString))) return ErrorFail();
+  auto texts = std::make_unique<CVOKArrayString>();
+  for (INT_PTR i = 0; i < values.GetSize(); ++i) {
+    const auto* text = DYNAMIC_DOWNCAST(CVOKString, values[i]);
+    if (text == nullptr) return ErrorFail();
+    texts->Add(*text);
+  }
+  holder.HoldObject(texts.release(), TRUE);
+  return TRUE;
 }
 
 CVOKInfoBlock* CVOKInfoBlocksAssociated::LoadItem(CVOKInfoBlockAssociated* entry, CVOKPtrAutoDeleteObject& holder) {

@@ -215,6 +215,10 @@ class CVOKInfoBlocksAssociated : public CVOKInfoBlock {
   BOOL AreAllProcessed() const;
   BOOL HasValueName(const CString& name);
   const CRuntimeClass* GetValueClass(const CString& name);
+  // A name the entries carry as text answers the entries' values of that
+  // name, in entry order, as a string array; any other name as for any
+  // block. Values that are not text fail (16000115).
+  BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
 
   // The block an entry stands for, made in the holder (see the source).
   CVOKInfoBlock* LoadItem(CVOKInfoBlockAssociated* entry, CVOKPtrAutoDeleteObject& holder);

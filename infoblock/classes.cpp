@@ -77,6 +77,7 @@ constinit const CRuntimeClass* const kInfoBlockClasses[] = {
     RUNTIME_CLASS(CZCVOKUserConfiguredConditionsOrExceptionsEnabled),
     RUNTIME_CLASS(CZAVOKInfoBlockReset),
     RUNTIME_CLASS(CZAVOKInfoBlockConfigRead),
+    RUNTIME_CLASS(CZAVOKInfoBlockConfigSave),
     RUNTIME_CLASS(CZAVOKInfoBlockSubBlocksOrderReverse),
     RUNTIME_CLASS(CZAVOKInfoBlockSubBlockCreate),
     RUNTIME_CLASS(CZAVOKInfoBlockSubBlocksOrderSortByIndex),

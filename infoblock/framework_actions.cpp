@@ -29,6 +29,17 @@ BOOL CZAVOKInfoBlockConfigRead::Execute(CVOKObject* object) {
   return TRUE;
 }
 
+IMPLEMENT_DYNCREATE(CZAVOKInfoBlockConfigSave, CVOKAction)
+
+CZAVOKInfoBlockConfigSave::CZAVOKInfoBlockConfigSave(DWORD classId) : CVOKAction(classId) {}
+
+BOOL CZAVOKInfoBlockConfigSave::Execute(CVOKObject* object) {
+  auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
+  if (block == nullptr || block->GetConfigID() == 0) return ErrorFail();
+  if (!block->SaveConfig(FALSE)) return ErrorFailFrom(block);
+  return TRUE;
+}
+
 IMPLEMENT_DYNCREATE(CZAVOKInfoBlockSubBlockCreate, CVOKAction)
 
 CZAVOKInfoBlockSubBlockCreate::CZAVOKInfoBlockSubBlockCreate(DWORD classId) : CVOKAction(classId) {

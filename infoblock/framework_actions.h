@@ -29,6 +29,18 @@ class CZAVOKInfoBlockConfigRead : public CVOKAction {
   BOOL Execute(CVOKObject* object) override;
 };
 
+// Saves the configuration file of an info block (not its cache).
+class CZAVOKInfoBlockConfigSave : public CVOKAction {
+  DECLARE_DYNCREATE(CZAVOKInfoBlockConfigSave)
+
+ public:
+  static constexpr DWORD kClassID = 11000248;
+  explicit CZAVOKInfoBlockConfigSave(DWORD classId = kClassID);
+  // The input needs a "ConfigID" other than 0 (else 16000115); a failed
+  // save takes over the block's errors.
+  BOOL Execute(CVOKObject* object) override;
+};
+
 // Creates a sub-block of a chosen class in an info block.
 class CZAVOKInfoBlockSubBlockCreate : public CVOKAction {
   DECLARE_DYNCREATE(CZAVOKInfoBlockSubBlockCreate)

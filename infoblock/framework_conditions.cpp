@@ -1,6 +1,7 @@
 #include "infoblock/framework_conditions.h"
 
 #include "infoblock/action.h"
+#include "infoblock/action_process.h"
 #include "infoblock/input.h"
 
 namespace {
@@ -176,6 +177,10 @@ BOOL CZCVOKInfoBlockInputInfoClass::Evaluate(CVOKObject* object, BOOL& result) {
     if (exception->GetCondition() == nullptr) return ErrorFail();
     input = exception->GetCondition()->GetInputInfo();
   }
+  return MatchInputClass(input, result);
+}
+
+BOOL CZCVOKInfoBlockInputInfoClass::MatchInputClass(const CVOKInputInfo* input, BOOL& result) {
   if (input == nullptr || input->GetInputClass() == nullptr ||
       input->GetInputClass()->IsDerivedFrom(RUNTIME_CLASS(CZIBVOKSourceAndDestination)) || m_classes.GetCount() == 0) {
     return ErrorFail();
@@ -190,6 +195,11 @@ BOOL CZCVOKInfoBlockInputInfoClass::Evaluate(CVOKObject* object, BOOL& result) {
     }
   }
   return TRUE;
+}
+
+BOOL CZCVOKInfoBlockInputInfoClassProcessItem::Evaluate(CVOKObject* object, BOOL& result) {
+  const auto* process = DYNAMIC_DOWNCAST(CVOKProcess, object);
+  return MatchInputClass(process != nullptr ? &process->GetItemInputInfo() : nullptr, result);
 }
 
 BOOL CZCVOKInfoBlockIsKindOf::Evaluate(CVOKObject* object, BOOL& result) {

@@ -181,6 +181,10 @@ class CZCVOKInfoBlockInputInfoClass : public CVOKCondition {
   BOOL Evaluate(CVOKObject* object, BOOL& result) override;
   CVOKArrayPtrRuntimeClass& GetClasses() { return m_classes; }
 
+ protected:
+  // The test on the input information found (null fails).
+  BOOL MatchInputClass(const CVOKInputInfo* input, BOOL& result);
+
  private:
   CVOKArrayPtrRuntimeClass m_classes;
 };
@@ -194,6 +198,8 @@ class CZCVOKInfoBlockInputInfoClassProcessItem : public CZCVOKInfoBlockInputInfo
  public:
   static constexpr DWORD kClassID = 14000211;
   explicit CZCVOKInfoBlockInputInfoClassProcessItem(DWORD classId = kClassID);
+  // The object must be a process; its item input class is tested.
+  BOOL Evaluate(CVOKObject* object, BOOL& result) override;
 };
 
 // Tests the class of an info block, by class or by class ID.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/classes.h"
+#include "engine/exceptions.h"
 #include "infoblock/classes.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/timezone.h"
@@ -629,6 +630,19 @@ TEST_F(ScheduleTest, TypeIsScheduled) {
   EXPECT_FALSE(result);
   EXPECT_TRUE(test.HasErrorCode(kGeneralFailure));
   EXPECT_FALSE(test.Evaluate(nullptr, result));
+}
+
+// The exception keeps out the schedules that run on their own.
+TEST_F(ScheduleTest, TypeIsScheduledException) {
+  CZEVOKScheduleTypeIsScheduled exception;
+  EXPECT_EQ(exception.GetClassID(), 14000214u);
+  for (const auto& [type, passes] : {std::pair<DWORD, BOOL>{0, TRUE}, {1, FALSE}, {2, FALSE}, {3, TRUE}}) {
+    CZCVOKSchedule s;
+    Apply(s, {{{u"ScheduleType", type}}, {}, {}});
+    BOOL result = !passes;
+    ASSERT_TRUE(exception.Evaluate(&s, result)) << type;
+    EXPECT_EQ(result, passes) << type;
+  }
 }
 
 }  // namespace

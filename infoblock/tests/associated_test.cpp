@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/containers/array_ptr.h"
+#include "core/strings/array_string.h"
 #include "infoblock/associated.h"
 #include "infoblock/classes.h"
 #include "core/seams.h"
@@ -49,6 +50,27 @@ TEST_F(AssociatedTest, ListDeclaresItsItemsInOrder) {
   EXPECT_EQ(list.GetDataItemInfoAt(10)->GetName().GetCString(), CString(u"InfoBlockAssociatedID"));
   EXPECT_EQ(list.GetDataItemInfoAt(11)->GetName().GetCString(), CString(u"AssociatedID"));
   for (INT i = 9; i < 12; ++i) EXPECT_TRUE(list.GetDataItemInfoAt(i)->IsSaved());
+}
+
+// A text the entries carry reads as the list of every entry's text; other
+// names are the list's own.
+TEST_F(AssociatedTest, EntryTextsAreComputedValuesOfTheList) {
+  for (const char16_t* key : {u"k1", u"k2", u"k3"}) {
+    CTestTarget block;
+    block.m_key = key;
+    block.m_display = CString(u"Name ") + CString(key);
+    ASSERT_NE(list.AddAssociatedFrom(&block), nullptr);
+  }
+  CVOKPtrAutoDeleteObject holder;
+  ASSERT_TRUE(list.GetComputedValue(u"UniqueKey", holder));
+  const auto* keys = DYNAMIC_DOWNCAST(CVOKArrayString, holder.GetPtr());
+  ASSERT_NE(keys, nullptr);
+  ASSERT_EQ(keys->GetCount(), 3);
+  EXPECT_EQ(keys->GetAt(0).GetCString(), CString(u"k1"));
+  EXPECT_EQ(keys->GetAt(2).GetCString(), CString(u"k3"));
+  // A name the entries do not carry is the list's own value.
+  ASSERT_TRUE(list.GetComputedValue(u"IDNumber", holder));
+  EXPECT_FALSE(holder.GetPtr()->IsKindOf(RUNTIME_CLASS(CVOKArrayString)));
 }
 
 TEST_F(AssociatedTest, ConfigIDEntryFromABlockWithoutIDFails) {

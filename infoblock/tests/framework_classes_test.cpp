@@ -163,6 +163,25 @@ TEST_F(FrameworkClassesTest, OneBlockConditionsDeclareTheirItemsAndInput) {
   EXPECT_TRUE(userConfigured.GetFlag());
 }
 
+// The item form tests the class of the items a process processes; anything
+// but a process, or a process without an item class, fails.
+TEST_F(FrameworkClassesTest, ProcessItemClassTestsTheItemsOfAProcess) {
+  CZCVOKInfoBlockInputInfoClassProcessItem itemClass;
+  itemClass.GetClasses().Add(CVOKPtrRuntimeClass(RUNTIME_CLASS(CVOKInfoBlock)));
+  CVOKProcess process;
+  BOOL result = TRUE;
+  EXPECT_FALSE(itemClass.Evaluate(&process, result));  // no item class yet
+  ASSERT_TRUE(CVOKInputInfo::SetInputInfoClass(&process.GetItemInputInfo(), RUNTIME_CLASS(CVOKCondition)));
+  ASSERT_TRUE(itemClass.Evaluate(&process, result));
+  EXPECT_TRUE(result);  // a condition is an info block
+  CZCVOKInfoBlockInputInfoClassProcessItem actionsOnly;
+  actionsOnly.GetClasses().Add(CVOKPtrRuntimeClass(RUNTIME_CLASS(CVOKAction)));
+  ASSERT_TRUE(actionsOnly.Evaluate(&process, result));
+  EXPECT_FALSE(result);
+  CVOKInfoBlock notAProcess;
+  EXPECT_FALSE(itemClass.Evaluate(&notAProcess, result));
+}
+
 TEST_F(FrameworkClassesTest, UniqueKeysMatchTakesAPairOfBlocks) {
   CZCVOKInfoBlockUniqueKeysMatch match;
   EXPECT_EQ(match.GetInputInfo()->GetInputClass(), RUNTIME_CLASS(CZIBVOKSourceAndDestination));

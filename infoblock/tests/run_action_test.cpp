@@ -48,6 +48,19 @@ class CConfiguredBlock : public CVOKInfoBlock {
   }
 };
 
+// A block whose configuration save is counted and may fail.
+class CSavedBlock : public CVOKInfoBlock {
+ public:
+  int saves = 0;
+  BOOL savedCache = TRUE;
+  BOOL failSave = FALSE;
+  BOOL SaveConfig(BOOL cache) override {
+    ++saves;
+    savedCache = cache;
+    return failSave ? ErrorFailEmpty() : TRUE;
+  }
+};
+
 class RunActionTest : public RunningFixture {};
 
 TEST_F(RunActionTest, AnActionRunsForTheBlockUnlessItsGateIsClosed) {
@@ -226,6 +239,18 @@ TEST_F(RunActionTest, SubBlocksAreCreatedResetAndConfigurationsRead) {
   configured.failRead = TRUE;
   EXPECT_FALSE(read.Run(&configured, FALSE));
   EXPECT_TRUE(read.HasErrorCode(VOK_ERROR_EMPTY));
+
+  CSavedBlock saved;
+  CZAVOKInfoBlockConfigSave save;
+  EXPECT_FALSE(save.Run(&saved, FALSE));  // no configuration ID
+  EXPECT_EQ(saved.saves, 0);
+  saved.SetConfigID(12);
+  EXPECT_TRUE(save.Run(&saved, FALSE));
+  EXPECT_EQ(saved.saves, 1);
+  EXPECT_FALSE(saved.savedCache);  // the configuration file, not the cache
+  saved.failSave = TRUE;
+  EXPECT_FALSE(save.Run(&saved, FALSE));
+  EXPECT_TRUE(save.HasErrorCode(VOK_ERROR_EMPTY));
 }
 
 }  // namespace
