@@ -369,11 +369,12 @@ BOOL CVOKInfoBlock::ConfigReadIfNeeded(const CString& folder, BOOL acceptCache, 
   auto readAlready = [this, acceptCache] {
     return m_configHasBeenRead.GetValue() && (acceptCache || !m_configReadCache.GetValue());
   };
-  if (readAlready()) return TRUE;
   const DWORD me = GetCurrentThreadId();
   // A read of this block asks for items of this block: the thread that reads
   // it goes on with what it has.
   if (m_configReader.load() == me) return TRUE;
+  // The read state is looked at only while holding the reader slot, so a
+  // read that another thread finishes is seen whole.
   DWORD waited = 0;
   for (;;) {
     DWORD expected = 0;
@@ -387,7 +388,7 @@ BOOL CVOKInfoBlock::ConfigReadIfNeeded(const CString& folder, BOOL acceptCache, 
     waited += kReadWaitPollMs;
   }
   BOOL ok = TRUE;
-  // The read of another thread that ended meanwhile may serve.
+  // Read before, or by another thread that ended meanwhile: that read serves.
   if (!readAlready()) {
     const int before = m_readingNow;
     m_readingNow = 1;
