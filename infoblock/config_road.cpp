@@ -46,10 +46,7 @@ void SetFlagOf(CVOKInfoBlock& block, const char16_t* name, BOOL on) {
   block.SetDataItemValue(name, &value);
 }
 
-CString WithBackslash(const CString& folder) {
-  if (folder.IsEmpty() || folder.view().back() == u'\\') return folder;
-  return folder + CString(u"\\");
-}
+CString WithBackslash(const CString& folder) { return folder.IsEmpty() ? folder : VOKWithTrailingBackslash(folder); }
 
 // The text of a string item, never expanded (stored paths are literal).
 BOOL StringItem(const CVOKInfoBlock& block, const char16_t* name, CString& out) {

@@ -65,11 +65,6 @@ int CountBackslashes(const CString& text, int from) {
   return count;
 }
 
-CString WithoutTrailingBackslash(CString path) {
-  if (!path.IsEmpty() && path[path.GetLength() - 1] == u'\\') path = path.Left(path.GetLength() - 1);
-  return path;
-}
-
 BOOL AnswerText(CVOKPtrAutoDeleteObject& holder, const CString& text) {
   const CVOKString value{text};
   holder.SetFrom(&value);
@@ -126,9 +121,9 @@ BOOL CZIBVOKFileObject::GetComputedValue(const CString& name, CVOKPtrAutoDeleteO
   if (!ReadComputedPath(path)) return FALSE;
   if (fullPath) return AnswerText(holder, path);
   if (isUnc) return AnswerFlag(holder, path.GetLength() >= 2 && path[0] == u'\\' && path[1] == u'\\');
-  if (isRoot) return AnswerFlag(holder, CountBackslashes(WithoutTrailingBackslash(path), 2) < 2);
+  if (isRoot) return AnswerFlag(holder, CountBackslashes(VOKWithoutTrailingBackslash(path), 2) < 2);
   if (path.IsEmpty()) return AnswerText(holder, CString());
-  const CString trimmed = WithoutTrailingBackslash(path);
+  const CString trimmed = VOKWithoutTrailingBackslash(path);
   if (CountBackslashes(trimmed, 2) <= 1) return AnswerText(holder, CString());
   return AnswerText(holder, trimmed.Left(trimmed.ReverseFind(u'\\')) + u"\\");
 }
@@ -155,7 +150,7 @@ BOOL CZIBVOKFileFolder::GetComputedValue(const CString& name, CVOKPtrAutoDeleteO
     }
     return AnswerText(holder, path);
   }
-  const CString trimmed = WithoutTrailingBackslash(path);
+  const CString trimmed = VOKWithoutTrailingBackslash(path);
   const int last = trimmed.ReverseFind(u'\\');
   if (named) return AnswerText(holder, last > 0 ? trimmed.Mid(last + 1) : trimmed);
   if (last > 0) {

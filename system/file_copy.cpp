@@ -18,12 +18,6 @@ namespace {
 
 const CString kEveryName(u"*.*");
 
-CString WithBackslash(const CString& path) {
-  CVOKString text(path);
-  text.AddTrailingBackslash();
-  return text.GetCString();
-}
-
 // An open file closed at the end of the scope.
 struct OpenFile {
   HANDLE handle;
@@ -150,7 +144,7 @@ BOOL CVOKFileSystem::FilesDelete(CZIBVOKFileFolder* folder, const CString& patte
   if (!FolderListEntries(folder, names, FALSE, pattern)) return FALSE;
   CString path;
   if (!ReadFullPath(folder, path)) return FALSE;
-  path = WithBackslash(path);
+  path = VOKWithTrailingBackslash(path);
   for (INT i = 0; i < static_cast<INT>(names.GetCount()); ++i) {
     const CString name = names.GetAt(i).GetCString();
     if (name.IsEmpty()) return ErrorFailNullObject();
@@ -164,7 +158,7 @@ BOOL CVOKFileSystem::FilesDelete(CZIBVOKFileFolder* folder, const CString& patte
 BOOL CVOKFileSystem::FolderEmpty(CZIBVOKFileFolder* folder) {
   CString path;
   if (!ReadRequiredPath(folder, path)) return FALSE;
-  path = WithBackslash(path);
+  path = VOKWithTrailingBackslash(path);
   // Links are removed themselves, never entered; subfolders depth first.
   CString search = path + kEveryName;
   ApplyLongPathRule(search);
@@ -203,8 +197,8 @@ BOOL CVOKFileSystem::FolderEmpty(CZIBVOKFileFolder* folder) {
 BOOL CVOKFileSystem::FilesTransfer(DWORD mode, const CString& item, const CString& sourceFolder,
                                    const CString& destinationFolder, BOOL always) {
   if (item.IsEmpty() || sourceFolder.IsEmpty() || destinationFolder.IsEmpty() || mode > 1) return ErrorFail();
-  CString source = WithBackslash(sourceFolder);
-  CString destination = WithBackslash(destinationFolder);
+  CString source = VOKWithTrailingBackslash(sourceFolder);
+  CString destination = VOKWithTrailingBackslash(destinationFolder);
   if (!FolderCreatePath(destination)) return FALSE;
 
   if (item.Find(u'*') < 0) {

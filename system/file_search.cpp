@@ -12,12 +12,6 @@ namespace {
 
 constexpr INT kSearchGrowth = 100;
 
-CString WithBackslash(const CString& path) {
-  CVOKString text(path);
-  text.AddTrailingBackslash();
-  return text.GetCString();
-}
-
 }  // namespace
 
 BOOL CVOKFileSystem::FolderFilesList(CZIBVOKFileFolder* folder, CVOKArrayString& list, const CString& pattern,
@@ -25,7 +19,7 @@ BOOL CVOKFileSystem::FolderFilesList(CZIBVOKFileFolder* folder, CVOKArrayString&
   CVOKErrorScope scope(this, CVOKArrayDWORD(kContextFilesList));
   CString path;
   if (!ReadFullPath(folder, path)) return FALSE;
-  if (!FolderFilesListPath(WithBackslash(path), list, pattern, recursive)) return ErrorPropagate();
+  if (!FolderFilesListPath(VOKWithTrailingBackslash(path), list, pattern, recursive)) return ErrorPropagate();
   return TRUE;
 }
 
@@ -44,7 +38,7 @@ BOOL CVOKFileSystem::FolderSubfoldersList(const CString& path, CVOKArrayString& 
 
 BOOL CVOKFileSystem::FileFind(CZIBVOKFileFolder* folder, const CString& name, CString& path, BOOL recursive) {
   if (folder == nullptr) return FALSE;
-  const CString base = WithBackslash(folder->GetFullPath().GetCString());
+  const CString base = VOKWithTrailingBackslash(folder->GetFullPath().GetCString());
   folder->SetFullPath(base);
   CVOKFileSystem quiet;  // the search reports found or not, never errors
   CVOKArrayString names;
@@ -115,7 +109,7 @@ BOOL CVOKFileSystem::FilesSearchRoot(CZIBVOKFileFolder* root, CZIBVOKFileSearchP
   if (!parameters->GetSearchExtension().IsEmpty()) {
     pattern += CString(u".") + parameters->GetSearchExtension().GetCString();
   }
-  std::deque<CString> queue{WithBackslash(rootPath)};
+  std::deque<CString> queue{VOKWithTrailingBackslash(rootPath)};
   while (!queue.empty()) {
     const CString folder = queue.front();
     queue.pop_front();

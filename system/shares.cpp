@@ -16,16 +16,6 @@ namespace {
 
 std::atomic<const CRuntimeClass*> g_serverClass{nullptr};
 
-bool EndsWithBackslash(const CString& text) { return !text.IsEmpty() && text[text.GetLength() - 1] == u'\\'; }
-
-CString WithTrailingBackslash(const CString& text) {
-  return EndsWithBackslash(text) ? text : CString(std::u16string(text.view()) + u"\\");
-}
-
-CString WithoutTrailingBackslash(const CString& text) {
-  return EndsWithBackslash(text) ? CString(text.view().substr(0, static_cast<size_t>(text.GetLength()) - 1)) : text;
-}
-
 // The share's folder is named after the share without one trailing "$".
 CString WithoutTrailingDollar(const CString& text) {
   const std::u16string_view view = text.view();
@@ -97,7 +87,7 @@ BOOL CZIBVOKShare::ReadShareName(CString& out) {
 BOOL CZIBVOKShare::ReadSubfolder(CString& out) {
   CVOKString text;
   if (!CVOKInfoBlock::ReadNamedValue(CString(u"Subfolder"), &text)) return ErrorPropagate();
-  out = WithoutTrailingBackslash(text.GetCString());
+  out = VOKWithoutTrailingBackslash(text.GetCString());
   if (out.IsEmpty()) return TRUE;
   // The subfolder stays below the share: a relative path without "..".
   CString joined;
@@ -119,14 +109,14 @@ BOOL CZIBVOKShare::ComputePath(const CString& name, CString& out) {
   if (VOKIsSameName(name, u"PathLocalRelative")) {
     CString letter;
     if (!DriveLetterCharacter(letter)) return FALSE;
-    out = WithTrailingBackslash(
+    out = VOKWithTrailingBackslash(
         CString(std::u16string(letter.view()) + u":\\" + std::u16string(WithoutTrailingDollar(share).view())));
     return TRUE;
   }
   if (!ReadServerName(server)) return FALSE;
   const std::u16string root = u"\\\\" + std::u16string(server.view()) + u"\\";
   if (VOKIsSameName(name, u"ShareWithoutSubfolders")) {
-    out = WithTrailingBackslash(CString(root + std::u16string(share.view())));
+    out = VOKWithTrailingBackslash(CString(root + std::u16string(share.view())));
     return TRUE;
   }
   CString subfolder;
@@ -134,7 +124,7 @@ BOOL CZIBVOKShare::ComputePath(const CString& name, CString& out) {
   if (VOKIsSameName(name, u"FullPath") || VOKIsSameName(name, u"ServerName")) {
     std::u16string path = root + std::u16string(share.view()) + u"\\";
     if (!subfolder.IsEmpty()) path += std::u16string(subfolder.view()) + u"\\";
-    out = WithTrailingBackslash(CString(path));
+    out = VOKWithTrailingBackslash(CString(path));
     if (VOKIsSameName(name, u"ServerName")) out = server;
     return TRUE;
   }
@@ -145,7 +135,7 @@ BOOL CZIBVOKShare::ComputePath(const CString& name, CString& out) {
   if (VOKIsSameName(name, u"PathLocalShare") && !subfolder.IsEmpty()) {
     path += std::u16string(subfolder.view()) + u"\\";
   }
-  out = WithTrailingBackslash(CString(path));
+  out = VOKWithTrailingBackslash(CString(path));
   return TRUE;
 }
 
@@ -258,7 +248,7 @@ BOOL CZAVOKShareCreate::AddShare(const CString& server, const CString& shareName
   const auto* existing = reinterpret_cast<const SHARE_INFO_2*>(buffer);
   const CString existingPath(existing->shi2_path != nullptr ? existing->shi2_path : u"");
   NetApiBufferFree(buffer);
-  if (WithoutTrailingBackslash(existingPath).CompareNoCase(WithoutTrailingBackslash(localPath)) != 0) {
+  if (VOKWithoutTrailingBackslash(existingPath).CompareNoCase(VOKWithoutTrailingBackslash(localPath)) != 0) {
     return ErrorAddSystem(NERR_DuplicateShare, 0);
   }
   return TRUE;
@@ -310,7 +300,7 @@ BOOL CZAVOKShareCreate::Execute(CVOKObject* object) {
     CString remarks;
     if (!ReadText(*this, *share, u"Remarks", remarks, FALSE)) return FALSE;
     BOOL created = FALSE;
-    if (!AddShare(serverName, shareName, remarks, WithoutTrailingBackslash(localRelative), created)) return FALSE;
+    if (!AddShare(serverName, shareName, remarks, VOKWithoutTrailingBackslash(localRelative), created)) return FALSE;
     if (created) {
       CZAVOKShareAccessFullSet access;
       CZIBVOKSourceAndDestination accessPair;
@@ -358,7 +348,7 @@ void CZAVOKFileObjectACLGet::FreeDescriptor() {
 
 BOOL CZAVOKFileObjectACLGet::ReadACL(CString path, DWORD objectType) {
   FreeDescriptor();
-  path = WithoutTrailingBackslash(path);
+  path = VOKWithoutTrailingBackslash(path);
   if (path.IsEmpty() || objectType == 0) return ErrorFail();
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -405,7 +395,7 @@ CZAVOKFileObjectAccessAdd::CZAVOKFileObjectAccessAdd(DWORD classId) : CVOKAction
 }
 
 BOOL CZAVOKFileObjectAccessAdd::ApplyEntry(const CVOKSID& sid, CString path, DWORD objectType, void* existingDacl) {
-  path = WithoutTrailingBackslash(path);
+  path = VOKWithoutTrailingBackslash(path);
   if (path.IsEmpty()) return ErrorFail();
   CVOKSID trustee(sid);
   EXPLICIT_ACCESS_W entry{};
@@ -466,7 +456,7 @@ BOOL CZAVOKFileObjectAccessAdd::Execute(CVOKObject* object) {
   CString path;
   if (!ReadText(*this, *destination, u"FullPath", path, FALSE)) return FALSE;
   if (sid.IsEmpty()) return ErrorFailNullObject();
-  return AddEntry(sid, WithoutTrailingBackslash(path), SE_FILE_OBJECT);
+  return AddEntry(sid, VOKWithoutTrailingBackslash(path), SE_FILE_OBJECT);
 }
 
 IMPLEMENT_DYNCREATE(CZAVOKFileObjectAccessSet, CZAVOKFileObjectAccessAdd)
@@ -485,32 +475,32 @@ BOOL CZAVOKFileObjectAccessSet::Execute(CVOKObject* object) {
 
 IMPLEMENT_DYNCREATE(CZAVOKShareAccessFullAdd, CZAVOKFileObjectAccessAdd)
 
-CZAVOKShareAccessFullAdd::CZAVOKShareAccessFullAdd(DWORD classId) : CZAVOKFileObjectAccessAdd(classId) {
+void CZAVOKFileObjectAccessAdd::DeclareShareInput() {
   CVOKInputInfo::SetInputInfoSourceAndDestination(GetInputInfo(), RUNTIME_CLASS(CVOKInfoBlock),
                                                   RUNTIME_CLASS(CZIBVOKShare));
 }
 
-BOOL CZAVOKShareAccessFullAdd::Execute(CVOKObject* object) {
+BOOL CZAVOKFileObjectAccessAdd::GrantOnShare(CVOKObject* object, BOOL keepList) {
   CVOKSID sid;
   CVOKInfoBlock* destination = nullptr;
   CString root;
   if (!ReadShareInput(object, sid, destination, root)) return FALSE;
+  if (!keepList) return ApplyEntry(sid, root, SE_LMSHARE, nullptr);
   CZAVOKShareACLGet get;
   if (!get.Execute(destination)) return ErrorFailFrom(&get);
   return ApplyEntry(sid, root, SE_LMSHARE, get.GetDACL());
 }
 
+CZAVOKShareAccessFullAdd::CZAVOKShareAccessFullAdd(DWORD classId) : CZAVOKFileObjectAccessAdd(classId) {
+  DeclareShareInput();
+}
+
+BOOL CZAVOKShareAccessFullAdd::Execute(CVOKObject* object) { return GrantOnShare(object, TRUE); }
+
 IMPLEMENT_DYNCREATE(CZAVOKShareAccessFullSet, CZAVOKFileObjectAccessAdd)
 
 CZAVOKShareAccessFullSet::CZAVOKShareAccessFullSet(DWORD classId) : CZAVOKFileObjectAccessAdd(classId) {
-  CVOKInputInfo::SetInputInfoSourceAndDestination(GetInputInfo(), RUNTIME_CLASS(CVOKInfoBlock),
-                                                  RUNTIME_CLASS(CZIBVOKShare));
+  DeclareShareInput();
 }
 
-BOOL CZAVOKShareAccessFullSet::Execute(CVOKObject* object) {
-  CVOKSID sid;
-  CVOKInfoBlock* destination = nullptr;
-  CString root;
-  if (!ReadShareInput(object, sid, destination, root)) return FALSE;
-  return ApplyEntry(sid, root, SE_LMSHARE, nullptr);
-}
+BOOL CZAVOKShareAccessFullSet::Execute(CVOKObject* object) { return GrantOnShare(object, FALSE); }

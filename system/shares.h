@@ -169,6 +169,11 @@ class CZAVOKFileObjectAccessAdd : public CVOKAction {
   // ReadInput for a share, with the share's root ("ShareWithoutSubfolders",
   // not empty) and a SID that is not empty (16000128).
   BOOL ReadShareInput(CVOKObject* object, CVOKSID& sid, CVOKInfoBlock*& destination, CString& root);
+  // The share actions: input a pair of any block and a share.
+  void DeclareShareInput();
+  // Grants the source full access on the share: on top of the share's own
+  // list (keep), or in place of it.
+  BOOL GrantOnShare(CVOKObject* object, BOOL keepList);
 
   mDWORD m_accessMask;
 };

@@ -188,3 +188,7 @@ class CVOKStringADDN : public CVOKString {
 // Equality exactly or ignoring case (ASCII letters) of two texts.
 BOOL IsEqualTextNoCase(std::u16string_view a, std::u16string_view b);
 inline BOOL IsEqualTextNoCase(const CString& a, const CString& b) { return IsEqualTextNoCase(a.view(), b.view()); }
+
+// The path with one trailing backslash ("" gives "\"), and without one.
+CString VOKWithTrailingBackslash(const CString& path);
+CString VOKWithoutTrailingBackslash(const CString& path);

@@ -342,3 +342,14 @@ BOOL CVOKString::MatchPattern(const CVOKString& text, const CVOKString& wildcard
   }
   return TRUE;
 }
+
+CString VOKWithTrailingBackslash(const CString& path) {
+  CVOKString text(path);
+  text.AddTrailingBackslash();
+  return text.GetCString();
+}
+
+CString VOKWithoutTrailingBackslash(const CString& path) {
+  if (path.IsEmpty() || path[path.GetLength() - 1] != u'\\') return path;
+  return path.Left(path.GetLength() - 1);
+}

@@ -17,10 +17,7 @@ constexpr size_t kIdDigits = 8;
 constexpr size_t kLinePrefix = 11;  // eight digits and ";;;"
 constexpr std::u16string_view kLineFeedMark = u"%&@*$";
 
-CString WithBackslash(CString folder) {
-  if (!folder.IsEmpty() && folder.GetAt(folder.GetLength() - 1) != u'\\') folder += u'\\';
-  return folder;
-}
+CString WithBackslash(const CString& folder) { return folder.IsEmpty() ? folder : VOKWithTrailingBackslash(folder); }
 
 // The ID of a numbered line (its first eight characters, all digits); 0 for
 // a line that does not start so.
