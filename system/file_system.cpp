@@ -116,7 +116,12 @@ BOOL CVOKFileSystem::FolderCreate(CZIBVOKFileFolder* folder) {
       if (!FolderCreate(&parent)) return ErrorPropagate();
     }
   }
-  if (!CreateDirectoryW(path, nullptr)) return ErrorAddSystem(GetLastError(), 0);
+  if (!CreateDirectoryW(path, nullptr)) {
+    const DWORD error = GetLastError();
+    // Made meanwhile by another thread or process: there, as asked.
+    if (error == ERROR_ALREADY_EXISTS && exists.Evaluate(folder, found) && found) return TRUE;
+    return ErrorAddSystem(error, 0);
+  }
   return TRUE;
 }
 

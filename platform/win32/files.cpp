@@ -684,3 +684,21 @@ FolderWriteLock::~FolderWriteLock() {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+BOOL GetFileIdentity(HANDLE file, DWORD64& identity) {
+  identity = 0;
+  const std::shared_ptr<FileObject> object = FileFromHandle(file);
+  if (!object) return FALSE;
+  struct stat st;
+  if (fstat(object->fd(), &st) != 0) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  identity = static_cast<DWORD64>(st.st_ino) ^ (static_cast<DWORD64>(st.st_dev) * 0x9E3779B97F4A7C15ULL);
+  if (identity == 0) identity = 1;
+  return TRUE;
+}
+
+}  // namespace platform

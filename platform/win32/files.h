@@ -177,6 +177,11 @@ BOOL ReplaceFileContents(LPCWSTR fileName, const void* data, DWORD64 size);
 // changed since it was read, within one process.
 DWORD64 FileContentStamp(LPCWSTR fileName);
 
+// The identity of an open file's content: its device and file number mixed
+// into one number, never 0. A file replaced by a rename (ReplaceFileContents,
+// a copy) gets another identity; appends keep it. FALSE with the last error.
+BOOL GetFileIdentity(HANDLE file, DWORD64& identity);
+
 // Holds an exclusive lock on the folder of a file for the life of the object,
 // so that a check of the file and its rewrite through ReplaceFileContents
 // happen as one step for every process that takes the same lock (the lock is
