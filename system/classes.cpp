@@ -19,6 +19,7 @@
 #include "system/internet.h"
 #include "system/storage_locations.h"
 #include "system/shares.h"
+#include "system/single_share.h"
 #include "system/history_blocks.h"
 #include "system/resources/resource_format.h"
 #include "system/resources/resources.h"
@@ -102,6 +103,7 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZAVOKIISServerPathWWWRootRead),
     RUNTIME_CLASS(CZIBVOKFileOptionsLocation),
     RUNTIME_CLASS(CZAVOKFileFolderOptionsLocationInitialize),
+    RUNTIME_CLASS(CZAVOKFileCopySingleShare),
     RUNTIME_CLASS(CZIBVOKAccountCurrent),
     RUNTIME_CLASS(CZAVOKADServerPermissionsLocalRightAdd),
     RUNTIME_CLASS(CZAVOKADServerPermissionsGroupLocalMemberAdd),

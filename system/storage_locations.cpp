@@ -68,6 +68,7 @@ CZIBVOKFileOptionsLocation::CZIBVOKFileOptionsLocation(DWORD classId) : CVOKInfo
   AddDataItem(&m_locationType, CVOKString(u"LocationType"), kItemSaved);
   AddDataItem(&m_subfolderType, CVOKString(u"SubfolderType"), kItemSaved);
   AddDataItem(&m_subfolder, CVOKString(u"Subfolder"), kItemSaved);
+  AddDataItem(&m_singleShareAssociated, CVOKString(u"SingleShareAssociated"), kItemSaved);
   AddSubBlock(&m_networkFolder, 1, CString(u"NetworkFolder"));
   AddSubBlock(&m_webFolder, 1, CString(u"WebFolder"));
 }
@@ -75,6 +76,16 @@ CZIBVOKFileOptionsLocation::CZIBVOKFileOptionsLocation(DWORD classId) : CVOKInfo
 CZIBVOKFileOptionsLocation::~CZIBVOKFileOptionsLocation() {
   RemoveSubBlock(&m_webFolder);
   RemoveSubBlock(&m_networkFolder);
+}
+
+BOOL CZIBVOKFileOptionsLocation::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
+  static const CString kSummary(u"SummarySingleShareDisplayName");
+  if (name.Compare(kSummary) == 0 || name.CompareNoCase(kSummary) == 0) {
+    holder.Clear();
+    holder.HoldObject(new CVOKString(m_singleShareAssociated.m_displayName), TRUE);
+    return TRUE;
+  }
+  return CVOKInfoBlock::GetComputedValue(name, holder);
 }
 
 // --- Location initialisation ------------------------------------------------------------------

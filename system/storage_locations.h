@@ -6,6 +6,7 @@
 
 #include "core/values.h"
 #include "infoblock/action.h"
+#include "infoblock/associated.h"
 #include "system/file_blocks.h"
 #include "system/web_folders.h"
 
@@ -52,13 +53,21 @@ class CZIBVOKFileOptionsLocation : public CVOKInfoBlock {
   mDWORD& GetLocationType() { return m_locationType; }
   mDWORD& GetSubfolderType() { return m_subfolderType; }
   mBOOL& GetSubfolder() { return m_subfolder; }
+  // The chosen single-share server, by "UniqueKey" and "DisplayName".
+  CVOKInfoBlockAssociatedKey& GetSingleShareAssociated() { return m_singleShareAssociated; }
   CZIBVOKFileFolder& GetNetworkFolder() { return m_networkFolder; }
+
+  // "SummarySingleShareDisplayName" (exactly, then ignoring case) is the
+  // display name of the chosen single-share server; other names as for any
+  // block.
+  BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
   CZIBVOKFolderWeb& GetWebFolder() { return m_webFolder; }
 
  private:
   mDWORD m_locationType{kNetworkFolder};
   mDWORD m_subfolderType{kSubfolderDisplayName};
   mBOOL m_subfolder{TRUE};
+  CVOKInfoBlockAssociatedKey m_singleShareAssociated;
   CZIBVOKFileFolder m_networkFolder;
   CZIBVOKFolderWeb m_webFolder;
 };
