@@ -356,7 +356,7 @@ TEST(DuplicateIndexMap, AnswersAsTheSequentialReadWhileTheIndexGrows) {
     for (int i = 0; i < 25; ++i) {
       VOKDuplicateIndexAppendRecord(bytes, random() % 17, CString::FromUtf8("k\\" + std::to_string(random() % 1000)));
     }
-    // Fed in pieces that end inside records.
+    // Fed in chunks that end inside records.
     const size_t cut = fed + (bytes.size() - fed) * (random() % 100) / 100;
     for (size_t end : {cut, bytes.size()}) {
       map.Feed(bytes.data() + map.GetEnd(), end - map.GetEnd());
