@@ -67,6 +67,7 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZAVOKFileOpen),
     RUNTIME_CLASS(CZAVOKFileCreateTemp),
     RUNTIME_CLASS(CZAVOKFileRunCommandLine),
+    RUNTIME_CLASS(CZIBVOKFileOptionsDuplicate),
     RUNTIME_CLASS(CZAVOKFileCopy),
     RUNTIME_CLASS(CZAVOKFileWrite),
     RUNTIME_CLASS(CZIBVOKFilesTransfer),

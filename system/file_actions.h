@@ -140,6 +140,12 @@ class CZAVOKFileDelimitedWriteRow : public CVOKAction {
   explicit CZAVOKFileDelimitedWriteRow(DWORD classId = kClassID);
   ~CZAVOKFileDelimitedWriteRow() override;
 
+  // Writes "\r\n" and the row line of the input (BuildRowLine of the
+  // columns) as UTF-8 at the open file's position. No columns, no input or a
+  // file that is not open fails (16000115); a write error records the
+  // system error.
+  BOOL Execute(CVOKObject* object) override;
+
   CVOKFileSystem& GetFileSystem() { return m_fileSystem; }
   CZIBVOKFileDelimited& GetFileDelimited() { return m_fileDelimited; }
   // The report columns to write; null in a new action.
@@ -150,6 +156,19 @@ class CZAVOKFileDelimitedWriteRow : public CVOKAction {
   CVOKFileSystem m_fileSystem;
   CZIBVOKFileDelimited m_fileDelimited;
   CVOKPtrTyped<CZIBVOKReportColumns, VOKAttachRule::kStore> m_columns;
+};
+
+// Starts a CSV file that is written row by row: the input report definition
+// gets its path (its settings expanded against itself) and its columns, and
+// its file is replaced by the header line, UTF-8 behind EF BB BF, without a
+// line end. CZAVOKFileDelimitedWriteRow appends the rows.
+class CZAVOKReportCSVCreate : public CVOKAction {
+  DECLARE_DYNCREATE(CZAVOKReportCSVCreate)
+
+ public:
+  static constexpr DWORD kClassID = 11000180;
+  explicit CZAVOKReportCSVCreate(DWORD classId = kClassID);
+  BOOL Execute(CVOKObject* object) override;
 };
 
 // Replaces the running program's file (the destination) by a new copy (the

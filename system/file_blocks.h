@@ -236,7 +236,30 @@ class CZIBVOKResourceFileData : public CZIBVOKFile {
   // equal key replaces the earlier value). Always TRUE.
   BOOL GetReplaceTexts(CVOKMapStringToString& replaceTexts) const;
 
+  // The first template line that starts with the name (any case; a longer
+  // name that begins with it matches too) gives the text after its first
+  // "=" (empty without one). FALSE when no line starts with the name.
+  BOOL GetSetting(const CString& name, CString& value) const;
+  // Fills the template lines from the application's resource text file named
+  // by "ResourceFilename", unless they are filled already. An empty name or
+  // no resources fails (16000115), as does a file the resources cannot read
+  // (their errors taken over).
+  BOOL LoadLines();
+  // "FullPath" becomes the settings "FolderPath" and "Filename", each
+  // expanded against the context; with `temporary` the folder is the private
+  // temporary folder and the name starts with "<%Application.Company%> ". An
+  // empty folder or name after expansion fails (16000148); a failed
+  // expansion takes over the resources' errors.
+  BOOL SetReportPath(CVOKObject* context, BOOL temporary);
+  // Builds the report columns from the "ColumnName" lines once: for each
+  // name its "ColumnHeader", "ColumnCell", "ColumnEnabledDefault",
+  // "ColumnSave" and "ColumnDescription" settings. An empty name, an empty
+  // setting that is present, or a missing or empty cell fails (16000148).
+  BOOL ReadReportColumns();
+
   CVOKArrayString& GetResourceFileData() { return m_resourceFileData; }
+  CVOKString& GetResourceFilename() { return m_resourceFilename; }
+  CVOKString& GetResourceTextFormatted() { return m_resourceTextFormatted; }
   CZIBVOKReportColumns& GetReportColumns() { return m_reportColumns; }
 
  protected:

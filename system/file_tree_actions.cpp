@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "infoblock/input.h"
+#include "infoblock/names.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
 #include "platform/win32/handles.h"
@@ -124,6 +125,10 @@ IMPLEMENT_DYNCREATE(CZAVOKFileCopy, CVOKAction)
 
 CZAVOKFileCopy::CZAVOKFileCopy(DWORD classId) : CVOKAction(classId) {
   AddDataItem(&m_resultCode, CVOKString(u"ResultCode"), kItemNotSaved);
+  AddDataItem(&m_sequenceName, CVOKString(u"DestinationName"), kItemNotSaved);
+  AddDataItem(&m_sequenceExtension, CVOKString(u"DestinationExtension"), kItemNotSaved);
+  AddDataItem(&m_sequenceNumber, CVOKString(u"DuplicateSequenceNumber"), kItemNotSaved);
+  AddDataItem(&m_sequencePreface, CVOKString(u"PrefaceSequenceText"), kItemNotSaved);
   CVOKInputInfo::SetInputInfoSourceAndDestination(GetInputInfo(), CVOKPtrRuntimeClass(CZIBVOKFile::kClassID),
                                                   CVOKPtrRuntimeClass(CZIBVOKFile::kClassID));
 }
@@ -138,6 +143,10 @@ BOOL CZAVOKFileCopy::Execute(CVOKObject* object) {
   source->GetInterface().Clear();
   destination->GetInterface().Clear();
   if (!m_fileSystem.FolderCreateForFile(destination)) return ErrorFailFrom(&m_fileSystem);
+  if (m_duplicateOptions != nullptr) {
+    if (!HandleExistingDestination(pair, m_duplicateOptions, source, destination)) return ErrorPropagate();
+    if (m_resultCode.GetValue() != kResultCopied) return TRUE;
+  }
   if (source->GetContentOnDisk()) {
     if (!m_fileSystem.FileCopy(source, destination, FALSE)) return ErrorFailFrom(&m_fileSystem);
     return TRUE;
@@ -154,6 +163,136 @@ BOOL CZAVOKFileCopy::Execute(CVOKObject* object) {
     return ErrorFailFrom(&m_fileSystem);
   }
   return TRUE;
+}
+
+// --- Existing destinations ---------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZIBVOKFileOptionsDuplicate, CVOKInfoBlock)
+
+CZIBVOKFileOptionsDuplicate::CZIBVOKFileOptionsDuplicate(DWORD classId) : CVOKInfoBlock(classId) {
+  AddDataItem(&m_type, CVOKString(u"Type"), kItemSaved);
+  AddDataItem(&m_prefaceSequence, CVOKString(u"PrefaceSequence"), kItemSaved);
+  AddDataItem(&m_prefaceSequenceText, CVOKString(u"PrefaceSequenceText"), kItemSaved);
+  AddDataItem(&m_duplicateSequenceNumber, CVOKString(u"DuplicateSequenceNumber"), kItemSaved);
+}
+
+namespace {
+
+// Whether the file of the block exists; FALSE with the condition's errors
+// taken over by `into` when that cannot be told.
+BOOL FileExistsFor(CVOKInfoBlock& into, CZIBVOKFile* file, BOOL& exists) {
+  CZCVOKFileExists condition;
+  if (!condition.Evaluate(file, exists)) return into.ErrorFailFrom(&condition);
+  return TRUE;
+}
+
+// Whether two files hold the same content; FALSE with the condition's errors
+// taken over by `into` when that cannot be told.
+BOOL ExactDuplicatesFor(CVOKInfoBlock& into, CZIBVOKFile* source, CZIBVOKFile* other, BOOL& same) {
+  CZIBVOKSourceAndDestination pair;
+  pair.SetSource(source);
+  pair.SetDestination(other);
+  CZCVOKFilesAreExactDuplicates condition;
+  const BOOL evaluated = condition.Evaluate(&pair, same);
+  pair.SetSource(nullptr);
+  pair.SetDestination(nullptr);
+  if (!evaluated) return into.ErrorFailFrom(&condition);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL CZAVOKFileCopy::HandleExistingDestination(CVOKObject* input, CZIBVOKFileOptionsDuplicate* options,
+                                               CZIBVOKFile* source, CZIBVOKFile* destination) {
+  if (options == nullptr || source == nullptr || destination == nullptr) return ErrorFail();
+  BOOL exists = FALSE;
+  if (!FileExistsFor(*this, destination, exists)) return FALSE;
+  if (!exists) return TRUE;
+  if (options->GetType() == CZIBVOKFileOptionsDuplicate::kTypeNewerOnly) {
+    CVOKTime sourceTime;
+    CVOKTime destinationTime;
+    if (!source->ReadNamedValue(CString(u"LastModified"), &sourceTime)) return ErrorFailFrom(source);
+    if (!destination->ReadNamedValue(CString(u"LastModified"), &destinationTime)) return ErrorFailFrom(destination);
+    if (!sourceTime.IsValid() || !destinationTime.IsValid()) return ErrorFailNullObject();
+    if (destinationTime.GetDate() >= sourceTime.GetDate()) m_resultCode.SetValue(kResultNotNewer);
+    return TRUE;
+  }
+  auto* pair = DYNAMIC_DOWNCAST(CZIBVOKSourceAndDestination, input);
+  if (pair == nullptr) return ErrorFail();
+  CZCVOKFilesAreExactDuplicates duplicates;
+  BOOL same = FALSE;
+  if (!duplicates.Evaluate(pair, same)) return ErrorFailFrom(&duplicates);
+  if (same) {
+    m_resultCode.SetValue(kResultDuplicate);
+    return TRUE;
+  }
+  if (options->GetType() != CZIBVOKFileOptionsDuplicate::kTypeSequenceName) return ErrorFailNullObject();
+  const BOOL found = MakeSequenceName(options, source, destination, CString());
+  RemoveSubBlockByName(CString(kSequenceFileName));
+  return found;
+}
+
+BOOL CZAVOKFileCopy::MakeSequenceName(CZIBVOKFileOptionsDuplicate* options, CZIBVOKFile* source,
+                                      CZIBVOKFile* destination, const CString& previous) {
+  if (options == nullptr || source == nullptr || destination == nullptr) return ErrorFail();
+  CVOKString folder;
+  CVOKString fullName;
+  if (!destination->ReadNamedValue(CString(u"Path"), &folder) ||
+      !destination->ReadNamedValue(CString(u"FullName"), &fullName)) {
+    return ErrorFailFrom(destination);
+  }
+  const CString whole = fullName.GetCString();
+  const int dot = whole.ReverseFind(u'.');
+  m_sequenceName = dot >= 0 ? whole.Left(dot) : whole;
+  m_sequenceExtension = dot >= 0 ? whole.Mid(dot) : CString();
+  m_sequencePreface = options->GetPrefaceSequenceText();
+
+  CString last = previous;
+  for (int attempt = 0; attempt < kSequenceAttempts; ++attempt) {
+    auto* candidate = DYNAMIC_DOWNCAST(CZIBVOKFile, FindSubBlock(CString(kSequenceFileName)));
+    if (candidate == nullptr) {
+      if (FindSubBlock(CString(kSequenceFileName)) != nullptr) return ErrorFail();
+      candidate = DYNAMIC_DOWNCAST(CZIBVOKFile,
+                                   CreateSubBlock(destination->GetRuntimeClass(), 0, CString(kSequenceFileName), -1));
+      if (candidate == nullptr) return ErrorFail();
+    }
+    candidate->SetFullPath(CString());
+    candidate->GetData().Clear();
+    options->SetDuplicateSequenceNumber(options->GetDuplicateSequenceNumber() + 1);
+    m_sequenceNumber.SetValue(options->GetDuplicateSequenceNumber());
+    CVOKString name;
+    if (!LoadTextResource(options->GetSequenceTextID(), name, TRUE)) return ErrorPropagate();
+    // The template gives a name, never a path: a name that would leave the
+    // destination's folder is refused.
+    const CString nameText = name.GetCString();
+    if (nameText.Find(u'\\') >= 0 || nameText.Find(u'/') >= 0 || nameText == CString(u".") ||
+        nameText == CString(u"..")) {
+      return ErrorFailEmpty();
+    }
+    const CString path = folder.GetCString() + nameText;
+    if (path == last || path.CompareNoCase(last) == 0) return ErrorFailNullObject();
+    candidate->SetFullPath(path);
+    BOOL taken = FALSE;
+    if (!FileExistsFor(*this, candidate, taken)) return FALSE;
+    if (!taken) {
+      destination->SetFullPath(path);
+      CVOKString linkFolder;
+      if (!destination->ReadNamedValue(CString(u"HyperlinkPath"), &linkFolder)) return ErrorFailFrom(destination);
+      if (!linkFolder.IsEmpty()) {
+        const CVOKString link(VOKWithTrailingBackslash(linkFolder.GetCString()) + nameText);
+        destination->SetDataItemValue(CString(u"Hyperlink"), &link);
+      }
+      return TRUE;
+    }
+    BOOL same = FALSE;
+    if (!ExactDuplicatesFor(*this, source, candidate, same)) return FALSE;
+    if (same) {
+      m_resultCode.SetValue(kResultDuplicate);
+      return TRUE;
+    }
+    last = path;
+  }
+  return ErrorAddSystem(ERROR_FILE_EXISTS, 0);
 }
 
 IMPLEMENT_DYNCREATE(CZAVOKFileWrite, CVOKAction)

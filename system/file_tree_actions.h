@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/strings/array_string.h"
+#include "core/strings/literal.h"
 #include "core/strings/string.h"
 #include "core/values.h"
 #include "infoblock/action.h"
@@ -58,24 +59,99 @@ class CZAVOKFileRunCommandLine : public CVOKAction {
   CVOKFileSystem m_fileSystem;
 };
 
+// What a copy does with a destination that exists already: "Type" 1 copies
+// only a newer source; "Type" 0 skips an exact duplicate and otherwise looks
+// for a free sequence name, built from one of two resource texts ("Preface
+// Sequence" chooses) with the counter "DuplicateSequenceNumber", which only
+// grows.
+class CZIBVOKFileOptionsDuplicate : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZIBVOKFileOptionsDuplicate)
+
+ public:
+  static constexpr DWORD kClassID = 13000140;
+  static constexpr DWORD kTypeSequenceName = 0;
+  static constexpr DWORD kTypeNewerOnly = 1;
+  // The name templates: the number after the name, and the number in front.
+  static constexpr DWORD kTextSequenceAfter = 15000298;
+  static constexpr DWORD kTextSequenceBefore = 15000300;
+
+  explicit CZIBVOKFileOptionsDuplicate(DWORD classId = kClassID);
+
+  DWORD GetType() const { return m_type.GetValue(); }
+  void SetType(DWORD type) { m_type.SetValue(type); }
+  BOOL GetPrefaceSequence() const { return m_prefaceSequence.GetValue(); }
+  void SetPrefaceSequence(BOOL preface) { m_prefaceSequence.SetValue(preface); }
+  CVOKString& GetPrefaceSequenceText() { return m_prefaceSequenceText; }
+  DWORD GetDuplicateSequenceNumber() const { return m_duplicateSequenceNumber.GetValue(); }
+  void SetDuplicateSequenceNumber(DWORD number) { m_duplicateSequenceNumber.SetValue(number); }
+  // The text ID of the template that "PrefaceSequence" chooses.
+  DWORD GetSequenceTextID() const {
+    return m_prefaceSequence.GetValue() ? m_textSequenceBefore.GetValue() : m_textSequenceAfter.GetValue();
+  }
+
+ private:
+  mDWORD m_type{kTypeNewerOnly};
+  mBOOL m_prefaceSequence;
+  CVOKString m_prefaceSequenceText{u"-"};
+  mDWORD m_duplicateSequenceNumber;
+  mDWORD m_textSequenceAfter{kTextSequenceAfter};
+  mDWORD m_textSequenceBefore{kTextSequenceBefore};
+};
+
 // Copies the source file block onto the destination (a source and
 // destination pair): creates the destination's folder, then copies the file
 // unless the destination is as new or newer; a source whose content is in
-// memory is written from its "Data" with its times.
+// memory is written from its "Data" with its times. With duplicate options
+// an existing destination is first handled by them ("ResultCode" 2: the
+// destination is as new; 3: an exact duplicate exists; no copy then).
 class CZAVOKFileCopy : public CVOKAction {
   DECLARE_DYNCREATE(CZAVOKFileCopy)
 
  public:
   static constexpr DWORD kClassID = 11000191;
+  static constexpr DWORD kResultCopied = 0;
+  static constexpr DWORD kResultNotNewer = 2;
+  static constexpr DWORD kResultDuplicate = 3;
+  // The sub-block that holds a sequence-name candidate while one is sought.
+  static constexpr const char16_t* kSequenceFileName = u"SequenceFile";
+  // Sequence names tried before the search gives up (ERROR_FILE_EXISTS).
+  static constexpr int kSequenceAttempts = 10000;
+
   explicit CZAVOKFileCopy(DWORD classId = kClassID);
   BOOL Execute(CVOKObject* object) override;
 
+  // Decides about an existing destination by the options: sets "ResultCode"
+  // when the copy must not run, or moves the destination to a free sequence
+  // name. FALSE with errors when the decision cannot be made.
+  virtual BOOL HandleExistingDestination(CVOKObject* input, CZIBVOKFileOptionsDuplicate* options, CZIBVOKFile* source,
+                                         CZIBVOKFile* destination);
+  // Tries sequence names (the counter raised before each) in the sub-block
+  // "SequenceFile" until one is free (it becomes the destination's path and,
+  // when the destination has a hyperlink folder, its hyperlink) or holds an
+  // exact duplicate of the source ("ResultCode" 3). A template that gives the
+  // previous candidate again fails (16000128).
+  virtual BOOL MakeSequenceName(CZIBVOKFileOptionsDuplicate* options, CZIBVOKFile* source, CZIBVOKFile* destination,
+                                const CString& previous);
+
   DWORD GetResultCode() const { return m_resultCode.GetValue(); }
   CVOKFileSystem& GetFileSystem() { return m_fileSystem; }
+  // The options for an existing destination (not owned); null: the newer-file
+  // rule of the file-system copy alone.
+  CZIBVOKFileOptionsDuplicate* GetDuplicateOptions() const { return m_duplicateOptions; }
+  void SetDuplicateOptions(CZIBVOKFileOptionsDuplicate* options) { m_duplicateOptions = options; }
 
  private:
   mDWORD m_resultCode;
   CVOKFileSystem m_fileSystem;
+  CZIBVOKFileOptionsDuplicate* m_duplicateOptions = nullptr;  // not owned
+  // What the name templates read (not saved): the destination's name
+  // without its last extension ("DestinationName"), that extension with its
+  // dot or empty ("DestinationExtension"), and the options'
+  // "DuplicateSequenceNumber" and "PrefaceSequenceText" of the attempt.
+  CVOKStringLiteral m_sequenceName;
+  CVOKStringLiteral m_sequenceExtension;
+  mDWORD m_sequenceNumber;
+  CVOKString m_sequencePreface;
 };
 
 // Writes the input file block's "Data" as its file (scrambled with its key

@@ -1,0 +1,196 @@
+// CSV reports: columns built from a report definition, the header line, the
+// rows of objects, and a CSV file started by its header and written row by
+// row. Values are written as they stand, quoted as RFC 4180 quotes them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/strings/literal.h"
+#include "infoblock/classes.h"
+#include "infoblock/error_record.h"
+#include "platform/win32/paths.h"
+#include "system/classes.h"
+#include "system/csv_text.h"
+#include "system/file_actions.h"
+#include "system/file_blocks.h"
+#include "system/resources/resources.h"
+#include "system/tests/file_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr DWORD kGeneralFailure = 16000115;
+constexpr DWORD kTextMissing = 16000148;
+
+// One row of a report: a name and a note from outside (never expanded).
+class CReportRow : public CVOKInfoBlock {
+ public:
+  CReportRow(const char16_t* name, const char16_t* note) : m_name(name), m_note(CString(note)) {
+    AddDataItem(&m_name, CVOKString(u"Name"), kItemNotSaved);
+    AddDataItem(&m_note, CVOKString(u"Note"), kItemNotSaved);
+  }
+
+ private:
+  CVOKString m_name;
+  CVOKStringLiteral m_note;
+};
+
+class ReportCSVTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitInfoBlockLibrary();
+    InitSystemLibrary();
+    fs::create_directories(m_root.Path() + "/drive_c");
+    m_resources.SetAppFolder(CString(platform::WindowsPathFromLinux(VOK_PROGRAM_FOLDER)));
+    ASSERT_TRUE(m_resources.ReadLanguage());
+    ASSERT_TRUE(m_resources.LoadResourceLines(CString(u"QK")));
+  }
+
+  // A definition with the lines (one per "\n").
+  static void Define(CZIBVOKResourceFileData& definition, const std::u16string& lines) {
+    CVOKArrayString& data = definition.GetResourceFileData();
+    data.Clear();
+    size_t start = 0;
+    while (start < lines.size()) {
+      size_t end = lines.find(u'\n', start);
+      if (end == std::u16string::npos) end = lines.size();
+      data.Add(CString(lines.substr(start, end - start).c_str()));
+      start = end + 1;
+    }
+  }
+
+  static std::string Codes(const CVOKInfoBlock& block) {
+    std::string codes;
+    for (INT i = 0; i < block.GetErrorCount(); ++i) codes += std::to_string(block.GetError(i)->GetCode()) + " ";
+    return codes;
+  }
+
+  static constexpr const char16_t* kDefinition =
+      u"FolderPath=C:\\Reports\n"
+      u"Filename=Attachments.<%ExtensionDefault%>\n"
+      u"ColumnName=Name\n"
+      u"ColumnHeaderName=File name\n"
+      u"ColumnCellName=<%Name%>\n"
+      u"ColumnName=Note\n"
+      u"ColumnHeaderNote=Note \"quoted\"\n"
+      u"ColumnCellNote=<%Note%>\n"
+      u"ColumnSaveNote=Yes\n"
+      u"ColumnName=Hidden\n"
+      u"ColumnCellHidden=<%Name%>\n"
+      u"ColumnEnabledDefaultHidden=No";
+
+  platform::ScopedMachineRoot m_root;
+  CZIBVOKResources m_resources;
+  CVOKResourcesApplication m_app{&m_resources};
+  CVOKScopedApplication m_appScope{&m_app};
+};
+
+TEST_F(ReportCSVTest, AFileStartedByItsHeaderAndWrittenRowByRow) {
+  CZIBVOKResourceFileDataDelimited definition;
+  const CVOKString extension(u"csv");
+  definition.SetDataItemValue(CString(u"ExtensionDefault"), &extension);
+  Define(definition, kDefinition);
+  CZAVOKReportCSVCreate create;
+  ASSERT_TRUE(create.Execute(&definition)) << Codes(create);
+  EXPECT_EQ(definition.GetFullPath().GetCString(), CString(u"C:\\Reports\\Attachments.csv"));
+  const std::string path = DriveCPath(m_root.Path(), "Reports/Attachments.csv");
+  EXPECT_EQ(GetFile(path), "\xEF\xBB\xBF\"File name\",\"Note \"\"quoted\"\"\"");
+
+  CZIBVOKReportColumns& columns = definition.GetReportColumns();
+  ASSERT_EQ(columns.GetSubBlockCountDirect(), 3);
+  auto* hidden = DYNAMIC_DOWNCAST(CZIBVOKReportColumn, columns.GetSubBlockAt(2));
+  ASSERT_NE(hidden, nullptr);
+  EXPECT_FALSE(hidden->IsEnabledColumn());
+  EXPECT_TRUE(columns.GetSubBlockFlag(columns.GetSubBlockAt(1)));
+  EXPECT_FALSE(columns.GetSubBlockFlag(columns.GetSubBlockAt(0)));
+
+  CZAVOKFileDelimitedWriteRow write;
+  write.SetColumns(&columns);
+  CReportRow first(u"a,b", u"say \"hi\"");
+  // Not open yet: refused.
+  EXPECT_FALSE(write.Execute(&first));
+  EXPECT_TRUE(write.IsLastError(kGeneralFailure, VOK_CODETYPE_FRAMEWORK));
+  write.GetFileDelimited().SetFullPath(definition.GetFullPath().GetCString());
+  ASSERT_TRUE(write.GetFileDelimited().FileOpen(CVOKFile::kOpenModeWrite));
+  CReportRow second(u"line\nbreak", u"<%Name%>");
+  ASSERT_TRUE(write.Execute(&first));
+  ASSERT_TRUE(write.Execute(&second));
+  write.GetFileDelimited().GetInterface().Clear();
+  const std::string text = GetFile(path);
+  EXPECT_EQ(text,
+            "\xEF\xBB\xBF\"File name\",\"Note \"\"quoted\"\"\"\r\n\"a,b\",\"say \"\"hi\"\"\"\r\n"
+            "\"line\nbreak\",\"<%Name%>\"");
+  // The file reads back as the records written.
+  std::vector<std::vector<CString>> records;
+  ASSERT_TRUE(CSVReadRecords(CString::FromUtf8(text.substr(3)), records));
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[1][1], CString(u"say \"hi\""));
+  EXPECT_EQ(records[2][0], CString(u"line\nbreak"));
+}
+
+TEST_F(ReportCSVTest, RowsOfObjectsAndTheirFailures) {
+  CZIBVOKResourceFileDataDelimited definition;
+  Define(definition, kDefinition);
+  ASSERT_TRUE(definition.ReadReportColumns()) << definition.GetErrorCount();
+  CZIBVOKReportColumns& columns = definition.GetReportColumns();
+  CReportRow first(u"one", u"x\"y");
+  CReportRow second(u"two", u"");
+  CVOKArrayPtr rows;
+  rows.AddPtr(&first);
+  rows.AddPtr(&second);
+  CVOKString text;
+  ASSERT_TRUE(columns.WriteRowsCSV(&rows, text)) << columns.GetErrorCount();
+  EXPECT_EQ(text.GetCString().ToUtf8(), "\"one\",\"x\"\"y\"\n\"two\",\"\"\n");
+  CVOKString header;
+  ASSERT_TRUE(columns.BuildHeaderLine(header));
+  EXPECT_EQ(static_cast<CZIBVOKReportColumn*>(columns.GetSubBlockAt(1))->GetIndex(), 1);
+
+  EXPECT_FALSE(columns.WriteRowsCSV(nullptr, text));
+  EXPECT_TRUE(columns.IsLastError(kGeneralFailure, VOK_CODETYPE_FRAMEWORK));
+  rows.AddPtr(nullptr);
+  columns.ClearErrors();
+  EXPECT_FALSE(columns.WriteRowsCSV(&rows, text));
+  EXPECT_TRUE(columns.IsLastError(kGeneralFailure, VOK_CODETYPE_FRAMEWORK));
+  // Without an enabled column there is nothing to write.
+  CZIBVOKReportColumns none;
+  none.AddColumn(CString(u"Off"), CString(u"Off"), CString(u"<%Name%>"), CString(), FALSE, FALSE);
+  CVOKArrayPtr empty;
+  EXPECT_FALSE(none.WriteRowsCSV(&empty, text));
+  EXPECT_FALSE(none.BuildHeaderLine(header));
+}
+
+TEST_F(ReportCSVTest, DefinitionsThatCannotGiveColumns) {
+  struct Case {
+    const char16_t* lines;
+    BOOL built;
+  } cases[] = {
+      {u"ColumnName=A\nColumnCellA=<%Name%>", TRUE},
+      {u"ColumnName=\nColumnCell=<%Name%>", FALSE},             // no name
+      {u"ColumnName=A", FALSE},                                 // no cell
+      {u"ColumnName=A\nColumnCellA=", FALSE},                   // empty cell
+      {u"ColumnName=A\nColumnCellA=x\nColumnHeaderA=", FALSE},  // empty header
+      {u"ColumnName=A\nColumnCellA=x\nColumnSaveA=", FALSE},    // empty save setting
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(CString(c.lines).ToUtf8());
+    CZIBVOKResourceFileData definition;
+    Define(definition, c.lines);
+    EXPECT_EQ(definition.ReadReportColumns(), c.built);
+    if (!c.built) {
+      EXPECT_TRUE(definition.IsLastError(kTextMissing, VOK_CODETYPE_FRAMEWORK));
+    }
+  }
+  // A definition without a folder or name gives no path.
+  CZIBVOKResourceFileData definition;
+  Define(definition, u"Filename=a.csv");
+  EXPECT_FALSE(definition.SetReportPath(&definition, FALSE));
+  EXPECT_TRUE(definition.IsLastError(kTextMissing, VOK_CODETYPE_FRAMEWORK));
+  // A definition that is no report definition is refused by the action.
+  CZAVOKReportCSVCreate create;
+  CVOKInfoBlock other;
+  EXPECT_FALSE(create.Execute(&other));
+}
+
+}  // namespace
