@@ -379,7 +379,8 @@ BOOL CZIBVOKResources::LoadResourcesDatLocked() {
   CZIBVOKFile file;
   file.SetFullPath(path);
   CVOKArrayString lines;
-  if (!fs.FileReadLines(&file, lines)) return ErrorFailFrom(&fs);
+  // The bundle may be stored scrambled or plain.
+  if (!fs.FileReadLinesScrambled(&file, lines)) return ErrorFailFrom(&fs);
   // A line feed that ends the file ends the last line; it starts no line.
   if (lines.GetCount() > 0 && lines.GetLast().GetCString().IsEmpty()) lines.RemoveAt(lines.GetCount() - 1);
   if (lines.GetCount() == 0) return ErrorFailEmpty();

@@ -14,6 +14,7 @@
 #include "system/classes.h"
 #include "system/resources/resource_format.h"
 #include "system/resources/resources.h"
+#include "system/text_scramble.h"
 #include "system/tests/file_test_support.h"
 
 namespace {
@@ -141,6 +142,29 @@ TEST_F(ResourcesTest, BundleAndFileCache) {
   missing.SetAppFolder(CString(u"C:\\App"));
   EXPECT_FALSE(missing.GetResourceFileText(CString(u"Top.txt"), text));
   EXPECT_FALSE(missing.LoadResourceLines(CString(u"QK")));
+}
+
+// The bundle may be stored scrambled: it reads the same as the plain one;
+// scrambled bytes that are not text fail the load.
+TEST_F(ResourcesTest, ScrambledBundle) {
+  CVOKBinary bytes;
+  ASSERT_TRUE(
+      ScrambleText(CVOKString(u"Text Files QK.dat\r\nTexts.txt\r\nMail.dat\r\nl\u00e9ne1%&@*$line2\r\n"), bytes));
+  Put("Resources.dat", std::string(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize()));
+  CZIBVOKResources resources;
+  Load(resources, "0409 English: Active\n");
+  EXPECT_EQ(Line(resources, 15000001), CString(u"Hello"));
+  CVOKString text;
+  ASSERT_TRUE(resources.GetResourceFileText(CString(u"Mail.dat"), text));
+  EXPECT_EQ(text.GetCString(), CString(u"l\u00e9ne1\nline2"));
+
+  std::string broken(reinterpret_cast<const char*>(kScrambledSignatureUTF8), 5);
+  broken += "\xff\xfe\xfd";
+  Put("Resources.dat", broken);
+  CZIBVOKResources unreadable;
+  unreadable.SetAppFolder(CString(u"C:\\App"));
+  EXPECT_FALSE(unreadable.LoadResourcesDat());
+  EXPECT_GT(unreadable.GetErrorCount(), 0);
 }
 
 // Eight threads look texts up and fill the file cache at once.
