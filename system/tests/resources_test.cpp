@@ -144,6 +144,57 @@ TEST_F(ResourcesTest, BundleAndFileCache) {
   EXPECT_FALSE(missing.LoadResourceLines(CString(u"QK")));
 }
 
+// A block whose class names a description file (text kind 18).
+class CDescribedBlock : public CVOKInfoBlock {
+ public:
+  CVOKString GetKindResourceFile(DWORD textKind) const override {
+    return textKind == 18 ? CVOKString(m_description) : CVOKString();
+  }
+  CString m_description;
+};
+
+// "<%path.TextDescription%>" is the description file that the named block
+// names, formatted with the block as source, each double line feed made
+// single.
+TEST_F(ResourcesTest, DescriptionPlaceholders) {
+  Put("Resources/0409 English/About.txt", "About &lt;%LookupBase.Note%&gt;\r\n\r\n\r\n\r\nend <b>");
+  CZIBVOKResources resources;
+  Load(resources, "0409 English: Active\n");
+  CVOKResourcesApplication app(&resources);
+  CVOKScopedApplication scope(&app);
+  CDescribedBlock block;
+  CVOKString note(u"a<b");
+  block.AddDataItem(&note, CVOKString(u"Note"), CVOKInfoBlock::kItemNotSaved);
+  block.m_description = CString(u"About.txt");
+  const CVOKString text(u"[<%LookupBase.TextDescription%>]");
+  CVOKString out;
+  ASSERT_TRUE(resources.ExpandPlaceholders(text, &block, out, FALSE)) << resources.GetErrorCount();
+  EXPECT_EQ(out.GetCString().str(), std::u16string(u"[About a<b\n\nend <b>]"));
+  // The same through the application, with the HTML flag: the description
+  // is the system's own HTML, the value inside it is escaped.
+  ASSERT_TRUE(app.ExpandPlaceholders(text, &block, out, TRUE));
+  EXPECT_EQ(out.GetCString(), CString(u"[About a&lt;b<br><br>end <b>]"));
+
+  struct Case {
+    const char* what;
+    const char16_t* file;
+    DWORD code;
+  };
+  const Case cases[] = {
+      {"no description file", u"", 16000115},
+      {"missing file", u"Missing.txt", 16000148},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDescribedBlock other;
+    other.m_description = CString(c.file);
+    resources.ClearErrors();
+    EXPECT_FALSE(resources.ExpandPlaceholders(text, &other, out, FALSE));
+    EXPECT_TRUE(out.IsEmpty());
+    EXPECT_TRUE(resources.HasErrorCode(c.code));
+  }
+}
+
 // The bundle may be stored scrambled: it reads the same as the plain one;
 // scrambled bytes that are not text fail the load.
 TEST_F(ResourcesTest, ScrambledBundle) {
