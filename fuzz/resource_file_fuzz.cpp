@@ -1,7 +1,8 @@
 // The resource-file reader over arbitrary bytes: the bytes are the bundle
 // "Resources.dat" and, read as lines, the numbered texts. Never a crash; each
 // numbered text read back is the text of the first line of its ID; every
-// file of the bundle reads back as stored.
+// file of the bundle reads back as stored, and the bundle stored scrambled
+// reads back the same as the plain one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,8 +13,12 @@
 
 #include "infoblock/classes.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/utf8.h"
 #include "system/classes.h"
+#include "system/file_blocks.h"
+#include "system/file_system.h"
 #include "system/resources/resources.h"
+#include "system/text_scramble.h"
 
 namespace {
 
@@ -25,6 +30,53 @@ struct Machine {
   }
   platform::ScopedMachineRoot machine;
 };
+
+// The bundle's text stored in the other form (scrambled for plain bytes,
+// plain UTF-8 for scrambled bytes) loads into the same files.
+void CheckScrambledBundle(const std::string& root, const std::string& bytes) {
+  CVOKBinary stored;
+  stored.SetData(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<INT_PTR>(bytes.size()));
+  const bool scrambled = IsScrambledSignature(stored) != FALSE;
+  CVOKString plain;
+  CVOKBinary other;
+  if (scrambled) {
+    std::string utf8;
+    if (!DescrambleText(stored, plain) || !platform::EncodeUtf8(plain.GetCString().str(), utf8, true)) return;
+    utf8.insert(0, "\xEF\xBB\xBF");
+    other.SetData(reinterpret_cast<const BYTE*>(utf8.data()), static_cast<INT_PTR>(utf8.size()));
+  } else {
+    CVOKFileSystem fs;
+    CZIBVOKFile file;
+    file.SetFullPath(CString(u"C:\\App\\Resources.dat"));
+    if (!fs.FileReadText(&file, plain) || !ScrambleText(plain, other)) return;
+  }
+  CZIBVOKResources before;
+  before.SetAppFolder(CString(u"C:\\App"));
+  const BOOL loaded = before.LoadResourcesDat();
+  std::ofstream(root + "/drive_c/App/Resources.dat", std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(other.GetData()), static_cast<std::streamsize>(other.GetSize()));
+  CZIBVOKResources after;
+  after.SetAppFolder(CString(u"C:\\App"));
+  if (after.LoadResourcesDat() != loaded) std::abort();
+  if (!loaded) return;
+  CString text = plain.GetCString();
+  text.Remove(u'\r');
+  size_t start = 0;
+  const std::u16string all = text.str();
+  // Every name line of the bundle reads the same text from both.
+  for (bool isName = true; start <= all.size(); isName = !isName) {
+    size_t end = all.find(u'\n', start);
+    if (end == std::u16string::npos) end = all.size();
+    if (isName && end > start) {
+      const CString name(all.substr(start, end - start));
+      CVOKString one;
+      CVOKString two;
+      const BOOL first = before.GetResourceFileText(name, one);
+      if (first != after.GetResourceFileText(name, two) || one.GetCString() != two.GetCString()) std::abort();
+    }
+    start = end + 1;
+  }
+}
 
 }  // namespace
 
@@ -68,7 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The bundle: a name read back gives its text with line feeds restored.
-  if (resources.LoadResourcesDat()) {
+  CVOKBinary raw;
+  raw.SetData(data, static_cast<INT_PTR>(size));
+  if (!IsScrambledSignature(raw) && resources.LoadResourcesDat()) {
     CVOKString text;
     for (INT i = 0; i + 1 < lines.GetCount(); i += 2) {
       const CString name = lines.GetAt(i).GetCString();
@@ -79,5 +133,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!resources.GetResourceFileText(name, text)) std::abort();
     }
   }
+  CheckScrambledBundle(machine.machine.Path(), bytes);
   return 0;
 }

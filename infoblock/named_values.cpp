@@ -52,6 +52,26 @@ static BOOL ExpandAgainst(CVOKInfoBlock& block, const CVOKString& text, CVOKStri
   return TRUE;
 }
 
+// A data item of the name marked to keep its expansion takes the expanded
+// text. Only a finished text is kept: one that still holds "<%" (a value
+// placed into it may come from outside) would be expanded by the next read.
+static void KeepExpansion(CVOKInfoBlock& block, const CString& name, const CVOKString& expanded) {
+  const CZZVOKInfoBlockDataItemInfo* record = block.FindDataItem(name, 0);
+  CVOKObject* item = record != nullptr ? record->GetValueObject() : nullptr;
+  auto* text = DYNAMIC_DOWNCAST(CVOKStringKeepExpanded, item);
+  if (text == nullptr || !VOKIsExpandableText(text)) return;
+  if (expanded.GetCString().Find(u"<%") >= 0) return;
+  *text = expanded.GetCString();
+}
+
+// The text of a named value expanded against the block; a data item marked
+// for it keeps the expansion.
+static BOOL ExpandNamed(CVOKInfoBlock& block, const CString& name, const CVOKString& text, CVOKString& out) {
+  if (!ExpandAgainst(block, text, out)) return FALSE;
+  KeepExpansion(block, name, out);
+  return TRUE;
+}
+
 // The named value: a data item, or for "CodePage" without one the
 // application's code page for 8-bit texts. Strings with placeholders are
 // expanded against this block into `expanded`.
@@ -65,7 +85,7 @@ static const CVOKObject* NamedValue(CVOKInfoBlock& block, const CString& name, m
     return &codePage;
   }
   if (IsWide(value) && VOKIsExpandableText(value)) {
-    if (!ExpandAgainst(block, *static_cast<const CVOKString*>(value), expanded)) {
+    if (!ExpandNamed(block, name, *static_cast<const CVOKString*>(value), expanded)) {
       failed = TRUE;
       return nullptr;
     }
@@ -88,7 +108,7 @@ static const CVOKObject* ComputedNamedValue(CVOKInfoBlock& block, const CString&
   const CVOKObject* value = holder.GetPtr();
   if (value == nullptr) return nullptr;
   if (IsWide(value) && VOKIsExpandableText(value)) {
-    if (!ExpandAgainst(block, *static_cast<const CVOKString*>(value), expanded)) {
+    if (!ExpandNamed(block, name, *static_cast<const CVOKString*>(value), expanded)) {
       failed = TRUE;
       return nullptr;
     }

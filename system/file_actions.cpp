@@ -130,6 +130,34 @@ CZAVOKDelimitedFileRead::CZAVOKDelimitedFileRead(DWORD classId) : CVOKAction(cla
   CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKDelimitedFile));
 }
 
+BOOL CZAVOKDelimitedFileRead::Execute(CVOKObject* object) {
+  auto* table = DYNAMIC_DOWNCAST(CZIBVOKDelimitedFile, object);
+  if (table == nullptr) return ErrorFail();
+  if (table->GetRows().GetCount() > 0) return TRUE;
+  table->GetRows().Clear();
+  CVOKArrayString fileLines;
+  const CVOKArrayString* lines = &m_lines;
+  if (m_lines.GetCount() == 0) {
+    CVOKFileSystem files;
+    if (!files.FileReadLines(table, fileLines)) return ErrorFailFrom(&files);
+    lines = &fileLines;
+  }
+  if (lines->GetCount() == 0) return TRUE;
+  CVOKArrayString& columns = table->GetColumns();
+  if (!table->SplitLine(lines->GetAt(0), columns)) return ErrorFail();
+  const CVOKString& comment = table->GetCommentCharacters();
+  CVOKArrayString fields;
+  for (INT i = 1; i < lines->GetCount(); ++i) {
+    const CVOKString line = lines->GetAt(i);
+    if (line.IsEmpty()) continue;
+    if (!comment.IsEmpty() && line.StartsWith(comment, TRUE)) continue;
+    table->SplitLine(line, fields);
+    if (fields.GetCount() != columns.GetCount()) continue;
+    if (!table->GetRows().Add(&fields)) return ErrorFailFrom(table);
+  }
+  return TRUE;
+}
+
 IMPLEMENT_DYNCREATE(CZAVOKFileDelimitedWriteRow, CVOKAction)
 
 CZAVOKFileDelimitedWriteRow::CZAVOKFileDelimitedWriteRow(DWORD classId) : CVOKAction(classId) {

@@ -120,6 +120,11 @@ class CZAVOKDelimitedFileRead : public CVOKAction {
  public:
   static constexpr DWORD kClassID = 11000047;
   explicit CZAVOKDelimitedFileRead(DWORD classId = kClassID);
+  // Fills the input's "Columns" from the first line and its "Rows" from the
+  // lines after it, unless it holds rows already. Lines that are empty, that
+  // start with the comment characters or whose field count differs from the
+  // column count are passed over.
+  BOOL Execute(CVOKObject* object) override;
 
   CVOKArrayString& GetLines() { return m_lines; }
 

@@ -370,6 +370,31 @@ CZIBVOKDelimitedFile::CZIBVOKDelimitedFile(DWORD classId) : CZIBVOKFile(classId)
   AddDataItem(&m_checkForQuotes, CVOKString(u"CheckForQuotes"), kItemSaved);
 }
 
+BOOL CZIBVOKDelimitedFile::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
+  constexpr std::u16string_view kRow = u"Row";
+  if (name.GetLength() > static_cast<int>(kRow.size()) && VOKStartsWithNoCase(name.view(), kRow)) {
+    const std::u16string_view digits = name.view().substr(kRow.size());
+    if (std::all_of(digits.begin(), digits.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; })) {
+      INT index = 0;
+      for (const char16_t c : digits) {
+        if (index > m_rows.GetCount()) break;  // past every row already
+        index = index * 10 + (c - u'0');
+      }
+      const CVOKArrayString* row = m_rows.GetObject(index);
+      if (row == nullptr) return ErrorFail();
+      holder.Clear();
+      return holder.Assign(row) ? TRUE : ErrorFail();
+    }
+  }
+  return CZIBVOKFile::GetComputedValue(name, holder);
+}
+
+BOOL CZIBVOKDelimitedFile::SplitLine(const CVOKString& line, CVOKArrayString& fields) const {
+  fields.Clear();
+  if (m_delimitCharacters.IsEmpty()) return FALSE;
+  return fields.Split(line, FALSE, m_delimitCharacters, m_checkForQuotes.GetValue());
+}
+
 // --- Report files -------------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CZIBVOKResourceFileData, CZIBVOKFile)

@@ -210,8 +210,19 @@ class CZIBVOKDelimitedFile : public CZIBVOKFile {
   static constexpr DWORD kClassID = 13000127;
   explicit CZIBVOKDelimitedFile(DWORD classId = kClassID);
 
+  // "Row" + a decimal number: that row (from 0) as a string array; a missing
+  // number or a row that does not exist fails with 16000115.
+  BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
+  // The fields of one line cut at the delimit characters (a field in double
+  // quotes kept whole when quotes are checked); FALSE for an empty separator.
+  BOOL SplitLine(const CVOKString& line, CVOKArrayString& fields) const;
+
   CVOKArrayString& GetColumns() { return m_columns; }
   CVOKArrayStringArray& GetRows() { return m_rows; }
+  const CVOKString& GetCommentCharacters() const { return m_commentCharacters; }
+  void SetDelimitCharacters(const CString& characters) { m_delimitCharacters = characters; }
+  void SetCommentCharacters(const CString& characters) { m_commentCharacters = characters; }
+  void SetCheckForQuotes(BOOL check) { m_checkForQuotes.SetValue(check); }
 
  protected:
   CVOKArrayString m_columns;

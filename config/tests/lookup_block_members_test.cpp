@@ -75,6 +75,62 @@ TEST_F(LookupTreeTest, ExpandedNamedValuesComeFromComputedValuesAndItems) {
   EXPECT_EQ(block.GetErrorCount(), 0);
 }
 
+// A stored text marked to keep its expansion takes the expanded text on the
+// first read; a text that came from outside is never expanded nor written
+// back, not even when it arrives through a marked item's placeholder.
+TEST_F(LookupTreeTest, MarkedItemsKeepTheirExpansion) {
+  // The items outlive the block that refers to them.
+  CVOKStringKeepExpanded kept(CString(u"<%DisplayName%> kept"));
+  CVOKStringKeepExpanded outside(CString(u"<%MailSubject%>"));
+  CVOKStringKeepExpanded failing(CString(u"<%NoSuchItem%>"));
+  CTestBlock block;
+  block.m_displayName = CString(u"Beta");
+  block.m_mail = CString(u"<%Application.Name%>");
+  block.AddDataItem(&kept, u"Kept", 1);
+  block.AddDataItem(&outside, u"Outside", 1);
+  block.AddDataItem(&failing, u"Failing", 1);
+
+  // Unmarked: every read expands, the item keeps its placeholder.
+  block.m_note = CString(u"<%DisplayName%>!");
+  CVOKString read;
+  ASSERT_TRUE(block.ReadNamedValue(u"Note", &read));
+  EXPECT_EQ(std::u16string(read.GetCString().view()), u"Beta!");
+  EXPECT_EQ(std::u16string(block.m_note.GetCString().view()), u"<%DisplayName%>!");
+
+  // Marked: the first read writes the expansion into the item; a later
+  // change of what it named no longer shows.
+  CVOKPtrAutoDeleteObject holder;
+  ASSERT_TRUE(block.GetDataItemValueExpanded(u"Kept", holder));
+  EXPECT_EQ(HeldText(holder), u"Beta kept");
+  EXPECT_EQ(std::u16string(kept.GetCString().view()), u"Beta kept");
+  block.m_displayName = CString(u"Gamma");
+  ASSERT_TRUE(block.ReadNamedValue(u"Kept", &read));
+  EXPECT_EQ(std::u16string(read.GetCString().view()), u"Beta kept");
+
+  // Outside text: the literal item is read as it stands and stays; a marked
+  // item whose expansion brings outside text with "<%" keeps its placeholder,
+  // and the outside text is never expanded on any later read.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(block.ReadNamedValue(u"MailSubject", &read));
+    EXPECT_EQ(std::u16string(read.GetCString().view()), u"<%Application.Name%>");
+    EXPECT_EQ(std::u16string(block.m_mail.GetCString().view()), u"<%Application.Name%>");
+    ASSERT_TRUE(block.GetDataItemValueExpanded(u"Outside", holder));
+    EXPECT_EQ(HeldText(holder), u"<%Application.Name%>");
+    EXPECT_EQ(std::u16string(outside.GetCString().view()), u"<%MailSubject%>");
+  }
+
+  // A failed expansion changes nothing.
+  EXPECT_FALSE(block.ReadNamedValue(u"Failing", &read));
+  EXPECT_EQ(std::u16string(failing.GetCString().view()), u"<%NoSuchItem%>");
+  block.ClearErrors();
+
+  // Assigning a text keeps the mark.
+  kept = CVOKString(u"<%DisplayName%>");
+  ASSERT_TRUE(block.ReadNamedValue(u"Kept", &read));
+  EXPECT_EQ(std::u16string(kept.GetCString().view()), u"Gamma");
+}
+
 TEST_F(LookupTreeTest, ExpandedNamedValuesOfResourceArraysAndFailures) {
   CComputingBlock block;
   block.m_type.SetValue(7);

@@ -1,6 +1,7 @@
 #include "core/strings/literal.h"
 
 IMPLEMENT_DYNCREATE(CVOKStringLiteral, CVOKString)
+IMPLEMENT_DYNCREATE(CVOKStringKeepExpanded, CVOKString)
 
 BOOL VOKIsExpandableText(const CVOKObject* value) {
   if (value == nullptr || !value->IsKindOf(RUNTIME_CLASS(CVOKString))) return FALSE;

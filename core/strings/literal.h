@@ -22,6 +22,21 @@ class CVOKStringLiteral : public CVOKString {
   using CVOKString::operator=;
 };
 
+// CVOKStringKeepExpanded: a stored text that keeps its expansion. When a
+// named-value read of an info block expands the placeholders of a data item
+// of this kind, the expanded text is written back into the item, so the next
+// read finds it expanded. The kind is the mark, as for literal text: a block
+// declares the item with it; assigning a text keeps the kind.
+class CVOKStringKeepExpanded : public CVOKString {
+  DECLARE_DYNCREATE(CVOKStringKeepExpanded)
+
+ public:
+  CVOKStringKeepExpanded() = default;
+  CVOKStringKeepExpanded(const CVOKStringKeepExpanded& other) : CVOKString(other) {}
+  explicit CVOKStringKeepExpanded(const CString& text) : CVOKString(text) {}
+  using CVOKString::operator=;
+};
+
 // TRUE when the value is text whose placeholders may be expanded: a string
 // that holds "<%" and is not literal.
 BOOL VOKIsExpandableText(const CVOKObject* value);

@@ -138,7 +138,14 @@ BOOL CZAVOKResourceFileFormat::Execute(CVOKObject* object) {
   if (resources == nullptr) return ErrorFail();
   CVOKString text;
   if (!resources->GetResourceFileText(m_fileName, text)) return ErrorFailFrom(resources);
-  m_text = text;
+  // Line ends become line feeds, and an HTML editor's escapes of the
+  // placeholder brackets are undone.
+  Text read(text.GetCString().view());
+  ReplaceAll(read, u"\r\n", u"\n");
+  ReplaceAllNoCase(read, u"%</span>&gt;", u"%></span>");
+  ReplaceAllNoCase(read, u"&lt;%", u"<%");
+  ReplaceAllNoCase(read, u"%&gt;", u"%>");
+  m_text = CString(std::move(read));
   if (VOKEndsWithNoCase(m_fileName.view(), u"htm") || FindNoCase(m_text.GetCString().view(), u"<html") != npos) {
     m_html = TRUE;
   }
@@ -619,10 +626,12 @@ CZIBVOKResources* VOKGetAppResourcesBlock() {
 }
 
 BOOL VOKFormatResourceFile(CVOKInfoBlock* block, const CString& fileName, CVOKObject* source, CVOKString& out,
-                           const CVOKMapStringToString* options, BOOL html) {
+                           const CVOKMapStringToString* options, BOOL html, CZIBVOKResources* resources) {
   out.Clear();
   CZAVOKResourceFileFormat action;
-  if (block != nullptr && block->IsKindOf(RUNTIME_CLASS(CZIBVOKResources))) {
+  if (resources != nullptr) {
+    action.SetResources(resources);
+  } else if (block != nullptr && block->IsKindOf(RUNTIME_CLASS(CZIBVOKResources))) {
     action.SetResources(static_cast<CZIBVOKResources*>(block));
   }
   if (options != nullptr) action.GetOptions().CopyFromStringMap(*options);

@@ -94,8 +94,10 @@ CZIBVOKResources* VOKGetAppResourcesBlock();
 // Formats the resource file with the source as input through a format action
 // (options copied, HTML flag preset); its text into out. A failed run keeps
 // the text as far as it was rendered in out and its errors pass to `block`.
+// The file is read through `resources` when given, else through `block` when
+// it is a resources block, else through the application's.
 BOOL VOKFormatResourceFile(CVOKInfoBlock* block, const CString& fileName, CVOKObject* source, CVOKString& out,
-                           const CVOKMapStringToString* options, BOOL html);
+                           const CVOKMapStringToString* options, BOOL html, CZIBVOKResources* resources = nullptr);
 
 // Formats a report data file: its "ReplaceText" lines become the options,
 // the text after the first "=" of its first line starting with

@@ -74,6 +74,49 @@ BOOL FileExists(const CString& path) {
 // CopyErrorsTo: the resources block is shared by every thread.
 thread_local CVOKErrors t_lastErrors;
 
+// The resources block whose expansion runs on this thread (innermost).
+thread_local CZIBVOKResources* t_expanding = nullptr;
+
+// Names the resources block of an expansion for the descriptions within it.
+class CExpandingWith {
+ public:
+  explicit CExpandingWith(CZIBVOKResources* resources) : m_previous(t_expanding) { t_expanding = resources; }
+  ~CExpandingWith() { t_expanding = m_previous; }
+  CExpandingWith(const CExpandingWith&) = delete;
+  CExpandingWith& operator=(const CExpandingWith&) = delete;
+
+ private:
+  CZIBVOKResources* m_previous;
+};
+
+// The text kind whose numbered text names a block's description file.
+constexpr DWORD kDescriptionKind = 18;
+
+// The description of a block: the resource file that its class names for
+// the description kind, formatted with the block as its source. A block
+// without one fails with 16000115; a failed formatting passes its errors on.
+BOOL DescribeBlock(CVOKInfoBlock* block, BOOL html, CVOKString& out, CVOKErrors& errors) {
+  out.Clear();
+  if (block == nullptr) return errors.ErrorFail();
+  const CVOKString fileName = block->GetKindResourceFile(kDescriptionKind);
+  if (fileName.IsEmpty()) return errors.ErrorFail();
+  CVOKInfoBlock failures;
+  if (!VOKFormatResourceFile(&failures, fileName.GetCString(), block, out, nullptr, html, t_expanding)) {
+    out.Clear();
+    errors.CopyErrorsFrom(&failures);
+    return errors.ErrorPropagate();
+  }
+  return TRUE;
+}
+
+// What the expansion asks of a resources block.
+VOKPlaceholderResources ExpansionResources(const CZIBVOKResources& resources) {
+  VOKPlaceholderResources out;
+  out.replacements = &resources.GetReplacements();
+  out.description = &DescribeBlock;
+  return out;
+}
+
 }  // namespace
 
 // --- Number and currency formats --------------------------------------------
@@ -290,9 +333,8 @@ BOOL CZIBVOKResources::GetResourceLineExpanded(DWORD textId, const CVOKObject* c
 
 BOOL CZIBVOKResources::ExpandPlaceholders(const CVOKString& text, const CVOKObject* context, CVOKString& out,
                                           BOOL html) {
-  VOKPlaceholderResources resources;
-  resources.replacements = &m_replacements;
-  return VOKExpandPlaceholders(text, context, out, html, *this, resources);
+  const CExpandingWith expanding(this);
+  return VOKExpandPlaceholders(text, context, out, html, *this, ExpansionResources(*this));
 }
 
 BOOL CZIBVOKResources::GetResourceText(const CString& name, CVOKObject* context, CVOKString& out, BOOL html) {
@@ -379,7 +421,8 @@ BOOL CZIBVOKResources::LoadResourcesDatLocked() {
   CZIBVOKFile file;
   file.SetFullPath(path);
   CVOKArrayString lines;
-  if (!fs.FileReadLines(&file, lines)) return ErrorFailFrom(&fs);
+  // The bundle may be stored scrambled or plain.
+  if (!fs.FileReadLinesScrambled(&file, lines)) return ErrorFailFrom(&fs);
   // A line feed that ends the file ends the last line; it starts no line.
   if (lines.GetCount() > 0 && lines.GetLast().GetCString().IsEmpty()) lines.RemoveAt(lines.GetCount() - 1);
   if (lines.GetCount() == 0) return ErrorFailEmpty();
@@ -505,9 +548,8 @@ BOOL CVOKResourcesApplication::ExpandPlaceholders(const CVOKString& text, const 
                                                   BOOL html) {
   if (m_resources == nullptr) return FALSE;
   CVOKErrors errors;
-  VOKPlaceholderResources resources;
-  resources.replacements = &m_resources->GetReplacements();
-  if (VOKExpandPlaceholders(text, context, out, html, errors, resources)) return TRUE;
+  const CExpandingWith expanding(m_resources);
+  if (VOKExpandPlaceholders(text, context, out, html, errors, ExpansionResources(*m_resources))) return TRUE;
   t_lastErrors.ClearErrors();
   t_lastErrors.CopyErrorsFrom(&errors);
   return FALSE;

@@ -14,6 +14,7 @@
 #include "system/classes.h"
 #include "system/resources/resource_format.h"
 #include "system/resources/resources.h"
+#include "system/text_scramble.h"
 #include "system/tests/file_test_support.h"
 
 namespace {
@@ -141,6 +142,80 @@ TEST_F(ResourcesTest, BundleAndFileCache) {
   missing.SetAppFolder(CString(u"C:\\App"));
   EXPECT_FALSE(missing.GetResourceFileText(CString(u"Top.txt"), text));
   EXPECT_FALSE(missing.LoadResourceLines(CString(u"QK")));
+}
+
+// A block whose class names a description file (text kind 18).
+class CDescribedBlock : public CVOKInfoBlock {
+ public:
+  CVOKString GetKindResourceFile(DWORD textKind) const override {
+    return textKind == 18 ? CVOKString(m_description) : CVOKString();
+  }
+  CString m_description;
+};
+
+// "<%path.TextDescription%>" is the description file that the named block
+// names, formatted with the block as source, each double line feed made
+// single.
+TEST_F(ResourcesTest, DescriptionPlaceholders) {
+  Put("Resources/0409 English/About.txt", "About &lt;%LookupBase.Note%&gt;\r\n\r\n\r\n\r\nend <b>");
+  CZIBVOKResources resources;
+  Load(resources, "0409 English: Active\n");
+  CVOKResourcesApplication app(&resources);
+  CVOKScopedApplication scope(&app);
+  CDescribedBlock block;
+  CVOKString note(u"a<b");
+  block.AddDataItem(&note, CVOKString(u"Note"), CVOKInfoBlock::kItemNotSaved);
+  block.m_description = CString(u"About.txt");
+  const CVOKString text(u"[<%LookupBase.TextDescription%>]");
+  CVOKString out;
+  ASSERT_TRUE(resources.ExpandPlaceholders(text, &block, out, FALSE)) << resources.GetErrorCount();
+  EXPECT_EQ(out.GetCString().str(), std::u16string(u"[About a<b\n\nend <b>]"));
+  // The same through the application, with the HTML flag: the description
+  // is the system's own HTML, the value inside it is escaped.
+  ASSERT_TRUE(app.ExpandPlaceholders(text, &block, out, TRUE));
+  EXPECT_EQ(out.GetCString(), CString(u"[About a&lt;b<br><br>end <b>]"));
+
+  struct Case {
+    const char* what;
+    const char16_t* file;
+    DWORD code;
+  };
+  const Case cases[] = {
+      {"no description file", u"", 16000115},
+      {"missing file", u"Missing.txt", 16000148},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDescribedBlock other;
+    other.m_description = CString(c.file);
+    resources.ClearErrors();
+    EXPECT_FALSE(resources.ExpandPlaceholders(text, &other, out, FALSE));
+    EXPECT_TRUE(out.IsEmpty());
+    EXPECT_TRUE(resources.HasErrorCode(c.code));
+  }
+}
+
+// The bundle may be stored scrambled: it reads the same as the plain one;
+// scrambled bytes that are not text fail the load.
+TEST_F(ResourcesTest, ScrambledBundle) {
+  CVOKBinary bytes;
+  ASSERT_TRUE(
+      ScrambleText(CVOKString(u"Text Files QK.dat\r\nTexts.txt\r\nMail.dat\r\nl\u00e9ne1%&@*$line2\r\n"), bytes));
+  Put("Resources.dat", std::string(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize()));
+  CZIBVOKResources resources;
+  Load(resources, "0409 English: Active\n");
+  EXPECT_EQ(Line(resources, 15000001), CString(u"Hello"));
+  CVOKString text;
+  ASSERT_TRUE(resources.GetResourceFileText(CString(u"Mail.dat"), text));
+  EXPECT_EQ(text.GetCString(), CString(u"l\u00e9ne1\nline2"));
+
+  std::string broken(reinterpret_cast<const char*>(kScrambledSignatureUTF8), 5);
+  broken += "\xff\xfe\xfd";
+  Put("Resources.dat", broken);
+  CZIBVOKResources unreadable;
+  unreadable.SetAppFolder(CString(u"C:\\App"));
+  EXPECT_FALSE(unreadable.LoadResourcesDat());
+  EXPECT_GT(unreadable.GetErrorCount(), 0);
 }
 
 // Eight threads look texts up and fill the file cache at once.
