@@ -46,6 +46,8 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZAVOKFileFolderReportsGetApp),
     RUNTIME_CLASS(CZAVOKFileFolderReportsGetMaster),
     RUNTIME_CLASS(CZAVOKFilesSync),
+    RUNTIME_CLASS(CZAVOKFileFoldersSyncFromReports),
+    RUNTIME_CLASS(CZAVOKFileFoldersSync),
     RUNTIME_CLASS(CZIBVOKFileObject),
     RUNTIME_CLASS(CZIBVOKFileFolder),
     RUNTIME_CLASS(CZIBVOKFile),

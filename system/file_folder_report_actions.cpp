@@ -309,3 +309,118 @@ BOOL CZAVOKFilesSync::Execute(CVOKObject* object) {
                                           : files.FileCopy(destination, source, FALSE);
   return copied ? TRUE : ErrorFailFrom(&files);
 }
+
+// --- Two folders to the newer files ---------------------------------------------------------
+
+namespace {
+
+// A name from a report that names one entry of a folder: not empty, no
+// separator, and accepted as a relative path (no "." or "..", drive or
+// characters a file name may not hold).
+BOOL AppendPlainName(const CString& folder, const CString& name, CString& out) {
+  if (name.IsEmpty() || name.Find(u'\\') >= 0 || name.Find(u'/') >= 0) return FALSE;
+  return VOKAppendRelativePath(VOKWithTrailingBackslash(folder), name, out);
+}
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CZAVOKFileFoldersSyncFromReports, CVOKAction)
+
+CZAVOKFileFoldersSyncFromReports::CZAVOKFileFoldersSyncFromReports(DWORD classId) : CVOKAction(classId) {
+  CVOKInputInfo::SetInputInfoSourceAndDestination(GetInputInfo(), RUNTIME_CLASS(CZIBVOKFileFolderReport),
+                                                  RUNTIME_CLASS(CZIBVOKFileFolderReport));
+  m_subfolders.SetValue(TRUE);
+}
+
+BOOL CZAVOKFileFoldersSyncFromReports::CopyTree(CZIBVOKFileFolderAssociated* from, const CString& toRoot) {
+  const CString fromRoot = VOKWithTrailingBackslash(from->m_fullPath.GetCString());
+  std::deque<CZIBVOKFileFolderAssociated*> work{from};
+  CVOKFileSystem files;
+  while (!work.empty()) {
+    CZIBVOKFileFolderAssociated* record = work.front();
+    work.pop_front();
+    if (record == nullptr || record->m_fullPath.IsEmpty()) return ErrorFail();
+    // The record's place below its root, as a relative path that stays there.
+    const CString path = VOKWithTrailingBackslash(record->m_fullPath.GetCString());
+    if (path.GetLength() < fromRoot.GetLength() ||
+        path.Left(fromRoot.GetLength()).CompareNoCase(fromRoot) != 0) {
+      return ErrorFail();
+    }
+    const CString relative = VOKWithoutTrailingBackslash(path.Mid(fromRoot.GetLength()));
+    CString target = toRoot;
+    if (!relative.IsEmpty() && !VOKAppendRelativePath(toRoot, relative, target)) return ErrorFail();
+    target = VOKWithTrailingBackslash(target);
+    CZIBVOKFilesAssociated& list = record->GetFiles();
+    for (INT i = 0; i < list.GetCount(); ++i) {
+      CZIBVOKFileAssociated* entry = list.GetFileAssociatedAt(i);
+      const CString name = CZIBVOKFileFolderAssociated::RecordName(entry);
+      CString sourcePath;
+      CString targetPath;
+      if (entry == nullptr || !AppendPlainName(path, name, sourcePath) || !AppendPlainName(target, name, targetPath)) {
+        return ErrorFail();
+      }
+      CZIBVOKFile source;
+      source.SetFullPath(sourcePath);
+      CZIBVOKFile copy;
+      copy.SetFullPath(targetPath);
+      if (!files.FolderCreateForFile(&copy) || !files.FileCopy(&source, &copy, TRUE)) return ErrorFailFrom(&files);
+    }
+    if (!m_subfolders.GetValue()) continue;
+    for (INT i = 0; i < record->GetSubfolders().GetCount(); ++i) {
+      auto* subfolder = DYNAMIC_DOWNCAST(CZIBVOKFileFolderAssociated, record->GetSubfolders().GetRecord(i));
+      if (subfolder == nullptr) return ErrorFail();
+      if (subfolder->m_fullPath.IsEmpty()) {
+        CString subPath;
+        if (!AppendPlainName(path, subfolder->m_name.GetCString(), subPath)) return ErrorFail();
+        subfolder->m_fullPath = CVOKString(VOKWithTrailingBackslash(subPath));
+      }
+      work.push_back(subfolder);
+    }
+  }
+  return TRUE;
+}
+
+BOOL CZAVOKFileFoldersSyncFromReports::Execute(CVOKObject* object) {
+  CVOKInfoBlock* sourceBlock = nullptr;
+  CVOKInfoBlock* destinationBlock = nullptr;
+  if (!GetSourceAndDestination(object, sourceBlock, destinationBlock)) return FALSE;
+  auto* sourceReport = DYNAMIC_DOWNCAST(CZIBVOKFileFolderReport, sourceBlock);
+  auto* destinationReport = DYNAMIC_DOWNCAST(CZIBVOKFileFolderReport, destinationBlock);
+  if (sourceReport == nullptr || destinationReport == nullptr) return ErrorFail();
+  // Work on copies: the reports stay as they were.
+  CZIBVOKFileFolderAssociated source;
+  CZIBVOKFileFolderAssociated destination;
+  if (!source.SetFrom(&sourceReport->GetFileFolderData()) ||
+      !destination.SetFrom(&destinationReport->GetFileFolderData()) ||
+      !CZIBVOKFileFolderAssociated::KeepNewerTree(&source, &destination, m_subfolders.GetValue())) {
+    return ErrorFail();
+  }
+  if (source.m_fullPath.IsEmpty() || destination.m_fullPath.IsEmpty()) return ErrorFail();
+  const CString sourceRoot = VOKWithTrailingBackslash(source.m_fullPath.GetCString());
+  const CString destinationRoot = VOKWithTrailingBackslash(destination.m_fullPath.GetCString());
+  return CopyTree(&source, destinationRoot) && CopyTree(&destination, sourceRoot);
+}
+
+IMPLEMENT_DYNCREATE(CZAVOKFileFoldersSync, CVOKAction)
+
+CZAVOKFileFoldersSync::CZAVOKFileFoldersSync(DWORD classId) : CVOKAction(classId) {
+  CVOKInputInfo::SetInputInfoSourceAndDestination(GetInputInfo(), RUNTIME_CLASS(CZIBVOKFileFolder),
+                                                  RUNTIME_CLASS(CZIBVOKFileFolder));
+}
+
+BOOL CZAVOKFileFoldersSync::Execute(CVOKObject* object) {
+  CVOKInfoBlock* source = nullptr;
+  CVOKInfoBlock* destination = nullptr;
+  if (!GetSourceAndDestination(object, source, destination)) return FALSE;
+  if (DYNAMIC_DOWNCAST(CZIBVOKFileFolder, source) == nullptr ||
+      DYNAMIC_DOWNCAST(CZIBVOKFileFolder, destination) == nullptr) {
+    return ErrorFail();
+  }
+  CZIBVOKFileFolderReport sourceReport;
+  CZIBVOKFileFolderReport destinationReport;
+  const CVOKPtrRuntimeClass create(RUNTIME_CLASS(CZAVOKFileFolderReportCreate));
+  return RunTempAction(create, source, &sourceReport, nullptr) &&
+         RunTempAction(create, destination, &destinationReport, nullptr) &&
+         RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKFileFoldersSyncFromReports)), &sourceReport,
+                       &destinationReport, nullptr);
+}

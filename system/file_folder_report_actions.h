@@ -111,3 +111,39 @@ class CZAVOKFilesSync : public CVOKAction {
   explicit CZAVOKFilesSync(DWORD classId = kClassID);
   BOOL Execute(CVOKObject* object) override;
 };
+
+// Brings two folders to the same files, the newer copy winning, from a
+// report of each (source and destination CZIBVOKFileFolderReport): the
+// files one side lacks or holds older are copied from the other, over any
+// older copy, first from the source's side, then back. The reports may come
+// from another service, so every folder and file name in them must be a
+// plain name and every folder record must lie below its root; anything
+// else fails (16000115) before it is copied.
+class CZAVOKFileFoldersSyncFromReports : public CVOKAction {
+  DECLARE_DYNCREATE(CZAVOKFileFoldersSyncFromReports)
+
+ public:
+  static constexpr DWORD kClassID = 11000339;
+  explicit CZAVOKFileFoldersSyncFromReports(DWORD classId = kClassID);
+  BOOL Execute(CVOKObject* object) override;
+
+  void SetSubfolders(BOOL subfolders) { m_subfolders.SetValue(subfolders); }
+
+ private:
+  // Copies every file the from-tree lists to the same place below the
+  // to-root.
+  BOOL CopyTree(CZIBVOKFileFolderAssociated* from, const CString& toRoot);
+
+  mBOOL m_subfolders;
+};
+
+// Brings two folders (source and destination CZIBVOKFileFolder) to the same
+// files: a report of each, then the sync from the two reports.
+class CZAVOKFileFoldersSync : public CVOKAction {
+  DECLARE_DYNCREATE(CZAVOKFileFoldersSync)
+
+ public:
+  static constexpr DWORD kClassID = 11000325;
+  explicit CZAVOKFileFoldersSync(DWORD classId = kClassID);
+  BOOL Execute(CVOKObject* object) override;
+};

@@ -338,6 +338,8 @@ TEST_F(FileFolderReportTest, TheReportClassesAreBoundByTheirIDs) {
       {11000336, RUNTIME_CLASS(CZAVOKFileFolderReportsGetApp)},
       {11000361, RUNTIME_CLASS(CZAVOKFileFolderReportsGetMaster)},
       {11000326, RUNTIME_CLASS(CZAVOKFilesSync)},
+      {11000339, RUNTIME_CLASS(CZAVOKFileFoldersSyncFromReports)},
+      {11000325, RUNTIME_CLASS(CZAVOKFileFoldersSync)},
   };
   for (const auto& row : rows) EXPECT_EQ(ClassRegistryGetClass(row.id), row.runtimeClass) << row.id;
   EXPECT_EQ(ClassRegistryFindClass(CString(u"FileFolderReports")), RUNTIME_CLASS(CZIBVOKFileFolderReports));
@@ -505,6 +507,115 @@ TEST_F(FileFolderReportTest, TwoFilesAreBroughtToTheNewerCopy) {
     }
     EXPECT_EQ(GetFile(Linux("sync/source.txt")), c.sourceAfter);
     EXPECT_EQ(GetFile(Linux("sync/destination.txt")), c.destinationAfter);
+  }
+}
+
+// --- Two folders to the newer files ---------------------------------------------------------
+
+class FoldersSyncTest : public FileFolderReportTest {
+ protected:
+  BOOL Sync(BOOL subfolders = TRUE) {
+    CZIBVOKFileFolder left;
+    left.SetFullPath(u"C:\\left");
+    CZIBVOKFileFolder right;
+    right.SetFullPath(u"C:\\right\\");
+    CZIBVOKSourceAndDestination pair;
+    pair.SetSource(&left);
+    pair.SetDestination(&right);
+    if (subfolders) {
+      CZAVOKFileFoldersSync sync;
+      return sync.Execute(&pair);
+    }
+    CZIBVOKFileFolderReport leftReport;
+    CZIBVOKFileFolderReport rightReport;
+    if (!Record(u"C:\\left", leftReport) || !Record(u"C:\\right", rightReport)) return FALSE;
+    CZAVOKFileFoldersSyncFromReports fromReports;
+    fromReports.SetSubfolders(FALSE);
+    CZIBVOKSourceAndDestination reports;
+    reports.SetSource(&leftReport);
+    reports.SetDestination(&rightReport);
+    return fromReports.Execute(&reports);
+  }
+  std::string Content(const std::string& rest) const { return GetFile(Linux(rest)); }
+};
+
+TEST_F(FoldersSyncTest, TheNewerCopyWinsBothWays) {
+  Put("left/same.txt", "L", 1600000000);
+  Put("right/same.txt", "R", 1600000000);            // same second: no copy
+  Put("left/newer-left.txt", "L", 1600000100);
+  Put("right/newer-left.txt", "R", 1600000000);
+  Put("left/sub/newer-right.txt", "L", 1600000000);
+  Put("right/sub/newer-right.txt", "R", 1600000100);
+  Put("right/only-right/deep/file.txt", "R");
+  Put("left/only-left.txt", "L");
+  ASSERT_TRUE(Sync());
+  EXPECT_EQ(Content("left/same.txt"), "L");
+  EXPECT_EQ(Content("right/same.txt"), "R");
+  EXPECT_EQ(Content("right/newer-left.txt"), "L");
+  EXPECT_EQ(Content("left/sub/newer-right.txt"), "R");
+  EXPECT_EQ(Content("left/only-right/deep/file.txt"), "R");
+  EXPECT_EQ(Content("right/only-left.txt"), "L");
+  // A second run finds nothing to do and changes nothing.
+  ASSERT_TRUE(Sync());
+  EXPECT_EQ(Content("right/same.txt"), "R");
+}
+
+TEST_F(FoldersSyncTest, WithoutSubfoldersOnlyTheTopFoldersAreCompared) {
+  Put("left/top.txt", "L");
+  Put("left/sub/below.txt", "L");
+  fs::create_directories(Linux("right"));
+  ASSERT_TRUE(Sync(FALSE));
+  EXPECT_EQ(Content("right/top.txt"), "L");
+  EXPECT_FALSE(fs::exists(Linux("right/sub")));
+}
+
+TEST_F(FoldersSyncTest, NamesInAReceivedReportNeverReachOutsideItsRoot) {
+  Put("left/a.txt", "L");
+  Put("secret.txt", "S");
+  fs::create_directories(Linux("right"));
+  const auto tamper = [](Folder& root, int how) {
+    switch (how) {
+      case 0:
+        AddFile(root, u"..\\..\\secret.txt", 1);
+        break;
+      case 1:
+        AddFile(root, u"C:\\secret.txt", 1);
+        break;
+      case 2:
+        AddFile(*AddFolder(root, u".."), u"secret.txt", 1);
+        break;
+      case 3: {
+        Folder* outside = AddFolder(root, u"x");
+        outside->m_fullPath = CVOKString(u"C:\\");
+        AddFile(*outside, u"secret.txt", 1);
+        break;
+      }
+      default: {
+        Folder* unc = AddFolder(root, u"y");
+        unc->m_fullPath = CVOKString(u"\\\\host\\share\\");
+        AddFile(*unc, u"secret.txt", 1);
+        break;
+      }
+    }
+  };
+  for (int how = 0; how < 5; ++how) {
+    SCOPED_TRACE(how);
+    for (BOOL tamperSource : {TRUE, FALSE}) {
+      CZIBVOKFileFolderReport sent;
+      CZIBVOKFileFolderReport mine;
+      ASSERT_TRUE(Record(u"C:\\right", sent));
+      ASSERT_TRUE(Record(u"C:\\left", mine));
+      tamper((tamperSource ? sent : mine).GetFileFolderData(), how);
+      CZAVOKFileFoldersSyncFromReports sync;
+      CZIBVOKSourceAndDestination pair;
+      pair.SetSource(&sent);
+      pair.SetDestination(&mine);
+      EXPECT_FALSE(sync.Execute(&pair));
+      EXPECT_TRUE(sync.IsLastError(16000115, 0));
+      EXPECT_EQ(Content("secret.txt"), "S");
+      EXPECT_FALSE(fs::exists(Linux("right/secret.txt")));
+      EXPECT_FALSE(fs::exists(Linux("left/secret.txt")));
+    }
   }
 }
 
