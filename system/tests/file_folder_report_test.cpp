@@ -3,8 +3,6 @@
 // a machine and a master make of their own folders; two files brought to
 // the newer copy.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -209,10 +207,7 @@ class FileFolderReportTest : public ::testing::Test {
     PutFile(Linux(rest), bytes);
     SetMtime(rest, seconds);
   }
-  void SetMtime(const std::string& rest, time_t seconds) const {
-    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, Linux(rest).c_str(), times, 0), 0);
-  }
+  void SetMtime(const std::string& rest, time_t seconds) const { ASSERT_TRUE(SetFileSeconds(Linux(rest), seconds)); }
   // A report of the folder (a Windows path below C:).
   BOOL Record(const char16_t* path, CZIBVOKFileFolderReport& report, BOOL subfolders = TRUE) {
     CZIBVOKFileFolder folder;
