@@ -12,6 +12,7 @@
 #include "system/file_associated.h"
 #include "system/file_blocks.h"
 #include "system/file_conditions.h"
+#include "system/file_folder_report_actions.h"
 #include "system/file_system.h"
 #include "system/file_tree_actions.h"
 #include "system/framework_classes.h"
@@ -39,6 +40,15 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZIBVOKHistory),
     RUNTIME_CLASS(CZIBVOKFileFolderAssociated),
     RUNTIME_CLASS(CZIBVOKFileFolderReport),
+    RUNTIME_CLASS(CZIBVOKFileFolderReports),
+    RUNTIME_CLASS(CZIBVOKFilesWithDataAssociated),
+    RUNTIME_CLASS(CZAVOKFileFolderReportCreate),
+    RUNTIME_CLASS(CZAVOKAppFileFolderReportsGet),
+    RUNTIME_CLASS(CZAVOKFileFolderReportsGetApp),
+    RUNTIME_CLASS(CZAVOKFileFolderReportsGetMaster),
+    RUNTIME_CLASS(CZAVOKFilesSync),
+    RUNTIME_CLASS(CZAVOKFileFoldersSyncFromReports),
+    RUNTIME_CLASS(CZAVOKFileFoldersSync),
     RUNTIME_CLASS(CZIBVOKFileObject),
     RUNTIME_CLASS(CZIBVOKFileFolder),
     RUNTIME_CLASS(CZIBVOKFile),

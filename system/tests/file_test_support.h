@@ -2,6 +2,10 @@
 // clock that lets a held file go after some pauses.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +21,13 @@ inline std::string DriveCPath(const std::string& root, const std::string& rest) 
 inline void PutFile(const std::string& linuxPath, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(linuxPath).parent_path());
   std::ofstream(linuxPath, std::ios::binary) << bytes;
+}
+
+// Sets the file's access and modification times to the second; FALSE when
+// the file cannot be reached.
+inline bool SetFileSeconds(const std::string& linuxPath, time_t seconds) {
+  const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  return utimensat(AT_FDCWD, linuxPath.c_str(), times, 0) == 0;
 }
 
 // The file's bytes, or "<missing>".

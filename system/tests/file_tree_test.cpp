@@ -43,10 +43,7 @@ class FileTreeTest : public ::testing::Test {
   std::string Linux(const std::string& rest) const { return DriveCPath(m_root.Path(), rest); }
   void Put(const std::string& rest, const std::string& bytes) const { PutFile(Linux(rest), bytes); }
   std::string Get(const std::string& rest) const { return GetFile(Linux(rest)); }
-  void SetMtime(const std::string& rest, time_t seconds) const {
-    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, Linux(rest).c_str(), times, 0), 0);
-  }
+  void SetMtime(const std::string& rest, time_t seconds) const { ASSERT_TRUE(SetFileSeconds(Linux(rest), seconds)); }
   // Every path below the drive, files with their content.
   std::set<std::string> Tree() const {
     std::set<std::string> out;

@@ -46,8 +46,8 @@ TEST_F(RecordBlocksTest, FileFolderReportAndFolderRecord) {
   }
   EXPECT_EQ(items[0].type, RUNTIME_CLASS(CZIBVOKFileFolderAssociated));
   CZIBVOKFileFolderAssociated& folder = report.GetFileFolderData();
-  EXPECT_EQ(folder.GetValue(CString(u"Files")), &folder.GetFiles());
-  EXPECT_EQ(folder.GetValue(CString(u"files")), &folder.GetFiles());
+  EXPECT_EQ(folder.GetValue(CString(u"Files")), &folder.GetFiles().GetRecords());
+  EXPECT_EQ(folder.GetValue(CString(u"files")), &folder.GetFiles().GetRecords());
   EXPECT_EQ(folder.GetValue(CString(u"SUBFOLDERS")), &folder.GetSubfolders());
   CVOKArrayString valueNames;
   folder.GetValueNames(valueNames);
