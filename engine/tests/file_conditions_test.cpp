@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "config/xml/block_xml.h"
+#include "config/xml/xml_document.h"
 #include "engine/file_conditions.h"
 #include "engine_fixture.h"
 #include "infoblock/file_records.h"
@@ -302,6 +304,71 @@ TEST_F(FileConditionsTest, SelectedFiles) {
   ASSERT_EQ(target.GetCount(), 1);
   EXPECT_FALSE(specific.EvaluateAssociated(&target));
   EXPECT_EQ(ErrorsOf(specific), "16000115; ");
+}
+
+// Saved and read back, the selections keep their lists, each the one
+// sub-block of its name and of its class.
+TEST_F(FileConditionsTest, SelectionsSurviveTheirConfigurationText) {
+  const auto roundTrip = [](CVOKInfoBlock& from, CVOKInfoBlock& to) {
+    CVOKErrors errors;
+    CString text;
+    ASSERT_TRUE(VOKWriteBlockText(errors, &from, text)) << ErrorsOf(errors);
+    std::vector<std::u16string_view> lines;
+    SplitLinesView(text.view(), lines);
+    ASSERT_TRUE(VOKReadBlockFromLines(errors, &to, lines)) << ErrorsOf(errors) << text.ToUtf8();
+  };
+  CZCVOKPSTFileSpecificActive active;
+  auto* record = DYNAMIC_DOWNCAST(CZIBVOKFileAssociated, active.GetFilesSelected()->AddNewAssociated());
+  ASSERT_NE(record, nullptr);
+  record->m_fullPath = CString(u"C:\\Mail\\archive.pst");
+  CZCVOKPSTFileSpecificActive read;
+  roundTrip(active, read);
+  INT named = 0;
+  for (INT i = 0; i < read.GetSubBlockCount(); ++i) {
+    if (read.GetSubBlockAt(i)->GetName().GetCString() == CString(u"FilesSelected")) ++named;
+  }
+  EXPECT_EQ(named, 1);
+  ASSERT_NE(read.GetFilesSelected(), nullptr);
+  EXPECT_EQ(read.GetFilesSelected()->GetRuntimeClass(), RUNTIME_CLASS(CZIBVOKPSTFilesActiveAssociated));
+  ASSERT_EQ(read.GetFilesSelected()->GetCount(), 1);
+  CZIBVOKPSTFile pst;
+  pst.SetFullPath(CString(u"c:\\mail\\ARCHIVE.pst"));
+  BOOL answer = FALSE;
+  ASSERT_TRUE(read.EvaluateObject(&pst, &answer)) << ErrorsOf(read);
+  EXPECT_TRUE(answer);
+
+  CZCVOKFileBelongsToFileFolder belongs;
+  AddFolder(belongs, u"C:\\Data\\");
+  AddFolder(belongs, u"C:\\Other\\");
+  belongs.SetIncludeSubfolders(FALSE);
+  CZCVOKFileBelongsToFileFolder belongsRead;
+  roundTrip(belongs, belongsRead);
+  EXPECT_FALSE(belongsRead.GetIncludeSubfolders());
+  ASSERT_EQ(belongsRead.GetFoldersSelected().GetCount(), 2);
+  auto* second = DYNAMIC_DOWNCAST(CZIBVOKFileFolderAssociated, belongsRead.GetFoldersSelected().GetAt(1));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->m_fullPath.GetCString(), CString(u"C:\\Other\\"));
+}
+
+// The PST kinds take PST file blocks only, and then answer as their bases.
+TEST_F(FileConditionsTest, PSTKindsTakePSTFiles) {
+  CZCVOKPSTFileSize size;
+  size.SetLimitType(0);
+  size.SetMoreThan(2);
+  size.SetUnitsType(0);
+  CZIBVOKFile file;
+  file.SetFullPath(CString(u"C:\\Data\\report.doc"));
+  BOOL answer = FALSE;
+  EXPECT_FALSE(size.EvaluateObject(&file, &answer));
+  CZIBVOKPSTFile pst;
+  pst.SetFullPath(CString(u"C:\\Data\\report.doc"));
+  ASSERT_TRUE(size.EvaluateObject(&pst, &answer)) << ErrorsOf(size);
+  EXPECT_TRUE(answer);
+  CZCVOKPSTFileBelongsToFileFolder belongs;
+  AddFolder(belongs, u"C:\\Data");
+  ASSERT_TRUE(belongs.EvaluateObject(&pst, &answer));
+  EXPECT_TRUE(answer);
+  EXPECT_EQ(belongs.GetTextResourceID(1), 15001346u);
 }
 
 TEST_F(FileConditionsTest, DescriptionTexts) {
