@@ -226,8 +226,7 @@ BOOL CZCVOKExchangeMailboxBelongsToExchangeStorageGroup::Evaluate(CVOKObject* ob
 
 DWORD CZCVOKExchangeMailboxBelongsToExchangeStorageGroup::GetTextResourceID(DWORD textKind) const {
   if (textKind != kDescriptionText) return CVOKMailObjectListCondition::GetTextResourceID(textKind);
-  const INT count = GetSelected().GetCount();
-  return count <= 0 ? 15000737 : count == 1 ? 15000738 : 15000739;
+  return VOKTextByCount(GetSelected().GetCount(), 15000737, 15000738, 15000739, 15000739);
 }
 
 IMPLEMENT_DYNCREATE(CZCVOKExchangeMailboxBelongsToExchangeMailboxStore, CVOKMailObjectListCondition)
@@ -244,8 +243,7 @@ BOOL CZCVOKExchangeMailboxBelongsToExchangeMailboxStore::Evaluate(CVOKObject* ob
 
 DWORD CZCVOKExchangeMailboxBelongsToExchangeMailboxStore::GetTextResourceID(DWORD textKind) const {
   if (textKind != kDescriptionText) return CVOKMailObjectListCondition::GetTextResourceID(textKind);
-  const INT count = GetSelected().GetCount();
-  return count <= 0 ? 15000733 : count == 1 ? 15000734 : 15000740;
+  return VOKTextByCount(GetSelected().GetCount(), 15000733, 15000734, 15000740, 15000740);
 }
 
 IMPLEMENT_DYNCREATE(CZCVOKExchangeMailboxSpecific, CVOKMailObjectListCondition)
