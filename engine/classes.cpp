@@ -5,8 +5,10 @@
 #include "engine/schedule.h"
 #include "engine/condition_types.h"
 #include "engine/exceptions.h"
+#include "engine/file_conditions.h"
 #include "engine/info_block_conditions.h"
 #include "engine/multiple_objects.h"
+#include "engine/object_conditions.h"
 #include "engine/assignment_interval_logs.h"
 #include "system/classes.h"
 
@@ -53,6 +55,37 @@ constinit const CRuntimeClass* const kEngineClasses[] = {
     RUNTIME_CLASS(CVOKConditionsMultipleObjects),
     RUNTIME_CLASS(CVOKExceptionsMultipleObjects),
     RUNTIME_CLASS(CZIBVOKAssignmentIntervalLogs),
+    RUNTIME_CLASS(CZCVOKFileExtension),
+    RUNTIME_CLASS(CZCVOKFileWordsName),
+    RUNTIME_CLASS(CZCVOKFileSize),
+    RUNTIME_CLASS(CZCVOKFileDateCreated),
+    RUNTIME_CLASS(CZCVOKFileBelongsToFileFolder),
+    RUNTIME_CLASS(CZCVOKFileSpecific),
+    RUNTIME_CLASS(CZCVOKPSTFileSpecific),
+    RUNTIME_CLASS(CZCVOKPSTFileSpecificActive),
+    RUNTIME_CLASS(CZCVOKPSTFileWordsName),
+    RUNTIME_CLASS(CZCVOKPSTFileSize),
+    RUNTIME_CLASS(CZCVOKPSTFileDateCreated),
+    RUNTIME_CLASS(CZCVOKPSTFileBelongsToFileFolder),
+    RUNTIME_CLASS(CZCVOKFileIsNewer),
+    RUNTIME_CLASS(CZEVOKFileExists),
+    RUNTIME_CLASS(CZEVOKFileFolderExists),
+    RUNTIME_CLASS(CZEVOKFileSize),
+    RUNTIME_CLASS(CZEVOKFileDateCreated),
+    RUNTIME_CLASS(CZEVOKFileBelongsToFileFolder),
+    RUNTIME_CLASS(CZEVOKPSTFileSpecific),
+    RUNTIME_CLASS(CZEVOKPSTFileSpecificActive),
+    RUNTIME_CLASS(CZEVOKPSTFileWordsName),
+    RUNTIME_CLASS(CZEVOKPSTFileSize),
+    RUNTIME_CLASS(CZEVOKPSTFileDateCreated),
+    RUNTIME_CLASS(CZEVOKPSTFileBelongsToFileFolder),
+    RUNTIME_CLASS(CZCVOKMapiPublicFolderSpecific),
+    RUNTIME_CLASS(CZCVOKMapiPublicFolderWordsDisplayName),
+    RUNTIME_CLASS(CZCVOKMapiPublicFolderBelongsToExchangeServer),
+    RUNTIME_CLASS(CZCVOKExchangeMailboxBelongsToExchangeServer),
+    RUNTIME_CLASS(CZCVOKExchangeMailboxBelongsToExchangeStorageGroup),
+    RUNTIME_CLASS(CZCVOKExchangeMailboxBelongsToExchangeMailboxStore),
+    RUNTIME_CLASS(CZCVOKExchangeMailboxSpecific),
 };
 
 }  // namespace

@@ -2,13 +2,18 @@
 
 #include <climits>
 
-namespace {
-
-// The standard "Configured" item of a block.
-BOOL ConfiguredItem(const CVOKInfoBlock& block) {
+BOOL VOKIsConfiguredItem(const CVOKInfoBlock& block) {
   const auto* configured = DYNAMIC_DOWNCAST(mBOOL, block.GetDataItem(u"Configured"));
   return configured != nullptr && configured->GetValue() ? TRUE : FALSE;
 }
+
+DWORD VOKTextByCount(INT count, DWORD none, DWORD one, DWORD few, DWORD many) {
+  if (count <= 0) return none;
+  if (count == 1) return one;
+  return count < 10 ? few : many;
+}
+
+namespace {
 
 constexpr DWORD kDescriptionText = 18;
 constexpr DWORD kDisplayNameText = 1;
@@ -102,7 +107,7 @@ BOOL CZCVOKTypeWords::IsConfigured() const {
 DWORD CZCVOKTypeWords::GetTextResourceID(DWORD textKind) const {
   const DWORD kind = m_matchStringType.GetValue();
   if (textKind != kDescriptionText || kind > kIsNotEmpty) return CZCVOKTypeStrings::GetTextResourceID(textKind);
-  if (!ConfiguredItem(*this)) return m_texts.notConfigured;
+  if (!VOKIsConfiguredItem(*this)) return m_texts.notConfigured;
   const INT words = const_cast<CZCVOKTypeWords*>(this)->GetWordList().GetCount();
   if (kind == kContains || kind == kNotContains) {
     if (words == 1) return m_texts.single[kind];
@@ -208,7 +213,7 @@ BOOL CZCVOKTypeDate::MatchValue(const CVOKTime& time) {
 DWORD CZCVOKTypeDate::GetTextResourceID(DWORD textKind) const {
   if (textKind == kDisplayNameText) return m_texts.notConfigured;
   if (textKind != kDescriptionText) return CVOKCondition::GetTextResourceID(textKind);
-  if (!ConfiguredItem(*this)) return m_texts.notConfigured;
+  if (!VOKIsConfiguredItem(*this)) return m_texts.notConfigured;
   const auto period = [](const DWORD* singular, const DWORD* plural, DWORD units, DWORD amount) -> DWORD {
     if (units > kYears) return 0;
     return amount == 1 ? singular[units] : plural[units];

@@ -182,6 +182,12 @@ class CZCVOKTypeDate : public CVOKCondition {
   DateTexts m_texts;
 };
 
+// TRUE when the block's standard "Configured" item is set.
+BOOL VOKIsConfiguredItem(const CVOKInfoBlock& block);
+// The description text of a list of selected objects by its size: none,
+// one, two to nine, ten or more.
+DWORD VOKTextByCount(INT count, DWORD none, DWORD one, DWORD few, DWORD many);
+
 // The moment `amount` units before the time (hours, days, calendar months
 // with the last-day rule, years); FALSE for a unit outside 0 to 3.
 BOOL VOKTimeGoBack(CVOKTime& time, DWORD units, DWORD amount);

@@ -1,9 +1,5 @@
 #include "engine/exceptions.h"
 
-#define VOK_IMPLEMENT_EXCEPTION(ExceptionClass)      \
-  IMPLEMENT_DYNCREATE(ExceptionClass, CVOKException) \
-  ExceptionClass::ExceptionClass() : CVOKExceptionWithCondition(kClassID) {}
-
 VOK_IMPLEMENT_EXCEPTION(CZEVOKInfoBlockIsNew)
 VOK_IMPLEMENT_EXCEPTION(CZEVOKScheduleTypeIsScheduled)
 VOK_IMPLEMENT_EXCEPTION(CZEVOKInfoBlockIsNotNew)
@@ -17,8 +13,6 @@ VOK_IMPLEMENT_EXCEPTION(CZEVOKInfoBlockInterfaceIsOpen)
 VOK_IMPLEMENT_EXCEPTION(CZEVOKInfoBlockSubBlocksUserConfiguredEnabledException)
 // The kind-of condition is built with an empty class holder.
 VOK_IMPLEMENT_EXCEPTION(CZEVOKInfoBlockIsKindOf)
-
-#undef VOK_IMPLEMENT_EXCEPTION
 
 IMPLEMENT_DYNCREATE(CZEVOKDataItemEquals, CVOKException)
 

@@ -29,6 +29,12 @@ class CVOKExceptionWithCondition : public CVOKException {
   C m_embedded;
 };
 
+// Declares (and, in one source, implements) an exception whose constructor
+// only embeds its condition.
+#define VOK_IMPLEMENT_EXCEPTION(ExceptionClass)      \
+  IMPLEMENT_DYNCREATE(ExceptionClass, CVOKException) \
+  ExceptionClass::ExceptionClass() : CVOKExceptionWithCondition(kClassID) {}
+
 #define VOK_DECLARE_EXCEPTION(ExceptionClass, ConditionClass, ClassID)       \
   class ExceptionClass : public CVOKExceptionWithCondition<ConditionClass> { \
     DECLARE_DYNCREATE(ExceptionClass)                                        \
@@ -52,8 +58,6 @@ VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockSubBlocksUserConfiguredEnabledException,
                       CZCVOKInfoBlockSubBlocksUserConfiguredEnabledException, 14000186)
 VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockIsKindOf, CZCVOKInfoBlockIsKindOf, 14000082)
 VOK_DECLARE_EXCEPTION(CZEVOKScheduleTypeIsScheduled, CZCVOKScheduleTypeIsScheduled, 14000214)
-
-#undef VOK_DECLARE_EXCEPTION
 
 // Preset with a lookup and, when the holder holds one, a value.
 class CZEVOKDataItemEquals : public CVOKExceptionWithCondition<CZCVOKDataItemEquals> {

@@ -47,9 +47,11 @@ BOOL CZIBVOKFileObjectAssociated::Clear() {
 BOOL CZIBVOKFileObjectAssociated::Compare(const CVOKObject* other, int& outcome) const {
   if (other == nullptr || !other->IsKindOf(RUNTIME_CLASS(CZIBVOKFileObjectAssociated))) return FALSE;
   const auto* record = static_cast<const CZIBVOKFileObjectAssociated*>(other);
+  // Kinds with keys of their own compare by them; a path is compared as a path.
   const CVOKObject* key = GetUniqueKey();
   const CVOKObject* otherKey = record->GetUniqueKey();
-  if (key != nullptr && otherKey != nullptr && !key->IsEmpty() && !otherKey->IsEmpty()) {
+  if (key != &m_fullPath && otherKey != &record->m_fullPath && key != nullptr && otherKey != nullptr &&
+      !key->IsEmpty() && !otherKey->IsEmpty()) {
     outcome = AreObjectsEqual(key, otherKey) ? 1 : 0;
     return TRUE;
   }

@@ -22,11 +22,14 @@ class CZIBVOKFileObjectAssociated : public CVOKInfoBlockAssociated {
   void GetValueNames(CVOKArrayString& names) const override;
   CVOKObject* GetValue(const CString& name) const override;
   BOOL Clear() override;
-  // With another file-object record: when both have unique keys that are
-  // not empty, outcome is the keys' equality; else, when both full paths
-  // are not empty, their equality (exact, then ignoring ASCII case). TRUE
-  // when an outcome was set; FALSE, outcome untouched, for another kind of
-  // object or records with neither keys nor paths.
+  // The full path, as the file-object block's unique key is its path.
+  const CVOKObject* GetUniqueKey() const override { return &m_fullPath; }
+  // With another file-object record: when both are kinds with unique keys
+  // of their own that are not empty, outcome is the keys' equality; else,
+  // when both full paths are not empty, their equality (exact, then
+  // ignoring ASCII case). TRUE when an outcome was set; FALSE, outcome
+  // untouched, for another kind of object or records with neither keys nor
+  // paths.
   BOOL Compare(const CVOKObject* other, int& outcome) const override;
   // For a file-system object block: its "FullPath" := the record's. FALSE,
   // writing nothing, for a null block or a block of another class.

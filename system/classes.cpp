@@ -18,6 +18,7 @@
 #include "system/framework_classes.h"
 #include "system/ini_files.h"
 #include "system/internet.h"
+#include "system/pst_files.h"
 #include "system/storage_locations.h"
 #include "system/shares.h"
 #include "system/single_share.h"
@@ -135,6 +136,10 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZPVOKObjectWithPolicies),
     RUNTIME_CLASS(CZPVOKPolicy),
     RUNTIME_CLASS(CZIBVOKResourceFileDataDelimited),
+    RUNTIME_CLASS(CZIBVOKFileFoldersAssociated),
+    RUNTIME_CLASS(CZIBVOKPSTFile),
+    RUNTIME_CLASS(CZIBVOKPSTFilesAssociated),
+    RUNTIME_CLASS(CZIBVOKPSTFilesActiveAssociated),
 };
 
 // The info-block layer's text writer: a file block for the path, written

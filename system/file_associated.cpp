@@ -35,6 +35,12 @@ CVOKObject* CZIBVOKFileFolderAssociated::GetValue(const CString& name) const {
   return CZIBVOKFileObjectAssociated::GetValue(name);
 }
 
+IMPLEMENT_DYNCREATE(CZIBVOKFileFoldersAssociated, CZIBVOKFileObjectsAssociated)
+
+CZIBVOKFileFoldersAssociated::CZIBVOKFileFoldersAssociated(DWORD classId) : CZIBVOKFileObjectsAssociated(classId) {
+  SetClasses(RUNTIME_CLASS(CZIBVOKFileFolder), RUNTIME_CLASS(CZIBVOKFileFolderAssociated));
+}
+
 IMPLEMENT_DYNCREATE(CZIBVOKFileFolderReport, CVOKInfoBlock)
 
 CZIBVOKFileFolderReport::CZIBVOKFileFolderReport(DWORD classId) : CVOKInfoBlock(classId) {

@@ -119,6 +119,16 @@ class CZIBVOKFileFolderAssociated : public CZIBVOKFileObjectAssociated {
   CZIBVOKFilesAssociated m_files;
 };
 
+// A list of folder records (CZIBVOKFileFolderAssociated) that stand for
+// folder blocks (CZIBVOKFileFolder).
+class CZIBVOKFileFoldersAssociated : public CZIBVOKFileObjectsAssociated {
+  DECLARE_DYNCREATE(CZIBVOKFileFoldersAssociated)
+
+ public:
+  static constexpr DWORD kClassID = 13000408;
+  explicit CZIBVOKFileFoldersAssociated(DWORD classId = kClassID);
+};
+
 // The report of a folder tree of a server, compared between servers.
 class CZIBVOKFileFolderReport : public CVOKInfoBlock {
   DECLARE_DYNCREATE(CZIBVOKFileFolderReport)

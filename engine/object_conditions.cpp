@@ -1,0 +1,267 @@
+#include "engine/object_conditions.h"
+
+#include "infoblock/errors.h"
+#include "infoblock/input.h"
+
+namespace {
+
+constexpr DWORD kDisplayNameText = 1;
+constexpr DWORD kDescriptionText = 18;
+
+void SetInput(CVOKCondition& condition, const CRuntimeClass* inputClass) {
+  if (inputClass != nullptr) CVOKInputInfo::SetInputInfoClass(condition.GetInputInfo(), inputClass);
+}
+
+// The value of a distinguished-name part ("cn=Name" gives "Name"), trimmed.
+CString PartValue(CString part) {
+  part.Trim();
+  const int equals = part.Find(u'=');
+  if (equals >= 0) part = part.Mid(equals + 1);
+  part.Trim();
+  return part;
+}
+
+// The parts of a distinguished name in order ("CN=Store,CN=Group,..."),
+// each as its value.
+CVOKArrayString DistinguishedNameParts(const CString& name) {
+  CVOKArrayString parts;
+  int start = 0;
+  while (start <= name.GetLength()) {
+    int comma = name.Find(u',', start);
+    if (comma < 0) comma = name.GetLength();
+    const CString value = PartValue(name.Mid(start, comma - start));
+    if (!value.IsEmpty()) parts.Add(value);
+    start = comma + 1;
+  }
+  return parts;
+}
+
+// A server named by a legacy path ("/o=Org/ou=Site/cn=Servers/cn=NAME"):
+// the whole text and its last "cn=" part.
+CVOKArrayString ServerNames(const CString& text) {
+  CVOKArrayString names;
+  names.Add(text);
+  const int slash = text.ReverseFind(u'/');
+  if (slash >= 0) {
+    const CString last = PartValue(text.Mid(slash + 1));
+    if (!last.IsEmpty()) names.Add(last);
+  }
+  return names;
+}
+
+// The text itself.
+CVOKArrayString WholeText(const CString& text) {
+  CVOKArrayString names;
+  names.Add(text);
+  return names;
+}
+
+// The part of a distinguished name at the index, none when it is shorter.
+template <INT Index>
+CVOKArrayString PartAt(const CString& text) {
+  const CVOKArrayString parts = DistinguishedNameParts(text);
+  CVOKArrayString names;
+  if (parts.GetCount() > Index) names.Add(parts.GetAt(Index));
+  return names;
+}
+
+// Reads a text value of the object by name; a failed read takes over the
+// object's errors.
+BOOL ReadText(CVOKCondition& condition, CVOKInfoBlock& block, const char16_t* name, CString& text) {
+  CVOKString value;
+  if (!block.ReadNamedValue(CString(name), &value)) return condition.ErrorFailFrom(&block);
+  text = value.GetCString();
+  return TRUE;
+}
+
+}  // namespace
+
+VOKMailObjectServices& MailObjectServices() {
+  static VOKMailObjectServices services;
+  return services;
+}
+
+// --- Lists of selected objects ------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CVOKMailObjectListCondition, CVOKCondition)
+
+CVOKMailObjectListCondition::CVOKMailObjectListCondition(DWORD classId, DWORD listClassId, const CString& listName,
+                                                         const CRuntimeClass* inputClass,
+                                                         const CRuntimeClass* listedClass)
+    : CVOKCondition(classId), m_selected(listClassId) {
+  const CRuntimeClass* recordClass = MailObjectServices().selectionRecordClass;
+  if (listedClass != nullptr && recordClass != nullptr) m_selected.SetClasses(listedClass, recordClass);
+  AddSubBlock(&m_selected, 1, listName);
+  SetInput(*this, inputClass);
+}
+
+CVOKMailObjectListCondition::~CVOKMailObjectListCondition() { RemoveSubBlock(&m_selected); }
+
+CVOKInfoBlock* CVOKMailObjectListCondition::ObjectOfKind(CVOKObject* object, const CRuntimeClass* kind) {
+  if (object == nullptr || kind == nullptr || !object->IsKindOf(kind)) {
+    ErrorFail();
+    return nullptr;
+  }
+  auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
+  if (block == nullptr) ErrorFail();
+  return block;
+}
+
+BOOL CVOKMailObjectListCondition::FindByKey(CVOKInfoBlock* block, BOOL& found) {
+  const CVOKObject* key = block->GetUniqueKey();
+  if (key == nullptr || key->IsEmpty()) return ErrorFail();
+  found = m_selected.GetRecords().FindByKey(key) != nullptr ? TRUE : FALSE;
+  return TRUE;
+}
+
+BOOL CVOKMailObjectListCondition::MatchValueNames(CVOKObject* object, const CRuntimeClass* kind,
+                                                  const char16_t* valueName, NamesOfValue names, BOOL& result) {
+  CVOKInfoBlock* block = ObjectOfKind(object, kind);
+  if (block == nullptr) return FALSE;
+  CString text;
+  if (!ReadText(*this, *block, valueName, text)) return FALSE;
+  text.Trim();
+  result = FALSE;
+  if (text.IsEmpty()) return TRUE;
+  return FindByDisplayName(names(text), result);
+}
+
+BOOL CVOKMailObjectListCondition::FindByDisplayName(const CVOKArrayString& names, BOOL& found) {
+  found = FALSE;
+  for (INT i = 0; i < m_selected.GetCount() && !found; ++i) {
+    const CVOKInfoBlockAssociated* record = m_selected.GetAt(i);
+    CVOKString listed;
+    if (record == nullptr || !record->GetDisplayText(listed, CString()) || listed.IsEmpty()) continue;
+    for (INT j = 0; j < names.GetCount() && !found; ++j) {
+      if (names.GetAt(j).GetCString().CompareNoCase(listed.GetCString()) == 0) found = TRUE;
+    }
+  }
+  return TRUE;
+}
+
+// --- Public folders -----------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZCVOKMapiPublicFolderSpecific, CVOKMailObjectListCondition)
+
+CZCVOKMapiPublicFolderSpecific::CZCVOKMapiPublicFolderSpecific(DWORD classId)
+    : CVOKMailObjectListCondition(classId, 13000340, CString(u"PublicFoldersSelected"), nullptr,
+                                  MailObjectServices().publicFolderClass) {
+  AddDataItem(&m_includeSubfolders, CVOKString(u"IncludeSubfolders"), kItemSaved);
+  SetTextResourceID(kDisplayNameText, 15000797);
+}
+
+BOOL CZCVOKMapiPublicFolderSpecific::Evaluate(CVOKObject* object, BOOL& result) {
+  CVOKInfoBlock* folder = ObjectOfKind(object, MailObjectServices().publicFolderClass);
+  return folder != nullptr && FindByKey(folder, result);
+}
+
+BOOL CZCVOKMapiPublicFolderSpecific::IsConfigured() const { return GetSelected().GetCount() > 0 ? TRUE : FALSE; }
+
+DWORD CZCVOKMapiPublicFolderSpecific::GetTextResourceID(DWORD textKind) const {
+  if (textKind != kDescriptionText) return CVOKMailObjectListCondition::GetTextResourceID(textKind);
+  return VOKTextByCount(GetSelected().GetCount(), 15000798, 15000799, 15000800, 15000801);
+}
+
+IMPLEMENT_DYNCREATE(CZCVOKMapiPublicFolderWordsDisplayName, CZCVOKTypeWords)
+
+CZCVOKMapiPublicFolderWordsDisplayName::CZCVOKMapiPublicFolderWordsDisplayName(DWORD classId)
+    : CZCVOKTypeWords(classId) {
+  SetInput(*this, MailObjectServices().publicFolderClass);
+  AddDataItem(&m_includeSubfolders, CVOKString(u"IncludeSubfolders"), kItemSaved);
+  SetTextResourceID(kDisplayNameText, 15000817);
+}
+
+BOOL CZCVOKMapiPublicFolderWordsDisplayName::Evaluate(CVOKObject* object, BOOL& result) {
+  auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
+  if (block == nullptr) return ErrorFail();
+  CVOKString name;
+  if (!block->ReadNamedValue(CString(u"DisplayName"), &name)) return ErrorFailFrom(block);
+  result = MatchText(name, nullptr);
+  return TRUE;
+}
+
+IMPLEMENT_DYNCREATE(CZCVOKMapiPublicFolderBelongsToExchangeServer, CVOKMailObjectListCondition)
+
+CZCVOKMapiPublicFolderBelongsToExchangeServer::CZCVOKMapiPublicFolderBelongsToExchangeServer(DWORD classId)
+    : CVOKMailObjectListCondition(classId, 13000329, CString(u"ExchangeServersSelected"),
+                                  MailObjectServices().publicFolderClass, MailObjectServices().exchangeServerClass) {
+  AddDataItem(&m_type, CVOKString(u"Type"), kItemSaved);
+}
+
+BOOL CZCVOKMapiPublicFolderBelongsToExchangeServer::Evaluate(CVOKObject* object, BOOL& result) {
+  return MatchValueNames(object, MailObjectServices().publicFolderClass, u"MAPI=PR_REPLICA_SERVER", WholeText, result);
+}
+
+// --- Mailboxes ----------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZCVOKExchangeMailboxBelongsToExchangeServer, CVOKMailObjectListCondition)
+
+CZCVOKExchangeMailboxBelongsToExchangeServer::CZCVOKExchangeMailboxBelongsToExchangeServer(DWORD classId)
+    : CVOKMailObjectListCondition(classId, 13000329, CString(u"ExchangeServersSelected"),
+                                  MailObjectServices().mailboxClass, MailObjectServices().exchangeServerClass) {
+  AddDataItem(&m_type, CVOKString(u"Type"), kItemSaved);
+  SetTextResourceID(kDisplayNameText, 15000735);
+}
+
+BOOL CZCVOKExchangeMailboxBelongsToExchangeServer::Evaluate(CVOKObject* object, BOOL& result) {
+  return MatchValueNames(object, MailObjectServices().mailboxClass, u"LDAP=msExchHomeServerName", ServerNames, result);
+}
+
+DWORD CZCVOKExchangeMailboxBelongsToExchangeServer::GetTextResourceID(DWORD textKind) const {
+  if (textKind == kDescriptionText) return 15000735;
+  return CVOKMailObjectListCondition::GetTextResourceID(textKind);
+}
+
+IMPLEMENT_DYNCREATE(CZCVOKExchangeMailboxBelongsToExchangeStorageGroup, CVOKMailObjectListCondition)
+
+CZCVOKExchangeMailboxBelongsToExchangeStorageGroup::CZCVOKExchangeMailboxBelongsToExchangeStorageGroup(DWORD classId)
+    : CVOKMailObjectListCondition(classId, 13000329, CString(u"ExchangeStorageGroupsSelected"),
+                                  MailObjectServices().mailboxClass, MailObjectServices().storageGroupClass) {
+  SetTextResourceID(kDisplayNameText, 15000753);
+}
+
+BOOL CZCVOKExchangeMailboxBelongsToExchangeStorageGroup::Evaluate(CVOKObject* object, BOOL& result) {
+  return MatchValueNames(object, MailObjectServices().mailboxClass, u"LDAP=homeMDB", PartAt<1>, result);
+}
+
+DWORD CZCVOKExchangeMailboxBelongsToExchangeStorageGroup::GetTextResourceID(DWORD textKind) const {
+  if (textKind != kDescriptionText) return CVOKMailObjectListCondition::GetTextResourceID(textKind);
+  return VOKTextByCount(GetSelected().GetCount(), 15000737, 15000738, 15000739, 15000739);
+}
+
+IMPLEMENT_DYNCREATE(CZCVOKExchangeMailboxBelongsToExchangeMailboxStore, CVOKMailObjectListCondition)
+
+CZCVOKExchangeMailboxBelongsToExchangeMailboxStore::CZCVOKExchangeMailboxBelongsToExchangeMailboxStore(DWORD classId)
+    : CVOKMailObjectListCondition(classId, 13000329, CString(u"ExchangeMailboxStoresSelected"),
+                                  MailObjectServices().mailboxClass, MailObjectServices().mailboxStoreClass) {
+  SetTextResourceID(kDisplayNameText, 15000752);
+}
+
+BOOL CZCVOKExchangeMailboxBelongsToExchangeMailboxStore::Evaluate(CVOKObject* object, BOOL& result) {
+  return MatchValueNames(object, MailObjectServices().mailboxClass, u"LDAP=homeMDB", PartAt<0>, result);
+}
+
+DWORD CZCVOKExchangeMailboxBelongsToExchangeMailboxStore::GetTextResourceID(DWORD textKind) const {
+  if (textKind != kDescriptionText) return CVOKMailObjectListCondition::GetTextResourceID(textKind);
+  return VOKTextByCount(GetSelected().GetCount(), 15000733, 15000734, 15000740, 15000740);
+}
+
+IMPLEMENT_DYNCREATE(CZCVOKExchangeMailboxSpecific, CVOKMailObjectListCondition)
+
+CZCVOKExchangeMailboxSpecific::CZCVOKExchangeMailboxSpecific(DWORD classId)
+    : CVOKMailObjectListCondition(classId, 13000121, CString(u"ExchangeMailboxesSelected"),
+                                  MailObjectServices().mailboxClass, MailObjectServices().mailboxClass) {
+  SetTextResourceID(kDisplayNameText, 15000754);
+}
+
+BOOL CZCVOKExchangeMailboxSpecific::Evaluate(CVOKObject* object, BOOL& result) {
+  CVOKInfoBlock* mailbox = ObjectOfKind(object, MailObjectServices().mailboxClass);
+  return mailbox != nullptr && FindByKey(mailbox, result);
+}
+
+BOOL CZCVOKExchangeMailboxSpecific::IsConfigured() const { return GetSelected().GetCount() > 0 ? TRUE : FALSE; }
+
+DWORD CZCVOKExchangeMailboxSpecific::GetTextResourceID(DWORD textKind) const {
+  if (textKind != kDescriptionText) return CVOKMailObjectListCondition::GetTextResourceID(textKind);
+  return VOKTextByCount(GetSelected().GetCount(), 15000743, 15000744, 15000745, 15000780);
+}

@@ -1,0 +1,167 @@
+// Conditions that select mail objects: public folders (by selection, by the
+// words of their display name, by the server that holds their replica) and
+// mailboxes (by selection, by their server, storage group or mailbox store).
+// The selected objects are kept as associated-object lists inside the
+// condition and saved with it.
+//
+// The mail objects belong to the mail layers. Those layers install the
+// run-time classes of their objects in MailObjectServices(); a condition
+// takes its input class from there when it is made, and an object is of a
+// mail kind only when it is of the installed class. Until a layer installs
+// its classes no object is of its kinds and the conditions fail on every
+// object (16000115).
+#pragma once
+
+#include "engine/condition_types.h"
+#include "infoblock/action_condition.h"
+#include "infoblock/associated.h"
+
+struct VOKMailObjectServices {
+  const CRuntimeClass* publicFolderClass = nullptr;
+  const CRuntimeClass* mailboxClass = nullptr;
+  const CRuntimeClass* exchangeServerClass = nullptr;
+  const CRuntimeClass* storageGroupClass = nullptr;
+  const CRuntimeClass* mailboxStoreClass = nullptr;
+  // The record class of the selected-object lists (records that carry the
+  // object's unique key); the lists keep their own while null.
+  const CRuntimeClass* selectionRecordClass = nullptr;
+};
+VOKMailObjectServices& MailObjectServices();
+
+// The base of conditions over a list of selected mail objects: the list is
+// a member, registered as a saved sub-block under its name.
+class CVOKMailObjectListCondition : public CVOKCondition {
+  DECLARE_DYNAMIC(CVOKMailObjectListCondition)
+
+ public:
+  ~CVOKMailObjectListCondition() override;
+
+  CVOKInfoBlocksAssociated& GetSelected() { return m_selected; }
+  const CVOKInfoBlocksAssociated& GetSelected() const { return m_selected; }
+
+ protected:
+  // The list of class ID listClassId under the name; the input class and
+  // the list's object class are the installed ones (either may be null).
+  CVOKMailObjectListCondition(DWORD classId, DWORD listClassId, const CString& listName,
+                              const CRuntimeClass* inputClass, const CRuntimeClass* listedClass);
+
+  // The object as a block of the installed class; null (with 16000115 on
+  // the condition) for anything else.
+  CVOKInfoBlock* ObjectOfKind(CVOKObject* object, const CRuntimeClass* kind);
+  // TRUE in found when the object's unique key is a key of the list.
+  BOOL FindByKey(CVOKInfoBlock* block, BOOL& found);
+  // The names a text value of an object stands for.
+  using NamesOfValue = CVOKArrayString (*)(const CString& text);
+  // Reads the named text value of an object of the kind (a failed read
+  // takes over the object's errors); result: a listed record's display
+  // name equals one of the names the value stands for. An empty value is
+  // FALSE.
+  BOOL MatchValueNames(CVOKObject* object, const CRuntimeClass* kind, const char16_t* valueName, NamesOfValue names,
+                       BOOL& result);
+  // TRUE in found when a listed record's display name equals one of the
+  // names (ignoring case).
+  BOOL FindByDisplayName(const CVOKArrayString& names, BOOL& found);
+
+ private:
+  CVOKInfoBlocksAssociated m_selected;
+};
+
+// TRUE when the public folder is one of "PublicFoldersSelected".
+class CZCVOKMapiPublicFolderSpecific : public CVOKMailObjectListCondition {
+  DECLARE_DYNCREATE(CZCVOKMapiPublicFolderSpecific)
+
+ public:
+  static constexpr DWORD kClassID = 14000189;
+  explicit CZCVOKMapiPublicFolderSpecific(DWORD classId = kClassID);
+
+  BOOL Evaluate(CVOKObject* object, BOOL& result) override;
+  BOOL IsConfigured() const override;
+  DWORD GetTextResourceID(DWORD textKind) const override;
+
+ private:
+  mBOOL m_includeSubfolders{TRUE};
+};
+
+// The word test of the condition type on the public folder's "DisplayName".
+class CZCVOKMapiPublicFolderWordsDisplayName : public CZCVOKTypeWords {
+  DECLARE_DYNCREATE(CZCVOKMapiPublicFolderWordsDisplayName)
+
+ public:
+  static constexpr DWORD kClassID = 14000200;
+  explicit CZCVOKMapiPublicFolderWordsDisplayName(DWORD classId = kClassID);
+
+  BOOL Evaluate(CVOKObject* object, BOOL& result) override;
+
+ private:
+  mBOOL m_includeSubfolders{TRUE};
+};
+
+// TRUE when the server of the folder's replica ("MAPI=PR_REPLICA_SERVER")
+// is one of "ExchangeServersSelected" (by display name).
+class CZCVOKMapiPublicFolderBelongsToExchangeServer : public CVOKMailObjectListCondition {
+  DECLARE_DYNCREATE(CZCVOKMapiPublicFolderBelongsToExchangeServer)
+
+ public:
+  static constexpr DWORD kClassID = 14000192;
+  explicit CZCVOKMapiPublicFolderBelongsToExchangeServer(DWORD classId = kClassID);
+
+  BOOL Evaluate(CVOKObject* object, BOOL& result) override;
+
+ private:
+  mDWORD m_type;
+};
+
+// TRUE when the mailbox's home server ("LDAP=msExchHomeServerName", whose
+// last "cn=" part names the server) is one of "ExchangeServersSelected".
+class CZCVOKExchangeMailboxBelongsToExchangeServer : public CVOKMailObjectListCondition {
+  DECLARE_DYNCREATE(CZCVOKExchangeMailboxBelongsToExchangeServer)
+
+ public:
+  static constexpr DWORD kClassID = 14000173;
+  explicit CZCVOKExchangeMailboxBelongsToExchangeServer(DWORD classId = kClassID);
+
+  BOOL Evaluate(CVOKObject* object, BOOL& result) override;
+  DWORD GetTextResourceID(DWORD textKind) const override;
+
+ private:
+  mDWORD m_type;
+};
+
+// TRUE when the storage group of the mailbox's store (the second part of
+// "LDAP=homeMDB") is one of "ExchangeStorageGroupsSelected".
+class CZCVOKExchangeMailboxBelongsToExchangeStorageGroup : public CVOKMailObjectListCondition {
+  DECLARE_DYNCREATE(CZCVOKExchangeMailboxBelongsToExchangeStorageGroup)
+
+ public:
+  static constexpr DWORD kClassID = 14000174;
+  explicit CZCVOKExchangeMailboxBelongsToExchangeStorageGroup(DWORD classId = kClassID);
+
+  BOOL Evaluate(CVOKObject* object, BOOL& result) override;
+  DWORD GetTextResourceID(DWORD textKind) const override;
+};
+
+// TRUE when the mailbox's store (the first part of "LDAP=homeMDB") is one
+// of "ExchangeMailboxStoresSelected".
+class CZCVOKExchangeMailboxBelongsToExchangeMailboxStore : public CVOKMailObjectListCondition {
+  DECLARE_DYNCREATE(CZCVOKExchangeMailboxBelongsToExchangeMailboxStore)
+
+ public:
+  static constexpr DWORD kClassID = 14000176;
+  explicit CZCVOKExchangeMailboxBelongsToExchangeMailboxStore(DWORD classId = kClassID);
+
+  BOOL Evaluate(CVOKObject* object, BOOL& result) override;
+  DWORD GetTextResourceID(DWORD textKind) const override;
+};
+
+// TRUE when the mailbox is one of "ExchangeMailboxesSelected".
+class CZCVOKExchangeMailboxSpecific : public CVOKMailObjectListCondition {
+  DECLARE_DYNCREATE(CZCVOKExchangeMailboxSpecific)
+
+ public:
+  static constexpr DWORD kClassID = 14000178;
+  explicit CZCVOKExchangeMailboxSpecific(DWORD classId = kClassID);
+
+  BOOL Evaluate(CVOKObject* object, BOOL& result) override;
+  BOOL IsConfigured() const override;
+  DWORD GetTextResourceID(DWORD textKind) const override;
+};

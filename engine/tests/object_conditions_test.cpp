@@ -1,0 +1,155 @@
+// The conditions over public folders and mailboxes, with test objects
+// standing in for the mail layers' objects.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/seams.h"
+#include "engine/object_conditions.h"
+#include "engine_fixture.h"
+
+namespace engine_tests {
+namespace {
+
+// A test object that answers the mail values its tests read.
+class CTestMailObject : public CTestObject {
+ public:
+  BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override {
+    for (const auto& [valueName, value] : m_values) {
+      if (name.CompareNoCase(CString(valueName)) == 0) {
+        const CVOKString text{CString(value)};
+        holder.SetFrom(&text);
+        return TRUE;
+      }
+    }
+    return CTestObject::GetComputedValue(name, holder);
+  }
+  std::vector<std::pair<const char16_t*, const char16_t*>> m_values;
+};
+
+class ObjectConditionsTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    VOKMailObjectServices& services = MailObjectServices();
+    services.publicFolderClass = RUNTIME_CLASS(CTestObject);
+    services.mailboxClass = RUNTIME_CLASS(CTestObject);
+    services.exchangeServerClass = RUNTIME_CLASS(CTestObject);
+    services.storageGroupClass = RUNTIME_CLASS(CTestObject);
+    services.mailboxStoreClass = RUNTIME_CLASS(CTestObject);
+    services.selectionRecordClass = RUNTIME_CLASS(CVOKInfoBlockAssociatedConfigID);
+  }
+  CVOKScopedSeam<VOKMailObjectServices> m_seam{MailObjectServices()};
+};
+
+void Select(CVOKMailObjectListCondition& condition, DWORD key, const char16_t* name) {
+  CTestObject object;
+  object.Set(key, name);
+  CVOKInfoBlockAssociated* record = condition.GetSelected().AddAssociatedFrom(&object);
+  ASSERT_NE(record, nullptr);
+  record->m_displayName = CString(name);
+}
+
+TEST_F(ObjectConditionsTest, SelectedMailboxes) {
+  CZCVOKExchangeMailboxSpecific specific;
+  EXPECT_FALSE(specific.IsConfigured());
+  EXPECT_EQ(specific.GetTextResourceID(18), 15000743u);
+  EXPECT_EQ(specific.GetTextResourceID(1), 15000754u);
+  Select(specific, 7, u"Sales");
+  EXPECT_TRUE(specific.IsConfigured());
+  EXPECT_EQ(specific.GetTextResourceID(18), 15000744u);
+  for (DWORD key = 8; key < 18; ++key) Select(specific, key, u"More");
+  EXPECT_EQ(specific.GetTextResourceID(18), 15000780u);
+
+  CTestMailObject selected;
+  selected.Set(7, u"Sales");
+  CTestMailObject other;
+  other.Set(3, u"Board");
+  BOOL answer = FALSE;
+  ASSERT_TRUE(specific.EvaluateObject(&selected, &answer)) << ErrorsOf(specific);
+  EXPECT_TRUE(answer);
+  ASSERT_TRUE(specific.EvaluateObject(&other, &answer));
+  EXPECT_FALSE(answer);
+  // An object of another kind is refused.
+  CVOKInfoBlock block;
+  EXPECT_FALSE(specific.EvaluateObject(&block, &answer));
+}
+
+TEST_F(ObjectConditionsTest, MailboxesByServerStoreAndStorageGroup) {
+  CTestMailObject mailbox;
+  mailbox.Set(1, u"Sales");
+  mailbox.m_values = {
+      {u"LDAP=msExchHomeServerName", u"/o=Org/ou=First/cn=Configuration/cn=Servers/cn=MAIL01"},
+      {u"LDAP=homeMDB", u"CN=Mailbox Store (MAIL01),CN=First Storage Group,CN=InformationStore,CN=MAIL01,CN=Servers"},
+  };
+  struct Case {
+    std::unique_ptr<CVOKMailObjectListCondition> condition;
+    const char16_t* match;
+    const char16_t* miss;
+  };
+  std::vector<Case> cases;
+  cases.push_back({std::make_unique<CZCVOKExchangeMailboxBelongsToExchangeServer>(), u"mail01", u"MAIL02"});
+  cases.push_back({std::make_unique<CZCVOKExchangeMailboxBelongsToExchangeMailboxStore>(), u"Mailbox Store (MAIL01)",
+                   u"Mailbox Store (MAIL02)"});
+  cases.push_back(
+      {std::make_unique<CZCVOKExchangeMailboxBelongsToExchangeStorageGroup>(), u"First Storage Group", u"Second"});
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.condition->GetRuntimeClass()->m_lpszClassName);
+    BOOL answer = TRUE;
+    ASSERT_TRUE(c.condition->EvaluateObject(&mailbox, &answer)) << ErrorsOf(*c.condition);
+    EXPECT_FALSE(answer);
+    Select(*c.condition, 20, c.miss);
+    ASSERT_TRUE(c.condition->EvaluateObject(&mailbox, &answer));
+    EXPECT_FALSE(answer);
+    Select(*c.condition, 21, c.match);
+    ASSERT_TRUE(c.condition->EvaluateObject(&mailbox, &answer));
+    EXPECT_TRUE(answer);
+  }
+  // A mailbox that cannot answer the value fails with its errors.
+  CTestMailObject silent;
+  silent.Set(2, u"Legal");
+  CZCVOKExchangeMailboxBelongsToExchangeMailboxStore store;
+  BOOL answer = FALSE;
+  EXPECT_FALSE(store.EvaluateObject(&silent, &answer));
+  EXPECT_GT(store.GetErrorCount(), 0);
+}
+
+TEST_F(ObjectConditionsTest, PublicFolders) {
+  CTestMailObject folder;
+  folder.Set(4, u"Customer Letters");
+  folder.m_values = {{u"MAPI=PR_REPLICA_SERVER", u"MAIL01"}};
+  CZCVOKMapiPublicFolderWordsDisplayName words;
+  words.GetWordList().Add(CString(u"letters"));
+  BOOL answer = FALSE;
+  ASSERT_TRUE(words.EvaluateObject(&folder, &answer)) << ErrorsOf(words);
+  EXPECT_TRUE(answer);
+  EXPECT_EQ(words.GetTextResourceID(1), 15000817u);
+
+  CZCVOKMapiPublicFolderBelongsToExchangeServer server;
+  Select(server, 9, u"mail01");
+  ASSERT_TRUE(server.EvaluateObject(&folder, &answer)) << ErrorsOf(server);
+  EXPECT_TRUE(answer);
+
+  CZCVOKMapiPublicFolderSpecific specific;
+  EXPECT_FALSE(specific.IsConfigured());
+  Select(specific, 4, u"Customer Letters");
+  EXPECT_EQ(specific.GetTextResourceID(18), 15000799u);
+  ASSERT_TRUE(specific.EvaluateObject(&folder, &answer));
+  EXPECT_TRUE(answer);
+  EXPECT_EQ(specific.GetSelected().GetClassID(), 13000340u);
+  EXPECT_EQ(specific.GetSubBlockAt(0), &specific.GetSelected());
+}
+
+// Without the mail layers no object is of their kinds.
+TEST_F(ObjectConditionsTest, WithoutTheMailLayersNothingIsAMailObject) {
+  MailObjectServices() = VOKMailObjectServices();
+  CZCVOKExchangeMailboxSpecific specific;
+  CTestMailObject mailbox;
+  mailbox.Set(1, u"Sales");
+  BOOL answer = FALSE;
+  EXPECT_FALSE(specific.EvaluateObject(&mailbox, &answer));
+  EXPECT_EQ(ErrorsOf(specific), "16000115; ");
+}
+
+}  // namespace
+}  // namespace engine_tests
