@@ -177,6 +177,11 @@ BOOL ReplaceFileContents(LPCWSTR fileName, const void* data, DWORD64 size);
 // changed since it was read, within one process.
 DWORD64 FileContentStamp(LPCWSTR fileName);
 
+// The file's last-write time in nanoseconds since 1970 (as fine as the file
+// system keeps it); 0 when the file is not there. For telling which of two
+// files was written later.
+DWORD64 FileLastWriteNanoseconds(LPCWSTR fileName);
+
 // Holds an exclusive lock on the folder of a file for the life of the object,
 // so that a check of the file and its rewrite through ReplaceFileContents
 // happen as one step for every process that takes the same lock (the lock is
