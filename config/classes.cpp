@@ -19,11 +19,23 @@ constinit const CRuntimeClass* const kConfigClasses[] = {
     RUNTIME_CLASS(CZZVOKXMLItem),
     RUNTIME_CLASS(CZIBVOKLookupSubBlocks),
     RUNTIME_CLASS(CZIBVOKAssignmentsExternalSettings),
+    RUNTIME_CLASS(CZIBVOKExternalConfigFiles),
 };
 
 BOOL WriteBlockText(CVOKInfoBlock* block, CString& text) {
   CVOKErrors errors;
   if (VOKWriteBlockText(errors, block, text)) return TRUE;
+  return block != nullptr ? block->ErrorFailFrom(&errors) : FALSE;
+}
+
+BOOL WriteBlockItemsText(CVOKInfoBlock* block, CString& text) {
+  text = CString();
+  CVOKErrors errors;
+  CVOKXMLDocument document;
+  if (block != nullptr && VOKWriteDataItemsXML(errors, block, document, 0)) {
+    text = document.GetText();
+    return TRUE;
+  }
   return block != nullptr ? block->ErrorFailFrom(&errors) : FALSE;
 }
 
@@ -47,5 +59,6 @@ void InitConfigLibrary() {
   VOKConfigServices& services = ConfigServices();
   services.writeBlockText = &WriteBlockText;
   services.readBlockText = &ReadBlockText;
+  services.writeBlockItemsText = &WriteBlockItemsText;
   VOKInstallLookupServices();
 }

@@ -44,6 +44,8 @@ VOKUpperLayerClasses& UpperLayerClasses() { return g_upperLayerClasses; }
 BOOL IVOKApplication::GetText(DWORD, CVOKString&) const { return FALSE; }
 BOOL IVOKApplication::ExpandPlaceholders(const CVOKString&, const CVOKObject*, CVOKString&, BOOL) { return FALSE; }
 BOOL IVOKApplication::GetExpandedText(DWORD, const CVOKObject*, CVOKString&) { return FALSE; }
+BOOL IVOKApplication::GetResourceFileText(const CString&, CVOKString&, CVOKObject*) { return FALSE; }
+BOOL IVOKApplication::FormatResourceFile(const CString&, CVOKObject*, CVOKString&, CVOKObject*) { return FALSE; }
 BOOL IVOKApplication::GetNumberFormat(NUMBERFMTW*) const { return FALSE; }
 BOOL IVOKApplication::GetCurrencyFormat(CURRENCYFMTW*) const { return FALSE; }
 void IVOKApplication::CopyErrorsTo(CVOKObject*) const {}

@@ -66,6 +66,15 @@ class IVOKApplication {
   // block (an info block); the default has none to copy.
   virtual void CopyErrorsTo(CVOKObject* errorBlock) const;
 
+  // --- Resource files -------------------------------------------------------
+  // The text of the named resource file; FALSE with the failure recorded on
+  // the error block (an info block) when it has none. The default has no
+  // resource files.
+  virtual BOOL GetResourceFileText(const CString& name, CVOKString& out, CVOKObject* errorBlock);
+  // The named resource file formatted with the source as its input; FALSE
+  // with the failure recorded on the error block (an info block).
+  virtual BOOL FormatResourceFile(const CString& name, CVOKObject* source, CVOKString& out, CVOKObject* errorBlock);
+
   // --- The service log ----------------------------------------------------
   // Appends one line to the service log (the application adds the date and
   // time); the default writes nothing.

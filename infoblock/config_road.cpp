@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/binary/binary.h"
 #include "core/containers/array_ptr.h"
 #include "core/numbers.h"
 #include "core/seams.h"
@@ -21,6 +22,7 @@
 #include "platform/win32/ascii.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/files.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/random.h"
 #include "platform/win32/threads.h"
 
@@ -28,6 +30,8 @@ namespace {
 
 constexpr DWORD kErrorConfigFileMissing = 16000163;
 constexpr DWORD kCacheFolderTextId = 15000673;
+constexpr DWORD kMainObjectsFolderTextId = 15001744;
+constexpr DWORD kExternalConfigFilesClassId = 13000486;
 // Draws of a ConfigID before giving up.
 constexpr int kConfigIdDraws = 100;
 constexpr DWORD kHighestConfigId = 99999999;
@@ -85,6 +89,36 @@ CVOKInfoBlock* ServerAbove(const CVOKInfoBlock& block) {
   return serverClass != nullptr ? block.FindAncestorOfClass(serverClass) : nullptr;
 }
 
+// TRUE for a file that is there and holds no byte: the place a new block's
+// ConfigID keeps (created exclusively) until the block saves over it. It
+// belongs to the process that made it; to everyone else the block is not
+// saved yet.
+BOOL IsEmptyPlaceholder(const CString& path) {
+  HANDLE file = CreateFileW(path.GetString(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return FALSE;
+  LARGE_INTEGER size{};
+  const BOOL known = GetFileSizeEx(file, &size);
+  CloseHandle(file);
+  return known && size.QuadPart == 0 ? TRUE : FALSE;
+}
+
+// The external root: the "FolderPathExternal" of the server above the block,
+// else the application's.
+BOOL ExternalRoot(CVOKInfoBlock& block, CString& folder) {
+  folder = CString();
+  if (CVOKInfoBlock* server = ServerAbove(block)) {
+    CVOKString value;
+    if (!server->ReadNamedValue(u"FolderPathExternal", &value)) return block.ErrorFailFrom(server);
+    folder = value.GetCString();
+  } else if (IVOKApplication* app = GetApplication()) {
+    app->GetFolderPath(u"FolderPathExternal", folder);
+  }
+  if (folder.IsEmpty()) return block.ErrorFail();
+  folder = WithBackslash(folder);
+  return TRUE;
+}
+
 // Returns a block to its declared defaults, keeping its ConfigID.
 void ResetKeepingConfigID(CVOKInfoBlock& block) {
   const DWORD configId = block.GetConfigID();
@@ -119,15 +153,7 @@ BOOL CVOKInfoBlock::GetExternalConfigPath(CVOKString& out) {
   CString relative;
   if (!StringItem(*this, u"ExternalConfigFileRelativePath", relative)) return ErrorFail();
   CString folder;
-  if (CVOKInfoBlock* server = ServerAbove(*this)) {
-    CVOKString value;
-    if (!server->ReadNamedValue(u"FolderPathExternal", &value)) return ErrorFailFrom(server);
-    folder = value.GetCString();
-  } else if (IVOKApplication* app = GetApplication()) {
-    app->GetFolderPath(u"FolderPathExternal", folder);
-  }
-  if (folder.IsEmpty()) return ErrorFail();
-  folder = WithBackslash(folder);
+  if (!ExternalRoot(*this, folder)) return FALSE;
   // The relative path is stored data: it must stay inside the folder.
   std::u16string_view rest = relative.view();
   if (!rest.empty() && rest.back() == u'\\') rest.remove_suffix(1);
@@ -244,40 +270,102 @@ BOOL CVOKInfoBlock::GetConfigFileServerName(CVOKString& out) {
     out = stored;
     return TRUE;
   }
-  CVOKInfoBlock* server = ServerAbove(*this);
-  if (server == nullptr) return ErrorFail();
-  if (!server->ReadNamedValue(u"DisplayName", &out)) return ErrorFailFrom(server);
+  if (HasExternalConfigFile()) {
+    // The display name of the main object the configuration belongs to,
+    // kept once known.
+    CVOKPtrAutoDeleteObject holder;
+    if (!ReadExternalMainObject(holder)) return ErrorPropagate();
+    auto* main = holder.GetPtr() != nullptr ? DYNAMIC_DOWNCAST(CVOKInfoBlock, holder.GetPtr()) : nullptr;
+    if (main == nullptr) return ErrorFailNullObject();
+    if (!main->ReadNamedValue(u"DisplayName", &out)) return ErrorFailFrom(main);
+    if (!out.GetCString().IsEmpty()) {
+      if (HasDataItem(u"ConfigFileServerName")) {
+        SetDataItemValue(u"ConfigFileServerName", &out);
+      } else {
+        AddDataItemCopy(&out, u"ConfigFileServerName", kItemNotSaved);
+      }
+    }
+  } else {
+    CVOKInfoBlock* server = ServerAbove(*this);
+    if (server == nullptr) return ErrorFail();
+    if (!server->ReadNamedValue(u"DisplayName", &out)) return ErrorFailFrom(server);
+  }
   if (out.GetCString().IsEmpty()) return ErrorFailNullObject();
   return TRUE;
 }
 
-// The cache file: in the folder of text 15000673, named by the class ID and
-// ConfigID, or by the unique key with the characters a file name may not
-// hold made blanks.
-static BOOL CacheFilePath(CVOKInfoBlock& block, CVOKString& out) {
+BOOL CVOKInfoBlock::ReadExternalMainObject(CVOKPtrAutoDeleteObject& holder) {
+  if (holder.GetPtr() != nullptr) return ErrorFail();
+  CString fileName;
+  if (!StringItem(*this, u"ExternalMainObjectFilename", fileName) || fileName.GetLength() <= 7) return ErrorFail();
+  DWORD classId = 0;
+  for (const char16_t ch : fileName.view().substr(0, 8)) {
+    if (ch < u'0' || ch > u'9') return ErrorFail();
+    classId = classId * 10 + static_cast<DWORD>(ch - u'0');
+  }
+  if (classId == 0) return ErrorFail();
+  const CRuntimeClass* runtimeClass = ClassRegistryGetClass(classId);
+  CVOKObject* made =
+      runtimeClass != nullptr ? VOKCreateObjectOfClass(runtimeClass, RUNTIME_CLASS(CVOKInfoBlock)) : nullptr;
+  if (made == nullptr) return ErrorFail();
+  holder.HoldObject(made, TRUE);
+  auto* main = static_cast<CVOKInfoBlock*>(made);
+  CVOKString folder;
+  IVOKApplication* app = GetAppResources();
+  if (app == nullptr || !app->GetExpandedText(kMainObjectsFolderTextId, this, folder)) return ErrorFailEmpty();
+  if (folder.GetCString().IsEmpty()) return ErrorFail();
+  CString root;
+  if (!ExternalRoot(*this, root)) return FALSE;
+  // The stored file name is one name inside the main-objects folder.
+  CString path;
+  if (VOKFileNameHasInvalidChars(fileName.view()) ||
+      !VOKAppendRelativePath(root, VOKWithTrailingBackslash(folder.GetCString()) + fileName, path)) {
+    return ErrorFail();
+  }
+  if (!HaveFileServices(*this)) return FALSE;
+  if (!ConfigServices().loadBlockFile(main, path)) return ErrorFailFrom(main);
+  return TRUE;
+}
+
+BOOL CVOKInfoBlock::GetCacheFilePath(CVOKString& out) {
   out.Clear();
   CVOKString folder;
   IVOKApplication* app = GetAppResources();
-  if (app == nullptr || !app->GetExpandedText(kCacheFolderTextId, &block, folder)) return block.ErrorFail();
-  if (folder.GetCString().IsEmpty()) return block.ErrorFail();
+  if (app == nullptr || !app->GetExpandedText(kCacheFolderTextId, this, folder)) {
+    if (app != nullptr) app->CopyErrorsTo(this);
+    return ErrorPropagate();
+  }
+  if (folder.GetCString().IsEmpty()) return ErrorFail();
   std::u16string name;
-  if (block.GetConfigID() != 0) {
-    name = FormatUnsignedDecimal(block.GetClassID(), 8).GetCString().view();
-    name += FormatUnsignedDecimal(block.GetConfigID(), 8).GetCString().view();
+  if (GetConfigID() != 0) {
+    name = FormatUnsignedDecimal(GetClassID(), 8).GetCString().view();
+    name += FormatUnsignedDecimal(GetConfigID(), 8).GetCString().view();
   } else {
-    const CVOKObject* key = block.GetUniqueKey();
+    const CVOKObject* key = GetUniqueKey();
     CVOKString text;
-    if (key == nullptr || !key->SaveToText(text)) return block.ErrorFail();
+    if (key == nullptr || !key->SaveToText(text)) return ErrorFail();
     for (char16_t ch : text.GetCString().view()) {
       name.push_back(VOKFileNameHasInvalidChars(std::u16string_view(&ch, 1)) ? u' ' : ch);
     }
     const size_t first = name.find_first_not_of(u' ');
     const size_t last = name.find_last_not_of(u' ');
     name = first == std::u16string::npos ? std::u16string() : name.substr(first, last - first + 1);
+    // A key of dots only would name the folder or the one above it.
+    if (name.find_first_not_of(u'.') == std::u16string::npos) name.clear();
   }
-  if (name.empty()) return block.ErrorFail();
+  if (name.empty()) return ErrorFail();
   out = WithBackslash(folder.GetCString()) + CString(std::move(name)) + CString(u".cch");
   return TRUE;
+}
+
+BOOL CVOKInfoBlock::IsCacheFileCurrent(const CString& cachePath) {
+  const DWORD64 cacheTime = platform::FileLastWriteNanoseconds(cachePath.GetString());
+  if (cacheTime == 0) return FALSE;
+  if (GetConfigID() == 0) return TRUE;
+  CVOKString path;
+  if (!GetConfigFileFullPath(path)) return FALSE;
+  const DWORD64 configTime = platform::FileLastWriteNanoseconds(path.GetCString().GetString());
+  return configTime != 0 && configTime <= cacheTime ? TRUE : FALSE;
 }
 
 // --- Computed values -------------------------------------------------------------------
@@ -331,7 +419,7 @@ BOOL CVOKInfoBlock::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObjec
   if (VOKIsSameName(name, u"ConfigFileCacheFullPath")) {
     auto* text = new CVOKString;
     give(text);
-    return CacheFilePath(*this, *text) ? TRUE : ErrorPropagate();
+    return GetCacheFilePath(*text) ? TRUE : ErrorPropagate();
   }
   if (VOKIsSameName(name, u"IDNumber")) return give(new mDWORD(GetClassID()));
   if (name.GetLength() >= 6 && platform::EqualsNoCaseAscii(name.view().substr(0, 6), u"Random")) {
@@ -352,6 +440,11 @@ BOOL CVOKInfoBlock::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObjec
     return GetConfigFileServerName(*text) ? TRUE : ErrorPropagate();
   }
   if (VOKIsSameName(name, u"ConfigFileIsExternal")) return give(new mBOOL(HasExternalConfigFile()));
+  if (VOKIsSameName(name, u"ConfigXMLNoSubBlocks")) {
+    auto* text = new CVOKString;
+    give(text);
+    return WriteConfigText(FALSE, *text) ? TRUE : ErrorPropagate();
+  }
   CVOKObject* item = GetDataItem(name);
   if (item == nullptr) return ErrorFail();
   holder.HoldObject(item, FALSE);
@@ -410,7 +503,22 @@ BOOL CVOKInfoBlock::ConfigRead(const CString& folder, BOOL useCache, BOOL* read)
     }
     return IsSavedWithParent();
   }
-  // Cache files are not kept by this build: every read goes to the file.
+  if (useCache && m_cacheFlag) {
+    const VOKConfigServices& services = ConfigServices();
+    // A cache that cannot serve is no error: the file is read below.
+    CVOKErrors dropped;
+    if (services.cacheRead != nullptr && services.cacheRead(this, dropped)) {
+      // A cache that could not serve made the read go to the file: the block
+      // then holds its file and may be saved.
+      if (!m_configHasBeenRead.GetValue()) m_configReadCache.SetValue(TRUE);
+      *read = TRUE;
+      if (perFile) {
+        BOOL changed = FALSE;
+        if (!ConfigReadSubBlockFiles(useCache, &changed)) return ErrorPropagate();
+      }
+      return TRUE;
+    }
+  }
   CString path;
   if (!ConfigPathIn(*this, folder, path)) return FALSE;
   if (!HaveFileServices(*this)) return FALSE;
@@ -420,6 +528,11 @@ BOOL CVOKInfoBlock::ConfigRead(const CString& folder, BOOL useCache, BOOL* read)
   const DWORD64 stamp = platform::FileContentStamp(path.GetString());
   BOOL exists = stamp != 0 ? TRUE : FALSE;
   if (!exists && !services.pathExists(this, path, FALSE, exists)) return FALSE;
+  // The empty place a new block keeps until it saves is read as a file not
+  // written yet (by the process that made it, the block is read already).
+  if (exists && !(m_configHasBeenRead.GetValue() && stamp == GetConfigFileStamp()) && IsEmptyPlaceholder(path)) {
+    exists = FALSE;
+  }
   if (exists) {
     if (m_configHasBeenRead.GetValue() && !m_configReadCache.GetValue() && stamp == GetConfigFileStamp()) {
       return TRUE;
@@ -454,6 +567,17 @@ BOOL CVOKInfoBlock::ConfigReadSubBlockFiles(BOOL useCache, BOOL* changed) {
   *changed = FALSE;
   if (!ConfigRefreshSubBlockFiles(useCache, changed)) return FALSE;
   if (!ConfigReadNewSubBlockFiles(useCache, changed)) return FALSE;
+  // The block's external configuration files gather what other main
+  // objects keep; how that goes does not change the answer.
+  for (INT i = 0; i < GetSubBlockCountDirect(); ++i) {
+    CVOKInfoBlock* sub = GetSubBlockAt(i);
+    if (sub != nullptr && sub->GetClassID() == kExternalConfigFilesClassId) {
+      BOOL gathered = FALSE;
+      sub->ConfigReadSubBlockFiles(useCache, &gathered);
+      if (gathered) *changed = TRUE;
+      break;
+    }
+  }
   return TRUE;
 }
 
@@ -467,6 +591,25 @@ BOOL CVOKInfoBlock::ConfigRefreshSubBlockFiles(BOOL useCache, BOOL* changed) {
     if (record == nullptr || record->GetObjectHeld() == nullptr) return ErrorFail();
     CVOKInfoBlock* sub = record->GetBlock();
     if (sub == nullptr || m_subBlockClass == nullptr || !sub->IsKindOf(m_subBlockClass)) continue;
+    if (useCache && sub->GetCacheFlag() && !FlagOf(*sub, u"ConfigHasBeenRead")) {
+      // A block filled from its cache stays while its cache file is the one
+      // it was filled from; else it is read again, from the cache when that
+      // serves.
+      CVOKString cachePath;
+      if (sub->GetCacheFilePath(cachePath) && !cachePath.GetCString().IsEmpty()) {
+        const DWORD64 cacheStamp = platform::FileContentStamp(cachePath.GetCString().GetString());
+        if (FlagOf(*sub, u"ConfigReadCache") && cacheStamp != 0 && cacheStamp == sub->GetCacheFileStamp() &&
+            sub->IsCacheFileCurrent(cachePath.GetCString())) {
+          continue;
+        }
+      }
+      SetFlagOf(*sub, u"ConfigReadCache", FALSE);
+      ResetKeepingConfigID(*sub);
+      if (sub->ConfigReadIfNeeded(CString(), TRUE)) {
+        *changed = TRUE;
+        continue;
+      }
+    }
     CVOKString value;
     if (!sub->GetConfigFileFullPath(value)) {
       RemoveSubBlockAt(n);
@@ -623,6 +766,9 @@ BOOL CVOKInfoBlock::ReadConfigFolder(BOOL useCache, BOOL* changed, CVOKInfoBlock
     } else if (known.count(configId) != 0 || FindBlockByConfigID(configId, TRUE) != nullptr) {
       continue;
     }
+    // Another process's new block, not saved yet: passed over, and left as
+    // it is.
+    if (IsEmptyPlaceholder(VOKWithTrailingBackslash(folder) + CString(std::u16string(name)))) continue;
 
     CVOKInfoBlock* sub = CreateSubBlock(m_subBlockClass, 1, CString(), -1);
     if (sub == nullptr) continue;
@@ -692,7 +838,11 @@ BOOL CVOKInfoBlock::GetAncestorValue(const CRuntimeClass* runtimeClass, const CS
 // --- Saving and deleting -----------------------------------------------------------------
 
 BOOL CVOKInfoBlock::SaveConfig(BOOL cache) {
-  if (cache) return ErrorFail();
+  if (cache) {
+    const VOKConfigServices& services = ConfigServices();
+    if (services.cacheWrite == nullptr) return ErrorFail();
+    return services.cacheWrite(this, *this);
+  }
   if (!HaveFileServices(*this)) return FALSE;
   CVOKString path;
   if (!GetConfigFileFullPath(path)) return ErrorPropagate();
@@ -713,4 +863,18 @@ BOOL CVOKInfoBlock::ConfigReadFromFile(CString folder) {
   const CString path = folder + name.GetCString() + CString(u".") + GetConfigFileExtension().GetCString();
   if (!HaveFileServices(*this)) return FALSE;
   return ConfigServices().loadBlockFile(this, path);
+}
+
+BOOL CVOKInfoBlock::WriteConfigText(BOOL flag, CVOKString& out) {
+  out.Clear();
+  if (flag) return ErrorFail();
+  const VOKConfigServices& services = ConfigServices();
+  if (services.writeBlockItemsText == nullptr) return ErrorFail();
+  CString text;
+  if (!services.writeBlockItemsText(this, text)) return ErrorPropagate();
+  const std::string bytes = text.ToUtf8();
+  CVOKBinary binary;
+  binary.SetData(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<INT_PTR>(bytes.size()));
+  out = binary.GetHexText();
+  return TRUE;
 }

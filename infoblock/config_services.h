@@ -10,6 +10,7 @@
 #include "platform/afx/afx.h"
 
 class CVOKArrayString;
+class CVOKErrors;
 class CVOKInfoBlock;
 
 struct VOKConfigServices {
@@ -19,6 +20,10 @@ struct VOKConfigServices {
   // Reads the block from a configuration text of exactly one element. FALSE
   // with the errors on the block.
   BOOL (*readBlockText)(CVOKInfoBlock* block, const CString& text) = nullptr;
+  // The declaration line and the lines of the block's own persisted data
+  // items (no element tag, no sub-blocks) joined with CR LF. FALSE with the
+  // errors on the block.
+  BOOL (*writeBlockItemsText)(CVOKInfoBlock* block, CString& text) = nullptr;
 
   // --- Configuration files (installed by the file layer) ---------------------
   // Every call records its failures on the block it is given. Until the file
@@ -42,6 +47,17 @@ struct VOKConfigServices {
   // Creates an empty file exclusively (O_EXCL): TRUE when this call made it;
   // FALSE with taken set when the name exists; FALSE with the error otherwise.
   BOOL (*createFileExclusive)(CVOKInfoBlock* block, const CString& path, BOOL& taken) = nullptr;
+
+  // --- Cache files (installed by the file layer) -------------------------------
+  // Each runs the cache action of its kind on the block; on failure the
+  // action's errors go to the list given (the block itself, or a list the
+  // caller drops). Writing and deleting succeed without touching a file
+  // for a block that keeps no cache; reading fills the block from its cache
+  // file or, when that is missing, damaged or older than the configuration
+  // file, from the configuration file (and writes the cache anew).
+  BOOL (*cacheWrite)(CVOKInfoBlock* block, CVOKErrors& errors) = nullptr;
+  BOOL (*cacheRead)(CVOKInfoBlock* block, CVOKErrors& errors) = nullptr;
+  BOOL (*cacheDelete)(CVOKInfoBlock* block, CVOKErrors& errors) = nullptr;
 };
 
 VOKConfigServices& ConfigServices();

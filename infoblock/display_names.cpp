@@ -1,5 +1,10 @@
 // The display name and the texts of an info block, and its interface state.
+#include <map>
+#include <string>
+
 #include "core/seams.h"
+#include "core/strings/array_string.h"
+#include "core/strings/literal.h"
 #include "core/strings/string.h"
 #include "core/values.h"
 #include "infoblock/infoblock.h"
@@ -93,10 +98,17 @@ BOOL CVOKInfoBlock::GetDisplayName(CVOKObject& out) {
 
 BOOL CVOKInfoBlock::GetKindText(DWORD textKind, CVOKString& out) {
   out.Clear();
-  if (!GetKindResourceFile(textKind).GetCString().IsEmpty()) {
-    // Texts given by resource files are formatted by the resources block,
-    // which this build does not have yet.
-    return ErrorFail();
+  CString fileName;
+  if (m_textResourceFiles) {
+    const auto found = m_textResourceFiles->find(textKind);
+    if (found != m_textResourceFiles->end()) fileName = found->second;
+  }
+  if (fileName.IsEmpty()) fileName = GetKindResourceFile(textKind).GetCString();
+  if (!fileName.IsEmpty()) {
+    IVOKApplication* app = GetAppResources();
+    if (app == nullptr) return ErrorFail();
+    if (!app->FormatResourceFile(fileName, this, out, this)) return ErrorPropagate();
+    return TRUE;
   }
   const DWORD textId = GetTextResourceID(textKind);
   if (textId == 0) {
@@ -140,4 +152,77 @@ void CVOKInfoBlock::RemoveInterfaceLockOpen() { RemoveDataItem(u"InterfaceLockOp
 BOOL CVOKInfoBlock::HasSubBlockWithUniqueKey(const CVOKObject* key) {
   if (key == nullptr) return FALSE;
   return FindSubBlockByUniqueKey(key, FALSE, nullptr, FALSE, CString()) != nullptr ? TRUE : FALSE;
+}
+
+void CVOKInfoBlock::SetTextResourceFile(DWORD textKind, const CString& fileName) {
+  if (fileName.IsEmpty()) {
+    if (m_textResourceFiles) m_textResourceFiles->erase(textKind);
+    return;
+  }
+  if (!m_textResourceFiles) m_textResourceFiles = std::make_unique<std::map<DWORD, CString>>();
+  (*m_textResourceFiles)[textKind] = fileName;
+}
+
+BOOL CVOKInfoBlock::GetResourceTextLines(const CString& resourceFileName, CVOKArrayString& lines) {
+  lines.Clear();
+  IVOKApplication* app = GetAppResources();
+  if (app == nullptr) return ErrorFail();
+  CVOKString text;
+  if (!app->GetResourceFileText(resourceFileName, text, this)) return ErrorPropagate();
+  lines.Split(text, FALSE, CVOKString(u"\n"), FALSE);
+  return TRUE;
+}
+
+BOOL CVOKInfoBlock::AddLogMessage(const CString& resourceFileName, CVOKObject* object, CVOKObject* preferred) {
+  if (GetAppResources() == nullptr) return ErrorFail();
+  CVOKArrayString lines;
+  if (!GetResourceTextLines(resourceFileName, lines)) return FALSE;
+  CVOKObject* about = preferred != nullptr ? preferred : (object != nullptr ? object : this);
+  const CVOKString open(u"<%");
+  const CVOKString close(u"%>");
+  for (INT i = 0; i < lines.GetCount(); ++i) {
+    CString line = lines.GetAtPtr(i)->GetCString();
+    if (!line.IsEmpty() && line.view().back() == u'\r') line = line.Left(line.GetLength() - 1);
+    if (line.IsEmpty()) continue;
+    // Fields are taken from the resource text only: the text an expansion
+    // puts in is passed over, never expanded again. A field that comes again
+    // takes the first expansion.
+    std::u16string done;
+    CVOKString rest(line);
+    std::map<std::u16string, std::u16string> expanded;
+    bool unmatched = false;
+    for (;;) {
+      const int start = rest.Find(open, FALSE, 0);
+      if (start < 0) {
+        done.append(rest.GetCString().view());
+        break;
+      }
+      const int end = rest.FindMatchingClose(open, close, FALSE, start);
+      if (end < 0) {
+        unmatched = true;
+        break;
+      }
+      const CVOKString field = rest.Mid(start, end + close.GetLength() - start);
+      std::u16string key(field.GetCString().view());
+      auto found = expanded.find(key);
+      if (found == expanded.end()) {
+        CVOKString replacement;
+        const INT before = GetErrorCount();
+        if (!field.ExpandTemplate(this, replacement, this)) {
+          if (GetErrorCount() == before) ErrorFail();
+          replacement.Clear();
+          GetErrorsText(replacement, FALSE, FALSE);
+        }
+        found = expanded.emplace(std::move(key), std::u16string(replacement.GetCString().view())).first;
+      }
+      done.append(rest.GetCString().view().substr(0, static_cast<size_t>(start)));
+      done.append(found->second);
+      rest = CVOKString(rest.GetCString().Mid(end + close.GetLength()));
+    }
+    if (unmatched) continue;
+    const CVOKStringLiteral text{CString(std::move(done))};
+    if (text.GetCString().IsEmpty()) continue;
+    LogEventText(text, 0, about, nullptr);
+  }
+  return TRUE;
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -261,8 +262,9 @@ class CVOKInfoBlock : public CVOKErrors {
   // ("ConfigFilename", "ConfigFolder", "ConfigFileFullName",
   // "ConfigFileExtension", "ConfigFileFullPath", "ConfigFileCacheFullPath"),
   // "IDNumber", "Random" + count, "CodePage", "ConfigFileServerName",
-  // "ConfigFileIsExternal"; any other name gives the data item of that name
-  // (not owned), and none is 16000115. Names compare ignoring case.
+  // "ConfigFileIsExternal", "ConfigXMLNoSubBlocks"; any other name gives the
+  // data item of that name (not owned), and none is 16000115. Names compare
+  // ignoring case.
   // Subclasses add their own names and fall back to their base.
   virtual BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder);
   // The named value, computed or a data item, as a copy in the holder; a
@@ -338,15 +340,39 @@ class CVOKInfoBlock : public CVOKErrors {
   static BOOL CollectActiveSubBlocks(CVOKArrayPtr& out, CVOKInfoBlock* block);
   // The named value of the nearest ancestor of the class into the target.
   BOOL GetAncestorValue(const CRuntimeClass* runtimeClass, const CString& name, CVOKObject* target);
-  // With the flag: writes the cache file (not kept by this build: 16000115
-  // for a block that keeps one, TRUE otherwise). Without: writes the
-  // configuration file at "ConfigFileFullPath".
+  // With the flag: writes the cache file alone (TRUE without writing for a
+  // block that keeps none). Without: writes the configuration file at
+  // "ConfigFileFullPath" (and then its cache file).
   virtual BOOL SaveConfig(BOOL cache);
+  // The cache file: in the folder of text 15000673, named by the class ID and
+  // ConfigID (8 digits each), or without a ConfigID by the unique key's text
+  // with the characters a file name may not hold made blanks; ".cch".
+  BOOL GetCacheFilePath(CVOKString& out);
+  // Whether the block keeps a cache file (set by its class).
+  BOOL GetCacheFlag() const { return m_cacheFlag ? TRUE : FALSE; }
+  void SetCacheFlag(BOOL keeps) { m_cacheFlag = keeps != FALSE; }
+  // The stamp (platform::FileContentStamp) of the cache file the block was
+  // last filled from; 0 when none.
+  // FALSE when the block has a ConfigID and its configuration file is gone
+  // or was written after the cache file: such a cache is stale.
+  BOOL IsCacheFileCurrent(const CString& cachePath);
+  DWORD64 GetCacheFileStamp() const { return m_cacheFileStamp; }
+  void SetCacheFileStamp(DWORD64 stamp) { m_cacheFileStamp = stamp; }
   // Deletes the configuration file: at "ConfigFileFullPath" for an empty
   // folder, else in the folder. A missing file counts as deleted.
   BOOL DeleteConfigFile(CString folder);
   // Reads the block from its configuration file in the folder.
   virtual BOOL ConfigReadFromFile(CString folder);
+  // Makes the main object that an external block's configuration belongs
+  // to (class from the first eight digits of its "ExternalMainObjectFilename")
+  // and reads it from that file in the main-objects folder (text 15001744)
+  // below the external root. The holder must be empty.
+  virtual BOOL ReadExternalMainObject(CVOKPtrAutoDeleteObject& holder);
+  // The block's own data items as configuration text without its element
+  // tag and sub-blocks (the declaration line and the item lines, CR LF),
+  // given as hexadecimal text of its UTF-8 bytes, two digits a byte: the
+  // computed value "ConfigXMLNoSubBlocks". A non-zero flag fails (16000115).
+  virtual BOOL WriteConfigText(BOOL flag, CVOKString& out);
   // TRUE when the file was missing at the last read; a later save finding a
   // file there refuses to overwrite it.
   BOOL WasConfigFileMissingAtRead() const { return m_configFileMissingAtRead ? TRUE : FALSE; }
@@ -429,6 +455,9 @@ class CVOKInfoBlock : public CVOKErrors {
   // 15000652, 17 kind 18's; every other kind 0.
   virtual DWORD GetTextResourceID(DWORD textKind) const;
   virtual CVOKString GetKindResourceFile(DWORD textKind) const;
+  // The block's own resource file of a text kind (an empty name removes it);
+  // it wins over the class's file and text ID.
+  void SetTextResourceFile(DWORD textKind, const CString& fileName);
   // The display name: the class's text of kind 1 (expanded against the
   // block; a missing text is 16000148), else the "DisplayName" item (a
   // string, the item a CVOKStringDataItemName names, or the text of an mDWORD
@@ -477,6 +506,17 @@ class CVOKInfoBlock : public CVOKErrors {
   virtual BOOL LogEventText(const CVOKString& text, DWORD logType, CVOKObject* object, const CVOKObject* extraValue);
   // Hands the item up to the parent block; TRUE at the root.
   virtual BOOL WriteEventLog(CVOKEventLogItem* item);
+  // Writes the lines of a resource text file as log messages about the
+  // preferred object (else the object, else this block), skipping empty
+  // lines: each "<%...%>" field (nested pairs counted) is expanded against
+  // this block, every occurrence of it replaced by the expansion, or by the
+  // text of the block's errors when it cannot be expanded; expansions are
+  // never expanded again. A line with a field that has no closing "%>" is
+  // not written. FALSE only without resources or the file (16000115).
+  virtual BOOL AddLogMessage(const CString& resourceFileName, CVOKObject* object, CVOKObject* preferred);
+  // The text of a resource file cut at line feeds; FALSE with the resources'
+  // errors.
+  BOOL GetResourceTextLines(const CString& resourceFileName, CVOKArrayString& lines);
 
   // --- Declared sub-block class -----------------------------------------------
   BOOL SetSubBlockClass(const CRuntimeClass* runtimeClass, int flag);
@@ -796,6 +836,7 @@ class CVOKInfoBlock : public CVOKErrors {
   CVOKString m_configComputer;
   std::unique_ptr<CVOKMapDWORDToDWORD> m_subBlockIdMap;
   std::unique_ptr<CVOKMapDWORDToDWORD> m_textResourceIds;
+  std::unique_ptr<std::map<DWORD, CString>> m_textResourceFiles;
   std::unique_ptr<CVOKMapPtrToPtr> m_walkExcluded;
   DWORD m_editorTitleTextId = 0;
   // Value objects whose read action runs now (made on first use).
@@ -807,6 +848,8 @@ class CVOKInfoBlock : public CVOKErrors {
   int m_imageIndex = -1;
   int m_selectedImageIndex = -1;
   DWORD64 m_configFileStamp = 0;
+  DWORD64 m_cacheFileStamp = 0;
+  bool m_cacheFlag = false;
   std::unique_ptr<CVOKObject> m_conditionSet;
   bool m_configFileMissingAtRead = false;
   // The thread that reads the block's configuration now; 0 when none.

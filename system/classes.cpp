@@ -6,6 +6,7 @@
 #include "infoblock/file_services.h"
 #include "platform/security/shares.h"
 #include "system/accounts.h"
+#include "system/config_cache.h"
 #include "system/dll_stub.h"
 #include "system/event_log.h"
 #include "system/file_actions.h"
@@ -70,6 +71,7 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZAVOKFileRead),
     RUNTIME_CLASS(CZAVOKInfoBlockCacheRead),
     RUNTIME_CLASS(CZAVOKInfoBlockCacheDelete),
+    RUNTIME_CLASS(CZAVOKInfoBlockCacheWrite),
     RUNTIME_CLASS(CZAVOKFileSearch),
     RUNTIME_CLASS(CZAVOKFileFolderSearchFiles),
     RUNTIME_CLASS(CZAVOKDelimitedFileRead),

@@ -60,6 +60,8 @@ class CZAVOKInfoBlockCacheRead : public CZAVOKFileRead {
  public:
   static constexpr DWORD kClassID = 11000251;
   explicit CZAVOKInfoBlockCacheRead(DWORD classId = kClassID);
+  // See system/config_cache.cpp.
+  BOOL Execute(CVOKObject* object) override;
 };
 
 // Deletes the cache file of an info block.
@@ -69,6 +71,8 @@ class CZAVOKInfoBlockCacheDelete : public CZAVOKFileDelete {
  public:
   static constexpr DWORD kClassID = 11000252;
   explicit CZAVOKInfoBlockCacheDelete(DWORD classId = kClassID);
+  // See system/config_cache.cpp.
+  BOOL Execute(CVOKObject* object) override;
 };
 
 // Searches files with the given parameters into a list of file records.

@@ -19,6 +19,8 @@
 #include "platform/win32/handles.h"
 #include "platform/win32/paths.h"
 #include "platform/winreg/machine_db.h"
+#include "system/config_cache.h"
+#include "system/file_actions.h"
 #include "system/file_blocks.h"
 #include "system/file_system.h"
 
@@ -87,6 +89,13 @@ BOOL CVOKFileSystem::SaveBlockFile(const CString& path, CVOKInfoBlock* block) {
   }
   block->SetConfigFileStamp(platform::FileContentStamp(path.GetString()));
   block->SetConfigFileMissingAtRead(FALSE);
+  // The cache follows the file, written while the folder is still held so
+  // that of two writers the later file also has the later cache. Its
+  // failure does not undo the save: a stale cache is found by its time.
+  if (block->GetCacheFlag()) {
+    CZAVOKInfoBlockCacheWrite cache;
+    cache.Execute(block);
+  }
   return TRUE;
 }
 
@@ -173,7 +182,13 @@ BOOL CVOKFileSystem::LoadBlockFile(const CString& path, CVOKInfoBlock* block) {
 }
 
 BOOL CVOKFileSystem::DeleteBlockFile(const CString& path, CVOKInfoBlock* block) {
-  (void)block;
+  // The cache goes first: a cache left behind would outlive its file. A
+  // cache that cannot be deleted is found stale by the reader (its
+  // configuration file is gone).
+  if (block != nullptr && block->GetCacheFlag()) {
+    CZAVOKInfoBlockCacheDelete cache;
+    cache.Execute(block);
+  }
   CZIBVOKFile file;
   file.SetFullPath(path);
   return FileDelete(&file);
@@ -293,4 +308,5 @@ void VOKInstallConfigFileServices() {
   services.listFolderFiles = &SeamListFolderFiles;
   services.createFolder = &SeamCreateFolder;
   services.createFileExclusive = &SeamCreateFileExclusive;
+  VOKInstallConfigCacheServices();
 }

@@ -38,6 +38,8 @@ bool StartsWithSignature(const CVOKBinary& bytes, const BYTE (&signature)[5]) {
 
 }  // namespace
 
+CVOKBinary ScrambleKeyWide() { return KeyOf(kKeyWide); }
+
 BOOL IsScrambledSignature(const CVOKBinary& bytes) {
   return StartsWithSignature(bytes, kScrambledSignatureWide) || StartsWithSignature(bytes, kScrambledSignatureUTF8);
 }

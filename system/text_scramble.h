@@ -13,6 +13,11 @@
 inline constexpr BYTE kScrambledSignatureWide[5] = {0x00, 0x00, 0xEE, 0xBB, 0xEE};
 inline constexpr BYTE kScrambledSignatureUTF8[5] = {0x00, 0x00, 0xBC, 0xEE, 0xBB};
 
+// The key table of the UTF-16 form (combined with every second byte behind
+// the signature 00 00 EE BB EE), for file blocks that write and read that
+// form themselves.
+CVOKBinary ScrambleKeyWide();
+
 // TRUE when the bytes start with either signature.
 BOOL IsScrambledSignature(const CVOKBinary& bytes);
 

@@ -1,5 +1,6 @@
-// External configuration files: the list through which a server enables
-// external assignments.
+// External configuration files: the gathering of the configurations of the
+// other main objects (servers) below the external folder, and the list
+// through which a server enables external assignments.
 #pragma once
 
 #include "infoblock/associated.h"
@@ -48,3 +49,53 @@ class CZIBVOKAssignmentsExternalSettings : public CVOKInfoBlock {
 
   CVOKInfoBlocksAssociated m_assignments;
 };
+
+// Gathers, when the sub-block files of its parent are read, the other main
+// objects (one sub-block each under "ExternalMainObjects", read from the
+// main-objects folder below the external root) and, under "ExternalConfigs",
+// one folder block per main object holding that object's configurations of
+// the class "ExternalConfigsClass". Blocks read this way are external: they
+// carry "ExternalConfigFileRelativePath" and are never written back.
+class CZIBVOKExternalConfigFiles : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZIBVOKExternalConfigFiles)
+
+ public:
+  static constexpr DWORD kClassID = 13000486;
+  // The text of the main-objects folder below the external root.
+  static constexpr DWORD kMainObjectsFolderTextId = 15001744;
+  explicit CZIBVOKExternalConfigFiles(DWORD classId = kClassID);
+  ~CZIBVOKExternalConfigFiles() override;
+
+  // With both classes given: "ExternalMainObjects" keeps one file per main
+  // object of the owner class (the class of the servers), "ExternalConfigs"
+  // keeps plain folder blocks, and "ExternalConfigsClass" becomes the object
+  // class (the class of the configurations gathered). Otherwise nothing
+  // changes.
+  void SetClasses(const CVOKPtrRuntimeClass& objectClass, const CVOKPtrRuntimeClass& ownerClass);
+  // The gathering. Missing settings of the local main object (no
+  // "FolderPathExternal", no "Share.FullPath", no main-objects folder text)
+  // fail (16000115); a configuration folder outside the share fails
+  // (16000128). Trouble with one external main object only passes it over.
+  BOOL ConfigReadSubBlockFiles(BOOL useCache, BOOL* changed) override;
+
+  CVOKInfoBlock& GetExternalMainObjects() { return m_mainObjects; }
+  CVOKInfoBlock& GetExternalConfigs() { return m_configs; }
+  const CRuntimeClass* GetExternalConfigsClass() const { return m_configsClass.GetClass(); }
+
+ private:
+  // The folder block of the key text under "ExternalConfigs" (made when
+  // missing); null when it is passed over.
+  CVOKInfoBlock* FolderBlockOf(const CString& keyText);
+
+  CVOKInfoBlock m_mainObjects;
+  CVOKInfoBlock m_configs;
+  CVOKPtrRuntimeClass m_configsClass;
+};
+
+// Binds a collection to its external configuration files: when the
+// collection declares a sub-block class and the class is given, the member
+// is added to the collection as an unnamed sub-block (once) and told the
+// collection's sub-block class and the class of the main objects. Owners
+// call it before they save their configuration.
+void VOKBindExternalConfigFiles(CVOKInfoBlock* collection, CZIBVOKExternalConfigFiles* member,
+                                const CVOKPtrRuntimeClass& mainObjectClass);

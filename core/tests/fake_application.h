@@ -22,6 +22,7 @@
 
 #include "core/seams.h"
 #include "core/strings/string.h"
+#include "core/strings/literal.h"
 #include "platform/nls/locale.h"
 
 class CFakeApplication : public IVOKApplication {
@@ -92,6 +93,11 @@ class CFakeApplication : public IVOKApplication {
 
   BOOL ExpandPlaceholders(const CVOKString& text, const CVOKObject* context, CVOKString& out, BOOL html) override {
     if (!m_hasResources || m_failExpansion) return FALSE;
+    // Outside text is handed on unchanged, as the real expander does.
+    if (text.IsKindOf(RUNTIME_CLASS(CVOKStringLiteral))) {
+      out = text.GetCString();
+      return TRUE;
+    }
     std::u16string result;
     if (!Expand(text.GetCString().GetString(), context, result, 0)) return FALSE;
     if (html) result = ReplaceLineBreaks(result);
@@ -135,6 +141,19 @@ class CFakeApplication : public IVOKApplication {
     auto it = m_folders.find(std::u16string(name.view()));
     out = it != m_folders.end() ? it->second : CString();
     return it != m_folders.end() ? TRUE : FALSE;
+  }
+  // Resource files by name: their text, and formatted as their text expanded
+  // against the source. A missing file answers FALSE (nothing recorded).
+  void SetResourceFile(const CString& name, const CString& text) { m_files[std::u16string(name.view())] = text; }
+  BOOL GetResourceFileText(const CString& name, CVOKString& out, CVOKObject*) override {
+    auto it = m_files.find(std::u16string(name.view()));
+    out = it != m_files.end() ? it->second : CString();
+    return it != m_files.end() ? TRUE : FALSE;
+  }
+  BOOL FormatResourceFile(const CString& name, CVOKObject* source, CVOKString& out, CVOKObject* errorBlock) override {
+    CVOKString text;
+    if (!GetResourceFileText(name, text, errorBlock)) return FALSE;
+    return ExpandPlaceholders(text, source, out, FALSE);
   }
   CVOKObject* GetClassPrototype(const CRuntimeClass* runtimeClass) override {
     auto it = m_prototypes.find(runtimeClass);
@@ -228,6 +247,7 @@ class CFakeApplication : public IVOKApplication {
   UINT m_codePage = 1252;
   CString m_collationName;
   std::map<DWORD, CString> m_texts;
+  std::map<std::u16string, CString> m_files;
   std::map<std::u16string, CString> m_folders;
   std::map<const CRuntimeClass*, CVOKObject*> m_prototypes;
   Resolver m_resolver;

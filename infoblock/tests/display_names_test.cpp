@@ -2,6 +2,9 @@
 // class prototype; associated records appended, copied and named.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/containers/array_ptr.h"
 #include "core/seams.h"
 #include "core/tests/fake_application.h"
@@ -9,6 +12,7 @@
 #include "infoblock/classes.h"
 #include "infoblock/infoblock.h"
 #include "infoblock/input.h"
+#include "core/containers/array_object_values.h"
 
 namespace {
 
@@ -105,6 +109,77 @@ TEST_F(DisplayNamesTest, KindTextsAndTheirFallbacks) {
   EXPECT_EQ(CVOKInfoBlock::TextKindOfName(u"TextConfigurationFolder"), 16u);
   EXPECT_EQ(CVOKInfoBlock::TextKindOfName(u"textworking"), 15u);
   EXPECT_EQ(CVOKInfoBlock::TextKindOfName(u"Other"), 0u);
+}
+
+TEST_F(DisplayNamesTest, KindTextsFromResourceFilesWinOverTextIDs) {
+  CNamedBlock block;
+  m_app.SetResourceFile(u"Working.txt", u"Working on <%Name%>");
+  m_app.SetResolver([](const CString& path, const CVOKObject*, CVOKString& out) {
+    out = path == CString(u"Name") ? CString(u"Alpha") : CString();
+    return path == CString(u"Name") ? TRUE : FALSE;
+  });
+  block.SetTextResourceID(15, 15000901);
+  block.SetTextResourceFile(15, u"Working.txt");
+  CVOKString out;
+  ASSERT_TRUE(block.GetKindText(15, out));
+  EXPECT_EQ(out.GetCString(), CString(u"Working on Alpha"));
+  // A missing file fails; without the file the text ID serves again.
+  block.SetTextResourceFile(15, u"Missing.txt");
+  EXPECT_FALSE(block.GetKindText(15, out));
+  block.SetTextResourceFile(15, CString());
+  ASSERT_TRUE(block.GetKindText(15, out));
+  EXPECT_EQ(out.GetCString(), CString(u"Name from an ID"));
+}
+
+// Keeps the texts of the log items that reach it.
+class CLogTarget : public CNamedBlock {
+ public:
+  BOOL WriteEventLog(CVOKEventLogItem* item) override {
+    texts.push_back(item->m_text.GetCString().GetString());
+    return TRUE;
+  }
+  std::vector<std::u16string> texts;
+};
+
+TEST_F(DisplayNamesTest, LogMessagesFromAResourceFile) {
+  CLogTarget block;
+  int expansions = 0;
+  m_app.SetResolver([&expansions](const CString& path, const CVOKObject*, CVOKString& out) {
+    ++expansions;
+    if (path == CString(u"Name")) {
+      out = CString(u"Alpha");
+      return TRUE;
+    }
+    // An expansion that brings in a field of its own.
+    if (path == CString(u"Subject")) {
+      out = CString(u"<%Name%> in the subject");
+      return TRUE;
+    }
+    return FALSE;
+  });
+  m_app.SetResourceFile(u"Log.txt",
+                        u"First <%Name%> and <%Name%>\r\n"
+                        u"\r\n"
+                        u"Unclosed <%Name\n"
+                        u"Subject: <%Subject%>\n"
+                        u"Broken: <%Nothing%>\n"
+                        u"Plain line");
+  ASSERT_TRUE(block.AddLogMessage(u"Log.txt", nullptr, nullptr)) << expansions;
+  ASSERT_EQ(block.texts.size(), 4u);
+  // Two identical fields take one expansion.
+  EXPECT_EQ(block.texts[0], u"First Alpha and Alpha");
+  // What an expansion brings in is never expanded again.
+  EXPECT_EQ(block.texts[1], u"Subject: <%Name%> in the subject");
+  // A field that cannot be expanded shows the block's errors.
+  EXPECT_EQ(block.texts[2].rfind(u"Broken: ", 0), 0u);
+  EXPECT_TRUE(block.HasErrorCode(16000115));
+  EXPECT_EQ(block.texts[3], u"Plain line");
+  // No resources or no file: FALSE.
+  EXPECT_FALSE(block.AddLogMessage(u"Missing.txt", nullptr, nullptr));
+  {
+    CVOKScopedApplication none(nullptr);
+    EXPECT_FALSE(block.AddLogMessage(u"Log.txt", nullptr, nullptr));
+  }
 }
 
 TEST_F(DisplayNamesTest, ResetTakesThePrototypeAndKeepsALockedInterface) {

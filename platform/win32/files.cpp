@@ -660,6 +660,14 @@ DWORD64 FileContentStamp(LPCWSTR fileName) {
   return stamp == 0 ? 1 : stamp;
 }
 
+DWORD64 FileLastWriteNanoseconds(LPCWSTR fileName) {
+  std::string linuxPath;
+  if (!MapName(fileName, linuxPath)) return 0;
+  struct stat status;
+  if (stat(linuxPath.c_str(), &status) != 0) return 0;
+  return static_cast<DWORD64>(status.st_mtim.tv_sec) * 1000000000ULL + static_cast<DWORD64>(status.st_mtim.tv_nsec);
+}
+
 }  // namespace platform
 
 namespace platform {

@@ -181,6 +181,10 @@ DWORD64 FileContentStamp(LPCWSTR fileName);
 // into one number, never 0. A file replaced by a rename (ReplaceFileContents,
 // a copy) gets another identity; appends keep it. FALSE with the last error.
 BOOL GetFileIdentity(HANDLE file, DWORD64& identity);
+// The file's last-write time in nanoseconds since 1970 (as fine as the file
+// system keeps it); 0 when the file is not there. For telling which of two
+// files was written later.
+DWORD64 FileLastWriteNanoseconds(LPCWSTR fileName);
 
 // Holds an exclusive lock on the folder of a file for the life of the object,
 // so that a check of the file and its rewrite through ReplaceFileContents

@@ -575,3 +575,19 @@ BOOL CVOKResourcesApplication::GetCurrencyFormat(CURRENCYFMTW* format) const {
 void CVOKResourcesApplication::CopyErrorsTo(CVOKObject* errorBlock) const {
   if (IsInfoBlock(errorBlock)) static_cast<CVOKInfoBlock*>(errorBlock)->CopyErrorsFrom(&t_lastErrors);
 }
+
+BOOL CVOKResourcesApplication::GetResourceFileText(const CString& name, CVOKString& out, CVOKObject* errorBlock) {
+  out.Clear();
+  auto* errors = IsInfoBlock(errorBlock) ? static_cast<CVOKInfoBlock*>(errorBlock) : nullptr;
+  if (m_resources == nullptr) return errors != nullptr ? errors->ErrorFail() : FALSE;
+  if (m_resources->GetResourceFileText(name, out)) return TRUE;
+  return errors != nullptr ? errors->ErrorFailFrom(m_resources) : FALSE;
+}
+
+BOOL CVOKResourcesApplication::FormatResourceFile(const CString& name, CVOKObject* source, CVOKString& out,
+                                                  CVOKObject* errorBlock) {
+  out.Clear();
+  auto* errors = IsInfoBlock(errorBlock) ? static_cast<CVOKInfoBlock*>(errorBlock) : nullptr;
+  if (m_resources == nullptr || errors == nullptr) return errors != nullptr ? errors->ErrorFail() : FALSE;
+  return VOKFormatResourceFile(errors, name, source, out, nullptr, FALSE);
+}

@@ -171,6 +171,8 @@ class CVOKResourcesApplication : public IVOKApplication {
   BOOL GetNumberFormat(NUMBERFMTW* format) const override;
   BOOL GetCurrencyFormat(CURRENCYFMTW* format) const override;
   void CopyErrorsTo(CVOKObject* errorBlock) const override;
+  BOOL GetResourceFileText(const CString& name, CVOKString& out, CVOKObject* errorBlock) override;
+  BOOL FormatResourceFile(const CString& name, CVOKObject* source, CVOKString& out, CVOKObject* errorBlock) override;
 
  private:
   CZIBVOKResources* m_resources;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <latch>
 #include <set>
@@ -23,6 +24,11 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/paths.h"
 #include "system/classes.h"
+#include "infoblock/tests/fake_class_registry.h"
+#include "system/config_cache.h"
+#include "system/file_actions.h"
+#include "system/file_blocks.h"
+#include "system/text_scramble.h"
 #include "system/tests/file_test_support.h"
 
 namespace {
@@ -491,6 +497,417 @@ TEST_F(ConfigRoadTest, EnablingRightAfterStartUpKeepsTheOtherAssignments) {
   EXPECT_TRUE(condition.Evaluate(&settings, external));
   EXPECT_FALSE(external);
   EXPECT_FALSE(condition.Evaluate(nullptr, external));
+}
+
+// --- Cache files ------------------------------------------------------------------
+
+constexpr DWORD kCachedRootClass = 13099301;
+
+// A block that keeps a cache: "Size" is marked for it, "Note" is not.
+class CCachedItem : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CCachedItem)
+
+ public:
+  CCachedItem() : CVOKInfoBlock(kItemClass) {
+    AddDataItem(&m_size, u"Size", kItemSaved);
+    AddDataItem(&m_note, u"Note", kItemSaved);
+    SetUniqueKeyDataItem(&m_key, kItemSaved);
+    SetDataItemMode(&m_size, 0);
+    SetCacheFlag(TRUE);
+  }
+  mDWORD m_size;
+  CVOKString m_note;
+  CVOKString m_key;
+};
+
+class CCachedRoot : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CCachedRoot)
+
+ public:
+  CCachedRoot() : CVOKInfoBlock(kCachedRootClass) { SetSubBlockClassMode2(RUNTIME_CLASS(CCachedItem)); }
+};
+
+IMPLEMENT_DYNCREATE(CCachedItem, CVOKInfoBlock)
+IMPLEMENT_DYNCREATE(CCachedRoot, CVOKInfoBlock)
+
+class ConfigCacheTest : public ConfigRoadTest {
+ protected:
+  void SetUp() override {
+    ConfigRoadTest::SetUp();
+    m_app.SetText(15000673, u"C:\\Cache");
+  }
+  static std::string CacheFile(DWORD configId) {
+    char name[64];
+    std::snprintf(name, sizeof name, "Cache/%08u%08u.cch", kItemClass, configId);
+    return name;
+  }
+  // The cache file's text, unscrambled.
+  std::string CacheText(DWORD configId) {
+    const std::string bytes = GetFile(Linux(CacheFile(configId)));
+    CVOKBinary binary;
+    binary.SetData(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<INT_PTR>(bytes.size()));
+    CVOKString text;
+    if (!DescrambleText(binary, text)) return "<not scrambled>";
+    return text.GetCString().ToUtf8();
+  }
+  // Writes a cache file of the text as the cache writer does.
+  void PutCache(DWORD configId, const char16_t* text) {
+    CZIBVOKFileText file;
+    file.SetFullPath(CString(u"C:\\Cache\\") + CString::FromUtf8(CacheFile(configId).substr(6)));
+    file.GetScrambleKey() = ScrambleKeyWide();
+    file.GetText() = CString(text);
+    CZAVOKFileWrite write;
+    ASSERT_TRUE(write.Execute(&file)) << ErrorsOf(write);
+  }
+  void SaveCached(DWORD configId, DWORD size, const char16_t* note, BOOL withCache = TRUE) {
+    CCachedItem item;
+    item.SetConfigID(configId);
+    item.SetCacheFlag(withCache);
+    item.m_size.SetValue(size);
+    item.m_note = CString(note);
+    item.m_key = CString(u"key");
+    ASSERT_TRUE(item.SaveConfig(FALSE)) << ErrorsOf(item);
+  }
+};
+
+TEST_F(ConfigCacheTest, TheCacheIsNamedByIdentityOrKeyAndHoldsOnlyItsItems) {
+  CCachedItem item;
+  item.SetConfigID(42);
+  EXPECT_EQ(Computed(item, u"ConfigFileCacheFullPath"), CString(u"C:\\Cache\\1300012300000042.cch"));
+  CCachedItem keyed;
+  keyed.m_key = CString(u" a:b ");
+  EXPECT_EQ(Computed(keyed, u"ConfigFileCacheFullPath"), CString(u"C:\\Cache\\a b.cch"));
+  keyed.m_key = CString(u"..");
+  BOOL ok = TRUE;
+  Computed(keyed, u"ConfigFileCacheFullPath", &ok);
+  EXPECT_FALSE(ok);
+
+  // Saving the file writes the cache beside it, scrambled: the unique key
+  // and the marked items, never the others; a line break stays on its line.
+  SaveCached(42, 7, u"not cached");
+  const std::string raw = GetFile(Linux(CacheFile(42)));
+  ASSERT_GE(raw.size(), 5u);
+  EXPECT_EQ(raw.substr(0, 5), std::string("\0\0\xEE\xBB\xEE", 5));
+  const std::string text = CacheText(42);
+  EXPECT_NE(text.find("UniqueKey\r\nkey"), std::string::npos) << text;
+  EXPECT_NE(text.find("Size\r\n7"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Note"), std::string::npos) << text;
+
+  // A block without the flag writes and deletes nothing, and succeeds.
+  CCachedItem plain;
+  plain.SetCacheFlag(FALSE);
+  plain.SetConfigID(43);
+  EXPECT_TRUE(plain.SaveConfig(TRUE));
+  EXPECT_FALSE(std::filesystem::exists(Linux(CacheFile(43))));
+  CZAVOKInfoBlockCacheDelete remove;
+  EXPECT_TRUE(remove.Execute(&plain));
+  // Without a ConfigID a missing cache fails the cache read.
+  CZAVOKInfoBlockCacheRead read;
+  keyed.m_key = CString(u"nothing here");
+  EXPECT_FALSE(read.Execute(&keyed));
+
+  // Deleting the configuration file deletes its cache first.
+  item.m_key = CString(u"key");
+  EXPECT_TRUE(item.DeleteConfigFile(CString())) << ErrorsOf(item);
+  EXPECT_FALSE(std::filesystem::exists(Linux(CacheFile(42))));
+  EXPECT_FALSE(std::filesystem::exists(Linux(ItemFile(42))));
+}
+
+TEST_F(ConfigCacheTest, ReadsTakeTheCacheAndFallBackToTheFileWhenItCannotServe) {
+  SaveCached(42, 7, u"full");
+  CCachedItem item;
+  item.SetConfigID(42);
+  BOOL read = FALSE;
+  ASSERT_TRUE(item.ConfigReadIfNeeded(CString(), TRUE, &read)) << ErrorsOf(item);
+  EXPECT_TRUE(read);
+  EXPECT_EQ(item.m_size.GetValue(), 7u);
+  EXPECT_EQ(item.m_note.GetCString(), CString());  // not in the cache
+  EXPECT_TRUE(Flag(item, u"ConfigReadCache"));
+  EXPECT_FALSE(Flag(item, u"ConfigHasBeenRead"));
+  // A block filled from its cache is never written to its file.
+  EXPECT_FALSE(item.SaveConfig(FALSE));
+  // A read without the cache reads the file.
+  item.ClearErrors();
+  ASSERT_TRUE(item.ConfigReadIfNeeded(CString(), FALSE, &read)) << ErrorsOf(item);
+  EXPECT_EQ(item.m_note.GetCString(), CString(u"full"));
+  EXPECT_FALSE(Flag(item, u"ConfigReadCache"));
+
+  // Damaged caches: three lines, a name the block does not declare, a name
+  // it does not keep in its cache, a value that does not load. Each falls
+  // back to the file and writes the cache anew.
+  for (const char16_t* damaged : {u"UniqueKey\r\nkey\r\nSize", u"Bogus\r\nx", u"Note\r\nchanged by the cache"}) {
+    PutCache(42, damaged);
+    CCachedItem again;
+    again.SetConfigID(42);
+    ASSERT_TRUE(again.ConfigReadIfNeeded(CString(), TRUE)) << ErrorsOf(again);
+    EXPECT_EQ(again.m_note.GetCString(), CString(u"full"));
+    EXPECT_EQ(again.m_size.GetValue(), 7u);
+    EXPECT_TRUE(Flag(again, u"ConfigHasBeenRead"));
+    EXPECT_NE(CacheText(42).find("Size\r\n7"), std::string::npos);
+  }
+
+  // A cache older than the configuration file never wins: another writer
+  // saved the file without writing the cache.
+  SaveCached(42, 9, u"newer", FALSE);
+  const auto fileTime = std::filesystem::last_write_time(Linux(ItemFile(42)));
+  std::filesystem::last_write_time(Linux(CacheFile(42)), fileTime - std::chrono::seconds(10));
+  CCachedItem stale;
+  stale.SetConfigID(42);
+  ASSERT_TRUE(stale.ConfigReadIfNeeded(CString(), TRUE)) << ErrorsOf(stale);
+  EXPECT_EQ(stale.m_size.GetValue(), 9u);
+  EXPECT_NE(CacheText(42).find("Size\r\n9"), std::string::npos);
+
+  // A cache whose configuration file is gone fills nothing and is not
+  // written again.
+  const std::string kept = GetFile(Linux(CacheFile(42)));
+  std::filesystem::remove(Linux(ItemFile(42)));
+  CCachedItem orphan;
+  orphan.SetConfigID(42);
+  ASSERT_TRUE(orphan.ConfigReadIfNeeded(CString(), TRUE, &read)) << ErrorsOf(orphan);
+  EXPECT_EQ(orphan.m_size.GetValue(), 0u);
+  EXPECT_FALSE(Flag(orphan, u"ConfigReadCache"));
+  EXPECT_EQ(GetFile(Linux(CacheFile(42))), kept);
+
+  // The cache can be written on its own from the block's values.
+  orphan.m_size.SetValue(11);
+  orphan.m_key = CString(u"key");
+  ASSERT_TRUE(orphan.SaveConfig(TRUE)) << ErrorsOf(orphan);
+  EXPECT_NE(CacheText(42).find("Size\r\n11"), std::string::npos);
+}
+
+TEST_F(ConfigCacheTest, ARefreshKeepsBlocksWhoseCacheIsUnchanged) {
+  SaveCached(1, 10, u"one");
+  SaveCached(2, 20, u"two");
+  CCachedRoot root;
+  ASSERT_TRUE(root.ConfigReadIfNeeded(CString(), TRUE)) << ErrorsOf(root);
+  ASSERT_EQ(root.GetSubBlockCountDirect(), 2);
+  for (INT i = 0; i < 2; ++i) EXPECT_TRUE(Flag(*root.GetSubBlockAt(i), u"ConfigReadCache"));
+
+  BOOL changed = TRUE;
+  ASSERT_TRUE(root.ConfigReadSubBlockFiles(TRUE, &changed)) << ErrorsOf(root);
+  EXPECT_FALSE(changed);
+
+  // A new save (file and cache) is taken at the next refresh.
+  SaveCached(2, 21, u"two again");
+  ASSERT_TRUE(root.ConfigReadSubBlockFiles(TRUE, &changed)) << ErrorsOf(root);
+  EXPECT_TRUE(changed);
+  std::set<DWORD> sizes;
+  for (INT i = 0; i < root.GetSubBlockCountDirect(); ++i) {
+    sizes.insert(static_cast<CCachedItem*>(root.GetSubBlockAt(i))->m_size.GetValue());
+  }
+  EXPECT_EQ(sizes, (std::set<DWORD>{10, 21}));
+}
+
+// --- The empty place of a new block --------------------------------------------------
+
+TEST_F(ConfigRoadTest, AnotherProcesssNewBlockIsPassedOverAndLeftAlone) {
+  WriteItem(3, u"saved");
+  // This process draws a ConfigID: its empty file holds the number.
+  CRoadRoot mine;
+  CVOKInfoBlock* fresh = mine.CreateSubBlock(RUNTIME_CLASS(CRoadItem), 1, CString(), -1);
+  ASSERT_TRUE(fresh->ConfigIDAssign()) << ErrorsOf(*fresh);
+  const DWORD id = fresh->GetConfigID();
+  ASSERT_EQ(std::filesystem::file_size(Linux(ItemFile(id))), 0u);
+
+  // Another reader of the folder sees only the saved block, without errors,
+  // and leaves the empty file as it is.
+  CRoadRoot other;
+  BOOL read = FALSE;
+  ASSERT_TRUE(other.ConfigReadIfNeeded(CString(), FALSE, &read)) << ErrorsOf(other);
+  ASSERT_EQ(other.GetSubBlockCountDirect(), 1);
+  EXPECT_EQ(other.GetSubBlockAt(0)->GetConfigID(), 3u);
+  EXPECT_EQ(other.GetErrorCount(), 0);
+  BOOL changed = TRUE;
+  ASSERT_TRUE(other.ConfigReadSubBlockFiles(FALSE, &changed));
+  EXPECT_FALSE(changed);
+  EXPECT_TRUE(std::filesystem::exists(Linux(ItemFile(id))));
+  EXPECT_EQ(std::filesystem::file_size(Linux(ItemFile(id))), 0u);
+
+  // A block of that ID elsewhere reads as not saved yet (no corrupt-file
+  // error), and may not write over the place another process holds.
+  CRoadItem stranger;
+  stranger.SetConfigID(id);
+  ASSERT_TRUE(stranger.ConfigReadIfNeeded(CString(), FALSE, &read)) << ErrorsOf(stranger);
+  EXPECT_FALSE(stranger.HasErrorCode(16000114));
+  EXPECT_FALSE(Flag(stranger, u"ConfigHasBeenRead"));
+  stranger.m_text = CString(u"intruder");
+  EXPECT_FALSE(stranger.SaveConfig(FALSE));
+  EXPECT_TRUE(stranger.HasErrorCode(16000037));
+  EXPECT_EQ(std::filesystem::file_size(Linux(ItemFile(id))), 0u);
+
+  // Once its owner saves, the others take it up.
+  static_cast<CRoadItem*>(fresh)->m_text = CString(u"mine");
+  ASSERT_TRUE(fresh->SaveConfig(FALSE)) << ErrorsOf(*fresh);
+  ASSERT_TRUE(other.ConfigReadSubBlockFiles(FALSE, &changed));
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(other.GetSubBlockCountDirect(), 2);
+}
+
+// --- The block's own items as text --------------------------------------------------
+
+TEST_F(ConfigRoadTest, ConfigTextWithoutSubBlocksIsHexadecimalUTF8) {
+  CRoadItem item;
+  item.m_text = CString(u"x<y \u00E9");
+  CVOKInfoBlock* child = item.CreateSubBlock(RUNTIME_CLASS(CRoadItem), 1, u"Child", -1);
+  static_cast<CRoadItem*>(child)->m_text = CString(u"child text");
+  BOOL ok = FALSE;
+  const CString hex = Computed(item, u"ConfigXMLNoSubBlocks", &ok);
+  ASSERT_TRUE(ok) << ErrorsOf(item);
+  ASSERT_EQ(hex.GetLength() % 2, 0);
+  std::string bytes;
+  for (int i = 0; i < hex.GetLength(); i += 2) {
+    bytes.push_back(static_cast<char>(std::stoi(hex.Mid(i, 2).ToUtf8(), nullptr, 16)));
+  }
+  EXPECT_EQ(bytes.rfind("<?xml", 0), 0u) << bytes;
+  EXPECT_NE(bytes.find("\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("x^$!@y \xC3\xA9"), std::string::npos) << bytes;
+  EXPECT_EQ(bytes.find("child text"), std::string::npos) << bytes;
+  EXPECT_EQ(bytes.find("Child"), std::string::npos) << bytes;
+}
+
+// --- External configuration files ---------------------------------------------------
+
+constexpr DWORD kServerClass = 13099310;
+constexpr DWORD kConfigClass = 13099311;
+constexpr DWORD kCollectionClass = 13099312;
+
+// A main object: its external root, its share and its name.
+class CTestServer : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CTestServer)
+
+ public:
+  CTestServer() : CVOKInfoBlock(kServerClass) {
+    AddDataItem(&m_external, u"FolderPathExternal", kItemNotSaved);
+    AddDataItem(&m_displayName, u"DisplayName", kItemSaved);
+    SetUniqueKeyDataItem(&m_key, kItemSaved);
+    m_share.SetName(u"Share");
+    m_share.AddDataItem(&m_sharePath, u"FullPath", kItemNotSaved);
+    AddSubBlock(&m_share, 0, u"Share");
+  }
+  ~CTestServer() override { RemoveSubBlock(&m_share); }
+  CVOKString m_external{CString(u"C:\\External\\")};
+  CVOKString m_displayName;
+  CVOKString m_key;
+  CVOKInfoBlock m_share;
+  CVOKString m_sharePath{CString(u"C:\\")};
+};
+
+class CTestConfig : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CTestConfig)
+
+ public:
+  CTestConfig() : CVOKInfoBlock(kConfigClass) { AddDataItem(&m_text, u"Text", kItemSaved); }
+  CVOKString m_text;
+};
+
+class CTestCollection : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CTestCollection)
+
+ public:
+  CTestCollection() : CVOKInfoBlock(kCollectionClass) { SetSubBlockClassMode2(RUNTIME_CLASS(CTestConfig)); }
+  ~CTestCollection() override { RemoveSubBlock(&m_external); }
+  CZIBVOKExternalConfigFiles m_external;
+};
+
+IMPLEMENT_DYNCREATE(CTestServer, CVOKInfoBlock)
+IMPLEMENT_DYNCREATE(CTestConfig, CVOKInfoBlock)
+IMPLEMENT_DYNCREATE(CTestCollection, CVOKInfoBlock)
+
+class ExternalConfigTest : public ConfigRoadTest {
+ protected:
+  void SetUp() override {
+    ConfigRoadTest::SetUp();
+    m_app.SetText(15001744, u"Servers");
+    std::filesystem::create_directories(Linux("External/Servers"));
+    std::filesystem::create_directories(Linux("External/REMOTE/Settings"));
+  }
+  // Saves a server file named by class, ConfigID and key, then moves it to
+  // the main-objects folder.
+  void PutServer(DWORD configId, const char16_t* key, const char16_t* name) {
+    CTestServer server;
+    server.SetConfigID(configId);
+    server.m_key = CString(key);
+    server.m_displayName = CString(name);
+    CVOKArrayString names;
+    names.Add(u"UniqueKey");
+    server.AddDataItemCopy(&names, u"ConfigFilenameAddDataItems", CVOKInfoBlock::kItemNotSaved);
+    ASSERT_TRUE(server.SaveConfig(FALSE)) << ErrorsOf(server);
+    char file[96];
+    std::snprintf(file, sizeof file, "%08u%08u%s.dat", kServerClass, configId, CString(key).ToUtf8().c_str());
+    std::filesystem::rename(Linux(std::string("Settings/") + file), Linux(std::string("External/Servers/") + file));
+  }
+  // Saves a configuration; with a server key it is moved below that
+  // server's external folder.
+  void PutConfig(DWORD configId, const char16_t* text, const char* serverKey) {
+    CTestConfig config;
+    config.SetConfigID(configId);
+    config.m_text = CString(text);
+    ASSERT_TRUE(config.SaveConfig(FALSE)) << ErrorsOf(config);
+    if (serverKey == nullptr) return;
+    char file[64];
+    std::snprintf(file, sizeof file, "%08u%08u.dat", kConfigClass, configId);
+    std::filesystem::rename(Linux(std::string("Settings/") + file),
+                            Linux(std::string("External/") + serverKey + "/Settings/" + file));
+  }
+};
+
+TEST_F(ExternalConfigTest, TheGatheringReadsOtherServersAndTheirConfigurations) {
+  PutServer(1, u"REMOTE", u"Remote one");
+  PutServer(2, u"LOCAL", u"This one");
+  PutConfig(5, u"remote text", "REMOTE");
+  PutConfig(7, u"local text", nullptr);
+
+  CTestServer local;
+  local.m_key = CString(u"LOCAL");
+  auto* collection = static_cast<CTestCollection*>(local.CreateSubBlock(RUNTIME_CLASS(CTestCollection), 1, u"C", -1));
+  ASSERT_NE(collection, nullptr);
+  VOKBindExternalConfigFiles(collection, &collection->m_external, CVOKPtrRuntimeClass(RUNTIME_CLASS(CTestServer)));
+  EXPECT_EQ(collection->m_external.GetExternalConfigsClass(), RUNTIME_CLASS(CTestConfig));
+  ASSERT_TRUE(collection->ConfigReadIfNeeded(CString(), FALSE)) << ErrorsOf(*collection);
+
+  // The local configurations as ever.
+  INT own = 0;
+  for (INT i = 0; i < collection->GetSubBlockCountDirect(); ++i) {
+    if (collection->IsOfSubBlockClass(collection->GetSubBlockAt(i))) ++own;
+  }
+  EXPECT_EQ(own, 1);
+  // The other server only: this server's own file is read and dropped.
+  CVOKInfoBlock& servers = collection->m_external.GetExternalMainObjects();
+  ASSERT_EQ(servers.GetSubBlockCountDirect(), 1) << ErrorsOf(collection->m_external);
+  EXPECT_EQ(static_cast<CTestServer*>(servers.GetSubBlockAt(0))->m_key.GetCString(), CString(u"REMOTE"));
+  // Its configurations under a folder block named by its key.
+  CVOKInfoBlock& configs = collection->m_external.GetExternalConfigs();
+  ASSERT_EQ(configs.GetSubBlockCountDirect(), 1);
+  CVOKInfoBlock* folder = configs.GetSubBlockAt(0);
+  EXPECT_EQ(folder->GetName().GetCString(), CString(u"REMOTE"));
+  ASSERT_EQ(folder->GetSubBlockCountDirect(), 1);
+  auto* remote = static_cast<CTestConfig*>(folder->GetSubBlockAt(0));
+  EXPECT_EQ(remote->m_text.GetCString(), CString(u"remote text"));
+  EXPECT_TRUE(remote->HasExternalConfigFile());
+  EXPECT_EQ(Computed(*remote, u"ExternalConfigFileRelativePath"), CString(u"REMOTE\\Settings\\"));
+  EXPECT_EQ(Computed(*remote, u"ExternalMainObjectFilename"), CString(u"1309931000000001REMOTE.dat"));
+  EXPECT_EQ(Computed(*remote, u"ConfigFileServerName"), CString(u"Remote one"));
+  // An external block is never written back.
+  remote->m_text = CString(u"changed here");
+  EXPECT_FALSE(remote->SaveConfig(FALSE));
+
+  // Without the stored name the main object is read for it.
+  remote->RemoveDataItem(u"ConfigFileServerName");
+  {
+    CFakeClassRegistry registry({{kServerClass, RUNTIME_CLASS(CTestServer)}});
+    EXPECT_EQ(Computed(*remote, u"ConfigFileServerName"), CString(u"Remote one")) << ErrorsOf(*remote);
+    // A stored main-object name that leaves its folder is refused.
+    CTestConfig stray;
+    const CVOKString escape(u"13099310\\..\\..\\x.dat");
+    stray.AddDataItemCopy(&escape, u"ExternalMainObjectFilename", CVOKInfoBlock::kItemNotSaved);
+    CVOKPtrAutoDeleteObject holder;
+    EXPECT_FALSE(stray.ReadExternalMainObject(holder));
+  }
+
+  // A configuration folder outside the share path ends the gathering.
+  local.m_sharePath = CString(u"D:\\");
+  EXPECT_FALSE(collection->m_external.ConfigReadSubBlockFiles(FALSE, nullptr));
+  EXPECT_TRUE(collection->m_external.HasErrorCode(16000128));
 }
 
 }  // namespace
