@@ -12,7 +12,6 @@ IMPLEMENT_DYNCREATE(CZPVOKAssignmentExchangeMailboxes, CZPVOKAssignment)
 IMPLEMENT_DYNCREATE(CZPVOKAssignmentPSTFiles, CZPVOKAssignment)
 IMPLEMENT_DYNCREATE(CZPVOKAssignmentExchangePublicFolders, CZPVOKAssignment)
 IMPLEMENT_DYNCREATE(CZIBVOKAssignments, CVOKInfoBlock)
-IMPLEMENT_DYNCREATE(CZIBVOKAssignmentsExternalSettings, CVOKInfoBlock)
 
 VOKAssignmentObjectKinds& AssignmentObjectKinds() {
   static VOKAssignmentObjectKinds kinds;
@@ -365,24 +364,4 @@ BOOL CZPVOKAssignment::GetNamedObject(const CString& name, CVOKObject*& out) {
 CZIBVOKAssignments::CZIBVOKAssignments(DWORD classId) : CVOKInfoBlock(classId) {
   SetSubBlockClass(RUNTIME_CLASS(CZPVOKAssignment), 1);
   SetImageIndex(38, -1);
-}
-
-CZIBVOKAssignmentsExternalSettings::CZIBVOKAssignmentsExternalSettings(DWORD classId) : CVOKInfoBlock(classId) {
-  SetConfigID(1);
-  m_enabled.SetClasses(RUNTIME_CLASS(CZPVOKAssignment), RUNTIME_CLASS(CVOKInfoBlockAssociatedConfigID));
-  AddSubBlock(&m_enabled, 1, CString(u"AssociatedObjects"));
-}
-
-BOOL CZIBVOKAssignmentsExternalSettings::IsAssignmentEnabled(CVOKInfoBlock* assignment) {
-  if (assignment == nullptr) return FALSE;
-  CVOKInfoBlockLock lock(GetBusyFlag());
-  if (!ConfigReadIfNeeded(CString(), FALSE)) return FALSE;
-  const CVOKObject* key = assignment->GetUniqueKey();
-  CVOKString path;
-  if (key == nullptr || !assignment->HasDataItem(u"ExternalConfigFileRelativePath") ||
-      !assignment->ReadNamedValue(u"ExternalConfigFileRelativePath", &path)) {
-    return FALSE;
-  }
-  CVOKInfoBlockAssociated* found = nullptr;
-  return m_enabled.FindAssociated(key, TRUE, path.GetCString(), found) && found != nullptr ? TRUE : FALSE;
 }

@@ -2,8 +2,7 @@
 // every object of one kind that its conditions and exceptions select, on a
 // schedule, recording each object's outcome in an interval log so that a run
 // stopped, failed or cut short by a restart resumes with the objects still
-// open; the collection of assignments and the per-server settings of the
-// assignments kept in external configuration files.
+// open; and the collection of assignments.
 #pragma once
 
 #include <atomic>
@@ -28,7 +27,7 @@ struct VOKAssignmentObjectKinds {
   // assignment's conditions and exceptions select. While unset, the
   // collecting action (class ID 11000259) is run on the assignment with the
   // list as its destination.
-  BOOL (*collectObjects)
+  BOOL(*collectObjects)
   (CZPVOKAssignment* assignment, const CRuntimeClass* objectClass, CVOKInfoBlocksAssociated* list) = nullptr;
   // The entry class of the lists of objects of the class. Its entries carry
   // a processing record from their construction, so that the record is read
@@ -182,23 +181,4 @@ class CZIBVOKAssignments : public CVOKInfoBlock {
  public:
   static constexpr DWORD kClassID = 13000327;
   explicit CZIBVOKAssignments(DWORD classId = kClassID);
-};
-
-// The assignments kept in external configuration files that are switched on
-// for one server: a list of records by configuration ID, whose display
-// names hold the assignments' relative paths.
-class CZIBVOKAssignmentsExternalSettings : public CVOKInfoBlock {
-  DECLARE_DYNCREATE(CZIBVOKAssignmentsExternalSettings)
-
- public:
-  static constexpr DWORD kClassID = 13000487;
-  explicit CZIBVOKAssignmentsExternalSettings(DWORD classId = kClassID);
-
-  CVOKInfoBlocksAssociated& GetEnabledAssignments() { return m_enabled; }
-  // Whether the list holds a record with the assignment's unique key and
-  // its "ExternalConfigFileRelativePath" as display name.
-  BOOL IsAssignmentEnabled(CVOKInfoBlock* assignment);
-
- private:
-  CVOKInfoBlocksAssociated m_enabled{13000329};
 };

@@ -44,8 +44,6 @@ CVOKInfoBlock* ServiceAbove(const CVOKInfoBlock* block) {
   return nullptr;
 }
 
-const char16_t* const kScheduleTypeItem = u"ScheduleType";
-
 DWORD ScheduleTypeText(DWORD type) {
   switch (type) {
     case 0: return 15000837;

@@ -60,7 +60,6 @@ constinit const CRuntimeClass* const kEngineClasses[] = {
     RUNTIME_CLASS(CZPVOKAssignmentPSTFiles),
     RUNTIME_CLASS(CZPVOKAssignmentExchangePublicFolders),
     RUNTIME_CLASS(CZIBVOKAssignments),
-    RUNTIME_CLASS(CZIBVOKAssignmentsExternalSettings),
     RUNTIME_CLASS(CZIBVOKAssignmentIntervalLog),
     RUNTIME_CLASS(CZIBVOKAssignmentIntervalLogExchangeMailboxes),
     RUNTIME_CLASS(CZIBVOKAssignmentIntervalLogMapiPublicFolders),

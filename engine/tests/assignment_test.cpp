@@ -22,6 +22,7 @@
 #include "core/seams.h"
 #include "core/tests/fake_application.h"
 #include "engine/assignment_interval_log.h"
+#include "engine/tests/engine_fixture.h"
 #include "engine/classes.h"
 #include "infoblock/classes.h"
 #include "infoblock/error_record.h"
@@ -103,14 +104,10 @@ class CTestService : public CVOKInfoBlock {
   CVOKString m_folder;
 };
 
-class AssignmentTest : public ::testing::Test {
+class AssignmentTest : public engine_tests::EngineTest {
  protected:
   void SetUp() override {
-    InitInfoBlockLibrary();
-    InitEngineLibrary();
-    static constexpr VOKClassRecordList kLibraries[] = {&InfoBlockClassRecords, &ConfigClassRecords,
-                                                        &SystemClassRecords, &EngineClassRecords};
-    RegisterAllClasses(kLibraries);
+    EngineTest::SetUp();
     VOKSetMainThreadInfo(GetCurrentThreadId(), &m_mainInfo);
     m_app.SetText(15001249, u"Logs");
     m_root = fs::path(m_machine.Path());
@@ -183,7 +180,6 @@ class AssignmentTest : public ::testing::Test {
   }
 
   platform::ScopedMachineRoot m_machine;
-  platform::ScopedVirtualClock m_clock;
   CFakeApplication m_app;
   CVOKScopedApplication m_installed{&m_app};
   CVOKScopedSeam<VOKAssignmentObjectKinds> m_kinds{AssignmentObjectKinds()};
@@ -192,11 +188,7 @@ class AssignmentTest : public ::testing::Test {
   fs::path m_root;
 };
 
-std::string ErrorsOf(const CVOKErrors& errors) {
-  std::string text;
-  for (INT i = 0; i < errors.GetErrorCount(); ++i) text += std::to_string(errors.GetError(i)->GetCode()) + "; ";
-  return text;
-}
+using engine_tests::ErrorsOf;
 
 TEST_F(AssignmentTest, RunProcessesEveryFileOnceAndCompletesTheLog) {
   CRecordingAction action;
@@ -228,9 +220,8 @@ TEST_F(AssignmentTest, StoppedRunResumesFromTheLogAfterARestart) {
   ASSERT_TRUE(assignment->Run(&m_service, FALSE)) << ErrorsOf(*assignment);
   EXPECT_EQ(first.seen.size(), 2u);
   using A = CZPVOKAssignment;
-  EXPECT_EQ(Statuses(*assignment),
-            (std::vector<DWORD>{A::kObjectCompleted, A::kObjectStopped, A::kObjectNotProcessed, A::kObjectNotProcessed,
-                                A::kObjectNotProcessed}));
+  EXPECT_EQ(Statuses(*assignment), (std::vector<DWORD>{A::kObjectCompleted, A::kObjectStopped, A::kObjectNotProcessed,
+                                                       A::kObjectNotProcessed, A::kObjectNotProcessed}));
   EXPECT_EQ(assignment->GetIntervalLog()->GetStatus(), CZIBVOKAssignmentIntervalLog::kStatusIncompleteOpen);
   EXPECT_FALSE(IsComplete(*assignment));
   const CVOKString stopped = KeyOf(g_filesRoot / "b.txt");
@@ -252,7 +243,12 @@ TEST_F(AssignmentTest, StoppedRunResumesFromTheLogAfterARestart) {
 }
 
 TEST_F(AssignmentTest, KilledRunResumesWithoutLosingAnObject) {
-  for (int i = 0; i < 40; ++i) AddFile("many/f" + std::to_string(100 + i) + ".txt");
+  for (int i = 0; i < 40; ++i) {
+    std::string name("many/f");
+    name += std::to_string(100 + i);
+    name += ".txt";
+    AddFile(name);
+  }
   const fs::path done = m_root / "done.txt";
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
@@ -290,7 +286,7 @@ TEST_F(AssignmentTest, KilledRunResumesWithoutLosingAnObject) {
   std::multiset<std::string> all(before.begin(), before.end());
   for (const auto& path : after.seen) all.insert(std::string(path.begin(), path.end()));
   const std::set<std::string> distinct(all.begin(), all.end());
-  EXPECT_EQ(distinct.size(), 45u);            // no object lost
+  EXPECT_EQ(distinct.size(), 45u);              // no object lost
   EXPECT_LE(all.size() - distinct.size(), 1u);  // at most the one in progress twice
   EXPECT_EQ(Statuses(*restarted), std::vector<DWORD>(45, CZPVOKAssignment::kObjectCompleted));
 }
