@@ -1,10 +1,11 @@
 #include "engine/assignment_interval_logs.h"
 
-#include "core/seams.h"
+#include "core/numbers.h"
+#include "engine/assignment.h"
+#include "engine/assignment_interval_log.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKAssignmentIntervalLogs, CVOKInfoBlock)
 
 CZIBVOKAssignmentIntervalLogs::CZIBVOKAssignmentIntervalLogs() : CVOKInfoBlock(kClassID) {
-  const CRuntimeClass* entryClass = ClassRegistryGetClass(kEntryClassID);
-  if (entryClass != nullptr) SetSubBlockClassMode2(entryClass);
+  SetSubBlockClassMode2(RUNTIME_CLASS(CZIBVOKAssignmentIntervalLog));
 }

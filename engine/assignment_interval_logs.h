@@ -11,10 +11,6 @@ class CZIBVOKAssignmentIntervalLogs : public CVOKInfoBlock {
 
  public:
   static constexpr DWORD kClassID = 13000355;
-  // The class ID of the entries (an interval log).
-  static constexpr DWORD kEntryClassID = 13000354;
-  // Declares the interval-log class, found through the class registry, as
-  // its sub-block class in mode 2 (no class is declared while the registry
-  // has none bound to that ID).
+  // Declares the interval-log class as its sub-block class in mode 2.
   CZIBVOKAssignmentIntervalLogs();
 };

@@ -9,6 +9,8 @@
 #include "engine/info_block_conditions.h"
 #include "engine/multiple_objects.h"
 #include "engine/object_conditions.h"
+#include "engine/assignment.h"
+#include "engine/assignment_interval_log.h"
 #include "engine/assignment_interval_logs.h"
 #include "system/classes.h"
 
@@ -86,6 +88,18 @@ constinit const CRuntimeClass* const kEngineClasses[] = {
     RUNTIME_CLASS(CZCVOKExchangeMailboxBelongsToExchangeStorageGroup),
     RUNTIME_CLASS(CZCVOKExchangeMailboxBelongsToExchangeMailboxStore),
     RUNTIME_CLASS(CZCVOKExchangeMailboxSpecific),
+    RUNTIME_CLASS(CZPVOKAssignment),
+    RUNTIME_CLASS(CZPVOKAssignmentExchangeMailboxes),
+    RUNTIME_CLASS(CZPVOKAssignmentPSTFiles),
+    RUNTIME_CLASS(CZPVOKAssignmentExchangePublicFolders),
+    RUNTIME_CLASS(CZIBVOKAssignments),
+    RUNTIME_CLASS(CZIBVOKAssignmentIntervalLog),
+    RUNTIME_CLASS(CZIBVOKAssignmentIntervalLogExchangeMailboxes),
+    RUNTIME_CLASS(CZIBVOKAssignmentIntervalLogMapiPublicFolders),
+    RUNTIME_CLASS(CZIBVOKAssignmentIntervalLogPSTFiles),
+    RUNTIME_CLASS(CZAVOKAssignmentIntervalLogInitialize),
+    RUNTIME_CLASS(CZAVOKAssignmentIntervalLogInitializeObjects),
+    RUNTIME_CLASS(CZCVOKAssignmentIntervalLogCompleted),
 };
 
 }  // namespace

@@ -1,0 +1,367 @@
+#include "engine/assignment.h"
+
+#include "core/containers/infoblock_lock.h"
+#include "core/seams.h"
+#include "engine/assignment_interval_log.h"
+#include "infoblock/input.h"
+#include "infoblock/names.h"
+#include "infoblock/thread.h"
+
+IMPLEMENT_DYNCREATE(CZPVOKAssignment, CVOKProcess)
+IMPLEMENT_DYNCREATE(CZPVOKAssignmentExchangeMailboxes, CZPVOKAssignment)
+IMPLEMENT_DYNCREATE(CZPVOKAssignmentPSTFiles, CZPVOKAssignment)
+IMPLEMENT_DYNCREATE(CZPVOKAssignmentExchangePublicFolders, CZPVOKAssignment)
+IMPLEMENT_DYNCREATE(CZIBVOKAssignments, CVOKInfoBlock)
+
+VOKAssignmentObjectKinds& AssignmentObjectKinds() {
+  static VOKAssignmentObjectKinds kinds;
+  return kinds;
+}
+
+namespace {
+
+CVOKInfoBlockAssociatedProcessing* ProcessingOf(const CVOKInfoBlockAssociated* entry) {
+  return entry != nullptr ? DYNAMIC_DOWNCAST(CVOKInfoBlockAssociatedProcessing, entry->GetProcessing()) : nullptr;
+}
+
+// Sets a flag for the life of a scope and clears it on every way out.
+class CRunInProgressScope {
+ public:
+  explicit CRunInProgressScope(CZCVOKSchedule& schedule) : m_schedule(schedule) { m_schedule.SetRunInProgress(TRUE); }
+  ~CRunInProgressScope() { m_schedule.SetRunInProgress(FALSE); }
+  CRunInProgressScope(const CRunInProgressScope&) = delete;
+  CRunInProgressScope& operator=(const CRunInProgressScope&) = delete;
+
+ private:
+  CZCVOKSchedule& m_schedule;
+};
+
+}  // namespace
+
+// --- Construction -------------------------------------------------------------------------
+
+CZPVOKAssignment::CZPVOKAssignment(DWORD classId) : CVOKProcess(classId) {
+  AddSubBlock(&m_schedule, 1, CString(u"Schedule"));
+  AddDataItem(&m_summaryScheduleType, CVOKString(u"SummaryScheduleType"), kItemNotSaved);
+  AddDataItem(&m_cacheIcon, CVOKString(u"CacheIcon"), kItemNotSaved);
+  AddDataItem(&m_lookupExclusions, CVOKString(u"LookupExclusions"), kItemSaved);
+  AddDataItem(&m_reportForObjectResourceFilename, CVOKString(u"ReportForObjectResourceFilename"), kItemSaved);
+  AddDataItem(&m_writeIntervalLogs, CVOKString(u"WriteIntervalLogs"), kItemSaved);
+  SetDataItemMode(&m_summaryScheduleType, 1);
+  SetDataItemMode(&m_cacheIcon, 1);
+  if (CVOKObject* enabled = CVOKInfoBlock::GetDataItem(u"Enabled")) SetDataItemMode(enabled, 0);
+  if (CVOKObject* configId = CVOKInfoBlock::GetDataItem(u"ConfigID")) SetUniqueKeyDataItem(configId, 0);
+  const mBOOL yes(TRUE);
+  SetDataItemValue(u"Configured", &yes);
+  SetUserConfigured(TRUE);
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CVOKInfoBlock));
+  // The progress of a run: reported to the assignment, never stored.
+  m_progress.AddDataItem(&m_progressTotal, CVOKString(u"Total"), kItemNotSaved);
+  m_progress.AddDataItem(&m_progressPosition, CVOKString(u"Position"), kItemNotSaved);
+  m_progress.AddDataItem(&m_progressId, CVOKString(u"ProgressID"), kItemNotSaved);
+  m_progress.SetParentLink(this);
+}
+
+CZPVOKAssignment::~CZPVOKAssignment() = default;
+
+void CZPVOKAssignment::SetKindTexts(DWORD progressTextId, DWORD noObjectsCode, DWORD runStarted, DWORD runFinished,
+                                    DWORD itemStarted, DWORD itemFinished, DWORD itemFailed) {
+  m_progress.SetName(CString(u"Progress"));
+  (void)progressTextId;
+  m_noObjectsCode.SetValue(noObjectsCode);
+  SetTextResourceID(kTextRunStarted, runStarted);
+  SetTextResourceID(kTextRunFinished, runFinished);
+  SetTextResourceID(kTextItemStarted, itemStarted);
+  SetTextResourceID(kTextItemFinished, itemFinished);
+  SetTextResourceID(kTextItemFailed, itemFailed);
+  SetTextResourceID(5, 15000839);
+  SetTextResourceID(23, 15001787);
+}
+
+void CZPVOKAssignment::SetObjectClass(CVOKPtrRuntimeClass objectClass) {
+  m_objectClass.Clear();
+  m_objectClass.Attach(objectClass.GetClass());
+}
+
+CZPVOKAssignmentExchangeMailboxes::CZPVOKAssignmentExchangeMailboxes(DWORD classId) : CZPVOKAssignment(classId) {
+  SetObjectClass(CVOKPtrRuntimeClass(ClassRegistryFindClass(u"ExchangeMailbox")));
+  SetKindTexts(15001236, 16000275, 15001242, 15001243, 15000510, 15000511, 15000509);
+}
+
+CZPVOKAssignmentPSTFiles::CZPVOKAssignmentPSTFiles(DWORD classId) : CZPVOKAssignment(classId) {
+  SetObjectClass(CVOKPtrRuntimeClass(ClassRegistryFindClass(u"PSTFile")));
+  SetKindTexts(15001238, 16000276, 15000500, 15000501, 15000502, 15000503, 15000508);
+}
+
+CZPVOKAssignmentExchangePublicFolders::CZPVOKAssignmentExchangePublicFolders(DWORD classId)
+    : CZPVOKAssignment(classId) {
+  SetObjectClass(CVOKPtrRuntimeClass(ClassRegistryFindClass(u"MailPublicFolder")));
+  SetKindTexts(15001237, 16000274, 15001244, 15001245, 15000906, 15000908, 15000907);
+}
+
+// --- The interval log ---------------------------------------------------------------------
+
+CZIBVOKAssignmentIntervalLog* CZPVOKAssignment::GetIntervalLog() const {
+  return static_cast<CZIBVOKAssignmentIntervalLog*>(
+      FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKAssignmentIntervalLog), FALSE, TRUE));
+}
+
+CVOKInfoBlocksAssociated* CZPVOKAssignment::GetLogAssociatedObjects() const {
+  CZIBVOKAssignmentIntervalLog* log = GetIntervalLog();
+  if (log == nullptr) return nullptr;
+  return DYNAMIC_DOWNCAST(CVOKInfoBlocksAssociated, log->FindSubBlock(u"AssociatedObjects"));
+}
+
+CVOKInfoBlockAssociated* CZPVOKAssignment::FindLogEntry(const CVOKObject* key) const {
+  CVOKInfoBlocksAssociated* list = GetLogAssociatedObjects();
+  if (key == nullptr || key->IsEmpty() || list == nullptr) return nullptr;
+  return list->GetRecords().FindByKey(key);
+}
+
+BOOL CZPVOKAssignment::IsRecordPending(CVOKInfoBlockAssociated* entry) {
+  if (!ConditionsCheckBeforeRun()) return FALSE;
+  const CVOKInfoBlockAssociatedProcessing* record = ProcessingOf(entry);
+  if (record == nullptr || record->m_removed.GetValue()) return FALSE;
+  const DWORD status = record->m_status.GetValue();
+  return (status == kObjectNotProcessed || status == kObjectStopped) ? TRUE : FALSE;
+}
+
+BOOL CZPVOKAssignment::IsObjectPending(const CVOKObject* key) {
+  CVOKInfoBlockAssociated* entry = FindLogEntry(key);
+  return entry != nullptr ? IsRecordPending(entry) : FALSE;
+}
+
+BOOL CZPVOKAssignment::CollectLogProcessingData(CVOKArrayPtr& records) {
+  CVOKInfoBlocksAssociated* list = GetLogAssociatedObjects();
+  if (list == nullptr) return ErrorFail();
+  for (INT i = 0; i < list->GetCount(); ++i) {
+    CVOKInfoBlockAssociatedProcessing* record = ProcessingOf(list->GetAt(i));
+    if (record == nullptr) return ErrorFail();
+    records.AddPtr(static_cast<CVOKObject*>(record));
+  }
+  return TRUE;
+}
+
+// --- Saving the log -------------------------------------------------------------------------
+
+BOOL CZPVOKAssignment::SaveIntervalLog(CZIBVOKAssignmentIntervalLog* log) {
+  if (!log->SaveConfig(FALSE)) return ErrorFailFrom(log);
+  return TRUE;
+}
+
+BOOL CZPVOKAssignment::UpdateRunState() {
+  if (!GetWriteIntervalLogs()) return TRUE;
+  CZIBVOKAssignmentIntervalLog* log = GetIntervalLog();
+  if (log == nullptr) return ErrorFail();
+  CVOKInfoBlockLock lock;
+  if (!lock.Lock(log->GetChangeLock(), kLogLockWaitSeconds)) return ErrorFailCancelled();
+  return SaveIntervalLog(log);
+}
+
+BOOL CZPVOKAssignment::RecordRunFailure() {
+  CZIBVOKAssignmentIntervalLog* log = GetIntervalLog();
+  if (log == nullptr) return ErrorFail();
+  CVOKString text;
+  GetErrorsText(text, TRUE, FALSE);
+  log->SetErrorText(text.GetCString());
+  log->SetStatus(CZIBVOKAssignmentIntervalLog::kStatusFailed);
+  // The run failed whether or not the log could record it: the caller hears
+  // FALSE, with the run's errors or those of the failed save.
+  UpdateRunState();
+  if (GetErrorCount() == 0) ErrorFail();
+  return FALSE;
+}
+
+BOOL CZPVOKAssignment::HasObjectSelections() { return FALSE; }
+
+void CZPVOKAssignment::ClearObjectSelections() {}
+
+BOOL CZPVOKAssignment::GetObjects(CVOKArrayPtr& /*newEntries*/) { return TRUE; }
+
+BOOL CZPVOKAssignment::ProcessAssociatedObjects() {
+  CZIBVOKAssignmentIntervalLog* log = GetIntervalLog();
+  if (log == nullptr) return ErrorFail();
+  auto* list = DYNAMIC_DOWNCAST(CVOKInfoBlocksAssociated, log->FindSubBlock(u"AssociatedObjects"));
+  if (list == nullptr) {
+    ErrorFail();
+    return RecordRunFailure();
+  }
+  DWORD status = CZIBVOKAssignmentIntervalLog::kStatusCompleted;
+  if (!list->AreAllProcessed()) {
+    BOOL open = FALSE;
+    if (!m_schedule.EvaluateObject(log, &open)) return ErrorFailFrom(&m_schedule);
+    status = open ? CZIBVOKAssignmentIntervalLog::kStatusIncompleteOpen
+                  : CZIBVOKAssignmentIntervalLog::kStatusIncompleteOver;
+  }
+  log->SetStatus(status);
+  log->GetTimeEndActual() = CVOKTime::GetCurrentTime();
+  return UpdateRunState();
+}
+
+// --- The run ----------------------------------------------------------------------------------
+
+BOOL CZPVOKAssignment::RunProcess(CVOKObject* /*object*/) {
+  BOOL open = FALSE;
+  if (!m_schedule.EvaluateObject(this, &open)) return ErrorFailFrom(&m_schedule);
+  if (!open) return ErrorFail();
+  if (!RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKAssignmentIntervalLogInitialize)), this, nullptr,
+                     nullptr)) {
+    return ErrorPropagate();
+  }
+  const CRunInProgressScope running(m_schedule);
+  CZIBVOKAssignmentIntervalLog* log = GetIntervalLog();
+  CVOKInfoBlocksAssociated* list = GetLogAssociatedObjects();
+  if (log == nullptr || list == nullptr) {
+    ErrorFail();
+    return log != nullptr ? RecordRunFailure() : FALSE;
+  }
+  m_progressTotal.SetValue(list->GetCount());
+  m_progressPosition.SetValue(0);
+  WriteLogTextOfKind(kTextRunStarted, 0, nullptr);
+
+  for (INT i = 0; i < list->GetCount(); ++i) {
+    if (CheckPauseAndStop()) break;
+    ReportProgressAdd(&m_progress, 1);
+    CVOKInfoBlockAssociated* entry = list->GetAt(i);
+    CVOKInfoBlockAssociatedProcessing* record = ProcessingOf(entry);
+    if (record == nullptr) {
+      ErrorFail();
+      return RecordRunFailure();
+    }
+    if (record->m_status.GetValue() == kObjectCompleted) continue;
+    m_currentRecord = record;
+    CVOKPtrAutoDeleteObject holder;
+    CVOKInfoBlock* item = entry->LoadInfoBlock(holder);
+    if (item == nullptr) {
+      m_currentRecord = nullptr;
+      return ErrorFail();
+    }
+    if (!ProcessItem(item)) record->m_status.SetValue(kObjectFailed);
+    m_currentRecord = nullptr;
+  }
+  ReportProgressEnd(&m_progress);
+  if (!ProcessAssociatedObjects()) return ErrorPropagate();
+  ReportProgressReset(&m_progress);
+  return TRUE;
+}
+
+BOOL CZPVOKAssignment::GetStepState(CVOKInfoBlock* item, CZIBVOKAssignmentIntervalLog*& log) {
+  log = GetIntervalLog();
+  if (item == nullptr || m_currentRecord == nullptr) return ErrorFail();
+  return TRUE;
+}
+
+BOOL CZPVOKAssignment::BeginItem(CVOKInfoBlock* item) {
+  CZIBVOKAssignmentIntervalLog* log = nullptr;
+  if (!GetStepState(item, log)) return FALSE;
+  {
+    CVOKInfoBlockLock lock;
+    if (log != nullptr && !lock.Lock(log->GetChangeLock(), kLogLockWaitSeconds)) return ErrorFailCancelled();
+    m_currentRecord->Clear();
+    m_currentRecord->m_start = CVOKTime::GetCurrentTime();
+    m_currentRecord->m_status.SetValue(kObjectStarted);
+    if (GetWriteIntervalLogs()) {
+      if (log == nullptr) return ErrorFail();
+      if (!SaveIntervalLog(log)) return FALSE;
+    }
+  }
+  for (INT i = 0; i < GetSubBlockCountDirect(); ++i) {
+    auto* process = DYNAMIC_DOWNCAST(CVOKProcess, GetSubBlockAt(i));
+    if (process == nullptr || !process->ConditionsCheckBeforeRun()) continue;
+    if (!process->RunForObject(item)) {
+      m_currentRecord->m_status.SetValue(kObjectFailed);
+      return ErrorFailFrom(process);
+    }
+    process->SetMainStepOnly(TRUE);
+  }
+  return TRUE;
+}
+
+BOOL CZPVOKAssignment::RunItem(CVOKInfoBlock* item) {
+  CZIBVOKAssignmentIntervalLog* log = nullptr;
+  if (!GetStepState(item, log)) return FALSE;
+  for (INT i = 0; i < GetSubBlockCountDirect(); ++i) {
+    auto* action = DYNAMIC_DOWNCAST(CVOKAction, GetSubBlockAt(i));
+    if (action == nullptr || !action->ConditionsCheckBeforeRun()) continue;
+    if (!action->Run(item, FALSE)) {
+      m_currentRecord->m_status.SetValue(kObjectFailed);
+      return ErrorFailFrom(action);
+    }
+  }
+  return TRUE;
+}
+
+BOOL CZPVOKAssignment::EndItem(CVOKInfoBlock* item) {
+  CZIBVOKAssignmentIntervalLog* log = nullptr;
+  if (!GetStepState(item, log)) return FALSE;
+  CVOKInfoBlockLock lock;
+  if (log != nullptr && !lock.Lock(log->GetChangeLock(), kLogLockWaitSeconds)) return ErrorFailCancelled();
+  m_currentRecord->m_end = CVOKTime::GetCurrentTime();
+  const DWORD status = m_currentRecord->m_status.GetValue();
+  if (status != kObjectCompleted && status != kObjectFailed) {
+    const CZIBVOKThreadInfo* info = GetCurrentThreadInfo();
+    m_currentRecord->m_status.SetValue(info != nullptr && info->IsStopRequested() ? kObjectStopped : kObjectCompleted);
+  }
+  if (!GetWriteIntervalLogs()) return TRUE;
+  if (log == nullptr) return ErrorFail();
+  return SaveIntervalLog(log);
+}
+
+BOOL CZPVOKAssignment::RunForSubBlocks(CVOKObject* /*object*/) {
+  CZIBVOKAssignmentIntervalLog* log = GetIntervalLog();
+  for (INT i = 0; i < GetSubBlockCountDirect(); ++i) {
+    auto* process = DYNAMIC_DOWNCAST(CVOKProcess, GetSubBlockAt(i));
+    if (process == nullptr || !process->ConditionsCheckBeforeRun()) continue;
+    process->RunForObjectDefault(log);
+  }
+  m_progressTotal.SetValue(0);
+  m_progressPosition.SetValue(0);
+  NotifyParent(&m_progress);
+  return TRUE;
+}
+
+// --- Named values ---------------------------------------------------------------------------
+
+BOOL CZPVOKAssignment::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
+  if (VOKIsSameName(name, u"InfoBlockAssociatedProcessing")) {
+    if (m_currentRecord == nullptr) return ErrorFail();
+    holder.HoldObject(m_currentRecord, FALSE);
+    return TRUE;
+  }
+  if (VOKIsSameName(name, u"SummaryScheduleType")) {
+    if (m_summaryScheduleType.GetCString().IsEmpty()) {
+      DWORD textId = 0;
+      switch (m_schedule.GetScheduleType()) {
+        case 0: textId = 15000837; break;
+        case 1: textId = 15000834; break;
+        case 2: textId = 15000835; break;
+        case 3: textId = 15000836; break;
+        default: return ErrorFail();
+      }
+      if (!LoadTextResource(textId, m_summaryScheduleType, FALSE)) return ErrorPropagate();
+    }
+    holder.HoldObject(&m_summaryScheduleType, FALSE);
+    return TRUE;
+  }
+  return CVOKProcess::GetComputedValue(name, holder);
+}
+
+CVOKObject* CZPVOKAssignment::GetDataItem(const CString& name) const {
+  if (VOKIsSameName(name, u"InfoBlockAssociatedProcessing")) return m_currentRecord;
+  return CVOKProcess::GetDataItem(name);
+}
+
+BOOL CZPVOKAssignment::GetNamedObject(const CString& name, CVOKObject*& out) {
+  if (VOKIsSameName(name, u"SummaryObjects")) {
+    out = GetLogAssociatedObjects();
+    return out != nullptr ? TRUE : ErrorFail();
+  }
+  return CVOKProcess::GetNamedObject(name, out);
+}
+
+// --- Collections ------------------------------------------------------------------------------
+
+CZIBVOKAssignments::CZIBVOKAssignments(DWORD classId) : CVOKInfoBlock(classId) {
+  SetSubBlockClass(RUNTIME_CLASS(CZPVOKAssignment), 1);
+  SetImageIndex(38, -1);
+}

@@ -1,0 +1,364 @@
+#include "engine/assignment_interval_log.h"
+
+#include <cstring>
+#include <vector>
+
+#include "core/containers/infoblock_lock.h"
+#include "core/numbers.h"
+#include "core/seams.h"
+#include "engine/assignment.h"
+#include "infoblock/config_services.h"
+#include "infoblock/names.h"
+
+IMPLEMENT_DYNCREATE(CZIBVOKAssignmentIntervalLog, CZIBVOKEventLogFile)
+IMPLEMENT_DYNCREATE(CZIBVOKAssignmentIntervalLogExchangeMailboxes, CZIBVOKAssignmentIntervalLog)
+IMPLEMENT_DYNCREATE(CZIBVOKAssignmentIntervalLogMapiPublicFolders, CZIBVOKAssignmentIntervalLog)
+IMPLEMENT_DYNCREATE(CZIBVOKAssignmentIntervalLogPSTFiles, CZIBVOKAssignmentIntervalLog)
+IMPLEMENT_DYNCREATE(CZAVOKAssignmentIntervalLogInitialize, CVOKAction)
+IMPLEMENT_DYNCREATE(CZAVOKAssignmentIntervalLogInitializeObjects, CVOKAction)
+IMPLEMENT_DYNCREATE(CZCVOKAssignmentIntervalLogCompleted, CVOKCondition)
+
+namespace {
+
+// The service block's class ID.
+constexpr DWORD kServiceClassID = 13000059;
+// The schedule's "TimeEndType" that keeps an interval open without end.
+constexpr DWORD kEndTypeOpen = 1;
+
+CZPVOKAssignment* AssignmentAbove(const CVOKInfoBlock* block) {
+  return static_cast<CZPVOKAssignment*>(block->FindAncestorOfClass(RUNTIME_CLASS(CZPVOKAssignment)));
+}
+
+// The service block the block belongs to: the nearest ancestor of the
+// service class, else (while that class is not built) the nearest ancestor
+// that declares "ExecutableFolder".
+CVOKInfoBlock* ServiceAbove(const CVOKInfoBlock* block) {
+  const CRuntimeClass* serviceClass = ClassRegistryGetClass(kServiceClassID);
+  if (serviceClass != nullptr) {
+    CVOKInfoBlock* service = block->FindAncestorOfClass(serviceClass);
+    if (service != nullptr) return service;
+  }
+  for (CVOKInfoBlock* parent = block->GetParent(); parent != nullptr; parent = parent->GetParent()) {
+    if (parent->HasDataItem(u"ExecutableFolder")) return parent;
+  }
+  return nullptr;
+}
+
+DWORD ScheduleTypeText(DWORD type) {
+  switch (type) {
+    case 0: return 15000837;
+    case 1: return 15000834;
+    case 2: return 15000835;
+    case 3: return 15000836;
+    default: return 0;
+  }
+}
+
+DWORD StatusText(DWORD status) {
+  switch (status) {
+    case 0: return 15001201;
+    case 1: return 15001202;
+    case 2: return 15001203;
+    case 3: return 15001204;
+    case 4: return 15001205;
+    default: return 0;
+  }
+}
+
+// The entry's processing record when it has one of its kind.
+CVOKInfoBlockAssociatedProcessing* ProcessingOf(const CVOKInfoBlockAssociated* entry) {
+  return entry != nullptr ? DYNAMIC_DOWNCAST(CVOKInfoBlockAssociatedProcessing, entry->GetProcessing()) : nullptr;
+}
+
+// Gives the log's list the classes of the assignment's objects, so that its
+// entries are read back with their processing records.
+void ApplyObjectClasses(CZPVOKAssignment* assignment, CVOKInfoBlocksAssociated& list) {
+  const CRuntimeClass* objectClass = assignment->GetObjectClass();
+  if (objectClass == nullptr) return;
+  const VOKAssignmentObjectKinds& kinds = AssignmentObjectKinds();
+  const CRuntimeClass* recordClass = kinds.recordClassOf != nullptr ? kinds.recordClassOf(objectClass) : nullptr;
+  if (recordClass == nullptr) recordClass = list.GetRecordClass();
+  list.SetClasses(objectClass, recordClass);
+}
+
+}  // namespace
+
+// --- The log --------------------------------------------------------------------------------
+
+CZIBVOKAssignmentIntervalLog::CZIBVOKAssignmentIntervalLog(DWORD classId) : CZIBVOKEventLogFile(classId) {
+  AddDataItem(&m_timeStartSchedule, CVOKString(u"TimeStartSchedule"), kItemSaved);
+  SetUniqueKeyDataItem(&m_timeStartSchedule, kItemNotSaved);
+  AddDataItem(&m_timeStartActual, CVOKString(u"TimeStartActual"), kItemSaved);
+  AddDataItem(&m_timeEndActual, CVOKString(u"TimeEndActual"), kItemSaved);
+  AddDataItem(&m_timeEndSchedule, CVOKString(u"TimeEndSchedule"), kItemSaved);
+  AddDataItem(&m_timeEndType, CVOKString(u"TimeEndType"), kItemSaved);
+  AddDataItem(&m_assignmentModified, CVOKString(u"AssignmentModified"), kItemSaved);
+  AddDataItem(&m_folderPathLogsSingle, CVOKString(u"FolderPathLogsSingle"), kItemSaved);
+  AddDataItem(&m_initiatedByUser, CVOKString(u"InitiatedByUser"), kItemSaved);
+  AddDataItem(&m_initiatedByScheduleType, CVOKString(u"InitiatedByScheduleType"), kItemSaved);
+  AddDataItem(&m_status, CVOKString(u"Status"), kItemSaved);
+  AddDataItem(&m_wasPaused, CVOKString(u"WasPaused"), kItemSaved);
+  AddDataItem(&m_labelTotalObjects, CVOKString(u"LabelTotalObjects"), kItemNotSaved);
+  m_configFilenameAddDataItems.Add(u"UniqueKey");
+  AddDataItem(&m_configFilenameAddDataItems, CVOKString(u"ConfigFilenameAddDataItems"), kItemNotSaved);
+  AddSubBlock(&m_objects, 1, CString(u"AssociatedObjects"));
+}
+
+CZIBVOKAssignmentIntervalLog::~CZIBVOKAssignmentIntervalLog() = default;
+
+BOOL CZIBVOKAssignmentIntervalLog::HasScheduledTimes() const {
+  if (!m_timeStartSchedule.IsValid()) return FALSE;
+  return (m_timeEndType.GetValue() == kEndTypeOpen || m_timeEndSchedule.IsValid()) ? TRUE : FALSE;
+}
+
+BOOL CZIBVOKAssignmentIntervalLog::ConfigRead(const CString& folder, BOOL useCache, BOOL* read) {
+  if (read != nullptr) *read = FALSE;
+  CZPVOKAssignment* assignment = AssignmentAbove(this);
+  if (assignment == nullptr) return ErrorFail();
+  if (!assignment->GetWriteIntervalLogs()) return TRUE;
+  if (!CZIBVOKEventLogFile::ConfigRead(folder, useCache, read)) return ErrorPropagate();
+  const CVOKTime now = CVOKTime::GetCurrentTime();
+  const BOOL begun = m_timeStartSchedule.IsValid() && !m_timeStartSchedule.IsAfter(now);
+  const BOOL open =
+      m_timeEndType.GetValue() == kEndTypeOpen || (m_timeEndSchedule.IsValid() && m_timeEndSchedule.IsAfter(now));
+  if (begun && open) return TRUE;
+  // A log of another interval: the block starts afresh and its file goes.
+  const DWORD configId = GetConfigID();
+  Reset();
+  SetConfigID(configId);
+  DeleteConfigFile(CString());
+  ClearErrors();
+  return TRUE;
+}
+
+BOOL CZIBVOKAssignmentIntervalLog::SaveConfig(BOOL cache) {
+  if (!HasScheduledTimes()) return ErrorFail();
+  // The first save of a service's logs makes their folder.
+  const VOKConfigServices& services = ConfigServices();
+  if (!cache && services.pathExists != nullptr && services.createFolder != nullptr) {
+    CVOKString folder;
+    if (!GetConfigFolderPath(folder)) return ErrorPropagate();
+    BOOL exists = FALSE;
+    if (!services.pathExists(this, folder.GetCString(), TRUE, exists)) return FALSE;
+    if (!exists && !services.createFolder(this, folder.GetCString())) return FALSE;
+  }
+  return CZIBVOKEventLogFile::SaveConfig(cache);
+}
+
+BOOL CZIBVOKAssignmentIntervalLog::GetConfigFolderPath(CVOKString& out) {
+  out.Clear();
+  CVOKInfoBlock* service = ServiceAbove(this);
+  if (service == nullptr) return ErrorFail();
+  CVOKString folder;
+  if (!service->ReadNamedValue(u"ExecutableFolder", &folder)) return ErrorFailFrom(service);
+  if (folder.GetCString().IsEmpty()) return ErrorFail();
+  out = VOKWithTrailingBackslash(folder.GetCString()) + CString(u"Processing\\Assignments\\");
+  return TRUE;
+}
+
+BOOL CZIBVOKAssignmentIntervalLog::GetConfigFileNameWithDataItems(CVOKString& out) {
+  out.Clear();
+  CZPVOKAssignment* assignment = AssignmentAbove(this);
+  if (assignment == nullptr) return ErrorFail();
+  CVOKString name;
+  if (!assignment->GetConfigFileNameWithDataItems(name)) return ErrorFailFrom(assignment);
+  if (name.GetCString().IsEmpty()) return ErrorFail();
+  out = name.GetCString() + FormatUnsignedDecimal(GetClassID(), 0).GetCString();
+  return TRUE;
+}
+
+BOOL CZIBVOKAssignmentIntervalLog::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
+  DWORD textId = 0;
+  if (VOKIsSameName(name, u"SummaryScheduleType")) {
+    textId = ScheduleTypeText(m_initiatedByScheduleType.GetValue());
+  } else if (VOKIsSameName(name, u"SummaryStatus")) {
+    textId = StatusText(m_status.GetValue());
+  } else {
+    return CZIBVOKEventLogFile::GetComputedValue(name, holder);
+  }
+  if (textId == 0) return ErrorFail();
+  holder.HoldObject(new CVOKStringResource(textId), TRUE);
+  return TRUE;
+}
+
+CZIBVOKAssignmentIntervalLogExchangeMailboxes::CZIBVOKAssignmentIntervalLogExchangeMailboxes(DWORD classId)
+    : CZIBVOKAssignmentIntervalLog(classId) {
+  m_objectCountHeader.SetValue(15001206);
+  m_labelTotalObjects.SetResourceID(15001212);
+}
+
+CZIBVOKAssignmentIntervalLogMapiPublicFolders::CZIBVOKAssignmentIntervalLogMapiPublicFolders(DWORD classId)
+    : CZIBVOKAssignmentIntervalLog(classId) {
+  m_objectCountHeader.SetValue(15001207);
+  m_labelTotalObjects.SetResourceID(15001211);
+}
+
+CZIBVOKAssignmentIntervalLogPSTFiles::CZIBVOKAssignmentIntervalLogPSTFiles(DWORD classId)
+    : CZIBVOKAssignmentIntervalLog(classId) {
+  m_objectCountHeader.SetValue(15001208);
+}
+
+// --- Initialisation ---------------------------------------------------------------------------
+
+CZAVOKAssignmentIntervalLogInitialize::CZAVOKAssignmentIntervalLogInitialize(DWORD classId) : CVOKAction(classId) {}
+
+BOOL CZAVOKAssignmentIntervalLogInitialize::Execute(CVOKObject* object) {
+  auto* assignment = DYNAMIC_DOWNCAST(CZPVOKAssignment, object);
+  CZIBVOKAssignmentIntervalLog* log = assignment != nullptr ? assignment->GetIntervalLog() : nullptr;
+  if (log == nullptr) return ErrorFail();
+  ApplyObjectClasses(assignment, log->GetObjects());
+  log->SetConfigID(assignment->GetConfigID());
+
+  CZCVOKSchedule& schedule = assignment->GetSchedule();
+  CVOKTime start;
+  if (!schedule.GetCurrentOccurrenceStart(start)) return ErrorFailFrom(&schedule);
+  if (!start.IsValid()) return ErrorFail();
+  log->GetTimeStartSchedule() = start;
+  if (schedule.GetScheduleType() == CZCVOKSchedule::kImmediate) {
+    // A run-now run keeps no log on disk.
+    const mDWORD open(kEndTypeOpen);
+    schedule.SetDataItemValue(u"TimeEndType", &open);
+    assignment->SetWriteIntervalLogs(FALSE);
+  }
+
+  if (!log->ConfigReadIfNeeded(CString(), FALSE)) return ErrorFailFrom(log);
+  ApplyObjectClasses(assignment, log->GetObjects());
+  log->SetConfigID(assignment->GetConfigID());
+  if (!log->GetTimeStartSchedule().IsValid()) log->GetTimeStartSchedule() = start;
+  if (!log->GetTimeStartActual().IsValid()) log->GetTimeStartActual() = CVOKTime::GetCurrentTime();
+
+  const auto* endType = DYNAMIC_DOWNCAST(mDWORD, schedule.GetDataItem(u"TimeEndType"));
+  log->SetTimeEndType(endType != nullptr ? endType->GetValue() : 0);
+  CVOKTime end;
+  if (!schedule.GetOccurrenceEnd(start, end)) return ErrorFailFrom(&schedule);
+  log->GetTimeEndSchedule() = end;
+  log->SetInitiatedByScheduleType(schedule.GetScheduleType());
+
+  IVOKApplication* app = GetApplication();
+  CVOKString user;
+  if (app != nullptr &&
+      app->ExpandPlaceholders(CVOKString(u"<%Application.AppWideObjects.ADUserCurrent.sAMAccountName%>"), log, user,
+                              FALSE)) {
+    log->SetDataItemValue(u"InitiatedByUser", &user);
+  }
+
+  WriteLogMessage(15001565, assignment);
+  if (!assignment->RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKAssignmentIntervalLogInitializeObjects)),
+                                 assignment, nullptr, nullptr)) {
+    return ErrorFailFrom(assignment);
+  }
+  const CRuntimeClass* objectClass = assignment->GetObjectClass();
+  if (objectClass != nullptr) {
+    DWORD textId = 0;
+    if (std::strcmp(objectClass->m_lpszClassName, "CZIBVOKExchangeMailbox") == 0) textId = 15001566;
+    if (std::strcmp(objectClass->m_lpszClassName, "CZIBVOKMapiPublicFolder") == 0) textId = 15001567;
+    if (std::strcmp(objectClass->m_lpszClassName, "CZIBVOKPSTFile") == 0) textId = 15001568;
+    if (textId != 0) WriteLogMessage(textId, assignment);
+  }
+
+  if (assignment->GetWriteIntervalLogs()) {
+    CVOKStringResource folder;
+    if (!log->ReadNamedValue(u"FolderPathLogsSingle", &folder)) return ErrorFailFrom(log);
+    log->SetDataItemValue(u"FolderPathLogsSingle", &folder);
+    if (!assignment->UpdateRunState()) return ErrorFailFrom(assignment);
+  }
+  return TRUE;
+}
+
+// --- Object collection ------------------------------------------------------------------------
+
+CZAVOKAssignmentIntervalLogInitializeObjects::CZAVOKAssignmentIntervalLogInitializeObjects(DWORD classId)
+    : CVOKAction(classId) {}
+
+BOOL CZAVOKAssignmentIntervalLogInitializeObjects::Execute(CVOKObject* object) {
+  auto* assignment = DYNAMIC_DOWNCAST(CZPVOKAssignment, object);
+  CZIBVOKAssignmentIntervalLog* log = assignment != nullptr ? assignment->GetIntervalLog() : nullptr;
+  CVOKInfoBlocksAssociated* list = log != nullptr ? log->GetAssociatedObjects() : nullptr;
+  if (list == nullptr) return ErrorFail();
+
+  CVOKPtrAutoDeleteObject freshHolder;
+  if (!freshHolder.CreateObjectOfClass(CVOKPtrRuntimeClass(list->GetRuntimeClass()))) return ErrorFail();
+  auto* fresh = DYNAMIC_DOWNCAST(CVOKInfoBlocksAssociated, freshHolder.GetPtr());
+  if (fresh == nullptr) return ErrorFail();
+  fresh->SetParentLink(log);
+  ApplyObjectClasses(assignment, *fresh);
+
+  const VOKAssignmentObjectKinds& kinds = AssignmentObjectKinds();
+  if (kinds.collectObjects != nullptr) {
+    if (!kinds.collectObjects(assignment, assignment->GetObjectClass(), fresh)) return ErrorFailFrom(assignment);
+  } else {
+    const CRuntimeClass* collectClass = ClassRegistryGetClass(11000259);
+    if (collectClass == nullptr ||
+        !assignment->RunTempAction(CVOKPtrRuntimeClass(collectClass), assignment, fresh, nullptr)) {
+      return ErrorFailFrom(assignment);
+    }
+  }
+
+  // The merge changes entries that workers may be reading.
+  CVOKInfoBlockLock lock;
+  if (!lock.Lock(log->GetChangeLock(), CZPVOKAssignment::kLogLockWaitSeconds)) return ErrorFailCancelled();
+  std::vector<CVOKInfoBlockAssociated*> candidates;
+  for (INT i = 0; i < list->GetCount(); ++i) {
+    CVOKInfoBlockAssociated* entry = list->GetAt(i);
+    if (entry == nullptr) return ErrorFail();
+    candidates.push_back(entry);
+  }
+  CVOKArrayPtr added;
+  for (INT i = 0; i < fresh->GetCount(); ++i) {
+    CVOKInfoBlockAssociated* entry = fresh->GetAt(i);
+    if (entry == nullptr) return ErrorFail();
+    auto match = candidates.end();
+    for (auto it = candidates.begin(); it != candidates.end(); ++it) {
+      int equal = 0;
+      if ((*it)->Compare(entry, equal) && equal == 1) {
+        match = it;
+        break;
+      }
+    }
+    if (match != candidates.end()) {
+      CVOKInfoBlockAssociatedProcessing* record = ProcessingOf(*match);
+      if (record != nullptr) record->m_removed.SetValue(FALSE);
+      candidates.erase(match);
+      continue;
+    }
+    if (!list->GetRecords().AddCopy(entry)) return ErrorFail();
+    CVOKInfoBlockAssociated* copy = list->GetAt(list->GetCount() - 1);
+    if (copy->GetProcessing() == nullptr) copy->SetProcessing(new CVOKInfoBlockAssociatedProcessing);
+    added.AddPtr(static_cast<CVOKObject*>(copy));
+  }
+  for (CVOKInfoBlockAssociated* gone : candidates) {
+    CVOKInfoBlockAssociatedProcessing* record = ProcessingOf(gone);
+    if (record != nullptr) record->m_removed.SetValue(TRUE);
+  }
+  lock.Unlock();
+  if (added.GetCount() > 0 && !assignment->GetObjects(added)) return ErrorFailFrom(assignment);
+  return TRUE;
+}
+
+// --- Completion -------------------------------------------------------------------------------
+
+CZCVOKAssignmentIntervalLogCompleted::CZCVOKAssignmentIntervalLogCompleted(DWORD classId) : CVOKCondition(classId) {}
+
+BOOL CZCVOKAssignmentIntervalLogCompleted::Evaluate(CVOKObject* object, BOOL& result) {
+  result = FALSE;
+  auto* assignment = DYNAMIC_DOWNCAST(CZPVOKAssignment, object);
+  if (assignment == nullptr || !assignment->ConditionsCheckBeforeRun()) return ErrorFail();
+  CZCVOKSchedule& schedule = assignment->GetSchedule();
+  if (schedule.GetScheduleType() == CZCVOKSchedule::kRealTime) return TRUE;
+  BOOL open = FALSE;
+  if (!schedule.EvaluateObject(assignment, &open)) return ErrorFail();
+  CZIBVOKAssignmentIntervalLog* log = assignment->GetIntervalLog();
+  CVOKInfoBlocksAssociated* list = log != nullptr ? log->GetAssociatedObjects() : nullptr;
+  if (list == nullptr) return ErrorFail();
+  CVOKInfoBlockLock lock;
+  if (!lock.Lock(log->GetChangeLock(), CZPVOKAssignment::kLogLockWaitSeconds)) return ErrorFailCancelled();
+  for (INT i = 0; i < list->GetCount(); ++i) {
+    const CVOKInfoBlockAssociatedProcessing* record = ProcessingOf(list->GetAt(i));
+    if (record == nullptr) return ErrorFail();
+    if (record->m_removed.GetValue()) continue;
+    const DWORD status = record->m_status.GetValue();
+    if (status == CZPVOKAssignment::kObjectNotProcessed || status == CZPVOKAssignment::kObjectStopped) return TRUE;
+  }
+  result = TRUE;
+  return TRUE;
+}

@@ -1,0 +1,454 @@
+// Assignments over a folder tree of files: a run processes every file once
+// and records it in the interval log on disk; a stopped or killed run
+// resumes from the log without losing an object and repeating at most the
+// one in progress; a failed run reports the failure.
+#include "engine/assignment.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "config/classes.h"
+#include "core/containers/infoblock_lock.h"
+#include "core/seams.h"
+#include "core/tests/fake_application.h"
+#include "engine/assignment_interval_log.h"
+#include "engine/tests/engine_fixture.h"
+#include "engine/classes.h"
+#include "infoblock/classes.h"
+#include "infoblock/error_record.h"
+#include "infoblock/file_records.h"
+#include "infoblock/thread.h"
+#include "platform/win32/clock.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/threads.h"
+#include "registry/binding.h"
+#include "system/classes.h"
+#include "system/file_blocks.h"
+
+namespace assignment_tests {
+
+namespace fs = std::filesystem;
+
+// The entry of a file in an assignment's list: keyed by its full path, with
+// its processing record from the start.
+class CTestFileRecord : public CZIBVOKFileAssociated {
+  DECLARE_DYNCREATE(CTestFileRecord)
+
+ public:
+  CTestFileRecord() { SetProcessing(new CVOKInfoBlockAssociatedProcessing); }
+  const CVOKObject* GetUniqueKey() const override { return &m_fullPath; }
+};
+IMPLEMENT_DYNCREATE(CTestFileRecord, CZIBVOKFileAssociated)
+
+// The files of the tree, sorted, as the object kind of the tests.
+fs::path g_filesRoot;
+
+std::u16string WindowsPath(const fs::path& path) {
+  std::u16string text(u"Z:");
+  for (const char c : path.string()) text.push_back(c == '/' ? u'\\' : static_cast<char16_t>(c));
+  return text;
+}
+
+BOOL CollectFiles(CZPVOKAssignment* /*assignment*/, const CRuntimeClass* /*objectClass*/,
+                  CVOKInfoBlocksAssociated* list) {
+  std::vector<fs::path> files;
+  for (const auto& item : fs::recursive_directory_iterator(g_filesRoot)) {
+    if (item.is_regular_file()) files.push_back(item.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& file : files) {
+    auto* record = static_cast<CTestFileRecord*>(list->AddNewAssociated());
+    if (record == nullptr) return FALSE;
+    record->m_fullPath = CString(WindowsPath(file));
+    record->m_name = CString(WindowsPath(file.filename()).substr(2));
+  }
+  return TRUE;
+}
+
+const CRuntimeClass* FileRecordClass(const CRuntimeClass* /*objectClass*/) { return RUNTIME_CLASS(CTestFileRecord); }
+
+// The test's process step: notes the path of every file it is given, and
+// fails on the file of a chosen name.
+class CRecordingAction : public CVOKAction {
+ public:
+  CRecordingAction() : CVOKAction(11990001) {}
+  BOOL Execute(CVOKObject* object) override {
+    auto* file = DYNAMIC_DOWNCAST(CZIBVOKFile, object);
+    if (file == nullptr) return ErrorFail();
+    CVOKString path;
+    if (!file->ReadNamedValue(u"FullPath", &path)) return ErrorFailFrom(file);
+    seen.emplace_back(path.GetCString().view());
+    if (onObject) onObject(seen.back());
+    if (!failOn.empty() && seen.back().ends_with(failOn)) return ErrorFail();
+    return TRUE;
+  }
+  std::vector<std::u16string> seen;
+  std::function<void(const std::u16string&)> onObject;
+  std::u16string failOn;
+};
+
+// The service the assignments run under: it names the executable folder.
+class CTestService : public CVOKInfoBlock {
+ public:
+  CTestService() { AddDataItem(&m_folder, CVOKString(u"ExecutableFolder"), kItemNotSaved); }
+  CVOKString m_folder;
+};
+
+class AssignmentTest : public engine_tests::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    VOKSetMainThreadInfo(GetCurrentThreadId(), &m_mainInfo);
+    m_app.SetText(15001249, u"Logs");
+    m_root = fs::path(m_machine.Path());
+    g_filesRoot = m_root / "files";
+    for (const char* name : {"a.txt", "b.txt", "sub/c.txt", "sub/d.txt", "sub/deeper/e.txt"}) AddFile(name);
+    fs::create_directories(m_root / "service");
+    m_service.m_folder = CString(WindowsPath(m_root / "service"));
+    AssignmentObjectKinds().collectObjects = &CollectFiles;
+    AssignmentObjectKinds().recordClassOf = &FileRecordClass;
+  }
+  void TearDown() override { VOKSetMainThreadInfo(0, nullptr); }
+
+  void AddFile(const std::string& name) {
+    const fs::path path = g_filesRoot / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << name;
+  }
+
+  // A once-scheduled assignment whose window opened an hour ago and lasts six
+  // hours, with an interval log and the recording action under it.
+  std::unique_ptr<CZPVOKAssignment> MakeAssignment(CRecordingAction& action, DWORD scheduleType = 1) {
+    auto assignment = std::make_unique<CZPVOKAssignment>();
+    Configure(*assignment, action, scheduleType);
+    return assignment;
+  }
+  void Configure(CZPVOKAssignment& block, CRecordingAction& action, DWORD scheduleType = 1) {
+    CZPVOKAssignment* assignment = &block;
+    m_service.AddSubBlock(assignment, 0, CString(u"Assignment"));
+    assignment->SetConfigID(42);
+    assignment->SetObjectClass(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZIBVOKFile)));
+    CZCVOKSchedule& schedule = assignment->GetSchedule();
+    const CVOKTime now = CVOKTime::GetCurrentTime();
+    CVOKTime start = now;
+    start.AddHours(-1);
+    const mDWORD type(scheduleType);
+    EXPECT_TRUE(schedule.SetDataItemValue(u"ScheduleType", &type));
+    EXPECT_TRUE(schedule.SetDataItemValue(u"StartDate", &start));
+    EXPECT_TRUE(schedule.SetDataItemValue(u"TimeStart", &start));
+    const CVOKTimeSpan duration(0, 6, 0, 0);
+    EXPECT_TRUE(schedule.SetDataItemValue(u"TimeDuration", &duration));
+    EXPECT_NE(assignment->CreateSubBlock(RUNTIME_CLASS(CZIBVOKAssignmentIntervalLog), 0, CString(u"IntervalLog"), -1),
+              nullptr);
+    assignment->AddSubBlock(&action, 0, CString(u"Record"));
+  }
+  static CVOKString KeyOf(const fs::path& path) { return CVOKString(CString(WindowsPath(path))); }
+
+  fs::path LogFolder() const { return m_root / "service" / "Processing" / "Assignments"; }
+  size_t LogFileCount() const {
+    if (!fs::exists(LogFolder())) return 0;
+    size_t count = 0;
+    for (const auto& item : fs::directory_iterator(LogFolder())) count += item.path().extension() == ".dat";
+    return count;
+  }
+
+  static std::vector<DWORD> Statuses(CZPVOKAssignment& assignment) {
+    std::vector<DWORD> statuses;
+    CVOKArrayPtr records;
+    EXPECT_TRUE(assignment.CollectLogProcessingData(records));
+    for (INT i = 0; i < records.GetCount(); ++i) {
+      statuses.push_back(static_cast<CVOKInfoBlockAssociatedProcessing*>(records.GetAt(i))->m_status.GetValue());
+    }
+    return statuses;
+  }
+
+  static BOOL IsComplete(CZPVOKAssignment& assignment) {
+    CZCVOKAssignmentIntervalLogCompleted completed;
+    BOOL answer = FALSE;
+    EXPECT_TRUE(completed.EvaluateObject(&assignment, &answer));
+    return answer;
+  }
+
+  platform::ScopedMachineRoot m_machine;
+  CFakeApplication m_app;
+  CVOKScopedApplication m_installed{&m_app};
+  CVOKScopedSeam<VOKAssignmentObjectKinds> m_kinds{AssignmentObjectKinds()};
+  CZIBVOKThreadInfo m_mainInfo;
+  CTestService m_service;
+  fs::path m_root;
+};
+
+using engine_tests::ErrorsOf;
+
+TEST_F(AssignmentTest, RunProcessesEveryFileOnceAndCompletesTheLog) {
+  CRecordingAction action;
+  auto assignment = MakeAssignment(action);
+  ASSERT_TRUE(assignment->Run(&m_service, FALSE)) << ErrorsOf(*assignment);
+  EXPECT_EQ(action.seen.size(), 5u);
+  EXPECT_EQ(Statuses(*assignment), std::vector<DWORD>(5, CZPVOKAssignment::kObjectCompleted));
+  CZIBVOKAssignmentIntervalLog* log = assignment->GetIntervalLog();
+  EXPECT_EQ(log->GetStatus(), CZIBVOKAssignmentIntervalLog::kStatusCompleted);
+  EXPECT_TRUE(log->GetTimeStartActual().IsValid());
+  EXPECT_TRUE(IsComplete(*assignment));
+  EXPECT_EQ(LogFileCount(), 1u);
+  EXPECT_FALSE(assignment->GetSchedule().IsRunInProgress());
+
+  // A later run of the same interval reads the log back and has nothing to do.
+  CRecordingAction again;
+  auto restarted = MakeAssignment(again);
+  ASSERT_TRUE(restarted->Run(&m_service, FALSE)) << ErrorsOf(*restarted);
+  EXPECT_TRUE(again.seen.empty());
+  EXPECT_EQ(Statuses(*restarted), std::vector<DWORD>(5, CZPVOKAssignment::kObjectCompleted));
+}
+
+TEST_F(AssignmentTest, StoppedRunResumesFromTheLogAfterARestart) {
+  CRecordingAction first;
+  first.onObject = [&](const std::u16string&) {
+    if (first.seen.size() == 2) m_mainInfo.SetStop(TRUE);
+  };
+  auto assignment = MakeAssignment(first);
+  ASSERT_TRUE(assignment->Run(&m_service, FALSE)) << ErrorsOf(*assignment);
+  EXPECT_EQ(first.seen.size(), 2u);
+  using A = CZPVOKAssignment;
+  EXPECT_EQ(Statuses(*assignment), (std::vector<DWORD>{A::kObjectCompleted, A::kObjectStopped, A::kObjectNotProcessed,
+                                                       A::kObjectNotProcessed, A::kObjectNotProcessed}));
+  EXPECT_EQ(assignment->GetIntervalLog()->GetStatus(), CZIBVOKAssignmentIntervalLog::kStatusIncompleteOpen);
+  EXPECT_FALSE(IsComplete(*assignment));
+  const CVOKString stopped = KeyOf(g_filesRoot / "b.txt");
+  const CVOKString completed = KeyOf(g_filesRoot / "a.txt");
+  EXPECT_TRUE(assignment->IsObjectPending(&stopped));
+  EXPECT_FALSE(assignment->IsObjectPending(&completed));
+  assignment.reset();
+
+  // A new assignment object stands for the restarted service.
+  m_mainInfo.SetStop(FALSE);
+  CRecordingAction second;
+  auto restarted = MakeAssignment(second);
+  ASSERT_TRUE(restarted->Run(&m_service, FALSE)) << ErrorsOf(*restarted);
+  ASSERT_EQ(second.seen.size(), 4u);
+  EXPECT_EQ(second.seen.front(), first.seen.back());  // the stopped object again, nothing else twice
+  EXPECT_EQ(Statuses(*restarted), std::vector<DWORD>(5, A::kObjectCompleted));
+  EXPECT_EQ(restarted->GetIntervalLog()->GetStatus(), CZIBVOKAssignmentIntervalLog::kStatusCompleted);
+  EXPECT_TRUE(IsComplete(*restarted));
+}
+
+TEST_F(AssignmentTest, KilledRunResumesWithoutLosingAnObject) {
+  for (int i = 0; i < 40; ++i) {
+    std::string name("many/f");
+    name += std::to_string(100 + i);
+    name += ".txt";
+    AddFile(name);
+  }
+  const fs::path done = m_root / "done.txt";
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    CRecordingAction action;
+    action.onObject = [&](const std::u16string& path) {
+      std::ofstream(done, std::ios::app) << std::string(path.begin(), path.end()) << "\n";
+      const char byte = 1;
+      if (write(ready[1], &byte, 1) != 1) _exit(3);
+    };
+    auto assignment = MakeAssignment(action);
+    assignment->Run(&m_service, FALSE);
+    _exit(2);  // never reached: the parent kills the run
+  }
+  close(ready[1]);
+  char byte = 0;
+  for (int i = 0; i < 12; ++i) ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(ready[0]);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  std::vector<std::string> before;
+  std::ifstream in(done);
+  for (std::string line; std::getline(in, line);) before.push_back(line);
+  ASSERT_GE(before.size(), 12u);
+
+  CRecordingAction after;
+  auto restarted = MakeAssignment(after);
+  ASSERT_TRUE(restarted->Run(&m_service, FALSE)) << ErrorsOf(*restarted);
+  std::multiset<std::string> all(before.begin(), before.end());
+  for (const auto& path : after.seen) all.insert(std::string(path.begin(), path.end()));
+  const std::set<std::string> distinct(all.begin(), all.end());
+  EXPECT_EQ(distinct.size(), 45u);              // no object lost
+  EXPECT_LE(all.size() - distinct.size(), 1u);  // at most the one in progress twice
+  EXPECT_EQ(Statuses(*restarted), std::vector<DWORD>(45, CZPVOKAssignment::kObjectCompleted));
+}
+
+TEST_F(AssignmentTest, FailedObjectIsRecordedAndTriedAgain) {
+  CRecordingAction action;
+  action.failOn = u"c.txt";
+  auto assignment = MakeAssignment(action);
+  ASSERT_TRUE(assignment->Run(&m_service, FALSE)) << ErrorsOf(*assignment);
+  using A = CZPVOKAssignment;
+  EXPECT_EQ(Statuses(*assignment), (std::vector<DWORD>{A::kObjectCompleted, A::kObjectCompleted, A::kObjectFailed,
+                                                       A::kObjectCompleted, A::kObjectCompleted}));
+  EXPECT_EQ(assignment->GetIntervalLog()->GetStatus(), CZIBVOKAssignmentIntervalLog::kStatusIncompleteOpen);
+  EXPECT_TRUE(IsComplete(*assignment));  // a failed object counts as done for the interval
+
+  action.failOn.clear();
+  action.seen.clear();
+  ASSERT_TRUE(assignment->Run(&m_service, FALSE)) << ErrorsOf(*assignment);
+  ASSERT_EQ(action.seen.size(), 1u);
+  EXPECT_TRUE(action.seen[0].ends_with(u"c.txt"));
+  EXPECT_EQ(assignment->GetIntervalLog()->GetStatus(), CZIBVOKAssignmentIntervalLog::kStatusCompleted);
+}
+
+// An assignment whose new entries lose their processing records, so that the
+// run meets an entry it cannot record.
+class CBrokenEntriesAssignment : public CZPVOKAssignment {
+ public:
+  BOOL GetObjects(CVOKArrayPtr& newEntries) override {
+    static_cast<CVOKInfoBlockAssociated*>(newEntries.GetAt(1))->SetProcessing(nullptr);
+    return TRUE;
+  }
+};
+
+TEST_F(AssignmentTest, RunWhoseFailureIsWrittenIntoTheLogReportsFailure) {
+  m_app.SetText(VOK_TEXT_ERROR_LINE, u"Error <%Code%>");
+  CRecordingAction action;
+  CBrokenEntriesAssignment broken;
+  Configure(broken, action);
+  broken.SetConfigID(43);
+
+  EXPECT_FALSE(broken.Run(&m_service, FALSE));
+  EXPECT_TRUE(broken.HasErrorCode(VOK_ERROR_GENERAL)) << ErrorsOf(broken);
+  CZIBVOKAssignmentIntervalLog* log = broken.GetIntervalLog();
+  EXPECT_EQ(log->GetStatus(), CZIBVOKAssignmentIntervalLog::kStatusFailed);
+  EXPECT_FALSE(log->GetErrorText().GetCString().IsEmpty());
+  EXPECT_EQ(action.seen.size(), 1u);  // the entry before the broken one was processed
+
+  // The failure is on disk too: the log read back says so.
+  CRecordingAction other;
+  auto reader = MakeAssignment(other);
+  reader->SetConfigID(43);
+  CZIBVOKAssignmentIntervalLog* stored = reader->GetIntervalLog();
+  stored->SetConfigID(43);
+  ASSERT_TRUE(stored->ConfigReadIfNeeded(CString(), FALSE)) << ErrorsOf(*stored);
+  EXPECT_EQ(stored->GetStatus(), CZIBVOKAssignmentIntervalLog::kStatusFailed);
+}
+
+TEST_F(AssignmentTest, ClosedScheduleFailsBeforeAnythingIsWritten) {
+  CRecordingAction action;
+  auto assignment = MakeAssignment(action);
+  // The window opened three hours ago and lasted one.
+  CVOKTime start = CVOKTime::GetCurrentTime();
+  start.AddHours(-3);
+  const CVOKTimeSpan hour(0, 1, 0, 0);
+  assignment->GetSchedule().SetDataItemValue(u"StartDate", &start);
+  assignment->GetSchedule().SetDataItemValue(u"TimeStart", &start);
+  assignment->GetSchedule().SetDataItemValue(u"TimeDuration", &hour);
+  EXPECT_FALSE(assignment->Run(&m_service, FALSE));
+  EXPECT_TRUE(assignment->HasErrorCode(VOK_ERROR_GENERAL));
+  EXPECT_TRUE(action.seen.empty());
+  EXPECT_EQ(LogFileCount(), 0u);
+}
+
+TEST_F(AssignmentTest, RunNowKeepsNoLogOnDisk) {
+  CRecordingAction action;
+  auto assignment = MakeAssignment(action, CZCVOKSchedule::kImmediate);
+  ASSERT_TRUE(assignment->Run(&m_service, FALSE)) << ErrorsOf(*assignment);
+  EXPECT_EQ(action.seen.size(), 5u);
+  EXPECT_FALSE(assignment->GetWriteIntervalLogs());
+  EXPECT_EQ(LogFileCount(), 0u);
+}
+
+TEST_F(AssignmentTest, ObjectsGoneAreMarkedRemovedAndNewOnesAppended) {
+  CRecordingAction action;
+  auto assignment = MakeAssignment(action);
+  ASSERT_TRUE(assignment->Run(&m_service, FALSE)) << ErrorsOf(*assignment);
+  fs::remove(g_filesRoot / "b.txt");
+  AddFile("z.txt");
+  action.seen.clear();
+  ASSERT_TRUE(assignment->Run(&m_service, FALSE)) << ErrorsOf(*assignment);
+  ASSERT_EQ(action.seen.size(), 1u);
+  EXPECT_TRUE(action.seen[0].ends_with(u"z.txt"));
+  CVOKInfoBlocksAssociated* list = assignment->GetLogAssociatedObjects();
+  ASSERT_EQ(list->GetCount(), 6);
+  const CVOKString goneKey = KeyOf(g_filesRoot / "b.txt");
+  CVOKInfoBlockAssociated* gone = assignment->FindLogEntry(&goneKey);
+  ASSERT_NE(gone, nullptr);
+  EXPECT_TRUE(static_cast<CVOKInfoBlockAssociatedProcessing*>(gone->GetProcessing())->m_removed.GetValue());
+
+  // Back again in the same interval: the mark goes and the status stays.
+  AddFile("b.txt");
+  action.seen.clear();
+  ASSERT_TRUE(assignment->Run(&m_service, FALSE)) << ErrorsOf(*assignment);
+  EXPECT_TRUE(action.seen.empty());
+  EXPECT_FALSE(static_cast<CVOKInfoBlockAssociatedProcessing*>(gone->GetProcessing())->m_removed.GetValue());
+}
+
+TEST_F(AssignmentTest, LogOfAnIntervalThatIsOverIsDiscardedOnRead) {
+  CRecordingAction action;
+  auto assignment = MakeAssignment(action);
+  ASSERT_TRUE(assignment->Run(&m_service, FALSE)) << ErrorsOf(*assignment);
+  ASSERT_EQ(LogFileCount(), 1u);
+  assignment.reset();
+
+  m_clock.clock().Advance(8ull * 3600 * 1000);
+  CRecordingAction later;
+  auto reader = MakeAssignment(later);
+  CZIBVOKAssignmentIntervalLog* log = reader->GetIntervalLog();
+  log->SetConfigID(42);
+  ASSERT_TRUE(log->ConfigReadIfNeeded(CString(), FALSE)) << ErrorsOf(*log);
+  EXPECT_FALSE(log->GetTimeStartSchedule().IsValid());
+  EXPECT_EQ(log->GetObjects().GetCount(), 0);
+  EXPECT_EQ(LogFileCount(), 0u);
+}
+
+TEST_F(AssignmentTest, LogIsNotSavedWithoutItsScheduledTimes) {
+  CRecordingAction action;
+  auto assignment = MakeAssignment(action);
+  CZIBVOKAssignmentIntervalLog* log = assignment->GetIntervalLog();
+  EXPECT_FALSE(log->SaveConfig(FALSE));
+  EXPECT_EQ(LogFileCount(), 0u);
+  CVOKString name;
+  ASSERT_TRUE(log->GetConfigFileNameWithDataItems(name)) << ErrorsOf(*log);
+  EXPECT_EQ(std::u16string(name.GetCString().view()), u"120000970000004213000354");
+}
+
+}  // namespace assignment_tests
+
+namespace assignment_tests {
+
+TEST_F(AssignmentTest, SaveWaitsForTheLogLockOnlySoLong) {
+  CRecordingAction action;
+  auto assignment = MakeAssignment(action);
+  CZIBVOKAssignmentIntervalLog* log = assignment->GetIntervalLog();
+  log->GetTimeStartSchedule() = CVOKTime::GetCurrentTime();
+  log->SetTimeEndType(1);
+  log->SetConfigID(42);
+
+  // Another worker holds the log: the save gives up after the bounded wait.
+  CVOKInfoBlockLock other;
+  ASSERT_TRUE(other.Lock(log->GetChangeLock(), 0));
+  const ULONGLONG before = m_clock.clock().TotalSleptMs();
+  EXPECT_FALSE(assignment->UpdateRunState());
+  EXPECT_TRUE(assignment->HasErrorCode(16000214)) << ErrorsOf(*assignment);
+  const ULONGLONG waited = m_clock.clock().TotalSleptMs() - before;
+  EXPECT_GE(waited, CZPVOKAssignment::kLogLockWaitSeconds * 1000ull - 1000);
+  EXPECT_LE(waited, CZPVOKAssignment::kLogLockWaitSeconds * 1000ull + 1000);
+  EXPECT_EQ(LogFileCount(), 0u);
+
+  other.Unlock();
+  EXPECT_TRUE(assignment->UpdateRunState()) << ErrorsOf(*assignment);
+  EXPECT_EQ(LogFileCount(), 1u);
+}
+
+}  // namespace assignment_tests
