@@ -684,3 +684,25 @@ FolderWriteLock::~FolderWriteLock() {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+MachineWriteLock::MachineWriteLock(unsigned slot) {
+  const std::string folder = MachineRoot() + "/locks";
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return;
+  const std::string name = folder + "/write-" + std::to_string(slot) + ".lock";
+  m_fd = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (m_fd < 0) return;
+  while (flock(m_fd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    close(m_fd);
+    m_fd = -1;
+    return;
+  }
+}
+
+MachineWriteLock::~MachineWriteLock() {
+  if (m_fd >= 0) close(m_fd);  // closing releases the lock
+}
+
+}  // namespace platform
