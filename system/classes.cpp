@@ -102,6 +102,7 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZAVOKIISServerPathWWWRootRead),
     RUNTIME_CLASS(CZIBVOKFileOptionsLocation),
     RUNTIME_CLASS(CZAVOKFileFolderOptionsLocationInitialize),
+    RUNTIME_CLASS(CZAVOKFileReadVersion),
     RUNTIME_CLASS(CZIBVOKAccountCurrent),
     RUNTIME_CLASS(CZAVOKADServerPermissionsLocalRightAdd),
     RUNTIME_CLASS(CZAVOKADServerPermissionsGroupLocalMemberAdd),
