@@ -31,8 +31,10 @@ CZAVOKLogFileDelete::CZAVOKLogFileDelete(DWORD classId) : CVOKAction(classId) {
 BOOL CZAVOKLogFileDelete::Execute(CVOKObject* object) {
   auto* log = DYNAMIC_DOWNCAST(CZIBVOKEventLogFile, object);
   if (log == nullptr) return ErrorFail();
-  // The block's own configuration file at its full path.
-  if (!log->DeleteConfigFile(CString())) return ErrorFailFrom(log);
+  // The block's own configuration file at its full path. A log without a
+  // ConfigID was never given a configuration file: like a missing file,
+  // there is nothing to delete.
+  if (log->GetConfigID() != 0 && !log->DeleteConfigFile(CString())) return ErrorFailFrom(log);
   CZIBVOKResourceFileDataDisplayEvents& report = log->GetReportFile();
   if (!report.GetFullPath().IsEmpty()) {
     CVOKFileSystem files;

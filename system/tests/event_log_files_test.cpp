@@ -86,6 +86,12 @@ TEST_F(EventLogFilesTest, DeletingALogRemovesItsConfigurationAndReportFiles) {
   bare.SetConfigID(42);
   EXPECT_TRUE(remove.Run(&bare, FALSE)) << ErrorsOf(remove);
   EXPECT_FALSE(std::filesystem::exists(config));
+  // A log without a ConfigID has no configuration file: its report file goes.
+  std::ofstream(Linux("solo.htm")) << "report";
+  CZIBVOKEventLogFile solo;
+  solo.GetReportFile().SetFullPath(u"C:\\logs\\solo.htm");
+  EXPECT_TRUE(remove.Run(&solo, FALSE)) << ErrorsOf(remove);
+  EXPECT_FALSE(std::filesystem::exists(Linux("solo.htm")));
   // Anything but a log is refused.
   CVOKInfoBlock other;
   EXPECT_FALSE(remove.Run(&other, FALSE));
