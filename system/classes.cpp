@@ -118,6 +118,7 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZIBVOKFileOptionsLocation),
     RUNTIME_CLASS(CZAVOKFileFolderOptionsLocationInitialize),
     RUNTIME_CLASS(CZAVOKFileCopySingleShare),
+    RUNTIME_CLASS(CZAVOKFileReadVersion),
     RUNTIME_CLASS(CZIBVOKAccountCurrent),
     RUNTIME_CLASS(CZAVOKADServerPermissionsLocalRightAdd),
     RUNTIME_CLASS(CZAVOKADServerPermissionsGroupLocalMemberAdd),

@@ -68,9 +68,11 @@ BOOL CVOKFileDllStub::LoadLibraryPath(const CString& path) {
   if (m_module == nullptr) return ErrorFailCode(GetLastError(), VOK_CODETYPE_WIN32);
   CZIBVOKFile file;
   file.SetFullPath(path);
-  mVERSION version;
+  // The data item itself, so that its read action reads the version resource.
+  CVOKObject* value = nullptr;
+  const auto* version = file.GetDataItemObject(CString(u"FileVersion"), value) ? DYNAMIC_DOWNCAST(mVERSION, value) : nullptr;
   CVOKString text;
-  if (file.ReadNamedValue(CString(u"FileVersion"), &version) && !version.IsEmpty() && version.GetDisplayText(text)) {
+  if (version != nullptr && !version->IsEmpty() && version->GetDisplayText(text)) {
     WriteLog(CString(u"Version: ") + text.GetCString());
   } else {
     CVOKString errors;

@@ -31,17 +31,10 @@ CZAVOKLogFileDelete::CZAVOKLogFileDelete(DWORD classId) : CVOKAction(classId) {
 BOOL CZAVOKLogFileDelete::Execute(CVOKObject* object) {
   auto* log = DYNAMIC_DOWNCAST(CZIBVOKEventLogFile, object);
   if (log == nullptr) return ErrorFail();
-  // The block's own configuration file at its full path, when it has one.
-  const CVOKString configPath = log->GetConfigFileName();
-  if (!configPath.IsEmpty()) {
-    CZIBVOKFile config;
-    config.SetFullPath(configPath.GetCString());
-    CVOKFileSystem files;
-    if (!files.FileDelete(&config)) {
-      log->ErrorFailFrom(&files);
-      return ErrorFailFrom(log);
-    }
-  }
+  // The block's own configuration file at its full path. A log without a
+  // ConfigID was never given a configuration file: like a missing file,
+  // there is nothing to delete.
+  if (log->GetConfigID() != 0 && !log->DeleteConfigFile(CString())) return ErrorFailFrom(log);
   CZIBVOKResourceFileDataDisplayEvents& report = log->GetReportFile();
   if (!report.GetFullPath().IsEmpty()) {
     CVOKFileSystem files;

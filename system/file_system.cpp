@@ -34,17 +34,48 @@ BOOL StartsWithTwoBackslashes(const CString& path) {
 
 }  // namespace
 
-// Writers of one file inside this process take turns: an append decides
-// between a mark and a line break by whether the file exists, and a trim
-// reads the file and renames its shortened copy over it; neither may
-// interleave with another write of the same path. The locks are striped
-// by the path's ASCII-folded hash and re-entrant, so a trim's rewrite takes
-// its own lock again.
-std::unique_lock<std::recursive_mutex> CVOKFileSystem::LockFileWrites(const CString& path) {
-  static std::array<std::recursive_mutex, 64> stripes;
+// Writers of one file take turns: an append decides between a mark and a
+// line break by whether the file exists, and a trim reads the file and
+// renames its shortened copy over it; neither may interleave with another
+// write of the same path, in this process or another one (a writer that
+// opened the file before a trim renamed its copy over it would write into
+// the replaced file, and its line would be lost). The turns are striped by
+// the path's ASCII-folded hash: inside the process a re-entrant lock per
+// stripe (a trim's rewrite takes its own turn again), across processes the
+// machine-wide lock of the stripe, taken by the outermost turn only.
+namespace {
+
+constexpr std::size_t kWriteStripes = 64;
+
+struct WriteStripe {
+  std::recursive_mutex mutex;
+  int depth = 0;  // turns held by the owning thread; guarded by the mutex
+};
+
+WriteStripe& WriteStripeAt(std::size_t stripe) {
+  static std::array<WriteStripe, kWriteStripes> stripes;
+  return stripes[stripe];
+}
+
+}  // namespace
+
+CVOKFileWriteTurn::CVOKFileWriteTurn(std::size_t stripe) : m_stripe(stripe) {
+  WriteStripe& turn = WriteStripeAt(stripe);
+  turn.mutex.lock();
+  if (turn.depth++ == 0) m_machine = std::make_unique<platform::MachineWriteLock>(static_cast<unsigned>(stripe));
+}
+
+CVOKFileWriteTurn::~CVOKFileWriteTurn() {
+  WriteStripe& turn = WriteStripeAt(m_stripe);
+  --turn.depth;
+  m_machine.reset();
+  turn.mutex.unlock();
+}
+
+CVOKFileWriteTurn CVOKFileSystem::LockFileWrites(const CString& path) {
   const std::size_t hash =
       platform::HashNoCaseAscii(std::u16string_view(path.GetString(), static_cast<std::size_t>(path.GetLength())));
-  return std::unique_lock<std::recursive_mutex>(stripes[hash % stripes.size()]);
+  return CVOKFileWriteTurn(hash % kWriteStripes);
 }
 
 void AddLongPathPrefix(CString& path) {

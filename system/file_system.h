@@ -13,6 +13,7 @@
 #include "core/strings/string.h"
 #include "core/time/time.h"
 #include "core/values.h"
+#include "platform/win32/files.h"
 #include "infoblock/infoblock.h"
 
 class CZIBVOKFile;
@@ -57,6 +58,21 @@ BOOL GetUniversalPath(CVOKInfoBlock* block, const CString& path, CString& result
 // The file dialog's filter for the extensions: "*.x|*.x|" for each (an empty
 // list or entry counts as "*"), then one more "|".
 CString FileBrowseFilter(const CVOKArrayString& extensions);
+
+// One writer's turn on a file (see CVOKFileSystem::LockFileWrites): the
+// process's lock of the path's stripe, and while the outermost turn of the
+// stripe lasts, the machine-wide lock of the same stripe.
+class CVOKFileWriteTurn {
+ public:
+  explicit CVOKFileWriteTurn(std::size_t stripe);
+  ~CVOKFileWriteTurn();
+  CVOKFileWriteTurn(const CVOKFileWriteTurn&) = delete;
+  CVOKFileWriteTurn& operator=(const CVOKFileWriteTurn&) = delete;
+
+ private:
+  std::size_t m_stripe;
+  std::unique_ptr<platform::MachineWriteLock> m_machine;
+};
 
 class CVOKFileSystem : public CVOKInfoBlock {
   DECLARE_DYNCREATE(CVOKFileSystem)
@@ -181,6 +197,12 @@ class CVOKFileSystem : public CVOKInfoBlock {
   virtual BOOL FileRun(CZIBVOKFile* file, const CString& parameters, DWORD flags, BOOL newConsole, DWORD* processId);
   // FileRun of a whole command line.
   virtual BOOL FileRunPath(const CString& commandLine, DWORD flags, BOOL newConsole, DWORD* processId);
+  // The four-part version of the file's version resource (file version,
+  // most significant part first); failures are Windows errors under the
+  // context code 16000172.
+  BOOL GetFileVersionNumbers(CZIBVOKFile* file, mVERSION& version);
+  // GetFileVersionNumbers of the file at the path.
+  BOOL FileGetVersionPath(const CString& path, mVERSION& version);
   // FileRunPath with normal priority in a new console.
   virtual BOOL RunCommandLine(const CString& commandLine, DWORD* processId);
   // Opens the file with the program registered for its kind, hidden: the
@@ -337,8 +359,9 @@ class CVOKFileSystem : public CVOKInfoBlock {
   // whole new content through the atomic rewrite (a temporary file beside
   // it, flushed and renamed over it).
   BOOL WriteWhole(CZIBVOKFile& target, const BYTE* data, size_t size, BOOL append);
-  // This process's turn to write the file of the path (see file_system.cpp).
-  static std::unique_lock<std::recursive_mutex> LockFileWrites(const CString& path);
+  // The turn to write the file of the path, among the threads of this
+  // process and the processes of this machine (see file_system.cpp).
+  static CVOKFileWriteTurn LockFileWrites(const CString& path);
   // The steps of both text writers; utf8 chooses the encoding.
   BOOL WriteText(CZIBVOKFile* file, const CVOKString& text, BOOL append, BOOL utf8);
   // Reads the block's "FullPath" into a file block (failure: the block's

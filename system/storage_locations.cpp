@@ -1,6 +1,15 @@
 #include "system/storage_locations.h"
 
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/binary/guid.h"
+#include "core/seams.h"
 #include "infoblock/errors.h"
+#include "infoblock/input.h"
+#include "platform/loader/version.h"
+#include "platform/win32/errors.h"
 #include "system/file_system.h"
 
 namespace {
@@ -35,6 +44,39 @@ VOKDirectoryServices& DirectoryServices() {
 BOOL IsDirectoryObject(const CVOKObject* object) {
   const CRuntimeClass* directoryClass = DirectoryServices().directoryObjectClass;
   return object != nullptr && directoryClass != nullptr && object->IsKindOf(directoryClass) ? TRUE : FALSE;
+}
+
+// --- The external folder -------------------------------------------------------------------
+
+BOOL ExternalFolderPathGet(CVOKInfoBlock& asking, CVOKObject* object, CString& path) {
+  constexpr DWORD kTextMainObjectsFolder = 15001744;
+  path = CString();
+  IVOKApplication* app = GetApplication();
+  if (app == nullptr || !app->GetFolderPath(CString(u"FolderPathExternal"), path)) {
+    path = CString();
+    return asking.ErrorFail();
+  }
+  if (path.IsEmpty()) return asking.ErrorFail();
+  CString folder;
+  if (object != nullptr) {
+    auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
+    if (block == nullptr || block->GetClassID() == 0 || !IsDirectoryObject(block)) return asking.ErrorFail();
+    CVOKGUID guid;
+    if (!block->ReadNamedValue(CString(u"LDAP=objectGUID"), &guid)) return asking.ErrorFailFrom(block);
+    CVOKString text;
+    if (!guid.GetText(text)) return asking.ErrorFailNullObject();
+    if (text.IsEmpty()) return asking.ErrorFail();
+    folder = CString::FromUtf8(std::to_string(block->GetClassID())) + text.GetCString();
+  } else {
+    CVOKString text;
+    if (!text.LoadResourceText(kTextMainObjectsFolder, &asking, FALSE)) return asking.ErrorFailEmpty();
+    if (text.IsEmpty()) return asking.ErrorFail();
+    folder = text.GetCString();
+  }
+  PathAddTrailingBackslash(path);
+  path += folder;
+  PathAddTrailingBackslash(path);
+  return TRUE;
 }
 
 // --- Path texts -----------------------------------------------------------------------------
@@ -159,5 +201,57 @@ BOOL CZAVOKFileFolderOptionsLocationInitialize::LocationSubfolderAppend(CVOKObje
   destination->ReadNamedValue(CString(u"Hyperlink"), &link);
   const CVOKString hyperlink(link.GetCString() + name);
   destination->SetDataItemValue(CString(u"Hyperlink"), &hyperlink);
+  return TRUE;
+}
+
+// --- File version ------------------------------------------------------------------------------
+
+BOOL CVOKFileSystem::GetFileVersionNumbers(CZIBVOKFile* file, mVERSION& version) {
+  constexpr DWORD kContextVersion = 16000172;
+  CVOKErrorScope scope(this, CVOKArrayDWORD(kContextVersion));
+  if (file == nullptr) return ErrorFail();
+  const CString path = file->GetFullPath().GetCString();
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path.GetString(), &handle);
+  if (size == 0) return ErrorFailCode(GetLastError(), VOK_CODETYPE_WIN32);
+  std::vector<BYTE> block(size);
+  if (!GetFileVersionInfoW(path.GetString(), handle, size, block.data())) {
+    return ErrorFailCode(GetLastError(), VOK_CODETYPE_WIN32);
+  }
+  void* fixed = nullptr;
+  UINT fixedSize = 0;
+  if (!VerQueryValueW(block.data(), u"\\", &fixed, &fixedSize) || fixedSize < sizeof(VS_FIXEDFILEINFO)) {
+    return ErrorFailCode(GetLastError(), VOK_CODETYPE_WIN32);
+  }
+  VS_FIXEDFILEINFO info{};
+  std::memcpy(&info, fixed, sizeof info);
+  version.SetVersion(HIWORD(info.dwFileVersionMS), LOWORD(info.dwFileVersionMS), HIWORD(info.dwFileVersionLS),
+                     LOWORD(info.dwFileVersionLS));
+  return TRUE;
+}
+
+BOOL CVOKFileSystem::FileGetVersionPath(const CString& path, mVERSION& version) {
+  CZIBVOKFile file;
+  file.SetFullPath(path);
+  return GetFileVersionNumbers(&file, version);
+}
+
+IMPLEMENT_DYNCREATE(CZAVOKFileReadVersion, CVOKAction)
+
+CZAVOKFileReadVersion::CZAVOKFileReadVersion(DWORD classId) : CVOKAction(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKFile));
+}
+
+BOOL CZAVOKFileReadVersion::Execute(CVOKObject* object) {
+  auto* file = DYNAMIC_DOWNCAST(CZIBVOKFile, object);
+  auto* stored = file != nullptr ? DYNAMIC_DOWNCAST(mVERSION, file->GetDataItem(CString(u"FileVersion"))) : nullptr;
+  if (stored == nullptr) return ErrorFail();
+  if (!stored->IsEmpty()) return TRUE;
+  CVOKString path;
+  if (!file->ReadNamedValue(CString(u"FullPath"), &path)) return ErrorFailFrom(file);
+  CVOKFileSystem files;
+  mVERSION version;
+  if (!files.FileGetVersionPath(path.GetCString(), version)) return ErrorFailFrom(&files);
+  stored->CopyParts(version);
   return TRUE;
 }

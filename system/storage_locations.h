@@ -20,6 +20,17 @@ struct VOKDirectoryServices {
 VOKDirectoryServices& DirectoryServices();
 BOOL IsDirectoryObject(const CVOKObject* object);
 
+// --- The external folder -------------------------------------------------------------------
+// The external folder of an object, ending in "\": the application's
+// "FolderPathExternal" followed by the object's folder, its class ID in
+// decimal directly followed by its "LDAP=objectGUID" in braces (the object
+// must be a directory object), or without an object the folder of resource
+// text 15001744 expanded against the asking block. Failures go to the
+// asking block: 16000115 (no external folder, class ID 0, not a directory
+// object, empty GUID text or folder name), 16000128 (a GUID without text),
+// 16000148 (the resource text not loaded), or the object's errors.
+BOOL ExternalFolderPathGet(CVOKInfoBlock& asking, CVOKObject* object, CString& path);
+
 // --- Path texts -----------------------------------------------------------------------------
 // The separator used last: "\" when the text has one and no "/" after the
 // last of them, "/" when a "/" follows it or the text has only "/"; empty
@@ -94,4 +105,17 @@ class CZAVOKFileFolderOptionsLocationInitialize : public CVOKAction {
   // location asks for one.
   BOOL LocationSubfolderAppend(CVOKObject* source, CZIBVOKFileOptionsLocation* location,
                                CZIBVOKFileObject* destination);
+};
+
+// The read action of a file block's "FileVersion": reads the file's version
+// resource once per block (a version already there is kept). The object
+// must be a file block (16000115); a failure takes over the block's or the
+// file system's errors.
+class CZAVOKFileReadVersion : public CVOKAction {
+  DECLARE_DYNCREATE(CZAVOKFileReadVersion)
+
+ public:
+  static constexpr DWORD kClassID = 11000261;
+  explicit CZAVOKFileReadVersion(DWORD classId = kClassID);
+  BOOL Execute(CVOKObject* object) override;
 };

@@ -98,6 +98,13 @@ DWORD ErrorOfCurl(CURLcode code) {
   }
 }
 
+// libcurl's receive piece, and the content kept for the reader before the
+// transfer pauses (or the size of the read waiting, when larger). With libcurl's default piece of 16 KB every piece cost a
+// wait for the socket; without a bound one call could take in a whole
+// large file, growing and moving the buffer many times.
+constexpr long kReceiveBufferBytes = 256L * 1024;
+constexpr size_t kMostBufferedBytes = 1024 * 1024;
+
 // One request: a curl transfer driven by the calls on its handle.
 class UrlRequest : public InternetHandle {
  public:
@@ -118,6 +125,13 @@ class UrlRequest : public InternetHandle {
   static size_t OnBody(char* data, size_t size, size_t count, void* self) {
     auto* request = static_cast<UrlRequest*>(self);
     const size_t length = size * count;
+    // Enough content is waiting for the reader: libcurl keeps this piece and
+    // hands it over again once Drive resumes the transfer, so a fast server
+    // cannot fill memory with a whole large file.
+    if (request->Buffered() >= std::max(kMostBufferedBytes, request->m_wanted)) {
+      request->m_paused = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
     request->m_body.append(data, length);
     request->m_headersDone = true;
     request->m_lastProgress = SteadyClock::now();
@@ -154,6 +168,11 @@ class UrlRequest : public InternetHandle {
   template <class Satisfied>
   bool Drive(Satisfied satisfied) {
     for (;;) {
+      if (m_paused) {
+        m_paused = false;
+        curl_easy_pause(m_easy, CURLPAUSE_CONT);  // may deliver (and pause) again at once
+        if (satisfied()) return true;
+      }
       int running = 0;
       if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
         SetLastError(ERROR_INTERNET_INTERNAL_ERROR);
@@ -187,6 +206,8 @@ class UrlRequest : public InternetHandle {
   bool m_headersDone = false;
   bool m_location = false;
   bool m_done = false;
+  bool m_paused = false;  // the write callback paused the transfer
+  size_t m_wanted = 0;    // the size of the read being filled
   CURLcode m_result = CURLE_OK;
   long m_status = 0;
   std::string m_responseLine;
@@ -228,6 +249,7 @@ bool Configure(UrlRequest& request, const InternetSession& session, const std::s
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &request);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &UrlRequest::OnBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &request);
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   if (!session.m_agent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, session.m_agent.c_str());
   switch (session.m_accessType) {
     case INTERNET_OPEN_TYPE_DIRECT: curl_easy_setopt(easy, CURLOPT_PROXY, ""); break;
@@ -366,6 +388,7 @@ BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD size, LPDWORD read) {
   if (request == nullptr) return FALSE;
   std::lock_guard<std::mutex> hold(request->m_lock);
   request->m_lastProgress = SteadyClock::now();
+  request->m_wanted = size;
   const bool answered = request->Drive([&] { return request->Buffered() >= size; });
   RememberResponse(request->m_responseLine);
   // A transfer that broke off fails every read it cannot fill: a short count

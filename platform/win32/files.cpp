@@ -672,22 +672,42 @@ DWORD64 FileLastWriteNanoseconds(LPCWSTR fileName) {
 
 namespace platform {
 
+namespace {
+
+// Waits for an exclusive flock on the open file; the descriptor, or -1
+// (closed) when it cannot be had.
+int HoldExclusiveLock(int fd) {
+  if (fd < 0) return -1;
+  while (flock(fd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
 FolderWriteLock::FolderWriteLock(LPCWSTR fileName) {
   std::string target;
   if (fileName == nullptr || !MapName(fileName, target)) return;
   const size_t slash = target.rfind('/');
   const std::string folder = slash == 0 ? std::string("/") : target.substr(0, slash);
-  m_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (m_fd < 0) return;
-  while (flock(m_fd, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
-    close(m_fd);
-    m_fd = -1;
-    return;
-  }
+  m_fd = HoldExclusiveLock(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 FolderWriteLock::~FolderWriteLock() {
+  if (m_fd >= 0) close(m_fd);  // closing releases the lock
+}
+
+MachineWriteLock::MachineWriteLock(unsigned slot) {
+  const std::string folder = MachineRoot() + "/locks";
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return;
+  const std::string name = folder + "/write-" + std::to_string(slot) + ".lock";
+  m_fd = HoldExclusiveLock(open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+}
+
+MachineWriteLock::~MachineWriteLock() {
   if (m_fd >= 0) close(m_fd);  // closing releases the lock
 }
 

@@ -204,4 +204,25 @@ class FolderWriteLock {
   int m_fd = -1;
 };
 
+
+// Holds an exclusive lock shared by every process of this machine root for
+// the life of the object: slot n is flock(2) on the file
+// "locks/write-<n>.lock" under the machine root (made when missing; the
+// lock ends with the object or the process). Waits while another holder
+// has it. Within one process each holder opens the file anew, so two
+// holders of one slot in one process wait on each other too: callers that
+// nest take it once. A lock file that cannot be made gives no lock
+// (IsLocked FALSE).
+class MachineWriteLock {
+ public:
+  explicit MachineWriteLock(unsigned slot);
+  ~MachineWriteLock();
+  MachineWriteLock(const MachineWriteLock&) = delete;
+  MachineWriteLock& operator=(const MachineWriteLock&) = delete;
+  BOOL IsLocked() const { return m_fd >= 0 ? TRUE : FALSE; }
+
+ private:
+  int m_fd = -1;
+};
+
 }  // namespace platform

@@ -4,11 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "core/seams.h"
+#include "core/tests/fake_application.h"
 #include "infoblock/classes.h"
+#include "infoblock/error_record.h"
 #include "infoblock/errors.h"
+#include "platform/loader/tests/pe_image.h"
+#include "platform/win32/paths.h"
+#include "system/file_system.h"
+#include "registry/binding.h"
+#include "registry/class_registry.h"
 #include "system/classes.h"
 
 namespace {
@@ -18,7 +29,7 @@ class CTestDirectoryObject : public CVOKInfoBlock {
   DECLARE_DYNCREATE(CTestDirectoryObject)
 
  public:
-  CTestDirectoryObject() : CVOKInfoBlock(0) { AddDataItem(&m_displayName, CVOKString(u"DisplayName"), 1); }
+  explicit CTestDirectoryObject(DWORD classId = 0) : CVOKInfoBlock(classId) { AddDataItem(&m_displayName, CVOKString(u"DisplayName"), 1); }
   BOOL ReadNamedValue(const CString& name, CVOKObject* target) override {
     const auto found = attributes.find(std::u16string(name.GetString()));
     if (found == attributes.end()) return CVOKInfoBlock::ReadNamedValue(name, target);
@@ -156,6 +167,118 @@ TEST_F(StorageLocationsTest, PathTexts) {
     EXPECT_EQ(std::u16string(PathFileNameGet(text).GetString()), c.name);
     EXPECT_EQ(std::u16string(PathFolderGet(text).GetString()), c.folder);
   }
+}
+
+// The external folder of a directory object is named by its class ID and
+// braced GUID; without an object by the main-objects text.
+TEST_F(StorageLocationsTest, ExternalFolders) {
+  CFakeApplication app;
+  CVOKScopedApplication scope(&app);
+  CVOKInfoBlock asking;
+  CString path;
+  // No external folder configured.
+  EXPECT_FALSE(ExternalFolderPathGet(asking, nullptr, path));
+  EXPECT_TRUE(asking.IsLastError(16000115, VOK_CODETYPE_FRAMEWORK));
+
+  app.SetFolderPath(u"FolderPathExternal", u"C:\\External");
+  CTestDirectoryObject user(13000777);
+  user.attributes[u"LDAP=objectGUID"] = u"{0A1B2C3D-0000-1111-2222-333344445555}";
+  ASSERT_TRUE(ExternalFolderPathGet(asking, &user, path));
+  EXPECT_EQ(std::u16string(path.GetString()), u"C:\\External\\13000777{0A1B2C3D-0000-1111-2222-333344445555}\\");
+
+  app.SetText(15001744, u"Main Objects");
+  ASSERT_TRUE(ExternalFolderPathGet(asking, nullptr, path));
+  EXPECT_EQ(std::u16string(path.GetString()), u"C:\\External\\Main Objects\\");
+
+  struct Case {
+    const char* what;
+    CVOKObject* object;
+    DWORD error;
+  };
+  CTestDirectoryObject noClass;
+  noClass.attributes[u"LDAP=objectGUID"] = u"{0A1B2C3D-0000-1111-2222-333344445555}";
+  CTestDirectoryObject nullGuid(13000777);
+  nullGuid.attributes[u"LDAP=objectGUID"] = u"";
+  CTestDirectoryObject noGuid(13000777);
+  CVOKInfoBlock plain(13000034);
+  const Case cases[] = {
+      {"class ID 0", &noClass, 16000115},
+      {"not a directory object", &plain, 16000115},
+      {"null GUID", &nullGuid, 16000115},
+      {"no GUID attribute", &noGuid, 0},  // the object's own error
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CVOKInfoBlock block;
+    EXPECT_FALSE(ExternalFolderPathGet(block, c.object, path));
+    EXPECT_GT(block.GetErrorCount(), 0);
+    if (c.error != 0) {
+      EXPECT_TRUE(block.IsLastError(c.error, VOK_CODETYPE_FRAMEWORK));
+    }
+  }
+  // The main-objects text missing or empty.
+  app.RemoveText(15001744);
+  CVOKInfoBlock missing;
+  EXPECT_FALSE(ExternalFolderPathGet(missing, nullptr, path));
+  EXPECT_TRUE(missing.IsLastError(16000148, VOK_CODETYPE_FRAMEWORK));
+  app.SetText(15001744, u"");
+  CVOKInfoBlock empty;
+  EXPECT_FALSE(ExternalFolderPathGet(empty, nullptr, path));
+  EXPECT_TRUE(empty.IsLastError(16000115, VOK_CODETYPE_FRAMEWORK));
+}
+
+// A file block's "FileVersion" comes from the file's version resource,
+// read once per block.
+TEST_F(StorageLocationsTest, FileVersionsAreReadOnceFromTheVersionResource) {
+  static constexpr VOKClassRecordList kLibraries[] = {&InfoBlockClassRecords, &SystemClassRecords};
+  RegisterAllClasses(kLibraries);  // the file block finds its version read action by name
+  platform::ScopedMachineRoot root;
+  std::filesystem::create_directories(root.Path() + "/drive_c/bin");
+  const auto write = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(root.Path() + "/drive_c/bin/" + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  };
+  write("tool.exe", testing_pe::Image(0x00050001, 0x0A280003));
+  CZIBVOKFile file;
+  file.SetFullPath(u"C:\\bin\\tool.exe");
+  // The data item's value runs its read action.
+  const auto fileVersion = [](CZIBVOKFile& block, mVERSION& out) {
+    CVOKObject* value = nullptr;
+    if (!block.GetDataItemObject(CString(u"FileVersion"), value) || value == nullptr) return FALSE;
+    return out.SetFrom(value);
+  };
+  mVERSION version;
+  ASSERT_TRUE(fileVersion(file, version));
+  EXPECT_EQ(version.GetMajor(), 5u);
+  EXPECT_EQ(version.GetMinor(), 1u);
+  EXPECT_EQ(version.GetBuild(), 2600u);
+  EXPECT_EQ(version.GetRevision(), 3u);
+  // Read once: a changed file does not change the block's version.
+  write("tool.exe", testing_pe::Image(0x00060000, 0));
+  mVERSION again;
+  ASSERT_TRUE(fileVersion(file, again));
+  EXPECT_EQ(again.GetMajor(), 5u);
+  CVOKFileSystem files;
+  ASSERT_TRUE(files.FileGetVersionPath(CString(u"C:\\bin\\tool.exe"), again));
+  EXPECT_EQ(again.GetMajor(), 6u);
+
+  // A file without a version resource: the Windows error under 16000172.
+  write("plain.txt", {'t', 'e', 'x', 't'});
+  EXPECT_FALSE(files.FileGetVersionPath(CString(u"C:\\bin\\plain.txt"), again));
+  ASSERT_GE(files.GetErrorCount(), 2);
+  EXPECT_EQ(files.GetError(0)->GetCode(), 1812u);
+  EXPECT_EQ(files.GetError(0)->GetCodeType(), VOK_CODETYPE_WIN32);
+  EXPECT_TRUE(files.IsLastError(16000172, VOK_CODETYPE_FRAMEWORK));
+  CZIBVOKFile plain;
+  plain.SetFullPath(u"C:\\bin\\plain.txt");
+  EXPECT_FALSE(fileVersion(plain, again));
+  EXPECT_TRUE(plain.IsLastError(16000172, VOK_CODETYPE_FRAMEWORK));
+
+  // Anything but a file block is refused.
+  CZAVOKFileReadVersion read;
+  CVOKInfoBlock other;
+  EXPECT_FALSE(read.Run(&other, FALSE));
+  EXPECT_TRUE(read.IsLastError(16000115, VOK_CODETYPE_FRAMEWORK));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/inet/tests/local_http_server.h"
@@ -69,6 +70,40 @@ TEST_F(InetTest, AnOkAnswerGivesItsStatusAndItsContentThenZeroBytes) {
   ASSERT_TRUE(ReadAll(url, 64000, content, &counts));
   EXPECT_EQ(content, body);
   EXPECT_EQ(counts, (std::vector<DWORD>{64000, 64000, 64000, 8000, 0}));
+  EXPECT_TRUE(InternetCloseHandle(url));
+}
+
+// A content larger than what the layer keeps for its reader: the transfer
+// pauses while the reader is away (here longer than the receive time-out)
+// and resumes with the next read; every byte arrives once, in order.
+TEST_F(InetTest, ALargeContentReadsBackWholeAfterTheReaderPaused) {
+  std::string body(6u << 20, '\0');
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 131 % 251);
+  m_server.Add("/large.bin", Answer(200, body));
+  HINTERNET url = Open("/large.bin");
+  ASSERT_NE(url, nullptr);
+  std::vector<char> buffer(64000);
+  DWORD read = 0;
+  ASSERT_TRUE(InternetReadFile(url, buffer.data(), 64000, &read));
+  ASSERT_EQ(read, 64000u);
+  std::string content(buffer.data(), read);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  std::vector<DWORD> counts;
+  ASSERT_TRUE(ReadAll(url, 64000, content, &counts));
+  EXPECT_TRUE(content == body) << content.size();
+  ASSERT_GE(counts.size(), 2u);
+  EXPECT_EQ(counts.back(), 0u);
+  EXPECT_EQ(counts[counts.size() - 2], (body.size() % 64000));
+  EXPECT_TRUE(InternetCloseHandle(url));
+
+  // Reads larger than what is kept between reads are filled too.
+  url = Open("/large.bin");
+  ASSERT_NE(url, nullptr);
+  content.clear();
+  counts.clear();
+  ASSERT_TRUE(ReadAll(url, 4u << 20, content, &counts));
+  EXPECT_TRUE(content == body) << content.size();
+  EXPECT_EQ(counts, (std::vector<DWORD>{4u << 20, 2u << 20, 0}));
   EXPECT_TRUE(InternetCloseHandle(url));
 }
 
