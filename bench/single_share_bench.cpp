@@ -114,7 +114,8 @@ std::vector<std::string> MakeSources(int64_t n) {
     }
     contents.push_back(bytes);
     const std::string name = "file" + std::to_string(i) + (i % 3 == 0 ? ".pdf" : i % 3 == 1 ? ".doc" : ".xls");
-    std::ofstream(folder + "/" + name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(folder + "/" + name, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     names.push_back(name);
   }
   return names;

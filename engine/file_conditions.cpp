@@ -231,8 +231,8 @@ BOOL CZCVOKFileBelongsToFileFolder::Evaluate(CVOKObject* object, BOOL& result) {
     if (record == nullptr) return ErrorFail();
     if (record->m_fullPath.IsEmpty()) return ErrorFailNullObject();
     const CString selected = VOKWithTrailingBackslash(record->m_fullPath.GetCString());
-    const bool match = subfolders ? folder.Left(selected.GetLength()).CompareNoCase(selected) == 0
-                                  : SamePath(folder, selected);
+    const bool match =
+        subfolders ? folder.Left(selected.GetLength()).CompareNoCase(selected) == 0 : SamePath(folder, selected);
     if (match) {
       result = TRUE;
       return TRUE;

@@ -65,8 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (mapped != scanned) std::abort();
   }
-  if (again.size() != used || (used > 0 && std::char_traits<char>::compare(reinterpret_cast<const char*>(again.data()),
-                                                                           reinterpret_cast<const char*>(data), used) != 0)) {
+  if (again.size() != used ||
+      (used > 0 && std::char_traits<char>::compare(reinterpret_cast<const char*>(again.data()),
+                                                   reinterpret_cast<const char*>(data), used) != 0)) {
     std::abort();
   }
   return 0;

@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   VS_FIXEDFILEINFO info{};
-  if (platform::ReadFixedFileInfo(image.data(), image.size(), info) && info.dwSignature != VS_FFI_SIGNATURE) std::abort();
+  if (platform::ReadFixedFileInfo(image.data(), image.size(), info) && info.dwSignature != VS_FFI_SIGNATURE)
+    std::abort();
   return 0;
 }

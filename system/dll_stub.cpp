@@ -70,7 +70,8 @@ BOOL CVOKFileDllStub::LoadLibraryPath(const CString& path) {
   file.SetFullPath(path);
   // The data item itself, so that its read action reads the version resource.
   CVOKObject* value = nullptr;
-  const auto* version = file.GetDataItemObject(CString(u"FileVersion"), value) ? DYNAMIC_DOWNCAST(mVERSION, value) : nullptr;
+  const auto* version =
+      file.GetDataItemObject(CString(u"FileVersion"), value) ? DYNAMIC_DOWNCAST(mVERSION, value) : nullptr;
   CVOKString text;
   if (version != nullptr && !version->IsEmpty() && version->GetDisplayText(text)) {
     WriteLog(CString(u"Version: ") + text.GetCString());

@@ -70,8 +70,7 @@ BOOL IsLater(const CZIBVOKFileAssociated* a, const CZIBVOKFileAssociated* b, BOO
   return ok && b->m_lastModified.GetSecondsUntil(a->m_lastModified) > 0;
 }
 
-BOOL CollectSends(const CZIBVOKFilesAssociated* from, const CZIBVOKFilesAssociated* other,
-                  VOKFileRecordPairs& pairs) {
+BOOL CollectSends(const CZIBVOKFilesAssociated* from, const CZIBVOKFilesAssociated* other, VOKFileRecordPairs& pairs) {
   for (INT i = 0; i < from->GetCount(); ++i) {
     auto* record = DYNAMIC_DOWNCAST(CZIBVOKFileAssociated, from->GetAt(i));
     if (record == nullptr) return FALSE;
@@ -119,9 +118,8 @@ BOOL CZIBVOKFilesAssociated::FindFileByName(const CZIBVOKFilesAssociated* list, 
   return TRUE;
 }
 
-BOOL CZIBVOKFilesAssociated::CompareFileLists(const CZIBVOKFilesAssociated* listA,
-                                              const CZIBVOKFilesAssociated* listB, VOKFileRecordPairs& pairsA,
-                                              VOKFileRecordPairs& pairsB) {
+BOOL CZIBVOKFilesAssociated::CompareFileLists(const CZIBVOKFilesAssociated* listA, const CZIBVOKFilesAssociated* listB,
+                                              VOKFileRecordPairs& pairsA, VOKFileRecordPairs& pairsB) {
   if (listA == nullptr || listB == nullptr) return FALSE;
   return CollectSends(listA, listB, pairsA) && CollectSends(listB, listA, pairsB);
 }
@@ -150,8 +148,8 @@ CString CZIBVOKFileFolderAssociated::RecordName(const CZIBVOKFileObjectAssociate
   return slash < 0 ? path : path.Mid(slash + 1);
 }
 
-BOOL CZIBVOKFileFolderAssociated::FindSubfolderByName(const CVOKArrayObjectWithValues* subfolders,
-                                                      const CString& name, CZIBVOKFileFolderAssociated*& out) {
+BOOL CZIBVOKFileFolderAssociated::FindSubfolderByName(const CVOKArrayObjectWithValues* subfolders, const CString& name,
+                                                      CZIBVOKFileFolderAssociated*& out) {
   out = nullptr;
   if (subfolders == nullptr) return FALSE;
   for (INT i = 0; i < subfolders->GetCount(); ++i) {

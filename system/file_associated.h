@@ -98,8 +98,7 @@ class CZIBVOKFileFolderAssociated : public CZIBVOKFileObjectAssociated {
                                   CZIBVOKFileFolderAssociated*& out);
   // The file record of that name nearest to the root (breadth first; within
   // a level the earlier subfolder wins); out is null when none.
-  static BOOL FindFileInTree(const CZIBVOKFileFolderAssociated* root, const CString& name,
-                             CZIBVOKFileAssociated*& out);
+  static BOOL FindFileInTree(const CZIBVOKFileFolderAssociated* root, const CString& name, CZIBVOKFileAssociated*& out);
   // Reduces the two trees to the file records that the other side lacks or
   // holds older (KeepNewerFiles on each pair of folders of the same name;
   // with subfolders also below the roots), then removes the empty

@@ -73,14 +73,10 @@ namespace {
 // without one.
 const char16_t* FolderValueName(DWORD type) {
   switch (type) {
-    case CZIBVOKFileFolderReport::kTypeHelp:
-      return u"FolderPathHelp";
-    case CZIBVOKFileFolderReport::kTypeExternal:
-      return u"FolderPathExternal";
-    case CZIBVOKFileFolderReport::kTypeResources:
-      return u"FolderPathResources";
-    default:
-      return nullptr;
+    case CZIBVOKFileFolderReport::kTypeHelp: return u"FolderPathHelp";
+    case CZIBVOKFileFolderReport::kTypeExternal: return u"FolderPathExternal";
+    case CZIBVOKFileFolderReport::kTypeResources: return u"FolderPathResources";
+    default: return nullptr;
   }
 }
 
@@ -163,7 +159,8 @@ BOOL CZAVOKAppFileFolderReportsGet::CreateServiceConfigReport(const CString& sen
                                                               CZIBVOKFileFolderReport* received,
                                                               CZIBVOKFileFolderReports* list) {
   if (received == nullptr || list == nullptr) return ErrorFail();
-  const CString relative = VOKWithoutTrailingBackslash(received->GetConfigurationLocalRelativePathFromShare().GetCString());
+  const CString relative =
+      VOKWithoutTrailingBackslash(received->GetConfigurationLocalRelativePathFromShare().GetCString());
   if (relative.IsEmpty() || senderKey.IsEmpty()) return ErrorFailNullObject();
   CZIBVOKFileFolderReport* report = list->AddReport();
   if (report == nullptr) return ErrorFail();
@@ -185,8 +182,7 @@ BOOL CZAVOKAppFileFolderReportsGet::CreateServiceConfigReport(const CString& sen
 
 IMPLEMENT_DYNCREATE(CZAVOKFileFolderReportsGetApp, CZAVOKAppFileFolderReportsGet)
 
-CZAVOKFileFolderReportsGetApp::CZAVOKFileFolderReportsGetApp(DWORD classId)
-    : CZAVOKAppFileFolderReportsGet(classId) {
+CZAVOKFileFolderReportsGetApp::CZAVOKFileFolderReportsGetApp(DWORD classId) : CZAVOKAppFileFolderReportsGet(classId) {
   CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKFileFolderReports));
 }
 
@@ -249,20 +245,14 @@ BOOL CZAVOKFileFolderReportsGetMaster::CreateReportsFromReceived(const CString& 
   for (CZIBVOKFileFolderReport* report : reports) {
     BOOL ok = FALSE;
     switch (report->GetType()) {
-      case CZIBVOKFileFolderReport::kTypeProductFiles:
-        ok = CreateProductFilesReport(list);
-        break;
+      case CZIBVOKFileFolderReport::kTypeProductFiles: ok = CreateProductFilesReport(list); break;
       case CZIBVOKFileFolderReport::kTypeServiceConfiguration:
         ok = CreateServiceConfigReport(senderKey, report, list);
         break;
       case CZIBVOKFileFolderReport::kTypeHelp:
       case CZIBVOKFileFolderReport::kTypeExternal:
-      case CZIBVOKFileFolderReport::kTypeResources:
-        ok = CreatePathReport(nullptr, list, report->GetType());
-        break;
-      default:
-        ok = ErrorFail();
-        break;
+      case CZIBVOKFileFolderReport::kTypeResources: ok = CreatePathReport(nullptr, list, report->GetType()); break;
+      default: ok = ErrorFail(); break;
     }
     if (!ok) return FALSE;
   }
@@ -305,8 +295,8 @@ BOOL CZAVOKFilesSync::Execute(CVOKObject* object) {
     if (seconds == 0) return TRUE;
     sourceToDestination = seconds > 0;
   }
-  const BOOL copied = sourceToDestination ? files.FileCopy(source, destination, FALSE)
-                                          : files.FileCopy(destination, source, FALSE);
+  const BOOL copied =
+      sourceToDestination ? files.FileCopy(source, destination, FALSE) : files.FileCopy(destination, source, FALSE);
   return copied ? TRUE : ErrorFailFrom(&files);
 }
 
@@ -342,8 +332,7 @@ BOOL CZAVOKFileFoldersSyncFromReports::CopyTree(CZIBVOKFileFolderAssociated* fro
     if (record == nullptr || record->m_fullPath.IsEmpty()) return ErrorFail();
     // The record's place below its root, as a relative path that stays there.
     const CString path = VOKWithTrailingBackslash(record->m_fullPath.GetCString());
-    if (path.GetLength() < fromRoot.GetLength() ||
-        path.Left(fromRoot.GetLength()).CompareNoCase(fromRoot) != 0) {
+    if (path.GetLength() < fromRoot.GetLength() || path.Left(fromRoot.GetLength()).CompareNoCase(fromRoot) != 0) {
       return ErrorFail();
     }
     const CString relative = VOKWithoutTrailingBackslash(path.Mid(fromRoot.GetLength()));

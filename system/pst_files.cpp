@@ -14,5 +14,4 @@ CZIBVOKPSTFilesAssociated::CZIBVOKPSTFilesAssociated(DWORD classId) : CZIBVOKFil
 
 IMPLEMENT_DYNCREATE(CZIBVOKPSTFilesActiveAssociated, CZIBVOKPSTFilesAssociated)
 
-CZIBVOKPSTFilesActiveAssociated::CZIBVOKPSTFilesActiveAssociated(DWORD classId)
-    : CZIBVOKPSTFilesAssociated(classId) {}
+CZIBVOKPSTFilesActiveAssociated::CZIBVOKPSTFilesActiveAssociated(DWORD classId) : CZIBVOKPSTFilesAssociated(classId) {}

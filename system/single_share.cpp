@@ -69,7 +69,8 @@ BOOL CZAVOKFileCopySingleShare::FolderListBuild(CZIBVOKFileFolder* keyFolder, co
   for (INT i = static_cast<INT>(names.GetCount()) - 1; i >= 0; --i) {
     const CString name = names.GetAt(i).GetCString();
     CVOKArrayString files;
-    if (name.IsEmpty() || !m_fileSystem.FolderFilesListPath(keyPath + name + CString(u"\\"), files, kEveryName, FALSE) ||
+    if (name.IsEmpty() ||
+        !m_fileSystem.FolderFilesListPath(keyPath + name + CString(u"\\"), files, kEveryName, FALSE) ||
         static_cast<DWORD>(files.GetCount()) >= maximum) {
       names.RemoveAt(i);
     }
@@ -153,7 +154,8 @@ BOOL CZAVOKFileCopySingleShare::DuplicateIndexWrite(CZIBVOKFileFolder* root, CZI
       stored.SetFullPath(keyPath + folder + CString(u"\\") + file);
       mSIZE size;
       if (!m_fileSystem.FileGetSize(&stored, size)) {
-        return m_fileSystem.GetErrorCount() > 0 ? ErrorFailFrom(&m_fileSystem) : ErrorAddSystem(ERROR_FILE_NOT_FOUND, 0);
+        return m_fileSystem.GetErrorCount() > 0 ? ErrorFailFrom(&m_fileSystem)
+                                                : ErrorAddSystem(ERROR_FILE_NOT_FOUND, 0);
       }
       VOKDuplicateIndexAppendRecord(bytes, size.GetValue(), prefix + folder + CString(u"\\") + file);
     }
@@ -253,8 +255,8 @@ BOOL CZAVOKFileCopySingleShare::StoreExclusive(CZIBVOKFile* source, const CStrin
       return FALSE;
     }
     DWORD written = 0;
-    if (data.GetSize() == 0 || WriteFile(file.handle, data.GetData(), static_cast<DWORD>(data.GetSize()), &written,
-                                         nullptr)) {
+    if (data.GetSize() == 0 ||
+        WriteFile(file.handle, data.GetData(), static_cast<DWORD>(data.GetSize()), &written, nullptr)) {
       return TRUE;
     }
     error = GetLastError();

@@ -61,8 +61,8 @@ class CZAVOKFileCopySingleShare : public CVOKAction {
   // unchanged when there is none. A missing index is built first; records
   // after a record cut short, and records whose path leaves the share root,
   // are never matched.
-  BOOL DuplicateFind(CZIBVOKFileFolder* root, CZIBVOKFile* indexFile, CZIBVOKFileFolder* keyFolder,
-                     const CString& name, const mSIZE& size, CZIBVOKFile* source, CZIBVOKFile* output);
+  BOOL DuplicateFind(CZIBVOKFileFolder* root, CZIBVOKFile* indexFile, CZIBVOKFileFolder* keyFolder, const CString& name,
+                     const mSIZE& size, CZIBVOKFile* source, CZIBVOKFile* output);
 
   // The name to store the file under instead of the source's (empty in a
   // new action).

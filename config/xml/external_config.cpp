@@ -227,7 +227,8 @@ BOOL CZIBVOKExternalConfigFiles::ConfigReadSubBlockFiles(BOOL useCache, BOOL* ch
     while (!rest.empty() && rest.front() == u'\\') rest.erase(0, 1);
     while (!rest.empty() && rest.back() == u'\\') rest.pop_back();
     CString scanFolder;
-    const CString relative = rest.empty() ? keyText.GetCString() : keyText.GetCString() + CString(u"\\") + CString(rest);
+    const CString relative =
+        rest.empty() ? keyText.GetCString() : keyText.GetCString() + CString(u"\\") + CString(rest);
     if (!VOKAppendRelativePath(root.GetCString(), relative, scanFolder)) continue;
     scanFolder = VOKWithTrailingBackslash(scanFolder);
     CVOKString mainFullPath;

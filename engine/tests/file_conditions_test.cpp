@@ -27,9 +27,9 @@
 namespace engine_tests {
 namespace {
 
-constexpr long long k1990 = 631195200;       // 1990-01-01 12:00 UTC
-constexpr long long k2020 = 1578657600;      // 2020-01-10 12:00 UTC
-constexpr long long k2022 = 1646136000;      // 2022-03-01 12:00 UTC
+constexpr long long k1990 = 631195200;        // 1990-01-01 12:00 UTC
+constexpr long long k2020 = 1578657600;       // 2020-01-10 12:00 UTC
+constexpr long long k2022 = 1646136000;       // 2022-03-01 12:00 UTC
 constexpr long long kBefore1982 = 328665600;  // 1980-06-01
 
 struct FixtureFile {
@@ -65,8 +65,8 @@ class FileConditionsTest : public EngineTest {
     const std::filesystem::path linux = std::filesystem::path(m_root.Path()) / "drive_c" / rest;
     std::filesystem::create_directories(linux.parent_path());
     std::ofstream(linux, std::ios::binary) << std::string(size, 'x');
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
+    HANDLE h =
+        CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE) << Narrow(path);
     const FILETIME creation = platform::FileTimeFromUnix(created, 0);
     ASSERT_TRUE(SetFileTime(h, &creation, nullptr, &creation));
@@ -151,13 +151,13 @@ TEST_F(FileConditionsTest, ConditionsAndTheirExceptionsOverTheTree) {
   const std::vector<Case> cases = {
       {"one extension, any case", extension({u"DOC"}), makeOf((CZCVOKFileExtension*)nullptr), nullptr,
        Names({u"Data\\report.doc", u"Data\\Sub\\old report.doc", u"Other\\report.doc"})},
-      {"a bare and a star-dot extension", extension({u"txt", u"*.XLS"}), makeOf((CZCVOKFileExtension*)nullptr),
-       nullptr, Names({u"Data\\Report.TXT", u"Data\\Sub\\budget.xls"})},
+      {"a bare and a star-dot extension", extension({u"txt", u"*.XLS"}), makeOf((CZCVOKFileExtension*)nullptr), nullptr,
+       Names({u"Data\\Report.TXT", u"Data\\Sub\\budget.xls"})},
       {"star-dot-star", extension({u"*.*"}), makeOf((CZCVOKFileExtension*)nullptr), nullptr,
        Names({u"Data\\report.doc", u"Data\\Report.TXT", u"Data\\notes", u"Data\\report.doc.bak",
-              u"Data\\Sub\\budget.xls", u"Data\\Sub\\old report.doc", u"Other\\draft.tar.gz",
-              u"Other\\report.doc"})},
-      {"name contains", words({u"report"}, CZCVOKTypeWords::kContains, 0), makeOf((CZCVOKFileWordsName*)nullptr), nullptr,
+              u"Data\\Sub\\budget.xls", u"Data\\Sub\\old report.doc", u"Other\\draft.tar.gz", u"Other\\report.doc"})},
+      {"name contains", words({u"report"}, CZCVOKTypeWords::kContains, 0), makeOf((CZCVOKFileWordsName*)nullptr),
+       nullptr,
        Names({u"Data\\report.doc", u"Data\\Report.TXT", u"Data\\report.doc.bak", u"Data\\Sub\\old report.doc",
               u"Other\\report.doc"})},
       {"name is, without its extension", words({u"notes", u"draft.tar"}, CZCVOKTypeWords::kIs, 1),

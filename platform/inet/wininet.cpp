@@ -99,9 +99,9 @@ DWORD ErrorOfCurl(CURLcode code) {
 }
 
 // libcurl's receive piece, and the content kept for the reader before the
-// transfer pauses (or the size of the read waiting, when larger). With libcurl's default piece of 16 KB every piece cost a
-// wait for the socket; without a bound one call could take in a whole
-// large file, growing and moving the buffer many times.
+// transfer pauses (or the size of the read waiting, when larger). With libcurl's default piece of 16 KB every piece
+// cost a wait for the socket; without a bound one call could take in a whole large file, growing and moving the buffer
+// many times.
 constexpr long kReceiveBufferBytes = 256L * 1024;
 constexpr size_t kMostBufferedBytes = 1024 * 1024;
 

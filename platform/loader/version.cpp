@@ -119,7 +119,8 @@ bool FindBlock(const std::uint8_t* image, std::size_t size, std::vector<std::uin
   if (!FindEntry(base, baseSize, entry & ~kHighBit, 0, entry) || (entry & kHighBit) != 0) return false;
   std::uint32_t dataRva = 0;
   std::uint32_t dataSize = 0;
-  if (!Read32(base, baseSize, entry, dataRva) || !Read32(base, baseSize, static_cast<std::uint64_t>(entry) + 4, dataSize)) {
+  if (!Read32(base, baseSize, entry, dataRva) ||
+      !Read32(base, baseSize, static_cast<std::uint64_t>(entry) + 4, dataSize)) {
     return false;
   }
   std::uint64_t dataOffset = 0;

@@ -204,7 +204,6 @@ class FolderWriteLock {
   int m_fd = -1;
 };
 
-
 // Holds an exclusive lock shared by every process of this machine root for
 // the life of the object: slot n is flock(2) on the file
 // "locks/write-<n>.lock" under the machine root (made when missing; the

@@ -181,7 +181,8 @@ TEST_F(EventLogFilesTest, TrimmingWhileOtherThreadsAppendLosesAndTearsNothing) {
   }
   std::thread trimmer([&] {
     int rounds = 0;
-    EXPECT_TRUE(TrimUntil(path, Linux("service.log"), [&] { return finished.load() == kThreads; }, rounds));
+    EXPECT_TRUE(TrimUntil(
+        path, Linux("service.log"), [&] { return finished.load() == kThreads; }, rounds));
   });
   for (std::thread& thread : threads) thread.join();
   trimmer.join();
@@ -202,7 +203,8 @@ TEST_F(EventLogFilesTest, TrimmingWhileOtherProcessesAppendLosesAndTearsNothing)
   ASSERT_GE(trimmer, 0);
   if (trimmer == 0) {
     int rounds = 0;
-    const BOOL done = TrimUntil(path, linuxPath, [&] { return std::filesystem::exists(stop); }, rounds);
+    const BOOL done = TrimUntil(
+        path, linuxPath, [&] { return std::filesystem::exists(stop); }, rounds);
     _exit(done && rounds > 0 ? 0 : 1);
   }
   std::vector<pid_t> writers;

@@ -304,11 +304,11 @@ TEST_F(FileFolderReportTest, ReportsOfTwoTreesComparedAfterChanges) {
   }
   Put("right/changed.txt", "changed", 1600000500);  // newer on the right
   Put("left/sub/same.txt", "s", 1600000000);
-  Put("left/added.txt", "new", 1600000900);         // new on the left
-  Put("left/newdir/inside.txt", "n", 1600000900);   // a new branch on the left
-  fs::remove(Linux("right/sub/removed.txt"));       // removed on the right
+  Put("left/added.txt", "new", 1600000900);        // new on the left
+  Put("left/newdir/inside.txt", "n", 1600000900);  // a new branch on the left
+  fs::remove(Linux("right/sub/removed.txt"));      // removed on the right
   Put("left/older.txt", "o", 1600000000);
-  Put("right/older.txt", "o2", 1600000001);         // one second newer on the right
+  Put("right/older.txt", "o2", 1600000001);  // one second newer on the right
   CZIBVOKFileFolderReport left;
   CZIBVOKFileFolderReport right;
   ASSERT_TRUE(Record(u"C:\\left", left));
@@ -536,7 +536,7 @@ class FoldersSyncTest : public FileFolderReportTest {
 
 TEST_F(FoldersSyncTest, TheNewerCopyWinsBothWays) {
   Put("left/same.txt", "L", 1600000000);
-  Put("right/same.txt", "R", 1600000000);            // same second: no copy
+  Put("right/same.txt", "R", 1600000000);  // same second: no copy
   Put("left/newer-left.txt", "L", 1600000100);
   Put("right/newer-left.txt", "R", 1600000000);
   Put("left/sub/newer-right.txt", "L", 1600000000);
@@ -570,15 +570,9 @@ TEST_F(FoldersSyncTest, NamesInAReceivedReportNeverReachOutsideItsRoot) {
   fs::create_directories(Linux("right"));
   const auto tamper = [](Folder& root, int how) {
     switch (how) {
-      case 0:
-        AddFile(root, u"..\\..\\secret.txt", 1);
-        break;
-      case 1:
-        AddFile(root, u"C:\\secret.txt", 1);
-        break;
-      case 2:
-        AddFile(*AddFolder(root, u".."), u"secret.txt", 1);
-        break;
+      case 0: AddFile(root, u"..\\..\\secret.txt", 1); break;
+      case 1: AddFile(root, u"C:\\secret.txt", 1); break;
+      case 2: AddFile(*AddFolder(root, u".."), u"secret.txt", 1); break;
       case 3: {
         Folder* outside = AddFolder(root, u"x");
         outside->m_fullPath = CVOKString(u"C:\\");

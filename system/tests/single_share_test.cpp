@@ -385,11 +385,18 @@ TEST(DuplicateIndexMap, RecordsCutShortAndPathsThatLeave) {
   struct Case {
     const char16_t* path;
     BOOL safe;
-  } cases[] = {{u"pdf\\12345678\\a.pdf", TRUE}, {u"pdf\\12345678\\a..b", TRUE}, {u"..\\x", FALSE},
-               {u"pdf\\..\\..\\x", FALSE},       {u"pdf\\..", FALSE},            {u"\\\\server\\x", FALSE},
-               {u"\\x", FALSE},                   {u"C:\\x", FALSE},              {u"pdf/../x", FALSE},
+  } cases[] = {{u"pdf\\12345678\\a.pdf", TRUE},
+               {u"pdf\\12345678\\a..b", TRUE},
+               {u"..\\x", FALSE},
+               {u"pdf\\..\\..\\x", FALSE},
+               {u"pdf\\..", FALSE},
+               {u"\\\\server\\x", FALSE},
+               {u"\\x", FALSE},
+               {u"C:\\x", FALSE},
+               {u"pdf/../x", FALSE},
                {u"", FALSE}};
-  for (const Case& c : cases) EXPECT_EQ(VOKDuplicateIndexPathIsSafe(CString(c.path)), c.safe) << CString(c.path).ToUtf8();
+  for (const Case& c : cases)
+    EXPECT_EQ(VOKDuplicateIndexPathIsSafe(CString(c.path)), c.safe) << CString(c.path).ToUtf8();
 }
 
 // --- The location block ------------------------------------------------------------------

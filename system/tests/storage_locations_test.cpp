@@ -29,7 +29,9 @@ class CTestDirectoryObject : public CVOKInfoBlock {
   DECLARE_DYNCREATE(CTestDirectoryObject)
 
  public:
-  explicit CTestDirectoryObject(DWORD classId = 0) : CVOKInfoBlock(classId) { AddDataItem(&m_displayName, CVOKString(u"DisplayName"), 1); }
+  explicit CTestDirectoryObject(DWORD classId = 0) : CVOKInfoBlock(classId) {
+    AddDataItem(&m_displayName, CVOKString(u"DisplayName"), 1);
+  }
   BOOL ReadNamedValue(const CString& name, CVOKObject* target) override {
     const auto found = attributes.find(std::u16string(name.GetString()));
     if (found == attributes.end()) return CVOKInfoBlock::ReadNamedValue(name, target);
