@@ -244,3 +244,28 @@ CVOKString CVOKSID::GetStringSid() const {
   LocalFree(text);
   return result;
 }
+
+void CVOKBinary::RemoveByte(INT_PTR index) {
+  if (index < 0 || index >= GetSize()) return;
+  m_bytes.RemoveAt(index);
+}
+
+void CVOKBinary::InsertByte(INT_PTR index, BYTE value) {
+  if (index >= GetSize()) {
+    AddByte(value);
+    return;
+  }
+  m_bytes.InsertAt(index < 0 ? 0 : index, value);
+}
+
+void CVOKBinary::SetFromText(const CVOKString& text) {
+  const std::u16string_view units = text.GetCString().view();
+  SetSize(static_cast<INT_PTR>(units.size() * 2 + 2));
+  BYTE* out = GetData();
+  for (size_t i = 0; i < units.size(); ++i) {
+    out[2 * i] = static_cast<BYTE>(units[i] & 0xFF);
+    out[2 * i + 1] = static_cast<BYTE>(units[i] >> 8);
+  }
+  out[units.size() * 2] = 0;
+  out[units.size() * 2 + 1] = 0;
+}

@@ -60,6 +60,15 @@ class CVOKBinary : public CVOKObject {
   INT_PTR AddByte(BYTE value);
   // New bytes are 0; surplus bytes are dropped.
   void SetSize(INT_PTR count);
+  // Removes the byte at the index; an index outside the block changes
+  // nothing.
+  void RemoveByte(INT_PTR index);
+  // Inserts the byte at the index (a negative index counts as 0; at or
+  // beyond the size the byte is appended).
+  void InsertByte(INT_PTR index, BYTE value);
+  // The bytes become the text's UTF-16 code units, low byte first, and a
+  // terminating zero: 2 x length + 2 bytes.
+  void SetFromText(const CVOKString& text);
   // The index of the last non-zero byte plus 1.
   INT_PTR GetLengthWithoutTrailingZeros() const;
   // TRUE when no zero byte stands before the last non-zero byte.

@@ -404,6 +404,16 @@ class CVOKMapDWORDToINT : public CVOKMap<mDWORD, mINT> {
 
  public:
   CVOKMapDWORDToINT() = default;
+
+  // The largest value among the pairs with a key other than 0; 0 when there
+  // is none (a negative value never wins).
+  INT GetMaxValue() const {
+    INT largest = 0;
+    for (INT i = 0; i < GetCount(); ++i) {
+      if (GetKeyAt(i) != 0 && GetValueAt(i) > largest) largest = GetValueAt(i);
+    }
+    return largest;
+  }
 };
 
 // Kinds without a run-time record of their own (they report CVOKObject's).

@@ -93,6 +93,12 @@ class CVOKString : public CVOKObject {
   int CountOccurrences(const CVOKString& text, BOOL ignoreCase) const;
   int CountOccurrencesBetween(const CVOKString& text, BOOL ignoreCase, int from, int to) const;
   int FindMatchingClose(const CVOKString& open, const CVOKString& close, BOOL ignoreCase, int start) const;
+  // The token from the start position (ignoring case) and the copies of it
+  // that follow it directly: `first` is its position, `end` the position
+  // after the last copy; both -1 when the token is empty or not found.
+  void FindRun(const CVOKString& token, int& first, int& end, int start) const;
+  // TRUE when the text begins with two backslashes.
+  BOOL IsNetworkPath() const;
 
   // Extraction.
   CVOKString Left(int count) const;
@@ -118,6 +124,10 @@ class CVOKString : public CVOKObject {
   void RemoveTrailingBackslash();
   void AddTrailingBackslash();
   void InsertAt(int position, const CVOKString& text);
+  // Removes the characters from start up to (not including) end, handing
+  // them to `removed` when given. FALSE with the text unchanged unless
+  // 0 <= start < end < length.
+  BOOL RemoveRange(int start, int end, CVOKString* removed);
   void Prepend(const CVOKString& text);
   void SetSpaces(int count);
   CVOKString Repeat(int count) const;

@@ -94,6 +94,36 @@ int CVOKString::Find(const CVOKString& text, BOOL ignoreCase, int start) const {
   return FindIn(m_text.view(), text.m_text.view(), Flag(ignoreCase), start);
 }
 
+void CVOKString::FindRun(const CVOKString& token, int& first, int& end, int start) const {
+  first = -1;
+  end = -1;
+  const int length = token.GetLength();
+  if (length == 0) return;
+  const int found = Find(token, TRUE, start);
+  if (found < 0) return;
+  first = found;
+  end = found + length;
+  const std::u16string_view text = m_text.view();
+  const std::u16string_view piece = token.m_text.view();
+  while (end + length <= static_cast<int>(text.size())) {
+    const std::u16string_view next = text.substr(static_cast<size_t>(end), static_cast<size_t>(length));
+    if (next != piece && FindIn(next, piece, Flag(TRUE), 0) != 0) break;
+    end += length;
+  }
+}
+
+BOOL CVOKString::IsNetworkPath() const {
+  const std::u16string_view text = m_text.view();
+  return text.size() >= 2 && text[0] == u'\\' && text[1] == u'\\' ? TRUE : FALSE;
+}
+
+BOOL CVOKString::RemoveRange(int start, int end, CVOKString* removed) {
+  if (start < 0 || start >= end || end >= GetLength()) return FALSE;
+  if (removed != nullptr) *removed = Mid(start, end - start);
+  m_text.Delete(start, end - start);
+  return TRUE;
+}
+
 BOOL CVOKString::Contains(const CVOKString& text, BOOL ignoreCase) const {
   return Find(text, ignoreCase, 0) != -1 ? TRUE : FALSE;
 }
