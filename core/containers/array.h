@@ -172,6 +172,7 @@ class CVOKArrayTyped : public CVOKArray {
   const E& ElementAt(INT index) const { return m_items[index]; }
   E& ElementAt(INT index) { return m_items[index]; }
   INT AppendElement(const E& element) { return static_cast<INT>(m_items.Add(element)); }
+  INT AppendElement(E&& element) { return static_cast<INT>(m_items.Add(std::move(element))); }
   BOOL IsIndex(INT index) const { return (index >= 0 && index < GetCount()) ? TRUE : FALSE; }
 
  protected:

@@ -61,14 +61,15 @@ BOOL CVOKArrayString::SetFrom(const CVOKObject* source) {
 }
 
 INT CVOKArrayString::Add(const CVOKString& text) {
-  CVOKString element;
-  element = text.GetCString();
-  return AppendElement(element);
+  // A plain text of the same characters, whatever kind of text it came from.
+  return AppendElement(CVOKString(text.GetCString()));
 }
 
 INT CVOKArrayString::Add(LPCWSTR text) { return Add(CVOKString(text)); }
 
 INT CVOKArrayString::Add(const CString& text) { return Add(CVOKString(text)); }
+
+INT CVOKArrayString::Add(CString&& text) { return AppendElement(CVOKString(std::move(text))); }
 
 CVOKString CVOKArrayString::GetAt(INT index) const { return IsIndex(index) ? m_items[index] : CVOKString(); }
 

@@ -51,6 +51,8 @@ class CVOKArrayString : public CVOKArrayTypedString {
   INT Add(const CVOKString& text);
   INT Add(LPCWSTR text);
   INT Add(const CString& text);
+  // Moves the text in: no copy of a long text.
+  INT Add(CString&& text);
   INT AddCopy(const CVOKString& text) { return Add(text); }
   // A copy of the element; the empty text for an invalid index.
   CVOKString GetAt(INT index) const;

@@ -22,8 +22,9 @@ class CVOKString : public CVOKObject {
   CVOKString(const CVOKString& other) : CVOKObject(), m_text(other.m_text) {}
   // Moving keeps arrays of strings from copying every text when they grow.
   CVOKString(CVOKString&& other) noexcept : CVOKObject(), m_text(std::move(other.m_text)) {}
-  CVOKString(const CString& text) : m_text(text) {}  // NOLINT: implicit by design
-  CVOKString(LPCWSTR text) : m_text(text) {}         // NOLINT: null gives the empty text
+  CVOKString(const CString& text) : m_text(text) {}                 // NOLINT: implicit by design
+  CVOKString(CString&& text) noexcept : m_text(std::move(text)) {}  // NOLINT: implicit by design
+  CVOKString(LPCWSTR text) : m_text(text) {}                        // NOLINT: null gives the empty text
   ~CVOKString() override = default;
 
   CVOKString& operator=(const CVOKString& other);

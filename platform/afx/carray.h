@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -95,6 +96,19 @@ class CArray {
       TYPE copy(element);  // the element may live inside this array
       if (!Reserve(GetSize() + 1)) return -1;
       m_data.push_back(std::move(copy));
+    } catch (...) {
+      return -1;
+    }
+    return GetSize() - 1;
+  }
+
+  // Appends by moving the element in (arrays whose argument type is a
+  // reference); the new element's index, or -1 when memory runs out.
+  INT_PTR Add(TYPE&& element) noexcept requires(!std::is_same_v<ARG_TYPE, TYPE>) {
+    try {
+      TYPE moved(std::move(element));  // the element may live inside this array
+      if (!Reserve(GetSize() + 1)) return -1;
+      m_data.push_back(std::move(moved));
     } catch (...) {
       return -1;
     }
