@@ -148,6 +148,21 @@ TEST_F(LookupTreeTest, DataItemsHoldingTextsAndLookupsAreExpanded) {
   m_e[1]->RemoveDataItem(u"Owner");
 }
 
+TEST_F(LookupTreeTest, NamesThatAreNoDataItemsAreTheBlocksComputedValues) {
+  // "IDNumber" is no data item of the block: the block computes it.
+  CVOKPtrAutoDeleteObject computed;
+  ASSERT_TRUE(m_e[0]->GetComputedValue(CString(u"IDNumber"), computed));
+  CVOKString expected;
+  ASSERT_TRUE(static_cast<CVOKObject*>(computed.GetPtr())->SaveToText(expected));
+  ASSERT_FALSE(expected.GetCString().IsEmpty());
+  EXPECT_EQ(Text(u"E1.IDNumber", m_server), std::u16string(expected.GetCString().view()));
+  CVOKString expanded;
+  ASSERT_TRUE(m_app.ExpandPlaceholders(CVOKString(u"[<%E1.IDNumber%>]"), m_server, expanded, FALSE));
+  EXPECT_EQ(std::u16string(expanded.GetCString().view()), u"[" + std::u16string(expected.GetCString().view()) + u"]");
+  // A name that is neither a data item nor computed still fails.
+  EXPECT_EQ(Text(u"E1.NoSuchValue", m_server), u"<failed>");
+}
+
 TEST_F(LookupTreeTest, TextThatExpandsToItselfEndsWithAnError) {
   m_e[0]->m_note = CString(u"again <%E1.Note%>");
   CVOKLookup lookup(CString(u"E1.Note"));
