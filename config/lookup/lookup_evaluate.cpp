@@ -212,21 +212,22 @@ BOOL CVOKLookup::DataItemEvaluate(BOOL noAncestor, CVOKInfoBlock* block, CVOKLoo
     CVOKLookupDataItems* values = static_cast<CZIBVOKLookupSubBlocks*>(block)->CollectValues(*this, noAncestor, step);
     if (values == nullptr) return FALSE;
     holder.SetFrom(values);
-  } else if (block->HasDataItem(name) || IsSameName(name, u"UniqueKey")) {
-    CVOKObject* value = nullptr;
-    if (!block->GetDataItemObject(name, value) || value == nullptr) {
-      CopyErrorsFrom(block);
-      return ErrorPropagate();
-    }
-    holder.SetFrom(value);
   } else {
-    // Not a data item: a value the block computes under that name.
-    CVOKPtrAutoDeleteObject computed;
-    if (!block->GetComputedValue(name, computed) || Held(computed) == nullptr) {
+    CVOKObject* value = nullptr;
+    if (block->GetDataItemObject(name, value) && value != nullptr) {
+      holder.SetFrom(value);
+    } else if (value == nullptr && !block->HasDataItem(name)) {
+      // Not a data item: a value the block computes under that name.
+      CVOKPtrAutoDeleteObject computed;
+      if (!block->GetComputedValue(name, computed) || Held(computed) == nullptr) {
+        CopyErrorsFrom(block);
+        return ErrorPropagate();
+      }
+      holder.SetFrom(Held(computed));
+    } else {
       CopyErrorsFrom(block);
       return ErrorPropagate();
     }
-    holder.SetFrom(Held(computed));
   }
 
   // Finishing the value.
