@@ -13,12 +13,20 @@
 #include "platform/win32/ascii.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKAssignmentsExternalSettings, CVOKInfoBlock)
-IMPLEMENT_DYNCREATE(CZIBVOKExternalAssignmentRecord, CVOKInfoBlockAssociated)
 
 CZIBVOKAssignmentsExternalSettings::CZIBVOKAssignmentsExternalSettings(DWORD classId) : CVOKInfoBlock(classId) {
-  m_assignments.SetClasses(RUNTIME_CLASS(CVOKInfoBlock), RUNTIME_CLASS(CZIBVOKExternalAssignmentRecord));
+  // The assignments' class lives in a layer above; the list names it by its
+  // class ID, and its records carry the assignments' ConfigIDs.
+  const CRuntimeClass* assignmentClass = ClassRegistryGetClass(kAssignmentClassID);
+  m_assignments.SetClasses(assignmentClass != nullptr ? assignmentClass : RUNTIME_CLASS(CVOKInfoBlock),
+                           RUNTIME_CLASS(CVOKInfoBlockAssociatedConfigID));
+  const mDWORDID blockClassId(kAssignmentClassID);
+  const mDWORDID recordClassId(ClassRegistryGetID(RUNTIME_CLASS(CVOKInfoBlockAssociatedConfigID)));
+  m_assignments.SetDataItemValue(u"InfoBlockAssociatedID", &blockClassId);
+  if (recordClassId.GetValue() != 0) m_assignments.SetDataItemValue(u"AssociatedID", &recordClassId);
   m_assignments.SetName(u"ExternalAssignments");
   AddSubBlock(&m_assignments, 1, u"ExternalAssignments");
+  SetConfigID(1);
 }
 
 CZIBVOKAssignmentsExternalSettings::~CZIBVOKAssignmentsExternalSettings() { RemoveSubBlock(&m_assignments); }
@@ -71,6 +79,7 @@ BOOL CZIBVOKAssignmentsExternalSettings::DisableExternalAssignment(CVOKInfoBlock
 }
 
 BOOL CZIBVOKAssignmentsExternalSettings::IsExternalAssignmentEnabled(CVOKInfoBlock* assignment) {
+  CVOKInfoBlockLock lock(GetBusyFlag());
   CVOKInfoBlockAssociated* record = nullptr;
   BOOL usable = FALSE;
   return Prepare(assignment, record, usable) && usable && record != nullptr ? TRUE : FALSE;

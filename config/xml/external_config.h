@@ -6,23 +6,18 @@
 #include "infoblock/associated.h"
 #include "infoblock/infoblock.h"
 
-// The record of one enabled external assignment: its unique key (text) and
-// its external path.
-class CZIBVOKExternalAssignmentRecord : public CVOKInfoBlockAssociatedKey {
-  DECLARE_DYNCREATE(CZIBVOKExternalAssignmentRecord)
-
- public:
-  CZIBVOKExternalAssignmentRecord() = default;
-};
-
 // The external assignments enabled on a server: a sub-block of the server
-// block, saved in a configuration file of its own, holding one associated
-// record per assignment (by unique key and external path).
+// block (ConfigID 1), saved in a configuration file of its own, holding one
+// associated record per assignment, keyed by the assignment's ConfigID and
+// its external path. Two assignments are told apart by ConfigID and path,
+// never by their display names.
 class CZIBVOKAssignmentsExternalSettings : public CVOKInfoBlock {
   DECLARE_DYNCREATE(CZIBVOKAssignmentsExternalSettings)
 
  public:
   static constexpr DWORD kClassID = 13000487;
+  // The class of the assignments the records refer to.
+  static constexpr DWORD kAssignmentClassID = 12000097;
   explicit CZIBVOKAssignmentsExternalSettings(DWORD classId = kClassID);
   ~CZIBVOKAssignmentsExternalSettings() override;
 
@@ -35,7 +30,8 @@ class CZIBVOKAssignmentsExternalSettings : public CVOKInfoBlock {
   // Removes the assignment's record and saves; TRUE without saving when
   // there is no record.
   BOOL DisableExternalAssignment(CVOKInfoBlock* assignment);
-  // TRUE when the assignment has a record.
+  // TRUE when the assignment has a record; FALSE when it has none, or when
+  // the block cannot be read (its errors stay). Holds the block's lock.
   BOOL IsExternalAssignmentEnabled(CVOKInfoBlock* assignment);
 
   CVOKInfoBlocksAssociated& GetAssignments() { return m_assignments; }

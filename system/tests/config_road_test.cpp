@@ -451,16 +451,18 @@ TEST_F(ConfigRoadTest, TheWaitForAnotherThreadsReadIsBounded) {
 }
 
 TEST_F(ConfigRoadTest, EnablingRightAfterStartUpKeepsTheOtherAssignments) {
-  auto makeAssignment = [](const char16_t* key) {
-    auto* assignment = new CRoadItem;
-    assignment->m_key = CString(key);
+  // Assignments are keyed by their ConfigIDs.
+  auto makeAssignment = [](DWORD configId) {
+    auto assignment = std::make_unique<CRoadItem>();
+    assignment->SetConfigID(configId);
+    assignment->SetUniqueKeyDataItem(assignment->GetDataItem(u"ConfigID"), 0);
     const CVOKString relative(u"Server2\\");
     assignment->AddDataItemCopy(&relative, u"ExternalConfigFileRelativePath", 1);
-    return std::unique_ptr<CRoadItem>(assignment);
+    return assignment;
   };
-  auto a = makeAssignment(u"A");
-  auto b = makeAssignment(u"B");
-  auto c = makeAssignment(u"C");
+  auto a = makeAssignment(101);
+  auto b = makeAssignment(102);
+  auto c = makeAssignment(103);
   {
     CZIBVOKAssignmentsExternalSettings settings;
     settings.SetConfigID(77);
