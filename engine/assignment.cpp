@@ -1,11 +1,13 @@
 #include "engine/assignment.h"
 
 #include "core/containers/infoblock_lock.h"
+#include "config/xml/external_config.h"
 #include "core/seams.h"
 #include "engine/assignment_interval_log.h"
 #include "infoblock/input.h"
 #include "infoblock/names.h"
 #include "infoblock/thread.h"
+#include "system/shares.h"
 
 IMPLEMENT_DYNCREATE(CZPVOKAssignment, CVOKProcess)
 IMPLEMENT_DYNCREATE(CZPVOKAssignmentExchangeMailboxes, CZPVOKAssignment)
@@ -83,20 +85,103 @@ void CZPVOKAssignment::SetObjectClass(CVOKPtrRuntimeClass objectClass) {
   m_objectClass.Attach(objectClass.GetClass());
 }
 
+void CZPVOKAssignment::AddUserBlock(CVOKInfoBlock& block) { AddUserConfiguredSubBlock(&block, FALSE); }
+
+void CZPVOKAssignment::RemoveMemberBlocks(std::initializer_list<CVOKInfoBlock*> blocks) {
+  for (CVOKInfoBlock* block : blocks) RemoveSubBlock(block);
+}
+
+BOOL CZPVOKAssignment::AnyPassesGate(std::initializer_list<CVOKInfoBlock*> blocks) {
+  for (CVOKInfoBlock* block : blocks) {
+    if (block->ConditionsCheckBeforeRun()) return TRUE;
+  }
+  return FALSE;
+}
+
+void CZPVOKAssignment::ClearUserBlocks(std::initializer_list<CVOKInfoBlock*> blocks) {
+  // A reset block takes its class's defaults, which switch it on: it is
+  // switched off again, or clearing a selection would open its gate.
+  const mBOOL off(FALSE);
+  for (CVOKInfoBlock* block : blocks) {
+    block->Clear();
+    block->SetUserConfigured(TRUE);
+    if (block->HasEnabledDataItem()) block->SetDataItemValue(u"Enabled", &off);
+  }
+}
+
 CZPVOKAssignmentExchangeMailboxes::CZPVOKAssignmentExchangeMailboxes(DWORD classId) : CZPVOKAssignment(classId) {
   SetObjectClass(CVOKPtrRuntimeClass(ClassRegistryFindClass(u"ExchangeMailbox")));
   SetKindTexts(15001236, 16000275, 15001242, 15001243, 15000510, 15000511, 15000509);
+  AddUserBlock(m_mailboxSpecific);
+  AddUserBlock(m_mailboxStore);
+  AddUserBlock(m_storageGroup);
+  AddSubBlock(&m_server, 1);
+  AddUserBlock(m_storageGroupException);
+  AddUserBlock(m_mailboxStoreException);
+  AddUserBlock(m_mailboxSpecificException);
+}
+
+CZPVOKAssignmentExchangeMailboxes::~CZPVOKAssignmentExchangeMailboxes() {
+  RemoveMemberBlocks({&m_mailboxSpecific, &m_mailboxStore, &m_storageGroup, &m_server, &m_storageGroupException,
+                      &m_mailboxStoreException, &m_mailboxSpecificException});
+}
+
+BOOL CZPVOKAssignmentExchangeMailboxes::HasObjectSelections() {
+  return AnyPassesGate({&m_storageGroup, &m_storageGroupException, &m_mailboxStore, &m_mailboxStoreException,
+                        &m_mailboxSpecific, &m_mailboxSpecificException});
+}
+
+void CZPVOKAssignmentExchangeMailboxes::ClearObjectSelections() {
+  ClearUserBlocks({&m_storageGroup, &m_storageGroupException, &m_mailboxStore, &m_mailboxStoreException,
+                   &m_mailboxSpecific, &m_mailboxSpecificException});
 }
 
 CZPVOKAssignmentPSTFiles::CZPVOKAssignmentPSTFiles(DWORD classId) : CZPVOKAssignment(classId) {
   SetObjectClass(CVOKPtrRuntimeClass(ClassRegistryFindClass(u"PSTFile")));
   SetKindTexts(15001238, 16000276, 15000500, 15000501, 15000502, 15000503, 15000508);
+  AddUserBlock(m_specificActive);
+  AddUserBlock(m_belongsToFolder);
+  m_extension.GetExtensions().Add(u"pst");
+  AddSubBlock(&m_extension, 1);
+  AddUserBlock(m_wordsName);
+  AddUserBlock(m_size);
+  AddUserBlock(m_dateCreated);
+  AddUserBlock(m_specificActiveException);
+  AddUserBlock(m_wordsNameException);
+  AddUserBlock(m_sizeException);
+  AddUserBlock(m_dateCreatedException);
+  m_belongsToFolderException.SetEditorWindowClassID(17000255);
+  AddUserBlock(m_belongsToFolderException);
+}
+
+CZPVOKAssignmentPSTFiles::~CZPVOKAssignmentPSTFiles() {
+  RemoveMemberBlocks({&m_specificActive, &m_belongsToFolder, &m_extension, &m_wordsName, &m_size, &m_dateCreated,
+                      &m_specificActiveException, &m_wordsNameException, &m_sizeException, &m_dateCreatedException,
+                      &m_belongsToFolderException});
 }
 
 CZPVOKAssignmentExchangePublicFolders::CZPVOKAssignmentExchangePublicFolders(DWORD classId)
     : CZPVOKAssignment(classId) {
   SetObjectClass(CVOKPtrRuntimeClass(ClassRegistryFindClass(u"MailPublicFolder")));
   SetKindTexts(15001237, 16000274, 15001244, 15001245, 15000906, 15000908, 15000907);
+  AddUserBlock(m_folderSpecific);
+  AddSubBlock(&m_server, 1);
+  AddUserBlock(m_folderSpecificException);
+  AddUserBlock(m_wordsDisplayName);
+  AddUserBlock(m_wordsDisplayNameException);
+}
+
+CZPVOKAssignmentExchangePublicFolders::~CZPVOKAssignmentExchangePublicFolders() {
+  RemoveMemberBlocks(
+      {&m_folderSpecific, &m_server, &m_folderSpecificException, &m_wordsDisplayName, &m_wordsDisplayNameException});
+}
+
+BOOL CZPVOKAssignmentExchangePublicFolders::HasObjectSelections() {
+  return AnyPassesGate({&m_folderSpecific, &m_folderSpecificException});
+}
+
+void CZPVOKAssignmentExchangePublicFolders::ClearObjectSelections() {
+  ClearUserBlocks({&m_folderSpecific, &m_folderSpecificException});
 }
 
 // --- The interval log ---------------------------------------------------------------------
@@ -323,6 +408,12 @@ BOOL CZPVOKAssignment::RunForSubBlocks(CVOKObject* /*object*/) {
 // --- Named values ---------------------------------------------------------------------------
 
 BOOL CZPVOKAssignment::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
+  if (VOKIsSameName(name, u"Enabled") && HasExternalConfigFile()) {
+    BOOL enabled = FALSE;
+    if (!ReadExternalEnabled(enabled)) return FALSE;
+    holder.HoldObject(new mBOOL(enabled), TRUE);
+    return TRUE;
+  }
   if (VOKIsSameName(name, u"InfoBlockAssociatedProcessing")) {
     if (m_currentRecord == nullptr) return ErrorFail();
     holder.HoldObject(m_currentRecord, FALSE);
@@ -347,6 +438,7 @@ BOOL CZPVOKAssignment::GetComputedValue(const CString& name, CVOKPtrAutoDeleteOb
 }
 
 CVOKObject* CZPVOKAssignment::GetDataItem(const CString& name) const {
+  if (VOKIsSameName(name, u"Enabled") && HasExternalConfigFile()) return nullptr;
   if (VOKIsSameName(name, u"InfoBlockAssociatedProcessing")) return m_currentRecord;
   return CVOKProcess::GetDataItem(name);
 }
@@ -357,6 +449,49 @@ BOOL CZPVOKAssignment::GetNamedObject(const CString& name, CVOKObject*& out) {
     return out != nullptr ? TRUE : ErrorFail();
   }
   return CVOKProcess::GetNamedObject(name, out);
+}
+
+// --- Enabled state of external assignments -----------------------------------------------
+
+CZIBVOKAssignmentsExternalSettings* CZPVOKAssignment::GetAssignmentsExternalSettings() {
+  CVOKInfoBlock* server = GetParent();
+  while (server != nullptr && !VOKIsServerBlock(server)) server = server->GetParent();
+  if (server == nullptr) return nullptr;
+  CVOKInfoBlock* found = server->FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKAssignmentsExternalSettings), FALSE, TRUE);
+  if (found == nullptr) {
+    // Kept in a file of its own, not in the server's.
+    found = server->CreateSubBlock(RUNTIME_CLASS(CZIBVOKAssignmentsExternalSettings), 0, CString(), -1);
+  }
+  return static_cast<CZIBVOKAssignmentsExternalSettings*>(found);
+}
+
+BOOL CZPVOKAssignment::ReadExternalEnabled(BOOL& enabled) {
+  enabled = FALSE;
+  CZIBVOKAssignmentsExternalSettings* settings = GetAssignmentsExternalSettings();
+  if (settings == nullptr) return ErrorFail();
+  settings->ClearErrors();
+  enabled = settings->IsExternalAssignmentEnabled(this);
+  if (!enabled && settings->GetErrorCount() != 0) return ErrorFailFrom(settings);
+  return TRUE;
+}
+
+BOOL CZPVOKAssignment::IsEnabled() const {
+  if (!HasExternalConfigFile()) return CVOKProcess::IsEnabled();
+  BOOL enabled = FALSE;
+  return const_cast<CZPVOKAssignment*>(this)->ReadExternalEnabled(enabled) && enabled ? TRUE : FALSE;
+}
+
+BOOL CZPVOKAssignment::SetDataItemValue(const CString& name, const CVOKObject* value) {
+  if (!VOKIsSameName(name, u"Enabled") || !HasExternalConfigFile()) return CVOKProcess::SetDataItemValue(name, value);
+  if (value == nullptr || !value->IsKindOf(RUNTIME_CLASS(mBOOL))) return ErrorFail();
+  CZIBVOKAssignmentsExternalSettings* settings = GetAssignmentsExternalSettings();
+  if (settings == nullptr) return ErrorFail();
+  settings->ClearErrors();
+  const BOOL done = static_cast<const mBOOL*>(value)->GetValue() ? settings->EnableExternalAssignment(this)
+                                                                 : settings->DisableExternalAssignment(this);
+  if (done) return TRUE;
+  // A ConfigID of 0 or no external path leaves the settings without an error.
+  return settings->GetErrorCount() != 0 ? ErrorFailFrom(settings) : ErrorFail();
 }
 
 // --- Collections ------------------------------------------------------------------------------

@@ -6,16 +6,20 @@
 #pragma once
 
 #include <atomic>
+#include <initializer_list>
 
 #include "core/containers/array.h"
 #include "core/containers/array_ptr.h"
 #include "core/containers/ptr.h"
 #include "core/strings/resource.h"
+#include "engine/file_conditions.h"
+#include "engine/object_conditions.h"
 #include "engine/schedule.h"
 #include "infoblock/action_process.h"
 #include "infoblock/associated.h"
 
 class CZIBVOKAssignmentIntervalLog;
+class CZIBVOKAssignmentsExternalSettings;
 class CZPVOKAssignment;
 
 // The object kinds that assignments work on. The kinds of objects live in
@@ -113,11 +117,25 @@ class CZPVOKAssignment : public CVOKProcess {
   BOOL RunItem(CVOKInfoBlock* item) override;
   BOOL EndItem(CVOKInfoBlock* item) override;
   BOOL RunForSubBlocks(CVOKObject* object) override;
-  // "InfoBlockAssociatedProcessing" (the current record) and
-  // "SummaryScheduleType" (the schedule type's text, cached); other names
-  // as a process.
+  // "InfoBlockAssociatedProcessing" (the current record),
+  // "SummaryScheduleType" (the schedule type's text, cached) and, for an
+  // assignment kept in an external configuration file, "Enabled" (as
+  // IsEnabled answers it); other names as a process.
   BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
+  // "Enabled" of an external assignment is no item (it is computed).
   CVOKObject* GetDataItem(const CString& name) const override;
+  // "Enabled" of an external assignment takes an mBOOL (else 16000115):
+  // TRUE lists the assignment in its server's external settings, FALSE
+  // takes it out, and the settings are saved in their own file. Other
+  // names, and every other assignment, as any block.
+  BOOL SetDataItemValue(const CString& name, const CVOKObject* value) override;
+  // An external assignment is enabled when its server's external settings
+  // list it; no server above is a failure (16000115, FALSE). Others as any
+  // block.
+  BOOL IsEnabled() const override;
+  // The external settings of the server block above the assignment, made
+  // when the server has none; null without a server above.
+  CZIBVOKAssignmentsExternalSettings* GetAssignmentsExternalSettings();
   // "SummaryObjects": the log's list (16000115 without one).
   BOOL GetNamedObject(const CString& name, CVOKObject*& out) override;
 
@@ -125,8 +143,20 @@ class CZPVOKAssignment : public CVOKProcess {
   // The per-kind settings of the kinds' constructors.
   void SetKindTexts(DWORD progressTextId, DWORD noObjectsCode, DWORD runStarted, DWORD runFinished, DWORD itemStarted,
                     DWORD itemFinished, DWORD itemFailed);
+  // Adds a condition or exception of the kind the administrator switches
+  // on: user-configured, "Enabled" FALSE.
+  void AddUserBlock(CVOKInfoBlock& block);
+  // Whether any of the blocks passes its gate.
+  static BOOL AnyPassesGate(std::initializer_list<CVOKInfoBlock*> blocks);
+  // Resets each block and leaves it switched off, as AddUserBlock left it.
+  static void ClearUserBlocks(std::initializer_list<CVOKInfoBlock*> blocks);
+  // Detaches member blocks before they go.
+  void RemoveMemberBlocks(std::initializer_list<CVOKInfoBlock*> blocks);
 
  private:
+  // Whether the server's external settings list the assignment; FALSE
+  // with the settings' errors, or 16000115 without a server above.
+  BOOL ReadExternalEnabled(BOOL& enabled);
   // Saves the log; the caller holds the log's change lock.
   BOOL SaveIntervalLog(CZIBVOKAssignmentIntervalLog* log);
   // The current record and the log for a per-object step, or 16000115.
@@ -148,14 +178,36 @@ class CZPVOKAssignment : public CVOKProcess {
   CVOKTime m_startAttempt;
 };
 
-// The three kinds: mailboxes, public folders, archive files. Their object
-// conditions come with the layers of those objects.
+// The three kinds: mailboxes, public folders, archive files. Each adds, in
+// a fixed order, the conditions and exceptions that select its objects;
+// those the administrator switches on are added switched off.
+//
+// The directory-user conditions and exceptions of the mailbox kind, and
+// the public-folder kind's test for folders that hold messages, come with
+// the directory and mail layers.
 class CZPVOKAssignmentExchangeMailboxes : public CZPVOKAssignment {
   DECLARE_DYNCREATE(CZPVOKAssignmentExchangeMailboxes)
 
  public:
   static constexpr DWORD kClassID = 12000098;
   explicit CZPVOKAssignmentExchangeMailboxes(DWORD classId = kClassID);
+  ~CZPVOKAssignmentExchangeMailboxes() override;
+
+  // The storage-group, mailbox-store and specific-mailbox conditions and
+  // exceptions.
+  BOOL HasObjectSelections() override;
+  void ClearObjectSelections() override;
+
+  CZCVOKExchangeMailboxSpecific& GetMailboxSpecific() { return m_mailboxSpecific; }
+
+ private:
+  CZCVOKExchangeMailboxSpecific m_mailboxSpecific;
+  CZCVOKExchangeMailboxBelongsToExchangeMailboxStore m_mailboxStore;
+  CZCVOKExchangeMailboxBelongsToExchangeStorageGroup m_storageGroup;
+  CZCVOKExchangeMailboxBelongsToExchangeServer m_server;
+  CZEVOKExchangeMailboxBelongsToExchangeStorageGroup m_storageGroupException;
+  CZEVOKExchangeMailboxBelongsToExchangeMailboxStore m_mailboxStoreException;
+  CZEVOKExchangeMailboxSpecific m_mailboxSpecificException;
 };
 
 class CZPVOKAssignmentPSTFiles : public CZPVOKAssignment {
@@ -164,6 +216,22 @@ class CZPVOKAssignmentPSTFiles : public CZPVOKAssignment {
  public:
   static constexpr DWORD kClassID = 12000099;
   explicit CZPVOKAssignmentPSTFiles(DWORD classId = kClassID);
+  ~CZPVOKAssignmentPSTFiles() override;
+
+  CZCVOKFileExtension& GetExtensionCondition() { return m_extension; }
+
+ private:
+  CZCVOKPSTFileSpecificActive m_specificActive;
+  CZCVOKPSTFileBelongsToFileFolder m_belongsToFolder;
+  CZCVOKFileExtension m_extension;
+  CZCVOKPSTFileWordsName m_wordsName;
+  CZCVOKPSTFileSize m_size;
+  CZCVOKPSTFileDateCreated m_dateCreated;
+  CZEVOKPSTFileSpecificActive m_specificActiveException;
+  CZEVOKPSTFileWordsName m_wordsNameException;
+  CZEVOKPSTFileSize m_sizeException;
+  CZEVOKPSTFileDateCreated m_dateCreatedException;
+  CZEVOKPSTFileBelongsToFileFolder m_belongsToFolderException;
 };
 
 class CZPVOKAssignmentExchangePublicFolders : public CZPVOKAssignment {
@@ -172,6 +240,18 @@ class CZPVOKAssignmentExchangePublicFolders : public CZPVOKAssignment {
  public:
   static constexpr DWORD kClassID = 12000101;
   explicit CZPVOKAssignmentExchangePublicFolders(DWORD classId = kClassID);
+  ~CZPVOKAssignmentExchangePublicFolders() override;
+
+  // The specific-folder condition and exception.
+  BOOL HasObjectSelections() override;
+  void ClearObjectSelections() override;
+
+ private:
+  CZCVOKMapiPublicFolderSpecific m_folderSpecific;
+  CZCVOKMapiPublicFolderBelongsToExchangeServer m_server;
+  CZEVOKMapiPublicFolderSpecific m_folderSpecificException;
+  CZCVOKMapiPublicFolderWordsDisplayName m_wordsDisplayName;
+  CZEVOKMapiPublicFolderWordsDisplayName m_wordsDisplayNameException;
 };
 
 // The collection of assignments.

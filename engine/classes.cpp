@@ -100,6 +100,11 @@ constinit const CRuntimeClass* const kEngineClasses[] = {
     RUNTIME_CLASS(CZAVOKAssignmentIntervalLogInitialize),
     RUNTIME_CLASS(CZAVOKAssignmentIntervalLogInitializeObjects),
     RUNTIME_CLASS(CZCVOKAssignmentIntervalLogCompleted),
+    RUNTIME_CLASS(CZEVOKMapiPublicFolderSpecific),
+    RUNTIME_CLASS(CZEVOKMapiPublicFolderWordsDisplayName),
+    RUNTIME_CLASS(CZEVOKExchangeMailboxBelongsToExchangeStorageGroup),
+    RUNTIME_CLASS(CZEVOKExchangeMailboxBelongsToExchangeMailboxStore),
+    RUNTIME_CLASS(CZEVOKExchangeMailboxSpecific),
 };
 
 }  // namespace

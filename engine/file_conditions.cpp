@@ -418,9 +418,6 @@ VOK_IMPLEMENT_EXCEPTION(CZEVOKFileFolderExists)
 VOK_IMPLEMENT_EXCEPTION(CZEVOKFileBelongsToFileFolder)
 VOK_IMPLEMENT_EXCEPTION(CZEVOKPSTFileSpecific)
 VOK_IMPLEMENT_EXCEPTION(CZEVOKPSTFileSpecificActive)
-VOK_IMPLEMENT_EXCEPTION(CZEVOKPSTFileWordsName)
-VOK_IMPLEMENT_EXCEPTION(CZEVOKPSTFileSize)
-VOK_IMPLEMENT_EXCEPTION(CZEVOKPSTFileDateCreated)
 VOK_IMPLEMENT_EXCEPTION(CZEVOKPSTFileBelongsToFileFolder)
 
 // The editor of the size exception shows its own window.
@@ -432,5 +429,22 @@ CZEVOKFileSize::CZEVOKFileSize() : CVOKExceptionWithCondition(kClassID) {
 IMPLEMENT_DYNCREATE(CZEVOKFileDateCreated, CVOKException)
 CZEVOKFileDateCreated::CZEVOKFileDateCreated() : CVOKExceptionWithCondition(kClassID) {
   GetEmbeddedCondition().GetDateTexts().window = 15001488;
+  GetEmbeddedCondition().GetDateTexts().optionLabels[0] = 15001339;
+}
+
+// The PST exceptions title their condition's editor with texts of their own.
+IMPLEMENT_DYNCREATE(CZEVOKPSTFileWordsName, CVOKException)
+CZEVOKPSTFileWordsName::CZEVOKPSTFileWordsName() : CVOKExceptionWithCondition(kClassID) {
+  GetEmbeddedCondition().SetEditorTitleTextID(15001383);
+}
+
+IMPLEMENT_DYNCREATE(CZEVOKPSTFileSize, CVOKException)
+CZEVOKPSTFileSize::CZEVOKPSTFileSize() : CVOKExceptionWithCondition(kClassID) {
+  GetEmbeddedCondition().SetEditorTitleTextID(15001379);
+}
+
+IMPLEMENT_DYNCREATE(CZEVOKPSTFileDateCreated, CVOKException)
+CZEVOKPSTFileDateCreated::CZEVOKPSTFileDateCreated() : CVOKExceptionWithCondition(kClassID) {
+  GetEmbeddedCondition().SetEditorTitleTextID(15001340);
   GetEmbeddedCondition().GetDateTexts().optionLabels[0] = 15001339;
 }

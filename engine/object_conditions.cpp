@@ -265,3 +265,11 @@ DWORD CZCVOKExchangeMailboxSpecific::GetTextResourceID(DWORD textKind) const {
   if (textKind != kDescriptionText) return CVOKMailObjectListCondition::GetTextResourceID(textKind);
   return VOKTextByCount(GetSelected().GetCount(), 15000743, 15000744, 15000745, 15000780);
 }
+
+// --- Exceptions ---------------------------------------------------------------------------
+
+VOK_IMPLEMENT_EXCEPTION(CZEVOKMapiPublicFolderSpecific)
+VOK_IMPLEMENT_EXCEPTION(CZEVOKMapiPublicFolderWordsDisplayName)
+VOK_IMPLEMENT_EXCEPTION(CZEVOKExchangeMailboxBelongsToExchangeStorageGroup)
+VOK_IMPLEMENT_EXCEPTION(CZEVOKExchangeMailboxBelongsToExchangeMailboxStore)
+VOK_IMPLEMENT_EXCEPTION(CZEVOKExchangeMailboxSpecific)

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "engine/condition_types.h"
+#include "engine/exceptions.h"
 #include "infoblock/action_condition.h"
 #include "infoblock/associated.h"
 
@@ -165,3 +166,13 @@ class CZCVOKExchangeMailboxSpecific : public CVOKMailObjectListCondition {
   BOOL IsConfigured() const override;
   DWORD GetTextResourceID(DWORD textKind) const override;
 };
+
+// --- Exceptions ---------------------------------------------------------------------------
+
+VOK_DECLARE_EXCEPTION(CZEVOKMapiPublicFolderSpecific, CZCVOKMapiPublicFolderSpecific, 14000191)
+VOK_DECLARE_EXCEPTION(CZEVOKMapiPublicFolderWordsDisplayName, CZCVOKMapiPublicFolderWordsDisplayName, 14000203)
+VOK_DECLARE_EXCEPTION(CZEVOKExchangeMailboxBelongsToExchangeStorageGroup,
+                      CZCVOKExchangeMailboxBelongsToExchangeStorageGroup, 14000175)
+VOK_DECLARE_EXCEPTION(CZEVOKExchangeMailboxBelongsToExchangeMailboxStore,
+                      CZCVOKExchangeMailboxBelongsToExchangeMailboxStore, 14000177)
+VOK_DECLARE_EXCEPTION(CZEVOKExchangeMailboxSpecific, CZCVOKExchangeMailboxSpecific, 14000179)
