@@ -95,20 +95,7 @@ void SetEnabled(CVOKInfoBlock& block, BOOL enabled) {
   ASSERT_TRUE(block.SetDataItemValue(u"Enabled", &value)) << ErrorsOf(block);
 }
 
-class AssignmentKindsTest : public EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    VOKMailObjectServices& services = MailObjectServices();
-    services.publicFolderClass = RUNTIME_CLASS(CTestObject);
-    services.mailboxClass = RUNTIME_CLASS(CTestObject);
-    services.exchangeServerClass = RUNTIME_CLASS(CTestObject);
-    services.storageGroupClass = RUNTIME_CLASS(CTestObject);
-    services.mailboxStoreClass = RUNTIME_CLASS(CTestObject);
-    services.selectionRecordClass = RUNTIME_CLASS(CVOKInfoBlockAssociatedConfigID);
-  }
-  CVOKScopedSeam<VOKMailObjectServices> m_seam{MailObjectServices()};
-};
+using AssignmentKindsTest = MailObjectsTest;
 
 TEST_F(AssignmentKindsTest, EachKindAddsItsSelectionBlocksInOrder) {
   for (const KindCase& kind : Kinds()) {

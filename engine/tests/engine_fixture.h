@@ -9,7 +9,9 @@
 #include "config/classes.h"
 #include "infoblock/error_record.h"
 #include "engine/classes.h"
+#include "core/seams.h"
 #include "engine/condition_types.h"
+#include "engine/object_conditions.h"
 #include "infoblock/classes.h"
 #include "platform/win32/clock.h"
 #include "registry/binding.h"
@@ -116,6 +118,23 @@ class EngineTest : public ::testing::Test {
     RegisterAllClasses(kLibraries);
   }
   platform::ScopedVirtualClock m_clock;
+};
+
+// Test objects stand in for every kind of mail object, and the selection
+// lists keep records keyed by ConfigID.
+class MailObjectsTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    VOKMailObjectServices& services = MailObjectServices();
+    services.publicFolderClass = RUNTIME_CLASS(CTestObject);
+    services.mailboxClass = RUNTIME_CLASS(CTestObject);
+    services.exchangeServerClass = RUNTIME_CLASS(CTestObject);
+    services.storageGroupClass = RUNTIME_CLASS(CTestObject);
+    services.mailboxStoreClass = RUNTIME_CLASS(CTestObject);
+    services.selectionRecordClass = RUNTIME_CLASS(CVOKInfoBlockAssociatedConfigID);
+  }
+  CVOKScopedSeam<VOKMailObjectServices> m_mailObjects{MailObjectServices()};
 };
 
 }  // namespace engine_tests

@@ -27,20 +27,7 @@ class CTestMailObject : public CTestObject {
   std::vector<std::pair<const char16_t*, const char16_t*>> m_values;
 };
 
-class ObjectConditionsTest : public EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    VOKMailObjectServices& services = MailObjectServices();
-    services.publicFolderClass = RUNTIME_CLASS(CTestObject);
-    services.mailboxClass = RUNTIME_CLASS(CTestObject);
-    services.exchangeServerClass = RUNTIME_CLASS(CTestObject);
-    services.storageGroupClass = RUNTIME_CLASS(CTestObject);
-    services.mailboxStoreClass = RUNTIME_CLASS(CTestObject);
-    services.selectionRecordClass = RUNTIME_CLASS(CVOKInfoBlockAssociatedConfigID);
-  }
-  CVOKScopedSeam<VOKMailObjectServices> m_seam{MailObjectServices()};
-};
+using ObjectConditionsTest = MailObjectsTest;
 
 void Select(CVOKMailObjectListCondition& condition, DWORD key, const char16_t* name) {
   CTestObject object;
