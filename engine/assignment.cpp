@@ -166,14 +166,15 @@ CZPVOKAssignmentExchangePublicFolders::CZPVOKAssignmentExchangePublicFolders(DWO
   SetKindTexts(15001237, 16000274, 15001244, 15001245, 15000906, 15000908, 15000907);
   AddUserBlock(m_folderSpecific);
   AddSubBlock(&m_server, 1);
+  AddSubBlock(&m_forMessages, 1);
   AddUserBlock(m_folderSpecificException);
   AddUserBlock(m_wordsDisplayName);
   AddUserBlock(m_wordsDisplayNameException);
 }
 
 CZPVOKAssignmentExchangePublicFolders::~CZPVOKAssignmentExchangePublicFolders() {
-  RemoveMemberBlocks(
-      {&m_folderSpecific, &m_server, &m_folderSpecificException, &m_wordsDisplayName, &m_wordsDisplayNameException});
+  RemoveMemberBlocks({&m_folderSpecific, &m_server, &m_forMessages, &m_folderSpecificException, &m_wordsDisplayName,
+                      &m_wordsDisplayNameException});
 }
 
 BOOL CZPVOKAssignmentExchangePublicFolders::HasObjectSelections() {

@@ -182,9 +182,8 @@ class CZPVOKAssignment : public CVOKProcess {
 // a fixed order, the conditions and exceptions that select its objects;
 // those the administrator switches on are added switched off.
 //
-// The directory-user conditions and exceptions of the mailbox kind, and
-// the public-folder kind's test for folders that hold messages, come with
-// the directory and mail layers.
+// The directory-user conditions and exceptions of the mailbox kind come
+// with the directory layer.
 class CZPVOKAssignmentExchangeMailboxes : public CZPVOKAssignment {
   DECLARE_DYNCREATE(CZPVOKAssignmentExchangeMailboxes)
 
@@ -249,6 +248,7 @@ class CZPVOKAssignmentExchangePublicFolders : public CZPVOKAssignment {
  private:
   CZCVOKMapiPublicFolderSpecific m_folderSpecific;
   CZCVOKMapiPublicFolderBelongsToExchangeServer m_server;
+  CZCVOKMapiFolderIsForMessages m_forMessages;
   CZEVOKMapiPublicFolderSpecific m_folderSpecificException;
   CZCVOKMapiPublicFolderWordsDisplayName m_wordsDisplayName;
   CZEVOKMapiPublicFolderWordsDisplayName m_wordsDisplayNameException;

@@ -105,6 +105,7 @@ constinit const CRuntimeClass* const kEngineClasses[] = {
     RUNTIME_CLASS(CZEVOKExchangeMailboxBelongsToExchangeStorageGroup),
     RUNTIME_CLASS(CZEVOKExchangeMailboxBelongsToExchangeMailboxStore),
     RUNTIME_CLASS(CZEVOKExchangeMailboxSpecific),
+    RUNTIME_CLASS(CZCVOKMapiFolderIsForMessages),
 };
 
 }  // namespace

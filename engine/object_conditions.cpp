@@ -266,6 +266,20 @@ DWORD CZCVOKExchangeMailboxSpecific::GetTextResourceID(DWORD textKind) const {
   return VOKTextByCount(GetSelected().GetCount(), 15000743, 15000744, 15000745, 15000780);
 }
 
+// --- Folders for messages ----------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZCVOKMapiFolderIsForMessages, CZCVOKDataItemEquals)
+
+CZCVOKMapiFolderIsForMessages::CZCVOKMapiFolderIsForMessages(DWORD classId) : CZCVOKDataItemEquals(classId) {
+  SetInput(*this, MailObjectServices().folderClass);
+  GetDataItemLookup().Assign(CVOKLookup(CString(u"MailFolder.MAPI=PR_CONTAINER_CLASS")));
+  for (const char16_t* containerClass : {u"", u"IPM.Note", u"IPF.Note", u"IPM.Post", u"IPF.Post"}) {
+    const CVOKString text{CString(containerClass)};
+    GetDataItemValues().Add(&text);
+  }
+  SetCompareType(0);
+}
+
 // --- Exceptions ---------------------------------------------------------------------------
 
 VOK_IMPLEMENT_EXCEPTION(CZEVOKMapiPublicFolderSpecific)

@@ -1,6 +1,7 @@
 // Conditions that select mail objects: public folders (by selection, by the
 // words of their display name, by the server that holds their replica) and
-// mailboxes (by selection, by their server, storage group or mailbox store).
+// mailboxes (by selection, by their server, storage group or mailbox store),
+// folders that hold messages, and the exceptions that wrap them.
 // The selected objects are kept as associated-object lists inside the
 // condition and saved with it.
 //
@@ -14,6 +15,7 @@
 
 #include "engine/condition_types.h"
 #include "engine/exceptions.h"
+#include "engine/info_block_conditions.h"
 #include "infoblock/action_condition.h"
 #include "infoblock/associated.h"
 
@@ -23,6 +25,8 @@ struct VOKMailObjectServices {
   const CRuntimeClass* exchangeServerClass = nullptr;
   const CRuntimeClass* storageGroupClass = nullptr;
   const CRuntimeClass* mailboxStoreClass = nullptr;
+  // The class of mail folders (public folders are of it too).
+  const CRuntimeClass* folderClass = nullptr;
   // The record class of the selected-object lists (records that carry the
   // object's unique key); the lists keep their own while null.
   const CRuntimeClass* selectionRecordClass = nullptr;
@@ -165,6 +169,17 @@ class CZCVOKExchangeMailboxSpecific : public CVOKMailObjectListCondition {
   BOOL Evaluate(CVOKObject* object, BOOL& result) override;
   BOOL IsConfigured() const override;
   DWORD GetTextResourceID(DWORD textKind) const override;
+};
+
+// TRUE when the folder holds messages: its container class
+// ("MailFolder.MAPI=PR_CONTAINER_CLASS") is empty, "IPM.Note", "IPF.Note",
+// "IPM.Post" or "IPF.Post". The data-item test, preset.
+class CZCVOKMapiFolderIsForMessages : public CZCVOKDataItemEquals {
+  DECLARE_DYNCREATE(CZCVOKMapiFolderIsForMessages)
+
+ public:
+  static constexpr DWORD kClassID = 14000128;
+  explicit CZCVOKMapiFolderIsForMessages(DWORD classId = kClassID);
 };
 
 // --- Exceptions ---------------------------------------------------------------------------

@@ -54,7 +54,7 @@ std::vector<KindCase> Kinds() {
        {14000174, 14000175, 14000176, 14000177, 14000178, 14000179}},
       {"public folders",
        [] { return std::make_unique<CZPVOKAssignmentExchangePublicFolders>(); },
-       {{14000189, true}, {14000192, false}, {14000191, true}, {14000200, true}, {14000203, true}},
+       {{14000189, true}, {14000192, false}, {14000128, false}, {14000191, true}, {14000200, true}, {14000203, true}},
        {14000189, 14000191}},
       {"PST files",
        [] { return std::make_unique<CZPVOKAssignmentPSTFiles>(); },

@@ -132,6 +132,7 @@ class MailObjectsTest : public EngineTest {
     services.exchangeServerClass = RUNTIME_CLASS(CTestObject);
     services.storageGroupClass = RUNTIME_CLASS(CTestObject);
     services.mailboxStoreClass = RUNTIME_CLASS(CTestObject);
+    services.folderClass = RUNTIME_CLASS(CTestObject);
     services.selectionRecordClass = RUNTIME_CLASS(CVOKInfoBlockAssociatedConfigID);
   }
   CVOKScopedSeam<VOKMailObjectServices> m_mailObjects{MailObjectServices()};

@@ -2,6 +2,7 @@
 // standing in for the mail layers' objects.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 
 #include "core/seams.h"
@@ -125,6 +126,49 @@ TEST_F(ObjectConditionsTest, PublicFolders) {
   EXPECT_TRUE(answer);
   EXPECT_EQ(specific.GetSelected().GetClassID(), 13000340u);
   EXPECT_EQ(specific.GetSubBlockAt(0), &specific.GetSelected());
+}
+
+// The mail layer's folder class, as this test stands it in: lookups name it
+// "MailFolder".
+class CZIBVOKMapiFolder : public CTestMailObject {
+  DECLARE_DYNCREATE(CZIBVOKMapiFolder)
+};
+IMPLEMENT_DYNCREATE(CZIBVOKMapiFolder, CTestObject)
+
+const CRuntimeClass* const* TestMailClassRecords(size_t* count) {
+  static const CRuntimeClass* const records[] = {RUNTIME_CLASS(CZIBVOKMapiFolder)};
+  if (count != nullptr) *count = std::size(records);
+  return records;
+}
+
+// A folder holds messages when its container class is one of the message
+// or post classes, or when it has none.
+TEST_F(ObjectConditionsTest, FoldersForMessages) {
+  static constexpr VOKClassRecordList kLibraries[] = {&InfoBlockClassRecords, &ConfigClassRecords, &SystemClassRecords,
+                                                      &EngineClassRecords, &TestMailClassRecords};
+  RegisterAllClasses(kLibraries);
+  MailObjectServices().folderClass = RUNTIME_CLASS(CZIBVOKMapiFolder);
+  CZCVOKMapiFolderIsForMessages forMessages;
+  EXPECT_EQ(forMessages.GetClassID(), 14000128u);
+  const struct {
+    const char16_t* containerClass;
+    BOOL holdsMessages;
+  } cases[] = {{u"", TRUE},         {u"IPF.Note", TRUE},         {u"IPM.Note", TRUE},  {u"IPF.Post", TRUE},
+               {u"IPM.Post", TRUE}, {u"IPF.Appointment", FALSE}, {u"IPF.Task", FALSE}, {u"IPF.Note.Extra", FALSE}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(CString(c.containerClass).ToUtf8());
+    CZIBVOKMapiFolder folder;
+    folder.Set(1, u"Inbox");
+    folder.m_values = {{u"MAPI=PR_CONTAINER_CLASS", c.containerClass}};
+    BOOL answer = !c.holdsMessages;
+    ASSERT_TRUE(forMessages.EvaluateObject(&folder, &answer)) << ErrorsOf(forMessages);
+    EXPECT_EQ(answer, c.holdsMessages);
+  }
+  // Another kind of mail object is no folder.
+  CTestMailObject mailbox;
+  mailbox.Set(2, u"Sales");
+  BOOL answer = FALSE;
+  EXPECT_FALSE(forMessages.EvaluateObject(&mailbox, &answer));
 }
 
 // Without the mail layers no object is of their kinds.
