@@ -211,6 +211,28 @@ TEST_F(AssignmentTest, RunProcessesEveryFileOnceAndCompletesTheLog) {
   EXPECT_EQ(Statuses(*restarted), std::vector<DWORD>(5, CZPVOKAssignment::kObjectCompleted));
 }
 
+// The kinds' selection conditions and exceptions are no steps of the run:
+// each kind processes every object of the tree once.
+TEST_F(AssignmentTest, EveryKindProcessesEveryObjectOnce) {
+  const std::vector<std::function<std::unique_ptr<CZPVOKAssignment>()>> kinds = {
+      [] { return std::make_unique<CZPVOKAssignmentExchangeMailboxes>(); },
+      [] { return std::make_unique<CZPVOKAssignmentExchangePublicFolders>(); },
+      [] { return std::make_unique<CZPVOKAssignmentPSTFiles>(); },
+  };
+  DWORD configId = 60;
+  for (const auto& make : kinds) {
+    CRecordingAction action;
+    std::unique_ptr<CZPVOKAssignment> assignment = make();
+    SCOPED_TRACE(assignment->GetClassID());
+    Configure(*assignment, action);
+    assignment->SetConfigID(++configId);
+    ASSERT_TRUE(assignment->Run(&m_service, FALSE)) << ErrorsOf(*assignment);
+    EXPECT_EQ(action.seen.size(), 5u);
+    EXPECT_EQ(Statuses(*assignment), std::vector<DWORD>(5, CZPVOKAssignment::kObjectCompleted));
+    EXPECT_TRUE(IsComplete(*assignment));
+  }
+}
+
 TEST_F(AssignmentTest, StoppedRunResumesFromTheLogAfterARestart) {
   CRecordingAction first;
   first.onObject = [&](const std::u16string&) {
