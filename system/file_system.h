@@ -247,6 +247,10 @@ class CVOKFileSystem : public CVOKInfoBlock {
   // The same with the file dialog (open TRUE, save FALSE) over the
   // extensions, proposing "ExtensionDefault" and the block's "FullPath".
   virtual BOOL FileBrowse(BOOL open, CZIBVOKFile* file, const CVOKArrayString& extensions, CVOKObject* parentDialog);
+  // FileBrowse with the file's "ExtensionDefault" as the only extension.
+  BOOL FileBrowseDefaultExtension(BOOL open, CZIBVOKFile* file, CVOKObject* parentDialog);
+  // Shows a file block: the file dialog, opening.
+  BOOL DisplayFile(CZIBVOKFile* file, CVOKObject* parentDialog);
 
   // Keeps the end of a UTF-16 log: a file larger than keep bytes keeps the
   // whole lines after the first line feed past the cut (size - keep, made
