@@ -7,6 +7,7 @@
 
 #include "core/seams.h"
 #include "core/tests/fake_application.h"
+#include "infoblock/action_condition.h"
 #include "infoblock/classes.h"
 #include "infoblock/display.h"
 #include "infoblock/errors.h"
@@ -31,6 +32,25 @@ class CDisplayTestBlock : public CVOKInfoBlock {
 };
 IMPLEMENT_DYNCREATE(CDisplayTestBlock, CVOKInfoBlock)
 
+class CDisplayTestCondition : public CVOKCondition {
+  DECLARE_DYNCREATE(CDisplayTestCondition)
+
+ public:
+  CDisplayTestCondition() : CVOKCondition(14000951) { AddDataItem(&m_text, u"Text", kItemSaved); }
+  CVOKString m_text;
+};
+IMPLEMENT_DYNCREATE(CDisplayTestCondition, CVOKCondition)
+
+class CDisplayTestException : public CVOKException {
+  DECLARE_DYNCREATE(CDisplayTestException)
+
+ public:
+  CDisplayTestException() : CVOKException(14000952) { SetCondition(&m_condition); }
+  ~CDisplayTestException() override { ReleaseCondition(); }
+  CDisplayTestCondition m_condition;
+};
+IMPLEMENT_DYNCREATE(CDisplayTestException, CVOKException)
+
 class CDisplayTestWindow : public CVOKInfoBlock {
   DECLARE_DYNCREATE(CDisplayTestWindow)
 
@@ -41,12 +61,12 @@ IMPLEMENT_DYNCREATE(CDisplayTestWindow, CVOKInfoBlock)
 
 // What the fake window layer saw, and what its window does when shown.
 struct WindowScript {
-  BOOL confirm = TRUE;         // the user's answer
-  CString typed;               // written into "Text" of the shown block
-  BOOL editsSubBlock = FALSE;  // the window edits the block's sub-block "Inner"
-  BOOL lookupSet = FALSE;      // the window's lookup was set explicitly
-  std::vector<CVOKInfoBlock*> shown;
-  std::vector<DWORD> windowClasses;
+  BOOL confirm = TRUE;                // the user's answer
+  CString typed;                      // written into "Text" of the shown block
+  BOOL editsSubBlock = FALSE;         // the window edits the block's sub-block "Inner"
+  BOOL lookupSet = FALSE;             // the window's lookup was set explicitly
+  std::vector<CVOKInfoBlock*> shown;  // may be gone (copies): compare only
+  std::vector<const CRuntimeClass*> shownClasses;
   CVOKObject* parent = nullptr;
   CString helpFolder;
   DWORD titleText = 0;
@@ -57,7 +77,7 @@ WindowScript* g_script = nullptr;
 BOOL FakeShow(CVOKObject* window, CVOKInfoBlock* block, CVOKObject* parent, const CString& helpFolder) {
   auto* windowBlock = static_cast<CVOKInfoBlock*>(window);
   g_script->shown.push_back(block);
-  g_script->windowClasses.push_back(windowBlock->GetClassID());
+  g_script->shownClasses.push_back(block->GetRuntimeClass());
   g_script->parent = parent;
   g_script->helpFolder = helpFolder;
   if (!g_script->typed.IsEmpty()) {
@@ -93,6 +113,7 @@ class CDisplayTestRegistry : public CFakeClassRegistry {
                             {kLinkedWindowID, RUNTIME_CLASS(CDisplayTestWindow)},
                             {kNoWindowID, RUNTIME_CLASS(CDisplayTestBlock)}}) {}
   DWORD FindLinkedID(const CRuntimeClass* runtimeClass) const override {
+    if (runtimeClass == RUNTIME_CLASS(CDisplayTestCondition)) return kOtherWindowID;
     return runtimeClass == RUNTIME_CLASS(CDisplayTestBlock) ? m_linked : 0;
   }
   DWORD m_linked = kLinkedWindowID;
@@ -146,7 +167,6 @@ TEST_F(DisplayTest, TheWindowClassComesFromTheSettingsTheBlockOrTheRegistry) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
-    m_script.windowClasses.clear();
     CDisplayTestBlock block;
     block.SetEditorWindowClassID(c.editor);
     CZZVOKInfoBlockDisplaySettings settings;
@@ -291,6 +311,34 @@ TEST_F(DisplayTest, AWindowThatEditsAnotherBlockShowsThatBlock) {
   ASSERT_TRUE(outer.Display(&explicitLookup));
   ASSERT_EQ(m_script.shown.size(), 2u);
   EXPECT_EQ(m_script.shown[1], &outer);
+}
+
+// An exception is shown as its condition, in the condition's window, unless
+// it has an editor window of its own.
+TEST_F(DisplayTest, AnExceptionIsShownAsItsCondition) {
+  CDisplayTestException exception;
+  exception.m_condition.m_text = CString(u"before");
+  m_script.typed = u"after";
+  CZZVOKInfoBlockDisplaySettings settings;
+  ASSERT_TRUE(exception.DisplayForEdit(&settings)) << exception.GetErrorCount();
+  ASSERT_EQ(m_script.shown.size(), 1u);
+  EXPECT_EQ(m_script.shownClasses[0], RUNTIME_CLASS(CDisplayTestCondition));
+  EXPECT_NE(m_script.shown[0], &exception.m_condition);  // the condition of the copy
+  EXPECT_EQ(settings.GetWindowClassID(), kOtherWindowID);
+  EXPECT_EQ(exception.m_condition.m_text.GetCString(), CString(u"after"));
+
+  m_script.confirm = FALSE;
+  CZZVOKInfoBlockDisplaySettings cancelled;
+  EXPECT_FALSE(exception.Display(&cancelled));
+  EXPECT_TRUE(exception.IsLastError(VOK_ERROR_CANCELLED, VOK_CODETYPE_FRAMEWORK));
+  EXPECT_EQ(m_script.shown.back(), &exception.m_condition);
+
+  m_script.confirm = TRUE;
+  exception.SetEditorWindowClassID(kWindowID);
+  CZZVOKInfoBlockDisplaySettings own;
+  ASSERT_TRUE(exception.Display(&own));
+  EXPECT_EQ(m_script.shown.back(), &exception);
+  EXPECT_EQ(own.GetWindowClassID(), kWindowID);
 }
 
 TEST_F(DisplayTest, TheFileWindowClassNeedsAFileBlock) {
