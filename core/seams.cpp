@@ -38,6 +38,11 @@ DWORD ClassRegistryGetID(const CRuntimeClass* runtimeClass) {
   return (r != nullptr && runtimeClass != nullptr) ? r->GetID(runtimeClass) : 0;
 }
 
+DWORD ClassRegistryFindLinkedID(const CRuntimeClass* runtimeClass) {
+  IVOKClassRegistry* r = g_registry.load();
+  return (r != nullptr && runtimeClass != nullptr) ? r->FindLinkedID(runtimeClass) : 0;
+}
+
 VOKUpperLayerClasses& UpperLayerClasses() { return g_upperLayerClasses; }
 
 // Neutral defaults of the resource operations: no resources, nothing found.

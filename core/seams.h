@@ -169,12 +169,19 @@ class IVOKClassRegistry {
   virtual const CRuntimeClass* FindClass(const CString& text) const = 0;
   // The ID registered for exactly that record; 0 for null or unregistered.
   virtual DWORD GetID(const CRuntimeClass* runtimeClass) const = 0;
+  // The ID of the window registered with the class, or with its nearest base
+  // class that has one, as linked class; 0 for none.
+  virtual DWORD FindLinkedID(const CRuntimeClass* runtimeClass) const {
+    (void)runtimeClass;
+    return 0;
+  }
 };
 
 IVOKClassRegistry* SetClassRegistry(IVOKClassRegistry* registry);
 const CRuntimeClass* ClassRegistryGetClass(DWORD classId);
 const CRuntimeClass* ClassRegistryFindClass(const CString& text);
 DWORD ClassRegistryGetID(const CRuntimeClass* runtimeClass);
+DWORD ClassRegistryFindLinkedID(const CRuntimeClass* runtimeClass);
 
 // The class registry installed for a scope (tests).
 class CVOKScopedClassRegistry : public CVOKScopedSeam<IVOKClassRegistry*> {

@@ -119,6 +119,10 @@ class CVOKException : public CVOKInfoBlock {
   void SetCondition(CVOKCondition* condition);
   // Hands the lookup to the embedded condition; none fails (16000115).
   BOOL SetLookup(const CVOKLookup& lookup);
+  // Without a window named by the settings or an editor window of its own,
+  // the exception is shown as its embedded condition, in the condition's
+  // window; the condition's failure becomes the exception's.
+  BOOL Display(CZZVOKInfoBlockDisplaySettings* settings) override;
 
   // The gate of the embedded condition; without one the "Enabled" item.
   BOOL IsEnabled() const override;

@@ -9,6 +9,7 @@
 #include "infoblock/action_process.h"
 #include "infoblock/associated.h"
 #include "infoblock/block_pointers.h"
+#include "infoblock/display.h"
 #include "infoblock/error_record.h"
 #include "infoblock/errors.h"
 #include "infoblock/file_records.h"
@@ -90,6 +91,7 @@ constinit const CRuntimeClass* const kInfoBlockClasses[] = {
     RUNTIME_CLASS(CZIBVOKLanguage),
     RUNTIME_CLASS(CZIBVOKActionSubBlockTemp),
     RUNTIME_CLASS(CZIBVOKActionSubBlockTempArray),
+    RUNTIME_CLASS(CZZVOKInfoBlockDisplaySettings),
 };
 
 void RecordGeneralFailure(CVOKObject* errorBlock) {

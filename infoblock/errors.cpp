@@ -47,13 +47,12 @@ CString FormatAddress(ULONG_PTR value) {
 // One FormatMessageW call into the record's translation; TRUE when a text
 // was found.
 BOOL FetchMessage(CZIBVOKError* record, DWORD sourceFlag, HMODULE module, DWORD languageId) {
-  LPWSTR text = nullptr;
+  CVOKPtrLocalMemory<char16_t> text;
   const DWORD length =
       FormatMessageW(sourceFlag | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER, module,
-                     record->GetCode(), languageId, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+                     record->GetCode(), languageId, reinterpret_cast<LPWSTR>(text.Receive()), 0, nullptr);
   if (length == 0 || text == nullptr) return FALSE;
-  record->Translation() = CString(text);
-  LocalFree(text);
+  record->Translation() = CString(text.GetTyped());
   return TRUE;
 }
 

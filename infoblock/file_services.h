@@ -8,6 +8,7 @@
 #include "platform/afx/afx.h"
 
 class CVOKInfoBlock;
+class CVOKObject;
 class CVOKString;
 
 struct VOKFileServices {
@@ -27,6 +28,10 @@ struct VOKFileServices {
   const CRuntimeClass* eventLogFileClass = nullptr;
   const CRuntimeClass* eventLogReportFileClass = nullptr;
   BOOL (*fileWriteText)(CVOKInfoBlock* fileSystem, const CString& path, const CVOKString& text, BOOL append) = nullptr;
+  // Shows a file block through the file-system object (the file dialog
+  // opening it, owned by the parent window). FALSE with the errors recorded
+  // on the file-system object.
+  BOOL (*displayFile)(CVOKInfoBlock* fileSystem, CVOKInfoBlock* file, CVOKObject* parent) = nullptr;
 };
 
 VOKFileServices& FileServices();

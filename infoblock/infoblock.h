@@ -38,6 +38,7 @@ class CVOKInfoBlock;
 class CVOKInfoBlocksAssociated;
 class CVOKLookup;
 class CVOKLookupItem;
+class CZZVOKInfoBlockDisplaySettings;
 
 // A string whose text names another data item of the same block; readers
 // resolve it to that item. Assignment copies the text.
@@ -773,6 +774,31 @@ class CVOKInfoBlock : public CVOKErrors {
   // it was not read yet; a block without parent succeeds. A block whose
   // record in its parent is not stored with the parent fails (16000115).
   virtual BOOL IsSavedWithParent();
+
+  // --- Showing the block in a window (infoblock/display.cpp) ---------------------------
+  // The pseudo window class of files: a file block shown through the
+  // file-system object's file dialog instead of a window.
+  static constexpr DWORD kFileWindowClassID = 17000160;
+  // Shows the block in the window of the settings' "IDW" (else the block's
+  // editor window class, else the class registry's window linked to its
+  // class; the choice is written back into "IDW"). No window class, or a
+  // class that makes no window: FALSE without an error record. A window
+  // that edits another block for this one shows that block for editing.
+  // The window's failure or cancel: FALSE with its errors.
+  virtual BOOL Display(CZZVOKInfoBlockDisplaySettings* settings);
+  // Edits the block through Display: on a copy unless "ModifyDirect" (always
+  // direct for a block with an external configuration file); on success the
+  // copy is assigned back under the block lock and "Configured" becomes
+  // TRUE. A failed or cancelled edit leaves the block as it was.
+  BOOL DisplayForEdit(CZZVOKInfoBlockDisplaySettings* settings);
+  // DisplayForEdit with fresh settings whose dialog parent is the window.
+  BOOL DisplayForEditWithParent(CVOKObject* parent);
+  // The message routine: nothing is shown in the service, which answers
+  // IDCANCEL (2).
+  int ShowMessageBox(const CString& text, UINT type, CVOKObject* owner);
+  // The resource text of the ID (expanded against the block) in a yes/no
+  // message with the exclamation icon; the answer (IDYES is 6).
+  int ShowMessageBoxYesNo(DWORD textId);
 
  protected:
   // Removes the record at the index (deleting an owned block).

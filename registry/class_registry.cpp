@@ -124,10 +124,6 @@ int ClassRegistryGetIndex(const CRuntimeClass* runtimeClass) { return TheClassRe
 
 int ClassRegistryFindNameIndex(const char16_t* name) { return TheClassRegistry().FindNameIndex(name); }
 
-DWORD ClassRegistryFindLinkedID(const CRuntimeClass* runtimeClass) {
-  return TheClassRegistry().FindLinkedID(runtimeClass);
-}
-
 const CRuntimeClass* ClassRegistryFindDerivedClass(const CRuntimeClass* runtimeClass) {
   return TheClassRegistry().FindDerivedClass(runtimeClass);
 }

@@ -39,7 +39,7 @@ class CVOKClassRegistry final : public IVOKClassRegistry {
   const CRuntimeClass* FindClass(const CString& text) const override;
   // The ID of the window registered with the class, or with its nearest base
   // class that has one, as linked class; 0 for none.
-  DWORD FindLinkedID(const CRuntimeClass* runtimeClass) const;
+  DWORD FindLinkedID(const CRuntimeClass* runtimeClass) const override;
   // The one registered class that derives from the class (its own entry
   // aside); null when there is none or more than one.
   const CRuntimeClass* FindDerivedClass(const CRuntimeClass* runtimeClass) const;
@@ -70,12 +70,12 @@ class CVOKClassRegistry final : public IVOKClassRegistry {
 CVOKClassRegistry& TheClassRegistry();
 
 // The registry operations that the core's seam does not carry, on the
-// process's registry (ClassRegistryGetClass, ClassRegistryFindClass and
-// ClassRegistryGetID are the seam's, core/seams.h).
+// process's registry (ClassRegistryGetClass, ClassRegistryFindClass,
+// ClassRegistryGetID and ClassRegistryFindLinkedID are the seam's,
+// core/seams.h).
 BOOL ClassRegistryRegister(const CRuntimeClass* runtimeClass, DWORD classId, const char16_t* persistedName,
                            const CRuntimeClass* linkedClass);
 int ClassRegistryGetIndex(const CRuntimeClass* runtimeClass);
 int ClassRegistryFindNameIndex(const char16_t* name);
-DWORD ClassRegistryFindLinkedID(const CRuntimeClass* runtimeClass);
 const CRuntimeClass* ClassRegistryFindDerivedClass(const CRuntimeClass* runtimeClass);
 const char16_t* ClassRegistryGetPersistedName(const CRuntimeClass* runtimeClass);

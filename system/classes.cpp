@@ -147,6 +147,14 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
 
 // The info-block layer's text writer: a file block for the path, written
 // through the given file-system object, which keeps the errors.
+BOOL DisplayFileThroughFileSystem(CVOKInfoBlock* fileSystem, CVOKInfoBlock* file, CVOKObject* parent) {
+  auto* files = DYNAMIC_DOWNCAST(CVOKFileSystem, fileSystem);
+  if (files == nullptr) return fileSystem != nullptr ? fileSystem->ErrorFail() : FALSE;
+  auto* fileBlock = DYNAMIC_DOWNCAST(CZIBVOKFile, file);
+  if (fileBlock == nullptr) return files->ErrorFail();
+  return files->DisplayFile(fileBlock, parent);
+}
+
 BOOL WriteTextThroughFileSystem(CVOKInfoBlock* fileSystem, const CString& path, const CVOKString& text, BOOL append) {
   auto* files = DYNAMIC_DOWNCAST(CVOKFileSystem, fileSystem);
   if (files == nullptr) return fileSystem != nullptr ? fileSystem->ErrorFail() : FALSE;
@@ -171,6 +179,7 @@ void InitSystemLibrary() {
   services.eventLogFileClass = RUNTIME_CLASS(CZIBVOKEventLogFile);
   services.eventLogReportFileClass = RUNTIME_CLASS(CZIBVOKResourceFileDataDisplayEvents);
   services.fileWriteText = &WriteTextThroughFileSystem;
+  services.displayFile = &DisplayFileThroughFileSystem;
   VOKInstallConfigFileServices();
   platform::InstallShareTable();  // "\\server\share" paths reach the share tables
 }

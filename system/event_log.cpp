@@ -16,6 +16,16 @@ CZIBVOKEventLogFile::~CZIBVOKEventLogFile() {
   RemoveSubBlock(&m_reportFile);
 }
 
+BOOL CZIBVOKEventLogFile::Display(CZZVOKInfoBlockDisplaySettings* /*settings*/) {
+  CVOKString path;
+  if (!m_reportFile.ReadNamedValue(CString(u"FullPath"), &path)) return ErrorFailFrom(&m_reportFile);
+  CZIBVOKFile file;
+  file.SetFullPath(path.GetCString());
+  CVOKFileSystem fileSystem;
+  if (!fileSystem.FileOpenShell(&file, nullptr)) return ErrorFailFrom(&fileSystem);
+  return TRUE;
+}
+
 IMPLEMENT_DYNCREATE(CZIBVOKEventLogFileCompletedWithErrors, CVOKInfoBlock)
 
 CZIBVOKEventLogFileCompletedWithErrors::CZIBVOKEventLogFileCompletedWithErrors(DWORD classId) : CVOKInfoBlock(classId) {

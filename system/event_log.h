@@ -18,6 +18,11 @@ class CZIBVOKEventLogFile : public CVOKInfoBlock {
   explicit CZIBVOKEventLogFile(DWORD classId = kClassID);
   ~CZIBVOKEventLogFile() override;
 
+  // Opens the report file with the program registered for its kind (the
+  // file-system object's FileOpenShell); FALSE with the report file's or the
+  // file system's errors.
+  BOOL Display(CZZVOKInfoBlockDisplaySettings* settings) override;
+
   // The log's data file; its path may be empty (nothing is written then).
   CZIBVOKResourceFileDataDisplayEvents& GetReportFile() { return m_reportFile; }
   CVOKEventLogItems& GetEvents() { return m_events; }

@@ -77,6 +77,9 @@ class CZIBVOKFileFolder : public CZIBVOKFileObject {
 
   // TRUE when "FullPath" is not empty.
   BOOL IsConfigured() const override;
+  // Without a window class in the settings, the folder browser (empty root)
+  // sets "FullPath"; with one, the block's window.
+  BOOL Display(CZZVOKInfoBlockDisplaySettings* settings) override;
   // "FullPath" and "Path": the path with a trailing "\" (which the block
   // keeps); "Name": the last component; "DisplayName": the resource text of
   // folders for a path below a root, else the path; others as a file object.
@@ -124,6 +127,11 @@ class CZIBVOKFile : public CZIBVOKFileObject {
   // create) through the open action; an open interface stays as it is (TRUE,
   // its mode kept). Failures take over the action's errors.
   BOOL FileOpen(DWORD mode);
+  // Without a window class in the settings: a block to save ("Save") gets
+  // the file dialog, saving, with "ExtensionDefault" as its only extension;
+  // any other the window linked to its class, else the file dialog opening
+  // (the file window class). With a window class: the block's window.
+  BOOL Display(CZZVOKInfoBlockDisplaySettings* settings) override;
 
   // "FullName", "Name", "Extension", "Path", "HyperlinkPath", "DisplayName"
   // (the resource text of files) and, read from the disk the first time and

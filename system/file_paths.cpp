@@ -2,6 +2,7 @@
 // and times, folder listings, invalid name characters.
 #include <string>
 
+#include "platform/ui/shell.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
 #include "platform/win32/find.h"
@@ -14,6 +15,8 @@
 namespace {
 
 constexpr char16_t kInvalidNameChars[] = u"/\\:*?\">|<";
+// The longest path the long form allows, with its terminating zero.
+constexpr DWORD kMaxLongPathChars = 32768;
 
 BOOL IsWhiteSpace(char16_t ch) { return ch == u' ' || ch == u'\t' || ch == u'\r' || ch == u'\n'; }
 
@@ -58,6 +61,28 @@ BOOL IsFileSystemFolder(CZIBVOKFileFolder* folder) {
   if (folder == nullptr) return FALSE;
   const CString path = folder->GetFullPath().GetCString();
   return !path.IsEmpty() && path.Find(CString(u"\\::")) < 0 ? TRUE : FALSE;
+}
+
+BOOL ParseShellDisplayName(const CString& path, CVOKPtrCoTaskMem<ITEMIDLIST>& list) {
+  list.Clear();
+  PIDLIST_ABSOLUTE parsed = nullptr;
+  const HRESULT result = SHParseDisplayName(path.GetString(), nullptr, &parsed, 0, nullptr);
+  if (IsFailedResult(result) || parsed == nullptr) {
+    ILFree(parsed);
+    return FALSE;
+  }
+  list.Attach(parsed);
+  return TRUE;
+}
+
+BOOL FolderPathFromIDList(const ITEMIDLIST* list, CString& folder) {
+  folder.Empty();
+  // Long paths have no 260-character limit here.
+  std::u16string buffer(kMaxLongPathChars, u'\0');
+  if (list == nullptr || !SHGetPathFromIDListEx(list, buffer.data(), kMaxLongPathChars, 0)) return FALSE;
+  folder = CString(buffer.c_str());
+  PathAddTrailingBackslash(folder);
+  return TRUE;
 }
 
 BOOL CVOKFileSystem::ReadRequiredPath(CVOKInfoBlock* block, CString& path) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/seams.h"
+#include "infoblock/display.h"
 #include "platform/security/shares.h"
 #include "platform/ui/pickers.h"
 #include "platform/win32/errors.h"
@@ -125,4 +126,41 @@ BOOL CVOKFileSystem::FileBrowse(BOOL open, CZIBVOKFile* file, const CVOKArrayStr
     if (!again) return TRUE;
   }
   return ErrorFailCancelled();
+}
+
+BOOL CVOKFileSystem::FileBrowseDefaultExtension(BOOL open, CZIBVOKFile* file, CVOKObject* parentDialog) {
+  if (file == nullptr) return ErrorFail();
+  CVOKString extension;
+  if (!file->ReadNamedValue(CString(u"ExtensionDefault"), &extension)) return ErrorFailFrom(file);
+  CVOKArrayString extensions;
+  extensions.Add(extension);
+  return FileBrowse(open, file, extensions, parentDialog);
+}
+
+BOOL CVOKFileSystem::DisplayFile(CZIBVOKFile* file, CVOKObject* parentDialog) {
+  return FileBrowseDefaultExtension(TRUE, file, parentDialog);
+}
+
+// --- The displays of file and folder blocks ---------------------------------------------------
+
+BOOL CZIBVOKFile::Display(CZZVOKInfoBlockDisplaySettings* settings) {
+  if (settings == nullptr) return ErrorFail();
+  if (settings->GetWindowClassID() == 0) {
+    if (m_save.GetValue()) {
+      CVOKFileSystem fileSystem;
+      if (fileSystem.FileBrowseDefaultExtension(FALSE, this, settings->GetDlgParent())) return TRUE;
+      return ErrorFailFrom(&fileSystem);
+    }
+    const DWORD linked = ClassRegistryFindLinkedID(GetRuntimeClass());
+    settings->SetWindowClassID(linked != 0 ? linked : kFileWindowClassID);
+  }
+  return CVOKInfoBlock::Display(settings);
+}
+
+BOOL CZIBVOKFileFolder::Display(CZZVOKInfoBlockDisplaySettings* settings) {
+  if (settings == nullptr) return ErrorFail();
+  if (settings->GetWindowClassID() != 0) return CVOKInfoBlock::Display(settings);
+  CVOKFileSystem fileSystem;
+  if (fileSystem.FolderBrowse(this, settings->GetDlgParent(), CString())) return TRUE;
+  return ErrorFailFrom(&fileSystem);
 }

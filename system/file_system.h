@@ -23,6 +23,7 @@ class CZZVOKXMLItem;
 class CZIBVOKFileObject;
 class CZIBVOKFileSearchParms;
 class CZIBVOKFilesAssociated;
+struct ITEMIDLIST;
 
 // The long form of a path: "\\?\UNC\" + the path without its first two
 // characters when it starts with two backslashes, else "\\?\" + the path.
@@ -40,6 +41,14 @@ void FilenameInvalidCharsReplace(CString& text, const CString& replacement);
 // TRUE when the folder's "FullPath" is not empty and holds no "\::" (a shell
 // item that is no file-system folder).
 BOOL IsFileSystemFolder(CZIBVOKFileFolder* folder);
+
+// The shell's item identifier list of a path (the desktop folder's parse)
+// into the holder; FALSE, the holder empty, when the parse fails: a path
+// that is not absolute, cannot be mapped or does not exist.
+BOOL ParseShellDisplayName(const CString& path, CVOKPtrCoTaskMem<ITEMIDLIST>& list);
+// The file-system path of a shell item with a trailing ""; FALSE without
+// an error when the item has none.
+BOOL FolderPathFromIDList(const ITEMIDLIST* list, CString& folder);
 
 // The command line with every occurrence of the token (ignoring case)
 // replaced by the value inside the argument that holds it, its arguments
@@ -238,6 +247,10 @@ class CVOKFileSystem : public CVOKInfoBlock {
   // The same with the file dialog (open TRUE, save FALSE) over the
   // extensions, proposing "ExtensionDefault" and the block's "FullPath".
   virtual BOOL FileBrowse(BOOL open, CZIBVOKFile* file, const CVOKArrayString& extensions, CVOKObject* parentDialog);
+  // FileBrowse with the file's "ExtensionDefault" as the only extension.
+  BOOL FileBrowseDefaultExtension(BOOL open, CZIBVOKFile* file, CVOKObject* parentDialog);
+  // Shows a file block: the file dialog, opening.
+  BOOL DisplayFile(CZIBVOKFile* file, CVOKObject* parentDialog);
 
   // Keeps the end of a UTF-16 log: a file larger than keep bytes keeps the
   // whole lines after the first line feed past the cut (size - keep, made

@@ -342,8 +342,7 @@ CZAVOKFileObjectACLGet::~CZAVOKFileObjectACLGet() { FreeDescriptor(); }
 
 void CZAVOKFileObjectACLGet::FreeDescriptor() {
   m_dacl = nullptr;
-  if (m_descriptor != nullptr) LocalFree(m_descriptor);
-  m_descriptor = nullptr;
+  m_descriptor.Clear();
 }
 
 BOOL CZAVOKFileObjectACLGet::ReadACL(CString path, DWORD objectType) {
@@ -351,15 +350,13 @@ BOOL CZAVOKFileObjectACLGet::ReadACL(CString path, DWORD objectType) {
   path = VOKWithoutTrailingBackslash(path);
   if (path.IsEmpty() || objectType == 0) return ErrorFail();
   PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  const DWORD result = GetNamedSecurityInfoW(path.GetString(), static_cast<SE_OBJECT_TYPE>(objectType),
-                                             DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr, &descriptor);
+  CVOKPtrLocalMemory<void> descriptor;
+  const DWORD result =
+      GetNamedSecurityInfoW(path.GetString(), static_cast<SE_OBJECT_TYPE>(objectType), DACL_SECURITY_INFORMATION,
+                            nullptr, nullptr, &dacl, nullptr, descriptor.Receive());
   if (result != ERROR_SUCCESS) return ErrorAddSystem(result, 0);
-  if (dacl == nullptr) {
-    if (descriptor != nullptr) LocalFree(descriptor);
-    return TRUE;
-  }
-  m_descriptor = descriptor;
+  if (dacl == nullptr) return TRUE;
+  m_descriptor.Attach(descriptor.Detach());
   m_dacl = dacl;
   return TRUE;
 }
@@ -407,13 +404,12 @@ BOOL CZAVOKFileObjectAccessAdd::ApplyEntry(const CVOKSID& sid, CString path, DWO
   entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
   entry.Trustee.TrusteeType = TRUSTEE_IS_USER;
   entry.Trustee.ptstrName = reinterpret_cast<LPWSTR>(trustee.GetData());
-  PACL newDacl = nullptr;
-  const DWORD merged = SetEntriesInAclW(1, &entry, static_cast<PACL>(existingDacl), &newDacl);
+  CVOKPtrLocalMemory<ACL> newDacl;
+  const DWORD merged = SetEntriesInAclW(1, &entry, static_cast<PACL>(existingDacl), newDacl.Receive());
   if (merged != ERROR_SUCCESS) return ErrorAddSystem(merged, 0);
   if (newDacl == nullptr) return ErrorFailNullObject();
   const DWORD written = SetNamedSecurityInfoW(path.GetString(), static_cast<SE_OBJECT_TYPE>(objectType),
                                               DACL_SECURITY_INFORMATION, nullptr, nullptr, newDacl, nullptr);
-  LocalFree(newDacl);
   if (written != ERROR_SUCCESS) return ErrorAddSystem(written, 0);
   return TRUE;
 }

@@ -133,7 +133,8 @@ class CZAVOKFileObjectACLGet : public CVOKAction {
  private:
   void FreeDescriptor();
 
-  void* m_descriptor = nullptr;
+  CVOKPtrLocalMemory<void> m_descriptor;
+  // Points into the descriptor.
   void* m_dacl = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/containers/array.h"
+#include "core/containers/ptr.h"
 #include "core/numbers.h"
 #include "core/strings/ascii.h"
 #include "core/strings/unicode_or_ascii.h"
@@ -238,11 +239,9 @@ CVOKString CVOKSID::GetStringSid() const {
   // Only bytes that hold the whole SID are handed to the conversion.
   BYTE* sid = const_cast<BYTE*>(GetData());
   if (!IsValidSid(sid) || static_cast<INT_PTR>(GetLengthSid(sid)) > GetSize()) return CVOKString();
-  LPWSTR text = nullptr;
-  if (!ConvertSidToStringSidW(sid, &text)) return CVOKString();
-  CVOKString result(text);
-  LocalFree(text);
-  return result;
+  CVOKPtrLocalMemory<char16_t> text;
+  if (!ConvertSidToStringSidW(sid, text.Receive())) return CVOKString();
+  return CVOKString(text.GetTyped());
 }
 
 void CVOKBinary::RemoveByte(INT_PTR index) {

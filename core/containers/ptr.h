@@ -16,6 +16,7 @@
 #include "core/strings/string.h"
 #include "core/utility.h"
 #include "core/values.h"
+#include "platform/win32/memory.h"
 
 class CVOKArrayString;
 
@@ -238,6 +239,50 @@ class CVOKPtrCoTaskMem : public CVOKPtr {
  private:
   T* m_block = nullptr;
   DWORD m_size = 0;
+};
+
+// --- Local memory ---------------------------------------------------------------
+
+// A block that a system call hands out as local memory (a security
+// descriptor, an access list, a text), freed with LocalFree by Clear, Attach
+// and the destructor. Receive hands a call the address of the (emptied)
+// pointer to fill. Not copyable.
+template <class T>
+class CVOKPtrLocalMemory : public CVOKPtr {
+ public:
+  CVOKPtrLocalMemory() = default;
+  explicit CVOKPtrLocalMemory(T* block) : m_block(block) {}
+  ~CVOKPtrLocalMemory() override { Clear(); }
+  CVOKPtrLocalMemory(const CVOKPtrLocalMemory&) = delete;
+  CVOKPtrLocalMemory& operator=(const CVOKPtrLocalMemory&) = delete;
+
+  void* GetPtr() const override { return m_block; }
+  BOOL Clear() override {
+    if (m_block != nullptr) LocalFree(m_block);
+    m_block = nullptr;
+    return TRUE;
+  }
+  // Frees the held block and takes the new one.
+  void Attach(T* block) {
+    if (block != m_block) Clear();
+    m_block = block;
+  }
+  // Gives the block up without freeing it.
+  T* Detach() {
+    T* block = m_block;
+    m_block = nullptr;
+    return block;
+  }
+  T** Receive() {
+    Clear();
+    return &m_block;
+  }
+
+  T* GetTyped() const { return m_block; }
+  operator T*() const { return m_block; }  // NOLINT
+
+ private:
+  T* m_block = nullptr;
 };
 
 // --- Owning holders ---------------------------------------------------------------

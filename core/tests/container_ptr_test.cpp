@@ -128,6 +128,27 @@ TEST(PtrHolderTest, TaskMemoryBlock) {
   EXPECT_TRUE(block.IsBlockEmpty());
 }
 
+// Every block the holder gave up or replaced is freed once: the leak
+// checker of the test build reports any block left, and a double free.
+TEST(PtrHolderTest, LocalMemoryBlockIsFreedByItsHolder) {
+  CVOKPtrLocalMemory<BYTE> block;
+  EXPECT_TRUE(block.IsNull());
+  *block.Receive() = static_cast<BYTE*>(LocalAlloc(LPTR, 16));
+  ASSERT_FALSE(block.IsNull());
+  EXPECT_EQ(block.GetTyped()[15], 0);
+  BYTE** slot = block.Receive();  // frees the block before a call fills the slot again
+  EXPECT_EQ(*slot, nullptr);
+  block.Attach(static_cast<BYTE*>(LocalAlloc(LPTR, 8)));
+  block.Attach(static_cast<BYTE*>(LocalAlloc(LPTR, 8)));
+  BYTE* kept = block.Detach();
+  EXPECT_TRUE(block.IsNull());
+  block.Attach(kept);
+  EXPECT_TRUE(block.Clear());
+  EXPECT_EQ(block.GetPtr(), nullptr);
+  CVOKPtrLocalMemory<char16_t> text(static_cast<char16_t*>(LocalAlloc(LPTR, 4)));
+  EXPECT_EQ(text.GetPtr(), static_cast<void*>(text.GetTyped()));
+}
+
 TEST(AutoDeleteHolderTest, OwnsCopiesAndReplacesThem) {
   CVOKPtrAutoDeleteObject holder;
   const mDWORD five(5);

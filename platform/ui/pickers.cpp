@@ -40,3 +40,14 @@ BOOL AskPicker(const PickerRequest& request, std::u16string& chosen) {
 }
 
 }  // namespace platform
+
+int MessageBoxW(HWND /*owner*/, LPCWSTR text, LPCWSTR /*caption*/, UINT type) {
+  platform::PickerRequest request;
+  request.kind = platform::PickerKind::Message;
+  if (text != nullptr) request.text = text;
+  request.style = type;
+  std::u16string chosen;
+  if (!platform::AskPicker(request, chosen)) return IDCANCEL;
+  const UINT buttons = type & MB_TYPEMASK;
+  return (buttons == MB_YESNO || buttons == MB_YESNOCANCEL) ? IDYES : IDOK;
+}

@@ -1,5 +1,5 @@
-// The shell's folder browser and the common file dialogs, as a question to a
-// scripted answerer. Nothing is ever shown: a service has no user to ask, so
+// The shell's folder browser, the common file dialogs and message boxes, as a
+// question to a scripted answerer. Nothing is ever shown: a service has no user to ask, so
 // without an answerer every picker is cancelled. Tests (and a console host,
 // when one exists) install an answerer that chooses a path, cancels, or
 // answers a yes/no question that follows a choice.
@@ -17,6 +17,7 @@ enum class PickerKind {
   OpenFile,  // the file dialog, opening
   SaveFile,  // the file dialog, saving
   Question,  // a yes/no question about the last choice (text in `text`)
+  Message,   // a message box (text in `text`, its MB_ style in `style`)
 };
 
 struct PickerRequest {
@@ -25,7 +26,8 @@ struct PickerRequest {
   std::u16string root;              // the folder browser's root (empty: the desktop)
   std::u16string filter;            // the file dialog's filter ("*.x|*.x||")
   std::u16string defaultExtension;  // the file dialog's default extension
-  std::u16string text;              // the question
+  std::u16string text;              // the question or message
+  UINT style = 0;                   // a message box's MB_ style
 };
 
 // TRUE with the chosen path (for a question: yes); FALSE cancels (no).
@@ -51,3 +53,22 @@ class ScopedPickerAnswerer {
 };
 
 }  // namespace platform
+
+// Message-box styles and answers.
+constexpr UINT MB_OK = 0x00000000;
+constexpr UINT MB_OKCANCEL = 0x00000001;
+constexpr UINT MB_YESNOCANCEL = 0x00000003;
+constexpr UINT MB_YESNO = 0x00000004;
+constexpr UINT MB_TYPEMASK = 0x0000000F;
+constexpr UINT MB_ICONQUESTION = 0x00000020;
+constexpr UINT MB_ICONEXCLAMATION = 0x00000030;
+constexpr UINT MB_ICONINFORMATION = 0x00000040;
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+// The message routine: asks the answerer (PickerKind::Message). Its yes is
+// IDYES for the yes/no styles and IDOK for the others; its no, and every
+// message without an answerer (the service), is IDCANCEL. Nothing is shown.
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);

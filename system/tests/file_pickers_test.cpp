@@ -8,6 +8,7 @@
 
 #include "core/tests/fake_application.h"
 #include "infoblock/classes.h"
+#include "infoblock/display.h"
 #include "infoblock/errors.h"
 #include "platform/ui/pickers.h"
 #include "platform/win32/paths.h"
@@ -121,6 +122,73 @@ TEST_F(FilePickersTest, AChoiceThatIsNoFolderFailsWithoutAnErrorOfItsOwn) {
   EXPECT_FALSE(files.FolderBrowse(&folder, nullptr, CString()));
   EXPECT_EQ(files.GetErrorCount(), 0);
   EXPECT_TRUE(folder.GetFullPath().IsEmpty());
+}
+
+// Shown without a window class, a file block to save gets the save dialog,
+// any other the open dialog (the file window class), each with its default
+// extension alone; a folder block gets the folder browser without a root.
+TEST_F(FilePickersTest, FileAndFolderBlocksAreShownThroughTheirPickers) {
+  std::vector<PickerRequest> asked;
+  platform::ScopedPickerAnswerer answerer([&](const PickerRequest& request, std::u16string& chosen) {
+    asked.push_back(request);
+    chosen = request.kind == PickerKind::Folder ? u"C:\\Chosen" : u"C:\\Chosen\\report.csv";
+    return TRUE;
+  });
+  const mBOOL yes(TRUE);
+  const CVOKString csv(u"csv");
+  for (BOOL save : {TRUE, FALSE}) {
+    SCOPED_TRACE(save);
+    CZIBVOKFile file;
+    ASSERT_TRUE(file.SetDataItemValue(u"ExtensionDefault", &csv));
+    if (save) {
+      ASSERT_TRUE(file.SetDataItemValue(u"Save", &yes));
+    }
+    CZZVOKInfoBlockDisplaySettings settings;
+    ASSERT_TRUE(file.Display(&settings)) << file.GetErrorCount();
+    EXPECT_EQ(file.GetFullPath().GetCString(), CString(u"C:\\Chosen\\report.csv"));
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().kind, save ? PickerKind::SaveFile : PickerKind::OpenFile);
+    EXPECT_EQ(asked.back().filter, u"*.csv|*.csv||");
+    EXPECT_EQ(asked.back().defaultExtension, u"csv");
+    EXPECT_EQ(settings.GetWindowClassID(), save ? 0u : CVOKInfoBlock::kFileWindowClassID);
+  }
+
+  CZIBVOKFileFolder folder;
+  CZZVOKInfoBlockDisplaySettings settings;
+  ASSERT_TRUE(folder.Display(&settings)) << folder.GetErrorCount();
+  EXPECT_EQ(folder.GetFullPath().GetCString(), CString(u"C:\\Chosen\\"));
+  EXPECT_EQ(asked.back().kind, PickerKind::Folder);
+  EXPECT_TRUE(asked.back().root.empty());
+
+  // With a window class the block's window shows it: none exists here.
+  const size_t before = asked.size();
+  CZIBVOKFileFolder windowed;
+  CZZVOKInfoBlockDisplaySettings withWindow;
+  withWindow.SetWindowClassID(17000123);
+  EXPECT_FALSE(windowed.Display(&withWindow));
+  EXPECT_EQ(windowed.GetErrorCount(), 0);
+  EXPECT_EQ(asked.size(), before);
+}
+
+// Editing a file block through its dialog changes the block only when the
+// dialog is confirmed; a cancel leaves the path and the configured flag.
+TEST_F(FilePickersTest, ACancelledFileDialogLeavesTheBlockAsItWas) {
+  CZIBVOKFileText file;
+  file.SetFullPath(u"C:\\Data\\old.txt");
+  EXPECT_FALSE(file.DisplayForEditWithParent(nullptr));
+  EXPECT_TRUE(file.IsLastError(VOK_ERROR_CANCELLED, VOK_CODETYPE_FRAMEWORK));
+  EXPECT_EQ(file.GetFullPath().GetCString(), CString(u"C:\\Data\\old.txt"));
+  EXPECT_FALSE(file.IsConfigured());
+
+  platform::ScopedPickerAnswerer answerer([](const PickerRequest& request, std::u16string& chosen) {
+    EXPECT_EQ(request.current, u"C:\\Data\\old.txt");
+    chosen = u"C:\\Data\\new.txt";
+    return TRUE;
+  });
+  file.ClearErrors();
+  ASSERT_TRUE(file.DisplayForEditWithParent(nullptr)) << file.GetErrorCount();
+  EXPECT_EQ(file.GetFullPath().GetCString(), CString(u"C:\\Data\\new.txt"));
+  EXPECT_TRUE(file.IsConfigured());
 }
 
 }  // namespace

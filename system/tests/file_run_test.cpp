@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "infoblock/classes.h"
+#include "infoblock/display.h"
 #include "infoblock/error_record.h"
 #include "infoblock/input.h"
 #include "platform/afx/file.h"
@@ -21,6 +22,7 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/tests/argv_record.h"
 #include "system/classes.h"
+#include "system/event_log.h"
 #include "system/file_blocks.h"
 #include "system/file_system.h"
 #include "system/tests/file_test_support.h"
@@ -310,6 +312,31 @@ TEST_F(FileRunTest, FilesOpenWithTheirRegisteredProgram) {
   CVOKFileSystem none;
   EXPECT_FALSE(none.FileOpenShell(&empty, nullptr));
   EXPECT_TRUE(none.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
+}
+
+// An event log is shown by opening its report file with the program
+// registered for the file's kind.
+TEST_F(FileRunTest, AnEventLogOpensItsReportFile) {
+  const std::u16string program = InstallRecorder("apps", "viewer.exe");
+  for (const auto& [path, text] : {std::pair<CString, CString>{u".log", u"logfile"},
+                                   {u"logfile\\shell\\open\\command", CString(u"\"" + program + u"\" \"%1\"")}}) {
+    CVOKRegistryKey key;
+    ASSERT_TRUE(key.CreateKey(HKEY_CLASSES_ROOT, path));
+    const CVOKString value{text};
+    ASSERT_TRUE(key.SetValue(CString(), &value));
+  }
+  Put("logs/run one.log", "x");
+  CZIBVOKEventLogFile log;
+  CZZVOKInfoBlockDisplaySettings settings;
+  EXPECT_FALSE(log.Display(&settings));  // no report file path yet
+  EXPECT_TRUE(log.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
+
+  const CString path(platform::WindowsPathFromLinux(Linux("logs/run one.log")));
+  log.GetReportFile().SetFullPath(path);
+  ASSERT_TRUE(log.Display(&settings)) << log.GetErrorCount();
+  const std::vector<std::string> fields = Record();
+  ASSERT_EQ(fields.size(), 3u);
+  EXPECT_EQ(fields[0], path.ToUtf8());
 }
 
 // The files-delete action deletes what each entry names (a name or a

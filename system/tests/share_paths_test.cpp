@@ -16,6 +16,7 @@
 #include "system/classes.h"
 #include "system/file_blocks.h"
 #include "system/file_system.h"
+#include "platform/ui/shell.h"
 
 namespace {
 
@@ -60,3 +61,36 @@ TEST(SharePathsTest, FilesAreWrittenAndFoundThroughShares) {
 }
 
 }  // namespace
+
+// The shell's item lists of a local folder and of a folder reached through a
+// share give their folder back; a missing one gives no list.
+TEST(SharePathsTest, ShellItemListsOfFoldersOnDrivesAndShares) {
+  InitInfoBlockLibrary();
+  InitSystemLibrary();
+  platform::ScopedMachineRoot local;
+  ASSERT_TRUE(platform::SetLocalComputerName(u"FS1"));
+  ASSERT_EQ(mkdir((local.Path() + "/drive_d").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir((local.Path() + "/drive_d/Data").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir((local.Path() + "/drive_d/Data/Sub").c_str(), 0777), 0);
+  ASSERT_EQ(Share(nullptr, u"Data$", u"D:\\Data"), NERR_Success);
+
+  for (const char16_t* path : {u"D:\\Data\\Sub", u"\\\\FS1\\Data$\\Sub\\", u"\\\\FS1\\Data$"}) {
+    SCOPED_TRACE(CString(path).ToUtf8());
+    CVOKPtrCoTaskMem<ITEMIDLIST> list;
+    ASSERT_TRUE(ParseShellDisplayName(CString(path), list));
+    CString folder;
+    ASSERT_TRUE(FolderPathFromIDList(list, folder));
+    CString expected(path);
+    PathAddTrailingBackslash(expected);
+    EXPECT_EQ(folder, expected);
+  }
+  CVOKPtrCoTaskMem<ITEMIDLIST> list;
+  for (const char16_t* path : {u"D:\\Data\\Missing", u"\\\\FS1\\NoShare\\Sub", u"Data\\Sub", u""}) {
+    SCOPED_TRACE(CString(path).ToUtf8());
+    EXPECT_FALSE(ParseShellDisplayName(CString(path), list));
+    EXPECT_EQ(list.GetTyped(), nullptr);
+  }
+  CString folder(u"x");
+  EXPECT_FALSE(FolderPathFromIDList(nullptr, folder));
+  EXPECT_TRUE(folder.IsEmpty());
+}
