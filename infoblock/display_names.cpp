@@ -148,6 +148,8 @@ BOOL CVOKInfoBlock::IsInterfaceOpen() const {
   return value != nullptr && !value->IsEmpty() ? TRUE : FALSE;
 }
 
+DWORD CVOKInfoBlock::GetFileHandle() const { return 0; }
+
 void CVOKInfoBlock::SetInterfaceLockOpen() {
   const mBOOL on(TRUE);
   if (HasDataItem(u"InterfaceLockOpen")) {

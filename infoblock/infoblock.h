@@ -486,6 +486,8 @@ class CVOKInfoBlock : public CVOKErrors {
   static DWORD TextKindOfName(const CString& name);
   // TRUE when the block has an "Interface" item holding a value.
   virtual BOOL IsInterfaceOpen() const;
+  // The open mode of the block's file or stream; 0 for blocks without one.
+  virtual DWORD GetFileHandle() const;
   // Sets "InterfaceLockOpen" to true, declaring it when missing.
   void SetInterfaceLockOpen();
   void RemoveInterfaceLockOpen();
