@@ -477,9 +477,10 @@ class CVOKInfoBlock : public CVOKErrors {
   // string, the item a CVOKStringDataItemName names, or the text of an mDWORD
   // ID); TRUE and empty with neither.
   virtual BOOL GetDisplayName(CVOKObject& out);
-  // The block's text of a kind: its resource file, else its text ID; without
-  // one kind 16 answers the application's "FolderPathSettings" and kinds 17
-  // and 18 the display name. Kind 16 ends with a backslash.
+  // The block's text of a kind: its own numbered text (SetNumberedText),
+  // else its resource file, else its text ID; without one kind 16 answers
+  // the application's "FolderPathSettings" and kinds 17 and 18 the display
+  // name. Kind 16 ends with a backslash.
   virtual BOOL GetKindText(DWORD textKind, CVOKString& out);
   // The text kind of a computed-value name ("TextDisplayName" 1 and the
   // others); 0 for any other name.
