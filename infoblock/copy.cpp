@@ -144,6 +144,7 @@ BOOL CVOKInfoBlock::CopyFrom(const CVOKInfoBlock* source, BOOL createMissing, BO
       return ErrorFail();
     }
     destination->m_transient = from->m_transient;
+    destination->CopyOwnTextsFrom(*from);
     if (destination->m_subBlockClass == nullptr && from->m_subBlockClass != nullptr) {
       destination->m_subBlockClass = from->m_subBlockClass;
       destination->m_subBlockClassFlag = from->m_subBlockClassFlag;

@@ -99,7 +99,17 @@ BOOL CVOKInfoBlock::GetDisplayName(CVOKObject& out) {
 BOOL CVOKInfoBlock::GetKindText(DWORD textKind, CVOKString& out) {
   out.Clear();
   CString fileName;
-  if (m_textResourceFiles) {
+  CString own;
+  if (GetNumberedText(textKind, own)) {
+    if (textKind == kSectionDescriptionKind || textKind == kDescriptionKind) {
+      fileName = own;
+    } else {
+      out = own;
+      if (textKind == kConfigFolderKind) out.AddTrailingBackslash();
+      return TRUE;
+    }
+  }
+  if (fileName.IsEmpty() && m_textResourceFiles) {
     const auto found = m_textResourceFiles->find(textKind);
     if (found != m_textResourceFiles->end()) fileName = found->second;
   }
@@ -138,6 +148,8 @@ BOOL CVOKInfoBlock::IsInterfaceOpen() const {
   return value != nullptr && !value->IsEmpty() ? TRUE : FALSE;
 }
 
+DWORD CVOKInfoBlock::GetFileHandle() const { return 0; }
+
 void CVOKInfoBlock::SetInterfaceLockOpen() {
   const mBOOL on(TRUE);
   if (HasDataItem(u"InterfaceLockOpen")) {
@@ -161,6 +173,28 @@ void CVOKInfoBlock::SetTextResourceFile(DWORD textKind, const CString& fileName)
   }
   if (!m_textResourceFiles) m_textResourceFiles = std::make_unique<std::map<DWORD, CString>>();
   (*m_textResourceFiles)[textKind] = fileName;
+}
+
+void CVOKInfoBlock::SetNumberedText(DWORD textKind, const CString& text) {
+  if (!m_numberedTexts) m_numberedTexts = std::make_unique<CVOKMapDWORDToString>();
+  m_numberedTexts->SetAt(textKind, text);
+}
+
+BOOL CVOKInfoBlock::GetNumberedText(DWORD textKind, CString& out) const {
+  out.Empty();
+  return m_numberedTexts && m_numberedTexts->Lookup(textKind, out) ? TRUE : FALSE;
+}
+
+void CVOKInfoBlock::CopyOwnTextsFrom(const CVOKInfoBlock& source) {
+  if (&source == this) return;
+  if (source.m_numberedTexts) {
+    for (INT i = 0; i < source.m_numberedTexts->GetCount(); ++i) {
+      SetNumberedText(source.m_numberedTexts->GetKeyAt(i), source.m_numberedTexts->GetValueAt(i));
+    }
+  }
+  if (source.m_textResourceFiles) {
+    for (const auto& [kind, fileName] : *source.m_textResourceFiles) SetTextResourceFile(kind, fileName);
+  }
 }
 
 BOOL CVOKInfoBlock::GetResourceTextLines(const CString& resourceFileName, CVOKArrayString& lines) {

@@ -459,20 +459,37 @@ class CVOKInfoBlock : public CVOKErrors {
   // The block's own resource file of a text kind (an empty name removes it);
   // it wins over the class's file and text ID.
   void SetTextResourceFile(DWORD textKind, const CString& fileName);
+  // The block's own numbered texts, kept in a map made on first use (a block
+  // without any holds only a null pointer). A later text of a kind replaces
+  // the earlier one. GetKindText answers the block's own text of a kind
+  // before anything its class gives: the texts of kinds 17 and 18 name a
+  // description file, which is formatted with the block as its source (the
+  // product's rules name their ".ibs" files so); any other kind is answered
+  // as the text stands. Copies of the block (SetFrom, CreateCopy) keep them.
+  void SetNumberedText(DWORD textKind, const CString& text);
+  // The block's own text of a kind; FALSE when it holds none.
+  BOOL GetNumberedText(DWORD textKind, CString& out) const;
+  BOOL HasNumberedTexts() const { return m_numberedTexts != nullptr ? TRUE : FALSE; }
+  // Takes over the source's own numbered texts and resource files (a text
+  // of the same kind replaces this block's); used by the copies.
+  void CopyOwnTextsFrom(const CVOKInfoBlock& source);
   // The display name: the class's text of kind 1 (expanded against the
   // block; a missing text is 16000148), else the "DisplayName" item (a
   // string, the item a CVOKStringDataItemName names, or the text of an mDWORD
   // ID); TRUE and empty with neither.
   virtual BOOL GetDisplayName(CVOKObject& out);
-  // The block's text of a kind: its resource file, else its text ID; without
-  // one kind 16 answers the application's "FolderPathSettings" and kinds 17
-  // and 18 the display name. Kind 16 ends with a backslash.
+  // The block's text of a kind: its own numbered text (SetNumberedText),
+  // else its resource file, else its text ID; without one kind 16 answers
+  // the application's "FolderPathSettings" and kinds 17 and 18 the display
+  // name. Kind 16 ends with a backslash.
   virtual BOOL GetKindText(DWORD textKind, CVOKString& out);
   // The text kind of a computed-value name ("TextDisplayName" 1 and the
   // others); 0 for any other name.
   static DWORD TextKindOfName(const CString& name);
   // TRUE when the block has an "Interface" item holding a value.
   virtual BOOL IsInterfaceOpen() const;
+  // The open mode of the block's file or stream; 0 for blocks without one.
+  virtual DWORD GetFileHandle() const;
   // Sets "InterfaceLockOpen" to true, declaring it when missing.
   void SetInterfaceLockOpen();
   void RemoveInterfaceLockOpen();
@@ -863,6 +880,7 @@ class CVOKInfoBlock : public CVOKErrors {
   std::unique_ptr<CVOKMapDWORDToDWORD> m_subBlockIdMap;
   std::unique_ptr<CVOKMapDWORDToDWORD> m_textResourceIds;
   std::unique_ptr<std::map<DWORD, CString>> m_textResourceFiles;
+  std::unique_ptr<CVOKMapDWORDToString> m_numberedTexts;
   std::unique_ptr<CVOKMapPtrToPtr> m_walkExcluded;
   DWORD m_editorTitleTextId = 0;
   // Value objects whose read action runs now (made on first use).

@@ -27,6 +27,7 @@
 #include "system/resources/resource_format.h"
 #include "system/resources/resources.h"
 #include "system/streams.h"
+#include "system/mail_properties.h"
 #include "system/web_folders.h"
 
 namespace {
@@ -103,6 +104,9 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZAVOKStreamWrite),
     RUNTIME_CLASS(CZAVOKStreamCommit),
     RUNTIME_CLASS(CZAVOKStreamCopy),
+    RUNTIME_CLASS(CZIBVOKMapiProp),
+    RUNTIME_CLASS(CZIBVOKMapiPropStream),
+    RUNTIME_CLASS(CZIBVOKMapiAttachmentFile),
     RUNTIME_CLASS(CZIBVOKInternet),
     RUNTIME_CLASS(CZIBVOKInternetFile),
     RUNTIME_CLASS(CZAVOKInternetOpen),

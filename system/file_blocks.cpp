@@ -188,6 +188,8 @@ CZIBVOKFile::CZIBVOKFile(DWORD classId) : CZIBVOKFileObject(classId) {
   SetOrAddDataItem(&m_interface, CVOKString(u"Interface"), kItemNotSaved);
 }
 
+DWORD CZIBVOKFile::GetFileHandle() const { return m_interface.GetOpenMode(); }
+
 CZIBVOKFile::~CZIBVOKFile() {
   if (m_tempFileDeleteWhenDestroyed.GetValue() && !m_fullPath.IsEmpty()) {
     m_interface.Clear();

@@ -133,6 +133,9 @@ class CZIBVOKFile : public CZIBVOKFileObject {
   // (the file window class). With a window class: the block's window.
   BOOL Display(CZZVOKInfoBlockDisplaySettings* settings) override;
 
+  // The open mode of the file's interface (0 read, 1 write, 2 create).
+  DWORD GetFileHandle() const override;
+
   // "FullName", "Name", "Extension", "Path", "HyperlinkPath", "DisplayName"
   // (the resource text of files) and, read from the disk the first time and
   // then kept, "LastModified", "CreationTime" and "Size"; others as a file

@@ -32,6 +32,7 @@ class CZIBVOKStream : public CVOKInfoBlock {
   explicit CZIBVOKStream(DWORD classId = kClassID);
 
   mDWORD& GetType() { return m_type; }
+  const mDWORD& GetType() const { return m_type; }
   CVOKPtrIStream& GetStreamHolder() { return m_interface; }
   CVOKBinary& GetData() { return m_data; }
 

@@ -9,6 +9,7 @@
 #include "core/seams.h"
 #include "core/tests/fake_application.h"
 #include "infoblock/associated.h"
+#include "infoblock/block_pointers.h"
 #include "infoblock/classes.h"
 #include "infoblock/infoblock.h"
 #include "infoblock/input.h"
@@ -129,6 +130,64 @@ TEST_F(DisplayNamesTest, KindTextsFromResourceFilesWinOverTextIDs) {
   block.SetTextResourceFile(15, CString());
   ASSERT_TRUE(block.GetKindText(15, out));
   EXPECT_EQ(out.GetCString(), CString(u"Name from an ID"));
+}
+
+// A block's own numbered texts come before its class texts: kinds 17 and 18
+// name a description file that is formatted with the block, other kinds are
+// the text as it stands. A later text replaces the earlier, and copies keep
+// them.
+TEST_F(DisplayNamesTest, OwnNumberedTextsComeBeforeClassTexts) {
+  CNamedBlock block;
+  EXPECT_FALSE(block.HasNumberedTexts());
+  m_app.SetResourceFile(u"Rule.ibs", u"Rule limit <%Limit%>");
+  m_app.SetResolver([](const CString& path, const CVOKObject*, CVOKString& out) {
+    out = path == CString(u"Limit") ? CString(u"5") : CString();
+    return path == CString(u"Limit") ? TRUE : FALSE;
+  });
+  block.SetTextResourceID(4, 15000900);
+  block.SetTextResourceID(16, 15000902);
+  block.SetTextResourceID(18, 15000901);
+  block.SetNumberedText(4, u"First <%Limit%>");
+  block.SetNumberedText(4, u"Own <%Limit%>");
+  block.SetNumberedText(16, u"D:\\Own");
+  block.SetNumberedText(18, u"Rule.ibs");
+  EXPECT_TRUE(block.HasNumberedTexts());
+
+  auto kindText = [](CVOKInfoBlock& from, DWORD kind) {
+    CVOKString out;
+    return from.GetKindText(kind, out) ? out.GetCString() : CString(u"<failed>");
+  };
+  auto computed = [](CVOKInfoBlock& from, const char16_t* name) {
+    CVOKPtrAutoDeleteObject holder;
+    CVOKString out;
+    if (!from.GetComputedValue(CString(name), holder) || holder.GetObject() == nullptr) return CString(u"<failed>");
+    holder.GetObject()->GetDisplayText(out);
+    return out.GetCString();
+  };
+  CString text;
+  ASSERT_TRUE(block.GetNumberedText(18, text));
+  EXPECT_EQ(text, CString(u"Rule.ibs"));
+  EXPECT_FALSE(block.GetNumberedText(5, text));
+  EXPECT_EQ(kindText(block, 4), CString(u"Own <%Limit%>"));
+  EXPECT_EQ(kindText(block, 16), CString(u"D:\\Own\\"));
+  EXPECT_EQ(kindText(block, 18), CString(u"Rule limit 5"));
+  EXPECT_EQ(computed(block, u"TextDescription"), CString(u"Rule limit 5"));
+  // Kind 17 has no own text: the class text (kind 18's ID) answers.
+  EXPECT_EQ(kindText(block, 17), CString(u"Name from an ID"));
+
+  // Both copies keep the texts.
+  CVOKPtrAutoDeleteObjectInfoBlock holder;
+  ASSERT_TRUE(block.CreateCopy(holder, nullptr));
+  CNamedBlock assigned;
+  ASSERT_TRUE(assigned.SetFrom(&block));
+  for (CVOKInfoBlock* copy : {static_cast<CVOKInfoBlock*>(holder.GetPtr()), static_cast<CVOKInfoBlock*>(&assigned)}) {
+    EXPECT_EQ(kindText(*copy, 18), CString(u"Rule limit 5"));
+    EXPECT_EQ(kindText(*copy, 4), CString(u"Own <%Limit%>"));
+  }
+  // A block without own texts keeps its class texts.
+  CNamedBlock plain;
+  EXPECT_EQ(kindText(plain, 18), CString());
+  EXPECT_FALSE(plain.HasNumberedTexts());
 }
 
 // Keeps the texts of the log items that reach it.

@@ -20,6 +20,9 @@
 namespace {
 
 constexpr DWORD kFailEmpty = 16000148;
+// The text kind of a block's section description.
+constexpr DWORD kSectionDescriptionKind = 17;
+constexpr std::u16string_view kInfoBlockMarker = u"<%INFOBLOCK=";
 constexpr size_t npos = std::u16string::npos;
 
 using Text = std::u16string;
@@ -149,7 +152,8 @@ BOOL CZAVOKResourceFileFormat::Execute(CVOKObject* object) {
   if (VOKEndsWithNoCase(m_fileName.view(), u"htm") || FindNoCase(m_text.GetCString().view(), u"<html") != npos) {
     m_html = TRUE;
   }
-  return FormatText(object);
+  if (!FormatText(object)) return FALSE;
+  return m_text.GetCString().IsEmpty() ? ErrorFail() : TRUE;
 }
 
 BOOL CZAVOKResourceFileFormat::FormatText(CVOKObject* input) {
@@ -160,6 +164,10 @@ BOOL CZAVOKResourceFileFormat::FormatText(CVOKObject* input) {
       ReplaceAllNoCase(text, m_options.GetKeyAt(i).view(), m_options.GetValueAt(i).view());
     }
     m_text = CString(std::move(text));
+  }
+  if (VOKEndsWithNoCase(m_fileName.view(), u"ibs") ||
+      FindNoCase(m_text.GetCString().view(), kInfoBlockMarker) != npos) {
+    return FormatInfoBlockText();
   }
   return TemplateTablesExpand();
 }
@@ -184,8 +192,6 @@ BOOL CZAVOKResourceFileFormat::ExpandPlaceholdersStep() {
   if (resources == nullptr) return ErrorFail();
   CVOKString out;
   CVOKErrors errors;
-  VOKPlaceholderResources pairs;
-  pairs.replacements = &resources->GetReplacements();
   const Text text(m_text.GetCString().view());
   // An unclosed "<%": what comes before it is rendered, the rest stays as
   // written, and the template is reported.
@@ -199,7 +205,7 @@ BOOL CZAVOKResourceFileFormat::ExpandPlaceholdersStep() {
     at = static_cast<size_t>(close) + 2;
   }
   const CVOKString head(CString(View(text).substr(0, unclosed)));
-  if (!VOKExpandPlaceholders(head, m_input, out, m_html, errors, pairs)) {
+  if (!resources->ExpandPlaceholdersInto(head, m_input, out, m_html, errors)) {
     CopyErrorsFrom(&errors);
     return ErrorPropagate();
   }
@@ -577,7 +583,7 @@ BOOL CZAVOKResourceFileFormat::TemplateInfoBlockLinesExpand(CVOKArrayString& lin
   size_t lineStart = 0;
   size_t range = 0;  // the current kept range (index into the recorded order)
   INT number = 0;
-  constexpr View marker = u"<%INFOBLOCK=";
+  constexpr View marker = kInfoBlockMarker;
   while (true) {
     const size_t lineEnd = expanded.find(u'\n', lineStart);
     const Text line = expanded.substr(lineStart, lineEnd == npos ? npos : lineEnd - lineStart);
@@ -616,6 +622,48 @@ BOOL CZAVOKResourceFileFormat::TemplateInfoBlockLinesExpand(CVOKArrayString& lin
     if (lineEnd == npos) return TRUE;
     lineStart = lineEnd + 1;
   }
+}
+
+BOOL CZAVOKResourceFileFormat::FormatInfoBlockText() {
+  CVOKArrayString lines;
+  CVOKArrayPtr entries;
+  if (!TemplateInfoBlockLinesExpand(lines, entries)) return FALSE;
+  Text result;
+  for (INT i = 0; i < entries.GetCount(); ++i) {
+    auto* entry = static_cast<CVOKObject*>(entries.GetAt(i));
+    if (entry == nullptr) return ErrorFail();
+    CString entryText;
+    if (IsInfoBlock(entry)) {
+      auto* block = static_cast<CVOKInfoBlock*>(entry);
+      CVOKString text;
+      if (!block->GetKindText(kSectionDescriptionKind, text)) return ErrorFailFrom(block);
+      entryText = text.GetCString();
+      if (m_html) entryText = VOKEscapeHtml(entryText);
+    } else if (entry->IsKindOf(RUNTIME_CLASS(CVOKString))) {
+      CZIBVOKResources* resources = GetResources();
+      if (resources == nullptr) return ErrorFail();
+      CVOKString out;
+      CVOKErrors errors;
+      if (!resources->ExpandPlaceholdersInto(*static_cast<CVOKString*>(entry), m_input, out, m_html, errors)) {
+        CopyErrorsFrom(&errors);
+        return ErrorPropagate();
+      }
+      entryText = out.GetCString();
+    } else if (entry->IsKindOf(RUNTIME_CLASS(CVOKObjectWithValues))) {
+      const CVOKObject* name = static_cast<CVOKObjectWithValues*>(entry)->GetValue(CString(u"DisplayName"));
+      if (name == nullptr || !name->IsKindOf(RUNTIME_CLASS(CVOKString))) return ErrorFail();
+      entryText = static_cast<const CVOKString*>(name)->GetCString();
+      if (m_html) entryText = VOKEscapeHtml(entryText);
+    } else {
+      return ErrorFail();
+    }
+    Text line(entryText.view());
+    ReplaceAll(line, u"$$", u"");
+    if (i > 0) result += u'\n';
+    result += line;
+  }
+  m_text = CString(std::move(result));
+  return TRUE;
 }
 
 // --- Formatting a resource file -------------------------------------------------

@@ -47,8 +47,11 @@ class CZAVOKResourceFileFormat : public CVOKAction {
 
   // The run: reads the template of the file name, sets the HTML flag for a
   // name ending with "htm" or a text holding "<html", replaces the options'
-  // keys (ignoring case) by their values and expands the whole template with
-  // the object as input. The result is GetTemplateText().
+  // keys (ignoring case) by their values and expands the template with the
+  // object as input: a description template (a name ending with "ibs" or a
+  // text holding "<%INFOBLOCK=") through FormatInfoBlockText, any other
+  // through TemplateTablesExpand. The result is GetTemplateText(); an empty
+  // result fails (16000115).
   BOOL Execute(CVOKObject* object) override;
   // The same on a text already set (SetTemplateText).
   BOOL FormatText(CVOKObject* input);
@@ -68,6 +71,14 @@ class CZAVOKResourceFileFormat : public CVOKAction {
   // A list template as its lines (first output) and the entries: texts and
   // the blocks that its "<%INFOBLOCK=" lines name.
   BOOL TemplateInfoBlockLinesExpand(CVOKArrayString& lines, CVOKArrayPtr& entries);
+  // A description template (a file whose name ends with "ibs" or whose text
+  // holds "<%INFOBLOCK="): its lines as entries (TemplateInfoBlockLinesExpand),
+  // each giving one line of the result: a block its section description (text
+  // kind 17), a record with values its "DisplayName" (a string, else
+  // 16000115), a text its placeholders expanded against the input. "$$" is
+  // removed from each; with the HTML flag the texts of blocks and records are
+  // escaped. The result replaces the template text.
+  BOOL FormatInfoBlockText();
 
  private:
   BOOL EvaluateReference(const CString& reference, BOOL& result);

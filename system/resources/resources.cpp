@@ -92,16 +92,22 @@ class CExpandingWith {
 // The text kind whose numbered text names a block's description file.
 constexpr DWORD kDescriptionKind = 18;
 
-// The description of a block: the resource file that its class names for
-// the description kind, formatted with the block as its source. A block
-// without one fails with 16000115; a failed formatting passes its errors on.
+// The description of a block: the resource file that the block's own text
+// of the description kind names (else its class's), formatted with the block
+// as its source. A block without own texts and without a class file fails
+// with 16000115; own texts without that kind with 16000148; an empty name
+// with 16000115. A failed formatting passes its errors on.
 BOOL DescribeBlock(CVOKInfoBlock* block, BOOL html, CVOKString& out, CVOKErrors& errors) {
   out.Clear();
   if (block == nullptr) return errors.ErrorFail();
-  const CVOKString fileName = block->GetKindResourceFile(kDescriptionKind);
+  CString fileName;
+  if (!block->GetNumberedText(kDescriptionKind, fileName)) {
+    fileName = block->GetKindResourceFile(kDescriptionKind).GetCString();
+    if (fileName.IsEmpty()) return block->HasNumberedTexts() ? errors.ErrorFailEmpty() : errors.ErrorFail();
+  }
   if (fileName.IsEmpty()) return errors.ErrorFail();
   CVOKInfoBlock failures;
-  if (!VOKFormatResourceFile(&failures, fileName.GetCString(), block, out, nullptr, html, t_expanding)) {
+  if (!VOKFormatResourceFile(&failures, fileName, block, out, nullptr, html, t_expanding)) {
     out.Clear();
     errors.CopyErrorsFrom(&failures);
     return errors.ErrorPropagate();
@@ -333,8 +339,13 @@ BOOL CZIBVOKResources::GetResourceLineExpanded(DWORD textId, const CVOKObject* c
 
 BOOL CZIBVOKResources::ExpandPlaceholders(const CVOKString& text, const CVOKObject* context, CVOKString& out,
                                           BOOL html) {
+  return ExpandPlaceholdersInto(text, context, out, html, *this);
+}
+
+BOOL CZIBVOKResources::ExpandPlaceholdersInto(const CVOKString& text, const CVOKObject* context, CVOKString& out,
+                                              BOOL html, CVOKErrors& errors) {
   const CExpandingWith expanding(this);
-  return VOKExpandPlaceholders(text, context, out, html, *this, ExpansionResources(*this));
+  return VOKExpandPlaceholders(text, context, out, html, errors, ExpansionResources(*this));
 }
 
 BOOL CZIBVOKResources::GetResourceText(const CString& name, CVOKObject* context, CVOKString& out, BOOL html) {
@@ -548,8 +559,7 @@ BOOL CVOKResourcesApplication::ExpandPlaceholders(const CVOKString& text, const 
                                                   BOOL html) {
   if (m_resources == nullptr) return FALSE;
   CVOKErrors errors;
-  const CExpandingWith expanding(m_resources);
-  if (VOKExpandPlaceholders(text, context, out, html, errors, ExpansionResources(*m_resources))) return TRUE;
+  if (m_resources->ExpandPlaceholdersInto(text, context, out, html, errors)) return TRUE;
   t_lastErrors.ClearErrors();
   t_lastErrors.CopyErrorsFrom(&errors);
   return FALSE;

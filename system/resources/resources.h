@@ -130,6 +130,10 @@ class CZIBVOKResources : public CVOKInfoBlock {
   // --- Placeholders --------------------------------------------------------
   // The expansion with this block's replacement pairs ("{RETURN}", "{TAB}").
   BOOL ExpandPlaceholders(const CVOKString& text, const CVOKObject* context, CVOKString& out, BOOL html);
+  // The same with the errors recorded on `errors` instead of this shared
+  // block (for the template engine and the application seam).
+  BOOL ExpandPlaceholdersInto(const CVOKString& text, const CVOKObject* context, CVOKString& out, BOOL html,
+                              CVOKErrors& errors);
   const CVOKMapStringToString& GetReplacements() const { return m_replacements; }
 
  private:

@@ -14,6 +14,7 @@
 #include "system/classes.h"
 #include "system/file_associated.h"
 #include "system/history_blocks.h"
+#include "system/mail_properties.h"
 #include "system/resources/resources.h"
 #include "system/tests/item_rows.h"
 
@@ -129,6 +130,70 @@ TEST_F(RecordBlocksTest, NotificationAndTemporarySubBlocks) {
   EXPECT_EQ(list.GetSubBlockClass(), RUNTIME_CLASS(CZIBVOKActionSubBlockTemp));
 }
 
+// A mail property is keyed by its tag; its stream kind holds a stream block
+// and an attachment file answers through the stream of its property.
+TEST_F(RecordBlocksTest, MailPropertiesAndAttachmentFiles) {
+  CZIBVOKMapiProp prop(0x0037001F);
+  EXPECT_EQ(prop.GetClassID(), 13000036u);
+  const std::vector<ItemRow> items = ItemsAfter(prop, m_plain);
+  std::vector<std::u16string> saved;
+  for (const ItemRow& row : items) {
+    if (row.saved) saved.push_back(row.name);
+  }
+  EXPECT_EQ(saved, (std::vector<std::u16string>{u"Value", u"PropTag", u"CDOPropTag", u"NamedPropType", u"NamedProp",
+                                                u"PropError"}))
+      << Show(items);
+  EXPECT_EQ(prop.GetDataItem(CString(u"UniqueKey")), prop.GetDataItem(CString(u"PropTag")));
+  EXPECT_FALSE(prop.FindDataItem(CString(u"UniqueKey"))->IsSaved());
+  EXPECT_EQ(TextOf(*prop.GetDataItem(CString(u"PropTag"))), TextOf(mDWORDID(0x0037001F)));
+  // Two properties of one tag have the same key, and the key finds them.
+  CZIBVOKMapiProp same(0x0037001F);
+  CZIBVOKMapiProp other(0x1000001F);
+  EXPECT_EQ(TextOf(*same.GetDataItem(CString(u"UniqueKey"))), TextOf(*prop.GetDataItem(CString(u"UniqueKey"))));
+  CVOKInfoBlock list;
+  list.AddSubBlock(&other, 0);
+  list.AddSubBlock(&same, 0);
+  EXPECT_TRUE(list.HasSubBlockWithUniqueKey(prop.GetDataItem(CString(u"UniqueKey"))));
+
+  // Taking another property's values leaves the value empty.
+  prop.GetValueHolder().HoldObject(new mDWORD(7), TRUE);
+  const CVOKString named(u"Subject");
+  prop.SetDataItemValue(CString(u"NamedProp"), &named);
+  CZIBVOKMapiProp taken;
+  EXPECT_TRUE(taken.AssignAndClear(&prop));
+  EXPECT_EQ(taken.GetPropTag(), 0x0037001Fu);
+  EXPECT_EQ(TextOf(*taken.GetDataItem(CString(u"NamedProp"))), u"Subject");
+  EXPECT_EQ(taken.GetValueHolder().GetObject(), nullptr);
+  EXPECT_NE(prop.GetValueHolder().GetObject(), nullptr);
+
+  CZIBVOKMapiPropStream streamProp;
+  EXPECT_EQ(streamProp.GetClassID(), 13000339u);
+  EXPECT_EQ(streamProp.GetPropTag(), 0u);
+  ASSERT_EQ(streamProp.GetSubBlockCount(), 1);
+  EXPECT_EQ(streamProp.GetSubBlockAt(0), &streamProp.GetStream());
+  EXPECT_FALSE(streamProp.GetSubBlockFlag(&streamProp.GetStream()));
+  EXPECT_EQ(streamProp.GetStream().GetName().GetCString(), CString(u"13000213"));
+
+  CZIBVOKMapiAttachmentFile file;
+  EXPECT_EQ(file.GetClassID(), 13000256u);
+  EXPECT_EQ(file.GetDataItem(CString(u"Interface")), nullptr);
+  EXPECT_NE(CZIBVOKFile().GetDataItem(CString(u"Interface")), nullptr);
+  ASSERT_EQ(file.GetSubBlockAt(file.GetSubBlockCount() - 1), &file.GetStreamProp());
+  EXPECT_FALSE(file.GetSubBlockFlag(&file.GetStreamProp()));
+  EXPECT_EQ(file.GetStreamProp().GetName().GetCString(), CString(u"13000339"));
+  // Open state and mode are the stream's.
+  CZIBVOKStream& stream = file.GetStreamProp().GetStream();
+  EXPECT_FALSE(file.IsInterfaceOpen());
+  EXPECT_EQ(file.GetFileHandle(), 0u);
+  IStream* memory = nullptr;
+  ASSERT_EQ(platform::CreateMemoryStream("abc", 3, &memory), S_OK);
+  stream.GetStreamHolder().Attach(memory);
+  stream.GetType().SetValue(CZIBVOKStream::kTypeCreate);
+  EXPECT_TRUE(file.IsInterfaceOpen());
+  EXPECT_EQ(file.GetFileHandle(), CZIBVOKStream::kTypeCreate);
+  EXPECT_EQ(CVOKInfoBlock().GetFileHandle(), 0u);
+}
+
 TEST_F(RecordBlocksTest, ClassesAreBoundByIdAndName) {
   const VOKClassRecordList libraries[] = {&InfoBlockClassRecords, &SystemClassRecords};
   RegisterAllClasses(libraries);
@@ -147,10 +212,15 @@ TEST_F(RecordBlocksTest, ClassesAreBoundByIdAndName) {
       {13000184, RUNTIME_CLASS(CZIBVOKHistory)},
       {13000470, RUNTIME_CLASS(CZIBVOKFileFolderReport)},
       {13000114, RUNTIME_CLASS(CZIBVOKResources)},
+      {13000036, RUNTIME_CLASS(CZIBVOKMapiProp)},
+      {13000339, RUNTIME_CLASS(CZIBVOKMapiPropStream)},
+      {13000256, RUNTIME_CLASS(CZIBVOKMapiAttachmentFile)},
   };
   for (const auto& row : rows) EXPECT_EQ(ClassRegistryGetClass(row.id), row.runtimeClass) << row.id;
   EXPECT_EQ(ClassRegistryFindClass(CString(u"HistoryInfo")), RUNTIME_CLASS(CZIBVOKHistoryInfo));
   EXPECT_EQ(ClassRegistryFindClass(CString(u"FileFolderReport")), RUNTIME_CLASS(CZIBVOKFileFolderReport));
+  EXPECT_EQ(ClassRegistryFindClass(CString(u"MailProperty")), RUNTIME_CLASS(CZIBVOKMapiProp));
+  EXPECT_EQ(ClassRegistryFindClass(CString(u"MailAttachmentFile")), RUNTIME_CLASS(CZIBVOKMapiAttachmentFile));
 }
 
 }  // namespace

@@ -307,6 +307,80 @@ TEST_F(TemplatesTest, DataFilesFormatTheirTemplateWithReplacements) {
   EXPECT_EQ(out.GetCString(), CString(u"<name> mail"));
 }
 
+// A block that names its description file (own text of kind 18) is
+// described by that file: a description template lists its lines, the
+// blocks named by "<%INFOBLOCK=" with their section texts (kind 17: a text ID
+// or an own file), and "$$" keeps a placeholder literal. The description
+// answers the placeholder ".TextDescription", the computed value and the
+// HTML form, whose values are escaped.
+TEST_F(TemplatesTest, DescriptionFilesDescribeTheirBlocks) {
+  Put("Resources/Texts.txt", "15000001;;;<b>Report</b>\n15000002;;;Row <%LookupBase.Name%>\n");
+  CZIBVOKResources resources;
+  resources.SetAppFolder(CString(u"C:\\App"));
+  ASSERT_TRUE(resources.LoadResourceLines(CString(u"QK")));
+  CVOKResourcesApplication app(&resources);
+  CVOKScopedApplication scope(&app);
+  Put("Resources/QK Rule Description.ibs",
+      "Rule <%LookupBase.Name%>:\r\n<%INFOBLOCK=c1%>\n<%INFOBLOCK=c2%>\nKeep <$$%Name%$$>");
+  Put("Resources/Section.txt", "Section <%LookupBase.Value%>");
+  Put("Resources/Listed.txt", "Head\n<%INFOBLOCK=c1%>");
+  Put("Resources/Self.txt", "again <%LookupBase.TextDescription%>");
+  CTestRow rule;
+  rule.m_nameValue = CString(u"R<1>");
+  rule.SetNumberedText(18, CString(u"QK Rule Description.ibs"));
+  auto* first = Make<CTestRow>(&rule, CString(u"c1"));
+  first->m_nameValue = CString(u"<a&b>");
+  first->SetTextResourceID(17, 15000002);
+  auto* second = Make<CTestRow>(&rule, CString(u"c2"));
+  second->m_value = CString(u"v2");
+  second->SetNumberedText(17, CString(u"Section.txt"));
+
+  const CString plain(u"Rule R<1>:\nRow <a&b>\nSection v2\nKeep <%Name%>");
+  const CVOKString placeholder(u"[<%LookupBase.TextDescription%>]");
+  CVOKString out;
+  ASSERT_TRUE(resources.ExpandPlaceholders(placeholder, &rule, out, FALSE)) << resources.GetErrorCount();
+  EXPECT_EQ(out.GetCString(), CString(u"[") + plain + u"]");
+  CVOKPtrAutoDeleteObject holder;
+  ASSERT_TRUE(rule.GetComputedValue(CString(u"TextDescription"), holder));
+  ASSERT_NE(holder.GetObject(), nullptr);
+  holder.GetObject()->GetDisplayText(out);
+  EXPECT_EQ(out.GetCString(), plain);
+  ASSERT_TRUE(app.ExpandPlaceholders(placeholder, &rule, out, TRUE));
+  EXPECT_EQ(out.GetCString(), CString(u"[Rule R&lt;1&gt;:<br>Row &lt;a&amp;b&gt;<br>Section v2<br>Keep <%Name%>]"));
+  // A description inside an HTML report is the block's description too.
+  CString page;
+  ASSERT_TRUE(Format(CString(u"<p><%LookupBase.TextDescription%></p>"), &rule, page)) << m_errorText.ToUtf8();
+  EXPECT_EQ(page, CString(u"<p>Rule R&lt;1&gt;:<br>Row &lt;a&amp;b&gt;<br>Section v2<br>Keep <%Name%></p>"));
+  // A file holding "<%INFOBLOCK=" is a description template whatever its name.
+  ASSERT_TRUE(VOKFormatResourceFile(&rule, CString(u"Listed.txt"), &rule, out, nullptr, FALSE));
+  EXPECT_EQ(out.GetCString(), CString(u"Head\nRow <a&b>"));
+
+  struct Case {
+    const char* what;
+    const char16_t* kind18;  // null: no own text of kind 18
+    bool otherText;          // the block holds an own text of another kind
+    DWORD code;
+  };
+  const Case cases[] = {
+      {"no own texts and no class file", nullptr, false, 16000115},
+      {"own texts without a description", nullptr, true, 16000148},
+      {"an empty description name", u"", false, 16000115},
+      {"a missing description file", u"Missing.ibs", false, 16000148},
+      // Bounded by the nesting limit of expansions: it fails, it never loops.
+      {"a description that describes itself", u"Self.txt", false, 16000148},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CTestRow other;
+    if (c.kind18 != nullptr) other.SetNumberedText(18, CString(c.kind18));
+    if (c.otherText) other.SetNumberedText(4, CString(u"Short"));
+    resources.ClearErrors();
+    EXPECT_FALSE(resources.ExpandPlaceholders(placeholder, &other, out, FALSE));
+    EXPECT_TRUE(out.IsEmpty());
+    EXPECT_TRUE(resources.HasErrorCode(c.code));
+  }
+}
+
 TEST_F(TemplatesTest, ListTemplatesNumberTheirSections) {
   for (const char16_t* name : {u"c1", u"c2", u"c3"}) {
     Make<CTestAnswer>(&m_report, CString(name));
