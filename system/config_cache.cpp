@@ -128,7 +128,7 @@ BOOL VOKLoadCacheText(CVOKInfoBlock* block, const CString& text) {
   }
   if (lines.empty() || lines.size() % 2 != 0) return FALSE;
   for (size_t i = 0; i < lines.size(); i += 2) {
-    const CString name(std::u16string(lines[i]));
+    const CString name{std::u16string(lines[i])};
     if (name.IsEmpty() || !IsCacheItem(block, name)) return FALSE;
     CZZVOKInfoBlockDataItemInfo* record = block->FindDataItem(name);
     CVOKObject* value = record != nullptr ? record->GetValueObject() : nullptr;
