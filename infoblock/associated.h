@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/containers/ptr.h"
@@ -60,6 +61,13 @@ class CVOKInfoBlockAssociated : public CVOKObjectWithValues {
   virtual BOOL ApplyToInfoBlock(CVOKInfoBlock* block);
   // TRUE when both records have unique keys and the keys are equal.
   virtual BOOL HasSameKey(const CVOKInfoBlockAssociated* other) const;
+  // The text a list indexes the record under to find it again: two records
+  // of one class that both answer a match key compare equal (Compare)
+  // exactly when their match keys are equal. FALSE (out empty) when the
+  // record's comparison is not decided by such a text: no key, an empty
+  // key, or a key of a class other than text or configuration ID. A kind
+  // that overrides Compare overrides this too.
+  virtual BOOL GetMatchKey(std::u16string& out) const;
   // The block the entry stands for, loaded by its owner list; null without one.
   virtual CVOKInfoBlock* GetInfoBlock();
   // The block the entry stands for, loaded by the owner list into the
