@@ -219,6 +219,12 @@ BOOL CVOKInfoBlockAssociated::GetMatchKey(std::u16string& out) const {
   return FALSE;
 }
 
+CVOKTableRowCache* CVOKInfoBlockAssociated::GetTableRowCache() const {
+  if (m_owner == nullptr || !m_owner->KeepsRows()) return nullptr;
+  if (m_keptRow == nullptr) m_keptRow = std::make_unique<CVOKTableRowCache>();
+  return m_keptRow.get();
+}
+
 CVOKInfoBlock* CVOKInfoBlockAssociated::GetInfoBlock() {
   if (m_owner == nullptr) return nullptr;
   return m_owner->LoadItem(this, m_owner->GetLoadedBlockHolder());

@@ -18,6 +18,7 @@
 #include "core/values.h"
 #include "core/containers/array_object_values.h"
 #include "core/containers/object_values.h"
+#include "core/textforms/table_text.h"
 #include "infoblock/infoblock.h"
 
 class CVOKInfoBlocksAssociated;
@@ -88,6 +89,8 @@ class CVOKInfoBlockAssociated : public CVOKObjectWithValues {
   CVOKObject* GetValue(const CString& name) const override;
   // TRUE while the record holds a processing record.
   BOOL HoldsProcessingRecord() const override { return m_processing != nullptr ? TRUE : FALSE; }
+  // The record's kept row while its owner list keeps rows; else null.
+  CVOKTableRowCache* GetTableRowCache() const override;
 
   // The object becomes the owner list when it is a list, else the owner is
   // cleared; TRUE when an owner is set now.
@@ -106,6 +109,7 @@ class CVOKInfoBlockAssociated : public CVOKObjectWithValues {
  protected:
   CVOKInfoBlocksAssociated* m_owner = nullptr;
   CVOKObjectWithValues* m_processing = nullptr;
+  mutable std::unique_ptr<CVOKTableRowCache> m_keptRow;
 };
 
 // The entry that refers to a block by its configuration ID.
@@ -242,6 +246,11 @@ class CVOKInfoBlocksAssociated : public CVOKInfoBlock {
   CVOKPtrAutoDeleteObject& GetLoadedBlockHolder() { return m_loadedBlock; }
   // Fills the target with one new sub-block per entry.
   BOOL CopyToSubBlocks(CVOKInfoBlock* target);
+  // A list rewritten often (an interval log's) keeps each entry's row of
+  // its table between saves, so that entries that did not change are not
+  // written again; off by default.
+  void SetKeepRows(BOOL keep) { m_keepRows = keep; }
+  BOOL KeepsRows() const { return m_keepRows; }
 
   // --- Overrides -------------------------------------------------------------------
   // Removes the entries, empties the loaded block, then resets the list.
@@ -273,4 +282,5 @@ class CVOKInfoBlocksAssociated : public CVOKInfoBlock {
   CVOKPtrRuntimeClass m_recordClass;
   mDWORDID m_recordClassId;
   mutable mINT m_imageIndex{-2};
+  BOOL m_keepRows = FALSE;
 };
