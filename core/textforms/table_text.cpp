@@ -72,9 +72,8 @@ BOOL ReadValue(CVOKObject* value, int level, const CVOKString& cell) {
 BOOL AppendEscaped(View cell, int level, std::u16string& out) {
   const char16_t partEscape = PartEscape(level);
   const char16_t cellEscape = CellEscape(level);
-  const char16_t special[] = {partEscape, cellEscape, kVOKTablePartSeparator, kVOKTableCellSeparator};
-  const View specials(special, std::size(special));
-  if (cell.find_first_of(specials) == View::npos) {
+  const char16_t marks[] = {partEscape, cellEscape, kVOKTablePartSeparator, kVOKTableCellSeparator};
+  if (cell.find_first_of(View(marks, std::size(marks))) == View::npos) {
     out.append(cell);  // the common cell: nothing to escape
     return TRUE;
   }

@@ -74,15 +74,15 @@ IMPLEMENT_DYNCREATE(CKeylessRecord, CVOKInfoBlockAssociated)
 // An entry as text: "p:PATH" (path key), "o:KEY|PATH" (own key, may be
 // empty), "i:ID" (configuration ID) or "n:NAME" (no key), then for log
 // entries "/STATUS" and "R" when marked removed.
-struct Spec {
+struct EntryText {
   std::u16string text;
   DWORD status = 0;
   bool removed = false;
 };
 
-std::unique_ptr<CVOKInfoBlockAssociated> MakeEntry(const Spec& spec) {
-  const char16_t kind = spec.text[0];
-  const std::u16string rest = spec.text.substr(2);
+std::unique_ptr<CVOKInfoBlockAssociated> MakeEntry(const EntryText& given) {
+  const char16_t kind = given.text[0];
+  const std::u16string rest = given.text.substr(2);
   std::unique_ptr<CVOKInfoBlockAssociated> entry;
   if (kind == u'p') {
     auto record = std::make_unique<CPathRecord>();
@@ -104,13 +104,13 @@ std::unique_ptr<CVOKInfoBlockAssociated> MakeEntry(const Spec& spec) {
     entry = std::move(record);
   }
   auto* processing = static_cast<CVOKInfoBlockAssociatedProcessing*>(entry->GetProcessing());
-  processing->m_status.SetValue(spec.status);
-  processing->m_removed.SetValue(spec.removed ? TRUE : FALSE);
+  processing->m_status.SetValue(given.status);
+  processing->m_removed.SetValue(given.removed ? TRUE : FALSE);
   return entry;
 }
 
-void Fill(CVOKInfoBlocksAssociated& list, const std::vector<Spec>& specs) {
-  for (const Spec& spec : specs) ASSERT_TRUE(list.GetRecords().AddCopy(MakeEntry(spec).get()));
+void Fill(CVOKInfoBlocksAssociated& list, const std::vector<EntryText>& entries) {
+  for (const EntryText& entry : entries) ASSERT_TRUE(list.GetRecords().AddCopy(MakeEntry(entry).get()));
 }
 
 // The list as text: one "key/status[R]" per entry.
@@ -167,20 +167,20 @@ void CompareEveryEntry(CVOKInfoBlocksAssociated& list, const CVOKInfoBlocksAssoc
   }
 }
 
-std::vector<Spec> g_fresh;
+std::vector<EntryText> g_fresh;
 
 BOOL CollectFresh(CZPVOKAssignment*, const CRuntimeClass*, CVOKInfoBlocksAssociated* list) {
-  for (const Spec& spec : g_fresh) {
+  for (const EntryText& entry : g_fresh) {
     // A fresh entry carries no processing state of its own.
-    if (!list->GetRecords().AddCopy(MakeEntry(Spec{spec.text}).get())) return FALSE;
+    if (!list->GetRecords().AddCopy(MakeEntry(EntryText{entry.text}).get())) return FALSE;
   }
   return TRUE;
 }
 
 struct MergeCase {
   const char* name;
-  std::vector<Spec> log;
-  std::vector<Spec> fresh;
+  std::vector<EntryText> log;
+  std::vector<EntryText> fresh;
   // What the merge must give, as Describe writes it; empty where only the
   // agreement with the comparison of every entry is checked.
   std::string expected;
@@ -270,8 +270,8 @@ TEST_F(IntervalLogMergeTest, GivesWhatComparingEveryEntryGives) {
 // Many objects, shuffled and partly gone, with new ones among them: the
 // index and the comparison of every entry agree entry by entry.
 TEST_F(IntervalLogMergeTest, LargeShuffledCollectionAgreesWithComparingEveryEntry) {
-  std::vector<Spec> log;
-  std::vector<Spec> fresh;
+  std::vector<EntryText> log;
+  std::vector<EntryText> fresh;
   for (int i = 0; i < 600; ++i) {
     const std::string number = std::to_string(i);
     const std::u16string path = u"p:Z:\\files\\f" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
