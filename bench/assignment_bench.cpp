@@ -2,10 +2,13 @@
 // the time per object with interval logs written (the log is rewritten
 // whole, atomically, at the start and the end of every object), against the
 // same walk over the same files with no log kept (a run-now run). The
-// difference is the share spent writing interval logs.
+// difference is the share spent writing interval logs. The share benchmark
+// times both walks in each iteration, for 10^2, 10^3 and 10^4 files; the
+// test run takes only its 10^2 case.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -102,9 +105,18 @@ struct Setting {
   ~Setting() { VOKSetMainThreadInfo(0, nullptr); }
 
   // One run of a fresh assignment (a fresh interval: no log on disk).
-  bool Run(DWORD scheduleType) {
+  bool Run(DWORD scheduleType, BOOL keepRows = TRUE) {
     CNoOpAction action;
     CZPVOKAssignment assignment;
+    Configure(assignment, action, scheduleType);
+    assignment.GetIntervalLog()->GetObjects().SetKeepRows(keepRows);
+    const bool ok = assignment.Run(&service, FALSE) != FALSE;
+    std::error_code ignored;
+    fs::remove_all(logs, ignored);
+    return ok;
+  }
+
+  void Configure(CZPVOKAssignment& assignment, CNoOpAction& action, DWORD scheduleType) {
     service.AddSubBlock(&assignment, 0, CString(u"Assignment"));
     assignment.SetConfigID(42);
     assignment.SetObjectClass(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZIBVOKFile)));
@@ -119,10 +131,6 @@ struct Setting {
     schedule.SetDataItemValue(u"TimeDuration", &duration);
     assignment.CreateSubBlock(RUNTIME_CLASS(CZIBVOKAssignmentIntervalLog), 0, CString(u"IntervalLog"), -1);
     assignment.AddSubBlock(&action, 0, CString(u"Process"));
-    const bool ok = assignment.Run(&service, FALSE) != FALSE;
-    std::error_code ignored;
-    fs::remove_all(logs, ignored);
-    return ok;
   }
 
   platform::ScopedMachineRoot machine;
@@ -135,14 +143,14 @@ struct Setting {
   fs::path logs;
 };
 
-void Walk(benchmark::State& state, DWORD scheduleType) {
+void Walk(benchmark::State& state, DWORD scheduleType, BOOL keepRows = TRUE) {
   const int files = static_cast<int>(state.range(0));
   Setting setting(files);
   for (auto _ : state) {
-    if (!setting.Run(scheduleType)) state.SkipWithError("the run failed");
+    if (!setting.Run(scheduleType, keepRows)) state.SkipWithError("the run failed");
   }
   state.SetItemsProcessed(state.iterations() * files);
-  // Seconds per object.
+  // Seconds per object (of real time: the log's writes wait for the disk).
   state.counters["per_object"] = benchmark::Counter(static_cast<double>(state.iterations()) * files,
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -151,10 +159,104 @@ void Walk(benchmark::State& state, DWORD scheduleType) {
 void BM_AssignmentWalkWithoutLogs(benchmark::State& state) { Walk(state, CZCVOKSchedule::kImmediate); }
 // The assignment with its interval log written twice per object.
 void BM_AssignmentWithIntervalLogs(benchmark::State& state) { Walk(state, CZCVOKSchedule::kOnce); }
+// The same with every entry's row written again at every save.
+void BM_AssignmentWithIntervalLogsRowsNotKept(benchmark::State& state) { Walk(state, CZCVOKSchedule::kOnce, FALSE); }
 
-BENCHMARK(BM_AssignmentWalkWithoutLogs)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AssignmentWithIntervalLogs)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+// Both walks over the same files in each iteration, so that their figures
+// come from one run: seconds per object with and without the interval log,
+// their ratio, and the share of the run with logs spent on the log.
+void BM_AssignmentIntervalLogShare(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const int files = static_cast<int>(state.range(0));
+  Setting setting(files);
+  Clock::duration without{};
+  Clock::duration with{};
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    if (!setting.Run(CZCVOKSchedule::kImmediate)) state.SkipWithError("the run without logs failed");
+    const Clock::time_point middle = Clock::now();
+    if (!setting.Run(CZCVOKSchedule::kOnce)) state.SkipWithError("the run with logs failed");
+    without += middle - start;
+    with += Clock::now() - middle;
+  }
+  const double objects = static_cast<double>(state.iterations()) * files;
+  const double secondsWithout = std::chrono::duration<double>(without).count();
+  const double secondsWith = std::chrono::duration<double>(with).count();
+  state.counters["per_object_without_logs"] = secondsWithout / objects;
+  state.counters["per_object_with_logs"] = secondsWith / objects;
+  state.counters["ratio"] = secondsWithout > 0 ? secondsWith / secondsWithout : 0;
+  state.counters["log_share"] = secondsWith > 0 ? (secondsWith - secondsWithout) / secondsWith : 0;
+}
+
+// The merge of a fresh collection into a log that already holds every
+// object (a later run of the same interval), against the same merge by
+// comparing each collected object with every remaining entry, in the same
+// run. The second argument 1 reverses the log's order, the worst case of the
+// comparison; with 0 both lists are in the same order.
+void BM_IntervalLogMerge(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const int files = static_cast<int>(state.range(0));
+  Setting setting(files);
+  CNoOpAction action;
+  CZPVOKAssignment assignment;
+  setting.Configure(assignment, action, CZCVOKSchedule::kOnce);
+  CZAVOKAssignmentIntervalLogInitializeObjects merge;
+  CVOKInfoBlocksAssociated* list = assignment.GetLogAssociatedObjects();
+  if (list == nullptr || !merge.Execute(&assignment) || list->GetCount() != files) {
+    state.SkipWithError("the log could not be filled");
+    return;
+  }
+  if (state.range(1) == 1) list->GetRecords().SortByValue(u"FullPath", TRUE);
+  Clock::duration indexed{};
+  Clock::duration compared{};
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    if (!merge.Execute(&assignment)) state.SkipWithError("the merge failed");
+    const Clock::time_point middle = Clock::now();
+    CVOKInfoBlocksAssociated fresh;
+    fresh.SetClasses(RUNTIME_CLASS(CZIBVOKFile), RUNTIME_CLASS(CBenchFileRecord));
+    CollectFiles(&assignment, nullptr, &fresh);
+    std::vector<CVOKInfoBlockAssociated*> candidates;
+    for (INT i = 0; i < list->GetCount(); ++i) candidates.push_back(list->GetAt(i));
+    for (INT i = 0; i < fresh.GetCount(); ++i) {
+      for (auto it = candidates.begin(); it != candidates.end(); ++it) {
+        int equal = 0;
+        if ((*it)->Compare(fresh.GetAt(i), equal) && equal == 1) {
+          candidates.erase(it);
+          break;
+        }
+      }
+    }
+    compared += Clock::now() - middle;
+    indexed += middle - start;
+    if (list->GetCount() != files || !candidates.empty()) state.SkipWithError("objects were not found again");
+  }
+  const double objects = static_cast<double>(state.iterations()) * files;
+  state.counters["per_object_indexed"] = std::chrono::duration<double>(indexed).count() / objects;
+  state.counters["per_object_compared"] = std::chrono::duration<double>(compared).count() / objects;
+  state.counters["ratio"] =
+      std::chrono::duration<double>(compared).count() / std::max(std::chrono::duration<double>(indexed).count(), 1e-12);
+}
+
+BENCHMARK(BM_IntervalLogMerge)
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->Args({1000, 1})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK(BM_AssignmentWalkWithoutLogs)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AssignmentWithIntervalLogs)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AssignmentWithIntervalLogsRowsNotKept)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AssignmentIntervalLogShare)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Every object rewrites a log that holds every object: one run is enough.
-BENCHMARK(BM_AssignmentWithIntervalLogs)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AssignmentIntervalLogShare)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace

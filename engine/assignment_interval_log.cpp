@@ -1,6 +1,8 @@
 #include "engine/assignment_interval_log.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/containers/infoblock_lock.h"
@@ -81,6 +83,149 @@ void ApplyObjectClasses(CZPVOKAssignment* assignment, CVOKInfoBlocksAssociated& 
   list.SetClasses(objectClass, recordClass);
 }
 
+// The entries of the log's list that a fresh collection may find again, in
+// list order. An entry found again is taken. Entries with a match key are
+// also indexed by it when every entry of both lists is of one class (their
+// comparison is then decided by the keys); the others are compared one by
+// one, as every entry is without the index.
+class MergeCandidates {
+ public:
+  MergeCandidates(CVOKInfoBlocksAssociated& list, const CVOKInfoBlocksAssociated& fresh) {
+    const INT count = list.GetCount();
+    m_entries.reserve(static_cast<size_t>(count));
+    for (INT i = 0; i < count; ++i) m_entries.push_back(list.GetAt(i));
+    m_taken.assign(m_entries.size(), false);
+    m_indexed = SingleClass(list, fresh);
+    if (!m_indexed) return;
+    std::u16string key;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+      if (m_entries[i] != nullptr && m_entries[i]->GetMatchKey(key)) {
+        m_byKey[key].positions.push_back(i);
+      } else {
+        m_unkeyed.push_back(i);
+      }
+    }
+  }
+
+  // FALSE when an entry of the list is missing.
+  BOOL IsValid() const {
+    for (const CVOKInfoBlockAssociated* entry : m_entries) {
+      if (entry == nullptr) return FALSE;
+    }
+    return TRUE;
+  }
+
+  // The first entry not yet taken that compares equal with the fresh one,
+  // taken now; null when there is none.
+  CVOKInfoBlockAssociated* Take(const CVOKInfoBlockAssociated* fresh) {
+    size_t found = kNone;
+    std::u16string key;
+    if (m_indexed && fresh->GetMatchKey(key)) {
+      const auto bucket = m_byKey.find(key);
+      if (bucket != m_byKey.end()) found = FirstFree(bucket->second);
+      // An entry without a match key may still compare equal by its values.
+      found = FirstEqual(m_unkeyed, fresh, found);
+    } else {
+      found = FirstEqualOfAll(fresh);
+    }
+    if (found == kNone) return nullptr;
+    m_taken[found] = true;
+    return m_entries[found];
+  }
+
+  // Calls the function with every entry not taken, in list order.
+  template <class Function>
+  void ForEachLeft(Function function) const {
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+      if (!m_taken[i]) function(m_entries[i]);
+    }
+  }
+
+ private:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+
+  struct Bucket {
+    std::vector<size_t> positions;  // in list order
+    size_t next = 0;                // the positions before it are taken
+  };
+
+  static BOOL SingleClass(const CVOKInfoBlocksAssociated& list, const CVOKInfoBlocksAssociated& fresh) {
+    const CRuntimeClass* recordClass = nullptr;
+    for (const CVOKInfoBlocksAssociated* entries : {&list, &fresh}) {
+      for (INT i = 0; i < entries->GetCount(); ++i) {
+        const CVOKInfoBlockAssociated* entry = entries->GetAt(i);
+        if (entry == nullptr) return FALSE;
+        if (recordClass == nullptr) recordClass = entry->GetRuntimeClass();
+        if (entry->GetRuntimeClass() != recordClass) return FALSE;
+      }
+    }
+    return TRUE;
+  }
+
+  size_t FirstFree(Bucket& bucket) const {
+    while (bucket.next < bucket.positions.size() && m_taken[bucket.positions[bucket.next]]) ++bucket.next;
+    return bucket.next < bucket.positions.size() ? bucket.positions[bucket.next] : kNone;
+  }
+
+  BOOL IsEqualAt(size_t position, const CVOKInfoBlockAssociated* fresh) const {
+    int equal = 0;
+    return !m_taken[position] && m_entries[position]->Compare(fresh, equal) && equal == 1 ? TRUE : FALSE;
+  }
+
+  // The first position of the list (ascending) before the limit whose entry
+  // compares equal; else the limit. Taken positions leave the list.
+  size_t FirstEqual(std::vector<size_t>& positions, const CVOKInfoBlockAssociated* fresh, size_t limit) const {
+    std::erase_if(positions, [this](size_t position) { return m_taken[position]; });
+    for (const size_t position : positions) {
+      if (position >= limit) break;
+      if (IsEqualAt(position, fresh)) return position;
+    }
+    return limit;
+  }
+
+  size_t FirstEqualOfAll(const CVOKInfoBlockAssociated* fresh) const {
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+      if (IsEqualAt(i, fresh)) return i;
+    }
+    return kNone;
+  }
+
+  std::vector<CVOKInfoBlockAssociated*> m_entries;
+  std::vector<bool> m_taken;
+  BOOL m_indexed = FALSE;
+  std::unordered_map<std::u16string, Bucket> m_byKey;
+  std::vector<size_t> m_unkeyed;
+};
+
+// Merges a fresh collection into the log's list: each fresh entry, in
+// order, takes the first entry of the list not yet taken that compares
+// equal with it (Compare), which keeps its processing record and loses its
+// removed mark; a fresh entry that finds none is appended as a copy with a
+// new processing record (added receives it). Entries left untaken are
+// marked removed. FALSE for a missing entry.
+BOOL MergeCollection(CVOKInfoBlocksAssociated& list, const CVOKInfoBlocksAssociated& fresh, CVOKArrayPtr& added) {
+  MergeCandidates candidates(list, fresh);
+  if (!candidates.IsValid()) return FALSE;
+  for (INT i = 0; i < fresh.GetCount(); ++i) {
+    const CVOKInfoBlockAssociated* entry = fresh.GetAt(i);
+    if (entry == nullptr) return FALSE;
+    if (CVOKInfoBlockAssociated* match = candidates.Take(entry)) {
+      CVOKInfoBlockAssociatedProcessing* record = ProcessingOf(match);
+      if (record != nullptr) record->m_removed.SetValue(FALSE);
+      continue;
+    }
+    if (!list.GetRecords().AddCopy(entry)) return FALSE;
+    CVOKInfoBlockAssociated* copy = list.GetAt(list.GetCount() - 1);
+    if (copy->GetProcessing() == nullptr) copy->SetProcessing(new CVOKInfoBlockAssociatedProcessing);
+    added.AddPtr(static_cast<CVOKObject*>(copy));
+  }
+  candidates.ForEachLeft([](CVOKInfoBlockAssociated* gone) {
+    CVOKInfoBlockAssociatedProcessing* record = ProcessingOf(gone);
+    if (record != nullptr) record->m_removed.SetValue(TRUE);
+  });
+  return TRUE;
+}
+
 }  // namespace
 
 // --- The log --------------------------------------------------------------------------------
@@ -102,6 +247,9 @@ CZIBVOKAssignmentIntervalLog::CZIBVOKAssignmentIntervalLog(DWORD classId) : CZIB
   m_configFilenameAddDataItems.Add(u"UniqueKey");
   AddDataItem(&m_configFilenameAddDataItems, CVOKString(u"ConfigFilenameAddDataItems"), kItemNotSaved);
   AddSubBlock(&m_objects, 1, CString(u"AssociatedObjects"));
+  // Rewritten at the start and the end of every object: entries that did
+  // not change keep their written rows.
+  m_objects.SetKeepRows(TRUE);
 }
 
 CZIBVOKAssignmentIntervalLog::~CZIBVOKAssignmentIntervalLog() = default;
@@ -297,39 +445,8 @@ BOOL CZAVOKAssignmentIntervalLogInitializeObjects::Execute(CVOKObject* object) {
   // The merge changes entries that workers may be reading.
   CVOKInfoBlockLock lock;
   if (!lock.Lock(log->GetChangeLock(), CZPVOKAssignment::kLogLockWaitSeconds)) return ErrorFailCancelled();
-  std::vector<CVOKInfoBlockAssociated*> candidates;
-  for (INT i = 0; i < list->GetCount(); ++i) {
-    CVOKInfoBlockAssociated* entry = list->GetAt(i);
-    if (entry == nullptr) return ErrorFail();
-    candidates.push_back(entry);
-  }
   CVOKArrayPtr added;
-  for (INT i = 0; i < fresh->GetCount(); ++i) {
-    CVOKInfoBlockAssociated* entry = fresh->GetAt(i);
-    if (entry == nullptr) return ErrorFail();
-    auto match = candidates.end();
-    for (auto it = candidates.begin(); it != candidates.end(); ++it) {
-      int equal = 0;
-      if ((*it)->Compare(entry, equal) && equal == 1) {
-        match = it;
-        break;
-      }
-    }
-    if (match != candidates.end()) {
-      CVOKInfoBlockAssociatedProcessing* record = ProcessingOf(*match);
-      if (record != nullptr) record->m_removed.SetValue(FALSE);
-      candidates.erase(match);
-      continue;
-    }
-    if (!list->GetRecords().AddCopy(entry)) return ErrorFail();
-    CVOKInfoBlockAssociated* copy = list->GetAt(list->GetCount() - 1);
-    if (copy->GetProcessing() == nullptr) copy->SetProcessing(new CVOKInfoBlockAssociatedProcessing);
-    added.AddPtr(static_cast<CVOKObject*>(copy));
-  }
-  for (CVOKInfoBlockAssociated* gone : candidates) {
-    CVOKInfoBlockAssociatedProcessing* record = ProcessingOf(gone);
-    if (record != nullptr) record->m_removed.SetValue(TRUE);
-  }
+  if (!MergeCollection(*list, *fresh, added)) return ErrorFail();
   lock.Unlock();
   if (added.GetCount() > 0 && !assignment->GetObjects(added)) return ErrorFailFrom(assignment);
   return TRUE;

@@ -1,12 +1,14 @@
 #include "infoblock/associated.h"
 
 #include <memory>
+#include <string>
 
 #include "core/containers/array_ptr.h"
 #include "core/strings/array_string.h"
 #include "core/seams.h"
 #include "infoblock/file_records.h"
 #include "infoblock/names.h"
+#include "platform/win32/ascii.h"
 
 IMPLEMENT_DYNCREATE(CVOKInfoBlockAssociatedProcessing, CVOKObjectWithValues)
 IMPLEMENT_DYNCREATE(CVOKInfoBlockAssociated, CVOKObjectWithValues)
@@ -191,6 +193,36 @@ BOOL CVOKInfoBlockAssociated::HasSameKey(const CVOKInfoBlockAssociated* other) c
   const CVOKObject* otherKey = other->GetUniqueKey();
   if (key == nullptr || otherKey == nullptr) return FALSE;
   return AreObjectsEqual(key, otherKey);
+}
+
+BOOL CVOKInfoBlockAssociated::GetMatchKey(std::u16string& out) const {
+  out.clear();
+  // Compare decides by the keys when both are not empty: texts are equal
+  // once A-Z are folded, configuration IDs by their number; keys of other
+  // classes (or of two classes) are not equal.
+  const CVOKObject* key = GetUniqueKey();
+  if (key == nullptr || key->IsEmpty()) return FALSE;
+  const CRuntimeClass* keyClass = key->GetRuntimeClass();
+  if (keyClass == RUNTIME_CLASS(CVOKString)) {
+    out.push_back(u's');
+    for (const char16_t ch : static_cast<const CVOKString*>(key)->GetCString().view()) {
+      out.push_back(platform::FoldAscii(ch));
+    }
+    return TRUE;
+  }
+  if (keyClass == RUNTIME_CLASS(mDWORDID)) {
+    const std::string number = std::to_string(static_cast<const mDWORDID*>(key)->GetValue());
+    out.push_back(u'n');
+    out.append(number.begin(), number.end());
+    return TRUE;
+  }
+  return FALSE;
+}
+
+CVOKTableRowCache* CVOKInfoBlockAssociated::GetTableRowCache() const {
+  if (m_owner == nullptr || !m_owner->KeepsRows()) return nullptr;
+  if (m_keptRow == nullptr) m_keptRow = std::make_unique<CVOKTableRowCache>();
+  return m_keptRow.get();
 }
 
 CVOKInfoBlock* CVOKInfoBlockAssociated::GetInfoBlock() {

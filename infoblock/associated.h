@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/containers/ptr.h"
@@ -17,6 +18,7 @@
 #include "core/values.h"
 #include "core/containers/array_object_values.h"
 #include "core/containers/object_values.h"
+#include "core/textforms/table_text.h"
 #include "infoblock/infoblock.h"
 
 class CVOKInfoBlocksAssociated;
@@ -60,6 +62,13 @@ class CVOKInfoBlockAssociated : public CVOKObjectWithValues {
   virtual BOOL ApplyToInfoBlock(CVOKInfoBlock* block);
   // TRUE when both records have unique keys and the keys are equal.
   virtual BOOL HasSameKey(const CVOKInfoBlockAssociated* other) const;
+  // The text a list indexes the record under to find it again: two records
+  // of one class that both answer a match key compare equal (Compare)
+  // exactly when their match keys are equal. FALSE (out empty) when the
+  // record's comparison is not decided by such a text: no key, an empty
+  // key, or a key of a class other than text or configuration ID. A kind
+  // that overrides Compare overrides this too.
+  virtual BOOL GetMatchKey(std::u16string& out) const;
   // The block the entry stands for, loaded by its owner list; null without one.
   virtual CVOKInfoBlock* GetInfoBlock();
   // The block the entry stands for, loaded by the owner list into the
@@ -80,6 +89,8 @@ class CVOKInfoBlockAssociated : public CVOKObjectWithValues {
   CVOKObject* GetValue(const CString& name) const override;
   // TRUE while the record holds a processing record.
   BOOL HoldsProcessingRecord() const override { return m_processing != nullptr ? TRUE : FALSE; }
+  // The record's kept row while its owner list keeps rows; else null.
+  CVOKTableRowCache* GetTableRowCache() const override;
 
   // The object becomes the owner list when it is a list, else the owner is
   // cleared; TRUE when an owner is set now.
@@ -98,6 +109,7 @@ class CVOKInfoBlockAssociated : public CVOKObjectWithValues {
  protected:
   CVOKInfoBlocksAssociated* m_owner = nullptr;
   CVOKObjectWithValues* m_processing = nullptr;
+  mutable std::unique_ptr<CVOKTableRowCache> m_keptRow;
 };
 
 // The entry that refers to a block by its configuration ID.
@@ -234,6 +246,11 @@ class CVOKInfoBlocksAssociated : public CVOKInfoBlock {
   CVOKPtrAutoDeleteObject& GetLoadedBlockHolder() { return m_loadedBlock; }
   // Fills the target with one new sub-block per entry.
   BOOL CopyToSubBlocks(CVOKInfoBlock* target);
+  // A list rewritten often (an interval log's) keeps each entry's row of
+  // its table between saves, so that entries that did not change are not
+  // written again; off by default.
+  void SetKeepRows(BOOL keep) { m_keepRows = keep; }
+  BOOL KeepsRows() const { return m_keepRows; }
 
   // --- Overrides -------------------------------------------------------------------
   // Removes the entries, empties the loaded block, then resets the list.
@@ -265,4 +282,5 @@ class CVOKInfoBlocksAssociated : public CVOKInfoBlock {
   CVOKPtrRuntimeClass m_recordClass;
   mDWORDID m_recordClassId;
   mutable mINT m_imageIndex{-2};
+  BOOL m_keepRows = FALSE;
 };

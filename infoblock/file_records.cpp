@@ -4,6 +4,7 @@
 #include "infoblock/infoblock.h"
 #include "infoblock/file_services.h"
 #include "infoblock/names.h"
+#include "platform/win32/ascii.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKFileObjectAssociated, CVOKInfoBlockAssociated)
 IMPLEMENT_DYNCREATE(CZIBVOKFileAssociated, CZIBVOKFileObjectAssociated)
@@ -59,6 +60,13 @@ BOOL CZIBVOKFileObjectAssociated::Compare(const CVOKObject* other, int& outcome)
   const CString& otherPath = record->m_fullPath.GetCString();
   if (path.IsEmpty() || otherPath.IsEmpty()) return FALSE;
   outcome = VOKIsSameName(path, otherPath) ? 1 : 0;
+  return TRUE;
+}
+
+BOOL CZIBVOKFileObjectAssociated::GetMatchKey(std::u16string& out) const {
+  out.clear();
+  if (GetUniqueKey() != &m_fullPath || m_fullPath.GetCString().IsEmpty()) return FALSE;
+  for (const char16_t ch : m_fullPath.GetCString().view()) out.push_back(platform::FoldAscii(ch));
   return TRUE;
 }
 

@@ -31,6 +31,10 @@ class CZIBVOKFileObjectAssociated : public CVOKInfoBlockAssociated {
   // untouched, for another kind of object or records with neither keys nor
   // paths.
   BOOL Compare(const CVOKObject* other, int& outcome) const override;
+  // The full path with A-Z folded, while the record's key is its full path
+  // and the path is not empty (Compare then compares the paths); FALSE for
+  // a kind with a key of its own.
+  BOOL GetMatchKey(std::u16string& out) const override;
   // For a file-system object block: its "FullPath" := the record's. FALSE,
   // writing nothing, for a null block or a block of another class.
   BOOL ApplyToInfoBlock(CVOKInfoBlock* block) override;

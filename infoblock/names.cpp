@@ -5,12 +5,20 @@
 #include "core/seams.h"
 #include "core/strings/string.h"
 #include "infoblock/associated.h"
+#include "platform/win32/ascii.h"
 
 BOOL VOKIsSameName(const CString& a, const CString& b) { return IsEqualTextNoCase(a.view(), b.view()); }
 
 BOOL VOKIsSameName(const CString& a, const char16_t* b) {
   if (b == nullptr) return a.IsEmpty();
-  return IsEqualTextNoCase(a.view(), std::u16string_view(b));
+  // IsEqualTextNoCase in one pass, without measuring b first: most names
+  // differ within their first characters.
+  const std::u16string_view text = a.view();
+  size_t i = 0;
+  for (; i < text.size(); ++i) {
+    if (b[i] == u'\0' || platform::FoldAscii(text[i]) != platform::FoldAscii(b[i])) return FALSE;
+  }
+  return b[i] == u'\0' ? TRUE : FALSE;
 }
 
 BOOL VOKIsAssociatedList(const CObject* object) {

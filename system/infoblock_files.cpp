@@ -67,7 +67,7 @@ BOOL CVOKFileSystem::SaveBlockFile(const CString& path, CVOKInfoBlock* block) {
   CVOKXMLDocument document;
   if (!BuildBlockDocument(block, &document)) return ErrorPropagate();
   std::string bytes("\xEF\xBB\xBF");
-  bytes.append(document.GetText().ToUtf8());
+  document.AppendTextUtf8(bytes);
 
   // The check of the file and its rewrite are one step for every writer of
   // the folder: a save over a file that another writer changed since this

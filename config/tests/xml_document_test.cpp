@@ -12,6 +12,7 @@
 #include "config/xml/xml_document.h"
 #include "core/strings/text_bytes.h"
 #include "infoblock/config_services.h"
+#include "platform/win32/utf8.h"
 
 namespace {
 
@@ -491,6 +492,28 @@ TEST(TextBytesTest, EncodingsAreFoundAndDecoded) {
   EXPECT_FALSE(VOKDecodeTextBytes(reinterpret_cast<const BYTE*>(odd.data()), 5, decoded));
   const std::string badMarked = "\xEF\xBB\xBF\xC3";
   EXPECT_FALSE(VOKDecodeTextBytes(reinterpret_cast<const BYTE*>(badMarked.data()), badMarked.size(), decoded));
+}
+
+}  // namespace
+
+namespace {
+
+// The document's UTF-8 bytes are its text's, whatever the lines hold:
+// ASCII, characters of two and three bytes, a surrogate pair, an unpaired
+// surrogate (U+FFFD), empty lines, and a long line.
+TEST(XmlDocumentUtf8Test, AppendedBytesAreTheTextInUtf8) {
+  CVOKXMLDocument document;
+  document.GetLines().Add(CString(u"<A>"));
+  document.GetLines().Add(CString(u"   <Name>\u00E9t\u00E9 \u20AC \uE646\uE219</Name>"));
+  document.GetLines().Add(CString(std::u16string(u"<P>\U0001F600</P>")));
+  document.GetLines().Add(CString(std::u16string(u"<U>x") + static_cast<char16_t>(0xD800) + u"y</U>"));
+  document.GetLines().Add(CString(std::u16string(u"<L>") + static_cast<char16_t>(0xDC00) + u"</L>"));
+  document.GetLines().Add(CString());
+  document.GetLines().Add(CString(std::u16string(5000, u'\uE646') + std::u16string(3000, u'a')));
+  std::string bytes("\xEF\xBB\xBF");
+  document.AppendTextUtf8(bytes);
+  EXPECT_EQ(bytes, std::string("\xEF\xBB\xBF") + document.GetText().ToUtf8());
+  EXPECT_EQ(bytes.size(), 3 + platform::Utf8Length(document.GetText().view()));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/containers/array.h"
 #include "platform/win32/ascii.h"
+#include "platform/win32/utf8.h"
 
 IMPLEMENT_DYNCREATE(CZZVOKXMLItem, CVOKObject)
 IMPLEMENT_DYNCREATE(CVOKXMLDocument, CVOKErrors)
@@ -123,8 +124,12 @@ void CVOKXMLDocument::MarkupMarkersConvert(const CString& name, CVOKString& text
   if (IsResourceReferenceOnly(source)) return;
   // One pass does the five replacements: no marker can arise from another
   // and no two markers overlap, so the result is the same.
-  const size_t first = source.find_first_of(u"<>\r\n");
-  const bool changed = first != View::npos;
+  size_t first = 0;
+  while (first < source.size() && source[first] != u'<' && source[first] != u'>' && source[first] != u'\r' &&
+         source[first] != u'\n') {
+    ++first;
+  }
+  const bool changed = first < source.size();
   std::u16string converted;
   if (changed) {
     converted.reserve(source.size() + 16);
@@ -181,6 +186,17 @@ CString CVOKXMLDocument::GetText() const {
     text.append(m_lines.GetAtPtr(i)->GetCString().view());
   }
   return CString(std::move(text));
+}
+
+void CVOKXMLDocument::AppendTextUtf8(std::string& out) const {
+  const INT count = m_lines.GetCount();
+  size_t length = out.size();
+  for (INT i = 0; i < count; ++i) length += platform::Utf8Length(m_lines.GetAtPtr(i)->GetCString().view()) + 2;
+  out.reserve(length);
+  for (INT i = 0; i < count; ++i) {
+    if (i > 0) out.append("\r\n");
+    platform::AppendUtf8(m_lines.GetAtPtr(i)->GetCString().view(), out, false);
+  }
 }
 
 // --- Reading ---------------------------------------------------------------------------

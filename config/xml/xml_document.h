@@ -11,6 +11,8 @@
 // markers "^$!@", "&#%@" and "*#&@".
 #pragma once
 
+#include <string>
+
 #include <memory>
 #include <vector>
 
@@ -83,6 +85,9 @@ class CVOKXMLDocument : public CVOKErrors {
   const CVOKArrayString& GetLines() const { return m_lines; }
   // The lines joined with CR LF.
   CString GetText() const;
+  // GetText as UTF-8, appended to out without an intermediate copy of the
+  // whole text.
+  void AppendTextUtf8(std::string& out) const;
 
   // Parses the element at tokens[position]; leaves position on the last
   // token consumed. Tokens are views into the caller's lines.

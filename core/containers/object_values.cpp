@@ -67,6 +67,8 @@ BOOL CVOKObjectWithValues::AttachList(CVOKObject*) { return FALSE; }
 
 BOOL CVOKObjectWithValues::HoldsProcessingRecord() const { return FALSE; }
 
+CVOKTableRowCache* CVOKObjectWithValues::GetTableRowCache() const { return nullptr; }
+
 BOOL CVOKObjectWithValues::Clear() {
   CVOKArrayString names;
   GetValueNames(names);

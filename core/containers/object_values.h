@@ -20,6 +20,7 @@
 
 class CVOKArrayObjectWithValues;
 class CVOKPtrAutoDeleteObject;
+class CVOKTableRowCache;
 
 // Index of the name among `count` names, compared exactly first and then
 // ignoring ASCII case; -1 when absent.
@@ -61,6 +62,10 @@ class CVOKObjectWithValues : public CVOKObject {
   // only then is its value "InfoBlockAssociatedProcessing" copied by SetFrom
   // and written as the last column of a table whose first record it is.
   virtual BOOL HoldsProcessingRecord() const;
+  // The row this record keeps between writes of its table
+  // (core/textforms/table_text.h); null, the base's answer, for records
+  // that write their row every time.
+  virtual CVOKTableRowCache* GetTableRowCache() const;
 
   // Clears the value of every name; TRUE.
   BOOL Clear() override;

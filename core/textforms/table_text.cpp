@@ -1,5 +1,8 @@
 #include "core/textforms/table_text.h"
 
+#include <cstdint>
+#include <iterator>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +36,15 @@ void SplitView(View text, char16_t separator, std::vector<View>& pieces) {
   }
 }
 
+// The column names of a table whose first record is the record.
+void TableNames(const CVOKObjectWithValues& first, CVOKArrayString& names) {
+  first.GetValueNames(names);
+  for (INT i = names.GetCount() - 1; i >= 0; --i) {
+    if (!first.IsValueValid(names.GetAtPtr(i)->GetCString())) names.RemoveAt(i);
+  }
+  if (first.HoldsProcessingRecord()) names.Add(u"InfoBlockAssociatedProcessing");
+}
+
 // The persisted text of one value at the table's level: records and arrays
 // of records as tables one level deeper.
 BOOL WriteValue(const CVOKObject* value, int level, CVOKString& cell) {
@@ -60,6 +72,11 @@ BOOL ReadValue(CVOKObject* value, int level, const CVOKString& cell) {
 BOOL AppendEscaped(View cell, int level, std::u16string& out) {
   const char16_t partEscape = PartEscape(level);
   const char16_t cellEscape = CellEscape(level);
+  const char16_t marks[] = {partEscape, cellEscape, kVOKTablePartSeparator, kVOKTableCellSeparator};
+  if (cell.find_first_of(View(marks, std::size(marks))) == View::npos) {
+    out.append(cell);  // the common cell: nothing to escape
+    return TRUE;
+  }
   for (const char16_t ch : cell) {
     if (ch == partEscape || ch == cellEscape) return FALSE;
   }
@@ -132,11 +149,7 @@ BOOL CVOKArrayObjectWithValues::SaveToTextAtLevel(CVOKString& out, int level, CV
   if (first == nullptr) return FALSE;
 
   CVOKArrayString names;
-  first->GetValueNames(names);
-  for (INT i = names.GetCount() - 1; i >= 0; --i) {
-    if (!first->IsValueValid(names.GetAtPtr(i)->GetCString())) names.RemoveAt(i);
-  }
-  if (first->HoldsProcessingRecord()) names.Add(u"InfoBlockAssociatedProcessing");
+  TableNames(*first, names);
 
   std::u16string text(kVOKTableVersion);
   text.push_back(kVOKTablePartSeparator);
@@ -155,13 +168,21 @@ BOOL CVOKArrayObjectWithValues::SaveToTextAtLevel(CVOKString& out, int level, CV
     CVOKObjectWithValues* record = single != nullptr ? single : GetRecord(row);
     if (record == nullptr) return FALSE;
     text.push_back(kVOKTablePartSeparator);
-    for (INT i = 0; i < names.GetCount(); ++i) {
-      const CVOKObject* value = record->GetValue(names.GetAtPtr(i)->GetCString());
-      if (value == nullptr) return FALSE;
-      cell.Clear();
-      if (!WriteValue(value, level, cell)) return FALSE;
-      if (i > 0) text.push_back(kVOKTableCellSeparator);
-      if (!AppendEscaped(cell.GetCString().view(), level, text)) return FALSE;
+    CVOKTableRowCache* kept = record->GetTableRowCache();
+    const std::u16string* keptRow = kept != nullptr ? kept->Find(*record, level, names) : nullptr;
+    if (keptRow != nullptr) {
+      text.append(*keptRow);
+    } else {
+      const size_t rowStart = text.size();
+      for (INT i = 0; i < names.GetCount(); ++i) {
+        const CVOKObject* value = record->GetValue(names.GetAtPtr(i)->GetCString());
+        if (value == nullptr) return FALSE;
+        cell.Clear();
+        if (!WriteValue(value, level, cell)) return FALSE;
+        if (i > 0) text.push_back(kVOKTableCellSeparator);
+        if (!AppendEscaped(cell.GetCString().view(), level, text)) return FALSE;
+      }
+      if (kept != nullptr) kept->Store(*record, level, names, View(text).substr(rowStart));
     }
     // The first row tells about how long the others are: grow once.
     if (row == 0 && rows > 1) text.reserve(text.size() + (text.size() - headerLength) * (rows - 1) * 9 / 8);
@@ -229,4 +250,170 @@ BOOL CVOKArrayObjectWithValues::LoadFromTextAtLevel(const CVOKString& in, int le
     }
   }
   return complete;
+}
+
+// --- Kept rows ----------------------------------------------------------------------------
+
+// The values a row was made from: the names, and per name the value's class
+// and contents.
+struct CVOKTableRowCache::Values {
+  struct Cell {
+    const CRuntimeClass* valueClass = nullptr;
+    DWORD64 number = 0;
+    LONG status = 0;
+    std::u16string text;
+    std::unique_ptr<Values> nested;  // a record's values
+  };
+  // Shared by the rows written with the same names (see SharedNames).
+  std::shared_ptr<const std::vector<std::u16string>> names;
+  std::vector<Cell> cells;
+};
+
+namespace {
+
+using RowValues = CVOKTableRowCache::Values;
+
+// Exact equality of two texts (as ==, but by memcmp, which char16_t's
+// character traits do not use).
+bool SameText(View a, View b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+}
+
+BOOL SameNames(const CVOKArrayString& names, const std::vector<std::u16string>& kept) {
+  if (static_cast<size_t>(names.GetCount()) != kept.size()) return FALSE;
+  for (INT i = 0; i < names.GetCount(); ++i) {
+    if (!SameText(names.GetAtPtr(i)->GetCString().view(), kept[static_cast<size_t>(i)])) return FALSE;
+  }
+  return TRUE;
+}
+
+// The names as kept: the rows of a table, and the nested records of its
+// rows, mostly have the same names, so the last lists kept on this thread
+// are shared rather than copied for every row.
+std::shared_ptr<const std::vector<std::u16string>> SharedNames(const CVOKArrayString& names) {
+  thread_local std::vector<std::shared_ptr<const std::vector<std::u16string>>> recent;
+  for (const auto& kept : recent) {
+    if (SameNames(names, *kept)) return kept;
+  }
+  auto made = std::make_shared<std::vector<std::u16string>>();
+  made->reserve(static_cast<size_t>(names.GetCount()));
+  for (INT i = 0; i < names.GetCount(); ++i) made->emplace_back(names.GetAtPtr(i)->GetCString().view());
+  constexpr size_t kRecent = 4;
+  if (recent.size() == kRecent) recent.erase(recent.begin());
+  recent.push_back(made);
+  return made;
+}
+
+// The numbers of the value classes whose text is a function of one number;
+// FALSE for other classes.
+BOOL NumberOf(const CVOKObject& value, const CRuntimeClass* valueClass, DWORD64& number, LONG& status) {
+  status = 0;
+  if (valueClass == RUNTIME_CLASS(mDWORD) || valueClass == RUNTIME_CLASS(mDWORDID)) {
+    number = static_cast<const mDWORD&>(value).GetValue();
+  } else if (valueClass == RUNTIME_CLASS(mBOOL)) {
+    number = static_cast<DWORD64>(static_cast<std::int64_t>(static_cast<const mBOOL&>(value).GetValue()));
+  } else if (valueClass == RUNTIME_CLASS(mINT)) {
+    number = static_cast<DWORD64>(static_cast<std::int64_t>(static_cast<const mINT&>(value).GetValue()));
+  } else if (valueClass == RUNTIME_CLASS(mSIZE)) {
+    number = static_cast<const mSIZE&>(value).GetValue();
+  } else if (valueClass == RUNTIME_CLASS(CVOKTime)) {
+    const auto& time = static_cast<const CVOKTime&>(value);
+    const DATE date = time.GetDate();
+    static_assert(sizeof(date) == sizeof(number));
+    std::memcpy(&number, &date, sizeof(number));
+    status = time.GetStatus();
+  } else {
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CaptureRecord(const CVOKObjectWithValues& record, const CVOKArrayString& names, RowValues& values);
+
+// The value's class and contents; FALSE for a value of another kind. Arrays
+// of records are not kept.
+BOOL CaptureValue(const CVOKObject& value, RowValues::Cell& cell) {
+  cell.valueClass = value.GetRuntimeClass();
+  if (cell.valueClass == RUNTIME_CLASS(CVOKString)) {
+    cell.text.assign(static_cast<const CVOKString&>(value).GetCString().view());
+    return TRUE;
+  }
+  if (NumberOf(value, cell.valueClass, cell.number, cell.status)) return TRUE;
+  if (value.IsKindOf(RUNTIME_CLASS(CVOKArrayObjectWithValues))) return FALSE;
+  if (const auto* record = DYNAMIC_DOWNCAST(CVOKObjectWithValues, &value)) {
+    CVOKArrayString names;
+    TableNames(*record, names);
+    cell.nested = std::make_unique<RowValues>();
+    return CaptureRecord(*record, names, *cell.nested);
+  }
+  return FALSE;
+}
+
+BOOL CaptureRecord(const CVOKObjectWithValues& record, const CVOKArrayString& names, RowValues& values) {
+  values.names = SharedNames(names);
+  values.cells.clear();
+  values.cells.resize(static_cast<size_t>(names.GetCount()));
+  for (INT i = 0; i < names.GetCount(); ++i) {
+    const CString& name = names.GetAtPtr(i)->GetCString();
+    const CVOKObject* value = record.GetValue(name);
+    if (value == nullptr || !CaptureValue(*value, values.cells[static_cast<size_t>(i)])) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL IsSameRecord(const CVOKObjectWithValues& record, const CVOKArrayString& names, const RowValues& values);
+
+BOOL IsSameValue(const CVOKObject& value, const RowValues::Cell& cell) {
+  const CRuntimeClass* valueClass = value.GetRuntimeClass();
+  if (valueClass != cell.valueClass) return FALSE;
+  if (valueClass == RUNTIME_CLASS(CVOKString)) {
+    return SameText(static_cast<const CVOKString&>(value).GetCString().view(), cell.text) ? TRUE : FALSE;
+  }
+  DWORD64 number = 0;
+  LONG status = 0;
+  if (NumberOf(value, valueClass, number, status)) return number == cell.number && status == cell.status;
+  if (cell.nested == nullptr) return FALSE;
+  const auto* record = DYNAMIC_DOWNCAST(CVOKObjectWithValues, &value);
+  if (record == nullptr) return FALSE;
+  CVOKArrayString names;
+  TableNames(*record, names);
+  return IsSameRecord(*record, names, *cell.nested);
+}
+
+BOOL IsSameRecord(const CVOKObjectWithValues& record, const CVOKArrayString& names, const RowValues& values) {
+  if (values.names == nullptr || !SameNames(names, *values.names)) return FALSE;
+  for (INT i = 0; i < names.GetCount(); ++i) {
+    const CVOKObject* value = record.GetValue(names.GetAtPtr(i)->GetCString());
+    if (value == nullptr || !IsSameValue(*value, values.cells[static_cast<size_t>(i)])) return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+CVOKTableRowCache::CVOKTableRowCache() = default;
+CVOKTableRowCache::~CVOKTableRowCache() = default;
+
+const std::u16string* CVOKTableRowCache::Find(const CVOKObjectWithValues& record, int level,
+                                              const CVOKArrayString& names) const {
+  if (m_values == nullptr || level != m_level) return nullptr;
+  return IsSameRecord(record, names, *m_values) ? &m_row : nullptr;
+}
+
+void CVOKTableRowCache::Store(const CVOKObjectWithValues& record, int level, const CVOKArrayString& names,
+                              std::u16string_view row) {
+  auto values = std::make_unique<Values>();
+  if (!CaptureRecord(record, names, *values)) {
+    Clear();
+    return;
+  }
+  m_level = level;
+  m_values = std::move(values);
+  m_row.assign(row);
+}
+
+void CVOKTableRowCache::Clear() {
+  m_level = -1;
+  m_values.reset();
+  m_row.clear();
 }

@@ -29,6 +29,13 @@
 // reader goes on with the rest and answers FALSE at the end.
 #pragma once
 
+#include <memory>
+#include <string>
+#include <string_view>
+
+class CVOKArrayString;
+class CVOKObjectWithValues;
+
 inline constexpr char16_t kVOKTablePartSeparator = u'\uE646';
 inline constexpr char16_t kVOKTableCellSeparator = u'\uE219';
 inline constexpr char16_t kVOKTableVersion[] = u"9";
@@ -38,3 +45,38 @@ inline constexpr char16_t kVOKTablePartEscapeBase = u'\uE300';
 inline constexpr char16_t kVOKTableCellEscapeBase = u'\uE400';
 inline constexpr char16_t kVOKTableLegacyPartEscape[] = u"\uEE38AROV5";
 inline constexpr char16_t kVOKTableLegacyCellEscape[] = u"\uE291AROV6";
+
+// The row of one record, kept between writes of its table so that a record
+// whose values did not change is not written again (records that keep one
+// answer it from CVOKObjectWithValues::GetTableRowCache). It holds the row's
+// text with what it was made from: the level, the names, and each value's
+// class and contents. A row is found again only when all of these are equal
+// to the record's now (texts exactly, numbers and times to the bit), so a
+// kept row is the text the writer would write. Only rows whose values are
+// texts, numbers, flags, sizes, times, and records of those (a table one
+// level deeper) are kept; any other value makes the record write its row
+// every time.
+class CVOKTableRowCache {
+ public:
+  CVOKTableRowCache();
+  ~CVOKTableRowCache();
+  CVOKTableRowCache(const CVOKTableRowCache&) = delete;
+  CVOKTableRowCache& operator=(const CVOKTableRowCache&) = delete;
+
+  // The kept row text, when it was made at the level with the names from
+  // values equal to the record's now; null otherwise.
+  const std::u16string* Find(const CVOKObjectWithValues& record, int level, const CVOKArrayString& names) const;
+  // Keeps the row text just written for the record (its escaped cells
+  // joined, without the part separator); keeps nothing when a value is of
+  // another kind.
+  void Store(const CVOKObjectWithValues& record, int level, const CVOKArrayString& names, std::u16string_view row);
+  // Forgets the kept row.
+  void Clear();
+
+  struct Values;
+
+ private:
+  int m_level = -1;
+  std::unique_ptr<Values> m_values;  // null while nothing is kept
+  std::u16string m_row;
+};

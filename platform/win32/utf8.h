@@ -12,6 +12,11 @@ namespace platform {
 // (out then holds what was converted before it), otherwise it becomes
 // U+FFFD and the call answers true.
 bool EncodeUtf8(std::u16string_view text, std::string& out, bool strict);
+// As EncodeUtf8, appending to what out holds.
+bool AppendUtf8(std::u16string_view text, std::string& out, bool strict);
+// The length in bytes of the UTF-8 form of the text (an unpaired surrogate
+// counted as U+FFFD).
+size_t Utf8Length(std::u16string_view text);
 
 // The UTF-16 form of UTF-8 text (file names from the operating system); each
 // byte that does not start a valid sequence becomes U+FFFD.
