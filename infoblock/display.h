@@ -65,7 +65,7 @@ struct VOKWindowServices {
   void (*setTitleTextID)(CVOKObject* window, DWORD textId) = nullptr;
   // Shows the window's dialog for the block; TRUE when the user confirmed,
   // FALSE with the window's errors otherwise.
-  BOOL (*showWindowDialog)
+  BOOL(*showWindowDialog)
   (CVOKObject* window, CVOKInfoBlock* block, CVOKObject* parent, const CString& helpFolder) = nullptr;
   // The top-level dialog of a dialog host; null keeps the window itself.
   CVOKObject* (*topLevelDialog)(CVOKObject* window) = nullptr;
