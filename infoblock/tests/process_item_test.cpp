@@ -6,6 +6,7 @@
 #include "infoblock/tests/running_fixture.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -323,7 +324,9 @@ TEST_F(ProcessItemTest, NotificationsReachTheEnclosingProcessOfTheirClass) {
 // --- A long run, paused and stopped midway --------------------------------------
 
 // A process that walks its input's items on its own thread, recording each
-// item it runs and moving its progress on by one per item.
+// item it runs and moving its progress on by one per item. The test can hold
+// the walk inside a chosen item until it lets it go, so a pause or stop is
+// requested at a known item however fast or slow the machine runs.
 class CWalkingProcess : public CVOKProcess {
  public:
   std::mutex mutex;
@@ -338,10 +341,38 @@ class CWalkingProcess : public CVOKProcess {
       ran.push_back(item);
     }
     ReportProgressAdd(&progress, 1);
-    ++count;
-    Sleep(5);
+    const int done = ++count;
+    std::unique_lock lock(m_gateMutex);
+    if (done == m_holdAt) {
+      m_held = true;
+      m_gate.wait(lock, [&] { return m_holdAt != done; });
+      m_held = false;
+    }
     return TRUE;
   }
+
+  // Holds the walk once it has run the given number of items.
+  void HoldAt(int items) {
+    std::lock_guard lock(m_gateMutex);
+    m_holdAt = items;
+  }
+  bool IsHeld() {
+    std::lock_guard lock(m_gateMutex);
+    return m_held;
+  }
+  void Release() {
+    {
+      std::lock_guard lock(m_gateMutex);
+      m_holdAt = -1;
+    }
+    m_gate.notify_all();
+  }
+
+ private:
+  std::mutex m_gateMutex;
+  std::condition_variable m_gate;
+  int m_holdAt = -1;
+  bool m_held = false;
 };
 
 class ProcessLongRunTest : public RunningFixture {
@@ -359,23 +390,28 @@ class ProcessLongRunTest : public RunningFixture {
 
 TEST_F(ProcessLongRunTest, AThousandItemsPausedAndStoppedMidway) {
   CWalkingProcess process;
+  process.HoldAt(300);
   ASSERT_TRUE(process.Run(&m_block, TRUE));
-  ASSERT_TRUE(WaitUntil([&] { return process.count >= 300; }));
+  ASSERT_TRUE(WaitUntil([&] { return process.IsHeld(); }));
 
-  // Paused: the run holds between two items and makes no progress.
+  // Paused inside item 300: the run holds before the next item and makes no
+  // progress.
   process.RequestPause(FALSE);
+  process.Release();
   ASSERT_TRUE(WaitUntil([&] { return process.IsPaused() != FALSE; }));
   const int pausedAt = process.count;
+  EXPECT_EQ(pausedAt, 300);
   for (int i = 0; i < 30; ++i) Sleep(100);
   EXPECT_EQ(process.count, pausedAt);
-  EXPECT_LT(pausedAt, kItems);
 
   // Goes on where it was.
+  process.HoldAt(pausedAt + 200);
   EXPECT_TRUE(process.ClearPauseRequest());
-  ASSERT_TRUE(WaitUntil([&] { return process.count >= pausedAt + 200; }));
+  ASSERT_TRUE(WaitUntil([&] { return process.IsHeld(); }));
 
   // Paused again, then stopped while paused: the run ends.
   process.RequestPause(FALSE);
+  process.Release();
   ASSERT_TRUE(WaitUntil([&] { return process.IsPaused() != FALSE; }));
   EXPECT_TRUE(process.SetStopRequest());
   EXPECT_TRUE(process.WaitUntilEnded(nullptr));
