@@ -1,5 +1,7 @@
 #include "infoblock/action_condition.h"
 
+#include <utility>
+
 #include "core/containers/array_ptr.h"
 #include "infoblock/associated.h"
 #include "infoblock/lookup_services.h"
@@ -105,7 +107,7 @@ BOOL CVOKCondition::IsInException() const {
   return GetParent() != nullptr && GetParent()->IsKindOf(RUNTIME_CLASS(CVOKException)) ? TRUE : FALSE;
 }
 
-BOOL CVOKCondition::SetLookup(const CVOKLookup& lookup) {
+BOOL CVOKCondition::SetLookup(CVOKLookup lookup) {
   m_lookupRedirect.Assign(lookup);
   return TRUE;
 }
@@ -199,9 +201,9 @@ BOOL CVOKException::EvaluateValue(CVOKObject* object, BOOL* folded, BOOL* flag) 
   return TRUE;
 }
 
-BOOL CVOKException::SetLookup(const CVOKLookup& lookup) {
+BOOL CVOKException::SetLookup(CVOKLookup lookup) {
   if (m_condition == nullptr) return ErrorFail();
-  return m_condition->SetLookup(lookup);
+  return m_condition->SetLookup(std::move(lookup));
 }
 
 BOOL CVOKException::IsEnabled() const {

@@ -44,7 +44,7 @@ class CVOKCondition : public CVOKInfoBlock {
   // TRUE when the condition is the one an exception wraps.
   BOOL IsInException() const;
   // Assigns the lookup to "LookupRedirect".
-  BOOL SetLookup(const CVOKLookup& lookup);
+  BOOL SetLookup(CVOKLookup lookup) override;
 
   CVOKInfoBlock* GetConditionObject() const { return m_currentObject; }
   void SetConditionObject(CVOKInfoBlock* object) { m_currentObject = object; }
@@ -118,7 +118,7 @@ class CVOKException : public CVOKInfoBlock {
   // same value objects).
   void SetCondition(CVOKCondition* condition);
   // Hands the lookup to the embedded condition; none fails (16000115).
-  BOOL SetLookup(const CVOKLookup& lookup);
+  BOOL SetLookup(CVOKLookup lookup) override;
   // Without a window named by the settings or an editor window of its own,
   // the exception is shown as its embedded condition, in the condition's
   // window; the condition's failure becomes the exception's.

@@ -39,7 +39,7 @@ class CZIBVOKError : public CVOKInfoBlock {
   // "CodeDisplay" (names compared exactly, then ignoring case): the code
   // form, TRUE also for a code type without one (the holder is left as it
   // was). Other names: FALSE.
-  virtual BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder);
+  BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
   // Copies the code, type, extra and texts of another error record.
   BOOL SetFrom(const CVOKObject* source) override;
 
