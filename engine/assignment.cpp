@@ -1,5 +1,7 @@
 #include "engine/assignment.h"
 
+#include <mutex>
+
 #include "core/containers/infoblock_lock.h"
 #include "config/xml/external_config.h"
 #include "core/seams.h"
@@ -458,6 +460,10 @@ CZIBVOKAssignmentsExternalSettings* CZPVOKAssignment::GetAssignmentsExternalSett
   CVOKInfoBlock* server = GetParent();
   while (server != nullptr && !VOKIsServerBlock(server)) server = server->GetParent();
   if (server == nullptr) return nullptr;
+  // Assignments on several threads may ask at once: the server gets one
+  // settings block.
+  static std::mutex creating;
+  std::lock_guard lock(creating);
   CVOKInfoBlock* found = server->FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKAssignmentsExternalSettings), FALSE, TRUE);
   if (found == nullptr) {
     // Kept in a file of its own, not in the server's.
@@ -470,10 +476,9 @@ BOOL CZPVOKAssignment::ReadExternalEnabled(BOOL& enabled) {
   enabled = FALSE;
   CZIBVOKAssignmentsExternalSettings* settings = GetAssignmentsExternalSettings();
   if (settings == nullptr) return ErrorFail();
-  settings->ClearErrors();
-  enabled = settings->IsExternalAssignmentEnabled(this);
-  if (!enabled && settings->GetErrorCount() != 0) return ErrorFailFrom(settings);
-  return TRUE;
+  BOOL failed = FALSE;
+  enabled = settings->IsExternalAssignmentEnabled(this, this, &failed);
+  return failed ? FALSE : TRUE;
 }
 
 BOOL CZPVOKAssignment::IsEnabled() const {
@@ -487,12 +492,9 @@ BOOL CZPVOKAssignment::SetDataItemValue(const CString& name, const CVOKObject* v
   if (value == nullptr || !value->IsKindOf(RUNTIME_CLASS(mBOOL))) return ErrorFail();
   CZIBVOKAssignmentsExternalSettings* settings = GetAssignmentsExternalSettings();
   if (settings == nullptr) return ErrorFail();
-  settings->ClearErrors();
-  const BOOL done = static_cast<const mBOOL*>(value)->GetValue() ? settings->EnableExternalAssignment(this)
-                                                                 : settings->DisableExternalAssignment(this);
-  if (done) return TRUE;
-  // A ConfigID of 0 or no external path leaves the settings without an error.
-  return settings->GetErrorCount() != 0 ? ErrorFailFrom(settings) : ErrorFail();
+  // A ConfigID of 0 or no external path fails with the general failure.
+  return static_cast<const mBOOL*>(value)->GetValue() ? settings->EnableExternalAssignment(this, this)
+                                                      : settings->DisableExternalAssignment(this, this);
 }
 
 // --- Collections ------------------------------------------------------------------------------

@@ -58,31 +58,46 @@ BOOL CZIBVOKAssignmentsExternalSettings::SaveOrReset() {
   return FALSE;
 }
 
-BOOL CZIBVOKAssignmentsExternalSettings::EnableExternalAssignment(CVOKInfoBlock* assignment) {
+BOOL CZIBVOKAssignmentsExternalSettings::HandOver(BOOL done, CVOKErrors* failureTo) {
+  if (done || failureTo == nullptr) return done;
+  if (GetErrorCount() == 0) return failureTo->ErrorFail();
+  return failureTo->ErrorFailFrom(this);
+}
+
+BOOL CZIBVOKAssignmentsExternalSettings::EnableExternalAssignment(CVOKInfoBlock* assignment, CVOKErrors* failureTo) {
   CVOKInfoBlockLock lock(GetBusyFlag());
+  ClearErrors();
   CVOKInfoBlockAssociated* record = nullptr;
   BOOL usable = FALSE;
-  if (!Prepare(assignment, record, usable) || !usable) return FALSE;
+  if (!Prepare(assignment, record, usable) || !usable) return HandOver(FALSE, failureTo);
   if (record != nullptr) return TRUE;
-  if (m_assignments.AddAssociated(assignment) == nullptr) return ErrorFail();
-  return SaveOrReset();
+  if (m_assignments.AddAssociated(assignment) == nullptr) return HandOver(ErrorFail(), failureTo);
+  return HandOver(SaveOrReset(), failureTo);
 }
 
-BOOL CZIBVOKAssignmentsExternalSettings::DisableExternalAssignment(CVOKInfoBlock* assignment) {
+BOOL CZIBVOKAssignmentsExternalSettings::DisableExternalAssignment(CVOKInfoBlock* assignment, CVOKErrors* failureTo) {
   CVOKInfoBlockLock lock(GetBusyFlag());
+  ClearErrors();
   CVOKInfoBlockAssociated* record = nullptr;
   BOOL usable = FALSE;
-  if (!Prepare(assignment, record, usable) || !usable) return FALSE;
+  if (!Prepare(assignment, record, usable) || !usable) return HandOver(FALSE, failureTo);
   if (record == nullptr) return TRUE;
-  if (!m_assignments.RemoveAssociated(record)) return ErrorFail();
-  return SaveOrReset();
+  if (!m_assignments.RemoveAssociated(record)) return HandOver(ErrorFail(), failureTo);
+  return HandOver(SaveOrReset(), failureTo);
 }
 
-BOOL CZIBVOKAssignmentsExternalSettings::IsExternalAssignmentEnabled(CVOKInfoBlock* assignment) {
+BOOL CZIBVOKAssignmentsExternalSettings::IsExternalAssignmentEnabled(CVOKInfoBlock* assignment, CVOKErrors* failureTo,
+                                                                     BOOL* failed) {
   CVOKInfoBlockLock lock(GetBusyFlag());
+  ClearErrors();
+  if (failed != nullptr) *failed = FALSE;
   CVOKInfoBlockAssociated* record = nullptr;
   BOOL usable = FALSE;
-  return Prepare(assignment, record, usable) && usable && record != nullptr ? TRUE : FALSE;
+  if (!Prepare(assignment, record, usable)) {
+    if (failed != nullptr) *failed = TRUE;
+    return HandOver(FALSE, failureTo);
+  }
+  return usable && record != nullptr ? TRUE : FALSE;
 }
 
 // --- The gathering of external configurations -----------------------------------------------

@@ -26,13 +26,18 @@ class CZIBVOKAssignmentsExternalSettings : public CVOKInfoBlock {
   // whole call holds the block's lock. An assignment without a string
   // "ExternalConfigFileRelativePath" or without a unique key: FALSE without
   // an error of its own. A failed save resets the block and fails.
-  BOOL EnableExternalAssignment(CVOKInfoBlock* assignment);
+  //
+  // The three calls start with an empty error list and end with this call's
+  // errors. Threads share one settings block, so a caller that wants the
+  // errors passes `failureTo`: on failure they are handed to it (none: the
+  // general failure) while the lock is still held.
+  BOOL EnableExternalAssignment(CVOKInfoBlock* assignment, CVOKErrors* failureTo = nullptr);
   // Removes the assignment's record and saves; TRUE without saving when
   // there is no record.
-  BOOL DisableExternalAssignment(CVOKInfoBlock* assignment);
+  BOOL DisableExternalAssignment(CVOKInfoBlock* assignment, CVOKErrors* failureTo = nullptr);
   // TRUE when the assignment has a record; FALSE when it has none, or when
-  // the block cannot be read (its errors stay). Holds the block's lock.
-  BOOL IsExternalAssignmentEnabled(CVOKInfoBlock* assignment);
+  // the block cannot be read (its errors stay and `failed` is set).
+  BOOL IsExternalAssignmentEnabled(CVOKInfoBlock* assignment, CVOKErrors* failureTo = nullptr, BOOL* failed = nullptr);
 
   CVOKInfoBlocksAssociated& GetAssignments() { return m_assignments; }
 
@@ -42,6 +47,8 @@ class CZIBVOKAssignmentsExternalSettings : public CVOKInfoBlock {
   // (null when it has none).
   BOOL Prepare(CVOKInfoBlock* assignment, CVOKInfoBlockAssociated*& record, BOOL& usable);
   BOOL SaveOrReset();
+  // The answer; on failure the errors go to `failureTo` when given.
+  BOOL HandOver(BOOL done, CVOKErrors* failureTo);
 
   CVOKInfoBlocksAssociated m_assignments;
 };

@@ -4,10 +4,12 @@
 // configuration file, which its server's external settings decide.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/xml/block_xml.h"
@@ -341,6 +343,32 @@ TEST_F(ExternalEnabledTest, RefusedValuesAndMissingServerFail) {
   EXPECT_FALSE(assignment->IsEnabled());
   parent.RemoveSubBlock(assignment.get());
   EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
+}
+
+// Workers enabling their assignments at once share one settings block and
+// every assignment ends up listed.
+TEST_F(ExternalEnabledTest, AssignmentsEnabledFromSeveralThreadsShareOneSettingsBlock) {
+  CTestServer server;
+  std::vector<std::unique_ptr<CZPVOKAssignment>> assignments;
+  for (DWORD i = 0; i < 8; ++i) assignments.push_back(External(server, 701 + i, u"Sweep"));
+  std::vector<std::thread> workers;
+  std::atomic<int> failures{0};
+  for (auto& assignment : assignments) {
+    workers.emplace_back([&failures, item = assignment.get()] {
+      if (!SetEnabledValue(*item, TRUE) || !item->IsEnabled()) ++failures;
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  EXPECT_EQ(failures.load(), 0);
+  int settingsBlocks = 0;
+  for (int i = 0; i < server.GetSubBlockCount(); ++i) {
+    if (server.GetSubBlockAt(i)->IsKindOf(RUNTIME_CLASS(CZIBVOKAssignmentsExternalSettings))) ++settingsBlocks;
+  }
+  EXPECT_EQ(settingsBlocks, 1);
+  CZIBVOKAssignmentsExternalSettings* settings = assignments.front()->GetAssignmentsExternalSettings();
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(settings->GetAssignments().GetCount(), 8);
+  for (auto& assignment : assignments) server.RemoveSubBlock(assignment.get());
 }
 
 // An ordinary assignment keeps "Enabled" in its own items.
