@@ -19,6 +19,7 @@ class CZIBVOKLanguage : public CVOKInfoBlock {
 
   // "NamePrimary", then " (" + "NameSecondary" + ")" when that is not empty.
   virtual CVOKString GetDisplayText();
+  using CVOKInfoBlock::GetDisplayText;
 
   CVOKString& GetNamePrimary() { return m_namePrimary; }
   CVOKString& GetNameSecondary() { return m_nameSecondary; }

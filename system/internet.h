@@ -19,7 +19,7 @@ class CZIBVOKInternet : public CVOKInfoBlock {
   explicit CZIBVOKInternet(DWORD classId = kClassID);
 
   mHINTERNET& GetInterface() { return m_interface; }
-  BOOL IsInterfaceOpen() const { return m_interface.IsEmpty() ? FALSE : TRUE; }
+  BOOL IsInterfaceOpen() const override { return m_interface.IsEmpty() ? FALSE : TRUE; }
 
  private:
   mHINTERNET m_interface;
@@ -35,7 +35,7 @@ class CZIBVOKInternetFile : public CZIBVOKFile {
   explicit CZIBVOKInternetFile(DWORD classId = kClassID);
 
   mHINTERNET& GetUrlHandle() { return m_urlHandle; }
-  BOOL IsInterfaceOpen() const { return m_urlHandle.IsEmpty() ? FALSE : TRUE; }
+  BOOL IsInterfaceOpen() const override { return m_urlHandle.IsEmpty() ? FALSE : TRUE; }
 
  private:
   mHINTERNET m_urlHandle;

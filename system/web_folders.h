@@ -16,6 +16,7 @@ class CZIBVOKIISServer : public CVOKInfoBlock {
   explicit CZIBVOKIISServer(DWORD classId = kClassID);
 
   CVOKString& GetDisplayName() { return m_displayName; }
+  using CVOKInfoBlock::GetDisplayName;
   CVOKString& GetWWWRootPath() { return m_wwwRootPath; }
 
  private:
