@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string>
 
+#include "core/seams.h"
 #include "infoblock/input.h"
 #include "infoblock/names.h"
 #include "platform/security/acl.h"
@@ -48,6 +49,7 @@ void VOKSetServerBlockClass(const CRuntimeClass* runtimeClass) { g_serverClass.s
 
 BOOL VOKIsServerBlock(const CObject* object) {
   const CRuntimeClass* serverClass = g_serverClass.load();
+  if (serverClass == nullptr) serverClass = ClassRegistryFindClass(u"Server");
   return object != nullptr && serverClass != nullptr && object->IsKindOf(serverClass) ? TRUE : FALSE;
 }
 

@@ -14,8 +14,10 @@
 // --- The server a share lives on ----------------------------------------------------
 
 // The directory server block (persisted class "Server", its "DisplayName" the
-// computer name) belongs to the directory layer, which installs its class
-// here. Until then no block counts as a server: shares have no server and
+// computer name) belongs to the directory layer. A block is a server when it
+// is of the class installed here, or, with none installed, of the class the
+// class registry knows as "Server" (the one the configuration files look
+// for). Without either no block counts as a server: shares have no server and
 // the actions that need one refuse their input (16000115).
 void VOKSetServerBlockClass(const CRuntimeClass* runtimeClass);
 BOOL VOKIsServerBlock(const CObject* object);

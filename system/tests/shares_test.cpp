@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/seams.h"
 #include "infoblock/classes.h"
 #include "infoblock/error_record.h"
 #include "infoblock/input.h"
@@ -115,6 +116,39 @@ class SharesTest : public ::testing::Test {
   CTestServerBlock m_server;
   CZIBVOKShare* m_share = nullptr;
 };
+
+// A registry that knows one class by the persisted name "Server".
+class CServerNameRegistry : public IVOKClassRegistry {
+ public:
+  explicit CServerNameRegistry(const CRuntimeClass* server) : m_server(server) {}
+  const CRuntimeClass* GetClass(DWORD) const override { return nullptr; }
+  const CRuntimeClass* FindClass(const CString& text) const override {
+    return text.Compare(u"Server") == 0 ? m_server : nullptr;
+  }
+  DWORD GetID(const CRuntimeClass*) const override { return 0; }
+
+ private:
+  const CRuntimeClass* m_server;
+};
+
+// With no class installed, the server is the class the registry knows as
+// "Server", the one the configuration files look for; an installed class
+// comes first.
+TEST_F(SharesTest, TheServerIsTheRegisteredServerClassWhenNoneIsInstalled) {
+  VOKSetServerBlockClass(nullptr);
+  EXPECT_FALSE(VOKIsServerBlock(&m_server));
+  {
+    CServerNameRegistry registry(RUNTIME_CLASS(CTestServerBlock));
+    CVOKScopedClassRegistry installed(&registry);
+    EXPECT_TRUE(VOKIsServerBlock(&m_server));
+    EXPECT_FALSE(VOKIsServerBlock(m_share));
+    VOKSetServerBlockClass(RUNTIME_CLASS(CZIBVOKShare));
+    EXPECT_FALSE(VOKIsServerBlock(&m_server));
+    EXPECT_TRUE(VOKIsServerBlock(m_share));
+    VOKSetServerBlockClass(nullptr);
+  }
+  EXPECT_FALSE(VOKIsServerBlock(&m_server));
+}
 
 TEST_F(SharesTest, PathsAreComputedFromTheServerAndTheShare) {
   m_share->GetSubfolder() = CString(u"Mail");
