@@ -228,6 +228,17 @@ TEST_F(LookupTreeTest, LookupSetterAndTheObjectsABlockAnswers) {
   EXPECT_EQ(Text(u"Loose.DisplayName", condition), u"from the action object");
   condition->SetConditionObject(nullptr);
   EXPECT_EQ(Text(u"Loose.DisplayName", condition), u"<failed>");
+
+  // Given through the block's setter, a lookup reaches the condition's own
+  // lookup member, and an exception hands it to the condition it wraps.
+  ASSERT_TRUE(condition->AssignLookup(CVOKLookup(CString(u"Parent"))));
+  EXPECT_TRUE(condition->GetLookupRedirect().IsEqualTo(CVOKLookup(CString(u"Parent"))));
+  CVOKCondition wrapped;
+  CVOKException exception;
+  exception.SetCondition(&wrapped);
+  CVOKInfoBlock* asBlock = &exception;
+  ASSERT_TRUE(asBlock->SetLookup(CVOKLookup(CString(u"Parent.Parent"))));
+  EXPECT_TRUE(wrapped.GetLookupRedirect().IsEqualTo(CVOKLookup(CString(u"Parent.Parent"))));
 }
 
 }  // namespace
