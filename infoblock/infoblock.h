@@ -337,6 +337,22 @@ class CVOKInfoBlock : public CVOKErrors {
   // The two sides of a source-and-destination pair; anything else, or a
   // pair with a side missing, fails (16000115).
   BOOL GetSourceAndDestination(CVOKObject* object, CVOKInfoBlock*& source, CVOKInfoBlock*& destination);
+  // The same pair with each side of the given class; a side of another
+  // class fails (16000115) and both out pointers stay null.
+  template <class TSource, class TDestination>
+  BOOL GetSourceAndDestinationAs(CVOKObject* object, TSource*& source, TDestination*& destination) {
+    source = nullptr;
+    destination = nullptr;
+    CVOKInfoBlock* sourceBlock = nullptr;
+    CVOKInfoBlock* destinationBlock = nullptr;
+    if (!GetSourceAndDestination(object, sourceBlock, destinationBlock)) return FALSE;
+    TSource* typedSource = DYNAMIC_DOWNCAST(TSource, sourceBlock);
+    TDestination* typedDestination = DYNAMIC_DOWNCAST(TDestination, destinationBlock);
+    if (typedSource == nullptr || typedDestination == nullptr) return ErrorFail();
+    source = typedSource;
+    destination = typedDestination;
+    return TRUE;
+  }
   // The active sub-blocks of the block's declared class, in order.
   static BOOL CollectActiveSubBlocks(CVOKArrayPtr& out, CVOKInfoBlock* block);
   // The named value of the nearest ancestor of the class into the target.

@@ -19,12 +19,9 @@ CZAVOKFileFolderReportCreate::CZAVOKFileFolderReportCreate(DWORD classId) : CVOK
 }
 
 BOOL CZAVOKFileFolderReportCreate::Execute(CVOKObject* object) {
-  CVOKInfoBlock* source = nullptr;
-  CVOKInfoBlock* destination = nullptr;
-  if (!GetSourceAndDestination(object, source, destination)) return FALSE;
-  auto* folder = DYNAMIC_DOWNCAST(CZIBVOKFileFolder, source);
-  auto* report = DYNAMIC_DOWNCAST(CZIBVOKFileFolderReport, destination);
-  if (folder == nullptr || report == nullptr) return ErrorFail();
+  CZIBVOKFileFolder* folder = nullptr;
+  CZIBVOKFileFolderReport* report = nullptr;
+  if (!GetSourceAndDestinationAs(object, folder, report)) return FALSE;
   CZIBVOKFileFolderAssociated& root = report->GetFileFolderData();
   if (!root.m_fullPath.IsEmpty()) return TRUE;
   // The root record stands for the folder by its path (set below).
@@ -93,10 +90,8 @@ CZAVOKAppFileFolderReportsGet::CZAVOKAppFileFolderReportsGet(DWORD classId) : CV
 
 BOOL CZAVOKAppFileFolderReportsGet::Execute(CVOKObject* object) {
   CVOKInfoBlock* source = nullptr;
-  CVOKInfoBlock* destination = nullptr;
-  if (!GetSourceAndDestination(object, source, destination)) return FALSE;
-  auto* list = DYNAMIC_DOWNCAST(CZIBVOKFileFolderReports, destination);
-  if (list == nullptr) return ErrorFail();
+  CZIBVOKFileFolderReports* list = nullptr;
+  if (!GetSourceAndDestinationAs(object, source, list)) return FALSE;
   return CreatePathReports(source, list);
 }
 
@@ -225,11 +220,10 @@ CZAVOKFileFolderReportsGetMaster::CZAVOKFileFolderReportsGetMaster(DWORD classId
 
 BOOL CZAVOKFileFolderReportsGetMaster::Execute(CVOKObject* object) {
   CVOKInfoBlock* source = nullptr;
-  CVOKInfoBlock* destination = nullptr;
-  if (!GetSourceAndDestination(object, source, destination)) return FALSE;
+  CZIBVOKFileFolderReports* list = nullptr;
+  if (!GetSourceAndDestinationAs(object, source, list)) return FALSE;
   const CRuntimeClass* recordClass = ClassRegistryFindClass(CString(kCommunicationsRecordName));
-  auto* list = DYNAMIC_DOWNCAST(CZIBVOKFileFolderReports, destination);
-  if (recordClass == nullptr || !source->IsKindOf(recordClass) || list == nullptr) return ErrorFail();
+  if (recordClass == nullptr || !source->IsKindOf(recordClass)) return ErrorFail();
   CVOKString senderKey;
   if (!source->ReadNamedValue(CString(u"InSenderUniqueKey"), &senderKey)) return ErrorFailFrom(source);
   return CreateReportsFromReceived(senderKey.GetCString(), source, list);
@@ -269,12 +263,9 @@ CZAVOKFilesSync::CZAVOKFilesSync(DWORD classId) : CVOKAction(classId) {
 }
 
 BOOL CZAVOKFilesSync::Execute(CVOKObject* object) {
-  CVOKInfoBlock* sourceBlock = nullptr;
-  CVOKInfoBlock* destinationBlock = nullptr;
-  if (!GetSourceAndDestination(object, sourceBlock, destinationBlock)) return FALSE;
-  auto* source = DYNAMIC_DOWNCAST(CZIBVOKFile, sourceBlock);
-  auto* destination = DYNAMIC_DOWNCAST(CZIBVOKFile, destinationBlock);
-  if (source == nullptr || destination == nullptr) return ErrorFail();
+  CZIBVOKFile* source = nullptr;
+  CZIBVOKFile* destination = nullptr;
+  if (!GetSourceAndDestinationAs(object, source, destination)) return FALSE;
   BOOL sourceExists = FALSE;
   BOOL destinationExists = FALSE;
   if (!EvaluateTempCondition(RUNTIME_CLASS(CZCVOKFileExists), source, &sourceExists) ||
@@ -370,12 +361,9 @@ BOOL CZAVOKFileFoldersSyncFromReports::CopyTree(CZIBVOKFileFolderAssociated* fro
 }
 
 BOOL CZAVOKFileFoldersSyncFromReports::Execute(CVOKObject* object) {
-  CVOKInfoBlock* sourceBlock = nullptr;
-  CVOKInfoBlock* destinationBlock = nullptr;
-  if (!GetSourceAndDestination(object, sourceBlock, destinationBlock)) return FALSE;
-  auto* sourceReport = DYNAMIC_DOWNCAST(CZIBVOKFileFolderReport, sourceBlock);
-  auto* destinationReport = DYNAMIC_DOWNCAST(CZIBVOKFileFolderReport, destinationBlock);
-  if (sourceReport == nullptr || destinationReport == nullptr) return ErrorFail();
+  CZIBVOKFileFolderReport* sourceReport = nullptr;
+  CZIBVOKFileFolderReport* destinationReport = nullptr;
+  if (!GetSourceAndDestinationAs(object, sourceReport, destinationReport)) return FALSE;
   // Work on copies: the reports stay as they were.
   CZIBVOKFileFolderAssociated source;
   CZIBVOKFileFolderAssociated destination;
@@ -398,13 +386,9 @@ CZAVOKFileFoldersSync::CZAVOKFileFoldersSync(DWORD classId) : CVOKAction(classId
 }
 
 BOOL CZAVOKFileFoldersSync::Execute(CVOKObject* object) {
-  CVOKInfoBlock* source = nullptr;
-  CVOKInfoBlock* destination = nullptr;
-  if (!GetSourceAndDestination(object, source, destination)) return FALSE;
-  if (DYNAMIC_DOWNCAST(CZIBVOKFileFolder, source) == nullptr ||
-      DYNAMIC_DOWNCAST(CZIBVOKFileFolder, destination) == nullptr) {
-    return ErrorFail();
-  }
+  CZIBVOKFileFolder* source = nullptr;
+  CZIBVOKFileFolder* destination = nullptr;
+  if (!GetSourceAndDestinationAs(object, source, destination)) return FALSE;
   CZIBVOKFileFolderReport sourceReport;
   CZIBVOKFileFolderReport destinationReport;
   const CVOKPtrRuntimeClass create(RUNTIME_CLASS(CZAVOKFileFolderReportCreate));
