@@ -4,7 +4,6 @@
 // read of the whole index file, in the same run. Then stores of files with
 // 30 % duplicates beside a plain copy of the same bytes.
 #include <benchmark/benchmark.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -24,15 +23,14 @@
 namespace {
 
 const std::string& DriveC() {
-  static platform::ScopedMachineRoot* const root = [] {
-    auto* made = new platform::ScopedMachineRoot;
-    mkdir((made->Path() + "/drive_c").c_str(), 0777);
+  static const bool initialised = [] {
+    platform::ProcessDriveC();  // the root first: the libraries start on it
     InitInfoBlockLibrary();
     InitSystemLibrary();
-    return made;
+    return true;
   }();
-  static const std::string drive = root->Path() + "/drive_c";
-  return drive;
+  (void)initialised;
+  return platform::ProcessDriveC();
 }
 
 // An index of n records of sizes drawn from a wide range, as the file

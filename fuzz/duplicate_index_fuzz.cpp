@@ -3,7 +3,6 @@
 // for every size the paths a sequential read gives, in the same order; the
 // records it read, written again, are the bytes up to the first record cut
 // short.
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,15 +15,7 @@
 
 namespace {
 
-const std::string& Folder() {
-  static platform::ScopedMachineRoot* const root = [] {
-    auto* made = new platform::ScopedMachineRoot;
-    mkdir((made->Path() + "/drive_c").c_str(), 0777);
-    return made;
-  }();
-  static const std::string folder = root->Path() + "/drive_c";
-  return folder;
-}
+const std::string& Folder() { return platform::ProcessDriveC(); }
 
 void Write(const std::string& path, const uint8_t* data, size_t size, bool append) {
   std::ofstream(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc))

@@ -1,7 +1,6 @@
 // The file-system object's text reader over any file bytes (UTF-16 and UTF-8
 // with their marks, unmarked UTF-16 and ISO 8859-1): a text it reads, written
 // back as UTF-16 with its mark, reads back equal.
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,15 +18,14 @@ namespace {
 constexpr const char16_t* kFile = u"C:\\fuzz.txt";
 
 const std::string& Folder() {
-  static platform::ScopedMachineRoot* const root = [] {
-    auto* made = new platform::ScopedMachineRoot;
-    mkdir((made->Path() + "/drive_c").c_str(), 0777);
+  static const bool initialised = [] {
+    platform::ProcessDriveC();  // the root first: the libraries start on it
     InitInfoBlockLibrary();
     InitSystemLibrary();
-    return made;
+    return true;
   }();
-  static const std::string folder = root->Path() + "/drive_c";
-  return folder;
+  (void)initialised;
+  return platform::ProcessDriveC();
 }
 
 }  // namespace

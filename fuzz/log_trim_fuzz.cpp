@@ -2,7 +2,6 @@
 // first byte chooses how much to keep. The file afterwards is the old one
 // unchanged, gone, or the mark FF FE followed by the old bytes from just
 // after a UTF-16 line feed; what was kept is never longer than asked.
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,15 +19,14 @@
 namespace {
 
 const std::string& Folder() {
-  static platform::ScopedMachineRoot* const root = [] {
-    auto* made = new platform::ScopedMachineRoot;
-    mkdir((made->Path() + "/drive_c").c_str(), 0777);
+  static const bool initialised = [] {
+    platform::ProcessDriveC();  // the root first: the libraries start on it
     InitInfoBlockLibrary();
     InitSystemLibrary();
-    return made;
+    return true;
   }();
-  static const std::string folder = root->Path() + "/drive_c";
-  return folder;
+  (void)initialised;
+  return platform::ProcessDriveC();
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The INI reader of the profile calls over any file bytes: every section and
 // key is read, and a setting written reads back equal.
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,15 +14,7 @@ namespace {
 
 constexpr const char16_t* kFile = u"C:\\fuzz.ini";
 
-const std::string& Folder() {
-  static platform::ScopedMachineRoot* const root = [] {
-    auto* made = new platform::ScopedMachineRoot;
-    mkdir((made->Path() + "/drive_c").c_str(), 0777);
-    return made;
-  }();
-  static const std::string folder = root->Path() + "/drive_c";
-  return folder;
-}
+const std::string& Folder() { return platform::ProcessDriveC(); }
 
 std::vector<std::u16string> Names(const char16_t* section) {
   std::vector<char16_t> buffer(1 << 16);
