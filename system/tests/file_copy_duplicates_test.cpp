@@ -2,8 +2,6 @@
 // when it is as new, skipped when it is an exact duplicate, or the copy goes
 // to the first free sequence name that the shipped name templates give.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -18,6 +16,7 @@
 #include "system/file_tree_actions.h"
 #include "system/resources/resources.h"
 #include "system/tests/file_test_support.h"
+#include "system/tests/shipped_resources_fixture.h"
 
 namespace {
 
@@ -28,23 +27,17 @@ constexpr DWORD kValueMissing = 16000128;
 
 // A machine root with drive C:, the resources the build ships installed as
 // the application's, and a copy action with its options.
-class FileCopyDuplicatesTest : public ::testing::Test {
+class FileCopyDuplicatesTest : public ShippedResourcesTest {
  protected:
   void SetUp() override {
-    InitInfoBlockLibrary();
-    InitSystemLibrary();
-    fs::create_directories(m_root.Path() + "/drive_c");
-    m_resources.SetAppFolder(CString(platform::WindowsPathFromLinux(VOK_PROGRAM_FOLDER)));
-    ASSERT_TRUE(m_resources.ReadLanguage());
-    ASSERT_TRUE(m_resources.LoadResourceLines(CString(u"QK")));
+    ShippedResourcesTest::SetUp();
     m_copy.SetDuplicateOptions(&m_options);
   }
 
   std::string Linux(const std::string& rest) const { return DriveCPath(m_root.Path(), rest); }
   void Put(const std::string& rest, const std::string& bytes, time_t seconds = 1000000000) const {
     PutFile(Linux(rest), bytes);
-    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, Linux(rest).c_str(), times, 0), 0);
+    ASSERT_TRUE(SetFileSeconds(Linux(rest), seconds));
   }
   std::string Get(const std::string& rest) const { return GetFile(Linux(rest)); }
   std::string Errors() const {
@@ -75,11 +68,7 @@ class FileCopyDuplicatesTest : public ::testing::Test {
     return copied;
   }
 
-  platform::ScopedMachineRoot m_root;
   platform::ScopedVirtualClock m_clock;
-  CZIBVOKResources m_resources;
-  CVOKResourcesApplication m_app{&m_resources};
-  CVOKScopedApplication m_appScope{&m_app};
   CZIBVOKFileOptionsDuplicate m_options;
   CZAVOKFileCopy m_copy;
 };

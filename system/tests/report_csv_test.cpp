@@ -16,10 +16,9 @@
 #include "system/file_blocks.h"
 #include "system/resources/resources.h"
 #include "system/tests/file_test_support.h"
+#include "system/tests/shipped_resources_fixture.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr DWORD kGeneralFailure = 16000115;
 constexpr DWORD kTextMissing = 16000148;
@@ -37,17 +36,8 @@ class CReportRow : public CVOKInfoBlock {
   CVOKStringLiteral m_note;
 };
 
-class ReportCSVTest : public ::testing::Test {
+class ReportCSVTest : public ShippedResourcesTest {
  protected:
-  void SetUp() override {
-    InitInfoBlockLibrary();
-    InitSystemLibrary();
-    fs::create_directories(m_root.Path() + "/drive_c");
-    m_resources.SetAppFolder(CString(platform::WindowsPathFromLinux(VOK_PROGRAM_FOLDER)));
-    ASSERT_TRUE(m_resources.ReadLanguage());
-    ASSERT_TRUE(m_resources.LoadResourceLines(CString(u"QK")));
-  }
-
   // A definition with the lines (one per "\n").
   static void Define(CZIBVOKResourceFileData& definition, const std::u16string& lines) {
     CVOKArrayString& data = definition.GetResourceFileData();
@@ -80,11 +70,6 @@ class ReportCSVTest : public ::testing::Test {
       u"ColumnName=Hidden\n"
       u"ColumnCellHidden=<%Name%>\n"
       u"ColumnEnabledDefaultHidden=No";
-
-  platform::ScopedMachineRoot m_root;
-  CZIBVOKResources m_resources;
-  CVOKResourcesApplication m_app{&m_resources};
-  CVOKScopedApplication m_appScope{&m_app};
 };
 
 TEST_F(ReportCSVTest, AFileStartedByItsHeaderAndWrittenRowByRow) {
