@@ -320,6 +320,24 @@ TEST_F(ScmTest, ControlsWhileTheServiceStartsAreRefusedAndASignalStopWaitsForThe
   CloseServiceHandle(service);
 }
 
+TEST_F(ScmTest, TheExtendedHandlersAnswerReachesTheSender) {
+  SC_HANDLE service = Create(u"Extended", "ex");
+  ASSERT_TRUE(StartServiceW(service, 0, nullptr)) << GetLastError();
+  ASSERT_TRUE(WaitReal([&] { return State(service) == SERVICE_RUNNING; }));
+  SERVICE_STATUS status{};
+  EXPECT_FALSE(ControlService(service, 200, &status));
+  EXPECT_EQ(GetLastError(), ERROR_CALL_NOT_IMPLEMENTED);
+  EXPECT_EQ(status.dwCurrentState, SERVICE_RUNNING);
+  SC_HANDLE stopOnly = OpenServiceW(m_manager, u"Extended", SERVICE_STOP);
+  EXPECT_FALSE(ControlService(stopOnly, 200, &status)) << "user controls need their own right";
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(ControlService(stopOnly, SERVICE_CONTROL_STOP, &status)) << GetLastError();
+  EXPECT_EQ(status.dwCurrentState, SERVICE_STOPPED);
+  EXPECT_EQ(Controls(), (std::vector<std::string>{"200", "1"}));
+  CloseServiceHandle(stopOnly);
+  CloseServiceHandle(service);
+}
+
 TEST_F(ScmTest, AProcessThatIsGoneReadsAsStopped) {
   SC_HANDLE service = Create(u"Killed");
   ASSERT_TRUE(StartServiceW(service, 0, nullptr));

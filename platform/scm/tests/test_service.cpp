@@ -4,7 +4,8 @@
 //
 // Modes: "normal" (runs until stopped; pause and continue report their
 // states), "slow-register" (as normal, but registers its handler only once
-// the file "<machine root>/go" exists), "fail" (reports SERVICE_STOPPED with a service-specific error at
+// the file "<machine root>/go" exists), "ex" (as normal, with the extended
+// handler), "fail" (reports SERVICE_STOPPED with a service-specific error at
 // once), "no-report" (the main function returns without reporting that it
 // stopped), "exit-early" (ends before the dispatcher starts), "hang" (never
 // starts the dispatcher). Every control the handler receives is appended to
@@ -75,6 +76,18 @@ void Handler(DWORD control) {
   }
 }
 
+// The extended handler (mode "ex"): user control 200 answers
+// ERROR_CALL_NOT_IMPLEMENTED, the others go to the plain handler.
+DWORD HandlerEx(DWORD control, DWORD, LPVOID, LPVOID context) {
+  if (context != &g_mode) return ERROR_INVALID_PARAMETER;
+  if (control == 200) {
+    Record(control);
+    return ERROR_CALL_NOT_IMPLEMENTED;
+  }
+  Handler(control);
+  return NO_ERROR;
+}
+
 void ServiceMain(DWORD, LPWSTR*) {
   if (g_mode == "slow-register") {
     // Waits for the test's go-ahead file (at most a few seconds).
@@ -83,7 +96,8 @@ void ServiceMain(DWORD, LPWSTR*) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
-  g_handle = RegisterServiceCtrlHandlerW(g_name.c_str(), &Handler);
+  g_handle = g_mode == "ex" ? RegisterServiceCtrlHandlerExW(g_name.c_str(), &HandlerEx, &g_mode)
+                            : RegisterServiceCtrlHandlerW(g_name.c_str(), &Handler);
   if (g_handle == nullptr) return;
   if (g_mode == "fail") {
     Report(SERVICE_STOPPED, 0, ERROR_SERVICE_SPECIFIC_ERROR, 42);
