@@ -76,8 +76,8 @@ bool MachineKey(const std::string& root, unsigned char* key, DWORD& error) {
   return ReadKeyFile(path, key, error);
 }
 
-MachineDb* SecretDb(DWORD& error) {
-  return MachineDb::WithSchema(MachineRoot(), "secrets", kSecretSchema, nullptr, error);
+MachineDb* SecretDb(const std::string& root, DWORD& error) {
+  return MachineDb::WithSchema(root, "secrets", kSecretSchema, nullptr, error);
 }
 
 bool IdOf(std::u16string_view reference, std::string& id) {
@@ -99,10 +99,10 @@ bool IsSecretReference(std::u16string_view text) {
   return true;
 }
 
-DWORD StoreSecret(std::u16string_view secret, std::u16string& reference) {
+DWORD StoreSecretOnMachine(const std::string& root, std::u16string_view secret, std::u16string& reference) {
   if (!InitSodium()) return ERROR_GEN_FAILURE;
   DWORD error = ERROR_SUCCESS;
-  MachineDb* db = SecretDb(error);
+  MachineDb* db = SecretDb(root, error);
   if (db == nullptr) return error;
   Wiped key(crypto_secretbox_KEYBYTES);
   if (!MachineKey(db->Root(), key.bytes.data(), error)) return error;
@@ -130,13 +130,13 @@ DWORD StoreSecret(std::u16string_view secret, std::u16string& reference) {
   return ERROR_SUCCESS;
 }
 
-DWORD LoadSecret(std::u16string_view reference, std::u16string& secret) {
+DWORD LoadSecretOnMachine(const std::string& root, std::u16string_view reference, std::u16string& secret) {
   secret.clear();
   std::string id;
   if (!IdOf(reference, id)) return ERROR_INVALID_PARAMETER;
   if (!InitSodium()) return ERROR_GEN_FAILURE;
   DWORD error = ERROR_SUCCESS;
-  MachineDb* db = SecretDb(error);
+  MachineDb* db = SecretDb(root, error);
   if (db == nullptr) return error;
   DbStatement query(*db, "SELECT nonce, box FROM sec_secrets WHERE id = ?1");
   if (!query.BindText(1, id).Step()) return query.Failed() ? Win32ErrorFromSqlite(query.Result()) : ERROR_NOT_FOUND;
@@ -158,15 +158,25 @@ DWORD LoadSecret(std::u16string_view reference, std::u16string& secret) {
   return ERROR_SUCCESS;
 }
 
-DWORD DeleteSecret(std::u16string_view reference) {
+DWORD DeleteSecretOnMachine(const std::string& root, std::u16string_view reference) {
   std::string id;
   if (!IdOf(reference, id)) return ERROR_INVALID_PARAMETER;
   DWORD error = ERROR_SUCCESS;
-  MachineDb* db = SecretDb(error);
+  MachineDb* db = SecretDb(root, error);
   if (db == nullptr) return error;
   DbStatement remove(*db, "DELETE FROM sec_secrets WHERE id = ?1");
   if (!remove.BindText(1, id).Run()) return Win32ErrorFromSqlite(remove.Result());
   return sqlite3_changes(db->Handle()) != 0 ? ERROR_SUCCESS : ERROR_NOT_FOUND;
 }
+
+DWORD StoreSecret(std::u16string_view secret, std::u16string& reference) {
+  return StoreSecretOnMachine(MachineRoot(), secret, reference);
+}
+
+DWORD LoadSecret(std::u16string_view reference, std::u16string& secret) {
+  return LoadSecretOnMachine(MachineRoot(), reference, secret);
+}
+
+DWORD DeleteSecret(std::u16string_view reference) { return DeleteSecretOnMachine(MachineRoot(), reference); }
 
 }  // namespace platform

@@ -30,4 +30,9 @@ DWORD LoadSecret(std::u16string_view reference, std::u16string& secret);
 // Removes a stored secret (an unknown reference is ERROR_NOT_FOUND).
 DWORD DeleteSecret(std::u16string_view reference);
 
+// The same on the machine of another machine root (its database and key).
+DWORD StoreSecretOnMachine(const std::string& root, std::u16string_view secret, std::u16string& reference);
+DWORD LoadSecretOnMachine(const std::string& root, std::u16string_view reference, std::u16string& secret);
+DWORD DeleteSecretOnMachine(const std::string& root, std::u16string_view reference);
+
 }  // namespace platform
