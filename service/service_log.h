@@ -8,9 +8,9 @@
 //
 // Size: before a line is appended, a file above 5 MB is deleted, and a file
 // above 1 MB is cut to the whole lines after the first line feed within its
-// last 512,000 bytes. The cut file is written to a temporary file in the same
-// folder and renamed over the log, so a crash leaves the old log or the cut
-// one, never a half-written file.
+// last 512,000 bytes. The file layer writes the cut file to a temporary file
+// in the same folder and renames it over the log, so a crash leaves the old
+// log or the cut one, never a half-written file.
 //
 // Writers: the threads of the process take turns on one lock, and the
 // processes that share the log (a service and a console in one folder) on an
@@ -46,11 +46,6 @@ class CVOKServiceLog {
 
   // The line the log writes for a message at the time.
   static CString FormatLine(const CVOKString& message);
-  // Keeps the whole lines after the first line feed within the last `keep`
-  // bytes of the file at the path, rewritten atomically. A file without the
-  // byte-order mark is left as it is (FALSE); a file with no line feed in
-  // that tail is deleted.
-  static BOOL KeepTail(const CString& path, DWORD64 keep);
 
  private:
   mutable std::mutex m_lock;

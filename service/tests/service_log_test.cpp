@@ -164,14 +164,5 @@ TEST_F(ServiceLogTest, ConcurrentWritersNeverTearALineAcrossCuts) {
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(last[t], kLines - 1) << t;
 }
 
-TEST_F(ServiceLogTest, ACutThatFindsNoLineBreakDeletesTheLog) {
-  std::u16string text(1, char16_t(0xFEFF));
-  text += std::u16string(700000, u'q');
-  std::ofstream(LogPath(), std::ios::binary)
-      .write(reinterpret_cast<const char*>(text.data()), static_cast<std::streamsize>(text.size() * 2));
-  EXPECT_TRUE(CVOKServiceLog::KeepTail(ProgramFolder() + u"Service Log.log", CVOKServiceLog::kKeepWhenCutting));
-  EXPECT_FALSE(std::filesystem::exists(LogPath()));
-}
-
 }  // namespace
 }  // namespace service_tests
