@@ -3,14 +3,14 @@
 #include <atomic>
 
 #include "config/lookup/lookup.h"
-#include "infoblock/errors.h"
-#include "infoblock/names.h"
+#include "infoblock/errors/error_list.h"
+#include "infoblock/block/names.h"
 #include "platform/ui/window.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/threads.h"
-#include "system/dll_stub.h"
-#include "system/product_info.h"
+#include "system/access/dll_stub.h"
+#include "system/access/product_info.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include "core/containers/map.h"
 #include "core/seams.h"
 #include "core/values.h"
-#include "infoblock/thread.h"
+#include "infoblock/rules/action_thread.h"
 #include "service/service_log.h"
-#include "system/app_wide_objects.h"
-#include "system/file_blocks.h"
-#include "system/file_system.h"
+#include "system/access/app_wide_objects.h"
+#include "system/files/file_blocks.h"
+#include "system/filesystem/file_system.h"
 #include "system/resources/resources.h"
 
 class CVOKApp;

@@ -10,4 +10,3 @@
 // attachments." (letter case ignored) to the end of the first such run at or
 // after it. Empty when the body has no notice or either line is missing.
 CVOKString ExtractAttachmentsNotice(const CVOKString& body);
-

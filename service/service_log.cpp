@@ -3,8 +3,8 @@
 #include "core/time/time.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
-#include "system/file_blocks.h"
-#include "system/file_system.h"
+#include "system/files/file_blocks.h"
+#include "system/filesystem/file_system.h"
 
 void CVOKServiceLog::SetPath(const CString& path) {
   std::lock_guard lock(m_lock);

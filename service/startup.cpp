@@ -3,14 +3,14 @@
 // the directory).
 #include <string>
 
-#include "infoblock/errors.h"
+#include "infoblock/errors/error_list.h"
 #include "platform/loader/loader.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/threads.h"
 #include "service/app.h"
-#include "system/product_blocks.h"
-#include "system/product_info.h"
+#include "system/access/product_blocks.h"
+#include "system/access/product_info.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "service/app.h"
 #include "service/classes.h"
 #include "system/classes.h"
-#include "system/registry_access.h"
+#include "system/access/registry_access.h"
 
 namespace service_tests {
 

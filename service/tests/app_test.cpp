@@ -5,8 +5,8 @@
 
 #include "service/app.h"
 #include "service/tests/app_fixture.h"
-#include "system/dll_stub.h"
-#include "system/product_blocks.h"
+#include "system/access/dll_stub.h"
+#include "system/access/product_blocks.h"
 
 namespace service_tests {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "service/tests/app_fixture.h"
-#include "system/product_blocks.h"
+#include "system/access/product_blocks.h"
 
 namespace service_tests {
 namespace {
