@@ -6,6 +6,8 @@
 #include "infoblock/storage/file_services.h"
 #include "platform/security/shares.h"
 #include "system/access/account_blocks.h"
+#include "system/access/app_wide_objects.h"
+#include "system/access/product_blocks.h"
 #include "system/files/config_cache.h"
 #include "system/access/dll_stub.h"
 #include "system/files/event_log_files.h"
@@ -34,6 +36,14 @@ namespace {
 
 // Keep one line per class; the other parts of this library add theirs here.
 constinit const CRuntimeClass* const kSystemClasses[] = {
+    RUNTIME_CLASS(CZIBVOKAppWideObjects),
+    RUNTIME_CLASS(CZIBVOKProductInfo),
+    RUNTIME_CLASS(CZIBVOKProductInfoOutlook),
+    RUNTIME_CLASS(CZIBVOKProductInfoExchangeSystemManager),
+    RUNTIME_CLASS(CZAVOKProductInfoRead),
+    RUNTIME_CLASS(CZCVOKProductInfoVersion),
+    RUNTIME_CLASS(CZCVOKProductInfoInstalled),
+    RUNTIME_CLASS(CZCVOKExchangeSystemManagerInstalled),
     RUNTIME_CLASS(CVOKFileSystem),
     RUNTIME_CLASS(CZIBVOKResources),
     RUNTIME_CLASS(CZIBVOKResourceNumberFormat),
