@@ -586,6 +586,10 @@ class CVOKInfoBlock : public CVOKErrors {
   BOOL RemoveSubBlockByName(const CString& name);
   BOOL RemoveSubBlockOfClass(const CRuntimeClass* runtimeClass, BOOL derivedAllowed);
   BOOL RemoveSubBlockAt(INT index);
+  // Takes the sub-block at the index out of the table without deleting it:
+  // the caller owns it afterwards when this block owned it (answered in
+  // *owned). Null for an index out of range or a record that holds no block.
+  CVOKInfoBlock* TakeOutSubBlockAt(INT index, BOOL* owned);
   virtual BOOL RemoveAllSubBlocks();
   BOOL ClearSubBlocks();
   BOOL GetSubBlockIndices(const CVOKArrayPtr& blocks, std::vector<INT>& indices) const;

@@ -282,6 +282,21 @@ BOOL CVOKInfoBlock::RemoveSubBlockAt(INT index) {
   return TRUE;
 }
 
+CVOKInfoBlock* CVOKInfoBlock::TakeOutSubBlockAt(INT index, BOOL* owned) {
+  if (owned != nullptr) *owned = FALSE;
+  auto& records = m_subBlocks.m_records;
+  if (index < 0 || index >= static_cast<INT>(records.size())) return nullptr;
+  CVOKInfoBlock* child = records[static_cast<size_t>(index)]->GetBlock();
+  if (child == nullptr) return nullptr;
+  std::unique_ptr<CZZVOKInfoBlockSubBlockInfo> record = std::move(records[static_cast<size_t>(index)]);
+  records.erase(records.begin() + index);
+  if (owned != nullptr) *owned = record->m_owns ? TRUE : FALSE;
+  record->m_owns = false;  // the record no longer deletes the block
+  child->ForgetHolder(this);
+  if (m_lastCreated == child) m_lastCreated = nullptr;
+  return child;
+}
+
 BOOL CVOKInfoBlock::RemoveAllSubBlocks() {
   while (m_subBlocks.GetCount() > 0) RemoveRecordAt(m_subBlocks.GetCount() - 1);
   return TRUE;

@@ -212,6 +212,9 @@ class CVOKThread : public CVOKInfoBlock {
   void NotifyThreadWindow();
 
  protected:
+  // Points the thread base at an information block the deriving object keeps
+  // (the application's main thread); not owned.
+  void SetOwnThreadInfo(CZIBVOKThreadInfo* info) { m_threadInfo.store(info, std::memory_order_release); }
   // The run hooks around the body: the first one decides whether the body
   // runs (TRUE by default); the closing one does nothing by default.
   virtual BOOL BeforeRunBody();

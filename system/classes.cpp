@@ -6,6 +6,7 @@
 #include "infoblock/file_services.h"
 #include "platform/security/shares.h"
 #include "system/accounts.h"
+#include "system/app_wide_objects.h"
 #include "system/config_cache.h"
 #include "system/dll_stub.h"
 #include "system/event_log.h"
@@ -19,6 +20,7 @@
 #include "system/framework_classes.h"
 #include "system/ini_files.h"
 #include "system/internet.h"
+#include "system/product_blocks.h"
 #include "system/pst_files.h"
 #include "system/storage_locations.h"
 #include "system/shares.h"
@@ -34,6 +36,14 @@ namespace {
 
 // Keep one line per class; the other parts of this library add theirs here.
 constinit const CRuntimeClass* const kSystemClasses[] = {
+    RUNTIME_CLASS(CZIBVOKAppWideObjects),
+    RUNTIME_CLASS(CZIBVOKProductInfo),
+    RUNTIME_CLASS(CZIBVOKProductInfoOutlook),
+    RUNTIME_CLASS(CZIBVOKProductInfoExchangeSystemManager),
+    RUNTIME_CLASS(CZAVOKProductInfoRead),
+    RUNTIME_CLASS(CZCVOKProductInfoVersion),
+    RUNTIME_CLASS(CZCVOKProductInfoInstalled),
+    RUNTIME_CLASS(CZCVOKExchangeSystemManagerInstalled),
     RUNTIME_CLASS(CVOKFileSystem),
     RUNTIME_CLASS(CZIBVOKResources),
     RUNTIME_CLASS(CZIBVOKResourceNumberFormat),

@@ -267,6 +267,7 @@ BOOL CZIBVOKResources::LoadLinesLocked(const CVOKArrayString& lines) {
     m_resourceLinesMap.SetAt(id, static_cast<DWORD>(i));
   }
   m_linesLoaded = TRUE;
+  m_linesReady.store(m_resourceLinesMap.GetCount() > 0, std::memory_order_release);
   return TRUE;
 }
 
@@ -302,14 +303,14 @@ BOOL CZIBVOKResources::LoadResourceLines(const CString& productCode) {
   return SetResourceLines(lines);
 }
 
-BOOL CZIBVOKResources::HasResourceLines() const {
-  const std::shared_lock guard(m_lock);
-  return m_linesLoaded && m_resourceLinesMap.GetCount() > 0 ? TRUE : FALSE;
-}
+// The loaded texts never change, so they are read without the lock: a text
+// asked for while this thread fills the file cache (an error's text while a
+// resource file is read) must not wait for itself.
+BOOL CZIBVOKResources::HasResourceLines() const { return m_linesReady.load(std::memory_order_acquire) ? TRUE : FALSE; }
 
 BOOL CZIBVOKResources::FindResourceLine(DWORD textId, CVOKString& out) const {
   out.Clear();
-  const std::shared_lock guard(m_lock);
+  if (!HasResourceLines()) return FALSE;
   const INT at = m_resourceLinesMap.FindKey(textId);
   if (at < 0) return FALSE;
   const CVOKString* line = m_resourceLines.GetAtPtr(static_cast<INT>(m_resourceLinesMap.GetValueAt(at)));

@@ -8,6 +8,7 @@
 // another fills the cache.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <shared_mutex>
 
@@ -153,6 +154,9 @@ class CZIBVOKResources : public CVOKInfoBlock {
   CString m_appFolder;
   BOOL m_appResources = FALSE;
   BOOL m_linesLoaded = FALSE;
+  // Set once the numbered texts are loaded (not empty); they never change
+  // afterwards and are read without the lock.
+  std::atomic<bool> m_linesReady{false};
   mutable std::shared_mutex m_lock;  // the texts and the file cache
   std::mutex m_formatLock;           // the two format blocks
 };

@@ -1,0 +1,62 @@
+// The service log: one UTF-16 text file ("Service Log.log" beside the
+// executable) to which every layer appends one line per message.
+//
+// Format: the file starts with the byte-order mark FF FE; each line is the
+// local date (named format "Date"), " - ", the local time ("Time"), ": " and
+// the message; the first line follows the mark, every later line is written
+// as CR LF and the line, so the file does not end with a line break.
+//
+// Size: before a line is appended, a file above 5 MB is deleted, and a file
+// above 1 MB is cut to the whole lines after the first line feed within its
+// last 512,000 bytes. The cut file is written to a temporary file in the same
+// folder and renamed over the log, so a crash leaves the old log or the cut
+// one, never a half-written file.
+//
+// Writers: the threads of the process take turns on one lock, and the
+// processes that share the log (a service and a console in one folder) on an
+// exclusive lock of the log's folder, so a size check, a cut and an append
+// happen as one step and no line is torn or lost in a cut.
+#pragma once
+
+#include <mutex>
+
+#include "core/strings/string.h"
+#include "platform/afx/afx.h"
+
+class CVOKServiceLog {
+ public:
+  static constexpr DWORD64 kMegabyte = 1024ull * 1024ull;
+  static constexpr DWORD64 kDeleteAbove = 5 * kMegabyte;
+  static constexpr DWORD64 kCutAbove = 1 * kMegabyte;
+  static constexpr DWORD64 kKeepWhenCutting = 512000;
+
+  CVOKServiceLog() = default;
+  CVOKServiceLog(const CVOKServiceLog&) = delete;
+  CVOKServiceLog& operator=(const CVOKServiceLog&) = delete;
+
+  // The log file's path (Windows form); empty: nothing is written.
+  void SetPath(const CString& path);
+  CString GetPath() const;
+
+  // Appends the message as one line stamped with the current local date and
+  // time. Logging never reports a failure.
+  void Write(const CVOKString& message);
+  // Appends a line as it is (no stamp); the size rules apply.
+  void WriteLine(const CString& line);
+
+  // The line the log writes for a message at the time.
+  static CString FormatLine(const CVOKString& message);
+  // Keeps the whole lines after the first line feed within the last `keep`
+  // bytes of the file at the path, rewritten atomically. A file without the
+  // byte-order mark is left as it is (FALSE); a file with no line feed in
+  // that tail is deleted.
+  static BOOL KeepTail(const CString& path, DWORD64 keep);
+
+ private:
+  mutable std::mutex m_lock;
+  CString m_path;
+};
+
+// Appends the message to the application's service log; without an
+// application nothing is written.
+void WriteLogMessage(CVOKString message);

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "service/service_log.h"
+#include "service/tests/app_fixture.h"
+
+namespace service_tests {
+namespace {
+
+class ServiceLogTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    m_app = std::make_unique<CTestApp>(ProgramFolder());
+    m_app->GetLog().SetPath(ProgramFolder() + u"Service Log.log");
+  }
+  void TearDown() override {
+    m_app.reset();
+    AppTest::TearDown();
+  }
+
+  // Writes a log of exactly `size` bytes: the mark, then lines of the filler
+  // text each preceded by CR LF (the first follows the mark), padded with
+  // letters at the end. With the mark off the file starts with a line.
+  void WriteLogOfSize(std::uint64_t size, bool mark = true) {
+    std::u16string text;
+    if (mark) text += char16_t(0xFEFF);
+    std::uint64_t n = 0;
+    while ((text.size() + 60) * 2 < size) {
+      if (n > 0) text += u"\r\n";
+      std::string line = "old line " + std::to_string(n++) + " ";
+      while (line.size() < 50) line += 'x';
+      text += std::u16string(line.begin(), line.end());
+    }
+    while (text.size() * 2 < size) text += u'y';
+    std::ofstream out(LogPath(), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(text.data()), static_cast<std::streamsize>(text.size() * 2));
+    if (size % 2 != 0) out.put('z');
+  }
+  std::uint64_t LogSize() const { return std::filesystem::file_size(LogPath()); }
+
+  std::unique_ptr<CTestApp> m_app;
+};
+
+TEST_F(ServiceLogTest, LinesAreStampedUtf16AfterTheMarkAndSeparatedByCrLf) {
+  WriteLogMessage(CVOKString(u"first"));
+  WriteLogMessage(CVOKString(u"second"));
+  std::ifstream in(LogPath(), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GE(bytes.size(), 4u);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xFE);
+  EXPECT_NE(bytes.substr(2, 4), std::string("\r\0\n\0", 4));              // no leading line break
+  EXPECT_NE(bytes.substr(bytes.size() - 4), std::string("\r\0\n\0", 4));  // none at the end
+  bool mark = false;
+  const std::vector<std::u16string> lines = ReadLogLines(LogPath(), &mark);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(mark);
+  // "date - time: message" in the named formats of the moment.
+  const CString expected = CVOKServiceLog::FormatLine(CVOKString(u"first"));
+  EXPECT_EQ(lines[0], std::u16string(expected.GetString()));
+  EXPECT_NE(lines[0].find(u" - "), std::u16string::npos);
+  EXPECT_LT(lines[0].find(u" - "), lines[0].find(u": "));
+  EXPECT_EQ(Message(lines[0]), u"first");
+  EXPECT_EQ(Message(lines[1]), u"second");
+}
+
+TEST_F(ServiceLogTest, NothingIsWrittenWithoutAnApplication) {
+  m_app.reset();
+  WriteLogMessage(CVOKString(u"lost"));
+  EXPECT_FALSE(std::filesystem::exists(LogPath()));
+}
+
+// The size rules, checked before each line: above 5 MB the log is deleted,
+// above 1 MB it is cut to the whole lines of its last 512,000 bytes.
+TEST_F(ServiceLogTest, SizeLimitsDeleteOrCutTheLogBeforeTheLine) {
+  struct Case {
+    std::uint64_t size;
+    bool mark;
+    const char* expect;  // "deleted", "cut", "kept"
+  };
+  const Case cases[] = {
+      {5ull * 1024 * 1024 + 1, true, "deleted"},
+      {5ull * 1024 * 1024, true, "cut"},
+      {1536ull * 1024, true, "cut"},
+      {1024ull * 1024, true, "kept"},
+      {1536ull * 1024, false, "kept"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(std::to_string(test.size) + " " + test.expect);
+    WriteLogOfSize(test.size, test.mark);
+    WriteLogMessage(CVOKString(u"the new line"));
+    const std::u16string added = std::u16string(u"\r\n") + CVOKServiceLog::FormatLine(u"the new line").GetString();
+    const std::string expect = test.expect;
+    if (expect == "deleted") {
+      bool mark = false;
+      const std::vector<std::u16string> lines = ReadLogLines(LogPath(), &mark);
+      EXPECT_TRUE(mark);
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_EQ(Message(lines[0]), u"the new line");
+    } else if (expect == "kept") {
+      EXPECT_EQ(LogSize(), test.size + added.size() * 2);
+    } else {
+      bool mark = false;
+      const std::vector<std::u16string> lines = ReadLogLines(LogPath(), &mark);
+      EXPECT_TRUE(mark);
+      EXPECT_LE(LogSize(), 2 + CVOKServiceLog::kKeepWhenCutting + added.size() * 2);
+      ASSERT_GE(lines.size(), 2u);
+      // Whole lines only: every kept line is an old line as it was written.
+      for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        ASSERT_EQ(lines[i].rfind(u"old line ", 0), 0u) << i;
+      }
+      EXPECT_EQ(Message(lines.back()), u"the new line");
+    }
+  }
+  // The cut log was written aside and renamed: nothing is left beside it.
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(m_program)) ++files;
+  EXPECT_EQ(files, 1u);
+}
+
+// Several threads log while the log passes the cut size again and again:
+// every line in the log is one whole line of one writer, the tail kept by a
+// cut starts at a line, and the last line of every writer is there.
+TEST_F(ServiceLogTest, ConcurrentWritersNeverTearALineAcrossCuts) {
+  WriteLogOfSize(1024ull * 1024 - 4096);
+  constexpr int kThreads = 4;
+  constexpr int kLines = 600;
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t) {
+    writers.emplace_back([t] {
+      for (int n = 0; n < kLines; ++n) {
+        std::string text = "writer " + std::to_string(t) + " line " + std::to_string(n) + " ";
+        while (text.size() < 400) text += static_cast<char>('a' + t);
+        WriteLogMessage(CVOKString(CString(std::u16string(text.begin(), text.end()))));
+      }
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  bool mark = false;
+  const std::vector<std::u16string> lines = ReadLogLines(LogPath(), &mark);
+  EXPECT_TRUE(mark);
+  EXPECT_LE(LogSize(), CVOKServiceLog::kCutAbove + 2048);
+  std::vector<int> last(kThreads, -1);
+  for (const std::u16string& line : lines) {
+    if (line.rfind(u"old line ", 0) == 0) continue;
+    const std::u16string message = Message(line);
+    ASSERT_EQ(message.rfind(u"writer ", 0), 0u) << std::string(message.begin(), message.end());
+    ASSERT_EQ(message.size(), 400u);
+    const int t = message[7] - u'0';
+    ASSERT_GE(t, 0);
+    ASSERT_LT(t, kThreads);
+    const int n = std::stoi(std::string(message.begin() + 14, message.begin() + 18));
+    EXPECT_GT(n, last[t]);  // each writer's lines in its order
+    last[t] = n;
+    EXPECT_EQ(message.back(), static_cast<char16_t>(u'a' + t));
+  }
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(last[t], kLines - 1) << t;
+}
+
+TEST_F(ServiceLogTest, ACutThatFindsNoLineBreakDeletesTheLog) {
+  std::u16string text(1, char16_t(0xFEFF));
+  text += std::u16string(700000, u'q');
+  std::ofstream(LogPath(), std::ios::binary)
+      .write(reinterpret_cast<const char*>(text.data()), static_cast<std::streamsize>(text.size() * 2));
+  EXPECT_TRUE(CVOKServiceLog::KeepTail(ProgramFolder() + u"Service Log.log", CVOKServiceLog::kKeepWhenCutting));
+  EXPECT_FALSE(std::filesystem::exists(LogPath()));
+}
+
+}  // namespace
+}  // namespace service_tests

@@ -1,0 +1,76 @@
+#include "system/app_wide_objects.h"
+
+#include <memory>
+#include <vector>
+
+#include "core/seams.h"
+#include "infoblock/lookup.h"
+#include "system/dll_stub.h"
+
+namespace {
+
+// The application-wide objects in the order they are made.
+constexpr DWORD kObjectClassIds[] = {
+    13000169,  // the mail-library stub
+    13000168,  // the directory-library stub
+    13000009,  // the directory root
+    13000014,  // the Exchange root
+    13000311,  // the current network domain
+    13000312,  // the current account
+    13000337,  // Outlook's product information
+    13000338,  // the Exchange System Manager's product information
+};
+constexpr DWORD kDirectoryStubId = 13000168;
+constexpr DWORD kDirectoryRootId = 13000009;
+constexpr DWORD kDirectoryRootInitId = 11020000;
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CZIBVOKAppWideObjects, CVOKInfoBlock)
+
+CZIBVOKAppWideObjects::CZIBVOKAppWideObjects(DWORD classId) : CVOKInfoBlock(classId) {}
+
+CZIBVOKAppWideObjects::~CZIBVOKAppWideObjects() { RemoveAllObjects(); }
+
+BOOL CZIBVOKAppWideObjects::Initialize() {
+  for (DWORD classId : kObjectClassIds) {
+    const CRuntimeClass* runtimeClass = ClassRegistryGetClass(classId);
+    if (runtimeClass == nullptr) continue;
+    CVOKInfoBlock* block = CreateSubBlock(runtimeClass, 0, CString(), -1);
+    if (block == nullptr) continue;
+    DWORD actionId = 0;
+    if (classId == kDirectoryStubId) actionId = CZAVOKFileDllStubInitialize::kClassID;
+    if (classId == kDirectoryRootId) actionId = kDirectoryRootInitId;
+    if (actionId == 0) continue;
+    const CRuntimeClass* actionClass = ClassRegistryGetClass(actionId);
+    if (actionClass == nullptr) continue;
+    const CVOKLookup lookup(runtimeClass);
+    SetMemberSubBlockLookup(block, actionClass, &lookup);
+  }
+  return TRUE;
+}
+
+CVOKInfoBlock* CZIBVOKAppWideObjects::FindSubBlockOfClass(const CRuntimeClass* runtimeClass) {
+  if (runtimeClass == nullptr) {
+    ErrorFail();
+    return nullptr;
+  }
+  if (CVOKInfoBlock* found = CVOKInfoBlock::FindSubBlockOfClass(runtimeClass, TRUE, FALSE)) return found;
+  CVOKInfoBlock* created = CreateSubBlock(runtimeClass, 0, CString(), -1);
+  if (created == nullptr) ErrorFail();
+  return created;
+}
+
+void CZIBVOKAppWideObjects::RemoveAllObjects() {
+  std::vector<std::unique_ptr<CVOKInfoBlock>> stubs;
+  std::vector<CVOKInfoBlock*> borrowed;
+  for (INT i = GetSubBlockCountDirect() - 1; i >= 0; --i) {
+    CVOKInfoBlock* block = GetSubBlockAt(i);
+    if (block == nullptr || !block->IsKindOf(RUNTIME_CLASS(CVOKFileDllStub))) continue;
+    BOOL owned = FALSE;
+    CVOKInfoBlock* taken = TakeOutSubBlockAt(i, &owned);
+    if (taken != nullptr && owned) stubs.emplace_back(taken);
+  }
+  RemoveAllSubBlocks();
+  for (auto& stub : stubs) stub.reset();
+}

@@ -1,0 +1,37 @@
+// The container of the application-wide objects: the run-time library stubs,
+// the directory and Exchange roots, the current network domain and account,
+// and the installed-product information. The application owns one and makes
+// its objects at start-up; every layer reaches them by class.
+#pragma once
+
+#include "infoblock/infoblock.h"
+
+class CZIBVOKAppWideObjects : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZIBVOKAppWideObjects)
+
+ public:
+  static constexpr DWORD kClassID = 13000286;
+  explicit CZIBVOKAppWideObjects(DWORD classId = kClassID);
+  ~CZIBVOKAppWideObjects() override;
+
+  // Creates the objects, in this order, of the classes the class registry
+  // knows (a class not built yet is skipped): the mail-library stub, the
+  // directory-library stub, the directory root, the Exchange root, the
+  // current network domain, the current account, the Outlook and the
+  // Exchange System Manager product information. The directory stub gets the
+  // library-loading action as its initialising action, the directory root its
+  // own initialising action, each with a lookup of its own class. TRUE.
+  BOOL Initialize();
+
+  // The first object of exactly the class; when there is
+  // none, a new one of that class made as an unnamed object at the end
+  // (derived classes do not count).
+  // Null (with 16000115) for a null class or one that cannot be created.
+  CVOKInfoBlock* FindSubBlockOfClass(const CRuntimeClass* runtimeClass);
+  using CVOKInfoBlock::FindSubBlockOfClass;
+
+  // Removes every object: the library stubs are taken out first (last made
+  // first), the other objects deleted, then the stubs deleted in the order
+  // they were taken out, so no object outlives the library it may use.
+  void RemoveAllObjects();
+};
