@@ -116,6 +116,12 @@ BOOL CVOKService::SendStatus(SERVICE_STATUS& status) { return SetServiceStatus(m
 
 void CVOKService::SetGlobalService(CVOKService* service) { g_service.store(service); }
 
+void CVOKService::AdoptRunObjects(CVOKApp* app, CZPVOKService* process) {
+  std::lock_guard<std::mutex> lock(m_objectsLock);
+  m_app.store(app);
+  m_process.store(process);
+}
+
 BOOL CVOKService::ReportStatus(DWORD state, DWORD waitHint) {
   if (state != 0) {
     m_lastState.store(state);

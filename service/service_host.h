@@ -93,6 +93,9 @@ class CVOKService : public CWinApp {
   // service pointer and the status handle.
   static void SetGlobalService(CVOKService* service);
   void SetStatusHandle(SERVICE_STATUS_HANDLE handle) { m_statusHandle.store(handle); }
+  // Takes over an application and a service process as the run's own (the
+  // host deletes them).
+  void AdoptRunObjects(CVOKApp* app, CZPVOKService* process);
 
  private:
   BOOL Report(DWORD state, DWORD waitHint, DWORD win32ExitCode, DWORD specificExitCode);

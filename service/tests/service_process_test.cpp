@@ -20,6 +20,7 @@
 #include "platform/win32/threads.h"
 #include "platform/win32/utf8.h"
 #include "registry/binding.h"
+#include "service/app.h"
 #include "service/classes.h"
 #include "service/service_block.h"
 #include "service/service_host.h"
@@ -37,6 +38,8 @@ class CRecordingService : public CVOKService {
     SetStatusHandle(reinterpret_cast<SERVICE_STATUS_HANDLE>(1));
   }
   ~CRecordingService() override { SetGlobalService(nullptr); }
+
+  using CVOKService::AdoptRunObjects;
 
   std::vector<SERVICE_STATUS> Reports() {
     std::lock_guard lock(m_mutex);
@@ -336,6 +339,31 @@ TEST_F(ServiceProcessTest, ARefreshAfterAPendingStateResendsIt) {
   ASSERT_EQ(reports.size(), 3u);
   EXPECT_EQ(reports[2].dwCurrentState, static_cast<DWORD>(SERVICE_STOP_PENDING));
   EXPECT_EQ(reports[2].dwWaitHint, 30000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ServiceProcessTest, TheControlHandlersWaitsAreBoundedAndLogged) {
+  // A service whose process loop does not run: nothing answers the pause,
+  // the continue or the stop.
+  CRecordingService service(RUNTIME_CLASS(CZIBVOKService));
+  service.AdoptRunObjects(new CVOKApp, new CZPVOKService);
+  const ULONGLONG start = platform::CurrentClock().MonotonicMs();
+  service.HandleControl(SERVICE_CONTROL_PAUSE);
+  const ULONGLONG paused = platform::CurrentClock().MonotonicMs();
+  EXPECT_GE(paused - start, CVOKService::kPauseWaitMs);
+  EXPECT_LT(paused - start, CVOKService::kPauseWaitMs + 1000);
+  service.HandleControl(SERVICE_CONTROL_STOP);
+  EXPECT_GE(platform::CurrentClock().MonotonicMs() - paused, CVOKService::kStopWaitMs);
+  std::vector<CString> timeOuts;
+  for (const CString& line : m_app.LogLines()) {
+    if (line.Find(u"gave up waiting") >= 0) timeOuts.push_back(line);
+  }
+  ASSERT_EQ(timeOuts.size(), 2u);
+  EXPECT_GE(timeOuts[0].Find(u"pause after 30 seconds"), 0);
+  EXPECT_GE(timeOuts[1].Find(u"stop after 60 seconds"), 0);
 }
 
 }  // namespace
