@@ -8,9 +8,10 @@
 // SIGUSR2 for the calling thread, so only threads created afterwards inherit
 // the blocked set: the program must call it before it starts any thread of
 // its own, or block those signals itself first (pthread_sigmask) in every
-// thread that exists. The dispatcher then starts the service main function
-// on a thread of its own and serves controls, one at a time, on the main
-// thread, from a signalfd and from the service's control socket in the
+// thread that exists. They stay blocked when it returns (a signal that came
+// after the service stopped is not acted on). The dispatcher then starts the
+// service main function on a thread of its own and serves controls, one at a
+// time, on the main thread, from a signalfd and from the service's control socket in the
 // machine's run folder (ServiceRunFolder()):
 //     SIGTERM, SIGINT  SERVICE_CONTROL_STOP
 //     SIGUSR1          SERVICE_CONTROL_PAUSE
@@ -21,8 +22,11 @@
 // control that arrives before the handler is registered is kept and given to
 // the handler once it is (the last of each kind). The dispatcher returns
 // TRUE once the service has reported SERVICE_STOPPED and its main function
-// has returned. When the main function returns without having reported
-// SERVICE_STOPPED, the dispatcher reports it with ERROR_PROCESS_ABORTED.
+// has returned. A main function that returns without having reported
+// SERVICE_STOPPED leaves the service in its last state (another thread may
+// still report) until a stop control has been handled; a main function that
+// returns without registering a handler ends the service at once. In both
+// cases the dispatcher reports SERVICE_STOPPED with ERROR_PROCESS_ABORTED.
 //
 // The service's name is the one of the table's entry, unless the process was
 // started by StartServiceW, which gives it the name of its record in the

@@ -1,5 +1,6 @@
 #include "platform/win32/process.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -200,8 +201,25 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
     }
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   }
+  // The program starts with no signal blocked and the control signals at
+  // their defaults, whatever the calling thread blocks (a service's threads
+  // block them for its dispatcher).
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  struct AttributesGuard {
+    posix_spawnattr_t* attributes;
+    ~AttributesGuard() { posix_spawnattr_destroy(attributes); }
+  } attributesGuard{&attributes};
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2, SIGPIPE}) sigaddset(&defaults, signal);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, file.c_str(), &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawn(&pid, file.c_str(), &actions, &attributes, argv.data(), environ);
   if (rc != 0) {
     SetLastError(rc == ENOENT ? ERROR_FILE_NOT_FOUND : Win32ErrorFromErrno(rc));
     return FALSE;

@@ -296,6 +296,30 @@ TEST_F(ScmTest, TheManagerStartsControlsAndStopsAService) {
   CloseServiceHandle(service);
 }
 
+TEST_F(ScmTest, ControlsWhileTheServiceStartsAreRefusedAndASignalStopWaitsForTheHandler) {
+  SC_HANDLE service = Create(u"Slow", "slow-register");
+  ASSERT_TRUE(StartServiceW(service, 0, nullptr)) << GetLastError();
+  EXPECT_EQ(State(service), SERVICE_START_PENDING);
+  SERVICE_STATUS status{};
+  for (DWORD control : {SERVICE_CONTROL_STOP, SERVICE_CONTROL_PAUSE, SERVICE_CONTROL_INTERROGATE}) {
+    EXPECT_FALSE(ControlService(service, control, &status));
+    EXPECT_EQ(GetLastError(), ERROR_SERVICE_CANNOT_ACCEPT_CTRL) << control;
+    EXPECT_EQ(status.dwCurrentState, SERVICE_START_PENDING);
+  }
+  // A stop from the system before the handler exists reaches it once it is
+  // registered.
+  DWORD pid = 0;
+  ASSERT_TRUE(platform::ReadServiceStatus(m_root.Path(), u"Slow", status, &pid));
+  kill(static_cast<pid_t>(pid), SIGTERM);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(State(service), SERVICE_START_PENDING);
+  std::ofstream(m_root.Path() + "/go").put('\n');
+  ASSERT_TRUE(WaitReal([&] { return State(service) == SERVICE_STOPPED; }));
+  ASSERT_TRUE(WaitReal([&] { return kill(static_cast<pid_t>(pid), 0) != 0; }));
+  EXPECT_EQ(Controls(), (std::vector<std::string>{"1"}));
+  CloseServiceHandle(service);
+}
+
 TEST_F(ScmTest, AProcessThatIsGoneReadsAsStopped) {
   SC_HANDLE service = Create(u"Killed");
   ASSERT_TRUE(StartServiceW(service, 0, nullptr));

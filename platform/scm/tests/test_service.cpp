@@ -3,7 +3,8 @@
 //   test_service [mode] [name]
 //
 // Modes: "normal" (runs until stopped; pause and continue report their
-// states), "fail" (reports SERVICE_STOPPED with a service-specific error at
+// states), "slow-register" (as normal, but registers its handler only once
+// the file "<machine root>/go" exists), "fail" (reports SERVICE_STOPPED with a service-specific error at
 // once), "no-report" (the main function returns without reporting that it
 // stopped), "exit-early" (ends before the dispatcher starts), "hang" (never
 // starts the dispatcher). Every control the handler receives is appended to
@@ -75,6 +76,13 @@ void Handler(DWORD control) {
 }
 
 void ServiceMain(DWORD, LPWSTR*) {
+  if (g_mode == "slow-register") {
+    // Waits for the test's go-ahead file (at most a few seconds).
+    const std::string go = platform::MachineRoot() + "/go";
+    for (int i = 0; i < 1000 && access(go.c_str(), F_OK) != 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
   g_handle = RegisterServiceCtrlHandlerW(g_name.c_str(), &Handler);
   if (g_handle == nullptr) return;
   if (g_mode == "fail") {

@@ -1,4 +1,5 @@
 // Starting programs from a command line without a shell.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,6 +158,46 @@ TEST_F(ProcessTest, ProgramFoundWithoutItsExeEndingAndFailuresReported) {
   std::u16string empty;
   EXPECT_FALSE(CreateProcessW(nullptr, empty.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+// A program started from a thread that blocks signals (as a service's
+// threads block the dispatcher's) starts with none blocked.
+TEST_F(ProcessTest, AProgramStartsWithNoSignalBlocked) {
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGTERM);
+  sigaddset(&blocked, SIGUSR1);
+  sigset_t previous;
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &previous), 0);
+  std::u16string line = u"sleep 5";
+  PROCESS_INFORMATION info{};
+  const BOOL started =
+      CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  ASSERT_TRUE(started);
+  std::string mask;
+  for (int i = 0; i < 200 && mask.empty(); ++i) {
+    std::ifstream status("/proc/" + std::to_string(info.dwProcessId) + "/status");
+    for (std::string line8; std::getline(status, line8);) {
+      if (line8.rfind("SigBlk:", 0) == 0) mask = line8.substr(7);
+    }
+    // Until exec the child is still a copy of this process.
+    std::ifstream comm("/proc/" + std::to_string(info.dwProcessId) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name != "sleep") mask.clear();
+    if (mask.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(mask.find_first_not_of("\t0"), std::string::npos) << mask;
+  kill(static_cast<pid_t>(info.dwProcessId), SIGTERM);
+  DWORD code = STILL_ACTIVE;
+  for (int i = 0; i < 1000 && code == STILL_ACTIVE; ++i) {
+    GetExitCodeProcess(info.hProcess, &code);
+    if (code == STILL_ACTIVE) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(code, 128u + SIGTERM) << "SIGTERM ends it";
+  CloseHandle(info.hProcess);
+  CloseHandle(info.hThread);
 }
 
 }  // namespace
