@@ -25,8 +25,7 @@ class ServiceControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     static constexpr VOKClassRecordList kLibraries[] = {&InfoBlockClassRecords, &ConfigClassRecords,
-                                                        &SystemClassRecords, &EngineClassRecords,
-                                                        &ServiceClassRecords};
+                                                        &SystemClassRecords, &EngineClassRecords, &ServiceClassRecords};
     RegisterAllClasses(kLibraries);
     InitServiceLibrary();
     // The machine the other service runs on: laid out as its program would,
@@ -152,8 +151,7 @@ TEST_F(ServiceControlTest, AServiceWithAKnownStateExistsWithoutAskingTheManager)
   // find it missing.
   m_service.SetServiceNameShort(u"NoSuchService");
   CZCVOKServiceExists exists;
-  for (DWORD status : {CZIBVOKService::kStatusRunning, CZIBVOKService::kStatusStopped,
-                       CZIBVOKService::kStatusPaused}) {
+  for (DWORD status : {CZIBVOKService::kStatusRunning, CZIBVOKService::kStatusStopped, CZIBVOKService::kStatusPaused}) {
     m_service.SetServiceStatus(status);
     BOOL answer = FALSE;
     EXPECT_TRUE(exists.Evaluate(&m_service, answer));
@@ -175,9 +173,15 @@ TEST_F(ServiceControlTest, AServiceWithAKnownStateExistsWithoutAskingTheManager)
 }
 
 TEST(ServiceStatusMapTest, ManagerStatesMapToTheBlocksStatus) {
-  const std::pair<DWORD, DWORD> cases[] = {
-      {SERVICE_STOPPED, 2}, {SERVICE_START_PENDING, 2}, {SERVICE_STOP_PENDING, 1}, {SERVICE_RUNNING, 1},
-      {SERVICE_CONTINUE_PENDING, 3}, {SERVICE_PAUSE_PENDING, 1}, {SERVICE_PAUSED, 3}, {0, 0}, {8, 0}};
+  const std::pair<DWORD, DWORD> cases[] = {{SERVICE_STOPPED, 2},
+                                           {SERVICE_START_PENDING, 2},
+                                           {SERVICE_STOP_PENDING, 1},
+                                           {SERVICE_RUNNING, 1},
+                                           {SERVICE_CONTINUE_PENDING, 3},
+                                           {SERVICE_PAUSE_PENDING, 1},
+                                           {SERVICE_PAUSED, 3},
+                                           {0, 0},
+                                           {8, 0}};
   for (const auto& [state, status] : cases) {
     EXPECT_EQ(CZAVOKServiceStatusRead::StatusOfState(state), status) << state;
   }
