@@ -4,6 +4,10 @@
 
 #include "engine/classes.h"
 #include "service/app.h"
+#include "service/service_block.h"
+#include "service/service_control.h"
+#include "service/service_process.h"
+#include "service/service_processor.h"
 
 namespace {
 
@@ -12,6 +16,29 @@ constinit const CRuntimeClass* const kServiceClasses[] = {
     RUNTIME_CLASS(CVOKApp),
     RUNTIME_CLASS(CZIBVOKAppSettings),
     RUNTIME_CLASS(CVOKAppWindowInfo),
+    RUNTIME_CLASS(CZIBVOKService),
+    RUNTIME_CLASS(CZIBVOKServices),
+    RUNTIME_CLASS(CZPVOKServiceProcessor),
+    RUNTIME_CLASS(CZPVOKService),
+    RUNTIME_CLASS(CZIBVOKServiceLog),
+    RUNTIME_CLASS(CZAVOKServiceOpen),
+    RUNTIME_CLASS(CZAVOKServiceClose),
+    RUNTIME_CLASS(CZAVOKServiceStart),
+    RUNTIME_CLASS(CZAVOKServiceStop),
+    RUNTIME_CLASS(CZAVOKServicePause),
+    RUNTIME_CLASS(CZAVOKServiceContinue),
+    RUNTIME_CLASS(CZAVOKServiceDelete),
+    RUNTIME_CLASS(CZAVOKServiceChangeAccount),
+    RUNTIME_CLASS(CZAVOKServiceStatusRead),
+    RUNTIME_CLASS(CZAVOKServiceAccountRead),
+    RUNTIME_CLASS(CZCVOKServiceExists),
+    RUNTIME_CLASS(CZCVOKServiceRunning),
+    RUNTIME_CLASS(CZCVOKServiceStopped),
+    RUNTIME_CLASS(CZCVOKServicePaused),
+    RUNTIME_CLASS(CZCVOKServiceNotFound),
+    RUNTIME_CLASS(CZEVOKServiceExists),
+    RUNTIME_CLASS(CZEVOKServiceStopped),
+    RUNTIME_CLASS(CZIBVOKServiceNotification),
 };
 
 }  // namespace

@@ -1,0 +1,88 @@
+#include "apps/machine_layout.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/loader/pe_image.h"
+#include "platform/scm/winsvc.h"
+#include "platform/win32/errors.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/utf8.h"
+#include "platform/winreg/winreg.h"
+
+namespace {
+
+BOOL Fail(const char* step, DWORD code) {
+  std::fprintf(stderr, "Laying out the machine root failed: %s (error %u)\n", step, static_cast<unsigned>(code));
+  return FALSE;
+}
+
+// Creates the key and sets its text values (name, text pairs; an empty name
+// is the default value).
+BOOL SetKeyTexts(const char16_t* path, std::initializer_list<std::pair<const char16_t*, CString>> values) {
+  HKEY key = nullptr;
+  LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                                   nullptr, &key, nullptr);
+  if (status != ERROR_SUCCESS) return Fail("registry key", static_cast<DWORD>(status));
+  for (const auto& [name, text] : values) {
+    const DWORD size = static_cast<DWORD>((text.GetLength() + 1) * sizeof(char16_t));
+    status = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.GetString()), size);
+    if (status != ERROR_SUCCESS) break;
+  }
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS ? TRUE : Fail("registry value", static_cast<DWORD>(status));
+}
+
+BOOL WriteMailClient(DWORD majorVersion) {
+  const std::u16string windowsPath = std::u16string(kVOKMailClientFolder) + kVOKMailClientFile;
+  std::string linuxPath;
+  const std::string driveC = platform::MachineRoot() + "/drive_c";
+  std::error_code error;
+  std::filesystem::create_directories(driveC, error);
+  if (!platform::MapPath(windowsPath, linuxPath)) return Fail("mail client path", GetLastError());
+  std::filesystem::create_directories(std::filesystem::path(linuxPath).parent_path(), error);
+  if (error) return Fail("mail client folder", static_cast<DWORD>(error.value()));
+  const std::vector<std::uint8_t> image = platform::pe_image::Image(majorVersion << 16, (6568u << 16) | 6568u);
+  std::ofstream file(linuxPath, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  if (!file.flush()) return Fail("mail client file", ERROR_GEN_FAILURE);
+  return SetKeyTexts(kVOKMailClientAppPathKey,
+                     {{u"", CString(windowsPath.c_str())}, {u"Path", CString(kVOKMailClientFolder)}});
+}
+
+BOOL CreateServiceRecord(const VOKMachineLayout& layout) {
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  if (manager == nullptr) return Fail("service manager", GetLastError());
+  const std::u16string binaryPath = u"Z:" + platform::DecodeUtf8(layout.programPath);
+  SC_HANDLE service =
+      CreateServiceW(manager, layout.serviceName.GetString(), layout.displayName.GetString(), SERVICE_ALL_ACCESS,
+                     SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, binaryPath.c_str(), nullptr,
+                     nullptr, nullptr, nullptr, nullptr);
+  const DWORD code = GetLastError();
+  if (service != nullptr) CloseServiceHandle(service);
+  CloseServiceHandle(manager);
+  if (service == nullptr && code != ERROR_SERVICE_EXISTS) return Fail("service record", code);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL VOKLayOutMachineRoot(const VOKMachineLayout& layout) {
+  if (!SetKeyTexts(kVOKProductKey, {})) return FALSE;
+  if (!WriteMailClient(layout.mailClientMajorVersion)) return FALSE;
+  return CreateServiceRecord(layout);
+}
+
+BOOL VOKLayOutMachineRootIfMissing(const VOKMachineLayout& layout) {
+  const std::string root = platform::MachineRoot();
+  std::error_code error;
+  if (std::filesystem::exists(root, error)) return TRUE;
+  std::filesystem::create_directories(root, error);
+  if (error) return Fail("machine root folder", static_cast<DWORD>(error.value()));
+  ::chmod(root.c_str(), 0700);
+  return VOKLayOutMachineRoot(layout);
+}

@@ -1,0 +1,190 @@
+// The service control actions against the manager side: another service
+// (the real program) read, started, paused, continued, given another
+// account, stopped and deleted through its service block, and the codes of
+// each step taken in the wrong order.
+#include <gtest/gtest.h>
+
+#include "apps/machine_layout.h"
+#include "apps/tests/service_road.h"
+#include "config/classes.h"
+#include "engine/classes.h"
+#include "infoblock/classes.h"
+#include "infoblock/error_record.h"
+#include "platform/win32/paths.h"
+#include "registry/binding.h"
+#include "service/classes.h"
+#include "service/service_control.h"
+#include "system/classes.h"
+
+namespace {
+
+using namespace service_road;
+using namespace std::chrono_literals;
+
+class ServiceControlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static constexpr VOKClassRecordList kLibraries[] = {&InfoBlockClassRecords, &ConfigClassRecords,
+                                                        &SystemClassRecords, &EngineClassRecords, &ServiceClassRecords};
+    RegisterAllClasses(kLibraries);
+    InitServiceLibrary();
+    // The machine the other service runs on: laid out as its program would,
+    // its record naming the program in the road's folder.
+    VOKMachineLayout layout;
+    layout.serviceName = kServiceName.c_str();
+    layout.displayName = u"Mail Steward Administration Master";
+    layout.programPath = (m_road.Folder() / "QKAdminMaster.exe").string();
+    ASSERT_TRUE(VOKLayOutMachineRoot(layout));
+
+    m_service.SetServiceNameShort(kServiceName.c_str());
+    const CVOKString local(u".");
+    m_service.GetServerService()->SetDataItemValue(u"DisplayName", &local);
+    m_service.GetServerService()->SetDataItemValue(u"displayName", &local);
+  }
+  void TearDown() override {
+    // Whatever the test left running ends with it.
+    CZAVOKServiceStop stop;
+    stop.Run(&m_service, FALSE);
+  }
+
+  // Runs the action on the service block; its result, the errors kept.
+  template <class Action>
+  BOOL Run(Action& action) {
+    return action.Run(&m_service, FALSE);
+  }
+  // The Windows code among the action's errors; 0 for none.
+  static DWORD SystemCode(const CVOKInfoBlock& action) {
+    for (INT i = 0; i < action.GetErrorCount(); ++i) {
+      if (action.GetError(i)->GetCodeType() == 1) return action.GetError(i)->GetCode();
+    }
+    return 0;
+  }
+  DWORD ReadStatus() {
+    CZAVOKServiceStatusRead read;
+    EXPECT_TRUE(Run(read));
+    return m_service.GetServiceStatus();
+  }
+
+  platform::ScopedMachineRoot m_root;
+  ServiceRoad m_road;
+  CZIBVOKService m_service{CZIBVOKService::kClassID, nullptr};
+};
+
+TEST_F(ServiceControlTest, AnotherServiceIsStartedPausedChangedStoppedAndDeleted) {
+  EXPECT_EQ(ReadStatus(), CZIBVOKService::kStatusStopped);
+  {
+    // Pausing or continuing a stopped service: not active. Stopping it
+    // succeeds.
+    CZAVOKServicePause pause;
+    EXPECT_FALSE(Run(pause));
+    EXPECT_EQ(SystemCode(pause), static_cast<DWORD>(ERROR_SERVICE_NOT_ACTIVE));
+    CZAVOKServiceContinue resume;
+    EXPECT_FALSE(Run(resume));
+    EXPECT_EQ(SystemCode(resume), static_cast<DWORD>(ERROR_SERVICE_NOT_ACTIVE));
+    CZAVOKServiceStop stop;
+    EXPECT_TRUE(Run(stop));
+    EXPECT_EQ(m_service.GetServiceStatus(), CZIBVOKService::kStatusStopped);
+  }
+
+  CZAVOKServiceStart start;
+  ASSERT_TRUE(Run(start));
+  EXPECT_EQ(m_service.GetServiceStatus(), CZIBVOKService::kStatusRunning);
+  // Until its first report the starting service reads as stopped.
+  EXPECT_TRUE(WaitUntil([&] { return ReadStatus() == CZIBVOKService::kStatusRunning; }, 10s));
+  ASSERT_TRUE(WaitUntil([&] { return m_road.LogHas("Service initialization completed"); }, 20s));
+  {
+    // A second start: already running.
+    CZAVOKServiceStart again;
+    EXPECT_FALSE(Run(again));
+    EXPECT_EQ(SystemCode(again), static_cast<DWORD>(ERROR_SERVICE_ALREADY_RUNNING));
+  }
+
+  CZAVOKServicePause pause;
+  EXPECT_TRUE(Run(pause));
+  EXPECT_EQ(m_service.GetServiceStatus(), CZIBVOKService::kStatusPaused);
+  CZAVOKServiceContinue resume;
+  EXPECT_TRUE(Run(resume));
+  EXPECT_EQ(m_service.GetServiceStatus(), CZIBVOKService::kStatusRunning);
+
+  // Another account; the manager answers its name, and keeps its password
+  // only in the secret store.
+  CVOKInfoBlock account;
+  const CVOKString name(u".\\mailsteward");
+  const CVOKString password(u"s3cret-Pa55");
+  account.AddDataItemCopy(&name, u"AccountName", 0);
+  account.AddDataItemCopy(&password, u"Password", 0);
+  CZAVOKServiceChangeAccount change;
+  EXPECT_TRUE(change.RunWithSourceAndDestination(&m_service, &account)) << change.GetErrorCount();
+  CZAVOKServiceAccountRead accountRead;
+  EXPECT_TRUE(Run(accountRead));
+  EXPECT_EQ(m_service.GetAccountName().GetCString(), CString(u".\\mailsteward"));
+
+  CZAVOKServiceStop stop;
+  EXPECT_TRUE(Run(stop));
+  // The stop control returns once the service has reported it stopped.
+  EXPECT_EQ(ReadStatus(), CZIBVOKService::kStatusStopped);
+
+  CZAVOKServiceDelete remove;
+  EXPECT_TRUE(Run(remove));
+  m_service.SetServiceStatus(CZIBVOKService::kStatusUnknown);
+  CZAVOKServiceStatusRead read;
+  EXPECT_FALSE(Run(read));
+  EXPECT_EQ(m_service.GetServiceStatus(), CZIBVOKService::kStatusNotFound);
+  CZCVOKServiceExists exists;
+  BOOL answer = TRUE;
+  EXPECT_TRUE(exists.Evaluate(&m_service, answer));
+  EXPECT_FALSE(answer);
+  {
+    // Deleting it again: it does not exist.
+    CZAVOKServiceDelete again;
+    EXPECT_FALSE(Run(again));
+    CZAVOKServiceOpen open(SERVICE_QUERY_STATUS);
+    EXPECT_FALSE(Run(open));
+    EXPECT_TRUE(open.GetDoesNotExist());
+    EXPECT_EQ(SystemCode(open), static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST));
+  }
+}
+
+TEST_F(ServiceControlTest, AServiceWithAKnownStateExistsWithoutAskingTheManager) {
+  // A service block for a name the manager does not know: a known state is
+  // answered from the block; status 4 and the unknown state ask no one or
+  // find it missing.
+  m_service.SetServiceNameShort(u"NoSuchService");
+  CZCVOKServiceExists exists;
+  for (DWORD status : {CZIBVOKService::kStatusRunning, CZIBVOKService::kStatusStopped, CZIBVOKService::kStatusPaused}) {
+    m_service.SetServiceStatus(status);
+    BOOL answer = FALSE;
+    EXPECT_TRUE(exists.Evaluate(&m_service, answer));
+    EXPECT_TRUE(answer) << status;
+  }
+  m_service.SetServiceStatus(CZIBVOKService::kStatusUnknown);
+  BOOL answer = TRUE;
+  EXPECT_TRUE(exists.Evaluate(&m_service, answer));
+  EXPECT_FALSE(answer);
+  EXPECT_EQ(m_service.GetServiceStatus(), CZIBVOKService::kStatusNotFound);
+
+  // A server block without any directory name: not found, nothing asked.
+  const CVOKString none;
+  m_service.GetServerService()->SetDataItemValue(u"displayName", &none);
+  m_service.SetServiceNameShort(kServiceName.c_str());
+  CZAVOKServiceStatusRead read;
+  EXPECT_TRUE(read.Run(&m_service, FALSE));
+  EXPECT_EQ(m_service.GetServiceStatus(), CZIBVOKService::kStatusNotFound);
+}
+
+TEST(ServiceStatusMapTest, ManagerStatesMapToTheBlocksStatus) {
+  const std::pair<DWORD, DWORD> cases[] = {{SERVICE_STOPPED, 2},
+                                           {SERVICE_START_PENDING, 2},
+                                           {SERVICE_STOP_PENDING, 1},
+                                           {SERVICE_RUNNING, 1},
+                                           {SERVICE_CONTINUE_PENDING, 3},
+                                           {SERVICE_PAUSE_PENDING, 1},
+                                           {SERVICE_PAUSED, 3},
+                                           {0, 0},
+                                           {8, 0}};
+  for (const auto& [state, status] : cases) {
+    EXPECT_EQ(CZAVOKServiceStatusRead::StatusOfState(state), status) << state;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// The service road end to end: the program started as a foreground daemon
+// in a fresh program folder and machine root, its log, its status file and
+// its systemd notifications, its answers to pause, interrogate, continue and
+// stop, and the failures that end it.
+#include <gtest/gtest.h>
+
+#include "apps/machine_layout.h"
+#include "apps/tests/service_road.h"
+
+namespace {
+
+using namespace service_road;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// Each expected message appears after the one before it (a prefix match).
+void ExpectInOrder(const std::vector<std::string>& messages, const std::vector<std::string>& expected) {
+  size_t at = 0;
+  for (const std::string& want : expected) {
+    while (at < messages.size() && messages[at].rfind(want, 0) != 0) ++at;
+    ASSERT_LT(at, messages.size()) << "missing or out of order: " << want;
+    ++at;
+  }
+}
+
+TEST(ServiceRoadTest, TheServiceStartsAnswersItsControlsAndStopsCleanly) {
+  ServiceRoad road;
+  road.Start();
+  ASSERT_TRUE(road.WaitForState(SERVICE_RUNNING, 20s));
+  ASSERT_TRUE(WaitUntil([&] { return road.LogHas("Service initialization completed"); }, 20s));
+  ASSERT_TRUE(WaitUntil([&] { return road.Notified("READY=1"); }, 5s));
+  platform::ServiceStatusRecord record;
+  ASSERT_TRUE(road.ReadStatus(record));
+  EXPECT_EQ(record.status.dwControlsAccepted, 3u);
+  EXPECT_EQ(record.status.dwServiceType, 0x10u);
+  EXPECT_EQ(record.status.dwWin32ExitCode, 0u);
+  // The machine root was laid out by the program.
+  EXPECT_TRUE(fs::exists(fs::path(road.MachineRoot()) / "drive_c"));
+
+  // Pause, then ask until the answer is paused; continue, then ask until it
+  // is running. (Pending signals arrive lowest number first, so the question
+  // may come before the pause; it is asked again.)
+  const auto askUntil = [&](DWORD state) {
+    return WaitUntil(
+        [&] {
+          road.Signal(SIGHUP);
+          return road.WaitForState(state, 200ms);
+        },
+        10s);
+  };
+  road.Signal(SIGUSR1);
+  EXPECT_TRUE(askUntil(SERVICE_PAUSED));
+  road.Signal(SIGUSR2);
+  EXPECT_TRUE(askUntil(SERVICE_RUNNING));
+
+  const auto stopStart = std::chrono::steady_clock::now();
+  road.Signal(SIGTERM);
+  EXPECT_EQ(road.WaitForExit(15s), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - stopStart, 8s);
+  ASSERT_TRUE(road.ReadStatus(record));
+  EXPECT_EQ(record.status.dwCurrentState, static_cast<DWORD>(SERVICE_STOPPED));
+  EXPECT_EQ(record.status.dwWin32ExitCode, 0u);
+  EXPECT_TRUE(road.Notified("STOPPING=1"));
+  EXPECT_TRUE(road.Notified("EXTEND_TIMEOUT_USEC=30000000"));
+
+  const std::string bytes = road.LogBytes();
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xFE);
+  const std::vector<std::string> messages = road.LogMessages("Resources Loaded");
+  for (const std::string& message : messages) EXPECT_NE(message.rfind("!", 0), 0u) << message;
+  ExpectInOrder(messages,
+                {"Brindlecove Mail Steward (", "Initializing...", "Application Path: ", "Loading Resources...",
+                 "Resources Loaded", "Checking requirements...", "Checking MAPI...", "Requirements Check Completed",
+                 "Service process starting", "Service initialization started", "Service initialization completed",
+                 "Service process stopping its processors", "Service process ended"});
+}
+
+// One way for the service to fail, and what it leaves.
+struct FailureCase {
+  const char* name;
+  const char* program;
+  std::function<void(ServiceRoad&)> prepare;
+  int exitCode;            // the program's
+  const char* logLine;     // a message the log holds; null: no log at all
+  DWORD specificExitCode;  // with SERVICE_STOPPED and 1066; 0: an orderly stop
+  bool stopByTerm;         // the service runs until SIGTERM
+};
+
+class ServiceFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(ServiceFailureTest, EndsAsItShould) {
+  const FailureCase& failure = GetParam();
+  ServiceRoad road(failure.program);
+  failure.prepare(road);
+  road.Start();
+  if (failure.stopByTerm) {
+    ASSERT_TRUE(WaitUntil([&] { return road.LogHas("Service initialization completed"); }, 20s));
+    road.Signal(SIGTERM);
+  }
+  EXPECT_EQ(road.WaitForExit(30s), failure.exitCode);
+  if (failure.logLine == nullptr) {
+    EXPECT_FALSE(fs::exists(road.LogPath()));
+    return;
+  }
+  EXPECT_TRUE(road.LogHas(failure.logLine)) << failure.logLine;
+  platform::ServiceStatusRecord record;
+  ASSERT_TRUE(road.ReadStatus(record));
+  EXPECT_EQ(record.status.dwCurrentState, static_cast<DWORD>(SERVICE_STOPPED));
+  if (failure.specificExitCode == 0) {
+    EXPECT_EQ(record.status.dwWin32ExitCode, 0u);
+  } else {
+    EXPECT_EQ(record.status.dwWin32ExitCode, static_cast<DWORD>(ERROR_SERVICE_SPECIFIC_ERROR));
+    EXPECT_EQ(record.status.dwServiceSpecificExitCode, failure.specificExitCode);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ServiceFailureTest,
+    ::testing::Values(FailureCase{"EmptyServiceDat", VOK_SERVICE_PROGRAM,
+                                  [](ServiceRoad& road) {
+                                    std::ofstream(road.Folder() / "Service.dat", std::ios::trunc);
+                                  },
+                                  1, nullptr, 0, false},
+                      FailureCase{"MissingResources", VOK_SERVICE_PROGRAM,
+                                  [](ServiceRoad& road) { fs::remove(road.Folder() / "Resources.dat"); }, 1,
+                                  "Resource Load Failed", 16000008, false},
+                      FailureCase{"MailClientTooOld", VOK_SERVICE_PROGRAM,
+                                  [](ServiceRoad& road) {
+                                    ::setenv("VOK_MACHINE_ROOT", road.MachineRoot().c_str(), 1);
+                                    fs::create_directories(road.MachineRoot());
+                                    VOKMachineLayout layout;
+                                    layout.serviceName = kServiceName.c_str();
+                                    layout.displayName = u"Mail Steward Administration Master";
+                                    layout.programPath = (road.Folder() / "QKAdminMaster.exe").string();
+                                    layout.mailClientMajorVersion = 9;
+                                    VOKLayOutMachineRoot(layout);
+                                    ::unsetenv("VOK_MACHINE_ROOT");
+                                  },
+                                  1, "Outlook found but it is older than Outlook XP.", 16000262, false},
+                      FailureCase{"MailInitializationFails", VOK_TEST_SERVICE_PROGRAM,
+                                  [](ServiceRoad& road) { road.AddEnvironment("VOK_TEST_MAPI_INITIALIZE_FAILURE=1"); },
+                                  1, "80004005", 16000115, false},
+                      FailureCase{"ChildIgnoresStop", VOK_TEST_SERVICE_PROGRAM,
+                                  [](ServiceRoad& road) { road.AddEnvironment("VOK_TEST_SERVICE_KIND=stubborn"); }, 0,
+                                  "Child processes still running", 0, true}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,99 @@
+// The service info block (CZIBVOKService): what the suite knows of one
+// service, here or on another server: its names, files, state, the open
+// handle of the service control manager and the child processes the service
+// process starts. CZIBVOKServices lists service blocks.
+//
+// The block carries what the service host, the service process and the
+// service control actions use. The server it runs on ("ServerService") is a
+// plain block with the directory server's names until the directory layer
+// gives its own server block.
+#pragma once
+
+#include "core/containers/array_ptr.h"
+#include "core/strings/string.h"
+#include "core/values.h"
+#include "infoblock/infoblock.h"
+#include "service/service_handle.h"
+
+class CZIBVOKService : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZIBVOKService)
+
+ public:
+  static constexpr DWORD kClassID = 13000059;
+  // "ServiceStatus" values.
+  static constexpr DWORD kStatusUnknown = 0;
+  static constexpr DWORD kStatusRunning = 1;
+  static constexpr DWORD kStatusStopped = 2;
+  static constexpr DWORD kStatusPaused = 3;
+  static constexpr DWORD kStatusNotFound = 4;
+
+  // The block with one child process of the class given (a process class;
+  // null or another class gives no child).
+  CZIBVOKService(DWORD classId, const CRuntimeClass* processorClass);
+  ~CZIBVOKService() override;
+
+  // The processes the service process starts, in start order (not owned
+  // here: they are sub-blocks of this block).
+  const CVOKArrayPtrInfoBlock& GetChildProcesses() const { return m_childProcesses; }
+  // Creates a sub-block of the process class and lists it as a child; the
+  // new child, or null.
+  CVOKInfoBlock* AddChildProcess(const CRuntimeClass* processClass);
+
+  DWORD GetServiceStatus() const { return m_serviceStatus.GetValue(); }
+  void SetServiceStatus(DWORD status) { m_serviceStatus.SetValue(status); }
+  const CVOKString& GetServiceNameShort() const { return m_nameShort; }
+  void SetServiceNameShort(const CString& name) { m_nameShort = name; }
+  const CVOKString& GetServiceNameDisplay() const { return m_displayName; }
+  void SetServiceNameDisplay(const CString& name) { m_displayName = name; }
+  DWORD GetServerProcessedID() const { return m_serverProcessedId.GetValue(); }
+  void SetServerProcessedID(DWORD classId) { m_serverProcessedId.SetValue(classId); }
+  const CVOKString& GetFolderInstalledFullPath() const { return m_folderInstalled; }
+  void SetFolderInstalledFullPath(const CString& path) { m_folderInstalled = path; }
+  CVOKServiceAutoCloseHandle& GetInterfaceHandle() { return m_interface; }
+  // The block of the server the service runs on; its "DisplayName" is the
+  // computer whose service control manager holds the service (empty: this
+  // computer).
+  CVOKInfoBlock* GetServerService() const { return m_serverService; }
+  // The account the service runs under, as the service control manager
+  // gives it; the LocalSystem flag when it runs as the system.
+  const CVOKString& GetAccountName() const { return m_accountName; }
+  void SetAccountName(const CString& name) { m_accountName = name; }
+  BOOL GetRunsAsLocalSystem() const { return m_localSystem.GetValue(); }
+  void SetRunsAsLocalSystem(BOOL localSystem) { m_localSystem.SetValue(localSystem); }
+
+  // "SummaryStatus": the resource text of "ServiceStatus"; "SummaryVersion":
+  // the version, or the "unknown" text when it is empty. Other names go to
+  // the base.
+  BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
+
+ private:
+  CVOKString m_nameShort;
+  CVOKString m_displayName;
+  CVOKString m_executableFilename;
+  CVOKString m_fileFolder;
+  CVOKString m_folderInstalled;
+  CVOKString m_version;
+  mDWORD m_serverProcessedId;
+  mDWORD m_serviceStatus;
+  CVOKServiceAutoCloseHandle m_interface;
+  CVOKString m_accountName;
+  mBOOL m_localSystem;
+  CVOKInfoBlock* m_serverService = nullptr;  // an owned sub-block
+  CVOKArrayPtrInfoBlock m_childProcesses;
+};
+
+// A list of service blocks.
+class CZIBVOKServices : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZIBVOKServices)
+
+ public:
+  static constexpr DWORD kClassID = 13000199;
+  explicit CZIBVOKServices(DWORD classId = kClassID);
+
+  // The sub-block at the index when it is a service block, else null.
+  CZIBVOKService* GetServiceAt(INT index) const;
+  // A new sub-block of the declared class when it is a service block.
+  CZIBVOKService* AddNewService();
+  // AddNewService with the two names set.
+  CZIBVOKService* AddService(CVOKString displayName, CVOKString shortName);
+};

@@ -1,0 +1,313 @@
+#include "service/service_control.h"
+
+#include <vector>
+
+#include "core/containers/ptr.h"
+#include "system/accounts.h"
+
+namespace {
+
+// Reads a text value of the block; FALSE with the block's errors.
+BOOL ReadText(CVOKInfoBlock* block, const CString& name, CVOKString& out) {
+  out.Clear();
+  return block->ReadNamedValue(name, &out);
+}
+
+}  // namespace
+
+// --- Open and close ----------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZAVOKServiceOpen, CVOKAction)
+
+CZAVOKServiceOpen::CZAVOKServiceOpen(DWORD access) : CVOKAction(kClassID), m_access(access) {
+  AddDataItem(&m_access, u"Access", kItemNotSaved);
+  AddDataItem(&m_doesNotExist, u"DoesNotExist", kItemNotSaved);
+}
+
+BOOL CZAVOKServiceOpen::Execute(CVOKObject* object) {
+  m_doesNotExist.SetValue(FALSE);
+  auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, object);
+  if (service == nullptr) return ErrorFail();
+  if (m_resultHolder == nullptr && service->IsInterfaceOpen()) return TRUE;
+
+  CVOKInfoBlock* server = service->GetServerService();
+  if (server == nullptr) return ErrorFail();
+  CVOKString computer;
+  if (!ReadText(server, u"DisplayName", computer)) return ErrorFailFrom(server);
+  if (computer.IsEmpty()) return ErrorFail();
+
+  CVOKServiceAutoCloseHandle manager;
+  manager.SetHandle(OpenSCManagerW(computer.GetCString().GetString(), nullptr, SC_MANAGER_ALL_ACCESS));
+  if (manager.IsEmpty()) return ErrorAddLastError(kManagerOpenFailed);
+
+  const CVOKString& name = service->GetServiceNameShort();
+  if (name.IsEmpty()) return ErrorFailEmpty();
+  SC_HANDLE handle = OpenServiceW(manager.GetHandle(), name.GetCString().GetString(), m_access.GetValue());
+  if (handle == nullptr) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_SERVICE_DOES_NOT_EXIST) {
+      m_doesNotExist.SetValue(TRUE);
+      service->SetServiceStatus(CZIBVOKService::kStatusNotFound);
+    }
+    return ErrorAddSystem(code, 0);
+  }
+  if (m_resultHolder != nullptr) {
+    m_resultHolder->SetHandle(handle);
+  } else {
+    service->GetInterfaceHandle().SetHandle(handle);
+  }
+  return TRUE;
+}
+
+IMPLEMENT_DYNCREATE(CZAVOKServiceClose, CVOKAction)
+
+CZAVOKServiceClose::CZAVOKServiceClose() : CVOKAction(kClassID) {}
+
+BOOL CZAVOKServiceClose::Execute(CVOKObject* object) {
+  auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, object);
+  if (service == nullptr) return ErrorFail();
+  service->GetInterfaceHandle().Clear();
+  return TRUE;
+}
+
+// --- Start, stop, pause, continue ------------------------------------------------------
+
+CVOKServiceControlAction::CVOKServiceControlAction(DWORD classId, DWORD access)
+    : CVOKAction(classId), m_access(access) {}
+
+CZIBVOKService* CVOKServiceControlAction::OpenService(CVOKObject* object, DWORD access) {
+  auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, object);
+  if (service == nullptr) {
+    ErrorFail();
+    return nullptr;
+  }
+  service->InterfaceClose(FALSE);
+  CZAVOKServiceOpen open(access);
+  if (!open.Run(service, FALSE)) {
+    ErrorFailFrom(&open);
+    return nullptr;
+  }
+  if (service->GetInterfaceHandle().IsEmpty()) {
+    ErrorFail();
+    return nullptr;
+  }
+  return service;
+}
+
+BOOL CVOKServiceControlAction::Execute(CVOKObject* object) {
+  CZIBVOKService* service = OpenService(object, m_access);
+  if (service == nullptr) return ErrorPropagate();
+  if (!CallManager(service, service->GetInterfaceHandle().GetHandle())) {
+    const DWORD code = GetLastError();
+    if (!IsSuccessCode(code)) return ErrorAddSystem(code, 0);
+  }
+  service->SetServiceStatus(GetStatusAfter());
+  return TRUE;
+}
+
+IMPLEMENT_DYNCREATE(CZAVOKServiceStart, CVOKAction)
+CZAVOKServiceStart::CZAVOKServiceStart() : CVOKServiceControlAction(kClassID, SERVICE_START) {}
+BOOL CZAVOKServiceStart::CallManager(CZIBVOKService* service, SC_HANDLE handle) {
+  (void)service;
+  return StartServiceW(handle, 0, nullptr);
+}
+
+IMPLEMENT_DYNCREATE(CZAVOKServiceStop, CVOKAction)
+CZAVOKServiceStop::CZAVOKServiceStop() : CVOKServiceControlAction(kClassID, SERVICE_STOP) {}
+BOOL CZAVOKServiceStop::CallManager(CZIBVOKService* service, SC_HANDLE handle) {
+  (void)service;
+  SERVICE_STATUS status{};
+  return ControlService(handle, SERVICE_CONTROL_STOP, &status);
+}
+
+IMPLEMENT_DYNCREATE(CZAVOKServicePause, CVOKAction)
+CZAVOKServicePause::CZAVOKServicePause() : CVOKServiceControlAction(kClassID, SERVICE_PAUSE_CONTINUE) {}
+BOOL CZAVOKServicePause::CallManager(CZIBVOKService* service, SC_HANDLE handle) {
+  (void)service;
+  SERVICE_STATUS status{};
+  return ControlService(handle, SERVICE_CONTROL_PAUSE, &status);
+}
+
+IMPLEMENT_DYNCREATE(CZAVOKServiceContinue, CVOKAction)
+CZAVOKServiceContinue::CZAVOKServiceContinue() : CVOKServiceControlAction(kClassID, SERVICE_PAUSE_CONTINUE) {}
+BOOL CZAVOKServiceContinue::CallManager(CZIBVOKService* service, SC_HANDLE handle) {
+  (void)service;
+  SERVICE_STATUS status{};
+  return ControlService(handle, SERVICE_CONTROL_CONTINUE, &status);
+}
+
+// --- Delete and change account ----------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZAVOKServiceDelete, CVOKAction)
+
+CZAVOKServiceDelete::CZAVOKServiceDelete() : CVOKAction(kClassID) {}
+
+BOOL CZAVOKServiceDelete::Execute(CVOKObject* object) {
+  auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, object);
+  if (service == nullptr) return ErrorFail();
+  if (!service->RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKServiceStop)), service, nullptr, nullptr)) {
+    return ErrorFailFrom(service);
+  }
+  service->InterfaceClose(FALSE);
+  CZAVOKServiceOpen open(DELETE);
+  if (!open.Run(service, FALSE)) return ErrorFailFrom(&open);
+  if (service->GetInterfaceHandle().IsEmpty()) return ErrorFail();
+  if (!DeleteService(service->GetInterfaceHandle().GetHandle())) return ErrorAddLastError(0);
+  return TRUE;
+}
+
+IMPLEMENT_DYNCREATE(CZAVOKServiceChangeAccount, CVOKAction)
+
+CZAVOKServiceChangeAccount::CZAVOKServiceChangeAccount() : CVOKAction(kClassID) {}
+
+BOOL CZAVOKServiceChangeAccount::Execute(CVOKObject* object) {
+  CVOKInfoBlock* source = nullptr;
+  CVOKInfoBlock* account = nullptr;
+  if (!GetSourceAndDestination(object, source, account)) return ErrorPropagate();
+  auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, source);
+  if (service == nullptr) return ErrorFail();
+  service->InterfaceClose(FALSE);
+  CZAVOKServiceOpen open(SERVICE_CHANGE_CONFIG);
+  if (!open.Run(service, FALSE)) return ErrorFailFrom(&open);
+  if (service->GetInterfaceHandle().IsEmpty()) return ErrorFail();
+  CVOKString password;
+  CVOKString name;
+  if (auto* typed = DYNAMIC_DOWNCAST(CZIBVOKAccount, account)) {
+    if (!typed->ReadPassword(password)) return ErrorFailFrom(account);
+  } else if (!ReadText(account, u"Password", password)) {
+    return ErrorFailFrom(account);
+  }
+  if (!ReadText(account, u"AccountName", name)) return ErrorFailFrom(account);
+  if (password.IsEmpty() || name.IsEmpty()) return ErrorFail();
+  const BOOL changed = ChangeServiceConfigW(service->GetInterfaceHandle().GetHandle(), SERVICE_NO_CHANGE,
+                                            SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, nullptr, nullptr, nullptr, nullptr,
+                                            name.GetCString().GetString(), password.GetCString().GetString(), nullptr);
+  password.Clear();
+  if (!changed) return ErrorAddLastError(0);
+  return TRUE;
+}
+
+// --- Reading the status and the account ---------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZAVOKServiceStatusRead, CVOKAction)
+
+CZAVOKServiceStatusRead::CZAVOKServiceStatusRead() : CVOKAction(kClassID) {}
+
+DWORD CZAVOKServiceStatusRead::StatusOfState(DWORD state) {
+  switch (state) {
+    case SERVICE_STOPPED:
+    case SERVICE_START_PENDING: return CZIBVOKService::kStatusStopped;
+    case SERVICE_CONTINUE_PENDING:
+    case SERVICE_PAUSED: return CZIBVOKService::kStatusPaused;
+    case SERVICE_STOP_PENDING:
+    case SERVICE_RUNNING:
+    case SERVICE_PAUSE_PENDING: return CZIBVOKService::kStatusRunning;
+    default: return CZIBVOKService::kStatusUnknown;
+  }
+}
+
+BOOL CZAVOKServiceStatusRead::Execute(CVOKObject* object) {
+  auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, object);
+  if (service == nullptr) return ErrorFail();
+  service->InterfaceClose(FALSE);
+  if (!service->ConfigReadIfNeeded(CString(), TRUE)) return ErrorFailFrom(service);
+  CVOKInfoBlock* server = service->GetServerService();
+  if (server == nullptr) return ErrorFail();
+  BOOL anyName = FALSE;
+  for (const char16_t* name : {u"displayName", u"distinguishedName", u"objectGUID"}) {
+    CVOKString text;
+    if (ReadText(server, name, text) && !text.IsEmpty()) anyName = TRUE;
+  }
+  if (!anyName) {
+    service->SetServiceStatus(CZIBVOKService::kStatusNotFound);
+    return TRUE;
+  }
+  CZAVOKServiceOpen open(SERVICE_QUERY_STATUS);
+  if (!open.Run(service, FALSE)) return ErrorFailFrom(&open);
+  if (service->GetInterfaceHandle().IsEmpty()) return ErrorFail();
+  SERVICE_STATUS status{};
+  if (!QueryServiceStatus(service->GetInterfaceHandle().GetHandle(), &status)) return ErrorAddLastError(0);
+  service->SetServiceStatus(StatusOfState(status.dwCurrentState));
+  return TRUE;
+}
+
+IMPLEMENT_DYNCREATE(CZAVOKServiceAccountRead, CVOKAction)
+
+CZAVOKServiceAccountRead::CZAVOKServiceAccountRead() : CVOKAction(kClassID) {}
+
+BOOL CZAVOKServiceAccountRead::Execute(CVOKObject* object) {
+  auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, object);
+  if (service == nullptr) return ErrorFail();
+  if (!service->GetAccountName().IsEmpty() || service->GetRunsAsLocalSystem()) return TRUE;
+  CVOKServiceAutoCloseHandle handle;
+  CZAVOKServiceOpen open(SERVICE_QUERY_CONFIG);
+  open.SetResultHolder(&handle);
+  if (!open.Run(service, FALSE)) return ErrorFailFrom(&open);
+  if (handle.IsEmpty()) return ErrorFail();
+  DWORD needed = 0;
+  if (QueryServiceConfigW(handle.GetHandle(), nullptr, 0, &needed)) return ErrorFailNullObject();
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return ErrorAddLastError(0);
+  std::vector<unsigned char> buffer(needed);
+  auto* config = reinterpret_cast<LPQUERY_SERVICE_CONFIGW>(buffer.data());
+  if (!QueryServiceConfigW(handle.GetHandle(), config, needed, &needed)) return ErrorAddLastError(0);
+  if (config->lpServiceStartName != nullptr) {
+    service->SetAccountName(CString(config->lpServiceStartName));
+  } else {
+    service->SetRunsAsLocalSystem(TRUE);
+  }
+  return TRUE;
+}
+
+// --- Conditions ---------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZCVOKServiceExists, CVOKCondition)
+
+CZCVOKServiceExists::CZCVOKServiceExists() : CVOKCondition(kClassID) {}
+
+BOOL CZCVOKServiceExists::Evaluate(CVOKObject* object, BOOL& result) {
+  auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, object);
+  if (service == nullptr) return ErrorFail();
+  const DWORD status = service->GetServiceStatus();
+  if (status == CZIBVOKService::kStatusNotFound) {
+    result = FALSE;
+    return TRUE;
+  }
+  if (status != CZIBVOKService::kStatusUnknown) {
+    result = TRUE;
+    return TRUE;
+  }
+  CZAVOKServiceStatusRead read;
+  if (read.Run(service, FALSE)) {
+    result = service->GetServiceStatus() != CZIBVOKService::kStatusNotFound ? TRUE : FALSE;
+    return TRUE;
+  }
+  if (service->GetServiceStatus() == CZIBVOKService::kStatusNotFound) {
+    result = FALSE;
+    return TRUE;
+  }
+  return ErrorFailFrom(&read);
+}
+
+#define VOK_IMPLEMENT_SERVICE_STATUS_CONDITION(ConditionClass)         \
+  IMPLEMENT_DYNCREATE(ConditionClass, CZCVOKDataItemEquals)            \
+  ConditionClass::ConditionClass() : CZCVOKDataItemEquals(kClassID) {  \
+    GetDataItemLookup().Assign(CVOKLookup(CString(u"ServiceStatus"))); \
+    const mDWORD value(kStatus);                                       \
+    GetDataItemValues().Add(&value);                                   \
+  }
+
+VOK_IMPLEMENT_SERVICE_STATUS_CONDITION(CZCVOKServiceRunning)
+VOK_IMPLEMENT_SERVICE_STATUS_CONDITION(CZCVOKServiceStopped)
+VOK_IMPLEMENT_SERVICE_STATUS_CONDITION(CZCVOKServicePaused)
+VOK_IMPLEMENT_SERVICE_STATUS_CONDITION(CZCVOKServiceNotFound)
+
+VOK_IMPLEMENT_EXCEPTION(CZEVOKServiceExists)
+VOK_IMPLEMENT_EXCEPTION(CZEVOKServiceStopped)
+
+// --- Small blocks ---------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZIBVOKServiceNotification, CVOKInfoBlock)
+
+CZIBVOKServiceNotification::CZIBVOKServiceNotification(DWORD classId) : CVOKInfoBlock(classId) {
+  SetEnabledDataItem(&m_enabled, kItemSaved);
+}

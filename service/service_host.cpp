@@ -1,0 +1,285 @@
+#include "service/service_host.h"
+
+#include <string>
+
+#include "core/seams.h"
+#include "infoblock/error_record.h"
+#include "infoblock/thread.h"
+#include "platform/com/com.h"
+#include "platform/win32/clock.h"
+#include "service/app.h"
+#include "service/service_process.h"
+#include "system/file_blocks.h"
+#include "system/file_system.h"
+
+namespace {
+
+std::atomic<CVOKService*> g_service{nullptr};
+
+// The framework's general failure, the code of a failed service without a
+// recorded code of its own.
+constexpr DWORD kGeneralFailure = 16000115;
+
+void ServiceMain(DWORD argc, LPWSTR* argv) {
+  (void)argc;
+  (void)argv;
+  if (CVOKService* service = g_service.load()) service->RunService();
+}
+
+void ServiceCtrlHandler(DWORD control) {
+  if (CVOKService* service = g_service.load()) service->HandleControl(control);
+}
+
+CString NumberText(DWORD value) {
+  const std::string digits = std::to_string(value);
+  return CString(std::u16string(digits.begin(), digits.end()));
+}
+
+}  // namespace
+
+IMPLEMENT_DYNAMIC(CVOKService, CWinApp)
+
+CVOKService::CVOKService() = default;
+
+CVOKService::~CVOKService() {
+  CVOKService* self = this;
+  g_service.compare_exchange_strong(self, nullptr);
+  // Nothing is freed that children left running may still use.
+  if (m_childrenLeft.load()) return;
+  delete m_process.exchange(nullptr);
+  delete m_app.exchange(nullptr);
+}
+
+CVOKService* CVOKService::GetGlobalService() { return g_service.load(); }
+
+BOOL CVOKService::ReadServiceName() {
+  CVOKFileSystem fileSystem;
+  CString folder;
+  if (!fileSystem.GetModuleFolder(folder) || folder.IsEmpty()) return FALSE;
+  CZIBVOKFile file;
+  file.SetFullPath(folder + CString(kServiceNameFile));
+  CVOKString text;
+  if (!fileSystem.FileReadText(&file, text)) return FALSE;
+  m_serviceName = text;
+  return m_serviceName.IsEmpty() ? FALSE : TRUE;
+}
+
+BOOL CVOKService::InitInstance() {
+  g_service.store(this);
+  // Without a name nothing runs and nothing is logged: there is no log yet.
+  if (!ReadServiceName()) {
+    m_failed.store(true);
+    return FALSE;
+  }
+  const std::u16string name(m_serviceName.GetCString().GetString());
+  SERVICE_TABLE_ENTRYW table[] = {{const_cast<LPWSTR>(name.c_str()), &ServiceMain}, {nullptr, nullptr}};
+  if (!StartServiceCtrlDispatcherW(table)) m_failed.store(true);
+  return FALSE;
+}
+
+int CVOKService::ExitInstance() { return m_failed.load() ? 1 : 0; }
+
+void CVOKService::LogLine(const CString& line) {
+  if (IVOKApplication* app = GetApplication()) app->WriteLogLine(line);
+}
+
+CZIBVOKThreadInfo* CVOKService::GetAppThreadInfo() const {
+  CVOKApp* app = m_app.load();
+  return app != nullptr ? app->GetThreadInfo() : nullptr;
+}
+
+DWORD CVOKService::GetFailureCode() const {
+  CVOKApp* app = m_app.load();
+  if (app == nullptr) return kGeneralFailure;
+  for (INT i = app->GetErrorCount() - 1; i >= 0; --i) {
+    const CZIBVOKError* record = app->GetError(i);
+    if (record != nullptr && record->GetCodeType() == 0 && record->GetCode() != 0) return record->GetCode();
+  }
+  return kGeneralFailure;
+}
+
+BOOL CVOKService::Report(DWORD state, DWORD waitHint, DWORD win32ExitCode, DWORD specificExitCode) {
+  SERVICE_STATUS_HANDLE handle = m_statusHandle.load();
+  if (handle == nullptr) return FALSE;
+  SERVICE_STATUS status{};
+  status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+  status.dwCurrentState = state;
+  status.dwControlsAccepted = SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PAUSE_CONTINUE;
+  status.dwWin32ExitCode = win32ExitCode;
+  status.dwServiceSpecificExitCode = specificExitCode;
+  status.dwCheckPoint = 0;
+  status.dwWaitHint = waitHint;
+  return SendStatus(status);
+}
+
+BOOL CVOKService::SendStatus(SERVICE_STATUS& status) { return SetServiceStatus(m_statusHandle.load(), &status); }
+
+void CVOKService::SetGlobalService(CVOKService* service) { g_service.store(service); }
+
+void CVOKService::AdoptRunObjects(CVOKApp* app, CZPVOKService* process) {
+  std::lock_guard<std::mutex> lock(m_objectsLock);
+  m_app.store(app);
+  m_process.store(process);
+}
+
+BOOL CVOKService::ReportStatus(DWORD state, DWORD waitHint) {
+  if (state != 0) {
+    m_lastState.store(state);
+    m_lastWaitHint.store(waitHint);
+    return Report(state, waitHint, NO_ERROR, 0);
+  }
+  // A refresh keeps a pending or final state that was reported: a log line
+  // written while the service stops must not report it running again.
+  const DWORD last = m_lastState.load();
+  if (last != 0 && last != SERVICE_RUNNING && last != SERVICE_PAUSED) {
+    return Report(last, m_lastWaitHint.load(), NO_ERROR, 0);
+  }
+  DWORD derived = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_objectsLock);
+    CZIBVOKThreadInfo* info = GetAppThreadInfo();
+    if (info == nullptr) return FALSE;
+    const INT status = info->GetStatus();
+    if (status == VOK_THREAD_RUNNING) derived = SERVICE_RUNNING;
+    if (status == VOK_THREAD_PAUSED) derived = SERVICE_PAUSED;
+  }
+  if (derived == 0) return FALSE;
+  return Report(derived, waitHint, NO_ERROR, 0);
+}
+
+void CVOKService::RunService() {
+  m_statusHandle.store(RegisterServiceCtrlHandlerW(m_serviceName.GetCString().GetString(), &ServiceCtrlHandler));
+  if (m_statusHandle.load() == nullptr) {
+    m_failed.store(true);
+    return;
+  }
+  Sleep(1000);
+  ReportStatus(SERVICE_RUNNING, 0);
+
+  CVOKApp* app = DYNAMIC_DOWNCAST(CVOKApp, VOKCreateObjectOfClass(RUNTIME_CLASS(CVOKApp), RUNTIME_CLASS(CVOKApp)));
+  if (app == nullptr) {
+    m_failed.store(true);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_objectsLock);
+    m_app.store(app);
+  }
+  app->SetService(this);
+
+  BOOL succeeded = FALSE;
+  if (app->Startup()) {
+    ReportStatus(SERVICE_RUNNING, 0);
+    auto* process = DYNAMIC_DOWNCAST(
+        CZPVOKService, VOKCreateObjectOfClass(RUNTIME_CLASS(CZPVOKService), RUNTIME_CLASS(CZPVOKService)));
+    if (process != nullptr) {
+      {
+        std::lock_guard<std::mutex> lock(m_objectsLock);
+        m_process.store(process);
+      }
+      succeeded = process->Run(process, FALSE);
+      if (!succeeded) app->ErrorFailFrom(process);
+      if (process->HasChildrenLeftRunning()) m_childrenLeft.store(true);
+    } else {
+      app->ErrorFail();
+    }
+  }
+  if (!succeeded) {
+    CVOKString text;
+    app->GetErrorsText(text, TRUE, FALSE);
+    LogLine(text.GetCString());
+    m_failed.store(true);
+  }
+  Sleep(1000);
+
+  if (m_failed.load()) {
+    m_lastState.store(SERVICE_STOPPED);
+    Report(SERVICE_STOPPED, 0, ERROR_SERVICE_SPECIFIC_ERROR, GetFailureCode());
+  } else {
+    ReportStatus(SERVICE_STOPPED, 0);
+  }
+
+  if (m_childrenLeft.load()) {
+    // The children still use their blocks, the service process and the
+    // application: all stay; the program ends without freeing them.
+    LogLine(u"The service stopped with child processes still running; their objects are kept until the process ends");
+  } else {
+    CZPVOKService* process = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(m_objectsLock);
+      process = m_process.exchange(nullptr);
+      m_app.store(nullptr);
+    }
+    delete process;
+    delete app;
+  }
+  CoUninitialize();
+  m_stopped.store(true);
+}
+
+template <class Test>
+BOOL CVOKService::WaitFor(Test test, DWORD boundMs, const char16_t* what) {
+  const ULONGLONG start = platform::CurrentClock().MonotonicMs();
+  while (!test()) {
+    if (platform::CurrentClock().MonotonicMs() - start >= boundMs) {
+      LogLine(CString(u"The service control handler gave up waiting for the service to ") + CString(what) +
+              CString(u" after ") + NumberText(boundMs / 1000) + CString(u" seconds"));
+      return FALSE;
+    }
+    Sleep(kControlPollMs);
+  }
+  return TRUE;
+}
+
+void CVOKService::HandleControl(DWORD control) {
+  {
+    std::lock_guard<std::mutex> lock(m_objectsLock);
+    // Before the service process exists, and once the clean-up has begun,
+    // controls are dropped.
+    if (m_process.load() == nullptr || m_app.load() == nullptr) return;
+  }
+  // Reads or changes the application's thread information under the lock;
+  // FALSE when the application is gone.
+  auto withInfo = [this](auto action) {
+    std::lock_guard<std::mutex> lock(m_objectsLock);
+    CZIBVOKThreadInfo* info = GetAppThreadInfo();
+    if (info == nullptr) return FALSE;
+    return action(info) ? TRUE : FALSE;
+  };
+  switch (control) {
+    case SERVICE_CONTROL_STOP:
+    case SERVICE_CONTROL_SHUTDOWN:
+      withInfo([](CZIBVOKThreadInfo* info) {
+        info->SetStop(TRUE);
+        return true;
+      });
+      WaitFor([this] { return m_stopped.load(); }, kStopWaitMs, u"stop");
+      break;
+    case SERVICE_CONTROL_PAUSE:
+      withInfo([](CZIBVOKThreadInfo* info) {
+        info->SetPause(TRUE);
+        return true;
+      });
+      WaitFor(
+          [&] {
+            return m_stopped.load() ||
+                   !withInfo([](CZIBVOKThreadInfo* info) { return info->GetStatus() != VOK_THREAD_PAUSED; });
+          },
+          kPauseWaitMs, u"pause");
+      break;
+    case SERVICE_CONTROL_CONTINUE:
+      withInfo([](CZIBVOKThreadInfo* info) {
+        info->SetPause(FALSE);
+        return true;
+      });
+      WaitFor(
+          [&] {
+            return m_stopped.load() ||
+                   !withInfo([](CZIBVOKThreadInfo* info) { return info->GetStatus() == VOK_THREAD_PAUSED; });
+          },
+          kPauseWaitMs, u"continue");
+      break;
+    case SERVICE_CONTROL_INTERROGATE: ReportStatus(0, 0); break;
+    default: break;
+  }
+}

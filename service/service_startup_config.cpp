@@ -1,0 +1,78 @@
+// The start-up configuration of the running service: the service process
+// finds the service's own block, reads it from its configuration file and,
+// for a service that works for a server, first reads that server's block
+// from its file beside the executable and moves the application to the
+// server's share.
+#include "core/containers/ptr.h"
+#include "core/seams.h"
+#include "infoblock/block_pointers.h"
+#include "infoblock/lookup.h"
+#include "infoblock/lookup_services.h"
+#include "service/service_block.h"
+#include "service/service_host.h"
+#include "service/service_process.h"
+#include "service/app.h"
+#include "system/file_system.h"
+#include "system/shares.h"
+
+namespace {
+
+void WriteServiceLogLine(const CString& line) {
+  if (IVOKApplication* app = GetApplication()) app->WriteLogLine(line);
+}
+
+}  // namespace
+
+BOOL CZPVOKService::LoadServiceConfiguration(CVOKService* service) {
+  if (service == nullptr) return ErrorFail();
+  CVOKFileSystem fileSystem;
+  CString executableFolder;
+  if (!fileSystem.GetModuleFolder(executableFolder)) return ErrorFailFrom(&fileSystem);
+  if (executableFolder.IsEmpty()) return ErrorFailNullObject();
+
+  const CRuntimeClass* blockClass = service->GetServiceInfoBlockClass();
+  CVOKPtrAutoDeleteObjectInfoBlock instance;
+  if (blockClass == nullptr || !instance.CreateObjectOfClass(CVOKPtrRuntimeClass(blockClass))) return ErrorFail();
+  auto* prototype = DYNAMIC_DOWNCAST(CZIBVOKService, instance.GetPtr());
+  if (prototype == nullptr) return ErrorFail();
+
+  CZIBVOKService* block = nullptr;
+  if (prototype->GetServerProcessedID() != 0) {
+    CVOKInfoBlock* server = CreateSubBlock(ClassRegistryGetClass(prototype->GetServerProcessedID()), 0, CString(), -1);
+    if (server == nullptr || !VOKIsServerBlock(server)) return ErrorFail();
+    server->SetConfigID(1);
+    server->RemoveDataItem(u"ConfigFilenameAddDataItems");
+    CVOKString fileName;
+    if (!server->ReadNamedValue(u"ConfigFileFullName", &fileName)) return ErrorFailFrom(server);
+    if (fileName.IsEmpty()) return ErrorFail();
+    if (!fileSystem.LoadBlockFile(executableFolder + fileName.GetCString(), server)) {
+      return ErrorFailFrom(&fileSystem);
+    }
+    CVOKLookup byClass(blockClass);
+    block = DYNAMIC_DOWNCAST(CZIBVOKService, VOKResolveLookupObject(server, &byClass, TRUE));
+    if (block == nullptr) return ErrorFailFrom(server);
+    CVOKPtrAutoDeleteObject sharePath;
+    const CVOKLookup shareLookup(CString(u"Share.FullPath"));
+    if (!VOKResolveLookupInto(server, &shareLookup, sharePath)) return ErrorFailFrom(server);
+    CVOKString path;
+    if (sharePath.GetPtr() != nullptr) sharePath.GetPtr()->GetDisplayText(path, CString());
+    if (path.IsEmpty()) return ErrorFail();
+    WriteServiceLogLine(CString(u"Server Share Path: ") + path.GetCString());
+    WriteServiceLogLine(u"Updating Resources...");
+    CVOKApp* app = service->GetApplicationObject();
+    if (app == nullptr) return ErrorFail();
+    app->SetAppPath(path.GetCString());
+    if (!app->LoadResources()) return ErrorFailFrom(app);
+  } else {
+    block = DYNAMIC_DOWNCAST(CZIBVOKService, CreateSubBlock(blockClass, 0, CString(), -1));
+    if (block == nullptr) return ErrorFail();
+  }
+
+  SetActionObject(block);
+  // The running service's own configuration is configuration 1, the file
+  // its installation deploys.
+  if (block->GetConfigID() == 0) block->SetConfigID(1);
+  if (!block->ConfigRead(CString(), FALSE, nullptr)) return ErrorFailFrom(block);
+  block->SetFolderInstalledFullPath(executableFolder);
+  return TRUE;
+}
