@@ -1,5 +1,7 @@
 #include "service/service_log.h"
 
+#include <cstdio>
+
 #include "core/time/time.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
@@ -20,11 +22,19 @@ CString CVOKServiceLog::FormatLine(const CVOKString& message) {
   const CVOKTime now = CVOKTime::GetCurrentTime();
   CVOKString date;
   CVOKString time;
-  now.GetDisplayText(date, CString(u"Date"));
-  now.GetDisplayText(time, CString(u"Time"));
-  CString line = date.GetCString();
-  line += u" - ";
-  line += time.GetCString();
+  CString line;
+  if (now.GetDisplayText(date, CString(u"Date")) && now.GetDisplayText(time, CString(u"Time"))) {
+    line = date.GetCString();
+    line += u" - ";
+    line += time.GetCString();
+  } else {
+    // Before the resources are loaded no named format can be displayed: the
+    // first lines of a start carry the date and time in ISO form instead.
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d - %02d:%02d:%02d", now.GetYear(), now.GetMonth(), now.GetDay(),
+                  now.GetHour(), now.GetMinute(), now.GetSecond());
+    for (const char* c = text; *c != '\0'; ++c) line += static_cast<char16_t>(*c);
+  }
   line += u": ";
   line += message.GetCString();
   return line;
