@@ -19,6 +19,7 @@
 #include "infoblock/action_process.h"
 #include "infoblock/classes.h"
 #include "infoblock/framework_conditions.h"
+#include "infoblock/lookup.h"
 #include "platform/com/com.h"
 #include "platform/ui/window.h"
 #include "platform/win32/clock.h"
@@ -154,6 +155,18 @@ TEST_F(ProcessRunTest, TheContinueConditionEndsTheRunWhenItTurnsFalseOrFails) {
   CItemsProcess gated;
   EXPECT_FALSE(gated.RunItemsOfSubBlocks(&m_list));
   EXPECT_TRUE(gated.processed.empty());
+
+  // The condition is asked as any condition is, through its redirect
+  // lookup: one that finds nothing fails the evaluation and ends the run.
+  m_mainInfo.SetStop(FALSE);
+  condition.SetEnabledValue(TRUE);
+  condition.remaining = 100;
+  ASSERT_TRUE(condition.SetLookup(CVOKLookup(CString(u"NoSuchBlockAnywhere"))));
+  CItemsProcess redirected;
+  EXPECT_FALSE(redirected.RunItemsOfSubBlocks(&m_list));
+  EXPECT_TRUE(redirected.processed.empty());
+  EXPECT_TRUE(condition.HasErrorCode(VOK_ERROR_GENERAL));
+  condition.SetLookup(CVOKLookup());
 
   // A continue block that is no condition cannot be asked: the run ends.
   m_mainInfo.SetStop(FALSE);
