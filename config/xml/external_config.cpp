@@ -40,13 +40,8 @@ BOOL CZIBVOKAssignmentsExternalSettings::Prepare(CVOKInfoBlock* assignment, CVOK
   // happens, although this thread holds the block's lock.
   if (!ConfigReadIfNeeded(CString(), FALSE)) return ErrorPropagate();
   const CVOKObject* path = assignment->GetDataItem(u"ExternalConfigFileRelativePath");
-  // The records are keyed by the assignments' ConfigIDs: the assignment is
-  // looked up by its own, whatever its unique key is.
-  const CVOKObject* key = assignment->GetDataItem(u"ConfigID");
-  if (path == nullptr || !path->IsKindOf(RUNTIME_CLASS(CVOKString)) || key == nullptr ||
-      assignment->GetConfigID() == 0) {
-    return TRUE;
-  }
+  const CVOKObject* key = assignment->GetUniqueKey();
+  if (path == nullptr || !path->IsKindOf(RUNTIME_CLASS(CVOKString)) || key == nullptr || key->IsEmpty()) return TRUE;
   usable = TRUE;
   m_assignments.FindAssociated(key, TRUE, static_cast<const CVOKString*>(path)->GetCString(), record);
   return TRUE;

@@ -24,9 +24,8 @@ class CZIBVOKAssignmentsExternalSettings : public CVOKInfoBlock {
   // Adds the assignment's record and saves the settings block, unless the
   // record is there already. The block's configuration is read first; the
   // whole call holds the block's lock. An assignment without a string
-  // "ExternalConfigFileRelativePath" or without a ConfigID (the records'
-  // key): FALSE without an error of its own. A failed save resets the block
-  // and fails.
+  // "ExternalConfigFileRelativePath" or without a unique key: FALSE without
+  // an error of its own. A failed save resets the block and fails.
   //
   // The three calls start with an empty error list and end with this call's
   // errors. Threads share one settings block, so a caller that wants the
@@ -44,7 +43,7 @@ class CZIBVOKAssignmentsExternalSettings : public CVOKInfoBlock {
 
  private:
   // Reads the block if needed; usable when the assignment has a string
-  // "ExternalConfigFileRelativePath" and a ConfigID, and then its record
+  // "ExternalConfigFileRelativePath" and a unique key, and then its record
   // (null when it has none).
   BOOL Prepare(CVOKInfoBlock* assignment, CVOKInfoBlockAssociated*& record, BOOL& usable);
   BOOL SaveOrReset();
