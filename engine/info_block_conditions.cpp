@@ -1,10 +1,10 @@
 #include "engine/info_block_conditions.h"
 
-#include "infoblock/action.h"
-#include "infoblock/associated.h"
-#include "infoblock/block_pointers.h"
-#include "infoblock/input.h"
-#include "infoblock/lookup_services.h"
+#include "infoblock/rules/action.h"
+#include "infoblock/associated/associated.h"
+#include "infoblock/block/block_pointers.h"
+#include "infoblock/rules/input.h"
+#include "infoblock/lookup/lookup_services.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "engine/multiple_objects.h"
 
-#include "infoblock/lookup_services.h"
+#include "infoblock/lookup/lookup_services.h"
 
 BOOL VOKFindMultipleObjects(CVOKInfoBlock* form, const CVOKLookup& lookup, CVOKArrayPtr& objects) {
   objects.Clear();

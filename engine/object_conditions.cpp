@@ -1,7 +1,7 @@
 #include "engine/object_conditions.h"
 
-#include "infoblock/errors.h"
-#include "infoblock/input.h"
+#include "infoblock/errors/error_list.h"
+#include "infoblock/rules/input.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "system/framework_classes.h"
 
 #include "core/seams.h"
-#include "infoblock/input.h"
+#include "infoblock/rules/input.h"
 
 IMPLEMENT_DYNCREATE(CZPVOKInfoBlockSubBlocks, CVOKProcess)
 

@@ -3,7 +3,7 @@
 
 #include "config/lookup/lookup_subblocks.h"
 #include "core/seams.h"
-#include "infoblock/lookup_services.h"
+#include "infoblock/lookup/lookup_services.h"
 
 CZIBVOKLookupSubBlocks* CVOKLookup::TakeCollection() {
   if (m_collection != nullptr) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/tests/lookup_fixture.h"
-#include "infoblock/action_condition.h"
+#include "infoblock/rules/action_condition.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "engine/assignment_interval_log.h"
 #include "engine/classes.h"
 #include "infoblock/classes.h"
-#include "infoblock/errors.h"
+#include "infoblock/errors/error_list.h"
 #include "registry/binding.h"
 #include "registry/class_registry.h"
 #include "system/classes.h"
-#include "system/event_log.h"
+#include "system/files/event_log_files.h"
 
 TEST(AssignmentIntervalLogs, IsAPlainInfoBlockKeepingItsIdAndName) {
   InitEngineLibrary();

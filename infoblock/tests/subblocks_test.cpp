@@ -11,10 +11,10 @@
 #include "core/seams.h"
 #include "infoblock/classes.h"
 #include "core/containers/ptr.h"
-#include "infoblock/lookup.h"
-#include "infoblock/action_condition.h"
-#include "infoblock/errors.h"
-#include "infoblock/infoblock.h"
+#include "infoblock/block/infoblock.h"
+#include "infoblock/errors/error_list.h"
+#include "infoblock/lookup/lookup_value.h"
+#include "infoblock/rules/action_condition.h"
 
 namespace {
 

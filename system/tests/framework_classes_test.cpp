@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "core/tests/fake_application.h"
-#include "infoblock/associated.h"
+#include "infoblock/associated/associated.h"
 #include "infoblock/classes.h"
-#include "infoblock/errors.h"
+#include "infoblock/errors/error_list.h"
 #include "system/classes.h"
 
 namespace {

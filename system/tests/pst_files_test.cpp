@@ -1,7 +1,7 @@
 // PST file blocks and their records: the password kept in the secret store
 // when the block is saved, and in memory only in a list's records; active
 // PST files known by their configuration IDs.
-#include "system/pst_files.h"
+#include "system/files/pst_files.h"
 
 #include <sys/stat.h>
 
@@ -13,7 +13,7 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/tests/test_files.h"
 #include "system/classes.h"
-#include "system/file_system.h"
+#include "system/filesystem/file_system.h"
 
 namespace {
 

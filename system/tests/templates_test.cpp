@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "core/seams.h"
-#include "infoblock/action_condition.h"
+#include "infoblock/rules/action_condition.h"
 #include "infoblock/classes.h"
-#include "infoblock/error_record.h"
-#include "infoblock/report_blocks.h"
+#include "infoblock/errors/error_record.h"
+#include "infoblock/associated/report_blocks.h"
 #include "platform/win32/paths.h"
 #include "system/classes.h"
-#include "system/file_blocks.h"
+#include "system/files/file_blocks.h"
 #include "system/resources/resource_format.h"
 #include "system/resources/resources.h"
 #include "system/tests/file_test_support.h"
