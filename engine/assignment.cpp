@@ -80,6 +80,28 @@ void CZPVOKAssignment::SetKindTexts(DWORD progressTextId, DWORD noObjectsCode, D
   SetTextResourceID(kTextItemFailed, itemFailed);
   SetTextResourceID(5, 15000839);
   SetTextResourceID(23, 15001787);
+  // Every kind lists the message-folder process and the assignment among
+  // the process classes of its run.
+  GetSecondNumberList().Add(kProcessClassFolderMessages);
+  GetSecondNumberList().Add(kClassID);
+}
+
+int CZPVOKAssignment::GetImageIndex(BOOL selected) const {
+  (void)selected;
+  auto* self = const_cast<CZPVOKAssignment*>(this);
+  if (HasExternalConfigFile() && !self->ConditionsCheckBeforeRun()) self->m_cacheIcon.SetValue(kIconOff);
+  if (m_cacheIcon.GetValue() != 0) return m_cacheIcon.GetValue();
+  int icon = kIconOff;
+  if (self->ConditionsCheckBeforeRun()) {
+    switch (m_schedule.GetScheduleType()) {
+      case 0: icon = 40; break;
+      case 2: icon = 42; break;
+      case 3: icon = 39; break;
+      default: icon = 38; break;
+    }
+  }
+  self->m_cacheIcon.SetValue(icon);
+  return icon;
 }
 
 void CZPVOKAssignment::SetObjectClass(CVOKPtrRuntimeClass objectClass) {
@@ -435,6 +457,11 @@ BOOL CZPVOKAssignment::GetComputedValue(const CString& name, CVOKPtrAutoDeleteOb
       if (!LoadTextResource(textId, m_summaryScheduleType, FALSE)) return ErrorPropagate();
     }
     holder.HoldObject(&m_summaryScheduleType, FALSE);
+    return TRUE;
+  }
+  if (VOKIsSameName(name, u"CacheIcon")) {
+    if (m_cacheIcon.GetValue() == 0) m_cacheIcon.SetValue(GetImageIndex(FALSE));
+    holder.HoldObject(&m_cacheIcon, FALSE);
     return TRUE;
   }
   return CVOKProcess::GetComputedValue(name, holder);

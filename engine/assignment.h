@@ -54,6 +54,11 @@ class CZPVOKAssignment : public CVOKProcess {
   static constexpr DWORD kObjectStarted = 4;
   // The run-started text kind.
   static constexpr DWORD kTextRunStarted = 6;
+  // The message-folder process, listed with the assignment among the
+  // process classes of every kind's run.
+  static constexpr DWORD kProcessClassFolderMessages = 12000004;
+  // The image of an assignment that does not pass its gate.
+  static constexpr int kIconOff = 41;
   // How long a change of the interval log waits for another worker's change
   // of the same log to end, in seconds on the clock; then 16000214.
   static constexpr DWORD kLogLockWaitSeconds = 30;
@@ -118,7 +123,8 @@ class CZPVOKAssignment : public CVOKProcess {
   BOOL EndItem(CVOKInfoBlock* item) override;
   BOOL RunForSubBlocks(CVOKObject* object) override;
   // "InfoBlockAssociatedProcessing" (the current record),
-  // "SummaryScheduleType" (the schedule type's text, cached) and, for an
+  // "SummaryScheduleType" (the schedule type's text, cached), "CacheIcon"
+  // (the image, computed once) and, for an
   // assignment kept in an external configuration file, "Enabled" (as
   // IsEnabled answers it); other names as a process.
   BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
@@ -136,6 +142,10 @@ class CZPVOKAssignment : public CVOKProcess {
   // The external settings of the server block above the assignment, made
   // when the server has none; null without a server above.
   CZIBVOKAssignmentsExternalSettings* GetAssignmentsExternalSettings();
+  // The image, kept in "CacheIcon": 41 for an assignment that does not pass
+  // its gate (an external one is checked every time), else by the schedule
+  // type: 0 gives 40, 2 gives 42, 3 gives 39, others 38.
+  int GetImageIndex(BOOL selected) const override;
   // "SummaryObjects": the log's list (16000115 without one).
   BOOL GetNamedObject(const CString& name, CVOKObject*& out) override;
 

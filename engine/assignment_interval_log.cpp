@@ -329,6 +329,23 @@ BOOL CZIBVOKAssignmentIntervalLog::GetComputedValue(const CString& name, CVOKPtr
   return TRUE;
 }
 
+IMPLEMENT_DYNCREATE(CZIBVOKAssignmentLog, CZIBVOKEventLogFile)
+
+CZIBVOKAssignmentLog::CZIBVOKAssignmentLog(DWORD classId) : CZIBVOKEventLogFile(classId) {}
+
+BOOL CZIBVOKAssignmentLog::GetConfigFileNameWithDataItems(CVOKString& out) {
+  out.Clear();
+  CZPVOKAssignment* assignment = AssignmentAbove(this);
+  auto* interval =
+      static_cast<CZIBVOKAssignmentIntervalLog*>(FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKAssignmentIntervalLog)));
+  if (assignment == nullptr || interval == nullptr || !interval->GetTimeStartSchedule().IsValid()) return ErrorFail();
+  CVOKString start;
+  if (!interval->GetTimeStartSchedule().SaveToText(start) || start.GetCString().IsEmpty()) return ErrorFail();
+  out = FormatUnsignedDecimal(assignment->GetConfigID(), 8).GetCString() +
+        FormatUnsignedDecimal(GetClassID(), 0).GetCString() + start.GetCString();
+  return TRUE;
+}
+
 CZIBVOKAssignmentIntervalLogExchangeMailboxes::CZIBVOKAssignmentIntervalLogExchangeMailboxes(DWORD classId)
     : CZIBVOKAssignmentIntervalLog(classId) {
   m_objectCountHeader.SetValue(15001206);

@@ -111,6 +111,22 @@ class CZIBVOKAssignmentIntervalLogPSTFiles : public CZIBVOKAssignmentIntervalLog
   explicit CZIBVOKAssignmentIntervalLogPSTFiles(DWORD classId = kClassID);
 };
 
+// The event log of an assignment's interval: an event-log file named after
+// its assignment and the interval.
+class CZIBVOKAssignmentLog : public CZIBVOKEventLogFile {
+  DECLARE_DYNCREATE(CZIBVOKAssignmentLog)
+
+ public:
+  static constexpr DWORD kClassID = 13000356;
+  explicit CZIBVOKAssignmentLog(DWORD classId = kClassID);
+
+  // The assignment's "ConfigID" as 8 decimal digits, the log's class ID in
+  // decimal, then the persisted text of the interval's scheduled start.
+  // Without an assignment and an interval log above, or without a valid
+  // scheduled start: 16000115.
+  BOOL GetConfigFileNameWithDataItems(CVOKString& out) override;
+};
+
 // Prepares an assignment's interval log for a run: the interval's times,
 // the stored log of the interval read back, and the objects collected.
 class CZAVOKAssignmentIntervalLogInitialize : public CVOKAction {

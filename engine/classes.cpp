@@ -97,6 +97,7 @@ constinit const CRuntimeClass* const kEngineClasses[] = {
     RUNTIME_CLASS(CZIBVOKAssignmentIntervalLogExchangeMailboxes),
     RUNTIME_CLASS(CZIBVOKAssignmentIntervalLogMapiPublicFolders),
     RUNTIME_CLASS(CZIBVOKAssignmentIntervalLogPSTFiles),
+    RUNTIME_CLASS(CZIBVOKAssignmentLog),
     RUNTIME_CLASS(CZAVOKAssignmentIntervalLogInitialize),
     RUNTIME_CLASS(CZAVOKAssignmentIntervalLogInitializeObjects),
     RUNTIME_CLASS(CZCVOKAssignmentIntervalLogCompleted),

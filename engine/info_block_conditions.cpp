@@ -215,6 +215,12 @@ CZCVOKDataItemEquals::CZCVOKDataItemEquals(const CVOKLookup& lookup, const CVOKP
   if (value.GetPtr() != nullptr) m_dataItemValues.Add(value.GetPtr());
 }
 
+void CZCVOKDataItemEquals::AddValue(CVOKPtrAutoDeleteObject value) {
+  const CVOKObject* held = value.GetPtr();
+  const auto* number = held != nullptr ? DYNAMIC_DOWNCAST(mDWORD, const_cast<CVOKObject*>(held)) : nullptr;
+  if (held != nullptr && (number == nullptr || number->GetValue() != GetClassID())) m_dataItemValues.Add(held);
+}
+
 BOOL CZCVOKDataItemEquals::GetDataItemValue(CVOKObject* object, CVOKPtrAutoDeleteObject& holder, CVOKObject*& value) {
   value = nullptr;
   if (m_dataItemLookup.GetStepCount() == 0) return ErrorFail();

@@ -150,6 +150,11 @@ class CZCVOKDataItemEquals : public CVOKCondition {
   // steps are resolved from the condition. An info block, or nothing, fails.
   BOOL GetDataItemValue(CVOKObject* object, CVOKPtrAutoDeleteObject& holder, CVOKObject*& value);
 
+  // Appends a copy of the held value to the comparison values, except an
+  // mDWORD holding the condition's own class ID; an empty holder adds
+  // nothing. The list keeps its own copy.
+  void AddValue(CVOKPtrAutoDeleteObject value);
+
   CVOKLookup& GetDataItemLookup() { return m_dataItemLookup; }
   CVOKArrayObject& GetDataItemValues() { return m_dataItemValues; }
   void SetCompareType(DWORD type) { m_compareType.SetValue(type); }

@@ -1,5 +1,6 @@
 #include "system/framework_classes.h"
 
+#include "core/seams.h"
 #include "infoblock/rules/input.h"
 
 IMPLEMENT_DYNCREATE(CZPVOKInfoBlockSubBlocks, CVOKProcess)
@@ -16,4 +17,55 @@ CZPVOKObjectWithPolicies::CZPVOKObjectWithPolicies(DWORD classId) : CVOKProcess(
 
 IMPLEMENT_DYNCREATE(CZPVOKPolicy, CVOKProcess)
 
+BOOL CZPVOKObjectWithPolicies::LoadPolicies(CVOKInfoBlock* target) {
+  if (target == nullptr) return ErrorFail();
+  if (!IsEnabled()) return TRUE;
+  if (!m_policiesSelected.CopyToSubBlocks(target)) return ErrorFailFrom(&m_policiesSelected);
+  const INT count = target->GetSubBlockCountDirect();
+  if (count == 0) return ErrorFail();
+  for (INT i = 0; i < count; ++i) {
+    auto* policy = DYNAMIC_DOWNCAST(CZPVOKPolicy, target->GetSubBlockAt(i));
+    if (policy == nullptr) return ErrorFail();
+  }
+  for (INT i = 0; i < count; ++i) {
+    auto* policy = DYNAMIC_DOWNCAST(CZPVOKPolicy, target->GetSubBlockAt(i));
+    if (!policy->ConfigReadIfNeeded(CString(), TRUE)) return ErrorFailFrom(policy);
+  }
+  return TRUE;
+}
+
 CZPVOKPolicy::CZPVOKPolicy(DWORD classId, DWORD displayNameTextId) : CVOKProcess(classId, displayNameTextId) {}
+
+DWORD CZPVOKPolicy::GetTextResourceID(DWORD textKind) const {
+  if (textKind == kTextKindPolicy) return kTextPolicy;
+  if (textKind == 1) return 0;
+  return CVOKProcess::GetTextResourceID(textKind);
+}
+
+BOOL CZPVOKPolicy::GetConfigFileServerName(CVOKString& out) {
+  if (!m_serverName.GetCString().IsEmpty()) {
+    out = m_serverName;
+    return TRUE;
+  }
+  if (!CVOKProcess::GetConfigFileServerName(out)) return FALSE;
+  m_serverName = out;
+  return TRUE;
+}
+
+IMPLEMENT_DYNCREATE(CZIBVOKUsageData, CVOKInfoBlock)
+
+CZIBVOKUsageData::CZIBVOKUsageData(DWORD classId) : CVOKInfoBlock(classId) {}
+
+BOOL CZIBVOKUsageData::GetConfigFolderPath(CVOKString& out) {
+  out.Clear();
+  IVOKApplication* app = GetApplication();
+  if (app == nullptr) return ErrorFail();
+  CString folder;
+  if (!app->GetFolderPath(CString(u"FolderPathUsageData"), folder)) {
+    app->CopyErrorsTo(this);
+    return GetErrorCount() > 0 ? FALSE : ErrorFail();
+  }
+  if (folder.IsEmpty()) return ErrorFail();
+  out = folder;
+  return TRUE;
+}

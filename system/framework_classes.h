@@ -37,6 +37,13 @@ class CZPVOKObjectWithPolicies : public CVOKProcess {
 
   CVOKInfoBlocksAssociated& GetPoliciesSelected() { return m_policiesSelected; }
 
+  // Creates in the target one sub-block per selected policy, each loaded
+  // from its record, and reads the configuration of each that has not read
+  // it yet. A process switched off ("Enabled" FALSE) succeeds at once. The
+  // target must then hold at least one sub-block, every one a policy
+  // (16000115); a failed read fails with that policy's errors.
+  virtual BOOL LoadPolicies(CVOKInfoBlock* target);
+
  private:
   CVOKInfoBlocksAssociated m_policiesSelected;
   CVOKPtrRuntimeClass m_objectClass;
@@ -49,9 +56,33 @@ class CZPVOKPolicy : public CVOKProcess {
 
  public:
   static constexpr DWORD kClassID = 12000090;
+  static constexpr DWORD kTextKindPolicy = 23;
+  static constexpr DWORD kTextPolicy = 15001783;
   explicit CZPVOKPolicy(DWORD classId = kClassID, DWORD displayNameTextId = 0);
+
+  // Kind 23 answers 15001783; kind 1 answers 0 (a policy has no class
+  // display-name text); others as an action.
+  DWORD GetTextResourceID(DWORD textKind) const override;
+  // The cached server name when one is kept; else the block's own answer,
+  // kept on success.
+  BOOL GetConfigFileServerName(CVOKString& out) override;
 
  private:
   CVOKPtrRuntimeClass m_objectClass;
-  CVOKString m_text;
+  CVOKString m_serverName;
+};
+
+// The framework's usage data: a block without data items of its own whose
+// configuration folder is the application's "FolderPathUsageData".
+class CZIBVOKUsageData : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZIBVOKUsageData)
+
+ public:
+  static constexpr DWORD kClassID = 13000471;
+  explicit CZIBVOKUsageData(DWORD classId = kClassID);
+
+  // The application's "FolderPathUsageData". No application or an empty
+  // folder fails (16000115); a failed read fails with the application's
+  // errors.
+  BOOL GetConfigFolderPath(CVOKString& out) override;
 };

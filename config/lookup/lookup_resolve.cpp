@@ -109,6 +109,21 @@ CVOKObject* CVOKLookup::ResolveStep(BOOL noAncestor, CVOKObject* current, CVOKLo
   if (step == nullptr || step->GetTarget() == nullptr) return nullptr;
   CVOKObject* found = LookupPathResolve(noAncestor, AsBlock(current), step);
   if (found == nullptr) return nullptr;
+  // A sub-block of the current block's tree is used only after the current
+  // block has read its configuration, which fills it; the step then runs
+  // again on what the read left.
+  CVOKInfoBlock* currentBlock = AsBlock(current);
+  CVOKInfoBlock* foundBlock = AsBlock(found);
+  const BOOL below = IsCollection(found) || (foundBlock != nullptr && foundBlock != currentBlock &&
+                                             currentBlock != nullptr && foundBlock->IsDescendantOf(currentBlock));
+  if (below && currentBlock != nullptr && currentBlock->NeedsConfigReadFor()) {
+    if (!currentBlock->ConfigReadIfNeeded(CString(), TRUE)) {
+      CopyErrorsFrom(currentBlock);
+      return nullptr;
+    }
+    found = LookupPathResolve(noAncestor, currentBlock, step);
+    if (found == nullptr) return nullptr;
+  }
   if (IsCollection(found)) {
     auto* collection = static_cast<CZIBVOKLookupSubBlocks*>(found);
     for (INT i = collection->GetMemberCount() - 1; i >= 0; --i) {
@@ -123,7 +138,10 @@ CVOKObject* CVOKLookup::ResolveStep(BOOL noAncestor, CVOKObject* current, CVOKLo
     return collection;
   }
   CVOKInfoBlock* block = AsBlock(found);
-  if (block != nullptr && VOKOptionIsSet(step->GetOptions(), u"Enabled") && !block->IsEnabled()) return nullptr;
+  // "Enabled": the block's gate (its own conditions, then "Enabled").
+  if (block != nullptr && VOKOptionIsSet(step->GetOptions(), u"Enabled") && !block->ConditionsCheckBeforeRun()) {
+    return nullptr;
+  }
   if (block != nullptr && !RunReadAction(block)) return nullptr;
   return found;
 }

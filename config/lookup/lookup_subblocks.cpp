@@ -196,7 +196,7 @@ BOOL CVOKLookup::ApplySubBlockFilters(CVOKInfoBlock* current, CZIBVOKLookupSubBl
       const auto* flag = DYNAMIC_DOWNCAST(mBOOL, block->GetDataItem(u"UserConfigured"));
       if (flag == nullptr || !flag->GetValue()) continue;
     }
-    if (enabled && !block->IsEnabled()) continue;
+    if (enabled && !block->ConditionsCheckBeforeRun()) continue;
     if (comparisonValue != nullptr && !block->IsDataItemValueEqual(itemName, comparisonValue)) continue;
     if (keyArray != nullptr) {
       const CVOKObject* own = block->GetUniqueKey();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/tests/lookup_fixture.h"
+#include "infoblock/rules/action_condition.h"
 
 namespace {
 
@@ -45,6 +46,81 @@ TEST_F(LookupTreeTest, StepsFindBlocks) {
     SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
     EXPECT_EQ(Resolve(c.path, c.start), c.expected);
   }
+}
+
+// "Enabled" asks the block's gate: a block whose own conditions do not hold
+// is not active, whatever its "Enabled" item says.
+TEST_F(LookupTreeTest, EnabledOptionAsksTheBlocksOwnConditions) {
+  EXPECT_EQ(Resolve(u"Server1!Enabled=Yes", &m_root), m_server);
+  EXPECT_EQ(Text(u"SubBlocks!Class=Exception!Enabled=Yes.Size!Array=Size", m_server), u"3");
+  auto* set = new CVOKConditionsAndExceptions;
+  CVOKCondition undecided;  // the base condition cannot decide: the set fails
+  set->GetConditions().AddSubBlock(&undecided, 0);
+  m_server->SetConditionsAndExceptions(set);
+  EXPECT_EQ(Resolve(u"Server1!Enabled=Yes", &m_root), nullptr);
+  EXPECT_EQ(Resolve(u"Server1", &m_root), m_server);  // without the option it is found
+
+  auto* exceptionSet = new CVOKConditionsAndExceptions;
+  exceptionSet->GetConditions().AddSubBlock(&undecided, 0);
+  m_e[0]->SetConditionsAndExceptions(exceptionSet);
+  EXPECT_EQ(Text(u"SubBlocks!Class=Exception!Enabled=Yes.Size!Array=Size", m_server), u"2");
+  EXPECT_EQ(Text(u"SubBlocks!Class=Exception.Size!Array=Size", m_server), u"3");
+  exceptionSet->GetConditions().RemoveSubBlock(&undecided);
+  set->GetConditions().RemoveSubBlock(&undecided);
+  m_e[0]->SetConditionsAndExceptions(nullptr);
+  m_server->SetConditionsAndExceptions(nullptr);
+}
+
+// A block read lazily that counts its configuration reads; the read fills
+// its member sub-block.
+class CLazyOwner : public CVOKInfoBlock {
+ public:
+  CLazyOwner() : CVOKInfoBlock(13000170) {
+    m_member.AddDataItem(&m_memberText, u"Note", 1);
+    AddSubBlock(&m_member, 1, CString(u"Member"));
+    SetConfigID(5);
+    SetLazyReadSwitch(1);
+  }
+  ~CLazyOwner() override { RemoveSubBlock(&m_member); }
+  BOOL ConfigRead(const CString&, BOOL, BOOL*) override {
+    ++reads;
+    if (!readResult) return ErrorFail();
+    m_memberText = CString(u"from the file");
+    const mBOOL read(TRUE);
+    SetDataItemValue(u"ConfigHasBeenRead", &read);
+    return TRUE;
+  }
+  CVOKInfoBlock m_member;
+  CVOKString m_memberText;
+  int reads = 0;
+  BOOL readResult = TRUE;
+};
+
+// A sub-block reached through a block that reads lazily is used after that
+// block has read its configuration, once.
+TEST_F(LookupTreeTest, ASubBlockIsUsedAfterItsOwnerReadItsConfiguration) {
+  CLazyOwner owner;
+  EXPECT_EQ(Resolve(u"Member", &owner), &owner.m_member);
+  EXPECT_EQ(owner.reads, 1);
+  EXPECT_EQ(Text(u"Member.Note", &owner), u"from the file");
+  EXPECT_EQ(owner.reads, 1);
+  EXPECT_EQ(Resolve(u"Member", &owner), &owner.m_member);
+  EXPECT_EQ(owner.reads, 1);
+
+  // A failed read fails the step with the owner's errors.
+  CLazyOwner failing;
+  failing.readResult = FALSE;
+  CVOKLookup lookup;
+  ASSERT_TRUE(lookup.ParseText(u"Member"));
+  EXPECT_EQ(lookup.Resolve(&failing, FALSE), nullptr);
+  EXPECT_EQ(failing.reads, 1);
+  EXPECT_GT(lookup.GetErrorCount(), 0);
+
+  // A block that does not read lazily reads nothing.
+  CLazyOwner eager;
+  eager.SetLazyReadSwitch(0);
+  EXPECT_EQ(Resolve(u"Member", &eager), &eager.m_member);
+  EXPECT_EQ(eager.reads, 0);
 }
 
 TEST_F(LookupTreeTest, NoAncestorFlagStopsTheWideSearch) {

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/assignment.h"
+#include "engine/assignment_interval_log.h"
 #include "engine/classes.h"
 #include "infoblock/classes.h"
+#include "infoblock/errors/error_list.h"
 #include "registry/binding.h"
 #include "registry/class_registry.h"
 #include "system/classes.h"
@@ -24,4 +27,32 @@ TEST(AssignmentIntervalLogs, IsAPlainInfoBlockKeepingItsIdAndName) {
   EXPECT_EQ(ClassRegistryFindClass(CString(u"AssignmentIntervalLogs")), RUNTIME_CLASS(CZIBVOKAssignmentIntervalLogs));
   EXPECT_EQ(ClassRegistryGetID(RUNTIME_CLASS(CZIBVOKAssignmentIntervalLogs)), 13000355u);
   EXPECT_EQ(logs.GetDataItemCount(), CVOKInfoBlock().GetDataItemCount());
+}
+
+// The event log of an interval is named after its assignment, its class and
+// the interval's scheduled start; without them it has no name.
+TEST(AssignmentIntervalLogs, AssignmentLogIsNamedAfterAssignmentAndInterval) {
+  InitEngineLibrary();
+  CZPVOKAssignment assignment;
+  assignment.SetConfigID(42);
+  CZIBVOKAssignmentIntervalLog interval;
+  CZIBVOKAssignmentLog log;
+  EXPECT_EQ(log.GetClassID(), 13000356u);
+  CVOKString name;
+  EXPECT_FALSE(log.GetConfigFileNameWithDataItems(name));  // no assignment above
+  EXPECT_TRUE(log.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
+
+  assignment.AddSubBlock(&interval, 0, CString(u"IntervalLog"));
+  interval.AddSubBlock(&log, 0, CString(u"Log"));
+  log.ClearErrors();
+  EXPECT_FALSE(log.GetConfigFileNameWithDataItems(name));  // no scheduled start
+  EXPECT_TRUE(log.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
+
+  interval.GetTimeStartSchedule().SetDateTime(2024, 3, 5, 6, 0, 0);
+  CVOKString start;
+  ASSERT_TRUE(interval.GetTimeStartSchedule().SaveToText(start));
+  ASSERT_TRUE(log.GetConfigFileNameWithDataItems(name)) << log.GetErrorCount();
+  EXPECT_EQ(name.GetCString(), CString(u"0000004213000356") + start.GetCString());
+  interval.RemoveSubBlock(&log);
+  assignment.RemoveSubBlock(&interval);
 }

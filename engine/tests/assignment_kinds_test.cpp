@@ -117,6 +117,42 @@ TEST_F(AssignmentKindsTest, EachKindAddsItsSelectionBlocksInOrder) {
   }
 }
 
+// Every kind lists the message-folder process and the assignment among its
+// process classes, and keeps its image in "CacheIcon" by its schedule type.
+TEST_F(AssignmentKindsTest, EachKindListsItsProcessClassesAndCachesItsIcon) {
+  struct IconCase {
+    DWORD scheduleType;
+    INT icon;
+  } icons[] = {{0, 40}, {1, 38}, {2, 42}, {3, 39}, {7, 38}};
+  for (const KindCase& kind : Kinds()) {
+    SCOPED_TRACE(kind.name);
+    std::unique_ptr<CZPVOKAssignment> assignment = kind.make();
+    const CVOKArrayDWORD& classes = assignment->GetSecondNumberList();
+    ASSERT_EQ(classes.GetCount(), 2);
+    EXPECT_EQ(classes.GetAt(0), 12000004u);
+    EXPECT_EQ(classes.GetAt(1), 12000097u);
+    for (const IconCase& row : icons) {
+      SCOPED_TRACE(row.scheduleType);
+      std::unique_ptr<CZPVOKAssignment> fresh = kind.make();
+      const mDWORD type(row.scheduleType);
+      ASSERT_TRUE(fresh->GetSchedule().SetDataItemValue(u"ScheduleType", &type));
+      CVOKPtrAutoDeleteObject holder;
+      ASSERT_TRUE(fresh->GetComputedValue(u"CacheIcon", holder));
+      const auto* cached = DYNAMIC_DOWNCAST(mINT, holder.GetPtr());
+      ASSERT_NE(cached, nullptr);
+      EXPECT_EQ(cached->GetValue(), row.icon);
+      // Computed once: a later schedule type does not change it.
+      const mDWORD other(row.scheduleType == 0 ? 2 : 0);
+      fresh->GetSchedule().SetDataItemValue(u"ScheduleType", &other);
+      EXPECT_EQ(fresh->GetImageIndex(FALSE), row.icon);
+    }
+    // An assignment that does not pass its gate shows the switched-off image.
+    std::unique_ptr<CZPVOKAssignment> off = kind.make();
+    SetEnabled(*off, FALSE);
+    EXPECT_EQ(off->GetImageIndex(FALSE), 41);
+  }
+}
+
 TEST_F(AssignmentKindsTest, PSTKindSelectsArchiveFilesAndTitlesItsExceptions) {
   CZPVOKAssignmentPSTFiles assignment;
   CZCVOKFileExtension& extension = assignment.GetExtensionCondition();

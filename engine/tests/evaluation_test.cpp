@@ -421,6 +421,21 @@ TEST_F(EvaluationTest, GenericConditionsOnInfoBlocks) {
   CZCVOKDataItemEquals name(CVOKLookup(CString(u"DisplayName")), CVOKPtrAutoDeleteObject(CVOKString(u"C")));
   ASSERT_TRUE(name.EvaluateObject(&counted, &answer));
   EXPECT_TRUE(answer);  // strings ignore case
+
+  // Values added through a holder are copied; an empty holder and the
+  // condition's own class ID as a number add nothing.
+  CZCVOKDataItemEquals added;
+  added.AddValue(CVOKPtrAutoDeleteObject());
+  added.AddValue(CVOKPtrAutoDeleteObject(std::make_unique<mDWORD>(added.GetClassID()).get()));
+  EXPECT_EQ(added.GetDataItemValues().GetCount(), 0);
+  {
+    auto owned = std::make_unique<mDWORD>(7);
+    added.AddValue(CVOKPtrAutoDeleteObject(owned.get()));
+  }  // the value given is gone; the list keeps its copy
+  added.AddValue(CVOKPtrAutoDeleteObject(CVOKString(u"x")));
+  ASSERT_EQ(added.GetDataItemValues().GetCount(), 2);
+  EXPECT_EQ(DYNAMIC_DOWNCAST(mDWORD, added.GetDataItemValues().GetObject(0))->GetValue(), 7u);
+  EXPECT_TRUE(added.GetDataItemValues().GetObject(1)->IsKindOf(RUNTIME_CLASS(CVOKString)));
 }
 
 TEST_F(EvaluationTest, ExceptionsOfTheFamilyWrapTheirConditions) {

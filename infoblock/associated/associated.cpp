@@ -6,6 +6,7 @@
 #include "core/containers/array_ptr.h"
 #include "core/strings/array_string.h"
 #include "core/seams.h"
+#include "core/strings/display.h"
 #include "infoblock/associated/file_records.h"
 #include "infoblock/block/names.h"
 #include "platform/win32/ascii.h"
@@ -104,7 +105,23 @@ DWORD CVOKInfoBlockAssociatedProcessing::GetSummaryStatusTextID() const {
   }
 }
 
-CVOKObject* CVOKInfoBlockAssociatedProcessing::GetReportFileHyperlink() const { return nullptr; }
+CVOKObject* CVOKInfoBlockAssociatedProcessing::GetReportFileHyperlink() const {
+  UpdateReportFileHyperlink();
+  return &m_reportFileHyperlink;
+}
+
+void CVOKInfoBlockAssociatedProcessing::UpdateReportFileHyperlink() const {
+  if (m_reportFile.GetCString().IsEmpty()) {
+    m_reportFileHyperlink.SetResourceID(kTextNoReportFile);
+    return;
+  }
+  // The link text is the numbered text itself, never expanded further; the
+  // anchor escapes path and text, so neither can open a placeholder.
+  CVOKString linkText;
+  const IVOKApplication* app = GetApplication();
+  if (app == nullptr || !app->GetText(kTextReportFileLink, linkText)) linkText.Clear();
+  m_reportFileHyperlink.SetString(MakeHyperlinkText(m_reportFile, CVOKString(u"file"), linkText));
+}
 
 // --- Entries --------------------------------------------------------------------------------------
 

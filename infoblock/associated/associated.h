@@ -35,8 +35,16 @@ class CVOKInfoBlockAssociatedProcessing : public CVOKObjectWithValues {
   CVOKObject* GetValue(const CString& name) const override;
   // The resource text ID of the summary status; 0 for none.
   virtual DWORD GetSummaryStatusTextID() const;
-  // The hyperlink to the report file; the product layer's kinds compute it.
+  // The hyperlink to the report file ("ProcessingReportFileHyperlink"),
+  // brought up to date with the report file first.
   virtual CVOKObject* GetReportFileHyperlink() const;
+  // Sets the hyperlink from "ProcessingReportFile": without a report file
+  // the numbered text 15001228; with one an HTML anchor to the file (scheme
+  // "file", its path escaped) showing the numbered text 15001246, or the
+  // file name when that text cannot be had.
+  void UpdateReportFileHyperlink() const;
+  static constexpr DWORD kTextNoReportFile = 15001228;
+  static constexpr DWORD kTextReportFileLink = 15001246;
 
   CVOKTime m_start;
   CVOKTime m_end;
@@ -46,6 +54,7 @@ class CVOKInfoBlockAssociatedProcessing : public CVOKObjectWithValues {
 
  private:
   mutable CVOKStringResource m_summaryStatus;
+  mutable CVOKStringResource m_reportFileHyperlink;
 };
 
 // One entry of an associated-objects list.

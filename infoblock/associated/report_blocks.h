@@ -25,8 +25,13 @@ class CZIBVOKReportColumn : public CVOKInfoBlock {
   void SetIndex(INT index) { m_index.SetValue(index); }
   BOOL IsEnabledColumn() const { return m_enabled.GetValue(); }
   void SetEnabledColumn(BOOL enabled) { m_enabled.SetValue(enabled); }
+  // The number given when the column was added (not a data item; 0 by
+  // default).
+  INT GetNumber() const { return m_number; }
+  void SetNumber(INT number) { m_number = number; }
 
  private:
+  INT m_number = 0;
   CVOKStringResource m_header;
   CVOKStringResource m_cellValue;
   CVOKStringResource m_description;
@@ -49,7 +54,11 @@ class CZIBVOKReportColumns : public CVOKInfoBlock {
   // Adds a column named by the name (saved with the list when `saved`); null
   // when it cannot be made.
   CZIBVOKReportColumn* AddColumn(const CString& name, const CString& header, const CString& cellValue,
-                                 const CString& description, BOOL enabled, BOOL saved);
+                                 const CString& description, BOOL enabled, BOOL saved, INT number = 0);
+  // The column of that name among the sub-blocks, null when there is none.
+  CZIBVOKReportColumn* FindColumn(const CString& name) const;
+  // The number of the column of that name, 0 when there is no such column.
+  INT GetColumnNumber(const CString& name) const;
   // The lookups of the enabled columns with a cell value, in column order;
   // a cell value that does not parse fails with the lookup's errors.
   BOOL GetColumnLookups(CVOKArrayLookup& out);

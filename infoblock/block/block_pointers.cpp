@@ -5,6 +5,28 @@
 #include "infoblock/block/block_arrays.h"
 
 IMPLEMENT_DYNCREATE(CVOKPtrInfoBlock, CVOKPtr)
+IMPLEMENT_DYNCREATE(CVOKArrayBlockEntries, CVOKArray)
+
+BOOL CVOKArrayBlockEntries::AddBlock(CVOKInfoBlock* block) {
+  if (block == nullptr) return FALSE;
+  CVOKPtrInfoBlock* entry = CreateNewAt(CVOKPtrRuntimeClass(), -1);
+  if (entry == nullptr) return FALSE;
+  entry->Attach(block);
+  return TRUE;
+}
+
+CVOKInfoBlock* CVOKArrayBlockEntries::GetBlockAt(INT index) const {
+  const CVOKPtrInfoBlock* entry = GetObject(index);
+  return entry != nullptr ? entry->GetTyped() : nullptr;
+}
+
+CVOKInfoBlock* CVOKArrayBlockEntries::FindByUniqueKey(const CVOKObject* value) const {
+  for (INT i = 0; i < GetCount(); ++i) {
+    CVOKInfoBlock* block = GetBlockAt(i);
+    if (block != nullptr && block->IsUniqueKeyEqual(value)) return block;
+  }
+  return nullptr;
+}
 
 BOOL CVOKPtrInfoBlock::GetDisplayText(CVOKString& out, const CString& format) const {
   if (!format.IsEmpty()) return FALSE;

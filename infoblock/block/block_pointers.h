@@ -1,6 +1,7 @@
 // CVOKPtrInfoBlock: a non-owning holder of an info block.
 #pragma once
 
+#include "core/containers/array_owned.h"
 #include "core/containers/map.h"
 #include "core/containers/ptr.h"
 #include "infoblock/block/infoblock.h"
@@ -19,6 +20,22 @@ class CVOKPtrInfoBlock : public CVOKPtrTyped<CVOKInfoBlock, VOKAttachRule::kRepl
   // Cleared first. Another CVOKPtrInfoBlock hands over its block (an empty
   // one leaves this holder empty, TRUE); other sources go to the root rule.
   BOOL SetFrom(const CVOKObject* source) override;
+};
+
+// The entries of a selection list (a combo box's): each entry holds an info
+// block without owning it.
+class CVOKArrayBlockEntries : public CVOKArrayOwned<CVOKPtrInfoBlock> {
+  DECLARE_DYNCREATE(CVOKArrayBlockEntries)
+
+ public:
+  CVOKArrayBlockEntries() = default;
+  // Appends an entry holding the block; FALSE for none.
+  BOOL AddBlock(CVOKInfoBlock* block);
+  // The block of the entry; null outside the list or for an empty entry.
+  CVOKInfoBlock* GetBlockAt(INT index) const;
+  // The block of the first entry whose "UniqueKey" equals the value; null
+  // when none does.
+  CVOKInfoBlock* FindByUniqueKey(const CVOKObject* value) const;
 };
 
 // The owning holder of an info block. Assigning a block makes the holder own

@@ -150,6 +150,23 @@ BOOL CVOKInfoBlock::IsInterfaceOpen() const {
 
 DWORD CVOKInfoBlock::GetFileHandle() const { return 0; }
 
+BOOL CVOKInfoBlock::FileOpen(DWORD mode) {
+  (void)mode;
+  return ErrorFail();
+}
+
+BOOL CVOKInfoBlock::FileRead(CVOKBinary& bytes, DWORD count, DWORD& read) {
+  (void)bytes;
+  (void)count;
+  read = 0;
+  return ErrorFail();
+}
+
+BOOL CVOKInfoBlock::ReopenFile(DWORD mode) {
+  if (mode != GetFileHandle()) InterfaceClose(FALSE);
+  return FileOpen(mode);
+}
+
 void CVOKInfoBlock::SetInterfaceLockOpen() {
   const mBOOL on(TRUE);
   if (HasDataItem(u"InterfaceLockOpen")) {
@@ -164,6 +181,16 @@ void CVOKInfoBlock::RemoveInterfaceLockOpen() { RemoveDataItem(u"InterfaceLockOp
 BOOL CVOKInfoBlock::HasSubBlockWithUniqueKey(const CVOKObject* key) {
   if (key == nullptr) return FALSE;
   return FindSubBlockByUniqueKey(key, FALSE, nullptr, FALSE, CString()) != nullptr ? TRUE : FALSE;
+}
+
+BOOL CVOKInfoBlock::IsRelatedTo(const CVOKObject* object) {
+  if (object == nullptr) return FALSE;
+  if (object == this) return TRUE;
+  if (FindSubBlockByUniqueKey(object, FALSE, nullptr, FALSE, CString()) != nullptr) return TRUE;
+  for (INT i = 0; i < GetSubBlockCountDirect(); ++i) {
+    if (GetSubBlockAt(i) == object) return TRUE;
+  }
+  return FALSE;
 }
 
 void CVOKInfoBlock::SetTextResourceFile(DWORD textKind, const CString& fileName) {

@@ -474,6 +474,12 @@ BOOL CVOKInfoBlock::ItemTriggersConfigRead(const CZZVOKInfoBlockDataItemInfo* re
   return TRUE;
 }
 
+BOOL CVOKInfoBlock::NeedsConfigReadFor() const {
+  if (m_readingNow != 0 || m_readSuppressed != 0 || m_lazyRead == 0 || m_transient != 0) return FALSE;
+  if (m_configHasBeenRead.GetValue()) return FALSE;
+  return IsSavedToConfig();
+}
+
 BOOL CVOKInfoBlock::GetDataItemObject(const CString& name, CVOKObject*& out) {
   out = nullptr;
   if (VOKIsSameName(name, u"UniqueKey")) {

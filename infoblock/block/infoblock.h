@@ -296,6 +296,10 @@ class CVOKInfoBlock : public CVOKErrors {
   BOOL MatchesKeyAndExternalPath(const CVOKObject* key, const CString& path) const;
   // Whether reading the item's value must first read the configuration.
   BOOL ItemTriggersConfigRead(const CZZVOKInfoBlockDataItemInfo* record) const;
+  // TRUE when the block must read its configuration before a sub-block of
+  // its tree is used: it reads lazily, has not read it yet, is saved to a
+  // configuration and is not being read or kept from reading.
+  BOOL NeedsConfigReadFor() const;
   // The item's value for the lookup language and the configuration layer:
   // reads the configuration first when needed, runs the read action.
   BOOL GetDataItemObject(const CString& name, CVOKObject*& out);
@@ -423,7 +427,7 @@ class CVOKInfoBlock : public CVOKErrors {
   BOOL ConfigReadIfFileExists(const CString& folder, BOOL force);
   // The server name of the configuration file: "ConfigFileServerName", else
   // the display name of the server block above (16000115 without one).
-  BOOL GetConfigFileServerName(CVOKString& out);
+  virtual BOOL GetConfigFileServerName(CVOKString& out);
   // Read actions are actions (CVOKAction) run inline on the block. A runner
   // installed here takes their place (tests use it to watch the runs): it
   // sets *isAction when the object is an action, runs it on the block
@@ -506,11 +510,23 @@ class CVOKInfoBlock : public CVOKErrors {
   virtual BOOL IsInterfaceOpen() const;
   // The open mode of the block's file or stream; 0 for blocks without one.
   virtual DWORD GetFileHandle() const;
+  // Opens the block's file in the mode (0 read, 1 write appending, 2
+  // create); blocks without a file fail (16000115).
+  virtual BOOL FileOpen(DWORD mode);
+  // Reads up to count bytes of the block's file into the bytes; read holds
+  // the number read. Blocks without a file fail (16000115).
+  virtual BOOL FileRead(CVOKBinary& bytes, DWORD count, DWORD& read);
+  // Closes the interface (unless it is locked open) when the mode differs
+  // from the block's file state, then opens the file in that mode.
+  BOOL ReopenFile(DWORD mode);
   // Sets "InterfaceLockOpen" to true, declaring it when missing.
   void SetInterfaceLockOpen();
   void RemoveInterfaceLockOpen();
   // TRUE when a direct sub-block has the key as its "UniqueKey".
   BOOL HasSubBlockWithUniqueKey(const CVOKObject* key);
+  // TRUE when the object is this block, a direct sub-block, or the
+  // "UniqueKey" of a sub-block; FALSE for null.
+  virtual BOOL IsRelatedTo(const CVOKObject* object);
 
   // --- Reserved names ----------------------------------------------------------
   // The object a reserved name stands for: the block's own name gives the
@@ -578,6 +594,22 @@ class CVOKInfoBlock : public CVOKErrors {
                                                 INT position);
   CVOKInfoBlock* GetOrCreateSubBlockOfClass(const CRuntimeClass* runtimeClass, BOOL derivedAllowed);
   CVOKInfoBlock* AddUserConfiguredSubBlock(CVOKInfoBlock* block, BOOL enabled);
+  // Attaches the block without a name and with the flag, and gives it the
+  // lookup when the lookup has steps; the block, or null for none.
+  CVOKInfoBlock* AddSubBlockWithLookup(CVOKInfoBlock* block, const CVOKLookup& lookup, int flag);
+  // For the embedded members of exception sets: attaches the block, gives
+  // it the lookup when the lookup has steps, marks it user-configured and
+  // sets its "Enabled" to the flag; the block, or null for none.
+  CVOKInfoBlock* AddMemberWithLookup(CVOKInfoBlock* block, const CVOKLookup& lookup, BOOL enabled);
+  // When the holder holds an exception (a condition), a new unnamed
+  // sub-block of its class at the end (saved with the block), assigned from
+  // it and given the lookup when the lookup has steps; null otherwise.
+  CVOKInfoBlock* AddExceptionCopy(const CVOKPtrAutoDeleteObject& holder, const CVOKLookup& lookup);
+  CVOKInfoBlock* AddConditionCopy(const CVOKPtrAutoDeleteObject& holder, const CVOKLookup& lookup);
+  // The sub-block that stands for the assignment: the one with its unique
+  // key and its "ExternalConfigFileRelativePath". Null for a null
+  // assignment, a missing or non-text path item, or an empty key.
+  CVOKInfoBlock* FindSubBlockForAssignment(const CVOKInfoBlock* assignment);
   CVOKInfoBlock* GetLastCreatedSubBlock() const { return m_lastCreated; }
 
   // --- Removing and ordering ------------------------------------------------------

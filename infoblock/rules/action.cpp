@@ -132,7 +132,7 @@ BOOL CVOKAction::CheckPauseAndStop() {
   if (!info->IsStopRequested() && info->GetContinueCondition() != nullptr) {
     auto* condition = DYNAMIC_DOWNCAST(CVOKCondition, info->GetContinueCondition());
     BOOL goOn = FALSE;
-    if (condition == nullptr || !condition->EvaluateGated(this, goOn) || !goOn) info->SetStop(TRUE);
+    if (condition == nullptr || !condition->EvaluateObject(this, &goOn) || !goOn) info->SetStop(TRUE);
   }
   if (!info->IsStopRequested()) return FALSE;
   NotifyThreadWindow();

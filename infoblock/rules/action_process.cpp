@@ -37,6 +37,11 @@ CVOKProcess::CVOKProcess(DWORD classId, DWORD displayNameTextId) : CVOKAction(cl
 
 CVOKProcess::~CVOKProcess() = default;
 
+DWORD CVOKProcess::GetTextResourceID(DWORD textKind) const {
+  if (textKind == 1) return 0;
+  return CVOKAction::GetTextResourceID(textKind);
+}
+
 // --- Running for an object ---------------------------------------------------------
 
 BOOL CVOKProcess::Execute(CVOKObject* object) {

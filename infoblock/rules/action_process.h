@@ -115,6 +115,10 @@ class CVOKProcess : public CVOKAction {
 
   // "ProcessItem" answers the current item; other names go to the action.
   BOOL GetNamedObject(const CString& name, CVOKObject*& out) override;
+  // Kind 1 answers 0: a process's display name is always its "DisplayName"
+  // item (which the constructor may fill from a text ID). Others as an
+  // action.
+  DWORD GetTextResourceID(DWORD textKind) const override;
 
   // The control of the process window that shows the log lines.
   static constexpr int kLogListControlID = 18505;

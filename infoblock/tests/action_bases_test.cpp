@@ -80,6 +80,23 @@ TEST_F(ActionBasesTest, ProcessLoadsItsDisplayName) {
   EXPECT_EQ(items.back(), (std::pair<CString, BOOL>{u"Description", TRUE}));
 }
 
+// A process's display name is its item, never a class text of kind 1.
+TEST_F(ActionBasesTest, ProcessDisplayNameIsItsItemNotAClassText) {
+  CFakeApplication app;
+  app.SetText(12345678, u"Mailbox sweep");
+  app.SetText(12345679, u"Class text");
+  CVOKScopedApplication installed(&app);
+  CVOKProcess process(CVOKProcess::kClassID, 12345678);
+  process.SetTextResourceID(1, 12345679);
+  process.SetTextResourceID(7, 12345679);
+  EXPECT_EQ(process.GetTextResourceID(1), 0u);
+  EXPECT_EQ(process.GetTextResourceID(7), 12345679u);
+  EXPECT_EQ(process.GetTextResourceID(8), 12345679u);  // as kind 7, as any block
+  CVOKString name;
+  ASSERT_TRUE(process.GetDisplayName(name));
+  EXPECT_EQ(name.GetCString(), CString(u"Mailbox sweep"));
+}
+
 TEST_F(ActionBasesTest, ConditionsAndExceptionsHoldTwoNamedLists) {
   CVOKConditionsAndExceptions set;
   ASSERT_EQ(set.GetSubBlockCount(), 2);

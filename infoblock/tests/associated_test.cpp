@@ -9,6 +9,7 @@
 #include "infoblock/associated/associated.h"
 #include "infoblock/classes.h"
 #include "core/seams.h"
+#include "core/tests/fake_application.h"
 #include "registry/binding.h"
 
 namespace {
@@ -335,6 +336,31 @@ TEST(InfoBlockClassesTest, TheRegistryCreatesTheLibrarysClassesByID) {
   }
   EXPECT_EQ(ClassRegistryGetClass(13000329), RUNTIME_CLASS(CVOKInfoBlocksAssociated));
   RegisterAllClasses();
+}
+
+// The report-file hyperlink of a processing record follows its report file:
+// a numbered text without one, an escaped anchor to the file with one.
+TEST(ProcessingRecordTest, ReportFileHyperlinkFollowsTheReportFile) {
+  CFakeApplication app;
+  CVOKScopedApplication scope(&app);
+  CVOKInfoBlockAssociatedProcessing record;
+  const auto* link = DYNAMIC_DOWNCAST(CVOKStringResource, record.GetValue(u"ProcessingReportFileHyperlink"));
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->GetCString(), CVOKStringResource(15001228).GetCString());
+
+  record.m_reportFile = CString(u"C:\\Logs\\Run 1.htm");
+  link = DYNAMIC_DOWNCAST(CVOKStringResource, record.GetValue(u"ProcessingReportFileHyperlink"));
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->GetCString(), CString(u"<a href=\"file://C:/Logs/Run 1.htm\">Run 1.htm</a>"));  // no text: the name
+  app.SetText(15001246, u"View report");
+  record.UpdateReportFileHyperlink();
+  EXPECT_EQ(link->GetCString(), CString(u"<a href=\"file://C:/Logs/Run 1.htm\">View report</a>"));
+
+  // A report file named like a placeholder stays literal in the anchor.
+  record.m_reportFile = CString(u"C:\\Logs\\a<%IDNumber%>.htm");
+  record.UpdateReportFileHyperlink();
+  EXPECT_EQ(link->GetCString().Find(u"<%"), -1);
+  EXPECT_NE(link->GetCString().Find(u"a&lt;%IDNumber%&gt;.htm"), -1);
 }
 
 }  // namespace

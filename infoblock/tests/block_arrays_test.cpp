@@ -173,6 +173,31 @@ TEST(BlockArraysTest, ListsAndSubBlocksFillAddAndEnable) {
 
 namespace {
 
+TEST(BlockArraysTest, EntriesAreFoundByTheUniqueKeyOfTheirBlock) {
+  CVOKInfoBlock first;
+  CVOKInfoBlock second;
+  CVOKInfoBlock unkeyed;
+  CVOKString firstKey(u"one");
+  CVOKString secondKey(u"two");
+  first.SetUniqueKeyDataItem(&firstKey, 1);
+  second.SetUniqueKeyDataItem(&secondKey, 1);
+  CVOKArrayBlockEntries entries;
+  EXPECT_FALSE(entries.AddBlock(nullptr));
+  ASSERT_TRUE(entries.AddBlock(&unkeyed));
+  ASSERT_TRUE(entries.AddBlock(&first));
+  ASSERT_TRUE(entries.AddBlock(&second));
+  ASSERT_EQ(entries.GetCount(), 3);
+  EXPECT_EQ(entries.GetBlockAt(1), &first);
+  EXPECT_EQ(entries.GetBlockAt(3), nullptr);
+  const CVOKString two(u"two");
+  const CVOKString three(u"three");
+  EXPECT_EQ(entries.FindByUniqueKey(&two), &second);
+  EXPECT_EQ(entries.FindByUniqueKey(&three), nullptr);
+  EXPECT_EQ(entries.FindByUniqueKey(nullptr), nullptr);
+  CVOKArrayBlockEntries empty;
+  EXPECT_EQ(empty.FindByUniqueKey(&two), nullptr);
+}
+
 TEST(BlockMapsTest, BlockSetAndBlocksByNumber) {
   CVOKInfoBlock x;
   CVOKInfoBlock y;

@@ -18,6 +18,7 @@
 #include "core/tests/fake_application.h"
 #include "infoblock/rules/action_process.h"
 #include "infoblock/classes.h"
+#include "infoblock/lookup/lookup_value.h"
 #include "infoblock/rules/framework_conditions.h"
 #include "platform/com/com.h"
 #include "platform/ui/window.h"
@@ -154,6 +155,18 @@ TEST_F(ProcessRunTest, TheContinueConditionEndsTheRunWhenItTurnsFalseOrFails) {
   CItemsProcess gated;
   EXPECT_FALSE(gated.RunItemsOfSubBlocks(&m_list));
   EXPECT_TRUE(gated.processed.empty());
+
+  // The condition is asked as any condition is, through its redirect
+  // lookup: one that finds nothing fails the evaluation and ends the run.
+  m_mainInfo.SetStop(FALSE);
+  condition.SetEnabledValue(TRUE);
+  condition.remaining = 100;
+  ASSERT_TRUE(condition.SetLookup(CVOKLookup(CString(u"NoSuchBlockAnywhere"))));
+  CItemsProcess redirected;
+  EXPECT_FALSE(redirected.RunItemsOfSubBlocks(&m_list));
+  EXPECT_TRUE(redirected.processed.empty());
+  EXPECT_TRUE(condition.HasErrorCode(VOK_ERROR_GENERAL));
+  condition.SetLookup(CVOKLookup());
 
   // A continue block that is no condition cannot be asked: the run ends.
   m_mainInfo.SetStop(FALSE);

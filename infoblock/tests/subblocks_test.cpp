@@ -5,12 +5,16 @@
 
 #include <vector>
 
+#include "core/binary/binary.h"
 #include "core/containers/array_ptr.h"
 #include "core/containers/map.h"
 #include "core/seams.h"
 #include "infoblock/classes.h"
-#include "infoblock/errors/error_list.h"
+#include "core/containers/ptr.h"
 #include "infoblock/block/infoblock.h"
+#include "infoblock/errors/error_list.h"
+#include "infoblock/lookup/lookup_value.h"
+#include "infoblock/rules/action_condition.h"
 
 namespace {
 
@@ -303,6 +307,109 @@ TEST_F(SubBlocksTest, SearchesByConfigIDKeyDisplayNameAndValue) {
   EXPECT_EQ(root.FindBlockOfClass(RUNTIME_CLASS(CVOKInfoBlock), TRUE), &root);
   EXPECT_EQ(deep->FindAncestorOfClass(RUNTIME_CLASS(CVOKInfoBlock)), mid);
   EXPECT_TRUE(deep->IsDescendantOf(&root));
+}
+
+TEST_F(SubBlocksTest, SubBlocksAddedWithALookupAndCopiesOfConditions) {
+  CVOKInfoBlock root;
+  const CVOKLookup lookup(CString(u"Parent.Name"));
+  ASSERT_GT(lookup.GetStepCount(), 0);
+  EXPECT_EQ(root.AddSubBlockWithLookup(nullptr, lookup, 1), nullptr);
+  CVOKCondition attached(14000090);
+  EXPECT_EQ(root.AddSubBlockWithLookup(&attached, lookup, 1), &attached);
+  EXPECT_EQ(attached.GetParent(), &root);
+  EXPECT_EQ(attached.GetLookupRedirect().GetStepCount(), lookup.GetStepCount());
+  CVOKCondition plain(14000090);
+  EXPECT_EQ(root.AddSubBlockWithLookup(&plain, CVOKLookup(), 0), &plain);
+  EXPECT_EQ(plain.GetLookupRedirect().GetStepCount(), 0);
+
+  // A copy of a held condition becomes the last sub-block with the lookup;
+  // a condition is no exception, and an empty holder adds nothing.
+  CVOKCondition model(14000090);
+  model.SetEnabledValue(FALSE);
+  const CVOKPtrAutoDeleteObject held(&model);
+  const INT before = root.GetSubBlockCountDirect();
+  CVOKInfoBlock* copy = root.AddConditionCopy(held, lookup);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, &model);
+  EXPECT_EQ(root.GetSubBlockAt(before), copy);
+  EXPECT_TRUE(copy->IsKindOf(RUNTIME_CLASS(CVOKCondition)));
+  EXPECT_FALSE(copy->IsEnabled());
+  EXPECT_EQ(static_cast<CVOKCondition*>(copy)->GetLookupRedirect().GetStepCount(), lookup.GetStepCount());
+  EXPECT_EQ(root.AddExceptionCopy(held, lookup), nullptr);
+  EXPECT_EQ(root.AddConditionCopy(CVOKPtrAutoDeleteObject(), lookup), nullptr);
+  const CVOKPtrAutoDeleteObject notABlock(CVOKString(u"x"));
+  EXPECT_EQ(root.AddConditionCopy(notABlock, lookup), nullptr);
+  EXPECT_EQ(root.GetSubBlockCountDirect(), before + 1);
+  root.RemoveSubBlock(&attached);
+  root.RemoveSubBlock(&plain);
+}
+
+TEST_F(SubBlocksTest, RelatedObjectsAndMembersWithALookup) {
+  CVOKInfoBlock root;
+  CVOKInfoBlock* keyed = root.CreateSubBlock(RUNTIME_CLASS(CTestTreeBlockB), 0, u"keyed", -1);
+  CVOKString key(u"K-7");
+  keyed->SetUniqueKeyDataItem(&key, 1);
+  CVOKInfoBlock* unkeyed = root.CreateSubBlock(RUNTIME_CLASS(CTestTreeBlockA), 0, u"unkeyed", -1);
+  CVOKInfoBlock* deep = keyed->CreateSubBlock(RUNTIME_CLASS(CTestTreeBlockA), 0, u"deep", -1);
+  const CVOKString sameKey(u"K-7");
+  const CVOKString otherKey(u"K-8");
+  CVOKInfoBlock stranger;
+  struct Case {
+    const CVOKObject* object;
+    BOOL related;
+  } cases[] = {{&root, TRUE}, {keyed, TRUE},      {unkeyed, TRUE},    {&sameKey, TRUE},
+               {deep, FALSE}, {&otherKey, FALSE}, {&stranger, FALSE}, {nullptr, FALSE}};
+  for (const Case& row : cases) EXPECT_EQ(root.IsRelatedTo(row.object), row.related);
+
+  // A member of an exception set: attached with its lookup, user-configured,
+  // switched as asked.
+  CVOKCondition member(14000090);
+  const CVOKLookup lookup(CString(u"Parent.Name"));
+  EXPECT_EQ(root.AddMemberWithLookup(&member, lookup, FALSE), &member);
+  EXPECT_EQ(member.GetParent(), &root);
+  EXPECT_TRUE(member.IsUserConfigured());
+  EXPECT_FALSE(member.IsEnabled());
+  EXPECT_EQ(member.GetLookupRedirect().GetStepCount(), lookup.GetStepCount());
+  EXPECT_EQ(root.AddMemberWithLookup(nullptr, lookup, TRUE), nullptr);
+  root.RemoveSubBlock(&member);
+
+  // A block without a file can neither open nor read one.
+  CVOKBinary bytes;
+  DWORD read = 5;
+  EXPECT_FALSE(root.FileRead(bytes, 4, read));
+  EXPECT_EQ(read, 0u);
+  EXPECT_TRUE(root.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
+  EXPECT_FALSE(root.ReopenFile(0));
+}
+
+TEST_F(SubBlocksTest, SubBlockForAnAssignmentByKeyAndExternalPath) {
+  CVOKInfoBlock root;
+  CVOKInfoBlock* stored = root.CreateSubBlock(RUNTIME_CLASS(CTestTreeBlockB), 0, u"stored", -1);
+  CVOKString storedKey(u"A-1");
+  CVOKString storedPath(u"ext\\a.xml");
+  stored->SetUniqueKeyDataItem(&storedKey, 1);
+  stored->AddDataItem(&storedPath, u"ExternalConfigFileRelativePath", 1);
+
+  CTestTreeBlockB assignment;
+  CVOKString key(u"A-1");
+  CVOKString path(u"EXT\\A.XML");
+  assignment.SetUniqueKeyDataItem(&key, 1);
+  EXPECT_EQ(root.FindSubBlockForAssignment(&assignment), nullptr);  // no path item
+  assignment.AddDataItem(&path, u"ExternalConfigFileRelativePath", 1);
+  EXPECT_EQ(root.FindSubBlockForAssignment(&assignment), stored);
+  path = CString(u"other.xml");
+  EXPECT_EQ(root.FindSubBlockForAssignment(&assignment), nullptr);
+  path = CString(u"ext\\a.xml");
+  key = CString();
+  EXPECT_EQ(root.FindSubBlockForAssignment(&assignment), nullptr);  // empty key
+  EXPECT_EQ(root.FindSubBlockForAssignment(nullptr), nullptr);
+  // A path item that is not text finds nothing.
+  CTestTreeBlockB numbered;
+  CVOKString numberedKey(u"A-1");
+  mDWORD numberPath(3);
+  numbered.SetUniqueKeyDataItem(&numberedKey, 1);
+  numbered.AddDataItem(&numberPath, u"ExternalConfigFileRelativePath", 1);
+  EXPECT_EQ(root.FindSubBlockForAssignment(&numbered), nullptr);
 }
 
 TEST_F(SubBlocksTest, BlockForASubBlockClassOrItsBase) {

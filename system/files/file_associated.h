@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/containers/array_object_values.h"
+#include "core/containers/ptr.h"
 #include "infoblock/associated/associated.h"
 #include "infoblock/associated/file_records.h"
 
@@ -52,6 +53,10 @@ class CZIBVOKFilesAssociated : public CZIBVOKFileObjectsAssociated {
   // removed when the comparison fails.
   static BOOL KeepNewerFiles(CZIBVOKFilesAssociated* listA, CZIBVOKFilesAssociated* listB);
 };
+
+// The owning holder of a file list: it makes and owns a new list of the
+// class (derived classes too) and deletes it with itself.
+using CVOKPtrAutoDeleteObjectFilesAssociated = CVOKPtrAutoDeleteObjectBase<CZIBVOKFilesAssociated>;
 
 // A second list of file records, of its own class.
 class CZIBVOKFilesWithDataAssociated : public CZIBVOKFilesAssociated {

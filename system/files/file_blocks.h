@@ -126,7 +126,7 @@ class CZIBVOKFile : public CZIBVOKFileObject {
   // Opens the block's interface in the mode (0 read, 1 write appending, 2
   // create) through the open action; an open interface stays as it is (TRUE,
   // its mode kept). Failures take over the action's errors.
-  BOOL FileOpen(DWORD mode);
+  BOOL FileOpen(DWORD mode) override;
   // Without a window class in the settings: a block to save ("Save") gets
   // the file dialog, saving, with "ExtensionDefault" as its only extension;
   // any other the window linked to its class, else the file dialog opening

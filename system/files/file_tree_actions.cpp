@@ -397,6 +397,20 @@ BOOL CZAVOKFileFolderDelete::Execute(CVOKObject* object) {
   return ErrorFailCode(error, VOK_CODETYPE_WIN32);
 }
 
+IMPLEMENT_DYNCREATE(CZAVOKFileFolderCreate, CVOKAction)
+
+CZAVOKFileFolderCreate::CZAVOKFileFolderCreate(DWORD classId) : CVOKAction(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKFileFolder));
+}
+
+BOOL CZAVOKFileFolderCreate::Execute(CVOKObject* object) {
+  auto* folder = DYNAMIC_DOWNCAST(CZIBVOKFileFolder, object);
+  if (folder == nullptr) return ErrorFail();
+  CVOKFileSystem files;
+  if (!files.FolderCreate(folder)) return ErrorFailFrom(&files);
+  return TRUE;
+}
+
 // --- Deleting files by name -----------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CZIBVOKFiles, CVOKInfoBlock)

@@ -224,6 +224,17 @@ class CZAVOKFileFolderDelete : public CVOKAction {
   mBOOL m_deleteFilesAndSubfolders;
 };
 
+// Creates the input folder, with every missing folder above it, through a
+// file-system object made for the call; its errors become the action's.
+class CZAVOKFileFolderCreate : public CVOKAction {
+  DECLARE_DYNCREATE(CZAVOKFileFolderCreate)
+
+ public:
+  static constexpr DWORD kClassID = 11000236;
+  explicit CZAVOKFileFolderCreate(DWORD classId = kClassID);
+  BOOL Execute(CVOKObject* object) override;
+};
+
 // A list of files: its sub-blocks are file blocks (its declared sub-block
 // class).
 class CZIBVOKFiles : public CVOKInfoBlock {

@@ -1,17 +1,103 @@
 #include "system/files/pst_files.h"
 
-#include "infoblock/associated/file_records.h"
+#include "infoblock/block/names.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKPSTFile, CZIBVOKFile)
 
-CZIBVOKPSTFile::CZIBVOKPSTFile(DWORD classId) : CZIBVOKFile(classId) {}
+CZIBVOKPSTFile::CZIBVOKPSTFile(DWORD classId) : CZIBVOKFile(classId) {
+  AddDataItem(&m_password, CVOKString(u"Password"), kItemSaved);
+  m_extensionDefault = CString(u"pst");
+}
+
+int CZIBVOKPSTFile::GetImageIndex(BOOL selected) const {
+  (void)selected;
+  return kImageIndex;
+}
+
+IMPLEMENT_DYNCREATE(CZIBVOKPSTFileActive, CZIBVOKPSTFile)
+
+CZIBVOKPSTFileActive::CZIBVOKPSTFileActive(DWORD classId) : CZIBVOKPSTFile(classId) {
+  if (CVOKObject* configId = CVOKInfoBlock::GetDataItem(u"ConfigID")) SetUniqueKeyDataItem(configId, 0);
+}
+
+// --- Records ------------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZIBVOKPSTFileAssociated, CZIBVOKFileAssociated)
+
+CVOKObject* CZIBVOKPSTFileAssociated::GetValue(const CString& name) const {
+  if (VOKIsSameName(name, kPasswordValueName)) return const_cast<CVOKString*>(&m_password);
+  return CZIBVOKFileAssociated::GetValue(name);
+}
+
+BOOL CZIBVOKPSTFileAssociated::SetFrom(const CVOKObject* source) {
+  if (source == nullptr) return FALSE;
+  CVOKString password;
+  const BOOL keepsPassword =
+      source->IsKindOf(RUNTIME_CLASS(CZIBVOKPSTFile)) && !source->IsKindOf(RUNTIME_CLASS(CZIBVOKPSTFileActive));
+  if (keepsPassword) password = const_cast<CZIBVOKPSTFile*>(static_cast<const CZIBVOKPSTFile*>(source))->GetPassword();
+  if (!CZIBVOKFileAssociated::SetFrom(source)) return FALSE;
+  if (keepsPassword) m_password = password;
+  return TRUE;
+}
+
+BOOL CZIBVOKPSTFileAssociated::Clear() {
+  m_password.Clear();
+  return CZIBVOKFileAssociated::Clear();
+}
+
+IMPLEMENT_DYNCREATE(CZIBVOKPSTFileActiveAssociated, CZIBVOKPSTFileAssociated)
+
+void CZIBVOKPSTFileActiveAssociated::GetValueNames(CVOKArrayString& names) const {
+  CZIBVOKPSTFileAssociated::GetValueNames(names);
+  names.Add(u"ConfigID");
+}
+
+CVOKObject* CZIBVOKPSTFileActiveAssociated::GetValue(const CString& name) const {
+  if (VOKIsSameName(name, u"ConfigID")) return const_cast<mDWORDID*>(&m_configId);
+  return CZIBVOKPSTFileAssociated::GetValue(name);
+}
+
+BOOL CZIBVOKPSTFileActiveAssociated::SetFrom(const CVOKObject* source) {
+  if (!CZIBVOKPSTFileAssociated::SetFrom(source)) return FALSE;
+  if (source->IsKindOf(RUNTIME_CLASS(CZIBVOKPSTFileActive))) {
+    m_configId.SetValue(static_cast<const CZIBVOKPSTFileActive*>(source)->GetConfigID());
+    return m_configId.GetValue() != 0 ? TRUE : FALSE;
+  }
+  if (source->IsKindOf(RUNTIME_CLASS(CZIBVOKPSTFileActiveAssociated))) {
+    m_configId.SetValue(static_cast<const CZIBVOKPSTFileActiveAssociated*>(source)->m_configId.GetValue());
+    return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL CZIBVOKPSTFileActiveAssociated::Clear() {
+  m_configId.SetValue(0);
+  return CZIBVOKPSTFileAssociated::Clear();
+}
+
+// --- Lists ----------------------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CZIBVOKPSTFilesAssociated, CZIBVOKFilesAssociated)
 
 CZIBVOKPSTFilesAssociated::CZIBVOKPSTFilesAssociated(DWORD classId) : CZIBVOKFilesAssociated(classId) {
-  SetClasses(RUNTIME_CLASS(CZIBVOKPSTFile), RUNTIME_CLASS(CZIBVOKFileAssociated));
+  SetClasses(RUNTIME_CLASS(CZIBVOKPSTFile), RUNTIME_CLASS(CZIBVOKPSTFileAssociated));
 }
 
 IMPLEMENT_DYNCREATE(CZIBVOKPSTFilesActiveAssociated, CZIBVOKPSTFilesAssociated)
 
-CZIBVOKPSTFilesActiveAssociated::CZIBVOKPSTFilesActiveAssociated(DWORD classId) : CZIBVOKPSTFilesAssociated(classId) {}
+CZIBVOKPSTFilesActiveAssociated::CZIBVOKPSTFilesActiveAssociated(DWORD classId) : CZIBVOKPSTFilesAssociated(classId) {
+  SetClasses(RUNTIME_CLASS(CZIBVOKPSTFileActive), RUNTIME_CLASS(CZIBVOKPSTFileActiveAssociated));
+}
+
+// --- The process and the session settings -----------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZPVOKPSTFilesSelected, CZPVOKInfoBlockSubBlocks)
+
+CZPVOKPSTFilesSelected::CZPVOKPSTFilesSelected(DWORD classId) : CZPVOKInfoBlockSubBlocks(classId) {}
+
+IMPLEMENT_DYNCREATE(CZIBVOKMapiSessionLogonSettings, CVOKInfoBlock)
+
+CZIBVOKMapiSessionLogonSettings::CZIBVOKMapiSessionLogonSettings(DWORD classId) : CVOKInfoBlock(classId) {
+  AddDataItem(&m_logonType, CVOKString(u"LogonType"), kItemSaved);
+  AddDataItem(&m_logonProfile, CVOKString(u"LogonProfile"), kItemSaved);
+}

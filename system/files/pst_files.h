@@ -1,21 +1,88 @@
 // Personal-folder (PST) files as the file layer sees them: a PST file is a
-// file block of its own kind, and lists of PST files (all of them, or the
-// ones a server keeps open) hold the same file records as any file list.
-// The mail layer adds what it reads from inside the files.
+// file block of its own kind, with the password that opens it; the files a
+// server holds open are known by their configuration IDs. Lists of PST files
+// hold records of their own kinds, and the MAPI session's logon settings are
+// declared beside them. The mail layer adds what it reads from inside the
+// files.
 #pragma once
 
+#include "core/strings/resource.h"
+#include "core/values.h"
+#include "infoblock/associated/file_records.h"
 #include "system/files/file_associated.h"
 #include "system/files/file_blocks.h"
+#include "system/framework_classes.h"
 
+// A PST file: a file block (extension "pst") with its "Password". The
+// password is a secret item: configuration files hold only its reference in
+// the secret store (config/secret_items.h).
 class CZIBVOKPSTFile : public CZIBVOKFile {
   DECLARE_DYNCREATE(CZIBVOKPSTFile)
 
  public:
   static constexpr DWORD kClassID = 13000031;
+  static constexpr int kImageIndex = 5;
   explicit CZIBVOKPSTFile(DWORD classId = kClassID);
+
+  int GetImageIndex(BOOL selected) const override;
+  CVOKString& GetPassword() { return m_password; }
+
+ private:
+  CVOKString m_password;
 };
 
-// File records (CZIBVOKFileAssociated) that stand for PST files.
+// A PST file a server holds open: known by its configuration ID, not its
+// path ("UniqueKey" is its "ConfigID").
+class CZIBVOKPSTFileActive : public CZIBVOKPSTFile {
+  DECLARE_DYNCREATE(CZIBVOKPSTFileActive)
+
+ public:
+  static constexpr DWORD kClassID = 13000359;
+  explicit CZIBVOKPSTFileActive(DWORD classId = kClassID);
+};
+
+// The record of a PST file in a list. It keeps the file's password in
+// memory only: the password is no value the record lists, so a list written
+// to a file or a report never carries it.
+class CZIBVOKPSTFileAssociated : public CZIBVOKFileAssociated {
+  DECLARE_DYNCREATE(CZIBVOKPSTFileAssociated)
+
+ public:
+  // The name the password answers to (no other value of a record uses it).
+  static constexpr const char16_t* kPasswordValueName = u"PSTFilePasswordKept";
+  CZIBVOKPSTFileAssociated() = default;
+
+  // The password for its name; other names as a file record.
+  CVOKObject* GetValue(const CString& name) const override;
+  // From a PST file that is not an active one, its "Password" is kept; then
+  // as a file record. FALSE for no object.
+  BOOL SetFrom(const CVOKObject* source) override;
+  BOOL Clear() override;
+
+  CVOKString m_password;
+};
+
+// The record of an active PST file: adds its "ConfigID", which is its key.
+class CZIBVOKPSTFileActiveAssociated : public CZIBVOKPSTFileAssociated {
+  DECLARE_DYNCREATE(CZIBVOKPSTFileActiveAssociated)
+
+ public:
+  CZIBVOKPSTFileActiveAssociated() = default;
+
+  void GetValueNames(CVOKArrayString& names) const override;
+  // "ConfigID", else as a PST file record.
+  CVOKObject* GetValue(const CString& name) const override;
+  const CVOKObject* GetUniqueKey() const override { return &m_configId; }
+  // As a PST file record first; then from an active PST file its ConfigID
+  // (TRUE when it is not 0), from another such record its "ConfigID"; FALSE
+  // from anything else.
+  BOOL SetFrom(const CVOKObject* source) override;
+  BOOL Clear() override;
+
+  mDWORDID m_configId;
+};
+
+// Records of PST files (CZIBVOKPSTFileAssociated) standing for PST files.
 class CZIBVOKPSTFilesAssociated : public CZIBVOKFilesAssociated {
   DECLARE_DYNCREATE(CZIBVOKPSTFilesAssociated)
 
@@ -24,11 +91,39 @@ class CZIBVOKPSTFilesAssociated : public CZIBVOKFilesAssociated {
   explicit CZIBVOKPSTFilesAssociated(DWORD classId = kClassID);
 };
 
-// The PST files a server holds open.
+// The PST files a server holds open: records of active PST files standing
+// for active PST files.
 class CZIBVOKPSTFilesActiveAssociated : public CZIBVOKPSTFilesAssociated {
   DECLARE_DYNCREATE(CZIBVOKPSTFilesActiveAssociated)
 
  public:
   static constexpr DWORD kClassID = 13000342;
   explicit CZIBVOKPSTFilesActiveAssociated(DWORD classId = kClassID);
+};
+
+// The process over selected PST files: a process over the sub-blocks its
+// lookup finds.
+class CZPVOKPSTFilesSelected : public CZPVOKInfoBlockSubBlocks {
+  DECLARE_DYNCREATE(CZPVOKPSTFilesSelected)
+
+ public:
+  static constexpr DWORD kClassID = 12000010;
+  explicit CZPVOKPSTFilesSelected(DWORD classId = kClassID);
+};
+
+// How the MAPI session logs on: "LogonType" (2 by default) and the profile
+// "LogonProfile".
+class CZIBVOKMapiSessionLogonSettings : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZIBVOKMapiSessionLogonSettings)
+
+ public:
+  static constexpr DWORD kClassID = 13000316;
+  explicit CZIBVOKMapiSessionLogonSettings(DWORD classId = kClassID);
+
+  DWORD GetLogonType() const { return m_logonType.GetValue(); }
+  CVOKStringResource& GetLogonProfile() { return m_logonProfile; }
+
+ private:
+  mDWORD m_logonType{2};
+  CVOKStringResource m_logonProfile;
 };

@@ -36,7 +36,7 @@ std::vector<CZIBVOKReportColumn*> EnabledColumns(const CZIBVOKReportColumns& col
 
 CZIBVOKReportColumn* CZIBVOKReportColumns::AddColumn(const CString& name, const CString& header,
                                                      const CString& cellValue, const CString& description, BOOL enabled,
-                                                     BOOL saved) {
+                                                     BOOL saved, INT number) {
   auto* column = DYNAMIC_DOWNCAST(CZIBVOKReportColumn,
                                   CreateSubBlock(RUNTIME_CLASS(CZIBVOKReportColumn), saved ? 1 : 0, name, -1));
   if (column == nullptr) return nullptr;
@@ -44,6 +44,7 @@ CZIBVOKReportColumn* CZIBVOKReportColumns::AddColumn(const CString& name, const 
   column->GetCellValue() = cellValue;
   column->GetDescription() = description;
   column->SetEnabledColumn(enabled);
+  column->SetNumber(number);
   return column;
 }
 

@@ -2,6 +2,7 @@
 // and times, folder listings, invalid name characters.
 #include <string>
 
+#include "core/seams.h"
 #include "platform/ui/shell.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
@@ -29,6 +30,21 @@ struct FindCloser {
 };
 
 }  // namespace
+
+BOOL GetExecutableFolder(CVOKInfoBlock* block, CString& out) {
+  out = CString();
+  IVOKApplication* app = GetApplication();
+  if (app == nullptr) return FALSE;
+  if (!app->GetFolderPath(CString(u"ExecutableFolder"), out)) {
+    out = CString();
+    if (block == nullptr) return FALSE;
+    const INT before = block->GetErrorCount();
+    app->CopyErrorsTo(block);
+    return block->GetErrorCount() > before ? FALSE : block->ErrorFail();
+  }
+  if (out.IsEmpty()) return block != nullptr ? block->ErrorFail() : FALSE;
+  return TRUE;
+}
 
 BOOL FilenameHasInvalidChars(const CString& text) {
   for (int i = 0; i < text.GetLength(); ++i) {

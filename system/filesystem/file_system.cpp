@@ -79,6 +79,8 @@ CVOKFileWriteTurn CVOKFileSystem::LockFileWrites(const CString& path) {
 }
 
 void AddLongPathPrefix(CString& path) {
+  // A path in the long form already keeps its one prefix.
+  if (path.Left(4) == CString(u"\\\\?\\")) return;
   if (StartsWithTwoBackslashes(path)) {
     path = CString(u"\\\\?\\UNC\\") + path.Mid(2);
   } else {

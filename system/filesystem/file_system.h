@@ -64,6 +64,10 @@ CString CommandLineWithValue(const CString& commandLine, const CString& token, c
 // computer ("\\computer\C$\rest"). An empty path fails with 16000115, a
 // path that is neither with 16000128; errors go to the block.
 BOOL GetUniversalPath(CVOKInfoBlock* block, const CString& path, CString& result);
+// The application's "ExecutableFolder". Without an application FALSE with
+// nothing recorded; a failed read takes over the application's errors and
+// an empty folder fails with 16000115, both on the block (when given).
+BOOL GetExecutableFolder(CVOKInfoBlock* block, CString& out);
 // The file dialog's filter for the extensions: "*.x|*.x|" for each (an empty
 // list or entry counts as "*"), then one more "|".
 CString FileBrowseFilter(const CVOKArrayString& extensions);
@@ -322,6 +326,12 @@ class CVOKFileSystem : public CVOKInfoBlock {
   // (16000115) a block of an external configuration file or one filled from
   // its cache; a failed write is 16000037 and leaves the old file.
   virtual BOOL SaveBlockFile(const CString& path, CVOKInfoBlock* block);
+  // Saves the block to its "ConfigFileFullPath" (empty: 16000115), creating
+  // the folder of that path when it is missing.
+  BOOL SaveBlockConfigFile(CVOKInfoBlock* block);
+  // SaveBlockFile after creating the folder of the path when it is missing;
+  // a folder that cannot be made fails with the folder's errors.
+  BOOL SaveBlockFileCreatingFolder(const CString& path, CVOKInfoBlock* block);
   // Stamps the block ("ConfigComputer", "LastModifiedTime",
   // "LastModifiedBy", persisted with "ConfigID") and writes it as the root
   // element of the document.

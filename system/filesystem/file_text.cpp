@@ -17,11 +17,15 @@ bool StartsWith(const CVOKBinary& bytes, std::initializer_list<BYTE> mark) {
   return true;
 }
 
-// UTF-16 little-endian from the offset up to the first zero character.
+// UTF-16 little-endian from the offset up to the first zero character. The
+// content is read as if zero bytes followed it: an odd last byte is the low
+// byte of a last character ("41 00 42" is "AB").
 CString Utf16From(const CVOKBinary& bytes, INT_PTR offset) {
   std::u16string text;
-  for (INT_PTR i = offset; i + 1 < bytes.GetSize(); i += 2) {
-    const char16_t ch = static_cast<char16_t>(bytes.GetData()[i] | (bytes.GetData()[i + 1] << 8));
+  const INT_PTR size = bytes.GetSize();
+  for (INT_PTR i = offset; i < size; i += 2) {
+    const BYTE high = i + 1 < size ? bytes.GetData()[i + 1] : 0;
+    const char16_t ch = static_cast<char16_t>(bytes.GetData()[i] | (high << 8));
     if (ch == 0) break;
     text += ch;
   }

@@ -220,6 +220,21 @@ BOOL CVOKFileSystem::BackupConfigFile(const CString& path) {
   return TRUE;
 }
 
+BOOL CVOKFileSystem::SaveBlockConfigFile(CVOKInfoBlock* block) {
+  if (block == nullptr) return ErrorFail();
+  CVOKString path;
+  if (!block->ReadNamedValue(u"ConfigFileFullPath", &path)) return ErrorFailFrom(block);
+  if (path.GetCString().IsEmpty()) return ErrorFail();
+  return SaveBlockFileCreatingFolder(path.GetCString(), block);
+}
+
+BOOL CVOKFileSystem::SaveBlockFileCreatingFolder(const CString& path, CVOKInfoBlock* block) {
+  CZIBVOKFile file;
+  file.SetFullPath(path);
+  if (!FolderCreateForFile(&file)) return ErrorPropagate();
+  return SaveBlockFile(path, block);
+}
+
 // --- The configuration layer's file steps ------------------------------------------------
 
 namespace {
@@ -255,7 +270,7 @@ BOOL SeamLoadBlockFile(CVOKInfoBlock* block, const CString& path) {
 BOOL SeamSaveBlockFile(CVOKInfoBlock* block, const CString& path) {
   if (block == nullptr) return FALSE;
   CVOKFileSystem files;
-  if (!files.SaveBlockFile(path, block)) return block->ErrorFailFrom(&files);
+  if (!files.SaveBlockFileCreatingFolder(path, block)) return block->ErrorFailFrom(&files);
   return TRUE;
 }
 

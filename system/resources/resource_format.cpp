@@ -242,7 +242,12 @@ BOOL CZAVOKResourceFileFormat::EvaluateReference(const CString& reference, BOOL&
       if (equals <= 0) continue;
       values.SetAt(parts[i].Left(equals), parts[i].Mid(equals + 1));
     }
-    object->SetDataItemsFromStrings(values);
+    // An option that cannot be set (no such item, a value that does not
+    // read) leaves no object: the reference names nothing usable.
+    if (!object->SetDataItemsFromStrings(values)) {
+      delete object;
+      return Fail(*this, kFailEmpty, reference.str());
+    }
     m_conditions.emplace(reference.str(), object);
   }
   if (object->IsKindOf(RUNTIME_CLASS(CVOKCondition))) {

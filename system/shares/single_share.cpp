@@ -235,6 +235,23 @@ BOOL CZAVOKFileCopySingleShare::IndexAppend(CZIBVOKFile* indexFile, DWORD64 size
   return TRUE;
 }
 
+BOOL CZAVOKFileCopySingleShare::WriteAttachmentHeader(CZIBVOKFile* file, const CString& name, DWORD64 size) {
+  if (file == nullptr || name.IsEmpty()) return ErrorFail();
+  std::vector<BYTE> header;
+  header.reserve(8 + 2 * (static_cast<size_t>(name.GetLength()) + 1));
+  for (int i = 0; i < 8; ++i) header.push_back(static_cast<BYTE>((size >> (8 * i)) & 0xFF));
+  for (int i = 0; i < name.GetLength(); ++i) {
+    header.push_back(static_cast<BYTE>(name[i] & 0xFF));
+    header.push_back(static_cast<BYTE>((name[i] >> 8) & 0xFF));
+  }
+  header.push_back(0);
+  header.push_back(0);
+  file->SetContentOnDisk(FALSE);
+  file->GetData().SetData(header.data(), static_cast<INT_PTR>(header.size()));
+  if (!m_indexWrite.Execute(file)) return ErrorFailFrom(&m_indexWrite);
+  return TRUE;
+}
+
 // --- Storing one file -----------------------------------------------------------------------
 
 BOOL CZAVOKFileCopySingleShare::StoreExclusive(CZIBVOKFile* source, const CString& path, DWORD& error) {

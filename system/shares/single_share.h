@@ -64,6 +64,12 @@ class CZAVOKFileCopySingleShare : public CVOKAction {
   BOOL DuplicateFind(CZIBVOKFileFolder* root, CZIBVOKFile* indexFile, CZIBVOKFileFolder* keyFolder, const CString& name,
                      const mSIZE& size, CZIBVOKFile* source, CZIBVOKFile* output);
 
+  // Appends the header of an attachment file to the file: the size as 8
+  // bytes (low DWORD first), then the name in UTF-16 with its terminating
+  // zero. The file's "Data" is replaced by the header (held in memory). No
+  // file or an empty name fails (16000115).
+  BOOL WriteAttachmentHeader(CZIBVOKFile* file, const CString& name, DWORD64 size);
+
   // The name to store the file under instead of the source's (empty in a
   // new action).
   void SetPresetName(const CString& name) { m_presetName = name; }

@@ -190,6 +190,21 @@ TEST_F(FileBlocksTest, AssociatedFileListsDeclareTheirClasses) {
   EXPECT_EQ(TextOf(*files.GetDataItem(CString(u"AssociatedID"))), TextOf(mDWORDID(13000405)));
 }
 
+// The owning holder of a file list makes lists of the file-list class and
+// its kinds only, and deletes what it made.
+TEST_F(FileBlocksTest, FileListHolderMakesAndOwnsLists) {
+  CVOKPtrAutoDeleteObjectFilesAssociated holder;
+  ASSERT_TRUE(holder.CreateObjectOfClass(CVOKPtrRuntimeClass()));
+  ASSERT_NE(holder.GetPtr(), nullptr);
+  EXPECT_EQ(holder.GetPtr()->GetRuntimeClass(), RUNTIME_CLASS(CZIBVOKFilesAssociated));
+  EXPECT_TRUE(holder.GetOwnsFlag());
+  ASSERT_TRUE(holder.CreateObjectOfClass(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZIBVOKFilesWithDataAssociated))));
+  EXPECT_EQ(holder.GetPtr()->GetRuntimeClass(), RUNTIME_CLASS(CZIBVOKFilesWithDataAssociated));
+  // A class that is no file list gives nothing.
+  EXPECT_FALSE(holder.CreateObjectOfClass(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZIBVOKFile))));
+  EXPECT_EQ(holder.GetPtr(), nullptr);
+}
+
 TEST_F(FileBlocksTest, ReportFilesEmbedTheirColumns) {
   const CZIBVOKFile file;
   CZIBVOKResourceFileData report;
@@ -350,6 +365,14 @@ TEST_F(FileBlocksTest, LongPathForm) {
   CString long260 = base + CString(u'a', 257);
   ApplyLongPathRule(long260);
   EXPECT_EQ(long260.Left(4), CString(u"\\\\?\\"));
+  // A path in the long form keeps its one prefix.
+  const CString once = long260;
+  ApplyLongPathRule(long260);
+  EXPECT_EQ(long260, once);
+  AddLongPathPrefix(drive);
+  EXPECT_EQ(drive, CString(u"\\\\?\\C:\\f.txt"));
+  AddLongPathPrefix(unc);
+  EXPECT_EQ(unc, CString(u"\\\\?\\UNC\\server\\share\\f.txt"));
 }
 
 // The rows of the registry's tables bind to these classes, and their

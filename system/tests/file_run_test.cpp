@@ -82,6 +82,13 @@ TEST_F(FileRunTest, TextIsReadInEveryEncoding) {
        u"AB\u00E9"},
       {"ISO 8859-1", "caf\xE9", u"caf\u00E9"},
       {"unmarked UTF-16", std::string("x\0y\0z\0", 6), u"xyz"},
+      // An odd last byte is the low byte of a last character.
+      {"unmarked UTF-16, odd length", std::string("A\0B", 3), u"AB"},
+      {"UTF-16 with mark, odd length",
+       std::string("\xFF\xFE"
+                   "A\0B",
+                   5),
+       u"AB"},
   };
   CZIBVOKFile file;
   file.SetFullPath(u"C:\\t.txt");
@@ -370,6 +377,28 @@ TEST_F(FileRunTest, FilesDeleteActionDeletesNamesAndPatternsInItsFolder) {
   EXPECT_TRUE(wrong.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
 }
 
+// Reopening a file block keeps a file open in the asked mode and closes one
+// open in another mode first.
+TEST_F(FileRunTest, ReopenKeepsOrChangesTheOpenMode) {
+  Put("re/a.txt", "abc");
+  CZIBVOKFile file;
+  file.SetFullPath(u"C:\\re\\a.txt");
+  ASSERT_TRUE(file.ReopenFile(0)) << file.GetErrorCount();
+  EXPECT_TRUE(file.GetInterface().GetFile().IsOpen());
+  EXPECT_EQ(file.GetFileHandle(), 0u);
+  ASSERT_TRUE(file.ReopenFile(0));
+  EXPECT_EQ(file.GetFileHandle(), 0u);
+  ASSERT_TRUE(file.ReopenFile(2)) << file.GetErrorCount();
+  EXPECT_EQ(file.GetFileHandle(), 2u);
+  EXPECT_TRUE(file.GetInterface().GetFile().IsOpen());
+  file.InterfaceClose(TRUE);
+  // A file that does not exist cannot be opened for reading.
+  CZIBVOKFile missing;
+  missing.SetFullPath(u"C:\\re\\none.txt");
+  EXPECT_FALSE(missing.ReopenFile(0));
+  EXPECT_GT(missing.GetErrorCount(), 0);
+}
+
 TEST_F(FileRunTest, TransferAndFolderActions) {
   Put("src/a.txt", "a");
   Put("src/sub/b.txt", "b");
@@ -393,6 +422,26 @@ TEST_F(FileRunTest, TransferAndFolderActions) {
   ASSERT_TRUE(remove.Execute(&folder));
   EXPECT_FALSE(fs::exists(Linux("dst")));
   EXPECT_TRUE(remove.Execute(&folder));  // gone already
+
+  // The create action makes the folder with the missing ones above it; a
+  // second run finds it there; input of another kind is refused.
+  CZIBVOKFileFolder deep;
+  deep.SetFullPath(u"C:\\made\\one\\two");
+  CZAVOKFileFolderCreate create;
+  ASSERT_TRUE(create.Execute(&deep)) << create.GetErrorCount();
+  EXPECT_TRUE(fs::is_directory(Linux("made/one/two")));
+  EXPECT_TRUE(create.Execute(&deep));
+  CZIBVOKFile notAFolder;
+  EXPECT_FALSE(create.Execute(&notAFolder));
+  EXPECT_TRUE(create.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
+  // A folder that cannot be made (a file stands in its place) reports the
+  // file system's error.
+  Put("blocked", "x");
+  CZIBVOKFileFolder blocked;
+  blocked.SetFullPath(u"C:\\blocked\\inner");
+  CZAVOKFileFolderCreate failing;
+  EXPECT_FALSE(failing.Execute(&blocked));
+  EXPECT_GT(failing.GetErrorCount(), 0);
 
   // A copy of content held in memory gets the source's times.
   CZIBVOKFile source;

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "core/tests/fake_application.h"
 #include "infoblock/classes.h"
 #include "infoblock/errors/error_record.h"
 #include "platform/win32/clock.h"
@@ -115,6 +116,14 @@ TEST_F(FileTreeTest, LongPathsAreWrittenFoundAndReallyDeleted) {
   ASSERT_TRUE(m_files.FileGetSize(&file, size));
   EXPECT_EQ(size.GetValue(), 4u);
   ASSERT_TRUE(m_files.FileDelete(&file));
+  EXPECT_FALSE(fs::exists(Linux(rest)));
+
+  // The same path given in the long form is used as it stands.
+  CZIBVOKFile prefixed;
+  prefixed.SetFullPath(CString(u"\\\\?\\" + path));
+  ASSERT_TRUE(m_files.FileWriteText(&prefixed, CVOKString(u"y"), FALSE)) << m_files.GetErrorCount();
+  EXPECT_TRUE(fs::exists(Linux(rest)));
+  ASSERT_TRUE(m_files.FileDelete(&prefixed));
   EXPECT_FALSE(fs::exists(Linux(rest)));
 }
 
@@ -315,6 +324,43 @@ TEST_F(FileTreeTest, SearchesFindFilesBreadthFirst) {
   EXPECT_FALSE(m_files.FileFind(&folder, u"d.log", found, FALSE));
   EXPECT_FALSE(m_files.FileFind(&folder, u"none.txt", found, TRUE));
   EXPECT_EQ(m_files.GetErrorCount(), 0);
+}
+
+// A search of an existing folder without a match finds nothing and
+// succeeds; a search of a folder that does not exist reports the system's
+// "path not found" (a configured root that has gone is not taken for an
+// empty one).
+TEST_F(FileTreeTest, SearchOfAMissingFolderIsAnError) {
+  Put("here/a.txt", "a");
+  CZIBVOKFilesAssociated list;
+  INT index = 0;
+  ASSERT_TRUE(m_files.FolderSearchFiles(u"C:\\here\\*.log", u"C:\\here\\", &list, index));
+  EXPECT_EQ(index, 0);
+  EXPECT_FALSE(m_files.FolderSearchFiles(u"C:\\gone\\*.log", u"C:\\gone\\", &list, index));
+  EXPECT_TRUE(m_files.IsLastError(ERROR_PATH_NOT_FOUND, VOK_CODETYPE_WIN32));
+  EXPECT_EQ(index, 0);
+}
+
+TEST_F(FileTreeTest, ExecutableFolderComesFromTheApplication) {
+  CVOKInfoBlock block;
+  CString folder;
+  {
+    CVOKScopedApplication none(nullptr);
+    EXPECT_FALSE(GetExecutableFolder(&block, folder));
+    EXPECT_EQ(block.GetErrorCount(), 0);  // no application: nothing recorded
+  }
+  CFakeApplication app;
+  CVOKScopedApplication scope(&app);
+  EXPECT_FALSE(GetExecutableFolder(&block, folder));
+  EXPECT_GT(block.GetErrorCount(), 0);
+  app.SetFolderPath(u"ExecutableFolder", u"");
+  block.ClearErrors();
+  EXPECT_FALSE(GetExecutableFolder(&block, folder));
+  EXPECT_TRUE(block.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
+  app.SetFolderPath(u"ExecutableFolder", u"Z:\\opt\\steward\\");
+  ASSERT_TRUE(GetExecutableFolder(&block, folder));
+  EXPECT_EQ(folder, CString(u"Z:\\opt\\steward\\"));
+  EXPECT_TRUE(GetExecutableFolder(nullptr, folder));
 }
 
 TEST_F(FileTreeTest, ExactDuplicatesCompareContent) {

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/tests/fake_application.h"
+#include "infoblock/associated/associated.h"
 #include "infoblock/classes.h"
+#include "infoblock/errors/error_list.h"
 #include "system/classes.h"
 
 namespace {
@@ -21,6 +24,98 @@ TEST(FrameworkClassesTest, ProcessesOverSubBlocksAndPolicies) {
   CZPVOKInfoBlockSubBlocks subBlocks;
   EXPECT_EQ(subBlocks.GetClassID(), 12000038u);
   EXPECT_EQ(subBlocks.GetInputInfo()->GetInputClass(), RUNTIME_CLASS(CVOKInfoBlock));
+}
+
+// The policies of a process load into a target as policy blocks, each reading
+// its configuration; a switched-off process loads nothing.
+TEST(FrameworkClassesTest, PoliciesLoadIntoTheTarget) {
+  InitInfoBlockLibrary();
+  InitSystemLibrary();
+  CZPVOKObjectWithPolicies process;
+  process.GetPoliciesSelected().SetClasses(RUNTIME_CLASS(CZPVOKPolicy), RUNTIME_CLASS(CVOKInfoBlockAssociatedConfigID));
+
+  // Nothing selected: the target stays empty, which is a failure.
+  CVOKInfoBlock empty;
+  EXPECT_FALSE(process.LoadPolicies(&empty));
+  EXPECT_TRUE(process.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
+  EXPECT_FALSE(process.LoadPolicies(nullptr));
+
+  CZPVOKPolicy policy;
+  const mDWORD id(41);
+  policy.SetDataItemValue(u"ConfigID", &id);
+  ASSERT_NE(process.GetPoliciesSelected().AddAssociatedFrom(&policy), nullptr);
+  // The policy is made in the target, then its configuration cannot be read
+  // (it has no folder): the failure is the policy's.
+  CVOKInfoBlock target;
+  process.ClearErrors();
+  EXPECT_FALSE(process.LoadPolicies(&target));
+  ASSERT_EQ(target.GetSubBlockCountDirect(), 1);
+  EXPECT_TRUE(target.GetSubBlockAt(0)->IsKindOf(RUNTIME_CLASS(CZPVOKPolicy)));
+  EXPECT_GT(process.GetErrorCount(), 0);
+
+  // A target whose sub-blocks are not policies is refused.
+  CVOKInfoBlock others;
+  others.SetSubBlockClass(RUNTIME_CLASS(CZIBVOKUsageData), 1);
+  process.ClearErrors();
+  EXPECT_FALSE(process.LoadPolicies(&others));
+  EXPECT_TRUE(process.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
+
+  // Switched off: success at once, nothing made.
+  const mBOOL off(FALSE);
+  ASSERT_TRUE(process.SetDataItemValue(u"Enabled", &off));
+  CVOKInfoBlock untouched;
+  EXPECT_TRUE(process.LoadPolicies(&untouched));
+  EXPECT_EQ(untouched.GetSubBlockCountDirect(), 0);
+}
+
+TEST(FrameworkClassesTest, PolicyTextsAndCachedServerName) {
+  InitInfoBlockLibrary();
+  InitSystemLibrary();
+  CZPVOKPolicy policy(21000001, 0);
+  policy.SetTextResourceID(1, 25000001);
+  EXPECT_EQ(policy.GetTextResourceID(1), 0u);  // a policy has no class display name
+  EXPECT_EQ(policy.GetTextResourceID(23), 15001783u);
+  EXPECT_EQ(policy.GetTextResourceID(15), 15000652u);  // as any block
+
+  // The first answer is kept: a later change of the item is not seen.
+  const CVOKString first(u"SERVER1");
+  policy.AddDataItemCopy(&first, u"ConfigFileServerName", CVOKInfoBlock::kItemNotSaved);
+  CVOKString name;
+  ASSERT_TRUE(policy.GetConfigFileServerName(name));
+  EXPECT_EQ(name.GetCString(), CString(u"SERVER1"));
+  const CVOKString second(u"SERVER2");
+  policy.SetDataItemValue(u"ConfigFileServerName", &second);
+  ASSERT_TRUE(policy.GetConfigFileServerName(name));
+  EXPECT_EQ(name.GetCString(), CString(u"SERVER1"));
+  // Without a name and without a server above, the failure is kept.
+  CZPVOKPolicy bare;
+  EXPECT_FALSE(bare.GetConfigFileServerName(name));
+  EXPECT_GT(bare.GetErrorCount(), 0);
+}
+
+TEST(FrameworkClassesTest, UsageDataFolderIsTheApplications) {
+  InitInfoBlockLibrary();
+  InitSystemLibrary();
+  CZIBVOKUsageData usage;
+  EXPECT_EQ(usage.GetClassID(), 13000471u);
+  CVOKString folder;
+  {
+    CVOKScopedApplication none(nullptr);
+    EXPECT_FALSE(usage.GetConfigFolderPath(folder));
+    EXPECT_TRUE(usage.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
+  }
+  CFakeApplication app;
+  CVOKScopedApplication scope(&app);
+  usage.ClearErrors();
+  EXPECT_FALSE(usage.GetConfigFolderPath(folder));  // the application has none
+  EXPECT_GT(usage.GetErrorCount(), 0);
+  app.SetFolderPath(u"FolderPathUsageData", u"");
+  usage.ClearErrors();
+  EXPECT_FALSE(usage.GetConfigFolderPath(folder));  // empty
+  EXPECT_TRUE(usage.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
+  app.SetFolderPath(u"FolderPathUsageData", u"C:\\Usage\\");
+  ASSERT_TRUE(usage.GetConfigFolderPath(folder));
+  EXPECT_EQ(folder.GetCString(), CString(u"C:\\Usage\\"));
 }
 
 }  // namespace

@@ -60,6 +60,16 @@ class CExternalBlock : public CVOKInfoBlock {
   CVOKString m_path;
 };
 
+// A block whose configuration folder is set by the test.
+class CFolderRoot : public CFileRoot {
+ public:
+  BOOL GetConfigFolderPath(CVOKString& out) override {
+    out = m_folder;
+    return TRUE;
+  }
+  CString m_folder;
+};
+
 IMPLEMENT_DYNCREATE(CFilePart, CVOKInfoBlock)
 IMPLEMENT_DYNCREATE(CFileRoot, CVOKInfoBlock)
 IMPLEMENT_DYNCREATE(CExternalBlock, CVOKInfoBlock)
@@ -156,6 +166,33 @@ TEST_F(InfoBlockFilesTest, ABlockTreeRoundTripsThroughItsFile) {
   ASSERT_EQ(back.GetSubBlockCount(), 1);
   EXPECT_EQ(back.GetSubBlockOfClassAt<CFilePart>(0)->m_text.GetCString().view(), u"inner");
   EXPECT_TRUE(IsSet(back, u"ConfigHasBeenRead"));
+}
+
+// A block saved to its configuration file makes the folder first when it
+// is missing, by both ways of saving; a folder that cannot be made fails.
+TEST_F(InfoBlockFilesTest, ASaveMakesTheMissingConfigurationFolder) {
+  CFolderRoot block;
+  Fill(block, u"made");
+  block.m_folder = u"C:\\Fresh\\Deeper\\";
+  ASSERT_TRUE(m_files.SaveBlockConfigFile(&block)) << m_files.GetErrorCount();
+  EXPECT_TRUE(std::filesystem::exists(m_root.Path() + "/drive_c/Fresh/Deeper/1309910100000003.dat"));
+
+  CFolderRoot second;
+  Fill(second, u"second");
+  second.m_folder = u"C:\\Other\\";
+  ASSERT_TRUE(second.SaveConfig(FALSE)) << second.GetErrorCount();
+  EXPECT_TRUE(std::filesystem::exists(m_root.Path() + "/drive_c/Other/1309910100000003.dat"));
+
+  // A file stands where the folder must go.
+  WriteAll(u"C:\\Config\\blocker", "x");
+  CFolderRoot blocked;
+  Fill(blocked, u"blocked");
+  blocked.m_folder = u"C:\\Config\\blocker\\inner\\";
+  CVOKFileSystem files;
+  EXPECT_FALSE(files.SaveBlockConfigFile(&blocked));
+  EXPECT_GT(files.GetErrorCount(), 0);
+  CVOKFileSystem none;
+  EXPECT_FALSE(none.SaveBlockConfigFile(nullptr));
 }
 
 TEST_F(InfoBlockFilesTest, FilesInOtherEncodingsRead) {

@@ -146,6 +146,23 @@ TEST_F(ReportCSVTest, RowsOfObjectsAndTheirFailures) {
   EXPECT_FALSE(none.BuildHeaderLine(header));
 }
 
+TEST_F(ReportCSVTest, ColumnsAreFoundByNameWithTheirNumber) {
+  CZIBVOKReportColumns columns;
+  ASSERT_NE(columns.AddColumn(CString(u"Size"), CString(u"S"), CString(u"<%Size%>"), CString(), TRUE, FALSE, 7),
+            nullptr);
+  ASSERT_NE(columns.AddColumn(CString(u"Name"), CString(u"N"), CString(u"<%Name%>"), CString(), TRUE, FALSE), nullptr);
+  ASSERT_NE(columns.FindColumn(CString(u"Size")), nullptr);
+  EXPECT_EQ(columns.FindColumn(CString(u"Size"))->GetHeader().GetCString(), CString(u"S"));
+  EXPECT_EQ(columns.GetColumnNumber(CString(u"Size")), 7);
+  EXPECT_EQ(columns.GetColumnNumber(CString(u"Name")), 0);  // added without a number
+  EXPECT_EQ(columns.FindColumn(CString(u"Missing")), nullptr);
+  EXPECT_EQ(columns.GetColumnNumber(CString(u"Missing")), 0);
+  // A sub-block of that name that is not a column is not found.
+  CVOKInfoBlock* other = columns.CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(u"Other"), -1);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(columns.FindColumn(CString(u"Other")), nullptr);
+}
+
 TEST_F(ReportCSVTest, DefinitionsThatCannotGiveColumns) {
   struct Case {
     const char16_t* lines;

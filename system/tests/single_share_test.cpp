@@ -425,3 +425,26 @@ TEST_F(SingleShareTest, LocationNamesItsSingleShareServer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SingleShareTest, AttachmentHeaderIsSizeThenNameAppended) {
+  Put("share/att.bin", "AB");
+  CZIBVOKFile file;
+  file.SetFullPath(CString(u"C:\\share\\att.bin"));
+  CZAVOKFileCopySingleShare action;
+  ASSERT_TRUE(action.WriteAttachmentHeader(&file, CString(u"a\u00E9.pdf"), 0x0000000100000203ULL))
+      << action.GetErrorCount();
+  const std::vector<uint8_t> expected = {'A',  'B', 0x03, 0x02, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 'a', 0,
+                                         0xE9, 0,   '.',  0,    'p',  0,    'd',  0,    'f',  0,    0,   0};
+  EXPECT_EQ(Bytes(Linux("share/att.bin")), expected);
+
+  // No file or no name: nothing is written.
+  CZAVOKFileCopySingleShare refused;
+  EXPECT_FALSE(refused.WriteAttachmentHeader(nullptr, CString(u"a"), 1));
+  EXPECT_TRUE(refused.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
+  EXPECT_FALSE(refused.WriteAttachmentHeader(&file, CString(), 1));
+  EXPECT_EQ(Bytes(Linux("share/att.bin")).size(), expected.size());
+}
+
+}  // namespace

@@ -262,6 +262,9 @@ TEST_F(TemplatesTest, MalformedTemplatesRenderWhatTheyCan) {
       {u"<%CONDITIONALSECTION=TestAnswer!Answer=Yes", nullptr},
       // A condition reference that names no condition.
       {u"<%CONDITIONALSECTION=Nothing%>x<%CONDITIONALSECTIONEND%>", nullptr},
+      // A condition whose options cannot be set is not used with its
+      // defaults.
+      {u"<%CONDITIONALSECTION=TestAnswer!NoSuchItem=1%>x<%CONDITIONALSECTIONEND%>", nullptr},
       // A table whose closing tag ends the template cannot be repeated.
       {u"<table><tr><td><%TABLES=<%Rows%>%></td></tr></table>", nullptr},
       // A row without its closing tag.
