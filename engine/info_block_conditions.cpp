@@ -4,7 +4,7 @@
 #include "infoblock/associated.h"
 #include "infoblock/block_pointers.h"
 #include "infoblock/input.h"
-#include "infoblock/lookup_services.h"
+#include "infoblock/lookup/lookup_resolution.h"
 
 namespace {
 
@@ -224,9 +224,7 @@ BOOL CZCVOKDataItemEquals::GetDataItemValue(CVOKObject* object, CVOKPtrAutoDelet
     if (start == nullptr) return ErrorFail();
   }
   CVOKLookup lookup(m_dataItemLookup);
-  const auto resolve = LookupServices().resolveValue;
-  if (resolve == nullptr) return ErrorFail();
-  if (!resolve(lookup, start, holder, FALSE)) return ErrorFailFrom(&lookup);
+  if (!lookup.ResolveValueInto(start, holder, FALSE)) return ErrorFailFrom(&lookup);
   value = holder.GetPtr();
   if (value == nullptr || value->IsKindOf(RUNTIME_CLASS(CVOKInfoBlock)) ||
       value->IsKindOf(RUNTIME_CLASS(CVOKPtrInfoBlock))) {

@@ -17,10 +17,12 @@
 #include "infoblock/framework_conditions.h"
 #include "infoblock/infoblock.h"
 #include "infoblock/input.h"
+#include "infoblock/lookup/lookup_subblocks.h"
 #include "infoblock/lookup_data.h"
 #include "infoblock/record_store.h"
 #include "infoblock/record_blocks.h"
 #include "infoblock/report_blocks.h"
+#include "infoblock/seams.h"
 
 namespace {
 
@@ -84,7 +86,6 @@ constinit const CRuntimeClass* const kInfoBlockClasses[] = {
     RUNTIME_CLASS(CZAVOKInfoBlockSubBlocksOrderSortByIndex),
     RUNTIME_CLASS(CZAVOKObjectsCollect),
     RUNTIME_CLASS(CZIBVOKReportColumn),
-    RUNTIME_CLASS(CZIBVOKReportColumns),
     RUNTIME_CLASS(CZIBVOKTotals),
     RUNTIME_CLASS(CZIBVOKReport),
     RUNTIME_CLASS(CZIBVOKReports),
@@ -92,6 +93,7 @@ constinit const CRuntimeClass* const kInfoBlockClasses[] = {
     RUNTIME_CLASS(CZIBVOKActionSubBlockTemp),
     RUNTIME_CLASS(CZIBVOKActionSubBlockTempArray),
     RUNTIME_CLASS(CZZVOKInfoBlockDisplaySettings),
+    RUNTIME_CLASS(CZIBVOKLookupSubBlocks),
 };
 
 void RecordGeneralFailure(CVOKObject* errorBlock) {
@@ -114,4 +116,6 @@ void InitInfoBlockLibrary() {
   classes.reportAccessViolation = &VOKReportAccessViolationAt;
   classes.storeRecordInInfoBlock = &VOKStoreRecordInInfoBlock;
   VOKInstallLookupDataClasses();
+  classes.lookupSubBlocks = RUNTIME_CLASS(CZIBVOKLookupSubBlocks);
+  InfoBlockHooks().runReadAction = &VOKRunReadActionInline;
 }

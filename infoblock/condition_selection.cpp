@@ -11,7 +11,7 @@
 #include "infoblock/action_condition.h"
 #include "infoblock/associated.h"
 #include "infoblock/input.h"
-#include "infoblock/lookup_services.h"
+#include "infoblock/lookup/lookup_resolution.h"
 
 namespace {
 

@@ -12,10 +12,6 @@ CZIBVOKReportColumn::CZIBVOKReportColumn() : CVOKInfoBlock(kClassID) {
   SetUniqueKeyDataItem(const_cast<CVOKString*>(&GetName()), kItemNotSaved);
 }
 
-IMPLEMENT_DYNCREATE(CZIBVOKReportColumns, CVOKInfoBlock)
-
-CZIBVOKReportColumns::CZIBVOKReportColumns(DWORD classId) : CVOKInfoBlock(classId) {}
-
 IMPLEMENT_DYNCREATE(CZIBVOKTotals, CVOKInfoBlock)
 
 CZIBVOKTotals::CZIBVOKTotals() : CVOKInfoBlock(kClassID) {

@@ -28,6 +28,7 @@
 #include "system/resources/resources.h"
 #include "system/streams.h"
 #include "system/mail_properties.h"
+#include "system/report_columns.h"
 #include "system/web_folders.h"
 
 namespace {
@@ -35,6 +36,7 @@ namespace {
 // Keep one line per class; the other parts of this library add theirs here.
 constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CVOKFileSystem),
+    RUNTIME_CLASS(CZIBVOKReportColumns),
     RUNTIME_CLASS(CZIBVOKResources),
     RUNTIME_CLASS(CZIBVOKResourceNumberFormat),
     RUNTIME_CLASS(CZIBVOKResourceCurrencyFormat),

@@ -10,6 +10,7 @@
 #include "core/values.h"
 #include "infoblock/action.h"
 #include "infoblock/report_blocks.h"
+#include "system/report_columns.h"
 #include "system/file_blocks.h"
 #include "system/file_system.h"
 

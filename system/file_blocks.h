@@ -15,14 +15,9 @@
 #include "core/values.h"
 #include "infoblock/infoblock.h"
 #include "infoblock/report_blocks.h"
+#include "system/report_columns.h"
 
 class CVOKMapStringToString;
-
-// The path of the resource file of a key (parts joined by "."), empty when
-// there is none: the resources layer installs its finder (null removes it);
-// answers the previous one. Without one, no key has a file.
-using ResourceFilePathFinder = CString (*)(const CString& key);
-ResourceFilePathFinder SetResourceFilePathFinder(ResourceFilePathFinder finder);
 
 // The base of files and folders.
 class CZIBVOKFileObject : public CVOKInfoBlock {

@@ -15,6 +15,7 @@
 #include "system/csv_text.h"
 #include "system/file_actions.h"
 #include "system/file_blocks.h"
+#include "system/report_columns.h"
 #include "system/resources/resource_format.h"
 #include "system/resources/resources.h"
 
@@ -33,6 +34,10 @@ std::vector<CZIBVOKReportColumn*> EnabledColumns(const CZIBVOKReportColumns& col
 }
 
 }  // namespace
+
+IMPLEMENT_DYNCREATE(CZIBVOKReportColumns, CVOKInfoBlock)
+
+CZIBVOKReportColumns::CZIBVOKReportColumns(DWORD classId) : CVOKInfoBlock(classId) {}
 
 CZIBVOKReportColumn* CZIBVOKReportColumns::AddColumn(const CString& name, const CString& header,
                                                      const CString& cellValue, const CString& description, BOOL enabled,

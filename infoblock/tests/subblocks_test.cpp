@@ -282,9 +282,9 @@ TEST_F(SubBlocksTest, SearchesByConfigIDKeyDisplayNameAndValue) {
   CVOKString key(u"K-1");
   CVOKString display(u"Deep One");
   CVOKString path(u"ext\\a.xml");
-  deep->SetUniqueKeyDataItem(&key, 1);
-  deep->AddDataItem(&display, u"DisplayName", 1);
-  deep->AddDataItem(&path, u"ExternalConfigFileRelativePath", 1);
+  deep->SetUniqueKeyDataItem(&key, CVOKInfoBlock::kItemSaved);
+  deep->AddDataItem(&display, u"DisplayName", CVOKInfoBlock::kItemSaved);
+  deep->AddDataItem(&path, u"ExternalConfigFileRelativePath", CVOKInfoBlock::kItemSaved);
 
   EXPECT_EQ(root.FindBlockByConfigID(42, FALSE), nullptr);
   EXPECT_EQ(root.FindBlockByConfigID(42, TRUE), deep);
@@ -452,7 +452,7 @@ TEST_F(SubBlocksTest, UserConfiguredSubBlock) {
   CVOKInfoBlock parent;
   CVOKInfoBlock child;
   mBOOL enabled(TRUE);
-  child.SetEnabledDataItem(&enabled, 1);
+  child.SetEnabledDataItem(&enabled, CVOKInfoBlock::kItemSaved);
   EXPECT_EQ(parent.AddUserConfiguredSubBlock(&child, FALSE), &child);
   EXPECT_TRUE(parent.GetSubBlockFlag(&child));
   EXPECT_TRUE(static_cast<const mBOOL*>(child.GetDataItem(u"UserConfigured"))->GetValue());

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "config/lookup/lookup.h"
-#include "config/lookup/lookup_subblocks.h"
-#include "config/lookup/placeholders.h"
+#include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/lookup/lookup_subblocks.h"
+#include "infoblock/lookup/placeholders.h"
 #include "core/containers/array_object_values.h"
 #include "core/containers/array_ptr.h"
 #include "core/seams.h"
@@ -13,6 +13,7 @@
 #include "infoblock/block_pointers.h"
 #include "infoblock/lookup.h"
 #include "infoblock/report_blocks.h"
+#include "system/report_columns.h"
 #include "platform/win32/ascii.h"
 #include "system/file_blocks.h"
 #include "system/resources/resources.h"

@@ -16,6 +16,7 @@
 #include "infoblock/classes.h"
 #include "infoblock/file_records.h"
 #include "infoblock/report_blocks.h"
+#include "system/report_columns.h"
 #include "registry/binding.h"
 #include "registry/class_registry.h"
 #include "registry/factory_settings.h"
@@ -24,6 +25,7 @@
 #include "system/file_actions.h"
 #include "system/file_associated.h"
 #include "system/file_blocks.h"
+#include "system/seams.h"
 #include "system/file_conditions.h"
 #include "system/file_system.h"
 #include "system/tests/item_rows.h"
@@ -534,7 +536,8 @@ TEST_F(FileBlocksTest, ResourcePathsNeedTheApplicationsResourceFiles) {
   CFakeApplication app;
   app.SetHasResources(TRUE);
   CVOKScopedApplication scope(&app);
-  const ResourceFilePathFinder previous = SetResourceFilePathFinder(FindDailyReport);
+  CVOKScopedSeam<VOKSystemHooks> hooks(SystemHooks());
+  SystemHooks().resourceFilePath = &FindDailyReport;
   CZIBVOKFile daily;
   daily.SetFullPath(u"<%resource=Reports^Daily^htm%>");
   EXPECT_EQ(Computed(daily, u"FullPath"), u"C:\\App\\Resources\\Daily.htm");
@@ -543,7 +546,6 @@ TEST_F(FileBlocksTest, ResourcePathsNeedTheApplicationsResourceFiles) {
   missing.SetFullPath(u"<%Resource=Reports^Weekly%>");
   EXPECT_EQ(Computed(missing, u"FullPath"), u"<failed>");
   EXPECT_TRUE(missing.IsLastError(VOK_ERROR_EMPTY, VOK_CODETYPE_FRAMEWORK));
-  SetResourceFilePathFinder(previous);
 }
 
 TEST_F(FileBlocksTest, TextFilesMakeDataFromTextAndBack) {

@@ -14,6 +14,7 @@
 #include "infoblock/classes.h"
 #include "infoblock/error_record.h"
 #include "infoblock/report_blocks.h"
+#include "system/report_columns.h"
 #include "platform/win32/paths.h"
 #include "system/classes.h"
 #include "system/file_blocks.h"
