@@ -2,8 +2,8 @@
 #include <benchmark/benchmark.h>
 
 #include "core/seams.h"
-#include "infoblock/action.h"
-#include "infoblock/action_process.h"
+#include "infoblock/rules/action.h"
+#include "infoblock/rules/action_process.h"
 #include "infoblock/classes.h"
 #include "platform/win32/clock.h"
 

@@ -22,14 +22,14 @@
 #include "engine/assignment_interval_log.h"
 #include "engine/classes.h"
 #include "infoblock/classes.h"
-#include "infoblock/file_records.h"
-#include "infoblock/thread.h"
+#include "infoblock/associated/file_records.h"
+#include "infoblock/rules/action_thread.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/threads.h"
 #include "registry/binding.h"
 #include "system/classes.h"
-#include "system/file_blocks.h"
+#include "system/files/file_blocks.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/containers/array.h"
 #include "core/containers/map.h"
 #include "core/strings/array_string.h"
-#include "infoblock/infoblock.h"
+#include "infoblock/block/infoblock.h"
 #include "platform/win32/ascii.h"
 
 namespace {

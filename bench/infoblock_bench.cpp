@@ -9,7 +9,7 @@
 #include "core/containers/array_ptr.h"
 #include "core/containers/map.h"
 #include "infoblock/classes.h"
-#include "infoblock/infoblock.h"
+#include "infoblock/block/infoblock.h"
 
 namespace {
 

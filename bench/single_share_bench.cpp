@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "infoblock/classes.h"
-#include "infoblock/input.h"
+#include "infoblock/rules/input.h"
 #include "platform/win32/files.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/paths.h"
 #include "system/classes.h"
-#include "system/duplicate_index.h"
-#include "system/single_share.h"
+#include "system/shares/duplicate_index.h"
+#include "system/shares/single_share.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include "core/time/time.h"
 #include "core/values.h"
 #include "infoblock/classes.h"
-#include "infoblock/infoblock.h"
+#include "infoblock/block/infoblock.h"
 #include "platform/win32/paths.h"
 #include "system/classes.h"
-#include "system/file_system.h"
+#include "system/filesystem/file_system.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "config/xml/external_config.h"
 #include "config/xml/xml_document.h"
 #include "infoblock/classes.h"
-#include "infoblock/config_services.h"
-#include "infoblock/infoblock.h"
+#include "infoblock/storage/config_services.h"
+#include "infoblock/block/infoblock.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "infoblock/infoblock.h"
-#include "infoblock/names.h"
+#include "infoblock/block/infoblock.h"
+#include "infoblock/block/names.h"
 #include "platform/security/secrets.h"
 #include "platform/win32/errors.h"
 

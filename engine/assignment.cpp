@@ -6,10 +6,10 @@
 #include "config/xml/external_config.h"
 #include "core/seams.h"
 #include "engine/assignment_interval_log.h"
-#include "infoblock/input.h"
-#include "infoblock/names.h"
-#include "infoblock/thread.h"
-#include "system/shares.h"
+#include "infoblock/rules/input.h"
+#include "infoblock/block/names.h"
+#include "infoblock/rules/action_thread.h"
+#include "system/shares/share_blocks.h"
 
 IMPLEMENT_DYNCREATE(CZPVOKAssignment, CVOKProcess)
 IMPLEMENT_DYNCREATE(CZPVOKAssignmentExchangeMailboxes, CZPVOKAssignment)

@@ -15,8 +15,8 @@
 #include "engine/file_conditions.h"
 #include "engine/object_conditions.h"
 #include "engine/schedule.h"
-#include "infoblock/action_process.h"
-#include "infoblock/associated.h"
+#include "infoblock/rules/action_process.h"
+#include "infoblock/associated/associated.h"
 
 class CZIBVOKAssignmentIntervalLog;
 class CZIBVOKAssignmentsExternalSettings;

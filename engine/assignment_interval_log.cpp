@@ -9,8 +9,8 @@
 #include "core/numbers.h"
 #include "core/seams.h"
 #include "engine/assignment.h"
-#include "infoblock/config_services.h"
-#include "infoblock/names.h"
+#include "infoblock/storage/config_services.h"
+#include "infoblock/block/names.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKAssignmentIntervalLog, CZIBVOKEventLogFile)
 IMPLEMENT_DYNCREATE(CZIBVOKAssignmentIntervalLogExchangeMailboxes, CZIBVOKAssignmentIntervalLog)

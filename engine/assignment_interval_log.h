@@ -10,10 +10,10 @@
 
 #include "core/strings/resource.h"
 #include "core/time/time.h"
-#include "infoblock/action.h"
-#include "infoblock/action_condition.h"
-#include "infoblock/associated.h"
-#include "system/event_log.h"
+#include "infoblock/rules/action.h"
+#include "infoblock/rules/action_condition.h"
+#include "infoblock/associated/associated.h"
+#include "system/files/event_log_files.h"
 
 class CZIBVOKAssignmentIntervalLog : public CZIBVOKEventLogFile {
   DECLARE_DYNCREATE(CZIBVOKAssignmentIntervalLog)

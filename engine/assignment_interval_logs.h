@@ -2,7 +2,7 @@
 // its own whose entries are interval logs.
 #pragma once
 
-#include "infoblock/infoblock.h"
+#include "infoblock/block/infoblock.h"
 
 // A plain info block: its record names CVOKInfoBlock as its base, so kind
 // tests for event-log files do not match it.

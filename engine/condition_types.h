@@ -10,7 +10,7 @@
 #include "core/strings/array_string.h"
 #include "core/time/time.h"
 #include "core/values.h"
-#include "infoblock/framework_conditions.h"
+#include "infoblock/rules/framework_conditions.h"
 
 class CZCVOKTypeWords : public CZCVOKTypeStrings {
   DECLARE_DYNCREATE(CZCVOKTypeWords)

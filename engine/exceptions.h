@@ -8,8 +8,8 @@
 
 #include "engine/info_block_conditions.h"
 #include "engine/schedule.h"
-#include "infoblock/framework_conditions.h"
-#include "infoblock/lookup_conditions.h"
+#include "infoblock/rules/framework_conditions.h"
+#include "infoblock/lookup/lookup_conditions.h"
 
 // The exception part with the given class ID and the embedded condition,
 // built with the arguments given, wrapped by SetCondition.

@@ -3,12 +3,12 @@
 #include <utility>
 
 #include "core/strings/string.h"
-#include "infoblock/errors.h"
-#include "infoblock/file_records.h"
-#include "infoblock/input.h"
-#include "system/file_blocks.h"
-#include "system/file_system.h"
-#include "system/pst_files.h"
+#include "infoblock/errors/error_list.h"
+#include "infoblock/associated/file_records.h"
+#include "infoblock/rules/input.h"
+#include "system/files/file_blocks.h"
+#include "system/filesystem/file_system.h"
+#include "system/files/pst_files.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "engine/info_block_conditions.h"
 
-#include "infoblock/action.h"
-#include "infoblock/associated.h"
-#include "infoblock/block_pointers.h"
-#include "infoblock/input.h"
+#include "infoblock/associated/associated.h"
+#include "infoblock/block/block_pointers.h"
 #include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/rules/action.h"
+#include "infoblock/rules/input.h"
 
 namespace {
 

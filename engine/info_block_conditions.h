@@ -8,7 +8,7 @@
 #include "core/containers/array_owned.h"
 #include "core/containers/array_ptr.h"
 #include "engine/condition_types.h"
-#include "infoblock/lookup.h"
+#include "infoblock/lookup/lookup_value.h"
 
 // The object's new flag (a temporary copy or a new dynamic sub-block). A
 // null object answers FALSE without an error.

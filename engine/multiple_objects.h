@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/containers/array_ptr.h"
-#include "infoblock/action_condition.h"
+#include "infoblock/rules/action_condition.h"
 
 // Finds the objects of a multiple-object form into `objects`; FALSE (with
 // the errors on the form) when the lookup finds nothing.

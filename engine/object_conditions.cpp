@@ -1,8 +1,8 @@
 #include "engine/object_conditions.h"
 
 #include "core/seams.h"
-#include "infoblock/errors.h"
-#include "infoblock/input.h"
+#include "infoblock/errors/error_list.h"
+#include "infoblock/rules/input.h"
 
 namespace {
 

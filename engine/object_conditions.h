@@ -15,8 +15,8 @@
 #include "engine/condition_types.h"
 #include "engine/exceptions.h"
 #include "engine/info_block_conditions.h"
-#include "infoblock/action_condition.h"
-#include "infoblock/associated.h"
+#include "infoblock/rules/action_condition.h"
+#include "infoblock/associated/associated.h"
 
 // The kinds of mail objects that conditions and assignments work on.
 enum class VOKMailObjectKind {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "infoblock/input.h"
+#include "infoblock/rules/input.h"
 #include "platform/win32/clock.h"
 
 namespace {

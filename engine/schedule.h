@@ -13,7 +13,7 @@
 
 #include "core/time/time.h"
 #include "core/values.h"
-#include "infoblock/action_condition.h"
+#include "infoblock/rules/action_condition.h"
 
 class CZCVOKSchedule : public CVOKCondition {
   DECLARE_DYNCREATE(CZCVOKSchedule)

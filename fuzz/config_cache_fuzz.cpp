@@ -8,9 +8,9 @@
 #include "core/strings/string.h"
 #include "core/time/time.h"
 #include "core/values.h"
-#include "infoblock/infoblock.h"
+#include "infoblock/block/infoblock.h"
 #include "system/classes.h"
-#include "system/config_cache.h"
+#include "system/files/config_cache.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "system/csv_text.h"
+#include "system/files/csv_text.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "infoblock/classes.h"
 #include "platform/win32/paths.h"
 #include "system/classes.h"
-#include "system/file_actions.h"
-#include "system/file_blocks.h"
+#include "system/files/file_actions.h"
+#include "system/files/file_blocks.h"
 
 namespace {
 

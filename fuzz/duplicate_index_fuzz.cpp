@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/win32/paths.h"
-#include "system/duplicate_index.h"
+#include "system/shares/duplicate_index.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "infoblock/classes.h"
 #include "platform/win32/paths.h"
 #include "system/classes.h"
-#include "system/file_blocks.h"
-#include "system/file_system.h"
+#include "system/files/file_blocks.h"
+#include "system/filesystem/file_system.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/utf8.h"
 #include "system/classes.h"
-#include "system/file_blocks.h"
-#include "system/file_system.h"
+#include "system/files/file_blocks.h"
+#include "system/filesystem/file_system.h"
 #include "system/resources/resources.h"
-#include "system/text_scramble.h"
+#include "system/files/text_scramble.h"
 
 namespace {
 

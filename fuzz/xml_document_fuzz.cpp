@@ -16,7 +16,7 @@
 #include "core/strings/array_string.h"
 #include "core/strings/text_bytes.h"
 #include "core/values.h"
-#include "infoblock/infoblock.h"
+#include "infoblock/block/infoblock.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "infoblock/seams.h"
 
-#include "infoblock/action.h"
+#include "infoblock/rules/action.h"
 
 VOKInfoBlockHooks& InfoBlockHooks() {
   static VOKInfoBlockHooks hooks;

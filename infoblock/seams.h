@@ -2,16 +2,16 @@
 // above it, in one list. Each is filled by the Init call of the library that
 // answers it; VOKListInfoBlockSeams tells which are filled.
 //
-//   FileServices()       infoblock/file_services.h: the file layer's classes,
+//   FileServices()       infoblock/storage/file_services.h: the file layer's classes,
 //                        text writes and file display (InitSystemLibrary).
-//   ConfigServices()     infoblock/config_services.h: a block's text form
+//   ConfigServices()     infoblock/storage/config_services.h: a block's text form
 //                        (InitConfigLibrary); configuration and cache files
 //                        (InitSystemLibrary).
 //   LookupEnvironment()  infoblock/lookup/lookup_resolution.h: the
 //                        application block behind the lookup head
 //                        "Application" and the application-wide objects of
 //                        "ParentOrAppWide" (the service layer's host).
-//   WindowServices()     infoblock/display.h: the windows that show blocks
+//   WindowServices()     infoblock/block/block_display.h: the windows that show blocks
 //                        (the window layer).
 //   InfoBlockHooks()     below: the data items' read-action runner
 //                        (InitInfoBlockLibrary installs the inline run; tests
@@ -22,9 +22,9 @@
 #pragma once
 
 #include "core/seams.h"
-#include "infoblock/config_services.h"
-#include "infoblock/display.h"
-#include "infoblock/file_services.h"
+#include "infoblock/storage/config_services.h"
+#include "infoblock/block/block_display.h"
+#include "infoblock/storage/file_services.h"
 #include "infoblock/lookup/lookup_resolution.h"
 
 struct VOKInfoBlockHooks {

@@ -1,6 +1,6 @@
 #include "system/framework_classes.h"
 
-#include "infoblock/input.h"
+#include "infoblock/rules/input.h"
 
 IMPLEMENT_DYNCREATE(CZPVOKInfoBlockSubBlocks, CVOKProcess)
 

@@ -7,10 +7,10 @@
 
 #include "core/containers/ptr.h"
 #include "core/values.h"
-#include "infoblock/action_condition.h"
-#include "infoblock/action_process.h"
-#include "infoblock/associated.h"
-#include "infoblock/lookup.h"
+#include "infoblock/rules/action_condition.h"
+#include "infoblock/rules/action_process.h"
+#include "infoblock/associated/associated.h"
+#include "infoblock/lookup/lookup_value.h"
 
 // A process over the sub-blocks its lookup finds.
 class CZPVOKInfoBlockSubBlocks : public CVOKProcess {

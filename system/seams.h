@@ -6,7 +6,7 @@
 //                   application object and its resources).
 //
 // The directory layer's object class is no seam: IsDirectoryObject
-// (system/storage_locations.h) asks the class registry for "ADObject".
+// (system/shares/storage_locations.h) asks the class registry for "ADObject".
 // Tests replace a seam for a scope with CVOKScopedSeam (core/seams.h).
 #pragma once
 

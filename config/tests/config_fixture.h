@@ -13,7 +13,7 @@
 #include "core/strings/array_string.h"
 #include "core/time/time.h"
 #include "core/values.h"
-#include "infoblock/infoblock.h"
+#include "infoblock/block/infoblock.h"
 
 constexpr DWORD kTestRootID = 13099001;
 constexpr DWORD kTestPartID = 13099002;

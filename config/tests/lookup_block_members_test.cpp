@@ -5,8 +5,8 @@
 
 #include "config/tests/lookup_fixture.h"
 #include "core/strings/array_string.h"
-#include "infoblock/action.h"
-#include "infoblock/lookup_conditions.h"
+#include "infoblock/rules/action.h"
+#include "infoblock/lookup/lookup_conditions.h"
 
 namespace {
 

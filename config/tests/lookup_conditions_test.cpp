@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "config/tests/lookup_fixture.h"
-#include "infoblock/lookup_actions.h"
-#include "infoblock/lookup_conditions.h"
+#include "infoblock/lookup/lookup_actions.h"
+#include "infoblock/lookup/lookup_conditions.h"
 
 namespace {
 

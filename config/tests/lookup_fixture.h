@@ -22,8 +22,7 @@
 #include "core/tests/fake_application.h"
 #include "config/classes.h"
 #include "infoblock/classes.h"
-#include "infoblock/error_record.h"
-#include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/errors/error_record.h"
 
 // The data items every test block has.
 class CTestBlock : public CVOKInfoBlock {

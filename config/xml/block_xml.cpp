@@ -7,8 +7,8 @@
 #include "core/containers/ptr.h"
 #include "core/numbers.h"
 #include "core/seams.h"
-#include "infoblock/infoblock.h"
-#include "infoblock/names.h"
+#include "infoblock/block/infoblock.h"
+#include "infoblock/block/names.h"
 #include "platform/win32/ascii.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "core/seams.h"
 #include "core/strings/array_string.h"
 #include "core/strings/string.h"
-#include "infoblock/lookup.h"
+#include "infoblock/lookup/lookup_value.h"
 #include "platform/win32/ascii.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKAssignmentsExternalSettings, CVOKInfoBlock)

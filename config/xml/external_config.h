@@ -3,8 +3,8 @@
 // through which a server enables external assignments.
 #pragma once
 
-#include "infoblock/associated.h"
-#include "infoblock/infoblock.h"
+#include "infoblock/associated/associated.h"
+#include "infoblock/block/infoblock.h"
 
 // The external assignments enabled on a server: a sub-block of the server
 // block (ConfigID 1), saved in a configuration file of its own, holding one

@@ -19,7 +19,7 @@
 #include "core/containers/map.h"
 #include "core/strings/array_string.h"
 #include "core/strings/string.h"
-#include "infoblock/errors.h"
+#include "infoblock/errors/error_list.h"
 
 // Framework codes of the document reader.
 constexpr DWORD VOK_ERROR_XML_TOKENIZER = 16000113;   // a tag without ">", an element that does not parse

@@ -16,9 +16,9 @@
 #include "engine/assignment.h"
 #include "engine/assignment_interval_log.h"
 #include "engine/tests/engine_fixture.h"
-#include "infoblock/file_records.h"
+#include "infoblock/associated/file_records.h"
 #include "platform/win32/utf8.h"
-#include "system/file_blocks.h"
+#include "system/files/file_blocks.h"
 
 namespace interval_log_merge_tests {
 

@@ -10,7 +10,7 @@
 #include "registry/binding.h"
 #include "registry/class_registry.h"
 #include "system/classes.h"
-#include "system/event_log.h"
+#include "system/files/event_log_files.h"
 
 TEST(AssignmentIntervalLogs, IsAPlainInfoBlockKeepingItsIdAndName) {
   InitEngineLibrary();

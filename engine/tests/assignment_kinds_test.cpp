@@ -19,8 +19,8 @@
 #include "engine/assignment.h"
 #include "engine/tests/engine_fixture.h"
 #include "platform/win32/paths.h"
-#include "system/file_blocks.h"
-#include "system/shares.h"
+#include "system/files/file_blocks.h"
+#include "system/shares/share_blocks.h"
 
 namespace engine_tests {
 namespace {

@@ -12,7 +12,7 @@
 #include "core/classes.h"
 #include "engine/classes.h"
 #include "infoblock/classes.h"
-#include "infoblock/infoblock.h"
+#include "infoblock/block/infoblock.h"
 #include "platform/afx/object.h"
 #include "registry/binding.h"
 #include "registry/factory_settings.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "config/classes.h"
-#include "infoblock/error_record.h"
+#include "infoblock/errors/error_record.h"
 #include "engine/classes.h"
 #include "core/seams.h"
 #include "engine/condition_types.h"

@@ -10,7 +10,7 @@
 #include "engine/info_block_conditions.h"
 #include "engine/multiple_objects.h"
 #include "engine/tests/engine_fixture.h"
-#include "infoblock/action.h"
+#include "infoblock/rules/action.h"
 
 namespace engine_tests {
 namespace {

@@ -15,14 +15,14 @@
 #include "config/xml/xml_document.h"
 #include "engine/file_conditions.h"
 #include "engine_fixture.h"
-#include "infoblock/file_records.h"
+#include "infoblock/associated/file_records.h"
 #include "platform/win32/file_stat.h"
 #include "platform/win32/files.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/paths.h"
-#include "system/file_actions.h"
-#include "system/file_blocks.h"
-#include "system/pst_files.h"
+#include "system/files/file_actions.h"
+#include "system/files/file_blocks.h"
+#include "system/files/pst_files.h"
 
 namespace engine_tests {
 namespace {

@@ -9,7 +9,7 @@
 #include "core/containers/array_ptr.h"
 #include "engine/exceptions.h"
 #include "engine/tests/engine_fixture.h"
-#include "infoblock/associated.h"
+#include "infoblock/associated/associated.h"
 
 namespace engine_tests {
 namespace {

@@ -1,10 +1,10 @@
 // The lookup language's resolution side: where lookups find the application,
 // and the wrappers through which blocks resolve lookups. The lookup value
-// itself is infoblock/lookup.h; its resolution members are defined in this
-// folder, in the same library.
+// itself is infoblock/lookup/lookup_value.h; its resolution members are
+// defined in this folder, in the same library.
 #pragma once
 
-#include "infoblock/lookup.h"
+#include "infoblock/lookup/lookup_value.h"
 
 // --- Where a lookup finds the application --------------------------------------
 // The application block behind the head "Application" and the classes it

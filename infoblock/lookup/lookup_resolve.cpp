@@ -4,10 +4,10 @@
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_subblocks.h"
 #include "core/seams.h"
-#include "infoblock/action.h"
-#include "infoblock/associated.h"
-#include "infoblock/error_record.h"
-#include "infoblock/thread.h"
+#include "infoblock/rules/action.h"
+#include "infoblock/associated/associated.h"
+#include "infoblock/errors/error_record.h"
+#include "infoblock/rules/action_thread.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "infoblock/infoblock.h"
-#include "infoblock/lookup_data.h"
+#include "infoblock/block/infoblock.h"
+#include "infoblock/lookup/lookup_data.h"
 
 class CVOKLookup;
 class CVOKLookupItem;

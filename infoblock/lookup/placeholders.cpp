@@ -7,7 +7,7 @@
 #include "core/numbers.h"
 #include "core/seams.h"
 #include "core/strings/literal.h"
-#include "infoblock/infoblock.h"
+#include "infoblock/block/infoblock.h"
 
 namespace {
 

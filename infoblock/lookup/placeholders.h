@@ -16,7 +16,7 @@
 
 #include "core/containers/map.h"
 #include "core/strings/string.h"
-#include "infoblock/errors.h"
+#include "infoblock/errors/error_list.h"
 
 class CVOKInfoBlock;
 

@@ -2,9 +2,9 @@
 
 #include "core/seams.h"
 #include "core/tests/fake_application.h"
-#include "infoblock/action.h"
-#include "infoblock/action_condition.h"
-#include "infoblock/action_process.h"
+#include "infoblock/rules/action.h"
+#include "infoblock/rules/action_condition.h"
+#include "infoblock/rules/action_process.h"
 #include "infoblock/classes.h"
 
 namespace {

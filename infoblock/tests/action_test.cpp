@@ -1,4 +1,4 @@
-#include "infoblock/action.h"
+#include "infoblock/rules/action.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "infoblock/associated.h"
+#include "infoblock/associated/associated.h"
 #include "infoblock/classes.h"
-#include "infoblock/file_records.h"
+#include "infoblock/associated/file_records.h"
 
 namespace {
 

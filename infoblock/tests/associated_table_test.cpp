@@ -2,7 +2,7 @@
 // form with processing records, the version-7 rows form, find-or-add.
 #include <gtest/gtest.h>
 
-#include "infoblock/associated.h"
+#include "infoblock/associated/associated.h"
 #include "infoblock/classes.h"
 
 namespace {

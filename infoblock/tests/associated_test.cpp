@@ -6,7 +6,7 @@
 
 #include "core/containers/array_ptr.h"
 #include "core/strings/array_string.h"
-#include "infoblock/associated.h"
+#include "infoblock/associated/associated.h"
 #include "infoblock/classes.h"
 #include "core/seams.h"
 #include "registry/binding.h"

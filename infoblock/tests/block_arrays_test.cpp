@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "core/containers/array_ptr.h"
-#include "infoblock/action_condition.h"
-#include "infoblock/associated.h"
-#include "infoblock/block_arrays.h"
-#include "infoblock/block_pointers.h"
-#include "infoblock/infoblock.h"
+#include "infoblock/rules/action_condition.h"
+#include "infoblock/associated/associated.h"
+#include "infoblock/block/block_arrays.h"
+#include "infoblock/block/block_pointers.h"
+#include "infoblock/block/infoblock.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "core/strings/array_string.h"
 #include "core/time/time.h"
-#include "infoblock/infoblock.h"
+#include "infoblock/block/infoblock.h"
 
 namespace {
 

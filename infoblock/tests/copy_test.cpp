@@ -14,10 +14,10 @@
 #include "core/strings/array_string.h"
 #include "core/strings/ascii.h"
 #include "core/time/time.h"
-#include "infoblock/associated.h"
-#include "infoblock/block_pointers.h"
+#include "infoblock/associated/associated.h"
+#include "infoblock/block/block_pointers.h"
 #include "infoblock/classes.h"
-#include "infoblock/infoblock.h"
+#include "infoblock/block/infoblock.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "core/containers/array_ptr.h"
 #include "core/seams.h"
 #include "core/tests/fake_application.h"
-#include "infoblock/associated.h"
-#include "infoblock/block_pointers.h"
+#include "infoblock/associated/associated.h"
+#include "infoblock/block/block_pointers.h"
 #include "infoblock/classes.h"
-#include "infoblock/infoblock.h"
-#include "infoblock/input.h"
+#include "infoblock/block/infoblock.h"
+#include "infoblock/rules/input.h"
 #include "core/containers/array_object_values.h"
 
 namespace {

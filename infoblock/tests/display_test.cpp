@@ -7,12 +7,12 @@
 
 #include "core/seams.h"
 #include "core/tests/fake_application.h"
-#include "infoblock/action_condition.h"
+#include "infoblock/rules/action_condition.h"
 #include "infoblock/classes.h"
-#include "infoblock/display.h"
-#include "infoblock/errors.h"
-#include "infoblock/file_services.h"
-#include "infoblock/infoblock.h"
+#include "infoblock/block/block_display.h"
+#include "infoblock/errors/error_list.h"
+#include "infoblock/storage/file_services.h"
+#include "infoblock/block/infoblock.h"
 #include "infoblock/tests/fake_class_registry.h"
 #include "platform/ui/pickers.h"
 

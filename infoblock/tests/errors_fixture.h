@@ -12,9 +12,9 @@
 #include "core/seams.h"
 #include "core/tests/fake_application.h"
 #include "infoblock/classes.h"
-#include "infoblock/error_record.h"
-#include "infoblock/errors.h"
-#include "infoblock/infoblock.h"
+#include "infoblock/errors/error_record.h"
+#include "infoblock/errors/error_list.h"
+#include "infoblock/block/infoblock.h"
 #include "infoblock/tests/fake_class_registry.h"
 
 // Stand-ins for the rule engine's action and condition bases.

@@ -6,7 +6,7 @@
 
 #include "core/seams.h"
 #include "infoblock/classes.h"
-#include "infoblock/file_records.h"
+#include "infoblock/associated/file_records.h"
 #include "registry/binding.h"
 
 namespace {

@@ -9,12 +9,12 @@
 
 #include "core/containers/array.h"
 #include "core/containers/array_ptr.h"
-#include "infoblock/action_process.h"
-#include "infoblock/associated.h"
+#include "infoblock/rules/action_process.h"
+#include "infoblock/associated/associated.h"
 #include "infoblock/classes.h"
-#include "infoblock/framework_actions.h"
-#include "infoblock/framework_conditions.h"
-#include "infoblock/input.h"
+#include "infoblock/rules/framework_actions.h"
+#include "infoblock/rules/framework_conditions.h"
+#include "infoblock/rules/input.h"
 #include "registry/binding.h"
 #include "registry/factory_settings.h"
 

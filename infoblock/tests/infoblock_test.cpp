@@ -9,10 +9,10 @@
 #include "core/containers/infoblock_lock.h"
 #include "core/containers/map.h"
 #include "core/tests/fake_application.h"
-#include "infoblock/action.h"
+#include "infoblock/rules/action.h"
 #include "infoblock/classes.h"
-#include "infoblock/errors.h"
-#include "infoblock/infoblock.h"
+#include "infoblock/block/infoblock.h"
+#include "infoblock/errors/error_list.h"
 #include "infoblock/seams.h"
 #include "platform/win32/clock.h"
 

@@ -1,4 +1,4 @@
-#include "infoblock/input.h"
+#include "infoblock/rules/input.h"
 
 #include <gtest/gtest.h>
 

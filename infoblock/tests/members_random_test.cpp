@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "infoblock/members.h"
+#include "infoblock/block/members.h"
 
 namespace {
 

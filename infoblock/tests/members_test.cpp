@@ -4,7 +4,7 @@
 
 #include "core/tests/fake_application.h"
 #include "core/values.h"
-#include "infoblock/infoblock.h"
+#include "infoblock/block/infoblock.h"
 
 namespace {
 

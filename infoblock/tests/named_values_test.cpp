@@ -8,7 +8,7 @@
 #include "core/strings/unicode_or_ascii.h"
 #include "core/tests/fake_application.h"
 #include "infoblock/classes.h"
-#include "infoblock/infoblock.h"
+#include "infoblock/block/infoblock.h"
 
 namespace {
 

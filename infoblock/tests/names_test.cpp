@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/strings/string.h"
-#include "infoblock/names.h"
+#include "infoblock/block/names.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "core/containers/object_values.h"
-#include "infoblock/action_process.h"
-#include "infoblock/error_record.h"
+#include "infoblock/rules/action_process.h"
+#include "infoblock/errors/error_record.h"
 #include "infoblock/tests/errors_fixture.h"
-#include "infoblock/framework_conditions.h"
+#include "infoblock/rules/framework_conditions.h"
 
 namespace {
 

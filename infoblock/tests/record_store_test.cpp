@@ -10,7 +10,7 @@
 #include "core/containers/ptr.h"
 #include "core/strings/array_string.h"
 #include "infoblock/classes.h"
-#include "infoblock/infoblock.h"
+#include "infoblock/block/infoblock.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "infoblock/action.h"
-#include "infoblock/framework_actions.h"
-#include "infoblock/input.h"
+#include "infoblock/rules/action.h"
+#include "infoblock/rules/framework_actions.h"
+#include "infoblock/rules/input.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "core/seams.h"
 #include "core/values.h"
-#include "infoblock/action.h"
-#include "infoblock/action_condition.h"
-#include "infoblock/action_process.h"
+#include "infoblock/rules/action.h"
+#include "infoblock/rules/action_condition.h"
+#include "infoblock/rules/action_process.h"
 #include "infoblock/classes.h"
 #include "infoblock/tests/fake_class_registry.h"
 

@@ -10,7 +10,7 @@
 #include "core/seams.h"
 #include "core/tests/fake_application.h"
 #include "infoblock/classes.h"
-#include "infoblock/thread.h"
+#include "infoblock/rules/action_thread.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/threads.h"
 

@@ -9,8 +9,8 @@
 #include "core/containers/map.h"
 #include "core/seams.h"
 #include "infoblock/classes.h"
-#include "infoblock/errors.h"
-#include "infoblock/infoblock.h"
+#include "infoblock/errors/error_list.h"
+#include "infoblock/block/infoblock.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "infoblock/action.h"
+#include "infoblock/rules/action.h"
 #include "platform/afx/thread.h"
 #include "platform/win32/errors.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "core/containers/map.h"
-#include "infoblock/action.h"
+#include "infoblock/rules/action.h"
 
 class CZIBVOKResourceFileData;
 class CZIBVOKResources;

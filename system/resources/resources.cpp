@@ -5,10 +5,10 @@
 #include "infoblock/lookup/placeholders.h"
 #include "core/numbers.h"
 #include "config/xml/xml_document.h"
-#include "infoblock/lookup.h"
-#include "system/file_blocks.h"
-#include "system/file_conditions.h"
-#include "system/file_system.h"
+#include "infoblock/lookup/lookup_value.h"
+#include "system/files/file_blocks.h"
+#include "system/filesystem/file_existence.h"
+#include "system/filesystem/file_system.h"
 #include "system/resources/resource_format.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "core/seams.h"
 #include "core/strings/array_string.h"
 #include "core/values.h"
-#include "infoblock/infoblock.h"
+#include "infoblock/block/infoblock.h"
 #include "platform/nls/locale.h"
 
 // The number format of the chosen language (the fields of NUMBERFMT).

@@ -1,7 +1,7 @@
 // Account blocks on a fresh machine: names split and qualified, names and
 // SIDs looked up both ways, and the logon check with right, wrong and empty
 // passwords (the password kept as a reference into the protected store).
-#include "system/accounts.h"
+#include "system/access/account_blocks.h"
 
 #include <string>
 

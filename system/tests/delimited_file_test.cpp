@@ -8,12 +8,12 @@
 
 #include "core/seams.h"
 #include "infoblock/classes.h"
-#include "infoblock/errors.h"
+#include "infoblock/errors/error_list.h"
 #include "platform/win32/paths.h"
 #include "registry/binding.h"
 #include "system/classes.h"
-#include "system/file_actions.h"
-#include "system/file_blocks.h"
+#include "system/files/file_actions.h"
+#include "system/files/file_blocks.h"
 #include "system/resources/resources.h"
 #include "system/tests/file_test_support.h"
 

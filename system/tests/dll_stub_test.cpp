@@ -1,6 +1,6 @@
 // The run-time library loader block: loading by name and by path, binding
 // and clearing entry points, logging, and the shared-libraries list.
-#include "system/dll_stub.h"
+#include "system/access/dll_stub.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "core/seams.h"
 #include "core/tests/fake_application.h"
 #include "infoblock/classes.h"
-#include "infoblock/errors.h"
+#include "infoblock/errors/error_list.h"
 #include "platform/loader/loader.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/paths.h"

@@ -16,12 +16,12 @@
 #include "core/seams.h"
 #include "core/tests/fake_application.h"
 #include "infoblock/classes.h"
-#include "infoblock/error_record.h"
-#include "infoblock/errors.h"
+#include "infoblock/errors/error_record.h"
+#include "infoblock/errors/error_list.h"
 #include "platform/win32/paths.h"
 #include "system/classes.h"
-#include "system/event_log.h"
-#include "system/file_system.h"
+#include "system/files/event_log_files.h"
+#include "system/filesystem/file_system.h"
 
 namespace {
 

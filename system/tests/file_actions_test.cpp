@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "core/seams.h"
-#include "infoblock/action.h"
+#include "infoblock/rules/action.h"
 #include "infoblock/classes.h"
-#include "infoblock/input.h"
+#include "infoblock/rules/input.h"
 #include "registry/binding.h"
 #include "registry/class_registry.h"
 #include "system/classes.h"
-#include "system/file_actions.h"
-#include "system/file_associated.h"
-#include "system/file_blocks.h"
+#include "system/files/file_actions.h"
+#include "system/files/file_associated.h"
+#include "system/files/file_blocks.h"
 #include "system/tests/item_rows.h"
 
 namespace {

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "infoblock/classes.h"
-#include "infoblock/error_record.h"
-#include "infoblock/input.h"
+#include "infoblock/errors/error_record.h"
+#include "infoblock/rules/input.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/paths.h"
 #include "system/classes.h"
-#include "system/file_blocks.h"
-#include "system/file_tree_actions.h"
+#include "system/files/file_blocks.h"
+#include "system/files/file_tree_actions.h"
 #include "system/resources/resources.h"
 #include "system/tests/file_test_support.h"
 #include "system/tests/shipped_resources_fixture.h"

@@ -11,15 +11,15 @@
 
 #include "core/tests/fake_application.h"
 #include "infoblock/classes.h"
-#include "infoblock/error_record.h"
-#include "infoblock/input.h"
+#include "infoblock/errors/error_record.h"
+#include "infoblock/rules/input.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/paths.h"
 #include "registry/binding.h"
 #include "system/classes.h"
-#include "system/file_associated.h"
-#include "system/file_folder_report_actions.h"
-#include "system/file_system.h"
+#include "system/files/file_associated.h"
+#include "system/files/file_folder_report_actions.h"
+#include "system/filesystem/file_system.h"
 #include "system/tests/file_test_support.h"
 
 namespace {

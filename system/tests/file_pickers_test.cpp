@@ -8,14 +8,14 @@
 
 #include "core/tests/fake_application.h"
 #include "infoblock/classes.h"
-#include "infoblock/display.h"
-#include "infoblock/errors.h"
+#include "infoblock/block/block_display.h"
+#include "infoblock/errors/error_list.h"
 #include "platform/ui/pickers.h"
 #include "platform/win32/paths.h"
 #include "platform/winreg/machine_db.h"
 #include "system/classes.h"
-#include "system/file_blocks.h"
-#include "system/file_system.h"
+#include "system/files/file_blocks.h"
+#include "system/filesystem/file_system.h"
 
 namespace {
 

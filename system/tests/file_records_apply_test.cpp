@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "infoblock/classes.h"
-#include "infoblock/file_records.h"
+#include "infoblock/associated/file_records.h"
 #include "system/classes.h"
-#include "system/file_blocks.h"
+#include "system/files/file_blocks.h"
 
 namespace {
 

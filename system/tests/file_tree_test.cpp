@@ -13,19 +13,19 @@
 #include <string>
 
 #include "infoblock/classes.h"
-#include "infoblock/error_record.h"
+#include "infoblock/errors/error_record.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/timezone.h"
 #include "system/classes.h"
-#include "infoblock/file_records.h"
-#include "infoblock/input.h"
-#include "system/file_actions.h"
-#include "system/file_associated.h"
-#include "system/file_blocks.h"
-#include "system/file_conditions.h"
-#include "system/file_system.h"
+#include "infoblock/associated/file_records.h"
+#include "infoblock/rules/input.h"
+#include "system/files/file_actions.h"
+#include "system/files/file_associated.h"
+#include "system/files/file_blocks.h"
+#include "system/filesystem/file_existence.h"
+#include "system/filesystem/file_system.h"
 #include "system/tests/file_test_support.h"
 
 namespace {

@@ -19,11 +19,11 @@
 #include "core/strings/array_string.h"
 #include "core/time/time.h"
 #include "infoblock/classes.h"
-#include "infoblock/error_record.h"
-#include "infoblock/infoblock.h"
+#include "infoblock/errors/error_record.h"
+#include "infoblock/block/infoblock.h"
 #include "platform/win32/paths.h"
 #include "system/classes.h"
-#include "system/file_system.h"
+#include "system/filesystem/file_system.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The INI settings condition and write action over real files, in both
 // encodings, with names in other case and placeholders.
-#include "system/ini_files.h"
+#include "system/files/ini_files.h"
 
 #include <sys/stat.h>
 
@@ -14,7 +14,7 @@
 
 #include "core/tests/fake_application.h"
 #include "infoblock/classes.h"
-#include "infoblock/input.h"
+#include "infoblock/rules/input.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/tests/test_files.h"
 #include "system/classes.h"

@@ -1,6 +1,6 @@
 // Internet files against a private http server on 127.0.0.1: opening,
 // existence by status, reading in chunks, time-outs and broken answers.
-#include "system/internet.h"
+#include "system/access/internet.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/classes.h"
-#include "infoblock/error_record.h"
-#include "infoblock/errors.h"
+#include "infoblock/errors/error_record.h"
+#include "infoblock/errors/error_list.h"
 #include "platform/inet/tests/local_http_server.h"
 #include "platform/win32/errors.h"
 #include "system/classes.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "infoblock/infoblock.h"
+#include "infoblock/block/infoblock.h"
 #include "registry/binding.h"
 #include "registry/factory_settings.h"
 

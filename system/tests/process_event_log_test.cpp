@@ -10,14 +10,14 @@
 
 #include "core/seams.h"
 #include "core/tests/fake_application.h"
-#include "infoblock/action_process.h"
+#include "infoblock/rules/action_process.h"
 #include "infoblock/classes.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/paths.h"
 #include "registry/binding.h"
 #include "system/classes.h"
-#include "system/event_log.h"
-#include "system/file_blocks.h"
+#include "system/files/event_log_files.h"
+#include "system/files/file_blocks.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The operating-system summary from version records, and the configured
 // record of a machine.
-#include "system/product_info.h"
+#include "system/access/product_info.h"
 
 #include <cstring>
 #include <string>
@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "infoblock/classes.h"
-#include "infoblock/infoblock.h"
+#include "infoblock/block/infoblock.h"
 #include "platform/win32/paths.h"
 #include "system/classes.h"
-#include "system/registry_access.h"
+#include "system/access/registry_access.h"
 
 namespace {
 

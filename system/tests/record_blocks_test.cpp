@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "infoblock/classes.h"
-#include "infoblock/action_process.h"
-#include "infoblock/record_blocks.h"
-#include "infoblock/report_blocks.h"
+#include "infoblock/rules/action_process.h"
+#include "infoblock/block/record_blocks.h"
+#include "infoblock/associated/report_blocks.h"
 #include "registry/binding.h"
 #include "registry/class_registry.h"
 #include "system/classes.h"
-#include "system/file_associated.h"
-#include "system/history_blocks.h"
-#include "system/mail_properties.h"
+#include "system/files/file_associated.h"
+#include "system/files/history_blocks.h"
+#include "system/access/mail_properties.h"
 #include "system/resources/resources.h"
 #include "system/tests/item_rows.h"
 

@@ -1,6 +1,6 @@
 // The registry key object and the maker's and product's settings, on a fresh
 // machine root per test.
-#include "system/registry_access.h"
+#include "system/access/registry_access.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "core/strings/array_string.h"
 #include "core/values.h"
 #include "infoblock/classes.h"
-#include "infoblock/infoblock.h"
+#include "infoblock/block/infoblock.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
 #include "system/classes.h"

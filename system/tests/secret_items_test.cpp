@@ -11,13 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "infoblock/classes.h"
-#include "infoblock/infoblock.h"
+#include "infoblock/block/infoblock.h"
 #include "platform/security/secrets.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/tests/test_files.h"
 #include "system/classes.h"
-#include "system/file_blocks.h"
-#include "system/file_system.h"
+#include "system/files/file_blocks.h"
+#include "system/filesystem/file_system.h"
 
 namespace {
 

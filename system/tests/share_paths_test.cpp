@@ -14,8 +14,8 @@
 #include "platform/winreg/machine_db.h"
 #include "platform/win32/tests/test_files.h"
 #include "system/classes.h"
-#include "system/file_blocks.h"
-#include "system/file_system.h"
+#include "system/files/file_blocks.h"
+#include "system/filesystem/file_system.h"
 #include "platform/ui/shell.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // with its folders and permissions (and leaving a share that was there
 // before alone), the access-list actions, and rights and group memberships
 // given on a server.
-#include "system/shares.h"
+#include "system/shares/share_blocks.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,8 +13,8 @@
 
 #include "core/seams.h"
 #include "infoblock/classes.h"
-#include "infoblock/error_record.h"
-#include "infoblock/input.h"
+#include "infoblock/errors/error_record.h"
+#include "infoblock/rules/input.h"
 #include "platform/security/accounts.h"
 #include "platform/security/acl.h"
 #include "platform/security/shares.h"
@@ -22,7 +22,7 @@
 #include "platform/win32/memory.h"
 #include "platform/win32/paths.h"
 #include "platform/winreg/machine_db.h"
-#include "system/accounts.h"
+#include "system/access/account_blocks.h"
 #include "system/classes.h"
 
 // The directory server block the share tests stand in for.

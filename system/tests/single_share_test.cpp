@@ -17,15 +17,15 @@
 
 #include "core/seams.h"
 #include "infoblock/classes.h"
-#include "infoblock/error_record.h"
-#include "infoblock/input.h"
+#include "infoblock/errors/error_record.h"
+#include "infoblock/rules/input.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
 #include "system/classes.h"
-#include "system/duplicate_index.h"
+#include "system/shares/duplicate_index.h"
 #include "system/resources/resources.h"
-#include "system/single_share.h"
-#include "system/storage_locations.h"
+#include "system/shares/single_share.h"
+#include "system/shares/storage_locations.h"
 #include "system/tests/file_test_support.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Storage locations turned into folder paths and link texts, with a test
 // directory object standing in for the directory user; path texts.
-#include "system/storage_locations.h"
+#include "system/shares/storage_locations.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 #include "core/seams.h"
 #include "core/tests/fake_application.h"
 #include "infoblock/classes.h"
-#include "infoblock/error_record.h"
-#include "infoblock/errors.h"
+#include "infoblock/errors/error_record.h"
+#include "infoblock/errors/error_list.h"
 #include "platform/loader/tests/pe_image.h"
 #include "platform/win32/paths.h"
-#include "system/file_system.h"
+#include "system/filesystem/file_system.h"
 #include "registry/binding.h"
 #include "registry/class_registry.h"
 #include "system/classes.h"

@@ -1,6 +1,6 @@
 // Stream blocks and their read, write, commit and copy actions over memory
 // and file streams.
-#include "system/streams.h"
+#include "system/access/streams.h"
 
 #include <sys/stat.h>
 
@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "infoblock/classes.h"
-#include "infoblock/input.h"
+#include "infoblock/rules/input.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/tests/test_files.h"
 #include "system/classes.h"

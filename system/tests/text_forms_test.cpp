@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "infoblock/classes.h"
-#include "infoblock/errors.h"
+#include "infoblock/errors/error_list.h"
 #include "platform/win32/paths.h"
 #include "system/classes.h"
-#include "system/csv_text.h"
-#include "system/file_blocks.h"
-#include "system/file_system.h"
+#include "system/files/csv_text.h"
+#include "system/files/file_blocks.h"
+#include "system/filesystem/file_system.h"
 #include "system/tests/file_test_support.h"
-#include "system/text_scramble.h"
+#include "system/files/text_scramble.h"
 
 namespace {
 

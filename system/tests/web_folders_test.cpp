@@ -1,6 +1,6 @@
 // Web folders: addresses and disk paths, with the web root read from the
 // registry of a second machine root standing for the web server.
-#include "system/web_folders.h"
+#include "system/shares/web_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "infoblock/classes.h"
-#include "infoblock/errors.h"
+#include "infoblock/errors/error_list.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
 #include "platform/winreg/machine_db.h"

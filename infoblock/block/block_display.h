@@ -1,0 +1,74 @@
+// Showing an info block for editing: the display settings that carry the
+// caller's choices, and the windows the blocks are shown in.
+//
+// Windows are info blocks of the window layer, which this library does not
+// include. It reaches them through the window hooks below; until that layer
+// (or a test) installs them no object is a window, so a block shown through
+// a window class answers FALSE without an error record, as for a class that
+// makes no window.
+#pragma once
+
+#include "core/containers/ptr.h"
+#include "core/strings/string.h"
+#include "core/values.h"
+#include "infoblock/block/infoblock.h"
+
+// How a block is to be shown. The registry maps class ID 13000145 to it; its
+// constructor gives the info-block base class ID 0.
+class CZZVOKInfoBlockDisplaySettings : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZZVOKInfoBlockDisplaySettings)
+
+ public:
+  static constexpr DWORD kRegisteredClassID = 13000145;
+  CZZVOKInfoBlockDisplaySettings();
+
+  // "DlgParent": the parent window of the dialog (not owned). A dialog host
+  // is replaced by its top-level dialog (the window layer's hook).
+  void SetDlgParent(CVOKObject* window);
+  CVOKObject* GetDlgParent() const { return m_dlgParent.GetTyped(); }
+  // "IDW": the window class ID; 0 lets the display choose and fill it in.
+  DWORD GetWindowClassID() const { return m_windowClassId.GetValue(); }
+  void SetWindowClassID(DWORD classId) { m_windowClassId.SetValue(classId); }
+  BOOL GetTurnOffValidateWriteConfig() const { return m_turnOffValidateWriteConfig.GetValue(); }
+  void SetTurnOffValidateWriteConfig(BOOL off) { m_turnOffValidateWriteConfig.SetValue(off ? TRUE : FALSE); }
+  BOOL GetTreatAsAdd() const { return m_treatAsAdd.GetValue(); }
+  void SetTreatAsAdd(BOOL add) { m_treatAsAdd.SetValue(add ? TRUE : FALSE); }
+  const CVOKString& GetHelpFileFolderRelativePath() const { return m_helpFileFolderRelativePath; }
+  void SetHelpFileFolderRelativePath(const CString& folder) { m_helpFileFolderRelativePath = folder; }
+  BOOL GetModifyDirect() const { return m_modifyDirect.GetValue(); }
+  void SetModifyDirect(BOOL direct) { m_modifyDirect.SetValue(direct ? TRUE : FALSE); }
+  // The window object made for the display (or given by the caller); owned.
+  CVOKPtrAutoDeleteObject& GetWindowHolder() { return m_window; }
+
+ private:
+  CVOKPtrObject m_dlgParent;
+  mDWORD m_windowClassId;
+  mBOOL m_turnOffValidateWriteConfig;
+  mBOOL m_treatAsAdd;
+  CVOKString m_helpFileFolderRelativePath;
+  mBOOL m_modifyDirect;
+  CVOKPtrAutoDeleteObject m_window;
+};
+
+// What the display asks of the window layer. Every hook may be null: then no
+// object is a window and a dialog parent is kept as it is given.
+struct VOKWindowServices {
+  // TRUE when the object is a window (an info block that shows a block).
+  BOOL (*isWindow)(const CVOKObject* object) = nullptr;
+  // The window's no-write flag ("TurnOffValidateWriteConfig").
+  void (*setNoWrite)(CVOKObject* window, BOOL noWrite) = nullptr;
+  // The block the window edits for the block (the block itself by default),
+  // and whether the window's lookup was set explicitly.
+  CVOKInfoBlock* (*getInfoBlock)(CVOKObject* window, CVOKInfoBlock* block) = nullptr;
+  BOOL (*isLookupSet)(const CVOKObject* window) = nullptr;
+  // The text ID of the window's title.
+  void (*setTitleTextID)(CVOKObject* window, DWORD textId) = nullptr;
+  // Shows the window's dialog for the block; TRUE when the user confirmed,
+  // FALSE with the window's errors otherwise.
+  BOOL(*showWindowDialog)
+  (CVOKObject* window, CVOKInfoBlock* block, CVOKObject* parent, const CString& helpFolder) = nullptr;
+  // The top-level dialog of a dialog host; null keeps the window itself.
+  CVOKObject* (*topLevelDialog)(CVOKObject* window) = nullptr;
+};
+
+VOKWindowServices& WindowServices();

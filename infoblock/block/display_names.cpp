@@ -1,0 +1,262 @@
+// The display name and the texts of an info block, and its interface state.
+#include <map>
+#include <string>
+
+#include "core/seams.h"
+#include "core/strings/array_string.h"
+#include "core/strings/literal.h"
+#include "core/strings/string.h"
+#include "core/values.h"
+#include "infoblock/block/infoblock.h"
+#include "infoblock/block/names.h"
+
+namespace {
+
+constexpr DWORD kDisplayNameKind = 1;
+constexpr DWORD kConfigFolderKind = 16;
+constexpr DWORD kSectionDescriptionKind = 17;
+constexpr DWORD kDescriptionKind = 18;
+
+// The computed-value names of the text kinds, in the order they are looked up.
+struct TextKindName {
+  const char16_t* name;
+  DWORD kind;
+};
+constexpr TextKindName kTextKindNames[] = {
+    {u"TextDisplayName", 1},
+    {u"TextDescriptionShort", 4},
+    {u"TextDeleteConfirm", 5},
+    {u"TextConfigurationFolder", 16},
+    {u"TextDescriptionSectionIndex", 17},
+    {u"TextDescription", 18},
+    {u"TextLogsFolderPath", 9},
+    {u"TextWorking", 15},
+};
+
+// The resource text of the ID expanded against the block: a missing or empty
+// text is 16000148.
+BOOL LoadExpandedText(CVOKInfoBlock& block, DWORD textId, CVOKString& out) {
+  out.Clear();
+  IVOKApplication* app = GetAppResources();
+  if (app == nullptr || !app->GetExpandedText(textId, &block, out) || out.GetCString().IsEmpty()) {
+    out.Clear();
+    return block.ErrorFailEmpty();
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+DWORD CVOKInfoBlock::TextKindOfName(const CString& name) {
+  for (const TextKindName& entry : kTextKindNames) {
+    if (VOKIsSameName(name, entry.name)) return entry.kind;
+  }
+  return 0;
+}
+
+DWORD CVOKInfoBlock::GetTextResourceID(DWORD textKind) const {
+  DWORD textId = 0;
+  if (m_textResourceIds && m_textResourceIds->Lookup(textKind, textId)) return textId;
+  switch (textKind) {
+    case 8: return GetTextResourceID(7);
+    case 11: return 15000492;
+    case 15: return 15000652;
+    case kSectionDescriptionKind: return GetTextResourceID(kDescriptionKind);
+    default: return 0;
+  }
+}
+
+BOOL CVOKInfoBlock::GetDisplayName(CVOKObject& out) {
+  out.Clear();
+  const DWORD textId = GetTextResourceID(kDisplayNameKind);
+  if (textId != 0) {
+    CVOKString text;
+    if (!LoadExpandedText(*this, textId, text)) return FALSE;
+    return AssignFromTextLines(&text, &out) ? TRUE : ErrorPropagate();
+  }
+  const CVOKObject* value = GetDataItem(u"DisplayName");
+  if (value == nullptr) return TRUE;
+  if (value->IsKindOf(RUNTIME_CLASS(CVOKStringDataItemName))) {
+    const CString named = static_cast<const CVOKStringDataItemName*>(value)->GetCString();
+    const CVOKObject* namedValue = GetDataItem(named);
+    if (namedValue != nullptr && out.IsKindOf(RUNTIME_CLASS(CVOKString)) &&
+        !namedValue->IsKindOf(RUNTIME_CLASS(CVOKString))) {
+      // A number or another value shows as its text.
+      CVOKString text;
+      if (!namedValue->SaveToText(text)) return ErrorFail();
+      return out.SetFrom(&text) ? TRUE : ErrorFail();
+    }
+    return ReadNamedValue(named, &out) ? TRUE : ErrorPropagate();
+  }
+  if (value->IsKindOf(RUNTIME_CLASS(mDWORD))) {
+    CVOKString text;
+    if (!LoadExpandedText(*this, static_cast<const mDWORD*>(value)->GetValue(), text)) return FALSE;
+    return AssignFromTextLines(&text, &out) ? TRUE : ErrorPropagate();
+  }
+  return AssignFromTextLines(value, &out) ? TRUE : ErrorPropagate();
+}
+
+BOOL CVOKInfoBlock::GetKindText(DWORD textKind, CVOKString& out) {
+  out.Clear();
+  CString fileName;
+  CString own;
+  if (GetNumberedText(textKind, own)) {
+    if (textKind == kSectionDescriptionKind || textKind == kDescriptionKind) {
+      fileName = own;
+    } else {
+      out = own;
+      if (textKind == kConfigFolderKind) out.AddTrailingBackslash();
+      return TRUE;
+    }
+  }
+  if (fileName.IsEmpty() && m_textResourceFiles) {
+    const auto found = m_textResourceFiles->find(textKind);
+    if (found != m_textResourceFiles->end()) fileName = found->second;
+  }
+  if (fileName.IsEmpty()) fileName = GetKindResourceFile(textKind).GetCString();
+  if (!fileName.IsEmpty()) {
+    IVOKApplication* app = GetAppResources();
+    if (app == nullptr) return ErrorFail();
+    if (!app->FormatResourceFile(fileName, this, out, this)) return ErrorPropagate();
+    return TRUE;
+  }
+  const DWORD textId = GetTextResourceID(textKind);
+  if (textId == 0) {
+    if (textKind == kConfigFolderKind) {
+      IVOKApplication* app = GetApplication();
+      CString folder;
+      if (app == nullptr || !app->GetFolderPath(u"FolderPathSettings", folder) || folder.IsEmpty()) {
+        return ErrorFail();
+      }
+      out = folder;
+      out.AddTrailingBackslash();
+      return TRUE;
+    }
+    if (textKind == kSectionDescriptionKind || textKind == kDescriptionKind) {
+      return ReadNamedValue(u"DisplayName", &out) ? TRUE : ErrorPropagate();
+    }
+    ErrorFail();
+    return ErrorFailEmpty();
+  }
+  if (!LoadExpandedText(*this, textId, out)) return FALSE;
+  if (textKind == kConfigFolderKind) out.AddTrailingBackslash();
+  return TRUE;
+}
+
+BOOL CVOKInfoBlock::IsInterfaceOpen() const {
+  const CVOKObject* value = GetDataItem(u"Interface");
+  return value != nullptr && !value->IsEmpty() ? TRUE : FALSE;
+}
+
+DWORD CVOKInfoBlock::GetFileHandle() const { return 0; }
+
+void CVOKInfoBlock::SetInterfaceLockOpen() {
+  const mBOOL on(TRUE);
+  if (HasDataItem(u"InterfaceLockOpen")) {
+    SetDataItemValue(u"InterfaceLockOpen", &on);
+    return;
+  }
+  AddDataItemCopy(&on, u"InterfaceLockOpen", kItemNotSaved);
+}
+
+void CVOKInfoBlock::RemoveInterfaceLockOpen() { RemoveDataItem(u"InterfaceLockOpen"); }
+
+BOOL CVOKInfoBlock::HasSubBlockWithUniqueKey(const CVOKObject* key) {
+  if (key == nullptr) return FALSE;
+  return FindSubBlockByUniqueKey(key, FALSE, nullptr, FALSE, CString()) != nullptr ? TRUE : FALSE;
+}
+
+void CVOKInfoBlock::SetTextResourceFile(DWORD textKind, const CString& fileName) {
+  if (fileName.IsEmpty()) {
+    if (m_textResourceFiles) m_textResourceFiles->erase(textKind);
+    return;
+  }
+  if (!m_textResourceFiles) m_textResourceFiles = std::make_unique<std::map<DWORD, CString>>();
+  (*m_textResourceFiles)[textKind] = fileName;
+}
+
+void CVOKInfoBlock::SetNumberedText(DWORD textKind, const CString& text) {
+  if (!m_numberedTexts) m_numberedTexts = std::make_unique<CVOKMapDWORDToString>();
+  m_numberedTexts->SetAt(textKind, text);
+}
+
+BOOL CVOKInfoBlock::GetNumberedText(DWORD textKind, CString& out) const {
+  out.Empty();
+  return m_numberedTexts && m_numberedTexts->Lookup(textKind, out) ? TRUE : FALSE;
+}
+
+void CVOKInfoBlock::CopyOwnTextsFrom(const CVOKInfoBlock& source) {
+  if (&source == this) return;
+  if (source.m_numberedTexts) {
+    for (INT i = 0; i < source.m_numberedTexts->GetCount(); ++i) {
+      SetNumberedText(source.m_numberedTexts->GetKeyAt(i), source.m_numberedTexts->GetValueAt(i));
+    }
+  }
+  if (source.m_textResourceFiles) {
+    for (const auto& [kind, fileName] : *source.m_textResourceFiles) SetTextResourceFile(kind, fileName);
+  }
+}
+
+BOOL CVOKInfoBlock::GetResourceTextLines(const CString& resourceFileName, CVOKArrayString& lines) {
+  lines.Clear();
+  IVOKApplication* app = GetAppResources();
+  if (app == nullptr) return ErrorFail();
+  CVOKString text;
+  if (!app->GetResourceFileText(resourceFileName, text, this)) return ErrorPropagate();
+  lines.Split(text, FALSE, CVOKString(u"\n"), FALSE);
+  return TRUE;
+}
+
+BOOL CVOKInfoBlock::AddLogMessage(const CString& resourceFileName, CVOKObject* object, CVOKObject* preferred) {
+  if (GetAppResources() == nullptr) return ErrorFail();
+  CVOKArrayString lines;
+  if (!GetResourceTextLines(resourceFileName, lines)) return FALSE;
+  CVOKObject* about = preferred != nullptr ? preferred : (object != nullptr ? object : this);
+  const CVOKString open(u"<%");
+  const CVOKString close(u"%>");
+  for (INT i = 0; i < lines.GetCount(); ++i) {
+    CString line = lines.GetAtPtr(i)->GetCString();
+    if (!line.IsEmpty() && line.view().back() == u'\r') line = line.Left(line.GetLength() - 1);
+    if (line.IsEmpty()) continue;
+    // Fields are taken from the resource text only: the text an expansion
+    // puts in is passed over, never expanded again. A field that comes again
+    // takes the first expansion.
+    std::u16string done;
+    CVOKString rest(line);
+    std::map<std::u16string, std::u16string> expanded;
+    bool unmatched = false;
+    for (;;) {
+      const int start = rest.Find(open, FALSE, 0);
+      if (start < 0) {
+        done.append(rest.GetCString().view());
+        break;
+      }
+      const int end = rest.FindMatchingClose(open, close, FALSE, start);
+      if (end < 0) {
+        unmatched = true;
+        break;
+      }
+      const CVOKString field = rest.Mid(start, end + close.GetLength() - start);
+      std::u16string key(field.GetCString().view());
+      auto found = expanded.find(key);
+      if (found == expanded.end()) {
+        CVOKString replacement;
+        const INT before = GetErrorCount();
+        if (!field.ExpandTemplate(this, replacement, this)) {
+          if (GetErrorCount() == before) ErrorFail();
+          replacement.Clear();
+          GetErrorsText(replacement, FALSE, FALSE);
+        }
+        found = expanded.emplace(std::move(key), std::u16string(replacement.GetCString().view())).first;
+      }
+      done.append(rest.GetCString().view().substr(0, static_cast<size_t>(start)));
+      done.append(found->second);
+      rest = CVOKString(rest.GetCString().Mid(end + close.GetLength()));
+    }
+    if (unmatched) continue;
+    const CVOKStringLiteral text{CString(std::move(done))};
+    if (text.GetCString().IsEmpty()) continue;
+    LogEventText(text, 0, about, nullptr);
+  }
+  return TRUE;
+}

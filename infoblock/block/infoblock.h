@@ -1,0 +1,939 @@
+// The info block: the base data object of every configured thing.
+//
+// An info block carries a class ID, a table of named data items (each names a
+// value object, normally a member of the most derived block), a tree of
+// sub-blocks with a parent link, the error list of its base, and the nine
+// standard data items its constructor declares. Info blocks are never copied
+// or moved as C++ objects; the system's own copy operations assign values.
+//
+// Ownership of the tree: a sub-block the parent created is owned by the
+// parent's record and deleted with it; a block attached from elsewhere is only
+// referred to. Every block remembers the blocks that hold a record of it, so
+// that removing a record clears the link and a dying block leaves no record
+// behind in a living holder, and a dying holder leaves no link in a living
+// attached block.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/containers/map.h"
+#include "core/containers/ptr.h"
+#include "core/strings/string.h"
+#include "core/time/time.h"
+#include "core/values.h"
+#include "infoblock/errors/error_list.h"
+
+class CVOKArrayPtr;
+class CVOKArrayPtrRuntimeClass;
+class CVOKBinary;
+class CVOKCondition;
+class CVOKEventLogItem;
+class CVOKException;
+class CVOKPtrAutoDeleteObjectInfoBlock;
+class CVOKPtrIUnknown;
+class CVOKInfoBlock;
+class CVOKInfoBlocksAssociated;
+class CVOKLookup;
+class CVOKLookupItem;
+class CZZVOKInfoBlockDisplaySettings;
+
+// A string whose text names another data item of the same block; readers
+// resolve it to that item. Assignment copies the text.
+class CVOKStringDataItemName : public CVOKString {
+  DECLARE_DYNCREATE(CVOKStringDataItemName)
+
+ public:
+  CVOKStringDataItemName() = default;
+  explicit CVOKStringDataItemName(const CString& name) : CVOKString(name) {}
+  using CVOKString::operator=;
+};
+
+// The cache holder of a data item: refers to the item's value without owning
+// it, or owns a value of its own.
+class CVOKDataItemCacheHolder : public CVOKPtrAutoDeleteObject {
+ public:
+  CVOKDataItemCacheHolder() = default;
+  void Refer(CVOKObject* value) { Hold(value, FALSE); }
+};
+
+// The record of one data item.
+class CZZVOKInfoBlockDataItemInfo : public CVOKObject {
+  DECLARE_DYNCREATE(CZZVOKInfoBlockDataItemInfo)
+
+ public:
+  CZZVOKInfoBlockDataItemInfo();
+  ~CZZVOKInfoBlockDataItemInfo() override;
+  CZZVOKInfoBlockDataItemInfo(const CZZVOKInfoBlockDataItemInfo&) = delete;
+  CZZVOKInfoBlockDataItemInfo& operator=(const CZZVOKInfoBlockDataItemInfo&) = delete;
+
+  const CVOKString& GetName() const { return m_name; }
+  // The value object the item names; null when the record refers to none.
+  CVOKObject* GetValueObject() const { return m_value.GetTyped(); }
+  BOOL IsSaved() const { return m_saved ? TRUE : FALSE; }
+  void SetSaved(BOOL saved) { m_saved = saved != FALSE; }
+  const CRuntimeClass* GetReadActionClass() const { return m_readActionClass.GetClass(); }
+  BOOL OwnsValue() const { return m_ownsValue ? TRUE : FALSE; }
+  BOOL IsCached() const { return m_cached ? TRUE : FALSE; }
+  int GetCacheMode() const { return m_cacheMode; }
+  BOOL IsRestoredFromCache() const { return m_restoredFromCache ? TRUE : FALSE; }
+  void SetRestoredFromCache(BOOL restored) { m_restoredFromCache = restored != FALSE; }
+  const CVOKDataItemCacheHolder& GetCacheHolder() const { return m_cacheHolder; }
+
+ private:
+  friend class CVOKInfoBlock;
+  // Refers to the value; an owned value before is deleted.
+  void SetValueObject(CVOKObject* value, BOOL owns);
+
+  // The flags are plain fields: a record is never read or written as a value,
+  // and a block holds many records.
+  CVOKString m_name;
+  CVOKPtrObject m_value;
+  bool m_saved = true;
+  bool m_ownsValue = false;
+  bool m_cached = false;
+  bool m_restoredFromCache = false;
+  int m_cacheMode = 0;
+  CVOKPtrRuntimeClass m_readActionClass;
+  CVOKDataItemCacheHolder m_cacheHolder;
+};
+
+// The record of one sub-block: the block (owned when the parent created it),
+// the saved-with-parent flag, the member class and the member lookup.
+class CZZVOKInfoBlockSubBlockInfo : public CVOKObject {
+  DECLARE_DYNCREATE(CZZVOKInfoBlockSubBlockInfo)
+
+ public:
+  CZZVOKInfoBlockSubBlockInfo();
+  ~CZZVOKInfoBlockSubBlockInfo() override;
+  CZZVOKInfoBlockSubBlockInfo(const CZZVOKInfoBlockSubBlockInfo&) = delete;
+  CZZVOKInfoBlockSubBlockInfo& operator=(const CZZVOKInfoBlockSubBlockInfo&) = delete;
+
+  // The block when it is an info block, else null.
+  CVOKInfoBlock* GetBlock() const;
+  CObject* GetObjectHeld() const { return m_block; }
+  BOOL OwnsBlock() const { return m_owns ? TRUE : FALSE; }
+  BOOL IsSavedWithParent() const { return m_savedWithParent.GetValue(); }
+  void SetSavedWithParent(BOOL saved) { m_savedWithParent.SetValue(saved ? TRUE : FALSE); }
+  const CRuntimeClass* GetMemberClass() const { return m_memberClass.GetClass(); }
+  const CVOKPtrAutoDeleteObject& GetMemberLookup() const { return m_memberLookup; }
+
+ private:
+  friend class CVOKInfoBlock;
+
+  CObject* m_block = nullptr;
+  bool m_owns = false;
+  mBOOL m_savedWithParent{TRUE};
+  CVOKPtrRuntimeClass m_memberClass;
+  CVOKPtrAutoDeleteObject m_memberLookup;
+};
+
+// The sub-block table: records in table order, owned.
+class CZZVOKInfoBlockSubBlockInfoArray {
+ public:
+  CZZVOKInfoBlockSubBlockInfoArray() = default;
+  CZZVOKInfoBlockSubBlockInfoArray(const CZZVOKInfoBlockSubBlockInfoArray&) = delete;
+  CZZVOKInfoBlockSubBlockInfoArray& operator=(const CZZVOKInfoBlockSubBlockInfoArray&) = delete;
+
+  INT GetCount() const { return static_cast<INT>(m_records.size()); }
+  CZZVOKInfoBlockSubBlockInfo* GetAt(INT index) const {
+    return (index >= 0 && index < GetCount()) ? m_records[static_cast<size_t>(index)].get() : nullptr;
+  }
+
+ private:
+  friend class CVOKInfoBlock;
+  std::vector<std::unique_ptr<CZZVOKInfoBlockSubBlockInfo>> m_records;
+};
+
+using CVOKMapPtrToPtr = CVOKMap<CVOKPtrVoid, CVOKPtrVoid>;
+
+class CVOKInfoBlock : public CVOKErrors {
+  DECLARE_DYNCREATE(CVOKInfoBlock)
+
+ public:
+  explicit CVOKInfoBlock(DWORD classId = 0);
+  ~CVOKInfoBlock() override;
+  CVOKInfoBlock(const CVOKInfoBlock&) = delete;
+  CVOKInfoBlock& operator=(const CVOKInfoBlock&) = delete;
+
+  // Deleting a block first takes its busy flag, waiting at most 10 seconds.
+  // When another thread still holds it after that, the fact goes to the
+  // service log and the block is left alive (never freed under a user).
+  void operator delete(CVOKInfoBlock* block, std::destroying_delete_t);
+  // The allocation that goes with it (the global one), and its release when
+  // a constructor fails.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* memory) noexcept;
+
+  // --- Identity ---------------------------------------------------------------
+  DWORD GetClassID() const { return m_classId.GetValue(); }
+  const mDWORDID& GetClassIDValue() const { return m_classId; }
+  DWORD GetEditorWindowClassID() const { return m_editorWindowClassId.GetValue(); }
+  void SetEditorWindowClassID(DWORD classId) { m_editorWindowClassId.SetValue(classId); }
+  DWORD GetEditorTitleTextID() const { return m_editorTitleTextId; }
+  void SetEditorTitleTextID(DWORD textId) { m_editorTitleTextId = textId; }
+  const CVOKString& GetName() const { return m_name; }
+  void SetName(const CString& name) { m_name = name; }
+  CVOKInfoBlock* GetParent() const { return m_parent; }
+  void SetParentLink(CVOKInfoBlock* parent) { m_parent = parent; }
+  DWORD GetConfigID() const { return m_configId.GetValue(); }
+  void SetConfigID(DWORD configId) { m_configId.SetValue(configId); }
+  DWORD GetConfigVersion() const { return m_configVersion.GetValue(); }
+  void SetConfigVersion(DWORD version) { m_configVersion.SetValue(version); }
+  BOOL IsUserConfigured() const { return m_userConfigured.GetValue(); }
+  void SetUserConfigured(BOOL configured) { m_userConfigured.SetValue(configured ? TRUE : FALSE); }
+
+  // --- State flags ------------------------------------------------------------
+  BOOL IsDestroying() const { return m_destroying ? TRUE : FALSE; }
+  BOOL IsTransient() const { return m_transient ? TRUE : FALSE; }
+  void SetTransient(BOOL transient) { m_transient = transient ? 1 : 0; }
+  int GetLazyReadSwitch() const { return m_lazyRead; }
+  void SetLazyReadSwitch(int value) { m_lazyRead = value; }
+  int GetReadSuppressed() const { return m_readSuppressed; }
+  void SetReadSuppressed(int value) { m_readSuppressed = value; }
+  int GetReadingNow() const { return m_readingNow; }
+  void SetReadingNow(int value) { m_readingNow = value; }
+  // The thread identifier of an action running on a thread of its own; 0
+  // when none. A walk-stopped block is not entered by the walks.
+  DWORD GetWalkStop() const { return m_walkStop.load(); }
+  void SetWalkStop(DWORD threadId) { m_walkStop.store(threadId); }
+  // The busy flag that CVOKInfoBlockLock takes.
+  std::atomic<LONG>* GetBusyFlag() { return &m_busy; }
+
+  // --- Overrides of the value root ---------------------------------------------
+  BOOL GetDisplayText(CVOKString& out, const CString& format) const override;
+  using CVOKObject::GetDisplayText;
+  const CVOKObject* GetUniqueKey() const override;
+  BOOL AddToParentChain(CVOKArrayPtr* chain, const CVOKObject* stop) override;
+
+  // --- Declaring data items --------------------------------------------------
+  // The flags of a declared item: written with the configuration, or not.
+  static constexpr int kItemNotSaved = 0;
+  static constexpr int kItemSaved = 1;
+  // Declares one item; null when the name is empty, names a reserved object or
+  // a direct sub-block, or is declared already. The flags become the saved
+  // flag (1: the configuration writer writes the item).
+  CZZVOKInfoBlockDataItemInfo* AddDataItem(CVOKObject* value, CVOKString name, int flags);
+  CZZVOKInfoBlockDataItemInfo* ReplaceDataItem(CVOKObject* value, CVOKString name, int flags);
+  CZZVOKInfoBlockDataItemInfo* SetOrAddDataItem(CVOKObject* value, CVOKString name, int flags);
+  // The record makes and owns a copy of the value (of its run-time class).
+  CZZVOKInfoBlockDataItemInfo* AddDataItemCopy(const CVOKObject* value, CVOKString name, int flags);
+  void SetEnabledDataItem(mBOOL* value, int flags);
+  void SetUniqueKeyDataItem(CVOKObject* value, int flags);
+  void AddIndexDataItem(CVOKObject* value, int flags);
+  // Declares the items of the other block this block lacks, sharing their
+  // value objects (not copies).
+  void AdoptDataItemsOf(const CVOKInfoBlock* other);
+  void AddCopyExcludedName(const CString& name);
+  BOOL IsCopyExcludedName(const CString& name) const;
+
+  // --- Changing item records --------------------------------------------------
+  void SetDataItemClass(const CVOKObject* value, const CRuntimeClass* runtimeClass);
+  void SetDataItemClassByName(const CString& name, const CRuntimeClass* runtimeClass);
+  void SetDataItemSaved(const CString& name, BOOL saved);
+  void SetDataItemMode(const CVOKObject* value, int mode);
+  void ClearDataItemReadActions();
+  void RemoveDataItem(const CString& name);
+
+  // --- Finding items and values -------------------------------------------------
+  INT GetDataItemCount() const { return static_cast<INT>(m_dataItems.size()); }
+  CZZVOKInfoBlockDataItemInfo* GetDataItemInfoAt(INT index) const;
+  // Scans from the start index to the end, then from the first record up to
+  // it; names compare exactly, then ignoring case.
+  CZZVOKInfoBlockDataItemInfo* FindDataItem(const CString& name, INT startIndex = 0) const;
+  CZZVOKInfoBlockDataItemInfo* FindDataItemByValue(const CVOKObject* value) const;
+  BOOL HasDataItem(const CString& name) const;
+  BOOL HasEnabledDataItem() const;
+  BOOL IsDataItemNullOrEmpty(const CString& name) const;
+  // The value object of the named item, or null.
+  virtual CVOKObject* GetDataItem(const CString& name) const;
+  // Assigns the named item's value from another value with coercion.
+  virtual BOOL SetDataItemValue(const CString& name, const CVOKObject* value);
+  BOOL SetDataItemValueByName(CVOKString name, const CVOKObject* value);
+  virtual BOOL IsNullOrEmpty(const CVOKObject* value) const;
+  // Reading named values into objects of the caller's kind, converting
+  // between wide text, 8-bit text and string arrays with the block's code
+  // page (infoblock/block/named_values.cpp).
+  virtual BOOL ReadNamedValue(const CString& name, CVOKObject* target);
+  // A value the block computes under the name, made into the holder
+  // (infoblock/storage/config_road.cpp): the text kinds ("TextDisplayName" ...),
+  // "SubBlocksTotal", "DisplayName", "Enabled", the configuration names
+  // ("ConfigFilename", "ConfigFolder", "ConfigFileFullName",
+  // "ConfigFileExtension", "ConfigFileFullPath", "ConfigFileCacheFullPath"),
+  // "IDNumber", "Random" + count, "CodePage", "ConfigFileServerName",
+  // "ConfigFileIsExternal", "ConfigXMLNoSubBlocks"; any other name gives the
+  // data item of that name (not owned), and none is 16000115. Names compare
+  // ignoring case.
+  // Subclasses add their own names and fall back to their base.
+  virtual BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder);
+  // The named value, computed or a data item, as a copy in the holder; a
+  // string holding placeholders (not literal text) is expanded against the
+  // block, and so is each element of a resource-text array. FALSE without an
+  // error record when the name gives no value; FALSE with the errors when
+  // computing or expanding fails.
+  BOOL GetDataItemValueExpanded(const CString& name, CVOKPtrAutoDeleteObject& holder);
+  // Sets one value per entry, in the map's order: the key is a lookup path
+  // resolved from the block (ancestors searched) to a data item, which loads
+  // the entry's text form. Stops at the first failing entry (the lookup's
+  // errors and 16000115); the entries before it stay set.
+  virtual BOOL SetValuesFromMap(const CVOKMapStringToString& values);
+  BOOL IsDataItemValueEqual(const CString& name, const CVOKObject* value);
+  BOOL AssignFromTextLines(const CVOKObject* source, CVOKObject* target);
+  BOOL ConvertToWideText(const CVOKObject* source, CVOKObject* target);
+  BOOL ConvertTo8BitText(const CVOKObject* source, CVOKObject* target);
+  BOOL AssignStringArrayFromText(const CVOKObject* source, CVOKObject* target);
+  BOOL SetDataItemsFromStrings(const CVOKMapStringToString& values);
+  // The "Interface" item assigned to the target (the target's SetFrom must
+  // accept it), else 16000115.
+  BOOL GetInterface(CVOKObject* target);
+  // The "Interface" item when it holds a COM interface holder; null and
+  // 16000115 otherwise.
+  BOOL GetInterfacePtr(CVOKPtrIUnknown*& out);
+  BOOL IsUniqueKeyEqual(const CVOKObject* value) const;
+  BOOL HasSameUniqueKey(const CVOKInfoBlock* other) const;
+  BOOL MatchesKeyAndExternalPath(const CVOKObject* key, const CString& path) const;
+  // Whether reading the item's value must first read the configuration.
+  BOOL ItemTriggersConfigRead(const CZZVOKInfoBlockDataItemInfo* record) const;
+  // The item's value for the lookup language and the configuration layer:
+  // reads the configuration first when needed, runs the read action.
+  BOOL GetDataItemObject(const CString& name, CVOKObject*& out);
+  // Runs the item's read action inline on this block.
+  BOOL RunDataItemReadAction(CZZVOKInfoBlockDataItemInfo* record);
+  // Reads the configuration unless the block has been read from its file
+  // (and, without acceptCache, not from its cache), or reading is
+  // suppressed. Only one thread reads a block at a time: the thread that
+  // reads it now answers TRUE at once (a read asks for items of the block it
+  // reads), another thread waits for that read to end (polling through the
+  // clock, at most kConfigReadWaitMs; then 16000115 with a text) and answers
+  // by the block's state after it. The block's busy lock plays no part.
+  BOOL ConfigReadIfNeeded(const CString& folder, BOOL acceptCache, BOOL* read = nullptr);
+  static constexpr DWORD kConfigReadWaitMs = 60000;
+
+  // --- Reading and saving configurations (infoblock/storage/config_road.cpp) ---------------
+  // Reads the block's configuration from its file (or, with useCache, its
+  // cache file), then the files of the sub-blocks that live in files of their
+  // own. *read (may be null) tells whether anything was read. A missing file
+  // resets the block to its defaults (keeping its ConfigID) and is no error;
+  // a file that cannot be reached (an unreachable share) or read is an error
+  // and leaves the block and its sub-blocks as they were.
+  virtual BOOL ConfigRead(const CString& folder, BOOL useCache, BOOL* read);
+  // For a block whose declared sub-block class keeps one file per sub-block:
+  // refreshes the sub-blocks it has, reads the files no sub-block stands for
+  // yet, then lets its external configuration files do the same.
+  virtual BOOL ConfigReadSubBlockFiles(BOOL useCache, BOOL* changed);
+  // From the last sub-block of the declared class to the first: drops those
+  // whose file is gone (or whose path fails), reads again those whose file
+  // changed since it was read. Unchanged files cost one stat each.
+  BOOL ConfigRefreshSubBlockFiles(BOOL useCache, BOOL* changed);
+  // Makes a prototype of the declared class and scans its folder.
+  virtual BOOL ConfigReadNewSubBlockFiles(BOOL useCache, BOOL* changed);
+  // Adds a sub-block for every configuration file of the prototype's class in
+  // the folder that no sub-block stands for yet.
+  BOOL ReadConfigFolder(BOOL useCache, BOOL* changed, CVOKInfoBlock* prototype, const CString& folder);
+  // Removes from the array, last first, every block that is not active.
+  static void RemoveInactive(CVOKArrayPtr& blocks);
+  // The two sides of a source-and-destination pair; anything else, or a
+  // pair with a side missing, fails (16000115).
+  BOOL GetSourceAndDestination(CVOKObject* object, CVOKInfoBlock*& source, CVOKInfoBlock*& destination);
+  // The same pair with each side of the given class; a side of another
+  // class fails (16000115) and both out pointers stay null.
+  template <class TSource, class TDestination>
+  BOOL GetSourceAndDestinationAs(CVOKObject* object, TSource*& source, TDestination*& destination) {
+    source = nullptr;
+    destination = nullptr;
+    CVOKInfoBlock* sourceBlock = nullptr;
+    CVOKInfoBlock* destinationBlock = nullptr;
+    if (!GetSourceAndDestination(object, sourceBlock, destinationBlock)) return FALSE;
+    TSource* typedSource = DYNAMIC_DOWNCAST(TSource, sourceBlock);
+    TDestination* typedDestination = DYNAMIC_DOWNCAST(TDestination, destinationBlock);
+    if (typedSource == nullptr || typedDestination == nullptr) return ErrorFail();
+    source = typedSource;
+    destination = typedDestination;
+    return TRUE;
+  }
+  // The active sub-blocks of the block's declared class, in order.
+  static BOOL CollectActiveSubBlocks(CVOKArrayPtr& out, CVOKInfoBlock* block);
+  // The named value of the nearest ancestor of the class into the target.
+  BOOL GetAncestorValue(const CRuntimeClass* runtimeClass, const CString& name, CVOKObject* target);
+  // With the flag: writes the cache file alone (TRUE without writing for a
+  // block that keeps none). Without: writes the configuration file at
+  // "ConfigFileFullPath" (and then its cache file).
+  virtual BOOL SaveConfig(BOOL cache);
+  // The cache file: in the folder of text 15000673, named by the class ID and
+  // ConfigID (8 digits each), or without a ConfigID by the unique key's text
+  // with the characters a file name may not hold made blanks; ".cch".
+  BOOL GetCacheFilePath(CVOKString& out);
+  // Whether the block keeps a cache file (set by its class).
+  BOOL GetCacheFlag() const { return m_cacheFlag ? TRUE : FALSE; }
+  void SetCacheFlag(BOOL keeps) { m_cacheFlag = keeps != FALSE; }
+  // The stamp (platform::FileContentStamp) of the cache file the block was
+  // last filled from; 0 when none.
+  // FALSE when the block has a ConfigID and its configuration file is gone
+  // or was written after the cache file: such a cache is stale.
+  BOOL IsCacheFileCurrent(const CString& cachePath);
+  DWORD64 GetCacheFileStamp() const { return m_cacheFileStamp; }
+  void SetCacheFileStamp(DWORD64 stamp) { m_cacheFileStamp = stamp; }
+  // Deletes the configuration file: at "ConfigFileFullPath" for an empty
+  // folder, else in the folder. A missing file counts as deleted.
+  BOOL DeleteConfigFile(CString folder);
+  // Reads the block from its configuration file in the folder.
+  virtual BOOL ConfigReadFromFile(CString folder);
+  // Makes the main object that an external block's configuration belongs
+  // to (class from the first eight digits of its "ExternalMainObjectFilename")
+  // and reads it from that file in the main-objects folder (text 15001744)
+  // below the external root. The holder must be empty.
+  virtual BOOL ReadExternalMainObject(CVOKPtrAutoDeleteObject& holder);
+  // The block's own data items as configuration text without its element
+  // tag and sub-blocks (the declaration line and the item lines, CR LF),
+  // given as hexadecimal text of its UTF-8 bytes, two digits a byte: the
+  // computed value "ConfigXMLNoSubBlocks". A non-zero flag fails (16000115).
+  virtual BOOL WriteConfigText(BOOL flag, CVOKString& out);
+  // TRUE when the file was missing at the last read; a later save finding a
+  // file there refuses to overwrite it.
+  BOOL WasConfigFileMissingAtRead() const { return m_configFileMissingAtRead ? TRUE : FALSE; }
+  void SetConfigFileMissingAtRead(BOOL missing) { m_configFileMissingAtRead = missing != FALSE; }
+
+  // --- Configuration identities, file names and folders (infoblock/storage/config_road.cpp) ---
+  // The extension of configuration files, "dat" (without the dot).
+  virtual BOOL GetConfigFileExtension(CVOKString& out) const;
+  CVOKString GetConfigFileExtension() const;
+  // Gives the block a ConfigID when it has none. A block whose sub-blocks of
+  // its class live in files of their own takes a number whose file does not
+  // exist in its folder and creates that file (empty) exclusively, so two
+  // writers never take one number; any other block a number no block of its
+  // parent's tree carries. Numbers come from the strong random source.
+  BOOL ConfigIDAssign();
+  // Folder, name and extension of the configuration file.
+  BOOL GetConfigFileFullPath(CVOKString& out);
+  // The configuration folder: the text of kind 16.
+  virtual BOOL GetConfigFolderPath(CVOKString& out);
+  // The external folder ("FolderPathExternal" of the server above, else of
+  // the application) followed by "ExternalConfigFileRelativePath", which
+  // must stay inside it.
+  virtual BOOL GetExternalConfigPath(CVOKString& out);
+  // The external path for an external block, else the configuration folder.
+  BOOL GetEffectiveConfigFolder(CVOKString& out);
+  // TRUE when the block declares "ExternalConfigFileRelativePath".
+  BOOL HasExternalConfigFile() const;
+  // Whether the file at the full path exists; an unreachable share fails.
+  BOOL ConfigFileExists(BOOL& exists);
+  // Reads the configuration only when its file exists (16000163 otherwise).
+  BOOL ConfigReadIfFileExists(const CString& folder, BOOL force);
+  // The server name of the configuration file: "ConfigFileServerName", else
+  // the display name of the server block above (16000115 without one).
+  BOOL GetConfigFileServerName(CVOKString& out);
+  // Read actions are actions (CVOKAction) run inline on the block, through
+  // InfoBlockHooks().runReadAction when it is set (infoblock/seams.h).
+
+  // --- Configuration documents (infoblock/storage/config_hooks.cpp) -------------------
+  // Called by the configuration reader: before the data items, before the
+  // sub-blocks, before the sub-block files of a block whose declared class
+  // keeps files of its own, and at the end. FALSE refuses the read (with the
+  // errors on the block); the base accepts.
+  virtual BOOL OnConfigReadBegin();
+  virtual BOOL OnConfigReadSubBlocks();
+  virtual BOOL OnConfigReadSubBlockFiles();
+  virtual BOOL OnConfigReadEnd();
+  // The persisted text form: the block's configuration document (one
+  // element with its sub-blocks), through the configuration layer's seam
+  // (infoblock/storage/config_services.h). Errors go to the block.
+  BOOL SaveToText(CVOKString& out) const override;
+  BOOL LoadFromText(const CVOKString& text) override;
+  // The text form as bytes for requests: UTF-16 with a terminating zero, or
+  // UTF-8 with the flag. The reader takes both, and UTF-8 after a zero byte.
+  BOOL SaveToBytes(CVOKBinary& bytes, BOOL utf8) const;
+  BOOL LoadFromBytes(const CVOKBinary& bytes);
+  // The configuration file name without extension: the class ID and the
+  // "ConfigID" as 8 decimal digits each, then the texts of the items listed
+  // in "ConfigFilenameAddDataItems" (all but the last of fixed text length,
+  // none empty or holding a character a file name may not hold). Either ID
+  // 0 fails (16000115).
+  virtual BOOL GetConfigFileNameWithDataItems(CVOKString& out);
+  // The block's class ID as 8 decimal digits; a missing block or ID 0 fails.
+  virtual BOOL GetClassFilePrefix(const CVOKInfoBlock* block, CVOKString& out);
+  // The stamp (last-write time, identity and size) of the configuration file
+  // when the block last read it; 0 when it has not.
+  DWORD64 GetConfigFileStamp() const { return m_configFileStamp; }
+  void SetConfigFileStamp(DWORD64 stamp) { m_configFileStamp = stamp; }
+
+  // --- Texts -----------------------------------------------------------------------
+  // Text kinds: 1 display name, 4 short description, 5 delete confirmation,
+  // 9 logs folder, 15 working text, 16 configuration folder, 17 description
+  // of a section, 18 description (infoblock/block/display_names.cpp).
+  void SetTextResourceID(DWORD textKind, DWORD textId);
+  // The ID of the block's map; else kind 8 answers kind 7's, 11 15000492, 15
+  // 15000652, 17 kind 18's; every other kind 0.
+  virtual DWORD GetTextResourceID(DWORD textKind) const;
+  virtual CVOKString GetKindResourceFile(DWORD textKind) const;
+  // The block's own resource file of a text kind (an empty name removes it);
+  // it wins over the class's file and text ID.
+  void SetTextResourceFile(DWORD textKind, const CString& fileName);
+  // The block's own numbered texts, kept in a map made on first use (a block
+  // without any holds only a null pointer). A later text of a kind replaces
+  // the earlier one. GetKindText answers the block's own text of a kind
+  // before anything its class gives: the texts of kinds 17 and 18 name a
+  // description file, which is formatted with the block as its source (the
+  // product's rules name their ".ibs" files so); any other kind is answered
+  // as the text stands. Copies of the block (SetFrom, CreateCopy) keep them.
+  void SetNumberedText(DWORD textKind, const CString& text);
+  // The block's own text of a kind; FALSE when it holds none.
+  BOOL GetNumberedText(DWORD textKind, CString& out) const;
+  BOOL HasNumberedTexts() const { return m_numberedTexts != nullptr ? TRUE : FALSE; }
+  // Takes over the source's own numbered texts and resource files (a text
+  // of the same kind replaces this block's); used by the copies.
+  void CopyOwnTextsFrom(const CVOKInfoBlock& source);
+  // The display name: the class's text of kind 1 (expanded against the
+  // block; a missing text is 16000148), else the "DisplayName" item (a
+  // string, the item a CVOKStringDataItemName names, or the text of an mDWORD
+  // ID); TRUE and empty with neither.
+  virtual BOOL GetDisplayName(CVOKObject& out);
+  // The block's text of a kind: its own numbered text (SetNumberedText),
+  // else its resource file, else its text ID; without one kind 16 answers
+  // the application's "FolderPathSettings" and kinds 17 and 18 the display
+  // name. Kind 16 ends with a backslash.
+  virtual BOOL GetKindText(DWORD textKind, CVOKString& out);
+  // The text kind of a computed-value name ("TextDisplayName" 1 and the
+  // others); 0 for any other name.
+  static DWORD TextKindOfName(const CString& name);
+  // TRUE when the block has an "Interface" item holding a value.
+  virtual BOOL IsInterfaceOpen() const;
+  // The open mode of the block's file or stream; 0 for blocks without one.
+  virtual DWORD GetFileHandle() const;
+  // Sets "InterfaceLockOpen" to true, declaring it when missing.
+  void SetInterfaceLockOpen();
+  void RemoveInterfaceLockOpen();
+  // TRUE when a direct sub-block has the key as its "UniqueKey".
+  BOOL HasSubBlockWithUniqueKey(const CVOKObject* key);
+
+  // --- Reserved names ----------------------------------------------------------
+  // The object a reserved name stands for: the block's own name gives the
+  // block, "Errors" its error list, "SubBlockLastCreated" the last created
+  // sub-block. TRUE with a null object for any other name; FALSE on failure.
+  virtual BOOL GetNamedObject(const CString& name, CVOKObject*& out);
+
+  // --- Lookups -------------------------------------------------------------------
+  // The block's own lookup member; the base has none and fails (16000115).
+  // Actions set the lookup of the object they work on.
+  virtual BOOL SetLookup(CVOKLookup lookup);
+  BOOL AssignLookup(CVOKLookup lookup);
+  // The object the block itself answers for a lookup step that searches at
+  // it (before its sub-blocks and relatives are searched); the base answers
+  // nothing (null).
+  virtual CVOKObject* GetLookupObject(const CVOKLookupItem* step, const CVOKLookup* lookup);
+
+  // --- Notifications -------------------------------------------------------------
+  // Passes a notification object up to the parent; nothing at the root.
+  virtual void NotifyParent(CVOKObject* notification);
+
+  // --- Event log (infoblock/errors/event_log_items.cpp) ---------------------------------------------
+  // Writes one event-log item: the text expanded against the object (null:
+  // this block, or an action's action object), the log type as its number,
+  // the extra value's text form (when given) and the current time. An empty
+  // text fails (16000115); a failed expansion is passed up.
+  virtual BOOL LogEventText(const CVOKString& text, DWORD logType, CVOKObject* object, const CVOKObject* extraValue);
+  // Hands the item up to the parent block; TRUE at the root.
+  virtual BOOL WriteEventLog(CVOKEventLogItem* item);
+  // Writes the lines of a resource text file as log messages about the
+  // preferred object (else the object, else this block), skipping empty
+  // lines: each "<%...%>" field (nested pairs counted) is expanded against
+  // this block, every occurrence of it replaced by the expansion, or by the
+  // text of the block's errors when it cannot be expanded; expansions are
+  // never expanded again. A line with a field that has no closing "%>" is
+  // not written. FALSE only without resources or the file (16000115).
+  virtual BOOL AddLogMessage(const CString& resourceFileName, CVOKObject* object, CVOKObject* preferred);
+  // The text of a resource file cut at line feeds; FALSE with the resources'
+  // errors.
+  BOOL GetResourceTextLines(const CString& resourceFileName, CVOKArrayString& lines);
+
+  // --- Declared sub-block class -----------------------------------------------
+  BOOL SetSubBlockClass(const CRuntimeClass* runtimeClass, int flag);
+  BOOL SetSubBlockClassMode1(const CRuntimeClass* runtimeClass);
+  BOOL SetSubBlockClassMode2(const CRuntimeClass* runtimeClass);
+  const CRuntimeClass* GetSubBlockClass() const { return m_subBlockClass; }
+  int GetSubBlockClassFlag() const { return m_subBlockClassFlag; }
+  int GetSubBlockClassMode() const { return m_subBlockClassMode; }
+  BOOL IsOfSubBlockClass(const CObject* object) const;
+  virtual BOOL HasSubBlocksOfDeclaredClass(BOOL derivedAllowed) const;
+  void SetMemberSubBlockClass(const CVOKInfoBlock* block, const CRuntimeClass* runtimeClass);
+  void SetMemberSubBlockLookup(const CVOKInfoBlock* block, const CRuntimeClass* runtimeClass, const CVOKObject* lookup);
+  void SetSubBlockIDMapping(DWORD sourceId, DWORD targetId);
+  // The mapped ID of a stored class ID; 0 when none.
+  DWORD GetSubBlockIDMapping(DWORD sourceId) const;
+
+  // --- Adding sub-blocks --------------------------------------------------------------
+  // Attaches an existing block (not owned); see the class comment.
+  void AddSubBlock(CVOKInfoBlock* child, int flag, const CString& name);
+  void AddSubBlock(CVOKInfoBlock* child, int flag);
+  // Adds a copy of the block as a new sub-block of the declared class.
+  virtual CVOKInfoBlock* AddSubBlock(const CVOKInfoBlock* block);
+  virtual CVOKInfoBlock* CreateSubBlock(const CRuntimeClass* runtimeClass, int flag, const CString& name, INT position);
+  virtual CVOKInfoBlock* CreateDeclaredSubBlock(const CVOKInfoBlock* prototype, int flag, const CString& name,
+                                                INT position);
+  CVOKInfoBlock* GetOrCreateSubBlockOfClass(const CRuntimeClass* runtimeClass, BOOL derivedAllowed);
+  CVOKInfoBlock* AddUserConfiguredSubBlock(CVOKInfoBlock* block, BOOL enabled);
+  CVOKInfoBlock* GetLastCreatedSubBlock() const { return m_lastCreated; }
+
+  // --- Removing and ordering ------------------------------------------------------
+  // 1 when the block was a sub-block (deleted only when this block owned it).
+  virtual BOOL RemoveSubBlock(CVOKInfoBlock* block);
+  BOOL RemoveSubBlockByName(const CString& name);
+  BOOL RemoveSubBlockOfClass(const CRuntimeClass* runtimeClass, BOOL derivedAllowed);
+  BOOL RemoveSubBlockAt(INT index);
+  virtual BOOL RemoveAllSubBlocks();
+  BOOL ClearSubBlocks();
+  BOOL GetSubBlockIndices(const CVOKArrayPtr& blocks, std::vector<INT>& indices) const;
+  BOOL MoveSubBlocksUp(const CVOKArrayPtr& blocks);
+  BOOL MoveSubBlocksDown(const CVOKArrayPtr& blocks);
+
+  // --- Querying ------------------------------------------------------------------------
+  virtual INT GetSubBlockCount() const;
+  // The number of records of the sub-block table (lists override
+  // GetSubBlockCount to count their entries instead).
+  INT GetSubBlockCountDirect() const { return m_subBlocks.GetCount(); }
+  virtual CZZVOKInfoBlockSubBlockInfo* GetSubBlock(INT index) const;
+  CVOKInfoBlock* GetSubBlockAt(INT index) const;
+  BOOL IsSubBlock(const CVOKInfoBlock* block) const;
+  CZZVOKInfoBlockSubBlockInfo* FindSubBlockInfo(const CVOKInfoBlock* block) const;
+  INT IndexOfSubBlock(const CVOKInfoBlock* block) const;
+  BOOL GetSubBlockFlag(const CVOKInfoBlock* block) const;
+  CVOKInfoBlock* GetDeclaredSubBlockAt(INT n) const;
+  // The sub-block at the index when it is an exception, else null.
+  CVOKException* GetExceptionAt(INT index) const;
+  CVOKInfoBlock* FindAncestorOfClass(const CRuntimeClass* runtimeClass) const;
+  BOOL IsDescendantOf(const CVOKInfoBlock* block) const;
+  CVOKInfoBlock* FindInAncestorSubBlockOfClass(const CRuntimeClass* ancestorClass,
+                                               const CRuntimeClass* subBlockClass) const;
+  BOOL IsChainAncestorOf(const CVOKInfoBlock* block) const;
+
+  // Searches; levels goes on into deeper levels, visited is shared by the
+  // recursive calls (null: the search makes its own).
+  CVOKObject* FindSubBlock(const CString& name, BOOL levels = FALSE, CVOKMapPtrToPtr* visited = nullptr,
+                           INT startIndex = 0);
+  BOOL HasSubBlockNamed(const CString& name);
+  virtual CVOKInfoBlock* FindSubBlockOfClass(const CRuntimeClass* runtimeClass, BOOL single, BOOL derivedAllowed) const;
+  CVOKInfoBlock* FindBlockOfClass(const CRuntimeClass* runtimeClass, BOOL levels, CVOKMapPtrToPtr* visited = nullptr);
+  CVOKInfoBlock* FindBlockForSubBlockClass(const CRuntimeClass* runtimeClass, BOOL levels,
+                                           CVOKMapPtrToPtr* visited = nullptr);
+  CVOKInfoBlock* FindBlockForSubBlockClassOrBase(const CRuntimeClass* runtimeClass, BOOL levels);
+  CVOKInfoBlock* FindBlockByConfigID(DWORD configId, BOOL levels, CVOKMapPtrToPtr* visited = nullptr);
+  CVOKInfoBlock* FindSubBlockByUniqueKey(const CVOKObject* key, BOOL levels, CVOKMapPtrToPtr* visited, BOOL withPath,
+                                         const CString& path);
+  CVOKInfoBlock* FindSubBlockByUniqueKeyOf(const CVOKInfoBlock* block, BOOL levels);
+  CVOKInfoBlock* FindSubBlockByDisplayName(const CString& text, BOOL levels, CVOKMapPtrToPtr* visited = nullptr);
+  CVOKInfoBlock* FindSubBlockByDataItemValue(const CString& name, const CVOKObject* value, BOOL levels,
+                                             CVOKMapPtrToPtr* visited = nullptr);
+  void CollectSubBlocksByClassID(DWORD classId, CVOKArrayPtr& blocks, const CRuntimeClass* excludedClass, BOOL levels,
+                                 CVOKMapPtrToPtr* visited = nullptr);
+
+  // --- Related blocks and configuration ----------------------------------------------
+  void AddExcludedSubBlock(const CVOKInfoBlock* block);
+  void AddCopyExcludedSubBlock(const CVOKInfoBlock* block);
+  void AddAppliedClass(const void* pointer);
+  void RemoveAppliedClass(const void* pointer);
+  BOOL IsWalkExcluded(const CVOKInfoBlock* block) const;
+  BOOL IsCopyExcludedSubBlock(const CVOKInfoBlock* block) const;
+  BOOL HasAppliedClass(const void* pointer) const;
+  void CollectRelatedBlocks(CVOKMapPtrToPtr& blocks);
+  void CollectTreeUpward(CVOKMapPtrToPtr& blocks, BOOL includeDeclared);
+  BOOL IsSavedToConfig() const;
+  BOOL HasOwnConfigFile() const;
+  // The configuration file name; the configuration layer gives it, empty here.
+  virtual CVOKString GetConfigFileName() const;
+  virtual CVOKInfoBlock* GetTempSubBlock(const CString& name, CVOKInfoBlock* target);
+  CVOKInfoBlock* GetTempSubBlock(CVOKString name) { return GetTempSubBlock(name.GetCString(), nullptr); }
+
+  // --- Copying (infoblock/block/copy.cpp) ------------------------------------------------
+  // Returns the block to the state of a new block of its class (Reset).
+  BOOL Clear() override;
+  // From another info block: CopyFrom (source, no missing sub-blocks made,
+  // with sub-blocks). Any other source: FALSE.
+  BOOL SetFrom(const CVOKObject* source) override;
+  // Makes a new block of this block's class in the holder and copies this
+  // block into it; the copy gets this block's parent link (without being
+  // added to the parent) and is transient when the settings block's
+  // "TreatAsAdd" is true (settings may be null).
+  virtual BOOL CreateCopy(CVOKPtrAutoDeleteObjectInfoBlock& holder, const CVOKInfoBlock* settings);
+  // Makes this block a deep copy of the source: data items (except the
+  // copy-excluded names), and with the flag the sub-blocks to any depth.
+  // Sub-blocks of the declared class are recreated from the source's; other
+  // sub-blocks are matched (unique key, name, class) and, with createMissing,
+  // created when unmatched. Each source block is copied once.
+  virtual BOOL CopyFrom(const CVOKInfoBlock* source, BOOL createMissing, BOOL withSubBlocks);
+  BOOL CopyDataItems(const CVOKInfoBlock* source);
+  virtual BOOL CopyItemValue(CZZVOKInfoBlockDataItemInfo* destination, const CZZVOKInfoBlockDataItemInfo* source);
+  // Copies the configuration of the source without touching "Interface";
+  // visited is shared by the recursive calls (null: a fresh one).
+  virtual BOOL CopyFromKeepInterface(const CVOKInfoBlock* source, CVOKMapPtrToPtr* visited);
+  // The direct sub-block that corresponds to a block of another tree: the
+  // same "UniqueKey" (for a block of the declared class), else the same
+  // name, else with the fallback the first sub-block of the block's class.
+  CVOKInfoBlock* FindMatchingSubBlock(const CVOKInfoBlock* block, BOOL classFallback, INT indexHint) const;
+
+  // --- Collecting, counting, removing and ordering sub-blocks (infoblock/block/copy.cpp) ---
+  // The sub-blocks breadth first; associated-object lists and walk-stopped
+  // blocks (with all under them) are not entered.
+  BOOL CollectSubBlocksTree(CVOKArrayPtr& out, BOOL allLevels);
+  BOOL CollectSubBlocksOfClasses(const CVOKArrayPtrRuntimeClass& classes, CVOKArrayPtr& out,
+                                 const CRuntimeClass* excludedClass, BOOL allLevels, BOOL derived);
+  BOOL CollectSubBlocksOfClass(const CRuntimeClass* runtimeClass, CVOKArrayPtr& out, BOOL allLevels, BOOL derived);
+  BOOL CollectDeclaredSubBlocks(CVOKArrayPtr& out, BOOL derived);
+  INT CountSubBlocksOfClass(const CRuntimeClass* runtimeClass) const;
+  // The direct sub-blocks of the declared class ("SubBlocksTotal").
+  INT GetSubBlocksTotal(BOOL derived) const;
+  // Every block under this one that the related-block walks may visit.
+  void CollectTreeBlocks(CVOKMapPtrToPtr& blocks);
+  CVOKInfoBlock* GetSubBlockWithHighestIndex();
+  BOOL RemoveSubBlocks(const CVOKArrayPtr& blocks);
+  BOOL RemoveSubBlocksOfClass(const CRuntimeClass* runtimeClass);
+  BOOL RemoveDeclaredSubBlocks();
+  BOOL RemoveSubBlocksNotListed(CVOKArrayPtr blocks);
+  // Puts the records in the order of the list, which must hold each direct
+  // sub-block exactly once.
+  BOOL SetSubBlockOrder(const CVOKArrayPtr& blocks);
+  BOOL ReverseSubBlockOrder();
+  BOOL SortSubBlocksByIndex(BOOL descending);
+
+  // --- Reset and the interface (infoblock/block/copy.cpp) ------------------------------------
+  // Closes the interface (unless held open), empties the temporary area and
+  // copies a new block of the class (the application's prototype when it
+  // has one) into this block.
+  virtual BOOL Reset();
+  // Empties the "Interface" item; FALSE without one.
+  virtual BOOL ClearInterface();
+  // With force, drops "InterfaceLockOpen" and closes; without, closes unless
+  // "InterfaceLockOpen" is true.
+  BOOL InterfaceClose(BOOL force);
+
+  // --- Inline members (infoblock/block/members.cpp) ---------------------------------------
+  // The configured flag.
+  virtual BOOL IsConfigured() const;
+  // When a sub-block class is declared, removes every sub-block of that class
+  // (derived classes counted), last first; sub-blocks of other classes stay.
+  virtual void ResetMembers();
+  // With `selected` and a selected image index of 0 or more, that index;
+  // otherwise the image index (-1 when none).
+  int GetImageIndex(BOOL selected) const override;
+  void SetImageIndex(int image, int selectedImage) {
+    m_imageIndex = image;
+    m_selectedImageIndex = selectedImage;
+  }
+  // TRUE when the block itself or one of its direct sub-blocks is of the
+  // class (no deeper levels).
+  BOOL HasBlockOfClass(const CRuntimeClass* runtimeClass) const;
+  // TRUE when a direct sub-block has the same "UniqueKey" as the block.
+  BOOL HasSubBlockWithKeyOf(const CVOKInfoBlock* block) const;
+  // The record at the index of the sub-block table; null outside it.
+  CZZVOKInfoBlockSubBlockInfo* GetSubBlockInfo(INT index) const { return m_subBlocks.GetAt(index); }
+  // The sub-block at the index when it is a T; null otherwise.
+  template <class T>
+  T* GetSubBlockOfClassAt(INT index) const {
+    return DYNAMIC_DOWNCAST(T, GetSubBlockAt(index));
+  }
+  // Builds the block's error text for the message display, which the
+  // service does not show: nothing is shown, logged or returned.
+  static void ShowErrors(const CVOKInfoBlock* block, LPARAM extra);
+
+  // --- Associated objects (infoblock/associated/associated.cpp) ---------------------------------
+  // The object named "AssociatedObjects", else the direct sub-block of that
+  // name, when it is an associated-objects list; null otherwise.
+  CVOKInfoBlocksAssociated* GetAssociatedObjects();
+
+  // --- Enabled ---------------------------------------------------------------------------
+  // "Enabled" when the block has it; TRUE otherwise.
+  virtual BOOL IsEnabled() const;
+  // The gate of any block: TRUE when the block's own conditions-and-exceptions
+  // set (if any) holds for the block and the block is enabled. A failing set
+  // closes the gate (its errors stay recorded on the set).
+  virtual BOOL ConditionsCheckBeforeRun();
+
+  // --- Conditions and exceptions (infoblock/rules/action_condition.cpp) -------------------
+  // The block's own conditions-and-exceptions set, which the gate consults;
+  // null when it has none. The block owns what it is given (null removes).
+  CVOKObject* GetConditionsAndExceptions() const { return m_conditionSet.get(); }
+  void SetConditionsAndExceptions(CVOKObject* set);
+  // On a condition or exception: a closed gate answers FALSE with success, a
+  // null object fails (16000115), else its own Evaluate. Any other block
+  // fails (16000115).
+  BOOL EvaluateGated(CVOKObject* object, BOOL& result);
+  // Evaluations on behalf of this block, in which a disabled condition counts
+  // as TRUE; failures are copied to this block.
+  BOOL EvaluateCondition(CVOKCondition* condition, CVOKObject* object, BOOL* answer);
+  // The same through EvaluateGated (no redirect, no input check); takes
+  // exceptions too.
+  BOOL EvaluateConditionDirect(CVOKInfoBlock* conditionOrException, CVOKObject* object, BOOL* answer);
+  BOOL EvaluateConditionSourceAndDestination(CVOKCondition* condition, CVOKInfoBlock* source,
+                                             CVOKInfoBlock* destination, BOOL* answer);
+  // A condition of the class kept under "TempConditions" (made on first use,
+  // reused after) with this block as its parent, evaluated as above.
+  BOOL EvaluateTempCondition(const CRuntimeClass* runtimeClass, CVOKObject* object, BOOL* answer);
+  BOOL EvaluateTempConditionSourceAndDestination(const CRuntimeClass* runtimeClass, CVOKInfoBlock* source,
+                                                 CVOKInfoBlock* destination, BOOL* answer);
+  // TRUE when a sub-block of the declared class has an open gate.
+  BOOL HasEnabledSubBlockOfDeclaredClass();
+  // The number of sub-blocks whose gate is open.
+  virtual INT GetEnabledSubBlockCount();
+  // The first sub-block whose gate is open; null when none.
+  CVOKInfoBlock* GetFirstEnabledSubBlock();
+  // Appends the sub-blocks that are user-configured and whose gate is open;
+  // with allLevels, then the same below every sub-block that is not an
+  // associated-objects list, level by level.
+  void CollectUserConfiguredEnabled(CVOKArrayPtr& out, BOOL allLevels);
+  // Fills the empty result list with the objects the holder's conditions and
+  // exceptions (and the exclusion lists its "LookupExclusions" names) let
+  // through; see infoblock/rules/condition_selection.cpp.
+  BOOL SelectObjectsByConditions(CVOKInfoBlock* holder, CVOKInfoBlocksAssociated* results, CVOKObject* search,
+                                 CVOKInfoBlock* searchAction, const CVOKArrayPtrRuntimeClass& preferredClasses);
+  // --- Running actions for the block (infoblock/rules/action.cpp) ---------------------------
+  // Runs an action (a CVOKAction) for this block on the calling thread: with
+  // a destination on a source-and-destination pair of the input and the
+  // destination, else on the input. An action whose gate is closed is
+  // skipped with success. No action, not an action, or a blocked block
+  // (read suppressed): 16000115; a failed run copies the action's errors
+  // onto this block.
+  BOOL RunAction(CVOKObject* action, CVOKObject* input, CVOKInfoBlock* destination);
+  // Runs the temporary action of the class: the first one of that class in
+  // the block's "TempActions" (made on first use, never stored), else a new
+  // one there; handed out through the out pointer when given.
+  BOOL RunTempAction(const CVOKPtrRuntimeClass& actionClass, CVOKObject* input, CVOKInfoBlock* destination,
+                     CVOKObject** outAction);
+  // A block stored with its parent has the parent's configuration read when
+  // it was not read yet; a block without parent succeeds. A block whose
+  // record in its parent is not stored with the parent fails (16000115).
+  virtual BOOL IsSavedWithParent();
+
+  // --- Showing the block in a window (infoblock/block/block_display.cpp) ---------------------------
+  // The pseudo window class of files: a file block shown through the
+  // file-system object's file dialog instead of a window.
+  static constexpr DWORD kFileWindowClassID = 17000160;
+  // Shows the block in the window of the settings' "IDW" (else the block's
+  // editor window class, else the class registry's window linked to its
+  // class; the choice is written back into "IDW"). No window class, or a
+  // class that makes no window: FALSE without an error record. A window
+  // that edits another block for this one shows that block for editing.
+  // The window's failure or cancel: FALSE with its errors.
+  virtual BOOL Display(CZZVOKInfoBlockDisplaySettings* settings);
+  // Edits the block through Display: on a copy unless "ModifyDirect" (always
+  // direct for a block with an external configuration file); on success the
+  // copy is assigned back under the block lock and "Configured" becomes
+  // TRUE. A failed or cancelled edit leaves the block as it was.
+  BOOL DisplayForEdit(CZZVOKInfoBlockDisplaySettings* settings);
+  // DisplayForEdit with fresh settings whose dialog parent is the window.
+  BOOL DisplayForEditWithParent(CVOKObject* parent);
+  // The message routine: nothing is shown in the service, which answers
+  // IDCANCEL (2).
+  int ShowMessageBox(const CString& text, UINT type, CVOKObject* owner);
+  // The resource text of the ID (expanded against the block) in a yes/no
+  // message with the exclamation icon; the answer (IDYES is 6).
+  int ShowMessageBoxYesNo(DWORD textId);
+
+ protected:
+  // Removes the record at the index (deleting an owned block).
+  void RemoveRecordAt(INT index);
+
+ private:
+  // The visited set of one search (infoblock/block/subblocks.cpp).
+  struct VisitState;
+  // The object behind the reserved name "Errors".
+  CVOKObject* ErrorsObject();
+  CVOKObject* FindSubBlockImpl(const CString& name, BOOL levels, VisitState& visited, INT startIndex);
+  CVOKInfoBlock* FindBlockOfClassIn(const CRuntimeClass* runtimeClass, BOOL levels, VisitState& state);
+  CVOKInfoBlock* FindBlockForSubBlockClassIn(const CRuntimeClass* runtimeClass, BOOL levels, VisitState& state);
+  CVOKInfoBlock* FindBlockByConfigIDIn(DWORD configId, BOOL levels, VisitState& state);
+  CVOKInfoBlock* FindSubBlockByUniqueKeyIn(const CVOKObject* key, BOOL levels, VisitState& state, BOOL withPath,
+                                           const CString& path);
+  CVOKInfoBlock* FindSubBlockByDisplayNameIn(const CString& text, BOOL levels, VisitState& state);
+  CVOKInfoBlock* FindSubBlockByDataItemValueIn(const CString& name, const CVOKObject* value, BOOL levels,
+                                               VisitState& state);
+  // The deeper part of those searches: with the levels flag, the step run on
+  // each sub-block not yet visited; the first block it finds.
+  template <class Step>
+  CVOKInfoBlock* SearchDeeper(BOOL levels, VisitState& state, Step step);
+  void CollectSubBlocksByClassIDIn(DWORD classId, CVOKArrayPtr& blocks, const CRuntimeClass* excludedClass, BOOL levels,
+                                   VisitState& state);
+  void ForgetHolder(CVOKInfoBlock* holder);
+  void AddHolder(CVOKInfoBlock* holder);
+  // The name index of the data items (infoblock/block/infoblock.cpp): made once a
+  // block has more than a handful of items, rebuilt when one is removed.
+  void IndexDataItemAt(INT position);
+  void RebuildDataItemIndex();
+  BOOL IsLinkedFrom(const CVOKInfoBlock* holder) const;
+
+  mDWORDID m_classId;
+  mDWORDID m_editorWindowClassId;
+  CVOKString m_name;
+  int m_lazyRead = 0;
+  int m_readSuppressed = 0;
+  int m_readingNow = 0;
+  mBOOL m_userConfigured;
+  mBOOL m_configHasBeenRead;
+  mBOOL m_configReadCache;
+  CVOKInfoBlock* m_parent = nullptr;
+  mBOOL m_configured;
+  int m_destroying = 0;
+  std::atomic<LONG> m_busy{0};
+  std::atomic<DWORD> m_walkStop{0};
+  const CRuntimeClass* m_subBlockClass = nullptr;
+  int m_subBlockClassFlag = 0;
+  int m_subBlockClassMode = 0;
+  int m_transient = 0;
+  std::vector<std::unique_ptr<CZZVOKInfoBlockDataItemInfo>> m_dataItems;
+  // Open-addressed slots holding item positions by the ASCII case-blind hash
+  // of their names (-1: free); empty while a scan serves.
+  std::vector<INT> m_dataItemSlots;
+  CZZVOKInfoBlockSubBlockInfoArray m_subBlocks;
+  std::unique_ptr<CVOKMapStringToString> m_copyExcludedNames;
+  std::unique_ptr<CVOKMapPtrToPtr> m_copyExcludedSubBlocks;
+  std::unique_ptr<CVOKMapPtrToPtr> m_appliedClasses;
+  CVOKInfoBlock* m_lastCreated = nullptr;
+  mDWORDID m_configId;
+  mDWORD m_configVersion{7};
+  CVOKTime m_lastModifiedTime;
+  CVOKString m_lastModifiedBy;
+  CVOKString m_configComputer;
+  std::unique_ptr<CVOKMapDWORDToDWORD> m_subBlockIdMap;
+  std::unique_ptr<CVOKMapDWORDToDWORD> m_textResourceIds;
+  std::unique_ptr<std::map<DWORD, CString>> m_textResourceFiles;
+  std::unique_ptr<CVOKMapDWORDToString> m_numberedTexts;
+  std::unique_ptr<CVOKMapPtrToPtr> m_walkExcluded;
+  DWORD m_editorTitleTextId = 0;
+  // Value objects whose read action runs now (made on first use).
+  std::unique_ptr<CVOKMapPtrToPtr> m_beingRead;
+  // The blocks that hold a record of this block, the parent among them.
+  std::vector<CVOKInfoBlock*> m_holders;
+  // Set by the deleting path once it holds the busy flag.
+  bool m_lockedForDelete = false;
+  int m_imageIndex = -1;
+  int m_selectedImageIndex = -1;
+  DWORD64 m_configFileStamp = 0;
+  DWORD64 m_cacheFileStamp = 0;
+  bool m_cacheFlag = false;
+  std::unique_ptr<CVOKObject> m_conditionSet;
+  bool m_configFileMissingAtRead = false;
+  // The thread that reads the block's configuration now; 0 when none.
+  std::atomic<DWORD> m_configReader{0};
+};
+
+// Suppresses the configuration reading of a block while the scope is open
+// and restores the previous setting when it ends.
+// Appends a relative path from stored data (an external configuration path
+// or file name) to a folder that ends with "\": refuses (FALSE, out empty)
+// an empty or absolute path, a drive or UNC form, a ".." or "." component,
+// an empty component, and characters a file name may not hold, so the
+// result always stays inside the folder.
+BOOL VOKAppendRelativePath(const CString& folder, const CString& relative, CString& out);
+// TRUE when the text holds a character that a file name may not hold.
+BOOL VOKFileNameHasInvalidChars(std::u16string_view name);
+
+class CVOKReadSuppressScope {
+ public:
+  explicit CVOKReadSuppressScope(CVOKInfoBlock* block);
+  ~CVOKReadSuppressScope();
+  CVOKReadSuppressScope(const CVOKReadSuppressScope&) = delete;
+  CVOKReadSuppressScope& operator=(const CVOKReadSuppressScope&) = delete;
+
+ private:
+  CVOKInfoBlock* m_block;
+  int m_before;
+};

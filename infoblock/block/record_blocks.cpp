@@ -1,0 +1,35 @@
+#include "infoblock/block/record_blocks.h"
+
+IMPLEMENT_DYNCREATE(CZIBVOKLanguage, CVOKInfoBlock)
+
+CZIBVOKLanguage::CZIBVOKLanguage() : CVOKInfoBlock(kClassID) {
+  AddDataItem(&m_namePrimary, CVOKString(u"NamePrimary"), kItemSaved);
+  AddDataItem(&m_nameSecondary, CVOKString(u"NameSecondary"), kItemSaved);
+  AddDataItem(&m_lcid, CVOKString(u"LCID"), kItemSaved);
+  AddDataItem(&m_codePagePrimary, CVOKString(u"CodePagePrimary"), kItemSaved);
+  AddDataItem(&m_codePageSecondary, CVOKString(u"CodePageSecondary"), kItemSaved);
+}
+
+CVOKString CZIBVOKLanguage::GetDisplayText() {
+  CString text = m_namePrimary.GetCString();
+  if (!m_nameSecondary.GetCString().IsEmpty()) {
+    text += u" (";
+    text += m_nameSecondary.GetCString();
+    text += u")";
+  }
+  return CVOKString(text);
+}
+
+IMPLEMENT_DYNCREATE(CZIBVOKActionSubBlockTemp, CVOKInfoBlock)
+
+CZIBVOKActionSubBlockTemp::CZIBVOKActionSubBlockTemp() : CVOKInfoBlock(kClassID) {
+  AddDataItem(&m_lookupParent, CVOKString(u"LookupParent"), kItemNotSaved);
+  AddDataItem(&m_subBlockName, CVOKString(u"SubBlockName"), kItemNotSaved);
+  AddDataItem(&m_subBlockClass, CVOKString(u"SubBlockClass"), kItemNotSaved);
+}
+
+IMPLEMENT_DYNCREATE(CZIBVOKActionSubBlockTempArray, CVOKInfoBlock)
+
+CZIBVOKActionSubBlockTempArray::CZIBVOKActionSubBlockTempArray() : CVOKInfoBlock(kClassID) {
+  SetSubBlockClass(RUNTIME_CLASS(CZIBVOKActionSubBlockTemp), 1);
+}

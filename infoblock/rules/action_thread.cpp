@@ -1,0 +1,392 @@
+#include "infoblock/rules/action_thread.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <unordered_map>
+
+#include "core/containers/infoblock_lock.h"
+#include "core/seams.h"
+#include "platform/afx/thread.h"
+#include "platform/ui/window.h"
+#include "platform/win32/clock.h"
+#include "platform/win32/clock_wait.h"
+#include "platform/win32/errors.h"
+
+namespace {
+
+constexpr DWORD kPollMs = 100;
+constexpr UINT kThreadStackSize = 0x200000;
+// Under a test clock, the real time a start wait gives the new thread per
+// step of the clock: the thread's start-up is real work.
+constexpr auto kStartWaitRealStep = std::chrono::milliseconds(20);
+
+// The application's thread map. Never destroyed: worker threads may still
+// unregister while the process exits.
+struct ThreadMap {
+  std::mutex mutex;
+  std::unordered_map<DWORD, CZIBVOKThreadInfo*> threads;
+  DWORD mainThreadId = 0;
+  CZIBVOKThreadInfo* mainInfo = nullptr;
+};
+
+ThreadMap& Threads() {
+  static ThreadMap* map = new ThreadMap;
+  return *map;
+}
+
+}  // namespace
+
+struct VOKThreadStartSignal {
+  std::mutex mutex;
+  std::condition_variable changed;
+};
+
+// --- CZIBVOKThreadInfo -------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZIBVOKThreadInfo, CVOKInfoBlock)
+
+CZIBVOKThreadInfo::CZIBVOKThreadInfo() : CVOKInfoBlock(VOK_CLASSID_THREAD_INFO) {
+  AddDataItem(&m_handle, CVOKString(u"Handle"), kItemNotSaved);
+  AddDataItem(&m_id, CVOKString(u"ID"), kItemNotSaved);
+  AddDataItem(&m_status, CVOKString(u"Status"), kItemNotSaved);
+  AddDataItem(&m_stop, CVOKString(u"Stop"), kItemNotSaved);
+  AddDataItem(&m_pause, CVOKString(u"Pause"), kItemNotSaved);
+  AddDataItem(&m_wasPaused, CVOKString(u"WasPaused"), kItemNotSaved);
+  AddDataItem(&m_started, CVOKString(u"Started"), kItemNotSaved);
+  AddDataItem(&m_randInitialized, CVOKString(u"RandInitialized"), kItemNotSaved);
+}
+
+CZIBVOKThreadInfo::~CZIBVOKThreadInfo() = default;
+
+void CZIBVOKThreadInfo::RecordThread() {
+  if (CWinThread* thread = AfxGetThread()) {
+    m_handle.Store(thread->m_hThread);
+    m_id.Store(thread->m_nThreadID);
+  }
+  SetStatus(VOK_THREAD_RUNNING);
+  m_started.SetCurrentTime();
+}
+
+// --- MAPI on worker threads ------------------------------------------------------
+
+VOKMapiThreadEntryPoints& MapiThreadEntryPoints() {
+  static VOKMapiThreadEntryPoints entryPoints;
+  return entryPoints;
+}
+
+// --- The thread map ------------------------------------------------------------
+
+void VOKSetMainThreadInfo(DWORD mainThreadId, CZIBVOKThreadInfo* info) {
+  ThreadMap& map = Threads();
+  std::lock_guard lock(map.mutex);
+  map.mainThreadId = info != nullptr ? mainThreadId : 0;
+  map.mainInfo = info;
+}
+
+BOOL VOKRegisterThreadInfo(DWORD threadId, CZIBVOKThreadInfo* info) {
+  if (threadId == 0 || info == nullptr) return FALSE;
+  ThreadMap& map = Threads();
+  std::lock_guard lock(map.mutex);
+  map.threads[threadId] = info;
+  return TRUE;
+}
+
+void VOKUnregisterThreadInfo(DWORD threadId) {
+  ThreadMap& map = Threads();
+  std::lock_guard lock(map.mutex);
+  map.threads.erase(threadId);
+}
+
+CZIBVOKThreadInfo* GetCurrentThreadInfo() {
+  if (!HasApp()) return nullptr;
+  const DWORD id = GetCurrentThreadId();
+  ThreadMap& map = Threads();
+  std::lock_guard lock(map.mutex);
+  if (map.mainInfo != nullptr && id == map.mainThreadId) return map.mainInfo;
+  auto found = map.threads.find(id);
+  return found == map.threads.end() ? nullptr : found->second;
+}
+
+// --- CVOKThread ------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CVOKThread, CVOKInfoBlock)
+
+CVOKThread::CVOKThread(DWORD classId)
+    : CVOKInfoBlock(classId), m_startSignal(std::make_shared<VOKThreadStartSignal>()) {}
+
+CVOKThread::~CVOKThread() {
+  // A thread that still runs its procedure's last steps on this object is
+  // waited for (bounded), unless this is that thread itself.
+  if (!m_threadOut.load(std::memory_order_acquire) || GetWalkStop() == GetCurrentThreadId()) return;
+  std::unique_lock lock(m_startSignal->mutex);
+  platform::WaitOnClock(
+      m_startSignal->changed, lock, VOK_THREAD_START_WAIT_MS,
+      [&] { return !m_threadOut.load(std::memory_order_acquire); }, kStartWaitRealStep);
+}
+
+INT CVOKThread::GetRunState() const {
+  CZIBVOKThreadInfo* info = GetThreadInfo();
+  return info != nullptr ? info->GetStatus() : VOK_THREAD_ENDED;
+}
+
+BOOL CVOKThread::IsEnded() const { return GetRunState() == VOK_THREAD_ENDED ? TRUE : FALSE; }
+
+BOOL CVOKThread::IsPaused() const { return GetRunState() == VOK_THREAD_PAUSED ? TRUE : FALSE; }
+
+BOOL CVOKThread::IsRunning() const { return GetRunState() == VOK_THREAD_RUNNING ? TRUE : FALSE; }
+
+BOOL CVOKThread::HasRunOrIsRunning() const {
+  if (m_lastResult.Load() == 1) return TRUE;
+  return GetRunState() != VOK_THREAD_ENDED ? TRUE : FALSE;
+}
+
+BOOL CVOKThread::SetStopRequest() {
+  CZIBVOKThreadInfo* info = GetThreadInfo();
+  if (info == nullptr) return FALSE;
+  info->SetStop(TRUE);
+  return TRUE;
+}
+
+BOOL CVOKThread::ClearPauseRequest() {
+  CZIBVOKThreadInfo* info = GetThreadInfo();
+  if (info == nullptr) return FALSE;
+  info->SetPause(FALSE);
+  return TRUE;
+}
+
+BOOL CVOKThread::RequestPause(BOOL wait) {
+  CZIBVOKThreadInfo* info = GetThreadInfo();
+  if (info == nullptr) return TRUE;
+  info->SetPause(TRUE);
+  if (!wait) return TRUE;
+  for (DWORD poll = 0; poll < VOK_PAUSE_WAIT_POLLS; ++poll) {
+    if (info->GetStatus() != VOK_THREAD_RUNNING) return TRUE;
+    Sleep(kPollMs);
+  }
+  if (info->GetStatus() != VOK_THREAD_RUNNING) return TRUE;
+  return ErrorFailCancelled();
+}
+
+BOOL CVOKThread::StopAndWait(BOOL wait, HWND waiter) {
+  CZIBVOKThreadInfo* info = GetThreadInfo();
+  if (info == nullptr || info->GetStatus() != VOK_THREAD_RUNNING) return FALSE;
+  info->SetStop(TRUE);
+  if (!wait) return TRUE;
+  return WaitUntilEnded(waiter);
+}
+
+BOOL CVOKThread::WaitUntilEnded(HWND waiter) {
+  // The object is held under its block lock for the wait, so that it cannot
+  // be deleted under the waiter; the lock is released at the end.
+  CVOKInfoBlockLock lock(GetBusyFlag());
+  for (DWORD poll = 0;; ++poll) {
+    CZIBVOKThreadInfo* info = GetThreadInfo();
+    if (info == nullptr || info->GetStatus() == VOK_THREAD_ENDED) return TRUE;
+    if (waiter != nullptr && IsWindow(waiter)) {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+    }
+    CZIBVOKThreadInfo* own = GetCurrentThreadInfo();
+    if (own != nullptr && own != info && own->IsStopRequested()) return ErrorFailCancelled();
+    if (poll >= VOK_END_WAIT_POLLS) return ErrorFailCancelled();
+    if (m_threadOut.load(std::memory_order_acquire)) {
+      // The own thread still runs: the poll ends early when it ends, and
+      // under a test clock gives it real time for its work.
+      std::unique_lock signal(m_startSignal->mutex);
+      platform::WaitOnClock(
+          m_startSignal->changed, signal, kPollMs, [&] { return !m_threadOut.load(std::memory_order_acquire); },
+          kStartWaitRealStep);
+    } else {
+      Sleep(kPollMs);
+    }
+  }
+}
+
+void CVOKThread::SignalStarter(std::atomic<bool>& flag) {
+  std::lock_guard lock(m_startSignal->mutex);
+  flag.store(true, std::memory_order_release);
+  m_startSignal->changed.notify_all();
+}
+
+CZIBVOKThreadInfo* CVOKThread::StartThread() {
+  CZIBVOKThreadInfo* info = GetThreadInfo();
+  if (info != nullptr) {
+    if (info->GetStatus() != VOK_THREAD_ENDED) return info;  // running or paused: no second thread
+    info->SetStop(FALSE);
+    info->SetPause(FALSE);
+    // From here the block reads as running: it is neither ended nor free to
+    // delete while its new thread starts.
+    info->SetStatus(VOK_THREAD_RUNNING);
+  }
+  m_done.store(false, std::memory_order_release);
+  m_published.store(false, std::memory_order_release);
+  m_threadOut.store(true, std::memory_order_release);
+
+  CWinThread* thread = AfxBeginThread(&ActionThreadProc, this, GetThreadPriority(), kThreadStackSize, 0);
+  if (thread == nullptr) {
+    ErrorAddLastError(VOK_ERROR_GENERAL);
+    if (info != nullptr) info->SetStatus(VOK_THREAD_ENDED);
+    m_threadOut.store(false, std::memory_order_release);
+    m_done.store(true, std::memory_order_release);
+    return nullptr;
+  }
+  // From here the new thread owns the object's run. Wait until it has
+  // published its information block, or has ended without doing so.
+  bool published = false;
+  {
+    std::unique_lock lock(m_startSignal->mutex);
+    platform::WaitOnClock(
+        m_startSignal->changed, lock, VOK_THREAD_START_WAIT_MS,
+        [&] { return m_published.load(std::memory_order_acquire) || m_done.load(std::memory_order_acquire); },
+        kStartWaitRealStep);
+    published = m_published.load(std::memory_order_acquire);
+  }
+  if (published) return GetThreadInfo();
+  if (m_done.load(std::memory_order_acquire)) {
+    // The thread failed before it published; its errors are on this block.
+    if (GetErrorCount() == 0) ErrorFail();
+    return nullptr;
+  }
+  SetLastError(ERROR_TIMEOUT);
+  ErrorAddLastError(VOK_ERROR_GENERAL);
+  return nullptr;
+}
+
+UINT ActionThreadProc(LPVOID parameter) {
+  if (parameter == nullptr) return 0;
+  auto* self = static_cast<CVOKThread*>(parameter);
+  // Kept here: the object may be gone once the thread has let go of it.
+  const std::shared_ptr<VOKThreadStartSignal> signal = self->m_startSignal;
+  CWinThread* thread = AfxGetThread();
+  self->SetWalkStop(thread != nullptr ? thread->m_nThreadID : 0);
+  self->RunBody(TRUE);
+  self->SetWalkStop(0);
+  // Last touch of the object: a waiter may delete it once it is let go.
+  std::lock_guard lock(signal->mutex);
+  self->m_done.store(true, std::memory_order_release);
+  self->m_threadOut.store(false, std::memory_order_release);
+  signal->changed.notify_all();
+  return 0;
+}
+
+BOOL CVOKThread::BeforeRunBody() { return TRUE; }
+
+void CVOKThread::AfterRunBody() {}
+
+BOOL CVOKThread::RunBody(BOOL ownThread) {
+  if (ownThread && !HasApp()) {
+    // A thread needs the application's thread map. (An inline run needs
+    // nothing of the application.) A block that was marked running for
+    // this start must end too.
+    if (CZIBVOKThreadInfo* info = GetThreadInfo()) info->SetStatus(VOK_THREAD_ENDED);
+    m_lastResult.Store(0);
+    return ErrorFail();
+  }
+  if (ownThread) {
+    CZIBVOKThreadInfo* info = GetThreadInfo();
+    if (info == nullptr) {
+      info = DYNAMIC_DOWNCAST(CZIBVOKThreadInfo, GetOrCreateSubBlockOfClass(RUNTIME_CLASS(CZIBVOKThreadInfo), FALSE));
+      if (info != nullptr) m_threadInfo.store(info, std::memory_order_release);
+    }
+    if (info == nullptr) {
+      m_lastResult.Store(0);
+      return ErrorFail();
+    }
+    if (GetApplication() != nullptr && GetApplication()->IsMapiClientCheckOn()) {
+      VOKMapiInit init{0, VOK_MAPI_MULTITHREAD_NOTIFICATIONS | VOK_MAPI_NT_SERVICE};
+      const VOKMapiThreadEntryPoints& mapi = MapiThreadEntryPoints();
+      const LONG result = mapi.initialize != nullptr ? mapi.initialize(&init) : VOK_ERROR_MAPI_NOT_BOUND;
+      if (result < 0 || (result > 16000000 && result < 16000050)) {
+        // The run ends here; the thread information reads as ended, so that
+        // waits for it end too.
+        info->SetStatus(VOK_THREAD_ENDED);
+        m_lastResult.Store(0);
+        return ErrorFailMapi(result);
+      }
+      info->SetMapiInitialised(TRUE);
+    }
+    info->RecordThread();
+    info->SetWasPaused(FALSE);
+    if (info->GetThreadID() != 0) VOKRegisterThreadInfo(info->GetThreadID(), info);
+    SignalStarter(m_published);
+    NotifyStatusChanged(VOK_THREAD_RUNNING);
+  }
+
+  BOOL result = FALSE;
+  if (BeforeRunBody()) result = RunThreadWork();
+  m_lastResult.Store(result ? 1 : 0);
+  AfterRunBody();
+
+  if (CZIBVOKThreadInfo* info = GetThreadInfo()) EndRunOfThreadInfo(info);
+  return result;
+}
+
+void CVOKThread::EndRunOfThreadInfo(CZIBVOKThreadInfo* info) {
+  if (info->GetMapiInitialised()) {
+    const VOKMapiThreadEntryPoints& mapi = MapiThreadEntryPoints();
+    if (mapi.uninitialize != nullptr) mapi.uninitialize();
+    info->SetMapiInitialised(FALSE);
+  }
+  info->SetThreadHandle(nullptr);
+  info->SetRandInitialized(FALSE);
+  info->SetStatus(VOK_THREAD_ENDED);
+  NotifyThreadWindow();
+  const DWORD id = info->GetThreadID();
+  if (id != 0) VOKUnregisterThreadInfo(id);
+  info->SetThreadID(0);
+}
+
+BOOL CVOKThread::RunThreadWork() { return TRUE; }
+
+CVOKThread* CVOKThread::FindRunningThread() {
+  for (CVOKInfoBlock* block = this; block != nullptr; block = block->GetParent()) {
+    CVOKThread* thread = DYNAMIC_DOWNCAST(CVOKThread, block);
+    if (thread != nullptr && thread->GetThreadInfo() != nullptr) return thread;
+  }
+  return nullptr;
+}
+
+BOOL CVOKThread::Pause() {
+  if (GetThreadInfo() != nullptr) return PauseThread();
+  for (CVOKInfoBlock* block = GetParent(); block != nullptr; block = block->GetParent()) {
+    CVOKThread* thread = DYNAMIC_DOWNCAST(CVOKThread, block);
+    if (thread != nullptr && thread->GetThreadInfo() != nullptr) return thread->Pause();
+  }
+  return FALSE;
+}
+
+BOOL CVOKThread::PauseThread() {
+  CZIBVOKThreadInfo* info = GetThreadInfo();
+  if (info == nullptr) return FALSE;
+  info->SetWasPaused(TRUE);
+  while (info->IsPauseRequested() && !info->IsStopRequested()) {
+    Sleep(kPollMs);
+    CZIBVOKThreadInfo* current = GetCurrentThreadInfo();
+    CVOKThread* parent = current != nullptr ? DYNAMIC_DOWNCAST(CVOKThread, current->GetParent()) : nullptr;
+    if (parent != nullptr && parent->GetWindow() != nullptr) {
+      PostMessageW(parent->GetWindow(), VOK_WM_THREAD_STATUS_CHANGED, reinterpret_cast<WPARAM>(this), 0);
+    }
+  }
+  if (info->IsStopRequested()) return info->IsStopRequested();
+  ContinueThread();
+  return FALSE;
+}
+
+BOOL CVOKThread::ContinueThread() { return TRUE; }
+
+void CVOKThread::NotifyThreadWindow() {
+  CZIBVOKThreadInfo* current = GetCurrentThreadInfo();
+  CVOKThread* parent = current != nullptr ? DYNAMIC_DOWNCAST(CVOKThread, current->GetParent()) : nullptr;
+  if (parent != nullptr && parent->GetWindow() != nullptr) {
+    SendMessageW(parent->GetWindow(), VOK_WM_THREAD_STATUS_CHANGED, reinterpret_cast<WPARAM>(this), 0);
+  }
+}
+
+void CVOKThread::NotifyStatusChanged(INT status) {
+  NotifyThreadWindow();
+  if (CVOKThread* parent = DYNAMIC_DOWNCAST(CVOKThread, GetParent())) parent->NotifyStatusChanged(status);
+}

@@ -1,0 +1,7 @@
+#include "infoblock/storage/file_services.h"
+
+namespace {
+VOKFileServices g_fileServices;
+}  // namespace
+
+VOKFileServices& FileServices() { return g_fileServices; }

@@ -1,0 +1,169 @@
+#include "system/access/internet.h"
+
+#include <vector>
+
+#include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/rules/input.h"
+#include "platform/win32/ascii.h"
+#include "platform/win32/errors.h"
+
+namespace {
+
+constexpr DWORD kStatusOk = 200;
+constexpr DWORD kStatusNotFound = 404;
+
+CZIBVOKInternet* AppInternet() {
+  auto get = LookupEnvironment().appWideObject;
+  if (get == nullptr) return nullptr;
+  return DYNAMIC_DOWNCAST(CZIBVOKInternet, get(RUNTIME_CLASS(CZIBVOKInternet)));
+}
+
+BOOL IsInternetUrl(const CString& url) {
+  const std::u16string_view text(url.GetString(), static_cast<size_t>(url.GetLength()));
+  for (std::u16string_view scheme :
+       {std::u16string_view(u"ftp://"), std::u16string_view(u"http://"), std::u16string_view(u"https://")}) {
+    if (text.size() >= scheme.size() && platform::EqualsNoCaseAscii(text.substr(0, scheme.size()), scheme)) {
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CZIBVOKInternet, CVOKInfoBlock)
+
+CZIBVOKInternet::CZIBVOKInternet(DWORD classId) : CVOKInfoBlock(classId) {
+  AddDataItem(&m_interface, CVOKString(u"Interface"), kItemNotSaved);
+}
+
+IMPLEMENT_DYNCREATE(CZIBVOKInternetFile, CZIBVOKFile)
+
+CZIBVOKInternetFile::CZIBVOKInternetFile(DWORD classId) : CZIBVOKFile(classId) {
+  ReplaceDataItem(&m_urlHandle, CVOKString(u"Interface"), kItemNotSaved);
+}
+
+IMPLEMENT_DYNCREATE(CZAVOKInternetOpen, CVOKAction)
+
+CZAVOKInternetOpen::CZAVOKInternetOpen(DWORD classId) : CVOKAction(classId) {}
+
+BOOL CZAVOKInternetOpen::Execute(CVOKObject*) {
+  CZIBVOKInternet* internet = AppInternet();
+  if (internet == nullptr) return ErrorFail();
+  if (internet->IsInterfaceOpen()) return TRUE;
+  HINTERNET handle = InternetOpenW(u"", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+  if (handle == nullptr) return ErrorFailCode(GetLastError(), VOK_CODETYPE_WIN32);
+  internet->GetInterface().SetValue(handle);
+  return TRUE;
+}
+
+IMPLEMENT_DYNCREATE(CZAVOKInternetFileOpen, CVOKAction)
+
+CZAVOKInternetFileOpen::CZAVOKInternetFileOpen(DWORD classId) : CVOKAction(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKInternetFile));
+}
+
+BOOL CZAVOKInternetFileOpen::Execute(CVOKObject* object) {
+  auto* file = DYNAMIC_DOWNCAST(CZIBVOKInternetFile, object);
+  if (file == nullptr) return ErrorFail();
+  if (file->IsInterfaceOpen()) return TRUE;
+
+  CZIBVOKInternet* internet = AppInternet();
+  if (internet == nullptr) return ErrorFail();
+  if (!internet->IsInterfaceOpen()) {
+    CZAVOKInternetOpen open;
+    if (!open.Run(nullptr, FALSE)) return ErrorFailFrom(&open);
+  }
+  if (!internet->IsInterfaceOpen()) return ErrorFail();
+
+  CVOKString url;
+  if (!file->ReadNamedValue(CString(u"FullPath"), &url)) return ErrorFailFrom(file);
+  if (url.IsEmpty()) return ErrorFail();
+  if (!IsInternetUrl(url.GetCString())) return ErrorFail();
+
+  HINTERNET handle =
+      InternetOpenUrlW(internet->GetInterface().GetValue(), url.GetCString().GetString(), nullptr, 0, 0, 0);
+  if (handle == nullptr) return ErrorFailLastErrorInternet();
+  file->GetUrlHandle().SetValue(handle);
+  if (!file->IsInterfaceOpen()) return ErrorFail();
+
+  CZCVOKInternetFileExists exists;
+  BOOL found = FALSE;
+  if (exists.EvaluateObject(file, &found)) {
+    if (found) return TRUE;
+    file->InterfaceClose(FALSE);
+    return ErrorFailHttpStatus(kStatusNotFound);
+  }
+  file->InterfaceClose(FALSE);
+  return ErrorFailFrom(&exists);
+}
+
+IMPLEMENT_DYNCREATE(CZAVOKInternetFileRead, CVOKAction)
+
+CZAVOKInternetFileRead::CZAVOKInternetFileRead(DWORD classId) : CVOKAction(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKInternetFile));
+}
+
+BOOL CZAVOKInternetFileRead::Execute(CVOKObject* object) {
+  auto* file = DYNAMIC_DOWNCAST(CZIBVOKInternetFile, object);
+  if (file == nullptr) return ErrorFail();
+  if (!file->GetData().IsEmpty()) return TRUE;
+  if (!file->IsInterfaceOpen()) {
+    CZAVOKInternetFileOpen open;
+    if (!open.Run(file, FALSE)) return ErrorFailFrom(&open);
+  }
+  if (!file->IsInterfaceOpen()) return ErrorFail();
+
+  std::vector<BYTE> buffer(kChunk);
+  for (;;) {
+    std::fill(buffer.begin(), buffer.end(), BYTE{0});
+    DWORD read = 0;
+    if (!InternetReadFile(file->GetUrlHandle().GetValue(), buffer.data(), kChunk, &read)) {
+      return ErrorFailLastErrorInternet();
+    }
+    if (read > 0 && file->GetData().Append(buffer.data(), read) != static_cast<INT_PTR>(read)) return ErrorFail();
+    if (read < kChunk) return TRUE;
+  }
+}
+
+IMPLEMENT_DYNCREATE(CZCVOKInternetFileExists, CVOKCondition)
+
+CZCVOKInternetFileExists::CZCVOKInternetFileExists(DWORD classId) : CVOKCondition(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKInternetFile));
+}
+
+BOOL CZCVOKInternetFileExists::Evaluate(CVOKObject* object, BOOL& result) {
+  auto* file = DYNAMIC_DOWNCAST(CZIBVOKInternetFile, object);
+  if (file == nullptr) return ErrorFail();
+  if (!m_open.Run(file, FALSE)) {
+    // The open tests existence itself and fails a URL that answers 404:
+    // for this question that is the answer, not a failure.
+    if (m_open.IsLastError(kStatusNotFound, VOK_CODETYPE_HTTP)) {
+      result = FALSE;
+      return TRUE;
+    }
+    return ErrorFailFrom(&m_open);
+  }
+  if (!file->IsInterfaceOpen()) return ErrorFailNullObject();
+
+  HINTERNET handle = file->GetUrlHandle().GetValue();
+  DWORD size = 0;
+  if (HttpQueryInfoW(handle, HTTP_QUERY_STATUS_CODE, nullptr, &size, nullptr)) return ErrorFailNullObject();
+  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return ErrorFailCode(GetLastError(), VOK_CODETYPE_WIN32);
+  if (size == 0) return ErrorFailNullObject();
+  std::vector<char16_t> text(size / sizeof(char16_t) + 2, u'\0');
+  DWORD length = static_cast<DWORD>(text.size() * sizeof(char16_t));
+  if (!HttpQueryInfoW(handle, HTTP_QUERY_STATUS_CODE, text.data(), &length, nullptr)) {
+    return ErrorFailCode(GetLastError(), VOK_CODETYPE_WIN32);
+  }
+  DWORD status = 0;
+  for (const char16_t* digit = text.data(); *digit >= u'0' && *digit <= u'9'; ++digit) {
+    status = status * 10 + static_cast<DWORD>(*digit - u'0');
+    if (status > 999) break;
+  }
+  if (status == kStatusOk || status == kStatusNotFound) {
+    result = status == kStatusOk ? TRUE : FALSE;
+    return TRUE;
+  }
+  return ErrorFailHttpStatus(status);
+}

@@ -1,0 +1,67 @@
+#include "system/files/csv_text.h"
+
+CString CSVQuoteField(const CString& value) {
+  CString quoted(u"\"");
+  for (int i = 0; i < value.GetLength(); ++i) {
+    if (value[i] == u'"') quoted += u'"';
+    quoted += value[i];
+  }
+  quoted += u'"';
+  return quoted;
+}
+
+CString CSVWriteRecord(const std::vector<CString>& fields, const CString& lineEnd) {
+  CString line;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) line += u',';
+    line += CSVQuoteField(fields[i]);
+  }
+  return line + lineEnd;
+}
+
+BOOL CSVReadRecords(const CString& text, std::vector<std::vector<CString>>& records) {
+  records.clear();
+  const int length = text.GetLength();
+  int i = 0;
+  while (i < length) {
+    std::vector<CString> record;
+    for (;;) {
+      CString field;
+      if (i < length && text[i] == u'"') {
+        ++i;
+        for (;;) {
+          if (i >= length) return FALSE;  // never closed
+          if (text[i] == u'"') {
+            if (i + 1 < length && text[i + 1] == u'"') {
+              field += u'"';
+              i += 2;
+              continue;
+            }
+            ++i;
+            break;
+          }
+          field += text[i++];
+        }
+        if (i < length && text[i] != u',' && text[i] != u'\r' && text[i] != u'\n') return FALSE;
+      } else {
+        while (i < length && text[i] != u',' && text[i] != u'\r' && text[i] != u'\n') {
+          if (text[i] == u'"') return FALSE;
+          field += text[i++];
+        }
+      }
+      record.push_back(field);
+      if (i < length && text[i] == u',') {
+        ++i;
+        continue;
+      }
+      break;
+    }
+    if (i < length && text[i] == u'\r') {
+      if (i + 1 >= length || text[i + 1] != u'\n') return FALSE;  // a lone CR ends no record
+      ++i;
+    }
+    if (i < length && text[i] == u'\n') ++i;
+    records.push_back(std::move(record));
+  }
+  return TRUE;
+}

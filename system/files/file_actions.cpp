@@ -1,0 +1,180 @@
+#include "system/files/file_actions.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "infoblock/rules/input.h"
+#include "system/files/file_associated.h"
+#include "system/files/file_blocks.h"
+#include "system/filesystem/file_existence.h"
+#include "system/filesystem/file_system.h"
+
+// --- Deleting and reading files -------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZAVOKFileDelete, CVOKAction)
+
+CZAVOKFileDelete::CZAVOKFileDelete(DWORD classId) : CVOKAction(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKFile));
+}
+
+BOOL CZAVOKFileDelete::Execute(CVOKObject* object) {
+  auto* file = DYNAMIC_DOWNCAST(CZIBVOKFile, object);
+  if (file == nullptr) return ErrorFail();
+  CVOKFileSystem files;
+  if (!files.FileDelete(file)) return ErrorFailFrom(&files);
+  return TRUE;
+}
+
+IMPLEMENT_DYNCREATE(CZAVOKFileRead, CVOKAction)
+
+CZAVOKFileRead::CZAVOKFileRead(DWORD classId) : CVOKAction(classId) {
+  AddDataItem(&m_fileMissing, CVOKString(u"ResultNotFound"), kItemNotSaved);
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), CVOKPtrRuntimeClass(CZIBVOKFile::kClassID));
+}
+
+BOOL CZAVOKFileRead::Execute(CVOKObject* object) {
+  m_fileMissing.SetValue(FALSE);
+  auto* file = DYNAMIC_DOWNCAST(CZIBVOKFile, object);
+  if (file == nullptr) return ErrorFail();
+  if (!file->GetData().IsEmpty()) return TRUE;
+
+  CVOKFileSystem files;
+  CVOKBinary bytes;
+  if (!files.FileReadBytes(file, bytes)) {
+    CZCVOKFileExists exists;
+    BOOL found = FALSE;
+    if (exists.Evaluate(file, found)) m_fileMissing.SetValue(found ? FALSE : TRUE);
+    return ErrorFailFrom(&files);
+  }
+  static constexpr BYTE kScrambledMarker[] = {0x00, 0x00, 0xEE, 0xBB, 0xEE};
+  const CVOKBinary& key = file->GetScrambleKey();
+  if (bytes.GetSize() > 4 && std::equal(std::begin(kScrambledMarker), std::end(kScrambledMarker), bytes.GetData()) &&
+      !key.IsEmpty()) {
+    CVOKBinary content;
+    content.SetData(bytes.GetData() + std::size(kScrambledMarker), bytes.GetSize() - std::size(kScrambledMarker));
+    content.XorWithKey(key, TRUE);
+    bytes = content;
+  }
+  if (!file->GetData().SetFrom(&bytes)) return ErrorFail();
+  return TRUE;
+}
+
+// --- Cache files of info blocks -------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZAVOKInfoBlockCacheRead, CZAVOKFileRead)
+
+CZAVOKInfoBlockCacheRead::CZAVOKInfoBlockCacheRead(DWORD classId) : CZAVOKFileRead(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CVOKInfoBlock));
+}
+
+IMPLEMENT_DYNCREATE(CZAVOKInfoBlockCacheDelete, CZAVOKFileDelete)
+
+CZAVOKInfoBlockCacheDelete::CZAVOKInfoBlockCacheDelete(DWORD classId) : CZAVOKFileDelete(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CVOKInfoBlock));
+}
+
+// --- Searching files ------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZAVOKFileSearch, CVOKAction)
+
+CZAVOKFileSearch::CZAVOKFileSearch(DWORD classId) : CVOKAction(classId) {
+  CVOKInputInfo::SetInputInfoSourceAndDestination(GetInputInfo(), RUNTIME_CLASS(CZIBVOKFileSearchParms),
+                                                  RUNTIME_CLASS(CZIBVOKFilesAssociated));
+}
+
+DWORD CZAVOKFileSearch::GetTextResourceID(DWORD textKind) const {
+  if (textKind == kSearchTextKind) return kSearchTextID;
+  return CVOKAction::GetTextResourceID(textKind);
+}
+
+IMPLEMENT_DYNCREATE(CZAVOKFileFolderSearchFiles, CZAVOKFileSearch)
+
+CZAVOKFileFolderSearchFiles::CZAVOKFileFolderSearchFiles(DWORD classId) : CZAVOKFileSearch(classId) {
+  CVOKInputInfo::SetInputInfoSourceAndDestination(GetInputInfo(), RUNTIME_CLASS(CZIBVOKFileFolder),
+                                                  RUNTIME_CLASS(CZIBVOKFilesAssociated));
+}
+
+BOOL CZAVOKFileSearch::Execute(CVOKObject* object) {
+  auto* pair = DYNAMIC_DOWNCAST(CZIBVOKSourceAndDestination, object);
+  if (pair == nullptr) return ErrorFail();
+  auto* parameters = DYNAMIC_DOWNCAST(CZIBVOKFileSearchParms, pair->GetSource());
+  auto* list = DYNAMIC_DOWNCAST(CZIBVOKFilesAssociated, pair->GetDestination());
+  if (parameters == nullptr || list == nullptr) return ErrorFail();
+  if (!m_fileSystem.FilesSearch(parameters, list)) return ErrorFailFrom(&m_fileSystem);
+  return TRUE;
+}
+
+BOOL CZAVOKFileFolderSearchFiles::Execute(CVOKObject* object) {
+  auto* pair = DYNAMIC_DOWNCAST(CZIBVOKSourceAndDestination, object);
+  if (pair == nullptr) return ErrorFail();
+  auto* folder = DYNAMIC_DOWNCAST(CZIBVOKFileFolder, pair->GetSource());
+  auto* list = DYNAMIC_DOWNCAST(CZIBVOKFilesAssociated, pair->GetDestination());
+  if (folder == nullptr || list == nullptr) return ErrorFail();
+  if (list->GetCount() > 0) return TRUE;
+  CVOKString path;
+  if (!folder->ReadNamedValue(CString(u"FullPath"), &path)) return ErrorFailFrom(folder);
+  path.AddTrailingBackslash();
+  INT index = 0;
+  CVOKFileSystem& files = GetFileSystem();
+  const BOOL found =
+      files.FolderSearchFiles(path.GetCString() + m_pattern.GetCString(), path.GetCString(), list, index);
+  list->SetSize(index);
+  return found ? TRUE : ErrorFailFrom(&files);
+}
+
+// --- Delimited files ------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZAVOKDelimitedFileRead, CVOKAction)
+
+CZAVOKDelimitedFileRead::CZAVOKDelimitedFileRead(DWORD classId) : CVOKAction(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKDelimitedFile));
+}
+
+BOOL CZAVOKDelimitedFileRead::Execute(CVOKObject* object) {
+  auto* table = DYNAMIC_DOWNCAST(CZIBVOKDelimitedFile, object);
+  if (table == nullptr) return ErrorFail();
+  if (table->GetRows().GetCount() > 0) return TRUE;
+  table->GetRows().Clear();
+  CVOKArrayString fileLines;
+  const CVOKArrayString* lines = &m_lines;
+  if (m_lines.GetCount() == 0) {
+    CVOKFileSystem files;
+    if (!files.FileReadLines(table, fileLines)) return ErrorFailFrom(&files);
+    lines = &fileLines;
+  }
+  if (lines->GetCount() == 0) return TRUE;
+  CVOKArrayString& columns = table->GetColumns();
+  if (!table->SplitLine(lines->GetAt(0), columns)) return ErrorFail();
+  const CVOKString& comment = table->GetCommentCharacters();
+  CVOKArrayString fields;
+  for (INT i = 1; i < lines->GetCount(); ++i) {
+    const CVOKString line = lines->GetAt(i);
+    if (line.IsEmpty()) continue;
+    if (!comment.IsEmpty() && line.StartsWith(comment, TRUE)) continue;
+    table->SplitLine(line, fields);
+    if (fields.GetCount() != columns.GetCount()) continue;
+    if (!table->GetRows().Add(&fields)) return ErrorFailFrom(table);
+  }
+  return TRUE;
+}
+
+IMPLEMENT_DYNCREATE(CZAVOKFileDelimitedWriteRow, CVOKAction)
+
+CZAVOKFileDelimitedWriteRow::CZAVOKFileDelimitedWriteRow(DWORD classId) : CVOKAction(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CVOKInfoBlock));
+  AddSubBlock(&m_fileDelimited, 0, CString(kFileName));
+}
+
+CZAVOKFileDelimitedWriteRow::~CZAVOKFileDelimitedWriteRow() {
+  // The delimited file is a member: take it out of the table before it goes.
+  RemoveSubBlock(&m_fileDelimited);
+}
+
+// --- Program updates ------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZAVOKAppCurrentFileUpdate, CVOKAction)
+
+CZAVOKAppCurrentFileUpdate::CZAVOKAppCurrentFileUpdate(DWORD classId) : CVOKAction(classId) {
+  CVOKInputInfo::SetInputInfoSourceAndDestination(GetInputInfo(), RUNTIME_CLASS(CZIBVOKFile),
+                                                  RUNTIME_CLASS(CZIBVOKFile));
+}

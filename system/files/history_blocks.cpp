@@ -1,0 +1,23 @@
+#include "system/files/history_blocks.h"
+
+IMPLEMENT_DYNCREATE(CZIBVOKHistoryInfo, CVOKInfoBlock)
+
+CZIBVOKHistoryInfo::CZIBVOKHistoryInfo() : CVOKInfoBlock(kClassID) {
+  AddDataItem(&m_timeStarted, CVOKString(u"TimeStarted"), kItemSaved);
+  AddDataItem(&m_timeStopped, CVOKString(u"TimeStopped"), kItemSaved);
+  AddSubBlock(&m_account, 1);
+  // Entries are ordered by their start.
+  AddIndexDataItem(&m_timeStarted, kItemNotSaved);
+}
+
+IMPLEMENT_DYNCREATE(CZIBVOKHistory, CVOKInfoBlock)
+
+CZIBVOKHistory::CZIBVOKHistory() : CVOKInfoBlock(kClassID) {
+  AddDataItem(&m_historyObjectID, CVOKString(u"HistoryObjectID"), kItemSaved);
+  SetSubBlockClass(RUNTIME_CLASS(CZIBVOKHistoryInfo), 1);
+}
+
+DWORD CZIBVOKHistory::GetTextResourceID(DWORD textKind) const {
+  constexpr DWORD kConfigurationFolderKind = 16;
+  return textKind == kConfigurationFolderKind ? kFolderTextID : CVOKInfoBlock::GetTextResourceID(textKind);
+}

@@ -1,0 +1,257 @@
+// CSV reports: the lines of a report's columns, the definition settings that
+// build the columns and the report's path, and the actions that write a CSV
+// file row by row. Every field goes through the one CSV writer
+// (system/files/csv_text.h), so a value is written as it stands: quoted, its own
+// quotes doubled, never expanded.
+#include <string>
+
+#include "core/strings/resource.h"
+#include "infoblock/rules/input.h"
+#include "infoblock/lookup/lookup_value.h"
+#include "infoblock/block/names.h"
+#include "infoblock/associated/report_blocks.h"
+#include "platform/win32/errors.h"
+#include "platform/win32/utf8.h"
+#include "system/files/csv_text.h"
+#include "system/files/file_actions.h"
+#include "system/files/file_blocks.h"
+#include "system/files/report_columns.h"
+#include "system/resources/resource_format.h"
+#include "system/resources/resources.h"
+
+// --- Column lines -------------------------------------------------------------------------
+
+namespace {
+
+// The enabled columns of the list, in order.
+std::vector<CZIBVOKReportColumn*> EnabledColumns(const CZIBVOKReportColumns& columns) {
+  std::vector<CZIBVOKReportColumn*> out;
+  for (INT i = 0; i < columns.GetSubBlockCountDirect(); ++i) {
+    auto* column = DYNAMIC_DOWNCAST(CZIBVOKReportColumn, columns.GetSubBlockAt(i));
+    if (column != nullptr && column->IsEnabledColumn()) out.push_back(column);
+  }
+  return out;
+}
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CZIBVOKReportColumns, CVOKInfoBlock)
+
+CZIBVOKReportColumns::CZIBVOKReportColumns(DWORD classId) : CVOKInfoBlock(classId) {}
+
+CZIBVOKReportColumn* CZIBVOKReportColumns::AddColumn(const CString& name, const CString& header,
+                                                     const CString& cellValue, const CString& description, BOOL enabled,
+                                                     BOOL saved) {
+  auto* column = DYNAMIC_DOWNCAST(CZIBVOKReportColumn,
+                                  CreateSubBlock(RUNTIME_CLASS(CZIBVOKReportColumn), saved ? 1 : 0, name, -1));
+  if (column == nullptr) return nullptr;
+  column->GetHeader() = header;
+  column->GetCellValue() = cellValue;
+  column->GetDescription() = description;
+  column->SetEnabledColumn(enabled);
+  return column;
+}
+
+BOOL CZIBVOKReportColumns::GetColumnLookups(CVOKArrayLookup& out) {
+  out.Clear();
+  for (CZIBVOKReportColumn* column : EnabledColumns(*this)) {
+    if (column->GetCellValue().IsEmpty()) continue;
+    CVOKLookup lookup;
+    if (!lookup.ParseText(column->GetCellValue().GetCString())) return ErrorFailFrom(&lookup);
+    out.Add(lookup);
+  }
+  return TRUE;
+}
+
+BOOL CZIBVOKReportColumns::BuildHeaderLine(CVOKString& line) {
+  line.Clear();
+  std::vector<CString> fields;
+  for (CZIBVOKReportColumn* column : EnabledColumns(*this)) {
+    CVOKStringResource header = column->GetHeader();
+    if (!header.Expand(column, this, FALSE)) return ErrorPropagate();
+    if (header.IsEmpty()) return ErrorFailEmpty();
+    column->SetIndex(static_cast<INT>(fields.size()));
+    fields.push_back(header.GetCString());
+  }
+  if (fields.empty()) return ErrorFail();
+  line = CSVWriteRecord(fields, CString());
+  return TRUE;
+}
+
+namespace {
+
+// The CSV line of the lookups' texts against the row; FALSE with the failing
+// lookup's errors (or 16000115) on the columns.
+BOOL RowLine(CZIBVOKReportColumns& columns, CVOKArrayLookup& lookups, CVOKObject* row, CString& line) {
+  if (row == nullptr) return columns.ErrorFail();
+  std::vector<CString> fields;
+  for (INT i = 0; i < lookups.GetCount(); ++i) {
+    CVOKLookup* lookup = lookups.GetAt(i);
+    CVOKString value;
+    if (lookup == nullptr || !lookup->GetText(row, value)) {
+      return lookup != nullptr && lookup->GetErrorCount() > 0 ? columns.ErrorFailFrom(lookup) : columns.ErrorFail();
+    }
+    fields.push_back(value.GetCString());
+  }
+  line = CSVWriteRecord(fields, CString());
+  return TRUE;
+}
+
+// The lookups of the columns; no column at all fails (16000115).
+BOOL ColumnLookups(CZIBVOKReportColumns& columns, CVOKArrayLookup& lookups) {
+  if (!columns.GetColumnLookups(lookups)) return FALSE;
+  if (lookups.GetCount() == 0) return columns.ErrorFail();
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL CZIBVOKReportColumns::BuildRowLine(CVOKObject* row, CVOKString& line) {
+  line.Clear();
+  if (row == nullptr) return ErrorFail();
+  CVOKArrayLookup lookups;
+  CString text;
+  if (!ColumnLookups(*this, lookups) || !RowLine(*this, lookups, row, text)) return FALSE;
+  line = text;
+  return TRUE;
+}
+
+BOOL CZIBVOKReportColumns::WriteRowsCSV(const CVOKArrayPtr* objects, CVOKString& text) {
+  if (objects == nullptr) return ErrorFail();
+  text.Clear();
+  CVOKArrayLookup lookups;
+  if (!ColumnLookups(*this, lookups)) return FALSE;
+  CString all;
+  for (INT i = 0; i < objects->GetCount(); ++i) {
+    CString line;
+    if (!RowLine(*this, lookups, static_cast<CVOKObject*>(objects->GetAt(i)), line)) return FALSE;
+    all += line;
+    all += u"\n";
+  }
+  text = all;
+  return TRUE;
+}
+
+// --- Report definitions -------------------------------------------------------------------
+
+BOOL CZIBVOKResourceFileData::GetSetting(const CString& name, CString& value) const {
+  value.Empty();
+  for (INT i = 0; i < m_resourceFileData.GetCount(); ++i) {
+    const CString line = m_resourceFileData.GetAt(i).GetCString();
+    if (!VOKStartsWithNoCase(line.view(), name.view())) continue;
+    const int equals = line.Find(u'=');
+    if (equals >= 0) value = line.Mid(equals + 1);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL CZIBVOKResourceFileData::LoadLines() {
+  if (m_resourceFileData.GetCount() > 0) return TRUE;
+  CVOKString name;
+  if (!ReadNamedValue(CString(u"ResourceFilename"), &name)) return ErrorPropagate();
+  if (name.IsEmpty()) return ErrorFail();
+  CZIBVOKResources* resources = VOKGetAppResourcesBlock();
+  if (resources == nullptr) return ErrorFail();
+  CVOKArrayString lines;
+  if (!resources->GetResourceTextLines(name.GetCString(), lines)) {
+    if (resources->GetErrorCount() > 0) return ErrorFailFrom(resources);
+    return ErrorFail();
+  }
+  m_resourceFileData = lines;
+  return TRUE;
+}
+
+BOOL CZIBVOKResourceFileData::SetReportPath(CVOKObject* context, BOOL temporary) {
+  CString folderSetting;
+  CString nameSetting;
+  GetSetting(CString(u"FolderPath"), folderSetting);
+  GetSetting(CString(u"Filename"), nameSetting);
+  if (temporary) nameSetting = CString(u"<%Application.Company%> ") + nameSetting;
+  CVOKStringResource name{CVOKString(nameSetting)};
+  if (!name.Expand(context, this, FALSE)) return ErrorPropagate();
+  CString folder;
+  if (temporary) {
+    CVOKFileSystem files;
+    if (!files.GetTempFolder(folder)) return ErrorFailFrom(&files);
+  } else {
+    CVOKStringResource expanded{CVOKString(folderSetting)};
+    if (!expanded.Expand(context, this, FALSE)) return ErrorPropagate();
+    folder = expanded.GetCString();
+  }
+  if (folder.IsEmpty() || name.IsEmpty()) return ErrorFailEmpty();
+  SetFullPath(VOKWithTrailingBackslash(folder) + name.GetCString());
+  return TRUE;
+}
+
+BOOL CZIBVOKResourceFileData::ReadReportColumns() {
+  if (m_reportColumns.GetSubBlockCountDirect() > 0) return TRUE;
+  m_reportColumns.RemoveAllSubBlocks();
+  if (!LoadLines()) return FALSE;
+  // A setting that is there must not be empty; `present` tells whether it
+  // was there.
+  auto setting = [this](const CString& key, CString& value, BOOL& present) {
+    present = GetSetting(key, value);
+    return !present || !value.IsEmpty();
+  };
+  for (INT i = 0; i < m_resourceFileData.GetCount(); ++i) {
+    const CString line = m_resourceFileData.GetAt(i).GetCString();
+    if (!VOKStartsWithNoCase(line.view(), u"ColumnName")) continue;
+    const int equals = line.Find(u'=');
+    const CString name = equals >= 0 ? line.Mid(equals + 1) : CString();
+    if (name.IsEmpty()) return ErrorFailEmpty();
+    CString header;
+    CString cell;
+    CString enabledText;
+    CString saveText;
+    CString description;
+    BOOL present = FALSE;
+    BOOL enabledPresent = FALSE;
+    BOOL savePresent = FALSE;
+    if (!setting(CString(u"ColumnHeader") + name, header, present) ||
+        !setting(CString(u"ColumnEnabledDefault") + name, enabledText, enabledPresent) ||
+        !setting(CString(u"ColumnSave") + name, saveText, savePresent)) {
+      return ErrorFailEmpty();
+    }
+    if (!GetSetting(CString(u"ColumnCell") + name, cell) || cell.IsEmpty()) return ErrorFailEmpty();
+    GetSetting(CString(u"ColumnDescription") + name, description);
+    const BOOL enabled = !enabledPresent || enabledText.CompareNoCase(CString(u"Yes")) == 0 ||
+                         enabledText.CompareNoCase(CString(u"True")) == 0;
+    const BOOL saved = savePresent && saveText.CompareNoCase(CString(u"Yes")) == 0;
+    if (m_reportColumns.AddColumn(name, header, cell, description, enabled, saved) == nullptr) return ErrorFail();
+  }
+  return TRUE;
+}
+
+// --- Row-by-row CSV files -----------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZAVOKReportCSVCreate, CVOKAction)
+
+CZAVOKReportCSVCreate::CZAVOKReportCSVCreate(DWORD classId) : CVOKAction(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKResourceFileData));
+}
+
+BOOL CZAVOKReportCSVCreate::Execute(CVOKObject* object) {
+  auto* definition = DYNAMIC_DOWNCAST(CZIBVOKResourceFileData, object);
+  if (definition == nullptr) return ErrorFail();
+  if (!definition->LoadLines() || !definition->SetReportPath(definition, FALSE) || !definition->ReadReportColumns()) {
+    return ErrorFailFrom(definition);
+  }
+  CVOKString header;
+  if (!definition->GetReportColumns().BuildHeaderLine(header)) return ErrorFailFrom(&definition->GetReportColumns());
+  CVOKFileSystem files;
+  if (!files.FileWriteTextUTF8(definition, header, FALSE)) return ErrorFailFrom(&files);
+  return TRUE;
+}
+
+BOOL CZAVOKFileDelimitedWriteRow::Execute(CVOKObject* object) {
+  CZIBVOKReportColumns* columns = GetColumns();
+  CFile& file = m_fileDelimited.GetInterface().GetFile();
+  if (columns == nullptr || object == nullptr || !file.IsOpen()) return ErrorFail();
+  CVOKString line;
+  if (!columns->BuildRowLine(object, line)) return ErrorFailFrom(columns);
+  std::string bytes;
+  if (!platform::EncodeUtf8((CString(u"\r\n") + line.GetCString()).view(), bytes, false)) return ErrorFail();
+  if (!file.Write(bytes.data(), static_cast<UINT>(bytes.size()))) return ErrorAddSystem(GetLastError(), 0);
+  return TRUE;
+}

@@ -1,0 +1,130 @@
+// Reading text files in the encodings the system writes and meets.
+#include <string>
+
+#include "platform/nls/codepage.h"
+#include "system/files/file_blocks.h"
+#include "system/filesystem/file_system.h"
+#include "system/files/text_scramble.h"
+
+namespace {
+
+bool StartsWith(const CVOKBinary& bytes, std::initializer_list<BYTE> mark) {
+  if (bytes.GetSize() < static_cast<INT_PTR>(mark.size())) return false;
+  INT_PTR i = 0;
+  for (BYTE b : mark) {
+    if (bytes.GetData()[i++] != b) return false;
+  }
+  return true;
+}
+
+// UTF-16 little-endian from the offset up to the first zero character.
+CString Utf16From(const CVOKBinary& bytes, INT_PTR offset) {
+  std::u16string text;
+  for (INT_PTR i = offset; i + 1 < bytes.GetSize(); i += 2) {
+    const char16_t ch = static_cast<char16_t>(bytes.GetData()[i] | (bytes.GetData()[i + 1] << 8));
+    if (ch == 0) break;
+    text += ch;
+  }
+  return CString(text);
+}
+
+}  // namespace
+
+BOOL CVOKFileSystem::FileReadText(CZIBVOKFile* file, CVOKString& text) {
+  text = CVOKString();
+  CVOKBinary bytes;
+  if (!FileReadBytes(file, bytes)) return FALSE;
+  if (bytes.GetSize() < 3) return TRUE;
+  if (StartsWith(bytes, {0xFF, 0xFE})) {
+    text = CVOKString(Utf16From(bytes, 2));
+    return TRUE;
+  }
+  if (StartsWith(bytes, {0xEF, 0xBB, 0xBF})) {
+    std::string utf8(reinterpret_cast<const char*>(bytes.GetData()) + 3, static_cast<size_t>(bytes.GetSize() - 3));
+    const size_t zero = utf8.find('\0');
+    if (zero != std::string::npos) utf8.resize(zero);
+    text = CVOKString(CString::FromUtf8(utf8));
+    return TRUE;
+  }
+  if (StartsWith(bytes, {0x00, 0x00, 0xEE, 0xBB, 0xEE}) || StartsWith(bytes, {0x00, 0x00, 0xBC, 0xEE, 0xBB})) {
+    return ErrorFailNullObject();
+  }
+  INT_PTR last = bytes.GetSize();
+  while (last > 0 && bytes.GetData()[last - 1] == 0) --last;
+  bool zeroInside = false;
+  for (INT_PTR i = 0; i < last && !zeroInside; ++i) zeroInside = bytes.GetData()[i] == 0;
+  if (zeroInside) {
+    text = CVOKString(Utf16From(bytes, 0));
+    return TRUE;
+  }
+  if (last == 0) return TRUE;
+  std::u16string wide(static_cast<size_t>(last), u'\0');
+  const int count = MultiByteToWideChar(28591, 0, reinterpret_cast<LPCSTR>(bytes.GetData()), static_cast<int>(last),
+                                        wide.data(), static_cast<int>(wide.size()));
+  if (count <= 0) return ErrorFail();
+  wide.resize(static_cast<size_t>(count));
+  text = CVOKString(CString(wide));
+  return TRUE;
+}
+
+BOOL CVOKFileSystem::FileReadTextScrambled(CZIBVOKFile* file, CVOKString& text) {
+  text = CVOKString();
+  CVOKBinary bytes;
+  if (!FileReadBytes(file, bytes)) return FALSE;
+  if (bytes.GetSize() < 5) return TRUE;
+  if (!IsScrambledSignature(bytes)) return FileReadText(file, text);
+  if (!DescrambleText(bytes, text)) return ErrorFailNullObject();
+  return TRUE;
+}
+
+BOOL CVOKFileSystem::FileWriteTextScrambled(CZIBVOKFile* file, const CVOKString& text) {
+  CVOKBinary bytes;
+  if (!ScrambleText(text, bytes)) return ErrorFail();
+  return FileWriteBytes(file, bytes, FALSE);
+}
+
+BOOL CVOKFileSystem::FileReadLinesScrambled(CZIBVOKFile* file, CVOKArrayString& lines) {
+  return ReadLinesWith(file, lines, TRUE);
+}
+
+BOOL CVOKFileSystem::FileReadLines(CZIBVOKFile* file, CVOKArrayString& lines) {
+  return ReadLinesWith(file, lines, FALSE);
+}
+
+BOOL CVOKFileSystem::ReadLinesWith(CZIBVOKFile* file, CVOKArrayString& lines, BOOL scrambled) {
+  CVOKString text;
+  if (!(scrambled ? FileReadTextScrambled(file, text) : FileReadText(file, text))) return FALSE;
+  CString plain = text.GetCString();
+  plain.Replace(u"\r", u"");
+  lines.Split(CVOKString(plain), FALSE, CVOKString(u"\n"), FALSE);
+  return TRUE;
+}
+
+BOOL CVOKFileSystem::TrimUnicodeFile(CZIBVOKFile* file, DWORD64 keep) {
+  if (file == nullptr) return ErrorFail();
+  CString path;
+  if (!ReadFullPath(file, path)) return FALSE;
+  const auto turn = LockFileWrites(path);
+  if (keep == 0) return FileDelete(file);
+  mSIZE size;
+  if (!FileGetSize(file, size)) return ErrorFailNullObject();
+  if (size.GetValue() <= keep) return TRUE;
+  DWORD64 cut = size.GetValue() - keep;
+  cut += cut % 2;
+  CVOKBinary bytes;
+  if (!FileReadBytes(file, bytes)) return FALSE;
+  const DWORD64 length = static_cast<DWORD64>(bytes.GetSize());
+  if (cut >= length) return TRUE;
+  if (!StartsWith(bytes, {0xFF, 0xFE})) return ErrorFailNullObject();
+  const BYTE* data = bytes.GetData();
+  for (DWORD64 at = cut + 2; at + 1 < length; at += 2) {
+    if (data[at] == 0x0A && data[at + 1] == 0x00) {
+      CVOKBinary kept;
+      kept.SetData(data + at, static_cast<INT_PTR>(length - at));
+      kept.GetData()[0] = 0xFF;
+      kept.GetData()[1] = 0xFE;
+      return FileWriteBytes(file, kept, FALSE);
+    }
+  }
+  return FileDelete(file);
+}

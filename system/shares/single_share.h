@@ -1,0 +1,95 @@
+// The single-share copy: stores files of many mailboxes in one shared folder
+// tree and keeps one copy of identical files.
+//
+// Under the share root D a file whose extension in lower case is x goes to
+// the key folder D + x + "\", inside a storage folder of 8 random digits
+// that holds fewer files than the maximum, under its own name. The
+// duplicate index D + x + ".dat" lists every stored file of the key with its
+// size (system/shares/duplicate_index.h).
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "core/strings/array_string.h"
+#include "core/strings/string.h"
+#include "core/values.h"
+#include "infoblock/rules/action.h"
+#include "system/files/file_blocks.h"
+#include "system/filesystem/file_system.h"
+#include "system/files/file_tree_actions.h"
+
+// Copies the source file of a source (CZIBVOKFile) and destination (the
+// share root, a CZIBVOKFileFolder) pair into the single share, unless an
+// exact duplicate is stored there already. "ResultFile" names where the file
+// was stored or found; "ResultFileAlreadyExists" tells which.
+//
+// Everything from the duplicate search to the index record happens while
+// holding the lock of the key folder (across threads and processes), and the
+// stored file is created exclusively: two different files of one name stored
+// at once get two names, and neither overwrites the other.
+class CZAVOKFileCopySingleShare : public CVOKAction {
+  DECLARE_DYNCREATE(CZAVOKFileCopySingleShare)
+
+ public:
+  static constexpr DWORD kClassID = 13000451;
+  static constexpr DWORD kDefaultMaximumFiles = 1000;
+  // The key-folder name of files without extension.
+  static constexpr DWORD kTextNoExtension = 15001739;
+  // Draws of a new storage-folder name before giving up
+  // (ERROR_FILE_EXISTS).
+  static constexpr int kFolderDrawAttempts = 100;
+  // Storage paths tried when another writer takes the chosen name first.
+  static constexpr int kStoreAttempts = 10;
+
+  explicit CZAVOKFileCopySingleShare(DWORD classId = kClassID);
+  ~CZAVOKFileCopySingleShare() override;
+
+  BOOL Execute(CVOKObject* object) override;
+
+  // Caches, under the key, the names of the key folder's storage folders
+  // that hold fewer than maximum files.
+  BOOL FolderListBuild(CZIBVOKFileFolder* keyFolder, const CString& key, DWORD maximum);
+  // Sets the output's "FullPath" to a storage path for the name: the first
+  // cached folder without a file of that name, else a new storage folder.
+  BOOL TargetPathGet(CZIBVOKFileFolder* keyFolder, const CString& name, const CString& key, DWORD maximum,
+                     CZIBVOKFile* output);
+  // Writes the key folder's index file from the folder tree, replacing it.
+  BOOL DuplicateIndexWrite(CZIBVOKFileFolder* root, CZIBVOKFile* indexFile, CZIBVOKFileFolder* keyFolder);
+  // Sets the output's "FullPath" to the first stored file (in index order)
+  // of that size that is an exact duplicate of the source; leaves the output
+  // unchanged when there is none. A missing index is built first; records
+  // after a record cut short, and records whose path leaves the share root,
+  // are never matched.
+  BOOL DuplicateFind(CZIBVOKFileFolder* root, CZIBVOKFile* indexFile, CZIBVOKFileFolder* keyFolder, const CString& name,
+                     const mSIZE& size, CZIBVOKFile* source, CZIBVOKFile* output);
+
+  // The name to store the file under instead of the source's (empty in a
+  // new action).
+  void SetPresetName(const CString& name) { m_presetName = name; }
+  DWORD GetMaximumFiles() const { return m_maximumFiles.GetValue(); }
+  void SetMaximumFiles(DWORD maximum) { m_maximumFiles.SetValue(maximum); }
+  CZIBVOKFile& GetResultFile() { return m_resultFile; }
+  BOOL GetResultFileAlreadyExists() const { return m_resultFileAlreadyExists.GetValue(); }
+  CVOKFileSystem& GetFileSystem() { return m_fileSystem; }
+
+ protected:
+  // Whether the folder exists, for the draw of a new storage folder.
+  virtual BOOL StorageFolderExists(CZIBVOKFileFolder* folder, BOOL& exists);
+
+ private:
+  // Copies the source to the path, which must not exist yet; ERROR_FILE_EXISTS
+  // in error (and FALSE) when it does.
+  BOOL StoreExclusive(CZIBVOKFile* source, const CString& path, DWORD& error);
+  // Appends the record to the index, cutting a record cut short at its end
+  // first.
+  BOOL IndexAppend(CZIBVOKFile* indexFile, DWORD64 size, const CString& relativePath);
+
+  CZIBVOKFile m_resultFile;
+  mBOOL m_resultFileAlreadyExists;
+  CVOKString m_presetName;
+  mDWORD m_maximumFiles{kDefaultMaximumFiles};
+  CVOKFileSystem m_fileSystem;
+  std::map<std::u16string, CVOKArrayString> m_folderCache;
+  CZAVOKFileWrite m_indexWrite;
+};

@@ -1,0 +1,252 @@
+#include "system/shares/storage_locations.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/binary/guid.h"
+#include "core/seams.h"
+#include "infoblock/errors/error_list.h"
+#include "infoblock/rules/input.h"
+#include "platform/loader/version.h"
+#include "platform/win32/errors.h"
+#include "system/filesystem/file_system.h"
+
+namespace {
+
+// The named value of the block as text; FALSE with the block's errors
+// taken over by `into`.
+BOOL ReadText(CVOKInfoBlock& into, CVOKInfoBlock* block, const char16_t* name, CString& out) {
+  CVOKString value;
+  if (!block->ReadNamedValue(CString(name), &value)) return into.ErrorFailFrom(block);
+  out = value.GetCString();
+  return TRUE;
+}
+
+BOOL ComputedText(CVOKInfoBlock& into, CVOKInfoBlock& block, const char16_t* name, CString& out) {
+  CVOKPtrAutoDeleteObject holder;
+  if (!block.GetComputedValue(CString(name), holder)) return into.ErrorFailFrom(&block);
+  CVOKString text;
+  if (holder.GetPtr() != nullptr) holder.GetPtr()->GetDisplayText(text);
+  out = text.GetCString();
+  return TRUE;
+}
+
+}  // namespace
+
+// --- Directory objects ---------------------------------------------------------------------
+
+BOOL IsDirectoryObject(const CVOKObject* object) {
+  const CRuntimeClass* directoryClass = object != nullptr ? ClassRegistryFindClass(u"ADObject") : nullptr;
+  return object != nullptr && directoryClass != nullptr && object->IsKindOf(directoryClass) ? TRUE : FALSE;
+}
+
+// --- The external folder -------------------------------------------------------------------
+
+BOOL ExternalFolderPathGet(CVOKInfoBlock& asking, CVOKObject* object, CString& path) {
+  constexpr DWORD kTextMainObjectsFolder = 15001744;
+  path = CString();
+  IVOKApplication* app = GetApplication();
+  if (app == nullptr || !app->GetFolderPath(CString(u"FolderPathExternal"), path)) {
+    path = CString();
+    return asking.ErrorFail();
+  }
+  if (path.IsEmpty()) return asking.ErrorFail();
+  CString folder;
+  if (object != nullptr) {
+    auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
+    if (block == nullptr || block->GetClassID() == 0 || !IsDirectoryObject(block)) return asking.ErrorFail();
+    CVOKGUID guid;
+    if (!block->ReadNamedValue(CString(u"LDAP=objectGUID"), &guid)) return asking.ErrorFailFrom(block);
+    CVOKString text;
+    if (!guid.GetText(text)) return asking.ErrorFailNullObject();
+    if (text.IsEmpty()) return asking.ErrorFail();
+    folder = CString::FromUtf8(std::to_string(block->GetClassID())) + text.GetCString();
+  } else {
+    CVOKString text;
+    if (!text.LoadResourceText(kTextMainObjectsFolder, &asking, FALSE)) return asking.ErrorFailEmpty();
+    if (text.IsEmpty()) return asking.ErrorFail();
+    folder = text.GetCString();
+  }
+  PathAddTrailingBackslash(path);
+  path += folder;
+  PathAddTrailingBackslash(path);
+  return TRUE;
+}
+
+// --- Path texts -----------------------------------------------------------------------------
+
+CString PathSeparatorGet(const CString& text) {
+  const int backslash = text.ReverseFind(u'\\');
+  const int slash = text.ReverseFind(u'/');
+  if (backslash < 0 && slash < 0) return CString();
+  return slash > backslash ? CString(u"/") : CString(u"\\");
+}
+
+CString PathFileNameGet(const CString& text) {
+  const CString separator = PathSeparatorGet(text);
+  if (separator.IsEmpty()) return text;
+  return text.Mid(text.ReverseFind(separator[0]) + 1);
+}
+
+CString PathFolderGet(const CString& text) {
+  const CString separator = PathSeparatorGet(text);
+  if (text.IsEmpty() || separator.IsEmpty()) return CString();
+  CString folder = text.Left(text.ReverseFind(separator[0]));
+  PathAddTrailingBackslash(folder);
+  return folder;
+}
+
+// --- The storage-location block ------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZIBVOKFileOptionsLocation, CVOKInfoBlock)
+
+CZIBVOKFileOptionsLocation::CZIBVOKFileOptionsLocation(DWORD classId) : CVOKInfoBlock(classId) {
+  AddDataItem(&m_locationType, CVOKString(u"LocationType"), kItemSaved);
+  AddDataItem(&m_subfolderType, CVOKString(u"SubfolderType"), kItemSaved);
+  AddDataItem(&m_subfolder, CVOKString(u"Subfolder"), kItemSaved);
+  AddDataItem(&m_singleShareAssociated, CVOKString(u"SingleShareAssociated"), kItemSaved);
+  AddSubBlock(&m_networkFolder, 1, CString(u"NetworkFolder"));
+  AddSubBlock(&m_webFolder, 1, CString(u"WebFolder"));
+}
+
+CZIBVOKFileOptionsLocation::~CZIBVOKFileOptionsLocation() {
+  RemoveSubBlock(&m_webFolder);
+  RemoveSubBlock(&m_networkFolder);
+}
+
+BOOL CZIBVOKFileOptionsLocation::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
+  static const CString kSummary(u"SummarySingleShareDisplayName");
+  if (name.Compare(kSummary) == 0 || name.CompareNoCase(kSummary) == 0) {
+    holder.Clear();
+    holder.HoldObject(new CVOKString(m_singleShareAssociated.m_displayName), TRUE);
+    return TRUE;
+  }
+  return CVOKInfoBlock::GetComputedValue(name, holder);
+}
+
+// --- Location initialisation ------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZAVOKFileFolderOptionsLocationInitialize, CVOKAction)
+
+CZAVOKFileFolderOptionsLocationInitialize::CZAVOKFileFolderOptionsLocationInitialize(DWORD classId)
+    : CVOKAction(classId) {}
+
+BOOL CZAVOKFileFolderOptionsLocationInitialize::LocationPathResolve(CVOKObject* source,
+                                                                    CZIBVOKFileOptionsLocation* location,
+                                                                    CZIBVOKFileObject* destination) {
+  if (location == nullptr || destination == nullptr) return ErrorFail();
+  destination->Clear();
+  CString path;
+  CString link;
+  switch (location->GetLocationType().GetValue()) {
+    case CZIBVOKFileOptionsLocation::kNetworkFolder:
+      if (!ReadText(*this, &location->GetNetworkFolder(), u"FullPath", path)) return FALSE;
+      break;
+    case CZIBVOKFileOptionsLocation::kWebFolder:
+      if (!ComputedText(*this, location->GetWebFolder(), u"NetworkPath", path)) return FALSE;
+      if (!ComputedText(*this, location->GetWebFolder(), u"HTTPPath", link)) return FALSE;
+      break;
+    case CZIBVOKFileOptionsLocation::kHomeDirectory: {
+      auto* user = DYNAMIC_DOWNCAST(CVOKInfoBlock, source);
+      if (user == nullptr || !IsDirectoryObject(user)) return ErrorFail();
+      if (!ReadText(*this, user, u"LDAP=homeDirectory", path)) return FALSE;
+      if (path.IsEmpty()) return ErrorFailContext(kErrorHomeDirectoryEmpty);
+      if (path.Left(2) != CString(u"\\\\")) return ErrorFailContext(kErrorHomeDirectoryNotUNC);
+      break;
+    }
+    default: return ErrorFail();
+  }
+  if (path.IsEmpty()) return ErrorFail();
+  PathAddTrailingBackslash(path);
+  if (link.IsEmpty()) link = CString(u"file://") + path;
+  PathAddTrailingBackslash(link);
+  destination->SetFullPath(path);
+  const CVOKString hyperlink(link);
+  destination->SetDataItemValue(CString(u"Hyperlink"), &hyperlink);
+  return TRUE;
+}
+
+BOOL CZAVOKFileFolderOptionsLocationInitialize::LocationSubfolderAppend(CVOKObject* source,
+                                                                        CZIBVOKFileOptionsLocation* location,
+                                                                        CZIBVOKFileObject* destination) {
+  if (location == nullptr || destination == nullptr) return ErrorFail();
+  if (!location->GetSubfolder().GetValue()) return TRUE;
+  auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, source);
+  CString name;
+  switch (location->GetSubfolderType().GetValue()) {
+    case CZIBVOKFileOptionsLocation::kSubfolderNone: return TRUE;
+    case CZIBVOKFileOptionsLocation::kSubfolderDisplayName:
+      if (block == nullptr) return ErrorFail();
+      if (!ReadText(*this, block, u"DisplayName", name)) return FALSE;
+      break;
+    case CZIBVOKFileOptionsLocation::kSubfolderAccountName:
+      if (block == nullptr || !IsDirectoryObject(block)) return ErrorFail();
+      if (!ReadText(*this, block, u"LDAP=sAMAccountName", name)) return FALSE;
+      break;
+    default: return ErrorFail();
+  }
+  FilenameInvalidCharsReplace(name, CString(u" "));
+  name.Trim();
+  if (name.IsEmpty()) return ErrorFailNullObject();
+  PathAddTrailingBackslash(name);
+
+  destination->SetFullPath(destination->GetFullPath().GetCString() + name);
+  CVOKString link;
+  destination->ReadNamedValue(CString(u"Hyperlink"), &link);
+  const CVOKString hyperlink(link.GetCString() + name);
+  destination->SetDataItemValue(CString(u"Hyperlink"), &hyperlink);
+  return TRUE;
+}
+
+// --- File version ------------------------------------------------------------------------------
+
+BOOL CVOKFileSystem::GetFileVersionNumbers(CZIBVOKFile* file, mVERSION& version) {
+  constexpr DWORD kContextVersion = 16000172;
+  CVOKErrorScope scope(this, CVOKArrayDWORD(kContextVersion));
+  if (file == nullptr) return ErrorFail();
+  const CString path = file->GetFullPath().GetCString();
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path.GetString(), &handle);
+  if (size == 0) return ErrorFailCode(GetLastError(), VOK_CODETYPE_WIN32);
+  std::vector<BYTE> block(size);
+  if (!GetFileVersionInfoW(path.GetString(), handle, size, block.data())) {
+    return ErrorFailCode(GetLastError(), VOK_CODETYPE_WIN32);
+  }
+  void* fixed = nullptr;
+  UINT fixedSize = 0;
+  if (!VerQueryValueW(block.data(), u"\\", &fixed, &fixedSize) || fixedSize < sizeof(VS_FIXEDFILEINFO)) {
+    return ErrorFailCode(GetLastError(), VOK_CODETYPE_WIN32);
+  }
+  VS_FIXEDFILEINFO info{};
+  std::memcpy(&info, fixed, sizeof info);
+  version.SetVersion(HIWORD(info.dwFileVersionMS), LOWORD(info.dwFileVersionMS), HIWORD(info.dwFileVersionLS),
+                     LOWORD(info.dwFileVersionLS));
+  return TRUE;
+}
+
+BOOL CVOKFileSystem::FileGetVersionPath(const CString& path, mVERSION& version) {
+  CZIBVOKFile file;
+  file.SetFullPath(path);
+  return GetFileVersionNumbers(&file, version);
+}
+
+IMPLEMENT_DYNCREATE(CZAVOKFileReadVersion, CVOKAction)
+
+CZAVOKFileReadVersion::CZAVOKFileReadVersion(DWORD classId) : CVOKAction(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKFile));
+}
+
+BOOL CZAVOKFileReadVersion::Execute(CVOKObject* object) {
+  auto* file = DYNAMIC_DOWNCAST(CZIBVOKFile, object);
+  auto* stored = file != nullptr ? DYNAMIC_DOWNCAST(mVERSION, file->GetDataItem(CString(u"FileVersion"))) : nullptr;
+  if (stored == nullptr) return ErrorFail();
+  if (!stored->IsEmpty()) return TRUE;
+  CVOKString path;
+  if (!file->ReadNamedValue(CString(u"FullPath"), &path)) return ErrorFailFrom(file);
+  CVOKFileSystem files;
+  mVERSION version;
+  if (!files.FileGetVersionPath(path.GetCString(), version)) return ErrorFailFrom(&files);
+  stored->CopyParts(version);
+  return TRUE;
+}

@@ -1,0 +1,143 @@
+#include "system/shares/web_folders.h"
+
+#include "core/containers/ptr.h"
+#include "infoblock/errors/error_list.h"
+#include "infoblock/rules/input.h"
+#include "infoblock/block/names.h"
+#include "platform/win32/ascii.h"
+#include "platform/winreg/winreg.h"
+#include "system/filesystem/file_system.h"
+#include "system/access/registry_access.h"
+
+namespace {
+
+bool StartsWithNoCase(const CString& text, std::u16string_view prefix) {
+  const std::u16string_view view(text.GetString(), static_cast<size_t>(text.GetLength()));
+  return view.size() >= prefix.size() && platform::EqualsNoCaseAscii(view.substr(0, prefix.size()), prefix);
+}
+
+// Opens the key below the connected root and reads the value: 1 read, 0
+// key missing, -1 failed (the key's errors on the action).
+int ReadRootValue(CVOKAction& action, CVOKRegistryKey& root, const CString& path, const CString& name,
+                  CVOKString& value) {
+  CVOKRegistryKey key;
+  BOOL exists = TRUE;
+  if (!key.OpenKey(root.GetKey(), path, TRUE, &exists)) {
+    if (!exists) return 0;
+    action.ErrorFailFrom(&key);
+    return -1;
+  }
+  if (!key.ReadValue(name, &value, TRUE, nullptr, nullptr)) {
+    action.ErrorFailFrom(&key);
+    return -1;
+  }
+  return 1;
+}
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CZIBVOKIISServer, CVOKInfoBlock)
+
+CZIBVOKIISServer::CZIBVOKIISServer(DWORD classId) : CVOKInfoBlock(classId) {
+  AddDataItem(&m_displayName, CVOKString(u"DisplayName"), kItemSaved);
+  AddDataItem(&m_wwwRootPath, CVOKString(u"WWWRootPath"), kItemNotSaved);
+  SetDataItemClass(&m_wwwRootPath, RUNTIME_CLASS(CZAVOKIISServerPathWWWRootRead));
+}
+
+IMPLEMENT_DYNCREATE(CZIBVOKFolderWeb, CZIBVOKFileObject)
+
+CZIBVOKFolderWeb::CZIBVOKFolderWeb(DWORD classId) : CZIBVOKFileObject(classId) {
+  AddSubBlock(&m_server, 1);
+  AddDataItem(&m_webSiteName, CVOKString(u"WebSiteName"), kItemSaved);
+  AddDataItem(&m_subfolderPath, CVOKString(u"SubfolderPath"), kItemSaved);
+  RemoveDataItem(u"FullPath");
+}
+
+CZIBVOKFolderWeb::~CZIBVOKFolderWeb() { RemoveSubBlock(&m_server); }
+
+BOOL CZIBVOKFolderWeb::IsConfigured() const {
+  return !m_server.GetDataItem(u"DisplayName")->IsEmpty() && !m_webSiteName.IsEmpty() && !m_subfolderPath.IsEmpty()
+             ? TRUE
+             : FALSE;
+}
+
+CString CZIBVOKFolderWeb::GetHTTPPath() const {
+  CString site = m_webSiteName.GetCString();
+  if (StartsWithNoCase(site, u"http:")) site = site.Mid(5);
+  if (StartsWithNoCase(site, u"//")) site = site.Mid(2);
+  CString path = CString(u"http://") + site;
+  if (path.Right(1) == CString(u"/")) path = path.Left(path.GetLength() - 1);
+  path += u"/";
+  path += m_subfolderPath.GetCString();
+  if (path.CompareNoCase(CString(u"http://")) == 0) path.Empty();
+  return path;
+}
+
+BOOL CZIBVOKFolderWeb::GetNetworkPath(CString& path) {
+  path.Empty();
+  CVOKObject* root = nullptr;
+  if (!m_server.GetDataItemObject(CString(u"WWWRootPath"), root) || root == nullptr) return ErrorFailFrom(&m_server);
+  CVOKString text;
+  root->GetDisplayText(text);
+  if (text.IsEmpty()) return ErrorFail();
+  path = text.GetCString();
+  PathAddTrailingBackslash(path);
+  if (!m_subfolderPath.IsEmpty()) {
+    path += m_subfolderPath.GetCString();
+    PathAddTrailingBackslash(path);
+  }
+  return TRUE;
+}
+
+BOOL CZIBVOKFolderWeb::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
+  if (VOKIsSameName(name, u"HTTPPath")) {
+    const CVOKString text(GetHTTPPath());
+    holder.SetFrom(&text);
+    return TRUE;
+  }
+  if (VOKIsSameName(name, u"NetworkPath") || VOKIsSameName(name, u"FullPath")) {
+    CString path;
+    if (!GetNetworkPath(path)) return FALSE;
+    const CVOKString text(path);
+    holder.SetFrom(&text);
+    return TRUE;
+  }
+  return CZIBVOKFileObject::GetComputedValue(name, holder);
+}
+
+IMPLEMENT_DYNCREATE(CZAVOKIISServerPathWWWRootRead, CVOKAction)
+
+CZAVOKIISServerPathWWWRootRead::CZAVOKIISServerPathWWWRootRead(DWORD classId) : CVOKAction(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKIISServer));
+}
+
+BOOL CZAVOKIISServerPathWWWRootRead::Execute(CVOKObject* object) {
+  auto* server = DYNAMIC_DOWNCAST(CZIBVOKIISServer, object);
+  if (server == nullptr) return ErrorFail();
+  CVOKString& root = server->GetWWWRootPath();
+  if (!root.IsEmpty()) return TRUE;
+
+  CVOKRegistryKey machine;
+  if (!machine.ConnectRemote(server, HKEY_LOCAL_MACHINE)) return ErrorFailFrom(&machine);
+  CVOKString value;
+  int found = ReadRootValue(*this, machine, CString(u"SOFTWARE\\Microsoft\\InetStp"), CString(u"PathWWWRoot"), value);
+  if (found < 0) return FALSE;
+  if (found == 0) {
+    found =
+        ReadRootValue(*this, machine, CString(u"SYSTEM\\CurrentControlSet\\Services\\W3SVC\\Parameters\\Virtual Roots"),
+                      CString(u"/"), value);
+    if (found < 0) return FALSE;
+    if (found == 0) return ErrorFailNullObject();
+    // The value is "path,user,flags": the folder is the first field.
+    CString text = value.GetCString();
+    const int comma = text.Find(u',');
+    if (comma >= 0) text = text.Left(comma);
+    value = CVOKString(text);
+  }
+  CString path = value.GetCString();
+  path.Trim();
+  if (path.IsEmpty()) return ErrorFailNullObject();
+  PathAddTrailingBackslash(path);
+  root = CVOKString(path);
+  return TRUE;
+}
