@@ -15,7 +15,7 @@ namespace {
 
 class CItem : public CVOKInfoBlock {
  public:
-  CItem() { SetEnabledDataItem(&m_enabled, 1); }
+  CItem() { SetEnabledDataItem(&m_enabled, CVOKInfoBlock::kItemSaved); }
   CVOKString m_name;
   mSIZE m_size;
   CVOKTime m_date;

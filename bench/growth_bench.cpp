@@ -130,7 +130,7 @@ void BM_DataItemsDeclareAndFind(benchmark::State& state) {
   mDWORD value;
   for (auto _ : state) {
     CVOKInfoBlock block;
-    for (const CString& name : names) block.AddDataItem(&value, name, 1);
+    for (const CString& name : names) block.AddDataItem(&value, name, CVOKInfoBlock::kItemSaved);
     INT found = 0;
     for (const CString& name : folded) found += block.FindDataItem(name, 0) != nullptr;
     benchmark::DoNotOptimize(found);

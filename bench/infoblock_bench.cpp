@@ -17,13 +17,13 @@ namespace {
 class CBenchBlock : public CVOKInfoBlock {
  public:
   CBenchBlock() : CVOKInfoBlock(13000170) {
-    SetEnabledDataItem(&m_enabled, 1);
-    SetUniqueKeyDataItem(&m_key, 1);
-    AddIndexDataItem(&m_index, 1);
-    AddDataItem(&m_displayName, u"DisplayName", 1);
-    AddDataItem(&m_description, u"Description", 1);
-    AddDataItem(&m_limit, u"Limit", 1);
-    AddDataItem(&m_path, u"ExternalConfigFileRelativePath", 0);
+    SetEnabledDataItem(&m_enabled, CVOKInfoBlock::kItemSaved);
+    SetUniqueKeyDataItem(&m_key, CVOKInfoBlock::kItemSaved);
+    AddIndexDataItem(&m_index, CVOKInfoBlock::kItemSaved);
+    AddDataItem(&m_displayName, u"DisplayName", CVOKInfoBlock::kItemSaved);
+    AddDataItem(&m_description, u"Description", CVOKInfoBlock::kItemSaved);
+    AddDataItem(&m_limit, u"Limit", CVOKInfoBlock::kItemSaved);
+    AddDataItem(&m_path, u"ExternalConfigFileRelativePath", CVOKInfoBlock::kItemNotSaved);
   }
 
   mBOOL m_enabled{TRUE};
@@ -68,10 +68,10 @@ BENCHMARK(BM_ConstructBlocks)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisec
 class CTwentyItemBlock : public CBenchBlock {
  public:
   CTwentyItemBlock() {
-    AddDataItem(&m_server, u"Server", 1);
-    AddDataItem(&m_interval, u"Interval", 1);
-    AddDataItem(&m_comment, u"Comment", 1);
-    AddDataItem(&m_retries, u"Retries", 1);
+    AddDataItem(&m_server, u"Server", CVOKInfoBlock::kItemSaved);
+    AddDataItem(&m_interval, u"Interval", CVOKInfoBlock::kItemSaved);
+    AddDataItem(&m_comment, u"Comment", CVOKInfoBlock::kItemSaved);
+    AddDataItem(&m_retries, u"Retries", CVOKInfoBlock::kItemSaved);
   }
 
   CVOKString m_server;

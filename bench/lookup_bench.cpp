@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "config/lookup/lookup.h"
-#include "config/lookup/placeholders.h"
+#include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/lookup/placeholders.h"
 #include "core/seams.h"
 #include "config/classes.h"
 #include "infoblock/classes.h"
@@ -23,8 +23,8 @@ namespace {
 class CBenchLeaf : public CVOKInfoBlock {
  public:
   CBenchLeaf() : CVOKInfoBlock(13000170) {
-    AddDataItem(&m_value, u"Value", 1);
-    AddDataItem(&m_displayName, u"DisplayName", 1);
+    AddDataItem(&m_value, u"Value", CVOKInfoBlock::kItemSaved);
+    AddDataItem(&m_displayName, u"DisplayName", CVOKInfoBlock::kItemSaved);
   }
   mDWORD m_value;
   CVOKString m_displayName;

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "config/lookup/placeholders.h"
+#include "infoblock/lookup/placeholders.h"
 #include "core/seams.h"
 #include "infoblock/classes.h"
 #include "system/classes.h"
@@ -45,8 +45,8 @@ struct Report {
       CVOKInfoBlock* row = rows->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(), -1);
       names[i] = CString::FromUtf8("row <" + std::to_string(i) + "> & co");
       values[i] = CString::FromUtf8(std::to_string(i * 7));
-      row->AddDataItem(&names[i], u"Name", 0);
-      row->AddDataItem(&values[i], u"Value", 0);
+      row->AddDataItem(&names[i], u"Name", CVOKInfoBlock::kItemNotSaved);
+      row->AddDataItem(&values[i], u"Value", CVOKInfoBlock::kItemNotSaved);
     }
   }
   CZIBVOKResources resources;

@@ -3,8 +3,8 @@
 #include <iterator>
 #include <vector>
 
-#include "config/lookup/lookup.h"
-#include "config/lookup/lookup_subblocks.h"
+#include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/lookup/lookup_subblocks.h"
 #include "config/xml/block_xml.h"
 #include "config/xml/external_config.h"
 #include "config/xml/xml_document.h"
@@ -17,7 +17,6 @@ namespace {
 constinit const CRuntimeClass* const kConfigClasses[] = {
     RUNTIME_CLASS(CVOKXMLDocument),
     RUNTIME_CLASS(CZZVOKXMLItem),
-    RUNTIME_CLASS(CZIBVOKLookupSubBlocks),
     RUNTIME_CLASS(CZIBVOKAssignmentsExternalSettings),
     RUNTIME_CLASS(CZIBVOKExternalConfigFiles),
 };
@@ -60,5 +59,4 @@ void InitConfigLibrary() {
   services.writeBlockText = &WriteBlockText;
   services.readBlockText = &ReadBlockText;
   services.writeBlockItemsText = &WriteBlockItemsText;
-  VOKInstallLookupServices();
 }

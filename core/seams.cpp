@@ -59,3 +59,18 @@ IVOKApplication* GetAppResources() {
   IVOKApplication* app = GetApplication();
   return (app != nullptr && app->HasResources()) ? app : nullptr;
 }
+
+void VOKListCoreSeams(VOKSeamList& out) {
+  VOKAddSeam(out, "SetApplication", g_application.load());
+  VOKAddSeam(out, "SetClassRegistry", g_registry.load());
+  const VOKUpperLayerClasses& classes = g_upperLayerClasses;
+  VOKAddSeam(out, "UpperLayerClasses().infoBlock", classes.infoBlock);
+  VOKAddSeam(out, "UpperLayerClasses().lookupResultSet", classes.lookupResultSet);
+  VOKAddSeam(out, "UpperLayerClasses().lookupSubBlocks", classes.lookupSubBlocks);
+  VOKAddSeam(out, "UpperLayerClasses().assignFromLookupResultSet", classes.assignFromLookupResultSet);
+  VOKAddSeam(out, "UpperLayerClasses().lookupDataItem", classes.lookupDataItem);
+  VOKAddSeam(out, "UpperLayerClasses().addLookupDataItem", classes.addLookupDataItem);
+  VOKAddSeam(out, "UpperLayerClasses().recordGeneralFailure", classes.recordGeneralFailure);
+  VOKAddSeam(out, "UpperLayerClasses().reportAccessViolation", classes.reportAccessViolation);
+  VOKAddSeam(out, "UpperLayerClasses().storeRecordInInfoBlock", classes.storeRecordInInfoBlock);
+}

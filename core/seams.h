@@ -5,10 +5,18 @@
 // themselves here at start-up; tests install fakes. Until something is
 // installed every seam answers "nothing there".
 //
+// Each library that offers seams lists them all in its own seams.h (this one,
+// infoblock/seams.h, config/seams.h, system/seams.h, engine/seams.h), and
+// each lists their state in its inventory function (VOKListCoreSeams and the
+// others), so that a program can tell after its start-up that no seam was
+// left empty: a forgotten Init call shows up there, not as a 16000115 later.
+// A class that a lower layer tests for is not a seam: the lower layer asks
+// the class registry for it by its class ID or persisted name.
+//
 // Every seam of the system has one of two shapes, and one scoped installer:
 // - a struct of hooks that the lower library owns and answers by reference
-//   (UpperLayerClasses() here, FileServices(), ConfigServices(),
-//   LookupServices() in the info-block library). The higher library fills it
+//   (UpperLayerClasses() here, FileServices(), ConfigServices() in the
+//   info-block library). The higher library fills it
 //   in its start-up step, one call per library (InitInfoBlockLibrary,
 //   InitConfigLibrary, InitSystemLibrary, InitEngineLibrary, each calling the
 //   one below it first). Tests replace it for a scope with CVOKScopedSeam.
@@ -16,6 +24,8 @@
 //   installed with its Set function, which answers the previous one. Tests
 //   replace it for a scope with CVOKScopedSeam too.
 #pragma once
+
+#include <vector>
 
 #include "platform/afx/afx.h"
 
@@ -219,3 +229,22 @@ struct VOKUpperLayerClasses {
 };
 
 VOKUpperLayerClasses& UpperLayerClasses();
+
+// --- The inventory ---------------------------------------------------------------
+// One seam as an inventory lists it: "UpperLayerClasses().infoBlock", and
+// whether something fills it now.
+struct VOKSeamState {
+  const char* name;
+  BOOL filled;
+};
+using VOKSeamList = std::vector<VOKSeamState>;
+
+// Appends one entry per hook; a hook is filled when it is not null.
+template <class Hook>
+void VOKAddSeam(VOKSeamList& out, const char* name, const Hook& hook) {
+  out.push_back(VOKSeamState{name, hook != nullptr ? TRUE : FALSE});
+}
+
+// The core's seams: the application, the class registry and each hook of
+// UpperLayerClasses().
+void VOKListCoreSeams(VOKSeamList& out);

@@ -7,12 +7,6 @@
 // with it before use.
 inline BOOL IsValidPointer(const void* p) { return p != nullptr ? TRUE : FALSE; }
 
-// A check point around conditions; it returns its argument unchanged.
-template <class T>
-constexpr T VerifyCondition(T value) {
-  return value;
-}
-
 // '0'..'9' for 0..9, 'A'..'F' for 10..15, the character 0 for anything else.
 constexpr char16_t HexDigitChar(unsigned value) {
   return value < 10 ? static_cast<char16_t>(u'0' + value)

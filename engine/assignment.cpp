@@ -54,7 +54,7 @@ CZPVOKAssignment::CZPVOKAssignment(DWORD classId) : CVOKProcess(classId) {
   SetDataItemMode(&m_summaryScheduleType, 1);
   SetDataItemMode(&m_cacheIcon, 1);
   if (CVOKObject* enabled = CVOKInfoBlock::GetDataItem(u"Enabled")) SetDataItemMode(enabled, 0);
-  if (CVOKObject* configId = CVOKInfoBlock::GetDataItem(u"ConfigID")) SetUniqueKeyDataItem(configId, 0);
+  if (CVOKObject* configId = CVOKInfoBlock::GetDataItem(u"ConfigID")) SetUniqueKeyDataItem(configId, kItemNotSaved);
   const mBOOL yes(TRUE);
   SetDataItemValue(u"Configured", &yes);
   SetUserConfigured(TRUE);
@@ -134,7 +134,7 @@ void CZPVOKAssignment::ClearUserBlocks(std::initializer_list<CVOKInfoBlock*> blo
 }
 
 CZPVOKAssignmentExchangeMailboxes::CZPVOKAssignmentExchangeMailboxes(DWORD classId) : CZPVOKAssignment(classId) {
-  SetObjectClass(CVOKPtrRuntimeClass(ClassRegistryFindClass(u"ExchangeMailbox")));
+  SetObjectClass(CVOKPtrRuntimeClass(MailObjectClass(VOKMailObjectKind::kMailbox)));
   SetKindTexts(15001236, 16000275, 15001242, 15001243, 15000510, 15000511, 15000509);
   AddUserBlock(m_mailboxSpecific);
   AddUserBlock(m_mailboxStore);
@@ -161,7 +161,7 @@ void CZPVOKAssignmentExchangeMailboxes::ClearObjectSelections() {
 }
 
 CZPVOKAssignmentPSTFiles::CZPVOKAssignmentPSTFiles(DWORD classId) : CZPVOKAssignment(classId) {
-  SetObjectClass(CVOKPtrRuntimeClass(ClassRegistryFindClass(u"PSTFile")));
+  SetObjectClass(CVOKPtrRuntimeClass(MailObjectClass(VOKMailObjectKind::kArchiveFile)));
   SetKindTexts(15001238, 16000276, 15000500, 15000501, 15000502, 15000503, 15000508);
   AddUserBlock(m_specificActive);
   AddUserBlock(m_belongsToFolder);
@@ -186,7 +186,7 @@ CZPVOKAssignmentPSTFiles::~CZPVOKAssignmentPSTFiles() {
 
 CZPVOKAssignmentExchangePublicFolders::CZPVOKAssignmentExchangePublicFolders(DWORD classId)
     : CZPVOKAssignment(classId) {
-  SetObjectClass(CVOKPtrRuntimeClass(ClassRegistryFindClass(u"MailPublicFolder")));
+  SetObjectClass(CVOKPtrRuntimeClass(MailObjectClass(VOKMailObjectKind::kPublicFolder)));
   SetKindTexts(15001237, 16000274, 15001244, 15001245, 15000906, 15000908, 15000907);
   AddUserBlock(m_folderSpecific);
   AddSubBlock(&m_server, 1);

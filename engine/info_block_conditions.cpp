@@ -1,10 +1,10 @@
 #include "engine/info_block_conditions.h"
 
-#include "infoblock/rules/action.h"
 #include "infoblock/associated/associated.h"
 #include "infoblock/block/block_pointers.h"
+#include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/rules/action.h"
 #include "infoblock/rules/input.h"
-#include "infoblock/lookup/lookup_services.h"
 
 namespace {
 
@@ -230,9 +230,7 @@ BOOL CZCVOKDataItemEquals::GetDataItemValue(CVOKObject* object, CVOKPtrAutoDelet
     if (start == nullptr) return ErrorFail();
   }
   CVOKLookup lookup(m_dataItemLookup);
-  const auto resolve = LookupServices().resolveValue;
-  if (resolve == nullptr) return ErrorFail();
-  if (!resolve(lookup, start, holder, FALSE)) return ErrorFailFrom(&lookup);
+  if (!lookup.ResolveValueInto(start, holder, FALSE)) return ErrorFailFrom(&lookup);
   value = holder.GetPtr();
   if (value == nullptr || value->IsKindOf(RUNTIME_CLASS(CVOKInfoBlock)) ||
       value->IsKindOf(RUNTIME_CLASS(CVOKPtrInfoBlock))) {

@@ -1,6 +1,6 @@
 #include "engine/multiple_objects.h"
 
-#include "infoblock/lookup/lookup_services.h"
+#include "infoblock/lookup/lookup_resolution.h"
 
 BOOL VOKFindMultipleObjects(CVOKInfoBlock* form, const CVOKLookup& lookup, CVOKArrayPtr& objects) {
   objects.Clear();
@@ -152,7 +152,7 @@ CVOKExceptionsMultipleObjects::CVOKExceptionsMultipleObjects(DWORD classId) : CV
   AddDataItem(&m_exceptionsType, CVOKString(u"ExceptionsType"), kItemSaved);
   AddDataItem(&m_objectsType, CVOKString(u"ObjectsType"), kItemSaved);
   AddDataItem(&m_lookupObjects, CVOKString(u"LookupObjects"), kItemSaved);
-  SetEnabledDataItem(&m_enabled, 1);
+  SetEnabledDataItem(&m_enabled, kItemSaved);
   AddSubBlock(&m_exceptions, 1);
   AddExcludedSubBlock(&m_exceptions);
 }

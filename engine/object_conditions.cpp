@@ -1,5 +1,6 @@
 #include "engine/object_conditions.h"
 
+#include "core/seams.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/rules/input.h"
 
@@ -76,6 +77,19 @@ BOOL ReadText(CVOKCondition& condition, CVOKInfoBlock& block, const char16_t* na
 
 }  // namespace
 
+const CRuntimeClass* MailObjectClass(VOKMailObjectKind kind) {
+  switch (kind) {
+    case VOKMailObjectKind::kPublicFolder: return ClassRegistryFindClass(u"MailPublicFolder");
+    case VOKMailObjectKind::kMailbox: return ClassRegistryFindClass(u"ExchangeMailbox");
+    case VOKMailObjectKind::kExchangeServer: return ClassRegistryFindClass(u"ExchangeServer");
+    case VOKMailObjectKind::kStorageGroup: return ClassRegistryFindClass(u"ExchangeStorageGroup");
+    case VOKMailObjectKind::kMailboxStore: return ClassRegistryFindClass(u"ExchangeMailboxStore");
+    case VOKMailObjectKind::kFolder: return ClassRegistryFindClass(u"MailFolder");
+    case VOKMailObjectKind::kArchiveFile: return ClassRegistryFindClass(u"PSTFile");
+  }
+  return nullptr;
+}
+
 VOKMailObjectServices& MailObjectServices() {
   static VOKMailObjectServices services;
   return services;
@@ -145,13 +159,13 @@ IMPLEMENT_DYNCREATE(CZCVOKMapiPublicFolderSpecific, CVOKMailObjectListCondition)
 
 CZCVOKMapiPublicFolderSpecific::CZCVOKMapiPublicFolderSpecific(DWORD classId)
     : CVOKMailObjectListCondition(classId, 13000340, CString(u"PublicFoldersSelected"), nullptr,
-                                  MailObjectServices().publicFolderClass) {
+                                  MailObjectClass(VOKMailObjectKind::kPublicFolder)) {
   AddDataItem(&m_includeSubfolders, CVOKString(u"IncludeSubfolders"), kItemSaved);
   SetTextResourceID(kDisplayNameText, 15000797);
 }
 
 BOOL CZCVOKMapiPublicFolderSpecific::Evaluate(CVOKObject* object, BOOL& result) {
-  CVOKInfoBlock* folder = ObjectOfKind(object, MailObjectServices().publicFolderClass);
+  CVOKInfoBlock* folder = ObjectOfKind(object, MailObjectClass(VOKMailObjectKind::kPublicFolder));
   return folder != nullptr && FindByKey(folder, result);
 }
 
@@ -166,7 +180,7 @@ IMPLEMENT_DYNCREATE(CZCVOKMapiPublicFolderWordsDisplayName, CZCVOKTypeWords)
 
 CZCVOKMapiPublicFolderWordsDisplayName::CZCVOKMapiPublicFolderWordsDisplayName(DWORD classId)
     : CZCVOKTypeWords(classId) {
-  SetInput(*this, MailObjectServices().publicFolderClass);
+  SetInput(*this, MailObjectClass(VOKMailObjectKind::kPublicFolder));
   AddDataItem(&m_includeSubfolders, CVOKString(u"IncludeSubfolders"), kItemSaved);
   SetTextResourceID(kDisplayNameText, 15000817);
 }
@@ -184,12 +198,14 @@ IMPLEMENT_DYNCREATE(CZCVOKMapiPublicFolderBelongsToExchangeServer, CVOKMailObjec
 
 CZCVOKMapiPublicFolderBelongsToExchangeServer::CZCVOKMapiPublicFolderBelongsToExchangeServer(DWORD classId)
     : CVOKMailObjectListCondition(classId, 13000329, CString(u"ExchangeServersSelected"),
-                                  MailObjectServices().publicFolderClass, MailObjectServices().exchangeServerClass) {
+                                  MailObjectClass(VOKMailObjectKind::kPublicFolder),
+                                  MailObjectClass(VOKMailObjectKind::kExchangeServer)) {
   AddDataItem(&m_type, CVOKString(u"Type"), kItemSaved);
 }
 
 BOOL CZCVOKMapiPublicFolderBelongsToExchangeServer::Evaluate(CVOKObject* object, BOOL& result) {
-  return MatchValueNames(object, MailObjectServices().publicFolderClass, u"MAPI=PR_REPLICA_SERVER", WholeText, result);
+  return MatchValueNames(object, MailObjectClass(VOKMailObjectKind::kPublicFolder), u"MAPI=PR_REPLICA_SERVER",
+                         WholeText, result);
 }
 
 // --- Mailboxes ----------------------------------------------------------------------------
@@ -198,13 +214,15 @@ IMPLEMENT_DYNCREATE(CZCVOKExchangeMailboxBelongsToExchangeServer, CVOKMailObject
 
 CZCVOKExchangeMailboxBelongsToExchangeServer::CZCVOKExchangeMailboxBelongsToExchangeServer(DWORD classId)
     : CVOKMailObjectListCondition(classId, 13000329, CString(u"ExchangeServersSelected"),
-                                  MailObjectServices().mailboxClass, MailObjectServices().exchangeServerClass) {
+                                  MailObjectClass(VOKMailObjectKind::kMailbox),
+                                  MailObjectClass(VOKMailObjectKind::kExchangeServer)) {
   AddDataItem(&m_type, CVOKString(u"Type"), kItemSaved);
   SetTextResourceID(kDisplayNameText, 15000735);
 }
 
 BOOL CZCVOKExchangeMailboxBelongsToExchangeServer::Evaluate(CVOKObject* object, BOOL& result) {
-  return MatchValueNames(object, MailObjectServices().mailboxClass, u"LDAP=msExchHomeServerName", ServerNames, result);
+  return MatchValueNames(object, MailObjectClass(VOKMailObjectKind::kMailbox), u"LDAP=msExchHomeServerName",
+                         ServerNames, result);
 }
 
 DWORD CZCVOKExchangeMailboxBelongsToExchangeServer::GetTextResourceID(DWORD textKind) const {
@@ -216,12 +234,13 @@ IMPLEMENT_DYNCREATE(CZCVOKExchangeMailboxBelongsToExchangeStorageGroup, CVOKMail
 
 CZCVOKExchangeMailboxBelongsToExchangeStorageGroup::CZCVOKExchangeMailboxBelongsToExchangeStorageGroup(DWORD classId)
     : CVOKMailObjectListCondition(classId, 13000329, CString(u"ExchangeStorageGroupsSelected"),
-                                  MailObjectServices().mailboxClass, MailObjectServices().storageGroupClass) {
+                                  MailObjectClass(VOKMailObjectKind::kMailbox),
+                                  MailObjectClass(VOKMailObjectKind::kStorageGroup)) {
   SetTextResourceID(kDisplayNameText, 15000753);
 }
 
 BOOL CZCVOKExchangeMailboxBelongsToExchangeStorageGroup::Evaluate(CVOKObject* object, BOOL& result) {
-  return MatchValueNames(object, MailObjectServices().mailboxClass, u"LDAP=homeMDB", PartAt<1>, result);
+  return MatchValueNames(object, MailObjectClass(VOKMailObjectKind::kMailbox), u"LDAP=homeMDB", PartAt<1>, result);
 }
 
 DWORD CZCVOKExchangeMailboxBelongsToExchangeStorageGroup::GetTextResourceID(DWORD textKind) const {
@@ -233,12 +252,13 @@ IMPLEMENT_DYNCREATE(CZCVOKExchangeMailboxBelongsToExchangeMailboxStore, CVOKMail
 
 CZCVOKExchangeMailboxBelongsToExchangeMailboxStore::CZCVOKExchangeMailboxBelongsToExchangeMailboxStore(DWORD classId)
     : CVOKMailObjectListCondition(classId, 13000329, CString(u"ExchangeMailboxStoresSelected"),
-                                  MailObjectServices().mailboxClass, MailObjectServices().mailboxStoreClass) {
+                                  MailObjectClass(VOKMailObjectKind::kMailbox),
+                                  MailObjectClass(VOKMailObjectKind::kMailboxStore)) {
   SetTextResourceID(kDisplayNameText, 15000752);
 }
 
 BOOL CZCVOKExchangeMailboxBelongsToExchangeMailboxStore::Evaluate(CVOKObject* object, BOOL& result) {
-  return MatchValueNames(object, MailObjectServices().mailboxClass, u"LDAP=homeMDB", PartAt<0>, result);
+  return MatchValueNames(object, MailObjectClass(VOKMailObjectKind::kMailbox), u"LDAP=homeMDB", PartAt<0>, result);
 }
 
 DWORD CZCVOKExchangeMailboxBelongsToExchangeMailboxStore::GetTextResourceID(DWORD textKind) const {
@@ -250,12 +270,13 @@ IMPLEMENT_DYNCREATE(CZCVOKExchangeMailboxSpecific, CVOKMailObjectListCondition)
 
 CZCVOKExchangeMailboxSpecific::CZCVOKExchangeMailboxSpecific(DWORD classId)
     : CVOKMailObjectListCondition(classId, 13000121, CString(u"ExchangeMailboxesSelected"),
-                                  MailObjectServices().mailboxClass, MailObjectServices().mailboxClass) {
+                                  MailObjectClass(VOKMailObjectKind::kMailbox),
+                                  MailObjectClass(VOKMailObjectKind::kMailbox)) {
   SetTextResourceID(kDisplayNameText, 15000754);
 }
 
 BOOL CZCVOKExchangeMailboxSpecific::Evaluate(CVOKObject* object, BOOL& result) {
-  CVOKInfoBlock* mailbox = ObjectOfKind(object, MailObjectServices().mailboxClass);
+  CVOKInfoBlock* mailbox = ObjectOfKind(object, MailObjectClass(VOKMailObjectKind::kMailbox));
   return mailbox != nullptr && FindByKey(mailbox, result);
 }
 
@@ -271,7 +292,7 @@ DWORD CZCVOKExchangeMailboxSpecific::GetTextResourceID(DWORD textKind) const {
 IMPLEMENT_DYNCREATE(CZCVOKMapiFolderIsForMessages, CZCVOKDataItemEquals)
 
 CZCVOKMapiFolderIsForMessages::CZCVOKMapiFolderIsForMessages(DWORD classId) : CZCVOKDataItemEquals(classId) {
-  SetInput(*this, MailObjectServices().folderClass);
+  SetInput(*this, MailObjectClass(VOKMailObjectKind::kFolder));
   GetDataItemLookup().Assign(CVOKLookup(CString(u"MailFolder.MAPI=PR_CONTAINER_CLASS")));
   for (const char16_t* containerClass : {u"", u"IPM.Note", u"IPF.Note", u"IPM.Post", u"IPF.Post"}) {
     const CVOKString text{CString(containerClass)};

@@ -5,12 +5,11 @@
 // The selected objects are kept as associated-object lists inside the
 // condition and saved with it.
 //
-// The mail objects belong to the mail layers. Those layers install the
-// run-time classes of their objects in MailObjectServices(); a condition
-// takes its input class from there when it is made, and an object is of a
-// mail kind only when it is of the installed class. Until a layer installs
-// its classes no object is of its kinds and the conditions fail on every
-// object (16000115).
+// The mail objects belong to the mail layers. A condition asks the class
+// registry for the class of its objects (MailObjectClass) when it is made,
+// and an object is of a mail kind only when it is of that class. Until a
+// layer's classes are registered no object is of its kinds and the
+// conditions fail on every object (16000115).
 #pragma once
 
 #include "engine/condition_types.h"
@@ -19,14 +18,22 @@
 #include "infoblock/rules/action_condition.h"
 #include "infoblock/associated/associated.h"
 
+// The kinds of mail objects that conditions and assignments work on.
+enum class VOKMailObjectKind {
+  kPublicFolder,    // "MailPublicFolder"
+  kMailbox,         // "ExchangeMailbox"
+  kExchangeServer,  // "ExchangeServer"
+  kStorageGroup,    // "ExchangeStorageGroup"
+  kMailboxStore,    // "ExchangeMailboxStore"
+  kFolder,          // "MailFolder": mail folders (public folders are of it too)
+  kArchiveFile,     // "PSTFile"
+};
+// The class of the kind: the class the registry knows under the kind's
+// persisted name; null until the mail layer's classes are registered.
+const CRuntimeClass* MailObjectClass(VOKMailObjectKind kind);
+
+// What the mail layers install for the conditions (engine/seams.h).
 struct VOKMailObjectServices {
-  const CRuntimeClass* publicFolderClass = nullptr;
-  const CRuntimeClass* mailboxClass = nullptr;
-  const CRuntimeClass* exchangeServerClass = nullptr;
-  const CRuntimeClass* storageGroupClass = nullptr;
-  const CRuntimeClass* mailboxStoreClass = nullptr;
-  // The class of mail folders (public folders are of it too).
-  const CRuntimeClass* folderClass = nullptr;
   // The record class of the selected-object lists (records that carry the
   // object's unique key); the lists keep their own while null.
   const CRuntimeClass* selectionRecordClass = nullptr;

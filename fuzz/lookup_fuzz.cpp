@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "config/lookup/lookup.h"
+#include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/classes.h"
 
 namespace {
@@ -43,9 +43,9 @@ struct Tree {
     CVOKInfoBlock* a = root.CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, u"A", -1);
     CVOKInfoBlock* b = a->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, u"B", -1);
     a->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, u"C", -1);
-    b->AddDataItem(&text, u"Text", 0);
-    b->AddDataItem(&number, u"Number", 0);
-    b->AddDataItem(&loop, u"Loop", 0);
+    b->AddDataItem(&text, u"Text", CVOKInfoBlock::kItemNotSaved);
+    b->AddDataItem(&number, u"Number", CVOKInfoBlock::kItemNotSaved);
+    b->AddDataItem(&loop, u"Loop", CVOKInfoBlock::kItemNotSaved);
     leaf = b;
   }
   CVOKInfoBlock root;

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "config/lookup/lookup.h"
-#include "config/lookup/placeholders.h"
+#include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/lookup/placeholders.h"
 #include "core/seams.h"
 #include "core/strings/literal.h"
 #include "infoblock/classes.h"
@@ -45,8 +45,8 @@ struct Tree {
     SetApplication(&resources);
     root.SetName(u"Root");
     child = root.CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, u"Child", -1);
-    child->AddDataItem(&text, u"Text", 0);
-    child->AddDataItem(&again, u"Again", 0);
+    child->AddDataItem(&text, u"Text", CVOKInfoBlock::kItemNotSaved);
+    child->AddDataItem(&again, u"Again", CVOKInfoBlock::kItemNotSaved);
   }
   Resources resources;
   CVOKInfoBlock root;

@@ -29,7 +29,7 @@ struct Tree {
     rows->SetSubBlockClass(RUNTIME_CLASS(CVOKInfoBlock), 1);
     for (const char16_t* name : {u"one", u"two"}) {
       CVOKInfoBlock* row = rows->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, name, -1);
-      row->AddDataItem(&value, u"Value", 0);
+      row->AddDataItem(&value, u"Value", CVOKInfoBlock::kItemNotSaved);
     }
   }
   platform::ScopedMachineRoot machine;

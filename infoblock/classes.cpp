@@ -4,23 +4,25 @@
 
 #include "core/containers/object_values.h"
 #include "core/seams.h"
+#include "infoblock/associated/associated.h"
+#include "infoblock/associated/file_records.h"
+#include "infoblock/associated/report_blocks.h"
+#include "infoblock/block/block_display.h"
+#include "infoblock/block/block_pointers.h"
+#include "infoblock/block/infoblock.h"
+#include "infoblock/block/record_blocks.h"
+#include "infoblock/block/record_store.h"
+#include "infoblock/errors/error_list.h"
+#include "infoblock/errors/error_record.h"
+#include "infoblock/lookup/lookup_data.h"
+#include "infoblock/lookup/lookup_subblocks.h"
 #include "infoblock/rules/action.h"
 #include "infoblock/rules/action_condition.h"
 #include "infoblock/rules/action_process.h"
-#include "infoblock/associated/associated.h"
-#include "infoblock/block/block_pointers.h"
-#include "infoblock/block/block_display.h"
-#include "infoblock/errors/error_record.h"
-#include "infoblock/errors/error_list.h"
-#include "infoblock/associated/file_records.h"
 #include "infoblock/rules/framework_actions.h"
 #include "infoblock/rules/framework_conditions.h"
-#include "infoblock/block/infoblock.h"
 #include "infoblock/rules/input.h"
-#include "infoblock/lookup/lookup_data.h"
-#include "infoblock/block/record_store.h"
-#include "infoblock/block/record_blocks.h"
-#include "infoblock/associated/report_blocks.h"
+#include "infoblock/seams.h"
 
 namespace {
 
@@ -84,7 +86,6 @@ constinit const CRuntimeClass* const kInfoBlockClasses[] = {
     RUNTIME_CLASS(CZAVOKInfoBlockSubBlocksOrderSortByIndex),
     RUNTIME_CLASS(CZAVOKObjectsCollect),
     RUNTIME_CLASS(CZIBVOKReportColumn),
-    RUNTIME_CLASS(CZIBVOKReportColumns),
     RUNTIME_CLASS(CZIBVOKTotals),
     RUNTIME_CLASS(CZIBVOKReport),
     RUNTIME_CLASS(CZIBVOKReports),
@@ -92,6 +93,7 @@ constinit const CRuntimeClass* const kInfoBlockClasses[] = {
     RUNTIME_CLASS(CZIBVOKActionSubBlockTemp),
     RUNTIME_CLASS(CZIBVOKActionSubBlockTempArray),
     RUNTIME_CLASS(CZZVOKInfoBlockDisplaySettings),
+    RUNTIME_CLASS(CZIBVOKLookupSubBlocks),
 };
 
 void RecordGeneralFailure(CVOKObject* errorBlock) {
@@ -114,4 +116,6 @@ void InitInfoBlockLibrary() {
   classes.reportAccessViolation = &VOKReportAccessViolationAt;
   classes.storeRecordInInfoBlock = &VOKStoreRecordInInfoBlock;
   VOKInstallLookupDataClasses();
+  classes.lookupSubBlocks = RUNTIME_CLASS(CZIBVOKLookupSubBlocks);
+  InfoBlockHooks().runReadAction = &VOKRunReadActionInline;
 }

@@ -28,8 +28,9 @@
 #include "system/files/history_blocks.h"
 #include "system/resources/resource_format.h"
 #include "system/resources/resources.h"
-#include "system/access/streams.h"
 #include "system/access/mail_properties.h"
+#include "system/access/streams.h"
+#include "system/files/report_columns.h"
 #include "system/shares/web_folders.h"
 
 namespace {
@@ -45,6 +46,7 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZCVOKProductInfoInstalled),
     RUNTIME_CLASS(CZCVOKExchangeSystemManagerInstalled),
     RUNTIME_CLASS(CVOKFileSystem),
+    RUNTIME_CLASS(CZIBVOKReportColumns),
     RUNTIME_CLASS(CZIBVOKResources),
     RUNTIME_CLASS(CZIBVOKResourceNumberFormat),
     RUNTIME_CLASS(CZIBVOKResourceCurrencyFormat),

@@ -86,9 +86,9 @@ TEST_F(LookupTreeTest, MarkedItemsKeepTheirExpansion) {
   CTestBlock block;
   block.m_displayName = CString(u"Beta");
   block.m_mail = CString(u"<%Application.Name%>");
-  block.AddDataItem(&kept, u"Kept", 1);
-  block.AddDataItem(&outside, u"Outside", 1);
-  block.AddDataItem(&failing, u"Failing", 1);
+  block.AddDataItem(&kept, u"Kept", CVOKInfoBlock::kItemSaved);
+  block.AddDataItem(&outside, u"Outside", CVOKInfoBlock::kItemSaved);
+  block.AddDataItem(&failing, u"Failing", CVOKInfoBlock::kItemSaved);
 
   // Unmarked: every read expands, the item keeps its placeholder.
   block.m_note = CString(u"<%DisplayName%>!");

@@ -14,16 +14,15 @@
 #include <memory>
 #include <string>
 
-#include "config/lookup/lookup.h"
-#include "config/lookup/lookup_subblocks.h"
-#include "config/lookup/placeholders.h"
+#include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/lookup/lookup_subblocks.h"
+#include "infoblock/lookup/placeholders.h"
 #include "core/seams.h"
 #include "core/strings/literal.h"
 #include "core/tests/fake_application.h"
 #include "config/classes.h"
 #include "infoblock/classes.h"
 #include "infoblock/errors/error_record.h"
-#include "infoblock/lookup/lookup_services.h"
 
 // The data items every test block has.
 class CTestBlock : public CVOKInfoBlock {
@@ -31,13 +30,13 @@ class CTestBlock : public CVOKInfoBlock {
 
  public:
   CTestBlock() : CVOKInfoBlock(13900000) {
-    AddDataItem(&m_displayName, u"DisplayName", 1);
-    AddDataItem(&m_type, u"Type", 1);
-    AddDataItem(&m_size, u"Size", 1);
-    AddDataItem(&m_note, u"Note", 1);
-    AddDataItem(&m_mail, u"MailSubject", 0);
-    SetEnabledDataItem(&m_enabled, 1);
-    SetUniqueKeyDataItem(&m_key, 1);
+    AddDataItem(&m_displayName, u"DisplayName", CVOKInfoBlock::kItemSaved);
+    AddDataItem(&m_type, u"Type", CVOKInfoBlock::kItemSaved);
+    AddDataItem(&m_size, u"Size", CVOKInfoBlock::kItemSaved);
+    AddDataItem(&m_note, u"Note", CVOKInfoBlock::kItemSaved);
+    AddDataItem(&m_mail, u"MailSubject", CVOKInfoBlock::kItemNotSaved);
+    SetEnabledDataItem(&m_enabled, CVOKInfoBlock::kItemSaved);
+    SetUniqueKeyDataItem(&m_key, CVOKInfoBlock::kItemSaved);
   }
   CVOKString m_displayName;
   mDWORD m_type;

@@ -76,7 +76,7 @@ TEST_F(LookupTreeTest, EnabledOptionAsksTheBlocksOwnConditions) {
 class CLazyOwner : public CVOKInfoBlock {
  public:
   CLazyOwner() : CVOKInfoBlock(13000170) {
-    m_member.AddDataItem(&m_memberText, u"Note", 1);
+    m_member.AddDataItem(&m_memberText, u"Note", kItemSaved);
     AddSubBlock(&m_member, 1, CString(u"Member"));
     SetConfigID(5);
     SetLazyReadSwitch(1);
@@ -146,11 +146,11 @@ TEST_F(LookupTreeTest, EmptyLookupYieldsItsStart) {
 
 TEST_F(LookupTreeTest, DataItemsHoldingPointersAndLookupsAreFollowed) {
   CVOKPtrInfoBlock pointer(m_e[0]);
-  m_items->AddDataItem(&pointer, u"Target", 0);
+  m_items->AddDataItem(&pointer, u"Target", CVOKInfoBlock::kItemNotSaved);
   EXPECT_EQ(Resolve(u"Items.Target", m_server), m_e[0]);
   // A lookup in an item is followed from the start of the whole resolution.
   CVOKLookup inner(CString(u"C1"));
-  m_items->AddDataItem(&inner, u"Follow", 0);
+  m_items->AddDataItem(&inner, u"Follow", CVOKInfoBlock::kItemNotSaved);
   EXPECT_EQ(Resolve(u"Items.Follow", m_server), m_c1);
   m_items->RemoveDataItem(u"Target");
   m_items->RemoveDataItem(u"Follow");
@@ -158,7 +158,7 @@ TEST_F(LookupTreeTest, DataItemsHoldingPointersAndLookupsAreFollowed) {
 
 TEST_F(LookupTreeTest, CircularLookupsEndWithAnError) {
   CVOKLookup loop(CString(u"Items.Loop"));
-  m_items->AddDataItem(&loop, u"Loop", 0);
+  m_items->AddDataItem(&loop, u"Loop", CVOKInfoBlock::kItemNotSaved);
   CVOKLookup lookup(CString(u"Items.Loop"));
   EXPECT_EQ(lookup.Resolve(m_server, FALSE), nullptr);
   EXPECT_TRUE(lookup.HasErrorCode(16000115));

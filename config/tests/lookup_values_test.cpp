@@ -143,7 +143,7 @@ TEST_F(LookupTreeTest, DataItemsHoldingTextsAndLookupsAreExpanded) {
   EXPECT_EQ(Text(u"E1.Note", m_server), u"on Alpha");
   // A lookup held in a data item is followed from the block that holds it.
   CVOKLookup held(CString(u"Parent.DisplayName"));
-  m_e[1]->AddDataItem(&held, u"Owner", 0);
+  m_e[1]->AddDataItem(&held, u"Owner", CVOKInfoBlock::kItemNotSaved);
   EXPECT_EQ(Text(u"E2.Owner", m_server), u"Alpha");
   m_e[1]->RemoveDataItem(u"Owner");
 }

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "config/lookup/lookup.h"
+#include "infoblock/lookup/lookup_resolution.h"
 #include "core/containers/infoblock_lock.h"
 #include "core/seams.h"
 #include "core/strings/array_string.h"

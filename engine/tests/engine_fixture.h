@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "config/classes.h"
@@ -15,6 +16,7 @@
 #include "infoblock/classes.h"
 #include "platform/win32/clock.h"
 #include "registry/binding.h"
+#include "registry/class_registry.h"
 #include "system/classes.h"
 
 namespace engine_tests {
@@ -24,12 +26,12 @@ class CTestObject : public CVOKInfoBlock {
 
  public:
   CTestObject() {
-    SetUniqueKeyDataItem(&m_key, 1);
+    SetUniqueKeyDataItem(&m_key, CVOKInfoBlock::kItemSaved);
     AddDataItem(&m_displayName, CVOKString(u"DisplayName"), kItemSaved);
     AddDataItem(&m_size, CVOKString(u"Size"), kItemSaved);
     AddDataItem(&m_date, CVOKString(u"Date"), kItemSaved);
     AddDataItem(&m_count, CVOKString(u"Count"), kItemSaved);
-    SetEnabledDataItem(&m_enabled, 1);
+    SetEnabledDataItem(&m_enabled, CVOKInfoBlock::kItemSaved);
     SetSubBlockClass(RUNTIME_CLASS(CTestObject), 1);
   }
   void Set(DWORD key, const char16_t* name, ULONGLONG size = 0, DWORD count = 0) {
@@ -120,22 +122,40 @@ class EngineTest : public ::testing::Test {
   platform::ScopedVirtualClock m_clock;
 };
 
+// The bound class registry, except that the mail layers' persisted names
+// answer the test object.
+class CMailTestRegistry : public IVOKClassRegistry {
+ public:
+  const CRuntimeClass* GetClass(DWORD classId) const override { return TheClassRegistry().GetClass(classId); }
+  const CRuntimeClass* FindClass(const CString& text) const override {
+    for (const char16_t* name : {u"MailPublicFolder", u"ExchangeMailbox", u"ExchangeServer", u"ExchangeStorageGroup",
+                                 u"ExchangeMailboxStore", u"MailFolder"}) {
+      if (text.Compare(name) == 0) return RUNTIME_CLASS(CTestObject);
+    }
+    return TheClassRegistry().FindClass(text);
+  }
+  DWORD GetID(const CRuntimeClass* runtimeClass) const override { return TheClassRegistry().GetID(runtimeClass); }
+  DWORD FindLinkedID(const CRuntimeClass* runtimeClass) const override {
+    return TheClassRegistry().FindLinkedID(runtimeClass);
+  }
+};
+
 // Test objects stand in for every kind of mail object, and the selection
 // lists keep records keyed by ConfigID.
 class MailObjectsTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    VOKMailObjectServices& services = MailObjectServices();
-    services.publicFolderClass = RUNTIME_CLASS(CTestObject);
-    services.mailboxClass = RUNTIME_CLASS(CTestObject);
-    services.exchangeServerClass = RUNTIME_CLASS(CTestObject);
-    services.storageGroupClass = RUNTIME_CLASS(CTestObject);
-    services.mailboxStoreClass = RUNTIME_CLASS(CTestObject);
-    services.folderClass = RUNTIME_CLASS(CTestObject);
-    services.selectionRecordClass = RUNTIME_CLASS(CVOKInfoBlockAssociatedConfigID);
+    m_registry.emplace(&m_mailClasses);
+    MailObjectServices().selectionRecordClass = RUNTIME_CLASS(CVOKInfoBlockAssociatedConfigID);
+  }
+  void TearDown() override {
+    m_registry.reset();
+    EngineTest::TearDown();
   }
   CVOKScopedSeam<VOKMailObjectServices> m_mailObjects{MailObjectServices()};
+  CMailTestRegistry m_mailClasses;
+  std::optional<CVOKScopedClassRegistry> m_registry;
 };
 
 }  // namespace engine_tests

@@ -147,7 +147,6 @@ TEST_F(ObjectConditionsTest, FoldersForMessages) {
   static constexpr VOKClassRecordList kLibraries[] = {&InfoBlockClassRecords, &ConfigClassRecords, &SystemClassRecords,
                                                       &EngineClassRecords, &TestMailClassRecords};
   RegisterAllClasses(kLibraries);
-  MailObjectServices().folderClass = RUNTIME_CLASS(CZIBVOKMapiFolder);
   CZCVOKMapiFolderIsForMessages forMessages;
   EXPECT_EQ(forMessages.GetClassID(), 14000128u);
   const struct {
@@ -173,7 +172,7 @@ TEST_F(ObjectConditionsTest, FoldersForMessages) {
 
 // Without the mail layers no object is of their kinds.
 TEST_F(ObjectConditionsTest, WithoutTheMailLayersNothingIsAMailObject) {
-  MailObjectServices() = VOKMailObjectServices();
+  SetClassRegistry(&TheClassRegistry());  // the bound registry knows no mail class
   CZCVOKExchangeMailboxSpecific specific;
   CTestMailObject mailbox;
   mailbox.Set(1, u"Sales");

@@ -186,9 +186,9 @@ BOOL CVOKInfoBlockAssociated::ApplyToInfoBlock(CVOKInfoBlock* block) {
   for (auto [name, value] : {std::pair{u"ExternalConfigFileRelativePath", &m_externalPath},
                              std::pair{u"ExternalMainObjectFilename", &m_externalMainFile}}) {
     if (block->HasDataItem(name)) {
-      block->SetOrAddDataItem(value, name, 0);
+      block->SetOrAddDataItem(value, name, CVOKInfoBlock::kItemNotSaved);
     } else {
-      block->AddDataItemCopy(value, name, 0);
+      block->AddDataItemCopy(value, name, CVOKInfoBlock::kItemNotSaved);
     }
   }
   const CVOKObject* path = block->GetDataItem(u"ExternalConfigFileRelativePath");
@@ -450,9 +450,9 @@ BOOL CVOKArrayInfoBlockAssociated::LoadFromRows(const CString& text) {
 
 CVOKInfoBlocksAssociated::CVOKInfoBlocksAssociated(DWORD classId) : CVOKInfoBlock(classId) {
   m_records.SetOwnerList(this);
-  AddDataItem(&m_records, u"InfoBlocksAssociated", 1);
-  AddDataItem(&m_blockClassId, u"InfoBlockAssociatedID", 1);
-  AddDataItem(&m_recordClassId, u"AssociatedID", 1);
+  AddDataItem(&m_records, u"InfoBlocksAssociated", kItemSaved);
+  AddDataItem(&m_blockClassId, u"InfoBlockAssociatedID", kItemSaved);
+  AddDataItem(&m_recordClassId, u"AssociatedID", kItemSaved);
 }
 
 CVOKInfoBlocksAssociated::~CVOKInfoBlocksAssociated() {

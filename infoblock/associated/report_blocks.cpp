@@ -12,23 +12,6 @@ CZIBVOKReportColumn::CZIBVOKReportColumn() : CVOKInfoBlock(kClassID) {
   SetUniqueKeyDataItem(const_cast<CVOKString*>(&GetName()), kItemNotSaved);
 }
 
-IMPLEMENT_DYNCREATE(CZIBVOKReportColumns, CVOKInfoBlock)
-
-CZIBVOKReportColumns::CZIBVOKReportColumns(DWORD classId) : CVOKInfoBlock(classId) {}
-
-CZIBVOKReportColumn* CZIBVOKReportColumns::FindColumn(const CString& name) const {
-  for (INT i = 0; i < GetSubBlockCountDirect(); ++i) {
-    auto* column = DYNAMIC_DOWNCAST(CZIBVOKReportColumn, GetSubBlockAt(i));
-    if (column != nullptr && column->GetName().GetCString() == name) return column;
-  }
-  return nullptr;
-}
-
-INT CZIBVOKReportColumns::GetColumnNumber(const CString& name) const {
-  const CZIBVOKReportColumn* column = FindColumn(name);
-  return column != nullptr ? column->GetNumber() : 0;
-}
-
 IMPLEMENT_DYNCREATE(CZIBVOKTotals, CVOKInfoBlock)
 
 CZIBVOKTotals::CZIBVOKTotals() : CVOKInfoBlock(kClassID) {

@@ -8,9 +8,10 @@
 #include "core/containers/infoblock_lock.h"
 #include "core/numbers.h"
 #include "core/seams.h"
-#include "infoblock/rules/action.h"
-#include "infoblock/errors/error_record.h"
 #include "infoblock/block/names.h"
+#include "infoblock/errors/error_record.h"
+#include "infoblock/rules/action.h"
+#include "infoblock/seams.h"
 #include "platform/win32/ascii.h"
 #include "platform/win32/clock.h"
 
@@ -25,8 +26,6 @@ constexpr DWORD kDestroyWaitSeconds = 10;
 
 // Blocks with more data items than this find them by name through an index.
 constexpr size_t kDataItemScanLimit = 12;
-
-CVOKInfoBlock::ReadActionRunner g_readActionRunner = nullptr;
 
 // Takes the busy flag with the block lock's timed wait and keeps it; FALSE
 // when the seconds pass without taking it.
@@ -87,15 +86,15 @@ CVOKInfoBlock::CVOKInfoBlock(DWORD classId) {
   m_lastModifiedTime.SetStatus(VOK_TIME_INVALID);
   m_classId.SetValue(classId);
   m_dataItems.reserve(9);
-  AddDataItem(&m_configVersion, u"ConfigVersion", 1);
-  AddDataItem(&m_configured, u"Configured", 0);
-  AddDataItem(&m_configId, u"ConfigID", 0);
-  AddDataItem(&m_lastModifiedTime, u"LastModifiedTime", 0);
-  AddDataItem(&m_lastModifiedBy, u"LastModifiedBy", 0);
-  AddDataItem(&m_configComputer, u"ConfigComputer", 0);
-  AddDataItem(&m_configHasBeenRead, u"ConfigHasBeenRead", 0);
-  AddDataItem(&m_userConfigured, u"UserConfigured", 0);
-  AddDataItem(&m_configReadCache, u"ConfigReadCache", 0);
+  AddDataItem(&m_configVersion, u"ConfigVersion", kItemSaved);
+  AddDataItem(&m_configured, u"Configured", kItemNotSaved);
+  AddDataItem(&m_configId, u"ConfigID", kItemNotSaved);
+  AddDataItem(&m_lastModifiedTime, u"LastModifiedTime", kItemNotSaved);
+  AddDataItem(&m_lastModifiedBy, u"LastModifiedBy", kItemNotSaved);
+  AddDataItem(&m_configComputer, u"ConfigComputer", kItemNotSaved);
+  AddDataItem(&m_configHasBeenRead, u"ConfigHasBeenRead", kItemNotSaved);
+  AddDataItem(&m_userConfigured, u"UserConfigured", kItemNotSaved);
+  AddDataItem(&m_configReadCache, u"ConfigReadCache", kItemNotSaved);
   SetDataItemMode(&m_lastModifiedTime, 0);
   SetDataItemMode(&m_lastModifiedBy, 0);
   AddCopyExcludedName(u"Interface");
@@ -250,7 +249,7 @@ void CVOKInfoBlock::AdoptDataItemsOf(const CVOKInfoBlock* other) {
   for (const auto& source : other->m_dataItems) {
     if (FindDataItem(source->m_name.GetCString(), 0) != nullptr) continue;
     CZZVOKInfoBlockDataItemInfo* record =
-        AddDataItem(source->GetValueObject(), source->m_name, source->IsSaved() ? 1 : 0);
+        AddDataItem(source->GetValueObject(), source->m_name, source->IsSaved() ? kItemSaved : kItemNotSaved);
     if (record != nullptr && source->GetReadActionClass() != nullptr) {
       record->m_readActionClass.Attach(source->GetReadActionClass());
     }
@@ -501,8 +500,6 @@ BOOL CVOKInfoBlock::GetDataItemObject(const CString& name, CVOKObject*& out) {
   return TRUE;
 }
 
-void CVOKInfoBlock::SetDataItemReadActionRunner(ReadActionRunner runner) { g_readActionRunner = runner; }
-
 BOOL CVOKInfoBlock::RunDataItemReadAction(CZZVOKInfoBlockDataItemInfo* record) {
   if (record == nullptr) return ErrorFail();
   CVOKObject* value = record->GetValueObject();
@@ -511,12 +508,12 @@ BOOL CVOKInfoBlock::RunDataItemReadAction(CZZVOKInfoBlockDataItemInfo* record) {
   CVOKPtrAutoDeleteObject holder;
   if (!holder.CreateObjectOfClass(CVOKPtrRuntimeClass(record->GetReadActionClass()))) return ErrorFail();
   CVOKAction* action = DYNAMIC_DOWNCAST(CVOKAction, holder.GetPtr());
-  if (g_readActionRunner == nullptr && action == nullptr) return ErrorFail();
+  const auto runner = InfoBlockHooks().runReadAction;
+  if (runner == nullptr && action == nullptr) return ErrorFail();
   m_beingRead->SetAt(value, value);
   BOOL isAction = TRUE;
   // The action runs inline on this block, on the calling thread.
-  const BOOL ran =
-      g_readActionRunner != nullptr ? g_readActionRunner(holder.GetPtr(), this, &isAction) : action->Run(this, FALSE);
+  const BOOL ran = runner != nullptr ? runner(holder.GetPtr(), this, &isAction) : action->Run(this, FALSE);
   m_beingRead->RemoveKey(value);
   if (!isAction) return ErrorFail();
   if (!ran) {

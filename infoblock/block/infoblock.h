@@ -428,13 +428,8 @@ class CVOKInfoBlock : public CVOKErrors {
   // The server name of the configuration file: "ConfigFileServerName", else
   // the display name of the server block above (16000115 without one).
   virtual BOOL GetConfigFileServerName(CVOKString& out);
-  // Read actions are actions (CVOKAction) run inline on the block. A runner
-  // installed here takes their place (tests use it to watch the runs): it
-  // sets *isAction when the object is an action, runs it on the block
-  // without a thread of its own and answers its success; null restores the
-  // inline run.
-  using ReadActionRunner = BOOL (*)(CVOKObject* action, CVOKInfoBlock* block, BOOL* isAction);
-  static void SetDataItemReadActionRunner(ReadActionRunner runner);
+  // Read actions are actions (CVOKAction) run inline on the block, through
+  // InfoBlockHooks().runReadAction when it is set (infoblock/seams.h).
 
   // --- Configuration documents (infoblock/storage/config_hooks.cpp) -------------------
   // Called by the configuration reader: before the data items, before the
@@ -887,6 +882,10 @@ class CVOKInfoBlock : public CVOKErrors {
   CVOKInfoBlock* FindSubBlockByDisplayNameIn(const CString& text, BOOL levels, VisitState& state);
   CVOKInfoBlock* FindSubBlockByDataItemValueIn(const CString& name, const CVOKObject* value, BOOL levels,
                                                VisitState& state);
+  // The deeper part of those searches: with the levels flag, the step run on
+  // each sub-block not yet visited; the first block it finds.
+  template <class Step>
+  CVOKInfoBlock* SearchDeeper(BOOL levels, VisitState& state, Step step);
   void CollectSubBlocksByClassIDIn(DWORD classId, CVOKArrayPtr& blocks, const CRuntimeClass* excludedClass, BOOL levels,
                                    VisitState& state);
   void ForgetHolder(CVOKInfoBlock* holder);

@@ -30,7 +30,7 @@ BOOL VOKStoreRecordInInfoBlock(const CVOKObjectWithValues& record, CVOKObject* t
     if (const CZZVOKInfoBlockDataItemInfo* item = block->FindDataItem(name)) {
       CVOKObject* itemValue = item->GetValueObject();
       if (itemValue == nullptr || !itemValue->SetFrom(value)) return FALSE;
-    } else if (block->AddDataItemCopy(value, CVOKString(name), 0) == nullptr) {
+    } else if (block->AddDataItemCopy(value, CVOKString(name), CVOKInfoBlock::kItemNotSaved) == nullptr) {
       return FALSE;
     }
   }

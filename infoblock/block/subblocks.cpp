@@ -530,17 +530,20 @@ CVOKInfoBlock* CVOKInfoBlock::FindSubBlockOfClass(const CRuntimeClass* runtimeCl
 }
 
 // The shape of the searches below: this block, then the direct sub-blocks,
-// then with the levels flag each not yet visited sub-block's own search.
-#define VOK_SEARCH_DEEPER(call)                              \
-  if (!levels) return nullptr;                               \
-  state.Mark(this);                                          \
-  for (INT i = 0; i < m_subBlocks.GetCount(); ++i) {         \
-    CVOKInfoBlock* child = m_subBlocks.GetAt(i)->GetBlock(); \
-    if (child == nullptr || state.Has(child)) continue;      \
-    CVOKInfoBlock* found = child->call;                      \
-    if (found != nullptr) return found;                      \
-  }                                                          \
-  return nullptr
+// then with the levels flag each not yet visited sub-block's own search
+// (`step` runs it on one sub-block).
+template <class Step>
+CVOKInfoBlock* CVOKInfoBlock::SearchDeeper(BOOL levels, VisitState& state, Step step) {
+  if (!levels) return nullptr;
+  state.Mark(this);
+  for (INT i = 0; i < m_subBlocks.GetCount(); ++i) {
+    CVOKInfoBlock* child = m_subBlocks.GetAt(i)->GetBlock();
+    if (child == nullptr || state.Has(child)) continue;
+    CVOKInfoBlock* found = step(child);
+    if (found != nullptr) return found;
+  }
+  return nullptr;
+}
 
 CVOKInfoBlock* CVOKInfoBlock::FindBlockOfClass(const CRuntimeClass* runtimeClass, BOOL levels,
                                                CVOKMapPtrToPtr* visited) {
@@ -555,7 +558,8 @@ CVOKInfoBlock* CVOKInfoBlock::FindBlockOfClassIn(const CRuntimeClass* runtimeCla
     CVOKInfoBlock* child = record->GetBlock();
     if (child != nullptr && child->IsKindOf(runtimeClass)) return child;
   }
-  VOK_SEARCH_DEEPER(FindBlockOfClassIn(runtimeClass, levels, state));
+  return SearchDeeper(levels, state,
+                      [&](CVOKInfoBlock* child) { return child->FindBlockOfClassIn(runtimeClass, levels, state); });
 }
 
 CVOKInfoBlock* CVOKInfoBlock::FindBlockForSubBlockClass(const CRuntimeClass* runtimeClass, BOOL levels,
@@ -572,7 +576,9 @@ CVOKInfoBlock* CVOKInfoBlock::FindBlockForSubBlockClassIn(const CRuntimeClass* r
     CVOKInfoBlock* child = record->GetBlock();
     if (child != nullptr && child->m_subBlockClass == runtimeClass) return child;
   }
-  VOK_SEARCH_DEEPER(FindBlockForSubBlockClassIn(runtimeClass, levels, state));
+  return SearchDeeper(levels, state, [&](CVOKInfoBlock* child) {
+    return child->FindBlockForSubBlockClassIn(runtimeClass, levels, state);
+  });
 }
 
 CVOKInfoBlock* CVOKInfoBlock::FindBlockForSubBlockClassOrBase(const CRuntimeClass* runtimeClass, BOOL levels) {
@@ -596,7 +602,8 @@ CVOKInfoBlock* CVOKInfoBlock::FindBlockByConfigIDIn(DWORD configId, BOOL levels,
     CVOKInfoBlock* child = record->GetBlock();
     if (child != nullptr && child->GetConfigID() == configId) return child;
   }
-  VOK_SEARCH_DEEPER(FindBlockByConfigIDIn(configId, levels, state));
+  return SearchDeeper(levels, state,
+                      [&](CVOKInfoBlock* child) { return child->FindBlockByConfigIDIn(configId, levels, state); });
 }
 
 CVOKInfoBlock* CVOKInfoBlock::FindSubBlockByUniqueKey(const CVOKObject* key, BOOL levels, CVOKMapPtrToPtr* visited,
@@ -615,7 +622,9 @@ CVOKInfoBlock* CVOKInfoBlock::FindSubBlockByUniqueKeyIn(const CVOKObject* key, B
     if (withPath ? !child->MatchesKeyAndExternalPath(key, path) : !child->IsUniqueKeyEqual(key)) continue;
     return child;
   }
-  VOK_SEARCH_DEEPER(FindSubBlockByUniqueKeyIn(key, levels, state, withPath, path));
+  return SearchDeeper(levels, state, [&](CVOKInfoBlock* child) {
+    return child->FindSubBlockByUniqueKeyIn(key, levels, state, withPath, path);
+  });
 }
 
 CVOKInfoBlock* CVOKInfoBlock::FindSubBlockByUniqueKeyOf(const CVOKInfoBlock* block, BOOL levels) {
@@ -639,7 +648,8 @@ CVOKInfoBlock* CVOKInfoBlock::FindSubBlockByDisplayNameIn(const CString& text, B
       return child;
     }
   }
-  VOK_SEARCH_DEEPER(FindSubBlockByDisplayNameIn(text, levels, state));
+  return SearchDeeper(levels, state,
+                      [&](CVOKInfoBlock* child) { return child->FindSubBlockByDisplayNameIn(text, levels, state); });
 }
 
 CVOKInfoBlock* CVOKInfoBlock::FindSubBlockByDataItemValue(const CString& name, const CVOKObject* value, BOOL levels,
@@ -656,10 +666,10 @@ CVOKInfoBlock* CVOKInfoBlock::FindSubBlockByDataItemValueIn(const CString& name,
     CVOKInfoBlock* child = record->GetBlock();
     if (child != nullptr && AreObjectsEqual(child->GetDataItem(name), value)) return child;
   }
-  VOK_SEARCH_DEEPER(FindSubBlockByDataItemValueIn(name, value, levels, state));
+  return SearchDeeper(levels, state, [&](CVOKInfoBlock* child) {
+    return child->FindSubBlockByDataItemValueIn(name, value, levels, state);
+  });
 }
-
-#undef VOK_SEARCH_DEEPER
 
 void CVOKInfoBlock::CollectSubBlocksByClassID(DWORD classId, CVOKArrayPtr& blocks, const CRuntimeClass* excludedClass,
                                               BOOL levels, CVOKMapPtrToPtr* visited) {

@@ -8,8 +8,9 @@
 #include "core/seams.h"
 #include "core/strings/array_string.h"
 #include "core/strings/resource.h"
-#include "infoblock/errors/error_record.h"
 #include "infoblock/block/infoblock.h"
+#include "infoblock/errors/error_record.h"
+#include "infoblock/seams.h"
 #include "platform/inet/wininet.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/memory.h"
@@ -22,8 +23,6 @@ namespace {
 constexpr DWORD kFirstFailedFrameworkResult = 16000001;
 constexpr DWORD kLastFailedFrameworkResult = 16000049;
 constexpr DWORD kLowestFrameworkText = 10000000;
-
-std::atomic<VOKLibraryStubMessageSource> g_stubMessageSource{nullptr};
 
 bool IsFrameworkFailure(DWORD code) {
   return code >= kFirstFailedFrameworkResult && code <= kLastFailedFrameworkResult;
@@ -84,10 +83,6 @@ DWORD HttpStatusErrorCode(DWORD status) {
   if (status >= 400 && status <= 415) return VOK_ERROR_HTTP_400 + (status - 400);
   if (status >= 500 && status <= 505) return VOK_ERROR_HTTP_500 + (status - 500);
   return VOK_ERROR_HTTP_OTHER;
-}
-
-VOKLibraryStubMessageSource SetLibraryStubMessageSource(VOKLibraryStubMessageSource source) {
-  return g_stubMessageSource.exchange(source);
 }
 
 // --- Lifetime ------------------------------------------------------------------------
@@ -380,7 +375,7 @@ BOOL CVOKErrors::ErrorSystemText(CZIBVOKError* record) {
       if (sourceFlag == FORMAT_MESSAGE_FROM_HMODULE && module == nullptr) return FALSE;
     } else if (codeType != VOK_CODETYPE_COM) {
       // The code type names the library stub whose message table knows it.
-      const VOKLibraryStubMessageSource stubSource = g_stubMessageSource.load();
+      const auto stubSource = InfoBlockHooks().libraryStubMessage;
       DWORD frameworkCode = 0;
       if (stubSource == nullptr || !stubSource(codeType, code, &frameworkCode, &module)) return FALSE;
       if (frameworkCode != 0) {

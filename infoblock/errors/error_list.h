@@ -61,13 +61,8 @@ BOOL IsFailedResult(LONG result);
 // The framework code that stands for an HTTP status.
 DWORD HttpStatusErrorCode(DWORD status);
 
-// The message source of a library stub (the class ID a code type names),
-// installed by the layer that keeps the application-wide stubs. It answers
-// FALSE when no stub of that class exists; otherwise TRUE with the framework
-// code the stub maps the code to (0 for none) and the stub's module (null
-// when it has none).
-using VOKLibraryStubMessageSource = BOOL (*)(DWORD stubClassId, DWORD code, DWORD* frameworkCode, HMODULE* module);
-VOKLibraryStubMessageSource SetLibraryStubMessageSource(VOKLibraryStubMessageSource source);
+// The message source of a library stub is InfoBlockHooks().libraryStubMessage
+// (infoblock/seams.h).
 
 // The core's access-violation report (UpperLayerClasses().
 // reportAccessViolation): CVOKErrors::ReportAccessViolation for a fault at

@@ -17,12 +17,12 @@ CZIBVOKError::CZIBVOKError(DWORD code) : CZIBVOKError(kClassID, code) {}
 CZIBVOKError::CZIBVOKError(DWORD classId, DWORD code) : CVOKInfoBlock(classId), m_code(code) { DeclareItems(); }
 
 void CZIBVOKError::DeclareItems() {
-  AddDataItem(&m_code, u"Code", 1);
-  AddDataItem(&m_codeType, u"CodeType", 1);
-  AddDataItem(&m_codeExtra, u"CodeExtra", 1);
-  AddDataItem(&m_translation, u"ErrorTranslation", 1);
-  AddDataItem(&m_english, u"ErrorEnglish", 1);
-  AddDataItem(&m_translation, u"DisplayName", 0);
+  AddDataItem(&m_code, u"Code", kItemSaved);
+  AddDataItem(&m_codeType, u"CodeType", kItemSaved);
+  AddDataItem(&m_codeExtra, u"CodeExtra", kItemSaved);
+  AddDataItem(&m_translation, u"ErrorTranslation", kItemSaved);
+  AddDataItem(&m_english, u"ErrorEnglish", kItemSaved);
+  AddDataItem(&m_translation, u"DisplayName", kItemNotSaved);
 }
 
 BOOL CZIBVOKError::GetCodeDisplay(CVOKString& out) const {
@@ -68,8 +68,8 @@ CZIBVOKErrorInternal::CZIBVOKErrorInternal() : CZIBVOKError(CZIBVOKError::kClass
 CZIBVOKErrors::CZIBVOKErrors() : CVOKInfoBlock(kClassID) {}
 
 CZIBVOKErrorMapiDescription::CZIBVOKErrorMapiDescription() : CVOKInfoBlock(kClassID) {
-  AddDataItem(&m_component, u"MapiErrorComponent", 1);
-  AddDataItem(&m_text, u"MapiErrorText", 1);
+  AddDataItem(&m_component, u"MapiErrorComponent", kItemSaved);
+  AddDataItem(&m_text, u"MapiErrorText", kItemSaved);
 }
 
 BOOL CZIBVOKErrorMapiDescription::IsDescriptionEmpty() const {
@@ -77,8 +77,8 @@ BOOL CZIBVOKErrorMapiDescription::IsDescriptionEmpty() const {
 }
 
 CZIBVOKErrorCOMDescription::CZIBVOKErrorCOMDescription() : CVOKInfoBlock(kClassID) {
-  AddDataItem(&m_source, u"COMErrorSource", 1);
-  AddDataItem(&m_description, u"COMErrorDescription", 1);
+  AddDataItem(&m_source, u"COMErrorSource", kItemSaved);
+  AddDataItem(&m_description, u"COMErrorDescription", kItemSaved);
 }
 
 BOOL CZIBVOKErrorCOMDescription::IsDescriptionEmpty() const {

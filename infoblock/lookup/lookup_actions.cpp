@@ -1,12 +1,12 @@
 #include "infoblock/lookup/lookup_actions.h"
 
-#include "infoblock/lookup/lookup_services.h"
+#include "infoblock/lookup/lookup_resolution.h"
 
 IMPLEMENT_DYNCREATE(CZAVOKDataItemClear, CVOKAction)
 IMPLEMENT_DYNCREATE(CZAVOKDataItemAddTo, CVOKAction)
 
 CZAVOKDataItemClear::CZAVOKDataItemClear(DWORD classId) : CVOKAction(classId) {
-  AddDataItem(&m_lookupDataItem, u"LookupDataItem", 0);
+  AddDataItem(&m_lookupDataItem, u"LookupDataItem", kItemNotSaved);
 }
 
 BOOL CZAVOKDataItemClear::Execute(CVOKObject* object) {

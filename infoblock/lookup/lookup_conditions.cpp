@@ -1,6 +1,6 @@
 #include "infoblock/lookup/lookup_conditions.h"
 
-#include "infoblock/lookup/lookup_services.h"
+#include "infoblock/lookup/lookup_resolution.h"
 
 IMPLEMENT_DYNCREATE(CZCVOKDataItemEmpty, CVOKCondition)
 IMPLEMENT_DYNCREATE(CZCVOKInfoBlockSubBlockExistsWithUniqueKey, CVOKCondition)
@@ -8,7 +8,7 @@ IMPLEMENT_DYNCREATE(CZCVOKInfoBlockSubBlockExistsWithUniqueKey, CVOKCondition)
 CZCVOKDataItemEmpty::CZCVOKDataItemEmpty() : CZCVOKDataItemEmpty(CVOKLookup(), 0) {}
 
 CZCVOKDataItemEmpty::CZCVOKDataItemEmpty(const CVOKLookup& lookup, DWORD classId) : CVOKCondition(classId) {
-  AddDataItem(&m_lookupDataItem, u"LookupDataItem", 0);
+  AddDataItem(&m_lookupDataItem, u"LookupDataItem", kItemNotSaved);
   m_lookupDataItem.Assign(lookup);
 }
 
@@ -25,7 +25,7 @@ BOOL CZCVOKDataItemEmpty::Evaluate(CVOKObject* object, BOOL& result) {
 CZCVOKInfoBlockSubBlockExistsWithUniqueKey::CZCVOKInfoBlockSubBlockExistsWithUniqueKey() : CVOKCondition(kClassID) {
   m_lookupUniqueKey.SetNoReadActions(TRUE);
   SetIgnoreSubBlockActions(TRUE);
-  AddDataItem(&m_lookupUniqueKey, u"LookupUniqueKey", 0);
+  AddDataItem(&m_lookupUniqueKey, u"LookupUniqueKey", kItemNotSaved);
 }
 
 BOOL CZCVOKInfoBlockSubBlockExistsWithUniqueKey::Evaluate(CVOKObject* object, BOOL& result) {

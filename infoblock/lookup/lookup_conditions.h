@@ -1,6 +1,5 @@
-// Conditions that test a value or a sub-block found by a lookup. The lookup
-// is resolved through the services of the lookup language
-// (infoblock/lookup/lookup_services.h).
+// Conditions that test a value or a sub-block found by a lookup
+// (infoblock/lookup/lookup_resolution.h resolves it).
 #pragma once
 
 #include "infoblock/rules/action_condition.h"

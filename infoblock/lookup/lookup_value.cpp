@@ -1,7 +1,7 @@
 // Lookup values: steps, options, construction, copying and parsing.
 #include "infoblock/lookup/lookup_value.h"
 
-#include "infoblock/lookup/lookup_services.h"
+#include "infoblock/lookup/lookup_resolution.h"
 #include "core/numbers.h"
 #include "core/seams.h"
 #include "core/utility.h"
@@ -460,79 +460,4 @@ CVOKLookupDepth::CVOKLookupDepth() {
 
 CVOKLookupDepth::~CVOKLookupDepth() {
   if (--t_lookupDepth == 0) t_lookupDepthExhausted = false;
-}
-
-// --- Services installed by the lookup language -----------------------------------------
-
-VOKLookupServices& LookupServices() {
-  static VOKLookupServices services;
-  return services;
-}
-
-BOOL VOKResolveLookupInto(CVOKInfoBlock* block, const CVOKObject* lookup, CVOKPtrAutoDeleteObject& holder) {
-  holder.Clear();
-  const auto* given = DYNAMIC_DOWNCAST(CVOKLookup, lookup);
-  if (block == nullptr || given == nullptr || LookupServices().resolveValue == nullptr) {
-    return block != nullptr ? block->ErrorFail() : FALSE;
-  }
-  CVOKLookup copy(*given);
-  if (LookupServices().resolveValue(copy, block, holder, FALSE)) return TRUE;
-  return block->ErrorFailFrom(&copy);
-}
-
-CVOKObject* VOKResolveLookupObject(CVOKInfoBlock* block, const CVOKObject* lookup, BOOL noAncestor) {
-  const auto* given = DYNAMIC_DOWNCAST(CVOKLookup, lookup);
-  if (block == nullptr || given == nullptr || LookupServices().resolve == nullptr) {
-    if (block != nullptr) block->ErrorFail();
-    return nullptr;
-  }
-  CVOKLookup copy(*given);
-  CVOKObject* found = LookupServices().resolve(copy, block, noAncestor);
-  // A collection lives only as long as the copy that made it.
-  if (found != nullptr && found->IsKindOf(RUNTIME_CLASS(CVOKInfoBlock)) &&
-      static_cast<CVOKInfoBlock*>(found)->GetClassID() == 13000117) {
-    found = nullptr;
-  }
-  if (found == nullptr) block->ErrorFailFrom(&copy);
-  return found;
-}
-
-CVOKObject* VOKFindDataItemObjectByLookup(CVOKInfoBlock* block, const CVOKLookup& lookup) {
-  if (block == nullptr) return nullptr;
-  if (LookupServices().resolveDataItem == nullptr) {
-    block->ErrorFail();
-    return nullptr;
-  }
-  CVOKLookup copy(lookup);
-  CVOKObject* value = LookupServices().resolveDataItem(copy, block, FALSE);
-  // A collection's value list belongs to the copy: not a data item here.
-  if (value != nullptr && value->IsKindOf(RUNTIME_CLASS(CVOKLookupDataItems))) value = nullptr;
-  if (value == nullptr) {
-    if (copy.GetErrorCount() > 0) {
-      block->ErrorFailFrom(&copy);
-    } else {
-      block->ErrorFail();
-    }
-  }
-  return value;
-}
-
-// --- Lookups of a block ------------------------------------------------------------
-
-BOOL CVOKInfoBlock::SetLookup(CVOKLookup /*lookup*/) { return ErrorFail(); }
-
-BOOL CVOKInfoBlock::AssignLookup(CVOKLookup lookup) { return SetLookup(std::move(lookup)); }
-
-CVOKObject* CVOKInfoBlock::GetLookupObject(const CVOKLookupItem* /*step*/, const CVOKLookup* /*lookup*/) {
-  return nullptr;
-}
-
-BOOL CVOKInfoBlock::SetValuesFromMap(const CVOKMapStringToString& values) {
-  for (INT i = 0; i < values.GetCount(); ++i) {
-    const CVOKLookup lookup(values.GetKeyAt(i));
-    CVOKObject* target = VOKFindDataItemObjectByLookup(this, lookup);
-    if (target == nullptr) return ErrorPropagate();
-    if (!target->LoadFromText(CVOKString(values.GetValueAt(i)))) return ErrorFail();
-  }
-  return TRUE;
 }

@@ -1,11 +1,10 @@
 // Lookups: dotted paths that name blocks and values relative to a start block.
 //
-// This library holds the lookup as a value (its steps, options, copying,
-// comparison and the reading of path texts); the resolution members are
-// defined by the configuration library above it (config/lookup/), which
-// also installs the services through which this library resolves lookups
-// (infoblock/lookup/lookup_services.h). Code of this library never calls the
-// resolution members directly.
+// This file holds the lookup as a value (its steps, options, copying,
+// comparison and the reading of path texts, infoblock/lookup/lookup_value.cpp); its
+// resolution members are defined beside it in this folder, whose
+// lookup_resolution.h gives the wrappers through which blocks resolve a copy
+// of a lookup.
 //
 // A lookup text such as "Parent!Class=Server.DisplayName" is cut into steps at
 // every "." outside nested "<%" ... "%>" pairs; each step has a target (a

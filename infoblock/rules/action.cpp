@@ -1,11 +1,11 @@
 #include "infoblock/rules/action.h"
 
 #include "core/seams.h"
+#include "infoblock/block/names.h"
+#include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/lookup/lookup_value.h"
 #include "infoblock/rules/action_condition.h"
 #include "infoblock/rules/input.h"
-#include "infoblock/lookup/lookup_value.h"
-#include "infoblock/lookup/lookup_services.h"
-#include "infoblock/block/names.h"
 #include "platform/com/fault.h"
 #include "platform/win32/fatal_fault.h"
 #include "platform/ui/window.h"
@@ -13,11 +13,11 @@
 IMPLEMENT_DYNCREATE(CVOKAction, CVOKThread)
 
 CVOKAction::CVOKAction(DWORD classId) : CVOKThread(classId), m_inputInfo(new CVOKInputInfo) {
-  AddDataItem(&m_sectionIndex, CVOKString(u"SectionIndex"), 0);
-  SetEnabledDataItem(&m_enabled, 1);
-  AddDataItem(&m_useNewThread, CVOKString(u"UseNewThread"), 0);
-  AddDataItem(&m_stopProcessingItems, CVOKString(u"StopProcessingItems"), 0);
-  AddDataItem(&m_lookupRedirect, CVOKString(u"LookupRedirect"), 0);
+  AddDataItem(&m_sectionIndex, CVOKString(u"SectionIndex"), kItemNotSaved);
+  SetEnabledDataItem(&m_enabled, kItemSaved);
+  AddDataItem(&m_useNewThread, CVOKString(u"UseNewThread"), kItemNotSaved);
+  AddDataItem(&m_stopProcessingItems, CVOKString(u"StopProcessingItems"), kItemNotSaved);
+  AddDataItem(&m_lookupRedirect, CVOKString(u"LookupRedirect"), kItemNotSaved);
 }
 
 CVOKAction::~CVOKAction() { delete m_inputInfo; }
@@ -33,17 +33,16 @@ BOOL CVOKAction::Run(CVOKObject* object, BOOL newThread) {
   if (m_lookupRedirect.GetStepCount() > 0 && m_lookupRedirect.IsNotEqualTo(CVOKLookup(CString(u"ActionObject")))) {
     CVOKLookup redirect(m_lookupRedirect);
     redirect.SetNoReadActions(m_redirectOption != 0 ? TRUE : FALSE);
-    auto resolve = LookupServices().resolve;
     if (object != nullptr) {
       m_inputObject = object;
       m_actionObject = nullptr;
-      m_actionObject = resolve != nullptr ? resolve(redirect, this, FALSE) : nullptr;
+      m_actionObject = redirect.Resolve(this, FALSE);
       if (m_actionObject == nullptr) {
         CopyErrorsFrom(&redirect);
         return ErrorFail();
       }
     } else {
-      m_actionObject = resolve != nullptr ? resolve(redirect, nullptr, FALSE) : nullptr;
+      m_actionObject = redirect.Resolve(nullptr, FALSE);
     }
   }
   m_useNewThread.SetValue(newThread ? TRUE : FALSE);

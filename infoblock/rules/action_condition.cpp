@@ -4,9 +4,9 @@
 
 #include "core/containers/array_ptr.h"
 #include "infoblock/associated/associated.h"
-#include "infoblock/lookup/lookup_services.h"
-#include "infoblock/lookup/lookup_value.h"
 #include "infoblock/block/names.h"
+#include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/lookup/lookup_value.h"
 
 namespace {
 
@@ -36,14 +36,14 @@ class CConditionObjectsScope {
 IMPLEMENT_DYNCREATE(CVOKCondition, CVOKInfoBlock)
 
 CVOKCondition::CVOKCondition(DWORD classId) : CVOKInfoBlock(classId), m_inputInfo(new CVOKInputInfo) {
-  AddDataItem(&m_sectionIndex, CVOKString(u"SectionIndex"), 0);
+  AddDataItem(&m_sectionIndex, CVOKString(u"SectionIndex"), kItemNotSaved);
   // A condition is identified by its class: the unique key is the block's
   // own class ID member.
-  SetUniqueKeyDataItem(const_cast<mDWORDID*>(&GetClassIDValue()), 0);
-  AddDataItem(&m_intensive, CVOKString(u"Intensive"), 0);
-  AddDataItem(&m_ignoreSubBlockActions, CVOKString(u"IgnoreSubBlockActions"), 0);
+  SetUniqueKeyDataItem(const_cast<mDWORDID*>(&GetClassIDValue()), kItemNotSaved);
+  AddDataItem(&m_intensive, CVOKString(u"Intensive"), kItemNotSaved);
+  AddDataItem(&m_ignoreSubBlockActions, CVOKString(u"IgnoreSubBlockActions"), kItemNotSaved);
   AddDataItem(&m_lookupRedirect, CVOKString(u"LookupRedirect"), kItemSaved);
-  SetEnabledDataItem(&m_enabled, 1);
+  SetEnabledDataItem(&m_enabled, kItemSaved);
 }
 
 CVOKCondition::~CVOKCondition() { delete m_inputInfo; }
@@ -131,7 +131,7 @@ CVOKObject* CVOKCondition::GetLookupObject(const CVOKLookupItem* step, const CVO
 IMPLEMENT_DYNCREATE(CVOKArrayCondition, CVOKInfoBlock)
 
 CVOKArrayCondition::CVOKArrayCondition() : CVOKInfoBlock(kClassID) {
-  AddDataItem(&m_type, CVOKString(u"Type"), 1);
+  AddDataItem(&m_type, CVOKString(u"Type"), kItemSaved);
   SetSubBlockClass(RUNTIME_CLASS(CVOKCondition), 1);
 }
 
@@ -165,7 +165,7 @@ BOOL CVOKArrayCondition::EvaluateConditions(CVOKObject* object, BOOL* answer, BO
 IMPLEMENT_DYNCREATE(CVOKException, CVOKInfoBlock)
 
 CVOKException::CVOKException(DWORD classId) : CVOKInfoBlock(classId) {
-  AddDataItem(&m_sectionIndex, CVOKString(u"SectionIndex"), 0);
+  AddDataItem(&m_sectionIndex, CVOKString(u"SectionIndex"), kItemNotSaved);
 }
 
 CVOKException::~CVOKException() { ReleaseCondition(); }
@@ -180,7 +180,7 @@ void CVOKException::SetCondition(CVOKCondition* condition) {
   if (condition == nullptr) return;
   m_condition = condition;
   if (CZZVOKInfoBlockDataItemInfo* enabled = condition->FindDataItem(u"Enabled")) {
-    if (auto* value = DYNAMIC_DOWNCAST(mBOOL, enabled->GetValueObject())) SetEnabledDataItem(value, 1);
+    if (auto* value = DYNAMIC_DOWNCAST(mBOOL, enabled->GetValueObject())) SetEnabledDataItem(value, kItemSaved);
   }
   AddSubBlock(condition, 0, u"ExceptionCondition");
   AddExcludedSubBlock(condition);
@@ -222,7 +222,7 @@ DWORD CVOKException::GetTextResourceID(DWORD textKind) const {
 IMPLEMENT_DYNCREATE(CVOKArrayException, CVOKInfoBlock)
 
 CVOKArrayException::CVOKArrayException(DWORD classId) : CVOKInfoBlock(classId) {
-  AddDataItem(&m_type, CVOKString(u"Type"), 1);
+  AddDataItem(&m_type, CVOKString(u"Type"), kItemSaved);
   SetSubBlockClass(RUNTIME_CLASS(CVOKException), 1);
 }
 
@@ -283,7 +283,7 @@ BOOL CVOKArrayException::EvaluateExceptions(CVOKObject* object, BOOL* answer, BO
 IMPLEMENT_DYNCREATE(CVOKConditionsAndExceptions, CVOKInfoBlock)
 
 CVOKConditionsAndExceptions::CVOKConditionsAndExceptions() : CVOKInfoBlock(kClassID) {
-  AddDataItem(&m_enabled, CVOKString(u"Enabled"), 1);
+  AddDataItem(&m_enabled, CVOKString(u"Enabled"), kItemSaved);
   AddSubBlock(&m_conditions, 1);
   AddSubBlock(&m_exceptions, 1);
 }

@@ -31,8 +31,8 @@ CVOKProcess::CVOKProcess(DWORD classId, DWORD displayNameTextId) : CVOKAction(cl
   if (displayNameTextId != 0 && !m_displayName.LoadResourceText(displayNameTextId, nullptr, TRUE)) {
     m_displayName.Clear();
   }
-  AddDataItem(&m_displayName, CVOKString(u"DisplayName"), 1);
-  AddDataItem(&m_description, CVOKString(u"Description"), 1);
+  AddDataItem(&m_displayName, CVOKString(u"DisplayName"), kItemSaved);
+  AddDataItem(&m_description, CVOKString(u"Description"), kItemSaved);
 }
 
 CVOKProcess::~CVOKProcess() = default;

@@ -47,14 +47,14 @@ struct VOKThreadStartSignal {
 IMPLEMENT_DYNCREATE(CZIBVOKThreadInfo, CVOKInfoBlock)
 
 CZIBVOKThreadInfo::CZIBVOKThreadInfo() : CVOKInfoBlock(VOK_CLASSID_THREAD_INFO) {
-  AddDataItem(&m_handle, CVOKString(u"Handle"), 0);
-  AddDataItem(&m_id, CVOKString(u"ID"), 0);
-  AddDataItem(&m_status, CVOKString(u"Status"), 0);
-  AddDataItem(&m_stop, CVOKString(u"Stop"), 0);
-  AddDataItem(&m_pause, CVOKString(u"Pause"), 0);
-  AddDataItem(&m_wasPaused, CVOKString(u"WasPaused"), 0);
-  AddDataItem(&m_started, CVOKString(u"Started"), 0);
-  AddDataItem(&m_randInitialized, CVOKString(u"RandInitialized"), 0);
+  AddDataItem(&m_handle, CVOKString(u"Handle"), kItemNotSaved);
+  AddDataItem(&m_id, CVOKString(u"ID"), kItemNotSaved);
+  AddDataItem(&m_status, CVOKString(u"Status"), kItemNotSaved);
+  AddDataItem(&m_stop, CVOKString(u"Stop"), kItemNotSaved);
+  AddDataItem(&m_pause, CVOKString(u"Pause"), kItemNotSaved);
+  AddDataItem(&m_wasPaused, CVOKString(u"WasPaused"), kItemNotSaved);
+  AddDataItem(&m_started, CVOKString(u"Started"), kItemNotSaved);
+  AddDataItem(&m_randInitialized, CVOKString(u"RandInitialized"), kItemNotSaved);
 }
 
 CZIBVOKThreadInfo::~CZIBVOKThreadInfo() = default;

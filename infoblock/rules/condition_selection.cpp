@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "core/containers/array_ptr.h"
+#include "infoblock/associated/associated.h"
+#include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/rules/action.h"
 #include "infoblock/rules/action_condition.h"
-#include "infoblock/associated/associated.h"
 #include "infoblock/rules/input.h"
-#include "infoblock/lookup/lookup_services.h"
 
 namespace {
 

@@ -44,8 +44,8 @@ IMPLEMENT_DYNCREATE(CZAVOKInfoBlockSubBlockCreate, CVOKAction)
 
 CZAVOKInfoBlockSubBlockCreate::CZAVOKInfoBlockSubBlockCreate(DWORD classId) : CVOKAction(classId) {
   CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CVOKInfoBlock));
-  AddDataItem(&m_createType, CVOKString(u"CreateType"), 0);
-  AddDataItem(&m_result, CVOKString(u"Result"), 0);
+  AddDataItem(&m_createType, CVOKString(u"CreateType"), kItemNotSaved);
+  AddDataItem(&m_result, CVOKString(u"Result"), kItemNotSaved);
   SetRedirectOption(1);
 }
 
@@ -89,7 +89,7 @@ IMPLEMENT_DYNCREATE(CZAVOKInfoBlockSubBlocksOrderSortByIndex, CVOKAction)
 
 CZAVOKInfoBlockSubBlocksOrderSortByIndex::CZAVOKInfoBlockSubBlocksOrderSortByIndex(DWORD classId)
     : CVOKAction(classId) {
-  AddDataItem(&m_minimumFirst, CVOKString(u"MinimumFirst"), 1);
+  AddDataItem(&m_minimumFirst, CVOKString(u"MinimumFirst"), kItemSaved);
 }
 
 BOOL CZAVOKInfoBlockSubBlocksOrderSortByIndex::Execute(CVOKObject* object) {

@@ -180,7 +180,7 @@ TEST_F(ActionBasesTest, ExecuteOnInputChecksTheInputClass) {
 TEST_F(ActionBasesTest, UniqueKeysMatchIgnoresLetterCase) {
   class CKeyed : public CVOKInfoBlock {
    public:
-    explicit CKeyed(const char16_t* key) : m_key(key) { SetUniqueKeyDataItem(&m_key, 0); }
+    explicit CKeyed(const char16_t* key) : m_key(key) { SetUniqueKeyDataItem(&m_key, CVOKInfoBlock::kItemNotSaved); }
     CVOKString m_key;
   };
   CKeyed source(u"Mailbox-A");

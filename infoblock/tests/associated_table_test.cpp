@@ -120,7 +120,7 @@ TEST_F(AssociatedTableTest, FindOrAddProcessing) {
   // A block with that key makes the new record.
   CVOKString blockKey(u"K1");
   CVOKInfoBlock block;
-  block.SetUniqueKeyDataItem(&blockKey, 1);
+  block.SetUniqueKeyDataItem(&blockKey, CVOKInfoBlock::kItemSaved);
   CVOKInfoBlockAssociated* added = records.FindOrAddProcessing(&block, TRUE);
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(list.GetCount(), 1);

@@ -20,8 +20,8 @@ class CTestTarget : public CVOKInfoBlock {
 
  public:
   CTestTarget() : CVOKInfoBlock(13000170) {
-    SetUniqueKeyDataItem(&m_key, 1);
-    AddDataItem(&m_display, u"DisplayName", 1);
+    SetUniqueKeyDataItem(&m_key, CVOKInfoBlock::kItemSaved);
+    AddDataItem(&m_display, u"DisplayName", CVOKInfoBlock::kItemSaved);
   }
   CVOKString m_key;
   CVOKString m_display;
@@ -80,7 +80,7 @@ TEST_F(AssociatedTest, ConfigIDEntryFromABlockWithoutIDFails) {
   // The block has no "UniqueKey" item; with one holding 0 the key is empty.
   EXPECT_FALSE(entry.SetFrom(&block));
   mDWORDID zero(0);
-  block.SetUniqueKeyDataItem(&zero, 1);
+  block.SetUniqueKeyDataItem(&zero, CVOKInfoBlock::kItemSaved);
   EXPECT_FALSE(entry.SetFrom(&block));
   zero.SetValue(31);
   EXPECT_TRUE(entry.SetFrom(&block));
@@ -96,7 +96,7 @@ TEST_F(AssociatedTest, EntryFromABlockTakesNameAndPaths) {
   EXPECT_EQ(entry.m_key.GetCString(), CString(u"k1"));
   EXPECT_EQ(entry.m_displayName.GetCString(), CString(u"First"));
   CVOKString path;  // present but empty: refused
-  block.AddDataItem(&path, u"ExternalConfigFileRelativePath", 0);
+  block.AddDataItem(&path, u"ExternalConfigFileRelativePath", CVOKInfoBlock::kItemNotSaved);
   entry.m_displayName = u"stale";
   EXPECT_FALSE(entry.SetFrom(&block));
   EXPECT_EQ(entry.m_displayName.GetCString(), CString(u"First"));  // emptied, then set again
@@ -117,10 +117,10 @@ TEST_F(AssociatedTest, ApplyingAnEntryWithAndWithoutPath) {
   CVOKString display;
   CVOKString path(u"old");
   CVOKString main(u"old.xml");
-  block.SetUniqueKeyDataItem(&key, 1);
-  block.AddDataItem(&display, u"DisplayName", 1);
-  block.AddDataItem(&path, u"ExternalConfigFileRelativePath", 0);
-  block.AddDataItem(&main, u"ExternalMainObjectFilename", 0);
+  block.SetUniqueKeyDataItem(&key, CVOKInfoBlock::kItemSaved);
+  block.AddDataItem(&display, u"DisplayName", CVOKInfoBlock::kItemSaved);
+  block.AddDataItem(&path, u"ExternalConfigFileRelativePath", CVOKInfoBlock::kItemNotSaved);
+  block.AddDataItem(&main, u"ExternalMainObjectFilename", CVOKInfoBlock::kItemNotSaved);
   EXPECT_TRUE(entry.ApplyToInfoBlock(&block));
   EXPECT_EQ(key.GetValue(), 12u);
   EXPECT_EQ(display.GetCString(), CString(u"Second"));

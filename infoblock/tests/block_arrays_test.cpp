@@ -17,7 +17,7 @@ class CIndexedBlock : public CVOKInfoBlock {
  public:
   CIndexedBlock(const char16_t* name, INT index, bool withIndex) : m_index(index) {
     SetName(name);
-    if (withIndex) AddIndexDataItem(&m_index, 1);
+    if (withIndex) AddIndexDataItem(&m_index, CVOKInfoBlock::kItemSaved);
   }
   mINT m_index;
 };
@@ -77,8 +77,8 @@ TEST(BlockArraysTest, SubBlocksKeysAndClassIDs) {
   EXPECT_FALSE(VOKCollectUniqueKeys(blocks, keys));  // no keys yet
   CVOKString key1(u"1");
   CVOKString key2(u"2");
-  first->SetUniqueKeyDataItem(&key1, 1);
-  second->SetUniqueKeyDataItem(&key2, 1);
+  first->SetUniqueKeyDataItem(&key1, CVOKInfoBlock::kItemSaved);
+  second->SetUniqueKeyDataItem(&key2, CVOKInfoBlock::kItemSaved);
   keys.Clear();
   EXPECT_TRUE(VOKCollectUniqueKeys(blocks, keys));
   EXPECT_EQ(keys.GetAt(1), static_cast<CVOKObject*>(&key2));
@@ -100,9 +100,9 @@ class CKeyedBlock : public CVOKInfoBlock {
 
  public:
   CKeyedBlock() : CVOKInfoBlock(13000170) {
-    SetUniqueKeyDataItem(&m_key, 1);
-    SetEnabledDataItem(&m_enabled, 1);
-    AddDataItem(&m_display, u"DisplayName", 1);
+    SetUniqueKeyDataItem(&m_key, CVOKInfoBlock::kItemSaved);
+    SetEnabledDataItem(&m_enabled, CVOKInfoBlock::kItemSaved);
+    AddDataItem(&m_display, u"DisplayName", CVOKInfoBlock::kItemSaved);
   }
   mDWORDID m_key;
   mBOOL m_enabled{TRUE};

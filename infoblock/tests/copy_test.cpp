@@ -27,8 +27,8 @@ class CCopyLeaf : public CVOKInfoBlock {
 
  public:
   CCopyLeaf() : CVOKInfoBlock(13000901) {
-    AddDataItem(&m_text, u"Text", 1);
-    AddIndexDataItem(&m_index, 1);
+    AddDataItem(&m_text, u"Text", CVOKInfoBlock::kItemSaved);
+    AddIndexDataItem(&m_index, CVOKInfoBlock::kItemSaved);
   }
   CVOKString m_text;
   mDWORD m_index;
@@ -38,7 +38,7 @@ class CCopyOther : public CVOKInfoBlock {
   DECLARE_DYNCREATE(CCopyOther)
 
  public:
-  CCopyOther() : CVOKInfoBlock(13000902) { AddDataItem(&m_number, u"Number", 1); }
+  CCopyOther() : CVOKInfoBlock(13000902) { AddDataItem(&m_number, u"Number", CVOKInfoBlock::kItemSaved); }
   mDWORD m_number;
 };
 
@@ -49,19 +49,19 @@ class CCopyRich : public CVOKInfoBlock {
 
  public:
   CCopyRich() : CVOKInfoBlock(13000903) {
-    AddDataItem(&m_bool, u"Flag", 1);
-    AddDataItem(&m_int, u"Int", 1);
-    AddDataItem(&m_dword, u"DWord", 1);
-    AddDataItem(&m_text, u"Text", 1);
-    AddDataItem(&m_ascii, u"Ascii", 1);
-    AddDataItem(&m_time, u"Time", 1);
-    AddDataItem(&m_strings, u"Strings", 1);
-    AddDataItem(&m_map, u"Map", 1);
-    AddDataItem(&m_binary, u"Binary", 1);
-    AddDataItem(&m_blockRef, u"BlockRef", 1);
-    AddDataItem(&m_interface, u"Interface", 0);
-    AddDataItem(&m_lockOpen, u"InterfaceLockOpen", 0);
-    AddDataItem(&m_private, u"Private", 0);
+    AddDataItem(&m_bool, u"Flag", CVOKInfoBlock::kItemSaved);
+    AddDataItem(&m_int, u"Int", CVOKInfoBlock::kItemSaved);
+    AddDataItem(&m_dword, u"DWord", CVOKInfoBlock::kItemSaved);
+    AddDataItem(&m_text, u"Text", CVOKInfoBlock::kItemSaved);
+    AddDataItem(&m_ascii, u"Ascii", CVOKInfoBlock::kItemSaved);
+    AddDataItem(&m_time, u"Time", CVOKInfoBlock::kItemSaved);
+    AddDataItem(&m_strings, u"Strings", CVOKInfoBlock::kItemSaved);
+    AddDataItem(&m_map, u"Map", CVOKInfoBlock::kItemSaved);
+    AddDataItem(&m_binary, u"Binary", CVOKInfoBlock::kItemSaved);
+    AddDataItem(&m_blockRef, u"BlockRef", CVOKInfoBlock::kItemSaved);
+    AddDataItem(&m_interface, u"Interface", CVOKInfoBlock::kItemNotSaved);
+    AddDataItem(&m_lockOpen, u"InterfaceLockOpen", CVOKInfoBlock::kItemNotSaved);
+    AddDataItem(&m_private, u"Private", CVOKInfoBlock::kItemNotSaved);
     AddCopyExcludedName(u"Private");
     SetSubBlockClass(RUNTIME_CLASS(CCopyLeaf), 1);
   }
@@ -252,7 +252,7 @@ TEST_F(CopyTest, ListsKeepTheirEntriesAndCopyThemAsValues) {
   for (DWORD id : {11u, 12u}) {
     CVOKInfoBlock block;
     mDWORDID key(id);
-    block.SetUniqueKeyDataItem(&key, 1);
+    block.SetUniqueKeyDataItem(&key, CVOKInfoBlock::kItemSaved);
     ASSERT_NE(source.AddAssociated(&block), nullptr);
   }
   CVOKInfoBlocksAssociated target;
@@ -334,7 +334,7 @@ TEST_F(CopyTest, CreateCopyKeepsTheParentLinkAndMarksAddsTransient) {
 
   CVOKInfoBlock settings;
   mBOOL treatAsAdd(TRUE);
-  settings.AddDataItem(&treatAsAdd, u"TreatAsAdd", 0);
+  settings.AddDataItem(&treatAsAdd, u"TreatAsAdd", CVOKInfoBlock::kItemNotSaved);
   ASSERT_TRUE(leaf->CreateCopy(holder, &settings));
   EXPECT_TRUE(holder.GetPtr()->IsTransient());
   EXPECT_EQ(static_cast<CCopyLeaf*>(holder.GetPtr())->m_index.GetValue(), 4u);

@@ -59,16 +59,16 @@ TEST_F(DisplayNamesTest, DisplayNameFallsBackFromClassTextToItsItem) {
 
   // The item in each of its three kinds.
   CVOKString plain(u"Plain name");
-  block.AddDataItem(&plain, u"DisplayName", 1);
+  block.AddDataItem(&plain, u"DisplayName", CVOKInfoBlock::kItemSaved);
   EXPECT_EQ(DisplayName(block), CString(u"Plain name"));
   block.RemoveDataItem(u"DisplayName");
   CVOKStringDataItemName named(u"ConfigID");
-  block.AddDataItem(&named, u"DisplayName", 1);
+  block.AddDataItem(&named, u"DisplayName", CVOKInfoBlock::kItemSaved);
   block.SetConfigID(42);
   EXPECT_EQ(DisplayName(block), CString(u"42"));
   block.RemoveDataItem(u"DisplayName");
   mDWORD textId(15000901);
-  block.AddDataItem(&textId, u"DisplayName", 1);
+  block.AddDataItem(&textId, u"DisplayName", CVOKInfoBlock::kItemSaved);
   EXPECT_EQ(DisplayName(block), CString(u"Name from an ID"));
   textId.SetValue(15000999);  // no such text
   EXPECT_EQ(DisplayName(block, &ok), CString());
@@ -97,7 +97,7 @@ TEST_F(DisplayNamesTest, KindTextsAndTheirFallbacks) {
   EXPECT_EQ(out.GetCString(), CString(u"C:\\Texts\\Folder\\"));
   // Kinds 17 and 18 without a text: the display name.
   CVOKString plain(u"Shown");
-  block.AddDataItem(&plain, u"DisplayName", 1);
+  block.AddDataItem(&plain, u"DisplayName", CVOKInfoBlock::kItemSaved);
   ASSERT_TRUE(block.GetKindText(18, out));
   EXPECT_EQ(out.GetCString(), CString(u"Shown"));
   block.SetTextResourceID(18, 15000901);

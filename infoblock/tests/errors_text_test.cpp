@@ -1,6 +1,7 @@
 // Error texts: the sources of a record's text, "CodeDisplay", the text of a
 // whole list, resource texts of a block and the access-violation report.
 #include "core/strings/array_string.h"
+#include "infoblock/seams.h"
 #include "infoblock/tests/errors_fixture.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/messages.h"
@@ -28,9 +29,8 @@ class ErrorTextsTest : public ErrorsTest {
  protected:
   ErrorTextsTest() {
     g_stub = StubState();
-    m_previousStub = SetLibraryStubMessageSource(&TestStubSource);
+    InfoBlockHooks().libraryStubMessage = &TestStubSource;
   }
-  ~ErrorTextsTest() override { SetLibraryStubMessageSource(m_previousStub); }
 
   static std::u16string CodeDisplay(CZIBVOKError& record) {
     CVOKPtrAutoDeleteObject holder;
@@ -40,7 +40,7 @@ class ErrorTextsTest : public ErrorsTest {
     return Text(text);
   }
 
-  VOKLibraryStubMessageSource m_previousStub = nullptr;
+  CVOKScopedSeam<VOKInfoBlockHooks> m_hooks{InfoBlockHooks()};
 };
 
 TEST_F(ErrorTextsTest, SystemCodesTakeTheirMessages) {

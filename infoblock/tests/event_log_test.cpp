@@ -29,7 +29,7 @@ class CTestReportFile : public CVOKInfoBlock {
   DECLARE_DYNCREATE(CTestReportFile)
 
  public:
-  CTestReportFile() : CVOKInfoBlock(13000252) { AddDataItem(&m_fullPath, u"FullPath", 1); }
+  CTestReportFile() : CVOKInfoBlock(13000252) { AddDataItem(&m_fullPath, u"FullPath", CVOKInfoBlock::kItemSaved); }
   CVOKString m_fullPath;
 };
 IMPLEMENT_DYNCREATE(CTestReportFile, CVOKInfoBlock)
@@ -40,8 +40,8 @@ class CTestEventLogFile : public CVOKInfoBlock {
  public:
   CTestEventLogFile() : CVOKInfoBlock(13000234) {
     AddSubBlock(&m_report, 1);
-    AddDataItem(&m_events, u"Events", 1);
-    AddDataItem(&m_keep, u"EventLogItemsKeepInternal", 0);
+    AddDataItem(&m_events, u"Events", CVOKInfoBlock::kItemSaved);
+    AddDataItem(&m_keep, u"EventLogItemsKeepInternal", CVOKInfoBlock::kItemNotSaved);
   }
   CTestReportFile m_report;
   CVOKEventLogItems m_events;
@@ -75,7 +75,7 @@ BOOL FakeWriteText(CVOKInfoBlock* fileSystem, const CString& path, const CVOKStr
 // The root of a test tree: keeps what reaches it.
 class CLogRoot : public CVOKInfoBlock {
  public:
-  CLogRoot() : CVOKInfoBlock(13000001) { AddDataItem(&m_name, u"Name", 0); }
+  CLogRoot() : CVOKInfoBlock(13000001) { AddDataItem(&m_name, u"Name", CVOKInfoBlock::kItemNotSaved); }
   // Items written by LogEventText live only for the call: what the tests
   // look at later is copied here.
   BOOL WriteEventLog(CVOKEventLogItem* item) override {
@@ -131,7 +131,7 @@ class EventLogTest : public ::testing::Test {
   // A process under the root, with its own "Name".
   CVOKProcess* AddProcess(CVOKInfoBlock* parent, const char16_t* name) {
     auto* process = static_cast<CVOKProcess*>(parent->CreateSubBlock(RUNTIME_CLASS(CVOKProcess), 0, CString(), -1));
-    process->SetOrAddDataItem(NewName(name), u"Name", 0);
+    process->SetOrAddDataItem(NewName(name), u"Name", CVOKInfoBlock::kItemNotSaved);
     return process;
   }
 
@@ -158,7 +158,7 @@ class EventLogTest : public ::testing::Test {
 
 TEST_F(EventLogTest, ActionMessagesAreExpandedAgainstTheObjectAndReachTheRoot) {
   auto* action = static_cast<CVOKAction*>(m_root.CreateSubBlock(RUNTIME_CLASS(CVOKAction), 0, CString(), -1));
-  action->SetOrAddDataItem(NewName(u"the action"), u"Name", 0);
+  action->SetOrAddDataItem(NewName(u"the action"), u"Name", CVOKInfoBlock::kItemNotSaved);
 
   // A message ID: the resource text, expanded against the action itself.
   EXPECT_TRUE(action->WriteLogMessage(15000100, nullptr));
@@ -186,7 +186,7 @@ TEST_F(EventLogTest, ActionMessagesAreExpandedAgainstTheObjectAndReachTheRoot) {
 
 TEST_F(EventLogTest, TextKindsEmptyTextsAndFailedExpansions) {
   auto* action = static_cast<CVOKAction*>(m_root.CreateSubBlock(RUNTIME_CLASS(CVOKAction), 0, CString(), -1));
-  action->SetOrAddDataItem(NewName(u"the action"), u"Name", 0);
+  action->SetOrAddDataItem(NewName(u"the action"), u"Name", CVOKInfoBlock::kItemNotSaved);
   // A kind without a text writes nothing and succeeds (kind 15 has the
   // default working text; kind 4 has no default).
   EXPECT_TRUE(action->WriteLogTextOfKind(4, 2, nullptr));

@@ -11,8 +11,9 @@
 #include "core/tests/fake_application.h"
 #include "infoblock/rules/action.h"
 #include "infoblock/classes.h"
-#include "infoblock/errors/error_list.h"
 #include "infoblock/block/infoblock.h"
+#include "infoblock/errors/error_list.h"
+#include "infoblock/seams.h"
 #include "platform/win32/clock.h"
 
 namespace {
@@ -71,7 +72,7 @@ TEST(InfoBlockTest, StandardValuesOfANewBlock) {
 TEST(InfoBlockTest, NamesCompareExactlyThenIgnoringCase) {
   CVOKInfoBlock block;
   mDWORD other(3);
-  EXPECT_EQ(block.AddDataItem(&other, u"configversion", 1), nullptr);
+  EXPECT_EQ(block.AddDataItem(&other, u"configversion", CVOKInfoBlock::kItemSaved), nullptr);
   const CZZVOKInfoBlockDataItemInfo* found = block.FindDataItem(u"CONFIGVERSION");
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found->GetName().GetCString(), CString(u"ConfigVersion"));
@@ -82,11 +83,12 @@ TEST(InfoBlockTest, RefusedDeclarationsChangeNothing) {
   CVOKInfoBlock block;
   block.SetName(u"Self");
   mDWORD value;
-  EXPECT_EQ(block.AddDataItem(&value, CString(), 1), nullptr);
-  EXPECT_EQ(block.AddDataItem(&value, u"self", 1), nullptr);  // the block's own name
+  EXPECT_EQ(block.AddDataItem(&value, CString(), CVOKInfoBlock::kItemSaved), nullptr);
+  EXPECT_EQ(block.AddDataItem(&value, u"self", CVOKInfoBlock::kItemSaved), nullptr);  // the block's own name
   ASSERT_NE(block.CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, u"Made", -1), nullptr);
-  EXPECT_EQ(block.AddDataItem(&value, u"SubBlockLastCreated", 1), nullptr);  // reserved, with an object
-  EXPECT_EQ(block.AddDataItem(&value, u"made", 1), nullptr);                 // a direct sub-block
+  EXPECT_EQ(block.AddDataItem(&value, u"SubBlockLastCreated", CVOKInfoBlock::kItemSaved),
+            nullptr);                                                                 // reserved, with an object
+  EXPECT_EQ(block.AddDataItem(&value, u"made", CVOKInfoBlock::kItemSaved), nullptr);  // a direct sub-block
   EXPECT_EQ(block.GetDataItemCount(), 9);
   EXPECT_EQ(block.GetErrorCount(), 0);
 }
@@ -96,9 +98,9 @@ TEST(InfoBlockTest, ItemNamedLikeASubBlockIsRefusedOnlyOnceTheSubBlockExists) {
   CVOKInfoBlock child;
   mDWORD first;
   mDWORD second;
-  EXPECT_NE(parent.AddDataItem(&first, u"Options", 0), nullptr);
+  EXPECT_NE(parent.AddDataItem(&first, u"Options", CVOKInfoBlock::kItemNotSaved), nullptr);
   parent.AddSubBlock(&child, 0, u"Child");
-  EXPECT_EQ(parent.AddDataItem(&second, u"child", 0), nullptr);
+  EXPECT_EQ(parent.AddDataItem(&second, u"child", CVOKInfoBlock::kItemNotSaved), nullptr);
 }
 
 TEST(InfoBlockTest, FindDataItemWrapsAroundFromTheStartIndex) {
@@ -117,15 +119,15 @@ TEST(InfoBlockTest, ManyItemsAreFoundAsTheScanFindsThem) {
   for (int i = 0; i < 60; ++i) {
     values.push_back(std::make_unique<mDWORD>(static_cast<DWORD>(i)));
     const CString name = CString(u"Item") + CString::FromAscii(std::to_string(i).c_str());
-    ASSERT_NE(block.AddDataItem(values.back().get(), name, 1), nullptr) << i;
-    ASSERT_EQ(
-        block.AddDataItem(values.back().get(), CString(u"ITEM") + CString::FromAscii(std::to_string(i).c_str()), 1),
-        nullptr);
+    ASSERT_NE(block.AddDataItem(values.back().get(), name, CVOKInfoBlock::kItemSaved), nullptr) << i;
+    ASSERT_EQ(block.AddDataItem(values.back().get(), CString(u"ITEM") + CString::FromAscii(std::to_string(i).c_str()),
+                                CVOKInfoBlock::kItemSaved),
+              nullptr);
   }
   block.RemoveDataItem(u"item7");
   block.RemoveDataItem(u"CONFIGID");
   mDWORD late;
-  ASSERT_NE(block.AddDataItem(&late, u"Item7", 1), nullptr);  // declared again, now last
+  ASSERT_NE(block.AddDataItem(&late, u"Item7", CVOKInfoBlock::kItemSaved), nullptr);  // declared again, now last
   const INT count = block.GetDataItemCount();
   ASSERT_EQ(count, 9 - 1 + 60);
   for (INT i = 0; i < count; ++i) {
@@ -150,8 +152,8 @@ TEST(InfoBlockTest, EnabledTwiceKeepsOneRecordForTheSecondMember) {
   CVOKInfoBlock block;
   mBOOL first(TRUE);
   mBOOL second(FALSE);
-  block.SetEnabledDataItem(&first, 1);
-  block.SetEnabledDataItem(&second, 1);
+  block.SetEnabledDataItem(&first, CVOKInfoBlock::kItemSaved);
+  block.SetEnabledDataItem(&second, CVOKInfoBlock::kItemSaved);
   int records = 0;
   for (INT i = 0; i < block.GetDataItemCount(); ++i) {
     if (block.GetDataItemInfoAt(i)->GetName().GetCString() == CString(u"Enabled")) ++records;
@@ -169,9 +171,9 @@ TEST(InfoBlockTest, AdoptedItemsShareTheOtherBlocksMembers) {
   mBOOL ownEnabled(TRUE);
   mBOOL conditionEnabled(TRUE);
   mDWORD limit(5);
-  exception.SetEnabledDataItem(&ownEnabled, 1);
-  condition.SetEnabledDataItem(&conditionEnabled, 1);
-  condition.AddDataItem(&limit, u"Limit", 1);
+  exception.SetEnabledDataItem(&ownEnabled, CVOKInfoBlock::kItemSaved);
+  condition.SetEnabledDataItem(&conditionEnabled, CVOKInfoBlock::kItemSaved);
+  condition.AddDataItem(&limit, u"Limit", CVOKInfoBlock::kItemSaved);
   condition.SetDataItemClassByName(u"Limit", RUNTIME_CLASS(CVOKInfoBlock));
 
   exception.AdoptDataItemsOf(&condition);
@@ -189,14 +191,15 @@ TEST(InfoBlockTest, AdoptedItemsShareTheOtherBlocksMembers) {
 TEST(InfoBlockTest, ItemCopyOwnsAValueOfTheSameClass) {
   CVOKInfoBlock block;
   const CVOKString source(u"Path\\To");
-  CZZVOKInfoBlockDataItemInfo* record = block.AddDataItemCopy(&source, u"ExternalConfigFileRelativePath", 0);
+  CZZVOKInfoBlockDataItemInfo* record =
+      block.AddDataItemCopy(&source, u"ExternalConfigFileRelativePath", CVOKInfoBlock::kItemNotSaved);
   ASSERT_NE(record, nullptr);
   EXPECT_TRUE(record->OwnsValue());
   EXPECT_NE(record->GetValueObject(), &source);
   EXPECT_EQ(record->GetValueObject()->GetRuntimeClass(), RUNTIME_CLASS(CVOKString));
   EXPECT_EQ(static_cast<const CVOKString*>(record->GetValueObject())->GetCString(), CString(u"Path\\To"));
   // A second declaration is refused and leaves the first alone.
-  EXPECT_EQ(block.AddDataItemCopy(&source, u"externalconfigfilerelativepath", 0), nullptr);
+  EXPECT_EQ(block.AddDataItemCopy(&source, u"externalconfigfilerelativepath", CVOKInfoBlock::kItemNotSaved), nullptr);
   EXPECT_EQ(block.FindDataItem(u"ExternalConfigFileRelativePath"), record);
   // Removing the record deletes the owned copy (checked by the sanitizer).
   block.RemoveDataItem(u"EXTERNALCONFIGFILERELATIVEPATH");
@@ -206,18 +209,19 @@ TEST(InfoBlockTest, ItemCopyOwnsAValueOfTheSameClass) {
 TEST(InfoBlockTest, SetOrAddSetsAnExistingItemOrDeclaresANewOne) {
   CVOKInfoBlock block;
   const mDWORD three(3);
-  EXPECT_EQ(block.SetOrAddDataItem(nullptr, u"ConfigID", 0), nullptr);
-  CZZVOKInfoBlockDataItemInfo* record = block.SetOrAddDataItem(const_cast<mDWORD*>(&three), u"configid", 0);
+  EXPECT_EQ(block.SetOrAddDataItem(nullptr, u"ConfigID", CVOKInfoBlock::kItemNotSaved), nullptr);
+  CZZVOKInfoBlockDataItemInfo* record =
+      block.SetOrAddDataItem(const_cast<mDWORD*>(&three), u"configid", CVOKInfoBlock::kItemNotSaved);
   EXPECT_EQ(record, block.FindDataItem(u"ConfigID"));
   EXPECT_EQ(block.GetConfigID(), 3u);
   mDWORD extra(4);
-  EXPECT_EQ(block.SetOrAddDataItem(&extra, u"Extra", 1)->GetValueObject(), &extra);
+  EXPECT_EQ(block.SetOrAddDataItem(&extra, u"Extra", CVOKInfoBlock::kItemSaved)->GetValueObject(), &extra);
 }
 
 TEST(InfoBlockTest, NullOrEmptyItems) {
   CVOKInfoBlock block;
   CVOKString name(u"x");
-  block.AddDataItem(&name, u"DisplayName", 1);
+  block.AddDataItem(&name, u"DisplayName", CVOKInfoBlock::kItemSaved);
   EXPECT_TRUE(block.IsDataItemNullOrEmpty(CString()));
   EXPECT_TRUE(block.IsDataItemNullOrEmpty(u"Missing"));
   EXPECT_TRUE(block.IsDataItemNullOrEmpty(u"LastModifiedBy"));
@@ -240,9 +244,9 @@ TEST(InfoBlockTest, ItemsFromStringsStopAtTheFirstFailure) {
 class CountingBlock : public CVOKInfoBlock {
  public:
   CountingBlock() : CVOKInfoBlock(13000170) {
-    AddDataItem(&m_size, u"Size", 1);
-    AddDataItem(&m_path, u"ExternalConfigFileRelativePath", 1);
-    AddDataItem(&m_alias, u"Alias", 1);
+    AddDataItem(&m_size, u"Size", CVOKInfoBlock::kItemSaved);
+    AddDataItem(&m_path, u"ExternalConfigFileRelativePath", CVOKInfoBlock::kItemSaved);
+    AddDataItem(&m_alias, u"Alias", CVOKInfoBlock::kItemSaved);
   }
   BOOL ConfigRead(const CString&, BOOL, BOOL*) override {
     ++reads;
@@ -308,8 +312,8 @@ TEST(InfoBlockTest, UniqueKeyComparesByValue) {
   CVOKString key1(u"abc");
   CVOKString key2(u"abc");
   EXPECT_FALSE(first.IsUniqueKeyEqual(&key2));
-  first.SetUniqueKeyDataItem(&key1, 1);
-  second.SetUniqueKeyDataItem(&key2, 1);
+  first.SetUniqueKeyDataItem(&key1, CVOKInfoBlock::kItemSaved);
+  second.SetUniqueKeyDataItem(&key2, CVOKInfoBlock::kItemSaved);
   EXPECT_EQ(first.GetUniqueKey(), &key1);
   EXPECT_TRUE(first.HasSameUniqueKey(&second));
   key2 = u"abd";
@@ -404,7 +408,8 @@ BOOL RunTestAction(CVOKObject* action, CVOKInfoBlock* block, BOOL* isAction) {
 
 TEST(InfoBlockReadActionTest, TheReadActionRunsInlineOncePerRead) {
   InitInfoBlockLibrary();
-  CVOKInfoBlock::SetDataItemReadActionRunner(&RunTestAction);
+  CVOKScopedSeam<VOKInfoBlockHooks> hooks(InfoBlockHooks());
+  InfoBlockHooks().runReadAction = &RunTestAction;
   CountingBlock block;
   block.SetDataItemClassByName(u"Size", RUNTIME_CLASS(CTestReadAction));
   CVOKObject* value = nullptr;
@@ -424,7 +429,6 @@ TEST(InfoBlockReadActionTest, TheReadActionRunsInlineOncePerRead) {
   EXPECT_FALSE(block.GetDataItemObject(u"Size", value));
   block.ClearDataItemReadActions();
   EXPECT_TRUE(block.GetDataItemObject(u"Size", value));
-  CVOKInfoBlock::SetDataItemReadActionRunner(nullptr);
 }
 
 // A read action of the framework's own kind: it counts its inline runs and

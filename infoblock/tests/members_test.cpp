@@ -12,7 +12,7 @@ class CTestKeyed : public CVOKInfoBlock {
   DECLARE_DYNCREATE(CTestKeyed)
 
  public:
-  CTestKeyed() { SetUniqueKeyDataItem(&m_key, 1); }
+  CTestKeyed() { SetUniqueKeyDataItem(&m_key, CVOKInfoBlock::kItemSaved); }
   void SetKey(DWORD key) { m_key.SetValue(key); }
 
  private:

@@ -21,7 +21,9 @@ class NamedValuesTest : public ::testing::Test {
 // A block that declares its own code page.
 class CCodePageBlock : public CVOKInfoBlock {
  public:
-  explicit CCodePageBlock(UINT codePage) : m_codePage(codePage) { AddDataItem(&m_codePage, u"CodePage", 0); }
+  explicit CCodePageBlock(UINT codePage) : m_codePage(codePage) {
+    AddDataItem(&m_codePage, u"CodePage", CVOKInfoBlock::kItemNotSaved);
+  }
   mUINT m_codePage;
 };
 
@@ -127,7 +129,7 @@ TEST_F(NamedValuesTest, TheInterfaceItemIsHandedOutOnlyAsAnInterfaceHolder) {
   CVOKPtrIUnknown held;
   ASSERT_TRUE(held.Attach(object));  // the holder takes the first reference
   CVOKInfoBlock withInterface;
-  withInterface.AddDataItem(&held, u"Interface", 0);
+  withInterface.AddDataItem(&held, u"Interface", CVOKInfoBlock::kItemNotSaved);
   ASSERT_TRUE(withInterface.GetInterfacePtr(out));
   EXPECT_EQ(out, &held);
   CVOKPtrIUnknown copy;
@@ -139,7 +141,7 @@ TEST_F(NamedValuesTest, TheInterfaceItemIsHandedOutOnlyAsAnInterfaceHolder) {
   // An "Interface" of another kind is no interface holder.
   mDWORD notAHolder(3);
   CVOKInfoBlock other;
-  other.AddDataItem(&notAHolder, u"Interface", 0);
+  other.AddDataItem(&notAHolder, u"Interface", CVOKInfoBlock::kItemNotSaved);
   EXPECT_FALSE(other.GetInterfacePtr(out));
   EXPECT_EQ(out, nullptr);
 }

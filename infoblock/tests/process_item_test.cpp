@@ -243,8 +243,8 @@ class CCountingParent : public CVOKInfoBlock {
 class CProgressBlock : public CVOKInfoBlock {
  public:
   CProgressBlock() {
-    AddDataItem(&m_total, u"Total", 1);
-    AddDataItem(&m_position, u"Position", 1);
+    AddDataItem(&m_total, u"Total", CVOKInfoBlock::kItemSaved);
+    AddDataItem(&m_position, u"Position", CVOKInfoBlock::kItemSaved);
   }
   mINT m_total;
   mINT m_position;

@@ -162,7 +162,7 @@ class CIndexed : public CVOKInfoBlock {
   DECLARE_DYNCREATE(CIndexed)
 
  public:
-  CIndexed() { AddIndexDataItem(&m_index, 1); }
+  CIndexed() { AddIndexDataItem(&m_index, CVOKInfoBlock::kItemSaved); }
   mINT m_index;
 };
 

@@ -65,8 +65,8 @@ class CTestProgress : public CVOKInfoBlock {
 
  public:
   CTestProgress() : CVOKInfoBlock(13000102) {
-    AddDataItem(&m_total, u"Total", 0);
-    AddDataItem(&m_position, u"Position", 0);
+    AddDataItem(&m_total, u"Total", CVOKInfoBlock::kItemNotSaved);
+    AddDataItem(&m_position, u"Position", CVOKInfoBlock::kItemNotSaved);
   }
   mDWORD m_total{40};
   mDWORD m_position{12};

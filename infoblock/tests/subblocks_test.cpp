@@ -286,9 +286,9 @@ TEST_F(SubBlocksTest, SearchesByConfigIDKeyDisplayNameAndValue) {
   CVOKString key(u"K-1");
   CVOKString display(u"Deep One");
   CVOKString path(u"ext\\a.xml");
-  deep->SetUniqueKeyDataItem(&key, 1);
-  deep->AddDataItem(&display, u"DisplayName", 1);
-  deep->AddDataItem(&path, u"ExternalConfigFileRelativePath", 1);
+  deep->SetUniqueKeyDataItem(&key, CVOKInfoBlock::kItemSaved);
+  deep->AddDataItem(&display, u"DisplayName", CVOKInfoBlock::kItemSaved);
+  deep->AddDataItem(&path, u"ExternalConfigFileRelativePath", CVOKInfoBlock::kItemSaved);
 
   EXPECT_EQ(root.FindBlockByConfigID(42, FALSE), nullptr);
   EXPECT_EQ(root.FindBlockByConfigID(42, TRUE), deep);
@@ -388,14 +388,14 @@ TEST_F(SubBlocksTest, SubBlockForAnAssignmentByKeyAndExternalPath) {
   CVOKString storedKey(u"A-1");
   CVOKString storedPath(u"ext\\a.xml");
   stored->SetUniqueKeyDataItem(&storedKey, 1);
-  stored->AddDataItem(&storedPath, u"ExternalConfigFileRelativePath", 1);
+  stored->AddDataItem(&storedPath, u"ExternalConfigFileRelativePath", kItemSaved);
 
   CTestTreeBlockB assignment;
   CVOKString key(u"A-1");
   CVOKString path(u"EXT\\A.XML");
   assignment.SetUniqueKeyDataItem(&key, 1);
   EXPECT_EQ(root.FindSubBlockForAssignment(&assignment), nullptr);  // no path item
-  assignment.AddDataItem(&path, u"ExternalConfigFileRelativePath", 1);
+  assignment.AddDataItem(&path, u"ExternalConfigFileRelativePath", kItemSaved);
   EXPECT_EQ(root.FindSubBlockForAssignment(&assignment), stored);
   path = CString(u"other.xml");
   EXPECT_EQ(root.FindSubBlockForAssignment(&assignment), nullptr);
@@ -408,7 +408,7 @@ TEST_F(SubBlocksTest, SubBlockForAnAssignmentByKeyAndExternalPath) {
   CVOKString numberedKey(u"A-1");
   mDWORD numberPath(3);
   numbered.SetUniqueKeyDataItem(&numberedKey, 1);
-  numbered.AddDataItem(&numberPath, u"ExternalConfigFileRelativePath", 1);
+  numbered.AddDataItem(&numberPath, u"ExternalConfigFileRelativePath", kItemSaved);
   EXPECT_EQ(root.FindSubBlockForAssignment(&numbered), nullptr);
 }
 
@@ -559,7 +559,7 @@ TEST_F(SubBlocksTest, UserConfiguredSubBlock) {
   CVOKInfoBlock parent;
   CVOKInfoBlock child;
   mBOOL enabled(TRUE);
-  child.SetEnabledDataItem(&enabled, 1);
+  child.SetEnabledDataItem(&enabled, CVOKInfoBlock::kItemSaved);
   EXPECT_EQ(parent.AddUserConfiguredSubBlock(&child, FALSE), &child);
   EXPECT_TRUE(parent.GetSubBlockFlag(&child));
   EXPECT_TRUE(static_cast<const mBOOL*>(child.GetDataItem(u"UserConfigured"))->GetValue());

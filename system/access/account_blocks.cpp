@@ -40,9 +40,9 @@ BOOL LookupFailed(CVOKAction& action, mBOOL& notFound, DWORD error) {
 IMPLEMENT_DYNCREATE(CZIBVOKAccount, CVOKInfoBlock)
 
 CZIBVOKAccount::CZIBVOKAccount(DWORD classId) : CVOKInfoBlock(classId) {
-  AddDataItem(&m_name, CVOKString(u"AccountName"), 1);
-  AddDataItem(&m_name, CVOKString(u"DisplayName"), 0);
-  AddDataItem(&m_sid, CVOKString(u"objectSID"), 0);
+  AddDataItem(&m_name, CVOKString(u"AccountName"), kItemSaved);
+  AddDataItem(&m_name, CVOKString(u"DisplayName"), kItemNotSaved);
+  AddDataItem(&m_sid, CVOKString(u"objectSID"), kItemNotSaved);
 }
 
 BOOL CZIBVOKAccount::SplitName(BOOL domainPart, CVOKString& out) {
@@ -149,7 +149,7 @@ BOOL CZAVOKAccountSIDGet::Execute(CVOKObject* object) {
 IMPLEMENT_DYNCREATE(CZAVOKAccountNameGetFromSID, CVOKAction)
 
 CZAVOKAccountNameGetFromSID::CZAVOKAccountNameGetFromSID(DWORD classId) : CVOKAction(classId) {
-  AddDataItem(&m_notFound, CVOKString(u"ResultNotFound"), 0);
+  AddDataItem(&m_notFound, CVOKString(u"ResultNotFound"), kItemNotSaved);
   CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKAccount));
 }
 
@@ -270,7 +270,7 @@ CVOKNetworkLSAAutoCloseHandle::~CVOKNetworkLSAAutoCloseHandle() {
 IMPLEMENT_DYNCREATE(CZAVOKADServerPermissionsLocalRightAdd, CVOKAction)
 
 CZAVOKADServerPermissionsLocalRightAdd::CZAVOKADServerPermissionsLocalRightAdd(DWORD classId) : CVOKAction(classId) {
-  AddDataItem(&m_privilegeName, CVOKString(u"PrivilegeName"), 0);
+  AddDataItem(&m_privilegeName, CVOKString(u"PrivilegeName"), kItemNotSaved);
   CVOKInputInfo::SetInputInfoSourceAndDestination(GetInputInfo(), RUNTIME_CLASS(CVOKInfoBlock),
                                                   RUNTIME_CLASS(CVOKInfoBlock));
 }
@@ -303,7 +303,7 @@ IMPLEMENT_DYNCREATE(CZAVOKADServerPermissionsGroupLocalMemberAdd, CVOKAction)
 
 CZAVOKADServerPermissionsGroupLocalMemberAdd::CZAVOKADServerPermissionsGroupLocalMemberAdd(DWORD classId)
     : CVOKAction(classId) {
-  AddDataItem(&m_localGroupName, CVOKString(u"LocalGroupName"), 0);
+  AddDataItem(&m_localGroupName, CVOKString(u"LocalGroupName"), kItemNotSaved);
   CVOKInputInfo::SetInputInfoSourceAndDestination(GetInputInfo(), RUNTIME_CLASS(CVOKInfoBlock),
                                                   RUNTIME_CLASS(CVOKInfoBlock));
 }
@@ -329,7 +329,7 @@ BOOL CZAVOKADServerPermissionsGroupLocalMemberAdd::Execute(CVOKObject* object) {
 IMPLEMENT_DYNCREATE(CZIBVOKNetworkDomain, CVOKInfoBlock)
 
 CZIBVOKNetworkDomain::CZIBVOKNetworkDomain(DWORD classId) : CVOKInfoBlock(classId) {
-  AddDataItem(&m_displayName, CVOKString(u"DisplayName"), 1);
+  AddDataItem(&m_displayName, CVOKString(u"DisplayName"), kItemSaved);
 }
 
 IMPLEMENT_DYNCREATE(CZIBVOKNetworkDomainCurrent, CZIBVOKNetworkDomain)

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "config/lookup/lookup.h"
+#include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/rules/input.h"
 #include "platform/win32/ascii.h"
 #include "platform/win32/errors.h"

@@ -28,9 +28,9 @@ bool Failed(CVOKAction& action, HRESULT result) {
 IMPLEMENT_DYNCREATE(CZIBVOKStream, CVOKInfoBlock)
 
 CZIBVOKStream::CZIBVOKStream(DWORD classId) : CVOKInfoBlock(classId) {
-  AddDataItem(&m_type, CVOKString(u"Type"), 0);
-  AddDataItem(&m_interface, CVOKString(u"Interface"), 0);
-  AddDataItem(&m_data, CVOKString(u"Data"), 0);
+  AddDataItem(&m_type, CVOKString(u"Type"), kItemNotSaved);
+  AddDataItem(&m_interface, CVOKString(u"Interface"), kItemNotSaved);
+  AddDataItem(&m_data, CVOKString(u"Data"), kItemNotSaved);
 }
 
 IMPLEMENT_DYNCREATE(CZAVOKStreamRead, CVOKAction)

@@ -28,7 +28,7 @@ BOOL CZAVOKFileDelete::Execute(CVOKObject* object) {
 IMPLEMENT_DYNCREATE(CZAVOKFileRead, CVOKAction)
 
 CZAVOKFileRead::CZAVOKFileRead(DWORD classId) : CVOKAction(classId) {
-  AddDataItem(&m_fileMissing, CVOKString(u"ResultNotFound"), 0);
+  AddDataItem(&m_fileMissing, CVOKString(u"ResultNotFound"), kItemNotSaved);
   CVOKInputInfo::SetInputInfoClass(GetInputInfo(), CVOKPtrRuntimeClass(CZIBVOKFile::kClassID));
 }
 

@@ -8,10 +8,11 @@
 #include "core/strings/array_string.h"
 #include "core/strings/string.h"
 #include "core/values.h"
-#include "infoblock/rules/action.h"
 #include "infoblock/associated/report_blocks.h"
+#include "infoblock/rules/action.h"
 #include "system/files/file_blocks.h"
 #include "system/filesystem/file_system.h"
+#include "system/files/report_columns.h"
 
 // Deletes the file of a file block.
 class CZAVOKFileDelete : public CVOKAction {

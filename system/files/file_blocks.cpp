@@ -15,8 +15,9 @@
 #include "platform/win32/errors.h"
 #include "infoblock/lookup/lookup_value.h"
 #include "system/files/file_actions.h"
-#include "system/filesystem/file_system.h"
 #include "system/files/file_tree_actions.h"
+#include "system/filesystem/file_system.h"
+#include "system/seams.h"
 
 // --- File objects -------------------------------------------------------------------------
 
@@ -42,16 +43,6 @@ BOOL CZIBVOKFileObject::Compare(const CVOKObject* other, int& outcome) const {
   if (m_fullPath.IsEmpty() || file->m_fullPath.IsEmpty()) return self->ErrorFail();
   outcome = IsEqualTextNoCase(m_fullPath.GetCString(), file->m_fullPath.GetCString()) ? 1 : 0;
   return TRUE;
-}
-
-namespace {
-
-std::atomic<ResourceFilePathFinder> g_resourceFilePathFinder{nullptr};
-
-}  // namespace
-
-ResourceFilePathFinder SetResourceFilePathFinder(ResourceFilePathFinder finder) {
-  return g_resourceFilePathFinder.exchange(finder);
 }
 
 namespace {
@@ -88,7 +79,7 @@ BOOL CZIBVOKFileObject::ReadComputedPath(CString& path) {
     CString text = key.GetCString();
     text.Replace(u'^', u'.');
     if (GetAppResources() == nullptr) return ErrorFail();
-    const ResourceFilePathFinder finder = g_resourceFilePathFinder.load();
+    const auto finder = SystemHooks().resourceFilePath;
     path = finder != nullptr ? finder(text) : CString();
     if (path.IsEmpty()) return ErrorFailEmpty();
     return TRUE;

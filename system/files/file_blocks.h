@@ -13,16 +13,11 @@
 #include "core/strings/string.h"
 #include "core/time/time.h"
 #include "core/values.h"
-#include "infoblock/block/infoblock.h"
 #include "infoblock/associated/report_blocks.h"
+#include "infoblock/block/infoblock.h"
+#include "system/files/report_columns.h"
 
 class CVOKMapStringToString;
-
-// The path of the resource file of a key (parts joined by "."), empty when
-// there is none: the resources layer installs its finder (null removes it);
-// answers the previous one. Without one, no key has a file.
-using ResourceFilePathFinder = CString (*)(const CString& key);
-ResourceFilePathFinder SetResourceFilePathFinder(ResourceFilePathFinder finder);
 
 // The base of files and folders.
 class CZIBVOKFileObject : public CVOKInfoBlock {

@@ -89,8 +89,8 @@ CZIBVOKFileINI::CZIBVOKFileINI(DWORD classId) : CZIBVOKFile(classId) {}
 IMPLEMENT_DYNCREATE(CZIBVOKFileINISection, CVOKInfoBlock)
 
 CZIBVOKFileINISection::CZIBVOKFileINISection(DWORD classId) : CVOKInfoBlock(classId) {
-  AddDataItem(&m_sectionName, CVOKString(u"SectionName"), 0);
-  AddDataItem(&m_values, CVOKString(u"Values"), 0);
+  AddDataItem(&m_sectionName, CVOKString(u"SectionName"), kItemNotSaved);
+  AddDataItem(&m_values, CVOKString(u"Values"), kItemNotSaved);
 }
 
 IMPLEMENT_DYNCREATE(CZIBVOKFileINISections, CVOKInfoBlock)

@@ -15,6 +15,7 @@
 #include "system/files/csv_text.h"
 #include "system/files/file_actions.h"
 #include "system/files/file_blocks.h"
+#include "system/files/report_columns.h"
 #include "system/resources/resource_format.h"
 #include "system/resources/resources.h"
 
@@ -34,11 +35,28 @@ std::vector<CZIBVOKReportColumn*> EnabledColumns(const CZIBVOKReportColumns& col
 
 }  // namespace
 
+IMPLEMENT_DYNCREATE(CZIBVOKReportColumns, CVOKInfoBlock)
+
+CZIBVOKReportColumns::CZIBVOKReportColumns(DWORD classId) : CVOKInfoBlock(classId) {}
+
+CZIBVOKReportColumn* CZIBVOKReportColumns::FindColumn(const CString& name) const {
+  for (INT i = 0; i < GetSubBlockCountDirect(); ++i) {
+    auto* column = DYNAMIC_DOWNCAST(CZIBVOKReportColumn, GetSubBlockAt(i));
+    if (column != nullptr && column->GetName().GetCString() == name) return column;
+  }
+  return nullptr;
+}
+
+INT CZIBVOKReportColumns::GetColumnNumber(const CString& name) const {
+  const CZIBVOKReportColumn* column = FindColumn(name);
+  return column != nullptr ? column->GetNumber() : 0;
+}
+
 CZIBVOKReportColumn* CZIBVOKReportColumns::AddColumn(const CString& name, const CString& header,
                                                      const CString& cellValue, const CString& description, BOOL enabled,
                                                      BOOL saved, INT number) {
   auto* column = DYNAMIC_DOWNCAST(CZIBVOKReportColumn,
-                                  CreateSubBlock(RUNTIME_CLASS(CZIBVOKReportColumn), saved ? 1 : 0, name, -1));
+                                  CreateSubBlock(RUNTIME_CLASS(CZIBVOKReportColumn), saved ? kItemSaved : kItemNotSaved, name, -1));
   if (column == nullptr) return nullptr;
   column->GetHeader() = header;
   column->GetCellValue() = cellValue;

@@ -2,17 +2,18 @@
 
 #include <vector>
 
-#include "config/lookup/lookup.h"
-#include "config/lookup/lookup_subblocks.h"
-#include "config/lookup/placeholders.h"
+#include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/lookup/lookup_subblocks.h"
+#include "infoblock/lookup/placeholders.h"
 #include "core/containers/array_object_values.h"
 #include "core/containers/array_ptr.h"
 #include "core/seams.h"
-#include "infoblock/rules/action_condition.h"
 #include "infoblock/associated/associated.h"
+#include "infoblock/associated/report_blocks.h"
 #include "infoblock/block/block_pointers.h"
 #include "infoblock/lookup/lookup_value.h"
-#include "infoblock/associated/report_blocks.h"
+#include "infoblock/rules/action_condition.h"
+#include "system/files/report_columns.h"
 #include "platform/win32/ascii.h"
 #include "system/files/file_blocks.h"
 #include "system/resources/resources.h"

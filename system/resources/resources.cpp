@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "config/lookup/placeholders.h"
+#include "infoblock/lookup/placeholders.h"
 #include "core/numbers.h"
 #include "config/xml/xml_document.h"
 #include "infoblock/lookup/lookup_value.h"

@@ -36,13 +36,8 @@ BOOL ComputedText(CVOKInfoBlock& into, CVOKInfoBlock& block, const char16_t* nam
 
 // --- Directory objects ---------------------------------------------------------------------
 
-VOKDirectoryServices& DirectoryServices() {
-  static VOKDirectoryServices services;
-  return services;
-}
-
 BOOL IsDirectoryObject(const CVOKObject* object) {
-  const CRuntimeClass* directoryClass = DirectoryServices().directoryObjectClass;
+  const CRuntimeClass* directoryClass = object != nullptr ? ClassRegistryFindClass(u"ADObject") : nullptr;
   return object != nullptr && directoryClass != nullptr && object->IsKindOf(directoryClass) ? TRUE : FALSE;
 }
 

@@ -11,13 +11,10 @@
 #include "system/shares/web_folders.h"
 
 // --- Directory objects ---------------------------------------------------------------------
-// The directory layer installs the run-time class of its objects here; a
-// directory object answers its attributes as named values "LDAP=" + name.
-// Until it is installed no object is a directory object.
-struct VOKDirectoryServices {
-  const CRuntimeClass* directoryObjectClass = nullptr;
-};
-VOKDirectoryServices& DirectoryServices();
+// Directory objects are of the class the class registry knows as
+// "ADObject" (the directory layer's); a directory object answers its
+// attributes as named values "LDAP=" + name. Until that class is registered
+// no object is a directory object.
 BOOL IsDirectoryObject(const CVOKObject* object);
 
 // --- The external folder -------------------------------------------------------------------

@@ -107,7 +107,7 @@ TEST_F(AccountBlocksTest, LogonWithRightWrongAndEmptyPasswords) {
     // The password block keeps what a configuration keeps: a reference.
     CVOKString stored;
     CVOKInfoBlock passwordBlock(CZIBVOKAccount::kPasswordClassID);
-    passwordBlock.AddDataItem(&stored, CVOKString(u"Password"), 1);
+    passwordBlock.AddDataItem(&stored, CVOKString(u"Password"), CVOKInfoBlock::kItemSaved);
     CZIBVOKAccount account;
     account.GetAccountName() = c.name;
     ASSERT_TRUE(VOKProtectSecretText(&account, CVOKString(c.password), stored));

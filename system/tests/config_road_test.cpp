@@ -184,7 +184,7 @@ TEST_F(ConfigRoadTest, NamesAndFoldersFollowTheIdentity) {
   // An external block's folder stays inside the external folder.
   CVOKInfoBlock external(kItemClass);
   const CVOKString relative(u"Server1\\");
-  external.AddDataItemCopy(&relative, u"ExternalConfigFileRelativePath", 1);
+  external.AddDataItemCopy(&relative, u"ExternalConfigFileRelativePath", CVOKInfoBlock::kItemSaved);
   external.SetConfigID(3);
   EXPECT_EQ(Computed(external, u"ConfigFileFullPath"), CString(u"C:\\External\\Server1\\1300012300000003.dat"));
   EXPECT_EQ(Computed(external, u"ConfigFileIsExternal"), CString(u"1"));
@@ -455,9 +455,9 @@ TEST_F(ConfigRoadTest, EnablingRightAfterStartUpKeepsTheOtherAssignments) {
   auto makeAssignment = [](DWORD configId) {
     auto assignment = std::make_unique<CRoadItem>();
     assignment->SetConfigID(configId);
-    assignment->SetUniqueKeyDataItem(assignment->GetDataItem(u"ConfigID"), 0);
+    assignment->SetUniqueKeyDataItem(assignment->GetDataItem(u"ConfigID"), CVOKInfoBlock::kItemNotSaved);
     const CVOKString relative(u"Server2\\");
-    assignment->AddDataItemCopy(&relative, u"ExternalConfigFileRelativePath", 1);
+    assignment->AddDataItemCopy(&relative, u"ExternalConfigFileRelativePath", CVOKInfoBlock::kItemSaved);
     return assignment;
   };
   auto a = makeAssignment(101);

@@ -16,6 +16,7 @@
 #include "infoblock/classes.h"
 #include "infoblock/associated/file_records.h"
 #include "infoblock/associated/report_blocks.h"
+#include "system/files/report_columns.h"
 #include "registry/binding.h"
 #include "registry/class_registry.h"
 #include "registry/factory_settings.h"
@@ -26,6 +27,7 @@
 #include "system/files/file_blocks.h"
 #include "system/filesystem/file_existence.h"
 #include "system/filesystem/file_system.h"
+#include "system/seams.h"
 #include "system/tests/item_rows.h"
 
 namespace {
@@ -557,7 +559,8 @@ TEST_F(FileBlocksTest, ResourcePathsNeedTheApplicationsResourceFiles) {
   CFakeApplication app;
   app.SetHasResources(TRUE);
   CVOKScopedApplication scope(&app);
-  const ResourceFilePathFinder previous = SetResourceFilePathFinder(FindDailyReport);
+  CVOKScopedSeam<VOKSystemHooks> hooks(SystemHooks());
+  SystemHooks().resourceFilePath = &FindDailyReport;
   CZIBVOKFile daily;
   daily.SetFullPath(u"<%resource=Reports^Daily^htm%>");
   EXPECT_EQ(Computed(daily, u"FullPath"), u"C:\\App\\Resources\\Daily.htm");
@@ -566,7 +569,6 @@ TEST_F(FileBlocksTest, ResourcePathsNeedTheApplicationsResourceFiles) {
   missing.SetFullPath(u"<%Resource=Reports^Weekly%>");
   EXPECT_EQ(Computed(missing, u"FullPath"), u"<failed>");
   EXPECT_TRUE(missing.IsLastError(VOK_ERROR_EMPTY, VOK_CODETYPE_FRAMEWORK));
-  SetResourceFilePathFinder(previous);
 }
 
 TEST_F(FileBlocksTest, TextFilesMakeDataFromTextAndBack) {

@@ -15,6 +15,7 @@
 #include "core/binary/binary.h"
 #include "infoblock/classes.h"
 #include "infoblock/errors/error_record.h"
+#include "infoblock/seams.h"
 #include "infoblock/storage/file_services.h"
 #include "platform/afx/file.h"
 #include "platform/win32/clock.h"
@@ -366,16 +367,17 @@ TEST_F(FileReadTest, TheReadActionFillsDataOnceAndUnscramblesWithTheKey) {
 
   // Asking for "Data" runs its read action (here through a runner that runs
   // actions inline, as the rule engine's does).
-  CVOKInfoBlock::SetDataItemReadActionRunner([](CVOKObject* action, CVOKInfoBlock* block, BOOL* isAction) -> BOOL {
+  CVOKScopedSeam<VOKInfoBlockHooks> hooks(InfoBlockHooks());
+  InfoBlockHooks().runReadAction = [](CVOKObject* action, CVOKInfoBlock* block, BOOL* isAction) -> BOOL {
     auto* runnable = DYNAMIC_DOWNCAST(CVOKAction, action);
     *isAction = runnable != nullptr ? TRUE : FALSE;
     return runnable != nullptr && runnable->Run(block, FALSE);
-  });
+  };
   CZIBVOKFile file;
   file.SetFullPath(u"C:\\in\\plain.txt");
   CVOKObject* data = nullptr;
   const BOOL found = file.GetDataItemObject(CString(u"Data"), data);
-  CVOKInfoBlock::SetDataItemReadActionRunner(nullptr);
+  InfoBlockHooks().runReadAction = nullptr;
   ASSERT_TRUE(found);
   ASSERT_EQ(data, &file.GetData());
   EXPECT_EQ(Bytes(file.GetData().GetData(), file.GetData().GetData() + file.GetData().GetSize()), (Bytes{'h', 'i'}));

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "config/lookup/lookup.h"
+#include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/classes.h"
 #include "infoblock/errors/error_record.h"
 #include "infoblock/errors/error_list.h"

@@ -37,8 +37,8 @@ TEST_F(SecretItemsTest, ASavedConfigurationKeepsOnlyTheReference) {
   CVOKString name(u"FS1\\svc");
   CVOKString password(u"Hunter2-in-clear");
   CVOKInfoBlock account;
-  account.AddDataItem(&name, CVOKString(u"AccountName"), 1);
-  account.AddDataItem(&password, CVOKString(u"Password"), 1);
+  account.AddDataItem(&name, CVOKString(u"AccountName"), CVOKInfoBlock::kItemSaved);
+  account.AddDataItem(&password, CVOKString(u"Password"), CVOKInfoBlock::kItemSaved);
 
   // What the configuration writer stores for each item.
   CVOKString text;
@@ -84,10 +84,10 @@ TEST_F(SecretItemsTest, ACopyForARequestCarriesNoPassword) {
   CVOKString inner(u"inner secret");
   CVOKString kept(u"kept");
   CVOKInfoBlock child;
-  child.AddDataItem(&inner, CVOKString(u"Password"), 0);
-  child.AddDataItem(&kept, CVOKString(u"Other"), 0);
+  child.AddDataItem(&inner, CVOKString(u"Password"), CVOKInfoBlock::kItemNotSaved);
+  child.AddDataItem(&kept, CVOKString(u"Other"), CVOKInfoBlock::kItemNotSaved);
   CVOKInfoBlock parent;
-  parent.AddDataItem(&outer, CVOKString(u"PASSWORD"), 0);
+  parent.AddDataItem(&outer, CVOKString(u"PASSWORD"), CVOKInfoBlock::kItemNotSaved);
   parent.AddSubBlock(&child, 0);
   VOKClearSecretItems(&parent);
   EXPECT_TRUE(outer.IsEmpty());
@@ -99,8 +99,8 @@ TEST_F(SecretItemsTest, TheConfigurationWriterStoresOnlyTheReference) {
   CVOKString name(u"FS1\\svc");
   CVOKString password(u"Hunter2-in-clear");
   CVOKInfoBlock account;
-  account.AddDataItem(&name, CVOKString(u"AccountName"), 1);
-  account.AddDataItem(&password, CVOKString(u"Password"), 1);
+  account.AddDataItem(&name, CVOKString(u"AccountName"), CVOKInfoBlock::kItemSaved);
+  account.AddDataItem(&password, CVOKString(u"Password"), CVOKInfoBlock::kItemSaved);
 
   CVOKString text;
   ASSERT_TRUE(account.SaveToText(text));
@@ -121,8 +121,8 @@ TEST_F(SecretItemsTest, TheConfigurationWriterStoresOnlyTheReference) {
   CVOKString nameBack;
   CVOKString passwordBack;
   CVOKInfoBlock back;
-  back.AddDataItem(&nameBack, CVOKString(u"AccountName"), 1);
-  back.AddDataItem(&passwordBack, CVOKString(u"Password"), 1);
+  back.AddDataItem(&nameBack, CVOKString(u"AccountName"), CVOKInfoBlock::kItemSaved);
+  back.AddDataItem(&passwordBack, CVOKString(u"Password"), CVOKInfoBlock::kItemSaved);
   ASSERT_TRUE(back.LoadFromText(text));
   EXPECT_EQ(std::u16string(passwordBack.GetString()), clear);
   EXPECT_EQ(std::u16string(nameBack.GetString()), u"FS1\\svc");

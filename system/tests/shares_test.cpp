@@ -30,7 +30,9 @@ class CTestServerBlock : public CVOKInfoBlock {
   DECLARE_DYNCREATE(CTestServerBlock)
 
  public:
-  CTestServerBlock() : CVOKInfoBlock(13900101) { AddDataItem(&m_displayName, CVOKString(u"DisplayName"), 1); }
+  CTestServerBlock() : CVOKInfoBlock(13900101) {
+    AddDataItem(&m_displayName, CVOKString(u"DisplayName"), CVOKInfoBlock::kItemSaved);
+  }
   CVOKString m_displayName;
 };
 IMPLEMENT_DYNCREATE(CTestServerBlock, CVOKInfoBlock)

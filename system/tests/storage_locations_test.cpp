@@ -30,7 +30,7 @@ class CTestDirectoryObject : public CVOKInfoBlock {
 
  public:
   explicit CTestDirectoryObject(DWORD classId = 0) : CVOKInfoBlock(classId) {
-    AddDataItem(&m_displayName, CVOKString(u"DisplayName"), 1);
+    AddDataItem(&m_displayName, CVOKString(u"DisplayName"), CVOKInfoBlock::kItemSaved);
   }
   BOOL ReadNamedValue(const CString& name, CVOKObject* target) override {
     const auto found = attributes.find(std::u16string(name.GetString()));
@@ -51,17 +51,28 @@ std::u16string Link(CZIBVOKFileObject& destination) {
   return link != nullptr ? Text(*link) : std::u16string(u"<none>");
 }
 
+// A class registry that knows only the directory layer's object class, as
+// this test stands it in.
+class CDirectoryTestRegistry : public IVOKClassRegistry {
+ public:
+  const CRuntimeClass* GetClass(DWORD) const override { return nullptr; }
+  const CRuntimeClass* FindClass(const CString& text) const override {
+    return text.Compare(u"ADObject") == 0 ? RUNTIME_CLASS(CTestDirectoryObject) : nullptr;
+  }
+  DWORD GetID(const CRuntimeClass*) const override { return 0; }
+};
+
 class StorageLocationsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitInfoBlockLibrary();
     InitSystemLibrary();
-    DirectoryServices().directoryObjectClass = RUNTIME_CLASS(CTestDirectoryObject);
     m_user.m_displayName = CVOKString(CString(u"Ann: Lee?"));
     m_user.attributes[u"LDAP=sAMAccountName"] = u"alee";
   }
-  void TearDown() override { DirectoryServices().directoryObjectClass = nullptr; }
 
+  CDirectoryTestRegistry m_directory;
+  CVOKScopedClassRegistry m_registry{&m_directory};
   CTestDirectoryObject m_user;
   CZAVOKFileFolderOptionsLocationInitialize m_action;
 };

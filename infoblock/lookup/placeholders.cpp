@@ -1,9 +1,9 @@
-#include "config/lookup/placeholders.h"
+#include "infoblock/lookup/placeholders.h"
 
 #include <unordered_map>
 #include <vector>
 
-#include "config/lookup/lookup.h"
+#include "infoblock/lookup/lookup_resolution.h"
 #include "core/numbers.h"
 #include "core/seams.h"
 #include "core/strings/literal.h"

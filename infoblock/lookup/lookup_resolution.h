@@ -1,7 +1,7 @@
 // The lookup language's resolution side: where lookups find the application,
 // and the wrappers through which blocks resolve lookups. The lookup value
-// itself is infoblock/lookup/lookup_value.h; its resolution members are defined in this
-// folder.
+// itself is infoblock/lookup/lookup_value.h; its resolution members are
+// defined in this folder, in the same library.
 #pragma once
 
 #include "infoblock/lookup/lookup_value.h"
@@ -32,7 +32,13 @@ BOOL VOKFindDataItemByLookup(CVOKInfoBlock* block, const CVOKLookup& lookup, CVO
                              BOOL noAncestor);
 BOOL VOKGetValueByLookup(CVOKInfoBlock* block, const CVOKLookup& lookup, CVOKObject* target, BOOL noAncestor);
 
-// Installs the lookup services of the info-block library (resolution,
-// value evaluation, placeholder texts); part of the configuration library's
-// start-up step, InitConfigLibrary.
-void VOKInstallLookupServices();
+// A copy of the lookup (a CVOKLookup value) resolved as a value from the
+// block into the holder; on failure the block takes over the lookup's
+// errors.
+BOOL VOKResolveLookupInto(CVOKInfoBlock* block, const CVOKObject* lookup, CVOKPtrAutoDeleteObject& holder);
+// A copy of the lookup resolved from the block to an object; null (with the
+// errors on the block) when it finds nothing.
+CVOKObject* VOKResolveLookupObject(CVOKInfoBlock* block, const CVOKObject* lookup, BOOL noAncestor);
+// The data item's own value object that a copy of the lookup leads to from
+// the block; null with the lookup's errors on the block.
+CVOKObject* VOKFindDataItemObjectByLookup(CVOKInfoBlock* block, const CVOKLookup& lookup);

@@ -1,8 +1,8 @@
 // Walking a lookup's steps over the info-block tree.
 #include <unordered_set>
 
-#include "config/lookup/lookup.h"
-#include "config/lookup/lookup_subblocks.h"
+#include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/lookup/lookup_subblocks.h"
 #include "core/seams.h"
 #include "infoblock/rules/action.h"
 #include "infoblock/associated/associated.h"

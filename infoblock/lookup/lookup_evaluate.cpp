@@ -1,8 +1,8 @@
 // Values of lookups: value resolution, data-item expressions, calculations
 // and the text of a placeholder.
-#include "config/lookup/lookup.h"
-#include "config/lookup/lookup_subblocks.h"
-#include "config/lookup/placeholders.h"
+#include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/lookup/lookup_subblocks.h"
+#include "infoblock/lookup/placeholders.h"
 #include "core/containers/object_values.h"
 #include "core/numbers.h"
 #include "core/seams.h"

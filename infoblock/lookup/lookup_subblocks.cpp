@@ -1,11 +1,11 @@
 // Collections of sub-blocks, their filters and value lists, and the output
 // options that shape a lookup's final value.
-#include "config/lookup/lookup_subblocks.h"
+#include "infoblock/lookup/lookup_subblocks.h"
 
 #include <unordered_set>
 
-#include "config/lookup/lookup.h"
-#include "config/lookup/placeholders.h"
+#include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/lookup/placeholders.h"
 #include "core/numbers.h"
 #include "core/seams.h"
 #include "core/strings/array_string.h"
