@@ -1,6 +1,8 @@
 #include "config/secret_items.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "infoblock/block/infoblock.h"
 #include "infoblock/block/names.h"
@@ -12,12 +14,25 @@ BOOL VOKIsSecretItemName(const CString& name) { return VOKIsSameName(name, u"Pas
 BOOL VOKProtectSecretText(CVOKInfoBlock* block, const CVOKString& text, CVOKString& reference) {
   const std::u16string_view clear(text.GetString(), static_cast<size_t>(text.GetLength()));
   if (clear.empty() || platform::IsSecretReference(clear)) {
+    if (!clear.empty() && VOKSecretRewrite::Current() != nullptr) {
+      VOKSecretRewrite::Current()->NoteUsed(std::u16string(clear), false);
+    }
     reference = text;
     return TRUE;
+  }
+  VOKSecretRewrite* rewrite = VOKSecretRewrite::Current();
+  if (rewrite != nullptr) {
+    const std::u16string known = rewrite->FindReference(clear);
+    if (!known.empty()) {
+      rewrite->NoteUsed(known, false);
+      reference = known.c_str();
+      return TRUE;
+    }
   }
   std::u16string stored;
   const DWORD error = platform::StoreSecret(clear, stored);
   if (error != ERROR_SUCCESS) return block->ErrorFailCode(error, VOK_CODETYPE_WIN32);
+  if (rewrite != nullptr) rewrite->NoteUsed(stored, true);
   reference = stored.c_str();
   return TRUE;
 }
@@ -44,4 +59,71 @@ void VOKClearSecretItems(CVOKInfoBlock* block) {
     }
   }
   for (INT i = 0; i < block->GetSubBlockCount(); ++i) VOKClearSecretItems(block->GetSubBlockAt(i));
+}
+
+std::vector<std::u16string> VOKFindSecretReferences(std::u16string_view text) {
+  static constexpr std::u16string_view kStart = u"{VOKSECRET:";
+  static constexpr size_t kLength = kStart.size() + 32 + 1;
+  std::vector<std::u16string> found;
+  for (size_t at = text.find(kStart); at != std::u16string_view::npos; at = text.find(kStart, at + 1)) {
+    const std::u16string_view candidate = text.substr(at, kLength);
+    if (!platform::IsSecretReference(candidate)) continue;
+    std::u16string reference(candidate);
+    if (std::find(found.begin(), found.end(), reference) == found.end()) found.push_back(std::move(reference));
+  }
+  return found;
+}
+
+void VOKDeleteSecrets(const std::vector<std::u16string>& references) {
+  for (const std::u16string& reference : references) platform::DeleteSecret(reference);
+}
+
+namespace {
+
+thread_local VOKSecretRewrite* t_rewrite = nullptr;
+
+bool Holds(const std::vector<std::u16string>& list, std::u16string_view reference) {
+  return std::find(list.begin(), list.end(), reference) != list.end();
+}
+
+}  // namespace
+
+VOKSecretRewrite::VOKSecretRewrite(std::vector<std::u16string> previous, std::vector<std::u16string> shared)
+    : m_previous(std::move(previous)), m_shared(std::move(shared)), m_outer(t_rewrite) {
+  t_rewrite = this;
+}
+
+VOKSecretRewrite::~VOKSecretRewrite() {
+  t_rewrite = m_outer;
+  if (m_committed) return;
+  // The file was not written: what it still holds stays, what this rewrite
+  // stored for it goes.
+  for (const std::u16string& reference : m_stored) {
+    if (!Holds(m_previous, reference) && !Holds(m_shared, reference)) platform::DeleteSecret(reference);
+  }
+}
+
+void VOKSecretRewrite::Commit() {
+  if (m_committed) return;
+  m_committed = true;
+  for (const std::u16string& reference : m_previous) {
+    if (!Holds(m_used, reference) && !Holds(m_shared, reference)) platform::DeleteSecret(reference);
+  }
+}
+
+VOKSecretRewrite* VOKSecretRewrite::Current() { return t_rewrite; }
+
+std::u16string VOKSecretRewrite::FindReference(std::u16string_view secret) {
+  for (const std::vector<std::u16string>* list : {&m_used, &m_previous, &m_shared}) {
+    for (const std::u16string& reference : *list) {
+      std::u16string stored;
+      if (platform::LoadSecret(reference, stored) == ERROR_SUCCESS && stored == secret) return reference;
+    }
+  }
+  return std::u16string();
+}
+
+void VOKSecretRewrite::NoteUsed(const std::u16string& reference, bool stored) {
+  if (!Holds(m_used, reference)) m_used.push_back(reference);
+  if (stored && !Holds(m_stored, reference)) m_stored.push_back(reference);
 }

@@ -1,5 +1,7 @@
 #include "core/object.h"
 
+#include "core/strings/literal.h"
+
 #include "core/binary/binary.h"
 #include "core/binary/guid.h"
 #include "core/containers/ptr.h"
@@ -119,6 +121,16 @@ BOOL IsOfSameClass(const CVOKObject* first, const CVOKObject* second) {
 }
 
 BOOL AreObjectsEqual(const CVOKObject* first, const CVOKObject* second) {
+  // A literal text (a name found outside) and a plain text compare by their
+  // text, whichever comes first.
+  const auto plainOrLiteral = [](const CVOKObject* value) {
+    return IsValidPointer(value) && (value->GetRuntimeClass() == RUNTIME_CLASS(CVOKString) ||
+                                     value->GetRuntimeClass() == RUNTIME_CLASS(CVOKStringLiteral));
+  };
+  if (plainOrLiteral(first) && plainOrLiteral(second)) {
+    return IsEqualTextNoCase(static_cast<const CVOKString*>(first)->GetCString(),
+                             static_cast<const CVOKString*>(second)->GetCString());
+  }
   if (!IsOfSameClass(first, second)) return FALSE;
   auto is = [first](const CRuntimeClass* c) { return first->IsKindOf(c) != FALSE; };
   if (is(RUNTIME_CLASS(CVOKString))) {

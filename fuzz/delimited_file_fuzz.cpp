@@ -86,11 +86,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       line += static_cast<char16_t>(data[i]);
     }
   }
+  // Without lines (the empty input) the action reads the table's own file,
+  // here the same file as above, with the same outcome.
   CZIBVOKDelimitedFile table;
+  table.SetFullPath(u"C:\\Data\\table.csv");
   table.SetDelimitCharacters(delimiter);
   table.SetCommentCharacters(comment);
   table.SetCheckForQuotes(quotes);
-  if (!readLines.Execute(&table)) std::abort();
+  const bool fromOwnFile = readLines.GetLines().GetCount() == 0;
+  const BOOL read = readLines.Execute(&table);
+  if (fromOwnFile ? read != CZAVOKDelimitedFileRead().Execute(&fromFile) : !read) std::abort();
+  if (!read) return 0;
   CheckShape(table);
 
   // Written back quoted, the columns and the rows without quotes read back.

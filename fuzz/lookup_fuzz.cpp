@@ -17,23 +17,50 @@ CString TextOf(const uint8_t* data, size_t size) {
   return CString(std::move(text));
 }
 
-// The path text of a lookup's name steps; false when a step is not a name.
+bool Holds(std::u16string_view text, std::u16string_view part) { return text.find(part) != std::u16string_view::npos; }
+
+// A "<", "%" or ">" beside a marker of the written path would join it.
+bool HoldsMarkerCharacter(std::u16string_view text) { return text.find_first_of(u"<%>") != std::u16string_view::npos; }
+
+// The path text of a lookup's name steps; false when a step is not a name or
+// has no path form. The path is enclosed in markers (the reader drops one
+// enclosing pair); a step whose text holds "." or "!" is enclosed in markers
+// of its own, as a path text must give it. An empty step, and a name or
+// option text that holds a marker character, have no such form.
 bool PathOf(const CVOKLookup& lookup, std::u16string& out) {
+  out = u"<%";
   for (INT i = 0; i < lookup.GetStepCount(); ++i) {
     const CVOKLookupItem* step = lookup.GetStep(i);
     const CVOKString* name = step->GetName();
     if (name == nullptr) return false;
-    if (i > 0) out += u".";
-    out += name->GetCString().view();
+    const std::u16string_view text = name->GetCString().view();
+    if (HoldsMarkerCharacter(text) || Holds(text, u"=")) return false;
+    std::u16string written(text);
     const CVOKMapStringToString& options = step->GetOptions();
     for (INT k = 0; k < options.GetCount(); ++k) {
-      out += u"!";
-      out += options.GetKeyAt(k).view();
-      out += u"=";
-      out += options.GetValueAt(k).view();
+      const CString keyText = options.GetKeyAt(k);
+      const CString valueText = options.GetValueAt(k);
+      const std::u16string_view key = keyText.view();
+      const std::u16string_view value = valueText.view();
+      for (const std::u16string_view part : {key, value}) {
+        if (HoldsMarkerCharacter(part) || Holds(part, u"!")) return false;
+      }
+      if (key.empty() || Holds(key, u"=")) return false;
+      written += u"!";
+      written += key;
+      written += u"=";
+      written += value;
+    }
+    if (written.empty()) return false;
+    if (i > 0) out += u".";
+    if (Holds(written, u".") || Holds(written, u"!")) {
+      out += u"<%" + written + u"%>";
+    } else {
+      out += written;
     }
   }
-  return true;
+  out += u"%>";
+  return lookup.GetStepCount() > 0;
 }
 
 struct Tree {
@@ -65,14 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (lookup.ParseText(text)) {
     std::u16string path;
     if (PathOf(lookup, path)) {
+      // A written path parses again to the same steps.
       CVOKLookup again;
-      // A written path that parses again gives the same steps, unless the
-      // reading dropped markers around a step: then the second reading's
-      // path differs from the first.
-      if (again.ParseText(CString(path)) && !again.IsEqualTo(lookup)) {
-        std::u16string second;
-        if (PathOf(again, second) && second == path) std::abort();
-      }
+      if (!again.ParseText(CString(path)) || !again.IsEqualTo(lookup)) std::abort();
     }
     lookup.Resolve(tree.leaf, FALSE);
     lookup.ResolveValue(&tree.root, FALSE);

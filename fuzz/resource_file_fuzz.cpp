@@ -119,17 +119,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!resources.FindResourceLine(id, found) || found.GetCString().str() != text) std::abort();
   }
 
-  // The bundle: a name read back gives its text with line feeds restored.
-  CVOKBinary raw;
-  raw.SetData(data, static_cast<INT_PTR>(size));
-  if (!IsScrambledSignature(raw) && resources.LoadResourcesDat()) {
+  // The bundle: every name of its lines reads back. Its lines are the text
+  // as the file layer decodes it (plain or scrambled; UTF-8, or UTF-16 with
+  // or without a mark), not the bytes.
+  if (resources.LoadResourcesDat()) {
+    CVOKFileSystem fs;
+    CZIBVOKFile file;
+    file.SetFullPath(CString(u"C:\\App\\Resources.dat"));
+    CVOKArrayString bundle;
+    if (!fs.FileReadLinesScrambled(&file, bundle)) std::abort();
+    // A line feed that ends the bytes starts no line of the bundle.
+    if (bundle.GetCount() > 0 && bundle.GetLast().GetCString().IsEmpty()) bundle.RemoveAt(bundle.GetCount() - 1);
     CVOKString text;
-    for (INT i = 0; i + 1 < lines.GetCount(); i += 2) {
-      const CString name = lines.GetAt(i).GetCString();
-      CString stored = lines.GetAt(i + 1).GetCString();
-      stored.Remove(u'\r');
-      // A line feed that ends the bytes starts no line of the bundle.
-      if (name.IsEmpty() || name.Find(u'\r') >= 0 || stored.IsEmpty()) continue;
+    for (INT i = 0; i + 1 < bundle.GetCount(); i += 2) {
+      const CString name = bundle.GetAt(i).GetCString();
       if (!resources.GetResourceFileText(name, text)) std::abort();
     }
   }

@@ -134,6 +134,20 @@ TEST(LookupParse, CopyCompareAndSetFrom) {
   EXPECT_EQ(unknownId.GetStepCount(), 0);
 }
 
+// Every emptiness test reaches a lookup through its value operations: a
+// lookup with steps is set, one without is empty.
+TEST(LookupParse, ALookupIsEmptyOnlyWithoutSteps) {
+  CVOKLookup configured(CString(u"Parent!Class=Server.DisplayName"));
+  const CVOKObject& asValue = configured;
+  EXPECT_FALSE(asValue.IsEmpty());
+  CVOKLookup unset;
+  EXPECT_TRUE(static_cast<const CVOKObject&>(unset).IsEmpty());
+  unset.SetSecondText(u"only a second text");
+  EXPECT_TRUE(static_cast<const CVOKObject&>(unset).IsEmpty());
+  configured.Clear();
+  EXPECT_TRUE(asValue.IsEmpty());
+}
+
 TEST(LookupParse, TextHelpersRespectNesting) {
   std::vector<CString> parts;
   ASSERT_TRUE(VOKSplitOutsidePlaceholders(u"a.<%b.<%c.d%>%>.e", u'.', parts));

@@ -244,6 +244,13 @@ BOOL CVOKXMLDocument::ParseElement(CZZVOKXMLItem* element, const std::vector<Vie
 BOOL ConfigFileParse(CVOKXMLDocument& document, const std::vector<View>& lines, CVOKXMLItems& elements) {
   elements.clear();
   CVOKErrorScope scope(&document, CVOKArrayDWORD(VOK_ERROR_XML_CONTEXT));
+  size_t characters = 0;
+  for (const View line : lines) {
+    characters += line.size() + 2;
+    if (characters > kVOKXMLMaxDocumentChars) {
+      return document.ErrorFailCode(VOK_ERROR_XML_BLOCK_TEXT, VOK_CODETYPE_FRAMEWORK);
+    }
+  }
   std::vector<View> tokens;
   tokens.reserve(lines.size() * 3);
   for (const View line : lines) {

@@ -31,6 +31,11 @@ inline constexpr char16_t kVOKXMLDeclaration[] = u"<?xml version = \"1.0\" stand
 // Elements nest at most this deep; a deeper document is refused by the
 // reader (a written tree never comes near it).
 constexpr int kVOKXMLMaxDepth = 512;
+// The largest configuration document read: 16 MiB as a file, as many
+// characters as text. A larger one is refused (16000114) before it is
+// parsed.
+constexpr size_t kVOKXMLMaxDocumentBytes = 16u * 1024u * 1024u;
+constexpr size_t kVOKXMLMaxDocumentChars = kVOKXMLMaxDocumentBytes;
 
 // One parsed element: tag name, attributes, texts joined by "\n", and
 // the child elements in document order.

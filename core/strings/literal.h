@@ -19,6 +19,10 @@ class CVOKStringLiteral : public CVOKString {
   CVOKStringLiteral() = default;
   CVOKStringLiteral(const CVOKStringLiteral& other) : CVOKString(other) {}
   explicit CVOKStringLiteral(const CString& text) : CVOKString(text) {}
+  CVOKStringLiteral& operator=(const CVOKStringLiteral& other) {
+    CVOKString::operator=(other);
+    return *this;
+  }
   using CVOKString::operator=;
 };
 

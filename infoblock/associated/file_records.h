@@ -6,6 +6,7 @@
 // name and written through their data items by name.
 #pragma once
 
+#include "core/strings/literal.h"
 #include "core/strings/string.h"
 #include "core/time/time.h"
 #include "core/values.h"
@@ -39,8 +40,9 @@ class CZIBVOKFileObjectAssociated : public CVOKInfoBlockAssociated {
   // writing nothing, for a null block or a block of another class.
   BOOL ApplyToInfoBlock(CVOKInfoBlock* block) override;
 
-  CVOKString m_fullPath;
-  CVOKString m_name;
+  // Names found on disk or received: literal, never expanded.
+  CVOKStringLiteral m_fullPath;
+  CVOKStringLiteral m_name;
 };
 
 // A file: adds "Size", "CreationTime", "LastModified" and "ExtraData".

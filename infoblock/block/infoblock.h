@@ -398,6 +398,12 @@ class CVOKInfoBlock : public CVOKErrors {
   // file there refuses to overwrite it.
   BOOL WasConfigFileMissingAtRead() const { return m_configFileMissingAtRead ? TRUE : FALSE; }
   void SetConfigFileMissingAtRead(BOOL missing) { m_configFileMissingAtRead = missing != FALSE; }
+  // TRUE when the block was made to replace its configuration file: its
+  // next save overwrites a file it never read. Any other save over a file
+  // the block has not read (or written) is refused like one over a file
+  // changed since it was read.
+  BOOL ReplacesConfigFile() const { return m_replacesConfigFile ? TRUE : FALSE; }
+  void SetReplacesConfigFile(BOOL replaces) { m_replacesConfigFile = replaces != FALSE; }
 
   // --- Configuration identities, file names and folders (infoblock/storage/config_road.cpp) ---
   // The extension of configuration files, "dat" (without the dot).
@@ -947,6 +953,7 @@ class CVOKInfoBlock : public CVOKErrors {
   bool m_cacheFlag = false;
   std::unique_ptr<CVOKObject> m_conditionSet;
   bool m_configFileMissingAtRead = false;
+  bool m_replacesConfigFile = false;
   // The thread that reads the block's configuration now; 0 when none.
   std::atomic<DWORD> m_configReader{0};
 };

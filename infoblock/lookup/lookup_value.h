@@ -143,6 +143,8 @@ class CVOKLookup : public CVOKErrors {
   // --- Value operations ------------------------------------------------------
   // Empties the second text and removes every step; flags and source stay.
   BOOL Clear() override;
+  // Empty only without steps.
+  BOOL IsEmpty() const override { return m_steps.IsEmpty(); }
   // The steps' display texts joined by " > "; only the default format.
   BOOL GetDisplayText(CVOKString& out, const CString& format) const override;
   using CVOKObject::GetDisplayText;

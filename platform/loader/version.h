@@ -16,10 +16,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/win32/errors.h"
 #include "platform/win32/types.h"
-
-constexpr DWORD ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
-constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 
 constexpr DWORD VS_FFI_SIGNATURE = 0xFEEF04BDu;
 

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "platform/security/sid.h"
+#include "platform/win32/errors.h"
 #include "platform/win32/types.h"
 
 using NET_API_STATUS = DWORD;
@@ -38,7 +39,6 @@ constexpr DWORD ERROR_NO_SUCH_ALIAS = 1376;
 constexpr DWORD ERROR_MEMBER_IN_ALIAS = 1378;
 constexpr DWORD ERROR_NO_SUCH_MEMBER = 1387;
 constexpr DWORD RPC_S_SERVER_UNAVAILABLE = 1722;
-constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
 constexpr NET_API_STATUS NERR_Success = 0;
 constexpr NET_API_STATUS NERR_UserExists = 2224;
 constexpr NET_API_STATUS NERR_PasswordTooShort = 2245;

@@ -1,5 +1,6 @@
 #include "platform/win32/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/file_stat.h"
 #include "platform/win32/handles.h"
@@ -128,10 +130,63 @@ BOOL TransferBytes(HANDLE file, bool noBuffer, bool writing, DWORD size, LPDWORD
   return TRUE;
 }
 
+// A temporary file of a rewrite beside target is named target + ".~" +
+// 16 hexadecimal digits + ".tmp", and its writer holds a lock on it until it
+// closes it. One left behind by a writer that was killed is removed by the
+// next rewrite of the same target, once it is older than this and nobody
+// holds its lock.
+constexpr long long kStaleTemporarySeconds = 10 * 60;
+
+bool IsTemporaryNameOf(const std::string& name, const std::string& targetName) {
+  static constexpr size_t kDigits = 16;
+  if (name.size() != targetName.size() + 2 + kDigits + 4) return false;
+  if (name.compare(0, targetName.size(), targetName) != 0) return false;
+  if (name.compare(targetName.size(), 2, ".~") != 0) return false;
+  for (size_t i = targetName.size() + 2; i < targetName.size() + 2 + kDigits; ++i) {
+    const char c = name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return name.compare(name.size() - 4, 4, ".tmp") == 0;
+}
+
+// Removes the stale temporary files of rewrites of target (see above).
+// Failures are ignored: a file that cannot be removed now is tried again at
+// the next rewrite.
+void ReclaimStaleTemporaries(const std::string& target) {
+  const size_t slash = target.rfind('/');
+  if (slash == std::string::npos) return;
+  const std::string folder = slash == 0 ? std::string("/") : target.substr(0, slash);
+  const std::string targetName = target.substr(slash + 1);
+  DIR* listing = opendir(folder.c_str());
+  if (listing == nullptr) return;
+  const long long now =
+      static_cast<long long>((platform::CurrentClock().UtcFileTime() - 116444736000000000ull) / 10000000ull);
+  std::vector<std::string> stale;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name(entry->d_name);
+    if (!IsTemporaryNameOf(name, targetName)) continue;
+    const std::string path = folder + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (now - static_cast<long long>(st.st_mtim.tv_sec) < kStaleTemporarySeconds) continue;
+    stale.push_back(path);
+  }
+  closedir(listing);
+  for (const std::string& path : stale) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    // A live writer holds the lock; only a file nobody holds is removed.
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(path.c_str());
+    close(fd);
+  }
+}
+
 // Creates a fresh temporary file beside target (O_EXCL|O_NOFOLLOW, the name
-// from the strong random source, a bounded number of draws). The descriptor,
-// or -1 with the last error set.
+// from the strong random source, a bounded number of draws), locked for the
+// life of the descriptor; stale temporary files of earlier rewrites of the
+// target go first. The descriptor, or -1 with the last error set.
 int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& temporary) {
+  ReclaimStaleTemporaries(target);
   for (int attempt = 0; attempt < 16; ++attempt) {
     unsigned char random[8];
     if (!platform::FillRandomBytes(random, sizeof random)) {
@@ -146,7 +201,10 @@ int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& t
     }
     temporary = target + ".~" + suffix + ".tmp";
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd >= 0) return fd;
+    if (fd >= 0) {
+      flock(fd, LOCK_EX | LOCK_NB);  // fresh and unknown to others: never contended
+      return fd;
+    }
     if (errno != EEXIST) {
       SetLastErrorForPath(errno, temporary);
       return -1;

@@ -15,6 +15,7 @@
 // Inserts ("%1") are not filled: ask with FORMAT_MESSAGE_IGNORE_INSERTS.
 #pragma once
 
+#include "platform/win32/errors.h"
 #include "platform/win32/types.h"
 
 constexpr DWORD FORMAT_MESSAGE_ALLOCATE_BUFFER = 0x00000100;
@@ -34,11 +35,6 @@ constexpr WORD PrimaryLangId(DWORD langId) { return static_cast<WORD>(langId & 0
 #define PRIMARYLANGID(lgid) PrimaryLangId(lgid)
 // The user's default language (MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT)).
 constexpr DWORD LANG_USER_DEFAULT = 0x0400;
-
-constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
-constexpr DWORD ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
-constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
-constexpr DWORD ERROR_RESOURCE_LANG_NOT_FOUND = 1815;
 
 // The handle of a built-in message module by file name ("winhttp.dll",
 // "netmsg.dll", ignoring ASCII case, with or without a folder); null for any

@@ -1,10 +1,12 @@
 #include "system/access/internet.h"
 
+#include <string>
 #include <vector>
 
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/rules/input.h"
 #include "platform/win32/ascii.h"
+#include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
 
 namespace {
@@ -114,15 +116,32 @@ BOOL CZAVOKInternetFileRead::Execute(CVOKObject* object) {
   }
   if (!file->IsInterfaceOpen()) return ErrorFail();
 
+  const auto refuse = [this, file](DWORD code, const char16_t* what) {
+    file->GetData().Clear();
+    std::u16string message(u"The content of ");
+    message.append(file->GetFullPath().GetCString().view());
+    message.append(what);
+    ErrorAddSystem(code, 0);
+    ErrorAddText(CString(std::move(message)), VOK_CODETYPE_TEXT, code);
+    return ErrorPropagate();
+  };
+  const ULONGLONG started = platform::CurrentClock().MonotonicMs();
   std::vector<BYTE> buffer(kChunk);
+  DWORD64 total = 0;
   for (;;) {
     std::fill(buffer.begin(), buffer.end(), BYTE{0});
     DWORD read = 0;
     if (!InternetReadFile(file->GetUrlHandle().GetValue(), buffer.data(), kChunk, &read)) {
+      file->GetData().Clear();
       return ErrorFailLastErrorInternet();
     }
+    total += read;
+    if (total > m_maxBytes) return refuse(ERROR_FILE_TOO_LARGE, u" is larger than the limit; it was not read.");
     if (read > 0 && file->GetData().Append(buffer.data(), read) != static_cast<INT_PTR>(read)) return ErrorFail();
     if (read < kChunk) return TRUE;
+    if (platform::CurrentClock().MonotonicMs() - started > m_maxMs) {
+      return refuse(ERROR_INTERNET_TIMEOUT, u" took longer than the time limit to arrive; it was not read.");
+    }
   }
 }
 

@@ -63,6 +63,10 @@ class CZAVOKInternetFileOpen : public CVOKAction {
 };
 
 // Reads an internet file's content into "Data" (unless it holds bytes).
+// The content held in memory has a size limit and the whole read a time
+// limit: a server that sends more, or for longer, fails the read with a text
+// error naming the URL (with ERROR_FILE_TOO_LARGE or
+// ERROR_INTERNET_TIMEOUT), and "Data" is left empty.
 class CZAVOKInternetFileRead : public CVOKAction {
   DECLARE_DYNCREATE(CZAVOKInternetFileRead)
 
@@ -70,8 +74,19 @@ class CZAVOKInternetFileRead : public CVOKAction {
   static constexpr DWORD kClassID = 11000227;
   // The size of one read.
   static constexpr DWORD kChunk = 64000;
+  // The limits a read starts with: 256 MiB and 10 minutes.
+  static constexpr DWORD64 kDefaultMaxBytes = 256ull * 1024 * 1024;
+  static constexpr DWORD kDefaultMaxMs = 10 * 60 * 1000;
   explicit CZAVOKInternetFileRead(DWORD classId = kClassID);
   BOOL Execute(CVOKObject* object) override;
+  void SetLimits(DWORD64 maxBytes, DWORD maxMs) {
+    m_maxBytes = maxBytes;
+    m_maxMs = maxMs;
+  }
+
+ private:
+  DWORD64 m_maxBytes = kDefaultMaxBytes;
+  DWORD m_maxMs = kDefaultMaxMs;
 };
 
 // TRUE when the URL answers 200, FALSE when it answers 404; any other

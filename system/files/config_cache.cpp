@@ -3,17 +3,22 @@
 // road.
 #include "system/files/config_cache.h"
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "config/secret_items.h"
 #include "config/xml/xml_document.h"
 #include "core/strings/string.h"
+#include "core/strings/text_bytes.h"
 #include "infoblock/storage/config_services.h"
 #include "infoblock/rules/input.h"
 #include "infoblock/block/names.h"
 #include "platform/win32/files.h"
 #include "system/files/file_actions.h"
 #include "system/files/file_blocks.h"
+#include "system/filesystem/file_system.h"
 #include "system/files/text_scramble.h"
 
 namespace {
@@ -107,6 +112,12 @@ BOOL VOKBuildCacheText(CVOKInfoBlock* block, CString& text, CVOKErrors& errors) 
     if (value == nullptr) return errors.ErrorFail();
     CVOKString valueText;
     if (!value->SaveToText(valueText)) return errors.ErrorFail();
+    if (VOKIsSecretItemName(name) && value->IsKindOf(RUNTIME_CLASS(CVOKString))) {
+      // Scrambling is no protection: the cache holds the reference only.
+      CVOKString reference;
+      if (!VOKProtectSecretText(block, valueText, reference)) return errors.ErrorFailFrom(block);
+      valueText = reference;
+    }
     if (!out.empty()) out.append(u"\r\n");
     out.append(name.view());
     out.append(u"\r\n");
@@ -133,7 +144,13 @@ BOOL VOKLoadCacheText(CVOKInfoBlock* block, const CString& text) {
     CZZVOKInfoBlockDataItemInfo* record = block->FindDataItem(name);
     CVOKObject* value = record != nullptr ? record->GetValueObject() : nullptr;
     if (value == nullptr) return FALSE;
-    if (!value->LoadFromText(CVOKString(MarkupMarkersRestore(lines[i + 1])))) return FALSE;
+    if (VOKIsSecretItemName(name) && value->IsKindOf(RUNTIME_CLASS(CVOKString))) {
+      CVOKString clear;
+      if (!VOKRevealSecretText(block, CVOKString(MarkupMarkersRestore(lines[i + 1])), clear)) return FALSE;
+      if (!value->SetFrom(&clear)) return FALSE;
+    } else if (!value->LoadFromText(CVOKString(MarkupMarkersRestore(lines[i + 1])))) {
+      return FALSE;
+    }
     record->SetRestoredFromCache(TRUE);
   }
   return TRUE;
@@ -151,6 +168,16 @@ BOOL CZAVOKInfoBlockCacheWrite::Execute(CVOKObject* object) {
   auto* block = object != nullptr ? DYNAMIC_DOWNCAST(CVOKInfoBlock, object) : nullptr;
   if (block == nullptr) return ErrorFail();
   if (!block->GetCacheFlag()) return TRUE;
+  // A cache written outside a save of the configuration file reuses the
+  // references of that file and of the cache it replaces.
+  std::unique_ptr<VOKSecretRewrite> secrets;
+  if (VOKSecretRewrite::Current() == nullptr) {
+    CVOKString configPath;
+    std::vector<std::u16string> shared;
+    if (block->GetConfigID() != 0 && block->GetConfigFileFullPath(configPath))
+      shared = VOKFileSecretReferences(configPath.GetCString());
+    secrets = std::make_unique<VOKSecretRewrite>(VOKCacheSecretReferences(block), std::move(shared));
+  }
   CString text;
   if (!VOKBuildCacheText(block, text, *this)) return FALSE;
   CVOKString path;
@@ -159,7 +186,32 @@ BOOL CZAVOKInfoBlockCacheWrite::Execute(CVOKObject* object) {
   CZIBVOKFileText file;
   PrepareCacheFile(file, path.GetCString());
   file.GetText() = text;
-  return CZAVOKFileWrite::Execute(&file);
+  if (!CZAVOKFileWrite::Execute(&file)) return FALSE;
+  if (secrets != nullptr) secrets->Commit();
+  return TRUE;
+}
+
+std::vector<std::u16string> VOKCacheSecretReferences(CVOKInfoBlock* block) {
+  if (block == nullptr || !block->GetCacheFlag()) return {};
+  CVOKString path;
+  if (!block->GetCacheFilePath(path) || path.GetCString().IsEmpty()) return {};
+  if (platform::FileContentStamp(path.GetCString().GetString()) == 0) return {};
+  CZIBVOKFileText file;
+  PrepareCacheFile(file, path.GetCString());
+  CZAVOKFileRead read;
+  CVOKString text;
+  if (!read.Execute(&file) || file.GetData().IsEmpty() || !file.ReadNamedValue(u"Text", &text)) return {};
+  return VOKFindSecretReferences(text.GetCString().view());
+}
+
+std::vector<std::u16string> VOKFileSecretReferences(const CString& path) {
+  if (path.IsEmpty() || platform::FileContentStamp(path.GetString()) == 0) return {};
+  CVOKFileSystem files;
+  CVOKBinary bytes;
+  if (!files.FileReadBytesPath(path, bytes)) return {};
+  CString text;
+  if (!VOKDecodeTextBytes(bytes.GetData(), static_cast<size_t>(bytes.GetSize()), text)) return {};
+  return VOKFindSecretReferences(text.view());
 }
 
 BOOL CZAVOKInfoBlockCacheRead::Execute(CVOKObject* object) {

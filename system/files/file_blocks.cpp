@@ -40,8 +40,8 @@ BOOL CZIBVOKFileObject::Compare(const CVOKObject* other, int& outcome) const {
     outcome = AreObjectsEqual(key, otherKey) ? 1 : 0;
     return TRUE;
   }
-  if (m_fullPath.IsEmpty() || file->m_fullPath.IsEmpty()) return self->ErrorFail();
-  outcome = IsEqualTextNoCase(m_fullPath.GetCString(), file->m_fullPath.GetCString()) ? 1 : 0;
+  if (GetFullPath().IsEmpty() || file->GetFullPath().IsEmpty()) return self->ErrorFail();
+  outcome = IsEqualTextNoCase(GetFullPath().GetCString(), file->GetFullPath().GetCString()) ? 1 : 0;
   return TRUE;
 }
 
@@ -56,8 +56,10 @@ int CountBackslashes(const CString& text, int from) {
   return count;
 }
 
+// Answers of values that follow from the path: the path is expanded already
+// (or literal), so the answer is never expanded again.
 BOOL AnswerText(CVOKPtrAutoDeleteObject& holder, const CString& text) {
-  const CVOKString value{text};
+  const CVOKStringLiteral value{text};
   holder.SetFrom(&value);
   return TRUE;
 }
@@ -70,8 +72,42 @@ BOOL AnswerFlag(CVOKPtrAutoDeleteObject& holder, BOOL flag) {
 
 }  // namespace
 
+void CZIBVOKFileObject::UsePathObject(CVOKString* path) {
+  if (path == m_path) return;
+  const CZZVOKInfoBlockDataItemInfo* key = FindDataItem(CString(u"UniqueKey"));
+  const bool keyIsPath = key != nullptr && key->GetValueObject() == m_path;
+  m_path = path;
+  ReplaceDataItem(path, CVOKString(u"FullPath"), kItemSaved);
+  if (keyIsPath) SetUniqueKeyDataItem(path, kItemNotSaved);
+}
+
+void CZIBVOKFileObject::SetFullPath(const CString& path) {
+  m_fullPath = path;
+  m_literalFullPath = path;
+  UsePathObject(&m_literalFullPath);
+}
+
+void CZIBVOKFileObject::SetFullPathConfigured(const CString& path) {
+  m_fullPath = path;
+  UsePathObject(&m_fullPath);
+}
+
+BOOL CZIBVOKFileObject::SetDataItemValue(const CString& name, const CVOKObject* value) {
+  if (!VOKIsSameName(name, u"FullPath")) return CVOKInfoBlock::SetDataItemValue(name, value);
+  if (value != nullptr && value->IsKindOf(RUNTIME_CLASS(CVOKStringLiteral))) {
+    SetFullPath(static_cast<const CVOKString*>(value)->GetCString());
+    return TRUE;
+  }
+  UsePathObject(&m_fullPath);
+  return CVOKInfoBlock::SetDataItemValue(name, value);
+}
+
 BOOL CZIBVOKFileObject::ReadComputedPath(CString& path) {
-  const CVOKString& stored = m_fullPath;
+  const CVOKString& stored = GetFullPath();
+  if (IsFullPathLiteral()) {
+    path = stored.GetCString();
+    return TRUE;
+  }
   if (stored.StartsWith(CVOKString(u"<%Resource="), TRUE) && stored.GetCString().Find(u'^') >= 0) {
     CVOKString key = stored;
     key.RemovePrefix(CVOKString(u"<%Resource="));
@@ -125,7 +161,7 @@ IMPLEMENT_DYNCREATE(CZIBVOKFileFolder, CZIBVOKFileObject)
 
 CZIBVOKFileFolder::CZIBVOKFileFolder(DWORD classId) : CZIBVOKFileObject(classId) {}
 
-BOOL CZIBVOKFileFolder::IsConfigured() const { return m_fullPath.IsEmpty() ? FALSE : TRUE; }
+BOOL CZIBVOKFileFolder::IsConfigured() const { return GetFullPath().IsEmpty() ? FALSE : TRUE; }
 
 BOOL CZIBVOKFileFolder::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
   const BOOL withBackslash = VOKIsSameName(name, u"FullPath") || VOKIsSameName(name, u"Path");
@@ -137,7 +173,14 @@ BOOL CZIBVOKFileFolder::GetComputedValue(const CString& name, CVOKPtrAutoDeleteO
   if (withBackslash) {
     if (path.IsEmpty() || path[path.GetLength() - 1] != u'\\') {
       path += u"\\";
-      if (!m_fullPath.IsEmpty()) m_fullPath = CString(m_fullPath.GetCString() + u"\\");
+      if (!GetFullPath().IsEmpty()) {
+        const CString withBackslash = GetFullPath().GetCString() + u"\\";
+        if (IsFullPathLiteral()) {
+          SetFullPath(withBackslash);
+        } else {
+          m_fullPath = withBackslash;
+        }
+      }
     }
     return AnswerText(holder, path);
   }
@@ -182,7 +225,7 @@ CZIBVOKFile::CZIBVOKFile(DWORD classId) : CZIBVOKFileObject(classId) {
 DWORD CZIBVOKFile::GetFileHandle() const { return m_interface.GetOpenMode(); }
 
 CZIBVOKFile::~CZIBVOKFile() {
-  if (m_tempFileDeleteWhenDestroyed.GetValue() && !m_fullPath.IsEmpty()) {
+  if (m_tempFileDeleteWhenDestroyed.GetValue() && !GetFullPath().IsEmpty()) {
     m_interface.Clear();
     CVOKFileSystem fileSystem;
     fileSystem.FileDelete(this);
@@ -266,6 +309,7 @@ CString CZIBVOKFile::FolderOfPath(const CString& path) {
 
 BOOL CZIBVOKFile::OpenWithRetry(const CString& path, UINT flags) {
   m_interface.Clear();
+  if (path.view().find(u'\0') != std::u16string_view::npos) return ErrorAddSystem(ERROR_INVALID_NAME, 0);
   CString openPath = path;
   ApplyLongPathRule(openPath);
   DWORD waited = 0;
@@ -432,7 +476,7 @@ static std::u16string ClassIdText(DWORD classId) {
 
 CZIBVOKResourceFileDataDelimited::CZIBVOKResourceFileDataDelimited(DWORD classId) : CZIBVOKResourceFileData(classId) {
   AddSubBlock(&m_delimitedFile, 0);
-  m_delimitedFile.SetFullPath(CString(u"<%Parent!Class=" + ClassIdText(classId) + u".FullPath%>"));
+  m_delimitedFile.SetFullPathConfigured(CString(u"<%Parent!Class=" + ClassIdText(classId) + u".FullPath%>"));
   const CVOKLookup readLookup(RUNTIME_CLASS(CZIBVOKDelimitedFile));
   SetMemberSubBlockLookup(&m_delimitedFile, RUNTIME_CLASS(CZAVOKDelimitedFileRead), &readLookup);
 }

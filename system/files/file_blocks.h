@@ -10,6 +10,7 @@
 #include "core/binary/binary.h"
 #include "core/containers/file.h"
 #include "core/strings/array_string.h"
+#include "core/strings/literal.h"
 #include "core/strings/string.h"
 #include "core/time/time.h"
 #include "core/values.h"
@@ -33,9 +34,20 @@ class CZIBVOKFileObject : public CVOKInfoBlock {
   // that is not a file object, fails with 16000115 (outcome untouched).
   BOOL Compare(const CVOKObject* other, int& outcome) const override;
 
-  const CVOKString& GetFullPath() const { return m_fullPath; }
-  void SetFullPath(const CString& path) { m_fullPath = path; }
-  BOOL IsPathEmpty() const { return m_fullPath.IsEmpty(); }
+  const CVOKString& GetFullPath() const { return *m_path; }
+  // Sets the path as it stands: a path made of names found on disk, in a
+  // record or in mail is literal (a CVOKStringLiteral behind "FullPath"),
+  // never expanded when it is read, nor taken for a resource form.
+  void SetFullPath(const CString& path);
+  // Sets a path as configuration gives it: its resource form and its
+  // placeholders are resolved when it is read.
+  void SetFullPathConfigured(const CString& path);
+  BOOL IsFullPathLiteral() const { return m_path == &m_literalFullPath ? TRUE : FALSE; }
+  // "FullPath" given a literal text (CVOKStringLiteral) is literal; given any
+  // other value, it is read as configured.
+  BOOL SetDataItemValue(const CString& name, const CVOKObject* value) override;
+  using CVOKInfoBlock::SetDataItemValue;
+  BOOL IsPathEmpty() const { return m_path->IsEmpty(); }
   BOOL GetUNCOnly() const { return m_uncOnly.GetValue(); }
   void SetUNCOnly(BOOL only) { m_uncOnly.SetValue(only); }
 
@@ -52,12 +64,20 @@ class CZIBVOKFileObject : public CVOKInfoBlock {
   // trailing "\", empty where "IsRoot" holds). A path that cannot be read
   // fails with the block's errors.
   BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
-  // The path as "FullPath" answers it (the resource form resolved, place
-  // holders expanded); FALSE with the block's errors.
+  // The path as "FullPath" answers it (a literal path as it stands; else the
+  // resource form resolved, place holders expanded); FALSE with the block's
+  // errors.
   BOOL ReadComputedPath(CString& path);
 
  protected:
+  // The stored path: m_fullPath, or m_literalFullPath while the path is
+  // literal (the records of "FullPath" and "UniqueKey" then hold that one).
+  CVOKString& StoredPath() { return *m_path; }
+  void UsePathObject(CVOKString* path);
+
   CVOKString m_fullPath;
+  CVOKStringLiteral m_literalFullPath;
+  CVOKString* m_path = &m_fullPath;
   CVOKString m_hyperlink;
   mBOOL m_uncOnly;
 };

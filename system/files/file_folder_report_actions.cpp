@@ -375,7 +375,31 @@ BOOL CZAVOKFileFoldersSyncFromReports::Execute(CVOKObject* object) {
   if (source.m_fullPath.IsEmpty() || destination.m_fullPath.IsEmpty()) return ErrorFail();
   const CString sourceRoot = VOKWithTrailingBackslash(source.m_fullPath.GetCString());
   const CString destinationRoot = VOKWithTrailingBackslash(destination.m_fullPath.GetCString());
+  // A received report's root is outside data like the names below it.
+  if (!m_rootsMadeHere && (!IsConfiguredLocation(sourceRoot) || !IsConfiguredLocation(destinationRoot))) {
+    return ErrorFail();
+  }
   return CopyTree(&source, destinationRoot) && CopyTree(&destination, sourceRoot);
+}
+
+BOOL CZAVOKFileFoldersSyncFromReports::IsConfiguredLocation(const CString& root) {
+  IVOKApplication* app = GetApplication();
+  if (app == nullptr) return FALSE;
+  for (const char16_t* name :
+       {u"FolderPathHelp", u"FolderPathResources", u"FolderPathExternal", kFolderPathProductFiles}) {
+    CString folder;
+    if (!app->GetFolderPath(CString(name), folder) || folder.IsEmpty()) continue;
+    const CString base = VOKWithTrailingBackslash(folder);
+    if (root.GetLength() < base.GetLength() || root.Left(base.GetLength()).CompareNoCase(base) != 0) continue;
+    const CString relative = VOKWithoutTrailingBackslash(root.Mid(base.GetLength()));
+    if (relative.IsEmpty()) return TRUE;
+    // Below the location only by plain names, as the names in the tree.
+    CString below;
+    if (VOKAppendRelativePath(base, relative, below) && VOKWithTrailingBackslash(below).CompareNoCase(root) == 0) {
+      return TRUE;
+    }
+  }
+  return FALSE;
 }
 
 IMPLEMENT_DYNCREATE(CZAVOKFileFoldersSync, CVOKAction)
@@ -392,8 +416,20 @@ BOOL CZAVOKFileFoldersSync::Execute(CVOKObject* object) {
   CZIBVOKFileFolderReport sourceReport;
   CZIBVOKFileFolderReport destinationReport;
   const CVOKPtrRuntimeClass create(RUNTIME_CLASS(CZAVOKFileFolderReportCreate));
+  // The two reports are made here of the folders given: their roots are
+  // those folders, not received ones.
+  const auto syncMadeHere = [this](CZIBVOKFileFolderReport* from, CZIBVOKFileFolderReport* to) {
+    CVOKInfoBlock* actions = GetTempSubBlock(CVOKString(u"TempActions"));
+    auto* sync = actions != nullptr ? DYNAMIC_DOWNCAST(CZAVOKFileFoldersSyncFromReports,
+                                                       actions->GetOrCreateSubBlockOfClass(
+                                                           RUNTIME_CLASS(CZAVOKFileFoldersSyncFromReports), FALSE))
+                                    : nullptr;
+    if (sync == nullptr) return ErrorFail();
+    sync->SetRootsMadeHere(TRUE);
+    sync->SetParentLink(this);
+    return RunAction(sync, from, to);
+  };
   return RunTempAction(create, source, &sourceReport, nullptr) &&
          RunTempAction(create, destination, &destinationReport, nullptr) &&
-         RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKFileFoldersSyncFromReports)), &sourceReport,
-                       &destinationReport, nullptr);
+         syncMadeHere(&sourceReport, &destinationReport);
 }

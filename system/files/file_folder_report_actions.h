@@ -117,8 +117,10 @@ class CZAVOKFilesSync : public CVOKAction {
 // files one side lacks or holds older are copied from the other, over any
 // older copy, first from the source's side, then back. The reports may come
 // from another service, so every folder and file name in them must be a
-// plain name and every folder record must lie below its root; anything
-// else fails (16000115) before it is copied.
+// plain name and every folder record must lie below its root, and each
+// root itself must be one of the application's configured locations (its
+// help, resources, external and product-files folders) or a plain relative
+// path below one; anything else fails (16000115) before it is copied.
 class CZAVOKFileFoldersSyncFromReports : public CVOKAction {
   DECLARE_DYNCREATE(CZAVOKFileFoldersSyncFromReports)
 
@@ -128,13 +130,19 @@ class CZAVOKFileFoldersSyncFromReports : public CVOKAction {
   BOOL Execute(CVOKObject* object) override;
 
   void SetSubfolders(BOOL subfolders) { m_subfolders.SetValue(subfolders); }
+  // For reports this process made itself of folders it was given (the
+  // two-folder sync): their roots are not checked against the locations.
+  void SetRootsMadeHere(BOOL madeHere) { m_rootsMadeHere = madeHere != FALSE; }
 
  private:
   // Copies every file the from-tree lists to the same place below the
   // to-root.
   BOOL CopyTree(CZIBVOKFileFolderAssociated* from, const CString& toRoot);
+  // TRUE when the root is a configured location or lies below one.
+  BOOL IsConfiguredLocation(const CString& root);
 
   mBOOL m_subfolders;
+  bool m_rootsMadeHere = false;
 };
 
 // Brings two folders (source and destination CZIBVOKFileFolder) to the same

@@ -30,6 +30,9 @@ CString CommandLineWithValue(const CString& commandLine, const CString& token, c
 
 namespace {
 
+// A NUL inside a text given to the platform would cut it there.
+BOOL HoldsNul(const CString& text) { return text.view().find(u'\0') != std::u16string_view::npos ? TRUE : FALSE; }
+
 // The default value of a key under HKEY_CLASSES_ROOT; empty when the key or
 // the value is missing.
 CString ClassesRootDefault(const CString& path) {
@@ -47,6 +50,7 @@ BOOL CVOKFileSystem::FileRun(CZIBVOKFile* file, const CString& parameters, DWORD
                              DWORD* processId) {
   if (file == nullptr) return ErrorFail();
   const CString path = file->GetFullPath().GetCString();
+  if (HoldsNul(path) || HoldsNul(parameters)) return ErrorAddSystem(ERROR_INVALID_NAME, 0);
   CString folder;
   CString commandLine = parameters;
   if (!path.IsEmpty()) {
@@ -84,6 +88,7 @@ BOOL CVOKFileSystem::RunCommandLine(const CString& commandLine, DWORD* processId
 
 BOOL CVOKFileSystem::FindOpenCommand(const CString& path, CString& command) {
   command.Empty();
+  if (HoldsNul(path)) return ErrorAddSystem(ERROR_INVALID_NAME, 0);
   const CString name = path.Mid(std::max(path.ReverseFind(u'\\'), path.ReverseFind(u'/')) + 1);
   const int dot = name.ReverseFind(u'.');
   if (dot >= 0 && dot + 1 < name.GetLength()) {

@@ -107,6 +107,9 @@ BOOL CVOKFileSystem::ReadFullPath(CVOKInfoBlock* block, CString& path) {
   CVOKString text;
   if (!block->ReadNamedValue(CString(u"FullPath"), &text)) return ErrorFailFrom(block);
   path = text.GetCString();
+  // A NUL would cut the path where the platform reads it while the rest
+  // (an extension) still counted here.
+  if (path.view().find(u'\0') != std::u16string_view::npos) return ErrorAddSystem(ERROR_INVALID_NAME, 0);
   return TRUE;
 }
 

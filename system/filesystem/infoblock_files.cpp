@@ -3,7 +3,10 @@
 // changed, and deleting it.
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "config/secret_items.h"
 #include "config/xml/block_xml.h"
 #include "config/xml/xml_document.h"
 #include "core/strings/array_string.h"
@@ -27,10 +30,6 @@
 namespace {
 
 constexpr DWORD kErrorFileNotWritten = 16000037;
-constexpr int kReadAttempts = 10;
-constexpr DWORD kReadRetryMs = 500;
-constexpr DWORD kSharingViolation = 32;
-constexpr DWORD kLockViolation = 33;
 
 BOOL FileExists(const CString& path) { return GetFileAttributesW(path.GetString()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -64,6 +63,12 @@ BOOL CVOKFileSystem::SaveBlockFile(const CString& path, CVOKInfoBlock* block) {
   if (block == nullptr || block->HasDataItem(u"ExternalConfigFileRelativePath") || IsSet(block, u"ConfigReadCache")) {
     return ErrorFail();
   }
+  // The secrets the file (and its cache) hold now: an unchanged password
+  // keeps its reference, a changed one's old secret goes once the file is
+  // written.
+  std::vector<std::u16string> previous = VOKFileSecretReferences(path);
+  for (std::u16string& reference : VOKCacheSecretReferences(block)) previous.push_back(std::move(reference));
+  VOKSecretRewrite secrets(std::move(previous));
   CVOKXMLDocument document;
   if (!BuildBlockDocument(block, &document)) return ErrorPropagate();
   std::string bytes("\xEF\xBB\xBF");
@@ -71,15 +76,17 @@ BOOL CVOKFileSystem::SaveBlockFile(const CString& path, CVOKInfoBlock* block) {
 
   // The check of the file and its rewrite are one step for every writer of
   // the folder: a save over a file that another writer changed since this
-  // block read or wrote it is refused, never silently lost.
+  // block read or wrote it is refused, never silently lost; so is a save
+  // over a file the block never read, unless it was made to replace it.
   const platform::FolderWriteLock lock(path.GetString());
   const DWORD64 current = platform::FileContentStamp(path.GetString());
   const DWORD64 known = block->GetConfigFileStamp();
-  const BOOL changed = known != 0 ? current != known : (block->WasConfigFileMissingAtRead() && current != 0);
+  const BOOL changed = known != 0 ? current != known : (current != 0 && !block->ReplacesConfigFile());
   if (changed) {
     std::u16string message(u"The configuration file ");
     message.append(path.view());
-    message.append(u" was changed by another writer since it was read; it was not written.");
+    message.append(known != 0 ? u" was changed by another writer since it was read; it was not written."
+                              : u" exists and was not read before this save; it was not written.");
     ErrorAddText(CString(std::move(message)), VOK_CODETYPE_TEXT, kErrorFileNotWritten);
     return ErrorPropagate();
   }
@@ -89,6 +96,7 @@ BOOL CVOKFileSystem::SaveBlockFile(const CString& path, CVOKInfoBlock* block) {
   }
   block->SetConfigFileStamp(platform::FileContentStamp(path.GetString()));
   block->SetConfigFileMissingAtRead(FALSE);
+  block->SetReplacesConfigFile(FALSE);
   // The cache follows the file, written while the folder is still held so
   // that of two writers the later file also has the later cache. Its
   // failure does not undo the save: a stale cache is found by its time.
@@ -96,6 +104,7 @@ BOOL CVOKFileSystem::SaveBlockFile(const CString& path, CVOKInfoBlock* block) {
     CZAVOKInfoBlockCacheWrite cache;
     cache.Execute(block);
   }
+  secrets.Commit();
   return TRUE;
 }
 
@@ -152,16 +161,23 @@ BOOL CVOKFileSystem::LoadBlockFile(const CString& path, CVOKInfoBlock* block) {
   const DWORD64 stamp = platform::FileContentStamp(path.GetString());
   if (IsSet(block, u"ConfigHasBeenRead") && stamp != 0 && stamp == block->GetConfigFileStamp()) return TRUE;
 
+  // A document above the size limit is refused before it is read.
+  const auto refuseOversized = [this, &path] {
+    std::u16string message(u"The configuration file ");
+    message.append(path.view());
+    message.append(u" is larger than a configuration file may be; it was not read.");
+    ErrorAddText(CString(std::move(message)), VOK_CODETYPE_TEXT, VOK_ERROR_XML_BLOCK_TEXT);
+    return ErrorPropagate();
+  };
+  CZIBVOKFile sized;
+  sized.SetFullPath(path);
+  mSIZE size;
+  if (FileGetSize(&sized, size) && size.GetValue() > kVOKXMLMaxDocumentBytes) return refuseOversized();
+  // The file layer's open already waits for a file another program holds
+  // (10 attempts in all); the read is not retried around it again.
   CVOKBinary bytes;
-  BOOL read = FALSE;
-  for (int attempt = 1; attempt <= kReadAttempts && !read; ++attempt) {
-    ClearErrors();
-    read = FileReadBytesPath(path, bytes);
-    if (read) break;
-    if (!HasErrorCode(kSharingViolation) && !HasErrorCode(kLockViolation)) break;
-    if (attempt < kReadAttempts) Sleep(kReadRetryMs);
-  }
-  if (!read) return ErrorPropagate();
+  if (!FileReadBytesPath(path, bytes)) return ErrorPropagate();
+  if (static_cast<DWORD64>(bytes.GetSize()) > kVOKXMLMaxDocumentBytes) return refuseOversized();
 
   CString text;
   std::vector<std::u16string_view> lines;
@@ -184,14 +200,18 @@ BOOL CVOKFileSystem::LoadBlockFile(const CString& path, CVOKInfoBlock* block) {
 BOOL CVOKFileSystem::DeleteBlockFile(const CString& path, CVOKInfoBlock* block) {
   // The cache goes first: a cache left behind would outlive its file. A
   // cache that cannot be deleted is found stale by the reader (its
-  // configuration file is gone).
+  // configuration file is gone). The secrets of both go with the file.
+  std::vector<std::u16string> secrets = VOKFileSecretReferences(path);
+  for (std::u16string& reference : VOKCacheSecretReferences(block)) secrets.push_back(std::move(reference));
   if (block != nullptr && block->GetCacheFlag()) {
     CZAVOKInfoBlockCacheDelete cache;
     cache.Execute(block);
   }
   CZIBVOKFile file;
   file.SetFullPath(path);
-  return FileDelete(&file);
+  if (!FileDelete(&file)) return FALSE;
+  VOKDeleteSecrets(secrets);
+  return TRUE;
 }
 
 BOOL CVOKFileSystem::BackupConfigFile(const CString& path) {

@@ -1,6 +1,7 @@
 #include "system/shares/single_share.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "infoblock/rules/input.h"
@@ -326,6 +327,8 @@ BOOL CZAVOKFileCopySingleShare::Execute(CVOKObject* object) {
   // One store per key folder at a time, in every thread and process.
   const platform::FolderWriteLock lock(keyFolder.GetFullPath().GetCString() + CString(u"lock"));
   if (!lock.IsLocked()) return ErrorFail();
+  if (!ReclaimUnrecorded(rootPath, &keyFolder, &indexFile)) return FALSE;
+  const CString note = keyFolder.GetFullPath().GetCString() + CString(u"pending");
 
   if (!DuplicateFind(root, &indexFile, &keyFolder, name, size, source, &m_resultFile)) return FALSE;
   if (!m_resultFile.GetFullPath().IsEmpty()) {
@@ -338,9 +341,14 @@ BOOL CZAVOKFileCopySingleShare::Execute(CVOKObject* object) {
     if (attempt == kStoreAttempts) return ErrorAddSystem(ERROR_FILE_EXISTS, 0);
     if (!TargetPathGet(&keyFolder, name, extension, GetMaximumFiles(), &m_resultFile)) return FALSE;
     target = m_resultFile.GetFullPath().GetCString();
-    if (target.IsEmpty()) return ErrorFail();
+    if (target.IsEmpty() || target.GetLength() <= rootPath.GetLength()) return ErrorFail();
+    const std::string noted = target.Right(target.GetLength() - rootPath.GetLength()).ToUtf8();
+    if (!platform::ReplaceFileContents(note.GetString(), noted.data(), noted.size())) {
+      return ErrorAddSystem(GetLastError(), 0);
+    }
     DWORD error = ERROR_SUCCESS;
     if (StoreExclusive(source, target, error)) break;
+    DeleteFileW(note);  // nothing of this store's is there
     // Taken meanwhile by a writer outside the lock: the next choice sees it.
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
       m_resultFile.SetFullPath(CString());
@@ -352,8 +360,39 @@ BOOL CZAVOKFileCopySingleShare::Execute(CVOKObject* object) {
   if (relative.IsEmpty() || !IndexAppend(&indexFile, size.GetValue(), relative)) {
     // No stored file without its record: the copy goes again.
     DeleteFileW(target);
+    DeleteFileW(note);
     m_resultFile.SetFullPath(CString());
     return relative.IsEmpty() ? ErrorFail() : FALSE;
   }
+  DeleteFileW(note);
+  return TRUE;
+}
+
+BOOL CZAVOKFileCopySingleShare::ReclaimUnrecorded(const CString& rootPath, CZIBVOKFileFolder* keyFolder,
+                                                  CZIBVOKFile* indexFile) {
+  const CString note = keyFolder->GetFullPath().GetCString() + CString(u"pending");
+  if (GetFileAttributesW(note) == INVALID_FILE_ATTRIBUTES) return TRUE;
+  CVOKFileSystem reader;
+  CVOKBinary bytes;
+  if (!reader.FileReadBytesPath(note, bytes)) return ErrorFailFrom(&reader);
+  const CString relative = CString::FromUtf8(
+      std::string(reinterpret_cast<const char*>(bytes.GetData()), static_cast<size_t>(bytes.GetSize())));
+  if (!relative.IsEmpty() && VOKDuplicateIndexPathIsSafe(relative)) {
+    bool recorded = false;
+    CString indexPath;
+    if (!ReadPath(*this, indexFile, indexPath)) return FALSE;
+    CVOKBinary index;
+    if (GetFileAttributesW(indexPath) != INVALID_FILE_ATTRIBUTES) {
+      if (!reader.FileReadBytesPath(indexPath, index)) return ErrorFailFrom(&reader);
+      std::vector<VOKDuplicateIndexRecord> records;
+      VOKDuplicateIndexParse(index.GetData(), static_cast<size_t>(index.GetSize()), records);
+      for (const VOKDuplicateIndexRecord& record : records) recorded = recorded || record.path == relative;
+    }
+    if (!recorded && !DeleteFileW(rootPath + relative)) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return ErrorAddSystem(error, 0);
+    }
+  }
+  if (!DeleteFileW(note)) return ErrorAddSystem(GetLastError(), 0);
   return TRUE;
 }

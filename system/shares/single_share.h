@@ -90,6 +90,12 @@ class CZAVOKFileCopySingleShare : public CVOKAction {
   // Appends the record to the index, cutting a record cut short at its end
   // first.
   BOOL IndexAppend(CZIBVOKFile* indexFile, DWORD64 size, const CString& relativePath);
+  // A store notes the file it is about to make in the key folder's
+  // "pending" file and removes the note once the file is recorded. A note
+  // found by the next store under the key is of a store that was killed in
+  // between: its file is kept when the index records it and removed when
+  // not (a copy that was never reported), then the note goes.
+  BOOL ReclaimUnrecorded(const CString& rootPath, CZIBVOKFileFolder* keyFolder, CZIBVOKFile* indexFile);
 
   CZIBVOKFile m_resultFile;
   mBOOL m_resultFileAlreadyExists;

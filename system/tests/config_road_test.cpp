@@ -8,12 +8,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <latch>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "config/secret_items.h"
 #include "config/xml/external_config.h"
 #include "core/seams.h"
 #include "core/tests/fake_application.h"
@@ -21,8 +24,12 @@
 #include "infoblock/errors/error_record.h"
 #include "infoblock/rules/framework_conditions.h"
 #include "infoblock/block/infoblock.h"
+#include "platform/security/secrets.h"
 #include "platform/win32/clock.h"
+#include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/tests/test_files.h"
+#include "platform/winreg/machine_db.h"
 #include "system/classes.h"
 #include "infoblock/tests/fake_class_registry.h"
 #include "system/files/config_cache.h"
@@ -128,6 +135,7 @@ class ConfigRoadTest : public ::testing::Test {
   void WriteItem(DWORD configId, const char16_t* text) {
     CRoadItem item;
     item.SetConfigID(configId);
+    item.SetReplacesConfigFile(TRUE);
     item.m_text = CString(text);
     ASSERT_TRUE(item.SaveConfig(FALSE)) << ErrorsOf(item);
   }
@@ -529,8 +537,41 @@ class CCachedRoot : public CVOKInfoBlock {
   CCachedRoot() : CVOKInfoBlock(kCachedRootClass) { SetSubBlockClassMode2(RUNTIME_CLASS(CCachedItem)); }
 };
 
+// A block whose password is marked for the cache.
+class CSecretItem : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CSecretItem)
+
+ public:
+  CSecretItem() : CVOKInfoBlock(kItemClass) {
+    AddDataItem(&m_password, u"Password", kItemSaved);
+    SetUniqueKeyDataItem(&m_key, kItemSaved);
+    SetDataItemMode(&m_password, 0);
+    SetCacheFlag(TRUE);
+  }
+  CVOKString m_password;
+  CVOKString m_key;
+};
+
 IMPLEMENT_DYNCREATE(CCachedItem, CVOKInfoBlock)
 IMPLEMENT_DYNCREATE(CCachedRoot, CVOKInfoBlock)
+IMPLEMENT_DYNCREATE(CSecretItem, CVOKInfoBlock)
+
+using platform_test::AnyFileHolds;
+
+// The rows of the machine's secret store.
+std::int64_t SecretCount() {
+  DWORD error = 0;
+  platform::MachineDb* db = platform::MachineDb::Local(error);
+  if (db == nullptr) return -1;
+  // Before the first secret the store has no table: no rows.
+  platform::DbStatement count(*db, "SELECT COUNT(*) FROM sec_secrets");
+  return count.Valid() && count.Step() ? count.Int(0) : 0;
+}
+
+std::u16string OnlyReference(const std::string& text) {
+  const std::vector<std::u16string> found = VOKFindSecretReferences(CString::FromUtf8(text).view());
+  return found.size() == 1 ? found[0] : std::u16string();
+}
 
 class ConfigCacheTest : public ConfigRoadTest {
  protected:
@@ -564,6 +605,7 @@ class ConfigCacheTest : public ConfigRoadTest {
   void SaveCached(DWORD configId, DWORD size, const char16_t* note, BOOL withCache = TRUE) {
     CCachedItem item;
     item.SetConfigID(configId);
+    item.SetReplacesConfigFile(TRUE);
     item.SetCacheFlag(withCache);
     item.m_size.SetValue(size);
     item.m_note = CString(note);
@@ -910,6 +952,64 @@ TEST_F(ExternalConfigTest, TheGatheringReadsOtherServersAndTheirConfigurations) 
   local.m_sharePath = CString(u"D:\\");
   EXPECT_FALSE(collection->m_external.ConfigReadSubBlockFiles(FALSE, nullptr));
   EXPECT_TRUE(collection->m_external.HasErrorCode(16000128));
+}
+
+// Saves of unchanged passwords keep one secret each; a changed password's
+// old secret is gone once the file is written; a deleted configuration takes
+// its secret with it. The cache holds the file's reference, never the text.
+TEST_F(ConfigCacheTest, EachPasswordIsOneLiveSecretInTheFileAndItsCache) {
+  const std::int64_t before = SecretCount();
+  CSecretItem first;
+  first.SetConfigID(50);
+  first.m_key = CString(u"first");
+  first.m_password = CString(u"Hunter2-in-clear");
+  CSecretItem second;
+  second.SetConfigID(51);
+  second.m_key = CString(u"second");
+  second.m_password = CString(u"Other-secret");
+  for (int save = 0; save < 8; ++save) {
+    ASSERT_TRUE(first.SaveConfig(FALSE)) << ErrorsOf(first);
+    ASSERT_TRUE(second.SaveConfig(FALSE)) << ErrorsOf(second);
+  }
+  EXPECT_EQ(SecretCount(), before + 2);
+  const std::u16string reference = OnlyReference(GetFile(Linux(ItemFile(50))));
+  ASSERT_FALSE(reference.empty());
+  EXPECT_EQ(OnlyReference(CacheText(50)), reference);
+  EXPECT_FALSE(AnyFileHolds(m_root.Path(), "Hunter2-in-clear"));
+  const std::u16string clear = u"Hunter2-in-clear";
+  EXPECT_FALSE(AnyFileHolds(m_root.Path(), std::string(reinterpret_cast<const char*>(clear.data()), clear.size() * 2)));
+
+  // A read from the cache gives the password back.
+  CSecretItem cached;
+  cached.SetConfigID(50);
+  BOOL read = FALSE;
+  ASSERT_TRUE(cached.ConfigReadIfNeeded(CString(), TRUE, &read)) << ErrorsOf(cached);
+  EXPECT_TRUE(Flag(cached, u"ConfigReadCache"));
+  EXPECT_EQ(cached.m_password.GetCString(), CString(u"Hunter2-in-clear"));
+
+  // Changed: the old reference no longer opens.
+  first.m_password = CString(u"Changed-secret");
+  ASSERT_TRUE(first.SaveConfig(FALSE)) << ErrorsOf(first);
+  EXPECT_EQ(SecretCount(), before + 2);
+  std::u16string opened;
+  EXPECT_EQ(platform::LoadSecret(reference, opened), ERROR_NOT_FOUND);
+  const std::u16string changed = OnlyReference(GetFile(Linux(ItemFile(50))));
+  ASSERT_FALSE(changed.empty());
+  EXPECT_EQ(OnlyReference(CacheText(50)), changed);
+  ASSERT_EQ(platform::LoadSecret(changed, opened), ERROR_SUCCESS);
+  EXPECT_EQ(opened, u"Changed-secret");
+
+  // A save that is refused stores nothing for good.
+  CSecretItem stranger;
+  stranger.SetConfigID(50);
+  stranger.m_password = CString(u"Stranger-secret");
+  EXPECT_FALSE(stranger.SaveConfig(FALSE));
+  EXPECT_EQ(SecretCount(), before + 2);
+
+  // Deleted: its secret goes with it.
+  ASSERT_TRUE(first.DeleteConfigFile(CString())) << ErrorsOf(first);
+  EXPECT_EQ(SecretCount(), before + 1);
+  EXPECT_EQ(platform::LoadSecret(changed, opened), ERROR_NOT_FOUND);
 }
 
 }  // namespace

@@ -552,7 +552,7 @@ TEST_F(FileBlocksTest, FolderValuesAndShareRoots) {
 
 TEST_F(FileBlocksTest, ResourcePathsNeedTheApplicationsResourceFiles) {
   CZIBVOKFile file;
-  file.SetFullPath(u"<%Resource=Reports^Daily^htm%>");
+  file.SetFullPathConfigured(u"<%Resource=Reports^Daily^htm%>");
   EXPECT_EQ(Computed(file, u"FullPath"), u"<failed>");
   EXPECT_TRUE(file.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
 
@@ -562,11 +562,11 @@ TEST_F(FileBlocksTest, ResourcePathsNeedTheApplicationsResourceFiles) {
   CVOKScopedSeam<VOKSystemHooks> hooks(SystemHooks());
   SystemHooks().resourceFilePath = &FindDailyReport;
   CZIBVOKFile daily;
-  daily.SetFullPath(u"<%resource=Reports^Daily^htm%>");
+  daily.SetFullPathConfigured(u"<%resource=Reports^Daily^htm%>");
   EXPECT_EQ(Computed(daily, u"FullPath"), u"C:\\App\\Resources\\Daily.htm");
   EXPECT_EQ(Computed(daily, u"FullName"), u"Daily.htm");
   CZIBVOKFile missing;
-  missing.SetFullPath(u"<%Resource=Reports^Weekly%>");
+  missing.SetFullPathConfigured(u"<%Resource=Reports^Weekly%>");
   EXPECT_EQ(Computed(missing, u"FullPath"), u"<failed>");
   EXPECT_TRUE(missing.IsLastError(VOK_ERROR_EMPTY, VOK_CODETYPE_FRAMEWORK));
 }

@@ -509,6 +509,11 @@ TEST_F(FileFolderReportTest, TwoFilesAreBroughtToTheNewerCopy) {
 
 class FoldersSyncTest : public FileFolderReportTest {
  protected:
+  void SetUp() override {
+    FileFolderReportTest::SetUp();
+    m_app.SetFolderPath(u"FolderPathHelp", u"C:\\left");
+    m_app.SetFolderPath(u"FolderPathExternal", u"C:\\right\\");
+  }
   BOOL Sync(BOOL subfolders = TRUE) {
     CZIBVOKFileFolder left;
     left.SetFullPath(u"C:\\left");
@@ -532,6 +537,9 @@ class FoldersSyncTest : public FileFolderReportTest {
     return fromReports.Execute(&reports);
   }
   std::string Content(const std::string& rest) const { return GetFile(Linux(rest)); }
+
+  CFakeApplication m_app;
+  CVOKScopedApplication m_scopedApp{&m_app};
 };
 
 TEST_F(FoldersSyncTest, TheNewerCopyWinsBothWays) {
@@ -606,6 +614,61 @@ TEST_F(FoldersSyncTest, NamesInAReceivedReportNeverReachOutsideItsRoot) {
       EXPECT_FALSE(fs::exists(Linux("left/secret.txt")));
     }
   }
+}
+
+// The root of a received report is outside data too: a report whose own
+// root is "C:\" or "Z:\etc\" (or any folder that is not a configured
+// location or a plain path below one) copies nothing either way; the two-
+// folder sync of folders given here is not bound to the locations.
+TEST_F(FoldersSyncTest, AReceivedReportsRootMustBeAConfiguredLocation) {
+  Put("left/a.txt", "L");
+  Put("right/sub/b.txt", "R");
+  Put("secret.txt", "S");
+  fs::create_directories(Linux("etc"));
+  Put("etc/passwd.txt", "P");
+  const auto sync = [this](const char16_t* forgedRoot, bool forgeSource) {
+    CZIBVOKFileFolderReport sent;
+    CZIBVOKFileFolderReport mine;
+    EXPECT_TRUE(Record(u"C:\\right\\sub", sent));
+    EXPECT_TRUE(Record(u"C:\\left", mine));
+    CZIBVOKFileFolderReport& forged = forgeSource ? sent : mine;
+    forged.GetFileFolderData().m_fullPath = CVOKString(forgedRoot);
+    AddFile(forged.GetFileFolderData(), forgeSource ? u"secret.txt" : u"b.txt", 59);
+    CZAVOKFileFoldersSyncFromReports action;
+    CZIBVOKSourceAndDestination pair;
+    pair.SetSource(&sent);
+    pair.SetDestination(&mine);
+    const BOOL done = action.Execute(&pair);
+    if (!done) {
+      EXPECT_TRUE(action.IsLastError(16000115, 0));
+    }
+    return done;
+  };
+  for (const char16_t* root :
+       {u"C:\\", u"C:\\etc\\", u"C:\\right\\..\\", u"C:\\left\\..\\etc\\", u"C:\\leftover\\", u"\\\\host\\share\\"}) {
+    SCOPED_TRACE(CString(root).ToUtf8());
+    for (const bool forgeSource : {true, false}) {
+      EXPECT_FALSE(sync(root, forgeSource));
+      EXPECT_EQ(Content("secret.txt"), "S");
+      EXPECT_FALSE(fs::exists(Linux("right/sub/secret.txt")));
+      EXPECT_FALSE(fs::exists(Linux("left/secret.txt")));
+      EXPECT_FALSE(fs::exists(Linux("b.txt")));
+      EXPECT_FALSE(fs::exists(Linux("etc/b.txt")));
+      EXPECT_FALSE(fs::exists(Linux("etc/a.txt")));
+    }
+  }
+  // Roots at or below the configured locations by plain names sync.
+  CZIBVOKFileFolderReport sent;
+  CZIBVOKFileFolderReport mine;
+  ASSERT_TRUE(Record(u"C:\\right\\sub", sent));
+  ASSERT_TRUE(Record(u"C:\\LEFT", mine));
+  CZAVOKFileFoldersSyncFromReports action;
+  CZIBVOKSourceAndDestination pair;
+  pair.SetSource(&sent);
+  pair.SetDestination(&mine);
+  ASSERT_TRUE(action.Execute(&pair)) << ErrorsOf(action);
+  EXPECT_EQ(Content("left/b.txt"), "R");
+  EXPECT_EQ(Content("right/sub/a.txt"), "L");
 }
 
 }  // namespace

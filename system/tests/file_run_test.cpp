@@ -20,6 +20,7 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/process.h"
 #include "platform/win32/tests/argv_record.h"
 #include "system/classes.h"
 #include "system/files/event_log_files.h"
@@ -319,6 +320,26 @@ TEST_F(FileRunTest, FilesOpenWithTheirRegisteredProgram) {
   CVOKFileSystem none;
   EXPECT_FALSE(none.FileOpenShell(&empty, nullptr));
   EXPECT_TRUE(none.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
+
+  // A NUL inside the path: the extension after it would pick the program
+  // while the program got the path cut at it. Refused, nothing started.
+  const std::u16string withNul(u"C:\\logs\\x.txt\0.log", 18);
+  for (const auto& open : {&CVOKFileSystem::FileOpenShell, &CVOKFileSystem::FileOpenHTML}) {
+    CZIBVOKFile cut;
+    cut.SetFullPath(CString(withNul));
+    CVOKFileSystem refusing;
+    EXPECT_FALSE((refusing.*open)(&cut, nullptr));
+    EXPECT_TRUE(refusing.HasErrorCode(ERROR_INVALID_NAME));
+  }
+  CVOKFileSystem chooser;
+  CString command;
+  EXPECT_FALSE(chooser.FindOpenCommand(CString(withNul), command));
+  EXPECT_TRUE(command.IsEmpty());
+  CZIBVOKFile run;
+  run.SetFullPath(CString(std::u16string(u"C:\\apps\\a.exe\0b", 16)));
+  CVOKFileSystem runner;
+  EXPECT_FALSE(runner.FileRun(&run, CString(), NORMAL_PRIORITY_CLASS, FALSE, nullptr));
+  EXPECT_TRUE(runner.HasErrorCode(ERROR_INVALID_NAME));
 }
 
 // An event log is shown by opening its report file with the program

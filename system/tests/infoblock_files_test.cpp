@@ -21,6 +21,9 @@
 #include "infoblock/classes.h"
 #include "infoblock/errors/error_record.h"
 #include "infoblock/block/infoblock.h"
+#include "platform/afx/file.h"
+#include "platform/win32/clock.h"
+#include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
 #include "system/classes.h"
 #include "system/filesystem/file_system.h"
@@ -277,6 +280,7 @@ TEST_F(InfoBlockFilesTest, UserConfiguredSavesKeepTwoBackups) {
   std::filesystem::remove(LinuxPath(u"C:\\Config\\1309910100000003-2.bak"));
   CFileRoot plain;
   Fill(plain, u"plain");
+  plain.SetReplacesConfigFile(TRUE);
   ASSERT_TRUE(m_files.SaveBlockFile(kPath, &plain));
   EXPECT_FALSE(std::filesystem::exists(LinuxPath(u"C:\\Config\\1309910100000003-2.bak")));
 }
@@ -307,6 +311,84 @@ TEST_F(InfoBlockFilesTest, AFileThatDoesNotReadIsAnErrorNamingItAndChangesNothin
   EXPECT_TRUE(m_files.HasErrorCode(VOK_ERROR_XML_BLOCK_TEXT));
 }
 
+// A configuration file another program holds is tried 10 times in all (9
+// pauses of 500 ms), not 10 times around the file layer's own 10 attempts;
+// a file held for 6 seconds is not read.
+TEST_F(InfoBlockFilesTest, AHeldConfigurationFileIsTriedTenTimesInAll) {
+  CFileRoot saved;
+  Fill(saved, u"held");
+  ASSERT_TRUE(m_files.SaveBlockFile(kPath, &saved));
+  CFile holder;
+  ASSERT_TRUE(holder.Open(kPath, CFile::modeReadWrite | CFile::shareExclusive));
+  platform::ScopedVirtualClock clock;
+  CFileRoot block;
+  EXPECT_FALSE(m_files.LoadBlockFile(kPath, &block));
+  EXPECT_EQ(clock.clock().SleepCount(), 9u);
+  EXPECT_EQ(clock.clock().TotalSleptMs(), 4500u);
+  EXPECT_TRUE(m_files.HasErrorCode(ERROR_SHARING_VIOLATION));
+  EXPECT_FALSE(IsSet(block, u"ConfigHasBeenRead"));
+}
+
+// Two blocks that never read the file: the first save over it is refused
+// like a save over a file changed since it was read, so neither silently
+// replaces the other's work; a block made to replace the file saves.
+TEST_F(InfoBlockFilesTest, ASaveOverAFileTheBlockNeverReadIsRefused) {
+  CFileRoot first;
+  Fill(first, u"first");
+  ASSERT_TRUE(m_files.SaveBlockFile(kPath, &first));
+  const std::string before = ReadAll(kPath);
+
+  CFileRoot stranger;
+  Fill(stranger, u"stranger");
+  CVOKFileSystem files;
+  EXPECT_FALSE(files.SaveBlockFile(kPath, &stranger));
+  EXPECT_TRUE(files.HasErrorCode(16000037));
+  EXPECT_EQ(ReadAll(kPath), before);
+
+  // Once read, its save goes through; the first block's next save is then
+  // the one refused.
+  CFileRoot reader;
+  ASSERT_TRUE(m_files.LoadBlockFile(kPath, &reader));
+  reader.m_notes = CString(u"reader");
+  ASSERT_TRUE(m_files.SaveBlockFile(kPath, &reader));
+  first.m_notes = CString(u"first again");
+  CVOKFileSystem late;
+  EXPECT_FALSE(late.SaveBlockFile(kPath, &first));
+  EXPECT_TRUE(late.HasErrorCode(16000037));
+
+  CFileRoot replacement;
+  Fill(replacement, u"replacement");
+  replacement.SetReplacesConfigFile(TRUE);
+  ASSERT_TRUE(m_files.SaveBlockFile(kPath, &replacement));
+  CFileRoot check;
+  ASSERT_TRUE(m_files.LoadBlockFile(kPath, &check));
+  EXPECT_EQ(check.m_notes.GetCString().view(), u"replacement");
+  // A missing file needs no reading.
+  CFileRoot fresh;
+  Fill(fresh, u"fresh");
+  ASSERT_TRUE(m_files.SaveBlockFile(u"C:\\Config\\1309910100000009.dat", &fresh));
+}
+
+// A configuration document above the size limit is refused before it is
+// parsed, whether it comes as a file or as lines of text.
+TEST_F(InfoBlockFilesTest, AnOversizedDocumentIsRefused) {
+  WriteAll(kPath, "<A ID=\"1\">");
+  std::filesystem::resize_file(LinuxPath(kPath), kVOKXMLMaxDocumentBytes + 1);
+  CFileRoot block;
+  block.m_notes = CString(u"held");
+  EXPECT_FALSE(m_files.LoadBlockFile(kPath, &block));
+  EXPECT_TRUE(m_files.HasErrorCode(VOK_ERROR_XML_BLOCK_TEXT));
+  EXPECT_EQ(block.m_notes.GetCString().view(), u"held");
+
+  const std::u16string attribute(kVOKXMLMaxDocumentChars, u'x');
+  const std::vector<std::u16string_view> lines = {u"<A ID=\"1\">", attribute, u"</A>"};
+  CVOKXMLDocument document;
+  CVOKXMLItems elements;
+  EXPECT_FALSE(ConfigFileParse(document, lines, elements));
+  EXPECT_TRUE(document.HasErrorCode(VOK_ERROR_XML_BLOCK_TEXT));
+  EXPECT_TRUE(elements.empty());
+}
+
 TEST_F(InfoBlockFilesTest, DeletingAMissingFileCountsAsDeleted) {
   CFileRoot block;
   Fill(block, u"x");
@@ -330,6 +412,7 @@ TEST_F(InfoBlockFilesTest, ASaveKilledMidwayLeavesTheOldOrTheNewFile) {
       CVOKFileSystem files;
       CFileRoot writer;
       Fill(writer, u"A");
+      writer.SetReplacesConfigFile(TRUE);
       for (unsigned i = 0;; ++i) {
         writer.m_notes = CString((i % 2 == 0 ? u"B" : u"A") + big);
         files.SaveBlockFile(kPath, &writer);

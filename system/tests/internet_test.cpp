@@ -1,5 +1,6 @@
 // Internet files against a private http server on 127.0.0.1: opening,
-// existence by status, reading in chunks, time-outs and broken answers.
+// existence by status, reading in chunks, time-outs, broken answers and
+// bodies that never end.
 #include "system/access/internet.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "infoblock/errors/error_record.h"
 #include "infoblock/errors/error_list.h"
 #include "platform/inet/tests/local_http_server.h"
+#include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
 #include "system/classes.h"
 
@@ -133,6 +135,104 @@ TEST_F(InternetFileTest, PathsThatAreNoInternetUrlsAreRefused) {
   CZIBVOKInternetFile orphan;
   SetUrl(orphan, "/caps");
   EXPECT_FALSE(open.Run(&orphan, FALSE));
+}
+
+// A server on 127.0.0.1 that answers every request with a body of no
+// announced length that never ends, until the client goes away.
+class StreamingServer {
+ public:
+  StreamingServer() {
+    m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    listen(m_listen, 8);
+    socklen_t length = sizeof(address);
+    getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { Serve(); });
+  }
+  ~StreamingServer() {
+    m_stop = true;
+    shutdown(m_listen, SHUT_RDWR);
+    m_thread.join();
+    close(m_listen);
+  }
+  StreamingServer(const StreamingServer&) = delete;
+  StreamingServer& operator=(const StreamingServer&) = delete;
+  std::u16string UrlW() const {
+    const std::string url = "http://127.0.0.1:" + std::to_string(m_port) + "/endless";
+    return std::u16string(url.begin(), url.end());
+  }
+  long long Sent() const { return m_sent.load(); }
+
+ private:
+  void Serve() {
+    while (!m_stop) {
+      pollfd waiting{m_listen, POLLIN, 0};
+      if (poll(&waiting, 1, 50) <= 0) continue;
+      const int client = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      char request[4096];
+      [[maybe_unused]] const ssize_t got = recv(client, request, sizeof(request), 0);
+      const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n";
+      send(client, head.data(), head.size(), MSG_NOSIGNAL);
+      const std::string piece(16384, 'z');
+      while (!m_stop) {
+        const ssize_t n = send(client, piece.data(), piece.size(), MSG_NOSIGNAL);
+        if (n <= 0) break;
+        m_sent += n;
+      }
+      close(client);
+    }
+  }
+  int m_listen = -1;
+  int m_port = 0;
+  std::atomic<bool> m_stop{false};
+  std::atomic<long long> m_sent{0};
+  std::thread m_thread;
+};
+
+// A clock whose every reading is a second later than the one before.
+class SteppingClock final : public platform::Clock {
+ public:
+  ULONGLONG MonotonicMs() override { return m_now += 1000; }
+  ULONGLONG UtcFileTime() override { return platform::VirtualClock::kDefaultStartUtc + m_now * 10000; }
+  void SleepMs(DWORD ms) override { m_now += ms; }
+
+ private:
+  std::atomic<ULONGLONG> m_now{0};
+};
+
+// A body that never ends is read up to the size limit or the time limit,
+// whichever comes first, then fails with a clear error and keeps nothing.
+TEST_F(InternetFileTest, AnEndlessBodyStopsAtTheSizeOrTimeLimit) {
+  StreamingServer server;
+  CZIBVOKInternetFile big;
+  big.SetFullPath(CString(server.UrlW()));
+  CZAVOKInternetFileRead bySize;
+  bySize.SetLimits(1 << 20, 60 * 60 * 1000);
+  EXPECT_FALSE(bySize.Run(&big, FALSE));
+  EXPECT_TRUE(bySize.HasErrorCode(ERROR_FILE_TOO_LARGE));
+  EXPECT_EQ(bySize.GetLastErrorRecord()->GetCodeType(), VOK_CODETYPE_TEXT);
+  EXPECT_NE(bySize.GetLastErrorRecord()->GetTranslation().GetCString().view().find(u"/endless"),
+            std::u16string_view::npos);
+  EXPECT_TRUE(big.GetData().IsEmpty());
+  big.InterfaceClose(FALSE);
+
+  SteppingClock clock;
+  platform::Clock* previous = platform::InstallClock(&clock);
+  CZIBVOKInternetFile slow;
+  slow.SetFullPath(CString(server.UrlW()));
+  CZAVOKInternetFileRead byTime;
+  byTime.SetLimits(CZAVOKInternetFileRead::kDefaultMaxBytes, 5000);
+  const BOOL read = byTime.Run(&slow, FALSE);
+  platform::InstallClock(previous);
+  EXPECT_FALSE(read);
+  EXPECT_TRUE(byTime.HasErrorCode(ERROR_INTERNET_TIMEOUT));
+  EXPECT_TRUE(slow.GetData().IsEmpty());
+  slow.InterfaceClose(FALSE);
 }
 
 TEST_F(InternetFileTest, SilentAndBrokenServersFailWithinTheTimeOut) {

@@ -9,12 +9,17 @@
 #include "core/strings/literal.h"
 #include "infoblock/classes.h"
 #include "infoblock/errors/error_record.h"
+#include "infoblock/rules/input.h"
+#include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
 #include "system/classes.h"
 #include "system/files/csv_text.h"
 #include "system/files/file_actions.h"
+#include "system/files/file_associated.h"
 #include "system/files/file_blocks.h"
+#include "system/filesystem/file_system.h"
 #include "system/resources/resources.h"
+#include "system/shares/single_share.h"
 #include "system/tests/file_test_support.h"
 #include "system/tests/shipped_resources_fixture.h"
 
@@ -193,6 +198,66 @@ TEST_F(ReportCSVTest, DefinitionsThatCannotGiveColumns) {
   CZAVOKReportCSVCreate create;
   CVOKInfoBlock other;
   EXPECT_FALSE(create.Execute(&other));
+}
+
+// Names found on disk are literal from the search on: a file named with a
+// placeholder reads back as it is named through the file block, its report
+// row writes the name as it stands, and a store of it fails only on the
+// platform's name rules, never by expanding it.
+TEST_F(ReportCSVTest, FilesNamedWithPlaceholdersAreFoundReportedAndStoredAsNamed) {
+  const std::u16string names[] = {u"a<%IDNumber%>.txt", u"b<%ConfigFilename%>.txt"};
+  for (const std::u16string& name : names) {
+    PutFile(DriveCPath(m_root.Path(), "mail/" + CString(name).ToUtf8()), "content");
+  }
+  CVOKFileSystem files;
+  CZIBVOKFilesAssociated found;
+  INT count = 0;
+  ASSERT_TRUE(files.FolderSearchFiles(u"C:\\mail\\*.*", u"C:\\mail\\", &found, count));
+  ASSERT_EQ(count, 2);
+
+  CZIBVOKResourceFileDataDelimited definition;
+  Define(definition,
+         u"ColumnName=Name\nColumnHeaderName=Name\nColumnCellName=<%FullName%>\n"
+         u"ColumnName=Path\nColumnHeaderPath=Path\nColumnCellPath=<%FullPath%>");
+  ASSERT_TRUE(definition.ReadReportColumns()) << Codes(definition);
+  CZIBVOKFile blocks[2];
+  CVOKArrayPtr rows;
+  for (INT i = 0; i < count; ++i) {
+    auto* record = DYNAMIC_DOWNCAST(CZIBVOKFileAssociated, found.GetAt(i));
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->m_name.IsKindOf(RUNTIME_CLASS(CVOKStringLiteral)));
+    ASSERT_TRUE(record->ApplyToInfoBlock(&blocks[i]));
+    CVOKString path;
+    ASSERT_TRUE(blocks[i].ReadNamedValue(u"FullPath", &path)) << Codes(blocks[i]);
+    EXPECT_EQ(path.GetCString(), CString(u"C:\\mail\\") + record->m_name.GetCString());
+    CVOKString fullName;
+    ASSERT_TRUE(blocks[i].ReadNamedValue(u"FullName", &fullName)) << Codes(blocks[i]);
+    EXPECT_EQ(fullName.GetCString(), record->m_name.GetCString());
+    rows.AddPtr(&blocks[i]);
+  }
+  CVOKString text;
+  ASSERT_TRUE(definition.GetReportColumns().WriteRowsCSV(&rows, text)) << Codes(definition.GetReportColumns());
+  for (const std::u16string& name : names) {
+    EXPECT_NE(text.GetCString().view().find(u"\"" + name + u"\",\"C:\\mail\\" + name + u"\""),
+              std::u16string_view::npos)
+        << text.GetCString().ToUtf8();
+  }
+
+  // A store under such a name meets the platform's rule on "<" in names.
+  std::filesystem::create_directories(DriveCPath(m_root.Path(), "share"));
+  CZIBVOKFileFolder share;
+  share.SetFullPath(u"C:\\share\\");
+  CZAVOKFileCopySingleShare store;
+  store.SetPresetName(CString(names[1]));
+  CZIBVOKFile attachment;
+  attachment.SetFullPath(u"C:\\mail\\plain.txt");
+  PutFile(DriveCPath(m_root.Path(), "mail/plain.txt"), "attached");
+  CZIBVOKSourceAndDestination pair;
+  pair.SetSource(&attachment);
+  pair.SetDestination(&share);
+  EXPECT_FALSE(store.Execute(&pair));
+  EXPECT_TRUE(store.HasErrorCode(ERROR_INVALID_NAME)) << Codes(store);
+  EXPECT_FALSE(store.HasErrorCode(kTextMissing));
 }
 
 }  // namespace

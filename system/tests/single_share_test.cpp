@@ -4,6 +4,7 @@
 // full storage folders, the bounded draw of a new folder, and stores of one
 // name at once from threads and processes.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -334,6 +335,71 @@ TEST_F(SingleShareTest, StoresOfOneNameFromProcessesEachKeepTheirBytes) {
   const std::string found = Store("in\\again\\copy.ppt", &already);
   EXPECT_TRUE(already);
   EXPECT_EQ(Get(found), "slides 2");
+}
+
+// Every stored file of the key folder, as "pdf\12345678\a.pdf", sorted.
+std::vector<std::string> StoredFiles(const std::string& keyFolder, const std::string& key) {
+  std::vector<std::string> out;
+  for (const auto& entry : fs::recursive_directory_iterator(keyFolder)) {
+    if (!entry.is_regular_file() || entry.path().parent_path() == fs::path(keyFolder)) continue;
+    // Temporary files of killed copies are not stored files.
+    const std::string name = entry.path().filename().string();
+    if (name.find(".~") != std::string::npos && name.size() > 4 && name.substr(name.size() - 4) == ".tmp") continue;
+    out.push_back(key + "\\" + entry.path().parent_path().filename().string() + "\\" +
+                  entry.path().filename().string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Writers killed at any moment, between the copy and its record too: the
+// next store under the key leaves every stored file recorded and no note.
+TEST_F(SingleShareTest, AStoreKilledBetweenCopyAndRecordIsReclaimedByTheNext) {
+  // Planted: a note of a copy never recorded, and one of a recorded copy.
+  Put("share/pdf/11111111/lost.pdf", "never recorded");
+  Put("share/pdf/pending", "pdf\\11111111\\lost.pdf");
+  Put("in/first.pdf", "first");
+  const std::string first = Store("in\\first.pdf");
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(Get("share/pdf/11111111/lost.pdf"), "<missing>");
+  EXPECT_EQ(Get("share/pdf/pending"), "<missing>");
+  std::string noted = first.substr(6);  // "pdf/..." below the share
+  for (char& c : noted) c = c == '/' ? '\\' : c;
+  Put("share/pdf/pending", noted);
+  Put("in/second.pdf", "second");
+  ASSERT_FALSE(Store("in\\second.pdf").empty());
+  EXPECT_EQ(Get(first), "first");
+
+  for (int round = 0; round < 12; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 0;; ++i) {
+        const std::string name = "in/k" + std::to_string(round) + "/" + std::to_string(i) + ".pdf";
+        PutFile(DriveCPath(m_machine.Path(), name), std::string(4096 + i, static_cast<char>('a' + i % 26)));
+        CZAVOKFileCopySingleShare action;
+        CZIBVOKFile source;
+        std::string windows = "C:\\" + name;
+        for (char& c : windows) c = c == '/' ? '\\' : c;
+        source.SetFullPath(CString::FromUtf8(windows));
+        CZIBVOKSourceAndDestination pair;
+        pair.SetSource(&source);
+        pair.SetDestination(&m_root);
+        action.Execute(&pair);
+      }
+    }
+    usleep(static_cast<useconds_t>(3000 + round * 700));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+  }
+  Put("in/last.pdf", "last");
+  ASSERT_FALSE(Store("in\\last.pdf").empty());
+  EXPECT_EQ(Get("share/pdf/pending"), "<missing>");
+  std::vector<std::string> recorded;
+  for (const std::string& record : Records("share/pdf.dat")) recorded.push_back(record.substr(record.find(' ') + 1));
+  std::sort(recorded.begin(), recorded.end());
+  EXPECT_EQ(StoredFiles(Linux("share/pdf"), "pdf"), recorded);
 }
 
 // --- The index in memory ------------------------------------------------------------------

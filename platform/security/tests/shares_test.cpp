@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/security/acl.h"
-#include "platform/security/machine_accounts.h"
+#include "platform/security/machine_accounts_internal.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
 #include "platform/win32/handles.h"
@@ -81,6 +81,11 @@ TEST_F(SharesTest, AddGetAndDeleteWithTheirCodes) {
   DWORD parameter = 0;
   EXPECT_EQ(Add(nullptr, u"Other", u"D:\\Data", &parameter, u"secret"), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(parameter, SHARE_PASSWD_PARMNUM);
+  EXPECT_EQ(parameter, 9u);
+  parameter = 0;
+  EXPECT_EQ(Add(nullptr, u"Other", u"Data", &parameter), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(parameter, SHARE_PATH_PARMNUM);
+  EXPECT_EQ(parameter, 8u);
   for (const char16_t* name :
        {u"", u"a\\b", u"..", u"x:y", u"q?", u"tab\tname",
         u"a-very-long-share-name-that-goes-on-and-on-past-the-eighty-character-limit-of-names"}) {

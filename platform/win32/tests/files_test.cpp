@@ -1,11 +1,17 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -345,6 +351,66 @@ TEST_F(FilesTest, OpeningInAnotherCaseReachesTheSameFile) {
   EXPECT_EQ(GetFileAttributesW(u"C:\\Logs\\today.log"), FILE_ATTRIBUTE_ARCHIVE);
   struct stat st;
   EXPECT_NE(stat((root_.Path() + "/drive_c/Logs/today.LOG").c_str(), &st), 0) << "a second file was made";
+}
+
+// Writers killed in the middle of a rewrite leave their temporary files; the
+// next rewrite of the same target removes those that are old enough and not
+// held by a live writer, and nothing else.
+TEST_F(FilesTest, TemporaryFilesOfKilledWritersAreReclaimedByTheNextRewrite) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Config", nullptr));
+  const std::string folder = root_.Path() + "/drive_c/Config";
+  const std::string big(1 << 20, 'x');
+  ASSERT_TRUE(platform::ReplaceFileContents(u"C:\\Config\\a.ini", "start", 5));
+  for (int round = 0; round < 20; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (;;) platform::ReplaceFileContents(u"C:\\Config\\a.ini", big.data(), big.size());
+    }
+    usleep(static_cast<useconds_t>(2000 + round * 500));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+  }
+  // Planted besides what the kills left: one of another target, one of a
+  // live writer (held), one not of the pattern.
+  const std::string other = folder + "/b.ini.~0123456789abcdef.tmp";
+  const std::string held = folder + "/a.ini.~fedcba9876543210.tmp";
+  const std::string unrelated = folder + "/a.ini.~zz.tmp";
+  for (const std::string& path : {other, held, unrelated, folder + "/a.ini.~00000000000000aa.tmp"}) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0) << path;
+    close(fd);
+  }
+  const int holder = open(held.c_str(), O_RDONLY);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+
+  const auto names = [&folder] {
+    std::vector<std::string> out;
+    DIR* dir = opendir(folder.c_str());
+    while (dirent* entry = dir != nullptr ? readdir(dir) : nullptr) {
+      if (entry->d_name[0] != '.') out.emplace_back(entry->d_name);
+    }
+    if (dir != nullptr) closedir(dir);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  // Fresh temporary files stay: their writers may still be at work.
+  ASSERT_TRUE(platform::ReplaceFileContents(u"C:\\Config\\a.ini", "fresh", 5));
+  EXPECT_GE(names().size(), 5u);
+
+  // Ten minutes later they are stale.
+  const time_t old = time(nullptr) - 11 * 60;
+  for (const std::string& name : names()) {
+    const struct timespec times[2] = {{old, 0}, {old, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (folder + "/" + name).c_str(), times, 0), 0);
+  }
+  ASSERT_TRUE(platform::ReplaceFileContents(u"C:\\Config\\a.ini", "after", 5));
+  EXPECT_EQ(Get(u"C:\\Config\\a.ini"), "after");
+  EXPECT_EQ(names(), (std::vector<std::string>{"a.ini", "a.ini.~fedcba9876543210.tmp", "a.ini.~zz.tmp",
+                                               "b.ini.~0123456789abcdef.tmp"}));
+  close(holder);
 }
 
 TEST_F(FilesTest, ReplacingContentsIsAllOrNothing) {
