@@ -18,7 +18,7 @@
 #include "infoblock/block/infoblock.h"
 #include "infoblock/rules/input.h"
 #include "infoblock/lookup/lookup_data.h"
-#include "infoblock/block/record_store.h"
+#include "infoblock/block/record_store_internal.h"
 #include "infoblock/block/record_blocks.h"
 #include "infoblock/associated/report_blocks.h"
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-CVOKInfoBlock* AsBlock(CVOKObject* object) {
+CVOKInfoBlock* ResolvedAsBlock(CVOKObject* object) {
   return IsInfoBlock(object) ? static_cast<CVOKInfoBlock*>(object) : nullptr;
 }
 
@@ -107,7 +107,7 @@ CVOKObject* CVOKLookup::ResolveStep(BOOL noAncestor, CVOKObject* current, CVOKLo
     return static_cast<CZIBVOKLookupSubBlocks*>(current)->ApplyStep(*this, noAncestor, step);
   }
   if (step == nullptr || step->GetTarget() == nullptr) return nullptr;
-  CVOKObject* found = LookupPathResolve(noAncestor, AsBlock(current), step);
+  CVOKObject* found = LookupPathResolve(noAncestor, ResolvedAsBlock(current), step);
   if (found == nullptr) return nullptr;
   if (IsCollection(found)) {
     auto* collection = static_cast<CZIBVOKLookupSubBlocks*>(found);
@@ -122,7 +122,7 @@ CVOKObject* CVOKLookup::ResolveStep(BOOL noAncestor, CVOKObject* current, CVOKLo
     }
     return collection;
   }
-  CVOKInfoBlock* block = AsBlock(found);
+  CVOKInfoBlock* block = ResolvedAsBlock(found);
   if (block != nullptr && VOKOptionIsSet(step->GetOptions(), u"Enabled") && !block->IsEnabled()) return nullptr;
   if (block != nullptr && !RunReadAction(block)) return nullptr;
   return found;

@@ -16,7 +16,7 @@
 
 #include "config/xml/external_config.h"
 #include "core/seams.h"
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "infoblock/classes.h"
 #include "infoblock/errors/error_record.h"
 #include "infoblock/rules/framework_conditions.h"
@@ -24,7 +24,7 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/paths.h"
 #include "system/classes.h"
-#include "infoblock/tests/fake_class_registry.h"
+#include "testsupport/fake_class_registry.h"
 #include "system/files/config_cache.h"
 #include "system/files/file_actions.h"
 #include "system/files/file_blocks.h"
