@@ -17,7 +17,7 @@
 
 #include "config/classes.h"
 #include "core/seams.h"
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "engine/assignment.h"
 #include "engine/assignment_interval_log.h"
 #include "engine/classes.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/seams.h"
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "infoblock/classes.h"
 #include "infoblock/block/infoblock.h"
 #include "platform/win32/paths.h"

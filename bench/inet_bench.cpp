@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/inet/tests/local_http_server.h"
+#include "testsupport/local_http_server.h"
 #include "platform/inet/wininet.h"
 
 extern char** environ;

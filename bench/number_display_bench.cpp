@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/seams.h"
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "core/values.h"
 
 namespace {

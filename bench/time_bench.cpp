@@ -9,7 +9,7 @@
 
 #include "core/binary/sort.h"
 #include "core/seams.h"
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "core/time/time.h"
 
 namespace {

@@ -68,7 +68,7 @@ DWORD StatusText(DWORD status) {
 }
 
 // The entry's processing record when it has one of its kind.
-CVOKInfoBlockAssociatedProcessing* ProcessingOf(const CVOKInfoBlockAssociated* entry) {
+CVOKInfoBlockAssociatedProcessing* IntervalProcessingOf(const CVOKInfoBlockAssociated* entry) {
   return entry != nullptr ? DYNAMIC_DOWNCAST(CVOKInfoBlockAssociatedProcessing, entry->GetProcessing()) : nullptr;
 }
 
@@ -210,7 +210,7 @@ BOOL MergeCollection(CVOKInfoBlocksAssociated& list, const CVOKInfoBlocksAssocia
     const CVOKInfoBlockAssociated* entry = fresh.GetAt(i);
     if (entry == nullptr) return FALSE;
     if (CVOKInfoBlockAssociated* match = candidates.Take(entry)) {
-      CVOKInfoBlockAssociatedProcessing* record = ProcessingOf(match);
+      CVOKInfoBlockAssociatedProcessing* record = IntervalProcessingOf(match);
       if (record != nullptr) record->m_removed.SetValue(FALSE);
       continue;
     }
@@ -220,7 +220,7 @@ BOOL MergeCollection(CVOKInfoBlocksAssociated& list, const CVOKInfoBlocksAssocia
     added.AddPtr(static_cast<CVOKObject*>(copy));
   }
   candidates.ForEachLeft([](CVOKInfoBlockAssociated* gone) {
-    CVOKInfoBlockAssociatedProcessing* record = ProcessingOf(gone);
+    CVOKInfoBlockAssociatedProcessing* record = IntervalProcessingOf(gone);
     if (record != nullptr) record->m_removed.SetValue(TRUE);
   });
   return TRUE;
@@ -487,7 +487,7 @@ BOOL CZCVOKAssignmentIntervalLogCompleted::Evaluate(CVOKObject* object, BOOL& re
   CVOKInfoBlockLock lock;
   if (!lock.Lock(log->GetChangeLock(), CZPVOKAssignment::kLogLockWaitSeconds)) return ErrorFailCancelled();
   for (INT i = 0; i < list->GetCount(); ++i) {
-    const CVOKInfoBlockAssociatedProcessing* record = ProcessingOf(list->GetAt(i));
+    const CVOKInfoBlockAssociatedProcessing* record = IntervalProcessingOf(list->GetAt(i));
     if (record == nullptr) return ErrorFail();
     if (record->m_removed.GetValue()) continue;
     const DWORD status = record->m_status.GetValue();

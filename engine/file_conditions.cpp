@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr DWORD kDisplayNameText = 1;
-constexpr DWORD kDescriptionText = 18;
+constexpr DWORD kFileDisplayNameText = 1;
+constexpr DWORD kFileDescriptionText = 18;
 
 // Equal exactly, else ignoring case.
 bool SamePath(const CString& a, const CString& b) { return a == b || a.CompareNoCase(b) == 0; }
@@ -161,7 +161,7 @@ IMPLEMENT_DYNCREATE(CZCVOKFileSize, CZCVOKTypeSize)
 
 CZCVOKFileSize::CZCVOKFileSize(DWORD classId) : CZCVOKTypeSize(classId) {
   CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKFile));
-  SetTextResourceID(kDisplayNameText, kTextDisplayName);
+  SetTextResourceID(kFileDisplayNameText, kTextDisplayName);
   SetWindowTextID(15001485);
 }
 
@@ -175,7 +175,7 @@ BOOL CZCVOKFileSize::Evaluate(CVOKObject* object, BOOL& result) {
 }
 
 DWORD CZCVOKFileSize::GetTextResourceID(DWORD textKind) const {
-  if (textKind != kDescriptionText) return CZCVOKTypeSize::GetTextResourceID(textKind);
+  if (textKind != kFileDescriptionText) return CZCVOKTypeSize::GetTextResourceID(textKind);
   if (!VOKIsConfiguredItem(*this)) return kTextDisplayName;
   if (GetLimitType() == 0) return GetUnitsType() == 0 ? 15001312 : 15001313;
   return GetUnitsType() == 0 ? 15001314 : 15001315;
@@ -210,7 +210,7 @@ CZCVOKFileBelongsToFileFolder::CZCVOKFileBelongsToFileFolder(DWORD classId) : CV
   CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKFile));
   AddDataItem(&m_includeSubfolders, CVOKString(u"IncludeSubfolders"), kItemSaved);
   AddDataItem(&m_uncOnly, CVOKString(u"UNCOnly"), kItemNotSaved);
-  SetTextResourceID(kDisplayNameText, kTextDisplayName);
+  SetTextResourceID(kFileDisplayNameText, kTextDisplayName);
 }
 
 CZCVOKFileBelongsToFileFolder::~CZCVOKFileBelongsToFileFolder() {
@@ -267,7 +267,7 @@ BOOL CZCVOKFileBelongsToFileFolder::EvaluateValue(CVOKObject* object, BOOL* narr
 }
 
 DWORD CZCVOKFileBelongsToFileFolder::GetTextResourceID(DWORD textKind) const {
-  if (textKind != kDescriptionText) return CVOKCondition::GetTextResourceID(textKind);
+  if (textKind != kFileDescriptionText) return CVOKCondition::GetTextResourceID(textKind);
   return VOKTextByCount(m_foldersSelected.GetCount(), 15001342, 15001343, 15001344, 15001345);
 }
 
@@ -320,11 +320,11 @@ IMPLEMENT_DYNCREATE(CZCVOKPSTFileSpecific, CZCVOKFileSpecific)
 
 CZCVOKPSTFileSpecific::CZCVOKPSTFileSpecific(DWORD classId) : CZCVOKFileSpecific(classId) {
   ReplaceFilesSelected(std::make_unique<CZIBVOKPSTFilesAssociated>());
-  SetTextResourceID(kDisplayNameText, 15000755);
+  SetTextResourceID(kFileDisplayNameText, 15000755);
 }
 
 DWORD CZCVOKPSTFileSpecific::GetTextResourceID(DWORD textKind) const {
-  if (textKind != kDescriptionText) return CZCVOKFileSpecific::GetTextResourceID(textKind);
+  if (textKind != kFileDescriptionText) return CZCVOKFileSpecific::GetTextResourceID(textKind);
   const CZIBVOKFilesAssociated* list = GetFilesSelected();
   if (list == nullptr) return 0;
   return VOKTextByCount(list->GetCount(), 15000746, 15000747, 15000748, 15000781);
@@ -344,14 +344,14 @@ IMPLEMENT_DYNCREATE(CZCVOKPSTFileWordsName, CZCVOKFileWordsName)
 
 CZCVOKPSTFileWordsName::CZCVOKPSTFileWordsName(DWORD classId) : CZCVOKFileWordsName(classId) {
   CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKPSTFile));
-  SetTextResourceID(kDisplayNameText, 15001349);
+  SetTextResourceID(kFileDisplayNameText, 15001349);
 }
 
 IMPLEMENT_DYNCREATE(CZCVOKPSTFileSize, CZCVOKFileSize)
 
 CZCVOKPSTFileSize::CZCVOKPSTFileSize(DWORD classId) : CZCVOKFileSize(classId) {
   CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKPSTFile));
-  SetTextResourceID(kDisplayNameText, 15001348);
+  SetTextResourceID(kFileDisplayNameText, 15001348);
 }
 
 IMPLEMENT_DYNCREATE(CZCVOKPSTFileDateCreated, CZCVOKFileDateCreated)
@@ -361,7 +361,7 @@ CZCVOKPSTFileDateCreated::CZCVOKPSTFileDateCreated(DWORD classId) : CZCVOKFileDa
 }
 
 DWORD CZCVOKPSTFileDateCreated::GetTextResourceID(DWORD textKind) const {
-  if (textKind == kDisplayNameText) return kTextDisplayName;
+  if (textKind == kFileDisplayNameText) return kTextDisplayName;
   return CZCVOKFileDateCreated::GetTextResourceID(textKind);
 }
 
@@ -370,7 +370,7 @@ IMPLEMENT_DYNCREATE(CZCVOKPSTFileBelongsToFileFolder, CZCVOKFileBelongsToFileFol
 CZCVOKPSTFileBelongsToFileFolder::CZCVOKPSTFileBelongsToFileFolder(DWORD classId)
     : CZCVOKFileBelongsToFileFolder(classId) {
   CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKPSTFile));
-  SetTextResourceID(kDisplayNameText, 15001346);
+  SetTextResourceID(kFileDisplayNameText, 15001346);
 }
 
 // --- Newer --------------------------------------------------------------------------------

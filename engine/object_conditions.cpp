@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr DWORD kDisplayNameText = 1;
-constexpr DWORD kDescriptionText = 18;
+constexpr DWORD kObjectDisplayNameText = 1;
+constexpr DWORD kObjectDescriptionText = 18;
 
 void SetInput(CVOKCondition& condition, const CRuntimeClass* inputClass) {
   if (inputClass != nullptr) CVOKInputInfo::SetInputInfoClass(condition.GetInputInfo(), inputClass);
@@ -161,7 +161,7 @@ CZCVOKMapiPublicFolderSpecific::CZCVOKMapiPublicFolderSpecific(DWORD classId)
     : CVOKMailObjectListCondition(classId, 13000340, CString(u"PublicFoldersSelected"), nullptr,
                                   MailObjectClass(VOKMailObjectKind::kPublicFolder)) {
   AddDataItem(&m_includeSubfolders, CVOKString(u"IncludeSubfolders"), kItemSaved);
-  SetTextResourceID(kDisplayNameText, 15000797);
+  SetTextResourceID(kObjectDisplayNameText, 15000797);
 }
 
 BOOL CZCVOKMapiPublicFolderSpecific::Evaluate(CVOKObject* object, BOOL& result) {
@@ -172,7 +172,7 @@ BOOL CZCVOKMapiPublicFolderSpecific::Evaluate(CVOKObject* object, BOOL& result) 
 BOOL CZCVOKMapiPublicFolderSpecific::IsConfigured() const { return GetSelected().GetCount() > 0 ? TRUE : FALSE; }
 
 DWORD CZCVOKMapiPublicFolderSpecific::GetTextResourceID(DWORD textKind) const {
-  if (textKind != kDescriptionText) return CVOKMailObjectListCondition::GetTextResourceID(textKind);
+  if (textKind != kObjectDescriptionText) return CVOKMailObjectListCondition::GetTextResourceID(textKind);
   return VOKTextByCount(GetSelected().GetCount(), 15000798, 15000799, 15000800, 15000801);
 }
 
@@ -182,7 +182,7 @@ CZCVOKMapiPublicFolderWordsDisplayName::CZCVOKMapiPublicFolderWordsDisplayName(D
     : CZCVOKTypeWords(classId) {
   SetInput(*this, MailObjectClass(VOKMailObjectKind::kPublicFolder));
   AddDataItem(&m_includeSubfolders, CVOKString(u"IncludeSubfolders"), kItemSaved);
-  SetTextResourceID(kDisplayNameText, 15000817);
+  SetTextResourceID(kObjectDisplayNameText, 15000817);
 }
 
 BOOL CZCVOKMapiPublicFolderWordsDisplayName::Evaluate(CVOKObject* object, BOOL& result) {
@@ -217,7 +217,7 @@ CZCVOKExchangeMailboxBelongsToExchangeServer::CZCVOKExchangeMailboxBelongsToExch
                                   MailObjectClass(VOKMailObjectKind::kMailbox),
                                   MailObjectClass(VOKMailObjectKind::kExchangeServer)) {
   AddDataItem(&m_type, CVOKString(u"Type"), kItemSaved);
-  SetTextResourceID(kDisplayNameText, 15000735);
+  SetTextResourceID(kObjectDisplayNameText, 15000735);
 }
 
 BOOL CZCVOKExchangeMailboxBelongsToExchangeServer::Evaluate(CVOKObject* object, BOOL& result) {
@@ -226,7 +226,7 @@ BOOL CZCVOKExchangeMailboxBelongsToExchangeServer::Evaluate(CVOKObject* object, 
 }
 
 DWORD CZCVOKExchangeMailboxBelongsToExchangeServer::GetTextResourceID(DWORD textKind) const {
-  if (textKind == kDescriptionText) return 15000735;
+  if (textKind == kObjectDescriptionText) return 15000735;
   return CVOKMailObjectListCondition::GetTextResourceID(textKind);
 }
 
@@ -236,7 +236,7 @@ CZCVOKExchangeMailboxBelongsToExchangeStorageGroup::CZCVOKExchangeMailboxBelongs
     : CVOKMailObjectListCondition(classId, 13000329, CString(u"ExchangeStorageGroupsSelected"),
                                   MailObjectClass(VOKMailObjectKind::kMailbox),
                                   MailObjectClass(VOKMailObjectKind::kStorageGroup)) {
-  SetTextResourceID(kDisplayNameText, 15000753);
+  SetTextResourceID(kObjectDisplayNameText, 15000753);
 }
 
 BOOL CZCVOKExchangeMailboxBelongsToExchangeStorageGroup::Evaluate(CVOKObject* object, BOOL& result) {
@@ -244,7 +244,7 @@ BOOL CZCVOKExchangeMailboxBelongsToExchangeStorageGroup::Evaluate(CVOKObject* ob
 }
 
 DWORD CZCVOKExchangeMailboxBelongsToExchangeStorageGroup::GetTextResourceID(DWORD textKind) const {
-  if (textKind != kDescriptionText) return CVOKMailObjectListCondition::GetTextResourceID(textKind);
+  if (textKind != kObjectDescriptionText) return CVOKMailObjectListCondition::GetTextResourceID(textKind);
   return VOKTextByCount(GetSelected().GetCount(), 15000737, 15000738, 15000739, 15000739);
 }
 
@@ -254,7 +254,7 @@ CZCVOKExchangeMailboxBelongsToExchangeMailboxStore::CZCVOKExchangeMailboxBelongs
     : CVOKMailObjectListCondition(classId, 13000329, CString(u"ExchangeMailboxStoresSelected"),
                                   MailObjectClass(VOKMailObjectKind::kMailbox),
                                   MailObjectClass(VOKMailObjectKind::kMailboxStore)) {
-  SetTextResourceID(kDisplayNameText, 15000752);
+  SetTextResourceID(kObjectDisplayNameText, 15000752);
 }
 
 BOOL CZCVOKExchangeMailboxBelongsToExchangeMailboxStore::Evaluate(CVOKObject* object, BOOL& result) {
@@ -262,7 +262,7 @@ BOOL CZCVOKExchangeMailboxBelongsToExchangeMailboxStore::Evaluate(CVOKObject* ob
 }
 
 DWORD CZCVOKExchangeMailboxBelongsToExchangeMailboxStore::GetTextResourceID(DWORD textKind) const {
-  if (textKind != kDescriptionText) return CVOKMailObjectListCondition::GetTextResourceID(textKind);
+  if (textKind != kObjectDescriptionText) return CVOKMailObjectListCondition::GetTextResourceID(textKind);
   return VOKTextByCount(GetSelected().GetCount(), 15000733, 15000734, 15000740, 15000740);
 }
 
@@ -272,7 +272,7 @@ CZCVOKExchangeMailboxSpecific::CZCVOKExchangeMailboxSpecific(DWORD classId)
     : CVOKMailObjectListCondition(classId, 13000121, CString(u"ExchangeMailboxesSelected"),
                                   MailObjectClass(VOKMailObjectKind::kMailbox),
                                   MailObjectClass(VOKMailObjectKind::kMailbox)) {
-  SetTextResourceID(kDisplayNameText, 15000754);
+  SetTextResourceID(kObjectDisplayNameText, 15000754);
 }
 
 BOOL CZCVOKExchangeMailboxSpecific::Evaluate(CVOKObject* object, BOOL& result) {
@@ -283,7 +283,7 @@ BOOL CZCVOKExchangeMailboxSpecific::Evaluate(CVOKObject* object, BOOL& result) {
 BOOL CZCVOKExchangeMailboxSpecific::IsConfigured() const { return GetSelected().GetCount() > 0 ? TRUE : FALSE; }
 
 DWORD CZCVOKExchangeMailboxSpecific::GetTextResourceID(DWORD textKind) const {
-  if (textKind != kDescriptionText) return CVOKMailObjectListCondition::GetTextResourceID(textKind);
+  if (textKind != kObjectDescriptionText) return CVOKMailObjectListCondition::GetTextResourceID(textKind);
   return VOKTextByCount(GetSelected().GetCount(), 15000743, 15000744, 15000745, 15000780);
 }
 

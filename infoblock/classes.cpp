@@ -23,6 +23,10 @@
 #include "infoblock/rules/framework_conditions.h"
 #include "infoblock/rules/input.h"
 #include "infoblock/seams.h"
+#include "infoblock/lookup/lookup_data.h"
+#include "infoblock/block/record_store_internal.h"
+#include "infoblock/block/record_blocks.h"
+#include "infoblock/associated/report_blocks.h"
 
 namespace {
 

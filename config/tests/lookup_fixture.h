@@ -19,7 +19,7 @@
 #include "infoblock/lookup/placeholders.h"
 #include "core/seams.h"
 #include "core/strings/literal.h"
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "config/classes.h"
 #include "infoblock/classes.h"
 #include "infoblock/errors/error_record.h"

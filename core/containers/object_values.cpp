@@ -17,7 +17,7 @@ namespace {
 constexpr char16_t kUniqueKeyName[] = u"UniqueKey";
 constexpr char16_t kDisplayNameName[] = u"DisplayName";
 constexpr char16_t kProcessingName[] = u"InfoBlockAssociatedProcessing";
-constexpr int kTopLevel = 100;
+constexpr int kObjectTopLevel = 100;
 
 }  // namespace
 
@@ -109,9 +109,9 @@ BOOL CVOKObjectWithValues::SetFrom(const CVOKObject* source) {
   return TRUE;
 }
 
-BOOL CVOKObjectWithValues::SaveToText(CVOKString& out) const { return SaveToTextAtLevel(out, kTopLevel); }
+BOOL CVOKObjectWithValues::SaveToText(CVOKString& out) const { return SaveToTextAtLevel(out, kObjectTopLevel); }
 
-BOOL CVOKObjectWithValues::LoadFromText(const CVOKString& text) { return LoadFromTextAtLevel(text, kTopLevel); }
+BOOL CVOKObjectWithValues::LoadFromText(const CVOKString& text) { return LoadFromTextAtLevel(text, kObjectTopLevel); }
 
 BOOL CVOKObjectWithValues::SaveToTextAtLevel(CVOKString& out, int level) const {
   CVOKArrayObjectWithValues table;

@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "core/containers/map.h"
-#include "core/strings/split.h"
+#include "core/strings/split_internal.h"
 #include "core/utility.h"
 
 IMPLEMENT_DYNCREATE(CVOKArrayString, CVOKArray)

@@ -2,7 +2,7 @@
 //
 // Every loop consumes at least one code unit per turn (separators and marks
 // are never empty inside them), so no argument can make a call hang.
-#include "core/strings/split.h"
+#include "core/strings/split_internal.h"
 
 #include <string>
 

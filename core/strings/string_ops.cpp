@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/strings/array_string.h"
-#include "core/strings/split.h"
+#include "core/strings/split_internal.h"
 #include "core/strings/string.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "core/containers/object_values.h"
 #include "core/seams.h"
 #include "core/strings/array_string.h"
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "core/tests/value_records.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "core/seams.h"
 #include "core/strings/array_string.h"
 #include "core/strings/resource.h"
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "core/values.h"
 
 namespace {

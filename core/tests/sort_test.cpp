@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "core/time/time.h"
 #include "core/values.h"
 #include "platform/nls/locale.h"

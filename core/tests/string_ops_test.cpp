@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/strings/array_string.h"
-#include "core/strings/split.h"
+#include "core/strings/split_internal.h"
 #include "core/strings/string.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "core/strings/split.h"
+#include "core/strings/split_internal.h"
 #include "core/strings/string.h"
 
 namespace {

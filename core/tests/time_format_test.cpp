@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "core/strings/array_string.h"
 #include "core/time/time.h"
 #include "core/values.h"

@@ -6,7 +6,7 @@
 
 #include "core/numbers.h"
 #include "core/seams.h"
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "core/values.h"
 
 namespace {

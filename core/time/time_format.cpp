@@ -4,7 +4,7 @@
 #include "core/numbers.h"
 #include "core/seams.h"
 #include "core/strings/array_string.h"
-#include "core/strings/split.h"
+#include "core/strings/split_internal.h"
 #include "core/time/time.h"
 #include "core/values.h"
 #include "platform/nls/locale.h"

@@ -15,7 +15,7 @@
 #include "config/xml/block_xml.h"
 #include "config/xml/external_config.h"
 #include "core/seams.h"
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "engine/assignment.h"
 #include "engine/tests/engine_fixture.h"
 #include "platform/win32/paths.h"

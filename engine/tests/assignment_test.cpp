@@ -20,7 +20,7 @@
 #include "config/classes.h"
 #include "core/containers/infoblock_lock.h"
 #include "core/seams.h"
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "engine/assignment_interval_log.h"
 #include "engine/tests/engine_fixture.h"
 #include "engine/classes.h"

@@ -1,4 +1,4 @@
-#include "infoblock/block/record_store.h"
+#include "infoblock/block/record_store_internal.h"
 
 #include "core/containers/object_values.h"
 #include "core/strings/array_string.h"

@@ -11,7 +11,7 @@
 
 namespace {
 
-CVOKInfoBlock* AsBlock(CVOKObject* object) {
+CVOKInfoBlock* ResolvedAsBlock(CVOKObject* object) {
   return IsInfoBlock(object) ? static_cast<CVOKInfoBlock*>(object) : nullptr;
 }
 
@@ -107,13 +107,13 @@ CVOKObject* CVOKLookup::ResolveStep(BOOL noAncestor, CVOKObject* current, CVOKLo
     return static_cast<CZIBVOKLookupSubBlocks*>(current)->ApplyStep(*this, noAncestor, step);
   }
   if (step == nullptr || step->GetTarget() == nullptr) return nullptr;
-  CVOKObject* found = LookupPathResolve(noAncestor, AsBlock(current), step);
+  CVOKObject* found = LookupPathResolve(noAncestor, ResolvedAsBlock(current), step);
   if (found == nullptr) return nullptr;
   // A sub-block of the current block's tree is used only after the current
   // block has read its configuration, which fills it; the step then runs
   // again on what the read left.
-  CVOKInfoBlock* currentBlock = AsBlock(current);
-  CVOKInfoBlock* foundBlock = AsBlock(found);
+  CVOKInfoBlock* currentBlock = ResolvedAsBlock(current);
+  CVOKInfoBlock* foundBlock = ResolvedAsBlock(found);
   const BOOL below = IsCollection(found) || (foundBlock != nullptr && foundBlock != currentBlock &&
                                              currentBlock != nullptr && foundBlock->IsDescendantOf(currentBlock));
   if (below && currentBlock != nullptr && currentBlock->NeedsConfigReadFor()) {
@@ -137,7 +137,7 @@ CVOKObject* CVOKLookup::ResolveStep(BOOL noAncestor, CVOKObject* current, CVOKLo
     }
     return collection;
   }
-  CVOKInfoBlock* block = AsBlock(found);
+  CVOKInfoBlock* block = ResolvedAsBlock(found);
   // "Enabled": the block's gate (its own conditions, then "Enabled").
   if (block != nullptr && VOKOptionIsSet(step->GetOptions(), u"Enabled") && !block->ConditionsCheckBeforeRun()) {
     return nullptr;

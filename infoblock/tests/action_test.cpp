@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/seams.h"
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "infoblock/classes.h"
 #include "platform/afx/thread.h"
 #include "platform/com/fault.h"

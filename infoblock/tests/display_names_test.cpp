@@ -7,7 +7,7 @@
 
 #include "core/containers/array_ptr.h"
 #include "core/seams.h"
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "infoblock/associated/associated.h"
 #include "infoblock/block/block_pointers.h"
 #include "infoblock/classes.h"

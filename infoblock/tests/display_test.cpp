@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "core/seams.h"
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "infoblock/rules/action_condition.h"
 #include "infoblock/classes.h"
 #include "infoblock/block/block_display.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/storage/file_services.h"
 #include "infoblock/block/infoblock.h"
-#include "infoblock/tests/fake_class_registry.h"
+#include "testsupport/fake_class_registry.h"
 #include "platform/ui/pickers.h"
 
 namespace {

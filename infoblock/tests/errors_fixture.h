@@ -10,12 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "core/seams.h"
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "infoblock/classes.h"
 #include "infoblock/errors/error_record.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/block/infoblock.h"
-#include "infoblock/tests/fake_class_registry.h"
+#include "testsupport/fake_class_registry.h"
 
 // Stand-ins for the rule engine's action and condition bases.
 class CErrorsTestAction : public CVOKInfoBlock {

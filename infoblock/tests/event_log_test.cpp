@@ -11,7 +11,7 @@
 #include "core/containers/array_object_values.h"
 #include "core/containers/object_values.h"
 #include "core/seams.h"
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "infoblock/rules/action.h"
 #include "infoblock/rules/action_process.h"
 #include "infoblock/classes.h"

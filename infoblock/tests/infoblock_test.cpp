@@ -8,7 +8,7 @@
 
 #include "core/containers/infoblock_lock.h"
 #include "core/containers/map.h"
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "infoblock/rules/action.h"
 #include "infoblock/classes.h"
 #include "infoblock/block/infoblock.h"

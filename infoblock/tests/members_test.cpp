@@ -2,7 +2,7 @@
 // image indices, typed sub-block access, the error display.
 #include <gtest/gtest.h>
 
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "core/values.h"
 #include "infoblock/block/infoblock.h"
 

@@ -6,7 +6,7 @@
 #include "core/strings/array_string_ascii.h"
 #include "core/strings/ascii.h"
 #include "core/strings/unicode_or_ascii.h"
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "infoblock/classes.h"
 #include "infoblock/block/infoblock.h"
 

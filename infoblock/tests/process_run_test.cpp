@@ -15,7 +15,7 @@
 
 #include "core/containers/ptr.h"
 #include "core/seams.h"
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "infoblock/rules/action_process.h"
 #include "infoblock/classes.h"
 #include "infoblock/lookup/lookup_value.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/containers/ptr_iunknown.h"
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "infoblock/classes.h"
 #include "platform/com/fault.h"
 

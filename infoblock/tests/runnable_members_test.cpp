@@ -11,7 +11,7 @@
 #include "infoblock/rules/action_condition.h"
 #include "infoblock/rules/action_process.h"
 #include "infoblock/classes.h"
-#include "infoblock/tests/fake_class_registry.h"
+#include "testsupport/fake_class_registry.h"
 
 namespace {
 

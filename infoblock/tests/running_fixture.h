@@ -8,7 +8,7 @@
 #include <chrono>
 
 #include "core/seams.h"
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "infoblock/classes.h"
 #include "infoblock/rules/action_thread.h"
 #include "platform/win32/clock.h"

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/nls/locale_data.h"
+#include "platform/nls/locale_data_internal.h"
 
 namespace {
 

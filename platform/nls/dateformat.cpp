@@ -2,7 +2,7 @@
 // SYSTEMTIME.
 #include <string>
 
-#include "platform/nls/locale_data.h"
+#include "platform/nls/locale_data_internal.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/systime.h"
 

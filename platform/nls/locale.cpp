@@ -5,7 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/nls/locale_data.h"
+#include "platform/nls/locale_data_internal.h"
 #include "platform/win32/errors.h"
 
 namespace nls {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/nls/locale_data.h"
+#include "platform/nls/locale_data_internal.h"
 #include "platform/win32/errors.h"
 
 namespace {

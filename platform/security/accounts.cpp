@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/security/machine_accounts.h"
+#include "platform/security/machine_accounts_internal.h"
 #include "platform/win32/ascii.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/handles.h"
@@ -20,8 +20,6 @@
 
 namespace platform {
 namespace {
-
-constexpr DWORD ERROR_INVALID_LEVEL = 124;
 
 enum DomainKind : int { kMachine = 0, kBuiltin = 1, kNtAuthority = 2, kNoDomain = 3 };
 
@@ -543,7 +541,7 @@ BOOL GetUserNameW(LPWSTR buffer, LPDWORD size) {
 
 NET_API_STATUS NetWkstaUserGetInfo(LPWSTR reserved, DWORD level, LPBYTE* buffer) {
   if (reserved != nullptr || buffer == nullptr) return ERROR_INVALID_PARAMETER;
-  if (level != 1) return platform::ERROR_INVALID_LEVEL;
+  if (level != 1) return ERROR_INVALID_LEVEL;
   const std::u16string texts[] = {platform::ProcessUserName(), platform::LocalComputerName(), std::u16string(),
                                   platform::LocalComputerName()};
   size_t bytes = sizeof(WKSTA_USER_INFO_1);

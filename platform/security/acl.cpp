@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/security/machine_accounts.h"
+#include "platform/security/machine_accounts_internal.h"
 #include "platform/security/shares.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/memory.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/security/machine_accounts.h"
+#include "platform/security/machine_accounts_internal.h"
 #include "platform/win32/ascii.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/memory.h"
@@ -14,7 +14,6 @@
 namespace platform {
 namespace {
 
-constexpr DWORD ERROR_INVALID_LEVEL = 124;
 constexpr size_t kShareNameLimit = 80;
 
 constexpr const char* kShareSchema =
@@ -157,7 +156,7 @@ using platform::MachineDb;
 NET_API_STATUS NetShareAdd(LPCWSTR serverName, DWORD level, LPBYTE buffer, LPDWORD parameterError) {
   platform::InstallShareTable();
   if (parameterError != nullptr) *parameterError = 0;
-  if (level != 2) return platform::ERROR_INVALID_LEVEL;
+  if (level != 2) return ERROR_INVALID_LEVEL;
   if (buffer == nullptr) return ERROR_INVALID_PARAMETER;
   const auto* info = reinterpret_cast<const SHARE_INFO_2*>(buffer);
   auto refuse = [&](DWORD parameter) {
@@ -222,7 +221,7 @@ NET_API_STATUS NetShareGetInfo(LPCWSTR serverName, LPCWSTR netName, DWORD level,
   platform::InstallShareTable();
   if (buffer == nullptr) return ERROR_INVALID_PARAMETER;
   *buffer = nullptr;
-  if (level != 1 && level != 2) return platform::ERROR_INVALID_LEVEL;
+  if (level != 1 && level != 2) return ERROR_INVALID_LEVEL;
   const std::u16string name = platform::Text(netName);
   if (!platform::IsValidShareName(name)) return NERR_NetNameNotFound;
   DWORD error = ERROR_SUCCESS;

@@ -37,15 +37,16 @@ struct MachineDb::Cache {
   std::set<std::string> schemas;
 };
 
-namespace {
-
-constexpr int kBusyTimeoutMs = 10000;
-
-struct OpenEntry {
+// One open connection of the pool, with the identity of its file.
+struct MachineDbOpenEntry {
   std::unique_ptr<MachineDb> db;
   dev_t device = 0;
   ino_t inode = 0;
 };
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
 
 bool FileIdentity(const std::string& path, dev_t& device, ino_t& inode) {
   struct stat st;
@@ -59,7 +60,7 @@ bool FileIdentity(const std::string& path, dev_t& device, ino_t& inode) {
 
 // The calling thread's open connections by root.
 struct MachineDbPool {
-  std::map<std::string, OpenEntry> open;
+  std::map<std::string, MachineDbOpenEntry> open;
 
   MachineDb* Get(const std::string& root, DWORD& error) {
     const std::string file = root + "/machine.db";
@@ -88,7 +89,7 @@ struct MachineDbPool {
       sqlite3_close(handle);
       return nullptr;
     }
-    OpenEntry entry;
+    MachineDbOpenEntry entry;
     entry.db.reset(new MachineDb(root, handle));
     entry.device = device;
     entry.inode = inode;

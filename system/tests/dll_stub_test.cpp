@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/seams.h"
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "infoblock/classes.h"
 #include "infoblock/errors/error_list.h"
 #include "platform/loader/loader.h"

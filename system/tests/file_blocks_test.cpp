@@ -11,7 +11,7 @@
 #include "core/seams.h"
 #include "core/containers/ptr.h"
 #include "core/strings/resource.h"
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/classes.h"
 #include "infoblock/associated/file_records.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "infoblock/classes.h"
 #include "infoblock/errors/error_record.h"
 #include "infoblock/rules/input.h"

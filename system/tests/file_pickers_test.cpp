@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "infoblock/classes.h"
 #include "infoblock/block/block_display.h"
 #include "infoblock/errors/error_list.h"

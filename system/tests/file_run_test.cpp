@@ -21,7 +21,7 @@
 #include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/process.h"
-#include "platform/win32/tests/argv_record.h"
+#include "testsupport/argv_record.h"
 #include "system/classes.h"
 #include "system/files/event_log_files.h"
 #include "system/files/file_blocks.h"

@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "infoblock/classes.h"
 #include "infoblock/rules/input.h"
 #include "platform/win32/paths.h"
-#include "platform/win32/tests/test_files.h"
+#include "testsupport/test_files.h"
 #include "system/classes.h"
 
 namespace {

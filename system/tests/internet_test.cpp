@@ -11,7 +11,7 @@
 #include "infoblock/classes.h"
 #include "infoblock/errors/error_record.h"
 #include "infoblock/errors/error_list.h"
-#include "platform/inet/tests/local_http_server.h"
+#include "testsupport/local_http_server.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
 #include "system/classes.h"

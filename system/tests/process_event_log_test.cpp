@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/seams.h"
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "infoblock/rules/action_process.h"
 #include "infoblock/classes.h"
 #include "platform/win32/clock.h"

@@ -14,7 +14,7 @@
 #include "infoblock/block/infoblock.h"
 #include "platform/security/secrets.h"
 #include "platform/win32/paths.h"
-#include "platform/win32/tests/test_files.h"
+#include "testsupport/test_files.h"
 #include "system/classes.h"
 #include "system/files/file_blocks.h"
 #include "system/filesystem/file_system.h"

@@ -12,7 +12,7 @@
 #include "platform/security/shares.h"
 #include "platform/win32/paths.h"
 #include "platform/winreg/machine_db.h"
-#include "platform/win32/tests/test_files.h"
+#include "testsupport/test_files.h"
 #include "system/classes.h"
 #include "system/files/file_blocks.h"
 #include "system/filesystem/file_system.h"

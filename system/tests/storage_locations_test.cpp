@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "core/seams.h"
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "infoblock/classes.h"
 #include "infoblock/errors/error_record.h"
 #include "infoblock/errors/error_list.h"
-#include "platform/loader/tests/pe_image.h"
+#include "testsupport/pe_image.h"
 #include "platform/win32/paths.h"
 #include "system/filesystem/file_system.h"
 #include "registry/binding.h"

@@ -14,7 +14,7 @@
 #include "infoblock/classes.h"
 #include "infoblock/rules/input.h"
 #include "platform/win32/paths.h"
-#include "platform/win32/tests/test_files.h"
+#include "testsupport/test_files.h"
 #include "system/classes.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/inet/tests/local_http_server.h"
+#include "testsupport/local_http_server.h"
 #include "platform/inet/wininet.h"
 #include "platform/win32/errors.h"
 

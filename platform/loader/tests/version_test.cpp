@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/loader/tests/pe_image.h"
+#include "testsupport/pe_image.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
 

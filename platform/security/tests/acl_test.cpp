@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/security/machine_accounts.h"
+#include "platform/security/machine_accounts_internal.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/memory.h"
 #include "platform/win32/paths.h"

@@ -9,15 +9,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/security/acl.h"
-#include "platform/security/machine_accounts.h"
+#include "platform/security/machine_accounts_internal.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/memory.h"
 #include "platform/win32/paths.h"
 #include "platform/winreg/machine_db.h"
-#include "platform/winreg/tests/child_process.h"
-#include "platform/win32/tests/test_files.h"
+#include "testsupport/child_process.h"
+#include "testsupport/test_files.h"
 
 namespace {
 

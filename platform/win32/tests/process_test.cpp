@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/errors.h"
-#include "platform/win32/tests/argv_record.h"
+#include "testsupport/argv_record.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/process.h"

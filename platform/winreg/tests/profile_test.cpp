@@ -10,7 +10,7 @@
 
 #include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
-#include "platform/win32/tests/test_files.h"
+#include "testsupport/test_files.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
 #include "platform/winreg/machine_db.h"
-#include "platform/winreg/tests/child_process.h"
+#include "testsupport/child_process.h"
 
 namespace {
 
