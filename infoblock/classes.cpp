@@ -11,7 +11,7 @@
 #include "infoblock/block/block_pointers.h"
 #include "infoblock/block/infoblock.h"
 #include "infoblock/block/record_blocks.h"
-#include "infoblock/block/record_store.h"
+#include "infoblock/block/record_store_internal.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/errors/error_record.h"
 #include "infoblock/lookup/lookup_data.h"

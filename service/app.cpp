@@ -2,9 +2,10 @@
 
 #include <atomic>
 
-#include "config/lookup/lookup.h"
+#include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/block/names.h"
+#include "infoblock/seams.h"
 #include "platform/ui/window.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/messages.h"
@@ -227,7 +228,7 @@ void CVOKApp::Install() {
   LookupEnvironment().appWideObject = [](const CRuntimeClass* runtimeClass) -> CVOKInfoBlock* {
     return AppWideObjectGet(runtimeClass);
   };
-  SetLibraryStubMessageSource(&StubMessageSource);
+  InfoBlockHooks().libraryStubMessage = &StubMessageSource;
   const DWORD mainId = m_mainThreadInfo.GetThreadID() != 0 ? m_mainThreadInfo.GetThreadID() : GetCurrentThreadId();
   VOKSetMainThreadInfo(mainId, &m_mainThreadInfo);
 }
@@ -239,7 +240,7 @@ void CVOKApp::EndApplication() {
     VOKSetMainThreadInfo(0, nullptr);
     LookupEnvironment().application = nullptr;
     LookupEnvironment().appWideObject = nullptr;
-    SetLibraryStubMessageSource(nullptr);
+    InfoBlockHooks().libraryStubMessage = nullptr;
   }
   std::lock_guard lock(m_mapsLock);
   for (auto& [id, info] : m_threadInfoMap) VOKUnregisterThreadInfo(id);
@@ -464,5 +465,6 @@ void AppWindowsRemove(HWND window) {
 }
 
 void WriteLogMessage(CVOKString message) {
-  if (CVOKApp* app = GetApp()) app->GetLog().Write(message);
+  // Through the application seam, so a test's fake application sees the line.
+  if (IVOKApplication* app = GetApplication()) app->WriteLogLine(message.GetCString());
 }

@@ -1,6 +1,6 @@
 #include "service/service_block.h"
 
-#include "infoblock/action_process.h"
+#include "infoblock/rules/action_process.h"
 #include "registry/factory.h"
 #include "service/service_processor.h"
 

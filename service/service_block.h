@@ -12,7 +12,7 @@
 #include "core/containers/array_ptr.h"
 #include "core/strings/string.h"
 #include "core/values.h"
-#include "infoblock/infoblock.h"
+#include "infoblock/block/infoblock.h"
 #include "service/service_handle.h"
 
 class CZIBVOKService : public CVOKInfoBlock {

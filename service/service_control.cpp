@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/containers/ptr.h"
-#include "system/accounts.h"
+#include "system/access/account_blocks.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "engine/exceptions.h"
 #include "engine/info_block_conditions.h"
-#include "infoblock/action.h"
-#include "infoblock/action_condition.h"
+#include "infoblock/rules/action.h"
+#include "infoblock/rules/action_condition.h"
 #include "service/service_block.h"
 
 class CVOKPtrAutoDeleteObject;

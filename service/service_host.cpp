@@ -3,14 +3,14 @@
 #include <string>
 
 #include "core/seams.h"
-#include "infoblock/error_record.h"
-#include "infoblock/thread.h"
+#include "infoblock/errors/error_record.h"
+#include "infoblock/rules/action_thread.h"
 #include "platform/com/com.h"
 #include "platform/win32/clock.h"
 #include "service/app.h"
 #include "service/service_process.h"
-#include "system/file_blocks.h"
-#include "system/file_system.h"
+#include "system/files/file_blocks.h"
+#include "system/filesystem/file_system.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+#include "service/service_log.h"
 #include "service/service_process.h"
 
 #include <atomic>
@@ -6,8 +7,8 @@
 #include "core/containers/object_values.h"
 #include "core/seams.h"
 #include "core/strings/resource.h"
-#include "infoblock/lookup.h"
-#include "infoblock/lookup_services.h"
+#include "infoblock/lookup/lookup_value.h"
+#include "infoblock/lookup/lookup_resolution.h"
 #include "platform/win32/clock.h"
 #include "service/service_block.h"
 #include "service/service_host.h"
@@ -29,10 +30,6 @@ CVOKProcess* ChildAt(const CVOKArrayPtrInfoBlock& children, INT index) {
 CString NumberText(DWORD value) {
   const std::string digits = std::to_string(value);
   return CString(std::u16string(digits.begin(), digits.end()));
-}
-
-void WriteServiceLogLine(const CString& line) {
-  if (IVOKApplication* app = GetApplication()) app->WriteLogLine(line);
 }
 
 }  // namespace
@@ -120,10 +117,10 @@ void CZPVOKService::StopChildren(CVOKService* service) {
     // The children still run on their threads and use their blocks, this
     // process and the application: the service stops without freeing them.
     m_childrenLeftRunning = true;
-    WriteServiceLogLine(CString(u"Child processes still running after ") +
-                        NumberText(kStopWaitPasses * kPollMs / 1000) + CString(u" seconds: ") +
-                        NumberText(static_cast<DWORD>(m_children.GetCount())) +
-                        CString(u"; the service stops and leaves them what they use"));
+    ::WriteLogMessage(CVOKString(CString(u"Child processes still running after ") +
+                                 NumberText(kStopWaitPasses * kPollMs / 1000) + CString(u" seconds: ") +
+                                 NumberText(static_cast<DWORD>(m_children.GetCount())) +
+                                 CString(u"; the service stops and leaves them what they use")));
   }
 }
 
@@ -148,7 +145,7 @@ void CZPVOKService::RemoveEndedChildren() {
 
 BOOL CZPVOKService::WriteEventLog(CVOKEventLogItem* item) {
   if (CVOKService* service = CVOKService::GetGlobalService()) service->ReportStatus(0, 0);
-  if (item != nullptr && !item->m_text.IsEmpty()) WriteServiceLogLine(item->m_text.GetCString());
+  if (item != nullptr && !item->m_text.IsEmpty()) ::WriteLogMessage(CVOKString(item->m_text));
   return CVOKProcess::WriteEventLog(item);
 }
 

@@ -9,8 +9,8 @@
 #pragma once
 
 #include "core/containers/array_ptr.h"
-#include "infoblock/action_process.h"
-#include "system/event_log.h"
+#include "infoblock/rules/action_process.h"
+#include "system/files/event_log_files.h"
 
 class CVOKService;
 class CZIBVOKService;

@@ -7,7 +7,7 @@
 // pause request holds it in its stop test until it is continued.
 #pragma once
 
-#include "infoblock/action_process.h"
+#include "infoblock/rules/action_process.h"
 
 class CZPVOKServiceProcessor : public CVOKProcess {
   DECLARE_DYNCREATE(CZPVOKServiceProcessor)

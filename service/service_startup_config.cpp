@@ -5,23 +5,16 @@
 // server's share.
 #include "core/containers/ptr.h"
 #include "core/seams.h"
-#include "infoblock/block_pointers.h"
-#include "infoblock/lookup.h"
-#include "infoblock/lookup_services.h"
+#include "infoblock/block/block_pointers.h"
+#include "infoblock/lookup/lookup_value.h"
+#include "infoblock/lookup/lookup_resolution.h"
 #include "service/service_block.h"
 #include "service/service_host.h"
+#include "service/service_log.h"
 #include "service/service_process.h"
 #include "service/app.h"
-#include "system/file_system.h"
-#include "system/shares.h"
-
-namespace {
-
-void WriteServiceLogLine(const CString& line) {
-  if (IVOKApplication* app = GetApplication()) app->WriteLogLine(line);
-}
-
-}  // namespace
+#include "system/filesystem/file_system.h"
+#include "system/shares/share_blocks.h"
 
 BOOL CZPVOKService::LoadServiceConfiguration(CVOKService* service) {
   if (service == nullptr) return ErrorFail();
@@ -57,8 +50,8 @@ BOOL CZPVOKService::LoadServiceConfiguration(CVOKService* service) {
     CVOKString path;
     if (sharePath.GetPtr() != nullptr) sharePath.GetPtr()->GetDisplayText(path, CString());
     if (path.IsEmpty()) return ErrorFail();
-    WriteServiceLogLine(CString(u"Server Share Path: ") + path.GetCString());
-    WriteServiceLogLine(u"Updating Resources...");
+    ::WriteLogMessage(CVOKString(CString(u"Server Share Path: ") + path.GetCString()));
+    ::WriteLogMessage(CVOKString(u"Updating Resources..."));
     CVOKApp* app = service->GetApplicationObject();
     if (app == nullptr) return ErrorFail();
     app->SetAppPath(path.GetCString());

@@ -9,7 +9,7 @@
 #include "config/classes.h"
 #include "engine/classes.h"
 #include "infoblock/classes.h"
-#include "infoblock/error_record.h"
+#include "infoblock/errors/error_record.h"
 #include "platform/win32/paths.h"
 #include "registry/binding.h"
 #include "service/classes.h"

@@ -76,7 +76,7 @@ TEST_F(LookupTreeTest, EnabledOptionAsksTheBlocksOwnConditions) {
 class CLazyOwner : public CVOKInfoBlock {
  public:
   CLazyOwner() : CVOKInfoBlock(13000170) {
-    m_member.AddDataItem(&m_memberText, u"Note", kItemSaved);
+    m_member.AddDataItem(&m_memberText, u"Note", CVOKInfoBlock::kItemSaved);
     AddSubBlock(&m_member, 1, CString(u"Member"));
     SetConfigID(5);
     SetLazyReadSwitch(1);

@@ -9,7 +9,7 @@
 #include "infoblock/associated/associated.h"
 #include "infoblock/classes.h"
 #include "core/seams.h"
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "registry/binding.h"
 
 namespace {

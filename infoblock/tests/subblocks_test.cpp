@@ -388,14 +388,14 @@ TEST_F(SubBlocksTest, SubBlockForAnAssignmentByKeyAndExternalPath) {
   CVOKString storedKey(u"A-1");
   CVOKString storedPath(u"ext\\a.xml");
   stored->SetUniqueKeyDataItem(&storedKey, 1);
-  stored->AddDataItem(&storedPath, u"ExternalConfigFileRelativePath", kItemSaved);
+  stored->AddDataItem(&storedPath, u"ExternalConfigFileRelativePath", CVOKInfoBlock::kItemSaved);
 
   CTestTreeBlockB assignment;
   CVOKString key(u"A-1");
   CVOKString path(u"EXT\\A.XML");
   assignment.SetUniqueKeyDataItem(&key, 1);
   EXPECT_EQ(root.FindSubBlockForAssignment(&assignment), nullptr);  // no path item
-  assignment.AddDataItem(&path, u"ExternalConfigFileRelativePath", kItemSaved);
+  assignment.AddDataItem(&path, u"ExternalConfigFileRelativePath", CVOKInfoBlock::kItemSaved);
   EXPECT_EQ(root.FindSubBlockForAssignment(&assignment), stored);
   path = CString(u"other.xml");
   EXPECT_EQ(root.FindSubBlockForAssignment(&assignment), nullptr);
@@ -408,7 +408,7 @@ TEST_F(SubBlocksTest, SubBlockForAnAssignmentByKeyAndExternalPath) {
   CVOKString numberedKey(u"A-1");
   mDWORD numberPath(3);
   numbered.SetUniqueKeyDataItem(&numberedKey, 1);
-  numbered.AddDataItem(&numberPath, u"ExternalConfigFileRelativePath", kItemSaved);
+  numbered.AddDataItem(&numberPath, u"ExternalConfigFileRelativePath", CVOKInfoBlock::kItemSaved);
   EXPECT_EQ(root.FindSubBlockForAssignment(&numbered), nullptr);
 }
 

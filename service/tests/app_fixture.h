@@ -16,7 +16,7 @@
 #include "engine/classes.h"
 #include "infoblock/classes.h"
 #include "platform/loader/loader.h"
-#include "platform/loader/tests/pe_image.h"
+#include "platform/loader/pe_image.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/paths.h"
 #include "registry/binding.h"
@@ -120,7 +120,7 @@ class AppTest : public ::testing::Test {
   void InstallOutlook(std::uint32_t versionMS, std::uint32_t versionLS) {
     const std::string folder = platform::MachineRoot() + "/drive_c/Program Files/Office";
     std::filesystem::create_directories(folder);
-    const std::vector<std::uint8_t> image = testing_pe::Image(versionMS, versionLS);
+    const std::vector<std::uint8_t> image = platform::pe_image::Image(versionMS, versionLS);
     std::ofstream(folder + "/OUTLOOK.EXE", std::ios::binary)
         .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
     CVOKRegistryKey key;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "config/classes.h"
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "engine/classes.h"
 #include "infoblock/classes.h"
 #include "platform/win32/clock.h"

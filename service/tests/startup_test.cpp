@@ -75,7 +75,7 @@ void InstallSystemManager(const std::string& root, bool withVersion) {
   std::filesystem::create_directories(folder);
   std::ofstream out(folder + "/exadmin.dll", std::ios::binary);
   if (withVersion) {
-    const std::vector<std::uint8_t> image = testing_pe::Image(0x00060000, 0x00000001);
+    const std::vector<std::uint8_t> image = platform::pe_image::Image(0x00060000, 0x00000001);
     out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
   } else {
     out << "no version here";

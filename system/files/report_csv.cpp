@@ -55,8 +55,8 @@ INT CZIBVOKReportColumns::GetColumnNumber(const CString& name) const {
 CZIBVOKReportColumn* CZIBVOKReportColumns::AddColumn(const CString& name, const CString& header,
                                                      const CString& cellValue, const CString& description, BOOL enabled,
                                                      BOOL saved, INT number) {
-  auto* column = DYNAMIC_DOWNCAST(CZIBVOKReportColumn,
-                                  CreateSubBlock(RUNTIME_CLASS(CZIBVOKReportColumn), saved ? kItemSaved : kItemNotSaved, name, -1));
+  auto* column = DYNAMIC_DOWNCAST(CZIBVOKReportColumn, CreateSubBlock(RUNTIME_CLASS(CZIBVOKReportColumn),
+                                                                      saved ? kItemSaved : kItemNotSaved, name, -1));
   if (column == nullptr) return nullptr;
   column->GetHeader() = header;
   column->GetCellValue() = cellValue;

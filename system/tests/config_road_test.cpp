@@ -28,7 +28,7 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
-#include "platform/win32/tests/test_files.h"
+#include "testsupport/test_files.h"
 #include "platform/winreg/machine_db.h"
 #include "system/classes.h"
 #include "testsupport/fake_class_registry.h"

@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "infoblock/classes.h"
 #include "infoblock/errors/error_record.h"
 #include "platform/win32/clock.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/tests/fake_application.h"
+#include "testsupport/fake_application.h"
 #include "infoblock/associated/associated.h"
 #include "infoblock/classes.h"
 #include "infoblock/errors/error_list.h"

@@ -11,7 +11,7 @@
 
 #include "infoblock/classes.h"
 #include "platform/win32/paths.h"
-#include "platform/win32/tests/test_files.h"
+#include "testsupport/test_files.h"
 #include "system/classes.h"
 #include "system/filesystem/file_system.h"
 

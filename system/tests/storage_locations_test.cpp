@@ -15,7 +15,7 @@
 #include "infoblock/classes.h"
 #include "infoblock/errors/error_record.h"
 #include "infoblock/errors/error_list.h"
-#include "testsupport/pe_image.h"
+#include "platform/loader/pe_image.h"
 #include "platform/win32/paths.h"
 #include "system/filesystem/file_system.h"
 #include "registry/binding.h"
@@ -251,7 +251,7 @@ TEST_F(StorageLocationsTest, FileVersionsAreReadOnceFromTheVersionResource) {
     std::ofstream(root.Path() + "/drive_c/bin/" + name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   };
-  write("tool.exe", testing_pe::Image(0x00050001, 0x0A280003));
+  write("tool.exe", platform::pe_image::Image(0x00050001, 0x0A280003));
   CZIBVOKFile file;
   file.SetFullPath(u"C:\\bin\\tool.exe");
   // The data item's value runs its read action.
@@ -267,7 +267,7 @@ TEST_F(StorageLocationsTest, FileVersionsAreReadOnceFromTheVersionResource) {
   EXPECT_EQ(version.GetBuild(), 2600u);
   EXPECT_EQ(version.GetRevision(), 3u);
   // Read once: a changed file does not change the block's version.
-  write("tool.exe", testing_pe::Image(0x00060000, 0));
+  write("tool.exe", platform::pe_image::Image(0x00060000, 0));
   mVERSION again;
   ASSERT_TRUE(fileVersion(file, again));
   EXPECT_EQ(again.GetMajor(), 5u);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "testsupport/pe_image.h"
+#include "platform/loader/pe_image.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
 
@@ -30,9 +30,9 @@ class VersionTest : public ::testing::Test {
 TEST_F(VersionTest, TheFixedInformationOfPe32AndPe32PlusImages) {
   for (const bool plus : {false, true}) {
     SCOPED_TRACE(plus ? "PE32+" : "PE32");
-    testing_pe::Layout layout;
+    platform::pe_image::Layout layout;
     layout.pe32plus = plus;
-    const std::u16string path = Write("tool.exe", testing_pe::Image(0x00050001, 0x0A280003, layout));
+    const std::u16string path = Write("tool.exe", platform::pe_image::Image(0x00050001, 0x0A280003, layout));
     DWORD handle = 7;
     const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
     ASSERT_EQ(size, 92u);
@@ -55,15 +55,15 @@ TEST_F(VersionTest, TheFixedInformationOfPe32AndPe32PlusImages) {
 }
 
 TEST_F(VersionTest, FilesWithoutAReadableVersion) {
-  testing_pe::Layout noResources;
+  platform::pe_image::Layout noResources;
   noResources.withResources = false;
-  testing_pe::Layout otherType;
+  platform::pe_image::Layout otherType;
   otherType.type = 3;  // an icon, no version
-  std::vector<std::uint8_t> cut = testing_pe::Image(1, 2);
+  std::vector<std::uint8_t> cut = platform::pe_image::Image(1, 2);
   cut.resize(cut.size() - 10);  // the block runs past the section
-  std::vector<std::uint8_t> badSignature = testing_pe::Image(1, 2);
+  std::vector<std::uint8_t> badSignature = platform::pe_image::Image(1, 2);
   badSignature[0x200 + 0x58 + 40] ^= 0xFF;
-  std::vector<std::uint8_t> loopingTree = testing_pe::Image(1, 2);
+  std::vector<std::uint8_t> loopingTree = platform::pe_image::Image(1, 2);
   loopingTree[0x200 + 20] = 0;  // the type entry points back at the root
   struct Case {
     const char* what;
@@ -74,8 +74,8 @@ TEST_F(VersionTest, FilesWithoutAReadableVersion) {
       {"empty file", {}, ERROR_RESOURCE_DATA_NOT_FOUND},
       {"text file", {'h', 'e', 'l', 'l', 'o'}, ERROR_RESOURCE_DATA_NOT_FOUND},
       {"ELF shared object", {0x7F, 'E', 'L', 'F', 2, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, ERROR_RESOURCE_DATA_NOT_FOUND},
-      {"no resources", testing_pe::Image(1, 2, noResources), ERROR_RESOURCE_TYPE_NOT_FOUND},
-      {"no version resource", testing_pe::Image(1, 2, otherType), ERROR_RESOURCE_TYPE_NOT_FOUND},
+      {"no resources", platform::pe_image::Image(1, 2, noResources), ERROR_RESOURCE_TYPE_NOT_FOUND},
+      {"no version resource", platform::pe_image::Image(1, 2, otherType), ERROR_RESOURCE_TYPE_NOT_FOUND},
       {"cut short", cut, ERROR_RESOURCE_TYPE_NOT_FOUND},
       {"bad signature", badSignature, ERROR_RESOURCE_TYPE_NOT_FOUND},
       {"looping tree", loopingTree, ERROR_RESOURCE_TYPE_NOT_FOUND},
