@@ -32,7 +32,7 @@ std::string ProgramPath() {
 
 int VOKRunServiceProgram(CVOKService& service, const CString& displayName) {
   RegisterAllClasses(kLibraries);
-  InitEngineLibrary();
+  InitServiceLibrary();
   platform::RegisterMapiModule();
 
   // Without "Service.dat" the service host ends the program without a trace;

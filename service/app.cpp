@@ -6,6 +6,7 @@
 #include "infoblock/errors/error_list.h"
 #include "infoblock/block/names.h"
 #include "infoblock/seams.h"
+#include "system/seams.h"
 #include "platform/ui/window.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/messages.h"
@@ -229,6 +230,10 @@ void CVOKApp::Install() {
     return AppWideObjectGet(runtimeClass);
   };
   InfoBlockHooks().libraryStubMessage = &StubMessageSource;
+  SystemHooks().resourceFilePath = [](const CString& key) -> CString {
+    CVOKApp* app = GetApp();
+    return app != nullptr ? app->GetResources().FindResourceFile(key) : CString();
+  };
   const DWORD mainId = m_mainThreadInfo.GetThreadID() != 0 ? m_mainThreadInfo.GetThreadID() : GetCurrentThreadId();
   VOKSetMainThreadInfo(mainId, &m_mainThreadInfo);
 }
@@ -241,6 +246,7 @@ void CVOKApp::EndApplication() {
     LookupEnvironment().application = nullptr;
     LookupEnvironment().appWideObject = nullptr;
     InfoBlockHooks().libraryStubMessage = nullptr;
+    SystemHooks().resourceFilePath = nullptr;
   }
   std::lock_guard lock(m_mapsLock);
   for (auto& [id, info] : m_threadInfoMap) VOKUnregisterThreadInfo(id);

@@ -4,6 +4,8 @@
 // stop, and the failures that end it.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "apps/machine_layout.h"
 #include "apps/tests/service_road.h"
 
@@ -86,6 +88,9 @@ struct FailureCase {
   DWORD specificExitCode;  // with SERVICE_STOPPED and 1066; 0: an orderly stop
   bool stopByTerm;         // the service runs until SIGTERM
 };
+
+// A case prints as its name, so the test names stay the same from run to run.
+void PrintTo(const FailureCase& failure, std::ostream* out) { *out << failure.name; }
 
 class ServiceFailureTest : public ::testing::TestWithParam<FailureCase> {};
 

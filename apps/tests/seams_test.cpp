@@ -1,8 +1,7 @@
-// After the full start-up (every library's record list bound in the class
-// registry, every library's Init call) no seam of any library is empty,
-// except those only a layer not built yet can fill, each named below with
-// the layer that fills it. This program links every library; the service
-// programs' own start-up test takes this over.
+// After the service program's start-up (every library's record list bound in
+// the class registry, the service library's Init call, the application object
+// made the process's) no seam of any library is empty, except those only a
+// layer not built yet can fill, each named below with the layer that fills it.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -13,6 +12,8 @@
 #include "core/seams.h"
 #include "engine/classes.h"
 #include "engine/seams.h"
+#include "service/app.h"
+#include "service/classes.h"
 #include "infoblock/classes.h"
 #include "infoblock/seams.h"
 #include "registry/binding.h"
@@ -25,11 +26,6 @@ namespace {
 // that layer.
 const std::map<std::string, std::string>& ExpectedGaps() {
   static const std::map<std::string, std::string> gaps = {
-      {"SetApplication", "the service layer (the service's application object)"},
-      {"InfoBlockHooks().libraryStubMessage", "the service layer (the application-wide library stubs)"},
-      {"LookupEnvironment().application", "the service layer (the service host's application block)"},
-      {"LookupEnvironment().appWideObject", "the service layer (the application-wide objects)"},
-      {"SystemHooks().resourceFilePath", "the service layer (the application's resource files)"},
       {"WindowServices().isWindow", "the window layer (dialog/, windows/)"},
       {"WindowServices().setNoWrite", "the window layer (dialog/, windows/)"},
       {"WindowServices().getInfoBlock", "the window layer (dialog/, windows/)"},
@@ -54,16 +50,23 @@ VOKSeamList AllSeams() {
   return seams;
 }
 
-// The program's start-up as far as the built libraries go.
-void StartUp() {
-  static constexpr VOKClassRecordList kLibraries[] = {&InfoBlockClassRecords, &ConfigClassRecords, &SystemClassRecords,
-                                                      &EngineClassRecords};
-  RegisterAllClasses(kLibraries);
-  InitEngineLibrary();
-}
+// The service program's start-up as far as the seams go: the classes bound,
+// the libraries started and the application object made the process's.
+class SeamsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static constexpr VOKClassRecordList kLibraries[] = {&InfoBlockClassRecords, &ConfigClassRecords,
+                                                        &SystemClassRecords, &EngineClassRecords, &ServiceClassRecords};
+    RegisterAllClasses(kLibraries);
+    InitServiceLibrary();
+    m_app.Install();
+  }
+  void TearDown() override { m_app.EndApplication(); }
 
-TEST(SeamsTest, AfterTheStartUpNoSeamIsEmptyButTheNamedGaps) {
-  StartUp();
+  CVOKApp m_app;
+};
+
+TEST_F(SeamsTest, AfterTheStartUpNoSeamIsEmptyButTheNamedGaps) {
   const VOKSeamList seams = AllSeams();
   std::map<std::string, BOOL> seen;
   for (const VOKSeamState& seam : seams) {
@@ -82,8 +85,7 @@ TEST(SeamsTest, AfterTheStartUpNoSeamIsEmptyButTheNamedGaps) {
 }
 
 // A seam that a start-up left empty shows in the inventory by name.
-TEST(SeamsTest, AnEmptySeamIsNamed) {
-  StartUp();
+TEST_F(SeamsTest, AnEmptySeamIsNamed) {
   CVOKScopedSeam<VOKFileServices> files(FileServices(), VOKFileServices());
   CVOKScopedSeam<VOKConfigServices> config(ConfigServices(), VOKConfigServices());
   std::map<std::string, BOOL> filled;
