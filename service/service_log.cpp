@@ -23,7 +23,8 @@ CString CVOKServiceLog::FormatLine(const CVOKString& message) {
   CVOKString date;
   CVOKString time;
   CString line;
-  if (now.GetDisplayText(date, CString(u"Date")) && now.GetDisplayText(time, CString(u"Time"))) {
+  if (now.GetDisplayText(date, CString(u"Date")) && now.GetDisplayText(time, CString(u"Time")) &&
+      !date.GetCString().IsEmpty() && !time.GetCString().IsEmpty()) {
     line = date.GetCString();
     line += u" - ";
     line += time.GetCString();

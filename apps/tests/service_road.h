@@ -171,7 +171,8 @@ class ServiceRoad {
     std::string utf8;
     platform::EncodeUtf8(text, utf8, false);
     static const std::regex line(R"(^(.*?) - (.*?): (.*)$)");
-    static const std::regex dated(R"(^\d+/\d+/\d+ - \d+:\d+:\d+ [AP]M: .*$)");
+    // The resources' date and time, or before they are loaded the ISO form.
+    static const std::regex dated(R"(^(\d+/\d+/\d+ - \d+:\d+:\d+ [AP]M|\d{4}-\d{2}-\d{2} - \d{2}:\d{2}:\d{2}): .*$)");
     bool datesRequired = false;
     size_t start = 0;
     while (start <= utf8.size()) {

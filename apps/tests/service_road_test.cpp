@@ -69,7 +69,7 @@ TEST(ServiceRoadTest, TheServiceStartsAnswersItsControlsAndStopsCleanly) {
   ASSERT_GE(bytes.size(), 2u);
   EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);
   EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xFE);
-  const std::vector<std::string> messages = road.LogMessages("Resources Loaded");
+  const std::vector<std::string> messages = road.LogMessages("Brindlecove Mail Steward (");
   for (const std::string& message : messages) EXPECT_NE(message.rfind("!", 0), 0u) << message;
   ExpectInOrder(messages,
                 {"Brindlecove Mail Steward (", "Initializing...", "Application Path: ", "Loading Resources...",
