@@ -34,6 +34,9 @@ struct Machine {
 // The bundle's text stored in the other form (scrambled for plain bytes,
 // plain UTF-8 for scrambled bytes) loads into the same files.
 void CheckScrambledBundle(const std::string& root, const std::string& bytes) {
+  // A stored bundle shorter than a scrambled signature reads as empty, whatever
+  // it holds, while its scrambled form is longer and reads: no pair to compare.
+  if (bytes.size() < 5) return;
   CVOKBinary stored;
   stored.SetData(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<INT_PTR>(bytes.size()));
   const bool scrambled = IsScrambledSignature(stored) != FALSE;
