@@ -424,33 +424,14 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* serviceTable) {
   return TRUE;
 }
 
-SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerExW(LPCWSTR serviceName, LPHANDLER_FUNCTION_EX handler,
-                                                    LPVOID context) {
-  if (handler == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  std::lock_guard<std::mutex> active(g_activeMutex);
-  Dispatcher* d = g_active;
-  if (d == nullptr || serviceName == nullptr) {
-    SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
-    return nullptr;
-  }
-  {
-    std::lock_guard<std::mutex> hold(d->mutex);
-    // An own-process service has one name: the handler is the dispatcher's
-    // whatever name the program gives.
-    d->handlerEx = handler;
-    d->handler = nullptr;
-    d->context = context;
-    d->registered = true;
-  }
-  Wake(*d);
-  return StatusHandle();
-}
+namespace {
 
-SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerW(LPCWSTR serviceName, LPHANDLER_FUNCTION handler) {
-  if (handler == nullptr) {
+// Installs the handler of the running dispatcher (one of the two forms). An
+// own-process service has one name: the handler is the dispatcher's whatever
+// name the program gives.
+SERVICE_STATUS_HANDLE RegisterHandler(LPCWSTR serviceName, LPHANDLER_FUNCTION handler, LPHANDLER_FUNCTION_EX handlerEx,
+                                      LPVOID context) {
+  if (handler == nullptr && handlerEx == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -463,12 +444,23 @@ SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerW(LPCWSTR serviceName, LPHANDLER
   {
     std::lock_guard<std::mutex> hold(d->mutex);
     d->handler = handler;
-    d->handlerEx = nullptr;
-    d->context = nullptr;
+    d->handlerEx = handlerEx;
+    d->context = context;
     d->registered = true;
   }
   Wake(*d);
   return StatusHandle();
+}
+
+}  // namespace
+
+SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerExW(LPCWSTR serviceName, LPHANDLER_FUNCTION_EX handler,
+                                                    LPVOID context) {
+  return RegisterHandler(serviceName, nullptr, handler, context);
+}
+
+SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerW(LPCWSTR serviceName, LPHANDLER_FUNCTION handler) {
+  return RegisterHandler(serviceName, handler, nullptr, nullptr);
 }
 
 BOOL SetServiceStatus(SERVICE_STATUS_HANDLE statusHandle, LPSERVICE_STATUS serviceStatus) {
