@@ -21,6 +21,7 @@
 
 #include "platform/scm/scm_internal.h"
 #include "platform/scm/winsvc.h"
+#include "platform/win32/files.h"
 #include "platform/win32/ascii.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
@@ -88,8 +89,9 @@ bool Publish(Dispatcher& d, const SERVICE_STATUS& status, DWORD& error) {
   record.status = status;
   record.processId = static_cast<DWORD>(getpid());
   record.processStart = d.processStart;
-  if (!platform::scm::WriteFileAtomically(d.statusPath, platform::ServiceStatusText(record), 0644)) {
-    error = Win32ErrorFromErrno(errno);
+  const std::string text = platform::ServiceStatusText(record);
+  if (!platform::ReplaceFileContents(platform::WindowsPathFromLinux(d.statusPath).c_str(), text.data(), text.size())) {
+    error = GetLastError();
     return false;
   }
   std::string message;

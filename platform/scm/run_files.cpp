@@ -223,29 +223,6 @@ bool ProcessAlive(DWORD processId, unsigned long long processStart) {
   return processStart == 0 || start == processStart;
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t mode) {
-  const size_t slash = path.rfind('/');
-  std::string temp = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = fchmod(fd, mode) == 0;
-  size_t written = 0;
-  while (ok && written < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    if (n > 0) written += static_cast<size_t>(n);
-  }
-  ok = ok && fsync(fd) == 0;
-  const int saved = errno;
-  close(fd);
-  if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
-  const int failure = ok ? errno : saved;
-  unlink(temp.c_str());
-  errno = failure;
-  return false;
-}
-
 bool MakeFolders(const std::string& path, mode_t mode) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) || (errno = ENOTDIR, false);

@@ -45,9 +45,6 @@ bool ProcessAlive(DWORD processId, unsigned long long processStart);
 template <class Done>
 bool PollOnClock(DWORD timeoutMs, DWORD stepMs, Done done);
 
-// Writes the file atomically: a temporary file in the same folder, flushed,
-// renamed over the old one. FALSE with errno set.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t mode);
 // Makes a folder and its parents (mode for the ones it makes).
 bool MakeFolders(const std::string& path, mode_t mode);
 // The path to use for a socket in bind/connect: the path itself when it fits
