@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/win32/clock.h"
@@ -181,12 +183,43 @@ void ReclaimStaleTemporaries(const std::string& target) {
   }
 }
 
+// Whether a copy to a new name should look for stale temporary files in the
+// folder now. Listing the folder for every such copy makes filling a folder
+// quadratic, so each folder is listed at most once a stale period by this
+// process: a file left behind by a killed writer is still removed, at the
+// latest one period after it became stale.
+bool ReclaimDueInFolder(const std::string& target) {
+  constexpr size_t kMaxFolders = 64;
+  struct Listings {
+    std::mutex mutex;
+    std::unordered_map<std::string, ULONGLONG> lastMs;  // folder -> when listed (monotonic)
+  };
+  static Listings* const listings = new Listings;
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash);
+  const ULONGLONG now = platform::CurrentClock().MonotonicMs();
+  const std::lock_guard<std::mutex> lock(listings->mutex);
+  const auto found = listings->lastMs.find(folder);
+  if (found != listings->lastMs.end() && now - found->second < kStaleTemporarySeconds * 1000) return false;
+  if (found == listings->lastMs.end() && listings->lastMs.size() >= kMaxFolders) {
+    auto oldest = listings->lastMs.begin();
+    for (auto it = listings->lastMs.begin(); it != listings->lastMs.end(); ++it) {
+      if (it->second < oldest->second) oldest = it;
+    }
+    listings->lastMs.erase(oldest);
+  }
+  listings->lastMs[folder] = now;
+  return true;
+}
+
 // Creates a fresh temporary file beside target (O_EXCL|O_NOFOLLOW, the name
 // from the strong random source, a bounded number of draws), locked for the
-// life of the descriptor; stale temporary files of earlier rewrites of the
-// target go first. The descriptor, or -1 with the last error set.
-int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& temporary) {
-  ReclaimStaleTemporaries(target);
+// life of the descriptor. Stale temporary files of earlier rewrites of the
+// target go first: always for a rewrite of an existing target, and for a
+// file new in its folder as often as ReclaimDueInFolder allows. The
+// descriptor, or -1 with the last error set.
+int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& temporary, bool targetExists) {
+  if (targetExists || ReclaimDueInFolder(target)) ReclaimStaleTemporaries(target);
   for (int attempt = 0; attempt < 16; ++attempt) {
     unsigned char random[8];
     if (!platform::FillRandomBytes(random, sizeof random)) {
@@ -511,7 +544,8 @@ BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
     return FALSE;
   }
   struct stat existing;
-  if (stat(target.c_str(), &existing) == 0) {
+  const bool targetExists = stat(target.c_str(), &existing) == 0;
+  if (targetExists) {
     if (failIfExists) {
       SetLastError(ERROR_FILE_EXISTS);
       return FALSE;
@@ -527,7 +561,7 @@ BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
   }
   platform::FolderChangeNote note(target);
   std::string temporary;
-  const int out = CreateTemporaryBeside(target, st.st_mode & 0777, temporary);
+  const int out = CreateTemporaryBeside(target, st.st_mode & 0777, temporary, targetExists);
   if (out < 0) return FALSE;
   int err = CopyBytes(in, out);
   if (err == 0) {
@@ -672,7 +706,7 @@ BOOL ReplaceFileContents(LPCWSTR fileName, const void* data, DWORD64 size) {
 
   platform::FolderChangeNote note(target);
   std::string temporary;
-  const int fd = CreateTemporaryBeside(target, mode, temporary);
+  const int fd = CreateTemporaryBeside(target, mode, temporary, targetExists);
   if (fd < 0) return FALSE;
   if (targetExists) fchmod(fd, mode);  // not narrowed by the umask
 

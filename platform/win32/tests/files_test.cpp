@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
 #include "platform/win32/handles.h"
@@ -411,6 +412,40 @@ TEST_F(FilesTest, TemporaryFilesOfKilledWritersAreReclaimedByTheNextRewrite) {
   EXPECT_EQ(names(), (std::vector<std::string>{"a.ini", "a.ini.~fedcba9876543210.tmp", "a.ini.~zz.tmp",
                                                "b.ini.~0123456789abcdef.tmp"}));
   close(holder);
+}
+
+// A copy to a new name does not list its folder each time (filling a folder
+// would be quadratic), yet the temporary file of a killed copy is still
+// removed once it is stale, by a copy to the same name.
+TEST_F(FilesTest, TemporaryFilesOfKilledCopiesAreReclaimedWithoutListingForEveryCopy) {
+  struct timespec real;
+  clock_gettime(CLOCK_REALTIME, &real);
+  platform::ScopedVirtualClock virtualClock(116444736000000000ull +
+                                            static_cast<ULONGLONG>(real.tv_sec) * 10000000ull);
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Source", nullptr));
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Dest", nullptr));
+  ASSERT_TRUE(platform::ReplaceFileContents(u"C:\\Source\\a.bin", "bytes", 5));
+  const std::string folder = root_.Path() + "/drive_c/Dest";
+  const std::string left = folder + "/b.bin.~0123456789abcdef.tmp";
+  const int fd = open(left.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  close(fd);
+
+  // Fresh: a writer may still be at work on it.
+  ASSERT_TRUE(CopyFileW(u"C:\\Source\\a.bin", u"C:\\Dest\\a1.bin", TRUE));
+  struct stat st;
+  EXPECT_EQ(stat(left.c_str(), &st), 0);
+  for (int i = 0; i < 50; ++i) {
+    const std::u16string name = u"C:\\Dest\\n" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                                std::u16string(1, static_cast<char16_t>(u'a' + i / 26)) + u".bin";
+    ASSERT_TRUE(CopyFileW(u"C:\\Source\\a.bin", name.c_str(), TRUE));
+  }
+
+  // Stale once the period has passed: the next copy to its name removes it.
+  virtualClock.clock().Advance(11 * 60 * 1000);
+  ASSERT_TRUE(CopyFileW(u"C:\\Source\\a.bin", u"C:\\Dest\\b.bin", TRUE));
+  EXPECT_NE(stat(left.c_str(), &st), 0) << "the killed copy's temporary file is still there";
+  EXPECT_EQ(Get(u"C:\\Dest\\b.bin"), "bytes");
 }
 
 TEST_F(FilesTest, ReplacingContentsIsAllOrNothing) {
