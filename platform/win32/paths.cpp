@@ -255,17 +255,43 @@ BOOL ResolveBelow(const std::string& base, std::u16string_view rest, std::string
     names.push_back(part);
   }
 
-  std::string path = base;
-  bool existing = true;  // every component so far exists
-  std::string name;
-  for (const std::u16string_view part : names) {
-    if (!ToUtf8(part, name)) {
+  std::vector<std::string> utf8(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!ToUtf8(names[i], utf8[i])) {
       SetLastError(ERROR_INVALID_NAME);
       return FALSE;
     }
-    std::string candidate = path + "/" + name;
-    if (existing && !Exists(candidate)) {
-      const std::string match = FindNoCase(path, name);
+  }
+
+  // A path that exists as written, or whose folder does, is its own answer:
+  // every folder above an existing entry exists too, so the walk below would
+  // keep each component as it stands. One or two look-ups instead of one a
+  // component.
+  std::string path = base;
+  size_t resolved = 0;
+  if (!utf8.empty()) {
+    std::string parent = base;
+    for (size_t i = 0; i + 1 < utf8.size(); ++i) parent.append("/").append(utf8[i]);
+    std::string whole = parent;
+    whole.append("/").append(utf8.back());
+    if (Exists(whole)) {
+      linuxPath = std::move(whole);
+      return TRUE;
+    }
+    if (utf8.size() > 1 && Exists(parent)) {
+      path = std::move(parent);
+      resolved = utf8.size() - 1;
+    }
+  }
+
+  bool existing = true;  // every component so far exists
+  for (size_t i = resolved; i < utf8.size(); ++i) {
+    std::string candidate = path;
+    candidate.append("/").append(utf8[i]);
+    // The last component was looked up exactly above when its folder exists.
+    const bool missing = i == resolved && resolved > 0;
+    if (existing && (missing || !Exists(candidate))) {
+      const std::string match = FindNoCase(path, utf8[i]);
       if (match.empty()) {
         existing = false;
       } else {
