@@ -44,6 +44,28 @@ struct OpenFile {
   }
 };
 
+// The note of the store in progress names the file about to be copied. A
+// kill must leave the note whole or absent, so it is written under a fixed
+// temporary name (one writer at a time holds the key folder's lock) and
+// renamed over the note. It is not flushed: it guards against a process that
+// dies, like the index append and the copy it names.
+BOOL WritePendingNote(const CString& note, const std::string& text) {
+  const CString temporary = note + CString(u".tmp");
+  {
+    const OpenFile file(temporary, GENERIC_WRITE, CREATE_ALWAYS);
+    if (file.handle == INVALID_HANDLE_VALUE) return FALSE;
+    DWORD written = 0;
+    if (!WriteFile(file.handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+        written != text.size()) {
+      const DWORD error = GetLastError();
+      DeleteFileW(temporary);
+      SetLastError(error == ERROR_SUCCESS ? ERROR_DISK_FULL : error);
+      return FALSE;
+    }
+  }
+  return MoveFileExW(temporary, note, MOVEFILE_REPLACE_EXISTING);
+}
+
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CZAVOKFileCopySingleShare, CVOKAction)
@@ -343,9 +365,7 @@ BOOL CZAVOKFileCopySingleShare::Execute(CVOKObject* object) {
     target = m_resultFile.GetFullPath().GetCString();
     if (target.IsEmpty() || target.GetLength() <= rootPath.GetLength()) return ErrorFail();
     const std::string noted = target.Right(target.GetLength() - rootPath.GetLength()).ToUtf8();
-    if (!platform::ReplaceFileContents(note.GetString(), noted.data(), noted.size())) {
-      return ErrorAddSystem(GetLastError(), 0);
-    }
+    if (!WritePendingNote(note, noted)) return ErrorAddSystem(GetLastError(), 0);
     DWORD error = ERROR_SUCCESS;
     if (StoreExclusive(source, target, error)) break;
     DeleteFileW(note);  // nothing of this store's is there
