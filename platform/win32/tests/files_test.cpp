@@ -420,8 +420,7 @@ TEST_F(FilesTest, TemporaryFilesOfKilledWritersAreReclaimedByTheNextRewrite) {
 TEST_F(FilesTest, TemporaryFilesOfKilledCopiesAreReclaimedWithoutListingForEveryCopy) {
   struct timespec real;
   clock_gettime(CLOCK_REALTIME, &real);
-  platform::ScopedVirtualClock virtualClock(116444736000000000ull +
-                                            static_cast<ULONGLONG>(real.tv_sec) * 10000000ull);
+  platform::ScopedVirtualClock virtualClock(116444736000000000ull + static_cast<ULONGLONG>(real.tv_sec) * 10000000ull);
   ASSERT_TRUE(CreateDirectoryW(u"C:\\Source", nullptr));
   ASSERT_TRUE(CreateDirectoryW(u"C:\\Dest", nullptr));
   ASSERT_TRUE(platform::ReplaceFileContents(u"C:\\Source\\a.bin", "bytes", 5));
