@@ -110,6 +110,12 @@ class IVOKApplication {
     out = CString();
     return FALSE;
   }
+  // The application's own folder ("AppPath", ending in "\"); empty when it
+  // has none.
+  virtual CString GetAppPath() const { return CString(); }
+  // --- Windows --------------------------------------------------------------
+  // The application's main window; null when it has none (the service).
+  virtual HWND GetMainWindow() const { return nullptr; }
   // --- Product texts ------------------------------------------------------
   // The product's generic name, the sub-key of the product's settings below
   // the maker's registry key; empty when the application has none.

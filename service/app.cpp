@@ -78,6 +78,8 @@ class CVOKApp::CSeam : public CVOKResourcesApplication {
     if (GetApp() != &m_app) return FALSE;
     return GetAppFolderPath(name, out);
   }
+  CString GetAppPath() const override { return GetApp() == &m_app ? AppPathGet() : CString(); }
+  HWND GetMainWindow() const override { return GetApp() == &m_app ? GetAppMainWindow() : nullptr; }
   CString GetProductGeneric() const override { return m_app.m_productGeneric.GetCString(); }
 
  private:

@@ -160,10 +160,12 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZIBVOKFileFoldersAssociated),
     RUNTIME_CLASS(CZIBVOKPSTFile),
     RUNTIME_CLASS(CZIBVOKPSTFileActive),
+    RUNTIME_CLASS(CZIBQJPSTFileActive),
     RUNTIME_CLASS(CZIBVOKPSTFileAssociated),
     RUNTIME_CLASS(CZIBVOKPSTFileActiveAssociated),
     RUNTIME_CLASS(CZPVOKPSTFilesSelected),
     RUNTIME_CLASS(CZIBVOKMapiSessionLogonSettings),
+    RUNTIME_CLASS(CZAVOKMapiFolderStructureCopy),
     RUNTIME_CLASS(CZIBVOKPSTFilesAssociated),
     RUNTIME_CLASS(CZIBVOKPSTFilesActiveAssociated),
 };

@@ -1,5 +1,7 @@
 #include "system/seams.h"
 
+#include "system/files/pst_files.h"
+
 VOKSystemHooks& SystemHooks() {
   static VOKSystemHooks hooks;
   return hooks;
@@ -7,4 +9,5 @@ VOKSystemHooks& SystemHooks() {
 
 void VOKListSystemSeams(VOKSeamList& out) {
   VOKAddSeam(out, "SystemHooks().resourceFilePath", SystemHooks().resourceFilePath);
+  VOKAddSeam(out, "MailStoreServices().copyFolderStructure", MailStoreServices().copyFolderStructure);
 }

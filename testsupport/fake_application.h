@@ -58,6 +58,9 @@ class CFakeApplication : public IVOKApplication {
   void SetFailExpansion(BOOL fail) { m_failExpansion = fail; }
   // The application's "check the MAPI client" switch.
   void SetMapiClientCheckOn(BOOL on) { m_mapiClientCheck = on; }
+  // The application's own folder and its main window.
+  void SetAppPath(const CString& path) { m_appPath = path; }
+  void SetMainWindow(HWND window) { m_mainWindow = window; }
 
   void SetNumberFormat(UINT digits, UINT leadingZero, UINT grouping, const std::u16string& decimalSep,
                        const std::u16string& thousandSep, UINT negativeOrder) {
@@ -155,6 +158,8 @@ class CFakeApplication : public IVOKApplication {
     if (!GetResourceFileText(name, text, errorBlock)) return FALSE;
     return ExpandPlaceholders(text, source, out, FALSE);
   }
+  CString GetAppPath() const override { return m_appPath; }
+  HWND GetMainWindow() const override { return m_mainWindow; }
   CVOKObject* GetClassPrototype(const CRuntimeClass* runtimeClass) override {
     auto it = m_prototypes.find(runtimeClass);
     return it != m_prototypes.end() ? it->second : nullptr;
@@ -253,6 +258,8 @@ class CFakeApplication : public IVOKApplication {
   Resolver m_resolver;
   BOOL m_failExpansion = FALSE;
   BOOL m_mapiClientCheck = FALSE;
+  CString m_appPath;
+  HWND m_mainWindow = nullptr;
   BOOL m_hasNumberFormat = FALSE;
   BOOL m_hasCurrencyFormat = FALSE;
   Format m_number{};

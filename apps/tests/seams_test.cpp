@@ -36,6 +36,7 @@ const std::map<std::string, std::string>& ExpectedGaps() {
       {"AssignmentObjectKinds().collectObjects", "the mail layers (mapi/, mapiactions/)"},
       {"AssignmentObjectKinds().recordClassOf", "the mail layers (mapi/, mapiactions/)"},
       {"MailObjectServices().selectionRecordClass", "the mail layers (mapi/, mapiactions/)"},
+      {"MailStoreServices().copyFolderStructure", "the mail layers (mapi/, mapiactions/)"},
   };
   return gaps;
 }

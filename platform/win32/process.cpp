@@ -245,6 +245,8 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
   return TRUE;
 }
 
+DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
+
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
   auto object = std::dynamic_pointer_cast<ProcessObject>(platform::ReferenceHandle(process));
   if (!object || exitCode == nullptr) {

@@ -70,6 +70,9 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
                     LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFOW startupInfo,
                     LPPROCESS_INFORMATION processInformation);
 
+// The running process's ID.
+DWORD GetCurrentProcessId();
+
 // STILL_ACTIVE while the process runs, then its exit code (128 + the signal
 // number when a signal ended it).
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);

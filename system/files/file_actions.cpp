@@ -1,9 +1,14 @@
 #include "system/files/file_actions.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
+#include "core/binary/binary.h"
+#include "core/seams.h"
 #include "infoblock/rules/input.h"
+#include "platform/win32/errors.h"
+#include "platform/win32/process.h"
 #include "system/files/file_associated.h"
 #include "system/files/file_blocks.h"
 #include "system/filesystem/file_existence.h"
@@ -177,4 +182,79 @@ IMPLEMENT_DYNCREATE(CZAVOKAppCurrentFileUpdate, CVOKAction)
 CZAVOKAppCurrentFileUpdate::CZAVOKAppCurrentFileUpdate(DWORD classId) : CVOKAction(classId) {
   CVOKInputInfo::SetInputInfoSourceAndDestination(GetInputInfo(), RUNTIME_CLASS(CZIBVOKFile),
                                                   RUNTIME_CLASS(CZIBVOKFile));
+}
+
+namespace {
+
+void AppendUpdateNumber(CVOKBinary& record, DWORD value) {
+  const BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16),
+                         static_cast<BYTE>(value >> 24)};
+  record.Append(bytes, 4);
+}
+
+// UTF-16 little-endian with its terminating zero character.
+void AppendUpdateText(CVOKBinary& record, const CString& text) {
+  const std::u16string_view view = text.view();
+  for (size_t i = 0; i <= view.size(); ++i) {
+    const char16_t c = i < view.size() ? view[i] : u'\0';
+    const BYTE bytes[2] = {static_cast<BYTE>(c & 0xFF), static_cast<BYTE>(c >> 8)};
+    record.Append(bytes, 2);
+  }
+}
+
+}  // namespace
+
+void CZAVOKAppCurrentFileUpdate::BuildRecord(DWORD processId, DWORD window, const CString& source,
+                                             const CString& destination, CVOKBinary& record) const {
+  record.Clear();
+  AppendUpdateNumber(record, processId);
+  AppendUpdateNumber(record, window);
+  AppendUpdateText(record, source);
+  AppendUpdateText(record, destination);
+  AppendUpdateText(record, m_restart.GetValue() ? CString(u"\"") + destination + u"\"" : CString());
+}
+
+BOOL CZAVOKAppCurrentFileUpdate::Execute(CVOKObject* object) {
+  auto* pair = DYNAMIC_DOWNCAST(CZIBVOKSourceAndDestination, object);
+  auto* source = pair != nullptr ? DYNAMIC_DOWNCAST(CZIBVOKFile, pair->GetSource()) : nullptr;
+  auto* destination = pair != nullptr ? DYNAMIC_DOWNCAST(CZIBVOKFile, pair->GetDestination()) : nullptr;
+  IVOKApplication* app = GetApplication();
+  if (source == nullptr || destination == nullptr || app == nullptr) return ErrorFail();
+
+  const DWORD processId = GetCurrentProcessId();
+  if (processId == 0) return ErrorAddLastError(0);
+  DWORD window = 0;
+  if (m_immediate.GetValue()) {
+    const HWND mainWindow = app->GetMainWindow();
+    // Asking for the window leaves no last error of its own: the reason is
+    // recorded as the handle it lacks.
+    if (mainWindow == nullptr) return ErrorAddSystem(ERROR_INVALID_HANDLE, 0);
+    window = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(mainWindow));
+  }
+  CVOKString sourcePath;
+  CVOKString destinationPath;
+  if (!source->ReadNamedValue(CString(u"FullPath"), &sourcePath)) return ErrorFailFrom(source);
+  if (!destination->ReadNamedValue(CString(u"FullPath"), &destinationPath)) return ErrorFailFrom(destination);
+  CVOKBinary record;
+  BuildRecord(processId, window, sourcePath.GetCString(), destinationPath.GetCString(), record);
+
+  const CString appPath = app->GetAppPath();
+  if (appPath.IsEmpty()) return ErrorFail();
+  CZIBVOKFile program;
+  program.SetFullPath(VOKWithTrailingBackslash(appPath) + kProgramName);
+  CZIBVOKFile data;
+  data.SetFullPath(VOKWithTrailingBackslash(appPath) + kRecordName);
+
+  BOOL exists = FALSE;
+  if (!EvaluateTempCondition(RUNTIME_CLASS(CZCVOKFileExists), &program, &exists)) return FALSE;
+  if (!exists) return ErrorFailNullObject();
+
+  CVOKFileSystem files;
+  if (!files.FileWriteBytes(&data, record, FALSE)) return ErrorFailFrom(&files);
+  // The program's path is its one argument; it runs on alone.
+  if (!files.FileRun(&program, CString(), NORMAL_PRIORITY_CLASS, TRUE, nullptr)) {
+    if (files.GetErrorCount() > 0) return ErrorFailFrom(&files);
+    return ErrorAddLastError(0);
+  }
+  return TRUE;
 }

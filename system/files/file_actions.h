@@ -181,20 +181,46 @@ class CZAVOKReportCSVCreate : public CVOKAction {
   BOOL Execute(CVOKObject* object) override;
 };
 
-// Replaces the running program's file (the destination) by a new copy (the
-// source) through the update program.
+// Replaces the running program's file (the destination, a CZIBVOKFile) by
+// a new copy (the source, a CZIBVOKFile) through the suite's separate update
+// program "ConsoleUpdate.exe" in the application's folder: the program
+// cannot overwrite its own files while it runs. The action writes the
+// record "ConsoleUpdate.dat" beside the update program, starts the program
+// from an argument vector (its path alone; no shell reads a command line)
+// and does not wait for it.
+//
+// The record, little-endian, without header or padding: the process ID (4
+// bytes); the main window's handle value (4 bytes; 0 unless the window is
+// sent); the source path, the destination path and the restart command,
+// each UTF-16 with a terminating zero character. The restart command is the
+// destination path between double quotes, or empty (the zero alone)
+// without restart.
 class CZAVOKAppCurrentFileUpdate : public CVOKAction {
   DECLARE_DYNCREATE(CZAVOKAppCurrentFileUpdate)
 
  public:
   static constexpr DWORD kClassID = 11000363;
+  static constexpr const char16_t* kProgramName = u"ConsoleUpdate.exe";
+  static constexpr const char16_t* kRecordName = u"ConsoleUpdate.dat";
   explicit CZAVOKAppCurrentFileUpdate(DWORD classId = kClassID);
+
+  // FALSE with 16000115 for another input or without an application; with
+  // ERROR_INVALID_HANDLE when the window is to be sent and the application
+  // has none; 16000115 for an empty application folder; 16000128 when the
+  // update program is missing (nothing written then); the file system's
+  // errors, or the start's, when the record cannot be written or the
+  // program not started.
+  BOOL Execute(CVOKObject* object) override;
+  // The record's bytes for the process, the window handle value and the two
+  // paths, with this action's restart switch.
+  void BuildRecord(DWORD processId, DWORD window, const CString& source, const CString& destination,
+                   CVOKBinary& record) const;
 
   // Restart the program after the update (TRUE in a new action).
   BOOL GetRestart() const { return m_restart.GetValue(); }
   void SetRestart(BOOL restart) { m_restart.SetValue(restart); }
-  // Update at once, telling the running program's window (TRUE in a new
-  // action).
+  // Update at once, sending the running program's main window for the
+  // update program to wait for (TRUE in a new action).
   BOOL GetImmediate() const { return m_immediate.GetValue(); }
   void SetImmediate(BOOL immediate) { m_immediate.SetValue(immediate); }
 

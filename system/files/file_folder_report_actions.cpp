@@ -415,6 +415,8 @@ BOOL CZAVOKFileFoldersSync::Execute(CVOKObject* object) {
   if (!GetSourceAndDestinationAs(object, source, destination)) return FALSE;
   CZIBVOKFileFolderReport sourceReport;
   CZIBVOKFileFolderReport destinationReport;
+  sourceReport.SetParentLink(this);
+  destinationReport.SetParentLink(this);
   const CVOKPtrRuntimeClass create(RUNTIME_CLASS(CZAVOKFileFolderReportCreate));
   // The two reports are made here of the folders given: their roots are
   // those folders, not received ones.

@@ -1,6 +1,8 @@
 #include "system/files/pst_files.h"
 
+#include "core/seams.h"
 #include "infoblock/block/names.h"
+#include "infoblock/rules/input.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKPSTFile, CZIBVOKFile)
 
@@ -17,7 +19,18 @@ int CZIBVOKPSTFile::GetImageIndex(BOOL selected) const {
 IMPLEMENT_DYNCREATE(CZIBVOKPSTFileActive, CZIBVOKPSTFile)
 
 CZIBVOKPSTFileActive::CZIBVOKPSTFileActive(DWORD classId) : CZIBVOKPSTFile(classId) {
-  if (CVOKObject* configId = CVOKInfoBlock::GetDataItem(u"ConfigID")) SetUniqueKeyDataItem(configId, 0);
+  if (CVOKObject* configId = CVOKInfoBlock::GetDataItem(u"ConfigID")) SetUniqueKeyDataItem(configId, kItemNotSaved);
+}
+
+IMPLEMENT_DYNCREATE(CZIBQJPSTFileActive, CZIBVOKPSTFileActive)
+
+CZIBQJPSTFileActive::CZIBQJPSTFileActive(DWORD classId) : CZIBVOKPSTFileActive(classId) {
+  if (CVOKObject* configId = CVOKInfoBlock::GetDataItem(u"ConfigID")) SetUniqueKeyDataItem(configId, kItemNotSaved);
+  AddDataItem(&m_assignedPolicies, CVOKString(u"AssignedPolicies"), kItemNotSaved);
+  SetDataItemMode(&m_assignedPolicies, 1);
+  if (CVOKObject* path = CVOKInfoBlock::GetDataItem(u"FullPath")) SetDataItemMode(path, 0);
+  SetTextResourceID(5, kTextDeleteConfirm);
+  SetTextResourceID(16, kTextConfigFolder);
 }
 
 // --- Records ------------------------------------------------------------------------------
@@ -100,4 +113,41 @@ IMPLEMENT_DYNCREATE(CZIBVOKMapiSessionLogonSettings, CVOKInfoBlock)
 CZIBVOKMapiSessionLogonSettings::CZIBVOKMapiSessionLogonSettings(DWORD classId) : CVOKInfoBlock(classId) {
   AddDataItem(&m_logonType, CVOKString(u"LogonType"), kItemSaved);
   AddDataItem(&m_logonProfile, CVOKString(u"LogonProfile"), kItemSaved);
+}
+
+// --- The folder-structure copy ----------------------------------------------------------
+
+VOKMailStoreServices& MailStoreServices() {
+  static VOKMailStoreServices services;
+  return services;
+}
+
+namespace {
+
+const CRuntimeClass* MailStoreClass() { return ClassRegistryFindClass(CString(u"MailStore")); }
+const CRuntimeClass* MailFolderClass() { return ClassRegistryFindClass(CString(u"MailFolder")); }
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CZAVOKMapiFolderStructureCopy, CVOKAction)
+
+CZAVOKMapiFolderStructureCopy::CZAVOKMapiFolderStructureCopy(DWORD classId) : CVOKAction(classId) {
+  CVOKInputInfo::SetInputInfoSourceAndDestination(GetInputInfo(), MailStoreClass(), MailFolderClass());
+  AddDataItem(&m_result, CVOKString(u"Result"), kItemNotSaved);
+}
+
+BOOL CZAVOKMapiFolderStructureCopy::Execute(CVOKObject* object) {
+  CVOKInfoBlock* store = nullptr;
+  CVOKInfoBlock* folder = nullptr;
+  if (!GetSourceAndDestination(object, store, folder)) return FALSE;
+  const CRuntimeClass* storeClass = MailStoreClass();
+  const CRuntimeClass* folderClass = MailFolderClass();
+  if (storeClass == nullptr || folderClass == nullptr || !store->IsKindOf(storeClass) ||
+      !folder->IsKindOf(folderClass)) {
+    return ErrorFail();
+  }
+  m_result.Clear();
+  const auto copy = MailStoreServices().copyFolderStructure;
+  if (copy == nullptr) return ErrorFail();
+  return copy(this, store, folder, m_result);
 }

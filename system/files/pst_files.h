@@ -6,8 +6,10 @@
 // files.
 #pragma once
 
+#include "core/containers/array.h"
 #include "core/strings/resource.h"
 #include "core/values.h"
+#include "infoblock/block/block_pointers.h"
 #include "infoblock/associated/file_records.h"
 #include "system/files/file_associated.h"
 #include "system/files/file_blocks.h"
@@ -39,6 +41,24 @@ class CZIBVOKPSTFileActive : public CZIBVOKPSTFile {
  public:
   static constexpr DWORD kClassID = 13000359;
   explicit CZIBVOKPSTFileActive(DWORD classId = kClassID);
+};
+
+// An active PST file as the product holds it: the configuration IDs of the
+// policies assigned to it ("AssignedPolicies", in memory only).
+class CZIBQJPSTFileActive : public CZIBVOKPSTFileActive {
+  DECLARE_DYNCREATE(CZIBQJPSTFileActive)
+
+ public:
+  static constexpr DWORD kClassID = 13000071;
+  // Its texts: the delete confirmation and the configuration folder.
+  static constexpr DWORD kTextDeleteConfirm = 25000230;
+  static constexpr DWORD kTextConfigFolder = 25000294;
+  explicit CZIBQJPSTFileActive(DWORD classId = kClassID);
+
+  CVOKArrayDWORDConfigID& GetAssignedPolicies() { return m_assignedPolicies; }
+
+ private:
+  CVOKArrayDWORDConfigID m_assignedPolicies;
 };
 
 // The record of a PST file in a list. It keeps the file's password in
@@ -126,4 +146,36 @@ class CZIBVOKMapiSessionLogonSettings : public CVOKInfoBlock {
  private:
   mDWORD m_logonType{2};
   CVOKStringResource m_logonProfile;
+};
+
+// --- The mail layer's part ----------------------------------------------------------------
+// What only the mail layer can do with an open mail store, installed by it
+// at start-up. Tests install their own.
+struct VOKMailStoreServices {
+  // Copies the folder structure of the store (a block of the class the
+  // registry knows as "MailStore") into the folder (a "MailFolder" block) for
+  // the action, leaving the folder block of the copy in the result; FALSE
+  // with the reason on the action.
+  BOOL(*copyFolderStructure)
+  (CVOKAction* action, CVOKInfoBlock* store, CVOKInfoBlock* folder, CVOKPtrInfoBlock& result) = nullptr;
+};
+VOKMailStoreServices& MailStoreServices();
+
+// Copies the folder structure of a mail store (source, "MailStore") into a
+// mail folder (destination, "MailFolder"); "Result" holds what the copy
+// made. The classes come from the class registry by their persisted names;
+// the copy itself is the mail layer's (MailStoreServices). A source or
+// destination of another class, or no mail layer, fails with 16000115.
+class CZAVOKMapiFolderStructureCopy : public CVOKAction {
+  DECLARE_DYNCREATE(CZAVOKMapiFolderStructureCopy)
+
+ public:
+  static constexpr DWORD kClassID = 11000057;
+  explicit CZAVOKMapiFolderStructureCopy(DWORD classId = kClassID);
+  BOOL Execute(CVOKObject* object) override;
+
+  CVOKPtrInfoBlock& GetResult() { return m_result; }
+
+ private:
+  CVOKPtrInfoBlock m_result;
 };

@@ -563,6 +563,35 @@ TEST_F(FoldersSyncTest, TheNewerCopyWinsBothWays) {
   EXPECT_EQ(Content("right/same.txt"), "R");
 }
 
+// A copy keeps its source's last-modified second, so the next run finds the
+// two copies equal and copies nothing: a file changed since (same second)
+// stays as it is on both sides.
+TEST_F(FoldersSyncTest, CopiesKeepTheirTimesAndTheNextRunCopiesNothing) {
+  const auto mtime = [this](const std::string& rest) {
+    return fs::last_write_time(Linux(rest)).time_since_epoch().count();
+  };
+  Put("left/newer.txt", "L", 1600000100);
+  Put("right/newer.txt", "R", 1600000000);
+  Put("right/sub/only-right.txt", "R", 1600000200);
+  Put("left/equal.txt", "L", 1600000300);
+  Put("right/equal.txt", "R", 1600000300);
+  ASSERT_TRUE(Sync());
+  EXPECT_EQ(Content("right/newer.txt"), "L");
+  EXPECT_EQ(mtime("right/newer.txt"), mtime("left/newer.txt"));
+  EXPECT_EQ(Content("left/sub/only-right.txt"), "R");
+  EXPECT_EQ(mtime("left/sub/only-right.txt"), mtime("right/sub/only-right.txt"));
+  EXPECT_EQ(Content("right/equal.txt"), "R");
+
+  // Rewritten in place at the same second: no side is newer any more.
+  Put("left/newer.txt", "changed", 1600000100);
+  Put("right/sub/only-right.txt", "changed", 1600000200);
+  ASSERT_TRUE(Sync());
+  EXPECT_EQ(Content("right/newer.txt"), "L");
+  EXPECT_EQ(Content("left/sub/only-right.txt"), "R");
+  EXPECT_EQ(Content("left/equal.txt"), "L");
+  EXPECT_EQ(Content("right/equal.txt"), "R");
+}
+
 TEST_F(FoldersSyncTest, WithoutSubfoldersOnlyTheTopFoldersAreCompared) {
   Put("left/top.txt", "L");
   Put("left/sub/below.txt", "L");
