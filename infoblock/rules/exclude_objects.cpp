@@ -4,7 +4,7 @@
 #include "core/containers/object_values.h"
 #include "infoblock/associated/associated.h"
 #include "infoblock/block/infoblock.h"
-#include "infoblock/lookup/lookup_value.h"
+#include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/rules/action_condition.h"
 
 IMPLEMENT_DYNCREATE(CVOKExcludeObjects, CVOKArrayObject)
@@ -28,17 +28,22 @@ BOOL CVOKExcludeObjects::MatchesObject(CVOKObject* object, CVOKObject* lookupBas
     CVOKObject* entry = GetObject(i);
     if (entry == nullptr) return FALSE;
     if (entry->IsKindOf(RUNTIME_CLASS(CVOKLookup))) {
-      if (entry->IsEmpty() || lookupBase == nullptr) return FALSE;
-      // The copy resolves; what it finds (which the copy may own) is copied
-      // into the list in the lookup's place before the copy goes.
-      CVOKLookup lookup;
-      if (!lookup.SetFrom(entry)) return FALSE;
-      CVOKObject* found = lookup.Resolve(lookupBase, FALSE);
+      auto* base = DYNAMIC_DOWNCAST(CVOKInfoBlock, lookupBase);
+      if (entry->IsEmpty() || base == nullptr) return FALSE;
+      // What the lookup finds lives in its tree: the entry becomes a
+      // reference to it, so later tests do not resolve the lookup again.
+      CVOKObject* found = VOKFindByLookup(base, *static_cast<CVOKLookup*>(entry), FALSE);
       if (found == nullptr) return FALSE;
-      CVOKObject* kept = AddCopy(found, i);
-      if (kept == nullptr) return FALSE;
+      CVOKObject* reference = CreateNewAt(CVOKPtrRuntimeClass(RUNTIME_CLASS(CVOKPtrObject)), i);
+      if (reference == nullptr) return FALSE;
+      static_cast<CVOKPtrObject*>(reference)->Attach(found);
       DeleteAt(i + 1);
-      entry = kept;
+      entry = reference;
+    }
+    // A reference entry stands for the object it refers to.
+    if (entry->IsKindOf(RUNTIME_CLASS(CVOKPtrObject))) {
+      entry = static_cast<CVOKPtrObject*>(entry)->GetTyped();
+      if (entry == nullptr) return FALSE;
     }
     BOOL matches = FALSE;
     if (!EntryMatches(entry, object, matches)) return FALSE;

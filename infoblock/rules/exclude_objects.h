@@ -22,9 +22,11 @@ class CVOKExcludeObjects : public CVOKArrayObject {
   // the object's unique key; an exception whose gated evaluation holds for
   // the object; a condition whose evaluation holds for it; any other info
   // block with a sub-block, at any depth, of the object's unique key. A
-  // lookup entry is resolved from the lookup base at its first test and
-  // replaced by a copy of what it finds. FALSE (failure) for a null object,
-  // a lookup without a path, base or result, a null class, an array test
+  // reference entry (CVOKPtrObject) stands for the object it refers to. A
+  // lookup entry is resolved from the lookup base (an info block) at its
+  // first test and replaced by a reference to what it finds, which lives in
+  // its tree. FALSE (failure) for a null object, a lookup without a path,
+  // base or result, an empty reference, a null class, an array test
   // without a key, a condition or exception test of an object that is no
   // info block, a failing evaluation, or an entry of another kind.
   BOOL MatchesObject(CVOKObject* object, CVOKObject* lookupBase, BOOL* matched);
