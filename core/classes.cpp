@@ -98,7 +98,6 @@ constinit const CRuntimeClass* const kCoreClasses[] = {
     RUNTIME_CLASS(CVOKArrayStringUnicodeOrASCII),
     RUNTIME_CLASS(CVOKBinary),
     RUNTIME_CLASS(CVOKBinarySet),
-    RUNTIME_CLASS(CVOKExcludeObjects),
     RUNTIME_CLASS(CVOKFile),
     RUNTIME_CLASS(CVOKGUID),
     RUNTIME_CLASS(CVOKGUIDBinarySet),

@@ -73,4 +73,6 @@ void VOKListCoreSeams(VOKSeamList& out) {
   VOKAddSeam(out, "UpperLayerClasses().recordGeneralFailure", classes.recordGeneralFailure);
   VOKAddSeam(out, "UpperLayerClasses().reportAccessViolation", classes.reportAccessViolation);
   VOKAddSeam(out, "UpperLayerClasses().storeRecordInInfoBlock", classes.storeRecordInInfoBlock);
+  VOKAddSeam(out, "UpperLayerClasses().collectEnabledSubBlocks", classes.collectEnabledSubBlocks);
+  VOKAddSeam(out, "UpperLayerClasses().openHtmlFile", classes.openHtmlFile);
 }

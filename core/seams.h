@@ -30,6 +30,7 @@
 #include "platform/afx/afx.h"
 
 class CVOKArray;
+class CVOKArrayPtr;
 class CVOKObject;
 class CVOKObjectWithValues;
 class CVOKString;
@@ -232,6 +233,15 @@ struct VOKUpperLayerClasses {
   // sub-blocks, other values into data items); installed by the info-block
   // layer. Until then records answer FALSE.
   BOOL (*storeRecordInInfoBlock)(const CVOKObjectWithValues& record, CVOKObject* block) = nullptr;
+  // Fills the array (emptied first) with the object's sub-blocks of its
+  // declared sub-block class whose gate is open, in order; an object that is
+  // no info block, or an associated-object list, gives none. Installed by
+  // the info-block layer; until then pointer arrays stay empty.
+  BOOL (*collectEnabledSubBlocks)(CVOKObject* object, CVOKArrayPtr& out) = nullptr;
+  // Opens the file at the path as an HTML document with the system's HTML
+  // viewer (a new process); TRUE when it was started. Installed by the file
+  // layer; until then nothing opens.
+  BOOL (*openHtmlFile)(const CString& path) = nullptr;
 };
 
 VOKUpperLayerClasses& UpperLayerClasses();

@@ -9,3 +9,14 @@ IMPLEMENT_DYNCREATE(CZIBVOKAssignmentIntervalLogs, CVOKInfoBlock)
 CZIBVOKAssignmentIntervalLogs::CZIBVOKAssignmentIntervalLogs() : CVOKInfoBlock(kClassID) {
   SetSubBlockClassMode2(RUNTIME_CLASS(CZIBVOKAssignmentIntervalLog));
 }
+
+BOOL CZIBVOKAssignmentIntervalLogs::ConfigReadItem(CVOKString& name, const CVOKInfoBlock* entry) {
+  name.Clear();
+  if (entry == nullptr) return ErrorFail();
+  const CVOKInfoBlock* assignment = FindAncestorOfClass(RUNTIME_CLASS(CZPVOKAssignment));
+  if (assignment == nullptr || assignment->GetConfigID() == 0) return ErrorFail();
+  CVOKString prefix;
+  if (!GetClassFilePrefix(entry, prefix)) return FALSE;
+  name = prefix.GetCString() + FormatUnsignedDecimal(assignment->GetConfigID(), 8).GetCString();
+  return TRUE;
+}

@@ -13,4 +13,8 @@ class CZIBVOKAssignmentIntervalLogs : public CVOKInfoBlock {
   static constexpr DWORD kClassID = 13000355;
   // Declares the interval-log class as its sub-block class in mode 2.
   CZIBVOKAssignmentIntervalLogs();
+  // The prefix of the files of the logs: the entry's class ID and the
+  // ConfigID of the assignment above, 8 decimal digits each. No entry, no
+  // assignment above or its ConfigID 0 fails (16000115).
+  BOOL ConfigReadItem(CVOKString& name, const CVOKInfoBlock* entry) override;
 };

@@ -10,19 +10,29 @@
 
 namespace {
 
+// The texts of the records' fields.
+std::vector<std::vector<CString>> Texts(const std::vector<VOKCSVRecord>& records) {
+  std::vector<std::vector<CString>> texts;
+  for (const VOKCSVRecord& record : records) {
+    texts.emplace_back();
+    for (const CVOKStringLiteral& field : record) texts.back().push_back(field.GetCString());
+  }
+  return texts;
+}
+
 void RoundTrip(const std::vector<std::vector<CString>>& records) {
   CString text;
   for (const std::vector<CString>& record : records) text += CSVWriteRecord(record, CString(u"\r\n"));
-  std::vector<std::vector<CString>> back;
-  if (!CSVReadRecords(text, back) || back != records) std::abort();
+  std::vector<VOKCSVRecord> back;
+  if (!CSVReadRecords(text, back) || Texts(back) != records) std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const CString text = CString::FromUtf8(std::string(reinterpret_cast<const char*>(data), size));
-  std::vector<std::vector<CString>> records;
-  if (CSVReadRecords(text, records)) RoundTrip(records);
+  std::vector<VOKCSVRecord> records;
+  if (CSVReadRecords(text, records)) RoundTrip(Texts(records));
   // Any fields at all: split the text at "|" into fields of one record.
   std::vector<CString> fields(1);
   for (int i = 0; i < text.GetLength(); ++i) {

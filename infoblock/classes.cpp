@@ -19,6 +19,7 @@
 #include "infoblock/rules/action.h"
 #include "infoblock/rules/action_condition.h"
 #include "infoblock/rules/action_process.h"
+#include "infoblock/rules/exclude_objects.h"
 #include "infoblock/rules/framework_actions.h"
 #include "infoblock/rules/framework_conditions.h"
 #include "infoblock/rules/input.h"
@@ -47,6 +48,7 @@ constinit const CRuntimeClass* const kInfoBlockClasses[] = {
     RUNTIME_CLASS(CVOKInfoBlockAssociatedConfigID),
     RUNTIME_CLASS(CVOKArrayInfoBlockAssociated),
     RUNTIME_CLASS(CVOKInfoBlocksAssociated),
+    RUNTIME_CLASS(CVOKExcludeObjects),
     RUNTIME_CLASS(CZIBVOKFileObjectAssociated),
     RUNTIME_CLASS(CZIBVOKFileAssociated),
     RUNTIME_CLASS(CZIBVOKError),
@@ -106,6 +108,16 @@ void RecordGeneralFailure(CVOKObject* errorBlock) {
   }
 }
 
+// The sub-blocks of a block's declared class whose gate is open; none for
+// any other object and for an associated-object list, whose entries are no
+// sub-blocks.
+BOOL CollectEnabledSubBlocksOf(CVOKObject* object, CVOKArrayPtr& out) {
+  out.Clear();
+  auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
+  if (block == nullptr || block->IsKindOf(RUNTIME_CLASS(CVOKInfoBlocksAssociated))) return TRUE;
+  return CVOKInfoBlock::CollectActiveSubBlocks(out, block);
+}
+
 }  // namespace
 
 const CRuntimeClass* const* InfoBlockClassRecords(size_t* count) {
@@ -119,6 +131,7 @@ void InitInfoBlockLibrary() {
   classes.recordGeneralFailure = &RecordGeneralFailure;
   classes.reportAccessViolation = &VOKReportAccessViolationAt;
   classes.storeRecordInInfoBlock = &VOKStoreRecordInInfoBlock;
+  classes.collectEnabledSubBlocks = &CollectEnabledSubBlocksOf;
   VOKInstallLookupDataClasses();
   classes.lookupSubBlocks = RUNTIME_CLASS(CZIBVOKLookupSubBlocks);
   InfoBlockHooks().runReadAction = &VOKRunReadActionInline;

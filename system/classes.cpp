@@ -188,6 +188,14 @@ BOOL WriteTextThroughFileSystem(CVOKInfoBlock* fileSystem, const CString& path, 
   return files->FileWriteText(&file, text, append);
 }
 
+// Opens the file with the HTML viewer through a file-system object.
+BOOL OpenHtmlThroughFileSystem(const CString& path) {
+  CVOKFileSystem files;
+  CZIBVOKFile file;
+  file.SetFullPath(path);
+  return files.FileOpenHTML(&file, nullptr);
+}
+
 }  // namespace
 
 const CRuntimeClass* const* SystemClassRecords(size_t* count) {
@@ -205,6 +213,7 @@ void InitSystemLibrary() {
   services.eventLogReportFileClass = RUNTIME_CLASS(CZIBVOKResourceFileDataDisplayEvents);
   services.fileWriteText = &WriteTextThroughFileSystem;
   services.displayFile = &DisplayFileThroughFileSystem;
+  UpperLayerClasses().openHtmlFile = &OpenHtmlThroughFileSystem;
   VOKInstallConfigFileServices();
   platform::InstallShareTable();  // "\\server\share" paths reach the share tables
 }

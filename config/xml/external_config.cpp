@@ -43,7 +43,14 @@ BOOL CZIBVOKAssignmentsExternalSettings::Prepare(CVOKInfoBlock* assignment, CVOK
   const CVOKObject* key = assignment->GetUniqueKey();
   if (path == nullptr || !path->IsKindOf(RUNTIME_CLASS(CVOKString)) || key == nullptr || key->IsEmpty()) return TRUE;
   usable = TRUE;
-  m_assignments.FindAssociated(key, TRUE, static_cast<const CVOKString*>(path)->GetCString(), record);
+  // The record is found by the key a record made from the assignment
+  // carries, whatever the class of the assignment's own key: the search and
+  // the record it would add always agree, so no assignment is listed twice.
+  std::unique_ptr<CVOKObject> made(m_assignments.GetRecords().MakeRecord());
+  auto* probe = made != nullptr ? DYNAMIC_DOWNCAST(CVOKInfoBlockAssociated, made.get()) : nullptr;
+  if (probe == nullptr) return ErrorFail();
+  if (!probe->SetFrom(assignment)) return TRUE;  // no record can stand for it
+  m_assignments.FindAssociated(probe->GetUniqueKey(), TRUE, static_cast<const CVOKString*>(path)->GetCString(), record);
   return TRUE;
 }
 

@@ -4,7 +4,6 @@
 #include "core/utility.h"
 
 IMPLEMENT_DYNCREATE(CVOKArrayObject, CVOKArray)
-IMPLEMENT_DYNCREATE(CVOKExcludeObjects, CVOKArrayObject)
 
 BOOL CVOKArrayObject::GetDisplayTextArray(CVOKArrayString* out, const CString& options) const {
   if (!IsValidPointer(out)) return FALSE;

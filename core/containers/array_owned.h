@@ -158,10 +158,3 @@ class CVOKArrayObject : public CVOKArrayOwned<CVOKObject> {
   BOOL DeleteObject(const CVOKObject* object) { return RemoveObject(object); }
   void DeleteAll() { DeleteElements(); }
 };
-
-class CVOKExcludeObjects : public CVOKArrayObject {
-  DECLARE_DYNCREATE(CVOKExcludeObjects)
-
- public:
-  CVOKExcludeObjects() = default;
-};

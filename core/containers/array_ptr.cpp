@@ -1,5 +1,6 @@
 #include "core/containers/array_ptr.h"
 
+#include "core/seams.h"
 #include "core/utility.h"
 
 IMPLEMENT_DYNCREATE(CVOKArrayPtr, CVOKArray)
@@ -69,6 +70,17 @@ BOOL CVOKArrayPtrObject::SetFrom(const CVOKObject* source) {
   if (blocks == nullptr) return FALSE;
   m_items.SetSize(blocks->GetCount());
   for (INT i = 0; i < blocks->GetCount(); ++i) m_items[i] = blocks->GetAt(i);
+  return TRUE;
+}
+
+BOOL CVOKArrayPtrObject::SetFromEnabledSubBlocks(CVOKObject* object) {
+  Clear();
+  const auto collect = UpperLayerClasses().collectEnabledSubBlocks;
+  if (collect == nullptr) return FALSE;
+  if (object == nullptr) return TRUE;
+  CVOKArrayPtr blocks;
+  if (!collect(object, blocks)) return FALSE;
+  Append(blocks);
   return TRUE;
 }
 

@@ -55,6 +55,11 @@ class CVOKArrayPtrObject : public CVOKArrayPtr {
   // From another CVOKArrayPtrObject or a CVOKArrayPtrInfoBlock, pointer by
   // pointer; FALSE keeps the elements.
   BOOL SetFrom(const CVOKObject* source) override;
+  // Empties the array, then fills it with the object's sub-blocks of its
+  // declared sub-block class whose gate is open, in order (none for a null
+  // object or an associated-object list). FALSE, empty, while the info-block
+  // layer has not installed the collection.
+  BOOL SetFromEnabledSubBlocks(CVOKObject* object);
 };
 
 // Pointers to info blocks that live in their tree; the array never deletes

@@ -162,7 +162,11 @@ CVOKObject* CVOKEventLogItem::GetValue(const CString& name) const {
   }
 }
 
-INT_PTR CVOKEventLogItem::OpenItem(CVOKObject*) { return 0; }
+INT_PTR CVOKEventLogItem::OpenItem(CVOKObject*) {
+  if (m_type.GetValue() != kTypeReport || m_extraData.GetCString().IsEmpty()) return 0;
+  const auto open = UpperLayerClasses().openHtmlFile;
+  return open != nullptr && open(m_extraData.GetCString()) ? 1 : 0;
+}
 
 int CVOKEventLogItem::GetImageIndex(BOOL) const {
   switch (m_type.GetValue()) {

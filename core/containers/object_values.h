@@ -105,8 +105,9 @@ class CVOKEventLogItem : public CVOKObjectWithValues {
   // "Text" first turns each line feed of the text into a blank;
   // "DisplayName" is filled from the display-name template when empty.
   CVOKObject* GetValue(const CString& name) const override;
-  // Opening the report of a type-9 line is the file system's open action,
-  // which is not part of this library: nothing opens, 0.
+  // A type-9 line with extra data opens that file, its HTML report, with the
+  // system's HTML viewer (the file layer's seam): 1 when it was started, 0
+  // otherwise and for every other line.
   INT_PTR OpenItem(CVOKObject* context) override;
   // The console image of the item's type.
   int GetImageIndex(BOOL selected) const override;

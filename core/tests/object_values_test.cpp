@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "core/containers/array_object_values.h"
 #include "core/containers/object_values.h"
@@ -76,7 +77,28 @@ TEST(ObjectWithValuesTest, EventLogImagesAndOpening) {
     item.m_type.SetValue(type);
     EXPECT_EQ(item.GetImageIndex(FALSE), image) << type;
   }
+  // Only a report line with extra data opens, through the file layer's seam.
+  static std::vector<CString> opened;
+  static BOOL answer = TRUE;
+  opened.clear();
+  CVOKScopedSeam<VOKUpperLayerClasses> seam(UpperLayerClasses());
+  UpperLayerClasses().openHtmlFile = [](const CString& path) {
+    opened.push_back(path);
+    return answer;
+  };
   item.m_type.SetValue(CVOKEventLogItem::kTypeReport);
+  item.m_extraData = u"C:\\reports\\r.htm";
+  EXPECT_EQ(item.OpenItem(nullptr), 1);
+  answer = FALSE;  // the viewer did not start
+  EXPECT_EQ(item.OpenItem(nullptr), 0);
+  item.m_type.SetValue(10);
+  EXPECT_EQ(item.OpenItem(nullptr), 0);
+  item.m_type.SetValue(CVOKEventLogItem::kTypeReport);
+  item.m_extraData = u"";
+  EXPECT_EQ(item.OpenItem(nullptr), 0);
+  EXPECT_EQ(opened, (std::vector<CString>{u"C:\\reports\\r.htm", u"C:\\reports\\r.htm"}));
+  // Without the file layer nothing opens.
+  UpperLayerClasses().openHtmlFile = nullptr;
   item.m_extraData = u"C:\\reports\\r.htm";
   EXPECT_EQ(item.OpenItem(nullptr), 0);
 }

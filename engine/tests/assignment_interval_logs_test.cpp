@@ -56,3 +56,28 @@ TEST(AssignmentIntervalLogs, AssignmentLogIsNamedAfterAssignmentAndInterval) {
   interval.RemoveSubBlock(&log);
   assignment.RemoveSubBlock(&interval);
 }
+
+// The folder scan of the logs takes only files named after the entry's class
+// and the assignment above: its ConfigID is part of the prefix.
+TEST(AssignmentIntervalLogs, ScanPrefixIsTheEntryClassAndTheAssignment) {
+  InitEngineLibrary();
+  CZIBVOKAssignmentIntervalLogs logs;
+  CZIBVOKAssignmentIntervalLog entry;
+  CVOKString name;
+  EXPECT_FALSE(logs.ConfigReadItem(name, &entry));  // no assignment above
+  EXPECT_TRUE(logs.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
+
+  CZPVOKAssignment assignment;
+  assignment.AddSubBlock(&logs, 0, CString(u"IntervalLogs"));
+  logs.ClearErrors();
+  EXPECT_FALSE(logs.ConfigReadItem(name, &entry));  // the assignment has no ConfigID
+  EXPECT_TRUE(logs.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
+  EXPECT_TRUE(name.GetCString().IsEmpty());
+
+  assignment.SetConfigID(42);
+  logs.ClearErrors();
+  EXPECT_FALSE(logs.ConfigReadItem(name, nullptr));
+  ASSERT_TRUE(logs.ConfigReadItem(name, &entry));
+  EXPECT_EQ(name.GetCString(), CString(u"13000354") + CString(u"00000042"));
+  assignment.RemoveSubBlock(&logs);
+}

@@ -261,6 +261,26 @@ class CVOKInfoBlocksAssociated : public CVOKInfoBlock {
   void SetKeepRows(BOOL keep) { m_keepRows = keep; }
   BOOL KeepsRows() const { return m_keepRows; }
 
+  // --- Configuration files of the entries' blocks (associated_config.cpp) ----------
+  // The entries stand for blocks of the associated block class that live in
+  // configuration files of their own, one per ConfigID; the entries carry
+  // "ConfigID". Drops the entries whose file is gone, then adds one for every
+  // file no entry stands for; TRUE only when both succeed. *changed (may be
+  // null) tells whether an entry was removed or added.
+  BOOL ConfigReadSubBlockFiles(BOOL useCache, BOOL* changed) override;
+  // Scans the configuration folder of the associated block class: each file
+  // of the class whose ConfigID (or, when "UniqueKey" extends the names, its
+  // key) no entry carries yet is read into a prototype block and becomes a
+  // new entry. A file that cannot be read is passed over. Entries without
+  // "ConfigID", a class that is no info block, a missing prototype or folder
+  // fail (16000115).
+  BOOL ConfigReadNewSubBlockFiles(BOOL useCache, BOOL* changed) override;
+  // From the last entry to the first: an entry whose block's configuration
+  // file does not exist is removed; an entry without a ConfigID ends the
+  // walk. A file whose existence cannot be told fails with the block's
+  // errors, the entries before it staying.
+  BOOL DropRecordsWithoutConfigFile(BOOL* changed = nullptr);
+
   // --- Overrides -------------------------------------------------------------------
   // Removes the entries, empties the loaded block, then resets the list.
   BOOL Clear() override;

@@ -463,6 +463,11 @@ class CVOKInfoBlock : public CVOKErrors {
   virtual BOOL GetConfigFileNameWithDataItems(CVOKString& out);
   // The block's class ID as 8 decimal digits; a missing block or ID 0 fails.
   virtual BOOL GetClassFilePrefix(const CVOKInfoBlock* block, CVOKString& out);
+  // The name prefix of the files a folder scan of this block takes for the
+  // entry (the scan's prototype): here the entry's class prefix
+  // (GetClassFilePrefix). A collection whose files carry more than the class
+  // in their first characters answers a longer prefix.
+  virtual BOOL ConfigReadItem(CVOKString& name, const CVOKInfoBlock* entry);
   // The stamp (last-write time, identity and size) of the configuration file
   // when the block last read it; 0 when it has not.
   DWORD64 GetConfigFileStamp() const { return m_configFileStamp; }

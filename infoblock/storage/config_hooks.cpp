@@ -122,6 +122,10 @@ BOOL CVOKInfoBlock::GetClassFilePrefix(const CVOKInfoBlock* block, CVOKString& o
   return TRUE;
 }
 
+BOOL CVOKInfoBlock::ConfigReadItem(CVOKString& name, const CVOKInfoBlock* entry) {
+  return GetClassFilePrefix(entry, name);
+}
+
 BOOL VOKFileNameHasInvalidChars(std::u16string_view name) {
   for (const char16_t ch : name) {
     if (ch < 0x20 || ch == u'\\' || ch == u'/' || ch == u':' || ch == u'*' || ch == u'?' || ch == u'"' || ch == u'<' ||

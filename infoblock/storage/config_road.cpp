@@ -15,6 +15,7 @@
 #include "core/seams.h"
 #include "core/strings/array_string.h"
 #include "core/strings/string.h"
+#include "infoblock/storage/config_scan_internal.h"
 #include "infoblock/storage/config_services.h"
 #include "infoblock/block/infoblock.h"
 #include "infoblock/block/members.h"
@@ -87,20 +88,6 @@ BOOL KeepsFilePerBlock(const CVOKInfoBlock& block) {
 CVOKInfoBlock* ServerAbove(const CVOKInfoBlock& block) {
   const CRuntimeClass* serverClass = ClassRegistryFindClass(u"Server");
   return serverClass != nullptr ? block.FindAncestorOfClass(serverClass) : nullptr;
-}
-
-// TRUE for a file that is there and holds no byte: the place a new block's
-// ConfigID keeps (created exclusively) until the block saves over it. It
-// belongs to the process that made it; to everyone else the block is not
-// saved yet.
-BOOL IsEmptyPlaceholder(const CString& path) {
-  HANDLE file = CreateFileW(path.GetString(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return FALSE;
-  LARGE_INTEGER size{};
-  const BOOL known = GetFileSizeEx(file, &size);
-  CloseHandle(file);
-  return known && size.QuadPart == 0 ? TRUE : FALSE;
 }
 
 // The external root: the "FolderPathExternal" of the server above the block,
@@ -530,7 +517,8 @@ BOOL CVOKInfoBlock::ConfigRead(const CString& folder, BOOL useCache, BOOL* read)
   if (!exists && !services.pathExists(this, path, FALSE, exists)) return FALSE;
   // The empty place a new block keeps until it saves is read as a file not
   // written yet (by the process that made it, the block is read already).
-  if (exists && !(m_configHasBeenRead.GetValue() && stamp == GetConfigFileStamp()) && IsEmptyPlaceholder(path)) {
+  if (exists && !(m_configHasBeenRead.GetValue() && stamp == GetConfigFileStamp()) &&
+      VOKIsEmptyConfigPlaceholder(path)) {
     exists = FALSE;
   }
   if (exists) {
@@ -688,22 +676,12 @@ BOOL CVOKInfoBlock::ReadConfigFolder(BOOL useCache, BOOL* changed, CVOKInfoBlock
   BOOL exists = FALSE;
   if (!services.pathExists(this, folder, TRUE, exists)) return FALSE;
   if (!exists) return TRUE;
-  const CString extension = CString(u".") + prototype->GetConfigFileExtension().GetCString();
   CVOKString prefix;
-  if (!GetClassFilePrefix(prototype, prefix) || prefix.GetCString().IsEmpty()) return ErrorFail();
-
+  if (!ConfigReadItem(prefix, prototype) || prefix.GetCString().IsEmpty()) return ErrorFail();
   // The items whose texts extend the names.
-  CVOKArrayString addItems;
-  BOOL keyed = FALSE;
-  if (const CVOKObject* list = prototype->GetDataItem(u"ConfigFilenameAddDataItems")) {
-    if (!list->IsKindOf(RUNTIME_CLASS(CVOKArrayString))) return ErrorFail();
-    addItems.SetFrom(list);
-    if (addItems.GetCount() == 0) return ErrorFail();
-    for (INT i = 0; i < addItems.GetCount(); ++i) {
-      if (VOKIsSameName(addItems.GetAtPtr(i)->GetCString(), u"UniqueKey")) keyed = TRUE;
-    }
-    if (keyed && prototype->GetDataItem(u"UniqueKey") == nullptr) return ErrorFail();
-  }
+  CVOKConfigFileNames reader;
+  if (!reader.Prepare(*prototype, prefix.GetCString())) return ErrorFail();
+  const CVOKArrayString& addItems = reader.AddItems();
 
   CVOKArrayString names;
   if (!services.listFolderFiles(this, folder, names)) return FALSE;
@@ -715,50 +693,17 @@ BOOL CVOKInfoBlock::ReadConfigFolder(BOOL useCache, BOOL* changed, CVOKInfoBlock
       known.insert(sub->GetConfigID());
     }
   }
-  const size_t prefixLength = static_cast<size_t>(prefix.GetLength());
   for (INT f = 0; f < names.GetCount(); ++f) {
     const std::u16string_view name = names.GetAtPtr(f)->GetCString().view();
-    if (name.size() < prefixLength + 8 + extension.view().size()) continue;
-    if (!platform::EqualsNoCaseAscii(name.substr(0, prefixLength), prefix.GetCString().view())) continue;
-    if (!platform::EqualsNoCaseAscii(name.substr(name.size() - extension.view().size()), extension.view())) continue;
     DWORD configId = 0;
-    bool digits = true;
-    for (const char16_t ch : name.substr(prefixLength, 8)) {
-      if (ch < u'0' || ch > u'9') digits = false;
-      configId = configId * 10 + static_cast<DWORD>(ch - u'0');
-    }
-    if (!digits || configId == 0) continue;
-
-    // The texts of the add-items, cut from the rest of the name.
-    std::u16string_view rest = name.substr(prefixLength + 8, name.size() - prefixLength - 8 - extension.view().size());
     std::vector<CString> texts;
-    bool usable = true;
-    for (INT i = 0; i < addItems.GetCount() && usable; ++i) {
-      if (i + 1 == addItems.GetCount()) {
-        texts.emplace_back(std::u16string(rest));
-        break;
-      }
-      const CVOKObject* item = prototype->GetDataItem(addItems.GetAtPtr(i)->GetCString());
-      if (item == nullptr || item->GetFixedTextLength() <= 0) return ErrorFail();
-      const size_t width = static_cast<size_t>(item->GetFixedTextLength());
-      // A name too short for a fixed-width item is no name of this class.
-      if (rest.size() < width)
-        usable = false;
-      else {
-        texts.emplace_back(std::u16string(rest.substr(0, width)));
-        rest.remove_prefix(width);
-      }
-    }
-    if (!usable) continue;
+    const CVOKConfigFileNames::Outcome outcome = reader.Read(name, configId, texts);
+    if (outcome == CVOKConfigFileNames::kFailed) return ErrorFail();
+    if (outcome == CVOKConfigFileNames::kSkipped) continue;
 
     // Files that a sub-block stands for already.
-    if (keyed) {
-      CString keyText;
-      for (INT i = 0; i < addItems.GetCount(); ++i) {
-        if (VOKIsSameName(addItems.GetAtPtr(i)->GetCString(), u"UniqueKey") && static_cast<size_t>(i) < texts.size()) {
-          keyText = texts[static_cast<size_t>(i)];
-        }
-      }
+    if (reader.IsKeyed()) {
+      const CString keyText = reader.KeyText(texts);
       if (keyText.IsEmpty()) continue;
       CVOKObject* key = prototype->GetDataItem(u"UniqueKey");
       if (!key->LoadFromText(CVOKString(keyText)) || key->IsEmpty()) return ErrorFail();
@@ -768,7 +713,7 @@ BOOL CVOKInfoBlock::ReadConfigFolder(BOOL useCache, BOOL* changed, CVOKInfoBlock
     }
     // Another process's new block, not saved yet: passed over, and left as
     // it is.
-    if (IsEmptyPlaceholder(VOKWithTrailingBackslash(folder) + CString(std::u16string(name)))) continue;
+    if (VOKIsEmptyConfigPlaceholder(VOKWithTrailingBackslash(folder) + CString(std::u16string(name)))) continue;
 
     CVOKInfoBlock* sub = CreateSubBlock(m_subBlockClass, 1, CString(), -1);
     if (sub == nullptr) continue;

@@ -19,12 +19,19 @@ CString CSVWriteRecord(const std::vector<CString>& fields, const CString& lineEn
   return line + lineEnd;
 }
 
-BOOL CSVReadRecords(const CString& text, std::vector<std::vector<CString>>& records) {
+CString CSVWriteRecord(const VOKCSVRecord& fields, const CString& lineEnd) {
+  std::vector<CString> texts;
+  texts.reserve(fields.size());
+  for (const CVOKStringLiteral& field : fields) texts.push_back(field.GetCString());
+  return CSVWriteRecord(texts, lineEnd);
+}
+
+BOOL CSVReadRecords(const CString& text, std::vector<VOKCSVRecord>& records) {
   records.clear();
   const int length = text.GetLength();
   int i = 0;
   while (i < length) {
-    std::vector<CString> record;
+    VOKCSVRecord record;
     for (;;) {
       CString field;
       if (i < length && text[i] == u'"') {
@@ -49,7 +56,7 @@ BOOL CSVReadRecords(const CString& text, std::vector<std::vector<CString>>& reco
           field += text[i++];
         }
       }
-      record.push_back(field);
+      record.emplace_back(field);
       if (i < length && text[i] == u',') {
         ++i;
         continue;

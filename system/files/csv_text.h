@@ -6,15 +6,23 @@
 
 #include <vector>
 
+#include "core/strings/literal.h"
 #include "platform/afx/cstring.h"
+
+// The fields of one record read from CSV text. Values read from a CSV file
+// come from outside: they are literal text from the moment they are read and
+// never expanded as placeholders.
+using VOKCSVRecord = std::vector<CVOKStringLiteral>;
 
 // The field in double quotes with each double quote doubled.
 CString CSVQuoteField(const CString& value);
 // The fields quoted and joined by ",", followed by the line end.
 CString CSVWriteRecord(const std::vector<CString>& fields, const CString& lineEnd);
+// The same for fields read from CSV text: written back as they stand.
+CString CSVWriteRecord(const VOKCSVRecord& fields, const CString& lineEnd);
 
 // Reads the records of the text (a last record without its line end
-// included; an empty text has none). FALSE for malformed text (a quote inside
+// included; an empty text has none), each field a literal. FALSE for malformed text (a quote inside
 // a plain field, text after a closing quote, a quote never closed); records
 // then holds those read before.
-BOOL CSVReadRecords(const CString& text, std::vector<std::vector<CString>>& records);
+BOOL CSVReadRecords(const CString& text, std::vector<VOKCSVRecord>& records);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/containers/object_values.h"
 #include "infoblock/classes.h"
 #include "infoblock/block/block_display.h"
 #include "infoblock/errors/error_record.h"
@@ -365,6 +366,25 @@ TEST_F(FileRunTest, AnEventLogOpensItsReportFile) {
   const std::vector<std::string> fields = Record();
   ASSERT_EQ(fields.size(), 3u);
   EXPECT_EQ(fields[0], path.ToUtf8());
+}
+
+// A report line of an event log opens its report with the HTML viewer; the
+// other lines open nothing.
+TEST_F(FileRunTest, AReportLineOfAnEventLogOpensItsPage) {
+  const std::u16string program = InstallRecorder("apps", "browser.exe");
+  CVOKRegistryKey key;
+  ASSERT_TRUE(key.CreateKey(HKEY_CLASSES_ROOT, u"htmlfile\\shell\\open\\command"));
+  const CVOKString command{CString(u"\"" + program + u"\" \"%1\"")};
+  ASSERT_TRUE(key.SetValue(CString(), &command));
+  CVOKEventLogItem line;
+  line.m_type.SetValue(CVOKEventLogItem::kTypeReport);
+  line.m_extraData = u"C:\\reports\\run 1.htm";
+  EXPECT_EQ(line.OpenItem(nullptr), 1);
+  const std::vector<std::string> fields = Record();
+  ASSERT_EQ(fields.size(), 3u);
+  EXPECT_EQ(fields[0], "C:\\reports\\run 1.htm");
+  line.m_type.SetValue(1);
+  EXPECT_EQ(line.OpenItem(nullptr), 0);
 }
 
 // The files-delete action deletes what each entry names (a name or a

@@ -113,11 +113,12 @@ TEST_F(ReportCSVTest, AFileStartedByItsHeaderAndWrittenRowByRow) {
             "\xEF\xBB\xBF\"File name\",\"Note \"\"quoted\"\"\"\r\n\"a,b\",\"say \"\"hi\"\"\"\r\n"
             "\"line\nbreak\",\"<%Name%>\"");
   // The file reads back as the records written.
-  std::vector<std::vector<CString>> records;
+  std::vector<VOKCSVRecord> records;
   ASSERT_TRUE(CSVReadRecords(CString::FromUtf8(text.substr(3)), records));
   ASSERT_EQ(records.size(), 3u);
-  EXPECT_EQ(records[1][1], CString(u"say \"hi\""));
-  EXPECT_EQ(records[2][0], CString(u"line\nbreak"));
+  EXPECT_EQ(records[1][1].GetCString(), CString(u"say \"hi\""));
+  EXPECT_EQ(records[2][0].GetCString(), CString(u"line\nbreak"));
+  EXPECT_EQ(records[2][1].GetCString(), CString(u"<%Name%>"));
 }
 
 TEST_F(ReportCSVTest, RowsOfObjectsAndTheirFailures) {

@@ -79,6 +79,16 @@ TEST_F(TextFormsTest, ScrambledTextFilesReadBackAndHideTheirText) {
   EXPECT_TRUE(broken.IsLastError(VOK_ERROR_NULL_OBJECT, VOK_CODETYPE_FRAMEWORK));
 }
 
+// The texts of the fields read.
+std::vector<std::vector<CString>> Texts(const std::vector<VOKCSVRecord>& records) {
+  std::vector<std::vector<CString>> texts;
+  for (const VOKCSVRecord& record : records) {
+    texts.emplace_back();
+    for (const CVOKStringLiteral& field : record) texts.back().push_back(field.GetCString());
+  }
+  return texts;
+}
+
 TEST(CSVTextTest, FieldsWithCommasQuotesAndLineBreaksRoundTrip) {
   const std::vector<std::vector<CString>> records = {
       {CString(u"plain"), CString(u"with, comma"), CString(u"say \"hi\""), CString(u"two\r\nlines")},
@@ -88,17 +98,46 @@ TEST(CSVTextTest, FieldsWithCommasQuotesAndLineBreaksRoundTrip) {
   CString text;
   for (const auto& record : records) text += CSVWriteRecord(record, CString(u"\r\n"));
   EXPECT_EQ(CSVQuoteField(CString(u"say \"hi\"")), CString(u"\"say \"\"hi\"\"\""));
-  std::vector<std::vector<CString>> back;
+  std::vector<VOKCSVRecord> back;
   ASSERT_TRUE(CSVReadRecords(text, back));
-  EXPECT_EQ(back, records);
+  EXPECT_EQ(Texts(back), records);
 
   // Plain fields, LF line ends and a last record without one.
   ASSERT_TRUE(CSVReadRecords(CString(u"a,b\nc,\"d\"\"\"\n,e"), back));
-  EXPECT_EQ(back, (std::vector<std::vector<CString>>{
-                      {CString(u"a"), CString(u"b")}, {CString(u"c"), CString(u"d\"")}, {CString(), CString(u"e")}}));
+  EXPECT_EQ(Texts(back),
+            (std::vector<std::vector<CString>>{
+                {CString(u"a"), CString(u"b")}, {CString(u"c"), CString(u"d\"")}, {CString(), CString(u"e")}}));
 
   const char16_t* malformed[] = {u"\"never closed", u"a\"b", u"\"x\"y", u"a\rb"};
   for (const char16_t* bad : malformed) EXPECT_FALSE(CSVReadRecords(CString(bad), back)) << CString(bad).ToUtf8();
+}
+
+// A value read from CSV text is outside data: a placeholder in it stays text
+// wherever the value goes, and it is written back as it stands.
+TEST(CSVTextTest, AValueHoldingAPlaceholderIsReadAndWrittenAsItStands) {
+  InitInfoBlockLibrary();
+  const CString text(u"\"<%IDNumber%>\",<%ConfigFilename%>\r\n");
+  std::vector<VOKCSVRecord> records;
+  ASSERT_TRUE(CSVReadRecords(text, records));
+  ASSERT_EQ(records.size(), 1u);
+  ASSERT_EQ(records[0].size(), 2u);
+  CVOKInfoBlock block(13000123);
+  block.SetConfigID(7);
+  for (const CVOKStringLiteral& field : records[0]) {
+    EXPECT_EQ(field.GetRuntimeClass(), RUNTIME_CLASS(CVOKStringLiteral));
+    // Kept as a block's value and read by name, it is not expanded.
+    block.RemoveDataItem(u"Value");
+    block.AddDataItemCopy(&field, u"Value", CVOKInfoBlock::kItemNotSaved);
+    CVOKString read;
+    ASSERT_TRUE(block.ReadNamedValue(u"Value", &read));
+    EXPECT_EQ(read.GetCString(), field.GetCString());
+  }
+  EXPECT_EQ(records[0][0].GetCString(), CString(u"<%IDNumber%>"));
+  EXPECT_EQ(CSVWriteRecord(records[0], CString(u"\r\n")), CString(u"\"<%IDNumber%>\",\"<%ConfigFilename%>\"\r\n"));
+  // The same text as a value of the system's own would be expanded.
+  const CVOKString own(u"<%IDNumber%>");
+  EXPECT_TRUE(VOKIsExpandableText(&own));
+  EXPECT_FALSE(VOKIsExpandableText(&records[0][0]));
 }
 
 }  // namespace

@@ -1,0 +1,88 @@
+// The reading of configuration file names in a folder scan.
+#include <string>
+
+#include "infoblock/block/infoblock.h"
+#include "infoblock/block/names.h"
+#include "infoblock/storage/config_scan_internal.h"
+#include "platform/win32/ascii.h"
+#include "platform/win32/files.h"
+#include "platform/win32/handles.h"
+
+namespace {
+
+// The ConfigID of a name: its characters 9 to 16; the eight characters that
+// follow the class ID.
+constexpr size_t kConfigIdStart = 8;
+constexpr size_t kConfigIdDigits = 8;
+constexpr size_t kNameHead = kConfigIdStart + kConfigIdDigits;
+
+}  // namespace
+
+BOOL CVOKConfigFileNames::Prepare(CVOKInfoBlock& prototype, const CString& prefix) {
+  m_prototype = &prototype;
+  m_prefix = prefix;
+  m_extension = CString(u".") + prototype.GetConfigFileExtension().GetCString();
+  m_addItems.Clear();
+  m_keyed = FALSE;
+  if (prefix.IsEmpty()) return FALSE;
+  if (const CVOKObject* list = prototype.GetDataItem(u"ConfigFilenameAddDataItems")) {
+    if (!list->IsKindOf(RUNTIME_CLASS(CVOKArrayString))) return FALSE;
+    m_addItems.SetFrom(list);
+    if (m_addItems.GetCount() == 0) return FALSE;
+    for (INT i = 0; i < m_addItems.GetCount(); ++i) {
+      if (VOKIsSameName(m_addItems.GetAtPtr(i)->GetCString(), u"UniqueKey")) m_keyed = TRUE;
+    }
+    if (m_keyed && prototype.GetDataItem(u"UniqueKey") == nullptr) return FALSE;
+  }
+  return TRUE;
+}
+
+CVOKConfigFileNames::Outcome CVOKConfigFileNames::Read(std::u16string_view name, DWORD& configId,
+                                                       std::vector<CString>& texts) const {
+  configId = 0;
+  texts.clear();
+  const std::u16string_view prefix = m_prefix.view();
+  const std::u16string_view extension = m_extension.view();
+  const size_t head = prefix.size() > kNameHead ? prefix.size() : kNameHead;
+  if (name.size() < head + extension.size()) return kSkipped;
+  if (!platform::EqualsNoCaseAscii(name.substr(0, prefix.size()), prefix)) return kSkipped;
+  if (!platform::EqualsNoCaseAscii(name.substr(name.size() - extension.size()), extension)) return kSkipped;
+  for (const char16_t ch : name.substr(kConfigIdStart, kConfigIdDigits)) {
+    if (ch < u'0' || ch > u'9') return kSkipped;
+    configId = configId * 10 + static_cast<DWORD>(ch - u'0');
+  }
+  if (configId == 0) return kSkipped;
+
+  std::u16string_view rest = name.substr(kNameHead, name.size() - kNameHead - extension.size());
+  for (INT i = 0; i < m_addItems.GetCount(); ++i) {
+    if (i + 1 == m_addItems.GetCount()) {
+      texts.emplace_back(std::u16string(rest));
+      break;
+    }
+    const CVOKObject* item = m_prototype->GetDataItem(m_addItems.GetAtPtr(i)->GetCString());
+    if (item == nullptr || item->GetFixedTextLength() <= 0) return kFailed;
+    const size_t width = static_cast<size_t>(item->GetFixedTextLength());
+    // A name too short for a fixed-width item is no name of this class.
+    if (rest.size() < width) return kSkipped;
+    texts.emplace_back(std::u16string(rest.substr(0, width)));
+    rest.remove_prefix(width);
+  }
+  return kTaken;
+}
+
+CString CVOKConfigFileNames::KeyText(const std::vector<CString>& texts) const {
+  for (INT i = 0; i < m_addItems.GetCount() && static_cast<size_t>(i) < texts.size(); ++i) {
+    if (VOKIsSameName(m_addItems.GetAtPtr(i)->GetCString(), u"UniqueKey")) return texts[static_cast<size_t>(i)];
+  }
+  return CString();
+}
+
+BOOL VOKIsEmptyConfigPlaceholder(const CString& path) {
+  HANDLE file = CreateFileW(path.GetString(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return FALSE;
+  LARGE_INTEGER size{};
+  const BOOL known = GetFileSizeEx(file, &size);
+  CloseHandle(file);
+  return known && size.QuadPart == 0 ? TRUE : FALSE;
+}

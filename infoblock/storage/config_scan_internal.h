@@ -1,0 +1,51 @@
+// The reading of configuration file names in a folder scan: which names
+// belong to a class, the ConfigID each names and the texts of the items that
+// extend it. Shared by the info block's folder scan and the associated-object
+// list's.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "core/strings/array_string.h"
+#include "core/strings/string.h"
+#include "platform/afx/afx.h"
+
+class CVOKInfoBlock;
+
+class CVOKConfigFileNames {
+ public:
+  // What Read made of a name.
+  enum Outcome { kTaken, kSkipped, kFailed };
+
+  // Takes the extension, the items of "ConfigFilenameAddDataItems" and their
+  // widths from the prototype; the prefix is the scan's. FALSE for an empty
+  // prefix, an item list that is not a string array or has no entry, or a
+  // "UniqueKey" item the prototype does not have (the caller records 16000115).
+  BOOL Prepare(CVOKInfoBlock& prototype, const CString& prefix);
+
+  // Reads a file name: it must begin with the prefix and end with the
+  // extension (letters compared without regard to case), its characters 9 to
+  // 16 are the ConfigID (not 0), and the rest up to the extension gives the
+  // item texts (each but the last as wide as its item's fixed text form, the
+  // last what is left). kFailed when an item is missing or has no fixed width.
+  Outcome Read(std::u16string_view name, DWORD& configId, std::vector<CString>& texts) const;
+
+  const CVOKArrayString& AddItems() const { return m_addItems; }
+  BOOL HasAddItems() const { return m_addItems.GetCount() > 0 ? TRUE : FALSE; }
+  // TRUE when "UniqueKey" is one of the items.
+  BOOL IsKeyed() const { return m_keyed; }
+  // The text of "UniqueKey" among the texts Read gave; empty when none.
+  CString KeyText(const std::vector<CString>& texts) const;
+
+ private:
+  CVOKInfoBlock* m_prototype = nullptr;
+  CString m_prefix;
+  CString m_extension;
+  CVOKArrayString m_addItems;
+  BOOL m_keyed = FALSE;
+};
+
+// TRUE for a file that is there and holds no byte: the place a new block's
+// ConfigID keeps (created exclusively) until the block saves over it.
+BOOL VOKIsEmptyConfigPlaceholder(const CString& path);
