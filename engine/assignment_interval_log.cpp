@@ -248,8 +248,8 @@ CZIBVOKAssignmentIntervalLog::CZIBVOKAssignmentIntervalLog(DWORD classId) : CZIB
   m_configFilenameAddDataItems.Add(u"UniqueKey");
   AddDataItem(&m_configFilenameAddDataItems, CVOKString(u"ConfigFilenameAddDataItems"), kItemNotSaved);
   AddSubBlock(&m_objects, 1, CString(u"AssociatedObjects"));
-  // Rewritten at the start and the end of every object: entries that did
-  // not change keep their written rows.
+  // Rewritten whole each time its journal has grown as large as it: entries
+  // that did not change keep their written rows.
   m_objects.SetKeepRows(TRUE);
   m_journal = std::make_unique<CVOKIntervalLogJournalFile>();
 }
