@@ -1,14 +1,19 @@
 // An assignment over a folder of files with a process that does nothing:
-// the time per object with interval logs written (the log is rewritten
-// whole, atomically, at the start and the end of every object), against the
-// same walk over the same files with no log kept (a run-now run). The
-// difference is the share spent writing interval logs. The share benchmark
-// times both walks in each iteration, for 10^2, 10^3 and 10^4 files; the
-// test run takes only its 10^2 case.
+// the time per object with interval logs written (one record appended to the
+// log's journal and flushed at the start and the end of every object, the
+// log rewritten whole when the journal has grown as large as it), against the
+// same walk over the same files with no log kept (a run-now run), and against
+// a plain loop that appends the same records to a file with fdatasync, the
+// least a durable record of every object can cost. The journal benchmark
+// times all three in each iteration, for 10^2, 10^3 and 10^4 files; the test
+// run takes only its 10^2 case.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -20,6 +25,7 @@
 #include "testsupport/fake_application.h"
 #include "engine/assignment.h"
 #include "engine/assignment_interval_log.h"
+#include "engine/assignment_interval_log_journal_internal.h"
 #include "engine/classes.h"
 #include "infoblock/classes.h"
 #include "infoblock/associated/file_records.h"
@@ -104,13 +110,15 @@ struct Setting {
   }
   ~Setting() { VOKSetMainThreadInfo(0, nullptr); }
 
-  // One run of a fresh assignment (a fresh interval: no log on disk).
-  bool Run(DWORD scheduleType, BOOL keepRows = TRUE) {
+  // One run of a fresh assignment (a fresh interval: no log on disk); the
+  // function (when given) sees the assignment after its run.
+  bool Run(DWORD scheduleType, BOOL keepRows = TRUE, const std::function<void(CZPVOKAssignment&)>& after = {}) {
     CNoOpAction action;
     CZPVOKAssignment assignment;
     Configure(assignment, action, scheduleType);
     assignment.GetIntervalLog()->GetObjects().SetKeepRows(keepRows);
     const bool ok = assignment.Run(&service, FALSE) != FALSE;
+    if (ok && after) after(assignment);
     std::error_code ignored;
     fs::remove_all(logs, ignored);
     return ok;
@@ -162,30 +170,76 @@ void BM_AssignmentWithIntervalLogs(benchmark::State& state) { Walk(state, CZCVOK
 // The same with every entry's row written again at every save.
 void BM_AssignmentWithIntervalLogsRowsNotKept(benchmark::State& state) { Walk(state, CZCVOKSchedule::kOnce, FALSE); }
 
-// Both walks over the same files in each iteration, so that their figures
-// come from one run: seconds per object with and without the interval log,
-// their ratio, and the share of the run with logs spent on the log.
-void BM_AssignmentIntervalLogShare(benchmark::State& state) {
+// The journal records a run writes: each object's start and end.
+std::vector<std::string> RunRecords(CZPVOKAssignment& assignment) {
+  std::vector<std::string> records;
+  CVOKInfoBlocksAssociated* list = assignment.GetLogAssociatedObjects();
+  for (INT i = 0; list != nullptr && i < list->GetCount(); ++i) {
+    auto* processing = static_cast<CVOKInfoBlockAssociatedProcessing*>(list->GetAt(i)->GetProcessing());
+    for (const DWORD status : {CZPVOKAssignment::kObjectStarted, CZPVOKAssignment::kObjectCompleted}) {
+      processing->m_status.SetValue(status);
+      VOKIntervalLogJournalRecord record;
+      if (VOKMakeIntervalLogJournalRecord(list->GetAt(i), i, list->GetCount(), record)) {
+        records.push_back(VOKIntervalLogJournalRecordBytes(record));
+      }
+    }
+  }
+  return records;
+}
+
+// The lower bound: the records appended to a file beside the logs, each
+// flushed with fdatasync before the next. FALSE when a write fails.
+bool AppendDurably(const fs::path& file, const std::vector<std::string>& records) {
+  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (const std::string& record : records) {
+    if (write(fd, record.data(), record.size()) != static_cast<ssize_t>(record.size()) || fdatasync(fd) != 0) {
+      ok = false;
+      break;
+    }
+  }
+  close(fd);
+  fs::remove(file);
+  return ok;
+}
+
+// The three in each iteration, so that their figures come from one run:
+// seconds per object without logs, with logs, and of the durable appends
+// alone; "ratio" is the time with logs over the lower bound plus the walk
+// without logs (the goal: at most 2, at every size).
+void BM_AssignmentIntervalLogJournal(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   const int files = static_cast<int>(state.range(0));
   Setting setting(files);
   Clock::duration without{};
   Clock::duration with{};
+  Clock::duration appends{};
+  std::vector<std::string> records;
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
     if (!setting.Run(CZCVOKSchedule::kImmediate)) state.SkipWithError("the run without logs failed");
     const Clock::time_point middle = Clock::now();
-    if (!setting.Run(CZCVOKSchedule::kOnce)) state.SkipWithError("the run with logs failed");
+    if (!setting.Run(CZCVOKSchedule::kOnce, TRUE, [&](CZPVOKAssignment& run) { records = RunRecords(run); })) {
+      state.SkipWithError("the run with logs failed");
+    }
+    const Clock::time_point end = Clock::now();
+    if (records.size() != 2u * static_cast<size_t>(files) ||
+        !AppendDurably(setting.logs.parent_path() / "lower-bound", records)) {
+      state.SkipWithError("the lower bound could not be written");
+    }
+    appends += Clock::now() - end;
     without += middle - start;
-    with += Clock::now() - middle;
+    with += end - middle;
   }
   const double objects = static_cast<double>(state.iterations()) * files;
   const double secondsWithout = std::chrono::duration<double>(without).count();
   const double secondsWith = std::chrono::duration<double>(with).count();
+  const double secondsAppends = std::chrono::duration<double>(appends).count();
   state.counters["per_object_without_logs"] = secondsWithout / objects;
   state.counters["per_object_with_logs"] = secondsWith / objects;
-  state.counters["ratio"] = secondsWithout > 0 ? secondsWith / secondsWithout : 0;
-  state.counters["log_share"] = secondsWith > 0 ? (secondsWith - secondsWithout) / secondsWith : 0;
+  state.counters["per_object_durable_appends"] = secondsAppends / objects;
+  state.counters["ratio"] = secondsWith / std::max(secondsAppends + secondsWithout, 1e-12);
 }
 
 // The merge of a fresh collection into a log that already holds every
@@ -250,9 +304,9 @@ BENCHMARK(BM_IntervalLogMerge)
 BENCHMARK(BM_AssignmentWalkWithoutLogs)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AssignmentWithIntervalLogs)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AssignmentWithIntervalLogsRowsNotKept)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AssignmentIntervalLogShare)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
-// Every object rewrites a log that holds every object: one run is enough.
-BENCHMARK(BM_AssignmentIntervalLogShare)
+BENCHMARK(BM_AssignmentIntervalLogJournal)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Every object waits for the disk twice: one iteration is enough.
+BENCHMARK(BM_AssignmentIntervalLogJournal)
     ->Arg(1000)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)

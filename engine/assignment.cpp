@@ -372,7 +372,7 @@ BOOL CZPVOKAssignment::BeginItem(CVOKInfoBlock* item) {
     m_currentRecord->m_status.SetValue(kObjectStarted);
     if (GetWriteIntervalLogs()) {
       if (log == nullptr) return ErrorFail();
-      if (!SaveIntervalLog(log)) return FALSE;
+      if (!log->SaveEntryChange(m_currentRecord)) return ErrorFailFrom(log);
     }
   }
   for (INT i = 0; i < GetSubBlockCountDirect(); ++i) {
@@ -414,7 +414,7 @@ BOOL CZPVOKAssignment::EndItem(CVOKInfoBlock* item) {
   }
   if (!GetWriteIntervalLogs()) return TRUE;
   if (log == nullptr) return ErrorFail();
-  return SaveIntervalLog(log);
+  return log->SaveEntryChange(m_currentRecord) ? TRUE : ErrorFailFrom(log);
 }
 
 BOOL CZPVOKAssignment::RunForSubBlocks(CVOKObject* /*object*/) {

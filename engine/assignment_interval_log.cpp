@@ -9,6 +9,7 @@
 #include "core/numbers.h"
 #include "core/seams.h"
 #include "engine/assignment.h"
+#include "engine/assignment_interval_log_journal_internal.h"
 #include "infoblock/storage/config_services.h"
 #include "infoblock/block/names.h"
 
@@ -247,9 +248,10 @@ CZIBVOKAssignmentIntervalLog::CZIBVOKAssignmentIntervalLog(DWORD classId) : CZIB
   m_configFilenameAddDataItems.Add(u"UniqueKey");
   AddDataItem(&m_configFilenameAddDataItems, CVOKString(u"ConfigFilenameAddDataItems"), kItemNotSaved);
   AddSubBlock(&m_objects, 1, CString(u"AssociatedObjects"));
-  // Rewritten at the start and the end of every object: entries that did
-  // not change keep their written rows.
+  // Rewritten whole each time its journal has grown as large as it: entries
+  // that did not change keep their written rows.
   m_objects.SetKeepRows(TRUE);
+  m_journal = std::make_unique<CVOKIntervalLogJournalFile>();
 }
 
 CZIBVOKAssignmentIntervalLog::~CZIBVOKAssignmentIntervalLog() = default;
@@ -264,22 +266,41 @@ BOOL CZIBVOKAssignmentIntervalLog::ConfigRead(const CString& folder, BOOL useCac
   CZPVOKAssignment* assignment = AssignmentAbove(this);
   if (assignment == nullptr) return ErrorFail();
   if (!assignment->GetWriteIntervalLogs()) return TRUE;
-  if (!CZIBVOKEventLogFile::ConfigRead(folder, useCache, read)) return ErrorPropagate();
+  BOOL readNow = FALSE;
+  if (!CZIBVOKEventLogFile::ConfigRead(folder, useCache, &readNow)) return ErrorPropagate();
+  if (read != nullptr) *read = readNow;
+  // The file the log was read from: in the folder given, else its own.
+  CString path;
+  CVOKString value;
+  if (folder.IsEmpty() ? GetConfigFileFullPath(value) : GetConfigFileNameWithDataItems(value)) {
+    path = folder.IsEmpty() ? value.GetCString()
+                            : VOKWithTrailingBackslash(folder) + value.GetCString() + CString(u".") +
+                                  GetConfigFileExtension().GetCString();
+  }
+  const std::lock_guard guard(m_journalMutex);
   const CVOKTime now = CVOKTime::GetCurrentTime();
   const BOOL begun = m_timeStartSchedule.IsValid() && !m_timeStartSchedule.IsAfter(now);
   const BOOL open =
       m_timeEndType.GetValue() == kEndTypeOpen || (m_timeEndSchedule.IsValid() && m_timeEndSchedule.IsAfter(now));
-  if (begun && open) return TRUE;
-  // A log of another interval: the block starts afresh and its file goes.
+  if (begun && open) {
+    if (readNow && !path.IsEmpty()) JournalAfterRead(path);
+    return TRUE;
+  }
+  // A log of another interval: the block starts afresh and its files go.
   const DWORD configId = GetConfigID();
   Reset();
   SetConfigID(configId);
   DeleteConfigFile(CString());
+  if (!path.IsEmpty()) CVOKIntervalLogJournalFile::Delete(std::u16string(path.view()));
+  m_journal->Forget();
+  m_entriesAtSave = -1;
+  m_positions.clear();
   ClearErrors();
   return TRUE;
 }
 
 BOOL CZIBVOKAssignmentIntervalLog::SaveConfig(BOOL cache) {
+  const std::lock_guard guard(m_journalMutex);
   if (!HasScheduledTimes()) return ErrorFail();
   // The first save of a service's logs makes their folder.
   const VOKConfigServices& services = ConfigServices();
@@ -290,7 +311,85 @@ BOOL CZIBVOKAssignmentIntervalLog::SaveConfig(BOOL cache) {
     if (!services.pathExists(this, folder.GetCString(), TRUE, exists)) return FALSE;
     if (!exists && !services.createFolder(this, folder.GetCString())) return FALSE;
   }
-  return CZIBVOKEventLogFile::SaveConfig(cache);
+  if (!CZIBVOKEventLogFile::SaveConfig(cache)) return FALSE;
+  if (!cache) JournalAfterSave();
+  return TRUE;
+}
+
+BOOL CZIBVOKAssignmentIntervalLog::SaveEntryChange(const CVOKObjectWithValues* processing) {
+  const std::lock_guard guard(m_journalMutex);
+  if (!HasScheduledTimes()) return ErrorFail();
+  INT position = -1;
+  VOKIntervalLogJournalRecord record;
+  if (!m_journal->IsUsable() || m_journalLogFileStamp != GetConfigFileStamp() ||
+      m_entriesAtSave != m_objects.GetCount() || !FindEntryPosition(processing, position) ||
+      !VOKMakeIntervalLogJournalRecord(m_objects.GetAt(position), position, m_objects.GetCount(), record)) {
+    return SaveConfig(FALSE);
+  }
+  const std::string bytes = VOKIntervalLogJournalRecordBytes(record);
+  // All rewrites together stay linear in the number of changes: the log is
+  // rewritten only once the journal has grown as large as it.
+  if (m_journal->GetSize() + bytes.size() >= m_logFileSize) return SaveConfig(FALSE);
+  if (!m_journal->Append(bytes)) return SaveConfig(FALSE);
+  return TRUE;
+}
+
+BOOL CZIBVOKAssignmentIntervalLog::FindEntryPosition(const CVOKObjectWithValues* processing, INT& position) {
+  position = -1;
+  if (processing == nullptr) return FALSE;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (attempt == 1 || m_positions.empty()) {
+      m_positions.clear();
+      for (INT i = 0; i < m_objects.GetCount(); ++i) {
+        const CVOKInfoBlockAssociated* entry = m_objects.GetAt(i);
+        if (entry != nullptr && entry->GetProcessing() != nullptr) m_positions.emplace(entry->GetProcessing(), i);
+      }
+    }
+    const auto found = m_positions.find(processing);
+    if (found != m_positions.end() && found->second < m_objects.GetCount() &&
+        m_objects.GetAt(found->second) != nullptr && m_objects.GetAt(found->second)->GetProcessing() == processing) {
+      position = found->second;
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+void CZIBVOKAssignmentIntervalLog::JournalAfterRead(const CString& path) {
+  m_positions.clear();
+  m_entriesAtSave = -1;
+  m_journal->Forget();
+  std::string log;
+  if (GetConfigFileStamp() == 0 || !CVOKIntervalLogJournalFile::ReadWholeFile(std::u16string(path.view()), log)) return;
+  VOKIntervalLogJournalContents contents;
+  m_journal->Load(std::u16string(path.view()), VOKIntervalLogJournalStampOf(log.data(), log.size()), contents);
+  const size_t applied = VOKApplyIntervalLogJournal(m_objects, contents.records);
+  // A journal that does not fit the log is not continued: the next change
+  // rewrites the log.
+  if (applied != contents.records.size()) m_journal->Forget();
+  m_entriesAtSave = m_objects.GetCount();
+  m_logFileSize = log.size();
+  m_journalLogFileStamp = GetConfigFileStamp();
+}
+
+void CZIBVOKAssignmentIntervalLog::JournalAfterSave() {
+  m_positions.clear();
+  m_entriesAtSave = -1;
+  m_journal->Forget();
+  CVOKString path;
+  std::string log;
+  if (!GetConfigFileFullPath(path) || path.GetCString().IsEmpty()) {
+    ClearErrors();
+    return;
+  }
+  const std::u16string logPath(path.GetCString().view());
+  if (!CVOKIntervalLogJournalFile::ReadWholeFile(logPath, log)) return;
+  // A journal that cannot be emptied keeps the stamp of the log before, so
+  // no reader applies it; the next change then rewrites the log again.
+  if (!m_journal->Reset(logPath, VOKIntervalLogJournalStampOf(log.data(), log.size()))) return;
+  m_entriesAtSave = m_objects.GetCount();
+  m_logFileSize = log.size();
+  m_journalLogFileStamp = GetConfigFileStamp();
 }
 
 BOOL CZIBVOKAssignmentIntervalLog::GetConfigFolderPath(CVOKString& out) {

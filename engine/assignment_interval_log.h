@@ -2,11 +2,18 @@
 // actual times, the objects found for the interval with each object's
 // processing record, and the interval's status. Stored in a file of its own
 // under the service's "Processing\Assignments\" folder, rewritten as a whole
-// after every change (temporary file and rename), so a crash leaves the last
-// complete log and a later run of the same interval resumes from it.
+// (temporary file and rename) when it is saved. The change of one object's
+// processing record at the start and the end of the object is appended to a
+// journal beside the file instead, flushed to disk before the run goes on;
+// the log is rewritten whole once the journal has grown as large as the log.
+// Reading the log applies its journal, so a crash leaves the last complete
+// record and a later run of the same interval resumes from it.
 #pragma once
 
 #include <atomic>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include "core/strings/resource.h"
 #include "core/time/time.h"
@@ -14,6 +21,8 @@
 #include "infoblock/rules/action_condition.h"
 #include "infoblock/associated/associated.h"
 #include "system/files/event_log_files.h"
+
+class CVOKIntervalLogJournalFile;
 
 class CZIBVOKAssignmentIntervalLog : public CZIBVOKEventLogFile {
   DECLARE_DYNCREATE(CZIBVOKAssignmentIntervalLog)
@@ -50,13 +59,23 @@ class CZIBVOKAssignmentIntervalLog : public CZIBVOKEventLogFile {
   // TRUE when "TimeStartSchedule" is valid and, unless "TimeEndType" is 1,
   // "TimeEndSchedule" too.
   BOOL HasScheduledTimes() const;
+  // Makes the change of an entry's processing record durable: appends the
+  // entry's record to the journal beside the log file and flushes it to
+  // disk. The log is saved whole (SaveConfig) instead when the journal would
+  // grow as large as the log file, when the log's list changed since the
+  // log was last saved or read, when the record is no entry's of the list,
+  // or when the journal cannot be appended to. Refused (16000115) while the
+  // scheduled times are missing. The caller holds the log's change lock.
+  BOOL SaveEntryChange(const CVOKObjectWithValues* processing);
 
   // --- Overrides -------------------------------------------------------------------
-  // Reads the stored log, keeping it only while its interval lasts; a log of
-  // an interval that is over (or not yet begun) is reset and its file
+  // Reads the stored log and applies its journal (up to a torn last
+  // record), keeping it only while its interval lasts; a log of an interval
+  // that is over (or not yet begun) is reset and its file and journal
   // deleted. Nothing is read while the assignment writes no logs.
   BOOL ConfigRead(const CString& folder, BOOL useCache, BOOL* read) override;
-  // Refused (16000115) while the scheduled times are missing.
+  // Refused (16000115) while the scheduled times are missing. A save of the
+  // file rewrites the log whole and then empties its journal.
   BOOL SaveConfig(BOOL cache) override;
   // "<ExecutableFolder of the service above>\Processing\Assignments\".
   BOOL GetConfigFolderPath(CVOKString& out) override;
@@ -85,6 +104,23 @@ class CZIBVOKAssignmentIntervalLog : public CZIBVOKEventLogFile {
   CVOKArrayString m_configFilenameAddDataItems;
   CVOKInfoBlocksAssociated m_objects;
   std::atomic<LONG> m_changeLock{0};
+
+  // The position of an entry of the list by its processing record, made
+  // when first needed after the list was saved or read.
+  BOOL FindEntryPosition(const CVOKObjectWithValues* processing, INT& position);
+  // The journal's state follows the file: set after a read or a save.
+  void JournalAfterRead(const CString& path);
+  void JournalAfterSave();
+
+  std::recursive_mutex m_journalMutex;
+  std::unique_ptr<CVOKIntervalLogJournalFile> m_journal;
+  // The log file's size and its list's entry count at its last save or read
+  // (-1: not known; changes are then saved whole).
+  DWORD64 m_logFileSize = 0;
+  INT m_entriesAtSave = -1;
+  // The log file's platform stamp when the journal was bound to it.
+  DWORD64 m_journalLogFileStamp = 0;
+  std::unordered_map<const CVOKObjectWithValues*, INT> m_positions;
 };
 
 class CZIBVOKAssignmentIntervalLogExchangeMailboxes : public CZIBVOKAssignmentIntervalLog {

@@ -10,11 +10,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/classes.h"
@@ -22,6 +27,7 @@
 #include "core/seams.h"
 #include "testsupport/fake_application.h"
 #include "engine/assignment_interval_log.h"
+#include "engine/assignment_interval_log_journal_internal.h"
 #include "engine/tests/engine_fixture.h"
 #include "engine/classes.h"
 #include "infoblock/classes.h"
@@ -34,6 +40,7 @@
 #include "registry/binding.h"
 #include "system/classes.h"
 #include "system/files/file_blocks.h"
+#include "testsupport/child_process.h"
 
 namespace assignment_tests {
 
@@ -471,6 +478,328 @@ TEST_F(AssignmentTest, SaveWaitsForTheLogLockOnlySoLong) {
   other.Unlock();
   EXPECT_TRUE(assignment->UpdateRunState()) << ErrorsOf(*assignment);
   EXPECT_EQ(LogFileCount(), 1u);
+}
+
+}  // namespace assignment_tests
+
+// --- The journal beside the log ---------------------------------------------------------------
+
+namespace assignment_tests {
+
+class AssignmentJournalTest : public AssignmentTest {
+ protected:
+  void AddFiles(int count) {
+    for (int i = 0; i < count; ++i) AddFile("many/f" + std::to_string(100 + i) + ".txt");
+  }
+  fs::path LogPath() const { return LogFolder() / "120000970000004213000354.dat"; }
+  fs::path JournalPath() const { return LogFolder() / "120000970000004213000354.dat.journal"; }
+  static std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  static void WriteAll(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  // The stamp a journal names the log file by.
+  uint64_t LogStamp() const {
+    const std::string bytes = ReadAll(LogPath());
+    return VOKIntervalLogJournalStampOf(bytes.data(), bytes.size());
+  }
+
+  // A fresh reader of the stored log (log and journal), as a restarted
+  // service or a window reads it.
+  std::unique_ptr<CZPVOKAssignment> ReadStoredLog(CRecordingAction& action) {
+    auto reader = MakeAssignment(action);
+    CZIBVOKAssignmentIntervalLog* log = reader->GetIntervalLog();
+    log->SetConfigID(42);
+    log->GetObjects().SetClasses(RUNTIME_CLASS(CZIBVOKFile), RUNTIME_CLASS(CTestFileRecord));
+    EXPECT_TRUE(log->ConfigReadIfNeeded(CString(), FALSE)) << ErrorsOf(*log);
+    return reader;
+  }
+  // Each entry's processing record in its stored text form.
+  static std::vector<std::u16string> RecordTexts(CZPVOKAssignment& assignment) {
+    std::vector<std::u16string> texts;
+    CVOKArrayPtr records;
+    EXPECT_TRUE(assignment.CollectLogProcessingData(records));
+    for (INT i = 0; i < records.GetCount(); ++i) {
+      CVOKString text;
+      EXPECT_TRUE(static_cast<CVOKInfoBlockAssociatedProcessing*>(records.GetAt(i))->SaveToText(text));
+      texts.emplace_back(text.GetCString().view());
+    }
+    return texts;
+  }
+};
+
+// At every object a reader of the stored log finds what the running log
+// holds, record for record: the objects before it completed, this one
+// started. The log itself is rewritten only a few times, never larger than
+// its journal.
+TEST_F(AssignmentJournalTest, ReaderFindsTheRunningLogAtEveryObjectWithFewRewrites) {
+  AddFiles(40);
+  CRecordingAction action;
+  auto assignment = MakeAssignment(action);
+  std::set<DWORD64> logVersions;
+  size_t checked = 0;
+  action.onObject = [&](const std::u16string&) {
+    CRecordingAction none;
+    auto reader = ReadStoredLog(none);
+    const std::vector<DWORD> statuses = Statuses(*reader);
+    ASSERT_EQ(statuses.size(), 45u);
+    EXPECT_EQ(statuses[action.seen.size() - 1], CZPVOKAssignment::kObjectStarted);
+    EXPECT_EQ(RecordTexts(*reader), RecordTexts(*assignment));
+    EXPECT_LT(fs::file_size(JournalPath()), fs::file_size(LogPath()));
+    logVersions.insert(LogStamp());
+    ++checked;
+  };
+  ASSERT_TRUE(assignment->Run(&m_service, FALSE)) << ErrorsOf(*assignment);
+  EXPECT_EQ(checked, 45u);
+  // Twice per object before; now a handful for the whole run.
+  EXPECT_LE(logVersions.size(), 6u);
+  // At rest the journal is empty and the log holds everything.
+  EXPECT_EQ(fs::file_size(JournalPath()), kVOKIntervalLogJournalHeaderSize);
+  CRecordingAction none;
+  auto reader = ReadStoredLog(none);
+  EXPECT_EQ(Statuses(*reader), std::vector<DWORD>(45, CZPVOKAssignment::kObjectCompleted));
+}
+
+// The files a crash leaves at any object (taken during a run: every change
+// is on disk before the run goes on), with the journal whole or its last
+// record torn at any byte: a restarted run processes the objects from the
+// one in progress on, and leaves the log that the run without a crash left.
+TEST_F(AssignmentJournalTest, CrashStatesResumeToTheSameFile) {
+  AddFiles(10);
+  struct CrashState {
+    std::string log;
+    std::string journal;
+    size_t position;  // of the object in progress
+  };
+  std::vector<CrashState> states;
+  // Every run starts at one time, so that the logs can be compared.
+  const ULONGLONG start = m_clock.clock().UtcFileTime();
+  CRecordingAction action;
+  action.onObject = [&](const std::u16string&) {
+    states.push_back({ReadAll(LogPath()), ReadAll(JournalPath()), action.seen.size() - 1});
+  };
+  auto assignment = MakeAssignment(action);
+  ASSERT_TRUE(assignment->Run(&m_service, FALSE)) << ErrorsOf(*assignment);
+  const std::vector<std::u16string> order = action.seen;
+  const std::string finalLog = ReadAll(LogPath());
+  assignment.reset();
+
+  size_t torn = 0;
+  for (const CrashState& state : states) {
+    std::vector<size_t> cuts = {state.journal.size()};
+    if (state.journal.size() > kVOKIntervalLogJournalHeaderSize) {
+      // The object's start record cut short at a few places.
+      for (const size_t less : {size_t{1}, size_t{7}, size_t{40}}) cuts.push_back(state.journal.size() - less);
+    }
+    for (const size_t cut : cuts) {
+      SCOPED_TRACE(testing::Message() << "object " << state.position << ", journal cut to " << cut);
+      WriteAll(LogPath(), state.log);
+      WriteAll(JournalPath(), state.journal.substr(0, cut));
+      torn += cut != state.journal.size();
+      m_clock.clock().SetUtcFileTime(start);
+      CRecordingAction resumed;
+      auto restarted = MakeAssignment(resumed);
+      ASSERT_TRUE(restarted->Run(&m_service, FALSE)) << ErrorsOf(*restarted);
+      EXPECT_EQ(resumed.seen,
+                std::vector<std::u16string>(order.begin() + static_cast<long>(state.position), order.end()));
+      EXPECT_TRUE(ReadAll(LogPath()) == finalLog);
+    }
+  }
+  EXPECT_GT(torn, 10u);
+}
+
+// A journal that names another log file (one written before the log was
+// last rewritten) is not applied; one that has grown larger than its log is
+// applied whole, and the next change rewrites the log and empties it.
+TEST_F(AssignmentJournalTest, StaleJournalIsIgnoredAndLargeJournalIsFoldedIntoTheLog) {
+  CRecordingAction action;
+  auto assignment = MakeAssignment(action);
+  ASSERT_TRUE(assignment->Run(&m_service, FALSE)) << ErrorsOf(*assignment);
+  const std::string log = ReadAll(LogPath());
+
+  // Entry 2 back to "not processed", recorded many times over.
+  CVOKInfoBlocksAssociated* list = assignment->GetLogAssociatedObjects();
+  auto* processing = static_cast<CVOKInfoBlockAssociatedProcessing*>(list->GetAt(2)->GetProcessing());
+  processing->m_status.SetValue(CZPVOKAssignment::kObjectNotProcessed);
+  VOKIntervalLogJournalRecord record;
+  ASSERT_TRUE(VOKMakeIntervalLogJournalRecord(list->GetAt(2), 2, list->GetCount(), record));
+  std::string records;
+  while (records.size() <= log.size()) records += VOKIntervalLogJournalRecordBytes(record);
+  assignment.reset();
+
+  using A = CZPVOKAssignment;
+  WriteAll(JournalPath(), VOKIntervalLogJournalHeader(LogStamp() + 1) + records);
+  {
+    CRecordingAction none;
+    auto reader = ReadStoredLog(none);
+    EXPECT_EQ(Statuses(*reader), std::vector<DWORD>(5, A::kObjectCompleted));
+  }
+  WriteAll(JournalPath(), VOKIntervalLogJournalHeader(LogStamp()) + records);
+  ASSERT_GT(fs::file_size(JournalPath()), fs::file_size(LogPath()));
+  {
+    CRecordingAction none;
+    auto reader = ReadStoredLog(none);
+    EXPECT_EQ(Statuses(*reader), (std::vector<DWORD>{A::kObjectCompleted, A::kObjectCompleted, A::kObjectNotProcessed,
+                                                     A::kObjectCompleted, A::kObjectCompleted}));
+  }
+  // A change on top of a journal as large as the log rewrites the log and
+  // empties the journal.
+  {
+    CRecordingAction none;
+    auto reader = ReadStoredLog(none);
+    const DWORD64 before = LogStamp();
+    CZIBVOKAssignmentIntervalLog* stored = reader->GetIntervalLog();
+    ASSERT_TRUE(stored->SaveEntryChange(stored->GetObjects().GetAt(0)->GetProcessing())) << ErrorsOf(*stored);
+    EXPECT_NE(LogStamp(), before);
+    EXPECT_EQ(fs::file_size(JournalPath()), kVOKIntervalLogJournalHeaderSize);
+  }
+  // The run takes up the one open object: the log holds the journal's
+  // changes, the journal only the object's start.
+  WriteAll(JournalPath(), VOKIntervalLogJournalHeader(LogStamp()) + records);
+  CRecordingAction resumed;
+  resumed.onObject = [&](const std::u16string&) {
+    const std::string journal = ReadAll(JournalPath());
+    VOKIntervalLogJournalContents contents;
+    ASSERT_TRUE(VOKReadIntervalLogJournal(journal.data(), journal.size(), contents));
+    ASSERT_EQ(contents.records.size(), 1u);
+    EXPECT_EQ(contents.records[0].position, 2u);
+  };
+  auto restarted = MakeAssignment(resumed);
+  ASSERT_TRUE(restarted->Run(&m_service, FALSE)) << ErrorsOf(*restarted);
+  ASSERT_EQ(resumed.seen.size(), 1u);
+  EXPECT_TRUE(resumed.seen[0].ends_with(u"c.txt"));
+  EXPECT_EQ(Statuses(*restarted), std::vector<DWORD>(5, A::kObjectCompleted));
+}
+
+// A run killed at random moments, hundreds of times, each time restarted:
+// after every kill the stored log is an exact record (the objects done
+// before the one in progress completed, no object completed that was not
+// processed), a restart repeats at most the object in progress, and the
+// finished log is byte for byte the log of a run without a crash.
+TEST_F(AssignmentJournalTest, RunKilledAtRandomMomentsResumesFromAnExactRecord) {
+  // A killed process loses no page it wrote, so the logs need not reach the
+  // disk here: their folder lives in memory, when this machine has one, to
+  // keep the hundreds of runs quick.
+  std::string memoryFolder = "/dev/shm/vok-logs-XXXXXX";
+  if (fs::is_directory("/dev/shm") && mkdtemp(memoryFolder.data()) != nullptr) {
+    fs::create_directories(LogFolder().parent_path());
+    fs::create_directory_symlink(memoryFolder, LogFolder());
+  } else {
+    memoryFolder.clear();
+    fs::create_directories(LogFolder());
+  }
+  struct RemoveFolder {
+    std::string path;
+    ~RemoveFolder() {
+      std::error_code ignored;
+      if (!path.empty()) fs::remove_all(path, ignored);
+    }
+  } removeFolder{memoryFolder};
+
+  AddFiles(7);
+  using Clock = std::chrono::steady_clock;
+  const fs::path done = m_root / "done.txt";
+  auto runChild = [&] {
+    return platform_test::StartChild([&] {
+      // The child's thread stands for the service's main thread.
+      CZIBVOKThreadInfo info;
+      VOKSetMainThreadInfo(GetCurrentThreadId(), &info);
+      CRecordingAction action;
+      action.onObject = [&](const std::u16string& path) {
+        std::ofstream(done, std::ios::app) << std::string(path.begin(), path.end()) << "\n";
+      };
+      auto assignment = MakeAssignment(action);
+      return assignment->Run(&m_service, FALSE) != FALSE;
+    });
+  };
+  auto doneLines = [&] {
+    std::vector<std::string> lines;
+    std::ifstream in(done);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  };
+  auto clearLogs = [&] {
+    for (const auto& item : fs::directory_iterator(LogFolder())) fs::remove(item.path());
+    fs::remove(done);
+  };
+  auto keyText = [](CVOKInfoBlockAssociated* entry) {
+    CVOKString text;
+    entry->GetUniqueKey()->SaveToText(text);
+    const std::u16string_view view = text.GetCString().view();
+    return std::string(view.begin(), view.end());
+  };
+
+  // The run without a crash: its log, and how long a run takes.
+  const Clock::time_point start = Clock::now();
+  ASSERT_TRUE(platform_test::WaitChild(runChild()));
+  const auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+  const std::string reference = ReadAll(LogPath());
+  ASSERT_FALSE(reference.empty());
+  ASSERT_EQ(doneLines().size(), 12u);
+
+  std::mt19937 random(20261215);
+  // Moments within the first part of a whole run: a restarted run has less
+  // to do, and a round ends when one finishes before its kill.
+  std::uniform_int_distribution<long> moment(0, std::max<long>(1, static_cast<long>(runTime.count()) / 2));
+  int kills = 0;
+  int rounds = 0;
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
+  while (kills < 300 && Clock::now() < deadline) {
+    ++rounds;
+    clearLogs();
+    int killsThisRound = 0;
+    // Up to 40 kills, then a run to the end that is not killed.
+    for (bool finished = false; !finished;) {
+      const bool last = killsThisRound == 40 || Clock::now() >= deadline;
+      const pid_t child = runChild();
+      ASSERT_GT(child, 0);
+      if (last) {
+        ASSERT_TRUE(platform_test::WaitChild(child));
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+      kill(child, SIGKILL);
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      if (WIFEXITED(status)) {
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        finished = true;
+        continue;
+      }
+      ++kills;
+      ++killsThisRound;
+      if (!fs::exists(LogPath())) continue;
+      // The record left behind.
+      const std::vector<std::string> lines = doneLines();
+      CRecordingAction none;
+      auto reader = ReadStoredLog(none);
+      CVOKInfoBlocksAssociated* list = reader->GetLogAssociatedObjects();
+      ASSERT_NE(list, nullptr);
+      std::set<std::string> completed;
+      for (INT i = 0; i < list->GetCount(); ++i) {
+        const auto* record = static_cast<CVOKInfoBlockAssociatedProcessing*>(list->GetAt(i)->GetProcessing());
+        if (record->m_status.GetValue() == CZPVOKAssignment::kObjectCompleted)
+          completed.insert(keyText(list->GetAt(i)));
+      }
+      const std::set<std::string> processed(lines.begin(), lines.end());
+      for (const std::string& key : completed) EXPECT_EQ(processed.count(key), 1u) << key;
+      for (size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(completed.count(lines[i]), 1u) << lines[i];
+      if (HasFailure()) return;
+    }
+    const std::vector<std::string> lines = doneLines();
+    const std::set<std::string> distinct(lines.begin(), lines.end());
+    EXPECT_EQ(distinct.size(), 12u) << "round " << rounds;
+    EXPECT_LE(lines.size() - distinct.size(), static_cast<size_t>(killsThisRound)) << "round " << rounds;
+    EXPECT_TRUE(ReadAll(LogPath()) == reference) << "round " << rounds;
+    if (HasFailure()) return;
+  }
+  std::printf("%d kills in %d rounds\n", kills, rounds);
+  // Up to 300 within the time given: fewer on a busy machine, where each
+  // child takes longer to start. Every state a kill can leave is also
+  // covered by CrashStatesResumeToTheSameFile.
+  EXPECT_GE(kills, 10);
 }
 
 }  // namespace assignment_tests

@@ -439,6 +439,22 @@ BOOL FlushFileBuffers(HANDLE file) {
   return TRUE;
 }
 
+namespace platform {
+BOOL FlushFileData(HANDLE file) {
+  const std::shared_ptr<FileObject> object = FileFromHandle(file);
+  if (!object) return FALSE;
+  if (!object->canWrite()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (fdatasync(object->fd()) != 0) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  return TRUE;
+}
+}  // namespace platform
+
 DWORD GetFileAttributesW(LPCWSTR fileName) {
   std::string path;
   if (!MapName(fileName, path)) return INVALID_FILE_ATTRIBUTES;

@@ -103,6 +103,13 @@ BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER fileSize);
 
 BOOL FlushFileBuffers(HANDLE file);
 
+namespace platform {
+// Flushes the file's data to disk, with the metadata needed to read it back
+// (its size) but not its times (fdatasync); for files appended to. FALSE
+// with the last error.
+BOOL FlushFileData(HANDLE file);
+}  // namespace platform
+
 // FILE_ATTRIBUTE_DIRECTORY for a folder; for a file FILE_ATTRIBUTE_READONLY
 // when it has no write permission bit or the caller may not write it, else
 // FILE_ATTRIBUTE_ARCHIVE. INVALID_FILE_ATTRIBUTES with the
