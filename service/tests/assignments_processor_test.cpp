@@ -30,6 +30,7 @@
 #include "infoblock/associated/file_records.h"
 #include "infoblock/classes.h"
 #include "infoblock/errors/error_record.h"
+#include "infoblock/lookup/lookup_value.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/threads.h"
@@ -234,6 +235,8 @@ IMPLEMENT_DYNCREATE(CFilesAssignment, CZPVOKAssignment)
 // The configured assignments. Their refresh stands for the files: changes
 // the test queues are made on the processor's thread when it refreshes.
 class CConfiguredAssignments : public CZIBVOKAssignments {
+  DECLARE_DYNCREATE(CConfiguredAssignments)
+
  public:
   using Change = std::function<void(CConfiguredAssignments&)>;
   BOOL ConfigReadSubBlockFiles(BOOL, BOOL* changed) override {
@@ -261,6 +264,8 @@ class CConfiguredAssignments : public CZIBVOKAssignments {
   std::vector<Change> m_changes;
   std::atomic<int> m_refreshes{0};
 };
+
+IMPLEMENT_DYNCREATE(CConfiguredAssignments, CZIBVOKAssignments)
 
 // The service the processor works for: it names the executable folder and
 // keeps the log lines of its processes.
@@ -297,12 +302,17 @@ class CSteppingClock final : public platform::Clock {
   ULONGLONG UtcFileTime() override { return m_virtual.UtcFileTime(); }
   void SleepMs(DWORD ms) override {
     m_virtual.SleepMs(ms);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool slow = m_slowThread.load() != 0 && m_slowThread.load() == GetCurrentThreadId();
+    std::this_thread::sleep_for(std::chrono::milliseconds(slow ? 100 : 1));
   }
+  // The thread whose sleeps take 100 ms of real time: one that waits for
+  // real work of others by counting its own sleeps.
+  void SetSlowThread(DWORD threadId) { m_slowThread.store(threadId); }
 
  private:
   platform::VirtualClock m_virtual;
   platform::Clock* m_previous;
+  std::atomic<DWORD> m_slowThread{0};
 };
 
 // Waits in real time until the test holds; FALSE after 60 s.
@@ -665,6 +675,115 @@ TEST_F(AssignmentsProcessorTest, TheLogsAreSavedAndRefreshedEveryFifteenthCycle)
   }
   EXPECT_EQ(g_recorder.Count(), 4u);
   EXPECT_EQ(StoredStatuses(1), std::vector<DWORD>(4, A::kObjectCompleted));
+}
+
+}  // namespace assignments_processor_tests
+
+namespace assignments_processor_tests {
+
+// --- Under the service process ---------------------------------------------------------------------
+
+fs::path g_serviceFolder;
+
+// The processor of a service block over the folder of files: its lookup
+// finds the block's configured assignments, as the kinds of objects do.
+class CServiceFilesProcessor : public CFilesProcessor {
+  DECLARE_DYNCREATE(CServiceFilesProcessor)
+
+ public:
+  CServiceFilesProcessor() { SetLookup(CVOKLookup(RUNTIME_CLASS(CConfiguredAssignments))); }
+  BOOL RunProcess(CVOKObject* object) override;
+};
+
+class CFilesServiceBlock : public CZIBVOKService {
+  DECLARE_DYNCREATE(CFilesServiceBlock)
+
+ public:
+  CFilesServiceBlock() : CZIBVOKService(kClassID, nullptr) {
+    AddDataItem(&m_folder, CVOKString(u"ExecutableFolder"), kItemNotSaved);
+    AddSubBlock(&m_configured, 0, CString(u"ConfiguredAssignments"));
+    AddChildProcess(RUNTIME_CLASS(CServiceFilesProcessor));
+  }
+  ~CFilesServiceBlock() override {
+    // The processor goes before the assignments it works on.
+    for (INT i = GetSubBlockCountDirect() - 1; i >= 0; --i) {
+      if (GetSubBlockAt(i)->IsKindOf(RUNTIME_CLASS(CZPVOKAssignmentsProcessor))) RemoveSubBlockAt(i);
+    }
+    RemoveSubBlock(&m_configured);
+  }
+  CVOKString m_folder;
+  CConfiguredAssignments m_configured;
+};
+IMPLEMENT_DYNCREATE(CFilesServiceBlock, CZIBVOKService)
+
+BOOL CServiceFilesProcessor::RunProcess(CVOKObject* object) {
+  auto* block = static_cast<CFilesServiceBlock*>(FindAncestorOfClass(RUNTIME_CLASS(CFilesServiceBlock)));
+  if (block == nullptr) return ErrorFail();
+  block->m_folder = CString(WindowsPath(g_serviceFolder));
+  if (block->m_configured.GetSubBlockCountDirect() == 0) {
+    auto* assignment = static_cast<CZPVOKAssignment*>(
+        block->m_configured.CreateSubBlock(RUNTIME_CLASS(CFilesAssignment), 1, CString(), -1));
+    assignment->SetConfigID(7);
+    CZCVOKSchedule& schedule = assignment->GetSchedule();
+    CVOKTime start = CVOKTime::GetCurrentTime();
+    start.AddHours(-1);
+    const mDWORD once(CZCVOKSchedule::kOnce);
+    schedule.SetDataItemValue(u"ScheduleType", &once);
+    schedule.SetDataItemValue(u"StartDate", &start);
+    schedule.SetDataItemValue(u"TimeStart", &start);
+    const CVOKTime modified = CVOKTime::GetCurrentTime();
+    assignment->SetDataItemValue(u"LastModifiedTime", &modified);
+    assignment->CreateSubBlock(RUNTIME_CLASS(CZIBVOKAssignmentIntervalLog), 0, CString(u"IntervalLog"), -1);
+    assignment->CreateSubBlock(RUNTIME_CLASS(CProcessorStep), 0, CString(u"Step"), -1);
+  }
+  return CFilesProcessor::RunProcess(object);
+}
+IMPLEMENT_DYNCREATE(CServiceFilesProcessor, CZPVOKAssignmentsProcessor)
+
+class CSilentService : public CVOKService {
+ public:
+  CSilentService() {
+    SetServiceInfoBlockClass(RUNTIME_CLASS(CFilesServiceBlock));
+    SetGlobalService(this);
+  }
+  ~CSilentService() override { SetGlobalService(nullptr); }
+};
+
+// The service waits for its children a bounded time; a processor whose
+// worker ignores the stop stays one of them until that worker ends, so the
+// service keeps every object the worker uses.
+TEST_F(AssignmentsProcessorTest, TheServiceLeavesAProcessorWithAWorkerLeftRunningToItsStop) {
+  AddFiles(2);
+  g_serviceFolder = m_root / "service";
+  g_recorder.hold = true;
+  g_recorder.ignoreStop = true;
+  CZIBVOKThreadInfo mainInfo;
+  VOKSetMainThreadInfo(GetCurrentThreadId(), &mainInfo);
+  CSilentService service;
+  // The service's passes over its children take real time, as the
+  // processor's wait for its worker does.
+  m_clock.SetSlowThread(GetCurrentThreadId());
+  auto process = std::make_unique<CZPVOKService>();
+  std::thread stopper([&] {
+    WaitFor([&] { return g_recorder.inStep.load() == 1; });
+    mainInfo.SetStop(TRUE);
+  });
+  EXPECT_TRUE(process->Run(process.get(), FALSE));
+  stopper.join();
+  EXPECT_TRUE(process->HasChildrenLeftRunning());
+
+  CZIBVOKService* block = process->FindServiceBlock(&service);
+  ASSERT_NE(block, nullptr);
+  auto* processor =
+      static_cast<CZPVOKAssignmentsProcessor*>(static_cast<CVOKInfoBlock*>(block->GetChildProcesses().GetAt(0)));
+  EXPECT_TRUE(processor->IsEnded());
+
+  EXPECT_TRUE(processor->HasThreadsLeftRunning());
+  g_recorder.hold = false;
+  ASSERT_TRUE(WaitFor([&] { return !processor->HasThreadsLeftRunning(); }));
+  process.reset();
+  VOKSetMainThreadInfo(0, nullptr);
+  EXPECT_EQ(g_recorder.Count(), 1u);
 }
 
 }  // namespace assignments_processor_tests
