@@ -83,6 +83,20 @@ BOOL PollForWorker(Test test) {
              : FALSE;
 }
 
+// Takes the log's change lock, waiting at most the assignments' lock wait.
+// The lock is held by a worker writing the log: between tries the wait
+// gives that work real time under a test clock.
+BOOL LockLog(CVOKInfoBlockLock& lock, CZIBVOKAssignmentIntervalLog* log) {
+  if (log == nullptr) return FALSE;
+  std::atomic<LONG>* flag = log->GetChangeLock();
+  const ULONGLONG start = GetTickCount64();
+  for (;;) {
+    if (lock.Lock(flag, 1)) return TRUE;
+    if (GetTickCount64() - start >= CZPVOKAssignment::kLogLockWaitSeconds * 1000ull) return FALSE;
+    PollForWorker([flag] { return flag->load() == 0; });
+  }
+}
+
 CString NumberText(ULONGLONG value) {
   const std::string digits = std::to_string(value);
   return CString(std::u16string(digits.begin(), digits.end()));
@@ -194,6 +208,12 @@ CVOKInfoBlock* CZPVOKAssignmentsProcessorThread::SetThreadObjectCopy(CVOKInfoBlo
   }
   m_threadObject = AddCopyOf(*this, object, CString(u"ThreadObject"));
   return m_threadObject;
+}
+
+void CZPVOKAssignmentsProcessorThread::SetObjectSummary(const CString& displayName, int icon, DWORD classId) {
+  m_objectName = displayName;
+  m_objectIcon = icon;
+  m_objectClassId = classId;
 }
 
 CZPVOKAssignment* CZPVOKAssignmentsProcessorThread::GetThreadAssignmentAt(INT index) const {
@@ -360,7 +380,7 @@ void CZPVOKAssignmentsProcessor::StopWorkers() {
     // copy whose log it writes and this processor until it ends.
     thread->SetLeftRunning(TRUE);
     ::WriteLogMessage(CVOKString(CString(u"Assignments processor: worker ") + NumberText(thread->GetConfigID()) +
-                                 CString(u" (") + NameOf(thread->GetThreadObject()) +
+                                 CString(u" (") + thread->GetObjectDisplayName().GetCString() +
                                  CString(u") did not end within ") + NumberText(kThreadEndWaitMs / 1000) +
                                  CString(u" seconds of its stop request; it is left running")));
   }
@@ -560,7 +580,7 @@ BOOL CZPVOKAssignmentsProcessor::EndAssignment(CZPVOKAssignment* running) {
       thread->SetStopRequest();
       thread->SetHoldRequest(FALSE);
       ::WriteLogMessage(CVOKString(CString(u"Assignments processor: worker ") + NumberText(thread->GetConfigID()) +
-                                   CString(u" (") + NameOf(thread->GetThreadObject()) +
+                                   CString(u" (") + thread->GetObjectDisplayName().GetCString() +
                                    CString(u") did not stop at a safe point within ") + NumberText(kHeldWaitMs / 1000) +
                                    CString(u" seconds; it is asked to stop and keeps the ended assignment")));
       continue;
@@ -569,7 +589,7 @@ BOOL CZPVOKAssignmentsProcessor::EndAssignment(CZPVOKAssignment* running) {
     // interrupted: a later run of the interval takes it again.
     if (CVOKInfoBlockAssociatedProcessing* record = copy->GetCurrentRecord(); record != nullptr && log != nullptr) {
       CVOKInfoBlockLock lock;
-      if (lock.Lock(log->GetChangeLock(), CZPVOKAssignment::kLogLockWaitSeconds)) {
+      if (LockLog(lock, log)) {
         if (record->m_status.GetValue() == CZPVOKAssignment::kObjectStarted) {
           record->m_status.SetValue(CZPVOKAssignment::kObjectStopped);
           record->m_end = CVOKTime::GetCurrentTime();
@@ -754,7 +774,7 @@ BOOL CZPVOKAssignmentsProcessor::FindNextObject(CVOKInfoBlockAssociated*& record
     if (log == nullptr || list == nullptr) return ErrorFail();
     // Workers change the records' states under the log's lock.
     CVOKInfoBlockLock lock;
-    if (!lock.Lock(log->GetChangeLock(), CZPVOKAssignment::kLogLockWaitSeconds)) continue;
+    if (!LockLog(lock, log)) continue;
     for (INT n = 0; n < list->GetCount(); ++n) {
       CVOKInfoBlockAssociated* entry = list->GetAt(n);
       if (!running->IsRecordPending(entry)) continue;
@@ -772,7 +792,7 @@ BOOL CZPVOKAssignmentsProcessor::FindNextObject(CVOKInfoBlockAssociated*& record
     CZIBVOKAssignmentIntervalLog* log = running->GetIntervalLog();
     if (log == nullptr) continue;
     CVOKInfoBlockLock lock;
-    if (!lock.Lock(log->GetChangeLock(), CZPVOKAssignment::kLogLockWaitSeconds)) continue;
+    if (!LockLog(lock, log)) continue;
     if (running->IsObjectPending(key)) assignments.AddPtr(static_cast<CVOKObject*>(running));
   }
   return TRUE;
@@ -799,7 +819,7 @@ BOOL CZPVOKAssignmentsProcessor::StartObjectThread(CVOKInfoBlockAssociated* reco
     CVOKInfoBlocksAssociated* list = record->GetOwnerList();
     auto* log = list != nullptr ? DYNAMIC_DOWNCAST(CZIBVOKAssignmentIntervalLog, list->GetParent()) : nullptr;
     CVOKInfoBlockLock lock;
-    if (log != nullptr && !lock.Lock(log->GetChangeLock(), CZPVOKAssignment::kLogLockWaitSeconds)) {
+    if (log != nullptr && !LockLog(lock, log)) {
       ErrorFailCancelled();
       return discard();
     }
@@ -810,6 +830,8 @@ BOOL CZPVOKAssignmentsProcessor::StartObjectThread(CVOKInfoBlockAssociated* reco
     ErrorFail();
     return discard();
   }
+  thread->SetObjectSummary(NameOf(threadObject), threadObject->GetImageIndex(FALSE), threadObject->GetClassID());
+  threadObject->ClearErrors();
   std::vector<std::pair<CZPVOKAssignment*, CZPVOKAssignment*>> copies;
   for (INT i = 0; i < assignments.GetCount(); ++i) {
     auto* running = DYNAMIC_DOWNCAST(CZPVOKAssignment, static_cast<CVOKObject*>(assignments.GetAt(i)));
@@ -850,7 +872,7 @@ BOOL CZPVOKAssignmentsProcessor::PrepareThreadAssignment(CVOKInfoBlockAssociated
   CVOKInfoBlockAssociatedProcessing* processing = nullptr;
   {
     CVOKInfoBlockLock lock;
-    if (!lock.Lock(log->GetChangeLock(), CZPVOKAssignment::kLogLockWaitSeconds)) return ErrorFailCancelled();
+    if (!LockLog(lock, log)) return ErrorFailCancelled();
     processing = ProcessingRecordOf(running->FindLogEntry(record->GetUniqueKey()));
   }
   if (processing == nullptr) return ErrorFail();
@@ -882,7 +904,7 @@ BOOL CZPVOKAssignmentsProcessor::EndThread(CZPVOKAssignmentsProcessorThread* thr
       BOOL settled = FALSE;
       {
         CVOKInfoBlockLock lock;
-        if (!lock.Lock(log->GetChangeLock(), CZPVOKAssignment::kLogLockWaitSeconds)) {
+        if (!LockLog(lock, log)) {
           ok = ErrorFailCancelled();
           continue;
         }
@@ -986,20 +1008,27 @@ BOOL CZPVOKAssignmentsProcessor::WriteThreadsRunningData() {
     }
     const CZIBVOKThreadInfo* info = thread->GetThreadInfo();
     if (info == nullptr) continue;
+    // The worker's object and copies are its own while it runs: the item
+    // takes what the thread noted of its object before it started, and the
+    // names of the running assignments its copies stand for.
     for (INT n = 0; n < objects.GetCount(); ++n) {
-      auto* object = DYNAMIC_DOWNCAST(CVOKInfoBlock, static_cast<CVOKObject*>(objects.GetAt(n)));
-      if (object == nullptr) continue;
+      if (DYNAMIC_DOWNCAST(CVOKInfoBlock, static_cast<CVOKObject*>(objects.GetAt(n))) == nullptr) continue;
       auto* item = DYNAMIC_DOWNCAST(CZIBVOKAssignmentsProcessorDataThreadRunning,
                                     data.CreateSubBlock(nullptr, 1, CString(), -1));
       if (item == nullptr) return ErrorFail();
       item->SetConfigID(thread->GetConfigID());
-      item->SetDisplayNameValue(NameOf(object));
-      item->SetObjectIcon(object->GetImageIndex(FALSE));
-      item->SetObjectClass(object->GetClassID());
+      item->SetDisplayNameValue(thread->GetObjectDisplayName().GetCString());
+      item->SetObjectIcon(thread->GetObjectIcon());
+      item->SetObjectClass(thread->GetObjectClassID());
       item->GetStartTime() = info->GetStarted();
       for (INT j = 0; j < thread->GetThreadAssignments().GetSubBlockCountDirect(); ++j) {
-        if (CZPVOKAssignment* copy = thread->GetThreadAssignmentAt(j))
-          item->GetAssignmentDisplayNames().Add(NameOf(copy));
+        const CZPVOKAssignment* copy = thread->GetThreadAssignmentAt(j);
+        CZPVOKAssignment* running = nullptr;
+        for (INT r = 0; copy != nullptr && running == nullptr && r < m_running.GetSubBlockCountDirect(); ++r) {
+          CZPVOKAssignment* candidate = GetRunningAt(r);
+          if (candidate != nullptr && candidate->GetConfigID() == copy->GetConfigID()) running = candidate;
+        }
+        if (running != nullptr) item->GetAssignmentDisplayNames().Add(NameOf(running));
       }
     }
   }

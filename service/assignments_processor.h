@@ -143,6 +143,12 @@ class CZPVOKAssignmentsProcessorThread : public CVOKProcess {
   // The key text of the object's entry in the interval logs.
   const CVOKString& GetObjectKey() const { return m_objectKey; }
   void SetObjectKey(const CString& key) { m_objectKey = key; }
+  // What the status file shows of the object, taken from it before the
+  // thread starts (the running thread alone reads its object then).
+  void SetObjectSummary(const CString& displayName, int icon, DWORD classId);
+  const CVOKString& GetObjectDisplayName() const { return m_objectName; }
+  int GetObjectIcon() const { return m_objectIcon; }
+  DWORD GetObjectClassID() const { return m_objectClassId; }
   // The copies of the running assignments ("ThreadAssignments").
   CZIBVOKAssignments& GetThreadAssignments() { return m_assignments; }
   // The copy at the index, or null.
@@ -177,6 +183,9 @@ class CZPVOKAssignmentsProcessorThread : public CVOKProcess {
  private:
   CVOKInfoBlock* m_threadObject = nullptr;  // an owned sub-block
   CVOKString m_objectKey;
+  CVOKString m_objectName;
+  int m_objectIcon = 0;
+  DWORD m_objectClassId = 0;
   CZIBVOKAssignments m_assignments;
   CVOKSharedBOOL m_holdRequest;
   CVOKSharedBOOL m_held;
