@@ -1,7 +1,7 @@
 // The assignments processor over eight assignments, each over a folder of
 // files of its own, with a process that does nothing: so up to eight
 // workers run at once. The processor's passes sleep on a clock whose time
-// moves with each sleep (a tenth of a millisecond of real time per sleep),
+// moves with each sleep (a millisecond of real time per sleep),
 // so the figure is the processor's own cost per object (finding the next
 // object, starting its worker with copies of the assignments, the worker's
 // two writes of the interval log, ending the worker) in objects per minute
@@ -144,7 +144,7 @@ class CPacedClock final : public platform::Clock {
   ULONGLONG UtcFileTime() override { return m_virtual.UtcFileTime(); }
   void SleepMs(DWORD ms) override {
     m_virtual.SleepMs(ms);
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
  private:

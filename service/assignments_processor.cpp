@@ -388,7 +388,9 @@ void CZPVOKAssignmentsProcessor::StopWorkers() {
     CZPVOKAssignment* running = GetRunningAt(i);
     if (running != nullptr && !EndAssignment(running)) LogErrorsOf(nullptr);
   }
-  while (CZPVOKAssignment* running = GetRunningAt(m_running.GetSubBlockCountDirect() - 1)) RemoveRunning(running);
+  for (INT i = m_running.GetSubBlockCountDirect() - 1; i >= 0; --i) {
+    if (CZPVOKAssignment* running = GetRunningAt(i)) RemoveRunning(running);
+  }
   m_running.RemoveAllSubBlocks();
 
   CZIBVOKAssignmentsProcessorDataAssignments scheduled;
