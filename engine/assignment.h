@@ -79,6 +79,9 @@ class CZPVOKAssignment : public CVOKProcess {
   // The processing record of the object being processed (not owned).
   CVOKInfoBlockAssociatedProcessing* GetCurrentRecord() const { return m_currentRecord; }
   void SetCurrentRecord(CVOKInfoBlockAssociatedProcessing* record) { m_currentRecord = record; }
+  // When a processor last tried to start the assignment (invalid: no
+  // attempt to wait out).
+  CVOKTime& GetStartAttempt() { return m_startAttempt; }
 
   // --- The interval log --------------------------------------------------------
   // The first sub-block that is an interval log; null without one.

@@ -4,6 +4,7 @@
 
 #include "engine/classes.h"
 #include "service/app.h"
+#include "service/assignments_processor.h"
 #include "service/service_block.h"
 #include "service/service_control.h"
 #include "service/service_process.h"
@@ -19,6 +20,13 @@ constinit const CRuntimeClass* const kServiceClasses[] = {
     RUNTIME_CLASS(CZIBVOKService),
     RUNTIME_CLASS(CZIBVOKServices),
     RUNTIME_CLASS(CZPVOKServiceProcessor),
+    RUNTIME_CLASS(CZPVOKAssignmentsProcessor),
+    RUNTIME_CLASS(CZPVOKAssignmentsProcessorThread),
+    RUNTIME_CLASS(CZIBVOKAssignmentsProcessorThreads),
+    RUNTIME_CLASS(CZIBVOKAssignmentsProcessorDataAssignments),
+    RUNTIME_CLASS(CZIBVOKAssignmentsProcessorDataAssignment),
+    RUNTIME_CLASS(CZIBVOKAssignmentsProcessorDataThreadsRunning),
+    RUNTIME_CLASS(CZIBVOKAssignmentsProcessorDataThreadRunning),
     RUNTIME_CLASS(CZPVOKService),
     RUNTIME_CLASS(CZIBVOKServiceLog),
     RUNTIME_CLASS(CZAVOKServiceOpen),

@@ -12,6 +12,7 @@
 #include "platform/win32/clock.h"
 #include "service/service_block.h"
 #include "service/service_host.h"
+#include "service/service_processor.h"
 
 namespace {
 
@@ -139,7 +140,13 @@ BOOL CZPVOKService::InitializeService(CVOKService* service) {
 void CZPVOKService::RemoveEndedChildren() {
   for (INT i = m_children.GetCount() - 1; i >= 0; --i) {
     CVOKProcess* child = ChildAt(m_children, i);
-    if (child != nullptr && child->IsEnded()) m_children.RemovePtrAt(i);
+    if (child == nullptr || !child->IsEnded()) continue;
+    // A processor whose run ended with threads of its own still running
+    // stays watched: those threads use it, the service block and the
+    // application until they end.
+    const auto* processor = DYNAMIC_DOWNCAST(CZPVOKServiceProcessor, static_cast<CObject*>(child));
+    if (processor != nullptr && processor->HasThreadsLeftRunning()) continue;
+    m_children.RemovePtrAt(i);
   }
 }
 

@@ -16,3 +16,5 @@ BOOL CZPVOKServiceProcessor::RunProcess(CVOKObject* object) {
   while (!CheckPauseAndStop()) Sleep(kPollMs);
   return TRUE;
 }
+
+BOOL CZPVOKServiceProcessor::HasThreadsLeftRunning() const { return FALSE; }

@@ -22,4 +22,7 @@ class CZPVOKServiceProcessor : public CVOKProcess {
 
   // Idles until a stop request; TRUE.
   BOOL RunProcess(CVOKObject* object) override;
+  // TRUE while threads of the processor that it gave up waiting for still
+  // run on its blocks after its own run ended; the base has none.
+  virtual BOOL HasThreadsLeftRunning() const;
 };
