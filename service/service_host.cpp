@@ -114,6 +114,8 @@ BOOL CVOKService::Report(DWORD state, DWORD waitHint, DWORD win32ExitCode, DWORD
 
 BOOL CVOKService::SendStatus(SERVICE_STATUS& status) { return SetServiceStatus(m_statusHandle.load(), &status); }
 
+BOOL CVOKService::SendReady() { return platform::ServiceNotifyReady(m_statusHandle.load()); }
+
 void CVOKService::SetGlobalService(CVOKService* service) { g_service.store(service); }
 
 void CVOKService::AdoptRunObjects(CVOKApp* app, CZPVOKService* process) {
@@ -170,6 +172,7 @@ void CVOKService::RunService() {
   BOOL succeeded = FALSE;
   if (app->Startup()) {
     ReportStatus(SERVICE_RUNNING, 0);
+    SendReady();
     auto* process = DYNAMIC_DOWNCAST(
         CZPVOKService, VOKCreateObjectOfClass(RUNTIME_CLASS(CZPVOKService), RUNTIME_CLASS(CZPVOKService)));
     if (process != nullptr) {
