@@ -4,10 +4,13 @@
 
 #include "core/seams.h"
 #include "infoblock/errors/error_record.h"
+#include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/lookup/lookup_value.h"
 #include "infoblock/rules/action_thread.h"
 #include "platform/com/com.h"
 #include "platform/win32/clock.h"
 #include "service/app.h"
+#include "service/service_block.h"
 #include "service/service_process.h"
 #include "system/files/file_blocks.h"
 #include "system/filesystem/file_system.h"
@@ -285,4 +288,17 @@ void CVOKService::HandleControl(DWORD control) {
     case SERVICE_CONTROL_INTERROGATE: ReportStatus(0, 0); break;
     default: break;
   }
+}
+
+CZIBVOKService* FindServiceBlock(CVOKInfoBlock* block) {
+  if (block == nullptr) return nullptr;
+  CVOKService* service = CVOKService::GetGlobalService();
+  const CRuntimeClass* blockClass = service != nullptr ? service->GetServiceInfoBlockClass() : nullptr;
+  CZIBVOKService* found = nullptr;
+  if (blockClass != nullptr) {
+    const CVOKLookup lookup(blockClass);
+    found = DYNAMIC_DOWNCAST(CZIBVOKService, VOKResolveLookupObject(block, &lookup, FALSE));
+  }
+  if (found == nullptr) block->ErrorFail();
+  return found;
 }

@@ -85,6 +85,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/security/accounts.h"  // RPC_S_SERVER_UNAVAILABLE
 #include "platform/security/acl.h"
 #include "platform/win32/types.h"
 
@@ -188,7 +189,6 @@ constexpr DWORD ERROR_SERVICE_MARKED_FOR_DELETE = 1072;
 constexpr DWORD ERROR_SERVICE_EXISTS = 1073;
 constexpr DWORD ERROR_SERVICE_NEVER_STARTED = 1077;
 constexpr DWORD ERROR_DUPLICATE_SERVICE_NAME = 1078;
-constexpr DWORD RPC_S_SERVER_UNAVAILABLE = 1722;
 
 // --- Structures ----------------------------------------------------------------------------------
 struct SERVICE_STATUS {
