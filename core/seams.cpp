@@ -38,6 +38,11 @@ DWORD ClassRegistryGetID(const CRuntimeClass* runtimeClass) {
   return (r != nullptr && runtimeClass != nullptr) ? r->GetID(runtimeClass) : 0;
 }
 
+const char16_t* ClassRegistryGetPersistedNameOf(const CRuntimeClass* runtimeClass) {
+  IVOKClassRegistry* r = g_registry.load();
+  return (r != nullptr && runtimeClass != nullptr) ? r->GetPersistedName(runtimeClass) : nullptr;
+}
+
 DWORD ClassRegistryFindLinkedID(const CRuntimeClass* runtimeClass) {
   IVOKClassRegistry* r = g_registry.load();
   return (r != nullptr && runtimeClass != nullptr) ? r->FindLinkedID(runtimeClass) : 0;

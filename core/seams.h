@@ -192,6 +192,11 @@ class IVOKClassRegistry {
     (void)runtimeClass;
     return 0;
   }
+  // The persisted name registered with exactly that record; null for none.
+  virtual const char16_t* GetPersistedName(const CRuntimeClass* runtimeClass) const {
+    (void)runtimeClass;
+    return nullptr;
+  }
 };
 
 IVOKClassRegistry* SetClassRegistry(IVOKClassRegistry* registry);
@@ -199,6 +204,7 @@ const CRuntimeClass* ClassRegistryGetClass(DWORD classId);
 const CRuntimeClass* ClassRegistryFindClass(const CString& text);
 DWORD ClassRegistryGetID(const CRuntimeClass* runtimeClass);
 DWORD ClassRegistryFindLinkedID(const CRuntimeClass* runtimeClass);
+const char16_t* ClassRegistryGetPersistedNameOf(const CRuntimeClass* runtimeClass);
 
 // The class registry installed for a scope (tests).
 class CVOKScopedClassRegistry : public CVOKScopedSeam<IVOKClassRegistry*> {

@@ -427,6 +427,10 @@ BOOL mSIZE::Assign(const CVOKObject* other) { return SetFrom(other); }
 
 BOOL mSIZE::IsEqual(const mSIZE& other) const { return m_value == other.m_value ? TRUE : FALSE; }
 
+BOOL mSIZE::IsEqual(DWORD lowPart, DWORD highPart) const {
+  return m_value == ((static_cast<ULONGLONG>(highPart) << 32) | lowPart) ? TRUE : FALSE;
+}
+
 BOOL mSIZE::IsNotEqual(const mSIZE& other) const { return m_value != other.m_value ? TRUE : FALSE; }
 
 BOOL mSIZE::IsGreater(const mSIZE& other) const { return m_value > other.m_value ? TRUE : FALSE; }

@@ -325,6 +325,8 @@ class mSIZE : public CVOKObject {
   // SetFrom under another name.
   BOOL Assign(const CVOKObject* other);
   BOOL IsEqual(const mSIZE& other) const;
+  // TRUE when the count equals the 64-bit number given in two halves.
+  BOOL IsEqual(DWORD lowPart, DWORD highPart) const;
   BOOL IsNotEqual(const mSIZE& other) const;
   BOOL IsGreater(const mSIZE& other) const;
   BOOL IsLess(const mSIZE& other) const;

@@ -44,7 +44,7 @@ class CVOKClassRegistry final : public IVOKClassRegistry {
   // aside); null when there is none or more than one.
   const CRuntimeClass* FindDerivedClass(const CRuntimeClass* runtimeClass) const;
   // The persisted name of the class's entry; null when it has none.
-  const char16_t* GetPersistedName(const CRuntimeClass* runtimeClass) const;
+  const char16_t* GetPersistedName(const CRuntimeClass* runtimeClass) const override;
 
   // The entry at an index (0 to GetCount() - 1); 0 or null outside.
   DWORD GetIDAt(int index) const;

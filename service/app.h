@@ -26,6 +26,7 @@
 #include "system/resources/resources.h"
 
 class CVOKApp;
+class CZIBVOKService;
 
 // The application settings, kept in a configuration file (configuration
 // ID 1): how the console updates itself.
@@ -286,6 +287,11 @@ INT GetKeyNumber(DWORD key);
 // for 0 or without application.
 CZIBVOKThreadInfo* GetThreadInfo(DWORD threadId);
 CObject* GetAppNamedObject(const CString& name);
+// The service block of the running service: the block of the service
+// object's info-block class that a lookup by that class finds from the given
+// block; null, with the general failure on the block, when there is no
+// service or no such block.
+CZIBVOKService* FindServiceBlock(CVOKInfoBlock* block);
 // The application's window registry without the caller holding the
 // application: removes the newest record of the window; nothing without one.
 void AppWindowsRemove(HWND window);

@@ -4,10 +4,13 @@
 
 #include "core/seams.h"
 #include "infoblock/errors/error_record.h"
+#include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/lookup/lookup_value.h"
 #include "infoblock/rules/action_thread.h"
 #include "platform/com/com.h"
 #include "platform/win32/clock.h"
 #include "service/app.h"
+#include "service/service_block.h"
 #include "service/service_process.h"
 #include "system/files/file_blocks.h"
 #include "system/filesystem/file_system.h"
@@ -114,6 +117,8 @@ BOOL CVOKService::Report(DWORD state, DWORD waitHint, DWORD win32ExitCode, DWORD
 
 BOOL CVOKService::SendStatus(SERVICE_STATUS& status) { return SetServiceStatus(m_statusHandle.load(), &status); }
 
+BOOL CVOKService::SendReady() { return platform::ServiceNotifyReady(m_statusHandle.load()); }
+
 void CVOKService::SetGlobalService(CVOKService* service) { g_service.store(service); }
 
 void CVOKService::AdoptRunObjects(CVOKApp* app, CZPVOKService* process) {
@@ -170,6 +175,7 @@ void CVOKService::RunService() {
   BOOL succeeded = FALSE;
   if (app->Startup()) {
     ReportStatus(SERVICE_RUNNING, 0);
+    SendReady();
     auto* process = DYNAMIC_DOWNCAST(
         CZPVOKService, VOKCreateObjectOfClass(RUNTIME_CLASS(CZPVOKService), RUNTIME_CLASS(CZPVOKService)));
     if (process != nullptr) {
@@ -282,4 +288,17 @@ void CVOKService::HandleControl(DWORD control) {
     case SERVICE_CONTROL_INTERROGATE: ReportStatus(0, 0); break;
     default: break;
   }
+}
+
+CZIBVOKService* FindServiceBlock(CVOKInfoBlock* block) {
+  if (block == nullptr) return nullptr;
+  CVOKService* service = CVOKService::GetGlobalService();
+  const CRuntimeClass* blockClass = service != nullptr ? service->GetServiceInfoBlockClass() : nullptr;
+  CZIBVOKService* found = nullptr;
+  if (blockClass != nullptr) {
+    const CVOKLookup lookup(blockClass);
+    found = DYNAMIC_DOWNCAST(CZIBVOKService, VOKResolveLookupObject(block, &lookup, FALSE));
+  }
+  if (found == nullptr) block->ErrorFail();
+  return found;
 }

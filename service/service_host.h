@@ -89,6 +89,8 @@ class CVOKService : public CWinApp {
   static void LogLine(const CString& line);
   // Hands a status to the manager (SetServiceStatus on the status handle).
   virtual BOOL SendStatus(SERVICE_STATUS& status);
+  // Tells the manager that the start-up succeeded (systemd's READY=1).
+  virtual BOOL SendReady();
   // For hosts that run a service without the dispatcher (tests): the global
   // service pointer and the status handle.
   static void SetGlobalService(CVOKService* service);

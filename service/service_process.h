@@ -11,6 +11,7 @@
 #include "core/containers/array_ptr.h"
 #include "infoblock/rules/action_process.h"
 #include "system/files/event_log_files.h"
+#include "system/filesystem/file_system.h"
 
 class CVOKService;
 class CZIBVOKService;
@@ -79,6 +80,12 @@ class CZPVOKService : public CVOKProcess {
   // TRUE when the last stop ended with children still running: they keep
   // using the service block, this process and the application.
   BOOL HasChildrenLeftRunning() const { return m_childrenLeftRunning ? TRUE : FALSE; }
+
+ protected:
+  // The folder of the running program, with its trailing backslash (where
+  // the server's configuration file lies); FALSE with the file system's
+  // errors.
+  virtual BOOL ReadExecutableFolder(CVOKFileSystem& fileSystem, CString& folder);
 
  private:
   void StopChildren(CVOKService* service);

@@ -16,11 +16,15 @@
 #include "system/filesystem/file_system.h"
 #include "system/shares/share_blocks.h"
 
+BOOL CZPVOKService::ReadExecutableFolder(CVOKFileSystem& fileSystem, CString& folder) {
+  return fileSystem.GetModuleFolder(folder);
+}
+
 BOOL CZPVOKService::LoadServiceConfiguration(CVOKService* service) {
   if (service == nullptr) return ErrorFail();
   CVOKFileSystem fileSystem;
   CString executableFolder;
-  if (!fileSystem.GetModuleFolder(executableFolder)) return ErrorFailFrom(&fileSystem);
+  if (!ReadExecutableFolder(fileSystem, executableFolder)) return ErrorFailFrom(&fileSystem);
   if (executableFolder.IsEmpty()) return ErrorFailNullObject();
 
   const CRuntimeClass* blockClass = service->GetServiceInfoBlockClass();
@@ -41,12 +45,18 @@ BOOL CZPVOKService::LoadServiceConfiguration(CVOKService* service) {
     if (!fileSystem.LoadBlockFile(executableFolder + fileName.GetCString(), server)) {
       return ErrorFailFrom(&fileSystem);
     }
+    // A lookup that finds nothing may leave no reason: the failure then
+    // still carries the general one.
+    const auto failFromServer = [this, server] {
+      ErrorFailFrom(server);
+      return GetErrorCount() > 0 ? FALSE : ErrorFail();
+    };
     CVOKLookup byClass(blockClass);
     block = DYNAMIC_DOWNCAST(CZIBVOKService, VOKResolveLookupObject(server, &byClass, TRUE));
-    if (block == nullptr) return ErrorFailFrom(server);
+    if (block == nullptr) return failFromServer();
     CVOKPtrAutoDeleteObject sharePath;
     const CVOKLookup shareLookup(CString(u"Share.FullPath"));
-    if (!VOKResolveLookupInto(server, &shareLookup, sharePath)) return ErrorFailFrom(server);
+    if (!VOKResolveLookupInto(server, &shareLookup, sharePath)) return failFromServer();
     CVOKString path;
     if (sharePath.GetPtr() != nullptr) sharePath.GetPtr()->GetDisplayText(path, CString());
     if (path.IsEmpty()) return ErrorFail();
@@ -54,6 +64,9 @@ BOOL CZPVOKService::LoadServiceConfiguration(CVOKService* service) {
     ::WriteLogMessage(CVOKString(u"Updating Resources..."));
     CVOKApp* app = service->GetApplicationObject();
     if (app == nullptr) return ErrorFail();
+    // The texts loaded at start-up came from the executable's folder: they
+    // are read again from the share.
+    app->GetResources().ClearResourceTexts();
     app->SetAppPath(path.GetCString());
     if (!app->LoadResources()) return ErrorFailFrom(app);
   } else {

@@ -95,7 +95,7 @@ BOOL CVOKApp::CheckRequirements() {
     WriteLogMessage(CString(u"Checking OS..."));
     OSVERSIONINFOEXW record{};
     BOOL extended = FALSE;
-    if (!GetVersionInfo(this, record, extended)) return FALSE;
+    if (!GetOSVersionInfo(this, record, extended)) return FALSE;
     if (record.dwMajorVersion < 5 || (extended && record.wProductType == 3)) {
       ClearErrors();
       return ErrorFailCode(kErrorOperatingSystem, 0);

@@ -97,6 +97,7 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZAVOKFileCopy),
     RUNTIME_CLASS(CZAVOKFileWrite),
     RUNTIME_CLASS(CZIBVOKFilesTransfer),
+    RUNTIME_CLASS(CZIBVOKFilesTransferArray),
     RUNTIME_CLASS(CZAVOKFilesTransfer),
     RUNTIME_CLASS(CZAVOKFileFolderCreate),
     RUNTIME_CLASS(CZAVOKFileFolderDelete),

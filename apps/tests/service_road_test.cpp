@@ -28,9 +28,23 @@ void ExpectInOrder(const std::vector<std::string>& messages, const std::vector<s
 TEST(ServiceRoadTest, TheServiceStartsAnswersItsControlsAndStopsCleanly) {
   ServiceRoad road;
   road.Start();
+  // READY=1 comes once the application's start-up succeeded: its lines are
+  // in the log by then, and the running state reported before the start-up
+  // went without it.
+  ASSERT_TRUE(WaitUntil([&] { return road.Notified("READY=1"); }, 20s));
+  EXPECT_TRUE(road.LogHas("Requirements Check Completed"));
+  const std::vector<std::string> notes = road.Notifications();
+  size_t firstRunning = notes.size();
+  size_t ready = notes.size();
+  for (size_t i = 0; i < notes.size(); ++i) {
+    if (firstRunning == notes.size() && notes[i].find("STATUS=Running") != std::string::npos) firstRunning = i;
+    if (ready == notes.size() && notes[i].find("READY=1") != std::string::npos) ready = i;
+  }
+  ASSERT_LT(firstRunning, notes.size());
+  EXPECT_LT(firstRunning, ready) << "the first running report carries no READY=1";
+  EXPECT_EQ(notes[firstRunning], "STATUS=Running");
   ASSERT_TRUE(road.WaitForState(SERVICE_RUNNING, 20s));
   ASSERT_TRUE(WaitUntil([&] { return road.LogHas("Service initialization completed"); }, 20s));
-  ASSERT_TRUE(WaitUntil([&] { return road.Notified("READY=1"); }, 5s));
   platform::ServiceStatusRecord record;
   ASSERT_TRUE(road.ReadStatus(record));
   EXPECT_EQ(record.status.dwControlsAccepted, 3u);
@@ -117,6 +131,8 @@ TEST_P(ServiceFailureTest, EndsAsItShould) {
   } else {
     EXPECT_EQ(record.status.dwWin32ExitCode, static_cast<DWORD>(ERROR_SERVICE_SPECIFIC_ERROR));
     EXPECT_EQ(record.status.dwServiceSpecificExitCode, failure.specificExitCode);
+    // Its start-up failed: systemd never heard that it was ready.
+    EXPECT_FALSE(road.Notified("READY=1"));
   }
 }
 

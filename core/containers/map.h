@@ -188,6 +188,15 @@ class CVOKMap : public CVOKObject {
     return other.GetCount();
   }
 
+  // The two refusal flags: while either is set, SetAt leaves the value of a
+  // present key as it is (a new key is still appended).
+  void SetRefusalFlags(BOOL first, BOOL second) {
+    m_lockFirst.SetValue(first ? TRUE : FALSE);
+    m_lockSecond.SetValue(second ? TRUE : FALSE);
+  }
+  BOOL GetFirstRefusalFlag() const { return m_lockFirst.GetValue(); }
+  BOOL GetSecondRefusalFlag() const { return m_lockSecond.GetValue(); }
+
   INT GetCount() const { return static_cast<INT>(m_pairs.GetSize()); }
   K GetKeyAt(INT index) const { return IsIndex(index) ? m_pairs[index].key : K{}; }
   // The pair at the index without copying it; null outside the map.

@@ -5,7 +5,10 @@
 #include <set>
 #include <string>
 
+#include "core/class_names.h"
 #include "core/object.h"
+#include "core/seams.h"
+#include "core/strings/ascii.h"
 #include "core/strings/string.h"
 #include "core/values.h"
 
@@ -31,6 +34,30 @@ TEST(CoreClassRecords, ListsEachCreatableRecordOnceUnderItsOwnName) {
                            "mCOLOURREF", "mHMODULE"}) {
     EXPECT_EQ(names.count(name), 1u) << name;
   }
+}
+
+// A registry that knows one class by a persisted name.
+class CNamingRegistry : public IVOKClassRegistry {
+ public:
+  const CRuntimeClass* GetClass(DWORD) const override { return nullptr; }
+  const CRuntimeClass* FindClass(const CString&) const override { return nullptr; }
+  DWORD GetID(const CRuntimeClass*) const override { return 0; }
+  const char16_t* GetPersistedName(const CRuntimeClass* runtimeClass) const override {
+    return runtimeClass == RUNTIME_CLASS(mDWORD) ? u"DWORD" : nullptr;
+  }
+};
+
+TEST(PersistedClassNameTest, NamesComeFromTheRegistryExceptTheAsciiString) {
+  CNamingRegistry registry;
+  CVOKScopedClassRegistry installed(&registry);
+  const auto name = [](const CRuntimeClass* runtimeClass) {
+    return std::u16string(PersistedClassName(CVOKPtrRuntimeClass(runtimeClass)).GetCString().view());
+  };
+  EXPECT_EQ(name(RUNTIME_CLASS(mDWORD)), u"DWORD");
+  EXPECT_EQ(name(RUNTIME_CLASS(mDWORDID)), u"") << "a derived class has no name of its own";
+  EXPECT_EQ(name(RUNTIME_CLASS(mINT)), u"") << "not registered";
+  EXPECT_EQ(name(nullptr), u"");
+  EXPECT_EQ(name(RUNTIME_CLASS(CVOKStringASCII)), u"StringASCII");
 }
 
 }  // namespace

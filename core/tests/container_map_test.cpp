@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/containers/map.h"
@@ -42,6 +43,38 @@ TEST(MapTest, PairsKeepTheirOrderAndKeysAreExact) {
   DWORD value = 0;
   EXPECT_TRUE(numbers.Lookup(1, value));
   EXPECT_EQ(value, 11u);
+}
+
+// The string-keyed pointer map: set appends or replaces unless a refusal
+// flag is set, find is exact, copying replaces every pair.
+TEST(MapTest, StringToPointerMapRefusesReplacementsWhileAFlagIsSet) {
+  void* const one = reinterpret_cast<void*>(1);
+  void* const two = reinterpret_cast<void*>(2);
+  CVOKMapStringToPtr map;
+  map.SetAt(u"Key", one);
+  map.SetAt(u"Key", two);
+  ASSERT_EQ(map.GetCount(), 1);
+  EXPECT_EQ(map.GetValueAt(0), two);
+  EXPECT_EQ(map.FindKey(u"Key"), 0);
+  EXPECT_EQ(map.FindKey(u"key"), -1);
+
+  for (const auto& [first, second] : {std::pair{TRUE, FALSE}, std::pair{FALSE, TRUE}}) {
+    map.SetRefusalFlags(first, second);
+    EXPECT_EQ(map.SetAt(u"Key", one), nullptr);
+    EXPECT_EQ(map.GetValueAt(0), two);
+    ASSERT_NE(map.SetAt(u"Other", one), nullptr) << "a new key is still taken";
+    EXPECT_TRUE(map.RemoveKey(u"Other"));
+  }
+  map.SetRefusalFlags(FALSE, FALSE);
+
+  CVOKMapStringToPtr other;
+  other.SetAt(u"A", one);
+  other.SetAt(u"B", two);
+  map.CopyFrom(other);
+  ASSERT_EQ(map.GetCount(), 2);
+  EXPECT_EQ(map.FindKey(u"Key"), -1);
+  EXPECT_EQ(map.GetKeyAt(1), u"B");
+  EXPECT_EQ(map.GetValueAt(1), two);
 }
 
 TEST(MapTest, StringMapOperations) {

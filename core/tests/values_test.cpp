@@ -518,6 +518,11 @@ TEST(ValueArithmeticTest, SizeComparisonsAndInPlaceChanges) {
   EXPECT_TRUE(large.IsGreater(small));
   EXPECT_TRUE(small.IsNotEqual(large));
   EXPECT_FALSE(small.IsEqual(large));
+  // The two halves of a 64-bit count: the high one counts 2^32.
+  EXPECT_TRUE(large.IsEqual(0, 1));
+  EXPECT_FALSE(large.IsEqual(1, 0));
+  EXPECT_TRUE(mSIZE(0x1234567800000009ull).IsEqual(9, 0x12345678));
+  EXPECT_TRUE(mSIZE(0xFFFFFFFFull).IsEqual(0xFFFFFFFF, 0));
 
   mSIZE size(1);
   size.SubtractSize(large);

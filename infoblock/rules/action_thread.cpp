@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "core/containers/infoblock_lock.h"
+#include "core/numbers.h"
 #include "core/seams.h"
 #include "platform/afx/thread.h"
 #include "platform/ui/window.h"
@@ -55,6 +56,17 @@ CZIBVOKThreadInfo::CZIBVOKThreadInfo() : CVOKInfoBlock(VOK_CLASSID_THREAD_INFO) 
   AddDataItem(&m_wasPaused, CVOKString(u"WasPaused"), kItemNotSaved);
   AddDataItem(&m_started, CVOKString(u"Started"), kItemNotSaved);
   AddDataItem(&m_randInitialized, CVOKString(u"RandInitialized"), kItemNotSaved);
+  AddDataItem(&m_resourceLastLcid, CVOKString(u"ResourceLastRequestedLCID"), kItemNotSaved);
+  AddDataItem(&m_resourceLastFile, CVOKString(u"ResourceLastRequestedFile"), kItemNotSaved);
+  // The item's name is spelled so in stored configurations and lookups.
+  AddDataItem(&m_resourceLastId, CVOKString(u"ResourceLastRequstedID"), kItemNotSaved);
+}
+
+BOOL CZIBVOKThreadInfo::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
+  if (name.CompareNoCase(u"ResourceLastRequested") != 0) return CVOKInfoBlock::GetComputedValue(name, holder);
+  const CVOKString value =
+      m_resourceLastFile.IsEmpty() ? FormatUnsignedDecimal(m_resourceLastId.GetValue(), 0) : m_resourceLastFile;
+  return holder.Assign(&value) ? TRUE : ErrorFail();
 }
 
 CZIBVOKThreadInfo::~CZIBVOKThreadInfo() = default;

@@ -79,6 +79,15 @@ class CZIBVOKThreadInfo : public CVOKInfoBlock {
   BOOL GetRandInitialized() const { return m_randInitialized.Load(); }
   void SetRandInitialized(BOOL initialized) { m_randInitialized.Store(initialized); }
   const CVOKTime& GetStarted() const { return m_started; }
+  // The resource text last requested on the thread: its locale, its file
+  // (for a text read from a file) and its ID.
+  mLCID& GetResourceLastRequestedLCID() { return m_resourceLastLcid; }
+  CVOKString& GetResourceLastRequestedFile() { return m_resourceLastFile; }
+  mDWORD& GetResourceLastRequestedID() { return m_resourceLastId; }
+
+  // "ResourceLastRequested": the file of the last resource text requested,
+  // else the decimal text of its ID; other names go to the base.
+  BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
 
   // The continue condition: while set, a running action goes on only as long
   // as it evaluates TRUE. Not owned.
@@ -97,6 +106,9 @@ class CZIBVOKThreadInfo : public CVOKInfoBlock {
   CVOKSharedBOOL m_wasPaused;
   CVOKSharedBOOL m_randInitialized;
   CVOKTime m_started;
+  mLCID m_resourceLastLcid;
+  CVOKString m_resourceLastFile;
+  mDWORD m_resourceLastId;
   CVOKInfoBlock* m_continueCondition = nullptr;
   std::atomic<bool> m_mapiInitialised{false};
 };

@@ -302,4 +302,23 @@ TEST_F(ActionTest, CurrentThreadInfoNeedsAnApplication) {
   EXPECT_EQ(GetCurrentThreadInfo(), nullptr);
 }
 
+// The last resource text requested on a thread is named by its file when it
+// came from one, else by its ID.
+TEST(ThreadInfoTest, ResourceLastRequestedIsTheFileElseTheID) {
+  CZIBVOKThreadInfo info;
+  const auto read = [&info](const char16_t* name) {
+    CVOKString value;
+    return info.ReadNamedValue(name, &value) ? std::u16string(value.GetCString().view()) : u"<failed>";
+  };
+  EXPECT_EQ(read(u"ResourceLastRequested"), u"0");
+  info.GetResourceLastRequestedID().SetValue(15000843);
+  EXPECT_EQ(read(u"ResourceLastRequested"), u"15000843");
+  mDWORD id;
+  ASSERT_TRUE(info.ReadNamedValue(u"ResourceLastRequstedID", &id));
+  EXPECT_EQ(id.GetValue(), 15000843u);
+  info.GetResourceLastRequestedFile() = CString(u"Report.htm");
+  EXPECT_EQ(read(u"ResourceLastRequested"), u"Report.htm");
+  EXPECT_EQ(read(u"resourcelastrequested"), u"Report.htm");
+}
+
 }  // namespace

@@ -46,7 +46,8 @@ struct Dispatcher {
   LPVOID context = nullptr;
   bool registered = false;
   SERVICE_STATUS last{};
-  bool readySent = false;
+  bool readySent = false;        // READY=1 went to systemd
+  bool runningReported = false;  // SERVICE_RUNNING was reported at least once
   unsigned long long processStart = 0;
   // Controls from signals that came before the handler was registered.
   bool pendingStop = false;
@@ -95,7 +96,13 @@ bool Publish(Dispatcher& d, const SERVICE_STATUS& status, DWORD& error) {
     return false;
   }
   std::string message;
-  if (status.dwCurrentState == SERVICE_RUNNING && !d.readySent) {
+  if (status.dwCurrentState == SERVICE_RUNNING) d.runningReported = true;
+  // A service that ran without saying that its start-up succeeded: its
+  // start ends here, before its stop; a stop with an error code is a start
+  // that failed and gets none.
+  const bool stopping = status.dwCurrentState == SERVICE_STOP_PENDING ||
+                        (status.dwCurrentState == SERVICE_STOPPED && status.dwWin32ExitCode == NO_ERROR);
+  if (stopping && d.runningReported && !d.readySent) {
     message += "READY=1\n";
     d.readySent = true;
   }
@@ -491,6 +498,30 @@ BOOL SetServiceStatus(SERVICE_STATUS_HANDLE statusHandle, LPSERVICE_STATUS servi
   if (!Publish(*d, d->last, error)) {
     SetLastError(error);
     return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL platform::ServiceNotifyReady(SERVICE_STATUS_HANDLE statusHandle) {
+  if (statusHandle != StatusHandle()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> active(g_activeMutex);
+  Dispatcher* d = g_active;
+  if (d == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> hold(d->mutex);
+  if (!d->registered) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!d->readySent) {
+    d->readySent = true;
+    const std::string message = std::string("READY=1\nSTATUS=") + StateText(d->last.dwCurrentState);
+    sd_notify(0, message.c_str());  // nothing happens without NOTIFY_SOCKET
   }
   return TRUE;
 }

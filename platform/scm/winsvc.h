@@ -36,9 +36,17 @@
 // accepted controls, both exit codes, check point, wait hint, process ID and
 // the process's start time; ServiceStatusText) atomically into the run
 // folder, and, when NOTIFY_SOCKET is set, tells systemd through sd_notify:
-// READY=1 the first time the service reports SERVICE_RUNNING; STOPPING=1 with
-// EXTEND_TIMEOUT_USEC (the wait hint) at SERVICE_STOP_PENDING; STATUS= with
-// the state on every report.
+// STOPPING=1 with EXTEND_TIMEOUT_USEC (the wait hint) at
+// SERVICE_STOP_PENDING; STATUS= with the state on every report. READY=1 is
+// not tied to a report: a service reports SERVICE_RUNNING as soon as it
+// accepts controls, often before its own start-up is done, so it tells the
+// dispatcher when that start-up succeeded with platform::ServiceNotifyReady
+// (below), an addition of this stand-in. A service that reported
+// SERVICE_RUNNING and never made that call gets READY=1 from the dispatcher
+// with its first SERVICE_STOP_PENDING report or SERVICE_STOPPED report
+// without an exit code, so systemd sees its start end before its stop (a
+// stop with an exit code is a failed start: no READY=1); while it runs,
+// systemd's own start time-out (TimeoutStartSec) bounds the wait.
 //
 // Manager side. Service records live per machine in the machine database
 // (platform/winreg) of the machine root that OpenSCManagerW names: the local
@@ -77,6 +85,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/security/accounts.h"  // RPC_S_SERVER_UNAVAILABLE
 #include "platform/security/acl.h"
 #include "platform/win32/types.h"
 
@@ -180,7 +189,6 @@ constexpr DWORD ERROR_SERVICE_MARKED_FOR_DELETE = 1072;
 constexpr DWORD ERROR_SERVICE_EXISTS = 1073;
 constexpr DWORD ERROR_SERVICE_NEVER_STARTED = 1077;
 constexpr DWORD ERROR_DUPLICATE_SERVICE_NAME = 1078;
-constexpr DWORD RPC_S_SERVER_UNAVAILABLE = 1722;
 
 // --- Structures ----------------------------------------------------------------------------------
 struct SERVICE_STATUS {
@@ -240,6 +248,17 @@ SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerExW(LPCWSTR serviceName, LPHANDL
 // handle, ERROR_INVALID_DATA for a state outside 1 to 7, or the system's
 // error when the status file cannot be written.
 BOOL SetServiceStatus(SERVICE_STATUS_HANDLE statusHandle, LPSERVICE_STATUS serviceStatus);
+
+namespace platform {
+
+// Tells systemd (READY=1, with STATUS= of the last report) that the
+// service's start-up succeeded; once per dispatcher run, later calls do
+// nothing and succeed. Without NOTIFY_SOCKET nothing is sent. FALSE with
+// ERROR_INVALID_HANDLE for a handle that is not the running service's, or
+// before its handler is registered.
+BOOL ServiceNotifyReady(SERVICE_STATUS_HANDLE statusHandle);
+
+}  // namespace platform
 
 // --- Manager side ----------------------------------------------------------------------------------
 // databaseName: null or "ServicesActive" (else ERROR_DATABASE_DOES_NOT_EXIST).

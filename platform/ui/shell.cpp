@@ -1,5 +1,8 @@
 #include "platform/ui/shell.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -9,6 +12,8 @@
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
 #include "platform/win32/find.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/utf8.h"
 
 namespace {
 
@@ -132,3 +137,48 @@ UINT ILGetSize(PCIDLIST_ABSOLUTE list) {
 }
 
 void ILFree(LPITEMIDLIST list) { CoTaskMemFree(list); }
+
+HRESULT SHGetLinkTargetIDList(PCIDLIST_ABSOLUTE item, PIDLIST_ABSOLUTE* target) {
+  if (target == nullptr) return E_INVALIDARG;
+  *target = nullptr;
+  std::u16string path(0x8000, u'\0');
+  if (item == nullptr || !SHGetPathFromIDListEx(item, path.data(), static_cast<DWORD>(path.size()), 0)) {
+    return E_INVALIDARG;
+  }
+  path.resize(std::char_traits<char16_t>::length(path.c_str()));
+  std::string linuxPath;
+  if (!platform::MapPath(path, linuxPath)) {
+    const DWORD error = GetLastError();
+    return HRESULT_FROM_WIN32(error != 0 ? error : ERROR_PATH_NOT_FOUND);
+  }
+  struct stat info {};
+  if (lstat(linuxPath.c_str(), &info) != 0) return HRESULT_FROM_WIN32(Win32ErrorFromErrno(errno));
+  if (!S_ISLNK(info.st_mode)) return S_FALSE;
+  std::string named(static_cast<size_t>(info.st_size > 0 ? info.st_size : 0) + 256, '\0');
+  const ssize_t length = readlink(linuxPath.c_str(), named.data(), named.size());
+  if (length < 0) return HRESULT_FROM_WIN32(Win32ErrorFromErrno(errno));
+  named.resize(static_cast<size_t>(length));
+  if (named.empty()) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  if (named[0] != '/') named = linuxPath.substr(0, linuxPath.rfind('/') + 1) + named;
+  const std::u16string windowsTarget = platform::WindowsPathFromLinux(named);
+  return SHParseDisplayName(windowsTarget.c_str(), nullptr, target, 0, nullptr);
+}
+
+namespace {
+
+class CTaskMemoryAllocator final : public IMalloc {
+ public:
+  void* Alloc(SIZE_T bytes) override { return CoTaskMemAlloc(bytes); }
+  void Free(void* memory) override { CoTaskMemFree(memory); }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+};
+
+}  // namespace
+
+HRESULT SHGetMalloc(IMalloc** malloc) {
+  if (malloc == nullptr) return E_INVALIDARG;
+  static CTaskMemoryAllocator allocator;
+  *malloc = &allocator;
+  return S_OK;
+}

@@ -49,3 +49,35 @@ BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE list, LPWSTR path);
 UINT ILGetSize(PCIDLIST_ABSOLUTE list);
 // Frees a list; null is ignored.
 void ILFree(LPITEMIDLIST list);
+
+// --- Links ----------------------------------------------------------------------
+// The shell's links here are the file system's symbolic links: an item whose
+// path is a symbolic link is a link, and its target is the path the link
+// names (a relative one is taken from the link's folder), in Windows form
+// (platform::WindowsPathFromLinux). There is no shell namespace and no link
+// file format.
+//
+// S_OK and the target's list (ILFree); S_FALSE and null when the item is
+// not a link; E_INVALIDARG for a null argument or a list without a path;
+// the Win32 error as a result (HRESULT_FROM_WIN32) when the item cannot be
+// mapped or does not exist, and SHParseDisplayName's results for the target
+// (a link whose target is gone answers its error).
+HRESULT SHGetLinkTargetIDList(PCIDLIST_ABSOLUTE item, PIDLIST_ABSOLUTE* target);
+
+// --- The shell's allocator ------------------------------------------------------------
+// The memory the shell hands out (item lists) is COM task memory; the
+// allocator frees it. One allocator serves the process: Release does not
+// free it.
+class IMalloc {
+ public:
+  virtual void* Alloc(SIZE_T bytes) = 0;
+  // Null is ignored.
+  virtual void Free(void* memory) = 0;
+  virtual ULONG AddRef() = 0;
+  virtual ULONG Release() = 0;
+
+ protected:
+  ~IMalloc() = default;
+};
+// S_OK and the allocator; E_INVALIDARG for a null argument.
+HRESULT SHGetMalloc(IMalloc** malloc);

@@ -214,6 +214,28 @@ class ServiceProcessTest : public ::testing::Test {
   CZIBVOKThreadInfo m_mainInfo;
 };
 
+// The application's look-up of the running service's block: found by the
+// service's block class from the given block; without a service or such a
+// block the general failure goes on the given block.
+TEST_F(ServiceProcessTest, TheServiceBlockIsFoundByTheServicesClass) {
+  CVOKInfoBlock holder;
+  CVOKInfoBlock* own = holder.CreateSubBlock(RUNTIME_CLASS(CChildlessBlock), 0, u"Service", -1);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(FindServiceBlock(&holder), nullptr) << "no service runs";
+  EXPECT_TRUE(holder.HasErrorCode(16000115));
+  {
+    CRecordingService service(RUNTIME_CLASS(CChildlessBlock));
+    holder.ClearErrors();
+    EXPECT_EQ(FindServiceBlock(&holder), own);
+    EXPECT_EQ(holder.GetErrorCount(), 0);
+  }
+  {
+    CRecordingService service(RUNTIME_CLASS(CStubbornBlock));
+    EXPECT_EQ(FindServiceBlock(&holder), nullptr);
+    EXPECT_TRUE(holder.HasErrorCode(16000115));
+  }
+}
+
 TEST_F(ServiceProcessTest, StopAsksTheChildrenLastFirstAndReportsStopPendingOnce) {
   CRecordingService service(RUNTIME_CLASS(CThreeChildrenBlock));
   CZPVOKService process;

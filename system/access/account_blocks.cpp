@@ -263,8 +263,27 @@ LSA_UNICODE_STRING LsaText(std::u16string& text) {
 
 }  // namespace
 
-CVOKNetworkLSAAutoCloseHandle::~CVOKNetworkLSAAutoCloseHandle() {
-  if (m_handle != nullptr) LsaClose(m_handle);
+CVOKNetworkLSAAutoCloseHandle::~CVOKNetworkLSAAutoCloseHandle() { CloseOwned(); }
+
+void CVOKNetworkLSAAutoCloseHandle::CloseOwned() {
+  if (m_owns.GetValue() != FALSE && m_handle != nullptr) LsaClose(m_handle);
+  m_handle = nullptr;
+}
+
+void CVOKNetworkLSAAutoCloseHandle::SetHandle(LSA_HANDLE handle) {
+  if (handle == m_handle) return;
+  CloseOwned();
+  m_handle = handle;
+}
+
+LSA_HANDLE* CVOKNetworkLSAAutoCloseHandle::GetAddress() {
+  CloseOwned();
+  return &m_handle;
+}
+
+BOOL VOKErrorFailLsa(CVOKErrors& block, NTSTATUS status) {
+  block.ErrorAddSystem(LsaNtStatusToWinError(status), 0);
+  return FALSE;
 }
 
 IMPLEMENT_DYNCREATE(CZAVOKADServerPermissionsLocalRightAdd, CVOKAction)
@@ -290,12 +309,12 @@ BOOL CZAVOKADServerPermissionsLocalRightAdd::Execute(CVOKObject* object) {
   CVOKNetworkLSAAutoCloseHandle policy;
   const NTSTATUS opened =
       LsaOpenPolicy(&systemName, &attributes, POLICY_CREATE_ACCOUNT | POLICY_LOOKUP_NAMES, policy.GetAddress());
-  if (opened != STATUS_SUCCESS) return ErrorAddSystem(LsaNtStatusToWinError(opened), 0);
+  if (opened != STATUS_SUCCESS) return VOKErrorFailLsa(*this, opened);
   if (policy.Get() == nullptr) return ErrorFailNullObject();
   std::u16string right(privilege.GetCString().view());
   LSA_UNICODE_STRING rights = LsaText(right);
   const NTSTATUS added = LsaAddAccountRights(policy.Get(), sid.GetData(), &rights, 1);
-  if (added != STATUS_SUCCESS) return ErrorAddSystem(LsaNtStatusToWinError(added), 0);
+  if (added != STATUS_SUCCESS) return VOKErrorFailLsa(*this, added);
   return TRUE;
 }
 

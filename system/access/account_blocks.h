@@ -8,6 +8,7 @@
 #include "infoblock/rules/action.h"
 #include "infoblock/rules/action_condition.h"
 #include "infoblock/block/infoblock.h"
+#include "platform/security/accounts.h"
 
 // "AccountName" (also "DisplayName") and "objectSID". The password lives in
 // the sub-block of class 13000195 (its "Password" item, which holds a
@@ -101,19 +102,36 @@ class CZIBVOKAccountCurrent : public CZIBVOKAccount {
   BOOL ReadNamedValue(const CString& name, CVOKObject* target) override;
 };
 
-// Owns an LSA policy handle and closes it when it ends.
-class CVOKNetworkLSAAutoCloseHandle {
+// An LSA policy handle with an owns flag (TRUE at construction). An owned
+// handle is closed with LsaClose when another handle is set and when the
+// holder ends. Not copyable.
+class CVOKNetworkLSAAutoCloseHandle : public CVOKObject {
  public:
   CVOKNetworkLSAAutoCloseHandle() = default;
-  ~CVOKNetworkLSAAutoCloseHandle();
+  ~CVOKNetworkLSAAutoCloseHandle() override;
   CVOKNetworkLSAAutoCloseHandle(const CVOKNetworkLSAAutoCloseHandle&) = delete;
   CVOKNetworkLSAAutoCloseHandle& operator=(const CVOKNetworkLSAAutoCloseHandle&) = delete;
-  void** GetAddress() { return &m_handle; }
-  void* Get() const { return m_handle; }
+
+  // Closes the handle held when it is owned and not null, then holds the
+  // new one (setting the handle held changes nothing).
+  void SetHandle(LSA_HANDLE handle);
+  // The held handle closed as SetHandle closes it; then empty, for a call
+  // that fills the handle.
+  LSA_HANDLE* GetAddress();
+  LSA_HANDLE Get() const { return m_handle; }
+  BOOL GetOwns() const { return m_owns.GetValue(); }
+  void SetOwns(BOOL owns) { m_owns.SetValue(owns ? TRUE : FALSE); }
 
  private:
-  void* m_handle = nullptr;
+  void CloseOwned();
+
+  LSA_HANDLE m_handle = nullptr;
+  mBOOL m_owns{TRUE};
 };
+
+// Records the Windows error of an LSA status (LsaNtStatusToWinError) on the
+// block; always FALSE.
+BOOL VOKErrorFailLsa(CVOKErrors& block, NTSTATUS status);
 
 // Grants the source's SID ("LDAP=objectSID") the local right named by
 // "PrivilegeName" on the destination server (its "DisplayName").

@@ -61,7 +61,7 @@ std::u16string ProductOptionsWord() {
 
 }  // namespace
 
-BOOL GetVersionInfo(CVOKInfoBlock* block, OSVERSIONINFOEXW& record, BOOL& extended) {
+BOOL GetOSVersionInfo(CVOKInfoBlock* block, OSVERSIONINFOEXW& record, BOOL& extended) {
   std::memset(&record, 0, sizeof(record));
   record.dwOSVersionInfoSize = sizeof(OSVERSIONINFOEXW);
   extended = TRUE;
@@ -128,7 +128,7 @@ BOOL GetOperatingSystemText(CVOKInfoBlock* block, CVOKString& text) {
   text.Clear();
   OSVERSIONINFOEXW record;
   BOOL extended = FALSE;
-  if (!GetVersionInfo(block, record, extended)) return FALSE;
+  if (!GetOSVersionInfo(block, record, extended)) return FALSE;
   BuildOperatingSystemText(record, extended, text);
   return TRUE;
 }

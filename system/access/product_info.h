@@ -9,7 +9,7 @@ class CVOKInfoBlock;
 // Fills the record: the extended form when the system accepts it (extended
 // TRUE), else the basic form. A second refusal records the last error on the
 // block and fails.
-BOOL GetVersionInfo(CVOKInfoBlock* block, OSVERSIONINFOEXW& record, BOOL& extended);
+BOOL GetOSVersionInfo(CVOKInfoBlock* block, OSVERSIONINFOEXW& record, BOOL& extended);
 // The summary ("Microsoft Windows Server 2003 family, Enterprise Edition
 // Service Pack 1 (Build 3790)"): empty for platforms and versions it does not
 // name. Fails only when the version record cannot be read.

@@ -415,7 +415,15 @@ BOOL CZAVOKFileFolderCreate::Execute(CVOKObject* object) {
 
 IMPLEMENT_DYNCREATE(CZIBVOKFiles, CVOKInfoBlock)
 
-CZIBVOKFiles::CZIBVOKFiles(DWORD classId) : CVOKInfoBlock(classId) { SetSubBlockClass(RUNTIME_CLASS(CZIBVOKFile), 0); }
+// The files are declared (flag 1): they are written with the list and made
+// again when it is read or copied.
+CZIBVOKFiles::CZIBVOKFiles(DWORD classId) : CVOKInfoBlock(classId) { SetSubBlockClass(RUNTIME_CLASS(CZIBVOKFile), 1); }
+
+IMPLEMENT_DYNCREATE(CZIBVOKFilesTransferArray, CVOKInfoBlock)
+
+CZIBVOKFilesTransferArray::CZIBVOKFilesTransferArray(DWORD classId) : CVOKInfoBlock(classId) {
+  SetSubBlockClass(RUNTIME_CLASS(CZIBVOKFilesTransfer), 1);
+}
 
 IMPLEMENT_DYNCREATE(CZIBVOKFilesDelete, CVOKInfoBlock)
 

@@ -194,6 +194,16 @@ class CZIBVOKFilesTransfer : public CVOKInfoBlock {
   CVOKArrayString m_transferFiles;
 };
 
+// A list of transfer requests: its sub-blocks are transfer requests (its
+// declared sub-block class).
+class CZIBVOKFilesTransferArray : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZIBVOKFilesTransferArray)
+
+ public:
+  static constexpr DWORD kClassID = 13000198;
+  explicit CZIBVOKFilesTransferArray(DWORD classId = kClassID);
+};
+
 // Copies ("TransferType" 0) or moves (1) the items of a transfer request.
 class CZAVOKFilesTransfer : public CVOKAction {
   DECLARE_DYNCREATE(CZAVOKFilesTransfer)

@@ -42,6 +42,8 @@ class CZIBVOKFileINISections : public CVOKInfoBlock {
  public:
   static constexpr DWORD kClassID = 13000305;
   explicit CZIBVOKFileINISections(DWORD classId = kClassID);
+  // The sub-block at the index when it is a section; null otherwise.
+  CZIBVOKFileINISection* GetSectionAt(INT index) const { return GetSubBlockOfClassAt<CZIBVOKFileINISection>(index); }
 };
 
 // TRUE when every section and every setting of the sections (source) is in

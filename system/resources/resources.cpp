@@ -277,6 +277,16 @@ BOOL CZIBVOKResources::SetResourceLines(const CVOKArrayString& lines) {
   return LoadLinesLocked(lines);
 }
 
+void CZIBVOKResources::ClearResourceTexts() {
+  const std::unique_lock guard(m_lock);
+  m_linesReady.store(false, std::memory_order_release);
+  m_linesLoaded = FALSE;
+  m_resourceLines.Clear();
+  m_resourceLinesMap.Clear();
+  m_resourceFiles.Clear();
+  m_resourceFilesMap.Clear();
+}
+
 BOOL CZIBVOKResources::LoadResourceLines(const CString& productCode) {
   {
     const std::shared_lock guard(m_lock);
@@ -311,6 +321,7 @@ BOOL CZIBVOKResources::HasResourceLines() const { return m_linesReady.load(std::
 BOOL CZIBVOKResources::FindResourceLine(DWORD textId, CVOKString& out) const {
   out.Clear();
   if (!HasResourceLines()) return FALSE;
+  const std::shared_lock guard(m_lock);
   const INT at = m_resourceLinesMap.FindKey(textId);
   if (at < 0) return FALSE;
   const CVOKString* line = m_resourceLines.GetAtPtr(static_cast<INT>(m_resourceLinesMap.GetValueAt(at)));

@@ -103,6 +103,9 @@ class CZIBVOKResources : public CVOKInfoBlock {
   BOOL LoadResourceLines(const CString& productCode);
   // Loads the given lines as the numbered texts (the same once-only rule).
   BOOL SetResourceLines(const CVOKArrayString& lines);
+  // Forgets the numbered texts and the resource files read so far, so that
+  // the next load reads them again (from the application folder set then).
+  void ClearResourceTexts();
   BOOL HasResourceLines() const;
   // The text of the ID without its prefix; FALSE when there is none (16000148
   // once texts are loaded).
@@ -154,8 +157,8 @@ class CZIBVOKResources : public CVOKInfoBlock {
   CString m_appFolder;
   BOOL m_appResources = FALSE;
   BOOL m_linesLoaded = FALSE;
-  // Set once the numbered texts are loaded (not empty); they never change
-  // afterwards and are read without the lock.
+  // Set while numbered texts are loaded (not empty); they are read under the
+  // shared lock, as ClearResourceTexts may empty them.
   std::atomic<bool> m_linesReady{false};
   mutable std::shared_mutex m_lock;  // the texts and the file cache
   std::mutex m_formatLock;           // the two format blocks

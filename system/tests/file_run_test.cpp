@@ -23,6 +23,7 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/process.h"
 #include "testsupport/argv_record.h"
+#include "registry/binding.h"
 #include "system/classes.h"
 #include "system/files/event_log_files.h"
 #include "system/files/file_blocks.h"
@@ -416,6 +417,41 @@ TEST_F(FileRunTest, FilesDeleteActionDeletesNamesAndPatternsInItsFolder) {
   CZIBVOKFile notARequest;
   EXPECT_FALSE(wrong.Execute(&notARequest));
   EXPECT_TRUE(wrong.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
+}
+
+// The entries of a file list and of a transfer list are written with their
+// list and made again, by their class IDs, when it is read.
+TEST_F(FileRunTest, ListsOfFilesAndTransfersKeepTheirEntriesInTheirFile) {
+  static constexpr VOKClassRecordList kLibraries[] = {&InfoBlockClassRecords, &SystemClassRecords};
+  RegisterAllClasses(kLibraries);
+  CZIBVOKFiles list;
+  for (const char16_t* name : {u"a.log", u"*.tmp"}) {
+    CZIBVOKFile file;
+    file.SetFullPath(name);
+    ASSERT_NE(list.AddSubBlock(&file), nullptr);
+  }
+  CZIBVOKFilesTransferArray transfers;
+  CZIBVOKFilesTransfer transfer;
+  transfer.GetPathSource() = CString(u"C:\\from\\");
+  ASSERT_NE(transfers.AddSubBlock(&transfer), nullptr);
+  CVOKFileSystem files;
+  ASSERT_TRUE(files.SaveBlockFile(u"C:\\files.dat", &list)) << files.GetErrorCount();
+  ASSERT_TRUE(files.SaveBlockFile(u"C:\\transfers.dat", &transfers)) << files.GetErrorCount();
+
+  CZIBVOKFiles readList;
+  ASSERT_TRUE(files.LoadBlockFile(u"C:\\files.dat", &readList)) << files.GetErrorCount();
+  ASSERT_EQ(readList.GetSubBlockCountDirect(), 2);
+  auto* second = readList.GetSubBlockOfClassAt<CZIBVOKFile>(1);
+  ASSERT_NE(second, nullptr);
+  CVOKString path;
+  ASSERT_TRUE(second->ReadNamedValue(u"FullPath", &path));
+  EXPECT_EQ(path.GetCString(), CString(u"*.tmp"));
+
+  CZIBVOKFilesTransferArray readTransfers;
+  ASSERT_TRUE(files.LoadBlockFile(u"C:\\transfers.dat", &readTransfers)) << files.GetErrorCount();
+  auto* first = readTransfers.GetSubBlockOfClassAt<CZIBVOKFilesTransfer>(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetPathSource().GetCString(), CString(u"C:\\from\\"));
 }
 
 // Reopening a file block keeps a file open in the asked mode and closes one

@@ -330,6 +330,33 @@ TEST_F(FileTreeTest, SearchesFindFilesBreadthFirst) {
 // succeeds; a search of a folder that does not exist reports the system's
 // "path not found" (a configured root that has gone is not taken for an
 // empty one).
+// The search takes only a pair of search parameters and a file list.
+TEST_F(FileTreeTest, ASearchWithAnotherInputIsAGeneralFailure) {
+  CZIBVOKFileSearchParms parameters;
+  CZIBVOKFilesAssociated list;
+  CZIBVOKFile file;
+  struct Case {
+    const char* name;
+    CVOKInfoBlock* source;
+    CVOKInfoBlock* destination;
+  };
+  const Case cases[] = {{"a file as source", &file, &list},
+                        {"a file as destination", &parameters, &file},
+                        {"no destination", &parameters, nullptr}};
+  for (const Case& c : cases) {
+    CZIBVOKSourceAndDestination pair;
+    pair.SetSource(c.source);
+    pair.SetDestination(c.destination);
+    CZAVOKFileSearch search;
+    EXPECT_FALSE(search.Execute(&pair)) << c.name;
+    EXPECT_TRUE(search.HasErrorCode(16000115)) << c.name;
+  }
+  CZAVOKFileSearch search;
+  EXPECT_FALSE(search.Execute(&parameters)) << "not a pair";
+  EXPECT_TRUE(search.HasErrorCode(16000115));
+  EXPECT_FALSE(search.Execute(nullptr));
+}
+
 TEST_F(FileTreeTest, SearchOfAMissingFolderIsAnError) {
   Put("here/a.txt", "a");
   CZIBVOKFilesAssociated list;

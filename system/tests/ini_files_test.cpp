@@ -99,6 +99,15 @@ TEST_F(IniFilesTest, WritesExpandedSettingsAndSkipsEmptySections) {
   EXPECT_EQ(Bytes(), Utf16(u"[Services]\r\nOld=2\r\nExchange=msems.dll\r\n"));
 }
 
+TEST_F(IniFilesTest, SectionsAreFoundByPositionOnlyWhenTheyAreSections) {
+  CZIBVOKFileINISection* first = AddSection(u"First");
+  ASSERT_NE(sections_.CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, u"Other", -1), nullptr);
+  EXPECT_EQ(sections_.GetSectionAt(0), first);
+  EXPECT_EQ(sections_.GetSectionAt(1), nullptr);
+  EXPECT_EQ(sections_.GetSectionAt(2), nullptr);
+  EXPECT_EQ(sections_.GetSectionAt(-1), nullptr);
+}
+
 TEST_F(IniFilesTest, EmptyListsAndFailures) {
   Put("");
   EXPECT_TRUE(Exists());  // no sections: nothing missing

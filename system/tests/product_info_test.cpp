@@ -95,7 +95,7 @@ TEST_F(ProductInfoTest, BasicRecordsAskTheRegistry) {
   CVOKInfoBlock block;
   OSVERSIONINFOEXW version;
   BOOL extended = TRUE;
-  ASSERT_TRUE(GetVersionInfo(&block, version, extended));
+  ASSERT_TRUE(GetOSVersionInfo(&block, version, extended));
   EXPECT_FALSE(extended);
   ASSERT_TRUE(GetOperatingSystemText(&block, text));
   EXPECT_EQ(std::u16string(text.GetString()),

@@ -468,7 +468,7 @@ class DirectServiceTest : public ::testing::Test {
     close(m_notify);
   }
 
-  void Start(const char* name) {
+  void Start(const char* name, const char* startMode = "normal") {
     std::vector<std::string> env;
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string text(*entry);
@@ -480,7 +480,7 @@ class DirectServiceTest : public ::testing::Test {
     for (std::string& text : env) envp.push_back(text.data());
     envp.push_back(nullptr);
     std::string program = SCM_TEST_SERVICE_PATH;
-    std::string mode = "normal";
+    std::string mode = startMode;
     std::string serviceName = name;
     char* argv[] = {program.data(), mode.data(), serviceName.data(), nullptr};
     ASSERT_EQ(posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
@@ -519,7 +519,10 @@ class DirectServiceTest : public ::testing::Test {
 
 TEST_F(DirectServiceTest, SignalsAreControlsAndSystemdHearsEveryReport) {
   Start("Direct");
-  EXPECT_EQ(NotificationWith("READY=1"), "READY=1\nSTATUS=Running");
+  // The report of the running state comes first, alone; READY=1 only when
+  // the service says that its start-up succeeded.
+  EXPECT_EQ(NotificationWith("Running"), "STATUS=Running");
+  EXPECT_EQ(Notification(), "READY=1\nSTATUS=Running");
   ASSERT_TRUE(WaitReal([&] { return State(u"Direct") == SERVICE_RUNNING; }));
 
   kill(m_pid, SIGUSR1);
@@ -550,6 +553,30 @@ TEST_F(DirectServiceTest, SignalsAreControlsAndSystemdHearsEveryReport) {
   for (std::string line; std::getline(text, line);) controls.push_back(line);
   EXPECT_EQ(controls, (std::vector<std::string>{"2", "4", "3", "1"}));
   m_pid = 0;
+}
+
+// A service that reports running but never says that its start-up
+// succeeded: systemd hears READY=1 with its stop, before STOPPING=1, so a
+// stop during a start that never ended is still a stop.
+TEST_F(DirectServiceTest, ReadyComesWithTheStopOfAServiceThatNeverSaidIt) {
+  Start("Unready", "no-ready");
+  EXPECT_EQ(NotificationWith("Running"), "STATUS=Running");
+  ASSERT_TRUE(WaitReal([&] { return State(u"Unready") == SERVICE_RUNNING; }));
+  kill(m_pid, SIGUSR1);
+  EXPECT_EQ(Notification(), "STATUS=Paused") << "no READY=1 while it runs";
+  kill(m_pid, SIGTERM);
+  EXPECT_EQ(Notification(), "READY=1\nSTOPPING=1\nEXTEND_TIMEOUT_USEC=30000000\nSTATUS=Stopping");
+  EXPECT_EQ(Notification(), "STATUS=Stopped");
+  int exitStatus = 0;
+  ASSERT_EQ(waitpid(m_pid, &exitStatus, 0), m_pid);
+  EXPECT_EQ(WEXITSTATUS(exitStatus), 0);
+  m_pid = 0;
+}
+
+TEST(ServiceReadyTest, RefusedOutsideARunningDispatcher) {
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_FALSE(platform::ServiceNotifyReady(nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
 }  // namespace

@@ -2,13 +2,13 @@
 //
 //   test_service [mode] [name]
 //
-// Modes: "normal" (runs until stopped; pause and continue report their
-// states), "slow-register" (as normal, but registers its handler only once
-// the file "<machine root>/go" exists), "ex" (as normal, with the extended
-// handler), "fail" (reports SERVICE_STOPPED with a service-specific error at
-// once), "no-report" (the main function returns without reporting that it
-// stopped), "exit-early" (ends before the dispatcher starts), "hang" (never
-// starts the dispatcher). Every control the handler receives is appended to
+// Modes: "normal" (reports running, then says that its start-up succeeded,
+// and runs until stopped; pause and continue report their states),
+// "no-ready" (as normal, but never says that its start-up succeeded), "slow-register" (as normal, but registers its
+// handler only once the file "<machine root>/go" exists), "ex" (as normal, with the extended handler), "fail" (reports
+// SERVICE_STOPPED with a service-specific error at once), "no-report" (the main function returns without reporting that
+// it stopped), "exit-early" (ends before the dispatcher starts), "hang" (never starts the dispatcher). Every control
+// the handler receives is appended to
 // "<machine root>/controls.log" as its number on a line of its own.
 #include <fcntl.h>
 #include <unistd.h>
@@ -105,6 +105,7 @@ void ServiceMain(DWORD, LPWSTR*) {
     return;
   }
   Report(SERVICE_RUNNING);
+  if (g_mode != "no-ready") platform::ServiceNotifyReady(g_handle);
   if (g_mode == "no-report") {
     g_mainEnded = true;
     return;

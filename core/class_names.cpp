@@ -1,0 +1,12 @@
+#include "core/class_names.h"
+
+#include "core/seams.h"
+#include "core/strings/ascii.h"
+
+CVOKString PersistedClassName(const CVOKPtrRuntimeClass& holder) {
+  const CRuntimeClass* runtimeClass = holder.GetClass();
+  if (runtimeClass == nullptr) return CVOKString();
+  if (runtimeClass == RUNTIME_CLASS(CVOKStringASCII)) return CVOKString(u"StringASCII");
+  const char16_t* name = ClassRegistryGetPersistedNameOf(runtimeClass);
+  return name != nullptr ? CVOKString(name) : CVOKString();
+}
