@@ -36,6 +36,7 @@
 #include "registry/binding.h"
 #include "system/classes.h"
 #include "system/files/file_blocks.h"
+#include "testsupport/file_object_kind.h"
 
 namespace {
 
@@ -64,21 +65,8 @@ class CBenchService : public CVOKInfoBlock {
 
 fs::path g_files;
 
-std::u16string WindowsPath(const fs::path& path) {
-  std::u16string text(u"Z:");
-  for (const char c : path.string()) text.push_back(c == '/' ? u'\\' : static_cast<char16_t>(c));
-  return text;
-}
-
 BOOL CollectFiles(CZPVOKAssignment*, const CRuntimeClass*, CVOKInfoBlocksAssociated* list) {
-  std::vector<fs::path> files;
-  for (const auto& item : fs::directory_iterator(g_files)) files.push_back(item.path());
-  std::sort(files.begin(), files.end());
-  for (const fs::path& file : files) {
-    auto* record = static_cast<CBenchFileRecord*>(list->AddNewAssociated());
-    record->m_fullPath = CString(WindowsPath(file));
-  }
-  return TRUE;
+  return platform_test::CollectFileRecords<CBenchFileRecord>(g_files, false, list);
 }
 
 const CRuntimeClass* RecordClass(const CRuntimeClass*) { return RUNTIME_CLASS(CBenchFileRecord); }
@@ -103,7 +91,7 @@ struct Setting {
       std::ofstream(g_files / name) << i;
     }
     fs::create_directories(root / "service");
-    service.m_folder = CString(WindowsPath(root / "service"));
+    service.m_folder = CString(platform_test::WindowsPathOf(root / "service"));
     logs = root / "service" / "Processing" / "Assignments";
     AssignmentObjectKinds().collectObjects = &CollectFiles;
     AssignmentObjectKinds().recordClassOf = &RecordClass;

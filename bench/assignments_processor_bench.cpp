@@ -35,6 +35,7 @@
 #include "system/classes.h"
 #include "system/files/file_blocks.h"
 #include "testsupport/fake_application.h"
+#include "testsupport/file_object_kind.h"
 
 namespace {
 
@@ -53,24 +54,11 @@ class CProcessorBenchRecord : public CZIBVOKFileAssociated {
 };
 IMPLEMENT_DYNCREATE(CProcessorBenchRecord, CZIBVOKFileAssociated)
 
-std::u16string WindowsPath(const fs::path& path) {
-  std::u16string text(u"Z:");
-  for (const char c : path.string()) text.push_back(c == '/' ? u'\\' : static_cast<char16_t>(c));
-  return text;
-}
-
 fs::path FolderOf(DWORD configId) { return g_root / ("files" + std::to_string(configId)); }
 
 // Each assignment collects the files of its own folder.
 BOOL CollectFiles(CZPVOKAssignment* assignment, const CRuntimeClass*, CVOKInfoBlocksAssociated* list) {
-  std::vector<fs::path> files;
-  for (const auto& item : fs::directory_iterator(FolderOf(assignment->GetConfigID()))) files.push_back(item.path());
-  std::sort(files.begin(), files.end());
-  for (const fs::path& file : files) {
-    auto* record = static_cast<CProcessorBenchRecord*>(list->AddNewAssociated());
-    record->m_fullPath = CString(WindowsPath(file));
-  }
-  return TRUE;
+  return platform_test::CollectFileRecords<CProcessorBenchRecord>(FolderOf(assignment->GetConfigID()), false, list);
 }
 
 const CRuntimeClass* RecordClass(const CRuntimeClass*) { return RUNTIME_CLASS(CProcessorBenchRecord); }
@@ -175,7 +163,7 @@ void BM_ProcessorObjectsPerMinute(benchmark::State& state) {
     AssignmentObjectKinds().collectObjects = &CollectFiles;
     AssignmentObjectKinds().recordClassOf = &RecordClass;
     CBenchService service;
-    service.m_folder = CString(WindowsPath(g_root / "service"));
+    service.m_folder = CString(platform_test::WindowsPathOf(g_root / "service"));
     CBenchAssignments configured;
     CBenchProcessor processor;
     service.AddSubBlock(&configured, 0, CString(u"Assignments"));

@@ -41,6 +41,7 @@
 #include "system/classes.h"
 #include "system/files/file_blocks.h"
 #include "testsupport/child_process.h"
+#include "testsupport/file_object_kind.h"
 
 namespace assignment_tests {
 
@@ -60,26 +61,9 @@ IMPLEMENT_DYNCREATE(CTestFileRecord, CZIBVOKFileAssociated)
 // The files of the tree, sorted, as the object kind of the tests.
 fs::path g_filesRoot;
 
-std::u16string WindowsPath(const fs::path& path) {
-  std::u16string text(u"Z:");
-  for (const char c : path.string()) text.push_back(c == '/' ? u'\\' : static_cast<char16_t>(c));
-  return text;
-}
-
 BOOL CollectFiles(CZPVOKAssignment* /*assignment*/, const CRuntimeClass* /*objectClass*/,
                   CVOKInfoBlocksAssociated* list) {
-  std::vector<fs::path> files;
-  for (const auto& item : fs::recursive_directory_iterator(g_filesRoot)) {
-    if (item.is_regular_file()) files.push_back(item.path());
-  }
-  std::sort(files.begin(), files.end());
-  for (const fs::path& file : files) {
-    auto* record = static_cast<CTestFileRecord*>(list->AddNewAssociated());
-    if (record == nullptr) return FALSE;
-    record->m_fullPath = CString(WindowsPath(file));
-    record->m_name = CString(WindowsPath(file.filename()).substr(2));
-  }
-  return TRUE;
+  return platform_test::CollectFileRecords<CTestFileRecord>(g_filesRoot, true, list);
 }
 
 const CRuntimeClass* FileRecordClass(const CRuntimeClass* /*objectClass*/) { return RUNTIME_CLASS(CTestFileRecord); }
@@ -121,7 +105,7 @@ class AssignmentTest : public engine_tests::EngineTest {
     g_filesRoot = m_root / "files";
     for (const char* name : {"a.txt", "b.txt", "sub/c.txt", "sub/d.txt", "sub/deeper/e.txt"}) AddFile(name);
     fs::create_directories(m_root / "service");
-    m_service.m_folder = CString(WindowsPath(m_root / "service"));
+    m_service.m_folder = CString(platform_test::WindowsPathOf(m_root / "service"));
     AssignmentObjectKinds().collectObjects = &CollectFiles;
     AssignmentObjectKinds().recordClassOf = &FileRecordClass;
   }
@@ -159,7 +143,7 @@ class AssignmentTest : public engine_tests::EngineTest {
               nullptr);
     assignment->AddSubBlock(&action, 0, CString(u"Record"));
   }
-  static CVOKString KeyOf(const fs::path& path) { return CVOKString(CString(WindowsPath(path))); }
+  static CVOKString KeyOf(const fs::path& path) { return CVOKString(CString(platform_test::WindowsPathOf(path))); }
 
   fs::path LogFolder() const { return m_root / "service" / "Processing" / "Assignments"; }
   size_t LogFileCount() const {

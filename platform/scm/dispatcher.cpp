@@ -472,56 +472,57 @@ SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerW(LPCWSTR serviceName, LPHANDLER
   return RegisterHandler(serviceName, handler, nullptr, nullptr);
 }
 
-BOOL SetServiceStatus(SERVICE_STATUS_HANDLE statusHandle, LPSERVICE_STATUS serviceStatus) {
+namespace {
+
+// Runs work on the running service's dispatcher under its lock, once the
+// handle is that service's and its handler is registered; FALSE with
+// ERROR_INVALID_HANDLE otherwise.
+template <class Work>
+BOOL WithRegisteredDispatcher(SERVICE_STATUS_HANDLE statusHandle, Work work) {
   if (statusHandle != StatusHandle()) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (serviceStatus == nullptr || serviceStatus->dwCurrentState < SERVICE_STOPPED ||
-      serviceStatus->dwCurrentState > SERVICE_PAUSED) {
+  std::lock_guard<std::mutex> active(g_activeMutex);
+  Dispatcher* d = g_active;
+  if (d == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> hold(d->mutex);
+  if (!d->registered) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return work(*d);
+}
+
+}  // namespace
+
+BOOL SetServiceStatus(SERVICE_STATUS_HANDLE statusHandle, LPSERVICE_STATUS serviceStatus) {
+  if (statusHandle == StatusHandle() && (serviceStatus == nullptr || serviceStatus->dwCurrentState < SERVICE_STOPPED ||
+                                         serviceStatus->dwCurrentState > SERVICE_PAUSED)) {
     SetLastError(ERROR_INVALID_DATA);
     return FALSE;
   }
-  std::lock_guard<std::mutex> active(g_activeMutex);
-  Dispatcher* d = g_active;
-  if (d == nullptr) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  std::lock_guard<std::mutex> hold(d->mutex);
-  if (!d->registered) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  DWORD error = ERROR_SUCCESS;
-  d->last = *serviceStatus;
-  if (!Publish(*d, d->last, error)) {
-    SetLastError(error);
-    return FALSE;
-  }
-  return TRUE;
+  return WithRegisteredDispatcher(statusHandle, [serviceStatus](Dispatcher& d) -> BOOL {
+    DWORD error = ERROR_SUCCESS;
+    d.last = *serviceStatus;
+    if (!Publish(d, d.last, error)) {
+      SetLastError(error);
+      return FALSE;
+    }
+    return TRUE;
+  });
 }
 
 BOOL platform::ServiceNotifyReady(SERVICE_STATUS_HANDLE statusHandle) {
-  if (statusHandle != StatusHandle()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  std::lock_guard<std::mutex> active(g_activeMutex);
-  Dispatcher* d = g_active;
-  if (d == nullptr) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  std::lock_guard<std::mutex> hold(d->mutex);
-  if (!d->registered) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (!d->readySent) {
-    d->readySent = true;
-    const std::string message = std::string("READY=1\nSTATUS=") + StateText(d->last.dwCurrentState);
-    sd_notify(0, message.c_str());  // nothing happens without NOTIFY_SOCKET
-  }
-  return TRUE;
+  return WithRegisteredDispatcher(statusHandle, [](Dispatcher& d) -> BOOL {
+    if (!d.readySent) {
+      d.readySent = true;
+      const std::string message = std::string("READY=1\nSTATUS=") + StateText(d.last.dwCurrentState);
+      sd_notify(0, message.c_str());  // nothing happens without NOTIFY_SOCKET
+    }
+    return TRUE;
+  });
 }

@@ -42,6 +42,7 @@
 #include "system/classes.h"
 #include "system/files/file_blocks.h"
 #include "testsupport/fake_application.h"
+#include "testsupport/file_object_kind.h"
 
 namespace assignments_processor_tests {
 
@@ -60,25 +61,8 @@ class CProcessorFileRecord : public CZIBVOKFileAssociated {
 };
 IMPLEMENT_DYNCREATE(CProcessorFileRecord, CZIBVOKFileAssociated)
 
-std::u16string WindowsPath(const fs::path& path) {
-  std::u16string text(u"Z:");
-  for (const char c : path.string()) text.push_back(c == '/' ? u'\\' : static_cast<char16_t>(c));
-  return text;
-}
-
 BOOL CollectFiles(CZPVOKAssignment*, const CRuntimeClass*, CVOKInfoBlocksAssociated* list) {
-  std::vector<fs::path> files;
-  for (const auto& item : fs::directory_iterator(g_files)) {
-    if (item.is_regular_file()) files.push_back(item.path());
-  }
-  std::sort(files.begin(), files.end());
-  for (const fs::path& file : files) {
-    auto* record = static_cast<CProcessorFileRecord*>(list->AddNewAssociated());
-    if (record == nullptr) return FALSE;
-    record->m_fullPath = CString(WindowsPath(file));
-    record->m_name = CString(WindowsPath(file.filename()).substr(2));
-  }
-  return TRUE;
+  return platform_test::CollectFileRecords<CProcessorFileRecord>(g_files, false, list);
 }
 
 const CRuntimeClass* FileRecordClass(const CRuntimeClass*) { return RUNTIME_CLASS(CProcessorFileRecord); }
@@ -358,7 +342,7 @@ class AssignmentsProcessorTest : public ::testing::Test {
              {CZPVOKAssignmentsProcessor::kTextThreadStarted, u"Worker started"}}) {
       m_app.SetText(id, text);
     }
-    m_service.m_folder = CString(WindowsPath(m_root / "service"));
+    m_service.m_folder = CString(platform_test::WindowsPathOf(m_root / "service"));
     m_service.AddSubBlock(&m_configured, 0, CString(u"Assignments"));
     m_service.AddSubBlock(&m_processor, 0, CString(u"Processor"));
     AssignmentObjectKinds().collectObjects = &CollectFiles;
@@ -719,7 +703,7 @@ IMPLEMENT_DYNCREATE(CFilesServiceBlock, CZIBVOKService)
 BOOL CServiceFilesProcessor::RunProcess(CVOKObject* object) {
   auto* block = static_cast<CFilesServiceBlock*>(FindAncestorOfClass(RUNTIME_CLASS(CFilesServiceBlock)));
   if (block == nullptr) return ErrorFail();
-  block->m_folder = CString(WindowsPath(g_serviceFolder));
+  block->m_folder = CString(platform_test::WindowsPathOf(g_serviceFolder));
   if (block->m_configured.GetSubBlockCountDirect() == 0) {
     auto* assignment = static_cast<CZPVOKAssignment*>(
         block->m_configured.CreateSubBlock(RUNTIME_CLASS(CFilesAssignment), 1, CString(), -1));
