@@ -84,17 +84,11 @@ BOOL CVOKInfoBlocksAssociated::ConfigReadNewSubBlockFiles(BOOL useCache, BOOL* c
   if (!prototype->GetEffectiveConfigFolder(folderValue)) return ErrorFailFrom(prototype);
   if (folderValue.GetCString().IsEmpty()) return ErrorFail();
   const CString folder = VOKWithTrailingBackslash(folderValue.GetCString());
-  BOOL exists = FALSE;
-  if (!services.pathExists(this, folder, TRUE, exists)) return FALSE;
-  if (!exists) return TRUE;
-  CVOKString prefix;
-  if (!ConfigReadItem(prefix, prototype) || prefix.GetCString().IsEmpty()) return ErrorFail();
   CVOKConfigFileNames reader;
-  if (!reader.Prepare(*prototype, prefix.GetCString())) return ErrorFail();
-  const CVOKArrayString& addItems = reader.AddItems();
-
   CVOKArrayString names;
-  if (!services.listFolderFiles(this, folder, names)) return FALSE;
+  const CVOKConfigFileNames::Listing listing = reader.ListFolder(*this, *prototype, folder, names);
+  if (listing != CVOKConfigFileNames::kListed) return listing == CVOKConfigFileNames::kNoFolder;
+  const CVOKArrayString& addItems = reader.AddItems();
   // The entries' ConfigIDs, kept up to date as entries are added.
   std::unordered_set<DWORD> known;
   for (INT i = 0; i < m_records.GetCount(); ++i) {

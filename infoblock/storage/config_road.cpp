@@ -659,7 +659,6 @@ BOOL CVOKInfoBlock::ReadConfigFolder(BOOL useCache, BOOL* changed, CVOKInfoBlock
   if (changed == nullptr) changed = &changedLocal;
   if (prototype == nullptr || folder.IsEmpty()) return ErrorFail();
   if (!HaveFileServices(*this)) return FALSE;
-  const VOKConfigServices& services = ConfigServices();
   CString relative;
   BOOL external = FALSE;
   if (HasExternalConfigFile()) {
@@ -673,18 +672,12 @@ BOOL CVOKInfoBlock::ReadConfigFolder(BOOL useCache, BOOL* changed, CVOKInfoBlock
     relative = CString(std::u16string(folder.view().substr(rootView.size())));
     external = TRUE;
   }
-  BOOL exists = FALSE;
-  if (!services.pathExists(this, folder, TRUE, exists)) return FALSE;
-  if (!exists) return TRUE;
-  CVOKString prefix;
-  if (!ConfigReadItem(prefix, prototype) || prefix.GetCString().IsEmpty()) return ErrorFail();
-  // The items whose texts extend the names.
   CVOKConfigFileNames reader;
-  if (!reader.Prepare(*prototype, prefix.GetCString())) return ErrorFail();
-  const CVOKArrayString& addItems = reader.AddItems();
-
   CVOKArrayString names;
-  if (!services.listFolderFiles(this, folder, names)) return FALSE;
+  const CVOKConfigFileNames::Listing listing = reader.ListFolder(*this, *prototype, folder, names);
+  if (listing != CVOKConfigFileNames::kListed) return listing == CVOKConfigFileNames::kNoFolder;
+  // The items whose texts extend the names.
+  const CVOKArrayString& addItems = reader.AddItems();
   // The ConfigIDs of the direct sub-blocks answer the duplicate test of an
   // unchanged folder without a walk of the tree per file.
   std::unordered_set<DWORD> known;

@@ -4,6 +4,7 @@
 #include "infoblock/block/infoblock.h"
 #include "infoblock/block/names.h"
 #include "infoblock/storage/config_scan_internal.h"
+#include "infoblock/storage/config_services.h"
 #include "platform/win32/ascii.h"
 #include "platform/win32/files.h"
 #include "platform/win32/handles.h"
@@ -17,6 +18,26 @@ constexpr size_t kConfigIdDigits = 8;
 constexpr size_t kNameHead = kConfigIdStart + kConfigIdDigits;
 
 }  // namespace
+
+CVOKConfigFileNames::Listing CVOKConfigFileNames::ListFolder(CVOKInfoBlock& scanner, CVOKInfoBlock& prototype,
+                                                             const CString& folder, CVOKArrayString& names) {
+  const VOKConfigServices& services = ConfigServices();
+  if (services.pathExists == nullptr || services.listFolderFiles == nullptr) {
+    scanner.ErrorFail();
+    return kListFailed;
+  }
+  BOOL exists = FALSE;
+  if (!services.pathExists(&scanner, folder, TRUE, exists)) return kListFailed;
+  if (!exists) return kNoFolder;
+  CVOKString prefix;
+  if (!scanner.ConfigReadItem(prefix, &prototype) || prefix.GetCString().IsEmpty() ||
+      !Prepare(prototype, prefix.GetCString())) {
+    scanner.ErrorFail();
+    return kListFailed;
+  }
+  if (!services.listFolderFiles(&scanner, folder, names)) return kListFailed;
+  return kListed;
+}
 
 BOOL CVOKConfigFileNames::Prepare(CVOKInfoBlock& prototype, const CString& prefix) {
   m_prototype = &prototype;

@@ -31,6 +31,13 @@ class CVOKConfigFileNames {
   // last what is left). kFailed when an item is missing or has no fixed width.
   Outcome Read(std::u16string_view name, DWORD& configId, std::vector<CString>& texts) const;
 
+  // The start of a folder scan by the scanning block: whether the folder is
+  // there, the prefix the scanner gives its entries (ConfigReadItem), Prepare
+  // and the names of the folder's files. kNoFolder when the folder is not
+  // there (nothing to scan); kListFailed with the errors on the scanner.
+  enum Listing { kListed, kNoFolder, kListFailed };
+  Listing ListFolder(CVOKInfoBlock& scanner, CVOKInfoBlock& prototype, const CString& folder, CVOKArrayString& names);
+
   const CVOKArrayString& AddItems() const { return m_addItems; }
   BOOL HasAddItems() const { return m_addItems.GetCount() > 0 ? TRUE : FALSE; }
   // TRUE when "UniqueKey" is one of the items.
