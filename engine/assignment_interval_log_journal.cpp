@@ -205,6 +205,11 @@ BOOL CVOKIntervalLogJournalFile::ReadWholeFile(const std::u16string& path, std::
   if (file == INVALID_HANDLE_VALUE) return FALSE;
   LARGE_INTEGER size{};
   BOOL ok = GetFileSizeEx(file, &size) && size.QuadPart >= 0 ? TRUE : FALSE;
+  if (ok && static_cast<ULONGLONG>(size.QuadPart) > kMaxFileBytes) {
+    CloseHandle(file);
+    SetLastError(ERROR_FILE_TOO_LARGE);
+    return FALSE;
+  }
   if (ok) {
     bytes.resize(static_cast<size_t>(size.QuadPart));
     size_t done = 0;

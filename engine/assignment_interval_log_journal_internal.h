@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "config/xml/xml_document.h"
 #include "platform/win32/types.h"
 
 class CVOKInfoBlockAssociated;
@@ -100,8 +101,11 @@ class CVOKIntervalLogJournalFile {
   // Whether Append may be called.
   BOOL IsUsable() const { return m_usable; }
   // The bytes of the file at the path (a log, a journal); FALSE with the
-  // last error when it cannot be read.
+  // last error when it cannot be read, and with ERROR_FILE_TOO_LARGE above
+  // kMaxFileBytes: a log is a configuration document, which reads only up to
+  // its own limit, and its journal never grows past the log's size.
   static BOOL ReadWholeFile(const std::u16string& path, std::string& bytes);
+  static constexpr size_t kMaxFileBytes = 2 * kVOKXMLMaxDocumentBytes;
   // The journal's length in bytes (the header included).
   uint64_t GetSize() const { return m_size; }
   // Forgets the file: the next append needs a Reset.

@@ -3,10 +3,16 @@
 // record ends; a damaged header gives no journal.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/assignment_interval_log_journal_internal.h"
+#include "platform/win32/errors.h"
+#include "platform/win32/handles.h"
 
 namespace journal_tests {
 
@@ -137,6 +143,27 @@ TEST(IntervalLogJournalBytes, ChecksumIsTheStandardCrc32) {
   EXPECT_EQ(VOKJournalCrc32("", 0), 0u);
   // Continued over two pieces as over one.
   EXPECT_EQ(VOKJournalCrc32("6789", 4, VOKJournalCrc32("12345", 5)), 0xCBF43926u);
+}
+
+// A file above the bound is not read into memory: no log or journal of ours
+// is that large.
+TEST(IntervalLogJournalBytes, AFileAboveTheBoundIsNotRead) {
+  char folder[] = "/tmp/vok-journal-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/log.xml.journal";
+  const std::string bytes = JournalOf(7, SampleRecords());
+  { std::ofstream(path, std::ios::binary) << bytes; }
+  std::u16string windowsPath(u"Z:");
+  for (const char c : path) windowsPath.push_back(c == '/' ? u'\\' : static_cast<char16_t>(c));
+  std::string read;
+  EXPECT_TRUE(CVOKIntervalLogJournalFile::ReadWholeFile(windowsPath, read));
+  EXPECT_EQ(read, bytes);
+  // The same records followed by a sparse run of zeros past the bound.
+  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(CVOKIntervalLogJournalFile::kMaxFileBytes + 1)), 0);
+  EXPECT_FALSE(CVOKIntervalLogJournalFile::ReadWholeFile(windowsPath, read));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_TOO_LARGE);
+  EXPECT_TRUE(read.empty());
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace journal_tests
