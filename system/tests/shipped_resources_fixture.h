@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "core/seams.h"
 #include "infoblock/classes.h"
@@ -17,8 +18,17 @@ class ShippedResourcesTest : public ::testing::Test {
   void SetUp() override {
     InitInfoBlockLibrary();
     InitSystemLibrary();
-    std::filesystem::create_directories(m_root.Path() + "/drive_c");
-    m_resources.SetAppFolder(CString(platform::WindowsPathFromLinux(VOK_PROGRAM_FOLDER)));
+    // The shipped resources are copied into this machine root: every read of
+    // a resource file locks it exclusively, as the system does, and the
+    // tests' virtual clock turns the reader's retries into none, so tests
+    // running at once must not read the same files.
+    const std::string program = m_root.Path() + "/drive_c/Program";
+    std::filesystem::create_directories(program);
+    std::filesystem::copy(VOK_PROGRAM_FOLDER "/Language.txt", program);
+    std::filesystem::copy(VOK_PROGRAM_FOLDER "/Resources.dat", program);
+    std::filesystem::copy(VOK_PROGRAM_FOLDER "/Resources", program + "/Resources",
+                          std::filesystem::copy_options::recursive);
+    m_resources.SetAppFolder(CString(u"C:\\Program\\"));
     ASSERT_TRUE(m_resources.ReadLanguage());
     ASSERT_TRUE(m_resources.LoadResourceLines(CString(u"QK")));
   }
