@@ -1,13 +1,16 @@
 // Lookups over an info-block tree of n blocks (a balanced tree, ten
 // sub-blocks per block): resolving 10,000 lookups to leaves and their values,
 // and expanding a 1 MB template with 1,000 distinct placeholders that read
-// values of leaf blocks. Run with n = 1,000 and 10,000 to see how each grows
-// with the tree. (A value path that ends on a block high in the tree costs
-// more: before a name counts as a data item, the blocks below are searched
-// for a block of that name.)
+// values of leaf blocks, of blocks high in the tree ("A3.Value": before a
+// name counts as a data item, the blocks around are searched for a block of
+// that name) and of the root itself ("Value" as a first step, which may also
+// name a block anywhere in the tree). Run with n = 1,000, 10,000 and 100,000
+// to see how each grows with the tree; the hand-written expander over plain
+// structs of the same shape is the reference.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <unordered_map>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +20,8 @@
 #include "core/seams.h"
 #include "config/classes.h"
 #include "infoblock/classes.h"
+#include "core/numbers.h"
+#include "platform/win32/ascii.h"
 
 namespace {
 
@@ -30,18 +35,20 @@ class CBenchLeaf : public CVOKInfoBlock {
   CVOKString m_displayName;
 };
 
-// The tree and the paths of its leaves ("B3.B7.B1" from the root).
+// The tree and the paths of its blocks ("A3.B7.C1" from the root).
 struct Tree {
   explicit Tree(int blocks) {
     InitConfigLibrary();
     root.SetName(u"Root");
     std::vector<std::pair<CVOKInfoBlock*, std::u16string>> level{{&root, u""}};
     int made = 1;
-    while (made < blocks) {
+    for (char16_t depth = u'A'; made < blocks; ++depth) {
       std::vector<std::pair<CVOKInfoBlock*, std::u16string>> next;
       for (auto& [block, path] : level) {
         for (int i = 0; i < 10 && made < blocks; ++i, ++made) {
-          std::u16string name(u"B");
+          // A letter per level: a step that names the block it stands on
+          // yields that block, so a child named as its parent is never reached.
+          std::u16string name(1, depth);
           name += static_cast<char16_t>(u'0' + i);
           CBenchLeaf* leaf = new CBenchLeaf;
           leaf->m_value.SetValue(static_cast<DWORD>(made));
@@ -56,6 +63,8 @@ struct Tree {
     }
   }
   CVOKInfoBlock root;
+  mDWORD rootValue;
+  CVOKString rootDisplayName;
   std::vector<std::unique_ptr<CBenchLeaf>> owned;
   std::vector<std::u16string> paths;
 };
@@ -107,20 +116,36 @@ void BM_ResolveParentLookups(benchmark::State& state) {
 }
 BENCHMARK(BM_ResolveParentLookups)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-void BM_ExpandTemplate(benchmark::State& state) {
-  Tree tree(static_cast<int>(state.range(0)));
-  CBenchResources resources;
-  CVOKScopedApplication scope(&resources);
+// The placeholder paths of a template: 0 leaf values, 1 values of the
+// root's children and grandchildren, 2 the root's own values.
+std::u16string PlaceholderPath(const Tree& tree, int kind, int i) {
+  switch (kind) {
+    case 0: return tree.paths[tree.paths.size() - 1 - static_cast<size_t>(i) % tree.paths.size()] + u".Value";
+    case 1: return tree.paths[static_cast<size_t>(i) % std::min<size_t>(tree.paths.size(), 110)] + u".Value";
+    default: return i % 2 == 0 ? u"Value" : u"DisplayName";
+  }
+}
+
+std::u16string MakeTemplate(const Tree& tree, int kind) {
   std::u16string text;
   const std::u16string filler(1000, u'x');
   for (int i = 0; i < 1000; ++i) {
     text += filler;
-    // Values of leaf blocks (the last paths made), as report texts read them.
     text += u"<%";
-    text += tree.paths[tree.paths.size() - 1 - static_cast<size_t>(i) % tree.paths.size()];
-    text += u".Value%>";
+    text += PlaceholderPath(tree, kind, i);
+    text += u"%>";
   }
   text.resize(std::max<size_t>(text.size(), 1 << 19), u'y');  // 1 MB of UTF-16
+  return text;
+}
+
+void BM_ExpandTemplate(benchmark::State& state) {
+  Tree tree(static_cast<int>(state.range(0)));
+  tree.root.AddDataItem(&tree.rootValue, u"Value", CVOKInfoBlock::kItemSaved);
+  tree.root.AddDataItem(&tree.rootDisplayName, u"DisplayName", CVOKInfoBlock::kItemSaved);
+  CBenchResources resources;
+  CVOKScopedApplication scope(&resources);
+  const std::u16string text = MakeTemplate(tree, static_cast<int>(state.range(1)));
   const CVOKString source{CString(text)};
   for (auto _ : state) {
     CVOKString out;
@@ -129,6 +154,86 @@ void BM_ExpandTemplate(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size() * 2));
 }
-BENCHMARK(BM_ExpandTemplate)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The reference: the same tree as plain structs, and an expander that finds
+// "<%", walks the dotted path through hash maps of folded names and appends
+// the value's text.
+struct PlainBlock {
+  DWORD value = 0;
+  std::u16string displayName;
+  std::unordered_map<std::u16string, PlainBlock*> children;
+};
+
+std::u16string Folded(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out) c = platform::FoldAscii(c);
+  return out;
+}
+
+BOOL ExpandByHand(const PlainBlock& root, std::u16string_view text, std::u16string& out) {
+  out.clear();
+  out.reserve(text.size());
+  size_t at = 0;
+  while (true) {
+    const size_t open = text.find(u"<%", at);
+    if (open == std::u16string_view::npos) break;
+    const size_t close = text.find(u"%>", open + 2);
+    if (close == std::u16string_view::npos) return FALSE;
+    out.append(text.substr(at, open - at));
+    std::u16string_view path = text.substr(open + 2, close - open - 2);
+    const PlainBlock* block = &root;
+    while (true) {
+      const size_t dot = path.find(u'.');
+      const std::u16string step = Folded(path.substr(0, dot));
+      if (dot == std::u16string_view::npos) {
+        if (step == u"value") {
+          out += FormatUnsignedDecimal(block->value, 0).GetCString().view();
+        } else if (step == u"displayname") {
+          out += block->displayName;
+        } else {
+          return FALSE;
+        }
+        break;
+      }
+      const auto found = block->children.find(step);
+      if (found == block->children.end()) return FALSE;
+      block = found->second;
+      path.remove_prefix(dot + 1);
+    }
+    at = close + 2;
+  }
+  out.append(text.substr(at));
+  return TRUE;
+}
+
+void BM_ExpandTemplateByHand(benchmark::State& state) {
+  Tree tree(static_cast<int>(state.range(0)));
+  // The same shape as plain structs.
+  std::vector<std::unique_ptr<PlainBlock>> owned;
+  PlainBlock root;
+  std::unordered_map<const CVOKInfoBlock*, PlainBlock*> mirror{{&tree.root, &root}};
+  for (const auto& leaf : tree.owned) {
+    owned.push_back(std::make_unique<PlainBlock>());
+    owned.back()->value = leaf->m_value.GetValue();
+    mirror[leaf.get()] = owned.back().get();
+    mirror.at(leaf->GetParent())->children[Folded(leaf->GetName().GetCString().view())] = owned.back().get();
+  }
+  const std::u16string text = MakeTemplate(tree, static_cast<int>(state.range(1)));
+  for (auto _ : state) {
+    std::u16string out;
+    if (!ExpandByHand(root, text, out)) state.SkipWithError("expansion failed");
+    benchmark::DoNotOptimize(out.size());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size() * 2));
+}
+
+void TemplateSizes(benchmark::internal::Benchmark* bench) {
+  for (int blocks : {1000, 10000, 100000}) {
+    for (int kind : {0, 1, 2}) bench->Args({blocks, kind});
+  }
+  bench->ArgNames({"blocks", "paths"})->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_ExpandTemplate)->Apply(TemplateSizes);
+BENCHMARK(BM_ExpandTemplateByHand)->Apply(TemplateSizes);
 
 }  // namespace

@@ -128,6 +128,58 @@ TEST_F(LookupTreeTest, NoAncestorFlagStopsTheWideSearch) {
   EXPECT_EQ(Resolve(u"E3", m_c2, FALSE), m_e[2]);
 }
 
+// A search by name skips trees that cannot hold the name; each change of the
+// tree (a block added, renamed, linked or removed) must be seen by the next
+// search, however many searches ran before it.
+TEST_F(LookupTreeTest, SearchesByNameSeeEveryChangeOfTheTree) {
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Resolve(u"Deep", m_server), nullptr);
+    EXPECT_EQ(Text(u"Size", m_server), u"0");
+  }
+  // Added below a sub-block: found from above, and it wins over a data item.
+  CVOKInfoBlock* deep = m_c2->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, u"Deep", -1);
+  EXPECT_EQ(Resolve(u"deep", m_server), deep);
+  CVOKInfoBlock* size = m_c2->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, u"Size", -1);
+  EXPECT_EQ(Resolve(u"Size", m_server), size);
+  EXPECT_TRUE(m_c2->RemoveSubBlock(size));
+  EXPECT_EQ(Text(u"Size", m_server), u"0");
+  // Renamed.
+  deep->SetName(u"Renamed");
+  EXPECT_EQ(Resolve(u"Deep", m_server), nullptr);
+  EXPECT_EQ(Resolve(u"RENAMED", m_server), deep);
+  // Found around the start only where the search may leave it.
+  EXPECT_EQ(Resolve(u"Renamed", m_items, TRUE), nullptr);
+  EXPECT_EQ(Resolve(u"Renamed", m_items, FALSE), deep);
+  // A block of another tree linked in, then renamed in its own tree.
+  CVOKInfoBlock outside;
+  outside.SetName(u"Outside");
+  CVOKInfoBlock* far = outside.CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, u"Far", -1);
+  EXPECT_EQ(Resolve(u"Far", m_server), nullptr);
+  m_items->AddSubBlock(&outside, 0);
+  EXPECT_EQ(Resolve(u"Far", m_server), far);
+  far->SetName(u"Farther");
+  EXPECT_EQ(Resolve(u"Far", m_server), nullptr);
+  EXPECT_EQ(Resolve(u"Farther", m_server), far);
+  EXPECT_TRUE(m_items->RemoveSubBlock(&outside));
+  EXPECT_EQ(Resolve(u"Farther", m_server), nullptr);
+  // Removed.
+  EXPECT_TRUE(m_c2->RemoveSubBlock(deep));
+  EXPECT_EQ(Resolve(u"Renamed", m_server), nullptr);
+}
+
+// A block whose parent link is not a sub-block record of its parent is
+// searched the long way, and still found.
+TEST_F(LookupTreeTest, SearchesFromABlockOutsideItsParentsRecords) {
+  CVOKInfoBlock loose;
+  loose.SetParentLink(m_items);
+  EXPECT_EQ(Resolve(u"C2", &loose, FALSE), m_c2);
+  CVOKInfoBlock* mid = loose.CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, u"Mid", -1);
+  CVOKInfoBlock* below = mid->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, u"Below", -1);
+  EXPECT_EQ(Resolve(u"Below", m_server), nullptr);
+  EXPECT_EQ(Resolve(u"Below", &loose, TRUE), below);
+  loose.SetParentLink(nullptr);
+}
+
 TEST_F(LookupTreeTest, NamesMatchFirstInSubBlockOrder) {
   CVOKInfoBlock* lower = m_items->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, u"Thing", -1);
   m_items->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, u"thing", -1);

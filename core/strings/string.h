@@ -33,6 +33,10 @@ class CVOKString : public CVOKObject {
     return *this;
   }
   CVOKString& operator=(const CString& text);
+  CVOKString& operator=(CString&& text) noexcept {
+    m_text = std::move(text);
+    return *this;
+  }
   CVOKString& operator=(LPCWSTR text);
 
   // Text access.

@@ -164,7 +164,7 @@ BOOL CVOKInfoBlock::CopyFrom(const CVOKInfoBlock* source, BOOL createMissing, BO
         if (destination->IsCopyExcludedSubBlock(made)) continue;
         paired.insert(made);
         queue.emplace_back(made, child);
-        made->m_name = child->m_name;
+        made->SetName(child->m_name.GetCString());
         if (destination->m_subBlockClassFlag == 0 && record->IsSavedWithParent()) {
           destination->FindSubBlockInfo(made)->SetSavedWithParent(TRUE);
         }

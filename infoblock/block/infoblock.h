@@ -15,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -175,7 +176,7 @@ class CVOKInfoBlock : public CVOKErrors {
   DWORD GetEditorTitleTextID() const { return m_editorTitleTextId; }
   void SetEditorTitleTextID(DWORD textId) { m_editorTitleTextId = textId; }
   const CVOKString& GetName() const { return m_name; }
-  void SetName(const CString& name) { m_name = name; }
+  void SetName(const CString& name);
   CVOKInfoBlock* GetParent() const { return m_parent; }
   void SetParentLink(CVOKInfoBlock* parent) { m_parent = parent; }
   DWORD GetConfigID() const { return m_configId.GetValue(); }
@@ -201,6 +202,14 @@ class CVOKInfoBlock : public CVOKErrors {
   void SetWalkStop(DWORD threadId) { m_walkStop.store(threadId); }
   // The busy flag that CVOKInfoBlockLock takes.
   std::atomic<LONG>* GetBusyFlag() { return &m_busy; }
+  // FALSE only when no block whose name equals the given one ignoring case
+  // can be met below this block (the sub-blocks of every level, walk
+  // exclusions left aside), nor, with aroundToo, below any block of its
+  // parent chain; TRUE when one may be. Answered from an index of the names
+  // of the top block's tree, kept per thread and made again after the tree's
+  // names or sub-blocks change, so a search that cannot find anything is
+  // skipped without a walk (infoblock/block/name_search.cpp).
+  BOOL MayHoldNamedBelow(const CString& name, BOOL aroundToo) const;
 
   // --- Overrides of the value root ---------------------------------------------
   BOOL GetDisplayText(CVOKString& out, const CString& format) const override;
@@ -901,6 +910,11 @@ class CVOKInfoBlock : public CVOKErrors {
                                    VisitState& state);
   void ForgetHolder(CVOKInfoBlock* holder);
   void AddHolder(CVOKInfoBlock* holder);
+  // Gives this block and every block that holds it, at any level, a new
+  // shape stamp: their trees' names or sub-blocks changed.
+  void NoteShapeChanged();
+  // A stamp never given before.
+  static std::uint64_t NewShapeStamp();
   // The name index of the data items (infoblock/block/infoblock.cpp): made once a
   // block has more than a handful of items, rebuilt when one is removed.
   void IndexDataItemAt(INT position);
@@ -921,6 +935,9 @@ class CVOKInfoBlock : public CVOKErrors {
   int m_destroying = 0;
   std::atomic<LONG> m_busy{0};
   std::atomic<DWORD> m_walkStop{0};
+  // Changes, to a value never used before, whenever a name or a sub-block
+  // record of this block's tree changes (NoteShapeChanged).
+  std::atomic<std::uint64_t> m_shapeStamp{NewShapeStamp()};
   const CRuntimeClass* m_subBlockClass = nullptr;
   int m_subBlockClassFlag = 0;
   int m_subBlockClassMode = 0;

@@ -65,12 +65,16 @@ struct CVOKInfoBlock::VisitState {
 
 // --- Holders of a block ------------------------------------------------------------
 
-void CVOKInfoBlock::AddHolder(CVOKInfoBlock* holder) { m_holders.push_back(holder); }
+void CVOKInfoBlock::AddHolder(CVOKInfoBlock* holder) {
+  m_holders.push_back(holder);
+  holder->NoteShapeChanged();
+}
 
 void CVOKInfoBlock::ForgetHolder(CVOKInfoBlock* holder) {
   auto it = std::find(m_holders.begin(), m_holders.end(), holder);
   if (it != m_holders.end()) m_holders.erase(it);
   if (m_parent == holder) m_parent = nullptr;
+  holder->NoteShapeChanged();
 }
 
 BOOL CVOKInfoBlock::IsLinkedFrom(const CVOKInfoBlock* holder) const {
@@ -161,9 +165,9 @@ void CVOKInfoBlock::AddSubBlock(CVOKInfoBlock* child, int flag) { AddSubBlock(ch
 void CVOKInfoBlock::AddSubBlock(CVOKInfoBlock* child, int flag, const CString& name) {
   if (child == nullptr || child == this || IsSubBlock(child) || child->IsSubBlock(this)) return;
   if (!name.IsEmpty()) {
-    child->m_name = name;
+    child->SetName(name);
   } else if (child->m_name.GetCString().IsEmpty()) {
-    child->m_name = FormatUnsignedDecimal(child->GetClassID(), 0);
+    child->SetName(FormatUnsignedDecimal(child->GetClassID(), 0).GetCString());
   }
   if (m_subBlockClass != nullptr && !child->IsKindOf(m_subBlockClass) && !VOKIsLookupSubBlocks(this)) {
     for (const auto& record : m_subBlocks.m_records) {
@@ -215,7 +219,7 @@ CVOKInfoBlock* CVOKInfoBlock::CreateSubBlock(const CRuntimeClass* runtimeClass, 
   }
   CVOKInfoBlock* block = stored->GetBlock();
   if (block == nullptr) return nullptr;
-  if (!name.IsEmpty()) block->m_name = name;
+  if (!name.IsEmpty()) block->SetName(name);
   stored->SetSavedWithParent(flag != 0);
   block->m_parent = this;
   block->AddHolder(this);

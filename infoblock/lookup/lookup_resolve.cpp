@@ -207,15 +207,22 @@ CVOKObject* CVOKLookup::LookupPathResolve(BOOL noAncestor, CVOKInfoBlock* curren
     if (exact.size() == 1) return exact.front();
   }
   CVOKLookupResolution::Reduce(candidates, step, m_exactClass);
+  // A name that no block below (or around) bears is not searched for: the
+  // walks below would find nothing.
+  const CVOKString* stepName = step->GetName();
   if (candidates.empty()) {
-    CVOKLookupResolution::Descendants(current, candidates, seen);
-    CVOKLookupResolution::Reduce(candidates, step, m_exactClass);
+    if (stepName == nullptr || current->MayHoldNamedBelow(stepName->GetCString(), FALSE)) {
+      CVOKLookupResolution::Descendants(current, candidates, seen);
+      CVOKLookupResolution::Reduce(candidates, step, m_exactClass);
+    }
     if (candidates.empty() && !noAncestor) {
       if (CVOKInfoBlock* ancestor = FindInAncestors(current, step)) return ancestor;
-      for (CVOKInfoBlock* up = current->GetParent(); up != nullptr; up = up->GetParent()) {
-        CVOKLookupResolution::Descendants(up, candidates, seen);
+      if (stepName == nullptr || current->MayHoldNamedBelow(stepName->GetCString(), TRUE)) {
+        for (CVOKInfoBlock* up = current->GetParent(); up != nullptr; up = up->GetParent()) {
+          CVOKLookupResolution::Descendants(up, candidates, seen);
+        }
+        CVOKLookupResolution::Reduce(candidates, step, m_exactClass);
       }
-      CVOKLookupResolution::Reduce(candidates, step, m_exactClass);
     }
   }
   if (candidates.empty()) {

@@ -76,7 +76,10 @@ class CRecordingChild : public CZPVOKServiceProcessor {
  public:
   BOOL RunProcess(CVOKObject* object) override {
     (void)object;
-    while (!CheckPauseAndStop()) Sleep(kPollMs);
+    // Polled in real time: the children's own sleeps must not move the test's
+    // clock, or the stop's bounded wait would pass before a busy machine
+    // lets them see their stop requests.
+    while (!CheckPauseAndStop()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::lock_guard lock(g_recordMutex);
     StopRecord record{-1, {}};
     for (size_t i = 0; i < g_children.size(); ++i) {
@@ -149,17 +152,20 @@ bool WaitFor(Test test) {
   return true;
 }
 
-// Virtual time that also lets real time pass (a fifth of a millisecond per
-// sleep), so threads that poll on it answer within a few of their polls.
+// Virtual time that also lets real time pass, so threads that poll on it
+// answer within a few of their polls.
 class CSteppingClock final : public platform::Clock {
  public:
   CSteppingClock() : m_previous(platform::InstallClock(this)) {}
   ~CSteppingClock() override { platform::InstallClock(m_previous); }
   ULONGLONG MonotonicMs() override { return m_virtual.MonotonicMs(); }
   ULONGLONG UtcFileTime() override { return m_virtual.UtcFileTime(); }
+  // A millisecond of real time per sleep: a bounded wait of the code under
+  // test (30 s of virtual time) leaves the threads it waits for a fair share
+  // of a busy machine.
   void SleepMs(DWORD ms) override {
     m_virtual.SleepMs(ms);
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ULONGLONG SleepCount() const { return m_virtual.SleepCount(); }
 

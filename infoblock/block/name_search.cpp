@@ -1,0 +1,151 @@
+// Whether a search by name below a block can find anything, answered without
+// walking the tree.
+//
+// Every block carries a shape stamp. A change of a block's name, or of the
+// sub-block records of any block, gives the changed block and every block
+// that holds it, at any level, a stamp never used before (one counter for
+// the process). A block's stamp therefore stays the same exactly as long as
+// nothing in the tree below it changed.
+//
+// A thread keeps, for the few top blocks it searched under last, an index of
+// every name in the top block's tree (all sub-block records, walk exclusions
+// left aside, so the index holds at least every block a search can meet)
+// with the stamp the top block had when the index was made. A search for a
+// name that the index of the current block's top does not hold is skipped;
+// any other answer lets the walk decide.
+#include <algorithm>
+#include <array>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "infoblock/block/infoblock.h"
+#include "platform/win32/ascii.h"
+
+namespace {
+
+std::atomic<std::uint64_t> g_lastShapeStamp{0};
+
+std::u16string FoldedName(std::u16string_view name) {
+  std::u16string folded(name);
+  for (char16_t& c : folded) c = platform::FoldAscii(c);
+  return folded;
+}
+
+// Blocks met on a walk: a short list while it is short, a set beyond.
+class VisitedBlocks {
+ public:
+  bool Insert(const void* block) {
+    if (!m_set.empty()) return m_set.insert(block).second;
+    if (std::find(m_list.begin(), m_list.end(), block) != m_list.end()) return false;
+    m_list.push_back(block);
+    if (m_list.size() > 32) m_set.insert(m_list.begin(), m_list.end());
+    return true;
+  }
+  size_t Size() const { return m_set.empty() ? m_list.size() : m_set.size(); }
+
+ private:
+  std::vector<const void*> m_list;
+  std::unordered_set<const void*> m_set;
+};
+
+struct NameIndex {
+  const void* top = nullptr;
+  std::uint64_t stamp = 0;
+  // Folded names and the blocks that bear them.
+  std::unordered_map<std::u16string, std::vector<const CVOKInfoBlock*>> blocks;
+};
+
+// The two indexes a thread keeps; the older one makes way.
+struct ThreadNameIndexes {
+  std::array<NameIndex, 2> entries;
+  size_t next = 0;
+};
+
+thread_local ThreadNameIndexes t_nameIndexes;
+
+// Beyond these, the walk decides.
+constexpr size_t kMaxBearersChecked = 16;
+constexpr size_t kMaxHoldersVisited = 256;
+constexpr size_t kMaxChainLength = 4096;
+
+}  // namespace
+
+std::uint64_t CVOKInfoBlock::NewShapeStamp() { return g_lastShapeStamp.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+void CVOKInfoBlock::SetName(const CString& name) {
+  m_name = name;
+  NoteShapeChanged();
+}
+
+void CVOKInfoBlock::NoteShapeChanged() {
+  const std::uint64_t stamp = NewShapeStamp();
+  VisitedBlocks visited;
+  std::vector<CVOKInfoBlock*> pending{this};
+  while (!pending.empty()) {
+    CVOKInfoBlock* block = pending.back();
+    pending.pop_back();
+    if (!visited.Insert(block)) continue;
+    block->m_shapeStamp.store(stamp, std::memory_order_relaxed);
+    pending.insert(pending.end(), block->m_holders.begin(), block->m_holders.end());
+  }
+}
+
+BOOL CVOKInfoBlock::MayHoldNamedBelow(const CString& name, BOOL aroundToo) const {
+  const std::u16string_view text = name.view();
+  // Names are compared up to their first zero character: leave those to the walk.
+  if (text.find(u'\0') != std::u16string_view::npos) return TRUE;
+  // The top of the parent chain. Each link must be a sub-block record, so
+  // that this block, and every block of its chain, lies in the top's tree.
+  const CVOKInfoBlock* top = this;
+  for (size_t length = 0; top->m_parent != nullptr; ++length) {
+    if (length > kMaxChainLength || !top->IsLinkedFrom(top->m_parent)) return TRUE;
+    top = top->m_parent;
+  }
+  const std::uint64_t stamp = top->m_shapeStamp.load(std::memory_order_relaxed);
+  ThreadNameIndexes& indexes = t_nameIndexes;
+  NameIndex* index = nullptr;
+  for (NameIndex& entry : indexes.entries) {
+    if (entry.top == top && entry.stamp == stamp) index = &entry;
+  }
+  if (index == nullptr) {
+    index = &indexes.entries[indexes.next];
+    indexes.next = (indexes.next + 1) % indexes.entries.size();
+    index->blocks.clear();
+    index->top = top;
+    index->stamp = stamp;
+    std::unordered_set<const void*> walked{top};
+    std::vector<const CVOKInfoBlock*> level{top};
+    while (!level.empty()) {
+      std::vector<const CVOKInfoBlock*> next;
+      for (const CVOKInfoBlock* owner : level) {
+        if (!owner->m_name.GetCString().IsEmpty()) {
+          index->blocks[FoldedName(owner->m_name.GetCString().view())].push_back(owner);
+        }
+        for (INT i = 0; i < owner->GetSubBlockCountDirect(); ++i) {
+          const CVOKInfoBlock* child = owner->GetSubBlockAt(i);
+          if (child != nullptr && walked.insert(child).second) next.push_back(child);
+        }
+      }
+      level.swap(next);
+    }
+  }
+  const auto found = index->blocks.find(FoldedName(text));
+  if (found == index->blocks.end()) return FALSE;
+  if (aroundToo || found->second.size() > kMaxBearersChecked) return TRUE;
+  // Below this block: this block holds a bearer at some level.
+  for (const CVOKInfoBlock* bearer : found->second) {
+    VisitedBlocks visited;
+    std::vector<const CVOKInfoBlock*> pending(bearer->m_holders.begin(), bearer->m_holders.end());
+    while (!pending.empty()) {
+      const CVOKInfoBlock* holder = pending.back();
+      pending.pop_back();
+      if (holder == this) return TRUE;
+      if (!visited.Insert(holder)) continue;
+      if (visited.Size() > kMaxHoldersVisited) return TRUE;
+      pending.insert(pending.end(), holder->m_holders.begin(), holder->m_holders.end());
+    }
+  }
+  return FALSE;
+}
