@@ -25,6 +25,63 @@ int RtfHexValue(char c) {
 // bytes that RTF readers pass over.
 bool EndsTextRun(char c) { return c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n' || c == '\0'; }
 
+// Destinations whose text is not part of the document's visible text; a
+// group opened by one of them is passed over. "fonttbl" is read for the
+// fonts' character sets.
+constexpr std::string_view kSkippedDestinations[] = {
+    "annotation",   "atnauthor",
+    "atnid",        "author",
+    "buptim",       "category",
+    "colortbl",     "comment",
+    "company",      "creatim",
+    "datafield",    "docvar",
+    "doccomm",      "falt",
+    "fldinst",      "footer",
+    "footerf",      "footerl",
+    "footerr",      "footnote",
+    "ftncn",        "ftnsep",
+    "ftnsepc",      "aftncn",
+    "aftnsep",      "aftnsepc",
+    "generator",    "header",
+    "headerf",      "headerl",
+    "headerr",      "hlinkbase",
+    "info",         "keywords",
+    "latentstyles", "listoverridetable",
+    "listtable",    "listtext",
+    "manager",      "nonshppict",
+    "objclass",     "objdata",
+    "object",       "objname",
+    "operator",     "panose",
+    "pict",         "pn",
+    "pntext",       "pntxta",
+    "pntxtb",       "printim",
+    "private",      "revtbl",
+    "revtim",       "rsidtbl",
+    "rxe",          "shpinst",
+    "sp",           "stylesheet",
+    "subject",      "tc",
+    "template",     "themedata",
+    "title",        "txe",
+    "userprops",    "xe",
+    "xmlnstbl",     "colorschememapping",
+    "filetbl",      "pgdsctbl",
+    "bkmkstart",    "bkmkend",
+    "fname",        "wgrffmtfilter",
+};
+
+struct RtfCharacterSymbol {
+  std::string_view word;
+  char16_t character;
+};
+
+constexpr RtfCharacterSymbol kCharacterWords[] = {
+    {"emdash", u'\u2014'},    {"endash", u'\u2013'},    {"emspace", u'\u2003'}, {"enspace", u'\u2002'},
+    {"qmspace", u'\u2005'},   {"bullet", u'\u2022'},    {"lquote", u'\u2018'},  {"rquote", u'\u2019'},
+    {"ldblquote", u'\u201C'}, {"rdblquote", u'\u201D'}, {"zwj", u'\u200D'},     {"zwnj", u'\u200C'},
+    {"ltrmark", u'\u200E'},   {"rtlmark", u'\u200F'},   {"tab", u'\t'},         {"cell", u'\t'},
+    {"nestcell", u'\t'},
+};
+
 }  // namespace
 
 RtfToken RtfReader::Next() {
@@ -128,6 +185,18 @@ UINT RtfCharsetCodePage(int charset) {
     case 255: return 850;   // OEM
     default: return 0;
   }
+}
+
+bool IsRtfSkippedDestination(std::string_view word) {
+  return std::find(std::begin(kSkippedDestinations), std::end(kSkippedDestinations), word) !=
+         std::end(kSkippedDestinations);
+}
+
+char16_t RtfWordCharacter(std::string_view word) {
+  for (const RtfCharacterSymbol& symbol : kCharacterWords) {
+    if (symbol.word == word) return symbol.character;
+  }
+  return 0;
 }
 
 bool IsRtfDocument(std::string_view rtf) {

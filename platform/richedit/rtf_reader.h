@@ -50,6 +50,17 @@ class RtfReader {
 // names none (the default set, which follows the document's page).
 UINT RtfCharsetCodePage(int charset);
 
+// True for a destination whose text is not part of a document's text (font,
+// colour, style and list tables, document information, pictures, headers and
+// footers, footnotes, annotations, field instructions, paragraph-number
+// texts, ...). The font table is one: readers that need its character sets
+// read it before asking.
+bool IsRtfSkippedDestination(std::string_view word);
+
+// The character a control word stands for ("\emdash", "\bullet", "\tab",
+// "\cell", ...); 0 for any other word.
+char16_t RtfWordCharacter(std::string_view word);
+
 // True when the text starts as an RTF document does ("{\rtf").
 bool IsRtfDocument(std::string_view rtf);
 

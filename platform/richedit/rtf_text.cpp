@@ -15,68 +15,6 @@ constexpr UINT kRtfDefaultDocumentCodePage = 1252;
 // font reads in the document's page.
 constexpr size_t kRtfMaxFonts = 4096;
 
-// Destinations whose text is not part of the document's visible text; a
-// group opened by one of them is passed over. "fonttbl" is read for the
-// fonts' character sets.
-constexpr std::string_view kSkippedDestinations[] = {
-    "annotation",   "atnauthor",
-    "atnid",        "author",
-    "buptim",       "category",
-    "colortbl",     "comment",
-    "company",      "creatim",
-    "datafield",    "docvar",
-    "doccomm",      "falt",
-    "fldinst",      "footer",
-    "footerf",      "footerl",
-    "footerr",      "footnote",
-    "ftncn",        "ftnsep",
-    "ftnsepc",      "aftncn",
-    "aftnsep",      "aftnsepc",
-    "generator",    "header",
-    "headerf",      "headerl",
-    "headerr",      "hlinkbase",
-    "info",         "keywords",
-    "latentstyles", "listoverridetable",
-    "listtable",    "listtext",
-    "manager",      "nonshppict",
-    "objclass",     "objdata",
-    "object",       "objname",
-    "operator",     "panose",
-    "pict",         "pn",
-    "pntext",       "pntxta",
-    "pntxtb",       "printim",
-    "private",      "revtbl",
-    "revtim",       "rsidtbl",
-    "rxe",          "shpinst",
-    "sp",           "stylesheet",
-    "subject",      "tc",
-    "template",     "themedata",
-    "title",        "txe",
-    "userprops",    "xe",
-    "xmlnstbl",     "colorschememapping",
-    "filetbl",      "pgdsctbl",
-    "bkmkstart",    "bkmkend",
-    "fname",        "wgrffmtfilter",
-};
-
-bool IsSkippedDestination(std::string_view word) {
-  return std::find(std::begin(kSkippedDestinations), std::end(kSkippedDestinations), word) !=
-         std::end(kSkippedDestinations);
-}
-
-struct RtfCharacterSymbol {
-  std::string_view word;
-  char16_t character;
-};
-
-constexpr RtfCharacterSymbol kCharacterWords[] = {
-    {"emdash", u'\u2014'},    {"endash", u'\u2013'},    {"emspace", u'\u2003'}, {"enspace", u'\u2002'},
-    {"qmspace", u'\u2005'},   {"bullet", u'\u2022'},    {"lquote", u'\u2018'},  {"rquote", u'\u2019'},
-    {"ldblquote", u'\u201C'}, {"rdblquote", u'\u201D'}, {"zwj", u'\u200D'},     {"zwnj", u'\u200C'},
-    {"ltrmark", u'\u200E'},   {"rtlmark", u'\u200F'},   {"tab", u'\t'},         {"cell", u'\t'},
-    {"nestcell", u'\t'},
-};
-
 struct RtfGroupState {
   bool skip = false;       // a destination whose text is not shown
   bool fontTable = false;  // inside the font table
@@ -167,11 +105,9 @@ void RtfVisibleTextWriter::ControlWord(const RtfToken& token) {
     if (word == "line") m_endsInParagraph = false;
     return;
   }
-  for (const RtfCharacterSymbol& symbol : kCharacterWords) {
-    if (symbol.word == word) {
-      Character(symbol.character);
-      return;
-    }
+  if (const char16_t c = RtfWordCharacter(word); c != 0) {
+    Character(c);
+    return;
   }
   if (word == "uc") {
     state.unicodeSkip = token.hasParameter ? std::max(parameter, 0) : 1;
@@ -258,7 +194,7 @@ RtfTextStatus RtfVisibleTextWriter::Run(std::string_view rtf) {
         if (token.word == "fonttbl") {
           state.fontTable = true;
           state.skip = true;
-        } else if (IsSkippedDestination(token.word)) {
+        } else if (IsRtfSkippedDestination(token.word)) {
           state.skip = true;
         }
       }
