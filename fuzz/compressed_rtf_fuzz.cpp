@@ -1,19 +1,27 @@
-// Any bytes as compressed RTF: what decompresses has the size its header
-// says and survives compression again; any bytes as RTF compress (and store
-// uncompressed) into a form that decompresses to the same bytes.
+// Any bytes as compressed RTF, as they are and with the header's compressed
+// size, kind and CRC made right so that the stream itself is read: what
+// decompresses has the size its header says and survives compression again;
+// any bytes as RTF compress (and store uncompressed) into a form that
+// decompresses to the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "fuzz_text.h"
 #include "platform/mapi/compressed_rtf.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
+namespace {
+
+void PutLe32(std::string& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<char>(value >> (8 * i));
+}
+
+void CheckDecompress(const std::string& bytes) {
   std::string rtf;
   if (platform::DecompressRtf(bytes, rtf) == platform::CompressedRtfError::kNone) {
-    const uint32_t rawSize = static_cast<uint32_t>(data[4]) | static_cast<uint32_t>(data[5]) << 8 |
-                             static_cast<uint32_t>(data[6]) << 16 | static_cast<uint32_t>(data[7]) << 24;
+    const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])); };
+    const uint32_t rawSize = byte(4) | byte(5) << 8 | byte(6) << 16 | byte(7) << 24;
     if (rtf.size() != rawSize) FuzzFail("the text differs from its raw size", "DecompressRtf");
     std::string again;
     if (platform::DecompressRtf(platform::CompressRtf(rtf), again) != platform::CompressedRtfError::kNone ||
@@ -22,6 +30,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   } else if (!rtf.empty()) {
     FuzzFail("a refused input leaves text", "DecompressRtf");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  CheckDecompress(bytes);
+  if (size >= platform::kCompressedRtfHeaderSize) {
+    std::string fixed = bytes;
+    PutLe32(fixed, 0, static_cast<uint32_t>(size - 4));
+    PutLe32(fixed, 8, platform::kCompressedRtfLzfu);
+    PutLe32(fixed, 12, platform::CompressedRtfCrc(std::string_view(fixed).substr(platform::kCompressedRtfHeaderSize)));
+    CheckDecompress(fixed);
   }
   std::string back;
   const std::string compressed = platform::CompressRtf(bytes);

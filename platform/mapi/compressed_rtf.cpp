@@ -54,46 +54,54 @@ CompressedRtfError DecompressLzfu(std::string_view data, uint32_t rawSize, std::
   std::array<char, kLzfuRingSize> ring{};
   std::copy(kLzfuPrefix.begin(), kLzfuPrefix.end(), ring.begin());
   size_t write = kLzfuPrefix.size();
-  // Each input byte yields at most 17 bytes: a lying raw size cannot make
-  // the reservation larger than the stream can fill.
-  out.reserve(std::min<size_t>(rawSize, data.size() * kLzfuMaxMatch));
+  // Two input bytes yield at most 17 bytes: a lying raw size cannot make the
+  // buffer larger than the stream can fill.
+  const size_t limit = std::min<size_t>(rawSize, (data.size() / 2 + 1) * kLzfuMaxMatch);
+  out.resize(limit);
+  char* const target = out.data();
+  size_t written = 0;
+  const auto finish = [&](CompressedRtfError error) {
+    out.resize(written);
+    return error;
+  };
+  const unsigned char* const input = reinterpret_cast<const unsigned char*>(data.data());
+  const size_t inputSize = data.size();
   size_t in = 0;
-  while (in < data.size()) {
-    const unsigned control = static_cast<unsigned char>(data[in++]);
+  while (in < inputSize) {
+    const unsigned control = input[in++];
     for (int bit = 0; bit < 8; ++bit) {
-      if (in >= data.size()) {
+      if (in >= inputSize) {
         // The stream stops without its end mark: whole only when every byte
         // the header promised came out.
-        return out.size() == rawSize ? CompressedRtfError::kNone : CompressedRtfError::kTruncated;
+        return finish(written == rawSize ? CompressedRtfError::kNone : CompressedRtfError::kTruncated);
       }
       if ((control & (1u << bit)) == 0) {
-        if (out.size() >= rawSize) return CompressedRtfError::kBadSize;
-        const char c = data[in++];
-        out.push_back(c);
+        if (written >= limit) return finish(CompressedRtfError::kBadSize);
+        const char c = static_cast<char>(input[in++]);
+        target[written++] = c;
         ring[write] = c;
-        write = (write + 1) % kLzfuRingSize;
+        write = (write + 1) & (kLzfuRingSize - 1);
         continue;
       }
-      if (in + 2 > data.size()) return CompressedRtfError::kTruncated;
-      const unsigned reference =
-          static_cast<unsigned>(static_cast<unsigned char>(data[in])) << 8 | static_cast<unsigned char>(data[in + 1]);
+      if (in + 2 > inputSize) return finish(CompressedRtfError::kTruncated);
+      const unsigned reference = static_cast<unsigned>(input[in]) << 8 | input[in + 1];
       in += 2;
       size_t offset = reference >> 4;
       const size_t length = (reference & 0xFu) + 2;
       if (offset == write) {
-        return out.size() == rawSize ? CompressedRtfError::kNone : CompressedRtfError::kBadSize;
+        return finish(written == rawSize ? CompressedRtfError::kNone : CompressedRtfError::kBadSize);
       }
-      if (out.size() + length > rawSize) return CompressedRtfError::kBadSize;
+      if (written + length > limit) return finish(CompressedRtfError::kBadSize);
       for (size_t i = 0; i < length; ++i) {
         const char c = ring[offset];
-        offset = (offset + 1) % kLzfuRingSize;
-        out.push_back(c);
+        offset = (offset + 1) & (kLzfuRingSize - 1);
+        target[written++] = c;
         ring[write] = c;
-        write = (write + 1) % kLzfuRingSize;
+        write = (write + 1) & (kLzfuRingSize - 1);
       }
     }
   }
-  return out.size() == rawSize ? CompressedRtfError::kNone : CompressedRtfError::kTruncated;
+  return finish(written == rawSize ? CompressedRtfError::kNone : CompressedRtfError::kTruncated);
 }
 
 // The LZ77 matcher over the prefix and the text: positions count in the
