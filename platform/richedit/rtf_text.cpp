@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/nls/codepage.h"
 #include "platform/richedit/rtf_reader.h"
 
 namespace platform {
@@ -55,7 +56,7 @@ class RtfVisibleTextWriter {
 UINT RtfVisibleTextWriter::CodePage() {
   const int font = State().font < 0 ? m_defaultFont : State().font;
   const auto found = m_fontCodePages.find(font);
-  if (found != m_fontCodePages.end() && found->second != 0) return found->second;
+  if (found != m_fontCodePages.end() && IsValidCodePage(found->second)) return found->second;
   return m_documentCodePage;
 }
 

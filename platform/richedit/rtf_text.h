@@ -11,7 +11,8 @@
 //   text byte or a "\bin" run is one; a group's end stops the skipping).
 // - Text bytes and "\'hh" read in the code page of the current font's
 //   character set ("\fcharsetN" or "\cpgN" of the font table), else in the
-//   document's page ("\ansicpgN", "\mac", "\pc", "\pca"; 1252 when none).
+//   document's page ("\ansicpgN", "\mac", "\pc", "\pca"; 1252 when none or
+//   when the page named is not one the platform converts).
 // - Skipped: destinations marked "\*" and the ones that hold no text of the
 //   document (font, colour, style and list tables, document information,
 //   pictures, headers and footers, footnotes, annotations, field
