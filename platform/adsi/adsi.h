@@ -43,6 +43,7 @@
 #include "platform/com/dispatch.h"
 #include "platform/com/unknown.h"
 #include "platform/ole/variant.h"
+#include "platform/security/acl.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/types.h"
 
@@ -275,8 +276,8 @@ enum ADS_RIGHTS_ENUM : LONG {
   ADS_RIGHT_GENERIC_READ = static_cast<LONG>(0x80000000u),
 };
 
-constexpr LONG ACL_REVISION = 2;
-constexpr LONG ACL_REVISION_DS = 4;
+// ACL_REVISION (2) comes with platform/security's access lists.
+constexpr BYTE ACL_REVISION_DS = 4;
 
 // PutEx control codes.
 enum ADS_PROPERTY_OPERATION_ENUM : LONG {
