@@ -13,7 +13,8 @@
 // call that runs out of time fails with HRESULT_FROM_WIN32(ERROR_TIMEOUT).
 //
 // Paths: "LDAP://RootDSE", "LDAP://<DN>", "LDAP://<server>/<DN>" (the server
-// name is accepted and the machine's server is used), "LDAP://<GUID=hex>"
+// name is accepted and the machine's server is used; "LDAP://<server>"
+// alone is the domain's root), "LDAP://<GUID=hex>"
 // (32 hexadecimal digits in the attribute's byte order, or the registry form
 // with hyphens and optional braces), "LDAP://<SID=hex>" (the SID's bytes) or
 // "LDAP://<SID=S-1-...>". Inside a DN "\/" stands for "/". Distinguished

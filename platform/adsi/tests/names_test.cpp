@@ -36,6 +36,7 @@ TEST(AdsiPaths, FormsAreReadOrRefused) {
       {u"LDAP://CN=a\\/b,DC=corp", S_OK, PathKind::kDn, "CN=a/b,DC=corp", u""},
       {u"LDAP://CN=Smith\\, John,DC=corp", S_OK, PathKind::kDn, "CN=Smith\\, John,DC=corp", u""},
       {u"LDAP://RootDSE", S_OK, PathKind::kRootDse, "", u""},
+      {u"LDAP://dc01", S_OK, PathKind::kDn, "", u"dc01"},
       {u"LDAP://dc01/rootdse", S_OK, PathKind::kRootDse, "", u"dc01"},
       // The registry form: the first three fields little-endian in the bytes.
       {u"LDAP://<GUID=01234567-89AB-CDEF-0123-456789ABCDEF>", S_OK, PathKind::kGuid, "67452301AB89EFCD0123456789ABCDEF",
