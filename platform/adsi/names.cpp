@@ -399,3 +399,20 @@ std::string WidenCategoryTerms(std::string_view filter, std::string_view schemaD
 }
 
 }  // namespace platform::adsi
+
+namespace platform {
+
+BOOL DirectoryNamesEqual(const char16_t* a, const char16_t* b) {
+  if (a == nullptr || b == nullptr) return FALSE;
+  std::string first, second;
+  if (!adsi::NormaliseDn(adsi::ToUtf8(a), first) || !adsi::NormaliseDn(adsi::ToUtf8(b), second)) return FALSE;
+  return first == second ? TRUE : FALSE;
+}
+
+BOOL FormatDirectoryName(const char16_t* dn, std::u16string& usual) {
+  usual.clear();
+  if (dn == nullptr) return FALSE;
+  return adsi::FormatDn(adsi::ToUtf8(dn), usual) ? TRUE : FALSE;
+}
+
+}  // namespace platform
