@@ -510,8 +510,15 @@ TEST_F(AdsiDirectoryTest, GroupMembershipChangesOnTheServer) {
   VARIANT_BOOL is = VARIANT_TRUE;
   ASSERT_EQ(group->IsMember(member.c_str(), &is), S_OK);
   EXPECT_EQ(is, VARIANT_FALSE);
+  // A change not yet committed survives the membership change.
+  ASSERT_EQ(group->put_Description(u"changed"), S_OK);
   ASSERT_EQ(group->Add(member.c_str()), S_OK);
   EXPECT_EQ(group->Add(bySid.c_str()), HRESULT_FROM_WIN32(ERROR_OBJECT_ALREADY_EXISTS));
+  BSTR description = nullptr;
+  ASSERT_EQ(group->get_Description(&description), S_OK);
+  EXPECT_EQ(std::u16string(description), u"changed");
+  SysFreeString(description);
+  ASSERT_EQ(group->SetInfo(), S_OK);
   ASSERT_EQ(group->IsMember(bySid.c_str(), &is), S_OK);
   EXPECT_EQ(is, VARIANT_TRUE);
 
