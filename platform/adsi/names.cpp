@@ -118,6 +118,41 @@ void AppendDnValue(std::string& out, std::string_view value) {
   }
 }
 
+// Strict UTF-8: the directory holds no other text in names.
+bool ValidUtf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t length = 0;
+    unsigned long point = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      length = 2;
+      point = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      length = 3;
+      point = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      length = 4;
+      point = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      point = (point << 6) | (next & 0x3F);
+    }
+    const unsigned long least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (point < least[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
 // Walks the parsed DN; false when the text is no DN.
 template <class Visit>
 bool ForEachComponent(std::string_view dn, Visit visit) {
@@ -135,7 +170,8 @@ bool ForEachComponent(std::string_view dn, Visit visit) {
 
 bool BuildDn(std::string_view dn, bool fold, std::string& out) {
   out.clear();
-  return ForEachComponent(dn, [&](int rdn, int ava, const LDAPAVA& value) {
+  bool valid = true;
+  const bool parsed = ForEachComponent(dn, [&](int rdn, int ava, const LDAPAVA& value) {
     if (ava > 0) {
       out += '+';
     } else if (rdn > 0) {
@@ -151,9 +187,11 @@ bool BuildDn(std::string_view dn, bool fold, std::string& out) {
         out += kHexDigits[c & 15];
       }
     } else {
+      valid = valid && ValidUtf8(raw);
       AppendDnValue(out, fold ? FoldAscii(raw) : std::string(raw));
     }
   });
+  return parsed && valid;
 }
 
 }  // namespace

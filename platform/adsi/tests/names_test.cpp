@@ -93,6 +93,9 @@ TEST(AdsiNames, DnsComeInTheUsualFormAndCompareAfterNormalising) {
   }
   std::u16string ignored;
   EXPECT_FALSE(platform::adsi::FormatDn("no dn here", ignored));
+  // Names are UTF-8 text; an escaped byte that is none is refused.
+  EXPECT_FALSE(platform::adsi::FormatDn("cn=a\\ACorp,dc=test", ignored));
+  EXPECT_TRUE(platform::adsi::FormatDn("cn=#04024869,dc=test", ignored));
 
   std::string a, b;
   ASSERT_TRUE(platform::adsi::NormaliseDn("CN=Staff, OU=Groups,DC=Example,DC=test", a));
