@@ -8,9 +8,11 @@
 #include "infoblock/rules/input.h"
 #include "platform/scm/winsvc.h"
 #include "platform/win32/errors.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/process.h"
 #include "platform/winreg/machine_db.h"
 #include "service/app.h"
+#include "service/communications/communications_key.h"
 #include "service/install/install_settings.h"
 #include "service/service_control.h"
 #include "system/access/account_blocks.h"
@@ -19,10 +21,6 @@
 #include "system/filesystem/file_system.h"
 #include "system/resources/resources.h"
 #include "system/shares/share_blocks.h"
-#if __has_include("service/communications/communications_key.h")
-#include "service/communications/communications_key.h"
-#define VOK_HAS_COMMUNICATIONS_KEY 1
-#endif
 
 namespace {
 
@@ -184,17 +182,15 @@ BOOL CZPVOKServiceInstall::ServiceFilesDeploy(CZIBVOKService* service) {
 }
 
 BOOL CZPVOKServiceInstall::InstallCommunicationsKey(CZIBVOKService* service) {
-#ifdef VOK_HAS_COMMUNICATIONS_KEY
   // The machine the service's server names (this one for an empty name).
   CVOKString computer;
   CVOKInfoBlock* server = service->GetServerService();
   if (server == nullptr || !server->ReadNamedValue(u"DisplayName", &computer)) return ErrorFail();
   std::string root;
   if (!platform::FindComputerRoot(std::u16string(computer.GetCString().view()), root)) return ErrorAddLastError(0);
-  if (!VOKCommunicationsKeyInstall(root)) return ErrorFail();
-#else
-  (void)service;
-#endif
+  // The same machine has the key already.
+  if (root == platform::MachineRoot()) return TRUE;
+  if (!VOKCommunicationsKeyInstall(root)) return ErrorAddLastError(0);
   return TRUE;
 }
 

@@ -107,6 +107,8 @@ BOOL CZPVOKServiceUninstall::RunProcess(CVOKObject* object) {
   if (!RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKServiceDelete)), service, nullptr, nullptr)) {
     return ErrorPropagate();
   }
+  // The manager lets the record go once no handle of it is open.
+  service->InterfaceClose(FALSE);
   service->SetServiceStatus(CZIBVOKService::kStatusNotFound);
   service->SetFolderInstalledFullPath(CString());
   return TRUE;
