@@ -5,6 +5,9 @@
 #include "engine/classes.h"
 #include "service/app.h"
 #include "service/assignments_processor.h"
+#include "service/install/install_settings.h"
+#include "service/install/service_install.h"
+#include "service/install/service_uninstall.h"
 #include "service/service_block.h"
 #include "service/service_control.h"
 #include "service/service_process.h"
@@ -47,6 +50,15 @@ constinit const CRuntimeClass* const kServiceClasses[] = {
     RUNTIME_CLASS(CZEVOKServiceExists),
     RUNTIME_CLASS(CZEVOKServiceStopped),
     RUNTIME_CLASS(CZIBVOKServiceNotification),
+    RUNTIME_CLASS(CZIBVOKServiceInstallSettings),
+    RUNTIME_CLASS(CZIBVOKServiceUninstallSettings),
+    RUNTIME_CLASS(CZIBVOKServiceInstallLog),
+    RUNTIME_CLASS(CZIBVOKServiceUninstallLog),
+    RUNTIME_CLASS(CZPVOKServiceInstall),
+    RUNTIME_CLASS(CZAVOKServiceCreate),
+    RUNTIME_CLASS(CZPVOKServiceUninstall),
+    RUNTIME_CLASS(CZCVOKServiceUpdateRequired),
+    RUNTIME_CLASS(CZAVOKServiceUpdate),
 };
 
 }  // namespace

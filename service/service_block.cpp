@@ -2,7 +2,11 @@
 
 #include "infoblock/rules/action_process.h"
 #include "registry/factory.h"
+#include "service/app.h"
+#include "service/install/install_settings.h"
 #include "service/service_processor.h"
+#include "system/files/pst_files.h"
+#include "system/shares/share_blocks.h"
 
 namespace {
 
@@ -13,6 +17,15 @@ constexpr DWORD kTextStatusPaused = 15000316;
 constexpr DWORD kTextStatusNotFound = 15000313;
 constexpr DWORD kTextStatusUnknown = 15000317;
 constexpr DWORD kTextValueUnknown = 15001778;
+// The settings folder's name.
+constexpr DWORD kTextFolderSettings = 15000459;
+// The directory user of the account (the directory layer's class).
+constexpr DWORD kDirectoryUserClassID = 13000047;
+
+CString EndWithBackslash(CString path) {
+  if (path.IsEmpty() || path[path.GetLength() - 1] != u'\\') path += u'\\';
+  return path;
+}
 
 }  // namespace
 
@@ -39,7 +52,46 @@ CZIBVOKService::CZIBVOKService(DWORD classId, const CRuntimeClass* processorClas
       m_serverService->AddDataItemCopy(&empty, name, kItemSaved);
     }
   }
+  if (m_serverService != nullptr) {
+    m_shareService = static_cast<CZIBVOKShare*>(
+        m_serverService->CreateSubBlock(RUNTIME_CLASS(CZIBVOKShare), kItemNotSaved, u"ShareService", -1));
+  }
+  m_installSettings = static_cast<CZIBVOKServiceInstallSettings*>(
+      CreateSubBlock(RUNTIME_CLASS(CZIBVOKServiceInstallSettings), kItemSaved, u"ServiceInstallSettings", -1));
+  m_uninstallSettings = static_cast<CZIBVOKServiceUninstallSettings*>(
+      CreateSubBlock(RUNTIME_CLASS(CZIBVOKServiceUninstallSettings), kItemSaved, u"ServiceUninstallSettings", -1));
+  m_installLog = CreateSubBlock(RUNTIME_CLASS(CZIBVOKServiceInstallLog), kItemNotSaved, CString(), -1);
+  m_uninstallLog = CreateSubBlock(RUNTIME_CLASS(CZIBVOKServiceUninstallLog), kItemNotSaved, CString(), -1);
+  m_services = static_cast<CZIBVOKServices*>(CreateSubBlock(RUNTIME_CLASS(CZIBVOKServices), kItemSaved, CString(), -1));
+  m_mailLogonSettings =
+      CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiSessionLogonSettings), kItemSaved, u"MailSessionLogonSettings", -1);
+  const CRuntimeClass* userClass = CVOKPtrRuntimeClass(kDirectoryUserClassID).GetClass();
+  if (userClass != nullptr && userClass->IsDerivedFrom(RUNTIME_CLASS(CVOKInfoBlock))) {
+    CreateSubBlock(userClass, kItemSaved, CString(), -1);
+  }
   AddChildProcess(processorClass);
+}
+
+CVOKInfoBlock* CZIBVOKService::GetDirectoryUser() const {
+  for (INT i = 0; i < GetSubBlockCountDirect(); ++i) {
+    CVOKInfoBlock* block = GetSubBlockAt(i);
+    if (block != nullptr && block->GetClassID() == kDirectoryUserClassID) return block;
+  }
+  return nullptr;
+}
+
+BOOL CZIBVOKService::ComputeExecutableFolder(CString& folder) {
+  folder = CString();
+  if (m_shareService == nullptr) return ErrorFail();
+  CVOKString share;
+  if (!m_shareService->ReadNamedValue(u"FullPath", &share)) return ErrorFailFrom(m_shareService);
+  CString services;
+  if (share.IsEmpty() || !GetAppFolderName(u"FolderPathServices", services) || services.IsEmpty() ||
+      m_fileFolder.IsEmpty()) {
+    return ErrorFail();
+  }
+  folder = EndWithBackslash(share.GetCString()) + services + u"\\" + m_fileFolder.GetCString() + u"\\";
+  return TRUE;
 }
 
 CZIBVOKService::~CZIBVOKService() {
@@ -67,6 +119,27 @@ BOOL CZIBVOKService::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObje
     CVOKString text;
     LoadTextResource(textId, text, FALSE);
     holder.HoldObject(new CVOKString(text), TRUE);
+    return TRUE;
+  }
+  if (name.CompareNoCase(u"ExecutableFolder") == 0 || name.CompareNoCase(u"ExecutableFolderSettings") == 0 ||
+      name.CompareNoCase(u"ExecutableFullPath") == 0) {
+    CString folder;
+    if (!ComputeExecutableFolder(folder)) return ErrorPropagate();
+    if (name.CompareNoCase(u"ExecutableFolderSettings") == 0) {
+      CVOKString settings;
+      LoadTextResource(kTextFolderSettings, settings, FALSE);
+      if (settings.IsEmpty()) return ErrorFail();
+      folder += settings.GetCString() + u"\\";
+    } else if (name.CompareNoCase(u"ExecutableFullPath") == 0) {
+      folder += m_executableFilename.GetCString();
+    }
+    holder.HoldObject(new CVOKString(folder), TRUE);
+    return TRUE;
+  }
+  if (name.CompareNoCase(u"ExecutableFullPathConsole") == 0) {
+    CString folder;
+    if (!GetAppFolderPath(u"FolderPathServices", folder) || folder.IsEmpty()) return ErrorFail();
+    holder.HoldObject(new CVOKString(EndWithBackslash(folder) + m_executableFilename.GetCString()), TRUE);
     return TRUE;
   }
   if (name.CompareNoCase(u"SummaryVersion") == 0) {

@@ -15,6 +15,11 @@
 #include "infoblock/block/infoblock.h"
 #include "service/service_handle.h"
 
+class CZIBVOKServices;
+class CZIBVOKServiceInstallSettings;
+class CZIBVOKServiceUninstallSettings;
+class CZIBVOKShare;
+
 class CZIBVOKService : public CVOKInfoBlock {
   DECLARE_DYNCREATE(CZIBVOKService)
 
@@ -61,9 +66,39 @@ class CZIBVOKService : public CVOKInfoBlock {
   BOOL GetRunsAsLocalSystem() const { return m_localSystem.GetValue(); }
   void SetRunsAsLocalSystem(BOOL localSystem) { m_localSystem.SetValue(localSystem); }
 
+  // The share through which the service's folder is reached: a sub-block
+  // ("ShareService") of the server block.
+  CZIBVOKShare* GetShareService() const { return m_shareService; }
+  const CVOKString& GetExecutableFilename() const { return m_executableFilename; }
+  void SetExecutableFilename(const CString& name) { m_executableFilename = name; }
+  const CVOKString& GetServiceFileFolder() const { return m_fileFolder; }
+  void SetServiceFileFolder(const CString& folder) { m_fileFolder = folder; }
+  // How the service is installed and removed, the logs of both, the services
+  // it depends on and its mail logon settings (sub-blocks; never null once
+  // constructed).
+  CZIBVOKServiceInstallSettings* GetInstallSettings() const { return m_installSettings; }
+  CZIBVOKServiceUninstallSettings* GetUninstallSettings() const { return m_uninstallSettings; }
+  CVOKInfoBlock* GetInstallLog() const { return m_installLog; }
+  CVOKInfoBlock* GetUninstallLog() const { return m_uninstallLog; }
+  CZIBVOKServices* GetServices() const { return m_services; }
+  CVOKInfoBlock* GetMailLogonSettings() const { return m_mailLogonSettings; }
+  // The directory user of the service's account: null while the directory
+  // layer's class is not there.
+  CVOKInfoBlock* GetDirectoryUser() const;
+  // Whether the update check has run to its end for this block (not
+  // persisted).
+  BOOL GetUpdateChecked() const { return m_updateChecked.GetValue(); }
+  void SetUpdateChecked(BOOL checked) { m_updateChecked.SetValue(checked); }
+
   // "SummaryStatus": the resource text of "ServiceStatus"; "SummaryVersion":
-  // the version, or the "unknown" text when it is empty. Other names go to
-  // the base.
+  // the version, or the "unknown" text when it is empty.
+  // "ExecutableFolder": the share's "FullPath", the application's folder
+  // name of the services, "\", "ServiceFileFolder" and "\" (each part not
+  // empty, else 16000115); "ExecutableFolderSettings": that folder and the
+  // settings folder's name with "\"; "ExecutableFullPath": the folder and
+  // "ServiceExecutableFilename"; "ExecutableFullPathConsole": the
+  // application's services folder and "ServiceExecutableFilename". Other
+  // names go to the base.
   BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
 
  private:
@@ -80,6 +115,17 @@ class CZIBVOKService : public CVOKInfoBlock {
   mBOOL m_localSystem;
   CVOKInfoBlock* m_serverService = nullptr;  // an owned sub-block
   CVOKArrayPtrInfoBlock m_childProcesses;
+  // Owned sub-blocks.
+  CZIBVOKShare* m_shareService = nullptr;
+  CZIBVOKServiceInstallSettings* m_installSettings = nullptr;
+  CZIBVOKServiceUninstallSettings* m_uninstallSettings = nullptr;
+  CVOKInfoBlock* m_installLog = nullptr;
+  CVOKInfoBlock* m_uninstallLog = nullptr;
+  CZIBVOKServices* m_services = nullptr;
+  CVOKInfoBlock* m_mailLogonSettings = nullptr;
+  mBOOL m_updateChecked;
+
+  BOOL ComputeExecutableFolder(CString& folder);
 };
 
 // A list of service blocks.

@@ -105,6 +105,7 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZIBVOKFilesDelete),
     RUNTIME_CLASS(CZAVOKFilesDelete),
     RUNTIME_CLASS(CZIBVOKAccount),
+    RUNTIME_CLASS(CZIBVOKPassword),
     RUNTIME_CLASS(CZAVOKAccountSIDGet),
     RUNTIME_CLASS(CZAVOKAccountNameGetFromSID),
     RUNTIME_CLASS(CZCVOKAccountLogonValid),

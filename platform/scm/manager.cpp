@@ -654,6 +654,46 @@ BOOL QueryServiceStatus(SC_HANDLE service, LPSERVICE_STATUS serviceStatus) {
   return TRUE;
 }
 
+BOOL QueryServiceStatusEx(SC_HANDLE service, SC_STATUS_TYPE infoLevel, LPBYTE buffer, DWORD bufSize,
+                          LPDWORD bytesNeeded) {
+  ServiceRecord record;
+  auto object = ServiceFor(service, SERVICE_QUERY_STATUS, record);
+  if (!object) return FALSE;
+  if (infoLevel != SC_STATUS_PROCESS_INFO) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  if (bytesNeeded == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *bytesNeeded = sizeof(SERVICE_STATUS_PROCESS);
+  if (buffer == nullptr || bufSize < sizeof(SERVICE_STATUS_PROCESS)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  const SERVICE_STATUS status = CurrentStatus(object->root, record);
+  // The process of the status file, while it is the one that wrote it.
+  DWORD processId = 0;
+  platform::ServiceStatusRecord written;
+  if (platform::scm::ReadStatusRecord(object->root, record.name, written) &&
+      platform::scm::ProcessAlive(written.processId, written.processStart)) {
+    processId = written.processId;
+  }
+  SERVICE_STATUS_PROCESS answer{status.dwServiceType,
+                                status.dwCurrentState,
+                                status.dwControlsAccepted,
+                                status.dwWin32ExitCode,
+                                status.dwServiceSpecificExitCode,
+                                status.dwCheckPoint,
+                                status.dwWaitHint,
+                                processId,
+                                0};
+  std::memcpy(buffer, &answer, sizeof answer);
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
 BOOL QueryServiceConfigW(SC_HANDLE service, LPQUERY_SERVICE_CONFIGW serviceConfig, DWORD bufSize, LPDWORD bytesNeeded) {
   ServiceRecord record;
   auto object = ServiceFor(service, SERVICE_QUERY_CONFIG, record);

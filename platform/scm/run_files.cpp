@@ -214,6 +214,11 @@ unsigned long long ProcessStartTime(pid_t pid) {
   return fields ? start : 0;
 }
 
+bool ReadStatusRecord(const std::string& machineRoot, std::u16string_view serviceName, ServiceStatusRecord& record) {
+  std::string bytes;
+  return ReadWholeFile(ServiceStatusFilePath(machineRoot, serviceName), bytes) && ParseServiceStatusText(bytes, record);
+}
+
 bool ProcessAlive(DWORD processId, unsigned long long processStart) {
   if (processId == 0 || processId > 0x7FFFFFFFu) return false;
   const pid_t pid = static_cast<pid_t>(processId);

@@ -38,6 +38,9 @@ unsigned long long ProcessStartTime(pid_t pid);
 // TRUE while the process of the record runs (and is the same process: its
 // start time matches when the record has one).
 bool ProcessAlive(DWORD processId, unsigned long long processStart);
+// The status file's record of a service of a machine root as written (no
+// check of its process); FALSE when there is none or it is malformed.
+bool ReadStatusRecord(const std::string& machineRoot, std::u16string_view serviceName, ServiceStatusRecord& record);
 
 // Polls until done() holds or timeoutMs pass on the installed clock; each
 // pass sleeps stepMs on the clock (under a clock other than the real one it

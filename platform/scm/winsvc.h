@@ -228,6 +228,22 @@ struct QUERY_SERVICE_CONFIGW {
 };
 using LPQUERY_SERVICE_CONFIGW = QUERY_SERVICE_CONFIGW*;
 
+// The status with the service's process, as QueryServiceStatusEx answers it
+// at SC_STATUS_PROCESS_INFO.
+enum SC_STATUS_TYPE { SC_STATUS_PROCESS_INFO = 0 };
+struct SERVICE_STATUS_PROCESS {
+  DWORD dwServiceType;
+  DWORD dwCurrentState;
+  DWORD dwControlsAccepted;
+  DWORD dwWin32ExitCode;
+  DWORD dwServiceSpecificExitCode;
+  DWORD dwCheckPoint;
+  DWORD dwWaitHint;
+  DWORD dwProcessId;
+  DWORD dwServiceFlags;
+};
+using LPSERVICE_STATUS_PROCESS = SERVICE_STATUS_PROCESS*;
+
 // --- Service side ----------------------------------------------------------------------------------
 // Runs the dispatcher (above) for the first entry of the table (the table
 // ends with a null entry). FALSE with ERROR_INVALID_PARAMETER for an empty
@@ -287,6 +303,14 @@ BOOL StartServiceW(SC_HANDLE service, DWORD numServiceArgs, LPCWSTR* serviceArgV
 BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS serviceStatus);
 // Needs SERVICE_QUERY_STATUS.
 BOOL QueryServiceStatus(SC_HANDLE service, LPSERVICE_STATUS serviceStatus);
+// Needs SERVICE_QUERY_STATUS. The status as QueryServiceStatus reads it, and
+// dwProcessId: the service's process while it lives, 0 once it has ended
+// (whatever state its status file last said). infoLevel other than
+// SC_STATUS_PROCESS_INFO is ERROR_INVALID_LEVEL; a buffer smaller than
+// SERVICE_STATUS_PROCESS (or null) ERROR_INSUFFICIENT_BUFFER with the size in
+// bytesNeeded.
+BOOL QueryServiceStatusEx(SC_HANDLE service, SC_STATUS_TYPE infoLevel, LPBYTE buffer, DWORD bufSize,
+                          LPDWORD bytesNeeded);
 // Needs SERVICE_QUERY_CONFIG. With a buffer (of bufSize bytes) too small or
 // null: FALSE, ERROR_INSUFFICIENT_BUFFER and the size needed in
 // bytesNeeded; lpServiceStartName is "LocalSystem" when no account was given.

@@ -358,6 +358,44 @@ TEST_F(ScmTest, AProcessThatIsGoneReadsAsStopped) {
   EXPECT_EQ(OpenServiceW(m_manager, u"Killed", SERVICE_ALL_ACCESS), nullptr);
 }
 
+TEST_F(ScmTest, TheExtendedStatusNamesTheProcessOnlyWhileItLives) {
+  SC_HANDLE service = Create(u"Watched");
+  ASSERT_NE(service, nullptr);
+  SERVICE_STATUS_PROCESS status{};
+  DWORD needed = 0;
+  auto query = [&] {
+    return QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&status), sizeof status,
+                                &needed);
+  };
+  ASSERT_TRUE(query());
+  EXPECT_EQ(status.dwCurrentState, SERVICE_STOPPED);
+  EXPECT_EQ(status.dwProcessId, 0u);
+  EXPECT_FALSE(QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&status), 8, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(needed, sizeof(SERVICE_STATUS_PROCESS));
+
+  ASSERT_TRUE(StartServiceW(service, 0, nullptr)) << GetLastError();
+  ASSERT_TRUE(WaitReal([&] { return query() && status.dwCurrentState == SERVICE_RUNNING; }));
+  const DWORD pid = status.dwProcessId;
+  ASSERT_NE(pid, 0u);
+  // A status file that says stopped while its process still runs names the
+  // process: a caller waits for both.
+  platform::ServiceStatusRecord record;
+  std::string text = ReadFile(platform::ServiceStatusFilePath(m_root.Path(), u"Watched"));
+  ASSERT_TRUE(platform::ParseServiceStatusText(text, record));
+  record.status.dwCurrentState = SERVICE_STOPPED;
+  {
+    std::ofstream out(platform::ServiceStatusFilePath(m_root.Path(), u"Watched"), std::ios::trunc);
+    out << platform::ServiceStatusText(record);
+  }
+  ASSERT_TRUE(query());
+  EXPECT_EQ(status.dwCurrentState, SERVICE_STOPPED);
+  EXPECT_EQ(status.dwProcessId, pid);
+  kill(static_cast<pid_t>(pid), SIGKILL);
+  EXPECT_TRUE(WaitReal([&] { return query() && status.dwProcessId == 0; }));
+  CloseServiceHandle(service);
+}
+
 TEST_F(ScmTest, StartFailuresAreReported) {
   struct Case {
     const char16_t* name;
