@@ -102,7 +102,7 @@ CZIBVOKADObject::CZIBVOKADObject(DWORD classId) : CVOKInfoBlock(classId) {
 CZIBVOKADObject::~CZIBVOKADObject() {
   m_interfaceAccessControlList.Clear();
   m_interfaceSecurity.Clear();
-  if (m_interfaceItem != nullptr) m_interfaceItem->Clear();
+  // A kind's own interface holder ended with the kind.
   m_interface.Clear();
 }
 
@@ -238,13 +238,11 @@ BOOL CZIBVOKADObject::ReadLDAPValue(const CString& attribute, CVOKPtrAutoDeleteO
     }
   }
   CVOKObject* value = prop->GetValue();
-  if (value == nullptr) {
-    if (readNeeded) return ErrorFail();
+  if (value == nullptr && readNeeded) return ErrorFail();
+  if (value == nullptr || value->IsKindOf(RUNTIME_CLASS(mNULL))) {
+    // No value: the answer is an empty text.
     if (itemValue != nullptr) itemValue->Clear();
-    return TRUE;
-  }
-  if (value->IsKindOf(RUNTIME_CLASS(mNULL))) {
-    if (itemValue != nullptr) itemValue->Clear();
+    HoldText(holder, CString());
     return TRUE;
   }
   HoldDirectoryValue(holder, value);
