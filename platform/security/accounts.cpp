@@ -740,8 +740,7 @@ BOOL OpenProcessToken(HANDLE process, DWORD access, HANDLE* token) {
   return TRUE;
 }
 
-BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind, LPVOID buffer, DWORD length,
-                         LPDWORD returned) {
+BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind, LPVOID buffer, DWORD length, LPDWORD returned) {
   if (returned == nullptr || kind != TokenUser) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

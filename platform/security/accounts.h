@@ -110,8 +110,7 @@ BOOL OpenProcessToken(HANDLE process, DWORD access, HANDLE* token);
 // TokenUser only (else ERROR_INVALID_PARAMETER): a TOKEN_USER followed by the
 // SID it points at. A buffer below the size (or none) gives
 // ERROR_INSUFFICIENT_BUFFER with the size needed in *returned.
-BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind, LPVOID buffer, DWORD length,
-                         LPDWORD returned);
+BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind, LPVOID buffer, DWORD length, LPDWORD returned);
 
 // --- The workstation -----------------------------------------------------------------
 
