@@ -1,0 +1,104 @@
+// The entry points and the built-in module "ActiveDS.dll".
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/adsi/adsi_internal.h"
+#include "platform/loader/loader.h"
+
+namespace {
+
+template <class Function>
+FARPROC Entry(Function* function) {
+  FARPROC entry = nullptr;
+  static_assert(sizeof(entry) == sizeof(function));
+  std::memcpy(&entry, &function, sizeof(entry));
+  return entry;
+}
+
+const platform::BuiltinEntryPoint kEntryPoints[] = {
+    {"ADsGetObject", Entry(&ADsGetObject)},
+    {"ADsOpenObject", Entry(&ADsOpenObject)},
+    {"FreeADsMem", Entry(&FreeADsMem)},
+    {"AllocADsMem", Entry(&AllocADsMem)},
+    {"ADsBuildVarArrayStr", Entry(&ADsBuildVarArrayStr)},
+};
+
+const platform::BuiltinMessage kMessages[] = {
+    {static_cast<DWORD>(E_ADS_BAD_PATHNAME), u"An invalid directory pathname was passed."},
+    {static_cast<DWORD>(E_ADS_PROPERTY_NOT_FOUND), u"The directory property cannot be found in the cache."},
+    {static_cast<DWORD>(E_ADS_INVALID_FILTER), u"The search filter is invalid."},
+    {static_cast<DWORD>(E_ADS_BAD_PARAMETER), u"One or more input parameters are invalid."},
+    {static_cast<DWORD>(E_ADS_OBJECT_UNBOUND), u"The directory object has not been bound to a directory service."},
+    {static_cast<DWORD>(E_ADS_CANT_CONVERT_DATATYPE), u"The directory datatype cannot be converted."},
+};
+
+const platform::BuiltinModule kModule = {platform::kAdsiModuleName, kEntryPoints,
+                                         sizeof(kEntryPoints) / sizeof(kEntryPoints[0]), kMessages,
+                                         sizeof(kMessages) / sizeof(kMessages[0])};
+
+}  // namespace
+
+HRESULT ADsGetObject(LPCWSTR path, REFIID iid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  if (path == nullptr) return E_ADS_BAD_PATHNAME;
+  platform::adsi::ParsedPath parsed;
+  const HRESULT hr = platform::adsi::ParsePath(path, parsed);
+  if (FAILED(hr)) return hr;
+  return platform::adsi::BindObject(parsed, iid, object);
+}
+
+HRESULT ADsOpenObject(LPCWSTR path, LPCWSTR userName, LPCWSTR password, DWORD, REFIID iid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  // The machine reaches the server as itself; other credentials are refused.
+  if ((userName != nullptr && *userName != u'\0') || (password != nullptr && *password != u'\0')) {
+    return E_ADS_BAD_PARAMETER;
+  }
+  return ADsGetObject(path, iid, object);
+}
+
+LPVOID AllocADsMem(DWORD size) { return std::calloc(1, size == 0 ? 1 : size); }
+
+BOOL FreeADsMem(LPVOID memory) {
+  if (memory == nullptr) return FALSE;
+  std::free(memory);
+  return TRUE;
+}
+
+HRESULT ADsBuildVarArrayStr(LPWSTR* strings, DWORD count, VARIANT* value) {
+  if (value == nullptr || (strings == nullptr && count > 0)) return E_ADS_BAD_PARAMETER;
+  VariantInit(value);
+  SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, count);
+  if (array == nullptr) return E_OUTOFMEMORY;
+  for (DWORD i = 0; i < count; ++i) {
+    VARIANT element;
+    VariantInit(&element);
+    element.vt = VT_BSTR;
+    element.bstrVal = SysAllocString(strings[i] == nullptr ? u"" : strings[i]);
+    const LONG index = static_cast<LONG>(i);
+    const HRESULT hr = element.bstrVal == nullptr ? E_OUTOFMEMORY : SafeArrayPutElement(array, &index, &element);
+    VariantClear(&element);
+    if (FAILED(hr)) {
+      SafeArrayDestroy(array);
+      return hr;
+    }
+  }
+  value->vt = VT_ARRAY | VT_VARIANT;
+  value->parray = array;
+  return S_OK;
+}
+
+namespace platform {
+
+void RegisterAdsiModule() {
+  RegisterBuiltinModule(&kModule);
+  adsi::RegisterSecurityClasses(true);
+}
+
+void UnregisterAdsiModule() {
+  UnregisterBuiltinModule(&kModule);
+  adsi::RegisterSecurityClasses(false);
+}
+
+}  // namespace platform

@@ -1,0 +1,384 @@
+// ADsPaths, distinguished names and filter texts.
+#include <cstring>
+
+#include "platform/adsi/adsi_internal.h"
+#include "platform/win32/utf8.h"
+
+namespace platform::adsi {
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char16_t a = text[i], b = prefix[i];
+    if (a >= u'a' && a <= u'z') a = static_cast<char16_t>(a - 32);
+    if (b >= u'a' && b <= u'z') b = static_cast<char16_t>(b - 32);
+    if (a != b) return false;
+  }
+  return true;
+}
+
+int HexValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+// Pairs of hexadecimal digits into bytes; false for an odd count or a
+// character that is no digit.
+bool HexBytes(std::u16string_view text, std::string& bytes) {
+  bytes.clear();
+  if (text.size() % 2 != 0) return false;
+  for (size_t i = 0; i < text.size(); i += 2) {
+    const int high = HexValue(text[i]);
+    const int low = HexValue(text[i + 1]);
+    if (high < 0 || low < 0) return false;
+    bytes.push_back(static_cast<char>(high * 16 + low));
+  }
+  return true;
+}
+
+// "<GUID=...>": 32 digits in the attribute's byte order, or the registry form
+// (8-4-4-4-12, braces optional) whose first three fields are little-endian in
+// the attribute.
+bool GuidBytes(std::u16string_view text, std::string& bytes) {
+  if (!text.empty() && text.front() == u'{') {
+    if (text.size() < 2 || text.back() != u'}') return false;
+    text = text.substr(1, text.size() - 2);
+  }
+  if (text.size() == 32) return HexBytes(text, bytes);
+  if (text.size() != 36 || text[8] != u'-' || text[13] != u'-' || text[18] != u'-' || text[23] != u'-') return false;
+  std::u16string digits;
+  for (char16_t c : text) {
+    if (c != u'-') digits.push_back(c);
+  }
+  std::string raw;
+  if (digits.size() != 32 || !HexBytes(digits, raw)) return false;
+  bytes = raw;
+  // Data1, Data2 and Data3 are stored least significant byte first.
+  bytes[0] = raw[3];
+  bytes[1] = raw[2];
+  bytes[2] = raw[1];
+  bytes[3] = raw[0];
+  bytes[4] = raw[5];
+  bytes[5] = raw[4];
+  bytes[6] = raw[7];
+  bytes[7] = raw[6];
+  return true;
+}
+
+const char* const kUpperTypes[] = {"cn", "ou", "dc", "o", "c", "l", "st", "street", "uid"};
+
+std::string TypeText(const berval& type, bool fold) {
+  std::string text(type.bv_val, type.bv_len);
+  for (const char* known : kUpperTypes) {
+    if (EqualsNoCase(text, known)) {
+      text = known;
+      if (!fold) {
+        for (char& c : text) c = static_cast<char>(c - 32);
+      }
+      return text;
+    }
+  }
+  return fold ? FoldAscii(text) : text;
+}
+
+void AppendDnValue(std::string& out, std::string_view value) {
+  for (size_t i = 0; i < value.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(value[i]);
+    const bool edgeSpace = c == ' ' && (i == 0 || i + 1 == value.size());
+    if (std::strchr(",+\"\\<>;=", c) != nullptr && c != 0) {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (edgeSpace || (i == 0 && c == '#')) {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      out += '\\';
+      out += kHexDigits[c >> 4];
+      out += kHexDigits[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+}
+
+// Walks the parsed DN; false when the text is no DN.
+template <class Visit>
+bool ForEachComponent(std::string_view dn, Visit visit) {
+  if (dn.empty()) return true;
+  std::string text(dn);
+  if (text.find('\0') != std::string::npos) return false;
+  LDAPDN parsed = nullptr;
+  if (ldap_str2dn(text.c_str(), &parsed, LDAP_DN_FORMAT_LDAPV3) != LDAP_SUCCESS) return false;
+  for (int i = 0; parsed != nullptr && parsed[i] != nullptr; ++i) {
+    for (int j = 0; parsed[i][j] != nullptr; ++j) visit(i, j, *parsed[i][j]);
+  }
+  ldap_dnfree(parsed);
+  return true;
+}
+
+bool BuildDn(std::string_view dn, bool fold, std::string& out) {
+  out.clear();
+  return ForEachComponent(dn, [&](int rdn, int ava, const LDAPAVA& value) {
+    if (ava > 0) {
+      out += '+';
+    } else if (rdn > 0) {
+      out += ',';
+    }
+    out += TypeText(value.la_attr, fold);
+    out += '=';
+    std::string_view raw(value.la_value.bv_val, value.la_value.bv_len);
+    if ((value.la_flags & LDAP_AVA_BINARY) != 0) {
+      out += '#';
+      for (unsigned char c : raw) {
+        out += kHexDigits[c >> 4];
+        out += kHexDigits[c & 15];
+      }
+    } else {
+      AppendDnValue(out, fold ? FoldAscii(raw) : std::string(raw));
+    }
+  });
+}
+
+}  // namespace
+
+std::string ToUtf8(std::u16string_view text) {
+  std::string out;
+  EncodeUtf8(text, out, false);
+  return out;
+}
+
+std::u16string FromUtf8(std::string_view text) { return DecodeUtf8(text); }
+
+std::string FoldAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return out;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+BSTR NewBstr(std::u16string_view text) { return SysAllocStringLen(text.data(), static_cast<UINT>(text.size())); }
+
+HRESULT ParsePath(std::u16string_view path, ParsedPath& parsed) {
+  parsed = ParsedPath();
+  if (path.find(u'\0') != std::u16string_view::npos) return E_ADS_BAD_PATHNAME;
+  std::u16string_view rest;
+  if (StartsWithNoCase(path, u"LDAP://")) {
+    rest = path.substr(7);
+  } else if (StartsWithNoCase(path, u"GC://")) {
+    rest = path.substr(5);
+  } else {
+    return E_ADS_BAD_PATHNAME;
+  }
+  // "server/..." when the part before the first unescaped slash holds no "=".
+  if (!rest.empty() && rest.front() != u'<') {
+    for (size_t i = 0; i < rest.size(); ++i) {
+      if (rest[i] == u'\\') {
+        ++i;
+        continue;
+      }
+      if (rest[i] == u'=') break;
+      if (rest[i] == u'/') {
+        parsed.server = std::u16string(rest.substr(0, i));
+        rest = rest.substr(i + 1);
+        break;
+      }
+    }
+    if (rest.empty() && parsed.server.empty()) return E_ADS_BAD_PATHNAME;
+  }
+  if (rest.empty()) {
+    // "LDAP://server" alone names the server's domain root.
+    if (parsed.server.empty()) return E_ADS_BAD_PATHNAME;
+    parsed.kind = PathKind::kRootDse;
+    return S_OK;
+  }
+  if (StartsWithNoCase(rest, u"RootDSE") && rest.size() == 7) {
+    parsed.kind = PathKind::kRootDse;
+    return S_OK;
+  }
+  if (rest.front() == u'<') {
+    if (rest.back() != u'>') return E_ADS_BAD_PATHNAME;
+    const std::u16string_view inner = rest.substr(1, rest.size() - 2);
+    if (StartsWithNoCase(inner, u"GUID=")) {
+      parsed.kind = PathKind::kGuid;
+      return GuidBytes(inner.substr(5), parsed.binary) ? S_OK : E_ADS_BAD_PATHNAME;
+    }
+    if (StartsWithNoCase(inner, u"SID=")) {
+      parsed.kind = PathKind::kSid;
+      const std::u16string_view value = inner.substr(4);
+      const bool ok = StartsWithNoCase(value, u"S-") ? SidFromText(value, parsed.binary)
+                                                     : HexBytes(value, parsed.binary) && ValidSidBytes(parsed.binary);
+      return ok ? S_OK : E_ADS_BAD_PATHNAME;
+    }
+    return E_ADS_BAD_PATHNAME;
+  }
+  // A DN: "\/" stands for "/" in a path.
+  std::u16string dn;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == u'\\' && i + 1 < rest.size() && rest[i + 1] == u'/') {
+      dn.push_back(u'/');
+      ++i;
+    } else {
+      dn.push_back(rest[i]);
+    }
+  }
+  parsed.kind = PathKind::kDn;
+  parsed.dn = ToUtf8(dn);
+  std::u16string check;
+  if (!FormatDn(parsed.dn, check) || check.empty()) return E_ADS_BAD_PATHNAME;
+  return S_OK;
+}
+
+bool FormatDn(std::string_view dn, std::u16string& formatted) {
+  std::string out;
+  if (!BuildDn(dn, false, out)) return false;
+  formatted = FromUtf8(out);
+  return true;
+}
+
+bool NormaliseDn(std::string_view dn, std::string& normalised) { return BuildDn(dn, true, normalised); }
+
+bool SplitFirstComponent(std::u16string_view dn, std::u16string& first, std::u16string& parent) {
+  first.clear();
+  parent.clear();
+  if (dn.empty()) return false;
+  for (size_t i = 0; i < dn.size(); ++i) {
+    if (dn[i] == u'\\') {
+      ++i;
+    } else if (dn[i] == u',') {
+      first = std::u16string(dn.substr(0, i));
+      parent = std::u16string(dn.substr(i + 1));
+      return true;
+    }
+  }
+  first = std::u16string(dn);
+  return true;
+}
+
+std::u16string FirstComponentValue(std::string_view dn) {
+  std::string value;
+  ForEachComponent(dn, [&](int rdn, int ava, const LDAPAVA& a) {
+    if (rdn == 0 && ava == 0) value.assign(a.la_value.bv_val, a.la_value.bv_len);
+  });
+  return FromUtf8(value);
+}
+
+std::u16string CanonicalName(std::string_view dn) {
+  std::vector<std::pair<std::string, std::string>> parts;
+  ForEachComponent(dn, [&](int, int ava, const LDAPAVA& a) {
+    if (ava == 0) parts.emplace_back(FoldAscii(std::string(a.la_attr.bv_val, a.la_attr.bv_len)),
+                                     std::string(a.la_value.bv_val, a.la_value.bv_len));
+  });
+  std::string domain;
+  size_t end = parts.size();
+  while (end > 0 && parts[end - 1].first == "dc") --end;
+  for (size_t i = end; i < parts.size(); ++i) {
+    if (!domain.empty()) domain += '.';
+    domain += parts[i].second;
+  }
+  std::string out = domain;
+  for (size_t i = end; i-- > 0;) {
+    out += '/';
+    for (char c : parts[i].second) {
+      if (c == '/') out += '\\';
+      out += c;
+    }
+  }
+  if (end == 0 && !out.empty()) out += '/';
+  return FromUtf8(out);
+}
+
+std::u16string PathOfDn(std::u16string_view dn) {
+  std::u16string path = u"LDAP://";
+  for (char16_t c : dn) {
+    if (c == u'/') path += u'\\';
+    path += c;
+  }
+  return path;
+}
+
+std::string EscapeFilterValue(std::string_view value) {
+  std::string out;
+  for (unsigned char c : value) {
+    if (c == '*' || c == '(' || c == ')' || c == '\\' || c < 0x20 || c == 0x7F) {
+      out += '\\';
+      out += kHexDigits[c >> 4];
+      out += kHexDigits[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string EscapeFilterBytes(std::string_view value) {
+  std::string out;
+  for (unsigned char c : value) {
+    out += '\\';
+    out += kHexDigits[c >> 4];
+    out += kHexDigits[c & 15];
+  }
+  return out;
+}
+
+std::string WidenCategoryTerms(std::string_view filter, std::string_view schemaDn) {
+  static const std::pair<const char*, const char*> kCategories[] = {
+      {"person", "Person"},
+      {"user", "Person"},
+      {"contact", "Person"},
+      {"organizationalPerson", "Person"},
+      {"group", "Group"},
+      {"computer", "Computer"},
+      {"organizationalUnit", "Organizational-Unit"},
+      {"container", "Container"},
+      {"domainDNS", "Domain-DNS"},
+      {"classSchema", "Class-Schema"},
+      {"msExchExchangeServer", "ms-Exch-Exchange-Server"},
+      {"msExchPrivateMDB", "ms-Exch-Private-MDB"},
+  };
+  static constexpr std::string_view kTerm = "(objectcategory=";
+  std::string out;
+  size_t i = 0;
+  while (i < filter.size()) {
+    if (filter.size() - i >= kTerm.size() && EqualsNoCase(filter.substr(i, kTerm.size()), kTerm)) {
+      const size_t valueStart = i + kTerm.size();
+      const size_t close = filter.find(')', valueStart);
+      if (close != std::string_view::npos) {
+        const std::string_view value = filter.substr(valueStart, close - valueStart);
+        if (!value.empty() && value.find_first_of("=*\\,") == std::string_view::npos) {
+          std::string name(value);
+          for (const auto& [ldapName, cn] : kCategories) {
+            if (EqualsNoCase(value, ldapName)) name = cn;
+          }
+          out += filter.substr(i, kTerm.size());
+          out += EscapeFilterValue("CN=" + name + "," + std::string(schemaDn));
+          out += ')';
+          i = close + 1;
+          continue;
+        }
+      }
+    }
+    out += filter[i];
+    ++i;
+  }
+  return out;
+}
+
+}  // namespace platform::adsi
