@@ -9,6 +9,7 @@
 #include "directory/classes.h"
 #include "engine/classes.h"
 #include "infoblock/classes.h"
+#include "platform/adsi/adsi.h"
 #include "platform/mapi/mapi.h"
 #include "platform/win32/folders.h"
 #include "platform/win32/utf8.h"
@@ -37,6 +38,7 @@ int VOKRunServiceProgram(CVOKService& service, const CString& displayName) {
   RegisterAllClasses(kLibraries);
   InitDirectoryLibrary();
   platform::RegisterMapiModule();
+  platform::RegisterAdsiModule();
 
   // Without "Service.dat" the service host ends the program without a trace;
   // the machine root is laid out only for a service that will run.

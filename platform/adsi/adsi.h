@@ -43,6 +43,7 @@
 #include "platform/com/dispatch.h"
 #include "platform/com/unknown.h"
 #include "platform/ole/variant.h"
+#include "platform/security/acl.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/types.h"
 
@@ -275,7 +276,7 @@ enum ADS_RIGHTS_ENUM : LONG {
   ADS_RIGHT_GENERIC_READ = static_cast<LONG>(0x80000000u),
 };
 
-constexpr LONG ACL_REVISION = 2;
+// ACL_REVISION (2) is the security layer's (platform/security/acl.h).
 constexpr LONG ACL_REVISION_DS = 4;
 
 // PutEx control codes.
