@@ -2,7 +2,15 @@
 
 #include <iterator>
 
+#include "directory/accounts/ad_settings.h"
+#include "directory/actions/account_server_actions.h"
+#include "directory/actions/display_names_refresh.h"
+#include "directory/actions/locate_actions.h"
+#include "directory/actions/object_actions.h"
+#include "directory/actions/security_actions.h"
+#include "directory/actions/user_group_actions.h"
 #include "directory/adsi/adsi_library.h"
+#include "directory/lists/ad_associated.h"
 #include "directory/objects/ad_object.h"
 #include "directory/objects/ad_props.h"
 #include "directory/objects/ad_root.h"
@@ -47,6 +55,52 @@ constinit const CRuntimeClass* const kDirectoryClasses[] = {
     RUNTIME_CLASS(CZIBVOKADSchemaProps),
     RUNTIME_CLASS(CZAVOKADRootInit),
     RUNTIME_CLASS(CZAVOKADRootInitSchema),
+    RUNTIME_CLASS(CZIBVOKADObjectAssociated),
+    RUNTIME_CLASS(CZIBVOKADUserAssociated),
+    RUNTIME_CLASS(CZIBVOKADContactAssociated),
+    RUNTIME_CLASS(CZIBVOKADContainerAssociated),
+    RUNTIME_CLASS(CZIBVOKADGroupAssociated),
+    RUNTIME_CLASS(CZIBVOKADObjectsAssociated),
+    RUNTIME_CLASS(CZIBVOKADUsersAssociated),
+    RUNTIME_CLASS(CZIBVOKADContactsAssociated),
+    RUNTIME_CLASS(CZIBVOKADGroupsAssociated),
+    RUNTIME_CLASS(CZIBVOKADContainersAssociated),
+    RUNTIME_CLASS(CZIBVOKADContainers),
+    RUNTIME_CLASS(CZIBVOKADOptionsGlobal),
+    RUNTIME_CLASS(CZIBVOKADServerPermissionsProcessing),
+    RUNTIME_CLASS(CZAVOKADObjectOpen),
+    RUNTIME_CLASS(CZAVOKADUserOpen),
+    RUNTIME_CLASS(CZAVOKADObjectPropRead),
+    RUNTIME_CLASS(CZAVOKADObjectPropWrite),
+    RUNTIME_CLASS(CZAVOKADObjectPropsWrite),
+    RUNTIME_CLASS(CZAVOKADObjectSetInfo),
+    RUNTIME_CLASS(CZAVOKADObjectCreate),
+    RUNTIME_CLASS(CZAVOKADObjectDelete),
+    RUNTIME_CLASS(CZAVOKADObjectEmailAddressesGet),
+    RUNTIME_CLASS(CZIBVOKSecurityAccessControlEntry),
+    RUNTIME_CLASS(CZAVOKADObjectOpenSecurity),
+    RUNTIME_CLASS(CZAVOKADObjectOpenAccessControlList),
+    RUNTIME_CLASS(CZAVOKADObjectSecurityAdd),
+    RUNTIME_CLASS(CZAVOKADSearch),
+    RUNTIME_CLASS(CZAVOKADObjectLocate),
+    RUNTIME_CLASS(CZAVOKADObjectLocateFromAccount),
+    RUNTIME_CLASS(CZAVOKADObjectLocateFromLegacyExchangeDN),
+    RUNTIME_CLASS(CZAVOKADContainerGroupsGet),
+    RUNTIME_CLASS(CZAVOKADContainerContactsGet),
+    RUNTIME_CLASS(CZAVOKADContainerSubcontainersGet),
+    RUNTIME_CLASS(CZAVOKADContainerUsersGet),
+    RUNTIME_CLASS(CZAVOKADUserEnable),
+    RUNTIME_CLASS(CZAVOKADUserPasswordSet),
+    RUNTIME_CLASS(CZAVOKADUserCreatePropsInitialize),
+    RUNTIME_CLASS(CZAVOKADUserCreate),
+    RUNTIME_CLASS(CZAVOKADGroupMemberAdd),
+    RUNTIME_CLASS(CZAVOKADGroupGetSubGroups),
+    RUNTIME_CLASS(CZAVOKADGroupGetSubGroupsNested),
+    RUNTIME_CLASS(CZAVOKADServerCurrentNameGet),
+    RUNTIME_CLASS(CZAVOKADSchemaClassAttributesAllowedRead),
+    RUNTIME_CLASS(CZAVOKInfoBlockDisplayNamesRefresh),
+    RUNTIME_CLASS(CZAVOKInfoBlockConfigDisplayNamesRefresh),
+    RUNTIME_CLASS(CZAVOKInfoBlockConfigsDisplayNamesRefresh),
 };
 
 }  // namespace

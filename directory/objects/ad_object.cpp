@@ -102,7 +102,8 @@ CZIBVOKADObject::CZIBVOKADObject(DWORD classId) : CVOKInfoBlock(classId) {
 CZIBVOKADObject::~CZIBVOKADObject() {
   m_interfaceAccessControlList.Clear();
   m_interfaceSecurity.Clear();
-  // A kind's own interface holder ended with the kind.
+  // A kind's own holder has ended before this destructor runs; it released
+  // its interface itself.
   m_interface.Clear();
 }
 
