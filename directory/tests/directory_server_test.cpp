@@ -168,6 +168,36 @@ TEST_F(DirectoryServerTest, TheRootLearnsTheDomainFromRootDSE) {
   EXPECT_TRUE(init.Execute(root));
 }
 
+TEST_F(DirectoryServerTest, TheSchemaContainerLearnsItsNamingContext) {
+  CZIBVOKADRoot* root = Root();
+  ASSERT_NE(root, nullptr);
+  CVOKObject* schema =
+      VOKFindByLookup(&m_action, CVOKLookup(CString(u"Application.AppWideObjects.ADRoot.ADRootSchema")), FALSE);
+  ASSERT_EQ(schema, &root->GetSchema());
+  EXPECT_TRUE(root->GetSchema().GetDN().StartsWith(CVOKString(u"CN=Schema,"), TRUE)) << U8(root->GetSchema().GetDN());
+}
+
+TEST_F(DirectoryServerTest, WithoutAServerTheRootIsNotAvailableAtOnce) {
+  testing_directory::DirectoryServer gone;
+  ASSERT_TRUE(gone.Running());
+  ASSERT_TRUE(gone.PointMachineRoot(500, 1000));
+  gone.Stop();
+  CZIBVOKADRoot root;
+  CZAVOKADRootInit init;
+  init.SetParentLink(&m_app);
+  EXPECT_FALSE(init.Execute(&root));
+  EXPECT_TRUE(root.IsNotAvailable());
+  EXPECT_TRUE(root.GetDN().IsEmpty());
+  EXPECT_GT(init.GetErrorCount(), 0);
+  // Later initialisations fail at once without a new error.
+  CZAVOKADRootInit later;
+  const unsigned long long before = platform::DirectoryRequestCount();
+  EXPECT_FALSE(later.Execute(&root));
+  EXPECT_EQ(later.GetErrorCount(), 0);
+  EXPECT_EQ(platform::DirectoryRequestCount(), before);
+  platform::ResetDirectoryConnections();
+}
+
 TEST_F(DirectoryServerTest, BindsByDNByGUIDAndBySID) {
   // The root's initialisation loads the library.
   ASSERT_NE(Root(), nullptr);
@@ -204,6 +234,18 @@ TEST_F(DirectoryServerTest, BindsByDNByGUIDAndBySID) {
   ASSERT_TRUE(bySid.GetObjectSID().SetFrom(sidValue.GetPtr()));
   ASSERT_FALSE(bySid.GetObjectSID().IsEmpty());
   ASSERT_TRUE(bySid.ReadNamedValue(CString(u"LDAP=sAMAccountName"), &found));
+  EXPECT_EQ(U8(found), U8(expected));
+
+  // The GUID read from the directory names the same object.
+  CZIBVOKADUser located;
+  located.SetDN(byDn.GetDN().GetCString());
+  CVOKPtrAutoDeleteObject guidValue;
+  ASSERT_TRUE(located.GetComputedValue(CString(u"objectGUID"), guidValue));
+  CZIBVOKADUser again;
+  again.GetObjectGUID() = located.GetObjectGUID();
+  ASSERT_FALSE(again.GetObjectGUID().IsEmpty());
+  EXPECT_TRUE(AreObjectsEqual(&again.GetObjectGUID(), &byGuid.GetObjectGUID()));
+  ASSERT_TRUE(again.ReadNamedValue(CString(u"LDAP=sAMAccountName"), &found));
   EXPECT_EQ(U8(found), U8(expected));
 
   // An object that does not exist: 16000280 and the directory's code.
