@@ -219,7 +219,8 @@ BOOL CZIBVOKADObject::ReadLDAPValue(const CString& attribute, CVOKPtrAutoDeleteO
     if (read) {
       action->SetParentLink(this);
       read = action->RunWithSourceAndDestination(this, prop);
-      if (!read) ErrorFailFrom(action);
+      // A read that failed without saying why still fails here visibly.
+      if (!read) action->GetErrorCount() > 0 ? ErrorFailFrom(action) : ErrorFail();
     }
     if (read && !prop->HasValue()) {
       // An attribute without value in the directory is not asked for again.
