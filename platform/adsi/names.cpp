@@ -21,6 +21,17 @@ bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
   return true;
 }
 
+// Host names (with an optional port): letters, digits, "-", "_", "." and ":".
+bool IsServerName(std::u16string_view name) {
+  if (name.empty()) return false;
+  for (char16_t c : name) {
+    const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+                    c == u'_' || c == u'.' || c == u':';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 int HexValue(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
@@ -107,6 +118,41 @@ void AppendDnValue(std::string& out, std::string_view value) {
   }
 }
 
+// Strict UTF-8: the directory holds no other text in names.
+bool ValidUtf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t length = 0;
+    unsigned long point = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      length = 2;
+      point = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      length = 3;
+      point = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      length = 4;
+      point = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      point = (point << 6) | (next & 0x3F);
+    }
+    const unsigned long least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (point < least[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
 // Walks the parsed DN; false when the text is no DN.
 template <class Visit>
 bool ForEachComponent(std::string_view dn, Visit visit) {
@@ -124,7 +170,8 @@ bool ForEachComponent(std::string_view dn, Visit visit) {
 
 bool BuildDn(std::string_view dn, bool fold, std::string& out) {
   out.clear();
-  return ForEachComponent(dn, [&](int rdn, int ava, const LDAPAVA& value) {
+  bool valid = true;
+  const bool parsed = ForEachComponent(dn, [&](int rdn, int ava, const LDAPAVA& value) {
     if (ava > 0) {
       out += '+';
     } else if (rdn > 0) {
@@ -140,9 +187,11 @@ bool BuildDn(std::string_view dn, bool fold, std::string& out) {
         out += kHexDigits[c & 15];
       }
     } else {
+      valid = valid && ValidUtf8(raw);
       AppendDnValue(out, fold ? FoldAscii(raw) : std::string(raw));
     }
   });
+  return parsed && valid;
 }
 
 }  // namespace
@@ -196,17 +245,22 @@ HRESULT ParsePath(std::u16string_view path, ParsedPath& parsed) {
       }
       if (rest[i] == u'=') break;
       if (rest[i] == u'/') {
+        if (!IsServerName(rest.substr(0, i))) return E_ADS_BAD_PATHNAME;
         parsed.server = std::u16string(rest.substr(0, i));
         rest = rest.substr(i + 1);
         break;
       }
     }
-    if (rest.empty() && parsed.server.empty()) return E_ADS_BAD_PATHNAME;
+    // A name without "=" that is not RootDSE is a server name alone.
+    if (parsed.server.empty() && IsServerName(rest) && !(rest.size() == 7 && StartsWithNoCase(rest, u"RootDSE"))) {
+      parsed.server = std::u16string(rest);
+      rest = std::u16string_view();
+    }
   }
   if (rest.empty()) {
-    // "LDAP://server" alone names the server's domain root.
+    // "LDAP://server" alone names the domain's root (an empty DN here).
     if (parsed.server.empty()) return E_ADS_BAD_PATHNAME;
-    parsed.kind = PathKind::kRootDse;
+    parsed.kind = PathKind::kDn;
     return S_OK;
   }
   if (StartsWithNoCase(rest, u"RootDSE") && rest.size() == 7) {
@@ -383,3 +437,20 @@ std::string WidenCategoryTerms(std::string_view filter, std::string_view schemaD
 }
 
 }  // namespace platform::adsi
+
+namespace platform {
+
+BOOL DirectoryNamesEqual(const char16_t* a, const char16_t* b) {
+  if (a == nullptr || b == nullptr) return FALSE;
+  std::string first, second;
+  if (!adsi::NormaliseDn(adsi::ToUtf8(a), first) || !adsi::NormaliseDn(adsi::ToUtf8(b), second)) return FALSE;
+  return first == second ? TRUE : FALSE;
+}
+
+BOOL FormatDirectoryName(const char16_t* dn, std::u16string& usual) {
+  usual.clear();
+  if (dn == nullptr) return FALSE;
+  return adsi::FormatDn(adsi::ToUtf8(dn), usual) ? TRUE : FALSE;
+}
+
+}  // namespace platform

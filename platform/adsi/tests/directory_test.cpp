@@ -162,6 +162,13 @@ TEST_F(AdsiDirectoryTest, BindsByPathGuidAndSid) {
     Ref<IADsGroup> group;
     EXPECT_EQ(object->QueryInterface(IID_IADsGroup, group.Out()), E_NOINTERFACE);
   }
+  // A server name alone is the domain's root.
+  Ref<IADs> domain;
+  ASSERT_EQ(ADsGetObject(u"LDAP://dc01.example.test", IID_IADs, domain.Out()), S_OK);
+  BSTR domainPath = nullptr;
+  ASSERT_EQ(domain->get_ADsPath(&domainPath), S_OK);
+  EXPECT_EQ(std::u16string(domainPath), Path(Expect("BASE")));
+  SysFreeString(domainPath);
   // A user whose name holds a comma is bound by its escaped DN.
   Ref<IADs> comma;
   ASSERT_EQ(ADsGetObject(Path(Expect("USER50_DN")).c_str(), IID_IADs, comma.Out()), S_OK);
@@ -488,6 +495,59 @@ TEST_F(AdsiDirectoryTest, ObjectsAreCreatedChangedAndDeleted) {
   EXPECT_EQ(container->Create(u"user", u"CN=a,CN=b", reinterpret_cast<IDispatch**>(twin.Out())), E_ADS_BAD_PATHNAME);
 }
 
+TEST_F(AdsiDirectoryTest, ContainersCountListFindAndMoveTheirChildren) {
+  const std::string remote = "OU=Remote,OU=Users," + Expect("BASE");
+  Ref<IADsContainer> container;
+  ASSERT_EQ(ADsGetObject(Path(remote).c_str(), IID_IADsContainer, container.Out()), S_OK);
+  LONG count = 0;
+  ASSERT_EQ(container->get_Count(&count), S_OK);
+  EXPECT_EQ(count, 2);
+  Ref<IUnknown> listed;
+  ASSERT_EQ(container->get__NewEnum(reinterpret_cast<IUnknown**>(listed.Out())), S_OK);
+  Ref<IEnumVARIANT> children;
+  ASSERT_EQ(listed->QueryInterface(IID_IEnumVARIANT, children.Out()), S_OK);
+  VARIANT items[3];
+  ULONG fetched = 0;
+  EXPECT_EQ(children->Next(3, items, &fetched), S_FALSE);
+  ASSERT_EQ(fetched, 2u);
+  for (ULONG i = 0; i < fetched; ++i) {
+    Ref<IADsUser> user;
+    EXPECT_EQ(items[i].vt, VT_DISPATCH);
+    EXPECT_EQ(items[i].pdispVal->QueryInterface(IID_IADsUser, user.Out()), S_OK);
+    VariantClear(&items[i]);
+  }
+  Ref<IDispatch> found;
+  EXPECT_EQ(container->GetObject(u"user", u"CN=Rita Remote", reinterpret_cast<IDispatch**>(found.Out())), S_OK);
+  EXPECT_EQ(container->GetObject(u"group", u"CN=Rita Remote", reinterpret_cast<IDispatch**>(found.Out())),
+            HRESULT_FROM_WIN32(ERROR_DS_NO_SUCH_OBJECT));
+
+  // A new user moves in under another name and keeps its identity.
+  Ref<IADsContainer> users;
+  ASSERT_EQ(ADsGetObject(Path("OU=Users," + Expect("BASE")).c_str(), IID_IADsContainer, users.Out()), S_OK);
+  Ref<IDispatch> made;
+  ASSERT_EQ(users->Create(u"user", u"CN=Mover", reinterpret_cast<IDispatch**>(made.Out())), S_OK);
+  Ref<IADs> mover;
+  ASSERT_EQ(made->QueryInterface(IID_IADs, mover.Out()), S_OK);
+  ASSERT_EQ(mover->SetInfo(), S_OK);
+  BSTR guid = nullptr;
+  ASSERT_EQ(mover->get_GUID(&guid), S_OK);
+  Ref<IDispatch> moved;
+  ASSERT_EQ(container->MoveHere(Path("CN=Mover,OU=Users," + Expect("BASE")).c_str(), u"CN=Moved",
+                                reinterpret_cast<IDispatch**>(moved.Out())),
+            S_OK);
+  Ref<IADs> movedObject;
+  ASSERT_EQ(moved->QueryInterface(IID_IADs, movedObject.Out()), S_OK);
+  BSTR movedGuid = nullptr;
+  ASSERT_EQ(movedObject->get_GUID(&movedGuid), S_OK);
+  EXPECT_EQ(std::u16string(movedGuid), std::u16string(guid));
+  SysFreeString(guid);
+  SysFreeString(movedGuid);
+  Ref<IADs> old;
+  EXPECT_EQ(ADsGetObject(Path("CN=Mover,OU=Users," + Expect("BASE")).c_str(), IID_IADs, old.Out()),
+            HRESULT_FROM_WIN32(ERROR_DS_NO_SUCH_OBJECT));
+  EXPECT_EQ(container->Delete(u"user", u"CN=Moved"), S_OK);
+}
+
 TEST_F(AdsiDirectoryTest, GroupMembershipChangesOnTheServer) {
   Ref<IADsContainer> groups;
   ASSERT_EQ(ADsGetObject(Path("OU=Groups," + Expect("BASE")).c_str(), IID_IADsContainer, groups.Out()), S_OK);
@@ -503,8 +563,15 @@ TEST_F(AdsiDirectoryTest, GroupMembershipChangesOnTheServer) {
   VARIANT_BOOL is = VARIANT_TRUE;
   ASSERT_EQ(group->IsMember(member.c_str(), &is), S_OK);
   EXPECT_EQ(is, VARIANT_FALSE);
+  // A change not yet committed survives the membership change.
+  ASSERT_EQ(group->put_Description(u"changed"), S_OK);
   ASSERT_EQ(group->Add(member.c_str()), S_OK);
   EXPECT_EQ(group->Add(bySid.c_str()), HRESULT_FROM_WIN32(ERROR_OBJECT_ALREADY_EXISTS));
+  BSTR description = nullptr;
+  ASSERT_EQ(group->get_Description(&description), S_OK);
+  EXPECT_EQ(std::u16string(description), u"changed");
+  SysFreeString(description);
+  ASSERT_EQ(group->SetInfo(), S_OK);
   ASSERT_EQ(group->IsMember(bySid.c_str(), &is), S_OK);
   EXPECT_EQ(is, VARIANT_TRUE);
 
