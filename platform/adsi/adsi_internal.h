@@ -115,7 +115,7 @@ struct SchemaClass {
 
 // What the server's schema says, loaded once per server.
 struct SchemaInfo {
-  std::map<std::string, ValueKind> kinds;  // folded attribute name -> kind
+  std::map<std::string, ValueKind> kinds;      // folded attribute name -> kind
   std::map<std::string, SchemaClass> classes;  // folded class name
   std::string defaultNamingContext;            // as the server stores them
   std::string configurationNamingContext;

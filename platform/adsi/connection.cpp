@@ -279,10 +279,8 @@ void Connection::NoteResult(int code) {
 HRESULT HresultFromLdap(int code) {
   switch (code) {
     case LDAP_SUCCESS:
-    case LDAP_COMPARE_TRUE:
-      return S_OK;
-    case LDAP_COMPARE_FALSE:
-      return S_FALSE;
+    case LDAP_COMPARE_TRUE: return S_OK;
+    case LDAP_COMPARE_FALSE: return S_FALSE;
     case LDAP_OPERATIONS_ERROR: return HRESULT_FROM_WIN32(ERROR_DS_OPERATIONS_ERROR);
     case LDAP_PROTOCOL_ERROR: return HRESULT_FROM_WIN32(ERROR_DS_PROTOCOL_ERROR);
     case LDAP_TIMELIMIT_EXCEEDED: return HRESULT_FROM_WIN32(ERROR_DS_TIMELIMIT_EXCEEDED);
@@ -319,8 +317,7 @@ HRESULT HresultFromLdap(int code) {
     case LDAP_NO_OBJECT_CLASS_MODS: return HRESULT_FROM_WIN32(ERROR_DS_CANT_MOD_OBJ_CLASS);
     case LDAP_AFFECTS_MULTIPLE_DSAS: return HRESULT_FROM_WIN32(ERROR_DS_AFFECTS_MULTIPLE_DSAS);
     case LDAP_SERVER_DOWN:
-    case LDAP_CONNECT_ERROR:
-      return HRESULT_FROM_WIN32(ERROR_DS_SERVER_DOWN);
+    case LDAP_CONNECT_ERROR: return HRESULT_FROM_WIN32(ERROR_DS_SERVER_DOWN);
     case LDAP_LOCAL_ERROR: return HRESULT_FROM_WIN32(ERROR_DS_LOCAL_ERROR);
     case LDAP_ENCODING_ERROR: return HRESULT_FROM_WIN32(ERROR_DS_ENCODING_ERROR);
     case LDAP_DECODING_ERROR: return HRESULT_FROM_WIN32(ERROR_DS_DECODING_ERROR);
@@ -335,8 +332,7 @@ HRESULT HresultFromLdap(int code) {
     case LDAP_NO_RESULTS_RETURNED: return HRESULT_FROM_WIN32(ERROR_DS_NO_RESULTS_RETURNED);
     case LDAP_CLIENT_LOOP: return HRESULT_FROM_WIN32(ERROR_DS_CLIENT_LOOP);
     case LDAP_REFERRAL_LIMIT_EXCEEDED: return HRESULT_FROM_WIN32(ERROR_DS_REFERRAL_LIMIT_EXCEEDED);
-    default:
-      return E_FAIL;
+    default: return E_FAIL;
   }
 }
 
@@ -440,9 +436,9 @@ HRESULT SearchEntries(Connection& connection, const std::string& base, int scope
   timeval timeout = connection.OperationTimeout();
   LDAPMessage* result = nullptr;
   CountRequest();
-  int code = ldap_search_ext_s(connection.Handle(), base.c_str(), scope, filter.c_str(),
-                               attributes.empty() ? nullptr : names.data(), 0, nullptr, nullptr, &timeout, limit,
-                               &result);
+  int code =
+      ldap_search_ext_s(connection.Handle(), base.c_str(), scope, filter.c_str(),
+                        attributes.empty() ? nullptr : names.data(), 0, nullptr, nullptr, &timeout, limit, &result);
   connection.NoteResult(code);
   if (code == LDAP_SIZELIMIT_EXCEEDED && limit > 0) code = LDAP_SUCCESS;
   if (code != LDAP_SUCCESS) {

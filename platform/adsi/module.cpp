@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/adsi/adsi_internal.h"
+#include "platform/com/com.h"
 #include "platform/loader/loader.h"
 
 namespace {
@@ -42,6 +43,8 @@ HRESULT ADsGetObject(LPCWSTR path, REFIID iid, void** object) {
   if (object == nullptr) return E_POINTER;
   *object = nullptr;
   if (path == nullptr) return E_ADS_BAD_PATHNAME;
+  // Variants answered hold interfaces whose references they own.
+  platform::InstallVariantInterfaceSupport();
   platform::adsi::ParsedPath parsed;
   const HRESULT hr = platform::adsi::ParsePath(path, parsed);
   if (FAILED(hr)) return hr;
@@ -92,6 +95,7 @@ HRESULT ADsBuildVarArrayStr(LPWSTR* strings, DWORD count, VARIANT* value) {
 namespace platform {
 
 void RegisterAdsiModule() {
+  InstallVariantInterfaceSupport();
   RegisterBuiltinModule(&kModule);
   adsi::RegisterSecurityClasses(true);
 }

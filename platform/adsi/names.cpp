@@ -283,8 +283,9 @@ std::u16string FirstComponentValue(std::string_view dn) {
 std::u16string CanonicalName(std::string_view dn) {
   std::vector<std::pair<std::string, std::string>> parts;
   ForEachComponent(dn, [&](int, int ava, const LDAPAVA& a) {
-    if (ava == 0) parts.emplace_back(FoldAscii(std::string(a.la_attr.bv_val, a.la_attr.bv_len)),
-                                     std::string(a.la_value.bv_val, a.la_value.bv_len));
+    if (ava == 0)
+      parts.emplace_back(FoldAscii(std::string(a.la_attr.bv_val, a.la_attr.bv_len)),
+                         std::string(a.la_value.bv_val, a.la_value.bv_len));
   });
   std::string domain;
   size_t end = parts.size();

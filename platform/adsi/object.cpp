@@ -70,7 +70,8 @@ HRESULT NewByteArray(const std::string& bytes, VARIANT* value) {
 HRESULT ScalarToText(const VARIANT& value, ValueKind kind, std::string& text) {
   switch (value.vt) {
     case VT_BSTR:
-      text = ToUtf8(value.bstrVal == nullptr ? std::u16string_view() : std::u16string_view(value.bstrVal, SysStringLen(value.bstrVal)));
+      text = ToUtf8(value.bstrVal == nullptr ? std::u16string_view()
+                                             : std::u16string_view(value.bstrVal, SysStringLen(value.bstrVal)));
       return S_OK;
     case VT_I1: text = std::to_string(static_cast<int>(value.cVal)); return S_OK;
     case VT_UI1: text = std::to_string(value.bVal); return S_OK;
@@ -78,16 +79,16 @@ HRESULT ScalarToText(const VARIANT& value, ValueKind kind, std::string& text) {
     case VT_UI2: text = std::to_string(value.uiVal); return S_OK;
     case VT_I4: text = std::to_string(value.lVal); return S_OK;
     case VT_INT: text = std::to_string(value.intVal); return S_OK;
-    case VT_UI4: text = std::to_string(kind == ValueKind::kInteger ? static_cast<LONG>(value.ulVal) : static_cast<long long>(value.ulVal)); return S_OK;
+    case VT_UI4:
+      text = std::to_string(kind == ValueKind::kInteger ? static_cast<LONG>(value.ulVal)
+                                                        : static_cast<long long>(value.ulVal));
+      return S_OK;
     case VT_UINT: text = std::to_string(value.uintVal); return S_OK;
     case VT_I8: text = std::to_string(value.llVal); return S_OK;
     case VT_UI8: text = std::to_string(value.ullVal); return S_OK;
     case VT_BOOL: text = value.boolVal != VARIANT_FALSE ? "TRUE" : "FALSE"; return S_OK;
-    case VT_DATE:
-      text = GeneralizedTime(value.date);
-      return text.empty() ? E_ADS_CANT_CONVERT_DATATYPE : S_OK;
-    default:
-      return E_ADS_CANT_CONVERT_DATATYPE;
+    case VT_DATE: text = GeneralizedTime(value.date); return text.empty() ? E_ADS_CANT_CONVERT_DATATYPE : S_OK;
+    default: return E_ADS_CANT_CONVERT_DATATYPE;
   }
 }
 
@@ -184,9 +185,9 @@ void DirectoryObject::TakeEntry(Entry&& entry) {
 
 HRESULT DirectoryObject::Load() {
   std::vector<Entry> entries;
-  const HRESULT hr = m_rootDse ? SearchEntries(*m_connection, "", LDAP_SCOPE_BASE, "(objectClass=*)", {"*", "+"}, entries)
-                               : SearchEntries(*m_connection, m_dn, LDAP_SCOPE_BASE, "(objectClass=*)",
-                                               EntryAttributes(), entries);
+  const HRESULT hr =
+      m_rootDse ? SearchEntries(*m_connection, "", LDAP_SCOPE_BASE, "(objectClass=*)", {"*", "+"}, entries)
+                : SearchEntries(*m_connection, m_dn, LDAP_SCOPE_BASE, "(objectClass=*)", EntryAttributes(), entries);
   if (FAILED(hr)) return hr;
   if (entries.empty()) return HRESULT_FROM_WIN32(ERROR_DS_NO_SUCH_OBJECT);
   TakeEntry(std::move(entries.front()));
@@ -333,8 +334,7 @@ HRESULT DirectoryObject::ToVariant(const std::string& name, const std::vector<st
         out->vt = VT_BOOL;
         out->boolVal = EqualsNoCase(raw, "TRUE") ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
-      case ValueKind::kOctet:
-        return NewByteArray(raw, out);
+      case ValueKind::kOctet: return NewByteArray(raw, out);
       case ValueKind::kTime: {
         DATE date = 0;
         if (!ParseGeneralizedTime(raw, date)) return E_ADS_CANT_CONVERT_DATATYPE;
@@ -486,12 +486,8 @@ HRESULT DirectoryObject::PutEx(LONG controlCode, const OLECHAR* name, const VARI
   std::vector<std::string> cached = current == nullptr ? std::vector<std::string>() : current->values;
   int operation = LDAP_MOD_REPLACE;
   switch (controlCode) {
-    case ADS_PROPERTY_CLEAR:
-      cached.clear();
-      break;
-    case ADS_PROPERTY_UPDATE:
-      cached = values;
-      break;
+    case ADS_PROPERTY_CLEAR: cached.clear(); break;
+    case ADS_PROPERTY_UPDATE: cached = values; break;
     case ADS_PROPERTY_APPEND:
       operation = LDAP_MOD_ADD;
       cached.insert(cached.end(), values.begin(), values.end());
@@ -507,8 +503,7 @@ HRESULT DirectoryObject::PutEx(LONG controlCode, const OLECHAR* name, const VARI
         }
       }
       break;
-    default:
-      return E_ADS_BAD_PARAMETER;
+    default: return E_ADS_BAD_PARAMETER;
   }
   if (operation == LDAP_MOD_REPLACE) {
     for (auto it = m_changes.begin(); it != m_changes.end();) {
@@ -612,8 +607,8 @@ HRESULT DirectoryObject::AddEntry() {
   }
   const bool person = EqualsNoCase(objectClass, "user") || EqualsNoCase(objectClass, "computer") ||
                       EqualsNoCase(objectClass, "contact") || EqualsNoCase(objectClass, "inetOrgPerson");
-  const bool principal = EqualsNoCase(objectClass, "user") || EqualsNoCase(objectClass, "computer") ||
-                         EqualsNoCase(objectClass, "group");
+  const bool principal =
+      EqualsNoCase(objectClass, "user") || EqualsNoCase(objectClass, "computer") || EqualsNoCase(objectClass, "group");
   if (person && missing("sn")) set("sn", {rdnValue});
   if (principal && missing("objectSid") && ValidSidBytes(m_schema->domainSid)) {
     // A relative ID the domain does not use yet.
@@ -623,8 +618,8 @@ HRESULT DirectoryObject::AddEntry() {
       sid[1] = static_cast<char>(sid[1] + 1);
       for (int i = 0; i < 4; ++i) sid.push_back(static_cast<char>((rid >> (8 * i)) & 0xFF));
       Entry existing;
-      const HRESULT hr = FindEntry(*m_connection, *m_schema, "(objectSid=" + EscapeFilterBytes(sid) + ")", existing,
-                                   {"1.1"});
+      const HRESULT hr =
+          FindEntry(*m_connection, *m_schema, "(objectSid=" + EscapeFilterBytes(sid) + ")", existing, {"1.1"});
       if (hr == HRESULT_FROM_WIN32(ERROR_DS_NO_SUCH_OBJECT)) {
         set("objectSid", {sid});
         break;
@@ -633,7 +628,8 @@ HRESULT DirectoryObject::AddEntry() {
     }
   }
   if (missing("objectCategory") && !m_schema->schemaNamingContext.empty()) {
-    const std::string widened = WidenCategoryTerms("(objectCategory=" + objectClass + ")", m_schema->schemaNamingContext);
+    const std::string widened =
+        WidenCategoryTerms("(objectCategory=" + objectClass + ")", m_schema->schemaNamingContext);
     // "(objectCategory=" ... ")": the value without the escapes of a filter.
     std::string value = widened.substr(16, widened.size() - 17);
     std::string plain;
@@ -743,9 +739,9 @@ HRESULT DirectoryObject::Construct(const std::string& name, bool& handled) {
   for (const BackLink& link : kBackLinks) {
     if (EqualsNoCase(name, link.name)) {
       std::vector<std::string> dns;
-      const HRESULT hr = BackLinks(
-          link.forward, link.inConfiguration ? m_schema->configurationNamingContext : m_schema->defaultNamingContext,
-          dns);
+      const HRESULT hr =
+          BackLinks(link.forward,
+                    link.inConfiguration ? m_schema->configurationNamingContext : m_schema->defaultNamingContext, dns);
       if (FAILED(hr)) return hr;
       SetCached(link.name, dns);
       return S_OK;
@@ -780,7 +776,8 @@ HRESULT DirectoryObject::GetInfoEx(const VARIANT& names, LONG) {
             VariantClear(&element);
             return E_ADS_BAD_PARAMETER;
           }
-          list.push_back(ToUtf8(element.bstrVal == nullptr ? std::u16string_view() : std::u16string_view(element.bstrVal)));
+          list.push_back(
+              ToUtf8(element.bstrVal == nullptr ? std::u16string_view() : std::u16string_view(element.bstrVal)));
           VariantClear(&element);
         }
       }
@@ -937,7 +934,8 @@ HRESULT DirectoryObject::Add(const OLECHAR* memberPath) {
   HRESULT hr = ResolveMemberDn(memberPath, dn);
   if (FAILED(hr)) return hr;
   hr = Modify(LDAP_MOD_ADD, "member", dn);
-  if (hr == HRESULT_FROM_WIN32(ERROR_DS_ATTRIBUTE_OR_VALUE_EXISTS)) return HRESULT_FROM_WIN32(ERROR_OBJECT_ALREADY_EXISTS);
+  if (hr == HRESULT_FROM_WIN32(ERROR_DS_ATTRIBUTE_OR_VALUE_EXISTS))
+    return HRESULT_FROM_WIN32(ERROR_OBJECT_ALREADY_EXISTS);
   if (SUCCEEDED(hr)) m_loaded = false;
   return hr;
 }
@@ -1127,9 +1125,9 @@ bool TrusteeBySearch(void* context, std::u16string_view name, std::string& sid) 
   if (account.empty()) return false;
   std::vector<Entry> entries;
   const std::string& base = object->Schema().defaultNamingContext;
-  if (base.empty() || FAILED(SearchEntries(object->Link(), base, LDAP_SCOPE_SUBTREE,
-                                           "(sAMAccountName=" + EscapeFilterValue(ToUtf8(account)) + ")", {"objectSid"},
-                                           entries, 2)) ||
+  if (base.empty() ||
+      FAILED(SearchEntries(object->Link(), base, LDAP_SCOPE_SUBTREE,
+                           "(sAMAccountName=" + EscapeFilterValue(ToUtf8(account)) + ")", {"objectSid"}, entries, 2)) ||
       entries.size() != 1) {
     return false;
   }

@@ -25,8 +25,8 @@ struct SearchState {
   bool failed = false;
   HRESULT failure = S_OK;
   std::vector<Entry> page;
-  long index = -1;         // the current row in the page; -1 before the first
-  size_t nextColumn = 0;   // GetNextColumnName's position in the current row
+  long index = -1;        // the current row in the page; -1 before the first
+  size_t nextColumn = 0;  // GetNextColumnName's position in the current row
 };
 
 namespace {
@@ -60,8 +60,8 @@ HRESULT FetchPage(SearchState& state, const SchemaInfo& schema) {
   LDAP* ld = connection.Handle();
   berval cookie{static_cast<ber_len_t>(state.cookie.size()), state.cookie.data()};
   LDAPControl* pageControl = nullptr;
-  int code = ldap_create_page_control(ld, static_cast<ber_int_t>(state.pageSize), state.cookie.empty() ? nullptr : &cookie,
-                                      1, &pageControl);
+  int code = ldap_create_page_control(ld, static_cast<ber_int_t>(state.pageSize),
+                                      state.cookie.empty() ? nullptr : &cookie, 1, &pageControl);
   if (code != LDAP_SUCCESS) return HresultFromLdap(code);
   LDAPControl* controls[2] = {pageControl, nullptr};
   timeval timeout = connection.OperationTimeout();
@@ -85,7 +85,8 @@ HRESULT FetchPage(SearchState& state, const SchemaInfo& schema) {
   }
   state.page.clear();
   state.index = -1;
-  for (LDAPMessage* message = ldap_first_entry(ld, result); message != nullptr; message = ldap_next_entry(ld, message)) {
+  for (LDAPMessage* message = ldap_first_entry(ld, result); message != nullptr;
+       message = ldap_next_entry(ld, message)) {
     Entry entry;
     char* dn = ldap_get_dn(ld, message);
     if (dn != nullptr) {
@@ -211,11 +212,8 @@ HRESULT DirectoryObject::SetSearchPreference(PADS_SEARCHPREF_INFO preferences, D
       case ADS_SEARCHPREF_ATTRIBTYPES_ONLY:
       case ADS_SEARCHPREF_PAGED_TIME_LIMIT:
       case ADS_SEARCHPREF_CHASE_REFERRALS:
-      case ADS_SEARCHPREF_CACHE_RESULTS:
-        break;  // accepted; results are read the same way
-      default:
-        preference.dwStatus = ADS_STATUS_INVALID_SEARCHPREF;
-        break;
+      case ADS_SEARCHPREF_CACHE_RESULTS: break;  // accepted; results are read the same way
+      default: preference.dwStatus = ADS_STATUS_INVALID_SEARCHPREF; break;
     }
     errors = errors || preference.dwStatus != ADS_STATUS_S_OK;
   }
@@ -386,12 +384,8 @@ HRESULT DirectoryObject::GetColumn(ADS_SEARCH_HANDLE handle, LPWSTR name, PADS_S
     std::memset(&value, 0, sizeof(value));
     value.dwType = type;
     switch (type) {
-      case ADSTYPE_INTEGER:
-        value.Integer = static_cast<DWORD>(std::strtoll(raw.c_str(), nullptr, 10));
-        break;
-      case ADSTYPE_BOOLEAN:
-        value.Boolean = EqualsNoCase(raw, "TRUE") ? 1 : 0;
-        break;
+      case ADSTYPE_INTEGER: value.Integer = static_cast<DWORD>(std::strtoll(raw.c_str(), nullptr, 10)); break;
+      case ADSTYPE_BOOLEAN: value.Boolean = EqualsNoCase(raw, "TRUE") ? 1 : 0; break;
       case ADSTYPE_OCTET_STRING:
       case ADSTYPE_NT_SECURITY_DESCRIPTOR:
         storage->bytes.push_back(raw);

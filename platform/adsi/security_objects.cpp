@@ -159,7 +159,8 @@ class AccessControlEntry final : public ComObject<IADsAccessControlEntry> {
 AccessControlEntry* EntryOf(IDispatch* object) {
   // Only the entries made here are read.
   IADsAccessControlEntry* entry = nullptr;
-  if (object == nullptr || FAILED(object->QueryInterface(IID_IADsAccessControlEntry, reinterpret_cast<void**>(&entry)))) {
+  if (object == nullptr ||
+      FAILED(object->QueryInterface(IID_IADsAccessControlEntry, reinterpret_cast<void**>(&entry)))) {
     return nullptr;
   }
   entry->Release();
@@ -350,8 +351,12 @@ HRESULT MakeObject(REFIID iid, void** object) {
   return hr;
 }
 
-HRESULT MakeEntry(REFIID iid, void** object) { return MakeObject<AccessControlEntry, IADsAccessControlEntry>(iid, object); }
-HRESULT MakeList(REFIID iid, void** object) { return MakeObject<AccessControlList, IADsAccessControlList>(iid, object); }
+HRESULT MakeEntry(REFIID iid, void** object) {
+  return MakeObject<AccessControlEntry, IADsAccessControlEntry>(iid, object);
+}
+HRESULT MakeList(REFIID iid, void** object) {
+  return MakeObject<AccessControlList, IADsAccessControlList>(iid, object);
+}
 HRESULT MakeDescriptor(REFIID iid, void** object) {
   auto* made = new SecurityDescriptor();
   made->m_control = 0x8004;
@@ -368,8 +373,8 @@ HRESULT NewVariantEnumeration(std::vector<VARIANT>&& values, IUnknown** enumerat
     for (VARIANT& value : values) VariantClear(&value);
     return E_POINTER;
   }
-  *enumerator = static_cast<IEnumVARIANT*>(
-      new VariantEnumeration(std::make_shared<std::vector<VARIANT>>(std::move(values))));
+  *enumerator =
+      static_cast<IEnumVARIANT*>(new VariantEnumeration(std::make_shared<std::vector<VARIANT>>(std::move(values))));
   return S_OK;
 }
 
@@ -428,8 +433,8 @@ HRESULT SecurityDescriptorBytes(IDispatch* object, TrusteeResolver resolve, void
   data.control = static_cast<WORD>(ours->m_control);
   HRESULT hr = S_OK;
   if (!sidOf(ours->m_owner, data.owner) || !sidOf(ours->m_group, data.group)) hr = E_ADS_CANT_CONVERT_DATATYPE;
-  for (auto [list, target, present] : {std::tuple{ours->m_dacl, &data.dacl, &data.hasDacl},
-                                       std::tuple{ours->m_sacl, &data.sacl, &data.hasSacl}}) {
+  for (auto [list, target, present] :
+       {std::tuple{ours->m_dacl, &data.dacl, &data.hasDacl}, std::tuple{ours->m_sacl, &data.sacl, &data.hasSacl}}) {
     if (list == nullptr || FAILED(hr)) continue;
     *present = true;
     target->revision = static_cast<BYTE>(list->m_revision);

@@ -1,0 +1,138 @@
+// A private directory server for tests and benchmarks: scripts/directory-server
+// started in a fresh folder under /tmp, loaded with the fixtures generated
+// from scripts/fixtures/organisation.json, and stopped (its folder removed)
+// when the object ends.
+//
+// SharedDirectoryServer() starts one server per test program on first use,
+// stops it at exit, and sets VOK_LDAP_URI so that every machine root without
+// its own "ServerUri" setting reaches it. A test that needs a server of its
+// own (one it stops, or a large one for a benchmark) makes a DirectoryServer
+// and points the current machine root at it with PointMachineRoot().
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/adsi/adsi.h"
+
+extern char** environ;
+
+namespace testing_directory {
+
+class DirectoryServer {
+ public:
+  // users: the number of generated users (0: the description's own count).
+  explicit DirectoryServer(int users = 0) {
+    char folder[] = "/tmp/vokds-XXXXXX";
+    if (mkdtemp(folder) == nullptr) return;
+    m_folder = folder;
+    std::vector<std::string> arguments = {"/bin/bash", VOK_DIRECTORY_SERVER_SCRIPT, "start", m_folder};
+    if (users > 0) {
+      arguments.push_back("--users");
+      arguments.push_back(std::to_string(users));
+    }
+    std::string output;
+    if (!Run(arguments, &output)) {
+      m_folder.clear();
+      return;
+    }
+    const size_t at = output.find("LDAP_URI=");
+    if (at == std::string::npos) return;
+    const size_t end = output.find('\n', at);
+    m_uri = output.substr(at + 9, end == std::string::npos ? std::string::npos : end - at - 9);
+    std::ifstream expectations(m_folder + "/expect.txt");
+    std::string line;
+    while (std::getline(expectations, line)) {
+      const size_t equals = line.find('=');
+      if (equals != std::string::npos) m_expect[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+  }
+  ~DirectoryServer() { Stop(); }
+  DirectoryServer(const DirectoryServer&) = delete;
+  DirectoryServer& operator=(const DirectoryServer&) = delete;
+
+  bool Running() const { return !m_uri.empty(); }
+  const std::string& Uri() const { return m_uri; }
+  std::u16string Uri16() const { return std::u16string(m_uri.begin(), m_uri.end()); }
+  const std::string& Folder() const { return m_folder; }
+
+  // A value the fixture generator expects ("USERS", "USER42_DN", ...);
+  // empty when unknown.
+  std::string Expect(const std::string& key) const {
+    auto it = m_expect.find(key);
+    return it == m_expect.end() ? std::string() : it->second;
+  }
+  int ExpectNumber(const std::string& key) const { return std::atoi(Expect(key).c_str()); }
+
+  // Names this server as the current machine root's (with the time-outs
+  // when given) and drops kept connections.
+  bool PointMachineRoot(DWORD connectTimeoutMs = 0, DWORD operationTimeoutMs = 0) const {
+    const std::u16string uri = Uri16();
+    const BOOL ok = platform::SetDirectoryServer(uri.c_str(), connectTimeoutMs, operationTimeoutMs);
+    platform::ResetDirectoryConnections();
+    return ok != FALSE;
+  }
+
+  void Stop() {
+    if (m_folder.empty()) return;
+    Run({"/bin/bash", VOK_DIRECTORY_SERVER_SCRIPT, "stop", m_folder}, nullptr);
+    m_folder.clear();
+    m_uri.clear();
+  }
+
+ private:
+  static bool Run(const std::vector<std::string>& arguments, std::string* output) {
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int pipeEnds[2] = {-1, -1};
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", 0, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while (spawned == 0 && (n = read(pipeEnds[0], buffer, sizeof(buffer))) > 0)
+      text.append(buffer, static_cast<size_t>(n));
+    close(pipeEnds[0]);
+    if (spawned != 0) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (output != nullptr) *output = text;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+  std::string m_folder;
+  std::string m_uri;
+  std::map<std::string, std::string> m_expect;
+};
+
+// The program's shared server (started on first use, stopped at exit).
+inline DirectoryServer& SharedDirectoryServer() {
+  static DirectoryServer* server = [] {
+    auto* made = new DirectoryServer();
+    if (made->Running()) setenv(platform::kDirectoryServerUriEnvironment, made->Uri().c_str(), 1);
+    std::atexit([] { SharedDirectoryServer().Stop(); });
+    return made;
+  }();
+  return *server;
+}
+
+}  // namespace testing_directory
