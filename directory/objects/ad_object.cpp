@@ -242,10 +242,12 @@ BOOL CZIBVOKADObject::ReadLDAPValue(const CString& attribute, CVOKPtrAutoDeleteO
   if (value == nullptr) {
     if (readNeeded) return ErrorFail();
     if (itemValue != nullptr) itemValue->Clear();
+    HoldText(holder, CString());  // the answer is empty, not missing
     return TRUE;
   }
   if (value->IsKindOf(RUNTIME_CLASS(mNULL))) {
     if (itemValue != nullptr) itemValue->Clear();
+    HoldText(holder, CString());
     return TRUE;
   }
   HoldDirectoryValue(holder, value);
