@@ -61,8 +61,7 @@ inline std::vector<DWORD> Codes(const CVOKErrors& block) {
 inline std::string CodesText(const CVOKErrors& block) {
   std::string text;
   for (INT i = 0; i < block.GetErrorCount(); ++i) {
-    text += std::to_string(block.GetError(i)->GetCode()) + "/" + std::to_string(block.GetError(i)->GetCodeType()) +
-            " ";
+    text += std::to_string(block.GetError(i)->GetCode()) + "/" + std::to_string(block.GetError(i)->GetCodeType()) + " ";
   }
   return text;
 }
@@ -96,8 +95,11 @@ class DirectoryActionsTest : public ::testing::Test {
 
   static testing_directory::DirectoryServer& Server() { return testing_directory::SharedDirectoryServer(); }
   CString Expect(const char* key) const { return Text(Server().Expect(key)); }
-  CZIBVOKADRoot* Root() {
-    return DYNAMIC_DOWNCAST(CZIBVOKADRoot, AppWideObjectGet(RUNTIME_CLASS(CZIBVOKADRoot)));
+  CZIBVOKADRoot* Root() { return DYNAMIC_DOWNCAST(CZIBVOKADRoot, AppWideObjectGet(RUNTIME_CLASS(CZIBVOKADRoot))); }
+  // The directory root, initialised (its first look-up reads RootDSE).
+  void InitRoot() {
+    CVOKInfoBlock probe;
+    ASSERT_NE(VOKFindByLookup(&probe, CVOKLookup(CString(u"Application.AppWideObjects.ADRoot")), FALSE), nullptr);
   }
   // A DN below the domain's.
   CString Below(const char16_t* relative) const { return CString(relative) + u"," + m_base; }

@@ -146,7 +146,8 @@ TEST_F(ObjectActionsTest, AUsersLifeWithNamesThatLookLikeSyntax) {
   user.GetPropCache().SetProp(u"sAMAccountName", &account);
   CZAVOKADUserCreate create;
   ASSERT_TRUE(create.RunWithSourceAndDestination(&user, &users)) << CodesText(create);
-  EXPECT_EQ(std::u16string(user.GetDN().GetString()), std::u16string(u"CN=Doe\\, Jane\\+Admin\\=1,") + std::u16string(users.GetDN().GetString()));
+  EXPECT_EQ(std::u16string(user.GetDN().GetString()),
+            std::u16string(u"CN=Doe\\, Jane\\+Admin\\=1,") + std::u16string(users.GetDN().GetString()));
 
   // Exactly that object exists, under that common name.
   CZIBVOKADUser found;
