@@ -33,6 +33,8 @@ inline CString Text(const std::string& utf8) {
   return text.GetCString();
 }
 
+inline std::u16string Utf16Of(const std::string& utf8) { return std::u16string(Text(utf8).view()); }
+
 inline std::string Utf8(const CString& text) {
   std::string out;
   for (const char16_t ch : text.view()) {

@@ -126,8 +126,8 @@ TEST_F(LocateActionsTest, AContainersListsHoldItsDirectChildrenOnce) {
   // The sub-containers: OU=Remote, not what lies inside it.
   CZAVOKADContainerSubcontainersGet getContainers;
   ASSERT_TRUE(getContainers.Run(&users, FALSE)) << CodesText(getContainers);
-  auto* containers = DYNAMIC_DOWNCAST(CZIBVOKADContainers, users.GetOrCreateSubBlockOfClass(
-                                                                 RUNTIME_CLASS(CZIBVOKADContainers), FALSE));
+  auto* containers = DYNAMIC_DOWNCAST(CZIBVOKADContainers,
+                                      users.GetOrCreateSubBlockOfClass(RUNTIME_CLASS(CZIBVOKADContainers), FALSE));
   ASSERT_NE(containers, nullptr);
   ASSERT_EQ(containers->GetSubBlockCount(), 1);
   auto* remote = DYNAMIC_DOWNCAST(CZIBVOKADContainer, containers->GetSubBlockAt(0));
@@ -139,15 +139,16 @@ TEST_F(LocateActionsTest, AContainersListsHoldItsDirectChildrenOnce) {
   groups.SetDN(Below(u"OU=Groups"));
   CZAVOKADContainerGroupsGet getGroups;
   ASSERT_TRUE(getGroups.Run(&groups, FALSE)) << CodesText(getGroups);
-  auto* groupList = DYNAMIC_DOWNCAST(CZIBVOKADGroupsAssociated,
-                                     groups.GetOrCreateSubBlockOfClass(RUNTIME_CLASS(CZIBVOKADGroupsAssociated), FALSE));
+  auto* groupList = DYNAMIC_DOWNCAST(
+      CZIBVOKADGroupsAssociated, groups.GetOrCreateSubBlockOfClass(RUNTIME_CLASS(CZIBVOKADGroupsAssociated), FALSE));
   EXPECT_EQ(groupList->GetCount(), 5);
   CZIBVOKADContainer contacts;
   contacts.SetDN(Below(u"OU=Contacts"));
   CZAVOKADContainerContactsGet getContacts;
   ASSERT_TRUE(getContacts.Run(&contacts, FALSE)) << CodesText(getContacts);
-  auto* contactList = DYNAMIC_DOWNCAST(
-      CZIBVOKADContactsAssociated, contacts.GetOrCreateSubBlockOfClass(RUNTIME_CLASS(CZIBVOKADContactsAssociated), FALSE));
+  auto* contactList =
+      DYNAMIC_DOWNCAST(CZIBVOKADContactsAssociated,
+                       contacts.GetOrCreateSubBlockOfClass(RUNTIME_CLASS(CZIBVOKADContactsAssociated), FALSE));
   EXPECT_EQ(contactList->GetCount(), Server().ExpectNumber("CONTACTS"));
   EXPECT_EQ(contactList->GetEntry(0)->GetImageIndex(FALSE), 49);
 }
