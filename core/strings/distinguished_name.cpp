@@ -167,9 +167,12 @@ void ADDNNormaliseForPath(CString& dn) {
     if (!out.empty()) out += u',';
     out += MarkerAt(part, 0);
     const CString value = ADDNUnescapeValue(CString(part.substr(3)));
-    for (char16_t ch : value.view()) {
-      if (IsPathSpecial(ch)) out += u'\\';
-      out += ch;
+    const std::u16string_view chars = value.view();
+    for (size_t i = 0; i < chars.size(); ++i) {
+      // Blanks at either end of a value are kept only when escaped.
+      const bool edgeBlank = chars[i] == u' ' && (i == 0 || i + 1 == chars.size());
+      if (IsPathSpecial(chars[i]) || edgeBlank) out += u'\\';
+      out += chars[i];
     }
   }
   dn = CString(std::move(out));

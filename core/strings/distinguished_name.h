@@ -35,8 +35,8 @@ CString ADDNFirstValueUnescaped(const CString& dn);
 // and any other character give that character.
 CString ADDNUnescapeValue(const CString& value);
 // A DN made fit to follow "LDAP://": every component's value unescaped and
-// escaped again (each special character with a backslash), the markers in
-// upper case. Texts that start with "/o=" (a legacy Exchange DN) or "<GUID",
+// escaped again (each special character, and a blank at either end of a
+// value, with a backslash), the markers in upper case. Texts that start with "/o=" (a legacy Exchange DN) or "<GUID",
 // the text "RootDSE" and texts that do not start with a marker are left as
 // they are.
 void ADDNNormaliseForPath(CString& dn);

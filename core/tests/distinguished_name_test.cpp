@@ -91,6 +91,7 @@ TEST(DistinguishedNameTest, NormalisingForAPath) {
       {"CN=a\\,CN=b,DC=c", "CN=a\\,CN\\=b,DC=c"},
       {"CN=caf\\C3\\A9,DC=c", "CN=caf\xC3\xA9,DC=c"},
       {"CN=\\#1 + 2;3,DC=c", "CN=\\#1 \\+ 2\\;3,DC=c"},
+      {"CN=\\ lead,DC=c", "CN=\\ lead,DC=c"},
       // Left as they are.
       {"<GUID=0011>", "<GUID=0011>"},
       {"/o=Org/ou=Site/cn=x", "/o=Org/ou=Site/cn=x"},

@@ -219,7 +219,8 @@ BOOL CZIBVOKADObject::ReadLDAPValue(const CString& attribute, CVOKPtrAutoDeleteO
     if (read) {
       action->SetParentLink(this);
       read = action->RunWithSourceAndDestination(this, prop);
-      if (!read) ErrorFailFrom(action);
+      // A read that failed without saying why still fails here visibly.
+      if (!read) action->GetErrorCount() > 0 ? ErrorFailFrom(action) : ErrorFail();
     }
     if (read && !prop->HasValue()) {
       // An attribute without value in the directory is not asked for again.
@@ -239,13 +240,9 @@ BOOL CZIBVOKADObject::ReadLDAPValue(const CString& attribute, CVOKPtrAutoDeleteO
     }
   }
   CVOKObject* value = prop->GetValue();
-  if (value == nullptr) {
-    if (readNeeded) return ErrorFail();
-    if (itemValue != nullptr) itemValue->Clear();
-    HoldText(holder, CString());  // the answer is empty, not missing
-    return TRUE;
-  }
-  if (value->IsKindOf(RUNTIME_CLASS(mNULL))) {
+  if (value == nullptr && readNeeded) return ErrorFail();
+  if (value == nullptr || value->IsKindOf(RUNTIME_CLASS(mNULL))) {
+    // No value: the answer is an empty text.
     if (itemValue != nullptr) itemValue->Clear();
     HoldText(holder, CString());
     return TRUE;

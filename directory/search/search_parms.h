@@ -23,8 +23,8 @@ class CZIBVOKADObject;
 // The wildcard marker a value holds where the filter wants "*".
 constexpr char16_t kADFilterWildcardMarker[] = u"#%!#WILDCARD%##!";
 
-// The text escaped as an LDAP filter value: \ * ( ) and NUL as a backslash
-// and two hexadecimal digits, "/" as \2f; then each wildcard marker as "*".
+// The text escaped as an LDAP filter value: \ * ( ) / and NUL as a backslash
+// and two hexadecimal digits (the wildcard marker is the caller's).
 CString ADFilterEscapeValue(const CString& text);
 
 // A plain list of directory object blocks (the roots of a search).

@@ -276,8 +276,8 @@ enum ADS_RIGHTS_ENUM : LONG {
   ADS_RIGHT_GENERIC_READ = static_cast<LONG>(0x80000000u),
 };
 
-// ACL_REVISION (2) is the security layer's (platform/security/acl.h).
-constexpr LONG ACL_REVISION_DS = 4;
+// ACL_REVISION (2) comes with platform/security's access lists.
+constexpr BYTE ACL_REVISION_DS = 4;
 
 // PutEx control codes.
 enum ADS_PROPERTY_OPERATION_ENUM : LONG {
