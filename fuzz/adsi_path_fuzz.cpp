@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace platform::adsi;
   const std::u16string text = AdsiFuzzText(data, size);
   ParsedPath parsed;
-  if (ParsePath(u"LDAP://" + text, parsed) == S_OK && parsed.kind == PathKind::kDn) {
+  if (ParsePath(u"LDAP://" + text, parsed) == S_OK && parsed.kind == PathKind::kDn && !parsed.dn.empty()) {
     std::u16string usual;
     if (!FormatDn(parsed.dn, usual)) std::abort();
     std::string first, second;

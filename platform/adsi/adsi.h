@@ -13,7 +13,8 @@
 // call that runs out of time fails with HRESULT_FROM_WIN32(ERROR_TIMEOUT).
 //
 // Paths: "LDAP://RootDSE", "LDAP://<DN>", "LDAP://<server>/<DN>" (the server
-// name is accepted and the machine's server is used), "LDAP://<GUID=hex>"
+// name is accepted and the machine's server is used; "LDAP://<server>"
+// alone is the domain's root), "LDAP://<GUID=hex>"
 // (32 hexadecimal digits in the attribute's byte order, or the registry form
 // with hyphens and optional braces), "LDAP://<SID=hex>" (the SID's bytes) or
 // "LDAP://<SID=S-1-...>". Inside a DN "\/" stands for "/". Distinguished
@@ -39,6 +40,8 @@
 // A password given to IADsUser::SetPassword or ChangePassword goes to the
 // server in the password-modify operation and is neither kept nor logged.
 #pragma once
+
+#include <string>
 
 #include "platform/com/dispatch.h"
 #include "platform/com/unknown.h"
@@ -529,6 +532,14 @@ constexpr const char* kDirectoryServerUriEnvironment = "VOK_LDAP_URI";
 // Writes the machine's server URI (and, when not 0, its time-outs) into the
 // current machine root's registry. FALSE when the registry cannot be written.
 BOOL SetDirectoryServer(const char16_t* uri, DWORD connectTimeoutMs = 0, DWORD operationTimeoutMs = 0);
+
+// Distinguished names compared as the directory compares them: parsed,
+// attribute types and values without regard to ASCII case, escapes of
+// either form ("\," or "\2C") alike. FALSE when either is no DN.
+BOOL DirectoryNamesEqual(const char16_t* a, const char16_t* b);
+// The directory's usual form of a DN (upper-case standard attribute types,
+// specials escaped with a backslash); FALSE when the text is no DN.
+BOOL FormatDirectoryName(const char16_t* dn, std::u16string& usual);
 
 // Drops the connections kept for reuse (tests that stop or restart a server).
 void ResetDirectoryConnections();

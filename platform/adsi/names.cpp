@@ -21,6 +21,17 @@ bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
   return true;
 }
 
+// Host names (with an optional port): letters, digits, "-", "_", "." and ":".
+bool IsServerName(std::u16string_view name) {
+  if (name.empty()) return false;
+  for (char16_t c : name) {
+    const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+                    c == u'_' || c == u'.' || c == u':';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 int HexValue(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
@@ -196,17 +207,22 @@ HRESULT ParsePath(std::u16string_view path, ParsedPath& parsed) {
       }
       if (rest[i] == u'=') break;
       if (rest[i] == u'/') {
+        if (!IsServerName(rest.substr(0, i))) return E_ADS_BAD_PATHNAME;
         parsed.server = std::u16string(rest.substr(0, i));
         rest = rest.substr(i + 1);
         break;
       }
     }
-    if (rest.empty() && parsed.server.empty()) return E_ADS_BAD_PATHNAME;
+    // A name without "=" that is not RootDSE is a server name alone.
+    if (parsed.server.empty() && IsServerName(rest) && !(rest.size() == 7 && StartsWithNoCase(rest, u"RootDSE"))) {
+      parsed.server = std::u16string(rest);
+      rest = std::u16string_view();
+    }
   }
   if (rest.empty()) {
-    // "LDAP://server" alone names the server's domain root.
+    // "LDAP://server" alone names the domain's root (an empty DN here).
     if (parsed.server.empty()) return E_ADS_BAD_PATHNAME;
-    parsed.kind = PathKind::kRootDse;
+    parsed.kind = PathKind::kDn;
     return S_OK;
   }
   if (StartsWithNoCase(rest, u"RootDSE") && rest.size() == 7) {
@@ -383,3 +399,20 @@ std::string WidenCategoryTerms(std::string_view filter, std::string_view schemaD
 }
 
 }  // namespace platform::adsi
+
+namespace platform {
+
+BOOL DirectoryNamesEqual(const char16_t* a, const char16_t* b) {
+  if (a == nullptr || b == nullptr) return FALSE;
+  std::string first, second;
+  if (!adsi::NormaliseDn(adsi::ToUtf8(a), first) || !adsi::NormaliseDn(adsi::ToUtf8(b), second)) return FALSE;
+  return first == second ? TRUE : FALSE;
+}
+
+BOOL FormatDirectoryName(const char16_t* dn, std::u16string& usual) {
+  usual.clear();
+  if (dn == nullptr) return FALSE;
+  return adsi::FormatDn(adsi::ToUtf8(dn), usual) ? TRUE : FALSE;
+}
+
+}  // namespace platform

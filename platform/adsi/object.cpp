@@ -123,7 +123,10 @@ HRESULT DirectoryObject::Open(const ParsedPath& path, DirectoryObject** object) 
     }
     case PathKind::kDn: {
       std::vector<Entry> entries;
-      hr = SearchEntries(*connection, path.dn, LDAP_SCOPE_BASE, "(objectClass=*)", EntryAttributes(), entries);
+      // "LDAP://server" alone names the domain's root.
+      const std::string& dn = path.dn.empty() ? schema->defaultNamingContext : path.dn;
+      if (dn.empty()) return HRESULT_FROM_WIN32(ERROR_DS_NO_SUCH_OBJECT);
+      hr = SearchEntries(*connection, dn, LDAP_SCOPE_BASE, "(objectClass=*)", EntryAttributes(), entries);
       if (FAILED(hr)) return hr;
       if (entries.empty()) return HRESULT_FROM_WIN32(ERROR_DS_NO_SUCH_OBJECT);
       entry = std::move(entries.front());
@@ -183,7 +186,7 @@ void DirectoryObject::TakeEntry(Entry&& entry) {
   m_exists = true;
 }
 
-HRESULT DirectoryObject::Load() {
+HRESULT DirectoryObject::Load(bool keepChanges) {
   std::vector<Entry> entries;
   const HRESULT hr =
       m_rootDse ? SearchEntries(*m_connection, "", LDAP_SCOPE_BASE, "(objectClass=*)", {"*", "+"}, entries)
@@ -191,13 +194,33 @@ HRESULT DirectoryObject::Load() {
   if (FAILED(hr)) return hr;
   if (entries.empty()) return HRESULT_FROM_WIN32(ERROR_DS_NO_SUCH_OBJECT);
   TakeEntry(std::move(entries.front()));
-  m_changes.clear();
+  if (!keepChanges) {
+    m_changes.clear();
+    return S_OK;
+  }
+  for (const Change& change : m_changes) {
+    const Property* current = Find(change.name);
+    std::vector<std::string> values = current == nullptr ? std::vector<std::string>() : current->values;
+    if (change.operation == LDAP_MOD_REPLACE) values = change.values;
+    if (change.operation == LDAP_MOD_ADD) values.insert(values.end(), change.values.begin(), change.values.end());
+    if (change.operation == LDAP_MOD_DELETE) {
+      for (const std::string& v : change.values) {
+        for (auto it = values.begin(); it != values.end(); ++it) {
+          if (*it == v) {
+            values.erase(it);
+            break;
+          }
+        }
+      }
+    }
+    SetCached(change.name, std::move(values));
+  }
   return S_OK;
 }
 
 HRESULT DirectoryObject::EnsureLoaded() {
   if (!m_exists || m_loaded) return S_OK;
-  return Load();
+  return Load(true);
 }
 
 const DirectoryObject::Property* DirectoryObject::Find(std::string_view name) const {
@@ -892,7 +915,7 @@ HRESULT DirectoryObject::ResolveMemberDn(const OLECHAR* path, std::string& dn) {
   if (FAILED(hr)) return hr;
   if (parsed.kind == PathKind::kDn) {
     dn = parsed.dn;
-    return S_OK;
+    return dn.empty() ? E_ADS_BAD_PATHNAME : S_OK;
   }
   if (parsed.kind == PathKind::kRootDse) return E_ADS_BAD_PATHNAME;
   Entry entry;

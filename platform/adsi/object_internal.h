@@ -89,7 +89,9 @@ class DirectoryObject final : public ComObject<IADsUser, IADsGroup, IADsContaine
   ~DirectoryObject() override;
 
   void TakeEntry(Entry&& entry);
-  HRESULT Load();
+  // Reads the entry again; changes not yet committed are dropped, or with
+  // keepChanges laid over what was read.
+  HRESULT Load(bool keepChanges = false);
   HRESULT EnsureLoaded();
   const Property* Find(std::string_view name) const;
   void SetCached(const std::string& name, std::vector<std::string> values);

@@ -162,6 +162,13 @@ TEST_F(AdsiDirectoryTest, BindsByPathGuidAndSid) {
     Ref<IADsGroup> group;
     EXPECT_EQ(object->QueryInterface(IID_IADsGroup, group.Out()), E_NOINTERFACE);
   }
+  // A server name alone is the domain's root.
+  Ref<IADs> domain;
+  ASSERT_EQ(ADsGetObject(u"LDAP://dc01.example.test", IID_IADs, domain.Out()), S_OK);
+  BSTR domainPath = nullptr;
+  ASSERT_EQ(domain->get_ADsPath(&domainPath), S_OK);
+  EXPECT_EQ(std::u16string(domainPath), Path(Expect("BASE")));
+  SysFreeString(domainPath);
   // A user whose name holds a comma is bound by its escaped DN.
   Ref<IADs> comma;
   ASSERT_EQ(ADsGetObject(Path(Expect("USER50_DN")).c_str(), IID_IADs, comma.Out()), S_OK);

@@ -36,6 +36,7 @@ TEST(AdsiPaths, FormsAreReadOrRefused) {
       {u"LDAP://CN=a\\/b,DC=corp", S_OK, PathKind::kDn, "CN=a/b,DC=corp", u""},
       {u"LDAP://CN=Smith\\, John,DC=corp", S_OK, PathKind::kDn, "CN=Smith\\, John,DC=corp", u""},
       {u"LDAP://RootDSE", S_OK, PathKind::kRootDse, "", u""},
+      {u"LDAP://dc01", S_OK, PathKind::kDn, "", u"dc01"},
       {u"LDAP://dc01/rootdse", S_OK, PathKind::kRootDse, "", u"dc01"},
       // The registry form: the first three fields little-endian in the bytes.
       {u"LDAP://<GUID=01234567-89AB-CDEF-0123-456789ABCDEF>", S_OK, PathKind::kGuid, "67452301AB89EFCD0123456789ABCDEF",
@@ -100,6 +101,22 @@ TEST(AdsiNames, DnsComeInTheUsualFormAndCompareAfterNormalising) {
   ASSERT_TRUE(platform::adsi::NormaliseDn("CN=Smith\\, John,DC=t", a));
   ASSERT_TRUE(platform::adsi::NormaliseDn("cn=smith\\2c john,dc=t", b));
   EXPECT_EQ(a, b);
+
+  struct Pair {
+    const char16_t* a;
+    const char16_t* b;
+    BOOL equal;
+  };
+  const Pair pairs[] = {
+      {u"CN=Staff,OU=Groups,DC=example,DC=test", u"cn=staff, ou=groups,dc=EXAMPLE,dc=test", TRUE},
+      {u"CN=Smith\\, John,DC=t", u"cn=Smith\\2c John,dc=t", TRUE},
+      {u"CN=Smith,DC=t", u"CN=Smith,DC=u", FALSE},
+      {u"CN=Smith,DC=t", u"not a dn", FALSE},
+  };
+  for (const Pair& p : pairs) EXPECT_EQ(platform::DirectoryNamesEqual(p.a, p.b), p.equal);
+  std::u16string formatted;
+  EXPECT_TRUE(platform::FormatDirectoryName(u"cn=a\\2cb,dc=t", formatted));
+  EXPECT_EQ(formatted, u"CN=a\\,b,DC=t");
 
   EXPECT_EQ(platform::adsi::FirstComponentValue("CN=Smith\\, John,OU=Sales,DC=corp"), u"Smith, John");
   EXPECT_EQ(platform::adsi::CanonicalName("CN=John,OU=Sales,OU=Corp,DC=corp,DC=com"), u"corp.com/Corp/Sales/John");
