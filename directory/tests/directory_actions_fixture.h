@@ -26,31 +26,10 @@
 
 namespace directory_action_tests {
 
-// Text of the directory (UTF-8) as the system's text.
-inline CString Text(const std::string& utf8) {
-  CVOKString text;
-  text.SetFromMultiByte(utf8.c_str(), 65001);
-  return text.GetCString();
-}
-
+// Text of the directory (UTF-8) as the system's text, and back.
+inline CString Text(const std::string& utf8) { return CString::FromUtf8(utf8); }
 inline std::u16string Utf16Of(const std::string& utf8) { return std::u16string(Text(utf8).view()); }
-
-inline std::string Utf8(const CString& text) {
-  std::string out;
-  for (const char16_t ch : text.view()) {
-    if (ch < 0x80) {
-      out += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-      out += static_cast<char>(0xC0 | (ch >> 6));
-      out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (ch >> 12));
-      out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
-  }
-  return out;
-}
+inline std::string Utf8(const CString& text) { return text.ToUtf8(); }
 
 // The codes on a block's error list, oldest first.
 inline std::vector<DWORD> Codes(const CVOKErrors& block) {

@@ -69,7 +69,7 @@ TEST_F(ObjectActionsTest, OpenOnceAndReadAttributesInTheirForms) {
   // An attribute the object lacks: success, flagged, no value; read again
   // while the value stays empty.
   CZIBVOKADProp missing;
-  missing.SetLDAPName(u"description");
+  missing.SetLDAPName(u"wWWHomePage");
   CZAVOKADObjectPropRead read;
   ASSERT_TRUE(read.RunWithSourceAndDestination(&user, &missing));
   EXPECT_TRUE(read.GetResultPropertyDoesNotExist());
