@@ -83,8 +83,13 @@ BOOL CZAVOKADSchemaClassAttributesAllowedRead::Execute(CVOKObject* input) {
     auto next = std::make_unique<CZIBVOKADSchemaClass>();
     next->SetParentLink(schemaClass->GetParent());
     next->GetLDAPDisplayName() = parent;
+    // A superclass the schema holds no entry for (as "top" may be) ends the
+    // chain; any other failure fails the read.
     CZAVOKADObjectLocate locate;
-    if (!locate.Run(next.get(), FALSE)) return ErrorFailFrom(&locate);
+    if (!locate.Run(next.get(), FALSE)) {
+      if (locate.GetResultNotFound()) break;
+      return ErrorFailFrom(&locate);
+    }
     superclass = std::move(next);
     current = superclass.get();
   }

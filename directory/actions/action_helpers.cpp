@@ -1,5 +1,6 @@
 #include "directory/actions/action_helpers_internal.h"
 
+#include "core/strings/literal.h"
 #include "directory/actions/object_actions.h"
 #include "directory/objects/ad_object.h"
 #include "infoblock/rules/action.h"
@@ -7,6 +8,21 @@
 BOOL ADReadBlockText(CVOKInfoBlock& reporter, CVOKInfoBlock& block, const CString& name, CString& out) {
   CVOKString text;
   if (!block.ReadNamedValue(name, &text)) return reporter.ErrorFailFrom(&block);
+  out = text.GetCString();
+  return TRUE;
+}
+
+BOOL ADReadPropText(CVOKInfoBlock& reporter, CZIBVOKADProp& prop, CString& out) {
+  out = CString();
+  const CVOKObject* value = prop.GetValue();
+  if (value == nullptr) return TRUE;
+  CVOKString text;
+  if (VOKIsExpandableText(value)) {
+    if (!static_cast<const CVOKString*>(value)->ExpandTemplate(&prop, text, &prop))
+      return reporter.ErrorFailFrom(&prop);
+  } else if (!value->GetDisplayText(text, CString())) {
+    return reporter.ErrorFail();
+  }
   out = text.GetCString();
   return TRUE;
 }

@@ -31,6 +31,11 @@ I* ADHeldInterface(const CVOKPtrIUnknown& holder) {
 // over by the reporter.
 BOOL ADReadBlockText(CVOKInfoBlock& reporter, CVOKInfoBlock& block, const CString& name, CString& out);
 
+// The prop's value as text (a configured text with placeholders expanded);
+// FALSE with the prop's errors taken over by the reporter.
+class CZIBVOKADProp;
+BOOL ADReadPropText(CVOKInfoBlock& reporter, CZIBVOKADProp& prop, CString& out);
+
 // The object's "displayName" becomes its default display name, or a single
 // blank when that is empty too (a failed bind or read still shows a name).
 void ADSetDefaultDisplayName(CZIBVOKADObject& object);

@@ -192,13 +192,15 @@ BOOL CZAVOKADObjectPropWrite::Execute(CVOKObject* input) {
   CVOKADPtrIADs holder;
   if (!object->GetInterface(&holder)) return ErrorFailFrom(object);
   if (ObjActHeldIADs(holder) == nullptr) return ErrorFail();
-  CVOKPtrAutoDeleteObject value;
-  if (!prop->GetDataItemValueExpanded(u"Value", value)) return ErrorFailFrom(prop);
+  // Only text is written; a configured text has its placeholders expanded
+  // first, text from outside is written as it stands.
+  const CVOKObject* stored = prop->GetValue();
+  if (stored == nullptr || !stored->IsKindOf(RUNTIME_CLASS(CVOKString))) return ErrorFail();
+  CString text;
+  if (!ADReadPropText(*this, *prop, text)) return FALSE;
+  const CVOKString value(text);
   CVOKVariant variant;
-  if (value.GetPtr() == nullptr || !value.GetPtr()->IsKindOf(RUNTIME_CLASS(CVOKString)) ||
-      !variant.SetString(value.GetPtr())) {
-    return ErrorFail();
-  }
+  if (!variant.SetString(&value)) return ErrorFail();
   const HRESULT result = ObjActHeldIADs(holder)->Put(prop->GetLDAPName().GetString(), variant.GetVariant());
   if (ADCallFailed(result)) return ErrorFailADs(*this, result);
   return TRUE;
@@ -262,7 +264,7 @@ BOOL CZAVOKADObjectCreate::Execute(CVOKObject* input) {
 
   CString name;
   if (CZIBVOKADProp* cn = object->GetPropCache().FindProp(u"cn", FALSE)) {
-    if (!ADReadBlockText(*this, *cn, u"Value", name)) return FALSE;
+    if (!ADReadPropText(*this, *cn, name)) return FALSE;
   } else if (!ADReadBlockText(*this, *object, u"DisplayName", name)) {
     return FALSE;
   }
@@ -306,9 +308,13 @@ BOOL CZAVOKADObjectDelete::Execute(CVOKObject* input) {
     return FALSE;
   }
   if (objectClass.IsEmpty() || cn.IsEmpty()) return ErrorFail();
-  // The common name read from the directory is a value: escaped, it names
+  // The child is named by the object's own first name component, as a value:
+  // unescaped from the DN (else the common name read), then escaped, it names
   // exactly this child and no other.
-  const CString relativeName = CString(u"CN=") + ADDNEscapeValue(cn);
+  const CString dn = object->GetDN().GetCString();
+  const CString name = dn.IsEmpty() ? cn : ADDNFirstValueUnescaped(dn);
+  if (name.IsEmpty()) return ErrorFail();
+  const CString relativeName = CString(u"CN=") + ADDNEscapeValue(name);
   object->InterfaceClose(FALSE);
   CZIBVOKADContainer parent;
   parent.SetDN(ADDNAncestor(object->GetDN().GetCString(), 1));

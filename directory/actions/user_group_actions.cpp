@@ -127,12 +127,12 @@ BOOL CZAVOKADUserCreatePropsInitialize::Execute(CVOKObject* input) {
 
   CString displayName;
   if (CZIBVOKADProp* prop = UgActSetProp(cache, u"displayName")) {
-    if (!ADReadBlockText(*this, *prop, u"Value", displayName)) return FALSE;
+    if (!ADReadPropText(*this, *prop, displayName)) return FALSE;
     if (!UgActCopyProp(*list, *prop)) return ErrorFail();
   }
   CString commonName;
   if (CZIBVOKADProp* prop = UgActSetProp(cache, u"cn")) {
-    if (!ADReadBlockText(*this, *prop, u"Value", commonName)) return FALSE;
+    if (!ADReadPropText(*this, *prop, commonName)) return FALSE;
   } else {
     if (displayName.IsEmpty()) return ErrorFail();
     commonName = displayName;
@@ -147,10 +147,13 @@ BOOL CZAVOKADUserCreatePropsInitialize::Execute(CVOKObject* input) {
   CZIBVOKADProp* principal = cache.FindProp(u"userPrincipalName", TRUE);
   if (principal == nullptr) return ErrorFail();
   if (principal->GetValue() == nullptr || principal->GetValue()->IsEmpty()) {
+    // The domain's DNS name: the directory root's display name.
+    CVOKObject* found = VOKFindByLookup(this, CVOKLookup(CString(kADRootLookup)), FALSE);
+    if (found == nullptr) return ErrorPropagate();
+    auto* root = DYNAMIC_DOWNCAST(CVOKInfoBlock, found);
     CVOKString domain;
-    if (!VOKGetValueByLookup(this, CVOKLookup(CString(u"Application.AppWideObjects.ADRoot.DisplayName")), &domain,
-                             FALSE)) {
-      return ErrorPropagate();
+    if (root == nullptr || !root->ReadNamedValue(u"DisplayName", &domain)) {
+      return root != nullptr ? ErrorFailFrom(root) : ErrorFail();
     }
     if (domain.GetLength() == 0) return ErrorFail();
     const CVOKString value(commonName + u"@" + domain.GetCString());

@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "config/classes.h"
 #include "directory/classes.h"
+#include "engine/classes.h"
+#include "infoblock/classes.h"
+#include "registry/binding.h"
+#include "service/classes.h"
+#include "system/classes.h"
+#include "system/shares/share_blocks.h"
 #include "platform/win32/paths.h"
 
 namespace {
@@ -59,6 +66,27 @@ TEST(ADSettingsTest, GlobalOptionsComeFromTheServerThatHoldsThem) {
   auto* nearer = static_cast<CZIBVOKADServer*>(top.CreateSubBlock(RUNTIME_CLASS(CZIBVOKADServer), 0, CString(), -1));
   CVOKInfoBlock* below = nearer->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(), -1);
   EXPECT_EQ(GetADOptionsGlobal(below), held);
+}
+
+}  // namespace
+
+namespace {
+
+// With the registry bound as a program binds it, the shares layer takes the
+// directory's server class for its server blocks: no class needs installing.
+TEST(ADSettingsTest, TheSharesLayerKnowsTheDirectoryServerAsItsServer) {
+  InitDirectoryLibrary();
+  static constexpr VOKClassRecordList kLibraries[] = {&InfoBlockClassRecords, &ConfigClassRecords,
+                                                      &SystemClassRecords,    &EngineClassRecords,
+                                                      &ServiceClassRecords,   &DirectoryClassRecords};
+  RegisterAllClasses(kLibraries);
+  VOKSetServerBlockClass(nullptr);
+  CZIBVOKADServer server;
+  CZIBVOKADServerCurrent current;
+  CZIBVOKADContainer container;
+  EXPECT_TRUE(VOKIsServerBlock(&server));
+  EXPECT_TRUE(VOKIsServerBlock(&current));
+  EXPECT_FALSE(VOKIsServerBlock(&container));
 }
 
 }  // namespace
