@@ -6,6 +6,7 @@
 
 #include "apps/machine_layout.h"
 #include "config/classes.h"
+#include "directory/classes.h"
 #include "engine/classes.h"
 #include "infoblock/classes.h"
 #include "platform/adsi/adsi.h"
@@ -18,8 +19,10 @@
 
 namespace {
 
-constexpr VOKClassRecordList kLibraries[] = {&InfoBlockClassRecords, &ConfigClassRecords, &SystemClassRecords,
-                                             &EngineClassRecords, &ServiceClassRecords};
+constexpr VOKClassRecordList kLibraries[] = {
+    &InfoBlockClassRecords, &ConfigClassRecords,  &SystemClassRecords,
+    &EngineClassRecords,    &ServiceClassRecords, &DirectoryClassRecords,
+};
 
 std::string ProgramPath() {
   char16_t buffer[4096];
@@ -33,7 +36,7 @@ std::string ProgramPath() {
 
 int VOKRunServiceProgram(CVOKService& service, const CString& displayName) {
   RegisterAllClasses(kLibraries);
-  InitServiceLibrary();
+  InitDirectoryLibrary();
   platform::RegisterMapiModule();
   platform::RegisterAdsiModule();
 

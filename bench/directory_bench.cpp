@@ -7,9 +7,9 @@
 //   beside one base search per object in libldap.
 // The server holds VOK_DIRECTORY_BENCH_USERS users (10,000 unless set). The
 // argument is the page size.
-//
-// The directory blocks' own reading of the same attributes belongs beside
-// these: BM_ReadAttributes_Blocks below is the place for it.
+// - reading the same three attributes through the directory blocks' named
+//   values ("LDAP=" names: the block binds its object once and keeps what it
+//   read in its property cache).
 #include <benchmark/benchmark.h>
 #include <ldap.h>
 
@@ -18,7 +18,21 @@
 #include <string>
 #include <vector>
 
+#include "config/classes.h"
+#include "directory/adsi/adsi_library.h"
+#include "directory/classes.h"
+#include "directory/objects/ad_object.h"
+#include "engine/classes.h"
+#include "infoblock/classes.h"
+#include "infoblock/errors/error_record.h"
+#include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/lookup/lookup_value.h"
+#include "system/access/app_wide_objects.h"
 #include "platform/adsi/adsi.h"
+#include "registry/binding.h"
+#include "service/app.h"
+#include "service/classes.h"
+#include "system/classes.h"
 #include "platform/win32/paths.h"
 #include "testsupport/directory_server.h"
 
@@ -263,9 +277,58 @@ void BM_ReadAttributes_RawLdap(benchmark::State& state) {
   ldap_unbind_ext_s(ld, nullptr, nullptr);
 }
 
-// The directory blocks' reading of the same three attributes (through their
-// named values and property cache) goes here, beside the two above.
-// void BM_ReadAttributes_Blocks(benchmark::State& state);
+void BM_ReadAttributes_Blocks(benchmark::State& state) {
+  if (!Server().Running() || ObjectDns().empty()) {
+    state.SkipWithError("no directory server");
+    return;
+  }
+  static const bool registered = [] {
+    static constexpr VOKClassRecordList kLibraries[] = {&InfoBlockClassRecords, &ConfigClassRecords,
+                                                        &SystemClassRecords,    &EngineClassRecords,
+                                                        &ServiceClassRecords,   &DirectoryClassRecords};
+    RegisterAllClasses(kLibraries);
+    InitDirectoryLibrary();
+    return true;
+  }();
+  (void)registered;
+  platform::ScopedMachineRoot root;
+  CVOKApp app;
+  app.Install();
+  struct Ending {
+    CVOKApp& app;
+    ~Ending() { app.EndApplication(); }
+  } ending{app};
+  // The application's directory root loads the library, as at start-up.
+  CVOKAction finder;
+  if (!app.GetAppWideObjects().Initialize() ||
+      VOKFindByLookup(&finder, CVOKLookup(CString(u"Application.AppWideObjects.ADRoot")), FALSE) == nullptr) {
+    state.SkipWithError("the directory root does not initialise");
+    return;
+  }
+  std::vector<CString> dns;
+  for (const std::string& dn : ObjectDns()) dns.push_back(CString::FromUtf8(dn));
+  size_t objects = 0;
+  const unsigned long long before = platform::DirectoryRequestCount();
+  for (auto _ : state) {
+    for (const CString& dn : dns) {
+      CZIBVOKADUser user;
+      user.SetDN(dn);
+      CVOKString value;
+      for (const char16_t* name : {u"LDAP=displayName", u"LDAP=mail", u"LDAP=sAMAccountName"}) {
+        if (!user.ReadNamedValue(CString(name), &value)) {
+          std::string codes = "read failed:";
+          for (INT i = 0; i < user.GetErrorCount(); ++i) codes += " " + std::to_string(user.GetError(i)->GetCode());
+          state.SkipWithError(codes.c_str());
+          return;
+        }
+      }
+      ++objects;
+    }
+  }
+  state.counters["objects/s"] = benchmark::Counter(static_cast<double>(objects), benchmark::Counter::kIsRate);
+  state.counters["requests"] = benchmark::Counter(static_cast<double>(platform::DirectoryRequestCount() - before),
+                                                  benchmark::Counter::kAvgIterations);
+}
 
 }  // namespace
 
@@ -273,3 +336,4 @@ BENCHMARK(BM_SubtreeSearch_Library)->Arg(100)->Arg(1000)->Unit(benchmark::kMilli
 BENCHMARK(BM_SubtreeSearch_RawLdap)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadAttributes_Library)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadAttributes_RawLdap)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadAttributes_Blocks)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();

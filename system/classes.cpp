@@ -6,6 +6,7 @@
 #include "infoblock/storage/file_services.h"
 #include "platform/security/shares.h"
 #include "system/access/account_blocks.h"
+#include "system/access/account_current_actions.h"
 #include "system/access/app_wide_objects.h"
 #include "system/access/product_blocks.h"
 #include "system/files/config_cache.h"
@@ -139,6 +140,9 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZAVOKFileCopySingleShare),
     RUNTIME_CLASS(CZAVOKFileReadVersion),
     RUNTIME_CLASS(CZIBVOKAccountCurrent),
+    RUNTIME_CLASS(CZIBVOKPassword),
+    RUNTIME_CLASS(CZAVOKAccountCurrentNameGet),
+    RUNTIME_CLASS(CZAVOKAccountCurrentSIDGet),
     RUNTIME_CLASS(CZAVOKADServerPermissionsLocalRightAdd),
     RUNTIME_CLASS(CZAVOKADServerPermissionsGroupLocalMemberAdd),
     RUNTIME_CLASS(CZIBVOKNetworkDomain),

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "config/classes.h"
+#include "directory/classes.h"
 #include "core/seams.h"
 #include "engine/classes.h"
 #include "engine/seams.h"
@@ -57,9 +58,10 @@ class SeamsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     static constexpr VOKClassRecordList kLibraries[] = {&InfoBlockClassRecords, &ConfigClassRecords,
-                                                        &SystemClassRecords, &EngineClassRecords, &ServiceClassRecords};
+                                                        &SystemClassRecords,    &EngineClassRecords,
+                                                        &ServiceClassRecords,   &DirectoryClassRecords};
     RegisterAllClasses(kLibraries);
-    InitServiceLibrary();
+    InitDirectoryLibrary();
     m_app.Install();
   }
   void TearDown() override { m_app.EndApplication(); }

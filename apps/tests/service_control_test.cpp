@@ -7,6 +7,7 @@
 #include "apps/machine_layout.h"
 #include "apps/tests/service_road.h"
 #include "config/classes.h"
+#include "directory/classes.h"
 #include "engine/classes.h"
 #include "infoblock/classes.h"
 #include "infoblock/errors/error_record.h"
@@ -25,9 +26,10 @@ class ServiceControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     static constexpr VOKClassRecordList kLibraries[] = {&InfoBlockClassRecords, &ConfigClassRecords,
-                                                        &SystemClassRecords, &EngineClassRecords, &ServiceClassRecords};
+                                                        &SystemClassRecords,    &EngineClassRecords,
+                                                        &ServiceClassRecords,   &DirectoryClassRecords};
     RegisterAllClasses(kLibraries);
-    InitServiceLibrary();
+    InitDirectoryLibrary();
     // The machine the other service runs on: laid out as its program would,
     // its record naming the program in the road's folder.
     VOKMachineLayout layout;

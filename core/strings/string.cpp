@@ -6,6 +6,7 @@
 
 #include "core/binary/guid.h"
 #include "core/strings/ascii.h"
+#include "core/strings/distinguished_name.h"
 #include "core/strings/unicode_or_ascii.h"
 #include "core/strings/utf8.h"
 #include "core/utility.h"
@@ -151,4 +152,22 @@ BOOL CVOKStringDisplayText::AssignString(const CVOKString& other) {
 BOOL CVOKStringADDN::AssignString(const CVOKString& other) {
   m_text = other.GetCString();
   return TRUE;
+}
+
+BOOL CVOKStringADDN::GetDisplayText(CVOKString& out, const CString& format) const {
+  if (IsEqualTextNoCase(format, CString(u"CN"))) {
+    out = ADDNFirstValue(m_text);
+    return out.IsEmpty() ? FALSE : TRUE;
+  }
+  if (IsEqualTextNoCase(format, CString(u"ParentDN")) || IsEqualTextNoCase(format, CString(u"ParentCN"))) {
+    const CString parent = ADDNParent(m_text);
+    if (parent.IsEmpty()) return FALSE;
+    if (IsEqualTextNoCase(format, CString(u"ParentDN"))) {
+      out = parent;
+      return TRUE;
+    }
+    out = ADDNFirstValue(parent);
+    return out.IsEmpty() ? FALSE : TRUE;
+  }
+  return CVOKString::GetDisplayText(out, format);
 }

@@ -190,14 +190,21 @@ class CVOKStringDisplayText : public CVOKString {
   virtual BOOL AssignString(const CVOKString& other);
 };
 
-// A directory distinguished name.
+// A directory distinguished name (core/strings/distinguished_name.h has its
+// rules). Its display formats: "CN" the first component's value (FALSE when
+// empty); "ParentDN" the DN without its first component and "ParentCN" that
+// parent's "CN" form (both FALSE, the output untouched, without a parent);
+// any other format as a string.
 class CVOKStringADDN : public CVOKString {
   DECLARE_DYNCREATE(CVOKStringADDN)
 
  public:
   CVOKStringADDN() = default;
+  explicit CVOKStringADDN(const CString& text) : CVOKString(text) {}
   using CVOKString::operator=;
   virtual BOOL AssignString(const CVOKString& other);
+  BOOL GetDisplayText(CVOKString& out, const CString& format) const override;
+  using CVOKObject::GetDisplayText;
 };
 
 // Equality exactly or ignoring case (ASCII letters) of two texts.

@@ -214,10 +214,14 @@ bool VerifyPassword(const std::string& hash, LPCWSTR password) {
 class TokenObject : public HandleObject {
  public:
   explicit TokenObject(SidBytes sid) : m_sid(std::move(sid)) {}
+  const SidBytes& GetSid() const { return m_sid; }
 
  private:
   SidBytes m_sid;
 };
+
+// The pseudo handle of the current process: not a registered handle.
+const HANDLE kCurrentProcessHandle = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
 
 // --- LSA handles ------------------------------------------------------------------------
 
@@ -686,4 +690,78 @@ ULONG LsaNtStatusToWinError(NTSTATUS status) {
     case RPC_NT_SERVER_UNAVAILABLE: return RPC_S_SERVER_UNAVAILABLE;
     default: return ERROR_MR_MID_NOT_FOUND;
   }
+}
+
+BOOL GetComputerNameW(LPWSTR buffer, LPDWORD size) {
+  if (size == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::u16string name = platform::LocalComputerName();
+  if (!platform::FitText(name, buffer, size)) {
+    *size = static_cast<DWORD>(name.size() + 1);
+    SetLastError(ERROR_BUFFER_OVERFLOW);
+    return FALSE;
+  }
+  *size = static_cast<DWORD>(name.size());
+  return TRUE;
+}
+
+HANDLE GetCurrentProcess() { return platform::kCurrentProcessHandle; }
+
+BOOL OpenProcessToken(HANDLE process, DWORD access, HANDLE* token) {
+  if (token == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *token = nullptr;
+  if (process != platform::kCurrentProcessHandle) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if ((access & TOKEN_QUERY) == 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  DWORD error = ERROR_SUCCESS;
+  MachineDb* db = platform::AccountDbFor(nullptr, error);
+  if (db == nullptr) {
+    SetLastError(error);
+    return FALSE;
+  }
+  Account account;
+  if (!platform::FindByName(*db, platform::LocalComputerName(), platform::ProcessUserName(), account)) {
+    SetLastError(ERROR_NONE_MAPPED);
+    return FALSE;
+  }
+  const HANDLE handle = platform::RegisterHandle(std::make_shared<platform::TokenObject>(account.sid));
+  if (handle == nullptr) return FALSE;
+  *token = handle;
+  return TRUE;
+}
+
+BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind, LPVOID buffer, DWORD length, LPDWORD returned) {
+  if (returned == nullptr || kind != TokenUser) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::shared_ptr<platform::HandleObject> object = platform::ReferenceHandle(token);
+  const auto* tokenObject = dynamic_cast<const platform::TokenObject*>(object.get());
+  if (tokenObject == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  const platform::SidBytes& sid = tokenObject->GetSid();
+  const DWORD needed = static_cast<DWORD>(sizeof(TOKEN_USER) + sid.size());
+  *returned = needed;
+  if (buffer == nullptr || length < needed) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  auto* user = static_cast<TOKEN_USER*>(buffer);
+  BYTE* sidBytes = static_cast<BYTE*>(buffer) + sizeof(TOKEN_USER);
+  std::memcpy(sidBytes, sid.data(), sid.size());
+  user->User.Sid = sidBytes;
+  user->User.Attributes = 0;
+  return TRUE;
 }

@@ -39,6 +39,7 @@ constexpr DWORD ERROR_NO_SUCH_ALIAS = 1376;
 constexpr DWORD ERROR_MEMBER_IN_ALIAS = 1378;
 constexpr DWORD ERROR_NO_SUCH_MEMBER = 1387;
 constexpr DWORD RPC_S_SERVER_UNAVAILABLE = 1722;
+constexpr DWORD ERROR_BUFFER_OVERFLOW = 111;
 constexpr NET_API_STATUS NERR_Success = 0;
 constexpr NET_API_STATUS NERR_UserExists = 2224;
 constexpr NET_API_STATUS NERR_PasswordTooShort = 2245;
@@ -81,6 +82,35 @@ BOOL LogonUserW(LPCWSTR user, LPCWSTR domain, LPCWSTR password, DWORD logonType,
 // characters with the terminator; ERROR_INSUFFICIENT_BUFFER and the size
 // needed for a small buffer).
 BOOL GetUserNameW(LPWSTR buffer, LPDWORD size);
+
+// This machine's computer name (platform::LocalComputerName): size in
+// characters, with the terminator on success and without it on the way in;
+// ERROR_BUFFER_OVERFLOW and the size needed (with the terminator) for a small
+// buffer.
+BOOL GetComputerNameW(LPWSTR buffer, LPDWORD size);
+
+// --- The process token -----------------------------------------------------------------
+
+constexpr DWORD TOKEN_QUERY = 0x0008;
+enum TOKEN_INFORMATION_CLASS : DWORD { TokenUser = 1 };
+struct SID_AND_ATTRIBUTES {
+  PSID Sid;
+  DWORD Attributes;
+};
+struct TOKEN_USER {
+  SID_AND_ATTRIBUTES User;
+};
+
+// The pseudo handle of the calling process (never closed).
+HANDLE GetCurrentProcess();
+// The token of the current process (its user is the process's user, a local
+// user of this machine); closed with CloseHandle. ERROR_INVALID_HANDLE for
+// any other process handle, ERROR_ACCESS_DENIED without TOKEN_QUERY.
+BOOL OpenProcessToken(HANDLE process, DWORD access, HANDLE* token);
+// TokenUser only (else ERROR_INVALID_PARAMETER): a TOKEN_USER followed by the
+// SID it points at. A buffer below the size (or none) gives
+// ERROR_INSUFFICIENT_BUFFER with the size needed in *returned.
+BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind, LPVOID buffer, DWORD length, LPDWORD returned);
 
 // --- The workstation -----------------------------------------------------------------
 

@@ -62,7 +62,7 @@ void AddLines(std::u16string_view text, CVOKArrayString& lines) {
 LPWSTR TextPointer(const CVOKString& text) { return const_cast<LPWSTR>(text.GetCString().GetString()); }
 
 // The file-exists condition on the path.
-BOOL FileExists(const CString& path) {
+BOOL ResourceFileExists(const CString& path) {
   CZCVOKFileExists condition;
   CZIBVOKFile file;
   file.SetFullPath(path);
@@ -240,7 +240,7 @@ BOOL CZIBVOKResources::ReadLanguage() {
     CZIBVOKFile file;
     file.SetFullPath(path);
     CVOKArrayString lines;
-    if (FileExists(path) && fs.FileReadLines(&file, lines)) {
+    if (ResourceFileExists(path) && fs.FileReadLines(&file, lines)) {
       for (INT i = 0; i < lines.GetCount() && chosen == 0; ++i) {
         CString line = lines.GetAt(i).GetCString();
         line.Trim();
@@ -398,7 +398,7 @@ CString CZIBVOKResources::FindResourceFileIn(const CString& name, const CString&
   if (base.IsEmpty() || name.IsEmpty()) return CString();
   base = WithBackslash(base);
   const CString folder = base + (subFolder.IsEmpty() ? CString(u"Resources\\") : WithBackslash(subFolder));
-  if (FileExists(folder + name)) return folder + name;
+  if (ResourceFileExists(folder + name)) return folder + name;
   CVOKFileSystem fs;
   CZIBVOKFileFolder listed;
   listed.SetFullPath(folder);
@@ -413,7 +413,7 @@ CString CZIBVOKResources::FindResourceFileIn(const CString& name, const CString&
       const CString entry = entries.GetAt(i).GetCString();
       if (!VOKStartsWithNoCase(entry.view(), key.view())) continue;
       const CString candidate = folder + entry + u"\\" + name;
-      if (FileExists(candidate)) return candidate;
+      if (ResourceFileExists(candidate)) return candidate;
     }
   }
   return CString();

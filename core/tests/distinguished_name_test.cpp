@@ -1,0 +1,194 @@
+// The distinguished-name rules: first value, parent, ancestors, unescaping,
+// normalising for a path, the container names, Exchange names, and the DN
+// string's display formats.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/strings/distinguished_name.h"
+#include "core/strings/string.h"
+
+namespace {
+
+std::string U8(const CString& s) { return s.ToUtf8(); }
+CString W(const char* utf8) { return CString::FromUtf8(utf8); }
+
+struct DNCase {
+  const char* dn;
+  const char* first;   // ADDNFirstValue
+  const char* parent;  // ADDNParent
+};
+
+TEST(DistinguishedNameTest, FirstValueAndParent) {
+  const DNCase cases[] = {
+      {"CN=John Smith,OU=Sales,DC=corp,DC=com", "John Smith", "OU=Sales,DC=corp,DC=com"},
+      {"CN=Users,DC=corp,DC=com", "Users", "DC=corp,DC=com"},
+      {"DC=com", "", ""},
+      {"", "", ""},
+      {"cn=lower,ou=x,dc=y", "lower", "ou=x,dc=y"},
+      // An unescaped comma that no marker follows belongs to the value.
+      {"CN=Smith, John,OU=Sales,DC=corp", "Smith, John", "OU=Sales,DC=corp"},
+      // Escapes are kept; an escaped comma never ends a value.
+      {"CN=Smith\\, John,OU=x", "Smith\\, John", "OU=x"},
+      {"CN=a\\,CN=b,DC=c", "a\\,CN=b", "DC=c"},
+      // A value holding a marker does not start a component.
+      {"CN=Pinou=x,OU=y", "Pinou=x", "OU=y"},
+      // Components of other types are no boundaries.
+      {"CN=x,O=Org,DC=y", "x,O=Org", "DC=y"},
+      // A blank after the separating comma.
+      {"CN=a, OU=b", "a", "OU=b"},
+      {"CN=,OU=b", "", "OU=b"},
+  };
+  for (const DNCase& c : cases) {
+    SCOPED_TRACE(c.dn);
+    EXPECT_EQ(U8(ADDNFirstValue(W(c.dn))), c.first);
+    EXPECT_EQ(U8(ADDNParent(W(c.dn))), c.parent);
+  }
+}
+
+TEST(DistinguishedNameTest, Ancestors) {
+  const CString dn = W("CN=a,OU=b,OU=c,DC=d");
+  EXPECT_EQ(U8(ADDNAncestor(dn, 0)), "");
+  EXPECT_EQ(U8(ADDNAncestor(dn, -1)), "");
+  EXPECT_EQ(U8(ADDNAncestor(dn, 1)), "OU=b,OU=c,DC=d");
+  EXPECT_EQ(U8(ADDNAncestor(dn, 2)), "OU=c,DC=d");
+  EXPECT_EQ(U8(ADDNAncestor(dn, 3)), "DC=d");
+  EXPECT_EQ(U8(ADDNAncestor(dn, 5)), "");
+}
+
+TEST(DistinguishedNameTest, UnescapingTakesEachEscapeOnce) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Smith\\, John", "Smith, John"},
+      {"a\\\\b", "a\\b"},
+      // An escaped backslash before a special character stays a backslash.
+      {"a\\\\/", "a\\/"},
+      {"a\\\\\\,b", "a\\,b"},
+      {"\\#1 \\+ \\\"q\\\" \\<x\\> \\;", "#1 + \"q\" <x> ;"},
+      // Hexadecimal escapes are bytes of UTF-8.
+      {"caf\\C3\\A9", "caf\xC3\xA9"},
+      {"\\2C", ","},
+      {"trailing\\", "trailing\\"},
+  };
+  for (const auto& [escaped, plain] : cases) {
+    SCOPED_TRACE(escaped);
+    EXPECT_EQ(U8(ADDNUnescapeValue(W(escaped))), plain);
+  }
+  EXPECT_EQ(U8(ADDNFirstValueUnescaped(W("CN=Smith\\, John,OU=x,DC=y"))), "Smith, John");
+}
+
+TEST(DistinguishedNameTest, NormalisingForAPath) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"CN=Smith, John,OU=Sales,DC=corp,DC=com", "CN=Smith\\, John,OU=Sales,DC=corp,DC=com"},
+      {"CN=Smith\\, John,OU=Sales,DC=corp,DC=com", "CN=Smith\\, John,OU=Sales,DC=corp,DC=com"},
+      {"cn=a,ou=b,dc=c", "CN=a,OU=b,DC=c"},
+      {"CN=a/b,DC=c", "CN=a\\/b,DC=c"},
+      {"CN=a=b,DC=c", "CN=a\\=b,DC=c"},
+      {"CN=x,O=Org", "CN=x\\,O\\=Org"},
+      // A value holding a marker keeps its letters and stays one value.
+      {"CN=Tcn=x,OU=y", "CN=Tcn\\=x,OU=y"},
+      // An escaped comma before a marker stays escaped: no new component.
+      {"CN=a\\,CN=b,DC=c", "CN=a\\,CN\\=b,DC=c"},
+      {"CN=caf\\C3\\A9,DC=c", "CN=caf\xC3\xA9,DC=c"},
+      {"CN=\\#1 + 2;3,DC=c", "CN=\\#1 \\+ 2\\;3,DC=c"},
+      {"CN=\\ lead,DC=c", "CN=\\ lead,DC=c"},
+      // Left as they are.
+      {"<GUID=0011>", "<GUID=0011>"},
+      {"/o=Org/ou=Site/cn=x", "/o=Org/ou=Site/cn=x"},
+      {"RootDSE", "RootDSE"},
+      {"O=Org,C=de", "O=Org,C=de"},
+  };
+  for (const auto& [input, expected] : cases) {
+    SCOPED_TRACE(input);
+    CString dn = W(input);
+    ADDNNormaliseForPath(dn);
+    EXPECT_EQ(U8(dn), expected);
+    // Normalising is idempotent.
+    CString again = dn;
+    ADDNNormaliseForPath(again);
+    EXPECT_EQ(U8(again), expected);
+  }
+}
+
+TEST(DistinguishedNameTest, EscapingOneValue) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Smith, John", "Smith\\, John"},
+      {"a+b=c", "a\\+b\\=c"},
+      {"#1", "\\#1"},
+      {" lead and trail ", "\\ lead and trail\\ "},
+      {"x\\y", "x\\\\y"},
+      {"<\"q\";>", "\\<\\\"q\\\"\\;\\>"},
+      {"in#side", "in#side"},
+      {"", ""},
+  };
+  for (const auto& [plain, escaped] : cases) {
+    SCOPED_TRACE(plain);
+    EXPECT_EQ(U8(ADDNEscapeValue(W(plain))), escaped);
+    EXPECT_EQ(U8(ADDNUnescapeValue(ADDNEscapeValue(W(plain)))), plain);
+  }
+}
+
+TEST(DistinguishedNameTest, ContainerNamesTopDown) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"CN=John,OU=Sales,OU=Corp,DC=corp,DC=com", {"Corp", "Sales", "John"}},
+      {"CN=John,DC=corp,DC=com", {"John"}},
+      {"CN=John,CN=Users,DC=corp", {"Users", "John"}},
+      {"cn=Tou=x,ou=y,dc=z", {"y", "Tou=x"}},
+      {"DC=corp,DC=com", {}},
+      {"", {}},
+  };
+  for (const auto& [dn, expected] : cases) {
+    SCOPED_TRACE(dn);
+    std::vector<std::string> names;
+    for (const CString& name : ADDNContainerNames(W(dn))) names.push_back(U8(name));
+    EXPECT_EQ(names, expected);
+  }
+}
+
+TEST(DistinguishedNameTest, ExchangeNames) {
+  EXPECT_EQ(U8(ADLegacyDNAlias(W("/o=Org/ou=First Administrative Group/cn=Recipients/cn=jsmith"))), "jsmith");
+  EXPECT_EQ(U8(ADLegacyDNAlias(W("/o=Org/ou=x/CN=Recipients/CN=Upper"))), "Upper");
+  EXPECT_EQ(U8(ADLegacyDNAlias(W("/o=Org"))), "");
+
+  CString server;
+  EXPECT_TRUE(ADStoreDNServerName(
+      W("CN=Mailbox Store (SRV1),CN=First Storage Group,CN=InformationStore,CN=SRV1,CN=Servers,CN=First "
+        "Administrative Group,CN=Administrative Groups,CN=Org,CN=Microsoft Exchange,CN=Services,CN=Configuration,"
+        "DC=corp"),
+      server));
+  EXPECT_EQ(U8(server), "SRV1");
+  EXPECT_TRUE(ADStoreDNServerName(CString(), server));
+  EXPECT_EQ(U8(server), "");
+  EXPECT_FALSE(ADStoreDNServerName(W("CN=Store,CN=SRV1,DC=corp"), server));
+  EXPECT_FALSE(ADStoreDNServerName(W("CN=Servers,DC=corp"), server));
+}
+
+struct FormatCase {
+  const char* dn;
+  const char* format;
+  BOOL result;
+  const char* shown;  // the output afterwards (it starts as "untouched")
+};
+
+TEST(DistinguishedNameTest, DisplayFormatsOfTheDNString) {
+  const FormatCase cases[] = {
+      {"CN=Users,DC=corp,DC=com", "CN", TRUE, "Users"},
+      {"CN=Users,DC=corp,DC=com", "cn", TRUE, "Users"},
+      {"DC=com", "CN", FALSE, ""},
+      {"CN=John,OU=Sales,DC=corp", "ParentDN", TRUE, "OU=Sales,DC=corp"},
+      {"DC=com", "ParentDN", FALSE, "untouched"},
+      {"CN=John,OU=Sales,DC=corp", "ParentCN", TRUE, "Sales"},
+      {"CN=John,OU=Sales,DC=corp", "parentcn", TRUE, "Sales"},
+      {"DC=com", "ParentCN", FALSE, "untouched"},
+      {"CN=John,OU=Sales", "", TRUE, "CN=John,OU=Sales"},
+  };
+  for (const FormatCase& c : cases) {
+    SCOPED_TRACE(std::string(c.dn) + " " + c.format);
+    const CVOKStringADDN dn(W(c.dn));
+    CVOKString out(u"untouched");
+    EXPECT_EQ(dn.GetDisplayText(out, W(c.format)), c.result);
+    EXPECT_EQ(U8(out.GetCString()), c.shown);
+  }
+}
+
+}  // namespace

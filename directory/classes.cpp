@@ -1,0 +1,113 @@
+#include "directory/classes.h"
+
+#include <iterator>
+
+#include "directory/accounts/ad_settings.h"
+#include "directory/actions/account_server_actions.h"
+#include "directory/actions/display_names_refresh.h"
+#include "directory/actions/locate_actions.h"
+#include "directory/actions/object_actions.h"
+#include "directory/actions/security_actions.h"
+#include "directory/actions/user_group_actions.h"
+#include "directory/adsi/adsi_library.h"
+#include "directory/lists/ad_associated.h"
+#include "directory/objects/ad_object.h"
+#include "directory/objects/ad_props.h"
+#include "directory/objects/ad_root.h"
+#include "directory/search/search_parms.h"
+#include "service/classes.h"
+
+namespace {
+
+// Keep one line per class; the other parts of this library add theirs here.
+constinit const CRuntimeClass* const kDirectoryClasses[] = {
+    RUNTIME_CLASS(CVOKFileDllStubActiveDS),
+    RUNTIME_CLASS(CVOKADPtrIADs),
+    RUNTIME_CLASS(CVOKADPtrIADsUser),
+    RUNTIME_CLASS(CVOKADPtrIADsGroup),
+    RUNTIME_CLASS(CVOKADPtrIADsContainer),
+    RUNTIME_CLASS(CVOKADPtrIADsSecurityDescriptor),
+    RUNTIME_CLASS(CVOKADPtrIADsAccessControlList),
+    RUNTIME_CLASS(CVOKADPtrIADsAccessControlEntry),
+    RUNTIME_CLASS(CVOKADPtrIDirectorySearch),
+    RUNTIME_CLASS(CZIBVOKADProp),
+    RUNTIME_CLASS(CZIBVOKADProps),
+    RUNTIME_CLASS(CZIBVOKADObjects),
+    RUNTIME_CLASS(CZIBVOKADSearchParms),
+    RUNTIME_CLASS(CZIBVOKADSearchParmsADUsers),
+    RUNTIME_CLASS(CZIBVOKADSearchParmsADContainers),
+    RUNTIME_CLASS(CZIBVOKADSearchParmPropsArray),
+    RUNTIME_CLASS(CZIBVOKADSearchParmProps),
+    RUNTIME_CLASS(CZIBVOKADObject),
+    RUNTIME_CLASS(CZIBVOKADUser),
+    RUNTIME_CLASS(CZIBVOKADUserCurrent),
+    RUNTIME_CLASS(CZIBVOKADContact),
+    RUNTIME_CLASS(CZIBVOKADGroup),
+    RUNTIME_CLASS(CZIBVOKADContainer),
+    RUNTIME_CLASS(CZIBVOKADServer),
+    RUNTIME_CLASS(CZIBVOKADServerCurrent),
+    RUNTIME_CLASS(CZIBVOKADServerDomainController),
+    RUNTIME_CLASS(CZIBVOKADRoot),
+    RUNTIME_CLASS(CZIBVOKADRootSchema),
+    RUNTIME_CLASS(CZIBVOKADSchemaClass),
+    RUNTIME_CLASS(CZIBVOKADSchemaProp),
+    RUNTIME_CLASS(CZIBVOKADSchemaClasses),
+    RUNTIME_CLASS(CZIBVOKADSchemaProps),
+    RUNTIME_CLASS(CZAVOKADRootInit),
+    RUNTIME_CLASS(CZAVOKADRootInitSchema),
+    RUNTIME_CLASS(CZIBVOKADObjectAssociated),
+    RUNTIME_CLASS(CZIBVOKADUserAssociated),
+    RUNTIME_CLASS(CZIBVOKADContactAssociated),
+    RUNTIME_CLASS(CZIBVOKADContainerAssociated),
+    RUNTIME_CLASS(CZIBVOKADGroupAssociated),
+    RUNTIME_CLASS(CZIBVOKADObjectsAssociated),
+    RUNTIME_CLASS(CZIBVOKADUsersAssociated),
+    RUNTIME_CLASS(CZIBVOKADContactsAssociated),
+    RUNTIME_CLASS(CZIBVOKADGroupsAssociated),
+    RUNTIME_CLASS(CZIBVOKADContainersAssociated),
+    RUNTIME_CLASS(CZIBVOKADContainers),
+    RUNTIME_CLASS(CZIBVOKADOptionsGlobal),
+    RUNTIME_CLASS(CZIBVOKADServerPermissionsProcessing),
+    RUNTIME_CLASS(CZAVOKADObjectOpen),
+    RUNTIME_CLASS(CZAVOKADUserOpen),
+    RUNTIME_CLASS(CZAVOKADObjectPropRead),
+    RUNTIME_CLASS(CZAVOKADObjectPropWrite),
+    RUNTIME_CLASS(CZAVOKADObjectPropsWrite),
+    RUNTIME_CLASS(CZAVOKADObjectSetInfo),
+    RUNTIME_CLASS(CZAVOKADObjectCreate),
+    RUNTIME_CLASS(CZAVOKADObjectDelete),
+    RUNTIME_CLASS(CZAVOKADObjectEmailAddressesGet),
+    RUNTIME_CLASS(CZIBVOKSecurityAccessControlEntry),
+    RUNTIME_CLASS(CZAVOKADObjectOpenSecurity),
+    RUNTIME_CLASS(CZAVOKADObjectOpenAccessControlList),
+    RUNTIME_CLASS(CZAVOKADObjectSecurityAdd),
+    RUNTIME_CLASS(CZAVOKADSearch),
+    RUNTIME_CLASS(CZAVOKADObjectLocate),
+    RUNTIME_CLASS(CZAVOKADObjectLocateFromAccount),
+    RUNTIME_CLASS(CZAVOKADObjectLocateFromLegacyExchangeDN),
+    RUNTIME_CLASS(CZAVOKADContainerGroupsGet),
+    RUNTIME_CLASS(CZAVOKADContainerContactsGet),
+    RUNTIME_CLASS(CZAVOKADContainerSubcontainersGet),
+    RUNTIME_CLASS(CZAVOKADContainerUsersGet),
+    RUNTIME_CLASS(CZAVOKADUserEnable),
+    RUNTIME_CLASS(CZAVOKADUserPasswordSet),
+    RUNTIME_CLASS(CZAVOKADUserCreatePropsInitialize),
+    RUNTIME_CLASS(CZAVOKADUserCreate),
+    RUNTIME_CLASS(CZAVOKADGroupMemberAdd),
+    RUNTIME_CLASS(CZAVOKADGroupGetSubGroups),
+    RUNTIME_CLASS(CZAVOKADGroupGetSubGroupsNested),
+    RUNTIME_CLASS(CZAVOKADServerCurrentNameGet),
+    RUNTIME_CLASS(CZAVOKADSchemaClassAttributesAllowedRead),
+    RUNTIME_CLASS(CZAVOKInfoBlockDisplayNamesRefresh),
+    RUNTIME_CLASS(CZAVOKInfoBlockConfigDisplayNamesRefresh),
+    RUNTIME_CLASS(CZAVOKInfoBlockConfigsDisplayNamesRefresh),
+};
+
+}  // namespace
+
+const CRuntimeClass* const* DirectoryClassRecords(size_t* count) {
+  if (count != nullptr) *count = std::size(kDirectoryClasses);
+  return kDirectoryClasses;
+}
+
+void InitDirectoryLibrary() { InitServiceLibrary(); }

@@ -1,0 +1,154 @@
+// Access-control entries of a directory object against the private
+// directory server: the descriptor and its list bound once, entries added
+// with their type, flags and trustee, twice when added twice, and nothing
+// written for a trustee without SID.
+#include "directory/actions/security_actions.h"
+
+#include "directory/actions/action_helpers_internal.h"
+#include "directory/tests/directory_actions_fixture.h"
+#include "platform/com/dispatch.h"
+#include "platform/security/sid.h"
+#include "platform/win32/memory.h"
+#include "system/access/account_blocks.h"
+
+#include <algorithm>
+
+namespace directory_action_tests {
+namespace {
+
+using SecurityActionsTest = DirectoryActionsTest;
+
+struct Ace {
+  LONG type = -1;
+  LONG flags = -1;
+  LONG mask = 0;
+  std::u16string trustee;
+};
+
+// The entries of the object's list as the directory holds them now, read
+// through a fresh block; the list's revision too.
+std::vector<Ace> ReadAces(const CString& dn, LONG* revision) {
+  std::vector<Ace> aces;
+  CZIBVOKADObject object;
+  object.SetDN(dn);
+  CZAVOKADObjectOpenAccessControlList open;
+  if (!open.Run(&object, FALSE)) return aces;
+  auto* holder = DYNAMIC_DOWNCAST(CVOKPtrIUnknown, object.GetDataItem(u"InterfaceAccessControlList"));
+  auto* acl = holder != nullptr ? ADHeldInterface<IADsAccessControlList>(*holder) : nullptr;
+  if (acl == nullptr) return aces;
+  if (revision != nullptr) acl->get_AclRevision(revision);
+  IUnknown* unknown = nullptr;
+  if (FAILED(acl->get__NewEnum(&unknown)) || unknown == nullptr) return aces;
+  IEnumVARIANT* items = nullptr;
+  unknown->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&items));
+  unknown->Release();
+  if (items == nullptr) return aces;
+  VARIANT item;
+  VariantInit(&item);
+  ULONG fetched = 0;
+  while (items->Next(1, &item, &fetched) == S_OK && fetched == 1) {
+    IADsAccessControlEntry* entry = nullptr;
+    if (item.vt == VT_DISPATCH && item.pdispVal != nullptr) {
+      item.pdispVal->QueryInterface(IID_IADsAccessControlEntry, reinterpret_cast<void**>(&entry));
+    }
+    if (entry != nullptr) {
+      Ace ace;
+      entry->get_AceType(&ace.type);
+      entry->get_AceFlags(&ace.flags);
+      entry->get_AccessMask(&ace.mask);
+      BSTR trustee = nullptr;
+      entry->get_Trustee(&trustee);
+      if (trustee != nullptr) ace.trustee = trustee;
+      SysFreeString(trustee);
+      entry->Release();
+      aces.push_back(ace);
+    }
+    VariantClear(&item);
+  }
+  items->Release();
+  return aces;
+}
+
+TEST_F(SecurityActionsTest, EntriesAreAddedWithTheirTypeFlagsAndTrustee) {
+  // A container of this test's own.
+  CZIBVOKADContainer users;
+  users.SetDN(Below(u"OU=Users"));
+  CZIBVOKADContainer target;
+  target.GetObjectClassItem() = CString(u"container");
+  const CVOKString name(u"Acl Test");
+  target.GetPropCache().SetProp(u"cn", &name);
+  CZAVOKADObjectCreate create;
+  ASSERT_TRUE(create.RunWithSourceAndDestination(&target, &users)) << CodesText(create);
+  CZAVOKADObjectSetInfo commit;
+  ASSERT_TRUE(commit.Run(&target, FALSE)) << CodesText(commit);
+  const CString dn = target.GetDN().GetCString();
+
+  // The descriptor and its list bind in order, once.
+  CZIBVOKADObject bound;
+  bound.SetDN(dn);
+  CZAVOKADObjectOpenAccessControlList openList;
+  ASSERT_TRUE(openList.Run(&bound, FALSE)) << CodesText(openList);
+  EXPECT_TRUE(bound.IsInterfaceOpen());
+  EXPECT_NE(DYNAMIC_DOWNCAST(CVOKPtrIUnknown, bound.GetDataItem(u"InterfaceSecurity"))->GetTyped(), nullptr);
+  const unsigned long long before = platform::DirectoryRequestCount();
+  ASSERT_TRUE(openList.Run(&bound, FALSE));
+  EXPECT_EQ(platform::DirectoryRequestCount(), before);
+
+  // The trustee: user 42, by SID.
+  CZIBVOKADUser user;
+  user.SetDN(Expect("USER42_DN"));
+  CVOKSID sid;
+  ASSERT_TRUE(user.ReadNamedValue(u"LDAP=objectSID", &sid));
+  ASSERT_FALSE(sid.IsEmpty());
+
+  const std::vector<Ace> initial = ReadAces(dn, nullptr);
+  struct Case {
+    BOOL granted;
+    BOOL inherited;
+    LONG type;
+    LONG flags;
+  };
+  const Case cases[] = {{FALSE, TRUE, 1, 2}, {TRUE, FALSE, 0, 0}, {TRUE, FALSE, 0, 0}};
+  size_t expected = initial.size();
+  for (const Case& c : cases) {
+    CZIBVOKSecurityAccessControlEntry entry;
+    entry.GetPermissions().SetValue(0x20014);
+    entry.GetGranted().SetValue(c.granted);
+    entry.GetInherited().SetValue(c.inherited);
+    auto* trustee = DYNAMIC_DOWNCAST(CZIBVOKAccount, &entry.GetTrustee());
+    ASSERT_NE(trustee, nullptr);
+    trustee->GetSID().SetData(sid.GetData(), sid.GetSize());
+    CZIBVOKADObject object;
+    object.SetDN(dn);
+    CZAVOKADObjectSecurityAdd add;
+    ASSERT_TRUE(add.RunWithSourceAndDestination(&entry, &object)) << CodesText(add);
+    ++expected;
+    LONG revision = 0;
+    const std::vector<Ace> aces = ReadAces(dn, &revision);
+    ASSERT_EQ(aces.size(), expected);
+    EXPECT_EQ(revision, 4);
+    const bool found = std::any_of(aces.begin(), aces.end(), [&](const Ace& ace) {
+      return ace.type == c.type && ace.flags == c.flags && ace.mask == 0x20014 &&
+             ace.trustee == Utf16Of(Server().Expect("USER42_SID"));
+    });
+    EXPECT_TRUE(found);
+  }
+
+  // A trustee without SID: nothing is written.
+  CZIBVOKSecurityAccessControlEntry noSid;
+  auto* empty = DYNAMIC_DOWNCAST(CZIBVOKAccount, &noSid.GetTrustee());
+  empty->GetAccountName() = CString(u"FS1\\no-such-user");
+  CZIBVOKADObject object;
+  object.SetDN(dn);
+  CZAVOKADObjectSecurityAdd add;
+  EXPECT_FALSE(add.RunWithSourceAndDestination(&noSid, &object));
+  EXPECT_EQ(ReadAces(dn, nullptr).size(), expected);
+
+  CZIBVOKADContainer doomed;
+  doomed.SetDN(dn);
+  CZAVOKADObjectDelete remove;
+  EXPECT_TRUE(remove.Run(&doomed, FALSE)) << CodesText(remove);
+}
+
+}  // namespace
+}  // namespace directory_action_tests
