@@ -118,7 +118,8 @@ std::string VOKCommunicationsSealDocument(std::string_view document, std::u16str
                                   const std::vector<BYTE>& key, ULONGLONG expiryUtc) {
   std::string out(document);
   if (!KeyUsable(key)) return out;
-  if (!out.empty() && out.back() != '\n') out.append("\r\n");
+  // The seal's own line: its line end belongs to the seal, not the document.
+  out.append("\r\n");
   out.append(kSealOpen);
   out.append(std::to_string(expiryUtc));
   out.append(kSealMac);
@@ -153,14 +154,11 @@ VOKCommunicationsSeal VOKCommunicationsOpenSeal(std::string_view content, std::u
       tagLength != sizeof tag) {
     return VOKCommunicationsSeal::kForged;
   }
-  // The document is everything before the seal's line (its line end was
-  // added by the sealing).
+  // The document is everything before the line end that opens the seal's
+  // line.
   std::string_view body = content.substr(0, at);
-  if (body.size() >= 2 && body.substr(body.size() - 2) == "\r\n") {
-    const std::string_view without = body.substr(0, body.size() - 2);
-    // A document that ended in its own line end kept it.
-    if (without.empty() || without.back() != '\n') body = without;
-  }
+  if (body.size() < 2 || body.substr(body.size() - 2) != "\r\n") return VOKCommunicationsSeal::kForged;
+  body.remove_suffix(2);
   std::string input("VOKCOMM1\n");
   input.append(KindName(kind)).push_back('\n');
   input.append(Utf8(fileName)).push_back('\n');
