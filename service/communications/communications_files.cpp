@@ -74,7 +74,9 @@ BOOL RefuseSeal(CZIBVOKCommunicationsInfo* record, const CString& path, VOKCommu
   message.append(path.view());
   switch (seal) {
     case VOKCommunicationsSeal::kMissing: message.append(u" carries no seal; it was not read."); break;
-    case VOKCommunicationsSeal::kForged: message.append(u" carries a seal that does not match it; it was not read."); break;
+    case VOKCommunicationsSeal::kForged:
+      message.append(u" carries a seal that does not match it; it was not read.");
+      break;
     case VOKCommunicationsSeal::kExpired: message.append(u" has expired; it was not read."); break;
     default: message.append(u" cannot be read."); break;
   }
@@ -115,7 +117,7 @@ BOOL VOKCommunicationsParseRequestName(std::u16string_view fileName, DWORD& clas
 }
 
 std::string VOKCommunicationsSealDocument(std::string_view document, std::u16string_view fileName, int kind,
-                                  const std::vector<BYTE>& key, ULONGLONG expiryUtc) {
+                                          const std::vector<BYTE>& key, ULONGLONG expiryUtc) {
   std::string out(document);
   if (!KeyUsable(key)) return out;
   // The seal's own line: its line end belongs to the seal, not the document.

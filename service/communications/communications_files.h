@@ -60,7 +60,7 @@ BOOL VOKCommunicationsParseRequestName(std::u16string_view fileName, DWORD& clas
 
 // Seals the document bytes for the file name.
 std::string VOKCommunicationsSealDocument(std::string_view document, std::u16string_view fileName, int kind,
-                                  const std::vector<BYTE>& key, ULONGLONG expiryUtc);
+                                          const std::vector<BYTE>& key, ULONGLONG expiryUtc);
 // Opens a sealed content: the document's bytes in `document` when the seal
 // holds at the time `nowUtc`.
 VOKCommunicationsSeal VOKCommunicationsOpenSeal(std::string_view content, std::u16string_view fileName, int kind,

@@ -37,7 +37,7 @@ CString Defused(const CString& text) {
 
 BOOL IsRecordClass(const CRuntimeClass* runtimeClass) {
   return runtimeClass != nullptr && runtimeClass->IsDerivedFrom(RUNTIME_CLASS(CZIBVOKCommunicationsInfo)) ? TRUE
-                                                                                                             : FALSE;
+                                                                                                          : FALSE;
 }
 
 }  // namespace
@@ -170,8 +170,7 @@ BOOL CZPVOKCommunicationsProcessorThread::WriteResponse(CZIBVOKCommunicationsInf
 
 // --- The container ---------------------------------------------------------------------------------
 
-CZIBVOKCommunicationsProcessorThreads::CZIBVOKCommunicationsProcessorThreads(DWORD classId)
-    : CVOKInfoBlock(classId) {
+CZIBVOKCommunicationsProcessorThreads::CZIBVOKCommunicationsProcessorThreads(DWORD classId) : CVOKInfoBlock(classId) {
   SetSubBlockClass(RUNTIME_CLASS(CZPVOKCommunicationsProcessorThread), 0);
 }
 
@@ -458,8 +457,7 @@ BOOL CZPVOKCommunicationsProcessor::CollectThreadObjects(CVOKArrayPtr& records, 
 void CZPVOKCommunicationsProcessor::RefuseRequestFile(const CString& fileName, const CString& reason) {
   // The name is the entry as listed: removed as that one entry, never read
   // as a path.
-  const BOOL removed =
-      platform::DeleteFileInFolder(m_folderIn.GetFullPath().GetCString().GetString(), fileName.view());
+  const BOOL removed = platform::DeleteFileInFolder(m_folderIn.GetFullPath().GetCString().GetString(), fileName.view());
   const CString line = CString(removed ? u"A request was refused and removed: " : u"A request was refused: ") +
                        Defused(fileName) + CString(u" (") + Defused(reason) + CString(u").");
   ErrorAddText(line, VOK_CODETYPE_TEXT, 16000115);

@@ -259,7 +259,8 @@ class CommunicationsTest : public ::testing::Test {
     if (Processor().IsDone()) {
       CVOKString errors;
       Processor().GetErrorsText(errors, TRUE, TRUE);
-      FAIL() << "the processor ended: " << std::string(errors.GetCString().view().begin(), errors.GetCString().view().end());
+      FAIL() << "the processor ended: "
+             << std::string(errors.GetCString().view().begin(), errors.GetCString().view().end());
     }
   }
   void StopProcessor() {

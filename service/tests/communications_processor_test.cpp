@@ -67,8 +67,7 @@ TEST_F(GatedCommunicationsTest, NineRequestsAtOnceAreAllAnsweredWithAtMostEightT
   g_gate.closed = true;
   std::vector<std::unique_ptr<CRequest>> requests;
   for (int i = 0; i < 9; ++i) {
-    requests.push_back(
-        std::make_unique<CRequest>(m_serviceA, FolderB(), RUNTIME_CLASS(CZIBVOKCommunicationsInfoPing)));
+    requests.push_back(std::make_unique<CRequest>(m_serviceA, FolderB(), RUNTIME_CLASS(CZIBVOKCommunicationsInfoPing)));
     ASSERT_TRUE(requests.back()->Start());
   }
   ASSERT_TRUE(WaitFor([&] { return g_gate.inside.load() == 8; }));

@@ -48,10 +48,10 @@ TEST_F(CommunicationsRecordTest, TheFileNameIsClassNumberAndSenderKey) {
   };
   const Case cases[] = {
       {4711, u"K", u"1300045200004711K"},
-      {12, u"", nullptr},         // no sender key
-      {12, u"a/b", nullptr},      // a separator
+      {12, u"", nullptr},          // no sender key
+      {12, u"a/b", nullptr},       // a separator
       {12, u"a\\..\\b", nullptr},  // a separator
-      {0, u"K", nullptr},         // no number
+      {0, u"K", nullptr},          // no number
   };
   for (const Case& c : cases) {
     CZIBVOKCommunicationsInfo record;
@@ -148,8 +148,7 @@ TEST_F(CommunicationsRecordTest, TheSealHoldsOnlyForItsBytesNameKindKeyAndTime) 
        VOKCommunicationsSeal::kForged},
       {"another key", sealed, name, kVOKCommunicationsSealRequest, std::vector<BYTE>(32, 2), now,
        VOKCommunicationsSeal::kForged},
-      {"no key", sealed, name, kVOKCommunicationsSealRequest, std::vector<BYTE>(), now,
-       VOKCommunicationsSeal::kForged},
+      {"no key", sealed, name, kVOKCommunicationsSealRequest, std::vector<BYTE>(), now, VOKCommunicationsSeal::kForged},
       {"after its life", sealed, name, kVOKCommunicationsSealRequest, key,
        expiry + (kVOKCommunicationsClockSkewSeconds + 1) * 10000000ull, VOKCommunicationsSeal::kExpired},
       {"within the clock skew", sealed, name, kVOKCommunicationsSealRequest, key, expiry + 10000000ull,
@@ -206,7 +205,9 @@ TEST_F(CommunicationsRecordTest, ASealedRecordReadsAsAConfigurationFileAndItsTex
     ASSERT_TRUE(received.GetDataItemValueExpanded(item, holder));
     const auto* text = DYNAMIC_DOWNCAST(CVOKString, holder.GetPtr());
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->GetCString().Find(u"<%"), 0) << "a received text was expanded: " << std::string(item, item + 5) << " " << std::string(text->GetCString().view().begin(), text->GetCString().view().end());
+    EXPECT_EQ(text->GetCString().Find(u"<%"), 0)
+        << "a received text was expanded: " << std::string(item, item + 5) << " "
+        << std::string(text->GetCString().view().begin(), text->GetCString().view().end());
   }
   CVOKInfoBlock* note = DYNAMIC_DOWNCAST(CVOKInfoBlock, received.GetExtraData()->FindSubBlock(CString(u"Note")));
   // A sub-block of the record keeps no text that could expand: an item the
