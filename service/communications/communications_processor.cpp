@@ -1,10 +1,14 @@
 #include "service/communications/communications_processor.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include "core/containers/infoblock_lock.h"
 #include "core/strings/literal.h"
 #include "platform/win32/clock.h"
+#include "platform/win32/clock_wait.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
 #include "platform/win32/threads.h"
@@ -316,9 +320,23 @@ BOOL CZPVOKCommunicationsProcessor::RunProcess(CVOKObject* /*object*/) {
       if (thread->GetThreadInfo() != nullptr) thread->SetStopRequest();
     }
   }
-  for (INT i = m_threads.GetSubBlockCountDirect() - 1; i >= 0; --i) {
-    CZPVOKCommunicationsProcessorThread* thread = m_threads.GetThreadAt(i);
-    if (thread != nullptr && thread->GetThreadInfo() != nullptr) thread->WaitUntilEnded(nullptr);
+  // (The processor's own stop request would end a wait for a thread at
+  // once: the threads' ends are polled here instead.)
+  const auto allEnded = [this] {
+    for (INT i = 0; i < m_threads.GetSubBlockCountDirect(); ++i) {
+      const CZPVOKCommunicationsProcessorThread* thread = m_threads.GetThreadAt(i);
+      if (thread != nullptr && thread->GetThreadInfo() != nullptr && !(thread->IsEnded() && thread->IsDone())) {
+        return false;
+      }
+    }
+    return true;
+  };
+  {
+    // Each look gives the threads' real work real time under a test clock.
+    std::mutex mutex;
+    std::condition_variable never;
+    std::unique_lock lock(mutex);
+    platform::WaitOnClock(never, lock, kThreadEndWaitMs, allEnded, std::chrono::milliseconds(20));
   }
   RemoveEndedThreads();
   if (!ReportStatus(CZIBVOKCommunicationsInfoStatus::kStatusStopped)) LogErrorsOf(nullptr);

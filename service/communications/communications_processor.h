@@ -121,6 +121,8 @@ class CZPVOKCommunicationsProcessor : public CZPVOKServiceProcessor {
   static constexpr DWORD kWaitSlicesPerPass = 5;
   static constexpr DWORD kWaitSliceMs = 100;
   static constexpr DWORD kPeriodMinutes = 15;
+  // How long (on the clock) the end of a run waits for its threads to end.
+  static constexpr DWORD kThreadEndWaitMs = 20000;
 
   explicit CZPVOKCommunicationsProcessor(DWORD classId = kClassID, const CRuntimeClass* threadClass = nullptr);
   ~CZPVOKCommunicationsProcessor() override;

@@ -82,6 +82,29 @@ TEST_F(GatedCommunicationsTest, NineRequestsAtOnceAreAllAnsweredWithAtMostEightT
   for (auto& request : requests) EXPECT_EQ(request->m_record->GetOutResult(), 1u);
 }
 
+// A stop while eight threads run and a ninth request waits for one ends
+// the wait without making a ninth thread.
+TEST_F(GatedCommunicationsTest, AStopEndsTheWaitForAThreadWithoutMakingOne) {
+  StartProcessor();
+  g_gate.closed = true;
+  std::vector<std::unique_ptr<CRequest>> requests;
+  for (int i = 0; i < 9; ++i) {
+    requests.push_back(std::make_unique<CRequest>(m_serviceA, FolderB(), RUNTIME_CLASS(CZIBVOKCommunicationsInfoPing)));
+    ASSERT_TRUE(requests.back()->Start());
+  }
+  ASSERT_TRUE(WaitFor([&] { return g_gate.inside.load() == 8; }));
+  // The callers give up first, so that only the processor's waits move the
+  // virtual time.
+  for (auto& request : requests) request->m_action->SetStopRequest();
+  for (auto& request : requests) request->Finish();
+  Processor().SetStopRequest();
+  ASSERT_TRUE(WaitFor([&] { return Processor().IsDone(); }));
+  m_started = false;
+  EXPECT_EQ(g_gate.handled.load(), 8);
+  EXPECT_LE(g_gate.mostInside.load(), 8);
+  EXPECT_EQ(Processor().GetThreads().GetSubBlockCountDirect(), 0);
+}
+
 TEST_F(GatedCommunicationsTest, AnAnswerAfterTheCallersTimeOutLeavesNothingBehind) {
   StartProcessor();
   g_gate.closed = true;
