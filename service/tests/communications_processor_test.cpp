@@ -157,8 +157,12 @@ std::string Document(DWORD classId, DWORD configId, const CString& sender, CStri
   return bytes;
 }
 
+// Written whole, then renamed into place, as a sender writes: the processor
+// never sees half a file.
 void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  const fs::path staged = path.parent_path().parent_path() / "staged.tmp";
+  std::ofstream(staged, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  fs::rename(staged, path);
 }
 
 std::string Narrow(const CString& text) { return std::string(text.view().begin(), text.view().end()); }
@@ -188,8 +192,11 @@ const ForgedCase kForged[] = {
      }},
     {"TamperedBody",
      [](const fs::path& in, const std::vector<BYTE>& key) {
-       const std::string file = Sealed(key, CString(kSenderKey), Now() + 600000000ull, in);
-       std::ifstream read(in / file, std::ios::binary);
+       // Sealed beside the folder, changed, and only then put in it.
+       const fs::path beside = in.parent_path() / "beside";
+       fs::create_directories(beside);
+       const std::string file = Sealed(key, CString(kSenderKey), Now() + 600000000ull, beside);
+       std::ifstream read(beside / file, std::ios::binary);
        std::string bytes((std::istreambuf_iterator<char>(read)), std::istreambuf_iterator<char>());
        const size_t at = bytes.find("InExpireMinutes");
        bytes.replace(at, 15, "InExpireMinuteZ");
