@@ -8,6 +8,9 @@
 #include "service/install/install_settings.h"
 #include "service/install/service_install.h"
 #include "service/install/service_uninstall.h"
+#include "service/communications/communications_info.h"
+#include "service/communications/communications_processor.h"
+#include "service/communications/communications_request.h"
 #include "service/service_block.h"
 #include "service/service_control.h"
 #include "service/service_process.h"
@@ -59,6 +62,24 @@ constinit const CRuntimeClass* const kServiceClasses[] = {
     RUNTIME_CLASS(CZPVOKServiceUninstall),
     RUNTIME_CLASS(CZCVOKServiceUpdateRequired),
     RUNTIME_CLASS(CZAVOKServiceUpdate),
+    RUNTIME_CLASS(CZIBVOKCommunicationsInfo),
+    RUNTIME_CLASS(CZIBVOKCommunicationsInfoPing),
+    RUNTIME_CLASS(CZIBVOKCommunicationsInfoServiceRequest),
+    RUNTIME_CLASS(CZIBVOKCommunicationsInfoStatus),
+    RUNTIME_CLASS(CZIBVOKCommunicationsFileFolderReports),
+    RUNTIME_CLASS(CZIBVOKCommunicationsRequestFileFolderReports),
+    RUNTIME_CLASS(CZIBVOKCommunicationsInfoFileFolderReports),
+    RUNTIME_CLASS(CZIBVOKCommunicationsRequestFileFolderReportNewerFiles),
+    RUNTIME_CLASS(CZIBVOKCommunicationsInfoFileFolderReportFiles),
+    RUNTIME_CLASS(CZIBVOKCommunicationsInfos),
+    RUNTIME_CLASS(CZIBVOKCommunicationsInfoStatuses),
+    RUNTIME_CLASS(CZIBVOKCommunicationsInfoArray),
+    RUNTIME_CLASS(CZPVOKCommunicationsProcessor),
+    RUNTIME_CLASS(CZPVOKCommunicationsProcessorThread),
+    RUNTIME_CLASS(CZIBVOKCommunicationsProcessorThreads),
+    RUNTIME_CLASS(CZPVOKCommunicationsProcessorEmail),
+    RUNTIME_CLASS(CZAVOKCommunicationsRequestFile),
+    RUNTIME_CLASS(CZAVOKCommunicationsRequestFileService),
 };
 
 }  // namespace
