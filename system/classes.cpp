@@ -140,7 +140,6 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZAVOKFileCopySingleShare),
     RUNTIME_CLASS(CZAVOKFileReadVersion),
     RUNTIME_CLASS(CZIBVOKAccountCurrent),
-    RUNTIME_CLASS(CZIBVOKPassword),
     RUNTIME_CLASS(CZAVOKAccountCurrentNameGet),
     RUNTIME_CLASS(CZAVOKAccountCurrentSIDGet),
     RUNTIME_CLASS(CZAVOKADServerPermissionsLocalRightAdd),

@@ -55,22 +55,7 @@ LONG CallFreeADsMem(LPVOID memory) {
 
 // --- The result rule -------------------------------------------------------------------
 
-DWORD ADResultCodeType(HRESULT result) {
-  const DWORD code = static_cast<DWORD>(result);
-  if (code > 16000000 && code < 16000050) return VOK_CODETYPE_FRAMEWORK;
-  // The library's own codes: facility 0 (none), codes 0x5000 to 0x50FF, as
-  // failures (0x80005000 ...) or as success codes (0x00005011 ...).
-  if (HRESULT_FACILITY(result) == 0 && (code & 0xFFFFu) >= 0x5000u && (code & 0xFFFFu) <= 0x50FFu) {
-    return VOK_CODETYPE_ADSI;
-  }
-  if (HRESULT_FACILITY(result) == FACILITY_WIN32) return VOK_CODETYPE_WIN32;
-  return VOK_CODETYPE_COM;
-}
-
-BOOL ErrorFailADs(CVOKErrors& reporter, HRESULT result) {
-  reporter.ErrorAdd(static_cast<DWORD>(result), ADResultCodeType(result), nullptr, 0, FALSE);
-  return reporter.ErrorPropagate();
-}
+BOOL ErrorFailADs(CVOKErrors& reporter, HRESULT result) { return reporter.ErrorFailResult(result); }
 
 // --- Holders ----------------------------------------------------------------------------
 

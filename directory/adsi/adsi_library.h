@@ -56,12 +56,7 @@ HRESULT CallADsGetObject(LPCWSTR path, REFIID iid, void** object);
 HRESULT CallADsBuildVarArrayStr(LPWSTR* strings, DWORD count, VARIANT* out);
 LONG CallFreeADsMem(LPVOID memory);
 
-// The directory result rule: codes 16000001 to 16000049 are framework codes
-// (type 0); the directory library's own codes (facility 0, code 0x5000 to
-// 0x50FF) are recorded with the stub's class ID as code type; codes of the
-// Win32 facility as Windows errors (type 1); any other code as a COM result
-// (type 3). FALSE.
-DWORD ADResultCodeType(HRESULT result);
+// Records a directory result with the code type of VOKResultCodeType. FALSE.
 BOOL ErrorFailADs(CVOKErrors& reporter, HRESULT result);
 
 // --- Interface holders ------------------------------------------------------------

@@ -115,7 +115,7 @@ TEST(AdsiLibraryTest, ResultCodesAreClassedByFacilityAndCode) {
   };
   for (const auto& [code, type] : cases) {
     SCOPED_TRACE(code);
-    EXPECT_EQ(ADResultCodeType(code), type);
+    EXPECT_EQ(VOKResultCodeType(code), type);
     CVOKErrors errors;
     EXPECT_FALSE(ErrorFailADs(errors, code));
     EXPECT_TRUE(errors.IsLastError(static_cast<DWORD>(code), type));

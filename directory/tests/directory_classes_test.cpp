@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr VOKClassRecordList kDirectoryLibraries[] = {&CoreClassRecords,    &InfoBlockClassRecords, &ConfigClassRecords,
-                                                      &SystemClassRecords,  &EngineClassRecords,    &ServiceClassRecords,
-                                                      &DirectoryClassRecords};
+constexpr VOKClassRecordList kDirectoryLibraries[] = {
+    &CoreClassRecords,   &InfoBlockClassRecords, &ConfigClassRecords,   &SystemClassRecords,
+    &EngineClassRecords, &ServiceClassRecords,   &DirectoryClassRecords};
 
 TEST(DirectoryClasses, BuiltClassesMeetTheirFactorySettings) {
   InitDirectoryLibrary();

@@ -290,17 +290,21 @@ BOOL CVOKErrors::ErrorFailMapiLastError(LONG result, IVOKMapiLastErrorSource* ob
   return ErrorFailMapi(result);
 }
 
-BOOL CVOKErrors::ErrorFailResult(LONG result) {
+DWORD VOKResultCodeType(LONG result) {
   const DWORD code = static_cast<DWORD>(result);
-  DWORD codeType = VOK_CODETYPE_COM;
-  if (IsFrameworkFailure(code)) {
-    codeType = VOK_CODETYPE_FRAMEWORK;
-  } else if ((code & 0x5000u) != 0) {
-    codeType = VOK_CODETYPE_ADSI;
-  } else if (HRESULT_FACILITY(result) == FACILITY_WIN32) {
-    codeType = VOK_CODETYPE_WIN32;
+  if (IsFrameworkFailure(code)) return VOK_CODETYPE_FRAMEWORK;
+  // The directory library's own codes: facility 0, codes 0x5000 to 0x50FF,
+  // as failures (0x80005000 ...) or as success codes (0x00005011 ...). Any
+  // other code with one of those bits set is not one of them.
+  if (HRESULT_FACILITY(result) == 0 && (code & 0xFFFFu) >= 0x5000u && (code & 0xFFFFu) <= 0x50FFu) {
+    return VOK_CODETYPE_ADSI;
   }
-  ErrorAdd(code, codeType, nullptr, 0, FALSE);
+  if (HRESULT_FACILITY(result) == FACILITY_WIN32) return VOK_CODETYPE_WIN32;
+  return VOK_CODETYPE_COM;
+}
+
+BOOL CVOKErrors::ErrorFailResult(LONG result) {
+  ErrorAdd(static_cast<DWORD>(result), VOKResultCodeType(result), nullptr, 0, FALSE);
   return ErrorPropagate();
 }
 

@@ -79,6 +79,13 @@ class IVOKMapiLastErrorSource {
   virtual BOOL GetExtendedError(LONG result, CString& component, CString& errorText) = 0;
 };
 
+// The code type a COM, ADSI or Windows result is recorded with: codes
+// 16000001 to 16000049 are framework codes (type 0); the directory
+// library's own codes (facility 0, code 0x5000 to 0x50FF) its type 13000168;
+// codes of the Win32 facility Windows errors (type 1); any other code a COM
+// result (type 3).
+DWORD VOKResultCodeType(LONG result);
+
 class CVOKErrors : public CVOKBase {
   DECLARE_DYNCREATE(CVOKErrors)
 
@@ -131,7 +138,7 @@ class CVOKErrors : public CVOKBase {
   // Records the MAPI object's extended error (16000109) when it gives one,
   // then the result as ErrorFailMapi does.
   BOOL ErrorFailMapiLastError(LONG result, IVOKMapiLastErrorSource* object);
-  // Records a COM or ADSI result with a code type chosen from the code.
+  // Records a COM or ADSI result with the code type VOKResultCodeType gives.
   BOOL ErrorFailResult(LONG result);
   // Records the framework code of the status with type 5; the stored
   // record's "Code" becomes the status.

@@ -111,11 +111,19 @@ TEST_F(ErrorsTest, ResultCodeTypesFollowTheCode) {
     DWORD codeType;
   };
   const Case cases[] = {
-      {16000020, VOK_CODETYPE_FRAMEWORK}, {0x80070005u, VOK_CODETYPE_WIN32},  // a Win32 error carried as a result
-      {0x80071000u, VOK_CODETYPE_ADSI},                                       // bit 0x1000
-      {0x80074000u, VOK_CODETYPE_ADSI},                                       // bit 0x4000
-      {0x80005000u, VOK_CODETYPE_ADSI},   {0x8004010Fu, VOK_CODETYPE_COM},
-      {0x8000FFFFu, VOK_CODETYPE_ADSI},  // 0xFFFF has the bits too
+      {16000020, VOK_CODETYPE_FRAMEWORK},
+      {0x80070005u, VOK_CODETYPE_WIN32},  // a Win32 error carried as a result
+      // Directory codes are facility 0 with codes 0x5000 to 0x50FF; other
+      // codes that share their bits are not.
+      {0x80005000u, VOK_CODETYPE_ADSI},
+      {0x800050FFu, VOK_CODETYPE_ADSI},
+      {0x00005011u, VOK_CODETYPE_ADSI},
+      {0x80005100u, VOK_CODETYPE_COM},
+      {0x80071392u, VOK_CODETYPE_WIN32},
+      {0x80074000u, VOK_CODETYPE_WIN32},
+      {0x8000FFFFu, VOK_CODETYPE_COM},
+      {0x80045000u, VOK_CODETYPE_COM},
+      {0x8004010Fu, VOK_CODETYPE_COM},
       {0x80040154u, VOK_CODETYPE_COM},
   };
   for (const Case& c : cases) {

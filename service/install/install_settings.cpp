@@ -3,6 +3,7 @@
 #include "config/secret_items.h"
 #include "core/containers/ptr.h"
 #include "system/access/account_blocks.h"
+#include "system/access/account_current_actions.h"
 
 namespace {
 

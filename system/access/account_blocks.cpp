@@ -114,12 +114,6 @@ BOOL CZIBVOKAccount::ReadPassword(CVOKString& password) {
   return ErrorFailNullObject();
 }
 
-IMPLEMENT_DYNCREATE(CZIBVOKPassword, CVOKInfoBlock)
-
-CZIBVOKPassword::CZIBVOKPassword(DWORD classId) : CVOKInfoBlock(classId) {
-  AddDataItem(&m_password, CVOKString(u"Password"), kItemSaved);
-}
-
 // --- Look-ups -----------------------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CZAVOKAccountSIDGet, CVOKAction)

@@ -46,21 +46,6 @@ class CZIBVOKAccount : public CVOKInfoBlock {
   CVOKSID m_sid;
 };
 
-// The password of an account: its "Password" item, which a configuration
-// file keeps as a reference into the machine's protected store.
-class CZIBVOKPassword : public CVOKInfoBlock {
-  DECLARE_DYNCREATE(CZIBVOKPassword)
-
- public:
-  static constexpr DWORD kClassID = 13000195;
-  explicit CZIBVOKPassword(DWORD classId = kClassID);
-
-  CVOKString& GetPassword() { return m_password; }
-
- private:
-  CVOKString m_password;
-};
-
 // Fills the account's SID from its name (two-call LookupAccountNameW); an
 // unknown name sets the not-found flag and records 1332.
 class CZAVOKAccountSIDGet : public CVOKAction {
