@@ -4,6 +4,7 @@
 
 #include "engine/classes.h"
 #include "service/app.h"
+#include "service/communications/service_master.h"
 #include "service/assignments_processor.h"
 #include "service/service_block.h"
 #include "service/service_control.h"
@@ -47,6 +48,7 @@ constinit const CRuntimeClass* const kServiceClasses[] = {
     RUNTIME_CLASS(CZEVOKServiceExists),
     RUNTIME_CLASS(CZEVOKServiceStopped),
     RUNTIME_CLASS(CZIBVOKServiceNotification),
+    RUNTIME_CLASS(CZIBVOKServiceMaster),
 };
 
 }  // namespace

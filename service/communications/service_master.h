@@ -1,0 +1,31 @@
+// The master service's block: a service block whose configuration folder is
+// the application folder when it is the running master's own block, and a
+// folder of its own below the external folder when it describes another
+// master.
+#pragma once
+
+#include "service/service_block.h"
+
+class CZIBVOKServiceMaster : public CZIBVOKService {
+  DECLARE_DYNCREATE(CZIBVOKServiceMaster)
+
+ public:
+  static constexpr DWORD kClassID = 13000456;
+  // The folder name, below the external folder, of another master's
+  // configuration (expanded against that master's block).
+  static constexpr DWORD kTextOtherMasterFolder = 15001744;
+
+  CZIBVOKServiceMaster(DWORD classId, const CRuntimeClass* processorClass);
+  ~CZIBVOKServiceMaster() override;
+
+  // The running master's own block: the application path (16000115 when
+  // empty). Another master's: the external folder, the text
+  // kTextOtherMasterFolder and a backslash; the text must name a folder
+  // below the external folder (16000115), a text that cannot be loaded
+  // fails with 16000148, an empty one with 16000115, an unreadable or
+  // empty external folder with 16000115.
+  BOOL GetConfigFolderPath(CVOKString& out) override;
+
+  // TRUE when the block is the running service's own block.
+  BOOL IsRunningServiceBlock();
+};
