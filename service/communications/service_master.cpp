@@ -45,3 +45,21 @@ BOOL CZIBVOKServiceMaster::GetConfigFolderPath(CVOKString& out) {
   out = VOKWithTrailingBackslash(folder);
   return TRUE;
 }
+
+BOOL CZIBVOKServiceMaster::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
+  if (name.CompareNoCase(u"ExecutableFolderSettings") != 0) return CZIBVOKService::GetComputedValue(name, holder);
+  CString folder;
+  CVOKString executable;
+  if (HasDataItem(u"ExecutableFolder") || !IsRunningServiceBlock()) {
+    if (!ReadNamedValue(CString(u"ExecutableFolder"), &executable)) return FALSE;
+    folder = executable.GetCString();
+  } else {
+    folder = AppPathGet();
+  }
+  if (folder.IsEmpty()) return ErrorFail();
+  CVOKString settings;
+  if (!LoadTextResource(kTextSettingsFolder, settings, TRUE)) return FALSE;
+  holder.HoldObject(new CVOKString(VOKWithTrailingBackslash(VOKWithTrailingBackslash(folder) + settings.GetCString())),
+                    TRUE);
+  return TRUE;
+}

@@ -26,6 +26,13 @@ class CZIBVOKServiceMaster : public CZIBVOKService {
   // empty external folder with 16000115.
   BOOL GetConfigFolderPath(CVOKString& out) override;
 
+  // "ExecutableFolderSettings": the service's "ExecutableFolder" (for the
+  // running master without one, the application path) followed by the text
+  // kTextSettingsFolder and a backslash; 16000115 when the folder is empty.
+  // Other names go to the base.
+  BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
+  static constexpr DWORD kTextSettingsFolder = 15000459;
+
   // TRUE when the block is the running service's own block.
   BOOL IsRunningServiceBlock();
 };

@@ -78,4 +78,25 @@ TEST_F(ServiceMasterBlockTest, TheRunningMastersFolderIsTheApplicationPathAndAno
   }
 }
 
+// The settings folder, where the master keeps its list of services: below
+// the service's executable folder, or the application path for the running
+// master whose block has none.
+TEST_F(ServiceMasterBlockTest, TheSettingsFolderLiesBelowTheExecutableFolder) {
+  CMasterHost host;
+  auto* running = DYNAMIC_DOWNCAST(CZIBVOKServiceMaster, AppWideObjectGet(RUNTIME_CLASS(CZIBVOKServiceMaster)));
+  ASSERT_NE(running, nullptr);
+  CVOKString folder;
+  ASSERT_TRUE(running->ReadNamedValue(u"ExecutableFolderSettings", &folder));
+  EXPECT_EQ(folder.GetCString(), AppPathGet() + u"Settings\\");
+
+  COtherMaster other(u"SRV2");
+  CVOKString executable(CString(u"\\\\SRV2\\Share\\Services\\Master"));
+  other.AddDataItemCopy(&executable, CVOKString(u"ExecutableFolder"), 0);
+  ASSERT_TRUE(other.ReadNamedValue(u"ExecutableFolderSettings", &folder));
+  EXPECT_EQ(folder.GetCString(), CString(u"\\\\SRV2\\Share\\Services\\Master\\Settings\\"));
+
+  COtherMaster without(u"SRV3");
+  EXPECT_FALSE(without.ReadNamedValue(u"ExecutableFolderSettings", &folder));
+}
+
 }  // namespace
