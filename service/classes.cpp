@@ -49,6 +49,7 @@ constinit const CRuntimeClass* const kServiceClasses[] = {
     RUNTIME_CLASS(CZEVOKServiceStopped),
     RUNTIME_CLASS(CZIBVOKServiceNotification),
     RUNTIME_CLASS(CZIBVOKServiceMaster),
+    RUNTIME_CLASS(CZIBVOKServiceMasterRegistration),
 };
 
 }  // namespace

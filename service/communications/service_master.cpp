@@ -3,6 +3,7 @@
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_value.h"
 #include "registry/factory.h"
+#include "core/seams.h"
 #include "service/app.h"
 #include "service/service_host.h"
 
@@ -63,3 +64,15 @@ BOOL CZIBVOKServiceMaster::GetComputedValue(const CString& name, CVOKPtrAutoDele
                     TRUE);
   return TRUE;
 }
+
+IMPLEMENT_DYNCREATE(CZIBVOKServiceMasterRegistration, CVOKInfoBlock)
+
+CZIBVOKServiceMasterRegistration::CZIBVOKServiceMasterRegistration(DWORD classId) : CVOKInfoBlock(classId) {
+  SetEnabledDataItem(&m_enabled, kItemSaved);
+  AddDataItem(&m_type, u"Type", kItemSaved);
+  const CRuntimeClass* addressClass = ClassRegistryGetClass(kClassEmailAddress);
+  m_address = CreateSubBlock(addressClass != nullptr ? addressClass : RUNTIME_CLASS(CVOKInfoBlock), kItemSaved,
+                             CString(u"MasterServiceEmailAddress"), -1);
+}
+
+CZIBVOKServiceMasterRegistration::~CZIBVOKServiceMasterRegistration() = default;

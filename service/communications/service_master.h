@@ -36,3 +36,32 @@ class CZIBVOKServiceMaster : public CZIBVOKService {
   // TRUE when the block is the running service's own block.
   BOOL IsRunningServiceBlock();
 };
+
+// A service's registration with its master: whether it reports to a master
+// ("Enabled"), the kind of master ("Type": 1 an administration master, 2 an
+// enterprise master) and the master's mailbox ("MasterServiceEmailAddress").
+class CZIBVOKServiceMasterRegistration : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZIBVOKServiceMasterRegistration)
+
+ public:
+  static constexpr DWORD kClassID = 13000459;
+  static constexpr DWORD kTypeAdministrationMaster = 1;
+  static constexpr DWORD kTypeEnterpriseMaster = 2;
+  // The e-mail address block of the mail layer.
+  static constexpr DWORD kClassEmailAddress = 13000462;
+  explicit CZIBVOKServiceMasterRegistration(DWORD classId = kClassID);
+  ~CZIBVOKServiceMasterRegistration() override;
+
+  BOOL GetEnabled() const { return m_enabled.GetValue(); }
+  void SetEnabled(BOOL enabled) { m_enabled.SetValue(enabled ? TRUE : FALSE); }
+  DWORD GetType() const { return m_type.GetValue(); }
+  void SetType(DWORD type) { m_type.SetValue(type); }
+  // The master's mailbox; a plain block until the mail layer gives the
+  // e-mail address block.
+  CVOKInfoBlock* GetMasterServiceEmailAddress() const { return m_address; }
+
+ private:
+  mBOOL m_enabled;
+  mDWORD m_type{kTypeAdministrationMaster};
+  CVOKInfoBlock* m_address = nullptr;  // an owned sub-block
+};

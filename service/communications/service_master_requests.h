@@ -86,6 +86,13 @@ BOOL VOKMasterHandleServicesRemove(CVOKInfoBlock* thread, CZIBVOKServiceMasterRe
 // sets "OutResultText". A failed send fails at once with its errors.
 BOOL VOKMasterHandleServicesSync(CVOKInfoBlock* thread, CZIBVOKServiceMasterRequestServicesSync* request);
 
+// The request e-mail actions the exchange sends with: an answer to the
+// sender of a request, the same with the data of files, and a record to the
+// service's master.
+constexpr DWORD kVOKClassEmailResponse = 11000341;
+constexpr DWORD kVOKClassEmailResponseFiles = 11000340;
+constexpr DWORD kVOKClassEmailSendToMaster = 11000335;
+
 // Runs the e-mail response action with the request (whose "Sender" the
 // answer goes to) and the answer, as a temporary action of the block; the
 // action's class comes from the class registry, and a class that is not

@@ -2,6 +2,9 @@
 // another master.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "core/seams.h"
 #include "infoblock/errors/error_record.h"
 #include "service/app.h"
 #include "service/communications/service_master.h"
@@ -97,6 +100,21 @@ TEST_F(ServiceMasterBlockTest, TheSettingsFolderLiesBelowTheExecutableFolder) {
 
   COtherMaster without(u"SRV3");
   EXPECT_FALSE(without.ReadNamedValue(u"ExecutableFolderSettings", &folder));
+}
+
+// The registration the communications processor looks up by its persisted
+// name: off by default, for an administration master.
+TEST_F(ServiceMasterBlockTest, TheRegistrationIsFoundByItsNameAndIsOffByDefault) {
+  const CRuntimeClass* found = ClassRegistryFindClass(u"ServiceMasterRegistration");
+  ASSERT_EQ(found, RUNTIME_CLASS(CZIBVOKServiceMasterRegistration));
+  std::unique_ptr<CVOKInfoBlock> made(DYNAMIC_DOWNCAST(CVOKInfoBlock, found->CreateObject()));
+  auto* registration = DYNAMIC_DOWNCAST(CZIBVOKServiceMasterRegistration, made.get());
+  ASSERT_NE(registration, nullptr);
+  const auto* enabled = DYNAMIC_DOWNCAST(mBOOL, registration->GetDataItem(u"Enabled"));
+  ASSERT_NE(enabled, nullptr);
+  EXPECT_FALSE(enabled->GetValue());
+  EXPECT_EQ(registration->GetType(), CZIBVOKServiceMasterRegistration::kTypeAdministrationMaster);
+  EXPECT_NE(registration->GetMasterServiceEmailAddress(), nullptr);
 }
 
 }  // namespace
