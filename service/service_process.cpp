@@ -28,7 +28,7 @@ CVOKProcess* ChildAt(const CVOKArrayPtrInfoBlock& children, INT index) {
   return DYNAMIC_DOWNCAST(CVOKProcess, static_cast<CObject*>(static_cast<CVOKInfoBlock*>(children.GetAt(index))));
 }
 
-CString ChildWaitNumberText(DWORD value) {
+CString ProcessNumberText(DWORD value) {
   const std::string digits = std::to_string(value);
   return CString(std::u16string(digits.begin(), digits.end()));
 }
@@ -119,8 +119,8 @@ void CZPVOKService::StopChildren(CVOKService* service) {
     // process and the application: the service stops without freeing them.
     m_childrenLeftRunning = true;
     ::WriteLogMessage(CVOKString(CString(u"Child processes still running after ") +
-                                 ChildWaitNumberText(kStopWaitPasses * kPollMs / 1000) + CString(u" seconds: ") +
-                                 ChildWaitNumberText(static_cast<DWORD>(m_children.GetCount())) +
+                                 ProcessNumberText(kStopWaitPasses * kPollMs / 1000) + CString(u" seconds: ") +
+                                 ProcessNumberText(static_cast<DWORD>(m_children.GetCount())) +
                                  CString(u"; the service stops and leaves them what they use")));
   }
 }

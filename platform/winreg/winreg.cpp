@@ -412,6 +412,13 @@ LSTATUS RegConnectRegistryW(LPCWSTR machineName, HKEY key, PHKEY result) {
                                   root)) {
     return ERROR_BAD_NETPATH;
   }
+  return platform::RegConnectMachineRoot(root, result);
+}
+
+LSTATUS platform::RegConnectMachineRoot(const std::string& root, PHKEY result) {
+  if (result == nullptr) return ERROR_INVALID_PARAMETER;
+  *result = nullptr;
+  if (root.empty()) return ERROR_BAD_NETPATH;
   LSTATUS status = ERROR_SUCCESS;
   MachineDb* db = RegistryDb(root, status);
   if (db == nullptr) return status;

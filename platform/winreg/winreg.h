@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/win32/types.h"
 
@@ -84,3 +85,10 @@ LSTATUS RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, LPDWORD
                          LPDWORD maxValueLength, LPDWORD securityDescriptor, FILETIME* lastWriteTime);
 // Only HKEY_LOCAL_MACHINE can be connected (else ERROR_INVALID_HANDLE).
 LSTATUS RegConnectRegistryW(LPCWSTR machineName, HKEY key, PHKEY result);
+
+namespace platform {
+// The HKEY_LOCAL_MACHINE of the machine whose root folder is given (a Linux
+// folder), for code that installs onto a machine root it holds by folder
+// rather than by computer name. Answers as RegConnectRegistryW.
+LSTATUS RegConnectMachineRoot(const std::string& root, PHKEY result);
+}  // namespace platform

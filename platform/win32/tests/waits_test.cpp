@@ -1,0 +1,65 @@
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/clock.h"
+#include "platform/win32/errors.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/waits.h"
+
+namespace {
+
+class ChangeNotificationTest : public ::testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::create_directories(m_root.Path() + "/drive_c/In/sub"); }
+  std::string Linux(const char* name) const { return m_root.Path() + "/drive_c/In/" + name; }
+
+  platform::ScopedMachineRoot m_root;
+  platform::ScopedVirtualClock m_clock;
+};
+
+TEST_F(ChangeNotificationTest, NameChangesSignalUntilRearmed) {
+  HANDLE handle = FindFirstChangeNotificationW(u"C:\\In\\", FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  // Nothing changed: the wait ends after its virtual time.
+  const ULONGLONG before = GetTickCount64();
+  EXPECT_EQ(WaitForSingleObject(handle, 500), WAIT_TIMEOUT);
+  EXPECT_GE(GetTickCount64() - before, 500u);
+
+  std::ofstream(Linux("a.tmp")) << "x";
+  EXPECT_EQ(WaitForSingleObject(handle, 5000), WAIT_OBJECT_0);
+  // Stays signalled until re-armed.
+  EXPECT_EQ(WaitForSingleObject(handle, 0), WAIT_OBJECT_0);
+  ASSERT_TRUE(FindNextChangeNotification(handle));
+  EXPECT_EQ(WaitForSingleObject(handle, 100), WAIT_TIMEOUT);
+
+  // A rename into the name is a name change; so is a removal.
+  std::filesystem::rename(Linux("a.tmp"), Linux("a.dat"));
+  EXPECT_EQ(WaitForSingleObject(handle, 5000), WAIT_OBJECT_0);
+  ASSERT_TRUE(FindNextChangeNotification(handle));
+  std::filesystem::remove(Linux("a.dat"));
+  EXPECT_EQ(WaitForSingleObject(handle, 5000), WAIT_OBJECT_0);
+  ASSERT_TRUE(FindNextChangeNotification(handle));
+
+  // A change inside a sub-folder is not seen (the caller rescans).
+  std::ofstream(Linux("sub/b.dat")) << "x";
+  EXPECT_EQ(WaitForSingleObject(handle, 100), WAIT_TIMEOUT);
+
+  EXPECT_TRUE(FindCloseChangeNotification(handle));
+  EXPECT_EQ(WaitForSingleObject(handle, 0), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(ChangeNotificationTest, BadArgumentsAreRefused) {
+  EXPECT_EQ(FindFirstChangeNotificationW(u"C:\\Missing\\", FALSE, FILE_NOTIFY_CHANGE_FILE_NAME), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(FindFirstChangeNotificationW(u"C:\\In\\", FALSE, 0), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(FindNextChangeNotification(nullptr));
+  EXPECT_FALSE(FindCloseChangeNotification(nullptr));
+  EXPECT_EQ(WaitForSingleObject(nullptr, 0), WAIT_FAILED);
+}
+
+}  // namespace

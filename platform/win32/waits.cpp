@@ -1,0 +1,133 @@
+#include "platform/win32/waits.h"
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <memory>
+#include <string>
+
+#include "platform/win32/clock.h"
+#include "platform/win32/clock_wait.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/paths.h"
+
+namespace {
+
+// A folder watch: an inotify descriptor with one watch, signalled while it
+// has unread events.
+class ChangeNotification final : public platform::HandleObject {
+ public:
+  explicit ChangeNotification(int fd) : m_fd(fd) {}
+  ~ChangeNotification() override {
+    if (m_fd >= 0) close(m_fd);
+  }
+
+  // TRUE when an event is waiting; waits up to ms of real time for one.
+  bool Signalled(int ms) {
+    if (m_signalled.load()) return true;
+    pollfd entry{m_fd, POLLIN, 0};
+    const int ready = poll(&entry, 1, ms);
+    if (ready > 0 && (entry.revents & POLLIN) != 0) m_signalled.store(true);
+    return m_signalled.load();
+  }
+
+  // Drops the events read so far and re-arms.
+  void Rearm() {
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t got = read(m_fd, buffer, sizeof buffer);
+      if (got <= 0) break;
+    }
+    m_signalled.store(false);
+  }
+
+ private:
+  int m_fd;
+  std::atomic<bool> m_signalled{false};
+};
+
+uint32_t MaskOfFilter(DWORD filter) {
+  uint32_t mask = 0;
+  if ((filter & (FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME)) != 0) {
+    mask |= IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+  }
+  if ((filter & FILE_NOTIFY_CHANGE_ATTRIBUTES) != 0) mask |= IN_ATTRIB;
+  if ((filter & (FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE)) != 0) mask |= IN_MODIFY | IN_CLOSE_WRITE;
+  return mask;
+}
+
+std::shared_ptr<ChangeNotification> NotificationOf(HANDLE handle) {
+  std::shared_ptr<platform::HandleObject> object = platform::ReferenceHandle(handle);
+  auto notification = std::dynamic_pointer_cast<ChangeNotification>(object);
+  if (notification == nullptr) SetLastError(ERROR_INVALID_HANDLE);
+  return notification;
+}
+
+}  // namespace
+
+HANDLE FindFirstChangeNotificationW(LPCWSTR path, BOOL /*watchSubtree*/, DWORD filter) {
+  const uint32_t mask = MaskOfFilter(filter);
+  if (path == nullptr || mask == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  std::string folder;
+  if (!platform::MapPath(path, folder)) return INVALID_HANDLE_VALUE;
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0) {
+    SetLastErrorFromErrno(errno);
+    return INVALID_HANDLE_VALUE;
+  }
+  auto notification = std::make_shared<ChangeNotification>(fd);
+  if (inotify_add_watch(fd, folder.c_str(), mask | IN_ONLYDIR) < 0) {
+    SetLastErrorFromErrno(errno);
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE handle = platform::RegisterHandle(std::move(notification));
+  return handle != nullptr ? handle : INVALID_HANDLE_VALUE;
+}
+
+BOOL FindNextChangeNotification(HANDLE handle) {
+  std::shared_ptr<ChangeNotification> notification = NotificationOf(handle);
+  if (notification == nullptr) return FALSE;
+  notification->Rearm();
+  return TRUE;
+}
+
+BOOL FindCloseChangeNotification(HANDLE handle) {
+  if (NotificationOf(handle) == nullptr) return FALSE;
+  return CloseHandle(handle);
+}
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD timeoutMs) {
+  std::shared_ptr<ChangeNotification> notification = NotificationOf(handle);
+  if (notification == nullptr) return WAIT_FAILED;
+  platform::Clock& clock = platform::CurrentClock();
+  const bool real = dynamic_cast<platform::RealClock*>(&clock) != nullptr;
+  const ULONGLONG start = clock.MonotonicMs();
+  for (;;) {
+    ULONGLONG left = 1000;
+    if (timeoutMs != INFINITE) {
+      const ULONGLONG elapsed = clock.MonotonicMs() - start;
+      if (elapsed >= timeoutMs) return notification->Signalled(0) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+      left = timeoutMs - elapsed;
+    }
+    if (real) {
+      if (notification->Signalled(static_cast<int>(std::min<ULONGLONG>(left, 1000)))) return WAIT_OBJECT_0;
+      continue;
+    }
+    // Another clock: a short real look, then the time passes on that clock.
+    if (notification->Signalled(1)) return WAIT_OBJECT_0;
+    clock.SleepMs(static_cast<DWORD>(std::min<ULONGLONG>(left, platform::kClockWaitStepMs)));
+  }
+}
