@@ -8,7 +8,7 @@
 #include "infoblock/associated/file_records.h"
 #include "infoblock/block/infoblock.h"
 #include "platform/win32/files.h"
-#include "service/app.h"
+#include "core/seams.h"
 #include "system/files/file_associated.h"
 #include "system/files/file_blocks.h"
 #include "system/filesystem/file_system.h"
@@ -75,7 +75,8 @@ BOOL VOKFileExchangeTargetFolder(CVOKErrors& errors, DWORD type, const CString& 
     return errors.ErrorFailNullObject();
   }
   CString folder;
-  if (!GetAppFolderPath(CString(key), folder) || folder.IsEmpty()) return errors.ErrorFail();
+  IVOKApplication* app = GetApplication();
+  if (app == nullptr || !app->GetFolderPath(CString(key), folder) || folder.IsEmpty()) return errors.ErrorFail();
   folder = VOKWithTrailingBackslash(folder);
   if (type == CZIBVOKFileFolderReport::kTypeServiceConfiguration) {
     CString keyFolder;

@@ -35,7 +35,10 @@ BOOL CZIBVOKServiceMaster::GetConfigFolderPath(CVOKString& out) {
     return TRUE;
   }
   CString external;
-  if (!GetAppFolderPath(CString(u"FolderPathExternal"), external) || external.IsEmpty()) return ErrorFail();
+  IVOKApplication* app = GetApplication();
+  if (app == nullptr || !app->GetFolderPath(CString(u"FolderPathExternal"), external) || external.IsEmpty()) {
+    return ErrorFail();
+  }
   CVOKString text;
   if (!text.LoadResourceText(kTextOtherMasterFolder, this, FALSE)) return ErrorFailEmpty();
   if (text.IsEmpty()) return ErrorFail();
