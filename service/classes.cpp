@@ -4,8 +4,11 @@
 
 #include "engine/classes.h"
 #include "service/app.h"
-#include "service/communications/service_master.h"
 #include "service/assignments_processor.h"
+#include "service/communications/communications_info.h"
+#include "service/communications/communications_processor.h"
+#include "service/communications/communications_request.h"
+#include "service/communications/service_master.h"
 #include "service/service_block.h"
 #include "service/service_control.h"
 #include "service/service_process.h"
@@ -48,6 +51,24 @@ constinit const CRuntimeClass* const kServiceClasses[] = {
     RUNTIME_CLASS(CZEVOKServiceExists),
     RUNTIME_CLASS(CZEVOKServiceStopped),
     RUNTIME_CLASS(CZIBVOKServiceNotification),
+    RUNTIME_CLASS(CZIBVOKCommunicationsInfo),
+    RUNTIME_CLASS(CZIBVOKCommunicationsInfoPing),
+    RUNTIME_CLASS(CZIBVOKCommunicationsInfoServiceRequest),
+    RUNTIME_CLASS(CZIBVOKCommunicationsInfoStatus),
+    RUNTIME_CLASS(CZIBVOKCommunicationsFileFolderReports),
+    RUNTIME_CLASS(CZIBVOKCommunicationsRequestFileFolderReports),
+    RUNTIME_CLASS(CZIBVOKCommunicationsInfoFileFolderReports),
+    RUNTIME_CLASS(CZIBVOKCommunicationsRequestFileFolderReportNewerFiles),
+    RUNTIME_CLASS(CZIBVOKCommunicationsInfoFileFolderReportFiles),
+    RUNTIME_CLASS(CZIBVOKCommunicationsInfos),
+    RUNTIME_CLASS(CZIBVOKCommunicationsInfoStatuses),
+    RUNTIME_CLASS(CZIBVOKCommunicationsInfoArray),
+    RUNTIME_CLASS(CZPVOKCommunicationsProcessor),
+    RUNTIME_CLASS(CZPVOKCommunicationsProcessorThread),
+    RUNTIME_CLASS(CZIBVOKCommunicationsProcessorThreads),
+    RUNTIME_CLASS(CZPVOKCommunicationsProcessorEmail),
+    RUNTIME_CLASS(CZAVOKCommunicationsRequestFile),
+    RUNTIME_CLASS(CZAVOKCommunicationsRequestFileService),
     RUNTIME_CLASS(CZIBVOKServiceMaster),
     RUNTIME_CLASS(CZIBVOKServiceMasterRegistration),
 };

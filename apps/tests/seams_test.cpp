@@ -14,6 +14,7 @@
 #include "engine/seams.h"
 #include "service/app.h"
 #include "service/classes.h"
+#include "service/seams.h"
 #include "infoblock/classes.h"
 #include "infoblock/seams.h"
 #include "registry/binding.h"
@@ -37,6 +38,9 @@ const std::map<std::string, std::string>& ExpectedGaps() {
       {"AssignmentObjectKinds().recordClassOf", "the mail layers (mapi/, mapiactions/)"},
       {"MailObjectServices().selectionRecordClass", "the mail layers (mapi/, mapiactions/)"},
       {"MailStoreServices().copyFolderStructure", "the mail layers (mapi/, mapiactions/)"},
+      {"ServiceHooks().openRequestInbox", "the mail layers (mapi/, mapiactions/)"},
+      {"ServiceHooks().runRequestInbox", "the mail layers (mapi/, mapiactions/)"},
+      {"ServiceHooks().sendRequestEmailToMaster", "the mail layers (mapi/, mapiactions/)"},
   };
   return gaps;
 }
@@ -48,6 +52,7 @@ VOKSeamList AllSeams() {
   VOKListInfoBlockSeams(seams);
   VOKListSystemSeams(seams);
   VOKListEngineSeams(seams);
+  VOKListServiceSeams(seams);
   return seams;
 }
 

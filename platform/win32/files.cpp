@@ -22,6 +22,7 @@
 #include "platform/win32/file_stat.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/utf8.h"
 #include "platform/win32/random.h"
 
 namespace {
@@ -700,6 +701,55 @@ BOOL SetFileTime(HANDLE file, const FILETIME* creationTime, const FILETIME* last
 }
 
 namespace platform {
+
+BOOL DeleteFileInFolder(LPCWSTR folderPath, std::u16string_view name) {
+  if (name.empty() || name == u"." || name == u".." ||
+      name.find_first_of(std::u16string_view(u"/\0", 2)) != std::u16string_view::npos) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  std::string folder;
+  if (!MapName(folderPath, folder)) return FALSE;
+  std::string entry;
+  if (!EncodeUtf8(std::u16string(name), entry, true)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const std::string path = folder + "/" + entry;
+  platform::FolderChangeNote note(path);
+  if (unlink(path.c_str()) != 0) {
+    if (errno == ENOENT) return TRUE;
+    SetLastErrorForPath(errno, path);
+    return FALSE;
+  }
+  note.Removed();
+  return TRUE;
+}
+
+BOOL RestrictFolderToOwner(LPCWSTR folderPath) {
+  std::string path;
+  if (!MapName(folderPath, path)) return FALSE;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) {
+    SetLastErrorForPath(errno, path);
+    return FALSE;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_DIRECTORY);
+    return FALSE;
+  }
+  if (st.st_uid != geteuid()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if ((st.st_mode & 07777) != 0700 && chmod(path.c_str(), 0700) != 0) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  return TRUE;
+}
 
 BOOL ReplaceFileContents(LPCWSTR fileName, const void* data, DWORD64 size) {
   std::string target;

@@ -17,6 +17,8 @@
 // ERROR_FILE_NOT_FOUND, as on Windows.
 #pragma once
 
+#include <string_view>
+
 #include "platform/win32/types.h"
 
 // Access rights.
@@ -175,6 +177,20 @@ namespace platform {
 // unchanged, the temporary file is removed, and the answer is FALSE with the
 // last error set (ERROR_PATH_NOT_FOUND for a missing folder).
 BOOL ReplaceFileContents(LPCWSTR fileName, const void* data, DWORD64 size);
+
+// Closes a folder to every account but its owner (mode 0700), for folders
+// that only the service's own account may write. FALSE with the last error
+// set: the path's mapping error, ERROR_DIRECTORY for a path that is no
+// folder (a link is not followed), ERROR_ACCESS_DENIED for a folder of
+// another owner.
+BOOL RestrictFolderToOwner(LPCWSTR folderPath);
+
+// Deletes the file of exactly that name in the folder: the name is one
+// entry as the folder lists it, never a path (a "\" in it is part of the
+// name). A missing file counts as deleted. FALSE with the last error set:
+// ERROR_INVALID_NAME for an empty name, "." or "..", a name with "/" or a
+// zero character; the folder's mapping error; the deletion's error.
+BOOL DeleteFileInFolder(LPCWSTR folderPath, std::u16string_view name);
 
 // A stamp of the file's present content: its last-write time (in
 // nanoseconds), its file number and its size mixed into one number, never 0;

@@ -121,6 +121,11 @@ BOOL GetKeyOfRoot(const std::string& root, bool make, std::vector<BYTE>& key) {
 
 BOOL VOKCommunicationsKeyGet(std::vector<BYTE>& key) { return GetKeyOfRoot(platform::MachineRoot(), true, key); }
 
+BOOL VOKCommunicationsKeyGetOnMachine(const std::string& machineRoot, std::vector<BYTE>& key) {
+  if (machineRoot.empty()) return Fail(ERROR_INVALID_PARAMETER);
+  return GetKeyOfRoot(machineRoot, false, key);
+}
+
 BOOL VOKCommunicationsKeyInstall(const std::string& targetMachineRoot) {
   std::vector<BYTE> key;
   if (!VOKCommunicationsKeyGet(key)) return FALSE;

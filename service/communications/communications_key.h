@@ -24,6 +24,10 @@ inline constexpr std::size_t kVOKCommunicationsKeyBytes = 32;
 // fails or the stored key is not a key (never a new key over a broken one).
 BOOL VOKCommunicationsKeyGet(std::vector<BYTE>& key);
 
+// The key of the machine whose root folder is given, without making one.
+// FALSE with the last error set (ERROR_FILE_NOT_FOUND when it has none).
+BOOL VOKCommunicationsKeyGetOnMachine(const std::string& machineRoot, std::vector<BYTE>& key);
+
 // Copies this machine's key into the secret store and registry of the
 // machine whose root folder is given, replacing a key it had. FALSE with the
 // last error set when either side fails.

@@ -1,0 +1,211 @@
+// File requests between two services on one host: a ping from service A
+// answered by service B's communications processor, on the real clock.
+// Round trip: one request at a time, its latency; throughput: eight
+// requests at once (the processor's thread limit), requests per second.
+// The floor beside them is the same bytes written to a temporary file,
+// renamed into a watched folder, noticed through inotify and read back by a
+// plain loop. The requester polls for the acknowledgement and the answer
+// every 100 ms, as the system does, so a round trip costs one to two polls;
+// the floor has no poll at all.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/classes.h"
+#include "engine/classes.h"
+#include "infoblock/classes.h"
+#include "infoblock/rules/input.h"
+#include "platform/win32/paths.h"
+#include "registry/binding.h"
+#include "service/classes.h"
+#include "service/communications/communications_info.h"
+#include "service/communications/communications_processor.h"
+#include "service/communications/communications_request.h"
+#include "service/service_block.h"
+#include "service/service_host.h"
+#include "system/classes.h"
+#include "system/files/file_blocks.h"
+#include "testsupport/fake_application.h"
+#include "testsupport/file_object_kind.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CZIBVOKADServerCurrent : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZIBVOKADServerCurrent)
+
+ public:
+  CZIBVOKADServerCurrent() { AddDataItem(&m_name, CVOKString(u"DisplayName"), kItemNotSaved); }
+  CVOKString m_name{CString(u"HOSTA")};
+};
+IMPLEMENT_DYNCREATE(CZIBVOKADServerCurrent, CVOKInfoBlock)
+
+class CZIBVOKADUserCurrent : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZIBVOKADUserCurrent)
+
+ public:
+  CZIBVOKADUserCurrent() { AddDataItem(&m_account, CVOKString(u"sAMAccountName"), kItemNotSaved); }
+  CVOKString m_account{CString(u"svc")};
+};
+IMPLEMENT_DYNCREATE(CZIBVOKADUserCurrent, CVOKInfoBlock)
+
+const CRuntimeClass* const* BenchClassRecords(size_t* count) {
+  static const CRuntimeClass* const records[] = {RUNTIME_CLASS(CZIBVOKADServerCurrent),
+                                                 RUNTIME_CLASS(CZIBVOKADUserCurrent)};
+  if (count != nullptr) *count = 2;
+  return records;
+}
+
+class CBenchService : public CVOKService {
+ public:
+  CBenchService() {
+    SetServiceInfoBlockClass(RUNTIME_CLASS(CZIBVOKService));
+    SetGlobalService(this);
+  }
+  ~CBenchService() override { SetGlobalService(nullptr); }
+};
+
+// Both services in this process: A asks, B's processor answers.
+struct Services {
+  Services() {
+    static constexpr VOKClassRecordList kLibraries[] = {&InfoBlockClassRecords, &ConfigClassRecords,
+                                                        &SystemClassRecords,    &EngineClassRecords,
+                                                        &ServiceClassRecords,   &BenchClassRecords};
+    RegisterAllClasses(kLibraries);
+    InitServiceLibrary();
+    app.SetText(CZIBVOKCommunicationsInfo::kTextHandled, u"The request was handled.");
+    app.SetText(CZIBVOKCommunicationsInfo::kTextAcknowledged, u"The request was received.");
+    folder = fs::path(platform::ProcessDriveC()) / "serviceB";
+    fs::create_directories(folder);
+    serviceB.AddSubBlock(&processor, 0, CString(u"Processor"));
+    processor.GetFolderMain().SetFullPath(FolderB());
+    processor.AddKnownSender(CString(u"13000059HOSTAsvc"));
+  }
+  CString FolderB() const { return CString(platform_test::WindowsPathOf(folder) + u"\\"); }
+  void Start() {
+    processor.Run(&processor, TRUE);
+    while (!fs::exists(folder / "Out")) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  void Stop() {
+    processor.SetStopRequest();
+    while (!processor.IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+  CFakeApplication app;
+  CVOKScopedApplication installed{&app};
+  CBenchService service;
+  fs::path folder;
+  CZIBVOKService serviceA{CZIBVOKService::kClassID, nullptr};
+  CZIBVOKService serviceB{CZIBVOKService::kClassID, nullptr};
+  CZPVOKCommunicationsProcessor processor;
+};
+
+Services& Both() {
+  static Services* services = new Services;
+  return *services;
+}
+
+// One ping of service A, run on a thread of its own.
+struct Ping {
+  explicit Ping(Services& services) {
+    services.serviceA.AddSubBlock(&holder, 0, CString());
+    action = static_cast<CZAVOKCommunicationsRequestFile*>(
+        holder.CreateSubBlock(RUNTIME_CLASS(CZAVOKCommunicationsRequestFile), 0, CString(u"Request"), -1));
+    record = static_cast<CZIBVOKCommunicationsInfo*>(
+        holder.CreateSubBlock(RUNTIME_CLASS(CZIBVOKCommunicationsInfoPing), 0, CString(), -1));
+    folder = static_cast<CZIBVOKFileFolder*>(
+        holder.CreateSubBlock(RUNTIME_CLASS(CZIBVOKFileFolder), 0, CString(u"Folder"), -1));
+    folder->SetFullPath(services.FolderB());
+    pair = static_cast<CZIBVOKSourceAndDestination*>(
+        holder.CreateSubBlock(RUNTIME_CLASS(CZIBVOKSourceAndDestination), 0, CString(u"Pair"), -1));
+    pair->SetSource(folder);
+    pair->SetDestination(record);
+  }
+  ~Ping() { holder.GetParent()->RemoveSubBlock(&holder); }
+  void Start() { action->Run(pair, TRUE); }
+  bool Finish() {
+    while (!(action->IsDone() && action->IsEnded())) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return action->GetLastRunResult() == 1;
+  }
+  CVOKInfoBlock holder;
+  CZAVOKCommunicationsRequestFile* action = nullptr;
+  CZIBVOKCommunicationsInfo* record = nullptr;
+  CZIBVOKFileFolder* folder = nullptr;
+  CZIBVOKSourceAndDestination* pair = nullptr;
+};
+
+void BM_FileRequestRoundTrip(benchmark::State& state) {
+  Services& services = Both();
+  services.Start();
+  for (auto _ : state) {
+    Ping ping(services);
+    ping.Start();
+    if (!ping.Finish()) state.SkipWithError("the ping failed");
+  }
+  services.Stop();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FileRequestRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FileRequestsAtOnce(benchmark::State& state) {
+  Services& services = Both();
+  services.Start();
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    std::vector<std::unique_ptr<Ping>> pings;
+    for (int i = 0; i < count; ++i) pings.push_back(std::make_unique<Ping>(services));
+    for (auto& ping : pings) ping->Start();
+    for (auto& ping : pings) {
+      if (!ping->Finish()) state.SkipWithError("a ping failed");
+    }
+  }
+  services.Stop();
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_FileRequestsAtOnce)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor: the request's bytes written, renamed into the watched folder,
+// noticed and read back.
+void BM_FloorWriteRenameNotifyRead(benchmark::State& state) {
+  const fs::path folder = fs::path(platform::ProcessDriveC()) / "floor";
+  fs::create_directories(folder);
+  const std::string bytes(2048, 'x');
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO);
+  char events[4096];
+  for (auto _ : state) {
+    const fs::path temporary = folder / "request.tmp";
+    const fs::path request = folder / "request.dat";
+    {
+      std::ofstream out(temporary, std::ios::binary);
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    fs::rename(temporary, request);
+    pollfd entry{watch, POLLIN, 0};
+    poll(&entry, 1, 1000);
+    while (read(watch, events, sizeof events) > 0) {
+    }
+    std::ifstream in(request, std::ios::binary);
+    std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    benchmark::DoNotOptimize(back);
+    fs::remove(request);
+  }
+  close(watch);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FloorWriteRenameNotifyRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace

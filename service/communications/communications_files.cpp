@@ -1,0 +1,287 @@
+#include "service/communications/communications_files.h"
+
+#include <sodium.h>
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "config/xml/xml_document.h"
+#include "core/binary/binary.h"
+#include "core/strings/literal.h"
+#include "core/strings/text_bytes.h"
+#include "platform/win32/clock.h"
+#include "platform/win32/errors.h"
+#include "platform/win32/files.h"
+#include "platform/win32/random.h"
+#include "platform/win32/utf8.h"
+#include "service/communications/communications_info.h"
+#include "system/filesystem/file_system.h"
+
+namespace {
+
+constexpr std::string_view kSealOpen = "<?vok-seal expiry=\"";
+constexpr std::string_view kSealMac = "\" mac=\"";
+constexpr std::string_view kSealClose = "\"?>";
+constexpr ULONGLONG kUnitsPerSecond = 10000000ull;
+
+std::string Utf8(std::u16string_view text) {
+  std::string out;
+  platform::EncodeUtf8(std::u16string(text), out, false);
+  return out;
+}
+
+const char* KindName(int kind) { return kind == kVOKCommunicationsSealRequest ? "request" : "response"; }
+
+std::string Tag(std::string_view document, std::u16string_view fileName, int kind, const std::vector<BYTE>& key,
+                ULONGLONG expiryUtc) {
+  std::string input("VOKCOMM1\n");
+  input.append(KindName(kind)).push_back('\n');
+  input.append(Utf8(fileName)).push_back('\n');
+  input.append(std::to_string(expiryUtc)).push_back('\n');
+  input.append(document);
+  unsigned char mac[crypto_auth_BYTES];
+  crypto_auth(mac, reinterpret_cast<const unsigned char*>(input.data()), input.size(), key.data());
+  char hex[crypto_auth_BYTES * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, mac, sizeof mac);
+  return std::string(hex, crypto_auth_BYTES * 2);
+}
+
+bool KeyUsable(const std::vector<BYTE>& key) { return key.size() == crypto_auth_KEYBYTES && sodium_init() >= 0; }
+
+bool ParseDecimal(std::string_view text, ULONGLONG& value) {
+  if (text.empty() || text.size() > 20) return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    const ULONGLONG digit = static_cast<ULONGLONG>(c - '0');
+    if (value > (~0ull - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  return true;
+}
+
+// The file's path for the record: folder + name + ".dat".
+BOOL RecordPath(CZIBVOKCommunicationsInfo* record, const CString& folder, CString& name, CString& path) {
+  if (!record->GetRecordFileName(name)) return FALSE;
+  if (!VOKCommunicationsJoin(folder, name + CString(u".dat"), path)) return record->ErrorFail();
+  return TRUE;
+}
+
+// The seal's refusal as an error text on the record.
+BOOL RefuseSeal(CZIBVOKCommunicationsInfo* record, const CString& path, VOKCommunicationsSeal seal) {
+  std::u16string message(u"The record ");
+  message.append(path.view());
+  switch (seal) {
+    case VOKCommunicationsSeal::kMissing: message.append(u" carries no seal; it was not read."); break;
+    case VOKCommunicationsSeal::kForged:
+      message.append(u" carries a seal that does not match it; it was not read.");
+      break;
+    case VOKCommunicationsSeal::kExpired: message.append(u" has expired; it was not read."); break;
+    default: message.append(u" cannot be read."); break;
+  }
+  record->ErrorAddText(CString(std::move(message)), VOK_CODETYPE_TEXT, 16000115);
+  return FALSE;
+}
+
+}  // namespace
+
+DWORD VOKCommunicationsNewConfigID() { return platform::StrongRandom(CZIBVOKCommunicationsInfo::kConfigIdMax - 1) + 1; }
+
+BOOL VOKCommunicationsParseRequestName(std::u16string_view fileName, DWORD& classId, DWORD& configId,
+                                       CString& senderKey) {
+  classId = 0;
+  configId = 0;
+  senderKey = CString();
+  if (fileName.size() < 4) return FALSE;
+  const std::u16string_view extension = fileName.substr(fileName.size() - 4);
+  if (extension[0] != u'.' || (extension[1] | 0x20) != u'd' || (extension[2] | 0x20) != u'a' ||
+      (extension[3] | 0x20) != u't') {
+    return FALSE;
+  }
+  const std::u16string_view stem = fileName.substr(0, fileName.size() - 4);
+  if (stem.size() < 16) return FALSE;
+  for (size_t i = 0; i < 8; ++i) {
+    if (stem[i] < u'0' || stem[i] > u'9') return FALSE;
+    classId = classId * 10 + static_cast<DWORD>(stem[i] - u'0');
+  }
+  for (size_t i = 8; i < 16; ++i) {
+    if (stem[i] < u'0' || stem[i] > u'9') {
+      configId = 0;
+      break;
+    }
+    configId = configId * 10 + static_cast<DWORD>(stem[i] - u'0');
+  }
+  senderKey = CString(stem.substr(16));
+  return TRUE;
+}
+
+std::string VOKCommunicationsSealDocument(std::string_view document, std::u16string_view fileName, int kind,
+                                          const std::vector<BYTE>& key, ULONGLONG expiryUtc) {
+  std::string out(document);
+  if (!KeyUsable(key)) return out;
+  // The seal's own line: its line end belongs to the seal, not the document.
+  out.append("\r\n");
+  out.append(kSealOpen);
+  out.append(std::to_string(expiryUtc));
+  out.append(kSealMac);
+  out.append(Tag(document, fileName, kind, key, expiryUtc));
+  out.append(kSealClose);
+  out.append("\r\n");
+  return out;
+}
+
+VOKCommunicationsSeal VOKCommunicationsOpenSeal(std::string_view content, std::u16string_view fileName, int kind,
+                                                const std::vector<BYTE>& key, ULONGLONG nowUtc,
+                                                std::string_view& document) {
+  document = std::string_view();
+  const size_t at = content.rfind(kSealOpen);
+  if (at == std::string_view::npos) return VOKCommunicationsSeal::kMissing;
+  // The seal is the last line: nothing but line ends after it.
+  std::string_view trailer = content.substr(at + kSealOpen.size());
+  while (!trailer.empty() && (trailer.back() == '\n' || trailer.back() == '\r')) trailer.remove_suffix(1);
+  if (trailer.size() < kSealClose.size() || trailer.substr(trailer.size() - kSealClose.size()) != kSealClose) {
+    return VOKCommunicationsSeal::kForged;
+  }
+  trailer.remove_suffix(kSealClose.size());
+  const size_t macAt = trailer.find(kSealMac);
+  if (macAt == std::string_view::npos) return VOKCommunicationsSeal::kForged;
+  ULONGLONG expiry = 0;
+  if (!ParseDecimal(trailer.substr(0, macAt), expiry)) return VOKCommunicationsSeal::kForged;
+  const std::string_view mac = trailer.substr(macAt + kSealMac.size());
+  if (mac.size() != crypto_auth_BYTES * 2 || !KeyUsable(key)) return VOKCommunicationsSeal::kForged;
+  unsigned char tag[crypto_auth_BYTES];
+  size_t tagLength = 0;
+  if (sodium_hex2bin(tag, sizeof tag, mac.data(), mac.size(), nullptr, &tagLength, nullptr) != 0 ||
+      tagLength != sizeof tag) {
+    return VOKCommunicationsSeal::kForged;
+  }
+  // The document is everything before the line end that opens the seal's
+  // line.
+  std::string_view body = content.substr(0, at);
+  if (body.size() < 2 || body.substr(body.size() - 2) != "\r\n") return VOKCommunicationsSeal::kForged;
+  body.remove_suffix(2);
+  std::string input("VOKCOMM1\n");
+  input.append(KindName(kind)).push_back('\n');
+  input.append(Utf8(fileName)).push_back('\n');
+  input.append(std::to_string(expiry)).push_back('\n');
+  input.append(body);
+  if (crypto_auth_verify(tag, reinterpret_cast<const unsigned char*>(input.data()), input.size(), key.data()) != 0) {
+    return VOKCommunicationsSeal::kForged;
+  }
+  if (nowUtc > expiry + kVOKCommunicationsClockSkewSeconds * kUnitsPerSecond) return VOKCommunicationsSeal::kExpired;
+  document = body;
+  return VOKCommunicationsSeal::kValid;
+}
+
+BOOL VOKCommunicationsWriteRecord(CZIBVOKCommunicationsInfo* record, const CString& folder, int kind,
+                                  const std::vector<BYTE>& key, DWORD lifeSeconds, BOOL exclusive, BOOL& nameTaken) {
+  nameTaken = FALSE;
+  if (record == nullptr) return FALSE;
+  if (!KeyUsable(key)) return record->ErrorFail();
+  CString name;
+  CString path;
+  if (!RecordPath(record, folder, name, path)) return FALSE;
+  CVOKFileSystem files;
+  CVOKXMLDocument document;
+  if (!files.BuildBlockDocument(record, &document)) return record->ErrorFailFrom(&files);
+  std::string bytes("\xEF\xBB\xBF");
+  document.AppendTextUtf8(bytes);
+  const ULONGLONG life = lifeSeconds != 0 ? lifeSeconds : kVOKCommunicationsDefaultLifeSeconds;
+  const ULONGLONG expiry = platform::CurrentClock().UtcFileTime() + life * kUnitsPerSecond;
+  const std::string sealed = VOKCommunicationsSealDocument(bytes, (name + CString(u".dat")).view(), kind, key, expiry);
+  if (!exclusive) {
+    if (!platform::ReplaceFileContents(path.GetString(), sealed.data(), sealed.size())) {
+      return record->ErrorAddSystem(GetLastError(), 16000037);
+    }
+    return TRUE;
+  }
+  // Written whole under a name no scan takes, then renamed to the request's
+  // name only when that name is free.
+  std::u16string temporary(path.view());
+  temporary.append(u".");
+  char random[17];
+  unsigned char draw[8];
+  platform::FillRandomBytes(draw, sizeof draw);
+  for (size_t i = 0; i < sizeof draw; ++i) std::snprintf(random + 2 * i, 3, "%02x", draw[i]);
+  temporary.append(std::u16string(random, random + 16));
+  temporary.append(u".tmp");
+  if (!platform::ReplaceFileContents(temporary.c_str(), sealed.data(), sealed.size())) {
+    return record->ErrorAddSystem(GetLastError(), 16000037);
+  }
+  if (!MoveFileExW(temporary.c_str(), path.GetString(), 0)) {
+    const DWORD error = GetLastError();
+    DeleteFileW(temporary.c_str());
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+      nameTaken = TRUE;
+      return FALSE;
+    }
+    return record->ErrorAddSystem(error, 16000037);
+  }
+  return TRUE;
+}
+
+BOOL VOKCommunicationsReadRecord(CZIBVOKCommunicationsInfo* record, const CString& folder, int kind,
+                                 const std::vector<BYTE>& key, VOKCommunicationsSeal& seal) {
+  seal = VOKCommunicationsSeal::kUnreadable;
+  if (record == nullptr) return FALSE;
+  CString name;
+  CString path;
+  if (!RecordPath(record, folder, name, path)) return FALSE;
+  CVOKFileSystem files;
+  CVOKBinary bytes;
+  if (!files.FileReadBytesPath(path, bytes)) return record->ErrorFailFrom(&files);
+  if (static_cast<DWORD64>(bytes.GetSize()) > kVOKXMLMaxDocumentBytes + 512) return RefuseSeal(record, path, seal);
+  const std::string_view content(reinterpret_cast<const char*>(bytes.GetData()), static_cast<size_t>(bytes.GetSize()));
+  std::string_view document;
+  seal = VOKCommunicationsOpenSeal(content, (name + CString(u".dat")).view(), kind, key,
+                                   platform::CurrentClock().UtcFileTime(), document);
+  if (seal != VOKCommunicationsSeal::kValid) return RefuseSeal(record, path, seal);
+  CString text;
+  std::vector<std::u16string_view> lines;
+  if (!VOKDecodeTextBytes(reinterpret_cast<const BYTE*>(document.data()), document.size(), text)) {
+    seal = VOKCommunicationsSeal::kUnreadable;
+    return RefuseSeal(record, path, seal);
+  }
+  SplitLinesView(text.view(), lines);
+  const DWORD configId = record->GetConfigID();
+  const CString senderKey = record->GetInSenderUniqueKey().GetCString();
+  if (!files.ReadBlockFromLines(lines, record)) {
+    seal = VOKCommunicationsSeal::kUnreadable;
+    record->ErrorFailFrom(&files);
+    return RefuseSeal(record, path, seal);
+  }
+  // The record is the one its name gives.
+  record->SetConfigID(configId);
+  record->SetInSenderUniqueKey(senderKey);
+  VOKCommunicationsMakeTextsLiteral(record);
+  return TRUE;
+}
+
+void VOKCommunicationsMakeTextsLiteral(CVOKInfoBlock* block) {
+  if (block == nullptr) return;
+  // The items a read made of plain text (declared items keep their kinds).
+  std::vector<std::pair<CVOKString, BOOL>> plain;
+  for (INT i = 0; i < block->GetDataItemCount(); ++i) {
+    const CZZVOKInfoBlockDataItemInfo* item = block->GetDataItemInfoAt(i);
+    const CVOKObject* value = item != nullptr ? item->GetValueObject() : nullptr;
+    if (value == nullptr || !item->OwnsValue() || value->GetRuntimeClass() != RUNTIME_CLASS(CVOKString)) continue;
+    plain.emplace_back(item->GetName(), item->IsSaved());
+  }
+  for (const auto& [name, saved] : plain) {
+    const auto* value = static_cast<const CVOKString*>(block->GetDataItem(name.GetCString()));
+    if (value == nullptr) continue;
+    const CVOKStringLiteral literal(value->GetCString());
+    block->RemoveDataItem(name.GetCString());
+    block->AddDataItemCopy(&literal, name, saved ? CVOKInfoBlock::kItemSaved : CVOKInfoBlock::kItemNotSaved);
+  }
+  for (INT i = 0; i < block->GetSubBlockCountDirect(); ++i) VOKCommunicationsMakeTextsLiteral(block->GetSubBlockAt(i));
+}
+
+BOOL VOKCommunicationsJoin(const CString& folder, const CString& name, CString& path) {
+  path = CString();
+  const std::u16string_view text = name.view();
+  if (text.empty() || text.find_first_of(u"\\/") != std::u16string_view::npos) return FALSE;
+  if (text.find_first_not_of(u'.') == std::u16string_view::npos) return FALSE;
+  return VOKAppendRelativePath(folder, name, path);
+}

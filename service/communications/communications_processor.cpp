@@ -1,0 +1,598 @@
+#include "service/communications/communications_processor.h"
+
+#include <string>
+
+#include "core/containers/infoblock_lock.h"
+#include "core/strings/literal.h"
+#include "platform/win32/clock.h"
+#include "platform/win32/errors.h"
+#include "platform/win32/files.h"
+#include "platform/win32/threads.h"
+#include "platform/win32/waits.h"
+#include "registry/factory.h"
+#include "service/app.h"
+#include "service/communications/communications_files.h"
+#include "service/communications/communications_info.h"
+#include "service/communications/communications_key.h"
+#include "service/communications/communications_peers.h"
+#include "service/seams.h"
+#include "service/service_block.h"
+
+IMPLEMENT_DYNCREATE(CZPVOKCommunicationsProcessorThread, CVOKAction)
+IMPLEMENT_DYNCREATE(CZIBVOKCommunicationsProcessorThreads, CVOKInfoBlock)
+IMPLEMENT_DYNCREATE(CZPVOKCommunicationsProcessorEmail, CVOKProcess)
+IMPLEMENT_DYNCREATE_ARGS(CZPVOKCommunicationsProcessor, CZPVOKServiceProcessor, CZPVOKCommunicationsProcessor::kClassID,
+                         nullptr)
+
+namespace {
+
+constexpr ULONGLONG kUnitsPerMinute = 600000000ull;
+
+// A text from outside for a log line: its placeholders cannot open.
+CString Defused(const CString& text) {
+  std::u16string out(text.view());
+  for (size_t at = out.find(u"<%"); at != std::u16string::npos; at = out.find(u"<%", at + 2)) out.insert(at + 1, u" ");
+  return CString(std::move(out));
+}
+
+BOOL IsRecordClass(const CRuntimeClass* runtimeClass) {
+  return runtimeClass != nullptr && runtimeClass->IsDerivedFrom(RUNTIME_CLASS(CZIBVOKCommunicationsInfo)) ? TRUE
+                                                                                                          : FALSE;
+}
+
+}  // namespace
+
+// --- The thread ----------------------------------------------------------------------------------
+
+CZPVOKCommunicationsProcessorThread::CZPVOKCommunicationsProcessorThread(DWORD classId) : CVOKAction(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKCommunicationsInfo));
+  AddDataItem(&m_summaryFilesTotal, CVOKString(u"SummaryFilesTotal"), kItemNotSaved);
+}
+
+CZPVOKCommunicationsProcessorThread::~CZPVOKCommunicationsProcessorThread() = default;
+
+CZIBVOKCommunicationsInfo* CZPVOKCommunicationsProcessorThread::CreateRecord(const CRuntimeClass* recordClass) {
+  if (!IsRecordClass(recordClass)) return nullptr;
+  if (m_record != nullptr) {
+    RemoveSubBlock(m_record);
+    m_record = nullptr;
+  }
+  m_record = DYNAMIC_DOWNCAST(CZIBVOKCommunicationsInfo, CreateSubBlock(recordClass, kItemNotSaved, CString(), -1));
+  return m_record;
+}
+
+CZPVOKCommunicationsProcessor* CZPVOKCommunicationsProcessorThread::GetProcessor() const {
+  return static_cast<CZPVOKCommunicationsProcessor*>(FindAncestorOfClass(RUNTIME_CLASS(CZPVOKCommunicationsProcessor)));
+}
+
+BOOL CZPVOKCommunicationsProcessorThread::Execute(CVOKObject* object) {
+  auto* record = DYNAMIC_DOWNCAST(CZIBVOKCommunicationsInfo, object);
+  if (record == nullptr) return ErrorFail();
+  if (HandleRequest(record)) {
+    record->SetOutResult(1);
+    if (record->GetOutResultText().GetCString().IsEmpty()) {
+      CVOKString text;
+      if (text.LoadResourceText(CZIBVOKCommunicationsInfo::kTextHandled, record, FALSE)) {
+        record->SetOutResultText(text.GetCString());
+      }
+      record->ClearErrors();
+    }
+  } else {
+    record->CopyErrorsFrom(this);
+  }
+  if (IsFromMail()) return TRUE;
+  return WriteResponse(record);
+}
+
+BOOL CZPVOKCommunicationsProcessorThread::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
+  if (name.CompareNoCase(u"SummarySenderDisplayName") != 0) return CVOKAction::GetComputedValue(name, holder);
+  if (m_record == nullptr) return ErrorFail();
+  holder.HoldObject(new CVOKStringLiteral(m_record->GetInSenderDisplayName()), TRUE);
+  return TRUE;
+}
+
+BOOL CZPVOKCommunicationsProcessorThread::HandleRequest(CZIBVOKCommunicationsInfo* record) {
+  if (record == nullptr) return ErrorFail();
+  if (record->IsKindOf(RUNTIME_CLASS(CZIBVOKCommunicationsInfoPing))) return TRUE;
+  if (record->IsKindOf(RUNTIME_CLASS(CZIBVOKCommunicationsRequestFileFolderReports))) {
+    return HandleRequestFileFolderReports(record);
+  }
+  if (record->IsKindOf(RUNTIME_CLASS(CZIBVOKCommunicationsRequestFileFolderReportNewerFiles))) {
+    return HandleRequestNewerFiles(record);
+  }
+  if (record->IsKindOf(RUNTIME_CLASS(CZIBVOKCommunicationsInfoFileFolderReportFiles))) {
+    return HandleFileFolderReportFiles(record);
+  }
+  return ErrorFailNullObject();
+}
+
+BOOL CZPVOKCommunicationsProcessorThread::HandleRequestFileFolderReports(CZIBVOKCommunicationsInfo* /*record*/) {
+  return ErrorFailNullObject();
+}
+
+BOOL CZPVOKCommunicationsProcessorThread::HandleRequestNewerFiles(CZIBVOKCommunicationsInfo* /*record*/) {
+  return ErrorFailNullObject();
+}
+
+BOOL CZPVOKCommunicationsProcessorThread::HandleFileFolderReportFiles(CZIBVOKCommunicationsInfo* /*record*/) {
+  return ErrorFailNullObject();
+}
+
+BOOL CZPVOKCommunicationsProcessorThread::CanRun(CVOKObject* /*object*/) { return TRUE; }
+
+BOOL CZPVOKCommunicationsProcessorThread::Acknowledge(CZIBVOKCommunicationsInfo* record) {
+  if (record == nullptr || IsFromMail()) return ErrorFail();
+  if (record->GetOutProcessingInfo().GetCount() == 0) {
+    CVOKString line;
+    if (line.LoadResourceText(CZIBVOKCommunicationsInfo::kTextAcknowledged, record, FALSE)) {
+      record->GetOutProcessingInfo().Add(line);
+    }
+    record->ClearErrors();
+  }
+  CZPVOKCommunicationsProcessor* processor = GetProcessor();
+  if (processor == nullptr) return ErrorFail();
+  const CString folder = processor->GetFolderOut().GetFullPath().GetCString();
+  if (folder.IsEmpty()) return ErrorFail();
+  CString name;
+  if (!record->GetRecordFileName(name)) return ErrorFailFrom(record);
+  CString path;
+  if (!VOKCommunicationsJoin(folder, name + CString(u".prc"), path)) return ErrorFail();
+  CZIBVOKFile file;
+  file.SetFullPath(path);
+  CVOKFileSystem files;
+  if (!files.FileWriteLines(&file, record->GetOutProcessingInfo(), FALSE)) return ErrorFailFrom(&files);
+  processor->NoteAnswerFile(name + CString(u".prc"));
+  return TRUE;
+}
+
+BOOL CZPVOKCommunicationsProcessorThread::WriteResponse(CZIBVOKCommunicationsInfo* record) {
+  if (record == nullptr || IsFromMail()) return ErrorFail();
+  CZPVOKCommunicationsProcessor* processor = GetProcessor();
+  if (processor == nullptr) return ErrorFail();
+  if (record->GetOutResult() == 0 && record->GetOutResultText().GetCString().IsEmpty()) {
+    CVOKString text;
+    record->GetErrorsText(text, TRUE, FALSE);
+    if (text.GetCString().IsEmpty()) {
+      record->ErrorFail();
+      record->GetErrorsText(text, TRUE, FALSE);
+    }
+    record->SetOutResultText(text.GetCString());
+  }
+  BOOL taken = FALSE;
+  if (!VOKCommunicationsWriteRecord(record, processor->GetFolderOut().GetFullPath().GetCString(),
+                                    kVOKCommunicationsSealResponse, processor->GetKey(), 0, FALSE, taken)) {
+    return ErrorFailFrom(record);
+  }
+  CString name;
+  if (record->GetRecordFileName(name)) processor->NoteAnswerFile(name + CString(u".dat"));
+  return TRUE;
+}
+
+// --- The container ---------------------------------------------------------------------------------
+
+CZIBVOKCommunicationsProcessorThreads::CZIBVOKCommunicationsProcessorThreads(DWORD classId) : CVOKInfoBlock(classId) {
+  SetSubBlockClass(RUNTIME_CLASS(CZPVOKCommunicationsProcessorThread), 0);
+}
+
+CZPVOKCommunicationsProcessorThread* CZIBVOKCommunicationsProcessorThreads::GetThreadAt(INT index) const {
+  return DYNAMIC_DOWNCAST(CZPVOKCommunicationsProcessorThread, GetSubBlockAt(index));
+}
+
+// --- The e-mail processor --------------------------------------------------------------------------------
+
+CZPVOKCommunicationsProcessorEmail::CZPVOKCommunicationsProcessorEmail(DWORD classId) : CVOKProcess(classId) {
+  SetThreadPriority(THREAD_PRIORITY_NORMAL);
+}
+
+CZPVOKCommunicationsProcessorEmail::~CZPVOKCommunicationsProcessorEmail() = default;
+
+BOOL CZPVOKCommunicationsProcessorEmail::OpenInbox() {
+  const auto open = ServiceHooks().openRequestInbox;
+  return open != nullptr ? open(this) : TRUE;
+}
+
+BOOL CZPVOKCommunicationsProcessorEmail::RunProcess(CVOKObject* /*object*/) {
+  const auto run = ServiceHooks().runRequestInbox;
+  return run != nullptr ? run(this) : TRUE;
+}
+
+// --- The processor ------------------------------------------------------------------------------------------
+
+CZPVOKCommunicationsProcessor::CZPVOKCommunicationsProcessor(DWORD classId, const CRuntimeClass* threadClass)
+    : CZPVOKServiceProcessor(classId) {
+  SetThreadPriority(THREAD_PRIORITY_NORMAL);
+  AddSubBlock(&m_threads, 0, CString());
+  if (threadClass != nullptr) m_threads.SetSubBlockClass(threadClass, 0);
+  AddSubBlock(&m_folderMain, 0, CString(u"FolderMain"));
+  AddSubBlock(&m_folderIn, 0, CString(u"FolderIn"));
+  AddSubBlock(&m_folderOut, 0, CString(u"FolderOut"));
+  AddSubBlock(&m_email, 0, CString());
+}
+
+CZPVOKCommunicationsProcessor::~CZPVOKCommunicationsProcessor() {
+  // The threads go first: their ends may still look at the processor.
+  m_threads.RemoveAllSubBlocks();
+}
+
+void CZPVOKCommunicationsProcessor::AddKnownSender(const CString& senderKey) {
+  if (!senderKey.IsEmpty() && !IsKnownSender(senderKey)) m_knownSenders.Add(CVOKString(senderKey));
+}
+
+void CZPVOKCommunicationsProcessor::NoteAnswerFile(const CString& fileName) {
+  const ULONGLONG expiry = platform::CurrentClock().UtcFileTime() +
+                           (kVOKCommunicationsDefaultLifeSeconds + kVOKCommunicationsClockSkewSeconds) * 10000000ull;
+  std::lock_guard lock(m_answersMutex);
+  m_answers.emplace_back(fileName, expiry);
+}
+
+BOOL CZPVOKCommunicationsProcessor::IsKnownSender(const CString& senderKey) const {
+  if (senderKey.IsEmpty()) return FALSE;
+  for (INT i = 0; i < m_knownSenders.GetCount(); ++i) {
+    if (m_knownSenders.GetAtPtr(i)->GetCString() == senderKey) return TRUE;
+  }
+  return FALSE;
+}
+
+void CZPVOKCommunicationsProcessor::LogErrorsOf(CVOKInfoBlock* block) {
+  if (block == nullptr) block = this;
+  if (block->GetErrorCount() > 0) LogRunErrors(0, block);
+  block->ClearErrors();
+}
+
+BOOL CZPVOKCommunicationsProcessor::ResolveFolderMain() {
+  if (!m_folderMain.GetFullPath().GetCString().IsEmpty()) return TRUE;
+  auto* service = static_cast<CZIBVOKService*>(FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKService)));
+  if (service == nullptr || service->GetFolderInstalledFullPath().GetCString().IsEmpty()) return ErrorFail();
+  m_folderMain.SetFullPath(service->GetFolderInstalledFullPath().GetCString());
+  return TRUE;
+}
+
+BOOL CZPVOKCommunicationsProcessor::PrepareFolders() {
+  CString main = m_folderMain.GetFullPath().GetCString();
+  if (main.IsEmpty()) return ErrorFail();
+  PathAddTrailingBackslash(main);
+  m_folderIn.SetFullPath(main + CString(u"In\\"));
+  m_folderOut.SetFullPath(main + CString(u"Out\\"));
+  for (CZIBVOKFileFolder* folder : {&m_folderIn, &m_folderOut}) {
+    if (!m_fileSystem.FolderCreate(folder)) return ErrorFailFrom(&m_fileSystem);
+    // Only the service's own account writes requests and answers.
+    if (!platform::RestrictFolderToOwner(folder->GetFullPath().GetCString().GetString())) {
+      return ErrorAddLastError(16000036);
+    }
+  }
+  return TRUE;
+}
+
+BOOL CZPVOKCommunicationsProcessor::WaitForChange(HANDLE notification) {
+  for (DWORD pass = 0; pass < kWaitPasses; ++pass) {
+    for (DWORD slice = 0; slice < kWaitSlicesPerPass; ++slice) {
+      if (CheckPauseAndStop()) return FALSE;
+      if (WaitForSingleObject(notification, kWaitSliceMs) == WAIT_OBJECT_0) return TRUE;
+      if (!OnIdle()) LogErrorsOf(nullptr);
+    }
+  }
+  return FALSE;
+}
+
+BOOL CZPVOKCommunicationsProcessor::RunProcess(CVOKObject* /*object*/) {
+  if (!m_email.OpenInbox()) return ErrorFailFrom(&m_email);
+  if (!ResolveFolderMain()) return FALSE;
+  if (!PrepareFolders()) return FALSE;
+  if (m_key.empty() && !VOKCommunicationsKeyGet(m_key)) return ErrorAddLastError(16000115);
+  m_taken.Clear();
+  m_expiry.clear();
+  {
+    std::lock_guard lock(m_answersMutex);
+    m_answers.clear();
+  }
+  m_refused = 0;
+  HANDLE notification = FindFirstChangeNotificationW(m_folderIn.GetFullPath().GetCString().GetString(), FALSE,
+                                                     FILE_NOTIFY_CHANGE_FILE_NAME);
+  if (notification == INVALID_HANDLE_VALUE) return ErrorAddLastError(16000115);
+  if (!ScanRequestFolder()) LogErrorsOf(nullptr);
+  if (!OnPeriod()) LogErrorsOf(nullptr);
+  if (ServiceHooks().runRequestInbox != nullptr && !m_email.Run(&m_email, TRUE)) LogErrorsOf(&m_email);
+  ULONGLONG lastPeriod = GetTickCount64();
+  while (!CheckPauseAndStop()) {
+    const BOOL signalled = WaitForChange(notification);
+    if (CheckPauseAndStop()) break;
+    if (GetTickCount64() - lastPeriod >= kPeriodMinutes * 60000ull) {
+      if (!OnPeriod()) LogErrorsOf(nullptr);
+      lastPeriod = GetTickCount64();
+    }
+    if (signalled) FindNextChangeNotification(notification);
+    if (!ScanRequestFolder()) LogErrorsOf(nullptr);
+    if (!ExpireRequestFiles()) LogErrorsOf(nullptr);
+  }
+  FindCloseChangeNotification(notification);
+  if (CZIBVOKThreadInfo* info = m_email.GetThreadInfo(); info != nullptr && info->GetStatus() == VOK_THREAD_RUNNING) {
+    m_email.SetStopRequest();
+    m_email.WaitUntilEnded(nullptr);
+  }
+  // The threads are asked to stop and waited for, bounded; their request
+  // files go with them.
+  for (INT i = m_threads.GetSubBlockCountDirect() - 1; i >= 0; --i) {
+    if (CZPVOKCommunicationsProcessorThread* thread = m_threads.GetThreadAt(i)) {
+      if (thread->GetThreadInfo() != nullptr) thread->SetStopRequest();
+    }
+  }
+  for (INT i = m_threads.GetSubBlockCountDirect() - 1; i >= 0; --i) {
+    CZPVOKCommunicationsProcessorThread* thread = m_threads.GetThreadAt(i);
+    if (thread != nullptr && thread->GetThreadInfo() != nullptr) thread->WaitUntilEnded(nullptr);
+  }
+  RemoveEndedThreads();
+  if (!ReportStatus(CZIBVOKCommunicationsInfoStatus::kStatusStopped)) LogErrorsOf(nullptr);
+  return TRUE;
+}
+
+BOOL CZPVOKCommunicationsProcessor::PauseThread() {
+  if (!ReportStatus(CZIBVOKCommunicationsInfoStatus::kStatusPaused)) LogErrorsOf(nullptr);
+  if (CZIBVOKThreadInfo* info = m_email.GetThreadInfo(); info != nullptr && info->GetStatus() == VOK_THREAD_RUNNING) {
+    info->SetPause(TRUE);
+  }
+  // The folder loop holds while the pause lasts; the base calls
+  // ContinueThread when it is cleared.
+  return CZPVOKServiceProcessor::PauseThread();
+}
+
+BOOL CZPVOKCommunicationsProcessor::ContinueThread() {
+  if (CZIBVOKThreadInfo* info = m_email.GetThreadInfo()) info->SetPause(FALSE);
+  if (!ReportStatus(CZIBVOKCommunicationsInfoStatus::kStatusRunning)) LogErrorsOf(nullptr);
+  return TRUE;
+}
+
+BOOL CZPVOKCommunicationsProcessor::ReportStatus(DWORD state) {
+  CZIBVOKService* service = FindServiceBlock(this);
+  if (service == nullptr) return FALSE;
+  // The master registration is a sub-block of the service block.
+  const CRuntimeClass* registrationClass = ClassRegistryFindClass(u"ServiceMasterRegistration");
+  CVOKInfoBlock* registration =
+      registrationClass != nullptr ? service->FindSubBlockOfClass(registrationClass, FALSE, TRUE) : nullptr;
+  if (registration == nullptr) return TRUE;
+  const auto* enabled = DYNAMIC_DOWNCAST(mBOOL, registration->GetDataItem(u"Enabled"));
+  if (enabled == nullptr || !enabled->GetValue()) return TRUE;
+  CZIBVOKCommunicationsInfoStatus status;
+  status.SetParentLink(this);
+  status.SetInStatus(state);
+  const auto send = ServiceHooks().sendRequestEmailToMaster;
+  if (send == nullptr) {
+    ErrorAddText(CString(u"Request e-mails are not available."), VOK_CODETYPE_TEXT, 16000115);
+    return FALSE;
+  }
+  return send(this, &status);
+}
+
+BOOL CZPVOKCommunicationsProcessor::OnPeriod() { return ReportStatus(CZIBVOKCommunicationsInfoStatus::kStatusRunning); }
+
+BOOL CZPVOKCommunicationsProcessor::OnIdle() {
+  BOOL ok = RemoveEndedThreads();
+  if (!StartPendingThreads()) ok = FALSE;
+  return ok;
+}
+
+BOOL CZPVOKCommunicationsProcessor::RemoveEndedThreads() {
+  CVOKInfoBlockLock lock(m_threads.GetBusyFlag());
+  BOOL ok = TRUE;
+  for (INT i = m_threads.GetSubBlockCountDirect() - 1; i >= 0; --i) {
+    CZPVOKCommunicationsProcessorThread* thread = m_threads.GetThreadAt(i);
+    if (thread == nullptr || thread->IsFromMail()) continue;
+    const CZIBVOKThreadInfo* info = thread->GetThreadInfo();
+    if (info == nullptr || info->GetStatus() != VOK_THREAD_ENDED || !thread->IsDone()) continue;
+    if (!DeleteRequestFiles(thread)) ok = FALSE;
+    m_threads.RemoveSubBlock(thread);
+  }
+  return ok;
+}
+
+BOOL CZPVOKCommunicationsProcessor::StartPendingThreads() {
+  CVOKInfoBlockLock lock(m_threads.GetBusyFlag());
+  BOOL ok = TRUE;
+  for (INT i = m_threads.GetSubBlockCountDirect() - 1; i >= 0; --i) {
+    CZPVOKCommunicationsProcessorThread* thread = m_threads.GetThreadAt(i);
+    if (thread == nullptr || thread->IsFromMail() || thread->GetLastRunResult() == 1) continue;
+    const CZIBVOKThreadInfo* info = thread->GetThreadInfo();
+    if (info != nullptr && info->GetStatus() != VOK_THREAD_ENDED) continue;
+    CZIBVOKCommunicationsInfo* record = thread->GetRecord();
+    if (record == nullptr || !thread->CanRun(record)) continue;
+    if (!thread->Run(record, GetNewThread())) ok = ErrorFailFrom(thread);
+  }
+  return ok;
+}
+
+BOOL CZPVOKCommunicationsProcessor::CreateThread(CZPVOKCommunicationsProcessorThread*& thread) {
+  thread = nullptr;
+  for (;;) {
+    {
+      CVOKInfoBlockLock lock(m_threads.GetBusyFlag());
+      if (static_cast<DWORD>(m_threads.GetSubBlockCountDirect()) < GetThreadLimit()) {
+        thread = DYNAMIC_DOWNCAST(CZPVOKCommunicationsProcessorThread,
+                                  m_threads.CreateSubBlock(m_threads.GetSubBlockClass(), 0, CString(), -1));
+        return thread != nullptr ? TRUE : ErrorFail();
+      }
+    }
+    // The container is full: wait without holding it, so that the idle
+    // steps (which take it) clear ended threads away.
+    Sleep(kWaitSliceMs);
+    if (!OnIdle()) LogErrorsOf(nullptr);
+    if (CheckPauseAndStop()) return TRUE;
+  }
+}
+
+BOOL CZPVOKCommunicationsProcessor::DeleteRequestFiles(CZPVOKCommunicationsProcessorThread* thread) {
+  if (thread == nullptr || thread->IsFromMail()) return TRUE;
+  CZIBVOKCommunicationsInfo* record = thread->GetRecord();
+  if (record == nullptr) return TRUE;
+  CString name;
+  if (!record->GetRecordFileName(name)) {
+    record->ClearErrors();
+    return TRUE;
+  }
+  CVOKArrayString files;
+  if (!m_fileSystem.FolderListEntries(&m_folderIn, files, FALSE, name + CString(u".*"))) {
+    return ErrorFailFrom(&m_fileSystem);
+  }
+  BOOL ok = TRUE;
+  for (INT i = 0; i < files.GetCount(); ++i) {
+    CString path;
+    if (!VOKCommunicationsJoin(m_folderIn.GetFullPath().GetCString(), files.GetAtPtr(i)->GetCString(), path)) continue;
+    if (!DeleteFileW(path.GetString()) && GetLastError() != ERROR_FILE_NOT_FOUND) ok = ErrorAddLastError(16000115);
+  }
+  return ok;
+}
+
+BOOL CZPVOKCommunicationsProcessor::CollectThreadObjects(CVOKArrayPtr& records, BOOL runningOnly) {
+  CVOKInfoBlockLock lock(m_threads.GetBusyFlag());
+  for (INT i = 0; i < m_threads.GetSubBlockCountDirect(); ++i) {
+    CZPVOKCommunicationsProcessorThread* thread = m_threads.GetThreadAt(i);
+    if (thread == nullptr || thread->GetRecord() == nullptr) return ErrorFail();
+    if (runningOnly && thread->GetLastRunResult() != 1) {
+      const CZIBVOKThreadInfo* info = thread->GetThreadInfo();
+      if (info == nullptr || info->GetStatus() == VOK_THREAD_ENDED) continue;
+    }
+    records.Add(thread->GetRecord());
+  }
+  return TRUE;
+}
+
+void CZPVOKCommunicationsProcessor::RefuseRequestFile(const CString& fileName, const CString& reason) {
+  // The name is the entry as listed: removed as that one entry, never read
+  // as a path.
+  const BOOL removed = platform::DeleteFileInFolder(m_folderIn.GetFullPath().GetCString().GetString(), fileName.view());
+  const CString line = CString(removed ? u"A request was refused and removed: " : u"A request was refused: ") +
+                       Defused(fileName) + CString(u" (") + Defused(reason) + CString(u").");
+  ErrorAddText(line, VOK_CODETYPE_TEXT, 16000115);
+  LogErrorsOf(nullptr);
+  ++m_refused;
+}
+
+BOOL CZPVOKCommunicationsProcessor::ScanRequestFolder() {
+  CVOKArrayString names;
+  if (!m_fileSystem.FolderListEntries(&m_folderIn, names, FALSE, CString(u"*.*"))) return ErrorFailFrom(&m_fileSystem);
+  const CString folderIn = m_folderIn.GetFullPath().GetCString();
+  for (INT i = 0; i < names.GetCount(); ++i) {
+    if (CheckPauseAndStop()) break;
+    const CString name = names.GetAtPtr(i)->GetCString();
+    DWORD classId = 0;
+    DWORD configId = 0;
+    CString senderKey;
+    if (!VOKCommunicationsParseRequestName(name.view(), classId, configId, senderKey)) continue;
+    BOOL taken = FALSE;
+    for (INT t = 0; t < m_taken.GetCount() && !taken; ++t) taken = m_taken.GetAtPtr(t)->GetCString() == name;
+    if (taken) continue;
+    const CRuntimeClass* recordClass = ClassRegistryGetClass(classId);
+    if (!IsRecordClass(recordClass)) continue;
+    m_taken.Add(CVOKString(name));
+    if (configId == 0) {
+      RefuseRequestFile(name, CString(u"no request number"));
+      continue;
+    }
+    if (senderKey.IsEmpty() || VOKFileNameHasInvalidChars(senderKey.view())) {
+      RefuseRequestFile(name, CString(u"no valid sender"));
+      continue;
+    }
+    CZPVOKCommunicationsProcessorThread* thread = nullptr;
+    if (!CreateThread(thread)) {
+      LogErrorsOf(nullptr);
+      continue;
+    }
+    if (thread == nullptr) break;  // a stop came while waiting
+    CZIBVOKCommunicationsInfo* record = thread->CreateRecord(recordClass);
+    const auto discard = [&] {
+      CVOKInfoBlockLock lock(m_threads.GetBusyFlag());
+      m_threads.RemoveSubBlock(thread);
+    };
+    if (record == nullptr) {
+      discard();
+      RefuseRequestFile(name, CString(u"the record cannot be made"));
+      continue;
+    }
+    record->SetConfigID(configId);
+    record->SetInSenderUniqueKey(senderKey);
+    VOKCommunicationsSeal seal = VOKCommunicationsSeal::kUnreadable;
+    const BOOL read = VOKCommunicationsReadRecord(record, folderIn, kVOKCommunicationsSealRequest, m_key, seal);
+    if (seal != VOKCommunicationsSeal::kValid) {
+      CVOKString why;
+      record->GetErrorsText(why, FALSE, TRUE);
+      discard();
+      RefuseRequestFile(name, why.GetCString());
+      continue;
+    }
+    if (!VOKCommunicationsSenderKnown(*this, *record)) {
+      discard();
+      RefuseRequestFile(name, CString(u"the sender is not a known service"));
+      continue;
+    }
+    const DWORD expireMinutes = read ? record->GetInExpireMinutes() : 0;
+    if (read) {
+      if (!thread->Acknowledge(record)) LogErrorsOf(thread);
+      if (thread->CanRun(record) && !thread->Run(record, GetNewThread())) LogErrorsOf(thread);
+    } else {
+      // Sealed by a known peer but not readable: answered with the errors.
+      record->SetOutResult(0);
+      CVOKString errors;
+      record->GetErrorsText(errors, TRUE, FALSE);
+      record->SetOutResultText(errors.GetCString());
+      if (!thread->Acknowledge(record)) LogErrorsOf(thread);
+      if (!thread->WriteResponse(record)) LogErrorsOf(thread);
+      discard();
+    }
+    CString path;
+    if (!VOKCommunicationsJoin(folderIn, name, path)) continue;
+    if (expireMinutes == 0) {
+      DeleteFileW(path.GetString());
+    } else {
+      m_expiry.emplace_back(name, platform::CurrentClock().UtcFileTime() + expireMinutes * kUnitsPerMinute);
+    }
+  }
+  return TRUE;
+}
+
+BOOL CZPVOKCommunicationsProcessor::ExpireRequestFiles() {
+  const ULONGLONG now = platform::CurrentClock().UtcFileTime();
+  const CString folderIn = m_folderIn.GetFullPath().GetCString();
+  BOOL ok = TRUE;
+  for (size_t i = m_expiry.size(); i-- > 0;) {
+    if (m_expiry[i].second >= now) continue;
+    CString path;
+    if (VOKCommunicationsJoin(folderIn, m_expiry[i].first, path) && !DeleteFileW(path.GetString()) &&
+        GetLastError() != ERROR_FILE_NOT_FOUND) {
+      ok = ErrorAddLastError(16000115);
+      continue;
+    }
+    m_expiry.erase(m_expiry.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  // Answers whose sender gave up waiting (or never came) go once their
+  // life is over.
+  std::vector<CString> late;
+  {
+    std::lock_guard lock(m_answersMutex);
+    for (size_t i = m_answers.size(); i-- > 0;) {
+      if (m_answers[i].second >= now) continue;
+      late.push_back(m_answers[i].first);
+      m_answers.erase(m_answers.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  for (const CString& name : late) {
+    CString path;
+    if (VOKCommunicationsJoin(m_folderOut.GetFullPath().GetCString(), name, path)) DeleteFileW(path.GetString());
+  }
+  for (INT i = m_taken.GetCount() - 1; i >= 0; --i) {
+    CString path;
+    if (!VOKCommunicationsJoin(folderIn, m_taken.GetAtPtr(i)->GetCString(), path) ||
+        GetFileAttributesW(path.GetString()) == INVALID_FILE_ATTRIBUTES) {
+      m_taken.RemoveAt(i);
+    }
+  }
+  return ok;
+}
+
+BOOL CZPVOKCommunicationsProcessor::IsOwnServiceName(const CString& /*text*/) { return FALSE; }
+
+BOOL CollectProcessorThreadObjects(CVOKInfoBlock* block, CVOKArrayPtr& records, BOOL runningOnly) {
+  if (block == nullptr) return FALSE;
+  auto* processor = static_cast<CZPVOKCommunicationsProcessor*>(
+      block->FindAncestorOfClass(RUNTIME_CLASS(CZPVOKCommunicationsProcessor)));
+  if (processor == nullptr) return block->ErrorFail();
+  if (!processor->CollectThreadObjects(records, runningOnly)) return block->ErrorFailFrom(processor);
+  return TRUE;
+}

@@ -1,0 +1,208 @@
+// The communications processor: the child process of every service that
+// takes the requests other services drop into its request folder ("In"),
+// runs each on a communications thread of its own (at most 8 at a time),
+// acknowledges it and writes the response into its answer folder ("Out").
+// It clears away ended threads, their request files and expired request
+// files, and reports the service's state to its master.
+//
+// Only authenticated peers are obeyed: every request file must carry a
+// valid seal under the installation key (communications_files.h), come from
+// a sender the service knows (VOKCommunicationsSenderKnown) and not be
+// expired; any other request file is refused, logged and removed without an
+// answer. "In" and "Out" are open to the service's own account only.
+//
+// The request e-mails of a service pass through its e-mail processor, which
+// hands them to communications threads of this processor; until the mail
+// layer fills the service's request e-mail seam (service/seams.h) a service
+// has no inbox and takes requests as files alone.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "core/binary/binary.h"
+#include "core/containers/array_ptr.h"
+#include "core/strings/array_string.h"
+#include "infoblock/rules/action.h"
+#include "infoblock/rules/action_process.h"
+#include "service/service_processor.h"
+#include "system/files/file_blocks.h"
+#include "system/filesystem/file_system.h"
+
+class CZIBVOKCommunicationsInfo;
+class CZPVOKCommunicationsProcessor;
+
+// Handles one record.
+class CZPVOKCommunicationsProcessorThread : public CVOKAction {
+  DECLARE_DYNCREATE(CZPVOKCommunicationsProcessorThread)
+
+ public:
+  static constexpr DWORD kClassID = 12000116;
+  explicit CZPVOKCommunicationsProcessorThread(DWORD classId = kClassID);
+  ~CZPVOKCommunicationsProcessorThread() override;
+
+  // The entry ID of the request e-mail the record came from; empty for a
+  // request file. Every step that writes into the answer folder does
+  // nothing for an e-mail.
+  CVOKBinary& GetMailEntryID() { return m_mailEntryId; }
+  BOOL IsFromMail() const { return m_mailEntryId.GetSize() != 0 ? TRUE : FALSE; }
+  // The record this thread handles (an owned sub-block); null before.
+  CZIBVOKCommunicationsInfo* GetRecord() const { return m_record; }
+  // Makes a record of the class (a kind of CZIBVOKCommunicationsInfo) the
+  // thread's record, replacing one it had; null when none can be made.
+  CZIBVOKCommunicationsInfo* CreateRecord(const CRuntimeClass* recordClass);
+  INT GetSummaryFilesTotal() const { return m_summaryFilesTotal.GetValue(); }
+  void SetSummaryFilesTotal(INT total) { m_summaryFilesTotal.SetValue(total); }
+
+  // Handles the record and writes the response (for a request file).
+  BOOL Execute(CVOKObject* object) override;
+  // "SummarySenderDisplayName": the record's "InSenderDisplayName".
+  BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
+
+  // A ping succeeds; the file-folder report kinds go to their handlers;
+  // any other kind fails with 16000128.
+  virtual BOOL HandleRequest(CZIBVOKCommunicationsInfo* record);
+  // Writes the acknowledgement file into the processor's answer folder.
+  virtual BOOL Acknowledge(CZIBVOKCommunicationsInfo* record);
+  // Writes the response file (sealed) into the processor's answer folder.
+  virtual BOOL WriteResponse(CZIBVOKCommunicationsInfo* record);
+  virtual BOOL CanRun(CVOKObject* object);
+  // The file-folder report requests; a service without file exchange
+  // answers 16000128.
+  virtual BOOL HandleRequestFileFolderReports(CZIBVOKCommunicationsInfo* record);
+  virtual BOOL HandleRequestNewerFiles(CZIBVOKCommunicationsInfo* record);
+  virtual BOOL HandleFileFolderReportFiles(CZIBVOKCommunicationsInfo* record);
+
+  // The processor above the thread; null without one.
+  CZPVOKCommunicationsProcessor* GetProcessor() const;
+
+ private:
+  CVOKBinary m_mailEntryId;
+  CZIBVOKCommunicationsInfo* m_record = nullptr;  // an owned sub-block
+  mINT m_summaryFilesTotal;
+};
+
+// The threads of a processor.
+class CZIBVOKCommunicationsProcessorThreads : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZIBVOKCommunicationsProcessorThreads)
+
+ public:
+  static constexpr DWORD kClassID = 13000453;
+  explicit CZIBVOKCommunicationsProcessorThreads(DWORD classId = kClassID);
+  CZPVOKCommunicationsProcessorThread* GetThreadAt(INT index) const;
+};
+
+// The e-mail processor: takes request e-mails from the service's inbox
+// through the service's request e-mail seam. Without the mail layer the
+// service has no inbox: opening it succeeds and the run ends at once.
+class CZPVOKCommunicationsProcessorEmail : public CVOKProcess {
+  DECLARE_DYNCREATE(CZPVOKCommunicationsProcessorEmail)
+
+ public:
+  static constexpr DWORD kClassID = 12000117;
+  explicit CZPVOKCommunicationsProcessorEmail(DWORD classId = kClassID);
+  ~CZPVOKCommunicationsProcessorEmail() override;
+
+  virtual BOOL OpenInbox();
+  BOOL RunProcess(CVOKObject* object) override;
+};
+
+class CZPVOKCommunicationsProcessor : public CZPVOKServiceProcessor {
+  DECLARE_DYNCREATE(CZPVOKCommunicationsProcessor)
+
+ public:
+  static constexpr DWORD kClassID = 12000115;
+  // Log texts of refused requests and of the processor's run.
+  static constexpr DWORD kThreadLimit = 8;
+  // The wait of the folder loop: passes of up to five 100 ms waits.
+  static constexpr DWORD kWaitPasses = 120;
+  static constexpr DWORD kWaitSlicesPerPass = 5;
+  static constexpr DWORD kWaitSliceMs = 100;
+  static constexpr DWORD kPeriodMinutes = 15;
+
+  explicit CZPVOKCommunicationsProcessor(DWORD classId = kClassID, const CRuntimeClass* threadClass = nullptr);
+  ~CZPVOKCommunicationsProcessor() override;
+
+  // --- Members ------------------------------------------------------------------
+  CZIBVOKCommunicationsProcessorThreads& GetThreads() { return m_threads; }
+  BOOL GetNewThread() const { return m_newThread.GetValue(); }
+  void SetNewThread(BOOL newThread) { m_newThread.SetValue(newThread ? TRUE : FALSE); }
+  DWORD GetThreadLimit() const { return m_threadLimit.GetValue(); }
+  void SetThreadLimit(DWORD limit) { m_threadLimit.SetValue(limit); }
+  CZIBVOKFileFolder& GetFolderMain() { return m_folderMain; }
+  CZIBVOKFileFolder& GetFolderIn() { return m_folderIn; }
+  CZIBVOKFileFolder& GetFolderOut() { return m_folderOut; }
+  const CVOKArrayString& GetTakenNames() const { return m_taken; }
+  CZPVOKCommunicationsProcessorEmail& GetEmailProcessor() { return m_email; }
+  // The installation key the processor checks and seals with (read at the
+  // start of its run).
+  const std::vector<BYTE>& GetKey() const { return m_key; }
+  void SetKey(std::vector<BYTE> key) { m_key = std::move(key); }
+  // The sender keys of the services this one obeys besides its master's
+  // list (VOKCommunicationsSenderKnown).
+  void AddKnownSender(const CString& senderKey);
+  BOOL IsKnownSender(const CString& senderKey) const;
+  // Notes a file the processor wrote into its answer folder: the expiry
+  // sweep removes it once its life is over, when the sender did not.
+  void NoteAnswerFile(const CString& fileName);
+  // How many request files were refused (forged, unknown, expired, bad
+  // names) since the run began.
+  DWORD GetRefusedCount() const { return m_refused.load(); }
+
+  // --- The run -----------------------------------------------------------------
+  BOOL RunProcess(CVOKObject* object) override;
+  BOOL PauseThread() override;
+  BOOL ContinueThread() override;
+
+  virtual BOOL ReportStatus(DWORD state);
+  virtual BOOL OnPeriod();
+  virtual BOOL OnIdle();
+  virtual BOOL StartPendingThreads();
+  virtual BOOL RemoveEndedThreads();
+  // A new empty thread in the container; waits (100 ms steps on the clock,
+  // running the idle steps without holding the container) while the
+  // container is full. No thread (success) when a stop came meanwhile.
+  virtual BOOL CreateThread(CZPVOKCommunicationsProcessorThread*& thread);
+  virtual BOOL DeleteRequestFiles(CZPVOKCommunicationsProcessorThread* thread);
+  virtual BOOL CollectThreadObjects(CVOKArrayPtr& records, BOOL runningOnly);
+  virtual BOOL ResolveFolderMain();
+  virtual BOOL ExpireRequestFiles();
+  virtual BOOL ScanRequestFolder();
+  virtual BOOL IsOwnServiceName(const CString& text);
+
+  // The folders "FolderMain" + "In\" and + "Out\", made and closed to
+  // other accounts; FALSE with the errors.
+  BOOL PrepareFolders();
+
+ private:
+  // Removes a refused request file, logs why and counts it.
+  void RefuseRequestFile(const CString& fileName, const CString& reason);
+  // Waits for a change of the request folder or a stop (at most a minute).
+  BOOL WaitForChange(HANDLE notification);
+  // Logs the errors of the block (null: the processor) and clears them.
+  void LogErrorsOf(CVOKInfoBlock* block);
+
+  CZIBVOKCommunicationsProcessorThreads m_threads;
+  mBOOL m_newThread{TRUE};
+  mDWORD m_threadLimit{kThreadLimit};
+  CVOKFileSystem m_fileSystem;
+  CZIBVOKFileFolder m_folderMain;
+  CZIBVOKFileFolder m_folderIn;
+  CZIBVOKFileFolder m_folderOut;
+  CVOKArrayString m_taken;
+  std::vector<std::pair<CString, ULONGLONG>> m_expiry;  // name, UTC file time
+  CZPVOKCommunicationsProcessorEmail m_email;
+  std::vector<BYTE> m_key;
+  CVOKArrayString m_knownSenders;
+  std::atomic<DWORD> m_refused{0};
+  // The answer files written, with the time (UTC file time) after which
+  // they go; the threads add to it.
+  std::mutex m_answersMutex;
+  std::vector<std::pair<CString, ULONGLONG>> m_answers;
+};
+
+// The processor above a block: FALSE (16000115) without one; a failed
+// collection passes the processor's errors on.
+BOOL CollectProcessorThreadObjects(CVOKInfoBlock* block, CVOKArrayPtr& records, BOOL runningOnly);

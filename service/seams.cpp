@@ -1,0 +1,12 @@
+#include "service/seams.h"
+
+VOKServiceHooks& ServiceHooks() {
+  static VOKServiceHooks hooks;
+  return hooks;
+}
+
+void VOKListServiceSeams(VOKSeamList& out) {
+  VOKAddSeam(out, "ServiceHooks().openRequestInbox", ServiceHooks().openRequestInbox);
+  VOKAddSeam(out, "ServiceHooks().runRequestInbox", ServiceHooks().runRequestInbox);
+  VOKAddSeam(out, "ServiceHooks().sendRequestEmailToMaster", ServiceHooks().sendRequestEmailToMaster);
+}

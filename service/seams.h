@@ -1,0 +1,33 @@
+// The seams of the service library: what the service host asks of the layers
+// above it, in one list. VOKListServiceSeams tells which are filled.
+//
+//   ServiceHooks()   below: request e-mails between services (the mail
+//                    layers). Until they are filled a service has no
+//                    request inbox and sends no request e-mail: opening the
+//                    inbox succeeds with none, and sending fails with
+//                    "Request e-mails are not available."
+//
+// Tests replace a seam for a scope with CVOKScopedSeam (core/seams.h).
+#pragma once
+
+#include "core/seams.h"
+
+class CVOKInfoBlock;
+class CZIBVOKCommunicationsInfo;
+class CZPVOKCommunicationsProcessorEmail;
+
+struct VOKServiceHooks {
+  // Opens the inbox of the service's mail session for the e-mail processor
+  // and, while it runs, takes the request e-mails from it and hands each to
+  // a communications thread of the processor above it. FALSE with the
+  // errors on the e-mail processor.
+  BOOL (*openRequestInbox)(CZPVOKCommunicationsProcessorEmail* processor) = nullptr;
+  BOOL (*runRequestInbox)(CZPVOKCommunicationsProcessorEmail* processor) = nullptr;
+  // Sends the record as a request e-mail to the master of the running
+  // service. FALSE with the errors on the caller.
+  BOOL (*sendRequestEmailToMaster)(CVOKInfoBlock* caller, CZIBVOKCommunicationsInfo* record) = nullptr;
+};
+VOKServiceHooks& ServiceHooks();
+
+// The service library's seams and whether each is filled.
+void VOKListServiceSeams(VOKSeamList& out);

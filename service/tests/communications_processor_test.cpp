@@ -1,0 +1,243 @@
+// Two services on one host talking through request files: a ping answered,
+// a request of no handled kind answered with its error, nine requests at
+// once against the limit of eight threads, forged and misnamed requests
+// refused and removed without an answer, and an answer that comes after the
+// caller's time-out leaving nothing behind.
+#include "service/tests/communications_fixture.h"
+
+namespace communications_tests {
+
+IMPLEMENT_DYNCREATE(CZIBVOKADServerCurrent, CVOKInfoBlock)
+IMPLEMENT_DYNCREATE(CZIBVOKADUserCurrent, CVOKInfoBlock)
+IMPLEMENT_DYNCREATE(CGatedThread, CZPVOKCommunicationsProcessorThread)
+IMPLEMENT_DYNCREATE(CGatedProcessor, CZPVOKCommunicationsProcessor)
+
+namespace {
+
+TEST_F(CommunicationsTest, APingIsAnsweredAndLeavesNoFileBehind) {
+  StartProcessor();
+  // Only the service's own account may write requests and answers.
+  struct stat st {};
+  ASSERT_EQ(stat(In().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(stat(Out().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  CRequest request(m_serviceA, FolderB(), RUNTIME_CLASS(CZIBVOKCommunicationsInfoPing));
+  request.m_record->SetConfigID(0);
+  ASSERT_TRUE(request.Start());
+  ASSERT_TRUE(request.Finish()) << "the ping failed";
+  EXPECT_EQ(request.m_record->GetOutResult(), 1u);
+  EXPECT_EQ(request.m_record->GetOutResultText().GetCString(), CString(u"The request was handled."));
+  EXPECT_NE(request.m_record->GetConfigID(), 0u);
+  EXPECT_EQ(request.m_record->GetInSenderUniqueKey().GetCString(), CString(kSenderKey));
+  EXPECT_FALSE(request.m_action->GetResultTimeoutAcknowledge());
+  EXPECT_FALSE(request.m_action->GetResultTimeoutResponse());
+  // The request went when it was read; the caller took the answers.
+  EXPECT_TRUE(WaitFor([&] { return FilesIn(In()) == 0; }));
+  EXPECT_EQ(FilesIn(Out()), 0u);
+  EXPECT_EQ(Processor().GetRefusedCount(), 0u);
+}
+
+TEST_F(CommunicationsTest, ARequestOfNoHandledKindComesBackAsOneErrorWithTheReceiversText) {
+  StartProcessor();
+  CRequest request(m_serviceA, FolderB(), RUNTIME_CLASS(CZIBVOKCommunicationsInfoServiceRequest));
+  ASSERT_TRUE(request.Start());
+  EXPECT_FALSE(request.Finish());
+  EXPECT_EQ(request.m_record->GetOutResult(), 0u);
+  const CString text = request.m_record->GetOutResultText().GetCString();
+  EXPECT_GE(text.Find(u"A required object is missing"), 0) << std::string(text.view().begin(), text.view().end());
+  ASSERT_EQ(request.m_action->GetErrorCount(), 1);
+  CVOKString errors;
+  request.m_action->GetErrorsText(errors, FALSE, FALSE);
+  EXPECT_GE(errors.GetCString().Find(text), 0);
+}
+
+class GatedCommunicationsTest : public CommunicationsTest {
+ protected:
+  CZPVOKCommunicationsProcessor& Processor() override { return m_gated; }
+  CGatedProcessor m_gated;
+};
+
+// Nine at once against eight threads: the ninth waits in the thread
+// creation, which runs the idle steps without holding the thread list
+// (holding it there deadlocked as soon as the list was full).
+TEST_F(GatedCommunicationsTest, NineRequestsAtOnceAreAllAnsweredWithAtMostEightThreads) {
+  StartProcessor();
+  g_gate.closed = true;
+  std::vector<std::unique_ptr<CRequest>> requests;
+  for (int i = 0; i < 9; ++i) {
+    requests.push_back(std::make_unique<CRequest>(m_serviceA, FolderB(), RUNTIME_CLASS(CZIBVOKCommunicationsInfoPing)));
+    ASSERT_TRUE(requests.back()->Start());
+  }
+  ASSERT_TRUE(WaitFor([&] { return g_gate.inside.load() == 8; }));
+  // The ninth is waiting for a thread: the list stays full.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(g_gate.inside.load(), 8);
+  EXPECT_EQ(Processor().GetThreads().GetSubBlockCountDirect(), 8);
+  g_gate.closed = false;
+  for (auto& request : requests) EXPECT_TRUE(request->Finish());
+  EXPECT_EQ(g_gate.handled.load(), 9);
+  EXPECT_LE(g_gate.mostInside.load(), 8);
+  for (auto& request : requests) EXPECT_EQ(request->m_record->GetOutResult(), 1u);
+}
+
+TEST_F(GatedCommunicationsTest, AnAnswerAfterTheCallersTimeOutLeavesNothingBehind) {
+  StartProcessor();
+  g_gate.closed = true;
+  CRequest request(m_serviceA, FolderB(), RUNTIME_CLASS(CZIBVOKCommunicationsInfoPing));
+  request.m_action->SetTimeoutSecondsResponse(5);
+  ASSERT_TRUE(request.Start());
+  EXPECT_FALSE(request.Finish());
+  EXPECT_TRUE(request.m_action->GetResultTimeoutResponse());
+  EXPECT_FALSE(request.m_action->GetResultTimeoutAcknowledge());
+  EXPECT_TRUE(request.m_action->HasErrorCode(16000214));
+  EXPECT_EQ(FilesIn(Out()), 0u) << "the caller left its acknowledgement";
+  // The answer comes late; the processor's sweep removes it once its life
+  // is over.
+  g_gate.closed = false;
+  ASSERT_TRUE(WaitFor([&] { return g_gate.handled.load() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return Processor().GetThreads().GetSubBlockCountDirect() == 0; }));
+  m_clock.Advance((kVOKCommunicationsDefaultLifeSeconds + kVOKCommunicationsClockSkewSeconds + 61) * 1000ull);
+  EXPECT_TRUE(WaitFor([&] { return FilesIn(Out()) == 0 && FilesIn(In()) == 0; }));
+}
+
+TEST_F(CommunicationsTest, ARequestNobodyTakesIsRemovedAtTheAcknowledgementTimeOut) {
+  CRequest request(m_serviceA, FolderB(), RUNTIME_CLASS(CZIBVOKCommunicationsInfoPing));
+  fs::create_directories(In());
+  fs::create_directories(Out());
+  request.m_action->SetTimeoutSecondsAcknowledge(60);
+  ASSERT_TRUE(request.Start());
+  EXPECT_FALSE(request.Finish());
+  EXPECT_TRUE(request.m_action->GetResultTimeoutAcknowledge());
+  EXPECT_EQ(FilesIn(In()), 0u);
+}
+
+// --- Forged and misnamed requests -----------------------------------------------------------
+
+struct ForgedCase {
+  const char* name;
+  // Writes the request file into the folder; answers its name.
+  std::function<std::string(const fs::path& in, const std::vector<BYTE>& key)> write;
+};
+
+std::string Document(DWORD classId, DWORD configId, const CString& sender, CString& name) {
+  CZIBVOKCommunicationsInfoPing record;
+  record.SetConfigID(configId);
+  record.SetInSenderUniqueKey(sender);
+  (void)classId;
+  CVOKString text;
+  EXPECT_TRUE(record.SaveToText(text));
+  std::string bytes;
+  for (char16_t c : text.GetCString().view()) bytes.push_back(static_cast<char>(c));
+  EXPECT_TRUE(record.GetRecordFileName(name));
+  return bytes;
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Narrow(const CString& text) { return std::string(text.view().begin(), text.view().end()); }
+
+ULONGLONG Now() { return platform::CurrentClock().UtcFileTime(); }
+
+std::string Sealed(const std::vector<BYTE>& key, const CString& sender, ULONGLONG expiry, const fs::path& in) {
+  CString name;
+  const std::string document = Document(CZIBVOKCommunicationsInfoPing::kClassID, 4711, sender, name);
+  const CString file = name + CString(u".dat");
+  WriteFile(in / Narrow(file),
+            VOKCommunicationsSealDocument(document, file.view(), kVOKCommunicationsSealRequest, key, expiry));
+  return Narrow(file);
+}
+
+const ForgedCase kForged[] = {
+    {"NoSeal",
+     [](const fs::path& in, const std::vector<BYTE>&) {
+       CString name;
+       const std::string document = Document(0, 4711, CString(kSenderKey), name);
+       WriteFile(in / (Narrow(name) + ".dat"), document);
+       return Narrow(name) + ".dat";
+     }},
+    {"WrongKey",
+     [](const fs::path& in, const std::vector<BYTE>&) {
+       return Sealed(std::vector<BYTE>(32, 7), CString(kSenderKey), Now() + 600000000ull, in);
+     }},
+    {"TamperedBody",
+     [](const fs::path& in, const std::vector<BYTE>& key) {
+       const std::string file = Sealed(key, CString(kSenderKey), Now() + 600000000ull, in);
+       std::ifstream read(in / file, std::ios::binary);
+       std::string bytes((std::istreambuf_iterator<char>(read)), std::istreambuf_iterator<char>());
+       const size_t at = bytes.find("InExpireMinutes");
+       bytes.replace(at, 15, "InExpireMinuteZ");
+       WriteFile(in / file, bytes);
+       return file;
+     }},
+    {"UnknownSender",
+     [](const fs::path& in, const std::vector<BYTE>& key) {
+       return Sealed(key, CString(u"13000059HOSTXintruder"), Now() + 600000000ull, in);
+     }},
+    {"Expired",
+     [](const fs::path& in, const std::vector<BYTE>& key) {
+       return Sealed(key, CString(kSenderKey), Now() - 36000000000ull, in);
+     }},
+    {"NoSenderKey",
+     [](const fs::path& in, const std::vector<BYTE>&) {
+       WriteFile(in / "1300046500004711.dat", "x");
+       return std::string("1300046500004711.dat");
+     }},
+    {"ZeroNumber",
+     [](const fs::path& in, const std::vector<BYTE>&) {
+       WriteFile(in / "1300046500000000HOSTA.dat", "x");
+       return std::string("1300046500000000HOSTA.dat");
+     }},
+    {"TraversalKey",
+     [](const fs::path& in, const std::vector<BYTE>& key) {
+       // A sender key with separators: valid seal, but the name may not
+       // become a path part.
+       const std::string name = "1300046500004711..\\..\\13000059HOSTAsvc.dat";
+       CString unused;
+       const std::string document = Document(0, 4711, CString(kSenderKey), unused);
+       const std::u16string wide(name.begin(), name.end());
+       WriteFile(in / name, VOKCommunicationsSealDocument(document, wide, kVOKCommunicationsSealRequest, key,
+                                                          Now() + 600000000ull));
+       return name;
+     }},
+};
+
+class ForgedRequestTest : public CommunicationsTest, public ::testing::WithParamInterface<ForgedCase> {};
+
+TEST_P(ForgedRequestTest, IsRefusedLoggedAndRemovedWithoutAnAnswer) {
+  StartProcessor();
+  const std::string file = GetParam().write(In(), Processor().GetKey());
+  ASSERT_TRUE(WaitFor([&] { return !fs::exists(In() / file); })) << "the forged request stayed";
+  EXPECT_TRUE(WaitFor([&] { return Processor().GetRefusedCount() == 1; }));
+  EXPECT_EQ(FilesIn(Out()), 0u) << "a forged request was answered";
+  EXPECT_EQ(Processor().GetThreads().GetSubBlockCountDirect(), 0);
+  EXPECT_TRUE(m_serviceB.Has(u"A request was refused and removed"));
+  // The escape did not reach outside the folder.
+  EXPECT_FALSE(fs::exists(m_rootB / "13000059HOSTAsvc.dat"));
+  // A genuine request still goes through afterwards.
+  CRequest request(m_serviceA, FolderB(), RUNTIME_CLASS(CZIBVOKCommunicationsInfoPing));
+  ASSERT_TRUE(request.Start());
+  EXPECT_TRUE(request.Finish());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ForgedRequestTest, ::testing::ValuesIn(kForged),
+                         [](const ::testing::TestParamInfo<ForgedCase>& info) { return info.param.name; });
+
+// A file of another class, or one whose name is no request's, is left alone.
+TEST_F(CommunicationsTest, FilesThatAreNoRequestsAreLeftAlone) {
+  StartProcessor();
+  for (const char* name : {"notes.txt", "13000059000047110x.dat", "1300046512.dat", "abc00465000047110x.dat"}) {
+    WriteFile(In() / name, "x");
+  }
+  CRequest request(m_serviceA, FolderB(), RUNTIME_CLASS(CZIBVOKCommunicationsInfoPing));
+  ASSERT_TRUE(request.Start());
+  EXPECT_TRUE(request.Finish());
+  EXPECT_EQ(FilesIn(In()), 4u);
+  EXPECT_EQ(Processor().GetRefusedCount(), 0u);
+}
+
+}  // namespace
+}  // namespace communications_tests
