@@ -9,6 +9,7 @@
 #include "service/communications/communications_processor.h"
 #include "service/communications/communications_request.h"
 #include "service/communications/service_master.h"
+#include "service/communications/service_master_processor.h"
 #include "service/service_block.h"
 #include "service/service_control.h"
 #include "service/service_process.h"
@@ -71,6 +72,11 @@ constinit const CRuntimeClass* const kServiceClasses[] = {
     RUNTIME_CLASS(CZAVOKCommunicationsRequestFileService),
     RUNTIME_CLASS(CZIBVOKServiceMaster),
     RUNTIME_CLASS(CZIBVOKServiceMasterRegistration),
+    RUNTIME_CLASS(CZIBVOKCommunicationsProcessorMasterServicesExternal),
+    RUNTIME_CLASS(CZIBVOKServiceMasterRequestServicesRemove),
+    RUNTIME_CLASS(CZIBVOKServiceMasterRequestServicesSync),
+    RUNTIME_CLASS(CZPVOKCommunicationsProcessorMaster),
+    RUNTIME_CLASS(CZPVOKCommunicationsProcessorThreadMaster),
 };
 
 }  // namespace

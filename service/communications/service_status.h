@@ -17,8 +17,7 @@ class CZPVOKCommunicationsProcessorThread;
 BOOL VOKMasterHandleStatus(CZPVOKCommunicationsProcessorThread* thread, CZIBVOKCommunicationsInfo* record);
 // The master: stores the service's processed object, compares the reports
 // with the master's own and asks for, and sends, the newer files.
-BOOL VOKMasterHandleFileFolderReports(CZPVOKCommunicationsProcessorThread* thread,
-                                      CZIBVOKCommunicationsInfo* record);
+BOOL VOKMasterHandleFileFolderReports(CZPVOKCommunicationsProcessorThread* thread, CZIBVOKCommunicationsInfo* record);
 // The master's period: asks every listed service for its reports.
 BOOL VOKMasterRequestReports(CVOKInfoBlock* processor);
 
@@ -27,8 +26,7 @@ BOOL VOKMasterRequestReports(CVOKInfoBlock* processor);
 BOOL VOKServiceHandleRequestFileFolderReports(CZPVOKCommunicationsProcessorThread* thread,
                                               CZIBVOKCommunicationsInfo* request, BOOL master);
 // A service sends the files a request lists.
-BOOL VOKServiceHandleRequestNewerFiles(CZPVOKCommunicationsProcessorThread* thread,
-                                       CZIBVOKCommunicationsInfo* request);
+BOOL VOKServiceHandleRequestNewerFiles(CZPVOKCommunicationsProcessorThread* thread, CZIBVOKCommunicationsInfo* request);
 // A service writes the files a files record carries into its folders.
 BOOL VOKServiceHandleFileFolderReportFiles(CZPVOKCommunicationsProcessorThread* thread,
                                            CZIBVOKCommunicationsInfo* record);
