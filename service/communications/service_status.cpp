@@ -4,10 +4,12 @@
 
 #include "core/containers/infoblock_lock.h"
 #include "core/seams.h"
+#include "platform/win32/files.h"
 #include "service/communications/communications_processor.h"
 #include "service/communications/file_exchange.h"
 #include "service/communications/service_master.h"
 #include "service/communications/service_master_requests.h"
+#include "service/seams.h"
 #include "system/files/file_associated.h"
 #include "system/files/file_blocks.h"
 #include "system/files/file_folder_report_actions.h"
@@ -189,6 +191,10 @@ BOOL VOKMasterHandleFileFolderReports(CZPVOKCommunicationsProcessorThread* threa
     processed->SetDataItemValue(CString(u"ConfigID"), &configId);
     processed->SetName(CString());
     CVOKFileSystem files;
+    // The copy of an earlier report is replaced whole.
+    CZIBVOKFile earlier;
+    earlier.SetFullPath(path);
+    if (GetFileAttributesW(path.GetString()) != INVALID_FILE_ATTRIBUTES) files.FileDelete(&earlier);
     const BOOL saved = files.SaveBlockFileCreatingFolder(path, processed);
     processed->SetName(kept);
     if (!saved) return thread->ErrorFailFrom(&files);
@@ -236,7 +242,7 @@ BOOL VOKMasterHandleFileFolderReports(CZPVOKCommunicationsProcessorThread* threa
     CVOKFileExchangeManifest manifest;
     AddManifest(&master, manifest);
     const CVOKString manifestText(CString(manifest.SaveToText()));
-    files.AddDataItemCopy(&manifestText, CVOKString(kManifestItem), CVOKInfoBlock::kItemSaved);
+    files.SetDataItemValue(CString(kManifestItem), &manifestText);
     VOKRunEmailResponse(thread, kVOKClassEmailResponseFiles, record, &files);
     thread->SetSummaryFilesTotal(thread->GetSummaryFilesTotal() -
                                  CZIBVOKFileFolderReports::CountReportFiles(files.GetReports()));
@@ -279,7 +285,12 @@ BOOL VOKServiceHandleRequestFileFolderReports(CZPVOKCommunicationsProcessorThrea
     if (server == nullptr || getServer == nullptr) return thread->ErrorFail();
     if (!thread->RunTempAction(CVOKPtrRuntimeClass(getServer), server, answer.GetReports(), nullptr)) return FALSE;
   }
-  return VOKRunEmailResponse(thread, kVOKClassEmailSendToMaster, &answer, &answer);
+  const auto send = ServiceHooks().sendRequestEmailToMaster;
+  if (send == nullptr) {
+    thread->ErrorAddText(CString(u"Request e-mails are not available."), VOK_CODETYPE_TEXT, 16000115);
+    return FALSE;
+  }
+  return send(thread, &answer);
 }
 
 BOOL VOKServiceHandleRequestNewerFiles(CZPVOKCommunicationsProcessorThread* thread, CZIBVOKCommunicationsInfo* object) {

@@ -261,7 +261,7 @@ TEST_F(ReportsTest, FilesThatReplaceTheSuitesOwnComeOnlyFromTheMasterAsItsManife
       CVOKFileExchangeManifest manifest;
       manifest.Add(5, u"Extra.txt", reinterpret_cast<const BYTE*>("new text"), 8);
       const CVOKString text(CString(manifest.SaveToText()));
-      record.AddDataItemCopy(&text, CVOKString(u"FileManifest"), 1);
+      record.SetDataItemValue(CString(u"FileManifest"), &text);
     }
     EXPECT_EQ(thread->HandleRequest(&record), c.result);
     EXPECT_EQ(ReadAll(ToLinux(m_resources) / "Extra.txt"), c.resourceBytes);
