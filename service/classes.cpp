@@ -11,6 +11,8 @@
 #include "service/communications/communications_info.h"
 #include "service/communications/communications_processor.h"
 #include "service/communications/communications_request.h"
+#include "service/communications/service_master.h"
+#include "service/communications/service_master_processor.h"
 #include "service/service_block.h"
 #include "service/service_control.h"
 #include "service/service_process.h"
@@ -80,6 +82,13 @@ constinit const CRuntimeClass* const kServiceClasses[] = {
     RUNTIME_CLASS(CZPVOKCommunicationsProcessorEmail),
     RUNTIME_CLASS(CZAVOKCommunicationsRequestFile),
     RUNTIME_CLASS(CZAVOKCommunicationsRequestFileService),
+    RUNTIME_CLASS(CZIBVOKServiceMaster),
+    RUNTIME_CLASS(CZIBVOKServiceMasterRegistration),
+    RUNTIME_CLASS(CZIBVOKCommunicationsProcessorMasterServicesExternal),
+    RUNTIME_CLASS(CZIBVOKServiceMasterRequestServicesRemove),
+    RUNTIME_CLASS(CZIBVOKServiceMasterRequestServicesSync),
+    RUNTIME_CLASS(CZPVOKCommunicationsProcessorMaster),
+    RUNTIME_CLASS(CZPVOKCommunicationsProcessorThreadMaster),
 };
 
 }  // namespace

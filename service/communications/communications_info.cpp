@@ -89,6 +89,7 @@ CZIBVOKCommunicationsInfoFileFolderReportFiles::CZIBVOKCommunicationsInfoFileFol
     : CZIBVOKCommunicationsFileFolderReports(classId) {
   AddReportsSubBlock();
   AddDataItem(&m_attachmentSizeMaximum, CVOKString(u"EmailAttachmentSizeMaximum"), kItemSaved);
+  AddDataItem(&m_fileManifest, CVOKString(u"FileManifest"), kItemSaved);
 }
 CZIBVOKCommunicationsInfoFileFolderReportFiles::~CZIBVOKCommunicationsInfoFileFolderReportFiles() = default;
 

@@ -181,6 +181,9 @@ class CZIBVOKCommunicationsInfoFileFolderReportFiles : public CZIBVOKCommunicati
 
  private:
   mSIZE m_attachmentSizeMaximum;
+  // The hashes of the files that replace the suite's own (the text form of
+  // the file exchange's manifest); received text, never expanded.
+  CVOKStringLiteral m_fileManifest;
 };
 
 // --- Containers of records ------------------------------------------------------------

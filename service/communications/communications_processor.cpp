@@ -19,6 +19,7 @@
 #include "service/communications/communications_info.h"
 #include "service/communications/communications_key.h"
 #include "service/communications/communications_peers.h"
+#include "service/communications/service_status.h"
 #include "service/seams.h"
 #include "service/service_block.h"
 
@@ -110,16 +111,16 @@ BOOL CZPVOKCommunicationsProcessorThread::HandleRequest(CZIBVOKCommunicationsInf
   return ErrorFailNullObject();
 }
 
-BOOL CZPVOKCommunicationsProcessorThread::HandleRequestFileFolderReports(CZIBVOKCommunicationsInfo* /*record*/) {
-  return ErrorFailNullObject();
+BOOL CZPVOKCommunicationsProcessorThread::HandleRequestFileFolderReports(CZIBVOKCommunicationsInfo* record) {
+  return VOKServiceHandleRequestFileFolderReports(this, record, FALSE);
 }
 
-BOOL CZPVOKCommunicationsProcessorThread::HandleRequestNewerFiles(CZIBVOKCommunicationsInfo* /*record*/) {
-  return ErrorFailNullObject();
+BOOL CZPVOKCommunicationsProcessorThread::HandleRequestNewerFiles(CZIBVOKCommunicationsInfo* record) {
+  return VOKServiceHandleRequestNewerFiles(this, record);
 }
 
-BOOL CZPVOKCommunicationsProcessorThread::HandleFileFolderReportFiles(CZIBVOKCommunicationsInfo* /*record*/) {
-  return ErrorFailNullObject();
+BOOL CZPVOKCommunicationsProcessorThread::HandleFileFolderReportFiles(CZIBVOKCommunicationsInfo* record) {
+  return VOKServiceHandleFileFolderReportFiles(this, record);
 }
 
 BOOL CZPVOKCommunicationsProcessorThread::CanRun(CVOKObject* /*object*/) { return TRUE; }

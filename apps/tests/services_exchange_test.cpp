@@ -1,0 +1,617 @@
+// Three servers of the suite on one host, each with its own machine root and
+// share table: a master (MASTER) and two services (SRV1, this process's
+// machine, and SRV2). Each runs its communications processor on the folder
+// of its share, and everything between them travels as sealed request files
+// through "\\server\Steward\..." paths: status reports reach the master's
+// list (at the start, at a pause, a continue and a stop), the master asks a
+// new service for its file-folder reports and the service's configuration
+// files come over to the master, and a console's removal and synchronisation
+// requests are answered.
+//
+// Request e-mails belong to the mail layer; here the seam that sends a record
+// to the master, and the two e-mail answer actions, carry the records as file
+// requests instead, stamped with the sending service as the mail layer
+// stamps them.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/classes.h"
+#include "core/containers/object_values.h"
+#include "core/containers/infoblock_lock.h"
+#include "engine/classes.h"
+#include "infoblock/classes.h"
+#include "infoblock/errors/error_record.h"
+#include "infoblock/rules/action_thread.h"
+#include "infoblock/rules/input.h"
+#include "platform/security/shares.h"
+#include "platform/win32/clock.h"
+#include "platform/win32/files.h"
+#include "platform/win32/paths.h"
+#include "platform/winreg/machine_db.h"
+#include "registry/binding.h"
+#include "service/classes.h"
+#include "service/communications/communications_info.h"
+#include "service/communications/communications_key.h"
+#include "service/communications/communications_processor.h"
+#include "service/communications/communications_request.h"
+#include "service/communications/service_master.h"
+#include "service/communications/service_master_processor.h"
+#include "service/seams.h"
+#include "service/service_block.h"
+#include "service/service_host.h"
+#include "system/classes.h"
+#include "system/files/file_associated.h"
+#include "system/files/file_blocks.h"
+#include "system/files/file_folder_report_actions.h"
+#include "system/filesystem/file_system.h"
+#include "testsupport/fake_application.h"
+
+namespace services_exchange_tests {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The server whose identity the current thread sends with.
+thread_local std::u16string t_server = u"SRV1";
+
+// --- What the directory and mail layers give, stood in ------------------------------------
+
+// The directory's current server and user: the sending identity's parts.
+class CZIBVOKADServerCurrent : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZIBVOKADServerCurrent)
+
+ public:
+  CZIBVOKADServerCurrent() : m_name(CString(t_server)) { AddDataItem(&m_name, CVOKString(u"DisplayName"), 0); }
+  CVOKString m_name;
+};
+IMPLEMENT_DYNCREATE(CZIBVOKADServerCurrent, CVOKInfoBlock)
+
+class CZIBVOKADUserCurrent : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZIBVOKADUserCurrent)
+
+ public:
+  CZIBVOKADUserCurrent() { AddDataItem(&m_account, CVOKString(u"sAMAccountName"), 0); }
+  CVOKString m_account{CString(u"svc")};
+};
+IMPLEMENT_DYNCREATE(CZIBVOKADUserCurrent, CVOKInfoBlock)
+
+// A server a service runs for.
+class CZIBVOKADServer : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZIBVOKADServer)
+
+ public:
+  CZIBVOKADServer() : CVOKInfoBlock(13000051) { AddDataItem(&m_name, CVOKString(u"DisplayName"), 1); }
+  CVOKString m_name;
+};
+IMPLEMENT_DYNCREATE(CZIBVOKADServer, CVOKInfoBlock)
+
+// The main communications folder of each sender key, and of the master.
+std::mutex g_foldersMutex;
+std::map<std::u16string, CString> g_folders;
+CString g_masterFolder;
+
+CString FolderOf(const CString& key) {
+  std::lock_guard lock(g_foldersMutex);
+  for (const auto& [known, folder] : g_folders) {
+    if (CString(known).CompareNoCase(key) == 0) return folder;
+  }
+  return CString();
+}
+
+// Runs a file request from the block (under which the request's action
+// lives) to the folder with the current thread's identity, waiting for the
+// answer (without limit, or up to the seconds given); the record keeps the
+// answer. The thread must have its thread information.
+BOOL RequestFile(CVOKInfoBlock* from, const CString& folder, CZIBVOKCommunicationsInfo* record,
+                 DWORD acknowledgeSeconds = 0, DWORD responseSeconds = 0) {
+  CVOKInfoBlock holder;
+  from->AddSubBlock(&holder, 0, CString());
+  auto* action = static_cast<CZAVOKCommunicationsRequestFile*>(
+      holder.CreateSubBlock(RUNTIME_CLASS(CZAVOKCommunicationsRequestFile), 0, CString(u"Request"), -1));
+  auto* target = static_cast<CZIBVOKFileFolder*>(
+      holder.CreateSubBlock(RUNTIME_CLASS(CZIBVOKFileFolder), 0, CString(u"Folder"), -1));
+  target->SetFullPath(folder);
+  auto* pair = static_cast<CZIBVOKSourceAndDestination*>(
+      holder.CreateSubBlock(RUNTIME_CLASS(CZIBVOKSourceAndDestination), 0, CString(u"Pair"), -1));
+  pair->SetSource(target);
+  pair->SetDestination(record);
+  action->SetTimeoutSecondsAcknowledge(acknowledgeSeconds);
+  action->SetTimeoutSecondsResponse(responseSeconds);
+  const BOOL done = action->Execute(pair);
+  if (!done) from->ErrorFailFrom(action);
+  from->RemoveSubBlock(&holder);
+  return done;
+}
+
+// A copy of a record, with the items its sender added.
+std::shared_ptr<CZIBVOKCommunicationsInfo> CopyRecord(CZIBVOKCommunicationsInfo* record) {
+  std::shared_ptr<CZIBVOKCommunicationsInfo> copy(
+      DYNAMIC_DOWNCAST(CZIBVOKCommunicationsInfo, record->GetRuntimeClass()->CreateObject()));
+  for (const char16_t* added : {u"FileManifest", u"ResultTotal"}) {
+    if (record->HasDataItem(added) && !copy->HasDataItem(added)) {
+      const CVOKString empty;
+      copy->AddDataItemCopy(&empty, CVOKString(added), CVOKInfoBlock::kItemSaved);
+    }
+  }
+  copy->CopyFrom(record, TRUE, TRUE);
+  return copy;
+}
+
+// Sent e-mails: each goes on a thread of its own and is not waited for,
+// as mail is; a send that nobody takes gives up after a while.
+std::mutex g_sendsMutex;
+std::vector<std::thread> g_sends;
+
+void SendLater(const std::u16string& server, DWORD senderClass, std::shared_ptr<CZIBVOKCommunicationsInfo> record,
+               const CString& folder) {
+  std::lock_guard lock(g_sendsMutex);
+  g_sends.emplace_back([server, senderClass, record, folder] {
+    t_server = server;
+    CZIBVOKThreadInfo info;
+    VOKRegisterThreadInfo(GetCurrentThreadId(), &info);
+    std::unique_ptr<CZIBVOKService> sender;
+    if (senderClass == CZIBVOKServiceMaster::kClassID) {
+      sender = std::make_unique<CZIBVOKServiceMaster>(senderClass, nullptr);
+    } else {
+      sender = std::make_unique<CZIBVOKService>(senderClass, nullptr);
+    }
+    RequestFile(sender.get(), folder, record.get(), 120, 600);
+    VOKUnregisterThreadInfo(GetCurrentThreadId());
+  });
+}
+
+void JoinSends() {
+  for (;;) {
+    std::vector<std::thread> sends;
+    {
+      std::lock_guard lock(g_sendsMutex);
+      sends.swap(g_sends);
+    }
+    if (sends.empty()) return;
+    for (std::thread& send : sends) send.join();
+  }
+}
+
+// Stamps the record with the sending service, as a request e-mail is
+// stamped: its class ID and display name, and its processed object; answers
+// the server the service runs on.
+std::u16string Stamp(CVOKInfoBlock* from, CZIBVOKCommunicationsInfo* record) {
+  auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, from->FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKService)));
+  if (service == nullptr) return std::u16string();
+  record->SetInSenderInfoBlockID(service->GetClassID());
+  record->SetInSenderDisplayName(service->GetServiceNameDisplay().GetCString());
+  if (service->IsKindOf(RUNTIME_CLASS(CZIBVOKServiceMaster))) return u"MASTER";
+  auto* server = DYNAMIC_DOWNCAST(CZIBVOKADServer, service->GetParent());
+  if (server == nullptr) return std::u16string();
+  if (record->GetExtraData()->FindSubBlock(CString(u"UniqueObjectProcessed")) == nullptr) {
+    CVOKInfoBlock* copy = record->GetExtraData()->CreateSubBlock(RUNTIME_CLASS(CZIBVOKADServer), 1,
+                                                                 CString(u"UniqueObjectProcessed"), -1);
+    copy->CopyFrom(server, TRUE, TRUE);
+  }
+  return std::u16string(server->m_name.GetCString().view());
+}
+
+// The seam that sends a record to the master.
+BOOL SendToMaster(CVOKInfoBlock* caller, CZIBVOKCommunicationsInfo* record) {
+  const std::u16string server = Stamp(caller, record);
+  if (server.empty()) return caller->ErrorFail();
+  SendLater(server, record->GetInSenderInfoBlockID(), CopyRecord(record), g_masterFolder);
+  return TRUE;
+}
+
+// The answer to the sender of a request (the sender's key names its folder).
+class CZAVOKCommunicationsRequestEmailResponse : public CVOKAction {
+  DECLARE_DYNCREATE(CZAVOKCommunicationsRequestEmailResponse)
+
+ public:
+  CZAVOKCommunicationsRequestEmailResponse() : CVOKAction(11000341) {}
+  BOOL Execute(CVOKObject* object) override {
+    CZIBVOKCommunicationsInfo* request = nullptr;
+    CZIBVOKCommunicationsInfo* answer = nullptr;
+    if (!GetSourceAndDestinationAs(object, request, answer)) return FALSE;
+    const CString folder = FolderOf(request->GetInSenderUniqueKey().GetCString());
+    const std::u16string server = Stamp(this, answer);
+    if (folder.IsEmpty() || server.empty()) return ErrorFail();
+    std::shared_ptr<CZIBVOKCommunicationsInfo> copy = CopyRecord(answer);
+    AddData(copy.get());
+    Sent(answer);
+    SendLater(server, answer->GetInSenderInfoBlockID(), copy, folder);
+    return TRUE;
+  }
+
+ protected:
+  virtual void AddData(CZIBVOKCommunicationsInfo*) {}
+  virtual void Sent(CZIBVOKCommunicationsInfo*) {}
+};
+IMPLEMENT_DYNCREATE(CZAVOKCommunicationsRequestEmailResponse, CVOKAction)
+
+// The same with the bytes of the files the answer's reports list, in
+// "FileData.dat"; every file goes.
+class CZAVOKCommunicationsRequestEmailResponseFiles : public CZAVOKCommunicationsRequestEmailResponse {
+  DECLARE_DYNCREATE(CZAVOKCommunicationsRequestEmailResponseFiles)
+
+ protected:
+  void AddData(CZIBVOKCommunicationsInfo* answer) override {
+    auto* files = DYNAMIC_DOWNCAST(CZIBVOKCommunicationsFileFolderReports, answer);
+    if (files == nullptr || files->GetReports() == nullptr) return;
+    CVOKBinary data;
+    CVOKFileSystem system;
+    CZIBVOKFileFolderReports* reports = files->GetReports();
+    for (INT i = 0; i < reports->GetSubBlockCount(); ++i) {
+      auto* report = DYNAMIC_DOWNCAST(CZIBVOKFileFolderReport, reports->GetSubBlockAt(i));
+      if (report == nullptr) continue;
+      std::vector<CZIBVOKFileFolderAssociated*> work{&report->GetFileFolderData()};
+      while (!work.empty()) {
+        CZIBVOKFileFolderAssociated* folder = work.back();
+        work.pop_back();
+        for (INT f = 0; f < folder->GetFiles().GetCount(); ++f) {
+          auto* entry = DYNAMIC_DOWNCAST(CZIBVOKFileAssociated, folder->GetFiles().GetAt(f));
+          CString path = entry->m_fullPath.GetCString();
+          if (path.IsEmpty()) {
+            path = VOKWithTrailingBackslash(folder->m_fullPath.GetCString()) +
+                   CZIBVOKFileFolderAssociated::RecordName(entry);
+          }
+          CVOKBinary bytes;
+          if (!system.FileReadBytesPath(path, bytes)) continue;
+          entry->m_extraData.SetValue(static_cast<DWORD>(data.GetSize()));
+          entry->m_size.SetValue(static_cast<ULONGLONG>(bytes.GetSize()));
+          data.Append(bytes);
+        }
+        for (INT s = 0; s < folder->GetSubfolders().GetCount(); ++s) {
+          work.push_back(DYNAMIC_DOWNCAST(CZIBVOKFileFolderAssociated, folder->GetSubfolders().GetRecord(s)));
+        }
+      }
+    }
+    answer->GetExtraData()
+        ->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 1, CString(u"FileData.dat"), -1)
+        ->AddDataItemCopy(&data, CVOKString(u"Data"), 1);
+  }
+  // Every file went.
+  void Sent(CZIBVOKCommunicationsInfo* answer) override {
+    if (auto* files = DYNAMIC_DOWNCAST(CZIBVOKCommunicationsFileFolderReports, answer)) {
+      files->GetReports()->RemoveSubBlocksOfClass(RUNTIME_CLASS(CZIBVOKFileFolderReport));
+    }
+  }
+};
+IMPLEMENT_DYNCREATE(CZAVOKCommunicationsRequestEmailResponseFiles, CZAVOKCommunicationsRequestEmailResponse)
+
+// A server's file-folder reports: its service's configuration folder.
+class CZAVOKFileFolderReportsGetServer : public CVOKAction {
+  DECLARE_DYNCREATE(CZAVOKFileFolderReportsGetServer)
+
+ public:
+  CZAVOKFileFolderReportsGetServer() : CVOKAction(11000337) {}
+  BOOL Execute(CVOKObject* object) override {
+    CZIBVOKADServer* server = nullptr;
+    CZIBVOKFileFolderReports* reports = nullptr;
+    if (!GetSourceAndDestinationAs(object, server, reports)) return FALSE;
+    CZIBVOKFileFolderReport* report = reports->AddReport();
+    report->SetType(CZIBVOKFileFolderReport::kTypeServiceConfiguration);
+    report->SetConfigurationLocalInfoBlockID(CZIBVOKService::kClassID);
+    report->GetConfigurationLocalRelativePathFromShare() = CString(u"Service\\Config");
+    CZIBVOKFileFolder folder;
+    folder.SetFullPath(u"\\\\" + server->m_name.GetCString() + u"\\Steward\\Service\\Config\\");
+    return RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKFileFolderReportCreate)), &folder, report, nullptr);
+  }
+};
+IMPLEMENT_DYNCREATE(CZAVOKFileFolderReportsGetServer, CVOKAction)
+
+const CRuntimeClass* const* TestClassRecords(size_t* count) {
+  static const CRuntimeClass* const records[] = {
+      RUNTIME_CLASS(CZIBVOKADServerCurrent),
+      RUNTIME_CLASS(CZIBVOKADUserCurrent),
+      RUNTIME_CLASS(CZIBVOKADServer),
+      RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailResponse),
+      RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailResponseFiles),
+      RUNTIME_CLASS(CZAVOKFileFolderReportsGetServer),
+  };
+  if (count != nullptr) *count = std::size(records);
+  return records;
+}
+
+// --- Time ----------------------------------------------------------------------------------
+
+// Time that runs twenty times as fast as real time: every thread sees the
+// same time, a 100 ms poll takes 5 ms, and Advance jumps ahead.
+class CFastClock final : public platform::Clock {
+ public:
+  static constexpr ULONGLONG kScale = 20;
+  CFastClock() : m_previous(platform::InstallClock(this)) {}
+  ~CFastClock() override { platform::InstallClock(m_previous); }
+  ULONGLONG MonotonicMs() override { return platform::VirtualClock::kDefaultStartMonotonicMs + Elapsed(); }
+  ULONGLONG UtcFileTime() override { return platform::VirtualClock::kDefaultStartUtc + Elapsed() * 10000; }
+  void SleepMs(DWORD ms) override {
+    std::this_thread::sleep_for(std::chrono::microseconds(ms == 0 ? 50 : ms * 1000 / kScale));
+  }
+  void Advance(ULONGLONG ms) { m_offset += ms; }
+
+ private:
+  ULONGLONG Elapsed() const {
+    const auto real = std::chrono::steady_clock::now() - m_start;
+    return static_cast<ULONGLONG>(std::chrono::duration_cast<std::chrono::milliseconds>(real).count()) * kScale +
+           m_offset.load();
+  }
+  const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+  std::atomic<ULONGLONG> m_offset{0};
+  platform::Clock* m_previous;
+};
+
+template <class Test>
+bool WaitFor(Test test) {
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (!test()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+// --- The three servers ---------------------------------------------------------------------
+
+class CTestHost : public CVOKService {
+ public:
+  CTestHost() {
+    SetServiceInfoBlockClass(RUNTIME_CLASS(CZIBVOKService));
+    SetGlobalService(this);
+  }
+  ~CTestHost() override { SetGlobalService(nullptr); }
+};
+
+class CMaster : public CZIBVOKServiceMaster {
+ public:
+  CMaster() : CZIBVOKServiceMaster(kClassID, RUNTIME_CLASS(CZPVOKCommunicationsProcessorMaster)) {
+    AddDataItem(&m_folder, u"ExecutableFolder", kItemNotSaved);
+    m_folder = CString(u"\\\\MASTER\\Steward\\Master\\");
+    SetServiceNameDisplay(u"Administration master");
+  }
+  CZPVOKCommunicationsProcessorMaster& Processor() const {
+    return *static_cast<CZPVOKCommunicationsProcessorMaster*>(
+        static_cast<CVOKInfoBlock*>(GetChildProcesses().GetAt(0)));
+  }
+
+ private:
+  CVOKString m_folder;
+};
+
+// A server with its service, registered with the master.
+struct Server {
+  explicit Server(const char16_t* name) {
+    block.m_name = CString(name);
+    block.AddSubBlock(&serviceBlock, 0, CString(u"Service"));
+    service = &serviceBlock;
+    service->SetServiceNameDisplay(CString(u"Service on ") + name);
+    auto* registration = static_cast<CZIBVOKServiceMasterRegistration*>(
+        service->CreateSubBlock(RUNTIME_CLASS(CZIBVOKServiceMasterRegistration), 1, CString(), -1));
+    registration->SetEnabled(TRUE);
+    processor =
+        static_cast<CZPVOKCommunicationsProcessor*>(static_cast<CVOKInfoBlock*>(service->GetChildProcesses().GetAt(0)));
+    processor->GetFolderMain().SetFullPath(CString(u"\\\\") + name + u"\\Steward\\Service\\");
+    processor->AddKnownSender(u"13000456MASTERsvc");
+    key = CString(u"13000059") + name + u"svc";
+  }
+  ~Server() { block.RemoveSubBlock(&serviceBlock); }
+  CZIBVOKADServer block;
+  CZIBVOKService serviceBlock{CZIBVOKService::kClassID, RUNTIME_CLASS(CZPVOKCommunicationsProcessor)};
+  CZIBVOKService* service = nullptr;
+  CZPVOKCommunicationsProcessor* processor = nullptr;
+  CString key;
+};
+
+class ServicesExchangeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static constexpr VOKClassRecordList kLibraries[] = {&InfoBlockClassRecords, &ConfigClassRecords,
+                                                        &SystemClassRecords,    &EngineClassRecords,
+                                                        &ServiceClassRecords,   &TestClassRecords};
+    RegisterAllClasses(kLibraries);
+    InitServiceLibrary();
+    for (const auto& [id, text] : std::initializer_list<std::pair<DWORD, const char16_t*>>{
+             {CZIBVOKCommunicationsInfo::kTextHandled, u"The request was handled."},
+             {CZIBVOKCommunicationsInfo::kTextAcknowledged, u"The request was received."},
+             {CZIBVOKServiceMasterRequestServicesRemove::kTextRemoved, u"Services removed."},
+             {CZIBVOKServiceMasterRequestServicesSync::kTextSynchronised, u"Services asked to synchronise."},
+             {CZIBVOKServiceMaster::kTextSettingsFolder, u"Settings"}}) {
+      m_app.SetText(id, text);
+    }
+    m_app.SetFolderPath(u"FolderPathExternal", u"\\\\MASTER\\Steward\\Master\\External\\");
+    ASSERT_TRUE(platform::SetLocalComputerName(u"SRV1"));
+    AddMachine(u"SRV1", m_root.Path());
+    for (const char16_t* name : {u"MASTER", u"SRV2"}) {
+      const fs::path root = fs::path(m_root.Path()) / ("other-" + CString(name).ToUtf8());
+      fs::create_directories(root / "drive_c");
+      ASSERT_TRUE(platform::AddKnownComputer(name, root.string()));
+      AddMachine(name, root.string());
+      ASSERT_TRUE(VOKCommunicationsKeyInstall(root.string()));
+    }
+    g_masterFolder = u"\\\\MASTER\\Steward\\Master\\";
+    {
+      std::lock_guard lock(g_foldersMutex);
+      g_folders = {{u"13000059SRV1svc", u"\\\\SRV1\\Steward\\Service\\"},
+                   {u"13000059SRV2svc", u"\\\\SRV2\\Steward\\Service\\"},
+                   {u"13000456MASTERsvc", g_masterFolder}};
+    }
+    ServiceHooks().sendRequestEmailToMaster = &SendToMaster;
+    m_master.Processor().GetFolderMain().SetFullPath(g_masterFolder);
+    m_master.Processor().AddKnownSender(u"13000059ADMINPCsvc");
+    // Each service's configuration, which the master keeps a copy of.
+    for (const auto& [name, text] : {std::pair{"SRV1", "settings of one"}, std::pair{"SRV2", "settings of two"}}) {
+      const fs::path config = Drive(name) / "Steward" / "Service" / "Config";
+      fs::create_directories(config);
+      std::ofstream(config / "Settings.dat") << text;
+    }
+  }
+  void TearDown() override {
+    JoinSends();
+    for (CZPVOKCommunicationsProcessor* processor :
+         {static_cast<CZPVOKCommunicationsProcessor*>(&m_master.Processor()), m_srv1.processor, m_srv2.processor}) {
+      Stop(*processor);
+    }
+    JoinSends();
+    ServiceHooks().sendRequestEmailToMaster = nullptr;
+  }
+
+  // A machine with its share "Steward" on C:\Steward.
+  void AddMachine(const char16_t* name, const std::string& root) {
+    m_drives[CString(name).ToUtf8()] = fs::path(root) / "drive_c";
+    fs::create_directories(fs::path(root) / "drive_c" / "Steward");
+    std::u16string netName = u"Steward";
+    std::u16string path = u"C:\\Steward";
+    SHARE_INFO_2 info{};
+    info.shi2_netname = netName.data();
+    info.shi2_path = path.data();
+    info.shi2_max_uses = SHI_USES_UNLIMITED;
+    info.shi2_permissions = ACCESS_READ | ACCESS_WRITE;
+    ASSERT_EQ(NetShareAdd(name, 2, reinterpret_cast<LPBYTE>(&info), nullptr), NERR_Success);
+  }
+  fs::path Drive(const std::string& name) { return m_drives[name]; }
+
+  static void Start(CZPVOKCommunicationsProcessor& processor) {
+    std::vector<BYTE> key;
+    ASSERT_TRUE(VOKCommunicationsKeyGet(key));
+    processor.SetKey(key);
+    ASSERT_TRUE(processor.Run(&processor, TRUE));
+  }
+  static void Stop(CZPVOKCommunicationsProcessor& processor) {
+    if (processor.GetThreadInfo() == nullptr || processor.IsDone()) return;
+    processor.SetStopRequest();
+    EXPECT_TRUE(WaitFor([&] { return processor.IsDone(); }));
+  }
+
+  // The master's entry of the service; null when it has none.
+  CZIBVOKCommunicationsInfoStatus* Entry(const CString& key) {
+    return m_master.Processor().GetServices().FindService(key, CZIBVOKService::kClassID);
+  }
+  // The entry's status, -1 without entry.
+  int StatusOf(const CString& key) {
+    CVOKInfoBlockLock lock(m_master.Processor().GetServices().GetBusyFlag());
+    CZIBVOKCommunicationsInfoStatus* entry = Entry(key);
+    return entry == nullptr ? -1 : static_cast<int>(entry->GetInStatus());
+  }
+  // When the master last received the service's reports (not valid before).
+  CVOKTime SynchronisedAt(const CString& key) {
+    CVOKInfoBlockLock lock(m_master.Processor().GetServices().GetBusyFlag());
+    CZIBVOKCommunicationsInfoStatus* entry = Entry(key);
+    return entry == nullptr ? CVOKTime() : entry->GetLastSynchronizationTime();
+  }
+  bool Synchronised(const CString& key) { return SynchronisedAt(key).IsValid() != FALSE; }
+  // A console's request to the master, answered.
+  BOOL Console(CZIBVOKCommunicationsInfo* request, DWORD acknowledgeSeconds = 0,
+               const std::u16string& server = u"ADMINPC") {
+    BOOL done = FALSE;
+    std::thread console([&] {
+      t_server = server;
+      CZIBVOKThreadInfo info;
+      VOKRegisterThreadInfo(GetCurrentThreadId(), &info);
+      done = RequestFile(&m_console, g_masterFolder, request, acknowledgeSeconds);
+      VOKUnregisterThreadInfo(GetCurrentThreadId());
+    });
+    console.join();
+    return done;
+  }
+
+  platform::ScopedMachineRoot m_root;
+  CFastClock m_clock;
+  CFakeApplication m_app;
+  CVOKScopedApplication m_installed{&m_app};
+  CTestHost m_host;
+  std::map<std::string, fs::path> m_drives;
+  CMaster m_master;
+  Server m_srv1{u"SRV1"};
+  Server m_srv2{u"SRV2"};
+  CZIBVOKService m_console{CZIBVOKService::kClassID, nullptr};
+};
+
+TEST_F(ServicesExchangeTest, StatusReportsReachTheMasterWhichAsksEachNewServiceForItsReports) {
+  Start(m_master.Processor());
+  Start(*m_srv1.processor);
+  ASSERT_TRUE(WaitFor([&] { return StatusOf(m_srv1.key) == 0; }));
+  Start(*m_srv2.processor);
+  // Each service reports at its start; the master lists it, asks it for its
+  // reports, and keeps a copy of its configuration under its key.
+  ASSERT_TRUE(WaitFor([&] { return StatusOf(m_srv1.key) == 0 && StatusOf(m_srv2.key) == 0; }));
+  // The master asked each new service for its reports, and noted when they came.
+  ASSERT_TRUE(WaitFor([&] { return Synchronised(m_srv1.key) && Synchronised(m_srv2.key); }));
+  EXPECT_TRUE(fs::exists(Drive("MASTER") / "Steward" / "Master" / "Settings"));
+
+  // A pause, a continue and a stop are reported as they come.
+  m_srv1.processor->GetThreadInfo()->SetPause(TRUE);
+  EXPECT_TRUE(WaitFor([&] { return StatusOf(m_srv1.key) == 2; }));
+  m_srv1.processor->GetThreadInfo()->SetPause(FALSE);
+  EXPECT_TRUE(WaitFor([&] { return StatusOf(m_srv1.key) == 0; }));
+  Stop(*m_srv2.processor);
+  EXPECT_TRUE(WaitFor([&] { return StatusOf(m_srv2.key) == 1; }));
+
+  // Every period the service reports again: its entry is replaced, with the
+  // time of its last reports kept.
+  const CVOKTime before = SynchronisedAt(m_srv1.key);
+  {
+    CVOKInfoBlockLock lock(m_master.Processor().GetServices().GetBusyFlag());
+    Entry(m_srv1.key)->SetInStatus(7);
+  }
+  EXPECT_TRUE(before.IsValid());
+  m_clock.Advance(15 * 60 * 1000);
+  EXPECT_TRUE(WaitFor([&] { return StatusOf(m_srv1.key) == 0; }));
+}
+
+TEST_F(ServicesExchangeTest, TheConsoleRemovesAServiceAndHasAnotherSynchronise) {
+  Start(m_master.Processor());
+  Start(*m_srv1.processor);
+  Start(*m_srv2.processor);
+  ASSERT_TRUE(WaitFor([&] { return Synchronised(m_srv1.key) && Synchronised(m_srv2.key); }));
+
+  // A synchronisation has SRV1 send its reports again.
+  const CVOKTime before = SynchronisedAt(m_srv1.key);
+  CZIBVOKServiceMasterRequestServicesSync sync;
+  auto* named = static_cast<CZIBVOKCommunicationsInfo*>(
+      sync.GetServices()->CreateSubBlock(RUNTIME_CLASS(CZIBVOKCommunicationsInfo), 1, CString(), -1));
+  named->SetInSenderUniqueKey(m_srv1.key);
+  named->SetInSenderInfoBlockID(CZIBVOKService::kClassID);
+  const mDWORD none(0);
+  sync.AddDataItemCopy(&none, CVOKString(u"ResultTotal"), CVOKInfoBlock::kItemSaved);
+  ASSERT_TRUE(Console(&sync));
+  EXPECT_EQ(sync.GetOutResult(), 1u);
+  mDWORD total;
+  ASSERT_TRUE(sync.ReadNamedValue(u"ResultTotal", &total));
+  EXPECT_EQ(total.GetValue(), 1u);
+  EXPECT_TRUE(WaitFor([&] { return SynchronisedAt(m_srv1.key).GetSecondsUntil(before) < 0; }));
+
+  // SRV2 stops (its last report arrives) and is removed from the list, and
+  // only it.
+  Stop(*m_srv2.processor);
+  ASSERT_TRUE(WaitFor([&] { return StatusOf(m_srv2.key) == 1; }));
+  CZIBVOKServiceMasterRequestServicesRemove remove;
+  named = static_cast<CZIBVOKCommunicationsInfo*>(
+      remove.GetServices()->CreateSubBlock(RUNTIME_CLASS(CZIBVOKCommunicationsInfo), 1, CString(), -1));
+  named->SetInSenderUniqueKey(m_srv2.key);
+  named->SetInSenderInfoBlockID(CZIBVOKService::kClassID);
+  remove.AddDataItemCopy(&none, CVOKString(u"ResultTotal"), CVOKInfoBlock::kItemSaved);
+  ASSERT_TRUE(Console(&remove));
+  EXPECT_EQ(remove.GetOutResult(), 1u);
+  EXPECT_EQ(remove.GetOutResultText().GetCString(), CString(u"Services removed."));
+  ASSERT_TRUE(remove.ReadNamedValue(u"ResultTotal", &total));
+  EXPECT_EQ(total.GetValue(), 1u);
+  EXPECT_EQ(StatusOf(m_srv2.key), -1);
+  EXPECT_EQ(StatusOf(m_srv1.key), 0);
+
+  // A console the master does not know is not obeyed: its request is
+  // refused and removed unanswered, and the list stays as it was.
+  CZIBVOKServiceMasterRequestServicesRemove stranger;
+  named = static_cast<CZIBVOKCommunicationsInfo*>(
+      stranger.GetServices()->CreateSubBlock(RUNTIME_CLASS(CZIBVOKCommunicationsInfo), 1, CString(), -1));
+  named->SetInSenderUniqueKey(m_srv1.key);
+  named->SetInSenderInfoBlockID(CZIBVOKService::kClassID);
+  EXPECT_FALSE(Console(&stranger, 60, u"INTRUDER"));
+  EXPECT_EQ(StatusOf(m_srv1.key), 0);
+}
+
+}  // namespace services_exchange_tests

@@ -1,0 +1,81 @@
+#include "service/communications/service_master.h"
+
+#include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/lookup/lookup_value.h"
+#include "registry/factory.h"
+#include "core/seams.h"
+#include "service/app.h"
+#include "service/service_host.h"
+
+IMPLEMENT_DYNCREATE_ARGS(CZIBVOKServiceMaster, CZIBVOKService, CZIBVOKServiceMaster::kClassID, nullptr)
+
+CZIBVOKServiceMaster::CZIBVOKServiceMaster(DWORD classId, const CRuntimeClass* processorClass)
+    : CZIBVOKService(classId, processorClass) {}
+
+CZIBVOKServiceMaster::~CZIBVOKServiceMaster() = default;
+
+BOOL CZIBVOKServiceMaster::IsRunningServiceBlock() {
+  CVOKService* service = CVOKService::GetGlobalService();
+  const CRuntimeClass* blockClass = service != nullptr ? service->GetServiceInfoBlockClass() : nullptr;
+  if (blockClass == nullptr) return FALSE;
+  const CVOKLookup lookup(blockClass);
+  // Looked up from the application, not from this block, which a lookup
+  // by its own class would find first.
+  CVOKApp* app = GetApp();
+  if (app == nullptr) return FALSE;
+  return VOKResolveLookupObject(app, &lookup, FALSE) == this ? TRUE : FALSE;
+}
+
+BOOL CZIBVOKServiceMaster::GetConfigFolderPath(CVOKString& out) {
+  out.Clear();
+  if (IsRunningServiceBlock()) {
+    const CString path = AppPathGet();
+    if (path.IsEmpty()) return ErrorFail();
+    out = path;
+    return TRUE;
+  }
+  CString external;
+  IVOKApplication* app = GetApplication();
+  if (app == nullptr || !app->GetFolderPath(CString(u"FolderPathExternal"), external) || external.IsEmpty()) {
+    return ErrorFail();
+  }
+  CVOKString text;
+  if (!text.LoadResourceText(kTextOtherMasterFolder, this, FALSE)) return ErrorFailEmpty();
+  if (text.IsEmpty()) return ErrorFail();
+  // The text may quote the block's names, which can come from another
+  // service: it must stay one folder below the external folder.
+  CString folder;
+  if (!VOKAppendRelativePath(VOKWithTrailingBackslash(external), text.GetCString(), folder)) return ErrorFail();
+  out = VOKWithTrailingBackslash(folder);
+  return TRUE;
+}
+
+BOOL CZIBVOKServiceMaster::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
+  if (name.CompareNoCase(u"ExecutableFolderSettings") != 0) return CZIBVOKService::GetComputedValue(name, holder);
+  CString folder;
+  CVOKString executable;
+  if (HasDataItem(u"ExecutableFolder") || !IsRunningServiceBlock()) {
+    if (!ReadNamedValue(CString(u"ExecutableFolder"), &executable)) return FALSE;
+    folder = executable.GetCString();
+  } else {
+    folder = AppPathGet();
+  }
+  if (folder.IsEmpty()) return ErrorFail();
+  CVOKString settings;
+  if (!LoadTextResource(kTextSettingsFolder, settings, TRUE)) return FALSE;
+  holder.HoldObject(new CVOKString(VOKWithTrailingBackslash(VOKWithTrailingBackslash(folder) + settings.GetCString())),
+                    TRUE);
+  return TRUE;
+}
+
+IMPLEMENT_DYNCREATE(CZIBVOKServiceMasterRegistration, CVOKInfoBlock)
+
+CZIBVOKServiceMasterRegistration::CZIBVOKServiceMasterRegistration(DWORD classId) : CVOKInfoBlock(classId) {
+  SetEnabledDataItem(&m_enabled, kItemSaved);
+  AddDataItem(&m_type, u"Type", kItemSaved);
+  const CRuntimeClass* addressClass = ClassRegistryGetClass(kClassEmailAddress);
+  m_address = CreateSubBlock(addressClass != nullptr ? addressClass : RUNTIME_CLASS(CVOKInfoBlock), kItemSaved,
+                             CString(u"MasterServiceEmailAddress"), -1);
+}
+
+CZIBVOKServiceMasterRegistration::~CZIBVOKServiceMasterRegistration() = default;
