@@ -8,20 +8,12 @@
 
 namespace {
 
-template <class Function>
-FARPROC Entry(Function* function) {
-  FARPROC entry = nullptr;
-  static_assert(sizeof(entry) == sizeof(function));
-  std::memcpy(&entry, &function, sizeof(entry));
-  return entry;
-}
-
 const platform::BuiltinEntryPoint kEntryPoints[] = {
-    {"ADsGetObject", Entry(&ADsGetObject)},
-    {"ADsOpenObject", Entry(&ADsOpenObject)},
-    {"FreeADsMem", Entry(&FreeADsMem)},
-    {"AllocADsMem", Entry(&AllocADsMem)},
-    {"ADsBuildVarArrayStr", Entry(&ADsBuildVarArrayStr)},
+    {"ADsGetObject", platform::BuiltinEntry(&ADsGetObject)},
+    {"ADsOpenObject", platform::BuiltinEntry(&ADsOpenObject)},
+    {"FreeADsMem", platform::BuiltinEntry(&FreeADsMem)},
+    {"AllocADsMem", platform::BuiltinEntry(&AllocADsMem)},
+    {"ADsBuildVarArrayStr", platform::BuiltinEntry(&ADsBuildVarArrayStr)},
 };
 
 const platform::BuiltinMessage kMessages[] = {

@@ -16,6 +16,8 @@
 // FORMAT_MESSAGE_FROM_HMODULE reads a built-in module's message table.
 #pragma once
 
+#include <cstring>
+
 #include <cstddef>
 
 #include "platform/win32/types.h"
@@ -30,6 +32,15 @@ struct BuiltinEntryPoint {
   const char* name;
   FARPROC address;
 };
+
+// A function of a built-in module as the address its entry point holds.
+template <class Function>
+FARPROC BuiltinEntry(Function* function) {
+  FARPROC entry = nullptr;
+  static_assert(sizeof(entry) == sizeof(function));
+  std::memcpy(&entry, &function, sizeof(entry));
+  return entry;
+}
 
 struct BuiltinMessage {
   DWORD code;

@@ -11,19 +11,10 @@ std::atomic<HRESULT> g_initializeFailure{S_OK};
 std::atomic<ULONG> g_processInitializations{0};
 thread_local ULONG t_threadInitializations = 0;
 
-// The module's entry points, looked up by name.
-template <class Function>
-FARPROC Entry(Function* function) {
-  FARPROC entry = nullptr;
-  static_assert(sizeof(entry) == sizeof(function));
-  std::memcpy(&entry, &function, sizeof(entry));
-  return entry;
-}
-
 const platform::BuiltinEntryPoint kEntryPoints[] = {
-    {"MAPIInitialize", Entry(&MAPIInitialize)},
-    {"MAPIUninitialize", Entry(&MAPIUninitialize)},
-    {"MAPILogonEx", Entry(&MAPILogonEx)},
+    {"MAPIInitialize", platform::BuiltinEntry(&MAPIInitialize)},
+    {"MAPIUninitialize", platform::BuiltinEntry(&MAPIUninitialize)},
+    {"MAPILogonEx", platform::BuiltinEntry(&MAPILogonEx)},
 };
 
 const platform::BuiltinMessage kMessages[] = {

@@ -175,15 +175,7 @@ void RtfBodyReader::Run(std::string_view rtf) {
       if (m_groups.empty()) break;
       continue;
     }
-    if (m_pendingSkip > 0) {
-      if (token.kind != RtfTokenKind::kText) {
-        --m_pendingSkip;
-        continue;
-      }
-      const size_t skipped = std::min<size_t>(static_cast<size_t>(m_pendingSkip), token.bytes.size());
-      m_pendingSkip -= static_cast<int>(skipped);
-      token.bytes.remove_prefix(skipped);
-    }
+    if (RtfSkipAfterUnicode(token, m_pendingSkip)) continue;
     if (m_groupStart) {
       if (token.kind == RtfTokenKind::kControlSymbol && token.symbol == '*') {
         m_starred = true;

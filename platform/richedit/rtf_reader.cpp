@@ -205,6 +205,18 @@ bool IsRtfDocument(std::string_view rtf) {
   return rtf.substr(i, 5) == "{\\rtf";
 }
 
+bool RtfSkipAfterUnicode(RtfToken& token, int& pendingSkip) {
+  if (pendingSkip <= 0) return false;
+  if (token.kind != RtfTokenKind::kText) {
+    --pendingSkip;
+    return true;
+  }
+  const size_t skipped = std::min<size_t>(static_cast<size_t>(pendingSkip), token.bytes.size());
+  pendingSkip -= static_cast<int>(skipped);
+  token.bytes.remove_prefix(skipped);
+  return false;
+}
+
 void RtfTextDecoder::Add(UINT codePage, std::string_view bytes) {
   if (bytes.empty()) return;
   if (!IsValidCodePage(codePage)) codePage = kRtfFallbackCodePage;

@@ -64,6 +64,12 @@ char16_t RtfWordCharacter(std::string_view word);
 // True when the text starts as an RTF document does ("{\rtf").
 bool IsRtfDocument(std::string_view rtf);
 
+// Applies the characters still to be skipped after a "\uN" (its "\ucN"
+// count) to a token: a control word or symbol, a "\'hh" or a "\bin" run is
+// one, a text run one per byte (its bytes lose the skipped ones, and it is
+// still read, maybe empty). True when the token is skipped.
+bool RtfSkipAfterUnicode(RtfToken& token, int& pendingSkip);
+
 // Collects text bytes in one code page and appends their UTF-16 form to a
 // text when flushed, so that a double-byte character written as two "\'hh"
 // reads as one character. A page the platform does not convert reads as

@@ -53,8 +53,13 @@ BOOL CZIBVOKServiceMaster::GetConfigFolderPath(CVOKString& out) {
 BOOL CZIBVOKServiceMaster::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
   if (name.CompareNoCase(u"ExecutableFolderSettings") != 0) return CZIBVOKService::GetComputedValue(name, holder);
   CString folder;
-  CVOKString executable;
-  if (HasDataItem(u"ExecutableFolder") || !IsRunningServiceBlock()) {
+  // A folder the block holds as an item comes first: the service block's
+  // own answer is made from its share, which a master known from elsewhere
+  // does not carry.
+  if (const auto* held = DYNAMIC_DOWNCAST(CVOKString, GetDataItem(u"ExecutableFolder"))) {
+    folder = held->GetCString();
+  } else if (!IsRunningServiceBlock()) {
+    CVOKString executable;
     if (!ReadNamedValue(CString(u"ExecutableFolder"), &executable)) return FALSE;
     folder = executable.GetCString();
   } else {

@@ -38,6 +38,7 @@
 #include "service/service_host.h"
 #include "system/classes.h"
 #include "testsupport/fake_application.h"
+#include "testsupport/stepping_clock.h"
 #include "testsupport/file_object_kind.h"
 
 namespace communications_tests {
@@ -107,24 +108,6 @@ inline const CRuntimeClass* const* TestClassRecords(size_t* count) {
   if (count != nullptr) *count = 2;
   return records;
 }
-
-// Virtual time that also lets a little real time pass per sleep.
-class CSteppingClock final : public platform::Clock {
- public:
-  CSteppingClock() : m_previous(platform::InstallClock(this)) {}
-  ~CSteppingClock() override { platform::InstallClock(m_previous); }
-  ULONGLONG MonotonicMs() override { return m_virtual.MonotonicMs(); }
-  ULONGLONG UtcFileTime() override { return m_virtual.UtcFileTime(); }
-  void SleepMs(DWORD ms) override {
-    m_virtual.SleepMs(ms);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  void Advance(ULONGLONG ms) { m_virtual.Advance(ms); }
-
- private:
-  platform::VirtualClock m_virtual;
-  platform::Clock* m_previous;
-};
 
 // Waits in real time until the test holds; FALSE after 60 s.
 template <class Test>

@@ -13,6 +13,7 @@
 
 #include "config/classes.h"
 #include "testsupport/fake_application.h"
+#include "testsupport/stepping_clock.h"
 #include "engine/classes.h"
 #include "infoblock/classes.h"
 #include "platform/win32/clock.h"
@@ -151,28 +152,6 @@ bool WaitFor(Test test) {
   }
   return true;
 }
-
-// Virtual time that also lets real time pass, so threads that poll on it
-// answer within a few of their polls.
-class CSteppingClock final : public platform::Clock {
- public:
-  CSteppingClock() : m_previous(platform::InstallClock(this)) {}
-  ~CSteppingClock() override { platform::InstallClock(m_previous); }
-  ULONGLONG MonotonicMs() override { return m_virtual.MonotonicMs(); }
-  ULONGLONG UtcFileTime() override { return m_virtual.UtcFileTime(); }
-  // A millisecond of real time per sleep: a bounded wait of the code under
-  // test (30 s of virtual time) leaves the threads it waits for a fair share
-  // of a busy machine.
-  void SleepMs(DWORD ms) override {
-    m_virtual.SleepMs(ms);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ULONGLONG SleepCount() const { return m_virtual.SleepCount(); }
-
- private:
-  platform::VirtualClock m_virtual;
-  platform::Clock* m_previous;
-};
 
 class ServiceProcessTest : public ::testing::Test {
  protected:
