@@ -9,6 +9,8 @@
 #include "core/seams.h"
 #include "infoblock/rules/action.h"
 #include "service/communications/communications_info.h"
+#include "service/communications/service_master.h"
+#include "service/communications/service_master_processor.h"
 #include "service/communications/service_master_requests.h"
 
 namespace service_master_email {
@@ -74,6 +76,23 @@ class CEmailRegistry : public IVOKClassRegistry {
 
  private:
   IVOKClassRegistry* m_previous;
+};
+
+// --- The master ------------------------------------------------------------------------------
+
+// The master's block with its executable folder in the test's machine.
+class CTestMaster : public CZIBVOKServiceMaster {
+ public:
+  CTestMaster() : CZIBVOKServiceMaster(kClassID, RUNTIME_CLASS(CZPVOKCommunicationsProcessorMaster)) {
+    AddDataItem(&m_folder, u"ExecutableFolder", kItemNotSaved);
+    m_folder = CString(u"C:\\Master\\");
+  }
+  CZPVOKCommunicationsProcessorMaster* Processor() const {
+    return static_cast<CZPVOKCommunicationsProcessorMaster*>(static_cast<CVOKInfoBlock*>(GetChildProcesses().GetAt(0)));
+  }
+
+ private:
+  CVOKString m_folder;
 };
 
 }  // namespace service_master_email

@@ -27,6 +27,7 @@ namespace service_master_handlers_tests {
 
 namespace fs = std::filesystem;
 using service_master_email::CEmailRegistry;
+using service_master_email::CTestMaster;
 using service_master_email::g_sendFails;
 using service_master_email::g_sent;
 using service_master_email::g_unsent;
@@ -35,21 +36,6 @@ using service_tests::AppTest;
 using service_tests::CTestApp;
 
 // --- The master ------------------------------------------------------------------------------
-
-// The master's block with its executable folder in the test's machine.
-class CTestMaster : public CZIBVOKServiceMaster {
- public:
-  CTestMaster() : CZIBVOKServiceMaster(kClassID, RUNTIME_CLASS(CZPVOKCommunicationsProcessorMaster)) {
-    AddDataItem(&m_folder, u"ExecutableFolder", kItemNotSaved);
-    m_folder = CString(u"C:\\Master\\");
-  }
-  CZPVOKCommunicationsProcessorMaster* Processor() const {
-    return static_cast<CZPVOKCommunicationsProcessorMaster*>(static_cast<CVOKInfoBlock*>(GetChildProcesses().GetAt(0)));
-  }
-
- private:
-  CVOKString m_folder;
-};
 
 DWORD LastCode(const CVOKErrors& errors) {
   const CZIBVOKError* error = errors.GetLastErrorRecord();

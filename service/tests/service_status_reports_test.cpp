@@ -28,6 +28,7 @@ namespace service_status_reports_tests {
 
 namespace fs = std::filesystem;
 using service_master_email::CEmailRegistry;
+using service_master_email::CTestMaster;
 using service_master_email::g_sent;
 using service_master_email::Sent;
 using service_tests::AppTest;
@@ -91,20 +92,6 @@ std::vector<std::string> Listed(CZIBVOKFileFolderReports* reports) {
   std::sort(out.begin(), out.end());
   return out;
 }
-
-class CTestMaster : public CZIBVOKServiceMaster {
- public:
-  CTestMaster() : CZIBVOKServiceMaster(kClassID, RUNTIME_CLASS(CZPVOKCommunicationsProcessorMaster)) {
-    AddDataItem(&m_folder, u"ExecutableFolder", kItemNotSaved);
-    m_folder = CString(u"C:\\Master\\");
-  }
-  CZPVOKCommunicationsProcessorMaster* Processor() const {
-    return static_cast<CZPVOKCommunicationsProcessorMaster*>(static_cast<CVOKInfoBlock*>(GetChildProcesses().GetAt(0)));
-  }
-
- private:
-  CVOKString m_folder;
-};
 
 class ReportsTest : public AppTest {
  protected:
