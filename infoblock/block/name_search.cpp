@@ -81,14 +81,23 @@ void CVOKInfoBlock::SetName(const CString& name) {
 
 void CVOKInfoBlock::NoteShapeChanged() {
   const std::uint64_t stamp = NewShapeStamp();
-  VisitedBlocks visited;
-  std::vector<CVOKInfoBlock*> pending{this};
-  while (!pending.empty()) {
-    CVOKInfoBlock* block = pending.back();
-    pending.pop_back();
-    if (!visited.Insert(block)) continue;
+  // Most blocks have one holder, their parent: walk that chain without
+  // keeping anything, and the general way only from a block with several.
+  CVOKInfoBlock* block = this;
+  for (int steps = 0; steps < 64; ++steps) {
     block->m_shapeStamp.store(stamp, std::memory_order_relaxed);
-    pending.insert(pending.end(), block->m_holders.begin(), block->m_holders.end());
+    if (block->m_holders.empty()) return;
+    if (block->m_holders.size() > 1) break;
+    block = block->m_holders.front();
+  }
+  VisitedBlocks visited;
+  std::vector<CVOKInfoBlock*> pending{block};
+  while (!pending.empty()) {
+    CVOKInfoBlock* next = pending.back();
+    pending.pop_back();
+    if (!visited.Insert(next)) continue;
+    next->m_shapeStamp.store(stamp, std::memory_order_relaxed);
+    pending.insert(pending.end(), next->m_holders.begin(), next->m_holders.end());
   }
 }
 

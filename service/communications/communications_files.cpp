@@ -16,6 +16,7 @@
 #include "platform/win32/random.h"
 #include "platform/win32/utf8.h"
 #include "service/communications/communications_info.h"
+#include "system/files/file_blocks.h"
 #include "system/filesystem/file_system.h"
 
 namespace {
@@ -229,9 +230,16 @@ BOOL VOKCommunicationsReadRecord(CZIBVOKCommunicationsInfo* record, const CStrin
   CString path;
   if (!RecordPath(record, folder, name, path)) return FALSE;
   CVOKFileSystem files;
+  // A received file is measured before it is read: one larger than a
+  // configuration document and its seal is refused unread.
+  constexpr DWORD64 kMaxRecordBytes = kVOKXMLMaxDocumentBytes + 512;
+  CZIBVOKFile sized;
+  sized.SetFullPath(path);
+  mSIZE size;
+  if (files.FileGetSize(&sized, size) && size.GetValue() > kMaxRecordBytes) return RefuseSeal(record, path, seal);
   CVOKBinary bytes;
   if (!files.FileReadBytesPath(path, bytes)) return record->ErrorFailFrom(&files);
-  if (static_cast<DWORD64>(bytes.GetSize()) > kVOKXMLMaxDocumentBytes + 512) return RefuseSeal(record, path, seal);
+  if (static_cast<DWORD64>(bytes.GetSize()) > kMaxRecordBytes) return RefuseSeal(record, path, seal);
   const std::string_view content(reinterpret_cast<const char*>(bytes.GetData()), static_cast<size_t>(bytes.GetSize()));
   std::string_view document;
   seal = VOKCommunicationsOpenSeal(content, (name + CString(u".dat")).view(), kind, key,
