@@ -218,19 +218,46 @@ class CVOKMap : public CVOKObject {
   // set), or appends the pair; a pointer to the stored value.
   V* SetAt(const K& key, const V& value) {
     const INT index = FindKey(key);
-    if (index >= 0) {
-      if (m_lockSecond.GetValue() || m_lockFirst.GetValue()) return nullptr;
-      V& slot = m_pairs[index].value;
-      if constexpr (Owning) {
-        V before = slot;
-        slot = value;
-        if (before != nullptr && before != value) delete before;
-      } else {
-        slot = value;
-      }
-      return &slot;
-    }
+    if (index >= 0) return ReplaceAt(index, value);
     return AppendNewKey(K(key), V(value));
+  }
+  // SetAt with the key and value taken over: where the map is indexed, one
+  // look-up finds the key or makes its place.
+  V* Put(K&& key, V&& value) {
+    if (m_index != nullptr) {
+      const INT_PTR position = m_pairs.GetSize();
+      try {
+        const auto [found, added] =
+            m_index->try_emplace(key, static_cast<INT>(position) + static_cast<INT>(m_holes.size()));
+        if (!added) return ReplaceAt(PositionOf(found->second), value);
+        if (!m_pairs.SetSize(position + 1)) {
+          m_index->erase(found);
+          return nullptr;
+        }
+        Pair& pair = m_pairs[position];
+        pair.key = std::move(key);
+        pair.value = std::move(value);
+        return &pair.value;
+      } catch (...) {
+        m_index.reset();  // the map scans from here on
+      }
+    }
+    const INT index = FindKey(key);
+    if (index >= 0) return ReplaceAt(index, value);
+    return AppendNewKey(std::move(key), std::move(value));
+  }
+  // Makes room in the look-up for `count` pairs in all, so that filling the
+  // map up to that many does not rehash it.
+  void Reserve(INT count) {
+    if (count <= kScanLimit) return;
+    if (m_index == nullptr) {
+      BuildIndex(count);
+      return;
+    }
+    try {
+      m_index->reserve(static_cast<size_t>(count));
+    } catch (...) {
+    }
   }
   // Appends the pair without looking for the key: the caller knows it is
   // absent. Null when memory runs out.
@@ -299,13 +326,13 @@ class CVOKMap : public CVOKObject {
   // Indexes every pair (the first of equal keys wins); false when memory
   // runs out (the map then scans). Only changes build it, so that readers on
   // several threads never write.
-  bool BuildIndex() {
+  bool BuildIndex(INT room = 0) {
     m_index.reset();
     m_holes.clear();
     m_equalKeys = false;
     try {
       auto index = std::make_unique<Index>();
-      index->reserve(static_cast<size_t>(GetCount()) * 2);
+      index->reserve(std::max(static_cast<size_t>(GetCount()) * 2, static_cast<size_t>(room)));
       for (INT i = 0; i < GetCount(); ++i) {
         if (!index->emplace(m_pairs[i].key, i).second) m_equalKeys = true;
       }
@@ -346,6 +373,21 @@ class CVOKMap : public CVOKObject {
     return false;
   }
   static constexpr size_t kMaxHoles = 64;
+
+  // Stores the value at a present key's position (null when a lock flag is
+  // set); the owning variant deletes the value it replaces.
+  V* ReplaceAt(INT index, const V& value) {
+    if (m_lockSecond.GetValue() || m_lockFirst.GetValue()) return nullptr;
+    V& slot = m_pairs[index].value;
+    if constexpr (Owning) {
+      V before = slot;
+      slot = value;
+      if (before != nullptr && before != value) delete before;
+    } else {
+      slot = value;
+    }
+    return &slot;
+  }
 
   void Empty() {
     m_index.reset();

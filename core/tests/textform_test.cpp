@@ -138,6 +138,28 @@ TEST(MapTextTest, ReaderKeepsReadingPastBadEntries) {
   }
 }
 
+// A key met again in a long text (past the point where the map indexes its
+// keys) replaces the value at its first place, as in a short one.
+TEST(MapTextTest, RepeatedKeyInALongTextReplacesInPlace) {
+  CString text;
+  for (int i = 0; i < 40; ++i) {
+    const int key = i % 30;  // keys 0..9 come twice, the second time with 1000 + i
+    if (i > 0) text += kEntry;
+    text += CString::FromAscii(std::to_string(key).c_str()) + kKeyValue +
+            CString::FromAscii(std::to_string(i < 30 ? i : 1000 + i).c_str());
+  }
+  CVOKMapDWORDToDWORD map;
+  EXPECT_TRUE(map.LoadFromText(CVOKString(text)));
+  ASSERT_EQ(map.GetCount(), 30);
+  for (INT i = 0; i < 30; ++i) {
+    EXPECT_EQ(map.GetKeyAt(i), static_cast<DWORD>(i));
+    EXPECT_EQ(map.GetValueAt(i), static_cast<DWORD>(i < 10 ? 1030 + i : i));
+  }
+  DWORD value = 0;
+  EXPECT_TRUE(map.Lookup(7, value));
+  EXPECT_EQ(value, 1037u);
+}
+
 // Texts the system wrote before, with empty values, read back.
 TEST(MapTextTest, OlderTextsWithEmptyValuesRead) {
   CVOKMapStringToString map;

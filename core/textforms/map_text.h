@@ -120,17 +120,14 @@ BOOL VOKLoadMapText(Map& map, const CVOKString& in) {
   typename Map::K rawKey{};
   typename Map::V rawValue{};
   BOOL complete = TRUE;
+  map.Reserve(static_cast<INT>(entries.size()));
   for (const VOKMapTextEntry& entry : entries) {
     if (!entry.valid || !VOKReadMapPiece<typename Map::KeySlot>(entry.key, key, rawKey) ||
         !VOKReadMapPiece<typename Map::ValueSlot>(entry.value, value, rawValue)) {
       complete = FALSE;
       continue;
     }
-    if (map.FindKey(rawKey) >= 0) {
-      map.SetAt(rawKey, rawValue);
-    } else {
-      map.AppendNewKey(std::move(rawKey), std::move(rawValue));
-    }
+    map.Put(std::move(rawKey), std::move(rawValue));
   }
   return complete;
 }
