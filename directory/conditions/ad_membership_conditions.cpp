@@ -31,33 +31,23 @@ BOOL ReadAttributeTexts(CVOKErrors& reporter, CZIBVOKADObject& object, const cha
   return TRUE;
 }
 
-// The number an attribute holds; 0 when it holds none. Text that is not a
-// decimal number fails (16000115).
+// The number an attribute holds; 0 when it holds none. A value that is no
+// number fails (16000115).
 BOOL ReadAttributeNumber(CVOKErrors& reporter, CZIBVOKADObject& object, const char16_t* attribute, LONG& out) {
   out = 0;
   CVOKPtrAutoDeleteObject holder;
   if (!object.ReadLDAPValue(CString(attribute), holder)) return reporter.ErrorFailFrom(&object);
   const CVOKObject* value = holder.GetPtr();
   if (value == nullptr || value->IsKindOf(RUNTIME_CLASS(mNULL))) return TRUE;
-  if (const auto* text = DYNAMIC_DOWNCAST(CVOKString, const_cast<CVOKObject*>(value))) {
-    CString digits = text->GetCString();
-    digits.Trim();
-    if (digits.IsEmpty()) return TRUE;
-    long long number = 0;
-    int at = digits[0] == u'-' ? 1 : 0;
-    if (at >= digits.GetLength()) return reporter.ErrorFail();
-    for (; at < digits.GetLength(); ++at) {
-      const char16_t c = digits[at];
-      if (c < u'0' || c > u'9' || number > 0xFFFFFFFFLL) return reporter.ErrorFail();
-      number = number * 10 + (c - u'0');
-    }
-    if (digits[0] == u'-') number = -number;
-    if (number < -2147483648LL || number > 0xFFFFFFFFLL) return reporter.ErrorFail();
-    out = static_cast<LONG>(static_cast<DWORD>(number & 0xFFFFFFFFLL));
-    return TRUE;
-  }
   mLONG number;
-  if (!number.SetFrom(value)) return reporter.ErrorFail();
+  if (const auto* text = DYNAMIC_DOWNCAST(CVOKString, const_cast<CVOKObject*>(value))) {
+    CString trimmed = text->GetCString();
+    trimmed.Trim();
+    if (trimmed.IsEmpty()) return TRUE;
+    if (!number.LoadFromText(CVOKString(trimmed))) return reporter.ErrorFail();
+  } else if (!number.SetFrom(value)) {
+    return reporter.ErrorFail();
+  }
   out = number.GetValue();
   return TRUE;
 }
