@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "directory/tests/ad_conditions_fixture.h"
+#include "infoblock/block/block_pointers.h"
 
 namespace directory_action_tests {
 namespace {
@@ -174,6 +175,24 @@ TEST_F(MembershipConditionsTest, GroupConditionsKeepTheirNestedGroupsAndFailWith
   ASSERT_TRUE(condition.EvaluateObject(&second, &holds));
   EXPECT_FALSE(holds);
   EXPECT_LE(platform::DirectoryRequestCount() - before, 4u);
+
+  // A copy carries the selection and its settings, not the cache; so does
+  // the copy of an exception, whose condition holds them.
+  CVOKPtrAutoDeleteObjectInfoBlock copy;
+  ASSERT_TRUE(condition.CreateCopy(copy, nullptr));
+  auto* copied = DYNAMIC_DOWNCAST(CZCVOKADUserBelongsToADGroup, copy.GetPtr());
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(copied->GetSelected().GetCount(), 1);
+  EXPECT_TRUE(copied->GetIncludeNestedGroups());
+  EXPECT_EQ(copied->GetTempSubBlock(CVOKString(u"TempADGroups"))->GetSubBlockCount(), 0);
+  std::unique_ptr<CVOKInfoBlock> exception = GroupsException(*this, {u"CN=Team Outer,OU=Teams"});
+  static_cast<CZEVOKADUserBelongsToADGroup&>(*exception).GetEmbeddedCondition().SetIncludeNestedGroups(FALSE);
+  CVOKPtrAutoDeleteObjectInfoBlock exceptionCopy;
+  ASSERT_TRUE(exception->CreateCopy(exceptionCopy, nullptr));
+  auto* copiedException = DYNAMIC_DOWNCAST(CZEVOKADUserBelongsToADGroup, exceptionCopy.GetPtr());
+  ASSERT_NE(copiedException, nullptr);
+  EXPECT_EQ(copiedException->GetEmbeddedCondition().GetSelected().GetCount(), 1);
+  EXPECT_FALSE(copiedException->GetEmbeddedCondition().GetIncludeNestedGroups());
 
   // Nothing selected: not configured, and every test and search fails.
   CZCVOKADUserBelongsToADGroup empty;
