@@ -194,6 +194,17 @@ TEST_F(MembershipConditionsTest, GroupConditionsKeepTheirNestedGroupsAndFailWith
   EXPECT_EQ(copiedException->GetEmbeddedCondition().GetSelected().GetCount(), 1);
   EXPECT_FALSE(copiedException->GetEmbeddedCondition().GetIncludeNestedGroups());
 
+  // A selection whose nested groups cannot all be read fails, and keeps
+  // failing: no later object is tested against a part of it.
+  std::unique_ptr<CVOKInfoBlock> broken = Groups(*this, {u"CN=Staff,OU=Groups"}, TRUE);
+  auto& brokenCondition = static_cast<CZCVOKADUserBelongsToADGroup&>(*broken);
+  ASSERT_NE(brokenCondition.GetSelected().AddNewAssociated(), nullptr);  // names no group
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    EXPECT_FALSE(brokenCondition.EvaluateObject(&first, &holds));
+    EXPECT_EQ(brokenCondition.GetTempSubBlock(CVOKString(u"TempADGroups"))->GetSubBlockCount(), 0);
+  }
+
   // Nothing selected: not configured, and every test and search fails.
   CZCVOKADUserBelongsToADGroup empty;
   EXPECT_FALSE(empty.IsConfigured());
