@@ -111,6 +111,20 @@ void CZPVOKAssignment::SetObjectClass(CVOKPtrRuntimeClass objectClass) {
 
 void CZPVOKAssignment::AddUserBlock(CVOKInfoBlock& block) { AddUserConfiguredSubBlock(&block, FALSE); }
 
+void CZPVOKAssignment::AddUserBlockOfClass(DWORD classId) {
+  const CRuntimeClass* blockClass = ClassRegistryGetClass(classId);
+  if (blockClass == nullptr || !blockClass->IsDerivedFrom(RUNTIME_CLASS(CVOKInfoBlock))) return;
+  CVOKInfoBlock* block = CreateSubBlock(blockClass, 1, CString(), -1);
+  if (block == nullptr) return;
+  // Attached through the table the block now sits in: switched off, as the
+  // administrator switches it on.
+  block->SetUserConfigured(TRUE);
+  if (block->HasEnabledDataItem()) {
+    const mBOOL off(FALSE);
+    block->SetDataItemValue(u"Enabled", &off);
+  }
+}
+
 void CZPVOKAssignment::RemoveMemberBlocks(std::initializer_list<CVOKInfoBlock*> blocks) {
   for (CVOKInfoBlock* block : blocks) RemoveSubBlock(block);
 }
@@ -140,9 +154,19 @@ CZPVOKAssignmentExchangeMailboxes::CZPVOKAssignmentExchangeMailboxes(DWORD class
   AddUserBlock(m_mailboxStore);
   AddUserBlock(m_storageGroup);
   AddSubBlock(&m_server, 1);
+  // The directory-user kinds: the user's groups, container, display-name
+  // and e-mail words, and their exceptions.
+  AddUserBlockOfClass(14000169);
+  AddUserBlockOfClass(14000171);
+  AddUserBlockOfClass(14000197);
+  AddUserBlockOfClass(14000198);
+  AddUserBlockOfClass(14000172);
   AddUserBlock(m_storageGroupException);
   AddUserBlock(m_mailboxStoreException);
+  AddUserBlockOfClass(14000170);
   AddUserBlock(m_mailboxSpecificException);
+  AddUserBlockOfClass(14000201);
+  AddUserBlockOfClass(14000202);
 }
 
 CZPVOKAssignmentExchangeMailboxes::~CZPVOKAssignmentExchangeMailboxes() {

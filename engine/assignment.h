@@ -159,6 +159,10 @@ class CZPVOKAssignment : public CVOKProcess {
   // Adds a condition or exception of the kind the administrator switches
   // on: user-configured, "Enabled" FALSE.
   void AddUserBlock(CVOKInfoBlock& block);
+  // As AddUserBlock, for a block of the class the registry knows under the
+  // class ID, made and owned here; nothing while no class is registered
+  // under it (the kinds of layers above the rule engine).
+  void AddUserBlockOfClass(DWORD classId);
   // Whether any of the blocks passes its gate.
   static BOOL AnyPassesGate(std::initializer_list<CVOKInfoBlock*> blocks);
   // Resets each block and leaves it switched off, as AddUserBlock left it.
@@ -195,8 +199,9 @@ class CZPVOKAssignment : public CVOKProcess {
 // a fixed order, the conditions and exceptions that select its objects;
 // those the administrator switches on are added switched off.
 //
-// The directory-user conditions and exceptions of the mailbox kind come
-// with the directory layer.
+// The directory-user conditions and exceptions of the mailbox kind belong
+// to the directory layer: the kind makes them by class ID when their
+// classes are registered.
 class CZPVOKAssignmentExchangeMailboxes : public CZPVOKAssignment {
   DECLARE_DYNCREATE(CZPVOKAssignmentExchangeMailboxes)
 
