@@ -547,5 +547,8 @@ void ResetDirectoryConnections();
 // The number of requests sent to servers by this process (searches, pages,
 // reads and changes): for benchmarks and tests of round trips.
 unsigned long long DirectoryRequestCount();
+// The number of binds asked of the library by this process (ADsGetObject
+// and ADsOpenObject calls with a path): for benchmarks and tests.
+unsigned long long DirectoryBindCount();
 
 }  // namespace platform
