@@ -76,7 +76,8 @@ class ExchangeDiscoveryTest : public DirectoryActionsTest {
 
   // Runs the store's mailbox getter under a server block whose global
   // directory options have the enumeration kind.
-  BOOL RunMailboxesGet(CZIBVOKExchangeMailboxStore& store, DWORD enumType, CZAVOKExchangeMailboxStoreMailboxesGet& get) {
+  BOOL RunMailboxesGet(CZIBVOKExchangeMailboxStore& store, DWORD enumType,
+                       CZAVOKExchangeMailboxStoreMailboxesGet& get) {
     auto* options = static_cast<CZIBVOKADOptionsGlobal*>(
         m_settingsServer.GetOrCreateSubBlockOfClass(RUNTIME_CLASS(CZIBVOKADOptionsGlobal), FALSE));
     options->GetMailboxEnumType().SetValue(enumType);
