@@ -103,22 +103,20 @@ BOOL CZIBVOKExchangeMailboxUserCurrent::FillFromAccount(const CString& name, CVO
   CVOKInfoBlock* block = account.GetPtr();
   if (block == nullptr) return ErrorFail();
   block->SetParentLink(this);
-  CVOKPtrAutoDeleteObject value;
-  if (!block->GetComputedValue(name, value)) return ErrorFailFrom(block);
-  if (value.GetPtr() != nullptr) item.SetFrom(value.GetPtr());
+  if (!block->ReadNamedValue(name, &item)) return ErrorFailFrom(block);
   if (item.IsEmpty()) return ErrorFail();
   return TRUE;
 }
 
 BOOL CZIBVOKExchangeMailboxUserCurrent::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
   if (ExBlkEndsWithNoCase(name, u"objectSID")) {
-    if (!FillFromAccount(name, m_objectSID)) return FALSE;
+    if (!FillFromAccount(CString(u"objectSID"), m_objectSID)) return FALSE;
     holder.Clear();
     holder.SetFrom(&m_objectSID);
     return TRUE;
   }
   if (ExBlkEndsWithNoCase(name, u"sAMAccountName") || ExBlkEndsWithNoCase(name, u"AccountName")) {
-    if (!FillFromAccount(name, m_sAMAccountName)) return FALSE;
+    if (!FillFromAccount(CString(u"sAMAccountName"), m_sAMAccountName)) return FALSE;
     ExBlkHoldText(holder, m_sAMAccountName.GetCString());
     return TRUE;
   }

@@ -7,6 +7,7 @@
 #include "directory/exchange/exchange_discovery.h"
 #include "directory/exchange/exchange_holders.h"
 #include "directory/tests/directory_actions_fixture.h"
+#include "system/access/account_blocks.h"
 #include "system/access/product_blocks.h"
 #include "system/access/registry_access.h"
 
@@ -165,9 +166,10 @@ TEST_F(ExchangeBlocksTest, AMailboxRecordKeepsItsStoresLegacyNameThroughCopies) 
 }
 
 TEST_F(ExchangeBlocksTest, TheManagementObjectsAreDetectedThroughTheRegistry) {
+  // Asked about any block, as the mailbox actions ask it.
   auto evaluate = [](CZCVOKExchangeSystemManagerInstalled& condition, BOOL& answer) {
-    CVOKInfoBlock anything;
-    return condition.Evaluate(&anything, answer);
+    CZIBVOKExchangeMailbox anything;
+    return condition.EvaluateObject(&anything, &answer);
   };
   // No ProgID: not installed, no error.
   CZCVOKExchangeSystemManagerInstalled absent;
@@ -218,6 +220,24 @@ TEST_F(ExchangeBlocksTest, TheMailboxHolderQueriesAUsersInterfaceAndKeepsAFailur
   CVOKExchangePtrIExchangeManageStore manage;
   EXPECT_EQ(manage.GetInterfaceID(), kIIDExchangeManageStore);
   EXPECT_EQ(manage.GetPtr(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExchangeBlocksTest, TheServicesMailboxTakesItsSidAndAccountFromTheServiceAccount) {
+  CZIBVOKAccountCurrent account;
+  CVOKSID expected;
+  ASSERT_TRUE(account.ReadNamedValue(u"objectSID", &expected)) << CodesText(account);
+  ASSERT_FALSE(expected.IsEmpty());
+  CZIBVOKExchangeMailboxUserCurrent mailbox;
+  CVOKSID sid;
+  ASSERT_TRUE(mailbox.ReadNamedValue(CString(u"LDAP=objectSID"), &sid)) << CodesText(mailbox);
+  EXPECT_EQ(std::u16string(sid.GetStringSid().GetString()), std::u16string(expected.GetStringSid().GetString()));
+  CVOKString name;
+  ASSERT_TRUE(mailbox.ReadNamedValue(CString(u"sAMAccountName"), &name)) << CodesText(mailbox);
+  EXPECT_FALSE(name.IsEmpty());
 }
 
 }  // namespace
