@@ -196,7 +196,7 @@ TEST_F(ExchangeDiscoveryTest, BothEnumerationsFindTheStoresMailboxesAndBacklinks
   EXPECT_GE(binds[0], static_cast<unsigned long long>(expected));
 }
 
-TEST_F(ExchangeDiscoveryTest, BacklinksKeepOnlyUsersAndAStoppedEnumerationKeepsNothing) {
+TEST_F(ExchangeDiscoveryTest, BacklinksKeepOnlyUsersNamedByTheirDNWhenNamelessAndAStoppedEnumerationKeepsNothing) {
   // A contact and a group homed on the second store besides its users.
   const std::string storeDn = Server().Expect("STORE2_DN");
   const std::u16string contactsPath = u"LDAP://OU=Contacts," + directory_action_tests::Utf16Of(Server().Expect("BASE"));
@@ -207,6 +207,8 @@ TEST_F(ExchangeDiscoveryTest, BacklinksKeepOnlyUsersAndAStoppedEnumerationKeepsN
     const char16_t* rdn;
   };
   const Odd odds[] = {{u"contact", u"CN=Homed Contact"}, {u"group", u"CN=Homed Group"}};
+  // And a user without a display name, who is shown by the name in its DN.
+  const Odd nameless = {u"user", u"CN=Homed\\, Nameless"};
   for (const Odd& odd : odds) {
     IDispatch* made = nullptr;
     ASSERT_EQ(container->Create(odd.cls, odd.rdn, &made), S_OK);
@@ -223,6 +225,20 @@ TEST_F(ExchangeDiscoveryTest, BacklinksKeepOnlyUsersAndAStoppedEnumerationKeepsN
       type.lVal = -2147483646;
       object->Put(u"groupType", type);
     }
+    EXPECT_EQ(object->SetInfo(), S_OK);
+    VariantClear(&home);
+    object->Release();
+  }
+
+  {
+    IDispatch* made = nullptr;
+    ASSERT_EQ(container->Create(nameless.cls, nameless.rdn, &made), S_OK);
+    auto* object = static_cast<IADs*>(made);
+    VARIANT home;
+    VariantInit(&home);
+    home.vt = VT_BSTR;
+    home.bstrVal = SysAllocString(directory_action_tests::Utf16Of(storeDn).c_str());
+    ASSERT_EQ(object->Put(u"homeMDB", home), S_OK);
     EXPECT_EQ(object->SetInfo(), S_OK);
     VariantClear(&home);
     object->Release();
@@ -250,12 +266,18 @@ TEST_F(ExchangeDiscoveryTest, BacklinksKeepOnlyUsersAndAStoppedEnumerationKeepsN
   // Run again: the users only.
   CZAVOKExchangeMailboxStoreMailboxesGet get;
   ASSERT_TRUE(RunMailboxesGet(store, 0, get)) << CodesText(get);
-  EXPECT_EQ(store.GetMailboxes()->GetCount(), Server().ExpectNumber("STORE2_MAILBOXES"));
+  EXPECT_EQ(store.GetMailboxes()->GetCount(), Server().ExpectNumber("STORE2_MAILBOXES") + 1);
+  int homed = 0;
   for (INT i = 0; i < store.GetMailboxes()->GetCount(); ++i) {
-    EXPECT_EQ(Utf8(store.GetMailboxes()->GetMailboxEntry(i)->m_dn.GetCString()).find("Homed"), std::string::npos);
+    CZIBVOKExchangeMailboxAssociated* record = store.GetMailboxes()->GetMailboxEntry(i);
+    if (Utf8(record->m_dn.GetCString()).find("Homed") == std::string::npos) continue;
+    ++homed;
+    EXPECT_EQ(Utf8(record->m_displayName.GetCString()), "Homed, Nameless");
   }
+  EXPECT_EQ(homed, 1);
   store.SetParentLink(nullptr);
   for (const Odd& odd : odds) EXPECT_EQ(container->Delete(odd.cls, odd.rdn), S_OK);
+  EXPECT_EQ(container->Delete(nameless.cls, nameless.rdn), S_OK);
   container->Release();
 }
 
