@@ -209,6 +209,8 @@ IMPLEMENT_DYNCREATE(CZCVOKExchangeSystemManagerInstalled, CZCVOKProductInfoInsta
 CZCVOKExchangeSystemManagerInstalled::CZCVOKExchangeSystemManagerInstalled(DWORD classId)
     : CZCVOKProductInfoInstalled(classId) {
   AddSubBlock(&m_product, 0, CString(u"Product"));
+  // It asks its own record whatever it is given.
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CVOKInfoBlock));
 }
 
 BOOL CZCVOKExchangeSystemManagerInstalled::Evaluate(CVOKObject* /*object*/, BOOL& result) {
