@@ -5,6 +5,7 @@
 #include "directory/accounts/ad_settings.h"
 #include "directory/actions/account_server_actions.h"
 #include "directory/actions/display_names_refresh.h"
+#include "directory/actions/file_folder_reports_server.h"
 #include "directory/actions/locate_actions.h"
 #include "directory/actions/object_actions.h"
 #include "directory/actions/security_actions.h"
@@ -101,6 +102,7 @@ constinit const CRuntimeClass* const kDirectoryClasses[] = {
     RUNTIME_CLASS(CZAVOKInfoBlockDisplayNamesRefresh),
     RUNTIME_CLASS(CZAVOKInfoBlockConfigDisplayNamesRefresh),
     RUNTIME_CLASS(CZAVOKInfoBlockConfigsDisplayNamesRefresh),
+    RUNTIME_CLASS(CZAVOKFileFolderReportsGetServer),
 };
 
 }  // namespace
