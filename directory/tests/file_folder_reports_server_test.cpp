@@ -78,9 +78,9 @@ class CReportsServer : public CZIBVOKADServer {
     m_share->GetShareName() = CString(u"Steward");
   }
   BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override {
-    for (const auto& [key, folder] : {std::pair{u"FolderPathHelp", u"Help"}, std::pair{u"FolderPathResources", u"Res"},
-                                      std::pair{u"FolderPathExternal", u"External"},
-                                      std::pair{u"FolderPathProductFiles", u"Program"}}) {
+    for (const auto& [key, folder] :
+         {std::pair{u"FolderPathHelp", u"Help"}, std::pair{u"FolderPathResources", u"Res"},
+          std::pair{u"FolderPathExternal", u"External"}, std::pair{u"FolderPathProductFiles", u"Program"}}) {
       if (name.CompareNoCase(key) != 0) continue;
       holder.Clear();
       holder.HoldObject(new CVOKString(CString(u"\\\\SRV1\\Steward\\") + folder + u"\\"), TRUE);
