@@ -612,8 +612,7 @@ TEST_F(ServicesExchangeTest, TheConsoleRemovesAServiceAndHasAnotherSynchronise) 
       sync.GetServices()->CreateSubBlock(RUNTIME_CLASS(CZIBVOKCommunicationsInfo), 1, CString(), -1));
   named->SetInSenderUniqueKey(m_srv1.key);
   named->SetInSenderInfoBlockID(CZIBVOKService::kClassID);
-  const mDWORD none(0);
-  sync.AddDataItemCopy(&none, CVOKString(u"ResultTotal"), CVOKInfoBlock::kItemSaved);
+  // The console's request declares no "ResultTotal": the answer brings it.
   ASSERT_TRUE(Console(&sync));
   EXPECT_EQ(sync.GetOutResult(), 1u);
   mDWORD total;
@@ -630,7 +629,6 @@ TEST_F(ServicesExchangeTest, TheConsoleRemovesAServiceAndHasAnotherSynchronise) 
       remove.GetServices()->CreateSubBlock(RUNTIME_CLASS(CZIBVOKCommunicationsInfo), 1, CString(), -1));
   named->SetInSenderUniqueKey(m_srv2.key);
   named->SetInSenderInfoBlockID(CZIBVOKService::kClassID);
-  remove.AddDataItemCopy(&none, CVOKString(u"ResultTotal"), CVOKInfoBlock::kItemSaved);
   ASSERT_TRUE(Console(&remove));
   EXPECT_EQ(remove.GetOutResult(), 1u);
   EXPECT_EQ(remove.GetOutResultText().GetCString(), CString(u"Services removed."));
