@@ -5,6 +5,7 @@
 #include "directory/accounts/ad_settings.h"
 #include "directory/actions/account_server_actions.h"
 #include "directory/actions/display_names_refresh.h"
+#include "directory/actions/file_folder_reports_server.h"
 #include "directory/actions/locate_actions.h"
 #include "directory/actions/object_actions.h"
 #include "directory/actions/security_actions.h"
@@ -171,6 +172,7 @@ constinit const CRuntimeClass* const kDirectoryClasses[] = {
     RUNTIME_CLASS(CZAVOKExchangeServerAdminGroupGet),
     RUNTIME_CLASS(CZAVOKExchangeServerRoutingGroupGet),
     RUNTIME_CLASS(CZAVOKExchangeMailboxStoreMailboxesGet),
+    RUNTIME_CLASS(CZAVOKFileFolderReportsGetServer),
 };
 
 }  // namespace

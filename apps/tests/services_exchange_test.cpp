@@ -4,9 +4,9 @@
 // of its share, and everything between them travels as sealed request files
 // through "\\server\Steward\..." paths: status reports reach the master's
 // list (at the start, at a pause, a continue and a stop), the master asks a
-// new service for its file-folder reports and the service's configuration
-// files come over to the master, and a console's removal and synchronisation
-// requests are answered.
+// new service for its file-folder reports, which the service makes of its
+// server's folders through the server's share, and compares them with its
+// own copies; a console's removal and synchronisation requests are answered.
 //
 // Request e-mails belong to the mail layer; here the seam that sends a record
 // to the master, and the two e-mail answer actions, carry the records as file
@@ -28,9 +28,12 @@
 #include "config/classes.h"
 #include "core/containers/object_values.h"
 #include "core/containers/infoblock_lock.h"
+#include "directory/actions/file_folder_reports_server.h"
+#include "directory/objects/ad_object.h"
 #include "engine/classes.h"
 #include "infoblock/classes.h"
 #include "infoblock/errors/error_record.h"
+#include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/rules/action_thread.h"
 #include "infoblock/rules/input.h"
 #include "platform/security/shares.h"
@@ -54,6 +57,7 @@
 #include "system/files/file_blocks.h"
 #include "system/files/file_folder_report_actions.h"
 #include "system/filesystem/file_system.h"
+#include "system/shares/share_blocks.h"
 #include "testsupport/fake_application.h"
 
 namespace services_exchange_tests {
@@ -85,15 +89,53 @@ class CZIBVOKADUserCurrent : public CVOKInfoBlock {
 };
 IMPLEMENT_DYNCREATE(CZIBVOKADUserCurrent, CVOKInfoBlock)
 
-// A server a service runs for.
-class CZIBVOKADServer : public CVOKInfoBlock {
-  DECLARE_DYNCREATE(CZIBVOKADServer)
+// The settings of a service configured on a server: kept in the folder
+// "Service\Config" of the server's share.
+class CServiceSettings : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CServiceSettings)
 
  public:
-  CZIBVOKADServer() : CVOKInfoBlock(13000051) { AddDataItem(&m_name, CVOKString(u"DisplayName"), 1); }
-  CVOKString m_name;
+  static constexpr DWORD kClassID = 13900401;
+  CServiceSettings() : CVOKInfoBlock(kClassID) {}
+  BOOL GetConfigFolderPath(CVOKString& out) override {
+    CVOKString share;
+    if (!VOKGetValueByLookup(FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKADServer)),
+                             CVOKLookup(CString(u"Share.FullPath")), &share, FALSE)) {
+      return ErrorFail();
+    }
+    out = CVOKString(VOKWithTrailingBackslash(share.GetCString()) + u"Service\\Config\\");
+    return TRUE;
+  }
 };
-IMPLEMENT_DYNCREATE(CZIBVOKADServer, CVOKInfoBlock)
+IMPLEMENT_DYNCREATE(CServiceSettings, CVOKInfoBlock)
+
+// A server a service runs for, with its share "Steward". Its folders are
+// those the suite's application names below the share; the settings of its
+// service are configured on it.
+class CSuiteServer : public CZIBVOKADServer {
+ public:
+  explicit CSuiteServer(const char16_t* name) {
+    SetReadsDisabled(TRUE);
+    GetDisplayNameItem() = CString(name);
+    auto* share = DYNAMIC_DOWNCAST(CZIBVOKShare, CreateSubBlock(RUNTIME_CLASS(CZIBVOKShare), 0, u"Share", -1));
+    share->GetShareName() = CString(u"Steward");
+  }
+  BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override {
+    for (const auto& [key, folder] :
+         {std::pair{u"FolderPathHelp", u"Help"}, std::pair{u"FolderPathResources", u"Res"},
+          std::pair{u"FolderPathExternal", u"External"}, std::pair{u"FolderPathProductFiles", u"Program"}}) {
+      if (name.CompareNoCase(key) != 0) continue;
+      holder.Clear();
+      holder.HoldObject(new CVOKString(u"\\\\" + Name() + u"\\Steward\\" + folder + u"\\"), TRUE);
+      return TRUE;
+    }
+    return CZIBVOKADServer::GetComputedValue(name, holder);
+  }
+  void AddServerClasses(std::vector<const CRuntimeClass*>& classes) const override {
+    classes.push_back(RUNTIME_CLASS(CServiceSettings));
+  }
+  CString Name() const { return const_cast<CSuiteServer*>(this)->GetDisplayNameItem().GetCString(); }
+};
 
 // The main communications folder of each sender key, and of the master.
 std::mutex g_foldersMutex;
@@ -191,14 +233,16 @@ std::u16string Stamp(CVOKInfoBlock* from, CZIBVOKCommunicationsInfo* record) {
   record->SetInSenderInfoBlockID(service->GetClassID());
   record->SetInSenderDisplayName(service->GetServiceNameDisplay().GetCString());
   if (service->IsKindOf(RUNTIME_CLASS(CZIBVOKServiceMaster))) return u"MASTER";
-  auto* server = DYNAMIC_DOWNCAST(CZIBVOKADServer, service->GetParent());
+  auto* server = dynamic_cast<CSuiteServer*>(service->GetParent());
   if (server == nullptr) return std::u16string();
   if (record->GetExtraData()->FindSubBlock(CString(u"UniqueObjectProcessed")) == nullptr) {
-    CVOKInfoBlock* copy = record->GetExtraData()->CreateSubBlock(RUNTIME_CLASS(CZIBVOKADServer), 1,
-                                                                 CString(u"UniqueObjectProcessed"), -1);
-    copy->CopyFrom(server, TRUE, TRUE);
+    auto* copy = DYNAMIC_DOWNCAST(CZIBVOKADServer,
+                                  record->GetExtraData()->CreateSubBlock(RUNTIME_CLASS(CZIBVOKADServer), 1,
+                                                                         CString(u"UniqueObjectProcessed"), -1));
+    copy->SetReadsDisabled(TRUE);
+    copy->GetDisplayNameItem() = server->Name();
   }
-  return std::u16string(server->m_name.GetCString().view());
+  return std::u16string(server->Name().view());
 }
 
 // The seam that sends a record to the master.
@@ -285,34 +329,15 @@ class CZAVOKCommunicationsRequestEmailResponseFiles : public CZAVOKCommunication
 };
 IMPLEMENT_DYNCREATE(CZAVOKCommunicationsRequestEmailResponseFiles, CZAVOKCommunicationsRequestEmailResponse)
 
-// A server's file-folder reports: its service's configuration folder.
-class CZAVOKFileFolderReportsGetServer : public CVOKAction {
-  DECLARE_DYNCREATE(CZAVOKFileFolderReportsGetServer)
-
- public:
-  CZAVOKFileFolderReportsGetServer() : CVOKAction(11000337) {}
-  BOOL Execute(CVOKObject* object) override {
-    CZIBVOKADServer* server = nullptr;
-    CZIBVOKFileFolderReports* reports = nullptr;
-    if (!GetSourceAndDestinationAs(object, server, reports)) return FALSE;
-    CZIBVOKFileFolderReport* report = reports->AddReport();
-    report->SetType(CZIBVOKFileFolderReport::kTypeServiceConfiguration);
-    report->SetConfigurationLocalInfoBlockID(CZIBVOKService::kClassID);
-    report->GetConfigurationLocalRelativePathFromShare() = CString(u"Service\\Config");
-    CZIBVOKFileFolder folder;
-    folder.SetFullPath(u"\\\\" + server->m_name.GetCString() + u"\\Steward\\Service\\Config\\");
-    return RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKFileFolderReportCreate)), &folder, report, nullptr);
-  }
-};
-IMPLEMENT_DYNCREATE(CZAVOKFileFolderReportsGetServer, CVOKAction)
-
 const CRuntimeClass* const* TestClassRecords(size_t* count) {
   static const CRuntimeClass* const records[] = {
       RUNTIME_CLASS(CZIBVOKADServerCurrent),
       RUNTIME_CLASS(CZIBVOKADUserCurrent),
-      RUNTIME_CLASS(CZIBVOKADServer),
       RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailResponse),
       RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailResponseFiles),
+      RUNTIME_CLASS(CServiceSettings),
+      // The directory's own server and its reports.
+      RUNTIME_CLASS(CZIBVOKADServer),
       RUNTIME_CLASS(CZAVOKFileFolderReportsGetServer),
   };
   if (count != nullptr) *count = std::size(records);
@@ -385,8 +410,7 @@ class CMaster : public CZIBVOKServiceMaster {
 
 // A server with its service, registered with the master.
 struct Server {
-  explicit Server(const char16_t* name) {
-    block.m_name = CString(name);
+  explicit Server(const char16_t* name) : block(name) {
     block.AddSubBlock(&serviceBlock, 0, CString(u"Service"));
     service = &serviceBlock;
     service->SetServiceNameDisplay(CString(u"Service on ") + name);
@@ -400,7 +424,7 @@ struct Server {
     key = CString(u"13000059") + name + u"svc";
   }
   ~Server() { block.RemoveSubBlock(&serviceBlock); }
-  CZIBVOKADServer block;
+  CSuiteServer block;
   CZIBVOKService serviceBlock{CZIBVOKService::kClassID, RUNTIME_CLASS(CZPVOKCommunicationsProcessor)};
   CZIBVOKService* service = nullptr;
   CZPVOKCommunicationsProcessor* processor = nullptr;
@@ -423,7 +447,11 @@ class ServicesExchangeTest : public ::testing::Test {
              {CZIBVOKServiceMaster::kTextSettingsFolder, u"Settings"}}) {
       m_app.SetText(id, text);
     }
-    m_app.SetFolderPath(u"FolderPathExternal", u"\\\\MASTER\\Steward\\Master\\External\\");
+    for (const auto& [key, folder] :
+         {std::pair{u"FolderPathHelp", u"Help"}, std::pair{u"FolderPathResources", u"Res"},
+          std::pair{u"FolderPathExternal", u"External"}, std::pair{u"FolderPathProductFiles", u"Program"}}) {
+      m_app.SetFolderPath(CString(key), CString(u"\\\\MASTER\\Steward\\Master\\" + std::u16string(folder) + u"\\"));
+    }
     ASSERT_TRUE(platform::SetLocalComputerName(u"SRV1"));
     AddMachine(u"SRV1", m_root.Path());
     for (const char16_t* name : {u"MASTER", u"SRV2"}) {
@@ -542,6 +570,14 @@ TEST_F(ServicesExchangeTest, StatusReportsReachTheMasterWhichAsksEachNewServiceF
   // The master asked each new service for its reports, and noted when they came.
   ASSERT_TRUE(WaitFor([&] { return Synchronised(m_srv1.key) && Synchronised(m_srv2.key); }));
   EXPECT_TRUE(fs::exists(Drive("MASTER") / "Steward" / "Master" / "Settings"));
+  // Each service reported its server's folders through the server's share,
+  // its service settings among them: the master keeps its own copy of each
+  // settings folder under the service's key.
+  for (const char* key : {"13000059SRV1svc", "13000059SRV2svc"}) {
+    EXPECT_TRUE(fs::is_directory(Drive("MASTER") / "Steward" / "Master" / "External" / key / "Service" / "Config"))
+        << key;
+  }
+  EXPECT_TRUE(fs::is_directory(Drive("SRV2") / "Steward" / "Program"));
 
   // A pause, a continue and a stop are reported as they come.
   m_srv1.processor->GetThreadInfo()->SetPause(TRUE);
@@ -576,8 +612,7 @@ TEST_F(ServicesExchangeTest, TheConsoleRemovesAServiceAndHasAnotherSynchronise) 
       sync.GetServices()->CreateSubBlock(RUNTIME_CLASS(CZIBVOKCommunicationsInfo), 1, CString(), -1));
   named->SetInSenderUniqueKey(m_srv1.key);
   named->SetInSenderInfoBlockID(CZIBVOKService::kClassID);
-  const mDWORD none(0);
-  sync.AddDataItemCopy(&none, CVOKString(u"ResultTotal"), CVOKInfoBlock::kItemSaved);
+  // The console's request declares no "ResultTotal": the answer brings it.
   ASSERT_TRUE(Console(&sync));
   EXPECT_EQ(sync.GetOutResult(), 1u);
   mDWORD total;
@@ -594,7 +629,6 @@ TEST_F(ServicesExchangeTest, TheConsoleRemovesAServiceAndHasAnotherSynchronise) 
       remove.GetServices()->CreateSubBlock(RUNTIME_CLASS(CZIBVOKCommunicationsInfo), 1, CString(), -1));
   named->SetInSenderUniqueKey(m_srv2.key);
   named->SetInSenderInfoBlockID(CZIBVOKService::kClassID);
-  remove.AddDataItemCopy(&none, CVOKString(u"ResultTotal"), CVOKInfoBlock::kItemSaved);
   ASSERT_TRUE(Console(&remove));
   EXPECT_EQ(remove.GetOutResult(), 1u);
   EXPECT_EQ(remove.GetOutResultText().GetCString(), CString(u"Services removed."));

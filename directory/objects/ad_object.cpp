@@ -509,6 +509,8 @@ BOOL CZIBVOKADServer::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObj
   return CZIBVOKADContainer::GetComputedValue(name, holder);
 }
 
+void CZIBVOKADServer::AddServerClasses(std::vector<const CRuntimeClass*>&) const {}
+
 IMPLEMENT_DYNCREATE(CZIBVOKADServerCurrent, CZIBVOKADServer)
 
 CZIBVOKADServerCurrent::CZIBVOKADServerCurrent(DWORD classId) : CZIBVOKADServer(classId) {}

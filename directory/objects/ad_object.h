@@ -10,6 +10,8 @@
 // (CVOKStringLiteral) and never expanded as placeholders.
 #pragma once
 
+#include <vector>
+
 #include "core/binary/guid.h"
 #include "core/binary/binary.h"
 #include "core/strings/array_string.h"
@@ -198,6 +200,9 @@ class CZIBVOKADServer : public CZIBVOKADContainer {
   // "cn" and "LDAP=cn" as "DisplayName"; "FolderPath..." names as the
   // server's share path joined with the folder's name.
   BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
+  // Adds the classes of the objects configured on the server, in the order
+  // their reports are made; a plain server has none.
+  virtual void AddServerClasses(std::vector<const CRuntimeClass*>& classes) const;
 };
 
 class CZIBVOKADServerCurrent : public CZIBVOKADServer {

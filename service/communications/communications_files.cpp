@@ -16,6 +16,7 @@
 #include "platform/win32/random.h"
 #include "platform/win32/utf8.h"
 #include "service/communications/communications_info.h"
+#include "service/communications/service_master_requests.h"
 #include "system/files/file_blocks.h"
 #include "system/filesystem/file_system.h"
 
@@ -254,6 +255,7 @@ BOOL VOKCommunicationsReadRecord(CZIBVOKCommunicationsInfo* record, const CStrin
   SplitLinesView(text.view(), lines);
   const DWORD configId = record->GetConfigID();
   const CString senderKey = record->GetInSenderUniqueKey().GetCString();
+  VOKMasterRequestDeclareResultTotal(record);
   if (!files.ReadBlockFromLines(lines, record)) {
     seal = VOKCommunicationsSeal::kUnreadable;
     record->ErrorFailFrom(&files);

@@ -8,6 +8,7 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
+#include "platform/win32/waits.h"
 #include "service/app.h"
 #include "service/communications/communications_files.h"
 #include "service/communications/communications_info.h"
@@ -45,6 +46,36 @@ BOOL DirectoryText(const char16_t* className, const char16_t* item, CString& out
 BOOL Exists(const CString& path) { return GetFileAttributesW(path.GetString()) != INVALID_FILE_ATTRIBUTES; }
 
 void Remove(const CString& path) { DeleteFileW(path.GetString()); }
+
+// The change notification of the folder the answer files come to: a wait
+// between two looks ends when a file appears there, and still after the
+// poll's time at the latest. Without a notification the wait is the poll.
+class CAnswerFolderWatch {
+ public:
+  explicit CAnswerFolderWatch(const CString& folder)
+      : m_handle(FindFirstChangeNotificationW(folder.GetString(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME)) {}
+  ~CAnswerFolderWatch() {
+    if (m_handle != INVALID_HANDLE_VALUE) FindCloseChangeNotification(m_handle);
+  }
+  CAnswerFolderWatch(const CAnswerFolderWatch&) = delete;
+  CAnswerFolderWatch& operator=(const CAnswerFolderWatch&) = delete;
+
+  void Wait(DWORD ms) {
+    if (m_handle == INVALID_HANDLE_VALUE) {
+      Sleep(ms);
+      return;
+    }
+    const DWORD result = WaitForSingleObject(m_handle, ms);
+    if (result == WAIT_OBJECT_0) {
+      FindNextChangeNotification(m_handle);
+    } else if (result == WAIT_FAILED) {
+      Sleep(ms);
+    }
+  }
+
+ private:
+  HANDLE m_handle;
+};
 
 }  // namespace
 
@@ -119,8 +150,10 @@ BOOL CZAVOKCommunicationsRequestFile::Execute(CVOKObject* object) {
     return ErrorFail();
   }
 
-  // The acknowledgement.
-  const auto waitFor = [this](const CString& path, DWORD seconds, BOOL& timedOut) {
+  // The acknowledgement. The folder is watched before the first look, so
+  // a file that comes after it ends the wait between two looks.
+  CAnswerFolderWatch watch(answerFolder);
+  const auto waitFor = [this, &watch](const CString& path, DWORD seconds, BOOL& timedOut) {
     timedOut = FALSE;
     const ULONGLONG start = GetTickCount64();
     while (!CheckPauseAndStop()) {
@@ -129,7 +162,7 @@ BOOL CZAVOKCommunicationsRequestFile::Execute(CVOKObject* object) {
         timedOut = TRUE;
         return FALSE;
       }
-      Sleep(kPollMs);
+      watch.Wait(kPollMs);
     }
     return FALSE;
   };

@@ -1,9 +1,10 @@
 // File requests: the direct way for a service to ask another service of the
 // suite for something through the other's communications folders. The
 // action writes the record, sealed, into the receiver's request folder
-// ("In\") under a name taken exclusively, waits (100 ms polls on the clock)
-// for the acknowledgement and then for the response in the receiver's answer
-// folder ("Out\"), reads the answered record back (only when its seal
+// ("In\") under a name taken exclusively, waits (looks at most 100 ms apart
+// on the clock, and at once when the change notification of the folder says
+// a file came) for the acknowledgement and then for the response in the
+// receiver's answer folder ("Out\"), reads the answered record back (only when its seal
 // holds) and turns the answer into its own success or failure. Whatever way
 // the wait ends, the action leaves no file of its exchange behind: on a
 // time-out it removes the request, the acknowledgement and a response that

@@ -99,6 +99,20 @@ void SetResultTotal(CVOKInfoBlock* request, DWORD total) {
   }
 }
 
+}  // namespace
+
+void VOKMasterRequestDeclareResultTotal(CVOKInfoBlock* record) {
+  if (record == nullptr || record->HasDataItem(u"ResultTotal")) return;
+  if (!record->IsKindOf(RUNTIME_CLASS(CZIBVOKServiceMasterRequestServicesRemove)) &&
+      !record->IsKindOf(RUNTIME_CLASS(CZIBVOKServiceMasterRequestServicesSync))) {
+    return;
+  }
+  const mDWORD none(0);
+  record->AddDataItemCopy(&none, CVOKString(u"ResultTotal"), CVOKInfoBlock::kItemSaved);
+}
+
+namespace {
+
 // "OutResultText" from our own text resource, expanded against the
 // request (it quotes "ResultTotal").
 void SetResultText(CZIBVOKCommunicationsInfo* request, DWORD textId) {

@@ -85,6 +85,11 @@ BOOL VOKMasterHandleServicesRemove(CVOKInfoBlock* thread, CZIBVOKServiceMasterRe
 // e-mail response to that service), counts them into "ResultTotal" and
 // sets "OutResultText". A failed send fails at once with its errors.
 BOOL VOKMasterHandleServicesSync(CVOKInfoBlock* thread, CZIBVOKServiceMasterRequestServicesSync* request);
+// A record reads back only the items it declares: a removal or
+// synchronisation request gets "ResultTotal" declared (0 until an answer
+// gives it, as a handler declares it), so the number an answer carries
+// reaches the console's request. Other records are left as they are.
+void VOKMasterRequestDeclareResultTotal(CVOKInfoBlock* record);
 
 // The request e-mail actions the exchange sends with: an answer to the
 // sender of a request, the same with the data of files, and a record to the

@@ -17,6 +17,7 @@
 #include "service/classes.h"
 #include "service/communications/communications_files.h"
 #include "service/communications/communications_info.h"
+#include "service/communications/service_master_requests.h"
 #include "system/classes.h"
 #include "system/filesystem/file_system.h"
 #include "testsupport/fake_application.h"
@@ -225,3 +226,45 @@ TEST_F(CommunicationsRecordTest, ASealedRecordReadsAsAConfigurationFileAndItsTex
 }
 
 }  // namespace
+
+// The master adds "ResultTotal" to a console's removal or synchronisation
+// request; the answer brings it back to the console's record, as the
+// requester reads it: the record emptied, then read from the response.
+TEST_F(CommunicationsRecordTest, TheResultTotalOfAnAnswerReachesTheConsolesRecord) {
+  fs::create_directories(fs::path(m_root.Path()) / "drive_c" / "Out");
+  const CString windowsFolder(u"C:\\Out\\");
+  const std::vector<BYTE> key(32, 5);
+  CZIBVOKServiceMasterRequestServicesRemove answered;
+  answered.SetConfigID(77);
+  answered.SetInSenderUniqueKey(CString(u"K"));
+  const mDWORD handled(2);
+  answered.AddDataItemCopy(&handled, CVOKString(u"ResultTotal"), CVOKInfoBlock::kItemSaved);
+  answered.SetOutResult(1);
+  BOOL taken = FALSE;
+  ASSERT_TRUE(
+      VOKCommunicationsWriteRecord(&answered, windowsFolder, kVOKCommunicationsSealResponse, key, 0, TRUE, taken));
+
+  // The console declares the item on its request before sending it, or not.
+  for (const bool declared : {true, false}) {
+    SCOPED_TRACE(declared);
+    CZIBVOKServiceMasterRequestServicesRemove console;
+    if (declared) {
+      const mDWORD none(0);
+      console.AddDataItemCopy(&none, CVOKString(u"ResultTotal"), CVOKInfoBlock::kItemSaved);
+    }
+    console.Clear();
+    console.SetConfigID(77);
+    console.SetInSenderUniqueKey(CString(u"K"));
+    VOKCommunicationsSeal seal = VOKCommunicationsSeal::kUnreadable;
+    ASSERT_TRUE(VOKCommunicationsReadRecord(&console, windowsFolder, kVOKCommunicationsSealResponse, key, seal));
+    mDWORD total(99);
+    ASSERT_TRUE(console.ReadNamedValue(u"ResultTotal", &total));
+    EXPECT_EQ(total.GetValue(), 2u);
+    EXPECT_EQ(console.GetOutResult(), 1u);
+  }
+
+  // Other records take no such item.
+  CZIBVOKCommunicationsInfoPing ping;
+  VOKMasterRequestDeclareResultTotal(&ping);
+  EXPECT_FALSE(ping.HasDataItem(u"ResultTotal"));
+}
