@@ -7,6 +7,7 @@
 #include "directory/actions/display_names_refresh.h"
 #include "directory/actions/locate_actions.h"
 #include "directory/actions/object_actions.h"
+#include "directory/actions/objects_collect.h"
 #include "directory/actions/security_actions.h"
 #include "directory/actions/user_group_actions.h"
 #include "directory/adsi/adsi_library.h"
@@ -101,6 +102,7 @@ constinit const CRuntimeClass* const kDirectoryClasses[] = {
     RUNTIME_CLASS(CZAVOKInfoBlockDisplayNamesRefresh),
     RUNTIME_CLASS(CZAVOKInfoBlockConfigDisplayNamesRefresh),
     RUNTIME_CLASS(CZAVOKInfoBlockConfigsDisplayNamesRefresh),
+    RUNTIME_CLASS(CZAVOKObjectsCollect),
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "config/classes.h"
 #include "directory/classes.h"
+#include "directory/seams.h"
 #include "core/seams.h"
 #include "engine/classes.h"
 #include "engine/seams.h"
@@ -42,6 +43,8 @@ const std::map<std::string, std::string>& ExpectedGaps() {
       {"ServiceHooks().openRequestInbox", "the mail layers (mapi/, mapiactions/)"},
       {"ServiceHooks().runRequestInbox", "the mail layers (mapi/, mapiactions/)"},
       {"ServiceHooks().sendRequestEmailToMaster", "the mail layers (mapi/, mapiactions/)"},
+      {"MailboxStoreHooks().createMailboxStore", "the mail layers (mapi/, mapiactions/)"},
+      {"MailboxStoreHooks().releaseMailboxStore", "the mail layers (mapi/, mapiactions/)"},
   };
   return gaps;
 }
@@ -54,6 +57,7 @@ VOKSeamList AllSeams() {
   VOKListSystemSeams(seams);
   VOKListEngineSeams(seams);
   VOKListServiceSeams(seams);
+  VOKListDirectorySeams(seams);
   return seams;
 }
 
