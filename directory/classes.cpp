@@ -11,6 +11,9 @@
 #include "directory/actions/security_actions.h"
 #include "directory/actions/user_group_actions.h"
 #include "directory/adsi/adsi_library.h"
+#include "directory/exchange/exchange_blocks.h"
+#include "directory/exchange/exchange_discovery.h"
+#include "directory/exchange/exchange_holders.h"
 #include "directory/lists/ad_associated.h"
 #include "directory/objects/ad_object.h"
 #include "directory/objects/ad_props.h"
@@ -102,6 +105,44 @@ constinit const CRuntimeClass* const kDirectoryClasses[] = {
     RUNTIME_CLASS(CZAVOKInfoBlockDisplayNamesRefresh),
     RUNTIME_CLASS(CZAVOKInfoBlockConfigDisplayNamesRefresh),
     RUNTIME_CLASS(CZAVOKInfoBlockConfigsDisplayNamesRefresh),
+    RUNTIME_CLASS(CZIBVOKExchangeOrganizations),
+    RUNTIME_CLASS(CZIBVOKExchangeAdminGroups),
+    RUNTIME_CLASS(CZIBVOKExchangeServers),
+    RUNTIME_CLASS(CZIBVOKExchangeStorageGroups),
+    RUNTIME_CLASS(CZIBVOKExchangeMailboxStores),
+    RUNTIME_CLASS(CZIBVOKExchangeRoutingGroups),
+    RUNTIME_CLASS(CZIBVOKExchangeMailbox),
+    RUNTIME_CLASS(CZIBVOKExchangeMailboxUserCurrent),
+    RUNTIME_CLASS(CZIBVOKExchangeMailboxAssociated),
+    RUNTIME_CLASS(CZIBVOKExchangeMailboxesAssociated),
+    RUNTIME_CLASS(CZIBVOKExchangeRoot),
+    RUNTIME_CLASS(CZIBVOKExchangeOrganization),
+    RUNTIME_CLASS(CZIBVOKExchangeAdminGroup),
+    RUNTIME_CLASS(CZIBVOKExchangeServer),
+    RUNTIME_CLASS(CZIBVOKExchangeStorageGroup),
+    RUNTIME_CLASS(CZIBVOKExchangeMailboxStore),
+    RUNTIME_CLASS(CZIBVOKExchangeRoutingGroup),
+    RUNTIME_CLASS(CZIBVOKExchangeContainerSystemObjects),
+    RUNTIME_CLASS(CVOKExchangePtrIExchangeManageStore),
+    RUNTIME_CLASS(CVOKExchangePtrMailboxStore),
+    RUNTIME_CLASS(CZAVOKExchangeSearchByClass),
+    RUNTIME_CLASS(CZAVOKExchangeOrganizationsGet),
+    RUNTIME_CLASS(CZAVOKExchangeAdminGroupsGet),
+    RUNTIME_CLASS(CZAVOKExchangeServersGet),
+    RUNTIME_CLASS(CZAVOKExchangeStorageGroupsGet),
+    RUNTIME_CLASS(CZAVOKExchangeMailboxStoresGet),
+    RUNTIME_CLASS(CZAVOKExchangeRootOrganizationsGet),
+    RUNTIME_CLASS(CZAVOKExchangeRootRoutingGroupsGet),
+    RUNTIME_CLASS(CZAVOKExchangeOrganizationAdminGroupsGet),
+    RUNTIME_CLASS(CZAVOKExchangeAdminGroupServersGet),
+    RUNTIME_CLASS(CZAVOKExchangeServerStorageGroupsGet),
+    RUNTIME_CLASS(CZAVOKExchangeStorageGroupMailboxStoresGet),
+    RUNTIME_CLASS(CZAVOKExchangeAdminGroupsGetAll),
+    RUNTIME_CLASS(CZAVOKExchangeMailboxStoresGetAll),
+    RUNTIME_CLASS(CZAVOKExchangeRoutingGroupsGetAll),
+    RUNTIME_CLASS(CZAVOKExchangeServerAdminGroupGet),
+    RUNTIME_CLASS(CZAVOKExchangeServerRoutingGroupGet),
+    RUNTIME_CLASS(CZAVOKExchangeMailboxStoreMailboxesGet),
     RUNTIME_CLASS(CZAVOKObjectsCollect),
 };
 

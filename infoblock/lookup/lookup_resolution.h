@@ -4,6 +4,8 @@
 // defined in this folder, in the same library.
 #pragma once
 
+#include <mutex>
+
 #include "infoblock/lookup/lookup_value.h"
 
 // --- Where a lookup finds the application --------------------------------------
@@ -15,6 +17,14 @@ struct VOKLookupEnvironment {
   CVOKInfoBlock* (*appWideObject)(const CRuntimeClass* runtimeClass) = nullptr;
 };
 VOKLookupEnvironment& LookupEnvironment();
+
+// The process-wide lock under which a lookup runs the read action of a
+// member sub-block (the action that fills a list on first use): blocks
+// shared between threads (the application-wide objects and their lists)
+// are filled once, by one thread, while the others wait for the whole
+// result. Re-entrant, so a fill that looks up further members nests. Code
+// that fills such a list directly takes it too.
+std::recursive_mutex& VOKReadActionLock();
 
 // --- Wrappers: resolve a copy of the lookup from the block --------------------
 // On failure the block takes over the copy's errors (ErrorFailFrom). A

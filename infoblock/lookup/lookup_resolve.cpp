@@ -286,6 +286,11 @@ CVOKInfoBlock* CVOKLookup::FindParent(CVOKInfoBlock* current, CVOKLookupItem* st
   return nullptr;
 }
 
+std::recursive_mutex& VOKReadActionLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
 BOOL CVOKLookup::RunReadAction(CVOKInfoBlock* block) {
   if (block == nullptr) return TRUE;
   CVOKInfoBlock* parent = block->GetParent();
@@ -296,6 +301,9 @@ BOOL CVOKLookup::RunReadAction(CVOKInfoBlock* block) {
   const auto* input = static_cast<const CVOKObject*>(record->GetMemberLookup().GetPtr());
   if (input != nullptr && !input->IsKindOf(RUNTIME_CLASS(CVOKLookup))) return ErrorFail();
   if (m_noReadActions) return TRUE;
+  // The applied-class marks and the fill itself are shared state of the
+  // parent: one thread at a time.
+  std::lock_guard<std::recursive_mutex> guard(VOKReadActionLock());
   std::unique_ptr<CObject> made(actionClass->CreateObject());
   auto* action = DYNAMIC_DOWNCAST(CVOKAction, made.get());
   if (action == nullptr) return ErrorFail();

@@ -1,0 +1,7 @@
+#include "directory/exchange/exchange_holders.h"
+
+IMPLEMENT_DYNCREATE(CVOKExchangePtrIExchangeManageStore, CVOKPtrIUnknown)
+CVOKExchangePtrIExchangeManageStore::CVOKExchangePtrIExchangeManageStore() : CVOKPtrIUnknown(kIIDExchangeManageStore) {}
+
+IMPLEMENT_DYNCREATE(CVOKExchangePtrMailboxStore, CVOKPtrIUnknown)
+CVOKExchangePtrMailboxStore::CVOKExchangePtrMailboxStore() : CVOKPtrIUnknown(kIIDExchangeMailboxStore) {}
