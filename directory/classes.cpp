@@ -14,6 +14,7 @@
 #include "directory/exchange/exchange_blocks.h"
 #include "directory/exchange/exchange_discovery.h"
 #include "directory/exchange/exchange_holders.h"
+#include "directory/conditions/ad_conditions.h"
 #include "directory/lists/ad_associated.h"
 #include "directory/objects/ad_object.h"
 #include "directory/objects/ad_props.h"
@@ -144,6 +145,34 @@ constinit const CRuntimeClass* const kDirectoryClasses[] = {
     RUNTIME_CLASS(CZAVOKExchangeServerRoutingGroupGet),
     RUNTIME_CLASS(CZAVOKExchangeMailboxStoreMailboxesGet),
     RUNTIME_CLASS(CZAVOKObjectsCollect),
+    RUNTIME_CLASS(CZCVOKADIsAvailable),
+    RUNTIME_CLASS(CZCVOKADObjectIsValid),
+    RUNTIME_CLASS(CZCVOKADObjectClass),
+    RUNTIME_CLASS(CZCVOKADObjectExists),
+    RUNTIME_CLASS(CZCVOKADObjectIsChildOfADObjects),
+    RUNTIME_CLASS(CZCVOKADObjectHasMailbox),
+    RUNTIME_CLASS(CZCVOKAccountHasMailbox),
+    RUNTIME_CLASS(CZCVOKADObjectBelongsToADContainer),
+    RUNTIME_CLASS(CZCVOKADUserBelongsToADContainer),
+    RUNTIME_CLASS(CZCVOKADObjectBelongsToADGroup),
+    RUNTIME_CLASS(CZCVOKADUserBelongsToADGroup),
+    RUNTIME_CLASS(CZCVOKADObjectPropValueWords),
+    RUNTIME_CLASS(CZCVOKADObjectWordsDisplayName),
+    RUNTIME_CLASS(CZCVOKADUserWordsDisplayName),
+    RUNTIME_CLASS(CZCVOKADUserWordsEmailAddress),
+    RUNTIME_CLASS(CZCVOKADUserSpecific),
+    RUNTIME_CLASS(CZCVOKADObjectPropValue),
+    RUNTIME_CLASS(CZEVOKADObjectExists),
+    RUNTIME_CLASS(CZEVOKADObjectIsChildOfADObjects),
+    RUNTIME_CLASS(CZEVOKAccountHasMailbox),
+    RUNTIME_CLASS(CZEVOKADObjectBelongsToADContainer),
+    RUNTIME_CLASS(CZEVOKADUserBelongsToADContainer),
+    RUNTIME_CLASS(CZEVOKADObjectBelongsToADGroup),
+    RUNTIME_CLASS(CZEVOKADUserBelongsToADGroup),
+    RUNTIME_CLASS(CZEVOKADObjectWordsDisplayName),
+    RUNTIME_CLASS(CZEVOKADUserWordsDisplayName),
+    RUNTIME_CLASS(CZEVOKADUserWordsEmailAddress),
+    RUNTIME_CLASS(CZEVOKADUserSpecific),
 };
 
 }  // namespace

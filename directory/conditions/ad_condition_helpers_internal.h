@@ -1,0 +1,24 @@
+// What the directory conditions share: reading a DN, comparing DNs, and
+// filling the word-test descriptions of a kind.
+#pragma once
+
+#include <initializer_list>
+
+#include "directory/objects/ad_object.h"
+#include "engine/condition_types.h"
+
+// The object's "LDAP=distinguishedName"; a failed read fails the reporter
+// with the object's errors, an empty DN with 16000128.
+BOOL ADConditionReadDN(CVOKErrors& reporter, CZIBVOKADObject& object, CString& dn);
+// Two DNs are the same: equal exactly or ignoring case.
+BOOL ADConditionSameDN(const CString& a, const CString& b);
+// The DN is the ancestor's or lies anywhere below it: it ends with the
+// ancestor's DN (ignoring case) at a component boundary, so a value that
+// holds an escaped ",OU=..." of its own never counts.
+BOOL ADConditionDNIsAtOrBelow(const CString& dn, const CString& ancestor);
+// Fills the table from the twenty texts in the order: contains (one word,
+// several any, several all), equals (one, several), starts with (one,
+// several), ends with (one, several), is empty, is not empty, does not
+// contain (one, any, all), does not equal, does not start with, does not
+// end with (one, several each).
+void ADConditionFillWordTexts(CZCVOKTypeWords::WordTexts& texts, std::initializer_list<DWORD> ids);
