@@ -15,6 +15,7 @@
 #include "directory/exchange/exchange_discovery.h"
 #include "directory/exchange/exchange_holders.h"
 #include "directory/conditions/ad_conditions.h"
+#include "directory/conditions/exchange_mailbox_conditions.h"
 #include "directory/lists/ad_associated.h"
 #include "directory/objects/ad_object.h"
 #include "directory/objects/ad_props.h"
@@ -145,6 +146,8 @@ constinit const CRuntimeClass* const kDirectoryClasses[] = {
     RUNTIME_CLASS(CZAVOKExchangeServerRoutingGroupGet),
     RUNTIME_CLASS(CZAVOKExchangeMailboxStoreMailboxesGet),
     RUNTIME_CLASS(CZAVOKObjectsCollect),
+    RUNTIME_CLASS(CZCVOKExchangeObjectIsChildOfExchangeObjects),
+    RUNTIME_CLASS(CZEVOKExchangeObjectIsChildOfExchangeObjects),
     RUNTIME_CLASS(CZCVOKADIsAvailable),
     RUNTIME_CLASS(CZCVOKADObjectIsValid),
     RUNTIME_CLASS(CZCVOKADObjectClass),
@@ -182,4 +185,7 @@ const CRuntimeClass* const* DirectoryClassRecords(size_t* count) {
   return kDirectoryClasses;
 }
 
-void InitDirectoryLibrary() { InitServiceLibrary(); }
+void InitDirectoryLibrary() {
+  InitServiceLibrary();
+  InstallExchangeMailboxConditionHooks();
+}

@@ -211,6 +211,13 @@ class CZPVOKAssignmentExchangeMailboxes : public CZPVOKAssignment {
   void ClearObjectSelections() override;
 
   CZCVOKExchangeMailboxSpecific& GetMailboxSpecific() { return m_mailboxSpecific; }
+  CZEVOKExchangeMailboxSpecific& GetMailboxSpecificException() { return m_mailboxSpecificException; }
+
+  // The specific-mailbox condition and the one of its exception first read
+  // the directory's objectGUID into their selected mailboxes that lack one
+  // (a failure fails the save with that condition's errors); then the
+  // assignment is saved as any block.
+  BOOL SaveConfig(BOOL cache) override;
 
  private:
   CZCVOKExchangeMailboxSpecific m_mailboxSpecific;

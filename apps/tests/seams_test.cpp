@@ -38,7 +38,6 @@ const std::map<std::string, std::string>& ExpectedGaps() {
       {"WindowServices().topLevelDialog", "the window layer (dialog/, windows/)"},
       {"AssignmentObjectKinds().collectObjects", "the mail layers (mapi/, mapiactions/)"},
       {"AssignmentObjectKinds().recordClassOf", "the mail layers (mapi/, mapiactions/)"},
-      {"MailObjectServices().selectionRecordClass", "the mail layers (mapi/, mapiactions/)"},
       {"MailStoreServices().copyFolderStructure", "the mail layers (mapi/, mapiactions/)"},
       {"ServiceHooks().openRequestInbox", "the mail layers (mapi/, mapiactions/)"},
       {"ServiceHooks().runRequestInbox", "the mail layers (mapi/, mapiactions/)"},
