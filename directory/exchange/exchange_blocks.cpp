@@ -1,7 +1,11 @@
 #include "directory/exchange/exchange_blocks.h"
 
+#include <string>
+
 #include "core/strings/literal.h"
 #include "directory/exchange/exchange_discovery.h"
+#include "directory/names/ad_names.h"
+#include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/block/names.h"
 
 namespace {
@@ -188,6 +192,40 @@ CZIBVOKExchangeRoot::CZIBVOKExchangeRoot(DWORD classId) : CZIBVOKADContainer(cla
                                                                     RUNTIME_CLASS(CZAVOKExchangeRootOrganizationsGet));
   m_routingGroups = ExBlkAddChildList<CZIBVOKExchangeRoutingGroups>(*this, RUNTIME_CLASS(CZIBVOKExchangeRoutingGroups),
                                                                     RUNTIME_CLASS(CZAVOKExchangeRootRoutingGroupsGet));
+}
+
+BOOL CZIBVOKExchangeRoot::GetDNExpanded(CString& out) {
+  out.Empty();
+  const std::u16string_view text = m_distinguishedName.GetCString().view();
+  std::u16string result;
+  size_t done = 0;
+  for (size_t open = text.find(u"<%"); open != std::u16string_view::npos; open = text.find(u"<%", done)) {
+    const size_t close = text.find(u"%>", open + 2);
+    if (close == std::u16string_view::npos) return ErrorFail();
+    result += text.substr(done, open - done);
+    CVOKString value;
+    if (!VOKGetValueByLookup(this, CVOKLookup(CString(text.substr(open + 2, close - open - 2))), &value, FALSE)) {
+      return ErrorPropagate();
+    }
+    if (value.IsEmpty()) return ErrorFailNullObject();
+    result += value.GetCString().view();
+    done = close + 2;
+  }
+  result += text.substr(done);
+  out = CString(std::move(result));
+  return TRUE;
+}
+
+BOOL CZIBVOKExchangeRoot::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
+  if (ExBlkIsName(name, u"ADsOpenObjectString") && m_objectGUID.IsEmpty() &&
+      ADDNHasPlaceholder(m_distinguishedName.GetCString())) {
+    CString dn;
+    if (!GetDNExpanded(dn)) return FALSE;
+    holder.Clear();
+    holder.HoldObject(new CVOKString(ADPathFromDN(dn)), TRUE);
+    return TRUE;
+  }
+  return CZIBVOKADContainer::GetComputedValue(name, holder);
 }
 
 IMPLEMENT_DYNCREATE(CZIBVOKExchangeOrganization, CZIBVOKADContainer)

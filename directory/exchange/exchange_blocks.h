@@ -146,18 +146,24 @@ class CZIBVOKExchangeMailboxesAssociated : public CZIBVOKADUsersAssociated {
 
 // --- The tree's containers ----------------------------------------------------------------------
 
-// The root of the organisation: "CN=Microsoft Exchange,CN=Services,
-// CN=Configuration," and the forest's configuration naming context (kept as a
-// placeholder and expanded when used).
+// The root of the organisation: "CN=Microsoft Exchange,CN=Services," and the
+// forest's configuration naming context (which begins with
+// "CN=Configuration"), kept as a placeholder and expanded when used.
 class CZIBVOKExchangeRoot : public CZIBVOKADContainer {
   DECLARE_DYNCREATE(CZIBVOKExchangeRoot)
 
  public:
   static constexpr DWORD kClassID = 13000014;
   static constexpr char16_t kDistinguishedName[] =
-      u"CN=Microsoft Exchange,CN=Services,CN=Configuration,"
-      u"<%Application.AppWideObjects.ADRoot.ConfigurationNamingContext%>";
+      u"CN=Microsoft Exchange,CN=Services,<%Application.AppWideObjects.ADRoot.ConfigurationNamingContext%>";
   explicit CZIBVOKExchangeRoot(DWORD classId = kClassID);
+
+  // The distinguished name with its placeholders replaced by the values they
+  // name (the configuration naming context is a DN and goes in as it is).
+  // FALSE with the lookup's errors on the block.
+  BOOL GetDNExpanded(CString& out);
+  // "ADsOpenObjectString" from the expanded DN; other names as any container.
+  BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
 
   CZIBVOKExchangeOrganizations* GetOrganizations() const { return m_organizations; }
   CZIBVOKExchangeRoutingGroups* GetRoutingGroups() const { return m_routingGroups; }

@@ -88,7 +88,15 @@ BOOL CZAVOKExchangeSearchByClass::Execute(CVOKObject* input) {
 
   CZIBVOKADSearchParms parms;
   parms.SetParentLink(this);
-  if (parms.AddRoot(source) == nullptr) return ErrorFailFrom(&parms);
+  CZIBVOKADObject* searchRoot = parms.AddRoot(source);
+  if (searchRoot == nullptr) return ErrorFailFrom(&parms);
+  if (auto* exchangeRoot = DYNAMIC_DOWNCAST(CZIBVOKExchangeRoot, source)) {
+    // The root's configured DN names the configuration naming context by a
+    // placeholder; the search starts from what it names.
+    CString dn;
+    if (!exchangeRoot->GetDNExpanded(dn)) return ErrorFailFrom(exchangeRoot);
+    searchRoot->SetDN(dn);
+  }
   parms.SetIncludeSubcontainers(TRUE);
   const CVOKStringLiteral objectClass(m_objectClass.GetCString());
   if (parms.AddCriterion(u"objectClass", &objectClass) == nullptr) return ErrorFailFrom(&parms);

@@ -477,6 +477,31 @@ struct IDirectorySearch : IUnknown {
   ~IDirectorySearch() = default;
 };
 
+// The mailbox of a user, as the Exchange management objects offer it. A user
+// object answers it while those objects are registered on the machine: the
+// ProgID "ExAdmin.SystemMgr" under HKEY_CLASSES_ROOT names a class ID whose
+// key "CLSID\{...}\InProcServer32" exists (otherwise E_NOINTERFACE). The
+// changes go into the user's property cache and are committed by its SetInfo.
+struct IMailboxStore : IDispatch {
+  static constexpr IID kIID = {0x25150F41, 0x5734, 0x11D2, {0xA5, 0x93, 0x00, 0xC0, 0x4F, 0x99, 0x0D, 0x8A}};
+  using BaseInterface = IDispatch;
+  // The DN of the home store; empty for a user without a mailbox.
+  virtual HRESULT get_HomeMDB(BSTR* value) = 0;
+  // Gives the user a mailbox on the store (its DN, or an ADsPath of it):
+  // homeMDB, msExchHomeServerName, mailNickname (the account name unless
+  // set), legacyExchangeDN, mail, proxyAddresses and a new
+  // msExchMailboxGuid. A user with a mailbox already:
+  // HRESULT_FROM_WIN32(ERROR_OBJECT_ALREADY_EXISTS); a store that is no
+  // mailbox store: E_ADS_BAD_PARAMETER or the store's bind failure.
+  virtual HRESULT CreateMailbox(const OLECHAR* homeMDB) = 0;
+  // Takes those attributes away again; a user without a mailbox:
+  // HRESULT_FROM_WIN32(ERROR_DS_NO_ATTRIBUTE_OR_VALUE).
+  virtual HRESULT DeleteMailbox() = 0;
+
+ protected:
+  ~IMailboxStore() = default;
+};
+
 inline constexpr IID IID_IADs = IADs::kIID;
 inline constexpr IID IID_IADsContainer = IADsContainer::kIID;
 inline constexpr IID IID_IADsUser = IADsUser::kIID;
@@ -485,6 +510,7 @@ inline constexpr IID IID_IADsAccessControlEntry = IADsAccessControlEntry::kIID;
 inline constexpr IID IID_IADsAccessControlList = IADsAccessControlList::kIID;
 inline constexpr IID IID_IADsSecurityDescriptor = IADsSecurityDescriptor::kIID;
 inline constexpr IID IID_IDirectorySearch = IDirectorySearch::kIID;
+inline constexpr IID IID_IMailboxStore = IMailboxStore::kIID;
 
 // Classes made by CoCreateInstance once the module is registered.
 inline constexpr CLSID CLSID_AccessControlEntry = {
@@ -547,5 +573,8 @@ void ResetDirectoryConnections();
 // The number of requests sent to servers by this process (searches, pages,
 // reads and changes): for benchmarks and tests of round trips.
 unsigned long long DirectoryRequestCount();
+// The number of binds asked of the library by this process (ADsGetObject
+// and ADsOpenObject calls with a path): for benchmarks and tests.
+unsigned long long DirectoryBindCount();
 
 }  // namespace platform

@@ -1,4 +1,5 @@
 // The entry points and the built-in module "ActiveDS.dll".
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,12 +30,18 @@ const platform::BuiltinModule kModule = {platform::kAdsiModuleName, kEntryPoints
                                          sizeof(kEntryPoints) / sizeof(kEntryPoints[0]), kMessages,
                                          sizeof(kMessages) / sizeof(kMessages[0])};
 
+// The binds asked of the library (ADsGetObject and ADsOpenObject).
+std::atomic<unsigned long long> g_binds{0};
+
 }  // namespace
+
+unsigned long long platform::DirectoryBindCount() { return g_binds.load(std::memory_order_relaxed); }
 
 HRESULT ADsGetObject(LPCWSTR path, REFIID iid, void** object) {
   if (object == nullptr) return E_POINTER;
   *object = nullptr;
   if (path == nullptr) return E_ADS_BAD_PATHNAME;
+  g_binds.fetch_add(1, std::memory_order_relaxed);
   // Variants answered hold interfaces whose references they own.
   platform::InstallVariantInterfaceSupport();
   platform::adsi::ParsedPath parsed;

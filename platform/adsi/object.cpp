@@ -264,6 +264,11 @@ HRESULT DirectoryObject::QueryInterface(REFIID iid, void** object) {
     *object = nullptr;
     return E_NOINTERFACE;
   }
+  if (iid == IID_IMailboxStore) {
+    *object = nullptr;
+    if (!IsUser() || HasClass("computer")) return E_NOINTERFACE;
+    return NewMailboxStore(this, object);
+  }
   return ComObject::QueryInterface(iid, object);
 }
 

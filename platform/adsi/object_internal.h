@@ -130,4 +130,8 @@ class DirectoryObject final : public ComObject<IADsUser, IADsGroup, IADsContaine
   friend struct SearchState;
 };
 
+// The mailbox interface of the user (mailbox_store.cpp): E_NOINTERFACE while
+// the Exchange management objects are not registered on the machine.
+HRESULT NewMailboxStore(DirectoryObject* user, void** object);
+
 }  // namespace platform::adsi
