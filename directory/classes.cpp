@@ -17,6 +17,7 @@
 #include "directory/conditions/ad_conditions.h"
 #include "directory/conditions/exchange_mailbox_conditions.h"
 #include "directory/lists/ad_associated.h"
+#include "directory/mailboxes/mailbox_actions.h"
 #include "directory/objects/ad_object.h"
 #include "directory/objects/ad_props.h"
 #include "directory/objects/ad_root.h"
@@ -148,6 +149,10 @@ constinit const CRuntimeClass* const kDirectoryClasses[] = {
     RUNTIME_CLASS(CZAVOKObjectsCollect),
     RUNTIME_CLASS(CZCVOKExchangeObjectIsChildOfExchangeObjects),
     RUNTIME_CLASS(CZEVOKExchangeObjectIsChildOfExchangeObjects),
+    RUNTIME_CLASS(CZAVOKExchangeMailboxCreate),
+    RUNTIME_CLASS(CZAVOKExchangeMailboxDelete),
+    RUNTIME_CLASS(CZAVOKExchangePermissionsOrganizationViewSet),
+    RUNTIME_CLASS(CZAVOKExchangePermissionsServerLogonMailboxesSet),
     RUNTIME_CLASS(CZCVOKADIsAvailable),
     RUNTIME_CLASS(CZCVOKADObjectIsValid),
     RUNTIME_CLASS(CZCVOKADObjectClass),

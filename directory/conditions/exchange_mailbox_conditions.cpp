@@ -439,7 +439,8 @@ CVOKInfoBlock* ExchangeMailboxSelectedServers(CVOKMailboxListCondition& conditio
     }
     return cache;
   }
-  if (type->GetValue() == 1) return CachedSelection(condition, u"TempExchangeServers", RUNTIME_CLASS(CZIBVOKExchangeServer));
+  if (type->GetValue() == 1)
+    return CachedSelection(condition, u"TempExchangeServers", RUNTIME_CLASS(CZIBVOKExchangeServer));
   return nullptr;
 }
 

@@ -169,12 +169,12 @@ TEST_F(ExchangeMailboxConditionsTest, TheStoreTestAndItsExceptionAsASearch) {
   CVOKProcess* process =
       DYNAMIC_DOWNCAST(CVOKProcess, server.CreateSubBlock(RUNTIME_CLASS(CVOKProcess), 1, CString(u"Process"), -1));
   ASSERT_NE(process, nullptr);
-  auto* stores = DYNAMIC_DOWNCAST(CZCVOKExchangeMailboxBelongsToExchangeMailboxStore,
-                                  process->CreateSubBlock(
-                                      RUNTIME_CLASS(CZCVOKExchangeMailboxBelongsToExchangeMailboxStore), 1, CString(), -1));
-  auto* notStore2 = DYNAMIC_DOWNCAST(CZEVOKExchangeMailboxBelongsToExchangeMailboxStore,
-                                     process->CreateSubBlock(
-                                         RUNTIME_CLASS(CZEVOKExchangeMailboxBelongsToExchangeMailboxStore), 1, CString(), -1));
+  auto* stores = DYNAMIC_DOWNCAST(
+      CZCVOKExchangeMailboxBelongsToExchangeMailboxStore,
+      process->CreateSubBlock(RUNTIME_CLASS(CZCVOKExchangeMailboxBelongsToExchangeMailboxStore), 1, CString(), -1));
+  auto* notStore2 = DYNAMIC_DOWNCAST(
+      CZEVOKExchangeMailboxBelongsToExchangeMailboxStore,
+      process->CreateSubBlock(RUNTIME_CLASS(CZEVOKExchangeMailboxBelongsToExchangeMailboxStore), 1, CString(), -1));
   ASSERT_NE(stores, nullptr);
   ASSERT_NE(notStore2, nullptr);
   Select<CZIBVOKExchangeMailboxStore>(*stores, m_store1);
