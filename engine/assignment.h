@@ -17,6 +17,7 @@
 #include "engine/schedule.h"
 #include "infoblock/rules/action_process.h"
 #include "infoblock/associated/associated.h"
+#include "infoblock/lookup/lookup_value.h"
 
 class CZIBVOKAssignmentIntervalLog;
 class CZIBVOKAssignmentsExternalSettings;
@@ -178,7 +179,7 @@ class CZPVOKAssignment : public CVOKProcess {
   CZCVOKSchedule m_schedule;
   CVOKString m_summaryScheduleType;
   mINT m_cacheIcon;
-  CVOKArrayString m_lookupExclusions;
+  CVOKArrayLookup m_lookupExclusions;
   mDWORD m_noObjectsCode;
   CVOKPtrRuntimeClass m_objectClass;
   CVOKInfoBlockAssociatedProcessing* m_currentRecord = nullptr;  // not owned

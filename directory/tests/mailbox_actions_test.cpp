@@ -122,8 +122,8 @@ class MailboxActionsTest : public DirectoryActionsTest {
     CVOKString clsid(CString(u"{5A2B0C10-1111-2222-3333-444455556666}"));
     ASSERT_TRUE(progId.SetValue(CString(), &clsid));
     CVOKRegistryKey server;
-    ASSERT_TRUE(server.CreateKey(HKEY_CLASSES_ROOT,
-                                 CString(u"CLSID\\{5A2B0C10-1111-2222-3333-444455556666}\\InProcServer32")));
+    ASSERT_TRUE(
+        server.CreateKey(HKEY_CLASSES_ROOT, CString(u"CLSID\\{5A2B0C10-1111-2222-3333-444455556666}\\InProcServer32")));
     CVOKString path(CString(u"C:\\Program Files\\Exchange\\exadmin.dll"));
     ASSERT_TRUE(server.SetValue(CString(), &path));
   }

@@ -4,9 +4,14 @@
 // the source process and a list that is not empty stay as they were.
 #include "directory/actions/objects_collect.h"
 
+#include <set>
+
+#include "directory/accounts/ad_settings.h"
+#include "directory/exchange/exchange_blocks.h"
 #include "directory/lists/ad_associated.h"
 #include "directory/search/search_parms.h"
 #include "directory/tests/directory_actions_fixture.h"
+#include "engine/assignment.h"
 #include "infoblock/associated/associated.h"
 #include "infoblock/rules/action_condition.h"
 #include "infoblock/rules/action_process.h"
@@ -135,6 +140,69 @@ TEST_F(ObjectsCollectTest, WrongInputFailsAndLeavesTheListAsItWas) {
     EXPECT_EQ(c.list->GetCount(), c.countAfter);
   }
   EXPECT_EQ(g_seen.condition, nullptr);
+}
+
+}  // namespace
+}  // namespace directory_action_tests
+
+namespace directory_action_tests {
+namespace {
+
+// An assignment over mailboxes, kept by a server, collects the mailboxes of
+// its selected store that lie on that server.
+TEST_F(DirectoryActionsTest, AMailboxAssignmentCollectsItsMailboxesFromTheDirectory) {
+  CString store2 = Expect("STORE1_DN");
+  store2.Replace(u"MAIL01", u"MAIL02");
+  CString server2 = store2.Mid(store2.Find(u",CN=InformationStore,") + 21);
+  CZIBVOKExchangeServer server;
+  server.SetDN(server2);
+  auto* assignment = DYNAMIC_DOWNCAST(
+      CZPVOKAssignmentExchangeMailboxes,
+      server.CreateSubBlock(RUNTIME_CLASS(CZPVOKAssignmentExchangeMailboxes), 1, CString(u"Assignment"), -1));
+  ASSERT_NE(assignment, nullptr);
+  CZCVOKExchangeMailboxBelongsToExchangeMailboxStore* store = nullptr;
+  for (INT i = 0; i < assignment->GetSubBlockCount() && store == nullptr; ++i) {
+    store = DYNAMIC_DOWNCAST(CZCVOKExchangeMailboxBelongsToExchangeMailboxStore, assignment->GetSubBlockAt(i));
+  }
+  ASSERT_NE(store, nullptr);
+  CZIBVOKExchangeMailboxStore selected;
+  selected.SetDN(store2);
+  ASSERT_NE(store->GetSelected().AddAssociated(&selected), nullptr);
+  const mBOOL on(TRUE);
+  store->SetDataItemValue(u"Enabled", &on);
+
+  // The server's directory options, as read from its configuration.
+  auto* options = DYNAMIC_DOWNCAST(CZIBVOKADOptionsGlobal,
+                                   server.CreateSubBlock(RUNTIME_CLASS(CZIBVOKADOptionsGlobal), 0, CString(), -1));
+  ASSERT_NE(options, nullptr);
+  CVOKReadSuppressScope read(options);
+
+  const int all = Server().ExpectNumber("ALL_USERS");
+  const int onStore1 = Server().ExpectNumber("STORE1_MAILBOXES");
+  std::set<std::string> first;
+  // The store's mailboxes listed (0), or a user search (1): the same ones.
+  for (const DWORD enumType : {0u, 1u}) {
+    SCOPED_TRACE(enumType);
+    options->GetMailboxEnumType().SetValue(enumType);
+    CZIBVOKExchangeMailboxesAssociated mailboxes;
+    CZAVOKObjectsCollect collect;
+    ASSERT_TRUE(collect.RunWithSourceAndDestination(assignment, &mailboxes)) << CodesText(collect);
+    EXPECT_GT(mailboxes.GetCount(), 0);
+    EXPECT_LT(mailboxes.GetCount(), all - onStore1 + 1);
+    std::set<std::string> dns;
+    for (INT i = 0; i < mailboxes.GetCount(); ++i) {
+      const auto* record = DYNAMIC_DOWNCAST(CZIBVOKADObjectAssociated, mailboxes.GetAt(i));
+      ASSERT_NE(record, nullptr);
+      dns.insert(Utf8(record->m_dn.GetCString()));
+      CZIBVOKExchangeMailbox mailbox;
+      mailbox.SetDN(record->m_dn.GetCString());
+      CVOKString home;
+      ASSERT_TRUE(mailbox.ReadNamedValue(u"LDAP=homeMDB", &home));
+      EXPECT_TRUE(IsEqualTextNoCase(home.GetCString(), store2)) << Utf8(record->m_dn.GetCString());
+    }
+    if (first.empty()) first = dns;
+    EXPECT_EQ(dns, first);
+  }
 }
 
 }  // namespace
