@@ -8,6 +8,7 @@
 #include "directory/actions/file_folder_reports_server.h"
 #include "directory/actions/locate_actions.h"
 #include "directory/actions/object_actions.h"
+#include "directory/actions/objects_collect.h"
 #include "directory/actions/security_actions.h"
 #include "directory/actions/user_group_actions.h"
 #include "directory/adsi/adsi_library.h"
@@ -15,7 +16,9 @@
 #include "directory/exchange/exchange_blocks.h"
 #include "directory/exchange/exchange_discovery.h"
 #include "directory/exchange/exchange_holders.h"
+#include "directory/conditions/exchange_mailbox_conditions.h"
 #include "directory/lists/ad_associated.h"
+#include "directory/mailboxes/mailbox_actions.h"
 #include "directory/objects/ad_object.h"
 #include "directory/objects/ad_props.h"
 #include "directory/objects/ad_root.h"
@@ -173,6 +176,13 @@ constinit const CRuntimeClass* const kDirectoryClasses[] = {
     RUNTIME_CLASS(CZAVOKExchangeServerRoutingGroupGet),
     RUNTIME_CLASS(CZAVOKExchangeMailboxStoreMailboxesGet),
     RUNTIME_CLASS(CZAVOKFileFolderReportsGetServer),
+    RUNTIME_CLASS(CZAVOKObjectsCollect),
+    RUNTIME_CLASS(CZCVOKExchangeObjectIsChildOfExchangeObjects),
+    RUNTIME_CLASS(CZEVOKExchangeObjectIsChildOfExchangeObjects),
+    RUNTIME_CLASS(CZAVOKExchangeMailboxCreate),
+    RUNTIME_CLASS(CZAVOKExchangeMailboxDelete),
+    RUNTIME_CLASS(CZAVOKExchangePermissionsOrganizationViewSet),
+    RUNTIME_CLASS(CZAVOKExchangePermissionsServerLogonMailboxesSet),
 };
 
 }  // namespace
@@ -182,4 +192,7 @@ const CRuntimeClass* const* DirectoryClassRecords(size_t* count) {
   return kDirectoryClasses;
 }
 
-void InitDirectoryLibrary() { InitServiceLibrary(); }
+void InitDirectoryLibrary() {
+  InitServiceLibrary();
+  InstallExchangeMailboxConditionHooks();
+}

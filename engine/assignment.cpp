@@ -174,6 +174,13 @@ CZPVOKAssignmentExchangeMailboxes::~CZPVOKAssignmentExchangeMailboxes() {
                       &m_mailboxStoreException, &m_mailboxSpecificException});
 }
 
+BOOL CZPVOKAssignmentExchangeMailboxes::SaveConfig(BOOL cache) {
+  if (!m_mailboxSpecific.PrepareSelectedMailboxes()) return ErrorFailFrom(&m_mailboxSpecific);
+  auto* excepted = DYNAMIC_DOWNCAST(CZCVOKExchangeMailboxSpecific, m_mailboxSpecificException.GetCondition());
+  if (excepted != nullptr && !excepted->PrepareSelectedMailboxes()) return ErrorFailFrom(excepted);
+  return CZPVOKAssignment::SaveConfig(cache);
+}
+
 BOOL CZPVOKAssignmentExchangeMailboxes::HasObjectSelections() {
   return AnyPassesGate({&m_storageGroup, &m_storageGroupException, &m_mailboxStore, &m_mailboxStoreException,
                         &m_mailboxSpecific, &m_mailboxSpecificException});

@@ -17,6 +17,7 @@
 #include "engine/schedule.h"
 #include "infoblock/rules/action_process.h"
 #include "infoblock/associated/associated.h"
+#include "infoblock/lookup/lookup_value.h"
 
 class CZIBVOKAssignmentIntervalLog;
 class CZIBVOKAssignmentsExternalSettings;
@@ -182,7 +183,7 @@ class CZPVOKAssignment : public CVOKProcess {
   CZCVOKSchedule m_schedule;
   CVOKString m_summaryScheduleType;
   mINT m_cacheIcon;
-  CVOKArrayString m_lookupExclusions;
+  CVOKArrayLookup m_lookupExclusions;
   mDWORD m_noObjectsCode;
   CVOKPtrRuntimeClass m_objectClass;
   CVOKInfoBlockAssociatedProcessing* m_currentRecord = nullptr;  // not owned
@@ -216,6 +217,13 @@ class CZPVOKAssignmentExchangeMailboxes : public CZPVOKAssignment {
   void ClearObjectSelections() override;
 
   CZCVOKExchangeMailboxSpecific& GetMailboxSpecific() { return m_mailboxSpecific; }
+  CZEVOKExchangeMailboxSpecific& GetMailboxSpecificException() { return m_mailboxSpecificException; }
+
+  // The specific-mailbox condition and the one of its exception first read
+  // the directory's objectGUID into their selected mailboxes that lack one
+  // (a failure fails the save with that condition's errors); then the
+  // assignment is saved as any block.
+  BOOL SaveConfig(BOOL cache) override;
 
  private:
   CZCVOKExchangeMailboxSpecific m_mailboxSpecific;

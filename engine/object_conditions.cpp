@@ -95,6 +95,11 @@ VOKMailObjectServices& MailObjectServices() {
   return services;
 }
 
+VOKMailboxConditionHooks& MailboxConditionHooks() {
+  static VOKMailboxConditionHooks hooks;
+  return hooks;
+}
+
 // --- Lists of selected objects ------------------------------------------------------------
 
 IMPLEMENT_DYNAMIC(CVOKMailObjectListCondition, CVOKCondition)
@@ -151,6 +156,29 @@ BOOL CVOKMailObjectListCondition::FindByDisplayName(const CVOKArrayString& names
     }
   }
   return TRUE;
+}
+
+// --- Mailbox conditions -------------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CVOKMailboxListCondition, CVOKMailObjectListCondition)
+
+BOOL CVOKMailboxListCondition::Evaluate(CVOKObject* object, BOOL& result) {
+  if (MailboxConditionHooks().evaluate != nullptr) return MailboxConditionHooks().evaluate(*this, object, result);
+  return EvaluateOwn(object, result);
+}
+
+BOOL CVOKMailboxListCondition::EvaluateValue(CVOKObject* search, BOOL* folded, BOOL* keepTesting) {
+  if (MailboxConditionHooks().evaluateValue != nullptr) {
+    return MailboxConditionHooks().evaluateValue(*this, search, folded, keepTesting);
+  }
+  return CVOKMailObjectListCondition::EvaluateValue(search, folded, keepTesting);
+}
+
+BOOL CVOKMailboxListCondition::EvaluateAssociated(CVOKObject* list) {
+  if (MailboxConditionHooks().evaluateAssociated != nullptr) {
+    return MailboxConditionHooks().evaluateAssociated(*this, list);
+  }
+  return CVOKMailObjectListCondition::EvaluateAssociated(list);
 }
 
 // --- Public folders -----------------------------------------------------------------------
@@ -210,17 +238,17 @@ BOOL CZCVOKMapiPublicFolderBelongsToExchangeServer::Evaluate(CVOKObject* object,
 
 // --- Mailboxes ----------------------------------------------------------------------------
 
-IMPLEMENT_DYNCREATE(CZCVOKExchangeMailboxBelongsToExchangeServer, CVOKMailObjectListCondition)
+IMPLEMENT_DYNCREATE(CZCVOKExchangeMailboxBelongsToExchangeServer, CVOKMailboxListCondition)
 
 CZCVOKExchangeMailboxBelongsToExchangeServer::CZCVOKExchangeMailboxBelongsToExchangeServer(DWORD classId)
-    : CVOKMailObjectListCondition(classId, 13000329, CString(u"ExchangeServersSelected"),
-                                  MailObjectClass(VOKMailObjectKind::kMailbox),
-                                  MailObjectClass(VOKMailObjectKind::kExchangeServer)) {
+    : CVOKMailboxListCondition(classId, 13000329, CString(u"ExchangeServersSelected"),
+                               MailObjectClass(VOKMailObjectKind::kMailbox),
+                               MailObjectClass(VOKMailObjectKind::kExchangeServer)) {
   AddDataItem(&m_type, CVOKString(u"Type"), kItemSaved);
   SetTextResourceID(kObjectDisplayNameText, 15000735);
 }
 
-BOOL CZCVOKExchangeMailboxBelongsToExchangeServer::Evaluate(CVOKObject* object, BOOL& result) {
+BOOL CZCVOKExchangeMailboxBelongsToExchangeServer::EvaluateOwn(CVOKObject* object, BOOL& result) {
   return MatchValueNames(object, MailObjectClass(VOKMailObjectKind::kMailbox), u"LDAP=msExchHomeServerName",
                          ServerNames, result);
 }
@@ -230,16 +258,16 @@ DWORD CZCVOKExchangeMailboxBelongsToExchangeServer::GetTextResourceID(DWORD text
   return CVOKMailObjectListCondition::GetTextResourceID(textKind);
 }
 
-IMPLEMENT_DYNCREATE(CZCVOKExchangeMailboxBelongsToExchangeStorageGroup, CVOKMailObjectListCondition)
+IMPLEMENT_DYNCREATE(CZCVOKExchangeMailboxBelongsToExchangeStorageGroup, CVOKMailboxListCondition)
 
 CZCVOKExchangeMailboxBelongsToExchangeStorageGroup::CZCVOKExchangeMailboxBelongsToExchangeStorageGroup(DWORD classId)
-    : CVOKMailObjectListCondition(classId, 13000329, CString(u"ExchangeStorageGroupsSelected"),
-                                  MailObjectClass(VOKMailObjectKind::kMailbox),
-                                  MailObjectClass(VOKMailObjectKind::kStorageGroup)) {
+    : CVOKMailboxListCondition(classId, 13000329, CString(u"ExchangeStorageGroupsSelected"),
+                               MailObjectClass(VOKMailObjectKind::kMailbox),
+                               MailObjectClass(VOKMailObjectKind::kStorageGroup)) {
   SetTextResourceID(kObjectDisplayNameText, 15000753);
 }
 
-BOOL CZCVOKExchangeMailboxBelongsToExchangeStorageGroup::Evaluate(CVOKObject* object, BOOL& result) {
+BOOL CZCVOKExchangeMailboxBelongsToExchangeStorageGroup::EvaluateOwn(CVOKObject* object, BOOL& result) {
   return MatchValueNames(object, MailObjectClass(VOKMailObjectKind::kMailbox), u"LDAP=homeMDB", PartAt<1>, result);
 }
 
@@ -248,16 +276,16 @@ DWORD CZCVOKExchangeMailboxBelongsToExchangeStorageGroup::GetTextResourceID(DWOR
   return VOKTextByCount(GetSelected().GetCount(), 15000737, 15000738, 15000739, 15000739);
 }
 
-IMPLEMENT_DYNCREATE(CZCVOKExchangeMailboxBelongsToExchangeMailboxStore, CVOKMailObjectListCondition)
+IMPLEMENT_DYNCREATE(CZCVOKExchangeMailboxBelongsToExchangeMailboxStore, CVOKMailboxListCondition)
 
 CZCVOKExchangeMailboxBelongsToExchangeMailboxStore::CZCVOKExchangeMailboxBelongsToExchangeMailboxStore(DWORD classId)
-    : CVOKMailObjectListCondition(classId, 13000329, CString(u"ExchangeMailboxStoresSelected"),
-                                  MailObjectClass(VOKMailObjectKind::kMailbox),
-                                  MailObjectClass(VOKMailObjectKind::kMailboxStore)) {
+    : CVOKMailboxListCondition(classId, 13000329, CString(u"ExchangeMailboxStoresSelected"),
+                               MailObjectClass(VOKMailObjectKind::kMailbox),
+                               MailObjectClass(VOKMailObjectKind::kMailboxStore)) {
   SetTextResourceID(kObjectDisplayNameText, 15000752);
 }
 
-BOOL CZCVOKExchangeMailboxBelongsToExchangeMailboxStore::Evaluate(CVOKObject* object, BOOL& result) {
+BOOL CZCVOKExchangeMailboxBelongsToExchangeMailboxStore::EvaluateOwn(CVOKObject* object, BOOL& result) {
   return MatchValueNames(object, MailObjectClass(VOKMailObjectKind::kMailbox), u"LDAP=homeMDB", PartAt<0>, result);
 }
 
@@ -266,18 +294,23 @@ DWORD CZCVOKExchangeMailboxBelongsToExchangeMailboxStore::GetTextResourceID(DWOR
   return VOKTextByCount(GetSelected().GetCount(), 15000733, 15000734, 15000740, 15000740);
 }
 
-IMPLEMENT_DYNCREATE(CZCVOKExchangeMailboxSpecific, CVOKMailObjectListCondition)
+IMPLEMENT_DYNCREATE(CZCVOKExchangeMailboxSpecific, CVOKMailboxListCondition)
 
 CZCVOKExchangeMailboxSpecific::CZCVOKExchangeMailboxSpecific(DWORD classId)
-    : CVOKMailObjectListCondition(classId, 13000121, CString(u"ExchangeMailboxesSelected"),
-                                  MailObjectClass(VOKMailObjectKind::kMailbox),
-                                  MailObjectClass(VOKMailObjectKind::kMailbox)) {
+    : CVOKMailboxListCondition(classId, 13000121, CString(u"ExchangeMailboxesSelected"),
+                               MailObjectClass(VOKMailObjectKind::kMailbox),
+                               MailObjectClass(VOKMailObjectKind::kMailbox)) {
   SetTextResourceID(kObjectDisplayNameText, 15000754);
 }
 
-BOOL CZCVOKExchangeMailboxSpecific::Evaluate(CVOKObject* object, BOOL& result) {
+BOOL CZCVOKExchangeMailboxSpecific::EvaluateOwn(CVOKObject* object, BOOL& result) {
   CVOKInfoBlock* mailbox = ObjectOfKind(object, MailObjectClass(VOKMailObjectKind::kMailbox));
   return mailbox != nullptr && FindByKey(mailbox, result);
+}
+
+BOOL CZCVOKExchangeMailboxSpecific::PrepareSelectedMailboxes() {
+  if (MailboxConditionHooks().prepareSelectedMailboxes == nullptr) return TRUE;
+  return MailboxConditionHooks().prepareSelectedMailboxes(*this);
 }
 
 BOOL CZCVOKExchangeMailboxSpecific::IsConfigured() const { return GetSelected().GetCount() > 0 ? TRUE : FALSE; }

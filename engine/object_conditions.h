@@ -40,6 +40,28 @@ struct VOKMailObjectServices {
 };
 VOKMailObjectServices& MailObjectServices();
 
+class CVOKMailboxListCondition;
+
+// What the directory layer installs for the mailbox conditions
+// (engine/seams.h): their tests against the directory and the Exchange
+// organisation. While a hook is null the conditions keep the forms of this
+// library (the selected objects matched by display name; no search part; no
+// objects listed).
+struct VOKMailboxConditionHooks {
+  // The test of one mailbox; the answer in result.
+  BOOL (*evaluate)(CVOKMailboxListCondition& condition, CVOKObject* object, BOOL& result) = nullptr;
+  // The condition's part of a search: *folded TRUE when it became part of
+  // the search parameters, *keepTesting as the rule engine asks.
+  BOOL(*evaluateValue)
+  (CVOKMailboxListCondition& condition, CVOKObject* search, BOOL* folded, BOOL* keepTesting) = nullptr;
+  // Adds the mailboxes the condition selects to the list.
+  BOOL (*evaluateAssociated)(CVOKMailboxListCondition& condition, CVOKObject* list) = nullptr;
+  // Completes the selected mailboxes of a specific-mailbox condition: the
+  // directory's objectGUID read into each record that has none.
+  BOOL (*prepareSelectedMailboxes)(CVOKMailboxListCondition& condition) = nullptr;
+};
+VOKMailboxConditionHooks& MailboxConditionHooks();
+
 // The base of conditions over a list of selected mail objects: the list is
 // a member, registered as a saved sub-block under its name.
 class CVOKMailObjectListCondition : public CVOKCondition {
@@ -76,6 +98,22 @@ class CVOKMailObjectListCondition : public CVOKCondition {
 
  private:
   CVOKInfoBlocksAssociated m_selected;
+};
+
+// The base of the mailbox conditions: their tests go to the directory
+// layer's hooks when it has installed them (MailboxConditionHooks).
+class CVOKMailboxListCondition : public CVOKMailObjectListCondition {
+  DECLARE_DYNAMIC(CVOKMailboxListCondition)
+
+ public:
+  BOOL Evaluate(CVOKObject* object, BOOL& result) override;
+  BOOL EvaluateValue(CVOKObject* search, BOOL* folded, BOOL* keepTesting) override;
+  BOOL EvaluateAssociated(CVOKObject* list) override;
+
+ protected:
+  using CVOKMailObjectListCondition::CVOKMailObjectListCondition;
+  // The test of this library without the hooks.
+  virtual BOOL EvaluateOwn(CVOKObject* object, BOOL& result) = 0;
 };
 
 // TRUE when the public folder is one of "PublicFoldersSelected".
@@ -125,15 +163,17 @@ class CZCVOKMapiPublicFolderBelongsToExchangeServer : public CVOKMailObjectListC
 
 // TRUE when the mailbox's home server ("LDAP=msExchHomeServerName", whose
 // last "cn=" part names the server) is one of "ExchangeServersSelected".
-class CZCVOKExchangeMailboxBelongsToExchangeServer : public CVOKMailObjectListCondition {
+class CZCVOKExchangeMailboxBelongsToExchangeServer : public CVOKMailboxListCondition {
   DECLARE_DYNCREATE(CZCVOKExchangeMailboxBelongsToExchangeServer)
 
  public:
   static constexpr DWORD kClassID = 14000173;
   explicit CZCVOKExchangeMailboxBelongsToExchangeServer(DWORD classId = kClassID);
 
-  BOOL Evaluate(CVOKObject* object, BOOL& result) override;
   DWORD GetTextResourceID(DWORD textKind) const override;
+
+ protected:
+  BOOL EvaluateOwn(CVOKObject* object, BOOL& result) override;
 
  private:
   mDWORD m_type;
@@ -141,41 +181,52 @@ class CZCVOKExchangeMailboxBelongsToExchangeServer : public CVOKMailObjectListCo
 
 // TRUE when the storage group of the mailbox's store (the second part of
 // "LDAP=homeMDB") is one of "ExchangeStorageGroupsSelected".
-class CZCVOKExchangeMailboxBelongsToExchangeStorageGroup : public CVOKMailObjectListCondition {
+class CZCVOKExchangeMailboxBelongsToExchangeStorageGroup : public CVOKMailboxListCondition {
   DECLARE_DYNCREATE(CZCVOKExchangeMailboxBelongsToExchangeStorageGroup)
 
  public:
   static constexpr DWORD kClassID = 14000174;
   explicit CZCVOKExchangeMailboxBelongsToExchangeStorageGroup(DWORD classId = kClassID);
 
-  BOOL Evaluate(CVOKObject* object, BOOL& result) override;
   DWORD GetTextResourceID(DWORD textKind) const override;
+
+ protected:
+  BOOL EvaluateOwn(CVOKObject* object, BOOL& result) override;
 };
 
 // TRUE when the mailbox's store (the first part of "LDAP=homeMDB") is one
 // of "ExchangeMailboxStoresSelected".
-class CZCVOKExchangeMailboxBelongsToExchangeMailboxStore : public CVOKMailObjectListCondition {
+class CZCVOKExchangeMailboxBelongsToExchangeMailboxStore : public CVOKMailboxListCondition {
   DECLARE_DYNCREATE(CZCVOKExchangeMailboxBelongsToExchangeMailboxStore)
 
  public:
   static constexpr DWORD kClassID = 14000176;
   explicit CZCVOKExchangeMailboxBelongsToExchangeMailboxStore(DWORD classId = kClassID);
 
-  BOOL Evaluate(CVOKObject* object, BOOL& result) override;
   DWORD GetTextResourceID(DWORD textKind) const override;
+
+ protected:
+  BOOL EvaluateOwn(CVOKObject* object, BOOL& result) override;
 };
 
 // TRUE when the mailbox is one of "ExchangeMailboxesSelected".
-class CZCVOKExchangeMailboxSpecific : public CVOKMailObjectListCondition {
+class CZCVOKExchangeMailboxSpecific : public CVOKMailboxListCondition {
   DECLARE_DYNCREATE(CZCVOKExchangeMailboxSpecific)
 
  public:
   static constexpr DWORD kClassID = 14000178;
   explicit CZCVOKExchangeMailboxSpecific(DWORD classId = kClassID);
 
-  BOOL Evaluate(CVOKObject* object, BOOL& result) override;
   BOOL IsConfigured() const override;
   DWORD GetTextResourceID(DWORD textKind) const override;
+  // Reads the directory's objectGUID into each selected mailbox that has
+  // none (through the directory layer's hook; nothing to do without it).
+  // FALSE with the errors of the record's directory object, or 16000115 for
+  // a record that is not a mailbox record.
+  BOOL PrepareSelectedMailboxes();
+
+ protected:
+  BOOL EvaluateOwn(CVOKObject* object, BOOL& result) override;
 };
 
 // TRUE when the folder holds messages: its container class

@@ -7,6 +7,10 @@
 //                             their lists (the mail layers).
 //   MailObjectServices()      engine/object_conditions.h: the record class of
 //                             the selected-object lists (the mail layers).
+//   MailboxConditionHooks()   engine/object_conditions.h: the mailbox
+//                             conditions' tests against the directory, their
+//                             search part and the mailboxes they list (the
+//                             directory layer).
 //
 // The classes of the mail objects are no seam: MailObjectClass
 // (engine/object_conditions.h) asks the class registry for them by their

@@ -90,7 +90,6 @@ constinit const CRuntimeClass* const kInfoBlockClasses[] = {
     RUNTIME_CLASS(CZAVOKInfoBlockSubBlocksOrderReverse),
     RUNTIME_CLASS(CZAVOKInfoBlockSubBlockCreate),
     RUNTIME_CLASS(CZAVOKInfoBlockSubBlocksOrderSortByIndex),
-    RUNTIME_CLASS(CZAVOKObjectsCollect),
     RUNTIME_CLASS(CZIBVOKReportColumn),
     RUNTIME_CLASS(CZIBVOKTotals),
     RUNTIME_CLASS(CZIBVOKReport),

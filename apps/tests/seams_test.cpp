@@ -10,6 +10,7 @@
 
 #include "config/classes.h"
 #include "directory/classes.h"
+#include "directory/seams.h"
 #include "core/seams.h"
 #include "engine/classes.h"
 #include "engine/seams.h"
@@ -37,11 +38,12 @@ const std::map<std::string, std::string>& ExpectedGaps() {
       {"WindowServices().topLevelDialog", "the window layer (dialog/, windows/)"},
       {"AssignmentObjectKinds().collectObjects", "the mail layers (mapi/, mapiactions/)"},
       {"AssignmentObjectKinds().recordClassOf", "the mail layers (mapi/, mapiactions/)"},
-      {"MailObjectServices().selectionRecordClass", "the mail layers (mapi/, mapiactions/)"},
       {"MailStoreServices().copyFolderStructure", "the mail layers (mapi/, mapiactions/)"},
       {"ServiceHooks().openRequestInbox", "the mail layers (mapi/, mapiactions/)"},
       {"ServiceHooks().runRequestInbox", "the mail layers (mapi/, mapiactions/)"},
       {"ServiceHooks().sendRequestEmailToMaster", "the mail layers (mapi/, mapiactions/)"},
+      {"MailboxStoreHooks().createMailboxStore", "the mail layers (mapi/, mapiactions/)"},
+      {"MailboxStoreHooks().releaseMailboxStore", "the mail layers (mapi/, mapiactions/)"},
   };
   return gaps;
 }
@@ -54,6 +56,7 @@ VOKSeamList AllSeams() {
   VOKListSystemSeams(seams);
   VOKListEngineSeams(seams);
   VOKListServiceSeams(seams);
+  VOKListDirectorySeams(seams);
   return seams;
 }
 

@@ -207,6 +207,19 @@ CZIBVOKADProp* CZIBVOKADSearchParms::AddCriterion(const CString& attribute, cons
   return prop;
 }
 
+BOOL CZIBVOKADSearchParms::SetUserCriteria() {
+  m_criteria.RemoveAllSubBlocks();
+  CZIBVOKADSearchParmProps* criterion = NewCriterion(TRUE, FALSE);
+  if (criterion == nullptr) return ErrorFail();
+  const CVOKString user(u"user");
+  const CVOKString person(u"person");
+  if (criterion->AddProp(CString(u"objectClass"), &user) == nullptr ||
+      criterion->AddProp(CString(u"objectCategory"), &person) == nullptr) {
+    return ErrorFail();
+  }
+  return TRUE;
+}
+
 CZIBVOKADObject* CZIBVOKADSearchParms::AddRoot(CZIBVOKADObject* object) {
   if (object == nullptr || (object->GetDN().IsEmpty() && object->GetObjectGUID().IsEmpty())) {
     ErrorFail();
@@ -244,12 +257,7 @@ BOOL CZIBVOKADSearchParms::BuildFilter(CVOKString& out) {
 IMPLEMENT_DYNCREATE(CZIBVOKADSearchParmsADUsers, CZIBVOKADSearchParms)
 
 CZIBVOKADSearchParmsADUsers::CZIBVOKADSearchParmsADUsers(DWORD classId) : CZIBVOKADSearchParms(classId) {
-  if (CZIBVOKADSearchParmProps* criterion = NewCriterion(TRUE, FALSE)) {
-    const CVOKString user(u"user");
-    const CVOKString person(u"person");
-    criterion->AddProp(CString(u"objectClass"), &user);
-    criterion->AddProp(CString(u"objectCategory"), &person);
-  }
+  SetUserCriteria();
 }
 
 IMPLEMENT_DYNCREATE(CZIBVOKADSearchParmsADContainers, CZIBVOKADSearchParms)

@@ -94,6 +94,9 @@ class CZIBVOKADSearchParms : public CVOKInfoBlock {
   CZIBVOKADProp* AddCriterion(const CString& attribute, const CVOKObject* value);
   // Appends a new criterion with the flags; null when none can be made.
   CZIBVOKADSearchParmProps* NewCriterion(BOOL andFlag, BOOL exclude);
+  // Empties the criteria and adds the user defaults, "objectClass" = "user"
+  // and "objectCategory" = "person"; FALSE when they cannot be added.
+  BOOL SetUserCriteria();
   // Adds a search root holding the object's DN, display name and GUID;
   // 16000115 (null) when the object has neither DN nor GUID.
   CZIBVOKADObject* AddRoot(CZIBVOKADObject* object);

@@ -346,8 +346,9 @@ TEST_F(ExchangeDiscoveryTest, TwoThreadsReadingTheSharedListsAtOnceSeeOneWholeFi
   for (int n = 0; n < 2; ++n) {
     EXPECT_EQ(organisations[n], 1) << n;
     EXPECT_EQ(routing[n], 1) << n;
-    // The domain's organisational units and containers.
-    EXPECT_EQ(rootContainers[n], 4) << n;
+    // The domain's top organisational units (Users, Groups, Contacts,
+    // Teams) and its Computers container.
+    EXPECT_EQ(rootContainers[n], 5) << n;
   }
 }
 

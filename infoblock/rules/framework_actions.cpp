@@ -97,10 +97,3 @@ BOOL CZAVOKInfoBlockSubBlocksOrderSortByIndex::Execute(CVOKObject* object) {
       this, object, [](CVOKInfoBlock* block, BOOL minimumFirst) { return block->SortSubBlocksByIndex(!minimumFirst); },
       m_minimumFirst.GetValue());
 }
-
-IMPLEMENT_DYNCREATE(CZAVOKObjectsCollect, CVOKAction)
-
-CZAVOKObjectsCollect::CZAVOKObjectsCollect(DWORD classId) : CVOKAction(classId) {
-  CVOKInputInfo::SetInputInfoSourceAndDestination(GetInputInfo(), RUNTIME_CLASS(CVOKProcess),
-                                                  RUNTIME_CLASS(CVOKInfoBlocksAssociated));
-}

@@ -87,12 +87,3 @@ class CZAVOKInfoBlockSubBlocksOrderSortByIndex : public CVOKAction {
  private:
   mBOOL m_minimumFirst{TRUE};
 };
-
-// Collects the objects of a process into a list of associated blocks.
-class CZAVOKObjectsCollect : public CVOKAction {
-  DECLARE_DYNCREATE(CZAVOKObjectsCollect)
-
- public:
-  static constexpr DWORD kClassID = 11000259;
-  explicit CZAVOKObjectsCollect(DWORD classId = kClassID);
-};

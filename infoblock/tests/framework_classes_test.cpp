@@ -238,13 +238,6 @@ TEST_F(FrameworkClassesTest, ActionsDeclareTheirItemsInputAndRedirectOption) {
   EXPECT_TRUE(Item<mBOOL>(sort, u"MinimumFirst")->GetValue());
   EXPECT_EQ(sort.GetInputInfo()->GetInputClass(), nullptr);
   EXPECT_EQ(sort.GetRedirectOption(), 0u);
-
-  CZAVOKObjectsCollect collect;
-  EXPECT_EQ(collect.GetClassID(), 11000259u);
-  EXPECT_TRUE(ItemsAfter(collect, action).empty());
-  EXPECT_EQ(collect.GetInputInfo()->GetInputClass(), RUNTIME_CLASS(CZIBVOKSourceAndDestination));
-  EXPECT_EQ(collect.GetInputInfo()->GetSourceClass(), RUNTIME_CLASS(CVOKProcess));
-  EXPECT_EQ(collect.GetInputInfo()->GetDestinationClass(), RUNTIME_CLASS(CVOKInfoBlocksAssociated));
 }
 
 // The factories of the framework's conditions and actions against the
@@ -278,8 +271,7 @@ TEST_F(FrameworkClassesTest, FactoriesMeetTheirSettings) {
                               "CZCVOKUserConfiguredConditionsOrExceptionsEnabled",
                               "CZAVOKInfoBlockReset",
                               "CZAVOKInfoBlockSubBlockCreate",
-                              "CZAVOKInfoBlockSubBlocksOrderSortByIndex",
-                              "CZAVOKObjectsCollect"};
+                              "CZAVOKInfoBlockSubBlocksOrderSortByIndex"};
   size_t count = 0;
   const VOKFactoryTable* const* tables = FactoryTables(&count);
   for (const char* name : ours) {

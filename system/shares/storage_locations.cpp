@@ -10,7 +10,11 @@
 #include "infoblock/rules/input.h"
 #include "platform/loader/version.h"
 #include "platform/win32/errors.h"
+#include "system/filesystem/file_existence.h"
 #include "system/filesystem/file_system.h"
+#include "system/files/file_tree_actions.h"
+#include "system/shares/share_blocks.h"
+#include "infoblock/lookup/lookup_resolution.h"
 
 namespace {
 
@@ -196,6 +200,66 @@ BOOL CZAVOKFileFolderOptionsLocationInitialize::LocationSubfolderAppend(CVOKObje
   destination->ReadNamedValue(CString(u"Hyperlink"), &link);
   const CVOKString hyperlink(link.GetCString() + name);
   destination->SetDataItemValue(CString(u"Hyperlink"), &hyperlink);
+  return TRUE;
+}
+
+BOOL CZAVOKFileFolderOptionsLocationInitialize::LocationFolderCreate(CVOKObject* source,
+                                                                     CZIBVOKFileObject* destination) {
+  auto* sourceBlock = DYNAMIC_DOWNCAST(CVOKInfoBlock, source);
+  if (sourceBlock == nullptr || destination == nullptr) return ErrorFail();
+  CZIBVOKFileFolder folder;
+  folder.SetFullPath(destination->GetFullPath().GetCString());
+  CZCVOKFileFolderExists exists;
+  BOOL found = FALSE;
+  if (!exists.Evaluate(&folder, found)) return ErrorFailFrom(&exists);
+  if (found && !exists.GetResultAccessDenied()) return TRUE;
+
+  // The permission settings of the server that holds the source.
+  CVOKInfoBlock* server = sourceBlock->FindAncestorOfClass(ClassRegistryGetClass(kServerClassID));
+  const CRuntimeClass* settingsClass = ClassRegistryGetClass(kPermissionsProcessingClassID);
+  CVOKInfoBlock* settings = nullptr;
+  for (INT i = 0; server != nullptr && settingsClass != nullptr && i < server->GetSubBlockCount(); ++i) {
+    CVOKInfoBlock* child = server->GetSubBlockAt(i);
+    if (child != nullptr && child->IsKindOf(settingsClass)) settings = child;
+  }
+  if (settings == nullptr) return ErrorFail();
+  if (!settings->ConfigReadIfNeeded(CString(), FALSE)) return ErrorFailFrom(settings);
+
+  // The trustee: the user the service runs as (1), or the settings' group (0).
+  CVOKInfoBlock* trustee = nullptr;
+  const auto* type = DYNAMIC_DOWNCAST(mDWORD, settings->GetDataItem(u"Type"));
+  const DWORD trusteeType = type != nullptr ? type->GetValue() : 1;
+  if (trusteeType == 1) {
+    trustee = DYNAMIC_DOWNCAST(
+        CVOKInfoBlock, VOKFindByLookup(this, CVOKLookup(CString(u"Application.AppWideObjects.ADUserCurrent")), FALSE));
+    if (trustee == nullptr) return ErrorFail();
+  } else if (trusteeType == 0) {
+    const CRuntimeClass* groupClass = ClassRegistryGetClass(kGroupClassID);
+    for (INT i = 0; groupClass != nullptr && i < settings->GetSubBlockCount() && trustee == nullptr; ++i) {
+      CVOKInfoBlock* child = settings->GetSubBlockAt(i);
+      if (child != nullptr && child->IsKindOf(groupClass)) trustee = child;
+    }
+  }
+
+  if (!found) {
+    if (!RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKFileFolderCreate)), &folder, nullptr, nullptr)) {
+      return ErrorPropagate();
+    }
+    const CRuntimeClass* userClass = ClassRegistryGetClass(kUserClassID);
+    const bool user = userClass != nullptr && sourceBlock->IsKindOf(userClass);
+    // The user alone on a new folder of its own, then the trustee added;
+    // any other source's folder belongs to the trustee alone.
+    CVOKInfoBlock* owner = user ? sourceBlock : trustee;
+    if (owner == nullptr) return ErrorFail();
+    if (!RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKFileObjectAccessSet)), owner, &folder, nullptr)) {
+      return ErrorPropagate();
+    }
+    if (!user) return TRUE;
+  }
+  if (trustee == nullptr) return ErrorFail();
+  if (!RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKFileObjectAccessAdd)), trustee, &folder, nullptr)) {
+    return ErrorPropagate();
+  }
   return TRUE;
 }
 

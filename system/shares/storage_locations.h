@@ -102,6 +102,24 @@ class CZAVOKFileFolderOptionsLocationInitialize : public CVOKAction {
   // location asks for one.
   BOOL LocationSubfolderAppend(CVOKObject* source, CZIBVOKFileOptionsLocation* location,
                                CZIBVOKFileObject* destination);
+  // Makes the destination's folder with the permissions the settings of
+  // the server above the source ask for, unless it is there and open. The
+  // trustee is the directory user the service runs as ("Type" 1) or the
+  // settings' group ("Type" 0). A new folder of a directory user gets the
+  // user as its only explicit entry and then the trustee's added; a new
+  // folder of any other object the trustee's alone; a folder that is there
+  // but cannot be opened only gets the trustee's added. 16000115 without the
+  // settings or a trustee; the errors of the existence test, the settings'
+  // read and the folder and access actions are passed on. A folder made
+  // stays when a permission step fails.
+  BOOL LocationFolderCreate(CVOKObject* source, CZIBVOKFileObject* destination);
+
+ private:
+  // The directory classes the folder step asks the class registry for.
+  static constexpr DWORD kServerClassID = 13000051;
+  static constexpr DWORD kPermissionsProcessingClassID = 13000418;
+  static constexpr DWORD kGroupClassID = 13000158;
+  static constexpr DWORD kUserClassID = 13000019;
 };
 
 // The read action of a file block's "FileVersion": reads the file's version

@@ -1,0 +1,11 @@
+#include "directory/seams.h"
+
+VOKMailboxStoreHooks& MailboxStoreHooks() {
+  static VOKMailboxStoreHooks hooks;
+  return hooks;
+}
+
+void VOKListDirectorySeams(VOKSeamList& out) {
+  VOKAddSeam(out, "MailboxStoreHooks().createMailboxStore", MailboxStoreHooks().createMailboxStore);
+  VOKAddSeam(out, "MailboxStoreHooks().releaseMailboxStore", MailboxStoreHooks().releaseMailboxStore);
+}
