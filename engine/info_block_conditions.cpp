@@ -71,8 +71,8 @@ BOOL CZCVOKInfoBlockSubBlocksHasAny::Evaluate(CVOKObject* object, BOOL& result) 
 
 IMPLEMENT_DYNCREATE(CZCVOKInfoBlockSubBlocksHasAnyDynamic, CZCVOKInfoBlockSubBlocksHasAny)
 
-CZCVOKInfoBlockSubBlocksHasAnyDynamic::CZCVOKInfoBlockSubBlocksHasAnyDynamic()
-    : CZCVOKInfoBlockSubBlocksHasAny(kClassID) {
+CZCVOKInfoBlockSubBlocksHasAnyDynamic::CZCVOKInfoBlockSubBlocksHasAnyDynamic(DWORD classId)
+    : CZCVOKInfoBlockSubBlocksHasAny(classId) {
   SetDynamicSubBlocksOnly(TRUE);
 }
 
@@ -292,3 +292,7 @@ BOOL CZCVOKDataItemEqualsTRUE::Evaluate(CVOKObject* object, BOOL& result) {
   result = flag->GetValue() == 1 ? TRUE : FALSE;
   return TRUE;
 }
+
+IMPLEMENT_DYNCREATE(CZCVOKExchangeMailboxesSelectedAllOnServer, CZCVOKDataItemEquals)
+IMPLEMENT_DYNCREATE(CZCVOKExchangeMailboxesSelectedOnlySpecified, CZCVOKDataItemEquals)
+IMPLEMENT_DYNCREATE(CZCVOKExchangeMailboxesSelectedAnyExcluded, CZCVOKInfoBlockSubBlocksHasAnyDynamic)

@@ -51,7 +51,7 @@ class CZCVOKInfoBlockSubBlocksHasAnyDynamic : public CZCVOKInfoBlockSubBlocksHas
 
  public:
   static constexpr DWORD kClassID = 14000097;
-  CZCVOKInfoBlockSubBlocksHasAnyDynamic();
+  explicit CZCVOKInfoBlockSubBlocksHasAnyDynamic(DWORD classId = kClassID);
 };
 
 // TRUE unless a sibling of the declared class shows the same display name
@@ -189,4 +189,31 @@ class CZCVOKDataItemEqualsTRUE : public CZCVOKDataItemEquals {
  public:
   CZCVOKDataItemEqualsTRUE();
   BOOL Evaluate(CVOKObject* object, BOOL& result) override;
+};
+
+// The mailbox assignment's selection switches: conditions with their own
+// class IDs and persisted names whose comparison comes wholly from their
+// configuration.
+class CZCVOKExchangeMailboxesSelectedAllOnServer : public CZCVOKDataItemEquals {
+  DECLARE_DYNCREATE(CZCVOKExchangeMailboxesSelectedAllOnServer)
+
+ public:
+  static constexpr DWORD kClassID = 14000110;
+  CZCVOKExchangeMailboxesSelectedAllOnServer() : CZCVOKDataItemEquals(kClassID) {}
+};
+
+class CZCVOKExchangeMailboxesSelectedOnlySpecified : public CZCVOKDataItemEquals {
+  DECLARE_DYNCREATE(CZCVOKExchangeMailboxesSelectedOnlySpecified)
+
+ public:
+  static constexpr DWORD kClassID = 14000111;
+  CZCVOKExchangeMailboxesSelectedOnlySpecified() : CZCVOKDataItemEquals(kClassID) {}
+};
+
+class CZCVOKExchangeMailboxesSelectedAnyExcluded : public CZCVOKInfoBlockSubBlocksHasAnyDynamic {
+  DECLARE_DYNCREATE(CZCVOKExchangeMailboxesSelectedAnyExcluded)
+
+ public:
+  static constexpr DWORD kClassID = 14000112;
+  CZCVOKExchangeMailboxesSelectedAnyExcluded() : CZCVOKInfoBlockSubBlocksHasAnyDynamic(kClassID) {}
 };

@@ -381,6 +381,12 @@ TEST_F(EvaluationTest, GenericConditionsOnInfoBlocks) {
   EXPECT_TRUE(answer);
   ASSERT_TRUE(hasDynamic.EvaluateObject(&top, &answer));
   EXPECT_FALSE(answer);
+  // The mailbox assignment's "any excluded" switch is that test under its
+  // own class ID.
+  CZCVOKExchangeMailboxesSelectedAnyExcluded anyExcluded;
+  EXPECT_EQ(anyExcluded.GetClassID(), 14000112u);
+  ASSERT_TRUE(anyExcluded.EvaluateObject(&top, &answer));
+  EXPECT_FALSE(answer);
   top.RemoveSubBlock(&other);
 
   // Kind-of with both lists empty fails.
