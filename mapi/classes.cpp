@@ -3,14 +3,17 @@
 #include <iterator>
 
 #include "directory/classes.h"
+#include "mapi/objects/mapi_props.h"
 #include "mapi/runtime/mapi_library.h"
+#include "mapi/values/mapi_prop_value.h"
 
 namespace {
 
 // Keep one line per class; the other parts of this library add theirs here.
 constinit const CRuntimeClass* const kMapiClasses[] = {
-    RUNTIME_CLASS(CVOKFileDllStubMAPI),
-    RUNTIME_CLASS(CZAVOKMapiInit),
+    RUNTIME_CLASS(CVOKFileDllStubMAPI), RUNTIME_CLASS(CZAVOKMapiInit),        RUNTIME_CLASS(CVOKArrayLPSTR),
+    RUNTIME_CLASS(CVOKMapiSPropValue),  RUNTIME_CLASS(CVOKMapiPtrSPropValue), RUNTIME_CLASS(CVOKMapiArraySPropValue),
+    RUNTIME_CLASS(CZIBVOKMapiProps),
 };
 
 }  // namespace
