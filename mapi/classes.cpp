@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "directory/classes.h"
+#include "mapi/holders/mapi_holders.h"
 #include "mapi/objects/mapi_props.h"
 #include "mapi/runtime/mapi_library.h"
 #include "mapi/values/mapi_prop_value.h"
@@ -11,9 +12,25 @@ namespace {
 
 // Keep one line per class; the other parts of this library add theirs here.
 constinit const CRuntimeClass* const kMapiClasses[] = {
-    RUNTIME_CLASS(CVOKFileDllStubMAPI), RUNTIME_CLASS(CZAVOKMapiInit),        RUNTIME_CLASS(CVOKArrayLPSTR),
-    RUNTIME_CLASS(CVOKMapiSPropValue),  RUNTIME_CLASS(CVOKMapiPtrSPropValue), RUNTIME_CLASS(CVOKMapiArraySPropValue),
+    RUNTIME_CLASS(CVOKFileDllStubMAPI),
+    RUNTIME_CLASS(CZAVOKMapiInit),
+    RUNTIME_CLASS(CVOKArrayLPSTR),
+    RUNTIME_CLASS(CVOKMapiSPropValue),
+    RUNTIME_CLASS(CVOKMapiPtrSPropValue),
+    RUNTIME_CLASS(CVOKMapiArraySPropValue),
     RUNTIME_CLASS(CZIBVOKMapiProps),
+    RUNTIME_CLASS(CVOKMapiPtrError),
+    RUNTIME_CLASS(CVOKMapiPtrIMAPISession),
+    RUNTIME_CLASS(CVOKMapiPtrIMAPITable),
+    RUNTIME_CLASS(CVOKMapiPtrIMAPIProp),
+    RUNTIME_CLASS(CVOKMapiPtrIMsgStore),
+    RUNTIME_CLASS(CVOKMapiPtrIMessage),
+    RUNTIME_CLASS(CVOKMapiPtrIAttach),
+    RUNTIME_CLASS(CVOKMapiPtrIAddrBook),
+    RUNTIME_CLASS(CVOKMapiPtrIMAPIContainer),
+    RUNTIME_CLASS(CVOKMapiPtrIMAPIFolder),
+    RUNTIME_CLASS(CVOKMapiPtrIProfAdmin),
+    RUNTIME_CLASS(CVOKMapiPtrIMsgServiceAdmin),
 };
 
 }  // namespace
