@@ -1,6 +1,5 @@
 #include "mapi/holders/mapi_holders.h"
 
-#include "mapi/holders/mapi_holders_internal.h"
 #include "mapi/runtime/mapi_library.h"
 
 // --- The extended-error record --------------------------------------------------------
@@ -11,7 +10,7 @@ CVOKMapiPtrError::~CVOKMapiPtrError() { Release(); }
 
 LONG CVOKMapiPtrError::Release() {
   if (m_record == nullptr) return 0;
-  VOKMapiErrorRecord* record = m_record;
+  MAPIERROR* record = m_record;
   m_record = nullptr;
   return CallMAPIFreeBuffer(record);
 }
@@ -21,7 +20,7 @@ BOOL CVOKMapiPtrError::Clear() {
   return TRUE;
 }
 
-VOKMapiErrorRecord** CVOKMapiPtrError::GetAddress() {
+MAPIERROR** CVOKMapiPtrError::GetAddress() {
   Release();
   return &m_record;
 }
@@ -30,9 +29,8 @@ VOKMapiErrorRecord** CVOKMapiPtrError::GetAddress() {
 
 BOOL CVOKMapiPtrIUnknown::GetLastError(HRESULT result, CVOKObject* errorHolder) {
   auto* error = DYNAMIC_DOWNCAST(CVOKMapiPtrError, errorHolder);
-  auto* held = static_cast<IVOKMapiErrorInterface*>(GetTyped());
-  if (held == nullptr || error == nullptr) return FALSE;
-  const HRESULT answer = held->GetLastError(result, VOK_MAPI_UNICODE, error->GetAddress());
+  if (GetTyped() == nullptr || error == nullptr) return FALSE;
+  const HRESULT answer = CallGetLastError(result, MAPI_UNICODE, error->GetAddress());
   return !IsFailedMapiResult(answer) && error->Get() != nullptr ? TRUE : FALSE;
 }
 
@@ -46,37 +44,63 @@ BOOL CVOKMapiPtrIUnknown::GetExtendedError(LONG result, CString& component, CStr
   return TRUE;
 }
 
+namespace {
+
+// The held pointer is the interface of the holder's ID, which extends I.
+template <class I>
+HRESULT AskLastError(IUnknown* held, HRESULT result, ULONG flags, LPMAPIERROR* record) {
+  return static_cast<I*>(held)->GetLastError(result, flags, record);
+}
+
+}  // namespace
+
+HRESULT CVOKMapiPtrIMAPISession::CallGetLastError(HRESULT result, ULONG flags, LPMAPIERROR* record) const {
+  return AskLastError<IMAPISession>(GetTyped(), result, flags, record);
+}
+HRESULT CVOKMapiPtrIMAPITable::CallGetLastError(HRESULT result, ULONG flags, LPMAPIERROR* record) const {
+  return AskLastError<IMAPITable>(GetTyped(), result, flags, record);
+}
+HRESULT CVOKMapiPtrIMAPIProp::CallGetLastError(HRESULT result, ULONG flags, LPMAPIERROR* record) const {
+  return AskLastError<IMAPIProp>(GetTyped(), result, flags, record);
+}
+HRESULT CVOKMapiPtrIProfAdmin::CallGetLastError(HRESULT result, ULONG flags, LPMAPIERROR* record) const {
+  return AskLastError<IProfAdmin>(GetTyped(), result, flags, record);
+}
+HRESULT CVOKMapiPtrIMsgServiceAdmin::CallGetLastError(HRESULT result, ULONG flags, LPMAPIERROR* record) const {
+  return AskLastError<IMsgServiceAdmin>(GetTyped(), result, flags, record);
+}
+
 // --- The holders -----------------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CVOKMapiPtrIMAPISession, CVOKPtrIUnknown)
-CVOKMapiPtrIMAPISession::CVOKMapiPtrIMAPISession() : CVOKMapiPtrIUnknown(VokMapiInterfaceId(0x00020300)) {}
+CVOKMapiPtrIMAPISession::CVOKMapiPtrIMAPISession() : CVOKMapiPtrIUnknown(IID_IMAPISession) {}
 
 IMPLEMENT_DYNCREATE(CVOKMapiPtrIMAPITable, CVOKPtrIUnknown)
-CVOKMapiPtrIMAPITable::CVOKMapiPtrIMAPITable() : CVOKMapiPtrIUnknown(VokMapiInterfaceId(0x00020301)) {}
+CVOKMapiPtrIMAPITable::CVOKMapiPtrIMAPITable() : CVOKMapiPtrIUnknown(IID_IMAPITable) {}
 
 IMPLEMENT_DYNCREATE(CVOKMapiPtrIMAPIProp, CVOKPtrIUnknown)
-CVOKMapiPtrIMAPIProp::CVOKMapiPtrIMAPIProp() : CVOKMapiPtrIUnknown(VokMapiInterfaceId(0x00020303)) {}
+CVOKMapiPtrIMAPIProp::CVOKMapiPtrIMAPIProp() : CVOKMapiPtrIUnknown(IID_IMAPIProp) {}
 
 IMPLEMENT_DYNCREATE(CVOKMapiPtrIMsgStore, CVOKMapiPtrIMAPIProp)
-CVOKMapiPtrIMsgStore::CVOKMapiPtrIMsgStore() : CVOKMapiPtrIMAPIProp(VokMapiInterfaceId(0x00020306)) {}
+CVOKMapiPtrIMsgStore::CVOKMapiPtrIMsgStore() : CVOKMapiPtrIMAPIProp(IID_IMsgStore) {}
 
 IMPLEMENT_DYNCREATE(CVOKMapiPtrIMessage, CVOKMapiPtrIMAPIProp)
-CVOKMapiPtrIMessage::CVOKMapiPtrIMessage() : CVOKMapiPtrIMAPIProp(VokMapiInterfaceId(0x00020307)) {}
+CVOKMapiPtrIMessage::CVOKMapiPtrIMessage() : CVOKMapiPtrIMAPIProp(IID_IMessage) {}
 
 IMPLEMENT_DYNCREATE(CVOKMapiPtrIAttach, CVOKMapiPtrIMAPIProp)
-CVOKMapiPtrIAttach::CVOKMapiPtrIAttach() : CVOKMapiPtrIMAPIProp(VokMapiInterfaceId(0x00020308)) {}
+CVOKMapiPtrIAttach::CVOKMapiPtrIAttach() : CVOKMapiPtrIMAPIProp(IID_IAttachment) {}
 
 IMPLEMENT_DYNCREATE(CVOKMapiPtrIAddrBook, CVOKMapiPtrIMAPIProp)
-CVOKMapiPtrIAddrBook::CVOKMapiPtrIAddrBook() : CVOKMapiPtrIMAPIProp(VokMapiInterfaceId(0x00020309)) {}
+CVOKMapiPtrIAddrBook::CVOKMapiPtrIAddrBook() : CVOKMapiPtrIMAPIProp(IID_IAddrBook) {}
 
 IMPLEMENT_DYNCREATE(CVOKMapiPtrIMAPIContainer, CVOKMapiPtrIMAPIProp)
-CVOKMapiPtrIMAPIContainer::CVOKMapiPtrIMAPIContainer() : CVOKMapiPtrIMAPIProp(VokMapiInterfaceId(0x0002030B)) {}
+CVOKMapiPtrIMAPIContainer::CVOKMapiPtrIMAPIContainer() : CVOKMapiPtrIMAPIProp(IID_IMAPIContainer) {}
 
 IMPLEMENT_DYNCREATE(CVOKMapiPtrIMAPIFolder, CVOKMapiPtrIMAPIContainer)
-CVOKMapiPtrIMAPIFolder::CVOKMapiPtrIMAPIFolder() : CVOKMapiPtrIMAPIContainer(VokMapiInterfaceId(0x0002030C)) {}
+CVOKMapiPtrIMAPIFolder::CVOKMapiPtrIMAPIFolder() : CVOKMapiPtrIMAPIContainer(IID_IMAPIFolder) {}
 
 IMPLEMENT_DYNCREATE(CVOKMapiPtrIProfAdmin, CVOKPtrIUnknown)
-CVOKMapiPtrIProfAdmin::CVOKMapiPtrIProfAdmin() : CVOKMapiPtrIUnknown(VokMapiInterfaceId(0x0002031C)) {}
+CVOKMapiPtrIProfAdmin::CVOKMapiPtrIProfAdmin() : CVOKMapiPtrIUnknown(IID_IProfAdmin) {}
 
 IMPLEMENT_DYNCREATE(CVOKMapiPtrIMsgServiceAdmin, CVOKPtrIUnknown)
-CVOKMapiPtrIMsgServiceAdmin::CVOKMapiPtrIMsgServiceAdmin() : CVOKMapiPtrIUnknown(VokMapiInterfaceId(0x0002031D)) {}
+CVOKMapiPtrIMsgServiceAdmin::CVOKMapiPtrIMsgServiceAdmin() : CVOKMapiPtrIUnknown(IID_IMsgServiceAdmin) {}

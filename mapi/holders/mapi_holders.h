@@ -7,18 +7,7 @@
 
 #include "core/containers/ptr_iunknown.h"
 #include "infoblock/errors/error_list.h"
-
-// The library's extended-error record (asked for with wide text).
-struct VOKMapiErrorRecord {
-  ULONG ulVersion;
-  char16_t* lpszError;
-  char16_t* lpszComponent;
-  ULONG ulLowLevelError;
-  ULONG ulContext;
-};
-
-// The flag that asks the library for wide text.
-constexpr ULONG VOK_MAPI_UNICODE = 0x80000000u;
+#include "platform/mapi/mapi_interfaces.h"
 
 // Holder of one extended-error record the library allocated; clearing gives
 // it back through MAPIFreeBuffer.
@@ -37,12 +26,12 @@ class CVOKMapiPtrError : public CVOKPtr {
   LONG Release();
   BOOL Clear() override;
 
-  VOKMapiErrorRecord* Get() const { return m_record; }
+  MAPIERROR* Get() const { return m_record; }
   // Where the library writes the record (cleared first).
-  VOKMapiErrorRecord** GetAddress();
+  MAPIERROR** GetAddress();
 
  private:
-  VOKMapiErrorRecord* m_record = nullptr;
+  MAPIERROR* m_record = nullptr;
 };
 
 // The family's base: the holder of any interface of the library. It also
@@ -59,6 +48,10 @@ class CVOKMapiPtrIUnknown : public CVOKPtrIUnknown, public IVOKMapiLastErrorSour
   // The component and error texts of the extended error; FALSE when there
   // is none.
   BOOL GetExtendedError(LONG result, CString& component, CString& errorText) override;
+
+ protected:
+  // The held interface's GetLastError.
+  virtual HRESULT CallGetLastError(HRESULT result, ULONG flags, LPMAPIERROR* record) const = 0;
 };
 
 class CVOKMapiPtrIMAPISession : public CVOKMapiPtrIUnknown {
@@ -66,6 +59,9 @@ class CVOKMapiPtrIMAPISession : public CVOKMapiPtrIUnknown {
 
  public:
   CVOKMapiPtrIMAPISession();
+
+ protected:
+  HRESULT CallGetLastError(HRESULT result, ULONG flags, LPMAPIERROR* record) const override;
 };
 
 class CVOKMapiPtrIMAPITable : public CVOKMapiPtrIUnknown {
@@ -73,6 +69,9 @@ class CVOKMapiPtrIMAPITable : public CVOKMapiPtrIUnknown {
 
  public:
   CVOKMapiPtrIMAPITable();
+
+ protected:
+  HRESULT CallGetLastError(HRESULT result, ULONG flags, LPMAPIERROR* record) const override;
 };
 
 class CVOKMapiPtrIMAPIProp : public CVOKMapiPtrIUnknown {
@@ -82,6 +81,8 @@ class CVOKMapiPtrIMAPIProp : public CVOKMapiPtrIUnknown {
   CVOKMapiPtrIMAPIProp();
 
  protected:
+  // Every interface of this family extends the property interface.
+  HRESULT CallGetLastError(HRESULT result, ULONG flags, LPMAPIERROR* record) const override;
   explicit CVOKMapiPtrIMAPIProp(GUID interfaceId) : CVOKMapiPtrIUnknown(interfaceId) {}
 };
 
@@ -135,6 +136,9 @@ class CVOKMapiPtrIProfAdmin : public CVOKMapiPtrIUnknown {
 
  public:
   CVOKMapiPtrIProfAdmin();
+
+ protected:
+  HRESULT CallGetLastError(HRESULT result, ULONG flags, LPMAPIERROR* record) const override;
 };
 
 class CVOKMapiPtrIMsgServiceAdmin : public CVOKMapiPtrIUnknown {
@@ -142,9 +146,7 @@ class CVOKMapiPtrIMsgServiceAdmin : public CVOKMapiPtrIUnknown {
 
  public:
   CVOKMapiPtrIMsgServiceAdmin();
-};
 
-// The library's interface IDs: {000203xx-0000-0000-C000-000000000046}.
-constexpr GUID VokMapiInterfaceId(DWORD first) {
-  return GUID{first, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-}
+ protected:
+  HRESULT CallGetLastError(HRESULT result, ULONG flags, LPMAPIERROR* record) const override;
+};

@@ -162,7 +162,7 @@ void CVOKFileDllStubMAPI::DeclareEntryPoints() {
 
 BOOL CVOKFileDllStubMAPI::InitializeLibrary() {
   WriteMapiLog(CString(u"Calling MAPIInitialize..."));
-  VOKMapiInitRecord init{0, VOK_MAPI_INIT_FLAGS};
+  MAPIINIT_0 init{0, VOK_MAPI_INIT_FLAGS};
   const LONG result = CallMAPIInitialize(&init);
   if (IsFailedMapiResult(result)) {
     WriteMapiLog(CString(u"MAPI initialization failed"));
@@ -184,12 +184,12 @@ void CVOKFileDllStubMAPI::BeforeUnload() {
 
 // --- The wrappers ---------------------------------------------------------------------
 
-LONG CallMAPIInitialize(void* init) {
-  static VOKMapiInitRecord defaultInit{0, VOK_MAPI_INIT_FLAGS};
+HRESULT CallMAPIInitialize(LPVOID init) {
+  static MAPIINIT_0 defaultInit{0, VOK_MAPI_INIT_FLAGS};
   const VOKMapiInitializeFn call = MapiEntryPoints().initialize;
   if (call == nullptr) return static_cast<LONG>(VOK_ERROR_MAPI_ENTRY_NOT_BOUND);
   if (init == nullptr) {
-    VOKMapiInitRecord record = defaultInit;
+    MAPIINIT_0 record = defaultInit;
     return call(&record);
   }
   return call(init);
@@ -199,26 +199,26 @@ void CallMAPIUninitialize() {
   if (const VOKMapiUninitializeFn call = MapiEntryPoints().uninitialize) call();
 }
 
-LONG CallMAPILogonEx(ULONG_PTR uiParam, char16_t* profileName, char16_t* password, ULONG flags, void** session) {
+HRESULT CallMAPILogonEx(ULONG_PTR uiParam, LPWSTR profileName, LPWSTR password, ULONG flags, LPMAPISESSION* session) {
   const VOKMapiLogonExFn call = MapiEntryPoints().logonEx;
   if (call == nullptr) return static_cast<LONG>(VOK_ERROR_MAPI_ENTRY_NOT_BOUND);
   return call(uiParam, profileName, password, flags, session);
 }
 
-LONG CallMAPIFreeBuffer(void* buffer) {
+LONG CallMAPIFreeBuffer(LPVOID buffer) {
   const VOKMapiFreeBufferFn call = MapiEntryPoints().freeBuffer;
   if (call == nullptr) return static_cast<LONG>(VOK_ERROR_MAPI_ENTRY_NOT_BOUND);
   return static_cast<LONG>(call(buffer));
 }
 
-LONG CallFreeProws(SRowSet* rows) {
+LONG CallFreeProws(LPSRowSet rows) {
   const VOKFreeProwsFn call = MapiEntryPoints().freeProws;
   if (call == nullptr) return 0;
   call(rows);
   return 0;
 }
 
-LONG CallWrapCompressedRTFStream(IStream* compressed, ULONG flags, IStream** uncompressed) {
+HRESULT CallWrapCompressedRTFStream(LPSTREAM compressed, ULONG flags, LPSTREAM* uncompressed) {
   const VOKWrapCompressedRTFStreamFn call = MapiEntryPoints().wrapCompressedRTFStream;
   if (call == nullptr) return static_cast<LONG>(VOK_ERROR_MAPI_ENTRY_NOT_BOUND);
   return call(compressed, flags, uncompressed);

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "infoblock/rules/action.h"
+#include "platform/mapi/mapi.h"
 #include "system/access/dll_stub.h"
 
 // Framework codes of the mail runtime.
@@ -21,30 +22,22 @@ constexpr DWORD VOK_ERROR_MAPI_DEFAULT_MAPPED = 16000107;    // a library code o
 // its own, and running inside a service.
 constexpr ULONG VOK_MAPI_INIT_FLAGS = 0x00010001u;
 
-struct VOKMapiInitRecord {
-  ULONG ulVersion;
-  ULONG ulFlags;
-};
-
 // The entry points, as the library exports them.
-struct SRowSet;
-struct IStream;
-using VOKMapiInitializeFn = LONG (*)(void* init);
-using VOKMapiUninitializeFn = void (*)();
-using VOKMapiLogonExFn = LONG (*)(ULONG_PTR uiParam, char16_t* profileName, char16_t* password, ULONG flags,
-                                  void** session);
-using VOKMapiAdminProfilesFn = LONG (*)(ULONG flags, void** profileAdmin);
-using VOKMapiFreeBufferFn = ULONG (*)(void* buffer);
-using VOKMapiAllocateBufferFn = LONG (*)(ULONG size, void** buffer);
-using VOKMapiAllocateMoreFn = LONG (*)(ULONG size, void* link, void** buffer);
-using VOKMapiGetDefaultMallocFn = void* (*)();
-using VOKFreePadrlistFn = void (*)(void* addressList);
-using VOKFreeProwsFn = void (*)(SRowSet* rows);
-using VOKRTFSyncFn = LONG (*)(void* message, ULONG flags, BOOL* updated);
-using VOKWrapCompressedRTFStreamFn = LONG (*)(IStream* compressed, ULONG flags, IStream** uncompressed);
-using VOKOpenIMsgOnIStgFn = LONG (*)(void*, void*, void*, void*, void*, void*, void*, void*, ULONG, ULONG, void**);
-using VOKOpenIMsgSessionFn = LONG (*)(void* malloc, ULONG flags, void** session);
-using VOKCloseIMsgSessionFn = void (*)(void* session);
+using VOKMapiInitializeFn = decltype(&MAPIInitialize);
+using VOKMapiUninitializeFn = decltype(&MAPIUninitialize);
+using VOKMapiLogonExFn = decltype(&MAPILogonEx);
+using VOKMapiAdminProfilesFn = decltype(&MAPIAdminProfiles);
+using VOKMapiFreeBufferFn = decltype(&MAPIFreeBuffer);
+using VOKMapiAllocateBufferFn = decltype(&MAPIAllocateBuffer);
+using VOKMapiAllocateMoreFn = decltype(&MAPIAllocateMore);
+using VOKMapiGetDefaultMallocFn = decltype(&MAPIGetDefaultMalloc);
+using VOKFreePadrlistFn = decltype(&FreePadrlist);
+using VOKFreeProwsFn = decltype(&FreeProws);
+using VOKRTFSyncFn = decltype(&RTFSync);
+using VOKWrapCompressedRTFStreamFn = decltype(&WrapCompressedRTFStream);
+using VOKOpenIMsgOnIStgFn = decltype(&OpenIMsgOnIStg);
+using VOKOpenIMsgSessionFn = decltype(&OpenIMsgSession);
+using VOKCloseIMsgSessionFn = decltype(&CloseIMsgSession);
 
 // The process-wide entry slots: null until the stub binds them, written only
 // while the library loads, and null again once the stub unloads it.
@@ -112,12 +105,12 @@ class CVOKFileDllStubMAPI : public CVOKFileDllStub {
 // The wrappers: each passes its arguments through unchanged, and answers
 // 16000029 when its entry point is not bound (FreeProws answers 0, and
 // MAPIUninitialize does nothing).
-LONG CallMAPIInitialize(void* init);
+HRESULT CallMAPIInitialize(LPVOID init);
 void CallMAPIUninitialize();
-LONG CallMAPILogonEx(ULONG_PTR uiParam, char16_t* profileName, char16_t* password, ULONG flags, void** session);
-LONG CallMAPIFreeBuffer(void* buffer);
-LONG CallFreeProws(SRowSet* rows);
-LONG CallWrapCompressedRTFStream(IStream* compressed, ULONG flags, IStream** uncompressed);
+HRESULT CallMAPILogonEx(ULONG_PTR uiParam, LPWSTR profileName, LPWSTR password, ULONG flags, LPMAPISESSION* session);
+LONG CallMAPIFreeBuffer(LPVOID buffer);
+LONG CallFreeProws(LPSRowSet rows);
+HRESULT CallWrapCompressedRTFStream(LPSTREAM compressed, ULONG flags, LPSTREAM* uncompressed);
 
 // TRUE when a library result counts as failure: below 0, or strictly between
 // 16000000 and 16000050 (the framework's own codes).

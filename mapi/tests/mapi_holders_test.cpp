@@ -6,8 +6,8 @@
 
 #include "core/binary/guid.h"
 #include "mapi/classes.h"
-#include "mapi/holders/mapi_holders_internal.h"
 #include "mapi/runtime/mapi_library.h"
+#include "mapi/tests/fake_mapi_prop.h"
 
 namespace {
 
@@ -16,36 +16,6 @@ ULONG CountingFree(void*) {
   ++g_freed;
   return 0;
 }
-
-// A mail object that answers both the property and the message interface
-// and keeps one extended-error record.
-struct IFakeProp : IVOKMapiErrorInterface {
-  static constexpr IID kIID = VokMapiInterfaceId(0x00020303);
-  using BaseInterface = IUnknown;
-};
-struct IFakeMessage : IFakeProp {
-  static constexpr IID kIID = VokMapiInterfaceId(0x00020307);
-  using BaseInterface = IFakeProp;
-};
-
-class CFakeMessage : public platform::ComObject<IFakeMessage> {
- public:
-  HRESULT GetLastError(HRESULT result, ULONG flags, VOKMapiErrorRecord** record) override {
-    ++calls;
-    lastResult = result;
-    lastFlags = flags;
-    *record = &m_record;
-    return S_OK;
-  }
-  int calls = 0;
-  HRESULT lastResult = 0;
-  ULONG lastFlags = 0;
-
- private:
-  char16_t m_error[16] = u"Store offline";
-  char16_t m_component[8] = u"Store";
-  VOKMapiErrorRecord m_record{0, m_error, m_component, 0, 0};
-};
 
 class MapiHoldersTest : public ::testing::Test {
  protected:
@@ -70,7 +40,9 @@ TEST_F(MapiHoldersTest, EachHolderIsFixedToItsInterface) {
       {new CVOKMapiPtrIMsgServiceAdmin, 0x0002031D},
   };
   for (const auto& entry : cases) {
-    EXPECT_TRUE(entry.holder->GetInterfaceID() == VokMapiInterfaceId(entry.first)) << std::hex << entry.first;
+    // {000203xx-0000-0000-C000-000000000046}
+    const GUID expected{entry.first, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+    EXPECT_TRUE(entry.holder->GetInterfaceID() == expected) << std::hex << entry.first;
     delete entry.holder;
   }
   CVOKMapiPtrIMAPIFolder folder;
@@ -79,17 +51,18 @@ TEST_F(MapiHoldersTest, EachHolderIsFixedToItsInterface) {
 }
 
 TEST_F(MapiHoldersTest, HoldersQueryEachOtherAndReleaseOnce) {
-  auto* object = new CFakeMessage();
+  auto* object = new CFakeMapiProp();
   {
-    CVOKMapiPtrIMessage message;
-    ASSERT_TRUE(message.QueryInterfaceFrom(static_cast<IUnknown*>(static_cast<IFakeMessage*>(object)), FALSE));
     CVOKMapiPtrIMAPIProp prop;
-    ASSERT_TRUE(prop.SetFrom(&message));  // its own reference
-    EXPECT_NE(prop.GetTyped(), nullptr);
+    ASSERT_TRUE(prop.QueryInterfaceFrom(object, FALSE));
+    CVOKMapiPtrIMAPIProp copy;
+    ASSERT_TRUE(copy.SetFrom(&prop));  // its own reference
+    EXPECT_EQ(copy.GetTyped(), prop.GetTyped());
     EXPECT_EQ(object->GetReferenceCount(), 3u);
-    CVOKMapiPtrIMAPIFolder folder;
-    folder.SetFrom(&message);  // the object is no folder
-    EXPECT_EQ(folder.GetTyped(), nullptr);
+    CVOKMapiPtrIMessage message;
+    message.SetFrom(&prop);  // the object is no message
+    EXPECT_EQ(message.GetTyped(), nullptr);
+    EXPECT_EQ(object->GetReferenceCount(), 3u);
   }
   EXPECT_EQ(object->GetReferenceCount(), 1u);
   object->Release();
@@ -100,14 +73,14 @@ TEST_F(MapiHoldersTest, TheExtendedErrorIsAskedWithWideTextAndItsRecordFreedOnce
   CVOKMapiPtrError error;
   EXPECT_FALSE(empty.GetLastError(static_cast<HRESULT>(0x80040115u), &error));  // no call without interface
 
-  auto* object = new CFakeMessage();
+  auto* object = new CFakeMapiProp();
   {
-    CVOKMapiPtrIMessage message;
-    ASSERT_TRUE(message.QueryInterfaceFrom(static_cast<IUnknown*>(static_cast<IFakeMessage*>(object)), FALSE));
+    CVOKMapiPtrIMAPIProp message;
+    ASSERT_TRUE(message.QueryInterfaceFrom(object, FALSE));
     {
       CVOKMapiPtrError record;
       ASSERT_TRUE(message.GetLastError(static_cast<HRESULT>(0x80040115u), &record));
-      EXPECT_EQ(object->lastFlags, VOK_MAPI_UNICODE);
+      EXPECT_EQ(object->lastFlags, MAPI_UNICODE);
       EXPECT_EQ(object->lastResult, static_cast<HRESULT>(0x80040115u));
       EXPECT_EQ(g_freed, 0);
     }
@@ -125,7 +98,7 @@ TEST_F(MapiHoldersTest, TheExtendedErrorIsAskedWithWideTextAndItsRecordFreedOnce
 
 TEST_F(MapiHoldersTest, ClearingAnErrorHolderWithoutTheLibraryLetsTheRecordGo) {
   MapiEntryPoints().freeBuffer = nullptr;
-  VOKMapiErrorRecord record{};
+  MAPIERROR record{};
   CVOKMapiPtrError holder;
   *holder.GetAddress() = &record;
   EXPECT_EQ(holder.Release(), 16000029);

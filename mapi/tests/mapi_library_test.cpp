@@ -16,6 +16,7 @@
 #include "infoblock/errors/error_list.h"
 #include "mapi/classes.h"
 #include "platform/loader/loader.h"
+#include "platform/mapi/mapi.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/folders.h"
 #include "platform/win32/paths.h"
@@ -29,13 +30,13 @@ std::atomic<int> g_uninitializeCalls{0};
 std::atomic<ULONG> g_initFlags{0};
 std::atomic<LONG> g_initResult{0};
 
-LONG FakeInitialize(void* init) {
+HRESULT FakeInitialize(LPVOID init) {
   ++g_initializeCalls;
-  g_initFlags = init != nullptr ? static_cast<VOKMapiInitRecord*>(init)->ulFlags : 0;
+  g_initFlags = init != nullptr ? static_cast<MAPIINIT_0*>(init)->ulFlags : 0;
   return g_initResult;
 }
 void FakeUninitialize() { ++g_uninitializeCalls; }
-ULONG FakeFreeBuffer(void*) { return 0; }
+ULONG FakeFreeBuffer(LPVOID) { return 0; }
 
 // A library with every entry but "OpenIMsgSession@12".
 const platform::BuiltinEntryPoint kEntries[] = {
@@ -123,6 +124,37 @@ TEST_F(MapiLibraryTest, TheClientKeyPathLoadsBindsAndInitialisesOnce) {
   }
   EXPECT_EQ(g_uninitializeCalls, 1);
   EXPECT_EQ(MapiEntryPoints().initialize, nullptr);  // unloading clears the slots
+}
+
+TEST_F(MapiLibraryTest, TheSystemsMailLibraryBindsEveryEntryPoint) {
+  platform::RegisterMapiModule();
+  SetString(kOutlook, u"DllPathEx", u"MSMAPI32.DLL");
+  {
+    CVOKFileDllStubMAPI stub;
+    ASSERT_TRUE(stub.LoadOnce());
+    const VOKMapiEntryPoints& slots = MapiEntryPoints();
+    const void* bound[] = {
+        reinterpret_cast<const void*>(slots.initialize),
+        reinterpret_cast<const void*>(slots.uninitialize),
+        reinterpret_cast<const void*>(slots.logonEx),
+        reinterpret_cast<const void*>(slots.adminProfiles),
+        reinterpret_cast<const void*>(slots.freeBuffer),
+        reinterpret_cast<const void*>(slots.allocateBuffer),
+        reinterpret_cast<const void*>(slots.allocateMore),
+        reinterpret_cast<const void*>(slots.getDefaultMalloc),
+        reinterpret_cast<const void*>(slots.freePadrlist),
+        reinterpret_cast<const void*>(slots.freeProws),
+        reinterpret_cast<const void*>(slots.rtfSync),
+        reinterpret_cast<const void*>(slots.wrapCompressedRTFStream),
+        reinterpret_cast<const void*>(slots.openIMsgOnIStg),
+        reinterpret_cast<const void*>(slots.openIMsgSession),
+        reinterpret_cast<const void*>(slots.closeIMsgSession),
+    };
+    for (size_t i = 0; i < std::size(bound); ++i) EXPECT_NE(bound[i], nullptr) << i;
+    EXPECT_EQ(platform::MapiProcessInitializations(), 1u);
+  }
+  EXPECT_EQ(platform::MapiProcessInitializations(), 0u);
+  platform::UnregisterMapiModule();
 }
 
 TEST_F(MapiLibraryTest, AFoundLibraryThatDoesNotLoadStopsBeforeTheShortName) {

@@ -122,16 +122,16 @@ TEST_F(MapiPropValueTest, MultiValuedListsRoundTripAndNullEntriesFail) {
 
   char16_t first[] = u"first";
   char16_t* entries[] = {first, nullptr};
-  VOKSPropValue broken{};
+  SPropValue broken{};
   broken.ulPropTag = 0x8001101F;
   broken.Value.MVszW.cValues = 2;
   broken.Value.MVszW.lppszW = entries;
   EXPECT_FALSE(MapiPropToValue(&broken, read));
   EXPECT_EQ(read.GetPtr(), nullptr);
 
-  VOKSPropValue unsupported{};
-  for (ULONG type : {VOK_PT_I8, VOK_PT_DOUBLE, VOK_PT_CURRENCY}) {
-    unsupported.ulPropTag = VokPropTag(type, 0x8002);
+  SPropValue unsupported{};
+  for (ULONG type : {PT_I8, PT_DOUBLE, PT_CURRENCY}) {
+    unsupported.ulPropTag = PROP_TAG(type, 0x8002);
     EXPECT_FALSE(MapiPropToValue(&unsupported, read)) << type;
   }
   EXPECT_FALSE(MapiPropToValue(nullptr, read));
@@ -174,7 +174,7 @@ TEST_F(MapiPropValueTest, AnArrayIsFilledFromAPropertyList) {
   ASSERT_NE(props.AddProp(0x0E080003, new mLONG(12)), nullptr);
   ASSERT_TRUE(array.SetFrom(&props));
   ULONG count = 0;
-  VOKSPropValue* list = array.GetMapiList(count);
+  SPropValue* list = array.GetMapiList(count);
   ASSERT_EQ(count, 2u);
   EXPECT_EQ(list[0].ulPropTag, kSubjectW);
   EXPECT_EQ(std::u16string(list[0].Value.lpszW), u"Hello");
@@ -221,7 +221,7 @@ TEST_F(MapiPropValueTest, TagListsHoldACountAndTheTags) {
 }
 
 TEST_F(MapiPropValueTest, ALibraryListIsFreedOnceWhenBound) {
-  VOKSPropValue record{};
+  SPropValue record{};
   {
     CVOKMapiPtrSPropValue holder;
     holder.Attach(&record);
@@ -240,10 +240,10 @@ TEST_F(MapiPropValueTest, ALibraryListIsFreedOnceWhenBound) {
 }
 
 TEST_F(MapiPropValueTest, EveryTypeOfTheTableHasItsClass) {
-  EXPECT_EQ(MapiPropTypeClass(VOK_PT_LONG), RUNTIME_CLASS(mLONG));
-  EXPECT_EQ(MapiPropTypeClass(VOK_PT_MV_STRING8), RUNTIME_CLASS(CVOKArrayStringASCII));
-  EXPECT_EQ(MapiPropTypeClass(VOK_PT_MV_BINARY), nullptr);
-  EXPECT_EQ(MapiPropTypeClass(VOK_PT_I8), nullptr);
+  EXPECT_EQ(MapiPropTypeClass(PT_LONG), RUNTIME_CLASS(mLONG));
+  EXPECT_EQ(MapiPropTypeClass(PT_MV_STRING8), RUNTIME_CLASS(CVOKArrayStringASCII));
+  EXPECT_EQ(MapiPropTypeClass(PT_MV_BINARY), nullptr);
+  EXPECT_EQ(MapiPropTypeClass(PT_I8), nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "mapi/values/mapi_prop_value.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "core/strings/array_string.h"
@@ -12,18 +13,21 @@
 #include "platform/ole/taskmem.h"
 #include "system/access/mail_properties.h"
 
+// The byte-block lists of the framework and of the library share one layout.
+static_assert(sizeof(VOKBinaryEntry) == sizeof(SBinary) && offsetof(VOKBinaryEntry, lpb) == offsetof(SBinary, lpb));
+
 const CRuntimeClass* MapiPropTypeClass(ULONG type) {
   switch (type) {
-    case VOK_PT_LONG: return RUNTIME_CLASS(mLONG);
-    case VOK_PT_ERROR: return RUNTIME_CLASS(mHRESULT);
-    case VOK_PT_BOOLEAN: return RUNTIME_CLASS(mBOOL);
-    case VOK_PT_STRING8: return RUNTIME_CLASS(CVOKStringASCII);
-    case VOK_PT_UNICODE: return RUNTIME_CLASS(CVOKString);
-    case VOK_PT_SYSTIME: return RUNTIME_CLASS(CVOKTime);
-    case VOK_PT_BINARY: return RUNTIME_CLASS(CVOKBinary);
-    case VOK_PT_MV_LONG: return RUNTIME_CLASS(CVOKArrayLONG);
-    case VOK_PT_MV_STRING8: return RUNTIME_CLASS(CVOKArrayStringASCII);
-    case VOK_PT_MV_UNICODE: return RUNTIME_CLASS(CVOKArrayString);
+    case PT_LONG: return RUNTIME_CLASS(mLONG);
+    case PT_ERROR: return RUNTIME_CLASS(mHRESULT);
+    case PT_BOOLEAN: return RUNTIME_CLASS(mBOOL);
+    case PT_STRING8: return RUNTIME_CLASS(CVOKStringASCII);
+    case PT_UNICODE: return RUNTIME_CLASS(CVOKString);
+    case PT_SYSTIME: return RUNTIME_CLASS(CVOKTime);
+    case PT_BINARY: return RUNTIME_CLASS(CVOKBinary);
+    case PT_MV_LONG: return RUNTIME_CLASS(CVOKArrayLONG);
+    case PT_MV_STRING8: return RUNTIME_CLASS(CVOKArrayStringASCII);
+    case PT_MV_UNICODE: return RUNTIME_CLASS(CVOKArrayString);
     default: return nullptr;
   }
 }
@@ -57,7 +61,7 @@ CVOKMapiSPropValue::CVOKMapiSPropValue() = default;
 CVOKMapiSPropValue::CVOKMapiSPropValue(ULONG propTag) { m_prop.ulPropTag = propTag; }
 
 BOOL CVOKMapiSPropValue::Clear() {
-  m_prop = VOKSPropValue{};
+  m_prop = SPropValue{};
   m_owned.Clear();
   return TRUE;
 }
@@ -89,20 +93,20 @@ BOOL CVOKMapiSPropValue::FillFromValue(const CVOKObject* source) {
     if (either->IsWide()) return FillFromValue(&either->GetWide());
     return FillFromValue(&either->GetASCII());
   }
-  switch (VokPropType(m_prop.ulPropTag)) {
-    case VOK_PT_LONG: {
+  switch (PROP_TYPE(m_prop.ulPropTag)) {
+    case PT_LONG: {
       mINT value;
       if (!source->GetValueINT(&value)) return FALSE;
       m_prop.Value.l = value.GetValue();
       return TRUE;
     }
-    case VOK_PT_BOOLEAN: {
+    case PT_BOOLEAN: {
       const auto* flag = DYNAMIC_DOWNCAST(mBOOL, source);
       if (flag == nullptr) return FALSE;
       m_prop.Value.b = flag->GetValue() ? 1 : 0;
       return TRUE;
     }
-    case VOK_PT_STRING8: {
+    case PT_STRING8: {
       // A byte block becomes 8-bit text of its bytes, so the record's text
       // always ends in a zero.
       auto* text = new CVOKStringASCII();
@@ -118,7 +122,7 @@ BOOL CVOKMapiSPropValue::FillFromValue(const CVOKObject* source) {
       m_prop.Value.lpszA = const_cast<char*>(text->GetString());
       return TRUE;
     }
-    case VOK_PT_UNICODE: {
+    case PT_UNICODE: {
       m_owned.SetFrom(source);
       const auto* text = DYNAMIC_DOWNCAST(CVOKString, m_owned.GetPtr());
       if (text == nullptr) {
@@ -128,7 +132,7 @@ BOOL CVOKMapiSPropValue::FillFromValue(const CVOKObject* source) {
       m_prop.Value.lpszW = const_cast<char16_t*>(text->GetString());
       return TRUE;
     }
-    case VOK_PT_SYSTIME: {
+    case PT_SYSTIME: {
       const auto* time = DYNAMIC_DOWNCAST(CVOKTime, source);
       if (time == nullptr) return FALSE;
       FILETIME utc{};
@@ -136,7 +140,7 @@ BOOL CVOKMapiSPropValue::FillFromValue(const CVOKObject* source) {
       m_prop.Value.ft = utc;
       return TRUE;
     }
-    case VOK_PT_BINARY: {
+    case PT_BINARY: {
       m_owned.SetFrom(source);
       auto* bytes = DYNAMIC_DOWNCAST(CVOKBinary, m_owned.GetPtr());
       if (bytes == nullptr) {
@@ -147,7 +151,7 @@ BOOL CVOKMapiSPropValue::FillFromValue(const CVOKObject* source) {
       m_prop.Value.bin.lpb = bytes->GetData();
       return TRUE;
     }
-    case VOK_PT_MV_LONG: {
+    case PT_MV_LONG: {
       auto* list = new CVOKArrayLONG();
       m_owned.HoldObject(list, TRUE);
       if (!list->SetFrom(source)) break;
@@ -155,7 +159,7 @@ BOOL CVOKMapiSPropValue::FillFromValue(const CVOKObject* source) {
       m_prop.Value.MVl.lpl = list->GetCount() > 0 ? &list->ElementAt(0) : nullptr;
       return TRUE;
     }
-    case VOK_PT_MV_STRING8: {
+    case PT_MV_STRING8: {
       auto* list = new CVOKArrayLPSTR();
       m_owned.HoldObject(list, TRUE);
       if (!list->SetFrom(source)) break;
@@ -163,7 +167,7 @@ BOOL CVOKMapiSPropValue::FillFromValue(const CVOKObject* source) {
       m_prop.Value.MVszA.lppszA = list->GetPointers();
       return TRUE;
     }
-    case VOK_PT_MV_UNICODE: {
+    case PT_MV_UNICODE: {
       auto* list = new CVOKArrayLPWSTR();
       m_owned.HoldObject(list, TRUE);
       if (!list->SetFrom(source)) break;
@@ -173,14 +177,14 @@ BOOL CVOKMapiSPropValue::FillFromValue(const CVOKObject* source) {
           count > 0 ? reinterpret_cast<char16_t**>(const_cast<void**>(&list->GetPointers().ElementAt(0))) : nullptr;
       return TRUE;
     }
-    case VOK_PT_MV_BINARY: {
+    case PT_MV_BINARY: {
       auto* list = new CVOKArraySBinary();
       m_owned.HoldObject(list, TRUE);
       if (!list->SetFrom(source)) break;
       ULONG count = 0;
       const VOKBinaryEntry* entries = list->GetEntries(count);
       m_prop.Value.MVbin.cValues = count;
-      m_prop.Value.MVbin.lpbin = const_cast<VOKBinaryEntry*>(entries);
+      m_prop.Value.MVbin.lpbin = reinterpret_cast<SBinary*>(const_cast<VOKBinaryEntry*>(entries));
       return TRUE;
     }
     default: return FALSE;
@@ -192,16 +196,16 @@ BOOL CVOKMapiSPropValue::FillFromValue(const CVOKObject* source) {
 
 BOOL CVOKMapiSPropValue::ConvertToCodePage(UINT codePage) {
   if (codePage == 0) return FALSE;
-  const ULONG type = VokPropType(m_prop.ulPropTag);
-  if (type == VOK_PT_UNICODE) {
+  const ULONG type = PROP_TYPE(m_prop.ulPropTag);
+  if (type == PT_UNICODE) {
     const auto* wide = DYNAMIC_DOWNCAST(CVOKString, m_owned.GetPtr());
     if (wide == nullptr) return FALSE;
     CVOKStringASCII narrow;
     if (!narrow.SetFromUnicode(wide->GetString(), codePage)) return FALSE;
-    m_prop.ulPropTag = VokChangePropType(m_prop.ulPropTag, VOK_PT_STRING8);
+    m_prop.ulPropTag = CHANGE_PROP_TYPE(m_prop.ulPropTag, PT_STRING8);
     return FillFromValue(&narrow);
   }
-  if (type == VOK_PT_MV_UNICODE) {
+  if (type == PT_MV_UNICODE) {
     const auto* wide = DYNAMIC_DOWNCAST(CVOKArrayString, m_owned.GetPtr());
     if (wide == nullptr) return FALSE;
     CVOKArrayStringASCII narrow;
@@ -210,7 +214,7 @@ BOOL CVOKMapiSPropValue::ConvertToCodePage(UINT codePage) {
       if (!text.SetFromUnicode(wide->GetAt(i).GetString(), codePage)) return FALSE;
       narrow.Add(text);
     }
-    m_prop.ulPropTag = VokChangePropType(m_prop.ulPropTag, VOK_PT_MV_STRING8);
+    m_prop.ulPropTag = CHANGE_PROP_TYPE(m_prop.ulPropTag, PT_MV_STRING8);
     return FillFromValue(&narrow);
   }
   return TRUE;
@@ -218,27 +222,27 @@ BOOL CVOKMapiSPropValue::ConvertToCodePage(UINT codePage) {
 
 // --- Reading a record ------------------------------------------------------------------------
 
-BOOL MapiPropToValue(const VOKSPropValue* record, CVOKPtrAutoDeleteObject& target) {
+BOOL MapiPropToValue(const SPropValue* record, CVOKPtrAutoDeleteObject& target) {
   target.Clear();
   if (record == nullptr) return FALSE;
-  const VOKSPropValue& prop = *record;
+  const SPropValue& prop = *record;
   CVOKObject* value = nullptr;
-  switch (VokPropType(prop.ulPropTag)) {
-    case VOK_PT_LONG: value = new mLONG(prop.Value.l); break;
-    case VOK_PT_ERROR: value = new mHRESULT(prop.Value.err); break;
-    case VOK_PT_BOOLEAN: value = new mBOOL(prop.Value.b != 0 ? TRUE : FALSE); break;
-    case VOK_PT_STRING8: {
+  switch (PROP_TYPE(prop.ulPropTag)) {
+    case PT_LONG: value = new mLONG(prop.Value.l); break;
+    case PT_ERROR: value = new mHRESULT(prop.Value.err); break;
+    case PT_BOOLEAN: value = new mBOOL(prop.Value.b != 0 ? TRUE : FALSE); break;
+    case PT_STRING8: {
       if (prop.Value.lpszA == nullptr) return FALSE;
       auto* text = new CVOKStringASCII();
       text->SetText(prop.Value.lpszA);
       value = text;
       break;
     }
-    case VOK_PT_UNICODE:
+    case PT_UNICODE:
       if (prop.Value.lpszW == nullptr) return FALSE;
       value = new CVOKString(static_cast<LPCWSTR>(prop.Value.lpszW));
       break;
-    case VOK_PT_SYSTIME: {
+    case PT_SYSTIME: {
       auto* time = new CVOKTime();
       if (!time->SetFromFileTimeLocal(prop.Value.ft, 0)) {
         delete time;
@@ -247,21 +251,21 @@ BOOL MapiPropToValue(const VOKSPropValue* record, CVOKPtrAutoDeleteObject& targe
       value = time;
       break;
     }
-    case VOK_PT_BINARY: {
+    case PT_BINARY: {
       if (prop.Value.bin.cb > 0 && prop.Value.bin.lpb == nullptr) return FALSE;
       auto* bytes = new CVOKBinary();
       bytes->SetData(prop.Value.bin.lpb, static_cast<INT_PTR>(prop.Value.bin.cb));
       value = bytes;
       break;
     }
-    case VOK_PT_MV_LONG: {
+    case PT_MV_LONG: {
       if (prop.Value.MVl.lpl == nullptr) return FALSE;
       auto* list = new CVOKArrayLONG();
       for (ULONG i = 0; i < prop.Value.MVl.cValues; ++i) list->AppendElement(prop.Value.MVl.lpl[i]);
       value = list;
       break;
     }
-    case VOK_PT_MV_STRING8: {
+    case PT_MV_STRING8: {
       if (prop.Value.MVszA.lppszA == nullptr) return FALSE;
       auto* list = new CVOKArrayStringASCII();
       for (ULONG i = 0; i < prop.Value.MVszA.cValues; ++i) {
@@ -276,7 +280,7 @@ BOOL MapiPropToValue(const VOKSPropValue* record, CVOKPtrAutoDeleteObject& targe
       value = list;
       break;
     }
-    case VOK_PT_MV_UNICODE: {
+    case PT_MV_UNICODE: {
       if (prop.Value.MVszW.lppszW == nullptr) return FALSE;
       auto* list = new CVOKArrayString();
       for (ULONG i = 0; i < prop.Value.MVszW.cValues; ++i) {
@@ -308,13 +312,13 @@ BOOL CVOKMapiPtrSPropValue::Clear() {
   return TRUE;
 }
 
-void CVOKMapiPtrSPropValue::Attach(VOKSPropValue* list, BOOL freeOnClear) {
+void CVOKMapiPtrSPropValue::Attach(SPropValue* list, BOOL freeOnClear) {
   Clear();
   m_list = list;
   m_freeOnClear = freeOnClear;
 }
 
-VOKSPropValue** CVOKMapiPtrSPropValue::GetAddress() {
+SPropValue** CVOKMapiPtrSPropValue::GetAddress() {
   Clear();
   return &m_list;
 }
@@ -364,7 +368,7 @@ BOOL CVOKMapiArraySPropValue::ConvertToCodePage(UINT codePage) {
   return TRUE;
 }
 
-VOKSPropValue* CVOKMapiArraySPropValue::GetMapiList(ULONG& count) {
+SPropValue* CVOKMapiArraySPropValue::GetMapiList(ULONG& count) {
   m_list.clear();
   for (INT i = 0; i < GetCount(); ++i) m_list.push_back(GetObject(i)->GetProp());
   count = static_cast<ULONG>(m_list.size());

@@ -13,69 +13,9 @@
 #include "core/containers/array_owned.h"
 #include "core/containers/ptr.h"
 #include "core/strings/array_string_ascii.h"
-#include "platform/win32/types.h"
+#include "platform/mapi/mapi_types.h"
 
 class CZIBVOKMapiProp;
-
-// --- Property tags and types --------------------------------------------------------
-constexpr ULONG VOK_PT_UNSPECIFIED = 0x0000;
-constexpr ULONG VOK_PT_I2 = 0x0002;
-constexpr ULONG VOK_PT_LONG = 0x0003;
-constexpr ULONG VOK_PT_R4 = 0x0004;
-constexpr ULONG VOK_PT_DOUBLE = 0x0005;
-constexpr ULONG VOK_PT_CURRENCY = 0x0006;
-constexpr ULONG VOK_PT_APPTIME = 0x0007;
-constexpr ULONG VOK_PT_ERROR = 0x000A;
-constexpr ULONG VOK_PT_BOOLEAN = 0x000B;
-constexpr ULONG VOK_PT_I8 = 0x0014;
-constexpr ULONG VOK_PT_STRING8 = 0x001E;
-constexpr ULONG VOK_PT_UNICODE = 0x001F;
-constexpr ULONG VOK_PT_SYSTIME = 0x0040;
-constexpr ULONG VOK_PT_BINARY = 0x0102;
-constexpr ULONG VOK_PT_MV_LONG = 0x1003;
-constexpr ULONG VOK_PT_MV_STRING8 = 0x101E;
-constexpr ULONG VOK_PT_MV_UNICODE = 0x101F;
-constexpr ULONG VOK_PT_MV_BINARY = 0x1102;
-
-constexpr ULONG VokPropType(ULONG tag) { return tag & 0xFFFFu; }
-constexpr ULONG VokPropId(ULONG tag) { return tag >> 16; }
-constexpr ULONG VokPropTag(ULONG type, ULONG id) { return (id << 16) | (type & 0xFFFFu); }
-constexpr ULONG VokChangePropType(ULONG tag, ULONG type) { return (tag & 0xFFFF0000u) | (type & 0xFFFFu); }
-
-// The property record, in the library's layout: tag, alignment word, value.
-struct VOKSPropValue {
-  ULONG ulPropTag;
-  ULONG dwAlignPad;
-  union {
-    SHORT i;
-    LONG l;
-    ULONG ul;
-    double dbl;
-    unsigned short b;
-    FILETIME ft;
-    char* lpszA;
-    char16_t* lpszW;
-    VOKBinaryEntry bin;
-    struct {
-      ULONG cValues;
-      LONG* lpl;
-    } MVl;
-    struct {
-      ULONG cValues;
-      char** lppszA;
-    } MVszA;
-    struct {
-      ULONG cValues;
-      char16_t** lppszW;
-    } MVszW;
-    struct {
-      ULONG cValues;
-      VOKBinaryEntry* lpbin;
-    } MVbin;
-    LONG err;
-    long long li;
-  } Value;
-};
 
 // The framework class that stands for a property type; null for a type
 // without one.
@@ -127,20 +67,20 @@ class CVOKMapiSPropValue : public CVOKObject {
   ULONG GetPropTag() const { return m_prop.ulPropTag; }
   // Sets the tag alone (the value stays as it is).
   void SetPropTag(ULONG tag) { m_prop.ulPropTag = tag; }
-  const VOKSPropValue& GetProp() const { return m_prop; }
+  const SPropValue& GetProp() const { return m_prop; }
   const CVOKPtrAutoDeleteObject& GetOwnedValue() const { return m_owned; }
 
  private:
   BOOL FillFromValue(const CVOKObject* source);
 
-  VOKSPropValue m_prop{};
+  SPropValue m_prop{};
   CVOKPtrAutoDeleteObject m_owned;
 };
 
 // Reads one property record into a new framework value of the type's class
 // held (and owned) by the target. FALSE, the target empty, for a null record,
 // a type without class, or a list with a null value pointer or null text.
-BOOL MapiPropToValue(const VOKSPropValue* record, CVOKPtrAutoDeleteObject& target);
+BOOL MapiPropToValue(const SPropValue* record, CVOKPtrAutoDeleteObject& target);
 
 // The holder of a property list that the library allocated.
 class CVOKMapiPtrSPropValue : public CVOKObject {
@@ -159,16 +99,16 @@ class CVOKMapiPtrSPropValue : public CVOKObject {
 
   // Clears, then holds the list; with freeOnClear FALSE the caller keeps
   // the duty of freeing it.
-  void Attach(VOKSPropValue* list, BOOL freeOnClear = TRUE);
-  VOKSPropValue* Get() const { return m_list; }
+  void Attach(SPropValue* list, BOOL freeOnClear = TRUE);
+  SPropValue* Get() const { return m_list; }
   // Where the library writes the list of a get-properties call (cleared
   // first).
-  VOKSPropValue** GetAddress();
+  SPropValue** GetAddress();
   // The value of record `index` of the list as a framework value.
   BOOL GetValueAt(ULONG index, CVOKPtrAutoDeleteObject& target) const;
 
  private:
-  VOKSPropValue* m_list = nullptr;
+  SPropValue* m_list = nullptr;
   BOOL m_freeOnClear = TRUE;
 };
 
@@ -193,10 +133,10 @@ class CVOKMapiArraySPropValue : public CVOKArrayOwned<CVOKMapiSPropValue> {
 
   // The record list rebuilt from the elements; count gets the element
   // count. Valid until the array changes.
-  VOKSPropValue* GetMapiList(ULONG& count);
+  SPropValue* GetMapiList(ULONG& count);
 
  private:
-  std::vector<VOKSPropValue> m_list;
+  std::vector<SPropValue> m_list;
 };
 
 // A property-tag list as get- and delete-properties calls take it: one
