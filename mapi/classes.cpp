@@ -6,6 +6,7 @@
 #include "mapi/holders/mapi_holders.h"
 #include "mapi/objects/mapi_props.h"
 #include "mapi/runtime/mapi_library.h"
+#include "mapi/services/mapi_service_file.h"
 #include "mapi/values/mapi_prop_value.h"
 
 namespace {
@@ -31,6 +32,7 @@ constinit const CRuntimeClass* const kMapiClasses[] = {
     RUNTIME_CLASS(CVOKMapiPtrIMAPIFolder),
     RUNTIME_CLASS(CVOKMapiPtrIProfAdmin),
     RUNTIME_CLASS(CVOKMapiPtrIMsgServiceAdmin),
+    RUNTIME_CLASS(CZIBVOKMapiAdminFileINISections),
 };
 
 }  // namespace
