@@ -4,6 +4,7 @@
 
 #include "directory/classes.h"
 #include "mapi/holders/mapi_holders.h"
+#include "mapi/objects/mapi_object.h"
 #include "mapi/objects/mapi_props.h"
 #include "mapi/runtime/mapi_library.h"
 #include "mapi/services/mapi_service_file.h"
@@ -33,6 +34,12 @@ constinit const CRuntimeClass* const kMapiClasses[] = {
     RUNTIME_CLASS(CVOKMapiPtrIProfAdmin),
     RUNTIME_CLASS(CVOKMapiPtrIMsgServiceAdmin),
     RUNTIME_CLASS(CZIBVOKMapiAdminFileINISections),
+    RUNTIME_CLASS(CZIBVOKMapiPropAssociated),
+    RUNTIME_CLASS(CZIBVOKMapiPropsAssociated),
+    RUNTIME_CLASS(CZIBVOKMapiObject),
+    RUNTIME_CLASS(CZIBVOKMapiContainer),
+    RUNTIME_CLASS(CZIBVOKMapiObjectAssociated),
+    RUNTIME_CLASS(CZIBVOKMapiObjectsAssociated),
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/strings/array_string.h"
+#include "core/strings/literal.h"
 #include "core/strings/string.h"
 #include "core/strings/unicode_or_ascii.h"
 #include "core/time/time.h"
@@ -240,7 +241,8 @@ BOOL MapiPropToValue(const SPropValue* record, CVOKPtrAutoDeleteObject& target) 
     }
     case PT_UNICODE:
       if (prop.Value.lpszW == nullptr) return FALSE;
-      value = new CVOKString(static_cast<LPCWSTR>(prop.Value.lpszW));
+      // Text read from mail is outside text: never expanded as placeholders.
+      value = new CVOKStringLiteral(CString(static_cast<LPCWSTR>(prop.Value.lpszW)));
       break;
     case PT_SYSTIME: {
       auto* time = new CVOKTime();
