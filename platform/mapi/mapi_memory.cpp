@@ -167,32 +167,19 @@ namespace {
 
 const char* ErrorText(HRESULT result) {
   switch (result) {
-    case MAPI_E_NOT_FOUND:
-      return "The object could not be found.";
-    case MAPI_E_NO_SUPPORT:
-      return "The operation is not supported.";
-    case MAPI_E_INVALID_PARAMETER:
-      return "A parameter is not valid.";
-    case MAPI_E_NOT_ENOUGH_MEMORY:
-      return "Not enough memory.";
-    case MAPI_E_CORRUPT_DATA:
-      return "The data is corrupt.";
-    case MAPI_E_CORRUPT_STORE:
-      return "The message store is corrupt.";
-    case MAPI_E_COLLISION:
-      return "An object of that name already exists.";
-    case MAPI_E_LOGON_FAILED:
-      return "The logon failed.";
-    case MAPI_E_USER_CANCEL:
-      return "The operation was cancelled: no dialog can be shown.";
-    case MAPI_E_NOT_INITIALIZED:
-      return "The mail library has not been initialized.";
-    case MAPI_E_NO_ACCESS:
-      return "Access is denied.";
-    case MAPI_E_DISK_ERROR:
-      return "A disk error occurred.";
-    default:
-      return nullptr;
+    case MAPI_E_NOT_FOUND: return "The object could not be found.";
+    case MAPI_E_NO_SUPPORT: return "The operation is not supported.";
+    case MAPI_E_INVALID_PARAMETER: return "A parameter is not valid.";
+    case MAPI_E_NOT_ENOUGH_MEMORY: return "Not enough memory.";
+    case MAPI_E_CORRUPT_DATA: return "The data is corrupt.";
+    case MAPI_E_CORRUPT_STORE: return "The message store is corrupt.";
+    case MAPI_E_COLLISION: return "An object of that name already exists.";
+    case MAPI_E_LOGON_FAILED: return "The logon failed.";
+    case MAPI_E_USER_CANCEL: return "The operation was cancelled: no dialog can be shown.";
+    case MAPI_E_NOT_INITIALIZED: return "The mail library has not been initialized.";
+    case MAPI_E_NO_ACCESS: return "Access is denied.";
+    case MAPI_E_DISK_ERROR: return "A disk error occurred.";
+    default: return nullptr;
   }
 }
 

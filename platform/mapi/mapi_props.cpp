@@ -69,25 +69,16 @@ HRESULT CopyBinary(const SBinary& source, LPVOID chain, SBinary* target) {
 
 std::size_t FixedElementSize(ULONG type) {
   switch (type) {
-    case PT_I2:
-      return sizeof(SHORT);
-    case PT_LONG:
-      return sizeof(LONG);
-    case PT_R4:
-      return sizeof(float);
+    case PT_I2: return sizeof(SHORT);
+    case PT_LONG: return sizeof(LONG);
+    case PT_R4: return sizeof(float);
     case PT_DOUBLE:
-    case PT_APPTIME:
-      return sizeof(double);
-    case PT_CURRENCY:
-      return sizeof(CURRENCY);
-    case PT_SYSTIME:
-      return sizeof(FILETIME);
-    case PT_CLSID:
-      return sizeof(GUID);
-    case PT_I8:
-      return sizeof(LARGE_INTEGER);
-    default:
-      return 0;
+    case PT_APPTIME: return sizeof(double);
+    case PT_CURRENCY: return sizeof(CURRENCY);
+    case PT_SYSTIME: return sizeof(FILETIME);
+    case PT_CLSID: return sizeof(GUID);
+    case PT_I8: return sizeof(LARGE_INTEGER);
+    default: return 0;
   }
 }
 
@@ -224,39 +215,25 @@ ULONGLONG FileTimeValue(const FILETIME& time) {
 
 int CompareSingle(ULONG type, const PV& a, const PV& b, bool ignore_case) {
   switch (type) {
-    case PT_I2:
-      return Order(a.i, b.i);
-    case PT_LONG:
-      return Order(a.l, b.l);
-    case PT_R4:
-      return Order(a.flt, b.flt);
-    case PT_DOUBLE:
-      return Order(a.dbl, b.dbl);
-    case PT_APPTIME:
-      return Order(a.at, b.at);
-    case PT_CURRENCY:
-      return Order(a.cur.int64, b.cur.int64);
-    case PT_BOOLEAN:
-      return Order(a.b != 0, b.b != 0);
-    case PT_I8:
-      return Order(a.li.QuadPart, b.li.QuadPart);
-    case PT_SYSTIME:
-      return Order(FileTimeValue(a.ft), FileTimeValue(b.ft));
-    case PT_STRING8:
-      return CompareNarrow(a.lpszA, b.lpszA, ignore_case);
-    case PT_UNICODE:
-      return CompareWide(a.lpszW, b.lpszW, ignore_case);
-    case PT_BINARY:
-      return CompareBinary(a.bin, b.bin);
+    case PT_I2: return Order(a.i, b.i);
+    case PT_LONG: return Order(a.l, b.l);
+    case PT_R4: return Order(a.flt, b.flt);
+    case PT_DOUBLE: return Order(a.dbl, b.dbl);
+    case PT_APPTIME: return Order(a.at, b.at);
+    case PT_CURRENCY: return Order(a.cur.int64, b.cur.int64);
+    case PT_BOOLEAN: return Order(a.b != 0, b.b != 0);
+    case PT_I8: return Order(a.li.QuadPart, b.li.QuadPart);
+    case PT_SYSTIME: return Order(FileTimeValue(a.ft), FileTimeValue(b.ft));
+    case PT_STRING8: return CompareNarrow(a.lpszA, b.lpszA, ignore_case);
+    case PT_UNICODE: return CompareWide(a.lpszW, b.lpszW, ignore_case);
+    case PT_BINARY: return CompareBinary(a.bin, b.bin);
     case PT_CLSID: {
       if (a.lpguid == nullptr || b.lpguid == nullptr) return Order(a.lpguid != nullptr, b.lpguid != nullptr);
       const int order = std::memcmp(a.lpguid, b.lpguid, sizeof(GUID));
       return order == 0 ? 0 : (order < 0 ? -1 : 1);
     }
-    case PT_ERROR:
-      return Order(a.err, b.err);
-    default:
-      return 0;
+    case PT_ERROR: return Order(a.err, b.err);
+    default: return 0;
   }
 }
 
@@ -264,64 +241,32 @@ int CompareSingle(ULONG type, const PV& a, const PV& b, bool ignore_case) {
 PV Element(const SPropValue& value, ULONG index) {
   PV element{};
   switch (PROP_TYPE(value.ulPropTag) & ~MV_FLAG) {
-    case PT_I2:
-      element.i = value.Value.MVi.lpi[index];
-      break;
-    case PT_LONG:
-      element.l = value.Value.MVl.lpl[index];
-      break;
-    case PT_R4:
-      element.flt = value.Value.MVflt.lpflt[index];
-      break;
-    case PT_DOUBLE:
-      element.dbl = value.Value.MVdbl.lpdbl[index];
-      break;
-    case PT_APPTIME:
-      element.at = value.Value.MVat.lpat[index];
-      break;
-    case PT_CURRENCY:
-      element.cur = value.Value.MVcur.lpcur[index];
-      break;
-    case PT_SYSTIME:
-      element.ft = value.Value.MVft.lpft[index];
-      break;
-    case PT_I8:
-      element.li = value.Value.MVli.lpli[index];
-      break;
-    case PT_CLSID:
-      element.lpguid = &value.Value.MVguid.lpguid[index];
-      break;
-    case PT_STRING8:
-      element.lpszA = value.Value.MVszA.lppszA[index];
-      break;
-    case PT_UNICODE:
-      element.lpszW = value.Value.MVszW.lppszW[index];
-      break;
-    case PT_BINARY:
-      element.bin = value.Value.MVbin.lpbin[index];
-      break;
-    default:
-      break;
+    case PT_I2: element.i = value.Value.MVi.lpi[index]; break;
+    case PT_LONG: element.l = value.Value.MVl.lpl[index]; break;
+    case PT_R4: element.flt = value.Value.MVflt.lpflt[index]; break;
+    case PT_DOUBLE: element.dbl = value.Value.MVdbl.lpdbl[index]; break;
+    case PT_APPTIME: element.at = value.Value.MVat.lpat[index]; break;
+    case PT_CURRENCY: element.cur = value.Value.MVcur.lpcur[index]; break;
+    case PT_SYSTIME: element.ft = value.Value.MVft.lpft[index]; break;
+    case PT_I8: element.li = value.Value.MVli.lpli[index]; break;
+    case PT_CLSID: element.lpguid = &value.Value.MVguid.lpguid[index]; break;
+    case PT_STRING8: element.lpszA = value.Value.MVszA.lppszA[index]; break;
+    case PT_UNICODE: element.lpszW = value.Value.MVszW.lppszW[index]; break;
+    case PT_BINARY: element.bin = value.Value.MVbin.lpbin[index]; break;
+    default: break;
   }
   return element;
 }
 
 bool Relop(ULONG relop, int order) {
   switch (relop) {
-    case RELOP_LT:
-      return order < 0;
-    case RELOP_LE:
-      return order <= 0;
-    case RELOP_GT:
-      return order > 0;
-    case RELOP_GE:
-      return order >= 0;
-    case RELOP_EQ:
-      return order == 0;
-    case RELOP_NE:
-      return order != 0;
-    default:
-      return false;
+    case RELOP_LT: return order < 0;
+    case RELOP_LE: return order <= 0;
+    case RELOP_GT: return order > 0;
+    case RELOP_GE: return order >= 0;
+    case RELOP_EQ: return order == 0;
+    case RELOP_NE: return order != 0;
+    default: return false;
   }
 }
 
@@ -332,9 +277,7 @@ const SPropValue* RowValue(ULONG count, const SPropValue* row, ULONG tag) {
 }
 
 bool ContainsAt(std::u16string_view text, std::u16string_view pattern, ULONG level, bool ignore_case) {
-  auto equal = [ignore_case](char16_t a, char16_t b) {
-    return ignore_case ? FoldAscii(a) == FoldAscii(b) : a == b;
-  };
+  auto equal = [ignore_case](char16_t a, char16_t b) { return ignore_case ? FoldAscii(a) == FoldAscii(b) : a == b; };
   auto matchAt = [&](std::size_t at) {
     for (std::size_t i = 0; i < pattern.size(); ++i) {
       if (!equal(text[at + i], pattern[i])) return false;
@@ -343,10 +286,8 @@ bool ContainsAt(std::u16string_view text, std::u16string_view pattern, ULONG lev
   };
   if (pattern.size() > text.size()) return false;
   switch (level & 0xFFFFu) {
-    case FL_FULLSTRING:
-      return text.size() == pattern.size() && matchAt(0);
-    case FL_PREFIX:
-      return matchAt(0);
+    case FL_FULLSTRING: return text.size() == pattern.size() && matchAt(0);
+    case FL_PREFIX: return matchAt(0);
     default:
       for (std::size_t at = 0; at + pattern.size() <= text.size(); ++at) {
         if (matchAt(at)) return true;
@@ -377,16 +318,11 @@ std::u16string WideOf(ULONG type, const PV& value) {
 std::size_t SizeOf(const SPropValue& value) {
   const ULONG type = PROP_TYPE(value.ulPropTag);
   switch (type) {
-    case PT_STRING8:
-      return value.Value.lpszA == nullptr ? 0 : std::strlen(value.Value.lpszA) + 1;
-    case PT_UNICODE:
-      return value.Value.lpszW == nullptr ? 0 : (WideLength(value.Value.lpszW) + 1) * sizeof(char16_t);
-    case PT_BINARY:
-      return value.Value.bin.cb;
-    case PT_BOOLEAN:
-      return sizeof(USHORT);
-    default:
-      return FixedElementSize(type);
+    case PT_STRING8: return value.Value.lpszA == nullptr ? 0 : std::strlen(value.Value.lpszA) + 1;
+    case PT_UNICODE: return value.Value.lpszW == nullptr ? 0 : (WideLength(value.Value.lpszW) + 1) * sizeof(char16_t);
+    case PT_BINARY: return value.Value.bin.cb;
+    case PT_BOOLEAN: return sizeof(USHORT);
+    default: return FixedElementSize(type);
   }
 }
 
@@ -481,8 +417,7 @@ HRESULT Match(const SRestriction* restriction, ULONG count, const SPropValue* ro
       }
       return S_OK;
     }
-    default:
-      return MAPI_E_TOO_COMPLEX;
+    default: return MAPI_E_TOO_COMPLEX;
   }
 }
 
@@ -500,12 +435,9 @@ HRESULT CopyPropValue(SPropValue* target, const SPropValue& source, LPVOID chain
   *target = source;
   const ULONG type = PROP_TYPE(source.ulPropTag);
   switch (type) {
-    case PT_STRING8:
-      return CopyString8(source.Value.lpszA, chain, &target->Value.lpszA);
-    case PT_UNICODE:
-      return CopyWide(source.Value.lpszW, chain, &target->Value.lpszW);
-    case PT_BINARY:
-      return CopyBinary(source.Value.bin, chain, &target->Value.bin);
+    case PT_STRING8: return CopyString8(source.Value.lpszA, chain, &target->Value.lpszA);
+    case PT_UNICODE: return CopyWide(source.Value.lpszW, chain, &target->Value.lpszW);
+    case PT_BINARY: return CopyBinary(source.Value.bin, chain, &target->Value.bin);
     case PT_CLSID: {
       if (source.Value.lpguid == nullptr) return S_OK;
       void* copy = nullptr;
@@ -513,8 +445,7 @@ HRESULT CopyPropValue(SPropValue* target, const SPropValue& source, LPVOID chain
       target->Value.lpguid = static_cast<LPGUID>(copy);
       return hr;
     }
-    default:
-      break;
+    default: break;
   }
   if ((type & MV_FLAG) == 0) return S_OK;
   const ULONG element = type & ~(MV_FLAG | MV_INSTANCE);
@@ -642,14 +573,11 @@ HRESULT EncodePropValue(const SPropValue& value, std::string* bytes) {
   bytes->clear();
   const ULONG type = PROP_TYPE(value.ulPropTag);
   switch (type) {
-    case PT_BOOLEAN:
-      PutLe<USHORT>(bytes, value.Value.b != 0 ? 1 : 0);
-      return S_OK;
+    case PT_BOOLEAN: PutLe<USHORT>(bytes, value.Value.b != 0 ? 1 : 0); return S_OK;
     case PT_STRING8:
       if (value.Value.lpszA != nullptr) bytes->append(value.Value.lpszA);
       return S_OK;
-    case PT_UNICODE:
-      return EncodeWide(value.Value.lpszW, bytes);
+    case PT_UNICODE: return EncodeWide(value.Value.lpszW, bytes);
     case PT_BINARY:
       if (value.Value.bin.cb > 0) bytes->append(reinterpret_cast<const char*>(value.Value.bin.lpb), value.Value.bin.cb);
       return S_OK;
@@ -663,10 +591,8 @@ HRESULT EncodePropValue(const SPropValue& value, std::string* bytes) {
     case PT_APPTIME:
     case PT_CURRENCY:
     case PT_SYSTIME:
-    case PT_I8:
-      return EncodeFixed(type, &value.Value, bytes);
-    default:
-      break;
+    case PT_I8: return EncodeFixed(type, &value.Value, bytes);
+    default: break;
   }
   if ((type & MV_FLAG) == 0) return MAPI_E_INVALID_TYPE;
   const ULONG element = type & ~(MV_FLAG | MV_INSTANCE);
@@ -689,9 +615,7 @@ HRESULT EncodePropValue(const SPropValue& value, std::string* bytes) {
       case PT_BINARY:
         if (item.bin.cb > 0) piece.assign(reinterpret_cast<const char*>(item.bin.lpb), item.bin.cb);
         break;
-      case PT_CLSID:
-        EncodeFixed(element, item.lpguid, bytes);
-        continue;
+      case PT_CLSID: EncodeFixed(element, item.lpguid, bytes); continue;
       default:
         if (FixedElementSize(element) == 0) return MAPI_E_INVALID_TYPE;
         EncodeFixed(element, &item, bytes);
@@ -716,12 +640,9 @@ HRESULT DecodePropValue(ULONG tag, std::string_view bytes, LPVOID chain, SPropVa
       value->Value.b = flag != 0 ? 1 : 0;
       return S_OK;
     }
-    case PT_STRING8:
-      return DecodeString8(bytes, chain, &value->Value.lpszA);
-    case PT_UNICODE:
-      return DecodeWide(bytes, chain, &value->Value.lpszW);
-    case PT_BINARY:
-      return DecodeBinary(bytes, chain, &value->Value.bin);
+    case PT_STRING8: return DecodeString8(bytes, chain, &value->Value.lpszA);
+    case PT_UNICODE: return DecodeWide(bytes, chain, &value->Value.lpszW);
+    case PT_BINARY: return DecodeBinary(bytes, chain, &value->Value.bin);
     case PT_CLSID: {
       if (bytes.size() != sizeof(GUID)) return MAPI_E_CORRUPT_DATA;
       void* copy = nullptr;
@@ -740,8 +661,7 @@ HRESULT DecodePropValue(ULONG tag, std::string_view bytes, LPVOID chain, SPropVa
       if (bytes.size() != FixedElementSize(type)) return MAPI_E_CORRUPT_DATA;
       std::memcpy(&value->Value, bytes.data(), bytes.size());
       return S_OK;
-    default:
-      break;
+    default: break;
   }
   if ((type & MV_FLAG) == 0) return MAPI_E_INVALID_TYPE;
   const ULONG element = type & ~(MV_FLAG | MV_INSTANCE);

@@ -64,30 +64,17 @@ void CollectTags(const SRestriction* restriction, int depth, std::vector<ULONG>*
         CollectTags(&res.resOr.lpRes[i], depth + 1, tags);
       }
       break;
-    case RES_NOT:
-      CollectTags(res.resNot.lpRes, depth + 1, tags);
-      break;
-    case RES_CONTENT:
-      tags->push_back(res.resContent.ulPropTag);
-      break;
-    case RES_PROPERTY:
-      tags->push_back(res.resProperty.ulPropTag);
-      break;
+    case RES_NOT: CollectTags(res.resNot.lpRes, depth + 1, tags); break;
+    case RES_CONTENT: tags->push_back(res.resContent.ulPropTag); break;
+    case RES_PROPERTY: tags->push_back(res.resProperty.ulPropTag); break;
     case RES_COMPAREPROPS:
       tags->push_back(res.resCompareProps.ulPropTag1);
       tags->push_back(res.resCompareProps.ulPropTag2);
       break;
-    case RES_BITMASK:
-      tags->push_back(res.resBitMask.ulPropTag);
-      break;
-    case RES_SIZE:
-      tags->push_back(res.resSize.ulPropTag);
-      break;
-    case RES_EXIST:
-      tags->push_back(PROP_TAG(PT_UNSPECIFIED, PROP_ID(res.resExist.ulPropTag)));
-      break;
-    default:
-      break;
+    case RES_BITMASK: tags->push_back(res.resBitMask.ulPropTag); break;
+    case RES_SIZE: tags->push_back(res.resSize.ulPropTag); break;
+    case RES_EXIST: tags->push_back(PROP_TAG(PT_UNSPECIFIED, PROP_ID(res.resExist.ulPropTag))); break;
+    default: break;
   }
 }
 
@@ -378,15 +365,9 @@ class CMapiTable : public MapiObject<IMAPITable> {
  private:
   HRESULT Origin(BOOKMARK origin, std::size_t* position) const {
     switch (origin) {
-      case BOOKMARK_BEGINNING:
-        *position = 0;
-        return S_OK;
-      case BOOKMARK_CURRENT:
-        *position = std::min(m_cursor, m_view.size());
-        return S_OK;
-      case BOOKMARK_END:
-        *position = m_view.size();
-        return S_OK;
+      case BOOKMARK_BEGINNING: *position = 0; return S_OK;
+      case BOOKMARK_CURRENT: *position = std::min(m_cursor, m_view.size()); return S_OK;
+      case BOOKMARK_END: *position = m_view.size(); return S_OK;
       default: {
         const auto found = m_bookmarks.find(origin);
         if (found == m_bookmarks.end()) return MAPI_E_INVALID_BOOKMARK;

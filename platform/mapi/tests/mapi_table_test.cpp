@@ -220,9 +220,12 @@ TEST_F(MapiPropsTest, RestrictionsTestTheRowsValues) {
     const char* name;
     const SRestriction* restriction;
     bool match;
-  } cases[] = {{"substring ignoring case", &content, true}, {"case kept", &caseSensitive, false},
-               {"greater", &bigger, true},                  {"bit clear", &unread, false},
-               {"missing property", &exists, false},        {"and", &all, true},
+  } cases[] = {{"substring ignoring case", &content, true},
+               {"case kept", &caseSensitive, false},
+               {"greater", &bigger, true},
+               {"bit clear", &unread, false},
+               {"missing property", &exists, false},
+               {"and", &all, true},
                {"not of missing", &notExists, true}};
   for (const auto& c : cases) {
     bool match = !c.match;
