@@ -109,7 +109,8 @@ class StoreBackend {
   // side file, the same for every later open.
   virtual GUID StoreGuid() const = 0;
   virtual StoreKind Kind() const = 0;
-  // The top of the folder tree. For a mailbox it holds no messages of its
+  // The top of the folder tree (its name is empty). For a mailbox it holds
+  // no messages of its
   // own (MAPI_E_NO_SUPPORT for a write there); the mailbox's Inbox (the
   // Maildir's root) is its child, see InboxFolder().
   virtual FolderId TopFolder() const = 0;
@@ -138,17 +139,18 @@ class StoreBackend {
   virtual HRESULT DeleteFolder(FolderId folder, bool recursive) = 0;
 
   // --- Messages
-  // The folder's messages, in unique-name order (which is arrival order for
-  // the names the stores make).
+  // The folder's messages in the order they came (creation time, then
+  // unique name).
   virtual HRESULT ListMessages(FolderId folder, std::vector<MessageInfo>* messages) = 0;
   virtual HRESULT GetMessageInfo(FolderId folder, std::string_view unique_name, MessageInfo* info) = 0;
   virtual HRESULT ReadMessage(FolderId folder, std::string_view unique_name, std::string* bytes) = 0;
   // Writes a whole message. With `replace` empty, a new message with a new
   // unique name (answered in *unique_name). With `replace` the name of a
   // message of the folder, its bytes are replaced whole and it keeps its
-  // unique name, flags, side properties and creation time. Either way the
-  // message is there complete or not at all (tmp/, flush, rename into cur/).
-  // `flags` as in MessageInfo (letters outside "DFPRST" are refused).
+  // unique name, side properties and creation time; its flags become
+  // `flags`. Either way the message is there complete or not at all (tmp/,
+  // flush, rename into cur/). `flags` as in MessageInfo: the letters
+  // "DFPRST" and the keyword letters "a" to "z" (others are refused).
   virtual HRESULT WriteMessage(FolderId folder, std::string_view bytes, std::string_view flags,
                                std::string_view replace, std::string* unique_name) = 0;
   // Sets the message's Maildir flags (and takes it out of new/).
