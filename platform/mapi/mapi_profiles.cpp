@@ -61,8 +61,8 @@ class Key {
   }
   LSTATUS Create(HKEY parent, const std::u16string& path, DWORD* disposition = nullptr) {
     Close();
-    return RegCreateKeyExW(parent, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                           &m_key, disposition);
+    return RegCreateKeyExW(parent, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &m_key,
+                           disposition);
   }
   void Close() {
     if (m_key != nullptr) RegCloseKey(m_key);
@@ -101,8 +101,7 @@ class Key {
                           static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
   }
   LSTATUS WriteBinary(const std::u16string& name, const void* data, std::size_t size) {
-    return RegSetValueExW(m_key, name.c_str(), 0, REG_BINARY, static_cast<const BYTE*>(data),
-                          static_cast<DWORD>(size));
+    return RegSetValueExW(m_key, name.c_str(), 0, REG_BINARY, static_cast<const BYTE*>(data), static_cast<DWORD>(size));
   }
   LSTATUS WriteDword(const std::u16string& name, DWORD value) {
     return RegSetValueExW(m_key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
@@ -318,9 +317,9 @@ class CMsgServiceAdmin : public MapiObject<IMsgServiceAdmin> {
       if (FAILED(hr)) return hr;
     }
     const ULONG textType = unicode ? PT_UNICODE : PT_STRING8;
-    SizedSPropTagArray(4, columns) = {
-        4, {PR_SERVICE_UID, PROP_TAG(textType, PROP_ID(PR_SERVICE_NAME)), PROP_TAG(textType, PROP_ID(PR_DISPLAY_NAME)),
-            PR_RESOURCE_FLAGS}};
+    SizedSPropTagArray(4, columns) = {4,
+                                      {PR_SERVICE_UID, PROP_TAG(textType, PROP_ID(PR_SERVICE_NAME)),
+                                       PROP_TAG(textType, PROP_ID(PR_DISPLAY_NAME)), PR_RESOURCE_FLAGS}};
     return CreateMapiTable(rows, reinterpret_cast<LPSPropTagArray>(&columns), lppTable);
   }
 
@@ -400,8 +399,7 @@ class CMsgServiceAdmin : public MapiObject<IMsgServiceAdmin> {
 
   // Writes the properties into the service's section. Passwords go to the
   // secret store; the section keeps the reference.
-  HRESULT ConfigureMsgService(LPMAPIUID lpUID, ULONG_PTR, ULONG ulFlags, ULONG cValues,
-                              LPSPropValue lpProps) override {
+  HRESULT ConfigureMsgService(LPMAPIUID lpUID, ULONG_PTR, ULONG ulFlags, ULONG cValues, LPSPropValue lpProps) override {
     if (lpUID == nullptr || (cValues > 0 && lpProps == nullptr)) return MAPI_E_INVALID_PARAMETER;
     if ((ulFlags & ~(MAPI_UNICODE | SERVICE_UI_ALWAYS | SERVICE_UI_ALLOWED | MSG_SERVICE_UI_READ_ONLY)) != 0) {
       return MAPI_E_UNKNOWN_FLAGS;
@@ -423,9 +421,9 @@ class CMsgServiceAdmin : public MapiObject<IMsgServiceAdmin> {
       HRESULT hr = S_OK;
       if (id == PROP_ID(PR_PST_PW_SZ_OLD)) continue;  // the old password only opens what the new one replaces
       if (id == PROP_ID(PR_PST_PW_SZ_NEW)) {
-        const std::u16string password =
-            type == PT_UNICODE ? std::u16string(value.Value.lpszW == nullptr ? u"" : value.Value.lpszW)
-                               : MapiTextArg(value.Value.lpszA, 0);
+        const std::u16string password = type == PT_UNICODE
+                                            ? std::u16string(value.Value.lpszW == nullptr ? u"" : value.Value.lpszW)
+                                            : MapiTextArg(value.Value.lpszA, 0);
         if (!newReference.empty()) DeleteSecret(newReference);
         newReference.clear();
         if (!password.empty() && StoreSecret(password, newReference) != ERROR_SUCCESS) hr = MAPI_E_NO_ACCESS;
@@ -684,8 +682,8 @@ HRESULT ReadProfileStores(const std::u16string& name, std::vector<ProfileStore>*
       mailbox.display_name = u"Mailbox - " + (displayName.empty() ? mailbox.mailbox : displayName);
       mailbox.service = service.uid;
       Key publicSection;
-      const bool hasPublic = !mailbox.organisation.empty() &&
-                             FindProviderSection(profile, kPublicStoreProvider, &publicSection);
+      const bool hasPublic =
+          !mailbox.organisation.empty() && FindProviderSection(profile, kPublicStoreProvider, &publicSection);
       stores->push_back(mailbox);
       if (hasPublic) {
         ProfileStore folders;

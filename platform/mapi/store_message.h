@@ -21,7 +21,8 @@ struct StoreMessageSite {
   // when it is first saved.
   std::string unique_name;
   // The entry IDs of the store and the folder (PR_STORE_ENTRYID,
-  // PR_PARENT_ENTRYID); a message's own is MakeMessageEntryId's.
+  // PR_PARENT_ENTRYID); a message's own is MakeMessageEntryId (mapi_entryid.h)
+  // of the store's GUID, the folder and the unique name.
   std::string store_entry_id;
   std::string folder_entry_id;
 };
