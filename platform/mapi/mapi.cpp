@@ -15,6 +15,18 @@ const platform::BuiltinEntryPoint kEntryPoints[] = {
     {"MAPIInitialize", platform::BuiltinEntry(&MAPIInitialize)},
     {"MAPIUninitialize", platform::BuiltinEntry(&MAPIUninitialize)},
     {"MAPILogonEx", platform::BuiltinEntry(&MAPILogonEx)},
+    {"MAPIAdminProfiles", platform::BuiltinEntry(&MAPIAdminProfiles)},
+    {"MAPIFreeBuffer", platform::BuiltinEntry(&MAPIFreeBuffer)},
+    {"MAPIAllocateBuffer", platform::BuiltinEntry(&MAPIAllocateBuffer)},
+    {"MAPIAllocateMore", platform::BuiltinEntry(&MAPIAllocateMore)},
+    {"MAPIGetDefaultMalloc@0", platform::BuiltinEntry(&MAPIGetDefaultMalloc)},
+    {"FreePadrlist@4", platform::BuiltinEntry(&FreePadrlist)},
+    {"FreeProws@4", platform::BuiltinEntry(&FreeProws)},
+    {"RTFSync", platform::BuiltinEntry(&RTFSync)},
+    {"WrapCompressedRTFStream@12", platform::BuiltinEntry(&WrapCompressedRTFStream)},
+    {"OpenIMsgOnIStg@44", platform::BuiltinEntry(&OpenIMsgOnIStg)},
+    {"OpenIMsgSession@12", platform::BuiltinEntry(&OpenIMsgSession)},
+    {"CloseIMsgSession@4", platform::BuiltinEntry(&CloseIMsgSession)},
 };
 
 const platform::BuiltinMessage kMessages[] = {
@@ -48,6 +60,35 @@ HRESULT MAPILogonEx(ULONG_PTR, LPWSTR, LPWSTR, ULONG, LPMAPISESSION* lppSession)
   if (t_threadInitializations == 0) return MAPI_E_NOT_INITIALIZED;
   // No mail profile or store exists yet.
   return MAPI_E_NOT_FOUND;
+}
+
+HRESULT MAPIAdminProfiles(ULONG, LPPROFADMIN* lppProfAdmin) {
+  if (lppProfAdmin != nullptr) *lppProfAdmin = nullptr;
+  if (t_threadInitializations == 0) return MAPI_E_NOT_INITIALIZED;
+  return MAPI_E_NO_SUPPORT;
+}
+
+HRESULT RTFSync(LPMESSAGE, ULONG, BOOL* lpfMessageUpdated) {
+  if (lpfMessageUpdated != nullptr) *lpfMessageUpdated = FALSE;
+  return MAPI_E_NO_SUPPORT;
+}
+
+HRESULT WrapCompressedRTFStream(LPSTREAM, ULONG, LPSTREAM* lpUncompressedRTFStream) {
+  if (lpUncompressedRTFStream != nullptr) *lpUncompressedRTFStream = nullptr;
+  return MAPI_E_NO_SUPPORT;
+}
+
+SCODE OpenIMsgSession(LPMALLOC, ULONG, LPMSGSESS* lppMsgSess) {
+  if (lppMsgSess != nullptr) *lppMsgSess = nullptr;
+  return MAPI_E_NO_SUPPORT;
+}
+
+void CloseIMsgSession(LPMSGSESS) {}
+
+SCODE OpenIMsgOnIStg(LPMSGSESS, LPALLOCATEBUFFER, LPALLOCATEMORE, LPFREEBUFFER, LPMALLOC, LPVOID, LPSTORAGE,
+                     MSGCALLRELEASE*, ULONG, ULONG, LPMESSAGE* lppMsg) {
+  if (lppMsg != nullptr) *lppMsg = nullptr;
+  return MAPI_E_NO_SUPPORT;
 }
 
 namespace platform {
