@@ -16,6 +16,7 @@
 
 #include "platform/mapi/store_backend.h"
 #include "platform/mapi/store_internal.h"
+#include "platform/mapi/tests/maildir_fixture.h"
 #include "platform/win32/paths.h"
 
 namespace {
@@ -497,6 +498,38 @@ TEST(PublicFolderStoreTest, PublicFoldersHoldMessagesInTheirTopFolder) {
   ASSERT_EQ(store->GetFolder(store->TopFolder(), &info), S_OK);
   EXPECT_EQ(info.message_count, 1u);
   EXPECT_EQ(info.subfolder_count, 1u);
+}
+
+TEST(MaildirFixtureTest, TheGeneratedMailboxesOpenWithTheirFoldersAndMessages) {
+  ScopedMachineRoot root;
+  ASSERT_TRUE(platform_test::MakeMaildirFixture(root.Path(), {"--users", "10", "--messages", "3"}));
+  // User 10 lives on the second server, as the directory says.
+  std::unique_ptr<StoreBackend> store;
+  EXPECT_EQ(OpenMaildirStore(MailboxStoreFolder(u"MAIL01", u"user010"), StoreKind::kMailbox, false, &store), kNotFound);
+  ASSERT_EQ(OpenMaildirStore(MailboxStoreFolder(u"MAIL02", u"user010"), StoreKind::kMailbox, false, &store), S_OK);
+  ASSERT_EQ(OpenMaildirStore(MailboxStoreFolder(u"MAIL01", u"user002"), StoreKind::kMailbox, false, &store), S_OK);
+  std::vector<FolderInfo> folders;
+  ASSERT_EQ(store->ListFolders(store->TopFolder(), &folders), S_OK);
+  std::vector<std::u16string> names;
+  for (const FolderInfo& folder : folders) names.push_back(folder.name);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Deleted Items", u"Drafts", u"Inbox", u"Outbox", u"Sent Items"}));
+  std::vector<MessageInfo> messages;
+  ASSERT_EQ(store->ListMessages(store->InboxFolder(), &messages), S_OK);
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_TRUE(messages[0].is_new);
+  EXPECT_EQ(messages[1].flags, "S");
+  std::string bytes;
+  ASSERT_EQ(store->ReadMessage(store->InboxFolder(), messages[0].unique_name, &bytes), S_OK);
+  EXPECT_NE(bytes.find("To: \"Jones, Peter\" <user002@example.test>\r\n"), std::string::npos) << bytes;
+
+  ASSERT_EQ(OpenMaildirStore(PublicFolderStoreFolder(u"First Organization"), StoreKind::kPublicFolders, false, &store),
+            S_OK);
+  FolderId announcements = kNoFolder;
+  ASSERT_EQ(store->FindFolder(store->TopFolder(), u"Announcements", &announcements), S_OK);
+  ASSERT_EQ(store->ListFolders(announcements, &folders), S_OK);
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_EQ(folders[0].name, u"2025");
+  EXPECT_EQ(folders[0].message_count, 1u);
 }
 
 }  // namespace
