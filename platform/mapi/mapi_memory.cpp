@@ -1,6 +1,7 @@
 // Chained allocations, the live-object and buffer counts, and the
 // fault-injection table.
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -156,6 +157,75 @@ HRESULT MapiInjectedFault(const char* method) {
     }
   }
   return result;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+namespace {
+
+const char* ErrorText(HRESULT result) {
+  switch (result) {
+    case MAPI_E_NOT_FOUND: return "The object could not be found.";
+    case MAPI_E_NO_SUPPORT: return "The operation is not supported.";
+    case MAPI_E_INVALID_PARAMETER: return "A parameter is not valid.";
+    case MAPI_E_NOT_ENOUGH_MEMORY: return "Not enough memory.";
+    case MAPI_E_CORRUPT_DATA: return "The data is corrupt.";
+    case MAPI_E_CORRUPT_STORE: return "The message store is corrupt.";
+    case MAPI_E_COLLISION: return "An object of that name already exists.";
+    case MAPI_E_LOGON_FAILED: return "The logon failed.";
+    case MAPI_E_USER_CANCEL: return "The operation was cancelled: no dialog can be shown.";
+    case MAPI_E_NOT_INITIALIZED: return "The mail library has not been initialized.";
+    case MAPI_E_NO_ACCESS: return "Access is denied.";
+    case MAPI_E_DISK_ERROR: return "A disk error occurred.";
+    default: return nullptr;
+  }
+}
+
+HRESULT CopyText(const std::string& text, bool wide, LPVOID chain, LPTSTR* target) {
+  LPVOID block = nullptr;
+  if (wide) {
+    const std::size_t bytes = (text.size() + 1) * sizeof(char16_t);
+    const HRESULT hr = MAPIAllocateMore(static_cast<ULONG>(bytes), chain, &block);
+    if (FAILED(hr)) return hr;
+    auto* out = static_cast<char16_t*>(block);
+    for (std::size_t i = 0; i < text.size(); ++i) out[i] = static_cast<unsigned char>(text[i]);
+    out[text.size()] = 0;
+  } else {
+    const HRESULT hr = MAPIAllocateMore(static_cast<ULONG>(text.size() + 1), chain, &block);
+    if (FAILED(hr)) return hr;
+    std::memcpy(block, text.c_str(), text.size() + 1);
+  }
+  *target = static_cast<LPTSTR>(block);
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT NewMapiError(HRESULT result, ULONG flags, LPMAPIERROR* error) {
+  if (error == nullptr) return MAPI_E_INVALID_PARAMETER;
+  *error = nullptr;
+  if ((flags & ~MAPI_UNICODE) != 0) return MAPI_E_UNKNOWN_FLAGS;
+  LPVOID block = nullptr;
+  HRESULT hr = MAPIAllocateBuffer(sizeof(MAPIERROR), &block);
+  if (FAILED(hr)) return hr;
+  auto* record = static_cast<LPMAPIERROR>(block);
+  std::memset(record, 0, sizeof(MAPIERROR));
+  record->ulVersion = MAPI_ERROR_VERSION;
+  record->ulLowLevelError = static_cast<ULONG>(result);
+  const char* known = ErrorText(result);
+  char code[32];
+  std::snprintf(code, sizeof code, "Error 0x%08X.", static_cast<unsigned>(result));
+  const bool wide = (flags & MAPI_UNICODE) != 0;
+  hr = CopyText(known != nullptr ? known : code, wide, block, &record->lpszError);
+  if (SUCCEEDED(hr)) hr = CopyText("Mail library", wide, block, &record->lpszComponent);
+  if (FAILED(hr)) {
+    MAPIFreeBuffer(block);
+    return hr;
+  }
+  *error = record;
+  return S_OK;
 }
 
 }  // namespace platform

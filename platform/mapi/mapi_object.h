@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/com/unknown.h"
+#include "platform/mapi/mapi_types.h"
 #include "platform/win32/types.h"
 
 namespace platform {
@@ -31,6 +32,11 @@ void ClearMapiFaults();
 // S_OK, or the injected code for this call of the method (the entry is then
 // used up).
 HRESULT MapiInjectedFault(const char* method);
+
+// What GetLastError of the library's objects answers: a MAPIERROR (one
+// MAPIAllocateBuffer chain, wide text with MAPI_UNICODE in flags, else 8-bit)
+// naming the result code and the component "Mail library".
+HRESULT NewMapiError(HRESULT result, ULONG flags, LPMAPIERROR* error);
 
 template <class First, class... Rest>
 class MapiObject : public ComObject<First, Rest...> {

@@ -431,9 +431,7 @@ struct SRowSet {
 };
 using LPSRowSet = SRowSet*;
 
-constexpr ULONG CbNewSRowSet(ULONG rows) {
-  return static_cast<ULONG>(offsetof(SRowSet, aRow) + rows * sizeof(SRow));
-}
+constexpr ULONG CbNewSRowSet(ULONG rows) { return static_cast<ULONG>(offsetof(SRowSet, aRow) + rows * sizeof(SRow)); }
 
 struct ADRENTRY {
   ULONG ulReserved1;
