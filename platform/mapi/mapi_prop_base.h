@@ -102,12 +102,14 @@ HRESULT HookGetNamesFromIDs(const PropHooks& hooks, LPSPropTagArray* tags, LPGUI
 HRESULT HookGetIDsFromNames(const PropHooks& hooks, ULONG count, LPMAPINAMEID* names, ULONG flags,
                             LPSPropTagArray* tags);
 
-#define VOK_MAPI_PROP_HOOKS                                                                                    \
-  PropHooks hooks{Backend(), Owner(), ComputedTags(),                                                          \
-                  [](void* object, ULONG tag, LPVOID chain, SPropValue* value) {                               \
-                    return static_cast<MapiPropObject*>(object)->ComputedProp(tag, chain, value);              \
-                  },                                                                                           \
-                  this, InterfaceName()}
+#define VOK_MAPI_PROP_HOOKS                                                             \
+  PropHooks hooks {                                                                     \
+    Backend(), Owner(), ComputedTags(),                                                 \
+        [](void* object, ULONG tag, LPVOID chain, SPropValue* value) {                  \
+          return static_cast<MapiPropObject*>(object)->ComputedProp(tag, chain, value); \
+        },                                                                              \
+        this, InterfaceName()                                                           \
+  }
 
 template <class First, class... Rest>
 HRESULT MapiPropObject<First, Rest...>::PropGetProps(LPSPropTagArray tags, ULONG flags, ULONG* count,
@@ -121,8 +123,7 @@ HRESULT MapiPropObject<First, Rest...>::PropGetPropList(ULONG flags, LPSPropTagA
   return HookGetPropList(hooks, flags, tags);
 }
 template <class First, class... Rest>
-HRESULT MapiPropObject<First, Rest...>::PropSetProps(ULONG count, LPSPropValue values,
-                                                     LPSPropProblemArray* problems) {
+HRESULT MapiPropObject<First, Rest...>::PropSetProps(ULONG count, LPSPropValue values, LPSPropProblemArray* problems) {
   VOK_MAPI_PROP_HOOKS;
   return HookSetProps(hooks, count, values, problems);
 }

@@ -19,24 +19,18 @@ namespace {
 
 std::string StoreEntryId(const ProfileStore& store) {
   switch (store.kind) {
-    case ProfileStore::Kind::kMailbox:
-      return MakeMailboxStoreEntryId(store.server, store.mailbox);
-    case ProfileStore::Kind::kPublicFolders:
-      return MakePublicFoldersStoreEntryId(store.organisation);
-    case ProfileStore::Kind::kArchive:
-      return MakeArchiveStoreEntryId(store.path);
+    case ProfileStore::Kind::kMailbox: return MakeMailboxStoreEntryId(store.server, store.mailbox);
+    case ProfileStore::Kind::kPublicFolders: return MakePublicFoldersStoreEntryId(store.organisation);
+    case ProfileStore::Kind::kArchive: return MakeArchiveStoreEntryId(store.path);
   }
   return std::string();
 }
 
 const BYTE* ProviderOf(StoreKind kind) {
   switch (kind) {
-    case StoreKind::kMailbox:
-      return PrivateStoreProvider();
-    case StoreKind::kPublicFolders:
-      return PublicStoreProvider();
-    case StoreKind::kArchive:
-      return ArchiveStoreProvider();
+    case StoreKind::kMailbox: return PrivateStoreProvider();
+    case StoreKind::kPublicFolders: return PublicStoreProvider();
+    case StoreKind::kArchive: return ArchiveStoreProvider();
   }
   return PrivateStoreProvider();
 }
@@ -165,9 +159,7 @@ class CAddrBook : public MapiPropObject<IAddrBook> {
   }
   HRESULT GetPAB(ULONG* lpcbEntryID, LPENTRYID* lppEntryID) override { return NoEntry(lpcbEntryID, lppEntryID); }
   HRESULT SetPAB(ULONG, LPENTRYID) override { return MAPI_E_NO_SUPPORT; }
-  HRESULT GetDefaultDir(ULONG* lpcbEntryID, LPENTRYID* lppEntryID) override {
-    return NoEntry(lpcbEntryID, lppEntryID);
-  }
+  HRESULT GetDefaultDir(ULONG* lpcbEntryID, LPENTRYID* lppEntryID) override { return NoEntry(lpcbEntryID, lppEntryID); }
   HRESULT SetDefaultDir(ULONG, LPENTRYID) override { return MAPI_E_NO_SUPPORT; }
   HRESULT GetSearchPath(ULONG, LPSRowSet* lppSearchPath) override {
     if (lppSearchPath == nullptr) return MAPI_E_INVALID_PARAMETER;
@@ -432,10 +424,9 @@ class CMapiSession : public MapiObject<IMAPISession> {
     std::lock_guard<std::mutex> lock(m_lock);
     for (const auto& [openId, store] : m_open) {
       ULONG same = FALSE;
-      if (SUCCEEDED(CompareMapiEntryIds(static_cast<ULONG>(openId.size()),
-                                        reinterpret_cast<LPENTRYID>(const_cast<char*>(openId.data())),
-                                        static_cast<ULONG>(id.size()),
-                                        reinterpret_cast<LPENTRYID>(const_cast<char*>(id.data())), &same)) &&
+      if (SUCCEEDED(CompareMapiEntryIds(
+              static_cast<ULONG>(openId.size()), reinterpret_cast<LPENTRYID>(const_cast<char*>(openId.data())),
+              static_cast<ULONG>(id.size()), reinterpret_cast<LPENTRYID>(const_cast<char*>(id.data())), &same)) &&
           same) {
         *out = store;
         return S_OK;
@@ -448,23 +439,16 @@ class CMapiSession : public MapiObject<IMAPISession> {
     store->entry_id = id;
     store->provider = ProviderOf(parts.store_kind);
     switch (parts.store_kind) {
-      case StoreKind::kMailbox:
-        store->display_name = u"Mailbox - " + parts.mailbox;
-        break;
-      case StoreKind::kPublicFolders:
-        store->display_name = u"Public Folders";
-        break;
-      case StoreKind::kArchive:
-        store->display_name = u"Personal Folders";
-        break;
+      case StoreKind::kMailbox: store->display_name = u"Mailbox - " + parts.mailbox; break;
+      case StoreKind::kPublicFolders: store->display_name = u"Public Folders"; break;
+      case StoreKind::kArchive: store->display_name = u"Personal Folders"; break;
     }
     for (const ProfileStore& known : m_stores) {
       ULONG same = FALSE;
       const std::string knownId = StoreEntryId(known);
       CompareMapiEntryIds(static_cast<ULONG>(knownId.size()),
-                          reinterpret_cast<LPENTRYID>(const_cast<char*>(knownId.data())),
-                          static_cast<ULONG>(id.size()), reinterpret_cast<LPENTRYID>(const_cast<char*>(id.data())),
-                          &same);
+                          reinterpret_cast<LPENTRYID>(const_cast<char*>(knownId.data())), static_cast<ULONG>(id.size()),
+                          reinterpret_cast<LPENTRYID>(const_cast<char*>(id.data())), &same);
       if (same) {
         if (!known.display_name.empty()) store->display_name = known.display_name;
         store->is_default = known.is_default;

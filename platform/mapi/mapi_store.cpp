@@ -94,36 +94,19 @@ bool FromMime(const MimeProperty& mime, ULONG tag, LPVOID chain, SPropValue* out
   value.ulPropTag = mime.tag;
   std::vector<LPWSTR> texts;
   switch (PROP_TYPE(mime.tag)) {
-    case PT_I2:
-      value.Value.i = static_cast<SHORT>(mime.number);
-      break;
-    case PT_LONG:
-      value.Value.l = static_cast<LONG>(mime.number);
-      break;
-    case PT_BOOLEAN:
-      value.Value.b = mime.number != 0 ? 1 : 0;
-      break;
-    case PT_I8:
-      value.Value.li.QuadPart = mime.number;
-      break;
-    case PT_SYSTIME:
-      value = Time(mime.tag, static_cast<ULONGLONG>(mime.number));
-      break;
-    case PT_UNICODE:
-      value.Value.lpszW = const_cast<char16_t*>(mime.text.c_str());
-      break;
-    case PT_STRING8:
-      value.Value.lpszA = const_cast<char*>(mime.bytes.c_str());
-      break;
-    case PT_BINARY:
-      value.Value.bin = EntryIdBinary(mime.bytes);
-      break;
+    case PT_I2: value.Value.i = static_cast<SHORT>(mime.number); break;
+    case PT_LONG: value.Value.l = static_cast<LONG>(mime.number); break;
+    case PT_BOOLEAN: value.Value.b = mime.number != 0 ? 1 : 0; break;
+    case PT_I8: value.Value.li.QuadPart = mime.number; break;
+    case PT_SYSTIME: value = Time(mime.tag, static_cast<ULONGLONG>(mime.number)); break;
+    case PT_UNICODE: value.Value.lpszW = const_cast<char16_t*>(mime.text.c_str()); break;
+    case PT_STRING8: value.Value.lpszA = const_cast<char*>(mime.bytes.c_str()); break;
+    case PT_BINARY: value.Value.bin = EntryIdBinary(mime.bytes); break;
     case PT_MV_UNICODE:
       for (const std::u16string& text : mime.texts) texts.push_back(const_cast<char16_t*>(text.c_str()));
       value.Value.MVszW = {static_cast<ULONG>(texts.size()), texts.data()};
       break;
-    default:
-      return false;
+    default: return false;
   }
   return ConvertPropValue(value, tag, chain, out);
 }
@@ -173,8 +156,7 @@ class ContentsSource : public MapiRowSource {
           found = info.modified_filetime != 0 &&
                   ConvertPropValue(Time(PR_LAST_MODIFICATION_TIME, info.modified_filetime), tag, chain, out);
           break;
-        default:
-          break;
+        default: break;
       }
       if (!found) {
         if (!parsed) {
@@ -192,8 +174,8 @@ class ContentsSource : public MapiRowSource {
         if (message != nullptr && message->GetProperty(tag, mime)) found = FromMime(mime, tag, chain, out);
       }
       if (!found && PROP_ID(tag) == PROP_ID(PR_MESSAGE_SIZE)) {
-        found = ConvertPropValue(Long(PR_MESSAGE_SIZE, static_cast<LONG>(std::min<std::uint64_t>(info.size, 0x7FFFFFFF))),
-                                 tag, chain, out);
+        found = ConvertPropValue(
+            Long(PR_MESSAGE_SIZE, static_cast<LONG>(std::min<std::uint64_t>(info.size, 0x7FFFFFFF))), tag, chain, out);
       }
       if (!found && PROP_ID(tag) == PROP_ID(PR_MESSAGE_FLAGS)) {
         found = ConvertPropValue(Long(PR_MESSAGE_FLAGS, static_cast<LONG>(MessageFlags(info))), tag, chain, out);
@@ -381,7 +363,8 @@ class CFolder : public MapiPropObject<IMAPIFolder, IFolderSite> {
     HRESULT hr = MessagesOf(*m_store, m_folder, lpMsgList, &names);
     if (FAILED(hr)) return hr;
     IFolderSite* target = nullptr;
-    if (FAILED(static_cast<IUnknown*>(lpDestFolder)->QueryInterface(IFolderSite::kIID, reinterpret_cast<void**>(&target)))) {
+    if (FAILED(static_cast<IUnknown*>(lpDestFolder)
+                   ->QueryInterface(IFolderSite::kIID, reinterpret_cast<void**>(&target)))) {
       return MAPI_E_INVALID_PARAMETER;  // not a folder of this library
     }
     const std::shared_ptr<StoreContext> targetStore = target->Store();
@@ -442,7 +425,8 @@ class CFolder : public MapiPropObject<IMAPIFolder, IFolderSite> {
 
   HRESULT CopyFolder(ULONG cbEntryID, LPENTRYID lpEntryID, LPCIID, LPVOID lpDestFolder, LPTSTR lpszNewFolderName,
                      ULONG_PTR, LPMAPIPROGRESS, ULONG ulFlags) override {
-    if ((ulFlags & ~(MAPI_UNICODE | FOLDER_MOVE | FOLDER_DIALOG | MAPI_DECLINE_OK | 0x10u /* copy subfolders */)) != 0) {
+    if ((ulFlags & ~(MAPI_UNICODE | FOLDER_MOVE | FOLDER_DIALOG | MAPI_DECLINE_OK | 0x10u /* copy subfolders */)) !=
+        0) {
       return MAPI_E_UNKNOWN_FLAGS;
     }
     if ((ulFlags & FOLDER_MOVE) == 0) return MAPI_E_NO_SUPPORT;
@@ -456,8 +440,8 @@ class CFolder : public MapiPropObject<IMAPIFolder, IFolderSite> {
     if (FAILED(hr)) return hr;
     if (info.parent != m_folder) return MAPI_E_NOT_FOUND;
     IFolderSite* target = nullptr;
-    if (lpDestFolder == nullptr ||
-        FAILED(static_cast<IUnknown*>(lpDestFolder)->QueryInterface(IFolderSite::kIID, reinterpret_cast<void**>(&target)))) {
+    if (lpDestFolder == nullptr || FAILED(static_cast<IUnknown*>(lpDestFolder)
+                                              ->QueryInterface(IFolderSite::kIID, reinterpret_cast<void**>(&target)))) {
       return MAPI_E_INVALID_PARAMETER;
     }
     const bool sameStore = target->Store()->guid == m_store->guid;
@@ -487,7 +471,8 @@ class CFolder : public MapiPropObject<IMAPIFolder, IFolderSite> {
       if ((ulFlags & DEL_MESSAGES) == 0 && info.message_count > 0) return MAPI_E_HAS_MESSAGES;
     }
     if (const HRESULT fault = MapiInjectedFault("IMAPIFolder::DeleteFolder"); fault != S_OK) return fault;
-    return m_store->backend->DeleteFolder(parts.folder, recursive || info.subfolder_count > 0 || info.message_count > 0);
+    return m_store->backend->DeleteFolder(parts.folder,
+                                          recursive || info.subfolder_count > 0 || info.message_count > 0);
   }
 
   HRESULT SetReadFlags(LPENTRYLIST lpMsgList, ULONG_PTR, LPMAPIPROGRESS, ULONG ulFlags) override {
@@ -590,8 +575,8 @@ class CFolder : public MapiPropObject<IMAPIFolder, IFolderSite> {
   PropertyOwner Owner() override { return PropertyOwner{m_folder, ""}; }
   const char* InterfaceName() const override { return "IMAPIFolder"; }
   std::vector<ULONG> ComputedTags() override {
-    return {PR_ENTRYID,        PR_INSTANCE_KEY,     PR_RECORD_KEY,    PR_PARENT_ENTRYID, PR_STORE_ENTRYID,
-            PR_DISPLAY_NAME_W, PR_CONTENT_COUNT,    PR_CONTENT_UNREAD, PR_SUBFOLDERS,     PR_FOLDER_TYPE,
+    return {PR_ENTRYID,        PR_INSTANCE_KEY,     PR_RECORD_KEY,     PR_PARENT_ENTRYID,    PR_STORE_ENTRYID,
+            PR_DISPLAY_NAME_W, PR_CONTENT_COUNT,    PR_CONTENT_UNREAD, PR_SUBFOLDERS,        PR_FOLDER_TYPE,
             PR_OBJECT_TYPE,    PR_STORE_RECORD_KEY, PR_ACCESS,         PR_FOLDER_CHILD_COUNT};
   }
   bool ComputedProp(ULONG tag, LPVOID chain, SPropValue* value) override {
@@ -599,43 +584,34 @@ class CFolder : public MapiPropObject<IMAPIFolder, IFolderSite> {
     if (FAILED(m_store->backend->GetFolder(m_folder, &info))) return false;
     const std::string id = MakeFolderEntryId(m_store->guid, m_folder);
     switch (PROP_ID(tag)) {
-      case PROP_ID(PR_ENTRYID):
-        return Put(Binary(PR_ENTRYID, id), chain, value);
-      case PROP_ID(PR_INSTANCE_KEY):
-        return Put(Binary(PR_INSTANCE_KEY, id), chain, value);
-      case PROP_ID(PR_RECORD_KEY):
-        return Put(Binary(PR_RECORD_KEY, id), chain, value);
+      case PROP_ID(PR_ENTRYID): return Put(Binary(PR_ENTRYID, id), chain, value);
+      case PROP_ID(PR_INSTANCE_KEY): return Put(Binary(PR_INSTANCE_KEY, id), chain, value);
+      case PROP_ID(PR_RECORD_KEY): return Put(Binary(PR_RECORD_KEY, id), chain, value);
       case PROP_ID(PR_PARENT_ENTRYID):
         return Put(Binary(PR_PARENT_ENTRYID,
                           MakeFolderEntryId(m_store->guid, info.parent == kNoFolder ? m_folder : info.parent)),
                    chain, value);
-      case PROP_ID(PR_STORE_ENTRYID):
-        return Put(Binary(PR_STORE_ENTRYID, m_store->entry_id), chain, value);
+      case PROP_ID(PR_STORE_ENTRYID): return Put(Binary(PR_STORE_ENTRYID, m_store->entry_id), chain, value);
       case PROP_ID(PR_STORE_RECORD_KEY):
         return Put(Binary(PR_STORE_RECORD_KEY, reinterpret_cast<const BYTE*>(&m_store->guid), sizeof(GUID)), chain,
                    value);
-      case PROP_ID(PR_DISPLAY_NAME):
-        return Put(Wide(PR_DISPLAY_NAME_W, FolderName(*m_store, info)), chain, value);
+      case PROP_ID(PR_DISPLAY_NAME): return Put(Wide(PR_DISPLAY_NAME_W, FolderName(*m_store, info)), chain, value);
       case PROP_ID(PR_CONTENT_COUNT):
         return Put(Long(PR_CONTENT_COUNT, static_cast<LONG>(std::min<std::uint64_t>(info.message_count, 0x7FFFFFFF))),
                    chain, value);
       case PROP_ID(PR_CONTENT_UNREAD):
         return Put(Long(PR_CONTENT_UNREAD, static_cast<LONG>(std::min<std::uint64_t>(info.unread_count, 0x7FFFFFFF))),
                    chain, value);
-      case PROP_ID(PR_SUBFOLDERS):
-        return Put(Bool(PR_SUBFOLDERS, info.subfolder_count > 0), chain, value);
+      case PROP_ID(PR_SUBFOLDERS): return Put(Bool(PR_SUBFOLDERS, info.subfolder_count > 0), chain, value);
       case PROP_ID(PR_FOLDER_CHILD_COUNT):
         return Put(Long(PR_FOLDER_CHILD_COUNT, static_cast<LONG>(info.subfolder_count)), chain, value);
-      case PROP_ID(PR_FOLDER_TYPE):
-        return Put(Long(PR_FOLDER_TYPE, FOLDER_GENERIC), chain, value);
-      case PROP_ID(PR_OBJECT_TYPE):
-        return Put(Long(PR_OBJECT_TYPE, MAPI_FOLDER), chain, value);
+      case PROP_ID(PR_FOLDER_TYPE): return Put(Long(PR_FOLDER_TYPE, FOLDER_GENERIC), chain, value);
+      case PROP_ID(PR_OBJECT_TYPE): return Put(Long(PR_OBJECT_TYPE, MAPI_FOLDER), chain, value);
       case PROP_ID(PR_ACCESS):
         return Put(Long(PR_ACCESS, MAPI_ACCESS_MODIFY | MAPI_ACCESS_READ | MAPI_ACCESS_DELETE |
                                        MAPI_ACCESS_CREATE_HIERARCHY | MAPI_ACCESS_CREATE_CONTENTS),
                    chain, value);
-      default:
-        return false;
+      default: return false;
     }
   }
 
@@ -845,10 +821,21 @@ class CMsgStore : public MapiPropObject<IMsgStore, IExchangeManageStore> {
   PropertyOwner Owner() override { return PropertyOwner{}; }
   const char* InterfaceName() const override { return "IMsgStore"; }
   std::vector<ULONG> ComputedTags() override {
-    std::vector<ULONG> tags = {PR_ENTRYID,          PR_RECORD_KEY,     PR_STORE_ENTRYID,       PR_STORE_RECORD_KEY,
-                               PR_DISPLAY_NAME_W,   PR_MDB_PROVIDER,   PR_STORE_SUPPORT_MASK,  PR_OBJECT_TYPE,
-                               PR_DEFAULT_STORE,    PR_RESOURCE_FLAGS, PR_VALID_FOLDER_MASK,   PR_IPM_SUBTREE_ENTRYID,
-                               PR_IPM_OUTBOX_ENTRYID, PR_IPM_WASTEBASKET_ENTRYID, PR_IPM_SENTMAIL_ENTRYID,
+    std::vector<ULONG> tags = {PR_ENTRYID,
+                               PR_RECORD_KEY,
+                               PR_STORE_ENTRYID,
+                               PR_STORE_RECORD_KEY,
+                               PR_DISPLAY_NAME_W,
+                               PR_MDB_PROVIDER,
+                               PR_STORE_SUPPORT_MASK,
+                               PR_OBJECT_TYPE,
+                               PR_DEFAULT_STORE,
+                               PR_RESOURCE_FLAGS,
+                               PR_VALID_FOLDER_MASK,
+                               PR_IPM_SUBTREE_ENTRYID,
+                               PR_IPM_OUTBOX_ENTRYID,
+                               PR_IPM_WASTEBASKET_ENTRYID,
+                               PR_IPM_SENTMAIL_ENTRYID,
                                PR_IPM_DRAFTS_ENTRYID};
     if (m_store->backend->Kind() == StoreKind::kPublicFolders) tags.push_back(PR_IPM_PUBLIC_FOLDERS_ENTRYID);
     return tags;
@@ -860,18 +847,14 @@ class CMsgStore : public MapiPropObject<IMsgStore, IExchangeManageStore> {
       return id != kNoFolder && Put(Binary(folderTag, MakeFolderEntryId(store.guid, id)), chain, value);
     };
     switch (PROP_ID(tag)) {
-      case PROP_ID(PR_ENTRYID):
-        return Put(Binary(PR_ENTRYID, store.entry_id), chain, value);
-      case PROP_ID(PR_STORE_ENTRYID):
-        return Put(Binary(PR_STORE_ENTRYID, store.entry_id), chain, value);
+      case PROP_ID(PR_ENTRYID): return Put(Binary(PR_ENTRYID, store.entry_id), chain, value);
+      case PROP_ID(PR_STORE_ENTRYID): return Put(Binary(PR_STORE_ENTRYID, store.entry_id), chain, value);
       case PROP_ID(PR_RECORD_KEY):
       case PROP_ID(PR_STORE_RECORD_KEY):
         return Put(Binary(PROP_TAG(PT_BINARY, PROP_ID(tag)), reinterpret_cast<const BYTE*>(&store.guid), sizeof(GUID)),
                    chain, value);
-      case PROP_ID(PR_DISPLAY_NAME):
-        return Put(Wide(PR_DISPLAY_NAME_W, store.display_name), chain, value);
-      case PROP_ID(PR_MDB_PROVIDER):
-        return Put(Binary(PR_MDB_PROVIDER, store.provider, 16), chain, value);
+      case PROP_ID(PR_DISPLAY_NAME): return Put(Wide(PR_DISPLAY_NAME_W, store.display_name), chain, value);
+      case PROP_ID(PR_MDB_PROVIDER): return Put(Binary(PR_MDB_PROVIDER, store.provider, 16), chain, value);
       case PROP_ID(PR_STORE_SUPPORT_MASK):
         return Put(Long(PR_STORE_SUPPORT_MASK,
                         static_cast<LONG>(STORE_ENTRYID_UNIQUE | STORE_MODIFY_OK | STORE_CREATE_OK | STORE_ATTACH_OK |
@@ -879,29 +862,22 @@ class CMsgStore : public MapiPropObject<IMsgStore, IExchangeManageStore> {
                                           STORE_SORT_OK | STORE_HTML_OK | STORE_UNICODE_OK |
                                           (isPublic ? STORE_PUBLIC_FOLDERS : 0))),
                    chain, value);
-      case PROP_ID(PR_OBJECT_TYPE):
-        return Put(Long(PR_OBJECT_TYPE, MAPI_STORE), chain, value);
-      case PROP_ID(PR_DEFAULT_STORE):
-        return Put(Bool(PR_DEFAULT_STORE, store.is_default), chain, value);
+      case PROP_ID(PR_OBJECT_TYPE): return Put(Long(PR_OBJECT_TYPE, MAPI_STORE), chain, value);
+      case PROP_ID(PR_DEFAULT_STORE): return Put(Bool(PR_DEFAULT_STORE, store.is_default), chain, value);
       case PROP_ID(PR_RESOURCE_FLAGS):
         return Put(Long(PR_RESOURCE_FLAGS, store.is_default ? STATUS_DEFAULT_STORE | STATUS_PRIMARY_STORE : 0), chain,
                    value);
-      case PROP_ID(PR_VALID_FOLDER_MASK):
-        return Put(Long(PR_VALID_FOLDER_MASK, 0xFF), chain, value);
-      case PROP_ID(PR_IPM_SUBTREE_ENTRYID):
-        return folder(PR_IPM_SUBTREE_ENTRYID, store.backend->TopFolder());
+      case PROP_ID(PR_VALID_FOLDER_MASK): return Put(Long(PR_VALID_FOLDER_MASK, 0xFF), chain, value);
+      case PROP_ID(PR_IPM_SUBTREE_ENTRYID): return folder(PR_IPM_SUBTREE_ENTRYID, store.backend->TopFolder());
       case PROP_ID(PR_IPM_PUBLIC_FOLDERS_ENTRYID):
         return isPublic && folder(PR_IPM_PUBLIC_FOLDERS_ENTRYID, store.backend->TopFolder());
-      case PROP_ID(PR_IPM_OUTBOX_ENTRYID):
-        return folder(PR_IPM_OUTBOX_ENTRYID, SpecialFolder(store, {u"Outbox"}));
+      case PROP_ID(PR_IPM_OUTBOX_ENTRYID): return folder(PR_IPM_OUTBOX_ENTRYID, SpecialFolder(store, {u"Outbox"}));
       case PROP_ID(PR_IPM_WASTEBASKET_ENTRYID):
         return folder(PR_IPM_WASTEBASKET_ENTRYID, SpecialFolder(store, {u"Deleted Items", u"Trash"}));
       case PROP_ID(PR_IPM_SENTMAIL_ENTRYID):
         return folder(PR_IPM_SENTMAIL_ENTRYID, SpecialFolder(store, {u"Sent Items", u"Sent"}));
-      case PROP_ID(PR_IPM_DRAFTS_ENTRYID):
-        return folder(PR_IPM_DRAFTS_ENTRYID, SpecialFolder(store, {u"Drafts"}));
-      default:
-        return false;
+      case PROP_ID(PR_IPM_DRAFTS_ENTRYID): return folder(PR_IPM_DRAFTS_ENTRYID, SpecialFolder(store, {u"Drafts"}));
+      default: return false;
     }
   }
 
