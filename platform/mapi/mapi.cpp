@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "platform/loader/loader.h"
+#include "platform/mapi/mapi_internal.h"
 
 namespace {
 
@@ -44,6 +46,10 @@ const platform::BuiltinModule kModule = {platform::kMapiModuleName, kEntryPoints
 HRESULT MAPIInitialize(LPVOID) {
   const HRESULT failure = g_initializeFailure.load();
   if (failure != S_OK) return failure;
+  // The first initialisation of the process removes the profiles that an
+  // ended process made and left behind.
+  static std::once_flag s_cleanup;
+  std::call_once(s_cleanup, platform::RemoveProfilesOfEndedProcesses);
   ++t_threadInitializations;
   ++g_processInitializations;
   return S_OK;
@@ -53,13 +59,6 @@ void MAPIUninitialize() {
   if (t_threadInitializations == 0) return;
   --t_threadInitializations;
   --g_processInitializations;
-}
-
-HRESULT MAPILogonEx(ULONG_PTR, LPWSTR, LPWSTR, ULONG, LPMAPISESSION* lppSession) {
-  if (lppSession != nullptr) *lppSession = nullptr;
-  if (t_threadInitializations == 0) return MAPI_E_NOT_INITIALIZED;
-  // No mail profile or store exists yet.
-  return MAPI_E_NOT_FOUND;
 }
 
 HRESULT RTFSync(LPMESSAGE, ULONG, BOOL* lpfMessageUpdated) {
