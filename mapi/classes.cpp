@@ -6,6 +6,7 @@
 #include "mapi/holders/mapi_holders.h"
 #include "mapi/objects/mapi_object.h"
 #include "mapi/objects/mapi_props.h"
+#include "mapi/objects/mapi_session.h"
 #include "mapi/runtime/mapi_library.h"
 #include "mapi/services/mapi_service_file.h"
 #include "mapi/values/mapi_prop_value.h"
@@ -40,6 +41,10 @@ constinit const CRuntimeClass* const kMapiClasses[] = {
     RUNTIME_CLASS(CZIBVOKMapiContainer),
     RUNTIME_CLASS(CZIBVOKMapiObjectAssociated),
     RUNTIME_CLASS(CZIBVOKMapiObjectsAssociated),
+    RUNTIME_CLASS(CZIBVOKMapiProfile),
+    RUNTIME_CLASS(CZIBVOKMapiProfileMsgService),
+    RUNTIME_CLASS(CZIBVOKMapiAddressBook),
+    RUNTIME_CLASS(CZIBVOKMapiSession),
 };
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <iterator>
 
 #include "mapi/classes.h"
+#include "mapiactions/profiles/profile_actions.h"
 #include "mapiactions/services/service_file_actions.h"
+#include "mapiactions/sessions/session_actions.h"
 
 namespace {
 
@@ -11,6 +13,18 @@ namespace {
 constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiFileSvcInfFind),
     RUNTIME_CLASS(CZAVOKMapiFileSvcInfUpdate),
+    RUNTIME_CLASS(CZAVOKMapiProfileNameRandomCreate),
+    RUNTIME_CLASS(CZAVOKMapiProfileCreate),
+    RUNTIME_CLASS(CZAVOKMapiProfileDelete),
+    RUNTIME_CLASS(CZAVOKMapiProfileMsgServiceAdminOpen),
+    RUNTIME_CLASS(CZAVOKMapiProfileMsgServiceCreate),
+    RUNTIME_CLASS(CZAVOKMapiProfileMsgServiceConfigure),
+    RUNTIME_CLASS(CZAVOKMapiProfileMsgServiceCreatePST),
+    RUNTIME_CLASS(CZAVOKMapiSessionLogonProfile),
+    RUNTIME_CLASS(CZAVOKMapiSessionLogonPrompt),
+    RUNTIME_CLASS(CZAVOKMapiSessionLogon),
+    RUNTIME_CLASS(CZAVOKMapiSessionLogonPST),
+    RUNTIME_CLASS(CZAVOKMapiSessionLogoff),
 };
 
 }  // namespace
