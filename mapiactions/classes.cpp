@@ -25,6 +25,7 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiSessionLogon),
     RUNTIME_CLASS(CZAVOKMapiSessionLogonPST),
     RUNTIME_CLASS(CZAVOKMapiSessionLogoff),
+    RUNTIME_CLASS(CZAVOKMapiAddressBookOpen),
 };
 
 }  // namespace

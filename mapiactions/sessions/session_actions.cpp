@@ -173,3 +173,28 @@ BOOL CZAVOKMapiSessionLogoff::Execute(CVOKObject* object) {
   session->ClearInterface();
   return TRUE;
 }
+
+// --- The address book ------------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZAVOKMapiAddressBookOpen, CVOKAction)
+
+CZAVOKMapiAddressBookOpen::CZAVOKMapiAddressBookOpen(DWORD classId) : CVOKAction(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKMapiAddressBook));
+}
+
+BOOL CZAVOKMapiAddressBookOpen::Execute(CVOKObject* object) {
+  auto* book = DYNAMIC_DOWNCAST(CZIBVOKMapiAddressBook, object);
+  if (book == nullptr) return ErrorFail();
+  if (book->GetMapiInterface()->GetTyped() != nullptr) return TRUE;
+  CZIBVOKMapiSession* session = nullptr;
+  for (CVOKInfoBlock* parent = book->GetParent(); parent != nullptr && session == nullptr;
+       parent = parent->GetParent()) {
+    session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, parent);
+  }
+  if (session == nullptr || session->GetSessionInterface().GetTyped() == nullptr) return ErrorFail();
+  auto* mapiSession = static_cast<IMAPISession*>(session->GetSessionInterface().GetTyped());
+  LPADRBOOK opened = nullptr;
+  const HRESULT result = mapiSession->OpenAddressBook(0, nullptr, AB_NO_DIALOG, &opened);
+  if (IsFailedMapiResult(result)) return ErrorFailMapiLastError(result, &session->GetSessionInterface());
+  return MapiStoreInterface(*this, *book->GetMapiInterface(), opened);
+}

@@ -62,3 +62,14 @@ class CZAVOKMapiSessionLogoff : public CVOKAction {
   explicit CZAVOKMapiSessionLogoff(DWORD classId = kClassID);
   BOOL Execute(CVOKObject* object) override;
 };
+
+// Opens the address book of the session the address book block belongs to
+// (its nearest session ancestor), without a dialog.
+class CZAVOKMapiAddressBookOpen : public CVOKAction {
+  DECLARE_DYNCREATE(CZAVOKMapiAddressBookOpen)
+
+ public:
+  static constexpr DWORD kClassID = 11000062;
+  explicit CZAVOKMapiAddressBookOpen(DWORD classId = kClassID);
+  BOOL Execute(CVOKObject* object) override;
+};

@@ -162,6 +162,14 @@ TEST_F(SessionProfileTest, TheArchiveLogonUsesATemporaryProfileAndRemovesIt) {
   EXPECT_FALSE(ProfileKeyExists(profile.GetDisplayName().GetCString()));
   EXPECT_TRUE(profile.GetPassword().IsEmpty());
 
+  // The session's address book opens inside it.
+  CZAVOKMapiAddressBookOpen book;
+  ASSERT_TRUE(book.Execute(&session.GetAddressBook())) << Codes(book);
+  EXPECT_NE(session.GetAddressBook().GetMapiInterface()->GetTyped(), nullptr);
+  CZIBVOKMapiAddressBook loose;
+  EXPECT_FALSE(book.Execute(&loose));  // no session above it
+  EXPECT_TRUE(book.HasErrorCode(16000115));
+
   // The profile part serves one logon: a second one fails at the name step.
   CZIBVOKMapiSession again;
   again.GetProfile().GetDisplayName() = CString(u"Taken");
