@@ -5,6 +5,7 @@
 #include "mapi/classes.h"
 #include "mapiactions/profiles/profile_actions.h"
 #include "mapiactions/services/service_file_actions.h"
+#include "mapiactions/sessions/outlook_version.h"
 #include "mapiactions/sessions/session_actions.h"
 
 namespace {
@@ -26,6 +27,7 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiSessionLogonPST),
     RUNTIME_CLASS(CZAVOKMapiSessionLogoff),
     RUNTIME_CLASS(CZAVOKMapiAddressBookOpen),
+    RUNTIME_CLASS(CZAVOKMapiOutlookVersionGet),
 };
 
 }  // namespace
