@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "platform/loader/loader.h"
+#include "platform/mapi/mapi_internal.h"
 
 namespace {
 
@@ -15,6 +17,18 @@ const platform::BuiltinEntryPoint kEntryPoints[] = {
     {"MAPIInitialize", platform::BuiltinEntry(&MAPIInitialize)},
     {"MAPIUninitialize", platform::BuiltinEntry(&MAPIUninitialize)},
     {"MAPILogonEx", platform::BuiltinEntry(&MAPILogonEx)},
+    {"MAPIAdminProfiles", platform::BuiltinEntry(&MAPIAdminProfiles)},
+    {"MAPIFreeBuffer", platform::BuiltinEntry(&MAPIFreeBuffer)},
+    {"MAPIAllocateBuffer", platform::BuiltinEntry(&MAPIAllocateBuffer)},
+    {"MAPIAllocateMore", platform::BuiltinEntry(&MAPIAllocateMore)},
+    {"MAPIGetDefaultMalloc@0", platform::BuiltinEntry(&MAPIGetDefaultMalloc)},
+    {"FreePadrlist@4", platform::BuiltinEntry(&FreePadrlist)},
+    {"FreeProws@4", platform::BuiltinEntry(&FreeProws)},
+    {"RTFSync", platform::BuiltinEntry(&RTFSync)},
+    {"WrapCompressedRTFStream@12", platform::BuiltinEntry(&WrapCompressedRTFStream)},
+    {"OpenIMsgOnIStg@44", platform::BuiltinEntry(&OpenIMsgOnIStg)},
+    {"OpenIMsgSession@12", platform::BuiltinEntry(&OpenIMsgSession)},
+    {"CloseIMsgSession@4", platform::BuiltinEntry(&CloseIMsgSession)},
 };
 
 const platform::BuiltinMessage kMessages[] = {
@@ -32,6 +46,10 @@ const platform::BuiltinModule kModule = {platform::kMapiModuleName, kEntryPoints
 HRESULT MAPIInitialize(LPVOID) {
   const HRESULT failure = g_initializeFailure.load();
   if (failure != S_OK) return failure;
+  // The first initialisation of the process removes the profiles that an
+  // ended process made and left behind.
+  static std::once_flag s_cleanup;
+  std::call_once(s_cleanup, platform::RemoveProfilesOfEndedProcesses);
   ++t_threadInitializations;
   ++g_processInitializations;
   return S_OK;
@@ -43,11 +61,27 @@ void MAPIUninitialize() {
   --g_processInitializations;
 }
 
-HRESULT MAPILogonEx(ULONG_PTR, LPWSTR, LPWSTR, ULONG, LPMAPISESSION* lppSession) {
-  if (lppSession != nullptr) *lppSession = nullptr;
-  if (t_threadInitializations == 0) return MAPI_E_NOT_INITIALIZED;
-  // No mail profile or store exists yet.
-  return MAPI_E_NOT_FOUND;
+HRESULT RTFSync(LPMESSAGE, ULONG, BOOL* lpfMessageUpdated) {
+  if (lpfMessageUpdated != nullptr) *lpfMessageUpdated = FALSE;
+  return MAPI_E_NO_SUPPORT;
+}
+
+HRESULT WrapCompressedRTFStream(LPSTREAM, ULONG, LPSTREAM* lpUncompressedRTFStream) {
+  if (lpUncompressedRTFStream != nullptr) *lpUncompressedRTFStream = nullptr;
+  return MAPI_E_NO_SUPPORT;
+}
+
+SCODE OpenIMsgSession(LPMALLOC, ULONG, LPMSGSESS* lppMsgSess) {
+  if (lppMsgSess != nullptr) *lppMsgSess = nullptr;
+  return MAPI_E_NO_SUPPORT;
+}
+
+void CloseIMsgSession(LPMSGSESS) {}
+
+SCODE OpenIMsgOnIStg(LPMSGSESS, LPALLOCATEBUFFER, LPALLOCATEMORE, LPFREEBUFFER, LPMALLOC, LPVOID, LPSTORAGE,
+                     MSGCALLRELEASE*, ULONG, ULONG, LPMESSAGE* lppMsg) {
+  if (lppMsg != nullptr) *lppMsg = nullptr;
+  return MAPI_E_NO_SUPPORT;
 }
 
 namespace platform {

@@ -1,0 +1,57 @@
+#include "mapi/classes.h"
+
+#include <iterator>
+
+#include "directory/classes.h"
+#include "mapi/holders/mapi_holders.h"
+#include "mapi/objects/mapi_object.h"
+#include "mapi/objects/mapi_props.h"
+#include "mapi/objects/mapi_session.h"
+#include "mapi/runtime/mapi_library.h"
+#include "mapi/services/mapi_service_file.h"
+#include "mapi/values/mapi_prop_value.h"
+
+namespace {
+
+// Keep one line per class; the other parts of this library add theirs here.
+constinit const CRuntimeClass* const kMapiClasses[] = {
+    RUNTIME_CLASS(CVOKFileDllStubMAPI),
+    RUNTIME_CLASS(CZAVOKMapiInit),
+    RUNTIME_CLASS(CVOKArrayLPSTR),
+    RUNTIME_CLASS(CVOKMapiSPropValue),
+    RUNTIME_CLASS(CVOKMapiPtrSPropValue),
+    RUNTIME_CLASS(CVOKMapiArraySPropValue),
+    RUNTIME_CLASS(CZIBVOKMapiProps),
+    RUNTIME_CLASS(CVOKMapiPtrError),
+    RUNTIME_CLASS(CVOKMapiPtrIMAPISession),
+    RUNTIME_CLASS(CVOKMapiPtrIMAPITable),
+    RUNTIME_CLASS(CVOKMapiPtrIMAPIProp),
+    RUNTIME_CLASS(CVOKMapiPtrIMsgStore),
+    RUNTIME_CLASS(CVOKMapiPtrIMessage),
+    RUNTIME_CLASS(CVOKMapiPtrIAttach),
+    RUNTIME_CLASS(CVOKMapiPtrIAddrBook),
+    RUNTIME_CLASS(CVOKMapiPtrIMAPIContainer),
+    RUNTIME_CLASS(CVOKMapiPtrIMAPIFolder),
+    RUNTIME_CLASS(CVOKMapiPtrIProfAdmin),
+    RUNTIME_CLASS(CVOKMapiPtrIMsgServiceAdmin),
+    RUNTIME_CLASS(CZIBVOKMapiAdminFileINISections),
+    RUNTIME_CLASS(CZIBVOKMapiPropAssociated),
+    RUNTIME_CLASS(CZIBVOKMapiPropsAssociated),
+    RUNTIME_CLASS(CZIBVOKMapiObject),
+    RUNTIME_CLASS(CZIBVOKMapiContainer),
+    RUNTIME_CLASS(CZIBVOKMapiObjectAssociated),
+    RUNTIME_CLASS(CZIBVOKMapiObjectsAssociated),
+    RUNTIME_CLASS(CZIBVOKMapiProfile),
+    RUNTIME_CLASS(CZIBVOKMapiProfileMsgService),
+    RUNTIME_CLASS(CZIBVOKMapiAddressBook),
+    RUNTIME_CLASS(CZIBVOKMapiSession),
+};
+
+}  // namespace
+
+const CRuntimeClass* const* MapiClassRecords(size_t* count) {
+  if (count != nullptr) *count = std::size(kMapiClasses);
+  return kMapiClasses;
+}
+
+void InitMapiLibrary() { InitDirectoryLibrary(); }

@@ -1,0 +1,15 @@
+// The run-time class records of the mail runtime library and its start-up
+// step.
+#pragma once
+
+#include <cstddef>
+
+struct CRuntimeClass;
+
+// Every class of this library that has a run-time class record of its own;
+// *count receives the number of records.
+const CRuntimeClass* const* MapiClassRecords(size_t* count);
+
+// Installs what the lower layers ask of this library; calls the directory
+// library's start-up step first. Calling it again does no harm.
+void InitMapiLibrary();

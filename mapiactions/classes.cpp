@@ -1,0 +1,40 @@
+#include "mapiactions/classes.h"
+
+#include <iterator>
+
+#include "mapi/classes.h"
+#include "mapiactions/profiles/profile_actions.h"
+#include "mapiactions/services/service_file_actions.h"
+#include "mapiactions/sessions/outlook_version.h"
+#include "mapiactions/sessions/session_actions.h"
+
+namespace {
+
+// Keep one line per class; the other parts of this library add theirs here.
+constinit const CRuntimeClass* const kMapiActionsClasses[] = {
+    RUNTIME_CLASS(CZAVOKMapiFileSvcInfFind),
+    RUNTIME_CLASS(CZAVOKMapiFileSvcInfUpdate),
+    RUNTIME_CLASS(CZAVOKMapiProfileNameRandomCreate),
+    RUNTIME_CLASS(CZAVOKMapiProfileCreate),
+    RUNTIME_CLASS(CZAVOKMapiProfileDelete),
+    RUNTIME_CLASS(CZAVOKMapiProfileMsgServiceAdminOpen),
+    RUNTIME_CLASS(CZAVOKMapiProfileMsgServiceCreate),
+    RUNTIME_CLASS(CZAVOKMapiProfileMsgServiceConfigure),
+    RUNTIME_CLASS(CZAVOKMapiProfileMsgServiceCreatePST),
+    RUNTIME_CLASS(CZAVOKMapiSessionLogonProfile),
+    RUNTIME_CLASS(CZAVOKMapiSessionLogonPrompt),
+    RUNTIME_CLASS(CZAVOKMapiSessionLogon),
+    RUNTIME_CLASS(CZAVOKMapiSessionLogonPST),
+    RUNTIME_CLASS(CZAVOKMapiSessionLogoff),
+    RUNTIME_CLASS(CZAVOKMapiAddressBookOpen),
+    RUNTIME_CLASS(CZAVOKMapiOutlookVersionGet),
+};
+
+}  // namespace
+
+const CRuntimeClass* const* MapiActionsClassRecords(size_t* count) {
+  if (count != nullptr) *count = std::size(kMapiActionsClasses);
+  return kMapiActionsClasses;
+}
+
+void InitMapiActionsLibrary() { InitMapiLibrary(); }
