@@ -187,8 +187,7 @@ TEST_F(MapiProfileTest, TheMailServerServiceMakesTheSectionsItsSettingsGoInto) {
   EXPECT_EQ(services->CreateMsgService(W(u"MSEMS"), W(u""), 0, MAPI_UNICODE), MAPI_E_COLLISION);
   // The global section names the transport's section in the first half of
   // its provider list.
-  const std::u16string global =
-      std::u16string(platform::kProfilesKey) + u"\\P1\\13dbb0c8aa05101a9bb000aa002fc45a";
+  const std::u16string global = std::u16string(platform::kProfilesKey) + u"\\P1\\13dbb0c8aa05101a9bb000aa002fc45a";
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, global.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
   BYTE providers[64] = {};
@@ -258,8 +257,8 @@ class MapiStoreTest : public MapiSessionTest {
     ASSERT_EQ(MAPILogonEx(0, W(u"Mailbox"), nullptr, MAPI_UNICODE | MAPI_NT_SERVICE | MAPI_EXTENDED | MAPI_NEW_SESSION,
                           &m_session),
               S_OK);
-    ASSERT_EQ(platform::OpenMaildirStore(platform::MailboxStoreFolder(u"MAIL01", u"alice"), platform::StoreKind::kMailbox,
-                                         true, &m_backend),
+    ASSERT_EQ(platform::OpenMaildirStore(platform::MailboxStoreFolder(u"MAIL01", u"alice"),
+                                         platform::StoreKind::kMailbox, true, &m_backend),
               S_OK);
   }
   void TearDown() override {
@@ -282,8 +281,9 @@ class MapiStoreTest : public MapiSessionTest {
     LPENTRYID id = nullptr;
     ASSERT_EQ(store->GetReceiveFolder(nullptr, 0, &size, &id, nullptr), S_OK);
     ULONG type = 0;
-    EXPECT_EQ(store->OpenEntry(size, id, &IID_IMAPIFolder, MAPI_BEST_ACCESS, &type, reinterpret_cast<LPUNKNOWN*>(inbox)),
-              S_OK);
+    EXPECT_EQ(
+        store->OpenEntry(size, id, &IID_IMAPIFolder, MAPI_BEST_ACCESS, &type, reinterpret_cast<LPUNKNOWN*>(inbox)),
+        S_OK);
     EXPECT_EQ(type, MAPI_FOLDER);
     MAPIFreeBuffer(id);
   }
@@ -376,9 +376,9 @@ TEST_F(MapiStoreTest, ContentsTablesWalkTheFolderAHundredRowsAtATime) {
   constexpr int kMessages = 250;
   for (int i = 0; i < kMessages; ++i) {
     std::string name;
-    ASSERT_EQ(m_backend->WriteMessage(inbox, Message("Note " + std::to_string(1000 + i)), i % 2 == 0 ? "S" : "", {},
-                                      &name),
-              S_OK);
+    ASSERT_EQ(
+        m_backend->WriteMessage(inbox, Message("Note " + std::to_string(1000 + i)), i % 2 == 0 ? "S" : "", {}, &name),
+        S_OK);
   }
   Held<IMsgStore> store;
   OpenMailbox(&store);
@@ -386,8 +386,7 @@ TEST_F(MapiStoreTest, ContentsTablesWalkTheFolderAHundredRowsAtATime) {
   OpenInbox(store.p, &folder);
   Held<IMAPITable> table;
   ASSERT_EQ(folder->GetContentsTable(MAPI_UNICODE, &table), S_OK);
-  SizedSPropTagArray(5, columns) = {
-      5, {PR_ENTRYID, PR_SUBJECT_W, PR_MESSAGE_SIZE, PR_SENDER_NAME_W, PR_MESSAGE_FLAGS}};
+  SizedSPropTagArray(5, columns) = {5, {PR_ENTRYID, PR_SUBJECT_W, PR_MESSAGE_SIZE, PR_SENDER_NAME_W, PR_MESSAGE_FLAGS}};
   ASSERT_EQ(table->SetColumns(reinterpret_cast<LPSPropTagArray>(&columns), 0), S_OK);
   int seen = 0;
   int read = 0;
@@ -454,9 +453,9 @@ TEST_F(MapiStoreTest, FoldersAreCreatedListedAndDeleted) {
             S_OK);
   ULONG objType = 0;
   Held<IUnknown> gone;
-  EXPECT_EQ(store->OpenEntry(id->Value.bin.cb, reinterpret_cast<LPENTRYID>(id->Value.bin.lpb), nullptr, 0, &objType,
-                             &gone),
-            MAPI_E_NOT_FOUND);
+  EXPECT_EQ(
+      store->OpenEntry(id->Value.bin.cb, reinterpret_cast<LPENTRYID>(id->Value.bin.lpb), nullptr, 0, &objType, &gone),
+      MAPI_E_NOT_FOUND);
   MAPIFreeBuffer(id);
 }
 
@@ -480,9 +479,9 @@ TEST_F(MapiStoreTest, AMoveIntoAnArchiveWritesTheTargetFirstAndAFailureLeavesBot
             S_OK);
   ULONG type = 0;
   Held<IMAPIFolder> archiveTop;
-  ASSERT_EQ(archive->OpenEntry(0, nullptr, &IID_IMAPIFolder, MAPI_MODIFY, &type,
-                               reinterpret_cast<LPUNKNOWN*>(&archiveTop)),
-            S_OK);
+  ASSERT_EQ(
+      archive->OpenEntry(0, nullptr, &IID_IMAPIFolder, MAPI_MODIFY, &type, reinterpret_cast<LPUNKNOWN*>(&archiveTop)),
+      S_OK);
 
   // The entry IDs of the three messages.
   Held<IMAPITable> table;
@@ -534,9 +533,7 @@ TEST_F(MapiStoreTest, NewMailInTheInboxReachesTheAdviseSink) {
   ULONG_PTR connection = 0;
   ASSERT_EQ(store->Advise(0, nullptr, fnevNewMail, sink, &connection), S_OK);
   const std::string folder = platform::MailboxStoreFolder(u"MAIL01", u"alice");
-  {
-    std::ofstream(folder + "/tmp/1736154000.V1I1M1.mx") << Message("Arrived");
-  }
+  { std::ofstream(folder + "/tmp/1736154000.V1I1M1.mx") << Message("Arrived"); }
   ASSERT_EQ(std::rename((folder + "/tmp/1736154000.V1I1M1.mx").c_str(), (folder + "/new/1736154000.V1I1M1.mx").c_str()),
             0);
   {
@@ -606,8 +603,8 @@ TEST(MapiEntryIdTest, OnlyTheLibrarysOwnEntryIdsAreRead) {
   noSplit[22] = static_cast<char>(platform::StoreKind::kMailbox);
   std::string badUtf8 = platform::MakeArchiveStoreEntryId(u"x");
   badUtf8.back() = '\xC3';
-  const std::string cases[] = {flags, provider, noFolder, badName, dots, noSplit, badUtf8, message.substr(0, 21),
-                               message.substr(0, 30)};
+  const std::string cases[] = {
+      flags, provider, noFolder, badName, dots, noSplit, badUtf8, message.substr(0, 21), message.substr(0, 30)};
   for (const std::string& bytes : cases) {
     EXPECT_FALSE(platform::ParseEntryId(bytes.data(), static_cast<ULONG>(bytes.size()), &parts));
   }
