@@ -22,6 +22,7 @@
 #include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
 #include "platform/winreg/winreg.h"
+#include "testsupport/directory_server.h"
 
 namespace {
 
@@ -578,6 +579,40 @@ TEST_F(MapiStoreTest, TheAddressBookResolvesInternetAddresses) {
   EXPECT_NE(platform::FindProp(carol.cValues, carol.rgPropVals, PR_ENTRYID), nullptr);
   EXPECT_EQ(platform::FindProp(carol.cValues, carol.rgPropVals, PR_RECIPIENT_TYPE)->Value.l, MAPI_CC);
   EXPECT_EQ(platform::FindProp(list->aEntries[1].cValues, list->aEntries[1].rgPropVals, PR_ENTRYID), nullptr);
+  FreePadrlist(list);
+}
+
+TEST_F(MapiStoreTest, NamesResolveAgainstTheDirectorysMailRecipients) {
+  testing_directory::DirectoryServer directory(12);
+  if (!directory.Running()) GTEST_SKIP() << "the private directory server did not start (slapd missing?)";
+  ASSERT_TRUE(directory.PointMachineRoot());
+  Held<IAddrBook> book;
+  ASSERT_EQ(m_session->OpenAddressBook(0, nullptr, AB_NO_DIALOG, &book), S_OK);
+  // An account name, and a filter's wildcard that must stay a plain name.
+  const char16_t* names[] = {u"user001", u"*", u"user0*"};
+  LPVOID block = nullptr;
+  ASSERT_EQ(MAPIAllocateBuffer(CbNewADRLIST(3), &block), S_OK);
+  auto* list = static_cast<LPADRLIST>(block);
+  list->cEntries = 3;
+  for (ULONG i = 0; i < 3; ++i) {
+    SPropValue value{};
+    value.ulPropTag = PR_DISPLAY_NAME_W;
+    value.Value.lpszW = W(names[i]);
+    list->aEntries[i].cValues = 1;
+    ASSERT_EQ(platform::CopyPropValues(1, &value, &list->aEntries[i].rgPropVals), S_OK);
+  }
+  EXPECT_EQ(book->ResolveName(0, MAPI_UNICODE, nullptr, list), MAPI_E_NOT_FOUND)
+      << "the wildcards match nobody, rather than everybody";
+  const ADRENTRY& user = list->aEntries[0];
+  const SPropValue* address = platform::FindProp(user.cValues, user.rgPropVals, PR_EMAIL_ADDRESS_W);
+  ASSERT_NE(address, nullptr);
+  EXPECT_EQ(std::u16string(address->Value.lpszW).substr(0, 8), u"user001@");
+  const SPropValue* shown = platform::FindProp(user.cValues, user.rgPropVals, PR_DISPLAY_NAME_W);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NE(std::u16string(shown->Value.lpszW), u"user001") << "the directory's display name";
+  for (ULONG i = 1; i < 3; ++i) {
+    EXPECT_EQ(platform::FindProp(list->aEntries[i].cValues, list->aEntries[i].rgPropVals, PR_ENTRYID), nullptr);
+  }
   FreePadrlist(list);
 }
 
