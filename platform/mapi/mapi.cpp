@@ -62,12 +62,6 @@ HRESULT MAPILogonEx(ULONG_PTR, LPWSTR, LPWSTR, ULONG, LPMAPISESSION* lppSession)
   return MAPI_E_NOT_FOUND;
 }
 
-HRESULT MAPIAdminProfiles(ULONG, LPPROFADMIN* lppProfAdmin) {
-  if (lppProfAdmin != nullptr) *lppProfAdmin = nullptr;
-  if (t_threadInitializations == 0) return MAPI_E_NOT_INITIALIZED;
-  return MAPI_E_NO_SUPPORT;
-}
-
 HRESULT RTFSync(LPMESSAGE, ULONG, BOOL* lpfMessageUpdated) {
   if (lpfMessageUpdated != nullptr) *lpfMessageUpdated = FALSE;
   return MAPI_E_NO_SUPPORT;
