@@ -12,10 +12,12 @@
 
 #include "platform/mapi/compressed_rtf.h"
 #include "platform/mapi/mapi.h"
+#include "platform/mapi/mapi_entryid.h"
 #include "platform/mapi/mapi_object.h"
 #include "platform/mapi/mapi_props.h"
 #include "platform/mapi/mapi_table.h"
 #include "platform/mapi/mime_message.h"
+#include "platform/mapi/store_message.h"
 #include "platform/nls/codepage.h"
 #include "platform/win32/utf8.h"
 
@@ -543,19 +545,22 @@ class AttachObject : public PropObject<IAttach> {
 
 class MessageObject : public PropObject<IMessage> {
  public:
-  MessageObject(const MessageSite& site, std::string unique_name, std::unique_ptr<MimeMessage> model,
-                std::string original, bool writable, std::vector<SideProperty> side)
+  // `owner` (may be null) is held while the message lives: the attachment
+  // of an embedded message.
+  MessageObject(const StoreMessageSite& site, IUnknown* owner, std::unique_ptr<MimeMessage> model, std::string original,
+                bool writable, std::vector<SideProperty> side)
       : m_site(site),
-        m_uniqueName(std::move(unique_name)),
+        m_owner(owner),
+        m_uniqueName(site.unique_name),
         m_model(std::move(model)),
         m_original(std::move(original)),
         m_originalFlags(m_model->MaildirFlags()),
         m_writable(writable) {
-    if (m_site.owner != nullptr) m_site.owner->AddRef();
+    if (m_owner != nullptr) m_owner->AddRef();
     for (SideProperty& property : side) m_side[PROP_ID(property.tag)] = std::move(property);
   }
   ~MessageObject() override {
-    if (m_site.owner != nullptr) m_site.owner->Release();
+    if (m_owner != nullptr) m_owner->Release();
   }
 
   MimeMessage& Model() { return *m_model; }
@@ -917,22 +922,25 @@ class MessageObject : public PropObject<IMessage> {
         property.number = 0;
         return FromModel(property, tag, unicode, chain, value, result);
       case PR_STORE_SUPPORT_MASK:
+        if (m_site.store == nullptr) return false;
         property.tag = PR_STORE_SUPPORT_MASK;
-        property.number = m_site.store_support_mask;
+        property.number = SupportMask(*m_site.store);
         return FromModel(property, tag, unicode, chain, value, result);
       default: break;
     }
     std::string binary;
     bool identity = true;
     if (id == PROP_ID(PR_ENTRYID) || id == PROP_ID(PR_RECORD_KEY) || id == PROP_ID(PR_INSTANCE_KEY)) {
-      if (m_uniqueName.empty() || !m_site.entry_id) return false;
-      binary = m_site.entry_id(m_uniqueName);
+      if (m_uniqueName.empty() || m_site.store == nullptr) return false;
+      binary = MakeMessageEntryId(m_site.store->StoreGuid(), m_site.folder, m_uniqueName);
     } else if (id == PROP_ID(PR_PARENT_ENTRYID)) {
       binary = m_site.folder_entry_id;
     } else if (id == PROP_ID(PR_STORE_ENTRYID)) {
       binary = m_site.store_entry_id;
     } else if (id == PROP_ID(PR_STORE_RECORD_KEY)) {
-      binary = m_site.store_record_key;
+      if (m_site.store == nullptr) return false;
+      const GUID guid = m_site.store->StoreGuid();
+      binary.assign(reinterpret_cast<const char*>(&guid), sizeof(guid));
     } else {
       identity = false;
     }
@@ -999,14 +1007,17 @@ class MessageObject : public PropObject<IMessage> {
   }
 
   std::vector<ULONG> Tags(bool unicode) override {
-    std::vector<ULONG> tags = {PR_OBJECT_TYPE, PR_ACCESS, PR_ACCESS_LEVEL, PR_MSG_STATUS, PR_STORE_SUPPORT_MASK};
-    if (!m_uniqueName.empty() && m_site.entry_id) {
+    std::vector<ULONG> tags = {PR_OBJECT_TYPE, PR_ACCESS, PR_ACCESS_LEVEL, PR_MSG_STATUS};
+    if (m_site.store != nullptr) {
+      tags.push_back(PR_STORE_SUPPORT_MASK);
+      tags.push_back(PR_STORE_RECORD_KEY);
+    }
+    if (!m_uniqueName.empty() && m_site.store != nullptr) {
       tags.push_back(PR_ENTRYID);
       tags.push_back(PR_RECORD_KEY);
     }
     if (!m_site.folder_entry_id.empty()) tags.push_back(PR_PARENT_ENTRYID);
     if (!m_site.store_entry_id.empty()) tags.push_back(PR_STORE_ENTRYID);
-    if (!m_site.store_record_key.empty()) tags.push_back(PR_STORE_RECORD_KEY);
     std::set<ULONG> ids;
     for (const ULONG tag : tags) ids.insert(PROP_ID(tag));
     auto add = [&](ULONG tag) {
@@ -1132,7 +1143,17 @@ class MessageObject : public PropObject<IMessage> {
     if (!before.empty()) m_site.store->SetProperties(owner, before);
   }
 
-  MessageSite m_site;
+  // What the stores of the library support; the same as the store object
+  // answers.
+  static LONG SupportMask(const StoreBackend& store) {
+    return static_cast<LONG>(STORE_ENTRYID_UNIQUE | STORE_MODIFY_OK | STORE_CREATE_OK | STORE_ATTACH_OK |
+                             STORE_NOTIFY_OK | STORE_MV_PROPS_OK | STORE_RTF_OK | STORE_RESTRICTION_OK | STORE_SORT_OK |
+                             STORE_HTML_OK | STORE_UNICODE_OK |
+                             (store.Kind() == StoreKind::kPublicFolders ? STORE_PUBLIC_FOLDERS : 0));
+  }
+
+  StoreMessageSite m_site;
+  IUnknown* m_owner;
   std::string m_uniqueName;
   std::unique_ptr<MimeMessage> m_model;
   std::string m_original;  // the bytes the store holds
@@ -1241,10 +1262,9 @@ HRESULT AttachObject::OpenOther(ULONG tag, REFIID iid, ULONG flags, LPUNKNOWN* o
   if ((flags & (MAPI_MODIFY | MAPI_CREATE)) != 0) return MAPI_E_NO_SUPPORT;
   std::unique_ptr<MimeMessage> inner = Model().OpenEmbeddedMessage(m_number);
   if (inner == nullptr) return MAPI_E_NOT_FOUND;
-  MessageSite site;
-  site.owner = static_cast<IUnknown*>(static_cast<IAttach*>(this));
   const std::string bytes = inner->Serialize();
-  *object = static_cast<IMessage*>(new MessageObject(site, "", std::move(inner), bytes, false, {}));
+  *object = static_cast<IMessage*>(
+      new MessageObject(StoreMessageSite(), static_cast<IAttach*>(this), std::move(inner), bytes, false, {}));
   return S_OK;
 }
 
@@ -1252,38 +1272,35 @@ HRESULT AttachObject::OpenOther(ULONG tag, REFIID iid, ULONG flags, LPUNKNOWN* o
 
 using namespace mapi_message;
 
-HRESULT OpenStoreMessage(const MessageSite& site, std::string_view unique_name, ULONG flags, IMessage** message) {
+HRESULT OpenStoreMessage(const StoreMessageSite& site, ULONG flags, LPMESSAGE* message) {
   if (message == nullptr || site.store == nullptr) return MAPI_E_INVALID_PARAMETER;
   *message = nullptr;
+  if (site.unique_name.empty()) {
+    // A new message, written by its first SaveChanges.
+    if (const HRESULT fault = MapiInjectedFault("IMessage::Create"); fault != S_OK) return fault;
+    std::unique_ptr<MimeMessage> model = MimeMessage::CreateEmpty();
+    MimeProperty unsent;
+    unsent.tag = PR_MESSAGE_FLAGS;
+    unsent.number = MSGFLAG_UNSENT | MSGFLAG_READ;
+    model->SetProperty(unsent);
+    *message = new MessageObject(site, nullptr, std::move(model), "", true, {});
+    return S_OK;
+  }
   if (const HRESULT fault = MapiInjectedFault("IMessage::Open"); fault != S_OK) return fault;
   MessageInfo info;
-  HRESULT result = site.store->GetMessageInfo(site.folder, unique_name, &info);
+  HRESULT result = site.store->GetMessageInfo(site.folder, site.unique_name, &info);
   if (FAILED(result)) return result;
   std::string bytes;
-  result = site.store->ReadMessage(site.folder, unique_name, &bytes);
+  result = site.store->ReadMessage(site.folder, site.unique_name, &bytes);
   if (FAILED(result)) return result;
   std::vector<SideProperty> side;
-  result = site.store->GetProperties({site.folder, std::string(unique_name)}, &side);
+  result = site.store->GetProperties({site.folder, site.unique_name}, &side);
   if (FAILED(result)) return result;
   std::unique_ptr<MimeMessage> model =
       MimeMessage::Parse(bytes, {info.flags, info.created_filetime, info.modified_filetime});
   if (model == nullptr) return MAPI_E_CORRUPT_DATA;
   const bool writable = (flags & (MAPI_MODIFY | MAPI_BEST_ACCESS)) != 0;
-  *message =
-      new MessageObject(site, std::string(unique_name), std::move(model), std::move(bytes), writable, std::move(side));
-  return S_OK;
-}
-
-HRESULT CreateStoreMessage(const MessageSite& site, IMessage** message) {
-  if (message == nullptr || site.store == nullptr) return MAPI_E_INVALID_PARAMETER;
-  *message = nullptr;
-  if (const HRESULT fault = MapiInjectedFault("IMessage::Create"); fault != S_OK) return fault;
-  std::unique_ptr<MimeMessage> model = MimeMessage::CreateEmpty();
-  MimeProperty flags;
-  flags.tag = PR_MESSAGE_FLAGS;
-  flags.number = MSGFLAG_UNSENT | MSGFLAG_READ;
-  model->SetProperty(flags);
-  *message = new MessageObject(site, "", std::move(model), "", true, {});
+  *message = new MessageObject(site, nullptr, std::move(model), std::move(bytes), writable, std::move(side));
   return S_OK;
 }
 

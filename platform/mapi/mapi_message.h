@@ -1,5 +1,6 @@
 // Messages and attachments of a store as IMessage and IAttach objects over
-// the MIME model (mime_message.h) and a store backend (store_backend.h).
+// the MIME model (mime_message.h) and a store backend (store_backend.h);
+// OpenStoreMessage (store_message.h) makes them.
 //
 // A message object reads the message's bytes and side properties when it is
 // opened and keeps every change in memory until SaveChanges, which writes
@@ -27,38 +28,10 @@
 // on in the fault-injection table.
 #pragma once
 
-#include <functional>
-#include <string>
-#include <string_view>
-
 #include "platform/mapi/mapi_interfaces.h"
 #include "platform/mapi/mapi_types.h"
-#include "platform/mapi/store_backend.h"
 
 namespace platform {
-
-// Where a message lives and what its identity properties answer.
-struct MessageSite {
-  StoreBackend* store = nullptr;
-  // Held (AddRef) while the message lives, so that the store stays open:
-  // the store or folder object that made the message. May be null.
-  IUnknown* owner = nullptr;
-  FolderId folder = kNoFolder;
-  // PR_ENTRYID (and PR_RECORD_KEY) of the message with this unique name.
-  std::function<std::string(std::string_view unique_name)> entry_id;
-  std::string folder_entry_id;   // PR_PARENT_ENTRYID
-  std::string store_entry_id;    // PR_STORE_ENTRYID
-  std::string store_record_key;  // PR_STORE_RECORD_KEY
-  ULONG store_support_mask = 0;  // PR_STORE_SUPPORT_MASK
-};
-
-// Opens a message of the folder. MAPI_E_NOT_FOUND for a message that is not
-// there, MAPI_E_CORRUPT_DATA for a file that is not a message. `flags`:
-// MAPI_MODIFY or MAPI_BEST_ACCESS allow changes; without them SaveChanges
-// answers MAPI_E_NO_ACCESS.
-HRESULT OpenStoreMessage(const MessageSite& site, std::string_view unique_name, ULONG flags, IMessage** message);
-// A new message of the folder; it is written by its first SaveChanges.
-HRESULT CreateStoreMessage(const MessageSite& site, IMessage** message);
 
 // The RTF text of a compressed RTF stream (the whole stream read from its
 // position); with MAPI_MODIFY, RTF written to the answered stream is

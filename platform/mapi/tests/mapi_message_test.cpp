@@ -13,10 +13,12 @@
 
 #include "platform/mapi/compressed_rtf.h"
 #include "platform/mapi/mapi.h"
+#include "platform/mapi/mapi_entryid.h"
 #include "platform/mapi/mapi_object.h"
 #include "platform/mapi/mapi_props.h"
 #include "platform/mapi/rtf_body.h"
 #include "platform/mapi/store_backend.h"
+#include "platform/mapi/store_message.h"
 #include "platform/win32/paths.h"
 
 namespace {
@@ -124,7 +126,9 @@ class MapiMessageTest : public ::testing::Test {
   void SetUp() override {
     m_buffers = MapiLiveBuffers();
     m_objects = MapiLiveObjects();
-    ASSERT_EQ(OpenMaildirStore(MailboxStoreFolder(u"MAIL01", u"ann"), StoreKind::kMailbox, true, &m_store), S_OK);
+    std::unique_ptr<StoreBackend> store;
+    ASSERT_EQ(OpenMaildirStore(MailboxStoreFolder(u"MAIL01", u"ann"), StoreKind::kMailbox, true, &store), S_OK);
+    m_store = std::move(store);
     m_folder = m_store->InboxFolder();
     ASSERT_EQ(m_store->WriteMessage(m_folder, kMessage, "", {}, &m_name), S_OK);
   }
@@ -134,14 +138,22 @@ class MapiMessageTest : public ::testing::Test {
     EXPECT_EQ(MapiLiveObjects(), m_objects) << "every object is released";
   }
 
-  MessageSite Site(StoreBackend* store = nullptr) {
-    MessageSite site;
-    site.store = store != nullptr ? store : m_store.get();
+  StoreMessageSite Site(std::string name, std::shared_ptr<StoreBackend> store = nullptr) {
+    StoreMessageSite site;
+    site.store = store != nullptr ? store : m_store;
     site.folder = m_folder;
-    site.entry_id = [](std::string_view name) { return "EID:" + std::string(name); };
-    site.folder_entry_id = "FOLDER";
-    site.store_support_mask = STORE_UNICODE_OK_FOR_TEST;
+    site.unique_name = std::move(name);
+    site.folder_entry_id = MakeFolderEntryId(m_store->StoreGuid(), m_folder);
     return site;
+  }
+
+  HRESULT Open(const std::string& name, ULONG flags, IMessage** message,
+               std::shared_ptr<StoreBackend> store = nullptr) {
+    return OpenStoreMessage(Site(name, std::move(store)), flags, message);
+  }
+
+  HRESULT Create(IMessage** message, std::shared_ptr<StoreBackend> store = nullptr) {
+    return OpenStoreMessage(Site("", std::move(store)), 0, message);
   }
 
   std::string Stored() {
@@ -200,10 +212,8 @@ class MapiMessageTest : public ::testing::Test {
     return bytes;
   }
 
-  static constexpr ULONG STORE_UNICODE_OK_FOR_TEST = 0x00040000u;
-
   ScopedMachineRoot m_root;
-  std::unique_ptr<StoreBackend> m_store;
+  std::shared_ptr<StoreBackend> m_store;
   FolderId m_folder = kNoFolder;
   std::string m_name;
   ULONG m_buffers = 0;
@@ -212,14 +222,14 @@ class MapiMessageTest : public ::testing::Test {
 
 TEST_F(MapiMessageTest, PropertiesComeFromTheMessageAndMissingOnesAreErrors) {
   Held<IMessage> message;
-  ASSERT_EQ(OpenStoreMessage(Site(), m_name, MAPI_BEST_ACCESS, &message), S_OK);
+  ASSERT_EQ(Open(m_name, MAPI_BEST_ACCESS, &message), S_OK);
   std::string text;
   Get(message.p, PR_SUBJECT_W, &text);
   EXPECT_EQ(text, "Quarterly report");
   Get(message.p, PR_SENDER_NAME_W, &text);
   EXPECT_EQ(text, "Ann Lee");
   Get(message.p, PR_ENTRYID, &text);
-  EXPECT_EQ(text, "EID:" + m_name);
+  EXPECT_EQ(text, MakeMessageEntryId(m_store->StoreGuid(), m_folder, m_name));
   EXPECT_EQ(Get(message.p, PR_MESSAGE_SIZE).Value.l, static_cast<LONG>(sizeof(kMessage) - 1));
   EXPECT_EQ(Get(message.p, PR_OBJECT_TYPE).Value.l, static_cast<LONG>(MAPI_MESSAGE));
   EXPECT_EQ(Get(message.p, PR_MESSAGE_FLAGS).Value.l, static_cast<LONG>(MSGFLAG_HASATTACH));
@@ -253,7 +263,7 @@ TEST_F(MapiMessageTest, PropertiesComeFromTheMessageAndMissingOnesAreErrors) {
 
 TEST_F(MapiMessageTest, ChangesAreInvisibleUntilSavedAndLeaveOtherPartsAlone) {
   Held<IMessage> message;
-  ASSERT_EQ(OpenStoreMessage(Site(), m_name, MAPI_BEST_ACCESS, &message), S_OK);
+  ASSERT_EQ(Open(m_name, MAPI_BEST_ACCESS, &message), S_OK);
   ASSERT_EQ(Set(message.p, Text(PR_SUBJECT_W, u"RE: <%Subject%> report")), S_OK);
   SPropValue importance{};
   importance.ulPropTag = PR_IMPORTANCE;
@@ -281,7 +291,7 @@ TEST_F(MapiMessageTest, ChangesAreInvisibleUntilSavedAndLeaveOtherPartsAlone) {
   EXPECT_EQ(Stored(), kMessage);
   {
     Held<IMessage> other;
-    ASSERT_EQ(OpenStoreMessage(Site(), m_name, 0, &other), S_OK);
+    ASSERT_EQ(Open(m_name, 0, &other), S_OK);
     std::string text;
     Get(other.p, PR_SUBJECT_W, &text);
     EXPECT_EQ(text, "Quarterly report");
@@ -298,7 +308,7 @@ TEST_F(MapiMessageTest, ChangesAreInvisibleUntilSavedAndLeaveOtherPartsAlone) {
   EXPECT_EQ(saved.substr(saved.find("\n--outer\n")), body);
 
   Held<IMessage> reopened;
-  ASSERT_EQ(OpenStoreMessage(Site(), m_name, 0, &reopened), S_OK);
+  ASSERT_EQ(Open(m_name, 0, &reopened), S_OK);
   std::string text;
   Get(reopened.p, PR_MESSAGE_CLASS_W, &text);
   EXPECT_EQ(text, "IPM.Note.Archived");
@@ -309,7 +319,7 @@ TEST_F(MapiMessageTest, ChangesAreInvisibleUntilSavedAndLeaveOtherPartsAlone) {
 
 TEST_F(MapiMessageTest, CategoriesAreTheKeywordsHeader) {
   Held<IMessage> message;
-  ASSERT_EQ(OpenStoreMessage(Site(), m_name, MAPI_BEST_ACCESS, &message), S_OK);
+  ASSERT_EQ(Open(m_name, MAPI_BEST_ACCESS, &message), S_OK);
   MAPINAMEID name{const_cast<GUID*>(&PS_PUBLIC_STRINGS), MNID_STRING, {}};
   name.Kind.lpwstrName = const_cast<char16_t*>(u"Keywords");
   LPMAPINAMEID names[] = {&name};
@@ -332,7 +342,7 @@ TEST_F(MapiMessageTest, CategoriesAreTheKeywordsHeader) {
 
 TEST_F(MapiMessageTest, AttachmentsAreReadAsStreamsAndAddedAndDeleted) {
   Held<IMessage> message;
-  ASSERT_EQ(OpenStoreMessage(Site(), m_name, MAPI_BEST_ACCESS, &message), S_OK);
+  ASSERT_EQ(Open(m_name, MAPI_BEST_ACCESS, &message), S_OK);
   {
     Held<IMAPITable> table;
     ASSERT_EQ(message->GetAttachmentTable(MAPI_UNICODE, &table), S_OK);
@@ -382,7 +392,7 @@ TEST_F(MapiMessageTest, AttachmentsAreReadAsStreamsAndAddedAndDeleted) {
   ASSERT_EQ(message->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
 
   Held<IMessage> reopened;
-  ASSERT_EQ(OpenStoreMessage(Site(), m_name, 0, &reopened), S_OK);
+  ASSERT_EQ(Open(m_name, 0, &reopened), S_OK);
   Held<IAttach> attach;
   ASSERT_EQ(reopened->OpenAttach(0, nullptr, 0, &attach), S_OK);
   std::string text;
@@ -396,7 +406,7 @@ TEST_F(MapiMessageTest, AttachmentsAreReadAsStreamsAndAddedAndDeleted) {
 
 TEST_F(MapiMessageTest, RecipientsAreRowsAndAreAdded) {
   Held<IMessage> message;
-  ASSERT_EQ(OpenStoreMessage(Site(), m_name, MAPI_BEST_ACCESS, &message), S_OK);
+  ASSERT_EQ(Open(m_name, MAPI_BEST_ACCESS, &message), S_OK);
   LPADRLIST list = nullptr;
   ASSERT_EQ(MAPIAllocateBuffer(CbNewADRLIST(1), reinterpret_cast<LPVOID*>(&list)), S_OK);
   list->cEntries = 1;
@@ -428,7 +438,7 @@ TEST_F(MapiMessageTest, RecipientsAreRowsAndAreAdded) {
 
 TEST_F(MapiMessageTest, TheRtfBodyIsReadAndWrittenThroughStreams) {
   Held<IMessage> message;
-  ASSERT_EQ(OpenStoreMessage(Site(), m_name, MAPI_BEST_ACCESS, &message), S_OK);
+  ASSERT_EQ(Open(m_name, MAPI_BEST_ACCESS, &message), S_OK);
   {
     Held<IUnknown> compressed;
     ASSERT_EQ(message->OpenProperty(PR_RTF_COMPRESSED, &IID_IStream, 0, 0, &compressed), S_OK);
@@ -471,7 +481,7 @@ TEST_F(MapiMessageTest, FailedSavesLeaveTheStoredMessageAsItWas) {
   // An injected failure.
   {
     Held<IMessage> message;
-    ASSERT_EQ(OpenStoreMessage(Site(), m_name, MAPI_BEST_ACCESS, &message), S_OK);
+    ASSERT_EQ(Open(m_name, MAPI_BEST_ACCESS, &message), S_OK);
     ASSERT_EQ(Set(message.p, Text(PR_SUBJECT_W, u"Changed")), S_OK);
     SetMapiFault("IMessage::SaveChanges", 1, MAPI_E_DISK_ERROR);
     EXPECT_EQ(message->SaveChanges(KEEP_OPEN_READWRITE), MAPI_E_DISK_ERROR);
@@ -482,14 +492,14 @@ TEST_F(MapiMessageTest, FailedSavesLeaveTheStoredMessageAsItWas) {
   }
   // The store fails to write the message after the side properties were
   // written: they are put back.
-  FailingStore failing(*m_store);
+  auto failing = std::make_shared<FailingStore>(*m_store);
   const std::string before = Stored();
   {
     Held<IMessage> message;
-    ASSERT_EQ(OpenStoreMessage(Site(&failing), m_name, MAPI_BEST_ACCESS, &message), S_OK);
+    ASSERT_EQ(Open(m_name, MAPI_BEST_ACCESS, &message, failing), S_OK);
     ASSERT_EQ(Set(message.p, Text(PR_SUBJECT_W, u"Again")), S_OK);
     ASSERT_EQ(Set(message.p, Text(PR_MESSAGE_CLASS_W, u"IPM.Note.Lost")), S_OK);
-    failing.fail_write = true;
+    failing->fail_write = true;
     EXPECT_EQ(message->SaveChanges(KEEP_OPEN_READWRITE), MAPI_E_DISK_ERROR);
   }
   EXPECT_EQ(Stored(), before);
@@ -499,7 +509,7 @@ TEST_F(MapiMessageTest, FailedSavesLeaveTheStoredMessageAsItWas) {
   // A new message whose write fails leaves no message behind.
   {
     Held<IMessage> message;
-    ASSERT_EQ(CreateStoreMessage(Site(&failing), &message), S_OK);
+    ASSERT_EQ(Create(&message, failing), S_OK);
     ASSERT_EQ(Set(message.p, Text(PR_SUBJECT_W, u"New")), S_OK);
     EXPECT_EQ(message->SaveChanges(0), MAPI_E_DISK_ERROR);
   }
@@ -511,7 +521,7 @@ TEST_F(MapiMessageTest, FailedSavesLeaveTheStoredMessageAsItWas) {
 TEST_F(MapiMessageTest, ReadFlagTakesEffectAtOnceAndNewMessagesAreWritten) {
   {
     Held<IMessage> message;
-    ASSERT_EQ(OpenStoreMessage(Site(), m_name, MAPI_BEST_ACCESS, &message), S_OK);
+    ASSERT_EQ(Open(m_name, MAPI_BEST_ACCESS, &message), S_OK);
     ASSERT_EQ(message->SetReadFlag(0), S_OK);
   }
   MessageInfo info;
@@ -520,7 +530,7 @@ TEST_F(MapiMessageTest, ReadFlagTakesEffectAtOnceAndNewMessagesAreWritten) {
   EXPECT_EQ(Stored(), kMessage);
 
   Held<IMessage> created;
-  ASSERT_EQ(CreateStoreMessage(Site(), &created), S_OK);
+  ASSERT_EQ(Create(&created), S_OK);
   ASSERT_EQ(Set(created.p, Text(PR_SUBJECT_W, u"Draft")), S_OK);
   ASSERT_EQ(Set(created.p, Text(PR_BODY_W, u"Body\r\n")), S_OK);
   HRESULT result = S_OK;
@@ -533,7 +543,7 @@ TEST_F(MapiMessageTest, ReadFlagTakesEffectAtOnceAndNewMessagesAreWritten) {
   ASSERT_EQ(m_store->ListMessages(m_folder, &messages), S_OK);
   ASSERT_EQ(messages.size(), 2u);
   const std::string name = messages[0].unique_name == m_name ? messages[1].unique_name : messages[0].unique_name;
-  EXPECT_EQ(entry, "EID:" + name);
+  EXPECT_EQ(entry, MakeMessageEntryId(m_store->StoreGuid(), m_folder, name));
   std::string bytes;
   ASSERT_EQ(m_store->ReadMessage(m_folder, name, &bytes), S_OK);
   EXPECT_NE(bytes.find("Subject: Draft"), std::string::npos);
@@ -543,9 +553,9 @@ TEST_F(MapiMessageTest, ACorruptMessageFileIsAnError) {
   std::string name;
   ASSERT_EQ(m_store->WriteMessage(m_folder, "\n", "", {}, &name), S_OK);
   Held<IMessage> message;
-  EXPECT_EQ(OpenStoreMessage(Site(), name, 0, &message), MAPI_E_CORRUPT_DATA);
+  EXPECT_EQ(Open(name, 0, &message), MAPI_E_CORRUPT_DATA);
   EXPECT_EQ(message.p, nullptr);
-  EXPECT_EQ(OpenStoreMessage(Site(), "no-such-message", 0, &message), MAPI_E_NOT_FOUND);
+  EXPECT_EQ(Open("no-such-message", 0, &message), MAPI_E_NOT_FOUND);
 }
 
 }  // namespace
