@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/loader/loader.h"
+#include "platform/mapi/mapi_message.h"
 
 namespace {
 
@@ -62,14 +63,15 @@ HRESULT MAPILogonEx(ULONG_PTR, LPWSTR, LPWSTR, ULONG, LPMAPISESSION* lppSession)
   return MAPI_E_NOT_FOUND;
 }
 
-HRESULT RTFSync(LPMESSAGE, ULONG, BOOL* lpfMessageUpdated) {
+// A message's plain, HTML and RTF bodies are made from one another whenever
+// one is written (mapi_message.h): they are always in step.
+HRESULT RTFSync(LPMESSAGE lpMessage, ULONG, BOOL* lpfMessageUpdated) {
   if (lpfMessageUpdated != nullptr) *lpfMessageUpdated = FALSE;
-  return MAPI_E_NO_SUPPORT;
+  return lpMessage != nullptr ? S_OK : MAPI_E_INVALID_PARAMETER;
 }
 
-HRESULT WrapCompressedRTFStream(LPSTREAM, ULONG, LPSTREAM* lpUncompressedRTFStream) {
-  if (lpUncompressedRTFStream != nullptr) *lpUncompressedRTFStream = nullptr;
-  return MAPI_E_NO_SUPPORT;
+HRESULT WrapCompressedRTFStream(LPSTREAM lpCompressedRTFStream, ULONG ulFlags, LPSTREAM* lpUncompressedRTFStream) {
+  return platform::WrapCompressedRtf(lpCompressedRTFStream, ulFlags, lpUncompressedRTFStream);
 }
 
 SCODE OpenIMsgSession(LPMALLOC, ULONG, LPMSGSESS* lppMsgSess) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/stream.h"
 #include "platform/mapi/compressed_rtf.h"
 #include "platform/mapi/mapi.h"
 #include "platform/mapi/mapi_entryid.h"
@@ -443,7 +444,8 @@ TEST_F(MapiMessageTest, TheRtfBodyIsReadAndWrittenThroughStreams) {
     Held<IUnknown> compressed;
     ASSERT_EQ(message->OpenProperty(PR_RTF_COMPRESSED, &IID_IStream, 0, 0, &compressed), S_OK);
     Held<IStream> rtf;
-    ASSERT_EQ(WrapCompressedRtf(static_cast<IStream*>(compressed.p), 0, &rtf), S_OK);
+    // Through the library's entry point, as the body actions call it.
+    ASSERT_EQ(WrapCompressedRTFStream(static_cast<IStream*>(compressed.p), 0, &rtf), S_OK);
     RtfBodyKind kind = RtfBodyKind::kRtf;
     std::u16string html;
     ASSERT_TRUE(DecapsulateRtf(ReadStream(rtf.p), kind, html));
@@ -475,6 +477,55 @@ TEST_F(MapiMessageTest, TheRtfBodyIsReadAndWrittenThroughStreams) {
   Held<IUnknown> none;
   EXPECT_EQ(message->OpenProperty(PR_EXPIRY_TIME, &IID_IStream, 0, 0, &none), MAPI_E_INTERFACE_NOT_SUPPORTED);
   EXPECT_EQ(message->OpenProperty(PR_SENDER_ENTRYID, &IID_IStream, 0, 0, &none), MAPI_E_NOT_FOUND);
+}
+
+TEST_F(MapiMessageTest, TheRtfWrapperRefusesWhatIsNoCompressedRtf) {
+  struct Case {
+    std::string bytes;
+    ULONG flags;
+    HRESULT expected;
+  };
+  const Case cases[] = {
+      {"", 0, MAPI_E_NOT_FOUND},
+      {"not compressed RTF at all", 0, MAPI_E_CORRUPT_DATA},
+      {"", MAPI_MODIFY | MAPI_CREATE, S_OK},
+      {CompressRtf("{\\rtf1 x}"), 0, S_OK},
+  };
+  for (const Case& c : cases) {
+    IStream* compressed = nullptr;
+    ASSERT_EQ(CreateMemoryStream(c.bytes.data(), c.bytes.size(), &compressed), S_OK);
+    Held<IStream> rtf;
+    EXPECT_EQ(WrapCompressedRtf(compressed, c.flags, &rtf), c.expected) << c.bytes;
+    EXPECT_EQ(rtf.p == nullptr, FAILED(c.expected));
+    compressed->Release();
+  }
+  // A store that keeps RTF uncompressed gets it so.
+  IStream* compressed = nullptr;
+  ASSERT_EQ(CreateMemoryStream(nullptr, 0, &compressed), S_OK);
+  {
+    Held<IStream> rtf;
+    ASSERT_EQ(WrapCompressedRtf(compressed, MAPI_MODIFY | MAPI_CREATE | STORE_UNCOMPRESSED_RTF, &rtf), S_OK);
+    ULONG written = 0;
+    ASSERT_EQ(rtf->Write("{\\rtf1 y}", 9, &written), S_OK);
+    ASSERT_EQ(rtf->Commit(STGC_DEFAULT), S_OK);
+  }
+  LARGE_INTEGER start;
+  start.QuadPart = 0;
+  ASSERT_EQ(compressed->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
+  const std::string stored = ReadStream(compressed);
+  compressed->Release();
+  ASSERT_EQ(stored.size(), kCompressedRtfHeaderSize + 9);
+  EXPECT_EQ(stored.substr(8, 4), "MELA");
+  std::string back;
+  ASSERT_EQ(DecompressRtf(stored, back), CompressedRtfError::kNone);
+  EXPECT_EQ(back, "{\\rtf1 y}");
+
+  // The bodies are always in step: RTFSync has nothing to do.
+  Held<IMessage> message;
+  ASSERT_EQ(Open(m_name, MAPI_BEST_ACCESS, &message), S_OK);
+  BOOL updated = TRUE;
+  EXPECT_EQ(RTFSync(message.p, 1, &updated), S_OK);
+  EXPECT_FALSE(updated);
 }
 
 TEST_F(MapiMessageTest, FailedSavesLeaveTheStoredMessageAsItWas) {
