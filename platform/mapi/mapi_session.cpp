@@ -294,8 +294,7 @@ class CAddrBook : public MapiPropObject<IAddrBook> {
 
   // Replaces the entry's values with the resolved ones (the entry's other
   // values, such as PR_RECIPIENT_TYPE, are kept).
-  static HRESULT ResolveTo(ADRENTRY* entry, const std::u16string& shown, const std::u16string& address,
-                           bool unicode) {
+  static HRESULT ResolveTo(ADRENTRY* entry, const std::u16string& shown, const std::u16string& address, bool unicode) {
     const std::u16string type = u"SMTP";
     const std::string id = OneOffEntryId(shown, type, address);
     std::string narrowAddress;

@@ -87,7 +87,7 @@ TEST_F(MapiEntryPointsTest, TheWrapperReadsAndWritesCompressedRtf) {
   LARGE_INTEGER start{};
   property->Seek(start, STREAM_SEEK_SET, nullptr);
   EXPECT_EQ(ReadAll(property), compressed) << "released without a commit";
-  ASSERT_EQ(WrapCompressedRTFStream(property, MAPI_MODIFY, &text), S_OK);
+  ASSERT_EQ(WrapCompressedRTFStream(property, MAPI_MODIFY | MAPI_CREATE, &text), S_OK);
   ASSERT_EQ(text->Write(changed.data(), static_cast<ULONG>(changed.size()), &written), S_OK);
   ASSERT_EQ(text->Commit(0), S_OK);
   text->Release();
@@ -97,7 +97,7 @@ TEST_F(MapiEntryPointsTest, TheWrapperReadsAndWritesCompressedRtf) {
   EXPECT_EQ(back, changed);
 
   // A store that keeps RTF uncompressed gets the plain form.
-  ASSERT_EQ(WrapCompressedRTFStream(property, MAPI_MODIFY | STORE_UNCOMPRESSED_RTF, &text), S_OK);
+  ASSERT_EQ(WrapCompressedRTFStream(property, MAPI_MODIFY | MAPI_CREATE | STORE_UNCOMPRESSED_RTF, &text), S_OK);
   ASSERT_EQ(text->Write(rtf.data(), static_cast<ULONG>(rtf.size()), &written), S_OK);
   ASSERT_EQ(text->Commit(0), S_OK);
   text->Release();
