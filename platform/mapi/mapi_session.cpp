@@ -533,8 +533,17 @@ class CMapiSession : public MapiObject<IMAPISession> {
         return S_OK;
       }
     }
+    const ProfileStore* known = nullptr;
+    for (const ProfileStore& candidate : m_stores) {
+      ULONG same = FALSE;
+      const std::string knownId = StoreEntryId(candidate);
+      CompareMapiEntryIds(static_cast<ULONG>(knownId.size()),
+                          reinterpret_cast<LPENTRYID>(const_cast<char*>(knownId.data())), static_cast<ULONG>(id.size()),
+                          reinterpret_cast<LPENTRYID>(const_cast<char*>(id.data())), &same);
+      if (same) known = &candidate;
+    }
     auto store = std::make_shared<StoreContext>();
-    HRESULT hr = OpenStoreBackend(parts, &store->backend);
+    HRESULT hr = OpenStoreBackend(parts, known != nullptr, &store->backend);
     if (FAILED(hr)) return hr;
     store->guid = store->backend->StoreGuid();
     store->entry_id = id;
@@ -544,16 +553,9 @@ class CMapiSession : public MapiObject<IMAPISession> {
       case StoreKind::kPublicFolders: store->display_name = u"Public Folders"; break;
       case StoreKind::kArchive: store->display_name = u"Personal Folders"; break;
     }
-    for (const ProfileStore& known : m_stores) {
-      ULONG same = FALSE;
-      const std::string knownId = StoreEntryId(known);
-      CompareMapiEntryIds(static_cast<ULONG>(knownId.size()),
-                          reinterpret_cast<LPENTRYID>(const_cast<char*>(knownId.data())), static_cast<ULONG>(id.size()),
-                          reinterpret_cast<LPENTRYID>(const_cast<char*>(id.data())), &same);
-      if (same) {
-        if (!known.display_name.empty()) store->display_name = known.display_name;
-        store->is_default = known.is_default;
-      }
+    if (known != nullptr) {
+      if (!known->display_name.empty()) store->display_name = known->display_name;
+      store->is_default = known->is_default;
     }
     m_open[id] = store;
     *out = store;

@@ -181,6 +181,46 @@ TEST_F(MapiProfileTest, ProfilesAreMadeOnceAndDeletedWithTheirSecrets) {
   EXPECT_EQ(services->GetMsgServiceTable(MAPI_UNICODE, &gone), MAPI_E_NOT_FOUND);
 }
 
+TEST_F(MapiProfileTest, AnArchiveProfileLogsOnToItsFileAndMakesItOnce) {
+  std::filesystem::create_directories(m_root.Path() + "/drive_c/mail");
+  ASSERT_EQ(m_admin->CreateProfile(W(u"Archive"), nullptr, 0, MAPI_UNICODE), S_OK);
+  MAPIUID uid = AddService(u"Archive", u"MSPST MS");
+  SPropValue props[2] = {};
+  props[0].ulPropTag = PR_DISPLAY_NAME_W;
+  props[0].Value.lpszW = W(u"2024");
+  props[1].ulPropTag = PR_PST_PATH_W;
+  props[1].Value.lpszW = W(u"C:\\mail\\2024.pst");
+  {
+    Held<IMsgServiceAdmin> services;
+    ASSERT_EQ(m_admin->AdminServices(W(u"Archive"), nullptr, 0, MAPI_UNICODE, &services), S_OK);
+    ASSERT_EQ(services->ConfigureMsgService(&uid, 0, MAPI_UNICODE, 2, props), S_OK);
+  }
+  for (int logon = 0; logon < 2; ++logon) {
+    Held<IMAPISession> session;
+    ASSERT_EQ(MAPILogonEx(0, W(u"Archive"), nullptr, MAPI_UNICODE | MAPI_NT_SERVICE | MAPI_EXTENDED, &session), S_OK);
+    Held<IMAPITable> table;
+    ASSERT_EQ(session->GetMsgStoresTable(MAPI_UNICODE, &table), S_OK);
+    LPSRowSet rows = nullptr;
+    ASSERT_EQ(table->QueryRows(10, 0, &rows), S_OK);
+    ASSERT_EQ(rows->cRows, 1u);
+    EXPECT_EQ(std::u16string(rows->aRow[0].lpProps[1].Value.lpszW), u"2024");
+    Held<IMsgStore> store;
+    ASSERT_EQ(session->OpenMsgStore(0, rows->aRow[0].lpProps[0].Value.bin.cb,
+                                    reinterpret_cast<LPENTRYID>(rows->aRow[0].lpProps[0].Value.bin.lpb), nullptr,
+                                    MDB_NO_DIALOG | MDB_WRITE, &store),
+              S_OK);
+    FreeProws(rows);
+    ULONG type = 0;
+    Held<IMAPIFolder> top;
+    ASSERT_EQ(store->OpenEntry(0, nullptr, nullptr, MAPI_MODIFY, &type, reinterpret_cast<LPUNKNOWN*>(&top)), S_OK);
+    Held<IMAPIFolder> folder;
+    // The folder made at the first logon is there at the second.
+    EXPECT_EQ(top->CreateFolder(FOLDER_GENERIC, W(u"Kept"), nullptr, nullptr, MAPI_UNICODE, &folder),
+              logon == 0 ? S_OK : MAPI_E_COLLISION);
+  }
+  EXPECT_TRUE(std::filesystem::exists(m_root.Path() + "/drive_c/mail/2024.pst"));
+}
+
 TEST_F(MapiProfileTest, TheMailServerServiceMakesTheSectionsItsSettingsGoInto) {
   MakeMailboxProfile(u"P1");
   Held<IMsgServiceAdmin> services;
@@ -470,8 +510,20 @@ TEST_F(MapiStoreTest, AMoveIntoAnArchiveWritesTheTargetFirstAndAFailureLeavesBot
   OpenMailbox(&store);
   Held<IMAPIFolder> folder;
   OpenInbox(store.p, &folder);
-  // Drive C: is a folder of the machine root.
+  // Drive C: is a folder of the machine root. An entry ID alone opens an
+  // archive that is there and makes none.
   std::filesystem::create_directories(m_root.Path() + "/drive_c/archive");
+  const std::string missingId = platform::MakeArchiveStoreEntryId(u"C:\\archive\\missing.pst");
+  Held<IMsgStore> missing;
+  EXPECT_EQ(m_session->OpenMsgStore(0, static_cast<ULONG>(missingId.size()),
+                                    reinterpret_cast<LPENTRYID>(const_cast<char*>(missingId.data())), nullptr,
+                                    MDB_NO_DIALOG, &missing),
+            MAPI_E_NOT_FOUND);
+  EXPECT_FALSE(std::filesystem::exists(m_root.Path() + "/drive_c/archive/missing.pst"));
+  {
+    std::unique_ptr<platform::StoreBackend> made;
+    ASSERT_EQ(platform::OpenArchiveStore(m_root.Path() + "/drive_c/archive/2025.pst", true, &made), S_OK);
+  }
   const std::string archiveId = platform::MakeArchiveStoreEntryId(u"C:\\archive\\2025.pst");
   Held<IMsgStore> archive;
   ASSERT_EQ(m_session->OpenMsgStore(0, static_cast<ULONG>(archiveId.size()),
