@@ -29,9 +29,7 @@ void CheckEntryId(std::string_view bytes) {
         again = platform::MakeArchiveStoreEntryId(parts.path);
       }
       break;
-    case platform::EntryKind::kFolder:
-      again = platform::MakeFolderEntryId(parts.store, parts.folder);
-      break;
+    case platform::EntryKind::kFolder: again = platform::MakeFolderEntryId(parts.store, parts.folder); break;
     case platform::EntryKind::kMessage:
       again = platform::MakeMessageEntryId(parts.store, parts.folder, parts.unique_name);
       break;
