@@ -1,11 +1,16 @@
 #include "platform/mapi/mapi.h"
 
 #include <atomic>
+#include <strings.h>
+
 #include <cstring>
+#include <string>
 #include <mutex>
 
 #include "platform/loader/loader.h"
 #include "platform/mapi/mapi_internal.h"
+#include "platform/win32/find.h"
+#include "platform/win32/folders.h"
 
 namespace {
 
@@ -41,7 +46,33 @@ const platform::BuiltinModule kModule = {platform::kMapiModuleName, kEntryPoints
                                          sizeof(kEntryPoints) / sizeof(kEntryPoints[0]), kMessages,
                                          sizeof(kMessages) / sizeof(kMessages[0])};
 
+const platform::BuiltinEntryPoint kStubEntryPoints[] = {
+    {"FGetComponentPath", platform::BuiltinEntry(&FGetComponentPath)},
+};
+
+const platform::BuiltinModule kStubModule = {platform::kMapiStubModuleName, kStubEntryPoints,
+                                             sizeof(kStubEntryPoints) / sizeof(kStubEntryPoints[0]), nullptr, 0};
+
 }  // namespace
+
+BOOL FGetComponentPath(LPCSTR szComponent, LPSTR, LPSTR szDllPath, DWORD cchBufferSize, BOOL) {
+  if (szComponent == nullptr || szDllPath == nullptr || cchBufferSize == 0) return FALSE;
+  szDllPath[0] = 0;
+  if (strcasecmp(szComponent, "{473FF9A0-D659-11D1-A4B2-006008AF820E}") != 0) return FALSE;
+  char16_t folder[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return FALSE;
+  std::string path;
+  for (UINT i = 0; i < length; ++i) {
+    if (folder[i] >= 0x100) return FALSE;  // no 8-bit form
+    path.push_back(static_cast<char>(folder[i]));
+  }
+  if (!path.empty() && path.back() != '\\') path.push_back('\\');
+  path += "MAPISVC.INF";
+  if (path.size() + 1 > cchBufferSize) return FALSE;
+  std::memcpy(szDllPath, path.c_str(), path.size() + 1);
+  return TRUE;
+}
 
 HRESULT MAPIInitialize(LPVOID) {
   const HRESULT failure = g_initializeFailure.load();
@@ -61,16 +92,6 @@ void MAPIUninitialize() {
   --g_processInitializations;
 }
 
-HRESULT RTFSync(LPMESSAGE, ULONG, BOOL* lpfMessageUpdated) {
-  if (lpfMessageUpdated != nullptr) *lpfMessageUpdated = FALSE;
-  return MAPI_E_NO_SUPPORT;
-}
-
-HRESULT WrapCompressedRTFStream(LPSTREAM, ULONG, LPSTREAM* lpUncompressedRTFStream) {
-  if (lpUncompressedRTFStream != nullptr) *lpUncompressedRTFStream = nullptr;
-  return MAPI_E_NO_SUPPORT;
-}
-
 SCODE OpenIMsgSession(LPMALLOC, ULONG, LPMSGSESS* lppMsgSess) {
   if (lppMsgSess != nullptr) *lppMsgSess = nullptr;
   return MAPI_E_NO_SUPPORT;
@@ -86,9 +107,15 @@ SCODE OpenIMsgOnIStg(LPMSGSESS, LPALLOCATEBUFFER, LPALLOCATEMORE, LPFREEBUFFER, 
 
 namespace platform {
 
-void RegisterMapiModule() { RegisterBuiltinModule(&kModule); }
+void RegisterMapiModule() {
+  RegisterBuiltinModule(&kModule);
+  RegisterBuiltinModule(&kStubModule);
+}
 
-void UnregisterMapiModule() { UnregisterBuiltinModule(&kModule); }
+void UnregisterMapiModule() {
+  UnregisterBuiltinModule(&kModule);
+  UnregisterBuiltinModule(&kStubModule);
+}
 
 void SetMapiInitializeFailure(HRESULT code) { g_initializeFailure = code; }
 

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <new>
 
+#include "platform/adsi/adsi.h"
 #include "platform/mapi/mapi.h"
 #include "platform/mapi/mapi_entryid.h"
 #include "platform/mapi/mapi_internal.h"
@@ -73,6 +74,88 @@ bool LooksLikeAddress(const std::u16string& text) {
   return true;
 }
 
+// A value for an LDAP filter: the characters a filter gives meaning to are
+// escaped, so a name cannot change what the filter asks.
+std::u16string FilterValue(const std::u16string& text) {
+  static const char16_t kDigits[] = u"0123456789abcdef";
+  std::u16string escaped;
+  for (char16_t c : text) {
+    if (c == u'*' || c == u'(' || c == u')' || c == u'\\' || c == 0) {
+      escaped += u'\\';
+      escaped += kDigits[(c >> 4) & 15];
+      escaped += kDigits[c & 15];
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+// A directory entry an address-book name stands for.
+struct DirectoryMatch {
+  std::u16string display_name;
+  std::u16string address;
+};
+
+std::u16string ColumnText(IDirectorySearch* search, ADS_SEARCH_HANDLE handle, const char16_t* name) {
+  ADS_SEARCH_COLUMN column{};
+  std::u16string attribute(name);
+  if (search->GetColumn(handle, attribute.data(), &column) != S_OK) return std::u16string();
+  std::u16string text;
+  if (column.dwNumValues > 0 && column.pADsValues != nullptr && column.pADsValues[0].CaseIgnoreString != nullptr &&
+      column.dwADsType != ADSTYPE_OCTET_STRING && column.dwADsType != ADSTYPE_INTEGER &&
+      column.dwADsType != ADSTYPE_BOOLEAN && column.dwADsType != ADSTYPE_LARGE_INTEGER) {
+    text = column.pADsValues[0].CaseIgnoreString;
+  }
+  search->FreeColumn(&column);
+  return text;
+}
+
+// The directory's mail recipients whose name, account or address is the
+// text (at most two: enough to tell one from many). False when the
+// directory cannot be asked.
+bool FindInDirectory(const std::u16string& text, std::vector<DirectoryMatch>* matches) {
+  matches->clear();
+  IADs* root = nullptr;
+  if (FAILED(ADsGetObject(u"LDAP://RootDSE", IID_IADs, reinterpret_cast<void**>(&root)))) return false;
+  VARIANT context;
+  VariantInit(&context);
+  const HRESULT got = root->Get(u"defaultNamingContext", &context);
+  root->Release();
+  if (FAILED(got) || context.vt != VT_BSTR || context.bstrVal == nullptr) {
+    VariantClear(&context);
+    return false;
+  }
+  std::u16string path = u"LDAP://";
+  for (const char16_t* c = context.bstrVal; *c != 0; ++c) {
+    if (*c == u'/') path += u'\\';
+    path += *c;
+  }
+  VariantClear(&context);
+  IDirectorySearch* search = nullptr;
+  if (FAILED(ADsGetObject(path.c_str(), IID_IDirectorySearch, reinterpret_cast<void**>(&search)))) return false;
+  const std::u16string value = FilterValue(text);
+  std::u16string filter = u"(&(mail=*)(|(displayName=" + value + u")(cn=" + value + u")(sAMAccountName=" + value +
+                          u")(mail=" + value + u")(proxyAddresses=smtp:" + value + u")))";
+  char16_t displayName[] = u"displayName", mail[] = u"mail";
+  LPWSTR attributes[] = {displayName, mail};
+  ADS_SEARCH_HANDLE handle = nullptr;
+  HRESULT hr = search->ExecuteSearch(filter.data(), attributes, 2, &handle);
+  bool asked = SUCCEEDED(hr);
+  if (asked) {
+    for (hr = search->GetFirstRow(handle); hr == S_OK && matches->size() < 2; hr = search->GetNextRow(handle)) {
+      DirectoryMatch match;
+      match.display_name = ColumnText(search, handle, u"displayName");
+      match.address = ColumnText(search, handle, u"mail");
+      if (!match.address.empty()) matches->push_back(match);
+    }
+    if (FAILED(hr)) asked = false;
+    search->CloseSearchHandle(handle);
+  }
+  search->Release();
+  return asked;
+}
+
 class CAddrBook : public MapiPropObject<IAddrBook> {
  public:
   HRESULT OpenEntry(ULONG, LPENTRYID, LPCIID, ULONG, ULONG* lpulObjType, LPUNKNOWN* lppUnk) override {
@@ -115,14 +198,18 @@ class CAddrBook : public MapiPropObject<IAddrBook> {
     return MAPI_E_USER_CANCEL;  // a dialog
   }
 
-  // Each unresolved entry (no PR_ENTRYID) whose display name is an Internet
-  // address becomes that address's one-off entry; MAPI_E_NOT_FOUND when an
-  // entry stays unresolved (the others keep their resolution).
+  // Each unresolved entry (no PR_ENTRYID) is looked up by its display name
+  // among the directory's mail recipients (display name, account, address);
+  // one that the directory does not know but that is an Internet address
+  // becomes that address's one-off entry. MAPI_E_AMBIGUOUS_RECIP when a name
+  // fits several recipients, MAPI_E_NOT_FOUND when an entry stays
+  // unresolved (the others keep their resolution either way).
   HRESULT ResolveName(ULONG_PTR, ULONG ulFlags, LPTSTR, LPADRLIST lpAdrList) override {
     if (lpAdrList == nullptr) return MAPI_E_INVALID_PARAMETER;
     if ((ulFlags & MAPI_DIALOG) != 0) return MAPI_E_USER_CANCEL;
     if (const HRESULT fault = MapiInjectedFault("IAddrBook::ResolveName"); fault != S_OK) return fault;
     bool unresolved = false;
+    bool ambiguous = false;
     for (ULONG i = 0; i < lpAdrList->cEntries; ++i) {
       ADRENTRY& entry = lpAdrList->aEntries[i];
       if (FindProp(entry.cValues, entry.rgPropVals, PR_ENTRYID) != nullptr) continue;
@@ -134,13 +221,25 @@ class CAddrBook : public MapiPropObject<IAddrBook> {
       }
       std::u16string address = name;
       if (address.size() > 5 && EqualsNoCaseAscii(address.substr(0, 5), u"smtp:")) address = address.substr(5);
+      std::vector<DirectoryMatch> matches;
+      if (!name.empty() && FindInDirectory(address, &matches) && !matches.empty()) {
+        if (matches.size() > 1) {
+          ambiguous = true;
+          continue;
+        }
+        const std::u16string& shown = matches[0].display_name.empty() ? matches[0].address : matches[0].display_name;
+        const HRESULT hr = ResolveTo(&entry, shown, matches[0].address, (ulFlags & MAPI_UNICODE) != 0);
+        if (FAILED(hr)) return hr;
+        continue;
+      }
       if (!LooksLikeAddress(address)) {
         unresolved = true;
         continue;
       }
-      const HRESULT hr = ResolveTo(&entry, address, (ulFlags & MAPI_UNICODE) != 0);
+      const HRESULT hr = ResolveTo(&entry, address, address, (ulFlags & MAPI_UNICODE) != 0);
       if (FAILED(hr)) return hr;
     }
+    if (ambiguous) return MAPI_E_AMBIGUOUS_RECIP;
     return unresolved ? MAPI_E_NOT_FOUND : S_OK;
   }
 
@@ -195,11 +294,13 @@ class CAddrBook : public MapiPropObject<IAddrBook> {
 
   // Replaces the entry's values with the resolved ones (the entry's other
   // values, such as PR_RECIPIENT_TYPE, are kept).
-  static HRESULT ResolveTo(ADRENTRY* entry, const std::u16string& address, bool unicode) {
+  static HRESULT ResolveTo(ADRENTRY* entry, const std::u16string& shown, const std::u16string& address, bool unicode) {
     const std::u16string type = u"SMTP";
-    const std::string id = OneOffEntryId(address, type, address);
+    const std::string id = OneOffEntryId(shown, type, address);
     std::string narrowAddress;
     for (char16_t c : address) narrowAddress.push_back(c < 0x100 ? static_cast<char>(c) : '?');
+    std::string narrowShown;
+    for (char16_t c : shown) narrowShown.push_back(c < 0x100 ? static_cast<char>(c) : '?');
     std::string narrowType = "SMTP";
     std::vector<SPropValue> values;
     for (ULONG i = 0; i < entry->cValues; ++i) {
@@ -221,7 +322,7 @@ class CAddrBook : public MapiPropObject<IAddrBook> {
       }
       values.push_back(value);
     };
-    text(PROP_ID(PR_DISPLAY_NAME), address, narrowAddress);
+    text(PROP_ID(PR_DISPLAY_NAME), shown, narrowShown);
     text(PROP_ID(PR_EMAIL_ADDRESS), address, narrowAddress);
     text(PROP_ID(PR_ADDRTYPE), type, narrowType);
     SPropValue entryId{};
@@ -432,8 +533,17 @@ class CMapiSession : public MapiObject<IMAPISession> {
         return S_OK;
       }
     }
+    const ProfileStore* known = nullptr;
+    for (const ProfileStore& candidate : m_stores) {
+      ULONG same = FALSE;
+      const std::string knownId = StoreEntryId(candidate);
+      CompareMapiEntryIds(static_cast<ULONG>(knownId.size()),
+                          reinterpret_cast<LPENTRYID>(const_cast<char*>(knownId.data())), static_cast<ULONG>(id.size()),
+                          reinterpret_cast<LPENTRYID>(const_cast<char*>(id.data())), &same);
+      if (same) known = &candidate;
+    }
     auto store = std::make_shared<StoreContext>();
-    HRESULT hr = OpenStoreBackend(parts, &store->backend);
+    HRESULT hr = OpenStoreBackend(parts, known != nullptr, &store->backend);
     if (FAILED(hr)) return hr;
     store->guid = store->backend->StoreGuid();
     store->entry_id = id;
@@ -443,16 +553,9 @@ class CMapiSession : public MapiObject<IMAPISession> {
       case StoreKind::kPublicFolders: store->display_name = u"Public Folders"; break;
       case StoreKind::kArchive: store->display_name = u"Personal Folders"; break;
     }
-    for (const ProfileStore& known : m_stores) {
-      ULONG same = FALSE;
-      const std::string knownId = StoreEntryId(known);
-      CompareMapiEntryIds(static_cast<ULONG>(knownId.size()),
-                          reinterpret_cast<LPENTRYID>(const_cast<char*>(knownId.data())), static_cast<ULONG>(id.size()),
-                          reinterpret_cast<LPENTRYID>(const_cast<char*>(id.data())), &same);
-      if (same) {
-        if (!known.display_name.empty()) store->display_name = known.display_name;
-        store->is_default = known.is_default;
-      }
+    if (known != nullptr) {
+      if (!known->display_name.empty()) store->display_name = known->display_name;
+      store->is_default = known->is_default;
     }
     m_open[id] = store;
     *out = store;

@@ -909,7 +909,7 @@ HRESULT CompareMapiEntryIds(ULONG cb1, LPENTRYID id1, ULONG cb2, LPENTRYID id2, 
   return S_OK;
 }
 
-HRESULT OpenStoreBackend(const EntryIdParts& parts, std::shared_ptr<StoreBackend>* backend) {
+HRESULT OpenStoreBackend(const EntryIdParts& parts, bool create_archive, std::shared_ptr<StoreBackend>* backend) {
   std::unique_ptr<StoreBackend> opened;
   HRESULT hr = MAPI_E_INVALID_ENTRYID;
   switch (parts.store_kind) {
@@ -928,7 +928,7 @@ HRESULT OpenStoreBackend(const EntryIdParts& parts, std::shared_ptr<StoreBackend
     case StoreKind::kArchive: {
       std::string path;
       if (!MapPath(parts.path, path)) return MAPI_E_NOT_FOUND;
-      hr = OpenArchiveStore(path, true, &opened);
+      hr = OpenArchiveStore(path, create_archive, &opened);
       break;
     }
   }

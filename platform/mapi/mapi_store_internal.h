@@ -20,10 +20,12 @@ struct StoreContext {
   bool is_default = false;
 };
 
-// Opens the backend of a store entry ID's place (a mailbox or public-folder
+// Opens the backend of a store entry ID's place. A mailbox or public-folder
 // tree is made when it is not there, as a mail server makes a mailbox at its
-// first logon; an archive file likewise).
-HRESULT OpenStoreBackend(const EntryIdParts& parts, std::shared_ptr<StoreBackend>* backend);
+// first logon; an archive file only with `create_archive` (an archive a
+// profile's service names), so that an entry ID from elsewhere cannot make a
+// file at a path of its choosing.
+HRESULT OpenStoreBackend(const EntryIdParts& parts, bool create_archive, std::shared_ptr<StoreBackend>* backend);
 HRESULT NewMsgStore(std::shared_ptr<StoreContext> store, LPMDB* out);
 // OpenEntry inside a store: a folder or message entry ID of the store, or
 // none for the top folder.

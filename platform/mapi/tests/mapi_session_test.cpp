@@ -22,6 +22,7 @@
 #include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
 #include "platform/winreg/winreg.h"
+#include "testsupport/directory_server.h"
 
 namespace {
 
@@ -180,6 +181,46 @@ TEST_F(MapiProfileTest, ProfilesAreMadeOnceAndDeletedWithTheirSecrets) {
   EXPECT_EQ(services->GetMsgServiceTable(MAPI_UNICODE, &gone), MAPI_E_NOT_FOUND);
 }
 
+TEST_F(MapiProfileTest, AnArchiveProfileLogsOnToItsFileAndMakesItOnce) {
+  std::filesystem::create_directories(m_root.Path() + "/drive_c/mail");
+  ASSERT_EQ(m_admin->CreateProfile(W(u"Archive"), nullptr, 0, MAPI_UNICODE), S_OK);
+  MAPIUID uid = AddService(u"Archive", u"MSPST MS");
+  SPropValue props[2] = {};
+  props[0].ulPropTag = PR_DISPLAY_NAME_W;
+  props[0].Value.lpszW = W(u"2024");
+  props[1].ulPropTag = PR_PST_PATH_W;
+  props[1].Value.lpszW = W(u"C:\\mail\\2024.pst");
+  {
+    Held<IMsgServiceAdmin> services;
+    ASSERT_EQ(m_admin->AdminServices(W(u"Archive"), nullptr, 0, MAPI_UNICODE, &services), S_OK);
+    ASSERT_EQ(services->ConfigureMsgService(&uid, 0, MAPI_UNICODE, 2, props), S_OK);
+  }
+  for (int logon = 0; logon < 2; ++logon) {
+    Held<IMAPISession> session;
+    ASSERT_EQ(MAPILogonEx(0, W(u"Archive"), nullptr, MAPI_UNICODE | MAPI_NT_SERVICE | MAPI_EXTENDED, &session), S_OK);
+    Held<IMAPITable> table;
+    ASSERT_EQ(session->GetMsgStoresTable(MAPI_UNICODE, &table), S_OK);
+    LPSRowSet rows = nullptr;
+    ASSERT_EQ(table->QueryRows(10, 0, &rows), S_OK);
+    ASSERT_EQ(rows->cRows, 1u);
+    EXPECT_EQ(std::u16string(rows->aRow[0].lpProps[1].Value.lpszW), u"2024");
+    Held<IMsgStore> store;
+    ASSERT_EQ(session->OpenMsgStore(0, rows->aRow[0].lpProps[0].Value.bin.cb,
+                                    reinterpret_cast<LPENTRYID>(rows->aRow[0].lpProps[0].Value.bin.lpb), nullptr,
+                                    MDB_NO_DIALOG | MDB_WRITE, &store),
+              S_OK);
+    FreeProws(rows);
+    ULONG type = 0;
+    Held<IMAPIFolder> top;
+    ASSERT_EQ(store->OpenEntry(0, nullptr, nullptr, MAPI_MODIFY, &type, reinterpret_cast<LPUNKNOWN*>(&top)), S_OK);
+    Held<IMAPIFolder> folder;
+    // The folder made at the first logon is there at the second.
+    EXPECT_EQ(top->CreateFolder(FOLDER_GENERIC, W(u"Kept"), nullptr, nullptr, MAPI_UNICODE, &folder),
+              logon == 0 ? S_OK : MAPI_E_COLLISION);
+  }
+  EXPECT_TRUE(std::filesystem::exists(m_root.Path() + "/drive_c/mail/2024.pst"));
+}
+
 TEST_F(MapiProfileTest, TheMailServerServiceMakesTheSectionsItsSettingsGoInto) {
   MakeMailboxProfile(u"P1");
   Held<IMsgServiceAdmin> services;
@@ -187,8 +228,7 @@ TEST_F(MapiProfileTest, TheMailServerServiceMakesTheSectionsItsSettingsGoInto) {
   EXPECT_EQ(services->CreateMsgService(W(u"MSEMS"), W(u""), 0, MAPI_UNICODE), MAPI_E_COLLISION);
   // The global section names the transport's section in the first half of
   // its provider list.
-  const std::u16string global =
-      std::u16string(platform::kProfilesKey) + u"\\P1\\13dbb0c8aa05101a9bb000aa002fc45a";
+  const std::u16string global = std::u16string(platform::kProfilesKey) + u"\\P1\\13dbb0c8aa05101a9bb000aa002fc45a";
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, global.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
   BYTE providers[64] = {};
@@ -258,8 +298,8 @@ class MapiStoreTest : public MapiSessionTest {
     ASSERT_EQ(MAPILogonEx(0, W(u"Mailbox"), nullptr, MAPI_UNICODE | MAPI_NT_SERVICE | MAPI_EXTENDED | MAPI_NEW_SESSION,
                           &m_session),
               S_OK);
-    ASSERT_EQ(platform::OpenMaildirStore(platform::MailboxStoreFolder(u"MAIL01", u"alice"), platform::StoreKind::kMailbox,
-                                         true, &m_backend),
+    ASSERT_EQ(platform::OpenMaildirStore(platform::MailboxStoreFolder(u"MAIL01", u"alice"),
+                                         platform::StoreKind::kMailbox, true, &m_backend),
               S_OK);
   }
   void TearDown() override {
@@ -282,8 +322,9 @@ class MapiStoreTest : public MapiSessionTest {
     LPENTRYID id = nullptr;
     ASSERT_EQ(store->GetReceiveFolder(nullptr, 0, &size, &id, nullptr), S_OK);
     ULONG type = 0;
-    EXPECT_EQ(store->OpenEntry(size, id, &IID_IMAPIFolder, MAPI_BEST_ACCESS, &type, reinterpret_cast<LPUNKNOWN*>(inbox)),
-              S_OK);
+    EXPECT_EQ(
+        store->OpenEntry(size, id, &IID_IMAPIFolder, MAPI_BEST_ACCESS, &type, reinterpret_cast<LPUNKNOWN*>(inbox)),
+        S_OK);
     EXPECT_EQ(type, MAPI_FOLDER);
     MAPIFreeBuffer(id);
   }
@@ -376,9 +417,9 @@ TEST_F(MapiStoreTest, ContentsTablesWalkTheFolderAHundredRowsAtATime) {
   constexpr int kMessages = 250;
   for (int i = 0; i < kMessages; ++i) {
     std::string name;
-    ASSERT_EQ(m_backend->WriteMessage(inbox, Message("Note " + std::to_string(1000 + i)), i % 2 == 0 ? "S" : "", {},
-                                      &name),
-              S_OK);
+    ASSERT_EQ(
+        m_backend->WriteMessage(inbox, Message("Note " + std::to_string(1000 + i)), i % 2 == 0 ? "S" : "", {}, &name),
+        S_OK);
   }
   Held<IMsgStore> store;
   OpenMailbox(&store);
@@ -386,8 +427,7 @@ TEST_F(MapiStoreTest, ContentsTablesWalkTheFolderAHundredRowsAtATime) {
   OpenInbox(store.p, &folder);
   Held<IMAPITable> table;
   ASSERT_EQ(folder->GetContentsTable(MAPI_UNICODE, &table), S_OK);
-  SizedSPropTagArray(5, columns) = {
-      5, {PR_ENTRYID, PR_SUBJECT_W, PR_MESSAGE_SIZE, PR_SENDER_NAME_W, PR_MESSAGE_FLAGS}};
+  SizedSPropTagArray(5, columns) = {5, {PR_ENTRYID, PR_SUBJECT_W, PR_MESSAGE_SIZE, PR_SENDER_NAME_W, PR_MESSAGE_FLAGS}};
   ASSERT_EQ(table->SetColumns(reinterpret_cast<LPSPropTagArray>(&columns), 0), S_OK);
   int seen = 0;
   int read = 0;
@@ -454,9 +494,9 @@ TEST_F(MapiStoreTest, FoldersAreCreatedListedAndDeleted) {
             S_OK);
   ULONG objType = 0;
   Held<IUnknown> gone;
-  EXPECT_EQ(store->OpenEntry(id->Value.bin.cb, reinterpret_cast<LPENTRYID>(id->Value.bin.lpb), nullptr, 0, &objType,
-                             &gone),
-            MAPI_E_NOT_FOUND);
+  EXPECT_EQ(
+      store->OpenEntry(id->Value.bin.cb, reinterpret_cast<LPENTRYID>(id->Value.bin.lpb), nullptr, 0, &objType, &gone),
+      MAPI_E_NOT_FOUND);
   MAPIFreeBuffer(id);
 }
 
@@ -470,8 +510,20 @@ TEST_F(MapiStoreTest, AMoveIntoAnArchiveWritesTheTargetFirstAndAFailureLeavesBot
   OpenMailbox(&store);
   Held<IMAPIFolder> folder;
   OpenInbox(store.p, &folder);
-  // Drive C: is a folder of the machine root.
+  // Drive C: is a folder of the machine root. An entry ID alone opens an
+  // archive that is there and makes none.
   std::filesystem::create_directories(m_root.Path() + "/drive_c/archive");
+  const std::string missingId = platform::MakeArchiveStoreEntryId(u"C:\\archive\\missing.pst");
+  Held<IMsgStore> missing;
+  EXPECT_EQ(m_session->OpenMsgStore(0, static_cast<ULONG>(missingId.size()),
+                                    reinterpret_cast<LPENTRYID>(const_cast<char*>(missingId.data())), nullptr,
+                                    MDB_NO_DIALOG, &missing),
+            MAPI_E_NOT_FOUND);
+  EXPECT_FALSE(std::filesystem::exists(m_root.Path() + "/drive_c/archive/missing.pst"));
+  {
+    std::unique_ptr<platform::StoreBackend> made;
+    ASSERT_EQ(platform::OpenArchiveStore(m_root.Path() + "/drive_c/archive/2025.pst", true, &made), S_OK);
+  }
   const std::string archiveId = platform::MakeArchiveStoreEntryId(u"C:\\archive\\2025.pst");
   Held<IMsgStore> archive;
   ASSERT_EQ(m_session->OpenMsgStore(0, static_cast<ULONG>(archiveId.size()),
@@ -480,9 +532,9 @@ TEST_F(MapiStoreTest, AMoveIntoAnArchiveWritesTheTargetFirstAndAFailureLeavesBot
             S_OK);
   ULONG type = 0;
   Held<IMAPIFolder> archiveTop;
-  ASSERT_EQ(archive->OpenEntry(0, nullptr, &IID_IMAPIFolder, MAPI_MODIFY, &type,
-                               reinterpret_cast<LPUNKNOWN*>(&archiveTop)),
-            S_OK);
+  ASSERT_EQ(
+      archive->OpenEntry(0, nullptr, &IID_IMAPIFolder, MAPI_MODIFY, &type, reinterpret_cast<LPUNKNOWN*>(&archiveTop)),
+      S_OK);
 
   // The entry IDs of the three messages.
   Held<IMAPITable> table;
@@ -534,9 +586,7 @@ TEST_F(MapiStoreTest, NewMailInTheInboxReachesTheAdviseSink) {
   ULONG_PTR connection = 0;
   ASSERT_EQ(store->Advise(0, nullptr, fnevNewMail, sink, &connection), S_OK);
   const std::string folder = platform::MailboxStoreFolder(u"MAIL01", u"alice");
-  {
-    std::ofstream(folder + "/tmp/1736154000.V1I1M1.mx") << Message("Arrived");
-  }
+  { std::ofstream(folder + "/tmp/1736154000.V1I1M1.mx") << Message("Arrived"); }
   ASSERT_EQ(std::rename((folder + "/tmp/1736154000.V1I1M1.mx").c_str(), (folder + "/new/1736154000.V1I1M1.mx").c_str()),
             0);
   {
@@ -584,6 +634,40 @@ TEST_F(MapiStoreTest, TheAddressBookResolvesInternetAddresses) {
   FreePadrlist(list);
 }
 
+TEST_F(MapiStoreTest, NamesResolveAgainstTheDirectorysMailRecipients) {
+  testing_directory::DirectoryServer directory(12);
+  if (!directory.Running()) GTEST_SKIP() << "the private directory server did not start (slapd missing?)";
+  ASSERT_TRUE(directory.PointMachineRoot());
+  Held<IAddrBook> book;
+  ASSERT_EQ(m_session->OpenAddressBook(0, nullptr, AB_NO_DIALOG, &book), S_OK);
+  // An account name, and a filter's wildcard that must stay a plain name.
+  const char16_t* names[] = {u"user001", u"*", u"user0*"};
+  LPVOID block = nullptr;
+  ASSERT_EQ(MAPIAllocateBuffer(CbNewADRLIST(3), &block), S_OK);
+  auto* list = static_cast<LPADRLIST>(block);
+  list->cEntries = 3;
+  for (ULONG i = 0; i < 3; ++i) {
+    SPropValue value{};
+    value.ulPropTag = PR_DISPLAY_NAME_W;
+    value.Value.lpszW = W(names[i]);
+    list->aEntries[i].cValues = 1;
+    ASSERT_EQ(platform::CopyPropValues(1, &value, &list->aEntries[i].rgPropVals), S_OK);
+  }
+  EXPECT_EQ(book->ResolveName(0, MAPI_UNICODE, nullptr, list), MAPI_E_NOT_FOUND)
+      << "the wildcards match nobody, rather than everybody";
+  const ADRENTRY& user = list->aEntries[0];
+  const SPropValue* address = platform::FindProp(user.cValues, user.rgPropVals, PR_EMAIL_ADDRESS_W);
+  ASSERT_NE(address, nullptr);
+  EXPECT_EQ(std::u16string(address->Value.lpszW).substr(0, 8), u"user001@");
+  const SPropValue* shown = platform::FindProp(user.cValues, user.rgPropVals, PR_DISPLAY_NAME_W);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NE(std::u16string(shown->Value.lpszW), u"user001") << "the directory's display name";
+  for (ULONG i = 1; i < 3; ++i) {
+    EXPECT_EQ(platform::FindProp(list->aEntries[i].cValues, list->aEntries[i].rgPropVals, PR_ENTRYID), nullptr);
+  }
+  FreePadrlist(list);
+}
+
 TEST(MapiEntryIdTest, OnlyTheLibrarysOwnEntryIdsAreRead) {
   const GUID store = {0x11223344, 0x5566, 0x7788, {1, 2, 3, 4, 5, 6, 7, 8}};
   const std::string message = platform::MakeMessageEntryId(store, 7, "1736154000.V1I1M1.mx");
@@ -606,8 +690,8 @@ TEST(MapiEntryIdTest, OnlyTheLibrarysOwnEntryIdsAreRead) {
   noSplit[22] = static_cast<char>(platform::StoreKind::kMailbox);
   std::string badUtf8 = platform::MakeArchiveStoreEntryId(u"x");
   badUtf8.back() = '\xC3';
-  const std::string cases[] = {flags, provider, noFolder, badName, dots, noSplit, badUtf8, message.substr(0, 21),
-                               message.substr(0, 30)};
+  const std::string cases[] = {
+      flags, provider, noFolder, badName, dots, noSplit, badUtf8, message.substr(0, 21), message.substr(0, 30)};
   for (const std::string& bytes : cases) {
     EXPECT_FALSE(platform::ParseEntryId(bytes.data(), static_cast<ULONG>(bytes.size()), &parts));
   }
