@@ -1,10 +1,16 @@
 #include "platform/mapi/mapi.h"
 
 #include <atomic>
+#include <strings.h>
+
 #include <cstring>
+#include <string>
+#include <mutex>
 
 #include "platform/loader/loader.h"
-#include "platform/mapi/mapi_message.h"
+#include "platform/mapi/mapi_internal.h"
+#include "platform/win32/find.h"
+#include "platform/win32/folders.h"
 
 namespace {
 
@@ -40,11 +46,41 @@ const platform::BuiltinModule kModule = {platform::kMapiModuleName, kEntryPoints
                                          sizeof(kEntryPoints) / sizeof(kEntryPoints[0]), kMessages,
                                          sizeof(kMessages) / sizeof(kMessages[0])};
 
+const platform::BuiltinEntryPoint kStubEntryPoints[] = {
+    {"FGetComponentPath", platform::BuiltinEntry(&FGetComponentPath)},
+};
+
+const platform::BuiltinModule kStubModule = {platform::kMapiStubModuleName, kStubEntryPoints,
+                                             sizeof(kStubEntryPoints) / sizeof(kStubEntryPoints[0]), nullptr, 0};
+
 }  // namespace
+
+BOOL FGetComponentPath(LPCSTR szComponent, LPSTR, LPSTR szDllPath, DWORD cchBufferSize, BOOL) {
+  if (szComponent == nullptr || szDllPath == nullptr || cchBufferSize == 0) return FALSE;
+  szDllPath[0] = 0;
+  if (strcasecmp(szComponent, "{473FF9A0-D659-11D1-A4B2-006008AF820E}") != 0) return FALSE;
+  char16_t folder[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return FALSE;
+  std::string path;
+  for (UINT i = 0; i < length; ++i) {
+    if (folder[i] >= 0x100) return FALSE;  // no 8-bit form
+    path.push_back(static_cast<char>(folder[i]));
+  }
+  if (!path.empty() && path.back() != '\\') path.push_back('\\');
+  path += "MAPISVC.INF";
+  if (path.size() + 1 > cchBufferSize) return FALSE;
+  std::memcpy(szDllPath, path.c_str(), path.size() + 1);
+  return TRUE;
+}
 
 HRESULT MAPIInitialize(LPVOID) {
   const HRESULT failure = g_initializeFailure.load();
   if (failure != S_OK) return failure;
+  // The first initialisation of the process removes the profiles that an
+  // ended process made and left behind.
+  static std::once_flag s_cleanup;
+  std::call_once(s_cleanup, platform::RemoveProfilesOfEndedProcesses);
   ++t_threadInitializations;
   ++g_processInitializations;
   return S_OK;
@@ -54,24 +90,6 @@ void MAPIUninitialize() {
   if (t_threadInitializations == 0) return;
   --t_threadInitializations;
   --g_processInitializations;
-}
-
-HRESULT MAPILogonEx(ULONG_PTR, LPWSTR, LPWSTR, ULONG, LPMAPISESSION* lppSession) {
-  if (lppSession != nullptr) *lppSession = nullptr;
-  if (t_threadInitializations == 0) return MAPI_E_NOT_INITIALIZED;
-  // No mail profile or store exists yet.
-  return MAPI_E_NOT_FOUND;
-}
-
-// A message's plain, HTML and RTF bodies are made from one another whenever
-// one is written (mapi_message.h): they are always in step.
-HRESULT RTFSync(LPMESSAGE lpMessage, ULONG, BOOL* lpfMessageUpdated) {
-  if (lpfMessageUpdated != nullptr) *lpfMessageUpdated = FALSE;
-  return lpMessage != nullptr ? S_OK : MAPI_E_INVALID_PARAMETER;
-}
-
-HRESULT WrapCompressedRTFStream(LPSTREAM lpCompressedRTFStream, ULONG ulFlags, LPSTREAM* lpUncompressedRTFStream) {
-  return platform::WrapCompressedRtf(lpCompressedRTFStream, ulFlags, lpUncompressedRTFStream);
 }
 
 SCODE OpenIMsgSession(LPMALLOC, ULONG, LPMSGSESS* lppMsgSess) {
@@ -89,9 +107,15 @@ SCODE OpenIMsgOnIStg(LPMSGSESS, LPALLOCATEBUFFER, LPALLOCATEMORE, LPFREEBUFFER, 
 
 namespace platform {
 
-void RegisterMapiModule() { RegisterBuiltinModule(&kModule); }
+void RegisterMapiModule() {
+  RegisterBuiltinModule(&kModule);
+  RegisterBuiltinModule(&kStubModule);
+}
 
-void UnregisterMapiModule() { UnregisterBuiltinModule(&kModule); }
+void UnregisterMapiModule() {
+  UnregisterBuiltinModule(&kModule);
+  UnregisterBuiltinModule(&kStubModule);
+}
 
 void SetMapiInitializeFailure(HRESULT code) { g_initializeFailure = code; }
 

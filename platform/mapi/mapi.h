@@ -84,13 +84,22 @@ SCODE OpenIMsgOnIStg(LPMSGSESS lpMsgSess, LPALLOCATEBUFFER lpAllocateBuffer, LPA
                      LPFREEBUFFER lpFreeBuffer, LPMALLOC lpMalloc, LPVOID lpMapiSup, LPSTORAGE lpStg,
                      MSGCALLRELEASE* lpfMsgCallRelease, ULONG ulCallerData, ULONG ulFlags, LPMESSAGE* lppMsg);
 
+// The stub library's answer where a component of the mail library keeps its
+// file: for the service information file's component
+// ("{473FF9A0-D659-11D1-A4B2-006008AF820E}") the system folder's
+// "MAPISVC.INF" as 8-bit text; FALSE for another component, a path that does
+// not fit the buffer, or a null argument.
+BOOL FGetComponentPath(LPCSTR szComponent, LPSTR szQualifier, LPSTR szDllPath, DWORD cchBufferSize, BOOL fInstall);
+
 namespace platform {
 
 // The file name the module is registered under.
 constexpr const char16_t* kMapiModuleName = u"MSMAPI32.DLL";
+// The stub library, which the system asks where the mail library's files are.
+constexpr const char16_t* kMapiStubModuleName = u"MAPISTUB.DLL";
 
-// Registers the module with the loader (again after a test unregistered
-// it); a program calls it once at start-up.
+// Registers the module and the stub library with the loader (again after a
+// test unregistered them); a program calls it once at start-up.
 void RegisterMapiModule();
 void UnregisterMapiModule();
 

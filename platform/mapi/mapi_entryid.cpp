@@ -111,8 +111,7 @@ bool ParseEntryId(const void* bytes, ULONG size, EntryIdParts* parts) {
           result.store_kind = StoreKind::kArchive;
           if (!ReadText(place, &result.path)) return false;
           break;
-        default:
-          return false;
+        default: return false;
       }
       break;
     }
@@ -140,8 +139,7 @@ bool ParseEntryId(const void* bytes, ULONG size, EntryIdParts* parts) {
       result.unique_name.assign(name);
       break;
     }
-    default:
-      return false;
+    default: return false;
   }
   *parts = std::move(result);
   return true;

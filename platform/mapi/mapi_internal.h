@@ -47,3 +47,18 @@ void RemoveProfilesOfEndedProcesses();
 HRESULT CreateMapiSession(const std::vector<ProfileStore>& stores, LPMAPISESSION* session);
 
 }  // namespace platform
+
+namespace platform {
+
+// The last "cn=" value of a mail server's distinguished name
+// ("/o=Org/ou=Group/cn=Recipients/cn=jsmith" gives "jsmith").
+std::u16string LastCommonName(const std::u16string& dn);
+// The organisation of such a name ("/o=Org/..." gives "Org").
+std::u16string OrganisationOf(const std::u16string& dn);
+
+// The provider IDs of the stores (PR_MDB_PROVIDER).
+const BYTE* PrivateStoreProvider();
+const BYTE* PublicStoreProvider();
+const BYTE* ArchiveStoreProvider();
+
+}  // namespace platform

@@ -603,8 +603,8 @@ class CProfAdmin : public MapiObject<IProfAdmin> {
   }
 };
 
-// The last "cn=" value of a distinguished name of the mail server's form
-// ("/o=Org/ou=Group/cn=Recipients/cn=jsmith" gives "jsmith").
+}  // namespace
+
 std::u16string LastCommonName(const std::u16string& dn) {
   std::size_t at = std::u16string::npos;
   for (std::size_t i = 0; i + 3 <= dn.size(); ++i) {
@@ -618,12 +618,21 @@ std::u16string LastCommonName(const std::u16string& dn) {
   return dn.substr(at, end == std::u16string::npos ? std::u16string::npos : end - at);
 }
 
-// The organisation of such a name ("/o=Org/..." gives "Org").
 std::u16string OrganisationOf(const std::u16string& dn) {
   if (dn.size() < 3 || !EqualsNoCaseAscii(dn.substr(0, 3), u"/o=")) return std::u16string();
   const std::size_t end = dn.find(u'/', 3);
   return dn.substr(3, end == std::u16string::npos ? std::u16string::npos : end - 3);
 }
+
+const BYTE* PrivateStoreProvider() { return kPrivateStoreProvider; }
+const BYTE* PublicStoreProvider() { return kPublicStoreProvider; }
+const BYTE* ArchiveStoreProvider() {
+  static constexpr BYTE kArchive[16] = {0x4E, 0x49, 0x54, 0x41, 0xF9, 0xBF, 0xB8, 0x01,
+                                        0x00, 0xAA, 0x00, 0x37, 0xD9, 0x6E, 0x00, 0x00};
+  return kArchive;
+}
+
+namespace {
 
 // A section's text value written either wide or 8-bit by the tag's type.
 bool ReadSectionText(Key& section, ULONG id, std::u16string* text) {

@@ -637,7 +637,8 @@ HRESULT DecodePropValue(ULONG tag, std::string_view bytes, LPVOID chain, SPropVa
       if (bytes.size() != sizeof(USHORT)) return MAPI_E_CORRUPT_DATA;
       USHORT flag = 0;
       std::memcpy(&flag, bytes.data(), sizeof flag);
-      value->Value.b = flag != 0 ? 1 : 0;
+      if (flag > 1) return MAPI_E_CORRUPT_DATA;  // stored values are 0 or 1
+      value->Value.b = flag;
       return S_OK;
     }
     case PT_STRING8: return DecodeString8(bytes, chain, &value->Value.lpszA);

@@ -1,0 +1,648 @@
+// Profiles, message services, logon and the session's stores, folders and
+// tables over Maildir and archive stores; every test checks that its
+// buffers are freed and its objects released.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/mapi/mapi.h"
+#include "platform/mapi/mapi_entryid.h"
+#include "platform/mapi/mapi_internal.h"
+#include "platform/mapi/mapi_object.h"
+#include "platform/mapi/mapi_props.h"
+#include "platform/mapi/store_backend.h"
+#include "platform/security/secrets.h"
+#include "platform/win32/errors.h"
+#include "platform/win32/paths.h"
+#include "platform/winreg/winreg.h"
+#include "testsupport/directory_server.h"
+
+namespace {
+
+using platform::ProfileStore;
+
+// Releases an interface at the end of a scope.
+template <class I>
+struct Held {
+  I* p = nullptr;
+  ~Held() {
+    if (p != nullptr) p->Release();
+  }
+  I** operator&() { return &p; }
+  I* operator->() const { return p; }
+  explicit operator bool() const { return p != nullptr; }
+};
+
+std::string Message(const std::string& subject, const std::string& from = "Ann Lee <ann@example.test>") {
+  return "From: " + from + "\r\nTo: bob@example.test\r\nSubject: " + subject +
+         "\r\nDate: Mon, 6 Jan 2025 09:00:00 +0000\r\nMessage-ID: <" + subject +
+         "@example.test>\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nBody of " + subject + "\r\n";
+}
+
+class MapiSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_buffers = platform::MapiLiveBuffers();
+    m_objects = platform::MapiLiveObjects();
+    ASSERT_EQ(MAPIInitialize(nullptr), S_OK);
+    ASSERT_EQ(MAPIAdminProfiles(0, &m_admin), S_OK);
+  }
+  void TearDown() override {
+    if (m_admin != nullptr) m_admin->Release();
+    MAPIUninitialize();
+    platform::ClearMapiFaults();
+    EXPECT_EQ(platform::MapiLiveBuffers(), m_buffers) << "every buffer is freed";
+    EXPECT_EQ(platform::MapiLiveObjects(), m_objects) << "every object is released";
+  }
+
+  LPTSTR W(const char16_t* text) { return const_cast<LPTSTR>(text); }
+
+  // A profile with one service; its UID.
+  MAPIUID AddService(const char16_t* profile, const char16_t* service) {
+    Held<IMsgServiceAdmin> admin;
+    EXPECT_EQ(m_admin->AdminServices(W(profile), nullptr, 0, MAPI_UNICODE, &admin), S_OK);
+    if (!admin) return {};
+    EXPECT_EQ(admin->CreateMsgService(W(service), W(u""), 0, MAPI_UNICODE), S_OK);
+    return ServiceUid(admin.p, service);
+  }
+
+  static MAPIUID ServiceUid(IMsgServiceAdmin* admin, const char16_t* service) {
+    MAPIUID uid{};
+    Held<IMAPITable> table;
+    EXPECT_EQ(admin->GetMsgServiceTable(MAPI_UNICODE, &table), S_OK);
+    LPSRowSet rows = nullptr;
+    EXPECT_EQ(table->QueryRows(50, 0, &rows), S_OK);
+    for (ULONG i = 0; rows != nullptr && i < rows->cRows; ++i) {
+      if (std::u16string(rows->aRow[i].lpProps[1].Value.lpszW) == service) {
+        std::memcpy(uid.ab, rows->aRow[i].lpProps[0].Value.bin.lpb, 16);
+      }
+    }
+    FreeProws(rows);
+    return uid;
+  }
+
+  // A mailbox profile as the system writes it: the service, then the
+  // mailbox and server in the private store's section.
+  void MakeMailboxProfile(const char16_t* profile) {
+    ASSERT_EQ(m_admin->CreateProfile(W(profile), nullptr, 0, MAPI_UNICODE), S_OK);
+    AddService(profile, u"MSEMS");
+    const std::u16string key = std::u16string(platform::kProfilesKey) + u"\\" + profile;
+    HKEY profileKey = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_ALL_ACCESS, &profileKey), ERROR_SUCCESS);
+    const BYTE privateStore[16] = {0x54, 0x94, 0xA1, 0xC0, 0x29, 0x7F, 0x10, 0x1B,
+                                   0xA5, 0x87, 0x08, 0x00, 0x2B, 0x2A, 0x25, 0x17};
+    bool written = false;
+    for (DWORD index = 0;; ++index) {
+      char16_t name[64];
+      DWORD length = 64;
+      if (RegEnumKeyExW(profileKey, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      HKEY section = nullptr;
+      ASSERT_EQ(RegOpenKeyExW(profileKey, name, 0, KEY_ALL_ACCESS, &section), ERROR_SUCCESS);
+      BYTE provider[16] = {};
+      DWORD size = sizeof provider;
+      if (RegQueryValueExW(section, u"01023414", nullptr, nullptr, provider, &size) == ERROR_SUCCESS &&
+          std::memcmp(provider, privateStore, 16) == 0) {
+        const std::u16string user = u"/o=First Organization/ou=First Administrative Group/cn=Recipients/cn=alice";
+        const std::u16string server = u"MAIL01";
+        RegSetValueExW(section, u"001e660b", 0, REG_SZ, reinterpret_cast<const BYTE*>(user.c_str()),
+                       static_cast<DWORD>((user.size() + 1) * 2));
+        RegSetValueExW(section, u"001e660c", 0, REG_SZ, reinterpret_cast<const BYTE*>(server.c_str()),
+                       static_cast<DWORD>((server.size() + 1) * 2));
+        written = true;
+      }
+      RegCloseKey(section);
+    }
+    RegCloseKey(profileKey);
+    ASSERT_TRUE(written) << "the service made a private store section";
+  }
+
+  platform::ScopedMachineRoot m_root;
+  IProfAdmin* m_admin = nullptr;
+
+ private:
+  ULONG m_buffers = 0;
+  ULONG m_objects = 0;
+};
+
+using MapiProfileTest = MapiSessionTest;
+
+TEST_F(MapiProfileTest, ProfilesAreMadeOnceAndDeletedWithTheirSecrets) {
+  ASSERT_EQ(m_admin->CreateProfile(W(u"VOKSQK0000000012AB34CD"), nullptr, 0, MAPI_UNICODE), S_OK);
+  EXPECT_EQ(m_admin->CreateProfile(W(u"voksqk0000000012ab34cd"), nullptr, 0, MAPI_UNICODE), MAPI_E_NO_ACCESS)
+      << "the name is taken, ignoring case";
+  EXPECT_EQ(m_admin->CreateProfile(W(u"a\\b"), nullptr, 0, MAPI_UNICODE), MAPI_E_INVALID_PARAMETER);
+  EXPECT_EQ(m_admin->CreateProfile(W(u"x"), nullptr, 0, MAPI_UNICODE | MAPI_DIALOG), MAPI_E_USER_CANCEL);
+
+  Held<IMsgServiceAdmin> services;
+  ASSERT_EQ(m_admin->AdminServices(W(u"VOKSQK0000000012AB34CD"), nullptr, 0, MAPI_UNICODE, &services), S_OK);
+  EXPECT_EQ(services->CreateMsgService(W(u"NOSUCH"), W(u""), 0, MAPI_UNICODE), MAPI_E_NOT_FOUND);
+  // 8-bit text when the flags do not say MAPI_UNICODE.
+  ASSERT_EQ(services->CreateMsgService(reinterpret_cast<LPTSTR>(const_cast<char*>("MSPST MS")),
+                                       reinterpret_cast<LPTSTR>(const_cast<char*>("Archive")), 0, 0),
+            S_OK);
+  const MAPIUID uid = ServiceUid(services.p, u"MSPST MS");
+  SPropValue props[4] = {};
+  props[0].ulPropTag = PR_DISPLAY_NAME_W;
+  props[0].Value.lpszW = W(u"Old mail");
+  props[1].ulPropTag = PR_PST_PATH_W;
+  props[1].Value.lpszW = W(u"C:\\archive\\old.pst");
+  props[2].ulPropTag = PR_PST_PW_SZ_NEW;
+  props[2].Value.lpszA = const_cast<char*>("s3cret-pw");
+  props[3].ulPropTag = PR_PST_REMEMBER_PW;
+  props[3].Value.b = 1;
+  MAPIUID target = uid;
+  ASSERT_EQ(services->ConfigureMsgService(&target, 0, MAPI_UNICODE, 4, props), S_OK);
+
+  std::vector<ProfileStore> stores;
+  ASSERT_EQ(platform::ReadProfileStores(u"VOKSQK0000000012AB34CD", &stores), S_OK);
+  ASSERT_EQ(stores.size(), 1u);
+  EXPECT_EQ(stores[0].kind, ProfileStore::Kind::kArchive);
+  EXPECT_EQ(stores[0].path, u"C:\\archive\\old.pst");
+  EXPECT_EQ(stores[0].display_name, u"Old mail");
+  EXPECT_TRUE(stores[0].is_default);
+  ASSERT_TRUE(platform::IsSecretReference(stores[0].password_reference)) << "the section keeps a reference only";
+  std::u16string password;
+  ASSERT_EQ(platform::LoadSecret(stores[0].password_reference, password), ERROR_SUCCESS);
+  EXPECT_EQ(password, u"s3cret-pw");
+
+  ASSERT_EQ(m_admin->DeleteProfile(W(u"VOKSQK0000000012AB34CD"), MAPI_UNICODE), S_OK);
+  EXPECT_EQ(platform::LoadSecret(stores[0].password_reference, password), static_cast<DWORD>(ERROR_NOT_FOUND))
+      << "the password left with the profile";
+  EXPECT_EQ(m_admin->DeleteProfile(W(u"VOKSQK0000000012AB34CD"), MAPI_UNICODE), MAPI_E_NOT_FOUND);
+  EXPECT_EQ(services->GetMsgServiceTable(MAPI_UNICODE, nullptr), MAPI_E_INVALID_PARAMETER);
+  Held<IMAPITable> gone;
+  EXPECT_EQ(services->GetMsgServiceTable(MAPI_UNICODE, &gone), MAPI_E_NOT_FOUND);
+}
+
+TEST_F(MapiProfileTest, TheMailServerServiceMakesTheSectionsItsSettingsGoInto) {
+  MakeMailboxProfile(u"P1");
+  Held<IMsgServiceAdmin> services;
+  ASSERT_EQ(m_admin->AdminServices(W(u"P1"), nullptr, 0, MAPI_UNICODE, &services), S_OK);
+  EXPECT_EQ(services->CreateMsgService(W(u"MSEMS"), W(u""), 0, MAPI_UNICODE), MAPI_E_COLLISION);
+  // The global section names the transport's section in the first half of
+  // its provider list.
+  const std::u16string global = std::u16string(platform::kProfilesKey) + u"\\P1\\13dbb0c8aa05101a9bb000aa002fc45a";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, global.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+  BYTE providers[64] = {};
+  DWORD size = sizeof providers;
+  EXPECT_EQ(RegQueryValueExW(key, u"01023d02", nullptr, nullptr, providers, &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, 32u);
+  RegCloseKey(key);
+
+  std::vector<ProfileStore> stores;
+  ASSERT_EQ(platform::ReadProfileStores(u"P1", &stores), S_OK);
+  ASSERT_EQ(stores.size(), 2u);
+  EXPECT_EQ(stores[0].kind, ProfileStore::Kind::kMailbox);
+  EXPECT_EQ(stores[0].server, u"MAIL01");
+  EXPECT_EQ(stores[0].mailbox, u"alice");
+  EXPECT_EQ(stores[1].kind, ProfileStore::Kind::kPublicFolders);
+  EXPECT_EQ(stores[1].organisation, u"First Organization");
+
+  const MAPIUID uid = ServiceUid(services.p, u"MSEMS");
+  MAPIUID target = uid;
+  ASSERT_EQ(services->DeleteMsgService(&target), S_OK);
+  ASSERT_EQ(platform::ReadProfileStores(u"P1", &stores), S_OK);
+  EXPECT_TRUE(stores.empty()) << "its sections went with it";
+  EXPECT_EQ(services->DeleteMsgService(&target), MAPI_E_NOT_FOUND);
+}
+
+TEST_F(MapiProfileTest, ProfilesOfAnEndedProcessAreRemovedAtStart) {
+  ASSERT_EQ(m_admin->CreateProfile(W(u"Mine"), nullptr, 0, MAPI_UNICODE), S_OK);
+  for (const char16_t* name : {u"Ended", u"Set up by hand"}) {
+    HKEY key = nullptr;
+    const std::u16string path = std::u16string(platform::kProfilesKey) + u"\\" + name;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    if (std::u16string(name) == u"Ended") {
+      const std::u16string mark = u"2147483600:12345";  // no such process
+      RegSetValueExW(key, u"CreatorProcess", 0, REG_SZ, reinterpret_cast<const BYTE*>(mark.c_str()),
+                     static_cast<DWORD>((mark.size() + 1) * 2));
+    }
+    RegCloseKey(key);
+  }
+  platform::RemoveProfilesOfEndedProcesses();
+  std::vector<ProfileStore> stores;
+  EXPECT_EQ(platform::ReadProfileStores(u"Ended", &stores), MAPI_E_NOT_FOUND);
+  EXPECT_EQ(platform::ReadProfileStores(u"Mine", &stores), S_OK) << "this process is alive";
+  EXPECT_EQ(platform::ReadProfileStores(u"Set up by hand", &stores), S_OK) << "not made by this library";
+}
+
+TEST_F(MapiProfileTest, ALogonThatWouldShowAWindowFails) {
+  Held<IMAPISession> session;
+  EXPECT_EQ(MAPILogonEx(0, nullptr, nullptr, MAPI_LOGON_UI | MAPI_NEW_SESSION | MAPI_EXTENDED, &session),
+            MAPI_E_USER_CANCEL);
+  EXPECT_EQ(MAPILogonEx(0, W(u"missing"), nullptr, MAPI_UNICODE | MAPI_LOGON_UI | MAPI_EXTENDED, &session),
+            MAPI_E_USER_CANCEL);
+  EXPECT_EQ(MAPILogonEx(0, W(u"missing"), nullptr, MAPI_UNICODE | MAPI_NT_SERVICE | MAPI_EXTENDED, &session),
+            MAPI_E_NOT_FOUND);
+  EXPECT_FALSE(session);
+  platform::SetMapiFault("MAPIAdminProfiles", 1, MAPI_E_CALL_FAILED);
+  Held<IProfAdmin> admin;
+  EXPECT_EQ(MAPIAdminProfiles(0, &admin), MAPI_E_CALL_FAILED);
+  EXPECT_FALSE(admin);
+}
+
+class MapiStoreTest : public MapiSessionTest {
+ protected:
+  void SetUp() override {
+    MapiSessionTest::SetUp();
+    MakeMailboxProfile(u"Mailbox");
+    ASSERT_EQ(MAPILogonEx(0, W(u"Mailbox"), nullptr, MAPI_UNICODE | MAPI_NT_SERVICE | MAPI_EXTENDED | MAPI_NEW_SESSION,
+                          &m_session),
+              S_OK);
+    ASSERT_EQ(platform::OpenMaildirStore(platform::MailboxStoreFolder(u"MAIL01", u"alice"),
+                                         platform::StoreKind::kMailbox, true, &m_backend),
+              S_OK);
+  }
+  void TearDown() override {
+    m_backend.reset();
+    if (m_session != nullptr) m_session->Release();
+    MapiSessionTest::TearDown();
+  }
+
+  // The session's default store.
+  void OpenMailbox(IMsgStore** store) {
+    const std::string id = platform::MakeMailboxStoreEntryId(u"MAIL01", u"alice");
+    ASSERT_EQ(m_session->OpenMsgStore(0, static_cast<ULONG>(id.size()),
+                                      reinterpret_cast<LPENTRYID>(const_cast<char*>(id.data())), nullptr,
+                                      MDB_NO_DIALOG | MDB_WRITE | MDB_TEMPORARY | MDB_NO_MAIL, store),
+              S_OK);
+  }
+
+  void OpenInbox(IMsgStore* store, IMAPIFolder** inbox) {
+    ULONG size = 0;
+    LPENTRYID id = nullptr;
+    ASSERT_EQ(store->GetReceiveFolder(nullptr, 0, &size, &id, nullptr), S_OK);
+    ULONG type = 0;
+    EXPECT_EQ(
+        store->OpenEntry(size, id, &IID_IMAPIFolder, MAPI_BEST_ACCESS, &type, reinterpret_cast<LPUNKNOWN*>(inbox)),
+        S_OK);
+    EXPECT_EQ(type, MAPI_FOLDER);
+    MAPIFreeBuffer(id);
+  }
+
+  ULONG RowCount(IMAPIFolder* folder) {
+    Held<IMAPITable> table;
+    EXPECT_EQ(folder->GetContentsTable(MAPI_UNICODE, &table), S_OK);
+    ULONG count = 0;
+    EXPECT_EQ(table->GetRowCount(0, &count), S_OK);
+    return count;
+  }
+
+  IMAPISession* m_session = nullptr;
+  std::unique_ptr<platform::StoreBackend> m_backend;
+};
+
+TEST_F(MapiStoreTest, TheStoresTableListsTheMailboxFirstAndThePublicFolders) {
+  Held<IMAPITable> table;
+  ASSERT_EQ(m_session->GetMsgStoresTable(MAPI_UNICODE, &table), S_OK);
+  LPSRowSet rows = nullptr;
+  ASSERT_EQ(table->QueryRows(10, 0, &rows), S_OK);
+  ASSERT_EQ(rows->cRows, 2u);
+  EXPECT_EQ(std::u16string(rows->aRow[0].lpProps[1].Value.lpszW), u"Mailbox - alice");
+  EXPECT_EQ(rows->aRow[0].lpProps[2].Value.b, 1);
+  EXPECT_EQ(rows->aRow[1].lpProps[2].Value.b, 0);
+  const BYTE publicStore[16] = {0x78, 0xB2, 0xFA, 0x70, 0xAF, 0xF7, 0x11, 0xCD,
+                                0x9B, 0xC8, 0x00, 0xAA, 0x00, 0x2F, 0xC4, 0x5A};
+  ASSERT_EQ(rows->aRow[1].lpProps[3].Value.bin.cb, 16u);
+  EXPECT_EQ(std::memcmp(rows->aRow[1].lpProps[3].Value.bin.lpb, publicStore, 16), 0);
+  // The public store opens from its row's entry ID and says what it is.
+  Held<IMsgStore> folders;
+  ASSERT_EQ(m_session->OpenMsgStore(0, rows->aRow[1].lpProps[0].Value.bin.cb,
+                                    reinterpret_cast<LPENTRYID>(rows->aRow[1].lpProps[0].Value.bin.lpb), nullptr,
+                                    MDB_NO_DIALOG, &folders),
+            S_OK);
+  FreeProws(rows);
+  SizedSPropTagArray(2, tags) = {2, {PR_MDB_PROVIDER, PR_IPM_PUBLIC_FOLDERS_ENTRYID}};
+  ULONG count = 0;
+  LPSPropValue values = nullptr;
+  ASSERT_EQ(folders->GetProps(reinterpret_cast<LPSPropTagArray>(&tags), 0, &count, &values), S_OK);
+  EXPECT_EQ(std::memcmp(values[0].Value.bin.lpb, publicStore, 16), 0);
+  EXPECT_EQ(values[1].ulPropTag, PR_IPM_PUBLIC_FOLDERS_ENTRYID);
+  MAPIFreeBuffer(values);
+}
+
+TEST_F(MapiStoreTest, StorePropertiesAnswerMissingOnesAsErrorsAndKeepWrittenOnes) {
+  Held<IMsgStore> store;
+  OpenMailbox(&store);
+  SPropValue mark{};
+  mark.ulPropTag = PROP_TAG(PT_UNICODE, 0x6700 + 0x80);
+  mark.Value.lpszW = W(u"kept");
+  LPSPropProblemArray problems = nullptr;
+  ASSERT_EQ(store->SetProps(1, &mark, &problems), S_OK);
+  EXPECT_EQ(problems, nullptr);
+  SizedSPropTagArray(4, tags) = {4, {PR_DISPLAY_NAME_W, PR_DEFAULT_STORE, PR_COMMENT, mark.ulPropTag}};
+  ULONG count = 0;
+  LPSPropValue values = nullptr;
+  ASSERT_EQ(store->GetProps(reinterpret_cast<LPSPropTagArray>(&tags), MAPI_UNICODE, &count, &values),
+            MAPI_W_ERRORS_RETURNED);
+  ASSERT_EQ(count, 4u);
+  EXPECT_EQ(std::u16string(values[0].Value.lpszW), u"Mailbox - alice");
+  EXPECT_EQ(values[1].Value.b, 1);
+  EXPECT_EQ(values[2].ulPropTag, PROP_TAG(PT_ERROR, PROP_ID(PR_COMMENT)));
+  EXPECT_EQ(values[2].Value.err, MAPI_E_NOT_FOUND);
+  EXPECT_EQ(std::u16string(values[3].Value.lpszW), u"kept");
+  MAPIFreeBuffer(values);
+  // A computed property cannot be written.
+  SPropValue name{};
+  name.ulPropTag = PR_DISPLAY_NAME_W;
+  name.Value.lpszW = W(u"other");
+  ASSERT_EQ(store->SetProps(1, &name, &problems), S_OK);
+  ASSERT_NE(problems, nullptr);
+  EXPECT_EQ(problems->aProblem[0].scode, MAPI_E_COMPUTED);
+  MAPIFreeBuffer(problems);
+  // Named properties get the store's ids.
+  GUID set = PS_PUBLIC_STRINGS;
+  MAPINAMEID named{&set, MNID_STRING, {}};
+  named.Kind.lpwstrName = W(u"Keywords");
+  LPMAPINAMEID names[] = {&named};
+  LPSPropTagArray ids = nullptr;
+  EXPECT_EQ(store->GetIDsFromNames(1, names, 0, &ids), MAPI_W_ERRORS_RETURNED) << "not there without MAPI_CREATE";
+  MAPIFreeBuffer(ids);
+  ASSERT_EQ(store->GetIDsFromNames(1, names, MAPI_CREATE, &ids), S_OK);
+  EXPECT_GE(PROP_ID(ids->aulPropTag[0]), 0x8000u);
+  MAPIFreeBuffer(ids);
+}
+
+TEST_F(MapiStoreTest, ContentsTablesWalkTheFolderAHundredRowsAtATime) {
+  const platform::FolderId inbox = m_backend->InboxFolder();
+  constexpr int kMessages = 250;
+  for (int i = 0; i < kMessages; ++i) {
+    std::string name;
+    ASSERT_EQ(
+        m_backend->WriteMessage(inbox, Message("Note " + std::to_string(1000 + i)), i % 2 == 0 ? "S" : "", {}, &name),
+        S_OK);
+  }
+  Held<IMsgStore> store;
+  OpenMailbox(&store);
+  Held<IMAPIFolder> folder;
+  OpenInbox(store.p, &folder);
+  Held<IMAPITable> table;
+  ASSERT_EQ(folder->GetContentsTable(MAPI_UNICODE, &table), S_OK);
+  SizedSPropTagArray(5, columns) = {5, {PR_ENTRYID, PR_SUBJECT_W, PR_MESSAGE_SIZE, PR_SENDER_NAME_W, PR_MESSAGE_FLAGS}};
+  ASSERT_EQ(table->SetColumns(reinterpret_cast<LPSPropTagArray>(&columns), 0), S_OK);
+  int seen = 0;
+  int read = 0;
+  for (;;) {
+    LPSRowSet rows = nullptr;
+    ASSERT_EQ(table->QueryRows(100, 0, &rows), S_OK);
+    const ULONG got = rows->cRows;
+    for (ULONG i = 0; i < got; ++i) {
+      const SPropValue* row = rows->aRow[i].lpProps;
+      EXPECT_EQ(row[1].ulPropTag, PR_SUBJECT_W);
+      EXPECT_EQ(std::u16string(row[1].Value.lpszW).substr(0, 5), u"Note ");
+      EXPECT_GT(row[2].Value.l, 100);
+      EXPECT_EQ(std::u16string(row[3].Value.lpszW), u"Ann Lee");
+      if ((row[4].Value.ul & MSGFLAG_READ) != 0) ++read;
+      ++seen;
+    }
+    FreeProws(rows);
+    if (got == 0) break;
+  }
+  EXPECT_EQ(seen, kMessages);
+  EXPECT_EQ(read, kMessages / 2);
+}
+
+TEST_F(MapiStoreTest, FoldersAreCreatedListedAndDeleted) {
+  Held<IMsgStore> store;
+  OpenMailbox(&store);
+  ULONG type = 0;
+  Held<IMAPIFolder> top;
+  ASSERT_EQ(store->OpenEntry(0, nullptr, nullptr, MAPI_BEST_ACCESS, &type, reinterpret_cast<LPUNKNOWN*>(&top)), S_OK);
+  Held<IMAPIFolder> projects;
+  ASSERT_EQ(top->CreateFolder(FOLDER_GENERIC, W(u"Projects"), nullptr, nullptr, MAPI_UNICODE, &projects), S_OK);
+  Held<IMAPIFolder> again;
+  EXPECT_EQ(top->CreateFolder(FOLDER_GENERIC, W(u"projects"), nullptr, nullptr, MAPI_UNICODE, &again),
+            MAPI_E_COLLISION);
+  ASSERT_EQ(top->CreateFolder(FOLDER_GENERIC, W(u"Projects"), nullptr, nullptr, MAPI_UNICODE | OPEN_IF_EXISTS, &again),
+            S_OK);
+  Held<IMAPIFolder> sub;
+  ASSERT_EQ(projects->CreateFolder(FOLDER_GENERIC, reinterpret_cast<LPTSTR>(const_cast<char*>("2025")), nullptr,
+                                   nullptr, 0, &sub),
+            S_OK);
+  Held<IMAPITable> hierarchy;
+  ASSERT_EQ(top->GetHierarchyTable(MAPI_UNICODE | 1 /* all levels */, &hierarchy), S_OK);
+  SPropValue wanted{};
+  wanted.ulPropTag = PR_DISPLAY_NAME_W;
+  wanted.Value.lpszW = W(u"2025");
+  SRestriction find{};
+  find.rt = RES_PROPERTY;
+  find.res.resProperty = {RELOP_EQ, PR_DISPLAY_NAME_W, &wanted};
+  ASSERT_EQ(hierarchy->FindRow(&find, BOOKMARK_BEGINNING, 0), S_OK);
+  LPSRowSet rows = nullptr;
+  ASSERT_EQ(hierarchy->QueryRows(1, 0, &rows), S_OK);
+  EXPECT_EQ(rows->aRow[0].lpProps[4].Value.l, 2) << "a level below";
+  FreeProws(rows);
+
+  // A folder with a subfolder goes only with DEL_FOLDERS.
+  SizedSPropTagArray(1, idTag) = {1, {PR_ENTRYID}};
+  ULONG count = 0;
+  LPSPropValue id = nullptr;
+  ASSERT_EQ(projects->GetProps(reinterpret_cast<LPSPropTagArray>(&idTag), 0, &count, &id), S_OK);
+  EXPECT_EQ(top->DeleteFolder(id->Value.bin.cb, reinterpret_cast<LPENTRYID>(id->Value.bin.lpb), 0, nullptr, 0),
+            MAPI_E_HAS_FOLDERS);
+  EXPECT_EQ(top->DeleteFolder(id->Value.bin.cb, reinterpret_cast<LPENTRYID>(id->Value.bin.lpb), 0, nullptr,
+                              DEL_FOLDERS | DEL_MESSAGES),
+            S_OK);
+  ULONG objType = 0;
+  Held<IUnknown> gone;
+  EXPECT_EQ(
+      store->OpenEntry(id->Value.bin.cb, reinterpret_cast<LPENTRYID>(id->Value.bin.lpb), nullptr, 0, &objType, &gone),
+      MAPI_E_NOT_FOUND);
+  MAPIFreeBuffer(id);
+}
+
+TEST_F(MapiStoreTest, AMoveIntoAnArchiveWritesTheTargetFirstAndAFailureLeavesBothWhole) {
+  const platform::FolderId inbox = m_backend->InboxFolder();
+  for (int i = 0; i < 3; ++i) {
+    std::string name;
+    ASSERT_EQ(m_backend->WriteMessage(inbox, Message("Move " + std::to_string(i)), "S", {}, &name), S_OK);
+  }
+  Held<IMsgStore> store;
+  OpenMailbox(&store);
+  Held<IMAPIFolder> folder;
+  OpenInbox(store.p, &folder);
+  // Drive C: is a folder of the machine root.
+  std::filesystem::create_directories(m_root.Path() + "/drive_c/archive");
+  const std::string archiveId = platform::MakeArchiveStoreEntryId(u"C:\\archive\\2025.pst");
+  Held<IMsgStore> archive;
+  ASSERT_EQ(m_session->OpenMsgStore(0, static_cast<ULONG>(archiveId.size()),
+                                    reinterpret_cast<LPENTRYID>(const_cast<char*>(archiveId.data())), nullptr,
+                                    MDB_NO_DIALOG | MDB_WRITE, &archive),
+            S_OK);
+  ULONG type = 0;
+  Held<IMAPIFolder> archiveTop;
+  ASSERT_EQ(
+      archive->OpenEntry(0, nullptr, &IID_IMAPIFolder, MAPI_MODIFY, &type, reinterpret_cast<LPUNKNOWN*>(&archiveTop)),
+      S_OK);
+
+  // The entry IDs of the three messages.
+  Held<IMAPITable> table;
+  ASSERT_EQ(folder->GetContentsTable(0, &table), S_OK);
+  SizedSPropTagArray(1, columns) = {1, {PR_ENTRYID}};
+  ASSERT_EQ(table->SetColumns(reinterpret_cast<LPSPropTagArray>(&columns), 0), S_OK);
+  LPSRowSet rows = nullptr;
+  ASSERT_EQ(table->QueryRows(10, 0, &rows), S_OK);
+  ASSERT_EQ(rows->cRows, 3u);
+  std::vector<SBinary> ids;
+  for (ULONG i = 0; i < rows->cRows; ++i) ids.push_back(rows->aRow[i].lpProps[0].Value.bin);
+  ENTRYLIST list{static_cast<ULONG>(ids.size()), ids.data()};
+
+  platform::SetMapiFault("IMAPIFolder::CopyMessages", 2, MAPI_E_DISK_ERROR);
+  EXPECT_EQ(folder->CopyMessages(&list, nullptr, archiveTop.p, 0, nullptr, MESSAGE_MOVE), MAPI_E_DISK_ERROR);
+  EXPECT_EQ(RowCount(folder.p), 2u) << "the first message moved whole, the others stayed";
+  EXPECT_EQ(RowCount(archiveTop.p), 1u);
+
+  ENTRYLIST rest{2, ids.data() + 1};
+  ASSERT_EQ(folder->CopyMessages(&rest, nullptr, archiveTop.p, 0, nullptr, MESSAGE_MOVE), S_OK);
+  EXPECT_EQ(RowCount(folder.p), 0u);
+  EXPECT_EQ(RowCount(archiveTop.p), 3u);
+  // A message that is gone is passed over.
+  EXPECT_EQ(folder->CopyMessages(&rest, nullptr, archiveTop.p, 0, nullptr, MESSAGE_MOVE), MAPI_W_PARTIAL_COMPLETION);
+  FreeProws(rows);
+}
+
+TEST_F(MapiStoreTest, NewMailInTheInboxReachesTheAdviseSink) {
+  struct Sink : platform::MapiObject<IMAPIAdviseSink> {
+    ULONG OnNotify(ULONG count, LPNOTIFICATION notifications) override {
+      std::lock_guard<std::mutex> lock(mutex);
+      for (ULONG i = 0; i < count; ++i) {
+        if (notifications[i].ulEventType != fnevNewMail) continue;
+        const NEWMAIL_NOTIFICATION& mail = notifications[i].info.newmail;
+        ids.emplace_back(reinterpret_cast<const char*>(mail.lpEntryID), mail.cbEntryID);
+        classes.emplace_back(mail.lpszMessageClass);
+      }
+      arrived.notify_all();
+      return 0;
+    }
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::string> ids;
+    std::vector<std::u16string> classes;
+  };
+  Held<IMsgStore> store;
+  OpenMailbox(&store);
+  Sink* sink = new Sink();
+  ULONG_PTR connection = 0;
+  ASSERT_EQ(store->Advise(0, nullptr, fnevNewMail, sink, &connection), S_OK);
+  const std::string folder = platform::MailboxStoreFolder(u"MAIL01", u"alice");
+  { std::ofstream(folder + "/tmp/1736154000.V1I1M1.mx") << Message("Arrived"); }
+  ASSERT_EQ(std::rename((folder + "/tmp/1736154000.V1I1M1.mx").c_str(), (folder + "/new/1736154000.V1I1M1.mx").c_str()),
+            0);
+  {
+    std::unique_lock<std::mutex> lock(sink->mutex);
+    sink->arrived.wait_for(lock, std::chrono::seconds(10), [&] { return !sink->ids.empty(); });
+    ASSERT_EQ(sink->ids.size(), 1u);
+    EXPECT_EQ(sink->classes[0], u"IPM.Note");
+  }
+  // The notification's entry ID opens the message's place in the store.
+  platform::EntryIdParts parts;
+  ASSERT_TRUE(platform::ParseEntryId(sink->ids[0].data(), static_cast<ULONG>(sink->ids[0].size()), &parts));
+  EXPECT_EQ(parts.kind, platform::EntryKind::kMessage);
+  EXPECT_EQ(parts.unique_name, "1736154000.V1I1M1.mx");
+  EXPECT_EQ(store->Unadvise(connection), S_OK);
+  EXPECT_EQ(store->Unadvise(connection), MAPI_E_NOT_FOUND);
+  sink->Release();
+}
+
+TEST_F(MapiStoreTest, TheAddressBookResolvesInternetAddresses) {
+  Held<IAddrBook> book;
+  ASSERT_EQ(m_session->OpenAddressBook(0, nullptr, AB_NO_DIALOG, &book), S_OK);
+  LPVOID block = nullptr;
+  ASSERT_EQ(MAPIAllocateBuffer(CbNewADRLIST(2), &block), S_OK);
+  auto* list = static_cast<LPADRLIST>(block);
+  list->cEntries = 2;
+  const char16_t* names[] = {u"SMTP:carol@example.test", u"Nobody Known"};
+  for (ULONG i = 0; i < 2; ++i) {
+    SPropValue values[2] = {};
+    values[0].ulPropTag = PR_DISPLAY_NAME_W;
+    values[0].Value.lpszW = W(names[i]);
+    values[1].ulPropTag = PR_RECIPIENT_TYPE;
+    values[1].Value.l = MAPI_CC;
+    list->aEntries[i].ulReserved1 = 0;
+    list->aEntries[i].cValues = 2;
+    ASSERT_EQ(platform::CopyPropValues(2, values, &list->aEntries[i].rgPropVals), S_OK);
+  }
+  EXPECT_EQ(book->ResolveName(0, MAPI_UNICODE, nullptr, list), MAPI_E_NOT_FOUND);
+  const ADRENTRY& carol = list->aEntries[0];
+  const SPropValue* address = platform::FindProp(carol.cValues, carol.rgPropVals, PR_EMAIL_ADDRESS_W);
+  ASSERT_NE(address, nullptr);
+  EXPECT_EQ(std::u16string(address->Value.lpszW), u"carol@example.test");
+  EXPECT_NE(platform::FindProp(carol.cValues, carol.rgPropVals, PR_ENTRYID), nullptr);
+  EXPECT_EQ(platform::FindProp(carol.cValues, carol.rgPropVals, PR_RECIPIENT_TYPE)->Value.l, MAPI_CC);
+  EXPECT_EQ(platform::FindProp(list->aEntries[1].cValues, list->aEntries[1].rgPropVals, PR_ENTRYID), nullptr);
+  FreePadrlist(list);
+}
+
+TEST_F(MapiStoreTest, NamesResolveAgainstTheDirectorysMailRecipients) {
+  testing_directory::DirectoryServer directory(12);
+  if (!directory.Running()) GTEST_SKIP() << "the private directory server did not start (slapd missing?)";
+  ASSERT_TRUE(directory.PointMachineRoot());
+  Held<IAddrBook> book;
+  ASSERT_EQ(m_session->OpenAddressBook(0, nullptr, AB_NO_DIALOG, &book), S_OK);
+  // An account name, and a filter's wildcard that must stay a plain name.
+  const char16_t* names[] = {u"user001", u"*", u"user0*"};
+  LPVOID block = nullptr;
+  ASSERT_EQ(MAPIAllocateBuffer(CbNewADRLIST(3), &block), S_OK);
+  auto* list = static_cast<LPADRLIST>(block);
+  list->cEntries = 3;
+  for (ULONG i = 0; i < 3; ++i) {
+    SPropValue value{};
+    value.ulPropTag = PR_DISPLAY_NAME_W;
+    value.Value.lpszW = W(names[i]);
+    list->aEntries[i].cValues = 1;
+    ASSERT_EQ(platform::CopyPropValues(1, &value, &list->aEntries[i].rgPropVals), S_OK);
+  }
+  EXPECT_EQ(book->ResolveName(0, MAPI_UNICODE, nullptr, list), MAPI_E_NOT_FOUND)
+      << "the wildcards match nobody, rather than everybody";
+  const ADRENTRY& user = list->aEntries[0];
+  const SPropValue* address = platform::FindProp(user.cValues, user.rgPropVals, PR_EMAIL_ADDRESS_W);
+  ASSERT_NE(address, nullptr);
+  EXPECT_EQ(std::u16string(address->Value.lpszW).substr(0, 8), u"user001@");
+  const SPropValue* shown = platform::FindProp(user.cValues, user.rgPropVals, PR_DISPLAY_NAME_W);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NE(std::u16string(shown->Value.lpszW), u"user001") << "the directory's display name";
+  for (ULONG i = 1; i < 3; ++i) {
+    EXPECT_EQ(platform::FindProp(list->aEntries[i].cValues, list->aEntries[i].rgPropVals, PR_ENTRYID), nullptr);
+  }
+  FreePadrlist(list);
+}
+
+TEST(MapiEntryIdTest, OnlyTheLibrarysOwnEntryIdsAreRead) {
+  const GUID store = {0x11223344, 0x5566, 0x7788, {1, 2, 3, 4, 5, 6, 7, 8}};
+  const std::string message = platform::MakeMessageEntryId(store, 7, "1736154000.V1I1M1.mx");
+  platform::EntryIdParts parts;
+  ASSERT_TRUE(platform::ParseEntryId(message.data(), static_cast<ULONG>(message.size()), &parts));
+  EXPECT_EQ(parts.folder, 7u);
+  EXPECT_TRUE(parts.store == store);
+  const std::string mailbox = platform::MakeMailboxStoreEntryId(u"MAIL01", u"j\u00fcrgen");
+  ASSERT_TRUE(platform::ParseEntryId(mailbox.data(), static_cast<ULONG>(mailbox.size()), &parts));
+  EXPECT_EQ(parts.mailbox, u"j\u00fcrgen");
+
+  std::string flags = message;
+  flags[0] = 1;
+  std::string provider = message;
+  provider[9] ^= 0xFF;
+  std::string noFolder = platform::MakeFolderEntryId(store, 0);
+  std::string badName = platform::MakeMessageEntryId(store, 7, "../../etc/passwd");
+  std::string dots = platform::MakeMessageEntryId(store, 7, "..");
+  std::string noSplit = platform::MakeArchiveStoreEntryId(u"x");
+  noSplit[22] = static_cast<char>(platform::StoreKind::kMailbox);
+  std::string badUtf8 = platform::MakeArchiveStoreEntryId(u"x");
+  badUtf8.back() = '\xC3';
+  const std::string cases[] = {
+      flags, provider, noFolder, badName, dots, noSplit, badUtf8, message.substr(0, 21), message.substr(0, 30)};
+  for (const std::string& bytes : cases) {
+    EXPECT_FALSE(platform::ParseEntryId(bytes.data(), static_cast<ULONG>(bytes.size()), &parts));
+  }
+}
+
+}  // namespace
