@@ -399,14 +399,7 @@ class ArchiveStore final : public StoreBackend {
   ULONG last_connection_ = 0;
 };
 
-}  // namespace
-
-}  // namespace platform::store
-
-namespace platform {
-
-HRESULT OpenArchiveStore(const std::string& path, bool create, std::unique_ptr<StoreBackend>* store) {
-  using namespace platform::store;
+HRESULT OpenArchive(const std::string& path, bool create, std::unique_ptr<StoreBackend>* store) {
   store->reset();
   if (path.empty()) return kInvalidParameter;
   std::unique_ptr<SideDb> db;
@@ -422,6 +415,16 @@ HRESULT OpenArchiveStore(const std::string& path, bool create, std::unique_ptr<S
   if (code != S_OK) return code == kCorruptData ? kCorruptStore : code;
   *store = std::make_unique<ArchiveStore>(std::move(db), guid);
   return S_OK;
+}
+
+}  // namespace
+
+}  // namespace platform::store
+
+namespace platform {
+
+HRESULT OpenArchiveStore(const std::string& path, bool create, std::unique_ptr<StoreBackend>* store) {
+  return platform::store::OpenArchive(path, create, store);
 }
 
 }  // namespace platform

@@ -17,7 +17,7 @@ namespace platform::store {
 
 namespace {
 
-struct Watch {
+struct WatchEntry {
   int descriptor = -1;
   FolderId folder = kNoFolder;
   NewMailCallback callback;
@@ -64,7 +64,7 @@ class Watcher {
     if (descriptor < 0) return errno == ENOENT || errno == ENOTDIR ? kNotFound : kDiskError;
     ULONG id = ++last_connection_;
     if (id == 0) id = ++last_connection_;
-    watches_[id] = Watch{descriptor, folder, std::move(callback)};
+    watches_[id] = WatchEntry{descriptor, folder, std::move(callback)};
     if (!running_) {
       running_ = true;
       thread_ = std::thread([this] { Run(); });
@@ -178,7 +178,7 @@ class Watcher {
 
   std::mutex mutex_;
   std::condition_variable idle_;
-  std::map<ULONG, Watch> watches_;
+  std::map<ULONG, WatchEntry> watches_;
   std::thread thread_;
   std::thread::id thread_id_;
   bool running_ = false;

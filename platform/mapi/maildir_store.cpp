@@ -908,14 +908,7 @@ class MaildirStore final : public StoreBackend {
   std::vector<ULONG> connections_;
 };
 
-}  // namespace
-
-}  // namespace platform::store
-
-namespace platform {
-
-HRESULT OpenMaildirStore(const std::string& folder, StoreKind kind, bool create, std::unique_ptr<StoreBackend>* store) {
-  using namespace platform::store;
+HRESULT OpenMaildir(const std::string& folder, StoreKind kind, bool create, std::unique_ptr<StoreBackend>* store) {
   store->reset();
   if (folder.empty() || kind == StoreKind::kArchive) return kInvalidParameter;
   const std::string root = folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
@@ -951,6 +944,16 @@ HRESULT OpenMaildirStore(const std::string& folder, StoreKind kind, bool create,
   if (code != S_OK) return code;
   *store = std::move(opened);
   return S_OK;
+}
+
+}  // namespace
+
+}  // namespace platform::store
+
+namespace platform {
+
+HRESULT OpenMaildirStore(const std::string& folder, StoreKind kind, bool create, std::unique_ptr<StoreBackend>* store) {
+  return platform::store::OpenMaildir(folder, kind, create, store);
 }
 
 }  // namespace platform

@@ -1204,7 +1204,6 @@ bool AttachObject::FindValue(ULONG tag, bool unicode, LPVOID chain, SPropValue* 
   for (auto it = m_pending.rbegin(); it != m_pending.rend(); ++it) {
     if (PROP_ID(it->tag) == id) {
       property = *it;
-      if (id == PROP_ID(PR_ATTACH_DATA_BIN) && PROP_TYPE(tag) == PT_LONG) return false;
       return ToPropValue(property, tag, unicode, chain, value, result);
     }
   }

@@ -435,6 +435,25 @@ TEST(MimeMessage, ChangedHeadersLeaveThePartsAlone) {
   EXPECT_EQ(NumberOf(*again, kMessageSize), static_cast<LONGLONG>(saved.size()));
 }
 
+TEST(MimeMessage, LineEndsInWrittenTextsMakeNoHeaders) {
+  // Texts from outside written into headers cannot add headers of their own.
+  auto message = ParseOrDie("From: x@example.org\nSubject: a\n\nbody\n");
+  ASSERT_NE(message, nullptr);
+  ASSERT_EQ(message->SetProperty(Text(kSubjectW, u"x\r\nBcc: evil@example.org\r\nX-Evil: 1")), MimeSetResult::kDone);
+  ASSERT_EQ(message->SetProperty(Text(kSentRepresentingNameW, u"Ann\r\nBcc: evil2@example.org")), MimeSetResult::kDone);
+  ASSERT_EQ(message->SetRecipients({{1, u"Bob\nCc: evil3@example.org", u"bob@example.org"}}), MimeSetResult::kDone);
+  message->SetKeywords({u"red\r\nBcc: evil4@example.org"});
+  auto saved = ParseOrDie(message->Serialize());
+  ASSERT_NE(saved, nullptr);
+  ASSERT_EQ(saved->Recipients().size(), 1u);
+  EXPECT_EQ(saved->Recipients()[0].address, u"bob@example.org");
+  const std::u16string headers = TextOf(*saved, 0x007D001F);
+  EXPECT_EQ(headers.find(u"\nX-Evil"), std::u16string::npos);
+  EXPECT_EQ(headers.find(u"\nBcc"), std::u16string::npos);
+  EXPECT_EQ(headers.find(u"\nCc"), std::u16string::npos);
+  EXPECT_NE(TextOf(*saved, kSubjectW).find(u"X-Evil: 1"), std::u16string::npos);
+}
+
 TEST(MimeMessage, WrongValuesAndPropertiesMimeCannotHold) {
   auto message = ParseOrDie(kMixedMessage);
   ASSERT_NE(message, nullptr);
