@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/loader/loader.h"
+#include "platform/mapi/mapi_message.h"
 
 namespace {
 
@@ -15,6 +16,18 @@ const platform::BuiltinEntryPoint kEntryPoints[] = {
     {"MAPIInitialize", platform::BuiltinEntry(&MAPIInitialize)},
     {"MAPIUninitialize", platform::BuiltinEntry(&MAPIUninitialize)},
     {"MAPILogonEx", platform::BuiltinEntry(&MAPILogonEx)},
+    {"MAPIAdminProfiles", platform::BuiltinEntry(&MAPIAdminProfiles)},
+    {"MAPIFreeBuffer", platform::BuiltinEntry(&MAPIFreeBuffer)},
+    {"MAPIAllocateBuffer", platform::BuiltinEntry(&MAPIAllocateBuffer)},
+    {"MAPIAllocateMore", platform::BuiltinEntry(&MAPIAllocateMore)},
+    {"MAPIGetDefaultMalloc@0", platform::BuiltinEntry(&MAPIGetDefaultMalloc)},
+    {"FreePadrlist@4", platform::BuiltinEntry(&FreePadrlist)},
+    {"FreeProws@4", platform::BuiltinEntry(&FreeProws)},
+    {"RTFSync", platform::BuiltinEntry(&RTFSync)},
+    {"WrapCompressedRTFStream@12", platform::BuiltinEntry(&WrapCompressedRTFStream)},
+    {"OpenIMsgOnIStg@44", platform::BuiltinEntry(&OpenIMsgOnIStg)},
+    {"OpenIMsgSession@12", platform::BuiltinEntry(&OpenIMsgSession)},
+    {"CloseIMsgSession@4", platform::BuiltinEntry(&CloseIMsgSession)},
 };
 
 const platform::BuiltinMessage kMessages[] = {
@@ -48,6 +61,30 @@ HRESULT MAPILogonEx(ULONG_PTR, LPWSTR, LPWSTR, ULONG, LPMAPISESSION* lppSession)
   if (t_threadInitializations == 0) return MAPI_E_NOT_INITIALIZED;
   // No mail profile or store exists yet.
   return MAPI_E_NOT_FOUND;
+}
+
+// A message's plain, HTML and RTF bodies are made from one another whenever
+// one is written (mapi_message.h): they are always in step.
+HRESULT RTFSync(LPMESSAGE lpMessage, ULONG, BOOL* lpfMessageUpdated) {
+  if (lpfMessageUpdated != nullptr) *lpfMessageUpdated = FALSE;
+  return lpMessage != nullptr ? S_OK : MAPI_E_INVALID_PARAMETER;
+}
+
+HRESULT WrapCompressedRTFStream(LPSTREAM lpCompressedRTFStream, ULONG ulFlags, LPSTREAM* lpUncompressedRTFStream) {
+  return platform::WrapCompressedRtf(lpCompressedRTFStream, ulFlags, lpUncompressedRTFStream);
+}
+
+SCODE OpenIMsgSession(LPMALLOC, ULONG, LPMSGSESS* lppMsgSess) {
+  if (lppMsgSess != nullptr) *lppMsgSess = nullptr;
+  return MAPI_E_NO_SUPPORT;
+}
+
+void CloseIMsgSession(LPMSGSESS) {}
+
+SCODE OpenIMsgOnIStg(LPMSGSESS, LPALLOCATEBUFFER, LPALLOCATEMORE, LPFREEBUFFER, LPMALLOC, LPVOID, LPSTORAGE,
+                     MSGCALLRELEASE*, ULONG, ULONG, LPMESSAGE* lppMsg) {
+  if (lppMsg != nullptr) *lppMsg = nullptr;
+  return MAPI_E_NO_SUPPORT;
 }
 
 namespace platform {

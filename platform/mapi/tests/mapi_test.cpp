@@ -40,7 +40,7 @@ TEST_F(MapiModuleTest, TheLoaderFindsTheModuleByItsNameAndBindsItsEntries) {
   ASSERT_NE(initialize, nullptr);
   ASSERT_NE(uninitialize, nullptr);
   ASSERT_NE(logon, nullptr);
-  EXPECT_EQ(GetProcAddress(module, "MAPIAdminProfiles"), nullptr) << "not there until the mail layer comes";
+  EXPECT_EQ(GetProcAddress(module, "OpenIMsgSession"), nullptr) << "bound only by its decorated name";
   EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
 
   LPMAPISESSION session = reinterpret_cast<LPMAPISESSION>(&session);
