@@ -474,19 +474,25 @@ class MaildirStore final : public StoreBackend {
         return code == S_OK ? kDiskError : code;
       }
     } else {
-      // The new bytes take the old file's place in one rename; new flags
-      // then follow as a rename of their own.
-      if (StoreFaultHit("rename") || ::rename(temporary.c_str(), (dir + "/" + old.file).c_str()) != 0) {
+      // The old file first takes its new flags (one rename), then the new
+      // bytes take its place (another); a failure of the second puts the
+      // flags back, so the message is either as it was or wholly new.
+      written = {"cur/" + name + ":2," + normalised, normalised, false};
+      const std::string old_path = dir + "/" + old.file;
+      const std::string new_path = dir + "/" + written.file;
+      const bool reflag = written.file != old.file;
+      if (reflag && (StoreFaultHit("rename") || ::rename(old_path.c_str(), new_path.c_str()) != 0)) {
         code = CodeOfErrno(errno);
         ::unlink(temporary.c_str());
+        return code == S_OK || code == kNotFound ? kDiskError : code;
+      }
+      if (StoreFaultHit("rename") || ::rename(temporary.c_str(), new_path.c_str()) != 0) {
+        code = CodeOfErrno(errno);
+        ::unlink(temporary.c_str());
+        if (reflag) ::rename(new_path.c_str(), old_path.c_str());
         return code == S_OK ? kDiskError : code;
       }
-      written = old;
-      cache.files[name] = written;
-      if (normalised != old.flags || old.in_new) {
-        const MessageFile flagged{"cur/" + name + ":2," + normalised, normalised, false};
-        if (::rename((dir + "/" + old.file).c_str(), (dir + "/" + flagged.file).c_str()) == 0) written = flagged;
-      }
+      if (reflag) SyncFolder(dir + "/new");
     }
     SyncFolder(dir + "/cur");
     cache.files[name] = written;

@@ -271,6 +271,13 @@ TEST_F(MaildirStoreTest, AFailedWriteLeavesNothingBehindAndTheOldMessageAsItWas)
     EXPECT_EQ(store_->WriteMessage(inbox, "new bytes", "", {}, &written), kDiskError) << step;
     InjectStoreFault(step, 1);
     EXPECT_EQ(store_->WriteMessage(inbox, "new bytes", "S", name, &written), kDiskError) << step;
+    // With new flags the replacement takes two renames: either may fail.
+    InjectStoreFault(step, step == std::string("rename") ? 2 : 1);
+    EXPECT_EQ(store_->WriteMessage(inbox, "new bytes", "FS", name, &written), kDiskError) << step;
+    if (step == std::string("rename")) {
+      InjectStoreFault(step, 1);
+      EXPECT_EQ(store_->WriteMessage(inbox, "new bytes", "FS", name, &written), kDiskError) << step;
+    }
     EXPECT_EQ(FilesIn(folder_ + "/tmp"), std::vector<std::string>()) << step;
     EXPECT_EQ(FilesIn(folder_ + "/cur"), std::vector<std::string>{name + ":2,S"}) << step;
     std::string bytes;
