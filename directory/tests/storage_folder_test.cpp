@@ -74,8 +74,8 @@ TEST_F(StorageFolderTest, ANewFolderGetsItsOwnerAndTheTrustee) {
   auto* user = DYNAMIC_DOWNCAST(CZIBVOKADUser, m_server.CreateSubBlock(RUNTIME_CLASS(CZIBVOKADUser), 0, CString(), -1));
   ASSERT_NE(user, nullptr);
   user->SetDN(Expect("USER42_DN"));
-  auto* other =
-      DYNAMIC_DOWNCAST(CZIBVOKADContainer, m_server.CreateSubBlock(RUNTIME_CLASS(CZIBVOKADContainer), 0, CString(), -1));
+  auto* other = DYNAMIC_DOWNCAST(CZIBVOKADContainer,
+                                 m_server.CreateSubBlock(RUNTIME_CLASS(CZIBVOKADContainer), 0, CString(), -1));
   ASSERT_NE(other, nullptr);
   other->SetDN(Below(u"OU=Users"));
 
