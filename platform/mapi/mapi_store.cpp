@@ -158,6 +158,22 @@ class ContentsSource : public MapiRowSource {
           break;
         default: break;
       }
+      // What was written beside the message wins over what its MIME says, as
+      // on the opened message.
+      if (!found) {
+        if (!sideRead) {
+          sideRead = true;
+          m_store->backend->GetProperties(PropertyOwner{m_folder, info.unique_name}, &side);
+        }
+        for (const SideProperty& property : side) {
+          if (PROP_ID(property.tag) != PROP_ID(tag)) continue;
+          SPropValue stored{};
+          if (SUCCEEDED(DecodePropValue(property.tag, property.value, chain, &stored))) {
+            found = ConvertPropValue(stored, tag, chain, out);
+          }
+          break;
+        }
+      }
       if (!found) {
         if (!parsed) {
           parsed = true;
@@ -179,20 +195,6 @@ class ContentsSource : public MapiRowSource {
       }
       if (!found && PROP_ID(tag) == PROP_ID(PR_MESSAGE_FLAGS)) {
         found = ConvertPropValue(Long(PR_MESSAGE_FLAGS, static_cast<LONG>(MessageFlags(info))), tag, chain, out);
-      }
-      if (!found) {
-        if (!sideRead) {
-          sideRead = true;
-          m_store->backend->GetProperties(PropertyOwner{m_folder, info.unique_name}, &side);
-        }
-        for (const SideProperty& property : side) {
-          if (PROP_ID(property.tag) != PROP_ID(tag)) continue;
-          SPropValue stored{};
-          if (SUCCEEDED(DecodePropValue(property.tag, property.value, chain, &stored))) {
-            found = ConvertPropValue(stored, tag, chain, out);
-          }
-          break;
-        }
       }
       if (!found) *out = NotFoundValue(tag);
     }

@@ -500,6 +500,53 @@ TEST_F(MapiStoreTest, FoldersAreCreatedListedAndDeleted) {
   MAPIFreeBuffer(id);
 }
 
+// A value written on an opened message reads back the same in the folder's
+// contents table, where the message's MIME says otherwise.
+TEST_F(MapiStoreTest, TheContentsTableShowsWhatWasWrittenOnTheMessage) {
+  std::string name;
+  ASSERT_EQ(m_backend->WriteMessage(m_backend->InboxFolder(), Message("Written"), "S", {}, &name), S_OK);
+  Held<IMsgStore> store;
+  OpenMailbox(&store);
+  Held<IMAPIFolder> folder;
+  OpenInbox(store.p, &folder);
+  SPropValue written[2] = {};
+  written[0].ulPropTag = PR_MESSAGE_CLASS_W;
+  written[0].Value.lpszW = const_cast<char16_t*>(u"IPM.Note.Kept");
+  written[1].ulPropTag = PR_FLAG_STATUS;
+  written[1].Value.l = 1;
+  {
+    Held<IMAPITable> table;
+    ASSERT_EQ(folder->GetContentsTable(0, &table), S_OK);
+    SizedSPropTagArray(1, columns) = {1, {PR_ENTRYID}};
+    ASSERT_EQ(table->SetColumns(reinterpret_cast<LPSPropTagArray>(&columns), 0), S_OK);
+    LPSRowSet rows = nullptr;
+    ASSERT_EQ(table->QueryRows(1, 0, &rows), S_OK);
+    ASSERT_EQ(rows->cRows, 1u);
+    const SBinary& id = rows->aRow[0].lpProps[0].Value.bin;
+    Held<IMessage> message;
+    ULONG type = 0;
+    ASSERT_EQ(folder->OpenEntry(id.cb, reinterpret_cast<LPENTRYID>(id.lpb), &IID_IMessage, MAPI_MODIFY, &type,
+                                reinterpret_cast<LPUNKNOWN*>(&message)),
+              S_OK);
+    FreeProws(rows);
+    ASSERT_EQ(message->SetProps(2, written, nullptr), S_OK);
+    ASSERT_EQ(message->SaveChanges(0), S_OK);
+  }
+  Held<IMAPITable> table;
+  ASSERT_EQ(folder->GetContentsTable(MAPI_UNICODE, &table), S_OK);
+  SizedSPropTagArray(2, columns) = {2, {PR_MESSAGE_CLASS_W, PR_FLAG_STATUS}};
+  ASSERT_EQ(table->SetColumns(reinterpret_cast<LPSPropTagArray>(&columns), 0), S_OK);
+  LPSRowSet rows = nullptr;
+  ASSERT_EQ(table->QueryRows(1, 0, &rows), S_OK);
+  ASSERT_EQ(rows->cRows, 1u);
+  const SPropValue* row = rows->aRow[0].lpProps;
+  ASSERT_EQ(row[0].ulPropTag, PR_MESSAGE_CLASS_W);
+  EXPECT_EQ(std::u16string(row[0].Value.lpszW), u"IPM.Note.Kept");
+  ASSERT_EQ(row[1].ulPropTag, PR_FLAG_STATUS);
+  EXPECT_EQ(row[1].Value.l, 1);
+  FreeProws(rows);
+}
+
 TEST_F(MapiStoreTest, AMoveIntoAnArchiveWritesTheTargetFirstAndAFailureLeavesBothWhole) {
   const platform::FolderId inbox = m_backend->InboxFolder();
   for (int i = 0; i < 3; ++i) {
