@@ -41,9 +41,9 @@ std::string FoldedBytes(std::u16string_view name) {
   return Utf16Bytes(folded);
 }
 
-class ArchiveStore final : public StoreBackend {
+class ArchiveStore final : public SideDbStore {
  public:
-  ArchiveStore(std::unique_ptr<SideDb> db, GUID guid) : db_(std::move(db)), guid_(guid) {}
+  ArchiveStore(std::unique_ptr<SideDb> db, GUID guid) : SideDbStore(std::move(db)), guid_(guid) {}
 
   GUID StoreGuid() const override { return guid_; }
   StoreKind Kind() const override { return StoreKind::kArchive; }
@@ -283,35 +283,6 @@ class ArchiveStore final : public StoreBackend {
     return db_->Commit();
   }
 
-  HRESULT GetProperties(const PropertyOwner& owner, std::vector<SideProperty>* properties) override {
-    properties->clear();
-    std::lock_guard<std::mutex> lock(mutex_);
-    HRESULT code = CheckOwner(owner);
-    return code != S_OK ? code : db_->GetProperties(owner.folder, owner.unique_name, properties);
-  }
-
-  HRESULT SetProperties(const PropertyOwner& owner, const std::vector<SideProperty>& properties) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    HRESULT code = CheckOwner(owner);
-    return code != S_OK ? code : db_->SetProperties(owner.folder, owner.unique_name, properties);
-  }
-
-  HRESULT DeleteProperties(const PropertyOwner& owner, const std::vector<ULONG>& tags) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    HRESULT code = CheckOwner(owner);
-    return code != S_OK ? code : db_->DeleteProperties(owner.folder, owner.unique_name, tags);
-  }
-
-  HRESULT NamedPropertyId(const PropertyName& name, bool create, USHORT* id) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return db_->NamedPropertyId(name, create, id);
-  }
-
-  HRESULT NamedPropertyName(USHORT id, PropertyName* name) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return db_->NamedPropertyName(id, name);
-  }
-
   // Nothing delivers into an archive: the watch is kept and never called.
   HRESULT Watch(FolderId folder, NewMailCallback callback, ULONG* connection) override {
     if (!callback || !connection) return kInvalidParameter;
@@ -383,7 +354,7 @@ class ArchiveStore final : public StoreBackend {
     return info;
   }
 
-  HRESULT CheckOwner(const PropertyOwner& owner) {
+  HRESULT CheckOwner(const PropertyOwner& owner) override {
     if (owner.folder == kNoFolder) return owner.unique_name.empty() ? S_OK : kInvalidParameter;
     if (owner.unique_name.empty()) return Exists(owner.folder);
     SideStatement select(*db_, "SELECT 1 FROM messages WHERE folder = ? AND unique_name = ?");
@@ -392,8 +363,6 @@ class ArchiveStore final : public StoreBackend {
     return select.Code() != S_OK ? select.Code() : kNotFound;
   }
 
-  std::mutex mutex_;
-  std::unique_ptr<SideDb> db_;
   const GUID guid_;
   std::vector<ULONG> connections_;
   ULONG last_connection_ = 0;

@@ -131,10 +131,10 @@ HRESULT WriteWholeFile(int fd, std::string_view bytes) {
   return S_OK;
 }
 
-class MaildirStore final : public StoreBackend {
+class MaildirStore final : public SideDbStore {
  public:
   MaildirStore(std::string root, StoreKind kind, std::unique_ptr<SideDb> db, GUID guid)
-      : root_(std::move(root)), kind_(kind), db_(std::move(db)), guid_(guid) {}
+      : SideDbStore(std::move(db)), root_(std::move(root)), kind_(kind), guid_(guid) {}
 
   ~MaildirStore() override {
     std::vector<ULONG> connections;
@@ -554,35 +554,6 @@ class MaildirStore final : public StoreBackend {
     return kNotFound;
   }
 
-  HRESULT GetProperties(const PropertyOwner& owner, std::vector<SideProperty>* properties) override {
-    properties->clear();
-    std::lock_guard<std::mutex> lock(mutex_);
-    HRESULT code = CheckOwner(owner);
-    return code != S_OK ? code : db_->GetProperties(owner.folder, owner.unique_name, properties);
-  }
-
-  HRESULT SetProperties(const PropertyOwner& owner, const std::vector<SideProperty>& properties) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    HRESULT code = CheckOwner(owner);
-    return code != S_OK ? code : db_->SetProperties(owner.folder, owner.unique_name, properties);
-  }
-
-  HRESULT DeleteProperties(const PropertyOwner& owner, const std::vector<ULONG>& tags) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    HRESULT code = CheckOwner(owner);
-    return code != S_OK ? code : db_->DeleteProperties(owner.folder, owner.unique_name, tags);
-  }
-
-  HRESULT NamedPropertyId(const PropertyName& name, bool create, USHORT* id) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return db_->NamedPropertyId(name, create, id);
-  }
-
-  HRESULT NamedPropertyName(USHORT id, PropertyName* name) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return db_->NamedPropertyName(id, name);
-  }
-
   HRESULT Watch(FolderId folder, NewMailCallback callback, ULONG* connection) override {
     std::string new_folder;
     {
@@ -883,7 +854,7 @@ class MaildirStore final : public StoreBackend {
     return S_OK;
   }
 
-  HRESULT CheckOwner(const PropertyOwner& owner) {
+  HRESULT CheckOwner(const PropertyOwner& owner) override {
     if (owner.folder == kNoFolder) return owner.unique_name.empty() ? S_OK : kInvalidParameter;
     if (owner.unique_name.empty()) {
       HRESULT code = S_OK;
@@ -902,10 +873,8 @@ class MaildirStore final : public StoreBackend {
     return code;
   }
 
-  std::mutex mutex_;
   const std::string root_;
   const StoreKind kind_;
-  std::unique_ptr<SideDb> db_;
   const GUID guid_;
   FolderId top_ = kNoFolder;
   FolderId inbox_ = kNoFolder;

@@ -329,4 +329,33 @@ std::string SideStatement::Blob(int column) const {
   return bytes ? std::string(bytes, static_cast<size_t>(size)) : std::string();
 }
 
+HRESULT SideDbStore::GetProperties(const PropertyOwner& owner, std::vector<SideProperty>* properties) {
+  properties->clear();
+  std::lock_guard<std::mutex> lock(mutex_);
+  HRESULT code = CheckOwner(owner);
+  return code != S_OK ? code : db_->GetProperties(owner.folder, owner.unique_name, properties);
+}
+
+HRESULT SideDbStore::SetProperties(const PropertyOwner& owner, const std::vector<SideProperty>& properties) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  HRESULT code = CheckOwner(owner);
+  return code != S_OK ? code : db_->SetProperties(owner.folder, owner.unique_name, properties);
+}
+
+HRESULT SideDbStore::DeleteProperties(const PropertyOwner& owner, const std::vector<ULONG>& tags) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  HRESULT code = CheckOwner(owner);
+  return code != S_OK ? code : db_->DeleteProperties(owner.folder, owner.unique_name, tags);
+}
+
+HRESULT SideDbStore::NamedPropertyId(const PropertyName& name, bool create, USHORT* id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return db_->NamedPropertyId(name, create, id);
+}
+
+HRESULT SideDbStore::NamedPropertyName(USHORT id, PropertyName* name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return db_->NamedPropertyName(id, name);
+}
+
 }  // namespace platform::store

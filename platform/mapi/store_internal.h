@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -151,6 +152,27 @@ class SideStatement {
  private:
   sqlite3_stmt* stmt_ = nullptr;
   int result_ = SQLITE_OK;
+};
+
+// --- What both store kinds answer alike from their side database, under
+// the store's one lock: the side properties of an owner that is there, and
+// the named-property ids.
+class SideDbStore : public StoreBackend {
+ public:
+  HRESULT GetProperties(const PropertyOwner& owner, std::vector<SideProperty>* properties) override;
+  HRESULT SetProperties(const PropertyOwner& owner, const std::vector<SideProperty>& properties) override;
+  HRESULT DeleteProperties(const PropertyOwner& owner, const std::vector<ULONG>& tags) override;
+  HRESULT NamedPropertyId(const PropertyName& name, bool create, USHORT* id) override;
+  HRESULT NamedPropertyName(USHORT id, PropertyName* name) override;
+
+ protected:
+  explicit SideDbStore(std::unique_ptr<SideDb> db) : db_(std::move(db)) {}
+  // S_OK when the store, folder or message the owner names is there; called
+  // with mutex_ held.
+  virtual HRESULT CheckOwner(const PropertyOwner& owner) = 0;
+
+  std::mutex mutex_;
+  std::unique_ptr<SideDb> db_;
 };
 
 // --- The new-mail watcher: one inotify descriptor and one thread for the
