@@ -571,37 +571,23 @@ struct MimeMessage::State {
   void SetBodyHtml(std::string_view bytes, const std::string& charset, std::u16string_view visibleText) {
     const BodyParts body = Body();
     GRef<GMimeObject> html(MakeHtmlPart(bytes, charset));
-    GRef<GMimeObject> text(MakeTextPart(visibleText));
-    if (body.html != nullptr) {
-      Replace(body.html, html.get());
-      if (body.text != nullptr) Replace(body.text, text.get());
-    } else if (body.node != nullptr && GMIME_IS_MULTIPART(body.node)) {
-      if (body.text != nullptr) {
-        Replace(body.text, text.get());
-      } else {
-        g_mime_multipart_insert(GMIME_MULTIPART(body.node), 0, text.get());
-      }
-      g_mime_multipart_add(GMIME_MULTIPART(body.node), html.get());
-    } else {
-      GRef<GMimeMultipart> alternative(g_mime_multipart_new_with_subtype("alternative"));
-      g_mime_multipart_add(alternative.get(), text.get());
-      g_mime_multipart_add(alternative.get(), html.get());
-      if (body.node != nullptr) {
-        Replace(body.node, GMIME_OBJECT(alternative.get()));
-      } else {
-        InsertBody(GMIME_OBJECT(alternative.get()));
-      }
-    }
-    if (body.rtf != nullptr && body.rtf != body.node) Remove(body.rtf);
-    Changed();
+    SetRichBody(body, body.html, body.rtf, html.get(), visibleText);
   }
 
   void SetBodyRtf(std::string_view rtf, std::u16string_view visibleText) {
     const BodyParts body = Body();
     GRef<GMimeObject> part(MakeRtfPart(rtf));
+    SetRichBody(body, body.rtf, body.html, part.get(), visibleText);
+  }
+
+  // Puts `part` in the place of the body's rich part `own` (an HTML or RTF
+  // part) with the visible text as its plain alternative, and removes the
+  // other rich part `other`.
+  void SetRichBody(const BodyParts& body, GMimeObject* own, GMimeObject* other, GMimeObject* part,
+                   std::u16string_view visibleText) {
     GRef<GMimeObject> text(MakeTextPart(visibleText));
-    if (body.rtf != nullptr) {
-      Replace(body.rtf, part.get());
+    if (own != nullptr) {
+      Replace(own, part);
       if (body.text != nullptr) Replace(body.text, text.get());
     } else if (body.node != nullptr && GMIME_IS_MULTIPART(body.node)) {
       if (body.text != nullptr) {
@@ -609,18 +595,18 @@ struct MimeMessage::State {
       } else {
         g_mime_multipart_insert(GMIME_MULTIPART(body.node), 0, text.get());
       }
-      g_mime_multipart_add(GMIME_MULTIPART(body.node), part.get());
+      g_mime_multipart_add(GMIME_MULTIPART(body.node), part);
     } else {
       GRef<GMimeMultipart> alternative(g_mime_multipart_new_with_subtype("alternative"));
       g_mime_multipart_add(alternative.get(), text.get());
-      g_mime_multipart_add(alternative.get(), part.get());
+      g_mime_multipart_add(alternative.get(), part);
       if (body.node != nullptr) {
         Replace(body.node, GMIME_OBJECT(alternative.get()));
       } else {
         InsertBody(GMIME_OBJECT(alternative.get()));
       }
     }
-    if (body.html != nullptr && body.html != body.node) Remove(body.html);
+    if (other != nullptr && other != body.node) Remove(other);
     Changed();
   }
 
