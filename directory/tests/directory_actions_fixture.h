@@ -7,15 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "config/classes.h"
 #include "directory/classes.h"
+#include "directory/actions/action_helpers_internal.h"
+#include "directory/actions/security_actions.h"
 #include "directory/objects/ad_object.h"
 #include "directory/objects/ad_root.h"
 #include "engine/classes.h"
 #include "infoblock/classes.h"
 #include "infoblock/errors/error_record.h"
 #include "infoblock/lookup/lookup_resolution.h"
+#include "platform/com/dispatch.h"
 #include "platform/adsi/adsi.h"
 #include "platform/win32/paths.h"
 #include "registry/binding.h"
@@ -89,5 +93,57 @@ class DirectoryActionsTest : public ::testing::Test {
   std::unique_ptr<CDirectoryTestApp> m_app;
   CString m_base;
 };
+
+// An access-control entry as the directory holds it.
+struct Ace {
+  LONG type = -1;
+  LONG flags = -1;
+  LONG mask = 0;
+  std::u16string trustee;
+};
+
+// The entries of the object's list as the directory holds them now, read
+// through a fresh block; the list's revision too.
+inline std::vector<Ace> ReadAces(const CString& dn, LONG* revision = nullptr) {
+  std::vector<Ace> aces;
+  CZIBVOKADObject object;
+  object.SetDN(dn);
+  CZAVOKADObjectOpenAccessControlList open;
+  if (!open.Run(&object, FALSE)) return aces;
+  auto* holder = DYNAMIC_DOWNCAST(CVOKPtrIUnknown, object.GetDataItem(u"InterfaceAccessControlList"));
+  auto* acl = holder != nullptr ? ADHeldInterface<IADsAccessControlList>(*holder) : nullptr;
+  if (acl == nullptr) return aces;
+  if (revision != nullptr) acl->get_AclRevision(revision);
+  IUnknown* unknown = nullptr;
+  if (FAILED(acl->get__NewEnum(&unknown)) || unknown == nullptr) return aces;
+  IEnumVARIANT* items = nullptr;
+  unknown->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&items));
+  unknown->Release();
+  if (items == nullptr) return aces;
+  VARIANT item;
+  VariantInit(&item);
+  ULONG fetched = 0;
+  while (items->Next(1, &item, &fetched) == S_OK && fetched == 1) {
+    IADsAccessControlEntry* entry = nullptr;
+    if (item.vt == VT_DISPATCH && item.pdispVal != nullptr) {
+      item.pdispVal->QueryInterface(IID_IADsAccessControlEntry, reinterpret_cast<void**>(&entry));
+    }
+    if (entry != nullptr) {
+      Ace ace;
+      entry->get_AceType(&ace.type);
+      entry->get_AceFlags(&ace.flags);
+      entry->get_AccessMask(&ace.mask);
+      BSTR trustee = nullptr;
+      entry->get_Trustee(&trustee);
+      if (trustee != nullptr) ace.trustee = trustee;
+      SysFreeString(trustee);
+      entry->Release();
+      aces.push_back(ace);
+    }
+    VariantClear(&item);
+  }
+  items->Release();
+  return aces;
+}
 
 }  // namespace directory_action_tests

@@ -54,54 +54,6 @@ std::string HomeMDB(const CString& dn) {
   return Utf8(value.GetCString());
 }
 
-struct Ace {
-  LONG type = -1;
-  LONG flags = -1;
-  LONG mask = 0;
-  std::u16string trustee;
-};
-
-// The entries of the object's discretionary list as the directory holds them.
-std::vector<Ace> ReadAces(const CString& dn) {
-  std::vector<Ace> aces;
-  CZIBVOKADObject object;
-  object.SetDN(dn);
-  CZAVOKADObjectOpenAccessControlList open;
-  if (!open.Run(&object, FALSE)) return aces;
-  auto* holder = DYNAMIC_DOWNCAST(CVOKPtrIUnknown, object.GetDataItem(u"InterfaceAccessControlList"));
-  auto* acl = holder != nullptr ? ADHeldInterface<IADsAccessControlList>(*holder) : nullptr;
-  IUnknown* unknown = nullptr;
-  if (acl == nullptr || FAILED(acl->get__NewEnum(&unknown)) || unknown == nullptr) return aces;
-  IEnumVARIANT* items = nullptr;
-  unknown->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&items));
-  unknown->Release();
-  if (items == nullptr) return aces;
-  VARIANT item;
-  VariantInit(&item);
-  ULONG fetched = 0;
-  while (items->Next(1, &item, &fetched) == S_OK && fetched == 1) {
-    IADsAccessControlEntry* entry = nullptr;
-    if (item.vt == VT_DISPATCH && item.pdispVal != nullptr) {
-      item.pdispVal->QueryInterface(IID_IADsAccessControlEntry, reinterpret_cast<void**>(&entry));
-    }
-    if (entry != nullptr) {
-      Ace ace;
-      entry->get_AceType(&ace.type);
-      entry->get_AceFlags(&ace.flags);
-      entry->get_AccessMask(&ace.mask);
-      BSTR trustee = nullptr;
-      entry->get_Trustee(&trustee);
-      if (trustee != nullptr) ace.trustee = trustee;
-      SysFreeString(trustee);
-      entry->Release();
-      aces.push_back(ace);
-    }
-    VariantClear(&item);
-  }
-  items->Release();
-  return aces;
-}
-
 class MailboxActionsTest : public DirectoryActionsTest {
  protected:
   void SetUp() override {

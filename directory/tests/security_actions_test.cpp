@@ -18,57 +18,6 @@ namespace {
 
 using SecurityActionsTest = DirectoryActionsTest;
 
-struct Ace {
-  LONG type = -1;
-  LONG flags = -1;
-  LONG mask = 0;
-  std::u16string trustee;
-};
-
-// The entries of the object's list as the directory holds them now, read
-// through a fresh block; the list's revision too.
-std::vector<Ace> ReadAces(const CString& dn, LONG* revision) {
-  std::vector<Ace> aces;
-  CZIBVOKADObject object;
-  object.SetDN(dn);
-  CZAVOKADObjectOpenAccessControlList open;
-  if (!open.Run(&object, FALSE)) return aces;
-  auto* holder = DYNAMIC_DOWNCAST(CVOKPtrIUnknown, object.GetDataItem(u"InterfaceAccessControlList"));
-  auto* acl = holder != nullptr ? ADHeldInterface<IADsAccessControlList>(*holder) : nullptr;
-  if (acl == nullptr) return aces;
-  if (revision != nullptr) acl->get_AclRevision(revision);
-  IUnknown* unknown = nullptr;
-  if (FAILED(acl->get__NewEnum(&unknown)) || unknown == nullptr) return aces;
-  IEnumVARIANT* items = nullptr;
-  unknown->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&items));
-  unknown->Release();
-  if (items == nullptr) return aces;
-  VARIANT item;
-  VariantInit(&item);
-  ULONG fetched = 0;
-  while (items->Next(1, &item, &fetched) == S_OK && fetched == 1) {
-    IADsAccessControlEntry* entry = nullptr;
-    if (item.vt == VT_DISPATCH && item.pdispVal != nullptr) {
-      item.pdispVal->QueryInterface(IID_IADsAccessControlEntry, reinterpret_cast<void**>(&entry));
-    }
-    if (entry != nullptr) {
-      Ace ace;
-      entry->get_AceType(&ace.type);
-      entry->get_AceFlags(&ace.flags);
-      entry->get_AccessMask(&ace.mask);
-      BSTR trustee = nullptr;
-      entry->get_Trustee(&trustee);
-      if (trustee != nullptr) ace.trustee = trustee;
-      SysFreeString(trustee);
-      entry->Release();
-      aces.push_back(ace);
-    }
-    VariantClear(&item);
-  }
-  items->Release();
-  return aces;
-}
-
 TEST_F(SecurityActionsTest, EntriesAreAddedWithTheirTypeFlagsAndTrustee) {
   // A container of this test's own.
   CZIBVOKADContainer users;
@@ -101,7 +50,7 @@ TEST_F(SecurityActionsTest, EntriesAreAddedWithTheirTypeFlagsAndTrustee) {
   ASSERT_TRUE(user.ReadNamedValue(u"LDAP=objectSID", &sid));
   ASSERT_FALSE(sid.IsEmpty());
 
-  const std::vector<Ace> initial = ReadAces(dn, nullptr);
+  const std::vector<Ace> initial = ReadAces(dn);
   struct Case {
     BOOL granted;
     BOOL inherited;
@@ -142,7 +91,7 @@ TEST_F(SecurityActionsTest, EntriesAreAddedWithTheirTypeFlagsAndTrustee) {
   object.SetDN(dn);
   CZAVOKADObjectSecurityAdd add;
   EXPECT_FALSE(add.RunWithSourceAndDestination(&noSid, &object));
-  EXPECT_EQ(ReadAces(dn, nullptr).size(), expected);
+  EXPECT_EQ(ReadAces(dn).size(), expected);
 
   CZIBVOKADContainer doomed;
   doomed.SetDN(dn);
