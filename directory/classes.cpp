@@ -22,6 +22,7 @@
 #include "directory/objects/ad_object.h"
 #include "directory/objects/ad_props.h"
 #include "directory/objects/ad_root.h"
+#include "directory/objects/web_server.h"
 #include "directory/search/search_parms.h"
 #include "service/classes.h"
 
@@ -55,6 +56,7 @@ constinit const CRuntimeClass* const kDirectoryClasses[] = {
     RUNTIME_CLASS(CZIBVOKADServer),
     RUNTIME_CLASS(CZIBVOKADServerCurrent),
     RUNTIME_CLASS(CZIBVOKADServerDomainController),
+    RUNTIME_CLASS(CZIBVOKIISServer),
     RUNTIME_CLASS(CZIBVOKADRoot),
     RUNTIME_CLASS(CZIBVOKADRootSchema),
     RUNTIME_CLASS(CZIBVOKADSchemaClass),

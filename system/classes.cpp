@@ -132,7 +132,6 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CVOKFileDllStub),
     RUNTIME_CLASS(CZAVOKFileDllStubInitialize),
     RUNTIME_CLASS(CZAVOKLogFileDelete),
-    RUNTIME_CLASS(CZIBVOKIISServer),
     RUNTIME_CLASS(CZIBVOKFolderWeb),
     RUNTIME_CLASS(CZAVOKIISServerPathWWWRootRead),
     RUNTIME_CLASS(CZIBVOKFileOptionsLocation),

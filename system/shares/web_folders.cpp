@@ -1,6 +1,7 @@
 #include "system/shares/web_folders.h"
 
 #include "core/containers/ptr.h"
+#include "core/seams.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/rules/input.h"
 #include "infoblock/block/names.h"
@@ -36,29 +37,23 @@ int ReadRootValue(CVOKAction& action, CVOKRegistryKey& root, const CString& path
 
 }  // namespace
 
-IMPLEMENT_DYNCREATE(CZIBVOKIISServer, CVOKInfoBlock)
-
-CZIBVOKIISServer::CZIBVOKIISServer(DWORD classId) : CVOKInfoBlock(classId) {
-  AddDataItem(&m_displayName, CVOKString(u"DisplayName"), kItemSaved);
-  AddDataItem(&m_wwwRootPath, CVOKString(u"WWWRootPath"), kItemNotSaved);
-  SetDataItemClass(&m_wwwRootPath, RUNTIME_CLASS(CZAVOKIISServerPathWWWRootRead));
-}
-
 IMPLEMENT_DYNCREATE(CZIBVOKFolderWeb, CZIBVOKFileObject)
 
 CZIBVOKFolderWeb::CZIBVOKFolderWeb(DWORD classId) : CZIBVOKFileObject(classId) {
-  AddSubBlock(&m_server, 1);
+  CreateSubBlock(ClassRegistryGetClass(kServerClassID), 1, CString(), -1);
   AddDataItem(&m_webSiteName, CVOKString(u"WebSiteName"), kItemSaved);
   AddDataItem(&m_subfolderPath, CVOKString(u"SubfolderPath"), kItemSaved);
   RemoveDataItem(u"FullPath");
 }
 
-CZIBVOKFolderWeb::~CZIBVOKFolderWeb() { RemoveSubBlock(&m_server); }
+CVOKInfoBlock* CZIBVOKFolderWeb::GetServer() const {
+  return FindSubBlockOfClass(ClassRegistryGetClass(kServerClassID), FALSE, TRUE);
+}
 
 BOOL CZIBVOKFolderWeb::IsConfigured() const {
-  return !m_server.GetDataItem(u"DisplayName")->IsEmpty() && !m_webSiteName.IsEmpty() && !m_subfolderPath.IsEmpty()
-             ? TRUE
-             : FALSE;
+  const CVOKInfoBlock* server = GetServer();
+  const CVOKObject* name = server != nullptr ? server->GetDataItem(u"displayName") : nullptr;
+  return name != nullptr && !name->IsEmpty() && !m_webSiteName.IsEmpty() && !m_subfolderPath.IsEmpty() ? TRUE : FALSE;
 }
 
 CString CZIBVOKFolderWeb::GetHTTPPath() const {
@@ -75,8 +70,10 @@ CString CZIBVOKFolderWeb::GetHTTPPath() const {
 
 BOOL CZIBVOKFolderWeb::GetNetworkPath(CString& path) {
   path.Empty();
+  CVOKInfoBlock* server = GetServer();
+  if (server == nullptr) return ErrorFail();
   CVOKObject* root = nullptr;
-  if (!m_server.GetDataItemObject(CString(u"WWWRootPath"), root) || root == nullptr) return ErrorFailFrom(&m_server);
+  if (!server->GetDataItemObject(CString(u"WWWRootPath"), root) || root == nullptr) return ErrorFailFrom(server);
   CVOKString text;
   root->GetDisplayText(text);
   if (text.IsEmpty()) return ErrorFail();
@@ -108,14 +105,16 @@ BOOL CZIBVOKFolderWeb::GetComputedValue(const CString& name, CVOKPtrAutoDeleteOb
 IMPLEMENT_DYNCREATE(CZAVOKIISServerPathWWWRootRead, CVOKAction)
 
 CZAVOKIISServerPathWWWRootRead::CZAVOKIISServerPathWWWRootRead(DWORD classId) : CVOKAction(classId) {
-  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKIISServer));
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), CVOKPtrRuntimeClass(CVOKString(u"WebServer")));
 }
 
 BOOL CZAVOKIISServerPathWWWRootRead::Execute(CVOKObject* object) {
-  auto* server = DYNAMIC_DOWNCAST(CZIBVOKIISServer, object);
-  if (server == nullptr) return ErrorFail();
-  CVOKString& root = server->GetWWWRootPath();
-  if (!root.IsEmpty()) return TRUE;
+  const CRuntimeClass* serverClass = ClassRegistryGetClass(CZIBVOKFolderWeb::kServerClassID);
+  auto* server = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
+  if (server == nullptr || serverClass == nullptr || !server->IsKindOf(serverClass)) return ErrorFail();
+  const CVOKObject* known = server->GetDataItem(u"WWWRootPath");
+  if (known == nullptr) return ErrorFail();
+  if (!known->IsEmpty()) return TRUE;
 
   CVOKRegistryKey machine;
   if (!machine.ConnectRemote(server, HKEY_LOCAL_MACHINE)) return ErrorFailFrom(&machine);
@@ -138,6 +137,7 @@ BOOL CZAVOKIISServerPathWWWRootRead::Execute(CVOKObject* object) {
   path.Trim();
   if (path.IsEmpty()) return ErrorFailNullObject();
   PathAddTrailingBackslash(path);
-  root = CVOKString(path);
+  const CVOKString root(path);
+  if (!server->SetDataItemValue(CString(u"WWWRootPath"), &root)) return ErrorFailFrom(server);
   return TRUE;
 }

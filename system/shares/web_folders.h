@@ -1,44 +1,31 @@
-// IIS web folders: a web server, a folder it publishes (site and
-// sub-folder) with its http address and its path on the server's disk, and
-// the action that reads the server's web root folder from its registry.
+// IIS web folders: a folder a web server publishes (site and sub-folder)
+// with its http address and its path on the server's disk, and the action
+// that reads the server's web root folder from its registry. The server
+// itself ("WebServer", class 13000219) is a directory server block; these
+// classes reach it through the class registry and its values by name.
 #pragma once
 
 #include "infoblock/rules/action.h"
 #include "system/files/file_blocks.h"
 
-// A web server; "DisplayName" is its computer name, "WWWRootPath" its web
-// root folder (read by CZAVOKIISServerPathWWWRootRead, ending in "\").
-class CZIBVOKIISServer : public CVOKInfoBlock {
-  DECLARE_DYNCREATE(CZIBVOKIISServer)
-
- public:
-  static constexpr DWORD kClassID = 13000219;
-  explicit CZIBVOKIISServer(DWORD classId = kClassID);
-
-  CVOKString& GetDisplayName() { return m_displayName; }
-  using CVOKInfoBlock::GetDisplayName;
-  CVOKString& GetWWWRootPath() { return m_wwwRootPath; }
-
- private:
-  CVOKString m_displayName;
-  CVOKString m_wwwRootPath;
-};
-
 // A folder of a web site: computed "HTTPPath", and "NetworkPath" and
-// "FullPath" (the same folder on the server's disk).
+// "FullPath" (the same folder on the server's disk). The server is an
+// unnamed sub-block made by class ID; without that class registered the
+// folder has no server and answers as an unconfigured one.
 class CZIBVOKFolderWeb : public CZIBVOKFileObject {
   DECLARE_DYNCREATE(CZIBVOKFolderWeb)
 
  public:
   static constexpr DWORD kClassID = 13000057;
+  static constexpr DWORD kServerClassID = 13000219;
   explicit CZIBVOKFolderWeb(DWORD classId = kClassID);
-  ~CZIBVOKFolderWeb() override;
 
   // Configured when the server's name, the site and the sub-folder are set.
   BOOL IsConfigured() const override;
   BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
 
-  CZIBVOKIISServer& GetServer() { return m_server; }
+  // The web server sub-block; null when there is none.
+  CVOKInfoBlock* GetServer() const;
   CVOKString& GetWebSiteName() { return m_webSiteName; }
   CVOKString& GetSubfolderPath() { return m_subfolderPath; }
 
@@ -50,13 +37,12 @@ class CZIBVOKFolderWeb : public CZIBVOKFileObject {
   BOOL GetNetworkPath(CString& path);
 
  private:
-  CZIBVOKIISServer m_server;
   CVOKString m_webSiteName;
   CVOKString m_subfolderPath;
 };
 
-// Reads the web root folder of the input server from the server's registry
-// (remotely), unless it is known already.
+// Reads the web root folder ("WWWRootPath") of the input web server from
+// the server's registry (remotely), unless it is known already.
 class CZAVOKIISServerPathWWWRootRead : public CVOKAction {
   DECLARE_DYNCREATE(CZAVOKIISServerPathWWWRootRead)
 

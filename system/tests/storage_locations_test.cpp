@@ -43,6 +43,18 @@ class CTestDirectoryObject : public CVOKInfoBlock {
 };
 IMPLEMENT_DYNCREATE(CTestDirectoryObject, CVOKInfoBlock)
 
+// The web server the directory layer registers, with its web root known.
+class CTestWebServer : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CTestWebServer)
+
+ public:
+  explicit CTestWebServer(DWORD classId = CZIBVOKFolderWeb::kServerClassID) : CVOKInfoBlock(classId) {
+    AddDataItem(&m_wwwRootPath, CVOKString(u"WWWRootPath"), CVOKInfoBlock::kItemNotSaved);
+  }
+  CVOKString m_wwwRootPath;
+};
+IMPLEMENT_DYNCREATE(CTestWebServer, CVOKInfoBlock)
+
 std::u16string Text(const CVOKString& text) { return std::u16string(text.GetCString().GetString()); }
 
 // The stored link (its computed value shows blanks as "%20").
@@ -51,11 +63,13 @@ std::u16string Link(CZIBVOKFileObject& destination) {
   return link != nullptr ? Text(*link) : std::u16string(u"<none>");
 }
 
-// A class registry that knows only the directory layer's object class, as
-// this test stands it in.
+// A class registry that knows only the directory layer's object and web
+// server classes, as this test stands them in.
 class CDirectoryTestRegistry : public IVOKClassRegistry {
  public:
-  const CRuntimeClass* GetClass(DWORD) const override { return nullptr; }
+  const CRuntimeClass* GetClass(DWORD classId) const override {
+    return classId == CZIBVOKFolderWeb::kServerClassID ? RUNTIME_CLASS(CTestWebServer) : nullptr;
+  }
   const CRuntimeClass* FindClass(const CString& text) const override {
     return text.Compare(u"ADObject") == 0 ? RUNTIME_CLASS(CTestDirectoryObject) : nullptr;
   }
@@ -100,7 +114,10 @@ TEST_F(StorageLocationsTest, LocationPathsByType) {
     CZIBVOKFileOptionsLocation location;
     location.GetLocationType().SetValue(c.type);
     location.GetNetworkFolder().SetFullPath(u"\\\\fs1\\files");
-    location.GetWebFolder().GetServer().GetWWWRootPath() = CVOKString(CString(u"C:\\Inetpub\\wwwroot\\"));
+    CVOKInfoBlock* server = location.GetWebFolder().GetServer();
+    ASSERT_NE(server, nullptr);
+    const CVOKString root{CString(u"C:\\Inetpub\\wwwroot\\")};
+    ASSERT_TRUE(server->SetDataItemValue(CString(u"WWWRootPath"), &root));
     location.GetWebFolder().GetWebSiteName() = CVOKString(CString(u"intranet"));
     location.GetWebFolder().GetSubfolderPath() = CVOKString(CString(u"saved"));
     m_user.attributes[u"LDAP=homeDirectory"] = c.home;
