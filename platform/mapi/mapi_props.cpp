@@ -67,6 +67,22 @@ HRESULT CopyBinary(const SBinary& source, LPVOID chain, SBinary* target) {
   return hr;
 }
 
+// Copies the elements of a multi-valued property into the chain, each with
+// `copyOne`, and points `target` at the copy.
+template <class Element, class CopyOne>
+HRESULT CopyElements(Element* source, ULONG elements, LPVOID chain, Element** target, CopyOne copyOne) {
+  void* copy = nullptr;
+  HRESULT hr = More(sizeof(Element) * elements, chain, &copy);
+  if (FAILED(hr)) return hr;
+  auto* items = static_cast<Element*>(copy);
+  for (ULONG i = 0; i < elements; ++i) {
+    hr = copyOne(source[i], chain, &items[i]);
+    if (FAILED(hr)) return hr;
+  }
+  *target = items;
+  return S_OK;
+}
+
 std::size_t FixedElementSize(ULONG type) {
   switch (type) {
     case PT_I2: return sizeof(SHORT);
@@ -457,42 +473,12 @@ HRESULT CopyPropValue(SPropValue* target, const SPropValue& source, LPVOID chain
     return S_OK;
   }
   switch (element) {
-    case PT_STRING8: {
-      void* copy = nullptr;
-      HRESULT hr = More(sizeof(LPSTR) * elements, chain, &copy);
-      if (FAILED(hr)) return hr;
-      auto* strings = static_cast<LPSTR*>(copy);
-      for (ULONG i = 0; i < elements; ++i) {
-        hr = CopyString8(source.Value.MVszA.lppszA[i], chain, &strings[i]);
-        if (FAILED(hr)) return hr;
-      }
-      target->Value.MVszA.lppszA = strings;
-      return S_OK;
-    }
-    case PT_UNICODE: {
-      void* copy = nullptr;
-      HRESULT hr = More(sizeof(LPWSTR) * elements, chain, &copy);
-      if (FAILED(hr)) return hr;
-      auto* strings = static_cast<LPWSTR*>(copy);
-      for (ULONG i = 0; i < elements; ++i) {
-        hr = CopyWide(source.Value.MVszW.lppszW[i], chain, &strings[i]);
-        if (FAILED(hr)) return hr;
-      }
-      target->Value.MVszW.lppszW = strings;
-      return S_OK;
-    }
-    case PT_BINARY: {
-      void* copy = nullptr;
-      HRESULT hr = More(sizeof(SBinary) * elements, chain, &copy);
-      if (FAILED(hr)) return hr;
-      auto* binaries = static_cast<SBinary*>(copy);
-      for (ULONG i = 0; i < elements; ++i) {
-        hr = CopyBinary(source.Value.MVbin.lpbin[i], chain, &binaries[i]);
-        if (FAILED(hr)) return hr;
-      }
-      target->Value.MVbin.lpbin = binaries;
-      return S_OK;
-    }
+    case PT_STRING8:
+      return CopyElements(source.Value.MVszA.lppszA, elements, chain, &target->Value.MVszA.lppszA, CopyString8);
+    case PT_UNICODE:
+      return CopyElements(source.Value.MVszW.lppszW, elements, chain, &target->Value.MVszW.lppszW, CopyWide);
+    case PT_BINARY:
+      return CopyElements(source.Value.MVbin.lpbin, elements, chain, &target->Value.MVbin.lpbin, CopyBinary);
     default: {
       const std::size_t size = FixedElementSize(element);
       if (size == 0) return MAPI_E_INVALID_TYPE;
