@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/pickers.h"  // IDOK, IDCANCEL, MessageBoxW
 #include "platform/ui/resources.h"
 #include "platform/ui/window.h"
 
