@@ -195,9 +195,13 @@ HWND CreateFromTemplate(HINSTANCE instance, const BYTE* bytes, std::size_t size,
       DialogUnitsToPixels(RECT{dialog_template.x, dialog_template.y, dialog_template.x + dialog_template.cx,
                                dialog_template.y + dialog_template.cy});
   const DWORD style = dialog_template.style & ~WS_VISIBLE;
+  HFONT font = dialog_data->font;
   HWND dialog = CreateWindowRecord(DialogWindowProc, 0, parent, child, 0, kDialogClassName, dialog_template.title,
                                    style, dialog_template.exStyle, rect, instance, nullptr, std::move(data));
-  if (dialog == nullptr) return nullptr;
+  if (dialog == nullptr) {
+    if (font != nullptr) DeleteObject(font);
+    return nullptr;
+  }
 
   int default_id = 0;
   for (const DialogItemTemplate& item : dialog_template.items) {

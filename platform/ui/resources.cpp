@@ -198,9 +198,41 @@ HANDLE LoadBitmapImage(HINSTANCE hInst, LPCWSTR name) {
   return MakeBitmap(static_cast<int>(width), static_cast<int>(height), bits);
 }
 
+HANDLE LoadGroupImageOnce(HINSTANCE hInst, LPCWSTR name, bool cursor, int cx, int cy, bool shared);
+
+// An icon or cursor of a group resource; a shared one is made once per
+// module, name and size.
+HANDLE LoadGroupImage(HINSTANCE hInst, LPCWSTR name, bool cursor, int cx, int cy, bool shared) {
+  if (!shared) return LoadGroupImageOnce(hInst, name, cursor, cx, cy, false);
+  struct Key {
+    const void* module;
+    bool cursor;
+    ResourceId name;
+    int cx;
+    int cy;
+    bool operator==(const Key&) const = default;
+  };
+  static std::mutex mutex;
+  static auto* made = new std::vector<std::pair<Key, HANDLE>>;
+  ResourceId id = IdOf(name);
+  if (!id.isNumber) {
+    for (char16_t& c : id.name) {
+      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    }
+  }
+  const Key key{hInst == nullptr ? GetCurrentResourceModule() : hInst, cursor, id, cx, cy};
+  std::lock_guard lock(mutex);
+  for (const auto& [known, image] : *made) {
+    if (known == key) return image;
+  }
+  HANDLE image = LoadGroupImageOnce(hInst, name, cursor, cx, cy, true);
+  if (image != nullptr) made->emplace_back(key, image);
+  return image;
+}
+
 // An icon or cursor of a group resource: the entry whose width is nearest
 // the wanted one.
-HANDLE LoadGroupImage(HINSTANCE hInst, LPCWSTR name, bool cursor, int cx, int cy, bool shared) {
+HANDLE LoadGroupImageOnce(HINSTANCE hInst, LPCWSTR name, bool cursor, int cx, int cy, bool shared) {
   const std::vector<BYTE>* data = DataOf(hInst, name, cursor ? RT_GROUP_CURSOR : RT_GROUP_ICON);
   if (data == nullptr) return nullptr;
   if (data->size() < 6) {

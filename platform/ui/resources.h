@@ -59,15 +59,16 @@ constexpr UINT LR_SHARED = 0x00008000;
 // A bitmap (RT_BITMAP), icon (RT_GROUP_ICON, the entry nearest the size) or
 // cursor of the module, with the size its data gives (or cx by cy when not 0
 // and not a bitmap). hInst null with IMAGE_CURSOR: a system cursor.
-// Free a bitmap with DeleteObject, an icon with DestroyIcon (shared images
-// are never freed). Null with the last error when there is none or its data
+// Free a bitmap with DeleteObject, an icon with DestroyIcon. Shared images
+// (LR_SHARED, and every LoadIconW / LoadCursorW) are loaded once per module,
+// name and size and never freed. Null with the last error when there is none or its data
 // is malformed (ERROR_INVALID_DATA).
 HANDLE LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int cx, int cy, UINT fuLoad);
 HBITMAP LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName);
 HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);
 BOOL DestroyIcon(HICON hIcon);
 BOOL DestroyCursor(HCURSOR hCursor);
-// The icon's size (its bitmap: the icon itself).
+// Whether the handle is an icon or cursor; no bitmaps are answered (both null).
 struct ICONINFO {
   BOOL fIcon;
   DWORD xHotspot;

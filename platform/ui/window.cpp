@@ -227,10 +227,25 @@ std::shared_ptr<Window> FindWindowRecord(HWND hwnd) {
   return found == table.windows.end() ? nullptr : found->second;
 }
 
+// The queues of the threads that have one, by thread ID.
+struct QueueTable {
+  std::mutex mutex;
+  std::unordered_map<DWORD, std::weak_ptr<Queue>> queues;
+};
+
+QueueTable& Queues() {
+  static QueueTable* queues = new QueueTable;
+  return *queues;
+}
+
 const std::shared_ptr<Queue>& CurrentQueue() {
   if (!t_queue.queue) {
     t_queue.queue = std::make_shared<Queue>();
     t_queue.queue->thread_id = GetCurrentThreadId();
+    QueueTable& queues = Queues();
+    std::lock_guard lock(queues.mutex);
+    std::erase_if(queues.queues, [](const auto& entry) { return entry.second.expired(); });
+    queues.queues[t_queue.queue->thread_id] = t_queue.queue;
   }
   return t_queue.queue;
 }
@@ -371,6 +386,37 @@ std::size_t RunUntilIdle() {
     }
     ++handled;
     DispatchMessageW(&msg);
+  }
+}
+
+BOOL WaitForThreadIdle(DWORD thread_id, DWORD timeout_ms) {
+  std::shared_ptr<Queue> queue;
+  {
+    QueueTable& queues = Queues();
+    std::lock_guard lock(queues.mutex);
+    auto found = queues.queues.find(thread_id);
+    if (found != queues.queues.end()) queue = found->second.lock();
+  }
+  if (!queue || queue == CurrentQueue()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  Clock& clock = CurrentClock();
+  const ULONGLONG start = clock.MonotonicMs();
+  for (;;) {
+    {
+      std::lock_guard lock(queue->mutex);
+      if (!queue->alive) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+      }
+      if (queue->waiting && queue->sent.empty() && queue->posted.empty()) return TRUE;
+    }
+    if (clock.MonotonicMs() - start >= timeout_ms) {
+      SetLastError(ERROR_TIMEOUT);
+      return FALSE;
+    }
+    clock.SleepMs(1);
   }
 }
 
@@ -856,12 +902,17 @@ int GetWindowTextLengthW(HWND hWnd) {
 }
 
 BOOL GetWindowRect(HWND hWnd, LPRECT lpRect) {
+  if (lpRect != nullptr && hWnd == GetDesktopWindow()) return GetClientRect(hWnd, lpRect);
   if (lpRect == nullptr || !WindowOrFail(hWnd)) return FALSE;
   *lpRect = ScreenRectOf(hWnd);
   return TRUE;
 }
 
 BOOL GetClientRect(HWND hWnd, LPRECT lpRect) {
+  if (lpRect != nullptr && hWnd == GetDesktopWindow()) {
+    *lpRect = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return TRUE;
+  }
   std::shared_ptr<platform::Window> window = WindowOrFail(hWnd);
   if (lpRect == nullptr || !window) return FALSE;
   std::lock_guard lock(window->mutex);
@@ -1295,16 +1346,11 @@ BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 BOOL PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam) {
   std::shared_ptr<platform::Queue> target;
   {
-    platform::WindowTable& table = platform::Table();
-    std::lock_guard lock(table.mutex);
-    for (const auto& [handle, window] : table.windows) {
-      if (window->owner_id == idThread) {
-        target = window->owner;
-        break;
-      }
-    }
+    platform::QueueTable& queues = platform::Queues();
+    std::lock_guard lock(queues.mutex);
+    auto found = queues.queues.find(idThread);
+    if (found != queues.queues.end()) target = found->second.lock();
   }
-  if (!target && idThread == GetCurrentThreadId()) target = platform::CurrentQueue();
   if (!target) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -1367,7 +1413,10 @@ BOOL GetMessageW(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) 
     if (platform::TakePosted(*queue, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true)) {
       return lpMsg->message == WM_QUIT ? FALSE : TRUE;
     }
+    queue->waiting = true;
+    queue->changed.notify_all();
     queue->changed.wait(lock);
+    queue->waiting = false;
   }
 }
 

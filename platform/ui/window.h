@@ -198,6 +198,13 @@ std::size_t WindowCount();
 // (a posted WM_QUIT stays queued). Answers the number of messages handled.
 std::size_t RunUntilIdle();
 
+// Waits until another thread is idle: waiting in GetMessageW (in a message
+// loop or a modal loop) with nothing sent or posted to it. FALSE with
+// ERROR_TIMEOUT after timeout_ms on the clock seam (which it sleeps on a
+// millisecond at a time), with ERROR_INVALID_PARAMETER for the calling
+// thread, a thread that has no queue or one that ended.
+BOOL WaitForThreadIdle(DWORD thread_id, DWORD timeout_ms);
+
 // The windows of the calling thread that run a modal loop (dialog boxes and
 // message loops started with RunModalLoop), innermost last.
 std::size_t ModalDepth();
@@ -335,7 +342,8 @@ HWND SetFocus(HWND hWnd);
 HWND GetFocus();
 HWND GetActiveWindow();
 HWND SetActiveWindow(HWND hWnd);
-// The desktop: the parent of no window, the screen's rectangle.
+// The desktop: no window of the tree; its window and client rectangles are
+// the screen's (1024 x 768).
 HWND GetDesktopWindow();
 
 // --- Cursors (recorded, never shown) ------------------------------------------------
@@ -438,7 +446,8 @@ BOOL TranslateMessage(const MSG* lpMsg);
 // Posts WM_QUIT with nExitCode to the calling thread's queue.
 void PostQuitMessage(int nExitCode);
 
-// Posts to a thread's queue (a message without a window).
+// Posts a message without a window to the queue of a thread that has one
+// (it made a window or took messages); ERROR_INVALID_PARAMETER otherwise.
 BOOL PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);
 
 // As SendMessageW with a wait of at most uTimeout ms (on the clock seam) for

@@ -38,6 +38,7 @@ struct Queue {
   std::deque<MSG> posted;
   std::deque<std::shared_ptr<SentMessage>> sent;
   bool alive = true;
+  bool waiting = false;  // the owner waits in GetMessageW with nothing to take
   bool quit = false;
   int quit_code = 0;
   DWORD thread_id = 0;

@@ -200,6 +200,9 @@ TEST_F(DialogManager, ModalDialogOnAWorkerIsDrivenFromTheTestThread) {
   EXPECT_TRUE(SetDlgItemTextW(dialog, 1001, u"typed"));
   char16_t text[16];
   EXPECT_EQ(GetDlgItemTextW(dialog, 1001, text, 16), 5u);
+  // The worker waits for messages again, with nothing left for it.
+  EXPECT_TRUE(platform::WaitForThreadIdle(GetWindowThreadProcessId(dialog, nullptr), 10000));
+  EXPECT_FALSE(platform::WaitForThreadIdle(GetCurrentThreadId(), 0));
   // A key posted to the edit control goes through the loop's dialog handling.
   ASSERT_TRUE(PostMessageW(GetDlgItem(dialog, 1001), WM_KEYDOWN, VK_RETURN, 0));
   EXPECT_EQ(result.get(), IDOK);

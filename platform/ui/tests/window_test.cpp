@@ -318,6 +318,9 @@ TEST(HeadlessWindow, SendWithATimeoutEndsOnTheClock) {
   EXPECT_LT(waited, platform::kSendMessageWaitMs);
   done = true;
   ticker.join();
+  // Nor is the busy owner ever idle.
+  EXPECT_FALSE(platform::WaitForThreadIdle(GetWindowThreadProcessId(hwnd, nullptr), 200));
+  EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
   sender_done.set_value();
   owner.join();
   EXPECT_EQ(seen.messages, std::vector<UINT>{WM_DESTROY});

@@ -164,6 +164,8 @@ TEST_F(WindowTree, TextAndRectangles) {
   EXPECT_EQ(ChildWindowFromPoint(top, POINT{5, 5}), top);
   ShowWindow(top, SW_SHOW);
   EXPECT_EQ(WindowFromPoint(POINT{115, 75}), child);
+  ASSERT_TRUE(GetWindowRect(GetDesktopWindow(), &rect));
+  EXPECT_EQ(rect.right, GetSystemMetrics(SM_CXSCREEN));
 
   // The handler of WM_WINDOWPOSCHANGING may change the size being set.
   Log().clear();
