@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "mapi/classes.h"
+#include "mapiactions/kinds/assignment_kinds.h"
 #include "mapiactions/profiles/profile_actions.h"
 #include "mapiactions/services/service_file_actions.h"
 #include "mapiactions/sessions/outlook_version.h"
@@ -37,4 +38,7 @@ const CRuntimeClass* const* MapiActionsClassRecords(size_t* count) {
   return kMapiActionsClasses;
 }
 
-void InitMapiActionsLibrary() { InitMapiLibrary(); }
+void InitMapiActionsLibrary() {
+  InitMapiLibrary();
+  InstallMailAssignmentKinds();
+}
