@@ -3,10 +3,13 @@
 #include <iterator>
 
 #include "directory/classes.h"
+#include "mapi/associated/mapi_folder_records.h"
 #include "mapi/holders/mapi_holders.h"
+#include "mapi/notifications/mapi_notification.h"
 #include "mapi/objects/mapi_object.h"
 #include "mapi/objects/mapi_props.h"
 #include "mapi/objects/mapi_session.h"
+#include "mapi/options/mapi_options.h"
 #include "mapi/runtime/mapi_library.h"
 #include "mapi/services/mapi_service_file.h"
 #include "mapi/values/mapi_prop_value.h"
@@ -45,6 +48,11 @@ constinit const CRuntimeClass* const kMapiClasses[] = {
     RUNTIME_CLASS(CZIBVOKMapiProfileMsgService),
     RUNTIME_CLASS(CZIBVOKMapiAddressBook),
     RUNTIME_CLASS(CZIBVOKMapiSession),
+    RUNTIME_CLASS(CZIBVOKMapiNotificationMessage),
+    RUNTIME_CLASS(CZIBVOKPSTFiles),
+    RUNTIME_CLASS(CZIBVOKMapiOptionsGlobal),
+    RUNTIME_CLASS(CZIBVOKMapiFolderAssociated),
+    RUNTIME_CLASS(CZIBVOKMapiPublicFolderAssociated),
 };
 
 }  // namespace

@@ -1,0 +1,5 @@
+#include "mapi/associated/mapi_folder_records.h"
+
+IMPLEMENT_DYNCREATE(CZIBVOKMapiFolderAssociated, CZIBVOKMapiObjectAssociated)
+
+IMPLEMENT_DYNCREATE(CZIBVOKMapiPublicFolderAssociated, CZIBVOKMapiFolderAssociated)
