@@ -3,7 +3,6 @@
 #include <iterator>
 
 #include "directory/classes.h"
-#include "mapi/associated/mapi_folder_records.h"
 #include "mapi/holders/mapi_holders.h"
 #include "mapi/notifications/mapi_notification.h"
 #include "mapi/objects/mapi_object.h"
@@ -51,8 +50,6 @@ constinit const CRuntimeClass* const kMapiClasses[] = {
     RUNTIME_CLASS(CZIBVOKMapiNotificationMessage),
     RUNTIME_CLASS(CZIBVOKPSTFiles),
     RUNTIME_CLASS(CZIBVOKMapiOptionsGlobal),
-    RUNTIME_CLASS(CZIBVOKMapiFolderAssociated),
-    RUNTIME_CLASS(CZIBVOKMapiPublicFolderAssociated),
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The notification block and its advise sink, the list of PST files, the
-// global options of the mail actions and the value names of folder records.
+// The notification block and its advise sink, the list of PST files and the
+// global options of the mail actions.
 #include "mapi/notifications/mapi_notification.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,6 @@
 #include "core/strings/array_string.h"
 #include "core/strings/unicode_or_ascii.h"
 #include "infoblock/rules/action_process.h"
-#include "mapi/associated/mapi_folder_records.h"
 #include "mapi/classes.h"
 #include "mapi/options/mapi_options.h"
 #include "system/files/pst_files.h"
@@ -264,25 +263,6 @@ TEST_F(MapiNotificationTest, GlobalOptionsHaveTheirDefaultsAndLiveInTheSettingsF
   m_app.SetFolderPath(u"FolderPathSettings", u"C:\\Settings");
   ASSERT_TRUE(options.GetConfigFolderPath(folder));
   EXPECT_EQ(std::u16string(folder.GetString()), u"C:\\Settings\\");
-}
-
-TEST_F(MapiNotificationTest, FolderRecordsListTheEntryIDAndTheRecordValues) {
-  const std::vector<std::u16string> expected = {u"EntryID", u"DisplayName", u"ExternalConfigFileRelativePath",
-                                                u"ExternalMainObjectFilename"};
-  CZIBVOKMapiFolderAssociated folder;
-  CZIBVOKMapiPublicFolderAssociated publicFolder;
-  for (const CVOKInfoBlockAssociated* record :
-       {static_cast<const CVOKInfoBlockAssociated*>(&folder), static_cast<const CVOKInfoBlockAssociated*>(&publicFolder)}) {
-    CVOKArrayString names;
-    names.Add(u"Kept");  // the list is appended to, never cleared
-    record->GetValueNames(names);
-    std::vector<std::u16string> got;
-    for (INT i = 1; i < names.GetCount(); ++i) got.push_back(names.GetAt(i).GetString());
-    EXPECT_EQ(got, expected);
-    EXPECT_EQ(std::u16string(names.GetAt(0).GetString()), u"Kept");
-  }
-  EXPECT_TRUE(publicFolder.IsKindOf(RUNTIME_CLASS(CZIBVOKMapiFolderAssociated)));
-  EXPECT_TRUE(folder.IsKindOf(RUNTIME_CLASS(CZIBVOKMapiObjectAssociated)));
 }
 
 }  // namespace

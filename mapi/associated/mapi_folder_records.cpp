@@ -1,5 +1,0 @@
-#include "mapi/associated/mapi_folder_records.h"
-
-IMPLEMENT_DYNCREATE(CZIBVOKMapiFolderAssociated, CZIBVOKMapiObjectAssociated)
-
-IMPLEMENT_DYNCREATE(CZIBVOKMapiPublicFolderAssociated, CZIBVOKMapiFolderAssociated)
