@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "mapi/classes.h"
+#include "mapiactions/open/mapi_open_actions.h"
 #include "mapiactions/profiles/profile_actions.h"
 #include "mapiactions/services/service_file_actions.h"
 #include "mapiactions/sessions/outlook_version.h"
@@ -28,6 +29,15 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiSessionLogoff),
     RUNTIME_CLASS(CZAVOKMapiAddressBookOpen),
     RUNTIME_CLASS(CZAVOKMapiOutlookVersionGet),
+    RUNTIME_CLASS(CZAVOKMapiObjectOpen),
+    RUNTIME_CLASS(CZAVOKMapiObjectOpenInSession),
+    RUNTIME_CLASS(CZAVOKMapiObjectOpenInSessionApp),
+    RUNTIME_CLASS(CZAVOKMapiObjectOpenInStore),
+    RUNTIME_CLASS(CZAVOKMapiObjectOpenInContainer),
+    RUNTIME_CLASS(CZAVOKMapiMessageOpen),
+    RUNTIME_CLASS(CZCVOKMapiObjectIsValid),
+    RUNTIME_CLASS(CZCVOKMapiObjectsAreTheSame),
+    RUNTIME_CLASS(CZCVOKMapiObjectStoreSupportsUnicode),
 };
 
 }  // namespace
