@@ -9,6 +9,7 @@
 #include "mapi/objects/mapi_session.h"
 #include "mapi/runtime/mapi_library.h"
 #include "mapi/services/mapi_service_file.h"
+#include "mapi/stores/mapi_store.h"
 #include "mapi/values/mapi_prop_value.h"
 
 namespace {
@@ -45,6 +46,9 @@ constinit const CRuntimeClass* const kMapiClasses[] = {
     RUNTIME_CLASS(CZIBVOKMapiProfileMsgService),
     RUNTIME_CLASS(CZIBVOKMapiAddressBook),
     RUNTIME_CLASS(CZIBVOKMapiSession),
+    RUNTIME_CLASS(CZIBVOKMapiStore),
+    RUNTIME_CLASS(CZIBVOKMapiStorePublicFolders),
+    RUNTIME_CLASS(CZIBVOKMapiStores),
 };
 
 }  // namespace
