@@ -7,6 +7,8 @@
 #include "mapiactions/services/service_file_actions.h"
 #include "mapiactions/sessions/outlook_version.h"
 #include "mapiactions/sessions/session_actions.h"
+#include "mapiactions/sessions/session_stores.h"
+#include "mapiactions/stores/store_actions.h"
 
 namespace {
 
@@ -28,6 +30,12 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiSessionLogoff),
     RUNTIME_CLASS(CZAVOKMapiAddressBookOpen),
     RUNTIME_CLASS(CZAVOKMapiOutlookVersionGet),
+    RUNTIME_CLASS(CZAVOKMapiSessionStoresTableOpen),
+    RUNTIME_CLASS(CZAVOKMapiSessionStoresGet),
+    RUNTIME_CLASS(CZAVOKMapiStoreOpen),
+    RUNTIME_CLASS(CZAVOKMapiStoreOpenInSession),
+    RUNTIME_CLASS(CZAVOKMapiStoreOpenPublicFolders),
+    RUNTIME_CLASS(CZCVOKMapiStoreIsPublicFolders),
 };
 
 }  // namespace
