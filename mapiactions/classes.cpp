@@ -3,8 +3,10 @@
 #include <iterator>
 
 #include "mapi/classes.h"
+#include "mapiactions/profiles/mailbox_service.h"
 #include "mapiactions/profiles/profile_actions.h"
 #include "mapiactions/services/service_file_actions.h"
+#include "mapiactions/sessions/mailbox_logon.h"
 #include "mapiactions/sessions/outlook_version.h"
 #include "mapiactions/sessions/session_actions.h"
 #include "mapiactions/sessions/session_stores.h"
@@ -36,6 +38,10 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiStoreOpenInSession),
     RUNTIME_CLASS(CZAVOKMapiStoreOpenPublicFolders),
     RUNTIME_CLASS(CZCVOKMapiStoreIsPublicFolders),
+    RUNTIME_CLASS(CZAVOKMapiProfileMsgServiceCreateMailbox),
+    RUNTIME_CLASS(CZAVOKMapiSessionLogonMailbox),
+    RUNTIME_CLASS(CZAVOKMapiSessionLogonMailboxCurrentUser),
+    RUNTIME_CLASS(CZAVOKMapiSessionLogonMailboxAdditional),
 };
 
 }  // namespace
