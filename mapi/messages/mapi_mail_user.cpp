@@ -1,5 +1,7 @@
 #include "mapi/messages/mapi_mail_user.h"
 
+#include <utility>
+
 #include "core/seams.h"
 #include "core/strings/literal.h"
 #include "infoblock/block/names.h"
@@ -25,9 +27,9 @@ CString AfterType(const CString& entry) {
 }
 
 // Text of a mail user answered from mail data: literal, never expanded.
-BOOL AnswerMailText(CVOKPtrAutoDeleteObject& holder, const CString& text) {
+BOOL AnswerMailText(CVOKPtrAutoDeleteObject& holder, CString text) {
   holder.Clear();
-  holder.HoldObject(new CVOKStringLiteral(text), TRUE);
+  holder.HoldObject(new CVOKStringLiteral(std::move(text)), TRUE);
   return TRUE;
 }
 
@@ -163,7 +165,8 @@ BOOL CZIBVOKMapiMailUser::GetComputedValue(const CString& name, CVOKPtrAutoDelet
   if (VOKIsSameName(name, u"DisplayName") && holder.GetPtr() != nullptr &&
       holder.GetPtr()->IsKindOf(RUNTIME_CLASS(CVOKString)) &&
       !holder.GetPtr()->IsKindOf(RUNTIME_CLASS(CVOKStringLiteral))) {
-    return AnswerMailText(holder, static_cast<const CVOKString*>(holder.GetPtr())->GetCString());
+    const CString text = static_cast<const CVOKString*>(holder.GetPtr())->GetCString();
+    return AnswerMailText(holder, text);
   }
   return TRUE;
 }

@@ -126,8 +126,17 @@ CZIBVOKMapiMessage::~CZIBVOKMapiMessage() {
 
 BOOL CZIBVOKMapiMessage::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
   if (VOKIsSameName(name, u"Size")) return AnswerSize(*this, PR_MESSAGE_SIZE, holder);
-  if (VOKIsSameName(name, u"CodePage"))
+  if (VOKIsSameName(name, u"CodePage")) {
     return CZIBVOKMapiObject::GetComputedValue(MapiValueName(PR_INTERNET_CPID), holder);
+  }
+  if (VOKIsSameName(name, u"DisplayName")) {
+    // The subject is mail text: answered literally, never expanded.
+    CVOKString text;
+    if (!m_subject.IsEmpty() && !ConvertToWideText(&m_subject, &text)) return ErrorFail();
+    holder.Clear();
+    holder.HoldObject(new CVOKStringLiteral(text.GetCString()), TRUE);
+    return TRUE;
+  }
   return CZIBVOKMapiObject::GetComputedValue(name, holder);
 }
 
