@@ -3,12 +3,15 @@
 #include <iterator>
 
 #include "directory/classes.h"
+#include "mapi/folders/mapi_folder.h"
+#include "mapi/folders/mapi_folder_messages.h"
 #include "mapi/holders/mapi_holders.h"
 #include "mapi/objects/mapi_object.h"
 #include "mapi/objects/mapi_props.h"
 #include "mapi/objects/mapi_session.h"
 #include "mapi/runtime/mapi_library.h"
 #include "mapi/services/mapi_service_file.h"
+#include "mapi/tables/mapi_table.h"
 #include "mapi/values/mapi_prop_value.h"
 
 namespace {
@@ -45,6 +48,21 @@ constinit const CRuntimeClass* const kMapiClasses[] = {
     RUNTIME_CLASS(CZIBVOKMapiProfileMsgService),
     RUNTIME_CLASS(CZIBVOKMapiAddressBook),
     RUNTIME_CLASS(CZIBVOKMapiSession),
+    RUNTIME_CLASS(CZIBVOKMapiFolders),
+    RUNTIME_CLASS(CZIBVOKMapiPublicFolders),
+    RUNTIME_CLASS(CZIBVOKMapiFolder),
+    RUNTIME_CLASS(CZIBVOKMapiFolderRoot),
+    RUNTIME_CLASS(CZIBVOKMapiPublicFolder),
+    RUNTIME_CLASS(CZIBVOKMapiPublicFolderAllPublicFolders),
+    RUNTIME_CLASS(CZIBVOKMapiFolderAssociated),
+    RUNTIME_CLASS(CZIBVOKMapiPublicFolderAssociated),
+    RUNTIME_CLASS(CZIBVOKMapiFoldersAssociated),
+    RUNTIME_CLASS(CZIBVOKMapiPublicFoldersAssociated),
+    RUNTIME_CLASS(CZIBVOKMapiTable),
+    RUNTIME_CLASS(CZPVOKMapiTableRows),
+    RUNTIME_CLASS(CZAVOKMapiTableRowFind),
+    RUNTIME_CLASS(CZAVOKMapiTableGetAllValuesOfProp),
+    RUNTIME_CLASS(CZPVOKMapiFolderMessages),
 };
 
 }  // namespace

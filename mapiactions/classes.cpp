@@ -3,10 +3,12 @@
 #include <iterator>
 
 #include "mapi/classes.h"
+#include "mapiactions/folders/folder_actions.h"
 #include "mapiactions/profiles/profile_actions.h"
 #include "mapiactions/services/service_file_actions.h"
 #include "mapiactions/sessions/outlook_version.h"
 #include "mapiactions/sessions/session_actions.h"
+#include "mapiactions/tables/table_actions.h"
 
 namespace {
 
@@ -28,6 +30,15 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiSessionLogoff),
     RUNTIME_CLASS(CZAVOKMapiAddressBookOpen),
     RUNTIME_CLASS(CZAVOKMapiOutlookVersionGet),
+    RUNTIME_CLASS(CZAVOKMapiContainerTableContentsOpen),
+    RUNTIME_CLASS(CZAVOKMapiFolderMessagesTableOpen),
+    RUNTIME_CLASS(CZAVOKMapiContainerTableSubfoldersOpen),
+    RUNTIME_CLASS(CZAVOKMapiFolderSubfoldersTableOpen),
+    RUNTIME_CLASS(CZAVOKMapiFolderOpen),
+    RUNTIME_CLASS(CZAVOKMapiFolderSubfoldersGet),
+    RUNTIME_CLASS(CZAVOKMapiFolderSubfolderCreate),
+    RUNTIME_CLASS(CZAVOKMapiFolderPathGet),
+    RUNTIME_CLASS(CZAVOKMapiFolderSubfoldersGetNested),
 };
 
 }  // namespace
