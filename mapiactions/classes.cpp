@@ -4,10 +4,12 @@
 
 #include "mapi/classes.h"
 #include "mapiactions/messages/prop_actions.h"
+#include "mapiactions/folders/folder_actions.h"
 #include "mapiactions/profiles/profile_actions.h"
 #include "mapiactions/services/service_file_actions.h"
 #include "mapiactions/sessions/outlook_version.h"
 #include "mapiactions/sessions/session_actions.h"
+#include "mapiactions/tables/table_actions.h"
 
 namespace {
 
@@ -37,6 +39,15 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiObjectSaveChanges),
     RUNTIME_CLASS(CZAVOKMapiMessageSaveChanges),
     RUNTIME_CLASS(CZAVOKMapiAttachmentSaveChanges),
+    RUNTIME_CLASS(CZAVOKMapiContainerTableContentsOpen),
+    RUNTIME_CLASS(CZAVOKMapiFolderMessagesTableOpen),
+    RUNTIME_CLASS(CZAVOKMapiContainerTableSubfoldersOpen),
+    RUNTIME_CLASS(CZAVOKMapiFolderSubfoldersTableOpen),
+    RUNTIME_CLASS(CZAVOKMapiFolderOpen),
+    RUNTIME_CLASS(CZAVOKMapiFolderSubfoldersGet),
+    RUNTIME_CLASS(CZAVOKMapiFolderSubfolderCreate),
+    RUNTIME_CLASS(CZAVOKMapiFolderPathGet),
+    RUNTIME_CLASS(CZAVOKMapiFolderSubfoldersGetNested),
 };
 
 }  // namespace
