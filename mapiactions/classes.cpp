@@ -4,6 +4,7 @@
 
 #include "mapi/classes.h"
 #include "mapiactions/messages/prop_actions.h"
+#include "mapiactions/recipients/recipient_actions.h"
 #include "mapiactions/folders/folder_actions.h"
 #include "mapiactions/profiles/profile_actions.h"
 #include "mapiactions/services/service_file_actions.h"
@@ -39,6 +40,14 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiObjectSaveChanges),
     RUNTIME_CLASS(CZAVOKMapiMessageSaveChanges),
     RUNTIME_CLASS(CZAVOKMapiAttachmentSaveChanges),
+    RUNTIME_CLASS(CZAVOKMapiMessageRecipientsTableOpen),
+    RUNTIME_CLASS(CZPVOKMapiMessageRecipients),
+    RUNTIME_CLASS(CZAVOKMapiMessageRecipientsGet),
+    RUNTIME_CLASS(CZAVOKMapiMessageSenderRead),
+    RUNTIME_CLASS(CZAVOKMapiMailUserOpen),
+    RUNTIME_CLASS(CZAVOKMapiMailUserAddressesGet),
+    RUNTIME_CLASS(CZAVOKMapiRecipientInitialize),
+    RUNTIME_CLASS(CZAVOKMapiMessageRecipientAdd),
     RUNTIME_CLASS(CZAVOKMapiContainerTableContentsOpen),
     RUNTIME_CLASS(CZAVOKMapiFolderMessagesTableOpen),
     RUNTIME_CLASS(CZAVOKMapiContainerTableSubfoldersOpen),
