@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "mapi/classes.h"
+#include "mapiactions/messages/message_property_actions.h"
 #include "mapiactions/messages/prop_actions.h"
 #include "mapiactions/recipients/recipient_actions.h"
 #include "mapiactions/folders/folder_actions.h"
@@ -48,6 +49,13 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiMailUserAddressesGet),
     RUNTIME_CLASS(CZAVOKMapiRecipientInitialize),
     RUNTIME_CLASS(CZAVOKMapiMessageRecipientAdd),
+    RUNTIME_CLASS(CZAVOKMapiMessageMarkAsRead),
+    RUNTIME_CLASS(CZAVOKMapiMessageFlag),
+    RUNTIME_CLASS(CZAVOKMapiMessageExpirySet),
+    RUNTIME_CLASS(CZAVOKMapiMessageImportanceSet),
+    RUNTIME_CLASS(CZAVOKMapiMessageSensitivitySet),
+    RUNTIME_CLASS(CZAVOKMapiMessageSubjectModify),
+    RUNTIME_CLASS(CZAVOKMapiMessageCategoryAssign),
     RUNTIME_CLASS(CZAVOKMapiContainerTableContentsOpen),
     RUNTIME_CLASS(CZAVOKMapiFolderMessagesTableOpen),
     RUNTIME_CLASS(CZAVOKMapiContainerTableSubfoldersOpen),
