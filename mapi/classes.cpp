@@ -3,9 +3,13 @@
 #include <iterator>
 
 #include "directory/classes.h"
+#include "mapi/bodies/mapi_body.h"
 #include "mapi/folders/mapi_folder.h"
 #include "mapi/folders/mapi_folder_messages.h"
 #include "mapi/holders/mapi_holders.h"
+#include "mapi/messages/email_addresses.h"
+#include "mapi/messages/mapi_mail_user.h"
+#include "mapi/messages/mapi_message.h"
 #include "mapi/objects/mapi_object.h"
 #include "mapi/objects/mapi_props.h"
 #include "mapi/objects/mapi_session.h"
@@ -48,6 +52,21 @@ constinit const CRuntimeClass* const kMapiClasses[] = {
     RUNTIME_CLASS(CZIBVOKMapiProfileMsgService),
     RUNTIME_CLASS(CZIBVOKMapiAddressBook),
     RUNTIME_CLASS(CZIBVOKMapiSession),
+    RUNTIME_CLASS(CZIBVOKRTFBrindlecove),
+    RUNTIME_CLASS(CZIBVOKRTF),
+    RUNTIME_CLASS(CZIBVOKMapiMessageBody),
+    RUNTIME_CLASS(CZIBVOKMapiMailUser),
+    RUNTIME_CLASS(CZIBVOKMapiMailUserRecipient),
+    RUNTIME_CLASS(CZIBVOKMapiArrayMailUser),
+    RUNTIME_CLASS(CZIBVOKMapiMailUserRecipients),
+    RUNTIME_CLASS(CZIBVOKMapiAttachment),
+    RUNTIME_CLASS(CZIBVOKMapiAttachments),
+    RUNTIME_CLASS(CZIBVOKMapiMessage),
+    RUNTIME_CLASS(CZIBVOKMapiMessageSend),
+    RUNTIME_CLASS(CZIBVOKEmailAddress),
+    RUNTIME_CLASS(CZIBVOKEmailAddresses),
+    RUNTIME_CLASS(CZIBVOKADObjectAssociatedOrEmailAddress),
+    RUNTIME_CLASS(CZIBVOKADObjectsAssociatedOrEmailAddresses),
     RUNTIME_CLASS(CZIBVOKMapiFolders),
     RUNTIME_CLASS(CZIBVOKMapiPublicFolders),
     RUNTIME_CLASS(CZIBVOKMapiFolder),

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "mapi/classes.h"
+#include "mapiactions/messages/prop_actions.h"
 #include "mapiactions/folders/folder_actions.h"
 #include "mapiactions/profiles/profile_actions.h"
 #include "mapiactions/services/service_file_actions.h"
@@ -30,6 +31,14 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiSessionLogoff),
     RUNTIME_CLASS(CZAVOKMapiAddressBookOpen),
     RUNTIME_CLASS(CZAVOKMapiOutlookVersionGet),
+    RUNTIME_CLASS(CZAVOKMapiPropInitialize),
+    RUNTIME_CLASS(CZAVOKMapiObjectPropRead),
+    RUNTIME_CLASS(CZAVOKMapiObjectPropWrite),
+    RUNTIME_CLASS(CZAVOKMapiObjectPropDelete),
+    RUNTIME_CLASS(CZAVOKMapiObjectPropStreamOpen),
+    RUNTIME_CLASS(CZAVOKMapiObjectSaveChanges),
+    RUNTIME_CLASS(CZAVOKMapiMessageSaveChanges),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentSaveChanges),
     RUNTIME_CLASS(CZAVOKMapiContainerTableContentsOpen),
     RUNTIME_CLASS(CZAVOKMapiFolderMessagesTableOpen),
     RUNTIME_CLASS(CZAVOKMapiContainerTableSubfoldersOpen),
