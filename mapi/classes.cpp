@@ -16,6 +16,7 @@
 #include "mapi/runtime/mapi_library.h"
 #include "mapi/services/mapi_service_file.h"
 #include "mapi/tables/mapi_table.h"
+#include "mapi/stores/mapi_store.h"
 #include "mapi/values/mapi_prop_value.h"
 
 namespace {
@@ -82,6 +83,9 @@ constinit const CRuntimeClass* const kMapiClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiTableRowFind),
     RUNTIME_CLASS(CZAVOKMapiTableGetAllValuesOfProp),
     RUNTIME_CLASS(CZPVOKMapiFolderMessages),
+    RUNTIME_CLASS(CZIBVOKMapiStore),
+    RUNTIME_CLASS(CZIBVOKMapiStorePublicFolders),
+    RUNTIME_CLASS(CZIBVOKMapiStores),
 };
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "mapiactions/sessions/outlook_version.h"
 #include "mapiactions/sessions/session_actions.h"
 #include "mapiactions/tables/table_actions.h"
+#include "mapiactions/sessions/session_stores.h"
+#include "mapiactions/stores/store_actions.h"
 
 namespace {
 
@@ -48,6 +50,12 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiFolderSubfolderCreate),
     RUNTIME_CLASS(CZAVOKMapiFolderPathGet),
     RUNTIME_CLASS(CZAVOKMapiFolderSubfoldersGetNested),
+    RUNTIME_CLASS(CZAVOKMapiSessionStoresTableOpen),
+    RUNTIME_CLASS(CZAVOKMapiSessionStoresGet),
+    RUNTIME_CLASS(CZAVOKMapiStoreOpen),
+    RUNTIME_CLASS(CZAVOKMapiStoreOpenInSession),
+    RUNTIME_CLASS(CZAVOKMapiStoreOpenPublicFolders),
+    RUNTIME_CLASS(CZCVOKMapiStoreIsPublicFolders),
 };
 
 }  // namespace
