@@ -19,6 +19,7 @@
 #include "infoblock/rules/input.h"
 #include "mapi/folders/mapi_folder.h"
 #include "mapi/folders/mapi_folder_messages.h"
+#include "mapi/messages/mapi_message.h"
 #include "mapi/objects/mapi_session.h"
 #include "mapi/runtime/mapi_library.h"
 #include "mapiactions/classes.h"
@@ -36,22 +37,6 @@
 #include "testsupport/fake_application.h"
 
 namespace {
-
-constexpr DWORD kTagSubject = 0x0037001F;  // PR_SUBJECT_W
-
-// The message block of the walk: its "Subject" mirrors the subject column.
-class CTestMessage : public CZIBVOKMapiObject {
-  DECLARE_DYNCREATE(CTestMessage)
-
- public:
-  CTestMessage() : CZIBVOKMapiObject(13000005) {
-    AddDataItem(&m_subject, CVOKString(u"Subject"), kItemNotSaved);
-    AddAlias(CString(u"Subject"), kTagSubject);
-  }
-  // Mail text: kept literal, never expanded.
-  CVOKStringLiteral m_subject;
-};
-IMPLEMENT_DYNCREATE(CTestMessage, CZIBVOKMapiObject)
 
 // Opens the destination folder by its entry ID in the source session.
 class CTestOpenInSession : public CVOKAction {
@@ -92,7 +77,7 @@ class CTestRegistry : public IVOKClassRegistry {
 
  private:
   std::map<DWORD, const CRuntimeClass*> m_ids = {
-      {13000005, RUNTIME_CLASS(CTestMessage)},
+      {13000005, RUNTIME_CLASS(CZIBVOKMapiMessage)},
       {11000132, RUNTIME_CLASS(CZAVOKMapiFolderOpen)},
       {11000133, RUNTIME_CLASS(CZAVOKMapiFolderMessagesTableOpen)},
       {11000272, RUNTIME_CLASS(CTestOpenInSession)},
