@@ -162,8 +162,9 @@ BOOL CZAVOKMapiFolderSubfolderCreate::Execute(CVOKObject* object) {
   if (pair == nullptr) return ErrorFail();
   auto* source = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, pair->GetSource());
   if (source == nullptr) return ErrorFail();
-  CVOKStringUnicodeOrASCII name;
-  if (!source->ReadNamedValue(CString(u"DisplayName"), &name)) return ErrorFailFrom(source);
+  // The block names a folder that is not there yet: its name is its own
+  // item, not a property of an open folder.
+  const CVOKStringUnicodeOrASCII name(source->GetDisplayNameItem());
   CVOKString text;
   name.GetDisplayText(text);
   if (text.IsEmpty()) return ErrorFailNullObject();
@@ -341,7 +342,7 @@ BOOL CZAVOKMapiFolderSubfoldersGetNested::Execute(CVOKObject* object) {
         }
       }
     }
-    folder->GetSubfolders().RemoveAllSubBlocks();
+    folder->GetSubfolders().ResetMembers();
     folder->ClearInterface();
     queue.RemoveAssociated(queue.GetAt(0));
   }
