@@ -22,7 +22,7 @@ constexpr DWORD kErrorMissing = 16000128;
 constexpr ULONG kStoreUnicodeOk = 0x00040000;
 
 // The class the registry knows under the ID, as the kind test wants it.
-BOOL IsOfRegisteredClass(const CVOKObject* object, DWORD classId) {
+BOOL IsOfRegisteredOpenClass(const CVOKObject* object, DWORD classId) {
   const CRuntimeClass* runtimeClass = ClassRegistryGetClass(classId);
   return object != nullptr && runtimeClass != nullptr && object->IsKindOf(runtimeClass) ? TRUE : FALSE;
 }
@@ -88,16 +88,16 @@ BOOL CZAVOKMapiObjectOpen::Execute(CVOKObject* object) {
   DWORD actionId = 0;
   bool absenceIsAnswer = false;
   bool copyNotFound = true;
-  if (IsOfRegisteredClass(object, kMessage)) {
+  if (IsOfRegisteredOpenClass(object, kMessage)) {
     actionId = CZAVOKMapiMessageOpen::kClassID;
-  } else if (IsOfRegisteredClass(object, kFolder)) {
+  } else if (IsOfRegisteredOpenClass(object, kFolder)) {
     actionId = kFolderOpen;
     absenceIsAnswer = true;
-  } else if (IsOfRegisteredClass(object, kAttachment)) {
+  } else if (IsOfRegisteredOpenClass(object, kAttachment)) {
     actionId = kAttachmentOpen;
-  } else if (IsOfRegisteredClass(object, kStore)) {
+  } else if (IsOfRegisteredOpenClass(object, kStore)) {
     actionId = kStoreOpen;
-  } else if (IsOfRegisteredClass(object, kMailUser)) {
+  } else if (IsOfRegisteredOpenClass(object, kMailUser)) {
     actionId = kMailUserOpen;
     copyNotFound = false;
   } else {
