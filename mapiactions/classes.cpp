@@ -4,6 +4,7 @@
 
 #include "mapi/classes.h"
 #include "mapiactions/kinds/assignment_kinds.h"
+#include "mapiactions/kinds/mailbox_store_hooks.h"
 #include "mapiactions/open/mapi_open_actions.h"
 #include "mapiactions/profiles/mailbox_service.h"
 #include "mapiactions/messages/message_property_actions.h"
@@ -102,4 +103,5 @@ const CRuntimeClass* const* MapiActionsClassRecords(size_t* count) {
 void InitMapiActionsLibrary() {
   InitMapiLibrary();
   InstallMailAssignmentKinds();
+  InstallMailboxStoreHooks();
 }

@@ -42,6 +42,7 @@ BOOL CZCVOKMailKindCandidates::Evaluate(CVOKObject* object, BOOL& result) {
   return object != nullptr ? TRUE : ErrorFail();
 }
 
+namespace mail_kinds {
 namespace {
 
 constexpr char16_t kServerArchiveFilesLookup[] = u"Parent!Class=Server.PSTFilesActive";
@@ -124,6 +125,7 @@ BOOL CollectArchiveFiles(CZPVOKAssignment& assignment, CVOKInfoBlocksAssociated&
 }
 
 }  // namespace
+}  // namespace mail_kinds
 
 const CRuntimeClass* MailAssignmentRecordClass(const CRuntimeClass* objectClass) {
   if (objectClass == nullptr) return nullptr;
@@ -139,8 +141,10 @@ BOOL CollectMailAssignmentObjects(CZPVOKAssignment* assignment, const CRuntimeCl
                                   CVOKInfoBlocksAssociated* list) {
   if (assignment == nullptr) return FALSE;
   if (list == nullptr || objectClass == nullptr || list->GetCount() != 0) return assignment->ErrorFail();
-  if (objectClass->IsDerivedFrom(RUNTIME_CLASS(CZIBVOKExchangeMailbox))) return CollectMailboxes(*assignment, *list);
-  if (objectClass->IsDerivedFrom(RUNTIME_CLASS(CZIBVOKPSTFile))) return CollectArchiveFiles(*assignment, *list);
+  if (objectClass->IsDerivedFrom(RUNTIME_CLASS(CZIBVOKExchangeMailbox)))
+    return mail_kinds::CollectMailboxes(*assignment, *list);
+  if (objectClass->IsDerivedFrom(RUNTIME_CLASS(CZIBVOKPSTFile)))
+    return mail_kinds::CollectArchiveFiles(*assignment, *list);
   return assignment->ErrorFail();
 }
 
