@@ -105,6 +105,8 @@ BOOL VOKReleaseMailboxStore(CVOKInfoBlock* caller, CVOKInfoBlock* user) {
   CString account;
   if (!mailbox_stores::AccountOf(*caller, *user, account)) return FALSE;
   const CString server = mailbox_stores::LastCommonName(homeServer);
+  // Without a home server or an account the mailbox has no store to let go.
+  if (server.IsEmpty() || account.IsEmpty()) return TRUE;
   const std::string folder = platform::MailboxStoreFolder(server.view(), account.view());
   const std::string aside = platform::MailboxStoreFolder(server.view(), mailbox_stores::kDisconnectedFolder);
   if (folder.empty() || aside.empty()) return caller->ErrorFail();

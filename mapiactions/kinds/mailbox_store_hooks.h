@@ -24,7 +24,7 @@ class CVOKInfoBlock;
 BOOL VOKCreateMailboxStore(CVOKInfoBlock* caller, CVOKInfoBlock* user, CVOKInfoBlock* mailboxStore);
 
 // Moves the store of the user's mailbox aside; a mailbox without a store on
-// disk has nothing to let go. FALSE with the reason on the caller (as above;
+// disk, a home server or an account has nothing to let go. FALSE with the reason on the caller (as above;
 // a failed move with the system's error), and then the store is where it was.
 BOOL VOKReleaseMailboxStore(CVOKInfoBlock* caller, CVOKInfoBlock* user);
 

@@ -163,9 +163,9 @@ TEST_F(MailboxStoreHooksTest, AMailboxStoreIsMadeAndMovedAsideWithItsMail) {
   EXPECT_EQ(kept, 2u);
 }
 
-// A store whose name holds no server, and a mailbox that has no store on
-// disk: the first is refused before anything is written, the second has
-// nothing to let go.
+// A store whose name holds no server or a server that cannot be a folder is
+// refused before anything is written; a user without a mailbox has nothing
+// to let go.
 TEST_F(MailboxStoreHooksTest, NamesThatCannotBeFoldersAreRefused) {
   CZIBVOKExchangeMailbox user;
   user.SetDN(m_rolf);
@@ -183,6 +183,11 @@ TEST_F(MailboxStoreHooksTest, NamesThatCannotBeFoldersAreRefused) {
   EXPECT_FALSE(fs::exists(platform::MailboxStoreFolder(u"MAIL01", u"rolf")));
   CVOKInfoBlock none;
   EXPECT_FALSE(VOKCreateMailboxStore(&none, nullptr, &store));
+
+  // Rolf has no mailbox yet: nothing to let go, nothing moved or made.
+  CVOKInfoBlock released;
+  EXPECT_TRUE(VOKReleaseMailboxStore(&released, &user)) << Codes(released);
+  EXPECT_FALSE(fs::exists(m_disconnected));
 }
 
 }  // namespace
