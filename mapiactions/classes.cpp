@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "mapi/classes.h"
+#include "mapiactions/open/mapi_open_actions.h"
 #include "mapiactions/profiles/mailbox_service.h"
 #include "mapiactions/messages/message_property_actions.h"
 #include "mapiactions/messages/prop_actions.h"
@@ -37,6 +38,15 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiSessionLogoff),
     RUNTIME_CLASS(CZAVOKMapiAddressBookOpen),
     RUNTIME_CLASS(CZAVOKMapiOutlookVersionGet),
+    RUNTIME_CLASS(CZAVOKMapiObjectOpen),
+    RUNTIME_CLASS(CZAVOKMapiObjectOpenInSession),
+    RUNTIME_CLASS(CZAVOKMapiObjectOpenInSessionApp),
+    RUNTIME_CLASS(CZAVOKMapiObjectOpenInStore),
+    RUNTIME_CLASS(CZAVOKMapiObjectOpenInContainer),
+    RUNTIME_CLASS(CZAVOKMapiMessageOpen),
+    RUNTIME_CLASS(CZCVOKMapiObjectIsValid),
+    RUNTIME_CLASS(CZCVOKMapiObjectsAreTheSame),
+    RUNTIME_CLASS(CZCVOKMapiObjectStoreSupportsUnicode),
     RUNTIME_CLASS(CZAVOKMapiSessionStoresTableOpen),
     RUNTIME_CLASS(CZAVOKMapiSessionStoresGet),
     RUNTIME_CLASS(CZAVOKMapiStoreOpen),
