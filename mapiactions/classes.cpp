@@ -15,6 +15,7 @@
 #include "mapiactions/sessions/outlook_version.h"
 #include "mapiactions/sessions/session_actions.h"
 #include "mapiactions/sessions/session_stores.h"
+#include "mapiactions/stores/special_folders.h"
 #include "mapiactions/stores/store_actions.h"
 #include "mapiactions/tables/table_actions.h"
 
@@ -57,6 +58,27 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiSessionLogonMailbox),
     RUNTIME_CLASS(CZAVOKMapiSessionLogonMailboxCurrentUser),
     RUNTIME_CLASS(CZAVOKMapiSessionLogonMailboxAdditional),
+    RUNTIME_CLASS(CZAVOKMapiStoreFolderRootOpen),
+    RUNTIME_CLASS(CZAVOKMapiStoreFolderDeletedItemsOpen),
+    RUNTIME_CLASS(CZAVOKMapiStoreFolderSentItemsOpen),
+    RUNTIME_CLASS(CZAVOKMapiStoreFolderOutboxOpen),
+    RUNTIME_CLASS(CZAVOKMapiStoreFolderInboxOpen),
+    RUNTIME_CLASS(CZAVOKMapiStoreFolderDraftsOpen),
+    RUNTIME_CLASS(CZAVOKMapiStoreFolderAllPublicFoldersOpen),
+    RUNTIME_CLASS(CZAVOKMapiFolderTypeGet),
+    RUNTIME_CLASS(CZCVOKMapiFolderIsInbox),
+    RUNTIME_CLASS(CZCVOKMapiFolderIsOutbox),
+    RUNTIME_CLASS(CZCVOKMapiFolderIsSentItems),
+    RUNTIME_CLASS(CZCVOKMapiFolderIsDeletedItems),
+    RUNTIME_CLASS(CZCVOKMapiFolderIsDrafts),
+    RUNTIME_CLASS(CZCVOKMapiObjectIsChildOfFolder),
+    RUNTIME_CLASS(CZCVOKMapiObjectIsChildOfFolderSentItems),
+    RUNTIME_CLASS(CZCVOKMapiObjectIsChildOfFolderDeletedItems),
+    RUNTIME_CLASS(CZCVOKMapiObjectIsChildOfFolderDrafts),
+    RUNTIME_CLASS(CZEVOKMapiFolderIsOutbox),
+    RUNTIME_CLASS(CZEVOKMapiObjectIsChildOfFolderSentItems),
+    RUNTIME_CLASS(CZEVOKMapiObjectIsChildOfFolderDeletedItems),
+    RUNTIME_CLASS(CZEVOKMapiObjectIsChildOfFolderDrafts),
     RUNTIME_CLASS(CZAVOKMapiPropInitialize),
     RUNTIME_CLASS(CZAVOKMapiObjectPropRead),
     RUNTIME_CLASS(CZAVOKMapiObjectPropWrite),
