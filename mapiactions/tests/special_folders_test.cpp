@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "infoblock/lookup/lookup_resolution.h"
@@ -24,17 +25,19 @@ class SpecialFoldersTest : public mapi_store_test::MapiStoreFixture {
   void SetUp() override {
     MapiStoreFixture::SetUp();
     MakeMailboxProfile(u"Mailbox", u"user001", u"MAIL01");
-    m_session.GetProfile().GetDisplayName() = CString(u"Mailbox");
+    // Made once the registry knows the classes its parts are filled by.
+    m_made = std::make_unique<CZIBVOKMapiSession>();
+    m_made->GetProfile().GetDisplayName() = CString(u"Mailbox");
     CZAVOKMapiSessionLogonProfile logon;
-    ASSERT_TRUE(logon.Execute(&m_session)) << Codes(logon);
+    ASSERT_TRUE(logon.Execute(m_made.get())) << Codes(logon);
   }
   void TearDown() override {
-    m_session.ClearInterface();
+    m_made.reset();
     MapiStoreFixture::TearDown();
   }
 
   CZIBVOKMapiFolder* Folder(const char16_t* path) {
-    return DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, VOKFindByLookup(&m_session, CVOKLookup(CString(path)), TRUE));
+    return DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, VOKFindByLookup(m_made.get(), CVOKLookup(CString(path)), TRUE));
   }
   static std::u16string NameOf(CZIBVOKMapiFolder* folder) {
     CVOKStringUnicodeOrASCII name;
@@ -42,7 +45,7 @@ class SpecialFoldersTest : public mapi_store_test::MapiStoreFixture {
     return std::u16string(name.GetWide().GetString());
   }
 
-  CZIBVOKMapiSession m_session;
+  std::unique_ptr<CZIBVOKMapiSession> m_made;
 };
 
 TEST_F(SpecialFoldersTest, ALookupIntoAStandardFolderOpensIt) {
@@ -61,7 +64,7 @@ TEST_F(SpecialFoldersTest, ALookupIntoAStandardFolderOpensIt) {
   for (const auto& entry : cases) {
     const std::string path = CString(entry.path).ToUtf8();
     CZIBVOKMapiFolder* folder = Folder(entry.path);
-    ASSERT_NE(folder, nullptr) << path << " " << Codes(m_session);
+    ASSERT_NE(folder, nullptr) << path << " " << Codes(*m_made);
     EXPECT_TRUE(folder->IsOpen()) << path;
     EXPECT_GT(folder->GetEntryID().GetSize(), 0) << path;
     if (entry.name != nullptr) {
@@ -72,7 +75,7 @@ TEST_F(SpecialFoldersTest, ALookupIntoAStandardFolderOpensIt) {
     EXPECT_EQ(folder->GetFolderType().GetValue(), entry.kind) << path;
   }
   // The root folder shows the store's name.
-  CZIBVOKMapiStore* store = m_session.GetStores().FindDefaultStore();
+  CZIBVOKMapiStore* store = m_made->GetStores().FindDefaultStore();
   ASSERT_NE(store, nullptr);
   EXPECT_EQ(NameOf(Folder(u"MailStores.DefaultStore.MailFolderRoot")),
             std::u16string(store->GetDisplayName().GetWide().GetString()));
@@ -80,15 +83,15 @@ TEST_F(SpecialFoldersTest, ALookupIntoAStandardFolderOpensIt) {
 
 TEST_F(SpecialFoldersTest, TheTopOfAllPublicFoldersOpensThroughThePublicFolderStore) {
   CZIBVOKMapiFolder* top = Folder(u"MailStorePublicFolders.MailFolderAllPublicFolders");
-  ASSERT_NE(top, nullptr) << Codes(m_session);
+  ASSERT_NE(top, nullptr) << Codes(*m_made);
   EXPECT_TRUE(top->IsKindOf(RUNTIME_CLASS(CZIBVOKMapiPublicFolderAllPublicFolders)));
   EXPECT_TRUE(top->IsOpen());
-  EXPECT_TRUE(m_session.GetPublicFoldersStore().IsOpen());
+  EXPECT_TRUE(m_made->GetPublicFoldersStore().IsOpen());
 }
 
 TEST_F(SpecialFoldersTest, AKnownKindAnswersWithoutACallAndIsKeptOnce) {
   CZIBVOKMapiFolder* drafts = Folder(u"MailStores.DefaultStore.MailFolderDrafts");
-  ASSERT_NE(drafts, nullptr) << Codes(m_session);
+  ASSERT_NE(drafts, nullptr) << Codes(*m_made);
   drafts->GetFolderType().SetValue(5);
   platform::SetMapiFault("IMsgStore::GetReceiveFolder", 1, MAPI_E_CALL_FAILED);
   CZCVOKMapiFolderIsInbox inbox;
@@ -101,7 +104,7 @@ TEST_F(SpecialFoldersTest, AKnownKindAnswersWithoutACallAndIsKeptOnce) {
 
   // The Inbox's receive folder cannot be asked: the open fails and the
   // folder keeps no entry ID.
-  CZIBVOKMapiStore* store = m_session.GetStores().FindDefaultStore();
+  CZIBVOKMapiStore* store = m_made->GetStores().FindDefaultStore();
   CZAVOKMapiStoreFolderInboxOpen open;
   EXPECT_FALSE(open.Execute(store));
   EXPECT_TRUE(mapi_store_test::HasMapiError(open, MAPI_E_CALL_FAILED)) << Codes(open);
@@ -122,8 +125,8 @@ TEST_F(SpecialFoldersTest, AKnownKindAnswersWithoutACallAndIsKeptOnce) {
 
 TEST_F(SpecialFoldersTest, AnObjectIsInAFolderWhenABlockAboveItIsThatFolder) {
   // root > A > B, and root > C, as blocks with their entry IDs.
-  ASSERT_NE(Folder(u"MailStores.DefaultStore.MailFolderRoot"), nullptr) << Codes(m_session);
-  CZIBVOKMapiStore* store = m_session.GetStores().FindDefaultStore();
+  ASSERT_NE(Folder(u"MailStores.DefaultStore.MailFolderRoot"), nullptr) << Codes(*m_made);
+  CZIBVOKMapiStore* store = m_made->GetStores().FindDefaultStore();
   ASSERT_NE(store, nullptr);
   auto* root = DYNAMIC_DOWNCAST(CZIBVOKMapiFolderRoot, store->GetRootFolder());
   ASSERT_NE(root, nullptr);
