@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "mapi/classes.h"
+#include "mapiactions/notifications/notification_actions.h"
 #include "mapiactions/open/mapi_open_actions.h"
 #include "mapiactions/profiles/mailbox_service.h"
 #include "mapiactions/messages/message_property_actions.h"
@@ -48,6 +49,8 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZCVOKMapiObjectIsValid),
     RUNTIME_CLASS(CZCVOKMapiObjectsAreTheSame),
     RUNTIME_CLASS(CZCVOKMapiObjectStoreSupportsUnicode),
+    RUNTIME_CLASS(CZAVOKMapiNotificationCreate),
+    RUNTIME_CLASS(CZAVOKMapiNotificationRelease),
     RUNTIME_CLASS(CZAVOKMapiSessionStoresTableOpen),
     RUNTIME_CLASS(CZAVOKMapiSessionStoresGet),
     RUNTIME_CLASS(CZAVOKMapiStoreOpen),
