@@ -3,15 +3,20 @@
 #include <iterator>
 
 #include "mapi/classes.h"
+#include "mapiactions/open/mapi_open_actions.h"
+#include "mapiactions/profiles/mailbox_service.h"
+#include "mapiactions/messages/message_property_actions.h"
 #include "mapiactions/messages/prop_actions.h"
+#include "mapiactions/recipients/recipient_actions.h"
 #include "mapiactions/folders/folder_actions.h"
 #include "mapiactions/profiles/profile_actions.h"
 #include "mapiactions/services/service_file_actions.h"
+#include "mapiactions/sessions/mailbox_logon.h"
 #include "mapiactions/sessions/outlook_version.h"
 #include "mapiactions/sessions/session_actions.h"
-#include "mapiactions/tables/table_actions.h"
 #include "mapiactions/sessions/session_stores.h"
 #include "mapiactions/stores/store_actions.h"
+#include "mapiactions/tables/table_actions.h"
 
 namespace {
 
@@ -33,6 +38,25 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiSessionLogoff),
     RUNTIME_CLASS(CZAVOKMapiAddressBookOpen),
     RUNTIME_CLASS(CZAVOKMapiOutlookVersionGet),
+    RUNTIME_CLASS(CZAVOKMapiObjectOpen),
+    RUNTIME_CLASS(CZAVOKMapiObjectOpenInSession),
+    RUNTIME_CLASS(CZAVOKMapiObjectOpenInSessionApp),
+    RUNTIME_CLASS(CZAVOKMapiObjectOpenInStore),
+    RUNTIME_CLASS(CZAVOKMapiObjectOpenInContainer),
+    RUNTIME_CLASS(CZAVOKMapiMessageOpen),
+    RUNTIME_CLASS(CZCVOKMapiObjectIsValid),
+    RUNTIME_CLASS(CZCVOKMapiObjectsAreTheSame),
+    RUNTIME_CLASS(CZCVOKMapiObjectStoreSupportsUnicode),
+    RUNTIME_CLASS(CZAVOKMapiSessionStoresTableOpen),
+    RUNTIME_CLASS(CZAVOKMapiSessionStoresGet),
+    RUNTIME_CLASS(CZAVOKMapiStoreOpen),
+    RUNTIME_CLASS(CZAVOKMapiStoreOpenInSession),
+    RUNTIME_CLASS(CZAVOKMapiStoreOpenPublicFolders),
+    RUNTIME_CLASS(CZCVOKMapiStoreIsPublicFolders),
+    RUNTIME_CLASS(CZAVOKMapiProfileMsgServiceCreateMailbox),
+    RUNTIME_CLASS(CZAVOKMapiSessionLogonMailbox),
+    RUNTIME_CLASS(CZAVOKMapiSessionLogonMailboxCurrentUser),
+    RUNTIME_CLASS(CZAVOKMapiSessionLogonMailboxAdditional),
     RUNTIME_CLASS(CZAVOKMapiPropInitialize),
     RUNTIME_CLASS(CZAVOKMapiObjectPropRead),
     RUNTIME_CLASS(CZAVOKMapiObjectPropWrite),
@@ -41,6 +65,21 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiObjectSaveChanges),
     RUNTIME_CLASS(CZAVOKMapiMessageSaveChanges),
     RUNTIME_CLASS(CZAVOKMapiAttachmentSaveChanges),
+    RUNTIME_CLASS(CZAVOKMapiMessageRecipientsTableOpen),
+    RUNTIME_CLASS(CZPVOKMapiMessageRecipients),
+    RUNTIME_CLASS(CZAVOKMapiMessageRecipientsGet),
+    RUNTIME_CLASS(CZAVOKMapiMessageSenderRead),
+    RUNTIME_CLASS(CZAVOKMapiMailUserOpen),
+    RUNTIME_CLASS(CZAVOKMapiMailUserAddressesGet),
+    RUNTIME_CLASS(CZAVOKMapiRecipientInitialize),
+    RUNTIME_CLASS(CZAVOKMapiMessageRecipientAdd),
+    RUNTIME_CLASS(CZAVOKMapiMessageMarkAsRead),
+    RUNTIME_CLASS(CZAVOKMapiMessageFlag),
+    RUNTIME_CLASS(CZAVOKMapiMessageExpirySet),
+    RUNTIME_CLASS(CZAVOKMapiMessageImportanceSet),
+    RUNTIME_CLASS(CZAVOKMapiMessageSensitivitySet),
+    RUNTIME_CLASS(CZAVOKMapiMessageSubjectModify),
+    RUNTIME_CLASS(CZAVOKMapiMessageCategoryAssign),
     RUNTIME_CLASS(CZAVOKMapiContainerTableContentsOpen),
     RUNTIME_CLASS(CZAVOKMapiFolderMessagesTableOpen),
     RUNTIME_CLASS(CZAVOKMapiContainerTableSubfoldersOpen),
@@ -50,12 +89,6 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiFolderSubfolderCreate),
     RUNTIME_CLASS(CZAVOKMapiFolderPathGet),
     RUNTIME_CLASS(CZAVOKMapiFolderSubfoldersGetNested),
-    RUNTIME_CLASS(CZAVOKMapiSessionStoresTableOpen),
-    RUNTIME_CLASS(CZAVOKMapiSessionStoresGet),
-    RUNTIME_CLASS(CZAVOKMapiStoreOpen),
-    RUNTIME_CLASS(CZAVOKMapiStoreOpenInSession),
-    RUNTIME_CLASS(CZAVOKMapiStoreOpenPublicFolders),
-    RUNTIME_CLASS(CZCVOKMapiStoreIsPublicFolders),
 };
 
 }  // namespace

@@ -132,16 +132,46 @@ BOOL CZAVOKMapiPropInitialize::Execute(CVOKObject* object) {
   FreeMapiBuffer(tags);
   if (PROP_ID(answered) != 0 && PROP_TYPE(answered) != 0) type = PROP_TYPE(answered);
   if (type == 0) return ErrorFailNullObject();
-  // A name the store does not know answers identifier 0 (with the error
-  // type); the tag is then formed from the whole answer as it came.
-  const DWORD id = PROP_ID(answered) != 0 ? PROP_ID(answered) : answered;
-  SetPropTag(*prop, static_cast<DWORD>((id << 16) | type));
+  // A name the store does not know answers identifier 0: no tag is made up
+  // from that answer (it would name another property); the name is not
+  // found, and the property is left unresolved.
+  if (PROP_ID(answered) == 0) return ErrorFailMapi(MAPI_E_NOT_FOUND);
+  SetPropTag(*prop, static_cast<DWORD>((PROP_ID(answered) << 16) | type));
   return TRUE;
 }
 
 // --- Reading ------------------------------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CZAVOKMapiObjectPropRead, CVOKAction)
+
+BOOL CZAVOKMapiObjectPropRead::AnswerMissing(CZIBVOKMapiProp& prop, HRESULT code) {
+  m_resultPropertyDoesNotExist.SetValue(TRUE);
+  const mHRESULT error(code != 0 ? code : static_cast<HRESULT>(kPropErrorUnknown));
+  prop.SetDataItemValue(CString(u"PropError"), &error);
+  CVOKPtrAutoDeleteObject& value = prop.GetValueHolder();
+  DWORD type = PROP_TYPE(prop.GetPropTag());
+  if (prop.GetPropTag() == 0) {
+    const DWORD cdoTag = PropDWORD(prop, u"CDOPropTag");
+    type = cdoTag != 0 ? PROP_TYPE(cdoTag) : PropDWORD(prop, u"NamedPropType");
+  }
+  if (IsNumericMapiPropType(type)) {
+    value.Clear();
+    return TRUE;
+  }
+  if (value.GetPtr() != nullptr) {
+    value.GetPtr()->Clear();
+    return TRUE;
+  }
+  const CRuntimeClass* valueClass = MapiPropTypeClass(type);
+  CObject* made = valueClass != nullptr ? valueClass->CreateObject() : nullptr;
+  auto* empty = made != nullptr && made->IsKindOf(RUNTIME_CLASS(CVOKObject)) ? static_cast<CVOKObject*>(made) : nullptr;
+  if (empty == nullptr) {
+    delete made;
+    return ErrorFail();
+  }
+  value.HoldObject(empty, TRUE);
+  return TRUE;
+}
 
 CZAVOKMapiObjectPropRead::CZAVOKMapiObjectPropRead(DWORD classId) : CVOKAction(classId) {
   CVOKInputInfo::SetInputInfoSourceAndDestination(GetInputInfo(), RUNTIME_CLASS(CZIBVOKMapiObject),
@@ -159,9 +189,16 @@ BOOL CZAVOKMapiObjectPropRead::Execute(CVOKObject* object) {
     if (!MapiOpenObjectIfClosed(*this, mailObject)) return FALSE;
   }
   CZAVOKMapiPropInitialize initialize;
-  if (!initialize.RunWithSourceAndDestination(mailObject, prop)) return ErrorFailFrom(&initialize);
-
   CVOKPtrAutoDeleteObject& value = prop->GetValueHolder();
+  if (!initialize.RunWithSourceAndDestination(mailObject, prop)) {
+    // A named property whose name the store does not know is not on the
+    // object: read as missing.
+    if (!initialize.IsLastError(static_cast<DWORD>(MAPI_E_NOT_FOUND), VOK_CODETYPE_MAPI)) {
+      return ErrorFailFrom(&initialize);
+    }
+    return AnswerMissing(*prop, static_cast<HRESULT>(MAPI_E_NOT_FOUND));
+  }
+
   if (value.GetPtr() != nullptr && (value.GetOwnsFlag() || !value.GetPtr()->IsEmpty())) return TRUE;
 
   CVOKMapiPtrIMAPIProp holder;
@@ -180,30 +217,7 @@ BOOL CZAVOKMapiObjectPropRead::Execute(CVOKObject* object) {
   if (count == 0 || values.Get() == nullptr) return ErrorFailNullObject();
 
   const SPropValue& answer = values.Get()[0];
-  if (PROP_TYPE(answer.ulPropTag) == PT_ERROR) {
-    m_resultPropertyDoesNotExist.SetValue(TRUE);
-    const mHRESULT error(answer.Value.err != 0 ? static_cast<HRESULT>(answer.Value.err)
-                                               : static_cast<HRESULT>(kPropErrorUnknown));
-    prop->SetDataItemValue(CString(u"PropError"), &error);
-    if (IsNumericMapiPropType(PROP_TYPE(tag))) {
-      value.Clear();
-      return TRUE;
-    }
-    if (value.GetPtr() != nullptr) {
-      value.GetPtr()->Clear();
-      return TRUE;
-    }
-    const CRuntimeClass* valueClass = MapiPropTypeClass(PROP_TYPE(tag));
-    CObject* made = valueClass != nullptr ? valueClass->CreateObject() : nullptr;
-    auto* empty =
-        made != nullptr && made->IsKindOf(RUNTIME_CLASS(CVOKObject)) ? static_cast<CVOKObject*>(made) : nullptr;
-    if (empty == nullptr) {
-      delete made;
-      return ErrorFail();
-    }
-    value.HoldObject(empty, TRUE);
-    return TRUE;
-  }
+  if (PROP_TYPE(answer.ulPropTag) == PT_ERROR) return AnswerMissing(*prop, static_cast<HRESULT>(answer.Value.err));
   CVOKPtrAutoDeleteObject converted;
   if (!MapiPropToValue(&answer, converted)) return ErrorFail();
   if (value.GetPtr() == nullptr) return value.Assign(converted.GetPtr()) ? TRUE : ErrorFail();

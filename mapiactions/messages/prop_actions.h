@@ -39,6 +39,11 @@ class CZAVOKMapiObjectPropRead : public CVOKAction {
   BOOL GetResultPropertyDoesNotExist() const { return m_resultPropertyDoesNotExist.GetValue(); }
 
  private:
+  // The property is missing: the flag, the code (16000032 for none) and an
+  // empty value by the property's type. FALSE for a type without a value
+  // class.
+  BOOL AnswerMissing(CZIBVOKMapiProp& prop, HRESULT code);
+
   mBOOL m_resultPropertyDoesNotExist;
 };
 

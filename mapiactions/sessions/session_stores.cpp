@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr DWORD kTableClassId = 13000039;
-constexpr LONG kRowsPerQuery = 100;
+constexpr DWORD kStoresTableClassId = 13000039;
+constexpr LONG kStoresRowsPerQuery = 100;
 
 // The session's store table: wide text first, then without the flag when
 // the library refuses it.
@@ -26,14 +26,14 @@ HRESULT OpenStoresTable(IMAPISession* session, LPMAPITABLE* table) {
 }
 
 // Releases the table when it goes out of scope.
-struct TableRelease {
+struct StoresTableRelease {
   void operator()(IMAPITable* table) const {
     if (table != nullptr) table->Release();
   }
 };
 
 // Frees the row set when it goes out of scope.
-struct RowsFree {
+struct StoresRowsFree {
   void operator()(SRowSet* rows) const { CallFreeProws(rows); }
 };
 
@@ -44,7 +44,7 @@ struct RowsFree {
 IMPLEMENT_DYNCREATE(CZAVOKMapiSessionStoresTableOpen, CVOKAction)
 
 CZAVOKMapiSessionStoresTableOpen::CZAVOKMapiSessionStoresTableOpen(DWORD classId) : CVOKAction(classId) {
-  const CRuntimeClass* tableClass = ClassRegistryGetClass(kTableClassId);
+  const CRuntimeClass* tableClass = ClassRegistryGetClass(kStoresTableClassId);
   CVOKInputInfo::SetInputInfoSourceAndDestination(GetInputInfo(), RUNTIME_CLASS(CZIBVOKMapiSession),
                                                   tableClass != nullptr ? tableClass : RUNTIME_CLASS(CVOKInfoBlock));
 }
@@ -53,7 +53,7 @@ BOOL CZAVOKMapiSessionStoresTableOpen::Execute(CVOKObject* object) {
   auto* pair = DYNAMIC_DOWNCAST(CZIBVOKSourceAndDestination, object);
   if (pair == nullptr) return ErrorFail();
   CVOKInfoBlock* table = DYNAMIC_DOWNCAST(CVOKInfoBlock, pair->GetDestination());
-  const CRuntimeClass* tableClass = ClassRegistryGetClass(kTableClassId);
+  const CRuntimeClass* tableClass = ClassRegistryGetClass(kStoresTableClassId);
   if (table == nullptr || tableClass == nullptr || !table->IsKindOf(tableClass)) return ErrorFail();
   if (table->IsInterfaceOpen()) return TRUE;
   auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, pair->GetSource());
@@ -84,15 +84,15 @@ BOOL CZAVOKMapiSessionStoresGet::RunProcess(CVOKObject* object) {
   const HRESULT result =
       OpenStoresTable(static_cast<IMAPISession*>(session->GetSessionInterface().GetTyped()), &opened);
   if (IsFailedMapiResult(result)) return ErrorFailMapiLastError(result, &session->GetSessionInterface());
-  std::unique_ptr<IMAPITable, TableRelease> table(opened);
+  std::unique_ptr<IMAPITable, StoresTableRelease> table(opened);
   if (table == nullptr) return ErrorFailNullObject();
 
   m_session = session;
   BOOL ok = TRUE;
   while (ok) {
     LPSRowSet fetched = nullptr;
-    const HRESULT queried = table->QueryRows(kRowsPerQuery, 0, &fetched);
-    std::unique_ptr<SRowSet, RowsFree> rows(fetched);
+    const HRESULT queried = table->QueryRows(kStoresRowsPerQuery, 0, &fetched);
+    std::unique_ptr<SRowSet, StoresRowsFree> rows(fetched);
     if (IsFailedMapiResult(queried)) {
       ok = ErrorFailMapi(queried);
       break;

@@ -3,6 +3,7 @@
 #include "directory/objects/ad_object.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/lookup/lookup_value.h"
 #include "infoblock/rules/input.h"
 #include "mapi/objects/mapi_session.h"
 #include "mapi/runtime/mapi_library.h"
@@ -13,7 +14,7 @@
 namespace {
 
 // The nearest session above the block; null when none.
-CZIBVOKMapiSession* SessionAbove(const CVOKInfoBlock* block) {
+CZIBVOKMapiSession* StoreSessionAbove(const CVOKInfoBlock* block) {
   for (CVOKInfoBlock* up = block->GetParent(); up != nullptr; up = up->GetParent()) {
     if (auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, up)) return session;
   }
@@ -22,12 +23,12 @@ CZIBVOKMapiSession* SessionAbove(const CVOKInfoBlock* block) {
 
 // The store's provider (its PR_MDB_PROVIDER) read into the binary; FALSE
 // when the read fails.
-BOOL StoreProvider(CZIBVOKMapiStore& store, CVOKBinary& provider) {
+BOOL StoreProviderValue(CZIBVOKMapiStore& store, CVOKBinary& provider) {
   provider.Clear();
   return store.ReadNamedValue(MapiValueName(PR_MDB_PROVIDER), &provider);
 }
 
-BOOL SameBytes(const CVOKBinary& left, const CVOKBinary& right) {
+BOOL StoreSameBytes(const CVOKBinary& left, const CVOKBinary& right) {
   if (left.GetSize() != right.GetSize()) return FALSE;
   for (INT_PTR i = 0; i < left.GetSize(); ++i) {
     if (left.GetData()[i] != right.GetData()[i]) return FALSE;
@@ -49,7 +50,7 @@ BOOL CZAVOKMapiStoreOpen::Execute(CVOKObject* object) {
   auto* store = DYNAMIC_DOWNCAST(CZIBVOKMapiStore, object);
   if (store == nullptr) return ErrorFail();
   if (store->IsOpen()) return TRUE;
-  CZIBVOKMapiSession* session = SessionAbove(store);
+  CZIBVOKMapiSession* session = StoreSessionAbove(store);
   if (session == nullptr) return ErrorFail();
   CZAVOKMapiStoreOpenInSession open;
   if (!open.RunWithSourceAndDestination(session, store)) return ErrorFailFrom(&open);
@@ -123,7 +124,7 @@ BOOL CZAVOKMapiStoreOpenPublicFolders::Execute(CVOKObject* object) {
   for (INT i = 0; i < stores->GetStoreCount(); ++i) {
     CZIBVOKMapiStore* store = stores->GetStore(i);
     CVOKBinary provider;
-    if (!StoreProvider(*store, provider) || !IsMapiPublicStoreProvider(provider)) continue;
+    if (!StoreProviderValue(*store, provider) || !IsMapiPublicStoreProvider(provider)) continue;
     publicStore.SetFrom(store);
     break;
   }
@@ -152,7 +153,7 @@ BOOL CZCVOKMapiStoreIsPublicFolders::Evaluate(CVOKObject* object, BOOL& result) 
   auto* store = DYNAMIC_DOWNCAST(CZIBVOKMapiStore, pair->GetDestination());
   if (session == nullptr || store == nullptr) return ErrorFail();
   CVOKBinary provider;
-  if (!StoreProvider(*store, provider)) return ErrorFailFrom(store);
+  if (!StoreProviderValue(*store, provider)) return ErrorFailFrom(store);
   if (provider.GetSize() == 0) return ErrorFailNullObject();
   if (IsMapiPublicStoreProvider(provider)) {
     result = TRUE;
@@ -162,6 +163,6 @@ BOOL CZCVOKMapiStoreIsPublicFolders::Evaluate(CVOKObject* object, BOOL& result) 
   if (!open.Execute(session)) return ErrorFailFrom(&open);
   const CVOKBinary& publicId = session->GetPublicFoldersStore().GetEntryID();
   if (publicId.GetSize() == 0 || store->GetEntryID().GetSize() == 0) return ErrorFail();
-  result = SameBytes(publicId, store->GetEntryID());
+  result = StoreSameBytes(publicId, store->GetEntryID());
   return TRUE;
 }

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "platform/mapi/mapi.h"
 #include "platform/mapi/mapi_interfaces.h"
 #include "platform/mapi/mapi_object.h"
+#include "platform/win32/folders.h"
 #include "platform/win32/paths.h"
 #include "platform/winreg/winreg.h"
 #include "registry/binding.h"
@@ -47,14 +49,17 @@ inline std::string Codes(const CVOKErrors& errors) {
                   static_cast<unsigned long>(errors.GetError(i)->GetCodeType()));
     out += line;
   }
-  return out;
+  CVOKString text;
+  errors.GetErrorsText(text, TRUE, TRUE);
+  return out + text.GetCString().ToUtf8();
 }
 
 // Runs the fixture generator into the machine root; TRUE when it ran to its
 // end.
 inline bool MakeMaildirs(const std::string& root) {
   std::vector<std::string> words = {
-      "python3", VOK_MAKE_MAILDIR_SCRIPT, "--root", root, "--messages", "3", "--only", "user001", "user002"};
+      "python3", VOK_MAKE_MAILDIR_SCRIPT, "--root", root, "--messages", "3", "--only", "user001", "user002", "user042",
+      "user050"};
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -75,6 +80,13 @@ class MapiStoreFixture : public ::testing::Test {
     RegisterAllClasses(kLibraries);
     InitMapiActionsLibrary();
     ASSERT_TRUE(MakeMaildirs(m_root.Path()));
+    std::filesystem::create_directories(m_root.Path() + "/drive_c/Archives");
+    // The system folder, where the mail library's service file lives.
+    char16_t system[260];
+    ASSERT_GT(GetSystemDirectoryW(system, 260), 0u);
+    std::string systemFolder;
+    ASSERT_TRUE(platform::MapPath(system, systemFolder));
+    std::filesystem::create_directories(systemFolder);
     platform::RegisterMapiModule();
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Clients\\Mail\\Microsoft Outlook", 0, nullptr, 0,
