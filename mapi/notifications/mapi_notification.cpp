@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/binary/binary.h"
 #include "core/containers/infoblock_lock.h"
 #include "core/seams.h"
 #include "core/strings/ascii.h"

@@ -32,20 +32,20 @@ constexpr DWORD kTagPublicFoldersEntryId = 0x66310102;  // PR_IPM_PUBLIC_FOLDERS
 constexpr ULONG kFolderGeneric = 1;  // FOLDER_GENERIC
 constexpr ULONG kOpenIfExists = 1;   // OPEN_IF_EXISTS
 
-BOOL IsOfRegisteredClass(const CVOKObject* object, DWORD classId) {
+BOOL IsOfFolderLayerClass(const CVOKObject* object, DWORD classId) {
   const CRuntimeClass* runtimeClass = ClassRegistryGetClass(classId);
   return object != nullptr && runtimeClass != nullptr && object->IsKindOf(runtimeClass) ? TRUE : FALSE;
 }
 
-CVOKPtrRuntimeClass RegisteredClass(DWORD classId) {
+CVOKPtrRuntimeClass FolderLayerClass(DWORD classId) {
   CVOKPtrRuntimeClass holder;
   if (const CRuntimeClass* runtimeClass = ClassRegistryGetClass(classId)) holder.Attach(runtimeClass);
   return holder;
 }
 
-CVOKInfoBlock* NearestAbove(CVOKInfoBlock* block, DWORD classId) {
+CVOKInfoBlock* NearestFolderAncestor(CVOKInfoBlock* block, DWORD classId) {
   for (CVOKInfoBlock* up = block != nullptr ? block->GetParent() : nullptr; up != nullptr; up = up->GetParent()) {
-    if (IsOfRegisteredClass(up, classId)) return up;
+    if (IsOfFolderLayerClass(up, classId)) return up;
   }
   return nullptr;
 }
@@ -70,7 +70,7 @@ CVOKInfoBlock* CZAVOKMapiFolderOpen::FindOpenContainer(CZIBVOKMapiFolder* folder
     CVOKObject* found = VOKFindByLookup(folder, CVOKLookup(CString(u"Application.AppWideObjects.MailSession")), FALSE);
     return DYNAMIC_DOWNCAST(CZIBVOKMapiSession, found);
   }
-  return NearestAbove(folder, kStoreClassID);
+  return NearestFolderAncestor(folder, kStoreClassID);
 }
 
 BOOL CZAVOKMapiFolderOpen::OpenInContainer(CZIBVOKMapiFolder* folder, CVOKInfoBlock* container) {
@@ -78,11 +78,11 @@ BOOL CZAVOKMapiFolderOpen::OpenInContainer(CZIBVOKMapiFolder* folder, CVOKInfoBl
   CVOKObject* used = nullptr;
   BOOL opened = FALSE;
   if (container->IsKindOf(RUNTIME_CLASS(CZIBVOKMapiSession))) {
-    const CVOKPtrRuntimeClass open = RegisteredClass(kOpenInSessionClassID);
+    const CVOKPtrRuntimeClass open = FolderLayerClass(kOpenInSessionClassID);
     if (open.GetClass() == nullptr) return ErrorFail();
     opened = RunTempAction(open, container, folder, &used);
-  } else if (IsOfRegisteredClass(container, kStoreClassID)) {
-    const CVOKPtrRuntimeClass open = RegisteredClass(kOpenInStoreClassID);
+  } else if (IsOfFolderLayerClass(container, kStoreClassID)) {
+    const CVOKPtrRuntimeClass open = FolderLayerClass(kOpenInStoreClassID);
     if (open.GetClass() == nullptr) return ErrorFail();
     opened = RunTempAction(open, folder, nullptr, &used);
   } else {
@@ -234,7 +234,7 @@ BOOL CZAVOKMapiFolderPathGet::Execute(CVOKObject* object) {
     }
     if (parent != nullptr && (parent->IsKindOf(RUNTIME_CLASS(CZIBVOKMapiFolderRoot)) ||
                               parent->IsKindOf(RUNTIME_CLASS(CZIBVOKMapiPublicFolderAllPublicFolders)) ||
-                              IsOfRegisteredClass(parent, kStoreClassID))) {
+                              IsOfFolderLayerClass(parent, kStoreClassID))) {
       break;
     }
     if (auto* parentFolder = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, parent)) {
@@ -255,7 +255,7 @@ BOOL CZAVOKMapiFolderPathGet::Execute(CVOKObject* object) {
           return ErrorFailFrom(topStore);
         }
       } else {
-        topStore = NearestAbove(folder, kStoreClassID);
+        topStore = NearestFolderAncestor(folder, kStoreClassID);
         if (topStore == nullptr) return ErrorFail();
         if (!topStore->ReadNamedValue(MapiValueName(kTagIpmSubtreeEntryId), &topEntryId)) {
           return ErrorFailFrom(topStore);
@@ -273,7 +273,7 @@ BOOL CZAVOKMapiFolderPathGet::Execute(CVOKObject* object) {
     next.GetEntryID().Copy(parentEntryId);
 
     // The parent is the top of the tree: the walk ends there.
-    const CVOKPtrRuntimeClass sameClass = RegisteredClass(kObjectsAreTheSameClassID);
+    const CVOKPtrRuntimeClass sameClass = FolderLayerClass(kObjectsAreTheSameClassID);
     CVOKPtrAutoDeleteObject sameHolder;
     if (sameClass.GetClass() != nullptr) {
       sameHolder.HoldObject(VOKCreateObjectOfClass(sameClass.GetClass(), RUNTIME_CLASS(CVOKCondition)), TRUE);
