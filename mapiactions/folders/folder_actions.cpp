@@ -12,9 +12,11 @@
 #include "mapi/folders/mapi_folder.h"
 #include "mapi/objects/mapi_session.h"
 #include "mapi/runtime/mapi_library.h"
+#include "mapi/stores/mapi_store.h"
 #include "mapiactions/actions/mapi_action_support.h"
 #include "mapiactions/tables/table_actions.h"
 #include "platform/mapi/mapi_interfaces.h"
+#include "system/files/pst_files.h"
 
 namespace {
 
@@ -24,6 +26,7 @@ constexpr DWORD kPublicFolderStoreClassID = 13000203;
 constexpr DWORD kOpenInSessionClassID = 11000272;
 constexpr DWORD kOpenInStoreClassID = 11000111;
 constexpr DWORD kObjectsAreTheSameClassID = 14000242;
+constexpr DWORD kRootFolderOpenClassID = 11000112;
 
 constexpr DWORD kTagParentEntryId = 0x0E090102;         // PR_PARENT_ENTRYID
 constexpr DWORD kTagIpmSubtreeEntryId = 0x35E00102;     // PR_IPM_SUBTREE_ENTRYID
@@ -198,6 +201,64 @@ BOOL CZAVOKMapiFolderSubfolderCreate::Execute(CVOKObject* object) {
   if (IsFailedMapiResult(result)) return ErrorFailMapiLastError(result, &holder);
   return MapiStoreInterface(*this, source->GetFolderInterface(), created);
 }
+
+// --- Copying a folder's place into another store -------------------------------------------
+
+BOOL MapiFolderStructureCopy(CVOKAction* action, CVOKInfoBlock* storeBlock, CVOKInfoBlock* folderBlock,
+                             CVOKPtrInfoBlock& result) {
+  result.Clear();
+  if (action == nullptr) return FALSE;
+  auto* source = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, folderBlock);
+  auto* store = DYNAMIC_DOWNCAST(CZIBVOKMapiStore, storeBlock);
+  if (source == nullptr || store == nullptr) return action->ErrorFail();
+  CVOKObject* fetched = nullptr;
+  if (!source->GetDataItemObject(CString(u"FolderPath"), fetched)) return action->ErrorFailFrom(source);
+  const CVOKArrayStringUnicodeOrASCII path(source->GetFolderPath());
+  if (path.GetCount() == 0) return action->ErrorFail();
+
+  CVOKInfoBlock* rootBlock = store->GetRootFolder();
+  if (rootBlock == nullptr) return action->ErrorFailFrom(store);
+  auto* root = DYNAMIC_DOWNCAST(CZIBVOKMapiFolderRoot, rootBlock);
+  if (root == nullptr) return action->ErrorFail();
+  if (!root->IsOpen()) {
+    const CVOKPtrRuntimeClass open = FolderLayerClass(kRootFolderOpenClassID);
+    if (open.GetClass() == nullptr) return action->ErrorFail();
+    if (!action->RunTempAction(open, root, nullptr, nullptr)) return FALSE;
+  }
+
+  CZIBVOKMapiFolder* parent = root;
+  for (INT i = 0; i < path.GetCount(); ++i) {
+    CVOKStringUnicodeOrASCII name;
+    CVOKString text;
+    if (!path.GetAt(i, &name) || !name.GetDisplayText(text) || text.IsEmpty()) return action->ErrorFail();
+    // The parent's subfolders, read once, as a lookup into them reads them.
+    CZAVOKMapiFolderSubfoldersGet read;
+    if (!read.Execute(parent)) return action->ErrorFailFrom(&read);
+    CZIBVOKMapiFolders& list = parent->GetSubfolders();
+    CVOKInfoBlock* found = list.FindSubBlockByDisplayName(text.GetCString(), FALSE);
+    if (found == nullptr) {
+      CVOKInfoBlock* made = list.CreateSubBlock(list.GetSubBlockClass(), 0, CString(), -1);
+      auto* folder = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, made);
+      if (folder == nullptr || !folder->GetDisplayNameItem().SetFrom(&name)) {
+        if (made != nullptr) list.RemoveSubBlock(made);
+        return action->ErrorFail();
+      }
+      CZAVOKMapiFolderSubfolderCreate create;
+      if (!create.RunWithSourceAndDestination(folder, parent)) {
+        list.RemoveSubBlock(folder);
+        return action->ErrorFailFrom(&create);
+      }
+      found = folder;
+    }
+    auto* next = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, found);
+    if (next == nullptr) return action->ErrorFail();
+    parent = next;
+  }
+  result.Attach(parent);
+  return TRUE;
+}
+
+void InstallMailFolderStructureCopy() { MailStoreServices().copyFolderStructure = &MapiFolderStructureCopy; }
 
 // --- A folder's path -----------------------------------------------------------------------------------
 

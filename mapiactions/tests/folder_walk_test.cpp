@@ -22,6 +22,7 @@
 #include "mapi/messages/mapi_message.h"
 #include "mapi/objects/mapi_session.h"
 #include "mapi/runtime/mapi_library.h"
+#include "mapi/stores/mapi_store.h"
 #include "mapiactions/classes.h"
 #include "mapiactions/folders/folder_actions.h"
 #include "mapiactions/sessions/session_actions.h"
@@ -81,10 +82,15 @@ class CTestRegistry : public IVOKClassRegistry {
       {11000132, RUNTIME_CLASS(CZAVOKMapiFolderOpen)},
       {11000133, RUNTIME_CLASS(CZAVOKMapiFolderMessagesTableOpen)},
       {11000272, RUNTIME_CLASS(CTestOpenInSession)},
+      {13000007, RUNTIME_CLASS(CZIBVOKMapiFolder)},
+      {13000142, RUNTIME_CLASS(CZIBVOKMapiFolderRoot)},
+      {11000112, RUNTIME_CLASS(CZAVOKMapiFolderOpen)},
   };
   std::map<std::u16string, const CRuntimeClass*> m_names = {
       {u"ActionMailFolderSubfoldersGet", RUNTIME_CLASS(CZAVOKMapiFolderSubfoldersGet)},
       {u"ActionMailFolderPathGet", RUNTIME_CLASS(CZAVOKMapiFolderPathGet)},
+      {u"MailStore", RUNTIME_CLASS(CZIBVOKMapiStore)},
+      {u"MailFolder", RUNTIME_CLASS(CZIBVOKMapiFolder)},
   };
   CVOKScopedClassRegistry m_installed{this};
 };
@@ -385,6 +391,62 @@ TEST_F(FolderWalkTest, ASubfolderIsCreatedOnceAndOpenedAfterwards) {
   CZAVOKMapiFolderSubfolderCreate create;
   EXPECT_FALSE(create.RunWithSourceAndDestination(&unnamed, inbox));
   EXPECT_TRUE(create.HasErrorCode(16000128));
+}
+
+TEST_F(FolderWalkTest, AFoldersPlaceIsCopiedIntoAStoreReusingTheFoldersThatAreThere) {
+  MakeArchive({});
+  LogOn();
+  auto* store = static_cast<CZIBVOKMapiStore*>(
+      m_session->CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiStore), 0, CString(u"Target"), -1));
+  ASSERT_NE(store, nullptr);
+  auto* target = DYNAMIC_DOWNCAST(CZIBVOKMapiFolderRoot, store->GetRootFolder());
+  ASSERT_NE(target, nullptr);
+  target->GetFolderInterface().SetFrom(&m_root_folder->GetFolderInterface());
+  ASSERT_TRUE(target->IsOpen());
+
+  CZIBVOKMapiFolder* inbox = Sub(m_root_folder.get(), u"Inbox");
+  ASSERT_NE(inbox, nullptr);
+  CZAVOKMapiFolderSubfoldersGet read;
+  ASSERT_TRUE(read.Execute(inbox));
+  CZIBVOKMapiFolder* a = Sub(inbox, u"A");
+  ASSERT_NE(a, nullptr);
+
+  // Every folder of the path exists: nothing is made, the last one answers.
+  // The archive files' structure copy, with the mail layer's part installed.
+  CZAVOKMapiFolderStructureCopy copy;
+  ASSERT_TRUE(copy.RunWithSourceAndDestination(store, a));
+  auto* result = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, copy.GetResult().GetTyped());
+  ASSERT_NE(result, nullptr);
+  CVOKString name;
+  result->GetDisplayNameItem().GetDisplayText(name);
+  EXPECT_EQ(name.GetCString(), CString(u"A"));
+  CZIBVOKMapiFolder* copiedInbox = Sub(target, u"Inbox");
+  ASSERT_NE(copiedInbox, nullptr);
+  EXPECT_EQ(result->GetParent()->GetParent(), copiedInbox);
+
+  // A path with a folder that is not there makes it.
+  CZIBVOKMapiFolder loose;
+  for (const char16_t* part : {u"Inbox", u"A", u"Projects 2024"}) {
+    const CVOKString text(part);
+    CVOKStringUnicodeOrASCII element;
+    element.SetFrom(&text);
+    loose.GetFolderPath().Add(&element);
+  }
+  CZAVOKMapiFolderStructureCopy again;
+  ASSERT_TRUE(again.RunWithSourceAndDestination(store, &loose));
+  auto* made = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, again.GetResult().GetTyped());
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->IsOpen()) << "created in the store";
+  CZAVOKMapiFolderSubfoldersGet reread;
+  a->GetSubfolders().ResetMembers();
+  ASSERT_TRUE(reread.Execute(a));
+  EXPECT_NE(Sub(a, u"Projects 2024"), nullptr) << "the archive holds the new folder";
+
+  // No path: refused.
+  CZIBVOKMapiFolder nothing;
+  CZAVOKMapiFolderStructureCopy none;
+  EXPECT_FALSE(none.RunWithSourceAndDestination(store, &nothing));
+  EXPECT_TRUE(none.HasErrorCode(16000115));
 }
 
 }  // namespace
