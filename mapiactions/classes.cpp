@@ -123,4 +123,7 @@ const CRuntimeClass* const* MapiActionsClassRecords(size_t* count) {
   return kMapiActionsClasses;
 }
 
-void InitMapiActionsLibrary() { InitMapiLibrary(); }
+void InitMapiActionsLibrary() {
+  InitMapiLibrary();
+  InstallMailFolderStructureCopy();
+}
