@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "mapi/classes.h"
+#include "mapiactions/messages/body_action_declarations.h"
 #include "mapiactions/messages/message_property_actions.h"
 #include "mapiactions/messages/prop_actions.h"
 #include "mapiactions/recipients/recipient_actions.h"
@@ -56,6 +57,18 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiMessageSensitivitySet),
     RUNTIME_CLASS(CZAVOKMapiMessageSubjectModify),
     RUNTIME_CLASS(CZAVOKMapiMessageCategoryAssign),
+    RUNTIME_CLASS(CZAVOKRTFTextDelete),
+    RUNTIME_CLASS(CZAVOKRTFTextBrindlecoveSectionDelete),
+    RUNTIME_CLASS(CZAVOKRTFTextBrindlecoveDelete),
+    RUNTIME_CLASS(CZAVOKRTFHyperlinkDelete),
+    RUNTIME_CLASS(CZAVOKMapiMessageBodyTextBrindlecoveDelete),
+    RUNTIME_CLASS(CZAVOKMapiMessageBodyTextInsert),
+    RUNTIME_CLASS(CZAVOKMapiMessageSendInitialize),
+    RUNTIME_CLASS(CZAVOKMapiMessageSendDisplay),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentMoveToDeletedItems),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentSaveFilenameGet),
+    RUNTIME_CLASS(CZPVOKMapiMessageAttachments),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentDeleteLinkedAttachments),
     RUNTIME_CLASS(CZAVOKMapiContainerTableContentsOpen),
     RUNTIME_CLASS(CZAVOKMapiFolderMessagesTableOpen),
     RUNTIME_CLASS(CZAVOKMapiContainerTableSubfoldersOpen),
