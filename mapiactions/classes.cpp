@@ -6,6 +6,7 @@
 #include "mapiactions/messages/body_action_declarations.h"
 #include "mapiactions/messages/message_property_actions.h"
 #include "mapiactions/messages/prop_actions.h"
+#include "mapiactions/messages/save_subfolder.h"
 #include "mapiactions/recipients/recipient_actions.h"
 #include "mapiactions/folders/folder_actions.h"
 #include "mapiactions/profiles/profile_actions.h"
@@ -69,6 +70,7 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiAttachmentSaveFilenameGet),
     RUNTIME_CLASS(CZPVOKMapiMessageAttachments),
     RUNTIME_CLASS(CZAVOKMapiAttachmentDeleteLinkedAttachments),
+    RUNTIME_CLASS(CZAVOKMapiObjectOptionsFileSubfolderInitialize),
     RUNTIME_CLASS(CZAVOKMapiContainerTableContentsOpen),
     RUNTIME_CLASS(CZAVOKMapiFolderMessagesTableOpen),
     RUNTIME_CLASS(CZAVOKMapiContainerTableSubfoldersOpen),
