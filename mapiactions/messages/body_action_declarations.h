@@ -10,6 +10,10 @@
 #include "core/values.h"
 #include "infoblock/rules/action.h"
 #include "infoblock/rules/action_process.h"
+#include "mapi/tables/mapi_table.h"
+#include "mapiactions/messages/prop_actions.h"
+
+class CZIBVOKMapiMessage;
 
 // Source any block, destination an RTF text.
 class CZAVOKRTFTextDelete : public CVOKAction {
@@ -124,13 +128,84 @@ class CZAVOKMapiAttachmentSaveFilenameGet : public CVOKAction {
   explicit CZAVOKMapiAttachmentSaveFilenameGet(DWORD classId = kClassID);
 };
 
-// A process over a message's attachments, a message as input.
-class CZPVOKMapiMessageAttachments : public CVOKProcess {
+// The walk over a message's attachment table, one attachment block per
+// row, a message as input.
+class CZPVOKMapiMessageAttachments : public CZPVOKMapiTableRows {
   DECLARE_DYNCREATE(CZPVOKMapiMessageAttachments)
 
  public:
   static constexpr DWORD kClassID = 12000006;
   explicit CZPVOKMapiMessageAttachments(DWORD classId = kClassID);
+  BOOL RunProcess(CVOKObject* object) override;
+
+ protected:
+  // The message being walked (null outside a walk).
+  CZIBVOKMapiMessage* GetWalkedMessage() const { return m_message; }
+
+ private:
+  CZIBVOKMapiMessage* m_message = nullptr;
+};
+
+// Fills the input message's attachment list once: the attachments by value
+// with an extension, no shortcuts and no list of moved attachments (which
+// marks the message's paperclip as set).
+class CZAVOKMapiMessageAttachmentsGet : public CZPVOKMapiMessageAttachments {
+  DECLARE_DYNCREATE(CZAVOKMapiMessageAttachmentsGet)
+
+ public:
+  static constexpr DWORD kClassID = 12000055;
+  explicit CZAVOKMapiMessageAttachmentsGet(DWORD classId = kClassID);
+  BOOL RunProcess(CVOKObject* object) override;
+  BOOL IsItemSkipped(CVOKInfoBlock* item, BOOL* skip) override;
+  BOOL RunItem(CVOKInfoBlock* item) override;
+};
+
+// Source a message, destination a table block: the message's attachment
+// table (wide text first). An open table is kept.
+class CZAVOKMapiMessageAttachmentsTableOpen : public CVOKAction {
+  DECLARE_DYNCREATE(CZAVOKMapiMessageAttachmentsTableOpen)
+
+ public:
+  static constexpr DWORD kClassID = 11000118;
+  explicit CZAVOKMapiMessageAttachmentsTableOpen(DWORD classId = kClassID);
+  BOOL Execute(CVOKObject* object) override;
+};
+
+// Opens the input attachment through its message by its number;
+// "ResultNotFound" tells a number the message does not have.
+class CZAVOKMapiAttachmentOpen : public CVOKAction {
+  DECLARE_DYNCREATE(CZAVOKMapiAttachmentOpen)
+
+ public:
+  static constexpr DWORD kClassID = 11000121;
+  explicit CZAVOKMapiAttachmentOpen(DWORD classId = kClassID);
+  BOOL Execute(CVOKObject* object) override;
+
+  BOOL GetResultNotFound() const { return m_resultNotFound.GetValue(); }
+
+ private:
+  mBOOL m_resultNotFound;
+};
+
+// Source an attachment by value, destination a stream property: its data
+// as a stream.
+class CZAVOKMapiAttachmentStreamOpen : public CZAVOKMapiObjectPropStreamOpen {
+  DECLARE_DYNCREATE(CZAVOKMapiAttachmentStreamOpen)
+
+ public:
+  static constexpr DWORD kClassID = 11000123;
+  explicit CZAVOKMapiAttachmentStreamOpen(DWORD classId = kClassID);
+  BOOL Execute(CVOKObject* object) override;
+};
+
+// Loads the input attachment's bytes into its "Data" (once).
+class CZAVOKMapiAttachmentRead : public CVOKAction {
+  DECLARE_DYNCREATE(CZAVOKMapiAttachmentRead)
+
+ public:
+  static constexpr DWORD kClassID = 11000194;
+  explicit CZAVOKMapiAttachmentRead(DWORD classId = kClassID);
+  BOOL Execute(CVOKObject* object) override;
 };
 
 class CZAVOKMapiAttachmentDeleteLinkedAttachments : public CZPVOKMapiMessageAttachments {
