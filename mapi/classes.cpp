@@ -11,6 +11,7 @@
 #include "mapi/messages/email_addresses.h"
 #include "mapi/messages/mapi_mail_user.h"
 #include "mapi/messages/mapi_message.h"
+#include "mapi/messages/save_options.h"
 #include "mapi/objects/mapi_object.h"
 #include "mapi/objects/mapi_props.h"
 #include "mapi/objects/mapi_session.h"
@@ -77,6 +78,7 @@ constinit const CRuntimeClass* const kMapiClasses[] = {
     RUNTIME_CLASS(CZIBVOKEmailAddresses),
     RUNTIME_CLASS(CZIBVOKADObjectAssociatedOrEmailAddress),
     RUNTIME_CLASS(CZIBVOKADObjectsAssociatedOrEmailAddresses),
+    RUNTIME_CLASS(CZIBVOKMapiObjectOptionsFileSubfolder),
     RUNTIME_CLASS(CZIBVOKMapiFolders),
     RUNTIME_CLASS(CZIBVOKMapiPublicFolders),
     RUNTIME_CLASS(CZIBVOKMapiFolder),

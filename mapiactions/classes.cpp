@@ -6,8 +6,10 @@
 #include "mapiactions/notifications/notification_actions.h"
 #include "mapiactions/open/mapi_open_actions.h"
 #include "mapiactions/profiles/mailbox_service.h"
+#include "mapiactions/messages/body_action_declarations.h"
 #include "mapiactions/messages/message_property_actions.h"
 #include "mapiactions/messages/prop_actions.h"
+#include "mapiactions/messages/save_subfolder.h"
 #include "mapiactions/recipients/recipient_actions.h"
 #include "mapiactions/folders/folder_actions.h"
 #include "mapiactions/profiles/profile_actions.h"
@@ -105,6 +107,24 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiMessageSensitivitySet),
     RUNTIME_CLASS(CZAVOKMapiMessageSubjectModify),
     RUNTIME_CLASS(CZAVOKMapiMessageCategoryAssign),
+    RUNTIME_CLASS(CZAVOKRTFTextDelete),
+    RUNTIME_CLASS(CZAVOKRTFTextBrindlecoveSectionDelete),
+    RUNTIME_CLASS(CZAVOKRTFTextBrindlecoveDelete),
+    RUNTIME_CLASS(CZAVOKRTFHyperlinkDelete),
+    RUNTIME_CLASS(CZAVOKMapiMessageBodyTextBrindlecoveDelete),
+    RUNTIME_CLASS(CZAVOKMapiMessageBodyTextInsert),
+    RUNTIME_CLASS(CZAVOKMapiMessageSendInitialize),
+    RUNTIME_CLASS(CZAVOKMapiMessageSendDisplay),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentMoveToDeletedItems),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentSaveFilenameGet),
+    RUNTIME_CLASS(CZPVOKMapiMessageAttachments),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentDeleteLinkedAttachments),
+    RUNTIME_CLASS(CZAVOKMapiMessageAttachmentsGet),
+    RUNTIME_CLASS(CZAVOKMapiMessageAttachmentsTableOpen),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentOpen),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentStreamOpen),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentRead),
+    RUNTIME_CLASS(CZAVOKMapiObjectOptionsFileSubfolderInitialize),
     RUNTIME_CLASS(CZAVOKMapiContainerTableContentsOpen),
     RUNTIME_CLASS(CZAVOKMapiFolderMessagesTableOpen),
     RUNTIME_CLASS(CZAVOKMapiContainerTableSubfoldersOpen),
