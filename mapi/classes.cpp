@@ -11,6 +11,7 @@
 #include "mapi/messages/email_addresses.h"
 #include "mapi/messages/mapi_mail_user.h"
 #include "mapi/messages/mapi_message.h"
+#include "mapi/messages/save_options.h"
 #include "mapi/objects/mapi_object.h"
 #include "mapi/objects/mapi_props.h"
 #include "mapi/objects/mapi_session.h"
@@ -18,6 +19,7 @@
 #include "mapi/runtime/mapi_library.h"
 #include "mapi/services/mapi_service_file.h"
 #include "mapi/stores/mapi_store.h"
+#include "mapi/tables/mapi_list_processes.h"
 #include "mapi/tables/mapi_table.h"
 #include "mapi/values/mapi_prop_value.h"
 
@@ -76,6 +78,7 @@ constinit const CRuntimeClass* const kMapiClasses[] = {
     RUNTIME_CLASS(CZIBVOKEmailAddresses),
     RUNTIME_CLASS(CZIBVOKADObjectAssociatedOrEmailAddress),
     RUNTIME_CLASS(CZIBVOKADObjectsAssociatedOrEmailAddresses),
+    RUNTIME_CLASS(CZIBVOKMapiObjectOptionsFileSubfolder),
     RUNTIME_CLASS(CZIBVOKMapiFolders),
     RUNTIME_CLASS(CZIBVOKMapiPublicFolders),
     RUNTIME_CLASS(CZIBVOKMapiFolder),
@@ -91,6 +94,7 @@ constinit const CRuntimeClass* const kMapiClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiTableRowFind),
     RUNTIME_CLASS(CZAVOKMapiTableGetAllValuesOfProp),
     RUNTIME_CLASS(CZPVOKMapiFolderMessages),
+    RUNTIME_CLASS(CZAVOKMapiMessageAttachmentsGet),
 };
 
 }  // namespace

@@ -52,6 +52,29 @@ void FreeMapiBuffer(void* buffer) {
   if (buffer != nullptr && MapiEntryPoints().freeBuffer != nullptr) MapiEntryPoints().freeBuffer(buffer);
 }
 
+// After a write, the object's cached copy of the property (and the data
+// item that mirrors it) holds the value written, so the object answers what
+// it now holds and a second action on it sees the first one's change.
+void KeepWrittenValue(CZIBVOKMapiObject& object, CZIBVOKMapiProp& prop, DWORD tag, const CVOKObject* value) {
+  CZIBVOKMapiPropsAssociated& cache = object.GetPropCache();
+  const CString named = PropText(prop, u"NamedProp");
+  const DWORD cdoTag = PropDWORD(prop, u"CDOPropTag");
+  CZIBVOKMapiPropAssociated* entry = nullptr;
+  if (!named.IsEmpty()) entry = cache.FindByNamedProp(named, 0, FALSE);
+  if (entry == nullptr && cdoTag > 0xFFFF) entry = cache.FindByCDOTag(cdoTag, FALSE);
+  if (entry == nullptr) entry = cache.FindByTag(tag, FALSE);
+  if (entry != nullptr) {
+    entry->m_value.Clear();
+    entry->m_value.SetFrom(value);
+  }
+  const CVOKMapStringToString& aliases = object.GetAliases();
+  for (INT i = 0; i < aliases.GetCount(); ++i) {
+    if (MapiHexValue(CString(aliases.GetValueAt(i)).Mid(5)) >> 16 == PROP_ID(tag)) {
+      object.SetDataItemValue(aliases.GetKeyAt(i), value);
+    }
+  }
+}
+
 }  // namespace
 
 BOOL MapiOpenObjectIfClosed(CVOKAction& action, CZIBVOKMapiObject* object) {
@@ -271,6 +294,7 @@ BOOL CZAVOKMapiObjectPropWrite::Execute(CVOKObject* object) {
     FreeMapiBuffer(problems);
   }
   if (IsFailedMapiResult(result)) return ErrorFailMapiLastError(result, &holder);
+  KeepWrittenValue(*mailObject, *prop, tag, value);
   return TRUE;
 }
 

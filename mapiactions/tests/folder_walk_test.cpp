@@ -22,8 +22,11 @@
 #include "mapi/messages/mapi_message.h"
 #include "mapi/objects/mapi_session.h"
 #include "mapi/runtime/mapi_library.h"
+#include "mapi/stores/mapi_store.h"
 #include "mapiactions/classes.h"
 #include "mapiactions/folders/folder_actions.h"
+#include "mapiactions/messages/prop_actions.h"
+#include "mapiactions/open/mapi_open_actions.h"
 #include "mapiactions/sessions/session_actions.h"
 #include "mapiactions/tables/table_actions.h"
 #include "platform/mapi/mapi.h"
@@ -37,30 +40,6 @@
 #include "testsupport/fake_application.h"
 
 namespace {
-
-// Opens the destination folder by its entry ID in the source session.
-class CTestOpenInSession : public CVOKAction {
-  DECLARE_DYNCREATE(CTestOpenInSession)
-
- public:
-  CTestOpenInSession() : CVOKAction(11000272) {}
-  BOOL Execute(CVOKObject* object) override {
-    auto* pair = DYNAMIC_DOWNCAST(CZIBVOKSourceAndDestination, object);
-    auto* session = pair != nullptr ? DYNAMIC_DOWNCAST(CZIBVOKMapiSession, pair->GetSource()) : nullptr;
-    auto* folder = pair != nullptr ? DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, pair->GetDestination()) : nullptr;
-    if (session == nullptr || folder == nullptr) return ErrorFail();
-    auto* mapi = static_cast<IMAPISession*>(session->GetSessionInterface().GetTyped());
-    CVOKBinary& id = folder->GetEntryID();
-    ULONG type = 0;
-    LPUNKNOWN opened = nullptr;
-    const HRESULT result = mapi->OpenEntry(static_cast<ULONG>(id.GetSize()), reinterpret_cast<LPENTRYID>(id.GetData()),
-                                           nullptr, MAPI_BEST_ACCESS, &type, &opened);
-    if (IsFailedMapiResult(result)) return ErrorFailMapi(result);
-    folder->GetFolderInterface().QueryInterfaceFrom(opened, TRUE);
-    return folder->IsOpen();
-  }
-};
-IMPLEMENT_DYNCREATE(CTestOpenInSession, CVOKAction)
 
 // A registry of the classes the walk reaches by ID and name.
 class CTestRegistry : public IVOKClassRegistry {
@@ -80,11 +59,18 @@ class CTestRegistry : public IVOKClassRegistry {
       {13000005, RUNTIME_CLASS(CZIBVOKMapiMessage)},
       {11000132, RUNTIME_CLASS(CZAVOKMapiFolderOpen)},
       {11000133, RUNTIME_CLASS(CZAVOKMapiFolderMessagesTableOpen)},
-      {11000272, RUNTIME_CLASS(CTestOpenInSession)},
+      {11000272, RUNTIME_CLASS(CZAVOKMapiObjectOpenInSession)},
+      {11000188, RUNTIME_CLASS(CZAVOKMapiObjectOpen)},
+      {13000007, RUNTIME_CLASS(CZIBVOKMapiFolder)},
+      {13000142, RUNTIME_CLASS(CZIBVOKMapiFolderRoot)},
+      {11000112, RUNTIME_CLASS(CZAVOKMapiFolderOpen)},
+      {11000070, RUNTIME_CLASS(CZAVOKMapiObjectPropRead)},
   };
   std::map<std::u16string, const CRuntimeClass*> m_names = {
       {u"ActionMailFolderSubfoldersGet", RUNTIME_CLASS(CZAVOKMapiFolderSubfoldersGet)},
       {u"ActionMailFolderPathGet", RUNTIME_CLASS(CZAVOKMapiFolderPathGet)},
+      {u"MailStore", RUNTIME_CLASS(CZIBVOKMapiStore)},
+      {u"MailFolder", RUNTIME_CLASS(CZIBVOKMapiFolder)},
   };
   CVOKScopedClassRegistry m_installed{this};
 };
@@ -385,6 +371,80 @@ TEST_F(FolderWalkTest, ASubfolderIsCreatedOnceAndOpenedAfterwards) {
   CZAVOKMapiFolderSubfolderCreate create;
   EXPECT_FALSE(create.RunWithSourceAndDestination(&unnamed, inbox));
   EXPECT_TRUE(create.HasErrorCode(16000128));
+}
+
+TEST_F(FolderWalkTest, AFoldersPlaceIsCopiedIntoAStoreReusingTheFoldersThatAreThere) {
+  MakeArchive({});
+  LogOn();
+  auto* store = static_cast<CZIBVOKMapiStore*>(
+      m_session->CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiStore), 0, CString(u"Target"), -1));
+  ASSERT_NE(store, nullptr);
+  auto* target = DYNAMIC_DOWNCAST(CZIBVOKMapiFolderRoot, store->GetRootFolder());
+  ASSERT_NE(target, nullptr);
+  target->GetFolderInterface().SetFrom(&m_root_folder->GetFolderInterface());
+  ASSERT_TRUE(target->IsOpen());
+
+  CZIBVOKMapiFolder* inbox = Sub(m_root_folder.get(), u"Inbox");
+  ASSERT_NE(inbox, nullptr);
+  CZAVOKMapiFolderSubfoldersGet read;
+  ASSERT_TRUE(read.Execute(inbox));
+  CZIBVOKMapiFolder* a = Sub(inbox, u"A");
+  ASSERT_NE(a, nullptr);
+
+  // Every folder of the path exists: nothing is made, the last one answers.
+  // The archive files' structure copy, with the mail layer's part installed.
+  CZAVOKMapiFolderStructureCopy copy;
+  ASSERT_TRUE(copy.RunWithSourceAndDestination(store, a));
+  auto* result = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, copy.GetResult().GetTyped());
+  ASSERT_NE(result, nullptr);
+  CVOKString name;
+  result->GetDisplayNameItem().GetDisplayText(name);
+  EXPECT_EQ(name.GetCString(), CString(u"A"));
+  CZIBVOKMapiFolder* copiedInbox = Sub(target, u"Inbox");
+  ASSERT_NE(copiedInbox, nullptr);
+  EXPECT_EQ(result->GetParent()->GetParent(), copiedInbox);
+
+  // A path with a folder that is not there makes it.
+  CZIBVOKMapiFolder loose;
+  for (const char16_t* part : {u"Inbox", u"A", u"Projects 2024"}) {
+    const CVOKString text(part);
+    CVOKStringUnicodeOrASCII element;
+    element.SetFrom(&text);
+    loose.GetFolderPath().Add(&element);
+  }
+  CZAVOKMapiFolderStructureCopy again;
+  ASSERT_TRUE(again.RunWithSourceAndDestination(store, &loose));
+  auto* made = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, again.GetResult().GetTyped());
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->IsOpen()) << "created in the store";
+  CZAVOKMapiFolderSubfoldersGet reread;
+  a->GetSubfolders().ResetMembers();
+  ASSERT_TRUE(reread.Execute(a));
+  EXPECT_NE(Sub(a, u"Projects 2024"), nullptr) << "the archive holds the new folder";
+
+  // No path: refused.
+  CZIBVOKMapiFolder nothing;
+  CZAVOKMapiFolderStructureCopy none;
+  EXPECT_FALSE(none.RunWithSourceAndDestination(store, &nothing));
+  EXPECT_TRUE(none.HasErrorCode(16000115));
+}
+
+TEST_F(FolderWalkTest, ANamedValueLeavesAClosedFolderClosedAndAnOpenOneOpen) {
+  MakeArchive({});
+  LogOn();
+  CZIBVOKMapiFolder* inbox = Sub(m_root_folder.get(), u"Inbox");
+  ASSERT_NE(inbox, nullptr);
+  ASSERT_FALSE(inbox->IsOpen());
+  CVOKBinary parent;
+  ASSERT_TRUE(inbox->ReadNamedValue(CString(u"MAPI=E090102"), &parent));
+  EXPECT_FALSE(parent.IsEmpty()) << "read through the folder, opened for it";
+  EXPECT_FALSE(inbox->IsOpen());
+
+  CZAVOKMapiFolderOpen open;
+  ASSERT_TRUE(open.Execute(inbox));
+  CVOKPtrAutoDeleteObject count;
+  ASSERT_TRUE(inbox->GetComputedValue(CString(u"MAPI=36020003"), count));
+  EXPECT_TRUE(inbox->IsOpen());
 }
 
 }  // namespace

@@ -53,8 +53,11 @@ inline std::string Codes(const CVOKErrors& errors) {
 
 // A text value of a block by name, "(failed)" when it cannot be read.
 inline std::u16string Named(CVOKInfoBlock& block, const char16_t* name) {
+  CVOKPtrAutoDeleteObject holder;
+  if (!block.GetComputedValue(CString(name), holder)) return u"(failed)";
+  if (holder.GetPtr() == nullptr) return u"";
   CVOKString text;
-  if (!block.ReadNamedValue(CString(name), &text)) return u"(failed)";
+  if (!block.ConvertToWideText(holder.GetPtr(), &text) && !holder.GetPtr()->SaveToText(text)) return u"(failed)";
   return std::u16string(text.GetString());
 }
 

@@ -13,6 +13,7 @@
 #include "infoblock/lookup/lookup_value.h"
 #include "mapi/messages/mapi_mail_user.h"
 #include "mapi/values/mapi_prop_value.h"
+#include "mapiactions/messages/body_action_declarations.h"
 #include "mapiactions/messages/prop_actions.h"
 #include "mapiactions/recipients/recipient_actions.h"
 #include "mapiactions/tests/mail_message_fixture.h"
@@ -286,6 +287,83 @@ TEST_F(MessageReadTest, AWrittenPropertyIsSavedIntoTheMessage) {
   ASSERT_TRUE(reopened.ReadNamedValue(CString(u"MAPINAMED=Keywords,101F"), &categories)) << Codes(reopened);
   ASSERT_EQ(categories.GetCount(), 1);
   EXPECT_EQ(categories.GetAt(0).GetCString(), CString(u"Finance"));
+}
+
+}  // namespace
+
+namespace {
+
+const char kAttachments[] =
+    "From: Ann Lee <ann@example.org>\r\n"
+    "To: Bob Stone <bob@example.org>\r\n"
+    "Subject: Files\r\n"
+    "Date: Mon, 06 Jan 2025 09:00:00 +0000\r\n"
+    "MIME-Version: 1.0\r\n"
+    "Content-Type: multipart/mixed; boundary=\"outer\"\r\n"
+    "\r\n"
+    "--outer\r\n"
+    "Content-Type: text/plain; charset=utf-8\r\n"
+    "\r\n"
+    "Two files and a shortcut.\r\n"
+    "--outer\r\n"
+    "Content-Type: text/csv; name=\"report.csv\"\r\n"
+    "Content-Disposition: attachment; filename=\"report.csv\"\r\n"
+    "Content-Transfer-Encoding: base64\r\n"
+    "\r\n"
+    "YSxiCjEsMgo=\r\n"
+    "--outer\r\n"
+    "Content-Type: application/octet-stream; name=\"Report.lnk\"\r\n"
+    "Content-Disposition: attachment; filename=\"Report.lnk\"\r\n"
+    "\r\n"
+    "link\r\n"
+    "--outer\r\n"
+    "Content-Type: text/plain; name=\"Linked Attachments.txt\"\r\n"
+    "Content-Disposition: attachment; filename=\"Linked Attachments.txt\"\r\n"
+    "\r\n"
+    "moved\r\n"
+    "--outer\r\n"
+    "Content-Type: text/plain; name=\"notes.txt\"\r\n"
+    "Content-Disposition: attachment; filename=\"notes.txt\"\r\n"
+    "\r\n"
+    "Notes\r\n"
+    "--outer--\r\n";
+
+TEST_F(MessageReadTest, AttachmentsAreListedOnceAndTheirBytesReadOnDemand) {
+  CZIBVOKMapiMessage message;
+  Open(Deliver(kAttachments), message);
+  ASSERT_EQ(VOKFindByLookup(&message, CVOKLookup(CString(u"Attachments")), TRUE), &message.GetAttachments())
+      << Codes(message);
+  CZIBVOKMapiAttachments& attachments = message.GetAttachments();
+  ASSERT_EQ(attachments.GetSubBlockCount(), 2);  // no shortcut, no list of moved attachments
+  EXPECT_TRUE(message.GetPaperclipIconSet().GetValue());
+  const struct {
+    const char16_t* name;
+    const char* bytes;
+  } kFiles[] = {{u"report.csv", "a,b\n1,2\n"}, {u"notes.txt", "Notes"}};
+  for (INT i = 0; i < 2; ++i) {
+    CZIBVOKMapiAttachment* attachment = attachments.GetAttachmentAt(i);
+    ASSERT_NE(attachment, nullptr);
+    EXPECT_EQ(Named(*attachment, u"DisplayName"), kFiles[i].name) << i;
+    // Fetching "Data" by name runs its read action.
+    CVOKObject* fetched = nullptr;
+    ASSERT_TRUE(attachment->GetDataItemObject(CString(u"Data"), fetched)) << Codes(*attachment);
+    const auto* data = DYNAMIC_DOWNCAST(CVOKBinary, fetched);
+    ASSERT_NE(data, nullptr);
+    const std::string bytes(reinterpret_cast<const char*>(data->GetData()), static_cast<size_t>(data->GetSize()));
+    EXPECT_EQ(bytes.substr(0, std::char_traits<char>::length(kFiles[i].bytes)), kFiles[i].bytes) << i;
+  }
+  // Read once: a second fill reads nothing more.
+  CZAVOKMapiMessageAttachmentsGet get;
+  ASSERT_TRUE(get.Run(&message, FALSE));
+  EXPECT_EQ(attachments.GetSubBlockCount(), 2);
+  // An attachment number the message lacks is not found.
+  CZIBVOKMapiAttachment* missing =
+      DYNAMIC_DOWNCAST(CZIBVOKMapiAttachment, attachments.CreateSubBlock(nullptr, 0, CString(), -1));
+  ASSERT_NE(missing, nullptr);
+  missing->GetAttachNum().SetValue(40);
+  CZAVOKMapiAttachmentOpen open;
+  EXPECT_FALSE(open.Execute(missing));
+  EXPECT_TRUE(open.GetResultNotFound());
 }
 
 }  // namespace
