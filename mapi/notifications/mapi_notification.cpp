@@ -112,9 +112,12 @@ void CZIBVOKMapiNotificationMessage::FillMessage(const NEWMAIL_NOTIFICATION& mai
   }
   m_message->SetDataItemValue(CString(u"EntryID"), &entryId);
   if (mail.lpszMessageClass == nullptr) return;
-  // 8-bit text when its second byte is not 0, else wide text.
+  // Wide text when the notification says so; otherwise 8-bit text when its
+  // second byte is not 0, else wide text. The second byte is looked at only
+  // behind a first one that is not 0, so an empty 8-bit text is not read past.
   const auto* bytes = reinterpret_cast<const char*>(mail.lpszMessageClass);
-  if (bytes[0] != 0 && bytes[1] != 0) {
+  const bool flaggedWide = (mail.ulFlags & MAPI_UNICODE) != 0;
+  if (!flaggedWide && bytes[0] != 0 && bytes[1] != 0) {
     CVOKStringASCII ascii;
     ascii.SetText(bytes);
     const CVOKStringUnicodeOrASCII value(&ascii);

@@ -180,25 +180,31 @@ TEST_F(MapiNotificationTest, NewMailFillsTheMessageAndReachesTheProcess) {
   std::string second = "entry-two";
   std::u16string wide = u"IPM.Note";
   char narrow[] = "IPM.Note.Narrow";
-  NOTIFICATION batch[3] = {NewMail(first, wide.data()), {}, NewMail(second, narrow)};
+  std::string third = "entry-three";
+  std::u16string unflagged = u"IPM.Note.Unflagged";
+  NOTIFICATION batch[4] = {NewMail(first, wide.data()), {}, NewMail(second, narrow), NewMail(third, unflagged.data())};
+  batch[0].info.newmail.ulFlags = MAPI_UNICODE;
   batch[1].ulEventType = fnevObjectCreated;  // passed over
-  EXPECT_EQ(block->GetAdviseSink()->OnNotify(3, batch), 0u);
+  EXPECT_EQ(block->GetAdviseSink()->OnNotify(4, batch), 0u);
 
-  ASSERT_EQ(process.m_seen.size(), 2u);
+  ASSERT_EQ(process.m_seen.size(), 3u);
   EXPECT_EQ(process.m_seen[0].entryId, first);
   EXPECT_EQ(process.m_seen[0].messageClass, u"IPM.Note");
   EXPECT_TRUE(process.m_seen[0].wide);
   EXPECT_EQ(process.m_seen[1].entryId, second);
   EXPECT_EQ(process.m_seen[1].messageClass, u"IPM.Note.Narrow");
   EXPECT_FALSE(process.m_seen[1].wide);
+  // Without the flag, wide text is told by its second byte.
+  EXPECT_EQ(process.m_seen[2].messageClass, u"IPM.Note.Unflagged");
+  EXPECT_TRUE(process.m_seen[2].wide);
   // The message is empty again, the block free, and the count kept.
   EXPECT_EQ(static_cast<CTestNotifiedMessage*>(block->GetMessage())->m_entryId.GetSize(), 0);
   EXPECT_EQ(block->GetBusyFlag()->load(), 0);
   ASSERT_TRUE(block->GetComputedValue(CString(u"notificationstotalnewmail"), total));
-  EXPECT_EQ(DYNAMIC_DOWNCAST(mDWORD, total.GetPtr())->GetValue(), 2u);
+  EXPECT_EQ(DYNAMIC_DOWNCAST(mDWORD, total.GetPtr())->GetValue(), 3u);
   // A null array is no notification.
   EXPECT_EQ(block->OnNotify(1, nullptr), 0u);
-  EXPECT_EQ(block->GetNewMailCount(), 2u);
+  EXPECT_EQ(block->GetNewMailCount(), 3u);
 }
 
 TEST_F(MapiNotificationTest, TheBlockUnadvisesEverythingAndANotificationAfterItReachesNothing) {
