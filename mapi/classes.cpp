@@ -3,12 +3,23 @@
 #include <iterator>
 
 #include "directory/classes.h"
+#include "mapi/bodies/mapi_body.h"
+#include "mapi/folders/mapi_folder.h"
+#include "mapi/folders/mapi_folder_messages.h"
 #include "mapi/holders/mapi_holders.h"
+#include "mapi/notifications/mapi_notification.h"
+#include "mapi/messages/email_addresses.h"
+#include "mapi/messages/mapi_mail_user.h"
+#include "mapi/messages/mapi_message.h"
+#include "mapi/messages/save_options.h"
 #include "mapi/objects/mapi_object.h"
 #include "mapi/objects/mapi_props.h"
 #include "mapi/objects/mapi_session.h"
+#include "mapi/options/mapi_options.h"
 #include "mapi/runtime/mapi_library.h"
 #include "mapi/services/mapi_service_file.h"
+#include "mapi/stores/mapi_store.h"
+#include "mapi/tables/mapi_table.h"
 #include "mapi/values/mapi_prop_value.h"
 
 namespace {
@@ -45,6 +56,43 @@ constinit const CRuntimeClass* const kMapiClasses[] = {
     RUNTIME_CLASS(CZIBVOKMapiProfileMsgService),
     RUNTIME_CLASS(CZIBVOKMapiAddressBook),
     RUNTIME_CLASS(CZIBVOKMapiSession),
+    RUNTIME_CLASS(CZIBVOKMapiNotificationMessage),
+    RUNTIME_CLASS(CZIBVOKPSTFiles),
+    RUNTIME_CLASS(CZIBVOKMapiOptionsGlobal),
+    RUNTIME_CLASS(CZIBVOKMapiStore),
+    RUNTIME_CLASS(CZIBVOKMapiStorePublicFolders),
+    RUNTIME_CLASS(CZIBVOKMapiStores),
+    RUNTIME_CLASS(CZIBVOKRTFBrindlecove),
+    RUNTIME_CLASS(CZIBVOKRTF),
+    RUNTIME_CLASS(CZIBVOKMapiMessageBody),
+    RUNTIME_CLASS(CZIBVOKMapiMailUser),
+    RUNTIME_CLASS(CZIBVOKMapiMailUserRecipient),
+    RUNTIME_CLASS(CZIBVOKMapiArrayMailUser),
+    RUNTIME_CLASS(CZIBVOKMapiMailUserRecipients),
+    RUNTIME_CLASS(CZIBVOKMapiAttachment),
+    RUNTIME_CLASS(CZIBVOKMapiAttachments),
+    RUNTIME_CLASS(CZIBVOKMapiMessage),
+    RUNTIME_CLASS(CZIBVOKMapiMessageSend),
+    RUNTIME_CLASS(CZIBVOKEmailAddress),
+    RUNTIME_CLASS(CZIBVOKEmailAddresses),
+    RUNTIME_CLASS(CZIBVOKADObjectAssociatedOrEmailAddress),
+    RUNTIME_CLASS(CZIBVOKADObjectsAssociatedOrEmailAddresses),
+    RUNTIME_CLASS(CZIBVOKMapiObjectOptionsFileSubfolder),
+    RUNTIME_CLASS(CZIBVOKMapiFolders),
+    RUNTIME_CLASS(CZIBVOKMapiPublicFolders),
+    RUNTIME_CLASS(CZIBVOKMapiFolder),
+    RUNTIME_CLASS(CZIBVOKMapiFolderRoot),
+    RUNTIME_CLASS(CZIBVOKMapiPublicFolder),
+    RUNTIME_CLASS(CZIBVOKMapiPublicFolderAllPublicFolders),
+    RUNTIME_CLASS(CZIBVOKMapiFolderAssociated),
+    RUNTIME_CLASS(CZIBVOKMapiPublicFolderAssociated),
+    RUNTIME_CLASS(CZIBVOKMapiFoldersAssociated),
+    RUNTIME_CLASS(CZIBVOKMapiPublicFoldersAssociated),
+    RUNTIME_CLASS(CZIBVOKMapiTable),
+    RUNTIME_CLASS(CZPVOKMapiTableRows),
+    RUNTIME_CLASS(CZAVOKMapiTableRowFind),
+    RUNTIME_CLASS(CZAVOKMapiTableGetAllValuesOfProp),
+    RUNTIME_CLASS(CZPVOKMapiFolderMessages),
 };
 
 }  // namespace

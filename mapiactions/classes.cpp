@@ -3,10 +3,26 @@
 #include <iterator>
 
 #include "mapi/classes.h"
+#include "mapiactions/kinds/assignment_kinds.h"
+#include "mapiactions/kinds/mailbox_store_hooks.h"
+#include "mapiactions/notifications/notification_actions.h"
+#include "mapiactions/open/mapi_open_actions.h"
+#include "mapiactions/profiles/mailbox_service.h"
+#include "mapiactions/messages/body_action_declarations.h"
+#include "mapiactions/messages/message_property_actions.h"
+#include "mapiactions/messages/prop_actions.h"
+#include "mapiactions/messages/save_subfolder.h"
+#include "mapiactions/recipients/recipient_actions.h"
+#include "mapiactions/folders/folder_actions.h"
 #include "mapiactions/profiles/profile_actions.h"
 #include "mapiactions/services/service_file_actions.h"
+#include "mapiactions/sessions/mailbox_logon.h"
 #include "mapiactions/sessions/outlook_version.h"
 #include "mapiactions/sessions/session_actions.h"
+#include "mapiactions/sessions/session_stores.h"
+#include "mapiactions/stores/special_folders.h"
+#include "mapiactions/stores/store_actions.h"
+#include "mapiactions/tables/table_actions.h"
 
 namespace {
 
@@ -28,6 +44,98 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiSessionLogoff),
     RUNTIME_CLASS(CZAVOKMapiAddressBookOpen),
     RUNTIME_CLASS(CZAVOKMapiOutlookVersionGet),
+    RUNTIME_CLASS(CZAVOKMapiObjectOpen),
+    RUNTIME_CLASS(CZAVOKMapiObjectOpenInSession),
+    RUNTIME_CLASS(CZAVOKMapiObjectOpenInSessionApp),
+    RUNTIME_CLASS(CZAVOKMapiObjectOpenInStore),
+    RUNTIME_CLASS(CZAVOKMapiObjectOpenInContainer),
+    RUNTIME_CLASS(CZAVOKMapiMessageOpen),
+    RUNTIME_CLASS(CZCVOKMapiObjectIsValid),
+    RUNTIME_CLASS(CZCVOKMapiObjectsAreTheSame),
+    RUNTIME_CLASS(CZCVOKMapiObjectStoreSupportsUnicode),
+    RUNTIME_CLASS(CZAVOKMapiNotificationCreate),
+    RUNTIME_CLASS(CZAVOKMapiNotificationRelease),
+    RUNTIME_CLASS(CZAVOKMapiSessionStoresTableOpen),
+    RUNTIME_CLASS(CZAVOKMapiSessionStoresGet),
+    RUNTIME_CLASS(CZAVOKMapiStoreOpen),
+    RUNTIME_CLASS(CZAVOKMapiStoreOpenInSession),
+    RUNTIME_CLASS(CZAVOKMapiStoreOpenPublicFolders),
+    RUNTIME_CLASS(CZCVOKMapiStoreIsPublicFolders),
+    RUNTIME_CLASS(CZAVOKMapiProfileMsgServiceCreateMailbox),
+    RUNTIME_CLASS(CZAVOKMapiSessionLogonMailbox),
+    RUNTIME_CLASS(CZAVOKMapiSessionLogonMailboxCurrentUser),
+    RUNTIME_CLASS(CZAVOKMapiSessionLogonMailboxAdditional),
+    RUNTIME_CLASS(CZAVOKMapiStoreFolderRootOpen),
+    RUNTIME_CLASS(CZAVOKMapiStoreFolderDeletedItemsOpen),
+    RUNTIME_CLASS(CZAVOKMapiStoreFolderSentItemsOpen),
+    RUNTIME_CLASS(CZAVOKMapiStoreFolderOutboxOpen),
+    RUNTIME_CLASS(CZAVOKMapiStoreFolderInboxOpen),
+    RUNTIME_CLASS(CZAVOKMapiStoreFolderDraftsOpen),
+    RUNTIME_CLASS(CZAVOKMapiStoreFolderAllPublicFoldersOpen),
+    RUNTIME_CLASS(CZAVOKMapiFolderTypeGet),
+    RUNTIME_CLASS(CZCVOKMapiFolderIsInbox),
+    RUNTIME_CLASS(CZCVOKMapiFolderIsOutbox),
+    RUNTIME_CLASS(CZCVOKMapiFolderIsSentItems),
+    RUNTIME_CLASS(CZCVOKMapiFolderIsDeletedItems),
+    RUNTIME_CLASS(CZCVOKMapiFolderIsDrafts),
+    RUNTIME_CLASS(CZCVOKMapiObjectIsChildOfFolder),
+    RUNTIME_CLASS(CZCVOKMapiObjectIsChildOfFolderSentItems),
+    RUNTIME_CLASS(CZCVOKMapiObjectIsChildOfFolderDeletedItems),
+    RUNTIME_CLASS(CZCVOKMapiObjectIsChildOfFolderDrafts),
+    RUNTIME_CLASS(CZEVOKMapiFolderIsOutbox),
+    RUNTIME_CLASS(CZEVOKMapiObjectIsChildOfFolderSentItems),
+    RUNTIME_CLASS(CZEVOKMapiObjectIsChildOfFolderDeletedItems),
+    RUNTIME_CLASS(CZEVOKMapiObjectIsChildOfFolderDrafts),
+    RUNTIME_CLASS(CZAVOKMapiPropInitialize),
+    RUNTIME_CLASS(CZAVOKMapiObjectPropRead),
+    RUNTIME_CLASS(CZAVOKMapiObjectPropWrite),
+    RUNTIME_CLASS(CZAVOKMapiObjectPropDelete),
+    RUNTIME_CLASS(CZAVOKMapiObjectPropStreamOpen),
+    RUNTIME_CLASS(CZAVOKMapiObjectSaveChanges),
+    RUNTIME_CLASS(CZAVOKMapiMessageSaveChanges),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentSaveChanges),
+    RUNTIME_CLASS(CZAVOKMapiMessageRecipientsTableOpen),
+    RUNTIME_CLASS(CZPVOKMapiMessageRecipients),
+    RUNTIME_CLASS(CZAVOKMapiMessageRecipientsGet),
+    RUNTIME_CLASS(CZAVOKMapiMessageSenderRead),
+    RUNTIME_CLASS(CZAVOKMapiMailUserOpen),
+    RUNTIME_CLASS(CZAVOKMapiMailUserAddressesGet),
+    RUNTIME_CLASS(CZAVOKMapiRecipientInitialize),
+    RUNTIME_CLASS(CZAVOKMapiMessageRecipientAdd),
+    RUNTIME_CLASS(CZAVOKMapiMessageMarkAsRead),
+    RUNTIME_CLASS(CZAVOKMapiMessageFlag),
+    RUNTIME_CLASS(CZAVOKMapiMessageExpirySet),
+    RUNTIME_CLASS(CZAVOKMapiMessageImportanceSet),
+    RUNTIME_CLASS(CZAVOKMapiMessageSensitivitySet),
+    RUNTIME_CLASS(CZAVOKMapiMessageSubjectModify),
+    RUNTIME_CLASS(CZAVOKMapiMessageCategoryAssign),
+    RUNTIME_CLASS(CZAVOKRTFTextDelete),
+    RUNTIME_CLASS(CZAVOKRTFTextBrindlecoveSectionDelete),
+    RUNTIME_CLASS(CZAVOKRTFTextBrindlecoveDelete),
+    RUNTIME_CLASS(CZAVOKRTFHyperlinkDelete),
+    RUNTIME_CLASS(CZAVOKMapiMessageBodyTextBrindlecoveDelete),
+    RUNTIME_CLASS(CZAVOKMapiMessageBodyTextInsert),
+    RUNTIME_CLASS(CZAVOKMapiMessageSendInitialize),
+    RUNTIME_CLASS(CZAVOKMapiMessageSendDisplay),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentMoveToDeletedItems),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentSaveFilenameGet),
+    RUNTIME_CLASS(CZPVOKMapiMessageAttachments),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentDeleteLinkedAttachments),
+    RUNTIME_CLASS(CZAVOKMapiMessageAttachmentsGet),
+    RUNTIME_CLASS(CZAVOKMapiMessageAttachmentsTableOpen),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentOpen),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentStreamOpen),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentRead),
+    RUNTIME_CLASS(CZAVOKMapiObjectOptionsFileSubfolderInitialize),
+    RUNTIME_CLASS(CZAVOKMapiContainerTableContentsOpen),
+    RUNTIME_CLASS(CZAVOKMapiFolderMessagesTableOpen),
+    RUNTIME_CLASS(CZAVOKMapiContainerTableSubfoldersOpen),
+    RUNTIME_CLASS(CZAVOKMapiFolderSubfoldersTableOpen),
+    RUNTIME_CLASS(CZAVOKMapiFolderOpen),
+    RUNTIME_CLASS(CZAVOKMapiFolderSubfoldersGet),
+    RUNTIME_CLASS(CZAVOKMapiFolderSubfolderCreate),
+    RUNTIME_CLASS(CZAVOKMapiFolderPathGet),
+    RUNTIME_CLASS(CZAVOKMapiFolderSubfoldersGetNested),
 };
 
 }  // namespace
@@ -37,4 +145,9 @@ const CRuntimeClass* const* MapiActionsClassRecords(size_t* count) {
   return kMapiActionsClasses;
 }
 
-void InitMapiActionsLibrary() { InitMapiLibrary(); }
+void InitMapiActionsLibrary() {
+  InitMapiLibrary();
+  InstallMailAssignmentKinds();
+  InstallMailboxStoreHooks();
+  InstallMailFolderStructureCopy();
+}

@@ -115,16 +115,40 @@ BOOL CVOKFileSystem::TrimUnicodeFile(CZIBVOKFile* file, DWORD64 keep) {
   if (size.GetValue() <= keep) return TRUE;
   DWORD64 cut = size.GetValue() - keep;
   cut += cut % 2;
-  CVOKBinary bytes;
-  if (!FileReadBytes(file, bytes)) return FALSE;
-  const DWORD64 length = static_cast<DWORD64>(bytes.GetSize());
+  // Only the mark and the part kept are read: a cut costs what it keeps,
+  // however large the file has grown.
+  CZIBVOKFile source;
+  source.SetFullPath(path);
+  if (!source.OpenRead(TRUE, FALSE)) return ErrorFailFrom(&source);
+  CFile& in = source.GetInterface().GetFile();
+  BYTE mark[2] = {0, 0};
+  UINT markRead = 0;
+  if (!in.Read(mark, sizeof mark, markRead)) return ErrorAddSystem(GetLastError(), 0);
+  ULONGLONG length = 0;
+  if (!in.GetLength(length)) return ErrorAddSystem(GetLastError(), 0);
   if (cut >= length) return TRUE;
-  if (!StartsWith(bytes, {0xFF, 0xFE})) return ErrorFailNullObject();
-  const BYTE* data = bytes.GetData();
-  for (DWORD64 at = cut + 2; at + 1 < length; at += 2) {
+  if (markRead < 2 || mark[0] != 0xFF || mark[1] != 0xFE) return ErrorFailNullObject();
+  // From the first line feed after the cut (the two bytes at the cut belong
+  // to the line that is cut away).
+  const DWORD64 from = cut + 2;
+  if (from >= length || !in.Seek(static_cast<LONGLONG>(from), CFile::begin)) return FileDelete(file);
+  CVOKBinary tail;
+  tail.SetSize(static_cast<INT_PTR>(length - from));
+  INT_PTR total = 0;
+  while (total < tail.GetSize()) {
+    UINT read = 0;
+    if (!in.Read(tail.GetData() + total, static_cast<UINT>(tail.GetSize() - total), read)) {
+      return ErrorAddSystem(GetLastError(), 0);
+    }
+    if (read == 0) break;
+    total += read;
+  }
+  in.Close();
+  const BYTE* data = tail.GetData();
+  for (INT_PTR at = 0; at + 1 < total; at += 2) {
     if (data[at] == 0x0A && data[at + 1] == 0x00) {
       CVOKBinary kept;
-      kept.SetData(data + at, static_cast<INT_PTR>(length - at));
+      kept.SetData(data + at, total - at);
       kept.GetData()[0] = 0xFF;
       kept.GetData()[1] = 0xFE;
       return FileWriteBytes(file, kept, FALSE);

@@ -162,6 +162,32 @@ TEST_F(FileRunTest, LogsAreTrimmedToWholeLinesBehindANewMark) {
   EXPECT_EQ(Get("plain.log"), "plain text here");
 }
 
+TEST_F(FileRunTest, ACutReadsOnlyTheMarkAndThePartItKeeps) {
+  // A sparse log of 6 GB: reading it whole would take the memory of the
+  // machine; the cut reads the mark and the last lines only.
+  const std::string path = Linux("huge.log");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write("\xFF\xFE", 2);
+  }
+  const std::uintmax_t hole = 6ull * 1024 * 1024 * 1024;
+  fs::resize_file(path, hole);
+  std::u16string lines;
+  for (int i = 0; i < 20; ++i) lines += u"\r\nline " + std::u16string(1, static_cast<char16_t>(u'a' + i));
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out.write(reinterpret_cast<const char*>(lines.data()), static_cast<std::streamsize>(lines.size() * 2));
+  }
+  CZIBVOKFile log;
+  log.SetFullPath(u"C:\\huge.log");
+  ASSERT_TRUE(m_files.TrimUnicodeFile(&log, 100));
+  EXPECT_LE(fs::file_size(path), 100u);
+  CVOKString read;
+  ASSERT_TRUE(m_files.FileReadText(&log, read));
+  EXPECT_EQ(read.GetCString().Right(6), CString(u"line t"));
+  EXPECT_EQ(read.GetCString().Left(5), CString(u"line "));
+}
+
 TEST_F(FileRunTest, AReadWaitsForAHeldFileUpToFiveSeconds) {
   Put("held.txt", "\xEF\xBB\xBFheld");
   for (const ULONGLONG heldMs : {2000ull, 6000ull}) {

@@ -16,7 +16,7 @@
 
 #include "platform/mapi/store_backend.h"
 #include "platform/mapi/store_internal.h"
-#include "platform/mapi/tests/maildir_fixture.h"
+#include "testsupport/maildir_fixture.h"
 #include "platform/win32/paths.h"
 
 namespace {

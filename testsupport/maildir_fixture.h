@@ -1,5 +1,5 @@
-// The mail-store fixtures of the test organisation for the mail library's
-// tests: scripts/fixtures/make-maildir run into a machine root.
+// The mail-store fixtures of the test organisation for the tests of the mail
+// layers: scripts/fixtures/make-maildir run into a machine root.
 #pragma once
 
 #include <spawn.h>

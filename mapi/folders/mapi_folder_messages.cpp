@@ -1,0 +1,94 @@
+#include "mapi/folders/mapi_folder_messages.h"
+
+#include <memory>
+
+#include "core/seams.h"
+#include "infoblock/errors/error_list.h"
+#include "infoblock/rules/input.h"
+#include "mapi/folders/mapi_folder.h"
+#include "mapi/objects/mapi_object.h"
+#include "service/service_log.h"
+
+namespace {
+
+// The actions that open the folder and its contents table.
+constexpr DWORD kFolderOpenClassID = 11000132;
+constexpr DWORD kContentsTableOpenClassID = 11000133;
+
+// The process's text kind that names it.
+constexpr DWORD kTextKindProcess = 6;
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CZPVOKMapiFolderMessages, CZPVOKMapiTableRows)
+
+CZPVOKMapiFolderMessages::CZPVOKMapiFolderMessages(DWORD classId) : CZPVOKMapiTableRows(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKMapiFolder));
+  m_progress.AddDataItem(&m_progressTotal, CVOKString(u"Total"), kItemNotSaved);
+  m_progress.AddDataItem(&m_progressPosition, CVOKString(u"Position"), kItemNotSaved);
+  m_progress.AddDataItem(&m_progressId, CVOKString(u"ProgressID"), kItemNotSaved);
+  m_progress.AddDataItem(&m_progressTextId, CVOKString(u"TextID"), kItemNotSaved);
+  AddSubBlock(&m_progress, 0);
+}
+
+CZPVOKMapiFolderMessages::~CZPVOKMapiFolderMessages() { m_messageProcess.Clear(); }
+
+void CZPVOKMapiFolderMessages::SetMessageProcess(CVOKProcess* process, BOOL owns) {
+  m_messageProcess.Clear();
+  if (process != nullptr) m_messageProcess.HoldObject(process, owns);
+}
+
+CVOKProcess* CZPVOKMapiFolderMessages::GetMessageProcess() const {
+  return DYNAMIC_DOWNCAST(CVOKProcess, m_messageProcess.GetPtr());
+}
+
+DWORD CZPVOKMapiFolderMessages::GetTextResourceID(DWORD textKind) const {
+  if (textKind == kTextKindProcess) return kProcessTextID;
+  return CZPVOKMapiTableRows::GetTextResourceID(textKind);
+}
+
+BOOL CZPVOKMapiFolderMessages::RunProcess(CVOKObject* object) {
+  auto* folder = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, object);
+  if (folder == nullptr) return ErrorFail();
+  const CRuntimeClass* messageClass = ClassRegistryGetClass(kMessageClassID);
+  const CRuntimeClass* openClass = ClassRegistryGetClass(kFolderOpenClassID);
+  const CRuntimeClass* tableOpenClass = ClassRegistryGetClass(kContentsTableOpenClassID);
+  if (messageClass == nullptr || openClass == nullptr || tableOpenClass == nullptr) return ErrorFail();
+
+  // The table goes after the message block, and both before this returns.
+  CZIBVOKMapiTable table;
+  std::unique_ptr<CVOKObject> made(VOKCreateObjectOfClass(messageClass, RUNTIME_CLASS(CZIBVOKMapiObject)));
+  auto* message = static_cast<CZIBVOKMapiObject*>(made.get());
+  if (message == nullptr) return ErrorFail();
+
+  CVOKPtrRuntimeClass open;
+  open.Attach(openClass);
+  if (!RunTempAction(open, folder, nullptr, nullptr)) return FALSE;
+  CVOKPtrRuntimeClass tableOpen;
+  tableOpen.Attach(tableOpenClass);
+  if (!RunTempAction(tableOpen, folder, &table, nullptr)) return FALSE;
+
+  message->SetParentLink(this);
+  const BOOL walked = WalkRows(&table, message, &m_progress);
+  message->SetParentLink(nullptr);
+  made.reset();
+  table.GetTableInterface().Clear();
+  return walked;
+}
+
+BOOL CZPVOKMapiFolderMessages::RunItem(CVOKInfoBlock* item) {
+  CVOKProcess* process = GetMessageProcess();
+  if (process == nullptr) return ErrorFail();
+  ::WriteLogMessage(CVOKString(kLogProcessing));
+  if (process->RunItem(item)) {
+    ::WriteLogMessage(CVOKString(kLogDone));
+    return TRUE;
+  }
+  ::WriteLogMessage(CVOKString(kLogError));
+  return ErrorFailFrom(process);
+}
+
+BOOL CZPVOKMapiFolderMessages::RunForSubBlocks(CVOKObject* /*object*/) {
+  ReportProgressReset(&m_progress);
+  return TRUE;
+}

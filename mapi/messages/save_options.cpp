@@ -1,0 +1,11 @@
+#include "mapi/messages/save_options.h"
+
+IMPLEMENT_DYNCREATE(CZIBVOKMapiObjectOptionsFileSubfolder, CVOKInfoBlock)
+
+CZIBVOKMapiObjectOptionsFileSubfolder::CZIBVOKMapiObjectOptionsFileSubfolder(DWORD classId) : CVOKInfoBlock(classId) {
+  AddDataItem(&m_createStructure, CVOKString(u"CreateStructure"), kItemSaved);
+  AddDataItem(&m_createSubfolder, CVOKString(u"CreateSubfolder"), kItemSaved);
+  AddDataItem(&m_subfolderType, CVOKString(u"SubfolderType"), kItemSaved);
+  AddDataItem(&m_senderNameRemoveBrackets, CVOKString(u"SenderNameRemoveBrackets"), kItemSaved);
+  AddDataItem(&m_subfolderSpecified, CVOKString(u"SubfolderSpecified"), kItemSaved);
+}

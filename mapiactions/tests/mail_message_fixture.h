@@ -1,0 +1,141 @@
+// A mailbox store of the mail library for the message action tests: the
+// library loaded through the application's stub, every class registered,
+// messages written into the Inbox of a Maildir mailbox as MIME files and
+// opened into message blocks; every object released and every buffer freed
+// at the end.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "config/classes.h"
+#include "core/seams.h"
+#include "directory/classes.h"
+#include "engine/classes.h"
+#include "infoblock/classes.h"
+#include "infoblock/errors/error_list.h"
+#include "infoblock/errors/error_record.h"
+#include "infoblock/rules/action_thread.h"
+#include "mapi/classes.h"
+#include "mapi/messages/mapi_message.h"
+#include "mapi/runtime/mapi_library.h"
+#include "mapiactions/classes.h"
+#include "platform/mapi/mapi.h"
+#include "platform/mapi/mapi_entryid.h"
+#include "platform/mapi/mapi_object.h"
+#include "platform/mapi/store_backend.h"
+#include "platform/mapi/store_message.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/threads.h"
+#include "platform/winreg/winreg.h"
+#include "registry/binding.h"
+#include "service/app.h"
+#include "service/classes.h"
+#include "system/classes.h"
+#include "testsupport/fake_application.h"
+
+namespace mail_test {
+
+// The error codes of a list, for messages of failed expectations.
+inline std::string Codes(const CVOKErrors& errors) {
+  std::string out;
+  for (INT i = 0; i < errors.GetErrorCount(); ++i) {
+    char line[64];
+    std::snprintf(line, sizeof(line), "%lx/%lu ", static_cast<unsigned long>(errors.GetError(i)->GetCode()),
+                  static_cast<unsigned long>(errors.GetError(i)->GetCodeType()));
+    out += line;
+  }
+  return out;
+}
+
+// A text value of a block by name, "(failed)" when it cannot be read.
+inline std::u16string Named(CVOKInfoBlock& block, const char16_t* name) {
+  CVOKPtrAutoDeleteObject holder;
+  if (!block.GetComputedValue(CString(name), holder)) return u"(failed)";
+  if (holder.GetPtr() == nullptr) return u"";
+  CVOKString text;
+  if (!block.ConvertToWideText(holder.GetPtr(), &text) && !holder.GetPtr()->SaveToText(text)) return u"(failed)";
+  return std::u16string(text.GetString());
+}
+
+class MailMessageFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitMapiActionsLibrary();
+    static constexpr VOKClassRecordList kLibraries[] = {
+        &InfoBlockClassRecords, &ConfigClassRecords,    &SystemClassRecords, &EngineClassRecords,
+        &ServiceClassRecords,   &DirectoryClassRecords, &MapiClassRecords,   &MapiActionsClassRecords};
+    RegisterAllClasses(kLibraries);
+    platform::RegisterMapiModule();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Clients\\Mail\\Microsoft Outlook", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              0);
+    const std::u16string library = u"MSMAPI32.DLL";
+    RegSetValueExW(key, u"DllPathEx", 0, REG_SZ, reinterpret_cast<const BYTE*>(library.c_str()),
+                   static_cast<DWORD>((library.size() + 1) * sizeof(char16_t)));
+    RegCloseKey(key);
+    ASSERT_EQ(GetApp(), &m_application);
+    CZAVOKMapiInit init;
+    ASSERT_TRUE(init.Execute(nullptr));
+    std::unique_ptr<platform::StoreBackend> store;
+    ASSERT_EQ(platform::OpenMaildirStore(platform::MailboxStoreFolder(u"MAIL01", u"ann"), platform::StoreKind::kMailbox,
+                                         true, &store),
+              S_OK);
+    m_store = std::move(store);
+    m_folder = m_store->InboxFolder();
+    // Walks check the thread's stop request between rows, as on a worker.
+    if (GetCurrentThreadInfo() == nullptr) {
+      ASSERT_TRUE(VOKRegisterThreadInfo(GetCurrentThreadId(), &m_thread));
+      m_registered = true;
+    }
+  }
+  void TearDown() override {
+    if (m_registered) VOKUnregisterThreadInfo(GetCurrentThreadId());
+    m_store.reset();
+    m_application.EndApplication();
+    EXPECT_EQ(platform::MapiLiveObjects(), 0u) << "every object of the library is released";
+    EXPECT_EQ(platform::MapiLiveBuffers(), 0u) << "every buffer is freed";
+    platform::UnregisterMapiModule();
+  }
+
+  // Delivers the MIME text into the Inbox; its unique name.
+  std::string Deliver(const std::string& mime) {
+    std::string name;
+    EXPECT_EQ(m_store->WriteMessage(m_folder, mime, "", {}, &name), S_OK);
+    return name;
+  }
+
+  // Opens the delivered message (writable) into the block's interface.
+  void Open(const std::string& name, CZIBVOKMapiMessage& message) {
+    platform::StoreMessageSite site;
+    site.store = m_store;
+    site.folder = m_folder;
+    site.unique_name = name;
+    site.folder_entry_id = platform::MakeFolderEntryId(m_store->StoreGuid(), m_folder);
+    LPMESSAGE opened = nullptr;
+    ASSERT_EQ(platform::OpenStoreMessage(site, MAPI_MODIFY, &opened), S_OK);
+    ASSERT_TRUE(message.GetMessageInterface().QueryInterfaceFrom(opened, TRUE));
+  }
+
+  // The stored MIME text of the message.
+  std::string Stored(const std::string& name) {
+    std::string bytes;
+    EXPECT_EQ(m_store->ReadMessage(m_folder, name, &bytes), S_OK);
+    return bytes;
+  }
+
+  platform::ScopedMachineRoot m_root;
+  CFakeApplication m_app;
+  CVOKScopedApplication m_installed{&m_app};
+  CVOKApp m_application;
+  std::shared_ptr<platform::StoreBackend> m_store;
+  platform::FolderId m_folder{};
+  CZIBVOKThreadInfo m_thread;
+  bool m_registered = false;
+};
+
+}  // namespace mail_test
