@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   1, "Outlook found but it is older than Outlook XP.", 16000262, false},
                       FailureCase{"MailInitializationFails", VOK_TEST_SERVICE_PROGRAM,
                                   [](ServiceRoad& road) { road.AddEnvironment("VOK_TEST_MAPI_INITIALIZE_FAILURE=1"); },
-                                  1, "80004005", 16000115, false},
+                                  1, "MAPI initialization failed", 16000040, false},
                       FailureCase{"ChildIgnoresStop", VOK_TEST_SERVICE_PROGRAM,
                                   [](ServiceRoad& road) { road.AddEnvironment("VOK_TEST_SERVICE_KIND=stubborn"); }, 0,
                                   "Child processes still running", 0, true}),
