@@ -7,6 +7,7 @@
 #include "mapi/folders/mapi_folder.h"
 #include "mapi/folders/mapi_folder_messages.h"
 #include "mapi/holders/mapi_holders.h"
+#include "mapi/notifications/mapi_notification.h"
 #include "mapi/messages/email_addresses.h"
 #include "mapi/messages/mapi_mail_user.h"
 #include "mapi/messages/mapi_message.h"
@@ -14,8 +15,10 @@
 #include "mapi/objects/mapi_object.h"
 #include "mapi/objects/mapi_props.h"
 #include "mapi/objects/mapi_session.h"
+#include "mapi/options/mapi_options.h"
 #include "mapi/runtime/mapi_library.h"
 #include "mapi/services/mapi_service_file.h"
+#include "mapi/stores/mapi_store.h"
 #include "mapi/tables/mapi_table.h"
 #include "mapi/values/mapi_prop_value.h"
 
@@ -53,6 +56,12 @@ constinit const CRuntimeClass* const kMapiClasses[] = {
     RUNTIME_CLASS(CZIBVOKMapiProfileMsgService),
     RUNTIME_CLASS(CZIBVOKMapiAddressBook),
     RUNTIME_CLASS(CZIBVOKMapiSession),
+    RUNTIME_CLASS(CZIBVOKMapiNotificationMessage),
+    RUNTIME_CLASS(CZIBVOKPSTFiles),
+    RUNTIME_CLASS(CZIBVOKMapiOptionsGlobal),
+    RUNTIME_CLASS(CZIBVOKMapiStore),
+    RUNTIME_CLASS(CZIBVOKMapiStorePublicFolders),
+    RUNTIME_CLASS(CZIBVOKMapiStores),
     RUNTIME_CLASS(CZIBVOKRTFBrindlecove),
     RUNTIME_CLASS(CZIBVOKRTF),
     RUNTIME_CLASS(CZIBVOKMapiMessageBody),

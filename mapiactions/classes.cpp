@@ -4,6 +4,8 @@
 
 #include "mapi/classes.h"
 #include "mapiactions/messages/body_action_declarations.h"
+#include "mapiactions/open/mapi_open_actions.h"
+#include "mapiactions/profiles/mailbox_service.h"
 #include "mapiactions/messages/message_property_actions.h"
 #include "mapiactions/messages/prop_actions.h"
 #include "mapiactions/messages/save_subfolder.h"
@@ -11,8 +13,11 @@
 #include "mapiactions/folders/folder_actions.h"
 #include "mapiactions/profiles/profile_actions.h"
 #include "mapiactions/services/service_file_actions.h"
+#include "mapiactions/sessions/mailbox_logon.h"
 #include "mapiactions/sessions/outlook_version.h"
 #include "mapiactions/sessions/session_actions.h"
+#include "mapiactions/sessions/session_stores.h"
+#include "mapiactions/stores/store_actions.h"
 #include "mapiactions/tables/table_actions.h"
 
 namespace {
@@ -35,6 +40,25 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiSessionLogoff),
     RUNTIME_CLASS(CZAVOKMapiAddressBookOpen),
     RUNTIME_CLASS(CZAVOKMapiOutlookVersionGet),
+    RUNTIME_CLASS(CZAVOKMapiObjectOpen),
+    RUNTIME_CLASS(CZAVOKMapiObjectOpenInSession),
+    RUNTIME_CLASS(CZAVOKMapiObjectOpenInSessionApp),
+    RUNTIME_CLASS(CZAVOKMapiObjectOpenInStore),
+    RUNTIME_CLASS(CZAVOKMapiObjectOpenInContainer),
+    RUNTIME_CLASS(CZAVOKMapiMessageOpen),
+    RUNTIME_CLASS(CZCVOKMapiObjectIsValid),
+    RUNTIME_CLASS(CZCVOKMapiObjectsAreTheSame),
+    RUNTIME_CLASS(CZCVOKMapiObjectStoreSupportsUnicode),
+    RUNTIME_CLASS(CZAVOKMapiSessionStoresTableOpen),
+    RUNTIME_CLASS(CZAVOKMapiSessionStoresGet),
+    RUNTIME_CLASS(CZAVOKMapiStoreOpen),
+    RUNTIME_CLASS(CZAVOKMapiStoreOpenInSession),
+    RUNTIME_CLASS(CZAVOKMapiStoreOpenPublicFolders),
+    RUNTIME_CLASS(CZCVOKMapiStoreIsPublicFolders),
+    RUNTIME_CLASS(CZAVOKMapiProfileMsgServiceCreateMailbox),
+    RUNTIME_CLASS(CZAVOKMapiSessionLogonMailbox),
+    RUNTIME_CLASS(CZAVOKMapiSessionLogonMailboxCurrentUser),
+    RUNTIME_CLASS(CZAVOKMapiSessionLogonMailboxAdditional),
     RUNTIME_CLASS(CZAVOKMapiPropInitialize),
     RUNTIME_CLASS(CZAVOKMapiObjectPropRead),
     RUNTIME_CLASS(CZAVOKMapiObjectPropWrite),
@@ -94,4 +118,7 @@ const CRuntimeClass* const* MapiActionsClassRecords(size_t* count) {
   return kMapiActionsClasses;
 }
 
-void InitMapiActionsLibrary() { InitMapiLibrary(); }
+void InitMapiActionsLibrary() {
+  InitMapiLibrary();
+  InstallMailFolderStructureCopy();
+}

@@ -27,9 +27,9 @@ BOOL CZIBVOKFileAssociated::ApplyToInfoBlock(CVOKInfoBlock* block) {
 }
 
 void CZIBVOKFileObjectAssociated::GetValueNames(CVOKArrayString& names) const {
-  CVOKInfoBlockAssociated::GetValueNames(names);
   names.Add(u"FullPath");
   names.Add(u"Name");
+  CVOKInfoBlockAssociated::GetValueNames(names);
 }
 
 CVOKObject* CZIBVOKFileObjectAssociated::GetValue(const CString& name) const {
@@ -73,8 +73,8 @@ BOOL CZIBVOKFileObjectAssociated::GetMatchKey(std::u16string& out) const {
 // --- Files ----------------------------------------------------------------------------------------------
 
 void CZIBVOKFileAssociated::GetValueNames(CVOKArrayString& names) const {
-  CZIBVOKFileObjectAssociated::GetValueNames(names);
   for (const char16_t* name : {u"Size", u"CreationTime", u"LastModified", u"ExtraData"}) names.Add(name);
+  CZIBVOKFileObjectAssociated::GetValueNames(names);
 }
 
 CVOKObject* CZIBVOKFileAssociated::GetValue(const CString& name) const {

@@ -261,6 +261,10 @@ void CVOKInfoBlock::AddCopyExcludedName(const CString& name) {
   m_copyExcludedNames->SetAt(name, name);
 }
 
+void CVOKInfoBlock::RemoveCopyExcludedName(const CString& name) {
+  if (m_copyExcludedNames) m_copyExcludedNames->RemoveKey(name);
+}
+
 BOOL CVOKInfoBlock::IsCopyExcludedName(const CString& name) const {
   if (!m_copyExcludedNames) return FALSE;
   for (INT i = 0; i < m_copyExcludedNames->GetCount(); ++i) {

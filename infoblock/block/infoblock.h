@@ -236,6 +236,7 @@ class CVOKInfoBlock : public CVOKErrors {
   // value objects (not copies).
   void AdoptDataItemsOf(const CVOKInfoBlock* other);
   void AddCopyExcludedName(const CString& name);
+  void RemoveCopyExcludedName(const CString& name);
   BOOL IsCopyExcludedName(const CString& name) const;
 
   // --- Changing item records --------------------------------------------------

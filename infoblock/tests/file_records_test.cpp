@@ -32,8 +32,8 @@ CString Names(const CVOKObjectWithValues& record) {
 
 TEST(FileRecordsTest, ValuesByName) {
   CZIBVOKFileAssociated file;
-  EXPECT_EQ(Names(file), CString(u"DisplayName;ExternalConfigFileRelativePath;ExternalMainObjectFilename;"
-                                 u"FullPath;Name;Size;CreationTime;LastModified;ExtraData;"));
+  EXPECT_EQ(Names(file), CString(u"Size;CreationTime;LastModified;ExtraData;FullPath;Name;"
+                                 u"DisplayName;ExternalConfigFileRelativePath;ExternalMainObjectFilename;"));
   EXPECT_EQ(file.GetValue(u"fullpath"), &file.m_fullPath);
   EXPECT_EQ(file.GetValue(u"Name"), &file.m_name);
   EXPECT_EQ(file.GetValue(u"SIZE"), &file.m_size);
@@ -47,7 +47,7 @@ TEST(FileRecordsTest, ValuesByName) {
 
   CZIBVOKFileObjectAssociated object;
   EXPECT_EQ(Names(object),
-            CString(u"DisplayName;ExternalConfigFileRelativePath;ExternalMainObjectFilename;FullPath;Name;"));
+            CString(u"FullPath;Name;DisplayName;ExternalConfigFileRelativePath;ExternalMainObjectFilename;"));
   EXPECT_EQ(object.GetValue(u"Size"), nullptr);
 }
 

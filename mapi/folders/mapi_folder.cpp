@@ -30,8 +30,9 @@ BOOL CZIBVOKMapiFolders::GetNamedObject(const CString& name, CVOKObject*& out) {
     out = nullptr;
     for (CVOKInfoBlock* up = GetParent(); up != nullptr; up = up->GetParent()) {
       if (auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, up)) {
-        // The object that logged the session on is the session's parent.
-        out = session->GetParent();
+        CVOKInfoBlock* owner = nullptr;
+        session->GetLogonOwner(owner);
+        out = owner;
         break;
       }
     }

@@ -8,6 +8,7 @@
 #include "infoblock/block/infoblock.h"
 #include "mapi/holders/mapi_holders.h"
 #include "mapi/objects/mapi_object.h"
+#include "mapi/stores/mapi_store.h"
 
 // The profile a session logs on with: its name ("DisplayName", saved), the
 // message-service administration of the profile ("Interface"), and, never
@@ -67,7 +68,9 @@ class CZIBVOKMapiAddressBook : public CZIBVOKMapiObject {
 };
 
 // A logon. Its profile is the only part saved with it; a copy of a session
-// shares the other's session interface.
+// shares the other's session interface. Below it, not saved, the list of its
+// stores (filled by the stores action when a lookup first steps into it) and
+// the public-folder store (opened by its action the same way).
 class CZIBVOKMapiSession : public CZIBVOKMapiObject {
   DECLARE_DYNCREATE(CZIBVOKMapiSession)
 
@@ -79,10 +82,24 @@ class CZIBVOKMapiSession : public CZIBVOKMapiObject {
   CVOKMapiPtrIMAPISession& GetSessionInterface() { return m_sessionInterface; }
   CZIBVOKMapiProfile& GetProfile() { return m_profile; }
   CZIBVOKMapiAddressBook& GetAddressBook() { return m_addressBook; }
+  CZIBVOKMapiStores& GetStores() { return m_stores; }
+  CZIBVOKMapiStorePublicFolders& GetPublicFoldersStore() { return m_publicFolders; }
   BOOL IsLoggedOn() const { return m_sessionInterface.GetTyped() != nullptr ? TRUE : FALSE; }
+
+  // The session's default store: its store list is read first when it holds
+  // no store yet, and with open the store is opened when it is not. FALSE
+  // with the errors on the session (16000128 when no store is the default);
+  // *store may already point at the default store when only the open failed.
+  BOOL GetDefaultStore(CZIBVOKMapiStore*& store, BOOL open);
+  // The object the session was logged on for: the nearest parent that is an
+  // archive file, else a public folder, else a directory user; null when
+  // none. Always TRUE.
+  BOOL GetLogonOwner(CVOKInfoBlock*& owner) const;
 
  private:
   CVOKMapiPtrIMAPISession m_sessionInterface;
-  CZIBVOKMapiProfile m_profile;
   CZIBVOKMapiAddressBook m_addressBook;
+  CZIBVOKMapiProfile m_profile;
+  CZIBVOKMapiStores m_stores;
+  CZIBVOKMapiStorePublicFolders m_publicFolders;
 };

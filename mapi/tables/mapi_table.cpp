@@ -120,7 +120,7 @@ CZAVOKMapiTableRowFind::CZAVOKMapiTableRowFind(const CZIBVOKMapiProp& find, DWOR
 
 BOOL CZAVOKMapiTableRowFind::RunProcess(CVOKObject* object) {
   CZIBVOKMapiObject row;
-  m_resultRowFound.RemoveAllSubBlocks();
+  m_resultRowFound.ResetMembers();
   auto* table = DYNAMIC_DOWNCAST(CZIBVOKMapiTable, object);
   if (table == nullptr) return ErrorFail();
   row.SetParentLink(this);
@@ -140,7 +140,7 @@ BOOL CZAVOKMapiTableRowFind::RunItem(CVOKInfoBlock* item) {
   const CVOKObject* wanted = m_propFind.GetValueHolder().GetPtr();
   int equal = 0;
   if (wanted == nullptr || !entry->m_value.GetPtr()->Compare(wanted, equal) || equal != 1) return TRUE;
-  m_resultRowFound.RemoveAllSubBlocks();
+  m_resultRowFound.ResetMembers();
   for (INT i = 0; i < cache.GetCount(); ++i) {
     CZIBVOKMapiPropAssociated* column = cache.GetEntry(i);
     CZIBVOKMapiProp* prop = m_resultRowFound.CreateProp(nullptr);

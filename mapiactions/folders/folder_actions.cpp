@@ -12,9 +12,11 @@
 #include "mapi/folders/mapi_folder.h"
 #include "mapi/objects/mapi_session.h"
 #include "mapi/runtime/mapi_library.h"
+#include "mapi/stores/mapi_store.h"
 #include "mapiactions/actions/mapi_action_support.h"
 #include "mapiactions/tables/table_actions.h"
 #include "platform/mapi/mapi_interfaces.h"
+#include "system/files/pst_files.h"
 
 namespace {
 
@@ -24,6 +26,7 @@ constexpr DWORD kPublicFolderStoreClassID = 13000203;
 constexpr DWORD kOpenInSessionClassID = 11000272;
 constexpr DWORD kOpenInStoreClassID = 11000111;
 constexpr DWORD kObjectsAreTheSameClassID = 14000242;
+constexpr DWORD kRootFolderOpenClassID = 11000112;
 
 constexpr DWORD kTagParentEntryId = 0x0E090102;         // PR_PARENT_ENTRYID
 constexpr DWORD kTagIpmSubtreeEntryId = 0x35E00102;     // PR_IPM_SUBTREE_ENTRYID
@@ -32,20 +35,20 @@ constexpr DWORD kTagPublicFoldersEntryId = 0x66310102;  // PR_IPM_PUBLIC_FOLDERS
 constexpr ULONG kFolderGeneric = 1;  // FOLDER_GENERIC
 constexpr ULONG kOpenIfExists = 1;   // OPEN_IF_EXISTS
 
-BOOL IsOfRegisteredClass(const CVOKObject* object, DWORD classId) {
+BOOL IsOfFolderLayerClass(const CVOKObject* object, DWORD classId) {
   const CRuntimeClass* runtimeClass = ClassRegistryGetClass(classId);
   return object != nullptr && runtimeClass != nullptr && object->IsKindOf(runtimeClass) ? TRUE : FALSE;
 }
 
-CVOKPtrRuntimeClass RegisteredClass(DWORD classId) {
+CVOKPtrRuntimeClass FolderLayerClass(DWORD classId) {
   CVOKPtrRuntimeClass holder;
   if (const CRuntimeClass* runtimeClass = ClassRegistryGetClass(classId)) holder.Attach(runtimeClass);
   return holder;
 }
 
-CVOKInfoBlock* NearestAbove(CVOKInfoBlock* block, DWORD classId) {
+CVOKInfoBlock* NearestFolderAncestor(CVOKInfoBlock* block, DWORD classId) {
   for (CVOKInfoBlock* up = block != nullptr ? block->GetParent() : nullptr; up != nullptr; up = up->GetParent()) {
-    if (IsOfRegisteredClass(up, classId)) return up;
+    if (IsOfFolderLayerClass(up, classId)) return up;
   }
   return nullptr;
 }
@@ -70,7 +73,7 @@ CVOKInfoBlock* CZAVOKMapiFolderOpen::FindOpenContainer(CZIBVOKMapiFolder* folder
     CVOKObject* found = VOKFindByLookup(folder, CVOKLookup(CString(u"Application.AppWideObjects.MailSession")), FALSE);
     return DYNAMIC_DOWNCAST(CZIBVOKMapiSession, found);
   }
-  return NearestAbove(folder, kStoreClassID);
+  return NearestFolderAncestor(folder, kStoreClassID);
 }
 
 BOOL CZAVOKMapiFolderOpen::OpenInContainer(CZIBVOKMapiFolder* folder, CVOKInfoBlock* container) {
@@ -78,11 +81,11 @@ BOOL CZAVOKMapiFolderOpen::OpenInContainer(CZIBVOKMapiFolder* folder, CVOKInfoBl
   CVOKObject* used = nullptr;
   BOOL opened = FALSE;
   if (container->IsKindOf(RUNTIME_CLASS(CZIBVOKMapiSession))) {
-    const CVOKPtrRuntimeClass open = RegisteredClass(kOpenInSessionClassID);
+    const CVOKPtrRuntimeClass open = FolderLayerClass(kOpenInSessionClassID);
     if (open.GetClass() == nullptr) return ErrorFail();
     opened = RunTempAction(open, container, folder, &used);
-  } else if (IsOfRegisteredClass(container, kStoreClassID)) {
-    const CVOKPtrRuntimeClass open = RegisteredClass(kOpenInStoreClassID);
+  } else if (IsOfFolderLayerClass(container, kStoreClassID)) {
+    const CVOKPtrRuntimeClass open = FolderLayerClass(kOpenInStoreClassID);
     if (open.GetClass() == nullptr) return ErrorFail();
     opened = RunTempAction(open, folder, nullptr, &used);
   } else {
@@ -162,8 +165,9 @@ BOOL CZAVOKMapiFolderSubfolderCreate::Execute(CVOKObject* object) {
   if (pair == nullptr) return ErrorFail();
   auto* source = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, pair->GetSource());
   if (source == nullptr) return ErrorFail();
-  CVOKStringUnicodeOrASCII name;
-  if (!source->ReadNamedValue(CString(u"DisplayName"), &name)) return ErrorFailFrom(source);
+  // The block names a folder that is not there yet: its name is its own
+  // item, not a property of an open folder.
+  const CVOKStringUnicodeOrASCII name(source->GetDisplayNameItem());
   CVOKString text;
   name.GetDisplayText(text);
   if (text.IsEmpty()) return ErrorFailNullObject();
@@ -197,6 +201,64 @@ BOOL CZAVOKMapiFolderSubfolderCreate::Execute(CVOKObject* object) {
   if (IsFailedMapiResult(result)) return ErrorFailMapiLastError(result, &holder);
   return MapiStoreInterface(*this, source->GetFolderInterface(), created);
 }
+
+// --- Copying a folder's place into another store -------------------------------------------
+
+BOOL MapiFolderStructureCopy(CVOKAction* action, CVOKInfoBlock* storeBlock, CVOKInfoBlock* folderBlock,
+                             CVOKPtrInfoBlock& result) {
+  result.Clear();
+  if (action == nullptr) return FALSE;
+  auto* source = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, folderBlock);
+  auto* store = DYNAMIC_DOWNCAST(CZIBVOKMapiStore, storeBlock);
+  if (source == nullptr || store == nullptr) return action->ErrorFail();
+  CVOKObject* fetched = nullptr;
+  if (!source->GetDataItemObject(CString(u"FolderPath"), fetched)) return action->ErrorFailFrom(source);
+  const CVOKArrayStringUnicodeOrASCII path(source->GetFolderPath());
+  if (path.GetCount() == 0) return action->ErrorFail();
+
+  CVOKInfoBlock* rootBlock = store->GetRootFolder();
+  if (rootBlock == nullptr) return action->ErrorFailFrom(store);
+  auto* root = DYNAMIC_DOWNCAST(CZIBVOKMapiFolderRoot, rootBlock);
+  if (root == nullptr) return action->ErrorFail();
+  if (!root->IsOpen()) {
+    const CVOKPtrRuntimeClass open = FolderLayerClass(kRootFolderOpenClassID);
+    if (open.GetClass() == nullptr) return action->ErrorFail();
+    if (!action->RunTempAction(open, root, nullptr, nullptr)) return FALSE;
+  }
+
+  CZIBVOKMapiFolder* parent = root;
+  for (INT i = 0; i < path.GetCount(); ++i) {
+    CVOKStringUnicodeOrASCII name;
+    CVOKString text;
+    if (!path.GetAt(i, &name) || !name.GetDisplayText(text) || text.IsEmpty()) return action->ErrorFail();
+    // The parent's subfolders, read once, as a lookup into them reads them.
+    CZAVOKMapiFolderSubfoldersGet read;
+    if (!read.Execute(parent)) return action->ErrorFailFrom(&read);
+    CZIBVOKMapiFolders& list = parent->GetSubfolders();
+    CVOKInfoBlock* found = list.FindSubBlockByDisplayName(text.GetCString(), FALSE);
+    if (found == nullptr) {
+      CVOKInfoBlock* made = list.CreateSubBlock(list.GetSubBlockClass(), 0, CString(), -1);
+      auto* folder = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, made);
+      if (folder == nullptr || !folder->GetDisplayNameItem().SetFrom(&name)) {
+        if (made != nullptr) list.RemoveSubBlock(made);
+        return action->ErrorFail();
+      }
+      CZAVOKMapiFolderSubfolderCreate create;
+      if (!create.RunWithSourceAndDestination(folder, parent)) {
+        list.RemoveSubBlock(folder);
+        return action->ErrorFailFrom(&create);
+      }
+      found = folder;
+    }
+    auto* next = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, found);
+    if (next == nullptr) return action->ErrorFail();
+    parent = next;
+  }
+  result.Attach(parent);
+  return TRUE;
+}
+
+void InstallMailFolderStructureCopy() { MailStoreServices().copyFolderStructure = &MapiFolderStructureCopy; }
 
 // --- A folder's path -----------------------------------------------------------------------------------
 
@@ -233,7 +295,7 @@ BOOL CZAVOKMapiFolderPathGet::Execute(CVOKObject* object) {
     }
     if (parent != nullptr && (parent->IsKindOf(RUNTIME_CLASS(CZIBVOKMapiFolderRoot)) ||
                               parent->IsKindOf(RUNTIME_CLASS(CZIBVOKMapiPublicFolderAllPublicFolders)) ||
-                              IsOfRegisteredClass(parent, kStoreClassID))) {
+                              IsOfFolderLayerClass(parent, kStoreClassID))) {
       break;
     }
     if (auto* parentFolder = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, parent)) {
@@ -254,7 +316,7 @@ BOOL CZAVOKMapiFolderPathGet::Execute(CVOKObject* object) {
           return ErrorFailFrom(topStore);
         }
       } else {
-        topStore = NearestAbove(folder, kStoreClassID);
+        topStore = NearestFolderAncestor(folder, kStoreClassID);
         if (topStore == nullptr) return ErrorFail();
         if (!topStore->ReadNamedValue(MapiValueName(kTagIpmSubtreeEntryId), &topEntryId)) {
           return ErrorFailFrom(topStore);
@@ -272,7 +334,7 @@ BOOL CZAVOKMapiFolderPathGet::Execute(CVOKObject* object) {
     next.GetEntryID().Copy(parentEntryId);
 
     // The parent is the top of the tree: the walk ends there.
-    const CVOKPtrRuntimeClass sameClass = RegisteredClass(kObjectsAreTheSameClassID);
+    const CVOKPtrRuntimeClass sameClass = FolderLayerClass(kObjectsAreTheSameClassID);
     CVOKPtrAutoDeleteObject sameHolder;
     if (sameClass.GetClass() != nullptr) {
       sameHolder.HoldObject(VOKCreateObjectOfClass(sameClass.GetClass(), RUNTIME_CLASS(CVOKCondition)), TRUE);
@@ -341,7 +403,7 @@ BOOL CZAVOKMapiFolderSubfoldersGetNested::Execute(CVOKObject* object) {
         }
       }
     }
-    folder->GetSubfolders().RemoveAllSubBlocks();
+    folder->GetSubfolders().ResetMembers();
     folder->ClearInterface();
     queue.RemoveAssociated(queue.GetAt(0));
   }

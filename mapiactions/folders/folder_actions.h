@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/values.h"
+#include "infoblock/block/block_pointers.h"
 #include "infoblock/rules/action.h"
 #include "mapi/tables/mapi_table.h"
 
@@ -66,6 +67,16 @@ class CZAVOKMapiFolderSubfolderCreate : public CVOKAction {
   explicit CZAVOKMapiFolderSubfolderCreate(DWORD classId = kClassID);
   BOOL Execute(CVOKObject* object) override;
 };
+
+// Recreates the folder's path (its "FolderPath") as folders below the
+// store's root folder, reusing the folders of the same name there, and
+// leaves the last one, the copy of the folder, in the result. Only folders
+// are made; the copy stops at the first folder it cannot create and leaves
+// the ones made before it. FALSE with the reason on the action. This is the
+// mail layer's folder-structure copy of archive files.
+BOOL MapiFolderStructureCopy(CVOKAction* action, CVOKInfoBlock* store, CVOKInfoBlock* folder, CVOKPtrInfoBlock& result);
+// Installs it as the mail layer's part of the archive-file actions.
+void InstallMailFolderStructureCopy();
 
 // Fills the folder's "FolderPath": the display names from the first folder
 // below the top of its tree down to the folder, top first. A path that is

@@ -2,10 +2,13 @@
 // messages (MIME bytes, flags and times) and the side tables every store
 // has. Each change is one transaction, so a failure leaves the file as it
 // was.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <mutex>
 
 #include "platform/mapi/store_internal.h"
+#include "platform/security/secrets.h"
 #include "platform/win32/clock.h"
 
 namespace platform::store {
@@ -386,6 +389,26 @@ HRESULT OpenArchive(const std::string& path, bool create, std::unique_ptr<StoreB
   return S_OK;
 }
 
+// The archive keeps a hash of its password (never the password) in its meta
+// value "password", set when a logon with a password creates it.
+HRESULT CheckPassword(const std::string& path, bool create, const std::u16string& password) {
+  if (path.empty()) return kInvalidParameter;
+  struct stat status {};
+  const bool existed = ::stat(path.c_str(), &status) == 0;
+  std::unique_ptr<SideDb> db;
+  HRESULT code = SideDb::Open(path, create, false, kArchiveFormat, kArchiveSchema, &db);
+  if (code != S_OK) return code;
+  std::string hash;
+  code = db->GetMeta("password", &hash);
+  if (code == S_OK) {
+    return !password.empty() && VerifyPassword(hash, password.c_str()) ? S_OK : kLogonFailed;
+  }
+  if (code != kNotFound) return code;
+  if (existed || password.empty()) return S_OK;
+  if (!HashPassword(password.c_str(), hash)) return kDiskError;
+  return db->SetMeta("password", hash);
+}
+
 }  // namespace
 
 }  // namespace platform::store
@@ -394,6 +417,10 @@ namespace platform {
 
 HRESULT OpenArchiveStore(const std::string& path, bool create, std::unique_ptr<StoreBackend>* store) {
   return platform::store::OpenArchive(path, create, store);
+}
+
+HRESULT CheckArchivePassword(const std::string& path, bool create, const std::u16string& password) {
+  return platform::store::CheckPassword(path, create, password);
 }
 
 }  // namespace platform

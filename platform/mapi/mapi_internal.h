@@ -43,6 +43,11 @@ HRESULT ReadProfileStores(const std::u16string& profile, std::vector<ProfileStor
 // Removes the profiles that a process that is gone made and left.
 void RemoveProfilesOfEndedProcesses();
 
+// S_OK when the archive store opens with the password its profile keeps in
+// the secret store (the archive is made when missing); MAPI_E_LOGON_FAILED
+// for a wrong or missing password.
+HRESULT CheckProfileArchivePassword(const ProfileStore& store);
+
 // The session of a logon over the profile's stores.
 HRESULT CreateMapiSession(const std::vector<ProfileStore>& stores, LPMAPISESSION* session);
 

@@ -1,4 +1,5 @@
 // Sessions over a profile's stores, the address book, and the logon.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -12,7 +13,9 @@
 #include "platform/mapi/mapi_props.h"
 #include "platform/mapi/mapi_store_internal.h"
 #include "platform/mapi/mapi_table.h"
+#include "platform/security/secrets.h"
 #include "platform/win32/ascii.h"
+#include "platform/win32/paths.h"
 
 namespace platform {
 
@@ -569,6 +572,18 @@ class CMapiSession : public MapiObject<IMAPISession> {
 
 }  // namespace
 
+HRESULT CheckProfileArchivePassword(const ProfileStore& store) {
+  std::string path;
+  if (!MapPath(store.path, path)) return MAPI_E_NOT_FOUND;
+  std::u16string password;
+  if (!store.password_reference.empty() && LoadSecret(store.password_reference, password) != ERROR_SUCCESS) {
+    return MAPI_E_LOGON_FAILED;
+  }
+  const HRESULT hr = CheckArchivePassword(path, true, password);
+  if (!password.empty()) std::fill(password.begin(), password.end(), u'\0');
+  return hr;
+}
+
 HRESULT CreateMapiSession(const std::vector<ProfileStore>& stores, LPMAPISESSION* session) {
   *session = new (std::nothrow) CMapiSession(stores);
   return *session == nullptr ? MAPI_E_NOT_ENOUGH_MEMORY : S_OK;
@@ -592,5 +607,11 @@ HRESULT MAPILogonEx(ULONG_PTR, LPWSTR lpszProfileName, LPWSTR, ULONG flFlags, LP
   HRESULT hr = platform::ReadProfileStores(name, &stores);
   if (hr == MAPI_E_NOT_FOUND && mayShowWindow) return MAPI_E_USER_CANCEL;
   if (FAILED(hr)) return hr;
+  // An archive opens only with its password.
+  for (const platform::ProfileStore& store : stores) {
+    if (store.kind != platform::ProfileStore::Kind::kArchive) continue;
+    hr = platform::CheckProfileArchivePassword(store);
+    if (FAILED(hr)) return hr;
+  }
   return platform::CreateMapiSession(stores, lppSession);
 }

@@ -212,4 +212,10 @@ HRESULT OpenMaildirStore(const std::string& folder, StoreKind kind, bool create,
 // archive answers MAPI_E_CORRUPT_STORE.
 HRESULT OpenArchiveStore(const std::string& path, bool create, std::unique_ptr<StoreBackend>* store);
 
+// Checks a logon's password against the archive at `path` (a Linux path;
+// with `create` the archive is made when missing). An archive made now with
+// a password keeps a hash of it; an archive that keeps one opens only with
+// that password (else MAPI_E_LOGON_FAILED); one without opens with any.
+HRESULT CheckArchivePassword(const std::string& path, bool create, const std::u16string& password);
+
 }  // namespace platform

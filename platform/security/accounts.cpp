@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/security/machine_accounts_internal.h"
+#include "platform/security/secrets.h"
 #include "platform/win32/ascii.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/handles.h"
@@ -188,27 +189,6 @@ bool FitText(const std::u16string& text, LPWSTR out, LPDWORD size) {
   if (out == nullptr || *size < needed) return false;
   std::memcpy(out, text.c_str(), needed * sizeof(char16_t));
   return true;
-}
-
-// Hashes the UTF-16 password as UTF-8 with argon2id.
-bool HashPassword(LPCWSTR password, std::string& hash) {
-  std::string utf8;
-  if (!EncodeUtf8(password, utf8, true)) return false;
-  char out[crypto_pwhash_STRBYTES];
-  const int result = crypto_pwhash_str_alg(out, utf8.data(), utf8.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                           crypto_pwhash_MEMLIMIT_MIN * 2048, crypto_pwhash_ALG_ARGON2ID13);
-  sodium_memzero(utf8.data(), utf8.size());
-  if (result != 0) return false;
-  hash = out;
-  return true;
-}
-
-bool VerifyPassword(const std::string& hash, LPCWSTR password) {
-  std::string utf8;
-  if (!EncodeUtf8(password, utf8, true)) return false;
-  const bool ok = crypto_pwhash_str_verify(hash.c_str(), utf8.data(), utf8.size()) == 0;
-  sodium_memzero(utf8.data(), utf8.size());
-  return ok;
 }
 
 class TokenObject : public HandleObject {

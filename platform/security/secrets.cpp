@@ -12,6 +12,7 @@
 #include "platform/security/acl.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/utf8.h"
 #include "platform/winreg/machine_db.h"
 
 namespace platform {
@@ -178,5 +179,27 @@ DWORD LoadSecret(std::u16string_view reference, std::u16string& secret) {
 }
 
 DWORD DeleteSecret(std::u16string_view reference) { return DeleteSecretOnMachine(MachineRoot(), reference); }
+
+// --- Password hashes ---------------------------------------------------------------------
+
+bool HashPassword(LPCWSTR password, std::string& hash) {
+  std::string utf8;
+  if (!EncodeUtf8(password, utf8, true)) return false;
+  char out[crypto_pwhash_STRBYTES];
+  const int result = crypto_pwhash_str_alg(out, utf8.data(), utf8.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                           crypto_pwhash_MEMLIMIT_MIN * 2048, crypto_pwhash_ALG_ARGON2ID13);
+  sodium_memzero(utf8.data(), utf8.size());
+  if (result != 0) return false;
+  hash = out;
+  return true;
+}
+
+bool VerifyPassword(const std::string& hash, LPCWSTR password) {
+  std::string utf8;
+  if (!EncodeUtf8(password, utf8, true)) return false;
+  const bool ok = crypto_pwhash_str_verify(hash.c_str(), utf8.data(), utf8.size()) == 0;
+  sodium_memzero(utf8.data(), utf8.size());
+  return ok;
+}
 
 }  // namespace platform

@@ -35,4 +35,11 @@ DWORD StoreSecretOnMachine(const std::string& root, std::u16string_view secret, 
 DWORD LoadSecretOnMachine(const std::string& root, std::u16string_view reference, std::u16string& secret);
 DWORD DeleteSecretOnMachine(const std::string& root, std::u16string_view reference);
 
+// A password kept as a hash only: the UTF-16 text as UTF-8, hashed with
+// argon2id (its text form, salt and parameters included); FALSE when it
+// cannot be hashed.
+bool HashPassword(LPCWSTR password, std::string& hash);
+// TRUE when the password is the one the hash was made from.
+bool VerifyPassword(const std::string& hash, LPCWSTR password);
+
 }  // namespace platform

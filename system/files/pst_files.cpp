@@ -61,8 +61,8 @@ BOOL CZIBVOKPSTFileAssociated::Clear() {
 IMPLEMENT_DYNCREATE(CZIBVOKPSTFileActiveAssociated, CZIBVOKPSTFileAssociated)
 
 void CZIBVOKPSTFileActiveAssociated::GetValueNames(CVOKArrayString& names) const {
-  CZIBVOKPSTFileAssociated::GetValueNames(names);
   names.Add(u"ConfigID");
+  CZIBVOKPSTFileAssociated::GetValueNames(names);
 }
 
 CVOKObject* CZIBVOKPSTFileActiveAssociated::GetValue(const CString& name) const {

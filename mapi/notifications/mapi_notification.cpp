@@ -1,0 +1,141 @@
+#include "mapi/notifications/mapi_notification.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/binary/binary.h"
+#include "core/containers/infoblock_lock.h"
+#include "core/seams.h"
+#include "core/strings/ascii.h"
+#include "core/strings/unicode_or_ascii.h"
+#include "infoblock/block/names.h"
+
+// --- The advise sink -----------------------------------------------------------------------
+
+CVOKMapiAdviseSink::CVOKMapiAdviseSink(CZIBVOKMapiNotificationMessage* block) : m_block(block) {}
+
+HRESULT CVOKMapiAdviseSink::QueryInterface(REFIID iid, void** object) {
+  AddRef();
+  if (object == nullptr) {
+    Release();
+    return E_POINTER;
+  }
+  *object = nullptr;
+  if (iid == IID_IUnknown || iid == IID_IMAPIAdviseSink) {
+    *object = static_cast<IMAPIAdviseSink*>(this);
+    return S_OK;
+  }
+  Release();
+  return E_NOINTERFACE;
+}
+
+ULONG CVOKMapiAdviseSink::AddRef() { return m_references.fetch_add(1) + 1; }
+
+ULONG CVOKMapiAdviseSink::Release() {
+  const ULONG left = m_references.fetch_sub(1) - 1;
+  if (left == 0) delete this;
+  return left;
+}
+
+ULONG CVOKMapiAdviseSink::OnNotify(ULONG count, LPNOTIFICATION notifications) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  if (m_block != nullptr) m_block->OnNotify(count, notifications);
+  return 0;
+}
+
+void CVOKMapiAdviseSink::Detach() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_block = nullptr;
+}
+
+ULONG CVOKMapiAdviseSink::GetReferenceCount() const { return m_references.load(); }
+
+// --- The notification block ------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZIBVOKMapiNotificationMessage, CVOKNotification)
+
+CZIBVOKMapiNotificationMessage::CZIBVOKMapiNotificationMessage(DWORD classId)
+    : CVOKNotification(classId), m_sink(new CVOKMapiAdviseSink(this)) {
+  AddDataItem(&m_connections, CVOKString(u"Connections"), kItemNotSaved);
+  if (const CRuntimeClass* messageClass = ClassRegistryGetClass(kMessageClassID)) {
+    m_message = CreateSubBlock(messageClass, kItemNotSaved, CString(), -1);
+  }
+}
+
+CZIBVOKMapiNotificationMessage::~CZIBVOKMapiNotificationMessage() {
+  // No store may call into the block once it is gone: every registration is
+  // ended first (the library waits for a call in progress), then the sink
+  // forgets the block for good, whoever still holds it.
+  ReleaseConnections();
+  m_sink->Detach();
+  m_sink->Release();
+  m_sink = nullptr;
+}
+
+BOOL CZIBVOKMapiNotificationMessage::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
+  if (VOKIsSameName(name, u"NotificationsTotalNewMail")) {
+    holder.HoldObject(new mDWORD(GetNewMailCount()), TRUE);
+    return TRUE;
+  }
+  return CVOKNotification::GetComputedValue(name, holder);
+}
+
+DWORD CZIBVOKMapiNotificationMessage::GetNewMailCount() const {
+  std::lock_guard<std::recursive_mutex> hold(m_countLock);
+  return GetDeliveryCount(fnevNewMail);
+}
+
+void CZIBVOKMapiNotificationMessage::AddConnection(IMsgStore* store, ULONG connection) {
+  if (store != nullptr) store->AddRef();
+  m_registrations.push_back(Registration{store, connection});
+  m_connections.Add(static_cast<DWORD>(connection));
+}
+
+void CZIBVOKMapiNotificationMessage::ReleaseConnections() {
+  while (!m_registrations.empty()) {
+    const Registration last = m_registrations.back();
+    m_registrations.pop_back();
+    if (last.store != nullptr) {
+      (void)last.store->Unadvise(last.connection);
+      last.store->Release();
+    }
+    if (m_connections.GetCount() > 0) m_connections.RemoveAt(m_connections.GetCount() - 1);
+  }
+  m_connections.Clear();
+}
+
+void CZIBVOKMapiNotificationMessage::FillMessage(const NEWMAIL_NOTIFICATION& mail) {
+  if (m_message == nullptr) return;
+  CVOKBinary entryId;
+  if (mail.lpEntryID != nullptr && mail.cbEntryID > 0) {
+    entryId.SetData(reinterpret_cast<const BYTE*>(mail.lpEntryID), mail.cbEntryID);
+  }
+  m_message->SetDataItemValue(CString(u"EntryID"), &entryId);
+  if (mail.lpszMessageClass == nullptr) return;
+  // 8-bit text when its second byte is not 0, else wide text.
+  const auto* bytes = reinterpret_cast<const char*>(mail.lpszMessageClass);
+  if (bytes[0] != 0 && bytes[1] != 0) {
+    CVOKStringASCII ascii;
+    ascii.SetText(bytes);
+    const CVOKStringUnicodeOrASCII value(&ascii);
+    m_message->SetDataItemValue(CString(u"MessageClass"), &value);
+  } else {
+    const CVOKString wide{CString(mail.lpszMessageClass)};
+    const CVOKStringUnicodeOrASCII value(&wide);
+    m_message->SetDataItemValue(CString(u"MessageClass"), &value);
+  }
+}
+
+ULONG CZIBVOKMapiNotificationMessage::OnNotify(ULONG count, LPNOTIFICATION notifications) {
+  CVOKInfoBlockLock busy(GetBusyFlag());
+  if (m_message != nullptr) m_message->Reset();
+  for (ULONG i = 0; i < count && notifications != nullptr; ++i) {
+    const NOTIFICATION& notification = notifications[i];
+    if (notification.ulEventType != fnevNewMail) continue;
+    FillMessage(notification.info.newmail);
+    std::lock_guard<std::recursive_mutex> hold(m_countLock);
+    Notify(fnevNewMail);
+  }
+  if (m_message != nullptr) m_message->Reset();
+  return 0;
+}

@@ -1,0 +1,284 @@
+// Mailbox logons over the directory fixture and the fixture Maildirs: a
+// directory user's mailbox through a temporary profile with the mail-server
+// service, the current account's mailbox, a further mailbox in the
+// application's session, and an archive that opens only with its password.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "directory/exchange/exchange_blocks.h"
+#include "directory/objects/ad_object.h"
+#include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/lookup/lookup_value.h"
+#include "mapi/objects/mapi_session.h"
+#include "mapi/stores/mapi_store.h"
+#include "mapiactions/profiles/mailbox_service.h"
+#include "mapiactions/profiles/profile_actions.h"
+#include "mapiactions/sessions/mailbox_logon.h"
+#include "mapiactions/sessions/session_actions.h"
+#include "mapiactions/tests/mapi_store_fixture.h"
+#include "platform/adsi/adsi.h"
+#include "system/files/pst_files.h"
+#include "testsupport/directory_server.h"
+
+namespace {
+
+using mapi_store_test::Codes;
+
+constexpr const char16_t* kProfiles =
+    u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Windows Messaging Subsystem\\Profiles";
+
+bool ProfileKeyExists(const CString& name) {
+  HKEY key = nullptr;
+  const std::u16string path = std::u16string(kProfiles) + u"\\" + name.GetString();
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != 0) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+// The number of profiles in the registry.
+DWORD ProfileCount() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kProfiles, 0, KEY_READ, &key) != 0) return 0;
+  DWORD count = 0;
+  RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                   nullptr);
+  RegCloseKey(key);
+  return count;
+}
+
+class MailboxLogonTest : public mapi_store_test::MapiStoreFixture {
+ protected:
+  void SetUp() override {
+    MapiStoreFixture::SetUp();
+    platform::RegisterAdsiModule();
+    testing_directory::DirectoryServer& server = testing_directory::SharedDirectoryServer();
+    ASSERT_TRUE(server.Running());
+    ASSERT_TRUE(server.PointMachineRoot());
+    m_application.Install();
+    ASSERT_TRUE(m_application.GetAppWideObjects().Initialize());
+  }
+
+  static CString Expect(const char* key) {
+    return CString::FromUtf8(testing_directory::SharedDirectoryServer().Expect(key));
+  }
+
+  CZIBVOKMapiStore* DefaultStore(CZIBVOKMapiSession& session) {
+    return DYNAMIC_DOWNCAST(CZIBVOKMapiStore,
+                            VOKFindByLookup(&session, CVOKLookup(CString(u"MailStores.DefaultStore")), TRUE));
+  }
+};
+
+TEST_F(MailboxLogonTest, AUsersMailboxIsLoggedOnThroughATemporaryProfile) {
+  CZIBVOKADUser user;
+  user.SetDN(Expect("USER42_DN"));
+  CZIBVOKMapiSession session;
+  CZAVOKMapiSessionLogonMailbox logon;
+  ASSERT_TRUE(logon.RunWithSourceAndDestination(&user, &session)) << Codes(logon);
+  EXPECT_TRUE(session.IsLoggedOn());
+  CZIBVOKMapiProfile& profile = session.GetProfile();
+  EXPECT_EQ(profile.GetProfileType().GetValue(), 1u);
+  const std::u16string guid(profile.GetProfileData().GetString());
+  ASSERT_EQ(guid.size(), 38u) << "the user's objectGUID in braces";
+  EXPECT_EQ(guid.front(), u'{');
+  EXPECT_EQ(guid.back(), u'}');
+  EXPECT_FALSE(ProfileKeyExists(profile.GetDisplayName().GetCString())) << "the temporary profile is gone";
+
+  // The session reaches the user's mailbox and the organisation's public
+  // folders.
+  CZIBVOKMapiStore* mailbox = DefaultStore(session);
+  ASSERT_NE(mailbox, nullptr) << Codes(session);
+  EXPECT_TRUE(mailbox->IsOpen());
+  const std::u16string name(mailbox->GetDisplayName().GetWide().GetString());
+  EXPECT_EQ(name.rfind(u"Mailbox - ", 0), 0u) << std::string(name.begin(), name.end());
+  auto* folders = DYNAMIC_DOWNCAST(CZIBVOKMapiStorePublicFolders,
+                                   VOKFindByLookup(&session, CVOKLookup(CString(u"MailStorePublicFolders")), TRUE));
+  ASSERT_NE(folders, nullptr) << Codes(session);
+  EXPECT_TRUE(folders->IsOpen());
+
+  // A logged-on session logs on again without a call.
+  platform::SetMapiFault("MAPILogonEx", 1, MAPI_E_CALL_FAILED);
+  CZAVOKMapiSessionLogonMailbox again;
+  EXPECT_TRUE(again.RunWithSourceAndDestination(&user, &session)) << Codes(again);
+  platform::ClearMapiFaults();
+
+  // The profile part serves one logon: a second one fails at the name step
+  // before any profile is made.
+  session.GetProfile().GetServiceAdmin().Clear();
+  session.ClearInterface();
+  const DWORD before = ProfileCount();
+  CZAVOKMapiSessionLogonMailbox named;
+  EXPECT_FALSE(named.RunWithSourceAndDestination(&user, &session));
+  EXPECT_TRUE(named.HasErrorCode(16000115)) << Codes(named);
+  EXPECT_EQ(ProfileCount(), before);
+}
+
+TEST_F(MailboxLogonTest, TheTemporaryProfileIsDeletedWhenTheServiceOrTheLogonFails) {
+  // A group has no mailbox: the service cannot be written.
+  CZIBVOKADUser group;
+  group.SetDN(Expect("STAFF_DN"));
+  CZIBVOKMapiSession session;
+  CZAVOKMapiSessionLogonMailbox logon;
+  EXPECT_FALSE(logon.RunWithSourceAndDestination(&group, &session));
+  EXPECT_GT(logon.GetErrorCount(), 0);
+  EXPECT_FALSE(session.IsLoggedOn());
+  EXPECT_FALSE(ProfileKeyExists(session.GetProfile().GetDisplayName().GetCString()));
+  EXPECT_EQ(ProfileCount(), 0u);
+
+  // The logon itself fails: the profile goes all the same.
+  CZIBVOKADUser user;
+  user.SetDN(Expect("USER42_DN"));
+  CZIBVOKMapiSession other;
+  platform::SetMapiFault("MAPILogonEx", 1, MAPI_E_LOGON_FAILED);
+  CZAVOKMapiSessionLogonMailbox failing;
+  EXPECT_FALSE(failing.RunWithSourceAndDestination(&user, &other));
+  EXPECT_GT(failing.GetErrorCount(), 0);
+  platform::ClearMapiFaults();
+  EXPECT_FALSE(other.IsLoggedOn());
+  EXPECT_EQ(ProfileCount(), 0u);
+
+  // Not a directory user.
+  CZIBVOKMapiSession third;
+  CZIBVOKMapiStore store;
+  CZAVOKMapiSessionLogonMailbox wrong;
+  EXPECT_FALSE(wrong.RunWithSourceAndDestination(&store, &third));
+  EXPECT_TRUE(wrong.HasErrorCode(16000115));
+}
+
+TEST_F(MailboxLogonTest, TheHomeServerIsCutFromTheHomeStoresName) {
+  const struct {
+    const char16_t* store;
+    const char16_t* server;  // null: no server
+  } cases[] = {
+      {u"CN=Store,CN=SG,CN=InformationStore,CN=MAIL01,CN=Servers,CN=AG,CN=Org", u"CN=MAIL01,CN=Servers,CN=AG,CN=Org"},
+      {u"cn=store,cn=mail02,cn=servers,cn=ag", u"cn=mail02,cn=servers,cn=ag"},
+      {u"CN=Store,CN=SG,CN=MAIL01,CN=Other,CN=AG", nullptr},
+      {u",CN=Servers", nullptr},
+  };
+  for (const auto& entry : cases) {
+    CString server;
+    const BOOL found = MapiHomeServerDN(CString(entry.store), server);
+    EXPECT_EQ(found != FALSE, entry.server != nullptr) << CString(entry.store).ToUtf8();
+    if (entry.server != nullptr) {
+      EXPECT_EQ(server, CString(entry.server));
+    }
+  }
+
+  // The settings writer: a missing value or a missing profile.
+  CZAVOKMapiProfileMsgServiceCreateMailbox service;
+  CZIBVOKMapiProfile profile;
+  profile.GetDisplayName() = CString(u"No Such Profile");
+  EXPECT_FALSE(
+      service.WriteProfileSettings(&profile, CString(u"/o=O/cn=u"), CString(), CString(u"/o=O/cn=s"), CString()));
+  EXPECT_TRUE(service.HasErrorCode(16000115));
+  EXPECT_FALSE(service.WriteProfileSettings(&profile, CString(u"/o=O/cn=u"), CString(), CString(u"/o=O/cn=s"),
+                                            CString(u"MAIL01")));
+  EXPECT_TRUE(service.HasErrorCode(16000128)) << Codes(service);
+  EXPECT_FALSE(service.WriteProfileSettings(nullptr, CString(u"u"), CString(), CString(u"s"), CString(u"n")));
+  EXPECT_TRUE(service.HasErrorCode(16000115));
+}
+
+TEST_F(MailboxLogonTest, TheCurrentAccountsMailboxBecomesTheSessionsParent) {
+  auto* mailbox = DYNAMIC_DOWNCAST(CZIBVOKExchangeMailboxUserCurrent,
+                                   AppWideObjectGet(RUNTIME_CLASS(CZIBVOKExchangeMailboxUserCurrent)));
+  ASSERT_NE(mailbox, nullptr);
+  mailbox->SetDN(Expect("USER42_DN"));
+  CZIBVOKMapiSession session;
+  CZAVOKMapiSessionLogonMailboxCurrentUser logon;
+  ASSERT_TRUE(logon.Execute(&session)) << Codes(logon);
+  EXPECT_TRUE(session.IsLoggedOn());
+  EXPECT_EQ(session.GetParent(), mailbox);
+  CVOKInfoBlock* owner = nullptr;
+  session.GetLogonOwner(owner);
+  EXPECT_EQ(owner, mailbox);
+
+  // Logged on below it already: nothing is done.
+  platform::SetMapiFault("MAPILogonEx", 1, MAPI_E_CALL_FAILED);
+  EXPECT_TRUE(logon.Execute(&session)) << Codes(logon);
+  platform::ClearMapiFaults();
+  EXPECT_FALSE(logon.Execute(mailbox));  // not a session
+  EXPECT_TRUE(logon.HasErrorCode(16000115));
+  session.ClearInterface();
+  mailbox->RemoveSubBlock(&session);
+}
+
+TEST_F(MailboxLogonTest, AFurtherMailboxOpensInTheApplicationsSession) {
+  auto* appSession = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, AppWideObjectGet(RUNTIME_CLASS(CZIBVOKMapiSession)));
+  ASSERT_NE(appSession, nullptr);
+  CZIBVOKADUser owner;
+  owner.SetDN(Expect("USER42_DN"));
+  CZIBVOKADUser other;
+  other.SetDN(Expect("USER50_DN"));
+  CZIBVOKMapiStore store;
+
+  // Without a logged-on application session: 16000115.
+  CZAVOKMapiSessionLogonMailboxAdditional early;
+  EXPECT_FALSE(early.RunWithSourceAndDestination(&other, &store));
+  EXPECT_TRUE(early.HasErrorCode(16000115)) << Codes(early);
+
+  CZAVOKMapiSessionLogonMailbox logon;
+  ASSERT_TRUE(logon.RunWithSourceAndDestination(&owner, appSession)) << Codes(logon);
+  CZAVOKMapiSessionLogonMailboxAdditional additional;
+  ASSERT_TRUE(additional.RunWithSourceAndDestination(&other, &store)) << Codes(additional);
+  EXPECT_TRUE(store.IsOpen());
+  CZIBVOKMapiStore* own = DefaultStore(*appSession);
+  ASSERT_NE(own, nullptr);
+  EXPECT_FALSE(store.GetEntryID().GetSize() == own->GetEntryID().GetSize() &&
+               std::memcmp(store.GetEntryID().GetData(), own->GetEntryID().GetData(),
+                           static_cast<size_t>(store.GetEntryID().GetSize())) == 0)
+      << "the other user's mailbox, not the session's own";
+  CVOKString name;
+  ASSERT_TRUE(store.ReadNamedValue(CString(u"MAPI=3001001F"), &name)) << Codes(store);
+  EXPECT_NE(std::u16string(name.GetString()).find(u"user050"), std::u16string::npos);
+
+  // An open store is left as it is; a user without a mailbox fails.
+  EXPECT_TRUE(additional.RunWithSourceAndDestination(&other, &store));
+  CZIBVOKADUser group;
+  group.SetDN(Expect("STAFF_DN"));
+  CZIBVOKMapiStore none;
+  CZAVOKMapiSessionLogonMailboxAdditional missing;
+  EXPECT_FALSE(missing.RunWithSourceAndDestination(&group, &none));
+  EXPECT_FALSE(none.IsOpen());
+  store.ClearInterface();
+  appSession->ClearInterface();
+}
+
+TEST_F(MailboxLogonTest, AnArchiveOpensOnlyWithItsPassword) {
+  CZIBVOKPSTFile file;
+  file.SetFullPath(CString(u"C:\\Archives\\Kept.pst"));
+  file.GetPassword() = CString(u"right one");
+  {
+    CZIBVOKMapiSession session;
+    CZAVOKMapiSessionLogonPST logon;
+    ASSERT_TRUE(logon.RunWithSourceAndDestination(&file, &session)) << Codes(logon);
+  }
+  const struct {
+    const char16_t* password;
+    bool opens;
+  } cases[] = {{u"wrong", false}, {u"", false}, {u"Right One", false}, {u"right one", true}};
+  for (const auto& entry : cases) {
+    file.GetPassword() = CString(entry.password);
+    CZIBVOKMapiSession session;
+    CZAVOKMapiSessionLogonPST logon;
+    EXPECT_EQ(logon.RunWithSourceAndDestination(&file, &session) != FALSE, entry.opens)
+        << CString(entry.password).ToUtf8();
+    EXPECT_EQ(session.IsLoggedOn() != FALSE, entry.opens);
+    if (!entry.opens) {
+      EXPECT_TRUE(logon.HasErrorCode(static_cast<DWORD>(MAPI_E_LOGON_FAILED))) << Codes(logon);
+    }
+    EXPECT_EQ(ProfileCount(), 0u) << "the temporary profile and its secret are gone";
+  }
+
+  // An archive made without a password opens with any.
+  CZIBVOKPSTFile open;
+  open.SetFullPath(CString(u"C:\\Archives\\Open.pst"));
+  for (const char16_t* password : {u"", u"anything"}) {
+    open.GetPassword() = CString(password);
+    CZIBVOKMapiSession session;
+    CZAVOKMapiSessionLogonPST logon;
+    EXPECT_TRUE(logon.RunWithSourceAndDestination(&open, &session)) << Codes(logon);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// The mail-store fixture of the store and logon tests: the test
+// organisation's Maildirs under a temporary machine root, the mail library
+// loaded through the application's stub, the class registry with the mail
+// classes, and a mailbox profile written as the mail-server service keeps
+// it. Every buffer freed and every interface released is checked at the end.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config/classes.h"
+#include "core/seams.h"
+#include "directory/classes.h"
+#include "engine/classes.h"
+#include "infoblock/classes.h"
+#include "infoblock/errors/error_list.h"
+#include "infoblock/errors/error_record.h"
+#include "mapi/classes.h"
+#include "mapi/runtime/mapi_library.h"
+#include "mapiactions/classes.h"
+#include "platform/mapi/mapi.h"
+#include "platform/mapi/mapi_interfaces.h"
+#include "platform/mapi/mapi_object.h"
+#include "platform/win32/folders.h"
+#include "platform/win32/paths.h"
+#include "platform/winreg/winreg.h"
+#include "registry/binding.h"
+#include "service/app.h"
+#include "service/classes.h"
+#include "system/classes.h"
+#include "testsupport/fake_application.h"
+
+extern char** environ;
+
+namespace mapi_store_test {
+
+inline std::string Codes(const CVOKErrors& errors) {
+  std::string out;
+  for (INT i = 0; i < errors.GetErrorCount(); ++i) {
+    char line[64];
+    std::snprintf(line, sizeof(line), "%lx/%lu ", static_cast<unsigned long>(errors.GetError(i)->GetCode()),
+                  static_cast<unsigned long>(errors.GetError(i)->GetCodeType()));
+    out += line;
+  }
+  CVOKString text;
+  errors.GetErrorsText(text, TRUE, TRUE);
+  return out + text.GetCString().ToUtf8();
+}
+
+// Runs the fixture generator into the machine root; TRUE when it ran to its
+// end.
+inline bool MakeMaildirs(const std::string& root) {
+  std::vector<std::string> words = {
+      "python3", VOK_MAKE_MAILDIR_SCRIPT, "--root", root, "--messages", "3", "--only", "user001", "user002", "user042",
+      "user050"};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "python3", nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+class MapiStoreFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static constexpr VOKClassRecordList kLibraries[] = {
+        &InfoBlockClassRecords, &ConfigClassRecords,    &SystemClassRecords, &EngineClassRecords,
+        &ServiceClassRecords,   &DirectoryClassRecords, &MapiClassRecords,   &MapiActionsClassRecords,
+    };
+    RegisterAllClasses(kLibraries);
+    InitMapiActionsLibrary();
+    ASSERT_TRUE(MakeMaildirs(m_root.Path()));
+    std::filesystem::create_directories(m_root.Path() + "/drive_c/Archives");
+    // The system folder, where the mail library's service file lives.
+    char16_t system[260];
+    ASSERT_GT(GetSystemDirectoryW(system, 260), 0u);
+    std::string systemFolder;
+    ASSERT_TRUE(platform::MapPath(system, systemFolder));
+    std::filesystem::create_directories(systemFolder);
+    platform::RegisterMapiModule();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Clients\\Mail\\Microsoft Outlook", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              0);
+    const std::u16string library = u"MSMAPI32.DLL";
+    RegSetValueExW(key, u"DllPathEx", 0, REG_SZ, reinterpret_cast<const BYTE*>(library.c_str()),
+                   static_cast<DWORD>((library.size() + 1) * sizeof(char16_t)));
+    RegCloseKey(key);
+    ASSERT_EQ(GetApp(), &m_application);
+    CZAVOKMapiInit init;
+    ASSERT_TRUE(init.Execute(nullptr));
+  }
+  void TearDown() override {
+    m_application.EndApplication();
+    EXPECT_EQ(platform::MapiLiveObjects(), 0u) << "every interface released";
+    EXPECT_EQ(platform::MapiLiveBuffers(), 0u) << "every buffer freed";
+    platform::UnregisterMapiModule();
+  }
+
+  // A profile with the mail-server service for the account's mailbox on the
+  // server, written as the service keeps its settings.
+  void MakeMailboxProfile(const char16_t* profile, const std::u16string& account, const std::u16string& server) {
+    IProfAdmin* admin = nullptr;
+    ASSERT_EQ(MAPIAdminProfiles(0, &admin), S_OK);
+    ASSERT_EQ(admin->CreateProfile(const_cast<LPTSTR>(profile), nullptr, 0, MAPI_UNICODE), S_OK);
+    IMsgServiceAdmin* services = nullptr;
+    ASSERT_EQ(admin->AdminServices(const_cast<LPTSTR>(profile), nullptr, 0, MAPI_UNICODE, &services), S_OK);
+    ASSERT_EQ(services->CreateMsgService(const_cast<LPTSTR>(u"MSEMS"), const_cast<LPTSTR>(u""), 0, MAPI_UNICODE), S_OK);
+    services->Release();
+    admin->Release();
+    const std::u16string path =
+        u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Windows Messaging Subsystem\\Profiles\\" +
+        std::u16string(profile);
+    HKEY profileKey = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &profileKey), 0);
+    const BYTE privateStore[16] = {0x54, 0x94, 0xA1, 0xC0, 0x29, 0x7F, 0x10, 0x1B,
+                                   0xA5, 0x87, 0x08, 0x00, 0x2B, 0x2A, 0x25, 0x17};
+    const std::u16string user = u"/o=First Organization/ou=First Administrative Group/cn=Recipients/cn=" + account;
+    bool written = false;
+    for (DWORD index = 0;; ++index) {
+      char16_t name[64];
+      DWORD length = 64;
+      if (RegEnumKeyExW(profileKey, index, name, &length, nullptr, nullptr, nullptr, nullptr) != 0) break;
+      HKEY section = nullptr;
+      ASSERT_EQ(RegOpenKeyExW(profileKey, name, 0, KEY_ALL_ACCESS, &section), 0);
+      BYTE provider[16] = {};
+      DWORD size = sizeof provider;
+      if (RegQueryValueExW(section, u"01023414", nullptr, nullptr, provider, &size) == 0 &&
+          std::memcmp(provider, privateStore, 16) == 0) {
+        RegSetValueExW(section, u"001e660b", 0, REG_SZ, reinterpret_cast<const BYTE*>(user.c_str()),
+                       static_cast<DWORD>((user.size() + 1) * 2));
+        RegSetValueExW(section, u"001e660c", 0, REG_SZ, reinterpret_cast<const BYTE*>(server.c_str()),
+                       static_cast<DWORD>((server.size() + 1) * 2));
+        written = true;
+      }
+      RegCloseKey(section);
+    }
+    RegCloseKey(profileKey);
+    ASSERT_TRUE(written);
+  }
+
+  platform::ScopedMachineRoot m_root;
+  CFakeApplication m_app;
+  CVOKScopedApplication m_installed{&m_app};
+  CVOKApp m_application;
+};
+
+}  // namespace mapi_store_test

@@ -1,0 +1,230 @@
+// The stores of a logged-on session: the list read once from the store
+// table, the default store, the public-folder store found by its provider
+// and opened through the session's own block, and the refusal to open the
+// public-folder store as a plain store of a mailbox session.
+#include <gtest/gtest.h>
+
+#include "config/xml/block_xml.h"
+#include "directory/objects/ad_object.h"
+#include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/lookup/lookup_value.h"
+#include "mapi/objects/mapi_session.h"
+#include "mapi/stores/mapi_store.h"
+#include "mapiactions/sessions/session_actions.h"
+#include "mapiactions/sessions/session_stores.h"
+#include "mapiactions/stores/store_actions.h"
+#include "mapiactions/tests/mapi_store_fixture.h"
+#include "system/files/pst_files.h"
+
+namespace {
+
+using mapi_store_test::Codes;
+
+class SessionStoresTest : public mapi_store_test::MapiStoreFixture {
+ protected:
+  void SetUp() override {
+    MapiStoreFixture::SetUp();
+    MakeMailboxProfile(u"Mailbox", u"user001", u"MAIL01");
+  }
+
+  // Logs the session on with the mailbox profile.
+  void LogOn(CZIBVOKMapiSession& session) {
+    session.GetProfile().GetDisplayName() = CString(u"Mailbox");
+    CZAVOKMapiSessionLogonProfile logon;
+    ASSERT_TRUE(logon.Execute(&session)) << Codes(logon);
+  }
+};
+
+TEST_F(SessionStoresTest, TheStoresAreReadOnceIntoTheListWithTheirValues) {
+  CZIBVOKMapiSession session;
+  LogOn(session);
+  CZAVOKMapiSessionStoresGet get;
+  ASSERT_TRUE(get.Execute(&session)) << Codes(get);
+  CZIBVOKMapiStores& stores = session.GetStores();
+  ASSERT_EQ(stores.GetStoreCount(), 2);
+  CZIBVOKMapiStore* mailbox = stores.GetStore(0);
+  EXPECT_EQ(mailbox->GetDisplayName().GetWide().GetCString(), CString(u"Mailbox - user001"));
+  EXPECT_TRUE(mailbox->GetDefaultStoreFlag().GetValue());
+  EXPECT_GT(mailbox->GetEntryID().GetSize(), 0);
+  EXPECT_FALSE(mailbox->IsOpen());
+  CZIBVOKMapiStore* folders = stores.GetStore(1);
+  EXPECT_FALSE(folders->GetDefaultStoreFlag().GetValue());
+  // The provider the table gave stays in the store's cache.
+  CVOKBinary provider;
+  ASSERT_TRUE(folders->ReadNamedValue(CString(u"MAPI=34140102"), &provider));
+  EXPECT_TRUE(IsMapiPublicStoreProvider(provider));
+
+  // A filled list is not read again.
+  platform::SetMapiFault("IMAPISession::GetMsgStoresTable", 1, MAPI_E_CALL_FAILED);
+  CZAVOKMapiSessionStoresGet again;
+  EXPECT_TRUE(again.Execute(&session)) << Codes(again);
+  EXPECT_EQ(stores.GetStoreCount(), 2);
+  platform::ClearMapiFaults();
+}
+
+TEST_F(SessionStoresTest, ALookupIntoTheListFillsItAndNamesTheDefaultStoreInAnyCase) {
+  CZIBVOKMapiSession session;
+  LogOn(session);
+  for (const char16_t* path : {u"MailStores.DefaultStore", u"MailStores.defaultstore", u"MailStores.DEFAULTSTORE"}) {
+    auto* store = DYNAMIC_DOWNCAST(CZIBVOKMapiStore, VOKFindByLookup(&session, CVOKLookup(CString(path)), TRUE));
+    ASSERT_NE(store, nullptr) << Codes(session);
+    EXPECT_TRUE(store->GetDefaultStoreFlag().GetValue());
+    EXPECT_TRUE(store->IsOpen()) << "the named store is opened on the way";
+  }
+  EXPECT_EQ(session.GetStores().GetStoreCount(), 2);
+}
+
+TEST_F(SessionStoresTest, TheDefaultStoreIsFoundAndOpenedOnRequest) {
+  CZIBVOKMapiSession session;
+  LogOn(session);
+  CZIBVOKMapiStore* store = nullptr;
+  ASSERT_TRUE(session.GetDefaultStore(store, FALSE)) << Codes(session);
+  ASSERT_NE(store, nullptr);
+  EXPECT_FALSE(store->IsOpen()) << "without the open flag a closed store stays closed";
+  CZIBVOKMapiStore* again = nullptr;
+  ASSERT_TRUE(session.GetDefaultStore(again, TRUE)) << Codes(session);
+  EXPECT_EQ(again, store);
+  EXPECT_TRUE(store->IsOpen());
+
+  // A session without a default store: 16000128.
+  CZIBVOKMapiSession empty;
+  LogOn(empty);
+  CZIBVOKMapiStore* plain =
+      DYNAMIC_DOWNCAST(CZIBVOKMapiStore, empty.GetStores().CreateSubBlock(nullptr, 0, CString(), -1));
+  ASSERT_NE(plain, nullptr);
+  CZIBVOKMapiStore* none = nullptr;
+  EXPECT_FALSE(empty.GetDefaultStore(none, TRUE));
+  EXPECT_EQ(none, nullptr);
+  EXPECT_TRUE(empty.HasErrorCode(16000128)) << Codes(empty);
+
+  // A session that is not logged on cannot list its stores.
+  CZIBVOKMapiSession closed;
+  EXPECT_FALSE(closed.GetDefaultStore(none, FALSE));
+  EXPECT_TRUE(closed.HasErrorCode(16000115)) << Codes(closed);
+}
+
+TEST_F(SessionStoresTest, ThePublicFolderStoreIsFoundByItsProviderAndOpenedOnTheWay) {
+  CZIBVOKMapiSession session;
+  LogOn(session);
+  CZIBVOKMapiStorePublicFolders& folders = session.GetPublicFoldersStore();
+  EXPECT_EQ(folders.GetEntryID().GetSize(), 0);
+  auto* found = DYNAMIC_DOWNCAST(CZIBVOKMapiStorePublicFolders,
+                                 VOKFindByLookup(&session, CVOKLookup(CString(u"MailStorePublicFolders")), TRUE));
+  ASSERT_EQ(found, &folders) << Codes(session);
+  EXPECT_TRUE(folders.IsOpen());
+  EXPECT_EQ(folders.GetDisplayName().GetWide().GetCString(), CString(u"Public Folders"));
+  CVOKBinary copied;
+  copied.SetFrom(&folders.GetEntryID());
+  EXPECT_GT(copied.GetSize(), 0);
+
+  // The list answers the public-folder store by its name too.
+  auto* listed = DYNAMIC_DOWNCAST(CZIBVOKMapiStore,
+                                  VOKFindByLookup(&session, CVOKLookup(CString(u"MailStores.PublicFolders")), TRUE));
+  ASSERT_NE(listed, nullptr) << Codes(session);
+  EXPECT_FALSE(listed->GetDefaultStoreFlag().GetValue());
+
+  // The condition: the public store by its provider, the mailbox not.
+  CZCVOKMapiStoreIsPublicFolders condition;
+  BOOL answer = FALSE;
+  ASSERT_TRUE(condition.EvaluateSourceAndDestination(&session, listed, &answer)) << Codes(condition);
+  EXPECT_TRUE(answer);
+  ASSERT_TRUE(condition.EvaluateSourceAndDestination(&session, session.GetStores().GetStore(0), &answer))
+      << Codes(condition);
+  EXPECT_FALSE(answer);
+}
+
+TEST_F(SessionStoresTest, ASessionWithoutAPublicFolderStoreFailsAtTheFinalOpen) {
+  // An archive logon lists one store, not the public folders.
+  CZIBVOKPSTFile file;
+  file.SetFullPath(CString(u"C:\\Archives\\Only.pst"));
+  CZIBVOKMapiSession session;
+  CZAVOKMapiSessionLogonPST logon;
+  ASSERT_TRUE(logon.RunWithSourceAndDestination(&file, &session)) << Codes(logon);
+  CZAVOKMapiStoreOpenPublicFolders open;
+  EXPECT_FALSE(open.Execute(&session));
+  EXPECT_TRUE(open.HasErrorCode(16000115)) << Codes(open);
+  EXPECT_EQ(session.GetStores().GetStoreCount(), 1);
+  EXPECT_FALSE(session.GetPublicFoldersStore().IsOpen());
+}
+
+TEST_F(SessionStoresTest, AMailboxSessionRefusesThePublicFolderStoreAsAPlainStore) {
+  // The session belongs to a directory user: a mailbox logon.
+  CZIBVOKADUser user;
+  CZIBVOKMapiSession* session =
+      DYNAMIC_DOWNCAST(CZIBVOKMapiSession, user.CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiSession), 0, CString(), -1));
+  ASSERT_NE(session, nullptr);
+  LogOn(*session);
+  CVOKInfoBlock* owner = nullptr;
+  ASSERT_TRUE(session->GetLogonOwner(owner));
+  EXPECT_EQ(owner, &user);
+
+  CZAVOKMapiSessionStoresGet get;
+  ASSERT_TRUE(get.Execute(session)) << Codes(get);
+  CZIBVOKMapiStore* folders = session->GetStores().GetStore(1);
+  CZAVOKMapiStoreOpen open;
+  EXPECT_FALSE(open.Execute(folders));
+  EXPECT_TRUE(open.HasErrorCode(16000128)) << Codes(open);
+  EXPECT_FALSE(folders->IsOpen()) << "closed again";
+  // The mailbox itself opens, and an open store opens without a call.
+  CZIBVOKMapiStore* mailbox = session->GetStores().GetStore(0);
+  ASSERT_TRUE(open.Execute(mailbox)) << Codes(open);
+  platform::SetMapiFault("IMAPISession::OpenMsgStore", 1, MAPI_E_CALL_FAILED);
+  EXPECT_TRUE(open.Execute(mailbox));
+  CZAVOKMapiStoreOpenInSession inSession;
+  EXPECT_TRUE(inSession.RunWithSourceAndDestination(session, mailbox));
+  platform::ClearMapiFaults();
+
+  // Through the session's own block the public folders open.
+  CZAVOKMapiStoreOpenPublicFolders publicOpen;
+  ASSERT_TRUE(publicOpen.Execute(session)) << Codes(publicOpen);
+  EXPECT_TRUE(session->GetPublicFoldersStore().IsOpen());
+}
+
+TEST_F(SessionStoresTest, WrongInputsAndLibraryFailuresAreReported) {
+  CZIBVOKMapiSession session;
+  CZIBVOKMapiStore loose;
+  CZAVOKMapiStoreOpen open;
+  EXPECT_FALSE(open.Execute(&session));
+  EXPECT_TRUE(open.HasErrorCode(16000115));
+  EXPECT_FALSE(open.Execute(&loose));  // no session above it
+  EXPECT_TRUE(open.HasErrorCode(16000115));
+  CZAVOKMapiStoreOpenInSession inSession;
+  EXPECT_FALSE(inSession.RunWithSourceAndDestination(&session, &loose));  // not logged on, no entry ID
+  EXPECT_TRUE(inSession.HasErrorCode(16000115));
+
+  LogOn(session);
+  CZAVOKMapiSessionStoresGet get;
+  platform::SetMapiFault("IMAPISession::GetMsgStoresTable", 1, MAPI_E_CALL_FAILED);
+  EXPECT_FALSE(get.Execute(&session));
+  EXPECT_TRUE(get.IsLastError(static_cast<DWORD>(MAPI_E_CALL_FAILED), VOK_CODETYPE_MAPI)) << Codes(get);
+  EXPECT_EQ(session.GetStores().GetStoreCount(), 0);
+  platform::ClearMapiFaults();
+  ASSERT_TRUE(get.Execute(&session)) << Codes(get);
+
+  CZIBVOKMapiStore* mailbox = session.GetStores().GetStore(0);
+  platform::SetMapiFault("IMAPISession::OpenMsgStore", 1, MAPI_E_NO_ACCESS);
+  EXPECT_FALSE(open.Execute(mailbox));
+  EXPECT_TRUE(open.HasErrorCode(static_cast<DWORD>(MAPI_E_NO_ACCESS))) << Codes(open);
+  EXPECT_FALSE(mailbox->IsOpen());
+  platform::ClearMapiFaults();
+}
+
+TEST_F(SessionStoresTest, SavingASessionWritesItsProfileButNoStore) {
+  CZIBVOKMapiSession session;
+  LogOn(session);
+  CZAVOKMapiSessionStoresGet get;
+  ASSERT_TRUE(get.Execute(&session)) << Codes(get);
+  CString text;
+  ASSERT_TRUE(VOKWriteBlockText(session, &session, text)) << Codes(session);
+  const std::u16string written(text.GetString());
+  EXPECT_NE(written.find(u"Mailbox"), std::u16string::npos) << "the profile's name";
+  EXPECT_EQ(written.find(u"Mailbox - user001"), std::u16string::npos) << "no store";
+  EXPECT_EQ(written.find(u"MailStore"), std::u16string::npos);
+
+  // A copy of the session shares its logon.
+  CZIBVOKMapiSession copy;
+  ASSERT_TRUE(copy.SetFrom(&session));
+  EXPECT_EQ(copy.GetSessionInterface().GetTyped(), session.GetSessionInterface().GetTyped());
+}
+
+}  // namespace
