@@ -50,7 +50,8 @@ TEST(AssociatedValueNamesTest, EachRecordKindListsItsNamesInOrder) {
     std::unique_ptr<CVOKObjectWithValues> record;
     Names expected;
   } cases[] = {
-      {"processing", std::make_unique<CVOKInfoBlockAssociatedProcessing>(),
+      {"processing",
+       std::make_unique<CVOKInfoBlockAssociatedProcessing>(),
        {u"ProcessingStart", u"ProcessingEnd", u"ProcessingStatus", u"ProcessingReportFile", u"ProcessingRemoved"}},
       {"by key", std::make_unique<CVOKInfoBlockAssociatedKey>(), Join({{u"UniqueKey"}, kBase})},
       {"file object", std::make_unique<CZIBVOKFileObjectAssociated>(), kFileObject},
@@ -61,7 +62,8 @@ TEST(AssociatedValueNamesTest, EachRecordKindListsItsNamesInOrder) {
       {"PST file", std::make_unique<CZIBVOKPSTFileAssociated>(), kFile},
       {"active PST file", std::make_unique<CZIBVOKPSTFileActiveAssociated>(), Join({{u"ConfigID"}, kFile})},
       {"mailbox", std::make_unique<CZIBVOKExchangeMailboxAssociated>(), Join({{u"homeMDBLegacy"}, kDirectory})},
-      {"mail property", std::make_unique<CZIBVOKMapiPropAssociated>(),
+      {"mail property",
+       std::make_unique<CZIBVOKMapiPropAssociated>(),
        {u"PropTag", u"Value", u"CDOPropTag", u"NamedProp", u"NamedPropType", u"PropError"}},
       {"usage day", std::make_unique<CZIBVOKUsageDataDay>(), {u"Date"}},
       {"event-log entry", std::make_unique<CVOKEventLogItem>(), {u"Text", u"Type", u"Time", u"ExtraData"}},

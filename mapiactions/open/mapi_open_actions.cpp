@@ -168,8 +168,7 @@ BOOL CZAVOKMapiObjectOpenInSessionApp::Execute(CVOKObject* object) {
   {
     // The shared session is made once, by one thread, while the others wait.
     std::lock_guard<std::recursive_mutex> fill(VOKReadActionLock());
-    CVOKObject* found =
-        VOKFindByLookup(this, CVOKLookup(CString(u"Application.AppWideObjects.MailSession")), FALSE);
+    CVOKObject* found = VOKFindByLookup(this, CVOKLookup(CString(u"Application.AppWideObjects.MailSession")), FALSE);
     session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, found);
     if (session == nullptr || !session->IsLoggedOn()) {
       ClearErrors();
@@ -258,7 +257,8 @@ BOOL CZAVOKMapiObjectOpenInStore::Execute(CVOKObject* object) {
   if (!store->GetInterface(&storeHolder) || storeHolder.GetTyped() == nullptr) return ErrorFail();
   ULONG type = 0;
   LPUNKNOWN entry = nullptr;
-  const HRESULT result = static_cast<IMsgStore*>(storeHolder.GetTyped())->OpenEntry(size, bytes, nullptr, MAPI_BEST_ACCESS, &type, &entry);
+  const HRESULT result =
+      static_cast<IMsgStore*>(storeHolder.GetTyped())->OpenEntry(size, bytes, nullptr, MAPI_BEST_ACCESS, &type, &entry);
   if (IsFailedMapiResult(result)) {
     if (entry != nullptr) entry->Release();
     return ErrorFailMapiLastError(result, &storeHolder);
@@ -303,8 +303,8 @@ BOOL CZAVOKMapiObjectOpenInContainer::Execute(CVOKObject* object) {
   const GUID interfaceId = holder->GetInterfaceID();
   ULONG type = 0;
   LPUNKNOWN entry = nullptr;
-  const HRESULT result =
-      static_cast<IMAPIContainer*>(containerHolder.GetTyped())->OpenEntry(size, bytes, &interfaceId, MAPI_BEST_ACCESS, &type, &entry);
+  const HRESULT result = static_cast<IMAPIContainer*>(containerHolder.GetTyped())
+                             ->OpenEntry(size, bytes, &interfaceId, MAPI_BEST_ACCESS, &type, &entry);
   if (IsFailedMapiResult(result)) {
     if (entry != nullptr) entry->Release();
     m_resultNotFound.SetValue(result == MAPI_E_NOT_FOUND ? TRUE : FALSE);
@@ -371,8 +371,8 @@ BOOL CZCVOKMapiObjectsAreTheSame::Evaluate(CVOKObject* object, BOOL& result) {
     return ErrorFail();
   }
   ULONG same = 0;
-  const HRESULT answer =
-      static_cast<IMsgStore*>(storeHolder.GetTyped())->CompareEntryIDs(firstSize, firstBytes, secondSize, secondBytes, 0, &same);
+  const HRESULT answer = static_cast<IMsgStore*>(storeHolder.GetTyped())
+                             ->CompareEntryIDs(firstSize, firstBytes, secondSize, secondBytes, 0, &same);
   if (IsFailedMapiResult(answer)) return ErrorFailMapiLastError(answer, &storeHolder);
   result = same == 1 ? TRUE : FALSE;
   return TRUE;

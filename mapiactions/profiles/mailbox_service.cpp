@@ -17,9 +17,9 @@ constexpr char16_t kMailboxProfilesKey[] =
     u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Windows Messaging Subsystem\\Profiles\\";
 constexpr char16_t kMailboxGlobalSection[] = u"13dbb0c8aa05101a9bb000aa002fc45a";
 constexpr BYTE kMailboxPrivateProvider[16] = {0x54, 0x94, 0xA1, 0xC0, 0x29, 0x7F, 0x10, 0x1B,
-                                            0xA5, 0x87, 0x08, 0x00, 0x2B, 0x2A, 0x25, 0x17};
+                                              0xA5, 0x87, 0x08, 0x00, 0x2B, 0x2A, 0x25, 0x17};
 constexpr BYTE kMailboxPublicProvider[16] = {0x78, 0xB2, 0xFA, 0x70, 0xAF, 0xF7, 0x11, 0xCD,
-                                           0x9B, 0xC8, 0x00, 0xAA, 0x00, 0x2F, 0xC4, 0x5A};
+                                             0x9B, 0xC8, 0x00, 0xAA, 0x00, 0x2F, 0xC4, 0x5A};
 
 // The bytes as lower-case hexadecimal text.
 CString MailboxLowerHex(const BYTE* bytes, INT_PTR count) {
@@ -131,12 +131,13 @@ BOOL CZAVOKMapiProfileMsgServiceCreateMailbox::WriteProfileSettings(CZIBVOKMapiP
   CString firstSection;
   {
     CVOKRegistryKey global;
-    if (!global.OpenKey(profileKey.GetKey(), CString(kMailboxGlobalSection), FALSE, nullptr)) return ErrorFailFrom(&global);
+    if (!global.OpenKey(profileKey.GetKey(), CString(kMailboxGlobalSection), FALSE, nullptr))
+      return ErrorFailFrom(&global);
     const mDWORD zero(0);
     if (!global.SetValue(CString(u"00036606"), &zero) || !MailboxWriteTexts(global, {{u"001e6602", &serverName},
-                                                                              {u"001e6603", &userDn},
-                                                                              {u"001e6612", &serverDn},
-                                                                              {u"001e3001", &displayName}})) {
+                                                                                     {u"001e6603", &userDn},
+                                                                                     {u"001e6612", &serverDn},
+                                                                                     {u"001e3001", &displayName}})) {
       return ErrorFailFrom(&global);
     }
     CVOKBinary providers;
@@ -166,9 +167,9 @@ BOOL CZAVOKMapiProfileMsgServiceCreateMailbox::WriteProfileSettings(CZIBVOKMapiP
     if (!section.OpenKey(profileKey.GetKey(), lowered, FALSE, nullptr)) return ErrorFailFrom(&section);
     const BOOL written = provider == kMailboxPrivateProvider
                              ? MailboxWriteTexts(section, {{u"001e3001", &displayName},
-                                                    {u"001e660b", &userDn},
-                                                    {u"001e660c", &serverName},
-                                                    {u"001e6614", &serverDn}})
+                                                           {u"001e660b", &userDn},
+                                                           {u"001e660c", &serverName},
+                                                           {u"001e6614", &serverDn}})
                              : MailboxWriteTexts(section, {{u"001e660c", &serverName}, {u"001e6614", &serverDn}});
     if (!written) return ErrorFailFrom(&section);
   }

@@ -25,6 +25,8 @@
 #include "mapi/stores/mapi_store.h"
 #include "mapiactions/classes.h"
 #include "mapiactions/folders/folder_actions.h"
+#include "mapiactions/messages/prop_actions.h"
+#include "mapiactions/open/mapi_open_actions.h"
 #include "mapiactions/sessions/session_actions.h"
 #include "mapiactions/tables/table_actions.h"
 #include "platform/mapi/mapi.h"
@@ -38,30 +40,6 @@
 #include "testsupport/fake_application.h"
 
 namespace {
-
-// Opens the destination folder by its entry ID in the source session.
-class CTestOpenInSession : public CVOKAction {
-  DECLARE_DYNCREATE(CTestOpenInSession)
-
- public:
-  CTestOpenInSession() : CVOKAction(11000272) {}
-  BOOL Execute(CVOKObject* object) override {
-    auto* pair = DYNAMIC_DOWNCAST(CZIBVOKSourceAndDestination, object);
-    auto* session = pair != nullptr ? DYNAMIC_DOWNCAST(CZIBVOKMapiSession, pair->GetSource()) : nullptr;
-    auto* folder = pair != nullptr ? DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, pair->GetDestination()) : nullptr;
-    if (session == nullptr || folder == nullptr) return ErrorFail();
-    auto* mapi = static_cast<IMAPISession*>(session->GetSessionInterface().GetTyped());
-    CVOKBinary& id = folder->GetEntryID();
-    ULONG type = 0;
-    LPUNKNOWN opened = nullptr;
-    const HRESULT result = mapi->OpenEntry(static_cast<ULONG>(id.GetSize()), reinterpret_cast<LPENTRYID>(id.GetData()),
-                                           nullptr, MAPI_BEST_ACCESS, &type, &opened);
-    if (IsFailedMapiResult(result)) return ErrorFailMapi(result);
-    folder->GetFolderInterface().QueryInterfaceFrom(opened, TRUE);
-    return folder->IsOpen();
-  }
-};
-IMPLEMENT_DYNCREATE(CTestOpenInSession, CVOKAction)
 
 // A registry of the classes the walk reaches by ID and name.
 class CTestRegistry : public IVOKClassRegistry {
@@ -81,10 +59,12 @@ class CTestRegistry : public IVOKClassRegistry {
       {13000005, RUNTIME_CLASS(CZIBVOKMapiMessage)},
       {11000132, RUNTIME_CLASS(CZAVOKMapiFolderOpen)},
       {11000133, RUNTIME_CLASS(CZAVOKMapiFolderMessagesTableOpen)},
-      {11000272, RUNTIME_CLASS(CTestOpenInSession)},
+      {11000272, RUNTIME_CLASS(CZAVOKMapiObjectOpenInSession)},
+      {11000188, RUNTIME_CLASS(CZAVOKMapiObjectOpen)},
       {13000007, RUNTIME_CLASS(CZIBVOKMapiFolder)},
       {13000142, RUNTIME_CLASS(CZIBVOKMapiFolderRoot)},
       {11000112, RUNTIME_CLASS(CZAVOKMapiFolderOpen)},
+      {11000070, RUNTIME_CLASS(CZAVOKMapiObjectPropRead)},
   };
   std::map<std::u16string, const CRuntimeClass*> m_names = {
       {u"ActionMailFolderSubfoldersGet", RUNTIME_CLASS(CZAVOKMapiFolderSubfoldersGet)},
@@ -447,6 +427,24 @@ TEST_F(FolderWalkTest, AFoldersPlaceIsCopiedIntoAStoreReusingTheFoldersThatAreTh
   CZAVOKMapiFolderStructureCopy none;
   EXPECT_FALSE(none.RunWithSourceAndDestination(store, &nothing));
   EXPECT_TRUE(none.HasErrorCode(16000115));
+}
+
+TEST_F(FolderWalkTest, ANamedValueLeavesAClosedFolderClosedAndAnOpenOneOpen) {
+  MakeArchive({});
+  LogOn();
+  CZIBVOKMapiFolder* inbox = Sub(m_root_folder.get(), u"Inbox");
+  ASSERT_NE(inbox, nullptr);
+  ASSERT_FALSE(inbox->IsOpen());
+  CVOKBinary parent;
+  ASSERT_TRUE(inbox->ReadNamedValue(CString(u"MAPI=E090102"), &parent));
+  EXPECT_FALSE(parent.IsEmpty()) << "read through the folder, opened for it";
+  EXPECT_FALSE(inbox->IsOpen());
+
+  CZAVOKMapiFolderOpen open;
+  ASSERT_TRUE(open.Execute(inbox));
+  CVOKPtrAutoDeleteObject count;
+  ASSERT_TRUE(inbox->GetComputedValue(CString(u"MAPI=36020003"), count));
+  EXPECT_TRUE(inbox->IsOpen());
 }
 
 }  // namespace

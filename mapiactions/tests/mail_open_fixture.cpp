@@ -71,9 +71,9 @@ void MailOpenFixture::SetUp() {
   m_inboxId.assign(reinterpret_cast<const char*>(inboxId), size);
   Held<IMAPIFolder> inbox;
   ULONG type = 0;
-  ASSERT_EQ(store->OpenEntry(size, inboxId, &IID_IMAPIFolder, MAPI_BEST_ACCESS, &type,
-                             reinterpret_cast<LPUNKNOWN*>(&inbox)),
-            S_OK);
+  ASSERT_EQ(
+      store->OpenEntry(size, inboxId, &IID_IMAPIFolder, MAPI_BEST_ACCESS, &type, reinterpret_cast<LPUNKNOWN*>(&inbox)),
+      S_OK);
   MAPIFreeBuffer(inboxId);
   Held<IMAPITable> table;
   ASSERT_EQ(inbox->GetContentsTable(0, &table), S_OK);
