@@ -19,7 +19,6 @@
 #include "mapi/runtime/mapi_library.h"
 #include "mapi/services/mapi_service_file.h"
 #include "mapi/stores/mapi_store.h"
-#include "mapi/tables/mapi_list_processes.h"
 #include "mapi/tables/mapi_table.h"
 #include "mapi/values/mapi_prop_value.h"
 
@@ -94,7 +93,6 @@ constinit const CRuntimeClass* const kMapiClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiTableRowFind),
     RUNTIME_CLASS(CZAVOKMapiTableGetAllValuesOfProp),
     RUNTIME_CLASS(CZPVOKMapiFolderMessages),
-    RUNTIME_CLASS(CZAVOKMapiMessageAttachmentsGet),
 };
 
 }  // namespace

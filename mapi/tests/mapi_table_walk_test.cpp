@@ -13,7 +13,6 @@
 #include "infoblock/rules/action_thread.h"
 #include "mapi/classes.h"
 #include "mapi/messages/mapi_message.h"
-#include "mapi/tables/mapi_list_processes.h"
 #include "mapi/objects/mapi_object.h"
 #include "mapi/runtime/mapi_library.h"
 #include "platform/mapi/mapi.h"
@@ -200,26 +199,6 @@ TEST_F(MapiTableWalkTest, AFailedRowQueryEndsTheWalkWithItsError) {
   EXPECT_FALSE(walk.RunProcess(&m_table));
   EXPECT_GT(walk.GetErrorCount(), 0);
   EXPECT_EQ(walk.seen.size(), 100u);
-}
-
-TEST(MapiListProcessTest, AttachmentsGoIntoTheMessagesListAndAnythingElseIsRefused) {
-  InitMapiLibrary();
-  CZIBVOKMapiMessage message;
-  CZAVOKMapiMessageAttachmentsGet gather;
-  gather.SetActionObject(&message);
-  CZIBVOKMapiAttachment attachment;
-  ASSERT_TRUE(gather.RunItem(&attachment));
-  ASSERT_TRUE(gather.RunItem(&attachment));
-  EXPECT_NE(message.GetAttachments().GetAttachmentAt(0), nullptr);
-  EXPECT_NE(message.GetAttachments().GetAttachmentAt(1), nullptr);
-
-  EXPECT_FALSE(gather.RunItem(nullptr));
-  EXPECT_TRUE(HasCode(gather, 16000115));
-  CZIBVOKMapiObject notAMessage;
-  CZAVOKMapiMessageAttachmentsGet wrong;
-  wrong.SetActionObject(&notAMessage);
-  EXPECT_FALSE(wrong.RunItem(&attachment));
-  EXPECT_TRUE(HasCode(wrong, 16000115));
 }
 
 }  // namespace
