@@ -10,6 +10,7 @@
 #include "platform/loader/pe_image.h"
 #include "platform/scm/winsvc.h"
 #include "platform/win32/errors.h"
+#include "platform/win32/folders.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/utf8.h"
 #include "platform/winreg/winreg.h"
@@ -37,6 +38,28 @@ BOOL SetKeyTexts(const char16_t* path, std::initializer_list<std::pair<const cha
   return status == ERROR_SUCCESS ? TRUE : Fail("registry value", static_cast<DWORD>(status));
 }
 
+// The system folder, where the mail library keeps its service information
+// file, with the mail library's file of the client's version (the library
+// itself is built in; its file answers the version the start-up logs).
+BOOL WriteMailLibrary(DWORD majorVersion) {
+  std::error_code error;
+  std::filesystem::create_directories(platform::MachineRoot() + "/drive_c", error);
+  char16_t system[260];
+  const UINT length = GetSystemDirectoryW(system, 260);
+  std::string linuxPath;
+  if (length == 0 || !platform::MapPath(std::u16string(system, length), linuxPath)) {
+    return Fail("system folder path", GetLastError());
+  }
+  std::filesystem::create_directories(linuxPath, error);
+  if (error) return Fail("system folder", static_cast<DWORD>(error.value()));
+  const std::vector<std::uint8_t> image = platform::pe_image::Image(majorVersion << 16, (6568u << 16) | 6568u);
+  std::string name;
+  platform::EncodeUtf8(kVOKMailClientLibrary, name, false);
+  std::ofstream file(linuxPath + "/" + name, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  return file.flush() ? TRUE : Fail("mail library file", ERROR_GEN_FAILURE);
+}
+
 BOOL WriteMailClient(DWORD majorVersion) {
   const std::u16string windowsPath = std::u16string(kVOKMailClientFolder) + kVOKMailClientFile;
   std::string linuxPath;
@@ -50,8 +73,12 @@ BOOL WriteMailClient(DWORD majorVersion) {
   std::ofstream file(linuxPath, std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
   if (!file.flush()) return Fail("mail client file", ERROR_GEN_FAILURE);
-  return SetKeyTexts(kVOKMailClientAppPathKey,
-                     {{u"", CString(windowsPath.c_str())}, {u"Path", CString(kVOKMailClientFolder)}});
+  if (!SetKeyTexts(kVOKMailClientAppPathKey,
+                   {{u"", CString(windowsPath.c_str())}, {u"Path", CString(kVOKMailClientFolder)}})) {
+    return FALSE;
+  }
+  // The mail client names the mail library it brings.
+  return SetKeyTexts(kVOKMailClientKey, {{u"DllPathEx", CString(kVOKMailClientLibrary)}});
 }
 
 BOOL CreateServiceRecord(const VOKMachineLayout& layout) {
@@ -73,6 +100,7 @@ BOOL CreateServiceRecord(const VOKMachineLayout& layout) {
 
 BOOL VOKLayOutMachineRoot(const VOKMachineLayout& layout) {
   if (!SetKeyTexts(kVOKProductKey, {})) return FALSE;
+  if (!WriteMailLibrary(layout.mailClientMajorVersion)) return FALSE;
   if (!WriteMailClient(layout.mailClientMajorVersion)) return FALSE;
   return CreateServiceRecord(layout);
 }

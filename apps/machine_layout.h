@@ -1,8 +1,8 @@
 // The default layout of a machine root that does not exist yet, made by the
 // service program before it starts, as a daemon initialises its state folder:
 // the machine database with the product's key, an installed mail client (its
-// application-path entry and its program file with a version) and the
-// service's own record for the manager side.
+// application-path entry, its program file with a version and the key that
+// names its mail library) and the service's own record for the manager side.
 #pragma once
 
 #include <string>
@@ -26,6 +26,10 @@ constexpr const char16_t* kVOKMailClientFolder = u"C:\\Program Files\\Microsoft 
 constexpr const char16_t* kVOKMailClientFile = u"Outlook.exe";
 constexpr const char16_t* kVOKMailClientAppPathKey =
     u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Outlook.exe";
+// The mail client's key below HKEY_LOCAL_MACHINE, whose "DllPathEx" names
+// the mail library it brings.
+constexpr const char16_t* kVOKMailClientKey = u"SOFTWARE\\Clients\\Mail\\Microsoft Outlook";
+constexpr const char16_t* kVOKMailClientLibrary = u"MSMAPI32.DLL";
 
 // Lays out the machine root (platform::MachineRoot()) when its folder does
 // not exist; TRUE when it existed or was laid out, FALSE (with a message on

@@ -9,6 +9,8 @@
 #include "directory/classes.h"
 #include "engine/classes.h"
 #include "infoblock/classes.h"
+#include "mapi/classes.h"
+#include "mapiactions/classes.h"
 #include "platform/adsi/adsi.h"
 #include "platform/mapi/mapi.h"
 #include "platform/win32/folders.h"
@@ -20,8 +22,8 @@
 namespace {
 
 constexpr VOKClassRecordList kLibraries[] = {
-    &InfoBlockClassRecords, &ConfigClassRecords,  &SystemClassRecords,
-    &EngineClassRecords,    &ServiceClassRecords, &DirectoryClassRecords,
+    &InfoBlockClassRecords, &ConfigClassRecords,    &SystemClassRecords, &EngineClassRecords,
+    &ServiceClassRecords,   &DirectoryClassRecords, &MapiClassRecords,   &MapiActionsClassRecords,
 };
 
 std::string ProgramPath() {
@@ -34,11 +36,17 @@ std::string ProgramPath() {
 
 }  // namespace
 
-int VOKRunServiceProgram(CVOKService& service, const CString& displayName) {
+std::span<const VOKClassRecordList> VOKProgramClassLibraries() { return kLibraries; }
+
+void VOKStartProgramLibraries() {
   RegisterAllClasses(kLibraries);
-  InitDirectoryLibrary();
+  InitMapiActionsLibrary();
   platform::RegisterMapiModule();
   platform::RegisterAdsiModule();
+}
+
+int VOKRunServiceProgram(CVOKService& service, const CString& displayName) {
+  VOKStartProgramLibraries();
 
   // Without "Service.dat" the service host ends the program without a trace;
   // the machine root is laid out only for a service that will run.

@@ -3,7 +3,17 @@
 // service object.
 #pragma once
 
+#include <span>
+
+#include "registry/binding.h"
 #include "service/service_host.h"
+
+// The libraries whose classes the programs register, in registration order.
+std::span<const VOKClassRecordList> VOKProgramClassLibraries();
+// The start of the libraries a program runs on: the class registry bound to
+// their classes, their seams filled, and the built-in mail and directory
+// libraries registered with the loader.
+void VOKStartProgramLibraries();
 
 // Runs the program around the service object (constructed statically by the
 // program) and answers its exit code. The display name goes into the

@@ -3,9 +3,10 @@
 #include <iterator>
 
 #include "mapi/classes.h"
-#include "mapiactions/messages/body_action_declarations.h"
+#include "mapiactions/notifications/notification_actions.h"
 #include "mapiactions/open/mapi_open_actions.h"
 #include "mapiactions/profiles/mailbox_service.h"
+#include "mapiactions/messages/body_action_declarations.h"
 #include "mapiactions/messages/message_property_actions.h"
 #include "mapiactions/messages/prop_actions.h"
 #include "mapiactions/messages/save_subfolder.h"
@@ -17,6 +18,7 @@
 #include "mapiactions/sessions/outlook_version.h"
 #include "mapiactions/sessions/session_actions.h"
 #include "mapiactions/sessions/session_stores.h"
+#include "mapiactions/stores/special_folders.h"
 #include "mapiactions/stores/store_actions.h"
 #include "mapiactions/tables/table_actions.h"
 
@@ -49,6 +51,8 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZCVOKMapiObjectIsValid),
     RUNTIME_CLASS(CZCVOKMapiObjectsAreTheSame),
     RUNTIME_CLASS(CZCVOKMapiObjectStoreSupportsUnicode),
+    RUNTIME_CLASS(CZAVOKMapiNotificationCreate),
+    RUNTIME_CLASS(CZAVOKMapiNotificationRelease),
     RUNTIME_CLASS(CZAVOKMapiSessionStoresTableOpen),
     RUNTIME_CLASS(CZAVOKMapiSessionStoresGet),
     RUNTIME_CLASS(CZAVOKMapiStoreOpen),
@@ -59,6 +63,27 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiSessionLogonMailbox),
     RUNTIME_CLASS(CZAVOKMapiSessionLogonMailboxCurrentUser),
     RUNTIME_CLASS(CZAVOKMapiSessionLogonMailboxAdditional),
+    RUNTIME_CLASS(CZAVOKMapiStoreFolderRootOpen),
+    RUNTIME_CLASS(CZAVOKMapiStoreFolderDeletedItemsOpen),
+    RUNTIME_CLASS(CZAVOKMapiStoreFolderSentItemsOpen),
+    RUNTIME_CLASS(CZAVOKMapiStoreFolderOutboxOpen),
+    RUNTIME_CLASS(CZAVOKMapiStoreFolderInboxOpen),
+    RUNTIME_CLASS(CZAVOKMapiStoreFolderDraftsOpen),
+    RUNTIME_CLASS(CZAVOKMapiStoreFolderAllPublicFoldersOpen),
+    RUNTIME_CLASS(CZAVOKMapiFolderTypeGet),
+    RUNTIME_CLASS(CZCVOKMapiFolderIsInbox),
+    RUNTIME_CLASS(CZCVOKMapiFolderIsOutbox),
+    RUNTIME_CLASS(CZCVOKMapiFolderIsSentItems),
+    RUNTIME_CLASS(CZCVOKMapiFolderIsDeletedItems),
+    RUNTIME_CLASS(CZCVOKMapiFolderIsDrafts),
+    RUNTIME_CLASS(CZCVOKMapiObjectIsChildOfFolder),
+    RUNTIME_CLASS(CZCVOKMapiObjectIsChildOfFolderSentItems),
+    RUNTIME_CLASS(CZCVOKMapiObjectIsChildOfFolderDeletedItems),
+    RUNTIME_CLASS(CZCVOKMapiObjectIsChildOfFolderDrafts),
+    RUNTIME_CLASS(CZEVOKMapiFolderIsOutbox),
+    RUNTIME_CLASS(CZEVOKMapiObjectIsChildOfFolderSentItems),
+    RUNTIME_CLASS(CZEVOKMapiObjectIsChildOfFolderDeletedItems),
+    RUNTIME_CLASS(CZEVOKMapiObjectIsChildOfFolderDrafts),
     RUNTIME_CLASS(CZAVOKMapiPropInitialize),
     RUNTIME_CLASS(CZAVOKMapiObjectPropRead),
     RUNTIME_CLASS(CZAVOKMapiObjectPropWrite),

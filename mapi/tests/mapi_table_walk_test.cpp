@@ -12,7 +12,6 @@
 #include "infoblock/errors/error_record.h"
 #include "infoblock/rules/action_thread.h"
 #include "mapi/classes.h"
-#include "mapi/messages/mapi_message.h"
 #include "mapi/objects/mapi_object.h"
 #include "mapi/runtime/mapi_library.h"
 #include "platform/mapi/mapi.h"

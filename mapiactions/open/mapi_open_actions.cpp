@@ -18,24 +18,24 @@
 
 namespace {
 
-constexpr DWORD kErrorMissing = 16000128;
-constexpr ULONG kStoreUnicodeOk = 0x00040000;
+constexpr DWORD kOpenErrorMissing = 16000128;
+constexpr ULONG kStoreSupportsWideText = 0x00040000;
 
 // The class the registry knows under the ID, as the kind test wants it.
-BOOL IsOfRegisteredClass(const CVOKObject* object, DWORD classId) {
+BOOL IsOfOpenKind(const CVOKObject* object, DWORD classId) {
   const CRuntimeClass* runtimeClass = ClassRegistryGetClass(classId);
   return object != nullptr && runtimeClass != nullptr && object->IsKindOf(runtimeClass) ? TRUE : FALSE;
 }
 
 // The nearest store above the block; null when there is none.
-CVOKInfoBlock* StoreAbove(const CVOKInfoBlock* block) {
+CVOKInfoBlock* NearestStoreBlock(const CVOKInfoBlock* block) {
   const CRuntimeClass* storeClass = ClassRegistryGetClass(vok_mail_class::kStore);
   return storeClass != nullptr && block != nullptr ? block->FindAncestorOfClass(storeClass) : nullptr;
 }
 
 // The entry ID as the library takes it; FALSE for an empty one or one too
 // long to pass.
-BOOL EntryIdArgs(CVOKBinary& entryId, ULONG& size, LPENTRYID& bytes) {
+BOOL EntryIdCallArgs(CVOKBinary& entryId, ULONG& size, LPENTRYID& bytes) {
   const INT_PTR length = entryId.GetSize();
   if (length <= 0 || static_cast<unsigned long long>(length) > 0xFFFFFFFFull) return FALSE;
   size = static_cast<ULONG>(length);
@@ -45,8 +45,8 @@ BOOL EntryIdArgs(CVOKBinary& entryId, ULONG& size, LPENTRYID& bytes) {
 
 // Runs the action of the class as a temporary sub-action; the action ran
 // (or null when the class is not registered) is handed back.
-BOOL RunRegistered(CVOKInfoBlock& caller, DWORD actionId, CVOKObject* input, CVOKInfoBlock* destination,
-                   CVOKObject** ran) {
+BOOL RunOpenSubAction(CVOKInfoBlock& caller, DWORD actionId, CVOKObject* input, CVOKInfoBlock* destination,
+                      CVOKObject** ran) {
   if (ran != nullptr) *ran = nullptr;
   const CRuntimeClass* actionClass = ClassRegistryGetClass(actionId);
   if (actionClass == nullptr) return caller.ErrorFail();
@@ -54,7 +54,7 @@ BOOL RunRegistered(CVOKInfoBlock& caller, DWORD actionId, CVOKObject* input, CVO
 }
 
 // The "ResultNotFound" of an action that ran; FALSE when it has none.
-BOOL ResultNotFoundOf(CVOKObject* action) {
+BOOL SubActionNotFound(CVOKObject* action) {
   auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, action);
   if (block == nullptr) return FALSE;
   mBOOL value;
@@ -64,10 +64,10 @@ BOOL ResultNotFoundOf(CVOKObject* action) {
 // Stores what the library opened into the object's holder; the reference
 // handed in is consumed. FALSE with 16000128 when the holder stays empty
 // (an entry of another kind than the object's).
-BOOL StoreOpened(CVOKAction& action, CVOKPtrIUnknown& holder, IUnknown* opened) {
-  if (opened == nullptr) return action.ErrorFailCode(kErrorMissing, VOK_CODETYPE_FRAMEWORK);
+BOOL KeepOpenedEntry(CVOKAction& action, CVOKPtrIUnknown& holder, IUnknown* opened) {
+  if (opened == nullptr) return action.ErrorFailCode(kOpenErrorMissing, VOK_CODETYPE_FRAMEWORK);
   holder.QueryInterfaceFrom(opened, TRUE);
-  if (holder.GetPtr() == nullptr) return action.ErrorFailCode(kErrorMissing, VOK_CODETYPE_FRAMEWORK);
+  if (holder.GetPtr() == nullptr) return action.ErrorFailCode(kOpenErrorMissing, VOK_CODETYPE_FRAMEWORK);
   return TRUE;
 }
 
@@ -88,24 +88,24 @@ BOOL CZAVOKMapiObjectOpen::Execute(CVOKObject* object) {
   DWORD actionId = 0;
   bool absenceIsAnswer = false;
   bool copyNotFound = true;
-  if (IsOfRegisteredClass(object, kMessage)) {
+  if (IsOfOpenKind(object, kMessage)) {
     actionId = CZAVOKMapiMessageOpen::kClassID;
-  } else if (IsOfRegisteredClass(object, kFolder)) {
+  } else if (IsOfOpenKind(object, kFolder)) {
     actionId = kFolderOpen;
     absenceIsAnswer = true;
-  } else if (IsOfRegisteredClass(object, kAttachment)) {
+  } else if (IsOfOpenKind(object, kAttachment)) {
     actionId = kAttachmentOpen;
-  } else if (IsOfRegisteredClass(object, kStore)) {
+  } else if (IsOfOpenKind(object, kStore)) {
     actionId = kStoreOpen;
-  } else if (IsOfRegisteredClass(object, kMailUser)) {
+  } else if (IsOfOpenKind(object, kMailUser)) {
     actionId = kMailUserOpen;
     copyNotFound = false;
   } else {
     return ErrorFail();
   }
   CVOKObject* ran = nullptr;
-  if (RunRegistered(*this, actionId, object, nullptr, &ran)) return TRUE;
-  if (copyNotFound && ran != nullptr) m_resultNotFound.SetValue(ResultNotFoundOf(ran));
+  if (RunOpenSubAction(*this, actionId, object, nullptr, &ran)) return TRUE;
+  if (copyNotFound && ran != nullptr) m_resultNotFound.SetValue(SubActionNotFound(ran));
   if (absenceIsAnswer) {
     // A folder that cannot be opened is an answer: the caller reads
     // "ResultNotFound".
@@ -137,7 +137,7 @@ BOOL CZAVOKMapiObjectOpenInSession::Execute(CVOKObject* object) {
   if (!target->ReadNamedValue(CString(u"EntryID"), &entryId)) return ErrorFailFrom(target);
   ULONG size = 0;
   LPENTRYID bytes = nullptr;
-  if (!EntryIdArgs(entryId, size, bytes)) return ErrorFail();
+  if (!EntryIdCallArgs(entryId, size, bytes)) return ErrorFail();
   CVOKMapiPtrIUnknown* holder = target->GetMapiInterface();
   if (holder == nullptr) return ErrorFail();
   ULONG type = 0;
@@ -148,7 +148,7 @@ BOOL CZAVOKMapiObjectOpenInSession::Execute(CVOKObject* object) {
     m_resultNotFound.SetValue(result == MAPI_E_NOT_FOUND ? TRUE : FALSE);
     return ErrorFailMapiLastError(result, &session->GetSessionInterface());
   }
-  return StoreOpened(*this, *holder, entry);
+  return KeepOpenedEntry(*this, *holder, entry);
 }
 
 // --- Through the application's session -----------------------------------------------------------
@@ -200,7 +200,7 @@ BOOL CZAVOKMapiObjectOpenInStore::Execute(CVOKObject* object) {
   auto* target = DYNAMIC_DOWNCAST(CZIBVOKMapiObject, object);
   if (target == nullptr) return ErrorFail();
   if (target->IsInterfaceOpen()) return TRUE;
-  CVOKInfoBlock* store = StoreAbove(target);
+  CVOKInfoBlock* store = NearestStoreBlock(target);
   if (store == nullptr) return ErrorFail();
   if (!store->IsInterfaceOpen()) {
     const CRuntimeClass* openClass = ClassRegistryGetClass(vok_mail_class::kStoreOpen);
@@ -228,7 +228,7 @@ BOOL CZAVOKMapiObjectOpenInStore::Execute(CVOKObject* object) {
     CZIBVOKMapiProp property;
     property.CopyFrom(&m_entryIdProperty, TRUE, TRUE);
     CVOKObject* ran = nullptr;
-    if (!RunRegistered(*this, vok_mail_class::kObjectPropRead, store, &property, &ran)) return ErrorPropagate();
+    if (!RunOpenSubAction(*this, vok_mail_class::kObjectPropRead, store, &property, &ran)) return ErrorPropagate();
     mBOOL missing;
     auto* read = DYNAMIC_DOWNCAST(CVOKInfoBlock, ran);
     if (read != nullptr && read->ReadNamedValue(CString(u"ResultPropertyDoesNotExist"), &missing) &&
@@ -238,13 +238,13 @@ BOOL CZAVOKMapiObjectOpenInStore::Execute(CVOKObject* object) {
     }
     const CVOKObject* value = property.GetValueHolder().GetPtr();
     if (value == nullptr) return ErrorFail();
-    if (!entryId.SetFrom(value)) return ErrorFailCode(kErrorMissing, VOK_CODETYPE_FRAMEWORK);
+    if (!entryId.SetFrom(value)) return ErrorFailCode(kOpenErrorMissing, VOK_CODETYPE_FRAMEWORK);
     target->SetDataItemValue(CString(u"UniqueKey"), &entryId);
     m_entryIdProperty.CopyFrom(&property, TRUE, TRUE);
   }
   ULONG size = 0;
   LPENTRYID bytes = nullptr;
-  if (!EntryIdArgs(entryId, size, bytes)) {
+  if (!EntryIdCallArgs(entryId, size, bytes)) {
     mHRESULT propError;
     m_entryIdProperty.ReadNamedValue(CString(u"PropError"), &propError);
     if (propError.GetValue() != 0) {
@@ -263,7 +263,7 @@ BOOL CZAVOKMapiObjectOpenInStore::Execute(CVOKObject* object) {
     if (entry != nullptr) entry->Release();
     return ErrorFailMapiLastError(result, &storeHolder);
   }
-  return StoreOpened(*this, *holder, entry);
+  return KeepOpenedEntry(*this, *holder, entry);
 }
 
 // --- Inside the container -----------------------------------------------------------------------
@@ -299,7 +299,7 @@ BOOL CZAVOKMapiObjectOpenInContainer::Execute(CVOKObject* object) {
   ULONG size = 0;
   LPENTRYID bytes = nullptr;
   CVOKMapiPtrIUnknown* holder = target->GetMapiInterface();
-  if (!EntryIdArgs(entryId, size, bytes) || holder == nullptr) return ErrorFail();
+  if (!EntryIdCallArgs(entryId, size, bytes) || holder == nullptr) return ErrorFail();
   const GUID interfaceId = holder->GetInterfaceID();
   ULONG type = 0;
   LPUNKNOWN entry = nullptr;
@@ -310,7 +310,7 @@ BOOL CZAVOKMapiObjectOpenInContainer::Execute(CVOKObject* object) {
     m_resultNotFound.SetValue(result == MAPI_E_NOT_FOUND ? TRUE : FALSE);
     return ErrorFailMapiLastError(result, &containerHolder);
   }
-  return StoreOpened(*this, *holder, entry);
+  return KeepOpenedEntry(*this, *holder, entry);
 }
 
 IMPLEMENT_DYNCREATE(CZAVOKMapiMessageOpen, CZAVOKMapiObjectOpenInContainer)
@@ -359,11 +359,11 @@ BOOL CZCVOKMapiObjectsAreTheSame::Evaluate(CVOKObject* object, BOOL& result) {
   ULONG secondSize = 0;
   LPENTRYID firstBytes = nullptr;
   LPENTRYID secondBytes = nullptr;
-  if (first == nullptr || second == nullptr || !EntryIdArgs(*first, firstSize, firstBytes) ||
-      !EntryIdArgs(*second, secondSize, secondBytes)) {
+  if (first == nullptr || second == nullptr || !EntryIdCallArgs(*first, firstSize, firstBytes) ||
+      !EntryIdCallArgs(*second, secondSize, secondBytes)) {
     return ErrorFail();
   }
-  CVOKInfoBlock* store = StoreAbove(source);
+  CVOKInfoBlock* store = NearestStoreBlock(source);
   if (store == nullptr) return ErrorFail();
   CVOKMapiPtrIMsgStore storeHolder;
   if (!store->GetInterface(&storeHolder) || storeHolder.GetTyped() == nullptr) {
@@ -390,6 +390,6 @@ BOOL CZCVOKMapiObjectStoreSupportsUnicode::Evaluate(CVOKObject* object, BOOL& re
   if (target == nullptr) return ErrorFail();
   mLONG mask;
   if (!target->ReadNamedValue(MapiValueName(0x340D0003), &mask)) return ErrorFailFrom(target);
-  result = (static_cast<ULONG>(mask.GetValue()) & kStoreUnicodeOk) != 0 ? TRUE : FALSE;
+  result = (static_cast<ULONG>(mask.GetValue()) & kStoreSupportsWideText) != 0 ? TRUE : FALSE;
   return TRUE;
 }

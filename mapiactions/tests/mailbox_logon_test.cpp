@@ -133,7 +133,7 @@ TEST_F(MailboxLogonTest, TheTemporaryProfileIsDeletedWhenTheServiceOrTheLogonFai
   platform::SetMapiFault("MAPILogonEx", 1, MAPI_E_LOGON_FAILED);
   CZAVOKMapiSessionLogonMailbox failing;
   EXPECT_FALSE(failing.RunWithSourceAndDestination(&user, &other));
-  EXPECT_GT(failing.GetErrorCount(), 0);
+  EXPECT_TRUE(mapi_store_test::HasMapiError(failing, MAPI_E_LOGON_FAILED)) << Codes(failing);
   platform::ClearMapiFaults();
   EXPECT_FALSE(other.IsLoggedOn());
   EXPECT_EQ(ProfileCount(), 0u);
@@ -265,7 +265,7 @@ TEST_F(MailboxLogonTest, AnArchiveOpensOnlyWithItsPassword) {
         << CString(entry.password).ToUtf8();
     EXPECT_EQ(session.IsLoggedOn() != FALSE, entry.opens);
     if (!entry.opens) {
-      EXPECT_TRUE(logon.HasErrorCode(static_cast<DWORD>(MAPI_E_LOGON_FAILED))) << Codes(logon);
+      EXPECT_TRUE(mapi_store_test::HasMapiError(logon, MAPI_E_LOGON_FAILED)) << Codes(logon);
     }
     EXPECT_EQ(ProfileCount(), 0u) << "the temporary profile and its secret are gone";
   }

@@ -54,6 +54,18 @@ inline std::string Codes(const CVOKErrors& errors) {
   return out + text.GetCString().ToUtf8();
 }
 
+// TRUE when the errors hold the library's code, as it stands or as the
+// framework code the library's message table turns it into.
+inline bool HasMapiError(const CVOKErrors& errors, HRESULT code) {
+  if (errors.HasErrorCode(static_cast<DWORD>(code))) return true;
+  for (int i = 0; i < CVOKFileDllStubMAPI::kMappedCodeCount; ++i) {
+    if (CVOKFileDllStubMAPI::kMappedCodes[i] == static_cast<DWORD>(code)) {
+      return errors.HasErrorCode(VOK_ERROR_MAPI_FIRST_MAPPED + static_cast<DWORD>(i)) != FALSE;
+    }
+  }
+  return false;
+}
+
 // Runs the fixture generator into the machine root; TRUE when it ran to its
 // end.
 inline bool MakeMaildirs(const std::string& root) {

@@ -196,7 +196,7 @@ TEST_F(SessionStoresTest, WrongInputsAndLibraryFailuresAreReported) {
   CZAVOKMapiSessionStoresGet get;
   platform::SetMapiFault("IMAPISession::GetMsgStoresTable", 1, MAPI_E_CALL_FAILED);
   EXPECT_FALSE(get.Execute(&session));
-  EXPECT_TRUE(get.IsLastError(static_cast<DWORD>(MAPI_E_CALL_FAILED), VOK_CODETYPE_MAPI)) << Codes(get);
+  EXPECT_TRUE(mapi_store_test::HasMapiError(get, MAPI_E_CALL_FAILED)) << Codes(get);
   EXPECT_EQ(session.GetStores().GetStoreCount(), 0);
   platform::ClearMapiFaults();
   ASSERT_TRUE(get.Execute(&session)) << Codes(get);
@@ -204,7 +204,7 @@ TEST_F(SessionStoresTest, WrongInputsAndLibraryFailuresAreReported) {
   CZIBVOKMapiStore* mailbox = session.GetStores().GetStore(0);
   platform::SetMapiFault("IMAPISession::OpenMsgStore", 1, MAPI_E_NO_ACCESS);
   EXPECT_FALSE(open.Execute(mailbox));
-  EXPECT_TRUE(open.HasErrorCode(static_cast<DWORD>(MAPI_E_NO_ACCESS))) << Codes(open);
+  EXPECT_TRUE(mapi_store_test::HasMapiError(open, MAPI_E_NO_ACCESS)) << Codes(open);
   EXPECT_FALSE(mailbox->IsOpen());
   platform::ClearMapiFaults();
 }

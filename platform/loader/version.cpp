@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/win32/errors.h"
+#include "platform/win32/folders.h"
 #include "platform/win32/paths.h"
 
 namespace {
@@ -135,7 +136,14 @@ bool FindBlock(const std::uint8_t* image, std::size_t size, std::vector<std::uin
 // The whole file of the Windows path; false with the last error set.
 bool ReadWholeFile(LPCWSTR fileName, std::vector<std::uint8_t>& bytes) {
   std::string path;
-  if (fileName == nullptr || !platform::MapPath(fileName, path)) {
+  std::u16string name(fileName != nullptr ? fileName : u"");
+  // A bare file name is looked for in the system folder, as libraries are.
+  if (!name.empty() && name.find_first_of(u"\\/:") == std::u16string::npos) {
+    char16_t system[260];
+    const UINT length = GetSystemDirectoryW(system, 260);
+    if (length > 0) name = std::u16string(system, length) + u"\\" + name;
+  }
+  if (fileName == nullptr || !platform::MapPath(name, path)) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }

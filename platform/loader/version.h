@@ -2,10 +2,11 @@
 // an RT_VERSION resource) and its fixed file information.
 //
 // GetFileVersionInfoSizeW and GetFileVersionInfoW read the file through the
-// path map; the block is the first RT_VERSION resource of the image (first
-// name, first language). VerQueryValueW answers the root block "\" only:
-// the fixed file information inside the block. Errors: a file that is not
-// there, ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND; a file that is no PE
+// path map (a bare file name is looked for in the system folder); the block
+// is the first RT_VERSION resource of the image (first name, first
+// language). VerQueryValueW answers the root block "\" only: the fixed file
+// information inside the block. Errors: a file that is not there,
+// ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND; a file that is no PE
 // image (a shared object of this system included), ERROR_RESOURCE_DATA_NOT_FOUND;
 // an image without a version resource or with a damaged one,
 // ERROR_RESOURCE_TYPE_NOT_FOUND; a buffer smaller than the block,

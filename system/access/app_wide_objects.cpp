@@ -1,9 +1,11 @@
 #include "system/access/app_wide_objects.h"
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/seams.h"
+#include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_value.h"
 #include "system/access/dll_stub.h"
 
@@ -55,6 +57,9 @@ CVOKInfoBlock* CZIBVOKAppWideObjects::FindSubBlockOfClass(const CRuntimeClass* r
     ErrorFail();
     return nullptr;
   }
+  // Threads that ask at once for an object not made yet share the one that
+  // the first of them makes.
+  std::lock_guard<std::recursive_mutex> fill(VOKReadActionLock());
   if (CVOKInfoBlock* found = CVOKInfoBlock::FindSubBlockOfClass(runtimeClass, TRUE, FALSE)) return found;
   CVOKInfoBlock* created = CreateSubBlock(runtimeClass, 0, CString(), -1);
   if (created == nullptr) ErrorFail();

@@ -25,7 +25,8 @@ class CZIBVOKAppWideObjects : public CVOKInfoBlock {
 
   // The first object of exactly the class; when there is
   // none, a new one of that class made as an unnamed object at the end
-  // (derived classes do not count).
+  // (derived classes do not count). Made under the lock that fills shared
+  // objects (VOKReadActionLock), so it is made once.
   // Null (with 16000115) for a null class or one that cannot be created.
   CVOKInfoBlock* FindSubBlockOfClass(const CRuntimeClass* runtimeClass);
   using CVOKInfoBlock::FindSubBlockOfClass;

@@ -91,3 +91,20 @@ TEST_F(VersionTest, FilesWithoutAReadableVersion) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VersionSearchTest, ABareFileNameIsLookedForInTheSystemFolder) {
+  platform::ScopedMachineRoot root;
+  const std::string system = root.Path() + "/drive_c/Windows/system32";
+  std::filesystem::create_directories(system);
+  const std::vector<std::uint8_t> image = platform::pe_image::Image(0x000B0000, 0x19A819A8);
+  std::ofstream(system + "/MSMAPI32.DLL", std::ios::binary)
+      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  DWORD handle = 0;
+  EXPECT_GT(GetFileVersionInfoSizeW(u"msmapi32.dll", &handle), 0u) << "found ignoring case";
+  EXPECT_EQ(GetFileVersionInfoSizeW(u"MISSING.DLL", &handle), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+}  // namespace
