@@ -157,7 +157,10 @@ BOOL CZAVOKMapiMessageAttachmentsGet::IsItemSkipped(CVOKInfoBlock* item, BOOL* s
 
 BOOL CZAVOKMapiMessageAttachmentsGet::RunItem(CVOKInfoBlock* item) {
   auto* row = DYNAMIC_DOWNCAST(CZIBVOKMapiAttachment, item);
+  // The message being walked; handed an item outside a walk, the message
+  // the process works on.
   CZIBVOKMapiMessage* message = GetWalkedMessage();
+  if (message == nullptr) message = DYNAMIC_DOWNCAST(CZIBVOKMapiMessage, GetActionObject());
   if (row == nullptr || message == nullptr) return ErrorFail();
   auto* added = DYNAMIC_DOWNCAST(CZIBVOKMapiAttachment, message->GetAttachments().AddSubBlock(row));
   if (added == nullptr) return ErrorFailFrom(message);

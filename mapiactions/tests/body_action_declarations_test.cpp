@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/xml/block_xml.h"
+#include "mapi/messages/mapi_message.h"
 #include "mapiactions/classes.h"
 
 namespace {
@@ -52,6 +53,24 @@ TEST(BodyActionDeclarationsTest, DerivedDeclarationsAreKindsOfTheirBases) {
   CZAVOKMapiAttachmentMoveToDeletedItems move;
   EXPECT_EQ(move.GetClassID(), 12000057u);
   EXPECT_FALSE(move.IsKindOf(RUNTIME_CLASS(CVOKProcess)));
+}
+
+TEST(BodyActionDeclarationsTest, AttachmentsHandedToTheListProcessGoIntoTheMessagesList) {
+  InitMapiActionsLibrary();
+  CZIBVOKMapiMessage message;
+  CZAVOKMapiMessageAttachmentsGet gather;
+  gather.SetActionObject(&message);
+  CZIBVOKMapiAttachment attachment;
+  ASSERT_TRUE(gather.RunItem(&attachment));
+  ASSERT_TRUE(gather.RunItem(&attachment));
+  EXPECT_NE(message.GetAttachments().GetAttachmentAt(1), nullptr);
+  EXPECT_FALSE(gather.RunItem(nullptr));
+  EXPECT_TRUE(gather.HasErrorCode(16000115));
+  CZIBVOKMapiMailUser notAMessage;
+  CZAVOKMapiMessageAttachmentsGet wrong;
+  wrong.SetActionObject(&notAMessage);
+  EXPECT_FALSE(wrong.RunItem(&attachment));
+  EXPECT_TRUE(wrong.HasErrorCode(16000115));
 }
 
 }  // namespace
