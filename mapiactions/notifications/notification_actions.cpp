@@ -58,8 +58,9 @@ BOOL CZAVOKMapiNotificationCreate::Execute(CVOKObject* object) {
   }
   auto* storeInterface = static_cast<IMsgStore*>(store->GetStoreInterface().GetTyped());
   ULONG_PTR connection = 0;
-  const HRESULT result = storeInterface->Advise(static_cast<ULONG>(size), reinterpret_cast<LPENTRYID>(entryId.GetData()),
-                                                m_eventMask.GetValue(), notification->GetAdviseSink(), &connection);
+  const HRESULT result =
+      storeInterface->Advise(static_cast<ULONG>(size), reinterpret_cast<LPENTRYID>(entryId.GetData()),
+                             m_eventMask.GetValue(), notification->GetAdviseSink(), &connection);
   if (IsFailedMapiResult(result)) {
     notification->SetWatchedObject(nullptr);
     return ErrorFailMapiLastError(result, &store->GetStoreInterface());

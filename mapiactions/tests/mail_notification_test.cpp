@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -16,7 +17,11 @@
 #include "core/containers/infoblock_lock.h"
 #include "infoblock/rules/action_process.h"
 #include "mapi/notifications/mapi_notification.h"
+#include "mapi/folders/mapi_folder.h"
+#include "mapi/folders/mapi_folder_messages.h"
 #include "mapi/stores/mapi_store.h"
+#include "infoblock/rules/action_thread.h"
+#include "platform/win32/threads.h"
 #include "mapiactions/notifications/notification_actions.h"
 #include "mapiactions/tests/mail_open_fixture.h"
 #include "platform/win32/paths.h"
@@ -56,6 +61,23 @@ class CTestNewMailProcess : public CVOKProcess {
 IMPLEMENT_DYNCREATE(CTestNewMailProcess, CVOKProcess)
 
 namespace {
+
+// The per-message step of a folder walk: mail is delivered while the first
+// message is being processed, and the step waits until it is notified.
+class CDeliverDuringWalk : public CVOKProcess {
+ public:
+  BOOL RunItem(CVOKInfoBlock*) override {
+    if (++walked == 1) {
+      deliver();
+      notifiedDuringWalk = waitForNotification();
+    }
+    return TRUE;
+  }
+  int walked = 0;
+  bool notifiedDuringWalk = false;
+  std::function<void()> deliver;
+  std::function<bool()> waitForNotification;
+};
 
 using mail_open_test::Binary;
 using mail_open_test::Codes;
@@ -195,6 +217,40 @@ TEST_F(MailNotificationTest, NewMailArrivesWhileTheInboxIsWalked) {
   EXPECT_EQ(NewMailTotal(*notification), 1u);
   // Nothing left to release.
   EXPECT_TRUE(release.Execute(notification)) << Codes(release);
+}
+
+TEST_F(MailNotificationTest, NewMailArrivesWhileTheFolderMessagesAreWalked) {
+  CZIBVOKThreadInfo thread;
+  const bool registered = GetCurrentThreadInfo() == nullptr;
+  if (registered) {
+    ASSERT_TRUE(VOKRegisterThreadInfo(GetCurrentThreadId(), &thread));
+  }
+  auto* folder = static_cast<CZIBVOKMapiFolder*>(
+      m_store->CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiFolder), 0, CString(u"Walked"), -1));
+  folder->GetEntryID() = Binary(m_inboxId);
+  CZIBVOKMapiNotificationMessage* notification = AddNotification();
+  CZAVOKMapiNotificationCreate create;
+  ASSERT_TRUE(create.RunWithSourceAndDestination(folder, notification)) << Codes(create);
+
+  ULONG type = 0;
+  LPUNKNOWN opened = nullptr;
+  auto* store = static_cast<IMsgStore*>(m_store->GetStoreInterface().GetTyped());
+  ASSERT_EQ(store->OpenEntry(static_cast<ULONG>(m_inboxId.size()), reinterpret_cast<LPENTRYID>(m_inboxId.data()),
+                             nullptr, MAPI_BEST_ACCESS, &type, &opened),
+            S_OK);
+  folder->GetFolderInterface().QueryInterfaceFrom(opened, TRUE);
+  CZPVOKMapiFolderMessages walk;
+  CDeliverDuringWalk perMessage;
+  perMessage.deliver = [&] { Deliver("1736240003.V1I9M4.mx"); };
+  perMessage.waitForNotification = [&] { return m_process->WaitFor(1) == 1; };
+  walk.SetMessageProcess(&perMessage, FALSE);
+  EXPECT_TRUE(walk.RunProcess(folder)) << Codes(walk);
+  EXPECT_EQ(perMessage.walked, 2);
+  EXPECT_TRUE(perMessage.notifiedDuringWalk);
+  EXPECT_EQ(NewMailTotal(*notification), 1u);
+  CZAVOKMapiNotificationRelease release;
+  EXPECT_TRUE(release.Execute(notification)) << Codes(release);
+  if (registered) VOKUnregisterThreadInfo(GetCurrentThreadId());
 }
 
 TEST_F(MailNotificationTest, WhatCannotBeWatchedOrReleased) {

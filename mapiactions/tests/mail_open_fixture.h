@@ -25,6 +25,7 @@
 #include "mapiactions/open/mapi_open_actions.h"
 #include "mapiactions/profiles/profile_actions.h"
 #include "mapiactions/sessions/session_actions.h"
+#include "mapiactions/tables/table_actions.h"
 #include "platform/mapi/mapi.h"
 #include "platform/mapi/mapi_entryid.h"
 #include "platform/mapi/mapi_object.h"
@@ -137,7 +138,8 @@ class CTestStoreOpen : public CVOKAction {
   mBOOL m_notFound;
 };
 
-// Opens a folder block inside its store, or reports it missing.
+// Opens a folder block inside its store, or reports it missing; a folder
+// open already stays as it is.
 class CTestFolderOpen : public CVOKAction {
   DECLARE_DYNCREATE(CTestFolderOpen)
 
@@ -147,6 +149,8 @@ class CTestFolderOpen : public CVOKAction {
   }
   BOOL Execute(CVOKObject* object) override {
     m_notFound.SetValue(FALSE);
+    auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
+    if (block != nullptr && block->IsInterfaceOpen()) return TRUE;
     auto* folder = DYNAMIC_DOWNCAST(CTestOpenFolder, object);
     if (folder == nullptr) return ErrorFail();
     if (mail_open_test::FolderMissing()) {
@@ -230,6 +234,7 @@ class CTestOpenRegistry : public IVOKClassRegistry {
         {CZAVOKMapiMessageOpen::kClassID, RUNTIME_CLASS(CZAVOKMapiMessageOpen), u"ActionMailMessageOpen"},
         {CZIBVOKMapiSession::kClassID, RUNTIME_CLASS(CZIBVOKMapiSession), u"MailSession"},
         {CZIBVOKAppWideObjects::kClassID, RUNTIME_CLASS(CZIBVOKAppWideObjects), u"AppWideObjects"},
+        {CZAVOKMapiFolderMessagesTableOpen::kClassID, RUNTIME_CLASS(CZAVOKMapiFolderMessagesTableOpen), nullptr},
     };
     return rows;
   }
