@@ -34,6 +34,16 @@ std::vector<Event> Parent::TakeEvents() {
   return taken;
 }
 
+namespace {
+
+bool IsListView(HWND hwnd) {
+  char16_t name[32] = {};
+  GetClassNameW(hwnd, name, 32);
+  return std::u16string_view(name) == kListViewClassName;
+}
+
+}  // namespace
+
 LRESULT Parent::Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* self = reinterpret_cast<Parent*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (self == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
@@ -67,6 +77,9 @@ LRESULT Parent::Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
         event.data = reinterpret_cast<LPARAM>(change->hItem);
         event.old_state = change->uStateOld;
         event.new_state = change->uStateNew;
+      } else if ((code == NM_CLICK || code == NM_DBLCLK || code == NM_RCLICK || code == LVN_ITEMACTIVATE) &&
+                 IsListView(header->hwndFrom)) {
+        event.item = reinterpret_cast<const NMITEMACTIVATE*>(lparam)->iItem;
       } else if (code == UDN_DELTAPOS) {
         event.item = reinterpret_cast<const NMUPDOWN*>(lparam)->iDelta;
       }
