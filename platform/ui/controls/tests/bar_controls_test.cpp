@@ -12,8 +12,13 @@
 #include "platform/ui/controls/tab.h"
 #include "platform/ui/controls/trackbar.h"
 #include "platform/ui/controls/updown.h"
+#include "platform/ui/resources.h"
+
+HMODULE ControlsTestResources();
 
 namespace {
+
+constexpr LPARAM kClip = 18001;
 
 using controls_test::Event;
 using controls_test::Parent;
@@ -138,6 +143,36 @@ TEST(ProgressTest, PositionsStayInTheRange) {
 }
 
 TEST(AnimationTest, RecordsWhatItWasAskedToPlay) {
+  platform::ScopedResourceModule module(ControlsTestResources());
+  Parent parent;
+  HWND clip = parent.Create(kAnimateClassName, ACS_CENTER);
+  EXPECT_TRUE(SendMessageW(clip, ACM_OPENW, 0, kClip));
+  EXPECT_TRUE(platform::GetAnimationState(clip).open);
+  EXPECT_FALSE(SendMessageW(clip, ACM_ISPLAYING, 0, 0));
+  // Played from frame 0 to the last, without end.
+  EXPECT_TRUE(SendMessageW(clip, ACM_PLAY, static_cast<WPARAM>(-1), MAKELPARAM(0, 0xFFFF)));
+  platform::AnimationState state = platform::GetAnimationState(clip);
+  EXPECT_TRUE(state.playing);
+  EXPECT_EQ(state.clip, static_cast<UINT_PTR>(kClip));
+  EXPECT_EQ(state.from, 0);
+  EXPECT_EQ(state.to, -1);
+  EXPECT_EQ(state.repeat, -1);
+  // A count of 0 shows the last frame as a still picture.
+  SendMessageW(clip, ACM_PLAY, 0, MAKELPARAM(0xFFFF, 0xFFFF));
+  state = platform::GetAnimationState(clip);
+  EXPECT_FALSE(state.playing);
+  EXPECT_EQ(state.still_frame, -1);
+  EXPECT_EQ(parent.TakeCodes(), (std::vector<UINT>{ACN_START, ACN_STOP}));
+  // Closing stops a playing clip; an automatic one plays as it opens.
+  HWND automatic = parent.Create(kAnimateClassName, ACS_AUTOPLAY, u"", 101);
+  SendMessageW(automatic, ACM_OPENW, 0, kClip);
+  EXPECT_TRUE(SendMessageW(automatic, ACM_ISPLAYING, 0, 0));
+  SendMessageW(automatic, ACM_OPENW, 0, 0);
+  EXPECT_FALSE(platform::GetAnimationState(automatic).open);
+  EXPECT_EQ(parent.TakeCodes(), (std::vector<UINT>{ACN_START, ACN_STOP}));
+}
+
+TEST(AnimationTest, AClipThatIsNotThereLeavesItClosed) {
   Parent parent;
   HWND clip = parent.Create(kAnimateClassName, ACS_CENTER);
   // No clip of that number in the module: the control stays closed.
