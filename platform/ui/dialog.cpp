@@ -267,9 +267,11 @@ void PressButton(HWND dialog, int id) {
   SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), reinterpret_cast<LPARAM>(control));
 }
 
+// A control the Tab key stops at: its own styles say tab stop, visible and
+// enabled (the dialog itself may still be hidden).
 bool IsTabTarget(HWND control) {
-  return (GetWindowLongW(control, GWL_STYLE) & static_cast<LONG>(WS_TABSTOP)) != 0 && IsWindowVisible(control) &&
-         IsWindowEnabled(control);
+  const DWORD style = static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE));
+  return (style & (WS_TABSTOP | WS_VISIBLE | WS_DISABLED)) == (WS_TABSTOP | WS_VISIBLE);
 }
 
 }  // namespace
@@ -590,7 +592,8 @@ HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious) {
   auto pos = std::find(group.begin(), group.end(), hCtl);
   for (std::size_t k = 1; k <= group.size(); ++k) {
     HWND candidate = group[(static_cast<std::size_t>(pos - group.begin()) + k) % group.size()];
-    if (IsWindowVisible(candidate) && IsWindowEnabled(candidate)) return candidate;
+    const DWORD style = static_cast<DWORD>(GetWindowLongW(candidate, GWL_STYLE));
+    if ((style & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE) return candidate;
   }
   return hCtl;
 }

@@ -118,8 +118,8 @@ INT_PTR DialogBoxParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndPa
 // it. FALSE for a window that is no dialog.
 BOOL EndDialog(HWND hDlg, INT_PTR nResult);
 
-// Handles the keyboard messages meant for the dialog or its controls: Tab and
-// Shift+Tab move the focus in tab order, Enter presses the default button
+// Handles the keyboard messages meant for the dialog or its controls: Tab
+// moves the focus to the next control in tab order, Enter presses the default button
 // (DM_GETDEFID; IDOK without one) when it is enabled, Escape presses Cancel,
 // Space on a button sends BM_CLICK; a control that asks for the key
 // (WM_GETDLGCODE) gets it. Other messages for the dialog or its controls are
@@ -132,7 +132,7 @@ BOOL IsDialogMessageW(HWND hDlg, MSG* lpMsg);
 // Cancel control or none, DM_GETDEFID / DM_SETDEFID, WM_NEXTDLGCTL).
 LRESULT DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam);
 
-// The next (or previous) control with WS_TABSTOP that is visible and enabled,
+// The next (or previous) control with WS_TABSTOP whose own styles say visible and enabled,
 // wrapping around; hCtl null: the first. Null when there is none.
 HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
 HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious);

@@ -253,4 +253,90 @@ TEST(HeadlessWindow, OnlyTheOwnerDestroysAWindow) {
   EXPECT_TRUE(IsWindow(owner.hwnd()));
 }
 
+// A handler that must wait for its sender lets the sender go first: the
+// sender is answered by ReplyMessage and goes on while the handler waits.
+std::shared_future<void>* g_sender_went_on = nullptr;
+bool g_in_send = false;
+
+LRESULT CALLBACK_RepliesThenWaits(HWND, UINT message, WPARAM, LPARAM) {
+  if (message != WM_USER) return 0;
+  g_in_send = InSendMessage() != FALSE;
+  ReplyMessage(5);
+  g_sender_went_on->wait();  // waits on the sender
+  return 6;                  // too late: the sender has its answer
+}
+
+TEST(HeadlessWindow, AHandlerThatWaitsOnItsSenderRepliesFirst) {
+  std::promise<void> went_on;
+  std::shared_future<void> went_on_future = went_on.get_future().share();
+  g_sender_went_on = &went_on_future;
+  std::promise<HWND> created;
+  std::thread owner([&] {
+    created.set_value(platform::CreateHeadlessWindow(CALLBACK_RepliesThenWaits));
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+  });
+  HWND hwnd = created.get_future().get();
+  EXPECT_EQ(SendMessageW(hwnd, WM_USER, 0, 0), 5);
+  went_on.set_value();
+  EXPECT_TRUE(g_in_send);
+  EXPECT_FALSE(InSendMessage());
+  EXPECT_FALSE(ReplyMessage(1));  // nothing to answer on this thread
+  EXPECT_TRUE(PostThreadMessageW(GetWindowThreadProcessId(hwnd, nullptr), WM_QUIT, 0, 0));
+  owner.join();
+  EXPECT_FALSE(IsWindow(hwnd));
+}
+
+// An owner that waits on its sender without taking messages: the send ends
+// after its bound with ERROR_TIMEOUT, and the message never runs.
+TEST(HeadlessWindow, SendWithATimeoutEndsOnTheClock) {
+  platform::ScopedVirtualClock clock;
+  Seen seen;
+  std::promise<HWND> created;
+  std::promise<void> sender_done;
+  std::thread owner([&] {
+    created.set_value(platform::CreateHeadlessWindow(CALLBACK_Record, reinterpret_cast<LONG_PTR>(&seen)));
+    sender_done.get_future().wait();  // waits on the sender
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  });
+  HWND hwnd = created.get_future().get();
+  std::atomic<bool> done{false};
+  std::thread ticker([&] {
+    while (!done) {
+      clock.clock().Advance(100);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  const ULONGLONG before = clock.clock().MonotonicMs();
+  DWORD_PTR answer = 77;
+  EXPECT_EQ(SendMessageTimeoutW(hwnd, kStatusChanged, 1, 0, SMTO_NORMAL, 500, &answer), 0);
+  EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+  EXPECT_EQ(answer, 0u);
+  const ULONGLONG waited = clock.clock().MonotonicMs() - before;
+  EXPECT_GE(waited, 500u);
+  EXPECT_LT(waited, platform::kSendMessageWaitMs);
+  done = true;
+  ticker.join();
+  sender_done.set_value();
+  owner.join();
+  EXPECT_EQ(seen.messages, std::vector<UINT>{WM_DESTROY});
+}
+
+TEST(HeadlessWindow, RunUntilIdleHandlesWhatIsQueued) {
+  Seen seen;
+  HWND hwnd = platform::CreateHeadlessWindow(CALLBACK_Record, reinterpret_cast<LONG_PTR>(&seen));
+  PostMessageW(hwnd, WM_USER, 1, 0);
+  PostMessageW(hwnd, WM_USER, 2, 0);
+  PostQuitMessage(4);
+  EXPECT_EQ(platform::RunUntilIdle(), 2u);
+  EXPECT_EQ(seen.params, (std::vector<WPARAM>{1, 2}));
+  EXPECT_EQ(GetQueueStatus(QS_POSTMESSAGE), MAKELONG(QS_POSTMESSAGE, QS_POSTMESSAGE));  // the quit stays
+  MSG msg;
+  EXPECT_FALSE(GetMessageW(&msg, nullptr, 0, 0));
+  EXPECT_EQ(msg.wParam, 4u);
+  EXPECT_EQ(GetQueueStatus(QS_ALLINPUT), 0u);
+  DestroyWindow(hwnd);
+}
+
 }  // namespace
