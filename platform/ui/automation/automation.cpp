@@ -413,8 +413,11 @@ bool PressKey(HWND window, UINT key) {
   if (!Reachable(window)) return false;
   if (!OnThisThread(window)) {
     // The window's own message loop takes the key, its dialog's keyboard
-    // handling included.
-    return PostMessageW(window, WM_KEYDOWN, key, 1) != FALSE && PostMessageW(window, WM_KEYUP, key, 1) != FALSE;
+    // handling included. The press may close the window before the release
+    // is posted: that is no failure.
+    if (PostMessageW(window, WM_KEYDOWN, key, 1) == FALSE) return false;
+    PostMessageW(window, WM_KEYUP, key, 1);
+    return true;
   }
   SetFocus(window);
   for (const UINT message : {WM_KEYDOWN, WM_KEYUP}) {

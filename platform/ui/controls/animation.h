@@ -40,8 +40,7 @@ struct AnimationState {
   int plays = 0;         // how many times ACM_PLAY started the clip
 };
 
-// The state of an animation control; nullopt-like {open false} for another
-// window.
+// The state of an animation control; a closed state for another window.
 AnimationState GetAnimationState(HWND animation);
 
 }  // namespace platform
