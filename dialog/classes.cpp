@@ -1,0 +1,51 @@
+#include "dialog/classes.h"
+
+#include <iterator>
+
+#include "dialog/controls/auto_size.h"
+#include "dialog/window/window.h"
+#include "dialog/window/window_columns.h"
+#include "dialog/window/window_items.h"
+#include "dialog/window/window_records.h"
+#include "dialog/window/window_services.h"
+#include "dialog/wizard/window_step.h"
+#include "service/classes.h"
+
+namespace {
+
+// Keep one line per class; the other parts of this library add theirs here.
+constinit const CRuntimeClass* const kDialogClasses[] = {
+    RUNTIME_CLASS(CZZVOKWindowChange),
+    RUNTIME_CLASS(CZZVOKWindowDependsOn),
+    RUNTIME_CLASS(CZZVOKWindowReadWrite),
+    RUNTIME_CLASS(CZZVOKDlgCtrlAutoSize),
+    RUNTIME_CLASS(CVOKWindowColumn),
+    RUNTIME_CLASS(CVOKWindowColumns),
+    RUNTIME_CLASS(CVOKMenuItem),
+    RUNTIME_CLASS(CZZVOKWindowItem),
+    RUNTIME_CLASS(CZZVOKWindowItems),
+    RUNTIME_CLASS(CZZVOKWindowList),
+    RUNTIME_CLASS(CZZVOKWindowListBox),
+    RUNTIME_CLASS(CZZVOKWindowButton),
+    RUNTIME_CLASS(CZZVOKWindowCombo),
+    RUNTIME_CLASS(CZZVOKWindowStatic),
+    RUNTIME_CLASS(CZZVOKWindowProgress),
+    RUNTIME_CLASS(CZZVOKWindowAnimation),
+    RUNTIME_CLASS(CZZVOKWindowEdit),
+    RUNTIME_CLASS(CZZVOKWindowTreeNode),
+    RUNTIME_CLASS(CZZVOKWindowTree),
+    RUNTIME_CLASS(CVOKWindow),
+    RUNTIME_CLASS(CVOKWindowStep),
+};
+
+}  // namespace
+
+const CRuntimeClass* const* DialogClassRecords(size_t* count) {
+  if (count != nullptr) *count = std::size(kDialogClasses);
+  return kDialogClasses;
+}
+
+void InitDialogLibrary() {
+  InitServiceLibrary();
+  VOKInstallWindowServices();
+}
