@@ -61,7 +61,6 @@ CVOKObject* CVOKWindow::GetLookupObject(const CVOKLookupItem* step, const CVOKLo
 }
 
 BOOL CVOKWindow::SetLookup(CVOKLookup lookup) {
-  AssignLookup(lookup);
   m_lookup.Assign(lookup);
   m_lookupSet.SetValue(TRUE);
   return TRUE;
@@ -111,8 +110,7 @@ BOOL CVOKWindow::RunDialog(CVOKObject* host, CVOKObject* parent) {
 
 BOOL CVOKWindow::ShowWindowDialog(CVOKObject* object, CVOKObject* parent, const CString& helpFolder) {
   const VOKDialogHostHooks& hosts = DialogHostHooks();
-  CVOKWindow* parentWindow =
-      (parent != nullptr && hosts.shownWindow != nullptr) ? hosts.shownWindow(parent) : nullptr;
+  CVOKWindow* parentWindow = (parent != nullptr && hosts.shownWindow != nullptr) ? hosts.shownWindow(parent) : nullptr;
   const BOOL parentIsHost = parentWindow != nullptr ? TRUE : FALSE;
   if (!helpFolder.IsEmpty()) {
     SetHelpFolder(helpFolder);
@@ -294,8 +292,7 @@ CZZVOKWindowItem* CVOKWindow::AddItem(DWORD controlId, const CVOKLookup& lookup,
   return item;
 }
 
-CZZVOKWindowItem* CVOKWindow::AddItemOfType(DWORD controlId, DWORD type, const CVOKLookup& lookup,
-                                            INT selectionIndex) {
+CZZVOKWindowItem* CVOKWindow::AddItemOfType(DWORD controlId, DWORD type, const CVOKLookup& lookup, INT selectionIndex) {
   CZZVOKWindowItem* item = AddItem(controlId, lookup, selectionIndex);
   if (item != nullptr) item->SetType(type);
   return item;
@@ -426,32 +423,19 @@ CZZVOKWindowButton* CVOKWindow::AddItemButton(DWORD controlId, const CVOKLookup&
     case 1002:
     case 1004:
     case 1008:
-    case 1026:
-      m_dependsOn.Add(controlId, listControlId, 2);
-      break;
+    case 1026: m_dependsOn.Add(controlId, listControlId, 2); break;
     case 1003:
     case 1016:
-    case 1024:
-      m_dependsOn.Add(controlId, listControlId, 1);
-      break;
-    case 1005:
-      m_dependsOn.Add(controlId, listControlId, 3);
-      break;
-    case 1006:
-      m_dependsOn.Add(controlId, listControlId, 4);
-      break;
+    case 1024: m_dependsOn.Add(controlId, listControlId, 1); break;
+    case 1005: m_dependsOn.Add(controlId, listControlId, 3); break;
+    case 1006: m_dependsOn.Add(controlId, listControlId, 4); break;
     case 1021:
       m_dependsOn.Add(controlId, listControlId, 7);
       m_dependsOn.Add(controlId, listControlId, 5);
       break;
-    case 1022:
-      m_dependsOn.Add(controlId, listControlId, 0);
-      break;
-    case 1025:
-      m_dependsOn.Add(controlId, listControlId, 5);
-      break;
-    default:
-      break;
+    case 1022: m_dependsOn.Add(controlId, listControlId, 0); break;
+    case 1025: m_dependsOn.Add(controlId, listControlId, 5); break;
+    default: break;
   }
   return button;
 }

@@ -144,9 +144,8 @@ class CVOKWindow : public CVOKInfoBlock {
   void AddItemAnimation(DWORD controlId, DWORD animationId, const CVOKLookup& lookup);
   CZZVOKWindowButton* AddItemButton(DWORD controlId, const CVOKLookup& lookup, DWORD type, DWORD listControlId,
                                     DWORD windowClassId, BOOL listParent);
-  CZZVOKWindowButton* AddItemButtonTyped(DWORD controlId, const CVOKLookup& lookup, DWORD type,
-                                         DWORD dependencyType, DWORD listControlId, DWORD windowClassId,
-                                         BOOL listParent);
+  CZZVOKWindowButton* AddItemButtonTyped(DWORD controlId, const CVOKLookup& lookup, DWORD type, DWORD dependencyType,
+                                         DWORD listControlId, DWORD windowClassId, BOOL listParent);
   void AddItemButtonCustom(DWORD controlId, DWORD dependencyType, DWORD listControlId);
   void AddItemButtonPageFile(DWORD controlId, const CString& fileName);
   void AddItemButtonText(DWORD controlId, const CString& text);
@@ -176,10 +175,8 @@ class CVOKWindow : public CVOKInfoBlock {
   CZZVOKWindowDependsOn* AddDependsOnDisallowedValues(DWORD dependent, DWORD source, const CVOKArrayDWORD& values);
   CVOKInfoBlock* AddCondition(const CVOKPtrAutoDeleteObject& condition, const CVOKLookup& lookup);
   CVOKInfoBlock* AddException(const CVOKPtrAutoDeleteObject& exception, const CVOKLookup& lookup);
-  CVOKInfoBlock* AddItemCondition(DWORD controlId, const CVOKPtrAutoDeleteObject& condition,
-                                  const CVOKLookup& lookup);
-  CVOKInfoBlock* AddItemException(DWORD controlId, const CVOKPtrAutoDeleteObject& exception,
-                                  const CVOKLookup& lookup);
+  CVOKInfoBlock* AddItemCondition(DWORD controlId, const CVOKPtrAutoDeleteObject& condition, const CVOKLookup& lookup);
+  CVOKInfoBlock* AddItemException(DWORD controlId, const CVOKPtrAutoDeleteObject& exception, const CVOKLookup& lookup);
 
   // --- Listed configurations -----------------------------------------------------------------
   CZZVOKWindowReadWrite* AddReadConfigLookup(const CVOKLookup& lookup, BOOL failOnError, BOOL cache);

@@ -34,9 +34,15 @@ BOOL CVOKWindowColumn::GetText(CVOKObject* row, CVOKString& out) {
   if (row == nullptr) return ErrorFail();
   CVOKLookup lookup(m_lookup);
   CVOKPtrAutoDeleteObject holder;
-  if (!lookup.ResolveValueInto(row, holder, FALSE)) return ErrorFailFrom(&lookup);
-  if (holder.GetPtr() == nullptr) return TRUE;
-  return holder.GetPtr()->GetDisplayText(out, CString());
+  if (!lookup.EvaluateValue(row, holder, FALSE)) return ErrorFailFrom(&lookup);
+  const CVOKObject* value = holder.GetPtr();
+  if (value == nullptr) return TRUE;
+  // A value without a display text in the current locale shows its text
+  // form.
+  if (value->GetDisplayText(out, CString())) return TRUE;
+  if (value->SaveToText(out)) return TRUE;
+  out = CVOKString();
+  return TRUE;
 }
 
 // --- The columns ----------------------------------------------------------------------------

@@ -42,7 +42,7 @@ class CVOKWindowColumn : public CVOKInfoBlock {
   // The heading: the resource text of "HeadingID"; empty without one.
   virtual BOOL GetHeadingText(CVOKString& out) const;
   // The column's text for a row object: the value the lookup reaches from
-  // the object, as display text. A lookup that reaches nothing gives an
+  // the object, as display text (its text form when it has none). A lookup that reaches nothing gives an
   // empty text and FALSE with the lookup's errors on the column.
   virtual BOOL GetText(CVOKObject* row, CVOKString& out);
 

@@ -2,8 +2,7 @@
 
 IMPLEMENT_DYNCREATE(CVOKWindowStep, CVOKWindow)
 
-CVOKWindowStep::CVOKWindowStep(DWORD classId, const CRuntimeClass* infoBlockClass, DWORD templateId,
-                               DWORD titleTextId)
+CVOKWindowStep::CVOKWindowStep(DWORD classId, const CRuntimeClass* infoBlockClass, DWORD templateId, DWORD titleTextId)
     : CVOKWindow(classId, infoBlockClass, templateId, titleTextId) {}
 
 void CVOKWindowStep::SetItemTextResourceFile(DWORD controlId, const CString& pageFile) {

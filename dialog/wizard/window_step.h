@@ -8,8 +8,8 @@ class CVOKWindowStep : public CVOKWindow {
 
  public:
   static constexpr DWORD kClassID = 13000232;
-  explicit CVOKWindowStep(DWORD classId = kClassID, const CRuntimeClass* infoBlockClass = nullptr,
-                          DWORD templateId = 0, DWORD titleTextId = 0);
+  explicit CVOKWindowStep(DWORD classId = kClassID, const CRuntimeClass* infoBlockClass = nullptr, DWORD templateId = 0,
+                          DWORD titleTextId = 0);
 
   // The page fills the whole step area: the guide host hides the header.
   BOOL IsNoHeader() const { return m_noHeader.GetValue(); }
