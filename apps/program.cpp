@@ -6,6 +6,7 @@
 
 #include "apps/machine_layout.h"
 #include "config/classes.h"
+#include "dialog/classes.h"
 #include "directory/classes.h"
 #include "engine/classes.h"
 #include "infoblock/classes.h"
@@ -20,8 +21,8 @@
 namespace {
 
 constexpr VOKClassRecordList kLibraries[] = {
-    &InfoBlockClassRecords, &ConfigClassRecords,  &SystemClassRecords,
-    &EngineClassRecords,    &ServiceClassRecords, &DirectoryClassRecords,
+    &InfoBlockClassRecords, &ConfigClassRecords,    &SystemClassRecords, &EngineClassRecords,
+    &ServiceClassRecords,   &DirectoryClassRecords, &DialogClassRecords,
 };
 
 std::string ProgramPath() {
@@ -37,6 +38,7 @@ std::string ProgramPath() {
 int VOKRunServiceProgram(CVOKService& service, const CString& displayName) {
   RegisterAllClasses(kLibraries);
   InitDirectoryLibrary();
+  InitDialogLibrary();
   platform::RegisterMapiModule();
   platform::RegisterAdsiModule();
 
