@@ -4,6 +4,8 @@
 #include "dialog_fixture.h"
 #include "dialog/window/window_columns.h"
 #include "infoblock/rules/action_condition.h"
+#include "platform/ui/window.h"
+#include "testsupport/fake_application.h"
 
 namespace dialog_tests {
 namespace {
@@ -44,6 +46,31 @@ TEST_F(WindowColumnsTest, WidthsFollowTheHeadingWidths) {
   // Headings that measure nothing keep the old values.
   ASSERT_TRUE(columns.SetWidthsFromHeadingWidths({0, 0}));
   EXPECT_FLOAT_EQ(only->GetWidthPercentage(), 0.75F);
+}
+
+LRESULT QuietProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST_F(WindowColumnsTest, WidthsAreMeasuredFromTheHeadingTexts) {
+  CFakeApplication app;
+  app.SetText(15000100, CString(u"Name"));
+  app.SetText(15000101, CString(u"Size in bytes"));
+  CVOKScopedApplication scope(&app);
+  CVOKWindowColumns columns;
+  EXPECT_FALSE(columns.ComputeWidthsFromHeadings(nullptr));
+  CVOKWindowColumn* name = columns.AddColumnDisplayName(15000100);
+  HWND list = platform::CreateHeadlessWindow(&QuietProc);
+  ASSERT_NE(list, nullptr);
+  EXPECT_FALSE(columns.ComputeWidthsFromHeadings(nullptr));
+  ASSERT_TRUE(columns.ComputeWidthsFromHeadings(list));
+  EXPECT_FLOAT_EQ(name->GetWidthPercentage(), 1.0F);
+  CVOKWindowColumn* size = columns.AddColumn(15000101, 2, CVOKLookup(CString(u"Size")));
+  ASSERT_TRUE(columns.ComputeWidthsFromHeadings(list));
+  // Four characters against thirteen.
+  EXPECT_FLOAT_EQ(name->GetWidthPercentage(), 4.0F / 17.0F);
+  EXPECT_FLOAT_EQ(size->GetWidthPercentage(), 13.0F / 17.0F);
+  DestroyWindow(list);
 }
 
 TEST_F(WindowColumnsTest, AColumnShowsTheValueItsLookupReaches) {

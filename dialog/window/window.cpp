@@ -6,6 +6,7 @@
 #include "infoblock/block/names.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "platform/ui/pickers.h"
+#include "platform/ui/window.h"
 #include "service/app.h"
 
 IMPLEMENT_DYNCREATE(CVOKWindow, CVOKInfoBlock)
@@ -133,6 +134,8 @@ BOOL CVOKWindow::ShowWindowDialog(CVOKObject* object, CVOKObject* parent, const 
       for (INT i = windows.GetCount() - 1; i >= 0; --i) {
         const CVOKAppWindowInfo* record = windows.GetAt(i);
         if (record == nullptr || record->windowClassId != GetClassID() || record->shownBlock != block) continue;
+        // The open dialog comes to the top.
+        if (record->window != nullptr) SetWindowPos(record->window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         return ErrorFailCancelled();
       }
     }

@@ -1,6 +1,7 @@
 #include "dialog/window/window_columns.h"
 
 #include "core/seams.h"
+#include "platform/ui/gdi.h"
 
 IMPLEMENT_DYNCREATE(CVOKWindowColumn, CVOKInfoBlock)
 IMPLEMENT_DYNCREATE(CVOKWindowColumns, CVOKInfoBlock)
@@ -93,6 +94,25 @@ BOOL CVOKWindowColumns::SetWidthsFromHeadingWidths(const std::vector<INT>& headi
     GetColumnAt(i)->SetWidthPercentage(static_cast<FLOAT>(headingPixels[static_cast<size_t>(i)] / total));
   }
   return TRUE;
+}
+
+BOOL CVOKWindowColumns::ComputeWidthsFromHeadings(HWND listWindow) {
+  const INT count = GetColumnCount();
+  if (count == 0 || listWindow == nullptr) return FALSE;
+  if (count == 1) return SetWidthsFromHeadingWidths({100});
+  HDC dc = GetDC(listWindow);
+  if (dc == nullptr) return FALSE;
+  std::vector<INT> widths;
+  for (INT i = 0; i < count; ++i) {
+    CVOKString heading;
+    GetColumnAt(i)->GetHeadingText(heading);
+    const CString& text = heading.GetCString();
+    SIZE size{0, 0};
+    if (!GetTextExtentPoint32W(dc, text.GetString(), text.GetLength(), &size)) size.cx = 0;
+    widths.push_back(static_cast<INT>(size.cx));
+  }
+  ReleaseDC(listWindow, dc);
+  return SetWidthsFromHeadingWidths(widths);
 }
 
 // --- Menu items ------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "core/containers/ptr.h"
 #include "core/strings/string.h"
 #include "core/values.h"
+#include "platform/ui/ui_types.h"
 #include "infoblock/block/infoblock.h"
 #include "infoblock/lookup/lookup_value.h"
 #include "infoblock/rules/action_condition.h"
@@ -82,6 +83,10 @@ class CVOKWindowColumns : public CVOKInfoBlock {
   // changes without columns, with a count that does not match, or when the
   // total is 0.
   BOOL SetWidthsFromHeadingWidths(const std::vector<INT>& headingPixels);
+  // Measures the headings in the list window's device context and sets the
+  // widths from them. Nothing changes without columns or a window; one
+  // column needs no device context.
+  BOOL ComputeWidthsFromHeadings(HWND listWindow);
 };
 
 // One menu item of a console node, with the items of its submenu.
