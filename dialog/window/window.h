@@ -43,6 +43,7 @@ class CVOKWindow : public CVOKInfoBlock {
 
   // --- Members ---------------------------------------------------------------------------------
   const CRuntimeClass* GetInfoBlockClass() const { return m_infoBlockClass.GetClass(); }
+  void SetInfoBlockClass(const CRuntimeClass* runtimeClass) { m_infoBlockClass.Attach(runtimeClass); }
   const CVOKLookup& GetWindowLookup() const { return m_lookup; }
   BOOL IsLookupSet() const { return m_lookupSet.GetValue(); }
   DWORD GetTemplateID() const { return m_templateId.GetValue(); }

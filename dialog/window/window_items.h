@@ -52,6 +52,8 @@ class CZZVOKWindowItem : public CVOKInfoBlock {
     m_visible.SetValue(visible ? TRUE : FALSE);
     m_visibleSet.SetValue(TRUE);
   }
+  // "Visible" alone, "VisibleSet" unchanged.
+  void SetVisibleOnly(BOOL visible) { m_visible.SetValue(visible ? TRUE : FALSE); }
   const CVOKStringResource& GetTextOverride() const { return m_textOverride; }
   void SetTextOverride(const CString& text) { m_textOverride.SetCString(text); }
   BOOL IsNoTransferDlgToControl() const { return m_noTransfer.GetValue(); }
@@ -254,6 +256,7 @@ class CZZVOKWindowStatic : public CZZVOKWindowItem {
   void SetData(DWORD data) { m_data.SetValue(data); }
   CVOKArrayDWORD& GetDataArray() { return m_dataArray; }
   BOOL IsDisplayAsHyperlink() const { return m_hyperlink.GetValue(); }
+  void SetDisplayAsHyperlink(BOOL on) { m_hyperlink.SetValue(on ? TRUE : FALSE); }
 
  private:
   mCOLOURREF m_colour;
