@@ -12,6 +12,7 @@
 #include "dialog/wizard/process_run.h"
 #include "dialog/wizard/standard_steps.h"
 #include "dialog/wizard/window_step.h"
+#include "dialog/wizard/working.h"
 #include "service/classes.h"
 
 namespace {
@@ -52,6 +53,8 @@ constinit const CRuntimeClass* const kDialogClasses[] = {
     RUNTIME_CLASS(CZIBVOKProgress),
     RUNTIME_CLASS(CZWGVOKProcessRun),
     RUNTIME_CLASS(CZWGVOKProcessRunNoProgress),
+    RUNTIME_CLASS(CZWVOKWorking),
+    RUNTIME_CLASS(CZWVOKWorkingAuto),
 };
 
 }  // namespace

@@ -10,5 +10,6 @@ void VOKListDialogSeams(VOKSeamList& out) {
   VOKAddSeam(out, "DialogHostHooks().runModal", DialogHostHooks().runModal);
   VOKAddSeam(out, "DialogHostHooks().shownWindow", DialogHostHooks().shownWindow);
   VOKAddSeam(out, "DialogHostHooks().topLevelDialog", DialogHostHooks().topLevelDialog);
+  VOKAddSeam(out, "DialogHostHooks().windowOf", DialogHostHooks().windowOf);
   VOKAddSeam(out, "DialogHostHooks().checkItem", DialogHostHooks().checkItem);
 }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "core/seams.h"
+#include "platform/ui/ui_types.h"
 
 class CVOKErrors;
 class CVOKObject;
@@ -32,6 +33,8 @@ struct VOKDialogHostHooks {
   // The top-level dialog of a host (the first host up its parent chain, the
   // host itself first, that is a popup); null when none.
   CVOKObject* (*topLevelDialog)(CVOKObject* host) = nullptr;
+  // The window of a dialog host; null while it has none.
+  HWND (*windowOf)(CVOKObject* host) = nullptr;
   // Resolves the item's source and then its destination through a plain
   // control object of the window; FALSE with the control's errors on the
   // window.

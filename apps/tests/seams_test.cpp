@@ -35,6 +35,7 @@ const std::map<std::string, std::string>& ExpectedGaps() {
       {"DialogHostHooks().runModal", "the dialog hosts and controls (dialog/)"},
       {"DialogHostHooks().shownWindow", "the dialog hosts and controls (dialog/)"},
       {"DialogHostHooks().topLevelDialog", "the dialog hosts and controls (dialog/)"},
+      {"DialogHostHooks().windowOf", "the dialog hosts and controls (dialog/)"},
       {"DialogHostHooks().checkItem", "the dialog hosts and controls (dialog/)"},
       {"AssignmentObjectKinds().collectObjects", "the mail layers (mapi/, mapiactions/)"},
       {"AssignmentObjectKinds().recordClassOf", "the mail layers (mapi/, mapiactions/)"},

@@ -14,6 +14,7 @@
 #include "registry/binding.h"
 #include "service/classes.h"
 #include "system/classes.h"
+#include "testsupport/stepping_clock.h"
 
 namespace dialog_tests {
 
@@ -58,9 +59,12 @@ class CCountingBlock : public CVOKInfoBlock {
   BOOL lastReadCache = FALSE;
 };
 
+// Waits of the working windows run on virtual time.
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override { BindDialogClasses(); }
+
+  CSteppingClock m_clock;
 };
 
 }  // namespace dialog_tests

@@ -3,6 +3,7 @@
 #include "core/containers/infoblock_lock.h"
 #include "dialog/seams.h"
 #include "dialog/wizard/window_step.h"
+#include "dialog/wizard/working.h"
 #include "infoblock/block/names.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "platform/ui/pickers.h"
@@ -92,7 +93,26 @@ BOOL CVOKWindow::RunDialog(CVOKObject* host, CVOKObject* parent) {
   if (host == nullptr) return ErrorFail();
   const VOKDialogHostHooks& hosts = DialogHostHooks();
   if (hosts.runModal == nullptr) return ErrorFail();
+  // A working window under the parent's top-level dialog knows that a
+  // dialog runs over it, and its dialog steps aside meanwhile.
+  CVOKWindow* working = nullptr;
+  HWND hidden = nullptr;
+  if (parent != nullptr && hosts.topLevelDialog != nullptr && hosts.shownWindow != nullptr) {
+    CVOKObject* topLevel = hosts.topLevelDialog(parent);
+    CVOKWindow* topWindow = topLevel != nullptr ? hosts.shownWindow(topLevel) : nullptr;
+    if (topWindow != nullptr) working = DYNAMIC_DOWNCAST(CVOKWindow, topWindow->GetWorkingWindow());
+  }
+  if (working != nullptr) {
+    working->SetModalRunMarked(TRUE);
+    CVOKObject* workingDialog = working->GetCurrentDialog();
+    hidden = (workingDialog != nullptr && hosts.windowOf != nullptr) ? hosts.windowOf(workingDialog) : nullptr;
+    if (hidden != nullptr) ShowWindow(hidden, SW_HIDE);
+  }
   const INT_PTR result = hosts.runModal(host);
+  if (working != nullptr) {
+    working->SetModalRunMarked(FALSE);
+    if (hidden != nullptr && working->GetCurrentDialog() != nullptr) ShowWindow(hidden, SW_SHOW);
+  }
   if (parent == nullptr) {
     if (CVOKApp* app = GetApp()) {
       CVOKAppWindowsInfo& windows = app->GetWindows();
@@ -252,15 +272,56 @@ BOOL CVOKWindow::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* /*parent*/)
   return TRUE;
 }
 
+namespace {
+
+// The owner of a working window over the dialog: its top-level dialog when
+// it is a dialog host that has one, else the dialog itself; and the window
+// that owner shows (null when none).
+CVOKObject* WorkingOwner(CVOKObject* dialog, CVOKWindow** ownerWindow) {
+  const VOKDialogHostHooks& hosts = DialogHostHooks();
+  CVOKObject* owner = dialog;
+  if (dialog != nullptr && hosts.topLevelDialog != nullptr) {
+    if (CVOKObject* topLevel = hosts.topLevelDialog(dialog)) owner = topLevel;
+  }
+  *ownerWindow = (owner != nullptr && hosts.shownWindow != nullptr) ? hosts.shownWindow(owner) : nullptr;
+  return owner;
+}
+
+}  // namespace
+
+void CVOKWindow::CloseWorkingWindow() {
+  if (auto* working = DYNAMIC_DOWNCAST(CZWVOKWorkingAuto, GetWorkingWindow())) working->Close();
+}
+
 BOOL CVOKWindow::ReadListedConfigsWorking(CVOKInfoBlock* block, CVOKObject* parent) {
-  if (ReadListedConfigs(block, parent)) return TRUE;
+  CVOKWindow* ownerWindow = nullptr;
+  CVOKObject* owner = WorkingOwner(parent, &ownerWindow);
+  BOOL result = FALSE;
+  {
+    CZWVOKWorkingAuto working(owner, nullptr, 0, kWorkingClassID, nullptr, kWorkingTemplate, kWorkingTitleTextID);
+    if (ownerWindow != nullptr) ownerWindow->SetWorkingWindow(&working);
+    SetWorkingWindow(&working);
+    result = ReadListedConfigs(block, parent);
+    SetWorkingWindow(nullptr);
+    if (ownerWindow != nullptr) ownerWindow->SetWorkingWindow(nullptr);
+    working.Close();
+  }
+  if (result) return TRUE;
   if (!HasErrorCode(16000214)) ShowErrors(this, 0);
   return FALSE;
 }
 
 BOOL CVOKWindow::WriteListedConfigsWorking(CVOKInfoBlock* block, CVOKObject* dialog) {
-  if (WriteListedConfigs(block, dialog)) return TRUE;
-  return ErrorPropagate();
+  CVOKWindow* ownerWindow = nullptr;
+  CVOKObject* owner = WorkingOwner(dialog, &ownerWindow);
+  CZWVOKWorkingAuto working(owner, nullptr, 0, kWorkingClassID, nullptr, kWorkingTemplate, kWorkingTitleTextID);
+  if (ownerWindow != nullptr) ownerWindow->SetWorkingWindow(&working);
+  SetWorkingWindow(&working);
+  const BOOL result = WriteListedConfigs(block, dialog);
+  SetWorkingWindow(nullptr);
+  if (ownerWindow != nullptr) ownerWindow->SetWorkingWindow(nullptr);
+  working.Close();
+  return result ? TRUE : ErrorPropagate();
 }
 
 CZZVOKWindowReadWrite* CVOKWindow::AddReadConfigLookup(const CVOKLookup& lookup, BOOL failOnError, BOOL cache) {

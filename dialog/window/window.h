@@ -5,6 +5,7 @@
 // declare all this in their constructors through the operations below.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -70,8 +71,8 @@ class CVOKWindow : public CVOKInfoBlock {
   // A dialog host the window owns; deleted with the window.
   CVOKPtrAutoDeleteObject& GetDialogHostHolder() { return m_dialogHost; }
   // The dialog that shows the window now; not owned.
-  CVOKObject* GetCurrentDialog() const { return m_currentDialog.GetTyped(); }
-  void SetCurrentDialog(CVOKObject* dialog) { m_currentDialog.Attach(dialog); }
+  CVOKObject* GetCurrentDialog() const { return m_currentDialog.load(); }
+  void SetCurrentDialog(CVOKObject* dialog) { m_currentDialog.store(dialog); }
   DWORD GetResourceTextID() const { return m_resourceTextId.GetValue(); }
   void SetResourceTextID(DWORD textId) { m_resourceTextId.SetValue(textId); }
   const CVOKStringResource& GetHelpFolder() const { return m_helpFolder; }
@@ -80,6 +81,12 @@ class CVOKWindow : public CVOKInfoBlock {
   // written; not owned.
   CVOKObject* GetWorkingWindow() const { return m_working.GetTyped(); }
   void SetWorkingWindow(CVOKObject* working) { m_working.Attach(working); }
+  // Set on a working window while a modal dialog runs over it.
+  BOOL IsModalRunMarked() const { return m_modalRun.load() ? TRUE : FALSE; }
+  void SetModalRunMarked(BOOL marked) { m_modalRun.store(marked != FALSE); }
+  // Closes the working window the window holds, when it is an automatic
+  // one.
+  void CloseWorkingWindow();
   // The auto-size record of the control; null when it has none.
   CZZVOKDlgCtrlAutoSize* GetCtrlAutoSize(DWORD controlId) const;
 
@@ -236,8 +243,10 @@ class CVOKWindow : public CVOKInfoBlock {
   mBOOL m_noRead;
   CVOKPtrInfoBlock m_shown;
   CVOKPtrAutoDeleteObject m_dialogHost;
-  CVOKPtrObject m_currentDialog;
+  // Read by a working window's closing thread while its dialog runs.
+  std::atomic<CVOKObject*> m_currentDialog{nullptr};
   mDWORD m_resourceTextId;
   CVOKStringResource m_helpFolder;
   CVOKPtrObject m_working;
+  std::atomic<bool> m_modalRun{false};
 };
