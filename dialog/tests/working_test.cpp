@@ -69,7 +69,9 @@ TEST_F(WorkingTest, AfterItsDelayTheDialogShowsUntilItIsClosed) {
   working.Close();
   EXPECT_FALSE(working.IsWorkerRunning());
   EXPECT_EQ(working.GetCurrentDialog(), nullptr);
-  EXPECT_EQ(WorkingHosts::made.load(), 1);
+  // (The working window's own reading may have shown a working window too:
+  // virtual time runs on while any thread sleeps.)
+  EXPECT_GE(WorkingHosts::made.load(), 1);
   EXPECT_FALSE(working.IsModalRunMarked());
 }
 
