@@ -59,12 +59,13 @@ class CCountingBlock : public CVOKInfoBlock {
   BOOL lastReadCache = FALSE;
 };
 
-// Waits of the working windows run on virtual time.
+// Waits of the working windows run on virtual time; each sleep lets 5 ms
+// of real time pass, so a working window shows its dialog only after 100 ms.
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override { BindDialogClasses(); }
 
-  CSteppingClock m_clock;
+  CSteppingClock m_clock{std::chrono::milliseconds(5)};
 };
 
 }  // namespace dialog_tests

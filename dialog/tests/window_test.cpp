@@ -161,6 +161,7 @@ TEST_F(WindowTest, ReadingReadsEveryListedBlockAgainUnlessTheWindowReadsNothing)
 TEST_F(WindowTest, ReadingChecksEveryItemThroughTheControlHook) {
   static std::vector<DWORD> checked;
   static DWORD failing = 0;
+  failing = 0;
   checked.clear();
   VOKDialogHostHooks hooks;
   hooks.checkItem = [](CVOKWindow* window, CZZVOKWindowItem* item) -> BOOL {
