@@ -201,6 +201,12 @@ TEST_F(WindowItemsTest, ItemTextsAndVisibility) {
   EXPECT_FALSE(hidden->IsVisible());
   EXPECT_TRUE(hidden->IsVisibleSet());
   EXPECT_FALSE(m_window.SetItemNoTransfer(3));
+  // A window object is handed over only when there is one.
+  EXPECT_EQ(m_window.SetItemWindowObject(4, nullptr), nullptr);
+  EXPECT_EQ(m_window.GetItem(4), nullptr);
+  mDWORD subclass(1);
+  ASSERT_NE(m_window.SetItemWindowObject(4, &subclass), nullptr);
+  EXPECT_EQ(m_window.GetItem(4)->GetWindowObject(), &subclass);
   EXPECT_TRUE(m_window.SetItemNoTransfer(2));
   EXPECT_TRUE(hidden->IsNoTransferDlgToControl());
 }

@@ -578,6 +578,7 @@ CZZVOKWindowItem* CVOKWindow::SetItemLookup(DWORD controlId, const CVOKLookup& l
 }
 
 CZZVOKWindowItem* CVOKWindow::SetItemWindowObject(DWORD controlId, CVOKObject* windowObject) {
+  if (windowObject == nullptr) return nullptr;
   CZZVOKWindowItem* item = GetOrCreateItem(controlId, nullptr);
   if (item != nullptr) item->SetWindowObject(windowObject);
   return item;
