@@ -7,8 +7,12 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "apps/program.h"
 #include "config/classes.h"
+#include "dialog/classes.h"
+#include "dialog/seams.h"
 #include "directory/classes.h"
 #include "directory/seams.h"
 #include "core/seams.h"
@@ -29,13 +33,12 @@ namespace {
 // that layer.
 const std::map<std::string, std::string>& ExpectedGaps() {
   static const std::map<std::string, std::string> gaps = {
-      {"WindowServices().isWindow", "the window layer (dialog/, windows/)"},
-      {"WindowServices().setNoWrite", "the window layer (dialog/, windows/)"},
-      {"WindowServices().getInfoBlock", "the window layer (dialog/, windows/)"},
-      {"WindowServices().isLookupSet", "the window layer (dialog/, windows/)"},
-      {"WindowServices().setTitleTextID", "the window layer (dialog/, windows/)"},
-      {"WindowServices().showWindowDialog", "the window layer (dialog/, windows/)"},
-      {"WindowServices().topLevelDialog", "the window layer (dialog/, windows/)"},
+      {"DialogHostHooks().createHost", "the dialog hosts and controls (dialog/)"},
+      {"DialogHostHooks().runModal", "the dialog hosts and controls (dialog/)"},
+      {"DialogHostHooks().shownWindow", "the dialog hosts and controls (dialog/)"},
+      {"DialogHostHooks().topLevelDialog", "the dialog hosts and controls (dialog/)"},
+      {"DialogHostHooks().windowOf", "the dialog hosts and controls (dialog/)"},
+      {"DialogHostHooks().checkItem", "the dialog hosts and controls (dialog/)"},
       {"AssignmentObjectKinds().collectObjects", "the mail layers (mapi/, mapiactions/)"},
       {"AssignmentObjectKinds().recordClassOf", "the mail layers (mapi/, mapiactions/)"},
       {"MailStoreServices().copyFolderStructure", "the mail layers (mapi/, mapiactions/)"},
@@ -57,6 +60,7 @@ VOKSeamList AllSeams() {
   VOKListEngineSeams(seams);
   VOKListServiceSeams(seams);
   VOKListDirectorySeams(seams);
+  VOKListDialogSeams(seams);
   return seams;
 }
 
@@ -65,11 +69,13 @@ VOKSeamList AllSeams() {
 class SeamsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static constexpr VOKClassRecordList kLibraries[] = {&InfoBlockClassRecords, &ConfigClassRecords,
-                                                        &SystemClassRecords,    &EngineClassRecords,
-                                                        &ServiceClassRecords,   &DirectoryClassRecords};
-    RegisterAllClasses(kLibraries);
-    InitDirectoryLibrary();
+    // The service program's start-up, then the dialog library, which the
+    // service programs do not link but whose seams are checked here too.
+    VOKStartProgramLibraries();
+    std::vector<VOKClassRecordList> libraries(VOKProgramClassLibraries().begin(), VOKProgramClassLibraries().end());
+    libraries.push_back(&DialogClassRecords);
+    RegisterAllClasses(libraries);
+    InitDialogLibrary();
     m_app.Install();
   }
   void TearDown() override { m_app.EndApplication(); }

@@ -206,3 +206,16 @@ INT CVOKArrayBYTE::CopyElements(const CVOKArrayBYTE& other) {
   CopyData(other);
   return GetCount();
 }
+
+void AddColourGradient(CVOKArrayCOLOURREF& colours, COLORREF from, COLORREF to, INT steps) {
+  if (steps <= 0) return;
+  const auto channel = [steps](BYTE start, BYTE end, INT i) {
+    const double offset = static_cast<double>(i) * (static_cast<double>(end) - static_cast<double>(start)) / steps;
+    return static_cast<BYTE>(start + static_cast<INT>(offset));
+  };
+  for (INT i = 0; i < steps; ++i) {
+    const COLORREF colour = RGB(channel(GetRValue(from), GetRValue(to), i), channel(GetGValue(from), GetGValue(to), i),
+                                channel(GetBValue(from), GetBValue(to), i));
+    colours.Add(mCOLOURREF(colour));
+  }
+}

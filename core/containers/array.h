@@ -268,3 +268,21 @@ class CVOKArrayDWORD64 : public CVOKArrayPlain<DWORD64, mDWORD64> {
  public:
   CVOKArrayDWORD64() = default;
 };
+
+// The colour values of a colour-filled panel; no record of its own.
+class CVOKArrayCOLOURREF : public CVOKArrayPlain<COLORREF, mCOLOURREF> {
+ public:
+  CVOKArrayCOLOURREF() = default;
+
+  COLORREF GetAt(INT index) const { return IsIndex(index) ? m_items[index] : 0; }
+  using CVOKArrayPlain<COLORREF, mCOLOURREF>::GetAt;
+  // Appends the colour; its index (-1 when memory runs out).
+  INT Add(const mCOLOURREF& colour) { return AppendElement(colour.GetValue()); }
+  using CVOKArrayPlain<COLORREF, mCOLOURREF>::Add;
+};
+
+// Appends the steps of a gradient from one colour towards another: colour i
+// of 0 .. steps-1 has each channel at from + truncate(i * (to - from) /
+// steps), so the last colour is one step short of the target. Steps of 0 or
+// less append nothing.
+void AddColourGradient(CVOKArrayCOLOURREF& colours, COLORREF from, COLORREF to, INT steps);

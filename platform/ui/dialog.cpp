@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/controls/controls.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/resources_internal.h"
 #include "platform/ui/window_internal.h"
@@ -175,6 +176,9 @@ HWND CreateFromTemplate(HINSTANCE instance, const BYTE* bytes, std::size_t size,
     return nullptr;
   }
   const DialogTemplate& dialog_template = *parsed;
+  // A template names the common controls by class: they are registered
+  // before the first dialog makes them (registering again does nothing).
+  platform::RegisterCommonControls();
   const bool child = (dialog_template.style & WS_CHILD) != 0;
   if ((parent != nullptr && !IsWindow(parent)) || (child && parent == nullptr)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);

@@ -1,0 +1,70 @@
+#include "dialog/classes.h"
+
+#include <iterator>
+
+#include "dialog/controls/auto_size.h"
+#include "dialog/window/window.h"
+#include "dialog/window/window_columns.h"
+#include "dialog/window/window_items.h"
+#include "dialog/window/window_records.h"
+#include "dialog/window/window_services.h"
+#include "dialog/wizard/guide.h"
+#include "dialog/wizard/process_run.h"
+#include "dialog/wizard/standard_steps.h"
+#include "dialog/wizard/window_step.h"
+#include "dialog/wizard/working.h"
+#include "service/classes.h"
+
+namespace {
+
+// Keep one line per class; the other parts of this library add theirs here.
+constinit const CRuntimeClass* const kDialogClasses[] = {
+    RUNTIME_CLASS(CZZVOKWindowChange),
+    RUNTIME_CLASS(CZZVOKWindowDependsOn),
+    RUNTIME_CLASS(CZZVOKWindowReadWrite),
+    RUNTIME_CLASS(CZZVOKDlgCtrlAutoSize),
+    RUNTIME_CLASS(CVOKWindowColumn),
+    RUNTIME_CLASS(CVOKWindowColumns),
+    RUNTIME_CLASS(CVOKMenuItem),
+    RUNTIME_CLASS(CZZVOKWindowItem),
+    RUNTIME_CLASS(CZZVOKWindowItems),
+    RUNTIME_CLASS(CZZVOKWindowList),
+    RUNTIME_CLASS(CZZVOKWindowListBox),
+    RUNTIME_CLASS(CZZVOKWindowButton),
+    RUNTIME_CLASS(CZZVOKWindowCombo),
+    RUNTIME_CLASS(CZZVOKWindowStatic),
+    RUNTIME_CLASS(CZZVOKWindowProgress),
+    RUNTIME_CLASS(CZZVOKWindowAnimation),
+    RUNTIME_CLASS(CZZVOKWindowEdit),
+    RUNTIME_CLASS(CZZVOKWindowTreeNode),
+    RUNTIME_CLASS(CZZVOKWindowTree),
+    RUNTIME_CLASS(CVOKWindow),
+    RUNTIME_CLASS(CVOKWindowStep),
+    RUNTIME_CLASS(CVOKWindowGuideSteps),
+    RUNTIME_CLASS(CVOKWindowTabs),
+    RUNTIME_CLASS(CVOKWindowGuide),
+    RUNTIME_CLASS(CVOKWindowTabbed),
+    RUNTIME_CLASS(CZWGVOKWelcome),
+    RUNTIME_CLASS(CZWGVOKText),
+    RUNTIME_CLASS(CZWGVOKTextScroll),
+    RUNTIME_CLASS(CZWVOKWizardStepSingle),
+    RUNTIME_CLASS(CZWVOKAdvertisement),
+    RUNTIME_CLASS(CZWVOKAbout),
+    RUNTIME_CLASS(CZIBVOKProgress),
+    RUNTIME_CLASS(CZWGVOKProcessRun),
+    RUNTIME_CLASS(CZWGVOKProcessRunNoProgress),
+    RUNTIME_CLASS(CZWVOKWorking),
+    RUNTIME_CLASS(CZWVOKWorkingAuto),
+};
+
+}  // namespace
+
+const CRuntimeClass* const* DialogClassRecords(size_t* count) {
+  if (count != nullptr) *count = std::size(kDialogClasses);
+  return kDialogClasses;
+}
+
+void InitDialogLibrary() {
+  InitServiceLibrary();
+  VOKInstallWindowServices();
+}
