@@ -39,14 +39,9 @@ const std::map<std::string, std::string>& ExpectedGaps() {
       {"DialogHostHooks().topLevelDialog", "the dialog hosts and controls (dialog/)"},
       {"DialogHostHooks().windowOf", "the dialog hosts and controls (dialog/)"},
       {"DialogHostHooks().checkItem", "the dialog hosts and controls (dialog/)"},
-      {"AssignmentObjectKinds().collectObjects", "the mail layers (mapi/, mapiactions/)"},
-      {"AssignmentObjectKinds().recordClassOf", "the mail layers (mapi/, mapiactions/)"},
-      {"MailStoreServices().copyFolderStructure", "the mail layers (mapi/, mapiactions/)"},
       {"ServiceHooks().openRequestInbox", "the mail layers (mapi/, mapiactions/)"},
       {"ServiceHooks().runRequestInbox", "the mail layers (mapi/, mapiactions/)"},
       {"ServiceHooks().sendRequestEmailToMaster", "the mail layers (mapi/, mapiactions/)"},
-      {"MailboxStoreHooks().createMailboxStore", "the mail layers (mapi/, mapiactions/)"},
-      {"MailboxStoreHooks().releaseMailboxStore", "the mail layers (mapi/, mapiactions/)"},
   };
   return gaps;
 }

@@ -186,24 +186,10 @@ CZAVOKMapiMessageAttachmentsTableOpen::CZAVOKMapiMessageAttachmentsTableOpen(DWO
 }
 
 BOOL CZAVOKMapiMessageAttachmentsTableOpen::Execute(CVOKObject* object) {
-  CVOKInfoBlock* source = nullptr;
-  CVOKInfoBlock* destination = nullptr;
-  if (!GetSourceAndDestination(object, source, destination)) return FALSE;
-  auto* table = DYNAMIC_DOWNCAST(CZIBVOKMapiTable, destination);
-  if (table == nullptr) return ErrorFail();
-  if (table->IsOpen()) return TRUE;
-  auto* message = DYNAMIC_DOWNCAST(CZIBVOKMapiMessage, source);
-  if (message == nullptr || !MapiOpenObjectIfClosed(*this, message)) return message == nullptr ? ErrorFail() : FALSE;
-  auto* mapiMessage = static_cast<IMessage*>(message->GetMessageInterface().GetTyped());
-  if (mapiMessage == nullptr) return ErrorFail();
-  LPMAPITABLE opened = nullptr;
-  HRESULT result = mapiMessage->GetAttachmentTable(MAPI_UNICODE, &opened);
-  if (IsMapiWideTextRefused(result)) result = mapiMessage->GetAttachmentTable(0, &opened);
-  if (IsFailedMapiResult(result)) {
-    if (opened != nullptr) opened->Release();
-    return ErrorFailMapiLastError(result, &message->GetMessageInterface());
-  }
-  return MapiStoreInterface(*this, table->GetTableInterface(), opened);
+  return MapiOpenMessageTable(
+      *this, object,
+      [](CVOKAction& action, CZIBVOKMapiMessage* message) { return MapiOpenObjectIfClosed(action, message); },
+      &IMessage::GetAttachmentTable);
 }
 
 IMPLEMENT_DYNCREATE(CZAVOKMapiAttachmentOpen, CVOKAction)

@@ -7,7 +7,9 @@
 #include "infoblock/errors/error_list.h"
 #include "infoblock/lookup/placeholders.h"
 #include "infoblock/rules/input.h"
+#include "mapi/messages/mapi_message.h"
 #include "mapi/objects/mapi_object.h"
+#include "mapi/tables/mapi_table.h"
 #include "mapi/runtime/mapi_library.h"
 #include "mapi/values/mapi_prop_value.h"
 #include "mapiactions/actions/mapi_action_support.h"
@@ -85,6 +87,30 @@ BOOL MapiOpenObjectIfClosed(CVOKAction& action, CZIBVOKMapiObject* object) {
   CVOKPtrRuntimeClass holder;
   holder.Attach(openClass);
   return action.RunTempAction(holder, object, nullptr, nullptr);
+}
+
+BOOL MapiOpenMessageTable(CVOKAction& action, CVOKObject* object,
+                          BOOL (*openMessage)(CVOKAction& action, CZIBVOKMapiMessage* message),
+                          HRESULT (IMessage::*openTable)(ULONG flags, LPMAPITABLE* table)) {
+  CVOKInfoBlock* source = nullptr;
+  CVOKInfoBlock* destination = nullptr;
+  if (!action.GetSourceAndDestination(object, source, destination)) return FALSE;
+  auto* table = DYNAMIC_DOWNCAST(CZIBVOKMapiTable, destination);
+  if (table == nullptr) return action.ErrorFail();
+  if (table->IsOpen()) return TRUE;
+  auto* message = DYNAMIC_DOWNCAST(CZIBVOKMapiMessage, source);
+  if (message == nullptr) return action.ErrorFail();
+  if (!openMessage(action, message)) return FALSE;
+  auto* mapiMessage = static_cast<IMessage*>(message->GetMessageInterface().GetTyped());
+  if (mapiMessage == nullptr) return action.ErrorFail();
+  LPMAPITABLE opened = nullptr;
+  HRESULT result = (mapiMessage->*openTable)(MAPI_UNICODE, &opened);
+  if (IsMapiWideTextRefused(result)) result = (mapiMessage->*openTable)(0, &opened);
+  if (IsFailedMapiResult(result)) {
+    if (opened != nullptr) opened->Release();
+    return action.ErrorFailMapiLastError(result, &message->GetMessageInterface());
+  }
+  return MapiStoreInterface(action, table->GetTableInterface(), opened);
 }
 
 BOOL MapiWriteProp(CVOKAction& action, CZIBVOKMapiObject* object, CZIBVOKMapiProp& prop) {

@@ -7,6 +7,7 @@
 
 #include "core/values.h"
 #include "infoblock/rules/action.h"
+#include "platform/mapi/mapi_interfaces.h"
 
 class CZIBVOKMapiObject;
 class CZIBVOKMapiProp;
@@ -118,6 +119,15 @@ class CZAVOKMapiAttachmentSaveChanges : public CZAVOKMapiObjectSaveChanges {
 // Opens the object through the open action when its interface is empty;
 // FALSE with the open's errors on the action.
 BOOL MapiOpenObjectIfClosed(CVOKAction& action, CZIBVOKMapiObject* object);
+// Opens a table of the source message (its attachments or recipients, by
+// the message's method) into the destination table block of the action's
+// object: wide text first, 8-bit text where the store refuses wide text. A
+// table already open is kept; the message is opened first by openMessage
+// when its interface is empty. FALSE with the errors on the action.
+class CZIBVOKMapiMessage;
+BOOL MapiOpenMessageTable(CVOKAction& action, CVOKObject* object,
+                          BOOL (*openMessage)(CVOKAction& action, CZIBVOKMapiMessage* message),
+                          HRESULT (IMessage::*openTable)(ULONG flags, LPMAPITABLE* table));
 // Writes the property block to the object (the write action) and keeps its
 // errors on the action on failure.
 BOOL MapiWriteProp(CVOKAction& action, CZIBVOKMapiObject* object, CZIBVOKMapiProp& prop);

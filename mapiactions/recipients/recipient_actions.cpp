@@ -97,25 +97,7 @@ CZAVOKMapiMessageRecipientsTableOpen::CZAVOKMapiMessageRecipientsTableOpen(DWORD
 }
 
 BOOL CZAVOKMapiMessageRecipientsTableOpen::Execute(CVOKObject* object) {
-  CVOKInfoBlock* source = nullptr;
-  CVOKInfoBlock* destination = nullptr;
-  if (!GetSourceAndDestination(object, source, destination)) return FALSE;
-  auto* table = DYNAMIC_DOWNCAST(CZIBVOKMapiTable, destination);
-  if (table == nullptr) return ErrorFail();
-  if (table->IsOpen()) return TRUE;
-  auto* message = DYNAMIC_DOWNCAST(CZIBVOKMapiMessage, source);
-  if (message == nullptr) return ErrorFail();
-  if (!OpenMessageIfClosed(*this, message)) return FALSE;
-  auto* mapiMessage = static_cast<IMessage*>(message->GetMessageInterface().GetTyped());
-  if (mapiMessage == nullptr) return ErrorFail();
-  LPMAPITABLE opened = nullptr;
-  HRESULT result = mapiMessage->GetRecipientTable(MAPI_UNICODE, &opened);
-  if (IsMapiWideTextRefused(result)) result = mapiMessage->GetRecipientTable(0, &opened);
-  if (IsFailedMapiResult(result)) {
-    if (opened != nullptr) opened->Release();
-    return ErrorFailMapiLastError(result, &message->GetMessageInterface());
-  }
-  return MapiStoreInterface(*this, table->GetTableInterface(), opened);
+  return MapiOpenMessageTable(*this, object, OpenMessageIfClosed, &IMessage::GetRecipientTable);
 }
 
 // --- Walking the recipients ---------------------------------------------------------------------------

@@ -38,6 +38,7 @@
 #include "service/app.h"
 #include "system/files/pst_files.h"
 #include "testsupport/fake_application.h"
+#include "mapiactions/tests/mail_test_support.h"
 
 namespace {
 
@@ -102,14 +103,7 @@ class FolderWalkTest : public ::testing::Test {
     InitMapiActionsLibrary();
     std::filesystem::create_directories(m_root.Path() + "/drive_c/Archives");
     platform::RegisterMapiModule();
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Clients\\Mail\\Microsoft Outlook", 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              0);
-    const std::u16string library = u"MSMAPI32.DLL";
-    RegSetValueExW(key, u"DllPathEx", 0, REG_SZ, reinterpret_cast<const BYTE*>(library.c_str()),
-                   static_cast<DWORD>((library.size() + 1) * sizeof(char16_t)));
-    RegCloseKey(key);
+    ASSERT_TRUE(mail_test_support::NameMailClientLibrary());
     CZAVOKMapiInit init;
     ASSERT_TRUE(init.Execute(nullptr));
     if (GetCurrentThreadInfo() == nullptr) {

@@ -36,20 +36,12 @@
 #include "service/classes.h"
 #include "system/classes.h"
 #include "testsupport/fake_application.h"
+#include "mapiactions/tests/mail_test_support.h"
 
 namespace mail_test {
 
 // The error codes of a list, for messages of failed expectations.
-inline std::string Codes(const CVOKErrors& errors) {
-  std::string out;
-  for (INT i = 0; i < errors.GetErrorCount(); ++i) {
-    char line[64];
-    std::snprintf(line, sizeof(line), "%lx/%lu ", static_cast<unsigned long>(errors.GetError(i)->GetCode()),
-                  static_cast<unsigned long>(errors.GetError(i)->GetCodeType()));
-    out += line;
-  }
-  return out;
-}
+inline std::string Codes(const CVOKErrors& errors) { return mail_test_support::Codes(errors); }
 
 // A text value of a block by name, "(failed)" when it cannot be read.
 inline std::u16string Named(CVOKInfoBlock& block, const char16_t* name) {
@@ -70,14 +62,7 @@ class MailMessageFixture : public ::testing::Test {
         &ServiceClassRecords,   &DirectoryClassRecords, &MapiClassRecords,   &MapiActionsClassRecords};
     RegisterAllClasses(kLibraries);
     platform::RegisterMapiModule();
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Clients\\Mail\\Microsoft Outlook", 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              0);
-    const std::u16string library = u"MSMAPI32.DLL";
-    RegSetValueExW(key, u"DllPathEx", 0, REG_SZ, reinterpret_cast<const BYTE*>(library.c_str()),
-                   static_cast<DWORD>((library.size() + 1) * sizeof(char16_t)));
-    RegCloseKey(key);
+    ASSERT_TRUE(mail_test_support::NameMailClientLibrary());
     ASSERT_EQ(GetApp(), &m_application);
     CZAVOKMapiInit init;
     ASSERT_TRUE(init.Execute(nullptr));

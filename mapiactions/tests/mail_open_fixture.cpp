@@ -1,4 +1,5 @@
 #include "mapiactions/tests/mail_open_fixture.h"
+#include "mapiactions/tests/mail_test_support.h"
 
 IMPLEMENT_DYNCREATE(CTestOpenStore, CZIBVOKMapiObject)
 IMPLEMENT_DYNCREATE(CTestOpenFolder, CZIBVOKMapiContainer)
@@ -30,14 +31,7 @@ struct Held {
 void MailOpenFixture::SetUp() {
   InitMapiActionsLibrary();
   platform::RegisterMapiModule();
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Clients\\Mail\\Microsoft Outlook", 0, nullptr, 0,
-                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            0);
-  const std::u16string library = u"MSMAPI32.DLL";
-  RegSetValueExW(key, u"DllPathEx", 0, REG_SZ, reinterpret_cast<const BYTE*>(library.c_str()),
-                 static_cast<DWORD>((library.size() + 1) * sizeof(char16_t)));
-  RegCloseKey(key);
+  ASSERT_TRUE(mail_test_support::NameMailClientLibrary());
   // The application as the service installs it: lookups reach its shared
   // objects.
   m_application.Install();

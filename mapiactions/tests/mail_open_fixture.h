@@ -35,19 +35,11 @@
 #include "service/app.h"
 #include "system/access/app_wide_objects.h"
 #include "testsupport/fake_application.h"
+#include "mapiactions/tests/mail_test_support.h"
 
 namespace mail_open_test {
 
-inline std::string Codes(const CVOKErrors& errors) {
-  std::string out;
-  for (INT i = 0; i < errors.GetErrorCount(); ++i) {
-    char line[64];
-    std::snprintf(line, sizeof(line), "%lx/%lu ", static_cast<unsigned long>(errors.GetError(i)->GetCode()),
-                  static_cast<unsigned long>(errors.GetError(i)->GetCodeType()));
-    out += line;
-  }
-  return out;
-}
+inline std::string Codes(const CVOKErrors& errors) { return mail_test_support::Codes(errors); }
 
 inline CVOKBinary Binary(const std::string& bytes) {
   CVOKBinary value;

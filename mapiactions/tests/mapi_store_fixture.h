@@ -36,23 +36,13 @@
 #include "service/classes.h"
 #include "system/classes.h"
 #include "testsupport/fake_application.h"
+#include "mapiactions/tests/mail_test_support.h"
 
 extern char** environ;
 
 namespace mapi_store_test {
 
-inline std::string Codes(const CVOKErrors& errors) {
-  std::string out;
-  for (INT i = 0; i < errors.GetErrorCount(); ++i) {
-    char line[64];
-    std::snprintf(line, sizeof(line), "%lx/%lu ", static_cast<unsigned long>(errors.GetError(i)->GetCode()),
-                  static_cast<unsigned long>(errors.GetError(i)->GetCodeType()));
-    out += line;
-  }
-  CVOKString text;
-  errors.GetErrorsText(text, TRUE, TRUE);
-  return out + text.GetCString().ToUtf8();
-}
+inline std::string Codes(const CVOKErrors& errors) { return mail_test_support::Codes(errors, true); }
 
 // TRUE when the errors hold the library's code, as it stands or as the
 // framework code the library's message table turns it into.
@@ -100,14 +90,7 @@ class MapiStoreFixture : public ::testing::Test {
     ASSERT_TRUE(platform::MapPath(system, systemFolder));
     std::filesystem::create_directories(systemFolder);
     platform::RegisterMapiModule();
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Clients\\Mail\\Microsoft Outlook", 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              0);
-    const std::u16string library = u"MSMAPI32.DLL";
-    RegSetValueExW(key, u"DllPathEx", 0, REG_SZ, reinterpret_cast<const BYTE*>(library.c_str()),
-                   static_cast<DWORD>((library.size() + 1) * sizeof(char16_t)));
-    RegCloseKey(key);
+    ASSERT_TRUE(mail_test_support::NameMailClientLibrary());
     ASSERT_EQ(GetApp(), &m_application);
     CZAVOKMapiInit init;
     ASSERT_TRUE(init.Execute(nullptr));
