@@ -31,8 +31,8 @@ inline std::string Codes(const CVOKErrors& errors, bool withTexts = false) {
 // cannot be written.
 inline bool NameMailClientLibrary() {
   HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Clients\\Mail\\Microsoft Outlook", 0, nullptr, 0,
-                      KEY_ALL_ACCESS, nullptr, &key, nullptr) != 0) {
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Clients\\Mail\\Microsoft Outlook", 0, nullptr, 0, KEY_ALL_ACCESS,
+                      nullptr, &key, nullptr) != 0) {
     return false;
   }
   const std::u16string library = u"MSMAPI32.DLL";
