@@ -77,6 +77,19 @@ void KeepWrittenValue(CZIBVOKMapiObject& object, CZIBVOKMapiProp& prop, DWORD ta
   }
 }
 
+// Forgets the object's cached value of the property once the property is
+// deleted, so that the next read asks the object.
+void ForgetDeletedValue(CZIBVOKMapiObject& object, CZIBVOKMapiProp& prop, DWORD tag) {
+  CZIBVOKMapiPropsAssociated& cache = object.GetPropCache();
+  const CString named = PropText(prop, u"NamedProp");
+  const DWORD cdoTag = PropDWORD(prop, u"CDOPropTag");
+  CZIBVOKMapiPropAssociated* entry = nullptr;
+  if (!named.IsEmpty()) entry = cache.FindByNamedProp(named, 0, FALSE);
+  if (entry == nullptr && cdoTag > 0xFFFF) entry = cache.FindByCDOTag(cdoTag, FALSE);
+  if (entry == nullptr) entry = cache.FindByTag(tag, FALSE);
+  if (entry != nullptr) cache.RemoveAssociated(entry);
+}
+
 }  // namespace
 
 BOOL MapiOpenObjectIfClosed(CVOKAction& action, CZIBVOKMapiObject* object) {
@@ -329,6 +342,24 @@ IMPLEMENT_DYNCREATE(CZAVOKMapiObjectPropDelete, CVOKAction)
 CZAVOKMapiObjectPropDelete::CZAVOKMapiObjectPropDelete(DWORD classId) : CVOKAction(classId) {
   CVOKInputInfo::SetInputInfoSourceAndDestination(GetInputInfo(), RUNTIME_CLASS(CZIBVOKMapiObject),
                                                   RUNTIME_CLASS(CZIBVOKMapiProp));
+}
+
+BOOL CZAVOKMapiObjectPropDelete::Execute(CVOKObject* object) {
+  CZIBVOKMapiObject* mailObject = nullptr;
+  CZIBVOKMapiProp* prop = nullptr;
+  if (!GetSourceAndDestinationAs(object, mailObject, prop)) return FALSE;
+  if (!MapiOpenObjectIfClosed(*this, mailObject)) return FALSE;
+  CZAVOKMapiPropInitialize initialize;
+  if (!initialize.RunWithSourceAndDestination(mailObject, prop)) return ErrorFailFrom(&initialize);
+  CVOKMapiPtrIMAPIProp holder;
+  if (!PropInterfaceOf(mailObject, holder)) return ErrorFail();
+  const DWORD tag = prop->GetPropTag();
+  if (tag == 0) return ErrorFail();
+  SPropTagArray tags{1, {tag}};
+  const HRESULT result = PropOf(holder)->DeleteProps(&tags, nullptr);
+  if (IsFailedMapiResult(result)) return ErrorFailMapiLastError(result, &holder);
+  ForgetDeletedValue(*mailObject, *prop, tag);
+  return TRUE;
 }
 
 // --- Streams --------------------------------------------------------------------------------------------

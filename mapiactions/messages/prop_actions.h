@@ -69,6 +69,10 @@ class CZAVOKMapiObjectPropDelete : public CVOKAction {
  public:
   static constexpr DWORD kClassID = 11000284;
   explicit CZAVOKMapiObjectPropDelete(DWORD classId = kClassID);
+  // Source the mail object, destination the property, as declared: the
+  // property is settled against the object and deleted from it, and the
+  // object's cache forgets it.
+  BOOL Execute(CVOKObject* object) override;
 };
 
 // Source a mail object, destination a stream property: opens the property

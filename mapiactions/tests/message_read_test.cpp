@@ -289,6 +289,54 @@ TEST_F(MessageReadTest, AWrittenPropertyIsSavedIntoTheMessage) {
   EXPECT_EQ(categories.GetAt(0).GetCString(), CString(u"Finance"));
 }
 
+TEST_F(MessageReadTest, ADeletedPropertyIsGoneFromTheObjectAndTheSavedMessage) {
+  const std::string name = Deliver(kReport);
+  CZIBVOKMapiProp keywords;
+  const CVOKString keywordName(u"Keywords");
+  keywords.SetDataItemValue(CString(u"NamedProp"), &keywordName);
+  const mDWORD keywordType(0x101F);
+  keywords.SetDataItemValue(CString(u"NamedPropType"), &keywordType);
+  {
+    CZIBVOKMapiMessage message;
+    Open(name, message);
+    auto* list = new CVOKArrayString();
+    list->Add(CString(u"Finance"));
+    keywords.GetValueHolder().HoldObject(list, TRUE);
+    CZAVOKMapiObjectPropWrite write;
+    ASSERT_TRUE(write.RunWithSourceAndDestination(&keywords, &message)) << Codes(write);
+    CZAVOKMapiMessageSaveChanges save;
+    ASSERT_TRUE(save.Execute(&message)) << Codes(save);
+  }
+  CZIBVOKMapiMessage message;
+  Open(name, message);
+  CVOKArrayString categories;
+  ASSERT_TRUE(message.ReadNamedValue(CString(u"MAPINAMED=Keywords,101F"), &categories)) << Codes(message);
+  // The object first, then the property: the value read before is not
+  // answered from the cache afterwards.
+  CZAVOKMapiObjectPropDelete remove;
+  ASSERT_TRUE(remove.RunWithSourceAndDestination(&message, &keywords)) << Codes(remove);
+  // A missing list reads as an empty one.
+  CVOKArrayString after;
+  message.ReadNamedValue(CString(u"MAPINAMED=Keywords,101F"), &after);
+  EXPECT_EQ(after.GetCount(), 0);
+  CZAVOKMapiMessageSaveChanges save;
+  ASSERT_TRUE(save.Execute(&message)) << Codes(save);
+  CZIBVOKMapiMessage reopened;
+  Open(name, reopened);
+  EXPECT_EQ(Stored(name).find("Finance"), std::string::npos);
+  CVOKArrayString reread;
+  reopened.ReadNamedValue(CString(u"MAPINAMED=Keywords,101F"), &reread);
+  EXPECT_EQ(reread.GetCount(), 0);
+
+  // The pair the other way round, or a property no store knows, is refused.
+  CZAVOKMapiObjectPropDelete swapped;
+  EXPECT_FALSE(swapped.RunWithSourceAndDestination(&keywords, &reopened));
+  EXPECT_TRUE(swapped.HasErrorCode(16000115));
+  CZIBVOKMapiProp unknown;
+  CZAVOKMapiObjectPropDelete none;
+  EXPECT_FALSE(none.RunWithSourceAndDestination(&reopened, &unknown));
+}
+
 }  // namespace
 
 namespace {
