@@ -19,6 +19,7 @@
 
 #include "core/seams.h"
 #include "testsupport/fake_application.h"
+#include "config/classes.h"
 #include "infoblock/classes.h"
 #include "infoblock/block/infoblock.h"
 #include "platform/win32/paths.h"
@@ -90,6 +91,7 @@ class CBenchRegistry : public IVOKClassRegistry {
 struct Machine {
   Machine() {
     InitInfoBlockLibrary();
+    InitConfigLibrary();
     InitSystemLibrary();
     SetClassRegistry(&registry);
     SetApplication(&app);
@@ -178,7 +180,11 @@ void BM_StatAndListReference(benchmark::State& state) {
 }
 
 // A configured tree: the root, 50 groups, 99 blocks in each (5,000 blocks).
+// The settings folder starts empty: a tree that was never read does not
+// overwrite a file another benchmark left.
 std::unique_ptr<CBenchTree> MakeTree(int blocks) {
+  std::filesystem::remove_all(TheMachine().Folder());
+  std::filesystem::create_directories(TheMachine().Folder());
   auto root = std::make_unique<CBenchTree>();
   root->SetConfigID(1);
   const int groups = blocks >= 100 ? 50 : 1;
