@@ -92,6 +92,18 @@ void ForgetDeletedValue(CZIBVOKMapiObject& object, CZIBVOKMapiProp& prop, DWORD 
 
 }  // namespace
 
+// Opens the object when needed, takes its property interface and settles
+// the property's tag against it; FALSE with the errors on the action.
+static BOOL SettleProp(CVOKAction& action, CZIBVOKMapiObject* mailObject, CZIBVOKMapiProp* prop,
+                       CVOKMapiPtrIMAPIProp& holder, DWORD& tag) {
+  if (!MapiOpenObjectIfClosed(action, mailObject)) return FALSE;
+  if (!PropInterfaceOf(mailObject, holder)) return action.ErrorFail();
+  CZAVOKMapiPropInitialize initialize;
+  if (!initialize.RunWithSourceAndDestination(mailObject, prop)) return action.ErrorFailFrom(&initialize);
+  tag = prop->GetPropTag();
+  return tag != 0 ? TRUE : action.ErrorFail();
+}
+
 BOOL MapiOpenObjectIfClosed(CVOKAction& action, CZIBVOKMapiObject* object) {
   if (object == nullptr) return action.ErrorFail();
   if (object->GetMapiInterface() != nullptr && object->GetMapiInterface()->GetTyped() != nullptr) return TRUE;
@@ -299,13 +311,9 @@ BOOL CZAVOKMapiObjectPropWrite::Execute(CVOKObject* object) {
   CZIBVOKMapiProp* prop = nullptr;
   CZIBVOKMapiObject* mailObject = nullptr;
   if (!GetSourceAndDestinationAs(object, prop, mailObject)) return FALSE;
-  if (!MapiOpenObjectIfClosed(*this, mailObject)) return FALSE;
   CVOKMapiPtrIMAPIProp holder;
-  if (!PropInterfaceOf(mailObject, holder)) return ErrorFail();
-  CZAVOKMapiPropInitialize initialize;
-  if (!initialize.RunWithSourceAndDestination(mailObject, prop)) return ErrorFailFrom(&initialize);
-  const DWORD tag = prop->GetPropTag();
-  if (tag == 0) return ErrorFail();
+  DWORD tag = 0;
+  if (!SettleProp(*this, mailObject, prop, holder, tag)) return FALSE;
 
   // A configured text may name values as placeholders; mail text is
   // literal and stays as it is. A text still holding "<%" is refused.
@@ -348,13 +356,9 @@ BOOL CZAVOKMapiObjectPropDelete::Execute(CVOKObject* object) {
   CZIBVOKMapiObject* mailObject = nullptr;
   CZIBVOKMapiProp* prop = nullptr;
   if (!GetSourceAndDestinationAs(object, mailObject, prop)) return FALSE;
-  if (!MapiOpenObjectIfClosed(*this, mailObject)) return FALSE;
-  CZAVOKMapiPropInitialize initialize;
-  if (!initialize.RunWithSourceAndDestination(mailObject, prop)) return ErrorFailFrom(&initialize);
   CVOKMapiPtrIMAPIProp holder;
-  if (!PropInterfaceOf(mailObject, holder)) return ErrorFail();
-  const DWORD tag = prop->GetPropTag();
-  if (tag == 0) return ErrorFail();
+  DWORD tag = 0;
+  if (!SettleProp(*this, mailObject, prop, holder, tag)) return FALSE;
   SPropTagArray tags{1, {tag}};
   const HRESULT result = PropOf(holder)->DeleteProps(&tags, nullptr);
   if (IsFailedMapiResult(result)) return ErrorFailMapiLastError(result, &holder);
