@@ -50,13 +50,6 @@ CVOKArrayString ServerNames(const CString& text) {
   return names;
 }
 
-// The text itself.
-CVOKArrayString WholeText(const CString& text) {
-  CVOKArrayString names;
-  names.Add(text);
-  return names;
-}
-
 // The part of a distinguished name at the index, none when it is shorter.
 template <INT Index>
 CVOKArrayString PartAt(const CString& text) {
@@ -77,17 +70,21 @@ BOOL ReadText(CVOKCondition& condition, CVOKInfoBlock& block, const char16_t* na
 
 }  // namespace
 
-const CRuntimeClass* MailObjectClass(VOKMailObjectKind kind) {
+const char16_t* MailObjectKindName(VOKMailObjectKind kind) {
   switch (kind) {
-    case VOKMailObjectKind::kPublicFolder: return ClassRegistryFindClass(u"MailPublicFolder");
-    case VOKMailObjectKind::kMailbox: return ClassRegistryFindClass(u"ExchangeMailbox");
-    case VOKMailObjectKind::kExchangeServer: return ClassRegistryFindClass(u"ExchangeServer");
-    case VOKMailObjectKind::kStorageGroup: return ClassRegistryFindClass(u"ExchangeStorageGroup");
-    case VOKMailObjectKind::kMailboxStore: return ClassRegistryFindClass(u"ExchangeMailboxStore");
-    case VOKMailObjectKind::kFolder: return ClassRegistryFindClass(u"MailFolder");
-    case VOKMailObjectKind::kArchiveFile: return ClassRegistryFindClass(u"PSTFile");
+    case VOKMailObjectKind::kPublicFolder: return u"MailPublicFolder";
+    case VOKMailObjectKind::kMailbox: return u"ExchangeMailbox";
+    case VOKMailObjectKind::kExchangeServer: return u"ExchangeServer";
+    case VOKMailObjectKind::kStorageGroup: return u"ExchangeStorageGroup";
+    case VOKMailObjectKind::kMailboxStore: return u"ExchangeMailboxStore";
+    case VOKMailObjectKind::kFolder: return u"MailFolder";
+    case VOKMailObjectKind::kArchiveFile: return u"PSTFile";
   }
-  return nullptr;
+  return u"";
+}
+
+const CRuntimeClass* MailObjectClass(VOKMailObjectKind kind) {
+  return ClassRegistryFindClass(MailObjectKindName(kind));
 }
 
 VOKMailObjectServices& MailObjectServices() {
@@ -105,10 +102,10 @@ VOKMailboxConditionHooks& MailboxConditionHooks() {
 IMPLEMENT_DYNAMIC(CVOKMailObjectListCondition, CVOKCondition)
 
 CVOKMailObjectListCondition::CVOKMailObjectListCondition(DWORD classId, DWORD listClassId, const CString& listName,
-                                                         const CRuntimeClass* inputClass,
-                                                         const CRuntimeClass* listedClass)
+                                                         const CRuntimeClass* inputClass, VOKMailObjectKind listedKind)
     : CVOKCondition(classId), m_selected(listClassId) {
-  const CRuntimeClass* recordClass = MailObjectServices().selectionRecordClass;
+  const CRuntimeClass* listedClass = MailObjectClass(listedKind);
+  const CRuntimeClass* recordClass = MailObjectServices().SelectionRecordClass(listedKind);
   if (listedClass != nullptr && recordClass != nullptr) m_selected.SetClasses(listedClass, recordClass);
   AddSubBlock(&m_selected, 1, listName);
   SetInput(*this, inputClass);
@@ -187,7 +184,7 @@ IMPLEMENT_DYNCREATE(CZCVOKMapiPublicFolderSpecific, CVOKMailObjectListCondition)
 
 CZCVOKMapiPublicFolderSpecific::CZCVOKMapiPublicFolderSpecific(DWORD classId)
     : CVOKMailObjectListCondition(classId, 13000340, CString(u"PublicFoldersSelected"), nullptr,
-                                  MailObjectClass(VOKMailObjectKind::kPublicFolder)) {
+                                  VOKMailObjectKind::kPublicFolder) {
   AddDataItem(&m_includeSubfolders, CVOKString(u"IncludeSubfolders"), kItemSaved);
   SetTextResourceID(kObjectDisplayNameText, 15000797);
 }
@@ -195,6 +192,12 @@ CZCVOKMapiPublicFolderSpecific::CZCVOKMapiPublicFolderSpecific(DWORD classId)
 BOOL CZCVOKMapiPublicFolderSpecific::Evaluate(CVOKObject* object, BOOL& result) {
   CVOKInfoBlock* folder = ObjectOfKind(object, MailObjectClass(VOKMailObjectKind::kPublicFolder));
   return folder != nullptr && FindByKey(folder, result);
+}
+
+BOOL CZCVOKMapiPublicFolderSpecific::EvaluateAssociated(CVOKObject* list) {
+  const auto expand = MailObjectServices().expandPublicFolders;
+  if (expand == nullptr) return ErrorFail();
+  return expand(*this, list);
 }
 
 BOOL CZCVOKMapiPublicFolderSpecific::IsConfigured() const { return GetSelected().GetCount() > 0 ? TRUE : FALSE; }
@@ -227,13 +230,62 @@ IMPLEMENT_DYNCREATE(CZCVOKMapiPublicFolderBelongsToExchangeServer, CVOKMailObjec
 CZCVOKMapiPublicFolderBelongsToExchangeServer::CZCVOKMapiPublicFolderBelongsToExchangeServer(DWORD classId)
     : CVOKMailObjectListCondition(classId, 13000329, CString(u"ExchangeServersSelected"),
                                   MailObjectClass(VOKMailObjectKind::kPublicFolder),
-                                  MailObjectClass(VOKMailObjectKind::kExchangeServer)) {
+                                  VOKMailObjectKind::kExchangeServer) {
   AddDataItem(&m_type, CVOKString(u"Type"), kItemSaved);
 }
 
 BOOL CZCVOKMapiPublicFolderBelongsToExchangeServer::Evaluate(CVOKObject* object, BOOL& result) {
-  return MatchValueNames(object, MailObjectClass(VOKMailObjectKind::kPublicFolder), u"MAPI=PR_REPLICA_SERVER",
-                         WholeText, result);
+  result = FALSE;
+  CVOKInfoBlock* folder = ObjectOfKind(object, MailObjectClass(VOKMailObjectKind::kPublicFolder));
+  if (folder == nullptr) return FALSE;
+  CString replica;
+  if (!ReadText(*this, *folder, u"MAPI=PR_REPLICA_SERVER", replica)) return FALSE;
+  replica.Trim();
+  if (replica.IsEmpty()) return ErrorFailNullObject();
+  CVOKInfoBlock holder;
+  std::vector<CVOKInfoBlock*> servers;
+  if (!GetSelectedServers(holder, servers)) return FALSE;
+  for (CVOKInfoBlock* server : servers) {
+    CString name;
+    if (!ReadText(*this, *server, u"DisplayName", name)) return FALSE;
+    name.Trim();
+    if (name.IsEmpty()) return ErrorFailNullObject();
+    if (name.CompareNoCase(replica) == 0) {
+      result = TRUE;
+      break;
+    }
+  }
+  return TRUE;
+}
+
+BOOL CZCVOKMapiPublicFolderBelongsToExchangeServer::EvaluateAssociated(CVOKObject* list) {
+  const auto expand = MailObjectServices().expandPublicFolders;
+  if (expand == nullptr) return ErrorFail();
+  return expand(*this, list);
+}
+
+BOOL CZCVOKMapiPublicFolderBelongsToExchangeServer::GetSelectedServers(CVOKInfoBlock& holder,
+                                                                       std::vector<CVOKInfoBlock*>& servers) {
+  servers.clear();
+  const CRuntimeClass* serverClass = MailObjectClass(VOKMailObjectKind::kExchangeServer);
+  if (serverClass == nullptr) return ErrorFail();
+  if (m_type.GetValue() == kServerAbove) {
+    CVOKInfoBlock* above = GetParent();
+    while (above != nullptr && !above->IsKindOf(serverClass)) above = above->GetParent();
+    if (above == nullptr) return ErrorFail();
+    servers.push_back(above);
+    return TRUE;
+  }
+  if (m_type.GetValue() != kServersSelected) return ErrorFail();
+  CVOKInfoBlocksAssociated& selected = GetSelected();
+  for (INT i = 0; i < selected.GetCount(); ++i) {
+    CVOKInfoBlockAssociated* record = selected.GetAt(i);
+    CVOKInfoBlock* server = holder.CreateSubBlock(serverClass, 0, CString(), -1);
+    if (record == nullptr || server == nullptr || !record->ApplyToInfoBlockGuarded(server)) return ErrorFail();
+    servers.push_back(server);
+  }
+  if (servers.empty()) return ErrorFail();
+  return TRUE;
 }
 
 // --- Mailboxes ----------------------------------------------------------------------------
@@ -242,8 +294,7 @@ IMPLEMENT_DYNCREATE(CZCVOKExchangeMailboxBelongsToExchangeServer, CVOKMailboxLis
 
 CZCVOKExchangeMailboxBelongsToExchangeServer::CZCVOKExchangeMailboxBelongsToExchangeServer(DWORD classId)
     : CVOKMailboxListCondition(classId, 13000329, CString(u"ExchangeServersSelected"),
-                               MailObjectClass(VOKMailObjectKind::kMailbox),
-                               MailObjectClass(VOKMailObjectKind::kExchangeServer)) {
+                               MailObjectClass(VOKMailObjectKind::kMailbox), VOKMailObjectKind::kExchangeServer) {
   AddDataItem(&m_type, CVOKString(u"Type"), kItemSaved);
   SetTextResourceID(kObjectDisplayNameText, 15000735);
 }
@@ -262,8 +313,7 @@ IMPLEMENT_DYNCREATE(CZCVOKExchangeMailboxBelongsToExchangeStorageGroup, CVOKMail
 
 CZCVOKExchangeMailboxBelongsToExchangeStorageGroup::CZCVOKExchangeMailboxBelongsToExchangeStorageGroup(DWORD classId)
     : CVOKMailboxListCondition(classId, 13000329, CString(u"ExchangeStorageGroupsSelected"),
-                               MailObjectClass(VOKMailObjectKind::kMailbox),
-                               MailObjectClass(VOKMailObjectKind::kStorageGroup)) {
+                               MailObjectClass(VOKMailObjectKind::kMailbox), VOKMailObjectKind::kStorageGroup) {
   SetTextResourceID(kObjectDisplayNameText, 15000753);
 }
 
@@ -280,8 +330,7 @@ IMPLEMENT_DYNCREATE(CZCVOKExchangeMailboxBelongsToExchangeMailboxStore, CVOKMail
 
 CZCVOKExchangeMailboxBelongsToExchangeMailboxStore::CZCVOKExchangeMailboxBelongsToExchangeMailboxStore(DWORD classId)
     : CVOKMailboxListCondition(classId, 13000329, CString(u"ExchangeMailboxStoresSelected"),
-                               MailObjectClass(VOKMailObjectKind::kMailbox),
-                               MailObjectClass(VOKMailObjectKind::kMailboxStore)) {
+                               MailObjectClass(VOKMailObjectKind::kMailbox), VOKMailObjectKind::kMailboxStore) {
   SetTextResourceID(kObjectDisplayNameText, 15000752);
 }
 
@@ -298,8 +347,7 @@ IMPLEMENT_DYNCREATE(CZCVOKExchangeMailboxSpecific, CVOKMailboxListCondition)
 
 CZCVOKExchangeMailboxSpecific::CZCVOKExchangeMailboxSpecific(DWORD classId)
     : CVOKMailboxListCondition(classId, 13000121, CString(u"ExchangeMailboxesSelected"),
-                               MailObjectClass(VOKMailObjectKind::kMailbox),
-                               MailObjectClass(VOKMailObjectKind::kMailbox)) {
+                               MailObjectClass(VOKMailObjectKind::kMailbox), VOKMailObjectKind::kMailbox) {
   SetTextResourceID(kObjectDisplayNameText, 15000754);
 }
 

@@ -12,6 +12,9 @@
 // conditions fail on every object (16000115).
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "engine/condition_types.h"
 #include "engine/exceptions.h"
 #include "engine/info_block_conditions.h"
@@ -32,11 +35,28 @@ enum class VOKMailObjectKind {
 // persisted name; null until the mail layer's classes are registered.
 const CRuntimeClass* MailObjectClass(VOKMailObjectKind kind);
 
-// What the mail layers install for the conditions (engine/seams.h).
+// The number of kinds (the last kind plus one).
+constexpr size_t kVOKMailObjectKindCount = static_cast<size_t>(VOKMailObjectKind::kArchiveFile) + 1;
+// The kind's persisted class name ("MailPublicFolder", ...).
+const char16_t* MailObjectKindName(VOKMailObjectKind kind);
+
+class CVOKMailObjectListCondition;
+
+// What the layers above install for the conditions (engine/seams.h).
 struct VOKMailObjectServices {
-  // The record class of the selected-object lists (records that carry the
-  // object's unique key); the lists keep their own while null.
-  const CRuntimeClass* selectionRecordClass = nullptr;
+  // The record class of the selected-object lists per kind of object they
+  // list (records that carry the object's unique key: directory records
+  // keyed by DN for mailboxes, servers, storage groups and stores, mail
+  // records keyed by entry ID for public folders); a list keeps its own
+  // while its kind's is null.
+  const CRuntimeClass* selectionRecordClasses[kVOKMailObjectKindCount] = {};
+  const CRuntimeClass*& SelectionRecordClass(VOKMailObjectKind kind) {
+    return selectionRecordClasses[static_cast<size_t>(kind)];
+  }
+  // Fills the empty list with the public folders a public-folder condition
+  // selects (the specific folders, or the folders of the selected servers,
+  // with the folders below them); while null the conditions list nothing.
+  BOOL (*expandPublicFolders)(CVOKMailObjectListCondition& condition, CVOKObject* list) = nullptr;
 };
 VOKMailObjectServices& MailObjectServices();
 
@@ -74,10 +94,11 @@ class CVOKMailObjectListCondition : public CVOKCondition {
   const CVOKInfoBlocksAssociated& GetSelected() const { return m_selected; }
 
  protected:
-  // The list of class ID listClassId under the name; the input class and
-  // the list's object class are the installed ones (either may be null).
+  // The list of class ID listClassId under the name, of objects of the
+  // listed kind with its kind's record class (MailObjectServices); the
+  // input class is the installed one (may be null).
   CVOKMailObjectListCondition(DWORD classId, DWORD listClassId, const CString& listName,
-                              const CRuntimeClass* inputClass, const CRuntimeClass* listedClass);
+                              const CRuntimeClass* inputClass, VOKMailObjectKind listedKind);
 
   // The object as a block of the installed class; null (with 16000115 on
   // the condition) for anything else.
@@ -125,8 +146,15 @@ class CZCVOKMapiPublicFolderSpecific : public CVOKMailObjectListCondition {
   explicit CZCVOKMapiPublicFolderSpecific(DWORD classId = kClassID);
 
   BOOL Evaluate(CVOKObject* object, BOOL& result) override;
+  // Fills the empty public-folder list with the selected folders and, with
+  // "IncludeSubfolders", every folder below them (the mail layer's
+  // expansion); 16000115 without it.
+  BOOL EvaluateAssociated(CVOKObject* list) override;
   BOOL IsConfigured() const override;
   DWORD GetTextResourceID(DWORD textKind) const override;
+
+  BOOL GetIncludeSubfolders() const { return m_includeSubfolders.GetValue(); }
+  void SetIncludeSubfolders(BOOL include) { m_includeSubfolders.SetValue(include ? TRUE : FALSE); }
 
  private:
   mBOOL m_includeSubfolders{TRUE};
@@ -147,15 +175,32 @@ class CZCVOKMapiPublicFolderWordsDisplayName : public CZCVOKTypeWords {
 };
 
 // TRUE when the server of the folder's replica ("MAPI=PR_REPLICA_SERVER")
-// is one of "ExchangeServersSelected" (by display name).
+// is one of the selected servers, by display name and ignoring case: with
+// "Type" 0 the server the condition lies under, with 1 those of
+// "ExchangeServersSelected". An empty replica server or server name fails
+// (16000128), as does no selected server (16000115).
 class CZCVOKMapiPublicFolderBelongsToExchangeServer : public CVOKMailObjectListCondition {
   DECLARE_DYNCREATE(CZCVOKMapiPublicFolderBelongsToExchangeServer)
 
  public:
   static constexpr DWORD kClassID = 14000192;
+  static constexpr DWORD kServerAbove = 0;
+  static constexpr DWORD kServersSelected = 1;
   explicit CZCVOKMapiPublicFolderBelongsToExchangeServer(DWORD classId = kClassID);
 
   BOOL Evaluate(CVOKObject* object, BOOL& result) override;
+  // Fills the empty public-folder list with the folders the selected
+  // servers hold and every folder below them (the mail layer's expansion);
+  // 16000115 without it.
+  BOOL EvaluateAssociated(CVOKObject* list) override;
+
+  DWORD GetType() const { return m_type.GetValue(); }
+  void SetType(DWORD type) { m_type.SetValue(type); }
+  // The selected servers, in order: the server block above the condition,
+  // or one block per selected record, made under holder (which keeps them).
+  // FALSE with 16000115 when there is none or a selected record cannot be
+  // made into a server.
+  BOOL GetSelectedServers(CVOKInfoBlock& holder, std::vector<CVOKInfoBlock*>& servers);
 
  private:
   mDWORD m_type;

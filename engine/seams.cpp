@@ -4,7 +4,20 @@ void VOKListEngineSeams(VOKSeamList& out) {
   const VOKAssignmentObjectKinds& kinds = AssignmentObjectKinds();
   VOKAddSeam(out, "AssignmentObjectKinds().collectObjects", kinds.collectObjects);
   VOKAddSeam(out, "AssignmentObjectKinds().recordClassOf", kinds.recordClassOf);
-  VOKAddSeam(out, "MailObjectServices().selectionRecordClass", MailObjectServices().selectionRecordClass);
+  VOKMailObjectServices& mail = MailObjectServices();
+  // The kinds the selected-object lists of the conditions list.
+  static constexpr struct {
+    VOKMailObjectKind kind;
+    const char* seam;
+  } kListedKinds[] = {
+      {VOKMailObjectKind::kPublicFolder, "MailObjectServices().SelectionRecordClass(MailPublicFolder)"},
+      {VOKMailObjectKind::kMailbox, "MailObjectServices().SelectionRecordClass(ExchangeMailbox)"},
+      {VOKMailObjectKind::kExchangeServer, "MailObjectServices().SelectionRecordClass(ExchangeServer)"},
+      {VOKMailObjectKind::kStorageGroup, "MailObjectServices().SelectionRecordClass(ExchangeStorageGroup)"},
+      {VOKMailObjectKind::kMailboxStore, "MailObjectServices().SelectionRecordClass(ExchangeMailboxStore)"},
+  };
+  for (const auto& listed : kListedKinds) VOKAddSeam(out, listed.seam, mail.SelectionRecordClass(listed.kind));
+  VOKAddSeam(out, "MailObjectServices().expandPublicFolders", mail.expandPublicFolders);
   const VOKMailboxConditionHooks& mailboxes = MailboxConditionHooks();
   VOKAddSeam(out, "MailboxConditionHooks().evaluate", mailboxes.evaluate);
   VOKAddSeam(out, "MailboxConditionHooks().evaluateValue", mailboxes.evaluateValue);

@@ -6,7 +6,10 @@
 //                             an assignment's kind and the entry class of
 //                             their lists (the mail layers).
 //   MailObjectServices()      engine/object_conditions.h: the record class of
-//                             the selected-object lists (the mail layers).
+//                             the selected-object lists per listed kind (the
+//                             directory layer for its objects, the mail layer
+//                             for public folders) and the public-folder
+//                             conditions' expansion (the mail layer).
 //   MailboxConditionHooks()   engine/object_conditions.h: the mailbox
 //                             conditions' tests against the directory, their
 //                             search part and the mailboxes they list (the

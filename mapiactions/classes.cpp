@@ -5,6 +5,7 @@
 #include "mapi/classes.h"
 #include "mapiactions/kinds/assignment_kinds.h"
 #include "mapiactions/kinds/mailbox_store_hooks.h"
+#include "mapiactions/kinds/public_folder_kinds.h"
 #include "mapiactions/notifications/notification_actions.h"
 #include "mapiactions/open/mapi_open_actions.h"
 #include "mapiactions/profiles/mailbox_service.h"
@@ -41,6 +42,7 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiSessionLogonPrompt),
     RUNTIME_CLASS(CZAVOKMapiSessionLogon),
     RUNTIME_CLASS(CZAVOKMapiSessionLogonPST),
+    RUNTIME_CLASS(CZAVOKExchangeServerPublicFoldersGet),
     RUNTIME_CLASS(CZAVOKMapiSessionLogoff),
     RUNTIME_CLASS(CZAVOKMapiAddressBookOpen),
     RUNTIME_CLASS(CZAVOKMapiOutlookVersionGet),
@@ -149,5 +151,6 @@ void InitMapiActionsLibrary() {
   InitMapiLibrary();
   InstallMailAssignmentKinds();
   InstallMailboxStoreHooks();
+  InstallPublicFolderServices();
   InstallMailFolderStructureCopy();
 }

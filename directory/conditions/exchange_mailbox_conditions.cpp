@@ -446,8 +446,10 @@ CVOKInfoBlock* ExchangeMailboxSelectedServers(CVOKMailboxListCondition& conditio
 
 void InstallExchangeMailboxConditionHooks() {
   // The selections of the mailbox conditions hold directory records.
-  if (MailObjectServices().selectionRecordClass == nullptr) {
-    MailObjectServices().selectionRecordClass = RUNTIME_CLASS(CZIBVOKADObjectAssociated);
+  for (const VOKMailObjectKind kind : {VOKMailObjectKind::kMailbox, VOKMailObjectKind::kExchangeServer,
+                                       VOKMailObjectKind::kStorageGroup, VOKMailObjectKind::kMailboxStore}) {
+    const CRuntimeClass*& recordClass = MailObjectServices().SelectionRecordClass(kind);
+    if (recordClass == nullptr) recordClass = RUNTIME_CLASS(CZIBVOKADObjectAssociated);
   }
   VOKMailboxConditionHooks& hooks = MailboxConditionHooks();
   hooks.evaluate = &HookEvaluate;

@@ -147,7 +147,9 @@ class MailObjectsTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     m_registry.emplace(&m_mailClasses);
-    MailObjectServices().selectionRecordClass = RUNTIME_CLASS(CVOKInfoBlockAssociatedConfigID);
+    for (const CRuntimeClass*& recordClass : MailObjectServices().selectionRecordClasses) {
+      recordClass = RUNTIME_CLASS(CVOKInfoBlockAssociatedConfigID);
+    }
   }
   void TearDown() override {
     m_registry.reset();

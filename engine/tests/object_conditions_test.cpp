@@ -113,10 +113,32 @@ TEST_F(ObjectConditionsTest, PublicFolders) {
   EXPECT_TRUE(answer);
   EXPECT_EQ(words.GetTextResourceID(1), 15000817u);
 
+  // The replica server against the selected servers, or against the server
+  // the condition lies under (ignoring case either way).
   CZCVOKMapiPublicFolderBelongsToExchangeServer server;
+  server.SetType(CZCVOKMapiPublicFolderBelongsToExchangeServer::kServersSelected);
   Select(server, 9, u"mail01");
   ASSERT_TRUE(server.EvaluateObject(&folder, &answer)) << ErrorsOf(server);
   EXPECT_TRUE(answer);
+  CZCVOKMapiPublicFolderBelongsToExchangeServer above;
+  EXPECT_EQ(above.GetType(), CZCVOKMapiPublicFolderBelongsToExchangeServer::kServerAbove);
+  EXPECT_FALSE(above.EvaluateObject(&folder, &answer)) << "no server above";
+  EXPECT_EQ(ErrorsOf(above), "16000115; ");
+  for (const auto& [serverName, held] : {std::pair{u"Mail01", TRUE}, std::pair{u"MAIL02", FALSE}}) {
+    CTestObject holder;
+    holder.Set(10, serverName);
+    holder.AddSubBlock(&above, 0, CString(u"Held"));
+    answer = !held;
+    EXPECT_TRUE(above.EvaluateObject(&folder, &answer)) << ErrorsOf(above);
+    EXPECT_EQ(answer, held);
+    holder.RemoveSubBlock(&above);
+  }
+  // An empty replica server fails.
+  CTestMailObject unknown;
+  unknown.Set(5, u"Old Letters");
+  unknown.m_values = {{u"MAPI=PR_REPLICA_SERVER", u""}};
+  EXPECT_FALSE(server.EvaluateObject(&unknown, &answer));
+  EXPECT_EQ(ErrorsOf(server), "16000128; ");
 
   CZCVOKMapiPublicFolderSpecific specific;
   EXPECT_FALSE(specific.IsConfigured());
@@ -126,6 +148,35 @@ TEST_F(ObjectConditionsTest, PublicFolders) {
   EXPECT_TRUE(answer);
   EXPECT_EQ(specific.GetSelected().GetClassID(), 13000340u);
   EXPECT_EQ(specific.GetSubBlockAt(0), &specific.GetSelected());
+}
+
+// A record class of the mail layer's public-folder selections, as this test
+// stands it in.
+class CTestFolderRecord : public CVOKInfoBlockAssociatedConfigID {
+  DECLARE_DYNCREATE(CTestFolderRecord)
+};
+IMPLEMENT_DYNCREATE(CTestFolderRecord, CVOKInfoBlockAssociatedConfigID)
+
+// Each listed kind has its own record class: the public-folder lists take
+// the one installed for public folders, the server and mailbox lists keep
+// theirs; a kind without one leaves the list's own.
+TEST_F(ObjectConditionsTest, EachListedKindHasItsOwnRecordClass) {
+  MailObjectServices().SelectionRecordClass(VOKMailObjectKind::kPublicFolder) = RUNTIME_CLASS(CTestFolderRecord);
+  MailObjectServices().SelectionRecordClass(VOKMailObjectKind::kMailboxStore) = nullptr;
+  CZCVOKMapiPublicFolderSpecific folders;
+  CZCVOKMapiPublicFolderBelongsToExchangeServer servers;
+  CZCVOKExchangeMailboxSpecific mailboxes;
+  CZCVOKExchangeMailboxBelongsToExchangeMailboxStore stores;
+  EXPECT_EQ(folders.GetSelected().GetRecordClass(), RUNTIME_CLASS(CTestFolderRecord));
+  EXPECT_EQ(servers.GetSelected().GetRecordClass(), RUNTIME_CLASS(CVOKInfoBlockAssociatedConfigID));
+  EXPECT_EQ(mailboxes.GetSelected().GetRecordClass(), RUNTIME_CLASS(CVOKInfoBlockAssociatedConfigID));
+  CVOKInfoBlocksAssociated own(13000329);
+  EXPECT_EQ(stores.GetSelected().GetRecordClass(), own.GetRecordClass());
+  // Without the mail layer's expansion the folder conditions list nothing.
+  CVOKInfoBlocksAssociated list;
+  EXPECT_FALSE(folders.EvaluateAssociated(&list));
+  EXPECT_FALSE(servers.EvaluateAssociated(&list));
+  EXPECT_EQ(ErrorsOf(servers), "16000115; ");
 }
 
 // The mail layer's folder class, as this test stands it in: lookups name it

@@ -5,6 +5,7 @@
 #include "infoblock/associated/associated.h"
 #include "infoblock/block/block_pointers.h"
 #include "infoblock/lookup/lookup_resolution.h"
+#include "mapiactions/kinds/public_folder_kinds.h"
 
 // --- Records --------------------------------------------------------------------------------
 
@@ -124,6 +125,26 @@ BOOL CollectArchiveFiles(CZPVOKAssignment& assignment, CVOKInfoBlocksAssociated&
   return SelectAmongCandidates(assignment, candidates, list);
 }
 
+// Public folders: the assignment's conditions and exceptions select them
+// (the first one switched on lists the candidates, the specific folders or
+// the folders of the server above); then one record of the log's class per
+// folder, each folder once however often the selections list it.
+BOOL CollectPublicFolders(CZPVOKAssignment& assignment, CVOKInfoBlocksAssociated& list) {
+  CZIBVOKMapiPublicFoldersAssociated found;
+  found.SetParentLink(&assignment);
+  CZAVOKObjectsCollect collect;
+  if (!collect.RunWithSourceAndDestination(&assignment, &found)) {
+    return FailFrom(assignment, collect);
+  }
+  for (INT i = 0; i < found.GetCount(); ++i) {
+    const CVOKInfoBlockAssociated* folder = found.GetAt(i);
+    if (folder == nullptr) return assignment.ErrorFail();
+    if (list.GetRecords().FindByKey(folder->GetUniqueKey()) != nullptr) continue;
+    if (list.AddAssociated(folder) == nullptr) return FailFrom(assignment, list);
+  }
+  return TRUE;
+}
+
 }  // namespace
 }  // namespace mail_kinds
 
@@ -134,6 +155,9 @@ const CRuntimeClass* MailAssignmentRecordClass(const CRuntimeClass* objectClass)
   }
   if (objectClass->IsDerivedFrom(RUNTIME_CLASS(CZIBVOKPSTFile)))
     return RUNTIME_CLASS(CZIBVOKPSTFileAssociatedProcessing);
+  if (objectClass->IsDerivedFrom(RUNTIME_CLASS(CZIBVOKMapiPublicFolder))) {
+    return RUNTIME_CLASS(CZIBVOKMapiPublicFolderAssociatedProcessing);
+  }
   return nullptr;
 }
 
@@ -145,6 +169,9 @@ BOOL CollectMailAssignmentObjects(CZPVOKAssignment* assignment, const CRuntimeCl
     return mail_kinds::CollectMailboxes(*assignment, *list);
   if (objectClass->IsDerivedFrom(RUNTIME_CLASS(CZIBVOKPSTFile)))
     return mail_kinds::CollectArchiveFiles(*assignment, *list);
+  if (objectClass->IsDerivedFrom(RUNTIME_CLASS(CZIBVOKMapiPublicFolder))) {
+    return mail_kinds::CollectPublicFolders(*assignment, *list);
+  }
   return assignment->ErrorFail();
 }
 

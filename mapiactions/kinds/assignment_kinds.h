@@ -10,8 +10,12 @@
 //   ("Parent!Class=Server.PSTFilesActive" from the assignment): each listed
 //   file is a candidate, and the assignment's conditions and exceptions (and
 //   its exclusion lists) keep or drop it.
-// - Public folders come from the organisation's public store: every folder
-//   of its tree is a candidate, filtered the same way.
+// - Public folders come from the organisation's public-folder store, read
+//   through the application's mail session: the first of the assignment's
+//   conditions switched on lists them (the specific folders with those
+//   below them, or the folders the server above holds with those below
+//   them; public_folder_kinds.h), and the others and the exceptions keep or
+//   drop each one.
 //
 // InitMapiActionsLibrary installs the hooks (AssignmentObjectKinds).
 #pragma once
@@ -64,8 +68,9 @@ class CZCVOKMailKindCandidates : public CVOKCondition {
 };
 
 // The record class of the interval logs' lists of objects of the class: the
-// mailbox record for mailboxes, the archive-file record for archive files;
-// null for any other class (the lists keep theirs).
+// mailbox record for mailboxes, the archive-file record for archive files,
+// the public-folder record for public folders; null for any other class
+// (the lists keep theirs).
 const CRuntimeClass* MailAssignmentRecordClass(const CRuntimeClass* objectClass);
 
 // Fills the empty list with the objects of the class that the assignment's

@@ -116,14 +116,14 @@ BOOL CZAVOKMapiSessionLogon::Execute(CVOKObject* object) {
 
 // --- Archive files ----------------------------------------------------------------------------------
 
-IMPLEMENT_DYNCREATE(CZAVOKMapiSessionLogonPST, CVOKAction)
+IMPLEMENT_DYNCREATE(CZAVOKMapiSessionLogonPST, CVOKProcess)
 
-CZAVOKMapiSessionLogonPST::CZAVOKMapiSessionLogonPST(DWORD classId) : CVOKAction(classId) {
+CZAVOKMapiSessionLogonPST::CZAVOKMapiSessionLogonPST(DWORD classId) : CVOKProcess(classId) {
   CVOKInputInfo::SetInputInfoSourceAndDestination(GetInputInfo(), RUNTIME_CLASS(CZIBVOKPSTFile),
                                                   RUNTIME_CLASS(CZIBVOKMapiSession));
 }
 
-BOOL CZAVOKMapiSessionLogonPST::Execute(CVOKObject* object) {
+BOOL CZAVOKMapiSessionLogonPST::RunProcess(CVOKObject* object) {
   CZIBVOKPSTFile* file = nullptr;
   CZIBVOKMapiSession* session = nullptr;
   if (!MapiTakePair(*this, object, file, session)) return FALSE;

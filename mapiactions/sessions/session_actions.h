@@ -4,6 +4,7 @@
 #pragma once
 
 #include "infoblock/rules/action.h"
+#include "infoblock/rules/action_process.h"
 
 // Logs the session on with the profile its profile block names (and its
 // password, when it has one); a logged-on session is logged off first.
@@ -43,14 +44,14 @@ class CZAVOKMapiSessionLogon : public CVOKAction {
 // Source an archive file, destination the session: a temporary profile with
 // a random name and the archive's service, the logon, and the profile
 // deleted again whatever the logon gave. Then "ProfileType" 3 and
-// "ProfileData" the file's full path.
-class CZAVOKMapiSessionLogonPST : public CVOKAction {
+// "ProfileData" the file's full path. A process: the logon is its main run.
+class CZAVOKMapiSessionLogonPST : public CVOKProcess {
   DECLARE_DYNCREATE(CZAVOKMapiSessionLogonPST)
 
  public:
   static constexpr DWORD kClassID = 12000047;
   explicit CZAVOKMapiSessionLogonPST(DWORD classId = kClassID);
-  BOOL Execute(CVOKObject* object) override;
+  BOOL RunProcess(CVOKObject* object) override;
 };
 
 // Closes the session's interface (and those of the objects below it).

@@ -343,19 +343,19 @@ TEST_F(PSTFilesTest, TheFolderStructureCopyIsTheMailLayers) {
   CPSTTestMailStore store;
   CPSTTestMailFolder folder;
   CZIBVOKSourceAndDestination pair;
-  pair.SetSource(&store);
-  pair.SetDestination(&folder);
+  pair.SetSource(&folder);
+  pair.SetDestination(&store);
   CZIBVOKSourceAndDestination swapped;
-  swapped.SetSource(&folder);
-  swapped.SetDestination(&store);
+  swapped.SetSource(&store);
+  swapped.SetDestination(&folder);
   {
     // Without the mail layer's classes or copy, nothing is copied.
     CMailNamesRegistry names;
     CVOKScopedClassRegistry registry(&names);
     CVOKScopedSeam<VOKMailStoreServices> services(MailStoreServices(), VOKMailStoreServices());
     CZAVOKMapiFolderStructureCopy copy;
-    EXPECT_EQ(copy.GetInputInfo()->GetSourceClass(), RUNTIME_CLASS(CPSTTestMailStore));
-    EXPECT_EQ(copy.GetInputInfo()->GetDestinationClass(), RUNTIME_CLASS(CPSTTestMailFolder));
+    EXPECT_EQ(copy.GetInputInfo()->GetSourceClass(), RUNTIME_CLASS(CPSTTestMailFolder));
+    EXPECT_EQ(copy.GetInputInfo()->GetDestinationClass(), RUNTIME_CLASS(CPSTTestMailStore));
     EXPECT_FALSE(copy.Execute(&pair));
     EXPECT_TRUE(copy.IsLastError(16000115, 0));
   }
