@@ -73,6 +73,26 @@ class CLogOnToArchive : public CVOKAction {
   std::set<std::string> files;
 };
 
+// The run's step for public folders: notes each folder it is given with the
+// number of its messages, read from the folder.
+class CCountFolderMessages : public CVOKAction {
+ public:
+  CCountFolderMessages() : CVOKAction(11990004) {}
+  BOOL Execute(CVOKObject* object) override {
+    auto* folder = DYNAMIC_DOWNCAST(CZIBVOKMapiPublicFolder, object);
+    if (folder == nullptr) return ErrorFail();
+    CVOKString name;
+    mDWORD count;
+    if (!folder->ReadNamedValue(CString(u"DisplayName"), &name) ||
+        !folder->ReadNamedValue(CString(u"MAPI=36020003"), &count)) {
+      return ErrorFailFrom(folder);
+    }
+    counts.push_back(name.GetCString().ToUtf8() + ":" + std::to_string(count.GetValue()));
+    return TRUE;
+  }
+  std::vector<std::string> counts;
+};
+
 class MailAssignmentsTest : public mapi_store_test::MapiStoreFixture {
  protected:
   // One small organisation for the suite keeps the runs short.
@@ -290,6 +310,20 @@ TEST_F(MailAssignmentsTest, APublicFolderAssignmentCollectsTheFoldersItsServerHo
       EXPECT_NE(list.GetAt(i)->GetProcessing(), nullptr);
     }
   }
+
+  // A run processes each collected folder, rebuilt from its record, and
+  // opens it through the application's session.
+  server->RemoveSubBlockByName(CString(u"Assignment"));
+  auto* assignment = AddAssignment<CZPVOKAssignmentExchangePublicFolders>(*server, ++configId);
+  ASSERT_NE(assignment, nullptr);
+  CCountFolderMessages count;
+  assignment->AddSubBlock(&count, 0, CString(u"Count"));
+  const BOOL ran = assignment->Run(server, FALSE);
+  assignment->RemoveSubBlock(&count);
+  ASSERT_TRUE(ran) << Codes(*assignment);
+  std::sort(count.counts.begin(), count.counts.end());
+  EXPECT_EQ(count.counts, (std::vector<std::string>{"2025:1", "Announcements:1"}));
+  EXPECT_EQ(assignment->GetIntervalLog()->GetStatus(), CZIBVOKAssignmentIntervalLog::kStatusCompleted);
   server->RemoveSubBlockByName(CString(u"Assignment"));
 }
 
