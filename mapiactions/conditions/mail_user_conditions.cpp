@@ -161,7 +161,9 @@ BOOL CZCVOKMapiMessageRecips::Evaluate(CVOKObject* object, BOOL& result) {
     CZIBVOKMapiMailUserRecipient* recipient = recipients.GetRecipientAt(i);
     if (recipient == nullptr) continue;
     CZIBVOKMapiPropAssociated* cached = recipient->GetPropCache().FindByTag(kTagRecipientType, FALSE);
-    const auto* type = cached != nullptr ? DYNAMIC_DOWNCAST(mLONG, cached->GetValue(CString(u"Value"))) : nullptr;
+    const auto* held =
+        cached != nullptr ? DYNAMIC_DOWNCAST(CVOKPtrAutoDeleteObject, cached->GetValue(CString(u"Value"))) : nullptr;
+    const auto* type = held != nullptr ? DYNAMIC_DOWNCAST(mLONG, held->GetPtr()) : nullptr;
     if (type == nullptr) continue;
     const LONG kind = type->GetValue() & 3;
     if ((kind == 1 && m_includeTo.GetValue()) || (kind == 2 && m_includeCc.GetValue()) ||

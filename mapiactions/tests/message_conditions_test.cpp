@@ -1,8 +1,8 @@
 // Messages of a Maildir mailbox against the message and attachment
 // conditions and the exceptions that wrap them: size, importance,
 // sensitivity, categories, attachment count, read state, direction,
-// attachment size and extension; the exceptions' class IDs, persisted
-// names, items and texts.
+// attachment size and extension, sender and recipients; the exceptions'
+// class IDs, persisted names, items and texts.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -476,6 +476,199 @@ TEST_F(MessageConditionsTest, ExceptionsAndConditionsDescribeThemselvesByTheirSe
     exception->SetDataItemValue(CString(u"SectionIndex"), &section);
     EXPECT_EQ(exception->GetTextResourceID(17), 15000543u);
   }
+}
+
+// Senders and recipients by address, by pattern and by directory object.
+const char kTeam[] =
+    "From: \"Ann <%Random8%> Lee\" <ann@example.org>\r\n"
+    "To: Bob Stone <bob@example.org>, carol@example.org\r\n"
+    "Cc: Dan Marsh <dan@example.org>\r\n"
+    "Bcc: eve@other.test\r\n"
+    "Subject: Team\r\n"
+    "MIME-Version: 1.0\r\n"
+    "Content-Type: text/plain\r\n\r\nHello.\r\n";
+const char kBlindOnly[] =
+    "From: zed@other.test\r\n"
+    "Bcc: bob@example.org\r\n"
+    "Subject: Blind\r\n"
+    "MIME-Version: 1.0\r\n"
+    "Content-Type: text/plain\r\n\r\nHello.\r\n";
+const char kNobody[] =
+    "From: ann@example.org\r\n"
+    "Subject: Nobody\r\n"
+    "MIME-Version: 1.0\r\n"
+    "Content-Type: text/plain\r\n\r\nHello.\r\n";
+const char kOddSender[] =
+    "From: \"<%Resource=15000286%>\" <\"<%Random8%>\"@example.org>\r\n"
+    "To: bob@example.org\r\n"
+    "Subject: Odd\r\n"
+    "MIME-Version: 1.0\r\n"
+    "Content-Type: text/plain\r\n\r\nHello.\r\n";
+
+constexpr char16_t kBobDn[] = u"CN=Bob Stone,CN=Users,DC=example,DC=org";
+
+// The list of the condition: plain addresses, and "dn:" entries for
+// directory users.
+void SetEntries(CZCVOKTypeMailUsers& condition, std::initializer_list<const char16_t*> entries) {
+  CZIBVOKADObjectsAssociatedOrEmailAddresses& list = condition.GetAddressList();
+  list.RemoveAllSubBlocks();
+  for (const char16_t* entry : entries) {
+    CZIBVOKADObjectAssociatedOrEmailAddress record;
+    const std::u16string text(entry);
+    if (text.rfind(u"dn:", 0) == 0) {
+      record.m_class = CString(u"user");
+      record.m_dn = CString(text.substr(3).c_str());
+    } else {
+      record.m_class = CString(u"emailAddress");
+      record.m_dn = CString(entry);
+    }
+    ASSERT_TRUE(list.GetRecords().AddCopy(&record));
+  }
+}
+
+// The directory user as the condition has read it before: its addresses.
+void KnowBob(CZCVOKTypeMailUsers& condition) {
+  CVOKInfoBlock* area = condition.GetTempSubBlock(CVOKString(u"TempADObjects"));
+  ASSERT_NE(area, nullptr);
+  auto* bob = DYNAMIC_DOWNCAST(CZIBVOKADObject, area->CreateSubBlock(RUNTIME_CLASS(CZIBVOKADObject), 0, CString(), -1));
+  ASSERT_NE(bob, nullptr);
+  bob->SetDN(CString(kBobDn));
+  auto* addresses = DYNAMIC_DOWNCAST(CVOKArrayString, bob->GetDataItem(u"EmailAddresses"));
+  ASSERT_NE(addresses, nullptr);
+  addresses->Add(CString(u"X400:c=US;a= ;p=Example;o=Users;s=Stone;g=Bob;"));
+  addresses->Add(CString(u"smtp:BOB@example.org"));
+}
+
+TEST_F(MessageConditionsTest, SendersMatchByAddressPatternOrDirectoryUser) {
+  CZIBVOKMapiMessage team;
+  Open(Deliver(kTeam), team);
+  CZIBVOKMapiMessage blind;
+  Open(Deliver(kBlindOnly), blind);
+  const struct {
+    std::initializer_list<const char16_t*> entries;
+    bool team, blind;
+  } kCases[] = {
+      {{u"ann@example.org"}, true, false},
+      {{u"ANN@EXAMPLE.ORG"}, true, false},
+      {{u"*@example.org"}, true, false},
+      {{u"*@other.test"}, false, true},
+      {{u"bob@example.org", u"an*@*"}, true, false},
+      {{u"bob@example.org"}, false, false},
+      {{u"dn:CN=Bob Stone,CN=Users,DC=example,DC=org"}, false, false},
+  };
+  for (const auto& entry : kCases) {
+    SCOPED_TRACE(static_cast<int>(&entry - kCases));
+    CZEVOKMsgSender exception;
+    auto& condition = static_cast<CZCVOKMapiMessageSender&>(*exception.GetCondition());
+    SetEntries(condition, entry.entries);
+    KnowBob(condition);
+    EXPECT_TRUE(Answers(exception, &team, entry.team));
+    EXPECT_TRUE(Answers(exception, &blind, entry.blind));
+  }
+  // The sender's name is mail text: read and matched as it stands.
+  EXPECT_EQ(mail_test::Named(team.GetSender(), u"DisplayName"), u"Ann <%Random8%> Lee");
+  // Without entries the sender cannot be matched.
+  CZCVOKMapiMessageSender empty;
+  BOOL answer = TRUE;
+  EXPECT_FALSE(empty.EvaluateObject(&team, &answer));
+  EXPECT_TRUE(empty.HasErrorCode(16000115));
+}
+
+TEST_F(MessageConditionsTest, ASenderWhoseNameAndAddressHoldPlaceholdersIsMatchedLiterally) {
+  CZIBVOKMapiMessage odd;
+  Open(Deliver(kOddSender), odd);
+  CZCVOKMapiMessageSender condition;
+  SetEntries(condition, {u"\"<%Random8%>\"@example.org"});
+  BOOL answer = FALSE;
+  ASSERT_TRUE(condition.EvaluateObject(&odd, &answer)) << Codes(condition);
+  EXPECT_TRUE(answer);
+  ASSERT_EQ(odd.GetSender().GetEmailAddresses().GetCount(), 1);
+  EXPECT_EQ(std::u16string(odd.GetSender().GetEmailAddresses().GetAt(0).GetString()),
+            u"SMTP:\"<%Random8%>\"@example.org");
+  EXPECT_EQ(mail_test::Named(odd.GetSender(), u"DisplayName"), u"<%Resource=15000286%>");
+  SetEntries(condition, {u"*@example.org"});
+  ASSERT_TRUE(condition.EvaluateObject(&odd, &answer));
+  EXPECT_TRUE(answer);
+  // The listed pattern is taken as it stands too: expanded, its
+  // placeholder would be some other text.
+  SetEntries(condition, {u"*<%Random8%>*"});
+  ASSERT_TRUE(condition.EvaluateObject(&odd, &answer));
+  EXPECT_TRUE(answer);
+  SetEntries(condition, {u"*<%Random8%>*@other.test"});
+  ASSERT_TRUE(condition.EvaluateObject(&odd, &answer));
+  EXPECT_FALSE(answer);
+}
+
+TEST_F(MessageConditionsTest, RecipientsMatchByTypeAndMatchType) {
+  CZIBVOKMapiMessage team;
+  Open(Deliver(kTeam), team);
+  CZIBVOKMapiMessage blind;
+  Open(Deliver(kBlindOnly), blind);
+  CZIBVOKMapiMessage nobody;
+  Open(Deliver(kNobody), nobody);
+  struct Included {
+    BOOL to, cc, bcc;
+  };
+  constexpr Included kTo{TRUE, FALSE, FALSE};
+  constexpr Included kToCc{TRUE, TRUE, FALSE};
+  constexpr Included kToBcc{TRUE, FALSE, TRUE};
+  constexpr Included kBcc{FALSE, FALSE, TRUE};
+  const struct {
+    const char* label;
+    DWORD matchType;
+    Included included;
+    std::initializer_list<const char16_t*> entries;
+    bool team, blind;
+  } kCases[] = {
+      {"any: a TO recipient", 0, kTo, {u"zed@other.test", u"carol@example.org"}, true, false},
+      {"any: a CC recipient, CC left out", 0, kTo, {u"dan@example.org"}, false, false},
+      {"any: a CC recipient", 0, kToCc, {u"dan@example.org"}, true, false},
+      {"any: a BCC recipient, BCC left out", 0, kTo, {u"eve@other.test", u"bob@other.test"}, false, false},
+      {"any: a BCC recipient", 0, kToBcc, {u"eve@other.test"}, true, false},
+      {"any: BCC only", 0, kBcc, {u"bob@example.org"}, false, true},
+      {"any: a directory user", 0, kTo, {u"dn:CN=Bob Stone,CN=Users,DC=example,DC=org"}, true, false},
+      {"every entry: both listed are recipients", 1, kTo, {u"bob@example.org", u"carol@example.org"}, true, false},
+      {"every entry: one listed is none", 1, kTo, {u"bob@example.org", u"zed@other.test"}, false, false},
+      {"every recipient: all listed", 2, kTo, {u"*@example.org"}, true, false},
+      {"every recipient: more listed than needed",
+       2,
+       kTo,
+       {u"bob@example.org", u"carol@example.org", u"zed@other.test"},
+       true,
+       false},
+      {"every recipient: one not listed", 2, kTo, {u"bob@example.org"}, false, false},
+      {"every recipient: a BCC recipient not listed", 2, kToBcc, {u"*@example.org"}, false, true},
+      {"every recipient: by directory user and address",
+       2,
+       kTo,
+       {u"dn:CN=Bob Stone,CN=Users,DC=example,DC=org", u"carol@*"},
+       true,
+       false},
+      {"an unknown match type", 3, kToCc, {u"bob@example.org"}, false, false},
+  };
+  for (const auto& entry : kCases) {
+    SCOPED_TRACE(entry.label);
+    CZEVOKMsgRecips exception;
+    auto& condition = static_cast<CZCVOKMapiMessageRecips&>(*exception.GetCondition());
+    SetNumber(exception, u"MatchType", entry.matchType);
+    SetFlag(exception, u"IncludeTO", entry.included.to);
+    SetFlag(exception, u"IncludeCC", entry.included.cc);
+    SetFlag(exception, u"IncludeBCC", entry.included.bcc);
+    SetEntries(condition, entry.entries);
+    KnowBob(condition);
+    EXPECT_TRUE(Answers(exception, &team, entry.team));
+    EXPECT_TRUE(Answers(exception, &blind, entry.blind));
+    // A message without recipients is never matched, and does not fail.
+    EXPECT_TRUE(Answers(exception, &nobody, false));
+  }
+
+  // An empty list fails once there are recipients to match.
+  CZCVOKMapiMessageRecips empty;
+  BOOL answer = TRUE;
+  ASSERT_TRUE(empty.EvaluateObject(&nobody, &answer));
+  EXPECT_FALSE(answer);
+  EXPECT_FALSE(empty.EvaluateObject(&team, &answer));
+  EXPECT_TRUE(empty.HasErrorCode(16000115));
 }
 
 }  // namespace
