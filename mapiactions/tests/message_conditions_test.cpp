@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/strings/array_string.h"
 #include "core/values.h"
@@ -14,6 +16,7 @@
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_value.h"
 #include "mapi/folders/mapi_folder.h"
+#include "config/xml/block_xml.h"
 #include "mapiactions/conditions/message_exceptions.h"
 #include "mapiactions/tests/mail_message_fixture.h"
 
@@ -669,6 +672,55 @@ TEST_F(MessageConditionsTest, RecipientsMatchByTypeAndMatchType) {
   EXPECT_FALSE(answer);
   EXPECT_FALSE(empty.EvaluateObject(&team, &answer));
   EXPECT_TRUE(empty.HasErrorCode(16000115));
+}
+
+// Writes the block's persisted text and reads it into the other block.
+void CopyThroughText(CVOKInfoBlock& from, CVOKInfoBlock& to) {
+  CVOKErrors errors;
+  CString text;
+  ASSERT_TRUE(VOKWriteBlockText(errors, &from, text)) << Codes(errors);
+  const std::u16string saved(text.GetString());
+  std::vector<std::u16string_view> lines;
+  for (size_t start = 0; start <= saved.size();) {
+    const size_t end = saved.find(u"\r\n", start);
+    lines.push_back(std::u16string_view(saved).substr(start, end == std::u16string::npos ? end : end - start));
+    if (end == std::u16string::npos) break;
+    start = end + 2;
+  }
+  ASSERT_TRUE(VOKReadBlockFromLines(errors, &to, lines)) << Codes(errors);
+}
+
+TEST_F(MessageConditionsTest, ExceptionsAreSavedAndReadWithTheirConditionsSettings) {
+  CZEVOKMapiAttachmentSize size;
+  SetNumber(size, u"LimitType", 1);
+  SetNumber(size, u"LessThan", 5);
+  SetFlag(size, u"ApplyToEntireMessage", FALSE);
+  CZEVOKMapiAttachmentSize sizeRead;
+  CopyThroughText(size, sizeRead);
+  auto& condition = static_cast<CZCVOKMapiAttachmentSize&>(*sizeRead.GetCondition());
+  EXPECT_EQ(condition.GetLimitType(), 1u);
+  EXPECT_EQ(condition.GetLessThan(), 5u);
+  EXPECT_FALSE(sizeRead.GetApplyToEntireMessage());
+
+  // A recipients condition keeps its settings and its listed addresses
+  // and directory users.
+  CZCVOKMapiMessageRecips recipients;
+  SetNumber(recipients, u"MatchType", 2);
+  SetFlag(recipients, u"IncludeBCC", TRUE);
+  SetEntries(recipients, {u"bob@example.org", u"dn:CN=Bob Stone,CN=Users,DC=example,DC=org"});
+  CZCVOKMapiMessageRecips read;
+  CopyThroughText(recipients, read);
+  EXPECT_EQ(read.GetMatchType(), 2u);
+  EXPECT_TRUE(DYNAMIC_DOWNCAST(mBOOL, read.GetDataItem(u"IncludeBCC"))->GetValue());
+  ASSERT_EQ(read.GetAddressList().GetCount(), 2);
+  auto* first = DYNAMIC_DOWNCAST(CZIBVOKADObjectAssociatedOrEmailAddress, read.GetAddressList().GetAt(0));
+  auto* second = DYNAMIC_DOWNCAST(CZIBVOKADObjectAssociatedOrEmailAddress, read.GetAddressList().GetAt(1));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(first->IsEmailAddress());
+  EXPECT_EQ(first->m_dn.GetCString(), CString(u"bob@example.org"));
+  EXPECT_FALSE(second->IsEmailAddress());
+  EXPECT_EQ(second->m_dn.GetCString(), CString(kBobDn));
 }
 
 }  // namespace
