@@ -78,3 +78,24 @@ class CZEVOKDataItemEmpty : public CVOKExceptionWithCondition<CZCVOKDataItemEmpt
   CZEVOKDataItemEmpty();
   explicit CZEVOKDataItemEmpty(CVOKLookup lookup);
 };
+
+// An exception whose condition tests one part of a message (an attachment
+// or a hyperlink). It also keeps "ApplyToEntireMessage" (saved, TRUE):
+// whether the exception, holding for one part, is meant for the whole
+// message or for that part alone. The rule that evaluates the exception
+// reads it; the answer does not depend on it.
+template <class C>
+class CVOKMessagePartExceptionWithCondition : public CVOKExceptionWithCondition<C> {
+ public:
+  template <class... Args>
+  explicit CVOKMessagePartExceptionWithCondition(DWORD classId, Args&&... conditionArguments)
+      : CVOKExceptionWithCondition<C>(classId, std::forward<Args>(conditionArguments)...) {
+    this->AddDataItem(&m_applyToEntireMessage, CVOKString(u"ApplyToEntireMessage"), CVOKInfoBlock::kItemSaved);
+  }
+
+  BOOL GetApplyToEntireMessage() const { return m_applyToEntireMessage.GetValue(); }
+  void SetApplyToEntireMessage(BOOL entire) { m_applyToEntireMessage.SetValue(entire); }
+
+ private:
+  mBOOL m_applyToEntireMessage{TRUE};
+};

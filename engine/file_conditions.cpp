@@ -75,15 +75,20 @@ BOOL CZCVOKFileExtension::Evaluate(CVOKObject* object, BOOL& result) {
   if (file == nullptr) return FALSE;
   CVOKString text;
   if (!file->ReadNamedValue(CString(u"Extension"), &text)) return ErrorFailFrom(file);
-  const CString extension = text.GetCString();
-  result = FALSE;
-  if (extension.IsEmpty()) return TRUE;
-  const CString starred = CString(u"*.") + extension;
-  for (INT i = 0; i < m_extensions.GetCount() && !result; ++i) {
-    const CString listed = m_extensions.GetAt(i).GetCString();
-    if (SamePath(listed, extension) || SamePath(listed, starred)) result = TRUE;
-  }
+  result = MatchExtension(text.GetCString());
   return TRUE;
+}
+
+BOOL CZCVOKFileExtension::MatchExtension(const CString& extension) {
+  const CString any(u"*.*");
+  const CString starred = CString(u"*.") + extension;
+  for (INT i = 0; i < m_extensions.GetCount(); ++i) {
+    const CString listed = m_extensions.GetAt(i).GetCString();
+    if (SamePath(listed, any)) return TRUE;
+    if (extension.IsEmpty()) continue;
+    if (SamePath(listed, extension) || SamePath(listed, starred)) return TRUE;
+  }
+  return FALSE;
 }
 
 BOOL CZCVOKFileExtension::EvaluateValue(CVOKObject* object, BOOL* narrowed, BOOL* keepTesting) {

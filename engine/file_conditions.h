@@ -41,6 +41,9 @@ class CZCVOKFileExtension : public CVOKCondition {
   explicit CZCVOKFileExtension(DWORD classId = kClassID);
 
   BOOL Evaluate(CVOKObject* object, BOOL& result) override;
+  // Whether an extension (without its dot) is listed, as Evaluate decides
+  // for a file's "Extension".
+  BOOL MatchExtension(const CString& extension);
   // One extension becomes the search's "SearchExtension"; several leave the
   // search as it is; none fails (16000115).
   BOOL EvaluateValue(CVOKObject* object, BOOL* narrowed, BOOL* keepTesting) override;

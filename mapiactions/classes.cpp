@@ -3,6 +3,9 @@
 #include <iterator>
 
 #include "mapi/classes.h"
+#include "mapiactions/conditions/mail_user_conditions.h"
+#include "mapiactions/conditions/message_conditions.h"
+#include "mapiactions/conditions/message_exceptions.h"
 #include "mapiactions/kinds/assignment_kinds.h"
 #include "mapiactions/kinds/mailbox_store_hooks.h"
 #include "mapiactions/kinds/public_folder_kinds.h"
@@ -138,6 +141,31 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiFolderSubfolderCreate),
     RUNTIME_CLASS(CZAVOKMapiFolderPathGet),
     RUNTIME_CLASS(CZAVOKMapiFolderSubfoldersGetNested),
+    RUNTIME_CLASS(CZCVOKMapiMessageSize),
+    RUNTIME_CLASS(CZCVOKMapiAttachmentSize),
+    RUNTIME_CLASS(CZCVOKMapiMessageImportance),
+    RUNTIME_CLASS(CZCVOKMapiMessageSensitivity),
+    RUNTIME_CLASS(CZCVOKMapiMessageCategory),
+    RUNTIME_CLASS(CZCVOKMapiMessageAttsTotal),
+    RUNTIME_CLASS(CZCVOKMapiMessageAttsNone),
+    RUNTIME_CLASS(CZCVOKMapiMessageReadOrUnread),
+    RUNTIME_CLASS(CZCVOKMapiMessageInOrOut),
+    RUNTIME_CLASS(CZCVOKMapiAttachmentExtensions),
+    RUNTIME_CLASS(CZCVOKTypeMailUsers),
+    RUNTIME_CLASS(CZCVOKMapiMessageSender),
+    RUNTIME_CLASS(CZCVOKMapiMessageRecips),
+    RUNTIME_CLASS(CZEVOKMsgSize),
+    RUNTIME_CLASS(CZEVOKMsgInOrOut),
+    RUNTIME_CLASS(CZEVOKMsgAttsTotal),
+    RUNTIME_CLASS(CZEVOKMsgImportance),
+    RUNTIME_CLASS(CZEVOKMsgSensitivity),
+    RUNTIME_CLASS(CZEVOKMsgCategory),
+    RUNTIME_CLASS(CZEVOKMsgSender),
+    RUNTIME_CLASS(CZEVOKMsgRecips),
+    RUNTIME_CLASS(CZEVOKMsgAttsNone),
+    RUNTIME_CLASS(CZEVOKMapiMessageReadOrUnread),
+    RUNTIME_CLASS(CZEVOKMapiAttachmentSize),
+    RUNTIME_CLASS(CZEVOKMapiAttachmentExtensions),
 };
 
 }  // namespace
