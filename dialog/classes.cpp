@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "dialog/controls/auto_size.h"
+#include "dialog/host/dlg_template.h"
 #include "dialog/window/window.h"
 #include "dialog/window/window_columns.h"
 #include "dialog/window/window_items.h"
@@ -55,6 +56,7 @@ constinit const CRuntimeClass* const kDialogClasses[] = {
     RUNTIME_CLASS(CZWGVOKProcessRunNoProgress),
     RUNTIME_CLASS(CZWVOKWorking),
     RUNTIME_CLASS(CZWVOKWorkingAuto),
+    RUNTIME_CLASS(mDLGTEMPLATE),
 };
 
 }  // namespace
