@@ -8,7 +8,7 @@
 #include "dialog/controls/dlg_ctrl.h"
 #include "dialog/controls/edit.h"
 #include "dialog/controls/static.h"
-#include "dialog/host/dlg_template.h"
+#include "dialog/host/host_hooks.h"
 #include "dialog/window/window.h"
 #include "dialog/window/window_columns.h"
 #include "dialog/window/window_items.h"
@@ -75,7 +75,6 @@ constinit const CRuntimeClass* const kDialogClasses[] = {
     RUNTIME_CLASS(CZWGVOKProcessRunNoProgress),
     RUNTIME_CLASS(CZWVOKWorking),
     RUNTIME_CLASS(CZWVOKWorkingAuto),
-    RUNTIME_CLASS(mDLGTEMPLATE),
 };
 
 }  // namespace
@@ -88,4 +87,5 @@ const CRuntimeClass* const* DialogClassRecords(size_t* count) {
 void InitDialogLibrary() {
   InitServiceLibrary();
   VOKInstallWindowServices();
+  VOKInstallDialogHostHooks();
 }

@@ -3,7 +3,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "dialog/classes.h"
+#include "dialog/controls/button.h"
+#include "dialog/controls/common.h"
+#include "dialog/controls/dlg_ctrl.h"
+#include "dialog/controls/edit.h"
+#include "dialog/controls/static.h"
 #include "platform/ole/taskmem.h"
 
 IMPLEMENT_DYNCREATE(mDLGTEMPLATE, CVOKObject)
@@ -53,6 +57,24 @@ const char* ButtonClassName(DWORD style) {
 }
 
 constexpr char kBaseControl[] = "CVOKDlgCtrl";
+
+// The control object classes a template item can get; one line per class.
+constinit const CRuntimeClass* const kControlClasses[] = {
+    RUNTIME_CLASS(CVOKDlgCtrl),
+    RUNTIME_CLASS(CVOKDlgCtrlButton),
+    RUNTIME_CLASS(CVOKDlgCtrlCheckBox),
+    RUNTIME_CLASS(CVOKDlgCtrlFrame),
+    RUNTIME_CLASS(CVOKDlgCtrlRadio),
+    RUNTIME_CLASS(CVOKDlgCtrlEdit),
+    RUNTIME_CLASS(CVOKDlgCtrlRichEdit),
+    RUNTIME_CLASS(CVOKDlgCtrlStatic),
+    RUNTIME_CLASS(CVOKDlgCtrlSpin),
+    RUNTIME_CLASS(CVOKDlgCtrlSlider),
+    RUNTIME_CLASS(CVOKDlgCtrlProgress),
+    RUNTIME_CLASS(CVOKDlgCtrlAnimation),
+    RUNTIME_CLASS(CVOKDlgCtrlDateTime),
+    RUNTIME_CLASS(CVOKDlgCtrlTab),
+};
 
 }  // namespace
 
@@ -201,10 +223,9 @@ const char* ControlClassNameOfTemplateItem(const platform::DialogItemTemplate& i
 
 const CRuntimeClass* ControlClassOfTemplateItem(const platform::DialogItemTemplate& item) {
   const char* name = ControlClassNameOfTemplateItem(item);
-  size_t count = 0;
-  const CRuntimeClass* const* records = DialogClassRecords(&count);
-  for (size_t i = 0; i < count; ++i) {
-    if (records[i] != nullptr && records[i]->IsNamed(name)) return records[i];
+  for (const CRuntimeClass* controlClass : kControlClasses) {
+    if (controlClass->IsNamed(name)) return controlClass;
   }
-  return nullptr;
+  // A kind this build does not have yet is shown by the base control.
+  return RUNTIME_CLASS(CVOKDlgCtrl);
 }

@@ -71,6 +71,6 @@ std::size_t DialogTemplateSize(const BYTE* bytes, std::size_t available);
 // style for button items, by the class name's equality, prefix and suffix
 // (ignoring case) otherwise; "CVOKDlgCtrl" for anything else.
 const char* ControlClassNameOfTemplateItem(const platform::DialogItemTemplate& item);
-// The run-time class of that name among the dialog library's classes;
-// null when it has none.
+// The run-time class of that name; the base control class for a kind the
+// build does not hold.
 const CRuntimeClass* ControlClassOfTemplateItem(const platform::DialogItemTemplate& item);

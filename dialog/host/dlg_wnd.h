@@ -17,17 +17,16 @@
 #include "core/object.h"
 #include "core/strings/string.h"
 #include "core/values.h"
+#include "dialog/controls/dlg_ctrl.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/messages.h"
 
-class CVOKDlgCtrl;
 class CVOKDlgGuide;
 class CVOKInfoBlock;
 class CVOKWindow;
-struct CDataExchange;
 
-class CVOKDlgWnd : public CVOKObject {
+class CVOKDlgWnd : public CVOKObject, public CVOKDlgCtrlHost {
   DECLARE_DYNCREATE(CVOKDlgWnd)
 
  public:
@@ -68,7 +67,7 @@ class CVOKDlgWnd : public CVOKObject {
   // --- Virtual operations, in the order of the layer ---------------------------------------
   virtual void Init(UINT templateId, DWORD captionTextId, CVOKObject* parent);
   virtual BOOL OnInitDialog();
-  virtual void DoDataExchange(CDataExchange* exchange);
+  virtual void DoDataExchange(VOKDataExchange* exchange);
   // The message map: answers TRUE when it handled the message (*result the
   // answer), FALSE for the dialog manager's default handling.
   virtual BOOL WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
@@ -102,10 +101,10 @@ class CVOKDlgWnd : public CVOKObject {
   virtual void OnSetControlValue(UINT controlId, LPARAM value);
   // TRUE while the host wants further idle calls.
   virtual BOOL OnIdle();
-  virtual void RefreshControls();
+  void RefreshControls() override;
 
   // --- Operations other parts call ---------------------------------------------------------
-  CVOKDlgCtrl* FindCtrl(UINT controlId) const;
+  CVOKDlgCtrl* FindCtrl(DWORD controlId) override;
   // The block the shown window shows now; null without one.
   CVOKInfoBlock* GetInfoBlock() const;
   // The nearest host up the window parent chain; null when none.
@@ -113,7 +112,7 @@ class CVOKDlgWnd : public CVOKObject {
   CVOKDlgGuide* GetParentGuide() const;
   // The first host up the parent chain, this one first, whose style has
   // WS_POPUP; null when none.
-  CVOKDlgWnd* GetTopLevelDialog();
+  CVOKDlgWnd* GetTopLevelDialog() override;
   void SetCtrlText(UINT controlId, const CString& text);
   void SetCtrlTextResource(UINT controlId, DWORD textId);
   void ShowCtrl(UINT controlId, BOOL show);
@@ -125,7 +124,7 @@ class CVOKDlgWnd : public CVOKObject {
   BOOL IsShownProcessRunning();
   // Exchanges the dialog's data: save TRUE from the controls into the data,
   // FALSE from the data into the controls.
-  BOOL UpdateData(BOOL save);
+  BOOL UpdateData(BOOL save) override;
   // Appends a control object of the class (null when it cannot be made).
   CVOKDlgCtrl* AddControlOfClass(const CRuntimeClass* controlClass);
   // Sets the caption from Caption, the shown window's title and the
@@ -134,14 +133,20 @@ class CVOKDlgWnd : public CVOKObject {
   // Numbers the controls whose auto-size record shares the height change.
   void AssignAutoSizeOrder();
   // Opens the file with its program and places it beside the dialog.
-  BOOL OpenFileBeside(const CString& path);
+  BOOL OpenFileBeside(const CString& path) override;
   // Places the first top-level host up the chain and the window side by
   // side.
   void DockBeside(HWND other);
 
+  // --- What the controls ask of their host ----------------------------------------------------
+  CVOKObject* GetHostObject() override { return this; }
+  HWND GetDialogHwnd() const override { return m_hWnd; }
+  INT GetCtrlCount() const override { return static_cast<INT>(m_controls.size()); }
+  CVOKDlgCtrl* GetCtrlAt(INT index) const override;
+
   // --- Members --------------------------------------------------------------------------------
   HWND GetSafeHwnd() const { return m_hWnd; }
-  CVOKWindow* GetShownWindow() const { return m_shownWindow; }
+  CVOKWindow* GetShownWindow() const override { return m_shownWindow; }
   // Shows the window without owning it.
   void SetShownWindow(CVOKWindow* window) { m_shownWindow = window; }
   CVOKObject* GetParentObject() const { return m_parent; }
@@ -160,17 +165,17 @@ class CVOKDlgWnd : public CVOKObject {
   void SetParentHandle(HWND parent) { m_parentHandle = parent; }
   DWORD GetStyle() const { return m_style; }
   DWORD GetExStyle() const { return m_exStyle; }
-  const CVOKRect& GetTemplateRect() const { return m_templateRect; }
+  RECT GetTemplateRect() const override;
   // Read by the template reader.
   void SetTemplateFrame(DWORD style, DWORD exStyle, const CVOKRect& rect);
   INT GetSharedHeightCount() const { return m_sharedHeightCount; }
-  INT GetColumnCount() const { return m_columnCount; }
+  INT GetColumnCount() const override { return m_columnCount; }
   const std::map<UINT, BOOL>& GetEnableMap() const { return m_enableMap; }
   INT GetMinClientWidth() const { return m_minClientWidth; }
   INT GetMinClientHeight() const { return m_minClientHeight; }
   BOOL IsIdleWanted() const { return m_idleWanted; }
   BOOL IsChildDialog() const { return (m_style & WS_CHILD) != 0 ? TRUE : FALSE; }
-  HCURSOR GetWaitCursor() const { return m_waitCursor; }
+  HCURSOR GetBusyCursor() const override { return m_waitCursor; }
   HCURSOR GetSavedCursor() const { return m_savedCursor; }
   void SetSavedCursor(HCURSOR cursor) { m_savedCursor = cursor; }
 
@@ -193,7 +198,7 @@ class CVOKDlgWnd : public CVOKObject {
   void RelabelCancel();
 
  private:
-  static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  static INT_PTR DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
   // Handles the message and the idle calls after it.
   INT_PTR Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
   // Forgets the window once it is destroyed.
