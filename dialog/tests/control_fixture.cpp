@@ -36,8 +36,8 @@ CTestHost::~CTestHost() {
   if (m_hwnd != nullptr) DestroyWindow(m_hwnd);
 }
 
-CVOKDlgCtrl* CTestHost::Add(const CRuntimeClass* runtimeClass, DWORD controlId, RECT rect,
-                            const char16_t* windowClass, DWORD style, const char16_t* text) {
+CVOKDlgCtrl* CTestHost::Add(const CRuntimeClass* runtimeClass, DWORD controlId, RECT rect, const char16_t* windowClass,
+                            DWORD style, const char16_t* text) {
   auto* control = static_cast<CVOKDlgCtrl*>(runtimeClass->CreateObject());
   control->SetControlID(controlId);
   control->SetInitialRect(CVOKRect(rect.left, rect.top, rect.right, rect.bottom));
