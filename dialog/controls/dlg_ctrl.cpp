@@ -274,9 +274,17 @@ BOOL CVOKDlgCtrl::ResolveLookup(const CVOKLookup& lookup, BOOL blockFirst, CVOKL
     return true;
   };
   if (blockFirst && resolveBlock()) return TRUE;
+  // The data item's own value first, so that what the control saves
+  // reaches the block; else the value the lookup computes.
   resolver.Assign(lookup);
   resolver.SetCollection(&base);
-  if (CVOKObject* found = resolver.ResolveValue(window, FALSE)) {
+  CVOKObject* found = resolver.ResolveDataItem(window, FALSE);
+  if (found == nullptr) {
+    resolver.Assign(lookup);
+    resolver.SetCollection(&base);
+    found = resolver.ResolveValue(window, FALSE);
+  }
+  if (found != nullptr) {
     // A path that ends on a block gives that block, not a value.
     if (auto* foundBlock = DYNAMIC_DOWNCAST(CVOKInfoBlock, found)) {
       block.Attach(foundBlock);
