@@ -357,8 +357,8 @@ void CVOKDlgGuide::UpdateNavigation() {
     ShowCtrl(CVOKWindowGuide::kClose, TRUE);
   }
   if (m_page != nullptr && m_page->IsShownProcessRunning()) {
-    for (UINT id : {CVOKWindowGuide::kBack, CVOKWindowGuide::kNext, CVOKWindowGuide::kFinish,
-                    CVOKWindowGuide::kCancel, CVOKWindowGuide::kClose}) {
+    for (UINT id : {CVOKWindowGuide::kBack, CVOKWindowGuide::kNext, CVOKWindowGuide::kFinish, CVOKWindowGuide::kCancel,
+                    CVOKWindowGuide::kClose}) {
       EnableControl(id, FALSE);
     }
   } else {
@@ -373,7 +373,8 @@ void CVOKDlgGuide::UpdateNavigation() {
                                 block != nullptr && !block->IsTransient())
                                    ? TRUE
                                    : FALSE;
-    const BOOL finish = (!nextAvailable || editsExisting || (step != nullptr && step->IsFinishAllowed())) ? TRUE : FALSE;
+    const BOOL finish =
+        (!nextAvailable || editsExisting || (step != nullptr && step->IsFinishAllowed())) ? TRUE : FALSE;
     EnableControl(CVOKWindowGuide::kFinish, finish);
   }
   const BOOL help = (step != nullptr && step->HasHelpFile()) ? TRUE : FALSE;

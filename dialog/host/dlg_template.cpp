@@ -60,20 +60,11 @@ constexpr char kBaseControl[] = "CVOKDlgCtrl";
 
 // The control object classes a template item can get; one line per class.
 constinit const CRuntimeClass* const kControlClasses[] = {
-    RUNTIME_CLASS(CVOKDlgCtrl),
-    RUNTIME_CLASS(CVOKDlgCtrlButton),
-    RUNTIME_CLASS(CVOKDlgCtrlCheckBox),
-    RUNTIME_CLASS(CVOKDlgCtrlFrame),
-    RUNTIME_CLASS(CVOKDlgCtrlRadio),
-    RUNTIME_CLASS(CVOKDlgCtrlEdit),
-    RUNTIME_CLASS(CVOKDlgCtrlRichEdit),
-    RUNTIME_CLASS(CVOKDlgCtrlStatic),
-    RUNTIME_CLASS(CVOKDlgCtrlSpin),
-    RUNTIME_CLASS(CVOKDlgCtrlSlider),
-    RUNTIME_CLASS(CVOKDlgCtrlProgress),
-    RUNTIME_CLASS(CVOKDlgCtrlAnimation),
-    RUNTIME_CLASS(CVOKDlgCtrlDateTime),
-    RUNTIME_CLASS(CVOKDlgCtrlTab),
+    RUNTIME_CLASS(CVOKDlgCtrl),         RUNTIME_CLASS(CVOKDlgCtrlButton),   RUNTIME_CLASS(CVOKDlgCtrlCheckBox),
+    RUNTIME_CLASS(CVOKDlgCtrlFrame),    RUNTIME_CLASS(CVOKDlgCtrlRadio),    RUNTIME_CLASS(CVOKDlgCtrlEdit),
+    RUNTIME_CLASS(CVOKDlgCtrlRichEdit), RUNTIME_CLASS(CVOKDlgCtrlStatic),   RUNTIME_CLASS(CVOKDlgCtrlSpin),
+    RUNTIME_CLASS(CVOKDlgCtrlSlider),   RUNTIME_CLASS(CVOKDlgCtrlProgress), RUNTIME_CLASS(CVOKDlgCtrlAnimation),
+    RUNTIME_CLASS(CVOKDlgCtrlDateTime), RUNTIME_CLASS(CVOKDlgCtrlTab),
 };
 
 }  // namespace

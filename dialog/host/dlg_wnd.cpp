@@ -98,8 +98,7 @@ void CVOKDlgWnd::SetTemplateFrame(DWORD style, DWORD exStyle, const CVOKRect& re
 }
 
 RECT CVOKDlgWnd::GetTemplateRect() const {
-  return RECT{m_templateRect.GetLeft(), m_templateRect.GetTop(), m_templateRect.GetRight(),
-              m_templateRect.GetBottom()};
+  return RECT{m_templateRect.GetLeft(), m_templateRect.GetTop(), m_templateRect.GetRight(), m_templateRect.GetBottom()};
 }
 
 CVOKDlgCtrl* CVOKDlgWnd::GetCtrlAt(INT index) const {

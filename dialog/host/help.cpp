@@ -34,7 +34,8 @@ BOOL FileExists(const CString& path) {
 // The path made absolute against the application's folder.
 CString AbsolutePath(const CString& path) {
   const std::u16string_view text(path.GetString());
-  const bool absolute = (text.size() >= 2 && text[1] == u':') || (text.size() >= 2 && text[0] == u'\\' && text[1] == u'\\');
+  const bool absolute =
+      (text.size() >= 2 && text[1] == u':') || (text.size() >= 2 && text[0] == u'\\' && text[1] == u'\\');
   if (absolute) return path;
   CVOKApp* app = GetApp();
   return app != nullptr ? app->GetAppPath().GetCString() + path : path;

@@ -199,10 +199,11 @@ TEST_F(HostTest, DockingPlacesTheDialogOnTheLeftHalfAndTheOtherOnTheRight) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HWND dialog = CreateWindowExW(0, u"#32770", u"", WS_POPUP | (c.sizable ? WS_THICKFRAME : 0), 100, 50, c.width,
-                                  300, nullptr, nullptr, nullptr, nullptr);
-    HWND other = CreateWindowExW(0, u"#32770", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND dialog = platform::CreateHeadlessWindow(&DefWindowProcW);
+    HWND other = platform::CreateHeadlessWindow(&DefWindowProcW);
     ASSERT_NE(dialog, nullptr);
+    SetWindowLongW(dialog, GWL_STYLE, static_cast<LONG>(WS_POPUP | (c.sizable ? WS_THICKFRAME : 0)));
+    MoveWindow(dialog, 100, 50, c.width, 300, FALSE);
     DockWindowsSideBySide(dialog, other);
     RECT bounds{};
     GetWindowRect(dialog, &bounds);

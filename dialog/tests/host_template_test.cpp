@@ -18,14 +18,14 @@ class HostTemplateTest : public ::testing::Test {
 
 TEST_F(HostTemplateTest, EveryItemClassFormGetsItsControlClass) {
   const std::map<DWORD, std::string> expected = {
-      {101, "CVOKDlgCtrlRadio"},     {102, "CVOKDlgCtrlFrame"},    {103, "CVOKDlgCtrlButton"},
-      {104, "CVOKDlgCtrlCheckBox"},  {105, "CVOKDlgCtrlRadio"},    {106, "CVOKDlgCtrlEdit"},
-      {107, "CVOKDlgCtrlStatic"},    {108, "CVOKDlgCtrlListBox"},  {109, "CVOKDlgCtrlCombo"},
-      {110, "CVOKDlgCtrl"},          {111, "CVOKDlgCtrlCombo"},    {112, "CVOKDlgCtrlEdit"},
-      {113, "CVOKDlgCtrlStatic"},    {114, "CVOKDlgCtrlSlider"},   {115, "CVOKDlgCtrlSpin"},
-      {116, "CVOKDlgCtrlProgress"},  {117, "CVOKDlgCtrl"},         {118, "CVOKDlgCtrlList"},
-      {119, "CVOKDlgCtrlTree"},      {120, "CVOKDlgCtrlAnimation"}, {121, "CVOKDlgCtrlDateTime"},
-      {122, "CVOKDlgCtrlTab"},       {123, "CVOKDlgCtrl"},         {124, "CVOKDlgCtrlRichEdit"},
+      {101, "CVOKDlgCtrlRadio"},    {102, "CVOKDlgCtrlFrame"},     {103, "CVOKDlgCtrlButton"},
+      {104, "CVOKDlgCtrlCheckBox"}, {105, "CVOKDlgCtrlRadio"},     {106, "CVOKDlgCtrlEdit"},
+      {107, "CVOKDlgCtrlStatic"},   {108, "CVOKDlgCtrlListBox"},   {109, "CVOKDlgCtrlCombo"},
+      {110, "CVOKDlgCtrl"},         {111, "CVOKDlgCtrlCombo"},     {112, "CVOKDlgCtrlEdit"},
+      {113, "CVOKDlgCtrlStatic"},   {114, "CVOKDlgCtrlSlider"},    {115, "CVOKDlgCtrlSpin"},
+      {116, "CVOKDlgCtrlProgress"}, {117, "CVOKDlgCtrl"},          {118, "CVOKDlgCtrlList"},
+      {119, "CVOKDlgCtrlTree"},     {120, "CVOKDlgCtrlAnimation"}, {121, "CVOKDlgCtrlDateTime"},
+      {122, "CVOKDlgCtrlTab"},      {123, "CVOKDlgCtrl"},          {124, "CVOKDlgCtrlRichEdit"},
       {125, "CVOKDlgCtrl"},
   };
   const auto parsed = FindDialogTemplate(IDD_HOST_CLASSES);
@@ -51,8 +51,8 @@ TEST_F(HostTemplateTest, ACopyKeepsItsLayoutAndCanBeRewritten) {
   mDLGTEMPLATE extended;
   ASSERT_TRUE(extended.Load(IDD_HOST_EXTENDED));
   EXPECT_TRUE(extended.IsExtended());
-  const auto reparsed = platform::ParseDialogTemplate(reinterpret_cast<const BYTE*>(extended.GetTemplate()),
-                                                      extended.GetSize());
+  const auto reparsed =
+      platform::ParseDialogTemplate(reinterpret_cast<const BYTE*>(extended.GetTemplate()), extended.GetSize());
   ASSERT_TRUE(reparsed);
   ASSERT_EQ(reparsed->items.size(), 1U);
   EXPECT_EQ(reparsed->items[0].id, 70000U);
@@ -60,8 +60,8 @@ TEST_F(HostTemplateTest, ACopyKeepsItsLayoutAndCanBeRewritten) {
   extended.SetRect(CVOKRect(1, 2, 51, 102));
   EXPECT_EQ(extended.GetHeight(), 100);
   extended.SetStyle(WS_CHILD);
-  const auto rewritten = platform::ParseDialogTemplate(reinterpret_cast<const BYTE*>(extended.GetTemplate()),
-                                                       extended.GetSize());
+  const auto rewritten =
+      platform::ParseDialogTemplate(reinterpret_cast<const BYTE*>(extended.GetTemplate()), extended.GetSize());
   ASSERT_TRUE(rewritten);
   EXPECT_EQ(rewritten->x, 1);
   EXPECT_EQ(rewritten->y, 2);
