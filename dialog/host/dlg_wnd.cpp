@@ -57,6 +57,8 @@ CVOKDlgWnd::CVOKDlgWnd(CVOKWindow* window, CVOKObject* parent) : m_parent(parent
 }
 
 CVOKDlgWnd::~CVOKDlgWnd() {
+  for (AliveWatch* watch = m_watch; watch != nullptr; watch = watch->m_outer) watch->m_alive = false;
+  m_watch = nullptr;
   if (m_hWnd != nullptr) {
     // The window goes first, so that no message of its end reaches a host
     // that is half gone.
@@ -171,7 +173,10 @@ INT_PTR CVOKDlgWnd::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
 INT_PTR CVOKDlgWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) return OnInitDialog();
   LRESULT result = 0;
+  AliveWatch watch(this);
   const BOOL handled = WindowProc(message, wParam, lParam, &result);
+  // A handler that ended in the deletion of this host leaves nothing to do.
+  if (!watch.IsAlive()) return handled;
   // One idle call after each message while the queue holds no input: a
   // window that always wants idle work is called again after the next
   // message, never in a loop that nothing ends.
@@ -573,8 +578,10 @@ void CVOKDlgWnd::RouteButtonClick(UINT controlId) {
     m_savedCursor = saved;
     if (saved != nullptr) SetCursor(m_waitCursor);
   }
+  AliveWatch watch(this);
   OnButtonClicked(controlId);
   if (saved != nullptr) SetCursor(saved);
+  if (!watch.IsAlive()) return;
   if (m_closing || m_hWnd == nullptr || !IsWindow(m_hWnd)) return;
   UpdateData(FALSE);
   RefreshControls();

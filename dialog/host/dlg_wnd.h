@@ -198,6 +198,26 @@ class CVOKDlgWnd : public CVOKObject, public CVOKDlgCtrlHost {
   void RelabelCancel();
 
  private:
+  // Tells a running handler whether its host still exists: a handler may
+  // end in the deletion of its own host (a guide replacing the page whose
+  // button was pressed). Watches nest; the destructor clears them all.
+  class AliveWatch {
+   public:
+    explicit AliveWatch(CVOKDlgWnd* host) : m_host(host), m_outer(host->m_watch) { host->m_watch = this; }
+    ~AliveWatch() {
+      if (m_alive) m_host->m_watch = m_outer;
+    }
+    AliveWatch(const AliveWatch&) = delete;
+    AliveWatch& operator=(const AliveWatch&) = delete;
+    bool IsAlive() const { return m_alive; }
+
+   private:
+    friend class CVOKDlgWnd;
+    CVOKDlgWnd* m_host;
+    AliveWatch* m_outer;
+    bool m_alive = true;
+  };
+
   static INT_PTR DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
   // Handles the message and the idle calls after it.
   INT_PTR Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
@@ -234,6 +254,7 @@ class CVOKDlgWnd : public CVOKObject, public CVOKDlgCtrlHost {
   BOOL m_idleWanted = TRUE;
   BOOL m_modal = FALSE;
   INT_PTR m_result = 0;
+  AliveWatch* m_watch = nullptr;
 };
 
 // Reads the template with the number from the current resource module into

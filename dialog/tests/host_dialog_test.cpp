@@ -11,7 +11,7 @@ namespace {
 
 namespace automation = platform::automation;
 
-constexpr DWORD kCancelled = 16000214;
+constexpr DWORD kHostCancelledCode = 16000214;
 
 HWND Item(HWND dialog, int id) { return GetDlgItem(dialog, id); }
 
@@ -67,7 +67,7 @@ TEST_F(HostTest, CancelEscapeAndTheCloseBoxLeaveTheEditedBlockAsItWas) {
     settings.GetWindowHolder().HoldObject(&window, FALSE);
     EXPECT_FALSE(block.DisplayForEdit(&settings));
     EXPECT_EQ(ready.Runs(), 1);
-    EXPECT_TRUE(window.HasErrorCode(kCancelled));
+    EXPECT_TRUE(window.HasErrorCode(kHostCancelledCode));
     EXPECT_EQ(block.text.GetCString(), CString(u"kept"));
     EXPECT_FALSE(block.flag.GetValue());
     EXPECT_EQ(automation::FindDialog(IDD_HOST_PLAIN), nullptr);
