@@ -223,6 +223,8 @@ TEST_F(HostTest, DockingPlacesTheDialogOnTheLeftHalfAndTheOtherOnTheRight) {
 TEST_F(HostTest, MessageBoxesAnswerCancel) {
   CHostBlock block;
   EXPECT_EQ(block.ShowMessageBoxYesNo(12345), IDCANCEL);
+  EXPECT_EQ(block.ShowMessageBoxWarning(12345), IDCANCEL);
+  EXPECT_EQ(block.ShowMessageBoxInformation(12345), IDCANCEL);
   EXPECT_EQ(block.ShowMessageBox(CString(u"?"), MB_YESNO, nullptr), IDCANCEL);
 }
 
