@@ -13,6 +13,8 @@
 #include "platform/ui/controls/listview.h"
 #include "platform/ui/listbox.h"
 #include "platform/ui/pickers.h"
+#include "platform/win32/paths.h"
+#include "testsupport/test_files.h"
 
 namespace dialog_tests {
 namespace {
@@ -207,6 +209,74 @@ TEST_F(ControlButtonTest, ProcessButtonsAreEnabledWithoutASourceAndDisabledOnAno
   // The shown block is no process.
   EXPECT_FALSE(shownBlock->IsEnabledByConditions(&host));
   EXPECT_TRUE(none->IsEnabledByConditions(&host));
+}
+
+}  // namespace
+}  // namespace dialog_tests
+
+namespace dialog_tests {
+namespace {
+
+TEST_F(ControlButtonTest, AnExportQuotesCellsWithCommasAndStartsWithTheApplicationVersion) {
+  ButtonItem(m_window, 1001, kVOKButtonExport, 1002);
+  CTestHost host(&m_window);
+  auto* button = static_cast<CVOKDlgCtrlButton*>(
+      host.Add(RUNTIME_CLASS(CVOKDlgCtrlButton), 1001, {0, 0, 50, 14}, kButtonClassName));
+  CVOKDlgCtrl* list = host.Add(RUNTIME_CLASS(CVOKDlgCtrl), 1002, {0, 20, 190, 90}, kListViewClassName, LVS_REPORT);
+  CVOKDlgCtrl* lines = host.Add(RUNTIME_CLASS(CVOKDlgCtrl), 1003, {0, 20, 190, 90}, kListBoxClassName);
+  host.Open();
+  HWND view = host.Child(1002);
+  for (int c = 0; c < 2; ++c) {
+    LVCOLUMNW column{};
+    column.mask = LVCF_TEXT | LVCF_WIDTH;
+    column.cx = 50;
+    column.pszText = const_cast<LPWSTR>(c == 0 ? u"Name" : u"Place");
+    SendMessageW(view, LVM_INSERTCOLUMNW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&column));
+  }
+  const char16_t* cells[2][2] = {{u"Smith, Jo", u"Leeds"}, {u"Ann$$", u"York"}};
+  for (int r = 0; r < 2; ++r) {
+    LVITEMW item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = r;
+    item.pszText = const_cast<LPWSTR>(cells[r][0]);
+    SendMessageW(view, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    item.iSubItem = 1;
+    item.pszText = const_cast<LPWSTR>(cells[r][1]);
+    SendMessageW(view, LVM_SETITEMTEXTW, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&item));
+  }
+  SendMessageW(host.Child(1003), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"one, two"));
+
+  CVOKArrayString collected;
+  ASSERT_TRUE(CVOKDlgCtrlButton::CollectExportLines(list, collected));
+  ASSERT_EQ(collected.GetCount(), 2);
+  EXPECT_EQ(collected.GetAt(0).GetCString(), CString(u"\"Smith, Jo\",Leeds"));
+  EXPECT_EQ(collected.GetAt(1).GetCString(), CString(u"Ann$$,York"));
+  CVOKArrayString entries;
+  ASSERT_TRUE(CVOKDlgCtrlButton::CollectExportLines(lines, entries));
+  EXPECT_EQ(entries.GetAt(0).GetCString(), CString(u"one, two"));
+  CVOKArrayString none;
+  EXPECT_FALSE(CVOKDlgCtrlButton::CollectExportLines(button, none));
+
+  // Without a file chosen the press is declined.
+  EXPECT_FALSE(button->OnPress(&host));
+  EXPECT_TRUE(button->HasErrorCode(16000214));
+
+  // The chosen file gets the version line, then the lines without "$$".
+  platform::ScopedMachineRoot root;
+  ASSERT_EQ(mkdir((root.Path() + "/drive_c").c_str(), 0700), 0);
+  m_app.SetResolver([](const CString&, const CVOKObject*, CVOKString& out) {
+    out = CString(u"Version 9");
+    return TRUE;
+  });
+  platform::SetPickerAnswerer([](const platform::PickerRequest&, std::u16string& chosen) {
+    chosen = u"C:\\export.csv";
+    return TRUE;
+  });
+  button->ClearErrors();
+  EXPECT_TRUE(button->OnPress(&host));
+  platform::SetPickerAnswerer({});
+  EXPECT_TRUE(platform_test::AnyFileHolds(root.Path(),
+                                          platform_test::Utf16Bytes(u"Version 9\r\n\"Smith, Jo\",Leeds\r\nAnn,York")));
 }
 
 }  // namespace
