@@ -211,12 +211,6 @@ TEST_F(ControlButtonTest, ProcessButtonsAreEnabledWithoutASourceAndDisabledOnAno
   EXPECT_TRUE(none->IsEnabledByConditions(&host));
 }
 
-}  // namespace
-}  // namespace dialog_tests
-
-namespace dialog_tests {
-namespace {
-
 TEST_F(ControlButtonTest, AnExportQuotesCellsWithCommasAndStartsWithTheApplicationVersion) {
   ButtonItem(m_window, 1001, kVOKButtonExport, 1002);
   CTestHost host(&m_window);
