@@ -5,7 +5,10 @@
 #include "infoblock/associated/associated.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/rules/action_process.h"
+#include "system/filesystem/file_system.h"
+#include "system/files/file_blocks.h"
 #include "platform/ui/controls/button.h"
+#include "platform/ui/controls/listview.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/listbox.h"
 #include "platform/ui/window.h"
@@ -342,7 +345,101 @@ BOOL CVOKDlgCtrlButton::SelectNoRows(CVOKDlgCtrlHost* dialog) {
   return TRUE;
 }
 
-BOOL CVOKDlgCtrlButton::ExportList(CVOKDlgCtrlHost* /*dialog*/) { return ErrorFail(); }
+namespace {
+
+CString ListViewCell(HWND list, int row, int column) {
+  std::u16string buffer(1024, u'\0');
+  LVITEMW item{};
+  item.mask = LVIF_TEXT;
+  item.iItem = row;
+  item.iSubItem = column;
+  item.pszText = buffer.data();
+  item.cchTextMax = static_cast<int>(buffer.size());
+  SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+  return CString(buffer.c_str());
+}
+
+int ListViewColumnCount(HWND list) {
+  int count = 0;
+  for (;; ++count) {
+    LVCOLUMNW column{};
+    column.mask = LVCF_WIDTH;
+    if (SendMessageW(list, LVM_GETCOLUMNW, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(&column)) == 0) break;
+  }
+  return count;
+}
+
+}  // namespace
+
+BOOL CVOKDlgCtrlButton::CollectExportLines(CVOKDlgCtrl* control, CVOKArrayString& lines) {
+  HWND window = control != nullptr ? control->GetCtrlWnd() : nullptr;
+  if (IsWindowOfClass(window, kListBoxClassName)) {
+    const bool ownerDrawn = (GetWindowLongW(window, GWL_STYLE) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
+    const LRESULT count = SendMessageW(window, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+      if (ownerDrawn) {
+        auto* object = reinterpret_cast<CVOKObject*>(SendMessageW(window, LB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+        CVOKString text;
+        if (object != nullptr) object->GetDisplayText(text);
+        lines.Add(text);
+      } else {
+        const LRESULT length = SendMessageW(window, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+        std::u16string buffer(static_cast<size_t>(length > 0 ? length : 0) + 1, u'\0');
+        SendMessageW(window, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buffer.data()));
+        lines.Add(CString(buffer.c_str()));
+      }
+    }
+    return TRUE;
+  }
+  if (!IsWindowOfClass(window, u"SysListView32")) return FALSE;
+  if ((GetWindowLongW(window, GWL_STYLE) & LVS_NOCOLUMNHEADER) != 0) {
+    CVOKArrayPtr objects;
+    control->GetAllObjects(objects);
+    for (INT i = 0; i < objects.GetCount(); ++i) {
+      CVOKString text;
+      if (auto* object = static_cast<CVOKObject*>(objects.GetAt(i))) object->GetDisplayText(text);
+      lines.Add(text);
+    }
+    return TRUE;
+  }
+  const int columns = ListViewColumnCount(window);
+  const auto rows = static_cast<int>(SendMessageW(window, LVM_GETITEMCOUNT, 0, 0));
+  for (int row = 0; row < rows; ++row) {
+    CString line;
+    for (int column = 0; column < columns; ++column) {
+      CString cell = ListViewCell(window, row, column);
+      if (cell.Find(u',') >= 0) cell = CString(u"\"") + cell + CString(u"\"");
+      if (column > 0) line += u',';
+      line += cell;
+    }
+    lines.Add(line);
+  }
+  return TRUE;
+}
+
+BOOL CVOKDlgCtrlButton::ExportList(CVOKDlgCtrlHost* dialog) {
+  CVOKDlgCtrl* target = GetListTarget(dialog);
+  if (target == nullptr) return ErrorFail();
+  CZIBVOKFileText file;
+  if (!file.DisplayForEditWithParent(dialog != nullptr ? dialog->GetHostObject() : nullptr)) {
+    return ErrorFailFrom(&file);
+  }
+  if (file.GetFullPath().GetCString().IsEmpty()) return ErrorFailCancelled();
+  CVOKArrayString lines;
+  if (!CollectExportLines(target, lines)) return ErrorFail();
+  CVOKArrayString written;
+  CVOKString version;
+  CVOKString(CString(u"<%Application.AppVersion%>")).ExpandTemplate(this, version, nullptr);
+  written.Add(version);
+  for (INT i = 0; i < lines.GetCount(); ++i) {
+    CString line = lines.GetAt(i).GetCString();
+    line.Replace(u"$$", u"");
+    written.Add(line);
+  }
+  CVOKFileSystem fileSystem;
+  if (!fileSystem.FileWriteLines(&file, written, FALSE)) return ErrorFailFrom(&fileSystem);
+  return TRUE;
+}
 
 BOOL CVOKDlgCtrlButton::RunCustom(CVOKDlgCtrlHost* dialog) {
   CVOKArrayPtr chosen;

@@ -6,6 +6,7 @@
 // enabling.
 #pragma once
 
+#include "core/strings/array_string.h"
 #include "dialog/controls/dlg_ctrl.h"
 
 class CZZVOKInfoBlockDisplaySettings;
@@ -77,6 +78,13 @@ class CVOKDlgCtrlButton : public CVOKDlgCtrl {
   virtual BOOL StopProcess(CVOKDlgCtrlHost* dialog);
   virtual BOOL PauseProcess(CVOKDlgCtrlHost* dialog);
   virtual BOOL ContinueProcess(CVOKDlgCtrlHost* dialog);
+
+  // The lines an export writes of a list box or list control: entry texts
+  // (owner-drawn list boxes: their objects' display texts), rows of cells
+  // joined by "," (a cell holding "," in double quotation marks) for a list
+  // with column headers, else its objects' display texts. FALSE for any
+  // other control.
+  static BOOL CollectExportLines(CVOKDlgCtrl* control, CVOKArrayString& lines);
 
   // The typed button item; null when the item is of another kind.
   CZZVOKWindowButton* GetButtonItem() const { return m_buttonItem; }

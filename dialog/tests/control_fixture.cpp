@@ -38,7 +38,11 @@ CTestHost::~CTestHost() {
 
 CVOKDlgCtrl* CTestHost::Add(const CRuntimeClass* runtimeClass, DWORD controlId, RECT rect, const char16_t* windowClass,
                             DWORD style, const char16_t* text) {
-  auto* control = static_cast<CVOKDlgCtrl*>(runtimeClass->CreateObject());
+  return Adopt(static_cast<CVOKDlgCtrl*>(runtimeClass->CreateObject()), controlId, rect, windowClass, style, text);
+}
+
+CVOKDlgCtrl* CTestHost::Adopt(CVOKDlgCtrl* control, DWORD controlId, RECT rect, const char16_t* windowClass,
+                              DWORD style, const char16_t* text) {
   control->SetControlID(controlId);
   control->SetInitialRect(CVOKRect(rect.left, rect.top, rect.right, rect.bottom));
   control->SetStyle(style);

@@ -54,6 +54,9 @@ class CTestHost : public CVOKDlgCtrlHost {
   // at the template rectangle (pixels are twice the units).
   CVOKDlgCtrl* Add(const CRuntimeClass* runtimeClass, DWORD controlId, RECT rect, const char16_t* windowClass,
                    DWORD style = 0, const char16_t* text = u"");
+  // The same with a control object made by the test (owned by the host).
+  CVOKDlgCtrl* Adopt(CVOKDlgCtrl* control, DWORD controlId, RECT rect, const char16_t* windowClass, DWORD style = 0,
+                     const char16_t* text = u"");
   // Binds every control to the window, its dialog and its data, then loads
   // the values and texts, as a dialog host does when it opens.
   void Open();

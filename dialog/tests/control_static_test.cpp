@@ -31,12 +31,14 @@ TEST_F(ControlStaticTest, OnlyLeftAlignedStaticsAreTransparentAndTwelveUnitStati
     bool transparent;
     LONG pixels;
   } cases[] = {
-      {1001, SS_LEFT, 12, true, 20}, {1002, SS_CENTER, 12, false, 20}, {1003, SS_LEFT, 11, true, 22},
+      {1001, SS_LEFT, 12, true, 20},
+      {1002, SS_CENTER, 12, false, 20},
+      {1003, SS_LEFT, 11, true, 22},
       {1004, SS_RIGHT, 13, false, 26},
   };
   for (const auto& c : cases) {
-    host.Add(RUNTIME_CLASS(CVOKDlgCtrlStatic), c.id, {0, 15 * static_cast<LONG>(c.id - 1000), 50,
-                                                      15 * static_cast<LONG>(c.id - 1000) + c.units},
+    host.Add(RUNTIME_CLASS(CVOKDlgCtrlStatic), c.id,
+             {0, 15 * static_cast<LONG>(c.id - 1000), 50, 15 * static_cast<LONG>(c.id - 1000) + c.units},
              kStaticClassName, c.style, u"text");
   }
   host.Open();

@@ -9,11 +9,15 @@
 #include "dialog/controls/edit.h"
 #include "dialog/window/window_items.h"
 #include "dialog/wizard/process_run.h"
+#include "infoblock/rules/action_thread.h"
 #include "platform/ui/automation/automation.h"
+#include "platform/ui/controls/animation.h"
 #include "platform/ui/controls/datetime.h"
 #include "platform/ui/controls/edit.h"
 #include "platform/ui/controls/progress.h"
+#include "platform/ui/controls/richedit.h"
 #include "platform/ui/controls/updown.h"
+#include "system/files/file_blocks.h"
 
 namespace dialog_tests {
 namespace {
@@ -259,6 +263,69 @@ TEST_F(ControlValuesTest, ADateTimeControlStartsAnInvalidTimeAtNowAndFailsWithou
   EXPECT_TRUE(picker->BindToWindow(&m_window));
   EXPECT_GE(m_block.when.GetYear(), 2000);
   EXPECT_FALSE(wrong->BindToWindow(&m_window));
+}
+
+// A thread whose run state the test sets.
+class CStatedThread : public CVOKThread {
+ public:
+  CStatedThread() { SetOwnThreadInfo(&info); }
+  ~CStatedThread() override { SetOwnThreadInfo(nullptr); }
+  CZIBVOKThreadInfo info;
+};
+
+TEST_F(ControlValuesTest, AnAnimationPlaysWhileItsThreadRunsStillsWhenPausedAndHidesWhenEnded) {
+  CStatedThread thread;
+  CZIBVOKThreadInfo& info = thread.info;
+  m_window.SetShownBlock(&thread);
+  m_window.AddItemAnimation(1001, 7, CVOKLookup());
+  CTestHost host(&m_window);
+  CVOKDlgCtrl* animation = host.Add(RUNTIME_CLASS(CVOKDlgCtrlAnimation), 1001, {0, 0, 30, 30}, kAnimateClassName);
+  host.Open();
+  HWND window = host.Child(1001);
+
+  info.SetStatus(VOK_THREAD_RUNNING);
+  EXPECT_TRUE(animation->IsEnabledByConditions(&host));
+  EXPECT_TRUE(IsWindowVisible(window));
+  info.SetStatus(VOK_THREAD_PAUSED);
+  EXPECT_FALSE(animation->IsEnabledByConditions(&host));
+  EXPECT_EQ(platform::GetAnimationState(window).repeat, 0);
+  info.SetStatus(VOK_THREAD_ENDED);
+  EXPECT_FALSE(animation->IsEnabledByConditions(&host));
+  EXPECT_FALSE(IsWindowVisible(window));
+  EXPECT_FALSE(platform::GetAnimationState(window).open);
+  info.SetStatus(VOK_THREAD_RUNNING);
+  EXPECT_TRUE(animation->IsEnabledByConditions(&host));
+  EXPECT_TRUE(IsWindowVisible(window));
+}
+
+TEST_F(ControlValuesTest, ARichEditShowsItsFilesFormattedTextAndAFortyThousandByteBufferRaisesTheLimit) {
+  CZIBVOKFileText file;
+  const std::string rtf = "{\\rtf1\\ansi Hello\\par World}";
+  file.GetData().SetData(reinterpret_cast<const BYTE*>(rtf.data()), static_cast<INT_PTR>(rtf.size()));
+  m_window.SetShownBlock(&file);
+  m_window.AddItem(1001, CVOKLookup(), 9999);
+  CTestHost host(&m_window);
+  auto* rich = static_cast<CVOKDlgCtrlRichEdit*>(
+      host.Add(RUNTIME_CLASS(CVOKDlgCtrlRichEdit), 1001, {0, 0, 100, 50}, kRichEditClassName, ES_MULTILINE));
+  host.Open();
+  CVOKString plain;
+  ASSERT_TRUE(rich->GetPlainText(plain));
+  EXPECT_GE(plain.GetCString().Find(u"Hello"), 0);
+  EXPECT_GE(plain.GetCString().Find(u"World"), 0);
+  EXPECT_TRUE(host.Save());
+
+  std::string big = "{\\rtf1 ";
+  big.append(40000 - big.size() - 1, 'x');
+  big += "}";
+  rich->GetBuffer().SetData(reinterpret_cast<const BYTE*>(big.data()), static_cast<INT_PTR>(big.size()));
+  ASSERT_TRUE(rich->LoadRtf());
+  EXPECT_EQ(SendMessageW(host.Child(1001), EM_GETLIMITTEXT, 0, 0), 80000);
+
+  // Without a window the operations fail with the general failure.
+  CVOKDlgCtrlRichEdit unbound;
+  EXPECT_FALSE(unbound.LoadRtf());
+  EXPECT_FALSE(unbound.GetPlainText(plain));
+  EXPECT_TRUE(unbound.HasErrorCode(16000115));
 }
 
 }  // namespace
