@@ -7,6 +7,7 @@
 #include "dialog/controls/common.h"
 #include "dialog/controls/dlg_ctrl.h"
 #include "dialog/controls/edit.h"
+#include "dialog/controls/lists/combo.h"
 #include "dialog/controls/lists/list.h"
 #include "dialog/controls/static.h"
 #include "dialog/window/window.h"
@@ -45,6 +46,7 @@ constinit const CRuntimeClass* const kDialogClasses[] = {
     RUNTIME_CLASS(CVOKDlgCtrlDateTime),
     RUNTIME_CLASS(CVOKDlgCtrlList),
     RUNTIME_CLASS(CZAVOKWindowDisplayList),
+    RUNTIME_CLASS(CVOKDlgCtrlCombo),
     RUNTIME_CLASS(CVOKWindowColumn),
     RUNTIME_CLASS(CVOKWindowColumns),
     RUNTIME_CLASS(CVOKMenuItem),

@@ -576,7 +576,8 @@ void CVOKDlgCtrl::PreselectFromDestination() {
       }
       break;
     default:
-      return;
+      // No object is chosen, yet the kind shows its value (a combo box).
+      break;
   }
   PreselectObjects(objects);
 }

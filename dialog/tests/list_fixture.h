@@ -24,9 +24,15 @@ class CListTestBlock : public CVOKInfoBlock {
     SetUniqueKeyDataItem(&m_key, kItemSaved);
     SetEnabledDataItem(&m_enabled, kItemSaved);
     AddDataItem(&m_name, u"DisplayName", kItemSaved);
+    AddDataItem(&m_number, u"Number", kItemSaved);
+    AddDataItem(&m_text, u"Text", kItemSaved);
+    AddDataItem(&m_label, u"Label", kItemSaved);
   }
   CVOKString m_key;
   CVOKString m_name;
+  mDWORD m_number;
+  CVOKString m_text;
+  CVOKString m_label;
   mBOOL m_enabled{TRUE};
 };
 

@@ -11,34 +11,34 @@
 
 namespace {
 
-constexpr char16_t kExternalPathName[] = u"ExternalConfigFileRelativePath";
+constexpr char16_t kChoiceExternalPathName[] = u"ExternalConfigFileRelativePath";
 
 // The path an object is kept under: an info block's external configuration
 // path, an associated record's path; empty when it has none.
-CString ObjectPath(CVOKObject* object) {
+CString ChoiceObjectPath(CVOKObject* object) {
   if (auto* record = DYNAMIC_DOWNCAST(CVOKInfoBlockAssociated, object)) return record->m_externalPath.GetCString();
   auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
   if (block == nullptr || !block->HasExternalConfigFile()) return CString();
   CVOKString path;
-  if (CVOKObject* value = block->GetDataItem(CString(kExternalPathName))) value->GetDisplayText(path);
+  if (CVOKObject* value = block->GetDataItem(CString(kChoiceExternalPathName))) value->GetDisplayText(path);
   return path.GetCString();
 }
 
-BOOL KeysEqual(const CVOKObject* first, const CVOKObject* second) {
+BOOL ChoiceKeysEqual(const CVOKObject* first, const CVOKObject* second) {
   if (first == nullptr || second == nullptr || first->IsEmpty() || second->IsEmpty()) return FALSE;
   return AreObjectsEqual(first, second);
 }
 
 // The block an object stands for: an associated record's block, else the
 // object itself when it is an info block.
-CVOKInfoBlock* BlockOf(CVOKObject* object) {
+CVOKInfoBlock* ChoiceBlockOf(CVOKObject* object) {
   if (auto* record = DYNAMIC_DOWNCAST(CVOKInfoBlockAssociated, object)) return record->GetInfoBlock();
   return DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
 }
 
 // Replaces the destination's sub-blocks (or associated records) by the
 // objects.
-BOOL ReplaceWith(CVOKInfoBlock* destination, const CVOKArrayPtr& objects) {
+BOOL ChoiceReplaceWith(CVOKInfoBlock* destination, const CVOKArrayPtr& objects) {
   destination->RemoveAllSubBlocks();
   return VOKAddAllTo(objects, destination, nullptr);
 }
@@ -73,14 +73,14 @@ BOOL CVOKDlgCtrl::IsInitiallyChosen(CVOKObject* object) {
   const DWORD type = item->GetType();
   if (type != 1 && type != 2 && type != 4) return FALSE;
   if (IsObjectExcluded(object, FALSE) || IsExcludedFromSelect(object)) return FALSE;
-  const CString path = ObjectPath(object);
+  const CString path = ChoiceObjectPath(object);
   const BOOL withPath = path.IsEmpty() ? FALSE : TRUE;
   CVOKInfoBlock* destination = GetDestinationBlock();
   const CVOKObject* key = object->GetUniqueKey();
   switch (type) {
     case 1:
-      if (destination == nullptr || !KeysEqual(destination->GetUniqueKey(), key)) return FALSE;
-      return withPath ? (ObjectPath(destination).CompareNoCase(path) == 0 ? TRUE : FALSE) : TRUE;
+      if (destination == nullptr || !ChoiceKeysEqual(destination->GetUniqueKey(), key)) return FALSE;
+      return withPath ? (ChoiceObjectPath(destination).CompareNoCase(path) == 0 ? TRUE : FALSE) : TRUE;
     case 2: {
       if (destination == nullptr || key == nullptr || key->IsEmpty()) return FALSE;
       if (auto* list = DYNAMIC_DOWNCAST(CVOKInfoBlocksAssociated, destination)) {
@@ -122,7 +122,7 @@ BOOL CVOKDlgCtrl::TransferChoice() {
       if (destination == nullptr) return FALSE;
       if (chosen.GetCount() == 1) {
         CVOKObject* object = static_cast<CVOKObject*>(chosen.GetAt(0));
-        CVOKInfoBlock* block = BlockOf(object);
+        CVOKInfoBlock* block = ChoiceBlockOf(object);
         result = AssignChosenObject(block != nullptr ? block : object, destination);
       } else {
         result = destination->Reset();
@@ -130,12 +130,12 @@ BOOL CVOKDlgCtrl::TransferChoice() {
       break;
     case 2:
       if (destination == nullptr) return FALSE;
-      result = ReplaceWith(destination, chosen);
+      result = ChoiceReplaceWith(destination, chosen);
       break;
     case 3: {
       CVOKArrayPtr all;
       GetAllObjects(all);
-      if (destination != nullptr) result = ReplaceWith(destination, all);
+      if (destination != nullptr) result = ChoiceReplaceWith(destination, all);
       break;
     }
     case 4: {
@@ -159,7 +159,7 @@ BOOL CVOKDlgCtrl::IsPreselected(const CVOKObject* object) {
   CVOKArrayPtrAutoDeleteObject& owned = GetOwnedObjects();
   for (INT i = 0; i < owned.GetCount(); ++i) {
     CVOKPtrAutoDeleteObject* holder = owned.GetObject(i);
-    if (holder != nullptr && KeysEqual(holder->GetPtr(), key)) return TRUE;
+    if (holder != nullptr && ChoiceKeysEqual(holder->GetPtr(), key)) return TRUE;
   }
   return FALSE;
 }

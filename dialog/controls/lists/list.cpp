@@ -17,9 +17,9 @@ IMPLEMENT_DYNCREATE(CVOKDlgCtrlList, CVOKDlgCtrl)
 
 namespace {
 
-constexpr INT kDefaultColumnWidth = 150;
-constexpr DWORD kProcessListType = 1000;
-constexpr DWORD kDisplayNameHeading = 15000438;
+constexpr INT kListDefaultColumnWidth = 150;
+constexpr DWORD kListProcessType = 1000;
+constexpr DWORD kListDisplayNameHeading = 15000438;
 
 int CompareRowsCallback(LPARAM first, LPARAM second, LPARAM context) {
   auto* list = reinterpret_cast<CVOKDlgCtrlList*>(context);
@@ -138,7 +138,7 @@ BOOL CVOKDlgCtrlList::CreateColumns() {
   CollectColumns(columns);
   const BOOL header = window != nullptr && (GetWindowLongW(window, GWL_STYLE) & LVS_NOCOLUMNHEADER) == 0 ? TRUE : FALSE;
   if (!header && columns.empty()) {
-    item->GetColumns().AddColumnDisplayName(kDisplayNameHeading);
+    item->GetColumns().AddColumnDisplayName(kListDisplayNameHeading);
     CollectColumns(columns);
   }
   if (columns.empty()) return TRUE;
@@ -150,7 +150,7 @@ BOOL CVOKDlgCtrlList::CreateColumns() {
     LVCOLUMNW column{};
     column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
     column.fmt = LVCFMT_LEFT;
-    column.cx = kDefaultColumnWidth;
+    column.cx = kListDefaultColumnWidth;
     column.pszText = const_cast<LPWSTR>(text.GetString());
     column.iSubItem = static_cast<int>(i);
     const LRESULT index =
@@ -171,7 +171,7 @@ void CVOKDlgCtrlList::SizeColumns() {
   const LONG width = client.right - client.left;
   for (size_t i = 0; i < columns.size(); ++i) {
     INT pixels = static_cast<INT>(static_cast<FLOAT>(width) * columns[i]->GetWidthPercentage());
-    if (pixels == 0) pixels = kDefaultColumnWidth;
+    if (pixels == 0) pixels = kListDefaultColumnWidth;
     SendMessageW(window, LVM_SETCOLUMNWIDTH, i, MAKELPARAM(static_cast<WORD>(pixels), 0));
   }
 }
@@ -194,7 +194,7 @@ BOOL CVOKDlgCtrlList::CreateInDialog(HWND control, CVOKDlgCtrlHost* dialog) {
   CVOKInfoBlock* source = GetSourceBlock();
   if (source == nullptr) return FALSE;
   CZZVOKWindowList* item = GetListItem();
-  if (item == nullptr || item->GetType() != kProcessListType) {
+  if (item == nullptr || item->GetType() != kListProcessType) {
     const BOOL result = m_displayAction.Run(source, FALSE);
     if (!result) ErrorFailFrom(&m_displayAction);
     return result;
@@ -280,7 +280,7 @@ BOOL CVOKDlgCtrlList::IsRowSelected(INT row) const {
 
 namespace {
 
-void SetRowState(const CVOKDlgCtrlListWnd& window, INT row, UINT state, UINT mask) {
+void ListSetRowState(const CVOKDlgCtrlListWnd& window, INT row, UINT state, UINT mask) {
   LVITEMW item{};
   item.mask = LVIF_STATE;
   item.state = state;
@@ -288,8 +288,8 @@ void SetRowState(const CVOKDlgCtrlListWnd& window, INT row, UINT state, UINT mas
   window.Send(LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
 }
 
-void SetRowCheck(const CVOKDlgCtrlListWnd& window, INT row, BOOL on) {
-  SetRowState(window, row, INDEXTOSTATEIMAGEMASK(on ? 2 : 1), LVIS_STATEIMAGEMASK);
+void ListSetRowCheck(const CVOKDlgCtrlListWnd& window, INT row, BOOL on) {
+  ListSetRowState(window, row, INDEXTOSTATEIMAGEMASK(on ? 2 : 1), LVIS_STATEIMAGEMASK);
 }
 
 }  // namespace
@@ -297,7 +297,7 @@ void SetRowCheck(const CVOKDlgCtrlListWnd& window, INT row, BOOL on) {
 void CVOKDlgCtrlList::SelectRow(INT row, BOOL on) {
   if (m_listWnd.GetHwnd() == nullptr || row < 0) return;
   m_rowBeingChanged.SetValue(row);
-  SetRowState(m_listWnd, row, on ? LVIS_SELECTED : 0, LVIS_SELECTED);
+  ListSetRowState(m_listWnd, row, on ? LVIS_SELECTED : 0, LVIS_SELECTED);
   m_rowBeingChanged.SetValue(-1);
 }
 
@@ -310,7 +310,7 @@ INT CVOKDlgCtrlList::SelectObject(CVOKObject* object, BOOL on) {
 INT CVOKDlgCtrlList::CheckObject(CVOKObject* object, BOOL on) {
   const INT row = FindRow(object);
   if (row < 0) return -1;
-  SetRowCheck(m_listWnd, row, on);
+  ListSetRowCheck(m_listWnd, row, on);
   TransferChoice();
   return row;
 }
@@ -344,7 +344,7 @@ INT CVOKDlgCtrlList::InsertRow(INT index, const CString& text, INT image, CVOKOb
   if (row >= 0) {
     SetRowData(row, object);
     CZZVOKWindowList* listItem = GetListItem();
-    if (listItem != nullptr && listItem->GetType() == kProcessListType) {
+    if (listItem != nullptr && listItem->GetType() == kListProcessType) {
       SendMessageW(window, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
     }
     if (IsPreselected(object)) {
@@ -391,7 +391,7 @@ void CVOKDlgCtrlList::SetRowData(INT row, CVOKObject* object) {
   const BOOL chosen = IsInitiallyChosen(object);
   CZZVOKWindowList* listItem = GetListItem();
   if (listItem != nullptr && listItem->HasCheckboxes() && HasCheckboxes()) {
-    SetRowCheck(m_listWnd, row, chosen);
+    ListSetRowCheck(m_listWnd, row, chosen);
     TransferChoice();
   } else {
     SelectRow(row, chosen);
@@ -530,7 +530,7 @@ void CVOKDlgCtrlList::DestroyChildWindows() {
 
 void CVOKDlgCtrlList::ShowObject(CVOKObject* object, CVOKObject* /*second*/) {
   CZZVOKWindowList* item = GetListItem();
-  if (item == nullptr || item->GetType() != kProcessListType) return;
+  if (item == nullptr || item->GetType() != kListProcessType) return;
   AddObjectRow(object);
 }
 
@@ -599,7 +599,7 @@ void CVOKDlgCtrlList::RefreshDialog() {
 BOOL CVOKDlgCtrlList::OnListButtonDown(UINT /*flags*/, INT x, INT y) {
   if (m_listWnd.GetHwnd() == nullptr) return TRUE;
   CZZVOKWindowList* item = GetListItem();
-  if (item != nullptr && item->GetType() == kProcessListType) return FALSE;
+  if (item != nullptr && item->GetType() == kListProcessType) return FALSE;
   if (GetSourceBlock() == nullptr) return TRUE;
   if (HasCheckboxes()) {
     CVOKArrayPtr checked;
@@ -674,14 +674,14 @@ BOOL CVOKDlgCtrlList::UpdateRows() {
 
 namespace {
 
-void SetAllRows(CVOKDlgCtrlList& list, BOOL on) {
+void ListSetAllRows(CVOKDlgCtrlList& list, BOOL on) {
   const BOOL checkboxes = list.HasCheckboxes();
   const INT count = list.GetRowCount();
   for (INT row = 0; row < count; ++row) {
     if (checkboxes) {
-      SetRowCheck(list.GetListWnd(), row, on);
+      ListSetRowCheck(list.GetListWnd(), row, on);
     } else {
-      SetRowState(list.GetListWnd(), row, on ? LVIS_SELECTED : 0, LVIS_SELECTED);
+      ListSetRowState(list.GetListWnd(), row, on ? LVIS_SELECTED : 0, LVIS_SELECTED);
     }
   }
   list.TransferChoice();
@@ -690,12 +690,12 @@ void SetAllRows(CVOKDlgCtrlList& list, BOOL on) {
 }  // namespace
 
 BOOL CVOKDlgCtrlList::SelectAll() {
-  SetAllRows(*this, TRUE);
+  ListSetAllRows(*this, TRUE);
   return TRUE;
 }
 
 BOOL CVOKDlgCtrlList::SelectNone() {
-  SetAllRows(*this, FALSE);
+  ListSetAllRows(*this, FALSE);
   return TRUE;
 }
 
