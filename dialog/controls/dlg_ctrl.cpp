@@ -134,7 +134,8 @@ CVOKDlgCtrl::~CVOKDlgCtrl() = default;
 
 BOOL CVOKDlgCtrl::GetNamedObject(const CString& name, CVOKObject*& out) {
   const bool highlighted = name == CString(u"HighlightedSingle") || name.CompareNoCase(u"HighlightedSingle") == 0;
-  const bool selected = !highlighted && (name == CString(u"SelectedSingle") || name.CompareNoCase(u"SelectedSingle") == 0);
+  const bool selected =
+      !highlighted && (name == CString(u"SelectedSingle") || name.CompareNoCase(u"SelectedSingle") == 0);
   if (!highlighted && !selected) return CVOKInfoBlock::GetNamedObject(name, out);
   CVOKArrayPtr objects;
   out = nullptr;
@@ -190,7 +191,8 @@ void CVOKDlgCtrl::AutoSizeFromLayout(HWND /*control*/, CVOKDlgCtrlHost* dialog) 
   if (record->AlignToID.GetValue() != 0) {
     if (CVOKDlgCtrl* other = dialog->FindCtrl(record->AlignToID.GetValue())) {
       const LONG otherWidth = Width(other->GetInitialRect());
-      if (otherWidth >= 1) record->WidthFactor.SetValue(static_cast<float>(Width(mine)) / static_cast<float>(otherWidth));
+      if (otherWidth >= 1)
+        record->WidthFactor.SetValue(static_cast<float>(Width(mine)) / static_cast<float>(otherWidth));
       if (other->GetInitialRect().GetRight() == mine.GetRight()) record->AlignRight.SetValue(TRUE);
     }
     return;
@@ -272,9 +274,17 @@ BOOL CVOKDlgCtrl::ResolveLookup(const CVOKLookup& lookup, BOOL blockFirst, CVOKL
     return true;
   };
   if (blockFirst && resolveBlock()) return TRUE;
+  // The data item's own value first, so that what the control saves
+  // reaches the block; else the value the lookup computes.
   resolver.Assign(lookup);
   resolver.SetCollection(&base);
-  if (CVOKObject* found = resolver.ResolveValue(window, FALSE)) {
+  CVOKObject* found = resolver.ResolveDataItem(window, FALSE);
+  if (found == nullptr) {
+    resolver.Assign(lookup);
+    resolver.SetCollection(&base);
+    found = resolver.ResolveValue(window, FALSE);
+  }
+  if (found != nullptr) {
     // A path that ends on a block gives that block, not a value.
     if (auto* foundBlock = DYNAMIC_DOWNCAST(CVOKInfoBlock, found)) {
       block.Attach(foundBlock);
@@ -326,8 +336,8 @@ void CVOKDlgCtrl::AdjustHorizontal(RECT& rect, HWND /*control*/, HWND dialog, IN
     RECT other{};
     if (dialog != nullptr &&
         ChildRectInDialog(GetDlgItem(dialog, static_cast<int>(record->AlignToID.GetValue())), dialog, other)) {
-      rect.right = rect.left + static_cast<LONG>(static_cast<float>(other.right - other.left) *
-                                                 record->WidthFactor.GetValue());
+      rect.right =
+          rect.left + static_cast<LONG>(static_cast<float>(other.right - other.left) * record->WidthFactor.GetValue());
       const LONG width = rect.right - rect.left;
       if (record->AlignRight.GetValue()) {
         rect.left = other.right - width;
@@ -360,8 +370,8 @@ void CVOKDlgCtrl::AdjustVertical(RECT& rect, HWND /*control*/, HWND dialog, INT 
   if (record == nullptr) return;
   const INT sharing = sharingCount < 1 ? 1 : sharingCount;
   if (record->MoveDown.GetValue()) {
-    const INT shift =
-        record->VerticalIndex.GetValue() >= 0 ? record->VerticalIndex.GetValue() * heightChange / sharing : heightChange;
+    const INT shift = record->VerticalIndex.GetValue() >= 0 ? record->VerticalIndex.GetValue() * heightChange / sharing
+                                                            : heightChange;
     rect.top += shift;
     rect.bottom += shift;
   }
@@ -374,7 +384,8 @@ void CVOKDlgCtrl::AdjustVertical(RECT& rect, HWND /*control*/, HWND dialog, INT 
     if (dialog != nullptr && GetClientRect(dialog, &client)) rect.bottom = rect.top + (client.bottom - client.top);
     return;
   }
-  if (record->StretchHeight.GetValue()) rect.bottom += record->ShareHeight.GetValue() ? heightChange / sharing : heightChange;
+  if (record->StretchHeight.GetValue())
+    rect.bottom += record->ShareHeight.GetValue() ? heightChange / sharing : heightChange;
 }
 
 BOOL CVOKDlgCtrl::ApplyChanges(CVOKObject* /*object*/, CVOKDlgCtrlHost* /*dialog*/) { return TRUE; }
@@ -483,8 +494,7 @@ BOOL CVOKDlgCtrl::ApplyChangeRules(INT value) {
       case 7:
         if (CVOKInfoBlock* shown = GetShownInfoBlock()) shown->Reset();
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return TRUE;

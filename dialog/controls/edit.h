@@ -45,6 +45,8 @@ class CVOKDlgCtrlEdit : public CVOKDlgCtrl {
   DWORD m_editType = 0;
   CVOKString m_currentText;
   CVOKString m_previousText;
+  // Set while the text is cut to "MaxCharacters".
+  BOOL m_cutting = FALSE;
 };
 
 class CVOKDlgCtrlRichEdit : public CVOKDlgCtrl {
@@ -67,6 +69,9 @@ class CVOKDlgCtrlRichEdit : public CVOKDlgCtrl {
   void ClearText();
   // The buffer LoadRtf streams in and GetPlainText streams out into.
   CVOKBinary& GetBuffer() { return m_buffer; }
+  // The stream-in callback's step: up to `requested` bytes from the read
+  // position into `bytes`, their count into *given; 0.
+  DWORD StreamBytesOut(BYTE* bytes, LONG requested, LONG* given);
 
  private:
   CVOKBinary m_buffer;
