@@ -123,6 +123,11 @@ LRESULT CListTestHost::OnNotify(const NMHDR* header) {
     }
     return 0;
   }
+  if (auto* tree = DYNAMIC_DOWNCAST(CVOKDlgCtrlTree, control)) {
+    if (header->code != TVN_SELCHANGEDW && header->code != TVN_ITEMEXPANDINGW) return 0;
+    tree->OnNotify(reinterpret_cast<const NMTREEVIEWW*>(header));
+    RefreshControls();
+  }
   return 0;
 }
 

@@ -8,10 +8,23 @@
 
 #include "dialog/controls/dlg_ctrl.h"
 #include "dialog/controls/lists/list.h"
+#include "dialog/controls/lists/tree.h"
 #include "dialog_fixture.h"
 #include "infoblock/associated/associated.h"
 #include "platform/ui/automation/automation.h"
 #include "platform/ui/controls/controls.h"
+
+#include <ostream>
+#include <string>
+
+#include "platform/win32/ascii.h"
+
+// Texts show as text in failure messages.
+inline void PrintTo(const CString& text, std::ostream* out) {
+  std::string narrow;
+  for (char16_t c : text.str()) narrow += c < 128 ? static_cast<char>(c) : '?';
+  *out << '"' << narrow << '"';
+}
 
 namespace dialog_tests {
 

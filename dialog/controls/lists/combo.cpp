@@ -253,8 +253,8 @@ void CVOKDlgCtrlCombo::ShowPreselected(CVOKArrayPtr& /*objects*/) {
       }
     }
   }
-  LRESULT index = SendMessageW(window, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                               reinterpret_cast<LPARAM>(text.GetString()));
+  LRESULT index =
+      SendMessageW(window, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.GetString()));
   if (index < 0) index = 0;
   SendMessageW(window, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
