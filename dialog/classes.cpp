@@ -7,6 +7,9 @@
 #include "dialog/controls/common.h"
 #include "dialog/controls/dlg_ctrl.h"
 #include "dialog/controls/edit.h"
+#include "dialog/controls/lists/combo.h"
+#include "dialog/controls/lists/list.h"
+#include "dialog/controls/lists/tree.h"
 #include "dialog/controls/static.h"
 #include "dialog/host/host_hooks.h"
 #include "dialog/window/window.h"
@@ -43,6 +46,10 @@ constinit const CRuntimeClass* const kDialogClasses[] = {
     RUNTIME_CLASS(CVOKDlgCtrlProgress),
     RUNTIME_CLASS(CVOKDlgCtrlAnimation),
     RUNTIME_CLASS(CVOKDlgCtrlDateTime),
+    RUNTIME_CLASS(CVOKDlgCtrlList),
+    RUNTIME_CLASS(CZAVOKWindowDisplayList),
+    RUNTIME_CLASS(CVOKDlgCtrlCombo),
+    RUNTIME_CLASS(CVOKDlgCtrlTree),
     RUNTIME_CLASS(CVOKWindowColumn),
     RUNTIME_CLASS(CVOKWindowColumns),
     RUNTIME_CLASS(CVOKMenuItem),

@@ -585,7 +585,9 @@ void CVOKDlgCtrl::PreselectFromDestination() {
         }
       }
       break;
-    default: return;
+    default:
+      // No object is chosen, yet the kind shows its value (a combo box).
+      break;
   }
   PreselectObjects(objects);
 }

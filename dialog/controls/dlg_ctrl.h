@@ -92,6 +92,17 @@ class CVOKDlgCtrlHost {
   // The first control with the ID in the control array; hosts that show
   // pages search the current page too. Null when absent.
   virtual CVOKDlgCtrl* FindCtrl(DWORD controlId);
+  // What the selection controls tell the dialog: whether it is still being
+  // initialised (notifications are ignored then), a combo's or list's
+  // selection changed, a list box was clicked, a list's single checked
+  // object is to be shown (null: none). Refreshing the controls by default.
+  virtual BOOL IsInitialising() const { return FALSE; }
+  virtual void OnSelectionChange(UINT /*controlId*/) { RefreshControls(); }
+  virtual void OnListBoxClicked(UINT /*controlId*/) { RefreshControls(); }
+  virtual BOOL DisplaySubBlock(UINT /*controlId*/, CVOKInfoBlock* /*block*/) {
+    RefreshControls();
+    return TRUE;
+  }
 
   // FindCtrl restricted to a class (and its kinds); null for another kind.
   CVOKDlgCtrl* FindCtrlOfClass(DWORD controlId, const CRuntimeClass* runtimeClass);
@@ -239,6 +250,33 @@ class CVOKDlgCtrl : public CVOKInfoBlock {
   // TRUE when the item allows an empty source or its LookupSource is the
   // text "NULL"; FALSE without an item.
   BOOL IsSourceUnset() const;
+
+  // --- Choice of the selection controls (dialog/controls/lists/choice.cpp) -------
+  // Writes the chosen objects (GetSelectedObjects) to the destination by the
+  // item's "Type" (1 one object, 2 the chosen, 3 all listed, 4 "Enabled"),
+  // then tells the window. Nothing while filling, without an item, or for
+  // "Type" 0 and above 999.
+  BOOL TransferChoice();
+  // The "Type" 1 assignment of the chosen object to the destination.
+  BOOL AssignChosenObject(CVOKObject* chosen, CVOKInfoBlock* destination);
+  // TRUE when the object may not be chosen ("ExcludeFromSelect"; TRUE
+  // without an item or when the list cannot be evaluated).
+  BOOL IsExcludedFromSelect(CVOKObject* object);
+  // Removes, last first, every object that may not be chosen.
+  void RemoveUnselectable(CVOKArrayPtr& objects);
+  // Whether a listed object is shown as chosen when it is listed.
+  BOOL IsInitiallyChosen(CVOKObject* object);
+  // TRUE when nothing is chosen.
+  BOOL HasNoChoice();
+  // Keeps copies of the keys of the objects that may be chosen as the
+  // preselected ones and shows them (ShowPreselected); what the selection
+  // kinds' PreselectObjects do.
+  void PreselectChoosable(CVOKArrayPtr& objects);
+  // TRUE when the preselected keys hold the object's unique key.
+  BOOL IsPreselected(const CVOKObject* object);
+  // Tells the window of every kind 3 change rule of the item that the
+  // selected object changed.
+  void NotifyChangeRules(CVOKObject* object);
 
   // --- State --------------------------------------------------------------------
   CVOKDlgCtrlHost* GetDialog() const { return m_dialog; }
