@@ -2,24 +2,13 @@
 
 #include "dialog/controls/button.h"
 #include "dialog/controls/edit.h"
+#include "dialog/controls/lists/combo.h"
 #include "dialog/host/dlg_template.h"
+#include "dialog/host/host_internal.h"
 #include "dialog/window/window.h"
 #include "infoblock/block/block_display.h"
 
 IMPLEMENT_DYNCREATE(CVOKDlg, CVOKDlgWnd)
-
-BOOL VOKIsControlOfKind(const CObject* control, const char* className);
-
-namespace {
-
-constexpr DWORD kCancelledCode = 16000214;
-
-// Shows the block's errors unless they hold the cancellation code.
-void ShowErrorsUnlessCancelled(CVOKInfoBlock* block) {
-  if (block != nullptr && !block->HasErrorCode(kCancelledCode)) CVOKInfoBlock::ShowErrors(block, 0);
-}
-
-}  // namespace
 
 void CVOKDlg::OnButtonClicked(UINT controlId) {
   if (!IsChildDialog()) {
@@ -44,7 +33,7 @@ void CVOKDlg::OnButtonClicked(UINT controlId) {
     }
   }
   if (auto* button = DYNAMIC_DOWNCAST(CVOKDlgCtrlButton, FindCtrl(controlId))) {
-    if (!button->OnPress(this)) ShowErrorsUnlessCancelled(button);
+    if (!button->OnPress(this)) VOKShowErrorsUnlessCancelled(button);
   }
   if (CVOKDlgWnd* parent = GetParentHost()) parent->OnChildButtonClicked(this, controlId);
 }
@@ -81,8 +70,9 @@ void CVOKDlg::OnRadioClicked(UINT controlId) {
 }
 
 void CVOKDlg::OnSelectionChange(UINT controlId) {
-  CVOKDlgCtrl* control = FindCtrl(controlId);
-  if (!VOKIsControlOfKind(control, "CVOKDlgCtrlCombo")) return;
+  auto* combo = DYNAMIC_DOWNCAST(CVOKDlgCtrlCombo, FindCtrl(controlId));
+  if (combo == nullptr) return;
+  combo->ApplyChangeRules(this);
   RefreshControls();
   NotifyWindowControlChanged(controlId);
 }
@@ -130,12 +120,12 @@ BOOL CVOKDlg::ValidateAndWrite() {
   if (window == nullptr) return TRUE;
   for (CVOKDlgCtrl* control : GetControls()) {
     if (!control->ApplyChanges(GetInfoBlock(), this)) {
-      ShowErrorsUnlessCancelled(control);
+      VOKShowErrorsUnlessCancelled(control);
       return FALSE;
     }
   }
   if (window->WriteListedConfigsWorking(GetInfoBlock(), this)) return TRUE;
-  ShowErrorsUnlessCancelled(window);
+  VOKShowErrorsUnlessCancelled(window);
   return FALSE;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dialog/host/dlg_template.h"
+#include "dialog/host/host_internal.h"
 #include "dialog/wizard/guide.h"
 #include "dialog/wizard/process_run.h"
 #include "infoblock/block/names.h"
@@ -11,12 +12,6 @@
 IMPLEMENT_DYNCREATE(CVOKDlgGuide, CVOKDlg)
 
 namespace {
-
-constexpr DWORD kCancelledCode = 16000214;
-
-void ShowErrorsUnlessCancelled(CVOKInfoBlock* block) {
-  if (block != nullptr && !block->HasErrorCode(kCancelledCode)) CVOKInfoBlock::ShowErrors(block, 0);
-}
 
 // The template rectangle of the template in pixels on the dialog.
 RECT TemplatePixels(HWND dialog, UINT templateId) {
@@ -181,7 +176,7 @@ BOOL CVOKDlgGuide::EnterStep() {
   }
   if (step->GetShownBlock() == nullptr && step->GetInfoBlockClass() != nullptr) {
     guide->ErrorFail();
-    ShowErrorsUnlessCancelled(guide);
+    VOKShowErrorsUnlessCancelled(guide);
     return FALSE;
   }
   if (auto* welcome = DYNAMIC_DOWNCAST(CZWGVOKWelcome, step)) {
@@ -203,11 +198,11 @@ BOOL CVOKDlgGuide::LeaveStep(UINT /*pageTemplate*/) {
   // user setting to go to yet).
   if (step->GetClassID() == CZWGVOKWelcome::kClassID) return TRUE;
   if (!step->WriteListedConfigsWorking(m_page->GetInfoBlock(), m_page)) {
-    ShowErrorsUnlessCancelled(step);
+    VOKShowErrorsUnlessCancelled(step);
     return FALSE;
   }
   if (!guide->CheckStepAvailable(step, m_page)) {
-    ShowErrorsUnlessCancelled(guide);
+    VOKShowErrorsUnlessCancelled(guide);
     return FALSE;
   }
   CVOKLookup& jump = step->GetNextStepLookup();

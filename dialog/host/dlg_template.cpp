@@ -7,6 +7,9 @@
 #include "dialog/controls/common.h"
 #include "dialog/controls/dlg_ctrl.h"
 #include "dialog/controls/edit.h"
+#include "dialog/controls/lists/combo.h"
+#include "dialog/controls/lists/list.h"
+#include "dialog/controls/lists/tree.h"
 #include "dialog/controls/static.h"
 #include "platform/ole/taskmem.h"
 

@@ -5,8 +5,11 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "dialog/controls/lists/list.h"
+#include "dialog/controls/lists/tree.h"
 #include "dialog/host/dlg_guide.h"
 #include "dialog/host/dlg_template.h"
+#include "dialog/host/host_internal.h"
 #include "dialog/host/help.h"
 #include "dialog/window/window.h"
 #include "dialog/wizard/standard_steps.h"
@@ -34,7 +37,6 @@ bool IsNavigationButton(DWORD id) {
 
 }  // namespace
 
-// A control object of the kind named (or of one of its kinds).
 BOOL VOKIsControlOfKind(const CObject* control, const char* className) {
   if (control == nullptr) return FALSE;
   for (const CRuntimeClass* runtimeClass = control->GetRuntimeClass(); runtimeClass != nullptr;
@@ -42,6 +44,10 @@ BOOL VOKIsControlOfKind(const CObject* control, const char* className) {
     if (runtimeClass->IsNamed(className)) return TRUE;
   }
   return FALSE;
+}
+
+void VOKShowErrorsUnlessCancelled(CVOKInfoBlock* block) {
+  if (block != nullptr && !block->HasErrorCode(16000214)) CVOKInfoBlock::ShowErrors(block, 0);
 }
 
 // --- Construction ---------------------------------------------------------------------------
@@ -532,14 +538,27 @@ BOOL CVOKDlgWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT*
       }
       if (m_notReady) return TRUE;
       if (header->code == TVN_SELCHANGEDW || header->code == TVN_ITEMEXPANDINGW) {
+        auto* tree = DYNAMIC_DOWNCAST(CVOKDlgCtrlTree, FindCtrl(id));
+        if (tree == nullptr) return FALSE;
+        *result = tree->OnNotify(reinterpret_cast<const NMTREEVIEWW*>(header));
         RefreshControls();
         return TRUE;
       }
-      if (header->code == LVN_ITEMCHANGED) {
-        RouteListItemChanged(header);
+      auto* list = DYNAMIC_DOWNCAST(CVOKDlgCtrlList, FindCtrl(id));
+      if (list == nullptr) return FALSE;
+      const auto* change = reinterpret_cast<const NMLISTVIEW*>(header);
+      if (header->code == LVN_ITEMCHANGING) {
+        *result = list->IsChangeBlocked(change) ? TRUE : FALSE;
         return TRUE;
       }
-      (void)id;
+      if (header->code == LVN_COLUMNCLICK) {
+        list->OnColumnClick(change);
+        return TRUE;
+      }
+      if (header->code == LVN_ITEMCHANGED) {
+        RouteListItemChanged(header, result);
+        return TRUE;
+      }
       return FALSE;
     }
     case WM_VOK_THREAD_CHANGED:
@@ -587,17 +606,21 @@ void CVOKDlgWnd::RouteButtonClick(UINT controlId) {
   RefreshControls();
 }
 
-void CVOKDlgWnd::RouteListItemChanged(const NMHDR* header) {
+void CVOKDlgWnd::RouteListItemChanged(const NMHDR* header, LRESULT* result) {
   const auto* change = reinterpret_cast<const NMLISTVIEW*>(header);
   if ((change->uChanged & LVIF_STATE) == 0) return;
-  CVOKDlgCtrl* list = FindCtrl(static_cast<DWORD>(header->idFrom));
-  if (!VOKIsControlOfKind(list, "CVOKDlgCtrlList") || list->IsFilling()) return;
+  auto* list = DYNAMIC_DOWNCAST(CVOKDlgCtrlList, FindCtrl(static_cast<DWORD>(header->idFrom)));
+  if (list == nullptr || change->iItem == list->GetRowBeingChanged()) return;
   const BOOL wasSelected = (change->uOldState & LVIS_SELECTED) != 0 ? TRUE : FALSE;
   const BOOL isSelected = (change->uNewState & LVIS_SELECTED) != 0 ? TRUE : FALSE;
+  const UINT id = static_cast<UINT>(header->idFrom);
+  AliveWatch watch(this);
   if (isSelected && !wasSelected) {
-    OnListSelectionChanged(static_cast<UINT>(header->idFrom), 0);
+    list->OnRowSelected(change);
+    if (watch.IsAlive()) OnListSelectionChanged(id, 0);
   } else if (wasSelected && !isSelected) {
-    OnListSelectionChanged(static_cast<UINT>(header->idFrom), 1);
+    list->OnRowReselected(change, result);
+    if (watch.IsAlive()) OnListSelectionChanged(id, 1);
   }
 }
 

@@ -193,7 +193,7 @@ class CVOKDlgWnd : public CVOKObject, public CVOKDlgCtrlHost {
   // The button routing of BN_CLICKED.
   void RouteButtonClick(UINT controlId);
   // The list selection routing of LVN_ITEMCHANGED.
-  void RouteListItemChanged(const NMHDR* header);
+  void RouteListItemChanged(const NMHDR* header, LRESULT* result);
   // Relabels Cancel as Close when there is no visible OK.
   void RelabelCancel();
 
