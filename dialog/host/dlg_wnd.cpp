@@ -814,6 +814,17 @@ void CVOKDlgWnd::EnableControl(UINT controlId, BOOL enable) {
   if (HWND item = GetDlgItem(m_hWnd, static_cast<int>(controlId))) EnableWindow(item, enable);
 }
 
+BOOL CVOKDlgWnd::IsPointInControl(UINT controlId, INT x, INT y) const {
+  if (controlId == 0 || m_hWnd == nullptr) return FALSE;
+  HWND item = GetDlgItem(m_hWnd, static_cast<int>(controlId));
+  if (item == nullptr) return FALSE;
+  POINT point{x, y};
+  ClientToScreen(m_hWnd, &point);
+  RECT bounds{};
+  GetWindowRect(item, &bounds);
+  return PtInRect(&bounds, point);
+}
+
 BOOL CVOKDlgWnd::RequestStopShownProcess() {
   auto* process = DYNAMIC_DOWNCAST(CVOKProcess, GetInfoBlock());
   if (process == nullptr) return FALSE;

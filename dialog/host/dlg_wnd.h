@@ -118,6 +118,9 @@ class CVOKDlgWnd : public CVOKObject, public CVOKDlgCtrlHost {
   void ShowCtrl(UINT controlId, BOOL show);
   void SetCtrlHeight(UINT controlId, INT height);
   void EnableControl(UINT controlId, BOOL enable);
+  // TRUE when the control exists and the point of the dialog's client area
+  // lies inside its window; FALSE for ID 0.
+  BOOL IsPointInControl(UINT controlId, INT x, INT y) const;
   // Asks the shown process to stop without waiting; FALSE when the shown
   // block is no process.
   BOOL RequestStopShownProcess();

@@ -62,6 +62,27 @@ TEST_F(HostTest, APopupTemplateBecomesAChildPageWithoutCaptionAndThirtyUnitsLowe
   DestroyWindow(parent);
 }
 
+TEST_F(HostTest, APointIsInAControlWhenItLiesInsideItsWindow) {
+  CHostBlock block;
+  CPlainWindow window;
+  automation::ReadyScript ready;
+  ready.OnDialog(IDD_HOST_PLAIN, [](HWND dialog) {
+    CVOKDlgWnd* host = CVOKDlgWnd::FromHandle(dialog);
+    ASSERT_NE(host, nullptr);
+    RECT ok{};
+    GetWindowRect(GetDlgItem(dialog, IDOK), &ok);
+    POINT inside{(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2};
+    ScreenToClient(dialog, &inside);
+    EXPECT_TRUE(host->IsPointInControl(IDOK, inside.x, inside.y));
+    EXPECT_FALSE(host->IsPointInControl(IDCANCEL, inside.x, inside.y));
+    EXPECT_FALSE(host->IsPointInControl(0, inside.x, inside.y));
+    EXPECT_FALSE(host->IsPointInControl(4242, inside.x, inside.y));
+    automation::Close(dialog);
+  });
+  window.ShowWindowDialog(&block, nullptr);
+  EXPECT_EQ(ready.Runs(), 1);
+}
+
 TEST_F(HostTest, ControlsSharingTheHeightAreNumberedFromTheTop) {
   CHostBlock block;
   CVOKWindow window(27999004, RUNTIME_CLASS(CHostBlock), IDD_HOST_SHARE, 0);
