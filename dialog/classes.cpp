@@ -3,6 +3,15 @@
 #include <iterator>
 
 #include "dialog/controls/auto_size.h"
+#include "dialog/controls/button.h"
+#include "dialog/controls/common.h"
+#include "dialog/controls/dlg_ctrl.h"
+#include "dialog/controls/edit.h"
+#include "dialog/controls/lists/combo.h"
+#include "dialog/controls/lists/list.h"
+#include "dialog/controls/lists/tree.h"
+#include "dialog/controls/static.h"
+#include "dialog/host/host_hooks.h"
 #include "dialog/window/window.h"
 #include "dialog/window/window_columns.h"
 #include "dialog/window/window_items.h"
@@ -23,6 +32,24 @@ constinit const CRuntimeClass* const kDialogClasses[] = {
     RUNTIME_CLASS(CZZVOKWindowDependsOn),
     RUNTIME_CLASS(CZZVOKWindowReadWrite),
     RUNTIME_CLASS(CZZVOKDlgCtrlAutoSize),
+    RUNTIME_CLASS(CVOKDlgCtrl),
+    RUNTIME_CLASS(CVOKDlgCtrlButton),
+    RUNTIME_CLASS(CVOKDlgCtrlCheckBox),
+    RUNTIME_CLASS(CVOKDlgCtrlFrame),
+    RUNTIME_CLASS(CVOKDlgCtrlRadio),
+    RUNTIME_CLASS(CVOKDlgCtrlStatic),
+    RUNTIME_CLASS(CVOKDlgCtrlEdit),
+    RUNTIME_CLASS(CVOKDlgCtrlRichEdit),
+    RUNTIME_CLASS(CVOKDlgCtrlSpin),
+    RUNTIME_CLASS(CVOKDlgCtrlSlider),
+    RUNTIME_CLASS(CVOKDlgCtrlTab),
+    RUNTIME_CLASS(CVOKDlgCtrlProgress),
+    RUNTIME_CLASS(CVOKDlgCtrlAnimation),
+    RUNTIME_CLASS(CVOKDlgCtrlDateTime),
+    RUNTIME_CLASS(CVOKDlgCtrlList),
+    RUNTIME_CLASS(CZAVOKWindowDisplayList),
+    RUNTIME_CLASS(CVOKDlgCtrlCombo),
+    RUNTIME_CLASS(CVOKDlgCtrlTree),
     RUNTIME_CLASS(CVOKWindowColumn),
     RUNTIME_CLASS(CVOKWindowColumns),
     RUNTIME_CLASS(CVOKMenuItem),
@@ -67,4 +94,5 @@ const CRuntimeClass* const* DialogClassRecords(size_t* count) {
 void InitDialogLibrary() {
   InitServiceLibrary();
   VOKInstallWindowServices();
+  VOKInstallDialogHostHooks();
 }

@@ -33,12 +33,6 @@ namespace {
 // that layer.
 const std::map<std::string, std::string>& ExpectedGaps() {
   static const std::map<std::string, std::string> gaps = {
-      {"DialogHostHooks().createHost", "the dialog hosts and controls (dialog/)"},
-      {"DialogHostHooks().runModal", "the dialog hosts and controls (dialog/)"},
-      {"DialogHostHooks().shownWindow", "the dialog hosts and controls (dialog/)"},
-      {"DialogHostHooks().topLevelDialog", "the dialog hosts and controls (dialog/)"},
-      {"DialogHostHooks().windowOf", "the dialog hosts and controls (dialog/)"},
-      {"DialogHostHooks().checkItem", "the dialog hosts and controls (dialog/)"},
       {"ServiceHooks().openRequestInbox", "the mail layers (mapi/, mapiactions/)"},
       {"ServiceHooks().runRequestInbox", "the mail layers (mapi/, mapiactions/)"},
       {"ServiceHooks().sendRequestEmailToMaster", "the mail layers (mapi/, mapiactions/)"},

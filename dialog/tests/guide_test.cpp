@@ -194,6 +194,11 @@ TEST_F(GuideTest, AProcessRunPageGetsAProgressPairPerProgress) {
 }
 
 TEST_F(GuideTest, AProcessRunPageRunsAFreshCopyEachTimeItIsShown) {
+  // The page's items name a log the bare process does not have: the items
+  // are not checked here.
+  VOKDialogHostHooks unchecked = DialogHostHooks();
+  unchecked.checkItem = nullptr;
+  CVOKScopedSeam<VOKDialogHostHooks> scoped(DialogHostHooks(), unchecked);
   CVOKWindowGuide guide;
   CVOKProcess process;
   auto* step = DYNAMIC_DOWNCAST(CZWGVOKProcessRun,

@@ -1,6 +1,7 @@
 #include "dialog/window/window.h"
 
 #include "core/containers/infoblock_lock.h"
+#include "dialog/host/dlg_wnd.h"
 #include "dialog/seams.h"
 #include "dialog/wizard/window_step.h"
 #include "dialog/wizard/working.h"
@@ -186,7 +187,16 @@ BOOL CVOKWindow::IsFinished() { return TRUE; }
 BOOL CVOKWindow::CheckItem(CVOKInfoBlock* /*block*/, CVOKObject* /*parent*/) { return TRUE; }
 BOOL CVOKWindow::OnDialogInitialising(CVOKObject* /*dialog*/) { return TRUE; }
 BOOL CVOKWindow::OnDialogReady(CVOKObject* /*dialog*/) { return TRUE; }
-BOOL CVOKWindow::AddItems(CVOKObject* /*dialog*/) { return TRUE; }
+BOOL CVOKWindow::AddItems(CVOKObject* dialog) {
+  // Every control of the dialog takes the item with its control ID.
+  auto* host = DYNAMIC_DOWNCAST(CVOKDlgWnd, dialog);
+  if (host == nullptr) return TRUE;
+  for (INT i = 0; i < host->GetCtrlCount(); ++i) {
+    CVOKDlgCtrl* control = host->GetCtrlAt(i);
+    if (control != nullptr && !control->BindToWindow(this)) return ErrorFailFrom(control);
+  }
+  return TRUE;
+}
 BOOL CVOKWindow::CheckStep(CVOKObject* /*first*/, CVOKObject* /*second*/) { return TRUE; }
 BOOL CVOKWindow::ValidateValues(CVOKObject* /*dialog*/, CZZVOKWindowItem* /*item*/) { return TRUE; }
 void CVOKWindow::OnButtonPressed(CVOKObject* /*dialog*/, CVOKObject* /*button*/) {}

@@ -89,6 +89,12 @@ class CVOKWindow : public CVOKInfoBlock {
   void CloseWorkingWindow();
   // The auto-size record of the control; null when it has none.
   CZZVOKDlgCtrlAutoSize* GetCtrlAutoSize(DWORD controlId) const;
+  // The full path of the window's help file in the help folder of its
+  // current dialog's top-level window: named by the resource text of the
+  // window, else of its nearest window base class that has one and whose
+  // file exists (dialog/host/help.cpp). FALSE when there is none.
+  BOOL GetHelpFilePath(CString& path);
+  BOOL HasHelpFile();
 
   // --- Overrides of the info block ------------------------------------------------------------
   // "InfoBlock" (exact, then ignoring case) names the shown block.

@@ -137,3 +137,15 @@ int CVOKInfoBlock::ShowMessageBoxYesNo(DWORD textId) {
   text.LoadResourceText(textId, this, FALSE);
   return ShowMessageBox(text.GetCString(), MB_YESNO | MB_ICONEXCLAMATION, nullptr);
 }
+
+int CVOKInfoBlock::ShowMessageBoxWarning(DWORD textId) {
+  CVOKString text;
+  text.LoadResourceText(textId, this, FALSE);
+  return ShowMessageBox(text.GetCString(), MB_OK | MB_ICONEXCLAMATION, nullptr);
+}
+
+int CVOKInfoBlock::ShowMessageBoxInformation(DWORD textId) {
+  CVOKString text;
+  text.LoadResourceText(textId, this, FALSE);
+  return ShowMessageBox(text.GetCString(), MB_ICONINFORMATION, nullptr);
+}

@@ -884,6 +884,10 @@ class CVOKInfoBlock : public CVOKErrors {
   // The resource text of the ID (expanded against the block) in a yes/no
   // message with the exclamation icon; the answer (IDYES is 6).
   int ShowMessageBoxYesNo(DWORD textId);
+  // The resource text as a warning (MB_OK with the exclamation icon) and as
+  // information, both without an owner; the answer.
+  int ShowMessageBoxWarning(DWORD textId);
+  int ShowMessageBoxInformation(DWORD textId);
 
  protected:
   // Removes the record at the index (deleting an owned block).

@@ -1,7 +1,9 @@
 #include "infoblock/lookup/lookup_data.h"
 
 #include "core/seams.h"
+#include "core/strings/array_string.h"
 #include "core/utility.h"
+#include "infoblock/block/infoblock.h"
 
 IMPLEMENT_DYNCREATE(CVOKLookupDataItem, CVOKObject)
 IMPLEMENT_DYNCREATE(CVOKLookupDataItems, CVOKArray)
@@ -98,6 +100,52 @@ BOOL CVOKLookupDataItems::SetFrom(const CVOKObject* source) {
     m_items.push_back(std::move(item));
   }
   return TRUE;
+}
+
+BOOL CVOKLookupDataItems::Remove(const CVOKObject* value) {
+  const auto* item = DYNAMIC_DOWNCAST(CVOKLookupDataItem, value);
+  if (item == nullptr) return FALSE;
+  for (INT i = GetCount() - 1; i >= 0; --i) {
+    if (m_items[static_cast<size_t>(i)]->IsEqualTo(*item)) m_items.erase(m_items.begin() + i);
+  }
+  return TRUE;
+}
+
+BOOL CVOKLookupDataItems::Find(const CVOKObject* value) const {
+  const auto* item = DYNAMIC_DOWNCAST(CVOKLookupDataItem, value);
+  if (item == nullptr) return FALSE;
+  for (const auto& element : m_items) {
+    if (element->IsEqualTo(*item)) return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL CVOKLookupDataItems::IsEqual(const CVOKLookupDataItems& other) const {
+  if (GetCount() != other.GetCount()) return FALSE;
+  for (INT i = 0; i < GetCount(); ++i) {
+    if (!GetItem(i)->IsEqualTo(*other.GetItem(i))) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CVOKLookupDataItems::GetDisplayTextArray(CVOKArrayString* out, const CString& options) const {
+  if (!IsValidPointer(out)) return FALSE;
+  out->Clear();
+  for (const auto& element : m_items) {
+    if (element->GetValue() == nullptr) continue;
+    CVOKString text;
+    if (!element->GetDisplayText(text, options)) return FALSE;
+    out->Add(text);
+  }
+  return TRUE;
+}
+
+CVOKInfoBlock* CVOKLookupDataItems::FindBlockByUniqueKey(const CVOKObject* key) const {
+  for (const auto& element : m_items) {
+    CVOKInfoBlock* block = element->GetBlock();
+    if (block != nullptr && block->IsUniqueKeyEqual(key)) return block;
+  }
+  return nullptr;
 }
 
 CVOKLookupDataItem* CVOKLookupDataItems::Append(const CVOKObject* value, CVOKInfoBlock* block) {

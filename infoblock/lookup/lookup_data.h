@@ -77,6 +77,19 @@ class CVOKLookupDataItems : public CVOKArray {
   CVOKLookupDataItem* Append(const CVOKObject* value, CVOKInfoBlock* block);
   // Clears the target and fills it with the items' values.
   BOOL CopyValuesTo(CVOKObject* target) const override;
+  // Removes every item equal to the lookup data item, last first; FALSE for
+  // any other object.
+  BOOL Remove(const CVOKObject* value) override;
+  // TRUE when some item equals the lookup data item.
+  BOOL Find(const CVOKObject* value) const override;
+  // The same count and pairwise equal items, in order.
+  BOOL IsEqual(const CVOKLookupDataItems& other) const;
+  // The display texts of the items that have a value, in order; FALSE as
+  // soon as one cannot be made.
+  BOOL GetDisplayTextArray(CVOKArrayString* out, const CString& options) const override;
+  // The block of the first item whose block has the unique key; null when
+  // none.
+  CVOKInfoBlock* FindBlockByUniqueKey(const CVOKObject* key) const;
 
  private:
   std::vector<std::unique_ptr<CVOKLookupDataItem>> m_items;

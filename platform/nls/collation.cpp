@@ -4,6 +4,7 @@
 // thread and locale; the process locale is never touched.
 #include <unicode/coll.h>
 #include <unicode/locid.h>
+#include <unicode/unistr.h>
 #include <unicode/uloc.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/nls/compare_string.h"
 #include "platform/nls/locale_data_internal.h"
 
 namespace {
@@ -209,4 +211,20 @@ BOOL GetSortKeysForLocaleName(const CString& localeName, const LPCWSTR* texts, i
     return FALSE;
   }
   return TRUE;
+}
+
+int CompareStringsForLocaleNameIgnoreCase(const CString& localeName, LPCWSTR a, LPCWSTR b) {
+  icu::UnicodeString left(a != nullptr ? a : u"");
+  icu::UnicodeString right(b != nullptr ? b : u"");
+  left.foldCase();
+  right.foldCase();
+  const std::u16string_view l(left.getBuffer(), static_cast<size_t>(left.length()));
+  const std::u16string_view r(right.getBuffer(), static_cast<size_t>(right.length()));
+  if (localeName.IsEmpty()) return CompareCodeUnits(l, r);
+  icu::Collator* collator = CollatorFor(localeName.str());
+  if (collator == nullptr) return CompareCodeUnits(l, r);
+  UErrorCode status = U_ZERO_ERROR;
+  UCollationResult result = collator->compare(left, right, status);
+  if (U_FAILURE(status)) return CompareCodeUnits(l, r);
+  return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
 }

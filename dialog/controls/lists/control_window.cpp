@@ -1,0 +1,81 @@
+#include "dialog/controls/lists/control_window.h"
+
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+struct AttachedWindows {
+  std::mutex mutex;
+  std::unordered_map<HWND, CVOKDlgCtrlWindow*> byHandle;
+};
+
+AttachedWindows& Attached() {
+  static AttachedWindows attached;
+  return attached;
+}
+
+CVOKDlgCtrlWindow* FindAttached(HWND window) {
+  AttachedWindows& attached = Attached();
+  std::lock_guard lock(attached.mutex);
+  auto it = attached.byHandle.find(window);
+  return it != attached.byHandle.end() ? it->second : nullptr;
+}
+
+}  // namespace
+
+CVOKDlgCtrlWindow::~CVOKDlgCtrlWindow() { Detach(); }
+
+BOOL CVOKDlgCtrlWindow::Attach(HWND window) {
+  if (window == m_hwnd) return window != nullptr ? TRUE : FALSE;
+  Detach();
+  if (window == nullptr || !IsWindow(window)) return FALSE;
+  {
+    AttachedWindows& attached = Attached();
+    std::lock_guard lock(attached.mutex);
+    if (!attached.byHandle.emplace(window, this).second) return FALSE;
+  }
+  m_hwnd = window;
+  m_previous = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CVOKDlgCtrlWindow::Procedure)));
+  return TRUE;
+}
+
+void CVOKDlgCtrlWindow::Detach() {
+  if (m_hwnd == nullptr) return;
+  HWND window = m_hwnd;
+  m_hwnd = nullptr;
+  if (IsWindow(window) && m_previous != nullptr) {
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previous));
+  }
+  m_previous = nullptr;
+  AttachedWindows& attached = Attached();
+  std::lock_guard lock(attached.mutex);
+  attached.byHandle.erase(window);
+}
+
+LRESULT CVOKDlgCtrlWindow::Send(UINT message, WPARAM wParam, LPARAM lParam) const {
+  return m_hwnd != nullptr ? SendMessageW(m_hwnd, message, wParam, lParam) : 0;
+}
+
+LRESULT CVOKDlgCtrlWindow::Default(UINT message, WPARAM wParam, LPARAM lParam) {
+  return m_previous != nullptr ? CallWindowProcW(m_previous, m_hwnd, message, wParam, lParam) : 0;
+}
+
+BOOL CVOKDlgCtrlWindow::OnMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/, LRESULT& /*result*/) {
+  return FALSE;
+}
+
+LRESULT CVOKDlgCtrlWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  CVOKDlgCtrlWindow* object = FindAttached(window);
+  if (object == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+  if (message == WM_DESTROY) {
+    // The window goes: its own processing runs, then the object lets go.
+    WNDPROC previous = object->m_previous;
+    object->Detach();
+    return previous != nullptr ? CallWindowProcW(previous, window, message, wParam, lParam) : 0;
+  }
+  LRESULT result = 0;
+  if (object->OnMessage(message, wParam, lParam, result)) return result;
+  return object->Default(message, wParam, lParam);
+}

@@ -1,0 +1,440 @@
+#include "dialog/host/dlg_guide.h"
+
+#include <algorithm>
+
+#include "dialog/host/dlg_template.h"
+#include "dialog/host/host_internal.h"
+#include "dialog/wizard/guide.h"
+#include "dialog/wizard/process_run.h"
+#include "infoblock/block/names.h"
+#include "infoblock/lookup/lookup_resolution.h"
+
+IMPLEMENT_DYNCREATE(CVOKDlgGuide, CVOKDlg)
+
+namespace {
+
+// The template rectangle of the template in pixels on the dialog.
+RECT TemplatePixels(HWND dialog, UINT templateId) {
+  const CVOKRect units = LoadDialogTemplateRect(templateId);
+  RECT rect{units.GetLeft(), units.GetTop(), units.GetRight(), units.GetBottom()};
+  MapDialogRect(dialog, &rect);
+  return rect;
+}
+
+}  // namespace
+
+CVOKDlgGuide::CVOKDlgGuide(CVOKObject* parent) : CVOKDlg(kFrameTemplate, 0, parent) {}
+
+CVOKDlgGuide::~CVOKDlgGuide() { ClosePage(); }
+
+void CVOKDlgGuide::ClosePage() {
+  if (m_page == nullptr) return;
+  CVOKDlg* page = m_page;
+  m_page = nullptr;
+  page->OnClose();
+  if (page->GetSafeHwnd() != nullptr) DestroyWindow(page->GetSafeHwnd());
+  delete page;
+}
+
+CVOKWindowGuide* CVOKDlgGuide::GetGuideWindow() const { return DYNAMIC_DOWNCAST(CVOKWindowGuide, GetShownWindow()); }
+
+CVOKWindowStep* CVOKDlgGuide::GetCurrentStep() const {
+  return m_page != nullptr ? DYNAMIC_DOWNCAST(CVOKWindowStep, m_page->GetShownWindow()) : nullptr;
+}
+
+INT CVOKDlgGuide::NextStepIndex(INT from, BOOL /*flag*/) const {
+  CVOKWindowGuide* guide = GetGuideWindow();
+  return guide != nullptr ? guide->GetNextStep(from) : -1;
+}
+
+INT CVOKDlgGuide::PreviousStepIndex(INT from, BOOL /*flag*/) const {
+  CVOKWindowGuide* guide = GetGuideWindow();
+  return guide != nullptr ? guide->GetPreviousStep(from) : -1;
+}
+
+BOOL CVOKDlgGuide::IsLastStep() const {
+  CVOKWindowGuide* guide = GetGuideWindow();
+  if (guide == nullptr) return TRUE;
+  return NextStepIndex(m_stepIndex, FALSE) >= guide->GetStepCount() ? TRUE : FALSE;
+}
+
+CVOKDlgCtrl* CVOKDlgGuide::FindCtrl(DWORD controlId) {
+  if (CVOKDlgCtrl* control = CVOKDlg::FindCtrl(controlId)) return control;
+  return m_page != nullptr ? m_page->FindCtrl(controlId) : nullptr;
+}
+
+// --- Running ----------------------------------------------------------------------------------
+
+INT_PTR CVOKDlgGuide::DoModal() {
+  CVOKWindowGuide* guide = GetGuideWindow();
+  if (guide == nullptr) return -1;
+  SuppressWelcome();
+  guide->SetCtrlAutoSize(kBottomLine, TRUE, FALSE, FALSE, TRUE);
+  guide->SetCtrlAutoSize(kHeaderTitle, FALSE, FALSE, FALSE, TRUE);
+  guide->SetCtrlAutoSize(kHeaderBitmap, FALSE, TRUE, FALSE, FALSE);
+  SetCaptionTextID(guide->GetTitleTextID());
+  return CVOKDlg::DoModal();
+}
+
+BOOL CVOKDlgGuide::OnInitDialog() {
+  if (CVOKWindowGuide* guide = GetGuideWindow()) SetCaptionTextID(guide->GetTitleTextID());
+  CVOKDlg::OnInitDialog();
+  ShowWindow(GetSafeHwnd(), SW_SHOW);
+  const INT first = NextStepIndex(-1, FALSE);
+  if (first < 0) return FALSE;
+  ShowStep(first, FALSE);
+  return TRUE;
+}
+
+void CVOKDlgGuide::CreateControls() {
+  SetCtrlHeight(kBottomLine, 8);
+  SetCtrlHeight(kHeaderLine, 8);
+  CVOKDlg::CreateControls();
+}
+
+void CVOKDlgGuide::SuppressWelcome() {
+  // The application keeps no user settings yet, so no guide has been told
+  // to hide its welcome step: the step stays.
+}
+
+// --- Steps ------------------------------------------------------------------------------------
+
+void CVOKDlgGuide::RemoveStepsNamed(INT from, const CString& name) {
+  CVOKWindowGuide* guide = GetGuideWindow();
+  if (guide == nullptr) return;
+  CVOKWindowGuideSteps& steps = guide->GetSteps();
+  for (INT i = steps.GetSubBlockCountDirect() - 1; i >= from && i >= 0; --i) {
+    CVOKInfoBlock* step = steps.GetSubBlockAt(i);
+    if (step == nullptr) continue;
+    const CString& stepName = step->GetName().GetCString();
+    if (stepName == name || VOKIsSameName(stepName, name)) steps.RemoveSubBlockAt(i);
+  }
+}
+
+void CVOKDlgGuide::ShowStep(INT index, BOOL backward) {
+  CVOKWindowGuide* guide = GetGuideWindow();
+  if (guide == nullptr) return;
+  CVOKWindowStep* step = guide->GetStepAt(index);
+  if (step == nullptr) return;
+  if (step->IsBackMarker()) {
+    if (backward) {
+      RemoveStepsNamed(index + 1, step->GetName().GetCString());
+      const INT previous = PreviousStepIndex(index, TRUE);
+      // A marker with no step before it ends the walk back here.
+      if (previous >= 0 && previous != index) ShowStep(previous, TRUE);
+    }
+    return;
+  }
+  if (step->GetTemplateID() == 0) return;
+  m_stepIndex = index;
+  ClosePage();
+  m_page = new CVOKDlg(step->GetTemplateID(), 0, this);
+  m_page->SetShownWindow(step);
+  if (!EnterStep()) {
+    const INT previous = PreviousStepIndex(index, TRUE);
+    if (previous >= 0 && previous != index) {
+      ShowStep(previous, TRUE);
+    } else {
+      PostMessageW(GetSafeHwnd(), WM_CLOSE, 0, 0);
+    }
+    return;
+  }
+  m_page->CreateAsPage(CVOKRect());
+  const RECT area = GetPageRect();
+  if (m_page->GetSafeHwnd() != nullptr) {
+    MoveWindow(m_page->GetSafeHwnd(), area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
+  }
+  const BOOL header = step->IsNoHeader() ? FALSE : TRUE;
+  if (header) SetCtrlTextResource(kHeaderTitle, step->GetTitleTextID());
+  ShowCtrl(kHeaderBitmap, header);
+  ShowCtrl(kHeaderTitle, header);
+  ShowCtrl(kHeaderLine, header);
+  ShowCtrl(kFrame, FALSE);
+  UpdateNavigation();
+  if (m_page->GetSafeHwnd() != nullptr) ShowWindow(m_page->GetSafeHwnd(), SW_SHOW);
+  if (step->IsKindOf(RUNTIME_CLASS(CZWGVOKText)) || step->IsFocusNext()) {
+    SetFocus(GetSafeHwnd());
+    HWND next = GetDlgItem(GetSafeHwnd(), CVOKWindowGuide::kNext);
+    HWND finish = GetDlgItem(GetSafeHwnd(), CVOKWindowGuide::kFinish);
+    if (next != nullptr && IsWindowEnabled(next)) {
+      SetFocus(next);
+    } else if (finish != nullptr && IsWindowEnabled(finish)) {
+      SetFocus(finish);
+    }
+  }
+  m_page->OnPageShown();
+}
+
+BOOL CVOKDlgGuide::EnterStep() {
+  CVOKWindowGuide* guide = GetGuideWindow();
+  CVOKWindowStep* step = GetCurrentStep();
+  if (m_page == nullptr || step == nullptr || guide == nullptr) return FALSE;
+  // The step's block: the one it shows, else the one it finds for the
+  // guide's block.
+  if (step->GetShownBlock() == nullptr) {
+    if (CVOKInfoBlock* block = step->GetInfoBlock(guide->GetShownBlock())) step->SetShownBlock(block);
+  }
+  if (step->GetShownBlock() == nullptr && step->GetInfoBlockClass() != nullptr) {
+    guide->ErrorFail();
+    VOKShowErrorsUnlessCancelled(guide);
+    return FALSE;
+  }
+  if (auto* welcome = DYNAMIC_DOWNCAST(CZWGVOKWelcome, step)) {
+    (void)welcome;
+    if (!guide->IsOfferDoNotShow()) {
+      step->SetItemVisible(23248, FALSE);
+      step->SetCtrlAutoSizeFillParentHeight(18137, TRUE);
+      step->SetCtrlAutoSizeFillParentHeight(18138, TRUE);
+    }
+  }
+  return step->ReadListedConfigsWorking(m_page->GetInfoBlock(), this);
+}
+
+BOOL CVOKDlgGuide::LeaveStep(UINT /*pageTemplate*/) {
+  CVOKWindowGuide* guide = GetGuideWindow();
+  CVOKWindowStep* step = GetCurrentStep();
+  if (m_page == nullptr || step == nullptr || guide == nullptr) return FALSE;
+  // A welcome page writes nothing (the choice not to see it again has no
+  // user setting to go to yet).
+  if (step->GetClassID() == CZWGVOKWelcome::kClassID) return TRUE;
+  if (!step->WriteListedConfigsWorking(m_page->GetInfoBlock(), m_page)) {
+    VOKShowErrorsUnlessCancelled(step);
+    return FALSE;
+  }
+  if (!guide->CheckStepAvailable(step, m_page)) {
+    VOKShowErrorsUnlessCancelled(guide);
+    return FALSE;
+  }
+  CVOKLookup& jump = step->GetNextStepLookup();
+  if (!jump.IsEmpty()) {
+    m_jumpTarget = DYNAMIC_DOWNCAST(CVOKWindowStep, VOKFindByLookup(&guide->GetSteps(), jump, TRUE));
+    jump.Assign(CVOKLookup());
+  }
+  return TRUE;
+}
+
+BOOL CVOKDlgGuide::LeavePage() {
+  if (m_page == nullptr) return TRUE;
+  m_page->UpdateData(TRUE);
+  return LeaveStep(m_page->GetTemplateID());
+}
+
+void CVOKDlgGuide::GoNext() {
+  CVOKWindowGuide* guide = GetGuideWindow();
+  if (guide == nullptr) return;
+  INT target = m_stepIndex;
+  if (m_page != nullptr) {
+    m_page->UpdateData(TRUE);
+    if (!LeaveStep(m_page->GetTemplateID())) return;
+    if (m_stepIndex < 0 || m_stepIndex >= guide->GetStepCount()) return;
+    target = -1;
+    if (m_jumpTarget != nullptr) {
+      CVOKWindowGuideSteps& steps = guide->GetSteps();
+      for (INT i = 0; i < steps.GetSubBlockCountDirect(); ++i) {
+        if (steps.GetSubBlockAt(i) == m_jumpTarget) target = i;
+      }
+      m_jumpTarget = nullptr;
+    } else {
+      target = NextStepIndex(m_stepIndex, TRUE);
+    }
+    if (target < 0) return;
+  }
+  if (target < guide->GetStepCount()) {
+    ShowStep(target, FALSE);
+  } else {
+    OnButtonClicked(CVOKWindowGuide::kFinish);
+  }
+}
+
+void CVOKDlgGuide::GoBack() {
+  if (!ConfirmNavigation(1) || m_page == nullptr) return;
+  m_page->UpdateData(TRUE);
+  const INT previous = PreviousStepIndex(m_stepIndex, TRUE);
+  ShowStep(previous < 0 ? 0 : previous, TRUE);
+}
+
+void CVOKDlgGuide::OnButtonClicked(UINT controlId) {
+  switch (controlId) {
+    case CVOKWindowGuide::kFinish:
+      if (m_page != nullptr) m_page->UpdateData(TRUE);
+      if (LeavePage() && ValidateAndWrite()) {
+        SetClosing(TRUE);
+        SetEndedWithOK(TRUE);
+        OnClose();
+        OnOK();
+      }
+      return;
+    case CVOKWindowGuide::kCancel:
+      if (CanCancel()) {
+        SetClosing(TRUE);
+        OnClose();
+        OnCancel();
+      }
+      return;
+    case CVOKWindowGuide::kNext: GoNext(); return;
+    case CVOKWindowGuide::kBack: GoBack(); return;
+    case CVOKWindowGuide::kClose: {
+      CVOKWindowGuide* guide = GetGuideWindow();
+      const BOOL welcomeFirst =
+          (guide != nullptr && DYNAMIC_DOWNCAST(CZWGVOKWelcome, guide->GetStepAt(0)) != nullptr) ? TRUE : FALSE;
+      ShowStep(welcomeFirst ? 1 : 0, FALSE);
+      ShowCtrl(CVOKWindowGuide::kBack, TRUE);
+      ShowCtrl(CVOKWindowGuide::kNext, TRUE);
+      ShowCtrl(CVOKWindowGuide::kCancel, TRUE);
+      ShowCtrl(CVOKWindowGuide::kClose, FALSE);
+      return;
+    }
+    default: CVOKDlg::OnButtonClicked(controlId); return;
+  }
+}
+
+void CVOKDlgGuide::OnChildButtonClicked(CVOKDlgWnd* child, UINT controlId) {
+  if (child == m_page && m_page != nullptr && (controlId == IDOK || controlId == IDCANCEL)) GoNext();
+}
+
+BOOL CVOKDlgGuide::CanCancel() { return ConfirmNavigation(2); }
+
+BOOL CVOKDlgGuide::ConfirmNavigation(INT kind) {
+  if (m_page == nullptr || !m_page->IsShownProcessRunning()) return TRUE;
+  CVOKString question;
+  CVOKWindow* pageWindow = m_page->GetShownWindow();
+  if (question.LoadResourceText(kStopQuestionTextID, pageWindow, FALSE) && !question.IsEmpty() &&
+      pageWindow != nullptr) {
+    if (pageWindow->ShowMessageBox(question.GetCString(), MB_YESNO | MB_ICONEXCLAMATION, this) != IDYES) return FALSE;
+  }
+  EnableWindow(GetSafeHwnd(), FALSE);
+  SetSavedCursor(GetCursor());
+  if (GetBusyCursor() != nullptr) SetCursor(GetBusyCursor());
+  m_page->RequestStopShownProcess();
+  m_pendingNavigation = kind;
+  return FALSE;
+}
+
+void CVOKDlgGuide::OnThreadNotify(CVOKObject* /*thread*/) {
+  if (m_pendingNavigation == 0) return;
+  if (m_page != nullptr && m_page->IsShownProcessRunning()) return;
+  EnableWindow(GetSafeHwnd(), TRUE);
+  if (GetSavedCursor() != nullptr) SetCursor(GetSavedCursor());
+  const INT kind = m_pendingNavigation;
+  m_pendingNavigation = 0;
+  OnButtonClicked(kind == 1 ? CVOKWindowGuide::kBack : CVOKWindowGuide::kCancel);
+}
+
+// --- Navigation -------------------------------------------------------------------------------
+
+void CVOKDlgGuide::RefreshControls() {
+  CVOKDlg::RefreshControls();
+  UpdateNavigation();
+}
+
+BOOL CVOKDlgGuide::CheckNextDependencies(UINT buttonId) {
+  CVOKWindowStep* step = GetCurrentStep();
+  if (m_page == nullptr || step == nullptr) return FALSE;
+  CVOKArrayWindowDependsOn& records = step->GetDependsOn();
+  for (INT i = 0; i < records.GetCount(); ++i) {
+    CZZVOKWindowDependsOn* record = records.GetObject(i);
+    if (record == nullptr || record->GetDependent() != buttonId) continue;
+    CVOKDlgCtrl* source = m_page->FindCtrl(record->GetSource());
+    if (source == nullptr || !source->IsValueSet(record)) return FALSE;
+  }
+  return TRUE;
+}
+
+void CVOKDlgGuide::UpdateNavigation() {
+  CVOKWindowGuide* guide = GetGuideWindow();
+  if (guide == nullptr || GetSafeHwnd() == nullptr) return;
+  CVOKWindowStep* step = GetCurrentStep();
+  const BOOL processRun = (step != nullptr && step->IsKindOf(RUNTIME_CLASS(CZWGVOKProcessRun))) ? TRUE : FALSE;
+  if (processRun && guide->IsProcessRunHidesNavigation()) {
+    ShowCtrl(CVOKWindowGuide::kBack, FALSE);
+    ShowCtrl(CVOKWindowGuide::kNext, FALSE);
+    ShowCtrl(CVOKWindowGuide::kCancel, FALSE);
+    ShowCtrl(CVOKWindowGuide::kClose, TRUE);
+  }
+  if (m_page != nullptr && m_page->IsShownProcessRunning()) {
+    for (UINT id : {CVOKWindowGuide::kBack, CVOKWindowGuide::kNext, CVOKWindowGuide::kFinish, CVOKWindowGuide::kCancel,
+                    CVOKWindowGuide::kClose}) {
+      EnableControl(id, FALSE);
+    }
+  } else {
+    EnableControl(CVOKWindowGuide::kCancel, processRun ? FALSE : TRUE);
+    EnableControl(CVOKWindowGuide::kClose, TRUE);
+    EnableControl(CVOKWindowGuide::kBack, PreviousStepIndex(m_stepIndex, FALSE) >= 0 ? TRUE : FALSE);
+    const BOOL nextAvailable = NextStepIndex(m_stepIndex, FALSE) < guide->GetStepCount() ? TRUE : FALSE;
+    EnableControl(CVOKWindowGuide::kNext,
+                  (nextAvailable && CheckNextDependencies(CVOKWindowGuide::kNext)) ? TRUE : FALSE);
+    CVOKInfoBlock* block = guide->GetShownBlock();
+    const BOOL editsExisting = (!guide->IsWelcomeForExisting() && !guide->IsFinishAtLastStepOnly() &&
+                                block != nullptr && !block->IsTransient())
+                                   ? TRUE
+                                   : FALSE;
+    const BOOL finish =
+        (!nextAvailable || editsExisting || (step != nullptr && step->IsFinishAllowed())) ? TRUE : FALSE;
+    EnableControl(CVOKWindowGuide::kFinish, finish);
+  }
+  const BOOL help = (step != nullptr && step->HasHelpFile()) ? TRUE : FALSE;
+  ShowCtrl(CVOKWindowGuide::kHelp, help);
+}
+
+void CVOKDlgGuide::ShowHelp() {
+  if (m_page != nullptr) m_page->ShowHelp();
+}
+
+// --- Layout -----------------------------------------------------------------------------------
+
+RECT CVOKDlgGuide::GetPageRect() const {
+  RECT client{};
+  GetClientRect(GetSafeHwnd(), &client);
+  RECT area{0, 0, client.right, 0};
+  CVOKWindowStep* step = GetCurrentStep();
+  if (step != nullptr && step->IsKindOf(RUNTIME_CLASS(CZWGVOKWelcome))) area.right += 5;
+  HWND headerLine = GetDlgItem(GetSafeHwnd(), kHeaderLine);
+  if (headerLine != nullptr && (step == nullptr || !step->IsNoHeader())) {
+    RECT line{};
+    GetWindowRect(headerLine, &line);
+    POINT corner{line.right, line.bottom};
+    ScreenToClient(GetSafeHwnd(), &corner);
+    area.top = corner.y + 5;
+  }
+  HWND bottomLine = GetDlgItem(GetSafeHwnd(), kBottomLine);
+  if (bottomLine != nullptr) {
+    RECT line{};
+    GetWindowRect(bottomLine, &line);
+    POINT corner{line.left, line.top};
+    ScreenToClient(GetSafeHwnd(), &corner);
+    area.bottom = corner.y;
+  }
+  area.bottom += 5;
+  return area;
+}
+
+void CVOKDlgGuide::LayoutControls() {
+  CVOKWindowGuide* guide = GetGuideWindow();
+  if (guide == nullptr) return;
+  LONG widest = 0;
+  LONG tallest = 0;
+  for (INT i = 0; i < guide->GetStepCount(); ++i) {
+    CVOKWindowStep* step = guide->GetStepAt(i);
+    if (step == nullptr || step->GetTemplateID() == 0) continue;
+    const RECT pixels = TemplatePixels(GetSafeHwnd(), step->GetTemplateID());
+    widest = std::max(widest, pixels.right - pixels.left);
+    tallest = std::max(tallest, pixels.bottom - pixels.top);
+  }
+  tallest += 5;
+  const RECT area = GetPageRect();
+  const LONG extraWidth = widest - (area.right - area.left);
+  const LONG extraHeight = tallest - (area.bottom - area.top);
+  RECT frame{};
+  GetWindowRect(GetSafeHwnd(), &frame);
+  if (extraWidth > 0) frame.right += extraWidth;
+  if (extraHeight > 0) frame.bottom += extraHeight;
+  MoveWindow(GetSafeHwnd(), frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top, TRUE);
+}
+
+void CVOKDlgGuide::OnSizeDelta(INT dx, INT dy) {
+  CVOKDlg::OnSizeDelta(dx, dy);
+  if (m_page != nullptr && m_page->GetSafeHwnd() != nullptr) {
+    const RECT area = GetPageRect();
+    MoveWindow(m_page->GetSafeHwnd(), area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
+  }
+}

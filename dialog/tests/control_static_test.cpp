@@ -1,0 +1,125 @@
+// Static controls: transparency, the 12-unit height, the colour fill, the
+// progress and lookup texts and the layout rule of right-aligned statics.
+#include <gtest/gtest.h>
+
+#include "control_fixture.h"
+#include "dialog/controls/static.h"
+#include "dialog/window/window_items.h"
+#include "dialog/wizard/process_run.h"
+#include "platform/ui/automation/automation.h"
+#include "platform/ui/controls/static.h"
+#include "platform/ui/gdi.h"
+
+namespace dialog_tests {
+namespace {
+
+namespace automation = platform::automation;
+using ControlStaticTest = ControlTest;
+
+CZZVOKWindowStatic* StaticItem(CVOKWindow& window, DWORD controlId, DWORD type) {
+  auto* item = static_cast<CZZVOKWindowStatic*>(window.GetOrCreateItem(controlId, RUNTIME_CLASS(CZZVOKWindowStatic)));
+  item->SetType(type);
+  return item;
+}
+
+TEST_F(ControlStaticTest, OnlyLeftAlignedStaticsAreTransparentAndTwelveUnitStaticsGetTenTwelfthsOfTheirHeight) {
+  CTestHost host(&m_window);
+  const struct {
+    DWORD id;
+    DWORD style;
+    LONG units;
+    bool transparent;
+    LONG pixels;
+  } cases[] = {
+      {1001, SS_LEFT, 12, true, 20},
+      {1002, SS_CENTER, 12, false, 20},
+      {1003, SS_LEFT, 11, true, 22},
+      {1004, SS_RIGHT, 13, false, 26},
+  };
+  for (const auto& c : cases) {
+    host.Add(RUNTIME_CLASS(CVOKDlgCtrlStatic), c.id,
+             {0, 15 * static_cast<LONG>(c.id - 1000), 50, 15 * static_cast<LONG>(c.id - 1000) + c.units},
+             kStaticClassName, c.style, u"text");
+  }
+  host.Open();
+  for (const auto& c : cases) {
+    HWND child = host.Child(c.id);
+    EXPECT_EQ((GetWindowLongW(child, GWL_EXSTYLE) & WS_EX_TRANSPARENT) != 0, c.transparent) << c.id;
+    RECT rect{};
+    GetWindowRect(child, &rect);
+    EXPECT_EQ(rect.bottom - rect.top, c.pixels) << c.id;
+    EXPECT_EQ(rect.right - rect.left, 100) << c.id;
+  }
+}
+
+TEST_F(ControlStaticTest, ARightAlignedStaticNearTheRightEdgeMovesRightAndALeftAlignedOneStays) {
+  CTestHost host(&m_window);
+  CVOKDlgCtrl* right = host.Add(RUNTIME_CLASS(CVOKDlgCtrlStatic), 1001, {150, 0, 195, 10}, kStaticClassName, SS_RIGHT);
+  CVOKDlgCtrl* left = host.Add(RUNTIME_CLASS(CVOKDlgCtrlStatic), 1002, {150, 20, 195, 30}, kStaticClassName, SS_LEFT);
+  host.Open();
+  EXPECT_TRUE(right->GetAutoSize()->MoveRight.GetValue());
+  EXPECT_FALSE(left->GetAutoSize()->MoveRight.GetValue());
+}
+
+TEST_F(ControlStaticTest, AColourFillOverItsWholeParentShows192BandsFromRedToOrange) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  const RECT client{0, 0, 100, 192};
+  VOKPaintColourFill(dc, client, 0, 0, 192);
+  const std::vector<platform::DrawCall> calls = platform::RecordedDrawing(dc);
+  ASSERT_EQ(calls.size(), 192u);
+  EXPECT_EQ(calls.front().colour, RGB(200, 0, 0));
+  EXPECT_EQ(calls.back().colour, RGB(200, 191, 95));
+  EXPECT_EQ(calls.back().rect.top, 191);
+  EXPECT_EQ(calls.back().rect.right, 101);
+
+  // A control whose top lies below its parent draws nothing.
+  HDC below = CreateCompatibleDC(nullptr);
+  VOKPaintColourFill(below, client, 300, 0, 192);
+  EXPECT_TRUE(platform::RecordedDrawing(below).empty());
+  DeleteDC(dc);
+  DeleteDC(below);
+}
+
+TEST_F(ControlStaticTest, AColourFillStaticPaintsItsGradientWhenItsWindowIsDrawn) {
+  StaticItem(m_window, 1001, kVOKStaticColourFill)->SetColourRef(RGB(1, 2, 3));
+  CTestHost host(&m_window);
+  host.Add(RUNTIME_CLASS(CVOKDlgCtrlStatic), 1001, {0, 0, 200, 100}, kStaticClassName, SS_OWNERDRAW);
+  host.Open();
+  platform::ClearRecordedDrawing(host.Child(1001));
+  RedrawWindow(host.Child(1001), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  const std::vector<platform::DrawCall> calls = platform::RecordedDrawing(host.Child(1001));
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front().colour, RGB(200, 0, 0));
+}
+
+TEST_F(ControlStaticTest, ProgressAndLookupTextsFollowTheirReports) {
+  m_app.SetText(15000652, u"Please wait");
+  m_window.AddItemProgress(1001, 1002, 4);
+  StaticItem(m_window, 1003, kVOKStaticLookupText)->SetLookupSource(ShownItem(u"Text"));
+  m_block.text = CString(u"first");
+  CTestHost host(&m_window);
+  CVOKDlgCtrl* progress = host.Add(RUNTIME_CLASS(CVOKDlgCtrlStatic), 1001, {0, 0, 50, 10}, kStaticClassName);
+  CVOKDlgCtrl* lookup = host.Add(RUNTIME_CLASS(CVOKDlgCtrlStatic), 1003, {0, 20, 50, 30}, kStaticClassName);
+  host.Open();
+  EXPECT_EQ(automation::TextOf(host.Child(1001)), u"Please wait");
+
+  CZIBVOKProgress record;
+  record.SetProgressID(4);
+  record.SetTotal(10);
+  record.SetDisplayNameText(u"Copying");
+  progress->NotifyParent(&record);
+  EXPECT_EQ(automation::TextOf(host.Child(1001)), u"Copying");
+  record.SetProgressID(5);
+  record.SetDisplayNameText(u"Other");
+  progress->NotifyParent(&record);
+  EXPECT_EQ(automation::TextOf(host.Child(1001)), u"Copying");
+
+  lookup->ShowObject(nullptr, nullptr);
+  EXPECT_EQ(automation::TextOf(host.Child(1003)), u"first");
+  m_block.text = CString(u"second");
+  lookup->NotifyParent(&record);
+  EXPECT_EQ(automation::TextOf(host.Child(1003)), u"second");
+}
+
+}  // namespace
+}  // namespace dialog_tests

@@ -1,0 +1,122 @@
+#include "dialog/host/dlg_template.h"
+#include "dialog/tests/host_fixture.h"
+#include "service/app.h"
+
+namespace dialog_tests {
+namespace {
+
+namespace automation = platform::automation;
+
+TEST_F(HostTest, TheHostMakesOneControlObjectPerTemplateItem) {
+  CVOKDlg extended(IDD_HOST_EXTENDED, 0, nullptr);
+  ASSERT_EQ(extended.GetCtrlCount(), 1);
+  EXPECT_EQ(extended.GetCtrlAt(0)->GetControlID(), 70000U);
+  EXPECT_TRUE(extended.GetCtrlAt(0)->IsKindOf(RUNTIME_CLASS(CVOKDlgCtrlButton)));
+  const RECT frame = extended.GetTemplateRect();
+  EXPECT_EQ(frame.left, 7);
+  EXPECT_EQ(frame.bottom, 187);
+  EXPECT_EQ(extended.GetCtrlAt(0)->GetInitialRect().GetRight(), 40);
+  EXPECT_EQ(extended.GetCtrlAt(0)->GetInitialRect().GetBottom(), 60);
+
+  CVOKDlg empty(IDD_HOST_EMPTY, 0, nullptr);
+  EXPECT_EQ(empty.GetCtrlCount(), 0);
+  CVOKDlg missing(4242, 0, nullptr);
+  EXPECT_EQ(missing.GetCtrlCount(), 0);
+  EXPECT_EQ(missing.DoModal(), -1);
+
+  CVOKDlg classes(IDD_HOST_CLASSES, 0, nullptr);
+  ASSERT_EQ(classes.GetCtrlCount(), 25);
+  for (INT i = 0; i < classes.GetCtrlCount(); ++i) {
+    CVOKDlgCtrl* control = classes.GetCtrlAt(i);
+    const auto parsed = FindDialogTemplate(IDD_HOST_CLASSES);
+    ASSERT_TRUE(parsed);
+    EXPECT_TRUE(control->IsKindOf(ControlClassOfTemplateItem(parsed->items[static_cast<size_t>(i)])));
+    EXPECT_EQ(control->GetDialog(), &classes);
+  }
+}
+
+TEST_F(HostTest, APopupTemplateBecomesAChildPageWithoutCaptionAndThirtyUnitsLower) {
+  HWND parent = platform::CreateHeadlessWindow(&DefWindowProcW);
+  CVOKWindow window(27999003, nullptr, IDD_HOST_PAGE, 0);
+  CVOKDlg page(&window, nullptr);
+  page.SetParentHandle(parent);
+  ASSERT_TRUE(page.CreateAsPage(CVOKRect()));
+  HWND made = page.GetSafeHwnd();
+  ASSERT_NE(made, nullptr);
+  const DWORD style = static_cast<DWORD>(GetWindowLongW(made, GWL_STYLE));
+  EXPECT_NE(style & WS_CHILD, 0U);
+  EXPECT_EQ(style & (WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VISIBLE), 0U);
+  RECT client{};
+  GetClientRect(made, &client);
+  RECT expected{0, 0, 200, 170};
+  MapDialogRect(made, &expected);
+  EXPECT_EQ(client.bottom - client.top, expected.bottom);
+  // The page hides its own OK and Cancel.
+  ASSERT_NE(window.GetItem(IDOK), nullptr);
+  EXPECT_FALSE(window.GetItem(IDOK)->IsVisible());
+  EXPECT_FALSE(window.GetItem(IDCANCEL)->IsVisible());
+  // A child page never changes the enabled state of OK and Cancel.
+  EnableWindow(GetDlgItem(made, IDOK), FALSE);
+  page.RefreshControls();
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(made, IDOK)));
+  DestroyWindow(parent);
+}
+
+TEST_F(HostTest, APointIsInAControlWhenItLiesInsideItsWindow) {
+  CHostBlock block;
+  CPlainWindow window;
+  automation::ReadyScript ready;
+  ready.OnDialog(IDD_HOST_PLAIN, [](HWND dialog) {
+    CVOKDlgWnd* host = CVOKDlgWnd::FromHandle(dialog);
+    ASSERT_NE(host, nullptr);
+    RECT ok{};
+    GetWindowRect(GetDlgItem(dialog, IDOK), &ok);
+    POINT inside{(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2};
+    ScreenToClient(dialog, &inside);
+    EXPECT_TRUE(host->IsPointInControl(IDOK, inside.x, inside.y));
+    EXPECT_FALSE(host->IsPointInControl(IDCANCEL, inside.x, inside.y));
+    EXPECT_FALSE(host->IsPointInControl(0, inside.x, inside.y));
+    EXPECT_FALSE(host->IsPointInControl(4242, inside.x, inside.y));
+    automation::Close(dialog);
+  });
+  window.ShowWindowDialog(&block, nullptr);
+  EXPECT_EQ(ready.Runs(), 1);
+}
+
+TEST_F(HostTest, ControlsSharingTheHeightAreNumberedFromTheTop) {
+  CHostBlock block;
+  CVOKWindow window(27999004, RUNTIME_CLASS(CHostBlock), IDD_HOST_SHARE, 0);
+  for (DWORD id : {201, 202, 203}) {
+    window.SetCtrlAutoSizeFixedHeight(id, 0);
+    window.GetCtrlAutoSize(id)->ShareHeight.SetValue(TRUE);
+  }
+  automation::ReadyScript ready;
+  ready.OnDialog(IDD_HOST_SHARE, [](HWND dialog) { automation::Close(dialog); });
+  window.ShowWindowDialog(&block, nullptr);
+  EXPECT_EQ(ready.Runs(), 1);
+  EXPECT_EQ(window.GetCtrlAutoSize(201)->VerticalIndex.GetValue(), 2);
+  EXPECT_EQ(window.GetCtrlAutoSize(202)->VerticalIndex.GetValue(), 0);
+  EXPECT_EQ(window.GetCtrlAutoSize(203)->VerticalIndex.GetValue(), 1);
+}
+
+TEST_F(HostTest, ASecondDialogForTheSameBlockIsRefusedWhileTheFirstIsOpen) {
+  CVOKApp application;
+  application.Install();
+  CHostBlock block;
+  CPlainWindow first;
+  CPlainWindow second;
+  BOOL secondResult = TRUE;
+  automation::ReadyScript ready;
+  ready.OnDialog(IDD_HOST_PLAIN, [&](HWND dialog) {
+    secondResult = second.ShowWindowDialog(&block, nullptr);
+    automation::Close(dialog);
+  });
+  EXPECT_FALSE(first.ShowWindowDialog(&block, nullptr));
+  EXPECT_FALSE(secondResult);
+  EXPECT_TRUE(second.HasErrorCode(16000214));
+  EXPECT_EQ(application.GetWindows().GetCount(), 0);
+  application.EndApplication();
+}
+
+}  // namespace
+}  // namespace dialog_tests
