@@ -74,8 +74,12 @@ class CTestHost : public CVOKDlgCtrlHost {
   INT GetColumnCount() const override { return columns; }
   BOOL UpdateData(BOOL save) override;
   void RefreshControls() override { ++refreshes; }
-  BOOL OpenFileBeside(const CString& /*path*/) override { return TRUE; }
+  BOOL OpenFileBeside(const CString& path) override {
+    openedBeside.push_back(path);
+    return TRUE;
+  }
 
+  std::vector<CString> openedBeside;
   int columns = 1;
   int refreshes = 0;
   // WM_NEXTDLGCTL messages the dialog window received.
