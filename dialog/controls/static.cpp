@@ -223,7 +223,88 @@ void CVOKDlgCtrlStatic::Paint(HWND control, HDC dc) {
       if (previous != nullptr) SelectObject(dc, previous);
       return;
     }
+    case kVOKStaticPanel: PaintPanel(control); return;
     default: return;
+  }
+}
+
+namespace {
+
+CString WindowTextOf(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  std::u16string text(static_cast<size_t>(length > 0 ? length : 0) + 1, u'\0');
+  GetWindowTextW(window, text.data(), length + 1);
+  return CString(text.c_str());
+}
+
+// A copy of the dialog font, bold or underlined as asked.
+HFONT PanelFont(bool bold, bool underlined) {
+  LOGFONTW font{};
+  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(font), &font);
+  if (bold) font.lfWeight = FW_BOLD;
+  if (underlined) font.lfUnderline = 1;
+  return CreateFontIndirectW(&font);
+}
+
+}  // namespace
+
+void CVOKDlgCtrlStatic::PaintPanel(HWND control) {
+  HDC dc = GetDC(control);
+  if (dc == nullptr) return;
+  RECT client{};
+  GetClientRect(control, &client);
+  RECT white = client;
+  OffsetRect(&white, -5, 5);
+  HBRUSH brush = CreateSolidBrush(RGB(255, 255, 255));
+  FillRect(dc, &white, brush);
+  DeleteObject(brush);
+  HFONT normal = PanelFont(false, false);
+  HFONT bold = PanelFont(true, false);
+  HFONT underlined = PanelFont(false, true);
+  HGDIOBJ previous = SelectObject(dc, normal);
+  CVOKArrayDWORD& ids = m_staticItem->GetDataArray();
+  HWND dialog = GetDialog() != nullptr ? GetDialog()->GetDialogHwnd() : nullptr;
+  if (ids.GetCount() > 0 && dialog != nullptr) {
+    CVOKWindow* window = GetWindow();
+    for (INT i = 0; i < ids.GetCount(); ++i) {
+      const DWORD id = ids.GetAt(i);
+      HWND item = GetDlgItem(dialog, static_cast<int>(id));
+      if (item == nullptr) continue;
+      RECT rect{};
+      GetWindowRect(item, &rect);
+      POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
+      ScreenToClient(control, &corners[0]);
+      ScreenToClient(control, &corners[1]);
+      rect = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+      auto* itemStatic = window != nullptr ? DYNAMIC_DOWNCAST(CZZVOKWindowStatic, window->GetItem(id)) : nullptr;
+      COLORREF colour = RGB(0, 0, 0);
+      if (itemStatic != nullptr && itemStatic->IsDisplayAsHyperlink()) {
+        SelectObject(dc, underlined);
+        colour = RGB(0, 0, 255);
+      } else if (itemStatic != nullptr && itemStatic->IsBold()) {
+        SelectObject(dc, bold);
+      } else {
+        SelectObject(dc, normal);
+      }
+      const COLORREF previousColour = SetTextColor(dc, colour);
+      const CString text = WindowTextOf(item);
+      DrawTextW(dc, text.GetString(), text.GetLength(), &rect, DT_WORDBREAK);
+      SetTextColor(dc, previousColour);
+    }
+  } else {
+    RECT inner{client.left + 10, client.top + 20, client.right - 10, client.bottom - 10};
+    const CString text = WindowTextOf(control);
+    DrawTextW(dc, text.GetString(), text.GetLength(), &inner, 0);
+  }
+  SelectObject(dc, previous);
+  DeleteObject(normal);
+  DeleteObject(bold);
+  DeleteObject(underlined);
+  ReleaseDC(control, dc);
+  if (dialog != nullptr && m_staticItem->GetBitmapID() != 0) {
+    if (HWND picture = GetDlgItem(dialog, static_cast<int>(m_staticItem->GetBitmapID()))) {
+      RedrawWindow(picture, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    }
   }
 }
 

@@ -72,6 +72,9 @@ class CVOKDlgCtrlStatic : public CVOKDlgCtrl {
   void Paint(HWND control, HDC dc);
 
  private:
+  // The text panel of Type 1006: the listed controls' texts, or its own.
+  void PaintPanel(HWND control);
+
   CZZVOKWindowStatic* m_staticItem = nullptr;
   COLORREF m_fillColour = 0;
   BOOL m_fillColourSet = FALSE;

@@ -122,6 +122,34 @@ TEST_F(ControlStaticTest, ProgressAndLookupTextsFollowTheirReports) {
   EXPECT_EQ(automation::TextOf(host.Child(1003)), u"second");
 }
 
+TEST_F(ControlStaticTest, ATextPanelDrawsItsListedTextsInTheirItemsFontsAndColours) {
+  CZZVOKWindowStatic* panel = StaticItem(m_window, 1001, kVOKStaticPanel);
+  panel->GetDataArray().Add(1002);
+  panel->GetDataArray().Add(1003);
+  StaticItem(m_window, 1002, 0)->SetDisplayAsHyperlink(TRUE);
+  StaticItem(m_window, 1003, 0)->SetBold(TRUE);
+  CTestHost host(&m_window);
+  host.Add(RUNTIME_CLASS(CVOKDlgCtrlStatic), 1001, {0, 0, 200, 100}, kStaticClassName, SS_OWNERDRAW);
+  host.Add(RUNTIME_CLASS(CVOKDlgCtrl), 1002, {10, 10, 100, 20}, kStaticClassName, 0, u"link");
+  host.Add(RUNTIME_CLASS(CVOKDlgCtrl), 1003, {10, 30, 100, 40}, kStaticClassName, 0, u"heading");
+  host.Open();
+  SetWindowTextW(host.Child(1002), u"link");
+  SetWindowTextW(host.Child(1003), u"heading");
+  platform::ClearRecordedDrawing(host.Child(1001));
+  RedrawWindow(host.Child(1001), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  std::vector<platform::DrawCall> texts;
+  for (const platform::DrawCall& call : platform::RecordedDrawing(host.Child(1001))) {
+    if (call.kind == platform::DrawCall::Kind::kText) texts.push_back(call);
+  }
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].text, u"link");
+  EXPECT_EQ(texts[0].colour, RGB(0, 0, 255));
+  EXPECT_EQ(texts[0].rect.top, 20);
+  EXPECT_EQ(texts[1].text, u"heading");
+  EXPECT_EQ(texts[1].colour, RGB(0, 0, 0));
+  EXPECT_NE(texts[0].font, texts[1].font);
+}
+
 // A window that shows a control block on a template of its own.
 class CPageWindow : public CVOKWindow {
   DECLARE_DYNCREATE(CPageWindow)
