@@ -192,7 +192,12 @@ BOOL CVOKDlgCtrlButton::RunData(CVOKDlgCtrlHost* dialog) {
     return ErrorFailFrom(m_buttonItem);
   }
   if (text.GetCString().IsEmpty()) return ErrorFail();
-  if (!m_buttonItem->IsHalfOnDesktopWith()) return ErrorFail();
+  if (!m_buttonItem->IsHalfOnDesktopWith()) {
+    // The command line is the window's own declared data, not user input.
+    CVOKFileSystem fileSystem;
+    if (!fileSystem.RunCommandLine(text.GetCString(), nullptr)) return ErrorFailFrom(&fileSystem);
+    return TRUE;
+  }
   if (dialog == nullptr) return ErrorFail();
   return dialog->OpenFileBeside(text.GetCString());
 }
@@ -325,7 +330,25 @@ BOOL CVOKDlgCtrlButton::TransferObjects(CVOKDlgCtrlHost* dialog, BOOL all) {
   return TRUE;
 }
 
-BOOL CVOKDlgCtrlButton::OpenHtmlFile(CVOKDlgCtrlHost* /*dialog*/) { return ErrorFail(); }
+BOOL CVOKDlgCtrlButton::OpenHtmlFile(CVOKDlgCtrlHost* /*dialog*/) {
+  if (m_buttonItem == nullptr) return ErrorFail();
+  auto* data = static_cast<CVOKObject*>(m_buttonItem->GetData().GetPtr());
+  CString path;
+  if (auto* number = DYNAMIC_DOWNCAST(mDWORD, data)) {
+    CVOKString text;
+    text.LoadResourceText(number->GetValue(), this, FALSE);
+    path = text.GetCString();
+  } else if (auto* text = DYNAMIC_DOWNCAST(CVOKString, data)) {
+    path = text->GetCString();
+  } else {
+    return ErrorFail();
+  }
+  CZIBVOKFile file;
+  file.SetFullPath(path);
+  CVOKFileSystem fileSystem;
+  if (!fileSystem.FileOpenHTML(&file, nullptr)) return ErrorFailFrom(&fileSystem);
+  return TRUE;
+}
 
 // Sending mail belongs to the mail layer, which windows of this library do
 // not reach: the press fails.

@@ -1,5 +1,9 @@
 #include "dialog/controls/dlg_ctrl.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
 #include "dialog/controls/button.h"
 #include "dialog/controls/static.h"
 #include "dialog/window/window.h"

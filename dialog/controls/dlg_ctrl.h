@@ -89,6 +89,13 @@ class CVOKDlgCtrlHost {
   // A control showed an object in its own window (plain dialogs tell every
   // control; nothing by default).
   virtual void OnObjectDisplayed(DWORD /*controlId*/) {}
+  // A modeless plain dialog, a child of this dialog, that shows the window
+  // (its template, items and block) and takes the window over; null when
+  // none can be made (the window is then the caller's to delete). Made for
+  // a placeholder static; nothing by default.
+  virtual CVOKDlgCtrlHost* CreatePlaceholderDialog(CVOKWindow* /*window*/) { return nullptr; }
+  // Closes, destroys and deletes a dialog CreatePlaceholderDialog made.
+  virtual void DestroyPlaceholderDialog(CVOKDlgCtrlHost* /*dialog*/) {}
   // The first control with the ID in the control array; hosts that show
   // pages search the current page too. Null when absent.
   virtual CVOKDlgCtrl* FindCtrl(DWORD controlId);

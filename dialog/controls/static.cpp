@@ -1,8 +1,10 @@
 #include "dialog/controls/static.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 
+#include "core/seams.h"
 #include "dialog/window/window.h"
 #include "dialog/window/window_items.h"
 #include "dialog/wizard/process_run.h"
@@ -11,6 +13,7 @@
 #include "platform/ui/controls/static.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/window.h"
 
 IMPLEMENT_DYNCREATE(CVOKDlgCtrlStatic, CVOKDlgCtrl)
@@ -220,7 +223,88 @@ void CVOKDlgCtrlStatic::Paint(HWND control, HDC dc) {
       if (previous != nullptr) SelectObject(dc, previous);
       return;
     }
+    case kVOKStaticPanel: PaintPanel(control); return;
     default: return;
+  }
+}
+
+namespace {
+
+CString WindowTextOf(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  std::u16string text(static_cast<size_t>(length > 0 ? length : 0) + 1, u'\0');
+  GetWindowTextW(window, text.data(), length + 1);
+  return CString(text.c_str());
+}
+
+// A copy of the dialog font, bold or underlined as asked.
+HFONT PanelFont(bool bold, bool underlined) {
+  LOGFONTW font{};
+  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(font), &font);
+  if (bold) font.lfWeight = FW_BOLD;
+  if (underlined) font.lfUnderline = 1;
+  return CreateFontIndirectW(&font);
+}
+
+}  // namespace
+
+void CVOKDlgCtrlStatic::PaintPanel(HWND control) {
+  HDC dc = GetDC(control);
+  if (dc == nullptr) return;
+  RECT client{};
+  GetClientRect(control, &client);
+  RECT white = client;
+  OffsetRect(&white, -5, 5);
+  HBRUSH brush = CreateSolidBrush(RGB(255, 255, 255));
+  FillRect(dc, &white, brush);
+  DeleteObject(brush);
+  HFONT normal = PanelFont(false, false);
+  HFONT bold = PanelFont(true, false);
+  HFONT underlined = PanelFont(false, true);
+  HGDIOBJ previous = SelectObject(dc, normal);
+  CVOKArrayDWORD& ids = m_staticItem->GetDataArray();
+  HWND dialog = GetDialog() != nullptr ? GetDialog()->GetDialogHwnd() : nullptr;
+  if (ids.GetCount() > 0 && dialog != nullptr) {
+    CVOKWindow* window = GetWindow();
+    for (INT i = 0; i < ids.GetCount(); ++i) {
+      const DWORD id = ids.GetAt(i);
+      HWND item = GetDlgItem(dialog, static_cast<int>(id));
+      if (item == nullptr) continue;
+      RECT rect{};
+      GetWindowRect(item, &rect);
+      POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
+      ScreenToClient(control, &corners[0]);
+      ScreenToClient(control, &corners[1]);
+      rect = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+      auto* itemStatic = window != nullptr ? DYNAMIC_DOWNCAST(CZZVOKWindowStatic, window->GetItem(id)) : nullptr;
+      COLORREF colour = RGB(0, 0, 0);
+      if (itemStatic != nullptr && itemStatic->IsDisplayAsHyperlink()) {
+        SelectObject(dc, underlined);
+        colour = RGB(0, 0, 255);
+      } else if (itemStatic != nullptr && itemStatic->IsBold()) {
+        SelectObject(dc, bold);
+      } else {
+        SelectObject(dc, normal);
+      }
+      const COLORREF previousColour = SetTextColor(dc, colour);
+      const CString text = WindowTextOf(item);
+      DrawTextW(dc, text.GetString(), text.GetLength(), &rect, DT_WORDBREAK);
+      SetTextColor(dc, previousColour);
+    }
+  } else {
+    RECT inner{client.left + 10, client.top + 20, client.right - 10, client.bottom - 10};
+    const CString text = WindowTextOf(control);
+    DrawTextW(dc, text.GetString(), text.GetLength(), &inner, 0);
+  }
+  SelectObject(dc, previous);
+  DeleteObject(normal);
+  DeleteObject(bold);
+  DeleteObject(underlined);
+  ReleaseDC(control, dc);
+  if (dialog != nullptr && m_staticItem->GetBitmapID() != 0) {
+    if (HWND picture = GetDlgItem(dialog, static_cast<int>(m_staticItem->GetBitmapID()))) {
+      RedrawWindow(picture, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    }
   }
 }
 
@@ -271,14 +355,50 @@ void CVOKDlgCtrlStatic::ShowLookupText(const CVOKLookup& lookup) {
   SetWindowTextW(control, text.GetCString().GetString());
 }
 
-void CVOKDlgCtrlStatic::CalcLayout(HWND control, HWND dialog, INT widthChange, INT heightChange, INT sharingCount) {
-  CVOKDlgCtrl::CalcLayout(control, dialog, widthChange, heightChange, sharingCount);
+BOOL CVOKDlgCtrlStatic::CreatePlaceholderWindow() {
+  CVOKDlgCtrlHost* dialog = GetDialog();
+  CVOKInfoBlock* source = GetSourceBlock();
+  if (m_staticItem == nullptr || source == nullptr || m_staticItem->GetPlaceholder() == 0 || dialog == nullptr) {
+    return FALSE;
+  }
+  const CRuntimeClass* windowClass = ClassRegistryGetClass(m_staticItem->GetPlaceholder());
+  if (windowClass == nullptr || !windowClass->IsDerivedFrom(RUNTIME_CLASS(CVOKWindow))) return FALSE;
+  std::unique_ptr<CObject> made(windowClass->CreateObject());
+  auto* window = DYNAMIC_DOWNCAST(CVOKWindow, made.get());
+  if (window == nullptr || window->GetTemplateID() == 0) return FALSE;
+  CVOKInfoBlock* shown = window->GetInfoBlock(source);
+  if (shown == nullptr) return FALSE;
+  window->SetShownBlock(shown);
+  if (!window->ReadListedConfigsWorking(shown, dialog->GetHostObject())) return FALSE;
+  DestroyChildWindows();
+  // The page has its own buttons hidden: the dialog around it has them.
+  m_placeholderTemplate = FindResourceW(nullptr, MAKEINTRESOURCEW(window->GetTemplateID()), RT_DIALOG) != nullptr;
+  if (m_placeholderTemplate) {
+    window->SetItemVisible(IDOK, FALSE);
+    window->SetItemVisible(IDCANCEL, FALSE);
+  }
+  CVOKDlgCtrlHost* placeholder = dialog->CreatePlaceholderDialog(window);
+  if (placeholder == nullptr) return FALSE;
+  made.release();
+  m_placeholder = placeholder;
+  HWND control = GetCtrlWnd();
+  HWND page = placeholder->GetDialogHwnd();
+  if (control != nullptr && page != nullptr) {
+    ShowWindow(control, SW_HIDE);
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
+    ScreenToClient(dialog->GetDialogHwnd(), &corners[0]);
+    ScreenToClient(dialog->GetDialogHwnd(), &corners[1]);
+    rect = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+    if (m_placeholderTemplate) OffsetRect(&rect, -10, -10);
+    MoveWindow(control, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
+    MoveWindow(page, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
+    if (m_staticItem->IsPlaceholderAutoResize()) FitDialogToPlaceholder();
+    ShowWindow(page, SW_SHOW);
+  }
+  return TRUE;
 }
-
-// A placeholder hosts the dialog of another window; making that dialog
-// needs a dialog host, which the hosts give controls no way to make yet,
-// so the placeholder area stays the plain static.
-BOOL CVOKDlgCtrlStatic::CreatePlaceholderWindow() { return FALSE; }
 
 void CVOKDlgCtrlStatic::SetPlaceholder(DWORD classId) {
   if (m_staticItem == nullptr || m_staticItem->GetPlaceholder() == classId) return;
@@ -286,11 +406,52 @@ void CVOKDlgCtrlStatic::SetPlaceholder(DWORD classId) {
   CreatePlaceholderWindow();
 }
 
-void CVOKDlgCtrlStatic::FitDialogToPlaceholder() {}
+void CVOKDlgCtrlStatic::FitDialogToPlaceholder() {
+  CVOKDlgCtrlHost* dialog = GetDialog();
+  if (m_placeholder == nullptr || dialog == nullptr || dialog->GetDialogHwnd() == nullptr) return;
+  RECT page{};
+  GetWindowRect(m_placeholder->GetDialogHwnd(), &page);
+  RECT initial{GetInitialRect().GetLeft(), GetInitialRect().GetTop(), GetInitialRect().GetRight(),
+               GetInitialRect().GetBottom()};
+  MapDialogRect(dialog->GetDialogHwnd(), &initial);
+  const LONG growWidth = (page.right - page.left) - (initial.right - initial.left);
+  const LONG growHeight = (page.bottom - page.top) - (initial.bottom - initial.top);
+  if (growWidth <= 0 && growHeight <= 0) return;
+  RECT current{};
+  GetWindowRect(dialog->GetDialogHwnd(), &current);
+  SetWindowPos(dialog->GetDialogHwnd(), nullptr, 0, 0, (current.right - current.left) + (growWidth > 0 ? growWidth : 0),
+               (current.bottom - current.top) + (growHeight > 0 ? growHeight : 0), SWP_NOZORDER | SWP_NOMOVE);
+}
 
-BOOL CVOKDlgCtrlStatic::ApplyChanges(CVOKObject* /*object*/, CVOKDlgCtrlHost* /*dialog*/) { return TRUE; }
+BOOL CVOKDlgCtrlStatic::ApplyChanges(CVOKObject* object, CVOKDlgCtrlHost* /*dialog*/) {
+  if (m_placeholder == nullptr) return TRUE;
+  CVOKWindow* window = m_placeholder->GetShownWindow();
+  if (window == nullptr) return ErrorFail();
+  if (!window->WriteListedConfigsWorking(DYNAMIC_DOWNCAST(CVOKInfoBlock, object), m_placeholder->GetHostObject())) {
+    return ErrorFailFrom(window);
+  }
+  return TRUE;
+}
 
-void CVOKDlgCtrlStatic::DestroyChildWindows() { m_placeholderHost.Clear(); }
+void CVOKDlgCtrlStatic::CalcLayout(HWND control, HWND dialog, INT widthChange, INT heightChange, INT sharingCount) {
+  CVOKDlgCtrl::CalcLayout(control, dialog, widthChange, heightChange, sharingCount);
+  if (m_placeholder == nullptr || control == nullptr || m_placeholder->GetDialogHwnd() == nullptr) return;
+  RECT rect{};
+  GetWindowRect(control, &rect);
+  POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
+  ScreenToClient(dialog, &corners[0]);
+  ScreenToClient(dialog, &corners[1]);
+  HWND page = m_placeholder->GetDialogHwnd();
+  MoveWindow(page, corners[0].x, corners[0].y, corners[1].x - corners[0].x, corners[1].y - corners[0].y, TRUE);
+  RedrawWindow(page, nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
+}
+
+void CVOKDlgCtrlStatic::DestroyChildWindows() {
+  if (m_placeholder == nullptr) return;
+  CVOKDlgCtrlHost* placeholder = m_placeholder;
+  m_placeholder = nullptr;
+  if (GetDialog() != nullptr) GetDialog()->DestroyPlaceholderDialog(placeholder);
+}
 
 void CVOKDlgCtrlStatic::CreateChildWindows(CVOKObject* /*argument*/) {
   if (m_staticItem != nullptr && m_staticItem->GetType() == kVOKStaticPlaceholder) CreatePlaceholderWindow();

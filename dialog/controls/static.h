@@ -57,6 +57,8 @@ class CVOKDlgCtrlStatic : public CVOKDlgCtrl {
   void FitDialogToPlaceholder();
 
   CZZVOKWindowStatic* GetStaticItem() const { return m_staticItem; }
+  // The placeholder dialog while it is shown; null otherwise.
+  CVOKDlgCtrlHost* GetPlaceholderDialog() const { return m_placeholder; }
   // Colour-fill and coloured-text state taken from the item.
   COLORREF GetFillColour() const { return m_fillColour; }
   BOOL IsFillColourSet() const { return m_fillColourSet; }
@@ -70,6 +72,9 @@ class CVOKDlgCtrlStatic : public CVOKDlgCtrl {
   void Paint(HWND control, HDC dc);
 
  private:
+  // The text panel of Type 1006: the listed controls' texts, or its own.
+  void PaintPanel(HWND control);
+
   CZZVOKWindowStatic* m_staticItem = nullptr;
   COLORREF m_fillColour = 0;
   BOOL m_fillColourSet = FALSE;
@@ -84,7 +89,10 @@ class CVOKDlgCtrlStatic : public CVOKDlgCtrl {
   HBITMAP m_bitmap = nullptr;
   // The window procedure the control's window had before it was bound.
   WNDPROC m_previousProc = nullptr;
-  // The placeholder dialog: its host object and the window object it
-  // shows, both owned while it is shown.
-  CVOKPtrAutoDeleteObject m_placeholderHost;
+  // The placeholder dialog while it is shown; made and deleted through the
+  // dialog host.
+  CVOKDlgCtrlHost* m_placeholder = nullptr;
+  // Whether the placeholder's template was found (its area is moved 10
+  // pixels left and up).
+  BOOL m_placeholderTemplate = FALSE;
 };

@@ -208,6 +208,18 @@ TEST_F(ControlBaseTest, MovesRightAndDownFollowColumnsAndWholeChanges) {
   down->AdjustVertical(rect, host.Child(1002), host.GetDialogHwnd(), 17, 0);
   EXPECT_EQ(rect.top, 57);
 
+  // A dialog without columns or sharing controls moves by whole changes
+  // instead of dividing by zero.
+  host.columns = 0;
+  rect = {10, 0, 50, 20};
+  column->AdjustHorizontal(rect, host.Child(1001), host.GetDialogHwnd(), 25);
+  EXPECT_EQ(rect.left, 60);
+  host.columns = 2;
+  m_window.GetCtrlAutoSize(1002)->VerticalIndex.SetValue(1);
+  rect = {0, 40, 80, 60};
+  down->AdjustVertical(rect, host.Child(1002), host.GetDialogHwnd(), 17, 0);
+  EXPECT_EQ(rect.top, 57);
+
   // The whole resize through the control's window.
   column->CalcLayout(host.Child(1001), host.GetDialogHwnd(), 25, 0, 0);
   RECT moved{};

@@ -199,6 +199,29 @@ TEST_F(ControlButtonTest, AListResetRefreshesTheListAfterThePress) {
   EXPECT_EQ(list->refreshes, 1);
 }
 
+TEST_F(ControlButtonTest, ADataButtonOpensItsTextBesideTheDialogAndAnHtmlButtonNeedsData) {
+  CZZVOKWindowButton* data = ButtonItem(m_window, 1001, kVOKButtonRunData, 0);
+  const CVOKString page(CString(u"C:\\help\\page.htm"));
+  data->GetData().SetFrom(&page);
+  ButtonItem(m_window, 1002, kVOKButtonRunData, 0);
+  ButtonItem(m_window, 1003, kVOKButtonOpenHtml, 0);
+  CTestHost host(&m_window);
+  auto* run = static_cast<CVOKDlgCtrlButton*>(
+      host.Add(RUNTIME_CLASS(CVOKDlgCtrlButton), 1001, {0, 0, 50, 14}, kButtonClassName));
+  auto* empty = static_cast<CVOKDlgCtrlButton*>(
+      host.Add(RUNTIME_CLASS(CVOKDlgCtrlButton), 1002, {0, 20, 50, 34}, kButtonClassName));
+  auto* html = static_cast<CVOKDlgCtrlButton*>(
+      host.Add(RUNTIME_CLASS(CVOKDlgCtrlButton), 1003, {0, 40, 50, 54}, kButtonClassName));
+  host.Open();
+  EXPECT_TRUE(run->OnPress(&host));
+  ASSERT_EQ(host.openedBeside.size(), 1u);
+  EXPECT_EQ(host.openedBeside[0], CString(u"C:\\help\\page.htm"));
+  EXPECT_FALSE(empty->OnPress(&host));
+  EXPECT_TRUE(empty->HasErrorCode(16000115));
+  EXPECT_FALSE(html->OnPress(&host));
+  EXPECT_TRUE(html->HasErrorCode(16000115));
+}
+
 TEST_F(ControlButtonTest, ProcessButtonsAreEnabledWithoutASourceAndDisabledOnAnotherBlock) {
   ButtonItem(m_window, 1001, kVOKButtonPause, 0);
   m_window.AddItemButton(1002, ShownItem(u"Missing"), kVOKButtonStop, 0, 0, FALSE)->SetSourceEmptyAllowed(TRUE);

@@ -61,6 +61,19 @@ void CTestHost::Open() {
   for (auto& control : m_controls) control->UpdateText(Child(control->GetControlID()), FALSE);
 }
 
+CVOKDlgCtrlHost* CTestHost::CreatePlaceholderDialog(CVOKWindow* window) {
+  auto* page = new CTestHost(window, {0, 0, 100, 40});
+  page->m_ownedWindow.reset(window);
+  SetParent(page->GetDialogHwnd(), m_hwnd);
+  ++placeholdersMade;
+  return page;
+}
+
+void CTestHost::DestroyPlaceholderDialog(CVOKDlgCtrlHost* dialog) {
+  ++placeholdersDestroyed;
+  delete static_cast<CTestHost*>(dialog);
+}
+
 BOOL CTestHost::Save() { return UpdateData(TRUE); }
 
 BOOL CTestHost::UpdateData(BOOL save) {

@@ -74,8 +74,17 @@ class CTestHost : public CVOKDlgCtrlHost {
   INT GetColumnCount() const override { return columns; }
   BOOL UpdateData(BOOL save) override;
   void RefreshControls() override { ++refreshes; }
-  BOOL OpenFileBeside(const CString& /*path*/) override { return TRUE; }
+  // Placeholder dialogs: a host of their own, owning the window.
+  CVOKDlgCtrlHost* CreatePlaceholderDialog(CVOKWindow* window) override;
+  void DestroyPlaceholderDialog(CVOKDlgCtrlHost* dialog) override;
+  BOOL OpenFileBeside(const CString& path) override {
+    openedBeside.push_back(path);
+    return TRUE;
+  }
 
+  std::vector<CString> openedBeside;
+  int placeholdersMade = 0;
+  int placeholdersDestroyed = 0;
   int columns = 1;
   int refreshes = 0;
   // WM_NEXTDLGCTL messages the dialog window received.
@@ -89,6 +98,7 @@ class CTestHost : public CVOKDlgCtrlHost {
   RECT m_templateRect;
   HWND m_hwnd = nullptr;
   std::vector<std::unique_ptr<CVOKDlgCtrl>> m_controls;
+  std::unique_ptr<CVOKWindow> m_ownedWindow;
 };
 
 // Control tests show a window's block through a host, with resource texts.

@@ -9,6 +9,7 @@
 #include "platform/ui/automation/automation.h"
 #include "platform/ui/controls/static.h"
 #include "platform/ui/gdi.h"
+#include "testsupport/fake_class_registry.h"
 
 namespace dialog_tests {
 namespace {
@@ -119,6 +120,69 @@ TEST_F(ControlStaticTest, ProgressAndLookupTextsFollowTheirReports) {
   m_block.text = CString(u"second");
   lookup->NotifyParent(&record);
   EXPECT_EQ(automation::TextOf(host.Child(1003)), u"second");
+}
+
+TEST_F(ControlStaticTest, ATextPanelDrawsItsListedTextsInTheirItemsFontsAndColours) {
+  CZZVOKWindowStatic* panel = StaticItem(m_window, 1001, kVOKStaticPanel);
+  panel->GetDataArray().Add(1002);
+  panel->GetDataArray().Add(1003);
+  StaticItem(m_window, 1002, 0)->SetDisplayAsHyperlink(TRUE);
+  StaticItem(m_window, 1003, 0)->SetBold(TRUE);
+  CTestHost host(&m_window);
+  host.Add(RUNTIME_CLASS(CVOKDlgCtrlStatic), 1001, {0, 0, 200, 100}, kStaticClassName, SS_OWNERDRAW);
+  host.Add(RUNTIME_CLASS(CVOKDlgCtrl), 1002, {10, 10, 100, 20}, kStaticClassName, 0, u"link");
+  host.Add(RUNTIME_CLASS(CVOKDlgCtrl), 1003, {10, 30, 100, 40}, kStaticClassName, 0, u"heading");
+  host.Open();
+  SetWindowTextW(host.Child(1002), u"link");
+  SetWindowTextW(host.Child(1003), u"heading");
+  platform::ClearRecordedDrawing(host.Child(1001));
+  RedrawWindow(host.Child(1001), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  std::vector<platform::DrawCall> texts;
+  for (const platform::DrawCall& call : platform::RecordedDrawing(host.Child(1001))) {
+    if (call.kind == platform::DrawCall::Kind::kText) texts.push_back(call);
+  }
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].text, u"link");
+  EXPECT_EQ(texts[0].colour, RGB(0, 0, 255));
+  EXPECT_EQ(texts[0].rect.top, 20);
+  EXPECT_EQ(texts[1].text, u"heading");
+  EXPECT_EQ(texts[1].colour, RGB(0, 0, 0));
+  EXPECT_NE(texts[0].font, texts[1].font);
+}
+
+// A window that shows a control block on a template of its own.
+class CPageWindow : public CVOKWindow {
+  DECLARE_DYNCREATE(CPageWindow)
+
+ public:
+  CPageWindow() : CVOKWindow(99000001, RUNTIME_CLASS(CControlBlock), 4242) {}
+};
+IMPLEMENT_DYNCREATE(CPageWindow, CVOKWindow)
+
+TEST_F(ControlStaticTest, APlaceholderShowsAnotherWindowsDialogInItsPlaceUntilItIsReplaced) {
+  const CFakeClassRegistry registry{{99000001, RUNTIME_CLASS(CPageWindow)}, {99000002, RUNTIME_CLASS(CPageWindow)}};
+  CZZVOKWindowStatic* item = StaticItem(m_window, 1001, kVOKStaticPlaceholder);
+  item->SetPlaceholder(99000001);
+  CTestHost host(&m_window);
+  auto* placeholder = static_cast<CVOKDlgCtrlStatic*>(
+      host.Add(RUNTIME_CLASS(CVOKDlgCtrlStatic), 1001, {10, 10, 110, 60}, kStaticClassName));
+  host.Open();
+  ASSERT_EQ(host.placeholdersMade, 1);
+  ASSERT_NE(placeholder->GetPlaceholderDialog(), nullptr);
+  EXPECT_FALSE(IsWindowVisible(host.Child(1001)));
+  EXPECT_TRUE(IsWindowVisible(placeholder->GetPlaceholderDialog()->GetDialogHwnd()));
+  EXPECT_EQ(placeholder->GetPlaceholderDialog()->GetShownWindow()->GetShownBlock(), &m_block);
+
+  // The same window again changes nothing; another one replaces it.
+  placeholder->SetPlaceholder(99000001);
+  EXPECT_EQ(host.placeholdersMade, 1);
+  placeholder->SetPlaceholder(99000002);
+  EXPECT_EQ(host.placeholdersMade, 2);
+  EXPECT_EQ(host.placeholdersDestroyed, 1);
+  placeholder->DestroyChildWindows();
+  EXPECT_EQ(placeholder->GetPlaceholderDialog(), nullptr);
+  EXPECT_EQ(host.placeholdersDestroyed, 2);
+  EXPECT_TRUE(placeholder->ApplyChanges(&m_block, &host));
 }
 
 }  // namespace
