@@ -9,6 +9,7 @@
 #include "dialog/controls/edit.h"
 #include "dialog/controls/lists/combo.h"
 #include "dialog/controls/lists/list.h"
+#include "dialog/controls/lists/list_box.h"
 #include "dialog/controls/lists/tree.h"
 #include "dialog/controls/static.h"
 #include "dialog/host/host_hooks.h"
@@ -50,6 +51,7 @@ constinit const CRuntimeClass* const kDialogClasses[] = {
     RUNTIME_CLASS(CZAVOKWindowDisplayList),
     RUNTIME_CLASS(CVOKDlgCtrlCombo),
     RUNTIME_CLASS(CVOKDlgCtrlTree),
+    RUNTIME_CLASS(CVOKDlgCtrlListBox),
     RUNTIME_CLASS(CVOKWindowColumn),
     RUNTIME_CLASS(CVOKWindowColumns),
     RUNTIME_CLASS(CVOKMenuItem),

@@ -306,3 +306,67 @@ TEST_F(ListControlRowsTest, AnObjectWithoutDisplayTextGetsNoRow) {
 
 }  // namespace
 }  // namespace dialog_tests
+
+#include "core/seams.h"
+#include "infoblock/rules/action_process.h"
+#include "testsupport/fake_application.h"
+
+namespace dialog_tests {
+namespace {
+
+// A process that reports three blocks, the last without a name.
+class CReportingProcess : public CVOKProcess {
+  DECLARE_DYNCREATE(CReportingProcess)
+
+ public:
+  CReportingProcess() {
+    m_first.m_name = CString(u"first");
+    m_second.m_name = CString(u"second");
+  }
+  BOOL Execute(CVOKObject* /*object*/) override {
+    for (CListTestBlock* block : {&m_first, &m_second, &m_nameless}) NotifyParent(block);
+    return TRUE;
+  }
+
+  CListTestBlock m_first;
+  CListTestBlock m_second;
+  CListTestBlock m_nameless;
+};
+IMPLEMENT_DYNCREATE(CReportingProcess, CVOKProcess)
+
+TEST_F(ListControlRowsTest, AProcessListShowsWhatACopyOfItsProcessReportsAndSwallowsClicks) {
+  // Threads of actions run under an application.
+  CFakeApplication app;
+  CVOKScopedApplication scope(&app);
+  CReportingProcess process;
+  m_window.AddSubBlock(&process, 0, CString(u"Process"));
+  CZZVOKWindowList* item = AddListItem(kList, 1000, FALSE);
+  item->SetLookupSource(CVOKLookup(CString(u"Process")));
+  CVOKDlgCtrlList* list = MakeList();
+  ASSERT_TRUE(m_host->Open());
+  auto* copy = DYNAMIC_DOWNCAST(CVOKThread, list->GetProcessCopy());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(static_cast<CVOKObject*>(copy), static_cast<CVOKObject*>(&process));
+  // The dialog's thread takes the reports while the copy ends.
+  EXPECT_TRUE(copy->WaitUntilEnded(m_host->GetDialogHwnd()));
+  EXPECT_EQ(RowTexts(list), CString(u"first,second"));
+  // Rows of a running process are not chosen by clicks.
+  HWND window = list->GetListWnd().GetHwnd();
+  SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40, kListViewHeaderHeight + 2));
+  SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(40, kListViewHeaderHeight + 2));
+  EXPECT_FALSE(list->IsRowSelected(0));
+  m_host.reset();
+  m_window.RemoveSubBlock(&process);
+}
+
+TEST_F(ListControlRowsTest, AProcessListWhoseSourceIsNoProcessShowsNothing) {
+  m_folder.Add(u"a", u"Alpha");
+  AddListItem(kList, 1000, FALSE);
+  CVOKDlgCtrlList* list = MakeList();
+  EXPECT_FALSE(m_host->Open());
+  EXPECT_EQ(list->GetRowCount(), 0);
+  EXPECT_EQ(list->GetProcessCopy(), nullptr);
+}
+
+}  // namespace
+}  // namespace dialog_tests

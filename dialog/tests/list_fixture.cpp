@@ -99,6 +99,11 @@ BOOL CListTestHost::Open() {
 LRESULT CListTestHost::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* host = reinterpret_cast<CListTestHost*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (host != nullptr && message == WM_NOTIFY) return host->OnNotify(reinterpret_cast<const NMHDR*>(lParam));
+  // An object a running process reports goes to every control.
+  if (host != nullptr && message == VOK_WM_ACTION_NOTIFY && wParam != 0) {
+    for (auto& control : host->m_controls) control->ShowObject(reinterpret_cast<CVOKObject*>(wParam), nullptr);
+    return 0;
+  }
   return DefWindowProcW(window, message, wParam, lParam);
 }
 

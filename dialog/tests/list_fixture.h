@@ -6,8 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include "core/strings/array_string.h"
 #include "dialog/controls/dlg_ctrl.h"
 #include "dialog/controls/lists/list.h"
+#include "dialog/controls/lists/list_box.h"
 #include "dialog/controls/lists/tree.h"
 #include "dialog_fixture.h"
 #include "infoblock/associated/associated.h"
@@ -40,12 +42,14 @@ class CListTestBlock : public CVOKInfoBlock {
     AddDataItem(&m_number, u"Number", kItemSaved);
     AddDataItem(&m_text, u"Text", kItemSaved);
     AddDataItem(&m_label, u"Label", kItemSaved);
+    AddDataItem(&m_lines, u"Lines", kItemSaved);
   }
   CVOKString m_key;
   CVOKString m_name;
   mDWORD m_number;
   CVOKString m_text;
   CVOKString m_label;
+  CVOKArrayString m_lines;
   mBOOL m_enabled{TRUE};
 };
 

@@ -9,6 +9,7 @@
 #include "dialog/window/window_items.h"
 #include "dialog/window/window_records.h"
 #include "infoblock/associated/associated.h"
+#include "infoblock/rules/action_process.h"
 #include "platform/ui/messages.h"
 #include "system/resources/resource_format.h"
 
@@ -88,7 +89,10 @@ CVOKDlgCtrlList::CVOKDlgCtrlList() : m_listWnd(this) {
   SetResolveBlockFirst(TRUE);
 }
 
-CVOKDlgCtrlList::~CVOKDlgCtrlList() { m_listWnd.Detach(); }
+CVOKDlgCtrlList::~CVOKDlgCtrlList() {
+  StopProcessCopy();
+  m_listWnd.Detach();
+}
 
 BOOL CVOKDlgCtrlList::AttachItem(CVOKWindow* /*window*/, CZZVOKWindowItem* item) {
   m_listItem.Attach(DYNAMIC_DOWNCAST(CZZVOKWindowList, item));
@@ -199,7 +203,36 @@ BOOL CVOKDlgCtrlList::CreateInDialog(HWND control, CVOKDlgCtrlHost* dialog) {
     if (!result) ErrorFailFrom(&m_displayAction);
     return result;
   }
-  return ErrorFail();
+  // The list shows what a copy of the process reports while it runs on a
+  // thread of its own.
+  auto* process = DYNAMIC_DOWNCAST(CVOKProcess, source);
+  if (process == nullptr) return ErrorFail();
+  StopProcessCopy();
+  if (!process->CreateCopy(m_processCopy, nullptr)) return ErrorFailFrom(process);
+  auto* copy = DYNAMIC_DOWNCAST(CVOKProcess, m_processCopy.GetPtr());
+  if (copy == nullptr) return ErrorFail();
+  copy->SetParentLink(process->GetParent());
+  copy->SetWindow(dialog != nullptr ? dialog->GetDialogHwnd() : nullptr);
+  CVOKInfoBlock* destination = GetDestinationBlock();
+  if (!copy->Run(destination != nullptr ? static_cast<CVOKObject*>(destination) : copy, TRUE)) {
+    return ErrorFailFrom(copy);
+  }
+  return TRUE;
+}
+
+void CVOKDlgCtrlList::StopProcessCopy() {
+  auto* copy = DYNAMIC_DOWNCAST(CVOKThread, m_processCopy.GetPtr());
+  if (copy == nullptr) return;
+  if (copy->IsRunning()) {
+    CVOKDlgCtrlHost* dialog = GetDialog();
+    copy->StopAndWait(TRUE, dialog != nullptr ? dialog->GetDialogHwnd() : nullptr);
+  }
+  // The copy's last steps may still send to the dialog: it reports to no
+  // window from now on, and what it sent already is taken, so deleting it
+  // does not wait on a thread that waits on this one.
+  copy->SetWindow(nullptr);
+  platform::RunUntilIdle();
+  m_processCopy.Clear();
 }
 
 BOOL CVOKDlgCtrlList::DisplayRows(CVOKInfoBlock* block, CVOKAction* action) {
@@ -526,6 +559,8 @@ void CVOKDlgCtrlList::DestroyChildWindows() {
     CVOKDlgCtrlHost* dialog = GetDialog();
     m_displayAction.StopAndWait(TRUE, dialog != nullptr ? dialog->GetDialogHwnd() : nullptr);
   }
+  // The running copy reports to the dialog: it ends before the dialog goes.
+  StopProcessCopy();
 }
 
 void CVOKDlgCtrlList::ShowObject(CVOKObject* object, CVOKObject* /*second*/) {

@@ -165,6 +165,8 @@ class CVOKDlgCtrlList : public CVOKDlgCtrl {
   // every list answers FALSE.
   BOOL IsSingleChoice() const { return FALSE; }
   CVOKObject* GetKeptSelection() const { return m_keptSelection.GetTyped(); }
+  // The copy of the source process a "Type" 1000 list runs; null when none.
+  CVOKInfoBlock* GetProcessCopy() const { return m_processCopy.GetPtr(); }
 
  private:
   // The columns of the item, in order.
@@ -175,6 +177,8 @@ class CVOKDlgCtrlList : public CVOKDlgCtrl {
   BOOL MoveSelected(BOOL up);
   // Visits the sub-blocks of the block (and deeper with multiple levels).
   BOOL DisplaySubBlocks(CVOKInfoBlock* block, CVOKAction* action);
+  // Stops the process copy and waits for its end, then deletes it.
+  void StopProcessCopy();
 
   CVOKDlgCtrlListWnd m_listWnd;
   CZAVOKWindowDisplayList m_displayAction;
@@ -184,5 +188,5 @@ class CVOKDlgCtrlList : public CVOKDlgCtrl {
   CVOKArrayPtrObject m_checkedSnapshot;
   CVOKPtrTyped<CVOKWindowColumn> m_sortColumn;
   mINT m_sortColumnIndex;
-  CVOKPtrAutoDeleteObject m_processCopy;
+  CVOKPtrAutoDeleteObjectInfoBlock m_processCopy;
 };

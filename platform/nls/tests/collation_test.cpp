@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/nls/compare_string.h"
 #include "platform/nls/locale.h"
 
 namespace {
@@ -74,6 +75,31 @@ TEST(Collation, ManyThreadsManyLocales) {
   }
   for (auto& th : threads) th.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Collation, IgnoringCaseOnlyCaseIsLeftAside) {
+  const struct {
+    const char16_t* locale;
+    const char16_t* a;
+    const char16_t* b;
+    int expected;
+  } cases[] = {
+      {u"English_United States.1252", u"apple", u"APPLE", 0},
+      {u"English_United States.1252", u"\u00C4rger", u"\u00E4RGER", 0},
+      {u"English_United States.1252", u"Zebra", u"apple", 1},
+      {u"English_United States.1252", u"\u00E4rger", u"Banana", -1},
+      {u"", u"B", u"a", 1},
+      {u"", u"Stra\u00DFe", u"STRASSE", 0},
+      {u"", nullptr, u"", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Sign(CompareStringsForLocaleNameIgnoreCase(CString(c.locale), c.a, c.b)), c.expected)
+        << std::u16string(c.locale).size();
+  }
 }
 
 }  // namespace
