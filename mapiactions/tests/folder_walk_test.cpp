@@ -388,7 +388,7 @@ TEST_F(FolderWalkTest, AFoldersPlaceIsCopiedIntoAStoreReusingTheFoldersThatAreTh
   // Every folder of the path exists: nothing is made, the last one answers.
   // The archive files' structure copy, with the mail layer's part installed.
   CZAVOKMapiFolderStructureCopy copy;
-  ASSERT_TRUE(copy.RunWithSourceAndDestination(store, a));
+  ASSERT_TRUE(copy.RunWithSourceAndDestination(a, store));
   auto* result = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, copy.GetResult().GetTyped());
   ASSERT_NE(result, nullptr);
   CVOKString name;
@@ -407,7 +407,7 @@ TEST_F(FolderWalkTest, AFoldersPlaceIsCopiedIntoAStoreReusingTheFoldersThatAreTh
     loose.GetFolderPath().Add(&element);
   }
   CZAVOKMapiFolderStructureCopy again;
-  ASSERT_TRUE(again.RunWithSourceAndDestination(store, &loose));
+  ASSERT_TRUE(again.RunWithSourceAndDestination(&loose, store));
   auto* made = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, again.GetResult().GetTyped());
   ASSERT_NE(made, nullptr);
   EXPECT_TRUE(made->IsOpen()) << "created in the store";
@@ -419,7 +419,7 @@ TEST_F(FolderWalkTest, AFoldersPlaceIsCopiedIntoAStoreReusingTheFoldersThatAreTh
   // No path: refused.
   CZIBVOKMapiFolder nothing;
   CZAVOKMapiFolderStructureCopy none;
-  EXPECT_FALSE(none.RunWithSourceAndDestination(store, &nothing));
+  EXPECT_FALSE(none.RunWithSourceAndDestination(&nothing, store));
   EXPECT_TRUE(none.HasErrorCode(16000115));
 }
 

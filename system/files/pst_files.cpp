@@ -132,14 +132,14 @@ const CRuntimeClass* MailFolderClass() { return ClassRegistryFindClass(CString(u
 IMPLEMENT_DYNCREATE(CZAVOKMapiFolderStructureCopy, CVOKAction)
 
 CZAVOKMapiFolderStructureCopy::CZAVOKMapiFolderStructureCopy(DWORD classId) : CVOKAction(classId) {
-  CVOKInputInfo::SetInputInfoSourceAndDestination(GetInputInfo(), MailStoreClass(), MailFolderClass());
+  CVOKInputInfo::SetInputInfoSourceAndDestination(GetInputInfo(), MailFolderClass(), MailStoreClass());
   AddDataItem(&m_result, CVOKString(u"Result"), kItemNotSaved);
 }
 
 BOOL CZAVOKMapiFolderStructureCopy::Execute(CVOKObject* object) {
-  CVOKInfoBlock* store = nullptr;
   CVOKInfoBlock* folder = nullptr;
-  if (!GetSourceAndDestination(object, store, folder)) return FALSE;
+  CVOKInfoBlock* store = nullptr;
+  if (!GetSourceAndDestination(object, folder, store)) return FALSE;
   const CRuntimeClass* storeClass = MailStoreClass();
   const CRuntimeClass* folderClass = MailFolderClass();
   if (storeClass == nullptr || folderClass == nullptr || !store->IsKindOf(storeClass) ||

@@ -152,20 +152,21 @@ class CZIBVOKMapiSessionLogonSettings : public CVOKInfoBlock {
 // What only the mail layer can do with an open mail store, installed by it
 // at start-up. Tests install their own.
 struct VOKMailStoreServices {
-  // Copies the folder structure of the store (a block of the class the
-  // registry knows as "MailStore") into the folder (a "MailFolder" block) for
-  // the action, leaving the folder block of the copy in the result; FALSE
-  // with the reason on the action.
+  // Recreates the folder's place (a "MailFolder" block: its path of folder
+  // names) under the top folder of the store (a block of the class the
+  // registry knows as "MailStore") for the action, reusing folders that are
+  // there, and leaves the folder block of the copy in the result; FALSE with
+  // the reason on the action.
   BOOL(*copyFolderStructure)
   (CVOKAction* action, CVOKInfoBlock* store, CVOKInfoBlock* folder, CVOKPtrInfoBlock& result) = nullptr;
 };
 VOKMailStoreServices& MailStoreServices();
 
-// Copies the folder structure of a mail store (source, "MailStore") into a
-// mail folder (destination, "MailFolder"); "Result" holds what the copy
-// made. The classes come from the class registry by their persisted names;
-// the copy itself is the mail layer's (MailStoreServices). A source or
-// destination of another class, or no mail layer, fails with 16000115.
+// Recreates a mail folder's place (source, "MailFolder") in a mail store
+// (destination, "MailStore"); "Result" holds the folder of the copy. The
+// classes come from the class registry by their persisted names; the copy
+// itself is the mail layer's (MailStoreServices). A source or destination of
+// another class, or no mail layer, fails with 16000115.
 class CZAVOKMapiFolderStructureCopy : public CVOKAction {
   DECLARE_DYNCREATE(CZAVOKMapiFolderStructureCopy)
 
