@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "mapi/classes.h"
+#include "mapiactions/bodies/body_read.h"
 #include "mapiactions/kinds/assignment_kinds.h"
 #include "mapiactions/kinds/mailbox_store_hooks.h"
 #include "mapiactions/notifications/notification_actions.h"
@@ -57,6 +58,7 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiNotificationRelease),
     RUNTIME_CLASS(CZAVOKMapiSessionStoresTableOpen),
     RUNTIME_CLASS(CZAVOKMapiSessionStoresGet),
+    RUNTIME_CLASS(CZPVOKMapiSessionStores),
     RUNTIME_CLASS(CZAVOKMapiStoreOpen),
     RUNTIME_CLASS(CZAVOKMapiStoreOpenInSession),
     RUNTIME_CLASS(CZAVOKMapiStoreOpenPublicFolders),
@@ -115,6 +117,8 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKRTFHyperlinkDelete),
     RUNTIME_CLASS(CZAVOKMapiMessageBodyTextBrindlecoveDelete),
     RUNTIME_CLASS(CZAVOKMapiMessageBodyTextInsert),
+    RUNTIME_CLASS(CZAVOKMapiMessageBodyRTFStreamWrap),
+    RUNTIME_CLASS(CZAVOKMapiMessageBodyReadRTF),
     RUNTIME_CLASS(CZAVOKMapiMessageSendInitialize),
     RUNTIME_CLASS(CZAVOKMapiMessageSendDisplay),
     RUNTIME_CLASS(CZAVOKMapiAttachmentMoveToDeletedItems),
