@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "mapi/classes.h"
+#include "mapiactions/bodies/body_read.h"
 #include "mapiactions/conditions/mail_user_conditions.h"
 #include "mapiactions/conditions/message_conditions.h"
 #include "mapiactions/conditions/message_exceptions.h"
@@ -62,6 +63,7 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiNotificationRelease),
     RUNTIME_CLASS(CZAVOKMapiSessionStoresTableOpen),
     RUNTIME_CLASS(CZAVOKMapiSessionStoresGet),
+    RUNTIME_CLASS(CZPVOKMapiSessionStores),
     RUNTIME_CLASS(CZAVOKMapiStoreOpen),
     RUNTIME_CLASS(CZAVOKMapiStoreOpenInSession),
     RUNTIME_CLASS(CZAVOKMapiStoreOpenPublicFolders),
@@ -120,6 +122,8 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKRTFHyperlinkDelete),
     RUNTIME_CLASS(CZAVOKMapiMessageBodyTextBrindlecoveDelete),
     RUNTIME_CLASS(CZAVOKMapiMessageBodyTextInsert),
+    RUNTIME_CLASS(CZAVOKMapiMessageBodyRTFStreamWrap),
+    RUNTIME_CLASS(CZAVOKMapiMessageBodyReadRTF),
     RUNTIME_CLASS(CZAVOKMapiMessageSendInitialize),
     RUNTIME_CLASS(CZAVOKMapiMessageSendDisplay),
     RUNTIME_CLASS(CZAVOKMapiAttachmentMoveToDeletedItems),

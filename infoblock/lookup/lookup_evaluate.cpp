@@ -245,12 +245,9 @@ BOOL CVOKLookup::DataItemEvaluate(BOOL noAncestor, CVOKInfoBlock* block, CVOKLoo
     if (!VOKExpandText(*static_cast<const CVOKString*>(value), block, expanded, FALSE, *this)) return ErrorPropagate();
     holder.Clear();
     holder.SetFrom(&expanded);
-  } else if (auto* either = DYNAMIC_DOWNCAST(CVOKStringUnicodeOrASCII, value)) {
-    if (either->IsWide() && VOKIsExpandableText(&either->GetWide())) {
-      CVOKString expanded;
-      if (!VOKExpandText(either->GetWide(), block, expanded, FALSE, *this)) return ErrorPropagate();
-      either->SetFrom(&expanded);
-    }
+  } else if (value->IsKindOf(RUNTIME_CLASS(CVOKStringUnicodeOrASCII))) {
+    // Text of either width is what a store or a file gave (mail, file
+    // contents): it is taken literally, never expanded.
   } else if (VOKIsExpandableText(value)) {
     CVOKString expanded;
     if (!VOKExpandText(*static_cast<const CVOKString*>(value), block, expanded, FALSE, *this)) return ErrorPropagate();

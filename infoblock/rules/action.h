@@ -59,7 +59,8 @@ class CVOKAction : public CVOKThread {
   // Between objects: waits out a pause request of the calling thread, then
   // asks the thread's continue condition, when one is set, about this action
   // (a failed or FALSE evaluation sets the stop request). TRUE when the run
-  // must end (no thread information or a stop request).
+  // must end (a stop request; a thread without thread information is never
+  // asked to stop).
   BOOL CheckPauseAndStop();
 
   CVOKObject* GetActionObject() const { return m_actionObject; }

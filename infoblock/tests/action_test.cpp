@@ -90,11 +90,15 @@ TEST_F(ActionTest, RunsInlineWithTheWorkResult) {
   }
 }
 
-TEST_F(ActionTest, InlineRunWithoutThreadInformationEndsAtTheFirstCheck) {
+TEST_F(ActionTest, InlineRunWithoutThreadInformationIsNeitherPausedNorStopped) {
+  // A thread the framework did not start has no thread information: its
+  // checks answer "go on" and the run does all its work.
   VOKSetMainThreadInfo(0, nullptr);
   CItemsAction action;
-  EXPECT_FALSE(action.Run(nullptr, FALSE));
-  EXPECT_EQ(action.items, 0);
+  action.maxItems = 3;
+  EXPECT_TRUE(action.Run(nullptr, FALSE));
+  EXPECT_EQ(action.items, 3);
+  EXPECT_EQ(action.infoSeenByWork, nullptr);
 }
 
 TEST_F(ActionTest, ActionObjectIsANamedObjectInAnyLetterCase) {

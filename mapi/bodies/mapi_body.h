@@ -4,10 +4,85 @@
 // message's RTF on demand.
 #pragma once
 
+#include "core/strings/literal.h"
 #include "core/strings/string.h"
 #include "core/values.h"
 #include "infoblock/block/infoblock.h"
+#include "system/access/internet.h"
 #include "system/files/file_blocks.h"
+
+// One hyperlink found in a body. "HyperlinkUnicode" is the link as a reader
+// sees it, and is the block's "FullPath" and "DisplayName" too (text from
+// mail: literal, never expanded); "HyperlinkRTF" the link as the RTF source
+// writes it, "HyperlinkRTFFormatted" the construct around it, "Type" its
+// kind (1 to 4) and "Index" the construct's length.
+class CZIBVOKRTFHyperlink : public CZIBVOKInternetFile {
+  DECLARE_DYNCREATE(CZIBVOKRTFHyperlink)
+
+ public:
+  static constexpr DWORD kClassID = 13000266;
+  explicit CZIBVOKRTFHyperlink(DWORD classId = kClassID);
+  ~CZIBVOKRTFHyperlink() override;
+
+  // "Protocol": the link's text before its first "://" (empty when it has
+  // none). "FullPath": a "file://" link (any case) loses that prefix and has
+  // every "%20" made a blank, in the block itself; then the link.
+  // "DisplayName": the link. Other names as an internet file answers them.
+  BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
+
+  CVOKStringLiteral& GetHyperlinkUnicode() { return m_hyperlinkUnicode; }
+  CVOKString& GetHyperlinkRTF() { return m_hyperlinkRTF; }
+  CVOKString& GetHyperlinkRTFFormatted() { return m_hyperlinkRTFFormatted; }
+  mDWORD& GetType() { return m_type; }
+  mDWORD& GetIndex() { return m_index; }
+
+ private:
+  CVOKStringLiteral m_hyperlinkUnicode;
+  CVOKString m_hyperlinkRTF;
+  CVOKString m_hyperlinkRTFFormatted;
+  mDWORD m_type;
+  mDWORD m_index;
+};
+
+// The hyperlinks of one RTF text, one CZIBVOKRTFHyperlink each.
+class CZIBVOKRTFHyperlinks : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZIBVOKRTFHyperlinks)
+
+ public:
+  static constexpr DWORD kClassID = 13000267;
+  explicit CZIBVOKRTFHyperlinks(DWORD classId = kClassID);
+  // The hyperlink at the index; null out of range or for another class.
+  CZIBVOKRTFHyperlink* GetHyperlinkAt(INT index) const;
+};
+
+// One of the program's own sections of a body: its RTF and its plain text.
+// Each section alive has its own non-zero ConfigID from the moment it is
+// made, so that a hyperlink can name the section it lies in.
+class CZIBVOKRTFBrindlecoveSection : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZIBVOKRTFBrindlecoveSection)
+
+ public:
+  static constexpr DWORD kClassID = 13000272;
+  explicit CZIBVOKRTFBrindlecoveSection(DWORD classId = kClassID);
+
+  CVOKString& GetTextRTF() { return m_textRTF; }
+  CVOKString& GetTextUnicode() { return m_textUnicode; }
+
+ private:
+  CVOKString m_textRTF;
+  CVOKString m_textUnicode;
+};
+
+// The program's own sections of a body, in body order.
+class CZIBVOKRTFBrindlecoveSections : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZIBVOKRTFBrindlecoveSections)
+
+ public:
+  static constexpr DWORD kClassID = 13000274;
+  explicit CZIBVOKRTFBrindlecoveSections(DWORD classId = kClassID);
+  // The section at the index; null out of range or for another class.
+  CZIBVOKRTFBrindlecoveSection* GetSectionAt(INT index) const;
+};
 
 // The program's own sections found in a body: their RTF and Unicode texts,
 // the header and footer texts, and whether they come from an earlier
@@ -49,6 +124,13 @@ class CZIBVOKRTF : public CZIBVOKFileText {
   explicit CZIBVOKRTF(DWORD classId = kClassID);
   ~CZIBVOKRTF() override;
 
+  // "TextUnicode": the plain text as a reader sees the RTF ("TextUnicode"
+  // itself when it is set; else the RTF text rendered, 16000293 when the
+  // text is no RTF). "Text" and "TextRTF": the RTF text. These texts come
+  // from mail and are answered literal. Other names as a text file answers
+  // them.
+  BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
+
   CVOKString& GetTextUnicode() { return m_textUnicode; }
   CVOKString& GetTextRTF() { return m_text; }
   // The hyperlinks list (made by its class when the registry has it).
@@ -58,7 +140,7 @@ class CZIBVOKRTF : public CZIBVOKFileText {
  private:
   CVOKInfoBlock* m_hyperlinks = nullptr;
   CZIBVOKRTFBrindlecove m_brindlecove;
-  CVOKString m_textUnicode;
+  CVOKStringLiteral m_textUnicode;
 };
 
 // The body of a message. It holds no interface of its own; fetching its

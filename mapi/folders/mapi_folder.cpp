@@ -1,6 +1,7 @@
 #include "mapi/folders/mapi_folder.h"
 
 #include "core/seams.h"
+#include "core/strings/literal.h"
 #include "infoblock/block/names.h"
 #include "infoblock/errors/error_list.h"
 #include "mapi/objects/mapi_session.h"
@@ -102,7 +103,18 @@ int CZIBVOKMapiFolder::GetImageIndex(BOOL /*selected*/) const {
 
 BOOL CZIBVOKMapiFolder::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
   const BOOL wasOpen = IsOpen();
-  const BOOL answered = CZIBVOKMapiContainer::GetComputedValue(name, holder);
+  BOOL answered = CZIBVOKMapiContainer::GetComputedValue(name, holder);
+  if (answered && VOKIsSameName(name, u"DisplayName") && holder.GetPtr() != nullptr) {
+    // A folder's name comes from the store (a user or a sender may have
+    // chosen it): answered literally, never expanded.
+    CVOKString text;
+    if (!holder.GetPtr()->IsEmpty() && !ConvertToWideText(holder.GetPtr(), &text)) {
+      answered = ErrorFail();
+    } else {
+      holder.Clear();
+      holder.HoldObject(new CVOKStringLiteral(text.GetCString()), TRUE);
+    }
+  }
   if (!wasOpen && IsOpen()) InterfaceClose(FALSE);
   return answered;
 }

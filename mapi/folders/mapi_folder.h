@@ -57,8 +57,8 @@ class CZIBVOKMapiFolder : public CZIBVOKMapiContainer {
   // journal 46, notes 45 (ignoring case); 0 for any other class or when it
   // cannot be read.
   int GetImageIndex(BOOL selected) const override;
-  // As every mail object answers; a folder that was closed before is
-  // closed again afterwards.
+  // As every mail object answers ("DisplayName" as literal text); a folder
+  // that was closed before is closed again afterwards.
   BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
 
   CVOKMapiPtrIMAPIFolder& GetFolderInterface() { return m_folderInterface; }

@@ -130,7 +130,17 @@ void CZIBVOKMapiNotificationMessage::FillMessage(const NEWMAIL_NOTIFICATION& mai
 }
 
 ULONG CZIBVOKMapiNotificationMessage::OnNotify(ULONG count, LPNOTIFICATION notifications) {
-  CVOKInfoBlockLock busy(GetBusyFlag());
+  // The store layer's notification thread serves every store: a block held
+  // busy elsewhere must not stall it. The notification is dropped and logged
+  // instead; the mail itself stays in the store.
+  CVOKInfoBlockLock busy;
+  if (!busy.Lock(GetBusyFlag(), kBusyWaitSeconds)) {
+    if (IVOKApplication* app = GetApplication()) {
+      app->WriteLogLine(CString::FromUtf8("New mail notification dropped: the notification block stayed busy for " +
+                                          std::to_string(kBusyWaitSeconds) + " seconds"));
+    }
+    return 0;
+  }
   if (m_message != nullptr) m_message->Reset();
   for (ULONG i = 0; i < count && notifications != nullptr; ++i) {
     const NOTIFICATION& notification = notifications[i];

@@ -84,9 +84,14 @@ class CZIBVOKMapiNotificationMessage : public CVOKNotification {
   // The number of new-mail notifications received so far.
   DWORD GetNewMailCount() const;
 
+  // How long a notification waits for the block's busy lock.
+  static constexpr DWORD kBusyWaitSeconds = 10;
+
   // Takes the block's busy lock, fills the message from each new-mail
   // notification in turn and hands the event on (Notify with kind 2);
-  // other events are skipped. Then empties the message; 0.
+  // other events are skipped. Then empties the message; 0. A block still
+  // busy after kBusyWaitSeconds drops the notification with a line in the
+  // service log and answers 0 (the busy flag is left to its holder).
   ULONG OnNotify(ULONG count, LPNOTIFICATION notifications);
 
  private:

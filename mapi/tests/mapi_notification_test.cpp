@@ -15,6 +15,7 @@
 #include "mapi/classes.h"
 #include "mapi/objects/mapi_object.h"
 #include "mapi/options/mapi_options.h"
+#include "platform/win32/clock.h"
 #include "system/files/pst_files.h"
 #include "testsupport/fake_application.h"
 #include "testsupport/fake_class_registry.h"
@@ -231,6 +232,46 @@ TEST_F(MapiNotificationTest, TheBlockUnadvisesEverythingAndANotificationAfterItR
   NOTIFICATION late = NewMail(id, messageClass.data());
   EXPECT_EQ(sink->OnNotify(1, &late), 0u);
   for (IMAPIAdviseSink* kept : store.sinks) kept->Release();
+}
+
+TEST_F(MapiNotificationTest, ABlockHeldBusyElsewhereDropsTheNotificationAfterTheBoundWithALogLine) {
+  platform::ScopedVirtualClock clock;
+  CTestNotifiedProcess process;
+  auto* block = static_cast<CZIBVOKMapiNotificationMessage*>(
+      process.CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiNotificationMessage), 0, CString(), -1));
+  ASSERT_NE(block, nullptr);
+  block->SetProcessClass(RUNTIME_CLASS(CTestNotifiedProcess));
+  std::string id = "held";
+  std::u16string messageClass = u"IPM.Note";
+  NOTIFICATION mail = NewMail(id, messageClass.data());
+  mail.info.newmail.ulFlags = MAPI_UNICODE;
+
+  // Another holder keeps the block busy: the store's thread comes back
+  // after the bound, without touching the block or its holder's lock.
+  block->GetBusyFlag()->store(1);
+  const ULONGLONG before = clock.clock().TotalSleptMs();
+  EXPECT_EQ(block->GetAdviseSink()->OnNotify(1, &mail), 0u);
+  const ULONGLONG waited = clock.clock().TotalSleptMs() - before;
+  EXPECT_GE(waited, CZIBVOKMapiNotificationMessage::kBusyWaitSeconds * 1000ull - 100);
+  EXPECT_LE(waited, CZIBVOKMapiNotificationMessage::kBusyWaitSeconds * 1000ull + 100);
+  EXPECT_EQ(block->GetBusyFlag()->load(), 1);
+  EXPECT_TRUE(process.m_seen.empty());
+  EXPECT_EQ(block->GetNewMailCount(), 0u);
+  ASSERT_FALSE(m_app.LogLines().empty());
+  EXPECT_EQ(m_app.LogLines().back(),
+            CString(u"New mail notification dropped: the notification block stayed busy for 10 seconds"));
+
+  // Freed, the next notification is handled at once.
+  block->GetBusyFlag()->store(0);
+  const size_t lines = m_app.LogLines().size();
+  const ULONGLONG sleeps = clock.clock().SleepCount();
+  EXPECT_EQ(block->GetAdviseSink()->OnNotify(1, &mail), 0u);
+  EXPECT_EQ(clock.clock().SleepCount(), sleeps);
+  ASSERT_EQ(process.m_seen.size(), 1u);
+  EXPECT_EQ(process.m_seen[0].entryId, id);
+  EXPECT_EQ(block->GetNewMailCount(), 1u);
+  EXPECT_EQ(m_app.LogLines().size(), lines);
+  EXPECT_EQ(block->GetBusyFlag()->load(), 0);
 }
 
 TEST_F(MapiNotificationTest, ThePSTListMakesAndFindsOnlyPSTFiles) {

@@ -221,9 +221,11 @@ BOOL MapiFolderStructureCopy(CVOKAction* action, CVOKInfoBlock* storeBlock, CVOK
   auto* root = DYNAMIC_DOWNCAST(CZIBVOKMapiFolderRoot, rootBlock);
   if (root == nullptr) return action->ErrorFail();
   if (!root->IsOpen()) {
+    // The root's open action takes the store and opens its root folder.
     const CVOKPtrRuntimeClass open = FolderLayerClass(kRootFolderOpenClassID);
     if (open.GetClass() == nullptr) return action->ErrorFail();
-    if (!action->RunTempAction(open, root, nullptr, nullptr)) return FALSE;
+    if (!action->RunTempAction(open, store, nullptr, nullptr)) return FALSE;
+    if (!root->IsOpen()) return action->ErrorFailNullObject();
   }
 
   CZIBVOKMapiFolder* parent = root;

@@ -1,10 +1,7 @@
 #include "mapiactions/sessions/session_stores.h"
 
-#include <memory>
-
 #include "core/seams.h"
 #include "infoblock/errors/error_list.h"
-#include "infoblock/rules/action_thread.h"
 #include "infoblock/rules/input.h"
 #include "mapi/objects/mapi_session.h"
 #include "mapi/runtime/mapi_library.h"
@@ -15,7 +12,6 @@
 namespace {
 
 constexpr DWORD kStoresTableClassId = 13000039;
-constexpr LONG kStoresRowsPerQuery = 100;
 
 // The session's store table: wide text first, then without the flag when
 // the library refuses it.
@@ -24,18 +20,6 @@ HRESULT OpenStoresTable(IMAPISession* session, LPMAPITABLE* table) {
   if (IsMapiWideTextRefused(result)) result = session->GetMsgStoresTable(0, table);
   return result;
 }
-
-// Releases the table when it goes out of scope.
-struct StoresTableRelease {
-  void operator()(IMAPITable* table) const {
-    if (table != nullptr) table->Release();
-  }
-};
-
-// Frees the row set when it goes out of scope.
-struct StoresRowsFree {
-  void operator()(SRowSet* rows) const { CallFreeProws(rows); }
-};
 
 }  // namespace
 
@@ -67,57 +51,42 @@ BOOL CZAVOKMapiSessionStoresTableOpen::Execute(CVOKObject* object) {
   return MapiStoreInterface(*this, *holder, opened);
 }
 
-// --- Reading the stores once ------------------------------------------------------------------
+// --- Listing the stores ---------------------------------------------------------------------
 
-IMPLEMENT_DYNCREATE(CZAVOKMapiSessionStoresGet, CVOKProcess)
+IMPLEMENT_DYNCREATE(CZPVOKMapiSessionStores, CZPVOKMapiTableRows)
 
-CZAVOKMapiSessionStoresGet::CZAVOKMapiSessionStoresGet(DWORD classId) : CVOKProcess(classId) {
+CZPVOKMapiSessionStores::CZPVOKMapiSessionStores(DWORD classId) : CZPVOKMapiTableRows(classId) {
   CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKMapiSession));
 }
+
+BOOL CZPVOKMapiSessionStores::RunProcess(CVOKObject* object) {
+  auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, object);
+  if (session == nullptr) return ErrorFail();
+  CZIBVOKMapiTable table;
+  CZIBVOKMapiStore store;
+  CZAVOKMapiSessionStoresTableOpen open;
+  if (!open.RunWithSourceAndDestination(session, &table)) return ErrorFailFrom(&open);
+  m_session = session;
+  const BOOL walked = WalkRows(&table, &store, nullptr);
+  m_session = nullptr;
+  return walked;
+}
+
+// --- Reading the stores once ------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZAVOKMapiSessionStoresGet, CZPVOKMapiSessionStores)
+
+CZAVOKMapiSessionStoresGet::CZAVOKMapiSessionStoresGet(DWORD classId) : CZPVOKMapiSessionStores(classId) {}
 
 BOOL CZAVOKMapiSessionStoresGet::RunProcess(CVOKObject* object) {
   auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, object);
   if (session == nullptr) return ErrorFail();
   if (session->GetStores().GetStoreCount() > 0) return TRUE;
-  if (!session->IsLoggedOn()) return ErrorFail();
-  LPMAPITABLE opened = nullptr;
-  const HRESULT result =
-      OpenStoresTable(static_cast<IMAPISession*>(session->GetSessionInterface().GetTyped()), &opened);
-  if (IsFailedMapiResult(result)) return ErrorFailMapiLastError(result, &session->GetSessionInterface());
-  std::unique_ptr<IMAPITable, StoresTableRelease> table(opened);
-  if (table == nullptr) return ErrorFailNullObject();
-
-  m_session = session;
-  BOOL ok = TRUE;
-  while (ok) {
-    LPSRowSet fetched = nullptr;
-    const HRESULT queried = table->QueryRows(kStoresRowsPerQuery, 0, &fetched);
-    std::unique_ptr<SRowSet, StoresRowsFree> rows(fetched);
-    if (IsFailedMapiResult(queried)) {
-      ok = ErrorFailMapi(queried);
-      break;
-    }
-    if (rows == nullptr || rows->cRows == 0) break;
-    for (ULONG i = 0; i < rows->cRows && ok; ++i) {
-      CZIBVOKMapiStore store;
-      if (!store.FillFromRow(rows->aRow[i].lpProps, rows->aRow[i].cValues)) {
-        ok = ErrorFailFrom(&store);
-        break;
-      }
-      // A run on a worker thread stops when asked to.
-      if (GetCurrentThreadInfo() != nullptr && CheckPauseAndStop()) {
-        ok = ErrorFailCancelled();
-        break;
-      }
-      if (!RunItem(&store)) ok = FALSE;
-    }
-  }
-  m_session = nullptr;
-  return ok;
+  return CZPVOKMapiSessionStores::RunProcess(session);
 }
 
 BOOL CZAVOKMapiSessionStoresGet::RunItem(CVOKInfoBlock* item) {
-  auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, m_session);
+  CZIBVOKMapiSession* session = GetWalkedSession();
   auto* store = DYNAMIC_DOWNCAST(CZIBVOKMapiStore, item);
   if (session == nullptr || store == nullptr) return ErrorFail();
   CVOKInfoBlock* added = session->GetStores().AddSubBlock(static_cast<const CVOKInfoBlock*>(store));

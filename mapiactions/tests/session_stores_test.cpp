@@ -4,16 +4,21 @@
 // public-folder store as a plain store of a mailbox session.
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "config/xml/block_xml.h"
 #include "directory/objects/ad_object.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_value.h"
+#include "infoblock/rules/action_thread.h"
 #include "mapi/objects/mapi_session.h"
 #include "mapi/stores/mapi_store.h"
 #include "mapiactions/sessions/session_actions.h"
 #include "mapiactions/sessions/session_stores.h"
 #include "mapiactions/stores/store_actions.h"
 #include "mapiactions/tests/mapi_store_fixture.h"
+#include "platform/win32/threads.h"
 #include "system/files/pst_files.h"
 
 namespace {
@@ -225,6 +230,56 @@ TEST_F(SessionStoresTest, SavingASessionWritesItsProfileButNoStore) {
   CZIBVOKMapiSession copy;
   ASSERT_TRUE(copy.SetFrom(&session));
   EXPECT_EQ(copy.GetSessionInterface().GetTyped(), session.GetSessionInterface().GetTyped());
+}
+
+// The listing with a per-row step that records each store's name.
+class CRecordedStores : public CZPVOKMapiSessionStores {
+ public:
+  BOOL RunItem(CVOKInfoBlock* item) override {
+    auto* store = DYNAMIC_DOWNCAST(CZIBVOKMapiStore, item);
+    if (store == nullptr || GetWalkedSession() == nullptr) return ErrorFail();
+    names.push_back(store->GetDisplayName().GetWide().GetCString());
+    return TRUE;
+  }
+  std::vector<CString> names;
+};
+
+TEST_F(SessionStoresTest, TheListingWalksTheStoreTableOnAnyThreadAndEndsWhenItsThreadIsStopped) {
+  CZIBVOKMapiSession session;
+  LogOn(session);
+  // On a thread the framework did not start (no thread information) every
+  // store is listed.
+  CRecordedStores listing;
+  BOOL listed = FALSE;
+  std::thread([&] { listed = listing.Execute(&session); }).join();
+  ASSERT_TRUE(listed) << Codes(listing);
+  ASSERT_EQ(listing.names.size(), 2u);
+  EXPECT_EQ(listing.names[0], CString(u"Mailbox - user001"));
+  EXPECT_EQ(listing.names[1], CString(u"Public Folders"));
+  EXPECT_EQ(session.GetStores().GetStoreCount(), 0) << "the listing itself keeps nothing";
+
+  // The same on a worker asked to stop: cancelled before the first store.
+  CRecordedStores stopped;
+  CZIBVOKThreadInfo info;
+  info.SetStop(TRUE);
+  BOOL result = TRUE;
+  std::thread([&] {
+    VOKRegisterThreadInfo(GetCurrentThreadId(), &info);
+    result = stopped.Execute(&session);
+    VOKUnregisterThreadInfo(GetCurrentThreadId());
+  }).join();
+  EXPECT_FALSE(result);
+  EXPECT_TRUE(stopped.HasErrorCode(16000214)) << Codes(stopped);
+  EXPECT_TRUE(stopped.names.empty());
+
+  // The stores list fills on a foreign thread too; a missing session fails.
+  CZAVOKMapiSessionStoresGet get;
+  std::thread([&] { listed = get.Execute(&session); }).join();
+  EXPECT_TRUE(listed) << Codes(get);
+  EXPECT_EQ(session.GetStores().GetStoreCount(), 2);
+  CRecordedStores none;
+  EXPECT_FALSE(none.Execute(nullptr));
+  EXPECT_TRUE(none.HasErrorCode(16000115));
 }
 
 }  // namespace

@@ -137,8 +137,8 @@ CZAVOKMapiFolderStructureCopy::CZAVOKMapiFolderStructureCopy(DWORD classId) : CV
 }
 
 BOOL CZAVOKMapiFolderStructureCopy::Execute(CVOKObject* object) {
-  CVOKInfoBlock* store = nullptr;
   CVOKInfoBlock* folder = nullptr;
+  CVOKInfoBlock* store = nullptr;
   if (!GetSourceAndDestination(object, folder, store)) return FALSE;
   const CRuntimeClass* storeClass = MailStoreClass();
   const CRuntimeClass* folderClass = MailFolderClass();

@@ -328,13 +328,13 @@ class CMailNamesRegistry : public IVOKClassRegistry {
 };
 
 CVOKInfoBlock* g_copiedStore = nullptr;
-CVOKInfoBlock* g_copiedInto = nullptr;
+CVOKInfoBlock* g_copiedFolder = nullptr;
 
 BOOL FakeFolderStructureCopy(CVOKAction* action, CVOKInfoBlock* store, CVOKInfoBlock* folder,
                              CVOKPtrInfoBlock& result) {
   (void)action;
   g_copiedStore = store;
-  g_copiedInto = folder;
+  g_copiedFolder = folder;
   result.Attach(folder);
   return TRUE;
 }
@@ -342,6 +342,8 @@ BOOL FakeFolderStructureCopy(CVOKAction* action, CVOKInfoBlock* store, CVOKInfoB
 TEST_F(PSTFilesTest, TheFolderStructureCopyIsTheMailLayers) {
   CPSTTestMailStore store;
   CPSTTestMailFolder folder;
+  // The folder whose place is copied is the source, the store it is copied
+  // into the destination; the other way round is refused.
   CZIBVOKSourceAndDestination pair;
   pair.SetSource(&folder);
   pair.SetDestination(&store);
@@ -374,7 +376,7 @@ TEST_F(PSTFilesTest, TheFolderStructureCopyIsTheMailLayers) {
   EXPECT_EQ(g_copiedStore, nullptr);
   ASSERT_TRUE(copy.Execute(&pair));
   EXPECT_EQ(g_copiedStore, &store);
-  EXPECT_EQ(g_copiedInto, &folder);
+  EXPECT_EQ(g_copiedFolder, &folder);
   EXPECT_EQ(copy.GetResult().GetTyped(), &folder);
   EXPECT_EQ(copy.GetDataItem(u"Result"), &copy.GetResult());
 }
