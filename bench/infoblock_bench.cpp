@@ -66,6 +66,9 @@ class CBenchBlock : public CVOKInfoBlock {
 // counter us_per_block) microseconds per block.
 template <class Block>
 void ConstructBlocks(benchmark::State& state) {
+  // The allocator keeps what the blocks freed, so a run after the first
+  // reuses memory it already holds instead of faulting in fresh pages.
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   const auto count = static_cast<size_t>(state.range(0));
   double bytesPerBlock = 0;
   double allocationsPerBlock = 0;
