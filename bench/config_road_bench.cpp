@@ -22,6 +22,7 @@
 #include "config/classes.h"
 #include "infoblock/classes.h"
 #include "infoblock/block/infoblock.h"
+#include "platform/win32/files.h"
 #include "platform/win32/paths.h"
 #include "system/classes.h"
 
@@ -182,18 +183,27 @@ void BM_StatAndListReference(benchmark::State& state) {
 // A configured tree: the root, 50 groups, 99 blocks in each (5,000 blocks).
 // The settings folder starts empty: a tree that was never read does not
 // overwrite a file another benchmark left.
+//
+// The writer names a block's element after the block's own name, and an
+// unnamed block after its class ID, which is no XML name. The blocks are
+// named "Object", the element name the reader takes for an unnamed block,
+// so the file is well-formed XML that libxml2 reads, and our reader reads
+// it back into the same unnamed blocks as the numeric form.
+constexpr const char16_t* kElementName = u"Object";
+
 std::unique_ptr<CBenchTree> MakeTree(int blocks) {
   std::filesystem::remove_all(TheMachine().Folder());
   std::filesystem::create_directories(TheMachine().Folder());
   auto root = std::make_unique<CBenchTree>();
   root->SetConfigID(1);
+  root->SetName(kElementName);
   const int groups = blocks >= 100 ? 50 : 1;
   const int perGroup = (blocks - 1 - groups) / groups;
   for (int g = 0; g < groups; ++g) {
-    auto* group = static_cast<CBenchTree*>(root->CreateSubBlock(RUNTIME_CLASS(CBenchTree), 1, CString(), -1));
+    auto* group = static_cast<CBenchTree*>(root->CreateSubBlock(RUNTIME_CLASS(CBenchTree), 1, kElementName, -1));
     group->m_text = CString(u"Group");
     for (int i = 0; i < perGroup; ++i) {
-      auto* block = static_cast<CBenchTree*>(group->CreateSubBlock(RUNTIME_CLASS(CBenchTree), 1, CString(), -1));
+      auto* block = static_cast<CBenchTree*>(group->CreateSubBlock(RUNTIME_CLASS(CBenchTree), 1, kElementName, -1));
       block->m_text = CString(u"A configured block with a line of text");
       block->m_limit.SetValue(static_cast<DWORD>(i));
     }
@@ -223,21 +233,50 @@ void BM_ReadConfiguredTree(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The saved tree's file, read whole.
+std::string SavedTreeBytes() {
+  char name[64];
+  std::snprintf(name, sizeof name, "/%08u%08u.dat", kTreeClass, 1);
+  std::ifstream in(TheMachine().Folder() + name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // The reference: libxml2 reading the same file's bytes into its tree.
 void BM_Libxml2ReadReference(benchmark::State& state) {
   TheMachine();
   MakeTree(static_cast<int>(state.range(0)))->SaveConfig(FALSE);
-  char name[64];
-  std::snprintf(name, sizeof name, "/%08u%08u.dat", kTreeClass, 1);
-  std::ifstream in(TheMachine().Folder() + name, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t size = SavedTreeBytes().size();
   for (auto _ : state) {
-    std::ifstream again(TheMachine().Folder() + name, std::ios::binary);
-    const std::string read((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    const std::string read = SavedTreeBytes();
     xmlDocPtr document = xmlReadMemory(read.data(), static_cast<int>(read.size()), "config.xml", nullptr, 0);
     if (document == nullptr) state.SkipWithError("libxml2 refused the document");
     xmlFreeDoc(document);
   }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(size));
+}
+
+// The reference of the save: libxml2 serialising the same document and the
+// atomic replace our save goes through (temporary file, fsync, rename).
+void BM_Libxml2SaveReference(benchmark::State& state) {
+  TheMachine();
+  MakeTree(static_cast<int>(state.range(0)))->SaveConfig(FALSE);
+  const std::string bytes = SavedTreeBytes();
+  xmlDocPtr document = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "config.xml", nullptr, 0);
+  if (document == nullptr) {
+    state.SkipWithError("libxml2 refused the document");
+    return;
+  }
+  for (auto _ : state) {
+    xmlChar* text = nullptr;
+    int length = 0;
+    xmlDocDumpMemory(document, &text, &length);
+    if (text == nullptr ||
+        !platform::ReplaceFileContents(u"C:\\Settings\\reference.xml", text, static_cast<DWORD64>(length))) {
+      state.SkipWithError("the reference save failed");
+    }
+    xmlFree(text);
+  }
+  xmlFreeDoc(document);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 
@@ -250,3 +289,4 @@ BENCHMARK(BM_StatAndListReference)->Arg(200)->Arg(2000)->Unit(benchmark::kMillis
 BENCHMARK(BM_SaveConfiguredTree)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadConfiguredTree)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libxml2ReadReference)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libxml2SaveReference)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);

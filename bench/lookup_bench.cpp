@@ -114,7 +114,48 @@ void BM_ResolveParentLookups(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_ResolveParentLookups)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResolveParentLookups)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The reference of the parent lookups: the same tree as plain nodes with a
+// parent link and a list of named values, walked by hand (two steps up, then
+// the value found by its name ignoring case).
+struct PlainNode {
+  const PlainNode* parent = nullptr;
+  std::vector<std::pair<std::u16string, DWORD>> values;
+};
+
+void BM_ParentWalkByHand(benchmark::State& state) {
+  Tree tree(static_cast<int>(state.range(0)));
+  std::unordered_map<const CVOKInfoBlock*, PlainNode*> mirror;
+  PlainNode root;
+  mirror[&tree.root] = &root;
+  std::vector<std::unique_ptr<PlainNode>> nodes;
+  for (const auto& leaf : tree.owned) {
+    nodes.push_back(std::make_unique<PlainNode>());
+    nodes.back()->values = {{u"Value", leaf->m_value.GetValue()}, {u"DisplayName", 0}};
+    mirror[leaf.get()] = nodes.back().get();
+  }
+  for (const auto& leaf : tree.owned) mirror.at(leaf.get())->parent = mirror.at(leaf->GetParent());
+  // The same starting blocks as the lookups.
+  std::mt19937 random(11);
+  std::vector<const PlainNode*> starts;
+  for (int i = 0; i < 10000; ++i) starts.push_back(mirror.at(tree.owned[random() % tree.owned.size()].get()));
+  for (auto _ : state) {
+    DWORD sum = 0;
+    for (const PlainNode* start : starts) {
+      const PlainNode* up = start->parent != nullptr ? start->parent->parent : nullptr;
+      if (up == nullptr) continue;
+      for (const auto& [name, value] : up->values) {
+        if (platform::EqualsNoCaseAscii(name, u"Value")) {
+          sum += value;
+          break;
+        }
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_ParentWalkByHand)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The placeholder paths of a template: 0 leaf values, 1 values of the
 // root's children and grandchildren, 2 the root's own values.

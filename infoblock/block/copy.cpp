@@ -209,7 +209,7 @@ BOOL CVOKInfoBlock::CopyFromKeepInterface(const CVOKInfoBlock* source, CVOKMapPt
     if (from == nullptr || record->GetValueObject() == nullptr || from->GetValueObject() == nullptr) {
       return ErrorFail();
     }
-    if (!CopyItemValue(record.get(), from)) return ErrorPropagate();
+    if (!CopyItemValue(record, from)) return ErrorPropagate();
   }
   if (m_subBlockClass != nullptr) RemoveSubBlocksOfClass(m_subBlockClass);
   for (INT index = 0; index < m_subBlocks.GetCount(); ++index) {

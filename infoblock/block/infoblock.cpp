@@ -2,6 +2,10 @@
 #include "infoblock/block/infoblock.h"
 
 #include <algorithm>
+#include <mutex>
+#include <new>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "core/containers/array_ptr.h"
@@ -36,6 +40,38 @@ bool TakeBusyFlagTimed(std::atomic<LONG>* flag, DWORD seconds) {
   return true;
 }
 
+// The records of a block's first chunk: the nine standard items and a few of
+// the block's own. Each further chunk doubles the table's room.
+constexpr size_t kFirstChunkRecords = 12;
+
+// The name a record has before it is given one.
+const CVOKString* EmptyDataItemName() {
+  static const CVOKString* const empty = new CVOKString();
+  return empty;
+}
+
+// The program's shared item names, made on first use and kept to the end
+// (the texts of names written in the code: a bounded set).
+struct SharedItemNames {
+  std::mutex lock;
+  std::unordered_map<std::u16string_view, const CVOKString*> names;
+};
+
+SharedItemNames& TheSharedItemNames() {
+  static SharedItemNames* const names = new SharedItemNames();
+  return *names;
+}
+
+const CVOKString* InternItemName(std::u16string_view text) {
+  SharedItemNames& shared = TheSharedItemNames();
+  std::lock_guard<std::mutex> guard(shared.lock);
+  const auto found = shared.names.find(text);
+  if (found != shared.names.end()) return found->second;
+  const CVOKString* name = new CVOKString(CString(text));
+  shared.names.emplace(name->GetCString().view(), name);
+  return name;
+}
+
 void LogBlockStillBusy(const CVOKInfoBlock* block) {
   IVOKApplication* app = GetApplication();
   if (app == nullptr) return;
@@ -51,17 +87,108 @@ void LogBlockStillBusy(const CVOKInfoBlock* block) {
 
 // --- Records -------------------------------------------------------------------
 
-CZZVOKInfoBlockDataItemInfo::CZZVOKInfoBlockDataItemInfo() = default;
+CZZVOKInfoBlockDataItemInfo::CZZVOKInfoBlockDataItemInfo() : m_name(EmptyDataItemName()) {}
 
 CZZVOKInfoBlockDataItemInfo::~CZZVOKInfoBlockDataItemInfo() { SetValueObject(nullptr, FALSE); }
 
 void CZZVOKInfoBlockDataItemInfo::SetValueObject(CVOKObject* value, BOOL owns) {
-  CVOKObject* before = m_value.GetTyped();
+  CVOKObject* before = m_value;
   const bool ownedBefore = m_ownsValue;
-  m_value.Clear();
-  if (value != nullptr) m_value.Attach(value);
+  m_value = value;
   m_ownsValue = owns != FALSE;
   if (ownedBefore && before != nullptr && before != value) delete before;
+}
+
+void CZZVOKInfoBlockDataItemInfo::SetOwnName(CVOKString&& name) {
+  if (m_ownName) {
+    *m_ownName = std::move(name);
+  } else {
+    m_ownName = std::make_unique<CVOKString>(std::move(name));
+  }
+  m_name = m_ownName.get();
+}
+
+void CZZVOKInfoBlockDataItemInfo::SetSharedName(const CVOKString* name) {
+  m_name = name != nullptr ? name : EmptyDataItemName();
+  m_ownName.reset();
+}
+
+// --- The data-item table -----------------------------------------------------------
+
+// One allocation: this header, the table's order of record pointers for
+// every slot up to and including this chunk's, then this chunk's record
+// slots.
+struct CZZVOKInfoBlockDataItemTable::Chunk {
+  Chunk* next;
+  size_t records;
+  size_t used;
+  size_t orderCapacity;
+
+  static size_t RoundUp(size_t bytes) {
+    constexpr size_t align = alignof(CZZVOKInfoBlockDataItemInfo);
+    return (bytes + align - 1) / align * align;
+  }
+  static size_t OrderOffset() { return RoundUp(sizeof(Chunk)); }
+  size_t SlotsOffset() const { return RoundUp(OrderOffset() + orderCapacity * sizeof(CZZVOKInfoBlockDataItemInfo*)); }
+  CZZVOKInfoBlockDataItemInfo** Order() {
+    return reinterpret_cast<CZZVOKInfoBlockDataItemInfo**>(reinterpret_cast<unsigned char*>(this) + OrderOffset());
+  }
+  void* Slot(size_t index) {
+    return reinterpret_cast<unsigned char*>(this) + SlotsOffset() + index * sizeof(CZZVOKInfoBlockDataItemInfo);
+  }
+};
+
+CZZVOKInfoBlockDataItemTable::~CZZVOKInfoBlockDataItemTable() {
+  for (size_t i = 0; i < m_count; ++i) m_order[i]->~CZZVOKInfoBlockDataItemInfo();
+  m_count = 0;
+  while (m_chunks != nullptr) {
+    Chunk* next = m_chunks->next;
+    ::operator delete(static_cast<void*>(m_chunks));
+    m_chunks = next;
+  }
+}
+
+CZZVOKInfoBlockDataItemInfo* CZZVOKInfoBlockDataItemTable::Append() {
+  static_assert(alignof(CZZVOKInfoBlockDataItemInfo) <= alignof(std::max_align_t));
+  static_assert(sizeof(CZZVOKInfoBlockDataItemInfo) >= sizeof(void*));
+  void* slot = nullptr;
+  if (m_freeSlots != nullptr) {
+    slot = m_freeSlots;
+    m_freeSlots = *static_cast<void**>(slot);
+  } else if (m_chunks != nullptr && m_chunks->used < m_chunks->records) {
+    slot = m_chunks->Slot(m_chunks->used++);
+  } else {
+    const size_t records = m_capacity == 0 ? kFirstChunkRecords : m_capacity;
+    Chunk header{m_chunks, records, 0, m_capacity + records};
+    void* memory = ::operator new(header.SlotsOffset() + records * sizeof(CZZVOKInfoBlockDataItemInfo));
+    Chunk* chunk = new (memory) Chunk(header);
+    CZZVOKInfoBlockDataItemInfo** order = chunk->Order();
+    std::copy(m_order, m_order + m_count, order);
+    m_chunks = chunk;
+    m_order = order;
+    m_capacity += records;
+    slot = chunk->Slot(chunk->used++);
+  }
+  // Free or fresh slots exist only while the table has room in its order.
+  CZZVOKInfoBlockDataItemInfo* record = new (slot) CZZVOKInfoBlockDataItemInfo();
+  m_order[m_count++] = record;
+  return record;
+}
+
+CZZVOKInfoBlockDataItemInfo* CZZVOKInfoBlockDataItemTable::Detach(size_t index) {
+  if (index >= m_count) return nullptr;
+  CZZVOKInfoBlockDataItemInfo* record = m_order[index];
+  std::copy(m_order + index + 1, m_order + m_count, m_order + index);
+  --m_count;
+  return record;
+}
+
+void CZZVOKInfoBlockDataItemTable::Release(CZZVOKInfoBlockDataItemInfo* record) {
+  if (record == nullptr) return;
+  record->~CZZVOKInfoBlockDataItemInfo();
+  void* slot = record;
+  *static_cast<void**>(slot) = m_freeSlots;
+  m_freeSlots = slot;
 }
 
 CZZVOKInfoBlockSubBlockInfo::CZZVOKInfoBlockSubBlockInfo() = default;
@@ -85,7 +212,6 @@ CVOKInfoBlock::CVOKInfoBlock(DWORD classId) {
   m_lastModifiedTime.SetDateTime(1980, 1, 1, 1, 1, 1);
   m_lastModifiedTime.SetStatus(VOK_TIME_INVALID);
   m_classId.SetValue(classId);
-  m_dataItems.reserve(9);
   AddDataItem(&m_configVersion, u"ConfigVersion", kItemSaved);
   AddDataItem(&m_configured, u"Configured", kItemNotSaved);
   AddDataItem(&m_configId, u"ConfigID", kItemNotSaved);
@@ -97,7 +223,7 @@ CVOKInfoBlock::CVOKInfoBlock(DWORD classId) {
   AddDataItem(&m_configReadCache, u"ConfigReadCache", kItemNotSaved);
   SetDataItemMode(&m_lastModifiedTime, 0);
   SetDataItemMode(&m_lastModifiedBy, 0);
-  AddCopyExcludedName(u"Interface");
+  m_interfaceCopyExcluded = true;
 }
 
 void* CVOKInfoBlock::operator new(std::size_t size) { return ::operator new(size); }
@@ -175,25 +301,58 @@ BOOL CVOKInfoBlock::AddToParentChain(CVOKArrayPtr* chain, const CVOKObject* stop
 
 // --- Declaring data items ----------------------------------------------------------------
 
-CZZVOKInfoBlockDataItemInfo* CVOKInfoBlock::AddDataItem(CVOKObject* value, CVOKString name, int flags) {
-  const CString& text = name.GetCString();
-  if (text.IsEmpty()) return nullptr;
+BOOL CVOKInfoBlock::CanDeclareDataItem(const CString& text) {
+  if (text.IsEmpty()) return FALSE;
   CVOKObject* named = nullptr;
   if (GetNamedObject(text, named)) {
-    if (named != nullptr) return nullptr;
+    if (named != nullptr) return FALSE;
     for (const auto& record : m_subBlocks.m_records) {
       const CVOKInfoBlock* child = record->GetBlock();
-      if (child != nullptr && VOKIsSameName(child->m_name.GetCString(), text)) return nullptr;
+      if (child != nullptr && VOKIsSameName(child->m_name.GetCString(), text)) return FALSE;
     }
   }
-  if (FindDataItem(text, 0) != nullptr) return nullptr;
-  auto record = std::make_unique<CZZVOKInfoBlockDataItemInfo>();
-  record->m_name = std::move(name);
+  return FindDataItem(text, 0) == nullptr ? TRUE : FALSE;
+}
+
+CZZVOKInfoBlockDataItemInfo* CVOKInfoBlock::AddDataItem(CVOKObject* value, CVOKString name, int flags) {
+  if (!CanDeclareDataItem(name.GetCString())) return nullptr;
+  CZZVOKInfoBlockDataItemInfo* record = m_dataItems.Append();
+  record->SetOwnName(std::move(name));
   record->SetSaved(flags != 0);
   record->SetValueObject(value, FALSE);
-  m_dataItems.push_back(std::move(record));
   IndexDataItemAt(GetDataItemCount() - 1);
-  return m_dataItems.back().get();
+  return record;
+}
+
+CZZVOKInfoBlockDataItemInfo* CVOKInfoBlock::AddDataItemShared(CVOKObject* value, const CVOKString* name, int flags) {
+  if (name == nullptr || !CanDeclareDataItem(name->GetCString())) return nullptr;
+  CZZVOKInfoBlockDataItemInfo* record = m_dataItems.Append();
+  record->SetSharedName(name);
+  record->SetSaved(flags != 0);
+  record->SetValueObject(value, FALSE);
+  IndexDataItemAt(GetDataItemCount() - 1);
+  return record;
+}
+
+const CVOKString* CVOKInfoBlock::SharedDataItemName(const char16_t* text, size_t capacity) {
+  size_t length = 0;
+  while (length < capacity && text[length] != u'\0') ++length;
+  const std::u16string_view wanted(text, length);
+  // Each thread remembers where it met a name last, so a block's
+  // construction finds its names without a lock. The text is compared too:
+  // the same address may hold another text by now.
+  struct Remembered {
+    const char16_t* text;
+    const CVOKString* name;
+  };
+  constexpr size_t kRemembered = 256;
+  thread_local Remembered remembered[kRemembered];
+  const auto address = reinterpret_cast<std::uintptr_t>(text);
+  Remembered& entry = remembered[((address >> 1) * 0x9E3779B97F4A7C15ull) >> 56];
+  if (entry.text == text && entry.name->GetCString().view() == wanted) return entry.name;
+  const CVOKString* name = InternItemName(wanted);
+  entry = Remembered{text, name};
+  return name;
 }
 
 CZZVOKInfoBlockDataItemInfo* CVOKInfoBlock::ReplaceDataItem(CVOKObject* value, CVOKString name, int flags) {
@@ -216,7 +375,6 @@ CZZVOKInfoBlockDataItemInfo* CVOKInfoBlock::AddDataItemCopy(const CVOKObject* va
   mNULL placeholder;
   CZZVOKInfoBlockDataItemInfo* record = AddDataItem(&placeholder, name, flags);
   if (record == nullptr) return nullptr;
-  record->m_name = name;
   record->SetSaved(flags != 0);
   record->SetValueObject(nullptr, FALSE);
   CObject* made = value->GetRuntimeClass()->CreateObject();
@@ -233,39 +391,56 @@ CZZVOKInfoBlockDataItemInfo* CVOKInfoBlock::AddDataItemCopy(const CVOKObject* va
 }
 
 void CVOKInfoBlock::SetEnabledDataItem(mBOOL* value, int flags) {
-  ReplaceDataItem(value, u"Enabled", flags);
+  const CVOKString* name = SharedDataItemName(u"Enabled", 8);
+  RemoveDataItem(name->GetCString());
+  AddDataItemShared(value, name, flags);
   SetDataItemMode(value, 0);
 }
 
 void CVOKInfoBlock::SetUniqueKeyDataItem(CVOKObject* value, int flags) {
   if (value == nullptr) return;
-  ReplaceDataItem(value, u"UniqueKey", flags);
+  const CVOKString* name = SharedDataItemName(u"UniqueKey", 10);
+  RemoveDataItem(name->GetCString());
+  AddDataItemShared(value, name, flags);
 }
 
 void CVOKInfoBlock::AddIndexDataItem(CVOKObject* value, int flags) { AddDataItem(value, u"Index", flags); }
 
 void CVOKInfoBlock::AdoptDataItemsOf(const CVOKInfoBlock* other) {
   if (other == nullptr || other == this) return;
-  for (const auto& source : other->m_dataItems) {
-    if (FindDataItem(source->m_name.GetCString(), 0) != nullptr) continue;
-    CZZVOKInfoBlockDataItemInfo* record =
-        AddDataItem(source->GetValueObject(), source->m_name, source->IsSaved() ? kItemSaved : kItemNotSaved);
+  for (const CZZVOKInfoBlockDataItemInfo* source : other->m_dataItems) {
+    if (FindDataItem(source->m_name->GetCString(), 0) != nullptr) continue;
+    const int flags = source->IsSaved() ? kItemSaved : kItemNotSaved;
+    CZZVOKInfoBlockDataItemInfo* record = source->HasSharedName()
+                                              ? AddDataItemShared(source->GetValueObject(), source->m_name, flags)
+                                              : AddDataItem(source->GetValueObject(), *source->m_name, flags);
     if (record != nullptr && source->GetReadActionClass() != nullptr) {
-      record->m_readActionClass.Attach(source->GetReadActionClass());
+      record->m_readActionClass = source->GetReadActionClass();
     }
   }
 }
 
+// The names are kept exactly as given (one entry per exact text) and match
+// ignoring case.
 void CVOKInfoBlock::AddCopyExcludedName(const CString& name) {
+  if (name.view() == std::u16string_view(u"Interface")) {
+    m_interfaceCopyExcluded = true;
+    return;
+  }
   if (!m_copyExcludedNames) m_copyExcludedNames = std::make_unique<CVOKMapStringToString>();
   m_copyExcludedNames->SetAt(name, name);
 }
 
 void CVOKInfoBlock::RemoveCopyExcludedName(const CString& name) {
+  if (name.view() == std::u16string_view(u"Interface")) {
+    m_interfaceCopyExcluded = false;
+    return;
+  }
   if (m_copyExcludedNames) m_copyExcludedNames->RemoveKey(name);
 }
 
 BOOL CVOKInfoBlock::IsCopyExcludedName(const CString& name) const {
+  if (m_interfaceCopyExcluded && VOKIsSameName(name, u"Interface")) return TRUE;
   if (!m_copyExcludedNames) return FALSE;
   for (INT i = 0; i < m_copyExcludedNames->GetCount(); ++i) {
     if (VOKIsSameName(m_copyExcludedNames->GetKeyAt(i), name)) return TRUE;
@@ -277,12 +452,12 @@ BOOL CVOKInfoBlock::IsCopyExcludedName(const CString& name) const {
 
 void CVOKInfoBlock::SetDataItemClass(const CVOKObject* value, const CRuntimeClass* runtimeClass) {
   CZZVOKInfoBlockDataItemInfo* record = FindDataItemByValue(value);
-  if (record != nullptr) record->m_readActionClass.Attach(runtimeClass);
+  if (record != nullptr) record->m_readActionClass = runtimeClass;
 }
 
 void CVOKInfoBlock::SetDataItemClassByName(const CString& name, const CRuntimeClass* runtimeClass) {
   CZZVOKInfoBlockDataItemInfo* record = FindDataItem(name, 0);
-  if (record != nullptr) record->m_readActionClass.Attach(runtimeClass);
+  if (record != nullptr) record->m_readActionClass = runtimeClass;
 }
 
 void CVOKInfoBlock::SetDataItemSaved(const CString& name, BOOL saved) {
@@ -301,15 +476,15 @@ void CVOKInfoBlock::SetDataItemMode(const CVOKObject* value, int mode) {
 }
 
 void CVOKInfoBlock::ClearDataItemReadActions() {
-  for (auto& record : m_dataItems) record->m_readActionClass.Clear();
+  for (CZZVOKInfoBlockDataItemInfo* record : m_dataItems) record->m_readActionClass = nullptr;
 }
 
 void CVOKInfoBlock::RemoveDataItem(const CString& name) {
   for (size_t i = 0; i < m_dataItems.size(); ++i) {
-    if (VOKIsSameName(m_dataItems[i]->m_name.GetCString(), name)) {
-      std::unique_ptr<CZZVOKInfoBlockDataItemInfo> record = std::move(m_dataItems[i]);
-      m_dataItems.erase(m_dataItems.begin() + static_cast<std::ptrdiff_t>(i));
+    if (VOKIsSameName(m_dataItems[i]->m_name->GetCString(), name)) {
+      CZZVOKInfoBlockDataItemInfo* record = m_dataItems.Detach(i);
       RebuildDataItemIndex();
+      m_dataItems.Release(record);
       return;
     }
   }
@@ -319,7 +494,7 @@ void CVOKInfoBlock::RemoveDataItem(const CString& name) {
 
 CZZVOKInfoBlockDataItemInfo* CVOKInfoBlock::GetDataItemInfoAt(INT index) const {
   if (index < 0 || index >= GetDataItemCount()) return nullptr;
-  return m_dataItems[static_cast<size_t>(index)].get();
+  return m_dataItems[static_cast<size_t>(index)];
 }
 
 CZZVOKInfoBlockDataItemInfo* CVOKInfoBlock::FindDataItem(const CString& name, INT startIndex) const {
@@ -329,8 +504,8 @@ CZZVOKInfoBlockDataItemInfo* CVOKInfoBlock::FindDataItem(const CString& name, IN
     for (INT step = 0; step < count; ++step) {
       INT index = startIndex + step;
       if (index >= count) index -= count;
-      CZZVOKInfoBlockDataItemInfo* record = m_dataItems[static_cast<size_t>(index)].get();
-      if (VOKIsSameName(record->m_name.GetCString(), name)) return record;
+      CZZVOKInfoBlockDataItemInfo* record = m_dataItems[static_cast<size_t>(index)];
+      if (VOKIsSameName(record->m_name->GetCString(), name)) return record;
     }
     return nullptr;
   }
@@ -342,14 +517,14 @@ CZZVOKInfoBlockDataItemInfo* CVOKInfoBlock::FindDataItem(const CString& name, IN
   for (size_t slot = platform::HashNoCaseAscii(name.view()) & mask; m_dataItemSlots[slot] >= 0;
        slot = (slot + 1) & mask) {
     const INT position = m_dataItemSlots[slot];
-    if (!VOKIsSameName(m_dataItems[static_cast<size_t>(position)]->m_name.GetCString(), name)) continue;
+    if (!VOKIsSameName(m_dataItems[static_cast<size_t>(position)]->m_name->GetCString(), name)) continue;
     const INT distance = (position - startIndex + count) % count;
     if (distance < bestDistance) {
       best = position;
       bestDistance = distance;
     }
   }
-  return best >= 0 ? m_dataItems[static_cast<size_t>(best)].get() : nullptr;
+  return best >= 0 ? m_dataItems[static_cast<size_t>(best)] : nullptr;
 }
 
 void CVOKInfoBlock::IndexDataItemAt(INT position) {
@@ -362,7 +537,7 @@ void CVOKInfoBlock::IndexDataItemAt(INT position) {
   }
   const size_t mask = m_dataItemSlots.size() - 1;
   size_t slot =
-      platform::HashNoCaseAscii(m_dataItems[static_cast<size_t>(position)]->m_name.GetCString().view()) & mask;
+      platform::HashNoCaseAscii(m_dataItems[static_cast<size_t>(position)]->m_name->GetCString().view()) & mask;
   while (m_dataItemSlots[slot] >= 0) slot = (slot + 1) & mask;
   m_dataItemSlots[slot] = position;
 }
@@ -383,7 +558,7 @@ void CVOKInfoBlock::RebuildDataItemIndex() {
   }
   const size_t mask = size - 1;
   for (size_t i = 0; i < count; ++i) {
-    size_t slot = platform::HashNoCaseAscii(m_dataItems[i]->m_name.GetCString().view()) & mask;
+    size_t slot = platform::HashNoCaseAscii(m_dataItems[i]->m_name->GetCString().view()) & mask;
     while (m_dataItemSlots[slot] >= 0) slot = (slot + 1) & mask;
     m_dataItemSlots[slot] = static_cast<INT>(i);
   }
@@ -391,8 +566,8 @@ void CVOKInfoBlock::RebuildDataItemIndex() {
 
 CZZVOKInfoBlockDataItemInfo* CVOKInfoBlock::FindDataItemByValue(const CVOKObject* value) const {
   if (value == nullptr) return nullptr;
-  for (const auto& record : m_dataItems) {
-    if (record->GetValueObject() == value) return record.get();
+  for (CZZVOKInfoBlockDataItemInfo* record : m_dataItems) {
+    if (record->GetValueObject() == value) return record;
   }
   return nullptr;
 }
@@ -462,7 +637,7 @@ BOOL CVOKInfoBlock::ItemTriggersConfigRead(const CZZVOKInfoBlockDataItemInfo* re
   if (m_readingNow != 0 || m_readSuppressed != 0 || m_lazyRead == 0 || m_transient != 0) return FALSE;
   if (m_configHasBeenRead.GetValue()) return FALSE;
   if (m_configReadCache.GetValue() && record->IsRestoredFromCache()) return FALSE;
-  const CString& name = record->m_name.GetCString();
+  const CString& name = record->m_name->GetCString();
   static const char16_t* const kLocating[] = {u"ConfigID",
                                               u"Interface",
                                               u"ExternalConfigFileRelativePath",

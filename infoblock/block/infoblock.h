@@ -15,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -70,12 +71,12 @@ class CZZVOKInfoBlockDataItemInfo : public CVOKObject {
   CZZVOKInfoBlockDataItemInfo(const CZZVOKInfoBlockDataItemInfo&) = delete;
   CZZVOKInfoBlockDataItemInfo& operator=(const CZZVOKInfoBlockDataItemInfo&) = delete;
 
-  const CVOKString& GetName() const { return m_name; }
+  const CVOKString& GetName() const { return *m_name; }
   // The value object the item names; null when the record refers to none.
-  CVOKObject* GetValueObject() const { return m_value.GetTyped(); }
+  CVOKObject* GetValueObject() const { return m_value; }
   BOOL IsSaved() const { return m_saved ? TRUE : FALSE; }
   void SetSaved(BOOL saved) { m_saved = saved != FALSE; }
-  const CRuntimeClass* GetReadActionClass() const { return m_readActionClass.GetClass(); }
+  const CRuntimeClass* GetReadActionClass() const { return m_readActionClass; }
   BOOL OwnsValue() const { return m_ownsValue ? TRUE : FALSE; }
   BOOL IsCached() const { return m_cached ? TRUE : FALSE; }
   int GetCacheMode() const { return m_cacheMode; }
@@ -87,18 +88,58 @@ class CZZVOKInfoBlockDataItemInfo : public CVOKObject {
   friend class CVOKInfoBlock;
   // Refers to the value; an owned value before is deleted.
   void SetValueObject(CVOKObject* value, BOOL owns);
+  // The record's own copy of a name made at run time.
+  void SetOwnName(CVOKString&& name);
+  // A name kept for the whole program and shared by every record that
+  // declares it (see CVOKInfoBlock::SharedDataItemName).
+  void SetSharedName(const CVOKString* name);
+  BOOL HasSharedName() const { return m_ownName ? FALSE : TRUE; }
 
-  // The flags are plain fields: a record is never read or written as a value,
-  // and a block holds many records.
-  CVOKString m_name;
-  CVOKPtrObject m_value;
+  // The flags and links are plain fields: a record is never read or written
+  // as a value, and a block holds many records.
+  const CVOKString* m_name;  // never null
+  std::unique_ptr<CVOKString> m_ownName;
+  CVOKObject* m_value = nullptr;
   bool m_saved = true;
   bool m_ownsValue = false;
   bool m_cached = false;
   bool m_restoredFromCache = false;
   int m_cacheMode = 0;
-  CVOKPtrRuntimeClass m_readActionClass;
+  const CRuntimeClass* m_readActionClass = nullptr;
   CVOKDataItemCacheHolder m_cacheHolder;
+};
+
+// The data-item table of one block: records in table order. The records sit
+// in storage chunks the block owns (each chunk also holds the table's order
+// of record pointers), so a record never moves and a block of a few dozen
+// items needs one or two allocations for all its records.
+class CZZVOKInfoBlockDataItemTable {
+ public:
+  CZZVOKInfoBlockDataItemTable() = default;
+  ~CZZVOKInfoBlockDataItemTable();
+  CZZVOKInfoBlockDataItemTable(const CZZVOKInfoBlockDataItemTable&) = delete;
+  CZZVOKInfoBlockDataItemTable& operator=(const CZZVOKInfoBlockDataItemTable&) = delete;
+
+  size_t size() const { return m_count; }
+  bool empty() const { return m_count == 0; }
+  CZZVOKInfoBlockDataItemInfo* operator[](size_t index) const { return m_order[index]; }
+  CZZVOKInfoBlockDataItemInfo* const* begin() const { return m_order; }
+  CZZVOKInfoBlockDataItemInfo* const* end() const { return m_order + m_count; }
+
+ private:
+  friend class CVOKInfoBlock;
+  struct Chunk;
+  // A new record at the end of the table.
+  CZZVOKInfoBlockDataItemInfo* Append();
+  // Takes the record at the index out of the table; Release ends it.
+  CZZVOKInfoBlockDataItemInfo* Detach(size_t index);
+  void Release(CZZVOKInfoBlockDataItemInfo* record);
+
+  Chunk* m_chunks = nullptr;  // the newest first
+  CZZVOKInfoBlockDataItemInfo** m_order = nullptr;
+  size_t m_count = 0;
+  size_t m_capacity = 0;        // record slots in all chunks
+  void* m_freeSlots = nullptr;  // slots of released records, linked through themselves
 };
 
 // The record of one sub-block: the block (owned when the parent created it),
@@ -225,6 +266,12 @@ class CVOKInfoBlock : public CVOKErrors {
   // a direct sub-block, or is declared already. The flags become the saved
   // flag (1: the configuration writer writes the item).
   CZZVOKInfoBlockDataItemInfo* AddDataItem(CVOKObject* value, CVOKString name, int flags);
+  // The same for a name written in the code: its text is kept once for the
+  // whole program and shared by every block that declares it.
+  template <size_t N>
+  CZZVOKInfoBlockDataItemInfo* AddDataItem(CVOKObject* value, const char16_t (&name)[N], int flags) {
+    return AddDataItemShared(value, SharedDataItemName(name, N), flags);
+  }
   CZZVOKInfoBlockDataItemInfo* ReplaceDataItem(CVOKObject* value, CVOKString name, int flags);
   CZZVOKInfoBlockDataItemInfo* SetOrAddDataItem(CVOKObject* value, CVOKString name, int flags);
   // The record makes and owns a copy of the value (of its run-time class).
@@ -920,6 +967,12 @@ class CVOKInfoBlock : public CVOKErrors {
   void NoteShapeChanged();
   // A stamp never given before.
   static std::uint64_t NewShapeStamp();
+  // The shared text of a name written in the code (at most `capacity` code
+  // units, up to its terminator); the same object for the same text.
+  static const CVOKString* SharedDataItemName(const char16_t* text, size_t capacity);
+  CZZVOKInfoBlockDataItemInfo* AddDataItemShared(CVOKObject* value, const CVOKString* name, int flags);
+  // FALSE when an item of the name cannot be declared (see AddDataItem).
+  BOOL CanDeclareDataItem(const CString& name);
   // The name index of the data items (infoblock/block/infoblock.cpp): made once a
   // block has more than a handful of items, rebuilt when one is removed.
   void IndexDataItemAt(INT position);
@@ -947,11 +1000,14 @@ class CVOKInfoBlock : public CVOKErrors {
   int m_subBlockClassFlag = 0;
   int m_subBlockClassMode = 0;
   int m_transient = 0;
-  std::vector<std::unique_ptr<CZZVOKInfoBlockDataItemInfo>> m_dataItems;
+  CZZVOKInfoBlockDataItemTable m_dataItems;
   // Open-addressed slots holding item positions by the ASCII case-blind hash
   // of their names (-1: free); empty while a scan serves.
   std::vector<INT> m_dataItemSlots;
   CZZVOKInfoBlockSubBlockInfoArray m_subBlocks;
+  // Every block excludes "Interface" from copies: that one name is a flag,
+  // the others (rare) sit in the map.
+  bool m_interfaceCopyExcluded = false;
   std::unique_ptr<CVOKMapStringToString> m_copyExcludedNames;
   std::unique_ptr<CVOKMapPtrToPtr> m_copyExcludedSubBlocks;
   std::unique_ptr<CVOKMapPtrToPtr> m_appliedClasses;

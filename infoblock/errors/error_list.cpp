@@ -87,7 +87,9 @@ DWORD HttpStatusErrorCode(DWORD status) {
 
 // --- Lifetime ------------------------------------------------------------------------
 
-CVOKErrors::CVOKErrors() : m_errorList(new CVOKArrayObject), m_scopeStack(new CVOKArrayPtr) {}
+// The record list and the scope stack are made when the first record or
+// scope comes: most holders never fail, and a block pays nothing for them.
+CVOKErrors::CVOKErrors() = default;
 
 CVOKErrors::~CVOKErrors() {
   // Scopes still open on a dying holder forget it, so that closing them later
@@ -140,7 +142,8 @@ void CVOKErrors::ClearErrors() {
 }
 
 void CVOKErrors::AppendErrorsFrom(const CVOKErrors* other) {
-  if (other == nullptr || other == this || m_errorList == nullptr || other->m_errorList == nullptr) return;
+  if (other == nullptr || other == this || other->GetErrorCount() == 0) return;
+  if (m_errorList == nullptr) m_errorList = new CVOKArrayObject;
   for (INT i = 0; i < other->GetErrorCount(); ++i) m_errorList->AddCopy(other->GetError(i), -1);
 }
 
@@ -154,7 +157,7 @@ BOOL CVOKErrors::CopyErrorsFrom(const CVOKErrors* other) {
     }
     m_scopeStack->Clear();
   }
-  if (m_errorList == nullptr || other == nullptr || other->m_errorList == nullptr) return FALSE;
+  if (other == nullptr) return FALSE;
   if (other == this) return TRUE;
   ClearErrors();
   AppendErrorsFrom(other);
@@ -162,7 +165,6 @@ BOOL CVOKErrors::CopyErrorsFrom(const CVOKErrors* other) {
 }
 
 CZIBVOKErrors* CVOKErrors::GetErrorsBlock() {
-  if (m_errorList == nullptr) return nullptr;
   if (m_errorsBlock == nullptr) m_errorsBlock = new CZIBVOKErrors;
   m_errorsBlock->RemoveAllSubBlocks();
   for (INT i = 0; i < GetErrorCount(); ++i) {
@@ -176,12 +178,11 @@ CZIBVOKErrors* CVOKErrors::GetErrorsBlock() {
 // --- Adding records ------------------------------------------------------------------------
 
 CZIBVOKError* CVOKErrors::StoreCopy(const CZIBVOKError* record, BOOL first) {
-  if (m_errorList == nullptr) return nullptr;
+  if (m_errorList == nullptr) m_errorList = new CVOKArrayObject;
   return AsRecord(m_errorList->AddCopy(record, first ? 0 : -1));
 }
 
 CZIBVOKError* CVOKErrors::ErrorAdd(DWORD code, DWORD codeType, const CVOKObject* source, DWORD extra, BOOL first) {
-  if (m_errorList == nullptr) return nullptr;
   if (IsLastError(code, codeType)) return nullptr;
   if (codeType == VOK_CODETYPE_MAPI && !IsFailedResult(static_cast<LONG>(code))) return nullptr;
   if (codeType == VOK_CODETYPE_FRAMEWORK && code <= kLowestFrameworkText) return nullptr;
@@ -199,7 +200,7 @@ CZIBVOKError* CVOKErrors::ErrorAdd(DWORD code, DWORD codeType, const CVOKObject*
 }
 
 CZIBVOKError* CVOKErrors::ErrorAddText(const CString& text, DWORD codeType, DWORD code) {
-  if (text.IsEmpty() || m_errorList == nullptr) return nullptr;
+  if (text.IsEmpty()) return nullptr;
   CZIBVOKError record(code);
   record.SetCodeType(codeType);
   record.Translation() = text;
@@ -237,7 +238,6 @@ BOOL CVOKErrors::ErrorFailCode(DWORD code, DWORD codeType, const CVOKObject* sou
 }
 
 BOOL CVOKErrors::ErrorFailContext(DWORD code) {
-  if (m_scopeStack == nullptr) return FALSE;
   if (code == 0) return ErrorPropagate();
   CVOKErrorScope* scope = GetInnermostScope();
   if (scope == nullptr) {
@@ -250,7 +250,6 @@ BOOL CVOKErrors::ErrorFailContext(DWORD code) {
 }
 
 BOOL CVOKErrors::FailWithFixedCode(DWORD code, DWORD context) {
-  if (m_scopeStack == nullptr) return FALSE;
   if (GetInnermostScope() == nullptr) {
     ClearErrors();
     ErrorAdd(code, VOK_CODETYPE_FRAMEWORK, nullptr, 0, FALSE);
@@ -317,7 +316,7 @@ BOOL CVOKErrors::ErrorFailHttpStatus(DWORD status) {
 BOOL CVOKErrors::ErrorFailLastErrorInternet() {
   const DWORD error = GetLastError();
   ErrorAdd(error, VOK_CODETYPE_WIN32, nullptr, 0, FALSE);
-  if (m_scopeStack != nullptr) ErrorPropagate();
+  ErrorPropagate();
   // The server's last response text, when it said something.
   DWORD responseCode = 0;
   DWORD length = 0;
@@ -473,7 +472,8 @@ CVOKErrorScope::CVOKErrorScope(CVOKErrors* owner, CVOKArrayDWORD contextCodes, c
   m_contextCodes.CopyElements(contextCodes);
   if (m_owner != nullptr) {
     m_owner->ClearErrors();
-    if (m_owner->m_scopeStack != nullptr) m_owner->m_scopeStack->AddPtr(this);
+    if (m_owner->m_scopeStack == nullptr) m_owner->m_scopeStack = new CVOKArrayPtr;
+    m_owner->m_scopeStack->AddPtr(this);
   }
 }
 

@@ -173,8 +173,10 @@ BOOL CVOKLookup::DataItemEvaluate(BOOL noAncestor, CVOKInfoBlock* block, CVOKLoo
   const CVOKString* nameText = step->GetName();
   if (nameText == nullptr) return FALSE;
   const CString& name = nameText->GetCString();
+  // A copy: evaluating the value may parse lookups again. Most steps have
+  // no options, and then there is nothing to copy.
   CVOKMapStringToString options;
-  options.CopyFromStringMap(step->GetOptions());
+  if (step->GetOptions().GetCount() > 0) options.CopyFromStringMap(step->GetOptions());
 
   if (IsSameName(name, u"CurrentTime")) {
     const CVOKTime now = CVOKTime::GetCurrentTime();

@@ -262,7 +262,7 @@ CVOKInfoBlock* CVOKLookup::FindInAncestors(CVOKInfoBlock* current, CVOKLookupIte
 CVOKInfoBlock* CVOKLookup::FindParent(CVOKInfoBlock* current, CVOKLookupItem* step) {
   if (current == nullptr || step == nullptr) return nullptr;
   CVOKMapStringToString options;
-  options.CopyFromStringMap(step->GetOptions());
+  if (step->GetOptions().GetCount() > 0) options.CopyFromStringMap(step->GetOptions());
   const CVOKString* name = step->GetName();
   if (options.GetCount() == 0) {
     if (name != nullptr && NameIs(name->GetCString(), u"Parent")) return current->GetParent();

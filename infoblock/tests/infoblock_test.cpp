@@ -148,6 +148,102 @@ TEST(InfoBlockTest, ManyItemsAreFoundAsTheScanFindsThem) {
   EXPECT_EQ(block.FindDataItem(u"configured", 5), block.GetDataItemInfoAt(1));
 }
 
+TEST(InfoBlockTest, RecordsKeepTheirPlaceWhileTheTableGrowsAndReusesFreedRoom) {
+  CVOKInfoBlock block;
+  std::vector<std::unique_ptr<mDWORD>> values;
+  std::vector<const CZZVOKInfoBlockDataItemInfo*> records;
+  for (int i = 0; i < 100; ++i) {
+    values.push_back(std::make_unique<mDWORD>(static_cast<DWORD>(i)));
+    records.push_back(block.AddDataItem(values.back().get(),
+                                        CString(u"Item") + CString::FromAscii(std::to_string(i).c_str()),
+                                        CVOKInfoBlock::kItemSaved));
+    ASSERT_NE(records.back(), nullptr);
+  }
+  // Removing from the middle and declaring again: every other record stays
+  // where it was, with its own name and value, in table order.
+  for (int i = 10; i < 90; i += 7)
+    block.RemoveDataItem(CString(u"ITEM") + CString::FromAscii(std::to_string(i).c_str()));
+  std::vector<std::unique_ptr<mDWORD>> later;
+  for (int i = 0; i < 12; ++i) {
+    later.push_back(std::make_unique<mDWORD>(static_cast<DWORD>(1000 + i)));
+    ASSERT_NE(block.AddDataItem(later.back().get(), CString(u"Later") + CString::FromAscii(std::to_string(i).c_str()),
+                                CVOKInfoBlock::kItemNotSaved),
+              nullptr);
+  }
+  ASSERT_EQ(block.GetDataItemCount(), 9 + 100 - 12 + 12);
+  INT position = 9;
+  for (int i = 0; i < 100; ++i) {
+    const CString name = CString(u"Item") + CString::FromAscii(std::to_string(i).c_str());
+    if (i >= 10 && i < 90 && (i - 10) % 7 == 0) {
+      EXPECT_EQ(block.FindDataItem(name), nullptr) << i;
+      continue;
+    }
+    EXPECT_EQ(block.GetDataItemInfoAt(position++), records[static_cast<size_t>(i)]) << i;
+    EXPECT_EQ(records[static_cast<size_t>(i)]->GetName().GetCString(), name);
+    EXPECT_EQ(records[static_cast<size_t>(i)]->GetValueObject(), values[static_cast<size_t>(i)].get());
+  }
+  for (int i = 0; i < 12; ++i) {
+    const CZZVOKInfoBlockDataItemInfo* record = block.GetDataItemInfoAt(position++);
+    EXPECT_EQ(record->GetName().GetCString(), CString(u"Later") + CString::FromAscii(std::to_string(i).c_str()));
+    EXPECT_EQ(record->GetValueObject(), later[static_cast<size_t>(i)].get());
+    EXPECT_FALSE(record->IsSaved());
+  }
+}
+
+TEST(InfoBlockTest, NamesWrittenInTheCodeAreSharedAndOthersAreTheBlocksOwn) {
+  CVOKInfoBlock first;
+  CVOKInfoBlock second;
+  EXPECT_EQ(&first.GetDataItemInfoAt(0)->GetName(), &second.GetDataItemInfoAt(0)->GetName());
+  mDWORD a;
+  mDWORD b;
+  ASSERT_NE(first.AddDataItem(&a, CString(u"Counter"), CVOKInfoBlock::kItemSaved), nullptr);
+  ASSERT_NE(second.AddDataItem(&b, CString(u"Counter"), CVOKInfoBlock::kItemSaved), nullptr);
+  EXPECT_NE(&first.FindDataItem(u"Counter")->GetName(), &second.FindDataItem(u"Counter")->GetName());
+  // A buffer of the caller that holds another text the next time gives that
+  // text, never the one met at the same address before.
+  char16_t buffer[16] = u"FirstName";
+  mDWORD c;
+  mDWORD d;
+  ASSERT_NE(first.AddDataItem(&c, buffer, CVOKInfoBlock::kItemSaved), nullptr);
+  std::char_traits<char16_t>::copy(buffer, u"Other", 6);
+  ASSERT_NE(first.AddDataItem(&d, buffer, CVOKInfoBlock::kItemSaved), nullptr);
+  EXPECT_EQ(first.GetDataItem(u"FirstName"), &c);
+  EXPECT_EQ(first.GetDataItem(u"Other"), &d);
+  // A buffer filled to its end without a terminator gives its whole length.
+  char16_t full[3] = {u'A', u'b', u'c'};
+  mDWORD e;
+  ASSERT_NE(first.AddDataItem(&e, full, CVOKInfoBlock::kItemSaved), nullptr);
+  EXPECT_EQ(first.FindDataItem(u"Abc")->GetName().GetCString(), CString(u"Abc"));
+}
+
+TEST(InfoBlockTest, TheCopyExclusionListKeepsEachExactName) {
+  CVOKInfoBlock block;
+  struct Step {
+    bool add;
+    const char16_t* name;
+    bool interfaceExcluded;
+    bool otherExcluded;
+  };
+  // "Interface" starts excluded; names are kept exactly as given and match
+  // ignoring case, so removing one spelling leaves another in place.
+  const Step steps[] = {
+      {true, u"interface", true, false}, {false, u"Interface", true, false},  {false, u"interface", false, false},
+      {true, u"Interface", true, false}, {true, u"Other", true, true},        {false, u"OTHER", true, true},
+      {false, u"Other", true, false},    {false, u"Interface", false, false},
+  };
+  int index = 0;
+  for (const Step& step : steps) {
+    if (step.add) {
+      block.AddCopyExcludedName(step.name);
+    } else {
+      block.RemoveCopyExcludedName(step.name);
+    }
+    EXPECT_EQ(block.IsCopyExcludedName(u"INTERFACE") != FALSE, step.interfaceExcluded) << "step " << index;
+    EXPECT_EQ(block.IsCopyExcludedName(u"other") != FALSE, step.otherExcluded) << "step " << index;
+    ++index;
+  }
+}
+
 TEST(InfoBlockTest, EnabledTwiceKeepsOneRecordForTheSecondMember) {
   CVOKInfoBlock block;
   mBOOL first(TRUE);
