@@ -20,6 +20,7 @@
 #include "mapiactions/sessions/outlook_version.h"
 #include "mapiactions/sessions/session_actions.h"
 #include "mapiactions/sessions/session_stores.h"
+#include "mapiactions/requests/request_emails.h"
 #include "mapiactions/stores/special_folders.h"
 #include "mapiactions/stores/store_actions.h"
 #include "mapiactions/tables/table_actions.h"
@@ -136,6 +137,11 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiFolderSubfolderCreate),
     RUNTIME_CLASS(CZAVOKMapiFolderPathGet),
     RUNTIME_CLASS(CZAVOKMapiFolderSubfoldersGetNested),
+    RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailSend),
+    RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailSendToMaster),
+    RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailResponse),
+    RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailFiles),
+    RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailResponseFiles),
 };
 
 }  // namespace
@@ -150,4 +156,5 @@ void InitMapiActionsLibrary() {
   InstallMailAssignmentKinds();
   InstallMailboxStoreHooks();
   InstallMailFolderStructureCopy();
+  InstallRequestEmailHooks();
 }

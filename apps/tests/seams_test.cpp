@@ -39,9 +39,6 @@ const std::map<std::string, std::string>& ExpectedGaps() {
       {"DialogHostHooks().topLevelDialog", "the dialog hosts and controls (dialog/)"},
       {"DialogHostHooks().windowOf", "the dialog hosts and controls (dialog/)"},
       {"DialogHostHooks().checkItem", "the dialog hosts and controls (dialog/)"},
-      {"ServiceHooks().openRequestInbox", "the mail layers (mapi/, mapiactions/)"},
-      {"ServiceHooks().runRequestInbox", "the mail layers (mapi/, mapiactions/)"},
-      {"ServiceHooks().sendRequestEmailToMaster", "the mail layers (mapi/, mapiactions/)"},
   };
   return gaps;
 }

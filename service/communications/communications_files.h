@@ -78,6 +78,19 @@ BOOL VOKCommunicationsWriteRecord(CZIBVOKCommunicationsInfo* record, const CStri
 BOOL VOKCommunicationsReadRecord(CZIBVOKCommunicationsInfo* record, const CString& folder, int kind,
                                  const std::vector<BYTE>& key, VOKCommunicationsSeal& seal);
 
+// The record's sealed form for the file name (as the files above hold it),
+// living lifeSeconds (0: the default life); FALSE with the errors on the
+// record.
+BOOL VOKCommunicationsSealRecord(CZIBVOKCommunicationsInfo* record, std::u16string_view fileName, int kind,
+                                 const std::vector<BYTE>& key, DWORD lifeSeconds, std::string& sealed);
+// Loads the record from a sealed content that came by another way than a
+// file (a request e-mail's attachment) when its seal for the file name
+// holds, as VOKCommunicationsReadRecord does; the record keeps the
+// "ConfigID" and sender key its document gives.
+BOOL VOKCommunicationsLoadSealedRecord(CZIBVOKCommunicationsInfo* record, std::string_view content,
+                                       std::u16string_view fileName, int kind, const std::vector<BYTE>& key,
+                                       VOKCommunicationsSeal& seal);
+
 // Makes every text that a read gave the record and its sub-blocks, and that
 // is not literal yet, literal: received text never expands.
 void VOKCommunicationsMakeTextsLiteral(CVOKInfoBlock* block);
