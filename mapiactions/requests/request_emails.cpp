@@ -42,7 +42,6 @@
 
 namespace request_email_detail {
 
-constexpr char16_t kFileData[] = u"FileData.dat";
 // The wait of the Inbox run between two looks, in 100 ms sleeps.
 constexpr DWORD kPollSleepMs = 100;
 constexpr DWORD kPollPeriodMs = 300000;
@@ -247,8 +246,8 @@ DWORD LogonTypeOf(CZIBVOKService* service) {
 void Refuse(CZPVOKCommunicationsProcessorEmail* email, CZPVOKCommunicationsProcessor* processor, const CString& subject,
             const char16_t* reason) {
   CVOKInfoBlock* log = processor != nullptr ? static_cast<CVOKInfoBlock*>(processor) : email;
-  log->ErrorAddText(CString(u"A request e-mail was refused and deleted: ") + subject + CString(u" (") +
-                        CString(reason) + CString(u")."),
+  log->ErrorAddText(CString(u"A request e-mail was refused and deleted: ") + VOKCommunicationsDefused(subject) +
+                        CString(u" (") + CString(reason) + CString(u")."),
                     VOK_CODETYPE_TEXT, 16000115);
   if (processor != nullptr) {
     processor->LogRunErrors(0, processor);
@@ -439,7 +438,7 @@ BOOL ProcessMessage(CZPVOKCommunicationsProcessorEmail* email, InboxState& state
     block->GetData().SetData(reinterpret_cast<const BYTE*>(attachment.data.data()),
                              static_cast<INT_PTR>(attachment.data.size()));
   }
-  email->WriteLogText(CVOKString(CString(u"Processing Request: ") + subject), 0, nullptr);
+  email->WriteLogText(CVOKString(CString(u"Processing Request: ") + VOKCommunicationsDefused(subject)), 0, nullptr);
   if (!thread->Run(record, FALSE)) processor->LogRunErrors(0, thread);
   email->WriteLogText(CVOKString(CString(u"Done")), 0, nullptr);
   discard();
@@ -576,7 +575,8 @@ BOOL CZAVOKCommunicationsRequestEmailSend::SendRecord(CZIBVOKCommunicationsInfo*
   result = AddAttachment(message.p, std::u16string(Digits(record->GetClassID()).view()) + u".dat", sealed.data(),
                          sealed.size());
   if (SUCCEEDED(result) && fileData != nullptr) {
-    result = AddAttachment(message.p, kFileData, fileData->GetData(), static_cast<size_t>(fileData->GetSize()));
+    result = AddAttachment(message.p, kVOKCommunicationsFileData, fileData->GetData(),
+                           static_cast<size_t>(fileData->GetSize()));
   }
   if (FAILED(result)) return ErrorFailMapi(result);
   result = message.p->SubmitMessage(0);

@@ -86,6 +86,22 @@ BOOL RefuseSeal(CZIBVOKCommunicationsInfo* record, const CString& path, VOKCommu
   return FALSE;
 }
 
+// A files record carries the bytes of its files as the binary "Data" of its
+// "ExtraData" sub-block "FileData.dat": declared before a read, so that the
+// bytes are read back as bytes (an undeclared item reads as text). The
+// declared block, or null for another kind of record.
+CVOKInfoBlock* DeclareFileData(CZIBVOKCommunicationsInfo* record) {
+  if (!record->IsKindOf(RUNTIME_CLASS(CZIBVOKCommunicationsInfoFileFolderReportFiles))) return nullptr;
+  CVOKInfoBlock* extra = record->GetExtraData();
+  if (extra == nullptr || extra->FindSubBlock(CString(kVOKCommunicationsFileData)) != nullptr) return nullptr;
+  CVOKInfoBlock* block = extra->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), CVOKInfoBlock::kItemSaved,
+                                               CString(kVOKCommunicationsFileData), -1);
+  if (block == nullptr) return nullptr;
+  const CVOKBinary empty;
+  block->AddDataItemCopy(&empty, CVOKString(u"Data"), CVOKInfoBlock::kItemSaved);
+  return block;
+}
+
 // Opens the seal of the content under the file name and loads the record
 // from the document; any other seal than a valid one leaves the record as it
 // was, with the reason (naming `shown`) on it.
@@ -102,8 +118,15 @@ BOOL LoadSealed(CZIBVOKCommunicationsInfo* record, std::string_view content, std
   }
   SplitLinesView(text.view(), lines);
   VOKMasterRequestDeclareResultTotal(record);
+  CVOKInfoBlock* fileData = DeclareFileData(record);
   CVOKFileSystem files;
-  if (!files.ReadBlockFromLines(lines, record)) {
+  const BOOL read = files.ReadBlockFromLines(lines, record);
+  // A files record that brought no data keeps no empty data block: the
+  // data may still come beside it (a request e-mail's attachment).
+  const auto* data = fileData != nullptr ? DYNAMIC_DOWNCAST(CVOKBinary, fileData->GetDataItem(u"Data")) : nullptr;
+  if (fileData != nullptr && (data == nullptr || data->GetSize() == 0))
+    record->GetExtraData()->RemoveSubBlock(fileData);
+  if (!read) {
     seal = VOKCommunicationsSeal::kUnreadable;
     record->ErrorFailFrom(&files);
     return RefuseSeal(record, shown, seal);
@@ -317,6 +340,17 @@ void VOKCommunicationsMakeTextsLiteral(CVOKInfoBlock* block) {
     block->AddDataItemCopy(&literal, name, saved ? CVOKInfoBlock::kItemSaved : CVOKInfoBlock::kItemNotSaved);
   }
   for (INT i = 0; i < block->GetSubBlockCountDirect(); ++i) VOKCommunicationsMakeTextsLiteral(block->GetSubBlockAt(i));
+}
+
+CString VOKCommunicationsDefused(const CString& text) {
+  const std::u16string_view in = text.view();
+  std::u16string out;
+  out.reserve(in.size() + 8);
+  for (size_t i = 0; i < in.size(); ++i) {
+    out.push_back(in[i]);
+    if (in[i] == u'<' && i + 1 < in.size() && in[i + 1] == u'%') out.push_back(u' ');
+  }
+  return CString(std::move(out));
 }
 
 BOOL VOKCommunicationsJoin(const CString& folder, const CString& name, CString& path) {

@@ -29,6 +29,10 @@
 class CVOKInfoBlock;
 class CZIBVOKCommunicationsInfo;
 
+// The name of the block (in a files record's "ExtraData") and of the request
+// e-mail attachment that carry the bytes of the files a files record lists.
+inline constexpr const char16_t* kVOKCommunicationsFileData = u"FileData.dat";
+
 // The kinds of sealed records.
 constexpr int kVOKCommunicationsSealRequest = 1;
 constexpr int kVOKCommunicationsSealResponse = 2;
@@ -94,6 +98,10 @@ BOOL VOKCommunicationsLoadSealedRecord(CZIBVOKCommunicationsInfo* record, std::s
 // Makes every text that a read gave the record and its sub-blocks, and that
 // is not literal yet, literal: received text never expands.
 void VOKCommunicationsMakeTextsLiteral(CVOKInfoBlock* block);
+
+// A text from outside made fit for a log line: a space after every "<" that
+// opens a placeholder ("<%" becomes "< %"), so nothing in it can expand.
+CString VOKCommunicationsDefused(const CString& text);
 
 // The path "<folder><name>" through the checked relative-path join: FALSE
 // when the name would leave the folder (separators, "..", a dot-only name).
