@@ -5,7 +5,8 @@
 // with "S" is first sealed by the target itself, so that the document
 // reader behind the seal is reached too. A sealed content always opens to
 // its own document; a document that opens is read into a record of each of
-// three kinds, whose texts then stay literal.
+// three kinds, whose texts then stay literal; the same sealed content is
+// also read as a request e-mail's record into a files record.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "config/classes.h"
 #include "config/xml/block_xml.h"
 #include "config/xml/xml_document.h"
+#include "core/binary/binary.h"
 #include "core/strings/literal.h"
 #include "core/strings/text_bytes.h"
 #include "engine/classes.h"
@@ -92,6 +94,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return 0;
     }
     content = sealed;
+    // As a request e-mail's attachment: read into a files record, whose
+    // declared data block leaves no empty block behind.
+    const std::string lasting =
+        VOKCommunicationsSealDocument(document, name, kVOKCommunicationsSealRequest, setup.key, ~0ull >> 4);
+    CZIBVOKCommunicationsInfoFileFolderReportFiles files;
+    VOKCommunicationsSeal seal = VOKCommunicationsSeal::kUnreadable;
+    if (VOKCommunicationsLoadSealedRecord(&files, lasting, name, kVOKCommunicationsSealRequest, setup.key, seal)) {
+      CheckLiteral(&files);
+      CVOKInfoBlock* data =
+          DYNAMIC_DOWNCAST(CVOKInfoBlock, files.GetExtraData()->FindSubBlock(CString(u"FileData.dat")));
+      const auto* bytes = data != nullptr ? DYNAMIC_DOWNCAST(CVOKBinary, data->GetDataItem(u"Data")) : nullptr;
+      if (data != nullptr && bytes != nullptr && bytes->GetSize() == 0) std::abort();
+    }
   }
   std::string_view document;
   if (VOKCommunicationsOpenSeal(content, name, kVOKCommunicationsSealRequest, setup.key, kNow, document) !=

@@ -25,6 +25,7 @@
 #include "mapiactions/sessions/outlook_version.h"
 #include "mapiactions/sessions/session_actions.h"
 #include "mapiactions/sessions/session_stores.h"
+#include "mapiactions/requests/request_emails.h"
 #include "mapiactions/stores/special_folders.h"
 #include "mapiactions/stores/store_actions.h"
 #include "mapiactions/tables/table_actions.h"
@@ -170,6 +171,11 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZEVOKMapiMessageReadOrUnread),
     RUNTIME_CLASS(CZEVOKMapiAttachmentSize),
     RUNTIME_CLASS(CZEVOKMapiAttachmentExtensions),
+    RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailSend),
+    RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailSendToMaster),
+    RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailResponse),
+    RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailFiles),
+    RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailResponseFiles),
 };
 
 }  // namespace
@@ -185,4 +191,5 @@ void InitMapiActionsLibrary() {
   InstallMailboxStoreHooks();
   InstallPublicFolderServices();
   InstallMailFolderStructureCopy();
+  InstallRequestEmailHooks();
 }

@@ -32,11 +32,7 @@ namespace {
 // The seams that stay empty until a layer not built yet fills them, with
 // that layer.
 const std::map<std::string, std::string>& ExpectedGaps() {
-  static const std::map<std::string, std::string> gaps = {
-      {"ServiceHooks().openRequestInbox", "the mail layers (mapi/, mapiactions/)"},
-      {"ServiceHooks().runRequestInbox", "the mail layers (mapi/, mapiactions/)"},
-      {"ServiceHooks().sendRequestEmailToMaster", "the mail layers (mapi/, mapiactions/)"},
-  };
+  static const std::map<std::string, std::string> gaps = {};
   return gaps;
 }
 

@@ -573,9 +573,16 @@ TEST_F(ServicesExchangeTest, StatusReportsReachTheMasterWhichAsksEachNewServiceF
   // Each service reported its server's folders through the server's share,
   // its service settings among them: the master keeps its own copy of each
   // settings folder under the service's key.
-  for (const char* key : {"13000059SRV1svc", "13000059SRV2svc"}) {
-    EXPECT_TRUE(fs::is_directory(Drive("MASTER") / "Steward" / "Master" / "External" / key / "Service" / "Config"))
-        << key;
+  for (const auto& [key, text] :
+       {std::pair{"13000059SRV1svc", "settings of one"}, std::pair{"13000059SRV2svc", "settings of two"}}) {
+    const fs::path copy = Drive("MASTER") / "Steward" / "Master" / "External" / key / "Service" / "Config";
+    EXPECT_TRUE(fs::is_directory(copy)) << key;
+    // The file itself came, byte for byte.
+    const auto content = [&copy] {
+      std::ifstream in(copy / "Settings.dat", std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_TRUE(WaitFor([&] { return content() == text; })) << key << ": " << content();
   }
   EXPECT_TRUE(fs::is_directory(Drive("SRV2") / "Steward" / "Program"));
 

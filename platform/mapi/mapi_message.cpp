@@ -17,6 +17,7 @@
 #include "platform/mapi/mapi_props.h"
 #include "platform/mapi/mapi_table.h"
 #include "platform/mapi/mime_message.h"
+#include "platform/mapi/store_backend.h"
 #include "platform/mapi/store_message.h"
 #include "platform/nls/codepage.h"
 #include "platform/win32/utf8.h"
@@ -836,7 +837,42 @@ class MessageObject : public PropObject<IMessage> {
   }
 
   // No transport stands behind the stores: nothing can be sent.
-  HRESULT SubmitMessage(ULONG) override { return MAPI_E_NO_SUPPORT; }
+  // The stand-in transport (store_backend.h): the message goes out from the
+  // mailbox it was made in, with that mailbox as its sender whatever the
+  // message says (a mailbox sends as itself only); it is saved, then
+  // delivered whole into each recipient's Inbox. Every recipient is found
+  // before any is delivered to: one that names no mailbox fails the submit
+  // and nothing is sent.
+  HRESULT SubmitMessage(ULONG) override {
+    if (const HRESULT fault = MapiInjectedFault("IMessage::SubmitMessage"); fault != S_OK) return fault;
+    if (!m_writable || m_site.store == nullptr) return MAPI_E_NO_ACCESS;
+    EntryIdParts from;
+    if (!ParseEntryId(m_site.store_entry_id.data(), static_cast<ULONG>(m_site.store_entry_id.size()), &from) ||
+        from.kind != EntryKind::kStore || from.store_kind != StoreKind::kMailbox) {
+      return MAPI_E_NO_SUPPORT;
+    }
+    const std::vector<MimeRecipient> recipients = m_model->Recipients();
+    if (recipients.empty()) return MAPI_E_NO_RECIPIENTS;
+    std::vector<std::string> targets;
+    for (const MimeRecipient& recipient : recipients) {
+      std::string folder;
+      const HRESULT found = FindMailboxOfAddress(recipient.address, &folder);
+      if (FAILED(found)) return found;
+      if (std::find(targets.begin(), targets.end(), folder) == targets.end()) targets.push_back(folder);
+    }
+    MimeProperty sender;
+    sender.tag = PR_SENDER_EMAIL_ADDRESS_W;
+    sender.text = MailboxTransportAddress(from.server, from.mailbox);
+    m_model->SetProperty(sender);
+    const HRESULT saved = SaveChanges(0);
+    if (FAILED(saved)) return saved;
+    const std::string bytes = m_model->Serialize();
+    for (const std::string& folder : targets) {
+      const HRESULT delivered = DeliverToMaildir(folder, bytes);
+      if (FAILED(delivered)) return delivered;
+    }
+    return S_OK;
+  }
 
   HRESULT SetReadFlag(ULONG flags) override {
     if (const HRESULT fault = MapiInjectedFault("IMessage::SetReadFlag"); fault != S_OK) return fault;

@@ -219,3 +219,29 @@ HRESULT OpenArchiveStore(const std::string& path, bool create, std::unique_ptr<S
 HRESULT CheckArchivePassword(const std::string& path, bool create, const std::u16string& password);
 
 }  // namespace platform
+
+namespace platform {
+
+// --- The transport
+//
+// Mail between the mailboxes of this machine's mail host (the Maildirs under
+// <machine root>/mail/<server>/<mailbox>): a submitted message is delivered
+// whole into each recipient's Inbox, as a mail server's delivery agent
+// delivers (tmp/, flush, rename into new/), where the new-mail watch of the
+// recipient's store sees it.
+//
+// An Internet address names a mailbox by its local part, as the suite's
+// accounts are addressed ("<account>@<domain>"); when its domain is the name
+// of a server folder that holds the mailbox, that one is taken, else the one
+// server folder that holds a mailbox of that name. MAPI_E_NOT_FOUND when no
+// mailbox fits (or the local part cannot be a folder name),
+// MAPI_E_AMBIGUOUS_RECIP when several do and the domain does not tell.
+HRESULT FindMailboxOfAddress(std::u16string_view address, std::string* folder);
+// Delivers the message bytes into the Maildir's new/ under a new unique
+// name; nothing of the message is there when it fails.
+HRESULT DeliverToMaildir(const std::string& folder, std::string_view bytes);
+// The address the transport gives a message sent from the mailbox:
+// "<mailbox>@<server>", which FindMailboxOfAddress takes back to it.
+std::u16string MailboxTransportAddress(std::u16string_view server, std::u16string_view mailbox);
+
+}  // namespace platform

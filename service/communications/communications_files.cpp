@@ -86,6 +86,55 @@ BOOL RefuseSeal(CZIBVOKCommunicationsInfo* record, const CString& path, VOKCommu
   return FALSE;
 }
 
+// A files record carries the bytes of its files as the binary "Data" of its
+// "ExtraData" sub-block "FileData.dat": declared before a read, so that the
+// bytes are read back as bytes (an undeclared item reads as text). The
+// declared block, or null for another kind of record.
+CVOKInfoBlock* DeclareFileData(CZIBVOKCommunicationsInfo* record) {
+  if (!record->IsKindOf(RUNTIME_CLASS(CZIBVOKCommunicationsInfoFileFolderReportFiles))) return nullptr;
+  CVOKInfoBlock* extra = record->GetExtraData();
+  if (extra == nullptr || extra->FindSubBlock(CString(kVOKCommunicationsFileData)) != nullptr) return nullptr;
+  CVOKInfoBlock* block = extra->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), CVOKInfoBlock::kItemSaved,
+                                               CString(kVOKCommunicationsFileData), -1);
+  if (block == nullptr) return nullptr;
+  const CVOKBinary empty;
+  block->AddDataItemCopy(&empty, CVOKString(u"Data"), CVOKInfoBlock::kItemSaved);
+  return block;
+}
+
+// Opens the seal of the content under the file name and loads the record
+// from the document; any other seal than a valid one leaves the record as it
+// was, with the reason (naming `shown`) on it.
+BOOL LoadSealed(CZIBVOKCommunicationsInfo* record, std::string_view content, std::u16string_view fileName,
+                const CString& shown, int kind, const std::vector<BYTE>& key, VOKCommunicationsSeal& seal) {
+  std::string_view document;
+  seal = VOKCommunicationsOpenSeal(content, fileName, kind, key, platform::CurrentClock().UtcFileTime(), document);
+  if (seal != VOKCommunicationsSeal::kValid) return RefuseSeal(record, shown, seal);
+  CString text;
+  std::vector<std::u16string_view> lines;
+  if (!VOKDecodeTextBytes(reinterpret_cast<const BYTE*>(document.data()), document.size(), text)) {
+    seal = VOKCommunicationsSeal::kUnreadable;
+    return RefuseSeal(record, shown, seal);
+  }
+  SplitLinesView(text.view(), lines);
+  VOKMasterRequestDeclareResultTotal(record);
+  CVOKInfoBlock* fileData = DeclareFileData(record);
+  CVOKFileSystem files;
+  const BOOL read = files.ReadBlockFromLines(lines, record);
+  // A files record that brought no data keeps no empty data block: the
+  // data may still come beside it (a request e-mail's attachment).
+  const auto* data = fileData != nullptr ? DYNAMIC_DOWNCAST(CVOKBinary, fileData->GetDataItem(u"Data")) : nullptr;
+  if (fileData != nullptr && (data == nullptr || data->GetSize() == 0))
+    record->GetExtraData()->RemoveSubBlock(fileData);
+  if (!read) {
+    seal = VOKCommunicationsSeal::kUnreadable;
+    record->ErrorFailFrom(&files);
+    return RefuseSeal(record, shown, seal);
+  }
+  VOKCommunicationsMakeTextsLiteral(record);
+  return TRUE;
+}
+
 }  // namespace
 
 DWORD VOKCommunicationsNewConfigID() { return platform::StrongRandom(CZIBVOKCommunicationsInfo::kConfigIdMax - 1) + 1; }
@@ -184,14 +233,10 @@ BOOL VOKCommunicationsWriteRecord(CZIBVOKCommunicationsInfo* record, const CStri
   CString name;
   CString path;
   if (!RecordPath(record, folder, name, path)) return FALSE;
-  CVOKFileSystem files;
-  CVOKXMLDocument document;
-  if (!files.BuildBlockDocument(record, &document)) return record->ErrorFailFrom(&files);
-  std::string bytes("\xEF\xBB\xBF");
-  document.AppendTextUtf8(bytes);
-  const ULONGLONG life = lifeSeconds != 0 ? lifeSeconds : kVOKCommunicationsDefaultLifeSeconds;
-  const ULONGLONG expiry = platform::CurrentClock().UtcFileTime() + life * kUnitsPerSecond;
-  const std::string sealed = VOKCommunicationsSealDocument(bytes, (name + CString(u".dat")).view(), kind, key, expiry);
+  std::string sealed;
+  if (!VOKCommunicationsSealRecord(record, (name + CString(u".dat")).view(), kind, key, lifeSeconds, sealed)) {
+    return FALSE;
+  }
   if (!exclusive) {
     if (!platform::ReplaceFileContents(path.GetString(), sealed.data(), sealed.size())) {
       return record->ErrorAddSystem(GetLastError(), 16000037);
@@ -242,30 +287,39 @@ BOOL VOKCommunicationsReadRecord(CZIBVOKCommunicationsInfo* record, const CStrin
   if (!files.FileReadBytesPath(path, bytes)) return record->ErrorFailFrom(&files);
   if (static_cast<DWORD64>(bytes.GetSize()) > kMaxRecordBytes) return RefuseSeal(record, path, seal);
   const std::string_view content(reinterpret_cast<const char*>(bytes.GetData()), static_cast<size_t>(bytes.GetSize()));
-  std::string_view document;
-  seal = VOKCommunicationsOpenSeal(content, (name + CString(u".dat")).view(), kind, key,
-                                   platform::CurrentClock().UtcFileTime(), document);
-  if (seal != VOKCommunicationsSeal::kValid) return RefuseSeal(record, path, seal);
-  CString text;
-  std::vector<std::u16string_view> lines;
-  if (!VOKDecodeTextBytes(reinterpret_cast<const BYTE*>(document.data()), document.size(), text)) {
-    seal = VOKCommunicationsSeal::kUnreadable;
-    return RefuseSeal(record, path, seal);
-  }
-  SplitLinesView(text.view(), lines);
   const DWORD configId = record->GetConfigID();
   const CString senderKey = record->GetInSenderUniqueKey().GetCString();
-  VOKMasterRequestDeclareResultTotal(record);
-  if (!files.ReadBlockFromLines(lines, record)) {
-    seal = VOKCommunicationsSeal::kUnreadable;
-    record->ErrorFailFrom(&files);
-    return RefuseSeal(record, path, seal);
-  }
+  if (!LoadSealed(record, content, (name + CString(u".dat")).view(), path, kind, key, seal)) return FALSE;
   // The record is the one its name gives.
   record->SetConfigID(configId);
   record->SetInSenderUniqueKey(senderKey);
-  VOKCommunicationsMakeTextsLiteral(record);
   return TRUE;
+}
+
+BOOL VOKCommunicationsSealRecord(CZIBVOKCommunicationsInfo* record, std::u16string_view fileName, int kind,
+                                 const std::vector<BYTE>& key, DWORD lifeSeconds, std::string& sealed) {
+  sealed.clear();
+  if (record == nullptr) return FALSE;
+  if (!KeyUsable(key)) return record->ErrorFail();
+  CVOKFileSystem files;
+  CVOKXMLDocument document;
+  if (!files.BuildBlockDocument(record, &document)) return record->ErrorFailFrom(&files);
+  std::string bytes("\xEF\xBB\xBF");
+  document.AppendTextUtf8(bytes);
+  const ULONGLONG life = lifeSeconds != 0 ? lifeSeconds : kVOKCommunicationsDefaultLifeSeconds;
+  const ULONGLONG expiry = platform::CurrentClock().UtcFileTime() + life * kUnitsPerSecond;
+  sealed = VOKCommunicationsSealDocument(bytes, fileName, kind, key, expiry);
+  return TRUE;
+}
+
+BOOL VOKCommunicationsLoadSealedRecord(CZIBVOKCommunicationsInfo* record, std::string_view content,
+                                       std::u16string_view fileName, int kind, const std::vector<BYTE>& key,
+                                       VOKCommunicationsSeal& seal) {
+  seal = VOKCommunicationsSeal::kUnreadable;
+  if (record == nullptr) return FALSE;
+  const CString shown{std::u16string(fileName)};
+  if (static_cast<DWORD64>(content.size()) > kVOKXMLMaxDocumentBytes + 512) return RefuseSeal(record, shown, seal);
+  return LoadSealed(record, content, fileName, shown, kind, key, seal);
 }
 
 void VOKCommunicationsMakeTextsLiteral(CVOKInfoBlock* block) {
@@ -286,6 +340,17 @@ void VOKCommunicationsMakeTextsLiteral(CVOKInfoBlock* block) {
     block->AddDataItemCopy(&literal, name, saved ? CVOKInfoBlock::kItemSaved : CVOKInfoBlock::kItemNotSaved);
   }
   for (INT i = 0; i < block->GetSubBlockCountDirect(); ++i) VOKCommunicationsMakeTextsLiteral(block->GetSubBlockAt(i));
+}
+
+CString VOKCommunicationsDefused(const CString& text) {
+  const std::u16string_view in = text.view();
+  std::u16string out;
+  out.reserve(in.size() + 8);
+  for (size_t i = 0; i < in.size(); ++i) {
+    out.push_back(in[i]);
+    if (in[i] == u'<' && i + 1 < in.size() && in[i + 1] == u'%') out.push_back(u' ');
+  }
+  return CString(std::move(out));
 }
 
 BOOL VOKCommunicationsJoin(const CString& folder, const CString& name, CString& path) {

@@ -29,6 +29,10 @@
 class CVOKInfoBlock;
 class CZIBVOKCommunicationsInfo;
 
+// The name of the block (in a files record's "ExtraData") and of the request
+// e-mail attachment that carry the bytes of the files a files record lists.
+inline constexpr const char16_t* kVOKCommunicationsFileData = u"FileData.dat";
+
 // The kinds of sealed records.
 constexpr int kVOKCommunicationsSealRequest = 1;
 constexpr int kVOKCommunicationsSealResponse = 2;
@@ -78,9 +82,26 @@ BOOL VOKCommunicationsWriteRecord(CZIBVOKCommunicationsInfo* record, const CStri
 BOOL VOKCommunicationsReadRecord(CZIBVOKCommunicationsInfo* record, const CString& folder, int kind,
                                  const std::vector<BYTE>& key, VOKCommunicationsSeal& seal);
 
+// The record's sealed form for the file name (as the files above hold it),
+// living lifeSeconds (0: the default life); FALSE with the errors on the
+// record.
+BOOL VOKCommunicationsSealRecord(CZIBVOKCommunicationsInfo* record, std::u16string_view fileName, int kind,
+                                 const std::vector<BYTE>& key, DWORD lifeSeconds, std::string& sealed);
+// Loads the record from a sealed content that came by another way than a
+// file (a request e-mail's attachment) when its seal for the file name
+// holds, as VOKCommunicationsReadRecord does; the record keeps the
+// "ConfigID" and sender key its document gives.
+BOOL VOKCommunicationsLoadSealedRecord(CZIBVOKCommunicationsInfo* record, std::string_view content,
+                                       std::u16string_view fileName, int kind, const std::vector<BYTE>& key,
+                                       VOKCommunicationsSeal& seal);
+
 // Makes every text that a read gave the record and its sub-blocks, and that
 // is not literal yet, literal: received text never expands.
 void VOKCommunicationsMakeTextsLiteral(CVOKInfoBlock* block);
+
+// A text from outside made fit for a log line: a space after every "<" that
+// opens a placeholder ("<%" becomes "< %"), so nothing in it can expand.
+CString VOKCommunicationsDefused(const CString& text);
 
 // The path "<folder><name>" through the checked relative-path join: FALSE
 // when the name would leave the folder (separators, "..", a dot-only name).

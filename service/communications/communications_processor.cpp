@@ -33,13 +33,6 @@ namespace {
 
 constexpr ULONGLONG kUnitsPerMinute = 600000000ull;
 
-// A text from outside for a log line: its placeholders cannot open.
-CString Defused(const CString& text) {
-  std::u16string out(text.view());
-  for (size_t at = out.find(u"<%"); at != std::u16string::npos; at = out.find(u"<%", at + 2)) out.insert(at + 1, u" ");
-  return CString(std::move(out));
-}
-
 BOOL IsRecordClass(const CRuntimeClass* runtimeClass) {
   return runtimeClass != nullptr && runtimeClass->IsDerivedFrom(RUNTIME_CLASS(CZIBVOKCommunicationsInfo)) ? TRUE
                                                                                                           : FALSE;
@@ -478,7 +471,8 @@ void CZPVOKCommunicationsProcessor::RefuseRequestFile(const CString& fileName, c
   // as a path.
   const BOOL removed = platform::DeleteFileInFolder(m_folderIn.GetFullPath().GetCString().GetString(), fileName.view());
   const CString line = CString(removed ? u"A request was refused and removed: " : u"A request was refused: ") +
-                       Defused(fileName) + CString(u" (") + Defused(reason) + CString(u").");
+                       VOKCommunicationsDefused(fileName) + CString(u" (") + VOKCommunicationsDefused(reason) +
+                       CString(u").");
   ErrorAddText(line, VOK_CODETYPE_TEXT, 16000115);
   LogErrorsOf(nullptr);
   ++m_refused;

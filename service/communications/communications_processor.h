@@ -146,6 +146,7 @@ class CZPVOKCommunicationsProcessor : public CZPVOKServiceProcessor {
   // list (VOKCommunicationsSenderKnown).
   void AddKnownSender(const CString& senderKey);
   BOOL IsKnownSender(const CString& senderKey) const;
+  const CVOKArrayString& GetKnownSenders() const { return m_knownSenders; }
   // Notes a file the processor wrote into its answer folder: the expiry
   // sweep removes it once its life is over, when the sender did not.
   void NoteAnswerFile(const CString& fileName);

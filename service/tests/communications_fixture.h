@@ -238,7 +238,13 @@ class CommunicationsTest : public ::testing::Test {
     Processor().SetKey(key);
     ASSERT_TRUE(Processor().Run(&Processor(), TRUE));
     m_started = true;
-    ASSERT_TRUE(WaitFor([&] { return (fs::exists(In()) && fs::exists(Out())) || Processor().IsDone(); }));
+    // The folders are ready once they exist closed to other accounts.
+    const auto ready = [](const fs::path& folder) {
+      std::error_code error;
+      const fs::perms perms = fs::status(folder, error).permissions();
+      return !error && fs::exists(folder) && (perms & fs::perms::all) == fs::perms::owner_all;
+    };
+    ASSERT_TRUE(WaitFor([&] { return (ready(In()) && ready(Out())) || Processor().IsDone(); }));
     if (Processor().IsDone()) {
       CVOKString errors;
       Processor().GetErrorsText(errors, TRUE, TRUE);

@@ -1,0 +1,122 @@
+// The transport between the mailboxes of this machine's mail host.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "platform/mapi/store_backend.h"
+#include "platform/mapi/store_internal.h"
+#include "platform/win32/paths.h"
+
+namespace platform {
+
+using namespace store;
+
+namespace {
+
+bool IsDeliveryMaildir(const std::string& path) {
+  for (const char* sub : {"/cur", "/new", "/tmp"}) {
+    struct stat info {};
+    if (::stat((path + sub).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  }
+  return true;
+}
+
+bool SameAsciiNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The entries of a folder (not "." or "..").
+std::vector<std::string> TransportFolderEntries(const std::string& path) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+}  // namespace
+
+HRESULT FindMailboxOfAddress(std::u16string_view address, std::string* folder) {
+  if (folder == nullptr) return kInvalidParameter;
+  folder->clear();
+  const size_t at = address.rfind(u'@');
+  if (at == std::u16string_view::npos || at == 0) return kNotFound;
+  const std::u16string_view local = address.substr(0, at);
+  const std::u16string_view domain = address.substr(at + 1);
+  // The local part must be a folder name of its own (the checked name of a
+  // mailbox); the server part only names one.
+  const std::string probe = MailboxStoreFolder(u"probe", local);
+  if (probe.empty()) return kNotFound;
+  const std::string mailbox = probe.substr(probe.rfind('/') + 1);
+  const std::string mail = MachineRoot() + "/mail";
+  std::vector<std::string> found;
+  std::string byDomain;
+  for (const std::string& server : TransportFolderEntries(mail)) {
+    if (server.empty() || server[0] == '@') continue;
+    for (const std::string& name : TransportFolderEntries(mail + "/" + server)) {
+      if (!SameAsciiNoCase(name, mailbox)) continue;
+      const std::string path = mail + "/" + server + "/" + name;
+      if (!IsDeliveryMaildir(path)) continue;
+      found.push_back(path);
+      std::string domainText;
+      for (char16_t c : domain) domainText.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+      if (SameAsciiNoCase(server, domainText)) byDomain = path;
+    }
+  }
+  if (!byDomain.empty()) {
+    *folder = byDomain;
+    return S_OK;
+  }
+  if (found.empty()) return kNotFound;
+  if (found.size() > 1) return static_cast<HRESULT>(0x80040700u);  // MAPI_E_AMBIGUOUS_RECIP
+  *folder = found.front();
+  return S_OK;
+}
+
+HRESULT DeliverToMaildir(const std::string& folder, std::string_view bytes) {
+  if (folder.empty() || !IsDeliveryMaildir(folder)) return kNotFound;
+  const std::string name = NewUniqueName();
+  const std::string temporary = folder + "/tmp/" + name;
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return CodeOfErrno(errno);
+  size_t done = 0;
+  HRESULT code = S_OK;
+  while (done < bytes.size()) {
+    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      code = kDiskError;
+      break;
+    }
+    done += static_cast<size_t>(written);
+  }
+  if (code == S_OK && ::fsync(fd) != 0) code = kDiskError;
+  if (::close(fd) != 0 && code == S_OK) code = kDiskError;
+  // link + unlink: the name in new/ is never taken over.
+  if (code == S_OK && ::link(temporary.c_str(), (folder + "/new/" + name).c_str()) != 0) code = CodeOfErrno(errno);
+  ::unlink(temporary.c_str());
+  return code;
+}
+
+std::u16string MailboxTransportAddress(std::u16string_view server, std::u16string_view mailbox) {
+  return std::u16string(mailbox) + u"@" + std::u16string(server);
+}
+
+}  // namespace platform
