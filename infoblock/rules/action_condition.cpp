@@ -172,6 +172,8 @@ CVOKException::~CVOKException() { ReleaseCondition(); }
 
 void CVOKException::ReleaseCondition() {
   if (m_condition == nullptr) return;
+  for (CVOKInfoBlock* adopted : m_adoptedSubBlocks) RemoveSubBlock(adopted);
+  m_adoptedSubBlocks.clear();
   RemoveSubBlock(m_condition);
   m_condition = nullptr;
 }
@@ -185,6 +187,21 @@ void CVOKException::SetCondition(CVOKCondition* condition) {
   AddSubBlock(condition, 0, u"ExceptionCondition");
   AddExcludedSubBlock(condition);
   AdoptDataItemsOf(condition);
+  // Without these a saved exception would lose its condition's selection
+  // (its listed objects), and a read one would fail on an empty list.
+  for (INT i = 0; i < condition->GetSubBlockCountDirect(); ++i) {
+    const CZZVOKInfoBlockSubBlockInfo* record = condition->GetSubBlockInfo(i);
+    CVOKInfoBlock* child = record != nullptr ? record->GetBlock() : nullptr;
+    if (child == nullptr || !record->IsSavedWithParent() || record->GetMemberLookup().GetPtr() != nullptr ||
+        IsSubBlock(child)) {
+      continue;
+    }
+    AddSubBlock(child, 1, child->GetName().GetCString());
+    if (!IsSubBlock(child)) continue;
+    // Walks still see the selection only through the condition, as before.
+    AddExcludedSubBlock(child);
+    m_adoptedSubBlocks.push_back(child);
+  }
 }
 
 BOOL CVOKException::Evaluate(CVOKObject* object, BOOL& result) {

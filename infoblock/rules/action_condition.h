@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "core/values.h"
 #include "infoblock/block/infoblock.h"
@@ -114,8 +115,9 @@ class CVOKException : public CVOKInfoBlock {
   CVOKCondition* GetCondition() const { return m_condition; }
   // Wraps the condition (not owned here; null does nothing): its "Enabled"
   // becomes the exception's, it becomes the sub-block "ExceptionCondition"
-  // that walks skip, and its data items become the exception's too (the
-  // same value objects).
+  // that walks skip, and its data items and the sub-blocks it saves with
+  // itself (selection lists) become the exception's too (the same objects),
+  // so the exception saves and reads everything its condition keeps.
   void SetCondition(CVOKCondition* condition);
   // Hands the lookup to the embedded condition; none fails (16000115).
   BOOL SetLookup(CVOKLookup lookup) override;
@@ -138,6 +140,8 @@ class CVOKException : public CVOKInfoBlock {
  private:
   mINT m_sectionIndex{-1};
   CVOKCondition* m_condition = nullptr;
+  // The condition's saved sub-blocks held by the exception as well.
+  std::vector<CVOKInfoBlock*> m_adoptedSubBlocks;
 };
 
 // A list of exceptions: "Type" 0 keeps the object out when any counted

@@ -721,6 +721,19 @@ TEST_F(MessageConditionsTest, ExceptionsAreSavedAndReadWithTheirConditionsSettin
   EXPECT_EQ(first->m_dn.GetCString(), CString(u"bob@example.org"));
   EXPECT_FALSE(second->IsEmailAddress());
   EXPECT_EQ(second->m_dn.GetCString(), CString(kBobDn));
+
+  // So does a sender exception: the listed entries of its condition are
+  // saved with the exception and read back into it.
+  CZEVOKMsgSender sender;
+  auto& senderCondition = static_cast<CZCVOKMapiMessageSender&>(*sender.GetCondition());
+  SetEntries(senderCondition, {u"*@example.org", u"dn:CN=Bob Stone,CN=Users,DC=example,DC=org"});
+  CZEVOKMsgSender senderRead;
+  CopyThroughText(sender, senderRead);
+  auto& readCondition = static_cast<CZCVOKMapiMessageSender&>(*senderRead.GetCondition());
+  ASSERT_EQ(readCondition.GetAddressList().GetCount(), 2);
+  auto* pattern = DYNAMIC_DOWNCAST(CZIBVOKADObjectAssociatedOrEmailAddress, readCondition.GetAddressList().GetAt(0));
+  ASSERT_NE(pattern, nullptr);
+  EXPECT_EQ(pattern->m_dn.GetCString(), CString(u"*@example.org"));
 }
 
 }  // namespace
