@@ -123,6 +123,19 @@ TEST_F(ListChoiceTest, OneSelectedRowIsTakenOverByTheDestinationAndTwoResetIt) {
   EXPECT_FALSE(second->IsRowSelected(1));
 }
 
+TEST_F(ListChoiceTest, ASingleChoiceSourceAllowsOneSelectionWithoutCheckBoxes) {
+  m_folder.SetSingleChoice(TRUE);
+  static_cast<CListTestBlock*>(m_folder.GetSubBlockAt(0))->m_enabled.SetValue(FALSE);
+  CVOKDlgCtrlList* list = OpenList(1, TRUE);
+  EXPECT_TRUE(list->IsSingleChoice());
+  EXPECT_FALSE(list->HasCheckboxes());
+  EXPECT_NE(GetWindowLongW(ListWindow(list), GWL_STYLE) & static_cast<LONG>(LVS_SINGLESEL), 0);
+  // The chosen alternative is the first that passes its conditions.
+  EXPECT_FALSE(list->IsRowSelected(0));
+  EXPECT_TRUE(list->IsRowSelected(1));
+  m_folder.SetSingleChoice(FALSE);
+}
+
 TEST_F(ListChoiceTest, EnabledFollowsTheChecksAndEveryListedBlockIsWrittenBack) {
   CVOKDlgCtrlList* list = OpenList(4, TRUE);
   EXPECT_TRUE(list->IsRowChecked(0));

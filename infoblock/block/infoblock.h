@@ -218,6 +218,11 @@ class CVOKInfoBlock : public CVOKErrors {
   void SetEditorTitleTextID(DWORD textId) { m_editorTitleTextId = textId; }
   const CVOKString& GetName() const { return m_name; }
   void SetName(const CString& name);
+  // TRUE for a block whose sub-blocks are alternatives: the chosen one is
+  // the first that passes its conditions before a run. A plain flag, not a
+  // data item; lists showing the block allow one selection.
+  BOOL IsSingleChoice() const { return m_singleChoice ? TRUE : FALSE; }
+  void SetSingleChoice(BOOL single) { m_singleChoice = single != FALSE; }
   CVOKInfoBlock* GetParent() const { return m_parent; }
   void SetParentLink(CVOKInfoBlock* parent) { m_parent = parent; }
   DWORD GetConfigID() const { return m_configId.GetValue(); }
@@ -1037,6 +1042,7 @@ class CVOKInfoBlock : public CVOKErrors {
   std::unique_ptr<CVOKObject> m_conditionSet;
   bool m_configFileMissingAtRead = false;
   bool m_replacesConfigFile = false;
+  bool m_singleChoice = false;
   // The thread that reads the block's configuration now; 0 when none.
   std::atomic<DWORD> m_configReader{0};
 };

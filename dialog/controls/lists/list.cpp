@@ -106,6 +106,13 @@ BOOL CVOKDlgCtrlList::HasCheckboxes() const {
   return (extended & LVS_EX_CHECKBOXES) != 0 ? TRUE : FALSE;
 }
 
+BOOL CVOKDlgCtrlList::IsSingleChoice() const {
+  // The block the list shows: the source when it resolved to a block.
+  const CVOKInfoBlock* block = GetSourceBlock();
+  if (block == nullptr) block = DYNAMIC_DOWNCAST(CVOKInfoBlock, GetSourceValue());
+  return block != nullptr && block->IsSingleChoice() ? TRUE : FALSE;
+}
+
 BOOL CVOKDlgCtrlList::DoDataExchange(VOKDataExchange* exchange, HWND control) {
   CVOKDlgCtrl::DoDataExchange(exchange, control);
   if (m_displayAction.GetErrorCount() > 0) return ErrorFailFrom(&m_displayAction);

@@ -160,10 +160,9 @@ class CVOKDlgCtrlList : public CVOKDlgCtrl {
   CVOKDlgCtrlListWnd& GetListWnd() { return m_listWnd; }
   CZAVOKWindowDisplayList& GetDisplayAction() { return m_displayAction; }
   BOOL HasCheckboxes() const;
-  // The source block's sub-blocks are exclusive alternatives: one
-  // selection, no check boxes. The info blocks carry no such flag yet, so
-  // every list answers FALSE.
-  BOOL IsSingleChoice() const { return FALSE; }
+  // The source block's sub-blocks are exclusive alternatives (its
+  // single-choice flag): one selection, no check boxes.
+  BOOL IsSingleChoice() const;
   CVOKObject* GetKeptSelection() const { return m_keptSelection.GetTyped(); }
   // The copy of the source process a "Type" 1000 list runs; null when none.
   CVOKInfoBlock* GetProcessCopy() const { return m_processCopy.GetPtr(); }
