@@ -31,15 +31,6 @@ bool HasWindowClass(HWND window, const char16_t* className) {
   return CString(buffer).CompareNoCase(className) == 0;
 }
 
-CString WindowText(HWND window) {
-  const int length = GetWindowTextLengthW(window);
-  if (length <= 0) return CString();
-  std::u16string buffer(static_cast<size_t>(length) + 1, u'\0');
-  const int read = GetWindowTextW(window, buffer.data(), length + 1);
-  buffer.resize(static_cast<size_t>(read > 0 ? read : 0));
-  return CString(buffer.c_str());
-}
-
 LONG Width(const CVOKRect& rect) { return rect.GetRight() - rect.GetLeft(); }
 
 // The rectangle of a child window in its dialog's client coordinates.
@@ -224,7 +215,7 @@ void CVOKDlgCtrl::UpdateText(HWND control, BOOL /*flag*/) {
   const bool overridden = m_item != nullptr && !m_item->GetTextOverride().GetCString().IsEmpty();
   if (!overridden) {
     if (HasWindowClass(control, kEditClassName)) return;
-    m_lastText = WindowText(control);
+    m_lastText = VOKControlWindowText(control);
     if (m_lastText.GetCString().IsEmpty()) return;
     SetTextFromResource(control, GetControlID() == 9 ? 15000260 : GetControlID());
     return;
@@ -629,4 +620,13 @@ BOOL VOKCheckWindowItem(CVOKWindow* window, CZZVOKWindowItem* item) {
     return FALSE;
   }
   return TRUE;
+}
+
+CString VOKControlWindowText(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  if (length <= 0) return CString();
+  std::u16string buffer(static_cast<size_t>(length) + 1, u'\0');
+  const int read = GetWindowTextW(window, buffer.data(), length + 1);
+  buffer.resize(static_cast<size_t>(read > 0 ? read : 0));
+  return CString(buffer.c_str());
 }

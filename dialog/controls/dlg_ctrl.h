@@ -364,3 +364,6 @@ class CVOKDlgCtrl : public CVOKInfoBlock {
 // control object of the window; FALSE with the control's errors on the
 // window. What the dialog host hooks answer for a window's item check.
 BOOL VOKCheckWindowItem(CVOKWindow* window, CZZVOKWindowItem* item);
+
+// The text of a control window as it stands now (empty when it has none).
+CString VOKControlWindowText(HWND window);

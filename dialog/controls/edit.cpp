@@ -19,15 +19,6 @@ IMPLEMENT_DYNCREATE(CVOKDlgCtrlRichEdit, CVOKDlgCtrl)
 
 namespace {
 
-CString EditWindowText(HWND window) {
-  const int length = GetWindowTextLengthW(window);
-  if (length <= 0) return CString();
-  std::u16string buffer(static_cast<size_t>(length) + 1, u'\0');
-  const int read = GetWindowTextW(window, buffer.data(), length + 1);
-  buffer.resize(static_cast<size_t>(read > 0 ? read : 0));
-  return CString(buffer.c_str());
-}
-
 // A text with "<%" and, after it, "%>" is expanded against the window; a
 // failed expansion shows the empty text. Other texts stay as they are.
 CString ShownText(const CVOKString& source, CVOKObject* window) {
@@ -100,7 +91,7 @@ BOOL CVOKDlgCtrlEdit::SaveValue(VOKDataExchange* exchange, HWND control) {
   CVOKObject* value = GetSourceValue();
   if (control == nullptr || item == nullptr || value == nullptr) return TRUE;
   if (item->IsRadioOn() || !item->GetTextOverride().GetCString().IsEmpty()) return TRUE;
-  const CString text = EditWindowText(control);
+  const CString text = VOKControlWindowText(control);
   if (auto* target = DYNAMIC_DOWNCAST(CVOKString, value)) {
     *target = text;
     return TRUE;
@@ -166,7 +157,7 @@ BOOL CVOKDlgCtrlEdit::OnTextChanged(CVOKDlgCtrlHost* dialog) {
   if (m_cutting) return TRUE;
   const DWORD limit = m_editItem != nullptr ? m_editItem->GetMaxCharacters() : 0;
   if (limit != 0 && dialog != nullptr) {
-    const CString text = EditWindowText(control);
+    const CString text = VOKControlWindowText(control);
     const auto length = static_cast<DWORD>(text.GetLength());
     if (length > limit) {
       m_cutting = TRUE;

@@ -10,6 +10,15 @@
 
 IMPLEMENT_DYNCREATE(CVOKDlg, CVOKDlgWnd)
 
+void CVOKDlg::ClosePageOf(CVOKDlg*& page) {
+  if (page == nullptr) return;
+  CVOKDlg* closing = page;
+  page = nullptr;
+  closing->OnClose();
+  if (closing->GetSafeHwnd() != nullptr) DestroyWindow(closing->GetSafeHwnd());
+  delete closing;
+}
+
 void CVOKDlg::OnButtonClicked(UINT controlId) {
   if (!IsChildDialog()) {
     switch (controlId) {

@@ -41,4 +41,10 @@ class CVOKDlg : public CVOKDlgWnd {
   // caption, system menu or sizing frame, 30 units lower, with the shown
   // window's OK and Cancel hidden. FALSE when it could not be made.
   BOOL CreateAsPage(const CVOKRect& rect);
+
+ protected:
+  // Closes the page a guide or tabbed dialog shows, destroys its window and
+  // deletes it; the holder is emptied first, so a handler that runs meanwhile
+  // sees no page. Nothing for none.
+  static void ClosePageOf(CVOKDlg*& page);
 };

@@ -27,14 +27,7 @@ CVOKDlgGuide::CVOKDlgGuide(CVOKObject* parent) : CVOKDlg(kFrameTemplate, 0, pare
 
 CVOKDlgGuide::~CVOKDlgGuide() { ClosePage(); }
 
-void CVOKDlgGuide::ClosePage() {
-  if (m_page == nullptr) return;
-  CVOKDlg* page = m_page;
-  m_page = nullptr;
-  page->OnClose();
-  if (page->GetSafeHwnd() != nullptr) DestroyWindow(page->GetSafeHwnd());
-  delete page;
-}
+void CVOKDlgGuide::ClosePage() { ClosePageOf(m_page); }
 
 CVOKWindowGuide* CVOKDlgGuide::GetGuideWindow() const { return DYNAMIC_DOWNCAST(CVOKWindowGuide, GetShownWindow()); }
 

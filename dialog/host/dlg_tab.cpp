@@ -12,14 +12,7 @@ CVOKDlgTab::CVOKDlgTab(DWORD captionTextId, CVOKObject* parent) : CVOKDlg(kFrame
 
 CVOKDlgTab::~CVOKDlgTab() { ClosePage(); }
 
-void CVOKDlgTab::ClosePage() {
-  if (m_page == nullptr) return;
-  CVOKDlg* page = m_page;
-  m_page = nullptr;
-  page->OnClose();
-  if (page->GetSafeHwnd() != nullptr) DestroyWindow(page->GetSafeHwnd());
-  delete page;
-}
+void CVOKDlgTab::ClosePage() { ClosePageOf(m_page); }
 
 CVOKWindowTabbed* CVOKDlgTab::GetTabbedWindow() const { return DYNAMIC_DOWNCAST(CVOKWindowTabbed, GetShownWindow()); }
 

@@ -9,6 +9,7 @@
 #include "dialog/controls/edit.h"
 #include "dialog/controls/lists/combo.h"
 #include "dialog/controls/lists/list.h"
+#include "dialog/controls/lists/list_box.h"
 #include "dialog/controls/lists/tree.h"
 #include "dialog/controls/static.h"
 #include "platform/ole/taskmem.h"
@@ -67,7 +68,8 @@ constinit const CRuntimeClass* const kControlClasses[] = {
     RUNTIME_CLASS(CVOKDlgCtrlFrame),    RUNTIME_CLASS(CVOKDlgCtrlRadio),    RUNTIME_CLASS(CVOKDlgCtrlEdit),
     RUNTIME_CLASS(CVOKDlgCtrlRichEdit), RUNTIME_CLASS(CVOKDlgCtrlStatic),   RUNTIME_CLASS(CVOKDlgCtrlSpin),
     RUNTIME_CLASS(CVOKDlgCtrlSlider),   RUNTIME_CLASS(CVOKDlgCtrlProgress), RUNTIME_CLASS(CVOKDlgCtrlAnimation),
-    RUNTIME_CLASS(CVOKDlgCtrlDateTime), RUNTIME_CLASS(CVOKDlgCtrlTab),
+    RUNTIME_CLASS(CVOKDlgCtrlDateTime), RUNTIME_CLASS(CVOKDlgCtrlTab),      RUNTIME_CLASS(CVOKDlgCtrlList),
+    RUNTIME_CLASS(CVOKDlgCtrlListBox),  RUNTIME_CLASS(CVOKDlgCtrlCombo),    RUNTIME_CLASS(CVOKDlgCtrlTree),
 };
 
 }  // namespace

@@ -30,14 +30,6 @@ CString ComboEntryText(HWND combo, INT index) {
   return CString(text.c_str());
 }
 
-CString ComboWindowText(HWND window) {
-  const int length = GetWindowTextLengthW(window);
-  std::u16string text(static_cast<size_t>(length) + 1, u'\0');
-  GetWindowTextW(window, text.data(), length + 1);
-  text.resize(static_cast<size_t>(length));
-  return CString(text.c_str());
-}
-
 CString ComboObjectText(const CVOKObject* object) {
   CVOKString text;
   if (object != nullptr) object->GetDisplayText(text);
@@ -292,7 +284,7 @@ BOOL CVOKDlgCtrlCombo::SaveValue(VOKDataExchange* exchange, HWND /*control*/) {
   HWND window = m_comboWnd.GetHwnd();
   if (CVOKObject* destinationValue = GetDestinationValue()) {
     destinationValue->Clear();
-    const CString text = window != nullptr ? ComboWindowText(window) : CString();
+    const CString text = window != nullptr ? VOKControlWindowText(window) : CString();
     if (!text.IsEmpty()) {
       if (CVOKInfoBlock* found = ComboFindByDisplayName(GetSourceBlock(), text)) {
         if (CVOKObject* key = found->GetDataItem(CString(kComboUniqueKeyName))) destinationValue->SetFrom(key);
@@ -303,7 +295,7 @@ BOOL CVOKDlgCtrlCombo::SaveValue(VOKDataExchange* exchange, HWND /*control*/) {
   if (auto* number = DYNAMIC_DOWNCAST(mDWORD, sourceValue)) {
     number->SetValue(GetSelectedNumber());
   } else if (auto* string = DYNAMIC_DOWNCAST(CVOKString, sourceValue)) {
-    *string = window != nullptr ? ComboWindowText(window) : CString();
+    *string = window != nullptr ? VOKControlWindowText(window) : CString();
   }
   return TRUE;
 }
