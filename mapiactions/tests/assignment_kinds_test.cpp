@@ -29,6 +29,7 @@
 #include "mapi/classes.h"
 #include "mapiactions/classes.h"
 #include "mapiactions/kinds/assignment_kinds.h"
+#include "mapiactions/tests/assignment_test_support.h"
 #include "platform/adsi/adsi.h"
 #include "platform/mapi/store_backend.h"
 #include "platform/win32/paths.h"
@@ -125,26 +126,9 @@ class AssignmentKindsTest : public ::testing::Test {
 
   static testing_directory::DirectoryServer& Server() { return testing_directory::SharedDirectoryServer(); }
 
-  // A once-scheduled assignment of the kind whose window opened an hour ago,
-  // with an interval log, under the parent.
   template <class TAssignment>
   TAssignment* AddAssignment(CVOKInfoBlock& parent, DWORD configId) {
-    auto* assignment = DYNAMIC_DOWNCAST(
-        TAssignment, parent.CreateSubBlock(TAssignment::GetThisClass(), 0, CString(u"Assignment"), -1));
-    if (assignment == nullptr) return nullptr;
-    assignment->SetConfigID(configId);
-    CZCVOKSchedule& schedule = assignment->GetSchedule();
-    CVOKTime start = CVOKTime::GetCurrentTime();
-    start.AddHours(-1);
-    const mDWORD once(CZCVOKSchedule::kOnce);
-    EXPECT_TRUE(schedule.SetDataItemValue(u"ScheduleType", &once));
-    EXPECT_TRUE(schedule.SetDataItemValue(u"StartDate", &start));
-    EXPECT_TRUE(schedule.SetDataItemValue(u"TimeStart", &start));
-    const CVOKTimeSpan duration(0, 6, 0, 0);
-    EXPECT_TRUE(schedule.SetDataItemValue(u"TimeDuration", &duration));
-    EXPECT_NE(assignment->CreateSubBlock(RUNTIME_CLASS(CZIBVOKAssignmentIntervalLog), 0, CString(u"IntervalLog"), -1),
-              nullptr);
-    return assignment;
+    return mail_test_support::AddOnceScheduledAssignment<TAssignment>(parent, configId);
   }
 
   // The server MAIL01 of the organisation as the directory has it, under the

@@ -26,6 +26,7 @@
 #include "mapi/stores/mapi_store.h"
 #include "mapiactions/kinds/assignment_kinds.h"
 #include "mapiactions/kinds/public_folder_kinds.h"
+#include "mapiactions/tests/assignment_test_support.h"
 #include "mapiactions/sessions/session_actions.h"
 #include "mapiactions/tests/mapi_store_fixture.h"
 #include "platform/adsi/adsi.h"
@@ -174,22 +175,8 @@ class MailAssignmentsTest : public mapi_store_test::MapiStoreFixture {
   // interval log kept in memory.
   template <class TAssignment>
   TAssignment* AddAssignment(CVOKInfoBlock& parent, DWORD configId) {
-    auto* assignment = DYNAMIC_DOWNCAST(
-        TAssignment, parent.CreateSubBlock(TAssignment::GetThisClass(), 0, CString(u"Assignment"), -1));
-    if (assignment == nullptr) return nullptr;
-    assignment->SetConfigID(configId);
-    CZCVOKSchedule& schedule = assignment->GetSchedule();
-    CVOKTime start = CVOKTime::GetCurrentTime();
-    start.AddHours(-1);
-    const mDWORD once(CZCVOKSchedule::kOnce);
-    EXPECT_TRUE(schedule.SetDataItemValue(u"ScheduleType", &once));
-    EXPECT_TRUE(schedule.SetDataItemValue(u"StartDate", &start));
-    EXPECT_TRUE(schedule.SetDataItemValue(u"TimeStart", &start));
-    const CVOKTimeSpan duration(0, 6, 0, 0);
-    EXPECT_TRUE(schedule.SetDataItemValue(u"TimeDuration", &duration));
-    EXPECT_NE(assignment->CreateSubBlock(RUNTIME_CLASS(CZIBVOKAssignmentIntervalLog), 0, CString(u"IntervalLog"), -1),
-              nullptr);
-    assignment->SetWriteIntervalLogs(FALSE);
+    auto* assignment = mail_test_support::AddOnceScheduledAssignment<TAssignment>(parent, configId);
+    if (assignment != nullptr) assignment->SetWriteIntervalLogs(FALSE);
     return assignment;
   }
 
