@@ -17,13 +17,6 @@
 
 namespace {
 
-// The thread was asked to stop (a pause is waited out first); a thread
-// without thread information cannot be asked.
-BOOL ExDiscStopRequested(CVOKAction& action) {
-  if (GetCurrentThreadInfo() == nullptr) return FALSE;
-  return action.CheckPauseAndStop();
-}
-
 // The texts of a value read from the directory: a text array, or one text.
 std::vector<CString> ExDiscTexts(const CVOKObject* value) {
   std::vector<CString> texts;
@@ -461,7 +454,7 @@ BOOL CZAVOKExchangeMailboxStoreMailboxesGet::EnumerateByBackLinks(CZIBVOKExchang
   for (INT index = static_cast<INT>(backLinks.size()) - 1; index >= 0; --index) {
     // A stopped enumeration keeps nothing: a part of the list would count
     // as the whole.
-    if (ExDiscStopRequested(*this)) {
+    if (CheckPauseAndStop()) {
       list.SetSize(0);
       return ErrorFailCancelled();
     }

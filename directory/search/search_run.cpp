@@ -115,13 +115,6 @@ BOOL ReadRow(CVOKErrors& reporter, IDirectorySearch* search, ADS_SEARCH_HANDLE h
   return TRUE;
 }
 
-// TRUE when the running thread was asked to stop (a pause is waited out
-// first). A thread without thread information cannot be asked.
-BOOL StopRequested(CVOKAction* action) {
-  if (GetCurrentThreadInfo() == nullptr) return FALSE;
-  return action->CheckPauseAndStop();
-}
-
 // Reads every row of the open search into the list from `first` on.
 BOOL ReadRows(CVOKAction* action, CVOKADPtrIDirectorySearch& holder, const std::vector<CString>& columns,
               CVOKInfoBlocksAssociated* results) {
@@ -147,7 +140,7 @@ BOOL ReadRows(CVOKAction* action, CVOKADPtrIDirectorySearch& holder, const std::
       break;
     }
     ++index;
-    if (StopRequested(action)) {
+    if (action->CheckPauseAndStop()) {
       ok = action->ErrorFailCancelled();
       break;
     }
