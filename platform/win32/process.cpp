@@ -153,7 +153,14 @@ std::u16string QuoteCommandLineArgument(std::u16string_view arg) {
   return out + u"\"";
 }
 
-std::u16string QuoteCommandLineProgram(std::u16string_view program) { return u"\"" + std::u16string(program) + u"\""; }
+std::u16string QuoteCommandLineProgram(std::u16string_view program) {
+  std::u16string out;
+  out.reserve(program.size() + 2);
+  out += u'"';
+  out.append(program);
+  out += u'"';
+  return out;
+}
 
 }  // namespace platform
 

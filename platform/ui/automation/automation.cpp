@@ -1,6 +1,7 @@
 #include "platform/ui/automation/automation.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 #include "platform/ui/controls/button.h"
@@ -95,7 +96,7 @@ struct TreeParts {
 
 bool TreePartsOf(HWND tree, HTREEITEM item, TreeParts* parts) {
   RECT rect{};
-  *reinterpret_cast<HTREEITEM*>(&rect) = item;
+  std::memcpy(&rect, &item, sizeof item);
   if (!SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect))) return false;
   const bool boxes = (GetWindowLongPtrW(tree, GWL_STYLE) & TVS_CHECKBOXES) != 0;
   const bool images = SendMessageW(tree, TVM_GETIMAGELIST, TVSIL_NORMAL, 0) != 0;

@@ -1,6 +1,7 @@
 #include "platform/ui/controls/treeview.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -70,7 +71,9 @@ class TreeView : public Control {
       case TVM_GETITEMRECT: {
         auto* rect = reinterpret_cast<RECT*>(lparam);
         if (rect == nullptr) return FALSE;
-        const ItemId id = IdOf(*reinterpret_cast<HTREEITEM*>(rect));
+        HTREEITEM item = nullptr;
+        std::memcpy(&item, rect, sizeof item);
+        const ItemId id = IdOf(item);
         return ItemRect(id, wparam != 0, rect) ? TRUE : FALSE;
       }
       case TVM_ENSUREVISIBLE: return EnsureVisible(IdOf(reinterpret_cast<HTREEITEM>(lparam))) ? TRUE : FALSE;

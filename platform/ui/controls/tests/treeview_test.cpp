@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ UINT CheckOf(HWND tree, HTREEITEM item) {
 // or text.
 POINT PointOf(HWND tree, HTREEITEM item, UINT part) {
   RECT rect{};
-  *reinterpret_cast<HTREEITEM*>(&rect) = item;
+  std::memcpy(&rect, &item, sizeof item);
   SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect));
   const LONG y = rect.top + 3;
   const bool boxes = (GetWindowLongPtrW(tree, GWL_STYLE) & TVS_CHECKBOXES) != 0;
