@@ -140,6 +140,13 @@ TEST_F(WizardProgressTest, WithoutAnActionOrABlockNothingRuns) {
   EXPECT_FALSE(noBlock.ReadListedConfigs(nullptr, nullptr));
   EXPECT_TRUE(noBlock.HasErrorCode(16000115));
   EXPECT_FALSE(noBlock.StartWork(nullptr));
+  EXPECT_FALSE(noBlock.ApplyChanges(nullptr));
+
+  // Work started without a dialog runs nothing and says so.
+  CTestProgress noDialog(&action_);
+  EXPECT_TRUE(noDialog.ApplyChanges(&block_));
+  EXPECT_TRUE(PumpUntil([&] { return noDialog.IsWorking() == FALSE; }));
+  EXPECT_TRUE(noDialog.HasErrorCode(16000115));
   EXPECT_EQ(ready.Runs(), 0);
   EXPECT_EQ(action_.runs.load(), 0);
 }

@@ -56,6 +56,15 @@ BOOL CZWVOKProgress::OnDialogReady(CVOKObject* dialog) { return StartWork(dialog
 
 BOOL CZWVOKProgress::StartWork(CVOKObject* dialog) {
   if (dialog == nullptr) return ErrorFail();
+  return BeginWork();
+}
+
+BOOL CZWVOKProgress::ApplyChanges(CVOKInfoBlock* input) {
+  if (input == nullptr) return ErrorFail();
+  return BeginWork();
+}
+
+BOOL CZWVOKProgress::BeginWork() {
   JoinWorkThread();
   m_showAllowed.store(false);
   const std::lock_guard<std::mutex> guard(m_threadLock);

@@ -56,6 +56,9 @@ class CZWVOKProgress : public CVOKWindow {
   // Starts the work thread; fails (16000115) without a dialog or when no
   // thread can be started.
   BOOL StartWork(CVOKObject* dialog);
+  // Starts the work thread for the input without waiting for it; fails
+  // (16000115) without an input or when no thread can be started.
+  BOOL ApplyChanges(CVOKInfoBlock* input);
   // The work thread's body: runs the action on the shown block, polls it
   // until it ends (showing the dialog at the 50th poll) and closes the
   // dialog. A missing action or block fails on this window.
@@ -66,6 +69,8 @@ class CZWVOKProgress : public CVOKWindow {
  private:
   // The dialog window of the current dialog; null when none.
   HWND DialogWindow() const;
+  // Starts a work thread running RunAction (after the previous one ended).
+  BOOL BeginWork();
   // Waits for an ended work thread and forgets it.
   void JoinWorkThread();
 
