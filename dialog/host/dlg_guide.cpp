@@ -53,7 +53,7 @@ void CVOKDlgGuideTitlePanel::CreateFont() {
   m_font = CreateFontIndirectW(&font);
 }
 
-void CVOKDlgGuideTitlePanel::DrawItem(HDC dc) {
+void CVOKDlgGuideTitlePanel::Paint(HDC dc) {
   HWND window = GetSafeHwnd();
   if (window == nullptr || dc == nullptr) return;
   RECT client{};
@@ -89,6 +89,12 @@ CVOKDlgGuide::CVOKDlgGuide(CVOKObject* parent) : CVOKDlg(kFrameTemplate, 0, pare
 
 CVOKDlgGuide::~CVOKDlgGuide() {
   m_titlePanel.UnsubclassWindow();
+  // The guide window keeps its items: the title's must not point at this
+  // host's panel once it is gone.
+  if (CVOKWindowGuide* guide = GetGuideWindow()) {
+    CZZVOKWindowItem* title = guide->GetItem(kHeaderTitle);
+    if (title != nullptr && title->GetWindowObject() == &m_titlePanel) title->SetWindowObject(nullptr);
+  }
   ClosePage();
   ClosePageOf(m_advertisementPanel);
 }

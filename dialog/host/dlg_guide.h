@@ -18,10 +18,12 @@ class CVOKDlgGuideTitlePanel : public CVOKDlgStaticWnd {
   explicit CVOKDlgGuideTitlePanel(CVOKDlgGuide* owner) : m_owner(owner) {}
   ~CVOKDlgGuideTitlePanel() override;
 
+  // Paints the panel when its window asks for it.
+  void DrawItem(HDC dc) override { Paint(dc); }
   // Fills the parts left and right of the header bitmap white, draws the
   // window text in the left part (10 in from the left and right, 20 from
   // the top, 10 from the bottom), then redraws the bitmap at once.
-  void DrawItem(HDC dc) override;
+  virtual void Paint(HDC dc);
   // The panel's font: a copy of the default GUI font.
   virtual void CreateFont();
   HFONT GetFont() const { return m_font; }

@@ -77,6 +77,9 @@ TEST_F(HostGuidePanelsTest, TheTitleIsPaintedWhiteBesideTheHeaderBitmapWithTheSt
     }
     EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kCancel)));
   });
+  // The host is gone: the guide's title item no longer names its panel.
+  ASSERT_NE(guide_.GetItem(CVOKDlgGuide::kHeaderTitle), nullptr);
+  EXPECT_EQ(guide_.GetItem(CVOKDlgGuide::kHeaderTitle)->GetWindowObject(), nullptr);
 }
 
 TEST_F(HostGuidePanelsTest, TheHeaderShowsTheApplicationsWizardBitmapOnlyWhenItHasOne) {
