@@ -20,6 +20,7 @@
 #include "dialog/window/window_services.h"
 #include "dialog/wizard/guide.h"
 #include "dialog/wizard/process_run.h"
+#include "dialog/wizard/progress.h"
 #include "dialog/wizard/standard_steps.h"
 #include "dialog/wizard/window_step.h"
 #include "dialog/wizard/working.h"
@@ -84,6 +85,7 @@ constinit const CRuntimeClass* const kDialogClasses[] = {
     RUNTIME_CLASS(CZWGVOKProcessRunNoProgress),
     RUNTIME_CLASS(CZWVOKWorking),
     RUNTIME_CLASS(CZWVOKWorkingAuto),
+    RUNTIME_CLASS(CZWVOKProgress),
 };
 
 }  // namespace

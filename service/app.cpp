@@ -13,6 +13,7 @@
 #include "platform/win32/threads.h"
 #include "system/access/dll_stub.h"
 #include "system/access/product_info.h"
+#include "system/access/registry_access.h"
 
 namespace {
 
@@ -223,6 +224,26 @@ void CVOKApp::SetProductTexts() {
 }
 
 IVOKApplication& CVOKApp::GetSeam() { return *m_seam; }
+
+COLORREF CVOKApp::GetWizardColour(INT index) const {
+  return index == 0 || index == 1 ? m_wizardColours[index].GetValue() : 0;
+}
+
+void CVOKApp::SetWizardColour(INT index, COLORREF colour) {
+  if (index == 0 || index == 1) m_wizardColours[index].SetValue(colour);
+}
+
+BOOL CVOKApp::ReadUserSetting(const CString& name, CVOKObject* value) {
+  if (value == nullptr || m_productGeneric.IsEmpty()) return FALSE;
+  CVOKInfoBlock errors;
+  return ReadMakerValue(&errors, m_productGeneric.GetCString(), FALSE, name, value, TRUE, nullptr);
+}
+
+BOOL CVOKApp::WriteUserSetting(const CString& name, const CVOKObject* value) {
+  if (value == nullptr || m_productGeneric.IsEmpty()) return FALSE;
+  CVOKInfoBlock errors;
+  return WriteMakerValue(&errors, m_productGeneric.GetCString(), FALSE, name, value);
+}
 
 void CVOKApp::Install() {
   g_app.store(this);

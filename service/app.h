@@ -174,6 +174,25 @@ class CVOKApp : public CVOKThread {
   CObject* GetNamedObject(const CString& name) const;
   CVOKAppWindowsInfo& GetWindows() { return m_windows; }
 
+  // --- Wizard settings ----------------------------------------------------------
+  // The bitmap of wizard steps ("WizardStepBitmapID", 0 for none) and the
+  // two colours the welcome page's banner runs between (not persisted).
+  DWORD GetWizardStepBitmapID() const { return m_wizardStepBitmapID.GetValue(); }
+  void SetWizardStepBitmapID(DWORD bitmapId) { m_wizardStepBitmapID.SetValue(bitmapId); }
+  // Index 0 is the banner's top colour, 1 the colour it runs towards; other
+  // indexes read 0 and are not stored.
+  COLORREF GetWizardColour(INT index) const;
+  void SetWizardColour(INT index, COLORREF colour);
+
+  // --- User settings ----------------------------------------------------------------
+  // Values kept for the current user by name, below the product's key of
+  // HKEY_CURRENT_USER. The value object's class chooses the stored type
+  // (mBOOL, mDWORD, CVOKString, CVOKBinary). Reading answers FALSE when
+  // nothing readable is stored under the name (the value is then cleared);
+  // neither operation leaves errors on the application.
+  BOOL ReadUserSetting(const CString& name, CVOKObject* value);
+  BOOL WriteUserSetting(const CString& name, const CVOKObject* value);
+
   // The pristine block of a class, made on first request and kept until the
   // application ends.
   CVOKObject* GetClassPrototype(const CRuntimeClass* runtimeClass);
@@ -210,6 +229,7 @@ class CVOKApp : public CVOKThread {
   CVOKString m_companyWebSite;
   CVOKString m_productWebSite;
   mDWORD m_wizardStepBitmapID{0};
+  mCOLOURREF m_wizardColours[2]{mCOLOURREF(RGB(0, 70, 140)), mCOLOURREF(RGB(255, 255, 255))};
 
   // Sub-blocks.
   CZIBVOKResources m_resources;

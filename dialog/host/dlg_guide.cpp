@@ -8,10 +8,13 @@
 #include "dialog/wizard/process_run.h"
 #include "infoblock/block/names.h"
 #include "infoblock/lookup/lookup_resolution.h"
+#include "service/app.h"
 
 IMPLEMENT_DYNCREATE(CVOKDlgGuide, CVOKDlg)
 
 namespace {
+
+constexpr DWORD kCancelledCode = 16000214;
 
 // The template rectangle of the template in pixels on the dialog.
 RECT TemplatePixels(HWND dialog, UINT templateId) {
@@ -21,11 +24,80 @@ RECT TemplatePixels(HWND dialog, UINT templateId) {
   return rect;
 }
 
+// The rectangle of the dialog item in the client coordinates of the window.
+BOOL ItemRectIn(HWND window, HWND item, RECT& rect) {
+  if (window == nullptr || item == nullptr || !GetWindowRect(item, &rect)) return FALSE;
+  POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
+  ScreenToClient(window, &corners[0]);
+  ScreenToClient(window, &corners[1]);
+  rect = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+  return TRUE;
+}
+
+// The name of the user setting that hides the welcome page of the file.
+CString DoNotShowSettingName(const CString& welcomeFile) { return welcomeFile + CString(u" Do Not Show"); }
+
 }  // namespace
+
+// --- The header title ---------------------------------------------------------------------
+
+CVOKDlgGuideTitlePanel::~CVOKDlgGuideTitlePanel() {
+  UnsubclassWindow();
+  if (m_font != nullptr) DeleteObject(m_font);
+}
+
+void CVOKDlgGuideTitlePanel::CreateFont() {
+  if (m_font != nullptr) return;
+  LOGFONTW font{};
+  if (GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(font), &font) == 0) return;
+  m_font = CreateFontIndirectW(&font);
+}
+
+void CVOKDlgGuideTitlePanel::Paint(HDC dc) {
+  HWND window = GetSafeHwnd();
+  if (window == nullptr || dc == nullptr) return;
+  RECT client{};
+  GetClientRect(window, &client);
+  RECT left = client;
+  RECT right{client.right, client.top, client.right, client.bottom};
+  HWND bitmap = m_owner != nullptr ? GetDlgItem(m_owner->GetSafeHwnd(), CVOKDlgGuide::kHeaderBitmap) : nullptr;
+  RECT bitmapRect{};
+  if (ItemRectIn(window, bitmap, bitmapRect)) {
+    left.right = std::clamp(bitmapRect.left, client.left, client.right);
+    right.left = std::clamp(bitmapRect.right, client.left, client.right);
+  }
+  HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+  if (left.right > left.left) FillRect(dc, &left, white);
+  if (right.right > right.left) FillRect(dc, &right, white);
+  DeleteObject(white);
+  const int length = GetWindowTextLengthW(window);
+  std::u16string text(static_cast<size_t>(length) + 1, u'\0');
+  GetWindowTextW(window, text.data(), length + 1);
+  text.resize(static_cast<size_t>(length));
+  RECT area{left.left + 10, left.top + 20, left.right - 10, left.bottom - 10};
+  HGDIOBJ previous = m_font != nullptr ? SelectObject(dc, m_font) : nullptr;
+  const int previousMode = SetBkMode(dc, TRANSPARENT);
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, DT_WORDBREAK);
+  SetBkMode(dc, previousMode);
+  if (previous != nullptr) SelectObject(dc, previous);
+  if (bitmap != nullptr) RedrawWindow(bitmap, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+// --- The guide host -----------------------------------------------------------------------
 
 CVOKDlgGuide::CVOKDlgGuide(CVOKObject* parent) : CVOKDlg(kFrameTemplate, 0, parent) {}
 
-CVOKDlgGuide::~CVOKDlgGuide() { ClosePage(); }
+CVOKDlgGuide::~CVOKDlgGuide() {
+  m_titlePanel.UnsubclassWindow();
+  // The guide window keeps its items: the title's must not point at this
+  // host's panel once it is gone.
+  if (CVOKWindowGuide* guide = GetGuideWindow()) {
+    CZZVOKWindowItem* title = guide->GetItem(kHeaderTitle);
+    if (title != nullptr && title->GetWindowObject() == &m_titlePanel) title->SetWindowObject(nullptr);
+  }
+  ClosePage();
+  ClosePageOf(m_advertisementPanel);
+}
 
 void CVOKDlgGuide::ClosePage() { ClosePageOf(m_page); }
 
@@ -62,8 +134,13 @@ INT_PTR CVOKDlgGuide::DoModal() {
   CVOKWindowGuide* guide = GetGuideWindow();
   if (guide == nullptr) return -1;
   SuppressWelcome();
+  m_titlePanel.CreateFont();
+  guide->SetItemWindowObject(kHeaderTitle, &m_titlePanel);
   guide->SetCtrlAutoSize(kBottomLine, TRUE, FALSE, FALSE, TRUE);
   guide->SetCtrlAutoSize(kHeaderTitle, FALSE, FALSE, FALSE, TRUE);
+  if (CVOKApp* application = GetApp(); application != nullptr && application->GetWizardStepBitmapID() != 0) {
+    guide->AddItemBitmap(kHeaderBitmap, application->GetWizardStepBitmapID());
+  }
   guide->SetCtrlAutoSize(kHeaderBitmap, FALSE, TRUE, FALSE, FALSE);
   SetCaptionTextID(guide->GetTitleTextID());
   return CVOKDlg::DoModal();
@@ -72,6 +149,9 @@ INT_PTR CVOKDlgGuide::DoModal() {
 BOOL CVOKDlgGuide::OnInitDialog() {
   if (CVOKWindowGuide* guide = GetGuideWindow()) SetCaptionTextID(guide->GetTitleTextID());
   CVOKDlg::OnInitDialog();
+  if (CVOKWindowGuide* guide = GetGuideWindow(); guide != nullptr && guide->IsShowAdvertisement()) {
+    CreateAdvertisementPanel();
+  }
   ShowWindow(GetSafeHwnd(), SW_SHOW);
   const INT first = NextStepIndex(-1, FALSE);
   if (first < 0) return FALSE;
@@ -86,8 +166,48 @@ void CVOKDlgGuide::CreateControls() {
 }
 
 void CVOKDlgGuide::SuppressWelcome() {
-  // The application keeps no user settings yet, so no guide has been told
-  // to hide its welcome step: the step stays.
+  CVOKWindowGuide* guide = GetGuideWindow();
+  CVOKApp* application = GetApp();
+  if (guide == nullptr || application == nullptr || guide->GetWelcomeFile().IsEmpty()) return;
+  mBOOL doNotShow;
+  if (!application->ReadUserSetting(DoNotShowSettingName(guide->GetWelcomeFile().GetCString()), &doNotShow) ||
+      !doNotShow.GetValue()) {
+    return;
+  }
+  guide->SetWelcomeFile(CString());
+  guide->RemoveStep(CString(u"Welcome"));
+}
+
+void CVOKDlgGuide::CreateAdvertisementPanel() {
+  CVOKWindowGuide* guide = GetGuideWindow();
+  if (guide == nullptr || !guide->IsShowAdvertisement() || m_advertisementPanel != nullptr) return;
+  CZWVOKAdvertisement& advertisement = guide->GetAdvertisement();
+  m_advertisementPanel = new CVOKDlg(advertisement.GetTemplateID(), 0, this);
+  m_advertisementPanel->SetShownWindow(&advertisement);
+  advertisement.ReadListedConfigsWorking(nullptr, this);
+  if (!m_advertisementPanel->CreateModeless() || m_advertisementPanel->GetSafeHwnd() == nullptr) {
+    ClosePageOf(m_advertisementPanel);
+    return;
+  }
+  HWND panel = m_advertisementPanel->GetSafeHwnd();
+  RECT client{};
+  GetClientRect(GetSafeHwnd(), &client);
+  RECT line{};
+  const LONG lineTop = ItemRectIn(GetSafeHwnd(), GetDlgItem(GetSafeHwnd(), kBottomLine), line) ? line.top : 0;
+  RECT own{};
+  GetClientRect(panel, &own);
+  const LONG bottom = lineTop + 5;
+  const LONG height = own.bottom - own.top;
+  MoveWindow(panel, 0, bottom - height, client.right, height, TRUE);
+  ShowWindow(panel, SW_SHOW);
+  m_advertisementPanel->OnPageShown();
+}
+
+INT CVOKDlgGuide::AdvertisementHeight() const {
+  CVOKWindowGuide* guide = GetGuideWindow();
+  if (guide == nullptr) return kDefaultAdvertisementHeight;
+  const RECT pixels = TemplatePixels(GetSafeHwnd(), guide->GetAdvertisement().GetTemplateID());
+  return pixels.bottom - pixels.top;
 }
 
 // --- Steps ------------------------------------------------------------------------------------
@@ -156,29 +276,24 @@ void CVOKDlgGuide::ShowStep(INT index, BOOL backward) {
     }
   }
   m_page->OnPageShown();
+  if (m_advertisementPanel != nullptr) {
+    if (auto* advertisement = DYNAMIC_DOWNCAST(CZWVOKAdvertisement, m_advertisementPanel->GetShownWindow())) {
+      advertisement->RefreshTexts(m_advertisementPanel);
+    }
+  }
 }
 
 BOOL CVOKDlgGuide::EnterStep() {
   CVOKWindowGuide* guide = GetGuideWindow();
   CVOKWindowStep* step = GetCurrentStep();
   if (m_page == nullptr || step == nullptr || guide == nullptr) return FALSE;
-  // The step's block: the one it shows, else the one it finds for the
-  // guide's block.
-  if (step->GetShownBlock() == nullptr) {
-    if (CVOKInfoBlock* block = step->GetInfoBlock(guide->GetShownBlock())) step->SetShownBlock(block);
-  }
-  if (step->GetShownBlock() == nullptr && step->GetInfoBlockClass() != nullptr) {
-    guide->ErrorFail();
+  if (!guide->PrepareStepInfoBlock(step) && !guide->HasErrorCode(kCancelledCode)) {
     VOKShowErrorsUnlessCancelled(guide);
     return FALSE;
   }
   if (auto* welcome = DYNAMIC_DOWNCAST(CZWGVOKWelcome, step)) {
-    (void)welcome;
-    if (!guide->IsOfferDoNotShow()) {
-      step->SetItemVisible(23248, FALSE);
-      step->SetCtrlAutoSizeFillParentHeight(18137, TRUE);
-      step->SetCtrlAutoSizeFillParentHeight(18138, TRUE);
-    }
+    welcome->SetPageFile(guide->GetWelcomeFile().GetCString());
+    if (!guide->IsOfferDoNotShow()) welcome->HideDoNotShow();
   }
   return step->ReadListedConfigsWorking(m_page->GetInfoBlock(), this);
 }
@@ -187,9 +302,14 @@ BOOL CVOKDlgGuide::LeaveStep(UINT /*pageTemplate*/) {
   CVOKWindowGuide* guide = GetGuideWindow();
   CVOKWindowStep* step = GetCurrentStep();
   if (m_page == nullptr || step == nullptr || guide == nullptr) return FALSE;
-  // A welcome page writes nothing (the choice not to see it again has no
-  // user setting to go to yet).
-  if (step->GetClassID() == CZWGVOKWelcome::kClassID) return TRUE;
+  // A welcome page writes nothing but the user's choice not to see it again.
+  if (step->GetClassID() == CZWGVOKWelcome::kClassID) {
+    if (CVOKApp* application = GetApp()) {
+      const mBOOL doNotShow(guide->IsDoNotShowWelcome());
+      application->WriteUserSetting(DoNotShowSettingName(guide->GetWelcomeFile().GetCString()), &doNotShow);
+    }
+    return TRUE;
+  }
   if (!step->WriteListedConfigsWorking(m_page->GetInfoBlock(), m_page)) {
     VOKShowErrorsUnlessCancelled(step);
     return FALSE;
@@ -397,7 +517,12 @@ RECT CVOKDlgGuide::GetPageRect() const {
     ScreenToClient(GetSafeHwnd(), &corner);
     area.bottom = corner.y;
   }
-  area.bottom += 5;
+  CVOKWindowGuide* guide = GetGuideWindow();
+  if (guide != nullptr && guide->IsShowAdvertisement()) {
+    area.bottom += 10 - AdvertisementHeight();
+  } else {
+    area.bottom += 5;
+  }
   return area;
 }
 
@@ -413,6 +538,8 @@ void CVOKDlgGuide::LayoutControls() {
     widest = std::max(widest, pixels.right - pixels.left);
     tallest = std::max(tallest, pixels.bottom - pixels.top);
   }
+  // The page area already leaves the advertisement panel's room, so the
+  // frame grows by what the largest page needs beyond it.
   tallest += 5;
   const RECT area = GetPageRect();
   const LONG extraWidth = widest - (area.right - area.left);

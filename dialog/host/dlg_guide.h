@@ -5,9 +5,33 @@
 #pragma once
 
 #include "dialog/host/dlg.h"
+#include "dialog/host/static_wnd.h"
 
+class CVOKDlgGuide;
 class CVOKWindowGuide;
 class CVOKWindowStep;
+
+// The header title (18018) of a guide: white beside the header bitmap
+// (18015), the step's title word-wrapped in its own font.
+class CVOKDlgGuideTitlePanel : public CVOKDlgStaticWnd {
+ public:
+  explicit CVOKDlgGuideTitlePanel(CVOKDlgGuide* owner) : m_owner(owner) {}
+  ~CVOKDlgGuideTitlePanel() override;
+
+  // Paints the panel when its window asks for it.
+  void DrawItem(HDC dc) override { Paint(dc); }
+  // Fills the parts left and right of the header bitmap white, draws the
+  // window text in the left part (10 in from the left and right, 20 from
+  // the top, 10 from the bottom), then redraws the bitmap at once.
+  virtual void Paint(HDC dc);
+  // The panel's font: a copy of the default GUI font.
+  virtual void CreateFont();
+  HFONT GetFont() const { return m_font; }
+
+ private:
+  CVOKDlgGuide* m_owner;
+  HFONT m_font = nullptr;
+};
 
 class CVOKDlgGuide : public CVOKDlg {
   DECLARE_DYNCREATE(CVOKDlgGuide)
@@ -20,6 +44,8 @@ class CVOKDlgGuide : public CVOKDlg {
   static constexpr UINT kBottomLine = 18016;
   static constexpr UINT kHeaderLine = 18017;
   static constexpr UINT kHeaderTitle = 18018;
+  // The advertisement panel's height without a guide window.
+  static constexpr INT kDefaultAdvertisementHeight = 100;
   // The question asked before a running process is stopped.
   static constexpr DWORD kStopQuestionTextID = 15000215;
 
@@ -46,10 +72,17 @@ class CVOKDlgGuide : public CVOKDlg {
   virtual BOOL LeavePage();
   virtual BOOL LeaveStep(UINT pageTemplate);
   virtual BOOL EnterStep();
+  // Shows the guide's advertisement window in a panel above the buttons
+  // when the guide asks for it ("ADDS") and none is shown yet.
+  virtual void CreateAdvertisementPanel();
 
   CVOKWindowGuide* GetGuideWindow() const;
   CVOKWindowStep* GetCurrentStep() const;
   CVOKDlg* GetPage() const { return m_page; }
+  CVOKDlgGuideTitlePanel& GetTitlePanel() { return m_titlePanel; }
+  CVOKDlg* GetAdvertisementPanel() const { return m_advertisementPanel; }
+  // The height in pixels of the advertisement window's template.
+  INT AdvertisementHeight() const;
   INT GetStepIndex() const { return m_stepIndex; }
   INT GetPendingNavigation() const { return m_pendingNavigation; }
   BOOL IsLastStep() const;
@@ -74,8 +107,10 @@ class CVOKDlgGuide : public CVOKDlg {
  private:
   void ClosePage();
 
+  CVOKDlgGuideTitlePanel m_titlePanel{this};
   CVOKDlg* m_page = nullptr;
   INT m_stepIndex = 0;
   INT m_pendingNavigation = 0;
   CVOKWindowStep* m_jumpTarget = nullptr;
+  CVOKDlg* m_advertisementPanel = nullptr;
 };

@@ -11,7 +11,9 @@
 #include "dialog/host/dlg_template.h"
 #include "dialog/host/host_internal.h"
 #include "dialog/host/help.h"
+#include "dialog/host/static_wnd.h"
 #include "dialog/window/window.h"
+#include "dialog/wizard/progress.h"
 #include "dialog/wizard/standard_steps.h"
 #include "dialog/wizard/window_step.h"
 #include "infoblock/rules/action_process.h"
@@ -441,6 +443,11 @@ void CVOKDlgWnd::DoDataExchange(VOKDataExchange* exchange) {
     } else {
       control->DoDataExchange(exchange, item);
       control->PreselectFromDestination();
+      // A window object the item carries paints the control from now on.
+      CZZVOKWindowItem* windowItem = control->GetItem();
+      auto* painter =
+          windowItem != nullptr ? DYNAMIC_DOWNCAST(CVOKDlgStaticWnd, windowItem->GetWindowObject()) : nullptr;
+      if (painter != nullptr) painter->SubclassWindow(item);
     }
   }
 }
@@ -494,7 +501,14 @@ BOOL CVOKDlgWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT*
     case WM_SIZE: OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); return TRUE;
     case WM_WINDOWPOSCHANGING: return FALSE;
     case WM_CLOSE: OnClose(); return FALSE;  // then the default: Cancel
-    case WM_SHOWWINDOW: return FALSE;
+    case WM_SHOWWINDOW:
+      // A progress window keeps its dialog hidden until its work lets it
+      // show.
+      if (wParam != FALSE && m_hWnd != nullptr) {
+        const auto* progress = DYNAMIC_DOWNCAST(CZWVOKProgress, m_shownWindow);
+        if (progress != nullptr && !progress->IsDialogShowAllowed()) ShowWindow(m_hWnd, SW_HIDE);
+      }
+      return FALSE;
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:

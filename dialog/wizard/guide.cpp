@@ -217,6 +217,14 @@ INT CVOKWindowGuide::GetPreviousStep(INT index) const {
 
 BOOL CVOKWindowGuide::CheckStepAvailable(CVOKWindowStep* /*step*/, CVOKObject* /*dialog*/) { return TRUE; }
 
+BOOL CVOKWindowGuide::PrepareStepInfoBlock(CVOKWindowStep* step) {
+  if (step == nullptr) return ErrorFail();
+  if (step->GetShownBlock() != nullptr) return TRUE;
+  if (CVOKInfoBlock* block = step->GetInfoBlock(GetShownBlock())) step->SetShownBlock(block);
+  if (step->GetShownBlock() == nullptr && step->GetInfoBlockClass() != nullptr) return ErrorFail();
+  return TRUE;
+}
+
 // --- The tabbed window --------------------------------------------------------------------
 
 CVOKWindowTabbed::CVOKWindowTabbed(DWORD classId, const CRuntimeClass* infoBlockClass, DWORD titleTextId)

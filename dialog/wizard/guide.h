@@ -52,6 +52,7 @@ class CVOKWindowGuide : public CVOKWindow {
   BOOL IsProcessRunHidesNavigation() const { return m_processRunHidesNavigation.GetValue(); }
   void SetProcessRunHidesNavigation(BOOL hides) { m_processRunHidesNavigation.SetValue(hides ? TRUE : FALSE); }
   BOOL IsShowAdvertisement() const { return m_adds.GetValue(); }
+  void SetShowAdvertisement(BOOL show) { m_adds.SetValue(show ? TRUE : FALSE); }
   BOOL IsFinishAtLastStepOnly() const { return m_finishAtLastStepOnly.GetValue(); }
   void SetFinishAtLastStepOnly(BOOL only) { m_finishAtLastStepOnly.SetValue(only ? TRUE : FALSE); }
   const CVOKString& GetWelcomeFile() const { return m_welcomeFile; }
@@ -107,6 +108,11 @@ class CVOKWindowGuide : public CVOKWindow {
   // --- Operations ------------------------------------------------------------------------
   // TRUE lets the guide move on after the step was written.
   virtual BOOL CheckStepAvailable(CVOKWindowStep* step, CVOKObject* dialog);
+  // Gives the step about to be shown its block: a step that shows one keeps
+  // it; otherwise it gets the block it finds for the guide's block. Fails
+  // with 16000115 on the guide when the step still has none while it names
+  // an info-block class.
+  virtual BOOL PrepareStepInfoBlock(CVOKWindowStep* step);
 
  private:
   mBOOL m_doNotShowWelcome;

@@ -1,8 +1,11 @@
 #include "dialog/wizard/standard_steps.h"
 
+#include "core/binary/rect.h"
 #include "core/seams.h"
-#include "service/app.h"
+#include "dialog/host/dlg_wnd.h"
 #include "dialog/wizard/guide.h"
+#include "service/app.h"
+#include "system/files/file_blocks.h"
 
 IMPLEMENT_DYNCREATE(CZWGVOKWelcome, CVOKWindowStep)
 IMPLEMENT_DYNCREATE(CZWGVOKText, CVOKWindowStep)
@@ -28,9 +31,14 @@ DWORD WizardStepBitmapID() {
 
 CZWGVOKWelcome::CZWGVOKWelcome() : CVOKWindowStep(kClassID, RUNTIME_CLASS(CVOKWindowGuide), kTemplate, 0) {
   SetNoHeader(TRUE);
+  if (CVOKApp* application = GetApp()) {
+    AddColourGradient(m_banner.GetColours(), application->GetWizardColour(0), application->GetWizardColour(1),
+                      kBannerSteps);
+  }
   AddItem(kDoNotShowControl, CVOKLookup(CString(u"Parent!Class=13000224.DoNotShowWelcome")), kVOKNoSelectionIndex);
   AddItemOfType(kTextControl, 1000, CVOKLookup(), kVOKNoSelectionIndex);
   SetItemRadioOn(kTextControl);
+  SetItemWindowObject(kBannerControl, &m_banner);
   if (WizardStepBitmapID() != 0) AddItemBitmap(kBitmapControl, kBitmap);
   SetCtrlAutoSize(kTextPanelControl, FALSE, FALSE, TRUE, TRUE);
   SetCtrlAutoSize(kBannerControl, FALSE, FALSE, TRUE, FALSE);
@@ -113,4 +121,46 @@ CZWVOKAbout::CZWVOKAbout(DWORD classId, const CVOKStringResource& firstLink, con
   AddItemBitmap(18338, 18340);
   const DWORD bitmap = WizardStepBitmapID();
   if (bitmap != 0) AddItemBitmap(18339, bitmap);
+}
+
+// --- The advertisement's texts and clicks -------------------------------------------------
+
+void CZWVOKAdvertisement::RefreshTexts(CVOKObject* dialog) {
+  auto* host = DYNAMIC_DOWNCAST(CVOKDlgWnd, dialog);
+  if (host == nullptr) return;
+  CVOKString text;
+  text.LoadResourceText(kBoldTextID, this, FALSE);
+  host->SetCtrlText(kBoldTextControl, text.GetCString());
+  text.LoadResourceText(kLinkTextID, this, FALSE);
+  host->SetCtrlText(kLinkControl, text.GetCString());
+  if (host->GetSafeHwnd() != nullptr) {
+    RedrawWindow(host->GetSafeHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  }
+}
+
+CString CZWVOKAdvertisement::ClickAddress(CVOKObject* dialog, INT x, INT y) {
+  auto* host = DYNAMIC_DOWNCAST(CVOKDlgWnd, dialog);
+  CVOKString address;
+  if (host != nullptr && host->IsPointInControl(kPictureControl, x, y)) {
+    CVOKString(u"<%Application.CompanyWebSite%>").ExpandTemplate(this, address, this);
+  } else if (host != nullptr && host->IsPointInControl(kLinkControl, x, y)) {
+    address.LoadResourceText(kLinkAddressTextID, this, FALSE);
+  }
+  if (address.IsEmpty()) CVOKString(u"<%Application.ProductWebSite%>").ExpandTemplate(this, address, this);
+  return address.GetCString();
+}
+
+BOOL CZWVOKAdvertisement::DisplayInfoBlock(CVOKObject* dialog, CVOKObject* /*object*/, CVOKObject* extra,
+                                           DWORD /*flags*/) {
+  const auto* point = DYNAMIC_DOWNCAST(CVOKRect, extra);
+  const CString address =
+      ClickAddress(dialog, point != nullptr ? point->GetLeft() : -1, point != nullptr ? point->GetTop() : -1);
+  CVOKApp* application = GetApp();
+  if (application == nullptr) return ErrorFail();
+  CZIBVOKFile file;
+  file.SetFullPath(address);
+  CVOKFileSystem& files = application->GetFileSystem();
+  files.ClearErrors();
+  if (!files.FileOpenHTML(&file, nullptr)) return files.GetErrorCount() > 0 ? ErrorFailFrom(&files) : ErrorFail();
+  return TRUE;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/containers/array.h"
+#include "dialog/host/gradient_wnd.h"
 #include "dialog/wizard/window_step.h"
 
 // The page a guide may open with: a banner, the text of a resource page and
@@ -28,8 +29,10 @@ class CZWGVOKWelcome : public CVOKWindowStep {
 
   const CVOKString& GetPageFile() const { return m_pageFile; }
   void SetPageFile(const CString& pageFile) { m_pageFile = pageFile; }
-  // The banner's colours, top to bottom.
-  const CVOKArrayCOLOURREF& GetBannerColours() const { return m_bannerColours; }
+  // The banner's colours, top to bottom: from the application's first
+  // wizard colour towards its second; none without an application.
+  const CVOKArrayCOLOURREF& GetBannerColours() const { return m_banner.GetColours(); }
+  CVOKDlgGradientWnd& GetBanner() { return m_banner; }
 
   // The guide the page belongs to (the nearest guide ancestor).
   CVOKInfoBlock* GetInfoBlock(CVOKObject* candidate) override;
@@ -42,7 +45,7 @@ class CZWGVOKWelcome : public CVOKWindowStep {
 
  private:
   CVOKString m_pageFile;
-  CVOKArrayCOLOURREF m_bannerColours;
+  CVOKDlgGradientWnd m_banner;
 };
 
 // A page that shows a resource page (control 18212) and a second text
@@ -93,7 +96,23 @@ class CZWVOKAdvertisement : public CVOKWindow {
   static constexpr DWORD kBoldTextControl = 23586;
   static constexpr DWORD kLinkControl = 23585;
   static constexpr DWORD kPicture = 18340;
+  // The texts the panel shows, and the address behind the link.
+  static constexpr DWORD kBoldTextID = 15000302;
+  static constexpr DWORD kLinkTextID = 15001395;
+  static constexpr DWORD kLinkAddressTextID = 15001394;
   CZWVOKAdvertisement();
+
+  // Sets the bold text and the link from their resource texts expanded
+  // against this window, then redraws the dialog with its children.
+  virtual void RefreshTexts(CVOKObject* dialog);
+  // The address a click at the point of the dialog's client area opens: the
+  // company's web site on the picture, the link's address on the link, else
+  // the product's web site.
+  CString ClickAddress(CVOKObject* dialog, INT x, INT y);
+  // A click on the panel (the point travels as an empty CVOKRect in
+  // `extra`): opens the address in the HTML program. FALSE with the file
+  // system's errors when it cannot be opened.
+  BOOL DisplayInfoBlock(CVOKObject* dialog, CVOKObject* object, CVOKObject* extra, DWORD flags) override;
 };
 
 // The about window: support, two links, the company's web site and the

@@ -1,0 +1,73 @@
+#include "dialog/host/static_wnd.h"
+
+#include <map>
+#include <mutex>
+
+IMPLEMENT_DYNAMIC(CVOKDlgStaticWnd, CVOKObject)
+
+namespace {
+
+std::mutex& BoundLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// The window objects by the window they are bound to.
+std::map<HWND, CVOKDlgStaticWnd*>& Bound() {
+  static std::map<HWND, CVOKDlgStaticWnd*> bound;
+  return bound;
+}
+
+}  // namespace
+
+CVOKDlgStaticWnd::~CVOKDlgStaticWnd() { UnsubclassWindow(); }
+
+BOOL CVOKDlgStaticWnd::SubclassWindow(HWND window) {
+  if (window == nullptr || !IsWindow(window)) return FALSE;
+  if (window == m_hWnd) return TRUE;
+  UnsubclassWindow();
+  {
+    const std::lock_guard<std::mutex> guard(BoundLock());
+    if (Bound().count(window) != 0) return FALSE;
+    Bound()[window] = this;
+  }
+  m_hWnd = window;
+  m_previous = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CVOKDlgStaticWnd::WindowProc)));
+  return TRUE;
+}
+
+void CVOKDlgStaticWnd::UnsubclassWindow() {
+  if (m_hWnd == nullptr) return;
+  {
+    const std::lock_guard<std::mutex> guard(BoundLock());
+    Bound().erase(m_hWnd);
+  }
+  if (IsWindow(m_hWnd) &&
+      GetWindowLongPtrW(m_hWnd, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&CVOKDlgStaticWnd::WindowProc)) {
+    SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previous));
+  }
+  m_hWnd = nullptr;
+  m_previous = nullptr;
+}
+
+LRESULT CVOKDlgStaticWnd::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  CVOKDlgStaticWnd* object = nullptr;
+  {
+    const std::lock_guard<std::mutex> guard(BoundLock());
+    const auto found = Bound().find(window);
+    if (found != Bound().end()) object = found->second;
+  }
+  if (object == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+  const WNDPROC previous = object->m_previous;
+  if (message == WM_PAINT) {
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(window, &paint);
+    object->DrawItem(dc);
+    EndPaint(window, &paint);
+    return 0;
+  }
+  if (message == WM_DESTROY) object->UnsubclassWindow();
+  return previous != nullptr ? CallWindowProcW(previous, window, message, wParam, lParam)
+                             : DefWindowProcW(window, message, wParam, lParam);
+}
