@@ -2,8 +2,10 @@
 
 #include "dialog/window/window.h"
 #include "dialog/window/window_items.h"
+#include "core/containers/array_ptr.h"
 #include "infoblock/associated/associated.h"
 #include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/lookup/lookup_subblocks.h"
 #include "infoblock/rules/action_process.h"
 #include "system/filesystem/file_system.h"
 #include "system/files/file_blocks.h"
@@ -180,8 +182,16 @@ BOOL CVOKDlgCtrlButton::ModifyHighlighted(CVOKDlgCtrl* list) {
     auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, static_cast<CVOKObject*>(highlighted.GetAt(0)));
     if (block != nullptr && block->DisplayForEdit(&settings)) list->UpdateRows();
   }
-  // Editing several blocks together needs the info block's multiple edit,
-  // which the block model does not offer: Type 1016 changes nothing.
+  if (type == kVOKButtonModifyMultiple) {
+    CVOKArrayPtrInfoBlock blocks;
+    for (INT i = 0; i < highlighted.GetCount(); ++i) {
+      auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, static_cast<CVOKObject*>(highlighted.GetAt(i)));
+      if (block == nullptr) return ErrorFail();
+      blocks.AddPtr(block);
+    }
+    CVOKInfoBlock* source = list->GetSourceBlock();
+    if (source != nullptr && source->DisplayForEditMultiple(&settings, blocks)) list->UpdateRows();
+  }
   return TRUE;
 }
 
@@ -202,11 +212,77 @@ BOOL CVOKDlgCtrlButton::RunData(CVOKDlgCtrlHost* dialog) {
   return dialog->OpenFileBeside(text.GetCString());
 }
 
-// Making, opening and copying objects through their editors need block
-// operations the block model does not offer yet; these presses do nothing.
-BOOL CVOKDlgCtrlButton::AddObject(CVOKDlgCtrlHost* /*dialog*/) { return TRUE; }
-BOOL CVOKDlgCtrlButton::OpenHighlighted(CVOKDlgCtrlHost* /*dialog*/) { return TRUE; }
-BOOL CVOKDlgCtrlButton::CopyHighlighted(CVOKDlgCtrlHost* /*dialog*/) { return TRUE; }
+BOOL CVOKDlgCtrlButton::AddObject(CVOKDlgCtrlHost* dialog) {
+  CVOKDlgCtrl* list = GetListTarget(dialog);
+  if (m_buttonItem == nullptr || list == nullptr) return ErrorFail();
+  CVOKInfoBlock* parent = nullptr;
+  if (m_buttonItem->GetLookupSource().IsEmpty()) {
+    parent = list->GetSourceBlock();
+    if (parent == nullptr) return TRUE;
+    // The list of a lookup's sub-blocks holds no sub-blocks of its own.
+    if (parent->IsKindOf(RUNTIME_CLASS(CZIBVOKLookupSubBlocks))) parent = nullptr;
+  }
+  if (parent == nullptr) parent = GetSourceBlock();
+  if (parent == nullptr) return ErrorFail();
+  CZZVOKInfoBlockDisplaySettings settings;
+  PrepareSettings(settings, dialog);
+  CVOKPtrObject made;
+  if (!parent->CreateNewSubBlock(&settings, made)) return ErrorFailFrom(parent);
+  auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, made.GetTyped());
+  if (block != nullptr && parent->GetSubBlockClassMode() == 2 && !block->SaveConfig(FALSE)) {
+    ErrorFailFrom(block);
+    parent->RemoveSubBlock(block);
+    return FALSE;
+  }
+  if (made.GetTyped() != nullptr && !m_buttonItem->IsListReset()) {
+    CVOKArrayPtr rows;
+    rows.AddPtr(made.GetTyped());
+    list->AddRows(rows);
+  }
+  return TRUE;
+}
+
+namespace {
+
+// The one highlighted info block of the list; null when none or several
+// are highlighted.
+CVOKInfoBlock* SingleHighlighted(CVOKDlgCtrl* list) {
+  CVOKArrayPtr highlighted;
+  list->GetHighlightedObjects(highlighted);
+  if (highlighted.GetCount() != 1) return nullptr;
+  return DYNAMIC_DOWNCAST(CVOKInfoBlock, static_cast<CVOKObject*>(highlighted.GetAt(0)));
+}
+
+}  // namespace
+
+BOOL CVOKDlgCtrlButton::OpenHighlighted(CVOKDlgCtrlHost* dialog) {
+  CVOKDlgCtrl* list = GetListTarget(dialog);
+  if (dialog == nullptr || m_buttonItem == nullptr || list == nullptr) return ErrorFail();
+  CVOKInfoBlock* block = SingleHighlighted(list);
+  if (block == nullptr) return TRUE;
+  CZZVOKInfoBlockDisplaySettings settings;
+  PrepareSettings(settings, dialog);
+  if (block->CreateWindowObject(&settings)) list->UpdateObjectRow(block);
+  return TRUE;
+}
+
+BOOL CVOKDlgCtrlButton::CopyHighlighted(CVOKDlgCtrlHost* dialog) {
+  CVOKDlgCtrl* list = GetListTarget(dialog);
+  CVOKInfoBlock* source = list != nullptr ? list->GetSourceBlock() : nullptr;
+  if (dialog == nullptr || m_buttonItem == nullptr || source == nullptr) return ErrorFail();
+  CVOKInfoBlock* block = SingleHighlighted(list);
+  if (block == nullptr) return TRUE;
+  CZZVOKInfoBlockDisplaySettings settings;
+  PrepareSettings(settings, dialog);
+  CVOKPtrObject copy;
+  if (!source->DisplayCopyOf(&settings, block, copy)) return FALSE;
+  auto* made = DYNAMIC_DOWNCAST(CVOKInfoBlock, copy.GetTyped());
+  if (made == nullptr) return TRUE;
+  CVOKString name;
+  made->ReadNamedValue(u"DisplayName", &name);
+  list->InsertRow(made, name.GetCString(), -1);
+  return TRUE;
+}
 
 BOOL CVOKDlgCtrlButton::DeleteSelected(CVOKDlgCtrlHost* dialog) {
   CVOKDlgCtrl* target = GetListTarget(dialog);
