@@ -1,7 +1,8 @@
 // The presses that make, open, copy and edit several objects of a list,
 // driven end to end through real dialogs: a list of entries whose buttons
 // open the entry editor, the rename window and the copy window as nested
-// modal dialogs.
+// modal dialogs. Then the guide step that edits its block or makes a new
+// sub-block through the same editor when it is left.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +13,7 @@
 #include "dialog/controls/button.h"
 #include "dialog/tests/press_test_resources.h"
 #include "dialog/window/window_items.h"
+#include "dialog/wizard/modify_or_new.h"
 #include "dialog_fixture.h"
 #include "infoblock/block/block_display.h"
 #include "platform/ui/automation/automation.h"
@@ -342,6 +344,73 @@ TEST_F(ButtonPressTest, CancellingTheListLeavesTheFolderAsItWasWhateverThePresse
   EXPECT_EQ(m_rowsAtEnd, u"Opened,Second,Added,Copied");
   EXPECT_EQ(m_folder.Contents(), u"First:one,Second:two");
   EXPECT_EQ(m_folder.At(0)->GetConfigID(), 11u);
+}
+
+// A step kind built on the modify-or-new step, with the entry editor.
+class CModifyOrNewStep : public CZWGVOKModifyOrNewInfoBlock {
+ public:
+  explicit CModifyOrNewStep(DWORD mode) : CZWGVOKModifyOrNewInfoBlock(99100003, nullptr, IDD_PRESS_ENTRY, 0) {
+    SetMode(mode);
+    GetEditorWindow().HoldObject(new CPressEntryWindow, TRUE);
+  }
+};
+
+using ModifyOrNewStepTest = ButtonPressTest;
+
+TEST_F(ModifyOrNewStepTest, EditModeEditsTheBlockAndACancelFailsTheStepLeavingItAsItWas) {
+  CModifyOrNewStep step(0);
+  CPressEntry* entry = m_folder.At(0);
+  {
+    automation::ReadyScript ready;
+    ready.OnDialog(IDD_PRESS_ENTRY, Fill(u"Edited", u"changed"), PressTestResources());
+    EXPECT_TRUE(step.WriteListedConfigs(entry, nullptr));
+    EXPECT_EQ(ready.Runs(), 1);
+  }
+  EXPECT_EQ(m_folder.Contents(), u"Edited:changed,Second:two");
+  {
+    automation::ReadyScript ready;
+    ready.OnDialog(IDD_PRESS_ENTRY, Fill(u"Dropped", u"dropped", IDCANCEL), PressTestResources());
+    EXPECT_FALSE(step.WriteListedConfigs(entry, nullptr));
+    EXPECT_EQ(ready.Runs(), 1);
+  }
+  EXPECT_TRUE(step.HasErrorCode(kCancelledCode));
+  EXPECT_EQ(m_folder.Contents(), u"Edited:changed,Second:two");
+}
+
+TEST_F(ModifyOrNewStepTest, NewModeMakesOneNewSubBlockAndThenEditsTheBlock) {
+  CModifyOrNewStep step(CZWGVOKModifyOrNewInfoBlock::kModeNew);
+  {
+    automation::ReadyScript ready;
+    ready.OnDialog(IDD_PRESS_ENTRY, Fill(u"Made", u"new"), PressTestResources());
+    EXPECT_TRUE(step.WriteListedConfigs(&m_folder, nullptr));
+    EXPECT_EQ(ready.Runs(), 1);
+  }
+  ASSERT_EQ(m_folder.GetSubBlockCountDirect(), 3);
+  EXPECT_EQ(step.GetResultNewInfoBlock(), m_folder.At(2));
+  EXPECT_EQ(m_folder.Contents(), u"First:one,Second:two,Made:new");
+  // Made once: the next time the block itself is edited, which the entry
+  // editor cannot show, so the step fails and makes nothing more.
+  {
+    automation::ReadyScript ready;
+    ready.OnDialog(IDD_PRESS_ENTRY, Fill(u"Again", nullptr), PressTestResources());
+    EXPECT_FALSE(step.WriteListedConfigs(&m_folder, nullptr));
+    EXPECT_EQ(ready.Runs(), 0);
+  }
+  EXPECT_EQ(m_folder.GetSubBlockCountDirect(), 3);
+  EXPECT_EQ(step.GetResultNewInfoBlock(), m_folder.At(2));
+}
+
+TEST_F(ModifyOrNewStepTest, ADisabledStepOpensNothingAndAStepWithoutBlockFails) {
+  CModifyOrNewStep step(0);
+  step.SetStepEnabled(FALSE);
+  automation::ReadyScript ready;
+  ready.OnDialog(IDD_PRESS_ENTRY, Fill(u"Never", nullptr), PressTestResources());
+  EXPECT_TRUE(step.WriteListedConfigs(m_folder.At(0), nullptr));
+  EXPECT_EQ(ready.Runs(), 0);
+  step.SetStepEnabled(TRUE);
+  EXPECT_FALSE(step.WriteListedConfigs(nullptr, nullptr));
+  EXPECT_TRUE(step.HasErrorCode(16000115));
+  EXPECT_EQ(ready.Runs(), 0);
 }
 
 }  // namespace
