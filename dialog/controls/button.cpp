@@ -14,6 +14,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/listbox.h"
 #include "platform/ui/window.h"
+#include "service/seams.h"
 
 IMPLEMENT_DYNCREATE(CVOKDlgCtrlButton, CVOKDlgCtrl)
 IMPLEMENT_DYNCREATE(CVOKDlgCtrlCheckBox, CVOKDlgCtrlButton)
@@ -426,9 +427,51 @@ BOOL CVOKDlgCtrlButton::OpenHtmlFile(CVOKDlgCtrlHost* /*dialog*/) {
   return TRUE;
 }
 
-// Sending mail belongs to the mail layer, which windows of this library do
-// not reach: the press fails.
-BOOL CVOKDlgCtrlButton::SendPreparedMail(CVOKDlgCtrlHost* /*dialog*/) { return ErrorFail(); }
+namespace {
+
+// The value of the "Key: value" line of the key; FALSE when no line has it.
+bool PreparedMailValue(const std::u16string& text, std::u16string_view key, CString& out) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(u'\n', start);
+    if (end == std::u16string::npos) end = text.size();
+    std::u16string_view line(text.data() + start, end - start);
+    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+    if (line.size() >= key.size() + 2 && line.substr(0, key.size()) == key &&
+        line.substr(key.size(), 2) == std::u16string_view(u": ")) {
+      out = CString(std::u16string(line.substr(key.size() + 2)).c_str());
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+BOOL CVOKDlgCtrlButton::SendPreparedMail(CVOKDlgCtrlHost* /*dialog*/) {
+  if (m_buttonItem == nullptr) return ErrorFail();
+  auto* name = DYNAMIC_DOWNCAST(CVOKString, static_cast<CVOKObject*>(m_buttonItem->GetData().GetPtr()));
+  IVOKApplication* app = GetAppResources();
+  if (name == nullptr || app == nullptr) return ErrorFail();
+  CVOKString prepared;
+  if (!app->GetResourceFileText(name->GetCString(), prepared, this)) return GetErrorCount() > 0 ? FALSE : ErrorFail();
+  const std::u16string text(prepared.GetCString().view());
+  CString subject;
+  CString toName;
+  CString toAddress;
+  CString bodyFile;
+  if (!PreparedMailValue(text, u"Subject", subject) || !PreparedMailValue(text, u"To Name", toName) ||
+      !PreparedMailValue(text, u"To SMTP E-mail Address", toAddress) ||
+      !PreparedMailValue(text, u"Body Resource File", bodyFile)) {
+    return ErrorFailEmpty();
+  }
+  CVOKString body;
+  if (!app->FormatResourceFile(bodyFile, this, body, this)) return GetErrorCount() > 0 ? FALSE : ErrorFail();
+  const VOKServiceHooks& hooks = ServiceHooks();
+  if (hooks.sendPreparedMail == nullptr) return ErrorFail();
+  return hooks.sendPreparedMail(this, subject, body.GetCString(), toName, toAddress);
+}
 
 BOOL CVOKDlgCtrlButton::SelectAllRows(CVOKDlgCtrlHost* dialog) {
   CVOKDlgCtrl* list = GetListTarget(dialog);
