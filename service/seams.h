@@ -31,7 +31,7 @@ struct VOKServiceHooks {
   // body and one recipient with the name and the SMTP address. FALSE with
   // the errors on the caller. (The dialogs' send-mail button asks it; the
   // mail layer answers, and this library is the lowest both reach.)
-  BOOL (*sendPreparedMail)
+  BOOL(*sendPreparedMail)
   (CVOKInfoBlock* caller, const CString& subject, const CString& body, const CString& toName,
    const CString& toAddress) = nullptr;
 };
