@@ -20,6 +20,7 @@
 #include "dialog/window/window_services.h"
 #include "dialog/wizard/guide.h"
 #include "dialog/wizard/process_run.h"
+#include "dialog/wizard/modify_or_new.h"
 #include "dialog/wizard/progress.h"
 #include "dialog/wizard/standard_steps.h"
 #include "dialog/wizard/window_step.h"
@@ -75,6 +76,7 @@ constinit const CRuntimeClass* const kDialogClasses[] = {
     RUNTIME_CLASS(CVOKWindowGuide),
     RUNTIME_CLASS(CVOKWindowTabbed),
     RUNTIME_CLASS(CZWGVOKWelcome),
+    RUNTIME_CLASS(CZWGVOKModifyOrNewInfoBlock),
     RUNTIME_CLASS(CZWGVOKText),
     RUNTIME_CLASS(CZWGVOKTextScroll),
     RUNTIME_CLASS(CZWVOKWizardStepSingle),

@@ -47,6 +47,7 @@ void VOKListInfoBlockSeams(VOKSeamList& out) {
   VOKAddSeam(out, "WindowServices().setTitleTextID", windows.setTitleTextID);
   VOKAddSeam(out, "WindowServices().showWindowDialog", windows.showWindowDialog);
   VOKAddSeam(out, "WindowServices().topLevelDialog", windows.topLevelDialog);
+  VOKAddSeam(out, "WindowServices().infoBlockClass", windows.infoBlockClass);
   const VOKInfoBlockHooks& hooks = InfoBlockHooks();
   VOKAddSeam(out, "InfoBlockHooks().runReadAction", hooks.runReadAction);
   VOKAddSeam(out, "InfoBlockHooks().libraryStubMessage", hooks.libraryStubMessage);

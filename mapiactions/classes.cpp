@@ -29,6 +29,7 @@
 #include "mapiactions/stores/special_folders.h"
 #include "mapiactions/stores/store_actions.h"
 #include "mapiactions/tables/table_actions.h"
+#include "mapiactions/messages/prepared_mail.h"
 
 namespace {
 
@@ -192,4 +193,5 @@ void InitMapiActionsLibrary() {
   InstallPublicFolderServices();
   InstallMailFolderStructureCopy();
   InstallRequestEmailHooks();
+  InstallPreparedMailHook();
 }

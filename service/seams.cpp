@@ -9,4 +9,5 @@ void VOKListServiceSeams(VOKSeamList& out) {
   VOKAddSeam(out, "ServiceHooks().openRequestInbox", ServiceHooks().openRequestInbox);
   VOKAddSeam(out, "ServiceHooks().runRequestInbox", ServiceHooks().runRequestInbox);
   VOKAddSeam(out, "ServiceHooks().sendRequestEmailToMaster", ServiceHooks().sendRequestEmailToMaster);
+  VOKAddSeam(out, "ServiceHooks().sendPreparedMail", ServiceHooks().sendPreparedMail);
 }

@@ -2,8 +2,10 @@
 
 #include "dialog/window/window.h"
 #include "dialog/window/window_items.h"
+#include "core/containers/array_ptr.h"
 #include "infoblock/associated/associated.h"
 #include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/lookup/lookup_subblocks.h"
 #include "infoblock/rules/action_process.h"
 #include "system/filesystem/file_system.h"
 #include "system/files/file_blocks.h"
@@ -12,6 +14,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/listbox.h"
 #include "platform/ui/window.h"
+#include "service/seams.h"
 
 IMPLEMENT_DYNCREATE(CVOKDlgCtrlButton, CVOKDlgCtrl)
 IMPLEMENT_DYNCREATE(CVOKDlgCtrlCheckBox, CVOKDlgCtrlButton)
@@ -180,8 +183,16 @@ BOOL CVOKDlgCtrlButton::ModifyHighlighted(CVOKDlgCtrl* list) {
     auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, static_cast<CVOKObject*>(highlighted.GetAt(0)));
     if (block != nullptr && block->DisplayForEdit(&settings)) list->UpdateRows();
   }
-  // Editing several blocks together needs the info block's multiple edit,
-  // which the block model does not offer: Type 1016 changes nothing.
+  if (type == kVOKButtonModifyMultiple) {
+    CVOKArrayPtrInfoBlock blocks;
+    for (INT i = 0; i < highlighted.GetCount(); ++i) {
+      auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, static_cast<CVOKObject*>(highlighted.GetAt(i)));
+      if (block == nullptr) return ErrorFail();
+      blocks.AddPtr(block);
+    }
+    CVOKInfoBlock* source = list->GetSourceBlock();
+    if (source != nullptr && source->DisplayForEditMultiple(&settings, blocks)) list->UpdateRows();
+  }
   return TRUE;
 }
 
@@ -202,11 +213,77 @@ BOOL CVOKDlgCtrlButton::RunData(CVOKDlgCtrlHost* dialog) {
   return dialog->OpenFileBeside(text.GetCString());
 }
 
-// Making, opening and copying objects through their editors need block
-// operations the block model does not offer yet; these presses do nothing.
-BOOL CVOKDlgCtrlButton::AddObject(CVOKDlgCtrlHost* /*dialog*/) { return TRUE; }
-BOOL CVOKDlgCtrlButton::OpenHighlighted(CVOKDlgCtrlHost* /*dialog*/) { return TRUE; }
-BOOL CVOKDlgCtrlButton::CopyHighlighted(CVOKDlgCtrlHost* /*dialog*/) { return TRUE; }
+BOOL CVOKDlgCtrlButton::AddObject(CVOKDlgCtrlHost* dialog) {
+  CVOKDlgCtrl* list = GetListTarget(dialog);
+  if (m_buttonItem == nullptr || list == nullptr) return ErrorFail();
+  CVOKInfoBlock* parent = nullptr;
+  if (m_buttonItem->GetLookupSource().IsEmpty()) {
+    parent = list->GetSourceBlock();
+    if (parent == nullptr) return TRUE;
+    // The list of a lookup's sub-blocks holds no sub-blocks of its own.
+    if (parent->IsKindOf(RUNTIME_CLASS(CZIBVOKLookupSubBlocks))) parent = nullptr;
+  }
+  if (parent == nullptr) parent = GetSourceBlock();
+  if (parent == nullptr) return ErrorFail();
+  CZZVOKInfoBlockDisplaySettings settings;
+  PrepareSettings(settings, dialog);
+  CVOKPtrObject made;
+  if (!parent->CreateNewSubBlock(&settings, made)) return ErrorFailFrom(parent);
+  auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, made.GetTyped());
+  if (block != nullptr && parent->GetSubBlockClassMode() == 2 && !block->SaveConfig(FALSE)) {
+    ErrorFailFrom(block);
+    parent->RemoveSubBlock(block);
+    return FALSE;
+  }
+  if (made.GetTyped() != nullptr && !m_buttonItem->IsListReset()) {
+    CVOKArrayPtr rows;
+    rows.AddPtr(made.GetTyped());
+    list->AddRows(rows);
+  }
+  return TRUE;
+}
+
+namespace {
+
+// The one highlighted info block of the list; null when none or several
+// are highlighted.
+CVOKInfoBlock* SingleHighlighted(CVOKDlgCtrl* list) {
+  CVOKArrayPtr highlighted;
+  list->GetHighlightedObjects(highlighted);
+  if (highlighted.GetCount() != 1) return nullptr;
+  return DYNAMIC_DOWNCAST(CVOKInfoBlock, static_cast<CVOKObject*>(highlighted.GetAt(0)));
+}
+
+}  // namespace
+
+BOOL CVOKDlgCtrlButton::OpenHighlighted(CVOKDlgCtrlHost* dialog) {
+  CVOKDlgCtrl* list = GetListTarget(dialog);
+  if (dialog == nullptr || m_buttonItem == nullptr || list == nullptr) return ErrorFail();
+  CVOKInfoBlock* block = SingleHighlighted(list);
+  if (block == nullptr) return TRUE;
+  CZZVOKInfoBlockDisplaySettings settings;
+  PrepareSettings(settings, dialog);
+  if (block->CreateWindowObject(&settings)) list->UpdateObjectRow(block);
+  return TRUE;
+}
+
+BOOL CVOKDlgCtrlButton::CopyHighlighted(CVOKDlgCtrlHost* dialog) {
+  CVOKDlgCtrl* list = GetListTarget(dialog);
+  CVOKInfoBlock* source = list != nullptr ? list->GetSourceBlock() : nullptr;
+  if (dialog == nullptr || m_buttonItem == nullptr || source == nullptr) return ErrorFail();
+  CVOKInfoBlock* block = SingleHighlighted(list);
+  if (block == nullptr) return TRUE;
+  CZZVOKInfoBlockDisplaySettings settings;
+  PrepareSettings(settings, dialog);
+  CVOKPtrObject copy;
+  if (!source->DisplayCopyOf(&settings, block, copy)) return FALSE;
+  auto* made = DYNAMIC_DOWNCAST(CVOKInfoBlock, copy.GetTyped());
+  if (made == nullptr) return TRUE;
+  CVOKString name;
+  made->ReadNamedValue(u"DisplayName", &name);
+  list->InsertRow(made, name.GetCString(), -1);
+  return TRUE;
+}
 
 BOOL CVOKDlgCtrlButton::DeleteSelected(CVOKDlgCtrlHost* dialog) {
   CVOKDlgCtrl* target = GetListTarget(dialog);
@@ -350,9 +427,51 @@ BOOL CVOKDlgCtrlButton::OpenHtmlFile(CVOKDlgCtrlHost* /*dialog*/) {
   return TRUE;
 }
 
-// Sending mail belongs to the mail layer, which windows of this library do
-// not reach: the press fails.
-BOOL CVOKDlgCtrlButton::SendPreparedMail(CVOKDlgCtrlHost* /*dialog*/) { return ErrorFail(); }
+namespace {
+
+// The value of the "Key: value" line of the key; FALSE when no line has it.
+bool PreparedMailValue(const std::u16string& text, std::u16string_view key, CString& out) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(u'\n', start);
+    if (end == std::u16string::npos) end = text.size();
+    std::u16string_view line(text.data() + start, end - start);
+    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+    if (line.size() >= key.size() + 2 && line.substr(0, key.size()) == key &&
+        line.substr(key.size(), 2) == std::u16string_view(u": ")) {
+      out = CString(std::u16string(line.substr(key.size() + 2)).c_str());
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+BOOL CVOKDlgCtrlButton::SendPreparedMail(CVOKDlgCtrlHost* /*dialog*/) {
+  if (m_buttonItem == nullptr) return ErrorFail();
+  auto* name = DYNAMIC_DOWNCAST(CVOKString, static_cast<CVOKObject*>(m_buttonItem->GetData().GetPtr()));
+  IVOKApplication* app = GetAppResources();
+  if (name == nullptr || app == nullptr) return ErrorFail();
+  CVOKString prepared;
+  if (!app->GetResourceFileText(name->GetCString(), prepared, this)) return GetErrorCount() > 0 ? FALSE : ErrorFail();
+  const std::u16string text(prepared.GetCString().view());
+  CString subject;
+  CString toName;
+  CString toAddress;
+  CString bodyFile;
+  if (!PreparedMailValue(text, u"Subject", subject) || !PreparedMailValue(text, u"To Name", toName) ||
+      !PreparedMailValue(text, u"To SMTP E-mail Address", toAddress) ||
+      !PreparedMailValue(text, u"Body Resource File", bodyFile)) {
+    return ErrorFailEmpty();
+  }
+  CVOKString body;
+  if (!app->FormatResourceFile(bodyFile, this, body, this)) return GetErrorCount() > 0 ? FALSE : ErrorFail();
+  const VOKServiceHooks& hooks = ServiceHooks();
+  if (hooks.sendPreparedMail == nullptr) return ErrorFail();
+  return hooks.sendPreparedMail(this, subject, body.GetCString(), toName, toAddress);
+}
 
 BOOL CVOKDlgCtrlButton::SelectAllRows(CVOKDlgCtrlHost* dialog) {
   CVOKDlgCtrl* list = GetListTarget(dialog);

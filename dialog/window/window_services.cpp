@@ -42,6 +42,11 @@ CVOKObject* TopLevelDialog(CVOKObject* object) {
   return hosts.topLevelDialog(object);
 }
 
+const CRuntimeClass* InfoBlockClass(const CVOKObject* object) {
+  const auto* window = DYNAMIC_DOWNCAST(CVOKWindow, object);
+  return window != nullptr ? window->GetInfoBlockClass() : nullptr;
+}
+
 }  // namespace
 
 void VOKInstallWindowServices() {
@@ -53,4 +58,5 @@ void VOKInstallWindowServices() {
   services.setTitleTextID = &SetTitleTextID;
   services.showWindowDialog = &ShowWindowDialog;
   services.topLevelDialog = &TopLevelDialog;
+  services.infoBlockClass = &InfoBlockClass;
 }

@@ -69,6 +69,10 @@ struct VOKWindowServices {
   (CVOKObject* window, CVOKInfoBlock* block, CVOKObject* parent, const CString& helpFolder) = nullptr;
   // The top-level dialog of a dialog host; null keeps the window itself.
   CVOKObject* (*topLevelDialog)(CVOKObject* window) = nullptr;
+  // The class of the blocks the window shows, as the window holds it now
+  // (a window that offers classes leaves the user's choice there); null
+  // when it names none.
+  const CRuntimeClass* (*infoBlockClass)(const CVOKObject* window) = nullptr;
 };
 
 VOKWindowServices& WindowServices();

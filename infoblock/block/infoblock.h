@@ -29,6 +29,7 @@
 #include "infoblock/errors/error_list.h"
 
 class CVOKArrayPtr;
+class CVOKArrayPtrInfoBlock;
 class CVOKArrayPtrRuntimeClass;
 class CVOKBinary;
 class CVOKCondition;
@@ -930,6 +931,52 @@ class CVOKInfoBlock : public CVOKErrors {
   BOOL DisplayForEdit(CZZVOKInfoBlockDisplaySettings* settings);
   // DisplayForEdit with fresh settings whose dialog parent is the window.
   BOOL DisplayForEditWithParent(CVOKObject* parent);
+
+  // --- Making, opening, copying and editing together (infoblock/block/block_editing.cpp) ---
+  // The default window of CreateWindowObject (the rename window), the
+  // default copy window, and the window that offers a new condition's class.
+  static constexpr DWORD kRenameWindowClassID = 17000053;
+  static constexpr DWORD kCopyWindowClassID = 17000338;
+  static constexpr DWORD kConditionsAddWindowClassID = 17000247;
+  // Makes a new sub-block through its editor: the class is the one
+  // DisplayAdd offers when the block declares
+  // "SubBlocksDynamicAvailableClasses", else the declared sub-block class.
+  // A transient block of that class with this block as its parent (not yet
+  // a sub-block) is shown (Display); on OK a declared sub-block assigned from
+  // it (an entry, for an associated-object list) is attached and put into
+  // the result. Sub-block modes 1 and 2 give the new block a "ConfigID".
+  // FALSE with the errors here; a cancelled editor attaches nothing.
+  virtual BOOL CreateNewSubBlock(CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result);
+  // Lets the user choose the class of a new sub-block; offered for condition
+  // sub-blocks only (the conditions-add window). FALSE with the errors here.
+  virtual BOOL DisplayAdd(CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrRuntimeClass& chosen);
+  // Shows the block in a window of the settings' "IDW" (0 becomes the
+  // rename window's class). No window can be made: FALSE without an error
+  // record; otherwise the window's answer, with its errors taken over. The
+  // window works on a copy assigned back on OK (on the block itself with
+  // "ModifyDirect" or an external configuration file), so a cancelled
+  // window leaves the block as it was.
+  virtual BOOL CreateWindowObject(CZZVOKInfoBlockDisplaySettings* settings);
+  // Duplicates the sub-block through the copy window (the settings' "IDW";
+  // 0 becomes the copy window's class): a new sub-block of the declared
+  // class is filled from the block (or, for a block in an external
+  // configuration file, read from that file) and kept when the user
+  // confirms: it gets the name entered ("DisplayNameCopy" of the window) as
+  // "DisplayName", starts disabled, and is saved at once under sub-block
+  // mode 2. Otherwise the new sub-block is removed again and the answer is
+  // FALSE. The copy goes into the result.
+  virtual BOOL DisplayCopy(CZZVOKInfoBlockDisplaySettings* settings, CVOKInfoBlock* block, CVOKPtrObject& copy);
+  // DisplayCopy for a direct sub-block, passed to the parent of the nearest
+  // external-configuration-files block above when the sub-block lives in an
+  // external configuration file. The result is empty when no copy was made;
+  // a missing block or link fails with the general failure code.
+  BOOL DisplayCopyOf(CZZVOKInfoBlockDisplaySettings* settings, CVOKInfoBlock* block, CVOKPtrObject& copy);
+  // Edits the blocks together: one new block of their (common) class is
+  // edited (DisplayForEdit) and every block takes its values, keeping its
+  // own identity ("ConfigID", "UniqueKey", "DisplayName", name and external
+  // path). With an "IDW" the blocks are first replaced by those that window
+  // edits for them. FALSE with the errors here; cancelled, nothing changes.
+  BOOL DisplayForEditMultiple(CZZVOKInfoBlockDisplaySettings* settings, CVOKArrayPtrInfoBlock& blocks);
   // The message routine: nothing is shown in the service, which answers
   // IDCANCEL (2).
   int ShowMessageBox(const CString& text, UINT type, CVOKObject* owner);

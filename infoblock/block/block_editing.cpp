@@ -1,0 +1,285 @@
+// Making a new sub-block through its editor, showing a block in a chosen
+// window, copying a sub-block through the copy window, and editing several
+// blocks together. The windows are reached through the window hooks of
+// block_display.h, like Display.
+#include <vector>
+
+#include "core/containers/array_ptr.h"
+#include "core/containers/infoblock_lock.h"
+#include "core/seams.h"
+#include "infoblock/associated/associated.h"
+#include "infoblock/block/block_display.h"
+#include "infoblock/block/block_pointers.h"
+#include "infoblock/rules/action.h"
+#include "infoblock/rules/action_condition.h"
+#include "infoblock/storage/config_services.h"
+
+namespace {
+
+// The class ID of the block that owns the external configuration files (a
+// class of the configuration layer, met here through the class registry).
+constexpr DWORD kExternalConfigFilesClassID = 13000486;
+
+BOOL IsShowableWindow(const CVOKObject* object) {
+  const VOKWindowServices& windows = WindowServices();
+  return object != nullptr && windows.isWindow != nullptr && windows.isWindow(object) ? TRUE : FALSE;
+}
+
+// Creates a window object of the class ID into the holder; FALSE when none
+// can be made or the object is no window.
+BOOL MakeWindow(DWORD classId, CVOKPtrAutoDeleteObject& holder) {
+  const CRuntimeClass* windowClass = ClassRegistryGetClass(classId);
+  if (windowClass == nullptr || !holder.CreateObjectOfClass(CVOKPtrRuntimeClass(windowClass))) return FALSE;
+  return IsShowableWindow(holder.GetPtr());
+}
+
+// Shows the window for the block with the settings' parent and help folder.
+BOOL ShowInWindow(CVOKObject* window, CVOKInfoBlock* block, CZZVOKInfoBlockDisplaySettings* settings) {
+  const VOKWindowServices& windows = WindowServices();
+  if (windows.showWindowDialog == nullptr) return FALSE;
+  return windows.showWindowDialog(window, block, settings->GetDlgParent(),
+                                  settings->GetHelpFileFolderRelativePath().GetCString());
+}
+
+// The identity a block keeps when it takes the values edited for several
+// blocks: its name, "ConfigID" and the named identity items it declares.
+class CKeptIdentity {
+ public:
+  explicit CKeptIdentity(CVOKInfoBlock& block) : m_block(block), m_name(block.GetName().GetCString()) {
+    m_configId = block.GetConfigID();
+    for (const char16_t* name : kNames) {
+      const CZZVOKInfoBlockDataItemInfo* record = block.FindDataItem(CString(name));
+      const CVOKObject* value = record != nullptr ? record->GetValueObject() : nullptr;
+      if (value == nullptr) continue;
+      CVOKObject* saved = VOKCreateObjectOfClass(value->GetRuntimeClass(), RUNTIME_CLASS(CVOKObject));
+      if (saved == nullptr) continue;
+      if (!saved->SetFrom(value)) {
+        delete saved;
+        continue;
+      }
+      m_values.emplace_back(name, std::unique_ptr<CVOKObject>(saved));
+    }
+  }
+
+  // Puts the kept values back; FALSE when one cannot be written.
+  BOOL Restore() {
+    m_block.SetName(m_name);
+    m_block.SetConfigID(m_configId);
+    for (const auto& [name, value] : m_values) {
+      CZZVOKInfoBlockDataItemInfo* record = m_block.FindDataItem(CString(name));
+      CVOKObject* target = record != nullptr ? record->GetValueObject() : nullptr;
+      if (target == nullptr || !target->SetFrom(value.get())) return FALSE;
+    }
+    return TRUE;
+  }
+
+ private:
+  static constexpr const char16_t* kNames[] = {u"UniqueKey", u"DisplayName", u"ExternalConfigFileRelativePath"};
+
+  CVOKInfoBlock& m_block;
+  CString m_name;
+  DWORD m_configId = 0;
+  std::vector<std::pair<const char16_t*, std::unique_ptr<CVOKObject>>> m_values;
+};
+
+}  // namespace
+
+// --- A new sub-block through its editor -------------------------------------------------------
+
+BOOL CVOKInfoBlock::DisplayAdd(CZZVOKInfoBlockDisplaySettings* /*settings*/, CVOKPtrRuntimeClass& chosen) {
+  chosen.Clear();
+  const CRuntimeClass* declared = GetSubBlockClass();
+  if (declared == nullptr || !declared->IsDerivedFrom(RUNTIME_CLASS(CVOKCondition))) return ErrorFail();
+  CVOKPtrAutoDeleteObject window;
+  if (!MakeWindow(kConditionsAddWindowClassID, window)) return ErrorFail();
+  const VOKWindowServices& windows = WindowServices();
+  if (windows.showWindowDialog == nullptr) return ErrorFail();
+  if (!windows.showWindowDialog(window.GetPtr(), this, nullptr, CString())) {
+    return ErrorFailFrom(static_cast<CVOKInfoBlock*>(window.GetPtr()));
+  }
+  const CRuntimeClass* left = windows.infoBlockClass != nullptr ? windows.infoBlockClass(window.GetPtr()) : nullptr;
+  if (left == nullptr) return ErrorFail();
+  chosen.Attach(left);
+  return TRUE;
+}
+
+BOOL CVOKInfoBlock::CreateNewSubBlock(CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result) {
+  result.Clear();
+  if (settings == nullptr) return ErrorFail();
+  const CRuntimeClass* declared = GetSubBlockClass();
+  if (declared == nullptr) return ErrorFail();
+  const CRuntimeClass* newClass = declared;
+  if (HasDataItem(u"SubBlocksDynamicAvailableClasses")) {
+    CVOKPtrRuntimeClass chosen;
+    if (!DisplayAdd(settings, chosen)) return FALSE;
+    newClass = chosen.GetClass();
+    if (newClass == nullptr) return ErrorFail();
+  }
+  CVOKPtrAutoDeleteObjectInfoBlock temporary;
+  if (!temporary.CreateObjectOfClass(CVOKPtrRuntimeClass(newClass)) || temporary.GetPtr() == nullptr) {
+    return ErrorFail();
+  }
+  CVOKInfoBlock* made = temporary.GetPtr();
+  made->SetTransient(TRUE);
+  made->SetParentLink(this);
+  DWORD configId = 0;
+  if (GetSubBlockClassMode() == 1 || GetSubBlockClassMode() == 2) {
+    if (!made->ConfigIDAssign()) return ErrorFailFrom(made);
+    configId = made->GetConfigID();
+  }
+  if (!made->Display(settings)) return made->GetErrorCount() > 0 ? ErrorFailFrom(made) : ErrorFail();
+
+  CVOKObject* attached = nullptr;
+  if (IsKindOf(RUNTIME_CLASS(CVOKInfoBlocksAssociated))) {
+    attached = static_cast<CVOKInfoBlocksAssociated*>(this)->AddAssociated(made);
+    if (attached == nullptr) return ErrorFail();
+  } else {
+    CVOKInfoBlock* block = CreateDeclaredSubBlock(made, GetSubBlockClassFlag(), CString(), -1);
+    if (block == nullptr) return ErrorFail();
+    block->SetConfigID(configId);
+    block->SetTransient(FALSE);
+    if (block->IsKindOf(RUNTIME_CLASS(CVOKCondition)) || block->IsKindOf(RUNTIME_CLASS(CVOKAction)) ||
+        block->IsKindOf(RUNTIME_CLASS(CVOKException))) {
+      block->SetUserConfigured(TRUE);
+    }
+    attached = block;
+  }
+  result.Attach(attached);
+  return TRUE;
+}
+
+// --- Showing in a chosen window -----------------------------------------------------------------
+
+BOOL CVOKInfoBlock::CreateWindowObject(CZZVOKInfoBlockDisplaySettings* settings) {
+  if (settings == nullptr) return ErrorFail();
+  if (settings->GetWindowClassID() == 0) settings->SetWindowClassID(kRenameWindowClassID);
+  CVOKPtrAutoDeleteObject window;
+  if (!MakeWindow(settings->GetWindowClassID(), window)) return FALSE;
+  // The window's controls write into the block they show as the user works,
+  // so a cancelled window must not have shown the block itself: it works
+  // on a copy that is assigned back on OK, as DisplayForEdit does.
+  const BOOL direct = settings->GetModifyDirect() || HasExternalConfigFile();
+  CVOKPtrAutoDeleteObjectInfoBlock copy;
+  if (!direct && !CreateCopy(copy, settings)) return FALSE;
+  CVOKInfoBlock* shown = direct ? this : copy.GetPtr();
+  if (!ShowInWindow(window.GetPtr(), shown, settings)) {
+    return ErrorFailFrom(static_cast<CVOKInfoBlock*>(window.GetPtr()));
+  }
+  if (!direct) {
+    CVOKInfoBlockLock lock(GetBusyFlag());
+    if (!SetFrom(shown)) return GetErrorCount() > 0 ? FALSE : ErrorFail();
+  }
+  return TRUE;
+}
+
+// --- Copies ---------------------------------------------------------------------------------------
+
+BOOL CVOKInfoBlock::DisplayCopy(CZZVOKInfoBlockDisplaySettings* settings, CVOKInfoBlock* block, CVOKPtrObject& copy) {
+  copy.Clear();
+  if (settings == nullptr || block == nullptr) return ErrorFail();
+  if (settings->GetWindowClassID() == 0) settings->SetWindowClassID(kCopyWindowClassID);
+  CVOKPtrAutoDeleteObject window;
+  if (!MakeWindow(settings->GetWindowClassID(), window)) return FALSE;
+  const CRuntimeClass* copyWindowClass = ClassRegistryGetClass(kCopyWindowClassID);
+  if (copyWindowClass == nullptr || !window.GetPtr()->IsKindOf(copyWindowClass)) return FALSE;
+  auto* windowBlock = static_cast<CVOKInfoBlock*>(window.GetPtr());
+
+  CVOKInfoBlock* made = CreateSubBlock(nullptr, 0, CString(), -1);
+  if (made == nullptr) return FALSE;
+  // Every way out below that does not keep the copy removes it again.
+  auto fail = [&](BOOL answer) {
+    RemoveSubBlock(made);
+    return answer;
+  };
+  if (block->HasExternalConfigFile()) {
+    CVOKString path;
+    if (!block->GetConfigFileFullPath(path) || path.GetCString().IsEmpty()) {
+      return fail(block->GetErrorCount() > 0 ? ErrorFailFrom(block) : ErrorFail());
+    }
+    const VOKConfigServices& config = ConfigServices();
+    if (config.loadBlockFile == nullptr) return fail(ErrorFail());
+    if (!config.loadBlockFile(made, path.GetCString())) {
+      return fail(made->GetErrorCount() > 0 ? ErrorFailFrom(made) : ErrorFail());
+    }
+  } else if (!made->SetFrom(block)) {
+    return fail(made->GetErrorCount() > 0 ? ErrorFailFrom(made) : ErrorFail());
+  }
+  // The copy is a block of its own: it never shares the original's file.
+  made->SetConfigID(0);
+  if (!ShowInWindow(windowBlock, made, settings)) return fail(FALSE);
+
+  CVOKString name;
+  if (!windowBlock->ReadNamedValue(u"DisplayNameCopy", &name)) return fail(ErrorFailFrom(windowBlock));
+  // The name lives on in the block: an item it lacks is added as a copy.
+  const BOOL named = made->HasDataItem(u"DisplayName") ? made->SetDataItemValue(u"DisplayName", &name)
+                                                       : (made->AddDataItemCopy(&name, u"DisplayName", 1) != nullptr);
+  if (!named) return fail(ErrorFail());
+  if (CZZVOKInfoBlockDataItemInfo* record = made->FindDataItem(u"Enabled")) {
+    auto* enabled = DYNAMIC_DOWNCAST(mBOOL, record->GetValueObject());
+    if (enabled != nullptr) enabled->SetValue(FALSE);
+  }
+  if (GetSubBlockClassMode() == 1 || GetSubBlockClassMode() == 2) {
+    if (!made->ConfigIDAssign()) return fail(ErrorFailFrom(made));
+  }
+  if (GetSubBlockClassMode() == 2 && !made->SaveConfig(FALSE)) return fail(ErrorFailFrom(made));
+  copy.Attach(made);
+  return TRUE;
+}
+
+BOOL CVOKInfoBlock::DisplayCopyOf(CZZVOKInfoBlockDisplaySettings* settings, CVOKInfoBlock* block, CVOKPtrObject& copy) {
+  copy.Clear();
+  if (settings == nullptr || block == nullptr) return ErrorFail();
+  if (IsSubBlock(block) && block->HasExternalConfigFile()) {
+    const CRuntimeClass* filesClass = ClassRegistryGetClass(kExternalConfigFilesClassID);
+    CVOKInfoBlock* files = filesClass != nullptr ? FindAncestorOfClass(filesClass) : nullptr;
+    CVOKInfoBlock* owner = files != nullptr ? files->GetParent() : nullptr;
+    if (owner == nullptr || owner->GetSubBlockClass() == nullptr || !block->IsKindOf(owner->GetSubBlockClass())) {
+      return ErrorFail();
+    }
+    if (owner->DisplayCopy(settings, block, copy)) return TRUE;
+    return owner->GetErrorCount() > 0 ? ErrorFailFrom(owner) : FALSE;
+  }
+  return DisplayCopy(settings, block, copy);
+}
+
+// --- Several blocks at once -------------------------------------------------------------------------
+
+BOOL CVOKInfoBlock::DisplayForEditMultiple(CZZVOKInfoBlockDisplaySettings* settings, CVOKArrayPtrInfoBlock& blocks) {
+  if (settings == nullptr || blocks.GetCount() == 0) return ErrorFail();
+  std::vector<CVOKInfoBlock*> edited;
+  for (INT i = 0; i < blocks.GetCount(); ++i) {
+    auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, static_cast<CVOKObject*>(blocks.GetAt(i)));
+    if (block == nullptr) return ErrorFail();
+    edited.push_back(block);
+  }
+  if (settings->GetWindowClassID() != 0) {
+    CVOKPtrAutoDeleteObject window;
+    if (!MakeWindow(settings->GetWindowClassID(), window)) return ErrorFail();
+    const VOKWindowServices& windows = WindowServices();
+    for (CVOKInfoBlock*& block : edited) {
+      CVOKInfoBlock* found = windows.getInfoBlock != nullptr ? windows.getInfoBlock(window.GetPtr(), block) : block;
+      if (found == nullptr) {
+        auto* windowBlock = static_cast<CVOKInfoBlock*>(window.GetPtr());
+        return windowBlock->GetErrorCount() > 0 ? ErrorFailFrom(windowBlock) : ErrorFail();
+      }
+      block = found;
+    }
+  }
+  const CRuntimeClass* common = edited.front()->GetRuntimeClass();
+  for (const CVOKInfoBlock* block : edited) {
+    if (block->GetRuntimeClass() != common) return ErrorFail();
+  }
+  CVOKPtrAutoDeleteObjectInfoBlock holder;
+  if (!holder.CreateObjectOfClass(CVOKPtrRuntimeClass(common)) || holder.GetPtr() == nullptr) return ErrorFail();
+  CVOKInfoBlock* values = holder.GetPtr();
+  if (!values->DisplayForEdit(settings)) return values->GetErrorCount() > 0 ? ErrorFailFrom(values) : FALSE;
+  for (CVOKInfoBlock* block : edited) {
+    // A worker that holds the block finishes before it changes.
+    CVOKInfoBlockLock lock(block->GetBusyFlag());
+    CKeptIdentity identity(*block);
+    if (!block->SetFrom(values) || !identity.Restore()) {
+      return block->GetErrorCount() > 0 ? ErrorFailFrom(block) : ErrorFail();
+    }
+  }
+  return TRUE;
+}
