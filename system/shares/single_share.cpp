@@ -200,6 +200,11 @@ BOOL CZAVOKFileCopySingleShare::StorageFolderExists(CZIBVOKFileFolder* folder, B
 
 BOOL CZAVOKFileCopySingleShare::TargetPathGet(CZIBVOKFileFolder* keyFolder, const CString& name, const CString& key,
                                               DWORD maximum, CZIBVOKFile* output) {
+  return TargetPathChoose(keyFolder, name, key, maximum, output, TRUE);
+}
+
+BOOL CZAVOKFileCopySingleShare::TargetPathChoose(CZIBVOKFileFolder* keyFolder, const CString& name, const CString& key,
+                                                 DWORD maximum, CZIBVOKFile* output, BOOL checkFree) {
   if (keyFolder == nullptr || output == nullptr) return ErrorFail();
   auto cached = m_folderCache.find(key.str());
   if (cached == m_folderCache.end()) {
@@ -214,9 +219,11 @@ BOOL CZAVOKFileCopySingleShare::TargetPathGet(CZIBVOKFileFolder* keyFolder, cons
   for (const StorageFolder& folder : cached->second) {
     const CString path = keyPath + folder.name + CString(u"\\") + name;
     // Free when the name is missing there; any other answer moves on.
-    if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) continue;
-    const DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) continue;
+    if (checkFree) {
+      if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) continue;
+      const DWORD error = GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) continue;
+    }
     output->SetFullPath(path);
     m_targetFolder = folder.name;
     return TRUE;
@@ -529,7 +536,9 @@ BOOL CZAVOKFileCopySingleShare::Execute(CVOKObject* object) {
   CString target;
   for (int attempt = 0;; ++attempt) {
     if (attempt == kStoreAttempts) return ErrorAddSystem(ERROR_FILE_EXISTS, 0);
-    if (!TargetPathGet(&keyFolder, name, extension, GetMaximumFiles(), &m_resultFile)) return FALSE;
+    // The first choice is not asked whether it is free: the exclusive
+    // create answers that, and a taken name makes the next choice ask.
+    if (!TargetPathChoose(&keyFolder, name, extension, GetMaximumFiles(), &m_resultFile, attempt > 0)) return FALSE;
     target = m_resultFile.GetFullPath().GetCString();
     if (target.IsEmpty() || target.GetLength() <= rootPath.GetLength()) return ErrorFail();
     const std::string noted = target.Right(target.GetLength() - rootPath.GetLength()).ToUtf8();
@@ -556,7 +565,8 @@ BOOL CZAVOKFileCopySingleShare::Execute(CVOKObject* object) {
     }
     DWORD error = ERROR_SUCCESS;
     if (StoreExclusive(source, in ? in->handle : INVALID_HANDLE_VALUE, target, error)) break;
-    // Taken meanwhile by a writer outside the lock: the next choice sees it.
+    // Taken (a file of that name, or a writer outside the lock): the next
+    // choice asks.
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
       m_resultFile.SetFullPath(CString());
       return error == ERROR_SUCCESS ? ErrorPropagate() : ErrorAddSystem(error, 0);

@@ -110,6 +110,10 @@ class CZAVOKFileCopySingleShare : public CVOKAction {
   mBOOL m_resultFileAlreadyExists;
   CVOKString m_presetName;
   mDWORD m_maximumFiles{kDefaultMaximumFiles};
+  // TargetPathGet; without checkFree a cached folder is taken without asking
+  // whether it holds a file of that name.
+  BOOL TargetPathChoose(CZIBVOKFileFolder* keyFolder, const CString& name, const CString& key, DWORD maximum,
+                        CZIBVOKFile* output, BOOL checkFree);
   // Counts a file stored in the storage folder of the key; the folder leaves
   // the cache when it holds the maximum.
   void FolderFileAdded(const CString& key, const CString& folder, DWORD maximum);
