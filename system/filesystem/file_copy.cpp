@@ -64,9 +64,11 @@ BOOL CVOKFileSystem::CopyFile(CZIBVOKFile* source, CZIBVOKFile* destination, BOO
   copied = FALSE;
   if (source == nullptr || destination == nullptr) return ErrorFail();
   BOOL exists = FALSE;
-  if (!PathExists(source, exists)) return FALSE;
-  if (!exists) return ErrorFailCode(kErrorSourceMissing, VOK_CODETYPE_FRAMEWORK, source);
+  // A copy that goes whatever the destination holds asks whether the source
+  // is there only when the copy fails.
   if (!always) {
+    if (!PathExists(source, exists)) return FALSE;
+    if (!exists) return ErrorFailCode(kErrorSourceMissing, VOK_CODETYPE_FRAMEWORK, source);
     if (!PathExists(destination, exists)) return FALSE;
     if (exists) {
       CVOKTime sourceTime;
@@ -82,7 +84,14 @@ BOOL CVOKFileSystem::CopyFile(CZIBVOKFile* source, CZIBVOKFile* destination, BOO
   if (!ReadRequiredPath(source, from) || !ReadRequiredPath(destination, to)) return FALSE;
   ApplyLongPathRule(from);
   ApplyLongPathRule(to);
-  if (!CopyFileW(from, to, FALSE)) return ErrorAddSystem(GetLastError(), 0);
+  if (!CopyFileW(from, to, FALSE)) {
+    const DWORD error = GetLastError();
+    if (always) {
+      if (!PathExists(source, exists)) return FALSE;
+      if (!exists) return ErrorFailCode(kErrorSourceMissing, VOK_CODETYPE_FRAMEWORK, source);
+    }
+    return ErrorAddSystem(error, 0);
+  }
   copied = TRUE;
   return TRUE;
 }
@@ -219,8 +228,11 @@ BOOL CVOKFileSystem::FilesTransfer(DWORD mode, const CString& item, const CStrin
     destination += subPath;
     if (!FolderCreatePath(destination)) return FALSE;
   }
+  // One listing gives the files and, for every name, the subfolders.
+  const BOOL everyName = pattern.CompareNoCase(kEveryName) == 0;
   CVOKArrayString names;
-  if (!FolderFilesListPath(source, names, pattern, FALSE)) return FALSE;
+  CVOKArrayString subfolders;
+  if (!ListFolder(source, &names, pattern, everyName ? &subfolders : nullptr, kEveryName)) return FALSE;
   for (INT i = 0; i < static_cast<INT>(names.GetCount()); ++i) {
     const CString name = names.GetAt(i).GetCString();
     CZIBVOKFile from;
@@ -229,11 +241,7 @@ BOOL CVOKFileSystem::FilesTransfer(DWORD mode, const CString& item, const CStrin
     to.SetFullPath(destination + name);
     if (!(mode == 1 ? FileMove(&from, &to, always) : FileCopy(&from, &to, always))) return FALSE;
   }
-  if (pattern.CompareNoCase(kEveryName) != 0) return TRUE;
-  CZIBVOKFileFolder folder;
-  folder.SetFullPath(source);
-  CVOKArrayString subfolders;
-  if (!FolderListEntries(&folder, subfolders, TRUE, kEveryName)) return FALSE;
+  if (!everyName) return TRUE;
   for (INT i = 0; i < static_cast<INT>(subfolders.GetCount()); ++i) {
     const CString name = subfolders.GetAt(i).GetCString();
     if (name.IsEmpty()) continue;

@@ -210,10 +210,18 @@ BOOL CVOKFileSystem::FolderListEntries(CZIBVOKFileFolder* folder, CVOKArrayStrin
                                        const CString& pattern) {
   CString path;
   if (!ReadFullPath(folder, path)) return FALSE;
+  return folders ? ListFolder(path, nullptr, pattern, &list, pattern)
+                 : ListFolder(path, &list, pattern, nullptr, pattern);
+}
+
+BOOL CVOKFileSystem::ListFolder(const CString& path, CVOKArrayString* files, const CString& filePattern,
+                                CVOKArrayString* folders, const CString& folderPattern) {
   CVOKString folderPath(path);
   folderPath.AddTrailingBackslash();
-  const BOOL everyName = pattern.CompareNoCase(CString(u"*.*")) == 0;
-  const CVOKString matchPattern(pattern);
+  const BOOL everyFile = filePattern.CompareNoCase(CString(u"*.*")) == 0;
+  const BOOL everyFolder = folderPattern.CompareNoCase(CString(u"*.*")) == 0;
+  const CVOKString fileMatch(filePattern);
+  const CVOKString folderMatch(folderPattern);
   CString search = folderPath.GetCString() + CString(u"*.*");
   ApplyLongPathRule(search);
 
@@ -222,12 +230,16 @@ BOOL CVOKFileSystem::FolderListEntries(CZIBVOKFileFolder* folder, CVOKArrayStrin
   if (found.handle == INVALID_HANDLE_VALUE) return ErrorAddSystem(GetLastError(), 0);
   do {
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) continue;
-    const BOOL isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? TRUE : FALSE;
-    if (isFolder != (folders ? TRUE : FALSE)) continue;
+    const bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    CVOKArrayString* list = isFolder ? folders : files;
+    if (list == nullptr) continue;
     const CVOKString name{CString(std::u16string(data.cFileName))};
     if (name.GetCString() == CString(u".") || name.GetCString() == CString(u"..")) continue;
-    if (!everyName && !matchPattern.MatchPattern(name, CVOKString(u"*"), TRUE)) continue;
-    list.Add(name);
+    if (!(isFolder ? everyFolder : everyFile) &&
+        !(isFolder ? folderMatch : fileMatch).MatchPattern(name, CVOKString(u"*"), TRUE)) {
+      continue;
+    }
+    list->Add(name);
   } while (FindNextFileW(found.handle, &data));
   return GetLastError() == ERROR_NO_MORE_FILES ? TRUE : FALSE;
 }

@@ -372,6 +372,11 @@ class CVOKFileSystem : public CVOKInfoBlock {
   BOOL FileGetTime(CZIBVOKFile* file, CVOKTime& time, BOOL creation);
   // FileCopy's steps; copied tells whether the bytes were copied.
   BOOL CopyFile(CZIBVOKFile* source, CZIBVOKFile* destination, BOOL always, BOOL& copied);
+  // Lists the folder at the path in one pass: into files the files matching
+  // filePattern, into folders the subfolders matching folderPattern (either
+  // list may be null), as FolderListEntries lists them.
+  BOOL ListFolder(const CString& path, CVOKArrayString* files, const CString& filePattern, CVOKArrayString* folders,
+                  const CString& folderPattern);
   // Stores a chosen path in the block (the network form for "UNCOnly"
   // blocks, after the question); again TRUE when the user said no.
   BOOL ChosenPathStore(CZIBVOKFileObject* block, const CString& chosen, BOOL& again);

@@ -115,7 +115,13 @@ const std::vector<uint32_t>* CVOKDuplicateIndexMap::Find(DWORD64 size) const {
 }
 
 BOOL CVOKDuplicateIndexMap::Refresh(const CString& path, DWORD& error) {
+  BOOL exists = FALSE;
+  return Refresh(path, error, exists);
+}
+
+BOOL CVOKDuplicateIndexMap::Refresh(const CString& path, DWORD& error, BOOL& exists) {
   error = ERROR_SUCCESS;
+  exists = FALSE;
   const OpenIndex file(path);
   if (file.handle == INVALID_HANDLE_VALUE) {
     error = GetLastError();
@@ -126,9 +132,15 @@ BOOL CVOKDuplicateIndexMap::Refresh(const CString& path, DWORD& error) {
     }
     return FALSE;
   }
+  exists = TRUE;
+  return RefreshOpen(file.handle, error);
+}
+
+BOOL CVOKDuplicateIndexMap::RefreshOpen(HANDLE file, DWORD& error) {
+  error = ERROR_SUCCESS;
   DWORD64 identity = 0;
   LARGE_INTEGER length{};
-  if (!platform::GetFileIdentity(file.handle, identity) || !GetFileSizeEx(file.handle, &length)) {
+  if (!platform::GetFileIdentity(file, identity) || !GetFileSizeEx(file, &length)) {
     error = GetLastError();
     return FALSE;
   }
@@ -140,7 +152,7 @@ BOOL CVOKDuplicateIndexMap::Refresh(const CString& path, DWORD& error) {
   if (fileLength == m_fileLength) return TRUE;  // nothing appended
   LARGE_INTEGER start{};
   start.QuadPart = static_cast<LONGLONG>(m_end);
-  if (!SetFilePointerEx(file.handle, start, nullptr, FILE_BEGIN)) {
+  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
     error = GetLastError();
     return FALSE;
   }
@@ -153,7 +165,7 @@ BOOL CVOKDuplicateIndexMap::Refresh(const CString& path, DWORD& error) {
     const DWORD want = remaining < kReadChunk ? static_cast<DWORD>(remaining) : kReadChunk;
     bytes.resize(kept + want);
     DWORD got = 0;
-    if (!ReadFile(file.handle, bytes.data() + kept, want, &got, nullptr)) {
+    if (!ReadFile(file, bytes.data() + kept, want, &got, nullptr)) {
       error = GetLastError();
       return FALSE;
     }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/values.h"
+#include "platform/win32/types.h"
 
 struct VOKDuplicateIndexRecord {
   DWORD64 size = 0;
@@ -50,6 +51,10 @@ class CVOKDuplicateIndexMap {
   // identity) or is shorter than what was read is read again from its start;
   // a missing file empties the map. FALSE with the system error in error.
   BOOL Refresh(const CString& path, DWORD& error);
+  // The same; exists tells whether the file was there.
+  BOOL Refresh(const CString& path, DWORD& error, BOOL& exists);
+  // The same from the index file open for reading (its position moves).
+  BOOL RefreshOpen(HANDLE file, DWORD& error);
   // Adds the records of bytes that follow what the map has read (for bytes
   // already in memory). The bytes after the last complete record are not
   // kept: the next bytes must start at GetEnd().
@@ -64,6 +69,11 @@ class CVOKDuplicateIndexMap {
   size_t GetCount() const { return m_records.size(); }
   // The offset just after the last complete record.
   DWORD64 GetEnd() const { return m_end; }
+  // The identity and length of the file as the last refresh found them (0
+  // when it was missing), for a writer that appends under the file's lock:
+  // when the open file still shows both, the map holds all of it.
+  DWORD64 GetIdentity() const { return m_identity; }
+  DWORD64 GetFileLength() const { return m_fileLength; }
   // TRUE when the file held bytes after its last complete record at the
   // last refresh (a record cut short).
   BOOL HasDamagedEnd() const { return m_fileLength > m_end ? TRUE : FALSE; }

@@ -1,6 +1,8 @@
 #include "system/shares/single_share.h"
 
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,33 +39,106 @@ BOOL IsPlainFileName(const CString& name) {
 // An open file closed at the end of the scope.
 struct OpenFile {
   HANDLE handle;
-  OpenFile(const CString& path, DWORD access, DWORD disposition)
-      : handle(CreateFileW(path, access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  OpenFile(const CString& path, DWORD access, DWORD share, DWORD disposition)
+      : handle(CreateFileW(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
   ~OpenFile() {
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
   }
 };
 
-// The note of the store in progress names the file about to be copied. A
-// kill must leave the note whole or absent, so it is written under a fixed
-// temporary name (one writer at a time holds the key folder's lock) and
-// renamed over the note. It is not flushed: it guards against a process that
-// dies, like the index append and the copy it names.
-BOOL WritePendingNote(const CString& note, const std::string& text) {
-  const CString temporary = note + CString(u".tmp");
-  {
-    const OpenFile file(temporary, GENERIC_WRITE, CREATE_ALWAYS);
-    if (file.handle == INVALID_HANDLE_VALUE) return FALSE;
+// The note of the store in progress names the file about to be copied (one
+// writer at a time holds the key folder's lock), ended by a 0 byte: what
+// follows it is left from a longer name before. It is written with one write
+// of less than a page at the start of the file, which a killed process
+// completes or leaves undone. It is not flushed: it guards against a process
+// that dies, like the index append and the copy it names.
+BOOL WritePendingNote(HANDLE note, const std::string& text) {
+  if (text.size() >= 4095) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return FALSE;
+  }
+  const std::string ended = text + '\0';
+  LARGE_INTEGER start{};
+  DWORD written = 0;
+  if (!SetFilePointerEx(note, start, nullptr, FILE_BEGIN) ||
+      !WriteFile(note, ended.data(), static_cast<DWORD>(ended.size()), &written, nullptr)) {
+    return FALSE;
+  }
+  if (written == ended.size()) return TRUE;
+  SetLastError(ERROR_DISK_FULL);
+  return FALSE;
+}
+
+// Appends the record to the open index file when it is still the file the
+// map holds whole (same identity and length, no record cut short at its
+// end), and feeds the record to the map: one write instead of a read of what
+// was appended since. FALSE otherwise, with the file untouched or its
+// appended bytes left for the next refresh to read.
+BOOL AppendToOpenIndex(HANDLE file, CVOKDuplicateIndexMap& map, const std::vector<uint8_t>& record) {
+  if (map.GetIdentity() == 0 || map.HasDamagedEnd()) return FALSE;
+  DWORD64 identity = 0;
+  LARGE_INTEGER length{};
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(map.GetFileLength());
+  DWORD written = 0;
+  const bool appended = platform::GetFileIdentity(file, identity) && identity == map.GetIdentity() &&
+                        GetFileSizeEx(file, &length) && static_cast<DWORD64>(length.QuadPart) == map.GetFileLength() &&
+                        SetFilePointerEx(file, end, nullptr, FILE_BEGIN) &&
+                        WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr) &&
+                        written == record.size();
+  if (appended) map.Feed(record.data(), record.size());
+  return appended ? TRUE : FALSE;
+}
+
+// TRUE when the open file and the file at the path hold the same bytes; any
+// failure to read either is no match.
+bool SameBytes(HANDLE file, const CString& path) {
+  const OpenFile other(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  LARGE_INTEGER length{};
+  LARGE_INTEGER otherLength{};
+  LARGE_INTEGER start{};
+  if (other.handle == INVALID_HANDLE_VALUE || !GetFileSizeEx(file, &length) ||
+      !GetFileSizeEx(other.handle, &otherLength) || length.QuadPart != otherLength.QuadPart ||
+      !SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
+    return false;
+  }
+  static constexpr DWORD kChunk = 1u << 16;
+  std::vector<BYTE> mine(kChunk);
+  std::vector<BYTE> theirs(kChunk);
+  for (LONGLONG left = length.QuadPart; left > 0;) {
+    const DWORD want = left < kChunk ? static_cast<DWORD>(left) : kChunk;
+    DWORD got = 0;
+    DWORD otherGot = 0;
+    if (!ReadFile(file, mine.data(), want, &got, nullptr) ||
+        !ReadFile(other.handle, theirs.data(), want, &otherGot, nullptr) || got != want || otherGot != want ||
+        std::memcmp(mine.data(), theirs.data(), want) != 0) {
+      return false;
+    }
+    left -= want;
+  }
+  return true;
+}
+
+// Copies the open source into the open target from their starts, and gives
+// the target the source's last-write time.
+BOOL CopyOpenFile(HANDLE from, HANDLE to) {
+  static constexpr DWORD kChunk = 1u << 16;
+  std::vector<BYTE> buffer(kChunk);
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(from, buffer.data(), kChunk, &got, nullptr)) return FALSE;
+    if (got == 0) break;
     DWORD written = 0;
-    if (!WriteFile(file.handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-        written != text.size()) {
-      const DWORD error = GetLastError();
-      DeleteFileW(temporary);
-      SetLastError(error == ERROR_SUCCESS ? ERROR_DISK_FULL : error);
+    if (!WriteFile(to, buffer.data(), got, &written, nullptr)) return FALSE;
+    if (written != got) {
+      SetLastError(ERROR_DISK_FULL);
       return FALSE;
     }
   }
-  return MoveFileExW(temporary, note, MOVEFILE_REPLACE_EXISTING);
+  FILETIME lastWrite{};
+  return GetFileTime(from, nullptr, nullptr, &lastWrite) && SetFileTime(to, nullptr, nullptr, &lastWrite);
 }
 
 }  // namespace
@@ -89,19 +164,32 @@ BOOL CZAVOKFileCopySingleShare::FolderListBuild(CZIBVOKFileFolder* keyFolder, co
   keyPath = VOKWithTrailingBackslash(keyPath);
   CVOKArrayString names;
   if (!m_fileSystem.FolderListEntries(keyFolder, names, TRUE, kEveryName)) return ErrorFailFrom(&m_fileSystem);
-  for (INT i = static_cast<INT>(names.GetCount()) - 1; i >= 0; --i) {
+  std::vector<StorageFolder> folders;
+  for (INT i = 0; i < static_cast<INT>(names.GetCount()); ++i) {
     const CString name = names.GetAt(i).GetCString();
     CVOKArrayString files;
     if (name.IsEmpty() ||
         !m_fileSystem.FolderFilesListPath(keyPath + name + CString(u"\\"), files, kEveryName, FALSE) ||
         static_cast<DWORD>(files.GetCount()) >= maximum) {
-      names.RemoveAt(i);
+      continue;
     }
+    folders.push_back({name, static_cast<DWORD>(files.GetCount())});
   }
   // A folder that could not be listed is left out; its error is no failure.
   m_fileSystem.ClearErrors();
-  m_folderCache[key.str()] = names;
+  m_folderCache[key.str()] = std::move(folders);
   return TRUE;
+}
+
+void CZAVOKFileCopySingleShare::FolderFileAdded(const CString& key, const CString& folder, DWORD maximum) {
+  const auto cached = m_folderCache.find(key.str());
+  if (cached == m_folderCache.end()) return;
+  std::vector<StorageFolder>& folders = cached->second;
+  for (auto it = folders.begin(); it != folders.end(); ++it) {
+    if (it->name != folder) continue;
+    if (++it->files >= maximum) folders.erase(it);
+    return;
+  }
 }
 
 BOOL CZAVOKFileCopySingleShare::StorageFolderExists(CZIBVOKFileFolder* folder, BOOL& exists) {
@@ -112,6 +200,11 @@ BOOL CZAVOKFileCopySingleShare::StorageFolderExists(CZIBVOKFileFolder* folder, B
 
 BOOL CZAVOKFileCopySingleShare::TargetPathGet(CZIBVOKFileFolder* keyFolder, const CString& name, const CString& key,
                                               DWORD maximum, CZIBVOKFile* output) {
+  return TargetPathChoose(keyFolder, name, key, maximum, output, TRUE);
+}
+
+BOOL CZAVOKFileCopySingleShare::TargetPathChoose(CZIBVOKFileFolder* keyFolder, const CString& name, const CString& key,
+                                                 DWORD maximum, CZIBVOKFile* output, BOOL checkFree) {
   if (keyFolder == nullptr || output == nullptr) return ErrorFail();
   auto cached = m_folderCache.find(key.str());
   if (cached == m_folderCache.end()) {
@@ -122,18 +215,23 @@ BOOL CZAVOKFileCopySingleShare::TargetPathGet(CZIBVOKFileFolder* keyFolder, cons
   CString keyPath;
   if (!ReadPath(*this, keyFolder, keyPath)) return FALSE;
   keyPath = VOKWithTrailingBackslash(keyPath);
-  const CVOKArrayString& folders = cached->second;
-  for (INT i = 0; i < static_cast<INT>(folders.GetCount()); ++i) {
-    const CString folder = folders.GetAt(i).GetCString();
-    if (folder.IsEmpty()) continue;
-    output->SetFullPath(keyPath + folder + CString(u"\\") + name);
-    CZCVOKFileExists exists;
-    BOOL found = TRUE;
-    if (exists.EvaluateObject(output, &found) && !found) return TRUE;
+  m_targetFolder = CString();
+  for (const StorageFolder& folder : cached->second) {
+    const CString path = keyPath + folder.name + CString(u"\\") + name;
+    // Free when the name is missing there; any other answer moves on.
+    if (checkFree) {
+      if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) continue;
+      const DWORD error = GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) continue;
+    }
+    output->SetFullPath(path);
+    m_targetFolder = folder.name;
+    return TRUE;
   }
   // A new storage folder; the draw gives up rather than loop for ever when
   // every name it draws is taken.
   CZIBVOKFileFolder folder;
+  CString made;
   for (int attempt = 0;; ++attempt) {
     if (attempt == kFolderDrawAttempts) {
       output->SetFullPath(CString());
@@ -141,13 +239,16 @@ BOOL CZAVOKFileCopySingleShare::TargetPathGet(CZIBVOKFileFolder* keyFolder, cons
     }
     char digits[16];
     std::snprintf(digits, sizeof digits, "%08u", static_cast<unsigned>(platform::StrongRandom(99999999)));
-    folder.SetFullPath(keyPath + CString::FromUtf8(digits) + CString(u"\\"));
+    made = CString::FromUtf8(digits);
+    folder.SetFullPath(keyPath + made + CString(u"\\"));
     BOOL exists = TRUE;
     if (!StorageFolderExists(&folder, exists)) return FALSE;
     if (!exists) break;
   }
   if (!m_fileSystem.FolderCreate(&folder)) return ErrorFailFrom(&m_fileSystem);
   output->SetFullPath(folder.GetFullPath().GetCString() + name);
+  cached->second.push_back({made, 0});
+  m_targetFolder = made;
   return TRUE;
 }
 
@@ -199,15 +300,19 @@ BOOL CZAVOKFileCopySingleShare::DuplicateFind(CZIBVOKFileFolder* root, CZIBVOKFi
   CString rootPath;
   CString indexPath;
   if (!ReadPath(*this, root, rootPath) || !ReadPath(*this, indexFile, indexPath)) return FALSE;
-  CZCVOKFileExists indexExists;
-  BOOL exists = FALSE;
-  if (!indexExists.EvaluateObject(indexFile, &exists)) return ErrorFailFrom(&indexExists);
-  if (!exists && !DuplicateIndexWrite(root, indexFile, keyFolder)) return FALSE;
 
   const std::shared_ptr<VOKDuplicateIndexEntry> entry = VOKDuplicateIndexEntryGet(indexPath);
-  const std::lock_guard<std::mutex> lock(entry->mutex);
+  std::unique_lock<std::mutex> lock(entry->mutex);
   DWORD error = ERROR_SUCCESS;
-  if (!entry->map.Refresh(indexPath, error)) return ErrorAddSystem(error, 0);
+  BOOL exists = FALSE;
+  if (!entry->map.Refresh(indexPath, error, exists)) return ErrorAddSystem(error, 0);
+  if (!exists) {
+    // A missing index is built from the folder tree first.
+    lock.unlock();
+    if (!DuplicateIndexWrite(root, indexFile, keyFolder)) return FALSE;
+    lock.lock();
+    if (!entry->map.Refresh(indexPath, error)) return ErrorAddSystem(error, 0);
+  }
   const std::vector<uint32_t>* records = entry->map.Find(size.GetValue());
   if (records == nullptr) return TRUE;
   for (uint32_t index : *records) {
@@ -277,19 +382,32 @@ BOOL CZAVOKFileCopySingleShare::WriteAttachmentHeader(CZIBVOKFile* file, const C
 
 // --- Storing one file -----------------------------------------------------------------------
 
-BOOL CZAVOKFileCopySingleShare::StoreExclusive(CZIBVOKFile* source, const CString& path, DWORD& error) {
+BOOL CZAVOKFileCopySingleShare::StoreExclusive(CZIBVOKFile* source, HANDLE in, const CString& path, DWORD& error) {
   error = ERROR_SUCCESS;
   if (source->GetContentOnDisk()) {
-    CString from;
-    if (!ReadPath(*this, source, from)) return FALSE;
-    if (CopyFileW(from, path, TRUE)) return TRUE;
-    error = GetLastError();
+    // Copied straight into a file created here and now; a store killed
+    // during the copy leaves its file to the pending note.
+    BOOL copied = FALSE;
+    {
+      const OpenFile file(path, GENERIC_WRITE, 0, CREATE_NEW);
+      if (file.handle == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        return FALSE;
+      }
+      LARGE_INTEGER start{};
+      copied = in != INVALID_HANDLE_VALUE && SetFilePointerEx(in, start, nullptr, FILE_BEGIN) &&
+               CopyOpenFile(in, file.handle);
+      if (!copied) error = GetLastError();
+    }
+    if (copied) return TRUE;
+    DeleteFileW(path);
+    if (error == ERROR_SUCCESS) error = ERROR_GEN_FAILURE;
     return FALSE;
   }
   // Content in memory: written into a file created here and now.
   const CVOKBinary& data = source->GetData();
   {
-    const OpenFile file(path, GENERIC_WRITE, CREATE_NEW);
+    const OpenFile file(path, GENERIC_WRITE, 0, CREATE_NEW);
     if (file.handle == INVALID_HANDLE_VALUE) {
       error = GetLastError();
       return FALSE;
@@ -330,8 +448,24 @@ BOOL CZAVOKFileCopySingleShare::Execute(CVOKObject* object) {
 
   const int dot = name.ReverseFind(u'.');
   CString extension = dot > name.ReverseFind(u'\\') ? name.Mid(dot + 1) : CString();
-  mSIZE size;
-  if (!source->ReadNamedValue(CString(u"Size"), &size)) return ErrorFailFrom(source);
+  // A file on disk is opened once: its size, the comparisons and the copy
+  // all read the open file. Content in memory has the size of its block.
+  std::optional<OpenFile> in;
+  DWORD64 size = 0;
+  if (source->GetContentOnDisk()) {
+    CString from;
+    if (!ReadPath(*this, source, from)) return FALSE;
+    in.emplace(from, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    LARGE_INTEGER length{};
+    if (in->handle == INVALID_HANDLE_VALUE || !GetFileSizeEx(in->handle, &length)) {
+      return ErrorAddSystem(GetLastError(), 0);
+    }
+    size = static_cast<DWORD64>(length.QuadPart);
+  } else {
+    mSIZE given;
+    if (!source->ReadNamedValue(CString(u"Size"), &given)) return ErrorFailFrom(source);
+    size = given.GetValue();
+  }
   extension.MakeLower();
   if (extension.IsEmpty()) {
     CVOKStringResource text(kTextNoExtension);
@@ -341,35 +475,98 @@ BOOL CZAVOKFileCopySingleShare::Execute(CVOKObject* object) {
   if (extension.IsEmpty() || !IsPlainFileName(extension)) return ErrorFail();
 
   CZIBVOKFileFolder keyFolder;
-  keyFolder.SetFullPath(rootPath + extension + CString(u"\\"));
-  if (!m_fileSystem.FolderCreate(&keyFolder)) return ErrorFailFrom(&m_fileSystem);
+  const CString keyPath = rootPath + extension + CString(u"\\");
+  keyFolder.SetFullPath(keyPath);
   CZIBVOKFile indexFile;
-  indexFile.SetFullPath(rootPath + extension + CString(u".dat"));
+  const CString indexPath = rootPath + extension + CString(u".dat");
+  indexFile.SetFullPath(indexPath);
 
-  // One store per key folder at a time, in every thread and process.
-  const platform::FolderWriteLock lock(keyFolder.GetFullPath().GetCString() + CString(u"lock"));
-  if (!lock.IsLocked()) return ErrorFail();
-  if (!ReclaimUnrecorded(rootPath, &keyFolder, &indexFile)) return FALSE;
-  const CString note = keyFolder.GetFullPath().GetCString() + CString(u"pending");
+  // One store per key folder at a time, in every thread and process. The
+  // lock is taken on the folder, so a folder that gives none is made first.
+  std::optional<platform::FolderWriteLock> lock(std::in_place, keyPath + CString(u"lock"));
+  if (!lock->IsLocked()) {
+    lock.reset();
+    if (!m_fileSystem.FolderCreate(&keyFolder)) return ErrorFailFrom(&m_fileSystem);
+    lock.emplace(keyPath + CString(u"lock"));
+    if (!lock->IsLocked()) return ErrorFail();
+  }
+  const CString note = keyPath + CString(u"pending");
 
-  if (!DuplicateFind(root, &indexFile, &keyFolder, name, size, source, &m_resultFile)) return FALSE;
+  // The index, open for the search and the append. A missing one is built
+  // from the folder tree, after the files of a killed store are reclaimed.
+  std::optional<OpenFile> index(std::in_place, indexPath, GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+  if (index->handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) return ErrorAddSystem(error, 0);
+    index.reset();
+    if (!ReclaimUnrecorded(rootPath, &keyFolder, &indexFile)) return FALSE;
+    if (!DuplicateIndexWrite(root, &indexFile, &keyFolder)) return FALSE;
+    index.emplace(indexPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    if (index->handle == INVALID_HANDLE_VALUE) return ErrorAddSystem(GetLastError(), 0);
+  }
+  const std::shared_ptr<VOKDuplicateIndexEntry> entry = VOKDuplicateIndexEntryGet(indexPath);
+  {
+    const std::lock_guard<std::mutex> mapLock(entry->mutex);
+    DWORD error = ERROR_SUCCESS;
+    if (!entry->map.RefreshOpen(index->handle, error)) return ErrorAddSystem(error, 0);
+    if (!FindStored(entry->map, rootPath, size, source, in ? in->handle : INVALID_HANDLE_VALUE)) return FALSE;
+  }
   if (!m_resultFile.GetFullPath().IsEmpty()) {
     m_resultFileAlreadyExists.SetValue(TRUE);
     return TRUE;
   }
 
+  // The note of this store. Between stores it waits under an idle name, so
+  // a store renames a file instead of making and removing one; it is open
+  // until the store ends. A note left by a killed store is settled first.
+  const CString idle = keyPath + CString(u"pending.idle");
+  struct Note {
+    const CString& idle;
+    const CString& path;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    bool raised = false;
+    ~Note() {
+      if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+      if (raised && !MoveFileExW(path, idle, MOVEFILE_REPLACE_EXISTING)) DeleteFileW(path);
+    }
+  } pending{idle, note};
+  pending.handle = CreateFileW(idle, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (pending.handle == INVALID_HANDLE_VALUE) return ErrorAddSystem(GetLastError(), 0);
   CString target;
   for (int attempt = 0;; ++attempt) {
     if (attempt == kStoreAttempts) return ErrorAddSystem(ERROR_FILE_EXISTS, 0);
-    if (!TargetPathGet(&keyFolder, name, extension, GetMaximumFiles(), &m_resultFile)) return FALSE;
+    // The first choice is not asked whether it is free: the exclusive
+    // create answers that, and a taken name makes the next choice ask.
+    if (!TargetPathChoose(&keyFolder, name, extension, GetMaximumFiles(), &m_resultFile, attempt > 0)) return FALSE;
     target = m_resultFile.GetFullPath().GetCString();
     if (target.IsEmpty() || target.GetLength() <= rootPath.GetLength()) return ErrorFail();
     const std::string noted = target.Right(target.GetLength() - rootPath.GetLength()).ToUtf8();
-    if (!WritePendingNote(note, noted)) return ErrorAddSystem(GetLastError(), 0);
+    if (!WritePendingNote(pending.handle, noted)) {
+      m_resultFile.SetFullPath(CString());
+      return ErrorAddSystem(GetLastError(), 0);
+    }
+    for (int raise = 0; !pending.raised; ++raise) {
+      if (MoveFileExW(idle, note, 0)) {
+        pending.raised = true;
+        break;
+      }
+      const DWORD error = GetLastError();
+      m_resultFile.SetFullPath(CString());
+      if (raise > 0 || (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)) {
+        return ErrorAddSystem(error, 0);
+      }
+      // The note of a killed store; the settling reads the index itself.
+      index.reset();
+      if (!ReclaimUnrecorded(rootPath, &keyFolder, &indexFile)) return FALSE;
+      index.emplace(indexPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+      if (index->handle == INVALID_HANDLE_VALUE) return ErrorAddSystem(GetLastError(), 0);
+      m_resultFile.SetFullPath(target);
+    }
     DWORD error = ERROR_SUCCESS;
-    if (StoreExclusive(source, target, error)) break;
-    DeleteFileW(note);  // nothing of this store's is there
-    // Taken meanwhile by a writer outside the lock: the next choice sees it.
+    if (StoreExclusive(source, in ? in->handle : INVALID_HANDLE_VALUE, target, error)) break;
+    // Taken (a file of that name, or a writer outside the lock): the next
+    // choice asks.
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
       m_resultFile.SetFullPath(CString());
       return error == ERROR_SUCCESS ? ErrorPropagate() : ErrorAddSystem(error, 0);
@@ -377,14 +574,54 @@ BOOL CZAVOKFileCopySingleShare::Execute(CVOKObject* object) {
   }
 
   const CString relative = target.Right(target.GetLength() - rootPath.GetLength());
-  if (relative.IsEmpty() || !IndexAppend(&indexFile, size.GetValue(), relative)) {
+  BOOL recorded = FALSE;
+  if (!relative.IsEmpty()) {
+    std::vector<uint8_t> record;
+    VOKDuplicateIndexAppendRecord(record, size, relative);
+    {
+      const std::lock_guard<std::mutex> mapLock(entry->mutex);
+      recorded = AppendToOpenIndex(index->handle, entry->map, record);
+    }
+    index.reset();
+    // The index changed or ends in a record cut short: appended the long way.
+    recorded = recorded || IndexAppend(&indexFile, size, relative);
+  }
+  if (!recorded) {
     // No stored file without its record: the copy goes again.
     DeleteFileW(target);
-    DeleteFileW(note);
     m_resultFile.SetFullPath(CString());
     return relative.IsEmpty() ? ErrorFail() : FALSE;
   }
-  DeleteFileW(note);
+  if (!m_targetFolder.IsEmpty()) FolderFileAdded(extension, m_targetFolder, GetMaximumFiles());
+  return TRUE;
+}
+
+BOOL CZAVOKFileCopySingleShare::FindStored(const CVOKDuplicateIndexMap& map, const CString& rootPath, DWORD64 size,
+                                           CZIBVOKFile* source, HANDLE in) {
+  const std::vector<uint32_t>* records = map.Find(size);
+  if (records == nullptr) return TRUE;
+  for (uint32_t index : *records) {
+    const CString& path = map.GetRecord(index).path;
+    if (!VOKDuplicateIndexPathIsSafe(path)) continue;
+    const CString stored = rootPath + path;
+    BOOL duplicate = FALSE;
+    if (in != INVALID_HANDLE_VALUE) {
+      duplicate = SameBytes(in, stored) ? TRUE : FALSE;
+    } else {
+      CZIBVOKFile storedFile;
+      storedFile.SetFullPath(stored);
+      CZIBVOKSourceAndDestination pair;
+      pair.SetSource(source);
+      pair.SetDestination(&storedFile);
+      CZCVOKFilesAreExactDuplicates same;
+      // A failed comparison (a stored file gone) counts as no duplicate.
+      if (!same.EvaluateObject(&pair, &duplicate)) duplicate = FALSE;
+    }
+    if (duplicate) {
+      m_resultFile.SetFullPath(stored);
+      return TRUE;
+    }
+  }
   return TRUE;
 }
 
@@ -395,8 +632,10 @@ BOOL CZAVOKFileCopySingleShare::ReclaimUnrecorded(const CString& rootPath, CZIBV
   CVOKFileSystem reader;
   CVOKBinary bytes;
   if (!reader.FileReadBytesPath(note, bytes)) return ErrorFailFrom(&reader);
-  const CString relative = CString::FromUtf8(
-      std::string(reinterpret_cast<const char*>(bytes.GetData()), static_cast<size_t>(bytes.GetSize())));
+  // The name ends at a 0 byte, or with the file.
+  std::string text(reinterpret_cast<const char*>(bytes.GetData()), static_cast<size_t>(bytes.GetSize()));
+  text.resize(std::min(text.size(), text.find('\0')));
+  const CString relative = CString::FromUtf8(text);
   if (!relative.IsEmpty() && VOKDuplicateIndexPathIsSafe(relative)) {
     bool recorded = false;
     CString indexPath;

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/strings/array_string.h"
 #include "core/strings/string.h"
@@ -18,6 +19,7 @@
 #include "system/files/file_blocks.h"
 #include "system/filesystem/file_system.h"
 #include "system/files/file_tree_actions.h"
+#include "system/shares/duplicate_index.h"
 
 // Copies the source file of a source (CZIBVOKFile) and destination (the
 // share root, a CZIBVOKFileFolder) pair into the single share, unless an
@@ -48,10 +50,12 @@ class CZAVOKFileCopySingleShare : public CVOKAction {
   BOOL Execute(CVOKObject* object) override;
 
   // Caches, under the key, the names of the key folder's storage folders
-  // that hold fewer than maximum files.
+  // that hold fewer than maximum files, with their counts of files.
   BOOL FolderListBuild(CZIBVOKFileFolder* keyFolder, const CString& key, DWORD maximum);
   // Sets the output's "FullPath" to a storage path for the name: the first
-  // cached folder without a file of that name, else a new storage folder.
+  // cached folder without a file of that name, else a new storage folder,
+  // which joins the cache. A store through Execute counts its file in its
+  // folder, and a folder that reaches the maximum leaves the cache.
   BOOL TargetPathGet(CZIBVOKFileFolder* keyFolder, const CString& name, const CString& key, DWORD maximum,
                      CZIBVOKFile* output);
   // Writes the key folder's index file from the folder tree, replacing it.
@@ -84,14 +88,19 @@ class CZAVOKFileCopySingleShare : public CVOKAction {
   virtual BOOL StorageFolderExists(CZIBVOKFileFolder* folder, BOOL& exists);
 
  private:
-  // Copies the source to the path, which must not exist yet; ERROR_FILE_EXISTS
-  // in error (and FALSE) when it does.
-  BOOL StoreExclusive(CZIBVOKFile* source, const CString& path, DWORD& error);
+  // Copies the source (on disk: from the open file in) to the path, which
+  // must not exist yet; ERROR_FILE_EXISTS in error (and FALSE) when it does.
+  BOOL StoreExclusive(CZIBVOKFile* source, HANDLE in, const CString& path, DWORD& error);
+  // Sets the result file to the first stored file (in index order) of that
+  // size with the source's bytes (on disk: those of the open file in).
+  BOOL FindStored(const CVOKDuplicateIndexMap& map, const CString& rootPath, DWORD64 size, CZIBVOKFile* source,
+                  HANDLE in);
   // Appends the record to the index, cutting a record cut short at its end
   // first.
   BOOL IndexAppend(CZIBVOKFile* indexFile, DWORD64 size, const CString& relativePath);
   // A store notes the file it is about to make in the key folder's
-  // "pending" file and removes the note once the file is recorded. A note
+  // "pending" file and takes the note away (back to its idle name
+  // "pending.idle") once the file is recorded. A note
   // found by the next store under the key is of a store that was killed in
   // between: its file is kept when the index records it and removed when
   // not (a copy that was never reported), then the note goes.
@@ -101,7 +110,23 @@ class CZAVOKFileCopySingleShare : public CVOKAction {
   mBOOL m_resultFileAlreadyExists;
   CVOKString m_presetName;
   mDWORD m_maximumFiles{kDefaultMaximumFiles};
+  // TargetPathGet; without checkFree a cached folder is taken without asking
+  // whether it holds a file of that name.
+  BOOL TargetPathChoose(CZIBVOKFileFolder* keyFolder, const CString& name, const CString& key, DWORD maximum,
+                        CZIBVOKFile* output, BOOL checkFree);
+  // Counts a file stored in the storage folder of the key; the folder leaves
+  // the cache when it holds the maximum.
+  void FolderFileAdded(const CString& key, const CString& folder, DWORD maximum);
+
+  // A storage folder of the cache: its name and how many files it holds.
+  struct StorageFolder {
+    CString name;
+    DWORD files = 0;
+  };
+
   CVOKFileSystem m_fileSystem;
-  std::map<std::u16string, CVOKArrayString> m_folderCache;
+  std::map<std::u16string, std::vector<StorageFolder>> m_folderCache;
+  // The storage folder of the path the last TargetPathGet gave.
+  CString m_targetFolder;
   CZAVOKFileWrite m_indexWrite;
 };

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -253,6 +254,39 @@ TEST_F(SingleShareTest, FullFoldersAreLeftOutAndNewFoldersMade) {
   // Missing arguments.
   EXPECT_FALSE(action.FolderListBuild(&key, CString(u"dat"), 0));
   EXPECT_FALSE(action.TargetPathGet(nullptr, CString(u"x"), CString(u"dat"), 2, &output));
+}
+
+// One action storing many files fills each storage folder up to the
+// maximum: the folders it makes join its cache, and a full one leaves it.
+TEST_F(SingleShareTest, OneActionFillsItsStorageFoldersUpToTheMaximum) {
+  CZAVOKFileCopySingleShare action;
+  action.SetMaximumFiles(2);
+  std::map<std::string, int> perFolder;
+  for (int i = 0; i < 5; ++i) {
+    Put("in/f" + std::to_string(i) + ".csv", "file " + std::to_string(i));
+    const std::string stored = Store("in\\f" + std::to_string(i) + ".csv", nullptr, &action);
+    ASSERT_EQ(stored.size(), std::string("share/csv/12345678/f0.csv").size());
+    ++perFolder[stored.substr(10, 8)];
+  }
+  EXPECT_EQ(perFolder.size(), 3u);
+  for (const auto& [folder, files] : perFolder) {
+    EXPECT_LE(files, 2) << folder;
+    EXPECT_EQ(std::distance(fs::directory_iterator(Linux("share/csv/" + folder)), fs::directory_iterator()), files);
+  }
+  EXPECT_EQ(Records("share/csv.dat").size(), 5u);
+}
+
+// The note names the file up to a 0 byte; what follows is left from a
+// longer name and is no part of it.
+TEST_F(SingleShareTest, ANoteEndsAtItsZeroByte) {
+  Put("share/pdf/11111111/lost.pdf", "never recorded");
+  Put("share/pdf/11111111/lost.pdf.keep", "not named");
+  Put("share/pdf/pending", std::string("pdf\\11111111\\lost.pdf") + '\0' + ".keep");
+  Put("in/new.pdf", "new");
+  ASSERT_FALSE(Store("in\\new.pdf").empty());
+  EXPECT_EQ(Get("share/pdf/11111111/lost.pdf"), "<missing>");
+  EXPECT_EQ(Get("share/pdf/11111111/lost.pdf.keep"), "not named");
+  EXPECT_EQ(Get("share/pdf/pending"), "<missing>");
 }
 
 // Every folder name drawn is taken.
