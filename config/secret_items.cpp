@@ -1,6 +1,8 @@
 #include "config/secret_items.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -61,11 +63,36 @@ void VOKClearSecretItems(CVOKInfoBlock* block) {
   for (INT i = 0; i < block->GetSubBlockCount(); ++i) VOKClearSecretItems(block->GetSubBlockAt(i));
 }
 
+namespace {
+
+// The first "{" at or after `from`: memchr finds its byte, and a hit counts
+// where it is a whole unit's low byte and the high byte is 0. A stored text
+// is long and holds few "{", so this runs at memchr's pace.
+size_t FindOpeningBrace(std::u16string_view text, size_t from) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return text.find(u'{', from);
+  } else {
+    const char* bytes = reinterpret_cast<const char*>(text.data());
+    const size_t total = text.size() * sizeof(char16_t);
+    for (size_t at = from * sizeof(char16_t); at < total;) {
+      const void* hit = std::memchr(bytes + at, '{', total - at);
+      if (hit == nullptr) break;
+      const size_t offset = static_cast<size_t>(static_cast<const char*>(hit) - bytes);
+      if (offset % sizeof(char16_t) == 0 && text[offset / sizeof(char16_t)] == u'{') return offset / sizeof(char16_t);
+      at = offset + 1;
+    }
+    return std::u16string_view::npos;
+  }
+}
+
+}  // namespace
+
 std::vector<std::u16string> VOKFindSecretReferences(std::u16string_view text) {
   static constexpr std::u16string_view kStart = u"{VOKSECRET:";
   static constexpr size_t kLength = kStart.size() + 32 + 1;
   std::vector<std::u16string> found;
-  for (size_t at = text.find(kStart); at != std::u16string_view::npos; at = text.find(kStart, at + 1)) {
+  for (size_t at = FindOpeningBrace(text, 0); at != std::u16string_view::npos; at = FindOpeningBrace(text, at + 1)) {
+    if (text.substr(at, kStart.size()) != kStart) continue;
     const std::u16string_view candidate = text.substr(at, kLength);
     if (!platform::IsSecretReference(candidate)) continue;
     std::u16string reference(candidate);

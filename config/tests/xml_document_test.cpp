@@ -510,6 +510,11 @@ TEST(XmlDocumentUtf8Test, AppendedBytesAreTheTextInUtf8) {
   document.GetLines().Add(CString(std::u16string(u"<L>") + static_cast<char16_t>(0xDC00) + u"</L>"));
   document.GetLines().Add(CString());
   document.GetLines().Add(CString(std::u16string(5000, u'\uE646') + std::u16string(3000, u'a')));
+  // Many short runs outside ASCII between ASCII letters, pairs and unpaired
+  // surrogates next to ASCII among them.
+  std::u16string mixed;
+  for (int i = 0; i < 2000; ++i) mixed += std::u16string(u"a\u00E9\U0001F600b") + static_cast<char16_t>(0xD83D) + u"c";
+  document.GetLines().Add(CString(mixed));
   std::string bytes("\xEF\xBB\xBF");
   document.AppendTextUtf8(bytes);
   EXPECT_EQ(bytes, std::string("\xEF\xBB\xBF") + document.GetText().ToUtf8());

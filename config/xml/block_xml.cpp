@@ -1,6 +1,7 @@
 #include "config/xml/block_xml.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "config/secret_items.h"
 #include "core/containers/array_ptr.h"
@@ -114,7 +115,33 @@ CZZVOKInfoBlockDataItemInfo* FindItemFrom(const CVOKInfoBlock* block, const CStr
   return block->FindDataItem(name, 0);
 }
 
+uint32_t BlockHash(const CVOKInfoBlock* block) {
+  return VOKMapPositionIndex::Mix(std::hash<const void*>()(static_cast<const void*>(block)));
+}
+
 }  // namespace
+
+bool VOKWrittenBlocks::Add(const CVOKInfoBlock* block) {
+  // The block is in the list before the index names its place.
+  m_blocks.push_back(block);
+  bool added = false;
+  try {
+    added = m_index
+                .FindOrAdd(BlockHash(block), static_cast<INT>(m_blocks.size() - 1),
+                           [this, block](INT at) { return m_blocks[static_cast<size_t>(at)] == block; })
+                .second;
+  } catch (...) {
+    m_blocks.pop_back();
+    throw;
+  }
+  if (!added) m_blocks.pop_back();
+  return added;
+}
+
+bool VOKWrittenBlocks::Has(const CVOKInfoBlock* block) const {
+  return m_index.Find(BlockHash(block), [this, block](INT at) { return m_blocks[static_cast<size_t>(at)] == block; }) >=
+         0;
+}
 
 DWORD VOKStoredClassID(const CVOKInfoBlock* block) {
   if (block == nullptr) return 0;
@@ -157,7 +184,7 @@ BOOL VOKWriteBlockXML(CVOKErrors& errors, CVOKInfoBlock* block, BOOL writeTag, B
   if (block == nullptr) return errors.ErrorFail();
   VOKWrittenBlocks local;
   VOKWrittenBlocks& set = written != nullptr ? *written : local;
-  if (!set.insert(block).second) return TRUE;
+  if (!set.Add(block)) return TRUE;
   // A user-configured block is written whether or not it is enabled: its
   // "Enabled" item is stored with it, and leaving it out would lose the
   // administrator's block at the next read.
@@ -191,7 +218,7 @@ BOOL VOKWriteSubBlocksXML(CVOKErrors& errors, CVOKInfoBlock* block, CVOKXMLDocum
       const CZZVOKInfoBlockSubBlockInfo* record = block->GetSubBlockInfo(i);
       if (record == nullptr) return errors.ErrorFail();
       CVOKInfoBlock* child = record->GetBlock();
-      if (!record->OwnsBlock() || child == nullptr || !block->IsOfSubBlockClass(child) || written.count(child) != 0) {
+      if (!record->OwnsBlock() || child == nullptr || !block->IsOfSubBlockClass(child) || written.Has(child)) {
         continue;
       }
       if (!VOKWriteBlockXML(errors, child, TRUE, TRUE, document, subLevel, &written)) return FALSE;
@@ -202,7 +229,7 @@ BOOL VOKWriteSubBlocksXML(CVOKErrors& errors, CVOKInfoBlock* block, CVOKXMLDocum
     if (record == nullptr) return errors.ErrorFail();
     CVOKInfoBlock* child = record->GetBlock();
     if (!record->IsSavedWithParent() || record->GetMemberLookup().GetPtr() != nullptr || child == nullptr ||
-        written.count(child) != 0) {
+        written.Has(child)) {
       continue;
     }
     const BOOL dynamic = declared && block->IsOfSubBlockClass(child);

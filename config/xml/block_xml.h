@@ -5,13 +5,24 @@
 #pragma once
 
 #include <unordered_set>
+#include <vector>
 
 #include "config/xml/xml_document.h"
+#include "core/containers/map_index.h"
 
 class CVOKInfoBlock;
 
 // The blocks already written into one document.
-using VOKWrittenBlocks = std::unordered_set<const CVOKInfoBlock*>;
+class VOKWrittenBlocks {
+ public:
+  // Notes the block; false when it was noted before.
+  bool Add(const CVOKInfoBlock* block);
+  bool Has(const CVOKInfoBlock* block) const;
+
+ private:
+  std::vector<const CVOKInfoBlock*> m_blocks;
+  VOKMapPositionIndex m_index;  // over m_blocks
+};
 
 // The class ID the document carries for the block: its own, or, when that is
 // 0, the ID its class is registered under.

@@ -1,5 +1,9 @@
 #include "config/xml/xml_document.h"
 
+#include <algorithm>
+#include <cstring>
+#include <typeinfo>
+
 #include "core/containers/array.h"
 #include "platform/win32/ascii.h"
 #include "platform/win32/utf8.h"
@@ -112,16 +116,14 @@ void CVOKXMLDocument::AddOpenTagLine(const CString& text, int level) { AddTagLin
 
 void CVOKXMLDocument::AddCloseTagLine(const CString& name, int level) { AddTagLine(u"</", name, level); }
 
-void CVOKXMLDocument::AddValueLine(const CString& name, const CVOKObject* value, int level) {
-  if (value == nullptr) return;
-  CVOKString text;
-  if (!value->SaveToText(text)) return;
-  MarkupMarkersConvert(name, text, level);
-}
+namespace {
 
-void CVOKXMLDocument::MarkupMarkersConvert(const CString& name, CVOKString& text, int level) {
-  const View source = text.GetCString().view();
-  if (IsResourceReferenceOnly(source)) return;
+// Appends indent(level) + "<" + name + ">" + the source with the markers in
+// place + "</" + name + ">", unless the source is only a resource reference.
+// True when the source held something to replace; `converted` then holds
+// the replaced text.
+bool AppendMarkedLine(CVOKArrayString& lines, View name, View source, int level, std::u16string& converted) {
+  if (IsResourceReferenceOnly(source)) return false;
   // One pass does the five replacements: no marker can arise from another
   // and no two markers overlap, so the result is the same.
   size_t first = 0;
@@ -130,13 +132,11 @@ void CVOKXMLDocument::MarkupMarkersConvert(const CString& name, CVOKString& text
     ++first;
   }
   const bool changed = first < source.size();
-  std::u16string converted;
   if (changed) {
+    converted.clear();
     converted.reserve(source.size() + 16);
     converted.assign(source.substr(0, first));
-  }
-  if (changed) {
-    for (size_t i = converted.size(); i < source.size(); ++i) {
+    for (size_t i = first; i < source.size(); ++i) {
       const char16_t ch = source[i];
       switch (ch) {
         case u'<': converted.append(kMarkerLess); break;
@@ -151,21 +151,43 @@ void CVOKXMLDocument::MarkupMarkersConvert(const CString& name, CVOKString& text
         default: converted.push_back(ch);
       }
     }
-    text = CString(std::move(converted));
   }
-  const View value = text.GetCString().view();
-  const View tag = name.view();
+  const View value = changed ? View(converted) : source;
   std::u16string line;
-  line.reserve(static_cast<size_t>(level) * 3 + tag.size() * 2 + value.size() + 5);
-  AppendIndent(line, level);
+  line.reserve(static_cast<size_t>(level) * 3 + name.size() * 2 + value.size() + 5);
+  for (int i = 0; i < level; ++i) line.append(kIndent);
   line.push_back(u'<');
-  line.append(tag);
+  line.append(name);
   line.push_back(u'>');
   line.append(value);
   line.append(u"</");
-  line.append(tag);
+  line.append(name);
   line.push_back(u'>');
-  m_lines.Add(CString(std::move(line)));
+  lines.Add(CString(std::move(line)));
+  return changed;
+}
+
+}  // namespace
+
+void CVOKXMLDocument::AddValueLine(const CString& name, const CVOKObject* value, int level) {
+  if (value == nullptr) return;
+  std::u16string converted;
+  // A plain string's persisted text is its own text: it is read in place.
+  if (typeid(*value) == typeid(CVOKString)) {
+    AppendMarkedLine(m_lines, name.view(), static_cast<const CVOKString*>(value)->GetCString().view(), level,
+                     converted);
+    return;
+  }
+  CVOKString text;
+  if (!value->SaveToText(text)) return;
+  AppendMarkedLine(m_lines, name.view(), text.GetCString().view(), level, converted);
+}
+
+void CVOKXMLDocument::MarkupMarkersConvert(const CString& name, CVOKString& text, int level) {
+  std::u16string converted;
+  if (AppendMarkedLine(m_lines, name.view(), text.GetCString().view(), level, converted)) {
+    text = CString(std::move(converted));
+  }
 }
 
 BOOL CVOKXMLDocument::IsEmpty() const { return m_lines.GetCount() == 0 ? TRUE : FALSE; }
@@ -188,15 +210,44 @@ CString CVOKXMLDocument::GetText() const {
   return CString(std::move(text));
 }
 
+// One pass: the target is sized for an all-ASCII text, ASCII runs are
+// narrowed in place, and each run outside ASCII (where surrogate pairs lie
+// whole) is encoded by the UTF-8 writer and copied in, the target growing
+// where the run needs more room than its units left.
 void CVOKXMLDocument::AppendTextUtf8(std::string& out) const {
   const INT count = m_lines.GetCount();
-  size_t length = out.size();
-  for (INT i = 0; i < count; ++i) length += platform::Utf8Length(m_lines.GetAtPtr(i)->GetCString().view()) + 2;
-  out.reserve(length);
+  size_t left = 0;
+  for (INT i = 0; i < count; ++i) left += m_lines.GetAtPtr(i)->GetCString().view().size() + (i > 0 ? 2 : 0);
+  size_t at = out.size();
+  out.resize(at + left);
+  std::string encoded;
   for (INT i = 0; i < count; ++i) {
-    if (i > 0) out.append("\r\n");
-    platform::AppendUtf8(m_lines.GetAtPtr(i)->GetCString().view(), out, false);
+    if (i > 0) {
+      out[at++] = '\r';
+      out[at++] = '\n';
+      left -= 2;
+    }
+    const View line = m_lines.GetAtPtr(i)->GetCString().view();
+    size_t k = 0;
+    while (k < line.size()) {
+      char* target = out.data() + at;
+      size_t end = k;
+      while (end < line.size() && line[end] < 0x80) *target++ = static_cast<char>(line[end++]);
+      at += end - k;
+      left -= end - k;
+      k = end;
+      while (end < line.size() && line[end] >= 0x80) ++end;
+      if (end == k) continue;
+      encoded.clear();
+      platform::AppendUtf8(line.substr(k, end - k), encoded, false);
+      left -= end - k;
+      if (out.size() < at + encoded.size() + left) out.resize(std::max(at + encoded.size() + left, out.size() * 3 / 2));
+      std::memcpy(out.data() + at, encoded.data(), encoded.size());
+      at += encoded.size();
+      k = end;
+    }
   }
+  out.resize(at);
 }
 
 // --- Reading ---------------------------------------------------------------------------

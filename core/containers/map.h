@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/binary/rect.h"
+#include "core/containers/map_index.h"
 #include "core/containers/ptr.h"
 #include "core/strings/string.h"
 #include "core/textforms/map_text.h"
@@ -211,8 +212,8 @@ class CVOKMap : public CVOKObject {
       }
       return -1;
     }
-    const auto found = m_index->find(key);
-    return found != m_index->end() ? PositionOf(found->second) : -1;
+    const INT indexed = m_index->Find(HashOf(key), SameKey(key));
+    return indexed >= 0 ? PositionOf(indexed) : -1;
   }
   // Replaces the value of a present key in place (null when a lock flag is
   // set), or appends the pair; a pointer to the stored value.
@@ -224,14 +225,28 @@ class CVOKMap : public CVOKObject {
   // SetAt with the key and value taken over: where the map is indexed, one
   // look-up finds the key or makes its place.
   V* Put(K&& key, V&& value) {
+    const uint32_t hash = HashOf(key);
+    return Put(std::move(key), std::move(value), hash);
+  }
+  // The key's hash for Put, with the look-up's place for it brought into
+  // the cache, so that a reader storing many pairs waits for memory once per
+  // batch instead of once per pair.
+  uint32_t PrefetchKey(const K& key) const {
+    const uint32_t hash = HashOf(key);
+    if (m_index != nullptr) m_index->Prefetch(hash);
+    return hash;
+  }
+  // Put with the key's hash (PrefetchKey's answer).
+  V* Put(K&& key, V&& value, uint32_t hash) {
     if (m_index != nullptr) {
       const INT_PTR position = m_pairs.GetSize();
       try {
-        const auto [found, added] =
-            m_index->try_emplace(key, static_cast<INT>(position) + static_cast<INT>(m_holes.size()));
-        if (!added) return ReplaceAt(PositionOf(found->second), value);
+        const auto [indexed, added] =
+            m_index->FindOrAdd(hash, static_cast<INT>(position) + static_cast<INT>(m_holes.size()), SameKey(key));
+        if (!added) return ReplaceAt(PositionOf(indexed), value);
         if (!m_pairs.SetSize(position + 1)) {
-          m_index->erase(found);
+          const INT addedAt = indexed;
+          m_index->Erase(hash, [addedAt](INT at) { return at == addedAt; });
           return nullptr;
         }
         Pair& pair = m_pairs[position];
@@ -255,7 +270,7 @@ class CVOKMap : public CVOKObject {
       return;
     }
     try {
-      m_index->reserve(static_cast<size_t>(count));
+      m_index->Reserve(static_cast<size_t>(count));
     } catch (...) {
     }
   }
@@ -270,9 +285,8 @@ class CVOKMap : public CVOKObject {
     if (m_index != nullptr) {
       try {
         // An earlier pair with the key stays first.
-        if (!m_index->emplace(pair.key, static_cast<INT>(index) + static_cast<INT>(m_holes.size())).second) {
-          m_equalKeys = true;
-        }
+        const INT indexed = static_cast<INT>(index) + static_cast<INT>(m_holes.size());
+        if (!m_index->FindOrAdd(HashOf(pair.key), indexed, SameKey(pair.key)).second) m_equalKeys = true;
       } catch (...) {
         m_index.reset();
       }
@@ -315,13 +329,13 @@ class CVOKMap : public CVOKObject {
   // Below this many pairs a look-up scans; the index is built past it.
   static constexpr INT kScanLimit = 8;
 
-  struct IndexHash {
-    size_t operator()(const K& key) const { return KeyRule::Hash(key); }
-  };
-  struct IndexEqual {
-    bool operator()(const K& a, const K& b) const { return KeyRule::Equal(a, b); }
-  };
-  using Index = std::unordered_map<K, INT, IndexHash, IndexEqual>;
+  using Index = VOKMapPositionIndex;
+
+  static uint32_t HashOf(const K& key) { return Index::Mix(KeyRule::Hash(key)); }
+  // The index's test of an indexed position against the key.
+  auto SameKey(const K& key) const {
+    return [this, &key](INT indexed) { return KeyRule::Equal(m_pairs[PositionOf(indexed)].key, key); };
+  }
 
   // Indexes every pair (the first of equal keys wins); false when memory
   // runs out (the map then scans). Only changes build it, so that readers on
@@ -332,9 +346,13 @@ class CVOKMap : public CVOKObject {
     m_equalKeys = false;
     try {
       auto index = std::make_unique<Index>();
-      index->reserve(std::max(static_cast<size_t>(GetCount()) * 2, static_cast<size_t>(room)));
+      index->Reserve(std::max(static_cast<size_t>(GetCount()), static_cast<size_t>(room)));
       for (INT i = 0; i < GetCount(); ++i) {
-        if (!index->emplace(m_pairs[i].key, i).second) m_equalKeys = true;
+        const K& key = m_pairs[i].key;
+        if (!index->FindOrAdd(HashOf(key), i, [this, &key](INT at) { return KeyRule::Equal(m_pairs[at].key, key); })
+                 .second) {
+          m_equalKeys = true;
+        }
       }
       m_index = std::move(index);
     } catch (...) {
@@ -355,10 +373,8 @@ class CVOKMap : public CVOKObject {
   // becomes the first, and once the holes pile up.
   bool Unindex(const K& key, INT removing) {
     if (m_index == nullptr) return false;
-    const auto found = m_index->find(key);
-    if (found == m_index->end()) return false;
-    const INT indexed = found->second;
-    m_index->erase(found);
+    const INT indexed = m_index->Erase(HashOf(key), SameKey(key));
+    if (indexed < 0) return false;
     if (m_holes.size() >= kMaxHoles) return true;
     if (m_equalKeys) {
       for (INT i = removing + 1; i < GetCount(); ++i) {

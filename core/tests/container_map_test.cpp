@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/containers/map.h"
+#include "core/containers/map_index.h"
 #include "core/strings/array_string.h"
 #include "core/tests/counted_value.h"
 #include "core/values.h"
@@ -261,6 +263,42 @@ TEST(MapTest, LargeMapsFindKeysThroughChangesAsAScanWould) {
   EXPECT_EQ(exact.FindKey(u"Key1"), -1);
   exact.SetAt(u"Key1", 1);
   EXPECT_EQ(exact.FindKey(u"Key1"), 0);
+}
+
+// The look-up table under changes, with keys whose hashes crowd a few home
+// slots at the table's start and end, so runs wrap around it and removals
+// shift slots back across the wrap; a set of the keys present is the oracle.
+TEST(MapTest, PositionIndexFindsEveryKeyThroughAddsAndRemovals) {
+  const auto hashOf = [](INT key) -> uint32_t {
+    switch (key % 5) {
+      case 0: return 15;
+      case 1: return 14;
+      case 2: return 0xFFFFFFFFu;
+      case 3: return 0;
+      default: return static_cast<uint32_t>(key) * 2654435761u;
+    }
+  };
+  VOKMapPositionIndex index;
+  std::set<INT> present;
+  uint32_t state = 7;
+  for (int step = 0; step < 4000; ++step) {
+    state = state * 1103515245u + 12345u;
+    const INT key = static_cast<INT>((state >> 16) % 48);
+    const auto same = [key](INT at) { return at == key; };
+    if ((state >> 8) % 3 != 0) {
+      const auto [at, added] = index.FindOrAdd(hashOf(key), key, same);
+      EXPECT_EQ(at, key);
+      EXPECT_EQ(added, present.insert(key).second) << key;
+    } else {
+      EXPECT_EQ(index.Erase(hashOf(key), same), present.erase(key) != 0 ? key : -1) << key;
+    }
+    ASSERT_EQ(index.Size(), present.size());
+    for (INT probe = 0; probe < 48; ++probe) {
+      const INT expected = present.count(probe) != 0 ? probe : -1;
+      ASSERT_EQ(index.Find(hashOf(probe), [probe](INT at) { return at == probe; }), expected)
+          << "step " << step << " key " << probe;
+    }
+  }
 }
 
 TEST(MapTest, EqualityOfLargeStringMapsIgnoresOrderAndValueCase) {

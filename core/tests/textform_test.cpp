@@ -82,9 +82,8 @@ TEST(MapTextTest, WriterRefusesWhatCannotReadBack) {
     CString value;
   };
   const Case cases[] = {
-      {u"a%!$(*b", CString(u"v")},
-      {u"a((^)@!b", CString(u"v")},
-      {u"k", CString(u"v%!$(*w")},
+      {u"a%!$(*b", CString(u"v")},   {u"a((^)@!b", CString(u"v")}, {u"k", CString(u"v%!$(*w")},
+      {u"a%!$%!$(*", CString(u"v")}, {u"(((^)@!", CString(u"v")},  {u"k", CString(u"%%!$(*")},
   };
   for (const Case& c : cases) {
     CVOKMapStringToString map;
@@ -107,6 +106,69 @@ TEST(MapTextTest, WriterRefusesWhatCannotReadBack) {
   EXPECT_EQ(text.GetCString(), CString(u"5") + kKeyValue);
   EXPECT_FALSE(dwordToObject.LoadFromText(CVOKString(CString(u"5") + kKeyValue + u"1")));
   EXPECT_TRUE(dwordToObject.IsEmpty());
+}
+
+// The reader cuts a text where a plain search for the separators would: the
+// entry separator first, then the first key/value separator inside the
+// entry. Texts built of the separators' characters, with partial and
+// overlapping separators, are cut both ways.
+TEST(MapTextTest, CutsWhereAPlainSearchWould) {
+  const auto reference = [](std::u16string_view text) {
+    std::vector<VOKMapTextEntry> entries;
+    if (text.empty()) return entries;
+    const std::u16string_view entry(kVOKMapEntrySeparator);
+    const std::u16string_view keyValue(kVOKMapKeyValueSeparator);
+    size_t start = 0;
+    for (;;) {
+      const size_t end = text.find(entry, start);
+      const std::u16string_view part = text.substr(start, end == text.npos ? text.npos : end - start);
+      VOKMapTextEntry cut;
+      const size_t at = part.find(keyValue);
+      if (at != part.npos) cut = {part.substr(0, at), part.substr(at + keyValue.size()), true};
+      entries.push_back(cut);
+      if (end == text.npos) return entries;
+      start = end + entry.size();
+    }
+  };
+  std::vector<std::u16string> texts = {
+      u"",
+      u"%!$(*",
+      u"%!$%!$(*",
+      u"(((^)@!",
+      u"((^)@!((^)@!",
+      u"k((^)@!%!$(*",
+      u"%!$(*((^)@!v",
+      u"a((^)@b%!$(*c((^)@!d",
+      u"a((^)@!b%!$(",
+      u"%!$(*%!$(*",
+      u"((^)@%!$(*!",
+  };
+  const std::u16string alphabet = u"%!$(*^)@a";
+  uint32_t state = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    std::u16string text;
+    state = state * 1103515245u + 12345u;
+    const size_t length = (state >> 16) % 40;
+    for (size_t j = 0; j < length; ++j) {
+      state = state * 1103515245u + 12345u;
+      text.push_back(alphabet[(state >> 16) % alphabet.size()]);
+    }
+    texts.push_back(std::move(text));
+  }
+  for (const std::u16string& text : texts) {
+    const std::vector<VOKMapTextEntry> expected = reference(text);
+    std::vector<VOKMapTextEntry> entries;
+    VOKCutMapText(text, entries);
+    const std::string shown = CString(text).ToUtf8();
+    ASSERT_EQ(entries.size(), expected.size()) << shown;
+    EXPECT_EQ(VOKCountMapTextEntries(text), expected.size()) << shown;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      EXPECT_EQ(entries[i].valid, expected[i].valid) << shown;
+      if (!expected[i].valid) continue;
+      EXPECT_EQ(entries[i].key, expected[i].key) << shown;
+      EXPECT_EQ(entries[i].value, expected[i].value) << shown;
+    }
+  }
 }
 
 // A bad entry costs only itself: the reader goes on and answers FALSE.

@@ -9,7 +9,9 @@
 // goes on with the next ones and answers FALSE at the end.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -34,6 +36,22 @@ struct VOKMapTextEntry {
   bool valid = false;
 };
 void VOKCutMapText(std::u16string_view text, std::vector<VOKMapTextEntry>& entries);
+
+// The entries of a map text one by one, as VOKCutMapText cuts them.
+class VOKMapTextCursor {
+ public:
+  explicit VOKMapTextCursor(std::u16string_view text) : m_text(text), m_done(text.empty()) {}
+  // The next entry; false once the text is used up.
+  bool Next(VOKMapTextEntry& entry);
+
+ private:
+  std::u16string_view m_text;
+  size_t m_start = 0;
+  bool m_done;
+};
+
+// The number of entries VOKCutMapText cuts the text into.
+size_t VOKCountMapTextEntries(std::u16string_view text);
 
 // The persisted text of a key or value: a string's own text without a copy,
 // else the text its class writes into `text` (false when it writes none).
@@ -108,26 +126,39 @@ bool VOKReadMapPiece(std::u16string_view piece, Object& scratch, typename Slot::
   }
 }
 
+// The entries are read a few at a time, and the map's look-up is warmed for
+// their keys before they are stored, in the text's order.
 template <class Map>
 BOOL VOKLoadMapText(Map& map, const CVOKString& in) {
   const CString text = in.GetCString();  // `in` may live in a value the map owns
   map.Clear();
   if (text.IsEmpty()) return TRUE;
-  std::vector<VOKMapTextEntry> entries;
-  VOKCutMapText(text.view(), entries);
+  map.Reserve(static_cast<INT>(VOKCountMapTextEntries(text.view())));
   typename Map::KeyObject key;
   typename Map::ValueObject value;
-  typename Map::K rawKey{};
-  typename Map::V rawValue{};
+  struct Read {
+    typename Map::K key{};
+    typename Map::V value{};
+    uint32_t hash = 0;
+  };
+  std::array<Read, 16> batch;
+  VOKMapTextCursor cursor(text.view());
   BOOL complete = TRUE;
-  map.Reserve(static_cast<INT>(entries.size()));
-  for (const VOKMapTextEntry& entry : entries) {
-    if (!entry.valid || !VOKReadMapPiece<typename Map::KeySlot>(entry.key, key, rawKey) ||
-        !VOKReadMapPiece<typename Map::ValueSlot>(entry.value, value, rawValue)) {
-      complete = FALSE;
-      continue;
+  bool more = true;
+  while (more) {
+    size_t count = 0;
+    VOKMapTextEntry entry;
+    while (count < batch.size() && (more = cursor.Next(entry))) {
+      Read& read = batch[count];
+      if (!entry.valid || !VOKReadMapPiece<typename Map::KeySlot>(entry.key, key, read.key) ||
+          !VOKReadMapPiece<typename Map::ValueSlot>(entry.value, value, read.value)) {
+        complete = FALSE;
+        continue;
+      }
+      read.hash = map.PrefetchKey(read.key);
+      ++count;
     }
-    map.Put(std::move(rawKey), std::move(rawValue));
+    for (size_t i = 0; i < count; ++i) map.Put(std::move(batch[i].key), std::move(batch[i].value), batch[i].hash);
   }
   return complete;
 }
