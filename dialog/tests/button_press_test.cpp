@@ -286,6 +286,8 @@ TEST_F(ButtonPressTest, OpenShowsTheOneHighlightedEntryInTheRenameWindowAndUpdat
 }
 
 TEST_F(ButtonPressTest, CopyAddsADisabledCopyUnderTheNameEnteredAndACancelledCopyLeavesNothing) {
+  // The copy must never share the original's configuration file.
+  m_folder.At(0)->SetConfigID(11);
   const BOOL result = EditFolder(
       [](HWND dialog) {
         HWND list = PressItem(dialog, IDC_PRESS_LIST);
@@ -303,6 +305,8 @@ TEST_F(ButtonPressTest, CopyAddsADisabledCopyUnderTheNameEnteredAndACancelledCop
   ASSERT_EQ(m_folder.GetSubBlockCountDirect(), 3);
   EXPECT_FALSE(m_folder.At(2)->enabled.GetValue());
   EXPECT_TRUE(m_folder.At(0)->enabled.GetValue());
+  EXPECT_EQ(m_folder.At(0)->GetConfigID(), 11u);
+  EXPECT_NE(m_folder.At(2)->GetConfigID(), 11u);
 }
 
 TEST_F(ButtonPressTest, EditingSeveralGivesEachTheEditedValuesButKeepsItsIdentity) {
