@@ -186,13 +186,18 @@ CZIBVOKError* CVOKErrors::ErrorAdd(DWORD code, DWORD codeType, const CVOKObject*
   if (IsLastError(code, codeType)) return nullptr;
   if (codeType == VOK_CODETYPE_MAPI && !IsFailedResult(static_cast<LONG>(code))) return nullptr;
   if (codeType == VOK_CODETYPE_FRAMEWORK && code <= kLowestFrameworkText) return nullptr;
-  CZIBVOKError record(code);
-  record.SetCodeType(codeType);
-  record.SetCodeExtra(extra);
   if (HasErrorCode(code)) return nullptr;
   if (source == nullptr) source = SelfAsSource();
-  ErrorTextFormat(&record, source);
-  CZIBVOKError* stored = StoreCopy(&record, first);
+  // The record is made in its place on the list, once: no scratch record to
+  // copy from.
+  if (m_errorList == nullptr) m_errorList = new CVOKArrayObject;
+  CZIBVOKError* stored =
+      AsRecord(m_errorList->CreateNewAt(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZIBVOKError)), first ? 0 : -1));
+  if (stored == nullptr) return nullptr;
+  stored->SetCode(code);
+  stored->SetCodeType(codeType);
+  stored->SetCodeExtra(extra);
+  ErrorTextFormat(stored, source);
   if (codeType == VOK_CODETYPE_WIN32 && code == ERROR_NONE_MAPPED) {
     ErrorAdd(VOK_ERROR_NONE_MAPPED, VOK_CODETYPE_FRAMEWORK, SelfAsSource(), 0, FALSE);
   }
