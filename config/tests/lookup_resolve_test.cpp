@@ -247,6 +247,18 @@ TEST_F(LookupTreeTest, AMemberClassSetAfterEarlierLookupsRuns) {
   EXPECT_EQ(g_memberReads, 1);
   EXPECT_EQ(Resolve(u"E1", m_server), m_e[0]);
   EXPECT_EQ(g_memberReads, 1);
+  // Taken out and put back, a block has a new record: the old one is gone.
+  CVOKInfoBlock* made = m_server->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, u"Moved", -1);
+  EXPECT_EQ(Resolve(u"Moved", m_server), made);
+  BOOL owned = FALSE;
+  std::unique_ptr<CVOKInfoBlock> moved(m_server->TakeOutSubBlockAt(m_server->IndexOfSubBlock(made), &owned));
+  ASSERT_EQ(moved.get(), made);
+  ASSERT_TRUE(owned);
+  m_server->AddSubBlock(moved.get(), 0, CString(u"Moved"));
+  m_server->SetMemberSubBlockClass(moved.get(), RUNTIME_CLASS(CTestMemberRead));
+  EXPECT_EQ(Resolve(u"Moved", m_server), moved.get());
+  EXPECT_EQ(g_memberReads, 2);
+  EXPECT_TRUE(m_server->RemoveSubBlock(moved.get()));
 }
 
 // A value the grandparent does not have: the failure is reported on the

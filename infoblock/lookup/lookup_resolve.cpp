@@ -1,7 +1,7 @@
 // Walking a lookup's steps over the info-block tree.
 #include <array>
 #include <cstdint>
-#include <string>
+#include <mutex>
 #include <unordered_set>
 
 #include "infoblock/lookup/lookup_resolution.h"
@@ -35,16 +35,38 @@ bool SameNameNoCase(std::u16string_view own, std::u16string_view given) {
   return platform::EqualsNoCaseAscii(own, given);
 }
 
-// Per-thread memories of what a block's sub-block records answered. An entry
-// holds the block's shape stamp, which changes whenever a name or a sub-block
-// record of the block's tree changes, so an entry whose stamp still matches
-// answers exactly what reading the records again would.
-constexpr size_t kRecordMemorySlots = 256;
+// Process-wide memories of what a block's sub-block records answered. An
+// entry holds the block's shape stamp, which changes whenever a name or a
+// sub-block record of the block's tree changes (and which a block made at the
+// address of a freed one never shares), so an entry whose stamp still matches
+// answers exactly what reading the records again would. Each slot is guarded
+// by one of a few locks.
+constexpr size_t kRecordMemoryBits = 15;
+constexpr size_t kRecordMemorySlots = size_t{1} << kRecordMemoryBits;
+constexpr size_t kRecordMemoryLocks = 64;
 // Blocks with fewer sub-blocks are simply read.
 constexpr INT kRecordMemoryMinimum = 4;
 
-size_t RecordMemorySlot(const void* block, size_t hash) {
-  return ((reinterpret_cast<std::uintptr_t>(block) >> 4) * 0x9E3779B97F4A7C15ull ^ hash) % kRecordMemorySlots;
+size_t RecordMemorySlot(const void* block) {
+  return static_cast<size_t>(((reinterpret_cast<std::uintptr_t>(block) >> 4) * 0x9E3779B97F4A7C15ull) >>
+                             (64 - kRecordMemoryBits));
+}
+
+std::mutex& RecordMemoryLock(size_t slot) {
+  static std::array<std::mutex, kRecordMemoryLocks> locks;
+  return locks[slot % kRecordMemoryLocks];
+}
+
+// The given name up to its first zero character, as names are compared.
+std::u16string_view ComparedName(std::u16string_view given) {
+  const size_t zero = given.find(u'\0');
+  return zero == std::u16string_view::npos ? given : given.substr(0, zero);
+}
+
+// Two bits of a 64-bit filter for a name, ignoring case.
+std::uint64_t NameFilterBits(std::u16string_view name) {
+  const size_t hash = platform::HashNoCaseAscii(name);
+  return (std::uint64_t{1} << (hash & 63)) | (std::uint64_t{1} << ((hash >> 6) & 63));
 }
 
 // The first direct sub-block whose name equals the given one ignoring case.
@@ -56,48 +78,64 @@ CVOKInfoBlock* ReadSubBlockNamed(const CVOKInfoBlock* block, std::u16string_view
   return nullptr;
 }
 
-struct SubBlockNamedEntry {
+// The filter of the names of a block's direct sub-blocks.
+struct SubBlockNamesEntry {
   const CVOKInfoBlock* block = nullptr;
   std::uint64_t stamp = 0;
-  std::u16string name;
-  CVOKInfoBlock* child = nullptr;
+  std::uint64_t filter = 0;
 };
-thread_local std::array<SubBlockNamedEntry, kRecordMemorySlots> t_subBlocksNamed;
+std::array<SubBlockNamesEntry, kRecordMemorySlots> g_subBlockNames;
 
 CVOKInfoBlock* SubBlockNamed(const CVOKInfoBlock* block, std::u16string_view name) {
-  if (block->GetSubBlockCountDirect() < kRecordMemoryMinimum || name.size() > 64) {
-    return ReadSubBlockNamed(block, name);
-  }
-  SubBlockNamedEntry& entry = t_subBlocksNamed[RecordMemorySlot(block, platform::HashNoCaseAscii(name))];
+  if (block->GetSubBlockCountDirect() < kRecordMemoryMinimum) return ReadSubBlockNamed(block, name);
+  const std::uint64_t bits = NameFilterBits(ComparedName(name));
+  const size_t slot = RecordMemorySlot(block);
   const std::uint64_t stamp = block->GetShapeStamp();
-  if (entry.block == block && entry.stamp == stamp && entry.name == name) return entry.child;
-  CVOKInfoBlock* child = ReadSubBlockNamed(block, name);
-  entry.block = block;
-  entry.stamp = stamp;
-  entry.name.assign(name);
-  entry.child = child;
-  return child;
+  std::uint64_t filter = 0;
+  bool known = false;
+  {
+    std::lock_guard<std::mutex> guard(RecordMemoryLock(slot));
+    const SubBlockNamesEntry& entry = g_subBlockNames[slot];
+    if (entry.block == block && entry.stamp == stamp) {
+      filter = entry.filter;
+      known = true;
+    }
+  }
+  if (!known) {
+    for (INT i = 0; i < block->GetSubBlockCountDirect(); ++i) {
+      const CVOKInfoBlock* child = block->GetSubBlockAt(i);
+      if (child != nullptr) filter |= NameFilterBits(child->GetName().GetCString().view());
+    }
+    std::lock_guard<std::mutex> guard(RecordMemoryLock(slot));
+    g_subBlockNames[slot] = {block, stamp, filter};
+  }
+  // No sub-block bears the name: nothing to read.
+  if ((filter & bits) != bits) return nullptr;
+  return ReadSubBlockNamed(block, name);
 }
 
+// A block's record in its parent.
 struct SubBlockRecordEntry {
+  const CVOKInfoBlock* block = nullptr;
   const CVOKInfoBlock* parent = nullptr;
   std::uint64_t stamp = 0;
-  const CVOKInfoBlock* block = nullptr;
   CZZVOKInfoBlockSubBlockInfo* record = nullptr;
 };
-thread_local std::array<SubBlockRecordEntry, kRecordMemorySlots> t_subBlockRecords;
+std::array<SubBlockRecordEntry, kRecordMemorySlots> g_subBlockRecords;
 
 // The parent's record of the block (FindSubBlockInfo).
 CZZVOKInfoBlockSubBlockInfo* SubBlockRecord(const CVOKInfoBlock* parent, const CVOKInfoBlock* block) {
   if (parent->GetSubBlockCountDirect() < kRecordMemoryMinimum) return parent->FindSubBlockInfo(block);
-  SubBlockRecordEntry& entry = t_subBlockRecords[RecordMemorySlot(block, 0)];
+  const size_t slot = RecordMemorySlot(block);
   const std::uint64_t stamp = parent->GetShapeStamp();
-  if (entry.parent == parent && entry.stamp == stamp && entry.block == block) return entry.record;
+  {
+    std::lock_guard<std::mutex> guard(RecordMemoryLock(slot));
+    const SubBlockRecordEntry& entry = g_subBlockRecords[slot];
+    if (entry.block == block && entry.parent == parent && entry.stamp == stamp) return entry.record;
+  }
   CZZVOKInfoBlockSubBlockInfo* record = parent->FindSubBlockInfo(block);
-  entry.parent = parent;
-  entry.stamp = stamp;
-  entry.block = block;
-  entry.record = record;
+  std::lock_guard<std::mutex> guard(RecordMemoryLock(slot));
+  g_subBlockRecords[slot] = {block, parent, stamp, record};
   return record;
 }
 
