@@ -324,21 +324,29 @@ CVOKObject* CVOKLookup::LookupPathResolve(BOOL noAncestor, CVOKInfoBlock* curren
     search = true;
   }
   if (!search || current == nullptr) return nullptr;
+  const std::uint64_t shapeBefore = current->GetShapeStamp();
   if (CVOKObject* answered = current->GetLookupObject(step, this)) return answered;
 
   // The search among the blocks around the current one.
   std::vector<CVOKInfoBlock*> candidates;
   std::unordered_set<const void*> seen;
-  CVOKLookupResolution::Candidates(current, candidates, seen);
-  if (!m_exactClass) {
-    std::vector<CVOKInfoBlock*> exact = candidates;
-    CVOKLookupResolution::Reduce(exact, step, TRUE);
-    if (exact.size() == 1) return exact.front();
+  const CVOKString* stepName = step->GetName();
+  // A name step has already compared the block and its direct sub-blocks
+  // with the name, and none bears it (unless the block's tree changed since,
+  // or the name holds a zero character, which the comparisons treat apart).
+  const bool aroundRead = stepName != nullptr && current->GetShapeStamp() == shapeBefore &&
+                          stepName->GetCString().view().find(u'\0') == std::u16string_view::npos;
+  if (!aroundRead) {
+    CVOKLookupResolution::Candidates(current, candidates, seen);
+    if (!m_exactClass) {
+      std::vector<CVOKInfoBlock*> exact = candidates;
+      CVOKLookupResolution::Reduce(exact, step, TRUE);
+      if (exact.size() == 1) return exact.front();
+    }
+    CVOKLookupResolution::Reduce(candidates, step, m_exactClass);
   }
-  CVOKLookupResolution::Reduce(candidates, step, m_exactClass);
   // A name that no block below (or around) bears is not searched for: the
   // walks below would find nothing.
-  const CVOKString* stepName = step->GetName();
   if (candidates.empty()) {
     if (stepName == nullptr || current->MayHoldNamedBelow(stepName->GetCString(), FALSE)) {
       CVOKLookupResolution::Descendants(current, candidates, seen);
