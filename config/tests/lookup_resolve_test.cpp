@@ -2,7 +2,10 @@
 // collections and the wrappers.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "config/tests/lookup_fixture.h"
+#include "infoblock/rules/action.h"
 #include "infoblock/rules/action_condition.h"
 
 namespace {
@@ -184,6 +187,98 @@ TEST_F(LookupTreeTest, NamesMatchFirstInSubBlockOrder) {
   CVOKInfoBlock* lower = m_items->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, u"Thing", -1);
   m_items->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, u"thing", -1);
   EXPECT_EQ(Resolve(u"THING", m_items), lower);
+}
+
+// A step's name is matched against the direct sub-blocks before it counts as
+// a head ("Parent"); repeated steps through the same block must see every
+// rename, addition and removal among its sub-blocks, and a block made where
+// another was freed starts afresh.
+TEST_F(LookupTreeTest, DirectNamesSeeEveryChangeOfTheSubBlocks) {
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Resolve(u"Parent", m_server), &m_root);
+    EXPECT_EQ(Resolve(u"E2", m_server), m_e[1]);
+  }
+  CVOKInfoBlock* named = m_server->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, u"parent", -1);
+  EXPECT_EQ(Resolve(u"Parent", m_server), named);
+  named->SetName(u"Other");
+  EXPECT_EQ(Resolve(u"Parent", m_server), &m_root);
+  named->SetName(u"PARENT");
+  EXPECT_EQ(Resolve(u"Parent", m_server), named);
+  EXPECT_TRUE(m_server->RemoveSubBlock(named));
+  EXPECT_EQ(Resolve(u"Parent", m_server), &m_root);
+  m_e[1]->SetName(u"Renamed");
+  EXPECT_EQ(Resolve(u"E2", m_server, TRUE), nullptr);
+  EXPECT_EQ(Resolve(u"Renamed", m_server, TRUE), m_e[1]);
+  m_e[1]->SetName(u"E2");
+  EXPECT_EQ(Resolve(u"E2", m_server, TRUE), m_e[1]);
+  // Fresh blocks, likely at the addresses of the ones freed before them.
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(testing::Message() << "round " << i);
+    auto holder = std::make_unique<CVOKInfoBlock>();
+    CVOKInfoBlock* last = nullptr;
+    for (const char16_t* name : {u"A", u"B", u"C", i % 2 == 0 ? u"D" : u"Parent"}) {
+      last = holder->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, name, -1);
+    }
+    EXPECT_EQ(Resolve(u"Parent", holder.get()), i % 2 == 0 ? nullptr : last);
+    EXPECT_EQ(Resolve(u"Parent", holder.get()), i % 2 == 0 ? nullptr : last);
+  }
+}
+
+int g_memberReads = 0;
+class CTestMemberRead : public CVOKAction {
+  DECLARE_DYNCREATE(CTestMemberRead)
+
+ public:
+  BOOL Execute(CVOKObject*) override {
+    ++g_memberReads;
+    return TRUE;
+  }
+};
+IMPLEMENT_DYNCREATE(CTestMemberRead, CVOKAction)
+
+// The member class of a sub-block is read from its record on every step, so
+// one set after earlier lookups runs on the next.
+TEST_F(LookupTreeTest, AMemberClassSetAfterEarlierLookupsRuns) {
+  g_memberReads = 0;
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(Resolve(u"E2", m_server), m_e[1]);
+  EXPECT_EQ(g_memberReads, 0);
+  m_server->SetMemberSubBlockClass(m_e[1], RUNTIME_CLASS(CTestMemberRead));
+  EXPECT_EQ(Resolve(u"E2", m_server), m_e[1]);
+  EXPECT_EQ(g_memberReads, 1);
+  EXPECT_EQ(Resolve(u"E1", m_server), m_e[0]);
+  EXPECT_EQ(g_memberReads, 1);
+  // Taken out and put back, a block has a new record: the old one is gone.
+  CVOKInfoBlock* made = m_server->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, u"Moved", -1);
+  EXPECT_EQ(Resolve(u"Moved", m_server), made);
+  BOOL owned = FALSE;
+  std::unique_ptr<CVOKInfoBlock> moved(m_server->TakeOutSubBlockAt(m_server->IndexOfSubBlock(made), &owned));
+  ASSERT_EQ(moved.get(), made);
+  ASSERT_TRUE(owned);
+  m_server->AddSubBlock(moved.get(), 0, CString(u"Moved"));
+  m_server->SetMemberSubBlockClass(moved.get(), RUNTIME_CLASS(CTestMemberRead));
+  EXPECT_EQ(Resolve(u"Moved", m_server), moved.get());
+  EXPECT_EQ(g_memberReads, 2);
+  EXPECT_TRUE(m_server->RemoveSubBlock(moved.get()));
+}
+
+// A value the grandparent does not have: the failure is reported on the
+// lookup and on the block that failed, once, however often it is asked.
+TEST_F(LookupTreeTest, AMissingValueTwoLevelsUpIsReportedEachTime) {
+  CVOKLookup lookup(CString(u"Parent.Parent.NoSuchValue"));
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(testing::Message() << "round " << i);
+    CVOKPtrAutoDeleteObject holder;
+    EXPECT_FALSE(lookup.EvaluateValue(m_c2, holder, FALSE));
+    EXPECT_EQ(holder.GetPtr(), nullptr);
+    ASSERT_EQ(lookup.GetErrorCount(), 1);
+    EXPECT_EQ(lookup.GetError(0)->GetCode(), VOK_ERROR_GENERAL);
+    EXPECT_EQ(lookup.GetError(0)->GetCodeType(), VOK_CODETYPE_FRAMEWORK);
+    ASSERT_EQ(m_server->GetErrorCount(), 1);
+    EXPECT_EQ(m_server->GetError(0)->GetCode(), VOK_ERROR_GENERAL);
+  }
+  CVOKPtrAutoDeleteObject holder;
+  ASSERT_TRUE(CVOKLookup(CString(u"Parent.Parent.Size")).EvaluateValue(m_c2, holder, FALSE));
+  EXPECT_EQ(static_cast<mDWORD*>(holder.GetPtr())->GetValue(), 0u);
 }
 
 TEST_F(LookupTreeTest, MMCConsoleRootRecordsAnError) {

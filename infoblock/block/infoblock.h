@@ -257,6 +257,9 @@ class CVOKInfoBlock : public CVOKErrors {
   // names or sub-blocks change, so a search that cannot find anything is
   // skipped without a walk (infoblock/block/name_search.cpp).
   BOOL MayHoldNamedBelow(const CString& name, BOOL aroundToo) const;
+  // The block's shape stamp: the same value exactly as long as no name and
+  // no sub-block record of the block's tree changed (see name_search.cpp).
+  std::uint64_t GetShapeStamp() const { return m_shapeStamp.load(std::memory_order_relaxed); }
 
   // --- Overrides of the value root ---------------------------------------------
   BOOL GetDisplayText(CVOKString& out, const CString& format) const override;

@@ -1,6 +1,8 @@
 #include "infoblock/errors/error_list.h"
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 #include "core/containers/array_owned.h"
 #include "core/containers/array_ptr.h"
@@ -29,6 +31,15 @@ bool IsFrameworkFailure(DWORD code) {
 }
 
 CZIBVOKError* AsRecord(CVOKObject* object) { return DYNAMIC_DOWNCAST(CZIBVOKError, object); }
+
+// The lock of every list's pending records; re-entrant, as making a record
+// builds an info block.
+std::recursive_mutex& PendingRecordsLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+INT ListedRecordCount(const CVOKArrayObject* list) { return list != nullptr ? list->GetCount() : 0; }
 
 // Uppercase hexadecimal digits of a 64-bit number, no prefix, no leading zeros.
 CString FormatAddress(ULONG_PTR value) {
@@ -85,6 +96,16 @@ DWORD HttpStatusErrorCode(DWORD status) {
   return VOK_ERROR_HTTP_OTHER;
 }
 
+// A pending record: a framework code (type 0, no extra) and its formatted
+// text, as ErrorAdd would have stored them.
+struct CVOKErrors::PendingRecords {
+  struct Entry {
+    DWORD code;
+    CVOKString text;
+  };
+  std::vector<Entry> entries;
+};
+
 // --- Lifetime ------------------------------------------------------------------------
 
 // The record list and the scope stack are made when the first record or
@@ -103,6 +124,7 @@ CVOKErrors::~CVOKErrors() {
   m_errorsBlock = nullptr;
   delete m_errorList;
   m_errorList = nullptr;
+  delete m_pending.exchange(nullptr);
   delete m_scopeStack;
   m_scopeStack = nullptr;
 }
@@ -116,22 +138,66 @@ CVOKErrorScope* CVOKErrors::GetInnermostScope() const {
 
 // --- Reading the list -------------------------------------------------------------------
 
-INT CVOKErrors::GetErrorCount() const { return m_errorList != nullptr ? m_errorList->GetCount() : 0; }
+// --- Pending records -------------------------------------------------------------------
+
+void CVOKErrors::MakePendingRecords() const {
+  if (m_pending.load(std::memory_order_acquire) == nullptr) return;
+  std::lock_guard<std::recursive_mutex> guard(PendingRecordsLock());
+  PendingRecords* pending = m_pending.load(std::memory_order_relaxed);
+  if (pending == nullptr) return;
+  if (m_errorList == nullptr) m_errorList = new CVOKArrayObject;
+  for (const PendingRecords::Entry& entry : pending->entries) {
+    CZIBVOKError* record = AsRecord(m_errorList->CreateNewAt(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZIBVOKError)), -1));
+    if (record == nullptr) continue;
+    record->SetCode(entry.code);
+    record->SetCodeType(VOK_CODETYPE_FRAMEWORK);
+    record->Translation() = entry.text;
+  }
+  m_pending.store(nullptr, std::memory_order_release);
+  delete pending;
+}
+
+// --- Reading the list -------------------------------------------------------------------
+
+INT CVOKErrors::GetErrorCount() const {
+  if (m_pending.load(std::memory_order_acquire) == nullptr) return ListedRecordCount(m_errorList);
+  std::lock_guard<std::recursive_mutex> guard(PendingRecordsLock());
+  const PendingRecords* pending = m_pending.load(std::memory_order_relaxed);
+  return ListedRecordCount(m_errorList) + (pending != nullptr ? static_cast<INT>(pending->entries.size()) : 0);
+}
 
 CZIBVOKError* CVOKErrors::GetError(INT index) const {
+  MakePendingRecords();
   return m_errorList != nullptr ? AsRecord(m_errorList->GetObject(index)) : nullptr;
 }
 
 CZIBVOKError* CVOKErrors::GetLastErrorRecord() const { return GetError(GetErrorCount() - 1); }
 
 BOOL CVOKErrors::IsLastError(DWORD code, DWORD codeType) const {
-  const CZIBVOKError* last = GetLastErrorRecord();
+  if (m_pending.load(std::memory_order_acquire) != nullptr) {
+    std::lock_guard<std::recursive_mutex> guard(PendingRecordsLock());
+    const PendingRecords* pending = m_pending.load(std::memory_order_relaxed);
+    if (pending != nullptr && !pending->entries.empty()) {
+      return (pending->entries.back().code == code && codeType == VOK_CODETYPE_FRAMEWORK) ? TRUE : FALSE;
+    }
+  }
+  const INT count = ListedRecordCount(m_errorList);
+  const CZIBVOKError* last = count > 0 ? AsRecord(m_errorList->GetObject(count - 1)) : nullptr;
   return (last != nullptr && last->GetCode() == code && last->GetCodeType() == codeType) ? TRUE : FALSE;
 }
 
 BOOL CVOKErrors::HasErrorCode(DWORD code) const {
-  for (INT i = 0; i < GetErrorCount(); ++i) {
-    const CZIBVOKError* record = GetError(i);
+  std::unique_lock<std::recursive_mutex> guard(PendingRecordsLock(), std::defer_lock);
+  if (m_pending.load(std::memory_order_acquire) != nullptr) {
+    guard.lock();
+    if (const PendingRecords* pending = m_pending.load(std::memory_order_relaxed)) {
+      for (const PendingRecords::Entry& entry : pending->entries) {
+        if (entry.code == code) return TRUE;
+      }
+    }
+  }
+  for (INT i = 0; i < ListedRecordCount(m_errorList); ++i) {
+    const CZIBVOKError* record = AsRecord(m_errorList->GetObject(i));
     if (record != nullptr && record->GetCode() == code) return TRUE;
   }
   return FALSE;
@@ -139,12 +205,31 @@ BOOL CVOKErrors::HasErrorCode(DWORD code) const {
 
 void CVOKErrors::ClearErrors() {
   if (m_errorList != nullptr) m_errorList->DeleteAll();
+  if (m_pending.load(std::memory_order_acquire) != nullptr) {
+    std::lock_guard<std::recursive_mutex> guard(PendingRecordsLock());
+    delete m_pending.exchange(nullptr);
+  }
 }
 
 void CVOKErrors::AppendErrorsFrom(const CVOKErrors* other) {
   if (other == nullptr || other == this || other->GetErrorCount() == 0) return;
-  if (m_errorList == nullptr) m_errorList = new CVOKArrayObject;
-  for (INT i = 0; i < other->GetErrorCount(); ++i) m_errorList->AddCopy(other->GetError(i), -1);
+  std::lock_guard<std::recursive_mutex> guard(PendingRecordsLock());
+  // The other's records, then its pending records, after all of this list's:
+  // its own pending records become records first when records follow them.
+  const INT records = ListedRecordCount(other->m_errorList);
+  if (records > 0) {
+    MakePendingRecords();
+    if (m_errorList == nullptr) m_errorList = new CVOKArrayObject;
+    for (INT i = 0; i < records; ++i) m_errorList->AddCopy(AsRecord(other->m_errorList->GetObject(i)), -1);
+  }
+  const PendingRecords* theirs = other->m_pending.load(std::memory_order_relaxed);
+  if (theirs == nullptr || theirs->entries.empty()) return;
+  PendingRecords* mine = m_pending.load(std::memory_order_relaxed);
+  if (mine == nullptr) {
+    mine = new PendingRecords;
+    m_pending.store(mine, std::memory_order_release);
+  }
+  mine->entries.insert(mine->entries.end(), theirs->entries.begin(), theirs->entries.end());
 }
 
 BOOL CVOKErrors::CopyErrorsFrom(const CVOKErrors* other) {
@@ -178,6 +263,7 @@ CZIBVOKErrors* CVOKErrors::GetErrorsBlock() {
 // --- Adding records ------------------------------------------------------------------------
 
 CZIBVOKError* CVOKErrors::StoreCopy(const CZIBVOKError* record, BOOL first) {
+  MakePendingRecords();
   if (m_errorList == nullptr) m_errorList = new CVOKArrayObject;
   return AsRecord(m_errorList->AddCopy(record, first ? 0 : -1));
 }
@@ -186,13 +272,19 @@ CZIBVOKError* CVOKErrors::ErrorAdd(DWORD code, DWORD codeType, const CVOKObject*
   if (IsLastError(code, codeType)) return nullptr;
   if (codeType == VOK_CODETYPE_MAPI && !IsFailedResult(static_cast<LONG>(code))) return nullptr;
   if (codeType == VOK_CODETYPE_FRAMEWORK && code <= kLowestFrameworkText) return nullptr;
-  CZIBVOKError record(code);
-  record.SetCodeType(codeType);
-  record.SetCodeExtra(extra);
   if (HasErrorCode(code)) return nullptr;
   if (source == nullptr) source = SelfAsSource();
-  ErrorTextFormat(&record, source);
-  CZIBVOKError* stored = StoreCopy(&record, first);
+  // The record is made in its place on the list, once: no scratch record to
+  // copy from.
+  MakePendingRecords();
+  if (m_errorList == nullptr) m_errorList = new CVOKArrayObject;
+  CZIBVOKError* stored =
+      AsRecord(m_errorList->CreateNewAt(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZIBVOKError)), first ? 0 : -1));
+  if (stored == nullptr) return nullptr;
+  stored->SetCode(code);
+  stored->SetCodeType(codeType);
+  stored->SetCodeExtra(extra);
+  ErrorTextFormat(stored, source);
   if (codeType == VOK_CODETYPE_WIN32 && code == ERROR_NONE_MAPPED) {
     ErrorAdd(VOK_ERROR_NONE_MAPPED, VOK_CODETYPE_FRAMEWORK, SelfAsSource(), 0, FALSE);
   }
@@ -249,13 +341,29 @@ BOOL CVOKErrors::ErrorFailContext(DWORD code) {
   return ErrorPropagate();
 }
 
+void CVOKErrors::AddPendingCode(DWORD code) {
+  // What ErrorAdd skips for a framework code.
+  if (IsLastError(code, VOK_CODETYPE_FRAMEWORK) || code <= kLowestFrameworkText || HasErrorCode(code)) return;
+  // The text ErrorTextFormat gives a framework code, formatted now against
+  // this holder as it is now.
+  CVOKString text;
+  if (LoadFrameworkText(code, SelfAsSource(), text) && text.IsEmpty()) text = FormatUnsignedDecimal(code, 0);
+  std::lock_guard<std::recursive_mutex> guard(PendingRecordsLock());
+  PendingRecords* pending = m_pending.load(std::memory_order_relaxed);
+  if (pending == nullptr) {
+    pending = new PendingRecords;
+    m_pending.store(pending, std::memory_order_release);
+  }
+  pending->entries.push_back({code, std::move(text)});
+}
+
 BOOL CVOKErrors::FailWithFixedCode(DWORD code, DWORD context) {
   if (GetInnermostScope() == nullptr) {
     ClearErrors();
-    ErrorAdd(code, VOK_CODETYPE_FRAMEWORK, nullptr, 0, FALSE);
+    AddPendingCode(code);
     return FALSE;
   }
-  ErrorAdd(code, VOK_CODETYPE_FRAMEWORK, nullptr, 0, FALSE);
+  AddPendingCode(code);
   return ErrorFailContext(context);
 }
 

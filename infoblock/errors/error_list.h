@@ -13,6 +13,8 @@
 // writes after the records when the failure passes up (ErrorPropagate).
 #pragma once
 
+#include <atomic>
+
 #include "core/containers/array.h"
 #include "core/object.h"
 #include "platform/com/fault.h"
@@ -193,7 +195,19 @@ class CVOKErrors : public CVOKBase {
   // The holder as an expansion source when it is an info block, else null.
   const CVOKObject* SelfAsSource() const;
 
-  CVOKArrayObject* m_errorList = nullptr;  // the records, oldest first
+  // A fixed framework code added by the fail operations waits, with its text
+  // already formatted, as a pending record after the list's records; it is
+  // made into a record only when a record is asked for. Counting, code tests
+  // and copying between lists need no record, so a failure that is passed on
+  // and dropped never builds one.
+  struct PendingRecords;
+  void AddPendingCode(DWORD code);
+  // Makes the pending records into records at the end of the list.
+  void MakePendingRecords() const;
+
+  mutable CVOKArrayObject* m_errorList = nullptr;  // the records, oldest first
+  // The pending records after them; guarded by one process-wide lock.
+  mutable std::atomic<PendingRecords*> m_pending{nullptr};
   CVOKArrayPtr* m_scopeStack = nullptr;    // open scopes (not owned), innermost last
   CZIBVOKErrors* m_errorsBlock = nullptr;  // created on first request
 };

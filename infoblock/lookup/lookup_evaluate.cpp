@@ -1,5 +1,7 @@
 // Values of lookups: value resolution, data-item expressions, calculations
 // and the text of a placeholder.
+#include <optional>
+
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_subblocks.h"
 #include "infoblock/lookup/placeholders.h"
@@ -175,8 +177,11 @@ BOOL CVOKLookup::DataItemEvaluate(BOOL noAncestor, CVOKInfoBlock* block, CVOKLoo
   const CString& name = nameText->GetCString();
   // A copy: evaluating the value may parse lookups again. Most steps have
   // no options, and then there is nothing to copy.
-  CVOKMapStringToString options;
-  if (step->GetOptions().GetCount() > 0) options.CopyFromStringMap(step->GetOptions());
+  std::optional<CVOKMapStringToString> options;
+  if (step->GetOptions().GetCount() > 0) {
+    options.emplace();
+    options->CopyFromStringMap(step->GetOptions());
+  }
 
   if (IsSameName(name, u"CurrentTime")) {
     const CVOKTime now = CVOKTime::GetCurrentTime();
@@ -184,7 +189,7 @@ BOOL CVOKLookup::DataItemEvaluate(BOOL noAncestor, CVOKInfoBlock* block, CVOKLoo
   } else if (IsSameName(name, u"SubBlocksTotal")) {
     if (block == nullptr) return FALSE;
     DWORD count = 0;
-    if (options.GetCount() == 0) {
+    if (!options.has_value()) {
       count = static_cast<DWORD>(block->GetSubBlockCount());
     } else {
       CZIBVOKLookupSubBlocks* collection = CollectSubBlocks(block, step);
@@ -267,8 +272,8 @@ BOOL CVOKLookup::DataItemEvaluate(BOOL noAncestor, CVOKInfoBlock* block, CVOKLoo
     holder.Clear();
     holder.SetFrom(&results);
   }
-  if (options.GetCount() > 0) {
-    if (!ApplyOutputFormats(holder, options)) return ErrorPropagate();
+  if (options.has_value()) {
+    if (!ApplyOutputFormats(holder, *options)) return ErrorPropagate();
     if (Held(holder) == nullptr) return FALSE;
   }
   return TRUE;

@@ -1,4 +1,7 @@
 // Walking a lookup's steps over the info-block tree.
+#include <array>
+#include <cstdint>
+#include <mutex>
 #include <unordered_set>
 
 #include "infoblock/lookup/lookup_resolution.h"
@@ -8,6 +11,7 @@
 #include "infoblock/associated/associated.h"
 #include "infoblock/errors/error_record.h"
 #include "infoblock/rules/action_thread.h"
+#include "platform/win32/ascii.h"
 
 namespace {
 
@@ -22,6 +26,118 @@ bool IsCollection(const CVOKObject* object) {
 bool NameIs(const CString& name, LPCWSTR head) { return IsSameName(name, head) != FALSE; }
 
 bool NameStartsWith(const CString& name, std::u16string_view head) { return VOKStartsWithNoCase(name.view(), head); }
+
+// What own.CompareNoCase(given) == 0 answers (the given name counts up to its
+// first zero character), without walking texts of another length.
+bool SameNameNoCase(std::u16string_view own, std::u16string_view given) {
+  const size_t zero = given.find(u'\0');
+  if (zero != std::u16string_view::npos) given = given.substr(0, zero);
+  return platform::EqualsNoCaseAscii(own, given);
+}
+
+// Process-wide memories of what a block's sub-block records answered. An
+// entry holds the block's shape stamp, which changes whenever a name or a
+// sub-block record of the block's tree changes (and which a block made at the
+// address of a freed one never shares), so an entry whose stamp still matches
+// answers exactly what reading the records again would. Each slot is guarded
+// by one of a few locks.
+constexpr size_t kRecordMemoryBits = 15;
+constexpr size_t kRecordMemorySlots = size_t{1} << kRecordMemoryBits;
+constexpr size_t kRecordMemoryLocks = 64;
+// Blocks with fewer sub-blocks are simply read.
+constexpr INT kRecordMemoryMinimum = 4;
+
+size_t RecordMemorySlot(const void* block) {
+  return static_cast<size_t>(((reinterpret_cast<std::uintptr_t>(block) >> 4) * 0x9E3779B97F4A7C15ull) >>
+                             (64 - kRecordMemoryBits));
+}
+
+std::mutex& RecordMemoryLock(size_t slot) {
+  static std::array<std::mutex, kRecordMemoryLocks> locks;
+  return locks[slot % kRecordMemoryLocks];
+}
+
+// The given name up to its first zero character, as names are compared.
+std::u16string_view ComparedName(std::u16string_view given) {
+  const size_t zero = given.find(u'\0');
+  return zero == std::u16string_view::npos ? given : given.substr(0, zero);
+}
+
+// Two bits of a 64-bit filter for a name, ignoring case.
+std::uint64_t NameFilterBits(std::u16string_view name) {
+  const size_t hash = platform::HashNoCaseAscii(name);
+  return (std::uint64_t{1} << (hash & 63)) | (std::uint64_t{1} << ((hash >> 6) & 63));
+}
+
+// The first direct sub-block whose name equals the given one ignoring case.
+CVOKInfoBlock* ReadSubBlockNamed(const CVOKInfoBlock* block, std::u16string_view name) {
+  for (INT i = 0; i < block->GetSubBlockCountDirect(); ++i) {
+    CVOKInfoBlock* child = block->GetSubBlockAt(i);
+    if (child != nullptr && SameNameNoCase(child->GetName().GetCString().view(), name)) return child;
+  }
+  return nullptr;
+}
+
+// The filter of the names of a block's direct sub-blocks.
+struct SubBlockNamesEntry {
+  const CVOKInfoBlock* block = nullptr;
+  std::uint64_t stamp = 0;
+  std::uint64_t filter = 0;
+};
+std::array<SubBlockNamesEntry, kRecordMemorySlots> g_subBlockNames;
+
+CVOKInfoBlock* SubBlockNamed(const CVOKInfoBlock* block, std::u16string_view name) {
+  if (block->GetSubBlockCountDirect() < kRecordMemoryMinimum) return ReadSubBlockNamed(block, name);
+  const std::uint64_t bits = NameFilterBits(ComparedName(name));
+  const size_t slot = RecordMemorySlot(block);
+  const std::uint64_t stamp = block->GetShapeStamp();
+  std::uint64_t filter = 0;
+  bool known = false;
+  {
+    std::lock_guard<std::mutex> guard(RecordMemoryLock(slot));
+    const SubBlockNamesEntry& entry = g_subBlockNames[slot];
+    if (entry.block == block && entry.stamp == stamp) {
+      filter = entry.filter;
+      known = true;
+    }
+  }
+  if (!known) {
+    for (INT i = 0; i < block->GetSubBlockCountDirect(); ++i) {
+      const CVOKInfoBlock* child = block->GetSubBlockAt(i);
+      if (child != nullptr) filter |= NameFilterBits(child->GetName().GetCString().view());
+    }
+    std::lock_guard<std::mutex> guard(RecordMemoryLock(slot));
+    g_subBlockNames[slot] = {block, stamp, filter};
+  }
+  // No sub-block bears the name: nothing to read.
+  if ((filter & bits) != bits) return nullptr;
+  return ReadSubBlockNamed(block, name);
+}
+
+// A block's record in its parent.
+struct SubBlockRecordEntry {
+  const CVOKInfoBlock* block = nullptr;
+  const CVOKInfoBlock* parent = nullptr;
+  std::uint64_t stamp = 0;
+  CZZVOKInfoBlockSubBlockInfo* record = nullptr;
+};
+std::array<SubBlockRecordEntry, kRecordMemorySlots> g_subBlockRecords;
+
+// The parent's record of the block (FindSubBlockInfo).
+CZZVOKInfoBlockSubBlockInfo* SubBlockRecord(const CVOKInfoBlock* parent, const CVOKInfoBlock* block) {
+  if (parent->GetSubBlockCountDirect() < kRecordMemoryMinimum) return parent->FindSubBlockInfo(block);
+  const size_t slot = RecordMemorySlot(block);
+  const std::uint64_t stamp = parent->GetShapeStamp();
+  {
+    std::lock_guard<std::mutex> guard(RecordMemoryLock(slot));
+    const SubBlockRecordEntry& entry = g_subBlockRecords[slot];
+    if (entry.block == block && entry.parent == parent && entry.stamp == stamp) return entry.record;
+  }
+  CZZVOKInfoBlockSubBlockInfo* record = parent->FindSubBlockInfo(block);
+  std::lock_guard<std::mutex> guard(RecordMemoryLock(slot));
+  g_subBlockRecords[slot] = {block, parent, stamp, record};
+  return record;
+}
 
 // A sub-block that walks may enter.
 bool Walkable(const CVOKInfoBlock* owner, const CVOKInfoBlock* child) {
@@ -114,9 +230,13 @@ CVOKObject* CVOKLookup::ResolveStep(BOOL noAncestor, CVOKObject* current, CVOKLo
   // again on what the read left.
   CVOKInfoBlock* currentBlock = ResolvedAsBlock(current);
   CVOKInfoBlock* foundBlock = ResolvedAsBlock(found);
-  const BOOL below = IsCollection(found) || (foundBlock != nullptr && foundBlock != currentBlock &&
-                                             currentBlock != nullptr && foundBlock->IsDescendantOf(currentBlock));
-  if (below && currentBlock != nullptr && currentBlock->NeedsConfigReadFor()) {
+  // Whether the found object lies below is asked only of a block that still
+  // has its configuration to read.
+  const auto below = [&] {
+    return IsCollection(found) ||
+           (foundBlock != nullptr && foundBlock != currentBlock && foundBlock->IsDescendantOf(currentBlock));
+  };
+  if (currentBlock != nullptr && currentBlock->NeedsConfigReadFor() && below()) {
     if (!currentBlock->ConfigReadIfNeeded(CString(), TRUE)) {
       CopyErrorsFrom(currentBlock);
       return nullptr;
@@ -139,7 +259,8 @@ CVOKObject* CVOKLookup::ResolveStep(BOOL noAncestor, CVOKObject* current, CVOKLo
   }
   CVOKInfoBlock* block = ResolvedAsBlock(found);
   // "Enabled": the block's gate (its own conditions, then "Enabled").
-  if (block != nullptr && VOKOptionIsSet(step->GetOptions(), u"Enabled") && !block->ConditionsCheckBeforeRun()) {
+  if (block != nullptr && step->GetOptions().GetCount() > 0 && VOKOptionIsSet(step->GetOptions(), u"Enabled") &&
+      !block->ConditionsCheckBeforeRun()) {
     return nullptr;
   }
   if (block != nullptr && !RunReadAction(block)) return nullptr;
@@ -148,19 +269,27 @@ CVOKObject* CVOKLookup::ResolveStep(BOOL noAncestor, CVOKObject* current, CVOKLo
 
 CVOKObject* CVOKLookup::LookupPathResolve(BOOL noAncestor, CVOKInfoBlock* current, CVOKLookupItem* step) {
   if (step == nullptr || step->GetTarget() == nullptr) return nullptr;
-  if (current != nullptr && step->Matches(current, FALSE)) return current;
   CVOKObject* target = step->GetTarget();
-  if (const auto* fixed = DYNAMIC_DOWNCAST(CVOKPtrInfoBlock, target)) return fixed->GetTyped();
+  const CVOKString* nameText = step->GetName();
+  if (nameText != nullptr) {
+    // The block itself when it bears the name (the step's match by name).
+    if (current != nullptr) {
+      const CString& own = current->GetName().GetCString();
+      if (own.Compare(nameText->GetCString()) == 0 || SameNameNoCase(own.view(), nameText->GetCString().view())) {
+        return current;
+      }
+    }
+  } else {
+    if (current != nullptr && step->Matches(current, FALSE)) return current;
+    if (const auto* fixed = DYNAMIC_DOWNCAST(CVOKPtrInfoBlock, target)) return fixed->GetTyped();
+  }
   bool search = false;
-  if (const CVOKString* nameText = step->GetName()) {
+  if (nameText != nullptr) {
     const CString& name = nameText->GetCString();
     if (current != nullptr) {
       CVOKObject* named = nullptr;
       if (current->GetNamedObject(name, named) && named != nullptr) return named;
-      for (INT i = 0; i < current->GetSubBlockCountDirect(); ++i) {
-        CVOKInfoBlock* child = current->GetSubBlockAt(i);
-        if (child != nullptr && child->GetName().GetCString().CompareNoCase(name) == 0) return child;
-      }
+      if (CVOKInfoBlock* child = SubBlockNamed(current, name.view())) return child;
     }
     if (NameIs(name, u"Application")) {
       return LookupEnvironment().application != nullptr ? LookupEnvironment().application() : nullptr;
@@ -195,21 +324,29 @@ CVOKObject* CVOKLookup::LookupPathResolve(BOOL noAncestor, CVOKInfoBlock* curren
     search = true;
   }
   if (!search || current == nullptr) return nullptr;
+  const std::uint64_t shapeBefore = current->GetShapeStamp();
   if (CVOKObject* answered = current->GetLookupObject(step, this)) return answered;
 
   // The search among the blocks around the current one.
   std::vector<CVOKInfoBlock*> candidates;
   std::unordered_set<const void*> seen;
-  CVOKLookupResolution::Candidates(current, candidates, seen);
-  if (!m_exactClass) {
-    std::vector<CVOKInfoBlock*> exact = candidates;
-    CVOKLookupResolution::Reduce(exact, step, TRUE);
-    if (exact.size() == 1) return exact.front();
+  const CVOKString* stepName = step->GetName();
+  // A name step has already compared the block and its direct sub-blocks
+  // with the name, and none bears it (unless the block's tree changed since,
+  // or the name holds a zero character, which the comparisons treat apart).
+  const bool aroundRead = stepName != nullptr && current->GetShapeStamp() == shapeBefore &&
+                          stepName->GetCString().view().find(u'\0') == std::u16string_view::npos;
+  if (!aroundRead) {
+    CVOKLookupResolution::Candidates(current, candidates, seen);
+    if (!m_exactClass) {
+      std::vector<CVOKInfoBlock*> exact = candidates;
+      CVOKLookupResolution::Reduce(exact, step, TRUE);
+      if (exact.size() == 1) return exact.front();
+    }
+    CVOKLookupResolution::Reduce(candidates, step, m_exactClass);
   }
-  CVOKLookupResolution::Reduce(candidates, step, m_exactClass);
   // A name that no block below (or around) bears is not searched for: the
   // walks below would find nothing.
-  const CVOKString* stepName = step->GetName();
   if (candidates.empty()) {
     if (stepName == nullptr || current->MayHoldNamedBelow(stepName->GetCString(), FALSE)) {
       CVOKLookupResolution::Descendants(current, candidates, seen);
@@ -261,16 +398,16 @@ CVOKInfoBlock* CVOKLookup::FindInAncestors(CVOKInfoBlock* current, CVOKLookupIte
 
 CVOKInfoBlock* CVOKLookup::FindParent(CVOKInfoBlock* current, CVOKLookupItem* step) {
   if (current == nullptr || step == nullptr) return nullptr;
-  CVOKMapStringToString options;
-  if (step->GetOptions().GetCount() > 0) options.CopyFromStringMap(step->GetOptions());
   const CVOKString* name = step->GetName();
-  if (options.GetCount() == 0) {
+  if (step->GetOptions().GetCount() == 0) {
     if (name != nullptr && NameIs(name->GetCString(), u"Parent")) return current->GetParent();
     for (CVOKInfoBlock* up = current->GetParent(); up != nullptr; up = up->GetParent()) {
       if (step->Matches(up, m_exactClass)) return up;
     }
     return nullptr;
   }
+  CVOKMapStringToString options;
+  options.CopyFromStringMap(step->GetOptions());
   CVOKString classText;
   if (!options.Lookup(CString(u"Class"), classText)) return nullptr;
   options.RemoveKey(CString(u"Class"));
@@ -295,7 +432,7 @@ BOOL CVOKLookup::RunReadAction(CVOKInfoBlock* block) {
   if (block == nullptr) return TRUE;
   CVOKInfoBlock* parent = block->GetParent();
   if (parent == nullptr) return TRUE;
-  const CZZVOKInfoBlockSubBlockInfo* record = parent->FindSubBlockInfo(block);
+  const CZZVOKInfoBlockSubBlockInfo* record = SubBlockRecord(parent, block);
   if (record == nullptr || record->GetMemberClass() == nullptr) return TRUE;
   const CRuntimeClass* actionClass = record->GetMemberClass();
   const auto* input = static_cast<const CVOKObject*>(record->GetMemberLookup().GetPtr());

@@ -83,6 +83,11 @@ BOOL VOKSplitOutsidePlaceholders(std::u16string_view text, char16_t separator, s
 }
 
 void VOKPlaceholderOptionsParse(const CString& part, CString& name, CVOKMapStringToString& options) {
+  // Most parts have no options: nothing to cut.
+  if (part.view().find(u'!') == std::u16string_view::npos) {
+    name = part;
+    return;
+  }
   std::vector<CString> pieces;
   if (!VOKSplitOutsidePlaceholders(part.view(), u'!', pieces) || pieces.size() < 2) {
     name = part;

@@ -1,6 +1,8 @@
 // The error list: adding records, the fail operations, error scopes, the
 // "Errors" block.
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "infoblock/tests/errors_fixture.h"
 #include "platform/win32/errors.h"
@@ -172,6 +174,90 @@ TEST_F(ErrorsTest, FixedCodeFailuresWithoutScopeLeaveOneRecord) {
     block.ErrorAdd(ERROR_ACCESS_DENIED, VOK_CODETYPE_WIN32);
     EXPECT_FALSE((block.*fail)(16000113));
     EXPECT_EQ(CodesOf(block), (Codes{code})) << code;
+  }
+}
+
+// A block whose failure texts read one of its items.
+class CNotedBlock : public CVOKInfoBlock {
+ public:
+  CNotedBlock() { AddDataItem(&m_note, u"Note", kItemNotSaved); }
+  CVOKString m_note;
+};
+
+// The fixed-code failures keep their record as a plain code and text until a
+// record is asked for: they count, test, order and copy as records do, and
+// their texts are those formatted when they failed.
+TEST_F(ErrorsTest, FixedCodeFailuresReadAsTheRecordsTheyStandFor) {
+  m_app.SetText(VOK_ERROR_EMPTY, u"Empty <%Note%>");
+  CNotedBlock block;
+  block.m_note = u"before";
+  EXPECT_FALSE(block.ErrorFailEmpty());
+  EXPECT_FALSE(block.ErrorFailEmpty());  // the same code again adds nothing
+  block.m_note = u"after";
+  EXPECT_EQ(block.GetErrorCount(), 1);
+  EXPECT_TRUE(block.HasErrorCode(VOK_ERROR_EMPTY));
+  EXPECT_FALSE(block.HasErrorCode(VOK_ERROR_GENERAL));
+  EXPECT_TRUE(block.IsLastError(VOK_ERROR_EMPTY, VOK_CODETYPE_FRAMEWORK));
+  EXPECT_FALSE(block.IsLastError(VOK_ERROR_EMPTY, VOK_CODETYPE_WIN32));
+
+  // Copied on, then read in the copy: the text of the failure.
+  CVOKInfoBlock copy;
+  EXPECT_TRUE(copy.CopyErrorsFrom(&block));
+  ASSERT_EQ(copy.GetErrorCount(), 1);
+  const CZIBVOKError* record = copy.GetError(0);
+  EXPECT_EQ(record->GetCode(), VOK_ERROR_EMPTY);
+  EXPECT_EQ(record->GetCodeType(), VOK_CODETYPE_FRAMEWORK);
+  EXPECT_EQ(record->GetCodeExtra(), 0u);
+  EXPECT_EQ(Text(record->GetTranslation()), u"Empty before");
+  EXPECT_EQ(Text(record->GetEnglish()), u"");
+  EXPECT_NE(block.GetError(0), record);
+  EXPECT_EQ(Text(block.GetError(0)->GetTranslation()), u"Empty before");
+  EXPECT_EQ(block.GetError(0), block.GetError(0));  // made once
+
+  // Records added later come after them, or first when asked.
+  CVOKInfoBlock mixed;
+  EXPECT_FALSE(mixed.ErrorFail());
+  mixed.ErrorAdd(ERROR_FILE_NOT_FOUND, VOK_CODETYPE_WIN32);
+  mixed.ErrorAdd(16000113, VOK_CODETYPE_FRAMEWORK, nullptr, 0, TRUE);
+  EXPECT_EQ(CodesOf(mixed), (Codes{16000113, VOK_ERROR_GENERAL, ERROR_FILE_NOT_FOUND}));
+
+  // Appended after the list's own, records and pending ones in their order.
+  CVOKInfoBlock other;
+  {
+    CVOKErrorScope scope(&other);
+    other.ErrorAdd(ERROR_ACCESS_DENIED, VOK_CODETYPE_WIN32);
+    EXPECT_FALSE(other.ErrorFailCancelled());
+  }
+  CVOKInfoBlock target;
+  EXPECT_FALSE(target.ErrorFailNullObject());
+  target.AppendErrorsFrom(&other);
+  EXPECT_EQ(target.GetErrorCount(), 3);
+  EXPECT_EQ(CodesOf(target), (Codes{VOK_ERROR_NULL_OBJECT, ERROR_ACCESS_DENIED, VOK_ERROR_CANCELLED}));
+  EXPECT_EQ(TypesOf(target), (Codes{VOK_CODETYPE_FRAMEWORK, VOK_CODETYPE_WIN32, VOK_CODETYPE_FRAMEWORK}));
+  EXPECT_EQ(Text(target.GetError(2)->GetTranslation()), u"Cancelled");
+  target.ClearErrors();
+  EXPECT_FALSE(target.ErrorFail());
+  target.ClearErrors();
+  EXPECT_EQ(target.GetErrorCount(), 0);
+  EXPECT_FALSE(target.HasErrorCode(VOK_ERROR_GENERAL));
+}
+
+// Readers on several threads get the one record a failure stands for.
+TEST_F(ErrorsTest, AFailureIsMadeIntoOneRecordForConcurrentReaders) {
+  for (int round = 0; round < 20; ++round) {
+    CVOKInfoBlock block;
+    EXPECT_FALSE(block.ErrorFail());
+    std::vector<const CZIBVOKError*> seen(4, nullptr);
+    std::vector<std::thread> readers;
+    for (size_t i = 0; i < seen.size(); ++i) {
+      readers.emplace_back([&block, &seen, i] {
+        EXPECT_EQ(block.GetErrorCount(), 1);
+        seen[i] = block.GetError(0);
+      });
+    }
+    for (std::thread& reader : readers) reader.join();
+    for (const CZIBVOKError* record : seen) EXPECT_EQ(record, block.GetError(0));
+    EXPECT_EQ(block.GetErrorCount(), 1);
   }
 }
 
