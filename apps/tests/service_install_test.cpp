@@ -122,6 +122,10 @@ class ServiceInstallTest : public ::testing::Test {
     settings->SetPermissionsServer(FALSE);
     settings->GetAccount()->GetAccountName() = CVOKString(u"FS1\\svc");
     ASSERT_TRUE(settings->SetAccountPassword(CVOKString(u"Install Pa55word")));
+    // The service runs without mail: its initialisation logs on to no
+    // mail session.
+    const mDWORD noMailLogon(0);
+    ASSERT_TRUE(m_service.GetMailLogonSettings()->SetDataItemValue(u"LogonType", &noMailLogon));
     m_service.SetConfigID(1);
     fs::create_directories(fs::path(m_fs1.Path()) / "drive_c/Config");
     ASSERT_TRUE(m_service.SaveConfig(FALSE)) << Errors(m_service);

@@ -1015,4 +1015,6 @@ void InstallRequestEmailHooks() {
   hooks.sendRequestEmailToMaster = &VOKRequestEmailSendToMaster;
   hooks.openRequestInbox = &VOKRequestInboxOpen;
   hooks.runRequestInbox = &VOKRequestInboxRun;
+  // The service's initialisation logs the application's mail session on.
+  SetServiceMailLogon(&VOKServiceMailLogonSession);
 }
