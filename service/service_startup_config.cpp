@@ -1,5 +1,7 @@
 // The start-up configuration of the running service: the service process
-// finds the service's own block, reads it from its configuration file and,
+// finds the service's own block, reads it from its configuration file (a
+// service of its own, until it saved one, from the file its installation
+// deployed beside the executable) and,
 // for a service that works for a server, first reads that server's block
 // from its file beside the executable and moves the application to the
 // server's share.
@@ -78,7 +80,20 @@ BOOL CZPVOKService::LoadServiceConfiguration(CVOKService* service) {
   // The running service's own configuration is configuration 1, the file
   // its installation deploys.
   if (block->GetConfigID() == 0) block->SetConfigID(1);
-  if (!block->ConfigRead(CString(), FALSE, nullptr)) return ErrorFailFrom(block);
+  // A service of its own (working for no server) reads the configuration
+  // its installation deployed beside the executable, until it has saved
+  // one in its configuration folder.
+  CString folder;
+  if (prototype->GetServerProcessedID() == 0) {
+    BOOL exists = FALSE;
+    if (!block->ConfigFileExists(exists)) {
+      block->ClearErrors();
+    } else if (!exists) {
+      folder = executableFolder;
+      if (folder[folder.GetLength() - 1] != u'\\') folder += u'\\';
+    }
+  }
+  if (!block->ConfigRead(folder, FALSE, nullptr)) return ErrorFailFrom(block);
   block->SetFolderInstalledFullPath(executableFolder);
   return TRUE;
 }

@@ -24,6 +24,7 @@
 #include "service/classes.h"
 #include "service/communications/communications_key.h"
 #include "service/install/install_settings.h"
+#include "service/install/master_name.h"
 #include "service/install/service_install.h"
 #include "service/install/service_uninstall.h"
 #include "service/service_control.h"
@@ -122,6 +123,10 @@ class ServiceInstallTest : public ::testing::Test {
     settings->SetPermissionsServer(FALSE);
     settings->GetAccount()->GetAccountName() = CVOKString(u"FS1\\svc");
     ASSERT_TRUE(settings->SetAccountPassword(CVOKString(u"Install Pa55word")));
+    // The service runs without mail: its initialisation logs on to no
+    // mail session.
+    const mDWORD noMailLogon(0);
+    ASSERT_TRUE(m_service.GetMailLogonSettings()->SetDataItemValue(u"LogonType", &noMailLogon));
     m_service.SetConfigID(1);
     fs::create_directories(fs::path(m_fs1.Path()) / "drive_c/Config");
     ASSERT_TRUE(m_service.SaveConfig(FALSE)) << Errors(m_service);
@@ -169,6 +174,9 @@ TEST_F(ServiceInstallTest, AServiceInstalledOnASecondServerRunsAndIsRemovedAgain
   // The server block is a plain block until the directory layer brings its
   // own: every block counts as a server here.
   VOKSetServerBlockClass(RUNTIME_CLASS(CVOKInfoBlock));
+  // The master whose installation ran from this machine.
+  const CString master(u"13000456FS1master");
+  ASSERT_TRUE(VOKCommunicationsMasterSetOnMachine(platform::MachineRoot(), master));
   CZPVOKServiceInstall install;
   ASSERT_TRUE(install.Run(&m_service, FALSE)) << Errors(install);
   for (const char* file : {"QKAdminMaster.exe", "Service.dat", "Resources.dat"}) EXPECT_TRUE(Installed(file)) << file;
@@ -189,6 +197,10 @@ TEST_F(ServiceInstallTest, AServiceInstalledOnASecondServerRunsAndIsRemovedAgain
     RegCloseKey(remote);
     std::u16string secret;
     EXPECT_EQ(platform::LoadSecretOnMachine(m_fs2.root.Path(), text, secret), ERROR_SUCCESS);
+    // And the name of the master its services report to.
+    CString named;
+    EXPECT_TRUE(VOKCommunicationsMasterGetOnMachine(m_fs2.root.Path(), named));
+    EXPECT_EQ(named, master);
   }
 
   CZAVOKServiceStart start;

@@ -3,6 +3,7 @@
 // program; reading its status file and its log.
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -10,12 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <thread>
@@ -48,6 +51,9 @@ inline bool WaitUntil(const std::function<bool()>& test, std::chrono::millisecon
 // a machine root that does not exist yet, and a notification socket.
 class ServiceRoad {
  public:
+  // The service block's configuration file (configuration 1 of class
+  // 13000059).
+  static constexpr const char* kServiceConfigFile = "1300005900000001.dat";
   explicit ServiceRoad(const char* program = VOK_SERVICE_PROGRAM) {
     char pattern[] = "/tmp/vok-service-road-XXXXXX";
     m_folder = ::mkdtemp(pattern);
@@ -57,6 +63,13 @@ class ServiceRoad {
     fs::copy_file(source / "Resources.dat", m_folder / "Resources.dat");
     fs::copy_file(source / "Language.txt", m_folder / "Language.txt");
     fs::copy(source / "Resources", m_folder / "Resources", fs::copy_options::recursive);
+    // The service's configuration as its installation deploys it beside the
+    // program: it runs without mail, so its start logs on to no mail session.
+    std::ofstream(m_folder / kServiceConfigFile, std::ios::binary)
+        << "\xEF\xBB\xBF<?xml version = \"1.0\" standalone=\"yes\"?>\r\n<13000059 ID=\"13000059\">\r\n"
+           "   <ConfigVersion>7</ConfigVersion>\r\n   <ConfigID>1</ConfigID>\r\n"
+           "   <MailSessionLogonSettings ID=\"13000316\">\r\n      <ConfigVersion>7</ConfigVersion>\r\n"
+           "      <LogonType>0</LogonType>\r\n   </MailSessionLogonSettings>\r\n</13000059>\r\n";
 
     m_socket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
@@ -64,8 +77,24 @@ class ServiceRoad {
     const std::string path = (m_folder / "notify").string();
     std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
     ::bind(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    // The socket is read all the time, as systemd reads it: a datagram
+    // socket holds only a few unread messages, and the service's next
+    // notification would wait for room.
+    m_reader = std::thread([this] {
+      char buffer[4096];
+      while (!m_stopReading.load()) {
+        pollfd ready{m_socket, POLLIN, 0};
+        if (::poll(&ready, 1, 20) <= 0) continue;
+        const ssize_t length = ::recv(m_socket, buffer, sizeof(buffer), MSG_DONTWAIT);
+        if (length <= 0) continue;
+        std::lock_guard lock(m_notificationsMutex);
+        m_notifications.emplace_back(buffer, static_cast<size_t>(length));
+      }
+    });
   }
   ~ServiceRoad() {
+    m_stopReading.store(true);
+    m_reader.join();
     if (m_pid > 0) {
       ::kill(m_pid, SIGKILL);
       int status = 0;
@@ -126,13 +155,8 @@ class ServiceRoad {
   }
 
   // The notifications received so far.
-  const std::vector<std::string>& Notifications() {
-    char buffer[4096];
-    for (;;) {
-      const ssize_t length = ::recv(m_socket, buffer, sizeof(buffer), MSG_DONTWAIT);
-      if (length <= 0) break;
-      m_notifications.emplace_back(buffer, static_cast<size_t>(length));
-    }
+  std::vector<std::string> Notifications() {
+    std::lock_guard lock(m_notificationsMutex);
     return m_notifications;
   }
   bool Notified(const std::string& line) {
@@ -203,6 +227,9 @@ class ServiceRoad {
   pid_t m_pid = 0;
   std::vector<std::string> m_extraEnvironment;
   std::vector<std::string> m_notifications;
+  std::mutex m_notificationsMutex;
+  std::atomic<bool> m_stopReading{false};
+  std::thread m_reader;
 };
 
 }  // namespace service_road

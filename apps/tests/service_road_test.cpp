@@ -92,6 +92,34 @@ TEST(ServiceRoadTest, TheServiceStartsAnswersItsControlsAndStopsCleanly) {
                  "Service process stopping its processors", "Service process ended"});
 }
 
+// The service's start logs its mail session on as its configuration says: a
+// service that runs without mail starts, and one left to the default (its
+// own mailbox) on a host where it has none ends at that logon, before any
+// processor starts.
+TEST(ServiceRoadTest, TheStartLogsOnToMailAsConfiguredAndAFailedLogonEndsTheService) {
+  {
+    ServiceRoad road;
+    road.Start();
+    ASSERT_TRUE(WaitUntil([&] { return road.LogHas("Service initialization completed"); }, 20s));
+    EXPECT_TRUE(road.LogHas("The service uses no mailbox"));
+    road.Signal(SIGTERM);
+    EXPECT_EQ(road.WaitForExit(15s), 0);
+  }
+  ServiceRoad road;
+  fs::remove(road.Folder() / ServiceRoad::kServiceConfigFile);
+  road.Start();
+  EXPECT_EQ(road.WaitForExit(30s), 1);
+  const std::vector<std::string> messages = road.LogMessages("Brindlecove Mail Steward (");
+  ExpectInOrder(messages, {"Service initialization started", "Logging the mail session on to the service's mailbox"});
+  EXPECT_FALSE(road.LogHas("Service initialization completed"));
+  EXPECT_FALSE(road.LogHas("The service uses no mailbox"));
+  platform::ServiceStatusRecord record;
+  ASSERT_TRUE(road.ReadStatus(record));
+  EXPECT_EQ(record.status.dwCurrentState, static_cast<DWORD>(SERVICE_STOPPED));
+  EXPECT_EQ(record.status.dwWin32ExitCode, static_cast<DWORD>(ERROR_SERVICE_SPECIFIC_ERROR));
+  EXPECT_NE(record.status.dwServiceSpecificExitCode, 0u);
+}
+
 // One way for the service to fail, and what it leaves.
 struct FailureCase {
   const char* name;

@@ -33,6 +33,7 @@
 #include "service/communications/communications_request.h"
 #include "service/communications/service_master.h"
 #include "service/install/install_settings.h"
+#include "service/install/master_name.h"
 #include "service/seams.h"
 #include "service/service_block.h"
 #include "service/service_process.h"
@@ -600,8 +601,9 @@ BOOL CZAVOKCommunicationsRequestEmailSendToMaster::Execute(CVOKObject* object) {
   auto* registration =
       DYNAMIC_DOWNCAST(CZIBVOKServiceMasterRegistration,
                        service->FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKServiceMasterRegistration), FALSE, TRUE));
-  // The master: an administration master, known by its key among the
-  // senders the service's processor obeys.
+  // The master: an administration master, named by the machine's
+  // installation, or known by its key among the senders the service's
+  // processor obeys.
   if (registration == nullptr ||
       registration->GetType() != CZIBVOKServiceMasterRegistration::kTypeAdministrationMaster) {
     return ErrorFail();
@@ -614,8 +616,10 @@ BOOL CZAVOKCommunicationsRequestEmailSendToMaster::Execute(CVOKObject* object) {
                          static_cast<CObject*>(static_cast<CVOKInfoBlock*>(service->GetChildProcesses().GetAt(0))));
   }
   const CString masterDigits = Digits(CZIBVOKServiceMaster::kClassID);
+  // The master the machine's installation names comes first.
   CString masterKey;
-  if (processor != nullptr) {
+  if (CString named; VOKCommunicationsMasterGet(named)) masterKey = named;
+  if (masterKey.IsEmpty() && processor != nullptr) {
     const CVOKArrayString& known = processor->GetKnownSenders();
     for (INT i = 0; i < known.GetCount() && masterKey.IsEmpty(); ++i) {
       const CString key = known.GetAtPtr(i)->GetCString();
@@ -623,8 +627,16 @@ BOOL CZAVOKCommunicationsRequestEmailSendToMaster::Execute(CVOKObject* object) {
     }
   }
   if (masterKey.IsEmpty()) return ErrorFail();
+  // The key begins with the master block's class ID (8 digits).
+  DWORD masterClass = 0;
+  const std::u16string_view keyText = masterKey.view();
+  for (size_t i = 0; i < 8; ++i) {
+    if (i >= keyText.size() || keyText[i] < u'0' || keyText[i] > u'9') return ErrorFail();
+    masterClass = masterClass * 10 + static_cast<DWORD>(keyText[i] - u'0');
+  }
+  if (keyText.size() == 8) return ErrorFail();
   record->SetInRecipientUniqueKey(masterKey);
-  record->SetInRecipientInfoBlockID(CZIBVOKServiceMaster::kClassID);
+  record->SetInRecipientInfoBlockID(masterClass);
   CVOKString address;
   CVOKInfoBlock* addressBlock = registration->GetMasterServiceEmailAddress();
   if (addressBlock == nullptr || !addressBlock->ReadNamedValue(CString(u"EmailAddress"), &address) ||
@@ -1015,4 +1027,6 @@ void InstallRequestEmailHooks() {
   hooks.sendRequestEmailToMaster = &VOKRequestEmailSendToMaster;
   hooks.openRequestInbox = &VOKRequestInboxOpen;
   hooks.runRequestInbox = &VOKRequestInboxRun;
+  // The service's initialisation logs the application's mail session on.
+  SetServiceMailLogon(&VOKServiceMailLogonSession);
 }

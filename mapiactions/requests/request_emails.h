@@ -147,9 +147,8 @@ void VOKRequestInboxClose(CZPVOKCommunicationsProcessorEmail* processor);
 // error block.
 BOOL VOKServiceMailLogonSession(CZIBVOKService* service, CVOKInfoBlock* errorBlock);
 
-// Fills the service library's request e-mail seams. (The service's start-up
-// does not call VOKServiceMailLogonSession yet: a service host that was
-// never given a mail logon keeps the default "LogonType" 2 and would not
-// start; until start-up configures it, a service whose session is not
-// logged on has no Inbox.)
+// Fills the service library's request e-mail seams, and makes
+// VOKServiceMailLogonSession the mail logon that the service's
+// initialisation runs (a failed logon ends the service's start, so a
+// service that runs without mail is configured with "LogonType" 0).
 void InstallRequestEmailHooks();

@@ -25,6 +25,7 @@
 #include "service/communications/communications_processor.h"
 #include "service/communications/communications_request.h"
 #include "service/communications/service_master.h"
+#include "service/install/master_name.h"
 #include "service/communications/service_master_processor.h"
 #include "service/communications/service_master_requests.h"
 #include "service/seams.h"
@@ -408,6 +409,18 @@ TEST_F(RequestEmailTest, SendingToTheMasterNeedsItsAddressAndKey) {
   EXPECT_FALSE(VOKRequestEmailSendToMaster(&stranger, &status));
   EXPECT_TRUE(stranger.HasErrorCode(16000115));
   EXPECT_TRUE(RequestSubjects().empty());
+  // A master whose name is no sender key is none either.
+  ASSERT_TRUE(VOKCommunicationsMasterSetOnMachine(platform::MachineRoot(), CString(u"1300A456MASTER")));
+  stranger.ClearErrors();
+  EXPECT_FALSE(VOKRequestEmailSendToMaster(&stranger, &status));
+  EXPECT_TRUE(stranger.HasErrorCode(16000115));
+  EXPECT_TRUE(RequestSubjects().empty());
+  // The master the machine's installation names is the master.
+  ASSERT_TRUE(VOKCommunicationsMasterSetOnMachine(platform::MachineRoot(), m_masterKey));
+  stranger.ClearErrors();
+  ASSERT_TRUE(VOKRequestEmailSendToMaster(&stranger, &status)) << mapi_store_test::Codes(stranger);
+  EXPECT_EQ(RequestSubjects(), std::vector<std::string>{Digits(status.GetClassID()) +
+                                                        Digits(CZIBVOKServiceMaster::kClassID) + Utf8(m_masterKey)});
 }
 
 TEST_F(RequestEmailTest, TheMailLogonFollowsTheLogonType) {

@@ -1,4 +1,5 @@
-// The transport between the mailboxes of this machine's mail host.
+// The transport between the mailboxes of this machine's mail host and those
+// of the computers listed in its configuration.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include "platform/mapi/store_backend.h"
 #include "platform/mapi/store_internal.h"
 #include "platform/win32/paths.h"
+#include "platform/winreg/machine_db.h"
 
 namespace platform {
 
@@ -37,6 +39,8 @@ bool SameAsciiNoCase(std::string_view a, std::string_view b) {
   }
   return true;
 }
+
+std::u16string ToUtf16Ascii(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 // The entries of a folder (not "." or "..").
 std::vector<std::string> TransportFolderEntries(const std::string& path) {
@@ -65,29 +69,75 @@ HRESULT FindMailboxOfAddress(std::u16string_view address, std::string* folder) {
   const std::string probe = MailboxStoreFolder(u"probe", local);
   if (probe.empty()) return kNotFound;
   const std::string mailbox = probe.substr(probe.rfind('/') + 1);
-  const std::string mail = MachineRoot() + "/mail";
-  std::vector<std::string> found;
-  std::string byDomain;
-  for (const std::string& server : TransportFolderEntries(mail)) {
-    if (server.empty() || server[0] == '@') continue;
-    for (const std::string& name : TransportFolderEntries(mail + "/" + server)) {
-      if (!SameAsciiNoCase(name, mailbox)) continue;
-      const std::string path = mail + "/" + server + "/" + name;
-      if (!IsDeliveryMaildir(path)) continue;
-      found.push_back(path);
-      std::string domainText;
-      for (char16_t c : domain) domainText.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-      if (SameAsciiNoCase(server, domainText)) byDomain = path;
+  std::string domainText;
+  for (char16_t c : domain) domainText.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  const std::string domainLabel = domainText.substr(0, domainText.find('.'));
+
+  // The mail hosts: this machine's, then those of the computers listed in
+  // its configuration (each its own machine root).
+  struct Host {
+    std::string root;
+    std::string computer;  // ASCII; empty for this machine
+    bool local = false;
+  };
+  std::vector<Host> hosts{{MachineRoot(), std::string(), true}};
+  for (const auto& [name, root] : KnownComputers()) {
+    if (root.empty() || root == MachineRoot()) continue;
+    std::string computer;
+    for (char16_t c : name) computer.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    hosts.push_back({root, computer, false});
+  }
+
+  struct Found {
+    std::string path;
+    bool local = false;
+  };
+  std::vector<Found> found;
+  std::vector<Found> byDomain;
+  for (const Host& host : hosts) {
+    // The domain, or its first label, names the computer of the host.
+    bool hostNamed = false;
+    for (const std::string& name : {domainText, domainLabel}) {
+      if (name.empty()) continue;
+      if (host.local ? IsLocalComputer(ToUtf16Ascii(name)) != FALSE : SameAsciiNoCase(host.computer, name)) {
+        hostNamed = true;
+      }
+    }
+    const std::string mail = host.root + "/mail";
+    for (const std::string& server : TransportFolderEntries(mail)) {
+      if (server.empty() || server[0] == '@') continue;
+      for (const std::string& name : TransportFolderEntries(mail + "/" + server)) {
+        if (!SameAsciiNoCase(name, mailbox)) continue;
+        const std::string path = mail + "/" + server + "/" + name;
+        if (!IsDeliveryMaildir(path)) continue;
+        found.push_back({path, host.local});
+        if (SameAsciiNoCase(server, domainText) || hostNamed) {
+          byDomain.push_back({path, host.local});
+        }
+      }
     }
   }
-  if (!byDomain.empty()) {
-    *folder = byDomain;
-    return S_OK;
-  }
-  if (found.empty()) return kNotFound;
-  if (found.size() > 1) return static_cast<HRESULT>(0x80040700u);  // MAPI_E_AMBIGUOUS_RECIP
-  *folder = found.front();
-  return S_OK;
+  // One of the candidates, this machine's first: MAPI_E_AMBIGUOUS_RECIP when
+  // several of the first kind that has any are left.
+  const auto pick = [folder](const std::vector<Found>& candidates) -> HRESULT {
+    for (const bool local : {true, false}) {
+      const Found* one = nullptr;
+      size_t count = 0;
+      for (const Found& candidate : candidates) {
+        if (candidate.local != local) continue;
+        one = &candidate;
+        ++count;
+      }
+      if (count > 1) return static_cast<HRESULT>(0x80040700u);  // MAPI_E_AMBIGUOUS_RECIP
+      if (count == 1) {
+        *folder = one->path;
+        return S_OK;
+      }
+    }
+    return kNotFound;
+  };
+  if (!byDomain.empty()) return pick(byDomain);
+  return pick(found);
 }
 
 HRESULT DeliverToMaildir(const std::string& folder, std::string_view bytes) {

@@ -224,18 +224,22 @@ namespace platform {
 
 // --- The transport
 //
-// Mail between the mailboxes of this machine's mail host (the Maildirs under
-// <machine root>/mail/<server>/<mailbox>): a submitted message is delivered
-// whole into each recipient's Inbox, as a mail server's delivery agent
-// delivers (tmp/, flush, rename into new/), where the new-mail watch of the
-// recipient's store sees it.
+// Mail between the mailboxes of the mail hosts this machine reaches: its own
+// (the Maildirs under <machine root>/mail/<server>/<mailbox>) and those of
+// the computers listed in its configuration (the same tree under each one's
+// machine root). A submitted message is delivered whole into each
+// recipient's Inbox, as a mail server's delivery agent delivers (tmp/,
+// flush, rename into new/), where the new-mail watch of the recipient's
+// store sees it.
 //
 // An Internet address names a mailbox by its local part, as the suite's
-// accounts are addressed ("<account>@<domain>"); when its domain is the name
-// of a server folder that holds the mailbox, that one is taken, else the one
-// server folder that holds a mailbox of that name. MAPI_E_NOT_FOUND when no
-// mailbox fits (or the local part cannot be a folder name),
-// MAPI_E_AMBIGUOUS_RECIP when several do and the domain does not tell.
+// accounts are addressed ("<account>@<domain>"). The mailboxes of that name
+// whose server folder the domain names, or whose computer the domain (or
+// its first label) names, are taken first; else every mailbox of that name.
+// Of those, this machine's come first: the one of them, else the one on
+// the listed computers. MAPI_E_NOT_FOUND when no mailbox fits (or the local
+// part cannot be a folder name), MAPI_E_AMBIGUOUS_RECIP when several do and
+// the domain does not tell.
 HRESULT FindMailboxOfAddress(std::u16string_view address, std::string* folder);
 // Delivers the message bytes into the Maildir's new/ under a new unique
 // name; nothing of the message is there when it fails.

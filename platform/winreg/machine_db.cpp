@@ -361,4 +361,14 @@ BOOL FindComputerRoot(std::u16string_view name, std::string& root) {
   return FALSE;
 }
 
+std::vector<std::pair<std::u16string, std::string>> KnownComputers() {
+  std::vector<std::pair<std::u16string, std::string>> computers;
+  DWORD error = ERROR_SUCCESS;
+  MachineDb* db = ComputerDb(MachineRoot(), error);
+  if (db == nullptr) return computers;
+  DbStatement query(*db, "SELECT name, root FROM known_computers ORDER BY name_fold");
+  while (query.Step()) computers.emplace_back(query.Wide(0), query.Text(1));
+  return computers;
+}
+
 }  // namespace platform

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/win32/types.h"
 
@@ -148,5 +150,8 @@ BOOL AddKnownComputer(std::u16string_view name, const std::string& root);
 // machine's root for a local name, the listed root for a known computer.
 // FALSE with ERROR_BAD_NETPATH for any other name.
 BOOL FindComputerRoot(std::u16string_view name, std::string& root);
+// The computers listed in this machine's configuration: name and machine
+// root, in name order (empty when none are listed or the database fails).
+std::vector<std::pair<std::u16string, std::string>> KnownComputers();
 
 }  // namespace platform

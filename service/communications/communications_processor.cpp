@@ -18,6 +18,7 @@
 #include "service/communications/communications_files.h"
 #include "service/communications/communications_info.h"
 #include "service/communications/communications_key.h"
+#include "service/install/master_name.h"
 #include "service/communications/communications_peers.h"
 #include "service/communications/service_status.h"
 #include "service/seams.h"
@@ -277,6 +278,8 @@ BOOL CZPVOKCommunicationsProcessor::RunProcess(CVOKObject* /*object*/) {
   if (!ResolveFolderMain()) return FALSE;
   if (!PrepareFolders()) return FALSE;
   if (m_key.empty() && !VOKCommunicationsKeyGet(m_key)) return ErrorAddLastError(16000115);
+  // The master this machine's installation names is obeyed.
+  if (CString master; VOKCommunicationsMasterGet(master)) AddKnownSender(master);
   m_taken.Clear();
   m_expiry.clear();
   {

@@ -143,7 +143,8 @@ class CZPVOKCommunicationsProcessor : public CZPVOKServiceProcessor {
   const std::vector<BYTE>& GetKey() const { return m_key; }
   void SetKey(std::vector<BYTE> key) { m_key = std::move(key); }
   // The sender keys of the services this one obeys besides its master's
-  // list (VOKCommunicationsSenderKnown).
+  // list (VOKCommunicationsSenderKnown); a run adds the master its machine
+  // names (service/install/master_name.h).
   void AddKnownSender(const CString& senderKey);
   BOOL IsKnownSender(const CString& senderKey) const;
   const CVOKArrayString& GetKnownSenders() const { return m_knownSenders; }

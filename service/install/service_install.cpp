@@ -13,7 +13,9 @@
 #include "platform/winreg/machine_db.h"
 #include "service/app.h"
 #include "service/communications/communications_key.h"
+#include "service/communications/service_master.h"
 #include "service/install/install_settings.h"
+#include "service/install/master_name.h"
 #include "service/service_control.h"
 #include "system/access/account_blocks.h"
 #include "system/files/file_blocks.h"
@@ -189,9 +191,24 @@ BOOL CZPVOKServiceInstall::InstallCommunicationsKey(CZIBVOKService* service) {
   std::string root;
   if (!platform::FindComputerRoot(std::u16string(computer.GetCString().view()), root)) return ErrorAddLastError(0);
   // The same machine has the key already.
+  if (root != platform::MachineRoot() && !VOKCommunicationsKeyInstall(root)) return ErrorAddLastError(0);
+  return InstallCommunicationsMaster(service, root);
+}
+
+BOOL CZPVOKServiceInstall::InstallCommunicationsMaster(CZIBVOKService* service, const std::string& root) {
+  CString master;
+  if (service->IsKindOf(RUNTIME_CLASS(CZIBVOKServiceMaster))) {
+    // A master: its name is recorded here, for the services installed from
+    // this machine later, and on its own server.
+    if (!VOKCommunicationsMasterNameOf(service, master)) return ErrorFail();
+    if (!VOKCommunicationsMasterSetOnMachine(platform::MachineRoot(), master)) return ErrorAddLastError(0);
+  } else if (!VOKCommunicationsMasterGet(master)) {
+    // No master was installed from this machine: the service reports to
+    // none.
+    return GetLastError() == ERROR_FILE_NOT_FOUND ? TRUE : ErrorAddLastError(0);
+  }
   if (root == platform::MachineRoot()) return TRUE;
-  if (!VOKCommunicationsKeyInstall(root)) return ErrorAddLastError(0);
-  return TRUE;
+  return VOKCommunicationsMasterSetOnMachine(root, master) ? TRUE : ErrorAddLastError(0);
 }
 
 BOOL CZPVOKServiceInstall::ServiceFoldersCopy(CZIBVOKService* service) {

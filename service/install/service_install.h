@@ -4,6 +4,8 @@
 // action that creates that service.
 #pragma once
 
+#include <string>
+
 #include "infoblock/rules/action.h"
 #include "infoblock/rules/action_process.h"
 #include "service/service_block.h"
@@ -74,9 +76,12 @@ class CZPVOKServiceInstall : public CVOKServiceSetupProcess {
   // Copies a file over the target, always; FALSE with the file system's
   // errors.
   BOOL CopyFileAlways(const CString& source, const CString& target);
-  // Hands the communications key to the machine the service is installed
-  // on.
+  // Hands the communications key, and the name of the master its services
+  // report to, to the machine the service is installed on.
   BOOL InstallCommunicationsKey(CZIBVOKService* service);
+  // The master's name (master_name.h): a master's own, recorded on this
+  // machine too, else this machine's; handed to the machine of the root.
+  BOOL InstallCommunicationsMaster(CZIBVOKService* service, const std::string& root);
 
   CString m_folderInstalled;
 };

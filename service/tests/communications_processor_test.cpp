@@ -5,6 +5,8 @@
 // caller's time-out leaving nothing behind.
 #include "service/tests/communications_fixture.h"
 
+#include "service/install/master_name.h"
+
 namespace communications_tests {
 
 IMPLEMENT_DYNCREATE(CZIBVOKADServerCurrent, CVOKInfoBlock)
@@ -255,6 +257,18 @@ TEST_P(ForgedRequestTest, IsRefusedLoggedAndRemovedWithoutAnAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ForgedRequestTest, ::testing::ValuesIn(kForged),
                          [](const ::testing::TestParamInfo<ForgedCase>& info) { return info.param.name; });
+
+// The master that the machine's installation names is a sender the
+// processor obeys: its request is answered, not refused.
+TEST_F(CommunicationsTest, TheMasterTheMachineNamesIsObeyed) {
+  const CString master(u"13000456HOSTMmaster");
+  ASSERT_TRUE(VOKCommunicationsMasterSetOnMachine(platform::MachineRoot(), master));
+  StartProcessor();
+  const std::string file = Sealed(Processor().GetKey(), master, Now() + 600000000ull, In());
+  ASSERT_TRUE(WaitFor([&] { return !fs::exists(In() / file); }));
+  EXPECT_TRUE(WaitFor([&] { return FilesIn(Out()) > 0; })) << "the master's request was not answered";
+  EXPECT_EQ(Processor().GetRefusedCount(), 0u);
+}
 
 // A file of another class, or one whose name is no request's, is left alone.
 TEST_F(CommunicationsTest, FilesThatAreNoRequestsAreLeftAlone) {

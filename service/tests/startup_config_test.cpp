@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -269,6 +270,29 @@ TEST_F(StartupConfigTest, APlainServiceLeavesTheApplicationWhereItWas) {
   EXPECT_TRUE(MessagesFrom(u"Server Share Path: ").empty());
   EXPECT_TRUE(m_app->GetResources().HasResourceLines());
   EXPECT_NE(DYNAMIC_DOWNCAST(CZIBVOKService, process.GetActionObject()), nullptr);
+}
+
+// A plain service reads the configuration its installation deployed beside
+// the executable until it has saved its own in its settings folder.
+TEST_F(StartupConfigTest, APlainServiceReadsItsDeployedConfigurationUntilItSavedOne) {
+  const auto write = [](const std::filesystem::path& path, const char* name) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBF<?xml version = \"1.0\" standalone=\"yes\"?>\r\n"
+                                             "<13000059 ID=\"13000059\">\r\n   <ConfigVersion>7</ConfigVersion>\r\n"
+                                             "   <ConfigID>1</ConfigID>\r\n   <ServiceNameShort>"
+                                          << name << "</ServiceNameShort>\r\n</13000059>\r\n";
+  };
+  const auto loadedName = [this] {
+    CProgramFolderProcess process(ProgramFolder());
+    EXPECT_TRUE(Load(RUNTIME_CLASS(CZIBVOKService), process)) << ErrorText(process);
+    auto* block = DYNAMIC_DOWNCAST(CZIBVOKService, process.GetActionObject());
+    return block != nullptr ? block->GetServiceNameShort().GetCString() : CString(u"(none)");
+  };
+  const std::filesystem::path program(m_program);
+  write(program / "1300005900000001.dat", "Deployed");
+  EXPECT_EQ(loadedName(), CString(u"Deployed"));
+  write(program / "Settings" / "1300005900000001.dat", "Saved");
+  EXPECT_EQ(loadedName(), CString(u"Saved"));
 }
 
 TEST_F(StartupConfigTest, NoServiceObjectIsAGeneralFailure) {
