@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
 #include "dialog/controls/lists/list.h"
 #include "dialog/controls/lists/tree.h"
+#include "dialog/controls/static.h"
+#include "dialog/host/dlg.h"
 #include "dialog/host/dlg_guide.h"
 #include "dialog/host/dlg_template.h"
 #include "dialog/host/host_internal.h"
@@ -88,7 +91,8 @@ void CVOKDlgWnd::Init(UINT templateId, DWORD captionTextId, CVOKObject* parent) 
   auto* parentHost = DYNAMIC_DOWNCAST(CVOKDlgWnd, parent);
   m_parentHandle = parentHost != nullptr ? parentHost->GetSafeHwnd() : nullptr;
   if (m_parentHandle == nullptr && parentHost == nullptr) {
-    if (CVOKApp* app = GetApp()) m_parentHandle = app->GetMainWindow();
+    // The application's dialog parent window.
+    if (IVOKApplication* app = GetApplication()) m_parentHandle = app->GetMainWindow();
   }
   DeleteControls();
   if (templateId != 0) LoadDialogTemplateInto(templateId, this, TRUE);
@@ -285,6 +289,11 @@ BOOL CVOKDlgWnd::OnInitDialog() {
   m_style = static_cast<DWORD>(GetWindowLongW(m_hWnd, GWL_STYLE));
   m_exStyle = static_cast<DWORD>(GetWindowLongW(m_hWnd, GWL_EXSTYLE));
   if (!IsChildDialog()) SetCaption();
+  // A dialog opened on its own goes under the application's dialog parent.
+  if (m_parent == nullptr && m_parentHandle != nullptr && IsWindow(m_parentHandle) &&
+      GetParent(m_hWnd) != m_parentHandle) {
+    SetParent(m_hWnd, m_parentHandle);
+  }
   LayoutControls();
   RECT bounds{};
   GetWindowRect(m_hWnd, &bounds);
@@ -483,6 +492,20 @@ void CVOKDlgWnd::RefreshControls() {
       m_enableMap[dependent] = current ? FALSE : TRUE;
     }
   }
+  // A placeholder page whose own OK is disabled keeps this dialog's OK
+  // disabled.
+  for (CVOKDlgCtrl* control : m_controls) {
+    auto* placeholder = DYNAMIC_DOWNCAST(CVOKDlgCtrlStatic, control);
+    if (placeholder == nullptr || placeholder->GetStaticItem() == nullptr ||
+        placeholder->GetStaticItem()->GetType() != kVOKStaticPlaceholder) {
+      continue;
+    }
+    CVOKDlgCtrlHost* page = placeholder->GetPlaceholderDialog();
+    auto* pageHost = page != nullptr ? DYNAMIC_DOWNCAST(CVOKDlg, page->GetHostObject()) : nullptr;
+    if (pageHost == nullptr) continue;
+    const auto pageOk = pageHost->GetEnableMap().find(IDOK);
+    if (pageOk != pageHost->GetEnableMap().end() && !pageOk->second) m_enableMap[IDOK] = FALSE;
+  }
   for (const auto& [id, enabled] : m_enableMap) {
     if (IsChildDialog() && (id == IDOK || id == IDCANCEL)) continue;
     HWND item = GetDlgItem(m_hWnd, static_cast<int>(id));
@@ -567,6 +590,10 @@ BOOL CVOKDlgWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT*
       }
       if (header->code == LVN_COLUMNCLICK) {
         list->OnColumnClick(change);
+        return TRUE;
+      }
+      if (header->code == LVN_ITEMACTIVATE) {
+        list->OnItemActivate(reinterpret_cast<const NMITEMACTIVATE*>(header));
         return TRUE;
       }
       if (header->code == LVN_ITEMCHANGED) {
@@ -837,6 +864,26 @@ BOOL CVOKDlgWnd::IsPointInControl(UINT controlId, INT x, INT y) const {
   RECT bounds{};
   GetWindowRect(item, &bounds);
   return PtInRect(&bounds, point);
+}
+
+CVOKDlgCtrlHost* CVOKDlgWnd::CreatePlaceholderDialog(CVOKWindow* window) {
+  if (window == nullptr || m_hWnd == nullptr) return nullptr;
+  auto page = std::make_unique<CVOKDlg>(window, this);
+  if (!page->CreateModeless()) return nullptr;
+  return page.release();
+}
+
+void CVOKDlgWnd::DestroyPlaceholderDialog(CVOKDlgCtrlHost* dialog) {
+  auto* page = dialog != nullptr ? DYNAMIC_DOWNCAST(CVOKDlgWnd, dialog->GetHostObject()) : nullptr;
+  if (page == nullptr) return;
+  // The page took its window over: it goes after the page, whose controls
+  // hold the window's items.
+  std::unique_ptr<CVOKWindow> window(page->GetShownWindow());
+  if (page->GetSafeHwnd() != nullptr) {
+    page->OnClose();
+    DestroyWindow(page->GetSafeHwnd());
+  }
+  delete page;
 }
 
 BOOL CVOKDlgWnd::RequestStopShownProcess() {

@@ -140,6 +140,12 @@ class CVOKDlgWnd : public CVOKObject, public CVOKDlgCtrlHost {
   // Places the first top-level host up the chain and the window side by
   // side.
   void DockBeside(HWND other);
+  // A placeholder page: a modeless plain dialog, a child of this dialog,
+  // that shows the window and takes it over; null when it cannot be made
+  // (the window stays the caller's).
+  CVOKDlgCtrlHost* CreatePlaceholderDialog(CVOKWindow* window) override;
+  // Closes, destroys and deletes a placeholder page and its window.
+  void DestroyPlaceholderDialog(CVOKDlgCtrlHost* dialog) override;
 
   // --- What the controls ask of their host ----------------------------------------------------
   CVOKObject* GetHostObject() override { return this; }

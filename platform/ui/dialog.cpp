@@ -486,7 +486,10 @@ BOOL IsDialogMessageW(HWND hDlg, MSG* lpMsg) {
     switch (lpMsg->wParam) {
       case VK_TAB:
         if (wants_all || (code & DLGC_WANTTAB) != 0) break;
-        if (HWND next = GetNextDlgTabItem(hDlg, GetFocus(), FALSE)) SetFocus(next);
+        // Shift+Tab goes backwards in the tab order.
+        if (HWND next = GetNextDlgTabItem(hDlg, GetFocus(), GetKeyState(VK_SHIFT) < 0 ? TRUE : FALSE)) {
+          SetFocus(next);
+        }
         return TRUE;
       case VK_RETURN: {
         if (wants_all) break;

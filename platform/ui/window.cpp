@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -107,6 +108,8 @@ struct ThreadQueueHolder {
 thread_local ThreadQueueHolder t_queue;
 // The message from another thread being handled now (ReplyMessage answers it).
 thread_local std::shared_ptr<SentMessage> t_handling;
+// The keys that are down, as of the keyboard messages this thread took.
+thread_local std::array<bool, 256> t_keys_down{};
 
 // Runs the oldest message sent to the queue's windows; false when there is
 // none.
@@ -1411,6 +1414,7 @@ BOOL GetMessageW(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) 
       continue;
     }
     if (platform::TakePosted(*queue, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true)) {
+      platform::NoteKeyMessage(*lpMsg);
       return lpMsg->message == WM_QUIT ? FALSE : TRUE;
     }
     queue->waiting = true;
@@ -1428,9 +1432,13 @@ BOOL PeekMessageW(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
   const std::shared_ptr<platform::Queue>& queue = platform::CurrentQueue();
   while (platform::ProcessOneSent(queue)) {
   }
-  std::lock_guard lock(queue->mutex);
-  return platform::TakePosted(*queue, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0) ? TRUE
-                                                                                                                : FALSE;
+  const bool remove = (wRemoveMsg & PM_REMOVE) != 0;
+  {
+    std::lock_guard lock(queue->mutex);
+    if (!platform::TakePosted(*queue, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, remove)) return FALSE;
+  }
+  if (remove) platform::NoteKeyMessage(*lpMsg);
+  return TRUE;
 }
 
 LRESULT DispatchMessageW(const MSG* lpMsg) {
@@ -1441,6 +1449,18 @@ LRESULT DispatchMessageW(const MSG* lpMsg) {
 }
 
 BOOL TranslateMessage(const MSG* /*lpMsg*/) { return FALSE; }
+
+namespace platform {
+void NoteKeyMessage(const MSG& msg) {
+  if ((msg.message != WM_KEYDOWN && msg.message != WM_KEYUP) || msg.wParam >= t_keys_down.size()) return;
+  t_keys_down[msg.wParam] = msg.message == WM_KEYDOWN;
+}
+}  // namespace platform
+
+SHORT GetKeyState(int nVirtKey) {
+  if (nVirtKey < 0 || static_cast<std::size_t>(nVirtKey) >= platform::t_keys_down.size()) return 0;
+  return platform::t_keys_down[static_cast<std::size_t>(nVirtKey)] ? static_cast<SHORT>(0x8000) : 0;
+}
 
 void PostQuitMessage(int nExitCode) {
   const std::shared_ptr<platform::Queue>& queue = platform::CurrentQueue();

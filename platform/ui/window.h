@@ -443,6 +443,18 @@ LRESULT DispatchMessageW(const MSG* lpMsg);
 // There are no keyboard messages to translate: always FALSE.
 BOOL TranslateMessage(const MSG* lpMsg);
 
+// The calling thread's state of the virtual key as of the keyboard messages
+// it has taken from its queue (GetMessageW, PeekMessageW with PM_REMOVE):
+// the high bit set (negative) while the key is down.
+SHORT GetKeyState(int nVirtKey);
+
+namespace platform {
+// Notes a WM_KEYDOWN or WM_KEYUP the calling thread handles without taking
+// it from its queue (a message given straight to the dialog manager), so
+// GetKeyState answers as after that message; other messages change nothing.
+void NoteKeyMessage(const MSG& msg);
+}  // namespace platform
+
 // Posts WM_QUIT with nExitCode to the calling thread's queue.
 void PostQuitMessage(int nExitCode);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "dialog/controls/app_images.h"
 #include "dialog/controls/lists/lists_internal.h"
 #include "dialog/window/window.h"
 #include "dialog/window/window_columns.h"
@@ -120,6 +121,11 @@ BOOL CVOKDlgCtrlList::DoDataExchange(VOKDataExchange* exchange, HWND control) {
   if (window != nullptr) m_listWnd.Attach(window);
   CZZVOKWindowList* item = GetListItem();
   if (m_listWnd.GetHwnd() == nullptr || item == nullptr) return FALSE;
+  if (item->HasIcons()) {
+    if (HIMAGELIST small = GetAppImageListSmall()) {
+      m_listWnd.Send(LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(small));
+    }
+  }
   const BOOL single = IsSingleChoice();
   const BOOL checkboxes = item->HasCheckboxes() && !single ? TRUE : FALSE;
   LONG style = GetWindowLongW(m_listWnd.GetHwnd(), GWL_STYLE);
@@ -636,6 +642,16 @@ void CVOKDlgCtrlList::OnColumnClick(const NMLISTVIEW* /*notification*/) {}
 
 void CVOKDlgCtrlList::RefreshDialog() {
   if (CVOKDlgCtrlHost* dialog = GetDialog()) dialog->RefreshControls();
+}
+
+BOOL CVOKDlgCtrlList::OnItemActivate(const NMITEMACTIVATE* notification) {
+  if (notification == nullptr || m_listWnd.GetHwnd() == nullptr) return FALSE;
+  CZZVOKWindowList* item = GetListItem();
+  if (item != nullptr && item->GetType() == kListProcessType) return FALSE;
+  CVOKObject* object = GetRowObject(notification->iItem);
+  if (object == nullptr || !DisplayObject(object)) return FALSE;
+  RedrawWindow(m_listWnd.GetHwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
+  return TRUE;
 }
 
 BOOL CVOKDlgCtrlList::OnListButtonDown(UINT /*flags*/, INT x, INT y) {

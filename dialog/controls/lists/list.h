@@ -122,6 +122,10 @@ class CVOKDlgCtrlList : public CVOKDlgCtrl {
   // Column-header clicks sort nothing.
   virtual void OnColumnClick(const NMLISTVIEW* notification);
   virtual void RefreshDialog();
+  // A row was activated (double-clicked): its object is shown in its own
+  // window (DisplayObject) and the list is redrawn when that succeeded.
+  // FALSE for a process list, a row without object or a failed display.
+  virtual BOOL OnItemActivate(const NMITEMACTIVATE* notification);
   // The row the control itself is changing (-1: none); the dialog ignores
   // the selection notifications of that row.
   INT GetRowBeingChanged() const { return m_rowBeingChanged.GetValue(); }

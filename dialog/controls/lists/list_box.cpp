@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dialog/controls/app_images.h"
 #include "core/containers/object_values.h"
 #include "dialog/window/window.h"
 #include "dialog/window/window_items.h"
@@ -147,7 +148,14 @@ void CVOKDlgCtrlListBoxWnd::DrawItem(const DRAWITEMSTRUCT* item) {
 
   HDC dc = item->hDC;
   INT x = item->rcItem.left;
-  if (m_hotTrack.HasIcons()) x += kListBoxIconWidth;
+  if (m_hotTrack.HasIcons()) {
+    const int image = object->GetImageIndex(FALSE);
+    HIMAGELIST images = GetAppImageListSmall();
+    if (image >= 0 && images != nullptr) {
+      ImageList_Draw(images, image, dc, item->rcItem.left, item->rcItem.top, ILD_TRANSPARENT);
+    }
+    x += kListBoxIconWidth;
+  }
   if (line >= 0) {
     if (static_cast<size_t>(line) >= m_widths.size()) m_widths.resize(static_cast<size_t>(line) + 1, 0);
     m_widths[static_cast<size_t>(line)] = ListBoxTextWidth(dc, first + middle + last);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dialog/controls/app_images.h"
 #include "dialog/controls/lists/lists_internal.h"
 #include "dialog/window/window.h"
 #include "dialog/window/window_items.h"
@@ -95,6 +96,12 @@ BOOL CVOKDlgCtrlTree::DoDataExchange(VOKDataExchange* exchange, HWND control) {
   if (window != nullptr) m_treeWnd.Attach(window);
   CZZVOKWindowTree* item = GetTreeItem();
   if (item == nullptr) return FALSE;
+  if (m_treeWnd.GetHwnd() != nullptr) {
+    if (HIMAGELIST small = GetAppImageListSmall()) {
+      m_treeWnd.Send(TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(small));
+    }
+    m_treeWnd.Send(TVM_SETIMAGELIST, TVSIL_STATE, reinterpret_cast<LPARAM>(GetAppImageListState()));
+  }
   if (m_treeWnd.GetHwnd() != nullptr && item->IsCheckboxesHide()) {
     const LONG style = GetWindowLongW(m_treeWnd.GetHwnd(), GWL_STYLE);
     SetWindowLongW(m_treeWnd.GetHwnd(), GWL_STYLE, style & ~static_cast<LONG>(TVS_CHECKBOXES));

@@ -410,21 +410,34 @@ bool SelectTab(HWND tab, int index) {
   return SendMessageW(tab, TCM_GETCURSEL, 0, 0) == index;
 }
 
-bool PressKey(HWND window, UINT key) {
+bool PressKey(HWND window, UINT key) { return PressKey(window, key, {}); }
+
+bool PressKey(HWND window, UINT key, const std::vector<UINT>& held) {
   if (!Reachable(window)) return false;
+  std::vector<std::pair<UINT, UINT>> strokes;
+  for (const UINT down : held) strokes.emplace_back(WM_KEYDOWN, down);
+  strokes.emplace_back(WM_KEYDOWN, key);
+  strokes.emplace_back(WM_KEYUP, key);
+  for (auto up = held.rbegin(); up != held.rend(); ++up) strokes.emplace_back(WM_KEYUP, *up);
   if (!OnThisThread(window)) {
-    // The window's own message loop takes the key, its dialog's keyboard
-    // handling included. The press may close the window before the release
-    // is posted: that is no failure.
-    if (PostMessageW(window, WM_KEYDOWN, key, 1) == FALSE) return false;
-    PostMessageW(window, WM_KEYUP, key, 1);
+    // The window's own message loop takes the keys, its dialog's keyboard
+    // handling included. The press may close the window before the rest is
+    // posted: that is no failure.
+    if (PostMessageW(window, strokes.front().first, strokes.front().second, 1) == FALSE) return false;
+    for (std::size_t i = 1; i < strokes.size(); ++i) PostMessageW(window, strokes[i].first, strokes[i].second, 1);
     return true;
   }
   SetFocus(window);
-  for (const UINT message : {WM_KEYDOWN, WM_KEYUP}) {
-    if (!IsWindow(window)) break;
-    MSG msg{window, message, key, 1, 0, {0, 0}};
-    HWND dialog = DialogOf(window);
+  for (const auto& [message, code] : strokes) {
+    // The keys are noted even when the window went, so none stays down.
+    MSG msg{window, message, code, 1, 0, {0, 0}};
+    platform::NoteKeyMessage(msg);
+    if (!IsWindow(window)) continue;
+    // The focus may have moved (Tab): the key goes where the focus is now.
+    HWND target = window;
+    if (HWND focus = GetFocus(); focus != nullptr && DialogOf(focus) == DialogOf(window)) target = focus;
+    msg.hwnd = target;
+    HWND dialog = DialogOf(target);
     if (dialog == nullptr || !IsDialogMessageW(dialog, &msg)) DispatchMessageW(&msg);
   }
   return true;

@@ -84,6 +84,9 @@ bool SelectTab(HWND tab, int index);
 // Presses and releases a key in the window: in a dialog the dialog's keyboard
 // handling sees it first (Enter, Escape, Tab), as in its message loop.
 bool PressKey(HWND window, UINT key);
+// The same with the keys held (VK_SHIFT, VK_CONTROL) pressed before the key,
+// in order, and released after it, in reverse order.
+bool PressKey(HWND window, UINT key, const std::vector<UINT>& held);
 // Gives the window a new size (its position kept).
 bool Resize(HWND window, int width, int height);
 // Asks the window to close, as its close box does (WM_CLOSE).

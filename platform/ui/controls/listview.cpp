@@ -127,6 +127,7 @@ class ListView : public Control {
       case WM_RBUTTONDOWN: Click(GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam), wparam, false, true); return 0;
       case WM_KEYDOWN: Key(static_cast<UINT>(wparam)); return 0;
       case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+      case WM_PAINT: Paint(); return 0;
       default: return Control::Handle(message, wparam, lparam);
     }
   }
@@ -518,6 +519,45 @@ class ListView : public Control {
       }
       default: return RECT{0, top, right, top + kListViewRowHeight};
     }
+  }
+
+  // Draws the visible rows: the check box from the state image list, the
+  // row's image from the small image list, then each column's text (the
+  // label of a selected row on the highlight colour).
+  void Paint() {
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(hwnd(), &paint);
+    if (dc == nullptr) return;
+    const auto state_images = reinterpret_cast<HIMAGELIST>(image_lists_[LVSIL_STATE]);
+    const auto small_images = reinterpret_cast<HIMAGELIST>(image_lists_[LVSIL_SMALL]);
+    for (LONG_PTR index = top_; index < top_ + PerPage() && Valid(index); ++index) {
+      const Row& row = rows_[static_cast<std::size_t>(index)];
+      const RECT whole = RowRect(index, LVIR_BOUNDS);
+      if (Checkboxes() && state_images != nullptr && StateImage(row.state) > 0) {
+        ImageList_Draw(state_images, static_cast<int>(StateImage(row.state)) - 1, dc, 0, whole.top, ILD_NORMAL);
+      }
+      if (small_images != nullptr && row.image >= 0) {
+        const RECT icon = RowRect(index, LVIR_ICON);
+        const bool selected = (row.state & LVIS_SELECTED) != 0;
+        ImageList_Draw(small_images, row.image, dc, icon.left, icon.top, selected ? ILD_SELECTED : ILD_NORMAL);
+      }
+      RECT label = RowRect(index, LVIR_LABEL);
+      const bool selected = (row.state & LVIS_SELECTED) != 0;
+      if (selected) FillRect(dc, &label, GetSysColorBrush(COLOR_HIGHLIGHT));
+      SetBkMode(dc, TRANSPARENT);
+      LONG left = 0;
+      for (std::size_t column = 0; column < std::max<std::size_t>(1, columns_.size()); ++column) {
+        const LONG width = columns_.empty() ? Width() : columns_[column].cx;
+        RECT cell{column == 0 ? label.left : left, whole.top, left + width, whole.bottom};
+        left += width;
+        const std::size_t subitem = columns_.empty() ? 0 : static_cast<std::size_t>(columns_[column].subitem);
+        if (subitem >= row.texts.size() || row.texts[subitem].empty() || cell.right <= cell.left) continue;
+        SetTextColor(dc, GetSysColor(selected && column == 0 ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        DrawTextW(dc, row.texts[subitem].c_str(), static_cast<int>(row.texts[subitem].size()), &cell,
+                  DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+      }
+    }
+    EndPaint(hwnd(), &paint);
   }
 
   void EnsureVisible(LONG_PTR index) {

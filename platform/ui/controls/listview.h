@@ -23,6 +23,10 @@
 // and End move the focus and the selection; space toggles the focused row's
 // check.
 //
+// A paint (WM_PAINT) draws each visible row: its check box from the state
+// image list (LVSIL_STATE), its image from the small image list
+// (LVSIL_SMALL, before the label), and each column's text.
+//
 // Rows are kept by identity, not by position: the focused row, the selection
 // mark and the row a notification is about follow insertions, deletions and
 // sorting, and a parent that deletes rows while it answers a notification

@@ -87,6 +87,7 @@ class TreeView : public Control {
       case WM_LBUTTONDBLCLK: Click(GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam), true); return 0;
       case WM_KEYDOWN: Key(static_cast<UINT>(wparam)); return 0;
       case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+      case WM_PAINT: Paint(); return 0;
       default: return Control::Handle(message, wparam, lparam);
     }
   }
@@ -428,6 +429,45 @@ class TreeView : public Control {
     layout->label = layout->icon + (normal_images_ != 0 ? kTreeViewIconWidth : 0);
     layout->right = layout->label + TextWidth(node->text) + 4;
     return true;
+  }
+
+  // Draws the visible items: the check box from the state image list (the
+  // item's state image, none for 0), the item's image (its selected image
+  // when it is the caret) from the normal image list, then its text (on the
+  // highlight colour when selected).
+  void Paint() {
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(hwnd(), &paint);
+    if (dc == nullptr) return;
+    const auto normal = reinterpret_cast<HIMAGELIST>(normal_images_);
+    const auto state = reinterpret_cast<HIMAGELIST>(state_images_);
+    const std::vector<ItemId> visible = Visible();
+    const LONG rows = std::max<LONG>(1, Height() / kTreeViewItemHeight);
+    for (std::size_t row = TopIndex(visible); row < visible.size() && static_cast<LONG>(row - TopIndex(visible)) < rows;
+         ++row) {
+      const ItemId id = visible[row];
+      const Node& node = nodes_.at(id);
+      Layout layout;
+      if (!LayoutOf(id, &layout)) continue;
+      const UINT state_image = (node.state & TVIS_STATEIMAGEMASK) >> 12;
+      if (Checkboxes() && state != nullptr && state_image > 0) {
+        ImageList_Draw(state, static_cast<int>(state_image) - 1, dc, layout.state, layout.top, ILD_NORMAL);
+      }
+      const bool selected = id == caret_;
+      if (normal != nullptr) {
+        const int image = selected ? node.selected_image : node.image;
+        if (image >= 0) ImageList_Draw(normal, image, dc, layout.icon, layout.top, ILD_NORMAL);
+      }
+      RECT label{layout.label, layout.top, layout.right, layout.top + kTreeViewItemHeight};
+      if (selected) FillRect(dc, &label, GetSysColorBrush(COLOR_HIGHLIGHT));
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+      if (!node.text.empty()) {
+        DrawTextW(dc, node.text.c_str(), static_cast<int>(node.text.size()), &label,
+                  DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+      }
+    }
+    EndPaint(hwnd(), &paint);
   }
 
   bool ItemRect(ItemId id, bool text_only, RECT* rect) const {

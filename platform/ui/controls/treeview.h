@@ -15,7 +15,10 @@
 // Layout: visible items are kTreeViewItemHeight high from the top; an item
 // of depth d (roots 0, or 1 with TVS_LINESATROOT) has its button in the
 // indent before d * kTreeViewIndent, then its check box, its image when
-// there is an image list, and its text.
+// there is an image list, and its text. A paint (WM_PAINT) draws each
+// visible item so: its state image from the state image list (TVSIL_STATE),
+// its image (the selected image for the selected item) from the normal list
+// (TVSIL_NORMAL), and its text.
 //
 // An item handle stays valid until the item is deleted (TVN_DELETEITEMW is
 // sent for it and each descendant); a deleted item's handle is refused by

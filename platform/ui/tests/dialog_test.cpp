@@ -167,6 +167,24 @@ TEST_F(DialogManager, KeysPressTheDefaultAndCancelButtonsAndMoveTheFocus) {
   EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDOK));
   EXPECT_EQ(GetNextDlgTabItem(dialog, GetDlgItem(dialog, IDOK), TRUE), GetDlgItem(dialog, 1002));
 
+  // Shift+Tab goes backwards: the key state follows the keyboard messages
+  // the thread takes from its queue.
+  auto take = [&](UINT message, UINT vk) {
+    PostMessageW(GetFocus(), message, vk, 0);
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, message, message, PM_REMOVE));
+  };
+  take(WM_KEYDOWN, VK_SHIFT);
+  EXPECT_LT(GetKeyState(VK_SHIFT), 0);
+  EXPECT_TRUE(key(GetFocus(), VK_TAB));
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 1002));
+  EXPECT_TRUE(key(GetFocus(), VK_TAB));
+  EXPECT_EQ(GetFocus(), edit);
+  take(WM_KEYUP, VK_SHIFT);
+  EXPECT_EQ(GetKeyState(VK_SHIFT), 0);
+  EXPECT_TRUE(key(GetFocus(), VK_TAB));
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 1002));
+
   // A message for a window outside the dialog is not the dialog's.
   HWND other = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(ui_test::kEmptyDialog), nullptr, nullptr, 0);
   MSG outside{other, WM_KEYDOWN, VK_RETURN, 0, 0, {0, 0}};

@@ -192,6 +192,23 @@ TEST_F(AutomationTest, SpaceInADialogChecksABoxOnce) {
   DestroyWindow(dialog);
 }
 
+TEST_F(AutomationTest, ShiftTabMovesTheFocusBackAndReleasesShift) {
+  Record record;
+  HWND dialog = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(at::kEverything), nullptr, DialogProc,
+                                   reinterpret_cast<LPARAM>(&record));
+  ShowWindow(dialog, SW_SHOW);
+  HWND edit = GetDlgItem(dialog, at::kEdit);
+  HWND before = GetNextDlgTabItem(dialog, edit, TRUE);
+  ASSERT_NE(before, nullptr);
+  ASSERT_NE(before, edit);
+  EXPECT_TRUE(automation::PressKey(edit, VK_TAB, {VK_SHIFT}));
+  EXPECT_EQ(GetFocus(), before);
+  EXPECT_EQ(GetKeyState(VK_SHIFT), 0);
+  EXPECT_TRUE(automation::PressKey(before, VK_TAB));
+  EXPECT_EQ(GetFocus(), edit);
+  DestroyWindow(dialog);
+}
+
 TEST_F(AutomationTest, AReadyScriptDrivesAModalDialogInsideItsLoop) {
   Record record;
   automation::ReadyScript script;

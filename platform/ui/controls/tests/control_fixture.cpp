@@ -1,5 +1,9 @@
 #include "control_fixture.h"
 
+#include <string>
+
+#include "platform/ui/gdi.h"
+
 #include "platform/ui/controls/listview.h"
 #include "platform/ui/controls/treeview.h"
 #include "platform/ui/controls/updown.h"
@@ -134,6 +138,28 @@ std::u16string TextOf(HWND control) {
   GetWindowTextW(control, text.data(), length + 1);
   text.resize(static_cast<std::size_t>(length));
   return text;
+}
+
+Painted PaintNow(HWND window, HIMAGELIST first, HIMAGELIST second) {
+  platform::ClearRecordedDrawing(window);
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  Painted painted;
+  for (const platform::DrawCall& call : platform::RecordedDrawing(window)) {
+    if (call.kind == platform::DrawCall::Kind::kText) painted.texts.push_back(call.text);
+    if (call.kind != platform::DrawCall::Kind::kImage) continue;
+    const char list = call.imageList == first ? 's' : (call.imageList == second ? 't' : '?');
+    painted.images.push_back(std::string(1, list) + ":" + std::to_string(call.image) + "@" +
+                             std::to_string(call.rect.left) + "," + std::to_string(call.rect.top));
+  }
+  return painted;
+}
+
+HIMAGELIST MakeImageStrip(int n) {
+  HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR32, n, 1);
+  HBITMAP strip = CreateBitmap(16 * n, 16, 1, 32, nullptr);
+  ImageList_Add(images, strip, nullptr);
+  DeleteObject(strip);
+  return images;
 }
 
 }  // namespace controls_test

@@ -56,4 +56,14 @@ void Key(HWND control, UINT key);
 void Type(HWND control, std::u16string_view text);
 std::u16string TextOf(HWND control);
 
+// What a paint of the window drew: its images as "list:image@x,y" (list 's'
+// for the first image list given, 't' for the second) and its texts.
+struct Painted {
+  std::vector<std::string> images;
+  std::vector<std::u16string> texts;
+};
+Painted PaintNow(HWND window, HIMAGELIST first, HIMAGELIST second);
+// An image list of n 16 x 16 images; the caller destroys it.
+HIMAGELIST MakeImageStrip(int n);
+
 }  // namespace controls_test

@@ -272,3 +272,47 @@ TEST(ListViewTest, DeleteAllNotifiesOnceWhenTheParentSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ListViewTest, PaintDrawsEachVisibleRowsImagesAndTexts) {
+  Parent parent;
+  HWND list = MakeList(parent, LVS_NOCOLUMNHEADER, LVS_EX_CHECKBOXES, 3);
+  HIMAGELIST small = controls_test::MakeImageStrip(4);
+  HIMAGELIST state = controls_test::MakeImageStrip(2);
+  SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(small));
+  SendMessageW(list, LVM_SETIMAGELIST, LVSIL_STATE, reinterpret_cast<LPARAM>(state));
+  // Row 0 shows image 3, row 1 none, row 2 image 1; row 2 is checked.
+  LVITEMW item{};
+  item.mask = LVIF_IMAGE;
+  item.iImage = 3;
+  SendMessageW(list, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  item.iItem = 2;
+  item.iImage = 1;
+  SendMessageW(list, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  item = LVITEMW{};
+  item.stateMask = LVIS_STATEIMAGEMASK;
+  item.state = INDEXTOSTATEIMAGEMASK(2);
+  SendMessageW(list, LVM_SETITEMSTATE, 2, reinterpret_cast<LPARAM>(&item));
+  LVITEMW size{};
+  size.iSubItem = 1;
+  size.pszText = const_cast<LPWSTR>(u"12 KB");
+  SendMessageW(list, LVM_SETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&size));
+
+  const controls_test::Painted painted = controls_test::PaintNow(list, small, state);
+  const std::string row2 = std::to_string(2 * kListViewRowHeight);
+  // A new row's check box starts unchecked (state image 1: the first image).
+  EXPECT_EQ(painted.images,
+            (std::vector<std::string>{"t:0@0,0", "s:3@16,0", "t:0@0," + std::to_string(kListViewRowHeight),
+                                      "t:1@0," + row2, "s:1@16," + row2}));
+  EXPECT_EQ(painted.texts, (std::vector<std::u16string>{u"r0", u"12 KB", u"r1", u"r2"}));
+
+  // Without image lists only the texts are drawn.
+  SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL, 0);
+  SendMessageW(list, LVM_SETIMAGELIST, LVSIL_STATE, 0);
+  EXPECT_TRUE(controls_test::PaintNow(list, small, state).images.empty());
+  ImageList_Destroy(small);
+  ImageList_Destroy(state);
+}
+
+}  // namespace

@@ -245,3 +245,63 @@ TEST(TreeViewTest, ChildrenSortByTextOrByTheCallersComparison) {
 }
 
 }  // namespace
+
+namespace {
+
+HTREEITEM InsertWithImages(HWND tree, HTREEITEM parent, const char16_t* text, int image, int selected) {
+  TVINSERTSTRUCTW insert{};
+  insert.hParent = parent;
+  insert.hInsertAfter = TVI_LAST;
+  insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+  insert.item.pszText = const_cast<LPWSTR>(text);
+  insert.item.iImage = image;
+  insert.item.iSelectedImage = selected;
+  return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+}
+
+// The left and top of an item's text.
+POINT LabelOf(HWND tree, HTREEITEM item) {
+  RECT rect{};
+  *reinterpret_cast<HTREEITEM*>(&rect) = item;
+  SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect));
+  return POINT{rect.left, rect.top};
+}
+
+std::string At(char list, int image, LONG x, LONG y) {
+  return std::string(1, list) + ":" + std::to_string(image) + "@" + std::to_string(x) + "," + std::to_string(y);
+}
+
+TEST(TreeViewTest, PaintDrawsTheCheckStateTheImageOrSelectedImageAndTheText) {
+  Parent parent;
+  HWND tree = parent.Create(kTreeViewClassName, TVS_HASBUTTONS | TVS_LINESATROOT | TVS_CHECKBOXES);
+  HIMAGELIST normal = controls_test::MakeImageStrip(5);
+  HIMAGELIST state = controls_test::MakeImageStrip(4);
+  SendMessageW(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(normal));
+  SendMessageW(tree, TVM_SETIMAGELIST, TVSIL_STATE, reinterpret_cast<LPARAM>(state));
+  HTREEITEM fruit = InsertWithImages(tree, TVI_ROOT, u"fruit", 2, 3);
+  HTREEITEM apple = InsertWithImages(tree, fruit, u"apple", 1, 4);
+  SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(fruit));
+  SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(apple));
+  // The apple is not selectable (state image 4).
+  TVITEMW item{};
+  item.mask = TVIF_STATE;
+  item.hItem = apple;
+  item.stateMask = TVIS_STATEIMAGEMASK;
+  item.state = 4u << 12;
+  SendMessageW(tree, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+
+  const controls_test::Painted painted = controls_test::PaintNow(tree, normal, state);
+  const POINT fruitLabel = LabelOf(tree, fruit);
+  const POINT appleLabel = LabelOf(tree, apple);
+  // A new item of a tree with check boxes starts unchecked: state image 1,
+  // the first image. The selected apple shows its selected image.
+  EXPECT_EQ(painted.images,
+            (std::vector<std::string>{
+                At('t', 0, fruitLabel.x - 32, fruitLabel.y), At('s', 2, fruitLabel.x - 16, fruitLabel.y),
+                At('t', 3, appleLabel.x - 32, appleLabel.y), At('s', 4, appleLabel.x - 16, appleLabel.y)}));
+  EXPECT_EQ(painted.texts, (std::vector<std::u16string>{u"fruit", u"apple"}));
+  ImageList_Destroy(normal);
+  ImageList_Destroy(state);
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#include "dialog/controls/app_images.h"
+
+#include <map>
+#include <mutex>
+
+#include "core/seams.h"
+#include "platform/ui/resources.h"
+
+namespace {
+
+struct AppImageLists {
+  HIMAGELIST small = nullptr;
+  HIMAGELIST state = nullptr;
+};
+
+std::mutex g_appImagesLock;
+
+// Made once per module: a module that lacks the bitmap keeps a null list.
+std::map<HMODULE, AppImageLists>& AppImagesByModule() {
+  static std::map<HMODULE, AppImageLists> lists;
+  return lists;
+}
+
+HIMAGELIST LoadAppImageStrip(WORD bitmapId) {
+  HBITMAP strip = LoadBitmapW(nullptr, MAKEINTRESOURCEW(bitmapId));
+  if (strip == nullptr) return nullptr;
+  HIMAGELIST list = ImageList_Create(kAppImageSize, kAppImageSize, ILC_COLOR32 | ILC_MASK, 0, 8);
+  if (list != nullptr && ImageList_Add(list, strip, nullptr) < 0) {
+    ImageList_Destroy(list);
+    list = nullptr;
+  }
+  DeleteObject(strip);
+  return list;
+}
+
+const AppImageLists* CurrentAppImages() {
+  if (!HasApp()) return nullptr;
+  HMODULE module = platform::GetCurrentResourceModule();
+  if (module == nullptr) return nullptr;
+  std::lock_guard<std::mutex> lock(g_appImagesLock);
+  auto& byModule = AppImagesByModule();
+  auto found = byModule.find(module);
+  if (found == byModule.end()) {
+    AppImageLists lists;
+    lists.small = LoadAppImageStrip(kAppSmallImagesBitmapID);
+    lists.state = LoadAppImageStrip(kAppStateImagesBitmapID);
+    found = byModule.emplace(module, lists).first;
+  }
+  return &found->second;
+}
+
+}  // namespace
+
+HIMAGELIST GetAppImageListSmall() {
+  const AppImageLists* lists = CurrentAppImages();
+  return lists != nullptr ? lists->small : nullptr;
+}
+
+HIMAGELIST GetAppImageListState() {
+  const AppImageLists* lists = CurrentAppImages();
+  return lists != nullptr ? lists->state : nullptr;
+}
