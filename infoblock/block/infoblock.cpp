@@ -87,30 +87,65 @@ void LogBlockStillBusy(const CVOKInfoBlock* block) {
 
 // --- Records -------------------------------------------------------------------
 
-CZZVOKInfoBlockDataItemInfo::CZZVOKInfoBlockDataItemInfo() : m_name(EmptyDataItemName()) {}
+CZZVOKInfoBlockDataItemInfo::CZZVOKInfoBlockDataItemInfo()
+    : m_name(reinterpret_cast<std::uintptr_t>(EmptyDataItemName())) {
+  static_assert(alignof(CVOKObject) > kValueFlags && alignof(CVOKString) > kNameFlags && alignof(Details) > kNameFlags);
+}
 
-CZZVOKInfoBlockDataItemInfo::~CZZVOKInfoBlockDataItemInfo() { SetValueObject(nullptr, FALSE); }
+CZZVOKInfoBlockDataItemInfo::~CZZVOKInfoBlockDataItemInfo() {
+  SetValueObject(nullptr, FALSE);
+  if (HasDetails()) delete DetailsPointer();
+}
+
+CZZVOKInfoBlockDataItemInfo::Details& CZZVOKInfoBlockDataItemInfo::OwnDetails() {
+  if (!HasDetails()) {
+    auto* details = new Details();
+    details->name = NamePointer();
+    m_name = reinterpret_cast<std::uintptr_t>(details) | kDetailsFlag | (m_name & kCachedFlag);
+  }
+  return *const_cast<Details*>(DetailsPointer());
+}
 
 void CZZVOKInfoBlockDataItemInfo::SetValueObject(CVOKObject* value, BOOL owns) {
-  CVOKObject* before = m_value;
-  const bool ownedBefore = m_ownsValue;
-  m_value = value;
-  m_ownsValue = owns != FALSE;
+  CVOKObject* before = GetValueObject();
+  const bool ownedBefore = OwnsValue() != FALSE;
+  m_value = reinterpret_cast<std::uintptr_t>(value) | (m_value & (kSavedFlag | kRestoredFlag)) |
+            (owns != FALSE ? kOwnsFlag : 0);
   if (ownedBefore && before != nullptr && before != value) delete before;
 }
 
 void CZZVOKInfoBlockDataItemInfo::SetOwnName(CVOKString&& name) {
-  if (m_ownName) {
-    *m_ownName = std::move(name);
-  } else {
-    m_ownName = std::make_unique<CVOKString>(std::move(name));
-  }
-  m_name = m_ownName.get();
+  Details& details = OwnDetails();
+  details.ownName = std::move(name);
+  details.name = &details.ownName;
 }
 
 void CZZVOKInfoBlockDataItemInfo::SetSharedName(const CVOKString* name) {
-  m_name = name != nullptr ? name : EmptyDataItemName();
-  m_ownName.reset();
+  if (name == nullptr) name = EmptyDataItemName();
+  if (HasDetails()) {
+    Details& details = OwnDetails();
+    details.name = name;
+    details.ownName = CVOKString();
+  } else {
+    m_name = reinterpret_cast<std::uintptr_t>(name) | (m_name & kCachedFlag);
+  }
+}
+
+void CZZVOKInfoBlockDataItemInfo::SetReadActionClass(const CRuntimeClass* runtimeClass) {
+  if (runtimeClass == nullptr && !HasDetails()) return;
+  OwnDetails().readActionClass = runtimeClass;
+}
+
+void CZZVOKInfoBlockDataItemInfo::SetCacheMode(int mode) {
+  m_name |= kCachedFlag;
+  if (mode == 0 && !HasDetails()) return;
+  Details& details = OwnDetails();
+  details.cacheMode = mode;
+  if (mode != 0) details.holdsCache = true;
+}
+
+CVOKDataItemCacheHolder CZZVOKInfoBlockDataItemInfo::GetCacheHolder() const {
+  return CVOKDataItemCacheHolder(HasDetails() && DetailsPointer()->holdsCache ? GetValueObject() : nullptr);
 }
 
 // --- The data-item table -----------------------------------------------------------
@@ -409,13 +444,13 @@ void CVOKInfoBlock::AddIndexDataItem(CVOKObject* value, int flags) { AddDataItem
 void CVOKInfoBlock::AdoptDataItemsOf(const CVOKInfoBlock* other) {
   if (other == nullptr || other == this) return;
   for (const CZZVOKInfoBlockDataItemInfo* source : other->m_dataItems) {
-    if (FindDataItem(source->m_name->GetCString(), 0) != nullptr) continue;
+    if (FindDataItem(source->GetName().GetCString(), 0) != nullptr) continue;
     const int flags = source->IsSaved() ? kItemSaved : kItemNotSaved;
     CZZVOKInfoBlockDataItemInfo* record = source->HasSharedName()
-                                              ? AddDataItemShared(source->GetValueObject(), source->m_name, flags)
-                                              : AddDataItem(source->GetValueObject(), *source->m_name, flags);
+                                              ? AddDataItemShared(source->GetValueObject(), &source->GetName(), flags)
+                                              : AddDataItem(source->GetValueObject(), source->GetName(), flags);
     if (record != nullptr && source->GetReadActionClass() != nullptr) {
-      record->m_readActionClass = source->GetReadActionClass();
+      record->SetReadActionClass(source->GetReadActionClass());
     }
   }
 }
@@ -452,12 +487,12 @@ BOOL CVOKInfoBlock::IsCopyExcludedName(const CString& name) const {
 
 void CVOKInfoBlock::SetDataItemClass(const CVOKObject* value, const CRuntimeClass* runtimeClass) {
   CZZVOKInfoBlockDataItemInfo* record = FindDataItemByValue(value);
-  if (record != nullptr) record->m_readActionClass = runtimeClass;
+  if (record != nullptr) record->SetReadActionClass(runtimeClass);
 }
 
 void CVOKInfoBlock::SetDataItemClassByName(const CString& name, const CRuntimeClass* runtimeClass) {
   CZZVOKInfoBlockDataItemInfo* record = FindDataItem(name, 0);
-  if (record != nullptr) record->m_readActionClass = runtimeClass;
+  if (record != nullptr) record->SetReadActionClass(runtimeClass);
 }
 
 void CVOKInfoBlock::SetDataItemSaved(const CString& name, BOOL saved) {
@@ -468,20 +503,16 @@ void CVOKInfoBlock::SetDataItemSaved(const CString& name, BOOL saved) {
 void CVOKInfoBlock::SetDataItemMode(const CVOKObject* value, int mode) {
   CZZVOKInfoBlockDataItemInfo* record = FindDataItemByValue(value);
   if (record == nullptr) return;
-  record->m_cached = true;
-  record->m_cacheMode = mode;
-  if (mode != 0 && record->m_cacheHolder.GetPtr() == nullptr) {
-    record->m_cacheHolder.Refer(record->GetValueObject());
-  }
+  record->SetCacheMode(mode);
 }
 
 void CVOKInfoBlock::ClearDataItemReadActions() {
-  for (CZZVOKInfoBlockDataItemInfo* record : m_dataItems) record->m_readActionClass = nullptr;
+  for (CZZVOKInfoBlockDataItemInfo* record : m_dataItems) record->SetReadActionClass(nullptr);
 }
 
 void CVOKInfoBlock::RemoveDataItem(const CString& name) {
   for (size_t i = 0; i < m_dataItems.size(); ++i) {
-    if (VOKIsSameName(m_dataItems[i]->m_name->GetCString(), name)) {
+    if (VOKIsSameName(m_dataItems[i]->GetName().GetCString(), name)) {
       CZZVOKInfoBlockDataItemInfo* record = m_dataItems.Detach(i);
       RebuildDataItemIndex();
       m_dataItems.Release(record);
@@ -505,7 +536,7 @@ CZZVOKInfoBlockDataItemInfo* CVOKInfoBlock::FindDataItem(const CString& name, IN
       INT index = startIndex + step;
       if (index >= count) index -= count;
       CZZVOKInfoBlockDataItemInfo* record = m_dataItems[static_cast<size_t>(index)];
-      if (VOKIsSameName(record->m_name->GetCString(), name)) return record;
+      if (VOKIsSameName(record->GetName().GetCString(), name)) return record;
     }
     return nullptr;
   }
@@ -517,7 +548,7 @@ CZZVOKInfoBlockDataItemInfo* CVOKInfoBlock::FindDataItem(const CString& name, IN
   for (size_t slot = platform::HashNoCaseAscii(name.view()) & mask; m_dataItemSlots[slot] >= 0;
        slot = (slot + 1) & mask) {
     const INT position = m_dataItemSlots[slot];
-    if (!VOKIsSameName(m_dataItems[static_cast<size_t>(position)]->m_name->GetCString(), name)) continue;
+    if (!VOKIsSameName(m_dataItems[static_cast<size_t>(position)]->GetName().GetCString(), name)) continue;
     const INT distance = (position - startIndex + count) % count;
     if (distance < bestDistance) {
       best = position;
@@ -537,7 +568,7 @@ void CVOKInfoBlock::IndexDataItemAt(INT position) {
   }
   const size_t mask = m_dataItemSlots.size() - 1;
   size_t slot =
-      platform::HashNoCaseAscii(m_dataItems[static_cast<size_t>(position)]->m_name->GetCString().view()) & mask;
+      platform::HashNoCaseAscii(m_dataItems[static_cast<size_t>(position)]->GetName().GetCString().view()) & mask;
   while (m_dataItemSlots[slot] >= 0) slot = (slot + 1) & mask;
   m_dataItemSlots[slot] = position;
 }
@@ -558,7 +589,7 @@ void CVOKInfoBlock::RebuildDataItemIndex() {
   }
   const size_t mask = size - 1;
   for (size_t i = 0; i < count; ++i) {
-    size_t slot = platform::HashNoCaseAscii(m_dataItems[i]->m_name->GetCString().view()) & mask;
+    size_t slot = platform::HashNoCaseAscii(m_dataItems[i]->GetName().GetCString().view()) & mask;
     while (m_dataItemSlots[slot] >= 0) slot = (slot + 1) & mask;
     m_dataItemSlots[slot] = static_cast<INT>(i);
   }
@@ -637,7 +668,7 @@ BOOL CVOKInfoBlock::ItemTriggersConfigRead(const CZZVOKInfoBlockDataItemInfo* re
   if (m_readingNow != 0 || m_readSuppressed != 0 || m_lazyRead == 0 || m_transient != 0) return FALSE;
   if (m_configHasBeenRead.GetValue()) return FALSE;
   if (m_configReadCache.GetValue() && record->IsRestoredFromCache()) return FALSE;
-  const CString& name = record->m_name->GetCString();
+  const CString& name = record->GetName().GetCString();
   static const char16_t* const kLocating[] = {u"ConfigID",
                                               u"Interface",
                                               u"ExternalConfigFileRelativePath",

@@ -58,10 +58,15 @@ class CVOKStringDataItemName : public CVOKString {
 class CVOKDataItemCacheHolder : public CVOKPtrAutoDeleteObject {
  public:
   CVOKDataItemCacheHolder() = default;
+  explicit CVOKDataItemCacheHolder(CVOKObject* value) { Refer(value); }
   void Refer(CVOKObject* value) { Hold(value, FALSE); }
 };
 
-// The record of one data item.
+// The record of one data item. A block holds many records, so a record is
+// three words: its name and its value, each carrying a few flags in the low
+// bits of the address (names and values are aligned to 8), and the rare
+// parts (a name made at run time, a read action class, a cache mode) sit in
+// details the record owns.
 class CZZVOKInfoBlockDataItemInfo : public CVOKObject {
   DECLARE_DYNCREATE(CZZVOKInfoBlockDataItemInfo)
 
@@ -71,21 +76,46 @@ class CZZVOKInfoBlockDataItemInfo : public CVOKObject {
   CZZVOKInfoBlockDataItemInfo(const CZZVOKInfoBlockDataItemInfo&) = delete;
   CZZVOKInfoBlockDataItemInfo& operator=(const CZZVOKInfoBlockDataItemInfo&) = delete;
 
-  const CVOKString& GetName() const { return *m_name; }
+  const CVOKString& GetName() const { return *NamePointer(); }
   // The value object the item names; null when the record refers to none.
-  CVOKObject* GetValueObject() const { return m_value; }
-  BOOL IsSaved() const { return m_saved ? TRUE : FALSE; }
-  void SetSaved(BOOL saved) { m_saved = saved != FALSE; }
-  const CRuntimeClass* GetReadActionClass() const { return m_readActionClass; }
-  BOOL OwnsValue() const { return m_ownsValue ? TRUE : FALSE; }
-  BOOL IsCached() const { return m_cached ? TRUE : FALSE; }
-  int GetCacheMode() const { return m_cacheMode; }
-  BOOL IsRestoredFromCache() const { return m_restoredFromCache ? TRUE : FALSE; }
-  void SetRestoredFromCache(BOOL restored) { m_restoredFromCache = restored != FALSE; }
-  const CVOKDataItemCacheHolder& GetCacheHolder() const { return m_cacheHolder; }
+  CVOKObject* GetValueObject() const { return reinterpret_cast<CVOKObject*>(m_value & ~kValueFlags); }
+  BOOL IsSaved() const { return (m_value & kSavedFlag) != 0 ? TRUE : FALSE; }
+  void SetSaved(BOOL saved) { SetValueFlag(kSavedFlag, saved != FALSE); }
+  const CRuntimeClass* GetReadActionClass() const { return HasDetails() ? DetailsPointer()->readActionClass : nullptr; }
+  BOOL OwnsValue() const { return (m_value & kOwnsFlag) != 0 ? TRUE : FALSE; }
+  BOOL IsCached() const { return (m_name & kCachedFlag) != 0 ? TRUE : FALSE; }
+  int GetCacheMode() const { return HasDetails() ? DetailsPointer()->cacheMode : 0; }
+  BOOL IsRestoredFromCache() const { return (m_value & kRestoredFlag) != 0 ? TRUE : FALSE; }
+  void SetRestoredFromCache(BOOL restored) { SetValueFlag(kRestoredFlag, restored != FALSE); }
+  // Refers to the item's value once a cache mode other than 0 was set;
+  // empty before.
+  CVOKDataItemCacheHolder GetCacheHolder() const;
 
  private:
   friend class CVOKInfoBlock;
+  struct Details {
+    const CVOKString* name = nullptr;  // never null
+    CVOKString ownName;                // the name when the record made it
+    const CRuntimeClass* readActionClass = nullptr;
+    int cacheMode = 0;
+    bool holdsCache = false;
+  };
+  static constexpr std::uintptr_t kDetailsFlag = 1;  // m_name points at details
+  static constexpr std::uintptr_t kCachedFlag = 2;
+  static constexpr std::uintptr_t kNameFlags = 7;
+  static constexpr std::uintptr_t kSavedFlag = 1;
+  static constexpr std::uintptr_t kOwnsFlag = 2;
+  static constexpr std::uintptr_t kRestoredFlag = 4;
+  static constexpr std::uintptr_t kValueFlags = 7;
+
+  bool HasDetails() const { return (m_name & kDetailsFlag) != 0; }
+  const Details* DetailsPointer() const { return reinterpret_cast<const Details*>(m_name & ~kNameFlags); }
+  const CVOKString* NamePointer() const {
+    return HasDetails() ? DetailsPointer()->name : reinterpret_cast<const CVOKString*>(m_name & ~kNameFlags);
+  }
+  void SetValueFlag(std::uintptr_t flag, bool on) { m_value = on ? (m_value | flag) : (m_value & ~flag); }
+  // The record's details, made on first use.
+  Details& OwnDetails();
   // Refers to the value; an owned value before is deleted.
   void SetValueObject(CVOKObject* value, BOOL owns);
   // The record's own copy of a name made at run time.
@@ -93,20 +123,14 @@ class CZZVOKInfoBlockDataItemInfo : public CVOKObject {
   // A name kept for the whole program and shared by every record that
   // declares it (see CVOKInfoBlock::SharedDataItemName).
   void SetSharedName(const CVOKString* name);
-  BOOL HasSharedName() const { return m_ownName ? FALSE : TRUE; }
+  BOOL HasSharedName() const {
+    return (!HasDetails() || DetailsPointer()->name != &DetailsPointer()->ownName) ? TRUE : FALSE;
+  }
+  void SetReadActionClass(const CRuntimeClass* runtimeClass);
+  void SetCacheMode(int mode);
 
-  // The flags and links are plain fields: a record is never read or written
-  // as a value, and a block holds many records.
-  const CVOKString* m_name;  // never null
-  std::unique_ptr<CVOKString> m_ownName;
-  CVOKObject* m_value = nullptr;
-  bool m_saved = true;
-  bool m_ownsValue = false;
-  bool m_cached = false;
-  bool m_restoredFromCache = false;
-  int m_cacheMode = 0;
-  const CRuntimeClass* m_readActionClass = nullptr;
-  CVOKDataItemCacheHolder m_cacheHolder;
+  std::uintptr_t m_name;                // a CVOKString or (kDetailsFlag) Details, with kCachedFlag
+  std::uintptr_t m_value = kSavedFlag;  // a CVOKObject, with the saved, owns and restored flags
 };
 
 // The data-item table of one block: records in table order. The records sit

@@ -284,6 +284,56 @@ TEST(InfoBlockTest, AdoptedItemsShareTheOtherBlocksMembers) {
   EXPECT_EQ(static_cast<const mDWORD*>(condition.GetDataItem(u"Limit"))->GetValue(), 9u);
 }
 
+// A record keeps its flags beside its name and value: changing one leaves
+// the value, the name and the other flags as they were.
+TEST(InfoBlockTest, ItemRecordFlagsAreKeptApart) {
+  CVOKInfoBlock block;
+  mDWORD limit(5);
+  CString runtimeName(u"Run");
+  runtimeName += u"TimeName";
+  for (const bool runtime : {false, true}) {
+    SCOPED_TRACE(runtime ? "name made at run time" : "name written in the code");
+    CZZVOKInfoBlockDataItemInfo* record =
+        runtime ? block.AddDataItem(&limit, CVOKString(runtimeName), CVOKInfoBlock::kItemNotSaved)
+                : block.AddDataItem(&limit, u"Limit", CVOKInfoBlock::kItemNotSaved);
+    ASSERT_NE(record, nullptr);
+    const CString name = record->GetName().GetCString();
+    EXPECT_EQ(name, runtime ? runtimeName : CString(u"Limit"));
+    EXPECT_FALSE(record->IsSaved());
+    EXPECT_FALSE(record->IsCached());
+    EXPECT_EQ(record->GetCacheHolder().GetPtr(), nullptr);
+
+    record->SetSaved(TRUE);
+    record->SetRestoredFromCache(TRUE);
+    block.SetDataItemMode(&limit, 0);
+    EXPECT_TRUE(record->IsCached());
+    EXPECT_EQ(record->GetCacheMode(), 0);
+    EXPECT_EQ(record->GetCacheHolder().GetPtr(), nullptr);
+    block.SetDataItemClassByName(name, RUNTIME_CLASS(CVOKInfoBlock));
+    block.SetDataItemMode(&limit, 1);
+    EXPECT_EQ(record->GetCacheMode(), 1);
+    EXPECT_EQ(record->GetCacheHolder().GetPtr(), &limit);
+    // Once held, the cache holder stays with mode 0.
+    block.SetDataItemMode(&limit, 0);
+    EXPECT_EQ(record->GetCacheHolder().GetPtr(), &limit);
+    EXPECT_EQ(record->GetValueObject(), &limit);
+    EXPECT_TRUE(record->IsSaved());
+    EXPECT_TRUE(record->IsRestoredFromCache());
+    EXPECT_FALSE(record->OwnsValue());
+    EXPECT_EQ(record->GetReadActionClass(), RUNTIME_CLASS(CVOKInfoBlock));
+    EXPECT_EQ(record->GetName().GetCString(), name);
+
+    record->SetRestoredFromCache(FALSE);
+    block.ClearDataItemReadActions();
+    EXPECT_TRUE(record->IsSaved());
+    EXPECT_FALSE(record->IsRestoredFromCache());
+    EXPECT_EQ(record->GetReadActionClass(), nullptr);
+    EXPECT_TRUE(record->IsCached());
+    EXPECT_EQ(block.FindDataItem(name), record);
+    block.RemoveDataItem(name);
+  }
+}
+
 TEST(InfoBlockTest, ItemCopyOwnsAValueOfTheSameClass) {
   CVOKInfoBlock block;
   const CVOKString source(u"Path\\To");
