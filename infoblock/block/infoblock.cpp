@@ -2,6 +2,7 @@
 #include "infoblock/block/infoblock.h"
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <string_view>
@@ -150,32 +151,11 @@ CVOKDataItemCacheHolder CZZVOKInfoBlockDataItemInfo::GetCacheHolder() const {
 
 // --- The data-item table -----------------------------------------------------------
 
-// One allocation: this header, the table's order of record pointers for
-// every slot up to and including this chunk's, then this chunk's record
-// slots.
-struct CZZVOKInfoBlockDataItemTable::Chunk {
-  Chunk* next;
-  size_t records;
-  size_t used;
-  size_t orderCapacity;
-
-  static size_t RoundUp(size_t bytes) {
-    constexpr size_t align = alignof(CZZVOKInfoBlockDataItemInfo);
-    return (bytes + align - 1) / align * align;
-  }
-  static size_t OrderOffset() { return RoundUp(sizeof(Chunk)); }
-  size_t SlotsOffset() const { return RoundUp(OrderOffset() + orderCapacity * sizeof(CZZVOKInfoBlockDataItemInfo*)); }
-  CZZVOKInfoBlockDataItemInfo** Order() {
-    return reinterpret_cast<CZZVOKInfoBlockDataItemInfo**>(reinterpret_cast<unsigned char*>(this) + OrderOffset());
-  }
-  void* Slot(size_t index) {
-    return reinterpret_cast<unsigned char*>(this) + SlotsOffset() + index * sizeof(CZZVOKInfoBlockDataItemInfo);
-  }
-};
-
 CZZVOKInfoBlockDataItemTable::~CZZVOKInfoBlockDataItemTable() {
-  for (size_t i = 0; i < m_count; ++i) m_order[i]->~CZZVOKInfoBlockDataItemInfo();
+  for (size_t i = 0; i < m_count; ++i) (*this)[i]->~CZZVOKInfoBlockDataItemInfo();
   m_count = 0;
+  delete[] m_order;
+  m_order = nullptr;
   while (m_chunks != nullptr) {
     Chunk* next = m_chunks->next;
     ::operator delete(static_cast<void*>(m_chunks));
@@ -183,35 +163,56 @@ CZZVOKInfoBlockDataItemTable::~CZZVOKInfoBlockDataItemTable() {
   }
 }
 
-CZZVOKInfoBlockDataItemInfo* CZZVOKInfoBlockDataItemTable::Append() {
+CZZVOKInfoBlockDataItemInfo* CZZVOKInfoBlockDataItemTable::Append(size_t expected) {
   static_assert(alignof(CZZVOKInfoBlockDataItemInfo) <= alignof(std::max_align_t));
   static_assert(sizeof(CZZVOKInfoBlockDataItemInfo) >= sizeof(void*));
+  static_assert(sizeof(Chunk) % alignof(CZZVOKInfoBlockDataItemInfo) == 0);
   void* slot = nullptr;
   if (m_freeSlots != nullptr) {
     slot = m_freeSlots;
     m_freeSlots = *static_cast<void**>(slot);
-  } else if (m_chunks != nullptr && m_chunks->used < m_chunks->records) {
-    slot = m_chunks->Slot(m_chunks->used++);
+  } else if (m_chunks != nullptr && m_chunks->used < m_chunks->slots) {
+    slot = m_chunks->Record(m_chunks->used++);
   } else {
-    const size_t records = m_capacity == 0 ? kFirstChunkRecords : m_capacity;
-    Chunk header{m_chunks, records, 0, m_capacity + records};
-    void* memory = ::operator new(header.SlotsOffset() + records * sizeof(CZZVOKInfoBlockDataItemInfo));
-    Chunk* chunk = new (memory) Chunk(header);
-    CZZVOKInfoBlockDataItemInfo** order = chunk->Order();
-    std::copy(m_order, m_order + m_count, order);
+    const size_t growth = m_capacity == 0 ? kFirstChunkRecords : m_capacity;
+    const size_t slots = expected == 0 ? growth : std::min(expected, growth);
+    if (slots > std::numeric_limits<std::uint32_t>::max() - m_capacity) throw std::bad_alloc();
+    // With an order, it gets room for the new slots first, so that a
+    // failure leaves the table as it was.
+    CZZVOKInfoBlockDataItemInfo** order = nullptr;
+    if (m_order != nullptr) {
+      order = new CZZVOKInfoBlockDataItemInfo*[m_capacity + slots];
+      std::copy(m_order, m_order + m_count, order);
+    }
+    void* memory = ::operator new(sizeof(Chunk) + slots * sizeof(CZZVOKInfoBlockDataItemInfo), std::nothrow);
+    if (memory == nullptr) {
+      delete[] order;
+      throw std::bad_alloc();
+    }
+    Chunk* chunk = new (memory) Chunk{m_chunks, m_count, static_cast<std::uint32_t>(slots), 0};
+    if (order != nullptr) {
+      delete[] m_order;
+      m_order = order;
+    }
     m_chunks = chunk;
-    m_order = order;
-    m_capacity += records;
-    slot = chunk->Slot(chunk->used++);
+    m_capacity += static_cast<std::uint32_t>(slots);
+    slot = chunk->Record(chunk->used++);
   }
   // Free or fresh slots exist only while the table has room in its order.
   CZZVOKInfoBlockDataItemInfo* record = new (slot) CZZVOKInfoBlockDataItemInfo();
-  m_order[m_count++] = record;
+  if (m_order != nullptr) m_order[m_count] = record;
+  ++m_count;
   return record;
 }
 
 CZZVOKInfoBlockDataItemInfo* CZZVOKInfoBlockDataItemTable::Detach(size_t index) {
   if (index >= m_count) return nullptr;
+  if (m_order == nullptr) {
+    // From now on the records' order is kept apart from their slots.
+    auto* order = new CZZVOKInfoBlockDataItemInfo*[m_capacity];
+    for (size_t i = 0; i < m_count; ++i) order[i] = (*this)[i];
+    m_order = order;
+  }
   CZZVOKInfoBlockDataItemInfo* record = m_order[index];
   std::copy(m_order + index + 1, m_order + m_count, m_order + index);
   --m_count;
@@ -241,9 +242,111 @@ CVOKInfoBlock* CZZVOKInfoBlockSubBlockInfo::GetBlock() const {
   return static_cast<CVOKInfoBlock*>(m_block);
 }
 
+// --- Shapes of data-item names -------------------------------------------------------
+
+// One shape: the names declared so far, in order (this node's name last),
+// kept for the whole program. Blocks of one class pass through the same
+// shapes while their constructors declare items, so they share the shapes
+// and each shape's name index. The shapes form a tree whose children are
+// added under a lock and read without one.
+struct CZZVOKInfoBlockDataItemLayout {
+  using DataItemLayout = CZZVOKInfoBlockDataItemLayout;
+  struct Index {
+    std::vector<const CVOKString*> names;  // in table order
+    std::vector<INT> slots;                // positions by the names' case-blind hash; -1 free
+  };
+
+  const DataItemLayout* parent = nullptr;
+  const CVOKString* name = nullptr;  // null at the root
+  size_t count = 0;
+  std::atomic<DataItemLayout*> firstChild{nullptr};
+  DataItemLayout* nextSibling = nullptr;  // fixed before the node is published
+  // The most names of any shape that extends this one (itself included).
+  std::atomic<size_t> deepest{0};
+  mutable std::atomic<const Index*> index{nullptr};
+
+  const DataItemLayout* Child(const CVOKString* childName) const {
+    for (const DataItemLayout* child = firstChild.load(std::memory_order_acquire); child != nullptr;
+         child = child->nextSibling) {
+      if (child->name == childName) return child;
+    }
+    return nullptr;
+  }
+
+  // The name index, made by the first thread that asks.
+  const Index* GetIndex() const {
+    const Index* made = index.load(std::memory_order_acquire);
+    if (made != nullptr) return made;
+    auto built = std::make_unique<Index>();
+    built->names.resize(count);
+    size_t position = count;
+    for (const DataItemLayout* node = this; node->parent != nullptr; node = node->parent) {
+      built->names[--position] = node->name;
+    }
+    size_t size = 32;
+    while (size < count * 4) size *= 2;
+    built->slots.assign(size, -1);
+    const size_t mask = size - 1;
+    for (size_t i = 0; i < count; ++i) {
+      size_t slot = platform::HashNoCaseAscii(built->names[i]->GetCString().view()) & mask;
+      while (built->slots[slot] >= 0) slot = (slot + 1) & mask;
+      built->slots[slot] = static_cast<INT>(i);
+    }
+    const Index* expected = nullptr;
+    if (index.compare_exchange_strong(expected, built.get(), std::memory_order_acq_rel)) return built.release();
+    return expected;
+  }
+};
+
+namespace {
+
+using DataItemLayout = CZZVOKInfoBlockDataItemLayout;
+
+// The shapes of the program: a bounded number, so that blocks declaring
+// items in ever new orders cannot grow them without end; past the bound a
+// block keeps its own index.
+constexpr size_t kMaxDataItemLayouts = size_t{1} << 15;
+
+struct DataItemLayouts {
+  std::mutex lock;
+  size_t made = 0;
+  DataItemLayout root;
+};
+
+DataItemLayouts& TheDataItemLayouts() {
+  static DataItemLayouts* const layouts = new DataItemLayouts();
+  return *layouts;
+}
+
+// The shape that extends the given one by the name, made when new; null
+// when the program has made as many shapes as it may. The caller has made
+// sure that the name is not among the shape's names.
+const DataItemLayout* ExtendDataItemLayout(const DataItemLayout* layout, const CVOKString* name) {
+  DataItemLayouts& layouts = TheDataItemLayouts();
+  std::lock_guard<std::mutex> guard(layouts.lock);
+  if (const DataItemLayout* known = layout->Child(name)) return known;
+  if (layouts.made >= kMaxDataItemLayouts) return nullptr;
+  auto* parent = const_cast<DataItemLayout*>(layout);
+  auto* child = new DataItemLayout();
+  child->parent = parent;
+  child->name = name;
+  child->count = parent->count + 1;
+  child->deepest.store(child->count, std::memory_order_relaxed);
+  child->nextSibling = parent->firstChild.load(std::memory_order_relaxed);
+  parent->firstChild.store(child, std::memory_order_release);
+  ++layouts.made;
+  for (DataItemLayout* node = parent; node != nullptr; node = const_cast<DataItemLayout*>(node->parent)) {
+    if (node->deepest.load(std::memory_order_relaxed) >= child->count) break;
+    node->deepest.store(child->count, std::memory_order_relaxed);
+  }
+  return child;
+}
+
+}  // namespace
+
 // --- Construction and destruction -------------------------------------------------
 
-CVOKInfoBlock::CVOKInfoBlock(DWORD classId) {
+CVOKInfoBlock::CVOKInfoBlock(DWORD classId) : m_layout(&TheDataItemLayouts().root) {
   m_lastModifiedTime.SetDateTime(1980, 1, 1, 1, 1, 1);
   m_lastModifiedTime.SetStatus(VOK_TIME_INVALID);
   m_classId.SetValue(classId);
@@ -337,6 +440,11 @@ BOOL CVOKInfoBlock::AddToParentChain(CVOKArrayPtr* chain, const CVOKObject* stop
 // --- Declaring data items ----------------------------------------------------------------
 
 BOOL CVOKInfoBlock::CanDeclareDataItem(const CString& text) {
+  if (!IsNameFreeOfObjects(text)) return FALSE;
+  return FindDataItem(text, 0) == nullptr ? TRUE : FALSE;
+}
+
+BOOL CVOKInfoBlock::IsNameFreeOfObjects(const CString& text) {
   if (text.IsEmpty()) return FALSE;
   CVOKObject* named = nullptr;
   if (GetNamedObject(text, named)) {
@@ -346,26 +454,51 @@ BOOL CVOKInfoBlock::CanDeclareDataItem(const CString& text) {
       if (child != nullptr && VOKIsSameName(child->m_name.GetCString(), text)) return FALSE;
     }
   }
-  return FindDataItem(text, 0) == nullptr ? TRUE : FALSE;
+  return TRUE;
+}
+
+void CVOKInfoBlock::LeaveDataItemLayout() {
+  if (m_layout == nullptr) return;
+  m_layout = nullptr;
+  RebuildDataItemIndex();
 }
 
 CZZVOKInfoBlockDataItemInfo* CVOKInfoBlock::AddDataItem(CVOKObject* value, CVOKString name, int flags) {
   if (!CanDeclareDataItem(name.GetCString())) return nullptr;
-  CZZVOKInfoBlockDataItemInfo* record = m_dataItems.Append();
+  CZZVOKInfoBlockDataItemInfo* record = m_dataItems.Append(0);
   record->SetOwnName(std::move(name));
   record->SetSaved(flags != 0);
   record->SetValueObject(value, FALSE);
-  IndexDataItemAt(GetDataItemCount() - 1);
+  // A name made at run time has no shape shared with other blocks.
+  if (m_layout != nullptr) {
+    LeaveDataItemLayout();
+  } else {
+    IndexDataItemAt(GetDataItemCount() - 1);
+  }
   return record;
 }
 
 CZZVOKInfoBlockDataItemInfo* CVOKInfoBlock::AddDataItemShared(CVOKObject* value, const CVOKString* name, int flags) {
-  if (name == nullptr || !CanDeclareDataItem(name->GetCString())) return nullptr;
-  CZZVOKInfoBlockDataItemInfo* record = m_dataItems.Append();
+  if (name == nullptr || !IsNameFreeOfObjects(name->GetCString())) return nullptr;
+  // A shape that already extends the block's by this name tells that the
+  // name is not among the block's names; otherwise they are searched.
+  const CZZVOKInfoBlockDataItemLayout* next = m_layout != nullptr ? m_layout->Child(name) : nullptr;
+  if (next == nullptr) {
+    if (FindDataItem(name->GetCString(), 0) != nullptr) return nullptr;
+    if (m_layout != nullptr) next = ExtendDataItemLayout(m_layout, name);
+  }
+  const size_t expected = next != nullptr ? next->deepest.load(std::memory_order_relaxed) - m_dataItems.size() : 0;
+  CZZVOKInfoBlockDataItemInfo* record = m_dataItems.Append(expected);
   record->SetSharedName(name);
   record->SetSaved(flags != 0);
   record->SetValueObject(value, FALSE);
-  IndexDataItemAt(GetDataItemCount() - 1);
+  if (next != nullptr) {
+    m_layout = next;
+  } else if (m_layout != nullptr) {
+    LeaveDataItemLayout();
+  } else {
+    IndexDataItemAt(GetDataItemCount() - 1);
+  }
   return record;
 }
 
@@ -513,6 +646,7 @@ void CVOKInfoBlock::ClearDataItemReadActions() {
 void CVOKInfoBlock::RemoveDataItem(const CString& name) {
   for (size_t i = 0; i < m_dataItems.size(); ++i) {
     if (VOKIsSameName(m_dataItems[i]->GetName().GetCString(), name)) {
+      m_layout = nullptr;
       CZZVOKInfoBlockDataItemInfo* record = m_dataItems.Detach(i);
       RebuildDataItemIndex();
       m_dataItems.Release(record);
@@ -531,7 +665,14 @@ CZZVOKInfoBlockDataItemInfo* CVOKInfoBlock::GetDataItemInfoAt(INT index) const {
 CZZVOKInfoBlockDataItemInfo* CVOKInfoBlock::FindDataItem(const CString& name, INT startIndex) const {
   const INT count = GetDataItemCount();
   if (startIndex < 0 || startIndex > count) startIndex = 0;
-  if (m_dataItemSlots.empty()) {
+  const std::vector<INT>* slots = &m_dataItemSlots;
+  const std::vector<const CVOKString*>* names = nullptr;
+  if (m_layout != nullptr && static_cast<size_t>(count) > kDataItemScanLimit) {
+    const CZZVOKInfoBlockDataItemLayout::Index* index = m_layout->GetIndex();
+    slots = &index->slots;
+    names = &index->names;
+  }
+  if (slots->empty()) {
     for (INT step = 0; step < count; ++step) {
       INT index = startIndex + step;
       if (index >= count) index -= count;
@@ -542,13 +683,14 @@ CZZVOKInfoBlockDataItemInfo* CVOKInfoBlock::FindDataItem(const CString& name, IN
   }
   // Every item of the name sits in the probe run of its hash; the one the
   // scan from the start index would meet first wins.
-  const size_t mask = m_dataItemSlots.size() - 1;
+  const size_t mask = slots->size() - 1;
   INT best = -1;
   INT bestDistance = count;
-  for (size_t slot = platform::HashNoCaseAscii(name.view()) & mask; m_dataItemSlots[slot] >= 0;
-       slot = (slot + 1) & mask) {
-    const INT position = m_dataItemSlots[slot];
-    if (!VOKIsSameName(m_dataItems[static_cast<size_t>(position)]->GetName().GetCString(), name)) continue;
+  for (size_t slot = platform::HashNoCaseAscii(name.view()) & mask; (*slots)[slot] >= 0; slot = (slot + 1) & mask) {
+    const INT position = (*slots)[slot];
+    const CVOKString& known = names != nullptr ? *(*names)[static_cast<size_t>(position)]
+                                               : m_dataItems[static_cast<size_t>(position)]->GetName();
+    if (!VOKIsSameName(known.GetCString(), name)) continue;
     const INT distance = (position - startIndex + count) % count;
     if (distance < bestDistance) {
       best = position;

@@ -41,6 +41,8 @@ class CVOKInfoBlocksAssociated;
 class CVOKLookup;
 class CVOKLookupItem;
 class CZZVOKInfoBlockDisplaySettings;
+// The shape of a block's data-item names (infoblock/block/infoblock.cpp).
+struct CZZVOKInfoBlockDataItemLayout;
 
 // A string whose text names another data item of the same block; readers
 // resolve it to that item. Assignment copies the text.
@@ -134,9 +136,10 @@ class CZZVOKInfoBlockDataItemInfo : public CVOKObject {
 };
 
 // The data-item table of one block: records in table order. The records sit
-// in storage chunks the block owns (each chunk also holds the table's order
-// of record pointers), so a record never moves and a block of a few dozen
-// items needs one or two allocations for all its records.
+// in storage chunks the block owns, so a record never moves and a block
+// needs one or two allocations for all its records. While no record was
+// taken out, the chunks hold the records in table order; the first removal
+// makes an order of record pointers that the table keeps from then on.
 class CZZVOKInfoBlockDataItemTable {
  public:
   CZZVOKInfoBlockDataItemTable() = default;
@@ -146,24 +149,55 @@ class CZZVOKInfoBlockDataItemTable {
 
   size_t size() const { return m_count; }
   bool empty() const { return m_count == 0; }
-  CZZVOKInfoBlockDataItemInfo* operator[](size_t index) const { return m_order[index]; }
-  CZZVOKInfoBlockDataItemInfo* const* begin() const { return m_order; }
-  CZZVOKInfoBlockDataItemInfo* const* end() const { return m_order + m_count; }
+  CZZVOKInfoBlockDataItemInfo* operator[](size_t index) const {
+    if (m_order != nullptr) return m_order[index];
+    const Chunk* chunk = m_chunks;
+    while (index < chunk->first) chunk = chunk->next;
+    return chunk->Record(index - chunk->first);
+  }
+  class Iterator {
+   public:
+    Iterator(const CZZVOKInfoBlockDataItemTable* table, size_t index) : m_table(table), m_index(index) {}
+    CZZVOKInfoBlockDataItemInfo* operator*() const { return (*m_table)[m_index]; }
+    Iterator& operator++() {
+      ++m_index;
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return m_index != other.m_index; }
+
+   private:
+    const CZZVOKInfoBlockDataItemTable* m_table;
+    size_t m_index;
+  };
+  Iterator begin() const { return Iterator(this, 0); }
+  Iterator end() const { return Iterator(this, m_count); }
 
  private:
   friend class CVOKInfoBlock;
-  struct Chunk;
-  // A new record at the end of the table.
-  CZZVOKInfoBlockDataItemInfo* Append();
+  // One allocation: this header, then the chunk's record slots.
+  struct Chunk {
+    Chunk* next;          // the chunk made before; null for the first
+    std::uint32_t first;  // the table position of the first slot (without an order)
+    std::uint32_t slots;  // record slots
+    std::uint32_t used;   // slots handed out
+    CZZVOKInfoBlockDataItemInfo* Record(size_t slot) const {
+      return reinterpret_cast<CZZVOKInfoBlockDataItemInfo*>(reinterpret_cast<unsigned char*>(const_cast<Chunk*>(this)) +
+                                                            sizeof(Chunk) + slot * sizeof(CZZVOKInfoBlockDataItemInfo));
+    }
+  };
+  // A new record at the end of the table. A new chunk gets room for the
+  // expected records when that is known (0: not known), at most as many
+  // as the table holds already (12 for the first).
+  CZZVOKInfoBlockDataItemInfo* Append(size_t expected);
   // Takes the record at the index out of the table; Release ends it.
   CZZVOKInfoBlockDataItemInfo* Detach(size_t index);
   void Release(CZZVOKInfoBlockDataItemInfo* record);
 
-  Chunk* m_chunks = nullptr;  // the newest first
-  CZZVOKInfoBlockDataItemInfo** m_order = nullptr;
-  size_t m_count = 0;
-  size_t m_capacity = 0;        // record slots in all chunks
-  void* m_freeSlots = nullptr;  // slots of released records, linked through themselves
+  Chunk* m_chunks = nullptr;                        // the newest first
+  CZZVOKInfoBlockDataItemInfo** m_order = nullptr;  // room for every slot; made by the first removal
+  std::uint32_t m_count = 0;
+  std::uint32_t m_capacity = 0;  // record slots in all chunks
+  void* m_freeSlots = nullptr;   // slots of released records, linked through themselves
 };
 
 // The record of one sub-block: the block (owned when the parent created it),
@@ -1002,6 +1036,11 @@ class CVOKInfoBlock : public CVOKErrors {
   CZZVOKInfoBlockDataItemInfo* AddDataItemShared(CVOKObject* value, const CVOKString* name, int flags);
   // FALSE when an item of the name cannot be declared (see AddDataItem).
   BOOL CanDeclareDataItem(const CString& name);
+  // FALSE when the name is empty or names a reserved object or a direct
+  // sub-block (the part of CanDeclareDataItem besides the items).
+  BOOL IsNameFreeOfObjects(const CString& name);
+  // Gives up the shared shape: the block indexes its own names.
+  void LeaveDataItemLayout();
   // The name index of the data items (infoblock/block/infoblock.cpp): made once a
   // block has more than a handful of items, rebuilt when one is removed.
   void IndexDataItemAt(INT position);
@@ -1030,8 +1069,14 @@ class CVOKInfoBlock : public CVOKErrors {
   int m_subBlockClassMode = 0;
   int m_transient = 0;
   CZZVOKInfoBlockDataItemTable m_dataItems;
+  // The names the block declared, in order, shared with every block that
+  // declared the same names in the same order (the blocks of one class), and
+  // their name index made once for all of them. Null once the block leaves
+  // that shape (an item removed, a name made at run time); from then on the
+  // block keeps its own name index in m_dataItemSlots.
+  const CZZVOKInfoBlockDataItemLayout* m_layout = nullptr;
   // Open-addressed slots holding item positions by the ASCII case-blind hash
-  // of their names (-1: free); empty while a scan serves.
+  // of their names (-1: free); empty while a scan or the shared index serves.
   std::vector<INT> m_dataItemSlots;
   CZZVOKInfoBlockSubBlockInfoArray m_subBlocks;
   // Every block excludes "Interface" from copies: that one name is a flag,
