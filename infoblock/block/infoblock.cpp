@@ -415,6 +415,11 @@ CVOKInfoBlock::~CVOKInfoBlock() {
   m_lastCreated = nullptr;
 }
 
+CVOKInfoBlock::RareParts& CVOKInfoBlock::Rare() {
+  if (!m_rare) m_rare = std::make_unique<RareParts>();
+  return *m_rare;
+}
+
 // --- Value-root overrides -------------------------------------------------------------
 
 BOOL CVOKInfoBlock::GetDisplayText(CVOKString& out, const CString& format) const {
@@ -595,8 +600,9 @@ void CVOKInfoBlock::AddCopyExcludedName(const CString& name) {
     m_interfaceCopyExcluded = true;
     return;
   }
-  if (!m_copyExcludedNames) m_copyExcludedNames = std::make_unique<CVOKMapStringToString>();
-  m_copyExcludedNames->SetAt(name, name);
+  auto& names = Rare().copyExcludedNames;
+  if (!names) names = std::make_unique<CVOKMapStringToString>();
+  names->SetAt(name, name);
 }
 
 void CVOKInfoBlock::RemoveCopyExcludedName(const CString& name) {
@@ -604,14 +610,15 @@ void CVOKInfoBlock::RemoveCopyExcludedName(const CString& name) {
     m_interfaceCopyExcluded = false;
     return;
   }
-  if (m_copyExcludedNames) m_copyExcludedNames->RemoveKey(name);
+  if (m_rare && m_rare->copyExcludedNames) m_rare->copyExcludedNames->RemoveKey(name);
 }
 
 BOOL CVOKInfoBlock::IsCopyExcludedName(const CString& name) const {
   if (m_interfaceCopyExcluded && VOKIsSameName(name, u"Interface")) return TRUE;
-  if (!m_copyExcludedNames) return FALSE;
-  for (INT i = 0; i < m_copyExcludedNames->GetCount(); ++i) {
-    if (VOKIsSameName(m_copyExcludedNames->GetKeyAt(i), name)) return TRUE;
+  const CVOKMapStringToString* names = m_rare ? m_rare->copyExcludedNames.get() : nullptr;
+  if (names == nullptr) return FALSE;
+  for (INT i = 0; i < names->GetCount(); ++i) {
+    if (VOKIsSameName(names->GetKeyAt(i), name)) return TRUE;
   }
   return FALSE;
 }
@@ -855,18 +862,19 @@ BOOL CVOKInfoBlock::GetDataItemObject(const CString& name, CVOKObject*& out) {
 BOOL CVOKInfoBlock::RunDataItemReadAction(CZZVOKInfoBlockDataItemInfo* record) {
   if (record == nullptr) return ErrorFail();
   CVOKObject* value = record->GetValueObject();
-  if (!m_beingRead) m_beingRead = std::make_unique<CVOKMapPtrToPtr>();
-  if (m_beingRead->HasKey(value)) return TRUE;
+  auto& beingRead = Rare().beingRead;
+  if (!beingRead) beingRead = std::make_unique<CVOKMapPtrToPtr>();
+  if (beingRead->HasKey(value)) return TRUE;
   CVOKPtrAutoDeleteObject holder;
   if (!holder.CreateObjectOfClass(CVOKPtrRuntimeClass(record->GetReadActionClass()))) return ErrorFail();
   CVOKAction* action = DYNAMIC_DOWNCAST(CVOKAction, holder.GetPtr());
   const auto runner = InfoBlockHooks().runReadAction;
   if (runner == nullptr && action == nullptr) return ErrorFail();
-  m_beingRead->SetAt(value, value);
+  beingRead->SetAt(value, value);
   BOOL isAction = TRUE;
   // The action runs inline on this block, on the calling thread.
   const BOOL ran = runner != nullptr ? runner(holder.GetPtr(), this, &isAction) : action->Run(this, FALSE);
-  m_beingRead->RemoveKey(value);
+  beingRead->RemoveKey(value);
   if (!isAction) return ErrorFail();
   if (!ran) {
     const CVOKObject* action = holder.GetPtr();
@@ -881,8 +889,9 @@ BOOL CVOKInfoBlock::RunDataItemReadAction(CZZVOKInfoBlockDataItemInfo* record) {
 // --- Texts -----------------------------------------------------------------------------------------
 
 void CVOKInfoBlock::SetTextResourceID(DWORD textKind, DWORD textId) {
-  if (!m_textResourceIds) m_textResourceIds = std::make_unique<CVOKMapDWORDToDWORD>();
-  m_textResourceIds->SetAt(textKind, textId);
+  auto& ids = Rare().textResourceIds;
+  if (!ids) ids = std::make_unique<CVOKMapDWORDToDWORD>();
+  ids->SetAt(textKind, textId);
 }
 
 CVOKString CVOKInfoBlock::GetKindResourceFile(DWORD) const { return CVOKString(); }

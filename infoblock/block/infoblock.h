@@ -615,7 +615,7 @@ class CVOKInfoBlock : public CVOKErrors {
   void SetNumberedText(DWORD textKind, const CString& text);
   // The block's own text of a kind; FALSE when it holds none.
   BOOL GetNumberedText(DWORD textKind, CString& out) const;
-  BOOL HasNumberedTexts() const { return m_numberedTexts != nullptr ? TRUE : FALSE; }
+  BOOL HasNumberedTexts() const { return (m_rare && m_rare->numberedTexts) ? TRUE : FALSE; }
   // Takes over the source's own numbered texts and resource files (a text
   // of the same kind replaces this block's); used by the copies.
   void CopyOwnTextsFrom(const CVOKInfoBlock& source);
@@ -1079,11 +1079,22 @@ class CVOKInfoBlock : public CVOKErrors {
   // of their names (-1: free); empty while a scan or the shared index serves.
   std::vector<INT> m_dataItemSlots;
   CZZVOKInfoBlockSubBlockInfoArray m_subBlocks;
-  // Every block excludes "Interface" from copies: that one name is a flag,
-  // the others (rare) sit in the map.
-  bool m_interfaceCopyExcluded = false;
-  std::unique_ptr<CVOKMapStringToString> m_copyExcludedNames;
-  std::unique_ptr<CVOKMapPtrToPtr> m_copyExcludedSubBlocks;
+  // The parts few blocks use, together, made on first use (Rare()).
+  struct RareParts {
+    // Every block excludes "Interface" from copies (a flag of the block);
+    // the other names sit here.
+    std::unique_ptr<CVOKMapStringToString> copyExcludedNames;
+    std::unique_ptr<CVOKMapPtrToPtr> copyExcludedSubBlocks;
+    std::unique_ptr<CVOKMapDWORDToDWORD> subBlockIdMap;
+    std::unique_ptr<CVOKMapDWORDToDWORD> textResourceIds;
+    std::unique_ptr<std::map<DWORD, CString>> textResourceFiles;
+    std::unique_ptr<CVOKMapDWORDToString> numberedTexts;
+    std::unique_ptr<CVOKMapPtrToPtr> walkExcluded;
+    // Value objects whose read action runs now.
+    std::unique_ptr<CVOKMapPtrToPtr> beingRead;
+  };
+  RareParts& Rare();
+  std::unique_ptr<RareParts> m_rare;
   std::unique_ptr<CVOKMapPtrToPtr> m_appliedClasses;
   CVOKInfoBlock* m_lastCreated = nullptr;
   mDWORDID m_configId;
@@ -1091,14 +1102,7 @@ class CVOKInfoBlock : public CVOKErrors {
   CVOKTime m_lastModifiedTime;
   CVOKString m_lastModifiedBy;
   CVOKString m_configComputer;
-  std::unique_ptr<CVOKMapDWORDToDWORD> m_subBlockIdMap;
-  std::unique_ptr<CVOKMapDWORDToDWORD> m_textResourceIds;
-  std::unique_ptr<std::map<DWORD, CString>> m_textResourceFiles;
-  std::unique_ptr<CVOKMapDWORDToString> m_numberedTexts;
-  std::unique_ptr<CVOKMapPtrToPtr> m_walkExcluded;
   DWORD m_editorTitleTextId = 0;
-  // Value objects whose read action runs now (made on first use).
-  std::unique_ptr<CVOKMapPtrToPtr> m_beingRead;
   // The blocks that hold a record of this block, the parent among them.
   std::vector<CVOKInfoBlock*> m_holders;
   // Set by the deleting path once it holds the busy flag.
@@ -1107,8 +1111,9 @@ class CVOKInfoBlock : public CVOKErrors {
   int m_selectedImageIndex = -1;
   DWORD64 m_configFileStamp = 0;
   DWORD64 m_cacheFileStamp = 0;
-  bool m_cacheFlag = false;
   std::unique_ptr<CVOKObject> m_conditionSet;
+  bool m_cacheFlag = false;
+  bool m_interfaceCopyExcluded = false;
   bool m_configFileMissingAtRead = false;
   bool m_replacesConfigFile = false;
   bool m_singleChoice = false;
