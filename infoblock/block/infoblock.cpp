@@ -184,10 +184,12 @@ CZZVOKInfoBlockDataItemInfo* CZZVOKInfoBlockDataItemTable::Append(size_t expecte
       order = new CZZVOKInfoBlockDataItemInfo*[m_capacity + slots];
       std::copy(m_order, m_order + m_count, order);
     }
-    void* memory = ::operator new(sizeof(Chunk) + slots * sizeof(CZZVOKInfoBlockDataItemInfo), std::nothrow);
-    if (memory == nullptr) {
+    void* memory = nullptr;
+    try {
+      memory = ::operator new(sizeof(Chunk) + slots * sizeof(CZZVOKInfoBlockDataItemInfo));
+    } catch (...) {
       delete[] order;
-      throw std::bad_alloc();
+      throw;
     }
     Chunk* chunk = new (memory) Chunk{m_chunks, m_count, static_cast<std::uint32_t>(slots), 0};
     if (order != nullptr) {
