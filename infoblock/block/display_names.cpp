@@ -56,7 +56,7 @@ DWORD CVOKInfoBlock::TextKindOfName(const CString& name) {
 
 DWORD CVOKInfoBlock::GetTextResourceID(DWORD textKind) const {
   DWORD textId = 0;
-  if (m_textResourceIds && m_textResourceIds->Lookup(textKind, textId)) return textId;
+  if (m_rare && m_rare->textResourceIds && m_rare->textResourceIds->Lookup(textKind, textId)) return textId;
   switch (textKind) {
     case 8: return GetTextResourceID(7);
     case 11: return 15000492;
@@ -109,9 +109,9 @@ BOOL CVOKInfoBlock::GetKindText(DWORD textKind, CVOKString& out) {
       return TRUE;
     }
   }
-  if (fileName.IsEmpty() && m_textResourceFiles) {
-    const auto found = m_textResourceFiles->find(textKind);
-    if (found != m_textResourceFiles->end()) fileName = found->second;
+  if (fileName.IsEmpty() && m_rare && m_rare->textResourceFiles) {
+    const auto found = m_rare->textResourceFiles->find(textKind);
+    if (found != m_rare->textResourceFiles->end()) fileName = found->second;
   }
   if (fileName.IsEmpty()) fileName = GetKindResourceFile(textKind).GetCString();
   if (!fileName.IsEmpty()) {
@@ -195,32 +195,35 @@ BOOL CVOKInfoBlock::IsRelatedTo(const CVOKObject* object) {
 
 void CVOKInfoBlock::SetTextResourceFile(DWORD textKind, const CString& fileName) {
   if (fileName.IsEmpty()) {
-    if (m_textResourceFiles) m_textResourceFiles->erase(textKind);
+    if (m_rare && m_rare->textResourceFiles) m_rare->textResourceFiles->erase(textKind);
     return;
   }
-  if (!m_textResourceFiles) m_textResourceFiles = std::make_unique<std::map<DWORD, CString>>();
-  (*m_textResourceFiles)[textKind] = fileName;
+  auto& files = Rare().textResourceFiles;
+  if (!files) files = std::make_unique<std::map<DWORD, CString>>();
+  (*files)[textKind] = fileName;
 }
 
 void CVOKInfoBlock::SetNumberedText(DWORD textKind, const CString& text) {
-  if (!m_numberedTexts) m_numberedTexts = std::make_unique<CVOKMapDWORDToString>();
-  m_numberedTexts->SetAt(textKind, text);
+  auto& texts = Rare().numberedTexts;
+  if (!texts) texts = std::make_unique<CVOKMapDWORDToString>();
+  texts->SetAt(textKind, text);
 }
 
 BOOL CVOKInfoBlock::GetNumberedText(DWORD textKind, CString& out) const {
   out.Empty();
-  return m_numberedTexts && m_numberedTexts->Lookup(textKind, out) ? TRUE : FALSE;
+  return m_rare && m_rare->numberedTexts && m_rare->numberedTexts->Lookup(textKind, out) ? TRUE : FALSE;
 }
 
 void CVOKInfoBlock::CopyOwnTextsFrom(const CVOKInfoBlock& source) {
   if (&source == this) return;
-  if (source.m_numberedTexts) {
-    for (INT i = 0; i < source.m_numberedTexts->GetCount(); ++i) {
-      SetNumberedText(source.m_numberedTexts->GetKeyAt(i), source.m_numberedTexts->GetValueAt(i));
+  const CVOKMapDWORDToString* texts = source.m_rare ? source.m_rare->numberedTexts.get() : nullptr;
+  if (texts != nullptr) {
+    for (INT i = 0; i < texts->GetCount(); ++i) {
+      SetNumberedText(texts->GetKeyAt(i), texts->GetValueAt(i));
     }
   }
-  if (source.m_textResourceFiles) {
-    for (const auto& [kind, fileName] : *source.m_textResourceFiles) SetTextResourceFile(kind, fileName);
+  if (source.m_rare && source.m_rare->textResourceFiles) {
+    for (const auto& [kind, fileName] : *source.m_rare->textResourceFiles) SetTextResourceFile(kind, fileName);
   }
 }
 

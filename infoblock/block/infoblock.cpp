@@ -2,6 +2,7 @@
 #include "infoblock/block/infoblock.h"
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <string_view>
@@ -87,60 +88,74 @@ void LogBlockStillBusy(const CVOKInfoBlock* block) {
 
 // --- Records -------------------------------------------------------------------
 
-CZZVOKInfoBlockDataItemInfo::CZZVOKInfoBlockDataItemInfo() : m_name(EmptyDataItemName()) {}
+CZZVOKInfoBlockDataItemInfo::CZZVOKInfoBlockDataItemInfo()
+    : m_name(reinterpret_cast<std::uintptr_t>(EmptyDataItemName())) {
+  static_assert(alignof(CVOKObject) > kValueFlags && alignof(CVOKString) > kNameFlags && alignof(Details) > kNameFlags);
+}
 
-CZZVOKInfoBlockDataItemInfo::~CZZVOKInfoBlockDataItemInfo() { SetValueObject(nullptr, FALSE); }
+CZZVOKInfoBlockDataItemInfo::~CZZVOKInfoBlockDataItemInfo() {
+  SetValueObject(nullptr, FALSE);
+  if (HasDetails()) delete DetailsPointer();
+}
+
+CZZVOKInfoBlockDataItemInfo::Details& CZZVOKInfoBlockDataItemInfo::OwnDetails() {
+  if (!HasDetails()) {
+    auto* details = new Details();
+    details->name = NamePointer();
+    m_name = reinterpret_cast<std::uintptr_t>(details) | kDetailsFlag | (m_name & kCachedFlag);
+  }
+  return *const_cast<Details*>(DetailsPointer());
+}
 
 void CZZVOKInfoBlockDataItemInfo::SetValueObject(CVOKObject* value, BOOL owns) {
-  CVOKObject* before = m_value;
-  const bool ownedBefore = m_ownsValue;
-  m_value = value;
-  m_ownsValue = owns != FALSE;
+  CVOKObject* before = GetValueObject();
+  const bool ownedBefore = OwnsValue() != FALSE;
+  m_value = reinterpret_cast<std::uintptr_t>(value) | (m_value & (kSavedFlag | kRestoredFlag)) |
+            (owns != FALSE ? kOwnsFlag : 0);
   if (ownedBefore && before != nullptr && before != value) delete before;
 }
 
 void CZZVOKInfoBlockDataItemInfo::SetOwnName(CVOKString&& name) {
-  if (m_ownName) {
-    *m_ownName = std::move(name);
-  } else {
-    m_ownName = std::make_unique<CVOKString>(std::move(name));
-  }
-  m_name = m_ownName.get();
+  Details& details = OwnDetails();
+  details.ownName = std::move(name);
+  details.name = &details.ownName;
 }
 
 void CZZVOKInfoBlockDataItemInfo::SetSharedName(const CVOKString* name) {
-  m_name = name != nullptr ? name : EmptyDataItemName();
-  m_ownName.reset();
+  if (name == nullptr) name = EmptyDataItemName();
+  if (HasDetails()) {
+    Details& details = OwnDetails();
+    details.name = name;
+    details.ownName = CVOKString();
+  } else {
+    m_name = reinterpret_cast<std::uintptr_t>(name) | (m_name & kCachedFlag);
+  }
+}
+
+void CZZVOKInfoBlockDataItemInfo::SetReadActionClass(const CRuntimeClass* runtimeClass) {
+  if (runtimeClass == nullptr && !HasDetails()) return;
+  OwnDetails().readActionClass = runtimeClass;
+}
+
+void CZZVOKInfoBlockDataItemInfo::SetCacheMode(int mode) {
+  m_name |= kCachedFlag;
+  if (mode == 0 && !HasDetails()) return;
+  Details& details = OwnDetails();
+  details.cacheMode = mode;
+  if (mode != 0) details.holdsCache = true;
+}
+
+CVOKDataItemCacheHolder CZZVOKInfoBlockDataItemInfo::GetCacheHolder() const {
+  return CVOKDataItemCacheHolder(HasDetails() && DetailsPointer()->holdsCache ? GetValueObject() : nullptr);
 }
 
 // --- The data-item table -----------------------------------------------------------
 
-// One allocation: this header, the table's order of record pointers for
-// every slot up to and including this chunk's, then this chunk's record
-// slots.
-struct CZZVOKInfoBlockDataItemTable::Chunk {
-  Chunk* next;
-  size_t records;
-  size_t used;
-  size_t orderCapacity;
-
-  static size_t RoundUp(size_t bytes) {
-    constexpr size_t align = alignof(CZZVOKInfoBlockDataItemInfo);
-    return (bytes + align - 1) / align * align;
-  }
-  static size_t OrderOffset() { return RoundUp(sizeof(Chunk)); }
-  size_t SlotsOffset() const { return RoundUp(OrderOffset() + orderCapacity * sizeof(CZZVOKInfoBlockDataItemInfo*)); }
-  CZZVOKInfoBlockDataItemInfo** Order() {
-    return reinterpret_cast<CZZVOKInfoBlockDataItemInfo**>(reinterpret_cast<unsigned char*>(this) + OrderOffset());
-  }
-  void* Slot(size_t index) {
-    return reinterpret_cast<unsigned char*>(this) + SlotsOffset() + index * sizeof(CZZVOKInfoBlockDataItemInfo);
-  }
-};
-
 CZZVOKInfoBlockDataItemTable::~CZZVOKInfoBlockDataItemTable() {
-  for (size_t i = 0; i < m_count; ++i) m_order[i]->~CZZVOKInfoBlockDataItemInfo();
+  for (size_t i = 0; i < m_count; ++i) (*this)[i]->~CZZVOKInfoBlockDataItemInfo();
   m_count = 0;
+  delete[] m_order;
+  m_order = nullptr;
   while (m_chunks != nullptr) {
     Chunk* next = m_chunks->next;
     ::operator delete(static_cast<void*>(m_chunks));
@@ -148,35 +163,58 @@ CZZVOKInfoBlockDataItemTable::~CZZVOKInfoBlockDataItemTable() {
   }
 }
 
-CZZVOKInfoBlockDataItemInfo* CZZVOKInfoBlockDataItemTable::Append() {
+CZZVOKInfoBlockDataItemInfo* CZZVOKInfoBlockDataItemTable::Append(size_t expected) {
   static_assert(alignof(CZZVOKInfoBlockDataItemInfo) <= alignof(std::max_align_t));
   static_assert(sizeof(CZZVOKInfoBlockDataItemInfo) >= sizeof(void*));
+  static_assert(sizeof(Chunk) % alignof(CZZVOKInfoBlockDataItemInfo) == 0);
   void* slot = nullptr;
   if (m_freeSlots != nullptr) {
     slot = m_freeSlots;
     m_freeSlots = *static_cast<void**>(slot);
-  } else if (m_chunks != nullptr && m_chunks->used < m_chunks->records) {
-    slot = m_chunks->Slot(m_chunks->used++);
+  } else if (m_chunks != nullptr && m_chunks->used < m_chunks->slots) {
+    slot = m_chunks->Record(m_chunks->used++);
   } else {
-    const size_t records = m_capacity == 0 ? kFirstChunkRecords : m_capacity;
-    Chunk header{m_chunks, records, 0, m_capacity + records};
-    void* memory = ::operator new(header.SlotsOffset() + records * sizeof(CZZVOKInfoBlockDataItemInfo));
-    Chunk* chunk = new (memory) Chunk(header);
-    CZZVOKInfoBlockDataItemInfo** order = chunk->Order();
-    std::copy(m_order, m_order + m_count, order);
+    const size_t growth = m_capacity == 0 ? kFirstChunkRecords : m_capacity;
+    const size_t slots = expected == 0 ? growth : std::min(expected, growth);
+    if (slots > std::numeric_limits<std::uint32_t>::max() - m_capacity) throw std::bad_alloc();
+    // With an order, it gets room for the new slots first, so that a
+    // failure leaves the table as it was.
+    CZZVOKInfoBlockDataItemInfo** order = nullptr;
+    if (m_order != nullptr) {
+      order = new CZZVOKInfoBlockDataItemInfo*[m_capacity + slots];
+      std::copy(m_order, m_order + m_count, order);
+    }
+    void* memory = nullptr;
+    try {
+      memory = ::operator new(sizeof(Chunk) + slots * sizeof(CZZVOKInfoBlockDataItemInfo));
+    } catch (...) {
+      delete[] order;
+      throw;
+    }
+    Chunk* chunk = new (memory) Chunk{m_chunks, m_count, static_cast<std::uint32_t>(slots), 0};
+    if (order != nullptr) {
+      delete[] m_order;
+      m_order = order;
+    }
     m_chunks = chunk;
-    m_order = order;
-    m_capacity += records;
-    slot = chunk->Slot(chunk->used++);
+    m_capacity += static_cast<std::uint32_t>(slots);
+    slot = chunk->Record(chunk->used++);
   }
   // Free or fresh slots exist only while the table has room in its order.
   CZZVOKInfoBlockDataItemInfo* record = new (slot) CZZVOKInfoBlockDataItemInfo();
-  m_order[m_count++] = record;
+  if (m_order != nullptr) m_order[m_count] = record;
+  ++m_count;
   return record;
 }
 
 CZZVOKInfoBlockDataItemInfo* CZZVOKInfoBlockDataItemTable::Detach(size_t index) {
   if (index >= m_count) return nullptr;
+  if (m_order == nullptr) {
+    // From now on the records' order is kept apart from their slots.
+    auto* order = new CZZVOKInfoBlockDataItemInfo*[m_capacity];
+    for (size_t i = 0; i < m_count; ++i) order[i] = (*this)[i];
+    m_order = order;
+  }
   CZZVOKInfoBlockDataItemInfo* record = m_order[index];
   std::copy(m_order + index + 1, m_order + m_count, m_order + index);
   --m_count;
@@ -206,9 +244,111 @@ CVOKInfoBlock* CZZVOKInfoBlockSubBlockInfo::GetBlock() const {
   return static_cast<CVOKInfoBlock*>(m_block);
 }
 
+// --- Shapes of data-item names -------------------------------------------------------
+
+// One shape: the names declared so far, in order (this node's name last),
+// kept for the whole program. Blocks of one class pass through the same
+// shapes while their constructors declare items, so they share the shapes
+// and each shape's name index. The shapes form a tree whose children are
+// added under a lock and read without one.
+struct CZZVOKInfoBlockDataItemLayout {
+  using DataItemLayout = CZZVOKInfoBlockDataItemLayout;
+  struct Index {
+    std::vector<const CVOKString*> names;  // in table order
+    std::vector<INT> slots;                // positions by the names' case-blind hash; -1 free
+  };
+
+  const DataItemLayout* parent = nullptr;
+  const CVOKString* name = nullptr;  // null at the root
+  size_t count = 0;
+  std::atomic<DataItemLayout*> firstChild{nullptr};
+  DataItemLayout* nextSibling = nullptr;  // fixed before the node is published
+  // The most names of any shape that extends this one (itself included).
+  std::atomic<size_t> deepest{0};
+  mutable std::atomic<const Index*> index{nullptr};
+
+  const DataItemLayout* Child(const CVOKString* childName) const {
+    for (const DataItemLayout* child = firstChild.load(std::memory_order_acquire); child != nullptr;
+         child = child->nextSibling) {
+      if (child->name == childName) return child;
+    }
+    return nullptr;
+  }
+
+  // The name index, made by the first thread that asks.
+  const Index* GetIndex() const {
+    const Index* made = index.load(std::memory_order_acquire);
+    if (made != nullptr) return made;
+    auto built = std::make_unique<Index>();
+    built->names.resize(count);
+    size_t position = count;
+    for (const DataItemLayout* node = this; node->parent != nullptr; node = node->parent) {
+      built->names[--position] = node->name;
+    }
+    size_t size = 32;
+    while (size < count * 4) size *= 2;
+    built->slots.assign(size, -1);
+    const size_t mask = size - 1;
+    for (size_t i = 0; i < count; ++i) {
+      size_t slot = platform::HashNoCaseAscii(built->names[i]->GetCString().view()) & mask;
+      while (built->slots[slot] >= 0) slot = (slot + 1) & mask;
+      built->slots[slot] = static_cast<INT>(i);
+    }
+    const Index* expected = nullptr;
+    if (index.compare_exchange_strong(expected, built.get(), std::memory_order_acq_rel)) return built.release();
+    return expected;
+  }
+};
+
+namespace {
+
+using DataItemLayout = CZZVOKInfoBlockDataItemLayout;
+
+// The shapes of the program: a bounded number, so that blocks declaring
+// items in ever new orders cannot grow them without end; past the bound a
+// block keeps its own index.
+constexpr size_t kMaxDataItemLayouts = size_t{1} << 15;
+
+struct DataItemLayouts {
+  std::mutex lock;
+  size_t made = 0;
+  DataItemLayout root;
+};
+
+DataItemLayouts& TheDataItemLayouts() {
+  static DataItemLayouts* const layouts = new DataItemLayouts();
+  return *layouts;
+}
+
+// The shape that extends the given one by the name, made when new; null
+// when the program has made as many shapes as it may. The caller has made
+// sure that the name is not among the shape's names.
+const DataItemLayout* ExtendDataItemLayout(const DataItemLayout* layout, const CVOKString* name) {
+  DataItemLayouts& layouts = TheDataItemLayouts();
+  std::lock_guard<std::mutex> guard(layouts.lock);
+  if (const DataItemLayout* known = layout->Child(name)) return known;
+  if (layouts.made >= kMaxDataItemLayouts) return nullptr;
+  auto* parent = const_cast<DataItemLayout*>(layout);
+  auto* child = new DataItemLayout();
+  child->parent = parent;
+  child->name = name;
+  child->count = parent->count + 1;
+  child->deepest.store(child->count, std::memory_order_relaxed);
+  child->nextSibling = parent->firstChild.load(std::memory_order_relaxed);
+  parent->firstChild.store(child, std::memory_order_release);
+  ++layouts.made;
+  for (DataItemLayout* node = parent; node != nullptr; node = const_cast<DataItemLayout*>(node->parent)) {
+    if (node->deepest.load(std::memory_order_relaxed) >= child->count) break;
+    node->deepest.store(child->count, std::memory_order_relaxed);
+  }
+  return child;
+}
+
+}  // namespace
+
 // --- Construction and destruction -------------------------------------------------
 
-CVOKInfoBlock::CVOKInfoBlock(DWORD classId) {
+CVOKInfoBlock::CVOKInfoBlock(DWORD classId) : m_layout(&TheDataItemLayouts().root) {
   m_lastModifiedTime.SetDateTime(1980, 1, 1, 1, 1, 1);
   m_lastModifiedTime.SetStatus(VOK_TIME_INVALID);
   m_classId.SetValue(classId);
@@ -277,6 +417,11 @@ CVOKInfoBlock::~CVOKInfoBlock() {
   m_lastCreated = nullptr;
 }
 
+CVOKInfoBlock::RareParts& CVOKInfoBlock::Rare() {
+  if (!m_rare) m_rare = std::make_unique<RareParts>();
+  return *m_rare;
+}
+
 // --- Value-root overrides -------------------------------------------------------------
 
 BOOL CVOKInfoBlock::GetDisplayText(CVOKString& out, const CString& format) const {
@@ -302,6 +447,11 @@ BOOL CVOKInfoBlock::AddToParentChain(CVOKArrayPtr* chain, const CVOKObject* stop
 // --- Declaring data items ----------------------------------------------------------------
 
 BOOL CVOKInfoBlock::CanDeclareDataItem(const CString& text) {
+  if (!IsNameFreeOfObjects(text)) return FALSE;
+  return FindDataItem(text, 0) == nullptr ? TRUE : FALSE;
+}
+
+BOOL CVOKInfoBlock::IsNameFreeOfObjects(const CString& text) {
   if (text.IsEmpty()) return FALSE;
   CVOKObject* named = nullptr;
   if (GetNamedObject(text, named)) {
@@ -311,26 +461,51 @@ BOOL CVOKInfoBlock::CanDeclareDataItem(const CString& text) {
       if (child != nullptr && VOKIsSameName(child->m_name.GetCString(), text)) return FALSE;
     }
   }
-  return FindDataItem(text, 0) == nullptr ? TRUE : FALSE;
+  return TRUE;
+}
+
+void CVOKInfoBlock::LeaveDataItemLayout() {
+  if (m_layout == nullptr) return;
+  m_layout = nullptr;
+  RebuildDataItemIndex();
 }
 
 CZZVOKInfoBlockDataItemInfo* CVOKInfoBlock::AddDataItem(CVOKObject* value, CVOKString name, int flags) {
   if (!CanDeclareDataItem(name.GetCString())) return nullptr;
-  CZZVOKInfoBlockDataItemInfo* record = m_dataItems.Append();
+  CZZVOKInfoBlockDataItemInfo* record = m_dataItems.Append(0);
   record->SetOwnName(std::move(name));
   record->SetSaved(flags != 0);
   record->SetValueObject(value, FALSE);
-  IndexDataItemAt(GetDataItemCount() - 1);
+  // A name made at run time has no shape shared with other blocks.
+  if (m_layout != nullptr) {
+    LeaveDataItemLayout();
+  } else {
+    IndexDataItemAt(GetDataItemCount() - 1);
+  }
   return record;
 }
 
 CZZVOKInfoBlockDataItemInfo* CVOKInfoBlock::AddDataItemShared(CVOKObject* value, const CVOKString* name, int flags) {
-  if (name == nullptr || !CanDeclareDataItem(name->GetCString())) return nullptr;
-  CZZVOKInfoBlockDataItemInfo* record = m_dataItems.Append();
+  if (name == nullptr || !IsNameFreeOfObjects(name->GetCString())) return nullptr;
+  // A shape that already extends the block's by this name tells that the
+  // name is not among the block's names; otherwise they are searched.
+  const CZZVOKInfoBlockDataItemLayout* next = m_layout != nullptr ? m_layout->Child(name) : nullptr;
+  if (next == nullptr) {
+    if (FindDataItem(name->GetCString(), 0) != nullptr) return nullptr;
+    if (m_layout != nullptr) next = ExtendDataItemLayout(m_layout, name);
+  }
+  const size_t expected = next != nullptr ? next->deepest.load(std::memory_order_relaxed) - m_dataItems.size() : 0;
+  CZZVOKInfoBlockDataItemInfo* record = m_dataItems.Append(expected);
   record->SetSharedName(name);
   record->SetSaved(flags != 0);
   record->SetValueObject(value, FALSE);
-  IndexDataItemAt(GetDataItemCount() - 1);
+  if (next != nullptr) {
+    m_layout = next;
+  } else if (m_layout != nullptr) {
+    LeaveDataItemLayout();
+  } else {
+    IndexDataItemAt(GetDataItemCount() - 1);
+  }
   return record;
 }
 
@@ -409,13 +584,13 @@ void CVOKInfoBlock::AddIndexDataItem(CVOKObject* value, int flags) { AddDataItem
 void CVOKInfoBlock::AdoptDataItemsOf(const CVOKInfoBlock* other) {
   if (other == nullptr || other == this) return;
   for (const CZZVOKInfoBlockDataItemInfo* source : other->m_dataItems) {
-    if (FindDataItem(source->m_name->GetCString(), 0) != nullptr) continue;
+    if (FindDataItem(source->GetName().GetCString(), 0) != nullptr) continue;
     const int flags = source->IsSaved() ? kItemSaved : kItemNotSaved;
     CZZVOKInfoBlockDataItemInfo* record = source->HasSharedName()
-                                              ? AddDataItemShared(source->GetValueObject(), source->m_name, flags)
-                                              : AddDataItem(source->GetValueObject(), *source->m_name, flags);
+                                              ? AddDataItemShared(source->GetValueObject(), &source->GetName(), flags)
+                                              : AddDataItem(source->GetValueObject(), source->GetName(), flags);
     if (record != nullptr && source->GetReadActionClass() != nullptr) {
-      record->m_readActionClass = source->GetReadActionClass();
+      record->SetReadActionClass(source->GetReadActionClass());
     }
   }
 }
@@ -427,8 +602,9 @@ void CVOKInfoBlock::AddCopyExcludedName(const CString& name) {
     m_interfaceCopyExcluded = true;
     return;
   }
-  if (!m_copyExcludedNames) m_copyExcludedNames = std::make_unique<CVOKMapStringToString>();
-  m_copyExcludedNames->SetAt(name, name);
+  auto& names = Rare().copyExcludedNames;
+  if (!names) names = std::make_unique<CVOKMapStringToString>();
+  names->SetAt(name, name);
 }
 
 void CVOKInfoBlock::RemoveCopyExcludedName(const CString& name) {
@@ -436,14 +612,15 @@ void CVOKInfoBlock::RemoveCopyExcludedName(const CString& name) {
     m_interfaceCopyExcluded = false;
     return;
   }
-  if (m_copyExcludedNames) m_copyExcludedNames->RemoveKey(name);
+  if (m_rare && m_rare->copyExcludedNames) m_rare->copyExcludedNames->RemoveKey(name);
 }
 
 BOOL CVOKInfoBlock::IsCopyExcludedName(const CString& name) const {
   if (m_interfaceCopyExcluded && VOKIsSameName(name, u"Interface")) return TRUE;
-  if (!m_copyExcludedNames) return FALSE;
-  for (INT i = 0; i < m_copyExcludedNames->GetCount(); ++i) {
-    if (VOKIsSameName(m_copyExcludedNames->GetKeyAt(i), name)) return TRUE;
+  const CVOKMapStringToString* names = m_rare ? m_rare->copyExcludedNames.get() : nullptr;
+  if (names == nullptr) return FALSE;
+  for (INT i = 0; i < names->GetCount(); ++i) {
+    if (VOKIsSameName(names->GetKeyAt(i), name)) return TRUE;
   }
   return FALSE;
 }
@@ -452,12 +629,12 @@ BOOL CVOKInfoBlock::IsCopyExcludedName(const CString& name) const {
 
 void CVOKInfoBlock::SetDataItemClass(const CVOKObject* value, const CRuntimeClass* runtimeClass) {
   CZZVOKInfoBlockDataItemInfo* record = FindDataItemByValue(value);
-  if (record != nullptr) record->m_readActionClass = runtimeClass;
+  if (record != nullptr) record->SetReadActionClass(runtimeClass);
 }
 
 void CVOKInfoBlock::SetDataItemClassByName(const CString& name, const CRuntimeClass* runtimeClass) {
   CZZVOKInfoBlockDataItemInfo* record = FindDataItem(name, 0);
-  if (record != nullptr) record->m_readActionClass = runtimeClass;
+  if (record != nullptr) record->SetReadActionClass(runtimeClass);
 }
 
 void CVOKInfoBlock::SetDataItemSaved(const CString& name, BOOL saved) {
@@ -468,20 +645,17 @@ void CVOKInfoBlock::SetDataItemSaved(const CString& name, BOOL saved) {
 void CVOKInfoBlock::SetDataItemMode(const CVOKObject* value, int mode) {
   CZZVOKInfoBlockDataItemInfo* record = FindDataItemByValue(value);
   if (record == nullptr) return;
-  record->m_cached = true;
-  record->m_cacheMode = mode;
-  if (mode != 0 && record->m_cacheHolder.GetPtr() == nullptr) {
-    record->m_cacheHolder.Refer(record->GetValueObject());
-  }
+  record->SetCacheMode(mode);
 }
 
 void CVOKInfoBlock::ClearDataItemReadActions() {
-  for (CZZVOKInfoBlockDataItemInfo* record : m_dataItems) record->m_readActionClass = nullptr;
+  for (CZZVOKInfoBlockDataItemInfo* record : m_dataItems) record->SetReadActionClass(nullptr);
 }
 
 void CVOKInfoBlock::RemoveDataItem(const CString& name) {
   for (size_t i = 0; i < m_dataItems.size(); ++i) {
-    if (VOKIsSameName(m_dataItems[i]->m_name->GetCString(), name)) {
+    if (VOKIsSameName(m_dataItems[i]->GetName().GetCString(), name)) {
+      m_layout = nullptr;
       CZZVOKInfoBlockDataItemInfo* record = m_dataItems.Detach(i);
       RebuildDataItemIndex();
       m_dataItems.Release(record);
@@ -500,24 +674,32 @@ CZZVOKInfoBlockDataItemInfo* CVOKInfoBlock::GetDataItemInfoAt(INT index) const {
 CZZVOKInfoBlockDataItemInfo* CVOKInfoBlock::FindDataItem(const CString& name, INT startIndex) const {
   const INT count = GetDataItemCount();
   if (startIndex < 0 || startIndex > count) startIndex = 0;
-  if (m_dataItemSlots.empty()) {
+  const std::vector<INT>* slots = &m_dataItemSlots;
+  const std::vector<const CVOKString*>* names = nullptr;
+  if (m_layout != nullptr && static_cast<size_t>(count) > kDataItemScanLimit) {
+    const CZZVOKInfoBlockDataItemLayout::Index* index = m_layout->GetIndex();
+    slots = &index->slots;
+    names = &index->names;
+  }
+  if (slots->empty()) {
     for (INT step = 0; step < count; ++step) {
       INT index = startIndex + step;
       if (index >= count) index -= count;
       CZZVOKInfoBlockDataItemInfo* record = m_dataItems[static_cast<size_t>(index)];
-      if (VOKIsSameName(record->m_name->GetCString(), name)) return record;
+      if (VOKIsSameName(record->GetName().GetCString(), name)) return record;
     }
     return nullptr;
   }
   // Every item of the name sits in the probe run of its hash; the one the
   // scan from the start index would meet first wins.
-  const size_t mask = m_dataItemSlots.size() - 1;
+  const size_t mask = slots->size() - 1;
   INT best = -1;
   INT bestDistance = count;
-  for (size_t slot = platform::HashNoCaseAscii(name.view()) & mask; m_dataItemSlots[slot] >= 0;
-       slot = (slot + 1) & mask) {
-    const INT position = m_dataItemSlots[slot];
-    if (!VOKIsSameName(m_dataItems[static_cast<size_t>(position)]->m_name->GetCString(), name)) continue;
+  for (size_t slot = platform::HashNoCaseAscii(name.view()) & mask; (*slots)[slot] >= 0; slot = (slot + 1) & mask) {
+    const INT position = (*slots)[slot];
+    const CVOKString& known = names != nullptr ? *(*names)[static_cast<size_t>(position)]
+                                               : m_dataItems[static_cast<size_t>(position)]->GetName();
+    if (!VOKIsSameName(known.GetCString(), name)) continue;
     const INT distance = (position - startIndex + count) % count;
     if (distance < bestDistance) {
       best = position;
@@ -537,7 +719,7 @@ void CVOKInfoBlock::IndexDataItemAt(INT position) {
   }
   const size_t mask = m_dataItemSlots.size() - 1;
   size_t slot =
-      platform::HashNoCaseAscii(m_dataItems[static_cast<size_t>(position)]->m_name->GetCString().view()) & mask;
+      platform::HashNoCaseAscii(m_dataItems[static_cast<size_t>(position)]->GetName().GetCString().view()) & mask;
   while (m_dataItemSlots[slot] >= 0) slot = (slot + 1) & mask;
   m_dataItemSlots[slot] = position;
 }
@@ -558,7 +740,7 @@ void CVOKInfoBlock::RebuildDataItemIndex() {
   }
   const size_t mask = size - 1;
   for (size_t i = 0; i < count; ++i) {
-    size_t slot = platform::HashNoCaseAscii(m_dataItems[i]->m_name->GetCString().view()) & mask;
+    size_t slot = platform::HashNoCaseAscii(m_dataItems[i]->GetName().GetCString().view()) & mask;
     while (m_dataItemSlots[slot] >= 0) slot = (slot + 1) & mask;
     m_dataItemSlots[slot] = static_cast<INT>(i);
   }
@@ -637,7 +819,7 @@ BOOL CVOKInfoBlock::ItemTriggersConfigRead(const CZZVOKInfoBlockDataItemInfo* re
   if (m_readingNow != 0 || m_readSuppressed != 0 || m_lazyRead == 0 || m_transient != 0) return FALSE;
   if (m_configHasBeenRead.GetValue()) return FALSE;
   if (m_configReadCache.GetValue() && record->IsRestoredFromCache()) return FALSE;
-  const CString& name = record->m_name->GetCString();
+  const CString& name = record->GetName().GetCString();
   static const char16_t* const kLocating[] = {u"ConfigID",
                                               u"Interface",
                                               u"ExternalConfigFileRelativePath",
@@ -682,18 +864,19 @@ BOOL CVOKInfoBlock::GetDataItemObject(const CString& name, CVOKObject*& out) {
 BOOL CVOKInfoBlock::RunDataItemReadAction(CZZVOKInfoBlockDataItemInfo* record) {
   if (record == nullptr) return ErrorFail();
   CVOKObject* value = record->GetValueObject();
-  if (!m_beingRead) m_beingRead = std::make_unique<CVOKMapPtrToPtr>();
-  if (m_beingRead->HasKey(value)) return TRUE;
+  auto& beingRead = Rare().beingRead;
+  if (!beingRead) beingRead = std::make_unique<CVOKMapPtrToPtr>();
+  if (beingRead->HasKey(value)) return TRUE;
   CVOKPtrAutoDeleteObject holder;
   if (!holder.CreateObjectOfClass(CVOKPtrRuntimeClass(record->GetReadActionClass()))) return ErrorFail();
   CVOKAction* action = DYNAMIC_DOWNCAST(CVOKAction, holder.GetPtr());
   const auto runner = InfoBlockHooks().runReadAction;
   if (runner == nullptr && action == nullptr) return ErrorFail();
-  m_beingRead->SetAt(value, value);
+  beingRead->SetAt(value, value);
   BOOL isAction = TRUE;
   // The action runs inline on this block, on the calling thread.
   const BOOL ran = runner != nullptr ? runner(holder.GetPtr(), this, &isAction) : action->Run(this, FALSE);
-  m_beingRead->RemoveKey(value);
+  beingRead->RemoveKey(value);
   if (!isAction) return ErrorFail();
   if (!ran) {
     const CVOKObject* action = holder.GetPtr();
@@ -708,8 +891,9 @@ BOOL CVOKInfoBlock::RunDataItemReadAction(CZZVOKInfoBlockDataItemInfo* record) {
 // --- Texts -----------------------------------------------------------------------------------------
 
 void CVOKInfoBlock::SetTextResourceID(DWORD textKind, DWORD textId) {
-  if (!m_textResourceIds) m_textResourceIds = std::make_unique<CVOKMapDWORDToDWORD>();
-  m_textResourceIds->SetAt(textKind, textId);
+  auto& ids = Rare().textResourceIds;
+  if (!ids) ids = std::make_unique<CVOKMapDWORDToDWORD>();
+  ids->SetAt(textKind, textId);
 }
 
 CVOKString CVOKInfoBlock::GetKindResourceFile(DWORD) const { return CVOKString(); }

@@ -42,6 +42,8 @@ class CVOKInfoBlocksAssociated;
 class CVOKLookup;
 class CVOKLookupItem;
 class CZZVOKInfoBlockDisplaySettings;
+// The shape of a block's data-item names (infoblock/block/infoblock.cpp).
+struct CZZVOKInfoBlockDataItemLayout;
 
 // A string whose text names another data item of the same block; readers
 // resolve it to that item. Assignment copies the text.
@@ -59,10 +61,15 @@ class CVOKStringDataItemName : public CVOKString {
 class CVOKDataItemCacheHolder : public CVOKPtrAutoDeleteObject {
  public:
   CVOKDataItemCacheHolder() = default;
+  explicit CVOKDataItemCacheHolder(CVOKObject* value) { Refer(value); }
   void Refer(CVOKObject* value) { Hold(value, FALSE); }
 };
 
-// The record of one data item.
+// The record of one data item. A block holds many records, so a record is
+// three words: its name and its value, each carrying a few flags in the low
+// bits of the address (names and values are aligned to 8), and the rare
+// parts (a name made at run time, a read action class, a cache mode) sit in
+// details the record owns.
 class CZZVOKInfoBlockDataItemInfo : public CVOKObject {
   DECLARE_DYNCREATE(CZZVOKInfoBlockDataItemInfo)
 
@@ -72,21 +79,46 @@ class CZZVOKInfoBlockDataItemInfo : public CVOKObject {
   CZZVOKInfoBlockDataItemInfo(const CZZVOKInfoBlockDataItemInfo&) = delete;
   CZZVOKInfoBlockDataItemInfo& operator=(const CZZVOKInfoBlockDataItemInfo&) = delete;
 
-  const CVOKString& GetName() const { return *m_name; }
+  const CVOKString& GetName() const { return *NamePointer(); }
   // The value object the item names; null when the record refers to none.
-  CVOKObject* GetValueObject() const { return m_value; }
-  BOOL IsSaved() const { return m_saved ? TRUE : FALSE; }
-  void SetSaved(BOOL saved) { m_saved = saved != FALSE; }
-  const CRuntimeClass* GetReadActionClass() const { return m_readActionClass; }
-  BOOL OwnsValue() const { return m_ownsValue ? TRUE : FALSE; }
-  BOOL IsCached() const { return m_cached ? TRUE : FALSE; }
-  int GetCacheMode() const { return m_cacheMode; }
-  BOOL IsRestoredFromCache() const { return m_restoredFromCache ? TRUE : FALSE; }
-  void SetRestoredFromCache(BOOL restored) { m_restoredFromCache = restored != FALSE; }
-  const CVOKDataItemCacheHolder& GetCacheHolder() const { return m_cacheHolder; }
+  CVOKObject* GetValueObject() const { return reinterpret_cast<CVOKObject*>(m_value & ~kValueFlags); }
+  BOOL IsSaved() const { return (m_value & kSavedFlag) != 0 ? TRUE : FALSE; }
+  void SetSaved(BOOL saved) { SetValueFlag(kSavedFlag, saved != FALSE); }
+  const CRuntimeClass* GetReadActionClass() const { return HasDetails() ? DetailsPointer()->readActionClass : nullptr; }
+  BOOL OwnsValue() const { return (m_value & kOwnsFlag) != 0 ? TRUE : FALSE; }
+  BOOL IsCached() const { return (m_name & kCachedFlag) != 0 ? TRUE : FALSE; }
+  int GetCacheMode() const { return HasDetails() ? DetailsPointer()->cacheMode : 0; }
+  BOOL IsRestoredFromCache() const { return (m_value & kRestoredFlag) != 0 ? TRUE : FALSE; }
+  void SetRestoredFromCache(BOOL restored) { SetValueFlag(kRestoredFlag, restored != FALSE); }
+  // Refers to the item's value once a cache mode other than 0 was set;
+  // empty before.
+  CVOKDataItemCacheHolder GetCacheHolder() const;
 
  private:
   friend class CVOKInfoBlock;
+  struct Details {
+    const CVOKString* name = nullptr;  // never null
+    CVOKString ownName;                // the name when the record made it
+    const CRuntimeClass* readActionClass = nullptr;
+    int cacheMode = 0;
+    bool holdsCache = false;
+  };
+  static constexpr std::uintptr_t kDetailsFlag = 1;  // m_name points at details
+  static constexpr std::uintptr_t kCachedFlag = 2;
+  static constexpr std::uintptr_t kNameFlags = 7;
+  static constexpr std::uintptr_t kSavedFlag = 1;
+  static constexpr std::uintptr_t kOwnsFlag = 2;
+  static constexpr std::uintptr_t kRestoredFlag = 4;
+  static constexpr std::uintptr_t kValueFlags = 7;
+
+  bool HasDetails() const { return (m_name & kDetailsFlag) != 0; }
+  const Details* DetailsPointer() const { return reinterpret_cast<const Details*>(m_name & ~kNameFlags); }
+  const CVOKString* NamePointer() const {
+    return HasDetails() ? DetailsPointer()->name : reinterpret_cast<const CVOKString*>(m_name & ~kNameFlags);
+  }
+  void SetValueFlag(std::uintptr_t flag, bool on) { m_value = on ? (m_value | flag) : (m_value & ~flag); }
+  // The record's details, made on first use.
+  Details& OwnDetails();
   // Refers to the value; an owned value before is deleted.
   void SetValueObject(CVOKObject* value, BOOL owns);
   // The record's own copy of a name made at run time.
@@ -94,26 +126,21 @@ class CZZVOKInfoBlockDataItemInfo : public CVOKObject {
   // A name kept for the whole program and shared by every record that
   // declares it (see CVOKInfoBlock::SharedDataItemName).
   void SetSharedName(const CVOKString* name);
-  BOOL HasSharedName() const { return m_ownName ? FALSE : TRUE; }
+  BOOL HasSharedName() const {
+    return (!HasDetails() || DetailsPointer()->name != &DetailsPointer()->ownName) ? TRUE : FALSE;
+  }
+  void SetReadActionClass(const CRuntimeClass* runtimeClass);
+  void SetCacheMode(int mode);
 
-  // The flags and links are plain fields: a record is never read or written
-  // as a value, and a block holds many records.
-  const CVOKString* m_name;  // never null
-  std::unique_ptr<CVOKString> m_ownName;
-  CVOKObject* m_value = nullptr;
-  bool m_saved = true;
-  bool m_ownsValue = false;
-  bool m_cached = false;
-  bool m_restoredFromCache = false;
-  int m_cacheMode = 0;
-  const CRuntimeClass* m_readActionClass = nullptr;
-  CVOKDataItemCacheHolder m_cacheHolder;
+  std::uintptr_t m_name;                // a CVOKString or (kDetailsFlag) Details, with kCachedFlag
+  std::uintptr_t m_value = kSavedFlag;  // a CVOKObject, with the saved, owns and restored flags
 };
 
 // The data-item table of one block: records in table order. The records sit
-// in storage chunks the block owns (each chunk also holds the table's order
-// of record pointers), so a record never moves and a block of a few dozen
-// items needs one or two allocations for all its records.
+// in storage chunks the block owns, so a record never moves and a block
+// needs one or two allocations for all its records. While no record was
+// taken out, the chunks hold the records in table order; the first removal
+// makes an order of record pointers that the table keeps from then on.
 class CZZVOKInfoBlockDataItemTable {
  public:
   CZZVOKInfoBlockDataItemTable() = default;
@@ -123,24 +150,55 @@ class CZZVOKInfoBlockDataItemTable {
 
   size_t size() const { return m_count; }
   bool empty() const { return m_count == 0; }
-  CZZVOKInfoBlockDataItemInfo* operator[](size_t index) const { return m_order[index]; }
-  CZZVOKInfoBlockDataItemInfo* const* begin() const { return m_order; }
-  CZZVOKInfoBlockDataItemInfo* const* end() const { return m_order + m_count; }
+  CZZVOKInfoBlockDataItemInfo* operator[](size_t index) const {
+    if (m_order != nullptr) return m_order[index];
+    const Chunk* chunk = m_chunks;
+    while (index < chunk->first) chunk = chunk->next;
+    return chunk->Record(index - chunk->first);
+  }
+  class Iterator {
+   public:
+    Iterator(const CZZVOKInfoBlockDataItemTable* table, size_t index) : m_table(table), m_index(index) {}
+    CZZVOKInfoBlockDataItemInfo* operator*() const { return (*m_table)[m_index]; }
+    Iterator& operator++() {
+      ++m_index;
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return m_index != other.m_index; }
+
+   private:
+    const CZZVOKInfoBlockDataItemTable* m_table;
+    size_t m_index;
+  };
+  Iterator begin() const { return Iterator(this, 0); }
+  Iterator end() const { return Iterator(this, m_count); }
 
  private:
   friend class CVOKInfoBlock;
-  struct Chunk;
-  // A new record at the end of the table.
-  CZZVOKInfoBlockDataItemInfo* Append();
+  // One allocation: this header, then the chunk's record slots.
+  struct Chunk {
+    Chunk* next;          // the chunk made before; null for the first
+    std::uint32_t first;  // the table position of the first slot (without an order)
+    std::uint32_t slots;  // record slots
+    std::uint32_t used;   // slots handed out
+    CZZVOKInfoBlockDataItemInfo* Record(size_t slot) const {
+      return reinterpret_cast<CZZVOKInfoBlockDataItemInfo*>(reinterpret_cast<unsigned char*>(const_cast<Chunk*>(this)) +
+                                                            sizeof(Chunk) + slot * sizeof(CZZVOKInfoBlockDataItemInfo));
+    }
+  };
+  // A new record at the end of the table. A new chunk gets room for the
+  // expected records when that is known (0: not known), at most as many
+  // as the table holds already (12 for the first).
+  CZZVOKInfoBlockDataItemInfo* Append(size_t expected);
   // Takes the record at the index out of the table; Release ends it.
   CZZVOKInfoBlockDataItemInfo* Detach(size_t index);
   void Release(CZZVOKInfoBlockDataItemInfo* record);
 
-  Chunk* m_chunks = nullptr;  // the newest first
-  CZZVOKInfoBlockDataItemInfo** m_order = nullptr;
-  size_t m_count = 0;
-  size_t m_capacity = 0;        // record slots in all chunks
-  void* m_freeSlots = nullptr;  // slots of released records, linked through themselves
+  Chunk* m_chunks = nullptr;                        // the newest first
+  CZZVOKInfoBlockDataItemInfo** m_order = nullptr;  // room for every slot; made by the first removal
+  std::uint32_t m_count = 0;
+  std::uint32_t m_capacity = 0;  // record slots in all chunks
+  void* m_freeSlots = nullptr;   // slots of released records, linked through themselves
 };
 
 // The record of one sub-block: the block (owned when the parent created it),
@@ -561,7 +619,7 @@ class CVOKInfoBlock : public CVOKErrors {
   void SetNumberedText(DWORD textKind, const CString& text);
   // The block's own text of a kind; FALSE when it holds none.
   BOOL GetNumberedText(DWORD textKind, CString& out) const;
-  BOOL HasNumberedTexts() const { return m_numberedTexts != nullptr ? TRUE : FALSE; }
+  BOOL HasNumberedTexts() const { return (m_rare && m_rare->numberedTexts) ? TRUE : FALSE; }
   // Takes over the source's own numbered texts and resource files (a text
   // of the same kind replaces this block's); used by the copies.
   void CopyOwnTextsFrom(const CVOKInfoBlock& source);
@@ -1028,6 +1086,11 @@ class CVOKInfoBlock : public CVOKErrors {
   CZZVOKInfoBlockDataItemInfo* AddDataItemShared(CVOKObject* value, const CVOKString* name, int flags);
   // FALSE when an item of the name cannot be declared (see AddDataItem).
   BOOL CanDeclareDataItem(const CString& name);
+  // FALSE when the name is empty or names a reserved object or a direct
+  // sub-block (the part of CanDeclareDataItem besides the items).
+  BOOL IsNameFreeOfObjects(const CString& name);
+  // Gives up the shared shape: the block indexes its own names.
+  void LeaveDataItemLayout();
   // The name index of the data items (infoblock/block/infoblock.cpp): made once a
   // block has more than a handful of items, rebuilt when one is removed.
   void IndexDataItemAt(INT position);
@@ -1056,15 +1119,32 @@ class CVOKInfoBlock : public CVOKErrors {
   int m_subBlockClassMode = 0;
   int m_transient = 0;
   CZZVOKInfoBlockDataItemTable m_dataItems;
+  // The names the block declared, in order, shared with every block that
+  // declared the same names in the same order (the blocks of one class), and
+  // their name index made once for all of them. Null once the block leaves
+  // that shape (an item removed, a name made at run time); from then on the
+  // block keeps its own name index in m_dataItemSlots.
+  const CZZVOKInfoBlockDataItemLayout* m_layout = nullptr;
   // Open-addressed slots holding item positions by the ASCII case-blind hash
-  // of their names (-1: free); empty while a scan serves.
+  // of their names (-1: free); empty while a scan or the shared index serves.
   std::vector<INT> m_dataItemSlots;
   CZZVOKInfoBlockSubBlockInfoArray m_subBlocks;
-  // Every block excludes "Interface" from copies: that one name is a flag,
-  // the others (rare) sit in the map.
-  bool m_interfaceCopyExcluded = false;
-  std::unique_ptr<CVOKMapStringToString> m_copyExcludedNames;
-  std::unique_ptr<CVOKMapPtrToPtr> m_copyExcludedSubBlocks;
+  // The parts few blocks use, together, made on first use (Rare()).
+  struct RareParts {
+    // Every block excludes "Interface" from copies (a flag of the block);
+    // the other names sit here.
+    std::unique_ptr<CVOKMapStringToString> copyExcludedNames;
+    std::unique_ptr<CVOKMapPtrToPtr> copyExcludedSubBlocks;
+    std::unique_ptr<CVOKMapDWORDToDWORD> subBlockIdMap;
+    std::unique_ptr<CVOKMapDWORDToDWORD> textResourceIds;
+    std::unique_ptr<std::map<DWORD, CString>> textResourceFiles;
+    std::unique_ptr<CVOKMapDWORDToString> numberedTexts;
+    std::unique_ptr<CVOKMapPtrToPtr> walkExcluded;
+    // Value objects whose read action runs now.
+    std::unique_ptr<CVOKMapPtrToPtr> beingRead;
+  };
+  RareParts& Rare();
+  std::unique_ptr<RareParts> m_rare;
   std::unique_ptr<CVOKMapPtrToPtr> m_appliedClasses;
   CVOKInfoBlock* m_lastCreated = nullptr;
   mDWORDID m_configId;
@@ -1072,14 +1152,7 @@ class CVOKInfoBlock : public CVOKErrors {
   CVOKTime m_lastModifiedTime;
   CVOKString m_lastModifiedBy;
   CVOKString m_configComputer;
-  std::unique_ptr<CVOKMapDWORDToDWORD> m_subBlockIdMap;
-  std::unique_ptr<CVOKMapDWORDToDWORD> m_textResourceIds;
-  std::unique_ptr<std::map<DWORD, CString>> m_textResourceFiles;
-  std::unique_ptr<CVOKMapDWORDToString> m_numberedTexts;
-  std::unique_ptr<CVOKMapPtrToPtr> m_walkExcluded;
   DWORD m_editorTitleTextId = 0;
-  // Value objects whose read action runs now (made on first use).
-  std::unique_ptr<CVOKMapPtrToPtr> m_beingRead;
   // The blocks that hold a record of this block, the parent among them.
   std::vector<CVOKInfoBlock*> m_holders;
   // Set by the deleting path once it holds the busy flag.
@@ -1088,8 +1161,9 @@ class CVOKInfoBlock : public CVOKErrors {
   int m_selectedImageIndex = -1;
   DWORD64 m_configFileStamp = 0;
   DWORD64 m_cacheFileStamp = 0;
-  bool m_cacheFlag = false;
   std::unique_ptr<CVOKObject> m_conditionSet;
+  bool m_cacheFlag = false;
+  bool m_interfaceCopyExcluded = false;
   bool m_configFileMissingAtRead = false;
   bool m_replacesConfigFile = false;
   bool m_singleChoice = false;

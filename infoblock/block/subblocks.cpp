@@ -148,13 +148,14 @@ void CVOKInfoBlock::SetMemberSubBlockLookup(const CVOKInfoBlock* block, const CR
 }
 
 void CVOKInfoBlock::SetSubBlockIDMapping(DWORD sourceId, DWORD targetId) {
-  if (!m_subBlockIdMap) m_subBlockIdMap = std::make_unique<CVOKMapDWORDToDWORD>();
-  m_subBlockIdMap->SetAt(sourceId, targetId);
+  auto& ids = Rare().subBlockIdMap;
+  if (!ids) ids = std::make_unique<CVOKMapDWORDToDWORD>();
+  ids->SetAt(sourceId, targetId);
 }
 
 DWORD CVOKInfoBlock::GetSubBlockIDMapping(DWORD sourceId) const {
   DWORD targetId = 0;
-  if (m_subBlockIdMap) m_subBlockIdMap->Lookup(sourceId, targetId);
+  if (m_rare && m_rare->subBlockIdMap) m_rare->subBlockIdMap->Lookup(sourceId, targetId);
   return targetId;
 }
 
@@ -695,16 +696,20 @@ void CVOKInfoBlock::CollectSubBlocksByClassIDIn(DWORD classId, CVOKArrayPtr& blo
 
 // --- Related blocks -------------------------------------------------------------------------------
 
-void CVOKInfoBlock::AddExcludedSubBlock(const CVOKInfoBlock* block) { AddToSet(m_walkExcluded, block); }
+void CVOKInfoBlock::AddExcludedSubBlock(const CVOKInfoBlock* block) { AddToSet(Rare().walkExcluded, block); }
 
-void CVOKInfoBlock::AddCopyExcludedSubBlock(const CVOKInfoBlock* block) { AddToSet(m_copyExcludedSubBlocks, block); }
+void CVOKInfoBlock::AddCopyExcludedSubBlock(const CVOKInfoBlock* block) {
+  AddToSet(Rare().copyExcludedSubBlocks, block);
+}
 
 void CVOKInfoBlock::AddAppliedClass(const void* pointer) { AddToSet(m_appliedClasses, pointer); }
 
-BOOL CVOKInfoBlock::IsWalkExcluded(const CVOKInfoBlock* block) const { return IsInSet(m_walkExcluded, block); }
+BOOL CVOKInfoBlock::IsWalkExcluded(const CVOKInfoBlock* block) const {
+  return m_rare ? IsInSet(m_rare->walkExcluded, block) : FALSE;
+}
 
 BOOL CVOKInfoBlock::IsCopyExcludedSubBlock(const CVOKInfoBlock* block) const {
-  return IsInSet(m_copyExcludedSubBlocks, block);
+  return m_rare ? IsInSet(m_rare->copyExcludedSubBlocks, block) : FALSE;
 }
 
 BOOL CVOKInfoBlock::HasAppliedClass(const void* pointer) const { return IsInSet(m_appliedClasses, pointer); }

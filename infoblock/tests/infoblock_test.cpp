@@ -2,8 +2,12 @@
 // data items, lazy configuration reads, destruction under the busy flag.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/containers/infoblock_lock.h"
@@ -148,6 +152,116 @@ TEST(InfoBlockTest, ManyItemsAreFoundAsTheScanFindsThem) {
   EXPECT_EQ(block.FindDataItem(u"configured", 5), block.GetDataItemInfoAt(1));
 }
 
+// Blocks declaring items named in the code, as constructors do: the first
+// `items` names of the list, in list order or reversed.
+constexpr char16_t kShapeNames[][12] = {u"ShapeItem00", u"ShapeItem01", u"ShapeItem02", u"ShapeItem03", u"ShapeItem04",
+                                        u"ShapeItem05", u"ShapeItem06", u"ShapeItem07", u"ShapeItem08", u"ShapeItem09",
+                                        u"ShapeItem10", u"ShapeItem11", u"ShapeItem12", u"ShapeItem13", u"ShapeItem14",
+                                        u"ShapeItem15", u"ShapeItem16", u"ShapeItem17", u"ShapeItem18", u"ShapeItem19"};
+
+class CShapeBlock : public CVOKInfoBlock {
+ public:
+  explicit CShapeBlock(size_t items, bool reversed = false) {
+    for (size_t i = 0; i < items; ++i) {
+      const size_t name = reversed ? items - 1 - i : i;
+      declared.push_back(AddDataItem(&values[name], kShapeNames[name], kItemSaved));
+    }
+  }
+  std::array<mDWORD, std::size(kShapeNames)> values;
+  std::vector<CZZVOKInfoBlockDataItemInfo*> declared;
+};
+
+// Every record is found under its name in upper case from any start, and
+// the names the block lacks are not found.
+void ExpectEveryItemFound(const CVOKInfoBlock& block) {
+  const INT count = block.GetDataItemCount();
+  for (INT i = 0; i < count; ++i) {
+    const CZZVOKInfoBlockDataItemInfo* record = block.GetDataItemInfoAt(i);
+    CString upper = record->GetName().GetCString();
+    upper.MakeUpper();
+    for (const INT start : {0, i, count - 1}) EXPECT_EQ(block.FindDataItem(upper, start), record) << i;
+  }
+  for (const char16_t* name : kShapeNames) {
+    const CZZVOKInfoBlockDataItemInfo* found = block.FindDataItem(name);
+    bool held = false;
+    for (INT i = 0; i < count; ++i) held = held || block.GetDataItemInfoAt(i) == found;
+    EXPECT_TRUE(found == nullptr || held);
+  }
+}
+
+// Blocks of one class share the shape of their names and its index; one
+// block leaving it (an item removed, a name made at run time, an item
+// replaced) changes nothing for the others, and each keeps its answers.
+TEST(InfoBlockTest, BlocksDeclaringTheSameNamesFindTheirOwnItems) {
+  enum class Leave { kStay, kRemove, kRuntimeName, kReplace };
+  for (const Leave leave : {Leave::kStay, Leave::kRemove, Leave::kRuntimeName, Leave::kReplace}) {
+    SCOPED_TRACE(static_cast<int>(leave));
+    CShapeBlock first(16);
+    CShapeBlock second(16);
+    CShapeBlock longer(20);
+    CShapeBlock shorter(4);
+    CShapeBlock reversed(20, true);
+    for (CShapeBlock* block : {&first, &second, &longer, &shorter, &reversed}) {
+      for (size_t i = 0; i < block->declared.size(); ++i) ASSERT_NE(block->declared[i], nullptr) << i;
+    }
+    mDWORD extra;
+    switch (leave) {
+      case Leave::kStay: break;
+      case Leave::kRemove: first.RemoveDataItem(u"shapeitem03"); break;
+      case Leave::kRuntimeName:
+        ASSERT_NE(first.AddDataItem(&extra, CVOKString(u"Extra"), CVOKInfoBlock::kItemSaved), nullptr);
+        break;
+      case Leave::kReplace:
+        ASSERT_NE(first.ReplaceDataItem(&extra, CVOKString(u"ShapeItem05"), CVOKInfoBlock::kItemSaved), nullptr);
+        break;
+    }
+    // A name written in the code declared after leaving the shape.
+    ASSERT_NE(first.AddDataItem(&first.values[19], u"ShapeItem19", CVOKInfoBlock::kItemSaved), nullptr);
+    EXPECT_EQ(first.AddDataItem(&first.values[19], u"SHAPEITEM19", CVOKInfoBlock::kItemSaved), nullptr);
+    for (CShapeBlock* block : {&first, &second, &longer, &shorter, &reversed}) ExpectEveryItemFound(*block);
+    EXPECT_EQ(first.FindDataItem(u"ShapeItem03") == nullptr, leave == Leave::kRemove);
+    EXPECT_EQ(first.GetDataItem(u"ShapeItem05"), leave == Leave::kReplace ? &extra : &first.values[5]);
+    EXPECT_EQ(first.GetDataItem(u"ShapeItem19"), &first.values[19]);
+    EXPECT_EQ(second.GetDataItemCount(), 9 + 16);
+    EXPECT_EQ(second.FindDataItem(u"ShapeItem19"), nullptr);
+    EXPECT_EQ(longer.GetDataItem(u"shapeitem19"), &longer.values[19]);
+    EXPECT_EQ(second.GetDataItem(u"ShapeItem15"), &second.values[15]);
+    EXPECT_EQ(reversed.GetDataItemInfoAt(9)->GetName().GetCString(), CString(u"ShapeItem19"));
+    EXPECT_EQ(shorter.FindDataItem(u"ShapeItem04"), nullptr);
+  }
+}
+
+// A name met before in another block's order is still refused when it
+// repeats one of this block's names in another case.
+TEST(InfoBlockTest, SharedShapesRefuseRepeatedNames) {
+  CShapeBlock block(2);
+  mDWORD value;
+  EXPECT_EQ(block.AddDataItem(&value, u"SHAPEITEM01", CVOKInfoBlock::kItemSaved), nullptr);
+  EXPECT_EQ(block.AddDataItem(&value, u"ShapeItem00", CVOKInfoBlock::kItemSaved), nullptr);
+  EXPECT_EQ(block.AddDataItem(&value, u"configid", CVOKInfoBlock::kItemSaved), nullptr);
+  EXPECT_EQ(block.GetDataItemCount(), 9 + 2);
+  CShapeBlock other(3);
+  EXPECT_EQ(other.GetDataItem(u"ShapeItem02"), &other.values[2]);
+}
+
+// Threads declaring the same shapes at once each get complete blocks.
+TEST(InfoBlockTest, ShapesAreSharedAcrossThreads) {
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &failures] {
+      for (int round = 0; round < 50; ++round) {
+        CShapeBlock block(static_cast<size_t>(12 + (round + t) % 9), (round & 1) != 0);
+        for (size_t i = 0; i < block.declared.size(); ++i) {
+          if (block.GetDataItem(kShapeNames[i]) != &block.values[i]) ++failures;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+}
+
 TEST(InfoBlockTest, RecordsKeepTheirPlaceWhileTheTableGrowsAndReusesFreedRoom) {
   CVOKInfoBlock block;
   std::vector<std::unique_ptr<mDWORD>> values;
@@ -282,6 +396,56 @@ TEST(InfoBlockTest, AdoptedItemsShareTheOtherBlocksMembers) {
   const mDWORD nine(9);
   exception.SetDataItemValue(u"Limit", &nine);
   EXPECT_EQ(static_cast<const mDWORD*>(condition.GetDataItem(u"Limit"))->GetValue(), 9u);
+}
+
+// A record keeps its flags beside its name and value: changing one leaves
+// the value, the name and the other flags as they were.
+TEST(InfoBlockTest, ItemRecordFlagsAreKeptApart) {
+  CVOKInfoBlock block;
+  mDWORD limit(5);
+  CString runtimeName(u"Run");
+  runtimeName += u"TimeName";
+  for (const bool runtime : {false, true}) {
+    SCOPED_TRACE(runtime ? "name made at run time" : "name written in the code");
+    CZZVOKInfoBlockDataItemInfo* record =
+        runtime ? block.AddDataItem(&limit, CVOKString(runtimeName), CVOKInfoBlock::kItemNotSaved)
+                : block.AddDataItem(&limit, u"Limit", CVOKInfoBlock::kItemNotSaved);
+    ASSERT_NE(record, nullptr);
+    const CString name = record->GetName().GetCString();
+    EXPECT_EQ(name, runtime ? runtimeName : CString(u"Limit"));
+    EXPECT_FALSE(record->IsSaved());
+    EXPECT_FALSE(record->IsCached());
+    EXPECT_EQ(record->GetCacheHolder().GetPtr(), nullptr);
+
+    record->SetSaved(TRUE);
+    record->SetRestoredFromCache(TRUE);
+    block.SetDataItemMode(&limit, 0);
+    EXPECT_TRUE(record->IsCached());
+    EXPECT_EQ(record->GetCacheMode(), 0);
+    EXPECT_EQ(record->GetCacheHolder().GetPtr(), nullptr);
+    block.SetDataItemClassByName(name, RUNTIME_CLASS(CVOKInfoBlock));
+    block.SetDataItemMode(&limit, 1);
+    EXPECT_EQ(record->GetCacheMode(), 1);
+    EXPECT_EQ(record->GetCacheHolder().GetPtr(), &limit);
+    // Once held, the cache holder stays with mode 0.
+    block.SetDataItemMode(&limit, 0);
+    EXPECT_EQ(record->GetCacheHolder().GetPtr(), &limit);
+    EXPECT_EQ(record->GetValueObject(), &limit);
+    EXPECT_TRUE(record->IsSaved());
+    EXPECT_TRUE(record->IsRestoredFromCache());
+    EXPECT_FALSE(record->OwnsValue());
+    EXPECT_EQ(record->GetReadActionClass(), RUNTIME_CLASS(CVOKInfoBlock));
+    EXPECT_EQ(record->GetName().GetCString(), name);
+
+    record->SetRestoredFromCache(FALSE);
+    block.ClearDataItemReadActions();
+    EXPECT_TRUE(record->IsSaved());
+    EXPECT_FALSE(record->IsRestoredFromCache());
+    EXPECT_EQ(record->GetReadActionClass(), nullptr);
+    EXPECT_TRUE(record->IsCached());
+    EXPECT_EQ(block.FindDataItem(name), record);
+    block.RemoveDataItem(name);
+  }
 }
 
 TEST(InfoBlockTest, ItemCopyOwnsAValueOfTheSameClass) {
