@@ -800,6 +800,9 @@ class CVOKInfoBlock : public CVOKErrors {
 
   // --- Related blocks and configuration ----------------------------------------------
   void AddExcludedSubBlock(const CVOKInfoBlock* block);
+  // Walks enter the block again (a block that leaves its parent must not
+  // stay in the set, where one made later at its address would be skipped).
+  void RemoveExcludedSubBlock(const CVOKInfoBlock* block);
   void AddCopyExcludedSubBlock(const CVOKInfoBlock* block);
   void AddAppliedClass(const void* pointer);
   void RemoveAppliedClass(const void* pointer);

@@ -698,6 +698,10 @@ void CVOKInfoBlock::CollectSubBlocksByClassIDIn(DWORD classId, CVOKArrayPtr& blo
 
 void CVOKInfoBlock::AddExcludedSubBlock(const CVOKInfoBlock* block) { AddToSet(Rare().walkExcluded, block); }
 
+void CVOKInfoBlock::RemoveExcludedSubBlock(const CVOKInfoBlock* block) {
+  if (m_rare && m_rare->walkExcluded) m_rare->walkExcluded->RemoveKey(Key(block));
+}
+
 void CVOKInfoBlock::AddCopyExcludedSubBlock(const CVOKInfoBlock* block) {
   AddToSet(Rare().copyExcludedSubBlocks, block);
 }

@@ -172,8 +172,12 @@ CVOKException::~CVOKException() { ReleaseCondition(); }
 
 void CVOKException::ReleaseCondition() {
   if (m_condition == nullptr) return;
-  for (CVOKInfoBlock* adopted : m_adoptedSubBlocks) RemoveSubBlock(adopted);
+  for (CVOKInfoBlock* adopted : m_adoptedSubBlocks) {
+    RemoveExcludedSubBlock(adopted);
+    RemoveSubBlock(adopted);
+  }
   m_adoptedSubBlocks.clear();
+  RemoveExcludedSubBlock(m_condition);
   RemoveSubBlock(m_condition);
   m_condition = nullptr;
 }

@@ -212,4 +212,27 @@ TEST_F(ActionBasesTest, ExceptionAdoptsItsConditionsItems) {
   EXPECT_FALSE(condition.IsInException());
 }
 
+// An exception that lets go of its condition before the condition goes.
+class CReleasingException : public CVOKException {
+ public:
+  using CVOKException::ReleaseCondition;
+};
+
+TEST_F(ActionBasesTest, AReleasedConditionAndItsListsAreNoLongerSkippedByWalks) {
+  CReleasingException exception;
+  CVOKCondition condition;
+  CVOKInfoBlock selection;
+  condition.AddSubBlock(&selection, 1, u"Selection");
+  exception.SetCondition(&condition);
+  ASSERT_TRUE(exception.IsSubBlock(&selection));
+  EXPECT_TRUE(exception.IsWalkExcluded(&condition));
+  EXPECT_TRUE(exception.IsWalkExcluded(&selection));
+  exception.ReleaseCondition();
+  EXPECT_FALSE(exception.IsSubBlock(&condition));
+  EXPECT_FALSE(exception.IsSubBlock(&selection));
+  // A block added later (perhaps at a freed one's address) is walked.
+  EXPECT_FALSE(exception.IsWalkExcluded(&condition));
+  EXPECT_FALSE(exception.IsWalkExcluded(&selection));
+}
+
 }  // namespace
