@@ -5,6 +5,7 @@
 #include "mapi/objects/mapi_session.h"
 #include "mapi/runtime/mapi_library.h"
 #include "mapi/stores/mapi_store.h"
+#include "mapiactions/messages/outgoing_mail.h"
 #include "mapiactions/sessions/session_actions.h"
 #include "platform/mapi/mapi_interfaces.h"
 #include "platform/mapi/mapi_types.h"
@@ -13,33 +14,8 @@
 
 namespace prepared_mail_detail {
 
-// Releases an interface when the scope ends.
-template <class T>
-struct Held {
-  T* p = nullptr;
-  Held() = default;
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  ~Held() {
-    if (p != nullptr) p->Release();
-  }
-  T** out() { return &p; }
-};
-
-// Frees a library buffer when the scope ends.
-struct Buffer {
-  LPVOID p = nullptr;
-  ~Buffer() {
-    if (p != nullptr) CallMAPIFreeBuffer(p);
-  }
-};
-
-SPropValue Text(ULONG tag, const std::u16string& text) {
-  SPropValue value{};
-  value.ulPropTag = tag;
-  value.Value.lpszW = const_cast<LPWSTR>(text.c_str());
-  return value;
-}
+using mapiactions::Buffer;
+using mapiactions::Held;
 
 // The store's Sent Items folder.
 HRESULT OpenSentItems(IMsgStore* store, IMAPIFolder** folder) {
@@ -60,8 +36,8 @@ HRESULT OpenSentItems(IMsgStore* store, IMAPIFolder** folder) {
 
 BOOL VOKSendPreparedMail(CVOKInfoBlock* caller, const CString& subject, const CString& body, const CString& toName,
                          const CString& toAddress) {
+  using mapiactions::TextValue;
   using prepared_mail_detail::Held;
-  using prepared_mail_detail::Text;
   if (caller == nullptr) return FALSE;
   if (toAddress.IsEmpty()) return caller->ErrorFail();
   CZIBVOKMapiSession prompted;
@@ -84,21 +60,11 @@ BOOL VOKSendPreparedMail(CVOKInfoBlock* caller, const CString& subject, const CS
   if (FAILED(result)) return caller->ErrorFailMapi(result);
   const std::u16string subjectText(subject.view());
   const std::u16string bodyText(body.view());
-  SPropValue values[2] = {Text(PR_SUBJECT_W, subjectText), Text(PR_BODY_W, bodyText)};
+  SPropValue values[2] = {TextValue(PR_SUBJECT_W, subjectText), TextValue(PR_BODY_W, bodyText)};
   result = message.p->SetProps(2, values, nullptr);
   if (FAILED(result)) return caller->ErrorFailMapi(result);
   const std::u16string nameText(toName.IsEmpty() ? toAddress.view() : toName.view());
-  const std::u16string addressText(toAddress.view());
-  const std::u16string addressType(u"SMTP");
-  SPropValue recipient[4] = {Text(PR_DISPLAY_NAME_W, nameText), Text(PR_EMAIL_ADDRESS_W, addressText),
-                             Text(PR_ADDRTYPE_W, addressType), SPropValue{}};
-  recipient[3].ulPropTag = PR_RECIPIENT_TYPE;
-  recipient[3].Value.l = MAPI_TO;
-  ADRLIST recipients{};
-  recipients.cEntries = 1;
-  recipients.aEntries[0].cValues = 4;
-  recipients.aEntries[0].rgPropVals = recipient;
-  result = message.p->ModifyRecipients(MODRECIP_ADD, &recipients);
+  result = mapiactions::AddToRecipient(message.p, nameText, std::u16string(toAddress.view()));
   if (FAILED(result)) return caller->ErrorFailMapi(result);
   result = message.p->SubmitMessage(0);
   if (FAILED(result)) return caller->ErrorFailMapi(result);

@@ -19,6 +19,7 @@
 #include "mapi/objects/mapi_session.h"
 #include "mapi/runtime/mapi_library.h"
 #include "mapi/stores/mapi_store.h"
+#include "mapiactions/messages/outgoing_mail.h"
 #include "mapiactions/sessions/mailbox_logon.h"
 #include "mapiactions/sessions/session_actions.h"
 #include "platform/mapi/mapi_interfaces.h"
@@ -67,26 +68,9 @@ std::u16string PropText(const SPropValue& value) {
   return std::u16string();
 }
 
-// Releases an interface when the scope ends.
-template <class T>
-struct Held {
-  T* p = nullptr;
-  Held() = default;
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  ~Held() {
-    if (p != nullptr) p->Release();
-  }
-  T** out() { return &p; }
-};
-
-// Frees a library buffer when the scope ends.
-struct Buffer {
-  LPVOID p = nullptr;
-  ~Buffer() {
-    if (p != nullptr) CallMAPIFreeBuffer(p);
-  }
-};
+using mapiactions::Buffer;
+using mapiactions::Held;
+using mapiactions::TextValue;
 
 struct Rows {
   LPSRowSet p = nullptr;
@@ -149,13 +133,6 @@ HRESULT OpenInboxFolder(IMsgStore* store, IMAPIFolder** folder, std::string* ent
   if (entryId != nullptr) entryId->assign(reinterpret_cast<const char*>(id), size);
   ULONG type = 0;
   return store->OpenEntry(size, id, nullptr, MAPI_MODIFY, &type, reinterpret_cast<LPUNKNOWN*>(folder));
-}
-
-SPropValue TextValue(ULONG tag, const std::u16string& text) {
-  SPropValue value{};
-  value.ulPropTag = tag;
-  value.Value.lpszW = const_cast<char16_t*>(text.c_str());
-  return value;
 }
 
 SPropValue BinaryValue(ULONG tag, const void* bytes, size_t size) {
@@ -560,18 +537,7 @@ BOOL CZAVOKCommunicationsRequestEmailSend::SendRecord(CZIBVOKCommunicationsInfo*
   result = message.p->SetProps(3, values, nullptr);
   if (FAILED(result)) return ErrorFailMapi(result);
   const std::u16string toText(to.view());
-  const std::u16string addressType(u"SMTP");
-  SPropValue recipientValues[4]{};
-  recipientValues[0] = TextValue(PR_DISPLAY_NAME_W, toText);
-  recipientValues[1] = TextValue(PR_EMAIL_ADDRESS_W, toText);
-  recipientValues[2] = TextValue(PR_ADDRTYPE_W, addressType);
-  recipientValues[3].ulPropTag = PR_RECIPIENT_TYPE;
-  recipientValues[3].Value.l = MAPI_TO;
-  ADRLIST recipients{};
-  recipients.cEntries = 1;
-  recipients.aEntries[0].cValues = 4;
-  recipients.aEntries[0].rgPropVals = recipientValues;
-  result = message.p->ModifyRecipients(MODRECIP_ADD, &recipients);
+  result = mapiactions::AddToRecipient(message.p, toText, toText);
   if (FAILED(result)) return ErrorFailMapi(result);
   result = AddAttachment(message.p, std::u16string(Digits(record->GetClassID()).view()) + u".dat", sealed.data(),
                          sealed.size());
