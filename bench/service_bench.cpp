@@ -89,6 +89,17 @@ void WaitForExit(pid_t pid) {
   ::waitpid(pid, &status, 0);
 }
 
+// Waits, at most a minute, until the log holds one more "initialised" line
+// than it held before the start.
+bool WaitForInitialised(const ProgramFolder& service, size_t before) {
+  const auto deadline = Clock::now() + std::chrono::minutes(1);
+  while (service.InitialisedCount() == before) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 // Spawn to exit of the bare main.
 double BareRunMs(const ProgramFolder& bare) {
   const auto start = Clock::now();
@@ -103,9 +114,15 @@ void BM_ServiceStartAndStop(benchmark::State& state) {
   // The first start lays out the machine root; the measured starts find it.
   {
     const pid_t pid = service.Spawn();
-    while (service.InitialisedCount() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ::kill(pid, SIGTERM);
-    WaitForExit(pid);
+    const bool started = pid != 0 && WaitForInitialised(service, 0);
+    if (pid != 0) {
+      ::kill(pid, SIGTERM);
+      WaitForExit(pid);
+    }
+    if (!started) {
+      state.SkipWithError("the service did not start");
+      return;
+    }
   }
   double startupMs = 0;
   double stopMs = 0;
@@ -120,7 +137,12 @@ void BM_ServiceStartAndStop(benchmark::State& state) {
     }
     // Running and initialised: the service's last start-up line is in the
     // log (the first SERVICE_RUNNING comes before the start-up).
-    while (service.InitialisedCount() == before) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!WaitForInitialised(service, before)) {
+      ::kill(pid, SIGTERM);
+      WaitForExit(pid);
+      state.SkipWithError("the service did not start");
+      break;
+    }
     const auto running = Clock::now();
     ::kill(pid, SIGTERM);
     WaitForExit(pid);
