@@ -29,14 +29,24 @@ TEST_F(ServiceInstallTest, AMastersInstallationRecordsTheNameItSendsWith) {
   block.SetServiceFileFolder(u"Master");
   block.SetConfigID(8);
   ASSERT_TRUE(block.SaveConfig(FALSE)) << Errors(block);
-  // The step that deploys the files hands the installation key and the
-  // master's name on.
+  // Read back as the console's blocks are: a block never read would be
+  // reset to its defaults by the installation's first read. The server and
+  // its share are not saved with the block and are named again.
+  ASSERT_TRUE(block.ConfigReadIfNeeded(CString(), FALSE)) << Errors(block);
+  SetUpService(block, u"FS1", u"QKMasterService");
+  block.SetServiceFileFolder(u"Master");
+  // The whole installation runs; its step that deploys the files hands the
+  // installation key and the master's name on.
   CZPVOKServiceInstall install;
-  ASSERT_TRUE(install.ServiceFilesDeploy(&block)) << Errors(install);
+  ASSERT_TRUE(install.Run(&block, FALSE)) << Errors(install);
   // Its class ID, its server and its account without the domain: the
   // sender key its records carry when it runs there.
   ASSERT_TRUE(VOKCommunicationsMasterGet(master));
   EXPECT_EQ(master, CString(u"13000456FS1svc"));
+  // And its last step made the service record.
+  CZAVOKServiceStatusRead read;
+  ASSERT_TRUE(read.Run(&block, FALSE)) << Errors(read);
+  EXPECT_EQ(block.GetServiceStatus(), CZIBVOKService::kStatusStopped);
 }
 
 }  // namespace
