@@ -288,11 +288,23 @@ TEST_F(DialogManager, AControlThatFailsToBeMadeFailsTheDialog) {
     return message == WM_CREATE ? -1 : DefWindowProcW(hwnd, message, wparam, lparam);
   };
   wc.lpszClassName = u"SysListView32";
+  // The list view of the common controls, when an earlier test registered
+  // it, stands aside for the test and comes back after it.
+  WNDCLASSEXW listView{};
+  listView.cbSize = sizeof(listView);
+  const BOOL registered = GetClassInfoExW(nullptr, u"SysListView32", &listView);
+  if (registered) {
+    ASSERT_TRUE(UnregisterClassW(u"SysListView32", nullptr));
+  }
   ASSERT_NE(RegisterClassExW(&wc), 0);
   const std::size_t windows = platform::WindowCount();
   EXPECT_EQ(CreateDialogParamW(nullptr, MAKEINTRESOURCEW(ui_test::kExtendedDialog), nullptr, nullptr, 0), nullptr);
   EXPECT_EQ(platform::WindowCount(), windows);
   EXPECT_TRUE(UnregisterClassW(u"SYSLISTVIEW32", nullptr));
+  if (registered) {
+    listView.lpszClassName = u"SysListView32";
+    EXPECT_NE(RegisterClassExW(&listView), 0);
+  }
 }
 
 TEST_F(DialogManager, ItemHelpers) {
