@@ -6,6 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "dialog/controls/app_images.h"
 #include "dialog/controls/lists/list.h"
 #include "dialog/controls/lists/tree.h"
 #include "dialog/controls/static.h"
@@ -399,7 +400,7 @@ void CVOKDlgWnd::SetSmallIcon() {
   CVOKApp* app = GetApp();
   if (app == nullptr) return;
   // A shared icon of the resource module: it lives as long as the module.
-  HICON icon = LoadIconW(platform::GetCurrentResourceModule(), MAKEINTRESOURCEW(app->GetSnapInIconID()));
+  HICON icon = LoadIconW(VOKGetAppResourceModule(), MAKEINTRESOURCEW(app->GetSnapInIconID()));
   SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
 }
 
