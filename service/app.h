@@ -184,6 +184,12 @@ class CVOKApp : public CVOKThread {
   COLORREF GetWizardColour(INT index) const;
   void SetWizardColour(INT index, COLORREF colour);
 
+  // --- Dialog icon ------------------------------------------------------------------
+  // The icon resource (its number in the resource module) that top-level
+  // dialogs show as their small icon; 0 for none. Not persisted.
+  DWORD GetSnapInIconID() const { return m_snapInIconID; }
+  void SetSnapInIconID(DWORD iconId) { m_snapInIconID = iconId; }
+
   // --- User settings ----------------------------------------------------------------
   // Values kept for the current user by name, below the product's key of
   // HKEY_CURRENT_USER. The value object's class chooses the stored type
@@ -230,6 +236,7 @@ class CVOKApp : public CVOKThread {
   CVOKString m_productWebSite;
   mDWORD m_wizardStepBitmapID{0};
   mCOLOURREF m_wizardColours[2]{mCOLOURREF(RGB(0, 70, 140)), mCOLOURREF(RGB(255, 255, 255))};
+  DWORD m_snapInIconID = 0;
 
   // Sub-blocks.
   CZIBVOKResources m_resources;

@@ -21,8 +21,8 @@ std::map<HMODULE, AppImageLists>& AppImagesByModule() {
   return lists;
 }
 
-HIMAGELIST LoadAppImageStrip(WORD bitmapId) {
-  HBITMAP strip = LoadBitmapW(nullptr, MAKEINTRESOURCEW(bitmapId));
+HIMAGELIST LoadAppImageStrip(HMODULE module, WORD bitmapId) {
+  HBITMAP strip = LoadBitmapW(module, MAKEINTRESOURCEW(bitmapId));
   if (strip == nullptr) return nullptr;
   HIMAGELIST list = ImageList_Create(kAppImageSize, kAppImageSize, ILC_COLOR32 | ILC_MASK, 0, 8);
   if (list != nullptr && ImageList_Add(list, strip, nullptr) < 0) {
@@ -35,21 +35,26 @@ HIMAGELIST LoadAppImageStrip(WORD bitmapId) {
 
 const AppImageLists* CurrentAppImages() {
   if (!HasApp()) return nullptr;
-  HMODULE module = platform::GetCurrentResourceModule();
+  HMODULE module = VOKGetAppResourceModule();
   if (module == nullptr) return nullptr;
   std::lock_guard<std::mutex> lock(g_appImagesLock);
   auto& byModule = AppImagesByModule();
   auto found = byModule.find(module);
   if (found == byModule.end()) {
     AppImageLists lists;
-    lists.small = LoadAppImageStrip(kAppSmallImagesBitmapID);
-    lists.state = LoadAppImageStrip(kAppStateImagesBitmapID);
+    lists.small = LoadAppImageStrip(module, kAppSmallImagesBitmapID);
+    lists.state = LoadAppImageStrip(module, kAppStateImagesBitmapID);
     found = byModule.emplace(module, lists).first;
   }
   return &found->second;
 }
 
 }  // namespace
+
+HMODULE VOKGetAppResourceModule() {
+  HMODULE module = platform::GetCurrentResourceModule();
+  return module != nullptr ? module : VOKDialogProductResources();
+}
 
 HIMAGELIST GetAppImageListSmall() {
   const AppImageLists* lists = CurrentAppImages();

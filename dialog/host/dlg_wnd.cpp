@@ -6,6 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "dialog/controls/app_images.h"
 #include "dialog/controls/lists/list.h"
 #include "dialog/controls/lists/tree.h"
 #include "dialog/controls/static.h"
@@ -288,7 +289,10 @@ BOOL CVOKDlgWnd::OnInitDialog() {
   AssignAutoSizeOrder();
   m_style = static_cast<DWORD>(GetWindowLongW(m_hWnd, GWL_STYLE));
   m_exStyle = static_cast<DWORD>(GetWindowLongW(m_hWnd, GWL_EXSTYLE));
-  if (!IsChildDialog()) SetCaption();
+  if (!IsChildDialog()) {
+    SetCaption();
+    SetSmallIcon();
+  }
   // A dialog opened on its own goes under the application's dialog parent.
   if (m_parent == nullptr && m_parentHandle != nullptr && IsWindow(m_parentHandle) &&
       GetParent(m_hWnd) != m_parentHandle) {
@@ -390,6 +394,14 @@ void CVOKDlgWnd::SetCaption() {
     }
   }
   SetWindowTextW(m_hWnd, caption.GetString());
+}
+
+void CVOKDlgWnd::SetSmallIcon() {
+  CVOKApp* app = GetApp();
+  if (app == nullptr) return;
+  // A shared icon of the resource module: it lives as long as the module.
+  HICON icon = LoadIconW(VOKGetAppResourceModule(), MAKEINTRESOURCEW(app->GetSnapInIconID()));
+  SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
 }
 
 void CVOKDlgWnd::AssignAutoSizeOrder() {

@@ -133,6 +133,9 @@ class CVOKDlgWnd : public CVOKObject, public CVOKDlgCtrlHost {
   // Sets the caption from Caption, the shown window's title and the
   // product name.
   void SetCaption();
+  // With an application: gives the dialog the application's icon (its
+  // number in the current resource module) as its small icon.
+  void SetSmallIcon();
   // Numbers the controls whose auto-size record shares the height change.
   void AssignAutoSizeOrder();
   // Opens the file with its program and places it beside the dialog.

@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "dialog/host/dlg_template.h"
 #include "dialog/tests/host_fixture.h"
 #include "service/app.h"
@@ -116,6 +118,42 @@ TEST_F(HostTest, ASecondDialogForTheSameBlockIsRefusedWhileTheFirstIsOpen) {
   EXPECT_TRUE(second.HasErrorCode(16000214));
   EXPECT_EQ(application.GetWindows().GetCount(), 0);
   application.EndApplication();
+}
+
+// A top-level dialog shows the icon the application names as its small
+// icon; without an application, and on a child page, there is none.
+TEST_F(HostTest, ATopLevelDialogShowsTheApplicationsIconAsItsSmallIcon) {
+  CHostBlock block;
+  CPlainWindow window;
+  std::vector<HICON> seen;
+  automation::ReadyScript ready;
+  const auto readIcon = [&](HWND dialog) {
+    seen.push_back(reinterpret_cast<HICON>(SendMessageW(dialog, WM_GETICON, ICON_SMALL, 0)));
+    automation::Close(dialog);
+  };
+  ready.OnDialog(IDD_HOST_PLAIN, readIcon);
+  ready.OnDialog(IDD_HOST_PLAIN, readIcon);
+  window.ShowWindowDialog(&block, nullptr);
+
+  CVOKApp application;
+  application.Install();
+  application.SetSnapInIconID(IDI_HOST_ICON);
+  window.ShowWindowDialog(&block, nullptr);
+  HWND parent = platform::CreateHeadlessWindow(&DefWindowProcW);
+  CVOKWindow pageWindow(27999003, nullptr, IDD_HOST_PAGE, 0);
+  CVOKDlg page(&pageWindow, nullptr);
+  page.SetParentHandle(parent);
+  EXPECT_TRUE(page.CreateAsPage(CVOKRect()));
+  seen.push_back(reinterpret_cast<HICON>(SendMessageW(page.GetSafeHwnd(), WM_GETICON, ICON_SMALL, 0)));
+  DestroyWindow(parent);
+  application.EndApplication();
+
+  HICON icon = LoadIconW(HostTestResources(), MAKEINTRESOURCEW(IDI_HOST_ICON));
+  ASSERT_NE(icon, nullptr);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], nullptr);  // no application
+  EXPECT_EQ(seen[1], icon);
+  EXPECT_EQ(seen[2], nullptr);  // a child page
 }
 
 }  // namespace

@@ -70,6 +70,36 @@ TEST(AppImageListsTest, TheListsComeFromTheCurrentModulesStripsAndNeedAnApplicat
   EXPECT_EQ(GetAppImageListState(), nullptr);
 }
 
+// The programs set no resource module: the lists then come from the
+// product's own strips, a plain image for every index the objects use and
+// the four check states.
+TEST(AppImageListsTest, TheProductsOwnStripsServeWhenNoModuleIsCurrent) {
+  platform::ScopedResourceModule none(nullptr);
+  EXPECT_EQ(VOKGetAppResourceModule(), VOKDialogProductResources());
+  CFakeApplication app;
+  CVOKScopedApplication scope(&app);
+  HIMAGELIST small = GetAppImageListSmall();
+  HIMAGELIST state = GetAppImageListState();
+  ASSERT_NE(small, nullptr);
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(ImageList_GetImageCount(small), 52);
+  EXPECT_EQ(ImageList_GetImageCount(state), 4);
+  for (HIMAGELIST list : {small, state}) {
+    int cx = 0;
+    int cy = 0;
+    ASSERT_TRUE(ImageList_GetIconSize(list, &cx, &cy));
+    EXPECT_EQ(cx, kAppImageSize);
+    EXPECT_EQ(cy, kAppImageSize);
+  }
+
+  // A current module is used in their place.
+  platform::ScopedResourceModule current(UiTestResources());
+  EXPECT_EQ(VOKGetAppResourceModule(), UiTestResources());
+  ASSERT_NE(GetAppImageListSmall(), nullptr);
+  EXPECT_NE(GetAppImageListSmall(), small);
+  EXPECT_EQ(ImageList_GetImageCount(GetAppImageListSmall()), 3);
+}
+
 class ControlImagesTest : public ListControlTest {
  protected:
   void SetUp() override {

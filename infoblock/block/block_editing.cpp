@@ -103,8 +103,21 @@ BOOL CVOKInfoBlock::DisplayAdd(CZZVOKInfoBlockDisplaySettings* /*settings*/, CVO
   return TRUE;
 }
 
+BOOL CVOKInfoBlock::SetAddingDelegate(CVOKInfoBlock* delegate) {
+  for (const CVOKInfoBlock* next = delegate; next != nullptr; next = next->GetAddingDelegate()) {
+    if (next == this) return FALSE;
+  }
+  if (delegate == nullptr && !m_rare) return TRUE;
+  Rare().addingDelegate = delegate;
+  return TRUE;
+}
+
 BOOL CVOKInfoBlock::CreateNewSubBlock(CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result) {
   result.Clear();
+  if (CVOKInfoBlock* delegate = GetAddingDelegate()) {
+    if (delegate->CreateNewSubBlock(settings, result)) return TRUE;
+    return delegate->GetErrorCount() > 0 ? ErrorFailFrom(delegate) : FALSE;
+  }
   if (settings == nullptr) return ErrorFail();
   const CRuntimeClass* declared = GetSubBlockClass();
   if (declared == nullptr) return ErrorFail();

@@ -1010,7 +1010,15 @@ class CVOKInfoBlock : public CVOKErrors {
   // it (an entry, for an associated-object list) is attached and put into
   // the result. Sub-block modes 1 and 2 give the new block a "ConfigID".
   // FALSE with the errors here; a cancelled editor attaches nothing.
+  // A block with an adding delegate passes the call to the delegate, which
+  // answers in its place (its errors are taken over here).
   virtual BOOL CreateNewSubBlock(CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result);
+  // The block that adds sub-blocks on behalf of this one (borrowed: it must
+  // outlive this block or be taken away first); null by default. FALSE,
+  // leaving the delegate as it was, for a delegate that is this block or
+  // whose own delegates lead back to it.
+  CVOKInfoBlock* GetAddingDelegate() const { return m_rare ? m_rare->addingDelegate : nullptr; }
+  BOOL SetAddingDelegate(CVOKInfoBlock* delegate);
   // Lets the user choose the class of a new sub-block; offered for condition
   // sub-blocks only (the conditions-add window). FALSE with the errors here.
   virtual BOOL DisplayAdd(CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrRuntimeClass& chosen);
@@ -1145,6 +1153,8 @@ class CVOKInfoBlock : public CVOKErrors {
     std::unique_ptr<CVOKMapPtrToPtr> walkExcluded;
     // Value objects whose read action runs now.
     std::unique_ptr<CVOKMapPtrToPtr> beingRead;
+    // The block that adds sub-blocks on behalf of this one (borrowed).
+    CVOKInfoBlock* addingDelegate = nullptr;
   };
   RareParts& Rare();
   std::unique_ptr<RareParts> m_rare;

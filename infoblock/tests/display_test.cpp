@@ -341,6 +341,66 @@ TEST_F(DisplayTest, AnExceptionIsShownAsItsCondition) {
   EXPECT_EQ(own.GetWindowClassID(), kWindowID);
 }
 
+// A block with an adding delegate lets the delegate make the new sub-block:
+// it lands under the delegate, and a cancel is reported on the block asked.
+TEST_F(DisplayTest, AnAddingDelegateMakesTheNewSubBlockInTheBlocksPlace) {
+  CDisplayTestBlock asked;
+  CDisplayTestBlock delegate;
+  for (CDisplayTestBlock* block : {&asked, &delegate}) block->SetSubBlockClass(RUNTIME_CLASS(CDisplayTestBlock), 0);
+  EXPECT_EQ(asked.GetAddingDelegate(), nullptr);
+
+  // Without a delegate the block adds to itself.
+  m_script.typed = u"own";
+  CZZVOKInfoBlockDisplaySettings own;
+  CVOKPtrObject made;
+  ASSERT_TRUE(asked.CreateNewSubBlock(&own, made)) << asked.GetErrorCount();
+  ASSERT_EQ(asked.GetSubBlockCount(), 1);
+  EXPECT_EQ(made.GetPtr(), asked.GetSubBlock(0)->GetBlock());
+
+  ASSERT_TRUE(asked.SetAddingDelegate(&delegate));
+  EXPECT_EQ(asked.GetAddingDelegate(), &delegate);
+  m_script.typed = u"delegated";
+  CZZVOKInfoBlockDisplaySettings delegated;
+  ASSERT_TRUE(asked.CreateNewSubBlock(&delegated, made)) << asked.GetErrorCount();
+  EXPECT_EQ(asked.GetSubBlockCount(), 1);
+  ASSERT_EQ(delegate.GetSubBlockCount(), 1);
+  auto* added = static_cast<CDisplayTestBlock*>(delegate.GetSubBlock(0)->GetBlock());
+  EXPECT_EQ(made.GetPtr(), added);
+  EXPECT_EQ(added->m_text.GetCString(), CString(u"delegated"));
+  EXPECT_EQ(added->GetParent(), &delegate);
+
+  m_script.confirm = FALSE;
+  CZZVOKInfoBlockDisplaySettings cancelled;
+  EXPECT_FALSE(asked.CreateNewSubBlock(&cancelled, made));
+  EXPECT_EQ(made.GetPtr(), nullptr);
+  EXPECT_EQ(delegate.GetSubBlockCount(), 1);
+  EXPECT_TRUE(asked.IsLastError(VOK_ERROR_CANCELLED, VOK_CODETYPE_FRAMEWORK));
+
+  // Taken away again, the block adds to itself.
+  m_script.confirm = TRUE;
+  ASSERT_TRUE(asked.SetAddingDelegate(nullptr));
+  CZZVOKInfoBlockDisplaySettings again;
+  ASSERT_TRUE(asked.CreateNewSubBlock(&again, made));
+  EXPECT_EQ(asked.GetSubBlockCount(), 2);
+  EXPECT_EQ(delegate.GetSubBlockCount(), 1);
+}
+
+// A delegate chain that leads back to the block would pass the call round
+// for ever: such a delegate is refused and the old one kept.
+TEST_F(DisplayTest, AnAddingDelegateThatLeadsBackToTheBlockIsRefused) {
+  CDisplayTestBlock first;
+  CDisplayTestBlock second;
+  CDisplayTestBlock third;
+  EXPECT_FALSE(first.SetAddingDelegate(&first));
+  EXPECT_EQ(first.GetAddingDelegate(), nullptr);
+  ASSERT_TRUE(first.SetAddingDelegate(&second));
+  ASSERT_TRUE(second.SetAddingDelegate(&third));
+  EXPECT_FALSE(third.SetAddingDelegate(&first));
+  EXPECT_EQ(third.GetAddingDelegate(), nullptr);
+  EXPECT_FALSE(second.SetAddingDelegate(&first));
+  EXPECT_EQ(second.GetAddingDelegate(), &third);
+}
+
 TEST_F(DisplayTest, TheFileWindowClassNeedsAFileBlock) {
   CDisplayTestBlock block;
   CZZVOKInfoBlockDisplaySettings settings;

@@ -620,6 +620,22 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       std::lock_guard lock(window->mutex);
       return reinterpret_cast<LRESULT>(window->font);
     }
+    case WM_SETICON: {
+      if (wParam != ICON_SMALL && wParam != ICON_BIG) return 0;
+      std::lock_guard lock(window->mutex);
+      HICON& icon = wParam == ICON_SMALL ? window->small_icon : window->big_icon;
+      return reinterpret_cast<LRESULT>(std::exchange(icon, reinterpret_cast<HICON>(lParam)));
+    }
+    case WM_GETICON: {
+      std::lock_guard lock(window->mutex);
+      switch (wParam) {
+        case ICON_SMALL: return reinterpret_cast<LRESULT>(window->small_icon);
+        case ICON_BIG: return reinterpret_cast<LRESULT>(window->big_icon);
+        case ICON_SMALL2:
+          return reinterpret_cast<LRESULT>(window->small_icon != nullptr ? window->small_icon : window->big_icon);
+        default: return 0;
+      }
+    }
     case WM_CLOSE: DestroyWindow(hWnd); return 0;
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLORBTN:

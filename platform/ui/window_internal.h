@@ -82,6 +82,8 @@ struct Window {
   DWORD ex_style = 0;
   RECT rect{};  // in the parent's client area (top-level: the screen)
   HFONT font = nullptr;
+  HICON small_icon = nullptr;  // WM_SETICON; the window does not own them
+  HICON big_icon = nullptr;
   std::vector<DrawCall> drawing;
   bool invalid = false;
 };

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/resources.h"
 #include "platform/ui/window.h"
 #include "platform/win32/errors.h"
 
@@ -201,6 +202,39 @@ TEST_F(WindowTree, WindowValuesByIndex) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(SetWindowLongPtrW(top, 12345, 1), 0);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  DestroyWindow(top);
+}
+
+// A window keeps one small and one big icon; setting one answers the one it
+// replaces, and ICON_SMALL2 falls back to the big icon.
+TEST_F(WindowTree, IconsAreKeptBySize) {
+  HWND top = Make(nullptr, 0, WS_POPUP, {0, 0, 10, 10});
+  HICON application = LoadIconW(nullptr, IDI_APPLICATION);
+  HICON warning = LoadIconW(nullptr, IDI_WARNING);
+  ASSERT_NE(application, nullptr);
+  ASSERT_NE(warning, nullptr);
+  const auto get = [&](WPARAM kind) { return reinterpret_cast<HICON>(SendMessageW(top, WM_GETICON, kind, 0)); };
+  const auto set = [&](WPARAM kind, HICON icon) {
+    return reinterpret_cast<HICON>(SendMessageW(top, WM_SETICON, kind, reinterpret_cast<LPARAM>(icon)));
+  };
+  EXPECT_EQ(get(ICON_SMALL), nullptr);
+  EXPECT_EQ(get(ICON_SMALL2), nullptr);
+
+  EXPECT_EQ(set(ICON_BIG, warning), nullptr);
+  EXPECT_EQ(get(ICON_SMALL), nullptr);
+  EXPECT_EQ(get(ICON_SMALL2), warning);
+  EXPECT_EQ(set(ICON_SMALL, application), nullptr);
+  EXPECT_EQ(get(ICON_SMALL), application);
+  EXPECT_EQ(get(ICON_BIG), warning);
+  EXPECT_EQ(get(ICON_SMALL2), application);
+  EXPECT_EQ(set(ICON_SMALL, nullptr), application);
+  EXPECT_EQ(get(ICON_SMALL), nullptr);
+
+  // Other kinds change nothing.
+  EXPECT_EQ(set(ICON_SMALL2, application), nullptr);
+  EXPECT_EQ(set(7, application), nullptr);
+  EXPECT_EQ(get(ICON_SMALL), nullptr);
+  EXPECT_EQ(get(7), nullptr);
   DestroyWindow(top);
 }
 
