@@ -2,6 +2,8 @@
 // variable VOK_TEST_SERVICE_KIND "stubborn" gives the service a child that
 // does not answer its stop request (and a clock that runs twenty times
 // faster, so the service's 30-second wait for it takes 1.5 seconds);
+// "communicating" gives it the communications processor, on the service
+// block with the master registration (apps/tests/registered_service.h);
 // VOK_TEST_MAPI_INITIALIZE_FAILURE makes every MAPI initialisation fail.
 #include <atomic>
 #include <chrono>
@@ -10,8 +12,10 @@
 #include <thread>
 
 #include "apps/program.h"
+#include "apps/tests/registered_service.h"
 #include "platform/mapi/mapi.h"
 #include "platform/win32/clock.h"
+#include "service/communications/communications_processor.h"
 #include "service/service_block.h"
 #include "service/service_processor.h"
 
@@ -60,16 +64,31 @@ class CStubbornServiceBlock : public CZIBVOKService {
 };
 IMPLEMENT_DYNCREATE(CStubbornServiceBlock, CZIBVOKService)
 
-bool IsStubborn() {
+// The communicating service: its processor reports to its master.
+class CCommunicatingServiceBlock : public CTestRegisteredService {
+  DECLARE_DYNCREATE(CCommunicatingServiceBlock)
+
+ public:
+  CCommunicatingServiceBlock() { AddChildProcess(RUNTIME_CLASS(CZPVOKCommunicationsProcessor)); }
+};
+IMPLEMENT_DYNCREATE(CCommunicatingServiceBlock, CTestRegisteredService)
+
+bool IsKind(const char* name) {
   const char* kind = std::getenv("VOK_TEST_SERVICE_KIND");
-  return kind != nullptr && std::strcmp(kind, "stubborn") == 0;
+  return kind != nullptr && std::strcmp(kind, name) == 0;
+}
+
+bool IsStubborn() { return IsKind("stubborn"); }
+
+const CRuntimeClass* ServiceBlockClass() {
+  if (IsStubborn()) return RUNTIME_CLASS(CStubbornServiceBlock);
+  if (IsKind("communicating")) return RUNTIME_CLASS(CCommunicatingServiceBlock);
+  return RUNTIME_CLASS(CZIBVOKService);
 }
 
 class CTestService : public CVOKService {
  public:
-  CTestService() {
-    SetServiceInfoBlockClass(IsStubborn() ? RUNTIME_CLASS(CStubbornServiceBlock) : RUNTIME_CLASS(CZIBVOKService));
-  }
+  CTestService() { SetServiceInfoBlockClass(ServiceBlockClass()); }
 };
 
 CTestService theApp;

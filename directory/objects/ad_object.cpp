@@ -410,9 +410,9 @@ BOOL CZIBVOKADUserCurrent::FillFromAccount(const CString& name, CVOKObject& item
   CVOKInfoBlock* block = account.GetPtr();
   if (block == nullptr) return ErrorFail();
   block->SetParentLink(this);
-  CVOKPtrAutoDeleteObject value;
-  if (!block->GetComputedValue(name, value)) return ErrorFailFrom(block);
-  if (value.GetPtr() != nullptr) item.SetFrom(value.GetPtr());
+  // The account answers its name and SID as named values (the process's
+  // user when it names none); they are no computed values of its own.
+  if (!block->ReadNamedValue(name, &item)) return ErrorFailFrom(block);
   if (item.IsEmpty()) return ErrorFail();
   return TRUE;
 }

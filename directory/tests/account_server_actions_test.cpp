@@ -1,13 +1,15 @@
-// The current server's name, a schema class's allowed attributes and the
-// display-name refresh.
+// The current server's name, the current user, a schema class's allowed
+// attributes and the display-name refresh.
 #include "directory/actions/account_server_actions.h"
 
 #include "core/strings/literal.h"
 #include "directory/actions/display_names_refresh.h"
 #include "directory/lists/ad_associated.h"
+#include "directory/objects/ad_object.h"
 #include "directory/tests/directory_actions_fixture.h"
 #include "platform/win32/ascii.h"
 #include "platform/winreg/machine_db.h"
+#include "system/access/account_blocks.h"
 
 #include <set>
 
@@ -29,6 +31,24 @@ TEST_F(AccountServerActionsTest, TheCurrentServerIsNamedAfterTheComputerOnce) {
   CZIBVOKADServer other;
   CZAVOKADServerCurrentNameGet wrong;
   EXPECT_FALSE(wrong.Run(&other, FALSE));
+}
+
+TEST_F(AccountServerActionsTest, TheCurrentUserIsTheAccountTheProcessRunsAsWithoutTheDirectory) {
+  CZIBVOKAccountCurrent account;
+  CVOKString expectedName;
+  CVOKSID expectedSid;
+  ASSERT_TRUE(account.ReadNamedValue(u"sAMAccountName", &expectedName));
+  ASSERT_TRUE(account.ReadNamedValue(u"objectSID", &expectedSid));
+  ASSERT_FALSE(expectedName.IsEmpty());
+  const unsigned long long before = platform::DirectoryRequestCount();
+  CZIBVOKADUserCurrent user;
+  CVOKString name;
+  ASSERT_TRUE(user.ReadNamedValue(CString(u"sAMAccountName"), &name));
+  EXPECT_EQ(name.GetCString(), expectedName.GetCString());
+  CVOKSID sid;
+  ASSERT_TRUE(user.ReadNamedValue(CString(u"LDAP=objectSID"), &sid));
+  EXPECT_EQ(std::u16string(sid.GetStringSid().GetString()), std::u16string(expectedSid.GetStringSid().GetString()));
+  EXPECT_EQ(platform::DirectoryRequestCount(), before);
 }
 
 TEST_F(AccountServerActionsTest, AllowedAttributesAreTheMustAndMayOfTheClassAndItsSuperclasses) {

@@ -36,6 +36,7 @@
 #include "service/classes.h"
 #include "system/classes.h"
 #include "testsupport/fake_application.h"
+#include "testsupport/mailbox_profile.h"
 #include "mapiactions/tests/mail_test_support.h"
 
 extern char** environ;
@@ -105,43 +106,7 @@ class MapiStoreFixture : public ::testing::Test {
   // A profile with the mail-server service for the account's mailbox on the
   // server, written as the service keeps its settings.
   void MakeMailboxProfile(const char16_t* profile, const std::u16string& account, const std::u16string& server) {
-    IProfAdmin* admin = nullptr;
-    ASSERT_EQ(MAPIAdminProfiles(0, &admin), S_OK);
-    ASSERT_EQ(admin->CreateProfile(const_cast<LPTSTR>(profile), nullptr, 0, MAPI_UNICODE), S_OK);
-    IMsgServiceAdmin* services = nullptr;
-    ASSERT_EQ(admin->AdminServices(const_cast<LPTSTR>(profile), nullptr, 0, MAPI_UNICODE, &services), S_OK);
-    ASSERT_EQ(services->CreateMsgService(const_cast<LPTSTR>(u"MSEMS"), const_cast<LPTSTR>(u""), 0, MAPI_UNICODE), S_OK);
-    services->Release();
-    admin->Release();
-    const std::u16string path =
-        u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Windows Messaging Subsystem\\Profiles\\" +
-        std::u16string(profile);
-    HKEY profileKey = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &profileKey), 0);
-    const BYTE privateStore[16] = {0x54, 0x94, 0xA1, 0xC0, 0x29, 0x7F, 0x10, 0x1B,
-                                   0xA5, 0x87, 0x08, 0x00, 0x2B, 0x2A, 0x25, 0x17};
-    const std::u16string user = u"/o=First Organization/ou=First Administrative Group/cn=Recipients/cn=" + account;
-    bool written = false;
-    for (DWORD index = 0;; ++index) {
-      char16_t name[64];
-      DWORD length = 64;
-      if (RegEnumKeyExW(profileKey, index, name, &length, nullptr, nullptr, nullptr, nullptr) != 0) break;
-      HKEY section = nullptr;
-      ASSERT_EQ(RegOpenKeyExW(profileKey, name, 0, KEY_ALL_ACCESS, &section), 0);
-      BYTE provider[16] = {};
-      DWORD size = sizeof provider;
-      if (RegQueryValueExW(section, u"01023414", nullptr, nullptr, provider, &size) == 0 &&
-          std::memcmp(provider, privateStore, 16) == 0) {
-        RegSetValueExW(section, u"001e660b", 0, REG_SZ, reinterpret_cast<const BYTE*>(user.c_str()),
-                       static_cast<DWORD>((user.size() + 1) * 2));
-        RegSetValueExW(section, u"001e660c", 0, REG_SZ, reinterpret_cast<const BYTE*>(server.c_str()),
-                       static_cast<DWORD>((server.size() + 1) * 2));
-        written = true;
-      }
-      RegCloseKey(section);
-    }
-    RegCloseKey(profileKey);
-    ASSERT_TRUE(written);
+    ASSERT_TRUE(platform_test::WriteMailboxProfile(profile, account, server));
   }
 
   platform::ScopedMachineRoot m_root;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/mapi/store_backend.h"
@@ -159,8 +160,17 @@ HRESULT DeliverToMaildir(const std::string& folder, std::string_view bytes) {
   }
   if (code == S_OK && ::fsync(fd) != 0) code = kDiskError;
   if (::close(fd) != 0 && code == S_OK) code = kDiskError;
-  // link + unlink: the name in new/ is never taken over.
-  if (code == S_OK && ::link(temporary.c_str(), (folder + "/new/" + name).c_str()) != 0) code = CodeOfErrno(errno);
+  if (code != S_OK) {
+    ::unlink(temporary.c_str());
+    return code;
+  }
+  // Moved into new/ without taking over a name there: a move is what a
+  // new-mail watch of new/ notices. A file system that cannot move without
+  // replacing gets link + unlink, which never replaces either.
+  const std::string target = folder + "/new/" + name;
+  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return S_OK;
+  if (errno != EINVAL && errno != ENOSYS) code = CodeOfErrno(errno);
+  if (code == S_OK && ::link(temporary.c_str(), target.c_str()) != 0) code = CodeOfErrno(errno);
   ::unlink(temporary.c_str());
   return code;
 }

@@ -323,13 +323,17 @@ BOOL IsLocalComputer(std::u16string_view name) {
 }
 
 BOOL AddKnownComputer(std::u16string_view name, const std::string& root) {
+  return AddKnownComputerOnMachine(MachineRoot(), name, root);
+}
+
+BOOL AddKnownComputerOnMachine(const std::string& machineRoot, std::u16string_view name, const std::string& root) {
   name = WithoutLeadingBackslashes(name);
-  if (name.empty() || root.empty()) {
+  if (machineRoot.empty() || name.empty() || root.empty()) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   DWORD error = ERROR_SUCCESS;
-  MachineDb* db = ComputerDb(MachineRoot(), error);
+  MachineDb* db = ComputerDb(machineRoot, error);
   if (db == nullptr) {
     SetLastError(error);
     return FALSE;

@@ -146,6 +146,9 @@ BOOL IsLocalComputer(std::u16string_view name);
 // Lists another computer in this machine's configuration: its name and its
 // machine root (a Linux folder). Replaces an earlier entry of the name.
 BOOL AddKnownComputer(std::u16string_view name, const std::string& root);
+// The same in the configuration of the machine whose root folder is given
+// (for code that sets up several machine roots from one process).
+BOOL AddKnownComputerOnMachine(const std::string& machineRoot, std::u16string_view name, const std::string& root);
 // The machine root of a computer name (leading backslashes skipped): this
 // machine's root for a local name, the listed root for a known computer.
 // FALSE with ERROR_BAD_NETPATH for any other name.

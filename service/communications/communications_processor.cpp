@@ -306,12 +306,11 @@ BOOL CZPVOKCommunicationsProcessor::RunProcess(CVOKObject* /*object*/) {
     if (!ExpireRequestFiles()) LogErrorsOf(nullptr);
   }
   FindCloseChangeNotification(notification);
-  if (CZIBVOKThreadInfo* info = m_email.GetThreadInfo(); info != nullptr && info->GetStatus() == VOK_THREAD_RUNNING) {
+  // The e-mail processor and the threads are asked to stop and waited for,
+  // bounded; the threads' request files go with them.
+  if (CZIBVOKThreadInfo* info = m_email.GetThreadInfo(); info != nullptr && info->GetStatus() != VOK_THREAD_ENDED) {
     m_email.SetStopRequest();
-    m_email.WaitUntilEnded(nullptr);
   }
-  // The threads are asked to stop and waited for, bounded; their request
-  // files go with them.
   for (INT i = m_threads.GetSubBlockCountDirect() - 1; i >= 0; --i) {
     if (CZPVOKCommunicationsProcessorThread* thread = m_threads.GetThreadAt(i)) {
       if (thread->GetThreadInfo() != nullptr) thread->SetStopRequest();
@@ -320,6 +319,7 @@ BOOL CZPVOKCommunicationsProcessor::RunProcess(CVOKObject* /*object*/) {
   // (The processor's own stop request would end a wait for a thread at
   // once: the threads' ends are polled here instead.)
   const auto allEnded = [this] {
+    if (m_email.GetThreadInfo() != nullptr && !(m_email.IsEnded() && m_email.IsDone())) return false;
     for (INT i = 0; i < m_threads.GetSubBlockCountDirect(); ++i) {
       const CZPVOKCommunicationsProcessorThread* thread = m_threads.GetThreadAt(i);
       if (thread != nullptr && thread->GetThreadInfo() != nullptr && !(thread->IsEnded() && thread->IsDone())) {

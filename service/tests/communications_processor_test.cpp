@@ -1,11 +1,17 @@
 // Two services on one host talking through request files: a ping answered,
 // a request of no handled kind answered with its error, nine requests at
 // once against the limit of eight threads, forged and misnamed requests
-// refused and removed without an answer, and an answer that comes after the
-// caller's time-out leaving nothing behind.
+// refused and removed without an answer, an answer that comes after the
+// caller's time-out leaving nothing behind, and the end of a run waiting for
+// its e-mail processor.
 #include "service/tests/communications_fixture.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "service/install/master_name.h"
+#include "service/seams.h"
 
 namespace communications_tests {
 
@@ -268,6 +274,32 @@ TEST_F(CommunicationsTest, TheMasterTheMachineNamesIsObeyed) {
   ASSERT_TRUE(WaitFor([&] { return !fs::exists(In() / file); }));
   EXPECT_TRUE(WaitFor([&] { return FilesIn(Out()) > 0; })) << "the master's request was not answered";
   EXPECT_EQ(Processor().GetRefusedCount(), 0u);
+}
+
+// The e-mail processor's run, stood in: it goes on until it is asked to
+// stop, and takes a while (real time) to end then.
+std::atomic<bool> g_inboxEnded{false};
+BOOL SlowInboxRun(CZPVOKCommunicationsProcessorEmail* email) {
+  while (!email->CheckPauseAndStop()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  g_inboxEnded = true;
+  return TRUE;
+}
+
+// A stopped processor has ended its e-mail processor before it ends itself:
+// nothing of the e-mail run outlives the processor it belongs to.
+TEST_F(CommunicationsTest, TheEndOfARunWaitsForItsEmailProcessor) {
+  g_inboxEnded = false;
+  struct HookInstalled {
+    decltype(ServiceHooks().runRequestInbox) before = ServiceHooks().runRequestInbox;
+    HookInstalled() { ServiceHooks().runRequestInbox = &SlowInboxRun; }
+    ~HookInstalled() { ServiceHooks().runRequestInbox = before; }
+  } installed;
+  StartProcessor();
+  ASSERT_TRUE(WaitFor([&] { return Processor().GetEmailProcessor().IsRunning() != FALSE; }));
+  StopProcessor();
+  EXPECT_TRUE(g_inboxEnded.load());
+  EXPECT_TRUE(Processor().GetEmailProcessor().IsDone());
 }
 
 // A file of another class, or one whose name is no request's, is left alone.

@@ -1,12 +1,17 @@
 // The transport between mail hosts: a recipient's mailbox is found on this
 // machine or on a computer listed in its configuration (its own machine
 // root), by the address's domain or by being the only mailbox of that name,
-// and the message is delivered whole into that Maildir's new/.
+// and the message is delivered whole into that Maildir's new/, where the
+// mailbox's new-mail watch notices it.
 #include <dirent.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -114,8 +119,30 @@ TEST_F(MailTransportTest, AddressesFindTheirMailboxOnThisMachineOrAListedOne) {
 TEST_F(MailTransportTest, MailForAListedComputerIsDeliveredIntoItsMaildir) {
   std::string folder;
   ASSERT_EQ(FindMailboxOfAddress(u"svc2@FS2", &folder), S_OK);
+  // The recipient's new-mail watch of its Inbox notices the delivery.
+  std::unique_ptr<StoreBackend> recipient;
+  ASSERT_EQ(OpenMaildirStore(folder, StoreKind::kMailbox, false, &recipient), S_OK);
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> noticed;
+  ULONG connection = 0;
+  ASSERT_EQ(recipient->Watch(
+                recipient->InboxFolder(),
+                [&](FolderId, const std::string& name) {
+                  std::lock_guard<std::mutex> lock(mutex);
+                  noticed.push_back(name);
+                  changed.notify_all();
+                },
+                &connection),
+            S_OK);
   const std::string bytes = "From: svc1@MAIL1\r\nTo: svc2@FS2\r\nSubject: Ping\r\n\r\nHello.\r\n";
   ASSERT_EQ(DeliverToMaildir(folder, bytes), S_OK);
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait_for(lock, std::chrono::seconds(10), [&] { return !noticed.empty(); });
+    EXPECT_EQ(noticed.size(), 1u);
+  }
+  ASSERT_EQ(recipient->Unwatch(connection), S_OK);
   const std::vector<std::string> delivered = Entries(m_remoteSvc + "/new");
   ASSERT_EQ(delivered.size(), 1u);
   EXPECT_TRUE(Entries(m_remoteSvc + "/tmp").empty());
