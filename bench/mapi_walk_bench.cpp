@@ -35,6 +35,7 @@
 #include "service/classes.h"
 #include "system/classes.h"
 #include "testsupport/fake_application.h"
+#include "testsupport/mailbox_profile.h"
 #include "testsupport/stepping_clock.h"
 
 namespace {
@@ -83,42 +84,7 @@ struct Mailbox {
 };
 
 void MakeProfile() {
-  IProfAdmin* admin = nullptr;
-  if (MAPIAdminProfiles(0, &admin) != S_OK) std::abort();
-  if (admin->CreateProfile(const_cast<LPTSTR>(u"Bench"), nullptr, 0, MAPI_UNICODE) != S_OK) std::abort();
-  IMsgServiceAdmin* services = nullptr;
-  if (admin->AdminServices(const_cast<LPTSTR>(u"Bench"), nullptr, 0, MAPI_UNICODE, &services) != S_OK) std::abort();
-  if (services->CreateMsgService(const_cast<LPTSTR>(u"MSEMS"), const_cast<LPTSTR>(u""), 0, MAPI_UNICODE) != S_OK) {
-    std::abort();
-  }
-  services->Release();
-  admin->Release();
-  const std::u16string path =
-      u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Windows Messaging Subsystem\\Profiles\\Bench";
-  HKEY profileKey = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &profileKey) != 0) std::abort();
-  const BYTE privateStore[16] = {0x54, 0x94, 0xA1, 0xC0, 0x29, 0x7F, 0x10, 0x1B,
-                                 0xA5, 0x87, 0x08, 0x00, 0x2B, 0x2A, 0x25, 0x17};
-  const std::u16string user = u"/o=First Organization/ou=First Administrative Group/cn=Recipients/cn=bench";
-  const std::u16string server = u"MAIL01";
-  for (DWORD index = 0;; ++index) {
-    char16_t name[64];
-    DWORD length = 64;
-    if (RegEnumKeyExW(profileKey, index, name, &length, nullptr, nullptr, nullptr, nullptr) != 0) break;
-    HKEY section = nullptr;
-    if (RegOpenKeyExW(profileKey, name, 0, KEY_ALL_ACCESS, &section) != 0) std::abort();
-    BYTE provider[16] = {};
-    DWORD size = sizeof provider;
-    if (RegQueryValueExW(section, u"01023414", nullptr, nullptr, provider, &size) == 0 &&
-        std::memcmp(provider, privateStore, 16) == 0) {
-      RegSetValueExW(section, u"001e660b", 0, REG_SZ, reinterpret_cast<const BYTE*>(user.c_str()),
-                     static_cast<DWORD>((user.size() + 1) * 2));
-      RegSetValueExW(section, u"001e660c", 0, REG_SZ, reinterpret_cast<const BYTE*>(server.c_str()),
-                     static_cast<DWORD>((server.size() + 1) * 2));
-    }
-    RegCloseKey(section);
-  }
-  RegCloseKey(profileKey);
+  if (!platform_test::WriteMailboxProfile(u"Bench", u"bench", u"MAIL01")) std::abort();
 }
 
 Mailbox& MailboxOf(int count) {

@@ -42,6 +42,18 @@ std::vector<std::string> PaintedImages(HWND window) {
   return images;
 }
 
+// An application image list of the images, each of the application's
+// image size.
+void ExpectAppImages(HIMAGELIST list, int images) {
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(ImageList_GetImageCount(list), images);
+  int cx = 0;
+  int cy = 0;
+  ASSERT_TRUE(ImageList_GetIconSize(list, &cx, &cy));
+  EXPECT_EQ(cx, kAppImageSize);
+  EXPECT_EQ(cy, kAppImageSize);
+}
+
 TEST(AppImageListsTest, TheListsComeFromTheCurrentModulesStripsAndNeedAnApplication) {
   platform::ScopedResourceModule images(UiTestResources());
   EXPECT_EQ(GetAppImageListSmall(), nullptr);  // no application
@@ -51,15 +63,8 @@ TEST(AppImageListsTest, TheListsComeFromTheCurrentModulesStripsAndNeedAnApplicat
   CVOKScopedApplication scope(&app);
   HIMAGELIST small = GetAppImageListSmall();
   HIMAGELIST state = GetAppImageListState();
-  ASSERT_NE(small, nullptr);
-  ASSERT_NE(state, nullptr);
-  EXPECT_EQ(ImageList_GetImageCount(small), 3);
-  EXPECT_EQ(ImageList_GetImageCount(state), 4);
-  int cx = 0;
-  int cy = 0;
-  ASSERT_TRUE(ImageList_GetIconSize(small, &cx, &cy));
-  EXPECT_EQ(cx, kAppImageSize);
-  EXPECT_EQ(cy, kAppImageSize);
+  ExpectAppImages(small, 3);
+  ExpectAppImages(state, 4);
   // Made once: the same lists again.
   EXPECT_EQ(GetAppImageListSmall(), small);
   EXPECT_EQ(GetAppImageListState(), state);
@@ -79,18 +84,8 @@ TEST(AppImageListsTest, TheProductsOwnStripsServeWhenNoModuleIsCurrent) {
   CFakeApplication app;
   CVOKScopedApplication scope(&app);
   HIMAGELIST small = GetAppImageListSmall();
-  HIMAGELIST state = GetAppImageListState();
-  ASSERT_NE(small, nullptr);
-  ASSERT_NE(state, nullptr);
-  EXPECT_EQ(ImageList_GetImageCount(small), 52);
-  EXPECT_EQ(ImageList_GetImageCount(state), 4);
-  for (HIMAGELIST list : {small, state}) {
-    int cx = 0;
-    int cy = 0;
-    ASSERT_TRUE(ImageList_GetIconSize(list, &cx, &cy));
-    EXPECT_EQ(cx, kAppImageSize);
-    EXPECT_EQ(cy, kAppImageSize);
-  }
+  ExpectAppImages(small, 52);
+  ExpectAppImages(GetAppImageListState(), 4);
 
   // A current module is used in their place.
   platform::ScopedResourceModule current(UiTestResources());

@@ -23,6 +23,7 @@
 #include "platform/win32/paths.h"
 #include "platform/winreg/winreg.h"
 #include "testsupport/directory_server.h"
+#include "testsupport/mailbox_profile.h"
 
 namespace {
 
@@ -91,36 +92,8 @@ class MapiSessionTest : public ::testing::Test {
   // A mailbox profile as the system writes it: the service, then the
   // mailbox and server in the private store's section.
   void MakeMailboxProfile(const char16_t* profile) {
-    ASSERT_EQ(m_admin->CreateProfile(W(profile), nullptr, 0, MAPI_UNICODE), S_OK);
-    AddService(profile, u"MSEMS");
-    const std::u16string key = std::u16string(platform::kProfilesKey) + u"\\" + profile;
-    HKEY profileKey = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_ALL_ACCESS, &profileKey), ERROR_SUCCESS);
-    const BYTE privateStore[16] = {0x54, 0x94, 0xA1, 0xC0, 0x29, 0x7F, 0x10, 0x1B,
-                                   0xA5, 0x87, 0x08, 0x00, 0x2B, 0x2A, 0x25, 0x17};
-    bool written = false;
-    for (DWORD index = 0;; ++index) {
-      char16_t name[64];
-      DWORD length = 64;
-      if (RegEnumKeyExW(profileKey, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-      HKEY section = nullptr;
-      ASSERT_EQ(RegOpenKeyExW(profileKey, name, 0, KEY_ALL_ACCESS, &section), ERROR_SUCCESS);
-      BYTE provider[16] = {};
-      DWORD size = sizeof provider;
-      if (RegQueryValueExW(section, u"01023414", nullptr, nullptr, provider, &size) == ERROR_SUCCESS &&
-          std::memcmp(provider, privateStore, 16) == 0) {
-        const std::u16string user = u"/o=First Organization/ou=First Administrative Group/cn=Recipients/cn=alice";
-        const std::u16string server = u"MAIL01";
-        RegSetValueExW(section, u"001e660b", 0, REG_SZ, reinterpret_cast<const BYTE*>(user.c_str()),
-                       static_cast<DWORD>((user.size() + 1) * 2));
-        RegSetValueExW(section, u"001e660c", 0, REG_SZ, reinterpret_cast<const BYTE*>(server.c_str()),
-                       static_cast<DWORD>((server.size() + 1) * 2));
-        written = true;
-      }
-      RegCloseKey(section);
-    }
-    RegCloseKey(profileKey);
-    ASSERT_TRUE(written) << "the service made a private store section";
+    ASSERT_TRUE(platform_test::WriteMailboxProfile(profile, u"alice", u"MAIL01"))
+        << "the service made a private store section";
   }
 
   platform::ScopedMachineRoot m_root;
