@@ -1,13 +1,16 @@
 // File helpers for tests of the machine's stores: whole-file reads, the
-// UTF-16LE form with its mark, and a search of every file below a folder.
+// UTF-16LE form with its mark, a folder's entries and a search of every file
+// below a folder.
 #pragma once
 
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace platform_test {
 
@@ -34,6 +37,21 @@ inline std::string Utf16WithMark(const std::u16string& text) {
 
 // The text's UTF-16LE bytes without a mark.
 inline std::string Utf16Bytes(const std::u16string& text) { return Utf16WithMark(text).substr(2); }
+
+// The names in the folder (without "." and ".."), sorted; none when it
+// cannot be read.
+inline std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // TRUE when a file below the folder holds the bytes.
 inline bool AnyFileHolds(const std::string& folder, const std::string& bytes) {

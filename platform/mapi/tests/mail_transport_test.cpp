@@ -20,22 +20,13 @@
 #include "platform/mapi/store_backend.h"
 #include "platform/win32/paths.h"
 #include "platform/winreg/machine_db.h"
+#include "testsupport/test_files.h"
 
 namespace {
 
 using namespace platform;
 
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-  }
-  return names;
-}
+std::vector<std::string> Entries(const std::string& folder) { return platform_test::FolderEntries(folder); }
 
 // Makes the mailbox's Maildir (cur, new, tmp) under the current machine root.
 std::string MakeMailbox(std::u16string_view server, std::u16string_view mailbox) {

@@ -17,6 +17,7 @@
 #include "platform/mapi/store_backend.h"
 #include "platform/mapi/store_internal.h"
 #include "testsupport/maildir_fixture.h"
+#include "testsupport/test_files.h"
 #include "platform/win32/paths.h"
 
 namespace {
@@ -28,18 +29,7 @@ const char kMessage[] =
     "From: Alice <alice@example.test>\r\nTo: Bob <bob@example.test>\r\nSubject: Hello\r\n"
     "Message-ID: <1@example.test>\r\n\r\nHello Bob.\r\n";
 
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::vector<std::string> FilesIn(const std::string& folder) { return platform_test::FolderEntries(folder); }
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
