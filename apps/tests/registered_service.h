@@ -6,6 +6,7 @@
 #pragma once
 
 #include "service/service_block.h"
+#include "service/service_host.h"
 
 class CZIBVOKServiceMasterRegistration;
 
@@ -18,4 +19,15 @@ class CTestRegisteredService : public CZIBVOKService {
 
  private:
   CZIBVOKServiceMasterRegistration* m_registration = nullptr;  // an owned sub-block
+};
+
+// The service host of a test process, set as the process's service for its
+// life: the blocks of the test then act as the running service's blocks.
+class CTestServiceHost : public CVOKService {
+ public:
+  CTestServiceHost() {
+    SetServiceInfoBlockClass(RUNTIME_CLASS(CZIBVOKService));
+    SetGlobalService(this);
+  }
+  ~CTestServiceHost() override { SetGlobalService(nullptr); }
 };

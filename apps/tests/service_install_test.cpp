@@ -277,16 +277,6 @@ void LogOnByProfile(CZIBVOKService& block, const char16_t* profile) {
   block.GetMailLogonSettings()->SetDataItemValue(CString(u"LogonProfile"), &name);
 }
 
-// The service host of this process, whose blocks send as service blocks.
-class CMasterHost : public CVOKService {
- public:
-  CMasterHost() {
-    SetServiceInfoBlockClass(RUNTIME_CLASS(CZIBVOKService));
-    SetGlobalService(this);
-  }
-  ~CMasterHost() override { SetGlobalService(nullptr); }
-};
-
 // The master of the installation runs here, on FS1, with the real request
 // e-mails: its mail session is logged on to its own mailbox "steward" of
 // FS1's mail host, and its processor reads that Inbox. The service installed
@@ -358,7 +348,7 @@ class ServiceRegistrationTest : public ServiceInstallTest {
     return entry == nullptr ? -1 : static_cast<int>(entry->GetInStatus());
   }
 
-  CMasterHost m_host;
+  CTestServiceHost m_host;
   CZIBVOKServiceMaster m_master{CZIBVOKServiceMaster::kClassID, RUNTIME_CLASS(CZPVOKCommunicationsProcessorMaster)};
   CString m_masterKey;
   bool m_mapiInitialized = false;

@@ -42,6 +42,7 @@
 #include "platform/win32/paths.h"
 #include "platform/winreg/machine_db.h"
 #include "registry/binding.h"
+#include "apps/tests/registered_service.h"
 #include "service/classes.h"
 #include "service/communications/communications_info.h"
 #include "service/communications/communications_key.h"
@@ -383,15 +384,6 @@ bool WaitFor(Test test) {
 
 // --- The three servers ---------------------------------------------------------------------
 
-class CTestHost : public CVOKService {
- public:
-  CTestHost() {
-    SetServiceInfoBlockClass(RUNTIME_CLASS(CZIBVOKService));
-    SetGlobalService(this);
-  }
-  ~CTestHost() override { SetGlobalService(nullptr); }
-};
-
 class CMaster : public CZIBVOKServiceMaster {
  public:
   CMaster() : CZIBVOKServiceMaster(kClassID, RUNTIME_CLASS(CZPVOKCommunicationsProcessorMaster)) {
@@ -551,7 +543,7 @@ class ServicesExchangeTest : public ::testing::Test {
   CFastClock m_clock;
   CFakeApplication m_app;
   CVOKScopedApplication m_installed{&m_app};
-  CTestHost m_host;
+  CTestServiceHost m_host;
   std::map<std::string, fs::path> m_drives;
   CMaster m_master;
   Server m_srv1{u"SRV1"};

@@ -398,7 +398,7 @@ void CVOKDlgWnd::SetCaption() {
 
 void CVOKDlgWnd::SetSmallIcon() {
   CVOKApp* app = GetApp();
-  if (app == nullptr) return;
+  if (app == nullptr || app->GetSnapInIconID() == 0) return;
   // A shared icon of the resource module: it lives as long as the module.
   HICON icon = LoadIconW(VOKGetAppResourceModule(), MAKEINTRESOURCEW(app->GetSnapInIconID()));
   SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));

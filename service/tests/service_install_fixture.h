@@ -33,16 +33,18 @@ namespace service_tests {
 
 inline constexpr const char16_t* kInstallPassword = u"Install Pa55word";
 
-// A service block whose configuration lives in "C:\Config\" of this
-// machine, as a configured service's does.
-class CTestInstallService : public CZIBVOKService {
+// A service block of the kind whose configuration lives in "C:\Config\" of
+// this machine, as a configured service's does.
+template <class ServiceBlock>
+class CTestInstallBlock : public ServiceBlock {
  public:
-  CTestInstallService() : CZIBVOKService(kClassID, nullptr) {}
+  CTestInstallBlock() : ServiceBlock(ServiceBlock::kClassID, nullptr) {}
   BOOL GetConfigFolderPath(CVOKString& out) override {
     out = CVOKString(u"C:\\Config\\");
     return TRUE;
   }
 };
+using CTestInstallService = CTestInstallBlock<CZIBVOKService>;
 
 class ServiceInstallTest : public AppTest {
  protected:

@@ -8,14 +8,7 @@ namespace service_tests {
 namespace {
 
 // A master block whose configuration lives in "C:\Config\" of this machine.
-class CTestInstallMaster : public CZIBVOKServiceMaster {
- public:
-  CTestInstallMaster() : CZIBVOKServiceMaster(kClassID, nullptr) {}
-  BOOL GetConfigFolderPath(CVOKString& out) override {
-    out = CVOKString(u"C:\\Config\\");
-    return TRUE;
-  }
-};
+using CTestInstallMaster = CTestInstallBlock<CZIBVOKServiceMaster>;
 
 TEST_F(ServiceInstallTest, AMastersInstallationRecordsTheNameItSendsWith) {
   CZPVOKServiceInstall before;
