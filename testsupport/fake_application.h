@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,7 +78,10 @@ class CFakeApplication : public IVOKApplication {
   void ClearCurrencyFormat() { m_hasCurrencyFormat = FALSE; }
 
   // Error blocks handed to CopyErrorsTo, most recent last.
-  const std::vector<CVOKObject*>& ErrorCopies() const { return m_errorCopies; }
+  std::vector<CVOKObject*> ErrorCopies() const {
+    std::lock_guard<std::mutex> guard(m_recordLock);
+    return m_errorCopies;
+  }
 
   // --- IVOKApplication -------------------------------------------------------
   UINT GetCodePage() const override { return m_hasResources ? m_codePage : 0; }
@@ -138,8 +142,16 @@ class CFakeApplication : public IVOKApplication {
     return TRUE;
   }
 
-  void CopyErrorsTo(CVOKObject* errorBlock) const override { m_errorCopies.push_back(errorBlock); }
-  void WriteLogLine(const CString& line) override { m_logLines.push_back(line); }
+  // Action threads report here while the test reads: both lists are kept
+  // under m_recordLock.
+  void CopyErrorsTo(CVOKObject* errorBlock) const override {
+    std::lock_guard<std::mutex> guard(m_recordLock);
+    m_errorCopies.push_back(errorBlock);
+  }
+  void WriteLogLine(const CString& line) override {
+    std::lock_guard<std::mutex> guard(m_recordLock);
+    m_logLines.push_back(line);
+  }
   BOOL GetFolderPath(const CString& name, CString& out) override {
     auto it = m_folders.find(std::u16string(name.view()));
     out = it != m_folders.end() ? it->second : CString();
@@ -170,7 +182,10 @@ class CFakeApplication : public IVOKApplication {
   }
 
   // Lines written to the service log, oldest first.
-  const std::vector<CString>& LogLines() const { return m_logLines; }
+  std::vector<CString> LogLines() const {
+    std::lock_guard<std::mutex> guard(m_recordLock);
+    return m_logLines;
+  }
 
  private:
   struct Format {
@@ -264,6 +279,7 @@ class CFakeApplication : public IVOKApplication {
   BOOL m_hasCurrencyFormat = FALSE;
   Format m_number{};
   Format m_currency{};
+  mutable std::mutex m_recordLock;  // guards m_errorCopies and m_logLines
   mutable std::vector<CVOKObject*> m_errorCopies;
   std::vector<CString> m_logLines;
 };

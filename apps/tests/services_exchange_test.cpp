@@ -574,7 +574,8 @@ TEST_F(ServicesExchangeTest, StatusReportsReachTheMasterWhichAsksEachNewServiceF
       std::ifstream in(copy / "Settings.dat", std::ios::binary);
       return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    EXPECT_TRUE(WaitFor([&] { return content() == text; })) << key << ": " << content();
+    const std::string expected = text;  // a structured binding is not captured by every compiler
+    EXPECT_TRUE(WaitFor([&] { return content() == expected; })) << key << ": " << content();
   }
   EXPECT_TRUE(fs::is_directory(Drive("SRV2") / "Steward" / "Program"));
 

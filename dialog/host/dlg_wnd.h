@@ -82,10 +82,10 @@ class CVOKDlgWnd : public CVOKObject, public CVOKDlgCtrlHost {
   virtual void OnEditChange(UINT controlId);
   virtual void OnRadioClicked(UINT controlId);
   virtual void OnCheckBoxClicked(UINT controlId);
-  virtual void OnSelectionChange(UINT controlId);
-  virtual void OnListBoxClicked(UINT controlId);
+  void OnSelectionChange(UINT controlId) override;
+  void OnListBoxClicked(UINT controlId) override;
   virtual void OnListSelectionChanged(UINT listId, INT flag);
-  virtual BOOL DisplaySubBlock(UINT controlId, CVOKInfoBlock* block);
+  BOOL DisplaySubBlock(UINT controlId, CVOKInfoBlock* block) override;
   virtual void OnThreadNotify(CVOKObject* thread);
   virtual void OnControlMessage(WPARAM first, LPARAM second);
   virtual void OnProgressNotify(CVOKObject* object);

@@ -17,7 +17,7 @@ namespace {
 constexpr char kServiceFileComponent[] = "{473FF9A0-D659-11D1-A4B2-006008AF820E}";
 constexpr DWORD kComponentPathSize = 260;
 
-using VOKFGetComponentPathFn = BOOL (*)(LPSTR component, LPSTR qualifier, LPSTR path, DWORD size, BOOL install);
+using VOKFGetComponentPathFn = BOOL (*)(LPCSTR component, LPSTR qualifier, LPSTR path, DWORD size, BOOL install);
 
 // The library with FGetComponentPath: the stub library, else the mail
 // library; null (nothing left loaded) when neither has it.

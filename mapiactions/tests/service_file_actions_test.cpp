@@ -23,7 +23,7 @@
 
 namespace {
 
-BOOL AnswerComponentPath(LPSTR component, LPSTR qualifier, LPSTR path, DWORD size, BOOL install) {
+BOOL AnswerComponentPath(LPCSTR component, LPSTR qualifier, LPSTR path, DWORD size, BOOL install) {
   if (std::strcmp(component, "{473FF9A0-D659-11D1-A4B2-006008AF820E}") != 0 || qualifier != nullptr || size != 260 ||
       !install) {
     return FALSE;
