@@ -1,4 +1,4 @@
-#include "platform/mapi/mime_message.h"
+#include "platform/mapi/mime/mime_message.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/mapi/compressed_rtf.h"
-#include "platform/mapi/rtf_body.h"
+#include "platform/mapi/mime/compressed_rtf.h"
+#include "platform/mapi/mime/rtf_body.h"
 
 namespace platform {
 namespace {
