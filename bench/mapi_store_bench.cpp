@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "platform/mapi/mapi.h"
-#include "platform/mapi/mapi_props.h"
-#include "platform/mapi/mapi_table.h"
-#include "platform/mapi/mime_message.h"
-#include "platform/mapi/store_backend.h"
+#include "platform/mapi/objects/mapi_props.h"
+#include "platform/mapi/objects/mapi_table.h"
+#include "platform/mapi/mime/mime_message.h"
+#include "platform/mapi/store/store_backend.h"
 #include "platform/win32/paths.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/mapi/compressed_rtf.h"
+#include "platform/mapi/mime/compressed_rtf.h"
 #include "platform/richedit/rtf_text.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/mapi/store_backend.h"
+#include "platform/mapi/store/store_backend.h"
 #include "platform/win32/paths.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fuzz_text.h"
-#include "platform/mapi/compressed_rtf.h"
+#include "platform/mapi/mime/compressed_rtf.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "fuzz_text.h"
 #include "platform/mapi/mapi.h"
-#include "platform/mapi/mapi_entryid.h"
-#include "platform/mapi/mapi_object.h"
-#include "platform/mapi/mapi_props.h"
+#include "platform/mapi/objects/mapi_entryid.h"
+#include "platform/mapi/objects/mapi_object.h"
+#include "platform/mapi/objects/mapi_props.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz_text.h"
-#include "platform/mapi/mime_message.h"
+#include "platform/mapi/mime/mime_message.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz_text.h"
-#include "platform/mapi/rtf_body.h"
+#include "platform/mapi/mime/rtf_body.h"
 #include "platform/richedit/rtf_text.h"
 
 namespace {

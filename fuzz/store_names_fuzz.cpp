@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/mapi/store_internal.h"
+#include "platform/mapi/store/store_internal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace platform::store;

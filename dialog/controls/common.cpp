@@ -1,7 +1,7 @@
 #include "dialog/controls/common.h"
 
 #include "core/time/time.h"
-#include "dialog/window/window.h"
+#include "dialog/window/window_block.h"
 #include "dialog/window/window_items.h"
 #include "dialog/wizard/process_run.h"
 #include "infoblock/rules/action_thread.h"

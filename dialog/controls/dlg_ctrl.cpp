@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "dialog/controls/button.h"
-#include "dialog/controls/static.h"
-#include "dialog/window/window.h"
+#include "dialog/controls/button_ctrl.h"
+#include "dialog/controls/static_ctrl.h"
+#include "dialog/window/window_block.h"
 #include "dialog/window/window_items.h"
 #include "infoblock/rules/action.h"
 #include "infoblock/rules/action_condition.h"

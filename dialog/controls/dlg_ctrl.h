@@ -12,10 +12,10 @@
 // through their run-time class records (RUNTIME_CLASS(CVOKDlgCtrlEdit) and
 // so on; they are not in the class registry):
 //   dialog/controls/dlg_ctrl.h     CVOKDlgCtrl
-//   dialog/controls/button.h       CVOKDlgCtrlButton, CVOKDlgCtrlCheckBox,
+//   dialog/controls/button_ctrl.h  CVOKDlgCtrlButton, CVOKDlgCtrlCheckBox,
 //                                  CVOKDlgCtrlFrame, CVOKDlgCtrlRadio
-//   dialog/controls/static.h       CVOKDlgCtrlStatic
-//   dialog/controls/edit.h         CVOKDlgCtrlEdit, CVOKDlgCtrlRichEdit
+//   dialog/controls/static_ctrl.h  CVOKDlgCtrlStatic
+//   dialog/controls/edit_ctrl.h    CVOKDlgCtrlEdit, CVOKDlgCtrlRichEdit
 //   dialog/controls/common.h       CVOKDlgCtrlSpin, CVOKDlgCtrlSlider,
 //                                  CVOKDlgCtrlProgress, CVOKDlgCtrlAnimation,
 //                                  CVOKDlgCtrlDateTime, CVOKDlgCtrlTab

@@ -1,11 +1,11 @@
 #include "dialog/host/dlg.h"
 
-#include "dialog/controls/button.h"
-#include "dialog/controls/edit.h"
+#include "dialog/controls/button_ctrl.h"
+#include "dialog/controls/edit_ctrl.h"
 #include "dialog/controls/lists/combo.h"
 #include "dialog/host/dlg_template.h"
 #include "dialog/host/host_internal.h"
-#include "dialog/window/window.h"
+#include "dialog/window/window_block.h"
 #include "infoblock/block/block_display.h"
 
 IMPLEMENT_DYNCREATE(CVOKDlg, CVOKDlgWnd)

@@ -3,15 +3,15 @@
 #include <cstring>
 #include <string_view>
 
-#include "dialog/controls/button.h"
+#include "dialog/controls/button_ctrl.h"
 #include "dialog/controls/common.h"
 #include "dialog/controls/dlg_ctrl.h"
-#include "dialog/controls/edit.h"
+#include "dialog/controls/edit_ctrl.h"
 #include "dialog/controls/lists/combo.h"
 #include "dialog/controls/lists/list.h"
 #include "dialog/controls/lists/list_box.h"
 #include "dialog/controls/lists/tree.h"
-#include "dialog/controls/static.h"
+#include "dialog/controls/static_ctrl.h"
 #include "platform/ole/taskmem.h"
 
 IMPLEMENT_DYNCREATE(mDLGTEMPLATE, CVOKObject)

@@ -1,7 +1,7 @@
 #include "dialog/host/help.h"
 
 #include "dialog/host/dlg.h"
-#include "dialog/window/window.h"
+#include "dialog/window/window_block.h"
 #include "platform/win32/clock.h"
 #include "service/app.h"
 #include "system/filesystem/file_existence.h"

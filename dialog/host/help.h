@@ -1,7 +1,7 @@
 // Small services the dialog layer shares: documents opened with their own
 // program and placed beside a dialog, the search for a program's window,
 // and the white brush of edits that paint themselves on white. A window's
-// help file is found by CVOKWindow::GetHelpFilePath (window.h).
+// help file is found by CVOKWindow::GetHelpFilePath (window_block.h).
 #pragma once
 
 #include "core/strings/string.h"

@@ -3,7 +3,7 @@
 #include "dialog/host/dlg_guide.h"
 #include "dialog/host/dlg_tab.h"
 #include "dialog/seams.h"
-#include "dialog/window/window.h"
+#include "dialog/window/window_block.h"
 #include "dialog/wizard/guide.h"
 
 namespace {

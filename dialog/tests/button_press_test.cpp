@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/containers/array_ptr.h"
-#include "dialog/controls/button.h"
+#include "dialog/controls/button_ctrl.h"
 #include "dialog/tests/press_test_resources.h"
 #include "dialog/window/window_items.h"
 #include "dialog/wizard/modify_or_new.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "control_fixture.h"
-#include "dialog/controls/button.h"
+#include "dialog/controls/button_ctrl.h"
 #include "dialog/window/window_items.h"
 #include "service/seams.h"
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "control_fixture.h"
-#include "dialog/controls/button.h"
-#include "dialog/controls/static.h"
+#include "dialog/controls/button_ctrl.h"
+#include "dialog/controls/static_ctrl.h"
 #include "dialog/window/window_items.h"
 #include "platform/ui/automation/automation.h"
 #include "platform/ui/window.h"

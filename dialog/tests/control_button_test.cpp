@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "control_fixture.h"
-#include "dialog/controls/button.h"
-#include "dialog/controls/edit.h"
+#include "dialog/controls/button_ctrl.h"
+#include "dialog/controls/edit_ctrl.h"
 #include "dialog/window/window_items.h"
 #include "platform/ui/automation/automation.h"
 #include "platform/ui/controls/listview.h"

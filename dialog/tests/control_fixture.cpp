@@ -1,6 +1,6 @@
 #include "control_fixture.h"
 
-#include "dialog/controls/edit.h"
+#include "dialog/controls/edit_ctrl.h"
 #include "platform/ui/controls/controls.h"
 #include "platform/ui/window.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "control_fixture.h"
-#include "dialog/controls/static.h"
+#include "dialog/controls/static_ctrl.h"
 #include "dialog/window/window_items.h"
 #include "dialog/wizard/process_run.h"
 #include "platform/ui/automation/automation.h"

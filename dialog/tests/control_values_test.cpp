@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "control_fixture.h"
-#include "dialog/controls/button.h"
+#include "dialog/controls/button_ctrl.h"
 #include "dialog/controls/common.h"
-#include "dialog/controls/edit.h"
+#include "dialog/controls/edit_ctrl.h"
 #include "dialog/window/window_items.h"
 #include "dialog/wizard/process_run.h"
 #include "infoblock/rules/action_thread.h"

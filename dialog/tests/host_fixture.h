@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dialog/controls/button.h"
+#include "dialog/controls/button_ctrl.h"
 #include "dialog/host/dlg.h"
 #include "dialog/tests/host_test_resources.h"
 #include "dialog_fixture.h"

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "dialog/tests/wizard_fixture.h"
-#include "dialog/wizard/progress.h"
+#include "dialog/wizard/progress_window.h"
 #include "infoblock/rules/action.h"
 #include "platform/win32/clock.h"
 

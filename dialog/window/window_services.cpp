@@ -1,7 +1,7 @@
 #include "dialog/window/window_services.h"
 
 #include "dialog/seams.h"
-#include "dialog/window/window.h"
+#include "dialog/window/window_block.h"
 #include "infoblock/block/block_display.h"
 
 namespace {

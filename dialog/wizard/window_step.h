@@ -1,7 +1,7 @@
 // One page of a guide or one tab page of a tabbed window.
 #pragma once
 
-#include "dialog/window/window.h"
+#include "dialog/window/window_block.h"
 
 class CVOKWindowStep : public CVOKWindow {
   DECLARE_DYNCREATE(CVOKWindowStep)

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "dialog/window/window.h"
+#include "dialog/window/window_block.h"
 
 class CZWVOKWorking : public CVOKWindow {
   DECLARE_DYNCREATE(CZWVOKWorking)

@@ -4,7 +4,7 @@
 #include "core/strings/literal.h"
 #include "infoblock/block/names.h"
 #include "infoblock/errors/error_list.h"
-#include "mapi/objects/mapi_session.h"
+#include "mapi/objects/mapi_session_block.h"
 
 namespace {
 

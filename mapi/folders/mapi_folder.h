@@ -10,7 +10,7 @@
 #include "core/values.h"
 #include "infoblock/associated/associated.h"
 #include "mapi/holders/mapi_holders.h"
-#include "mapi/objects/mapi_object.h"
+#include "mapi/objects/mapi_object_block.h"
 
 // The persisted names of the folder's fill and read actions.
 constexpr char16_t VOK_ACTION_MAIL_FOLDER_SUBFOLDERS_GET[] = u"ActionMailFolderSubfoldersGet";

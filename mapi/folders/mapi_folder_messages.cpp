@@ -6,7 +6,7 @@
 #include "infoblock/errors/error_list.h"
 #include "infoblock/rules/input.h"
 #include "mapi/folders/mapi_folder.h"
-#include "mapi/objects/mapi_object.h"
+#include "mapi/objects/mapi_object_block.h"
 #include "service/service_log.h"
 
 namespace {

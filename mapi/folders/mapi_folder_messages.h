@@ -7,7 +7,7 @@
 #include "core/containers/ptr.h"
 #include "core/values.h"
 #include "infoblock/block/infoblock.h"
-#include "mapi/tables/mapi_table.h"
+#include "mapi/tables/mapi_table_block.h"
 
 class CZPVOKMapiFolderMessages : public CZPVOKMapiTableRows {
   DECLARE_DYNCREATE(CZPVOKMapiFolderMessages)

@@ -9,7 +9,7 @@
 #include "core/strings/resource.h"
 #include "core/values.h"
 #include "infoblock/block/infoblock.h"
-#include "mapi/objects/mapi_object.h"
+#include "mapi/objects/mapi_object_block.h"
 
 // The class of the action that reads every proxy address of a mail user
 // (the mail actions library provides it).

@@ -13,7 +13,7 @@
 #include "infoblock/associated/associated.h"
 #include "infoblock/associated/file_records.h"
 #include "mapi/classes.h"
-#include "mapi/objects/mapi_object.h"
+#include "mapi/objects/mapi_object_block.h"
 #include "system/files/pst_files.h"
 
 namespace {

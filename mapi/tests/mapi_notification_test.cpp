@@ -13,7 +13,7 @@
 #include "core/strings/unicode_or_ascii.h"
 #include "infoblock/rules/action_process.h"
 #include "mapi/classes.h"
-#include "mapi/objects/mapi_object.h"
+#include "mapi/objects/mapi_object_block.h"
 #include "mapi/options/mapi_options.h"
 #include "platform/win32/clock.h"
 #include "system/files/pst_files.h"

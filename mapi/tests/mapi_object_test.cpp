@@ -2,7 +2,7 @@
 // property cache, the cache's lookups, the records of the cache and of
 // references by entry ID, filling from a table row, and closing the
 // interfaces below an object.
-#include "mapi/objects/mapi_object.h"
+#include "mapi/objects/mapi_object_block.h"
 
 #include <gtest/gtest.h>
 

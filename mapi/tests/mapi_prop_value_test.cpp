@@ -13,7 +13,7 @@
 #include "core/time/time.h"
 #include "core/values.h"
 #include "mapi/classes.h"
-#include "mapi/objects/mapi_props.h"
+#include "mapi/objects/mapi_props_block.h"
 #include "mapi/runtime/mapi_library.h"
 
 namespace {

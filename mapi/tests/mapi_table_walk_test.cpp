@@ -1,7 +1,7 @@
 // The table walk: batches of 100 rows into one reused row object, the row
 // search and the value collection over it, a stop in the middle of a walk,
 // and a failing row query; every row set freed and every table released.
-#include "mapi/tables/mapi_table.h"
+#include "mapi/tables/mapi_table_block.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include "infoblock/errors/error_record.h"
 #include "infoblock/rules/action_thread.h"
 #include "mapi/classes.h"
-#include "mapi/objects/mapi_object.h"
+#include "mapi/objects/mapi_object_block.h"
 #include "mapi/runtime/mapi_library.h"
 #include "platform/mapi/mapi.h"
-#include "platform/mapi/mapi_object.h"
-#include "platform/mapi/mapi_table.h"
+#include "platform/mapi/objects/mapi_object.h"
+#include "platform/mapi/objects/mapi_table.h"
 #include "platform/win32/threads.h"
 #include "testsupport/fake_application.h"
 

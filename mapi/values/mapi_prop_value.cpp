@@ -9,7 +9,7 @@
 #include "core/strings/unicode_or_ascii.h"
 #include "core/time/time.h"
 #include "core/values.h"
-#include "mapi/objects/mapi_props.h"
+#include "mapi/objects/mapi_props_block.h"
 #include "mapi/runtime/mapi_library.h"
 #include "platform/ole/taskmem.h"
 #include "system/access/mail_properties.h"

@@ -3,7 +3,7 @@
 #include "infoblock/errors/error_list.h"
 #include "infoblock/rules/input.h"
 #include "mapi/bodies/mapi_body.h"
-#include "mapi/messages/mapi_message.h"
+#include "mapi/messages/mapi_message_block.h"
 #include "mapi/runtime/mapi_library.h"
 #include "mapiactions/actions/mapi_action_support.h"
 #include "mapiactions/messages/prop_actions.h"

@@ -3,7 +3,7 @@
 #include "core/values.h"
 #include "engine/condition_types.h"
 #include "infoblock/errors/error_list.h"
-#include "mapi/objects/mapi_session.h"
+#include "mapi/objects/mapi_session_block.h"
 #include "mapiactions/messages/prop_actions.h"
 #include "system/access/mail_properties.h"
 

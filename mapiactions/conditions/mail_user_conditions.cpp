@@ -8,8 +8,8 @@
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_value.h"
 #include "infoblock/rules/input.h"
-#include "mapi/messages/mapi_message.h"
-#include "mapi/objects/mapi_object.h"
+#include "mapi/messages/mapi_message_block.h"
+#include "mapi/objects/mapi_object_block.h"
 #include "mapiactions/conditions/condition_support_internal.h"
 #include "mapiactions/recipients/recipient_actions.h"
 

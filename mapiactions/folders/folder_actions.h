@@ -7,7 +7,7 @@
 #include "core/values.h"
 #include "infoblock/block/block_pointers.h"
 #include "infoblock/rules/action.h"
-#include "mapi/tables/mapi_table.h"
+#include "mapi/tables/mapi_table_block.h"
 
 class CZIBVOKMapiFolder;
 class CZIBVOKMapiFolders;

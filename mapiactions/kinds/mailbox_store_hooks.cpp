@@ -10,7 +10,7 @@
 #include "directory/seams.h"
 #include "infoblock/block/infoblock.h"
 #include "infoblock/errors/error_list.h"
-#include "platform/mapi/store_backend.h"
+#include "platform/mapi/store/store_backend.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
 

@@ -7,7 +7,7 @@
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_value.h"
 #include "infoblock/rules/input.h"
-#include "mapi/objects/mapi_session.h"
+#include "mapi/objects/mapi_session_block.h"
 #include "mapiactions/actions/mapi_action_support.h"
 #include "mapiactions/folders/folder_actions.h"
 

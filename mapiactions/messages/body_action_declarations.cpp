@@ -3,7 +3,7 @@
 #include "core/seams.h"
 #include "infoblock/rules/input.h"
 #include "mapi/bodies/mapi_body.h"
-#include "mapi/messages/mapi_message.h"
+#include "mapi/messages/mapi_message_block.h"
 #include "system/access/mail_properties.h"
 #include "system/access/streams.h"
 #include "system/files/file_blocks.h"

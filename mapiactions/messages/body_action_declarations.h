@@ -10,7 +10,7 @@
 #include "core/values.h"
 #include "infoblock/rules/action.h"
 #include "infoblock/rules/action_process.h"
-#include "mapi/tables/mapi_table.h"
+#include "mapi/tables/mapi_table_block.h"
 #include "mapiactions/messages/prop_actions.h"
 
 class CZIBVOKMapiMessage;

@@ -6,7 +6,7 @@
 #include "infoblock/errors/error_list.h"
 #include "infoblock/lookup/placeholders.h"
 #include "infoblock/rules/input.h"
-#include "mapi/messages/mapi_message.h"
+#include "mapi/messages/mapi_message_block.h"
 #include "mapi/runtime/mapi_library.h"
 #include "mapiactions/messages/prop_actions.h"
 #include "platform/mapi/mapi_interfaces.h"

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "mapi/objects/mapi_session.h"
+#include "mapi/objects/mapi_session_block.h"
 #include "mapi/runtime/mapi_library.h"
-#include "mapi/stores/mapi_store.h"
+#include "mapi/stores/mapi_store_block.h"
 #include "mapiactions/messages/outgoing_mail.h"
 #include "mapiactions/sessions/session_actions.h"
 #include "platform/mapi/mapi_interfaces.h"

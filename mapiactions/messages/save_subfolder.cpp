@@ -8,7 +8,7 @@
 #include "infoblock/lookup/lookup_value.h"
 #include "infoblock/rules/input.h"
 #include "mapi/folders/mapi_folder.h"
-#include "mapi/messages/mapi_message.h"
+#include "mapi/messages/mapi_message_block.h"
 #include "mapi/messages/save_options.h"
 #include "system/filesystem/file_system.h"
 #include "system/files/file_blocks.h"

@@ -6,10 +6,10 @@
 #include "infoblock/errors/error_list.h"
 #include "infoblock/rules/input.h"
 #include "mapi/notifications/mapi_notification.h"
-#include "mapi/objects/mapi_object.h"
-#include "mapi/objects/mapi_session.h"
+#include "mapi/objects/mapi_object_block.h"
+#include "mapi/objects/mapi_session_block.h"
 #include "mapi/runtime/mapi_library.h"
-#include "mapi/stores/mapi_store.h"
+#include "mapi/stores/mapi_store_block.h"
 #include "mapiactions/actions/mapi_action_support.h"
 #include "service/service_log.h"
 

@@ -6,7 +6,7 @@
 #include "directory/exchange/exchange_blocks.h"
 #include "directory/objects/ad_object.h"
 #include "infoblock/errors/error_list.h"
-#include "mapi/objects/mapi_session.h"
+#include "mapi/objects/mapi_session_block.h"
 #include "mapiactions/actions/mapi_action_support.h"
 #include "mapiactions/profiles/profile_actions.h"
 #include "system/access/registry_access.h"

@@ -6,8 +6,8 @@
 
 #include "core/binary/binary.h"
 #include "infoblock/errors/error_list.h"
-#include "mapi/objects/mapi_props.h"
-#include "mapi/objects/mapi_session.h"
+#include "mapi/objects/mapi_props_block.h"
+#include "mapi/objects/mapi_session_block.h"
 #include "mapi/runtime/mapi_library.h"
 #include "mapi/values/mapi_prop_value.h"
 #include "mapiactions/actions/mapi_action_support.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "infoblock/rules/action.h"
-#include "mapi/tables/mapi_table.h"
+#include "mapi/tables/mapi_table_block.h"
 
 // Source a message, destination a table block: the message's recipient
 // table (wide text first). An open table is kept.

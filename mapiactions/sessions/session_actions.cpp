@@ -6,7 +6,7 @@
 #include "infoblock/errors/error_list.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_value.h"
-#include "mapi/objects/mapi_session.h"
+#include "mapi/objects/mapi_session_block.h"
 #include "mapi/runtime/mapi_library.h"
 #include "mapiactions/actions/mapi_action_support.h"
 #include "mapiactions/profiles/profile_actions.h"

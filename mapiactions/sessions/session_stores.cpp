@@ -3,9 +3,9 @@
 #include "core/seams.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/rules/input.h"
-#include "mapi/objects/mapi_session.h"
+#include "mapi/objects/mapi_session_block.h"
 #include "mapi/runtime/mapi_library.h"
-#include "mapi/stores/mapi_store.h"
+#include "mapi/stores/mapi_store_block.h"
 #include "mapiactions/actions/mapi_action_support.h"
 #include "platform/mapi/mapi_interfaces.h"
 

@@ -5,7 +5,7 @@
 
 #include "infoblock/rules/action.h"
 #include "infoblock/rules/action_process.h"
-#include "mapi/tables/mapi_table.h"
+#include "mapi/tables/mapi_table_block.h"
 
 class CZIBVOKMapiSession;
 

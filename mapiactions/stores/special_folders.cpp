@@ -10,7 +10,7 @@
 #include "infoblock/rules/input.h"
 #include "mapi/folders/mapi_folder.h"
 #include "mapi/runtime/mapi_library.h"
-#include "mapi/stores/mapi_store.h"
+#include "mapi/stores/mapi_store_block.h"
 #include "mapiactions/stores/store_actions.h"
 #include "platform/mapi/mapi_interfaces.h"
 

@@ -4,7 +4,7 @@
 #include "infoblock/rules/input.h"
 #include "mapi/folders/mapi_folder.h"
 #include "mapi/runtime/mapi_library.h"
-#include "mapi/tables/mapi_table.h"
+#include "mapi/tables/mapi_table_block.h"
 #include "mapiactions/actions/mapi_action_support.h"
 #include "mapiactions/folders/folder_actions.h"
 #include "platform/mapi/mapi_interfaces.h"

@@ -31,7 +31,7 @@
 #include "mapiactions/kinds/assignment_kinds.h"
 #include "mapiactions/tests/assignment_test_support.h"
 #include "platform/adsi/adsi.h"
-#include "platform/mapi/store_backend.h"
+#include "platform/mapi/store/store_backend.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/threads.h"
 #include "registry/binding.h"

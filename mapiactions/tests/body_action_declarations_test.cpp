@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "config/xml/block_xml.h"
-#include "mapi/messages/mapi_message.h"
+#include "mapi/messages/mapi_message_block.h"
 #include "mapiactions/classes.h"
 
 namespace {

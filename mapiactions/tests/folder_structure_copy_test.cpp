@@ -10,14 +10,14 @@
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_value.h"
 #include "mapi/folders/mapi_folder.h"
-#include "mapi/objects/mapi_session.h"
-#include "mapi/stores/mapi_store.h"
+#include "mapi/objects/mapi_session_block.h"
+#include "mapi/stores/mapi_store_block.h"
 #include "mapiactions/folders/folder_actions.h"
 #include "mapiactions/sessions/session_actions.h"
 #include "mapiactions/sessions/session_stores.h"
 #include "mapiactions/stores/store_actions.h"
 #include "mapiactions/tests/mapi_store_fixture.h"
-#include "platform/mapi/store_backend.h"
+#include "platform/mapi/store/store_backend.h"
 #include "system/files/pst_files.h"
 
 namespace {

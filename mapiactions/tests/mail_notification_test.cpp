@@ -19,7 +19,7 @@
 #include "mapi/notifications/mapi_notification.h"
 #include "mapi/folders/mapi_folder.h"
 #include "mapi/folders/mapi_folder_messages.h"
-#include "mapi/stores/mapi_store.h"
+#include "mapi/stores/mapi_store_block.h"
 #include "infoblock/rules/action_thread.h"
 #include "platform/win32/threads.h"
 #include "mapiactions/notifications/notification_actions.h"

@@ -24,7 +24,7 @@
 #include "mapiactions/classes.h"
 #include "mapiactions/kinds/mailbox_store_hooks.h"
 #include "platform/adsi/adsi.h"
-#include "platform/mapi/store_backend.h"
+#include "platform/mapi/store/store_backend.h"
 #include "platform/win32/paths.h"
 #include "registry/binding.h"
 #include "service/app.h"

@@ -27,7 +27,7 @@
 #include "mapiactions/classes.h"
 #include "platform/mapi/mapi.h"
 #include "platform/mapi/mapi_interfaces.h"
-#include "platform/mapi/mapi_object.h"
+#include "platform/mapi/objects/mapi_object.h"
 #include "platform/win32/folders.h"
 #include "platform/win32/paths.h"
 #include "platform/winreg/winreg.h"

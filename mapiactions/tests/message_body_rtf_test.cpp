@@ -11,7 +11,7 @@
 #include "mapi/bodies/mapi_body.h"
 #include "mapiactions/bodies/body_read.h"
 #include "mapiactions/tests/mail_message_fixture.h"
-#include "platform/mapi/mapi_object.h"
+#include "platform/mapi/objects/mapi_object.h"
 
 namespace {
 

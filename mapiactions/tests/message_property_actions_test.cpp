@@ -10,7 +10,7 @@
 
 #include "core/strings/array_string.h"
 #include "core/time/time.h"
-#include "mapi/objects/mapi_object.h"
+#include "mapi/objects/mapi_object_block.h"
 #include "mapiactions/tests/mail_message_fixture.h"
 #include "platform/mapi/mapi_interfaces.h"
 

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "mapi/objects/mapi_session.h"
+#include "mapi/objects/mapi_session_block.h"
 #include "mapiactions/messages/prepared_mail.h"
 #include "mapiactions/sessions/session_actions.h"
 #include "mapiactions/tests/mapi_store_fixture.h"

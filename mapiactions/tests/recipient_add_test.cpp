@@ -6,7 +6,7 @@
 #include <string>
 
 #include "mapi/messages/mapi_mail_user.h"
-#include "mapi/objects/mapi_session.h"
+#include "mapi/objects/mapi_session_block.h"
 #include "mapiactions/messages/prop_actions.h"
 #include "mapiactions/recipients/recipient_actions.h"
 #include "mapiactions/sessions/session_actions.h"

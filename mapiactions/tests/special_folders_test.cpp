@@ -11,8 +11,8 @@
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_value.h"
 #include "mapi/folders/mapi_folder.h"
-#include "mapi/objects/mapi_session.h"
-#include "mapi/stores/mapi_store.h"
+#include "mapi/objects/mapi_session_block.h"
+#include "mapi/stores/mapi_store_block.h"
 #include "mapiactions/sessions/session_actions.h"
 #include "mapiactions/tests/mapi_store_fixture.h"
 

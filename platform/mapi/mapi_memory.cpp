@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/mapi/mapi.h"
-#include "platform/mapi/mapi_object.h"
+#include "platform/mapi/objects/mapi_object.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "core/containers/array_ptr.h"
 #include "core/object.h"
 #include "dialog/controls/dlg_ctrl.h"
-#include "dialog/window/window.h"
+#include "dialog/window/window_block.h"
 #include "dialog/window/window_items.h"
 #include "infoblock/associated/associated.h"
 #include "infoblock/block/block_arrays.h"

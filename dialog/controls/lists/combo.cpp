@@ -4,7 +4,7 @@
 
 #include "core/strings/array_string.h"
 #include "core/values.h"
-#include "dialog/window/window.h"
+#include "dialog/window/window_block.h"
 #include "dialog/window/window_items.h"
 #include "dialog/window/window_records.h"
 #include "infoblock/lookup/lookup_data.h"

@@ -5,7 +5,7 @@
 
 #include "dialog/controls/app_images.h"
 #include "dialog/controls/lists/lists_internal.h"
-#include "dialog/window/window.h"
+#include "dialog/window/window_block.h"
 #include "dialog/window/window_columns.h"
 #include "dialog/window/window_items.h"
 #include "dialog/window/window_records.h"

@@ -4,7 +4,7 @@
 
 #include "dialog/controls/app_images.h"
 #include "core/containers/object_values.h"
-#include "dialog/window/window.h"
+#include "dialog/window/window_block.h"
 #include "dialog/window/window_items.h"
 #include "dialog/window/window_records.h"
 #include "infoblock/rules/action_process.h"

@@ -4,7 +4,7 @@
 
 #include "dialog/controls/app_images.h"
 #include "dialog/controls/lists/lists_internal.h"
-#include "dialog/window/window.h"
+#include "dialog/window/window_block.h"
 #include "dialog/window/window_items.h"
 #include "dialog/wizard/working.h"
 #include "infoblock/associated/associated.h"

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/mapi/store_backend.h"
-#include "platform/mapi/store_internal.h"
+#include "platform/mapi/store/store_backend.h"
+#include "platform/mapi/store/store_internal.h"
 #include "platform/win32/paths.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/mapi/compressed_rtf.h"
+#include "platform/mapi/mime/compressed_rtf.h"
 
 #include <gtest/gtest.h>
 

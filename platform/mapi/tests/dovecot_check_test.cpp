@@ -23,7 +23,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/mapi/store_backend.h"
+#include "platform/mapi/store/store_backend.h"
 #include "platform/win32/paths.h"
 
 extern char** environ;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/mapi/mapi_types.h"
-#include "platform/mapi/store_backend.h"
+#include "platform/mapi/store/store_backend.h"
 #include "platform/win32/paths.h"
 #include "platform/winreg/machine_db.h"
 #include "testsupport/test_files.h"

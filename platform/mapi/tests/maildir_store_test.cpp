@@ -14,8 +14,8 @@
 #include <mutex>
 #include <sstream>
 
-#include "platform/mapi/store_backend.h"
-#include "platform/mapi/store_internal.h"
+#include "platform/mapi/store/store_backend.h"
+#include "platform/mapi/store/store_internal.h"
 #include "testsupport/maildir_fixture.h"
 #include "testsupport/test_files.h"
 #include "platform/win32/paths.h"

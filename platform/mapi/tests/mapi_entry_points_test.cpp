@@ -8,9 +8,9 @@
 
 #include "platform/com/stream.h"
 #include "platform/loader/loader.h"
-#include "platform/mapi/compressed_rtf.h"
+#include "platform/mapi/mime/compressed_rtf.h"
 #include "platform/mapi/mapi.h"
-#include "platform/mapi/mapi_object.h"
+#include "platform/mapi/objects/mapi_object.h"
 #include "platform/win32/handles.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // changes invisible until SaveChanges, other parts byte-identical after a
 // save, attachments and recipients, bodies through streams, and injected or
 // store failures that leave the stored message as it was.
-#include "platform/mapi/mapi_message.h"
+#include "platform/mapi/objects/mapi_message.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "platform/com/stream.h"
-#include "platform/mapi/compressed_rtf.h"
+#include "platform/mapi/mime/compressed_rtf.h"
 #include "platform/mapi/mapi.h"
-#include "platform/mapi/mapi_entryid.h"
-#include "platform/mapi/mapi_object.h"
-#include "platform/mapi/mapi_props.h"
-#include "platform/mapi/rtf_body.h"
-#include "platform/mapi/store_backend.h"
-#include "platform/mapi/store_message.h"
+#include "platform/mapi/objects/mapi_entryid.h"
+#include "platform/mapi/objects/mapi_object.h"
+#include "platform/mapi/objects/mapi_props.h"
+#include "platform/mapi/mime/rtf_body.h"
+#include "platform/mapi/store/store_backend.h"
+#include "platform/mapi/objects/store_message.h"
 #include "platform/win32/paths.h"
 
 namespace {

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "platform/mapi/mapi.h"
-#include "platform/mapi/mapi_entryid.h"
+#include "platform/mapi/objects/mapi_entryid.h"
 #include "platform/mapi/mapi_internal.h"
-#include "platform/mapi/mapi_object.h"
-#include "platform/mapi/mapi_props.h"
-#include "platform/mapi/store_backend.h"
+#include "platform/mapi/objects/mapi_object.h"
+#include "platform/mapi/objects/mapi_props.h"
+#include "platform/mapi/store/store_backend.h"
 #include "platform/security/secrets.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/paths.h"

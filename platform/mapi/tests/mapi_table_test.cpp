@@ -1,7 +1,7 @@
 // The library's memory, property values and tables: chained allocations
 // freed whole, values copied and kept as bytes, restrictions, and a table
 // walked, sorted, restricted and sought.
-#include "platform/mapi/mapi_table.h"
+#include "platform/mapi/objects/mapi_table.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/mapi/mapi.h"
-#include "platform/mapi/mapi_object.h"
-#include "platform/mapi/mapi_props.h"
+#include "platform/mapi/objects/mapi_object.h"
+#include "platform/mapi/objects/mapi_props.h"
 
 namespace {
 

@@ -1,14 +1,15 @@
-#include "platform/mapi/mime_message.h"
+#include "platform/mapi/mime/mime_message.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/mapi/compressed_rtf.h"
-#include "platform/mapi/rtf_body.h"
+#include "platform/mapi/mime/compressed_rtf.h"
+#include "platform/mapi/mime/rtf_body.h"
 
 namespace platform {
 namespace {
@@ -474,6 +475,67 @@ TEST(MimeMessage, WrongValuesAndPropertiesMimeCannotHold) {
   // Nothing of that changed the message.
   EXPECT_FALSE(message->IsModified());
   EXPECT_EQ(message->Serialize(), kMixedMessage);
+}
+
+TEST(MimeMessage, EveryListedPropertyReadsBackUnderItsTag) {
+  auto message = ParseOrDie(kMixedMessage, {"S", 0, 0});
+  ASSERT_NE(message, nullptr);
+  const std::vector<ULONG> tags = message->PropertyTags();
+  for (const ULONG tag : {kSubjectW, kSenderNameW, kExpiryTime, kImportance, kSensitivity, kMessageFlags, kBodyW, kHtml,
+                          kRtfCompressed, kInternetMessageIdW, kInternetCodePage}) {
+    EXPECT_NE(std::find(tags.begin(), tags.end(), tag), tags.end()) << std::hex << tag;
+  }
+  EXPECT_EQ(std::find(tags.begin(), tags.end(), kFlagStatus), tags.end());
+  for (const ULONG tag : tags) {
+    MimeProperty value;
+    EXPECT_TRUE(message->GetProperty(tag, value)) << std::hex << tag;
+    EXPECT_EQ(value.tag, tag);
+  }
+}
+
+TEST(MimeMessage, DeletingAPropertyTakesEveryHeaderItMapsTo) {
+  // A header property and the older header read in its place go together.
+  struct Case {
+    ULONG tag;
+    const char* headers;
+    std::vector<std::string> gone;
+    bool readsAfter;  // a property with a default still reads
+  };
+  const Case cases[] = {
+      {kImportance, "Importance: low\nX-Priority: 5\n", {"Importance:", "X-Priority:"}, true},
+      {kExpiryTime,
+       "Expires: Wed, 30 Dec 2026 12:00:00 +0000\nExpiry-Date: Thu, 31 Dec 2026 12:00:00 +0000\n",
+       {"Expires:", "Expiry-Date:"},
+       false},
+      {kSensitivity, "Sensitivity: Private\n", {"Sensitivity:"}, true},
+      {kSubjectW, "Subject: Hello\n", {"Subject:"}, false},
+  };
+  for (const Case& c : cases) {
+    auto message = ParseOrDie(std::string("From: ann@example.org\n") + c.headers + "\nbody\n");
+    ASSERT_NE(message, nullptr);
+    ASSERT_EQ(message->DeleteProperty(c.tag), MimeSetResult::kDone) << c.headers;
+    const std::string saved = message->Serialize();
+    for (const std::string& header : c.gone) EXPECT_EQ(saved.find(header), std::string::npos) << saved;
+    EXPECT_NE(saved.find("From: ann@example.org"), std::string::npos) << saved;
+    EXPECT_EQ(Has(*message, c.tag), c.readsAfter) << c.headers;
+  }
+  // With neither header left the importance is normal again.
+  auto message = ParseOrDie("Importance: low\nX-Priority: 5\n\nbody\n");
+  ASSERT_NE(message, nullptr);
+  ASSERT_EQ(message->DeleteProperty(kImportance), MimeSetResult::kDone);
+  EXPECT_EQ(NumberOf(*message, kImportance), 1);
+
+  // The flag status is the flag letter; the bodies go with any of them.
+  auto flagged = ParseOrDie(kMixedMessage, {"FS", 0, 0});
+  ASSERT_NE(flagged, nullptr);
+  ASSERT_EQ(flagged->DeleteProperty(kFlagStatus), MimeSetResult::kDone);
+  EXPECT_EQ(flagged->MaildirFlags(), "S");
+  EXPECT_FALSE(Has(*flagged, kFlagStatus));
+  ASSERT_EQ(flagged->DeleteProperty(kHtml), MimeSetResult::kDone);
+  EXPECT_FALSE(Has(*flagged, kHtml));
+  EXPECT_FALSE(Has(*flagged, kRtfCompressed));
+  EXPECT_EQ(flagged->AttachmentNumbers().size(), 2u);
+  EXPECT_EQ(flagged->DeleteProperty(kSenderNameW), MimeSetResult::kNotHeld);
 }
 
 TEST(MimeMessage, WrittenRtfGoesBackIntoItsPart) {

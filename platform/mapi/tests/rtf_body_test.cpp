@@ -1,10 +1,10 @@
-#include "platform/mapi/rtf_body.h"
+#include "platform/mapi/mime/rtf_body.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/mapi/compressed_rtf.h"
+#include "platform/mapi/mime/compressed_rtf.h"
 #include "platform/richedit/rtf_text.h"
 
 namespace platform {

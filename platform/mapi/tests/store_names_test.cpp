@@ -3,8 +3,8 @@
 // root.
 #include <gtest/gtest.h>
 
-#include "platform/mapi/store_backend.h"
-#include "platform/mapi/store_internal.h"
+#include "platform/mapi/store/store_backend.h"
+#include "platform/mapi/store/store_internal.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/paths.h"
 

@@ -1,0 +1,188 @@
+// What the two store backends share: their result codes, the Maildir names
+// (unique names, flags, folder names), the side database and the new-mail
+// watcher thread, and a fault switch for tests.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/mapi/store/store_backend.h"
+
+namespace platform::store {
+
+constexpr HRESULT kNoSupport = static_cast<HRESULT>(0x80040102u);
+constexpr HRESULT kNotFound = static_cast<HRESULT>(0x8004010Fu);
+constexpr HRESULT kDiskError = static_cast<HRESULT>(0x80040116u);
+constexpr HRESULT kLogonFailed = static_cast<HRESULT>(0x80040111u);
+constexpr HRESULT kCorruptData = static_cast<HRESULT>(0x8004011Bu);
+constexpr HRESULT kCorruptStore = static_cast<HRESULT>(0x80040600u);
+constexpr HRESULT kCollision = static_cast<HRESULT>(0x80040604u);
+constexpr HRESULT kHasFolders = static_cast<HRESULT>(0x80040609u);
+constexpr HRESULT kHasMessages = static_cast<HRESULT>(0x8004060Au);
+constexpr HRESULT kFolderCycle = static_cast<HRESULT>(0x8004060Bu);
+constexpr HRESULT kNoAccess = static_cast<HRESULT>(0x80070005u);
+constexpr HRESULT kNotEnoughMemory = static_cast<HRESULT>(0x8007000Eu);
+constexpr HRESULT kInvalidParameter = static_cast<HRESULT>(0x80070057u);
+
+// --- Names
+
+// A new unique name: "<seconds>.M<microseconds>P<pid>Q<counter>R<random>.<host>"
+// from the clock seam, with the host's "/" and ":" written as "\057" and
+// "\072" as Maildir asks. Counter and microseconds are zero-padded, so names
+// made by one process sort in the order they were made.
+std::string NewUniqueName();
+// The time a unique name was made (its leading seconds and, when present, a
+// "M<microseconds>" field of its middle part) as a FILETIME; 0 when it has
+// no leading time.
+ULONGLONG UniqueNameTime(std::string_view unique_name);
+// TRUE for a unique name a store may use as a file name: not empty, at most
+// 200 bytes, printable ASCII without "/" or ":", not starting with ".".
+bool IsValidUniqueName(std::string_view unique_name);
+
+// A file name of cur/ or new/ split into its unique name and flags (the
+// letters after ":2,"; empty for none). FALSE for a name that is no message
+// (dot files, invalid unique names).
+bool SplitMessageFileName(std::string_view file_name, std::string* unique_name, std::string* flags);
+// The flags in canonical form (letters sorted, each once); FALSE for a
+// letter outside "DFPRST" and "a" to "z".
+bool NormaliseFlags(std::string_view flags, std::string* normalised);
+
+// A folder name as one component of a Maildir++ folder path: IMAP's
+// modified UTF-7, with "." and "/" also written in the encoded form so they
+// never split the path. FALSE for a name that cannot be a folder name (empty,
+// a control character, an unpaired surrogate).
+bool EncodeFolderComponent(std::u16string_view name, std::string* component);
+// The folder name of one component; FALSE for a component that is not
+// valid modified UTF-7.
+bool DecodeFolderComponent(std::string_view component, std::u16string* name);
+// TRUE when the names are equal ignoring ASCII case.
+bool SameFolderName(std::u16string_view a, std::u16string_view b);
+
+// The code for an errno value of a failed file call.
+HRESULT CodeOfErrno(int error);
+
+// FILETIME of seconds and nanoseconds since 1970, and back.
+ULONGLONG FileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds);
+std::int64_t UnixSecondsFromFileTime(ULONGLONG filetime);
+
+// --- Faults for tests: the nth next time (from 1) that the step is reached
+// the operation fails there as the file system or database would. Steps:
+// "write" (a message's bytes), "flush", "rename" (a message into place or a
+// folder), "remove" (a message file), "database" (a side-database change).
+void InjectStoreFault(const char* step, int nth);
+void ClearStoreFaults();
+// TRUE when the step must fail now (and counts the call).
+bool StoreFaultHit(const char* step);
+
+// --- The side database (one SQLite file) with the tables both store kinds
+// share: meta, side properties and named properties.
+class SideDb {
+ public:
+  // Opens the file; with `create` makes it when missing, with the common
+  // tables, the tables of `schema` and the meta value "format" = `format`.
+  // `wal`: the write-ahead journal (several processes on one Maildir), else
+  // the rollback journal (an archive stays one file). MAPI_E_NOT_FOUND when
+  // the file is missing and not to be created, MAPI_E_CORRUPT_STORE when it
+  // is not a database or not one of this format.
+  static HRESULT Open(const std::string& path, bool create, bool wal, const char* format, const char* schema,
+                      std::unique_ptr<SideDb>* db);
+  ~SideDb();
+  SideDb(const SideDb&) = delete;
+  SideDb& operator=(const SideDb&) = delete;
+
+  sqlite3* Handle() const { return db_; }
+  // Runs SQL without parameters; FALSE on failure.
+  bool Exec(const char* sql);
+  HRESULT Begin();
+  HRESULT Commit();
+  void Rollback();
+
+  // The store's GUID from the meta table, made and kept when missing.
+  HRESULT LoadOrMakeGuid(GUID* guid);
+  // A meta value; MAPI_E_NOT_FOUND when missing.
+  HRESULT GetMeta(const char* key, std::string* value);
+  HRESULT SetMeta(const char* key, std::string_view value);
+
+  HRESULT GetProperties(FolderId folder, std::string_view unique_name, std::vector<SideProperty>* properties);
+  HRESULT SetProperties(FolderId folder, std::string_view unique_name, const std::vector<SideProperty>& properties);
+  HRESULT DeleteProperties(FolderId folder, std::string_view unique_name, const std::vector<ULONG>& tags);
+  // Every property of the message (or with an empty name: of the folder and
+  // all its messages).
+  HRESULT DeleteOwner(FolderId folder, std::string_view unique_name);
+
+  HRESULT NamedPropertyId(const PropertyName& name, bool create, USHORT* id);
+  HRESULT NamedPropertyName(USHORT id, PropertyName* name);
+
+  // The code for an SQLite result: MAPI_E_CORRUPT_DATA for a damaged file,
+  // MAPI_E_NOT_ENOUGH_MEMORY, else MAPI_E_DISK_ERROR.
+  static HRESULT CodeOf(int result);
+
+ private:
+  explicit SideDb(sqlite3* db) : db_(db) {}
+  sqlite3* db_;
+};
+
+// A prepared statement: binds by position (from 1), steps, reads columns.
+class SideStatement {
+ public:
+  SideStatement(SideDb& db, const char* sql);
+  ~SideStatement();
+  SideStatement(const SideStatement&) = delete;
+  SideStatement& operator=(const SideStatement&) = delete;
+
+  SideStatement& Bind(int index, std::int64_t value);
+  SideStatement& BindText(int index, std::string_view text);
+  SideStatement& BindBlob(int index, std::string_view bytes);
+  // TRUE for a row; FALSE when done or failed (Result() tells).
+  bool Step();
+  // Steps to the end; S_OK or the code of the failure.
+  HRESULT Run();
+  // S_OK while nothing failed, else the code of the failure.
+  HRESULT Code() const;
+
+  std::int64_t Int(int column) const;
+  std::string Text(int column) const;
+  std::string Blob(int column) const;
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+  int result_ = SQLITE_OK;
+};
+
+// --- What both store kinds answer alike from their side database, under
+// the store's one lock: the side properties of an owner that is there, and
+// the named-property ids.
+class SideDbStore : public StoreBackend {
+ public:
+  HRESULT GetProperties(const PropertyOwner& owner, std::vector<SideProperty>* properties) override;
+  HRESULT SetProperties(const PropertyOwner& owner, const std::vector<SideProperty>& properties) override;
+  HRESULT DeleteProperties(const PropertyOwner& owner, const std::vector<ULONG>& tags) override;
+  HRESULT NamedPropertyId(const PropertyName& name, bool create, USHORT* id) override;
+  HRESULT NamedPropertyName(USHORT id, PropertyName* name) override;
+
+ protected:
+  explicit SideDbStore(std::unique_ptr<SideDb> db) : db_(std::move(db)) {}
+  // S_OK when the store, folder or message the owner names is there; called
+  // with mutex_ held.
+  virtual HRESULT CheckOwner(const PropertyOwner& owner) = 0;
+
+  std::mutex mutex_;
+  std::unique_ptr<SideDb> db_;
+};
+
+// --- The new-mail watcher: one inotify descriptor and one thread for the
+// process, started with the first watch and ended with the last.
+
+// Watches `new_folder` (a Linux path) for messages moved or written into it.
+HRESULT AddNewMailWatch(const std::string& new_folder, FolderId folder, NewMailCallback callback, ULONG* connection);
+// MAPI_E_NOT_FOUND for an unknown connection. Waits until the callback is
+// not running (unless called from the watcher thread).
+HRESULT RemoveNewMailWatch(ULONG connection);
+
+}  // namespace platform::store
