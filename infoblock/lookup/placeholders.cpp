@@ -1,5 +1,6 @@
 #include "infoblock/lookup/placeholders.h"
 
+#include "core/strings/no_case.h"
 #include <unordered_map>
 #include <vector>
 
