@@ -39,6 +39,7 @@
 #include "system/files/file_blocks.h"
 #include "testsupport/fake_application.h"
 #include "testsupport/file_object_kind.h"
+#include "testsupport/process_machine.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ struct Services {
     InitServiceLibrary();
     app.SetText(CZIBVOKCommunicationsInfo::kTextHandled, u"The request was handled.");
     app.SetText(CZIBVOKCommunicationsInfo::kTextAcknowledged, u"The request was received.");
-    folder = fs::path(platform::ProcessDriveC()) / "serviceB";
+    folder = fs::path(platform_test::ProcessDriveC()) / "serviceB";
     fs::create_directories(folder);
     serviceB.AddSubBlock(&processor, 0, CString(u"Processor"));
     processor.GetFolderMain().SetFullPath(FolderB());
@@ -180,7 +181,7 @@ BENCHMARK(BM_FileRequestsAtOnce)->Arg(8)->Unit(benchmark::kMillisecond)->UseReal
 // The floor: the request's bytes written, renamed into the watched folder,
 // noticed and read back.
 void BM_FloorWriteRenameNotifyRead(benchmark::State& state) {
-  const fs::path folder = fs::path(platform::ProcessDriveC()) / "floor";
+  const fs::path folder = fs::path(platform_test::ProcessDriveC()) / "floor";
   fs::create_directories(folder);
   const std::string bytes(2048, 'x');
   const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);

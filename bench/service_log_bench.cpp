@@ -16,6 +16,7 @@
 #include "platform/win32/paths.h"
 #include "service/app.h"
 #include "service/classes.h"
+#include "testsupport/process_machine.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ struct Setting {
   Setting() {
     InitInfoBlockLibrary();
     InitServiceLibrary();
-    folder = platform::ProcessDriveC() + "/bench log";
+    folder = platform_test::ProcessDriveC() + "/bench log";
     ::mkdir(folder.c_str(), 0755);
     app = std::make_unique<CVOKApp>();
     app->GetLog().SetPath(CString(u"C:\\bench log\\Service Log.log"));

@@ -19,18 +19,19 @@
 #include "system/classes.h"
 #include "system/shares/duplicate_index.h"
 #include "system/shares/single_share.h"
+#include "testsupport/process_machine.h"
 
 namespace {
 
 const std::string& DriveC() {
   static const bool initialised = [] {
-    platform::ProcessDriveC();  // the root first: the libraries start on it
+    platform_test::ProcessDriveC();  // the root first: the libraries start on it
     InitInfoBlockLibrary();
     InitSystemLibrary();
     return true;
   }();
   (void)initialised;
-  return platform::ProcessDriveC();
+  return platform_test::ProcessDriveC();
 }
 
 // An index of n records of sizes drawn from a wide range, as the file

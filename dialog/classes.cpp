@@ -12,7 +12,6 @@
 #include "dialog/controls/lists/list_box.h"
 #include "dialog/controls/lists/tree.h"
 #include "dialog/controls/static_ctrl.h"
-#include "dialog/host/host_hooks.h"
 #include "dialog/window/window_block.h"
 #include "dialog/window/window_columns.h"
 #include "dialog/window/window_items.h"
@@ -100,5 +99,4 @@ const CRuntimeClass* const* DialogClassRecords(size_t* count) {
 void InitDialogLibrary() {
   InitServiceLibrary();
   VOKInstallWindowServices();
-  VOKInstallDialogHostHooks();
 }

@@ -29,35 +29,70 @@ class CVOKExceptionWithCondition : public CVOKException {
   C m_embedded;
 };
 
-// Declares (and, in one source, implements) an exception whose constructor
-// only embeds its condition.
-#define VOK_IMPLEMENT_EXCEPTION(ExceptionClass)      \
-  IMPLEMENT_DYNCREATE(ExceptionClass, CVOKException) \
-  ExceptionClass::ExceptionClass() : CVOKExceptionWithCondition(kClassID) {}
+// The exception twin of a condition: an exception that embeds a condition of
+// class C under the class ID. Part is the exception base that embeds it
+// (CVOKExceptionWithCondition, or one that adds items of its own). Each
+// twin derives from it under its own name, with its own run-time class
+// record:
+//
+//   class CZEVOKFileExists : public CVOKExceptionTwin<CZCVOKFileExists, 14000106> {
+//     DECLARE_DYNCREATE(CZEVOKFileExists)
+//   };
+//   IMPLEMENT_DYNCREATE(CZEVOKFileExists, CVOKException)  // in its source
+template <class C, DWORD ClassID, template <class> class Part = CVOKExceptionWithCondition>
+class CVOKExceptionTwin : public Part<C> {
+ public:
+  static constexpr DWORD kClassID = ClassID;
+  // The condition built with its defaults.
+  CVOKExceptionTwin() : Part<C>(ClassID) {}
 
-#define VOK_DECLARE_EXCEPTION(ExceptionClass, ConditionClass, ClassID)       \
-  class ExceptionClass : public CVOKExceptionWithCondition<ConditionClass> { \
-    DECLARE_DYNCREATE(ExceptionClass)                                        \
-                                                                             \
-   public:                                                                   \
-    static constexpr DWORD kClassID = ClassID;                               \
-    ExceptionClass();                                                        \
-  };
+ protected:
+  // The condition built with the arguments given.
+  template <class... Args>
+  explicit CVOKExceptionTwin(std::in_place_t, Args&&... conditionArguments)
+      : Part<C>(ClassID, std::forward<Args>(conditionArguments)...) {}
+};
 
-VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockIsNew, CZCVOKInfoBlockIsNew, 14000060)
-VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockIsNotNew, CZCVOKInfoBlockIsNotNew, 14000062)
-VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockIsUserConfigured, CZCVOKInfoBlockIsUserConfigured, 14000114)
-VOK_DECLARE_EXCEPTION(CZEVOKUserConfiguredConditionsOrExceptionsEnabled,
-                      CZCVOKUserConfiguredConditionsOrExceptionsEnabled, 14000084)
-VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockConfigFileIsExternal, CZCVOKInfoBlockConfigFileIsExternal, 14000271)
-VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockSubBlocksHasAny, CZCVOKInfoBlockSubBlocksHasAny, 14000096)
-VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockSubBlocksHasAnyDynamic, CZCVOKInfoBlockSubBlocksHasAnyDynamic, 14000098)
-VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockSubBlockExistsWithUniqueKey, CZCVOKInfoBlockSubBlockExistsWithUniqueKey, 14000100)
-VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockInterfaceIsOpen, CZCVOKInfoBlockInterfaceIsOpen, 14000156)
-VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockSubBlocksUserConfiguredEnabledException,
-                      CZCVOKInfoBlockSubBlocksUserConfiguredEnabledException, 14000186)
-VOK_DECLARE_EXCEPTION(CZEVOKInfoBlockIsKindOf, CZCVOKInfoBlockIsKindOf, 14000082)
-VOK_DECLARE_EXCEPTION(CZEVOKScheduleTypeIsScheduled, CZCVOKScheduleTypeIsScheduled, 14000214)
+class CZEVOKInfoBlockIsNew : public CVOKExceptionTwin<CZCVOKInfoBlockIsNew, 14000060> {
+  DECLARE_DYNCREATE(CZEVOKInfoBlockIsNew)
+};
+class CZEVOKInfoBlockIsNotNew : public CVOKExceptionTwin<CZCVOKInfoBlockIsNotNew, 14000062> {
+  DECLARE_DYNCREATE(CZEVOKInfoBlockIsNotNew)
+};
+class CZEVOKInfoBlockIsUserConfigured : public CVOKExceptionTwin<CZCVOKInfoBlockIsUserConfigured, 14000114> {
+  DECLARE_DYNCREATE(CZEVOKInfoBlockIsUserConfigured)
+};
+class CZEVOKUserConfiguredConditionsOrExceptionsEnabled
+    : public CVOKExceptionTwin<CZCVOKUserConfiguredConditionsOrExceptionsEnabled, 14000084> {
+  DECLARE_DYNCREATE(CZEVOKUserConfiguredConditionsOrExceptionsEnabled)
+};
+class CZEVOKInfoBlockConfigFileIsExternal : public CVOKExceptionTwin<CZCVOKInfoBlockConfigFileIsExternal, 14000271> {
+  DECLARE_DYNCREATE(CZEVOKInfoBlockConfigFileIsExternal)
+};
+class CZEVOKInfoBlockSubBlocksHasAny : public CVOKExceptionTwin<CZCVOKInfoBlockSubBlocksHasAny, 14000096> {
+  DECLARE_DYNCREATE(CZEVOKInfoBlockSubBlocksHasAny)
+};
+class CZEVOKInfoBlockSubBlocksHasAnyDynamic
+    : public CVOKExceptionTwin<CZCVOKInfoBlockSubBlocksHasAnyDynamic, 14000098> {
+  DECLARE_DYNCREATE(CZEVOKInfoBlockSubBlocksHasAnyDynamic)
+};
+class CZEVOKInfoBlockSubBlockExistsWithUniqueKey
+    : public CVOKExceptionTwin<CZCVOKInfoBlockSubBlockExistsWithUniqueKey, 14000100> {
+  DECLARE_DYNCREATE(CZEVOKInfoBlockSubBlockExistsWithUniqueKey)
+};
+class CZEVOKInfoBlockInterfaceIsOpen : public CVOKExceptionTwin<CZCVOKInfoBlockInterfaceIsOpen, 14000156> {
+  DECLARE_DYNCREATE(CZEVOKInfoBlockInterfaceIsOpen)
+};
+class CZEVOKInfoBlockSubBlocksUserConfiguredEnabledException
+    : public CVOKExceptionTwin<CZCVOKInfoBlockSubBlocksUserConfiguredEnabledException, 14000186> {
+  DECLARE_DYNCREATE(CZEVOKInfoBlockSubBlocksUserConfiguredEnabledException)
+};
+class CZEVOKInfoBlockIsKindOf : public CVOKExceptionTwin<CZCVOKInfoBlockIsKindOf, 14000082> {
+  DECLARE_DYNCREATE(CZEVOKInfoBlockIsKindOf)
+};
+class CZEVOKScheduleTypeIsScheduled : public CVOKExceptionTwin<CZCVOKScheduleTypeIsScheduled, 14000214> {
+  DECLARE_DYNCREATE(CZEVOKScheduleTypeIsScheduled)
+};
 
 // Preset with a lookup and, when the holder holds one, a value.
 class CZEVOKDataItemEquals : public CVOKExceptionWithCondition<CZCVOKDataItemEquals> {

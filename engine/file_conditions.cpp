@@ -418,38 +418,32 @@ BOOL CZCVOKFileIsNewer::Evaluate(CVOKObject* object, BOOL& result) {
 
 // --- Exceptions ---------------------------------------------------------------------------
 
-VOK_IMPLEMENT_EXCEPTION(CZEVOKFileExists)
-VOK_IMPLEMENT_EXCEPTION(CZEVOKFileFolderExists)
-VOK_IMPLEMENT_EXCEPTION(CZEVOKFileBelongsToFileFolder)
-VOK_IMPLEMENT_EXCEPTION(CZEVOKPSTFileSpecific)
-VOK_IMPLEMENT_EXCEPTION(CZEVOKPSTFileSpecificActive)
-VOK_IMPLEMENT_EXCEPTION(CZEVOKPSTFileBelongsToFileFolder)
+IMPLEMENT_DYNCREATE(CZEVOKFileExists, CVOKException)
+IMPLEMENT_DYNCREATE(CZEVOKFileFolderExists, CVOKException)
+IMPLEMENT_DYNCREATE(CZEVOKFileBelongsToFileFolder, CVOKException)
+IMPLEMENT_DYNCREATE(CZEVOKPSTFileSpecific, CVOKException)
+IMPLEMENT_DYNCREATE(CZEVOKPSTFileSpecificActive, CVOKException)
+IMPLEMENT_DYNCREATE(CZEVOKPSTFileBelongsToFileFolder, CVOKException)
 
 // The editor of the size exception shows its own window.
 IMPLEMENT_DYNCREATE(CZEVOKFileSize, CVOKException)
-CZEVOKFileSize::CZEVOKFileSize() : CVOKExceptionWithCondition(kClassID) {
-  GetEmbeddedCondition().SetWindowTextID(15001486);
-}
+CZEVOKFileSize::CZEVOKFileSize() { GetEmbeddedCondition().SetWindowTextID(15001486); }
 
 IMPLEMENT_DYNCREATE(CZEVOKFileDateCreated, CVOKException)
-CZEVOKFileDateCreated::CZEVOKFileDateCreated() : CVOKExceptionWithCondition(kClassID) {
+CZEVOKFileDateCreated::CZEVOKFileDateCreated() {
   GetEmbeddedCondition().GetDateTexts().window = 15001488;
   GetEmbeddedCondition().GetDateTexts().optionLabels[0] = 15001339;
 }
 
 // The PST exceptions title their condition's editor with texts of their own.
 IMPLEMENT_DYNCREATE(CZEVOKPSTFileWordsName, CVOKException)
-CZEVOKPSTFileWordsName::CZEVOKPSTFileWordsName() : CVOKExceptionWithCondition(kClassID) {
-  GetEmbeddedCondition().SetEditorTitleTextID(15001383);
-}
+CZEVOKPSTFileWordsName::CZEVOKPSTFileWordsName() { GetEmbeddedCondition().SetEditorTitleTextID(15001383); }
 
 IMPLEMENT_DYNCREATE(CZEVOKPSTFileSize, CVOKException)
-CZEVOKPSTFileSize::CZEVOKPSTFileSize() : CVOKExceptionWithCondition(kClassID) {
-  GetEmbeddedCondition().SetEditorTitleTextID(15001379);
-}
+CZEVOKPSTFileSize::CZEVOKPSTFileSize() { GetEmbeddedCondition().SetEditorTitleTextID(15001379); }
 
 IMPLEMENT_DYNCREATE(CZEVOKPSTFileDateCreated, CVOKException)
-CZEVOKPSTFileDateCreated::CZEVOKPSTFileDateCreated() : CVOKExceptionWithCondition(kClassID) {
+CZEVOKPSTFileDateCreated::CZEVOKPSTFileDateCreated() {
   GetEmbeddedCondition().SetEditorTitleTextID(15001340);
   GetEmbeddedCondition().GetDateTexts().optionLabels[0] = 15001339;
 }

@@ -232,14 +232,51 @@ class CZCVOKFileIsNewer : public CVOKCondition {
 
 // --- Exceptions ---------------------------------------------------------------------------
 
-VOK_DECLARE_EXCEPTION(CZEVOKFileExists, CZCVOKFileExists, 14000106)
-VOK_DECLARE_EXCEPTION(CZEVOKFileFolderExists, CZCVOKFileFolderExists, 14000207)
-VOK_DECLARE_EXCEPTION(CZEVOKFileSize, CZCVOKFileSize, 14000238)
-VOK_DECLARE_EXCEPTION(CZEVOKFileDateCreated, CZCVOKFileDateCreated, 14000232)
-VOK_DECLARE_EXCEPTION(CZEVOKFileBelongsToFileFolder, CZCVOKFileBelongsToFileFolder, 14000240)
-VOK_DECLARE_EXCEPTION(CZEVOKPSTFileSpecific, CZCVOKPSTFileSpecific, 14000241)
-VOK_DECLARE_EXCEPTION(CZEVOKPSTFileSpecificActive, CZCVOKPSTFileSpecificActive, 14000181)
-VOK_DECLARE_EXCEPTION(CZEVOKPSTFileWordsName, CZCVOKPSTFileWordsName, 14000233)
-VOK_DECLARE_EXCEPTION(CZEVOKPSTFileSize, CZCVOKPSTFileSize, 14000234)
-VOK_DECLARE_EXCEPTION(CZEVOKPSTFileDateCreated, CZCVOKPSTFileDateCreated, 14000235)
-VOK_DECLARE_EXCEPTION(CZEVOKPSTFileBelongsToFileFolder, CZCVOKPSTFileBelongsToFileFolder, 14000236)
+class CZEVOKFileExists : public CVOKExceptionTwin<CZCVOKFileExists, 14000106> {
+  DECLARE_DYNCREATE(CZEVOKFileExists)
+};
+class CZEVOKFileFolderExists : public CVOKExceptionTwin<CZCVOKFileFolderExists, 14000207> {
+  DECLARE_DYNCREATE(CZEVOKFileFolderExists)
+};
+class CZEVOKFileSize : public CVOKExceptionTwin<CZCVOKFileSize, 14000238> {
+  DECLARE_DYNCREATE(CZEVOKFileSize)
+
+ public:
+  CZEVOKFileSize();
+};
+class CZEVOKFileDateCreated : public CVOKExceptionTwin<CZCVOKFileDateCreated, 14000232> {
+  DECLARE_DYNCREATE(CZEVOKFileDateCreated)
+
+ public:
+  CZEVOKFileDateCreated();
+};
+class CZEVOKFileBelongsToFileFolder : public CVOKExceptionTwin<CZCVOKFileBelongsToFileFolder, 14000240> {
+  DECLARE_DYNCREATE(CZEVOKFileBelongsToFileFolder)
+};
+class CZEVOKPSTFileSpecific : public CVOKExceptionTwin<CZCVOKPSTFileSpecific, 14000241> {
+  DECLARE_DYNCREATE(CZEVOKPSTFileSpecific)
+};
+class CZEVOKPSTFileSpecificActive : public CVOKExceptionTwin<CZCVOKPSTFileSpecificActive, 14000181> {
+  DECLARE_DYNCREATE(CZEVOKPSTFileSpecificActive)
+};
+class CZEVOKPSTFileWordsName : public CVOKExceptionTwin<CZCVOKPSTFileWordsName, 14000233> {
+  DECLARE_DYNCREATE(CZEVOKPSTFileWordsName)
+
+ public:
+  CZEVOKPSTFileWordsName();
+};
+class CZEVOKPSTFileSize : public CVOKExceptionTwin<CZCVOKPSTFileSize, 14000234> {
+  DECLARE_DYNCREATE(CZEVOKPSTFileSize)
+
+ public:
+  CZEVOKPSTFileSize();
+};
+class CZEVOKPSTFileDateCreated : public CVOKExceptionTwin<CZCVOKPSTFileDateCreated, 14000235> {
+  DECLARE_DYNCREATE(CZEVOKPSTFileDateCreated)
+
+ public:
+  CZEVOKPSTFileDateCreated();
+};
+class CZEVOKPSTFileBelongsToFileFolder : public CVOKExceptionTwin<CZCVOKPSTFileBelongsToFileFolder, 14000236> {
+  DECLARE_DYNCREATE(CZEVOKPSTFileBelongsToFileFolder)
+};

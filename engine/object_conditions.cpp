@@ -384,8 +384,8 @@ CZCVOKMapiFolderIsForMessages::CZCVOKMapiFolderIsForMessages(DWORD classId) : CZ
 
 // --- Exceptions ---------------------------------------------------------------------------
 
-VOK_IMPLEMENT_EXCEPTION(CZEVOKMapiPublicFolderSpecific)
-VOK_IMPLEMENT_EXCEPTION(CZEVOKMapiPublicFolderWordsDisplayName)
-VOK_IMPLEMENT_EXCEPTION(CZEVOKExchangeMailboxBelongsToExchangeStorageGroup)
-VOK_IMPLEMENT_EXCEPTION(CZEVOKExchangeMailboxBelongsToExchangeMailboxStore)
-VOK_IMPLEMENT_EXCEPTION(CZEVOKExchangeMailboxSpecific)
+IMPLEMENT_DYNCREATE(CZEVOKMapiPublicFolderSpecific, CVOKException)
+IMPLEMENT_DYNCREATE(CZEVOKMapiPublicFolderWordsDisplayName, CVOKException)
+IMPLEMENT_DYNCREATE(CZEVOKExchangeMailboxBelongsToExchangeStorageGroup, CVOKException)
+IMPLEMENT_DYNCREATE(CZEVOKExchangeMailboxBelongsToExchangeMailboxStore, CVOKException)
+IMPLEMENT_DYNCREATE(CZEVOKExchangeMailboxSpecific, CVOKException)

@@ -287,10 +287,21 @@ class CZCVOKMapiFolderIsForMessages : public CZCVOKDataItemEquals {
 
 // --- Exceptions ---------------------------------------------------------------------------
 
-VOK_DECLARE_EXCEPTION(CZEVOKMapiPublicFolderSpecific, CZCVOKMapiPublicFolderSpecific, 14000191)
-VOK_DECLARE_EXCEPTION(CZEVOKMapiPublicFolderWordsDisplayName, CZCVOKMapiPublicFolderWordsDisplayName, 14000203)
-VOK_DECLARE_EXCEPTION(CZEVOKExchangeMailboxBelongsToExchangeStorageGroup,
-                      CZCVOKExchangeMailboxBelongsToExchangeStorageGroup, 14000175)
-VOK_DECLARE_EXCEPTION(CZEVOKExchangeMailboxBelongsToExchangeMailboxStore,
-                      CZCVOKExchangeMailboxBelongsToExchangeMailboxStore, 14000177)
-VOK_DECLARE_EXCEPTION(CZEVOKExchangeMailboxSpecific, CZCVOKExchangeMailboxSpecific, 14000179)
+class CZEVOKMapiPublicFolderSpecific : public CVOKExceptionTwin<CZCVOKMapiPublicFolderSpecific, 14000191> {
+  DECLARE_DYNCREATE(CZEVOKMapiPublicFolderSpecific)
+};
+class CZEVOKMapiPublicFolderWordsDisplayName
+    : public CVOKExceptionTwin<CZCVOKMapiPublicFolderWordsDisplayName, 14000203> {
+  DECLARE_DYNCREATE(CZEVOKMapiPublicFolderWordsDisplayName)
+};
+class CZEVOKExchangeMailboxBelongsToExchangeStorageGroup
+    : public CVOKExceptionTwin<CZCVOKExchangeMailboxBelongsToExchangeStorageGroup, 14000175> {
+  DECLARE_DYNCREATE(CZEVOKExchangeMailboxBelongsToExchangeStorageGroup)
+};
+class CZEVOKExchangeMailboxBelongsToExchangeMailboxStore
+    : public CVOKExceptionTwin<CZCVOKExchangeMailboxBelongsToExchangeMailboxStore, 14000177> {
+  DECLARE_DYNCREATE(CZEVOKExchangeMailboxBelongsToExchangeMailboxStore)
+};
+class CZEVOKExchangeMailboxSpecific : public CVOKExceptionTwin<CZCVOKExchangeMailboxSpecific, 14000179> {
+  DECLARE_DYNCREATE(CZEVOKExchangeMailboxSpecific)
+};

@@ -10,6 +10,7 @@
 
 #include "platform/mapi/store/store_backend.h"
 #include "platform/win32/paths.h"
+#include "testsupport/process_machine.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void Walk(platform::StoreBackend& store, platform::FolderId folder, int depth) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string path = platform::ProcessDriveC() + "/fuzz.pst";
+  const std::string path = platform_test::ProcessDriveC() + "/fuzz.pst";
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   std::unique_ptr<platform::StoreBackend> store;

@@ -14,16 +14,17 @@
 #include "system/classes.h"
 #include "system/files/file_actions.h"
 #include "system/files/file_blocks.h"
+#include "testsupport/process_machine.h"
 
 namespace {
 
 struct Machine {
   Machine() {
+    platform_test::ProcessDriveC();  // the root first: the libraries start on it
     InitInfoBlockLibrary();
     InitSystemLibrary();
-    std::filesystem::create_directories(machine.Path() + "/drive_c/Data");
+    std::filesystem::create_directories(platform_test::ProcessDriveC() + "/Data");
   }
-  platform::ScopedMachineRoot machine;
 };
 
 void CheckShape(CZIBVOKDelimitedFile& table) {
@@ -56,7 +57,7 @@ CVOKString Quoted(const CVOKArrayString& fields, const CVOKString& delimiter) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Machine machine;
+  static const Machine machine;
   if (size > 8192) return 0;
   // The first byte chooses the settings: delimiter, comment, quotes.
   const uint8_t options = size > 0 ? data[0] : 0;
@@ -66,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const CString comment((options & 4) != 0 ? u"#" : u"");
   const BOOL quotes = (options & 8) != 0 ? FALSE : TRUE;
 
-  std::ofstream(machine.machine.Path() + "/drive_c/Data/table.csv", std::ios::binary | std::ios::trunc) << bytes;
+  std::ofstream(platform_test::ProcessDriveC() + "/Data/table.csv", std::ios::binary | std::ios::trunc) << bytes;
   CZIBVOKDelimitedFile fromFile;
   fromFile.SetFullPath(u"C:\\Data\\table.csv");
   fromFile.SetDelimitCharacters(delimiter);

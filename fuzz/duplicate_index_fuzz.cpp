@@ -12,10 +12,11 @@
 
 #include "platform/win32/paths.h"
 #include "system/shares/duplicate_index.h"
+#include "testsupport/process_machine.h"
 
 namespace {
 
-const std::string& Folder() { return platform::ProcessDriveC(); }
+const std::string& Folder() { return platform_test::ProcessDriveC(); }
 
 void Write(const std::string& path, const uint8_t* data, size_t size, bool append) {
   std::ofstream(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc))

@@ -15,18 +15,19 @@
 #include "system/classes.h"
 #include "system/files/file_blocks.h"
 #include "system/filesystem/file_system.h"
+#include "testsupport/process_machine.h"
 
 namespace {
 
 const std::string& Folder() {
   static const bool initialised = [] {
-    platform::ProcessDriveC();  // the root first: the libraries start on it
+    platform_test::ProcessDriveC();  // the root first: the libraries start on it
     InitInfoBlockLibrary();
     InitSystemLibrary();
     return true;
   }();
   (void)initialised;
-  return platform::ProcessDriveC();
+  return platform_test::ProcessDriveC();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "mapiactions/services/service_file_actions.h"
 #include "platform/win32/paths.h"
 #include "platform/winreg/profile.h"
+#include "testsupport/process_machine.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ std::string ReadAll(const std::string& path) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string folder = [] {
     InitMapiActionsLibrary();
-    const std::string path = platform::ProcessDriveC() + "/Windows/system32";
+    const std::string path = platform_test::ProcessDriveC() + "/Windows/system32";
     std::filesystem::create_directories(path);
     return path;
   }();

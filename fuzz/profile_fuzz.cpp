@@ -9,12 +9,13 @@
 
 #include "platform/win32/paths.h"
 #include "platform/winreg/profile.h"
+#include "testsupport/process_machine.h"
 
 namespace {
 
 constexpr const char16_t* kFile = u"C:\\fuzz.ini";
 
-const std::string& Folder() { return platform::ProcessDriveC(); }
+const std::string& Folder() { return platform_test::ProcessDriveC(); }
 
 std::vector<std::u16string> Names(const char16_t* section) {
   std::vector<char16_t> buffer(1 << 16);

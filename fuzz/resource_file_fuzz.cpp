@@ -19,21 +19,22 @@
 #include "system/filesystem/file_system.h"
 #include "system/resources/resources.h"
 #include "system/files/text_scramble.h"
+#include "testsupport/process_machine.h"
 
 namespace {
 
 struct Machine {
   Machine() {
+    platform_test::ProcessDriveC();  // the root first: the libraries start on it
     InitInfoBlockLibrary();
     InitSystemLibrary();
-    std::filesystem::create_directories(machine.Path() + "/drive_c/App/Resources");
+    std::filesystem::create_directories(platform_test::ProcessDriveC() + "/App/Resources");
   }
-  platform::ScopedMachineRoot machine;
 };
 
 // The bundle's text stored in the other form (scrambled for plain bytes,
 // plain UTF-8 for scrambled bytes) loads into the same files.
-void CheckScrambledBundle(const std::string& root, const std::string& bytes) {
+void CheckScrambledBundle(const std::string& driveC, const std::string& bytes) {
   // A stored bundle shorter than a scrambled signature reads as empty, whatever
   // it holds, while its scrambled form is longer and reads: no pair to compare.
   if (bytes.size() < 5) return;
@@ -56,7 +57,7 @@ void CheckScrambledBundle(const std::string& root, const std::string& bytes) {
   CZIBVOKResources before;
   before.SetAppFolder(CString(u"C:\\App"));
   const BOOL loaded = before.LoadResourcesDat();
-  std::ofstream(root + "/drive_c/App/Resources.dat", std::ios::binary | std::ios::trunc)
+  std::ofstream(driveC + "/App/Resources.dat", std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(other.GetData()), static_cast<std::streamsize>(other.GetSize()));
   CZIBVOKResources after;
   after.SetAppFolder(CString(u"C:\\App"));
@@ -84,10 +85,10 @@ void CheckScrambledBundle(const std::string& root, const std::string& bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Machine machine;
+  static const Machine machine;
   if (size > 8192) return 0;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  std::ofstream(machine.machine.Path() + "/drive_c/App/Resources.dat", std::ios::binary | std::ios::trunc) << bytes;
+  std::ofstream(platform_test::ProcessDriveC() + "/App/Resources.dat", std::ios::binary | std::ios::trunc) << bytes;
 
   // The numbered texts: each line read as Latin-1.
   CVOKArrayString lines;
@@ -139,6 +140,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!resources.GetResourceFileText(name, text)) std::abort();
     }
   }
-  CheckScrambledBundle(machine.machine.Path(), bytes);
+  CheckScrambledBundle(platform_test::ProcessDriveC(), bytes);
   return 0;
 }

@@ -489,10 +489,6 @@ CObject* GetAppNamedObject(const CString& name) {
   return app != nullptr ? app->GetNamedObject(name) : nullptr;
 }
 
-void AppWindowsRemove(HWND window) {
-  if (CVOKApp* app = GetApp()) app->GetWindows().Remove(window);
-}
-
 void WriteLogMessage(CVOKString message) {
   // Through the application seam, so a test's fake application sees the line.
   if (IVOKApplication* app = GetApplication()) app->WriteLogLine(message.GetCString());

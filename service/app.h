@@ -319,6 +319,3 @@ CObject* GetAppNamedObject(const CString& name);
 // block; null, with the general failure on the block, when there is no
 // service or no such block.
 CZIBVOKService* FindServiceBlock(CVOKInfoBlock* block);
-// The application's window registry without the caller holding the
-// application: removes the newest record of the window; nothing without one.
-void AppWindowsRemove(HWND window);

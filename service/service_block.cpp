@@ -1,7 +1,6 @@
 #include "service/service_block.h"
 
 #include "infoblock/rules/action_process.h"
-#include "registry/factory.h"
 #include "service/app.h"
 #include "service/install/install_settings.h"
 #include "service/service_processor.h"
@@ -21,11 +20,6 @@ constexpr DWORD kTextValueUnknown = 15001778;
 constexpr DWORD kTextFolderSettings = 15000459;
 // The directory user of the account (the directory layer's class).
 constexpr DWORD kDirectoryUserClassID = 13000047;
-
-CString EndWithBackslash(CString path) {
-  if (path.IsEmpty() || path[path.GetLength() - 1] != u'\\') path += u'\\';
-  return path;
-}
 
 }  // namespace
 
@@ -90,7 +84,7 @@ BOOL CZIBVOKService::ComputeExecutableFolder(CString& folder) {
       m_fileFolder.IsEmpty()) {
     return ErrorFail();
   }
-  folder = EndWithBackslash(share.GetCString()) + services + u"\\" + m_fileFolder.GetCString() + u"\\";
+  folder = VOKWithTrailingBackslash(share.GetCString()) + services + u"\\" + m_fileFolder.GetCString() + u"\\";
   return TRUE;
 }
 
@@ -139,7 +133,7 @@ BOOL CZIBVOKService::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObje
   if (name.CompareNoCase(u"ExecutableFullPathConsole") == 0) {
     CString folder;
     if (!GetAppFolderPath(u"FolderPathServices", folder) || folder.IsEmpty()) return ErrorFail();
-    holder.HoldObject(new CVOKString(EndWithBackslash(folder) + m_executableFilename.GetCString()), TRUE);
+    holder.HoldObject(new CVOKString(VOKWithTrailingBackslash(folder) + m_executableFilename.GetCString()), TRUE);
     return TRUE;
   }
   if (name.CompareNoCase(u"SummaryVersion") == 0) {

@@ -301,8 +301,8 @@ VOK_IMPLEMENT_SERVICE_STATUS_CONDITION(CZCVOKServiceStopped)
 VOK_IMPLEMENT_SERVICE_STATUS_CONDITION(CZCVOKServicePaused)
 VOK_IMPLEMENT_SERVICE_STATUS_CONDITION(CZCVOKServiceNotFound)
 
-VOK_IMPLEMENT_EXCEPTION(CZEVOKServiceExists)
-VOK_IMPLEMENT_EXCEPTION(CZEVOKServiceStopped)
+IMPLEMENT_DYNCREATE(CZEVOKServiceExists, CVOKException)
+IMPLEMENT_DYNCREATE(CZEVOKServiceStopped, CVOKException)
 
 // --- Small blocks ---------------------------------------------------------------------------
 

@@ -195,8 +195,12 @@ VOK_DECLARE_SERVICE_STATUS_CONDITION(CZCVOKServiceStopped, 14000064, CZIBVOKServ
 VOK_DECLARE_SERVICE_STATUS_CONDITION(CZCVOKServicePaused, 14000066, CZIBVOKService::kStatusPaused)
 VOK_DECLARE_SERVICE_STATUS_CONDITION(CZCVOKServiceNotFound, 14000073, CZIBVOKService::kStatusNotFound)
 
-VOK_DECLARE_EXCEPTION(CZEVOKServiceExists, CZCVOKServiceExists, 14000094)
-VOK_DECLARE_EXCEPTION(CZEVOKServiceStopped, CZCVOKServiceStopped, 14000252)
+class CZEVOKServiceExists : public CVOKExceptionTwin<CZCVOKServiceExists, 14000094> {
+  DECLARE_DYNCREATE(CZEVOKServiceExists)
+};
+class CZEVOKServiceStopped : public CVOKExceptionTwin<CZCVOKServiceStopped, 14000252> {
+  DECLARE_DYNCREATE(CZEVOKServiceStopped)
+};
 
 // A notification recipient of a service.
 class CZIBVOKServiceNotification : public CVOKInfoBlock {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/seams.h"
+#include "core/strings/no_case.h"
 #include "core/strings/string.h"
 #include "core/strings/literal.h"
 #include "platform/nls/locale.h"
@@ -199,17 +200,6 @@ class CFakeApplication : public IVOKApplication {
     mutable std::u16string symbol;
   };
 
-  static bool StartsWithNoCase(const std::u16string& s, const std::u16string& prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-      char16_t a = s[i], b = prefix[i];
-      if (a >= u'a' && a <= u'z') a = static_cast<char16_t>(a - 32);
-      if (b >= u'a' && b <= u'z') b = static_cast<char16_t>(b - 32);
-      if (a != b) return false;
-    }
-    return true;
-  }
-
   static std::u16string ReplaceLineBreaks(const std::u16string& s) {
     std::u16string r;
     for (size_t i = 0; i < s.size(); ++i) {
@@ -233,7 +223,7 @@ class CFakeApplication : public IVOKApplication {
       if (close == std::u16string::npos) break;
       out.append(text, pos, open - pos);
       std::u16string inner = text.substr(open + 2, close - open - 2);
-      if (StartsWithNoCase(inner, u"Resource")) {
+      if (VOKStartsWithNoCase(inner, u"Resource")) {
         size_t eq = inner.find(u'=');
         DWORD id = 0;
         for (size_t i = (eq == std::u16string::npos ? inner.size() : eq + 1); i < inner.size(); ++i) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "core/strings/no_case.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "core/containers/infoblock_lock.h"
 #include "core/seams.h"
@@ -119,13 +120,6 @@ void AddStringIfMissing(CVOKInfoBlock& block, const char16_t* name, const CStrin
   if (block.HasDataItem(name)) return;
   const CVOKString value(text);
   block.AddDataItemCopy(&value, name, CVOKInfoBlock::kItemNotSaved);
-}
-
-BOOL StartsWithNoCase(const CString& text, const CString& start) {
-  return text.GetLength() >= start.GetLength() &&
-                 platform::EqualsNoCaseAscii(text.view().substr(0, start.view().size()), start.view())
-             ? TRUE
-             : FALSE;
 }
 
 std::unique_ptr<CVOKInfoBlock> MakePrototype(const CRuntimeClass* runtimeClass, CVOKInfoBlock* parent) {
@@ -251,7 +245,7 @@ BOOL CZIBVOKExternalConfigFiles::ConfigReadSubBlockFiles(BOOL useCache, BOOL* ch
     if (!prototype) continue;
     CVOKString configFolder;
     if (!prototype->GetEffectiveConfigFolder(configFolder) || configFolder.GetCString().IsEmpty()) continue;
-    if (!StartsWithNoCase(configFolder.GetCString(), share.GetCString())) {
+    if (!VOKStartsWithNoCase(configFolder.GetCString().view(), share.GetCString().view())) {
       return ErrorFailCode(kErrorOutsideShare, VOK_CODETYPE_FRAMEWORK);
     }
     std::u16string rest(configFolder.GetCString().view().substr(share.GetCString().view().size()));

@@ -3,31 +3,20 @@
 #include <string>
 #include <string_view>
 
+#include "core/strings/no_case.h"
+
 namespace {
 
-char16_t FoldAscii(char16_t ch) { return (ch >= u'a' && ch <= u'z') ? static_cast<char16_t>(ch - 32) : ch; }
-
-bool StartsWithNoCase(std::u16string_view text, size_t at, std::u16string_view prefix) {
-  if (at > text.size() || text.size() - at < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (FoldAscii(text[at + i]) != FoldAscii(prefix[i])) return false;
-  }
-  return true;
-}
-
-size_t FindNoCase(std::u16string_view text, std::u16string_view needle, size_t start) {
-  if (needle.empty() || text.size() < needle.size()) return std::u16string_view::npos;
-  for (size_t i = start; i + needle.size() <= text.size(); ++i) {
-    if (StartsWithNoCase(text, i, needle)) return i;
-  }
-  return std::u16string_view::npos;
+// TRUE when the prefix stands at the position, ignoring case.
+bool StartsAt(std::u16string_view text, size_t at, std::u16string_view prefix) {
+  return at <= text.size() && VOKStartsWithNoCase(text.substr(at), prefix);
 }
 
 // The marker of a recognised component at the position, in upper case; empty
 // when none stands there.
 std::u16string_view MarkerAt(std::u16string_view text, size_t at) {
   for (std::u16string_view marker : {u"CN=", u"OU=", u"DC="}) {
-    if (StartsWithNoCase(text, at, marker)) return marker;
+    if (StartsAt(text, at, marker)) return marker;
   }
   return {};
 }
@@ -157,7 +146,7 @@ CString ADDNFirstValueUnescaped(const CString& dn) { return ADDNUnescapeValue(AD
 
 void ADDNNormaliseForPath(CString& dn) {
   const std::u16string_view text = dn.view();
-  if (StartsWithNoCase(text, 0, u"/o=") || StartsWithNoCase(text, 0, u"<GUID") || dn.CompareNoCase(u"RootDSE") == 0 ||
+  if (StartsAt(text, 0, u"/o=") || StartsAt(text, 0, u"<GUID") || dn.CompareNoCase(u"RootDSE") == 0 ||
       MarkerAt(text, 0).empty()) {
     return;
   }
@@ -214,8 +203,8 @@ std::vector<CString> ADDNContainerNames(const CString& dn) {
 CString ADLegacyDNAlias(const CString& legacyDn) {
   const std::u16string_view text = legacyDn.view();
   size_t last = std::u16string_view::npos;
-  for (size_t at = FindNoCase(text, u"/cn=", 0); at != std::u16string_view::npos;
-       at = FindNoCase(text, u"/cn=", at + 1)) {
+  for (size_t at = VOKFindNoCase(text, u"/cn=", 0); at != std::u16string_view::npos;
+       at = VOKFindNoCase(text, u"/cn=", at + 1)) {
     last = at;
   }
   if (last == std::u16string_view::npos) return CString();
@@ -226,7 +215,7 @@ BOOL ADStoreDNServerName(const CString& storeDn, CString& server) {
   server.Empty();
   const std::u16string_view text = storeDn.view();
   if (text.empty()) return TRUE;
-  const size_t servers = FindNoCase(text, u"CN=Servers", 0);
+  const size_t servers = VOKFindNoCase(text, u"CN=Servers", 0);
   if (servers == std::u16string_view::npos || servers == 0) return FALSE;
   const std::u16string_view head = text.substr(0, servers - 1);
   const size_t equals = head.rfind(u'=');

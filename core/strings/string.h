@@ -214,3 +214,5 @@ inline BOOL IsEqualTextNoCase(const CString& a, const CString& b) { return IsEqu
 // The path with one trailing backslash ("" gives "\"), and without one.
 CString VOKWithTrailingBackslash(const CString& path);
 CString VOKWithoutTrailingBackslash(const CString& path);
+// A folder with one trailing backslash; no folder (empty) stays empty.
+CString VOKFolderWithBackslash(const CString& folder);

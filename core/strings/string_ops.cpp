@@ -379,6 +379,10 @@ CString VOKWithTrailingBackslash(const CString& path) {
   return text.GetCString();
 }
 
+CString VOKFolderWithBackslash(const CString& folder) {
+  return folder.IsEmpty() ? folder : VOKWithTrailingBackslash(folder);
+}
+
 CString VOKWithoutTrailingBackslash(const CString& path) {
   if (path.IsEmpty() || path[path.GetLength() - 1] != u'\\') return path;
   return path.Left(path.GetLength() - 1);

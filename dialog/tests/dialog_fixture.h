@@ -7,7 +7,7 @@
 
 #include "config/classes.h"
 #include "dialog/classes.h"
-#include "dialog/seams.h"
+#include "core/seams.h"
 #include "dialog/window/window_block.h"
 #include "engine/classes.h"
 #include "infoblock/classes.h"

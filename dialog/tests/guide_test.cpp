@@ -194,15 +194,11 @@ TEST_F(GuideTest, AProcessRunPageGetsAProgressPairPerProgress) {
 }
 
 TEST_F(GuideTest, AProcessRunPageRunsAFreshCopyEachTimeItIsShown) {
-  // The page's items name a log the bare process does not have: the items
-  // are not checked here.
-  VOKDialogHostHooks unchecked = DialogHostHooks();
-  unchecked.checkItem = nullptr;
-  CVOKScopedSeam<VOKDialogHostHooks> scoped(DialogHostHooks(), unchecked);
+  // The page's list shows an item the process has: its items are checked.
   CVOKWindowGuide guide;
   CVOKProcess process;
-  auto* step = DYNAMIC_DOWNCAST(CZWGVOKProcessRun,
-                                guide.AddStepProcessRun(CString(u"Run"), &process, 0, CVOKLookup(CString(u"Log"))));
+  auto* step = DYNAMIC_DOWNCAST(
+      CZWGVOKProcessRun, guide.AddStepProcessRun(CString(u"Run"), &process, 0, CVOKLookup(CString(u"DisplayName"))));
   ASSERT_NE(step, nullptr);
   CVOKObject* named = nullptr;
   EXPECT_FALSE(step->GetNamedObject(CString(u"ProcessTemp"), named));
@@ -215,7 +211,7 @@ TEST_F(GuideTest, AProcessRunPageRunsAFreshCopyEachTimeItIsShown) {
   EXPECT_EQ(step->GetShownBlock(), first);
   ASSERT_TRUE(step->GetNamedObject(CString(u"processtemp"), named));
   EXPECT_EQ(named, first);
-  EXPECT_TRUE(step->GetItem(18073)->GetLookupSource().IsEqualTo(CVOKLookup(CString(u"Log"))));
+  EXPECT_TRUE(step->GetItem(18073)->GetLookupSource().IsEqualTo(CVOKLookup(CString(u"DisplayName"))));
   EXPECT_TRUE(step->WriteListedConfigs(first, nullptr));
 
   // Not a process: nothing runs.

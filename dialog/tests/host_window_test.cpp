@@ -1,6 +1,10 @@
+#include <memory>
 #include <vector>
 
+#include "dialog/host/dialog_hosts.h"
 #include "dialog/host/dlg_template.h"
+#include "dialog/wizard/working.h"
+#include "infoblock/block/block_display.h"
 #include "dialog/tests/host_fixture.h"
 #include "service/app.h"
 
@@ -154,6 +158,115 @@ TEST_F(HostTest, ATopLevelDialogShowsTheApplicationsIconAsItsSmallIcon) {
   EXPECT_EQ(seen[0], nullptr);  // no application
   EXPECT_EQ(seen[1], icon);
   EXPECT_EQ(seen[2], nullptr);  // a child page
+}
+
+constexpr DWORD kCancelled = 16000214;
+constexpr DWORD kGeneralFailure = 16000115;
+
+// A dialog answers by its end: TRUE after OK, FALSE with the cancel code
+// after Cancel. While it runs, the window's current dialog is the host that
+// shows the window and the block.
+TEST_F(HostTest, ShowingTheDialogAnswersByItsEnd) {
+  CHostBlock block;
+  CPlainWindow window;
+  int shown = 0;
+  CVOKWindow* shownDuringRun = nullptr;
+  CVOKInfoBlock* blockDuringRun = nullptr;
+  HWND hostWindow = nullptr;
+  int button = IDOK;
+  automation::ReadyScript ready;
+  const auto run = [&](HWND dialog) {
+    ++shown;
+    CVOKObject* current = window.GetCurrentDialog();
+    shownDuringRun = VOKDialogHostShownWindow(current);
+    blockDuringRun = window.GetShownBlock();
+    hostWindow = VOKDialogHostWindow(current);
+    EXPECT_TRUE(automation::Click(GetDlgItem(dialog, button)));
+  };
+  ready.OnDialog(IDD_HOST_PLAIN, run);
+  ASSERT_TRUE(window.ShowWindowDialog(&block, nullptr));
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(shownDuringRun, &window);
+  EXPECT_EQ(blockDuringRun, &block);
+  EXPECT_NE(hostWindow, nullptr);
+  EXPECT_EQ(window.GetCurrentDialog(), nullptr);
+
+  button = IDCANCEL;
+  ready.OnDialog(IDD_HOST_PLAIN, run);
+  EXPECT_FALSE(window.ShowWindowDialog(&block, nullptr));
+  EXPECT_EQ(shown, 2);
+  EXPECT_TRUE(window.HasErrorCode(kCancelled));
+}
+
+TEST_F(HostTest, AWindowForAClassNeedsABlockOfIt) {
+  CPlainWindow typed;
+  mDWORD notABlock(3);
+  int shown = 0;
+  automation::ReadyScript ready;
+  ready.OnDialog(IDD_HOST_PLAIN, [&](HWND dialog) {
+    ++shown;
+    automation::Close(dialog);
+  });
+  EXPECT_FALSE(typed.ShowWindowDialog(&notABlock, nullptr));
+  EXPECT_TRUE(typed.HasErrorCode(kGeneralFailure));
+  EXPECT_EQ(shown, 0);
+  // A window without a class opens its dialog without a block.
+  CVOKWindow untyped(27999004, nullptr, IDD_HOST_PLAIN, 0);
+  untyped.ShowWindowDialog(&notABlock, nullptr);
+  EXPECT_EQ(shown, 1);
+}
+
+// Showing a block through the info-block library reaches the window.
+TEST_F(HostTest, ABlockDisplayedThroughAWindowOpensItsDialog) {
+  CHostBlock block;
+  CVOKInfoBlock* blockDuringRun = nullptr;
+  automation::ReadyScript ready;
+  CZZVOKInfoBlockDisplaySettings settings;
+  auto* window = new CPlainWindow;
+  settings.GetWindowHolder().HoldObject(window, TRUE);
+  ready.OnDialog(IDD_HOST_PLAIN, [&](HWND dialog) {
+    blockDuringRun = window->GetShownBlock();
+    EXPECT_TRUE(automation::Click(GetDlgItem(dialog, IDOK)));
+  });
+  ASSERT_TRUE(block.Display(&settings));
+  EXPECT_EQ(blockDuringRun, &block);
+
+  // A window made by its class ID that has no dialog template ends without
+  // OK.
+  CZZVOKInfoBlockDisplaySettings again;
+  again.SetWindowClassID(CVOKWindow::kClassID);
+  EXPECT_FALSE(block.Display(&again));
+  EXPECT_TRUE(block.HasErrorCode(kCancelled));
+}
+
+// A dialog that runs over a dialog whose window has a working window marks
+// that working window for the run.
+TEST_F(HostTest, AModalRunOverAWorkingWindowMarksIt) {
+  CHostBlock block;
+  CHostBlock childBlock;
+  CPlainWindow parentWindow;
+  CPlainWindow child;
+  CZWVOKWorking working;
+  BOOL childResult = FALSE;
+  BOOL markedDuringRun = FALSE;
+  automation::ReadyScript ready;
+  ready.OnDialog(IDD_HOST_PLAIN, [&](HWND dialog) {
+    CVOKObject* parentHost = parentWindow.GetCurrentDialog();
+    parentWindow.SetWorkingWindow(&working);
+    child.SetShownBlock(&childBlock);
+    std::unique_ptr<CVOKObject> host(VOKCreateDialogHost(&child, parentHost, FALSE));
+    childResult = child.RunDialog(host.get(), parentHost);
+    parentWindow.SetWorkingWindow(nullptr);
+    automation::Close(dialog);
+  });
+  ready.OnDialog(IDD_HOST_PLAIN, [&](HWND dialog) {
+    markedDuringRun = working.IsModalRunMarked();
+    EXPECT_TRUE(automation::Click(GetDlgItem(dialog, IDOK)));
+  });
+  parentWindow.ShowWindowDialog(&block, nullptr);
+  EXPECT_TRUE(childResult);
+  EXPECT_TRUE(markedDuringRun);
+  EXPECT_FALSE(working.IsModalRunMarked());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The window info block: the block it shows, its listed configurations, the
-// read-only display of an external configuration, and showing its dialog
-// through the dialog host hooks.
+// read-only display of an external configuration (host_window_test.cpp
+// shows its dialog).
 #include <gtest/gtest.h>
 
 #include "dialog/wizard/window_step.h"
@@ -12,7 +12,6 @@
 namespace dialog_tests {
 namespace {
 
-constexpr DWORD kCancelled = 16000214;
 constexpr DWORD kGeneralFailure = 16000115;
 
 class WindowTest : public DialogTest {
@@ -157,26 +156,13 @@ TEST_F(WindowTest, ReadingReadsEveryListedBlockAgainUnlessTheWindowReadsNothing)
   EXPECT_TRUE(m_window.HasErrorCode(kGeneralFailure));
 }
 
-// The items are checked through the control hook after the reads.
-TEST_F(WindowTest, ReadingChecksEveryItemThroughTheControlHook) {
-  static std::vector<DWORD> checked;
-  static DWORD failing = 0;
-  failing = 0;
-  checked.clear();
-  VOKDialogHostHooks hooks;
-  hooks.checkItem = [](CVOKWindow* window, CZZVOKWindowItem* item) -> BOOL {
-    checked.push_back(item->GetID());
-    return item->GetID() == failing ? window->ErrorFail() : TRUE;
-  };
-  CVOKScopedSeam<VOKDialogHostHooks> scoped(DialogHostHooks(), hooks);
+// The items are checked through a plain control object after the reads: an
+// item whose source does not resolve fails the reading.
+TEST_F(WindowTest, ReadingChecksEveryItemThroughAControl) {
   m_window.AddItem(1001, CVOKLookup(), 9999);
-  m_window.AddItem(1002, CVOKLookup(), 9999);
   ASSERT_TRUE(m_window.ReadListedConfigs(nullptr, nullptr));
-  EXPECT_EQ(checked, (std::vector<DWORD>{1001, 1002}));
-  failing = 1001;
-  checked.clear();
+  m_window.AddItem(1002, CVOKLookup(CString(u"NoSuchItem")), 9999);
   EXPECT_FALSE(m_window.ReadListedConfigs(nullptr, nullptr));
-  EXPECT_EQ(checked, (std::vector<DWORD>{1001}));
 }
 
 TEST_F(WindowTest, AnExternalConfigurationIsShownReadOnly) {
@@ -190,91 +176,6 @@ TEST_F(WindowTest, AnExternalConfigurationIsShownReadOnly) {
   EXPECT_TRUE(m_window.IsKeepOwnBlock());
   EXPECT_TRUE(m_window.WriteListedConfigs(&block, nullptr));
   EXPECT_EQ(block.saves, 0);
-}
-
-// A dialog host of the tests: records what it was made with and ends with
-// the result the test sets.
-struct FakeHosts {
-  static inline INT_PTR result = IDOK;
-  static inline int made = 0;
-  static inline BOOL caption = FALSE;
-  static inline CVOKObject* currentDuringRun = nullptr;
-  static inline CVOKWindow* shown = nullptr;
-  static inline CVOKInfoBlock* blockDuringRun = nullptr;
-  static VOKDialogHostHooks Hooks() {
-    VOKDialogHostHooks hooks;
-    hooks.createHost = [](CVOKWindow* window, CVOKObject* /*parent*/, BOOL captionWithProduct) -> CVOKObject* {
-      ++made;
-      caption = captionWithProduct;
-      shown = window;
-      return new mDWORD(0);
-    };
-    hooks.runModal = [](CVOKObject* host) -> INT_PTR {
-      currentDuringRun = shown->GetCurrentDialog();
-      blockDuringRun = shown->GetShownBlock();
-      EXPECT_EQ(currentDuringRun, host);
-      return result;
-    };
-    return hooks;
-  }
-};
-
-TEST_F(WindowTest, ShowingTheDialogAnswersByItsEnd) {
-  CVOKScopedSeam<VOKDialogHostHooks> scoped(DialogHostHooks(), FakeHosts::Hooks());
-  CCountingBlock block;
-  FakeHosts::result = IDOK;
-  FakeHosts::made = 0;
-  ASSERT_TRUE(m_window.ShowWindowDialog(&block, nullptr));
-  EXPECT_EQ(FakeHosts::made, 1);
-  EXPECT_TRUE(FakeHosts::caption);
-  EXPECT_EQ(m_window.GetCurrentDialog(), nullptr);
-  EXPECT_EQ(block.reads, 0);
-
-  FakeHosts::result = IDCANCEL;
-  EXPECT_FALSE(m_window.ShowWindowDialog(&block, nullptr));
-  EXPECT_TRUE(m_window.HasErrorCode(kCancelled));
-}
-
-TEST_F(WindowTest, AWindowForAClassNeedsABlockOfIt) {
-  CVOKScopedSeam<VOKDialogHostHooks> scoped(DialogHostHooks(), FakeHosts::Hooks());
-  FakeHosts::made = 0;
-  FakeHosts::result = IDOK;
-  CVOKWindow typed(CVOKWindow::kClassID, RUNTIME_CLASS(CCountingBlock));
-  mDWORD notABlock(3);
-  EXPECT_FALSE(typed.ShowWindowDialog(&notABlock, nullptr));
-  EXPECT_TRUE(typed.HasErrorCode(kGeneralFailure));
-  EXPECT_EQ(FakeHosts::made, 0);
-  // A window without a class opens its dialog without a block.
-  EXPECT_TRUE(m_window.ShowWindowDialog(&notABlock, nullptr));
-  EXPECT_EQ(FakeHosts::made, 1);
-}
-
-TEST_F(WindowTest, WithoutDialogHostsNoDialogIsShown) {
-  CVOKScopedSeam<VOKDialogHostHooks> scoped(DialogHostHooks(), VOKDialogHostHooks());
-  CCountingBlock block;
-  EXPECT_FALSE(m_window.ShowWindowDialog(&block, nullptr));
-  EXPECT_TRUE(m_window.HasErrorCode(kGeneralFailure));
-}
-
-// Showing a block through the info-block library reaches the window.
-TEST_F(WindowTest, ABlockDisplayedThroughAWindowClassOpensItsDialog) {
-  CVOKScopedSeam<VOKDialogHostHooks> scoped(DialogHostHooks(), FakeHosts::Hooks());
-  FakeHosts::made = 0;
-  FakeHosts::result = IDOK;
-  CCountingBlock block;
-  CZZVOKInfoBlockDisplaySettings settings;
-  settings.GetWindowHolder().HoldObject(new CVOKWindow(CVOKWindow::kClassID, RUNTIME_CLASS(CCountingBlock)), TRUE);
-  ASSERT_TRUE(block.Display(&settings));
-  EXPECT_EQ(FakeHosts::made, 1);
-  EXPECT_EQ(FakeHosts::blockDuringRun, &block);
-
-  // A window made by its class ID, and a dialog ended without OK.
-  FakeHosts::result = IDCANCEL;
-  CZZVOKInfoBlockDisplaySettings again;
-  again.SetWindowClassID(CVOKWindow::kClassID);
-  EXPECT_FALSE(block.Display(&again));
-  EXPECT_EQ(FakeHosts::made, 2);
-  EXPECT_TRUE(block.HasErrorCode(kCancelled));
 }
 
 TEST_F(WindowTest, TheWindowServicesTellWindowsApart) {

@@ -1,6 +1,6 @@
 // The working windows: the automatic one shows its dialog only after its
-// delay and closes it on request; a modal dialog over a working window
-// marks it.
+// delay and closes it on request (host_window_test.cpp: a modal dialog
+// over a working window marks it).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,51 +14,22 @@
 namespace dialog_tests {
 namespace {
 
-// Dialog hosts of the tests: a host is a number; the modal run lasts until
-// the working window shown is asked to stop.
-struct WorkingHosts {
-  static inline std::atomic<int> made{0};
-  static inline std::atomic<CZWVOKWorkingAuto*> running{nullptr};
-  static VOKDialogHostHooks Hooks() {
-    VOKDialogHostHooks hooks;
-    hooks.createHost = [](CVOKWindow* window, CVOKObject*, BOOL) -> CVOKObject* {
-      ++made;
-      running.store(DYNAMIC_DOWNCAST(CZWVOKWorkingAuto, window));
-      return new mDWORD(0);
-    };
-    hooks.runModal = [](CVOKObject*) -> INT_PTR {
-      CZWVOKWorkingAuto* working = running.load();
-      while (working != nullptr && !working->IsStopRequested()) Sleep(100);
-      return IDCANCEL;
-    };
-    return hooks;
-  }
-};
-
-class WorkingTest : public DialogTest {
- protected:
-  void SetUp() override {
-    DialogTest::SetUp();
-    WorkingHosts::made = 0;
-    WorkingHosts::running = nullptr;
-  }
-};
+// The working window's template is not among the tests' resources: its
+// dialog, once shown, ends at once.
+using WorkingTest = DialogTest;
 
 TEST_F(WorkingTest, AShortOperationShowsNoDialog) {
-  CVOKScopedSeam<VOKDialogHostHooks> scoped(DialogHostHooks(), WorkingHosts::Hooks());
   CZWVOKWorkingAuto working;
   EXPECT_FALSE(working.IsFinished());
   working.Close();
   EXPECT_FALSE(working.IsWorkerRunning());
   EXPECT_FALSE(working.WasDialogShown());
   EXPECT_TRUE(working.IsFinished());
-  EXPECT_EQ(WorkingHosts::made.load(), 0);
   // Closing again does no harm.
   working.Close();
 }
 
 TEST_F(WorkingTest, AfterItsDelayTheDialogShowsUntilItIsClosed) {
-  CVOKScopedSeam<VOKDialogHostHooks> scoped(DialogHostHooks(), WorkingHosts::Hooks());
   CZWVOKWorkingAuto working;
   m_clock.Advance(2500);
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -69,14 +40,10 @@ TEST_F(WorkingTest, AfterItsDelayTheDialogShowsUntilItIsClosed) {
   working.Close();
   EXPECT_FALSE(working.IsWorkerRunning());
   EXPECT_EQ(working.GetCurrentDialog(), nullptr);
-  // (The working window's own reading may have shown a working window too:
-  // virtual time runs on while any thread sleeps.)
-  EXPECT_GE(WorkingHosts::made.load(), 1);
   EXPECT_FALSE(working.IsModalRunMarked());
 }
 
 TEST_F(WorkingTest, ReadingUnderAWorkingWindowLeavesNoWorkerBehind) {
-  CVOKScopedSeam<VOKDialogHostHooks> scoped(DialogHostHooks(), WorkingHosts::Hooks());
   // A window that looks at its working window while it reads.
   class CWatchingWindow : public CVOKWindow {
    public:
@@ -94,7 +61,6 @@ TEST_F(WorkingTest, ReadingUnderAWorkingWindowLeavesNoWorkerBehind) {
   EXPECT_NE(window.seen, nullptr);
   EXPECT_EQ(window.GetWorkingWindow(), nullptr);
   EXPECT_EQ(block.reads, 1);
-  EXPECT_EQ(WorkingHosts::made.load(), 0);
   window.fail = true;
   EXPECT_FALSE(window.ReadListedConfigsWorking(&block, nullptr));
   EXPECT_TRUE(window.HasErrorCode(16000214));
@@ -121,32 +87,6 @@ TEST_F(WorkingTest, StopChangesTheMessageAndAsksTheWorkedObjectToStop) {
   ASSERT_TRUE(messaged.ReadListedConfigs(nullptr, nullptr));
   EXPECT_EQ(messaged.GetItem(18469)->GetTextOverride().GetCString(), CString(u"<%Resource=25000100%>"));
   EXPECT_EQ(messaged.GetTemplateID(), 18465u);
-}
-
-// A dialog that runs over a dialog whose window has a working window marks
-// that working window for the run.
-TEST_F(WorkingTest, AModalRunOverAWorkingWindowMarksIt) {
-  static CVOKWindow parentWindow;
-  static CZWVOKWorking* working = nullptr;
-  static BOOL markedDuringRun = FALSE;
-  CZWVOKWorking workingWindow;
-  working = &workingWindow;
-  parentWindow.SetWorkingWindow(&workingWindow);
-  VOKDialogHostHooks hooks;
-  hooks.shownWindow = [](CVOKObject* host) -> CVOKWindow* { return host != nullptr ? &parentWindow : nullptr; };
-  hooks.topLevelDialog = [](CVOKObject* host) -> CVOKObject* { return host; };
-  hooks.runModal = [](CVOKObject*) -> INT_PTR {
-    markedDuringRun = working->IsModalRunMarked();
-    return IDOK;
-  };
-  CVOKScopedSeam<VOKDialogHostHooks> scoped(DialogHostHooks(), hooks);
-  CVOKWindow child;
-  mDWORD host(1);
-  mDWORD parentHost(2);
-  ASSERT_TRUE(child.RunDialog(&host, &parentHost));
-  EXPECT_TRUE(markedDuringRun);
-  EXPECT_FALSE(workingWindow.IsModalRunMarked());
-  parentWindow.SetWorkingWindow(nullptr);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 
 #include "core/containers/infoblock_lock.h"
 #include "dialog/host/dlg_wnd.h"
-#include "dialog/seams.h"
+#include "dialog/controls/dlg_ctrl.h"
+#include "dialog/host/dialog_hosts.h"
 #include "dialog/wizard/window_step.h"
 #include "dialog/wizard/working.h"
 #include "infoblock/block/names.h"
@@ -92,24 +93,22 @@ CVOKInfoBlock* CVOKWindow::GetInfoBlock(CVOKObject* candidate) {
 
 BOOL CVOKWindow::RunDialog(CVOKObject* host, CVOKObject* parent) {
   if (host == nullptr) return ErrorFail();
-  const VOKDialogHostHooks& hosts = DialogHostHooks();
-  if (hosts.runModal == nullptr) return ErrorFail();
   // A working window under the parent's top-level dialog knows that a
   // dialog runs over it, and its dialog steps aside meanwhile.
   CVOKWindow* working = nullptr;
   HWND hidden = nullptr;
-  if (parent != nullptr && hosts.topLevelDialog != nullptr && hosts.shownWindow != nullptr) {
-    CVOKObject* topLevel = hosts.topLevelDialog(parent);
-    CVOKWindow* topWindow = topLevel != nullptr ? hosts.shownWindow(topLevel) : nullptr;
+  if (parent != nullptr) {
+    CVOKObject* topLevel = VOKDialogHostTopLevel(parent);
+    CVOKWindow* topWindow = topLevel != nullptr ? VOKDialogHostShownWindow(topLevel) : nullptr;
     if (topWindow != nullptr) working = DYNAMIC_DOWNCAST(CVOKWindow, topWindow->GetWorkingWindow());
   }
   if (working != nullptr) {
     working->SetModalRunMarked(TRUE);
     CVOKObject* workingDialog = working->GetCurrentDialog();
-    hidden = (workingDialog != nullptr && hosts.windowOf != nullptr) ? hosts.windowOf(workingDialog) : nullptr;
+    hidden = workingDialog != nullptr ? VOKDialogHostWindow(workingDialog) : nullptr;
     if (hidden != nullptr) ShowWindow(hidden, SW_HIDE);
   }
-  const INT_PTR result = hosts.runModal(host);
+  const INT_PTR result = VOKRunDialogHost(host);
   if (working != nullptr) {
     working->SetModalRunMarked(FALSE);
     if (hidden != nullptr && working->GetCurrentDialog() != nullptr) ShowWindow(hidden, SW_SHOW);
@@ -131,8 +130,7 @@ BOOL CVOKWindow::RunDialog(CVOKObject* host, CVOKObject* parent) {
 }
 
 BOOL CVOKWindow::ShowWindowDialog(CVOKObject* object, CVOKObject* parent, const CString& helpFolder) {
-  const VOKDialogHostHooks& hosts = DialogHostHooks();
-  CVOKWindow* parentWindow = (parent != nullptr && hosts.shownWindow != nullptr) ? hosts.shownWindow(parent) : nullptr;
+  CVOKWindow* parentWindow = parent != nullptr ? VOKDialogHostShownWindow(parent) : nullptr;
   const BOOL parentIsHost = parentWindow != nullptr ? TRUE : FALSE;
   if (!helpFolder.IsEmpty()) {
     SetHelpFolder(helpFolder);
@@ -165,8 +163,7 @@ BOOL CVOKWindow::ShowWindowDialog(CVOKObject* object, CVOKObject* parent, const 
 
   const BOOL captionWithProduct = parentIsHost ? IsChildDisplay() : TRUE;
   CVOKInfoBlockLock lock(GetBusyFlag());
-  if (hosts.createHost == nullptr) return ErrorFail();
-  std::unique_ptr<CVOKObject> host(hosts.createHost(this, parent, captionWithProduct));
+  std::unique_ptr<CVOKObject> host(VOKCreateDialogHost(this, parent, captionWithProduct));
   if (host == nullptr) return ErrorFail();
   SetCurrentDialog(host.get());
   BOOL result = RunDialog(host.get(), parent);
@@ -273,11 +270,10 @@ BOOL CVOKWindow::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* /*parent*/)
       }
     }
   }
-  const VOKDialogHostHooks& hosts = DialogHostHooks();
   for (INT i = 0; i < m_items.GetSubBlockCountDirect(); ++i) {
     auto* item = m_items.GetSubBlockOfClassAt<CZZVOKWindowItem>(i);
     if (item == nullptr) return ErrorFail();
-    if (hosts.checkItem != nullptr && !hosts.checkItem(this, item)) return ErrorPropagate();
+    if (!VOKCheckWindowItem(this, item)) return ErrorPropagate();
   }
   return TRUE;
 }
@@ -288,12 +284,11 @@ namespace {
 // it is a dialog host that has one, else the dialog itself; and the window
 // that owner shows (null when none).
 CVOKObject* WorkingOwner(CVOKObject* dialog, CVOKWindow** ownerWindow) {
-  const VOKDialogHostHooks& hosts = DialogHostHooks();
   CVOKObject* owner = dialog;
-  if (dialog != nullptr && hosts.topLevelDialog != nullptr) {
-    if (CVOKObject* topLevel = hosts.topLevelDialog(dialog)) owner = topLevel;
+  if (dialog != nullptr) {
+    if (CVOKObject* topLevel = VOKDialogHostTopLevel(dialog)) owner = topLevel;
   }
-  *ownerWindow = (owner != nullptr && hosts.shownWindow != nullptr) ? hosts.shownWindow(owner) : nullptr;
+  *ownerWindow = owner != nullptr ? VOKDialogHostShownWindow(owner) : nullptr;
   return owner;
 }
 

@@ -1,6 +1,6 @@
 #include "dialog/window/window_services.h"
 
-#include "dialog/seams.h"
+#include "dialog/host/dialog_hosts.h"
 #include "dialog/window/window_block.h"
 #include "infoblock/block/block_display.h"
 
@@ -36,10 +36,8 @@ BOOL ShowWindowDialog(CVOKObject* object, CVOKInfoBlock* block, CVOKObject* pare
 
 // A dialog host is replaced by its top-level dialog; null keeps the object.
 CVOKObject* TopLevelDialog(CVOKObject* object) {
-  const VOKDialogHostHooks& hosts = DialogHostHooks();
-  if (object == nullptr || hosts.shownWindow == nullptr || hosts.topLevelDialog == nullptr) return nullptr;
-  if (hosts.shownWindow(object) == nullptr) return nullptr;
-  return hosts.topLevelDialog(object);
+  if (object == nullptr || VOKDialogHostShownWindow(object) == nullptr) return nullptr;
+  return VOKDialogHostTopLevel(object);
 }
 
 const CRuntimeClass* InfoBlockClass(const CVOKObject* object) {

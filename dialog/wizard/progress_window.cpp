@@ -1,6 +1,6 @@
 #include "dialog/wizard/progress_window.h"
 
-#include "dialog/seams.h"
+#include "dialog/host/dialog_hosts.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/rules/action.h"
 #include "platform/afx/thread.h"
@@ -26,8 +26,7 @@ CZWVOKProgress::~CZWVOKProgress() { JoinWorkThread(); }
 
 HWND CZWVOKProgress::DialogWindow() const {
   CVOKObject* dialog = GetCurrentDialog();
-  const VOKDialogHostHooks& hosts = DialogHostHooks();
-  return (dialog != nullptr && hosts.windowOf != nullptr) ? hosts.windowOf(dialog) : nullptr;
+  return dialog != nullptr ? VOKDialogHostWindow(dialog) : nullptr;
 }
 
 CVOKAction* CZWVOKProgress::FindProgressAction() {

@@ -1,6 +1,6 @@
 #include "dialog/wizard/working.h"
 
-#include "dialog/seams.h"
+#include "dialog/host/dialog_hosts.h"
 #include "infoblock/rules/action.h"
 #include "platform/afx/thread.h"
 #include "platform/ui/messages.h"
@@ -51,8 +51,7 @@ BOOL CZWVOKWorking::OnDialogReady(CVOKObject* /*dialog*/) { return TRUE; }
 BOOL CZWVOKWorking::OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* /*chosen*/) {
   if (button == nullptr || dialog == nullptr) return ErrorFail();
   if (button->GetID() != kStopControl) return TRUE;
-  const VOKDialogHostHooks& hosts = DialogHostHooks();
-  HWND window = hosts.windowOf != nullptr ? hosts.windowOf(dialog) : nullptr;
+  HWND window = VOKDialogHostWindow(dialog);
   if (window != nullptr) {
     if (HWND stop = GetDlgItem(window, static_cast<int>(kStopControl))) EnableWindow(stop, FALSE);
   }
@@ -97,9 +96,8 @@ void CZWVOKWorkingAuto::Close() {
   // The stop is asked for first and without the window's busy lock: the
   // dialog's modal run holds that lock until the dialog has closed.
   m_stopRequested.store(true);
-  const VOKDialogHostHooks& hosts = DialogHostHooks();
   while (CVOKObject* dialog = GetCurrentDialog()) {
-    HWND window = hosts.windowOf != nullptr ? hosts.windowOf(dialog) : nullptr;
+    HWND window = VOKDialogHostWindow(dialog);
     // Posted, not sent: the dialog's thread may itself be waiting on this
     // one.
     if (window != nullptr) PostMessageW(window, WM_CLOSE, 0, 0);
@@ -110,12 +108,11 @@ void CZWVOKWorkingAuto::Close() {
 }
 
 BOOL CZWVOKWorkingAuto::OnDialogIdle(CVOKObject* dialog) {
-  const VOKDialogHostHooks& hosts = DialogHostHooks();
   CVOKObject* owner = m_owner.GetTyped();
-  HWND ownerWindow = (owner != nullptr && hosts.windowOf != nullptr) ? hosts.windowOf(owner) : nullptr;
+  HWND ownerWindow = owner != nullptr ? VOKDialogHostWindow(owner) : nullptr;
   if (ownerWindow != nullptr && !IsWindowVisible(ownerWindow)) m_stopRequested.store(true);
   if (m_stopRequested.load()) {
-    HWND window = (dialog != nullptr && hosts.windowOf != nullptr) ? hosts.windowOf(dialog) : nullptr;
+    HWND window = dialog != nullptr ? VOKDialogHostWindow(dialog) : nullptr;
     if (window != nullptr) PostMessageW(window, WM_CLOSE, 0, 0);
   }
   return TRUE;

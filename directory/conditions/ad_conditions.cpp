@@ -400,12 +400,12 @@ CZCVOKADUserWordsEmailAddress::CZCVOKADUserWordsEmailAddress(DWORD classId) : CZ
 
 // --- Exceptions ---------------------------------------------------------------------------------------
 
-VOK_IMPLEMENT_EXCEPTION(CZEVOKADObjectExists)
-VOK_IMPLEMENT_EXCEPTION(CZEVOKAccountHasMailbox)
-VOK_IMPLEMENT_EXCEPTION(CZEVOKADObjectWordsDisplayName)
-VOK_IMPLEMENT_EXCEPTION(CZEVOKADUserWordsDisplayName)
-VOK_IMPLEMENT_EXCEPTION(CZEVOKADUserWordsEmailAddress)
-VOK_IMPLEMENT_EXCEPTION(CZEVOKADUserSpecific)
+IMPLEMENT_DYNCREATE(CZEVOKADObjectExists, CVOKException)
+IMPLEMENT_DYNCREATE(CZEVOKAccountHasMailbox, CVOKException)
+IMPLEMENT_DYNCREATE(CZEVOKADObjectWordsDisplayName, CVOKException)
+IMPLEMENT_DYNCREATE(CZEVOKADUserWordsDisplayName, CVOKException)
+IMPLEMENT_DYNCREATE(CZEVOKADUserWordsEmailAddress, CVOKException)
+IMPLEMENT_DYNCREATE(CZEVOKADUserSpecific, CVOKException)
 
 IMPLEMENT_DYNCREATE(CZEVOKADObjectIsChildOfADObjects, CVOKException)
 

@@ -327,12 +327,24 @@ class CVOKExceptionWithConditionKind : public CVOKException {
   std::unique_ptr<C> m_embedded;
 };
 
-VOK_DECLARE_EXCEPTION(CZEVOKADObjectExists, CZCVOKADObjectExists, 14000109)
-VOK_DECLARE_EXCEPTION(CZEVOKAccountHasMailbox, CZCVOKAccountHasMailbox, 14000167)
-VOK_DECLARE_EXCEPTION(CZEVOKADObjectWordsDisplayName, CZCVOKADObjectWordsDisplayName, 14000222)
-VOK_DECLARE_EXCEPTION(CZEVOKADUserWordsDisplayName, CZCVOKADUserWordsDisplayName, 14000201)
-VOK_DECLARE_EXCEPTION(CZEVOKADUserWordsEmailAddress, CZCVOKADUserWordsEmailAddress, 14000202)
-VOK_DECLARE_EXCEPTION(CZEVOKADUserSpecific, CZCVOKADUserSpecific, 14000183)
+class CZEVOKADObjectExists : public CVOKExceptionTwin<CZCVOKADObjectExists, 14000109> {
+  DECLARE_DYNCREATE(CZEVOKADObjectExists)
+};
+class CZEVOKAccountHasMailbox : public CVOKExceptionTwin<CZCVOKAccountHasMailbox, 14000167> {
+  DECLARE_DYNCREATE(CZEVOKAccountHasMailbox)
+};
+class CZEVOKADObjectWordsDisplayName : public CVOKExceptionTwin<CZCVOKADObjectWordsDisplayName, 14000222> {
+  DECLARE_DYNCREATE(CZEVOKADObjectWordsDisplayName)
+};
+class CZEVOKADUserWordsDisplayName : public CVOKExceptionTwin<CZCVOKADUserWordsDisplayName, 14000201> {
+  DECLARE_DYNCREATE(CZEVOKADUserWordsDisplayName)
+};
+class CZEVOKADUserWordsEmailAddress : public CVOKExceptionTwin<CZCVOKADUserWordsEmailAddress, 14000202> {
+  DECLARE_DYNCREATE(CZEVOKADUserWordsEmailAddress)
+};
+class CZEVOKADUserSpecific : public CVOKExceptionTwin<CZCVOKADUserSpecific, 14000183> {
+  DECLARE_DYNCREATE(CZEVOKADUserSpecific)
+};
 
 // The factory's exception has an empty parent lookup.
 class CZEVOKADObjectIsChildOfADObjects : public CVOKExceptionWithCondition<CZCVOKADObjectIsChildOfADObjects> {

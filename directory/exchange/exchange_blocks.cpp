@@ -15,10 +15,6 @@ BOOL ExBlkIsName(const CString& name, const char16_t* wanted) {
   return name.Compare(wanted) == 0 || VOKIsSameName(name, wanted) ? TRUE : FALSE;
 }
 
-BOOL ExBlkEndsWithNoCase(const CString& text, const char16_t* suffix) {
-  return CVOKString(text).EndsWith(CVOKString(suffix), TRUE);
-}
-
 // The child list of the class as an unnamed sub-block of the parent (not
 // stored with it), recorded with the action that fills it.
 template <class List>
@@ -97,30 +93,10 @@ IMPLEMENT_DYNCREATE(CZIBVOKExchangeMailboxUserCurrent, CZIBVOKExchangeMailbox)
 
 CZIBVOKExchangeMailboxUserCurrent::CZIBVOKExchangeMailboxUserCurrent(DWORD classId) : CZIBVOKExchangeMailbox(classId) {}
 
-BOOL CZIBVOKExchangeMailboxUserCurrent::FillFromAccount(const CString& name, CVOKObject& item) {
-  if (!item.IsEmpty()) return TRUE;
-  CVOKPtrAutoDeleteObjectInfoBlock account{kAccountCurrentClassID};
-  CVOKInfoBlock* block = account.GetPtr();
-  if (block == nullptr) return ErrorFail();
-  block->SetParentLink(this);
-  if (!block->ReadNamedValue(name, &item)) return ErrorFailFrom(block);
-  if (item.IsEmpty()) return ErrorFail();
-  return TRUE;
-}
-
 BOOL CZIBVOKExchangeMailboxUserCurrent::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
-  if (ExBlkEndsWithNoCase(name, u"objectSID")) {
-    if (!FillFromAccount(CString(u"objectSID"), m_objectSID)) return FALSE;
-    holder.Clear();
-    holder.SetFrom(&m_objectSID);
-    return TRUE;
-  }
-  if (ExBlkEndsWithNoCase(name, u"sAMAccountName") || ExBlkEndsWithNoCase(name, u"AccountName")) {
-    if (!FillFromAccount(CString(u"sAMAccountName"), m_sAMAccountName)) return FALSE;
-    ExBlkHoldText(holder, m_sAMAccountName.GetCString());
-    return TRUE;
-  }
-  return CZIBVOKExchangeMailbox::GetComputedValue(name, holder);
+  BOOL handled = FALSE;
+  const BOOL answered = VOKCurrentUserComputedValue(*this, kAccountCurrentClassID, name, holder, handled);
+  return handled ? answered : CZIBVOKExchangeMailbox::GetComputedValue(name, holder);
 }
 
 // --- Mailbox records -------------------------------------------------------------------------

@@ -104,9 +104,6 @@ class CZIBVOKExchangeMailboxUserCurrent : public CZIBVOKExchangeMailbox {
   static constexpr DWORD kAccountCurrentClassID = 13000312;
   explicit CZIBVOKExchangeMailboxUserCurrent(DWORD classId = kClassID);
   BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
-
- protected:
-  BOOL FillFromAccount(const CString& name, CVOKObject& item);
 };
 
 // One mailbox record: the directory record plus the home store's legacy

@@ -1,18 +1,11 @@
 #include "directory/lists/ad_associated.h"
 
+#include "core/strings/no_case.h"
 #include "directory/objects/ad_object.h"
 #include "infoblock/block/names.h"
 #include "platform/win32/ascii.h"
 
 namespace {
-
-BOOL AdAssocStartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-  if (text.size() < prefix.size()) return FALSE;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (platform::FoldAscii(text[i]) != platform::FoldAscii(prefix[i])) return FALSE;
-  }
-  return TRUE;
-}
 
 // Exact first, then ignoring case.
 BOOL AdAssocIsName(const CString& name, const char16_t* wanted) {
@@ -105,7 +98,7 @@ BOOL CZIBVOKADObjectAssociated::SetFrom(const CVOKObject* source) {
 }
 
 int CZIBVOKADContainerAssociated::GetImageIndex(BOOL) const {
-  return AdAssocStartsWithNoCase(m_dn.GetCString().view(), u"ou") ? 22 : 0;
+  return VOKStartsWithNoCase(m_dn.GetCString().view(), u"ou") ? 22 : 0;
 }
 
 // --- The group record -----------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "core/seams.h"
 #include "core/strings/distinguished_name.h"
 #include "core/strings/literal.h"
+#include "core/strings/no_case.h"
 #include "core/strings/resource.h"
 #include "directory/names/ad_names.h"
 #include "infoblock/block/block_pointers.h"
@@ -16,14 +17,6 @@ namespace {
 constexpr char16_t kLDAPPrefix[] = u"LDAP=";
 
 BOOL IsName(const CString& name, const char16_t* wanted) { return IsEqualTextNoCase(name, CString(wanted)); }
-
-BOOL StartsWithNoCase(const CString& text, const char16_t* prefix) {
-  return CVOKString(text).StartsWith(CVOKString(prefix), TRUE);
-}
-
-BOOL EndsWithNoCase(const CString& text, const char16_t* suffix) {
-  return CVOKString(text).EndsWith(CVOKString(suffix), TRUE);
-}
 
 // Text read from the directory stays literal: a plain string becomes a
 // literal one; every other value is copied as it is.
@@ -162,7 +155,7 @@ BOOL CZIBVOKADObject::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObj
     holder.HoldObject(names, TRUE);
     return GetPathNames(*names);
   }
-  if ((IsName(name, u"cn") || EndsWithNoCase(name, u"=cn")) && !m_distinguishedName.IsEmpty()) {
+  if ((IsName(name, u"cn") || VOKEndsWithNoCase(name.view(), u"=cn")) && !m_distinguishedName.IsEmpty()) {
     HoldText(holder, ADDNFirstValue(m_distinguishedName.GetCString()));
     return TRUE;
   }
@@ -173,7 +166,7 @@ BOOL CZIBVOKADObject::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObj
     return TRUE;
   }
   if (IsLDAPRoutedName(name)) return ReadLDAPValue(name, holder);
-  if (StartsWithNoCase(name, kLDAPPrefix)) return ReadLDAPValue(name.Mid(5), holder);
+  if (VOKStartsWithNoCase(name.view(), kLDAPPrefix)) return ReadLDAPValue(name.Mid(5), holder);
   if (IsName(name, u"ADsOpenObjectString")) {
     CVOKString path;
     if (!GetADsPath(path)) return FALSE;
@@ -255,7 +248,7 @@ BOOL CZIBVOKADObject::ReadLDAPValue(const CString& attribute, CVOKPtrAutoDeleteO
 BOOL CZIBVOKADObject::SetDataItemValue(const CString& name, const CVOKObject* value) {
   if (value == nullptr || name.IsEmpty()) return ErrorFail();
   CZIBVOKADProp* prop = nullptr;
-  if (StartsWithNoCase(name, kLDAPPrefix)) {
+  if (VOKStartsWithNoCase(name.view(), kLDAPPrefix)) {
     prop = m_props.FindProp(name.Mid(5), TRUE);
     if (prop == nullptr) return ErrorFail();
   } else {
@@ -404,32 +397,50 @@ IMPLEMENT_DYNCREATE(CZIBVOKADUserCurrent, CZIBVOKADUser)
 
 CZIBVOKADUserCurrent::CZIBVOKADUserCurrent(DWORD classId) : CZIBVOKADUser(classId) {}
 
-BOOL CZIBVOKADUserCurrent::FillFromAccount(const CString& name, CVOKObject& item) {
+namespace {
+
+// The item, when empty, read from the current account's block as the named
+// value; FALSE with the failure on the block.
+BOOL FillFromCurrentAccount(CZIBVOKADObject& block, DWORD accountClassId, const CString& name, CVOKObject& item) {
   if (!item.IsEmpty()) return TRUE;
-  CVOKPtrAutoDeleteObjectInfoBlock account{kAccountCurrentClassID};
-  CVOKInfoBlock* block = account.GetPtr();
-  if (block == nullptr) return ErrorFail();
-  block->SetParentLink(this);
+  CVOKPtrAutoDeleteObjectInfoBlock account{accountClassId};
+  CVOKInfoBlock* accountBlock = account.GetPtr();
+  if (accountBlock == nullptr) return block.ErrorFail();
+  accountBlock->SetParentLink(&block);
   // The account answers its name and SID as named values (the process's
   // user when it names none); they are no computed values of its own.
-  if (!block->ReadNamedValue(name, &item)) return ErrorFailFrom(block);
-  if (item.IsEmpty()) return ErrorFail();
+  if (!accountBlock->ReadNamedValue(name, &item)) return block.ErrorFailFrom(accountBlock);
+  if (item.IsEmpty()) return block.ErrorFail();
   return TRUE;
 }
 
-BOOL CZIBVOKADUserCurrent::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
-  if (EndsWithNoCase(name, u"objectSID")) {
-    if (!FillFromAccount(CString(u"objectSID"), m_objectSID)) return FALSE;
+}  // namespace
+
+BOOL VOKCurrentUserComputedValue(CZIBVOKADObject& block, DWORD accountClassId, const CString& name,
+                                 CVOKPtrAutoDeleteObject& holder, BOOL& handled) {
+  handled = FALSE;
+  if (VOKEndsWithNoCase(name.view(), u"objectSID")) {
+    handled = TRUE;
+    if (!FillFromCurrentAccount(block, accountClassId, CString(u"objectSID"), block.GetObjectSID())) return FALSE;
     holder.Clear();
-    holder.SetFrom(&m_objectSID);
+    holder.SetFrom(&block.GetObjectSID());
     return TRUE;
   }
-  if (EndsWithNoCase(name, u"sAMAccountName") || EndsWithNoCase(name, u"AccountName")) {
-    if (!FillFromAccount(CString(u"sAMAccountName"), m_sAMAccountName)) return FALSE;
-    HoldText(holder, m_sAMAccountName.GetCString());
+  if (VOKEndsWithNoCase(name.view(), u"sAMAccountName") || VOKEndsWithNoCase(name.view(), u"AccountName")) {
+    handled = TRUE;
+    if (!FillFromCurrentAccount(block, accountClassId, CString(u"sAMAccountName"), block.GetSAMAccountName())) {
+      return FALSE;
+    }
+    HoldText(holder, block.GetSAMAccountName().GetCString());
     return TRUE;
   }
-  return CZIBVOKADUser::GetComputedValue(name, holder);
+  return FALSE;
+}
+
+BOOL CZIBVOKADUserCurrent::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
+  BOOL handled = FALSE;
+  const BOOL answered = VOKCurrentUserComputedValue(*this, kAccountCurrentClassID, name, holder, handled);
+  return handled ? answered : CZIBVOKADUser::GetComputedValue(name, holder);
 }
 
 BOOL CZIBVOKADUserCurrent::GetSIDForPath(CVOKSID& out) {
@@ -493,7 +504,7 @@ BOOL CZIBVOKADServer::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObj
   if (IsName(name, u"cn") || IsName(name, u"LDAP=cn")) {
     return CZIBVOKADContainer::GetComputedValue(CString(u"DisplayName"), holder);
   }
-  if (StartsWithNoCase(name, u"FolderPath")) {
+  if (VOKStartsWithNoCase(name.view(), u"FolderPath")) {
     CString folder;
     if (!GetAppFolderName(name, folder)) return ErrorFail();
     CVOKString share;

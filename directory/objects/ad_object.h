@@ -145,8 +145,16 @@ class CZIBVOKADUserCurrent : public CZIBVOKADUser {
 
  protected:
   BOOL GetSIDForPath(CVOKSID& out) override;
-  BOOL FillFromAccount(const CString& name, CVOKObject& item);
 };
+
+// What the blocks of the current user (the directory user and the mailbox of
+// the account the process runs as) share: a name ending with "objectSID",
+// "sAMAccountName" or "AccountName" is answered from the block's own value,
+// filled first from the current account's block (class `accountClassId`)
+// when empty. FALSE leaves `handled` FALSE for any other name; FALSE with the
+// failure on the block when the account cannot answer.
+BOOL VOKCurrentUserComputedValue(CZIBVOKADObject& block, DWORD accountClassId, const CString& name,
+                                 CVOKPtrAutoDeleteObject& holder, BOOL& handled);
 
 class CZIBVOKADContact : public CZIBVOKADObject {
   DECLARE_DYNCREATE(CZIBVOKADContact)

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "infoblock/lookup/lookup_resolution.h"
+#include "core/strings/no_case.h"
 #include "infoblock/lookup/lookup_subblocks.h"
 #include "infoblock/lookup/placeholders.h"
 #include "core/containers/object_values.h"

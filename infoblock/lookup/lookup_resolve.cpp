@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "infoblock/lookup/lookup_resolution.h"
+#include "core/strings/no_case.h"
 #include "infoblock/lookup/lookup_subblocks.h"
 #include "core/seams.h"
 #include "infoblock/rules/action.h"

@@ -1,6 +1,7 @@
 // Lookup values: steps, options, construction, copying and parsing.
 #include "infoblock/lookup/lookup_value.h"
 
+#include "core/strings/no_case.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "core/numbers.h"
 #include "core/seams.h"
@@ -35,14 +36,6 @@ size_t CountOf(std::u16string_view text, std::u16string_view what) {
 }  // namespace
 
 // --- Text helpers ------------------------------------------------------------------
-
-bool VOKStartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-  return text.size() >= prefix.size() && platform::EqualsNoCaseAscii(text.substr(0, prefix.size()), prefix);
-}
-
-bool VOKEndsWithNoCase(std::u16string_view text, std::u16string_view suffix) {
-  return text.size() >= suffix.size() && platform::EqualsNoCaseAscii(text.substr(text.size() - suffix.size()), suffix);
-}
 
 int VOKFindPlaceholderClose(std::u16string_view text, size_t open) {
   size_t depth = 0;

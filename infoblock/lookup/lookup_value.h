@@ -274,8 +274,5 @@ BOOL VOKSplitOutsidePlaceholders(std::u16string_view text, char16_t separator, s
 // Cuts a part into its name and its options ("!" + name + "=" + text; a piece
 // without "=" is the option "Format"); a later option replaces an earlier one.
 void VOKPlaceholderOptionsParse(const CString& part, CString& name, CVOKMapStringToString& options);
-// Prefix and suffix tests that ignore the case of ASCII letters.
-bool VOKStartsWithNoCase(std::u16string_view text, std::u16string_view prefix);
-bool VOKEndsWithNoCase(std::u16string_view text, std::u16string_view suffix);
 // TRUE when the text reads as true the way mBOOL reads text.
 BOOL VOKOptionIsSet(const CVOKMapStringToString& options, const CString& name);

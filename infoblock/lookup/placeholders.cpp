@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/strings/no_case.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "core/numbers.h"
 #include "core/seams.h"
@@ -83,12 +84,6 @@ CString VOKEscapeHtml(const CString& text) {
     }
   }
   return CString(std::move(out));
-}
-
-BOOL VOKListPlaceholders(const CString& text, std::vector<CString>& placeholders) {
-  placeholders.clear();
-  std::vector<Occurrence> occurrences;
-  return Scan(text.view(), placeholders, occurrences);
 }
 
 BOOL VOKGetResourceText(const CString& id, const CVOKObject* context, CVOKString& out, CVOKErrors& errors) {

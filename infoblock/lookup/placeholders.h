@@ -51,8 +51,3 @@ BOOL VOKFailNamingText(CVOKErrors& errors, DWORD code, const CString& text);
 
 // The text with & < > " ' written as HTML character references.
 CString VOKEscapeHtml(const CString& text);
-
-// The distinct placeholders of a text in the order of their first
-// appearance (texts differing only in letter case count once); FALSE when a
-// "<%" has no matching "%>".
-BOOL VOKListPlaceholders(const CString& text, std::vector<CString>& placeholders);

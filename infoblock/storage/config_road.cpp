@@ -51,8 +51,6 @@ void SetFlagOf(CVOKInfoBlock& block, const char16_t* name, BOOL on) {
   block.SetDataItemValue(name, &value);
 }
 
-CString WithBackslash(const CString& folder) { return folder.IsEmpty() ? folder : VOKWithTrailingBackslash(folder); }
-
 // The text of a string item, never expanded (stored paths are literal).
 BOOL StringItem(const CVOKInfoBlock& block, const char16_t* name, CString& out) {
   out = CString();
@@ -102,7 +100,7 @@ BOOL ExternalRoot(CVOKInfoBlock& block, CString& folder) {
     app->GetFolderPath(u"FolderPathExternal", folder);
   }
   if (folder.IsEmpty()) return block.ErrorFail();
-  folder = WithBackslash(folder);
+  folder = VOKFolderWithBackslash(folder);
   return TRUE;
 }
 
@@ -150,7 +148,7 @@ BOOL CVOKInfoBlock::GetExternalConfigPath(CVOKString& out) {
   }
   CString joined;
   if (!VOKAppendRelativePath(folder, CString(std::u16string(rest)), joined)) return ErrorFail();
-  out = WithBackslash(joined);
+  out = VOKFolderWithBackslash(joined);
   return TRUE;
 }
 
@@ -167,7 +165,7 @@ BOOL CVOKInfoBlock::GetConfigFileFullPath(CVOKString& out) {
   if (!GetConfigFileNameWithDataItems(name)) return ErrorPropagate();
   const CVOKString extension = GetConfigFileExtension();
   if (name.GetCString().IsEmpty() || extension.GetCString().IsEmpty()) return ErrorFail();
-  out = WithBackslash(folder.GetCString()) + name.GetCString() + CString(u".") + extension.GetCString();
+  out = VOKFolderWithBackslash(folder.GetCString()) + name.GetCString() + CString(u".") + extension.GetCString();
   return TRUE;
 }
 
@@ -195,7 +193,8 @@ BOOL CVOKInfoBlock::ConfigIDAssign() {
   if (!services.pathExists(this, folder.GetCString(), TRUE, exists)) return FALSE;
   if (!exists && !services.createFolder(this, folder.GetCString())) return FALSE;
   if (GetClassID() == 0) return ErrorFail();
-  const CString prefix = WithBackslash(folder.GetCString()) + FormatUnsignedDecimal(GetClassID(), 8).GetCString();
+  const CString prefix =
+      VOKFolderWithBackslash(folder.GetCString()) + FormatUnsignedDecimal(GetClassID(), 8).GetCString();
   const CString extension = CString(u".") + GetConfigFileExtension().GetCString();
   for (int draw = 0; draw < kConfigIdDraws; ++draw) {
     const DWORD number = platform::StrongRandom(kHighestConfigId);
@@ -234,7 +233,8 @@ static BOOL ConfigPathIn(CVOKInfoBlock& block, const CString& folder, CString& p
     path = value.GetCString();
   } else {
     if (!block.GetConfigFileNameWithDataItems(value)) return block.ErrorPropagate();
-    path = WithBackslash(folder) + value.GetCString() + CString(u".") + block.GetConfigFileExtension().GetCString();
+    path = VOKFolderWithBackslash(folder) + value.GetCString() + CString(u".") +
+           block.GetConfigFileExtension().GetCString();
   }
   if (path.IsEmpty()) return block.ErrorFail();
   return TRUE;
@@ -341,7 +341,7 @@ BOOL CVOKInfoBlock::GetCacheFilePath(CVOKString& out) {
     if (name.find_first_not_of(u'.') == std::u16string::npos) name.clear();
   }
   if (name.empty()) return ErrorFail();
-  out = WithBackslash(folder.GetCString()) + CString(std::move(name)) + CString(u".cch");
+  out = VOKFolderWithBackslash(folder.GetCString()) + CString(std::move(name)) + CString(u".cch");
   return TRUE;
 }
 
@@ -387,7 +387,7 @@ BOOL CVOKInfoBlock::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObjec
     auto* text = new CVOKString;
     give(text);
     if (!GetEffectiveConfigFolder(*text)) return ErrorPropagate();
-    *text = WithBackslash(text->GetCString());
+    *text = VOKFolderWithBackslash(text->GetCString());
     return TRUE;
   }
   if (VOKIsSameName(name, u"ConfigFileFullName")) {
@@ -651,7 +651,7 @@ BOOL CVOKInfoBlock::ConfigReadNewSubBlockFiles(BOOL useCache, BOOL* changed) {
   CVOKString folder;
   if (!prototype->GetEffectiveConfigFolder(folder)) return ErrorFailFrom(prototype.get());
   if (folder.GetCString().IsEmpty()) return ErrorFail();
-  return ReadConfigFolder(useCache, changed, prototype.get(), WithBackslash(folder.GetCString()));
+  return ReadConfigFolder(useCache, changed, prototype.get(), VOKFolderWithBackslash(folder.GetCString()));
 }
 
 BOOL CVOKInfoBlock::ReadConfigFolder(BOOL useCache, BOOL* changed, CVOKInfoBlock* prototype, const CString& folder) {

@@ -26,8 +26,6 @@ BOOL StoreBinaryValue(CVOKInfoBlock& store, const CString& name, CVOKBinary& out
 
 }  // namespace
 
-const BYTE* MapiPublicStoreProvider() { return kPublicStoreProvider; }
-
 BOOL IsMapiPublicStoreProvider(const CVOKBinary& provider) {
   return provider.GetSize() == sizeof(kPublicStoreProvider) &&
                  std::memcmp(provider.GetData(), kPublicStoreProvider, sizeof(kPublicStoreProvider)) == 0

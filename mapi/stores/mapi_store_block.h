@@ -11,9 +11,8 @@
 #include "mapi/holders/mapi_holders.h"
 #include "mapi/objects/mapi_object_block.h"
 
-// The provider of the public-folder store (its PR_MDB_PROVIDER), 16 bytes.
-const BYTE* MapiPublicStoreProvider();
-// TRUE when the bytes are exactly the public-folder store's provider.
+// TRUE when the bytes are exactly the public-folder store's provider (its
+// PR_MDB_PROVIDER, 16 bytes).
 BOOL IsMapiPublicStoreProvider(const CVOKBinary& provider);
 
 // One message store: "DisplayName" (saved), "EntryID" (saved, the unique

@@ -14,7 +14,6 @@
 #include "mapiactions/messages/prop_actions.h"
 #include "mapiactions/stores/special_folders.h"
 #include "platform/mapi/mapi_types.h"
-#include "registry/factory.h"
 #include "system/access/mail_properties.h"
 
 namespace {

@@ -35,14 +35,12 @@ DWORD SizeExceptionSummary(const CZCVOKTypeSize& condition) {
 // --- Message exceptions --------------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CZEVOKMsgSize, CVOKException)
-CZEVOKMsgSize::CZEVOKMsgSize() : CVOKExceptionWithCondition(kClassID) {}
 DWORD CZEVOKMsgSize::GetTextResourceID(DWORD textKind) const {
   auto& condition = const_cast<CZEVOKMsgSize*>(this)->GetEmbeddedCondition();
   return MailExceptionText(*this, textKind, 15000056, [&] { return SizeExceptionSummary(condition); });
 }
 
 IMPLEMENT_DYNCREATE(CZEVOKMsgInOrOut, CVOKException)
-CZEVOKMsgInOrOut::CZEVOKMsgInOrOut() : CVOKExceptionWithCondition(kClassID) {}
 DWORD CZEVOKMsgInOrOut::GetTextResourceID(DWORD textKind) const {
   auto& condition = const_cast<CZEVOKMsgInOrOut*>(this)->GetEmbeddedCondition();
   return MailExceptionText(*this, textKind, 15000062,
@@ -51,13 +49,12 @@ DWORD CZEVOKMsgInOrOut::GetTextResourceID(DWORD textKind) const {
 
 IMPLEMENT_DYNCREATE(CZEVOKMsgAttsTotal, CVOKException)
 CZEVOKMsgAttsTotal::CZEVOKMsgAttsTotal()
-    : CVOKExceptionWithCondition(kClassID, CZCVOKMapiMessageAttsTotal::kDefaultAttachments) {}
+    : CVOKExceptionTwin(std::in_place, CZCVOKMapiMessageAttsTotal::kDefaultAttachments) {}
 DWORD CZEVOKMsgAttsTotal::GetTextResourceID(DWORD textKind) const {
   return MailExceptionText(*this, textKind, 15000065, []() -> DWORD { return 15000066; });
 }
 
 IMPLEMENT_DYNCREATE(CZEVOKMsgImportance, CVOKException)
-CZEVOKMsgImportance::CZEVOKMsgImportance() : CVOKExceptionWithCondition(kClassID) {}
 DWORD CZEVOKMsgImportance::GetTextResourceID(DWORD textKind) const {
   auto& condition = const_cast<CZEVOKMsgImportance*>(this)->GetEmbeddedCondition();
   return MailExceptionText(*this, textKind, 15000067, [&]() -> DWORD {
@@ -67,7 +64,6 @@ DWORD CZEVOKMsgImportance::GetTextResourceID(DWORD textKind) const {
 }
 
 IMPLEMENT_DYNCREATE(CZEVOKMsgSensitivity, CVOKException)
-CZEVOKMsgSensitivity::CZEVOKMsgSensitivity() : CVOKExceptionWithCondition(kClassID) {}
 DWORD CZEVOKMsgSensitivity::GetTextResourceID(DWORD textKind) const {
   auto& condition = const_cast<CZEVOKMsgSensitivity*>(this)->GetEmbeddedCondition();
   return MailExceptionText(*this, textKind, 15000071, [&]() -> DWORD {
@@ -77,7 +73,6 @@ DWORD CZEVOKMsgSensitivity::GetTextResourceID(DWORD textKind) const {
 }
 
 IMPLEMENT_DYNCREATE(CZEVOKMsgCategory, CVOKException)
-CZEVOKMsgCategory::CZEVOKMsgCategory() : CVOKExceptionWithCondition(kClassID) {}
 DWORD CZEVOKMsgCategory::GetTextResourceID(DWORD textKind) const {
   auto& condition = const_cast<CZEVOKMsgCategory*>(this)->GetEmbeddedCondition();
   return MailExceptionText(*this, textKind, 15000076, [&]() -> DWORD {
@@ -87,31 +82,27 @@ DWORD CZEVOKMsgCategory::GetTextResourceID(DWORD textKind) const {
 }
 
 IMPLEMENT_DYNCREATE(CZEVOKMsgSender, CVOKException)
-CZEVOKMsgSender::CZEVOKMsgSender() : CVOKExceptionWithCondition(kClassID) {}
 DWORD CZEVOKMsgSender::GetTextResourceID(DWORD textKind) const {
   return MailExceptionText(*this, textKind, 15000079, []() -> DWORD { return 15000080; });
 }
 
 IMPLEMENT_DYNCREATE(CZEVOKMsgRecips, CVOKException)
-CZEVOKMsgRecips::CZEVOKMsgRecips() : CVOKExceptionWithCondition(kClassID) {}
 DWORD CZEVOKMsgRecips::GetTextResourceID(DWORD textKind) const {
   return MailExceptionText(*this, textKind, 15000081, []() -> DWORD { return 15000082; });
 }
 
 IMPLEMENT_DYNCREATE(CZEVOKMapiMessageReadOrUnread, CVOKException)
-CZEVOKMapiMessageReadOrUnread::CZEVOKMapiMessageReadOrUnread() : CVOKExceptionWithCondition(kClassID) {}
 DWORD CZEVOKMapiMessageReadOrUnread::GetTextResourceID(DWORD textKind) const {
   auto& condition = const_cast<CZEVOKMapiMessageReadOrUnread*>(this)->GetEmbeddedCondition();
   return MailExceptionText(*this, textKind, 15000547,
                            [&]() -> DWORD { return condition.GetType() == 0 ? 15000548 : 15000549; });
 }
 
-VOK_IMPLEMENT_EXCEPTION(CZEVOKMsgAttsNone)
+IMPLEMENT_DYNCREATE(CZEVOKMsgAttsNone, CVOKException)
 
 // --- Attachment exceptions -----------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CZEVOKMapiAttachmentSize, CVOKException)
-CZEVOKMapiAttachmentSize::CZEVOKMapiAttachmentSize() : CVOKMessagePartExceptionWithCondition(kClassID) {}
 DWORD CZEVOKMapiAttachmentSize::GetTextResourceID(DWORD textKind) const {
   auto& condition = const_cast<CZEVOKMapiAttachmentSize*>(this)->GetEmbeddedCondition();
   return MailExceptionText(*this, textKind, 15000142, [&]() -> DWORD {
@@ -122,7 +113,6 @@ DWORD CZEVOKMapiAttachmentSize::GetTextResourceID(DWORD textKind) const {
 }
 
 IMPLEMENT_DYNCREATE(CZEVOKMapiAttachmentExtensions, CVOKException)
-CZEVOKMapiAttachmentExtensions::CZEVOKMapiAttachmentExtensions() : CVOKMessagePartExceptionWithCondition(kClassID) {}
 DWORD CZEVOKMapiAttachmentExtensions::GetTextResourceID(DWORD textKind) const {
   auto& condition = const_cast<CZEVOKMapiAttachmentExtensions*>(this)->GetEmbeddedCondition();
   return MailExceptionText(*this, textKind, 15000168, [&]() -> DWORD {

@@ -13,29 +13,76 @@
 #include "mapiactions/conditions/mail_user_conditions.h"
 #include "mapiactions/conditions/message_conditions.h"
 
-#define VOK_DECLARE_MAIL_EXCEPTION(ExceptionClass, Base, ClassID) \
-  class ExceptionClass : public Base {                            \
-    DECLARE_DYNCREATE(ExceptionClass)                             \
-                                                                  \
-   public:                                                        \
-    static constexpr DWORD kClassID = ClassID;                    \
-    ExceptionClass();                                             \
-    DWORD GetTextResourceID(DWORD textKind) const override;       \
-  };
+class CZEVOKMsgSize : public CVOKExceptionTwin<CZCVOKMapiMessageSize, 14000033> {
+  DECLARE_DYNCREATE(CZEVOKMsgSize)
 
-VOK_DECLARE_MAIL_EXCEPTION(CZEVOKMsgSize, CVOKExceptionWithCondition<CZCVOKMapiMessageSize>, 14000033)
-VOK_DECLARE_MAIL_EXCEPTION(CZEVOKMsgInOrOut, CVOKExceptionWithCondition<CZCVOKMapiMessageInOrOut>, 14000036)
-VOK_DECLARE_MAIL_EXCEPTION(CZEVOKMsgAttsTotal, CVOKExceptionWithCondition<CZCVOKMapiMessageAttsTotal>, 14000034)
-VOK_DECLARE_MAIL_EXCEPTION(CZEVOKMsgImportance, CVOKExceptionWithCondition<CZCVOKMapiMessageImportance>, 14000030)
-VOK_DECLARE_MAIL_EXCEPTION(CZEVOKMsgSensitivity, CVOKExceptionWithCondition<CZCVOKMapiMessageSensitivity>, 14000031)
-VOK_DECLARE_MAIL_EXCEPTION(CZEVOKMsgCategory, CVOKExceptionWithCondition<CZCVOKMapiMessageCategory>, 14000032)
-VOK_DECLARE_MAIL_EXCEPTION(CZEVOKMsgSender, CVOKExceptionWithCondition<CZCVOKMapiMessageSender>, 14000037)
-VOK_DECLARE_MAIL_EXCEPTION(CZEVOKMsgRecips, CVOKExceptionWithCondition<CZCVOKMapiMessageRecips>, 14000038)
-VOK_DECLARE_MAIL_EXCEPTION(CZEVOKMapiMessageReadOrUnread, CVOKExceptionWithCondition<CZCVOKMapiMessageReadOrUnread>,
-                           14000143)
-VOK_DECLARE_MAIL_EXCEPTION(CZEVOKMapiAttachmentSize, CVOKMessagePartExceptionWithCondition<CZCVOKMapiAttachmentSize>,
-                           14000041)
-VOK_DECLARE_MAIL_EXCEPTION(CZEVOKMapiAttachmentExtensions,
-                           CVOKMessagePartExceptionWithCondition<CZCVOKMapiAttachmentExtensions>, 14000045)
+ public:
+  DWORD GetTextResourceID(DWORD textKind) const override;
+};
+class CZEVOKMsgInOrOut : public CVOKExceptionTwin<CZCVOKMapiMessageInOrOut, 14000036> {
+  DECLARE_DYNCREATE(CZEVOKMsgInOrOut)
 
-VOK_DECLARE_EXCEPTION(CZEVOKMsgAttsNone, CZCVOKMapiMessageAttsNone, 14000086)
+ public:
+  DWORD GetTextResourceID(DWORD textKind) const override;
+};
+class CZEVOKMsgAttsTotal : public CVOKExceptionTwin<CZCVOKMapiMessageAttsTotal, 14000034> {
+  DECLARE_DYNCREATE(CZEVOKMsgAttsTotal)
+
+ public:
+  CZEVOKMsgAttsTotal();
+  DWORD GetTextResourceID(DWORD textKind) const override;
+};
+class CZEVOKMsgImportance : public CVOKExceptionTwin<CZCVOKMapiMessageImportance, 14000030> {
+  DECLARE_DYNCREATE(CZEVOKMsgImportance)
+
+ public:
+  DWORD GetTextResourceID(DWORD textKind) const override;
+};
+class CZEVOKMsgSensitivity : public CVOKExceptionTwin<CZCVOKMapiMessageSensitivity, 14000031> {
+  DECLARE_DYNCREATE(CZEVOKMsgSensitivity)
+
+ public:
+  DWORD GetTextResourceID(DWORD textKind) const override;
+};
+class CZEVOKMsgCategory : public CVOKExceptionTwin<CZCVOKMapiMessageCategory, 14000032> {
+  DECLARE_DYNCREATE(CZEVOKMsgCategory)
+
+ public:
+  DWORD GetTextResourceID(DWORD textKind) const override;
+};
+class CZEVOKMsgSender : public CVOKExceptionTwin<CZCVOKMapiMessageSender, 14000037> {
+  DECLARE_DYNCREATE(CZEVOKMsgSender)
+
+ public:
+  DWORD GetTextResourceID(DWORD textKind) const override;
+};
+class CZEVOKMsgRecips : public CVOKExceptionTwin<CZCVOKMapiMessageRecips, 14000038> {
+  DECLARE_DYNCREATE(CZEVOKMsgRecips)
+
+ public:
+  DWORD GetTextResourceID(DWORD textKind) const override;
+};
+class CZEVOKMapiMessageReadOrUnread : public CVOKExceptionTwin<CZCVOKMapiMessageReadOrUnread, 14000143> {
+  DECLARE_DYNCREATE(CZEVOKMapiMessageReadOrUnread)
+
+ public:
+  DWORD GetTextResourceID(DWORD textKind) const override;
+};
+class CZEVOKMapiAttachmentSize
+    : public CVOKExceptionTwin<CZCVOKMapiAttachmentSize, 14000041, CVOKMessagePartExceptionWithCondition> {
+  DECLARE_DYNCREATE(CZEVOKMapiAttachmentSize)
+
+ public:
+  DWORD GetTextResourceID(DWORD textKind) const override;
+};
+class CZEVOKMapiAttachmentExtensions
+    : public CVOKExceptionTwin<CZCVOKMapiAttachmentExtensions, 14000045, CVOKMessagePartExceptionWithCondition> {
+  DECLARE_DYNCREATE(CZEVOKMapiAttachmentExtensions)
+
+ public:
+  DWORD GetTextResourceID(DWORD textKind) const override;
+};
+
+class CZEVOKMsgAttsNone : public CVOKExceptionTwin<CZCVOKMapiMessageAttsNone, 14000086> {
+  DECLARE_DYNCREATE(CZEVOKMsgAttsNone)
+};

@@ -1,6 +1,7 @@
 #include "mapiactions/profiles/mailbox_service.h"
 
 #include "core/binary/binary.h"
+#include "core/strings/no_case.h"
 #include "core/strings/string.h"
 #include "core/values.h"
 #include "directory/exchange/exchange_blocks.h"
@@ -45,11 +46,8 @@ BOOL MailboxWriteTexts(CVOKRegistryKey& key, std::initializer_list<std::pair<con
 // The ASCII-case-folded position of the needle in the text at or after
 // `from`; -1 when absent.
 int MailboxFindNoCase(const CString& text, const CString& needle, int from) {
-  CString upper(text);
-  CString wanted(needle);
-  upper.MakeUpper();
-  wanted.MakeUpper();
-  return upper.Find(wanted.GetString(), from);
+  const size_t at = VOKFindNoCase(text.view(), needle.view(), static_cast<size_t>(from));
+  return at == std::u16string_view::npos ? -1 : static_cast<int>(at);
 }
 
 }  // namespace

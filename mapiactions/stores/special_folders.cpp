@@ -323,7 +323,7 @@ CZCVOKMapiObjectIsChildOfFolderDrafts::CZCVOKMapiObjectIsChildOfFolderDrafts(DWO
 
 // --- Exceptions ------------------------------------------------------------------------------------
 
-VOK_IMPLEMENT_EXCEPTION(CZEVOKMapiFolderIsOutbox)
-VOK_IMPLEMENT_EXCEPTION(CZEVOKMapiObjectIsChildOfFolderSentItems)
-VOK_IMPLEMENT_EXCEPTION(CZEVOKMapiObjectIsChildOfFolderDeletedItems)
-VOK_IMPLEMENT_EXCEPTION(CZEVOKMapiObjectIsChildOfFolderDrafts)
+IMPLEMENT_DYNCREATE(CZEVOKMapiFolderIsOutbox, CVOKException)
+IMPLEMENT_DYNCREATE(CZEVOKMapiObjectIsChildOfFolderSentItems, CVOKException)
+IMPLEMENT_DYNCREATE(CZEVOKMapiObjectIsChildOfFolderDeletedItems, CVOKException)
+IMPLEMENT_DYNCREATE(CZEVOKMapiObjectIsChildOfFolderDrafts, CVOKException)

@@ -223,8 +223,18 @@ class CZCVOKMapiObjectIsChildOfFolderDrafts : public CZCVOKMapiObjectIsChildOfFo
 };
 
 // Exceptions that keep out what their condition says yes to.
-VOK_DECLARE_EXCEPTION(CZEVOKMapiFolderIsOutbox, CZCVOKMapiFolderIsOutbox, 14000131)
-VOK_DECLARE_EXCEPTION(CZEVOKMapiObjectIsChildOfFolderSentItems, CZCVOKMapiObjectIsChildOfFolderSentItems, 14000129)
-VOK_DECLARE_EXCEPTION(CZEVOKMapiObjectIsChildOfFolderDeletedItems, CZCVOKMapiObjectIsChildOfFolderDeletedItems,
-                      14000130)
-VOK_DECLARE_EXCEPTION(CZEVOKMapiObjectIsChildOfFolderDrafts, CZCVOKMapiObjectIsChildOfFolderDrafts, 14000132)
+class CZEVOKMapiFolderIsOutbox : public CVOKExceptionTwin<CZCVOKMapiFolderIsOutbox, 14000131> {
+  DECLARE_DYNCREATE(CZEVOKMapiFolderIsOutbox)
+};
+class CZEVOKMapiObjectIsChildOfFolderSentItems
+    : public CVOKExceptionTwin<CZCVOKMapiObjectIsChildOfFolderSentItems, 14000129> {
+  DECLARE_DYNCREATE(CZEVOKMapiObjectIsChildOfFolderSentItems)
+};
+class CZEVOKMapiObjectIsChildOfFolderDeletedItems
+    : public CVOKExceptionTwin<CZCVOKMapiObjectIsChildOfFolderDeletedItems, 14000130> {
+  DECLARE_DYNCREATE(CZEVOKMapiObjectIsChildOfFolderDeletedItems)
+};
+class CZEVOKMapiObjectIsChildOfFolderDrafts
+    : public CVOKExceptionTwin<CZCVOKMapiObjectIsChildOfFolderDrafts, 14000132> {
+  DECLARE_DYNCREATE(CZEVOKMapiObjectIsChildOfFolderDrafts)
+};

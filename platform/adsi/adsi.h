@@ -543,10 +543,8 @@ namespace platform {
 constexpr const char16_t* kAdsiModuleName = u"ActiveDS.dll";
 
 // Registers the module with the loader and its creatable classes with
-// CoCreateInstance (again after a test unregistered them); a program calls
-// it once at start-up.
+// CoCreateInstance; a program calls it once at start-up.
 void RegisterAdsiModule();
-void UnregisterAdsiModule();
 
 // Where the machine's server is named (see the top of this file).
 constexpr const char16_t* kDirectorySettingsKey = u"SOFTWARE\\Linux\\Directory";

@@ -99,9 +99,4 @@ void RegisterAdsiModule() {
   adsi::RegisterSecurityClasses(true);
 }
 
-void UnregisterAdsiModule() {
-  UnregisterBuiltinModule(&kModule);
-  adsi::RegisterSecurityClasses(false);
-}
-
 }  // namespace platform

@@ -1,8 +1,8 @@
 // Run-time class records and the root class of every framework object.
 //
 // Every class has one constant-initialised CRuntimeClass record made by
-// IMPLEMENT_RUNTIMECLASS (or its shorthands IMPLEMENT_DYNAMIC and
-// IMPLEMENT_DYNCREATE). Kind tests and down-casts go through the records, not
+// IMPLEMENT_RUNTIMECLASS (or its shorthands IMPLEMENT_DYNAMIC,
+// IMPLEMENT_DYNCREATE and IMPLEMENT_DYNCREATE_ARGS). Kind tests and down-casts go through the records, not
 // through dynamic_cast: a record may name a base that is further up the C++
 // hierarchy than the direct C++ base (a class whose C++ base is a helper
 // template without a record of its own).
@@ -87,6 +87,26 @@ CObject* AfxCreateObjectOf() noexcept {
 
 #define IMPLEMENT_DYNCREATE(class_name, base_record_class)                        \
   CObject* class_name::CreateObject() { return AfxCreateObjectOf<class_name>(); } \
+  IMPLEMENT_RUNTIMECLASS(class_name, base_record_class, 0xFFFF, class_name::CreateObject)
+
+// Allocates an object constructed with the arguments; null when memory runs
+// out or the constructor fails.
+template <class T, class... Args>
+CObject* AfxCreateObjectWith(Args&&... args) noexcept {
+  try {
+    return new T(static_cast<Args&&>(args)...);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+// IMPLEMENT_DYNCREATE for a class whose factory passes fixed arguments (its
+// class ID, the class it edits, its dialog template, its title text), so that
+// the arguments stand at the one place that makes the run-time class record:
+//
+//   IMPLEMENT_DYNCREATE_ARGS(CZPVOKPolicy, CVOKProcess, 12000090, 0)
+#define IMPLEMENT_DYNCREATE_ARGS(class_name, base_record_class, ...)                           \
+  CObject* class_name::CreateObject() { return AfxCreateObjectWith<class_name>(__VA_ARGS__); } \
   IMPLEMENT_RUNTIMECLASS(class_name, base_record_class, 0xFFFF, class_name::CreateObject)
 
 // Down-cast through the run-time class records: the object when it is of

@@ -423,8 +423,6 @@ BOOL WaitForThreadIdle(DWORD thread_id, DWORD timeout_ms) {
   }
 }
 
-std::size_t ModalDepth() { return CurrentQueue()->modal.size(); }
-
 BOOL RunModalLoop(HWND modal, BOOL (*done)(void* context), void* context, BOOL (*filter)(HWND modal, MSG* msg)) {
   const std::shared_ptr<Queue> queue = CurrentQueue();
   queue->modal.push_back(modal);

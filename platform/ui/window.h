@@ -205,10 +205,6 @@ std::size_t RunUntilIdle();
 // thread, a thread that has no queue or one that ended.
 BOOL WaitForThreadIdle(DWORD thread_id, DWORD timeout_ms);
 
-// The windows of the calling thread that run a modal loop (dialog boxes and
-// message loops started with RunModalLoop), innermost last.
-std::size_t ModalDepth();
-
 // Runs a message loop on the calling thread until done() answers true (it is
 // asked after every message) or WM_QUIT arrives (it is put back in the queue
 // so an outer loop sees it too). Answers FALSE when it ended by WM_QUIT.

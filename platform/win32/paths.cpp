@@ -499,15 +499,4 @@ std::u16string LocalHostName() {
   return name;
 }
 
-const std::string& ProcessDriveC() {
-  // Never destroyed: the root lives as long as the process.
-  static ScopedMachineRoot* const root = new ScopedMachineRoot;
-  static const std::string drive = [] {
-    std::string path = root->Path() + "/drive_c";
-    mkdir(path.c_str(), 0777);
-    return path;
-  }();
-  return drive;
-}
-
 }  // namespace platform

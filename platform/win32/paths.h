@@ -67,11 +67,6 @@ class ScopedMachineRoot {
   bool m_had_previous = false;
 };
 
-// For fuzz targets and benchmarks, which run many inputs in one process: a
-// machine root made on first use and kept for the rest of the process, with
-// a drive C folder. Answers the Linux path of drive C.
-const std::string& ProcessDriveC();
-
 // Maps a share path "\\server\share\rest" (rest may be empty): the share
 // tables' resolver, when one is installed, gives the share's folder. Without
 // one there are no shares: the local computer's name, "localhost" and "."

@@ -12,7 +12,6 @@
 #include "core/seams.h"
 #include "registry/binding.h"
 #include "registry/class_registry.h"
-#include "registry/factory.h"
 #include "registry/factory_settings.h"
 
 namespace registry_factory_test {

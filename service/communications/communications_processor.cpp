@@ -13,7 +13,6 @@
 #include "platform/win32/files.h"
 #include "platform/win32/threads.h"
 #include "platform/win32/waits.h"
-#include "registry/factory.h"
 #include "service/app.h"
 #include "service/communications/communications_files.h"
 #include "service/communications/communications_info.h"

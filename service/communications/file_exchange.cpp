@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/strings/no_case.h"
 #include "infoblock/associated/file_records.h"
 #include "infoblock/block/infoblock.h"
 #include "platform/win32/files.h"
@@ -34,12 +35,6 @@ BOOL JoinPlainName(const CString& folder, const CString& name, CString& out) {
   out.Empty();
   if (name.IsEmpty() || name.Find(u'\\') >= 0 || name.Find(u'/') >= 0) return FALSE;
   return VOKAppendRelativePath(VOKWithTrailingBackslash(folder), name, out);
-}
-
-void FoldAscii(std::u16string& text) {
-  for (char16_t& c : text) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
-  }
 }
 
 int HexDigit(char16_t c) {
@@ -105,8 +100,7 @@ std::u16string CVOKFileExchangeManifest::Key(DWORD type, std::u16string_view rel
   std::u16string key = CString::FromAscii(std::to_string(type).c_str()).str();
   key += u'|';
   key.append(relativePath);
-  FoldAscii(key);
-  return key;
+  return VOKFoldedAscii(key);
 }
 
 void CVOKFileExchangeManifest::Add(DWORD type, std::u16string_view relativePath, const BYTE* data, size_t size) {

@@ -2,7 +2,6 @@
 
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_value.h"
-#include "registry/factory.h"
 #include "core/seams.h"
 #include "service/app.h"
 #include "service/service_host.h"

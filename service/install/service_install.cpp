@@ -26,11 +26,6 @@
 
 namespace {
 
-CString WithBackslash(CString path) {
-  if (path.IsEmpty() || path[path.GetLength() - 1] != u'\\') path += u'\\';
-  return path;
-}
-
 // The registry's class of a name, when it is there and derives from the base.
 const CRuntimeClass* RegisteredClass(const char16_t* name, const CRuntimeClass* base) {
   const CRuntimeClass* runtimeClass = CVOKPtrRuntimeClass(CVOKString(name)).GetClass();
@@ -123,7 +118,7 @@ BOOL CZPVOKServiceInstall::CopyFileAlways(const CString& source, const CString& 
 BOOL CZPVOKServiceInstall::ServiceFilesDeploy(CZIBVOKService* service) {
   CString folder;
   if (!ReadRequiredText(service, u"ExecutableFolder", folder)) return FALSE;
-  folder = WithBackslash(folder);
+  folder = VOKWithTrailingBackslash(folder);
   m_folderInstalled = folder;
   service->SetFolderInstalledFullPath(folder);
 

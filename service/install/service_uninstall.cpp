@@ -15,11 +15,6 @@
 
 namespace {
 
-CString EndsWithBackslash(CString path) {
-  if (path.IsEmpty() || path[path.GetLength() - 1] != u'\\') path += u'\\';
-  return path;
-}
-
 // The text value of the service; FALSE with the service's errors taken over
 // by the block, or 16000115 for an empty one.
 BOOL ReadServicePath(CVOKInfoBlock& block, CZIBVOKService* service, const CString& name, CString& out) {
@@ -121,7 +116,7 @@ BOOL CZPVOKServiceUninstall::ServiceFilesRemove(CZIBVOKService* service) {
   WriteLogMessage(kTextFilesRemove, nullptr);
   CString folder;
   if (!ReadServicePath(*this, service, u"ExecutableFolder", folder)) return FALSE;
-  folder = EndsWithBackslash(folder);
+  folder = VOKWithTrailingBackslash(folder);
   const CString names[] = {service->GetExecutableFilename().GetCString(), CString(u"Resources.dat"),
                            CString(u"Service.dat")};
   for (const CString& name : names) {
@@ -174,7 +169,7 @@ BOOL CZCVOKServiceUpdateRequired::Evaluate(CVOKObject* object, BOOL& result) {
   if (!newer) {
     CString folder;
     if (!ReadServicePath(*this, service, u"ExecutableFolder", folder) || !AppResourceFile(*this, source) ||
-        !IsFileNewer(*this, source, EndsWithBackslash(folder) + u"Resources.dat", newer)) {
+        !IsFileNewer(*this, source, VOKWithTrailingBackslash(folder) + u"Resources.dat", newer)) {
       return FALSE;
     }
   }
@@ -214,7 +209,7 @@ BOOL CZAVOKServiceUpdate::Execute(CVOKObject* object) {
     return FALSE;
   }
   const std::pair<CString, CString> copies[] = {{source, target},
-                                                {resources, EndsWithBackslash(folder) + u"Resources.dat"}};
+                                                {resources, VOKWithTrailingBackslash(folder) + u"Resources.dat"}};
   for (const auto& [from, to] : copies) {
     BOOL newer = FALSE;
     if (!IsFileNewer(*this, from, to, newer)) return FALSE;

@@ -168,7 +168,6 @@ TEST_F(AppTest, TheWindowRegistryDropsRecordsOfWindowsThatAreGone) {
   CZIBVOKProductInfoOutlook shown;
   EXPECT_EQ(app.GetWindows().FindForBlock(&shown, nullptr), nullptr);
   EXPECT_EQ(app.GetWindows().GetCount(), 0);
-  AppWindowsRemove(record.window);  // nothing left to remove
 }
 
 // --- Application-wide objects -------------------------------------------------------

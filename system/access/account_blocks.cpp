@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/strings/no_case.h"
 #include "infoblock/rules/input.h"
 #include "infoblock/block/names.h"
 #include "platform/security/accounts.h"
@@ -12,12 +13,6 @@
 #include "system/shares/share_blocks.h"
 
 namespace {
-
-BOOL EndsWithNoCase(const CString& name, const char16_t* suffix) {
-  const std::u16string_view text = name.view();
-  const std::u16string_view tail(suffix);
-  return text.size() >= tail.size() && VOKIsSameName(CString(text.substr(text.size() - tail.size())), suffix);
-}
 
 // The domain the machine's user logged on to.
 bool CurrentNetworkDomain(std::u16string& domain) {
@@ -80,7 +75,7 @@ BOOL CZIBVOKAccount::QualifiedName(CVOKString& out) {
 BOOL CZIBVOKAccount::ReadNamedValue(const CString& name, CVOKObject* target) {
   if (target == nullptr) return ErrorFail();
   CVOKString text;
-  if (EndsWithNoCase(name, u"sAMAccountName") || VOKIsSameName(name, u"AccountNameNoDomain")) {
+  if (VOKEndsWithNoCase(name.view(), u"sAMAccountName") || VOKIsSameName(name, u"AccountNameNoDomain")) {
     SplitName(FALSE, text);
     return AssignFromTextLines(&text, target);
   }
@@ -88,7 +83,7 @@ BOOL CZIBVOKAccount::ReadNamedValue(const CString& name, CVOKObject* target) {
     SplitName(TRUE, text);
     return AssignFromTextLines(&text, target);
   }
-  if (EndsWithNoCase(name, u"objectSID")) {
+  if (VOKEndsWithNoCase(name.view(), u"objectSID")) {
     if (m_sid.IsEmpty()) {
       CZAVOKAccountSIDGet lookup;
       if (!lookup.Execute(this)) return ErrorFailFrom(&lookup);

@@ -6,6 +6,7 @@
 
 #include "core/containers/map.h"
 #include "core/containers/ptr.h"
+#include "core/strings/no_case.h"
 #include "core/strings/resource.h"
 #include "core/strings/unicode_or_ascii.h"
 #include "infoblock/block/names.h"

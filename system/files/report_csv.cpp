@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/strings/resource.h"
+#include "core/strings/no_case.h"
 #include "infoblock/rules/input.h"
 #include "infoblock/lookup/lookup_value.h"
 #include "infoblock/block/names.h"

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/strings/no_case.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_subblocks.h"
 #include "infoblock/lookup/placeholders.h"
@@ -33,15 +34,6 @@ bool MatchesAt(View text, size_t at, View needle) {
   return at + needle.size() <= text.size() && platform::EqualsNoCaseAscii(text.substr(at, needle.size()), needle);
 }
 
-// The first occurrence at or after `from`, ignoring case.
-size_t FindNoCase(View text, View needle, size_t from = 0) {
-  if (needle.empty() || text.size() < needle.size()) return npos;
-  for (size_t at = from; at + needle.size() <= text.size(); ++at) {
-    if (MatchesAt(text, at, needle)) return at;
-  }
-  return npos;
-}
-
 // The last occurrence that starts at or before `before`, ignoring case.
 size_t RFindNoCase(View text, View needle, size_t before) {
   if (needle.empty() || text.size() < needle.size()) return npos;
@@ -55,7 +47,8 @@ size_t RFindNoCase(View text, View needle, size_t before) {
 
 size_t CountNoCase(View text, View needle) {
   size_t count = 0;
-  for (size_t at = FindNoCase(text, needle); at != npos; at = FindNoCase(text, needle, at + needle.size())) ++count;
+  for (size_t at = VOKFindNoCase(text, needle); at != npos; at = VOKFindNoCase(text, needle, at + needle.size()))
+    ++count;
   return count;
 }
 
@@ -77,7 +70,7 @@ void ReplaceAllNoCase(Text& text, View from, View to) {
   if (from.empty()) return;
   Text out;
   size_t at = 0;
-  for (size_t found = FindNoCase(text, from); found != npos; found = FindNoCase(text, from, at)) {
+  for (size_t found = VOKFindNoCase(text, from); found != npos; found = VOKFindNoCase(text, from, at)) {
     out.append(text, at, found - at);
     out += to;
     at = found + from.size();
@@ -92,9 +85,9 @@ size_t FindMatchingClose(View text, size_t from, View open, View close) {
   int depth = 0;
   size_t at = from;
   while (true) {
-    const size_t nextClose = FindNoCase(text, close, at);
+    const size_t nextClose = VOKFindNoCase(text, close, at);
     if (nextClose == npos) return npos;
-    const size_t nextOpen = FindNoCase(text, open, at);
+    const size_t nextOpen = VOKFindNoCase(text, open, at);
     if (nextOpen != npos && nextOpen < nextClose) {
       ++depth;
       at = nextOpen + open.size();
@@ -114,7 +107,7 @@ BOOL Fail(CVOKErrors& errors, DWORD code, const Text& what) { return VOKFailNami
 // at the start; FALSE with 16000148 once they are used up, or for a
 // directive without its "%>".
 BOOL NextDirective(CVOKErrors& errors, const Text& text, View marker, size_t& passesLeft, size_t& at, size_t& end) {
-  at = FindNoCase(text, marker);
+  at = VOKFindNoCase(text, marker);
   if (at == npos) return TRUE;
   if (passesLeft-- == 0) return Fail(errors, kFailEmpty, text.substr(at, 80));
   const int close = VOKFindPlaceholderClose(text, at);
@@ -150,7 +143,7 @@ BOOL CZAVOKResourceFileFormat::Execute(CVOKObject* object) {
   ReplaceAllNoCase(read, u"&lt;%", u"<%");
   ReplaceAllNoCase(read, u"%&gt;", u"%>");
   m_text = CString(std::move(read));
-  if (VOKEndsWithNoCase(m_fileName.view(), u"htm") || FindNoCase(m_text.GetCString().view(), u"<html") != npos) {
+  if (VOKEndsWithNoCase(m_fileName.view(), u"htm") || VOKFindNoCase(m_text.GetCString().view(), u"<html") != npos) {
     m_html = TRUE;
   }
   if (!FormatText(object)) return FALSE;
@@ -167,7 +160,7 @@ BOOL CZAVOKResourceFileFormat::FormatText(CVOKObject* input) {
     m_text = CString(std::move(text));
   }
   if (VOKEndsWithNoCase(m_fileName.view(), u"ibs") ||
-      FindNoCase(m_text.GetCString().view(), kInfoBlockMarker) != npos) {
+      VOKFindNoCase(m_text.GetCString().view(), kInfoBlockMarker) != npos) {
     return FormatInfoBlockText();
   }
   return TemplateTablesExpand();
@@ -336,7 +329,7 @@ BOOL CZAVOKResourceFileFormat::TemplateConditionalRowsExpand() {
 
 BOOL CZAVOKResourceFileFormat::TemplateConditionalColumnsExpand() {
   constexpr View marker = u"<%CONDITIONALCOLUMNS=";
-  if (FindNoCase(m_text.GetCString().view(), marker) == npos) return TRUE;
+  if (VOKFindNoCase(m_text.GetCString().view(), marker) == npos) return TRUE;
   if (!IsInfoBlock(m_input)) return ErrorFailEmpty();
   size_t passesLeft = CountNoCase(m_text.GetCString().view(), marker);
   while (true) {
@@ -359,7 +352,7 @@ BOOL CZAVOKResourceFileFormat::TemplateConditionalColumnsExpand() {
     if (found == nullptr || !found->IsKindOf(RUNTIME_CLASS(CZIBVOKReportColumns))) return Fail(*this, kFailEmpty, path);
     const size_t tableStart = RFindNoCase(text, u"<table", at);
     if (tableStart == npos) return Fail(*this, kFailEmpty, path);
-    const size_t tableClose = FindNoCase(text, u"</table>", tableStart);
+    const size_t tableClose = VOKFindNoCase(text, u"</table>", tableStart);
     if (tableClose == npos) return Fail(*this, kFailEmpty, path);
     const Text table = text.substr(tableStart, tableClose + 8 - tableStart);
     Text filtered = table;
@@ -371,7 +364,7 @@ BOOL CZAVOKResourceFileFormat::TemplateConditionalColumnsExpand() {
 
 BOOL CZAVOKResourceFileFormat::TemplateColumnsFilter(std::u16string& table, CVOKInfoBlock* columns) {
   constexpr View idMarker = u"<%COLUMNID=";
-  const size_t marker = FindNoCase(table, idMarker);
+  const size_t marker = VOKFindNoCase(table, idMarker);
   if (marker == npos) return Fail(*this, kFailEmpty, table.substr(0, 80));
   const size_t headerStart = RFindNoCase(table, u"<tr", marker);
   if (headerStart == npos) return Fail(*this, kFailEmpty, table.substr(0, 80));
@@ -379,9 +372,9 @@ BOOL CZAVOKResourceFileFormat::TemplateColumnsFilter(std::u16string& table, CVOK
   INT columnCount = -1;
   Text rebuilt;
   while (true) {
-    const size_t rowStart = FindNoCase(table, u"<tr", headerStart);
+    const size_t rowStart = VOKFindNoCase(table, u"<tr", headerStart);
     if (rowStart == npos) break;
-    const size_t rowClose = FindNoCase(table, u"</tr>", rowStart);
+    const size_t rowClose = VOKFindNoCase(table, u"</tr>", rowStart);
     if (rowClose == npos) return Fail(*this, kFailEmpty, table.substr(rowStart, 80));
     const Text row = table.substr(rowStart, rowClose + 5 - rowStart);
     table.erase(rowStart, row.size());
@@ -391,15 +384,15 @@ BOOL CZAVOKResourceFileFormat::TemplateColumnsFilter(std::u16string& table, CVOK
     INT cell = 0;
     size_t at = 0;
     while (true) {
-      const size_t cellStart = FindNoCase(row, u"<td", at);
+      const size_t cellStart = VOKFindNoCase(row, u"<td", at);
       if (cellStart == npos) break;
-      const size_t cellClose = FindNoCase(row, u"</td>", cellStart);
+      const size_t cellClose = VOKFindNoCase(row, u"</td>", cellStart);
       if (cellClose == npos) return Fail(*this, kFailEmpty, row.substr(0, 80));
       out.append(row, at, cellStart - at);
       Text text = row.substr(cellStart, cellClose + 5 - cellStart);
       if (columnCount < 0) {
         bool keep = true;
-        const size_t id = FindNoCase(text, idMarker);
+        const size_t id = VOKFindNoCase(text, idMarker);
         if (id != npos) {
           const int idClose = VOKFindPlaceholderClose(text, id);
           if (idClose < 0) return Fail(*this, kFailEmpty, text);
@@ -445,12 +438,12 @@ BOOL CZAVOKResourceFileFormat::TemplateRepeatBlocksExpand(const CString& directi
   size_t passesLeft = CountNoCase(m_text.GetCString().view(), marker);
   while (true) {
     Text text(m_text.GetCString().view());
-    const size_t at = FindNoCase(text, marker);
+    const size_t at = VOKFindNoCase(text, marker);
     if (at == npos) return TRUE;
     if (passesLeft-- == 0) return Fail(*this, kFailEmpty, text.substr(at, 80));
     const size_t start = RFindNoCase(text, open.view(), at);
     if (start == npos) return Fail(*this, kFailEmpty, text.substr(at, 80));
-    const size_t closeAt = FindNoCase(text, close.view(), start);
+    const size_t closeAt = VOKFindNoCase(text, close.view(), start);
     if (closeAt == npos) return Fail(*this, kFailEmpty, text.substr(at, 80));
     const size_t end = closeAt + static_cast<size_t>(close.GetLength());
     if (end >= text.size()) return Fail(*this, kFailEmpty, text.substr(start, 80));
@@ -551,7 +544,7 @@ BOOL CZAVOKResourceFileFormat::TemplateRowsRender(const std::u16string& block, s
   }
   const CVOKString before = m_text;
   CVOKObject* previousInput = m_input;
-  const bool alternate = m_html && FindNoCase(block, u"<tr") != npos;
+  const bool alternate = m_html && VOKFindNoCase(block, u"<tr") != npos;
   Text rows;
   for (size_t i = 0; i < objects.size(); ++i) {
     m_text = CString(block);

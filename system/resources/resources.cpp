@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/strings/no_case.h"
 #include "infoblock/lookup/placeholders.h"
 #include "core/numbers.h"
 #include "config/xml/xml_document.h"
@@ -16,8 +17,6 @@ namespace {
 constexpr size_t kIdDigits = 8;
 constexpr size_t kLinePrefix = 11;  // eight digits and ";;;"
 constexpr std::u16string_view kLineFeedMark = u"%&@*$";
-
-CString WithBackslash(const CString& folder) { return folder.IsEmpty() ? folder : VOKWithTrailingBackslash(folder); }
 
 // The ID of a numbered line (its first eight characters, all digits); 0 for
 // a line that does not start so.
@@ -213,7 +212,7 @@ CZIBVOKResources::CZIBVOKResources(DWORD classId) : CVOKInfoBlock(classId) {
 }
 
 void CZIBVOKResources::SetAppFolder(const CString& folder) {
-  m_appFolder = WithBackslash(folder);
+  m_appFolder = VOKFolderWithBackslash(folder);
   m_appResources = TRUE;
 }
 
@@ -396,8 +395,8 @@ BOOL CZIBVOKResources::GetResourceText(const CString& name, CVOKObject* context,
 CString CZIBVOKResources::FindResourceFileIn(const CString& name, const CString& subFolder, const CString& baseFolder) {
   CString base = baseFolder.IsEmpty() ? m_appFolder : baseFolder;
   if (base.IsEmpty() || name.IsEmpty()) return CString();
-  base = WithBackslash(base);
-  const CString folder = base + (subFolder.IsEmpty() ? CString(u"Resources\\") : WithBackslash(subFolder));
+  base = VOKFolderWithBackslash(base);
+  const CString folder = base + (subFolder.IsEmpty() ? CString(u"Resources\\") : VOKFolderWithBackslash(subFolder));
   if (ResourceFileExists(folder + name)) return folder + name;
   CVOKFileSystem fs;
   CZIBVOKFileFolder listed;

@@ -2,20 +2,15 @@
 
 #include "core/containers/ptr.h"
 #include "core/seams.h"
+#include "core/strings/no_case.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/rules/input.h"
 #include "infoblock/block/names.h"
-#include "platform/win32/ascii.h"
 #include "platform/winreg/winreg.h"
 #include "system/filesystem/file_system.h"
 #include "system/access/registry_access.h"
 
 namespace {
-
-bool StartsWithNoCase(const CString& text, std::u16string_view prefix) {
-  const std::u16string_view view(text.GetString(), static_cast<size_t>(text.GetLength()));
-  return view.size() >= prefix.size() && platform::EqualsNoCaseAscii(view.substr(0, prefix.size()), prefix);
-}
 
 // Opens the key below the connected root and reads the value: 1 read, 0
 // key missing, -1 failed (the key's errors on the action).
@@ -58,8 +53,8 @@ BOOL CZIBVOKFolderWeb::IsConfigured() const {
 
 CString CZIBVOKFolderWeb::GetHTTPPath() const {
   CString site = m_webSiteName.GetCString();
-  if (StartsWithNoCase(site, u"http:")) site = site.Mid(5);
-  if (StartsWithNoCase(site, u"//")) site = site.Mid(2);
+  if (VOKStartsWithNoCase(site.view(), u"http:")) site = site.Mid(5);
+  if (VOKStartsWithNoCase(site.view(), u"//")) site = site.Mid(2);
   CString path = CString(u"http://") + site;
   if (path.Right(1) == CString(u"/")) path = path.Left(path.GetLength() - 1);
   path += u"/";

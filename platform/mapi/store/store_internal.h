@@ -67,9 +67,8 @@ bool SameFolderName(std::u16string_view a, std::u16string_view b);
 // The code for an errno value of a failed file call.
 HRESULT CodeOfErrno(int error);
 
-// FILETIME of seconds and nanoseconds since 1970, and back.
+// FILETIME of seconds and nanoseconds since 1970.
 ULONGLONG FileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds);
-std::int64_t UnixSecondsFromFileTime(ULONGLONG filetime);
 
 // --- Faults for tests: the nth next time (from 1) that the step is reached
 // the operation fails there as the file system or database would. Steps:

@@ -289,11 +289,6 @@ ULONGLONG FileTimeFromUnix(std::int64_t seconds, std::int64_t nanoseconds) {
          static_cast<ULONGLONG>(nanoseconds) / 100;
 }
 
-std::int64_t UnixSecondsFromFileTime(ULONGLONG filetime) {
-  if (filetime <= kFileTimeOf1970) return 0;
-  return static_cast<std::int64_t>((filetime - kFileTimeOf1970) / kFileTimePerSecond);
-}
-
 void InjectStoreFault(const char* step, int nth) {
   std::lock_guard<std::mutex> lock(g_fault_mutex);
   Faults()[step] = nth;

@@ -1,14 +1,11 @@
-#include "dialog/host/host_hooks.h"
+#include "dialog/host/dialog_hosts.h"
 
 #include "dialog/host/dlg_guide.h"
 #include "dialog/host/dlg_tab.h"
-#include "dialog/seams.h"
 #include "dialog/window/window_block.h"
 #include "dialog/wizard/guide.h"
 
-namespace {
-
-CVOKObject* CreateHost(CVOKWindow* window, CVOKObject* parent, BOOL captionWithProduct) {
+CVOKObject* VOKCreateDialogHost(CVOKWindow* window, CVOKObject* parent, BOOL captionWithProduct) {
   if (window == nullptr) return nullptr;
   CVOKDlgWnd* host = nullptr;
   if (window->IsKindOf(RUNTIME_CLASS(CVOKWindowGuide))) {
@@ -23,34 +20,22 @@ CVOKObject* CreateHost(CVOKWindow* window, CVOKObject* parent, BOOL captionWithP
   return host;
 }
 
-INT_PTR RunModal(CVOKObject* host) {
+INT_PTR VOKRunDialogHost(CVOKObject* host) {
   auto* dialog = DYNAMIC_DOWNCAST(CVOKDlgWnd, host);
   return dialog != nullptr ? dialog->DoModal() : -1;
 }
 
-CVOKWindow* ShownWindow(CVOKObject* host) {
+CVOKWindow* VOKDialogHostShownWindow(CVOKObject* host) {
   auto* dialog = DYNAMIC_DOWNCAST(CVOKDlgWnd, host);
   return dialog != nullptr ? dialog->GetShownWindow() : nullptr;
 }
 
-CVOKObject* TopLevelDialog(CVOKObject* host) {
+CVOKObject* VOKDialogHostTopLevel(CVOKObject* host) {
   auto* dialog = DYNAMIC_DOWNCAST(CVOKDlgWnd, host);
   return dialog != nullptr ? dialog->GetTopLevelDialog() : nullptr;
 }
 
-HWND WindowOf(CVOKObject* host) {
+HWND VOKDialogHostWindow(CVOKObject* host) {
   auto* dialog = DYNAMIC_DOWNCAST(CVOKDlgWnd, host);
   return dialog != nullptr ? dialog->GetSafeHwnd() : nullptr;
-}
-
-}  // namespace
-
-void VOKInstallDialogHostHooks() {
-  VOKDialogHostHooks& hooks = DialogHostHooks();
-  hooks.createHost = &CreateHost;
-  hooks.runModal = &RunModal;
-  hooks.shownWindow = &ShownWindow;
-  hooks.topLevelDialog = &TopLevelDialog;
-  hooks.windowOf = &WindowOf;
-  hooks.checkItem = &VOKCheckWindowItem;
 }

@@ -1,0 +1,162 @@
+// The README's tables of libraries and seams agree with the code: the
+// libraries with the layer order of the top CMakeLists.txt, the seams with
+// the inventory of each library's seams.h (the names its inventory function
+// lists, in its seams.cpp), and the layout names every library's folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kRoot = VOK_SOURCE_ROOT;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Trim(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The folders of VOK_LIBRARY_FOLDERS, in order.
+std::vector<std::string> LibraryFolders() {
+  std::vector<std::string> folders;
+  bool inside = false;
+  for (const std::string& line : Lines(ReadText(kRoot + "/CMakeLists.txt"))) {
+    if (line.rfind("set(VOK_LIBRARY_FOLDERS", 0) == 0) {
+      inside = true;
+    } else if (inside && Trim(line) == ")") {
+      break;
+    } else if (inside && !Trim(line).empty()) {
+      folders.push_back(Trim(line));
+    }
+  }
+  return folders;
+}
+
+// The lines of the README section that starts with the heading, up to the
+// next heading of any level.
+std::vector<std::string> Section(const std::string& heading) {
+  std::vector<std::string> lines;
+  bool inside = false;
+  for (const std::string& line : Lines(ReadText(kRoot + "/README.md"))) {
+    if (line == heading) {
+      inside = true;
+    } else if (inside && line.rfind("#", 0) == 0) {
+      break;
+    } else if (inside) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+// The cells of the table rows in the lines, without the header and rule.
+std::vector<std::vector<std::string>> TableRows(const std::vector<std::string>& lines) {
+  std::vector<std::vector<std::string>> rows;
+  int seen = 0;
+  for (const std::string& line : lines) {
+    if (line.rfind("|", 0) != 0) continue;
+    if (++seen <= 2) continue;  // the header and the rule below it
+    std::vector<std::string> cells;
+    size_t start = 1;
+    for (size_t bar = line.find('|', start); bar != std::string::npos; bar = line.find('|', start)) {
+      cells.push_back(Trim(line.substr(start, bar - start)));
+      start = bar + 1;
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+// The names in backticks in the text.
+std::set<std::string> Quoted(const std::string& text) {
+  std::set<std::string> names;
+  static const std::regex quoted("`([^`]*)`");
+  for (std::sregex_iterator it(text.begin(), text.end(), quoted), end; it != end; ++it) names.insert((*it)[1]);
+  return names;
+}
+
+// The seams a library's inventory lists ("FileServices().fileWriteText" is
+// the seam `FileServices()`, "SetApplication" the seam `SetApplication`).
+std::set<std::string> InventorySeams(const std::string& folder) {
+  std::set<std::string> seams;
+  const std::string text = ReadText(kRoot + "/" + folder + "/seams.cpp");
+  static const std::regex name("\"([A-Za-z_][A-Za-z0-9_]*)(\\(\\)\\.[^\"]*)?\"");
+  for (std::sregex_iterator it(text.begin(), text.end(), name), end; it != end; ++it) {
+    seams.insert((*it)[1].str() + ((*it)[2].matched ? "()" : ""));
+  }
+  return seams;
+}
+
+std::string Joined(const std::set<std::string>& names) {
+  std::string out;
+  for (const std::string& name : names) out += (out.empty() ? "" : ", ") + name;
+  return out;
+}
+
+TEST(Readme, TheTableOfLibrariesListsTheLayerOrder) {
+  const std::vector<std::string> folders = LibraryFolders();
+  ASSERT_FALSE(folders.empty());
+  const auto rows = TableRows(Section("### Libraries"));
+  ASSERT_EQ(rows.size(), folders.size()) << "the README's table of libraries has one row per library folder";
+  for (size_t i = 0; i < folders.size(); ++i) {
+    ASSERT_GE(rows[i].size(), 2u);
+    EXPECT_EQ(rows[i][0], folders[i]) << "row " << i + 1;
+    std::string library = "vok_" + folders[i];
+    for (char& c : library) c = c == '/' ? '_' : c;
+    EXPECT_EQ(rows[i][1], "`" + library + "`") << folders[i];
+  }
+}
+
+TEST(Readme, TheTableOfSeamsListsEachLibrarysInventory) {
+  std::vector<std::string> folders;
+  for (const std::string& folder : LibraryFolders()) {
+    if (folder.rfind("platform/", 0) != 0) folders.push_back(folder);
+  }
+  const auto rows = TableRows(Section("### Seams per library"));
+  ASSERT_EQ(rows.size(), folders.size()) << "the README's table of seams has one row per library of the system";
+  for (size_t i = 0; i < folders.size(); ++i) {
+    ASSERT_GE(rows[i].size(), 3u);
+    const std::string& folder = folders[i];
+    EXPECT_EQ(rows[i][0], folder) << "row " << i + 1;
+    const bool offers = std::filesystem::exists(kRoot + "/" + folder + "/seams.h");
+    if (!offers) {
+      EXPECT_EQ(rows[i][1], "—") << folder << " has no seams.h";
+      continue;
+    }
+    const std::set<std::string> inventory = InventorySeams(folder);
+    EXPECT_FALSE(inventory.empty()) << folder << "/seams.cpp lists no seam";
+    EXPECT_EQ(Joined(Quoted(rows[i][1])), Joined(inventory)) << "the seams " << folder << " offers";
+  }
+}
+
+TEST(Readme, TheLayoutNamesEveryLibraryFolder) {
+  std::string layout;
+  for (const std::string& line : Section("## Layout")) layout += line + "\n";
+  for (const std::string& folder : LibraryFolders()) {
+    const std::string last = folder.substr(folder.rfind('/') + 1);
+    const std::regex entry("\\n +" + last + "/ ");
+    EXPECT_TRUE(std::regex_search(layout, entry)) << folder << " is missing from the README's layout";
+  }
+}
+
+}  // namespace
