@@ -182,6 +182,11 @@ void CVOKService::RunService() {
       {
         std::lock_guard<std::mutex> lock(m_objectsLock);
         m_process.store(process);
+        // A stop that came during the start-up is obeyed now: the process
+        // sees it at its first stop test.
+        if (m_stopPending) {
+          if (CZIBVOKThreadInfo* info = GetAppThreadInfo()) info->SetStop(TRUE);
+        }
       }
       succeeded = process->Run(process, FALSE);
       if (!succeeded) app->ErrorFailFrom(process);
@@ -241,8 +246,12 @@ void CVOKService::HandleControl(DWORD control) {
   {
     std::lock_guard<std::mutex> lock(m_objectsLock);
     // Before the service process exists, and once the clean-up has begun,
-    // controls are dropped.
-    if (m_process.load() == nullptr || m_app.load() == nullptr) return;
+    // controls are dropped, but for a stop: one that comes during the
+    // start-up is kept and obeyed as soon as the service process exists.
+    if (m_process.load() == nullptr || m_app.load() == nullptr) {
+      if (control == SERVICE_CONTROL_STOP || control == SERVICE_CONTROL_SHUTDOWN) m_stopPending = true;
+      return;
+    }
   }
   // Reads or changes the application's thread information under the lock;
   // FALSE when the application is gone.

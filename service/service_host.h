@@ -115,6 +115,9 @@ class CVOKService : public CWinApp {
   std::atomic<CZPVOKService*> m_process{nullptr};
   std::atomic<CVOKApp*> m_app{nullptr};
   mutable std::mutex m_objectsLock;
+  // A stop or shutdown came before the service process existed (under
+  // m_objectsLock).
+  bool m_stopPending = false;
   // The last state reported with an explicit state, and its wait hint.
   std::atomic<DWORD> m_lastState{0};
   std::atomic<DWORD> m_lastWaitHint{0};

@@ -92,6 +92,26 @@ TEST(ServiceRoadTest, TheServiceStartsAnswersItsControlsAndStopsCleanly) {
                  "Service process stopping its processors", "Service process ended"});
 }
 
+// A stop that comes while the service starts, or just after it told systemd
+// that it is ready (before its service process exists), is kept and obeyed:
+// the program ends promptly after an orderly stop, without a second signal.
+TEST(ServiceRoadTest, AStopDuringTheStartUpOrJustAfterReadyEndsTheService) {
+  {
+    ServiceRoad road;
+    road.Start();
+    ASSERT_TRUE(road.WaitForState(SERVICE_START_PENDING, 20s));
+    road.Signal(SIGTERM);
+    EXPECT_EQ(road.WaitForExit(20s), 0) << "the stop during the start-up was lost";
+  }
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    ServiceRoad road;
+    road.Start();
+    ASSERT_TRUE(WaitUntil([&] { return road.Notified("READY=1"); }, 20s));
+    road.Signal(SIGTERM);
+    EXPECT_EQ(road.WaitForExit(15s), 0) << "the stop just after READY=1 was lost (attempt " << attempt << ")";
+  }
+}
+
 // The service's start logs its mail session on as its configuration says: a
 // service that runs without mail starts, and one left to the default (its
 // own mailbox) on a host where it has none ends at that logon, before any
