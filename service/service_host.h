@@ -78,6 +78,11 @@ class CVOKService : public CWinApp {
   // Reads the name from "Service.dat" beside the executable (a byte-order
   // mark is dropped); FALSE when the file is missing, unreadable or empty.
   BOOL ReadServiceName();
+  // Says why the program cannot start: one line on standard error (the
+  // journal) and in the service log beside the executable.
+  static void ReportStartFailure(const CString& message);
+  // The system's text of the Win32 code with the code: "<text> (error <n>)".
+  static CString ErrorText(DWORD error);
 
  protected:
   // The application's own thread information; null without application.
