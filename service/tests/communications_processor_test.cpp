@@ -356,6 +356,7 @@ TEST_F(GatedCommunicationsTest, TheNextRunFinishesWhatAKilledRunLeftAndRunsNothi
   };
   plant(Out() / "1300046500009999x.dat.~0123456789abcdef.tmp", 11 * 60);
   plant(taken / (written + ".answer.~00000000000000aa.tmp"), 11 * 60);
+  plant(In() / "1300046500009997x.dat.~2222222222222222.tmp", 11 * 60);  // a killed sender's
   plant(Out() / "1300046500009998x.dat.~1111111111111111.tmp", 0);
 
   StartProcessor();
@@ -388,6 +389,7 @@ TEST_F(GatedCommunicationsTest, TheNextRunFinishesWhatAKilledRunLeftAndRunsNothi
   EXPECT_TRUE(m_serviceB.Has(u"answered as not handled"));
   EXPECT_FALSE(fs::exists(Out() / "1300046500009999x.dat.~0123456789abcdef.tmp"));
   EXPECT_FALSE(fs::exists(taken / (written + ".answer.~00000000000000aa.tmp")));
+  EXPECT_FALSE(fs::exists(In() / "1300046500009997x.dat.~2222222222222222.tmp"));
   EXPECT_TRUE(fs::exists(Out() / "1300046500009998x.dat.~1111111111111111.tmp"));
 }
 
