@@ -115,8 +115,9 @@ TEST_F(CommunicationsTest, KilledAtAnyMomentTheServiceAnswersEachRequestOnceAndR
       CString name;
       ASSERT_TRUE(record.GetRecordFileName(name));
       const CString file = name + CString(u".dat");
-      const std::string sealed = VOKCommunicationsSealDocument(
-          Narrow(text.GetCString()), file.view(), kVOKCommunicationsSealRequest, key, RealUtcFileTime() + 36000000000ull);
+      const std::string sealed =
+          VOKCommunicationsSealDocument(Narrow(text.GetCString()), file.view(), kVOKCommunicationsSealRequest, key,
+                                        RealUtcFileTime() + 36000000000ull);
       const fs::path staged = m_rootB / "staged.tmp";
       std::ofstream(staged, std::ios::binary) << sealed;
       fs::rename(staged, In() / Narrow(file));
@@ -181,7 +182,8 @@ TEST_F(CommunicationsTest, KilledAtAnyMomentTheServiceAnswersEachRequestOnceAndR
       return answers.size() == sent.size() && ClaimsIn(In() / "Taken") == 0;
     };
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!done() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     // Nothing more comes.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     collect();

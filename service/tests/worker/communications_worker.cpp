@@ -81,9 +81,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   g_runsPath = argv[2];
-  static constexpr VOKClassRecordList kLibraries[] = {&InfoBlockClassRecords, &ConfigClassRecords,
-                                                      &SystemClassRecords,    &EngineClassRecords,
-                                                      &ServiceClassRecords};
+  static constexpr VOKClassRecordList kLibraries[] = {&InfoBlockClassRecords, &ConfigClassRecords, &SystemClassRecords,
+                                                      &EngineClassRecords, &ServiceClassRecords};
   RegisterAllClasses(kLibraries);
   InitServiceLibrary();
   CFakeApplication app;
