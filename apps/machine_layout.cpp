@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -14,11 +13,14 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/utf8.h"
 #include "platform/winreg/winreg.h"
+#include "service/service_host.h"
 
 namespace {
 
 BOOL Fail(const char* step, DWORD code) {
-  std::fprintf(stderr, "Laying out the machine root failed: %s (error %u)\n", step, static_cast<unsigned>(code));
+  CVOKService::ReportStartFailure(CString(u"Laying out the machine root ") +
+                                  CString(platform::DecodeUtf8(platform::MachineRoot())) + CString(u" failed: ") +
+                                  CString(platform::DecodeUtf8(step)) + CString(u": ") + CVOKService::ErrorText(code));
   return FALSE;
 }
 
@@ -51,7 +53,7 @@ BOOL WriteMailLibrary(DWORD majorVersion) {
     return Fail("system folder path", GetLastError());
   }
   std::filesystem::create_directories(linuxPath, error);
-  if (error) return Fail("system folder", static_cast<DWORD>(error.value()));
+  if (error) return Fail("system folder", Win32ErrorFromErrno(error.value()));
   const std::vector<std::uint8_t> image = platform::pe_image::Image(majorVersion << 16, (6568u << 16) | 6568u);
   std::string name;
   platform::EncodeUtf8(kVOKMailClientLibrary, name, false);
@@ -68,7 +70,7 @@ BOOL WriteMailClient(DWORD majorVersion) {
   std::filesystem::create_directories(driveC, error);
   if (!platform::MapPath(windowsPath, linuxPath)) return Fail("mail client path", GetLastError());
   std::filesystem::create_directories(std::filesystem::path(linuxPath).parent_path(), error);
-  if (error) return Fail("mail client folder", static_cast<DWORD>(error.value()));
+  if (error) return Fail("mail client folder", Win32ErrorFromErrno(error.value()));
   const std::vector<std::uint8_t> image = platform::pe_image::Image(majorVersion << 16, (6568u << 16) | 6568u);
   std::ofstream file(linuxPath, std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
@@ -110,7 +112,7 @@ BOOL VOKLayOutMachineRootIfMissing(const VOKMachineLayout& layout) {
   std::error_code error;
   if (std::filesystem::exists(root, error)) return TRUE;
   std::filesystem::create_directories(root, error);
-  if (error) return Fail("machine root folder", static_cast<DWORD>(error.value()));
+  if (error) return Fail("machine root folder", Win32ErrorFromErrno(error.value()));
   ::chmod(root.c_str(), 0700);
   return VOKLayOutMachineRoot(layout);
 }

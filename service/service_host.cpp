@@ -1,5 +1,6 @@
 #include "service/service_host.h"
 
+#include <cstdio>
 #include <string>
 
 #include "core/seams.h"
@@ -9,8 +10,12 @@
 #include "infoblock/rules/action_thread.h"
 #include "platform/com/com.h"
 #include "platform/win32/clock.h"
+#include "platform/win32/messages.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/utf8.h"
 #include "service/app.h"
 #include "service/service_block.h"
+#include "service/service_log.h"
 #include "service/service_process.h"
 #include "system/files/file_blocks.h"
 #include "system/filesystem/file_system.h"
@@ -76,8 +81,42 @@ BOOL CVOKService::InitInstance() {
   }
   const std::u16string name(m_serviceName.GetCString().GetString());
   SERVICE_TABLE_ENTRYW table[] = {{const_cast<LPWSTR>(name.c_str()), &ServiceMain}, {nullptr, nullptr}};
-  if (!StartServiceCtrlDispatcherW(table)) m_failed.store(true);
+  if (!StartServiceCtrlDispatcherW(table)) {
+    const DWORD error = GetLastError();
+    const CString root = CString(platform::DecodeUtf8(platform::MachineRoot()));
+    CString why = error == ERROR_SERVICE_ALREADY_RUNNING
+                      ? CString(u"another instance of the service runs on the machine root ") + root
+                      : CString(u"its run folder in the machine root ") + root + CString(u" cannot be used");
+    ReportStartFailure(CString(u"The service ") + m_serviceName.GetCString() + CString(u" cannot start: ") + why +
+                       CString(u": ") + ErrorText(error));
+    m_failed.store(true);
+  }
   return FALSE;
+}
+
+CString CVOKService::ErrorText(DWORD error) {
+  char16_t buffer[512];
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                      buffer, 512, nullptr);
+  std::u16string text(buffer, length);
+  while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' ')) text.pop_back();
+  if (text.empty()) text = u"Error";
+  return CString(text) + CString(u" (error ") + NumberText(error) + CString(u")");
+}
+
+void CVOKService::ReportStartFailure(const CString& message) {
+  std::string line;
+  platform::EncodeUtf8(message.view(), line, false);
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+  // The service log lies beside the program, apart from the machine root: it
+  // can still be written when the machine root cannot.
+  CVOKFileSystem fileSystem;
+  CString folder;
+  if (!fileSystem.GetModuleFolder(folder) || folder.IsEmpty()) return;
+  CVOKServiceLog log;
+  log.SetPath(folder + CString(CVOKApp::kLogFileName));
+  log.Write(CVOKString(message));
 }
 
 int CVOKService::ExitInstance() { return m_failed.load() ? 1 : 0; }
@@ -182,6 +221,11 @@ void CVOKService::RunService() {
       {
         std::lock_guard<std::mutex> lock(m_objectsLock);
         m_process.store(process);
+        // A stop that came during the start-up is obeyed now: the process
+        // sees it at its first stop test.
+        if (m_stopPending) {
+          if (CZIBVOKThreadInfo* info = GetAppThreadInfo()) info->SetStop(TRUE);
+        }
       }
       succeeded = process->Run(process, FALSE);
       if (!succeeded) app->ErrorFailFrom(process);
@@ -194,6 +238,14 @@ void CVOKService::RunService() {
     CVOKString text;
     app->GetErrorsText(text, TRUE, FALSE);
     LogLine(text.GetCString());
+    // The journal hears why, too.
+    const CString message =
+        CString(u"The service ") + m_serviceName.GetCString() + CString(u" failed: ") + text.GetCString();
+    std::string line;
+    platform::EncodeUtf8(message.view(), line, false);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
     m_failed.store(true);
   }
   Sleep(1000);
@@ -241,8 +293,12 @@ void CVOKService::HandleControl(DWORD control) {
   {
     std::lock_guard<std::mutex> lock(m_objectsLock);
     // Before the service process exists, and once the clean-up has begun,
-    // controls are dropped.
-    if (m_process.load() == nullptr || m_app.load() == nullptr) return;
+    // controls are dropped, but for a stop: one that comes during the
+    // start-up is kept and obeyed as soon as the service process exists.
+    if (m_process.load() == nullptr || m_app.load() == nullptr) {
+      if (control == SERVICE_CONTROL_STOP || control == SERVICE_CONTROL_SHUTDOWN) m_stopPending = true;
+      return;
+    }
   }
   // Reads or changes the application's thread information under the lock;
   // FALSE when the application is gone.

@@ -78,6 +78,11 @@ class CVOKService : public CWinApp {
   // Reads the name from "Service.dat" beside the executable (a byte-order
   // mark is dropped); FALSE when the file is missing, unreadable or empty.
   BOOL ReadServiceName();
+  // Says why the program cannot start: one line on standard error (the
+  // journal) and in the service log beside the executable.
+  static void ReportStartFailure(const CString& message);
+  // The system's text of the Win32 code with the code: "<text> (error <n>)".
+  static CString ErrorText(DWORD error);
 
  protected:
   // The application's own thread information; null without application.
@@ -115,6 +120,9 @@ class CVOKService : public CWinApp {
   std::atomic<CZPVOKService*> m_process{nullptr};
   std::atomic<CVOKApp*> m_app{nullptr};
   mutable std::mutex m_objectsLock;
+  // A stop or shutdown came before the service process existed (under
+  // m_objectsLock).
+  bool m_stopPending = false;
   // The last state reported with an explicit state, and its wait hint.
   std::atomic<DWORD> m_lastState{0};
   std::atomic<DWORD> m_lastWaitHint{0};

@@ -3,6 +3,7 @@
 // program; reading its status file and its log.
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -106,8 +107,18 @@ class ServiceRoad {
   }
 
   const fs::path& Folder() const { return m_folder; }
-  std::string MachineRoot() const { return (m_folder / "machine").string(); }
+  std::string MachineRoot() const { return m_machineRoot.empty() ? (m_folder / "machine").string() : m_machineRoot; }
+  // Another machine root than the road's own (another road's, to run a
+  // second program on it).
+  void SetMachineRoot(const std::string& root) { m_machineRoot = root; }
   void AddEnvironment(const std::string& entry) { m_extraEnvironment.push_back(entry); }
+  // The program's standard error goes to a file of the folder
+  // (StandardError) instead of the test's.
+  void CaptureStandardError() { m_captureError = true; }
+  std::string StandardError() const {
+    std::ifstream file(m_folder / "stderr.txt", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  }
 
   void Start() {
     std::vector<std::string> entries;
@@ -124,7 +135,15 @@ class ServiceRoad {
     environment.push_back(nullptr);
     const std::string program = (m_folder / "QKAdminMaster.exe").string();
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    ASSERT_EQ(::posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv, environment.data()), 0);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    const std::string errorPath = (m_folder / "stderr.txt").string();
+    if (m_captureError) {
+      ::posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+    const int spawned = ::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environment.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
   }
 
   // Waits for the program's end; its exit code, or -1 on a time-out or a
@@ -225,6 +244,8 @@ class ServiceRoad {
   fs::path m_folder;
   int m_socket = -1;
   pid_t m_pid = 0;
+  std::string m_machineRoot;
+  bool m_captureError = false;
   std::vector<std::string> m_extraEnvironment;
   std::vector<std::string> m_notifications;
   std::mutex m_notificationsMutex;

@@ -92,6 +92,103 @@ TEST(ServiceRoadTest, TheServiceStartsAnswersItsControlsAndStopsCleanly) {
                  "Service process stopping its processors", "Service process ended"});
 }
 
+// A stop that comes while the service starts, or just after it told systemd
+// that it is ready (before its service process exists), is kept and obeyed:
+// the program ends promptly after an orderly stop, without a second signal.
+TEST(ServiceRoadTest, AStopDuringTheStartUpOrJustAfterReadyEndsTheService) {
+  {
+    ServiceRoad road;
+    road.Start();
+    ASSERT_TRUE(road.WaitForState(SERVICE_START_PENDING, 20s));
+    road.Signal(SIGTERM);
+    EXPECT_EQ(road.WaitForExit(20s), 0) << "the stop during the start-up was lost";
+  }
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    ServiceRoad road;
+    road.Start();
+    ASSERT_TRUE(WaitUntil([&] { return road.Notified("READY=1"); }, 20s));
+    road.Signal(SIGTERM);
+    EXPECT_EQ(road.WaitForExit(15s), 0) << "the stop just after READY=1 was lost (attempt " << attempt << ")";
+  }
+}
+
+// A machine root the service cannot use ends the program with exit code 1,
+// and it says why on standard error (the journal) and in its log beside the
+// program.
+struct UnusableRootCase {
+  const char* name;
+  std::function<void(ServiceRoad&)> prepare;
+  const char* cause;  // what standard error and the log say
+};
+
+void PrintTo(const UnusableRootCase& unusable, std::ostream* out) { *out << unusable.name; }
+
+class UnusableMachineRootTest : public ::testing::TestWithParam<UnusableRootCase> {};
+
+TEST_P(UnusableMachineRootTest, EndsTheProgramAndSaysWhy) {
+  const UnusableRootCase& unusable = GetParam();
+  ServiceRoad road;
+  road.CaptureStandardError();
+  unusable.prepare(road);
+  road.Start();
+  EXPECT_EQ(road.WaitForExit(30s), 1);
+  EXPECT_NE(road.StandardError().find(unusable.cause), std::string::npos) << road.StandardError();
+  bool logged = false;
+  for (const std::string& message : road.LogMessages())
+    logged = logged || message.find(unusable.cause) != std::string::npos;
+  EXPECT_TRUE(logged) << "the log does not say: " << unusable.cause;
+  EXPECT_FALSE(road.Notified("READY=1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roots, UnusableMachineRootTest,
+    ::testing::Values(
+        // A file where the folder should be: no account can write into it.
+        UnusableRootCase{"AFileInsteadOfTheFolder",
+                         [](ServiceRoad& road) { std::ofstream(road.MachineRoot()) << "not a folder"; },
+                         "is not a folder: The directory name is invalid."},
+        UnusableRootCase{"BelowAFile",
+                         [](ServiceRoad& road) {
+                           std::ofstream(road.Folder() / "file") << "not a folder";
+                           road.SetMachineRoot((road.Folder() / "file" / "machine").string());
+                         },
+                         "Laying out the machine root"},
+        UnusableRootCase{"DamagedMachineDatabase",
+                         [](ServiceRoad& road) {
+                           fs::create_directories(road.MachineRoot());
+                           std::string garbage(8192, '\0');
+                           for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>(i * 7919 % 251);
+                           std::ofstream(fs::path(road.MachineRoot()) / "machine.db", std::ios::binary) << garbage;
+                         },
+                         "machine.db cannot be read: The configuration registry database is corrupt."}),
+    [](const ::testing::TestParamInfo<UnusableRootCase>& info) { return std::string(info.param.name); });
+
+// A second program on the machine root of a running service ends at once
+// and says so; the running service and its status are left alone.
+TEST(ServiceRoadTest, ASecondInstanceOnTheSameMachineRootEndsAndSaysWhy) {
+  ServiceRoad first;
+  first.Start();
+  ASSERT_TRUE(WaitUntil([&] { return first.Notified("READY=1"); }, 20s));
+  platform::ServiceStatusRecord before;
+  ASSERT_TRUE(first.ReadStatus(before));
+
+  ServiceRoad second;
+  second.SetMachineRoot(first.MachineRoot());
+  second.CaptureStandardError();
+  second.Start();
+  EXPECT_EQ(second.WaitForExit(30s), 1);
+  EXPECT_NE(second.StandardError().find("another instance of the service runs on the machine root"), std::string::npos)
+      << second.StandardError();
+  EXPECT_TRUE(second.LogHas("The service QKAdminMaster cannot start: another instance"));
+  platform::ServiceStatusRecord after;
+  ASSERT_TRUE(first.ReadStatus(after));
+  EXPECT_EQ(after.processId, before.processId);
+  EXPECT_EQ(after.status.dwCurrentState, static_cast<DWORD>(SERVICE_RUNNING));
+
+  first.Signal(SIGTERM);
+  EXPECT_EQ(first.WaitForExit(15s), 0);
+}
+
 // The service's start logs its mail session on as its configuration says: a
 // service that runs without mail starts, and one left to the default (its
 // own mailbox) on a host where it has none ends at that logon, before any

@@ -140,26 +140,26 @@ BOOL TransferBytes(HANDLE file, bool noBuffer, bool writing, DWORD size, LPDWORD
 // holds its lock.
 constexpr long long kStaleTemporarySeconds = 10 * 60;
 
+// Whether name is the name of a temporary file of a rewrite of the file
+// targetName; with an empty targetName, of a rewrite of any file.
 bool IsTemporaryNameOf(const std::string& name, const std::string& targetName) {
   static constexpr size_t kDigits = 16;
-  if (name.size() != targetName.size() + 2 + kDigits + 4) return false;
-  if (name.compare(0, targetName.size(), targetName) != 0) return false;
-  if (name.compare(targetName.size(), 2, ".~") != 0) return false;
-  for (size_t i = targetName.size() + 2; i < targetName.size() + 2 + kDigits; ++i) {
+  static constexpr size_t kSuffix = 2 + kDigits + 4;
+  if (targetName.empty() ? name.size() <= kSuffix : name.size() != targetName.size() + kSuffix) return false;
+  const size_t at = name.size() - kSuffix;
+  if (!targetName.empty() && name.compare(0, targetName.size(), targetName) != 0) return false;
+  if (name.compare(at, 2, ".~") != 0) return false;
+  for (size_t i = at + 2; i < at + 2 + kDigits; ++i) {
     const char c = name[i];
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   }
   return name.compare(name.size() - 4, 4, ".tmp") == 0;
 }
 
-// Removes the stale temporary files of rewrites of target (see above).
-// Failures are ignored: a file that cannot be removed now is tried again at
-// the next rewrite.
-void ReclaimStaleTemporaries(const std::string& target) {
-  const size_t slash = target.rfind('/');
-  if (slash == std::string::npos) return;
-  const std::string folder = slash == 0 ? std::string("/") : target.substr(0, slash);
-  const std::string targetName = target.substr(slash + 1);
+// Removes the stale temporary files in the folder of rewrites of the file
+// targetName, or with an empty targetName of any file (see above). Failures
+// are ignored: a file that cannot be removed now is tried again later.
+void ReclaimStaleTemporariesIn(const std::string& folder, const std::string& targetName) {
   DIR* listing = opendir(folder.c_str());
   if (listing == nullptr) return;
   const long long now =
@@ -182,6 +182,13 @@ void ReclaimStaleTemporaries(const std::string& target) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(path.c_str());
     close(fd);
   }
+}
+
+// Removes the stale temporary files of rewrites of target.
+void ReclaimStaleTemporaries(const std::string& target) {
+  const size_t slash = target.rfind('/');
+  if (slash == std::string::npos || slash + 1 == target.size()) return;
+  ReclaimStaleTemporariesIn(slash == 0 ? std::string("/") : target.substr(0, slash), target.substr(slash + 1));
 }
 
 // Whether a copy to a new name should look for stale temporary files in the
@@ -701,6 +708,16 @@ BOOL SetFileTime(HANDLE file, const FILETIME* creationTime, const FILETIME* last
 }
 
 namespace platform {
+
+void ReclaimStaleTemporaryFiles(LPCWSTR folderPath) {
+  std::string folder;
+  const DWORD savedError = GetLastError();
+  if (MapName(folderPath, folder)) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    ReclaimStaleTemporariesIn(folder, std::string());
+  }
+  SetLastError(savedError);
+}
 
 BOOL DeleteFileInFolder(LPCWSTR folderPath, std::u16string_view name) {
   if (name.empty() || name == u"." || name == u".." ||

@@ -178,6 +178,13 @@ namespace platform {
 // last error set (ERROR_PATH_NOT_FOUND for a missing folder).
 BOOL ReplaceFileContents(LPCWSTR fileName, const void* data, DWORD64 size);
 
+// Removes the temporary files that writers killed during a ReplaceFileContents
+// left in the folder, whatever file they were to replace: those older than
+// the period after which a rewrite of their own target would remove them,
+// and whose writer is gone. For folders of files written once under fresh
+// names, whose own rewrites never come. Failures are ignored.
+void ReclaimStaleTemporaryFiles(LPCWSTR folderPath);
+
 // Closes a folder to every account but its owner (mode 0700), for folders
 // that only the service's own account may write. FALSE with the last error
 // set: the path's mapping error, ERROR_DIRECTORY for a path that is no

@@ -68,6 +68,8 @@ constexpr Message kSystemMessages[] = {
     {317, u"The system cannot find message text for message number 0x%1 in the message file for %2."},
     {998, u"Invalid access to memory location."},
     {1004, u"Invalid flags."},
+    {1009, u"The configuration registry database is corrupt."},
+    {1056, u"An instance of the service is already running."},
     {1060, u"The specified service does not exist as an installed service."},
     {1062, u"The service has not been started."},
     {1113, u"No mapping for the Unicode character exists in the target multi-byte code page."},

@@ -28,6 +28,9 @@ DWORD Win32ErrorFromSqlite(int result) {
     case SQLITE_PERM:
     case SQLITE_READONLY:
     case SQLITE_AUTH: return ERROR_ACCESS_DENIED;
+    // A file that is no database, or a damaged one.
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT: return ERROR_BADDB;
     default: return ERROR_GEN_FAILURE;
   }
 }

@@ -244,9 +244,11 @@ BOOL VOKCommunicationsWriteRecord(CZIBVOKCommunicationsInfo* record, const CStri
     return TRUE;
   }
   // Written whole under a name no scan takes, then renamed to the request's
-  // name only when that name is free.
+  // name only when that name is free. The name has the form of the
+  // platform's temporary files, so that the receiver's sweep removes one
+  // that a killed sender left.
   std::u16string temporary(path.view());
-  temporary.append(u".");
+  temporary.append(u".~");
   char random[17];
   unsigned char draw[8];
   platform::FillRandomBytes(draw, sizeof draw);

@@ -31,7 +31,10 @@ IMPLEMENT_DYNCREATE_ARGS(CZPVOKCommunicationsProcessor, CZPVOKServiceProcessor, 
 
 namespace {
 
-constexpr ULONGLONG kUnitsPerMinute = 600000000ull;
+// The answer to a request that a run took but did not finish before it
+// ended; the next run gives it instead of running the request again.
+constexpr const char16_t* kTextEndedBeforeAnswer =
+    u"The service stopped before it finished the request; the request was not completed.";
 
 BOOL IsRecordClass(const CRuntimeClass* runtimeClass) {
   return runtimeClass != nullptr && runtimeClass->IsDerivedFrom(RUNTIME_CLASS(CZIBVOKCommunicationsInfo)) ? TRUE
@@ -156,13 +159,19 @@ BOOL CZPVOKCommunicationsProcessorThread::WriteResponse(CZIBVOKCommunicationsInf
     }
     record->SetOutResultText(text.GetCString());
   }
-  BOOL taken = FALSE;
-  if (!VOKCommunicationsWriteRecord(record, processor->GetFolderOut().GetFullPath().GetCString(),
-                                    kVOKCommunicationsSealResponse, processor->GetKey(), 0, FALSE, taken)) {
+  CString name;
+  if (!record->GetRecordFileName(name)) return ErrorFailFrom(record);
+  std::string sealed;
+  if (!VOKCommunicationsSealRecord(record, (name + CString(u".dat")).view(), kVOKCommunicationsSealResponse,
+                                   processor->GetKey(), 0, sealed)) {
     return ErrorFailFrom(record);
   }
-  CString name;
-  if (record->GetRecordFileName(name)) processor->NoteAnswerFile(name + CString(u".dat"));
+  // Delivered through the request's claim, which ends with it.
+  if (!processor->DeliverAnswer(name, sealed)) {
+    record->ErrorAddSystem(GetLastError(), 16000037);
+    return ErrorFailFrom(record);
+  }
+  processor->NoteAnswerFile(name + CString(u".dat"));
   return TRUE;
 }
 
@@ -258,6 +267,12 @@ BOOL CZPVOKCommunicationsProcessor::PrepareFolders() {
       return ErrorAddLastError(16000036);
     }
   }
+  CZIBVOKFileFolder taken;
+  taken.SetFullPath(GetFolderTaken());
+  if (!m_fileSystem.FolderCreate(&taken)) return ErrorFailFrom(&m_fileSystem);
+  if (!platform::RestrictFolderToOwner(taken.GetFullPath().GetCString().GetString())) {
+    return ErrorAddLastError(16000036);
+  }
   return TRUE;
 }
 
@@ -289,6 +304,8 @@ BOOL CZPVOKCommunicationsProcessor::RunProcess(CVOKObject* /*object*/) {
   HANDLE notification = FindFirstChangeNotificationW(m_folderIn.GetFullPath().GetCString().GetString(), FALSE,
                                                      FILE_NOTIFY_CHANGE_FILE_NAME);
   if (notification == INVALID_HANDLE_VALUE) return ErrorAddLastError(16000115);
+  ReclaimTemporaryFiles(TRUE);
+  if (!RecoverClaimedRequests()) LogErrorsOf(nullptr);
   if (!ScanRequestFolder()) LogErrorsOf(nullptr);
   if (!OnPeriod()) LogErrorsOf(nullptr);
   if (ServiceHooks().runRequestInbox != nullptr && !m_email.Run(&m_email, TRUE)) LogErrorsOf(&m_email);
@@ -303,6 +320,7 @@ BOOL CZPVOKCommunicationsProcessor::RunProcess(CVOKObject* /*object*/) {
     if (signalled) FindNextChangeNotification(notification);
     if (!ScanRequestFolder()) LogErrorsOf(nullptr);
     if (!ExpireRequestFiles()) LogErrorsOf(nullptr);
+    ReclaimTemporaryFiles(FALSE);
   }
   FindCloseChangeNotification(notification);
   // The e-mail processor and the threads are asked to stop and waited for,
@@ -468,10 +486,12 @@ BOOL CZPVOKCommunicationsProcessor::CollectThreadObjects(CVOKArrayPtr& records, 
   return TRUE;
 }
 
-void CZPVOKCommunicationsProcessor::RefuseRequestFile(const CString& fileName, const CString& reason) {
+void CZPVOKCommunicationsProcessor::RefuseRequestFile(const CString& fileName, const CString& reason,
+                                                      const CString& folder) {
   // The name is the entry as listed: removed as that one entry, never read
   // as a path.
-  const BOOL removed = platform::DeleteFileInFolder(m_folderIn.GetFullPath().GetCString().GetString(), fileName.view());
+  const CString from = folder.IsEmpty() ? m_folderIn.GetFullPath().GetCString() : folder;
+  const BOOL removed = platform::DeleteFileInFolder(from.GetString(), fileName.view());
   const CString line = CString(removed ? u"A request was refused and removed: " : u"A request was refused: ") +
                        VOKCommunicationsDefused(fileName) + CString(u" (") + VOKCommunicationsDefused(reason) +
                        CString(u").");
@@ -480,10 +500,84 @@ void CZPVOKCommunicationsProcessor::RefuseRequestFile(const CString& fileName, c
   ++m_refused;
 }
 
+BOOL CZPVOKCommunicationsProcessor::ClaimRequestFile(const CString& fileName) {
+  CString from;
+  CString to;
+  if (!VOKCommunicationsJoin(m_folderIn.GetFullPath().GetCString(), fileName, from) ||
+      !VOKCommunicationsJoin(GetFolderTaken(), fileName, to)) {
+    return FALSE;
+  }
+  // No replacing rename: of two takers (or a taker and an old claim of the
+  // same name still being answered) only one gets the file.
+  return MoveFileExW(from.GetString(), to.GetString(), 0);
+}
+
+CZPVOKCommunicationsProcessorThread* CZPVOKCommunicationsProcessor::TakeRequest(const CString& fileName,
+                                                                                const CString& folder, BOOL& read) {
+  read = FALSE;
+  DWORD classId = 0;
+  DWORD configId = 0;
+  CString senderKey;
+  if (!VOKCommunicationsParseRequestName(fileName.view(), classId, configId, senderKey)) return nullptr;
+  const CRuntimeClass* recordClass = ClassRegistryGetClass(classId);
+  if (!IsRecordClass(recordClass)) {
+    RefuseRequestFile(fileName, CString(u"the record cannot be made"), folder);
+    return nullptr;
+  }
+  if (configId == 0) {
+    RefuseRequestFile(fileName, CString(u"no request number"), folder);
+    return nullptr;
+  }
+  if (senderKey.IsEmpty() || VOKFileNameHasInvalidChars(senderKey.view())) {
+    RefuseRequestFile(fileName, CString(u"no valid sender"), folder);
+    return nullptr;
+  }
+  CZPVOKCommunicationsProcessorThread* thread = nullptr;
+  if (!CreateThread(thread)) {
+    LogErrorsOf(nullptr);
+    return nullptr;
+  }
+  if (thread == nullptr) return nullptr;  // a stop came while waiting
+  CZIBVOKCommunicationsInfo* record = thread->CreateRecord(recordClass);
+  const auto discard = [&] {
+    CVOKInfoBlockLock lock(m_threads.GetBusyFlag());
+    m_threads.RemoveSubBlock(thread);
+  };
+  if (record == nullptr) {
+    discard();
+    RefuseRequestFile(fileName, CString(u"the record cannot be made"), folder);
+    return nullptr;
+  }
+  record->SetConfigID(configId);
+  record->SetInSenderUniqueKey(senderKey);
+  VOKCommunicationsSeal seal = VOKCommunicationsSeal::kUnreadable;
+  read = VOKCommunicationsReadRecord(record, folder, kVOKCommunicationsSealRequest, m_key, seal);
+  if (seal != VOKCommunicationsSeal::kValid) {
+    CVOKString why;
+    record->GetErrorsText(why, FALSE, TRUE);
+    discard();
+    RefuseRequestFile(fileName, why.GetCString(), folder);
+    return nullptr;
+  }
+  if (!VOKCommunicationsSenderKnown(*this, *record)) {
+    discard();
+    RefuseRequestFile(fileName, CString(u"the sender is not a known service"), folder);
+    return nullptr;
+  }
+  if (!read) {
+    // Sealed by a known peer but not readable: answered with the errors.
+    record->SetOutResult(0);
+    CVOKString errors;
+    record->GetErrorsText(errors, TRUE, FALSE);
+    record->SetOutResultText(errors.GetCString());
+  }
+  return thread;
+}
+
 BOOL CZPVOKCommunicationsProcessor::ScanRequestFolder() {
   CVOKArrayString names;
   if (!m_fileSystem.FolderListEntries(&m_folderIn, names, FALSE, CString(u"*.*"))) return ErrorFailFrom(&m_fileSystem);
-  const CString folderIn = m_folderIn.GetFullPath().GetCString();
+  const CString folderTaken = GetFolderTaken();
   for (INT i = 0; i < names.GetCount(); ++i) {
     if (CheckPauseAndStop()) break;
     const CString name = names.GetAtPtr(i)->GetCString();
@@ -494,8 +588,7 @@ BOOL CZPVOKCommunicationsProcessor::ScanRequestFolder() {
     BOOL taken = FALSE;
     for (INT t = 0; t < m_taken.GetCount() && !taken; ++t) taken = m_taken.GetAtPtr(t)->GetCString() == name;
     if (taken) continue;
-    const CRuntimeClass* recordClass = ClassRegistryGetClass(classId);
-    if (!IsRecordClass(recordClass)) continue;
+    if (!IsRecordClass(ClassRegistryGetClass(classId))) continue;
     m_taken.Add(CVOKString(name));
     if (configId == 0) {
       RefuseRequestFile(name, CString(u"no request number"));
@@ -505,61 +598,148 @@ BOOL CZPVOKCommunicationsProcessor::ScanRequestFolder() {
       RefuseRequestFile(name, CString(u"no valid sender"));
       continue;
     }
-    CZPVOKCommunicationsProcessorThread* thread = nullptr;
-    if (!CreateThread(thread)) {
-      LogErrorsOf(nullptr);
+    // The request is claimed on disk before anything is done with it; one
+    // that cannot be claimed now is looked at again at the next scan.
+    if (!ClaimRequestFile(name)) {
+      m_taken.RemoveAt(m_taken.GetCount() - 1);
       continue;
     }
-    if (thread == nullptr) break;  // a stop came while waiting
-    CZIBVOKCommunicationsInfo* record = thread->CreateRecord(recordClass);
-    const auto discard = [&] {
-      CVOKInfoBlockLock lock(m_threads.GetBusyFlag());
-      m_threads.RemoveSubBlock(thread);
-    };
-    if (record == nullptr) {
-      discard();
-      RefuseRequestFile(name, CString(u"the record cannot be made"));
+    BOOL read = FALSE;
+    CZPVOKCommunicationsProcessorThread* thread = TakeRequest(name, folderTaken, read);
+    if (thread == nullptr) {
+      if (CheckPauseAndStop()) break;
       continue;
     }
-    record->SetConfigID(configId);
-    record->SetInSenderUniqueKey(senderKey);
-    VOKCommunicationsSeal seal = VOKCommunicationsSeal::kUnreadable;
-    const BOOL read = VOKCommunicationsReadRecord(record, folderIn, kVOKCommunicationsSealRequest, m_key, seal);
-    if (seal != VOKCommunicationsSeal::kValid) {
-      CVOKString why;
-      record->GetErrorsText(why, FALSE, TRUE);
-      discard();
-      RefuseRequestFile(name, why.GetCString());
-      continue;
-    }
-    if (!VOKCommunicationsSenderKnown(*this, *record)) {
-      discard();
-      RefuseRequestFile(name, CString(u"the sender is not a known service"));
-      continue;
-    }
-    const DWORD expireMinutes = read ? record->GetInExpireMinutes() : 0;
+    CZIBVOKCommunicationsInfo* record = thread->GetRecord();
     if (read) {
       if (!thread->Acknowledge(record)) LogErrorsOf(thread);
       if (thread->CanRun(record) && !thread->Run(record, GetNewThread())) LogErrorsOf(thread);
     } else {
-      // Sealed by a known peer but not readable: answered with the errors.
-      record->SetOutResult(0);
-      CVOKString errors;
-      record->GetErrorsText(errors, TRUE, FALSE);
-      record->SetOutResultText(errors.GetCString());
       if (!thread->Acknowledge(record)) LogErrorsOf(thread);
       if (!thread->WriteResponse(record)) LogErrorsOf(thread);
-      discard();
+      CVOKInfoBlockLock lock(m_threads.GetBusyFlag());
+      m_threads.RemoveSubBlock(thread);
     }
-    CString path;
-    if (!VOKCommunicationsJoin(folderIn, name, path)) continue;
-    if (expireMinutes == 0) {
-      DeleteFileW(path.GetString());
-    } else {
-      m_expiry.emplace_back(name, platform::CurrentClock().UtcFileTime() + expireMinutes * kUnitsPerMinute);
-    }
+    // The request left "In" when it was claimed, and its claim ends when its
+    // answer is delivered: nothing is deleted before the answer exists.
   }
   return TRUE;
+}
+
+CString CZPVOKCommunicationsProcessor::GetFolderTaken() const {
+  CString folder = const_cast<CZIBVOKFileFolder&>(m_folderIn).GetFullPath().GetCString();
+  if (folder.IsEmpty()) return folder;
+  PathAddTrailingBackslash(folder);
+  return folder + CString(u"Taken\\");
+}
+
+BOOL CZPVOKCommunicationsProcessor::DeliverAnswer(const CString& name, const std::string& sealed) {
+  const CString taken = GetFolderTaken();
+  CString claim;
+  CString done;
+  CString answer;
+  CString delivered;
+  if (!VOKCommunicationsJoin(taken, name + CString(u".dat"), claim) ||
+      !VOKCommunicationsJoin(taken, name + CString(u".done"), done) ||
+      !VOKCommunicationsJoin(taken, name + CString(u".answer"), answer) ||
+      !VOKCommunicationsJoin(m_folderOut.GetFullPath().GetCString(), name + CString(u".dat"), delivered)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  // The answer whole beside the claim; then the claim is marked answered,
+  // so that a run that finds the marker delivers the answer and never
+  // answers again; then the answer goes to "Out" and the marker goes.
+  if (!sealed.empty() && !platform::ReplaceFileContents(answer.GetString(), sealed.data(), sealed.size())) {
+    return FALSE;
+  }
+  if (!MoveFileExW(claim.GetString(), done.GetString(), MOVEFILE_REPLACE_EXISTING) &&
+      GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND) {
+    return FALSE;
+  }
+  if (!MoveFileExW(answer.GetString(), delivered.GetString(), MOVEFILE_REPLACE_EXISTING)) return FALSE;
+  DeleteFileW(done.GetString());
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL CZPVOKCommunicationsProcessor::RecoverClaimedRequests() {
+  CZIBVOKFileFolder folder;
+  folder.SetFullPath(GetFolderTaken());
+  CVOKArrayString names;
+  if (!m_fileSystem.FolderListEntries(&folder, names, FALSE, CString(u"*.*"))) return ErrorFailFrom(&m_fileSystem);
+  const CString taken = GetFolderTaken();
+  const auto exists = [&taken](const CString& file) {
+    CString path;
+    return VOKCommunicationsJoin(taken, file, path) && GetFileAttributesW(path.GetString()) != INVALID_FILE_ATTRIBUTES;
+  };
+  const auto stem = [](const CString& file, const char16_t* extension, CString& out) {
+    const std::u16string_view text = file.view();
+    const std::u16string_view end(extension);
+    if (text.size() <= end.size() || text.substr(text.size() - end.size()) != end) return false;
+    out = CString(text.substr(0, text.size() - end.size()));
+    return true;
+  };
+  BOOL ok = TRUE;
+  // Answered: the answer is delivered (when it is not yet) and the marker goes.
+  for (INT i = 0; i < names.GetCount(); ++i) {
+    CString name;
+    if (!stem(names.GetAtPtr(i)->GetCString(), u".done", name)) continue;
+    if (!DeliverAnswer(name, std::string()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+      ok = ErrorAddLastError(16000115);
+    }
+    CString path;
+    if (VOKCommunicationsJoin(taken, name + CString(u".done"), path)) DeleteFileW(path.GetString());
+  }
+  for (INT i = 0; i < names.GetCount(); ++i) {
+    if (CheckPauseAndStop()) break;
+    const CString file = names.GetAtPtr(i)->GetCString();
+    CString name;
+    if (!stem(file, u".dat", name)) continue;
+    if (exists(name + CString(u".answer"))) {
+      // Handled and answered whole, but not delivered: delivered now.
+      if (!DeliverAnswer(name, std::string())) ok = ErrorAddLastError(16000115);
+      continue;
+    }
+    // Taken, but the run ended before its answer was written: it is not run
+    // again; it is answered as not handled.
+    BOOL read = FALSE;
+    CZPVOKCommunicationsProcessorThread* thread = TakeRequest(file, taken, read);
+    if (thread == nullptr) continue;
+    CZIBVOKCommunicationsInfo* record = thread->GetRecord();
+    if (read) {
+      record->SetOutResult(0);
+      record->SetOutResultText(CString(kTextEndedBeforeAnswer));
+    }
+    if (!thread->Acknowledge(record)) LogErrorsOf(thread);
+    if (!thread->WriteResponse(record)) LogErrorsOf(thread);
+    {
+      CVOKInfoBlockLock lock(m_threads.GetBusyFlag());
+      m_threads.RemoveSubBlock(thread);
+    }
+    ErrorAddText(CString(u"A request taken before the service ended was answered as not handled: ") +
+                     VOKCommunicationsDefused(file),
+                 VOK_CODETYPE_TEXT, 16000115);
+    LogErrorsOf(nullptr);
+  }
+  // Answers whose claims are gone are of no use to anyone.
+  for (INT i = 0; i < names.GetCount(); ++i) {
+    CString name;
+    const CString file = names.GetAtPtr(i)->GetCString();
+    if (!stem(file, u".answer", name) || exists(name + CString(u".dat")) || exists(name + CString(u".done"))) continue;
+    platform::DeleteFileInFolder(taken.GetString(), file.view());
+  }
+  return ok;
+}
+
+void CZPVOKCommunicationsProcessor::ReclaimTemporaryFiles(BOOL now) {
+  constexpr ULONGLONG kSweepMs = 10 * 60 * 1000;
+  const ULONGLONG tick = platform::CurrentClock().MonotonicMs();
+  if (!now && tick - m_lastReclaim < kSweepMs) return;
+  m_lastReclaim = tick;
+  for (const CString& folder :
+       {m_folderOut.GetFullPath().GetCString(), m_folderIn.GetFullPath().GetCString(), GetFolderTaken()}) {
+    if (!folder.IsEmpty()) platform::ReclaimStaleTemporaryFiles(folder.GetString());
+  }
 }
 
 BOOL CZPVOKCommunicationsProcessor::ExpireRequestFiles() {

@@ -5,6 +5,15 @@
 // It clears away ended threads, their request files and expired request
 // files, and reports the service's state to its master.
 //
+// A request file is claimed on disk before anything is done with it: it is
+// renamed from "In" into the claim folder "In\Taken\" (the rename fails for
+// every taker but one). Its answer is written whole beside the claim
+// ("<name>.answer"), the claim is marked answered ("<name>.done") and the
+// answer renamed into "Out" as "<name>.dat", and only then the marker goes.
+// A run that starts finds what an ended run left there: an answer that was
+// written is delivered, and a claimed request without one is answered as
+// not handled; none is run again and none is left unanswered.
+//
 // Only authenticated peers are obeyed: every request file must carry a
 // valid seal under the installation key (communications_files.h), come from
 // a sender the service knows (VOKCommunicationsSenderKnown) and not be
@@ -19,6 +28,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -154,6 +164,15 @@ class CZPVOKCommunicationsProcessor : public CZPVOKServiceProcessor {
   // How many request files were refused (forged, unknown, expired, bad
   // names) since the run began.
   DWORD GetRefusedCount() const { return m_refused.load(); }
+  // The claim folder: "FolderIn" + "Taken\".
+  CString GetFolderTaken() const;
+  // Delivers the sealed answer of the claimed request of the record file
+  // name (without ".dat") into the answer folder, and ends the claim (see
+  // above); FALSE with the last error set when the answer could not be
+  // delivered (the claim then stays for the next run to answer).
+  BOOL DeliverAnswer(const CString& name, const std::string& sealed);
+  // Answers what an ended run left in the claim folder (see above).
+  BOOL RecoverClaimedRequests();
 
   // --- The run -----------------------------------------------------------------
   BOOL RunProcess(CVOKObject* object) override;
@@ -181,8 +200,21 @@ class CZPVOKCommunicationsProcessor : public CZPVOKServiceProcessor {
   BOOL PrepareFolders();
 
  private:
-  // Removes a refused request file, logs why and counts it.
-  void RefuseRequestFile(const CString& fileName, const CString& reason);
+  // Removes a refused request file from the folder (by default the request
+  // folder), logs why and counts it.
+  void RefuseRequestFile(const CString& fileName, const CString& reason, const CString& folder = CString());
+  // Renames the request file from the request folder into the claim folder;
+  // FALSE when another taker has it or it cannot be claimed now.
+  BOOL ClaimRequestFile(const CString& fileName);
+  // A thread with the record of the request file's name read from the
+  // folder, checked (seal and sender) and acknowledged; null when it was
+  // refused (removed) or no thread could be made. Without `read` the
+  // document could not be read and the record carries the errors as its
+  // answer.
+  CZPVOKCommunicationsProcessorThread* TakeRequest(const CString& fileName, const CString& folder, BOOL& read);
+  // Removes the stale temporary files of killed writers from the folders
+  // (at the start, then at most every ten minutes).
+  void ReclaimTemporaryFiles(BOOL now);
   // Waits for a change of the request folder or a stop (at most a minute).
   BOOL WaitForChange(HANDLE notification);
   // Logs the errors of the block (null: the processor) and clears them.
@@ -205,6 +237,7 @@ class CZPVOKCommunicationsProcessor : public CZPVOKServiceProcessor {
   // they go; the threads add to it.
   std::mutex m_answersMutex;
   std::vector<std::pair<CString, ULONGLONG>> m_answers;
+  ULONGLONG m_lastReclaim = 0;  // monotonic ms of the last sweep of temporary files
 };
 
 // The processor above a block: FALSE (16000115) without one; a failed

@@ -2,9 +2,11 @@
 // a request of no handled kind answered with its error, nine requests at
 // once against the limit of eight threads, forged and misnamed requests
 // refused and removed without an answer, an answer that comes after the
-// caller's time-out leaving nothing behind, and the end of a run waiting for
-// its e-mail processor.
+// caller's time-out leaving nothing behind, the end of a run waiting for its
+// e-mail processor, and what a killed run left finished by the next.
 #include "service/tests/communications_fixture.h"
+
+#include <fcntl.h>
 
 #include <atomic>
 #include <chrono>
@@ -300,6 +302,95 @@ TEST_F(CommunicationsTest, TheEndOfARunWaitsForItsEmailProcessor) {
   StopProcessor();
   EXPECT_TRUE(g_inboxEnded.load());
   EXPECT_TRUE(Processor().GetEmailProcessor().IsDone());
+}
+
+// What a run that was killed left in the claim folder, at each step of a
+// request, is finished by the next run: a request taken but not answered is
+// answered as not handled (not run again), a whole answer not yet delivered
+// is delivered as it was written, and an answer delivered leaves no marker.
+// Temporary files that killed writers left go once stale.
+TEST_F(GatedCommunicationsTest, TheNextRunFinishesWhatAKilledRunLeftAndRunsNothingAgain) {
+  std::vector<BYTE> key;
+  ASSERT_TRUE(VOKCommunicationsKeyGetOnMachine(m_rootB.string(), key));
+  const fs::path taken = In() / "Taken";
+  fs::create_directories(taken);
+  fs::create_directories(Out());
+  // A sealed ping request of the number in the folder; its file name
+  // without ".dat".
+  const auto request = [&](DWORD number, const fs::path& folder) {
+    CZIBVOKCommunicationsInfoPing record;
+    record.SetConfigID(number);
+    record.SetInSenderUniqueKey(CString(kSenderKey));
+    CVOKString text;
+    EXPECT_TRUE(record.SaveToText(text));
+    CString name;
+    EXPECT_TRUE(record.GetRecordFileName(name));
+    const CString file = name + CString(u".dat");
+    WriteFile(folder / Narrow(file),
+              VOKCommunicationsSealDocument(Narrow(text.GetCString()), file.view(), kVOKCommunicationsSealRequest, key,
+                                            Now() + 600000000ull));
+    return Narrow(name);
+  };
+  const auto answer = [&](const std::string& stem) {
+    const std::string file = stem + ".dat";
+    const std::string bytes =
+        VOKCommunicationsSealDocument("answered by the ended run", std::u16string(file.begin(), file.end()),
+                                      kVOKCommunicationsSealResponse, key, Now() + 600000000ull);
+    std::ofstream(taken / (stem + ".answer"), std::ios::binary) << bytes;
+    return bytes;
+  };
+  const std::string unanswered = request(5001, taken);
+  const std::string written = request(5002, taken);
+  const std::string writtenBytes = answer(written);
+  const std::string marked = request(5003, taken);
+  fs::rename(taken / (marked + ".dat"), taken / (marked + ".done"));
+  const std::string markedBytes = answer(marked);
+  const std::string delivered = request(5004, taken);
+  fs::rename(taken / (delivered + ".dat"), taken / (delivered + ".done"));
+  // Temporary files of killed writers: stale ones and a fresh one.
+  const long long now = static_cast<long long>((Now() - 116444736000000000ull) / 10000000ull);
+  const auto plant = [&](const fs::path& path, long long age) {
+    std::ofstream(path) << "half";
+    const struct timespec times[2] = {{now - age, 0}, {now - age, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  plant(Out() / "1300046500009999x.dat.~0123456789abcdef.tmp", 11 * 60);
+  plant(taken / (written + ".answer.~00000000000000aa.tmp"), 11 * 60);
+  plant(In() / "1300046500009997x.dat.~2222222222222222.tmp", 11 * 60);  // a killed sender's
+  plant(Out() / "1300046500009998x.dat.~1111111111111111.tmp", 0);
+
+  StartProcessor();
+  const auto claims = [&] {
+    size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(taken)) {
+      count += entry.path().extension() != ".tmp" ? 1 : 0;
+    }
+    return count;
+  };
+  ASSERT_TRUE(WaitFor([&] { return claims() == 0 && fs::exists(Out() / (unanswered + ".dat")); }));
+
+  const auto read = [&](const std::string& stem) {
+    std::ifstream file(Out() / (stem + ".dat"), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  };
+  std::string_view document;
+  const std::string content = read(unanswered);
+  const std::string file = unanswered + ".dat";
+  ASSERT_EQ(VOKCommunicationsOpenSeal(content, std::u16string(file.begin(), file.end()), kVOKCommunicationsSealResponse,
+                                      key, Now(), document),
+            VOKCommunicationsSeal::kValid);
+  EXPECT_NE(document.find("<OutResult>0<"), std::string_view::npos) << document;
+  EXPECT_NE(document.find("stopped before it finished the request"), std::string_view::npos) << document;
+  EXPECT_TRUE(fs::exists(Out() / (unanswered + ".prc"))) << "the unanswered request was not acknowledged";
+  EXPECT_EQ(read(written), writtenBytes);
+  EXPECT_EQ(read(marked), markedBytes);
+  EXPECT_FALSE(fs::exists(Out() / (delivered + ".dat"))) << "a delivered answer came again";
+  EXPECT_EQ(g_gate.handled.load(), 0) << "a request was run again";
+  EXPECT_TRUE(m_serviceB.Has(u"answered as not handled"));
+  EXPECT_FALSE(fs::exists(Out() / "1300046500009999x.dat.~0123456789abcdef.tmp"));
+  EXPECT_FALSE(fs::exists(taken / (written + ".answer.~00000000000000aa.tmp")));
+  EXPECT_FALSE(fs::exists(In() / "1300046500009997x.dat.~2222222222222222.tmp"));
+  EXPECT_TRUE(fs::exists(Out() / "1300046500009998x.dat.~1111111111111111.tmp"));
 }
 
 // A file of another class, or one whose name is no request's, is left alone.

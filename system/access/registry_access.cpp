@@ -52,8 +52,10 @@ BOOL CVOKRegistryKey::CreateKey(HKEY root, const CString& path) {
   m_path = path;
   CloseKey();
   HKEY key = nullptr;
-  if (RegCreateKeyExW(root, path.GetString(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS) {
+  const LSTATUS status = RegCreateKeyExW(root, path.GetString(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                                         nullptr, &key, nullptr);
+  if (status != ERROR_SUCCESS) {
+    SetLastError(static_cast<DWORD>(status));
     return FALSE;
   }
   m_key = key;
@@ -69,6 +71,8 @@ BOOL CVOKRegistryKey::OpenKey(HKEY root, const CString& path, BOOL readOnly, BOO
   const LSTATUS status = RegOpenKeyExW(root, path.GetString(), 0, readOnly ? KEY_READ : KEY_ALL_ACCESS, &key);
   if (status != ERROR_SUCCESS) {
     if (status == ERROR_FILE_NOT_FOUND && exists != nullptr) *exists = FALSE;
+    // The registry answers its code; callers read it as the last error.
+    SetLastError(static_cast<DWORD>(status));
     return FALSE;
   }
   m_key = key;

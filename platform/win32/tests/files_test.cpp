@@ -447,6 +447,49 @@ TEST_F(FilesTest, TemporaryFilesOfKilledCopiesAreReclaimedWithoutListingForEvery
   EXPECT_EQ(Get(u"C:\\Dest\\b.bin"), "bytes");
 }
 
+// A folder of files written once under fresh names (answers, requests): the
+// temporary files their killed writers left go by a sweep of the folder,
+// whatever file each was to replace, once stale and no longer held.
+TEST_F(FilesTest, StaleTemporaryFilesOfAnyTargetAreReclaimedFromAFolder) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Out", nullptr));
+  const std::string folder = root_.Path() + "/drive_c/Out";
+  const std::vector<std::string> planted = {"r1.dat.~0123456789abcdef.tmp",
+                                            "r2.prc.~00000000000000aa.tmp",
+                                            "held.dat.~fedcba9876543210.tmp",
+                                            "fresh.dat.~1111111111111111.tmp",
+                                            "r3.dat.~zz.tmp",
+                                            ".~0123456789abcdef.tmp",
+                                            "r4.dat"};
+  const time_t old = time(nullptr) - 11 * 60;
+  for (const std::string& name : planted) {
+    const std::string path = folder + "/" + name;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0) << path;
+    close(fd);
+    if (name.rfind("fresh", 0) == 0) continue;
+    const struct timespec times[2] = {{old, 0}, {old, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+  const int holder = open((folder + "/held.dat.~fedcba9876543210.tmp").c_str(), O_RDONLY);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+
+  SetLastError(kJunkError);
+  platform::ReclaimStaleTemporaryFiles(u"C:\\Out\\");
+  EXPECT_EQ(GetLastError(), kJunkError);
+  std::vector<std::string> left;
+  DIR* dir = opendir(folder.c_str());
+  ASSERT_NE(dir, nullptr);
+  while (dirent* entry = readdir(dir)) {
+    if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") left.emplace_back(entry->d_name);
+  }
+  closedir(dir);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{".~0123456789abcdef.tmp", "fresh.dat.~1111111111111111.tmp",
+                                            "held.dat.~fedcba9876543210.tmp", "r3.dat.~zz.tmp", "r4.dat"}));
+  close(holder);
+}
+
 TEST_F(FilesTest, ReplacingContentsIsAllOrNothing) {
   ASSERT_TRUE(CreateDirectoryW(u"C:\\Config", nullptr));
   const std::string folder = root_.Path() + "/drive_c/Config";
