@@ -7,6 +7,14 @@
 // with it before use.
 inline BOOL IsValidPointer(const void* p) { return p != nullptr ? TRUE : FALSE; }
 
+// A check point placed around conditions and at operations that should not
+// be reached: it has no effect and returns its argument unchanged, so a test
+// of its result is a test of the value itself.
+template <class T>
+constexpr T VerifyCondition(T value) {
+  return value;
+}
+
 // '0'..'9' for 0..9, 'A'..'F' for 10..15, the character 0 for anything else.
 constexpr char16_t HexDigitChar(unsigned value) {
   return value < 10 ? static_cast<char16_t>(u'0' + value)

@@ -6,7 +6,9 @@
 // reader behind the seal is reached too. A sealed content always opens to
 // its own document; a document that opens is read into a record of each of
 // three kinds, whose texts then stay literal; the same sealed content is
-// also read as a request e-mail's record into a files record.
+// also read as a request e-mail's record into a files record. A sealed
+// content with any one byte changed, or opened under another name, is
+// refused.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -92,6 +94,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // one without that must open.
       if (document.find("<?vok-seal") == std::string_view::npos) std::abort();
       return 0;
+    }
+    // Any changed byte of the sealed record is refused: each byte of a short
+    // record, a spread of them in a long one, each with a bit the input picks.
+    const size_t step = sealed.size() <= 512 ? 1 : sealed.size() / 256;
+    for (size_t at = 0; at < sealed.size(); at += step) {
+      std::string flipped = sealed;
+      flipped[at] = static_cast<char>(flipped[at] ^ (1 << ((at + size) % 8)));
+      std::string_view ignored;
+      if (VOKCommunicationsOpenSeal(flipped, name, kVOKCommunicationsSealRequest, setup.key, kNow, ignored) ==
+          VOKCommunicationsSeal::kValid) {
+        std::abort();
+      }
+    }
+    // So is the seal under a name that differs in one unit, an unpaired
+    // surrogate in place of the last.
+    if (!name.empty()) {
+      std::u16string other = name;
+      other.back() = char16_t(0xD800);
+      std::string_view ignored;
+      if (VOKCommunicationsOpenSeal(sealed, other, kVOKCommunicationsSealRequest, setup.key, kNow, ignored) ==
+          VOKCommunicationsSeal::kValid) {
+        std::abort();
+      }
     }
     content = sealed;
     // As a request e-mail's attachment: read into a files record, whose

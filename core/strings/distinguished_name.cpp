@@ -70,6 +70,22 @@ int HexDigit(char16_t ch) {
   return -1;
 }
 
+// Blanks, tabs, carriage returns and line feeds at either end of a value
+// are dropped by a DN reader unless escaped.
+bool IsEdgeSpace(char16_t ch) { return ch == u' ' || ch == u'\t' || ch == u'\r' || ch == u'\n'; }
+
+// A character written as a backslash and two hexadecimal digits: NUL, and a
+// tab, carriage return or line feed at either end of a value (a blank there
+// takes a plain backslash).
+bool NeedsHexEscape(char16_t ch, bool edge) { return ch == 0 || (edge && ch != u' ' && IsEdgeSpace(ch)); }
+
+void AppendHexEscape(std::u16string& out, char16_t ch) {
+  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+  out += u'\\';
+  out += kHex[(ch >> 4) & 15];
+  out += kHex[ch & 15];
+}
+
 bool IsPathSpecial(char16_t ch) {
   for (const CString& special : ADDNSpecialCharacters()) {
     if (special.GetAt(0) == ch) return true;
@@ -158,9 +174,14 @@ void ADDNNormaliseForPath(CString& dn) {
     const CString value = ADDNUnescapeValue(CString(part.substr(3)));
     const std::u16string_view chars = value.view();
     for (size_t i = 0; i < chars.size(); ++i) {
-      // Blanks at either end of a value are kept only when escaped.
-      const bool edgeBlank = chars[i] == u' ' && (i == 0 || i + 1 == chars.size());
-      if (IsPathSpecial(chars[i]) || edgeBlank) out += u'\\';
+      // Blanks at either end of a value are kept only when escaped; a NUL
+      // never stands bare in a path.
+      const bool edge = i == 0 || i + 1 == chars.size();
+      if (NeedsHexEscape(chars[i], edge)) {
+        AppendHexEscape(out, chars[i]);
+        continue;
+      }
+      if (IsPathSpecial(chars[i]) || (edge && chars[i] == u' ')) out += u'\\';
       out += chars[i];
     }
   }
@@ -173,8 +194,9 @@ CString ADDNEscapeValue(const CString& value) {
   out.reserve(text.size() + 4);
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t ch = text[i];
-    if (ch == 0) {
-      out += u"\\00";
+    const bool edge = i == 0 || i + 1 == text.size();
+    if (NeedsHexEscape(ch, edge)) {
+      AppendHexEscape(out, ch);
       continue;
     }
     const bool special =

@@ -36,12 +36,17 @@ CString ADDNFirstValueUnescaped(const CString& dn);
 CString ADDNUnescapeValue(const CString& value);
 // A DN made fit to follow "LDAP://": every component's value unescaped and
 // escaped again (each special character, and a blank at either end of a
-// value, with a backslash), the markers in upper case. Texts that start with "/o=" (a legacy Exchange DN) or "<GUID",
+// value, with a backslash; a NUL, and a tab, carriage return or line feed at
+// either end, as a backslash and two hexadecimal digits), the markers in
+// upper case. Texts that start with "/o=" (a legacy Exchange DN) or "<GUID",
 // the text "RootDSE" and texts that do not start with a marker are left as
 // they are.
 void ADDNNormaliseForPath(CString& dn);
 // The value escaped for a DN by the LDAP string rules: \ " + , ; < > = and a
-// leading # or blank and a trailing blank get a backslash; a NUL becomes \00.
+// leading # or blank and a trailing blank get a backslash; a NUL becomes \00,
+// and a tab, carriage return or line feed at either end \09, \0D or \0A (a
+// directory server drops them there otherwise). ADDNUnescapeValue gives the
+// value back exactly.
 CString ADDNEscapeValue(const CString& value);
 // The names of the containers above and including the object, top down,
 // without the domain part: CN=John,OU=Sales,OU=Corp,DC=corp,DC=com gives

@@ -128,6 +128,42 @@ TEST(DistinguishedNameTest, EscapingOneValue) {
   }
 }
 
+// A NUL, and a tab, carriage return or line feed at either end of a value,
+// are written as hexadecimal escapes, in a path as in one escaped value: a
+// reader of DNs would end the text at a bare NUL and drop the others.
+TEST(DistinguishedNameTest, ControlCharactersThatAReaderWouldLoseAreEscaped) {
+  const std::pair<std::u16string, std::u16string> values[] = {
+      {std::u16string(u"a\0b", 3), u"a\\00b"},
+      {u"\ttab\r", u"\\09tab\\0D"},
+      {u"\nx", u"\\0Ax"},
+      {u"x\n", u"x\\0A"},
+      {u"in\tside", u"in\tside"},
+      {u"\t", u"\\09"},
+      {u"\\09", u"\\\\09"},
+  };
+  for (const auto& [plain, escaped] : values) {
+    SCOPED_TRACE(CString(escaped).ToUtf8());
+    EXPECT_EQ(ADDNEscapeValue(CString(plain)), CString(escaped));
+    EXPECT_EQ(ADDNUnescapeValue(ADDNEscapeValue(CString(plain))), CString(plain));
+  }
+  const std::pair<std::u16string, std::u16string> paths[] = {
+      {u"CN=a\\00b,DC=c", u"CN=a\\00b,DC=c"},
+      {u"CN=\\09tab\\0A,DC=c", u"CN=\\09tab\\0A,DC=c"},
+      {u"CN=in\\09side,DC=c", u"CN=in\tside,DC=c"},
+      {u"CN=\\ x\\0D,DC=c", u"CN=\\ x\\0D,DC=c"},
+  };
+  for (const auto& [input, expected] : paths) {
+    SCOPED_TRACE(CString(input).ToUtf8());
+    CString dn(input);
+    ADDNNormaliseForPath(dn);
+    EXPECT_EQ(dn, CString(expected));
+    EXPECT_EQ(dn.view().find(u'\0'), std::u16string_view::npos);
+    CString again = dn;
+    ADDNNormaliseForPath(again);
+    EXPECT_EQ(again, dn);
+  }
+}
+
 TEST(DistinguishedNameTest, ContainerNamesTopDown) {
   const std::pair<const char*, std::vector<std::string>> cases[] = {
       {"CN=John,OU=Sales,OU=Corp,DC=corp,DC=com", {"Corp", "Sales", "John"}},

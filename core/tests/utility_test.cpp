@@ -1,4 +1,4 @@
-// Task memory, random numbers and the scoped value guard.
+// Check points, task memory, random numbers and the scoped value guard.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -9,6 +9,16 @@
 #include "core/utility.h"
 
 namespace {
+
+TEST(CheckPoints, PointersAndConditionsPassThrough) {
+  int value = 0;
+  EXPECT_EQ(IsValidPointer(nullptr), FALSE);
+  EXPECT_EQ(IsValidPointer(&value), TRUE);
+  EXPECT_EQ(VerifyCondition(0), 0);
+  EXPECT_EQ(VerifyCondition(5), 5);
+  EXPECT_EQ(VerifyCondition(FALSE), FALSE);
+  static_assert(VerifyCondition(7u) == 7u);
+}
 
 TEST(TaskMemory, ZeroFilledBlocksAndNullIgnored) {
   auto* block = static_cast<BYTE*>(AllocateCoTaskMem(10));

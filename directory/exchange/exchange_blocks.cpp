@@ -196,7 +196,7 @@ BOOL CZIBVOKExchangeRoot::GetComputedValue(const CString& name, CVOKPtrAutoDelet
     CString dn;
     if (!GetDNExpanded(dn)) return FALSE;
     holder.Clear();
-    holder.HoldObject(new CVOKString(ADPathFromDN(dn)), TRUE);
+    holder.HoldObject(new CVOKStringLiteral(ADPathFromDN(dn)), TRUE);
     return TRUE;
   }
   return CZIBVOKADContainer::GetComputedValue(name, holder);

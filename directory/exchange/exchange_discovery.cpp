@@ -13,6 +13,7 @@
 #include "directory/objects/ad_root.h"
 #include "directory/search/search_run.h"
 #include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/rules/action_thread.h"
 #include "infoblock/rules/input.h"
 
 namespace {
@@ -451,6 +452,8 @@ BOOL CZAVOKExchangeMailboxStoreMailboxesGet::EnumerateByBackLinks(CZIBVOKExchang
   if (!store.ReadNamedValue(CString(u"LDAP=legacyExchangeDN"), &legacy)) return ErrorFailFrom(&store);
   const std::vector<CString> backLinks = ExDiscTexts(links.GetPtr());
   if (!list.SetSize(static_cast<INT>(backLinks.size()))) return ErrorFailFrom(&list);
+  // Enumerated from any thread (a lookup filling a shared list), as a search.
+  const CVOKThreadInfoScope thread;
   for (INT index = static_cast<INT>(backLinks.size()) - 1; index >= 0; --index) {
     // A stopped enumeration keeps nothing: a part of the list would count
     // as the whole.

@@ -170,8 +170,9 @@ BOOL CZIBVOKADObject::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObj
   if (IsName(name, u"ADsOpenObjectString")) {
     CVOKString path;
     if (!GetADsPath(path)) return FALSE;
-    holder.Clear();
-    holder.HoldObject(new CVOKString(path), TRUE);
+    // The path is finished: a directory name in it is read as written, never
+    // expanded again (a DN may hold "<%").
+    HoldText(holder, path.GetCString());
     return TRUE;
   }
   if (IsName(name, u"DisplayNameDefault")) {

@@ -121,6 +121,10 @@ BOOL ReadRows(CVOKAction* action, CVOKADPtrIDirectorySearch& holder, const std::
   auto* search = static_cast<IDirectorySearch*>(holder.GetTyped());
   const ADS_SEARCH_HANDLE handle = holder.GetSearchHandle();
   if (search == nullptr || handle == nullptr || results == nullptr) return action->ErrorFail();
+  // A search run from any thread (a lookup filling a shared list): a thread
+  // with no record of its own gets one for the walk, so only a stop asked of
+  // it ends the walk.
+  const CVOKThreadInfoScope thread;
   HRESULT result = search->GetFirstRow(handle);
   if (result == VOK_S_ADS_NOMORE_ROWS) return TRUE;
   if (IsFailedResult(result)) return ErrorFailADs(*action, result);

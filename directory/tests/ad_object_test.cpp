@@ -277,6 +277,23 @@ TEST_F(AdObjectTest, PathsPreferTheGUIDThenTheDNThenTheSIDThenALocate) {
   EXPECT_EQ(U8(value), "LDAP://CN=\\<%Name%\\>,DC=corp");
 }
 
+TEST_F(AdObjectTest, ThePathOfADirectoryNameHoldingAPlaceholderOpenerIsReadAsWritten) {
+  // What a directory object's DN holds is text of the directory: its path is
+  // finished, and no expansion (which would fail here) touches it again.
+  m_app.SetFailExpansion(TRUE);
+  for (const char16_t* dn : {u"CN=50\\<% off,DC=corp", u"CN=\\<%Name%\\>,OU=\\<%x,DC=corp"}) {
+    CZIBVOKADObject object;
+    object.SetDN(CString(dn));
+    CVOKString value;
+    ASSERT_TRUE(object.ReadNamedValue(CString(u"ADsOpenObjectString"), &value)) << CString(dn).ToUtf8();
+    EXPECT_EQ(value.GetCString(), CString(u"LDAP://") + CString(dn));
+    CVOKPtrAutoDeleteObject held;
+    ASSERT_TRUE(object.GetDataItemValueExpanded(CString(u"ADsOpenObjectString"), held));
+    ASSERT_NE(held.GetPtr(), nullptr);
+    EXPECT_TRUE(held.GetPtr()->IsKindOf(RUNTIME_CLASS(CVOKStringLiteral)));
+  }
+}
+
 TEST_F(AdObjectTest, ImageIndexes) {
   CZIBVOKADObject unit;
   unit.SetDN(CString(u"ou=Sales,DC=corp"));

@@ -115,10 +115,8 @@ BOOL CVOKAction::RunThreadWork() {
 }
 
 BOOL CVOKAction::CheckPauseAndStop() {
-  // A thread the framework did not start (a test's, the store layer's, a
-  // caller's own) has no thread information: nothing can pause or stop it.
   CZIBVOKThreadInfo* info = GetCurrentThreadInfo();
-  if (info == nullptr) return FALSE;
+  if (info == nullptr) return TRUE;
   if (!info->IsStopRequested() && info->IsPauseRequested()) {
     NotifyThreadWindow();
     info->SetStatus(VOK_THREAD_PAUSED);

@@ -59,8 +59,7 @@ class CVOKAction : public CVOKThread {
   // Between objects: waits out a pause request of the calling thread, then
   // asks the thread's continue condition, when one is set, about this action
   // (a failed or FALSE evaluation sets the stop request). TRUE when the run
-  // must end (a stop request; a thread without thread information is never
-  // asked to stop).
+  // must end (no thread information or a stop request).
   BOOL CheckPauseAndStop();
 
   CVOKObject* GetActionObject() const { return m_actionObject; }

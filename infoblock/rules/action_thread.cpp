@@ -120,6 +120,17 @@ CZIBVOKThreadInfo* GetCurrentThreadInfo() {
   return found == map.threads.end() ? nullptr : found->second;
 }
 
+CVOKThreadInfoScope::CVOKThreadInfoScope() {
+  if (GetCurrentThreadInfo() != nullptr) return;
+  m_info.RecordThread();
+  if (m_info.GetThreadID() == 0) m_info.SetThreadID(GetCurrentThreadId());
+  if (VOKRegisterThreadInfo(GetCurrentThreadId(), &m_info)) m_threadId = GetCurrentThreadId();
+}
+
+CVOKThreadInfoScope::~CVOKThreadInfoScope() {
+  if (m_threadId != 0) VOKUnregisterThreadInfo(m_threadId);
+}
+
 // --- CVOKThread ------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CVOKThread, CVOKInfoBlock)

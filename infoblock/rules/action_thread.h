@@ -123,6 +123,24 @@ void VOKUnregisterThreadInfo(DWORD threadId);
 // the main thread the application's own; else the one the thread map holds.
 CZIBVOKThreadInfo* GetCurrentThreadInfo();
 
+// A thread record of its own for work that walks rows outside an action
+// thread (a caller's or the store layer's thread, which the pause-and-stop
+// check would otherwise end at once): while the calling thread has no
+// information block, one of this scope's is recorded for it, with no stop
+// or pause request, and removed when the scope ends. A thread that has one
+// keeps it.
+class CVOKThreadInfoScope {
+ public:
+  CVOKThreadInfoScope();
+  ~CVOKThreadInfoScope();
+  CVOKThreadInfoScope(const CVOKThreadInfoScope&) = delete;
+  CVOKThreadInfoScope& operator=(const CVOKThreadInfoScope&) = delete;
+
+ private:
+  CZIBVOKThreadInfo m_info;
+  DWORD m_threadId = 0;
+};
+
 // What MAPIInitialize takes (the layout of MAPIINIT_0) and the flags a
 // worker thread passes.
 struct VOKMapiInit {

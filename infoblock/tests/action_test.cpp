@@ -90,15 +90,11 @@ TEST_F(ActionTest, RunsInlineWithTheWorkResult) {
   }
 }
 
-TEST_F(ActionTest, InlineRunWithoutThreadInformationIsNeitherPausedNorStopped) {
-  // A thread the framework did not start has no thread information: its
-  // checks answer "go on" and the run does all its work.
+TEST_F(ActionTest, InlineRunWithoutThreadInformationEndsAtTheFirstCheck) {
   VOKSetMainThreadInfo(0, nullptr);
   CItemsAction action;
-  action.maxItems = 3;
-  EXPECT_TRUE(action.Run(nullptr, FALSE));
-  EXPECT_EQ(action.items, 3);
-  EXPECT_EQ(action.infoSeenByWork, nullptr);
+  EXPECT_FALSE(action.Run(nullptr, FALSE));
+  EXPECT_EQ(action.items, 0);
 }
 
 TEST_F(ActionTest, ActionObjectIsANamedObjectInAnyLetterCase) {

@@ -69,6 +69,24 @@ TEST_F(ErrorTextsTest, SystemCodesTakeTheirMessages) {
   }
 }
 
+// A COM or Windows result that merely shares a bit with the directory
+// library's codes (0x1000 or 0x4000) is recorded as what it is, so its text
+// comes from the system's table; recorded as a directory code, it would
+// have no text where no directory library stub is loaded (as here).
+TEST_F(ErrorTextsTest, AFailedResultTakesTheTextOfWhatItIs) {
+  const std::pair<DWORD, const char16_t*> cases[] = {
+      {0x80004005u, u"Unspecified error\r\n"},  // bit 0x4000
+      {0x80070005u, u"Access is denied.\r\n"},
+  };
+  for (const auto& [code, text] : cases) {
+    CVOKInfoBlock block;
+    EXPECT_FALSE(block.ErrorFailResult(static_cast<LONG>(code)));
+    ASSERT_EQ(block.GetErrorCount(), 1) << std::hex << code;
+    EXPECT_NE(block.GetError(0)->GetCodeType(), VOK_CODETYPE_ADSI) << std::hex << code;
+    EXPECT_EQ(Text(block.GetError(0)->GetTranslation()), text) << std::hex << code;
+  }
+}
+
 TEST_F(ErrorTextsTest, InternetCodeNoModuleKnowsIsRetriedAsWin32) {
   CVOKInfoBlock block;
   CZIBVOKError* unknown = block.ErrorAdd(12100, VOK_CODETYPE_INTERNET);

@@ -110,13 +110,11 @@ TEST_F(ProcessRunTest, AStopBetweenItemsFailsTheRunAsCancelled) {
   EXPECT_EQ(process.processed.size(), 2u);
   EXPECT_TRUE(process.HasErrorCode(VOK_ERROR_CANCELLED));
 
-  // A thread without thread information cannot be asked to stop: the run
-  // goes through every item.
+  // Without thread information the run ends before the first item.
   VOKSetMainThreadInfo(0, nullptr);
   CItemsProcess unthreaded;
-  EXPECT_TRUE(unthreaded.RunItemsOfSubBlocks(&m_list));
-  EXPECT_EQ(unthreaded.processed, m_items);
-  EXPECT_FALSE(unthreaded.HasErrorCode(VOK_ERROR_CANCELLED));
+  EXPECT_FALSE(unthreaded.RunItemsOfSubBlocks(&m_list));
+  EXPECT_TRUE(unthreaded.processed.empty());
 }
 
 // TRUE for a number of evaluations, then FALSE; or a failing evaluation.

@@ -2,6 +2,7 @@
 
 #include "core/seams.h"
 #include "infoblock/errors/error_list.h"
+#include "infoblock/rules/action_thread.h"
 #include "infoblock/rules/input.h"
 #include "mapi/objects/mapi_session_block.h"
 #include "mapi/runtime/mapi_library.h"
@@ -67,6 +68,10 @@ BOOL CZPVOKMapiSessionStores::RunProcess(CVOKObject* object) {
   CZAVOKMapiSessionStoresTableOpen open;
   if (!open.RunWithSourceAndDestination(session, &table)) return ErrorFailFrom(&open);
   m_session = session;
+  // Listed from any thread (a lookup into the session's stores): a thread
+  // with no record of its own gets one for the walk, so nothing but a stop
+  // asked of it ends the walk.
+  const CVOKThreadInfoScope thread;
   const BOOL walked = WalkRows(&table, &store, nullptr);
   m_session = nullptr;
   return walked;

@@ -181,6 +181,9 @@ bool BuildDn(std::string_view dn, bool fold, std::string& out) {
     out += '=';
     std::string_view raw(value.la_value.bv_val, value.la_value.bv_len);
     if ((value.la_flags & LDAP_AVA_BINARY) != 0) {
+      // "#" must be followed by the hexadecimal form of at least one byte:
+      // "CN=# " is no more a name than "CN=#".
+      valid = valid && raw.size() > 0;
       out += '#';
       for (unsigned char c : raw) {
         out += kHexDigits[c >> 4];

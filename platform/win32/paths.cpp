@@ -57,15 +57,16 @@ bool IsSeparator(char16_t ch) { return ch == u'\\' || ch == u'/'; }
 // and replacing it would let two different names reach one file).
 bool ToUtf8(std::u16string_view text, std::string& out) { return EncodeUtf8(text, out, true); }
 
+// A path component: no control character, no ":" (drive and stream
+// syntax) and no wildcard. "<", ">", "|" and the double quote are ordinary
+// characters of a Linux file name: a file found with them in its name (a
+// mail attachment's name such as "a<%IDNumber%>.txt") is opened and stored
+// under that name.
 bool IsValidComponent(std::u16string_view name) {
   for (const char16_t ch : name) {
     if (ch < 0x20) return false;
     switch (ch) {
-      case u'<':
-      case u'>':
       case u':':
-      case u'"':
-      case u'|':
       case u'?':
       case u'*': return false;
       default: break;

@@ -27,21 +27,25 @@ constexpr std::string_view kSealMac = "\" mac=\"";
 constexpr std::string_view kSealClose = "\"?>";
 constexpr ULONGLONG kUnitsPerSecond = 10000000ull;
 
-std::string Utf8(std::u16string_view text) {
-  std::string out;
-  platform::EncodeUtf8(std::u16string(text), out, false);
-  return out;
-}
-
 const char* KindName(int kind) { return kind == kVOKCommunicationsSealRequest ? "request" : "response"; }
 
-std::string Tag(std::string_view document, std::u16string_view fileName, int kind, const std::vector<BYTE>& key,
-                ULONGLONG expiryUtc) {
-  std::string input("VOKCOMM1\n");
+// What the seal's tag covers. The file name goes in exactly: a name with an
+// unpaired surrogate has no UTF-8 form, and replacing it would let another
+// name (its U+FFFD form) open the same seal; such a name gives no input.
+bool TagInput(std::string_view document, std::u16string_view fileName, int kind, ULONGLONG expiryUtc,
+              std::string& input) {
+  std::string name;
+  if (!platform::EncodeUtf8(fileName, name, true)) return false;
+  input.assign("VOKCOMM1\n");
   input.append(KindName(kind)).push_back('\n');
-  input.append(Utf8(fileName)).push_back('\n');
+  input.append(name).push_back('\n');
   input.append(std::to_string(expiryUtc)).push_back('\n');
   input.append(document);
+  return true;
+}
+
+// The tag in lower-case hexadecimal digits, the seal's only form of it.
+std::string Tag(const std::string& input, const std::vector<BYTE>& key) {
   unsigned char mac[crypto_auth_BYTES];
   crypto_auth(mac, reinterpret_cast<const unsigned char*>(input.data()), input.size(), key.data());
   char hex[crypto_auth_BYTES * 2 + 1];
@@ -49,10 +53,19 @@ std::string Tag(std::string_view document, std::u16string_view fileName, int kin
   return std::string(hex, crypto_auth_BYTES * 2);
 }
 
+bool IsLowerHex(std::string_view text) {
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
 bool KeyUsable(const std::vector<BYTE>& key) { return key.size() == crypto_auth_KEYBYTES && sodium_init() >= 0; }
 
+// A decimal number in its one canonical text: digits only, no leading zero
+// (but "0"), within 64 bits.
 bool ParseDecimal(std::string_view text, ULONGLONG& value) {
-  if (text.empty() || text.size() > 20) return false;
+  if (text.empty() || text.size() > 20 || (text.size() > 1 && text[0] == '0')) return false;
   value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
@@ -170,13 +183,14 @@ BOOL VOKCommunicationsParseRequestName(std::u16string_view fileName, DWORD& clas
 std::string VOKCommunicationsSealDocument(std::string_view document, std::u16string_view fileName, int kind,
                                           const std::vector<BYTE>& key, ULONGLONG expiryUtc) {
   std::string out(document);
-  if (!KeyUsable(key)) return out;
+  std::string input;
+  if (!KeyUsable(key) || !TagInput(document, fileName, kind, expiryUtc, input)) return out;
   // The seal's own line: its line end belongs to the seal, not the document.
   out.append("\r\n");
   out.append(kSealOpen);
   out.append(std::to_string(expiryUtc));
   out.append(kSealMac);
-  out.append(Tag(document, fileName, kind, key, expiryUtc));
+  out.append(Tag(input, key));
   out.append(kSealClose);
   out.append("\r\n");
   return out;
@@ -188,19 +202,24 @@ VOKCommunicationsSeal VOKCommunicationsOpenSeal(std::string_view content, std::u
   document = std::string_view();
   const size_t at = content.rfind(kSealOpen);
   if (at == std::string_view::npos) return VOKCommunicationsSeal::kMissing;
-  // The seal is the last line: nothing but line ends after it.
+  // The seal is the last line, exactly as the writer makes it: one line end
+  // after it, the expiry in its canonical digits, the tag in lower-case
+  // hexadecimal. Any other text of the same values is refused.
   std::string_view trailer = content.substr(at + kSealOpen.size());
-  while (!trailer.empty() && (trailer.back() == '\n' || trailer.back() == '\r')) trailer.remove_suffix(1);
-  if (trailer.size() < kSealClose.size() || trailer.substr(trailer.size() - kSealClose.size()) != kSealClose) {
+  constexpr std::string_view kLineEnd = "\r\n";
+  if (trailer.size() < kSealClose.size() + kLineEnd.size() ||
+      trailer.substr(trailer.size() - kSealClose.size() - kLineEnd.size()) != "\"?>\r\n") {
     return VOKCommunicationsSeal::kForged;
   }
-  trailer.remove_suffix(kSealClose.size());
+  trailer.remove_suffix(kSealClose.size() + kLineEnd.size());
   const size_t macAt = trailer.find(kSealMac);
   if (macAt == std::string_view::npos) return VOKCommunicationsSeal::kForged;
   ULONGLONG expiry = 0;
   if (!ParseDecimal(trailer.substr(0, macAt), expiry)) return VOKCommunicationsSeal::kForged;
   const std::string_view mac = trailer.substr(macAt + kSealMac.size());
-  if (mac.size() != crypto_auth_BYTES * 2 || !KeyUsable(key)) return VOKCommunicationsSeal::kForged;
+  if (mac.size() != crypto_auth_BYTES * 2 || !IsLowerHex(mac) || !KeyUsable(key)) {
+    return VOKCommunicationsSeal::kForged;
+  }
   unsigned char tag[crypto_auth_BYTES];
   size_t tagLength = 0;
   if (sodium_hex2bin(tag, sizeof tag, mac.data(), mac.size(), nullptr, &tagLength, nullptr) != 0 ||
@@ -212,15 +231,16 @@ VOKCommunicationsSeal VOKCommunicationsOpenSeal(std::string_view content, std::u
   std::string_view body = content.substr(0, at);
   if (body.size() < 2 || body.substr(body.size() - 2) != "\r\n") return VOKCommunicationsSeal::kForged;
   body.remove_suffix(2);
-  std::string input("VOKCOMM1\n");
-  input.append(KindName(kind)).push_back('\n');
-  input.append(Utf8(fileName)).push_back('\n');
-  input.append(std::to_string(expiry)).push_back('\n');
-  input.append(body);
-  if (crypto_auth_verify(tag, reinterpret_cast<const unsigned char*>(input.data()), input.size(), key.data()) != 0) {
+  std::string input;
+  if (!TagInput(body, fileName, kind, expiry, input) ||
+      crypto_auth_verify(tag, reinterpret_cast<const unsigned char*>(input.data()), input.size(), key.data()) != 0) {
     return VOKCommunicationsSeal::kForged;
   }
-  if (nowUtc > expiry + kVOKCommunicationsClockSkewSeconds * kUnitsPerSecond) return VOKCommunicationsSeal::kExpired;
+  // Past the expiry by more than the clock skew; an expiry near the end of
+  // the range never wraps into the past.
+  if (nowUtc > expiry && nowUtc - expiry > kVOKCommunicationsClockSkewSeconds * kUnitsPerSecond) {
+    return VOKCommunicationsSeal::kExpired;
+  }
   document = body;
   return VOKCommunicationsSeal::kValid;
 }

@@ -7,12 +7,15 @@
 // instruction (which the configuration reader skips, as it skips the
 // declaration):
 //     <?vok-seal expiry="<expiry>" mac="<mac>"?>
-// <expiry> is the UTC time (100-ns units since 1601, decimal) after which
-// the record is no longer obeyed, <mac> the 64 hexadecimal digits of the
-// libsodium crypto_auth tag, under the installation key, of: "VOKCOMM1",
-// the kind ("request" or "response"), the record's file name, the expiry,
-// each followed by a line feed, then the document's bytes. A reader that
-// knows nothing of the seal reads the document as it always did.
+// <expiry> is the UTC time (100-ns units since 1601, decimal without
+// leading zeros) after which the record is no longer obeyed, <mac> the 64
+// lower-case hexadecimal digits of the libsodium crypto_auth tag, under the
+// installation key, of: "VOKCOMM1", the kind ("request" or "response"), the
+// record's file name (its exact UTF-8 form; a name without one cannot be
+// sealed), the expiry, each followed by a line feed, then the document's
+// bytes. The trailer ends in one CR LF. A reader accepts only this one text
+// of a seal. A reader that knows nothing of the seal reads the document as
+// it always did.
 //
 // Each file is written whole to a temporary file and renamed into place; a
 // request file takes its name exclusively (an existing name is never

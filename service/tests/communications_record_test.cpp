@@ -3,6 +3,8 @@
 // and received texts that stay literal.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -130,6 +132,21 @@ TEST_F(CommunicationsRecordTest, TheSealHoldsOnlyForItsBytesNameKindKeyAndTime) 
   tampered[10] ^= 1;
   std::string moved = sealed;
   moved.insert(document.size(), " ");
+  std::string upperTag = sealed;
+  const size_t macAt = upperTag.rfind("mac=\"") + 5;
+  for (size_t i = macAt; i < macAt + 64; ++i) upperTag[i] = static_cast<char>(std::toupper(upperTag[i]));
+  ASSERT_NE(upperTag, sealed);
+  std::string zeroExpiry = sealed;
+  zeroExpiry.insert(zeroExpiry.rfind("expiry=\"") + 8, "0");
+  const std::u16string surrogate = std::u16string(u"1300045200004711K") + char16_t(0xD800) + u".dat";
+  const std::u16string replaced = u"1300045200004711K\uFFFD.dat";
+  const std::string surrogateSealed =
+      VOKCommunicationsSealDocument(document, surrogate, kVOKCommunicationsSealRequest, key, expiry);
+  EXPECT_EQ(surrogateSealed, document) << "a name without an exact form gets no seal";
+  const std::string replacedSealed =
+      VOKCommunicationsSealDocument(document, replaced, kVOKCommunicationsSealRequest, key, expiry);
+  const std::string lastSealed =
+      VOKCommunicationsSealDocument(document, name, kVOKCommunicationsSealRequest, key, ~0ull);
   struct Case {
     const char* what;
     std::string content;
@@ -156,6 +173,26 @@ TEST_F(CommunicationsRecordTest, TheSealHoldsOnlyForItsBytesNameKindKeyAndTime) 
        VOKCommunicationsSeal::kValid},
       {"junk after the seal", sealed + "x", name, kVOKCommunicationsSealRequest, key, now,
        VOKCommunicationsSeal::kForged},
+      // Only the seal's one text is accepted: the tag in lower-case digits,
+      // the expiry without leading zeros, one CR LF at the end.
+      {"an upper-case tag", upperTag, name, kVOKCommunicationsSealRequest, key, now, VOKCommunicationsSeal::kForged},
+      {"a leading zero in the expiry", zeroExpiry, name, kVOKCommunicationsSealRequest, key, now,
+       VOKCommunicationsSeal::kForged},
+      {"another line end", sealed.substr(0, sealed.size() - 2) + "\n", name, kVOKCommunicationsSealRequest, key, now,
+       VOKCommunicationsSeal::kForged},
+      {"no line end", sealed.substr(0, sealed.size() - 2), name, kVOKCommunicationsSealRequest, key, now,
+       VOKCommunicationsSeal::kForged},
+      {"two line ends", sealed + "\r\n", name, kVOKCommunicationsSealRequest, key, now, VOKCommunicationsSeal::kForged},
+      // The name is covered exactly: an unpaired surrogate is not its
+      // replacement character.
+      {"a name with an unpaired surrogate", replacedSealed, surrogate, kVOKCommunicationsSealRequest, key, now,
+       VOKCommunicationsSeal::kForged},
+      {"an unpaired surrogate is never sealed", surrogateSealed, surrogate, kVOKCommunicationsSealRequest, key, now,
+       VOKCommunicationsSeal::kMissing},
+      // An expiry at the end of the range does not wrap into the past.
+      {"the last expiry", lastSealed, name, kVOKCommunicationsSealRequest, key, now, VOKCommunicationsSeal::kValid},
+      {"the last expiry, late", lastSealed, name, kVOKCommunicationsSealRequest, key, ~0ull,
+       VOKCommunicationsSeal::kValid},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(VOKCommunicationsOpenSeal(c.content, c.name, c.kind, c.key, c.now, opened), c.expected) << c.what;

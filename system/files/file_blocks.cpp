@@ -15,6 +15,7 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
 #include "infoblock/lookup/lookup_value.h"
+#include "infoblock/lookup/placeholders.h"
 #include "system/files/file_actions.h"
 #include "system/files/file_tree_actions.h"
 #include "system/filesystem/file_system.h"
@@ -392,6 +393,14 @@ BOOL CZIBVOKFileText::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObj
     return TRUE;
   }
   return CZIBVOKFile::GetComputedValue(name, holder);
+}
+
+BOOL CZIBVOKFileText::ExpandText(CVOKInfoBlock* context, BOOL html) {
+  if (context == nullptr) return ErrorFail();
+  CVOKString expanded;
+  if (!VOKExpandText(m_text, context, expanded, html, *context)) return ErrorFailFrom(context);
+  m_text = expanded;
+  return TRUE;
 }
 
 IMPLEMENT_DYNCREATE(CZIBVOKFileDelimited, CZIBVOKFileText)

@@ -210,6 +210,12 @@ class CZIBVOKFileText : public CZIBVOKFile {
   BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
 
   CVOKString& GetText() { return m_text; }
+  // Expands the placeholders of "Text" in place, in the context of the given
+  // block (a template text filled for an object), with HTML escaping of the
+  // values when html is set. A literal text stays as it is. On failure the
+  // text is kept and this block takes over the context block's errors; a
+  // missing context fails with 16000115.
+  BOOL ExpandText(CVOKInfoBlock* context, BOOL html);
   DWORD GetEncoding() const { return m_encoding.GetValue(); }
   void SetEncoding(DWORD encoding) { m_encoding.SetValue(encoding); }
 

@@ -36,6 +36,17 @@ BOOL IsPlainFileName(const CString& name) {
   return name.Find(u'\\') < 0 && name.Find(u'/') < 0 ? TRUE : FALSE;
 }
 
+// The note of a store in progress, and its idle name between stores: beside
+// the key's index (D + x + ".pending"), where no reader of the stored files
+// (the key folder's storage folders) or of the index meets them. keyPath is
+// the key folder's path with its trailing "\".
+CString PendingNotePath(const CString& keyPath) { return keyPath.Left(keyPath.GetLength() - 1) + CString(u".pending"); }
+CString PendingIdlePath(const CString& keyPath) { return PendingNotePath(keyPath) + CString(u".idle"); }
+// Where a share written by an earlier version kept them: in the key folder
+// itself, among the storage folders.
+CString EarlierPendingNotePath(const CString& keyPath) { return keyPath + CString(u"pending"); }
+CString EarlierPendingIdlePath(const CString& keyPath) { return keyPath + CString(u"pending.idle"); }
+
 // An open file closed at the end of the scope.
 struct OpenFile {
   HANDLE handle;
@@ -490,7 +501,13 @@ BOOL CZAVOKFileCopySingleShare::Execute(CVOKObject* object) {
     lock.emplace(keyPath + CString(u"lock"));
     if (!lock->IsLocked()) return ErrorFail();
   }
-  const CString note = keyPath + CString(u"pending");
+  const CString note = PendingNotePath(keyPath);
+  // A note an earlier version left in the key folder is settled once, and
+  // its idle name there goes.
+  if (GetFileAttributesW(EarlierPendingNotePath(keyPath)) != INVALID_FILE_ATTRIBUTES ||
+      GetFileAttributesW(EarlierPendingIdlePath(keyPath)) != INVALID_FILE_ATTRIBUTES) {
+    if (!ReclaimUnrecorded(rootPath, &keyFolder, &indexFile)) return FALSE;
+  }
 
   // The index, open for the search and the append. A missing one is built
   // from the folder tree, after the files of a killed store are reclaimed.
@@ -520,7 +537,7 @@ BOOL CZAVOKFileCopySingleShare::Execute(CVOKObject* object) {
   // The note of this store. Between stores it waits under an idle name, so
   // a store renames a file instead of making and removing one; it is open
   // until the store ends. A note left by a killed store is settled first.
-  const CString idle = keyPath + CString(u"pending.idle");
+  const CString idle = PendingIdlePath(keyPath);
   struct Note {
     const CString& idle;
     const CString& path;
@@ -627,7 +644,19 @@ BOOL CZAVOKFileCopySingleShare::FindStored(const CVOKDuplicateIndexMap& map, con
 
 BOOL CZAVOKFileCopySingleShare::ReclaimUnrecorded(const CString& rootPath, CZIBVOKFileFolder* keyFolder,
                                                   CZIBVOKFile* indexFile) {
-  const CString note = keyFolder->GetFullPath().GetCString() + CString(u"pending");
+  const CString keyPath = VOKWithTrailingBackslash(keyFolder->GetFullPath().GetCString());
+  for (const CString& note : {EarlierPendingNotePath(keyPath), PendingNotePath(keyPath)}) {
+    if (!SettleNote(note, rootPath, indexFile)) return FALSE;
+  }
+  // The idle note of an earlier version has nothing to settle.
+  if (!DeleteFileW(EarlierPendingIdlePath(keyPath))) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return ErrorAddSystem(error, 0);
+  }
+  return TRUE;
+}
+
+BOOL CZAVOKFileCopySingleShare::SettleNote(const CString& note, const CString& rootPath, CZIBVOKFile* indexFile) {
   if (GetFileAttributesW(note) == INVALID_FILE_ATTRIBUTES) return TRUE;
   CVOKFileSystem reader;
   CVOKBinary bytes;

@@ -134,7 +134,26 @@ BOOL CZIBVOKFileOptionsLocation::GetComputedValue(const CString& name, CVOKPtrAu
 IMPLEMENT_DYNCREATE(CZAVOKFileFolderOptionsLocationInitialize, CVOKAction)
 
 CZAVOKFileFolderOptionsLocationInitialize::CZAVOKFileFolderOptionsLocationInitialize(DWORD classId)
-    : CVOKAction(classId) {}
+    : CVOKAction(classId) {
+  CVOKInputInfo::SetInputInfoSourceAndDestination(GetInputInfo(), RUNTIME_CLASS(CVOKInfoBlock),
+                                                  RUNTIME_CLASS(CZIBVOKFileObject));
+}
+
+BOOL CZAVOKFileFolderOptionsLocationInitialize::Execute(CVOKObject* object) {
+  auto* pair = DYNAMIC_DOWNCAST(CZIBVOKSourceAndDestination, object);
+  CVOKObject* source = pair != nullptr ? pair->GetSource() : nullptr;
+  auto* destination = pair != nullptr ? DYNAMIC_DOWNCAST(CZIBVOKFileObject, pair->GetDestination()) : nullptr;
+  if (source == nullptr || destination == nullptr || m_location == nullptr) return ErrorFail();
+  if (!LocationPathResolve(source, m_location, destination)) return ErrorPropagate();
+  if (!LocationSubfolderAppend(source, m_location, destination)) return ErrorPropagate();
+  CVOKString link;
+  if (destination->GetFullPath().IsEmpty() || !destination->ReadNamedValue(CString(u"Hyperlink"), &link) ||
+      link.IsEmpty()) {
+    return ErrorFail();
+  }
+  if (!LocationFolderCreate(source, destination)) return ErrorPropagate();
+  return TRUE;
+}
 
 BOOL CZAVOKFileFolderOptionsLocationInitialize::LocationPathResolve(CVOKObject* source,
                                                                     CZIBVOKFileOptionsLocation* location,

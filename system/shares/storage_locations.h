@@ -93,6 +93,18 @@ class CZAVOKFileFolderOptionsLocationInitialize : public CVOKAction {
 
   explicit CZAVOKFileFolderOptionsLocationInitialize(DWORD classId = kClassID);
 
+  // The input is a source (the object, normally a directory user) and a
+  // destination file block: the destination's "FullPath" and "Hyperlink"
+  // are set from the location (the location path, then the user's
+  // sub-folder), and the folder is made with its permissions. 16000115 for
+  // another input, a missing source, no location set, or an empty path or
+  // link after the steps; a step's failure is passed on.
+  BOOL Execute(CVOKObject* object) override;
+
+  // The location the action applies (not owned; null for none).
+  void SetLocation(CZIBVOKFileOptionsLocation* location) { m_location = location; }
+  CZIBVOKFileOptionsLocation* GetLocation() const { return m_location; }
+
   // Clears the destination and fills its "FullPath" (ending in "\") and its
   // "Hyperlink" ("file://" + the path unless the web folder gives one,
   // ending in "\") from the location's type.
@@ -120,6 +132,8 @@ class CZAVOKFileFolderOptionsLocationInitialize : public CVOKAction {
   static constexpr DWORD kPermissionsProcessingClassID = 13000418;
   static constexpr DWORD kGroupClassID = 13000158;
   static constexpr DWORD kUserClassID = 13000019;
+
+  CZIBVOKFileOptionsLocation* m_location = nullptr;
 };
 
 // The read action of a file block's "FileVersion": reads the file's version

@@ -150,6 +150,33 @@ TEST_F(FileBlocksTest, TextAndDelimitedFilesDeclareTheirItems) {
   EXPECT_FALSE(table.IsKindOf(RUNTIME_CLASS(CZIBVOKFileText)));
 }
 
+// A template text filled for an object: its placeholders are expanded in
+// the object's context; a failed expansion keeps the text and hands the
+// object's errors to the file block.
+TEST_F(FileBlocksTest, ATextIsExpandedInTheContextOfAnotherBlock) {
+  CFakeApplication app;
+  CVOKScopedApplication scope(&app);
+  app.SetResolver([](const CString& path, const CVOKObject*, CVOKString& out) {
+    out = CString(u"<") + path + CString(u">");
+    return TRUE;
+  });
+  CVOKInfoBlock object;
+  CZIBVOKFileText text;
+  text.GetText() = CString(u"Dear <%Name%>, see <%Link%>.");
+  ASSERT_TRUE(text.ExpandText(&object, FALSE));
+  EXPECT_EQ(text.GetText().GetCString(), CString(u"Dear <Name>, see <Link>."));
+
+  text.GetText() = CString(u"<%Name%>");
+  app.SetFailExpansion(TRUE);
+  EXPECT_FALSE(text.ExpandText(&object, FALSE));
+  EXPECT_EQ(text.GetText().GetCString(), CString(u"<%Name%>"));
+  EXPECT_GT(object.GetErrorCount(), 0);
+  EXPECT_EQ(text.GetErrorCount(), object.GetErrorCount());
+  CZIBVOKFileText alone;
+  EXPECT_FALSE(alone.ExpandText(nullptr, FALSE));
+  EXPECT_TRUE(alone.IsLastError(16000115, VOK_CODETYPE_FRAMEWORK));
+}
+
 // A new search matches every file ("*" for name and extension) in no folder
 // until folders are added, and includes subfolders.
 TEST_F(FileBlocksTest, NewSearchParametersMatchEveryFileInNoFolder) {

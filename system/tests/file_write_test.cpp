@@ -190,7 +190,7 @@ TEST_F(FileWriteTest, FailuresAreRecordedOnTheFileSystemObject) {
       {"a file where a folder must be", u"C:\\plain.txt\\sub\\x.log"},
       {"a folder where the file must be", u"C:\\"},
       {"an unknown server", u"\\\\nowhere\\share\\x.log"},
-      {"a malformed path", u"C:\\a|b\\x.log"},
+      {"a malformed path", u"C:\\a*b\\x.log"},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(WriteText(c.path, u"x", TRUE)) << c.what;

@@ -203,8 +203,8 @@ TEST_F(ReportCSVTest, DefinitionsThatCannotGiveColumns) {
 
 // Names found on disk are literal from the search on: a file named with a
 // placeholder reads back as it is named through the file block, its report
-// row writes the name as it stands, and a store of it fails only on the
-// platform's name rules, never by expanding it.
+// row writes the name as it stands, and a store of it in the single share
+// keeps the name as it stands.
 TEST_F(ReportCSVTest, FilesNamedWithPlaceholdersAreFoundReportedAndStoredAsNamed) {
   const std::u16string names[] = {u"a<%IDNumber%>.txt", u"b<%ConfigFilename%>.txt"};
   for (const std::u16string& name : names) {
@@ -244,7 +244,7 @@ TEST_F(ReportCSVTest, FilesNamedWithPlaceholdersAreFoundReportedAndStoredAsNamed
         << text.GetCString().ToUtf8();
   }
 
-  // A store under such a name meets the platform's rule on "<" in names.
+  // A store under such a name keeps the name as it stands.
   std::filesystem::create_directories(DriveCPath(m_root.Path(), "share"));
   CZIBVOKFileFolder share;
   share.SetFullPath(u"C:\\share\\");
@@ -256,8 +256,15 @@ TEST_F(ReportCSVTest, FilesNamedWithPlaceholdersAreFoundReportedAndStoredAsNamed
   CZIBVOKSourceAndDestination pair;
   pair.SetSource(&attachment);
   pair.SetDestination(&share);
-  EXPECT_FALSE(store.Execute(&pair));
-  EXPECT_TRUE(store.HasErrorCode(ERROR_INVALID_NAME)) << Codes(store);
+  ASSERT_TRUE(store.Execute(&pair)) << Codes(store);
+  CVOKString stored;
+  ASSERT_TRUE(store.GetResultFile().ReadNamedValue(u"FullName", &stored));
+  EXPECT_EQ(stored.GetCString(), CString(names[1]));
+  const std::string where = store.GetResultFile().GetFullPath().GetCString().ToUtf8();
+  ASSERT_EQ(where.rfind("C:\\share\\txt\\", 0), 0u) << where;
+  std::string linux = where.substr(3);
+  for (char& c : linux) c = c == '\\' ? '/' : c;
+  EXPECT_EQ(GetFile(DriveCPath(m_root.Path(), linux)), "attached");
   EXPECT_FALSE(store.HasErrorCode(kTextMissing));
 }
 

@@ -281,12 +281,12 @@ TEST_F(SingleShareTest, OneActionFillsItsStorageFoldersUpToTheMaximum) {
 TEST_F(SingleShareTest, ANoteEndsAtItsZeroByte) {
   Put("share/pdf/11111111/lost.pdf", "never recorded");
   Put("share/pdf/11111111/lost.pdf.keep", "not named");
-  Put("share/pdf/pending", std::string("pdf\\11111111\\lost.pdf") + '\0' + ".keep");
+  Put("share/pdf.pending", std::string("pdf\\11111111\\lost.pdf") + '\0' + ".keep");
   Put("in/new.pdf", "new");
   ASSERT_FALSE(Store("in\\new.pdf").empty());
   EXPECT_EQ(Get("share/pdf/11111111/lost.pdf"), "<missing>");
   EXPECT_EQ(Get("share/pdf/11111111/lost.pdf.keep"), "not named");
-  EXPECT_EQ(Get("share/pdf/pending"), "<missing>");
+  EXPECT_EQ(Get("share/pdf.pending"), "<missing>");
 }
 
 // Every folder name drawn is taken.
@@ -375,7 +375,8 @@ TEST_F(SingleShareTest, StoresOfOneNameFromProcessesEachKeepTheirBytes) {
 std::vector<std::string> StoredFiles(const std::string& keyFolder, const std::string& key) {
   std::vector<std::string> out;
   for (const auto& entry : fs::recursive_directory_iterator(keyFolder)) {
-    if (!entry.is_regular_file() || entry.path().parent_path() == fs::path(keyFolder)) continue;
+    // A file straight in the key folder would be met here as a stored one.
+    if (!entry.is_regular_file()) continue;
     // Temporary files of killed copies are not stored files.
     const std::string name = entry.path().filename().string();
     if (name.find(".~") != std::string::npos && name.size() > 4 && name.substr(name.size() - 4) == ".tmp") continue;
@@ -389,17 +390,21 @@ std::vector<std::string> StoredFiles(const std::string& keyFolder, const std::st
 // Writers killed at any moment, between the copy and its record too: the
 // next store under the key leaves every stored file recorded and no note.
 TEST_F(SingleShareTest, AStoreKilledBetweenCopyAndRecordIsReclaimedByTheNext) {
-  // Planted: a note of a copy never recorded, and one of a recorded copy.
+  // Planted: a note of a copy never recorded, where an earlier version kept
+  // its notes (in the key folder, with its idle name beside it), and one of
+  // a recorded copy.
   Put("share/pdf/11111111/lost.pdf", "never recorded");
   Put("share/pdf/pending", "pdf\\11111111\\lost.pdf");
+  Put("share/pdf/pending.idle", "");
   Put("in/first.pdf", "first");
   const std::string first = Store("in\\first.pdf");
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(Get("share/pdf/11111111/lost.pdf"), "<missing>");
   EXPECT_EQ(Get("share/pdf/pending"), "<missing>");
+  EXPECT_EQ(Get("share/pdf/pending.idle"), "<missing>");
   std::string noted = first.substr(6);  // "pdf/..." below the share
   for (char& c : noted) c = c == '/' ? '\\' : c;
-  Put("share/pdf/pending", noted);
+  Put("share/pdf.pending", noted);
   Put("in/second.pdf", "second");
   ASSERT_FALSE(Store("in\\second.pdf").empty());
   EXPECT_EQ(Get(first), "first");
@@ -429,7 +434,12 @@ TEST_F(SingleShareTest, AStoreKilledBetweenCopyAndRecordIsReclaimedByTheNext) {
   }
   Put("in/last.pdf", "last");
   ASSERT_FALSE(Store("in\\last.pdf").empty());
-  EXPECT_EQ(Get("share/pdf/pending"), "<missing>");
+  EXPECT_EQ(Get("share/pdf.pending"), "<missing>");
+  // The key folder holds storage folders only: no note lies among them.
+  for (const auto& entry : fs::directory_iterator(Linux("share/pdf"))) {
+    EXPECT_TRUE(entry.is_directory()) << entry.path();
+    EXPECT_EQ(entry.path().filename().string().size(), 8u) << entry.path();
+  }
   std::vector<std::string> recorded;
   for (const std::string& record : Records("share/pdf.dat")) recorded.push_back(record.substr(record.find(' ') + 1));
   std::sort(recorded.begin(), recorded.end());

@@ -15,6 +15,7 @@
 #include "infoblock/classes.h"
 #include "infoblock/errors/error_record.h"
 #include "infoblock/errors/error_list.h"
+#include "infoblock/rules/input.h"
 #include "platform/loader/pe_image.h"
 #include "platform/win32/paths.h"
 #include "system/filesystem/file_system.h"
@@ -179,6 +180,60 @@ TEST_F(StorageLocationsTest, SubfoldersNamedAfterTheUser) {
       EXPECT_TRUE(m_action.HasErrorCode(c.error));
     }
   }
+}
+
+// The run: the location path, then the user's sub-folder, then the folder
+// (already there and open here, so nothing about permissions is asked).
+TEST_F(StorageLocationsTest, TheRunSetsPathAndLinkAndNeedsAllItsInputs) {
+  platform::ScopedMachineRoot root;
+  std::filesystem::create_directories(root.Path() + "/drive_c/files/Ann  Lee");
+  CZIBVOKFileOptionsLocation location;
+  location.GetNetworkFolder().SetFullPath(u"C:\\files");
+  CZIBVOKFileObject destination;
+  CZIBVOKSourceAndDestination pair;
+  pair.SetSource(&m_user);
+  pair.SetDestination(&destination);
+
+  // No location set yet.
+  CZAVOKFileFolderOptionsLocationInitialize unset;
+  EXPECT_FALSE(unset.Execute(&pair));
+  EXPECT_TRUE(unset.IsLastError(16000115, VOK_CODETYPE_FRAMEWORK));
+
+  CZAVOKFileFolderOptionsLocationInitialize action;
+  action.SetLocation(&location);
+  ASSERT_TRUE(action.Execute(&pair)) << action.GetErrorCount();
+  EXPECT_EQ(Text(destination.GetFullPath()), u"C:\\files\\Ann  Lee\\");
+  EXPECT_EQ(Link(destination), u"file://C:\\files\\Ann  Lee\\");
+
+  // Wrong inputs: no pair, no source, a destination of another kind.
+  CZIBVOKSourceAndDestination noSource;
+  noSource.SetDestination(&destination);
+  CZIBVOKSourceAndDestination wrongDestination;
+  wrongDestination.SetSource(&m_user);
+  wrongDestination.SetDestination(&location);
+  for (CVOKObject* input : {static_cast<CVOKObject*>(&m_user), static_cast<CVOKObject*>(&noSource),
+                            static_cast<CVOKObject*>(&wrongDestination)}) {
+    CZAVOKFileFolderOptionsLocationInitialize refused;
+    refused.SetLocation(&location);
+    EXPECT_FALSE(refused.Execute(input));
+    EXPECT_TRUE(refused.IsLastError(16000115, VOK_CODETYPE_FRAMEWORK));
+  }
+
+  // A step that fails passes its error on: a home directory that is no UNC
+  // path; a missing folder without permission settings to make it with.
+  location.GetLocationType().SetValue(CZIBVOKFileOptionsLocation::kHomeDirectory);
+  m_user.attributes[u"LDAP=homeDirectory"] = u"H:\\ann";
+  CZAVOKFileFolderOptionsLocationInitialize home;
+  home.SetLocation(&location);
+  EXPECT_FALSE(home.Execute(&pair));
+  EXPECT_TRUE(home.HasErrorCode(CZAVOKFileFolderOptionsLocationInitialize::kErrorHomeDirectoryNotUNC));
+  location.GetLocationType().SetValue(CZIBVOKFileOptionsLocation::kNetworkFolder);
+  location.GetNetworkFolder().SetFullPath(u"C:\\missing");
+  CZAVOKFileFolderOptionsLocationInitialize missing;
+  missing.SetLocation(&location);
+  EXPECT_FALSE(missing.Execute(&pair));
+  EXPECT_TRUE(missing.HasErrorCode(16000115));
+  EXPECT_FALSE(std::filesystem::exists(root.Path() + "/drive_c/missing"));
 }
 
 TEST_F(StorageLocationsTest, PathTexts) {

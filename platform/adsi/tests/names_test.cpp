@@ -54,6 +54,12 @@ TEST(AdsiPaths, FormsAreReadOrRefused) {
       {u"LDAP://", E_ADS_BAD_PATHNAME, PathKind::kDn, "", u""},
       {u"WinNT://corp/john", E_ADS_BAD_PATHNAME, PathKind::kDn, "", u""},
       {u"LDAP://CN=,,,", E_ADS_BAD_PATHNAME, PathKind::kDn, "", u""},
+      // A value that starts with "#" is the hexadecimal form of one byte or
+      // more: neither "#" alone nor "#" and a blank names anything.
+      {u"LDAP://CN=#", E_ADS_BAD_PATHNAME, PathKind::kDn, "", u""},
+      {u"LDAP://CN=# ", E_ADS_BAD_PATHNAME, PathKind::kDn, "", u""},
+      {u"LDAP://CN=# ,DC=corp", E_ADS_BAD_PATHNAME, PathKind::kDn, "", u""},
+      {u"LDAP://CN=\\# ,DC=corp", S_OK, PathKind::kDn, "CN=\\# ,DC=corp", u""},
       {u"CN=John,DC=corp", E_ADS_BAD_PATHNAME, PathKind::kDn, "", u""},
   };
   for (const Case& c : cases) {
@@ -96,6 +102,8 @@ TEST(AdsiNames, DnsComeInTheUsualFormAndCompareAfterNormalising) {
   // Names are UTF-8 text; an escaped byte that is none is refused.
   EXPECT_FALSE(platform::adsi::FormatDn("cn=a\\ACorp,dc=test", ignored));
   EXPECT_TRUE(platform::adsi::FormatDn("cn=#04024869,dc=test", ignored));
+  EXPECT_FALSE(platform::adsi::FormatDn("cn=# ,dc=test", ignored));
+  EXPECT_FALSE(platform::adsi::FormatDn("cn=#,dc=test", ignored));
 
   std::string a, b;
   ASSERT_TRUE(platform::adsi::NormaliseDn("CN=Staff, OU=Groups,DC=Example,DC=test", a));

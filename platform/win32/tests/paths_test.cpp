@@ -71,6 +71,9 @@ TEST_F(PathMapTest, FormsOfDrivePaths) {
       {u"Z:\\..\\..\\tmp", "/tmp"},
       // Trailing dots and spaces stay as they stand.
       {u"C:\\name. ", "<root>/drive_c/name. "},
+      // Characters a Linux file name holds, which have no meaning to a path.
+      {u"C:\\a<%IDNumber%>.txt", "<root>/drive_c/a<%IDNumber%>.txt"},
+      {u"C:\\x\\a\"b|c>", "<root>/drive_c/x/a\"b|c>"},
       // Long-path forms read as the plain forms.
       {u"\\\\?\\C:\\a\\b", "<root>/drive_c/a/b"},
       {u"\\\\?\\C:\\..\\b", "<root>/drive_c/b"},
@@ -96,10 +99,6 @@ TEST_F(PathMapTest, InvalidNamesAndForms) {
       u"CC:\\x",
       u"C:\\a*b",
       u"C:\\a?b",
-      u"C:\\a\"b",
-      u"C:\\a<b",
-      u"C:\\a>b",
-      u"C:\\a|b",
       u"C:\\x\\a:b",
       u"C:\\a\tb",
       u"\\\\?\\x",
