@@ -246,6 +246,36 @@ TEST_F(ListChoiceTest, SettingTheValueEmptiesResyncsOrRefills) {
   EXPECT_TRUE(list->IsRowSelected(1));
 }
 
+TEST_F(ListChoiceTest, AResyncTellsANewBlockFromAGoneOneAtTheSameAddress) {
+  // The last block lives in storage of the test, so that the block made
+  // after it surely takes its address.
+  alignas(CListTestBlock) unsigned char storage[sizeof(CListTestBlock)];
+  auto* epsilon = ::new (static_cast<void*>(storage)) CListTestBlock;
+  epsilon->m_key = CString(u"e");
+  epsilon->m_name = CString(u"Epsilon");
+  m_folder.AddSubBlock(epsilon, 1, CString(u"e"));
+  CVOKDlgCtrlList* list = OpenList(0, FALSE);
+  ASSERT_EQ(RowTexts(list), CString(u"Alpha,Beta,Gamma,Epsilon"));
+  ASSERT_TRUE(platform::automation::SelectRow(ListWindow(list), 2));
+
+  ASSERT_TRUE(m_folder.RemoveSubBlock(epsilon));
+  epsilon->~CListTestBlock();
+  auto* delta = ::new (static_cast<void*>(storage)) CListTestBlock;
+  delta->m_key = CString(u"d");
+  delta->m_name = CString(u"Delta");
+  m_folder.AddSubBlock(delta, 1, CString(u"d"));
+  mDWORD resync(1);
+  EXPECT_TRUE(list->SetValue(&resync));
+  EXPECT_EQ(RowTexts(list), CString(u"Alpha,Beta,Gamma,Delta"));
+  EXPECT_TRUE(list->IsRowSelected(2));
+  EXPECT_EQ(list->GetRowObject(3), delta);
+  EXPECT_EQ(list->FindRow(delta), 3);
+
+  m_host.reset();
+  m_folder.RemoveSubBlock(delta);
+  delta->~CListTestBlock();
+}
+
 TEST_F(ListControlRowsTest, SortingComparesTextsIgnoringCaseUnlessTheColumnSortsNothing) {
   m_folder.Add(u"1", u"beta");
   m_folder.Add(u"2", u"Gamma");

@@ -80,6 +80,35 @@ TEST_F(TreeTest, TheSourceIsTheExpandedRootAndChildrenLoadWhenExpanded) {
   EXPECT_EQ(tree->GetChild(empty), nullptr);
 }
 
+TEST_F(TreeTest, ANewBlockAtTheAddressOfAGoneOneGetsAnItemOfItsOwn) {
+  // The block lives in storage of the test, so that the block made after it
+  // surely takes its address.
+  alignas(CListTestBlock) unsigned char storage[sizeof(CListTestBlock)];
+  auto* xi = ::new (static_cast<void*>(storage)) CListTestBlock;
+  xi->m_name = CString(u"Xi");
+  m_folder.AddSubBlock(xi, 1, CString(u"x"));
+  AddTreeItem(0);
+  CVOKDlgCtrlTree* tree = MakeTree(0);
+  ASSERT_TRUE(m_host->Open());
+  HTREEITEM root = tree->GetChild(nullptr);
+  ASSERT_NE(tree->FindItem(xi), nullptr);
+
+  ASSERT_TRUE(m_folder.RemoveSubBlock(xi));
+  xi->~CListTestBlock();
+  auto* ypsilon = ::new (static_cast<void*>(storage)) CListTestBlock;
+  ypsilon->m_name = CString(u"Ypsilon");
+  m_folder.AddSubBlock(ypsilon, 1, CString(u"y"));
+  EXPECT_EQ(tree->FindItem(ypsilon), nullptr);
+  HTREEITEM item = tree->InsertObjectItem(ypsilon, root, FALSE);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(tree->GetItemText(item), CString(u"Ypsilon"));
+  EXPECT_EQ(tree->FindItem(ypsilon), item);
+
+  m_host.reset();
+  m_folder.RemoveSubBlock(ypsilon);
+  ypsilon->~CListTestBlock();
+}
+
 TEST_F(TreeTest, TheSelectedItemIsTakenOverByTheDestination) {
   AddTreeItem(1);
   CVOKDlgCtrlTree* tree = MakeTree(0);

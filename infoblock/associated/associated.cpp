@@ -750,3 +750,9 @@ CVOKInfoBlocksAssociated* CVOKInfoBlock::GetAssociatedObjects() {
   if (named == nullptr || !named->IsKindOf(RUNTIME_CLASS(CVOKInfoBlocksAssociated))) return nullptr;
   return static_cast<CVOKInfoBlocksAssociated*>(named);
 }
+
+std::uint64_t VOKInstanceNumberOf(const CVOKObject* object) {
+  if (const auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object)) return block->GetInstanceNumber();
+  if (const auto* record = DYNAMIC_DOWNCAST(CVOKInfoBlockAssociated, object)) return record->GetInstanceNumber();
+  return 0;
+}

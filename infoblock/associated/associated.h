@@ -7,6 +7,7 @@
 // CVOKInfoBlockAssociatedProcessing the processing record an entry may carry.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +106,8 @@ class CVOKInfoBlockAssociated : public CVOKObjectWithValues {
   // cleared; TRUE when an owner is set now.
   BOOL AttachList(CVOKObject* object) override;
   CVOKInfoBlocksAssociated* GetOwnerList() const { return m_owner; }
+  // This record's number among the objects of the process (VOKNextInstanceNumber).
+  std::uint64_t GetInstanceNumber() const { return m_instanceNumber; }
   // ApplyToInfoBlock with the block's configuration reading suppressed.
   BOOL ApplyToInfoBlockGuarded(CVOKInfoBlock* block);
   // The processing record (owned); null by default.
@@ -119,6 +122,9 @@ class CVOKInfoBlockAssociated : public CVOKObjectWithValues {
   CVOKInfoBlocksAssociated* m_owner = nullptr;
   CVOKObjectWithValues* m_processing = nullptr;
   mutable std::unique_ptr<CVOKTableRowCache> m_keptRow;
+
+ private:
+  const std::uint64_t m_instanceNumber = VOKNextInstanceNumber();
 };
 
 // The entry that refers to a block by its configuration ID.
@@ -313,3 +319,8 @@ class CVOKInfoBlocksAssociated : public CVOKInfoBlock {
   mutable mINT m_imageIndex{-2};
   BOOL m_keepRows = FALSE;
 };
+
+// The instance number of an info block or an associated record
+// (VOKNextInstanceNumber); 0 for any other object and for null. The object
+// must be alive.
+std::uint64_t VOKInstanceNumberOf(const CVOKObject* object);

@@ -23,6 +23,7 @@
 
 #include "core/containers/map.h"
 #include "core/containers/ptr.h"
+#include "core/instance_number.h"
 #include "core/strings/string.h"
 #include "core/time/time.h"
 #include "core/values.h"
@@ -271,6 +272,8 @@ class CVOKInfoBlock : public CVOKErrors {
   // --- Identity ---------------------------------------------------------------
   DWORD GetClassID() const { return m_classId.GetValue(); }
   const mDWORDID& GetClassIDValue() const { return m_classId; }
+  // This block's number among the objects of the process (VOKNextInstanceNumber).
+  std::uint64_t GetInstanceNumber() const { return m_instanceNumber; }
   DWORD GetEditorWindowClassID() const { return m_editorWindowClassId.GetValue(); }
   void SetEditorWindowClassID(DWORD classId) { m_editorWindowClassId.SetValue(classId); }
   DWORD GetEditorTitleTextID() const { return m_editorTitleTextId; }
@@ -1108,6 +1111,7 @@ class CVOKInfoBlock : public CVOKErrors {
   void RebuildDataItemIndex();
   BOOL IsLinkedFrom(const CVOKInfoBlock* holder) const;
 
+  const std::uint64_t m_instanceNumber = VOKNextInstanceNumber();
   mDWORDID m_classId;
   mDWORDID m_editorWindowClassId;
   CVOKString m_name;

@@ -305,7 +305,7 @@ CVOKObject* CVOKDlgCtrlList::GetRowObject(INT row) const {
 }
 
 INT CVOKDlgCtrlList::FindRow(const CVOKObject* object) const {
-  if (object == nullptr) return -1;
+  if (object == nullptr || m_rowObjects.IsStale(object)) return -1;
   const INT count = GetRowCount();
   for (INT row = 0; row < count; ++row) {
     if (GetRowObject(row) == object) return row;
@@ -373,6 +373,7 @@ INT CVOKDlgCtrlList::InsertRow(INT index, const CString& text, INT image, CVOKOb
   HWND window = m_listWnd.GetHwnd();
   if (window == nullptr) return -1;
   if (IsObjectExcluded(object, TRUE)) return -1;
+  DeleteStaleRows(object);
   const BOOL filling = IsFilling();
   SetFilling(TRUE);
   if (index < 0) index = GetRowCount();
@@ -422,6 +423,7 @@ void CVOKDlgCtrlList::SetRowData(INT row, CVOKObject* object) {
     item.iImage = image;
   }
   SendMessageW(window, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  m_rowObjects.Keep(object);
   std::vector<CVOKWindowColumn*> columns;
   CollectColumns(columns);
   for (size_t i = 0; i < columns.size(); ++i) {
@@ -446,6 +448,15 @@ void CVOKDlgCtrlList::SetRowData(INT row, CVOKObject* object) {
 
 void CVOKDlgCtrlList::DeleteAllRows() {
   if (m_listWnd.GetHwnd() != nullptr) m_listWnd.Send(LVM_DELETEALLITEMS);
+  m_rowObjects.Clear();
+}
+
+void CVOKDlgCtrlList::DeleteStaleRows(const CVOKObject* object) {
+  if (!m_rowObjects.IsStale(object)) return;
+  for (INT row = GetRowCount() - 1; row >= 0; --row) {
+    if (GetRowObject(row) == object) m_listWnd.Send(LVM_DELETEITEM, static_cast<WPARAM>(row));
+  }
+  m_rowObjects.Forget(object);
 }
 
 BOOL CVOKDlgCtrlList::GetSelectedObjects(CVOKArrayPtr& out) {
@@ -537,8 +548,14 @@ BOOL CVOKDlgCtrlList::Resync() {
   } else {
     source->CollectDeclaredSubBlocks(wanted, TRUE);
   }
+  // The row of an object that is gone goes, also when a wanted object has
+  // been made since at its address (only a wanted object is looked at: it
+  // lives).
   for (INT row = GetRowCount() - 1; row >= 0; --row) {
-    if (!wanted.Contains(GetRowObject(row))) m_listWnd.Send(LVM_DELETEITEM, static_cast<WPARAM>(row));
+    CVOKObject* object = GetRowObject(row);
+    if (!wanted.Contains(object) || m_rowObjects.IsStale(object)) {
+      m_listWnd.Send(LVM_DELETEITEM, static_cast<WPARAM>(row));
+    }
   }
   for (INT i = 0; i < wanted.GetCount(); ++i) {
     auto* object = static_cast<CVOKObject*>(wanted.GetAt(i));

@@ -11,6 +11,7 @@
 #include "dialog/controls/dlg_ctrl.h"
 #include "dialog/controls/lists/control_window.h"
 #include "dialog/controls/lists/hot_track.h"
+#include "infoblock/associated/kept_objects.h"
 #include "infoblock/block/block_pointers.h"
 #include "infoblock/rules/action.h"
 #include "platform/ui/controls/listview.h"
@@ -139,6 +140,8 @@ class CVOKDlgCtrlList : public CVOKDlgCtrl {
   using CVOKDlgCtrl::InsertRow;
   // The row's object, image, column texts and initial choice.
   void SetRowData(INT row, CVOKObject* object);
+  // The first row of the object (alive); -1 when none. A row made for an
+  // object that is gone is not the row of a newer object at its address.
   INT FindRow(const CVOKObject* object) const;
   CVOKObject* GetRowObject(INT row) const;
   INT GetRowCount() const;
@@ -149,6 +152,9 @@ class CVOKDlgCtrlList : public CVOKDlgCtrl {
   BOOL IsRowChecked(INT row) const;
   BOOL IsRowSelected(INT row) const;
   void DeleteAllRows();
+  // Deletes the rows made for an object that is gone when this object (alive)
+  // now has its address.
+  void DeleteStaleRows(const CVOKObject* object);
   // Deletes the rows of objects the source no longer holds and appends rows
   // for new ones; rows that stay keep position, check and selection.
   BOOL Resync();
@@ -192,4 +198,6 @@ class CVOKDlgCtrlList : public CVOKDlgCtrl {
   CVOKPtrTyped<CVOKWindowColumn> m_sortColumn;
   mINT m_sortColumnIndex;
   CVOKPtrAutoDeleteObjectInfoBlock m_processCopy;
+  // The objects the rows were made for, by address.
+  CVOKKeptObjects m_rowObjects;
 };

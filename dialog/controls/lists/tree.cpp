@@ -81,6 +81,7 @@ BOOL CVOKDlgCtrlTree::AttachItem(CVOKWindow* /*window*/, CZZVOKWindowItem* item)
   m_treeItem.Attach(DYNAMIC_DOWNCAST(CZZVOKWindowTree, item));
   if (m_treeItem.GetTyped() == nullptr) return ErrorFail();
   m_itemMap.clear();
+  m_itemObjects.Clear();
   m_keepers.clear();
   return TRUE;
 }
@@ -279,7 +280,10 @@ HTREEITEM CVOKDlgCtrlTree::InsertItem(const CString& text, HTREEITEM parent, CVO
   }
   auto item = reinterpret_cast<HTREEITEM>(m_treeWnd.Send(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
   if (item == nullptr) return nullptr;
-  if (object != nullptr) m_itemMap[object] = item;
+  if (object != nullptr) {
+    m_itemMap[object] = item;
+    m_itemObjects.Keep(object);
+  }
   CZZVOKWindowTree* tree = GetTreeItem();
   if (children && tree != nullptr && tree->IsUseTempChildren()) {
     CString temp(kTempChildText);
@@ -368,6 +372,9 @@ void CVOKDlgCtrlTree::ExpandItem(HTREEITEM item, WPARAM code) {
 
 HTREEITEM CVOKDlgCtrlTree::FindItem(const CVOKObject* object, HTREEITEM start) {
   if (m_treeWnd.GetHwnd() == nullptr || object == nullptr || GetChild(nullptr) == nullptr) return nullptr;
+  // The items made for an object that is gone are not the items of a newer
+  // object at its address.
+  if (m_itemObjects.IsStale(object)) return nullptr;
   auto known = m_itemMap.find(object);
   if (known != m_itemMap.end()) {
     // An item that went, or whose object is another now, is forgotten.

@@ -13,6 +13,7 @@
 #include "core/containers/ptr.h"
 #include "dialog/controls/dlg_ctrl.h"
 #include "dialog/controls/lists/control_window.h"
+#include "infoblock/associated/kept_objects.h"
 #include "infoblock/lookup/lookup_value.h"
 #include "platform/ui/controls/treeview.h"
 
@@ -119,6 +120,8 @@ class CVOKDlgCtrlTree : public CVOKDlgCtrl {
   CVOKDlgCtrlTreeWnd m_treeWnd;
   CVOKPtrTyped<CZZVOKWindowTree> m_treeItem;
   std::unordered_map<const CVOKObject*, HTREEITEM> m_itemMap;
+  // The objects the items were made for, by address.
+  CVOKKeptObjects m_itemObjects;
   mBOOL m_checkboxes;
   // The lookups that found children: what they found lives as long as they.
   std::vector<std::unique_ptr<CVOKLookup>> m_keepers;

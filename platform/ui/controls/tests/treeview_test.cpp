@@ -262,7 +262,7 @@ HTREEITEM InsertWithImages(HWND tree, HTREEITEM parent, const char16_t* text, in
 // The left and top of an item's text.
 POINT LabelOf(HWND tree, HTREEITEM item) {
   RECT rect{};
-  *reinterpret_cast<HTREEITEM*>(&rect) = item;
+  std::memcpy(&rect, &item, sizeof item);
   SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect));
   return POINT{rect.left, rect.top};
 }
