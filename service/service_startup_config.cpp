@@ -10,6 +10,7 @@
 #include "infoblock/block/block_pointers.h"
 #include "infoblock/lookup/lookup_value.h"
 #include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/storage/config_road.h"
 #include "service/service_block.h"
 #include "service/service_host.h"
 #include "service/service_log.h"
@@ -86,7 +87,7 @@ BOOL CZPVOKService::LoadServiceConfiguration(CVOKService* service) {
   CString folder;
   if (prototype->GetServerProcessedID() == 0) {
     BOOL exists = FALSE;
-    if (!block->ConfigFileExists(exists)) {
+    if (!VOKConfigFileExists(*block, exists)) {
       block->ClearErrors();
     } else if (!exists) {
       folder = executableFolder;

@@ -7,7 +7,7 @@
 #include "core/strings/resource.h"
 #include "infoblock/rules/action.h"
 #include "infoblock/rules/action_process.h"
-#include "infoblock/storage/file_services.h"
+#include "infoblock/file_services.h"
 #include "infoblock/block/infoblock.h"
 #include "platform/ui/listbox.h"
 

@@ -2,8 +2,6 @@
 // tests and the error display.
 #include "infoblock/block/infoblock.h"
 
-#include "infoblock/rules/action_condition.h"
-
 BOOL CVOKInfoBlock::IsConfigured() const { return m_configured.GetValue(); }
 
 void CVOKInfoBlock::ResetMembers() {
@@ -44,5 +42,3 @@ void CVOKInfoBlock::ShowErrors(const CVOKInfoBlock* block, LPARAM) {
   block->GetErrorsText(text, FALSE, FALSE);
   // The service's message display shows nothing: the text goes nowhere.
 }
-
-CVOKException* CVOKInfoBlock::GetExceptionAt(INT index) const { return GetSubBlockOfClassAt<CVOKException>(index); }
