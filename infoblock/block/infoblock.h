@@ -12,6 +12,12 @@
 // that removing a record clears the link and a dying block leaves no record
 // behind in a living holder, and a dying holder leaves no link in a living
 // attached block.
+//
+// What works on a block from outside its core sits with its facet: the
+// records of items and sub-blocks in infoblock/block/infoblock_records.h,
+// the configuration road (reading when needed, item reads, file identity)
+// in infoblock/storage/config_road.h, and the rule side (running actions,
+// evaluating conditions, selecting objects) in infoblock/rules/block_rules.h.
 #pragma once
 
 #include <atomic>
@@ -285,7 +291,7 @@ class CVOKInfoBlock : public CVOKErrors {
   BOOL ReplacesConfigFile() const { return m_replacesConfigFile ? TRUE : FALSE; }
   void SetReplacesConfigFile(BOOL replaces) { m_replacesConfigFile = replaces != FALSE; }
 
-  // --- Configuration identities, file names and folders (infoblock/storage/config_road.cpp) ---
+  // --- Configuration identities, file names and folders (infoblock/block/infoblock_config.cpp) ---
   // The extension of configuration files, "dat" (without the dot).
   virtual BOOL GetConfigFileExtension(CVOKString& out) const;
   CVOKString GetConfigFileExtension() const;
