@@ -732,21 +732,3 @@ CVOKInfoBlock* CVOKInfoBlocksAssociated::CreateSubBlock(const CRuntimeClass* run
   if (!VOKIsSameName(name, u"TempArea")) return nullptr;
   return CVOKInfoBlock::CreateSubBlock(runtimeClass, flag, name, position);
 }
-
-// --- Any block's list ------------------------------------------------------------------------------------
-
-CVOKInfoBlocksAssociated* CVOKInfoBlock::GetAssociatedObjects() {
-  CVOKObject* named = nullptr;
-  if (!GetNamedObject(u"AssociatedObjects", named) || named == nullptr) {
-    named = nullptr;
-    for (INT i = 0; i < GetSubBlockCountDirect(); ++i) {
-      CVOKInfoBlock* child = GetSubBlockAt(i);
-      if (child != nullptr && VOKIsSameName(child->GetName().GetCString(), u"AssociatedObjects")) {
-        named = child;
-        break;
-      }
-    }
-  }
-  if (named == nullptr || !named->IsKindOf(RUNTIME_CLASS(CVOKInfoBlocksAssociated))) return nullptr;
-  return static_cast<CVOKInfoBlocksAssociated*>(named);
-}

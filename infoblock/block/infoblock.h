@@ -430,7 +430,7 @@ class CVOKInfoBlock : public CVOKErrors {
   // Passes a notification object up to the parent; nothing at the root.
   virtual void NotifyParent(CVOKObject* notification);
 
-  // --- Event log (infoblock/errors/event_log_items.cpp) ---------------------------------------------
+  // --- Event log (infoblock/block/infoblock_event_log.cpp) ---------------------------------------------
   // Writes one event-log item: the text expanded against the object (null:
   // this block, or an action's action object), the log type as its number,
   // the extra value's text form (when given) and the current time. An empty
@@ -646,7 +646,7 @@ class CVOKInfoBlock : public CVOKErrors {
   // service does not show: nothing is shown, logged or returned.
   static void ShowErrors(const CVOKInfoBlock* block, LPARAM extra);
 
-  // --- Associated objects (infoblock/associated/associated.cpp) ---------------------------------
+  // --- Associated objects (infoblock/block/infoblock_associated.cpp) ---------------------------------
   // The object named "AssociatedObjects", else the direct sub-block of that
   // name, when it is an associated-objects list; null otherwise.
   CVOKInfoBlocksAssociated* GetAssociatedObjects();
@@ -656,10 +656,11 @@ class CVOKInfoBlock : public CVOKErrors {
   virtual BOOL IsEnabled() const;
   // The gate of any block: TRUE when the block's own conditions-and-exceptions
   // set (if any) holds for the block and the block is enabled. A failing set
-  // closes the gate (its errors stay recorded on the set).
+  // closes the gate (its errors stay recorded on the set). Defined with the
+  // condition sets (infoblock/rules/action_condition.cpp).
   virtual BOOL ConditionsCheckBeforeRun();
 
-  // --- Conditions and exceptions (infoblock/rules/action_condition.cpp) -------------------
+  // --- Conditions and exceptions (infoblock/block/infoblock_members.cpp) -------------------
   // The block's own conditions-and-exceptions set, which the gate consults;
   // null when it has none. The block owns what it is given (null removes).
   CVOKObject* GetConditionsAndExceptions() const { return m_conditionSet.get(); }

@@ -42,3 +42,15 @@ void CVOKInfoBlock::ShowErrors(const CVOKInfoBlock* block, LPARAM) {
   block->GetErrorsText(text, FALSE, FALSE);
   // The service's message display shows nothing: the text goes nowhere.
 }
+
+void CVOKInfoBlock::SetConditionsAndExceptions(CVOKObject* set) { m_conditionSet.reset(set); }
+
+INT CVOKInfoBlock::GetEnabledSubBlockCount() {
+  INT enabled = 0;
+  const INT count = GetSubBlockCount();
+  for (INT i = 0; i < count; ++i) {
+    CVOKInfoBlock* block = GetSubBlockAt(i);
+    if (block != nullptr && block->ConditionsCheckBeforeRun()) ++enabled;
+  }
+  return enabled;
+}

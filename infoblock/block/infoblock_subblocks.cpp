@@ -666,6 +666,10 @@ void CVOKInfoBlock::AddCopyExcludedSubBlock(const CVOKInfoBlock* block) {
 
 void CVOKInfoBlock::AddAppliedClass(const void* pointer) { AddToSet(m_appliedClasses, pointer); }
 
+void CVOKInfoBlock::RemoveAppliedClass(const void* pointer) {
+  if (m_appliedClasses) m_appliedClasses->RemoveKey(const_cast<void*>(pointer));
+}
+
 BOOL CVOKInfoBlock::IsWalkExcluded(const CVOKInfoBlock* block) const {
   return m_rare ? IsInSet(m_rare->walkExcluded, block) : FALSE;
 }

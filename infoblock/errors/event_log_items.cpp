@@ -44,25 +44,6 @@ void AddListText(HWND window, int controlId, const CVOKString& text) {
 
 }  // namespace
 
-// --- Blocks -------------------------------------------------------------------------
-
-BOOL CVOKInfoBlock::LogEventText(const CVOKString& text, DWORD logType, CVOKObject* object,
-                                 const CVOKObject* extraValue) {
-  if (text.IsEmpty()) return ErrorFail();
-  if (object == nullptr) object = this;
-  CVOKEventLogItem item;
-  item.m_time.SetCurrentTime();
-  item.m_type.SetValue(logType);
-  if (extraValue != nullptr) extraValue->SaveToText(item.m_extraData);
-  if (!text.ExpandTemplate(object, item.m_text, this)) return ErrorPropagate();
-  return WriteEventLog(&item);
-}
-
-BOOL CVOKInfoBlock::WriteEventLog(CVOKEventLogItem* item) {
-  if (GetParent() == nullptr) return TRUE;
-  return GetParent()->WriteEventLog(item);
-}
-
 // --- Actions ------------------------------------------------------------------------
 
 BOOL CVOKAction::LogEventText(const CVOKString& text, DWORD logType, CVOKObject* object, const CVOKObject* extraValue) {

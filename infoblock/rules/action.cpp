@@ -107,10 +107,6 @@ BOOL CVOKAction::ExecuteOnInput() {
 
 BOOL CVOKAction::Execute(CVOKObject* /*object*/) { return ErrorFail(); }
 
-void CVOKInfoBlock::RemoveAppliedClass(const void* pointer) {
-  if (m_appliedClasses) m_appliedClasses->RemoveKey(const_cast<void*>(pointer));
-}
-
 BOOL CVOKAction::RunThreadWork() {
   VOKActionRunState state;
   return ExecuteGuarded(state);

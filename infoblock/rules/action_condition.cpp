@@ -340,8 +340,6 @@ BOOL CVOKInfoBlock::ConditionsCheckBeforeRun() {
   return IsEnabled();
 }
 
-void CVOKInfoBlock::SetConditionsAndExceptions(CVOKObject* set) { m_conditionSet.reset(set); }
-
 BOOL VOKEvaluateGated(CVOKInfoBlock& block, CVOKObject* object, BOOL& result) {
   auto* condition = DYNAMIC_DOWNCAST(CVOKCondition, &block);
   auto* exception = condition == nullptr ? DYNAMIC_DOWNCAST(CVOKException, &block) : nullptr;
@@ -428,16 +426,6 @@ BOOL VOKHasEnabledSubBlockOfDeclaredClass(CVOKInfoBlock& block) {
     if (sub != nullptr && block.IsOfSubBlockClass(sub) && sub->ConditionsCheckBeforeRun()) return TRUE;
   }
   return FALSE;
-}
-
-INT CVOKInfoBlock::GetEnabledSubBlockCount() {
-  INT enabled = 0;
-  const INT count = GetSubBlockCount();
-  for (INT i = 0; i < count; ++i) {
-    CVOKInfoBlock* block = GetSubBlockAt(i);
-    if (block != nullptr && block->ConditionsCheckBeforeRun()) ++enabled;
-  }
-  return enabled;
 }
 
 CVOKInfoBlock* VOKGetFirstEnabledSubBlock(CVOKInfoBlock& block) {
