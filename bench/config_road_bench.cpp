@@ -22,6 +22,7 @@
 #include "config/classes.h"
 #include "infoblock/classes.h"
 #include "infoblock/block/infoblock.h"
+#include "infoblock/storage/config_road.h"
 #include "platform/win32/files.h"
 #include "platform/win32/paths.h"
 #include "system/classes.h"
@@ -126,7 +127,7 @@ struct Folder {
       std::snprintf(name, sizeof name, "/%08u%08u.dat", kItemClass, i);
       paths.push_back(machine.Folder() + name);
     }
-    root.ConfigReadIfNeeded(CString(), FALSE);
+    VOKConfigReadIfNeeded(root, CString(), FALSE);
   }
   CBenchRoot root;
   std::vector<std::string> paths;
@@ -226,7 +227,7 @@ void BM_ReadConfiguredTree(benchmark::State& state) {
   for (auto _ : state) {
     CBenchTree fresh;
     fresh.SetConfigID(1);
-    if (!fresh.ConfigReadIfNeeded(CString(), FALSE) || fresh.GetSubBlockCountDirect() == 0) {
+    if (!VOKConfigReadIfNeeded(fresh, CString(), FALSE) || fresh.GetSubBlockCountDirect() == 0) {
       state.SkipWithError("read failed");
     }
   }

@@ -9,7 +9,7 @@
 #include "config/xml/external_config.h"
 #include "config/xml/xml_document.h"
 #include "infoblock/classes.h"
-#include "infoblock/storage/config_services.h"
+#include "infoblock/config_services.h"
 #include "infoblock/block/infoblock.h"
 
 namespace {

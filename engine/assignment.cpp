@@ -9,6 +9,7 @@
 #include "infoblock/rules/input.h"
 #include "infoblock/block/names.h"
 #include "infoblock/rules/action_thread.h"
+#include "infoblock/rules/block_rules.h"
 #include "system/shares/share_blocks.h"
 
 IMPLEMENT_DYNCREATE(CZPVOKAssignment, CVOKProcess)
@@ -345,8 +346,8 @@ BOOL CZPVOKAssignment::RunProcess(CVOKObject* /*object*/) {
   BOOL open = FALSE;
   if (!m_schedule.EvaluateObject(this, &open)) return ErrorFailFrom(&m_schedule);
   if (!open) return ErrorFail();
-  if (!RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKAssignmentIntervalLogInitialize)), this, nullptr,
-                     nullptr)) {
+  if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKAssignmentIntervalLogInitialize)), this, nullptr,
+                        nullptr)) {
     return ErrorPropagate();
   }
   const CRunInProgressScope running(m_schedule);

@@ -10,8 +10,10 @@
 #include "core/seams.h"
 #include "engine/assignment.h"
 #include "engine/assignment_interval_log_journal_internal.h"
-#include "infoblock/storage/config_services.h"
+#include "infoblock/config_services.h"
 #include "infoblock/block/names.h"
+#include "infoblock/storage/config_road.h"
+#include "infoblock/rules/block_rules.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKAssignmentIntervalLog, CZIBVOKEventLogFile)
 IMPLEMENT_DYNCREATE(CZIBVOKAssignmentIntervalLogExchangeMailboxes, CZIBVOKAssignmentIntervalLog)
@@ -290,7 +292,7 @@ BOOL CZIBVOKAssignmentIntervalLog::ConfigRead(const CString& folder, BOOL useCac
   const DWORD configId = GetConfigID();
   Reset();
   SetConfigID(configId);
-  DeleteConfigFile(CString());
+  VOKDeleteConfigFile(*this, CString());
   if (!path.IsEmpty()) CVOKIntervalLogJournalFile::Delete(std::u16string(path.view()));
   m_journal->Forget();
   m_entriesAtSave = -1;
@@ -485,7 +487,7 @@ BOOL CZAVOKAssignmentIntervalLogInitialize::Execute(CVOKObject* object) {
     assignment->SetWriteIntervalLogs(FALSE);
   }
 
-  if (!log->ConfigReadIfNeeded(CString(), FALSE)) return ErrorFailFrom(log);
+  if (!VOKConfigReadIfNeeded(*log, CString(), FALSE)) return ErrorFailFrom(log);
   ApplyObjectClasses(assignment, log->GetObjects());
   log->SetConfigID(assignment->GetConfigID());
   if (!log->GetTimeStartSchedule().IsValid()) log->GetTimeStartSchedule() = start;
@@ -507,8 +509,8 @@ BOOL CZAVOKAssignmentIntervalLogInitialize::Execute(CVOKObject* object) {
   }
 
   WriteLogMessage(15001565, assignment);
-  if (!assignment->RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKAssignmentIntervalLogInitializeObjects)),
-                                 assignment, nullptr, nullptr)) {
+  if (!VOKRunTempAction(*assignment, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKAssignmentIntervalLogInitializeObjects)),
+                        assignment, nullptr, nullptr)) {
     return ErrorFailFrom(assignment);
   }
   const CRuntimeClass* objectClass = assignment->GetObjectClass();
@@ -553,7 +555,7 @@ BOOL CZAVOKAssignmentIntervalLogInitializeObjects::Execute(CVOKObject* object) {
   } else {
     const CRuntimeClass* collectClass = ClassRegistryGetClass(11000259);
     if (collectClass == nullptr ||
-        !assignment->RunTempAction(CVOKPtrRuntimeClass(collectClass), assignment, fresh, nullptr)) {
+        !VOKRunTempAction(*assignment, CVOKPtrRuntimeClass(collectClass), assignment, fresh, nullptr)) {
       return ErrorFailFrom(assignment);
     }
   }

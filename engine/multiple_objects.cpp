@@ -1,6 +1,7 @@
 #include "engine/multiple_objects.h"
 
 #include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/rules/block_rules.h"
 
 BOOL VOKFindMultipleObjects(CVOKInfoBlock* form, const CVOKLookup& lookup, CVOKArrayPtr& objects) {
   objects.Clear();
@@ -77,7 +78,7 @@ BOOL CVOKExceptionMultipleObjects::EvaluateObjects(const CVOKArrayPtr& objects, 
     auto* object = static_cast<CVOKInfoBlock*>(objects.GetAt(i));
     if (object == nullptr) return ErrorFail();
     BOOL letsThrough = TRUE;
-    if (!exception->EvaluateGated(object, letsThrough)) return ErrorFailFrom(exception);
+    if (!VOKEvaluateGated(*exception, object, letsThrough)) return ErrorFailFrom(exception);
     if (!every && !letsThrough) {
       result = FALSE;
       return TRUE;
@@ -104,7 +105,7 @@ CVOKConditionsMultipleObjects::~CVOKConditionsMultipleObjects() { RemoveSubBlock
 
 BOOL CVOKConditionsMultipleObjects::Evaluate(CVOKObject* /*object*/, BOOL& result) {
   if (m_conditions.GetSubBlockCount() == 0) return ErrorFail();
-  if (!m_conditions.HasEnabledSubBlockOfDeclaredClass()) {
+  if (!VOKHasEnabledSubBlockOfDeclaredClass(m_conditions)) {
     result = TRUE;
     return TRUE;
   }
@@ -162,7 +163,7 @@ CVOKExceptionsMultipleObjects::~CVOKExceptionsMultipleObjects() { RemoveSubBlock
 BOOL CVOKExceptionsMultipleObjects::Evaluate(CVOKObject* /*object*/, BOOL& result) {
   if (m_exceptions.GetSubBlockCount() == 0) return ErrorFail();
   result = TRUE;
-  if (!m_exceptions.HasEnabledSubBlockOfDeclaredClass()) return TRUE;
+  if (!VOKHasEnabledSubBlockOfDeclaredClass(m_exceptions)) return TRUE;
   CVOKArrayPtr objects;
   if (!VOKFindMultipleObjects(this, m_lookupObjects, objects)) return ErrorFail();
   if (objects.GetCount() == 0) return TRUE;
@@ -178,7 +179,7 @@ BOOL CVOKExceptionsMultipleObjects::Evaluate(CVOKObject* /*object*/, BOOL& resul
       if (exception == nullptr) return ErrorFail();
       if (!m_exceptions.IsMemberActive(exception)) continue;
       BOOL letsThrough = TRUE;
-      if (!exception->EvaluateGated(object, letsThrough)) return ErrorFailFrom(exception);
+      if (!VOKEvaluateGated(*exception, object, letsThrough)) return ErrorFailFrom(exception);
       const BOOL applies = letsThrough ? FALSE : TRUE;
       if (everyException && !applies) {
         caught = FALSE;

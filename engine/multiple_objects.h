@@ -6,6 +6,7 @@
 
 #include "core/containers/array_ptr.h"
 #include "infoblock/rules/action_condition.h"
+#include "infoblock/rules/block_rules.h"
 
 // Finds the objects of a multiple-object form into `objects`; FALSE (with
 // the errors on the form) when the lookup finds nothing.

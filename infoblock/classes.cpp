@@ -11,6 +11,7 @@
 #include "infoblock/block/block_pointers.h"
 #include "infoblock/block/infoblock.h"
 #include "infoblock/block/record_blocks.h"
+#include "infoblock/rules/action_subblock_temp.h"
 #include "infoblock/block/record_store_internal.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/errors/error_record.h"
@@ -28,6 +29,7 @@
 #include "infoblock/block/record_store_internal.h"
 #include "infoblock/block/record_blocks.h"
 #include "infoblock/associated/report_blocks.h"
+#include "infoblock/storage/config_road.h"
 
 namespace {
 
@@ -114,7 +116,7 @@ BOOL CollectEnabledSubBlocksOf(CVOKObject* object, CVOKArrayPtr& out) {
   out.Clear();
   auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
   if (block == nullptr || block->IsKindOf(RUNTIME_CLASS(CVOKInfoBlocksAssociated))) return TRUE;
-  return CVOKInfoBlock::CollectActiveSubBlocks(out, block);
+  return VOKCollectActiveSubBlocks(out, block);
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 // above it, in one list. Each is filled by the Init call of the library that
 // answers it; VOKListInfoBlockSeams tells which are filled.
 //
-//   FileServices()       infoblock/storage/file_services.h: the file layer's classes,
+//   FileServices()       infoblock/file_services.h: the file layer's classes,
 //                        text writes and file display (InitSystemLibrary).
-//   ConfigServices()     infoblock/storage/config_services.h: a block's text form
+//   ConfigServices()     infoblock/config_services.h: a block's text form
 //                        (InitConfigLibrary); configuration and cache files
 //                        (InitSystemLibrary).
 //   LookupEnvironment()  infoblock/lookup/lookup_resolution.h: the
@@ -22,9 +22,9 @@
 #pragma once
 
 #include "core/seams.h"
-#include "infoblock/storage/config_services.h"
+#include "infoblock/config_services.h"
 #include "infoblock/block/block_display.h"
-#include "infoblock/storage/file_services.h"
+#include "infoblock/file_services.h"
 #include "infoblock/lookup/lookup_resolution.h"
 
 struct VOKInfoBlockHooks {

@@ -11,6 +11,8 @@
 #include "core/strings/resource.h"
 #include "engine/assignment_interval_log.h"
 #include "infoblock/associated/associated.h"
+#include "infoblock/storage/config_road.h"
+#include "infoblock/rules/block_rules.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/clock_wait.h"
 
@@ -395,10 +397,10 @@ void CZPVOKAssignmentsProcessor::StopWorkers() {
 
   CZIBVOKAssignmentsProcessorDataAssignments scheduled;
   scheduled.SetParentLink(this);
-  scheduled.DeleteConfigFile(CString());
+  VOKDeleteConfigFile(scheduled, CString());
   CZIBVOKAssignmentsProcessorDataThreadsRunning threads;
   threads.SetParentLink(this);
-  threads.DeleteConfigFile(CString());
+  VOKDeleteConfigFile(threads, CString());
 }
 
 BOOL CZPVOKAssignmentsProcessor::ProcessAssignments(CZIBVOKAssignments* configured, BOOL full, BOOL& changed) {
@@ -460,7 +462,8 @@ BOOL CZPVOKAssignmentsProcessor::StartAssignmentIfDue(CZPVOKAssignment* assignme
     return TRUE;
   }
   BOOL completed = FALSE;
-  if (!assignment->EvaluateTempCondition(RUNTIME_CLASS(CZCVOKAssignmentIntervalLogCompleted), assignment, &completed)) {
+  if (!VOKEvaluateTempCondition(*assignment, RUNTIME_CLASS(CZCVOKAssignmentIntervalLogCompleted), assignment,
+                                &completed)) {
     LogErrorsOf(assignment);
   } else if (completed) {
     WriteLogMessage(kTextIntervalCompleted, assignment);
@@ -477,8 +480,8 @@ BOOL CZPVOKAssignmentsProcessor::StartAssignment(CZPVOKAssignment* configured) {
     log->Reset();
     log->SetConfigID(configId);
   }
-  if (!configured->RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKAssignmentIntervalLogInitialize)), configured,
-                                 nullptr, nullptr)) {
+  if (!VOKRunTempAction(*configured, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKAssignmentIntervalLogInitialize)),
+                        configured, nullptr, nullptr)) {
     ErrorFailFrom(configured);
     configured->ClearErrors();
     return FALSE;
@@ -535,7 +538,7 @@ BOOL CZPVOKAssignmentsProcessor::EndFinishedAssignments(CZIBVOKAssignments* conf
     }
     if (!EndAssignment(running)) LogErrorsOf(nullptr);
     BOOL completed = FALSE;
-    if (!running->EvaluateTempCondition(RUNTIME_CLASS(CZCVOKAssignmentIntervalLogCompleted), running, &completed)) {
+    if (!VOKEvaluateTempCondition(*running, RUNTIME_CLASS(CZCVOKAssignmentIntervalLogCompleted), running, &completed)) {
       LogErrorsOf(running);
     } else if (completed) {
       WriteLogMessage(kTextIntervalCompleted, running);
@@ -698,8 +701,8 @@ BOOL CZPVOKAssignmentsProcessor::SaveIntervalLogs() {
   for (INT i = 0; i < m_running.GetSubBlockCountDirect(); ++i) {
     CZPVOKAssignment* running = GetRunningAt(i);
     if (running == nullptr) continue;
-    if (!running->RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKAssignmentIntervalLogInitializeObjects)),
-                                running, nullptr, nullptr)) {
+    if (!VOKRunTempAction(*running, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKAssignmentIntervalLogInitializeObjects)),
+                          running, nullptr, nullptr)) {
       LogErrorsOf(running);
     }
   }
@@ -809,7 +812,7 @@ BOOL CZPVOKAssignmentsProcessor::StartObjectThread(CVOKInfoBlockAssociated* reco
     m_threads.RemoveSubBlock(thread);
     return FALSE;
   };
-  if (!thread->ConfigIDAssign()) {
+  if (!VOKConfigIDAssign(*thread)) {
     ErrorFailFrom(thread);
     return discard();
   }

@@ -4,6 +4,8 @@
 
 #include "core/containers/ptr.h"
 #include "system/access/account_blocks.h"
+#include "infoblock/storage/config_road.h"
+#include "infoblock/rules/block_rules.h"
 
 namespace {
 
@@ -145,7 +147,7 @@ CZAVOKServiceDelete::CZAVOKServiceDelete() : CVOKAction(kClassID) {}
 BOOL CZAVOKServiceDelete::Execute(CVOKObject* object) {
   auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, object);
   if (service == nullptr) return ErrorFail();
-  if (!service->RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKServiceStop)), service, nullptr, nullptr)) {
+  if (!VOKRunTempAction(*service, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKServiceStop)), service, nullptr, nullptr)) {
     return ErrorFailFrom(service);
   }
   service->InterfaceClose(FALSE);
@@ -163,7 +165,7 @@ CZAVOKServiceChangeAccount::CZAVOKServiceChangeAccount() : CVOKAction(kClassID) 
 BOOL CZAVOKServiceChangeAccount::Execute(CVOKObject* object) {
   CVOKInfoBlock* source = nullptr;
   CVOKInfoBlock* account = nullptr;
-  if (!GetSourceAndDestination(object, source, account)) return ErrorPropagate();
+  if (!VOKGetSourceAndDestination(*this, object, source, account)) return ErrorPropagate();
   auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, source);
   if (service == nullptr) return ErrorFail();
   service->InterfaceClose(FALSE);
@@ -210,7 +212,7 @@ BOOL CZAVOKServiceStatusRead::Execute(CVOKObject* object) {
   auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, object);
   if (service == nullptr) return ErrorFail();
   service->InterfaceClose(FALSE);
-  if (!service->ConfigReadIfNeeded(CString(), TRUE)) return ErrorFailFrom(service);
+  if (!VOKConfigReadIfNeeded(*service, CString(), TRUE)) return ErrorFailFrom(service);
   CVOKInfoBlock* server = service->GetServerService();
   if (server == nullptr) return ErrorFail();
   BOOL anyName = FALSE;

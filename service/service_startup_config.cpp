@@ -1,15 +1,16 @@
 // The start-up configuration of the running service: the service process
 // finds the service's own block, reads it from its configuration file (a
 // service of its own, until it saved one, from the file its installation
-// deployed beside the executable) and,
-// for a service that works for a server, first reads that server's block
-// from its file beside the executable and moves the application to the
-// server's share.
+// deployed beside the executable) and, for a service that works for a
+// server, first reads that server's block from its file beside the
+// executable and moves the application to the server's share. Both reads
+// go through the configuration road (infoblock/storage/config_road.h).
 #include "core/containers/ptr.h"
 #include "core/seams.h"
 #include "infoblock/block/block_pointers.h"
 #include "infoblock/lookup/lookup_value.h"
 #include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/storage/config_road.h"
 #include "service/service_block.h"
 #include "service/service_host.h"
 #include "service/service_log.h"
@@ -28,6 +29,10 @@ BOOL CZPVOKService::LoadServiceConfiguration(CVOKService* service) {
   CString executableFolder;
   if (!ReadExecutableFolder(fileSystem, executableFolder)) return ErrorFailFrom(&fileSystem);
   if (executableFolder.IsEmpty()) return ErrorFailNullObject();
+  // The folder beside the executable, as a folder the configuration road
+  // reads a block's file in.
+  CString besideExecutable = executableFolder;
+  if (besideExecutable[besideExecutable.GetLength() - 1] != u'\\') besideExecutable += u'\\';
 
   const CRuntimeClass* blockClass = service->GetServiceInfoBlockClass();
   CVOKPtrAutoDeleteObjectInfoBlock instance;
@@ -41,12 +46,10 @@ BOOL CZPVOKService::LoadServiceConfiguration(CVOKService* service) {
     if (server == nullptr || !VOKIsServerBlock(server)) return ErrorFail();
     server->SetConfigID(1);
     server->RemoveDataItem(u"ConfigFilenameAddDataItems");
-    CVOKString fileName;
-    if (!server->ReadNamedValue(u"ConfigFileFullName", &fileName)) return ErrorFailFrom(server);
-    if (fileName.IsEmpty()) return ErrorFail();
-    if (!fileSystem.LoadBlockFile(executableFolder + fileName.GetCString(), server)) {
-      return ErrorFailFrom(&fileSystem);
-    }
+    // The server's file beside the executable is read on the configuration
+    // road like every block's file: its read state and file stamp are kept,
+    // and a missing file leaves the server at its defaults.
+    if (!VOKConfigReadIfNeeded(*server, besideExecutable, FALSE)) return ErrorFailFrom(server);
     // A lookup that finds nothing may leave no reason: the failure then
     // still carries the general one.
     const auto failFromServer = [this, server] {
@@ -86,14 +89,13 @@ BOOL CZPVOKService::LoadServiceConfiguration(CVOKService* service) {
   CString folder;
   if (prototype->GetServerProcessedID() == 0) {
     BOOL exists = FALSE;
-    if (!block->ConfigFileExists(exists)) {
+    if (!VOKConfigFileExists(*block, exists)) {
       block->ClearErrors();
     } else if (!exists) {
-      folder = executableFolder;
-      if (folder[folder.GetLength() - 1] != u'\\') folder += u'\\';
+      folder = besideExecutable;
     }
   }
-  if (!block->ConfigRead(folder, FALSE, nullptr)) return ErrorFailFrom(block);
+  if (!VOKConfigReadIfNeeded(*block, folder, FALSE)) return ErrorFailFrom(block);
   block->SetFolderInstalledFullPath(executableFolder);
   return TRUE;
 }

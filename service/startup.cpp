@@ -4,6 +4,7 @@
 #include <string>
 
 #include "infoblock/errors/error_list.h"
+#include "infoblock/rules/block_rules.h"
 #include "platform/loader/loader.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/handles.h"
@@ -166,7 +167,7 @@ BOOL CVOKApp::InitializeMapi() {
   if (const CRuntimeClass* action = ClassRegistryGetClass(kMapiInitActionId)) {
     CVOKPtrRuntimeClass actionClass;
     actionClass.Attach(action);
-    return RunTempAction(actionClass, this, nullptr, nullptr);
+    return VOKRunTempAction(*this, actionClass, this, nullptr, nullptr);
   }
   if (m_mailInitialised) return TRUE;
   if (m_mailModule == nullptr) {

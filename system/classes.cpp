@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "config/classes.h"
-#include "infoblock/storage/file_services.h"
+#include "infoblock/file_services.h"
 #include "platform/security/shares.h"
 #include "system/access/account_blocks.h"
 #include "system/access/account_current_actions.h"

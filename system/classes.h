@@ -11,7 +11,7 @@ struct CRuntimeClass;
 const CRuntimeClass* const* SystemClassRecords(size_t* count);
 
 // Installs what the info-block layer asks of this library through its seam
-// (infoblock/storage/file_services.h): the file-system object's class and the text
+// (infoblock/file_services.h): the file-system object's class and the text
 // writer. Programs and tests call it once at start-up, after the info-block
 // library's; calling it again does no harm.
 void InitSystemLibrary();

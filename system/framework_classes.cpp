@@ -2,6 +2,7 @@
 
 #include "core/seams.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/storage/config_road.h"
 
 IMPLEMENT_DYNCREATE(CZPVOKInfoBlockSubBlocks, CVOKProcess)
 
@@ -29,7 +30,7 @@ BOOL CZPVOKObjectWithPolicies::LoadPolicies(CVOKInfoBlock* target) {
   }
   for (INT i = 0; i < count; ++i) {
     auto* policy = DYNAMIC_DOWNCAST(CZPVOKPolicy, target->GetSubBlockAt(i));
-    if (!policy->ConfigReadIfNeeded(CString(), TRUE)) return ErrorFailFrom(policy);
+    if (!VOKConfigReadIfNeeded(*policy, CString(), TRUE)) return ErrorFailFrom(policy);
   }
   return TRUE;
 }

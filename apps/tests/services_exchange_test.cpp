@@ -36,6 +36,7 @@
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/rules/action_thread.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/rules/block_rules.h"
 #include "platform/security/shares.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/files.h"
@@ -263,7 +264,7 @@ class CZAVOKCommunicationsRequestEmailResponse : public CVOKAction {
   BOOL Execute(CVOKObject* object) override {
     CZIBVOKCommunicationsInfo* request = nullptr;
     CZIBVOKCommunicationsInfo* answer = nullptr;
-    if (!GetSourceAndDestinationAs(object, request, answer)) return FALSE;
+    if (!VOKGetSourceAndDestinationAs(*this, object, request, answer)) return FALSE;
     const CString folder = FolderOf(request->GetInSenderUniqueKey().GetCString());
     const std::u16string server = Stamp(this, answer);
     if (folder.IsEmpty() || server.empty()) return ErrorFail();

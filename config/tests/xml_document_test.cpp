@@ -11,7 +11,7 @@
 #include "config/xml/block_xml.h"
 #include "config/xml/xml_document.h"
 #include "core/strings/text_bytes.h"
-#include "infoblock/storage/config_services.h"
+#include "infoblock/config_services.h"
 #include "platform/win32/utf8.h"
 
 namespace {

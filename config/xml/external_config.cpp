@@ -11,6 +11,7 @@
 #include "core/strings/array_string.h"
 #include "core/strings/string.h"
 #include "infoblock/lookup/lookup_value.h"
+#include "infoblock/storage/config_road.h"
 #include "platform/win32/ascii.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKAssignmentsExternalSettings, CVOKInfoBlock)
@@ -39,7 +40,7 @@ BOOL CZIBVOKAssignmentsExternalSettings::Prepare(CVOKInfoBlock* assignment, CVOK
   if (assignment == nullptr) return ErrorFail();
   // The list must be what the file says before it changes: the read really
   // happens, although this thread holds the block's lock.
-  if (!ConfigReadIfNeeded(CString(), FALSE)) return ErrorPropagate();
+  if (!VOKConfigReadIfNeeded(*this, CString(), FALSE)) return ErrorPropagate();
   const CVOKObject* path = assignment->GetDataItem(u"ExternalConfigFileRelativePath");
   const CVOKObject* key = assignment->GetUniqueKey();
   if (path == nullptr || !path->IsKindOf(RUNTIME_CLASS(CVOKString)) || key == nullptr || key->IsEmpty()) return TRUE;

@@ -7,6 +7,7 @@
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_subblocks.h"
 #include "infoblock/rules/action_process.h"
+#include "infoblock/storage/config_road.h"
 #include "system/filesystem/file_system.h"
 #include "system/files/file_blocks.h"
 #include "platform/ui/controls/button.h"
@@ -327,7 +328,7 @@ BOOL CVOKDlgCtrlButton::DeleteSelectedConfirmed(CVOKDlgCtrlHost* dialog) {
   for (INT i = 0; i < chosen.GetCount(); ++i) {
     auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, static_cast<CVOKObject*>(chosen.GetAt(i)));
     if (block == nullptr) return ErrorFail();
-    if (!block->DeleteConfigFile(CString())) return ErrorFailFrom(block);
+    if (!VOKDeleteConfigFile(*block, CString())) return ErrorFailFrom(block);
   }
   return DeleteSelected(dialog);
 }

@@ -8,6 +8,7 @@
 #include "dialog/wizard/working.h"
 #include "infoblock/block/names.h"
 #include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/storage/config_road.h"
 #include "platform/ui/pickers.h"
 #include "platform/ui/window.h"
 #include "service/app.h"
@@ -264,7 +265,7 @@ BOOL CVOKWindow::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* /*parent*/)
       if (target == nullptr) return ErrorFail();
       const mBOOL notRead(FALSE);
       target->SetDataItemValue(u"ConfigHasBeenRead", &notRead);
-      if (!target->ConfigReadIfNeeded(CString(), entry->GetCache())) {
+      if (!VOKConfigReadIfNeeded(*target, CString(), entry->GetCache())) {
         if (entry->GetFailOnError()) return ErrorFailFrom(target);
         ShowErrors(target, 0);
       }

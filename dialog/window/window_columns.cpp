@@ -2,6 +2,7 @@
 
 #include "core/seams.h"
 #include "platform/ui/gdi.h"
+#include "infoblock/rules/block_rules.h"
 
 IMPLEMENT_DYNCREATE(CVOKWindowColumn, CVOKInfoBlock)
 IMPLEMENT_DYNCREATE(CVOKWindowColumns, CVOKInfoBlock)
@@ -181,10 +182,10 @@ CVOKInfoBlock* CVOKMenuItem::AddItemEnabledException(DWORD textId, const CRuntim
 
 CVOKInfoBlock* VOKAddCondition(CVOKConditionsAndExceptions& set, const CVOKPtrAutoDeleteObject& holder,
                                const CVOKLookup& lookup) {
-  return set.GetConditions().AddConditionCopy(holder, lookup);
+  return VOKAddConditionCopy(set.GetConditions(), holder, lookup);
 }
 
 CVOKInfoBlock* VOKAddException(CVOKConditionsAndExceptions& set, const CVOKPtrAutoDeleteObject& holder,
                                const CVOKLookup& lookup) {
-  return set.GetExceptions().AddExceptionCopy(holder, lookup);
+  return VOKAddExceptionCopy(set.GetExceptions(), holder, lookup);
 }

@@ -1,4 +1,5 @@
 #include "directory/accounts/ad_settings.h"
+#include "infoblock/storage/config_road.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ CZIBVOKADOptionsGlobal* GetADOptionsGlobal(CVOKInfoBlock* block) {
     block->ErrorFail();
     return nullptr;
   }
-  if (!options->ConfigReadIfNeeded(CString(), FALSE)) {
+  if (!VOKConfigReadIfNeeded(*options, CString(), FALSE)) {
     block->ErrorFailFrom(options);
     return nullptr;
   }

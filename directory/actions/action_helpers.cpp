@@ -4,6 +4,7 @@
 #include "directory/actions/object_actions.h"
 #include "directory/objects/ad_object.h"
 #include "infoblock/rules/action.h"
+#include "infoblock/rules/block_rules.h"
 
 BOOL ADReadBlockText(CVOKInfoBlock& reporter, CVOKInfoBlock& block, const CString& name, CString& out) {
   CVOKString text;
@@ -43,7 +44,7 @@ BOOL ADOpenIfClosed(CVOKInfoBlock& reporter, CZIBVOKADObject& object) {
 
 BOOL ADOpenIfClosedTemp(CVOKInfoBlock& reporter, CZIBVOKADObject& object) {
   if (object.IsInterfaceOpen()) return TRUE;
-  if (!reporter.RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKADObjectOpen)), &object, nullptr, nullptr)) {
+  if (!VOKRunTempAction(reporter, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKADObjectOpen)), &object, nullptr, nullptr)) {
     return reporter.ErrorPropagate();
   }
   return TRUE;

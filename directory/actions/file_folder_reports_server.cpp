@@ -5,6 +5,7 @@
 
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/rules/block_rules.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ CZAVOKFileFolderReportsGetServer::CZAVOKFileFolderReportsGetServer(DWORD classId
 BOOL CZAVOKFileFolderReportsGetServer::Execute(CVOKObject* object) {
   CZIBVOKADServer* server = nullptr;
   CZIBVOKFileFolderReports* list = nullptr;
-  if (!GetSourceAndDestinationAs(object, server, list)) return FALSE;
+  if (!VOKGetSourceAndDestinationAs(*this, object, server, list)) return FALSE;
   if (list->IsFilled()) return TRUE;
   if (!CreatePathReports(server, list) || !CreateServerProductFilesReport(server, list)) return FALSE;
   if (!m_serviceReports) return TRUE;
@@ -84,7 +85,8 @@ BOOL CZAVOKFileFolderReportsGetServer::CreateConfiguredObjectReports(CZIBVOKADSe
     report->SetConfigurationLocalInfoBlockID(configured->GetClassID());
     CZIBVOKFileFolder folder;
     folder.SetFullPath(path);
-    if (!RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKFileFolderReportCreate)), &folder, report, nullptr)) {
+    if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKFileFolderReportCreate)), &folder, report,
+                          nullptr)) {
       return FALSE;
     }
   }

@@ -7,6 +7,7 @@
 #include "directory/search/search_run.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/rules/block_rules.h"
 #include "system/access/account_blocks.h"
 
 namespace {
@@ -156,7 +157,7 @@ BOOL CZAVOKADObjectLocateFromAccount::Execute(CVOKObject* input) {
   m_notFound.SetValue(FALSE);
   CVOKInfoBlock* source = nullptr;
   CVOKInfoBlock* destination = nullptr;
-  if (!GetSourceAndDestination(input, source, destination)) return ErrorPropagate();
+  if (!VOKGetSourceAndDestination(*this, input, source, destination)) return ErrorPropagate();
   auto* account = DYNAMIC_DOWNCAST(CZIBVOKAccount, source);
   CZIBVOKADObject* object = ADObjectFrom(destination);
   if (account == nullptr || object == nullptr) return ErrorFail();

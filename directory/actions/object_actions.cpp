@@ -10,6 +10,7 @@
 #include "infoblock/block/names.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/rules/block_rules.h"
 #include "platform/adsi/adsi.h"
 #include "platform/com/com.h"
 #include "platform/ole/variant.h"
@@ -319,7 +320,7 @@ BOOL CZAVOKADObjectDelete::Execute(CVOKObject* input) {
   CZIBVOKADContainer parent;
   parent.SetDN(ADDNAncestor(object->GetDN().GetCString(), 1));
   if (parent.GetDN().GetLength() == 0) return ErrorFail();
-  if (!RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKADObjectOpen)), &parent, nullptr, nullptr)) {
+  if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKADObjectOpen)), &parent, nullptr, nullptr)) {
     return ErrorPropagate();
   }
   CVOKADPtrIADsContainer holder;

@@ -11,6 +11,7 @@
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/rules/action_process.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/rules/block_rules.h"
 #include "system/files/file_actions.h"
 #include "system/files/file_associated.h"
 #include "system/files/file_blocks.h"
@@ -25,7 +26,7 @@ CZAVOKObjectsCollect::CZAVOKObjectsCollect(DWORD classId) : CVOKAction(classId) 
 BOOL CZAVOKObjectsCollect::Execute(CVOKObject* object) {
   CVOKInfoBlock* source = nullptr;
   CVOKInfoBlock* destination = nullptr;
-  if (!GetSourceAndDestination(object, source, destination)) return ErrorPropagate();
+  if (!VOKGetSourceAndDestination(*this, object, source, destination)) return ErrorPropagate();
 
   // The selection works on a copy: the source process stays as it is.
   CVOKPtrAutoDeleteObjectInfoBlock copyHolder;
@@ -74,5 +75,5 @@ BOOL CZAVOKObjectsCollect::Execute(CVOKObject* object) {
   if (parmsHolder.GetPtr() != nullptr) parmsHolder.GetPtr()->SetParentLink(this);
   if (searchHolder.GetPtr() != nullptr) searchHolder.GetPtr()->SetParentLink(this);
 
-  return SelectObjectsByConditions(process, list, parmsHolder.GetPtr(), searchHolder.GetPtr(), preferred);
+  return VOKSelectObjectsByConditions(*this, process, list, parmsHolder.GetPtr(), searchHolder.GetPtr(), preferred);
 }

@@ -2,7 +2,7 @@
 // copied, a directory search of users (for directory lists) or a file
 // search (for file lists) is prepared as the starting point, and the copy's
 // conditions and exceptions select the objects into the destination list
-// (CVOKInfoBlock::SelectObjectsByConditions).
+// (VOKSelectObjectsByConditions, infoblock/rules/block_rules.h).
 #pragma once
 
 #include "infoblock/rules/action.h"

@@ -3,6 +3,7 @@
 #include "core/binary/variant.h"
 #include "directory/actions/action_helpers_internal.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/rules/block_rules.h"
 #include "platform/adsi/adsi.h"
 #include "platform/com/create.h"
 #include "platform/security/sid.h"
@@ -134,7 +135,7 @@ CZAVOKADObjectSecurityAdd::CZAVOKADObjectSecurityAdd(DWORD classId) : CZAVOKADOb
 BOOL CZAVOKADObjectSecurityAdd::Execute(CVOKObject* input) {
   CVOKInfoBlock* source = nullptr;
   CVOKInfoBlock* destination = nullptr;
-  if (!GetSourceAndDestination(input, source, destination)) return ErrorPropagate();
+  if (!VOKGetSourceAndDestination(*this, input, source, destination)) return ErrorPropagate();
   auto* entryBlock = DYNAMIC_DOWNCAST(CZIBVOKSecurityAccessControlEntry, source);
   CZIBVOKADObject* object = ADObjectFrom(destination);
   if (entryBlock == nullptr || object == nullptr) return ErrorFail();

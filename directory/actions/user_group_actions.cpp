@@ -11,6 +11,7 @@
 #include "infoblock/block/names.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/rules/block_rules.h"
 #include "platform/adsi/adsi.h"
 #include "system/access/account_current_actions.h"
 
@@ -65,7 +66,7 @@ BOOL CZAVOKADUserEnable::Execute(CVOKObject* input) {
   auto* user = DYNAMIC_DOWNCAST(CZIBVOKADUser, input);
   if (user == nullptr) return ErrorFail();
   if (!user->IsInterfaceOpen() &&
-      !RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKADUserOpen)), user, nullptr, nullptr)) {
+      !VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKADUserOpen)), user, nullptr, nullptr)) {
     return ErrorPropagate();
   }
   CVOKPtrIUnknown* holder = user->GetADInterface();
@@ -90,7 +91,7 @@ BOOL CZAVOKADUserPasswordSet::Execute(CVOKObject* input) {
   auto* user = pair != nullptr ? DYNAMIC_DOWNCAST(CZIBVOKADUser, pair->GetDestination()) : nullptr;
   if (user == nullptr) return ErrorFail();
   if (!user->IsInterfaceOpen() &&
-      !RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKADUserOpen)), user, nullptr, nullptr)) {
+      !VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKADUserOpen)), user, nullptr, nullptr)) {
     return ErrorPropagate();
   }
   CVOKPtrIUnknown* holder = user->GetADInterface();
@@ -173,14 +174,15 @@ CZAVOKADUserCreate::CZAVOKADUserCreate(DWORD classId) : CVOKAction(classId) {
 BOOL CZAVOKADUserCreate::Execute(CVOKObject* input) {
   CVOKInfoBlock* source = nullptr;
   CVOKInfoBlock* destination = nullptr;
-  if (!GetSourceAndDestination(input, source, destination)) return ErrorPropagate();
+  if (!VOKGetSourceAndDestination(*this, input, source, destination)) return ErrorPropagate();
   auto* user = DYNAMIC_DOWNCAST(CZIBVOKADUser, source);
   if (user == nullptr) return ErrorFail();
   CZIBVOKADProps props;
-  if (!RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKADUserCreatePropsInitialize)), user, &props, nullptr) ||
-      !RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKADObjectCreate)), user, destination, nullptr) ||
-      !RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKADObjectPropsWrite)), &props, user, nullptr) ||
-      !RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKADObjectSetInfo)), user, nullptr, nullptr)) {
+  if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKADUserCreatePropsInitialize)), user, &props,
+                        nullptr) ||
+      !VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKADObjectCreate)), user, destination, nullptr) ||
+      !VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKADObjectPropsWrite)), &props, user, nullptr) ||
+      !VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKADObjectSetInfo)), user, nullptr, nullptr)) {
     return ErrorPropagate();
   }
   return TRUE;
@@ -198,12 +200,12 @@ CZAVOKADGroupMemberAdd::CZAVOKADGroupMemberAdd(DWORD classId) : CVOKAction(class
 BOOL CZAVOKADGroupMemberAdd::Execute(CVOKObject* input) {
   CVOKInfoBlock* source = nullptr;
   CVOKInfoBlock* destination = nullptr;
-  if (!GetSourceAndDestination(input, source, destination)) return ErrorPropagate();
+  if (!VOKGetSourceAndDestination(*this, input, source, destination)) return ErrorPropagate();
   CZIBVOKADObject* member = ADObjectFrom(source);
   auto* group = DYNAMIC_DOWNCAST(CZIBVOKADGroup, destination);
   if (member == nullptr || group == nullptr) return ErrorFail();
   if (!ADOpenIfClosedTemp(*this, *group)) return FALSE;
-  if (!RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKADObjectLocate)), member, nullptr, nullptr)) {
+  if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKADObjectLocate)), member, nullptr, nullptr)) {
     return ErrorPropagate();
   }
   if (static_cast<CZIBVOKADObject*>(group) == member || !group->IsInterfaceOpen()) return ErrorFail();
@@ -253,7 +255,7 @@ BOOL CZAVOKADGroupGetSubGroups::ReadSubGroups(CVOKObject* input) {
   }
   // Member groups anywhere in the domain, not only directly under its root.
   parms.SetIncludeSubcontainers(TRUE);
-  if (!RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKADSearch)), &parms, list, nullptr)) {
+  if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKADSearch)), &parms, list, nullptr)) {
     return ErrorPropagate();
   }
   return TRUE;

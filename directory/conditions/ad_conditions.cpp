@@ -10,6 +10,7 @@
 #include "directory/conditions/ad_condition_helpers_internal.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/rules/block_rules.h"
 #include "system/access/account_blocks.h"
 
 namespace {
@@ -44,7 +45,7 @@ BOOL CZCVOKADIsAvailable::Evaluate(CVOKObject* /*object*/, BOOL& result) {
   result = FALSE;
   CZIBVOKADRoot root;
   root.SetParentLink(this);
-  if (RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKADRootInit)), &root, nullptr, nullptr)) {
+  if (VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKADRootInit)), &root, nullptr, nullptr)) {
     result = TRUE;
     return TRUE;
   }

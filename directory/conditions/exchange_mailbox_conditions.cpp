@@ -9,6 +9,7 @@
 #include "directory/search/search_parms.h"
 #include "infoblock/associated/associated.h"
 #include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/rules/block_rules.h"
 
 namespace {
 
@@ -111,8 +112,8 @@ BOOL AppendStoreMailboxes(CVOKCondition& condition, CZIBVOKExchangeMailboxStore&
   CZIBVOKExchangeMailboxesAssociated* mailboxes = store.GetMailboxes();
   if (mailboxes == nullptr) return condition.ErrorFail();
   mailboxes->GetRecords().Clear();
-  if (!condition.RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKExchangeMailboxStoreMailboxesGet)), &store,
-                               nullptr, nullptr)) {
+  if (!VOKRunTempAction(condition, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKExchangeMailboxStoreMailboxesGet)), &store,
+                        nullptr, nullptr)) {
     return FALSE;
   }
   if (!list.AppendFrom(mailboxes, nullptr)) return condition.ErrorFailFrom(&list);

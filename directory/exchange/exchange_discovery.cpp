@@ -15,6 +15,7 @@
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/rules/action_thread.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/rules/block_rules.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ BOOL ExDiscFillChild(CVOKAction& getter, CVOKInfoBlock& parent, CZIBVOKADObjects
   if (list == nullptr) return getter.ErrorFail();
   std::lock_guard<std::recursive_mutex> guard(VOKReadActionLock());
   if (list->HasSubBlocksOfDeclaredClass(TRUE)) return TRUE;
-  if (!getter.RunTempAction(CVOKPtrRuntimeClass(searchClass), &parent, list, nullptr)) return getter.ErrorPropagate();
+  if (!VOKRunTempAction(getter, CVOKPtrRuntimeClass(searchClass), &parent, list, nullptr))
+    return getter.ErrorPropagate();
   return TRUE;
 }
 
@@ -195,7 +197,8 @@ BOOL CZAVOKExchangeRootRoutingGroupsGet::Execute(CVOKObject* input) {
   if (list == nullptr) return ErrorFail();
   std::lock_guard<std::recursive_mutex> guard(VOKReadActionLock());
   if (list->HasSubBlocksOfDeclaredClass(TRUE)) return TRUE;
-  if (!RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKExchangeRoutingGroupsGetAll)), list, nullptr, nullptr)) {
+  if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKExchangeRoutingGroupsGetAll)), list, nullptr,
+                        nullptr)) {
     return ErrorPropagate();
   }
   return TRUE;
@@ -266,7 +269,8 @@ BOOL ExDiscGetAll(CVOKAction& action, CVOKObject* input, const CRuntimeClass* li
   CZIBVOKExchangeRoot* root = ExDiscExchangeRoot(action);
   if (root == nullptr) return FALSE;
   if (searchClass != nullptr) {
-    if (!action.RunTempAction(CVOKPtrRuntimeClass(searchClass), root, list, nullptr)) return action.ErrorPropagate();
+    if (!VOKRunTempAction(action, CVOKPtrRuntimeClass(searchClass), root, list, nullptr))
+      return action.ErrorPropagate();
     return TRUE;
   }
   CZAVOKExchangeSearchByClass search;
@@ -320,7 +324,7 @@ CZAVOKExchangeServerAdminGroupGet::CZAVOKExchangeServerAdminGroupGet(DWORD class
 BOOL CZAVOKExchangeServerAdminGroupGet::Execute(CVOKObject* input) {
   CVOKInfoBlock* source = nullptr;
   CVOKInfoBlock* destination = nullptr;
-  if (!GetSourceAndDestination(input, source, destination)) return ErrorPropagate();
+  if (!VOKGetSourceAndDestination(*this, input, source, destination)) return ErrorPropagate();
   auto* server = DYNAMIC_DOWNCAST(CZIBVOKExchangeServer, source);
   auto* group = DYNAMIC_DOWNCAST(CZIBVOKExchangeAdminGroup, destination);
   if (server == nullptr || group == nullptr) return ErrorFail();
@@ -366,7 +370,7 @@ CZAVOKExchangeServerRoutingGroupGet::CZAVOKExchangeServerRoutingGroupGet(DWORD c
 BOOL CZAVOKExchangeServerRoutingGroupGet::Execute(CVOKObject* input) {
   CVOKInfoBlock* source = nullptr;
   CVOKInfoBlock* destination = nullptr;
-  if (!GetSourceAndDestination(input, source, destination)) return ErrorPropagate();
+  if (!VOKGetSourceAndDestination(*this, input, source, destination)) return ErrorPropagate();
   auto* server = DYNAMIC_DOWNCAST(CZIBVOKExchangeServer, source);
   auto* group = DYNAMIC_DOWNCAST(CZIBVOKExchangeRoutingGroup, destination);
   if (server == nullptr || group == nullptr) return ErrorFail();
@@ -382,8 +386,8 @@ BOOL CZAVOKExchangeServerRoutingGroupGet::Execute(CVOKObject* input) {
   }
   CZIBVOKExchangeRoutingGroups groups;
   groups.SetParentLink(server->GetParent() != nullptr ? server->GetParent() : static_cast<CVOKInfoBlock*>(this));
-  if (!RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKExchangeRoutingGroupsGetAll)), &groups, nullptr,
-                     nullptr)) {
+  if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKExchangeRoutingGroupsGetAll)), &groups, nullptr,
+                        nullptr)) {
     return ErrorPropagate();
   }
   for (INT i = 0; i < groups.GetSubBlockCount(); ++i) {
@@ -438,7 +442,8 @@ BOOL CZAVOKExchangeMailboxStoreMailboxesGet::EnumerateBySearch(CZIBVOKExchangeMa
   if (parms.AddCriterion(u"objectClass", &user) == nullptr || parms.AddCriterion(u"homeMDB", &home) == nullptr) {
     return ErrorFailFrom(&parms);
   }
-  if (!RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKADSearch)), &parms, store.GetMailboxes(), nullptr)) {
+  if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKADSearch)), &parms, store.GetMailboxes(),
+                        nullptr)) {
     return ErrorPropagate();
   }
   return TRUE;

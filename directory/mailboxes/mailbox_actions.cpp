@@ -6,6 +6,7 @@
 #include "directory/exchange/exchange_blocks.h"
 #include "directory/seams.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/rules/block_rules.h"
 #include "platform/adsi/adsi.h"
 #include "system/access/account_blocks.h"
 #include "system/access/product_blocks.h"
@@ -14,7 +15,7 @@ namespace {
 
 // Commits the user by a temporary commit action of the reporter.
 BOOL CommitUser(CVOKInfoBlock& reporter, CZIBVOKADObject& user) {
-  return reporter.RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKADObjectSetInfo)), &user, nullptr, nullptr);
+  return VOKRunTempAction(reporter, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKADObjectSetInfo)), &user, nullptr, nullptr);
 }
 
 // The grant shared by the two permission actions.
@@ -22,7 +23,7 @@ BOOL GrantExchangeRights(CVOKAction& action, CZAVOKADObjectSecurityAdd* add, CVO
                          const CRuntimeClass* destinationClass, LONG rights) {
   CVOKInfoBlock* source = nullptr;
   CVOKInfoBlock* destination = nullptr;
-  if (!action.GetSourceAndDestination(input, source, destination)) return action.ErrorPropagate();
+  if (!VOKGetSourceAndDestination(action, input, source, destination)) return action.ErrorPropagate();
   if (source == nullptr || add == nullptr) return action.ErrorFail();
   CVOKSID sid;
   if (!source->ReadNamedValue(CString(u"LDAP=objectSID"), &sid)) return action.ErrorFailFrom(source);
@@ -45,7 +46,7 @@ BOOL GrantExchangeRights(CVOKAction& action, CZAVOKADObjectSecurityAdd* add, CVO
 BOOL ExchangeMailboxInterfaceGet(CVOKInfoBlock& reporter, CZIBVOKADObject& user, CVOKExchangePtrMailboxStore& mailbox) {
   mailbox.Clear();
   if (!user.IsInterfaceOpen() &&
-      !reporter.RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKADObjectOpen)), &user, nullptr, nullptr)) {
+      !VOKRunTempAction(reporter, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKADObjectOpen)), &user, nullptr, nullptr)) {
     return FALSE;
   }
   CVOKADPtrIADs holder;
@@ -84,7 +85,7 @@ BOOL CZAVOKExchangeMailboxCreate::Execute(CVOKObject* object) {
 
   CVOKInfoBlock* source = nullptr;
   CVOKInfoBlock* destination = nullptr;
-  if (!GetSourceAndDestination(object, source, destination)) return ErrorFail();
+  if (!VOKGetSourceAndDestination(*this, object, source, destination)) return ErrorFail();
   CZIBVOKADObject* user = ADObjectFrom(source);
   auto* store = DYNAMIC_DOWNCAST(CZIBVOKExchangeMailboxStore, destination);
   if (user == nullptr || store == nullptr) return ErrorFail();

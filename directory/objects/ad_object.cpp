@@ -10,6 +10,7 @@
 #include "infoblock/block/names.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/rules/action.h"
+#include "infoblock/rules/block_rules.h"
 #include "service/app.h"
 
 namespace {
@@ -343,7 +344,7 @@ BOOL CZIBVOKADObject::GetADsPath(CVOKString& out) {
     }
     if (IsBeingReadFromConfig() || attempt > 0) break;
     // Nothing names the object yet: locate it in the directory, then again.
-    if (!RunTempAction(CVOKPtrRuntimeClass(kActionLocate), this, nullptr, nullptr)) return ErrorPropagate();
+    if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(kActionLocate), this, nullptr, nullptr)) return ErrorPropagate();
     if (m_objectGUID.IsEmpty() && m_distinguishedName.IsEmpty()) return ErrorFail();
   }
   return TRUE;
@@ -529,7 +530,7 @@ CZIBVOKADServerCurrent::CZIBVOKADServerCurrent(DWORD classId) : CZIBVOKADServer(
 
 BOOL CZIBVOKADServerCurrent::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
   if (IsName(name, u"LDAP=displayName") || IsName(name, u"LDAP=cn") || IsName(name, u"DisplayName")) {
-    if (!RunTempAction(CVOKPtrRuntimeClass(kNameGetClassID), this, nullptr, nullptr)) return ErrorPropagate();
+    if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(kNameGetClassID), this, nullptr, nullptr)) return ErrorPropagate();
   }
   return CZIBVOKADServer::GetComputedValue(name, holder);
 }

@@ -9,6 +9,7 @@
 #include "directory/tests/ad_conditions_fixture.h"
 #include "engine/assignment.h"
 #include "infoblock/associated/associated.h"
+#include "infoblock/rules/block_rules.h"
 #include "directory/actions/locate_actions.h"
 #include "system/access/account_blocks.h"
 
@@ -368,7 +369,7 @@ TEST_F(DirectoryConditionsTest, UsersAreCollectedByTheSearchTheConditionsWrite) 
   CZAVOKADSearch search;
   CZIBVOKADUsersAssociated results;
   const CVOKArrayPtrRuntimeClass preferred;
-  ASSERT_TRUE(holder.SelectObjectsByConditions(&holder, &results, &parms, &search, preferred)) << CodesText(holder);
+  ASSERT_TRUE(VOKSelectObjectsByConditions(holder, &holder, &results, &parms, &search, preferred)) << CodesText(holder);
   // Loop West holds Loop East, which holds it: users 210 to 213.
   DNs collected;
   for (INT i = 0; i < results.GetCount(); ++i) collected.insert(DNKey(results.GetEntry(i)->m_dn.GetCString()));

@@ -11,6 +11,7 @@
 #include "directory/objects/ad_root.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/rules/action.h"
+#include "infoblock/rules/block_rules.h"
 #include "testsupport/fake_application.h"
 #include "testsupport/fake_class_registry.h"
 
@@ -36,7 +37,7 @@ class CTestPropRead : public CVOKAction {
   BOOL Execute(CVOKObject* object) override {
     CZIBVOKADObject* source = nullptr;
     CZIBVOKADProp* prop = nullptr;
-    if (!GetSourceAndDestinationAs(object, source, prop)) return ErrorFail();
+    if (!VOKGetSourceAndDestinationAs(*this, object, source, prop)) return ErrorFail();
     ++FakeDirectory::reads;
     const std::u16string name(prop->GetLDAPName().GetCString().view());
     if (name == FakeDirectory::reentrantAttribute) {

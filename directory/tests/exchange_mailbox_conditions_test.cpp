@@ -17,6 +17,7 @@
 #include "directory/tests/directory_actions_fixture.h"
 #include "engine/object_conditions.h"
 #include "infoblock/rules/action_process.h"
+#include "infoblock/rules/block_rules.h"
 
 namespace directory_action_tests {
 namespace {
@@ -90,7 +91,7 @@ class ExchangeMailboxConditionsTest : public DirectoryActionsTest {
       if (auto* condition = DYNAMIC_DOWNCAST(CVOKCondition, &test)) {
         done = condition->EvaluateObject(mailbox.get(), &answer);
       } else {
-        done = test.EvaluateGated(mailbox.get(), answer);
+        done = VOKEvaluateGated(test, mailbox.get(), answer);
       }
       const std::string dn = Utf8(mailbox->GetDN().GetCString());
       EXPECT_TRUE(done) << dn << ": " << CodesText(test);

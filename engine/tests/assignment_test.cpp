@@ -34,6 +34,7 @@
 #include "infoblock/errors/error_record.h"
 #include "infoblock/associated/file_records.h"
 #include "infoblock/rules/action_thread.h"
+#include "infoblock/storage/config_road.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/threads.h"
@@ -353,7 +354,7 @@ TEST_F(AssignmentTest, RunWhoseFailureIsWrittenIntoTheLogReportsFailure) {
   reader->SetConfigID(43);
   CZIBVOKAssignmentIntervalLog* stored = reader->GetIntervalLog();
   stored->SetConfigID(43);
-  ASSERT_TRUE(stored->ConfigReadIfNeeded(CString(), FALSE)) << ErrorsOf(*stored);
+  ASSERT_TRUE(VOKConfigReadIfNeeded(*stored, CString(), FALSE)) << ErrorsOf(*stored);
   EXPECT_EQ(stored->GetStatus(), CZIBVOKAssignmentIntervalLog::kStatusFailed);
 }
 
@@ -419,7 +420,7 @@ TEST_F(AssignmentTest, LogOfAnIntervalThatIsOverIsDiscardedOnRead) {
   auto reader = MakeAssignment(later);
   CZIBVOKAssignmentIntervalLog* log = reader->GetIntervalLog();
   log->SetConfigID(42);
-  ASSERT_TRUE(log->ConfigReadIfNeeded(CString(), FALSE)) << ErrorsOf(*log);
+  ASSERT_TRUE(VOKConfigReadIfNeeded(*log, CString(), FALSE)) << ErrorsOf(*log);
   EXPECT_FALSE(log->GetTimeStartSchedule().IsValid());
   EXPECT_EQ(log->GetObjects().GetCount(), 0);
   EXPECT_EQ(LogFileCount(), 0u);
@@ -497,7 +498,7 @@ class AssignmentJournalTest : public AssignmentTest {
     CZIBVOKAssignmentIntervalLog* log = reader->GetIntervalLog();
     log->SetConfigID(42);
     log->GetObjects().SetClasses(RUNTIME_CLASS(CZIBVOKFile), RUNTIME_CLASS(CTestFileRecord));
-    EXPECT_TRUE(log->ConfigReadIfNeeded(CString(), FALSE)) << ErrorsOf(*log);
+    EXPECT_TRUE(VOKConfigReadIfNeeded(*log, CString(), FALSE)) << ErrorsOf(*log);
     return reader;
   }
   // Each entry's processing record in its stored text form.

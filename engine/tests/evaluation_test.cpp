@@ -11,6 +11,7 @@
 #include "engine/multiple_objects.h"
 #include "engine/tests/engine_fixture.h"
 #include "infoblock/rules/action.h"
+#include "infoblock/rules/block_rules.h"
 
 namespace engine_tests {
 namespace {
@@ -110,7 +111,7 @@ TEST_F(EvaluationTest, DisabledIntensiveAndEmptyMembers) {
   EXPECT_FALSE(answer);
   CVOKInfoBlock caller;
   answer = FALSE;
-  ASSERT_TRUE(caller.EvaluateCondition(&disabled, &object, &answer));
+  ASSERT_TRUE(VOKEvaluateCondition(caller, &disabled, &object, &answer));
   EXPECT_TRUE(answer);
 
   // Without intensive members an intensive condition does not hold.
@@ -208,16 +209,16 @@ TEST_F(EvaluationTest, TemporaryConditionsAreMadeOnceAndReused) {
   CTestObject object;
   object.Set(1, u"x", 0, 1);
   BOOL answer = FALSE;
-  ASSERT_TRUE(owner.EvaluateTempCondition(RUNTIME_CLASS(CZCVOKInfoBlockSubBlocksHasAny), &object, &answer));
+  ASSERT_TRUE(VOKEvaluateTempCondition(owner, RUNTIME_CLASS(CZCVOKInfoBlockSubBlocksHasAny), &object, &answer));
   EXPECT_FALSE(answer);
   CTestObject child;
   object.AddSubBlock(&child, 0);
-  ASSERT_TRUE(owner.EvaluateTempCondition(RUNTIME_CLASS(CZCVOKInfoBlockSubBlocksHasAny), &object, &answer));
+  ASSERT_TRUE(VOKEvaluateTempCondition(owner, RUNTIME_CLASS(CZCVOKInfoBlockSubBlocksHasAny), &object, &answer));
   EXPECT_TRUE(answer);
   CVOKInfoBlock* temp = owner.GetTempSubBlock(CVOKString(u"TempConditions"));
   ASSERT_NE(temp, nullptr);
   EXPECT_EQ(temp->GetSubBlockCount(), 1);
-  EXPECT_FALSE(owner.EvaluateTempCondition(RUNTIME_CLASS(CVOKInfoBlock), &object, &answer));
+  EXPECT_FALSE(VOKEvaluateTempCondition(owner, RUNTIME_CLASS(CVOKInfoBlock), &object, &answer));
   object.RemoveSubBlock(&child);
 }
 

@@ -16,6 +16,7 @@
 #include "engine/file_conditions.h"
 #include "engine_fixture.h"
 #include "infoblock/associated/file_records.h"
+#include "infoblock/rules/block_rules.h"
 #include "platform/win32/file_stat.h"
 #include "platform/win32/files.h"
 #include "platform/win32/handles.h"
@@ -595,7 +596,7 @@ TEST_F(FileConditionsTest, NarrowedSearchesSelectWhatTheConditionsSelect) {
     CVOKArrayPtrRuntimeClass preferred;
     preferred.Add(RUNTIME_CLASS(CZCVOKFileBelongsToFileFolder));
     CVOKInfoBlock selector;
-    const BOOL ok = selector.SelectObjectsByConditions(&holder, &results, &search, &searchAction, preferred);
+    const BOOL ok = VOKSelectObjectsByConditions(selector, &holder, &results, &search, &searchAction, preferred);
     for (auto& test : held) holder.RemoveSubBlock(test.get());
     std::string detail = ErrorsOf(selector) + " action " + ErrorsOf(searchAction) + " search " + ErrorsOf(search);
     for (auto& test : held) detail += " test " + ErrorsOf(*test);

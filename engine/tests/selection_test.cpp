@@ -10,6 +10,7 @@
 #include "engine/exceptions.h"
 #include "engine/tests/engine_fixture.h"
 #include "infoblock/associated/associated.h"
+#include "infoblock/rules/block_rules.h"
 
 namespace engine_tests {
 namespace {
@@ -77,16 +78,19 @@ TEST_F(SelectionTest, ConditionsAndExceptionsFilterTheListedObjects) {
   m_holder.AddSubBlock(&legal, 0, u"Legal");
 
   CVOKInfoBlock selector;
-  ASSERT_TRUE(selector.SelectObjectsByConditions(&m_holder, &m_results, nullptr, nullptr, CVOKArrayPtrRuntimeClass()))
+  ASSERT_TRUE(
+      VOKSelectObjectsByConditions(selector, &m_holder, &m_results, nullptr, nullptr, CVOKArrayPtrRuntimeClass()))
       << ErrorsOf(selector);
   EXPECT_EQ(Selected(), (std::vector<std::u16string>{u"Board", u"Sales"}));  // sorted by display name
 
   // A disabled exception does not filter; a second selection needs an empty list.
-  EXPECT_FALSE(selector.SelectObjectsByConditions(&m_holder, &m_results, nullptr, nullptr, CVOKArrayPtrRuntimeClass()));
+  EXPECT_FALSE(
+      VOKSelectObjectsByConditions(selector, &m_holder, &m_results, nullptr, nullptr, CVOKArrayPtrRuntimeClass()));
   m_results.Clear();
   m_results.SetClasses(RUNTIME_CLASS(CTestObject), RUNTIME_CLASS(CVOKInfoBlockAssociatedConfigID));
   legal.m_embedded.SetEnabledValue(FALSE);
-  ASSERT_TRUE(selector.SelectObjectsByConditions(&m_holder, &m_results, nullptr, nullptr, CVOKArrayPtrRuntimeClass()));
+  ASSERT_TRUE(
+      VOKSelectObjectsByConditions(selector, &m_holder, &m_results, nullptr, nullptr, CVOKArrayPtrRuntimeClass()));
   EXPECT_EQ(Selected(), (std::vector<std::u16string>{u"Board", u"Legal", u"Sales"}));
 
   // Preferred classes choose the primary; an exception first and no
@@ -96,13 +100,14 @@ TEST_F(SelectionTest, ConditionsAndExceptionsFilterTheListedObjects) {
   m_holder.RemoveSubBlock(&primary);
   m_holder.RemoveSubBlock(&notArchive);
   legal.m_embedded.SetEnabledValue(TRUE);
-  EXPECT_FALSE(selector.SelectObjectsByConditions(&m_holder, &m_results, nullptr, nullptr, CVOKArrayPtrRuntimeClass()));
+  EXPECT_FALSE(
+      VOKSelectObjectsByConditions(selector, &m_holder, &m_results, nullptr, nullptr, CVOKArrayPtrRuntimeClass()));
   EXPECT_TRUE(selector.HasErrorCode(16000115));
   m_holder.AddSubBlock(&primary, 0, u"Primary");
   CVOKArrayPtrRuntimeClass preferred;
   preferred.Add(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZCVOKTypeDate)));
   preferred.Add(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZCVOKTypeWords)));
-  ASSERT_TRUE(selector.SelectObjectsByConditions(&m_holder, &m_results, nullptr, nullptr, preferred))
+  ASSERT_TRUE(VOKSelectObjectsByConditions(selector, &m_holder, &m_results, nullptr, nullptr, preferred))
       << ErrorsOf(selector);
   EXPECT_EQ(Selected(), (std::vector<std::u16string>{u"Board", u"Sales", u"archive-2019", u"archive-2020"}));
 
@@ -111,7 +116,8 @@ TEST_F(SelectionTest, ConditionsAndExceptionsFilterTheListedObjects) {
   m_results.SetClasses(RUNTIME_CLASS(CTestObject), RUNTIME_CLASS(CVOKInfoBlockAssociatedConfigID));
   primary.SetEnabledValue(FALSE);
   legal.m_embedded.SetEnabledValue(FALSE);
-  EXPECT_FALSE(selector.SelectObjectsByConditions(&m_holder, &m_results, nullptr, nullptr, CVOKArrayPtrRuntimeClass()));
+  EXPECT_FALSE(
+      VOKSelectObjectsByConditions(selector, &m_holder, &m_results, nullptr, nullptr, CVOKArrayPtrRuntimeClass()));
   EXPECT_TRUE(selector.HasErrorCode(16000115));
 
   m_holder.RemoveSubBlock(&legal);

@@ -733,23 +733,7 @@ CVOKInfoBlock* CVOKInfoBlocksAssociated::CreateSubBlock(const CRuntimeClass* run
   return CVOKInfoBlock::CreateSubBlock(runtimeClass, flag, name, position);
 }
 
-// --- Any block's list ------------------------------------------------------------------------------------
-
-CVOKInfoBlocksAssociated* CVOKInfoBlock::GetAssociatedObjects() {
-  CVOKObject* named = nullptr;
-  if (!GetNamedObject(u"AssociatedObjects", named) || named == nullptr) {
-    named = nullptr;
-    for (INT i = 0; i < GetSubBlockCountDirect(); ++i) {
-      CVOKInfoBlock* child = GetSubBlockAt(i);
-      if (child != nullptr && VOKIsSameName(child->GetName().GetCString(), u"AssociatedObjects")) {
-        named = child;
-        break;
-      }
-    }
-  }
-  if (named == nullptr || !named->IsKindOf(RUNTIME_CLASS(CVOKInfoBlocksAssociated))) return nullptr;
-  return static_cast<CVOKInfoBlocksAssociated*>(named);
-}
+// --- Instance numbers ------------------------------------------------------------------------------------
 
 std::uint64_t VOKInstanceNumberOf(const CVOKObject* object) {
   if (const auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object)) return block->GetInstanceNumber();

@@ -11,7 +11,8 @@
 #include "infoblock/associated/associated.h"
 #include "infoblock/block/names.h"
 #include "infoblock/storage/config_scan_internal.h"
-#include "infoblock/storage/config_services.h"
+#include "infoblock/config_services.h"
+#include "infoblock/storage/config_road.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ BOOL CVOKInfoBlocksAssociated::ConfigReadNewSubBlockFiles(BOOL useCache, BOOL* c
       if (!target->LoadFromText(CVOKString(texts[at])) && !target->IsEmpty()) return ErrorFail();
     }
     if (!usable) continue;
-    if (!prototype->ConfigReadIfNeeded(CString(), useCache)) {
+    if (!VOKConfigReadIfNeeded(*prototype, CString(), useCache)) {
       prototype->ClearErrors();
       continue;
     }

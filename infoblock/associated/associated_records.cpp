@@ -66,11 +66,3 @@ BOOL CVOKInfoBlockAssociated::GetDisplayText(CVOKString& out, const CString& for
   out = name.GetCString();
   return TRUE;
 }
-
-BOOL CVOKInfoBlock::GetSourceAndDestination(CVOKObject* object, CVOKInfoBlock*& source, CVOKInfoBlock*& destination) {
-  auto* pair = object != nullptr ? DYNAMIC_DOWNCAST(CZIBVOKSourceAndDestination, object) : nullptr;
-  if (pair == nullptr || pair->GetSource() == nullptr || pair->GetDestination() == nullptr) return ErrorFail();
-  source = pair->GetSource();
-  destination = pair->GetDestination();
-  return TRUE;
-}

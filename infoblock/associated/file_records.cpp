@@ -2,7 +2,7 @@
 
 #include "core/strings/array_string.h"
 #include "infoblock/block/infoblock.h"
-#include "infoblock/storage/file_services.h"
+#include "infoblock/file_services.h"
 #include "infoblock/block/names.h"
 #include "platform/win32/ascii.h"
 

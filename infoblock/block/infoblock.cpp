@@ -15,7 +15,6 @@
 #include "core/seams.h"
 #include "infoblock/block/names.h"
 #include "infoblock/errors/error_record.h"
-#include "infoblock/rules/action.h"
 #include "infoblock/seams.h"
 #include "platform/win32/ascii.h"
 #include "platform/win32/clock.h"
@@ -838,54 +837,6 @@ BOOL CVOKInfoBlock::NeedsConfigReadFor() const {
   if (m_readingNow != 0 || m_readSuppressed != 0 || m_lazyRead == 0 || m_transient != 0) return FALSE;
   if (m_configHasBeenRead.GetValue()) return FALSE;
   return IsSavedToConfig();
-}
-
-BOOL CVOKInfoBlock::GetDataItemObject(const CString& name, CVOKObject*& out) {
-  out = nullptr;
-  if (VOKIsSameName(name, u"UniqueKey")) {
-    const CVOKObject* key = GetUniqueKey();
-    if (key != nullptr) {
-      out = const_cast<CVOKObject*>(key);
-      return TRUE;
-    }
-  }
-  CZZVOKInfoBlockDataItemInfo* record = FindDataItem(name, 0);
-  if (record == nullptr) return FALSE;
-  if (ItemTriggersConfigRead(record) && IsSavedToConfig()) {
-    if (!ConfigReadIfNeeded(CString(), FALSE)) return FALSE;
-  }
-  out = record->GetValueObject();
-  if (record->GetReadActionClass() != nullptr && m_readSuppressed == 0) {
-    if (!RunDataItemReadAction(record)) return FALSE;
-  }
-  return TRUE;
-}
-
-BOOL CVOKInfoBlock::RunDataItemReadAction(CZZVOKInfoBlockDataItemInfo* record) {
-  if (record == nullptr) return ErrorFail();
-  CVOKObject* value = record->GetValueObject();
-  auto& beingRead = Rare().beingRead;
-  if (!beingRead) beingRead = std::make_unique<CVOKMapPtrToPtr>();
-  if (beingRead->HasKey(value)) return TRUE;
-  CVOKPtrAutoDeleteObject holder;
-  if (!holder.CreateObjectOfClass(CVOKPtrRuntimeClass(record->GetReadActionClass()))) return ErrorFail();
-  CVOKAction* action = DYNAMIC_DOWNCAST(CVOKAction, holder.GetPtr());
-  const auto runner = InfoBlockHooks().runReadAction;
-  if (runner == nullptr && action == nullptr) return ErrorFail();
-  beingRead->SetAt(value, value);
-  BOOL isAction = TRUE;
-  // The action runs inline on this block, on the calling thread.
-  const BOOL ran = runner != nullptr ? runner(holder.GetPtr(), this, &isAction) : action->Run(this, FALSE);
-  beingRead->RemoveKey(value);
-  if (!isAction) return ErrorFail();
-  if (!ran) {
-    const CVOKObject* action = holder.GetPtr();
-    if (action != nullptr && action->IsKindOf(RUNTIME_CLASS(CVOKErrors))) {
-      return ErrorFailFrom(static_cast<const CVOKErrors*>(action));
-    }
-    return ErrorFail();
-  }
-  return TRUE;
 }
 
 // --- Texts -----------------------------------------------------------------------------------------

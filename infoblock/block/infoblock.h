@@ -12,6 +12,12 @@
 // that removing a record clears the link and a dying block leaves no record
 // behind in a living holder, and a dying holder leaves no link in a living
 // attached block.
+//
+// What works on a block from outside its core sits with its facet: the
+// records of items and sub-blocks in infoblock/block/infoblock_records.h,
+// the configuration road (reading when needed, item reads, file identity)
+// in infoblock/storage/config_road.h, and the rule side (running actions,
+// evaluating conditions, selecting objects) in infoblock/rules/block_rules.h.
 #pragma once
 
 #include <atomic>
@@ -27,6 +33,7 @@
 #include "core/strings/string.h"
 #include "core/time/time.h"
 #include "core/values.h"
+#include "infoblock/block/infoblock_records.h"
 #include "infoblock/errors/error_list.h"
 
 class CVOKArrayPtr;
@@ -45,209 +52,6 @@ class CVOKLookupItem;
 class CZZVOKInfoBlockDisplaySettings;
 // The shape of a block's data-item names (infoblock/block/infoblock.cpp).
 struct CZZVOKInfoBlockDataItemLayout;
-
-// A string whose text names another data item of the same block; readers
-// resolve it to that item. Assignment copies the text.
-class CVOKStringDataItemName : public CVOKString {
-  DECLARE_DYNCREATE(CVOKStringDataItemName)
-
- public:
-  CVOKStringDataItemName() = default;
-  explicit CVOKStringDataItemName(const CString& name) : CVOKString(name) {}
-  using CVOKString::operator=;
-};
-
-// The cache holder of a data item: refers to the item's value without owning
-// it, or owns a value of its own.
-class CVOKDataItemCacheHolder : public CVOKPtrAutoDeleteObject {
- public:
-  CVOKDataItemCacheHolder() = default;
-  explicit CVOKDataItemCacheHolder(CVOKObject* value) { Refer(value); }
-  void Refer(CVOKObject* value) { Hold(value, FALSE); }
-};
-
-// The record of one data item. A block holds many records, so a record is
-// three words: its name and its value, each carrying a few flags in the low
-// bits of the address (names and values are aligned to 8), and the rare
-// parts (a name made at run time, a read action class, a cache mode) sit in
-// details the record owns.
-class CZZVOKInfoBlockDataItemInfo : public CVOKObject {
-  DECLARE_DYNCREATE(CZZVOKInfoBlockDataItemInfo)
-
- public:
-  CZZVOKInfoBlockDataItemInfo();
-  ~CZZVOKInfoBlockDataItemInfo() override;
-  CZZVOKInfoBlockDataItemInfo(const CZZVOKInfoBlockDataItemInfo&) = delete;
-  CZZVOKInfoBlockDataItemInfo& operator=(const CZZVOKInfoBlockDataItemInfo&) = delete;
-
-  const CVOKString& GetName() const { return *NamePointer(); }
-  // The value object the item names; null when the record refers to none.
-  CVOKObject* GetValueObject() const { return reinterpret_cast<CVOKObject*>(m_value & ~kValueFlags); }
-  BOOL IsSaved() const { return (m_value & kSavedFlag) != 0 ? TRUE : FALSE; }
-  void SetSaved(BOOL saved) { SetValueFlag(kSavedFlag, saved != FALSE); }
-  const CRuntimeClass* GetReadActionClass() const { return HasDetails() ? DetailsPointer()->readActionClass : nullptr; }
-  BOOL OwnsValue() const { return (m_value & kOwnsFlag) != 0 ? TRUE : FALSE; }
-  BOOL IsCached() const { return (m_name & kCachedFlag) != 0 ? TRUE : FALSE; }
-  int GetCacheMode() const { return HasDetails() ? DetailsPointer()->cacheMode : 0; }
-  BOOL IsRestoredFromCache() const { return (m_value & kRestoredFlag) != 0 ? TRUE : FALSE; }
-  void SetRestoredFromCache(BOOL restored) { SetValueFlag(kRestoredFlag, restored != FALSE); }
-  // Refers to the item's value once a cache mode other than 0 was set;
-  // empty before.
-  CVOKDataItemCacheHolder GetCacheHolder() const;
-
- private:
-  friend class CVOKInfoBlock;
-  struct Details {
-    const CVOKString* name = nullptr;  // never null
-    CVOKString ownName;                // the name when the record made it
-    const CRuntimeClass* readActionClass = nullptr;
-    int cacheMode = 0;
-    bool holdsCache = false;
-  };
-  static constexpr std::uintptr_t kDetailsFlag = 1;  // m_name points at details
-  static constexpr std::uintptr_t kCachedFlag = 2;
-  static constexpr std::uintptr_t kNameFlags = 7;
-  static constexpr std::uintptr_t kSavedFlag = 1;
-  static constexpr std::uintptr_t kOwnsFlag = 2;
-  static constexpr std::uintptr_t kRestoredFlag = 4;
-  static constexpr std::uintptr_t kValueFlags = 7;
-
-  bool HasDetails() const { return (m_name & kDetailsFlag) != 0; }
-  const Details* DetailsPointer() const { return reinterpret_cast<const Details*>(m_name & ~kNameFlags); }
-  const CVOKString* NamePointer() const {
-    return HasDetails() ? DetailsPointer()->name : reinterpret_cast<const CVOKString*>(m_name & ~kNameFlags);
-  }
-  void SetValueFlag(std::uintptr_t flag, bool on) { m_value = on ? (m_value | flag) : (m_value & ~flag); }
-  // The record's details, made on first use.
-  Details& OwnDetails();
-  // Refers to the value; an owned value before is deleted.
-  void SetValueObject(CVOKObject* value, BOOL owns);
-  // The record's own copy of a name made at run time.
-  void SetOwnName(CVOKString&& name);
-  // A name kept for the whole program and shared by every record that
-  // declares it (see CVOKInfoBlock::SharedDataItemName).
-  void SetSharedName(const CVOKString* name);
-  BOOL HasSharedName() const {
-    return (!HasDetails() || DetailsPointer()->name != &DetailsPointer()->ownName) ? TRUE : FALSE;
-  }
-  void SetReadActionClass(const CRuntimeClass* runtimeClass);
-  void SetCacheMode(int mode);
-
-  std::uintptr_t m_name;                // a CVOKString or (kDetailsFlag) Details, with kCachedFlag
-  std::uintptr_t m_value = kSavedFlag;  // a CVOKObject, with the saved, owns and restored flags
-};
-
-// The data-item table of one block: records in table order. The records sit
-// in storage chunks the block owns, so a record never moves and a block
-// needs one or two allocations for all its records. While no record was
-// taken out, the chunks hold the records in table order; the first removal
-// makes an order of record pointers that the table keeps from then on.
-class CZZVOKInfoBlockDataItemTable {
- public:
-  CZZVOKInfoBlockDataItemTable() = default;
-  ~CZZVOKInfoBlockDataItemTable();
-  CZZVOKInfoBlockDataItemTable(const CZZVOKInfoBlockDataItemTable&) = delete;
-  CZZVOKInfoBlockDataItemTable& operator=(const CZZVOKInfoBlockDataItemTable&) = delete;
-
-  size_t size() const { return m_count; }
-  bool empty() const { return m_count == 0; }
-  CZZVOKInfoBlockDataItemInfo* operator[](size_t index) const {
-    if (m_order != nullptr) return m_order[index];
-    const Chunk* chunk = m_chunks;
-    while (index < chunk->first) chunk = chunk->next;
-    return chunk->Record(index - chunk->first);
-  }
-  class Iterator {
-   public:
-    Iterator(const CZZVOKInfoBlockDataItemTable* table, size_t index) : m_table(table), m_index(index) {}
-    CZZVOKInfoBlockDataItemInfo* operator*() const { return (*m_table)[m_index]; }
-    Iterator& operator++() {
-      ++m_index;
-      return *this;
-    }
-    bool operator!=(const Iterator& other) const { return m_index != other.m_index; }
-
-   private:
-    const CZZVOKInfoBlockDataItemTable* m_table;
-    size_t m_index;
-  };
-  Iterator begin() const { return Iterator(this, 0); }
-  Iterator end() const { return Iterator(this, m_count); }
-
- private:
-  friend class CVOKInfoBlock;
-  // One allocation: this header, then the chunk's record slots.
-  struct Chunk {
-    Chunk* next;          // the chunk made before; null for the first
-    std::uint32_t first;  // the table position of the first slot (without an order)
-    std::uint32_t slots;  // record slots
-    std::uint32_t used;   // slots handed out
-    CZZVOKInfoBlockDataItemInfo* Record(size_t slot) const {
-      return reinterpret_cast<CZZVOKInfoBlockDataItemInfo*>(reinterpret_cast<unsigned char*>(const_cast<Chunk*>(this)) +
-                                                            sizeof(Chunk) + slot * sizeof(CZZVOKInfoBlockDataItemInfo));
-    }
-  };
-  // A new record at the end of the table. A new chunk gets room for the
-  // expected records when that is known (0: not known), at most as many
-  // as the table holds already (12 for the first).
-  CZZVOKInfoBlockDataItemInfo* Append(size_t expected);
-  // Takes the record at the index out of the table; Release ends it.
-  CZZVOKInfoBlockDataItemInfo* Detach(size_t index);
-  void Release(CZZVOKInfoBlockDataItemInfo* record);
-
-  Chunk* m_chunks = nullptr;                        // the newest first
-  CZZVOKInfoBlockDataItemInfo** m_order = nullptr;  // room for every slot; made by the first removal
-  std::uint32_t m_count = 0;
-  std::uint32_t m_capacity = 0;  // record slots in all chunks
-  void* m_freeSlots = nullptr;   // slots of released records, linked through themselves
-};
-
-// The record of one sub-block: the block (owned when the parent created it),
-// the saved-with-parent flag, the member class and the member lookup.
-class CZZVOKInfoBlockSubBlockInfo : public CVOKObject {
-  DECLARE_DYNCREATE(CZZVOKInfoBlockSubBlockInfo)
-
- public:
-  CZZVOKInfoBlockSubBlockInfo();
-  ~CZZVOKInfoBlockSubBlockInfo() override;
-  CZZVOKInfoBlockSubBlockInfo(const CZZVOKInfoBlockSubBlockInfo&) = delete;
-  CZZVOKInfoBlockSubBlockInfo& operator=(const CZZVOKInfoBlockSubBlockInfo&) = delete;
-
-  // The block when it is an info block, else null.
-  CVOKInfoBlock* GetBlock() const;
-  CObject* GetObjectHeld() const { return m_block; }
-  BOOL OwnsBlock() const { return m_owns ? TRUE : FALSE; }
-  BOOL IsSavedWithParent() const { return m_savedWithParent.GetValue(); }
-  void SetSavedWithParent(BOOL saved) { m_savedWithParent.SetValue(saved ? TRUE : FALSE); }
-  const CRuntimeClass* GetMemberClass() const { return m_memberClass.GetClass(); }
-  const CVOKPtrAutoDeleteObject& GetMemberLookup() const { return m_memberLookup; }
-
- private:
-  friend class CVOKInfoBlock;
-
-  CObject* m_block = nullptr;
-  bool m_owns = false;
-  mBOOL m_savedWithParent{TRUE};
-  CVOKPtrRuntimeClass m_memberClass;
-  CVOKPtrAutoDeleteObject m_memberLookup;
-};
-
-// The sub-block table: records in table order, owned.
-class CZZVOKInfoBlockSubBlockInfoArray {
- public:
-  CZZVOKInfoBlockSubBlockInfoArray() = default;
-  CZZVOKInfoBlockSubBlockInfoArray(const CZZVOKInfoBlockSubBlockInfoArray&) = delete;
-  CZZVOKInfoBlockSubBlockInfoArray& operator=(const CZZVOKInfoBlockSubBlockInfoArray&) = delete;
-
-  INT GetCount() const { return static_cast<INT>(m_records.size()); }
-  CZZVOKInfoBlockSubBlockInfo* GetAt(INT index) const {
-    return (index >= 0 && index < GetCount()) ? m_records[static_cast<size_t>(index)].get() : nullptr;
-  }
-
- private:
-  friend class CVOKInfoBlock;
-  std::vector<std::unique_ptr<CZZVOKInfoBlockSubBlockInfo>> m_records;
-};
 
 using CVOKMapPtrToPtr = CVOKMap<CVOKPtrVoid, CVOKPtrVoid>;
 
@@ -316,10 +120,10 @@ class CVOKInfoBlock : public CVOKErrors {
   // parent chain; TRUE when one may be. Answered from an index of the names
   // of the top block's tree, kept per thread and made again after the tree's
   // names or sub-blocks change, so a search that cannot find anything is
-  // skipped without a walk (infoblock/block/name_search.cpp).
+  // skipped without a walk (infoblock/block/infoblock_name_search.cpp).
   BOOL MayHoldNamedBelow(const CString& name, BOOL aroundToo) const;
   // The block's shape stamp: the same value exactly as long as no name and
-  // no sub-block record of the block's tree changed (see name_search.cpp).
+  // no sub-block record of the block's tree changed (see infoblock_name_search.cpp).
   std::uint64_t GetShapeStamp() const { return m_shapeStamp.load(std::memory_order_relaxed); }
 
   // --- Overrides of the value root ---------------------------------------------
@@ -382,7 +186,7 @@ class CVOKInfoBlock : public CVOKErrors {
   virtual BOOL IsNullOrEmpty(const CVOKObject* value) const;
   // Reading named values into objects of the caller's kind, converting
   // between wide text, 8-bit text and string arrays with the block's code
-  // page (infoblock/block/named_values.cpp).
+  // page (infoblock/block/infoblock_named_values.cpp).
   virtual BOOL ReadNamedValue(const CString& name, CVOKObject* target);
   // A value the block computes under the name, made into the holder
   // (infoblock/storage/config_road.cpp): the text kinds ("TextDisplayName" ...),
@@ -427,19 +231,8 @@ class CVOKInfoBlock : public CVOKErrors {
   // its tree is used: it reads lazily, has not read it yet, is saved to a
   // configuration and is not being read or kept from reading.
   BOOL NeedsConfigReadFor() const;
-  // The item's value for the lookup language and the configuration layer:
-  // reads the configuration first when needed, runs the read action.
-  BOOL GetDataItemObject(const CString& name, CVOKObject*& out);
-  // Runs the item's read action inline on this block.
-  BOOL RunDataItemReadAction(CZZVOKInfoBlockDataItemInfo* record);
-  // Reads the configuration unless the block has been read from its file
-  // (and, without acceptCache, not from its cache), or reading is
-  // suppressed. Only one thread reads a block at a time: the thread that
-  // reads it now answers TRUE at once (a read asks for items of the block it
-  // reads), another thread waits for that read to end (polling through the
-  // clock, at most kConfigReadWaitMs; then 16000115 with a text) and answers
-  // by the block's state after it. The block's busy lock plays no part.
-  BOOL ConfigReadIfNeeded(const CString& folder, BOOL acceptCache, BOOL* read = nullptr);
+  // The longest wait of a thread for another thread's read of the block's
+  // configuration (infoblock/storage/config_road.h).
   static constexpr DWORD kConfigReadWaitMs = 60000;
 
   // --- Reading and saving configurations (infoblock/storage/config_road.cpp) ---------------
@@ -463,31 +256,6 @@ class CVOKInfoBlock : public CVOKErrors {
   // Adds a sub-block for every configuration file of the prototype's class in
   // the folder that no sub-block stands for yet.
   BOOL ReadConfigFolder(BOOL useCache, BOOL* changed, CVOKInfoBlock* prototype, const CString& folder);
-  // Removes from the array, last first, every block that is not active.
-  static void RemoveInactive(CVOKArrayPtr& blocks);
-  // The two sides of a source-and-destination pair; anything else, or a
-  // pair with a side missing, fails (16000115).
-  BOOL GetSourceAndDestination(CVOKObject* object, CVOKInfoBlock*& source, CVOKInfoBlock*& destination);
-  // The same pair with each side of the given class; a side of another
-  // class fails (16000115) and both out pointers stay null.
-  template <class TSource, class TDestination>
-  BOOL GetSourceAndDestinationAs(CVOKObject* object, TSource*& source, TDestination*& destination) {
-    source = nullptr;
-    destination = nullptr;
-    CVOKInfoBlock* sourceBlock = nullptr;
-    CVOKInfoBlock* destinationBlock = nullptr;
-    if (!GetSourceAndDestination(object, sourceBlock, destinationBlock)) return FALSE;
-    TSource* typedSource = DYNAMIC_DOWNCAST(TSource, sourceBlock);
-    TDestination* typedDestination = DYNAMIC_DOWNCAST(TDestination, destinationBlock);
-    if (typedSource == nullptr || typedDestination == nullptr) return ErrorFail();
-    source = typedSource;
-    destination = typedDestination;
-    return TRUE;
-  }
-  // The active sub-blocks of the block's declared class, in order.
-  static BOOL CollectActiveSubBlocks(CVOKArrayPtr& out, CVOKInfoBlock* block);
-  // The named value of the nearest ancestor of the class into the target.
-  BOOL GetAncestorValue(const CRuntimeClass* runtimeClass, const CString& name, CVOKObject* target);
   // With the flag: writes the cache file alone (TRUE without writing for a
   // block that keeps none). Without: writes the configuration file at
   // "ConfigFileFullPath" (and then its cache file).
@@ -501,14 +269,8 @@ class CVOKInfoBlock : public CVOKErrors {
   void SetCacheFlag(BOOL keeps) { m_cacheFlag = keeps != FALSE; }
   // The stamp (platform::FileContentStamp) of the cache file the block was
   // last filled from; 0 when none.
-  // FALSE when the block has a ConfigID and its configuration file is gone
-  // or was written after the cache file: such a cache is stale.
-  BOOL IsCacheFileCurrent(const CString& cachePath);
   DWORD64 GetCacheFileStamp() const { return m_cacheFileStamp; }
   void SetCacheFileStamp(DWORD64 stamp) { m_cacheFileStamp = stamp; }
-  // Deletes the configuration file: at "ConfigFileFullPath" for an empty
-  // folder, else in the folder. A missing file counts as deleted.
-  BOOL DeleteConfigFile(CString folder);
   // Reads the block from its configuration file in the folder.
   virtual BOOL ConfigReadFromFile(CString folder);
   // Makes the main object that an external block's configuration belongs
@@ -532,16 +294,10 @@ class CVOKInfoBlock : public CVOKErrors {
   BOOL ReplacesConfigFile() const { return m_replacesConfigFile ? TRUE : FALSE; }
   void SetReplacesConfigFile(BOOL replaces) { m_replacesConfigFile = replaces != FALSE; }
 
-  // --- Configuration identities, file names and folders (infoblock/storage/config_road.cpp) ---
+  // --- Configuration identities, file names and folders (infoblock/block/infoblock_config.cpp) ---
   // The extension of configuration files, "dat" (without the dot).
   virtual BOOL GetConfigFileExtension(CVOKString& out) const;
   CVOKString GetConfigFileExtension() const;
-  // Gives the block a ConfigID when it has none. A block whose sub-blocks of
-  // its class live in files of their own takes a number whose file does not
-  // exist in its folder and creates that file (empty) exclusively, so two
-  // writers never take one number; any other block a number no block of its
-  // parent's tree carries. Numbers come from the strong random source.
-  BOOL ConfigIDAssign();
   // Folder, name and extension of the configuration file.
   BOOL GetConfigFileFullPath(CVOKString& out);
   // The configuration folder: the text of kind 16.
@@ -554,10 +310,6 @@ class CVOKInfoBlock : public CVOKErrors {
   BOOL GetEffectiveConfigFolder(CVOKString& out);
   // TRUE when the block declares "ExternalConfigFileRelativePath".
   BOOL HasExternalConfigFile() const;
-  // Whether the file at the full path exists; an unreachable share fails.
-  BOOL ConfigFileExists(BOOL& exists);
-  // Reads the configuration only when its file exists (16000163 otherwise).
-  BOOL ConfigReadIfFileExists(const CString& folder, BOOL force);
   // The server name of the configuration file: "ConfigFileServerName", else
   // the display name of the server block above (16000115 without one).
   virtual BOOL GetConfigFileServerName(CVOKString& out);
@@ -575,7 +327,7 @@ class CVOKInfoBlock : public CVOKErrors {
   virtual BOOL OnConfigReadEnd();
   // The persisted text form: the block's configuration document (one
   // element with its sub-blocks), through the configuration layer's seam
-  // (infoblock/storage/config_services.h). Errors go to the block.
+  // (infoblock/config_services.h). Errors go to the block.
   BOOL SaveToText(CVOKString& out) const override;
   BOOL LoadFromText(const CVOKString& text) override;
   // The text form as bytes for requests: UTF-16 with a terminating zero, or
@@ -603,7 +355,7 @@ class CVOKInfoBlock : public CVOKErrors {
   // --- Texts -----------------------------------------------------------------------
   // Text kinds: 1 display name, 4 short description, 5 delete confirmation,
   // 9 logs folder, 15 working text, 16 configuration folder, 17 description
-  // of a section, 18 description (infoblock/block/display_names.cpp).
+  // of a section, 18 description (infoblock/block/infoblock_texts.cpp).
   void SetTextResourceID(DWORD textKind, DWORD textId);
   // The ID of the block's map; else kind 8 answers kind 7's, 11 15000492, 15
   // 15000652, 17 kind 18's; every other kind 0.
@@ -681,7 +433,7 @@ class CVOKInfoBlock : public CVOKErrors {
   // Passes a notification object up to the parent; nothing at the root.
   virtual void NotifyParent(CVOKObject* notification);
 
-  // --- Event log (infoblock/errors/event_log_items.cpp) ---------------------------------------------
+  // --- Event log (infoblock/block/infoblock_event_log.cpp) ---------------------------------------------
   // Writes one event-log item: the text expanded against the object (null:
   // this block, or an action's action object), the log type as its number,
   // the extra value's text form (when given) and the current time. An empty
@@ -727,18 +479,6 @@ class CVOKInfoBlock : public CVOKErrors {
                                                 INT position);
   CVOKInfoBlock* GetOrCreateSubBlockOfClass(const CRuntimeClass* runtimeClass, BOOL derivedAllowed);
   CVOKInfoBlock* AddUserConfiguredSubBlock(CVOKInfoBlock* block, BOOL enabled);
-  // Attaches the block without a name and with the flag, and gives it the
-  // lookup when the lookup has steps; the block, or null for none.
-  CVOKInfoBlock* AddSubBlockWithLookup(CVOKInfoBlock* block, const CVOKLookup& lookup, int flag);
-  // For the embedded members of exception sets: attaches the block, gives
-  // it the lookup when the lookup has steps, marks it user-configured and
-  // sets its "Enabled" to the flag; the block, or null for none.
-  CVOKInfoBlock* AddMemberWithLookup(CVOKInfoBlock* block, const CVOKLookup& lookup, BOOL enabled);
-  // When the holder holds an exception (a condition), a new unnamed
-  // sub-block of its class at the end (saved with the block), assigned from
-  // it and given the lookup when the lookup has steps; null otherwise.
-  CVOKInfoBlock* AddExceptionCopy(const CVOKPtrAutoDeleteObject& holder, const CVOKLookup& lookup);
-  CVOKInfoBlock* AddConditionCopy(const CVOKPtrAutoDeleteObject& holder, const CVOKLookup& lookup);
   // The sub-block that stands for the assignment: the one with its unique
   // key and its "ExternalConfigFileRelativePath". Null for a null
   // assignment, a missing or non-text path item, or an empty key.
@@ -773,8 +513,6 @@ class CVOKInfoBlock : public CVOKErrors {
   INT IndexOfSubBlock(const CVOKInfoBlock* block) const;
   BOOL GetSubBlockFlag(const CVOKInfoBlock* block) const;
   CVOKInfoBlock* GetDeclaredSubBlockAt(INT n) const;
-  // The sub-block at the index when it is an exception, else null.
-  CVOKException* GetExceptionAt(INT index) const;
   CVOKInfoBlock* FindAncestorOfClass(const CRuntimeClass* runtimeClass) const;
   BOOL IsDescendantOf(const CVOKInfoBlock* block) const;
   CVOKInfoBlock* FindInAncestorSubBlockOfClass(const CRuntimeClass* ancestorClass,
@@ -821,7 +559,7 @@ class CVOKInfoBlock : public CVOKErrors {
   virtual CVOKInfoBlock* GetTempSubBlock(const CString& name, CVOKInfoBlock* target);
   CVOKInfoBlock* GetTempSubBlock(CVOKString name) { return GetTempSubBlock(name.GetCString(), nullptr); }
 
-  // --- Copying (infoblock/block/copy.cpp) ------------------------------------------------
+  // --- Copying (infoblock/block/infoblock_copy.cpp) ------------------------------------------------
   // Returns the block to the state of a new block of its class (Reset).
   BOOL Clear() override;
   // From another info block: CopyFrom (source, no missing sub-blocks made,
@@ -848,7 +586,7 @@ class CVOKInfoBlock : public CVOKErrors {
   // name, else with the fallback the first sub-block of the block's class.
   CVOKInfoBlock* FindMatchingSubBlock(const CVOKInfoBlock* block, BOOL classFallback, INT indexHint) const;
 
-  // --- Collecting, counting, removing and ordering sub-blocks (infoblock/block/copy.cpp) ---
+  // --- Collecting, counting, removing and ordering sub-blocks (infoblock/block/infoblock_copy.cpp) ---
   // The sub-blocks breadth first; associated-object lists and walk-stopped
   // blocks (with all under them) are not entered.
   BOOL CollectSubBlocksTree(CVOKArrayPtr& out, BOOL allLevels);
@@ -861,7 +599,6 @@ class CVOKInfoBlock : public CVOKErrors {
   INT GetSubBlocksTotal(BOOL derived) const;
   // Every block under this one that the related-block walks may visit.
   void CollectTreeBlocks(CVOKMapPtrToPtr& blocks);
-  CVOKInfoBlock* GetSubBlockWithHighestIndex();
   BOOL RemoveSubBlocks(const CVOKArrayPtr& blocks);
   BOOL RemoveSubBlocksOfClass(const CRuntimeClass* runtimeClass);
   BOOL RemoveDeclaredSubBlocks();
@@ -872,7 +609,7 @@ class CVOKInfoBlock : public CVOKErrors {
   BOOL ReverseSubBlockOrder();
   BOOL SortSubBlocksByIndex(BOOL descending);
 
-  // --- Reset and the interface (infoblock/block/copy.cpp) ------------------------------------
+  // --- Reset and the interface (infoblock/block/infoblock_copy.cpp) ------------------------------------
   // Closes the interface (unless held open), empties the temporary area and
   // copies a new block of the class (the application's prototype when it
   // has one) into this block.
@@ -883,7 +620,7 @@ class CVOKInfoBlock : public CVOKErrors {
   // "InterfaceLockOpen" is true.
   BOOL InterfaceClose(BOOL force);
 
-  // --- Inline members (infoblock/block/members.cpp) ---------------------------------------
+  // --- Inline members (infoblock/block/infoblock_members.cpp) ---------------------------------------
   // The configured flag.
   virtual BOOL IsConfigured() const;
   // When a sub-block class is declared, removes every sub-block of that class
@@ -912,7 +649,7 @@ class CVOKInfoBlock : public CVOKErrors {
   // service does not show: nothing is shown, logged or returned.
   static void ShowErrors(const CVOKInfoBlock* block, LPARAM extra);
 
-  // --- Associated objects (infoblock/associated/associated.cpp) ---------------------------------
+  // --- Associated objects (infoblock/block/infoblock_associated.cpp) ---------------------------------
   // The object named "AssociatedObjects", else the direct sub-block of that
   // name, when it is an associated-objects list; null otherwise.
   CVOKInfoBlocksAssociated* GetAssociatedObjects();
@@ -922,65 +659,23 @@ class CVOKInfoBlock : public CVOKErrors {
   virtual BOOL IsEnabled() const;
   // The gate of any block: TRUE when the block's own conditions-and-exceptions
   // set (if any) holds for the block and the block is enabled. A failing set
-  // closes the gate (its errors stay recorded on the set).
+  // closes the gate (its errors stay recorded on the set). Defined with the
+  // condition sets (infoblock/rules/action_condition.cpp).
   virtual BOOL ConditionsCheckBeforeRun();
 
-  // --- Conditions and exceptions (infoblock/rules/action_condition.cpp) -------------------
+  // --- Conditions and exceptions (infoblock/block/infoblock_members.cpp) -------------------
   // The block's own conditions-and-exceptions set, which the gate consults;
   // null when it has none. The block owns what it is given (null removes).
   CVOKObject* GetConditionsAndExceptions() const { return m_conditionSet.get(); }
   void SetConditionsAndExceptions(CVOKObject* set);
-  // On a condition or exception: a closed gate answers FALSE with success, a
-  // null object fails (16000115), else its own Evaluate. Any other block
-  // fails (16000115).
-  BOOL EvaluateGated(CVOKObject* object, BOOL& result);
-  // Evaluations on behalf of this block, in which a disabled condition counts
-  // as TRUE; failures are copied to this block.
-  BOOL EvaluateCondition(CVOKCondition* condition, CVOKObject* object, BOOL* answer);
-  // The same through EvaluateGated (no redirect, no input check); takes
-  // exceptions too.
-  BOOL EvaluateConditionDirect(CVOKInfoBlock* conditionOrException, CVOKObject* object, BOOL* answer);
-  BOOL EvaluateConditionSourceAndDestination(CVOKCondition* condition, CVOKInfoBlock* source,
-                                             CVOKInfoBlock* destination, BOOL* answer);
-  // A condition of the class kept under "TempConditions" (made on first use,
-  // reused after) with this block as its parent, evaluated as above.
-  BOOL EvaluateTempCondition(const CRuntimeClass* runtimeClass, CVOKObject* object, BOOL* answer);
-  BOOL EvaluateTempConditionSourceAndDestination(const CRuntimeClass* runtimeClass, CVOKInfoBlock* source,
-                                                 CVOKInfoBlock* destination, BOOL* answer);
-  // TRUE when a sub-block of the declared class has an open gate.
-  BOOL HasEnabledSubBlockOfDeclaredClass();
   // The number of sub-blocks whose gate is open.
   virtual INT GetEnabledSubBlockCount();
-  // The first sub-block whose gate is open; null when none.
-  CVOKInfoBlock* GetFirstEnabledSubBlock();
-  // Appends the sub-blocks that are user-configured and whose gate is open;
-  // with allLevels, then the same below every sub-block that is not an
-  // associated-objects list, level by level.
-  void CollectUserConfiguredEnabled(CVOKArrayPtr& out, BOOL allLevels);
-  // Fills the empty result list with the objects the holder's conditions and
-  // exceptions (and the exclusion lists its "LookupExclusions" names) let
-  // through; see infoblock/rules/condition_selection.cpp.
-  BOOL SelectObjectsByConditions(CVOKInfoBlock* holder, CVOKInfoBlocksAssociated* results, CVOKObject* search,
-                                 CVOKInfoBlock* searchAction, const CVOKArrayPtrRuntimeClass& preferredClasses);
-  // --- Running actions for the block (infoblock/rules/action.cpp) ---------------------------
-  // Runs an action (a CVOKAction) for this block on the calling thread: with
-  // a destination on a source-and-destination pair of the input and the
-  // destination, else on the input. An action whose gate is closed is
-  // skipped with success. No action, not an action, or a blocked block
-  // (read suppressed): 16000115; a failed run copies the action's errors
-  // onto this block.
-  BOOL RunAction(CVOKObject* action, CVOKObject* input, CVOKInfoBlock* destination);
-  // Runs the temporary action of the class: the first one of that class in
-  // the block's "TempActions" (made on first use, never stored), else a new
-  // one there; handed out through the out pointer when given.
-  BOOL RunTempAction(const CVOKPtrRuntimeClass& actionClass, CVOKObject* input, CVOKInfoBlock* destination,
-                     CVOKObject** outAction);
   // A block stored with its parent has the parent's configuration read when
   // it was not read yet; a block without parent succeeds. A block whose
   // record in its parent is not stored with the parent fails (16000115).
   virtual BOOL IsSavedWithParent();
 
-  // --- Showing the block in a window (infoblock/block/block_display.cpp) ---------------------------
+  // --- Showing the block in a window (infoblock/block/infoblock_display.cpp) ---------------------------
   // The pseudo window class of files: a file block shown through the
   // file-system object's file dialog instead of a window.
   static constexpr DWORD kFileWindowClassID = 17000160;
@@ -999,7 +694,7 @@ class CVOKInfoBlock : public CVOKErrors {
   // DisplayForEdit with fresh settings whose dialog parent is the window.
   BOOL DisplayForEditWithParent(CVOKObject* parent);
 
-  // --- Making, opening, copying and editing together (infoblock/block/block_editing.cpp) ---
+  // --- Making, opening, copying and editing together (infoblock/block/infoblock_editing.cpp) ---
   // The default window of CreateWindowObject (the rename window), the
   // default copy window, and the window that offers a new condition's class.
   static constexpr DWORD kRenameWindowClassID = 17000053;
@@ -1068,7 +763,10 @@ class CVOKInfoBlock : public CVOKErrors {
   void RemoveRecordAt(INT index);
 
  private:
-  // The visited set of one search (infoblock/block/subblocks.cpp).
+  // The storage road reads and sets the read state and the reader slot.
+  friend BOOL VOKConfigReadIfNeeded(CVOKInfoBlock& block, const CString& folder, BOOL acceptCache, BOOL* read);
+  friend BOOL VOKRunDataItemReadAction(CVOKInfoBlock& block, CZZVOKInfoBlockDataItemInfo* record);
+  // The visited set of one search (infoblock/block/infoblock_subblocks.cpp).
   struct VisitState;
   // The object behind the reserved name "Errors".
   CVOKObject* ErrorsObject();

@@ -22,3 +22,12 @@ BOOL VOKIsAssociatedList(const CObject* object);
 // TRUE for the lookup layer's sub-block list, which keeps sub-blocks of any
 // class side by side; its class comes through the core's seam.
 BOOL VOKIsLookupSubBlocks(const CObject* object);
+
+class CRuntimeClass;
+
+// TRUE for a block of the rule side: a condition, an action or an
+// exception (infoblock/rules/block_rules.cpp).
+BOOL VOKIsRuleBlock(const CObject* object);
+// TRUE for the condition class and the classes derived from it
+// (infoblock/rules/block_rules.cpp).
+BOOL VOKIsConditionClass(const CRuntimeClass* runtimeClass);

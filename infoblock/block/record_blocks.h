@@ -1,6 +1,6 @@
 // Small info blocks that carry plain records: a language of the resource
-// texts, a notification, and the description of a temporary sub-block that
-// an action creates for the time of its run, with its list.
+// texts and a notification. The description of a temporary sub-block that an
+// action creates for its run is in infoblock/rules/action_subblock_temp.h.
 #pragma once
 
 #include "core/containers/map.h"
@@ -8,7 +8,6 @@
 #include "core/strings/string.h"
 #include "core/values.h"
 #include "infoblock/block/infoblock.h"
-#include "infoblock/lookup/lookup_value.h"
 
 class CZIBVOKLanguage : public CVOKInfoBlock {
   DECLARE_DYNCREATE(CZIBVOKLanguage)
@@ -30,30 +29,4 @@ class CZIBVOKLanguage : public CVOKInfoBlock {
   mDWORD m_lcid;
   mDWORD m_codePagePrimary;
   mDWORD m_codePageSecondary;
-};
-
-// Where an action creates a sub-block for its run, its name and class.
-class CZIBVOKActionSubBlockTemp : public CVOKInfoBlock {
-  DECLARE_DYNCREATE(CZIBVOKActionSubBlockTemp)
-
- public:
-  static constexpr DWORD kClassID = 13000230;
-  CZIBVOKActionSubBlockTemp();
-
-  CVOKLookup& GetLookupParent() { return m_lookupParent; }
-  CVOKString& GetSubBlockName() { return m_subBlockName; }
-  CVOKPtrRuntimeClass& GetSubBlockClassHolder() { return m_subBlockClass; }
-
- private:
-  CVOKLookup m_lookupParent;
-  CVOKString m_subBlockName;
-  CVOKPtrRuntimeClass m_subBlockClass;
-};
-
-class CZIBVOKActionSubBlockTempArray : public CVOKInfoBlock {
-  DECLARE_DYNCREATE(CZIBVOKActionSubBlockTempArray)
-
- public:
-  static constexpr DWORD kClassID = 13000231;
-  CZIBVOKActionSubBlockTempArray();
 };

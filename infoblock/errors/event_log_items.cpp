@@ -7,7 +7,7 @@
 #include "core/strings/resource.h"
 #include "infoblock/rules/action.h"
 #include "infoblock/rules/action_process.h"
-#include "infoblock/storage/file_services.h"
+#include "infoblock/file_services.h"
 #include "infoblock/block/infoblock.h"
 #include "platform/ui/listbox.h"
 
@@ -43,25 +43,6 @@ void AddListText(HWND window, int controlId, const CVOKString& text) {
 }
 
 }  // namespace
-
-// --- Blocks -------------------------------------------------------------------------
-
-BOOL CVOKInfoBlock::LogEventText(const CVOKString& text, DWORD logType, CVOKObject* object,
-                                 const CVOKObject* extraValue) {
-  if (text.IsEmpty()) return ErrorFail();
-  if (object == nullptr) object = this;
-  CVOKEventLogItem item;
-  item.m_time.SetCurrentTime();
-  item.m_type.SetValue(logType);
-  if (extraValue != nullptr) extraValue->SaveToText(item.m_extraData);
-  if (!text.ExpandTemplate(object, item.m_text, this)) return ErrorPropagate();
-  return WriteEventLog(&item);
-}
-
-BOOL CVOKInfoBlock::WriteEventLog(CVOKEventLogItem* item) {
-  if (GetParent() == nullptr) return TRUE;
-  return GetParent()->WriteEventLog(item);
-}
 
 // --- Actions ------------------------------------------------------------------------
 

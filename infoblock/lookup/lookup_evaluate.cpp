@@ -6,6 +6,7 @@
 #include "core/strings/no_case.h"
 #include "infoblock/lookup/lookup_subblocks.h"
 #include "infoblock/lookup/placeholders.h"
+#include "infoblock/storage/config_road.h"
 #include "core/containers/object_values.h"
 #include "core/numbers.h"
 #include "core/seams.h"
@@ -222,7 +223,7 @@ BOOL CVOKLookup::DataItemEvaluate(BOOL noAncestor, CVOKInfoBlock* block, CVOKLoo
     holder.SetFrom(values);
   } else {
     CVOKObject* value = nullptr;
-    if (block->GetDataItemObject(name, value) && value != nullptr) {
+    if (VOKGetDataItemObject(*block, name, value) && value != nullptr) {
       holder.SetFrom(value);
     } else if (value == nullptr && !block->HasDataItem(name)) {
       // Not a data item: a value the block computes under that name.

@@ -12,6 +12,7 @@
 #include "infoblock/associated/associated.h"
 #include "infoblock/errors/error_record.h"
 #include "infoblock/rules/action_thread.h"
+#include "infoblock/storage/config_road.h"
 #include "platform/win32/ascii.h"
 
 namespace {
@@ -238,7 +239,7 @@ CVOKObject* CVOKLookup::ResolveStep(BOOL noAncestor, CVOKObject* current, CVOKLo
            (foundBlock != nullptr && foundBlock != currentBlock && foundBlock->IsDescendantOf(currentBlock));
   };
   if (currentBlock != nullptr && currentBlock->NeedsConfigReadFor() && below()) {
-    if (!currentBlock->ConfigReadIfNeeded(CString(), TRUE)) {
+    if (!VOKConfigReadIfNeeded(*currentBlock, CString(), TRUE)) {
       CopyErrorsFrom(currentBlock);
       return nullptr;
     }

@@ -6,6 +6,8 @@
 #include "infoblock/lookup/lookup_value.h"
 #include "infoblock/rules/action_condition.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/storage/config_road.h"
+#include "infoblock/rules/block_rules.h"
 #include "platform/com/fault.h"
 #include "platform/win32/fatal_fault.h"
 #include "platform/ui/window.h"
@@ -105,10 +107,6 @@ BOOL CVOKAction::ExecuteOnInput() {
 
 BOOL CVOKAction::Execute(CVOKObject* /*object*/) { return ErrorFail(); }
 
-void CVOKInfoBlock::RemoveAppliedClass(const void* pointer) {
-  if (m_appliedClasses) m_appliedClasses->RemoveKey(const_cast<void*>(pointer));
-}
-
 BOOL CVOKAction::RunThreadWork() {
   VOKActionRunState state;
   return ExecuteGuarded(state);
@@ -192,9 +190,9 @@ BOOL CVOKAction::IsProgressAvailable() const {
 
 // --- Running actions for a block ------------------------------------------------
 
-BOOL CVOKInfoBlock::RunAction(CVOKObject* actionObject, CVOKObject* input, CVOKInfoBlock* destination) {
+BOOL VOKRunAction(CVOKInfoBlock& block, CVOKObject* actionObject, CVOKObject* input, CVOKInfoBlock* destination) {
   auto* action = DYNAMIC_DOWNCAST(CVOKAction, actionObject);
-  if (action == nullptr || GetReadSuppressed() != 0) return ErrorFail();
+  if (action == nullptr || block.GetReadSuppressed() != 0) return block.ErrorFail();
   if (!action->ConditionsCheckBeforeRun()) return TRUE;
   BOOL ran = FALSE;
   if (destination != nullptr) {
@@ -202,20 +200,20 @@ BOOL CVOKInfoBlock::RunAction(CVOKObject* actionObject, CVOKObject* input, CVOKI
   } else {
     ran = action->Run(input, FALSE);
   }
-  if (!ran) return ErrorFailFrom(action);
+  if (!ran) return block.ErrorFailFrom(action);
   return TRUE;
 }
 
-BOOL CVOKInfoBlock::RunTempAction(const CVOKPtrRuntimeClass& actionClass, CVOKObject* input, CVOKInfoBlock* destination,
-                                  CVOKObject** outAction) {
+BOOL VOKRunTempAction(CVOKInfoBlock& block, const CVOKPtrRuntimeClass& actionClass, CVOKObject* input,
+                      CVOKInfoBlock* destination, CVOKObject** outAction) {
   if (outAction != nullptr) *outAction = nullptr;
-  CVOKInfoBlock* actions = GetTempSubBlock(CVOKString(u"TempActions"));
-  if (actions == nullptr || actionClass.GetClass() == nullptr) return ErrorFail();
+  CVOKInfoBlock* actions = block.GetTempSubBlock(CVOKString(u"TempActions"));
+  if (actions == nullptr || actionClass.GetClass() == nullptr) return block.ErrorFail();
   auto* action = DYNAMIC_DOWNCAST(CVOKAction, actions->GetOrCreateSubBlockOfClass(actionClass.GetClass(), FALSE));
-  if (action == nullptr) return ErrorFail();
+  if (action == nullptr) return block.ErrorFail();
   if (outAction != nullptr) *outAction = action;
-  action->SetParentLink(this);
-  return RunAction(action, input, destination);
+  action->SetParentLink(&block);
+  return VOKRunAction(block, action, input, destination);
 }
 
 BOOL CVOKInfoBlock::IsSavedWithParent() {
@@ -223,6 +221,6 @@ BOOL CVOKInfoBlock::IsSavedWithParent() {
   if (parent == nullptr) return TRUE;
   const CZZVOKInfoBlockSubBlockInfo* record = parent->FindSubBlockInfo(this);
   if (record == nullptr || !record->IsSavedWithParent()) return ErrorFail();
-  if (!parent->ConfigReadIfNeeded(CString(), FALSE)) return ErrorFailFrom(parent);
+  if (!VOKConfigReadIfNeeded(*parent, CString(), FALSE)) return ErrorFailFrom(parent);
   return TRUE;
 }

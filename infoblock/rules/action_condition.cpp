@@ -1,5 +1,7 @@
 #include "infoblock/rules/action_condition.h"
 
+#include "infoblock/block/block_display.h"
+
 #include <utility>
 
 #include "core/containers/array_ptr.h"
@@ -7,6 +9,7 @@
 #include "infoblock/block/names.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_value.h"
+#include "infoblock/rules/block_rules.h"
 
 namespace {
 
@@ -289,7 +292,7 @@ BOOL CVOKArrayException::EvaluateExceptions(CVOKObject* object, BOOL* answer, BO
     if (condition == nullptr) return ErrorFail();
     BOOL letsThrough = TRUE;
     if (withIntensive || !condition->IsIntensive()) {
-      if (!exception->EvaluateGated(object, letsThrough)) return ErrorFailFrom(exception);
+      if (!VOKEvaluateGated(*exception, object, letsThrough)) return ErrorFailFrom(exception);
     }
     if (type == 0 && !letsThrough) return TRUE;
     if (type == 1 && letsThrough) {
@@ -337,54 +340,53 @@ BOOL CVOKInfoBlock::ConditionsCheckBeforeRun() {
   return IsEnabled();
 }
 
-void CVOKInfoBlock::SetConditionsAndExceptions(CVOKObject* set) { m_conditionSet.reset(set); }
-
-BOOL CVOKInfoBlock::EvaluateGated(CVOKObject* object, BOOL& result) {
-  auto* condition = DYNAMIC_DOWNCAST(CVOKCondition, this);
-  auto* exception = condition == nullptr ? DYNAMIC_DOWNCAST(CVOKException, this) : nullptr;
-  if (condition == nullptr && exception == nullptr) return ErrorFail();
-  if (!ConditionsCheckBeforeRun()) {
+BOOL VOKEvaluateGated(CVOKInfoBlock& block, CVOKObject* object, BOOL& result) {
+  auto* condition = DYNAMIC_DOWNCAST(CVOKCondition, &block);
+  auto* exception = condition == nullptr ? DYNAMIC_DOWNCAST(CVOKException, &block) : nullptr;
+  if (condition == nullptr && exception == nullptr) return block.ErrorFail();
+  if (!block.ConditionsCheckBeforeRun()) {
     result = FALSE;
     return TRUE;
   }
-  if (object == nullptr) return ErrorFail();
+  if (object == nullptr) return block.ErrorFail();
   return condition != nullptr ? condition->Evaluate(object, result) : exception->Evaluate(object, result);
 }
 
-BOOL CVOKInfoBlock::EvaluateCondition(CVOKCondition* condition, CVOKObject* object, BOOL* answer) {
-  if (condition == nullptr || object == nullptr) return ErrorFail();
+BOOL VOKEvaluateCondition(CVOKInfoBlock& block, CVOKCondition* condition, CVOKObject* object, BOOL* answer) {
+  if (condition == nullptr || object == nullptr) return block.ErrorFail();
   BOOL ignored = FALSE;
   BOOL& result = answer != nullptr ? *answer : ignored;
   if (!condition->ConditionsCheckBeforeRun()) {
     result = TRUE;
     return TRUE;
   }
-  if (!condition->EvaluateObject(object, &result)) return ErrorFailFrom(condition);
+  if (!condition->EvaluateObject(object, &result)) return block.ErrorFailFrom(condition);
   return TRUE;
 }
 
-BOOL CVOKInfoBlock::EvaluateConditionDirect(CVOKInfoBlock* conditionOrException, CVOKObject* object, BOOL* answer) {
-  if (conditionOrException == nullptr || object == nullptr) return ErrorFail();
+BOOL VOKEvaluateConditionDirect(CVOKInfoBlock& block, CVOKInfoBlock* conditionOrException, CVOKObject* object,
+                                BOOL* answer) {
+  if (conditionOrException == nullptr || object == nullptr) return block.ErrorFail();
   BOOL ignored = FALSE;
   BOOL& result = answer != nullptr ? *answer : ignored;
   if (!conditionOrException->ConditionsCheckBeforeRun()) {
     result = TRUE;
     return TRUE;
   }
-  if (!conditionOrException->EvaluateGated(object, result)) return ErrorFailFrom(conditionOrException);
+  if (!VOKEvaluateGated(*conditionOrException, object, result)) return block.ErrorFailFrom(conditionOrException);
   return TRUE;
 }
 
-BOOL CVOKInfoBlock::EvaluateConditionSourceAndDestination(CVOKCondition* condition, CVOKInfoBlock* source,
-                                                          CVOKInfoBlock* destination, BOOL* answer) {
-  if (condition == nullptr || source == nullptr || destination == nullptr) return ErrorFail();
+BOOL VOKEvaluateConditionSourceAndDestination(CVOKInfoBlock& block, CVOKCondition* condition, CVOKInfoBlock* source,
+                                              CVOKInfoBlock* destination, BOOL* answer) {
+  if (condition == nullptr || source == nullptr || destination == nullptr) return block.ErrorFail();
   BOOL ignored = FALSE;
   BOOL& result = answer != nullptr ? *answer : ignored;
   if (!condition->ConditionsCheckBeforeRun()) {
     result = TRUE;
     return TRUE;
   }
-  if (!condition->EvaluateSourceAndDestination(source, destination, &result)) return ErrorFailFrom(condition);
+  if (!condition->EvaluateSourceAndDestination(source, destination, &result)) return block.ErrorFailFrom(condition);
   return TRUE;
 }
 
@@ -402,59 +404,50 @@ CVOKCondition* TempCondition(CVOKInfoBlock* block, const CRuntimeClass* runtimeC
 
 }  // namespace
 
-BOOL CVOKInfoBlock::EvaluateTempCondition(const CRuntimeClass* runtimeClass, CVOKObject* object, BOOL* answer) {
-  CVOKCondition* condition = TempCondition(this, runtimeClass);
-  if (condition == nullptr) return ErrorFail();
-  return EvaluateCondition(condition, object, answer);
+BOOL VOKEvaluateTempCondition(CVOKInfoBlock& block, const CRuntimeClass* runtimeClass, CVOKObject* object,
+                              BOOL* answer) {
+  CVOKCondition* condition = TempCondition(&block, runtimeClass);
+  if (condition == nullptr) return block.ErrorFail();
+  return VOKEvaluateCondition(block, condition, object, answer);
 }
 
-BOOL CVOKInfoBlock::EvaluateTempConditionSourceAndDestination(const CRuntimeClass* runtimeClass, CVOKInfoBlock* source,
-                                                              CVOKInfoBlock* destination, BOOL* answer) {
-  CVOKCondition* condition = TempCondition(this, runtimeClass);
-  if (condition == nullptr) return ErrorFail();
-  return EvaluateConditionSourceAndDestination(condition, source, destination, answer);
+BOOL VOKEvaluateTempConditionSourceAndDestination(CVOKInfoBlock& block, const CRuntimeClass* runtimeClass,
+                                                  CVOKInfoBlock* source, CVOKInfoBlock* destination, BOOL* answer) {
+  CVOKCondition* condition = TempCondition(&block, runtimeClass);
+  if (condition == nullptr) return block.ErrorFail();
+  return VOKEvaluateConditionSourceAndDestination(block, condition, source, destination, answer);
 }
 
-BOOL CVOKInfoBlock::HasEnabledSubBlockOfDeclaredClass() {
-  if (GetSubBlockClass() == nullptr) return FALSE;
-  const INT count = GetSubBlockCount();
+BOOL VOKHasEnabledSubBlockOfDeclaredClass(CVOKInfoBlock& block) {
+  if (block.GetSubBlockClass() == nullptr) return FALSE;
+  const INT count = block.GetSubBlockCount();
   for (INT i = 0; i < count; ++i) {
-    CVOKInfoBlock* block = GetSubBlockAt(i);
-    if (block != nullptr && IsOfSubBlockClass(block) && block->ConditionsCheckBeforeRun()) return TRUE;
+    CVOKInfoBlock* sub = block.GetSubBlockAt(i);
+    if (sub != nullptr && block.IsOfSubBlockClass(sub) && sub->ConditionsCheckBeforeRun()) return TRUE;
   }
   return FALSE;
 }
 
-INT CVOKInfoBlock::GetEnabledSubBlockCount() {
-  INT enabled = 0;
-  const INT count = GetSubBlockCount();
+CVOKInfoBlock* VOKGetFirstEnabledSubBlock(CVOKInfoBlock& block) {
+  const INT count = block.GetSubBlockCount();
   for (INT i = 0; i < count; ++i) {
-    CVOKInfoBlock* block = GetSubBlockAt(i);
-    if (block != nullptr && block->ConditionsCheckBeforeRun()) ++enabled;
-  }
-  return enabled;
-}
-
-CVOKInfoBlock* CVOKInfoBlock::GetFirstEnabledSubBlock() {
-  const INT count = GetSubBlockCount();
-  for (INT i = 0; i < count; ++i) {
-    CVOKInfoBlock* block = GetSubBlockAt(i);
-    if (block != nullptr && block->ConditionsCheckBeforeRun()) return block;
+    CVOKInfoBlock* sub = block.GetSubBlockAt(i);
+    if (sub != nullptr && sub->ConditionsCheckBeforeRun()) return sub;
   }
   return nullptr;
 }
 
-void CVOKInfoBlock::CollectUserConfiguredEnabled(CVOKArrayPtr& out, BOOL allLevels) {
-  const INT count = GetSubBlockCount();
+void VOKCollectUserConfiguredEnabled(CVOKInfoBlock& block, CVOKArrayPtr& out, BOOL allLevels) {
+  const INT count = block.GetSubBlockCount();
   for (INT i = 0; i < count; ++i) {
-    CVOKInfoBlock* block = GetSubBlockAt(i);
-    if (block != nullptr && block->IsUserConfigured() && block->ConditionsCheckBeforeRun()) out.AddPtr(block);
+    CVOKInfoBlock* sub = block.GetSubBlockAt(i);
+    if (sub != nullptr && sub->IsUserConfigured() && sub->ConditionsCheckBeforeRun()) out.AddPtr(sub);
   }
   if (!allLevels) return;
   for (INT i = 0; i < count; ++i) {
-    CVOKInfoBlock* block = GetSubBlockAt(i);
-    if (block != nullptr && !block->IsKindOf(RUNTIME_CLASS(CVOKInfoBlocksAssociated))) {
-      block->CollectUserConfiguredEnabled(out, TRUE);
+    CVOKInfoBlock* sub = block.GetSubBlockAt(i);
+    if (sub != nullptr && !sub->IsKindOf(RUNTIME_CLASS(CVOKInfoBlocksAssociated))) {
+      VOKCollectUserConfiguredEnabled(*sub, out, TRUE);
     }
   }
 }
@@ -474,4 +467,14 @@ BOOL CZCVOKInfoBlockUniqueKeysMatch::Evaluate(CVOKObject* object, BOOL& result) 
   if (sourceKey == nullptr || destinationKey == nullptr) return ErrorFail();
   result = AreObjectsEqual(sourceKey, destinationKey);
   return TRUE;
+}
+
+BOOL CVOKException::Display(CZZVOKInfoBlockDisplaySettings* settings) {
+  if (settings == nullptr) return ErrorFail();
+  if (m_condition == nullptr || GetEditorWindowClassID() != 0 || settings->GetWindowClassID() != 0 ||
+      settings->GetWindowHolder().GetPtr() != nullptr) {
+    return CVOKInfoBlock::Display(settings);
+  }
+  if (m_condition->Display(settings)) return TRUE;
+  return ErrorFailFrom(m_condition);
 }

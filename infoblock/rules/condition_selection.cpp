@@ -12,6 +12,8 @@
 #include "infoblock/rules/action.h"
 #include "infoblock/rules/action_condition.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/storage/config_road.h"
+#include "infoblock/rules/block_rules.h"
 
 namespace {
 
@@ -51,10 +53,10 @@ BOOL RunSearchAction(CVOKInfoBlock* action, CVOKObject* search, CVOKInfoBlocksAs
 
 }  // namespace
 
-BOOL CVOKInfoBlock::SelectObjectsByConditions(CVOKInfoBlock* holder, CVOKInfoBlocksAssociated* results,
-                                              CVOKObject* search, CVOKInfoBlock* searchAction,
-                                              const CVOKArrayPtrRuntimeClass& preferredClasses) {
-  if (holder == nullptr || results == nullptr || results->GetCount() != 0) return ErrorFail();
+BOOL VOKSelectObjectsByConditions(CVOKInfoBlock& block, CVOKInfoBlock* holder, CVOKInfoBlocksAssociated* results,
+                                  CVOKObject* search, CVOKInfoBlock* searchAction,
+                                  const CVOKArrayPtrRuntimeClass& preferredClasses) {
+  if (holder == nullptr || results == nullptr || results->GetCount() != 0) return block.ErrorFail();
   // 1. The test list: the holder's enabled conditions and exceptions.
   std::vector<CVOKInfoBlock*> tests;
   const INT count = holder->GetSubBlockCount();
@@ -63,24 +65,24 @@ BOOL CVOKInfoBlock::SelectObjectsByConditions(CVOKInfoBlock* holder, CVOKInfoBlo
     if (block == nullptr || !IsConditionOrException(block) || block->GetClassID() == kScheduleClassID) continue;
     if (block->ConditionsCheckBeforeRun()) tests.push_back(block);
   }
-  if (tests.empty()) return ErrorFail();
+  if (tests.empty()) return block.ErrorFail();
   // 2. Copies of the enabled exceptions of the exclusion lists.
   CVOKArrayException exclusions;
   auto* lookups = DYNAMIC_DOWNCAST(CVOKArrayLookup, holder->GetDataItem(u"LookupExclusions"));
-  if (holder->HasDataItem(u"LookupExclusions") && lookups == nullptr) return ErrorFail();
+  if (holder->HasDataItem(u"LookupExclusions") && lookups == nullptr) return block.ErrorFail();
   for (INT i = 0; lookups != nullptr && i < lookups->GetCount(); ++i) {
     const CVOKLookup* lookup = lookups->GetAt(i);
-    if (lookup == nullptr) return ErrorFail();
+    if (lookup == nullptr) return block.ErrorFail();
     auto* list = DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKResolveLookupObject(holder, lookup, FALSE));
-    if (list == nullptr) return ErrorFailFrom(holder);
-    if (!list->ConfigReadIfNeeded(CString(), TRUE)) return ErrorFailFrom(list);
-    if (!list->IsKindOf(RUNTIME_CLASS(CVOKArrayException))) return ErrorFail();
+    if (list == nullptr) return block.ErrorFailFrom(holder);
+    if (!VOKConfigReadIfNeeded(*list, CString(), TRUE)) return block.ErrorFailFrom(list);
+    if (!list->IsKindOf(RUNTIME_CLASS(CVOKArrayException))) return block.ErrorFail();
     for (INT j = 0; j < list->GetSubBlockCount(); ++j) {
       CVOKInfoBlock* member = list->GetSubBlockAt(j);
-      if (member == nullptr) return ErrorFail();
+      if (member == nullptr) return block.ErrorFail();
       if (!member->ConditionsCheckBeforeRun()) continue;
       CVOKInfoBlock* copy = exclusions.CreateSubBlock(member->GetRuntimeClass(), 0, CString(), -1);
-      if (copy == nullptr || !copy->CopyFrom(member, FALSE, TRUE)) return ErrorFail();
+      if (copy == nullptr || !copy->CopyFrom(member, FALSE, TRUE)) return block.ErrorFail();
       if (copy->IsKindOf(RUNTIME_CLASS(CVOKException))) tests.push_back(copy);
     }
   }
@@ -91,7 +93,7 @@ BOOL CVOKInfoBlock::SelectObjectsByConditions(CVOKInfoBlock* holder, CVOKInfoBlo
   } else {
     for (INT i = 0; i < preferredClasses.GetCount() && primary == nullptr; ++i) {
       const CRuntimeClass* preferred = preferredClasses.GetClassAt(i);
-      if (preferred == nullptr) return ErrorFail();
+      if (preferred == nullptr) return block.ErrorFail();
       for (CVOKInfoBlock* entry : tests) {
         if (entry->IsKindOf(preferred)) {
           primary = DYNAMIC_DOWNCAST(CVOKCondition, entry);
@@ -100,7 +102,7 @@ BOOL CVOKInfoBlock::SelectObjectsByConditions(CVOKInfoBlock* holder, CVOKInfoBlo
       }
     }
   }
-  if (primary == nullptr) return ErrorFail();
+  if (primary == nullptr) return block.ErrorFail();
   const auto removeEntry = [&tests](CVOKInfoBlock* entry) {
     for (auto it = tests.begin(); it != tests.end(); ++it) {
       if (*it == entry) {
@@ -114,21 +116,21 @@ BOOL CVOKInfoBlock::SelectObjectsByConditions(CVOKInfoBlock* holder, CVOKInfoBlo
   if (search != nullptr && searchAction != nullptr) {
     BOOL folded = FALSE;
     BOOL keepTesting = FALSE;
-    if (!FoldIntoSearch(primary, search, &folded, &keepTesting)) return ErrorFailFrom(primary);
+    if (!FoldIntoSearch(primary, search, &folded, &keepTesting)) return block.ErrorFailFrom(primary);
     if (folded) {
       if (!keepTesting) removeEntry(primary);
       for (size_t i = tests.size(); i-- > 0;) {
         CVOKInfoBlock* entry = tests[i];
-        if (entry == nullptr || !IsConditionOrException(entry)) return ErrorFail();
-        if (!FoldIntoSearch(entry, search, &folded, &keepTesting)) return ErrorFailFrom(entry);
+        if (entry == nullptr || !IsConditionOrException(entry)) return block.ErrorFail();
+        if (!FoldIntoSearch(entry, search, &folded, &keepTesting)) return block.ErrorFailFrom(entry);
         if (folded && !keepTesting) tests.erase(tests.begin() + static_cast<std::ptrdiff_t>(i));
       }
-      if (!RunSearchAction(searchAction, search, results)) return ErrorFailFrom(searchAction);
+      if (!RunSearchAction(searchAction, search, results)) return block.ErrorFailFrom(searchAction);
       searched = TRUE;
     }
   }
   if (!searched) {
-    if (!primary->EvaluateAssociated(results)) return ErrorFailFrom(primary);
+    if (!primary->EvaluateAssociated(results)) return block.ErrorFailFrom(primary);
     removeEntry(primary);
   }
   // 5. Filtering, last entry first.
@@ -137,13 +139,13 @@ BOOL CVOKInfoBlock::SelectObjectsByConditions(CVOKInfoBlock* holder, CVOKInfoBlo
       CVOKInfoBlockAssociated* entry = results->GetAt(i);
       CVOKPtrAutoDeleteObject loaded;
       CVOKInfoBlock* object = entry != nullptr ? results->LoadItem(entry, loaded) : nullptr;
-      if (object == nullptr) return ErrorFail();
+      if (object == nullptr) return block.ErrorFail();
       for (CVOKInfoBlock* test : tests) {
         BOOL passes = FALSE;
         if (auto* condition = DYNAMIC_DOWNCAST(CVOKCondition, test)) {
-          if (!condition->EvaluateObject(object, &passes)) return ErrorFailFrom(condition);
-        } else if (!test->EvaluateGated(object, passes)) {
-          return ErrorFailFrom(test);
+          if (!condition->EvaluateObject(object, &passes)) return block.ErrorFailFrom(condition);
+        } else if (!VOKEvaluateGated(*test, object, passes)) {
+          return block.ErrorFailFrom(test);
         }
         if (!passes) {
           results->RemoveAssociated(entry);

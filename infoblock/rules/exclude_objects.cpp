@@ -6,6 +6,7 @@
 #include "infoblock/block/infoblock.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/rules/action_condition.h"
+#include "infoblock/rules/block_rules.h"
 
 IMPLEMENT_DYNCREATE(CVOKExcludeObjects, CVOKArrayObject)
 
@@ -82,7 +83,7 @@ BOOL CVOKExcludeObjects::EntryMatches(CVOKObject* entry, CVOKObject* object, BOO
   }
   if (entry->IsKindOf(RUNTIME_CLASS(CVOKException))) {
     if (!object->IsKindOf(RUNTIME_CLASS(CVOKInfoBlock))) return FALSE;
-    return static_cast<CVOKException*>(entry)->EvaluateGated(object, matches);
+    return VOKEvaluateGated(*static_cast<CVOKException*>(entry), object, matches);
   }
   if (entry->IsKindOf(RUNTIME_CLASS(CVOKCondition))) {
     if (!object->IsKindOf(RUNTIME_CLASS(CVOKInfoBlock))) return FALSE;

@@ -3,6 +3,7 @@
 #include "infoblock/rules/action_process.h"
 #include "infoblock/associated/associated.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/storage/config_road.h"
 
 IMPLEMENT_DYNCREATE(CZAVOKInfoBlockReset, CVOKAction)
 
@@ -25,7 +26,7 @@ CZAVOKInfoBlockConfigRead::CZAVOKInfoBlockConfigRead(DWORD classId) : CVOKAction
 BOOL CZAVOKInfoBlockConfigRead::Execute(CVOKObject* object) {
   auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
   if (block == nullptr || block->GetConfigID() == 0) return ErrorFail();
-  if (!block->ConfigReadIfNeeded(CString(), FALSE)) return ErrorFailFrom(block);
+  if (!VOKConfigReadIfNeeded(*block, CString(), FALSE)) return ErrorFailFrom(block);
   return TRUE;
 }
 

@@ -5,7 +5,7 @@
 #include "core/numbers.h"
 #include "core/strings/array_string.h"
 #include "core/strings/text_bytes.h"
-#include "infoblock/storage/config_services.h"
+#include "infoblock/config_services.h"
 #include "infoblock/block/infoblock.h"
 
 namespace {

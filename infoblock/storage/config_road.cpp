@@ -2,7 +2,7 @@
 // names and folders, the computed values that name them, reading a block and
 // the sub-blocks that live in files of their own, and saving and deleting.
 //
-// The file steps go through the seam of infoblock/storage/config_services.h, which the
+// The file steps go through the seam of infoblock/config_services.h, which the
 // file layer installs.
 #include <memory>
 #include <string>
@@ -16,10 +16,12 @@
 #include "core/strings/array_string.h"
 #include "core/strings/string.h"
 #include "infoblock/storage/config_scan_internal.h"
-#include "infoblock/storage/config_services.h"
+#include "infoblock/config_services.h"
 #include "infoblock/block/infoblock.h"
+#include "infoblock/block/infoblock_config_internal.h"
 #include "infoblock/block/members.h"
 #include "infoblock/block/names.h"
+#include "infoblock/storage/config_road.h"
 #include "platform/win32/ascii.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/files.h"
@@ -33,9 +35,6 @@ constexpr DWORD kErrorConfigFileMissing = 16000163;
 constexpr DWORD kCacheFolderTextId = 15000673;
 constexpr DWORD kMainObjectsFolderTextId = 15001744;
 constexpr DWORD kExternalConfigFilesClassId = 13000486;
-// Draws of a ConfigID before giving up.
-constexpr int kConfigIdDraws = 100;
-constexpr DWORD kHighestConfigId = 99999999;
 // The poll of a thread waiting for another thread's read of a block.
 constexpr DWORD kReadWaitPollMs = 100;
 
@@ -44,64 +43,6 @@ BOOL FlagOf(const CVOKInfoBlock& block, const char16_t* name) {
   return value != nullptr && value->IsKindOf(RUNTIME_CLASS(mBOOL)) && static_cast<const mBOOL*>(value)->GetValue()
              ? TRUE
              : FALSE;
-}
-
-void SetFlagOf(CVOKInfoBlock& block, const char16_t* name, BOOL on) {
-  const mBOOL value(on ? TRUE : FALSE);
-  block.SetDataItemValue(name, &value);
-}
-
-// The text of a string item, never expanded (stored paths are literal).
-BOOL StringItem(const CVOKInfoBlock& block, const char16_t* name, CString& out) {
-  out = CString();
-  const CVOKObject* value = block.GetDataItem(name);
-  if (value == nullptr || !value->IsKindOf(RUNTIME_CLASS(CVOKString))) return FALSE;
-  out = static_cast<const CVOKString*>(value)->GetCString();
-  return TRUE;
-}
-
-// TRUE when the file services are installed; else 16000115 on the block.
-BOOL HaveFileServices(CVOKInfoBlock& block) {
-  const VOKConfigServices& services = ConfigServices();
-  if (services.pathExists == nullptr || services.loadBlockFile == nullptr || services.saveBlockFile == nullptr) {
-    return block.ErrorFail();
-  }
-  return TRUE;
-}
-
-// Whether the block is kept in a file of its own inside the folder of its
-// class: its parent declares one file per sub-block for its class, or the
-// block declares that for its own sub-blocks.
-BOOL KeepsFilePerBlock(const CVOKInfoBlock& block) {
-  if (block.GetSubBlockClass() != nullptr && block.GetSubBlockClassMode() == 2) return TRUE;
-  const CVOKInfoBlock* parent = block.GetParent();
-  return parent != nullptr && parent->GetSubBlockClass() != nullptr && parent->GetSubBlockClassMode() == 2 &&
-                 block.IsKindOf(parent->GetSubBlockClass())
-             ? TRUE
-             : FALSE;
-}
-
-// The server block above the block: the registered class "Server", when the
-// directory layer provides it.
-CVOKInfoBlock* ServerAbove(const CVOKInfoBlock& block) {
-  const CRuntimeClass* serverClass = ClassRegistryFindClass(u"Server");
-  return serverClass != nullptr ? block.FindAncestorOfClass(serverClass) : nullptr;
-}
-
-// The external root: the "FolderPathExternal" of the server above the block,
-// else the application's.
-BOOL ExternalRoot(CVOKInfoBlock& block, CString& folder) {
-  folder = CString();
-  if (CVOKInfoBlock* server = ServerAbove(block)) {
-    CVOKString value;
-    if (!server->ReadNamedValue(u"FolderPathExternal", &value)) return block.ErrorFailFrom(server);
-    folder = value.GetCString();
-  } else if (IVOKApplication* app = GetApplication()) {
-    app->GetFolderPath(u"FolderPathExternal", folder);
-  }
-  if (folder.IsEmpty()) return block.ErrorFail();
-  folder = VOKFolderWithBackslash(folder);
-  return TRUE;
 }
 
 // Returns a block to its declared defaults, keeping its ConfigID.
@@ -113,115 +54,13 @@ void ResetKeepingConfigID(CVOKInfoBlock& block) {
 
 }  // namespace
 
-// --- Names, folders and identities ---------------------------------------------------------
-
-BOOL CVOKInfoBlock::GetConfigFileExtension(CVOKString& out) const {
-  out = CString(u"dat");
-  return TRUE;
-}
-
-CVOKString CVOKInfoBlock::GetConfigFileExtension() const {
-  CVOKString extension;
-  GetConfigFileExtension(extension);
-  return extension;
-}
-
-BOOL CVOKInfoBlock::HasExternalConfigFile() const { return HasDataItem(u"ExternalConfigFileRelativePath"); }
-
-BOOL CVOKInfoBlock::GetConfigFolderPath(CVOKString& out) {
-  out.Clear();
-  return GetKindText(16, out) ? TRUE : ErrorPropagate();
-}
-
-BOOL CVOKInfoBlock::GetExternalConfigPath(CVOKString& out) {
-  out.Clear();
-  CString relative;
-  if (!StringItem(*this, u"ExternalConfigFileRelativePath", relative)) return ErrorFail();
-  CString folder;
-  if (!ExternalRoot(*this, folder)) return FALSE;
-  // The relative path is stored data: it must stay inside the folder.
-  std::u16string_view rest = relative.view();
-  if (!rest.empty() && rest.back() == u'\\') rest.remove_suffix(1);
-  if (rest.empty()) {
-    out = folder;
-    return TRUE;
-  }
-  CString joined;
-  if (!VOKAppendRelativePath(folder, CString(std::u16string(rest)), joined)) return ErrorFail();
-  out = VOKFolderWithBackslash(joined);
-  return TRUE;
-}
-
-BOOL CVOKInfoBlock::GetEffectiveConfigFolder(CVOKString& out) {
-  return HasExternalConfigFile() ? GetExternalConfigPath(out) : GetConfigFolderPath(out);
-}
-
-BOOL CVOKInfoBlock::GetConfigFileFullPath(CVOKString& out) {
-  out.Clear();
-  CVOKString folder;
-  if (!GetEffectiveConfigFolder(folder)) return ErrorPropagate();
-  if (folder.GetCString().IsEmpty()) return ErrorFail();
-  CVOKString name;
-  if (!GetConfigFileNameWithDataItems(name)) return ErrorPropagate();
-  const CVOKString extension = GetConfigFileExtension();
-  if (name.GetCString().IsEmpty() || extension.GetCString().IsEmpty()) return ErrorFail();
-  out = VOKFolderWithBackslash(folder.GetCString()) + name.GetCString() + CString(u".") + extension.GetCString();
-  return TRUE;
-}
-
-BOOL CVOKInfoBlock::ConfigIDAssign() {
-  if (GetConfigID() != 0) return HasDataItem(u"ConfigFilenameAddDataItems") ? TRUE : ErrorFail();
-  if (!KeepsFilePerBlock(*this)) {
-    CVOKInfoBlock* parent = GetParent();
-    if (parent == nullptr) return ErrorFail();
-    for (int draw = 0; draw < kConfigIdDraws; ++draw) {
-      const DWORD number = platform::StrongRandom(kHighestConfigId);
-      if (number == 0) return ErrorFail();
-      if (parent->FindBlockByConfigID(number, TRUE) == nullptr) {
-        SetConfigID(number);
-        return TRUE;
-      }
-    }
-    return ErrorFail();
-  }
-  if (!HaveFileServices(*this)) return FALSE;
-  const VOKConfigServices& services = ConfigServices();
-  CVOKString folder;
-  if (!GetEffectiveConfigFolder(folder)) return ErrorPropagate();
-  if (folder.GetCString().IsEmpty()) return ErrorFail();
-  BOOL exists = FALSE;
-  if (!services.pathExists(this, folder.GetCString(), TRUE, exists)) return FALSE;
-  if (!exists && !services.createFolder(this, folder.GetCString())) return FALSE;
-  if (GetClassID() == 0) return ErrorFail();
-  const CString prefix =
-      VOKFolderWithBackslash(folder.GetCString()) + FormatUnsignedDecimal(GetClassID(), 8).GetCString();
-  const CString extension = CString(u".") + GetConfigFileExtension().GetCString();
-  for (int draw = 0; draw < kConfigIdDraws; ++draw) {
-    const DWORD number = platform::StrongRandom(kHighestConfigId);
-    if (number == 0) continue;
-    const CString path = prefix + FormatUnsignedDecimal(number, 8).GetCString() + extension;
-    BOOL taken = FALSE;
-    // The file is made exclusively: of two writers drawing one number, one
-    // gets it. The empty file is this block's until it saves over it.
-    if (services.createFileExclusive(this, path, taken)) {
-      SetConfigID(number);
-      SetConfigFileStamp(platform::FileContentStamp(path.GetString()));
-      SetConfigFileMissingAtRead(FALSE);
-      SetFlagOf(*this, u"ConfigHasBeenRead", TRUE);
-      return TRUE;
-    }
-    if (!taken) return FALSE;
-  }
-  return ErrorFail();
-}
-
-BOOL CVOKInfoBlock::ConfigFileExists(BOOL& exists) {
+BOOL VOKConfigFileExists(CVOKInfoBlock& block, BOOL& exists) {
   exists = FALSE;
   CVOKString path;
-  if (!GetConfigFileFullPath(path)) return ErrorPropagate();
-  if (path.GetCString().IsEmpty()) return ErrorFail();
-  if (!HaveFileServices(*this)) return FALSE;
-  return ConfigServices().pathExists(this, path.GetCString(), FALSE, exists);
+  if (!block.GetConfigFileFullPath(path)) return block.ErrorPropagate();
+  if (path.GetCString().IsEmpty()) return block.ErrorFail();
+  if (!VOKHaveConfigFileServices(block)) return FALSE;
+  return ConfigServices().pathExists(&block, path.GetCString(), FALSE, exists);
 }
 
 // The path of the block's file: its full path, or in the folder given.
@@ -240,20 +79,20 @@ static BOOL ConfigPathIn(CVOKInfoBlock& block, const CString& folder, CString& p
   return TRUE;
 }
 
-BOOL CVOKInfoBlock::ConfigReadIfFileExists(const CString& folder, BOOL force) {
+BOOL VOKConfigReadIfFileExists(CVOKInfoBlock& block, const CString& folder, BOOL force) {
   CString path;
-  if (!ConfigPathIn(*this, folder, path)) return FALSE;
-  if (!HaveFileServices(*this)) return FALSE;
+  if (!ConfigPathIn(block, folder, path)) return FALSE;
+  if (!VOKHaveConfigFileServices(block)) return FALSE;
   BOOL exists = FALSE;
-  if (!ConfigServices().pathExists(this, path, FALSE, exists)) return FALSE;
-  if (!exists) return ErrorFailCode(kErrorConfigFileMissing, VOK_CODETYPE_FRAMEWORK);
-  return ConfigReadIfNeeded(folder, force);
+  if (!ConfigServices().pathExists(&block, path, FALSE, exists)) return FALSE;
+  if (!exists) return block.ErrorFailCode(kErrorConfigFileMissing, VOK_CODETYPE_FRAMEWORK);
+  return VOKConfigReadIfNeeded(block, folder, force);
 }
 
 BOOL CVOKInfoBlock::GetConfigFileServerName(CVOKString& out) {
   out.Clear();
   CString stored;
-  if (StringItem(*this, u"ConfigFileServerName", stored) && !stored.IsEmpty()) {
+  if (VOKConfigStringItem(*this, u"ConfigFileServerName", stored) && !stored.IsEmpty()) {
     out = stored;
     return TRUE;
   }
@@ -273,7 +112,7 @@ BOOL CVOKInfoBlock::GetConfigFileServerName(CVOKString& out) {
       }
     }
   } else {
-    CVOKInfoBlock* server = ServerAbove(*this);
+    CVOKInfoBlock* server = VOKConfigServerAbove(*this);
     if (server == nullptr) return ErrorFail();
     if (!server->ReadNamedValue(u"DisplayName", &out)) return ErrorFailFrom(server);
   }
@@ -284,7 +123,8 @@ BOOL CVOKInfoBlock::GetConfigFileServerName(CVOKString& out) {
 BOOL CVOKInfoBlock::ReadExternalMainObject(CVOKPtrAutoDeleteObject& holder) {
   if (holder.GetPtr() != nullptr) return ErrorFail();
   CString fileName;
-  if (!StringItem(*this, u"ExternalMainObjectFilename", fileName) || fileName.GetLength() <= 7) return ErrorFail();
+  if (!VOKConfigStringItem(*this, u"ExternalMainObjectFilename", fileName) || fileName.GetLength() <= 7)
+    return ErrorFail();
   DWORD classId = 0;
   for (const char16_t ch : fileName.view().substr(0, 8)) {
     if (ch < u'0' || ch > u'9') return ErrorFail();
@@ -302,14 +142,14 @@ BOOL CVOKInfoBlock::ReadExternalMainObject(CVOKPtrAutoDeleteObject& holder) {
   if (app == nullptr || !app->GetExpandedText(kMainObjectsFolderTextId, this, folder)) return ErrorFailEmpty();
   if (folder.GetCString().IsEmpty()) return ErrorFail();
   CString root;
-  if (!ExternalRoot(*this, root)) return FALSE;
+  if (!VOKConfigExternalRoot(*this, root)) return FALSE;
   // The stored file name is one name inside the main-objects folder.
   CString path;
   if (VOKFileNameHasInvalidChars(fileName.view()) ||
       !VOKAppendRelativePath(root, VOKWithTrailingBackslash(folder.GetCString()) + fileName, path)) {
     return ErrorFail();
   }
-  if (!HaveFileServices(*this)) return FALSE;
+  if (!VOKHaveConfigFileServices(*this)) return FALSE;
   if (!ConfigServices().loadBlockFile(main, path)) return ErrorFailFrom(main);
   return TRUE;
 }
@@ -345,12 +185,12 @@ BOOL CVOKInfoBlock::GetCacheFilePath(CVOKString& out) {
   return TRUE;
 }
 
-BOOL CVOKInfoBlock::IsCacheFileCurrent(const CString& cachePath) {
+BOOL VOKIsCacheFileCurrent(CVOKInfoBlock& block, const CString& cachePath) {
   const DWORD64 cacheTime = platform::FileLastWriteNanoseconds(cachePath.GetString());
   if (cacheTime == 0) return FALSE;
-  if (GetConfigID() == 0) return TRUE;
+  if (block.GetConfigID() == 0) return TRUE;
   CVOKString path;
-  if (!GetConfigFileFullPath(path)) return FALSE;
+  if (!block.GetConfigFileFullPath(path)) return FALSE;
   const DWORD64 configTime = platform::FileLastWriteNanoseconds(path.GetCString().GetString());
   return configTime != 0 && configTime <= cacheTime ? TRUE : FALSE;
 }
@@ -440,26 +280,26 @@ BOOL CVOKInfoBlock::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObjec
 
 // --- Reading ---------------------------------------------------------------------------------
 
-BOOL CVOKInfoBlock::ConfigReadIfNeeded(const CString& folder, BOOL acceptCache, BOOL* read) {
+BOOL VOKConfigReadIfNeeded(CVOKInfoBlock& block, const CString& folder, BOOL acceptCache, BOOL* read) {
   if (read != nullptr) *read = FALSE;
-  if (m_readSuppressed != 0) return TRUE;
-  auto readAlready = [this, acceptCache] {
-    return m_configHasBeenRead.GetValue() && (acceptCache || !m_configReadCache.GetValue());
+  if (block.m_readSuppressed != 0) return TRUE;
+  auto readAlready = [&block, acceptCache] {
+    return block.m_configHasBeenRead.GetValue() && (acceptCache || !block.m_configReadCache.GetValue());
   };
   const DWORD me = GetCurrentThreadId();
   // A read of this block asks for items of this block: the thread that reads
   // it goes on with what it has.
-  if (m_configReader.load() == me) return TRUE;
+  if (block.m_configReader.load() == me) return TRUE;
   // The read state is looked at only while holding the reader slot, so a
   // read that another thread finishes is seen whole.
   DWORD waited = 0;
   for (;;) {
     DWORD expected = 0;
-    if (m_configReader.compare_exchange_strong(expected, me)) break;
-    if (waited >= kConfigReadWaitMs) {
-      ErrorAddText(CString(u"The configuration of the block is still being read by another thread."), VOK_CODETYPE_TEXT,
-                   VOK_ERROR_GENERAL);
-      return ErrorFail();
+    if (block.m_configReader.compare_exchange_strong(expected, me)) break;
+    if (waited >= CVOKInfoBlock::kConfigReadWaitMs) {
+      block.ErrorAddText(CString(u"The configuration of the block is still being read by another thread."),
+                         VOK_CODETYPE_TEXT, VOK_ERROR_GENERAL);
+      return block.ErrorFail();
     }
     Sleep(kReadWaitPollMs);
     waited += kReadWaitPollMs;
@@ -467,12 +307,12 @@ BOOL CVOKInfoBlock::ConfigReadIfNeeded(const CString& folder, BOOL acceptCache, 
   BOOL ok = TRUE;
   // Read before, or by another thread that ended meanwhile: that read serves.
   if (!readAlready()) {
-    const int before = m_readingNow;
-    m_readingNow = 1;
-    ok = ConfigRead(folder, acceptCache, read);
-    m_readingNow = before;
+    const int before = block.m_readingNow;
+    block.m_readingNow = 1;
+    ok = block.ConfigRead(folder, acceptCache, read);
+    block.m_readingNow = before;
   }
-  m_configReader.store(0);
+  block.m_configReader.store(0);
   return ok;
 }
 
@@ -508,7 +348,7 @@ BOOL CVOKInfoBlock::ConfigRead(const CString& folder, BOOL useCache, BOOL* read)
   }
   CString path;
   if (!ConfigPathIn(*this, folder, path)) return FALSE;
-  if (!HaveFileServices(*this)) return FALSE;
+  if (!VOKHaveConfigFileServices(*this)) return FALSE;
   const VOKConfigServices& services = ConfigServices();
   // One stat answers for an unchanged file; an absent stamp is told apart
   // from an unreachable path by the existence test.
@@ -572,7 +412,7 @@ BOOL CVOKInfoBlock::ConfigReadSubBlockFiles(BOOL useCache, BOOL* changed) {
 BOOL CVOKInfoBlock::ConfigRefreshSubBlockFiles(BOOL useCache, BOOL* changed) {
   BOOL changedLocal = FALSE;
   if (changed == nullptr) changed = &changedLocal;
-  if (!HaveFileServices(*this)) return FALSE;
+  if (!VOKHaveConfigFileServices(*this)) return FALSE;
   const VOKConfigServices& services = ConfigServices();
   for (INT n = GetSubBlockCountDirect() - 1; n >= 0; --n) {
     CZZVOKInfoBlockSubBlockInfo* record = GetSubBlockInfo(n);
@@ -587,13 +427,13 @@ BOOL CVOKInfoBlock::ConfigRefreshSubBlockFiles(BOOL useCache, BOOL* changed) {
       if (sub->GetCacheFilePath(cachePath) && !cachePath.GetCString().IsEmpty()) {
         const DWORD64 cacheStamp = platform::FileContentStamp(cachePath.GetCString().GetString());
         if (FlagOf(*sub, u"ConfigReadCache") && cacheStamp != 0 && cacheStamp == sub->GetCacheFileStamp() &&
-            sub->IsCacheFileCurrent(cachePath.GetCString())) {
+            VOKIsCacheFileCurrent(*sub, cachePath.GetCString())) {
           continue;
         }
       }
-      SetFlagOf(*sub, u"ConfigReadCache", FALSE);
+      VOKSetConfigFlag(*sub, u"ConfigReadCache", FALSE);
       ResetKeepingConfigID(*sub);
-      if (sub->ConfigReadIfNeeded(CString(), TRUE)) {
+      if (VOKConfigReadIfNeeded(*sub, CString(), TRUE)) {
         *changed = TRUE;
         continue;
       }
@@ -622,12 +462,12 @@ BOOL CVOKInfoBlock::ConfigRefreshSubBlockFiles(BOOL useCache, BOOL* changed) {
     *changed = TRUE;
     // A changed file is read again: the block no longer holds what its file
     // says.
-    SetFlagOf(*sub, u"ConfigHasBeenRead", FALSE);
-    if (!sub->ConfigReadIfNeeded(CString(), useCache)) {
+    VOKSetConfigFlag(*sub, u"ConfigHasBeenRead", FALSE);
+    if (!VOKConfigReadIfNeeded(*sub, CString(), useCache)) {
       BOOL exists = FALSE;
       if (!services.pathExists(this, path, FALSE, exists)) {
         // Unreachable now: the block keeps what it had.
-        SetFlagOf(*sub, u"ConfigHasBeenRead", read);
+        VOKSetConfigFlag(*sub, u"ConfigHasBeenRead", read);
         return FALSE;
       }
       RemoveSubBlockAt(n);
@@ -644,7 +484,7 @@ BOOL CVOKInfoBlock::ConfigReadNewSubBlockFiles(BOOL useCache, BOOL* changed) {
   prototype->SetParentLink(GetParent());
   CString relative;
   if (HasExternalConfigFile()) {
-    if (!StringItem(*this, u"ExternalConfigFileRelativePath", relative)) return ErrorFail();
+    if (!VOKConfigStringItem(*this, u"ExternalConfigFileRelativePath", relative)) return ErrorFail();
     const CVOKString copy(relative);
     prototype->AddDataItemCopy(&copy, u"ExternalConfigFileRelativePath", kItemSaved);
   }
@@ -658,7 +498,7 @@ BOOL CVOKInfoBlock::ReadConfigFolder(BOOL useCache, BOOL* changed, CVOKInfoBlock
   BOOL changedLocal = FALSE;
   if (changed == nullptr) changed = &changedLocal;
   if (prototype == nullptr || folder.IsEmpty()) return ErrorFail();
-  if (!HaveFileServices(*this)) return FALSE;
+  if (!VOKHaveConfigFileServices(*this)) return FALSE;
   CString relative;
   BOOL external = FALSE;
   if (HasExternalConfigFile()) {
@@ -738,7 +578,7 @@ BOOL CVOKInfoBlock::ReadConfigFolder(BOOL useCache, BOOL* changed, CVOKInfoBlock
       continue;
     }
     *changed = TRUE;
-    if (!sub->ConfigReadIfNeeded(CString(), useCache)) {
+    if (!VOKConfigReadIfNeeded(*sub, CString(), useCache)) {
       RemoveSubBlock(sub);
       continue;
     }
@@ -747,7 +587,7 @@ BOOL CVOKInfoBlock::ReadConfigFolder(BOOL useCache, BOOL* changed, CVOKInfoBlock
   return TRUE;
 }
 
-void CVOKInfoBlock::RemoveInactive(CVOKArrayPtr& blocks) {
+void VOKRemoveInactive(CVOKArrayPtr& blocks) {
   for (INT i = blocks.GetCount() - 1; i >= 0; --i) {
     auto* object = static_cast<CObject*>(blocks.GetAt(i));
     auto* block = object != nullptr ? DYNAMIC_DOWNCAST(CVOKInfoBlock, object) : nullptr;
@@ -755,7 +595,7 @@ void CVOKInfoBlock::RemoveInactive(CVOKArrayPtr& blocks) {
   }
 }
 
-BOOL CVOKInfoBlock::CollectActiveSubBlocks(CVOKArrayPtr& out, CVOKInfoBlock* block) {
+BOOL VOKCollectActiveSubBlocks(CVOKArrayPtr& out, CVOKInfoBlock* block) {
   out.Clear();
   if (block == nullptr) return FALSE;
   for (INT i = 0; i < block->GetSubBlockCountDirect(); ++i) {
@@ -766,10 +606,11 @@ BOOL CVOKInfoBlock::CollectActiveSubBlocks(CVOKArrayPtr& out, CVOKInfoBlock* blo
   return TRUE;
 }
 
-BOOL CVOKInfoBlock::GetAncestorValue(const CRuntimeClass* runtimeClass, const CString& name, CVOKObject* target) {
-  CVOKInfoBlock* ancestor = runtimeClass != nullptr ? FindAncestorOfClass(runtimeClass) : nullptr;
-  if (ancestor == nullptr) return ErrorFail();
-  if (!ancestor->ReadNamedValue(name, target)) return ErrorFailFrom(ancestor);
+BOOL VOKGetAncestorValue(CVOKInfoBlock& block, const CRuntimeClass* runtimeClass, const CString& name,
+                         CVOKObject* target) {
+  CVOKInfoBlock* ancestor = runtimeClass != nullptr ? block.FindAncestorOfClass(runtimeClass) : nullptr;
+  if (ancestor == nullptr) return block.ErrorFail();
+  if (!ancestor->ReadNamedValue(name, target)) return block.ErrorFailFrom(ancestor);
   return TRUE;
 }
 
@@ -781,25 +622,25 @@ BOOL CVOKInfoBlock::SaveConfig(BOOL cache) {
     if (services.cacheWrite == nullptr) return ErrorFail();
     return services.cacheWrite(this, *this);
   }
-  if (!HaveFileServices(*this)) return FALSE;
+  if (!VOKHaveConfigFileServices(*this)) return FALSE;
   CVOKString path;
   if (!GetConfigFileFullPath(path)) return ErrorPropagate();
   if (path.GetCString().IsEmpty()) return ErrorFail();
   return ConfigServices().saveBlockFile(this, path.GetCString());
 }
 
-BOOL CVOKInfoBlock::DeleteConfigFile(CString folder) {
-  if (ConfigServices().deleteBlockFile == nullptr) return ErrorFail();
+BOOL VOKDeleteConfigFile(CVOKInfoBlock& block, const CString& folder) {
+  if (ConfigServices().deleteBlockFile == nullptr) return block.ErrorFail();
   CString path;
-  if (!ConfigPathIn(*this, folder, path)) return FALSE;
-  return ConfigServices().deleteBlockFile(this, path);
+  if (!ConfigPathIn(block, folder, path)) return FALSE;
+  return ConfigServices().deleteBlockFile(&block, path);
 }
 
 BOOL CVOKInfoBlock::ConfigReadFromFile(CString folder) {
   CVOKString name;
   if (!GetConfigFileNameWithDataItems(name)) return ErrorPropagate();
   const CString path = folder + name.GetCString() + CString(u".") + GetConfigFileExtension().GetCString();
-  if (!HaveFileServices(*this)) return FALSE;
+  if (!VOKHaveConfigFileServices(*this)) return FALSE;
   return ConfigServices().loadBlockFile(this, path);
 }
 

@@ -4,7 +4,7 @@
 #include "infoblock/block/infoblock.h"
 #include "infoblock/block/names.h"
 #include "infoblock/storage/config_scan_internal.h"
-#include "infoblock/storage/config_services.h"
+#include "infoblock/config_services.h"
 #include "platform/win32/ascii.h"
 #include "platform/win32/files.h"
 #include "platform/win32/handles.h"

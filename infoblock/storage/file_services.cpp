@@ -1,4 +1,4 @@
-#include "infoblock/storage/file_services.h"
+#include "infoblock/file_services.h"
 
 namespace {
 VOKFileServices g_fileServices;

@@ -6,6 +6,7 @@
 #include "infoblock/rules/action_condition.h"
 #include "infoblock/rules/action_process.h"
 #include "infoblock/classes.h"
+#include "infoblock/rules/block_rules.h"
 
 namespace {
 
@@ -131,14 +132,14 @@ TEST_F(ActionBasesTest, GatedEvaluation) {
   CVOKCondition condition;  // the base's Evaluate fails
   CVOKInfoBlock object;
   BOOL result = TRUE;
-  EXPECT_FALSE(condition.EvaluateGated(&object, result));
+  EXPECT_FALSE(VOKEvaluateGated(condition, &object, result));
   EXPECT_TRUE(condition.HasErrorCode(VOK_ERROR_GENERAL));
-  EXPECT_FALSE(condition.EvaluateGated(nullptr, result));
+  EXPECT_FALSE(VOKEvaluateGated(condition, nullptr, result));
 
   condition.SetEnabledValue(FALSE);  // closed gate: FALSE without error
   condition.ClearErrors();
   result = TRUE;
-  EXPECT_TRUE(condition.EvaluateGated(nullptr, result));
+  EXPECT_TRUE(VOKEvaluateGated(condition, nullptr, result));
   EXPECT_FALSE(result);
   EXPECT_EQ(condition.GetErrorCount(), 0);
 }

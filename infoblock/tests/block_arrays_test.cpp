@@ -10,6 +10,7 @@
 #include "infoblock/block/block_arrays.h"
 #include "infoblock/block/block_pointers.h"
 #include "infoblock/block/infoblock.h"
+#include "infoblock/rules/block_rules.h"
 
 namespace {
 
@@ -160,13 +161,13 @@ TEST(BlockArraysTest, ListsAndSubBlocksFillAddAndEnable) {
   odd.AddPtr(nullptr);
   EXPECT_FALSE(VOKSetEnabledAll(odd, TRUE));
 
-  // Only an exception answers GetExceptionAt.
+  // Only an exception answers VOKGetExceptionAt.
   CVOKInfoBlock holder;
   holder.CreateSubBlock(RUNTIME_CLASS(CVOKException), 0, u"e", -1);
   holder.CreateSubBlock(RUNTIME_CLASS(CKeyedBlock), 0, u"k", -1);
-  EXPECT_NE(holder.GetExceptionAt(0), nullptr);
-  EXPECT_EQ(holder.GetExceptionAt(1), nullptr);
-  EXPECT_EQ(holder.GetExceptionAt(2), nullptr);
+  EXPECT_NE(VOKGetExceptionAt(holder, 0), nullptr);
+  EXPECT_EQ(VOKGetExceptionAt(holder, 1), nullptr);
+  EXPECT_EQ(VOKGetExceptionAt(holder, 2), nullptr);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "infoblock/block/block_pointers.h"
 #include "infoblock/classes.h"
 #include "infoblock/block/infoblock.h"
+#include "infoblock/storage/config_road.h"
 
 namespace {
 
@@ -458,7 +459,7 @@ TEST_F(CopyTest, OrderingSubBlocks) {
   CCopyLeaf* a = AddLeaf(block, u"a", 3);
   CCopyLeaf* b = AddLeaf(block, u"b", 1);
   CCopyLeaf* c = AddLeaf(block, u"c", 2);
-  EXPECT_EQ(block.GetSubBlockWithHighestIndex(), a);
+  EXPECT_EQ(VOKGetSubBlockWithHighestIndex(block), a);
   ASSERT_TRUE(block.SortSubBlocksByIndex(FALSE));
   EXPECT_EQ(Names(block), (std::vector<CString>{u"b", u"c", u"a"}));
   ASSERT_TRUE(block.SortSubBlocksByIndex(TRUE));

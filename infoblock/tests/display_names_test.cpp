@@ -13,6 +13,7 @@
 #include "infoblock/classes.h"
 #include "infoblock/block/infoblock.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/rules/block_rules.h"
 #include "core/containers/array_object_values.h"
 
 namespace {
@@ -315,8 +316,8 @@ TEST_F(DisplayNamesTest, AssociatedRecordsAppendCopyAndNameThemselves) {
   CVOKInfoBlock* sourceSide = nullptr;
   CVOKInfoBlock* destinationSide = nullptr;
   CVOKInfoBlock probe;
-  EXPECT_FALSE(probe.GetSourceAndDestination(&pair, sourceSide, destinationSide));
-  EXPECT_FALSE(probe.GetSourceAndDestination(&source, sourceSide, destinationSide));
+  EXPECT_FALSE(VOKGetSourceAndDestination(probe, &pair, sourceSide, destinationSide));
+  EXPECT_FALSE(VOKGetSourceAndDestination(probe, &source, sourceSide, destinationSide));
 }
 
 }  // namespace

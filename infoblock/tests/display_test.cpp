@@ -11,7 +11,7 @@
 #include "infoblock/classes.h"
 #include "infoblock/block/block_display.h"
 #include "infoblock/errors/error_list.h"
-#include "infoblock/storage/file_services.h"
+#include "infoblock/file_services.h"
 #include "infoblock/block/infoblock.h"
 #include "testsupport/fake_class_registry.h"
 #include "platform/ui/pickers.h"

@@ -15,7 +15,7 @@
 #include "infoblock/rules/action.h"
 #include "infoblock/rules/action_process.h"
 #include "infoblock/classes.h"
-#include "infoblock/storage/file_services.h"
+#include "infoblock/file_services.h"
 #include "infoblock/block/infoblock.h"
 #include "platform/ui/listbox.h"
 #include "platform/win32/clock.h"

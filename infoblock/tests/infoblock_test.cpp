@@ -18,6 +18,7 @@
 #include "infoblock/block/infoblock.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/seams.h"
+#include "infoblock/storage/config_road.h"
 #include "platform/win32/clock.h"
 
 namespace {
@@ -525,36 +526,36 @@ TEST(InfoBlockTest, ReadingAnItemReadsTheConfigurationOnlyWhenAllowed) {
   CountingBlock block;
   CVOKObject* value = nullptr;
   block.SetConfigID(5);  // saved to a configuration
-  EXPECT_TRUE(block.GetDataItemObject(u"Size", value));
+  EXPECT_TRUE(VOKGetDataItemObject(block, u"Size", value));
   EXPECT_EQ(block.reads, 0);  // the lazy-read switch is off
   EXPECT_EQ(value, &block.m_size);
 
   block.SetLazyReadSwitch(1);
-  EXPECT_TRUE(block.GetDataItemObject(u"size", value));
+  EXPECT_TRUE(VOKGetDataItemObject(block, u"size", value));
   EXPECT_EQ(block.reads, 1);
   EXPECT_EQ(block.sawReadingNow, 1);
   EXPECT_EQ(block.GetReadingNow(), 0);
   // Items that locate the block's files never trigger a read.
-  EXPECT_TRUE(block.GetDataItemObject(u"ExternalConfigFileRelativePath", value));
-  EXPECT_TRUE(block.GetDataItemObject(u"ConfigID", value));
-  EXPECT_TRUE(block.GetDataItemObject(u"Alias", value));  // names another item
+  EXPECT_TRUE(VOKGetDataItemObject(block, u"ExternalConfigFileRelativePath", value));
+  EXPECT_TRUE(VOKGetDataItemObject(block, u"ConfigID", value));
+  EXPECT_TRUE(VOKGetDataItemObject(block, u"Alias", value));  // names another item
   EXPECT_EQ(block.reads, 1);
 
   block.readResult = FALSE;
-  EXPECT_FALSE(block.GetDataItemObject(u"Size", value));
+  EXPECT_FALSE(VOKGetDataItemObject(block, u"Size", value));
   block.SetTransient(TRUE);
-  EXPECT_TRUE(block.GetDataItemObject(u"Size", value));
+  EXPECT_TRUE(VOKGetDataItemObject(block, u"Size", value));
   block.SetTransient(FALSE);
   {
     CVOKReadSuppressScope suppress(&block);
-    EXPECT_TRUE(block.GetDataItemObject(u"Size", value));
+    EXPECT_TRUE(VOKGetDataItemObject(block, u"Size", value));
   }
   EXPECT_EQ(block.reads, 2);
   const mBOOL read(TRUE);
   block.SetDataItemValue(u"ConfigHasBeenRead", &read);
-  EXPECT_TRUE(block.GetDataItemObject(u"Size", value));
+  EXPECT_TRUE(VOKGetDataItemObject(block, u"Size", value));
   EXPECT_EQ(block.reads, 2);
-  EXPECT_FALSE(block.GetDataItemObject(u"Missing", value));
+  EXPECT_FALSE(VOKGetDataItemObject(block, u"Missing", value));
   EXPECT_EQ(value, nullptr);
 }
 
@@ -562,7 +563,7 @@ TEST(InfoBlockTest, ANonSavedBlockDoesNotReadLazily) {
   CountingBlock block;
   block.SetLazyReadSwitch(1);
   CVOKObject* value = nullptr;
-  EXPECT_TRUE(block.GetDataItemObject(u"Size", value));
+  EXPECT_TRUE(VOKGetDataItemObject(block, u"Size", value));
   EXPECT_EQ(block.reads, 0);
 }
 
@@ -661,7 +662,7 @@ BOOL RunTestAction(CVOKObject* action, CVOKInfoBlock* block, BOOL* isAction) {
   if (!*isAction) return FALSE;
   ++g_runs;
   CVOKObject* value = nullptr;
-  block->GetDataItemObject(u"Size", value);  // reading the same item again does not recurse
+  VOKGetDataItemObject(*block, u"Size", value);  // reading the same item again does not recurse
   if (!g_runResult) static_cast<CTestReadAction*>(action)->ErrorFailEmpty();
   return g_runResult;
 }
@@ -674,21 +675,21 @@ TEST(InfoBlockReadActionTest, TheReadActionRunsInlineOncePerRead) {
   block.SetDataItemClassByName(u"Size", RUNTIME_CLASS(CTestReadAction));
   CVOKObject* value = nullptr;
   g_runs = 0;
-  EXPECT_TRUE(block.GetDataItemObject(u"Size", value));
+  EXPECT_TRUE(VOKGetDataItemObject(block, u"Size", value));
   EXPECT_EQ(g_runs, 1);
   g_runResult = FALSE;
-  EXPECT_FALSE(block.GetDataItemObject(u"Size", value));
+  EXPECT_FALSE(VOKGetDataItemObject(block, u"Size", value));
   EXPECT_TRUE(block.HasErrorCode(VOK_ERROR_EMPTY));  // the action's failure passed on
   g_runResult = TRUE;
   {
     CVOKReadSuppressScope suppress(&block);
-    EXPECT_TRUE(block.GetDataItemObject(u"Size", value));
+    EXPECT_TRUE(VOKGetDataItemObject(block, u"Size", value));
   }
   EXPECT_EQ(g_runs, 2);
   block.SetDataItemClassByName(u"Size", RUNTIME_CLASS(mBOOL));  // not an action
-  EXPECT_FALSE(block.GetDataItemObject(u"Size", value));
+  EXPECT_FALSE(VOKGetDataItemObject(block, u"Size", value));
   block.ClearDataItemReadActions();
-  EXPECT_TRUE(block.GetDataItemObject(u"Size", value));
+  EXPECT_TRUE(VOKGetDataItemObject(block, u"Size", value));
 }
 
 // A read action of the framework's own kind: it counts its inline runs and
@@ -715,16 +716,16 @@ TEST(InfoBlockReadActionTest, WithoutARunnerActionsRunInlineOnTheBlock) {
   CVOKObject* value = nullptr;
   g_inlineRuns = 0;
   g_runResult = TRUE;
-  EXPECT_TRUE(block.GetDataItemObject(u"Size", value));
+  EXPECT_TRUE(VOKGetDataItemObject(block, u"Size", value));
   EXPECT_EQ(g_inlineRuns, 1);
   EXPECT_EQ(g_inlineObject, &block);
   g_runResult = FALSE;
-  EXPECT_FALSE(block.GetDataItemObject(u"Size", value));
+  EXPECT_FALSE(VOKGetDataItemObject(block, u"Size", value));
   EXPECT_TRUE(block.HasErrorCode(VOK_ERROR_EMPTY));
   g_runResult = TRUE;
   block.SetDataItemClassByName(u"Size", RUNTIME_CLASS(CTestReadAction));  // not an action
   block.ClearErrors();
-  EXPECT_FALSE(block.GetDataItemObject(u"Size", value));
+  EXPECT_FALSE(VOKGetDataItemObject(block, u"Size", value));
   EXPECT_TRUE(block.HasErrorCode(VOK_ERROR_GENERAL));
 }
 

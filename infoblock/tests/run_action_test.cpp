@@ -10,6 +10,7 @@
 #include "infoblock/rules/action.h"
 #include "infoblock/rules/framework_actions.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/rules/block_rules.h"
 
 namespace {
 
@@ -67,32 +68,32 @@ TEST_F(RunActionTest, AnActionRunsForTheBlockUnlessItsGateIsClosed) {
   CVOKInfoBlock block;
   CRecordingAction action;
   mINT input(3);
-  EXPECT_TRUE(block.RunAction(&action, &input, nullptr));
+  EXPECT_TRUE(VOKRunAction(block, &action, &input, nullptr));
   EXPECT_EQ(action.objects, (std::vector<CVOKObject*>{&input}));
 
   // A switched-off action is skipped with success.
   mBOOL off(FALSE);
   action.SetDataItemValue(u"Enabled", &off);
-  EXPECT_TRUE(block.RunAction(&action, &input, nullptr));
+  EXPECT_TRUE(VOKRunAction(block, &action, &input, nullptr));
   EXPECT_EQ(action.objects.size(), 1u);
   mBOOL on(TRUE);
   action.SetDataItemValue(u"Enabled", &on);
 
   // A failing run: the action's errors reach the block.
   action.fail = TRUE;
-  EXPECT_FALSE(block.RunAction(&action, &input, nullptr));
+  EXPECT_FALSE(VOKRunAction(block, &action, &input, nullptr));
   EXPECT_TRUE(block.HasErrorCode(VOK_ERROR_EMPTY));
 
   // No action, not an action, a blocked block: 16000115.
   CVOKInfoBlock other;
   block.ClearErrors();
-  EXPECT_FALSE(block.RunAction(nullptr, &input, nullptr));
-  EXPECT_FALSE(block.RunAction(&other, &input, nullptr));
+  EXPECT_FALSE(VOKRunAction(block, nullptr, &input, nullptr));
+  EXPECT_FALSE(VOKRunAction(block, &other, &input, nullptr));
   EXPECT_TRUE(block.HasErrorCode(VOK_ERROR_GENERAL));
   action.fail = FALSE;
   {
     CVOKReadSuppressScope blocked(&block);
-    EXPECT_FALSE(block.RunAction(&action, &input, nullptr));
+    EXPECT_FALSE(VOKRunAction(block, &action, &input, nullptr));
   }
   EXPECT_EQ(action.objects.size(), 2u);
 }
@@ -102,7 +103,7 @@ TEST_F(RunActionTest, WithADestinationTheActionRunsOnASourceAndDestinationPair) 
   CVOKInfoBlock source;
   CVOKInfoBlock destination;
   CRecordingAction action;
-  EXPECT_TRUE(block.RunAction(&action, &source, &destination));
+  EXPECT_TRUE(VOKRunAction(block, &action, &source, &destination));
   EXPECT_EQ(action.source, &source);
   EXPECT_EQ(action.destination, &destination);
   EXPECT_EQ(action.GetActionObject(), nullptr);  // the pair is gone
@@ -114,8 +115,8 @@ TEST_F(RunActionTest, TemporaryActionsAreMadeOnceAndReused) {
   CVOKObject* second = nullptr;
   mINT input(1);
   const CVOKPtrRuntimeClass actionClass(RUNTIME_CLASS(CRecordingAction));
-  EXPECT_TRUE(block.RunTempAction(actionClass, &input, nullptr, &first));
-  EXPECT_TRUE(block.RunTempAction(actionClass, &input, nullptr, &second));
+  EXPECT_TRUE(VOKRunTempAction(block, actionClass, &input, nullptr, &first));
+  EXPECT_TRUE(VOKRunTempAction(block, actionClass, &input, nullptr, &second));
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first, second);
   auto* action = static_cast<CRecordingAction*>(first);
@@ -126,8 +127,8 @@ TEST_F(RunActionTest, TemporaryActionsAreMadeOnceAndReused) {
   EXPECT_EQ(actions->GetSubBlockCountDirect(), 1);
 
   // A class that makes no action: 16000115.
-  EXPECT_FALSE(block.RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CVOKInfoBlock)), &input, nullptr, nullptr));
-  EXPECT_FALSE(block.RunTempAction(CVOKPtrRuntimeClass(), &input, nullptr, nullptr));
+  EXPECT_FALSE(VOKRunTempAction(block, CVOKPtrRuntimeClass(RUNTIME_CLASS(CVOKInfoBlock)), &input, nullptr, nullptr));
+  EXPECT_FALSE(VOKRunTempAction(block, CVOKPtrRuntimeClass(), &input, nullptr, nullptr));
   EXPECT_TRUE(block.HasErrorCode(VOK_ERROR_GENERAL));
 }
 

@@ -15,6 +15,7 @@
 #include "infoblock/errors/error_list.h"
 #include "infoblock/lookup/lookup_value.h"
 #include "infoblock/rules/action_condition.h"
+#include "infoblock/rules/block_rules.h"
 
 namespace {
 
@@ -313,13 +314,13 @@ TEST_F(SubBlocksTest, SubBlocksAddedWithALookupAndCopiesOfConditions) {
   CVOKInfoBlock root;
   const CVOKLookup lookup(CString(u"Parent.Name"));
   ASSERT_GT(lookup.GetStepCount(), 0);
-  EXPECT_EQ(root.AddSubBlockWithLookup(nullptr, lookup, 1), nullptr);
+  EXPECT_EQ(VOKAddSubBlockWithLookup(root, nullptr, lookup, 1), nullptr);
   CVOKCondition attached(14000090);
-  EXPECT_EQ(root.AddSubBlockWithLookup(&attached, lookup, 1), &attached);
+  EXPECT_EQ(VOKAddSubBlockWithLookup(root, &attached, lookup, 1), &attached);
   EXPECT_EQ(attached.GetParent(), &root);
   EXPECT_EQ(attached.GetLookupRedirect().GetStepCount(), lookup.GetStepCount());
   CVOKCondition plain(14000090);
-  EXPECT_EQ(root.AddSubBlockWithLookup(&plain, CVOKLookup(), 0), &plain);
+  EXPECT_EQ(VOKAddSubBlockWithLookup(root, &plain, CVOKLookup(), 0), &plain);
   EXPECT_EQ(plain.GetLookupRedirect().GetStepCount(), 0);
 
   // A copy of a held condition becomes the last sub-block with the lookup;
@@ -328,17 +329,17 @@ TEST_F(SubBlocksTest, SubBlocksAddedWithALookupAndCopiesOfConditions) {
   model.SetEnabledValue(FALSE);
   const CVOKPtrAutoDeleteObject held(&model);
   const INT before = root.GetSubBlockCountDirect();
-  CVOKInfoBlock* copy = root.AddConditionCopy(held, lookup);
+  CVOKInfoBlock* copy = VOKAddConditionCopy(root, held, lookup);
   ASSERT_NE(copy, nullptr);
   EXPECT_NE(copy, &model);
   EXPECT_EQ(root.GetSubBlockAt(before), copy);
   EXPECT_TRUE(copy->IsKindOf(RUNTIME_CLASS(CVOKCondition)));
   EXPECT_FALSE(copy->IsEnabled());
   EXPECT_EQ(static_cast<CVOKCondition*>(copy)->GetLookupRedirect().GetStepCount(), lookup.GetStepCount());
-  EXPECT_EQ(root.AddExceptionCopy(held, lookup), nullptr);
-  EXPECT_EQ(root.AddConditionCopy(CVOKPtrAutoDeleteObject(), lookup), nullptr);
+  EXPECT_EQ(VOKAddExceptionCopy(root, held, lookup), nullptr);
+  EXPECT_EQ(VOKAddConditionCopy(root, CVOKPtrAutoDeleteObject(), lookup), nullptr);
   const CVOKPtrAutoDeleteObject notABlock(CVOKString(u"x"));
-  EXPECT_EQ(root.AddConditionCopy(notABlock, lookup), nullptr);
+  EXPECT_EQ(VOKAddConditionCopy(root, notABlock, lookup), nullptr);
   EXPECT_EQ(root.GetSubBlockCountDirect(), before + 1);
   root.RemoveSubBlock(&attached);
   root.RemoveSubBlock(&plain);
@@ -365,12 +366,12 @@ TEST_F(SubBlocksTest, RelatedObjectsAndMembersWithALookup) {
   // switched as asked.
   CVOKCondition member(14000090);
   const CVOKLookup lookup(CString(u"Parent.Name"));
-  EXPECT_EQ(root.AddMemberWithLookup(&member, lookup, FALSE), &member);
+  EXPECT_EQ(VOKAddMemberWithLookup(root, &member, lookup, FALSE), &member);
   EXPECT_EQ(member.GetParent(), &root);
   EXPECT_TRUE(member.IsUserConfigured());
   EXPECT_FALSE(member.IsEnabled());
   EXPECT_EQ(member.GetLookupRedirect().GetStepCount(), lookup.GetStepCount());
-  EXPECT_EQ(root.AddMemberWithLookup(nullptr, lookup, TRUE), nullptr);
+  EXPECT_EQ(VOKAddMemberWithLookup(root, nullptr, lookup, TRUE), nullptr);
   root.RemoveSubBlock(&member);
 
   // A block without a file can neither open nor read one.

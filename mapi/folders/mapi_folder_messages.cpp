@@ -5,6 +5,7 @@
 #include "core/seams.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/rules/block_rules.h"
 #include "mapi/folders/mapi_folder.h"
 #include "mapi/objects/mapi_object_block.h"
 #include "service/service_log.h"
@@ -63,10 +64,10 @@ BOOL CZPVOKMapiFolderMessages::RunProcess(CVOKObject* object) {
 
   CVOKPtrRuntimeClass open;
   open.Attach(openClass);
-  if (!RunTempAction(open, folder, nullptr, nullptr)) return FALSE;
+  if (!VOKRunTempAction(*this, open, folder, nullptr, nullptr)) return FALSE;
   CVOKPtrRuntimeClass tableOpen;
   tableOpen.Attach(tableOpenClass);
-  if (!RunTempAction(tableOpen, folder, &table, nullptr)) return FALSE;
+  if (!VOKRunTempAction(*this, tableOpen, folder, &table, nullptr)) return FALSE;
 
   message->SetParentLink(this);
   const BOOL walked = WalkRows(&table, message, &m_progress);

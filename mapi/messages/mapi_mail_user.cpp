@@ -7,6 +7,7 @@
 #include "infoblock/block/names.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/lookup/placeholders.h"
+#include "infoblock/rules/block_rules.h"
 #include "platform/mapi/mapi_types.h"
 
 namespace {
@@ -89,7 +90,7 @@ BOOL CZIBVOKMapiMailUser::FindSMTPAddress(CString& out) {
   if (actionClass == nullptr) return ErrorFail();
   CVOKPtrRuntimeClass holder;
   holder.Attach(actionClass);
-  if (!RunTempAction(holder, this, nullptr, nullptr)) return FALSE;
+  if (!VOKRunTempAction(*this, holder, this, nullptr, nullptr)) return FALSE;
   out = FindAddress(u"SMTP:", FALSE);
   if (out.IsEmpty()) out = FindAddress(u"smtp:", FALSE);
   return TRUE;

@@ -4,6 +4,7 @@
 #include "directory/objects/ad_object.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/rules/action.h"
+#include "infoblock/rules/block_rules.h"
 #include "system/files/pst_files.h"
 
 namespace {
@@ -83,7 +84,7 @@ BOOL CZIBVOKMapiSession::GetDefaultStore(CZIBVOKMapiStore*& store, BOOL open) {
     if (getClass == nullptr) return ErrorFail();
     CVOKPtrRuntimeClass actionClass;
     actionClass.Attach(getClass);
-    if (!RunTempAction(actionClass, this, nullptr, nullptr)) return FALSE;
+    if (!VOKRunTempAction(*this, actionClass, this, nullptr, nullptr)) return FALSE;
   }
   store = m_stores.FindDefaultStore();
   if (store == nullptr) return ErrorFailNullObject();
@@ -92,7 +93,7 @@ BOOL CZIBVOKMapiSession::GetDefaultStore(CZIBVOKMapiStore*& store, BOOL open) {
     if (openClass == nullptr) return ErrorFail();
     CVOKPtrRuntimeClass actionClass;
     actionClass.Attach(openClass);
-    if (!RunTempAction(actionClass, store, nullptr, nullptr)) return FALSE;
+    if (!VOKRunTempAction(*this, actionClass, store, nullptr, nullptr)) return FALSE;
   }
   return TRUE;
 }

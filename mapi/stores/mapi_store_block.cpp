@@ -7,6 +7,7 @@
 #include "infoblock/block/names.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/rules/action.h"
+#include "infoblock/rules/block_rules.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ BOOL CZIBVOKMapiStores::GetNamedObject(const CString& name, CVOKObject*& out) {
   if (openClass == nullptr) return ErrorFail();
   CVOKPtrRuntimeClass actionClass;
   actionClass.Attach(openClass);
-  if (!RunTempAction(actionClass, found, nullptr, nullptr)) return FALSE;
+  if (!VOKRunTempAction(*this, actionClass, found, nullptr, nullptr)) return FALSE;
   out = found;
   return TRUE;
 }

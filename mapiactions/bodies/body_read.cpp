@@ -2,6 +2,7 @@
 
 #include "infoblock/errors/error_list.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/rules/block_rules.h"
 #include "mapi/bodies/mapi_body.h"
 #include "mapi/messages/mapi_message_block.h"
 #include "mapi/runtime/mapi_library.h"
@@ -38,7 +39,7 @@ CZAVOKMapiMessageBodyRTFStreamWrap::CZAVOKMapiMessageBodyRTFStreamWrap(DWORD cla
 BOOL CZAVOKMapiMessageBodyRTFStreamWrap::Execute(CVOKObject* object) {
   CZIBVOKStream* source = nullptr;
   CZIBVOKStream* destination = nullptr;
-  if (!GetSourceAndDestinationAs(object, source, destination)) return FALSE;
+  if (!VOKGetSourceAndDestinationAs(*this, object, source, destination)) return FALSE;
   IStream* compressed = source->GetStreamHolder().GetStream();
   if (compressed == nullptr) return ErrorFail();
   CZIBVOKMapiMessage* message = MessageAbove(source);

@@ -8,6 +8,7 @@
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_value.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/rules/block_rules.h"
 #include "mapi/messages/mapi_message_block.h"
 #include "mapi/objects/mapi_object_block.h"
 #include "mapiactions/conditions/condition_support_internal.h"
@@ -37,7 +38,7 @@ BOOL CZCVOKTypeMailUsers::MatchesEntry(CZIBVOKMapiMailUser& user, CVOKInfoBlockA
   matched = FALSE;
   const CVOKMapiPtrIUnknown* userInterface = user.GetMapiInterface();
   if (userInterface != nullptr && userInterface->GetTyped() != nullptr) {
-    if (!RunTempAction(ClassHolder(RUNTIME_CLASS(CZAVOKMapiMailUserAddressesGet)), &user, nullptr, nullptr)) {
+    if (!VOKRunTempAction(*this, ClassHolder(RUNTIME_CLASS(CZAVOKMapiMailUserAddressesGet)), &user, nullptr, nullptr)) {
       return ErrorPropagate();
     }
   }
@@ -73,7 +74,7 @@ BOOL CZCVOKTypeMailUsers::MatchesDirectoryObject(CZIBVOKMapiMailUser& user,
       return ErrorFail();
     }
   }
-  if (!RunTempAction(ClassHolder(RUNTIME_CLASS(CZAVOKADObjectEmailAddressesGet)), object, nullptr, nullptr)) {
+  if (!VOKRunTempAction(*this, ClassHolder(RUNTIME_CLASS(CZAVOKADObjectEmailAddressesGet)), object, nullptr, nullptr)) {
     return ErrorPropagate();
   }
   auto* known = DYNAMIC_DOWNCAST(CVOKArrayString, object->GetDataItem(u"EmailAddresses"));
@@ -151,7 +152,7 @@ BOOL CZCVOKMapiMessageRecips::Evaluate(CVOKObject* object, BOOL& result) {
   result = FALSE;
   auto* message = DYNAMIC_DOWNCAST(CZIBVOKMapiMessage, object);
   if (message == nullptr) return ErrorFail();
-  if (!RunTempAction(ClassHolder(RUNTIME_CLASS(CZAVOKMapiMessageRecipientsGet)), message, nullptr, nullptr)) {
+  if (!VOKRunTempAction(*this, ClassHolder(RUNTIME_CLASS(CZAVOKMapiMessageRecipientsGet)), message, nullptr, nullptr)) {
     return ErrorPropagate();
   }
   // The recipients that take part: a readable type that is included.

@@ -6,6 +6,7 @@
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_value.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/rules/block_rules.h"
 #include "mapi/folders/mapi_folder.h"
 #include "mapi/messages/mapi_message_block.h"
 #include "mapi/objects/mapi_object_block.h"
@@ -275,7 +276,7 @@ BOOL CZCVOKMapiMessageInOrOut::IsOutgoing(CVOKInfoBlock& message, BOOL& outgoing
   if (folder->GetFolderType().GetValue() == 0) {
     CVOKPtrRuntimeClass typeGet;
     typeGet.Attach(RUNTIME_CLASS(CZAVOKMapiFolderTypeGet));
-    if (!RunTempAction(typeGet, folder, nullptr, nullptr)) return ErrorPropagate();
+    if (!VOKRunTempAction(*this, typeGet, folder, nullptr, nullptr)) return ErrorPropagate();
   }
   const DWORD folderType = folder->GetFolderType().GetValue();
   if (folderType == kFolderSentItems) {
@@ -298,7 +299,7 @@ BOOL CZCVOKMapiMessageInOrOut::IsOutgoing(CVOKInfoBlock& message, BOOL& outgoing
   if (mailbox == nullptr) return TRUE;
   CVOKPtrRuntimeClass addressesGet;
   addressesGet.Attach(RUNTIME_CLASS(CZAVOKADObjectEmailAddressesGet));
-  if (!RunTempAction(addressesGet, mailbox, nullptr, nullptr)) return ErrorPropagate();
+  if (!VOKRunTempAction(*this, addressesGet, mailbox, nullptr, nullptr)) return ErrorPropagate();
   auto* addresses = DYNAMIC_DOWNCAST(CVOKArrayString, mailbox->GetDataItem(u"EmailAddresses"));
   if (addresses == nullptr) return ErrorFail();
 

@@ -9,6 +9,8 @@
 #include "infoblock/lookup/lookup_value.h"
 #include "infoblock/rules/action_condition.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/storage/config_road.h"
+#include "infoblock/rules/block_rules.h"
 #include "mapi/folders/mapi_folder.h"
 #include "mapi/objects/mapi_session_block.h"
 #include "mapi/runtime/mapi_library.h"
@@ -83,11 +85,11 @@ BOOL CZAVOKMapiFolderOpen::OpenInContainer(CZIBVOKMapiFolder* folder, CVOKInfoBl
   if (container->IsKindOf(RUNTIME_CLASS(CZIBVOKMapiSession))) {
     const CVOKPtrRuntimeClass open = FolderLayerClass(kOpenInSessionClassID);
     if (open.GetClass() == nullptr) return ErrorFail();
-    opened = RunTempAction(open, container, folder, &used);
+    opened = VOKRunTempAction(*this, open, container, folder, &used);
   } else if (IsOfFolderLayerClass(container, kStoreClassID)) {
     const CVOKPtrRuntimeClass open = FolderLayerClass(kOpenInStoreClassID);
     if (open.GetClass() == nullptr) return ErrorFail();
-    opened = RunTempAction(open, folder, nullptr, &used);
+    opened = VOKRunTempAction(*this, open, folder, nullptr, &used);
   } else {
     return ErrorFail();
   }
@@ -212,7 +214,7 @@ BOOL MapiFolderStructureCopy(CVOKAction* action, CVOKInfoBlock* storeBlock, CVOK
   auto* store = DYNAMIC_DOWNCAST(CZIBVOKMapiStore, storeBlock);
   if (source == nullptr || store == nullptr) return action->ErrorFail();
   CVOKObject* fetched = nullptr;
-  if (!source->GetDataItemObject(CString(u"FolderPath"), fetched)) return action->ErrorFailFrom(source);
+  if (!VOKGetDataItemObject(*source, CString(u"FolderPath"), fetched)) return action->ErrorFailFrom(source);
   const CVOKArrayStringUnicodeOrASCII path(source->GetFolderPath());
   if (path.GetCount() == 0) return action->ErrorFail();
 
@@ -224,7 +226,7 @@ BOOL MapiFolderStructureCopy(CVOKAction* action, CVOKInfoBlock* storeBlock, CVOK
     // The root's open action takes the store and opens its root folder.
     const CVOKPtrRuntimeClass open = FolderLayerClass(kRootFolderOpenClassID);
     if (open.GetClass() == nullptr) return action->ErrorFail();
-    if (!action->RunTempAction(open, store, nullptr, nullptr)) return FALSE;
+    if (!VOKRunTempAction(*action, open, store, nullptr, nullptr)) return FALSE;
     if (!root->IsOpen()) return action->ErrorFailNullObject();
   }
 

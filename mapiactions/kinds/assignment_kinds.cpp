@@ -5,6 +5,7 @@
 #include "infoblock/associated/associated.h"
 #include "infoblock/block/block_pointers.h"
 #include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/rules/block_rules.h"
 #include "mapiactions/kinds/public_folder_kinds.h"
 
 // --- Records --------------------------------------------------------------------------------
@@ -69,7 +70,7 @@ BOOL SelectAmongCandidates(CZPVOKAssignment& assignment, const CVOKInfoBlocksAss
   first->SetCandidates(&candidates);
   CVOKArrayPtrRuntimeClass preferred;
   preferred.Add(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZCVOKMailKindCandidates)));
-  return assignment.SelectObjectsByConditions(copy, &list, nullptr, nullptr, preferred);
+  return VOKSelectObjectsByConditions(assignment, copy, &list, nullptr, nullptr, preferred);
 }
 
 // Mailboxes: the directory's collection into a mailbox list, then one record

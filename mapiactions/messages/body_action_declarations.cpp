@@ -8,6 +8,7 @@
 #include "system/access/streams.h"
 #include "system/files/file_blocks.h"
 #include "infoblock/errors/error_list.h"
+#include "infoblock/rules/block_rules.h"
 #include "mapi/runtime/mapi_library.h"
 #include "mapiactions/actions/mapi_action_support.h"
 #include "platform/mapi/mapi_interfaces.h"
@@ -232,7 +233,7 @@ CZAVOKMapiAttachmentStreamOpen::CZAVOKMapiAttachmentStreamOpen(DWORD classId)
 BOOL CZAVOKMapiAttachmentStreamOpen::Execute(CVOKObject* object) {
   CZIBVOKMapiAttachment* attachment = nullptr;
   CZIBVOKMapiPropStream* stream = nullptr;
-  if (!GetSourceAndDestinationAs(object, attachment, stream)) return FALSE;
+  if (!VOKGetSourceAndDestinationAs(*this, object, attachment, stream)) return FALSE;
   mLONG method;
   if (!attachment->ReadNamedValue(CString(u"AttachMethod"), &method)) return ErrorFailFrom(attachment);
   if (method.GetValue() != ATTACH_BY_VALUE) return ErrorFailNullObject();

@@ -6,6 +6,7 @@
 #include "infoblock/errors/error_list.h"
 #include "infoblock/lookup/placeholders.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/rules/block_rules.h"
 #include "mapi/messages/mapi_message_block.h"
 #include "mapi/runtime/mapi_library.h"
 #include "mapiactions/messages/prop_actions.h"
@@ -44,7 +45,7 @@ CZIBVOKMapiMessage* StartOnMessage(CVOKAction& action, CVOKObject* object) {
   }
   CVOKPtrRuntimeClass holder;
   holder.Attach(openClass);
-  return action.RunTempAction(holder, message, nullptr, nullptr) ? message : nullptr;
+  return VOKRunTempAction(action, holder, message, nullptr, nullptr) ? message : nullptr;
 }
 
 // Writes a value (a copy) as the property of the tag.

@@ -7,6 +7,7 @@
 #include "infoblock/errors/error_list.h"
 #include "infoblock/lookup/placeholders.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/rules/block_rules.h"
 #include "mapi/messages/mapi_message_block.h"
 #include "mapi/objects/mapi_object_block.h"
 #include "mapi/tables/mapi_table_block.h"
@@ -111,7 +112,7 @@ BOOL MapiOpenObjectIfClosed(CVOKAction& action, CZIBVOKMapiObject* object) {
   if (openClass == nullptr) return action.ErrorFail();
   CVOKPtrRuntimeClass holder;
   holder.Attach(openClass);
-  return action.RunTempAction(holder, object, nullptr, nullptr);
+  return VOKRunTempAction(action, holder, object, nullptr, nullptr);
 }
 
 BOOL MapiOpenMessageTable(CVOKAction& action, CVOKObject* object,
@@ -119,7 +120,7 @@ BOOL MapiOpenMessageTable(CVOKAction& action, CVOKObject* object,
                           HRESULT (IMessage::*openTable)(ULONG flags, LPMAPITABLE* table)) {
   CVOKInfoBlock* source = nullptr;
   CVOKInfoBlock* destination = nullptr;
-  if (!action.GetSourceAndDestination(object, source, destination)) return FALSE;
+  if (!VOKGetSourceAndDestination(action, object, source, destination)) return FALSE;
   auto* table = DYNAMIC_DOWNCAST(CZIBVOKMapiTable, destination);
   if (table == nullptr) return action.ErrorFail();
   if (table->IsOpen()) return TRUE;
@@ -162,7 +163,7 @@ CZAVOKMapiPropInitialize::CZAVOKMapiPropInitialize(DWORD classId) : CVOKAction(c
 BOOL CZAVOKMapiPropInitialize::Execute(CVOKObject* object) {
   CVOKInfoBlock* source = nullptr;
   CVOKInfoBlock* destination = nullptr;
-  if (!GetSourceAndDestination(object, source, destination)) return FALSE;
+  if (!VOKGetSourceAndDestination(*this, object, source, destination)) return FALSE;
   auto* prop = DYNAMIC_DOWNCAST(CZIBVOKMapiProp, destination);
   if (prop == nullptr) return ErrorFail();
   if (prop->GetPropTag() > 0xFFFF) return TRUE;
@@ -257,7 +258,7 @@ BOOL CZAVOKMapiObjectPropRead::Execute(CVOKObject* object) {
   m_resultPropertyDoesNotExist.SetValue(FALSE);
   CZIBVOKMapiObject* mailObject = nullptr;
   CZIBVOKMapiProp* prop = nullptr;
-  if (!GetSourceAndDestinationAs(object, mailObject, prop)) return FALSE;
+  if (!VOKGetSourceAndDestinationAs(*this, object, mailObject, prop)) return FALSE;
   if (mailObject->GetMapiInterface()->GetTyped() == nullptr) {
     if (prop->GetPropTag() == kTagEntryId) return ErrorFail();
     if (!MapiOpenObjectIfClosed(*this, mailObject)) return FALSE;
@@ -310,7 +311,7 @@ CZAVOKMapiObjectPropWrite::CZAVOKMapiObjectPropWrite(DWORD classId) : CVOKAction
 BOOL CZAVOKMapiObjectPropWrite::Execute(CVOKObject* object) {
   CZIBVOKMapiProp* prop = nullptr;
   CZIBVOKMapiObject* mailObject = nullptr;
-  if (!GetSourceAndDestinationAs(object, prop, mailObject)) return FALSE;
+  if (!VOKGetSourceAndDestinationAs(*this, object, prop, mailObject)) return FALSE;
   CVOKMapiPtrIMAPIProp holder;
   DWORD tag = 0;
   if (!SettleProp(*this, mailObject, prop, holder, tag)) return FALSE;
@@ -355,7 +356,7 @@ CZAVOKMapiObjectPropDelete::CZAVOKMapiObjectPropDelete(DWORD classId) : CVOKActi
 BOOL CZAVOKMapiObjectPropDelete::Execute(CVOKObject* object) {
   CZIBVOKMapiObject* mailObject = nullptr;
   CZIBVOKMapiProp* prop = nullptr;
-  if (!GetSourceAndDestinationAs(object, mailObject, prop)) return FALSE;
+  if (!VOKGetSourceAndDestinationAs(*this, object, mailObject, prop)) return FALSE;
   CVOKMapiPtrIMAPIProp holder;
   DWORD tag = 0;
   if (!SettleProp(*this, mailObject, prop, holder, tag)) return FALSE;
@@ -379,7 +380,7 @@ BOOL CZAVOKMapiObjectPropStreamOpen::Execute(CVOKObject* object) {
   m_notFound.SetValue(FALSE);
   CVOKInfoBlock* source = nullptr;
   CVOKInfoBlock* destination = nullptr;
-  if (!GetSourceAndDestination(object, source, destination)) return FALSE;
+  if (!VOKGetSourceAndDestination(*this, object, source, destination)) return FALSE;
   auto* streamProp = DYNAMIC_DOWNCAST(CZIBVOKMapiPropStream, destination);
   if (streamProp == nullptr) return ErrorFail();
   CZIBVOKStream& stream = streamProp->GetStream();

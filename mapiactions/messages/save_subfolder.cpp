@@ -7,6 +7,7 @@
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_value.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/rules/block_rules.h"
 #include "mapi/folders/mapi_folder.h"
 #include "mapi/messages/mapi_message_block.h"
 #include "mapi/messages/save_options.h"
@@ -54,7 +55,7 @@ CZAVOKMapiObjectOptionsFileSubfolderInitialize::CZAVOKMapiObjectOptionsFileSubfo
 BOOL CZAVOKMapiObjectOptionsFileSubfolderInitialize::Execute(CVOKObject* object) {
   CZIBVOKMapiObject* source = nullptr;
   CZIBVOKFileObject* file = nullptr;
-  if (!GetSourceAndDestinationAs(object, source, file)) return FALSE;
+  if (!VOKGetSourceAndDestinationAs(*this, object, source, file)) return FALSE;
   CZIBVOKMapiObjectOptionsFileSubfolder* options = OptionsIn(*this, kAttachmentSaveId);
   if (options == nullptr) options = OptionsIn(*this, kMessageSaveId);
   if (options == nullptr) return ErrorFail();

@@ -9,6 +9,7 @@
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_value.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/rules/block_rules.h"
 #include "mapi/holders/mapi_holders.h"
 #include "mapi/objects/mapi_object_block.h"
 #include "mapi/objects/mapi_session_block.h"
@@ -50,7 +51,7 @@ BOOL RunOpenSubAction(CVOKInfoBlock& caller, DWORD actionId, CVOKObject* input, 
   if (ran != nullptr) *ran = nullptr;
   const CRuntimeClass* actionClass = ClassRegistryGetClass(actionId);
   if (actionClass == nullptr) return caller.ErrorFail();
-  return caller.RunTempAction(CVOKPtrRuntimeClass(actionClass), input, destination, ran);
+  return VOKRunTempAction(caller, CVOKPtrRuntimeClass(actionClass), input, destination, ran);
 }
 
 // The "ResultNotFound" of an action that ran; FALSE when it has none.

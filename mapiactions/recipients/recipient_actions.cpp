@@ -8,6 +8,7 @@
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_value.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/rules/block_rules.h"
 #include "mapi/messages/mapi_mail_user.h"
 #include "mapi/messages/mapi_message_block.h"
 #include "mapi/objects/mapi_session_block.h"
@@ -30,7 +31,7 @@ BOOL OpenMessageIfClosed(CVOKAction& action, CZIBVOKMapiMessage* message) {
   if (openClass == nullptr) return action.ErrorFail();
   CVOKPtrRuntimeClass holder;
   holder.Attach(openClass);
-  return action.RunTempAction(holder, message, nullptr, nullptr);
+  return VOKRunTempAction(action, holder, message, nullptr, nullptr);
 }
 
 // The address book a lookup from the block finds; null (16000115 on the

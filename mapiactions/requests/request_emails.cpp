@@ -14,6 +14,7 @@
 #include "directory/objects/ad_object.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/rules/block_rules.h"
 #include "mapi/messages/mapi_mail_user.h"
 #include "mapi/messages/mapi_message_block.h"
 #include "mapi/objects/mapi_session_block.h"
@@ -456,7 +457,7 @@ CString CZAVOKCommunicationsRequestEmailSend::AddressOf(CVOKInfoBlock* block) {
 BOOL CZAVOKCommunicationsRequestEmailSend::Execute(CVOKObject* object) {
   CVOKInfoBlock* source = nullptr;
   CVOKInfoBlock* destination = nullptr;
-  if (!GetSourceAndDestination(object, source, destination)) return FALSE;
+  if (!VOKGetSourceAndDestination(*this, object, source, destination)) return FALSE;
   auto* record = DYNAMIC_DOWNCAST(CZIBVOKCommunicationsInfo, source);
   auto* recipient = DYNAMIC_DOWNCAST(CZIBVOKMapiMailUserRecipient, destination);
   if (record == nullptr || recipient == nullptr) return ErrorFail();
@@ -640,7 +641,7 @@ BOOL CZAVOKCommunicationsRequestEmailResponse::AddressAnswer(CZIBVOKCommunicatio
 BOOL CZAVOKCommunicationsRequestEmailResponse::Execute(CVOKObject* object) {
   CVOKInfoBlock* source = nullptr;
   CVOKInfoBlock* destination = nullptr;
-  if (!GetSourceAndDestination(object, source, destination)) return FALSE;
+  if (!VOKGetSourceAndDestination(*this, object, source, destination)) return FALSE;
   auto* request = DYNAMIC_DOWNCAST(CZIBVOKCommunicationsInfo, source);
   auto* answer = DYNAMIC_DOWNCAST(CZIBVOKCommunicationsInfo, destination);
   CString address;
@@ -662,7 +663,7 @@ CZAVOKCommunicationsRequestEmailFiles::~CZAVOKCommunicationsRequestEmailFiles() 
 BOOL CZAVOKCommunicationsRequestEmailFiles::Execute(CVOKObject* object) {
   CVOKInfoBlock* source = nullptr;
   CVOKInfoBlock* destination = nullptr;
-  if (!GetSourceAndDestination(object, source, destination)) return FALSE;
+  if (!VOKGetSourceAndDestination(*this, object, source, destination)) return FALSE;
   auto* recipient = DYNAMIC_DOWNCAST(CZIBVOKMapiMailUserRecipient, destination);
   auto* record = DYNAMIC_DOWNCAST(CZIBVOKCommunicationsInfo, source);
   if (recipient == nullptr || record == nullptr) return ErrorFail();
@@ -801,7 +802,7 @@ CZAVOKCommunicationsRequestEmailResponseFiles::~CZAVOKCommunicationsRequestEmail
 BOOL CZAVOKCommunicationsRequestEmailResponseFiles::Execute(CVOKObject* object) {
   CVOKInfoBlock* source = nullptr;
   CVOKInfoBlock* destination = nullptr;
-  if (!GetSourceAndDestination(object, source, destination)) return FALSE;
+  if (!VOKGetSourceAndDestination(*this, object, source, destination)) return FALSE;
   auto* request = DYNAMIC_DOWNCAST(CZIBVOKCommunicationsInfo, source);
   auto* answer = DYNAMIC_DOWNCAST(CZIBVOKCommunicationsInfo, destination);
   if (request == nullptr || answer == nullptr) return ErrorFail();
@@ -820,8 +821,8 @@ BOOL CZAVOKCommunicationsRequestEmailResponseFiles::Execute(CVOKObject* object) 
 
 BOOL VOKRequestEmailSendToMaster(CVOKInfoBlock* caller, CZIBVOKCommunicationsInfo* record) {
   if (caller == nullptr) return FALSE;
-  return caller->RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailSendToMaster)), record,
-                               nullptr, nullptr);
+  return VOKRunTempAction(*caller, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailSendToMaster)),
+                          record, nullptr, nullptr);
 }
 
 BOOL VOKRequestInboxOpen(CZPVOKCommunicationsProcessorEmail* processor) {
@@ -949,8 +950,8 @@ BOOL VOKServiceMailLogonSession(CZIBVOKService* service, CVOKInfoBlock* errorBlo
       return errorBlock->ErrorFailFrom(settings);
     }
     session->GetProfile().GetDisplayName() = profile.GetCString();
-    if (!errorBlock->RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKMapiSessionLogonProfile)), session, nullptr,
-                                   nullptr)) {
+    if (!VOKRunTempAction(*errorBlock, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKMapiSessionLogonProfile)), session,
+                          nullptr, nullptr)) {
       return FALSE;
     }
   } else {
@@ -975,8 +976,8 @@ BOOL VOKServiceMailLogonSession(CZIBVOKService* service, CVOKInfoBlock* errorBlo
     log(15000852);
     CVOKInfoBlock* parent = session->GetParent();
     session->SetParentLink(mailbox);
-    const BOOL logged = errorBlock->RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKMapiSessionLogonMailbox)),
-                                                  mailbox, session, nullptr);
+    const BOOL logged = VOKRunTempAction(*errorBlock, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKMapiSessionLogonMailbox)),
+                                         mailbox, session, nullptr);
     session->SetParentLink(parent);
     if (!logged) return FALSE;
   }

@@ -9,6 +9,7 @@
 #include "infoblock/errors/error_list.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_value.h"
+#include "infoblock/rules/block_rules.h"
 #include "mapi/objects/mapi_session_block.h"
 #include "mapi/runtime/mapi_library.h"
 #include "mapi/stores/mapi_store_block.h"
@@ -191,8 +192,8 @@ BOOL CZAVOKMapiSessionLogonMailboxAdditional::Execute(CVOKObject* object) {
   CZAVOKMapiStoreOpenInSession open;
   if (!open.RunWithSourceAndDestination(session, store)) return ErrorFailFrom(&open);
   BOOL isPublic = FALSE;
-  if (!EvaluateTempConditionSourceAndDestination(RUNTIME_CLASS(CZCVOKMapiStoreIsPublicFolders), session, store,
-                                                 &isPublic)) {
+  if (!VOKEvaluateTempConditionSourceAndDestination(*this, RUNTIME_CLASS(CZCVOKMapiStoreIsPublicFolders), session,
+                                                    store, &isPublic)) {
     return ErrorPropagate();
   }
   if (isPublic) return ErrorFailNullObject();

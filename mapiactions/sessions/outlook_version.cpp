@@ -1,6 +1,7 @@
 #include "mapiactions/sessions/outlook_version.h"
 
 #include "infoblock/errors/error_list.h"
+#include "infoblock/storage/config_road.h"
 #include "system/access/registry_access.h"
 #include "system/files/file_blocks.h"
 
@@ -24,7 +25,7 @@ BOOL CZAVOKMapiOutlookVersionGet::Execute(CVOKObject*) {
   file.SetFullPath(path);
   CVOKObject* value = nullptr;
   const auto* version =
-      file.GetDataItemObject(CString(u"FileVersion"), value) ? DYNAMIC_DOWNCAST(mVERSION, value) : nullptr;
+      VOKGetDataItemObject(file, CString(u"FileVersion"), value) ? DYNAMIC_DOWNCAST(mVERSION, value) : nullptr;
   if (version == nullptr || version->IsEmpty()) {
     if (file.GetErrorCount() > 0) return ErrorFailFrom(&file);
     return ErrorFailNullObject();

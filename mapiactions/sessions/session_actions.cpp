@@ -6,6 +6,7 @@
 #include "infoblock/errors/error_list.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_value.h"
+#include "infoblock/rules/block_rules.h"
 #include "mapi/objects/mapi_session_block.h"
 #include "mapi/runtime/mapi_library.h"
 #include "mapiactions/actions/mapi_action_support.h"
@@ -108,7 +109,7 @@ BOOL CZAVOKMapiSessionLogon::Execute(CVOKObject* object) {
       if (logonClass == nullptr) return ErrorFail();
       CVOKPtrRuntimeClass actionClass;
       actionClass.Attach(logonClass);
-      return RunTempAction(actionClass, session, nullptr, nullptr);
+      return VOKRunTempAction(*this, actionClass, session, nullptr, nullptr);
     }
     default: return ErrorFail();
   }

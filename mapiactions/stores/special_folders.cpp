@@ -8,6 +8,7 @@
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_value.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/rules/block_rules.h"
 #include "mapi/folders/mapi_folder.h"
 #include "mapi/runtime/mapi_library.h"
 #include "mapi/stores/mapi_store_block.h"
@@ -170,7 +171,7 @@ BOOL CZAVOKMapiFolderTypeGet::Execute(CVOKObject* object) {
         RUNTIME_CLASS(CZCVOKMapiFolderIsSentItems), RUNTIME_CLASS(CZCVOKMapiFolderIsDeletedItems),
         RUNTIME_CLASS(CZCVOKMapiFolderIsDrafts)}) {
     BOOL answer = FALSE;
-    if (!EvaluateTempCondition(condition, folder, &answer)) return ErrorPropagate();
+    if (!VOKEvaluateTempCondition(*this, condition, folder, &answer)) return ErrorPropagate();
     if (folder->GetFolderType().GetValue() != 0) return TRUE;
   }
   folder->GetFolderType().SetValue(kKindOther);
@@ -216,7 +217,8 @@ BOOL CZCVOKMapiFolderIsSpecial::Evaluate(CVOKObject* object, BOOL& result) {
     CallMAPIFreeBuffer(entryId);
   }
   BOOL same = FALSE;
-  if (!EvaluateTempConditionSourceAndDestination(RUNTIME_CLASS(CZCVOKMapiObjectsAreTheSame), folder, &special, &same)) {
+  if (!VOKEvaluateTempConditionSourceAndDestination(*this, RUNTIME_CLASS(CZCVOKMapiObjectsAreTheSame), folder, &special,
+                                                    &same)) {
     return ErrorPropagate();
   }
   result = same;

@@ -5,6 +5,7 @@
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_value.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/rules/block_rules.h"
 #include "mapi/objects/mapi_session_block.h"
 #include "mapi/runtime/mapi_library.h"
 #include "mapi/stores/mapi_store_block.h"
@@ -60,8 +61,8 @@ BOOL CZAVOKMapiStoreOpen::Execute(CVOKObject* object) {
   const bool mailboxLogon = owner != nullptr && owner->IsKindOf(RUNTIME_CLASS(CZIBVOKADUser));
   if (mailboxLogon && !store->IsKindOf(RUNTIME_CLASS(CZIBVOKMapiStorePublicFolders))) {
     BOOL isPublic = FALSE;
-    if (!EvaluateTempConditionSourceAndDestination(RUNTIME_CLASS(CZCVOKMapiStoreIsPublicFolders), session, store,
-                                                   &isPublic)) {
+    if (!VOKEvaluateTempConditionSourceAndDestination(*this, RUNTIME_CLASS(CZCVOKMapiStoreIsPublicFolders), session,
+                                                      store, &isPublic)) {
       store->ClearInterface();
       return ErrorPropagate();
     }

@@ -17,6 +17,7 @@
 #include "infoblock/errors/error_record.h"
 #include "infoblock/rules/action_thread.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/storage/config_road.h"
 #include "mapi/folders/mapi_folder.h"
 #include "mapi/folders/mapi_folder_messages.h"
 #include "mapi/messages/mapi_message_block.h"
@@ -307,14 +308,14 @@ TEST_F(FolderWalkTest, APathNamesTheFoldersFromTheTopOfTheTreeDown) {
 
   // Fetched by name, the path is computed by its read action.
   CVOKObject* fetched = nullptr;
-  ASSERT_TRUE(a1->GetDataItemObject(CString(u"FolderPath"), fetched));
+  ASSERT_TRUE(VOKGetDataItemObject(*a1, CString(u"FolderPath"), fetched));
   CVOKArrayString path;
   ASSERT_TRUE(a1->ReadNamedValue(CString(u"FolderPath"), &path));
   ASSERT_EQ(path.GetCount(), 3);
   EXPECT_EQ(path.GetAt(0).GetCString(), CString(u"Inbox"));
   EXPECT_EQ(path.GetAt(1).GetCString(), CString(u"A"));
   EXPECT_EQ(path.GetAt(2).GetCString(), CString(u"A1"));
-  ASSERT_TRUE(inbox->GetDataItemObject(CString(u"FolderPath"), fetched));
+  ASSERT_TRUE(VOKGetDataItemObject(*inbox, CString(u"FolderPath"), fetched));
   EXPECT_EQ(inbox->GetFolderPath().GetCount(), 1) << "the top of the tree is not part of a path";
 
   // A path that is set stays as it is.

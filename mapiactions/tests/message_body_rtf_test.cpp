@@ -12,6 +12,7 @@
 #include "mapiactions/bodies/body_read.h"
 #include "mapiactions/tests/mail_message_fixture.h"
 #include "platform/mapi/objects/mapi_object.h"
+#include "infoblock/storage/config_road.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST_F(MessageBodyRtfTest, TheBodyIsReadOnceAsRtfAndShowsItsTextLiterally) {
 
   // The body's data is fetched through its read action.
   CVOKObject* data = nullptr;
-  ASSERT_TRUE(body.GetDataItemObject(CString(u"Data"), data)) << Codes(body);
+  ASSERT_TRUE(VOKGetDataItemObject(body, CString(u"Data"), data)) << Codes(body);
   const std::string rtf = BytesOf(body.GetData());
   ASSERT_GE(rtf.size(), 5u);
   EXPECT_EQ(rtf.substr(0, 5), "{\\rtf");

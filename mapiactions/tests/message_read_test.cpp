@@ -11,6 +11,7 @@
 #include "core/strings/literal.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_value.h"
+#include "infoblock/storage/config_road.h"
 #include "mapi/messages/mapi_mail_user.h"
 #include "mapi/values/mapi_prop_value.h"
 #include "mapiactions/messages/body_action_declarations.h"
@@ -394,7 +395,7 @@ TEST_F(MessageReadTest, AttachmentsAreListedOnceAndTheirBytesReadOnDemand) {
     EXPECT_EQ(Named(*attachment, u"DisplayName"), kFiles[i].name) << i;
     // Fetching "Data" by name runs its read action.
     CVOKObject* fetched = nullptr;
-    ASSERT_TRUE(attachment->GetDataItemObject(CString(u"Data"), fetched)) << Codes(*attachment);
+    ASSERT_TRUE(VOKGetDataItemObject(*attachment, CString(u"Data"), fetched)) << Codes(*attachment);
     const auto* data = DYNAMIC_DOWNCAST(CVOKBinary, fetched);
     ASSERT_NE(data, nullptr);
     const std::string bytes(reinterpret_cast<const char*>(data->GetData()), static_cast<size_t>(data->GetSize()));

@@ -13,6 +13,7 @@
 
 #include "core/containers/infoblock_lock.h"
 #include "infoblock/rules/action_thread.h"
+#include "infoblock/rules/block_rules.h"
 #include "mapi/messages/mapi_mail_user.h"
 #include "mapi/objects/mapi_session_block.h"
 #include "mapiactions/requests/request_emails.h"
@@ -364,8 +365,9 @@ TEST_F(RequestEmailTest, FilesTravelWholeAndAFileAsLargeAsTheBudgetStaysBehind) 
       request.GetExtraData()->CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiMailUser), 0, CString(u"Sender"), -1));
   sender->GetEmailAddresses().Add(CVOKString(CString(u"SMTP:") + m_address));
 
-  ASSERT_TRUE(m_master.RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailResponseFiles)),
-                                     &request, &files, nullptr))
+  ASSERT_TRUE(VOKRunTempAction(m_master,
+                               CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailResponseFiles)),
+                               &request, &files, nullptr))
       << mapi_store_test::Codes(m_master);
   // The large file could not go: the record keeps it.
   EXPECT_EQ(CZIBVOKFileFolderReports::CountReportFiles(files.GetReports()), 1);

@@ -5,6 +5,7 @@
 
 #include "core/seams.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/rules/block_rules.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
@@ -112,7 +113,7 @@ BOOL CZAVOKCommunicationsRequestFile::Execute(CVOKObject* object) {
   m_resultTimeoutResponse.SetValue(FALSE);
   CVOKInfoBlock* source = nullptr;
   CVOKInfoBlock* destination = nullptr;
-  if (!GetSourceAndDestination(object, source, destination)) return FALSE;
+  if (!VOKGetSourceAndDestination(*this, object, source, destination)) return FALSE;
   auto* folder = DYNAMIC_DOWNCAST(CZIBVOKFileFolder, source);
   auto* record = DYNAMIC_DOWNCAST(CZIBVOKCommunicationsInfo, destination);
   if (folder == nullptr || record == nullptr) return ErrorFail();

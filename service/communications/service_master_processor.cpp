@@ -1,6 +1,7 @@
 #include "service/communications/service_master_processor.h"
 
 #include "service/communications/service_status.h"
+#include "infoblock/storage/config_road.h"
 
 // --- The master's thread ---------------------------------------------------------------------
 
@@ -63,7 +64,7 @@ CZPVOKCommunicationsProcessorMaster::~CZPVOKCommunicationsProcessorMaster() = de
 
 BOOL CZPVOKCommunicationsProcessorMaster::RunProcess(CVOKObject* object) {
   if (m_services != nullptr) {
-    m_services->ConfigReadIfNeeded(CString(), FALSE);
+    VOKConfigReadIfNeeded(*m_services, CString(), FALSE);
     m_services->ClearErrors();
   }
   return CZPVOKCommunicationsProcessor::RunProcess(object);

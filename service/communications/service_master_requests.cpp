@@ -3,6 +3,7 @@
 #include "core/containers/infoblock_lock.h"
 #include "core/seams.h"
 #include "infoblock/rules/action.h"
+#include "infoblock/rules/block_rules.h"
 #include "service/communications/service_master.h"
 
 // --- The master's "Services" list ------------------------------------------------------------
@@ -169,7 +170,7 @@ BOOL VOKRunEmailResponse(CVOKInfoBlock* block, DWORD actionClassId, CVOKInfoBloc
   if (block == nullptr) return FALSE;
   const CRuntimeClass* actionClass = ClassRegistryGetClass(actionClassId);
   if (actionClass == nullptr || request == nullptr || answer == nullptr) return block->ErrorFail();
-  return block->RunTempAction(CVOKPtrRuntimeClass(actionClass), request, answer, nullptr);
+  return VOKRunTempAction(*block, CVOKPtrRuntimeClass(actionClass), request, answer, nullptr);
 }
 
 BOOL VOKMasterHandleServicesSync(CVOKInfoBlock* thread, CZIBVOKServiceMasterRequestServicesSync* request) {

@@ -14,6 +14,7 @@
 #include "system/files/file_blocks.h"
 #include "system/files/file_folder_report_actions.h"
 #include "system/filesystem/file_system.h"
+#include "infoblock/rules/block_rules.h"
 
 namespace {
 
@@ -201,8 +202,8 @@ BOOL VOKMasterHandleFileFolderReports(CZPVOKCommunicationsProcessorThread* threa
   }
 
   // The master's own reports of what concerns this service.
-  if (!thread->RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKFileFolderReportsGetMaster)), record, &master,
-                             nullptr)) {
+  if (!VOKRunTempAction(*thread, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKFileFolderReportsGetMaster)), record, &master,
+                        nullptr)) {
     return FALSE;
   }
   CZIBVOKFileFolderReports* received = record->GetReports();
@@ -274,8 +275,8 @@ BOOL VOKServiceHandleRequestFileFolderReports(CZPVOKCommunicationsProcessorThrea
   CZIBVOKCommunicationsInfoFileFolderReports answer;
   if (answer.GetReports() == nullptr) return thread->ErrorFail();
   if (master) {
-    if (!thread->RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKFileFolderReportsGetApp)), answer.GetReports(),
-                               nullptr, nullptr)) {
+    if (!VOKRunTempAction(*thread, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKFileFolderReportsGetApp)),
+                          answer.GetReports(), nullptr, nullptr)) {
       return FALSE;
     }
   } else {
@@ -283,7 +284,7 @@ BOOL VOKServiceHandleRequestFileFolderReports(CZPVOKCommunicationsProcessorThrea
     const CRuntimeClass* getServer = ClassRegistryGetClass(kClassReportsGetServer);
     CVOKInfoBlock* server = serverClass != nullptr ? thread->FindAncestorOfClass(serverClass) : nullptr;
     if (server == nullptr || getServer == nullptr) return thread->ErrorFail();
-    if (!thread->RunTempAction(CVOKPtrRuntimeClass(getServer), server, answer.GetReports(), nullptr)) return FALSE;
+    if (!VOKRunTempAction(*thread, CVOKPtrRuntimeClass(getServer), server, answer.GetReports(), nullptr)) return FALSE;
   }
   const auto send = ServiceHooks().sendRequestEmailToMaster;
   if (send == nullptr) {

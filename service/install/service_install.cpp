@@ -6,6 +6,7 @@
 
 #include "core/containers/ptr.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/rules/block_rules.h"
 #include "platform/scm/winsvc.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
@@ -99,7 +100,7 @@ BOOL CZPVOKServiceInstall::TransferFiles(const CString& source, const CString& d
   transfer.GetPathSource() = source;
   transfer.GetPathDestination() = destination;
   transfer.GetTransferFiles().Add(CVOKString(files));
-  if (!RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKFilesTransfer)), &transfer, nullptr, nullptr)) {
+  if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKFilesTransfer)), &transfer, nullptr, nullptr)) {
     return ErrorPropagate();
   }
   return TRUE;
@@ -127,8 +128,8 @@ BOOL CZPVOKServiceInstall::ServiceFilesDeploy(CZIBVOKService* service) {
   if (settings->GetShareCreate()) {
     WriteLogMessage(kTextShareCreate, nullptr);
     CVOKInfoBlock* share = service->GetShareService();
-    if (!RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKShareCreate)), share, service->GetServerService(),
-                       nullptr)) {
+    if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKShareCreate)), share,
+                          service->GetServerService(), nullptr)) {
       return ErrorPropagate();
     }
   }
@@ -256,8 +257,8 @@ BOOL CZPVOKServiceInstall::ServiceAccountCreate(CZIBVOKService* service) {
       if (!SetPending(properties, entry.attribute, &value)) return ErrorFail();
       WriteLogText(CVOKString((std::u16string(entry.attribute) + u": ").c_str()) + value, 0, nullptr);
     }
-    if (!RunTempAction(CVOKPtrRuntimeClass(CVOKString(u"CZAVOKADUserCreate")), user, settings->GetADContainer(),
-                       nullptr)) {
+    if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(CVOKString(u"CZAVOKADUserCreate")), user,
+                          settings->GetADContainer(), nullptr)) {
       return ErrorPropagate();
     }
     CVOKString description;
@@ -270,13 +271,14 @@ BOOL CZPVOKServiceInstall::ServiceAccountCreate(CZIBVOKService* service) {
       if (!SetPending(property.get(), u"DisplayName", &name) || !SetPending(property.get(), u"Value", &description)) {
         return ErrorFail();
       }
-      if (!RunTempAction(CVOKPtrRuntimeClass(CVOKString(u"CZAVOKADObjectPropWrite")), property.get(), user, nullptr)) {
+      if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(CVOKString(u"CZAVOKADObjectPropWrite")), property.get(), user,
+                            nullptr)) {
         return ErrorPropagate();
       }
     }
-    if (!RunTempAction(CVOKPtrRuntimeClass(CVOKString(u"CZAVOKADUserPasswordSet")), settings->GetAccountPasswordBlock(),
-                       user, nullptr) ||
-        !RunTempAction(CVOKPtrRuntimeClass(CVOKString(u"CZAVOKADUserEnable")), user, nullptr, nullptr)) {
+    if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(CVOKString(u"CZAVOKADUserPasswordSet")),
+                          settings->GetAccountPasswordBlock(), user, nullptr) ||
+        !VOKRunTempAction(*this, CVOKPtrRuntimeClass(CVOKString(u"CZAVOKADUserEnable")), user, nullptr, nullptr)) {
       return ErrorPropagate();
     }
   }
@@ -290,8 +292,8 @@ BOOL CZPVOKServiceInstall::ServiceAccountCreate(CZIBVOKService* service) {
       if (!account->ReadNamedValue(u"objectSID", &sid)) return ErrorFailFrom(account);
       if (properties == nullptr || !SetPending(properties, u"objectSID", &sid)) return ErrorFail();
     }
-    if (!RunTempAction(CVOKPtrRuntimeClass(CVOKString(u"CZAVOKExchangeMailboxCreate")), user,
-                       settings->GetMailboxStore(), nullptr)) {
+    if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(CVOKString(u"CZAVOKExchangeMailboxCreate")), user,
+                          settings->GetMailboxStore(), nullptr)) {
       return ErrorPropagate();
     }
   }
@@ -305,14 +307,14 @@ BOOL CZPVOKServiceInstall::ServicePermissionsSet(CZIBVOKService* service) {
   CVOKInfoBlock* server = service->GetServerService();
   WriteLogMessage(kTextPermissions, nullptr);
   const CVOKPtrRuntimeClass shareAccess(RUNTIME_CLASS(CZAVOKShareAccessFullAdd));
-  if (!RunTempAction(shareAccess, account, service->GetShareService(), nullptr)) return ErrorPropagate();
+  if (!VOKRunTempAction(*this, shareAccess, account, service->GetShareService(), nullptr)) return ErrorPropagate();
 
   if (const DWORD processed = service->GetServerProcessedID(); processed != 0) {
     const CRuntimeClass* processedClass = CVOKPtrRuntimeClass(processed).GetClass();
     CVOKInfoBlock* ancestor = processedClass != nullptr ? service->FindAncestorOfClass(processedClass) : nullptr;
     auto* share = ancestor != nullptr ? DYNAMIC_DOWNCAST(CVOKInfoBlock, ancestor->FindSubBlock(u"Share")) : nullptr;
     if (share == nullptr) return ErrorFail();
-    if (!RunTempAction(shareAccess, account, share, nullptr)) return ErrorPropagate();
+    if (!VOKRunTempAction(*this, shareAccess, account, share, nullptr)) return ErrorPropagate();
   }
 
   {
@@ -354,10 +356,10 @@ BOOL CZPVOKServiceInstall::ServicePermissionsSet(CZIBVOKService* service) {
     std::unique_ptr<CVOKInfoBlock> located =
         NewRegistered<CVOKInfoBlock>(u"CZIBVOKADObject", RUNTIME_CLASS(CVOKInfoBlock));
     if (located == nullptr) return ErrorFail();
-    if (!RunTempAction(CVOKPtrRuntimeClass(CVOKString(u"CZAVOKADObjectLocateFromAccount")), account, located.get(),
-                       nullptr) ||
-        !RunTempAction(CVOKPtrRuntimeClass(CVOKString(u"CZAVOKADGroupMemberAdd")), located.get(),
-                       settings->GetADGroupPermissions(), nullptr)) {
+    if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(CVOKString(u"CZAVOKADObjectLocateFromAccount")), account,
+                          located.get(), nullptr) ||
+        !VOKRunTempAction(*this, CVOKPtrRuntimeClass(CVOKString(u"CZAVOKADGroupMemberAdd")), located.get(),
+                          settings->GetADGroupPermissions(), nullptr)) {
       return ErrorPropagate();
     }
   }
@@ -371,13 +373,13 @@ BOOL CZPVOKServiceInstall::ServiceCreateOrUpdate(CZIBVOKService* service) {
   if (found) {
     CZIBVOKServiceInstallSettings* settings = service->GetInstallSettings();
     if (settings == nullptr) return ErrorFail();
-    if (!RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKServiceChangeAccount)), service, settings->GetAccount(),
-                       nullptr)) {
+    if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKServiceChangeAccount)), service,
+                          settings->GetAccount(), nullptr)) {
       return ErrorPropagate();
     }
     return TRUE;
   }
-  if (!RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKServiceCreate)), service, nullptr, nullptr)) {
+  if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKServiceCreate)), service, nullptr, nullptr)) {
     return ErrorPropagate();
   }
   return TRUE;

@@ -3,6 +3,7 @@
 #include "core/containers/ptr.h"
 #include "engine/file_conditions.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/rules/block_rules.h"
 #include "platform/scm/winsvc.h"
 #include "platform/win32/clock.h"
 #include "service/app.h"
@@ -91,7 +92,7 @@ BOOL CZPVOKServiceUninstall::RunProcess(CVOKObject* object) {
   if (service == nullptr) return ErrorFail();
   SetLogTarget(service->GetUninstallLog());
   WriteLogMessage(kTextStart, nullptr);
-  if (!RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKServiceStop)), service, nullptr, nullptr)) {
+  if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKServiceStop)), service, nullptr, nullptr)) {
     return ErrorPropagate();
   }
   // The stop request returns before the service's process has ended: its
@@ -99,7 +100,7 @@ BOOL CZPVOKServiceUninstall::RunProcess(CVOKObject* object) {
   if (!VOKServiceWaitUntilEnded(*this, service)) return ErrorPropagate();
   if (!ServiceFilesRemove(service) || !ServiceUserDelete(service)) return ErrorPropagate();
   WriteLogMessage(kTextServiceDelete, nullptr);
-  if (!RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKServiceDelete)), service, nullptr, nullptr)) {
+  if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKServiceDelete)), service, nullptr, nullptr)) {
     return ErrorPropagate();
   }
   // The manager lets the record go once no handle of it is open.
@@ -137,7 +138,7 @@ BOOL CZPVOKServiceUninstall::ServiceUserDelete(CZIBVOKService* service) {
   WriteLogMessage(kTextUserDelete, nullptr);
   CVOKInfoBlock* user = service->GetDirectoryUser();
   if (user == nullptr) return ErrorFail();
-  if (!RunTempAction(CVOKPtrRuntimeClass(CVOKString(u"CZAVOKADObjectDelete")), user, nullptr, nullptr)) {
+  if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(CVOKString(u"CZAVOKADObjectDelete")), user, nullptr, nullptr)) {
     return ErrorPropagate();
   }
   return TRUE;
@@ -191,7 +192,7 @@ BOOL CZAVOKServiceUpdate::Execute(CVOKObject* object) {
   BOOL wasRunning = FALSE;
   if (!running.Evaluate(service, wasRunning)) return ErrorFailFrom(&running);
   if (wasRunning) {
-    if (!RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKServiceStop)), service, nullptr, nullptr)) {
+    if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKServiceStop)), service, nullptr, nullptr)) {
       return ErrorPropagate();
     }
     // Its executable is replaced only once its process has ended.
@@ -221,6 +222,7 @@ BOOL CZAVOKServiceUpdate::Execute(CVOKObject* object) {
     CZAVOKFileCopy copy;
     if (!copy.RunWithSourceAndDestination(&fromFile, &toFile)) return ErrorFailFrom(&copy);
   }
-  if (wasRunning) RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKServiceStart)), service, nullptr, nullptr);
+  if (wasRunning)
+    VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKServiceStart)), service, nullptr, nullptr);
   return TRUE;
 }

@@ -31,6 +31,7 @@
 #include "infoblock/classes.h"
 #include "infoblock/errors/error_record.h"
 #include "infoblock/lookup/lookup_value.h"
+#include "infoblock/storage/config_road.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/threads.h"
@@ -414,7 +415,7 @@ class AssignmentsProcessorTest : public ::testing::Test {
     log->SetConfigID(configId);
     log->GetObjects().SetClasses(RUNTIME_CLASS(CZIBVOKFile), RUNTIME_CLASS(CProcessorFileRecord));
     std::vector<DWORD> statuses;
-    EXPECT_TRUE(log->ConfigReadIfNeeded(CString(), FALSE));
+    EXPECT_TRUE(VOKConfigReadIfNeeded(*log, CString(), FALSE));
     if (logStatus != nullptr) *logStatus = log->GetStatus();
     CVOKArrayPtr records;
     reader->CollectLogProcessingData(records);

@@ -3,6 +3,7 @@
 #include "service/communications/service_master.h"
 #include "service/install/master_name.h"
 #include "service/tests/service_install_fixture.h"
+#include "infoblock/storage/config_road.h"
 
 namespace service_tests {
 namespace {
@@ -25,7 +26,7 @@ TEST_F(ServiceInstallTest, AMastersInstallationRecordsTheNameItSendsWith) {
   // Read back as the console's blocks are: a block never read would be
   // reset to its defaults by the installation's first read. The server and
   // its share are not saved with the block and are named again.
-  ASSERT_TRUE(block.ConfigReadIfNeeded(CString(), FALSE)) << Errors(block);
+  ASSERT_TRUE(VOKConfigReadIfNeeded(block, CString(), FALSE)) << Errors(block);
   SetUpService(block, u"FS1", u"QKMasterService");
   block.SetServiceFileFolder(u"Master");
   // The whole installation runs; its step that deploys the files hands the

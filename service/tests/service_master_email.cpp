@@ -1,6 +1,7 @@
 #include "service/tests/service_master_email.h"
 
 #include "system/files/file_associated.h"
+#include "infoblock/rules/block_rules.h"
 
 namespace service_master_email {
 
@@ -31,7 +32,7 @@ IMPLEMENT_DYNCREATE(CRecordingEmailToMaster, CRecordingEmail)
 BOOL CRecordingEmail::Execute(CVOKObject* object) {
   CVOKInfoBlock* source = nullptr;
   CVOKInfoBlock* destination = nullptr;
-  if (!GetSourceAndDestinationAs(object, source, destination)) return FALSE;
+  if (!VOKGetSourceAndDestinationAs(*this, object, source, destination)) return FALSE;
   if (g_sendFails) return ErrorFail();
   g_sent.push_back({GetClassID(), CopyOf(source), CopyOf(destination)});
   if (GetClassID() == kVOKClassEmailResponseFiles && g_unsent == 0) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "infoblock/errors/error_record.h"
+#include "infoblock/storage/config_road.h"
 #include "service/app.h"
 #include "service/communications/communications_peers.h"
 #include "service/communications/communications_processor.h"
@@ -127,7 +128,7 @@ TEST_F(MasterHandlersTest, AStatusRecordEntersTheListOnceAndKeepsItsSynchronisat
   // The saved list reads back.
   CZIBVOKCommunicationsProcessorMasterServicesExternal read;
   CTestMaster other;
-  other.Processor()->GetServices().ConfigReadIfNeeded(CString(), FALSE);
+  VOKConfigReadIfNeeded(other.Processor()->GetServices(), CString(), FALSE);
   EXPECT_EQ(other.Processor()->GetServices().GetSubBlockCount(), 2);
 }
 
@@ -189,7 +190,7 @@ TEST_F(MasterHandlersTest, ARemovalDropsEachNamedServiceOnceAndSavesOnlyWhenOneW
   EXPECT_NE(request.GetOutResultText().GetCString().Find(u"2"), -1);
   ASSERT_EQ(List().GetSubBlockCount(), 1);
   CTestMaster reread;
-  reread.Processor()->GetServices().ConfigReadIfNeeded(CString(), FALSE);
+  VOKConfigReadIfNeeded(reread.Processor()->GetServices(), CString(), FALSE);
   ASSERT_EQ(reread.Processor()->GetServices().GetSubBlockCount(), 1);
   EXPECT_EQ(DYNAMIC_DOWNCAST(CZIBVOKCommunicationsInfo, reread.Processor()->GetServices().GetSubBlockAt(0))
                 ->GetInSenderUniqueKey()

@@ -12,9 +12,11 @@
 
 #include "platform/security/accounts.h"
 #include "platform/security/shares.h"
+#include "platform/win32/files.h"
 #include "platform/win32/utf8.h"
 #include "platform/winreg/machine_db.h"
 #include "infoblock/errors/error_record.h"
+#include "infoblock/storage/config_road.h"
 #include "service/service_block.h"
 #include "service/service_host.h"
 #include "service/service_process.h"
@@ -236,6 +238,47 @@ TEST_F(StartupConfigTest, TheServersFileBesideTheExecutableIsRead) {
   CProgramFolderProcess process(ProgramFolder());
   ASSERT_TRUE(Load(RUNTIME_CLASS(CServerServiceBlock), process)) << ErrorText(process);
   EXPECT_EQ(AppPathGet(), CString(u"\\\\FS1\\Other\\"));
+}
+
+// The server's file is read on the configuration road: the server keeps
+// the file's stamp and its read state, so a later read of an unchanged file
+// reads nothing; without a file the server stays at its defaults and
+// remembers that the file was missing.
+TEST_F(StartupConfigTest, TheServersFileIsReadOnTheConfigurationRoad) {
+  AddShare(u"Steward", true);
+  const auto serverOf = [](CProgramFolderProcess& process) {
+    auto* block = DYNAMIC_DOWNCAST(CZIBVOKService, process.GetActionObject());
+    return block != nullptr ? block->GetParent() : nullptr;
+  };
+  {
+    CProgramFolderProcess process(ProgramFolder());
+    ASSERT_TRUE(Load(RUNTIME_CLASS(CServerServiceBlock), process)) << ErrorText(process);
+    CVOKInfoBlock* server = serverOf(process);
+    ASSERT_NE(server, nullptr);
+    EXPECT_TRUE(server->WasConfigFileMissingAtRead());
+    EXPECT_EQ(server->GetConfigFileStamp(), 0u);
+  }
+  CString path;
+  {
+    CTestServer server;
+    server.SetConfigID(1);
+    server.RemoveDataItem(u"ConfigFilenameAddDataItems");
+    CVOKString name;
+    ASSERT_TRUE(server.ReadNamedValue(u"ConfigFileFullName", &name));
+    path = ProgramFolder() + name.GetCString();
+    CVOKFileSystem fileSystem;
+    ASSERT_TRUE(fileSystem.SaveBlockFile(path, &server)) << ErrorText(fileSystem);
+  }
+  CProgramFolderProcess process(ProgramFolder());
+  ASSERT_TRUE(Load(RUNTIME_CLASS(CServerServiceBlock), process)) << ErrorText(process);
+  CVOKInfoBlock* server = serverOf(process);
+  ASSERT_NE(server, nullptr);
+  EXPECT_FALSE(server->WasConfigFileMissingAtRead());
+  EXPECT_NE(server->GetConfigFileStamp(), 0u);
+  EXPECT_EQ(server->GetConfigFileStamp(), platform::FileContentStamp(path.GetString()));
+  BOOL read = TRUE;
+  ASSERT_TRUE(VOKConfigReadIfNeeded(*server, CString(), FALSE, &read)) << ErrorText(*server);
+  EXPECT_FALSE(read);
 }
 
 // The texts are read again from the share, not kept from the start-up: a

@@ -7,6 +7,7 @@
 #include "core/strings/array_string.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/storage/config_road.h"
 #include "platform/loader/loader.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/handles.h"
@@ -71,7 +72,7 @@ BOOL CVOKFileDllStub::LoadLibraryPath(const CString& path) {
   // The data item itself, so that its read action reads the version resource.
   CVOKObject* value = nullptr;
   const auto* version =
-      file.GetDataItemObject(CString(u"FileVersion"), value) ? DYNAMIC_DOWNCAST(mVERSION, value) : nullptr;
+      VOKGetDataItemObject(file, CString(u"FileVersion"), value) ? DYNAMIC_DOWNCAST(mVERSION, value) : nullptr;
   CVOKString text;
   if (version != nullptr && !version->IsEmpty() && version->GetDisplayText(text)) {
     WriteLog(CString(u"Version: ") + text.GetCString());

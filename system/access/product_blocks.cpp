@@ -3,6 +3,7 @@
 #include "infoblock/errors/error_list.h"
 #include "infoblock/rules/input.h"
 #include "infoblock/block/names.h"
+#include "infoblock/storage/config_road.h"
 #include "platform/win32/errors.h"
 #include "system/access/registry_access.h"
 
@@ -52,7 +53,7 @@ CZIBVOKProductInfo::CZIBVOKProductInfo(DWORD classId) : CVOKInfoBlock(classId) {
 BOOL CZIBVOKProductInfo::ReadFileVersion(mVERSION& version) {
   version.Clear();
   CVOKObject* value = nullptr;
-  if (!m_file.GetDataItemObject(CString(u"FileVersion"), value)) return ErrorFailFrom(&m_file);
+  if (!VOKGetDataItemObject(m_file, CString(u"FileVersion"), value)) return ErrorFailFrom(&m_file);
   const auto* read = DYNAMIC_DOWNCAST(mVERSION, value);
   if (read == nullptr) return ErrorFail();
   if (read->IsEmpty()) {

@@ -12,9 +12,10 @@
 #include "config/xml/xml_document.h"
 #include "core/strings/string.h"
 #include "core/strings/text_bytes.h"
-#include "infoblock/storage/config_services.h"
+#include "infoblock/config_services.h"
 #include "infoblock/rules/input.h"
 #include "infoblock/block/names.h"
+#include "infoblock/storage/config_road.h"
 #include "platform/win32/files.h"
 #include "system/files/file_actions.h"
 #include "system/files/file_blocks.h"
@@ -226,7 +227,7 @@ BOOL CZAVOKInfoBlockCacheRead::Execute(CVOKObject* object) {
   // A cache older than the configuration file (or whose configuration file
   // is gone) never wins over it.
   const DWORD64 stamp = platform::FileContentStamp(cachePath.GetString());
-  if (stamp != 0 && block->IsCacheFileCurrent(cachePath)) {
+  if (stamp != 0 && VOKIsCacheFileCurrent(*block, cachePath)) {
     CZIBVOKFileText file;
     PrepareCacheFile(file, cachePath);
     if (!CZAVOKFileRead::Execute(&file) && !GetFileMissing()) return FALSE;

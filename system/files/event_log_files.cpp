@@ -1,6 +1,7 @@
 #include "system/files/event_log_files.h"
 
 #include "infoblock/rules/input.h"
+#include "infoblock/storage/config_road.h"
 #include "system/filesystem/file_system.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKEventLogFile, CVOKInfoBlock)
@@ -44,7 +45,7 @@ BOOL CZAVOKLogFileDelete::Execute(CVOKObject* object) {
   // The block's own configuration file at its full path. A log without a
   // ConfigID was never given a configuration file: like a missing file,
   // there is nothing to delete.
-  if (log->GetConfigID() != 0 && !log->DeleteConfigFile(CString())) return ErrorFailFrom(log);
+  if (log->GetConfigID() != 0 && !VOKDeleteConfigFile(*log, CString())) return ErrorFailFrom(log);
   CZIBVOKResourceFileDataDisplayEvents& report = log->GetReportFile();
   if (!report.GetFullPath().IsEmpty()) {
     CVOKFileSystem files;

@@ -7,6 +7,7 @@
 #include "core/binary/binary.h"
 #include "core/seams.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/rules/block_rules.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/process.h"
 #include "system/files/file_associated.h"
@@ -246,7 +247,7 @@ BOOL CZAVOKAppCurrentFileUpdate::Execute(CVOKObject* object) {
   data.SetFullPath(VOKWithTrailingBackslash(appPath) + kRecordName);
 
   BOOL exists = FALSE;
-  if (!EvaluateTempCondition(RUNTIME_CLASS(CZCVOKFileExists), &program, &exists)) return FALSE;
+  if (!VOKEvaluateTempCondition(*this, RUNTIME_CLASS(CZCVOKFileExists), &program, &exists)) return FALSE;
   if (!exists) return ErrorFailNullObject();
 
   CVOKFileSystem files;

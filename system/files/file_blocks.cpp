@@ -16,6 +16,7 @@
 #include "platform/win32/errors.h"
 #include "infoblock/lookup/lookup_value.h"
 #include "infoblock/lookup/placeholders.h"
+#include "infoblock/storage/config_road.h"
 #include "system/files/file_actions.h"
 #include "system/files/file_tree_actions.h"
 #include "system/filesystem/file_system.h"
@@ -382,7 +383,7 @@ BOOL CZIBVOKFileText::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObj
   if (VOKIsSameName(name, u"Text")) {
     if (m_text.IsEmpty()) {
       CVOKObject* data = nullptr;
-      if (!GetDataItemObject(CString(u"Data"), data) || data == nullptr) return ErrorPropagate();
+      if (!VOKGetDataItemObject(*this, CString(u"Data"), data) || data == nullptr) return ErrorPropagate();
       CVOKStringUnicodeOrASCII text;
       if (!text.SetFrom(data)) return ErrorFail();
       CVOKString wide;

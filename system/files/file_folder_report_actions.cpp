@@ -5,6 +5,7 @@
 
 #include "core/seams.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/rules/block_rules.h"
 #include "system/filesystem/file_existence.h"
 #include "system/filesystem/file_system.h"
 
@@ -21,7 +22,7 @@ CZAVOKFileFolderReportCreate::CZAVOKFileFolderReportCreate(DWORD classId) : CVOK
 BOOL CZAVOKFileFolderReportCreate::Execute(CVOKObject* object) {
   CZIBVOKFileFolder* folder = nullptr;
   CZIBVOKFileFolderReport* report = nullptr;
-  if (!GetSourceAndDestinationAs(object, folder, report)) return FALSE;
+  if (!VOKGetSourceAndDestinationAs(*this, object, folder, report)) return FALSE;
   CZIBVOKFileFolderAssociated& root = report->GetFileFolderData();
   if (!root.m_fullPath.IsEmpty()) return TRUE;
   // The root record stands for the folder by its path (set below).
@@ -91,7 +92,7 @@ CZAVOKAppFileFolderReportsGet::CZAVOKAppFileFolderReportsGet(DWORD classId) : CV
 BOOL CZAVOKAppFileFolderReportsGet::Execute(CVOKObject* object) {
   CVOKInfoBlock* source = nullptr;
   CZIBVOKFileFolderReports* list = nullptr;
-  if (!GetSourceAndDestinationAs(object, source, list)) return FALSE;
+  if (!VOKGetSourceAndDestinationAs(*this, object, source, list)) return FALSE;
   return CreatePathReports(source, list);
 }
 
@@ -107,7 +108,8 @@ BOOL CZAVOKAppFileFolderReportsGet::CreateFolderReport(CZIBVOKFileFolderReport* 
   CVOKFileSystem files;
   if (!files.FolderCreate(&folder)) return ErrorFailFrom(&files);
   // Run under this action, so the list holds nothing but its reports.
-  return RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKFileFolderReportCreate)), &folder, report, nullptr);
+  return VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKFileFolderReportCreate)), &folder, report,
+                          nullptr);
 }
 
 BOOL CZAVOKAppFileFolderReportsGet::CreatePathReport(CVOKInfoBlock* source, CZIBVOKFileFolderReports* list,
@@ -221,7 +223,7 @@ CZAVOKFileFolderReportsGetMaster::CZAVOKFileFolderReportsGetMaster(DWORD classId
 BOOL CZAVOKFileFolderReportsGetMaster::Execute(CVOKObject* object) {
   CVOKInfoBlock* source = nullptr;
   CZIBVOKFileFolderReports* list = nullptr;
-  if (!GetSourceAndDestinationAs(object, source, list)) return FALSE;
+  if (!VOKGetSourceAndDestinationAs(*this, object, source, list)) return FALSE;
   const CRuntimeClass* recordClass = ClassRegistryFindClass(CString(kCommunicationsRecordName));
   if (recordClass == nullptr || !source->IsKindOf(recordClass)) return ErrorFail();
   CVOKString senderKey;
@@ -265,11 +267,11 @@ CZAVOKFilesSync::CZAVOKFilesSync(DWORD classId) : CVOKAction(classId) {
 BOOL CZAVOKFilesSync::Execute(CVOKObject* object) {
   CZIBVOKFile* source = nullptr;
   CZIBVOKFile* destination = nullptr;
-  if (!GetSourceAndDestinationAs(object, source, destination)) return FALSE;
+  if (!VOKGetSourceAndDestinationAs(*this, object, source, destination)) return FALSE;
   BOOL sourceExists = FALSE;
   BOOL destinationExists = FALSE;
-  if (!EvaluateTempCondition(RUNTIME_CLASS(CZCVOKFileExists), source, &sourceExists) ||
-      !EvaluateTempCondition(RUNTIME_CLASS(CZCVOKFileExists), destination, &destinationExists)) {
+  if (!VOKEvaluateTempCondition(*this, RUNTIME_CLASS(CZCVOKFileExists), source, &sourceExists) ||
+      !VOKEvaluateTempCondition(*this, RUNTIME_CLASS(CZCVOKFileExists), destination, &destinationExists)) {
     return FALSE;
   }
   if (!sourceExists && !destinationExists) return ErrorFailNullObject();
@@ -363,7 +365,7 @@ BOOL CZAVOKFileFoldersSyncFromReports::CopyTree(CZIBVOKFileFolderAssociated* fro
 BOOL CZAVOKFileFoldersSyncFromReports::Execute(CVOKObject* object) {
   CZIBVOKFileFolderReport* sourceReport = nullptr;
   CZIBVOKFileFolderReport* destinationReport = nullptr;
-  if (!GetSourceAndDestinationAs(object, sourceReport, destinationReport)) return FALSE;
+  if (!VOKGetSourceAndDestinationAs(*this, object, sourceReport, destinationReport)) return FALSE;
   // Work on copies: the reports stay as they were.
   CZIBVOKFileFolderAssociated source;
   CZIBVOKFileFolderAssociated destination;
@@ -412,7 +414,7 @@ CZAVOKFileFoldersSync::CZAVOKFileFoldersSync(DWORD classId) : CVOKAction(classId
 BOOL CZAVOKFileFoldersSync::Execute(CVOKObject* object) {
   CZIBVOKFileFolder* source = nullptr;
   CZIBVOKFileFolder* destination = nullptr;
-  if (!GetSourceAndDestinationAs(object, source, destination)) return FALSE;
+  if (!VOKGetSourceAndDestinationAs(*this, object, source, destination)) return FALSE;
   CZIBVOKFileFolderReport sourceReport;
   CZIBVOKFileFolderReport destinationReport;
   sourceReport.SetParentLink(this);
@@ -429,9 +431,9 @@ BOOL CZAVOKFileFoldersSync::Execute(CVOKObject* object) {
     if (sync == nullptr) return ErrorFail();
     sync->SetRootsMadeHere(TRUE);
     sync->SetParentLink(this);
-    return RunAction(sync, from, to);
+    return VOKRunAction(*this, sync, from, to);
   };
-  return RunTempAction(create, source, &sourceReport, nullptr) &&
-         RunTempAction(create, destination, &destinationReport, nullptr) &&
+  return VOKRunTempAction(*this, create, source, &sourceReport, nullptr) &&
+         VOKRunTempAction(*this, create, destination, &destinationReport, nullptr) &&
          syncMadeHere(&sourceReport, &destinationReport);
 }

@@ -3,6 +3,7 @@
 #include "core/seams.h"
 #include "infoblock/block/names.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/rules/block_rules.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKPSTFile, CZIBVOKFile)
 
@@ -139,7 +140,7 @@ CZAVOKMapiFolderStructureCopy::CZAVOKMapiFolderStructureCopy(DWORD classId) : CV
 BOOL CZAVOKMapiFolderStructureCopy::Execute(CVOKObject* object) {
   CVOKInfoBlock* folder = nullptr;
   CVOKInfoBlock* store = nullptr;
-  if (!GetSourceAndDestination(object, folder, store)) return FALSE;
+  if (!VOKGetSourceAndDestination(*this, object, folder, store)) return FALSE;
   const CRuntimeClass* storeClass = MailStoreClass();
   const CRuntimeClass* folderClass = MailFolderClass();
   if (storeClass == nullptr || folderClass == nullptr || !store->IsKindOf(storeClass) ||

@@ -398,5 +398,5 @@ class CVOKFileSystem : public CVOKInfoBlock {
 };
 
 // Installs the file steps of the configuration layer's seam
-// (infoblock/storage/config_services.h); the file layer's start-up step calls it.
+// (infoblock/config_services.h); the file layer's start-up step calls it.
 void VOKInstallConfigFileServices();

@@ -10,7 +10,7 @@
 #include "config/xml/block_xml.h"
 #include "config/xml/xml_document.h"
 #include "core/strings/array_string.h"
-#include "infoblock/storage/config_services.h"
+#include "infoblock/config_services.h"
 #include "system/filesystem/file_existence.h"
 #include "core/seams.h"
 #include "core/strings/text_bytes.h"

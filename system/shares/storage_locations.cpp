@@ -15,6 +15,8 @@
 #include "system/files/file_tree_actions.h"
 #include "system/shares/share_blocks.h"
 #include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/storage/config_road.h"
+#include "infoblock/rules/block_rules.h"
 
 namespace {
 
@@ -242,7 +244,7 @@ BOOL CZAVOKFileFolderOptionsLocationInitialize::LocationFolderCreate(CVOKObject*
     if (child != nullptr && child->IsKindOf(settingsClass)) settings = child;
   }
   if (settings == nullptr) return ErrorFail();
-  if (!settings->ConfigReadIfNeeded(CString(), FALSE)) return ErrorFailFrom(settings);
+  if (!VOKConfigReadIfNeeded(*settings, CString(), FALSE)) return ErrorFailFrom(settings);
 
   // The trustee: the user the service runs as (1), or the settings' group (0).
   CVOKInfoBlock* trustee = nullptr;
@@ -261,7 +263,8 @@ BOOL CZAVOKFileFolderOptionsLocationInitialize::LocationFolderCreate(CVOKObject*
   }
 
   if (!found) {
-    if (!RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKFileFolderCreate)), &folder, nullptr, nullptr)) {
+    if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKFileFolderCreate)), &folder, nullptr,
+                          nullptr)) {
       return ErrorPropagate();
     }
     const CRuntimeClass* userClass = ClassRegistryGetClass(kUserClassID);
@@ -270,13 +273,15 @@ BOOL CZAVOKFileFolderOptionsLocationInitialize::LocationFolderCreate(CVOKObject*
     // any other source's folder belongs to the trustee alone.
     CVOKInfoBlock* owner = user ? sourceBlock : trustee;
     if (owner == nullptr) return ErrorFail();
-    if (!RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKFileObjectAccessSet)), owner, &folder, nullptr)) {
+    if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKFileObjectAccessSet)), owner, &folder,
+                          nullptr)) {
       return ErrorPropagate();
     }
     if (!user) return TRUE;
   }
   if (trustee == nullptr) return ErrorFail();
-  if (!RunTempAction(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKFileObjectAccessAdd)), trustee, &folder, nullptr)) {
+  if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKFileObjectAccessAdd)), trustee, &folder,
+                        nullptr)) {
     return ErrorPropagate();
   }
   return TRUE;

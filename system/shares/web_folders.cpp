@@ -6,6 +6,7 @@
 #include "infoblock/errors/error_list.h"
 #include "infoblock/rules/input.h"
 #include "infoblock/block/names.h"
+#include "infoblock/storage/config_road.h"
 #include "platform/winreg/winreg.h"
 #include "system/filesystem/file_system.h"
 #include "system/access/registry_access.h"
@@ -68,7 +69,7 @@ BOOL CZIBVOKFolderWeb::GetNetworkPath(CString& path) {
   CVOKInfoBlock* server = GetServer();
   if (server == nullptr) return ErrorFail();
   CVOKObject* root = nullptr;
-  if (!server->GetDataItemObject(CString(u"WWWRootPath"), root) || root == nullptr) return ErrorFailFrom(server);
+  if (!VOKGetDataItemObject(*server, CString(u"WWWRootPath"), root) || root == nullptr) return ErrorFailFrom(server);
   CVOKString text;
   root->GetDisplayText(text);
   if (text.IsEmpty()) return ErrorFail();

@@ -13,6 +13,7 @@
 #include "infoblock/associated/associated.h"
 #include "infoblock/block/infoblock.h"
 #include "infoblock/classes.h"
+#include "infoblock/storage/config_road.h"
 #include "platform/win32/paths.h"
 #include "system/classes.h"
 #include "system/tests/file_test_support.h"
@@ -124,7 +125,7 @@ TEST_F(AssociatedFilesTest, NewFilesBecomeEntriesAndEntriesGoWithTheirFiles) {
   PutFile(Linux(ItemFile(6)), "garbage");
 
   BOOL read = FALSE;
-  ASSERT_TRUE(m_list.ConfigReadIfNeeded(CString(), FALSE, &read)) << ErrorsOf(m_list);
+  ASSERT_TRUE(VOKConfigReadIfNeeded(m_list, CString(), FALSE, &read)) << ErrorsOf(m_list);
   EXPECT_TRUE(read);
   EXPECT_EQ(Entries(), (std::set<std::string>{"1=one", "2=two", "4=two"}));
 
@@ -190,7 +191,7 @@ TEST_F(AssociatedFilesTest, AScanWhosePrefixNamesTheGroupTakesOnlyItsFiles) {
   ASSERT_TRUE(other.SaveConfig(FALSE)) << ErrorsOf(other);
 
   CGroupRoot root;
-  ASSERT_TRUE(root.ConfigReadIfNeeded(CString(), FALSE)) << ErrorsOf(root);
+  ASSERT_TRUE(VOKConfigReadIfNeeded(root, CString(), FALSE)) << ErrorsOf(root);
   std::set<std::string> keys;
   for (INT i = 0; i < root.GetSubBlockCountDirect(); ++i) {
     const auto* entry = static_cast<const CGroupEntry*>(root.GetSubBlockAt(i));

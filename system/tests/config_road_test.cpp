@@ -24,6 +24,7 @@
 #include "infoblock/errors/error_record.h"
 #include "infoblock/rules/framework_conditions.h"
 #include "infoblock/block/infoblock.h"
+#include "infoblock/storage/config_road.h"
 #include "platform/security/secrets.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
@@ -208,7 +209,7 @@ TEST_F(ConfigRoadTest, ConfigIDsOfFilePerBlockClassesAreFreshAndTakenExclusively
   for (int i = 0; i < 20; ++i) {
     CVOKInfoBlock* item = root.CreateSubBlock(RUNTIME_CLASS(CRoadItem), 1, CString(), -1);
     ASSERT_NE(item, nullptr);
-    ASSERT_TRUE(item->ConfigIDAssign()) << ErrorsOf(*item);
+    ASSERT_TRUE(VOKConfigIDAssign(*item)) << ErrorsOf(*item);
     EXPECT_NE(item->GetConfigID(), 0u);
     EXPECT_TRUE(seen.insert(item->GetConfigID()).second);
     // The file is made at once, so no other writer can take the number.
@@ -220,10 +221,10 @@ TEST_F(ConfigRoadTest, ConfigIDsOfFilePerBlockClassesAreFreshAndTakenExclusively
   EXPECT_TRUE(item->SaveConfig(FALSE)) << ErrorsOf(*item);
   // A block kept in its parent's tree needs a parent.
   CVOKInfoBlock plain(kItemClass);
-  EXPECT_FALSE(plain.ConfigIDAssign());
+  EXPECT_FALSE(VOKConfigIDAssign(plain));
   CVOKInfoBlock parent;
   CVOKInfoBlock* child = parent.CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 1, u"Child", -1);
-  EXPECT_TRUE(child->ConfigIDAssign());
+  EXPECT_TRUE(VOKConfigIDAssign(*child));
   EXPECT_NE(child->GetConfigID(), 0u);
 }
 
@@ -232,7 +233,7 @@ TEST_F(ConfigRoadTest, ReadSaveAndReadAgainWithFilesChangedRemovedAndCorrupt) {
   CRoadItem item;
   item.SetConfigID(42);
   BOOL read = FALSE;
-  ASSERT_TRUE(item.ConfigReadIfNeeded(CString(), FALSE, &read)) << ErrorsOf(item);
+  ASSERT_TRUE(VOKConfigReadIfNeeded(item, CString(), FALSE, &read)) << ErrorsOf(item);
   EXPECT_TRUE(read);
   EXPECT_EQ(item.m_text.GetCString(), CString(u"stored"));
   EXPECT_TRUE(Flag(item, u"ConfigHasBeenRead"));
@@ -240,10 +241,10 @@ TEST_F(ConfigRoadTest, ReadSaveAndReadAgainWithFilesChangedRemovedAndCorrupt) {
 
   // A corrupt file is an error naming it; the block keeps what it had.
   PutFile(Linux(ItemFile(42)), "<not a configuration");
-  EXPECT_TRUE(item.ConfigReadIfNeeded(CString(), FALSE));  // read already: no I/O
+  EXPECT_TRUE(VOKConfigReadIfNeeded(item, CString(), FALSE));  // read already: no I/O
   const mBOOL no(FALSE);
   item.SetDataItemValue(u"ConfigHasBeenRead", &no);
-  EXPECT_FALSE(item.ConfigReadIfNeeded(CString(), FALSE));
+  EXPECT_FALSE(VOKConfigReadIfNeeded(item, CString(), FALSE));
   EXPECT_TRUE(item.HasErrorCode(16000114));
   EXPECT_EQ(item.m_text.GetCString(), CString(u"stored"));
 
@@ -251,24 +252,24 @@ TEST_F(ConfigRoadTest, ReadSaveAndReadAgainWithFilesChangedRemovedAndCorrupt) {
   // reports a read.
   std::filesystem::remove(Linux(ItemFile(42)));
   item.ClearErrors();
-  ASSERT_TRUE(item.ConfigReadIfNeeded(CString(), FALSE, &read));
+  ASSERT_TRUE(VOKConfigReadIfNeeded(item, CString(), FALSE, &read));
   EXPECT_TRUE(read);
   EXPECT_EQ(item.m_text.GetCString(), CString());
   EXPECT_EQ(item.GetConfigID(), 42u);
   EXPECT_FALSE(Flag(item, u"ConfigHasBeenRead"));
 
   // Only when the file exists.
-  EXPECT_FALSE(item.ConfigReadIfFileExists(CString(), FALSE));
+  EXPECT_FALSE(VOKConfigReadIfFileExists(item, CString(), FALSE));
   EXPECT_TRUE(item.HasErrorCode(16000163));
   BOOL exists = TRUE;
-  EXPECT_TRUE(item.ConfigFileExists(exists));
+  EXPECT_TRUE(VOKConfigFileExists(item, exists));
   EXPECT_FALSE(exists);
 }
 
 TEST_F(ConfigRoadTest, AnUnreachableShareIsAnErrorAndNothingIsReset) {
   WriteItem(5, u"kept");
   CRoadRoot root;
-  ASSERT_TRUE(root.ConfigReadIfNeeded(CString(), FALSE));
+  ASSERT_TRUE(VOKConfigReadIfNeeded(root, CString(), FALSE));
   ASSERT_EQ(root.GetSubBlockCountDirect(), 1);
   auto* item = static_cast<CRoadItem*>(root.GetSubBlockAt(0));
   EXPECT_EQ(item->m_text.GetCString(), CString(u"kept"));
@@ -282,11 +283,11 @@ TEST_F(ConfigRoadTest, AnUnreachableShareIsAnErrorAndNothingIsReset) {
 
   const mBOOL no(FALSE);
   item->SetDataItemValue(u"ConfigHasBeenRead", &no);
-  EXPECT_FALSE(item->ConfigReadIfNeeded(CString(), FALSE));
+  EXPECT_FALSE(VOKConfigReadIfNeeded(*item, CString(), FALSE));
   EXPECT_EQ(item->m_text.GetCString(), CString(u"kept"));  // not reset
   EXPECT_EQ(item->GetConfigID(), 5u);
   BOOL exists = FALSE;
-  EXPECT_FALSE(item->ConfigFileExists(exists));
+  EXPECT_FALSE(VOKConfigFileExists(*item, exists));
 }
 
 TEST_F(ConfigRoadTest, RefreshFollowsTheFolder) {
@@ -298,7 +299,7 @@ TEST_F(ConfigRoadTest, RefreshFollowsTheFolder) {
   PutFile(Linux("Settings/1300012300000004.txt"), "x");
   CRoadRoot root;
   BOOL read = FALSE;
-  ASSERT_TRUE(root.ConfigReadIfNeeded(CString(), FALSE, &read)) << ErrorsOf(root);
+  ASSERT_TRUE(VOKConfigReadIfNeeded(root, CString(), FALSE, &read)) << ErrorsOf(root);
   EXPECT_TRUE(read);
   ASSERT_EQ(root.GetSubBlockCountDirect(), 2);
 
@@ -326,7 +327,7 @@ TEST_F(ConfigRoadTest, RefreshFollowsTheFolder) {
   // A scanned folder that does not exist adds nothing and is no error.
   CRoadRoot empty;
   std::filesystem::remove_all(Linux("Settings"));
-  EXPECT_TRUE(empty.ConfigReadIfNeeded(CString(), FALSE));
+  EXPECT_TRUE(VOKConfigReadIfNeeded(empty, CString(), FALSE));
   EXPECT_EQ(empty.GetSubBlockCountDirect(), 0);
 }
 
@@ -336,7 +337,7 @@ TEST_F(ConfigRoadTest, ASaveOverAFileChangedSinceItWasReadIsRefused) {
   CRoadItem second;
   for (CRoadItem* item : {&first, &second}) {
     item->SetConfigID(8);
-    ASSERT_TRUE(item->ConfigReadIfNeeded(CString(), FALSE));
+    ASSERT_TRUE(VOKConfigReadIfNeeded(*item, CString(), FALSE));
   }
   first.m_text = CString(u"first");
   ASSERT_TRUE(first.SaveConfig(FALSE));
@@ -349,14 +350,14 @@ TEST_F(ConfigRoadTest, ASaveOverAFileChangedSinceItWasReadIsRefused) {
   EXPECT_TRUE(first.SaveConfig(FALSE));
   const mBOOL no(FALSE);
   second.SetDataItemValue(u"ConfigHasBeenRead", &no);
-  ASSERT_TRUE(second.ConfigReadIfNeeded(CString(), FALSE));
+  ASSERT_TRUE(VOKConfigReadIfNeeded(second, CString(), FALSE));
   EXPECT_EQ(second.m_text.GetCString(), CString(u"first again"));
   second.m_text = CString(u"second");
   EXPECT_TRUE(second.SaveConfig(FALSE));
   // A file that appeared after a read found none is not overwritten either.
   CRoadItem late;
   late.SetConfigID(11);
-  ASSERT_TRUE(late.ConfigReadIfNeeded(CString(), FALSE));
+  ASSERT_TRUE(VOKConfigReadIfNeeded(late, CString(), FALSE));
   WriteItem(11, u"other writer");
   EXPECT_FALSE(late.SaveConfig(FALSE));
 }
@@ -366,7 +367,7 @@ TEST_F(ConfigRoadTest, TwoProcessesSavingOneFileNeverMergeOrLoseSilently) {
   for (int round = 0; round < 3; ++round) {
     CRoadItem mine;
     mine.SetConfigID(21);
-    ASSERT_TRUE(mine.ConfigReadIfNeeded(CString(), FALSE));
+    ASSERT_TRUE(VOKConfigReadIfNeeded(mine, CString(), FALSE));
     int toChild[2];
     int fromChild[2];
     ASSERT_EQ(pipe(toChild), 0);
@@ -376,7 +377,7 @@ TEST_F(ConfigRoadTest, TwoProcessesSavingOneFileNeverMergeOrLoseSilently) {
     if (child == 0) {
       CRoadItem theirs;
       theirs.SetConfigID(21);
-      const bool wasRead = theirs.ConfigReadIfNeeded(CString(), FALSE) != FALSE;
+      const bool wasRead = VOKConfigReadIfNeeded(theirs, CString(), FALSE) != FALSE;
       char go = 0;
       (void)!write(fromChild[1], "r", 1);
       (void)!::read(toChild[0], &go, 1);
@@ -396,7 +397,7 @@ TEST_F(ConfigRoadTest, TwoProcessesSavingOneFileNeverMergeOrLoseSilently) {
     EXPECT_NE(mineSaved != FALSE, theirsSaved) << "round " << round;
     CRoadItem check;
     check.SetConfigID(21);
-    ASSERT_TRUE(check.ConfigReadIfNeeded(CString(), FALSE)) << ErrorsOf(check);
+    ASSERT_TRUE(VOKConfigReadIfNeeded(check, CString(), FALSE)) << ErrorsOf(check);
     const CString text = check.m_text.GetCString();
     EXPECT_EQ(text, CString(std::u16string(mineSaved ? 3000 : 4000, mineSaved ? u'p' : u'c')));
   }
@@ -411,14 +412,14 @@ TEST_F(ConfigRoadTest, ASecondThreadWaitsForTheReadInProgress) {
   item.hold = &hold;
   item.entered = &entered;
   BOOL firstOk = FALSE;
-  std::thread reader([&] { firstOk = item.ConfigReadIfNeeded(CString(), FALSE); });
+  std::thread reader([&] { firstOk = VOKConfigReadIfNeeded(item, CString(), FALSE); });
   entered.wait();
   item.hold = nullptr;
   std::atomic<bool> secondDone{false};
   BOOL secondOk = FALSE;
   CString seen;
   std::thread second([&] {
-    secondOk = item.ConfigReadIfNeeded(CString(), FALSE);
+    secondOk = VOKConfigReadIfNeeded(item, CString(), FALSE);
     seen = item.m_text.GetCString();
     secondDone = true;
   });
@@ -441,14 +442,14 @@ TEST_F(ConfigRoadTest, TheWaitForAnotherThreadsReadIsBounded) {
   std::latch entered(1);
   item.hold = &hold;
   item.entered = &entered;
-  std::thread reader([&] { item.ConfigReadIfNeeded(CString(), FALSE); });
+  std::thread reader([&] { VOKConfigReadIfNeeded(item, CString(), FALSE); });
   entered.wait();
   {
     platform::ScopedVirtualClock clock;
     CRoadItem* same = &item;
     std::thread waiter([&] {
       const DWORD start = GetTickCount();
-      EXPECT_FALSE(same->ConfigReadIfNeeded(CString(), FALSE));
+      EXPECT_FALSE(VOKConfigReadIfNeeded(*same, CString(), FALSE));
       EXPECT_GE(GetTickCount() - start, CVOKInfoBlock::kConfigReadWaitMs);
     });
     waiter.join();
@@ -652,7 +653,7 @@ TEST_F(ConfigCacheTest, TheCacheIsNamedByIdentityOrKeyAndHoldsOnlyItsItems) {
 
   // Deleting the configuration file deletes its cache first.
   item.m_key = CString(u"key");
-  EXPECT_TRUE(item.DeleteConfigFile(CString())) << ErrorsOf(item);
+  EXPECT_TRUE(VOKDeleteConfigFile(item, CString())) << ErrorsOf(item);
   EXPECT_FALSE(std::filesystem::exists(Linux(CacheFile(42))));
   EXPECT_FALSE(std::filesystem::exists(Linux(ItemFile(42))));
 }
@@ -662,7 +663,7 @@ TEST_F(ConfigCacheTest, ReadsTakeTheCacheAndFallBackToTheFileWhenItCannotServe) 
   CCachedItem item;
   item.SetConfigID(42);
   BOOL read = FALSE;
-  ASSERT_TRUE(item.ConfigReadIfNeeded(CString(), TRUE, &read)) << ErrorsOf(item);
+  ASSERT_TRUE(VOKConfigReadIfNeeded(item, CString(), TRUE, &read)) << ErrorsOf(item);
   EXPECT_TRUE(read);
   EXPECT_EQ(item.m_size.GetValue(), 7u);
   EXPECT_EQ(item.m_note.GetCString(), CString());  // not in the cache
@@ -672,7 +673,7 @@ TEST_F(ConfigCacheTest, ReadsTakeTheCacheAndFallBackToTheFileWhenItCannotServe) 
   EXPECT_FALSE(item.SaveConfig(FALSE));
   // A read without the cache reads the file.
   item.ClearErrors();
-  ASSERT_TRUE(item.ConfigReadIfNeeded(CString(), FALSE, &read)) << ErrorsOf(item);
+  ASSERT_TRUE(VOKConfigReadIfNeeded(item, CString(), FALSE, &read)) << ErrorsOf(item);
   EXPECT_EQ(item.m_note.GetCString(), CString(u"full"));
   EXPECT_FALSE(Flag(item, u"ConfigReadCache"));
 
@@ -683,7 +684,7 @@ TEST_F(ConfigCacheTest, ReadsTakeTheCacheAndFallBackToTheFileWhenItCannotServe) 
     PutCache(42, damaged);
     CCachedItem again;
     again.SetConfigID(42);
-    ASSERT_TRUE(again.ConfigReadIfNeeded(CString(), TRUE)) << ErrorsOf(again);
+    ASSERT_TRUE(VOKConfigReadIfNeeded(again, CString(), TRUE)) << ErrorsOf(again);
     EXPECT_EQ(again.m_note.GetCString(), CString(u"full"));
     EXPECT_EQ(again.m_size.GetValue(), 7u);
     EXPECT_TRUE(Flag(again, u"ConfigHasBeenRead"));
@@ -697,7 +698,7 @@ TEST_F(ConfigCacheTest, ReadsTakeTheCacheAndFallBackToTheFileWhenItCannotServe) 
   std::filesystem::last_write_time(Linux(CacheFile(42)), fileTime - std::chrono::seconds(10));
   CCachedItem stale;
   stale.SetConfigID(42);
-  ASSERT_TRUE(stale.ConfigReadIfNeeded(CString(), TRUE)) << ErrorsOf(stale);
+  ASSERT_TRUE(VOKConfigReadIfNeeded(stale, CString(), TRUE)) << ErrorsOf(stale);
   EXPECT_EQ(stale.m_size.GetValue(), 9u);
   EXPECT_NE(CacheText(42).find("Size\r\n9"), std::string::npos);
 
@@ -707,7 +708,7 @@ TEST_F(ConfigCacheTest, ReadsTakeTheCacheAndFallBackToTheFileWhenItCannotServe) 
   std::filesystem::remove(Linux(ItemFile(42)));
   CCachedItem orphan;
   orphan.SetConfigID(42);
-  ASSERT_TRUE(orphan.ConfigReadIfNeeded(CString(), TRUE, &read)) << ErrorsOf(orphan);
+  ASSERT_TRUE(VOKConfigReadIfNeeded(orphan, CString(), TRUE, &read)) << ErrorsOf(orphan);
   EXPECT_EQ(orphan.m_size.GetValue(), 0u);
   EXPECT_FALSE(Flag(orphan, u"ConfigReadCache"));
   EXPECT_EQ(GetFile(Linux(CacheFile(42))), kept);
@@ -723,7 +724,7 @@ TEST_F(ConfigCacheTest, ARefreshKeepsBlocksWhoseCacheIsUnchanged) {
   SaveCached(1, 10, u"one");
   SaveCached(2, 20, u"two");
   CCachedRoot root;
-  ASSERT_TRUE(root.ConfigReadIfNeeded(CString(), TRUE)) << ErrorsOf(root);
+  ASSERT_TRUE(VOKConfigReadIfNeeded(root, CString(), TRUE)) << ErrorsOf(root);
   ASSERT_EQ(root.GetSubBlockCountDirect(), 2);
   for (INT i = 0; i < 2; ++i) EXPECT_TRUE(Flag(*root.GetSubBlockAt(i), u"ConfigReadCache"));
 
@@ -749,7 +750,7 @@ TEST_F(ConfigRoadTest, AnotherProcesssNewBlockIsPassedOverAndLeftAlone) {
   // This process draws a ConfigID: its empty file holds the number.
   CRoadRoot mine;
   CVOKInfoBlock* fresh = mine.CreateSubBlock(RUNTIME_CLASS(CRoadItem), 1, CString(), -1);
-  ASSERT_TRUE(fresh->ConfigIDAssign()) << ErrorsOf(*fresh);
+  ASSERT_TRUE(VOKConfigIDAssign(*fresh)) << ErrorsOf(*fresh);
   const DWORD id = fresh->GetConfigID();
   ASSERT_EQ(std::filesystem::file_size(Linux(ItemFile(id))), 0u);
 
@@ -757,7 +758,7 @@ TEST_F(ConfigRoadTest, AnotherProcesssNewBlockIsPassedOverAndLeftAlone) {
   // and leaves the empty file as it is.
   CRoadRoot other;
   BOOL read = FALSE;
-  ASSERT_TRUE(other.ConfigReadIfNeeded(CString(), FALSE, &read)) << ErrorsOf(other);
+  ASSERT_TRUE(VOKConfigReadIfNeeded(other, CString(), FALSE, &read)) << ErrorsOf(other);
   ASSERT_EQ(other.GetSubBlockCountDirect(), 1);
   EXPECT_EQ(other.GetSubBlockAt(0)->GetConfigID(), 3u);
   EXPECT_EQ(other.GetErrorCount(), 0);
@@ -771,7 +772,7 @@ TEST_F(ConfigRoadTest, AnotherProcesssNewBlockIsPassedOverAndLeftAlone) {
   // error), and may not write over the place another process holds.
   CRoadItem stranger;
   stranger.SetConfigID(id);
-  ASSERT_TRUE(stranger.ConfigReadIfNeeded(CString(), FALSE, &read)) << ErrorsOf(stranger);
+  ASSERT_TRUE(VOKConfigReadIfNeeded(stranger, CString(), FALSE, &read)) << ErrorsOf(stranger);
   EXPECT_FALSE(stranger.HasErrorCode(16000114));
   EXPECT_FALSE(Flag(stranger, u"ConfigHasBeenRead"));
   stranger.m_text = CString(u"intruder");
@@ -907,7 +908,7 @@ TEST_F(ExternalConfigTest, TheGatheringReadsOtherServersAndTheirConfigurations) 
   ASSERT_NE(collection, nullptr);
   VOKBindExternalConfigFiles(collection, &collection->m_external, CVOKPtrRuntimeClass(RUNTIME_CLASS(CTestServer)));
   EXPECT_EQ(collection->m_external.GetExternalConfigsClass(), RUNTIME_CLASS(CTestConfig));
-  ASSERT_TRUE(collection->ConfigReadIfNeeded(CString(), FALSE)) << ErrorsOf(*collection);
+  ASSERT_TRUE(VOKConfigReadIfNeeded(*collection, CString(), FALSE)) << ErrorsOf(*collection);
 
   // The local configurations as ever.
   INT own = 0;
@@ -983,7 +984,7 @@ TEST_F(ConfigCacheTest, EachPasswordIsOneLiveSecretInTheFileAndItsCache) {
   CSecretItem cached;
   cached.SetConfigID(50);
   BOOL read = FALSE;
-  ASSERT_TRUE(cached.ConfigReadIfNeeded(CString(), TRUE, &read)) << ErrorsOf(cached);
+  ASSERT_TRUE(VOKConfigReadIfNeeded(cached, CString(), TRUE, &read)) << ErrorsOf(cached);
   EXPECT_TRUE(Flag(cached, u"ConfigReadCache"));
   EXPECT_EQ(cached.m_password.GetCString(), CString(u"Hunter2-in-clear"));
 
@@ -1007,7 +1008,7 @@ TEST_F(ConfigCacheTest, EachPasswordIsOneLiveSecretInTheFileAndItsCache) {
   EXPECT_EQ(SecretCount(), before + 2);
 
   // Deleted: its secret goes with it.
-  ASSERT_TRUE(first.DeleteConfigFile(CString())) << ErrorsOf(first);
+  ASSERT_TRUE(VOKDeleteConfigFile(first, CString())) << ErrorsOf(first);
   EXPECT_EQ(SecretCount(), before + 1);
   EXPECT_EQ(platform::LoadSecret(changed, opened), ERROR_NOT_FOUND);
 }

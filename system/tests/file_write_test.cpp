@@ -16,7 +16,8 @@
 #include "infoblock/classes.h"
 #include "infoblock/errors/error_record.h"
 #include "infoblock/seams.h"
-#include "infoblock/storage/file_services.h"
+#include "infoblock/file_services.h"
+#include "infoblock/storage/config_road.h"
 #include "platform/afx/file.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
@@ -376,7 +377,7 @@ TEST_F(FileReadTest, TheReadActionFillsDataOnceAndUnscramblesWithTheKey) {
   CZIBVOKFile file;
   file.SetFullPath(u"C:\\in\\plain.txt");
   CVOKObject* data = nullptr;
-  const BOOL found = file.GetDataItemObject(CString(u"Data"), data);
+  const BOOL found = VOKGetDataItemObject(file, CString(u"Data"), data);
   InfoBlockHooks().runReadAction = nullptr;
   ASSERT_TRUE(found);
   ASSERT_EQ(data, &file.GetData());

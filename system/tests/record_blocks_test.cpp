@@ -8,6 +8,7 @@
 #include "infoblock/classes.h"
 #include "infoblock/rules/action_process.h"
 #include "infoblock/block/record_blocks.h"
+#include "infoblock/rules/action_subblock_temp.h"
 #include "infoblock/associated/report_blocks.h"
 #include "registry/binding.h"
 #include "registry/class_registry.h"

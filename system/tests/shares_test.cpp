@@ -15,6 +15,7 @@
 #include "infoblock/classes.h"
 #include "infoblock/errors/error_record.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/storage/config_road.h"
 #include "platform/loader/version.h"
 #include "platform/security/accounts.h"
 #include "platform/security/acl.h"
@@ -419,7 +420,7 @@ TEST_F(SharesTest, RightsAndGroupMembershipsOnAServer) {
 TEST_F(SharesTest, TheCurrentNetworkDomainIsReadWhenItsNameIsRead) {
   CZIBVOKNetworkDomainCurrent domain;
   CVOKObject* value = nullptr;
-  ASSERT_TRUE(domain.GetDataItemObject(u"DisplayName", value));
+  ASSERT_TRUE(VOKGetDataItemObject(domain, u"DisplayName", value));
   EXPECT_EQ(Read(domain, u"DisplayName"), u"FS1");
   domain.GetDisplayNameValue() = CString(u"KEPT");
   EXPECT_EQ(Read(domain, u"DisplayName"), u"KEPT");

@@ -16,6 +16,7 @@
 #include "infoblock/errors/error_record.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/storage/config_road.h"
 #include "platform/loader/pe_image.h"
 #include "platform/win32/paths.h"
 #include "system/filesystem/file_system.h"
@@ -329,7 +330,7 @@ TEST_F(StorageLocationsTest, FileVersionsAreReadOnceFromTheVersionResource) {
   // The data item's value runs its read action.
   const auto fileVersion = [](CZIBVOKFile& block, mVERSION& out) {
     CVOKObject* value = nullptr;
-    if (!block.GetDataItemObject(CString(u"FileVersion"), value) || value == nullptr) return FALSE;
+    if (!VOKGetDataItemObject(block, CString(u"FileVersion"), value) || value == nullptr) return FALSE;
     return out.SetFrom(value);
   };
   mVERSION version;

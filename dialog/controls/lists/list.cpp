@@ -11,6 +11,7 @@
 #include "dialog/window/window_records.h"
 #include "infoblock/associated/associated.h"
 #include "infoblock/rules/action_process.h"
+#include "infoblock/storage/config_road.h"
 #include "platform/ui/messages.h"
 #include "system/resources/resource_format.h"
 
@@ -541,7 +542,7 @@ BOOL CVOKDlgCtrlList::Resync() {
     mBOOL no(FALSE);
     read->SetFrom(&no);
   }
-  source->ConfigReadIfNeeded(CString(), FALSE);
+  VOKConfigReadIfNeeded(*source, CString(), FALSE);
   CVOKArrayPtr wanted;
   if (auto* associated = DYNAMIC_DOWNCAST(CVOKInfoBlocksAssociated, source)) {
     associated->CopyObjectsTo(wanted);

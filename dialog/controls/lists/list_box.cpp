@@ -8,6 +8,7 @@
 #include "dialog/window/window_items.h"
 #include "dialog/window/window_records.h"
 #include "infoblock/rules/action_process.h"
+#include "infoblock/rules/block_rules.h"
 #include "platform/ui/gdi.h"
 #include "system/filesystem/file_existence.h"
 #include "system/resources/resources.h"
@@ -355,7 +356,7 @@ BOOL CVOKDlgCtrlListBox::RefreshFileTail() {
   CString message;
   CVOKTime timeRead;
   BOOL exists = FALSE;
-  if (!EvaluateTempCondition(RUNTIME_CLASS(CZCVOKFileExists), file, &exists)) {
+  if (!VOKEvaluateTempCondition(*this, RUNTIME_CLASS(CZCVOKFileExists), file, &exists)) {
     CVOKString text;
     GetErrorsText(text, FALSE, FALSE);
     message = text.GetCString();

@@ -2,9 +2,8 @@
 
 #include "core/containers/infoblock_lock.h"
 #include "core/seams.h"
-#include "infoblock/rules/action_condition.h"
 #include "infoblock/block/block_pointers.h"
-#include "infoblock/storage/file_services.h"
+#include "infoblock/file_services.h"
 #include "platform/ui/pickers.h"
 
 namespace {
@@ -93,16 +92,6 @@ BOOL CVOKInfoBlock::Display(CZZVOKInfoBlockDisplaySettings* settings) {
     return TRUE;
   }
   return ErrorFailFrom(windowBlock);
-}
-
-BOOL CVOKException::Display(CZZVOKInfoBlockDisplaySettings* settings) {
-  if (settings == nullptr) return ErrorFail();
-  if (m_condition == nullptr || GetEditorWindowClassID() != 0 || settings->GetWindowClassID() != 0 ||
-      settings->GetWindowHolder().GetPtr() != nullptr) {
-    return CVOKInfoBlock::Display(settings);
-  }
-  if (m_condition->Display(settings)) return TRUE;
-  return ErrorFailFrom(m_condition);
 }
 
 BOOL CVOKInfoBlock::DisplayForEdit(CZZVOKInfoBlockDisplaySettings* settings) {

@@ -10,9 +10,9 @@
 #include "infoblock/associated/associated.h"
 #include "infoblock/block/block_display.h"
 #include "infoblock/block/block_pointers.h"
-#include "infoblock/rules/action.h"
-#include "infoblock/rules/action_condition.h"
-#include "infoblock/storage/config_services.h"
+#include "infoblock/config_services.h"
+#include "infoblock/block/infoblock_config.h"
+#include "infoblock/block/names.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ class CKeptIdentity {
 BOOL CVOKInfoBlock::DisplayAdd(CZZVOKInfoBlockDisplaySettings* /*settings*/, CVOKPtrRuntimeClass& chosen) {
   chosen.Clear();
   const CRuntimeClass* declared = GetSubBlockClass();
-  if (declared == nullptr || !declared->IsDerivedFrom(RUNTIME_CLASS(CVOKCondition))) return ErrorFail();
+  if (!VOKIsConditionClass(declared)) return ErrorFail();
   CVOKPtrAutoDeleteObject window;
   if (!MakeWindow(kConditionsAddWindowClassID, window)) return ErrorFail();
   const VOKWindowServices& windows = WindowServices();
@@ -137,7 +137,7 @@ BOOL CVOKInfoBlock::CreateNewSubBlock(CZZVOKInfoBlockDisplaySettings* settings, 
   made->SetParentLink(this);
   DWORD configId = 0;
   if (GetSubBlockClassMode() == 1 || GetSubBlockClassMode() == 2) {
-    if (!made->ConfigIDAssign()) return ErrorFailFrom(made);
+    if (!VOKConfigIDAssign(*made)) return ErrorFailFrom(made);
     configId = made->GetConfigID();
   }
   if (!made->Display(settings)) return made->GetErrorCount() > 0 ? ErrorFailFrom(made) : ErrorFail();
@@ -151,10 +151,7 @@ BOOL CVOKInfoBlock::CreateNewSubBlock(CZZVOKInfoBlockDisplaySettings* settings, 
     if (block == nullptr) return ErrorFail();
     block->SetConfigID(configId);
     block->SetTransient(FALSE);
-    if (block->IsKindOf(RUNTIME_CLASS(CVOKCondition)) || block->IsKindOf(RUNTIME_CLASS(CVOKAction)) ||
-        block->IsKindOf(RUNTIME_CLASS(CVOKException))) {
-      block->SetUserConfigured(TRUE);
-    }
+    if (VOKIsRuleBlock(block)) block->SetUserConfigured(TRUE);
     attached = block;
   }
   result.Attach(attached);
@@ -232,7 +229,7 @@ BOOL CVOKInfoBlock::DisplayCopy(CZZVOKInfoBlockDisplaySettings* settings, CVOKIn
     if (enabled != nullptr) enabled->SetValue(FALSE);
   }
   if (GetSubBlockClassMode() == 1 || GetSubBlockClassMode() == 2) {
-    if (!made->ConfigIDAssign()) return fail(ErrorFailFrom(made));
+    if (!VOKConfigIDAssign(*made)) return fail(ErrorFailFrom(made));
   }
   if (GetSubBlockClassMode() == 2 && !made->SaveConfig(FALSE)) return fail(ErrorFailFrom(made));
   copy.Attach(made);

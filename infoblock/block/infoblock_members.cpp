@@ -2,8 +2,6 @@
 // tests and the error display.
 #include "infoblock/block/infoblock.h"
 
-#include "infoblock/rules/action_condition.h"
-
 BOOL CVOKInfoBlock::IsConfigured() const { return m_configured.GetValue(); }
 
 void CVOKInfoBlock::ResetMembers() {
@@ -45,4 +43,14 @@ void CVOKInfoBlock::ShowErrors(const CVOKInfoBlock* block, LPARAM) {
   // The service's message display shows nothing: the text goes nowhere.
 }
 
-CVOKException* CVOKInfoBlock::GetExceptionAt(INT index) const { return GetSubBlockOfClassAt<CVOKException>(index); }
+void CVOKInfoBlock::SetConditionsAndExceptions(CVOKObject* set) { m_conditionSet.reset(set); }
+
+INT CVOKInfoBlock::GetEnabledSubBlockCount() {
+  INT enabled = 0;
+  const INT count = GetSubBlockCount();
+  for (INT i = 0; i < count; ++i) {
+    CVOKInfoBlock* block = GetSubBlockAt(i);
+    if (block != nullptr && block->ConditionsCheckBeforeRun()) ++enabled;
+  }
+  return enabled;
+}

@@ -311,22 +311,6 @@ void CVOKInfoBlock::CollectTreeBlocks(CVOKMapPtrToPtr& blocks) {
   }
 }
 
-CVOKInfoBlock* CVOKInfoBlock::GetSubBlockWithHighestIndex() {
-  CVOKInfoBlock* best = nullptr;
-  CVOKObject* bestIndex = nullptr;
-  for (const auto& record : m_subBlocks.m_records) {
-    CVOKInfoBlock* child = record->GetBlock();
-    if (child == nullptr) continue;
-    CVOKObject* index = nullptr;
-    if (!child->GetDataItemObject(u"Index", index) || index == nullptr) continue;
-    if (best == nullptr || index->IsGreaterThan(bestIndex)) {
-      best = child;
-      bestIndex = index;
-    }
-  }
-  return best;
-}
-
 // --- Removing ---------------------------------------------------------------------------------
 
 BOOL CVOKInfoBlock::RemoveSubBlocks(const CVOKArrayPtr& blocks) {

@@ -9,8 +9,6 @@
 #include "infoblock/associated/associated.h"
 #include "infoblock/block/infoblock.h"
 #include "infoblock/block/names.h"
-#include "infoblock/lookup/lookup_value.h"
-#include "infoblock/rules/action_condition.h"
 
 namespace {
 
@@ -237,46 +235,6 @@ CVOKInfoBlock* CVOKInfoBlock::CreateDeclaredSubBlock(const CVOKInfoBlock* protot
   if (block == nullptr) return nullptr;
   block->SetFrom(prototype);
   return block;
-}
-
-CVOKInfoBlock* CVOKInfoBlock::AddSubBlockWithLookup(CVOKInfoBlock* block, const CVOKLookup& lookup, int flag) {
-  if (block == nullptr) return nullptr;
-  AddSubBlock(block, flag, CString());
-  if (lookup.GetStepCount() > 0) block->AssignLookup(lookup);
-  return block;
-}
-
-CVOKInfoBlock* CVOKInfoBlock::AddMemberWithLookup(CVOKInfoBlock* block, const CVOKLookup& lookup, BOOL enabled) {
-  if (block == nullptr) return nullptr;
-  AddSubBlockWithLookup(block, lookup, 1);
-  block->SetUserConfigured(TRUE);
-  const mBOOL value(enabled ? TRUE : FALSE);
-  block->SetDataItemValue(u"Enabled", &value);
-  return block;
-}
-
-namespace {
-
-// A copy of the held object as a new last sub-block when it is of the kind;
-// the lookup goes to the copy when it has steps.
-CVOKInfoBlock* AddCopyOfKind(CVOKInfoBlock& owner, const CVOKPtrAutoDeleteObject& holder, const CVOKLookup& lookup,
-                             const CRuntimeClass* kind) {
-  const auto* held = DYNAMIC_DOWNCAST(CVOKInfoBlock, holder.GetPtr());
-  if (held == nullptr || !held->IsKindOf(kind)) return nullptr;
-  CVOKInfoBlock* block = owner.CreateDeclaredSubBlock(held, 1, CString(), -1);
-  if (block == nullptr) return nullptr;
-  if (block->IsKindOf(kind) && lookup.GetStepCount() > 0) block->AssignLookup(lookup);
-  return block;
-}
-
-}  // namespace
-
-CVOKInfoBlock* CVOKInfoBlock::AddExceptionCopy(const CVOKPtrAutoDeleteObject& holder, const CVOKLookup& lookup) {
-  return AddCopyOfKind(*this, holder, lookup, RUNTIME_CLASS(CVOKException));
-}
-
-CVOKInfoBlock* CVOKInfoBlock::AddConditionCopy(const CVOKPtrAutoDeleteObject& holder, const CVOKLookup& lookup) {
-  return AddCopyOfKind(*this, holder, lookup, RUNTIME_CLASS(CVOKCondition));
 }
 
 CVOKInfoBlock* CVOKInfoBlock::FindSubBlockForAssignment(const CVOKInfoBlock* assignment) {
@@ -707,6 +665,10 @@ void CVOKInfoBlock::AddCopyExcludedSubBlock(const CVOKInfoBlock* block) {
 }
 
 void CVOKInfoBlock::AddAppliedClass(const void* pointer) { AddToSet(m_appliedClasses, pointer); }
+
+void CVOKInfoBlock::RemoveAppliedClass(const void* pointer) {
+  if (m_appliedClasses) m_appliedClasses->RemoveKey(const_cast<void*>(pointer));
+}
 
 BOOL CVOKInfoBlock::IsWalkExcluded(const CVOKInfoBlock* block) const {
   return m_rare ? IsInSet(m_rare->walkExcluded, block) : FALSE;
