@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/containers/map.h"
+#include "core/containers/object_lock.h"
 #include "core/containers/ptr.h"
 #include "core/strings/string.h"
 #include "core/time/time.h"
@@ -433,8 +434,8 @@ class CVOKInfoBlock : public CVOKErrors {
   // (and, without acceptCache, not from its cache), or reading is
   // suppressed. Only one thread reads a block at a time: the thread that
   // reads it now answers TRUE at once (a read asks for items of the block it
-  // reads), another thread waits for that read to end (polling through the
-  // clock, at most kConfigReadWaitMs; then 16000115 with a text) and answers
+  // reads), another thread waits for that read to end (on the clock, at most
+  // kConfigReadWaitMs; then 16000115 with a text) and answers
   // by the block's state after it. The block's busy lock plays no part.
   BOOL ConfigReadIfNeeded(const CString& folder, BOOL acceptCache, BOOL* read = nullptr);
   static constexpr DWORD kConfigReadWaitMs = 60000;
@@ -1180,8 +1181,10 @@ class CVOKInfoBlock : public CVOKErrors {
   bool m_configFileMissingAtRead = false;
   bool m_replacesConfigFile = false;
   bool m_singleChoice = false;
-  // The thread that reads the block's configuration now; 0 when none.
-  std::atomic<DWORD> m_configReader{0};
+  // The slot of the thread that reads the block's configuration now
+  // (ConfigReadIfNeeded): one reader per block; the others wait for it on
+  // the clock.
+  CVOKOwnedSlot m_configReader;
 };
 
 // Suppresses the configuration reading of a block while the scope is open

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "infoblock/block/applied_classes_internal.h"
 #include "core/containers/array_ptr.h"
 #include "core/numbers.h"
 #include "core/seams.h"
@@ -11,6 +12,8 @@
 #include "infoblock/block/names.h"
 #include "infoblock/lookup/lookup_value.h"
 #include "infoblock/rules/action_condition.h"
+
+constinit std::mutex g_appliedClassesLock;
 
 namespace {
 
@@ -706,7 +709,10 @@ void CVOKInfoBlock::AddCopyExcludedSubBlock(const CVOKInfoBlock* block) {
   AddToSet(Rare().copyExcludedSubBlocks, block);
 }
 
-void CVOKInfoBlock::AddAppliedClass(const void* pointer) { AddToSet(m_appliedClasses, pointer); }
+void CVOKInfoBlock::AddAppliedClass(const void* pointer) {
+  const std::lock_guard<std::mutex> marks(g_appliedClassesLock);
+  AddToSet(m_appliedClasses, pointer);
+}
 
 BOOL CVOKInfoBlock::IsWalkExcluded(const CVOKInfoBlock* block) const {
   return m_rare ? IsInSet(m_rare->walkExcluded, block) : FALSE;
@@ -716,7 +722,10 @@ BOOL CVOKInfoBlock::IsCopyExcludedSubBlock(const CVOKInfoBlock* block) const {
   return m_rare ? IsInSet(m_rare->copyExcludedSubBlocks, block) : FALSE;
 }
 
-BOOL CVOKInfoBlock::HasAppliedClass(const void* pointer) const { return IsInSet(m_appliedClasses, pointer); }
+BOOL CVOKInfoBlock::HasAppliedClass(const void* pointer) const {
+  const std::lock_guard<std::mutex> marks(g_appliedClassesLock);
+  return IsInSet(m_appliedClasses, pointer);
+}
 
 void CVOKInfoBlock::CollectRelatedBlocks(CVOKMapPtrToPtr& blocks) {
   if (VOKIsAssociatedList(this)) return;

@@ -1,6 +1,7 @@
 #include "infoblock/rules/action.h"
 
 #include "core/seams.h"
+#include "infoblock/block/applied_classes_internal.h"
 #include "infoblock/block/names.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_value.h"
@@ -106,6 +107,7 @@ BOOL CVOKAction::ExecuteOnInput() {
 BOOL CVOKAction::Execute(CVOKObject* /*object*/) { return ErrorFail(); }
 
 void CVOKInfoBlock::RemoveAppliedClass(const void* pointer) {
+  const std::lock_guard<std::mutex> marks(g_appliedClassesLock);
   if (m_appliedClasses) m_appliedClasses->RemoveKey(const_cast<void*>(pointer));
 }
 

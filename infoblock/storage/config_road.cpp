@@ -36,8 +36,6 @@ constexpr DWORD kExternalConfigFilesClassId = 13000486;
 // Draws of a ConfigID before giving up.
 constexpr int kConfigIdDraws = 100;
 constexpr DWORD kHighestConfigId = 99999999;
-// The poll of a thread waiting for another thread's read of a block.
-constexpr DWORD kReadWaitPollMs = 100;
 
 BOOL FlagOf(const CVOKInfoBlock& block, const char16_t* name) {
   const CVOKObject* value = block.GetDataItem(name);
@@ -446,23 +444,15 @@ BOOL CVOKInfoBlock::ConfigReadIfNeeded(const CString& folder, BOOL acceptCache, 
   auto readAlready = [this, acceptCache] {
     return m_configHasBeenRead.GetValue() && (acceptCache || !m_configReadCache.GetValue());
   };
-  const DWORD me = GetCurrentThreadId();
   // A read of this block asks for items of this block: the thread that reads
   // it goes on with what it has.
-  if (m_configReader.load() == me) return TRUE;
+  if (m_configReader.IsOwnedByCaller()) return TRUE;
   // The read state is looked at only while holding the reader slot, so a
   // read that another thread finishes is seen whole.
-  DWORD waited = 0;
-  for (;;) {
-    DWORD expected = 0;
-    if (m_configReader.compare_exchange_strong(expected, me)) break;
-    if (waited >= kConfigReadWaitMs) {
-      ErrorAddText(CString(u"The configuration of the block is still being read by another thread."), VOK_CODETYPE_TEXT,
-                   VOK_ERROR_GENERAL);
-      return ErrorFail();
-    }
-    Sleep(kReadWaitPollMs);
-    waited += kReadWaitPollMs;
+  if (!m_configReader.Take(kConfigReadWaitMs)) {
+    ErrorAddText(CString(u"The configuration of the block is still being read by another thread."), VOK_CODETYPE_TEXT,
+                 VOK_ERROR_GENERAL);
+    return ErrorFail();
   }
   BOOL ok = TRUE;
   // Read before, or by another thread that ended meanwhile: that read serves.
@@ -472,7 +462,7 @@ BOOL CVOKInfoBlock::ConfigReadIfNeeded(const CString& folder, BOOL acceptCache, 
     ok = ConfigRead(folder, acceptCache, read);
     m_readingNow = before;
   }
-  m_configReader.store(0);
+  m_configReader.Give();
   return ok;
 }
 
