@@ -8,6 +8,14 @@
 // of real time. On the service's real clock the processor starts at most
 // one worker per half-second pass, 120 objects a minute; the virtual rate is
 // reported beside it.
+//
+// The second benchmark runs 1, 2, 4 or 8 assignments over 64 files in all,
+// so that as many workers run at once, and each object's step resolves a
+// lookup into a member list of the object that its read action fills (a few
+// hundred named blocks) and then looks into: the read path that workers of
+// a real kind take for their objects' lists. Its figure is objects per
+// second of real time; with workers that do not wait for one another it
+// grows with their number.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,6 +34,8 @@
 #include "engine/classes.h"
 #include "infoblock/associated/file_records.h"
 #include "infoblock/classes.h"
+#include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/lookup/lookup_value.h"
 #include "infoblock/rules/action_thread.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/paths.h"
@@ -44,6 +54,8 @@ namespace fs = std::filesystem;
 constexpr int kAssignments = 8;
 fs::path g_root;
 std::atomic<int> g_done{0};
+std::atomic<int> g_failed{0};
+std::atomic<long long> g_stepMicroseconds{0};
 
 class CProcessorBenchRecord : public CZIBVOKFileAssociated {
   DECLARE_DYNCREATE(CProcessorBenchRecord)
@@ -74,6 +86,78 @@ class CNoOpStep : public CVOKAction {
   }
 };
 IMPLEMENT_DYNCREATE(CNoOpStep, CVOKAction)
+
+// The read action of an object's "Details" list: fills it with named entries,
+// each with a text of its own, and reads a part of them back.
+constexpr int kDetailEntries = 2000;
+
+std::u16string NumberText(int number) {
+  const std::string digits = std::to_string(number);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+class CDetailsFill : public CVOKAction {
+  DECLARE_DYNCREATE(CDetailsFill)
+
+ public:
+  CDetailsFill() : CVOKAction(11990032) {}
+  BOOL Execute(CVOKObject* object) override {
+    auto* item = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
+    CVOKInfoBlock* details =
+        item != nullptr ? DYNAMIC_DOWNCAST(CVOKInfoBlock, item->FindSubBlock(CString(u"Details"))) : nullptr;
+    if (details == nullptr) return ErrorFail();
+    if (details->GetSubBlockCountDirect() > 0) return TRUE;
+    for (int i = 0; i < kDetailEntries; ++i) {
+      const std::u16string number = NumberText(i);
+      CVOKInfoBlock* entry = details->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(u"Entry" + number), -1);
+      if (entry == nullptr) return ErrorFail();
+      const CVOKString text(CString(u"value of entry " + number));
+      entry->AddDataItemCopy(&text, u"Text", CVOKInfoBlock::kItemNotSaved);
+    }
+    // Reads back what it filled through the lookup language, as a fill that
+    // reads each new object's attributes does.
+    for (int i = 0; i < kDetailEntries; i += 7) {
+      CVOKString text;
+      if (!VOKGetValueByLookup(details, CVOKLookup(CString(u"Entry" + NumberText(i) + u".Text")), &text, TRUE) ||
+          text.IsEmpty()) {
+        return ErrorFail();
+      }
+    }
+    return TRUE;
+  }
+};
+IMPLEMENT_DYNCREATE(CDetailsFill, CVOKAction)
+
+// Gives the object its "Details" list, resolves it (which fills it) and
+// looks up entries in it.
+class CReadPathStep : public CVOKAction {
+  DECLARE_DYNCREATE(CReadPathStep)
+
+ public:
+  CReadPathStep() : CVOKAction(11990033) {}
+  BOOL Execute(CVOKObject* object) override {
+    const auto began = std::chrono::steady_clock::now();
+    auto* item = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
+    BOOL ok = item != nullptr ? TRUE : FALSE;
+    if (ok) {
+      CVOKInfoBlock* details = DYNAMIC_DOWNCAST(CVOKInfoBlock, item->FindSubBlock(CString(u"Details")));
+      if (details == nullptr) details = item->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(u"Details"), -1);
+      item->SetMemberSubBlockClass(details, RUNTIME_CLASS(CDetailsFill));
+      ok = VOKFindByLookup(item, CVOKLookup(CString(u"Details")), TRUE) == details ? TRUE : FALSE;
+      for (int i = 0; ok && i < kDetailEntries; i += kDetailEntries / 10) {
+        const std::u16string path = u"Details.Entry" + NumberText(i) + u".Text";
+        CVOKString text;
+        ok = VOKGetValueByLookup(item, CVOKLookup(CString(path)), &text, TRUE) && !text.IsEmpty() ? TRUE : FALSE;
+      }
+    }
+    if (!ok) ++g_failed;
+    g_stepMicroseconds +=
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began).count();
+    ++g_done;
+    return ok ? TRUE : ErrorFail();
+  }
+};
+IMPLEMENT_DYNCREATE(CReadPathStep, CVOKAction)
 
 class CBenchAssignment : public CZPVOKAssignment {
   DECLARE_DYNCREATE(CBenchAssignment)
@@ -126,89 +210,156 @@ class CBenchService : public CVOKInfoBlock {
 // Virtual time with a little real time per sleep.
 class CPacedClock final : public platform::Clock {
  public:
-  CPacedClock() : m_previous(platform::InstallClock(this)) {}
+  explicit CPacedClock(std::chrono::microseconds pace) : m_pace(pace), m_previous(platform::InstallClock(this)) {}
   ~CPacedClock() override { platform::InstallClock(m_previous); }
   ULONGLONG MonotonicMs() override { return m_virtual.MonotonicMs(); }
   ULONGLONG UtcFileTime() override { return m_virtual.UtcFileTime(); }
   void SleepMs(DWORD ms) override {
     m_virtual.SleepMs(ms);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(m_pace);
   }
 
  private:
   platform::VirtualClock m_virtual;
+  std::chrono::microseconds m_pace;
   platform::Clock* m_previous;
 };
 
-void BM_ProcessorObjectsPerMinute(benchmark::State& state) {
-  const int perAssignment = static_cast<int>(state.range(0));
+struct ProcessorRun {
+  int assignments = kAssignments;
+  int perAssignment = 0;
+  const CRuntimeClass* stepClass = nullptr;
+  std::chrono::microseconds pace{1000};
+};
+
+struct ProcessorFigures {
+  double realSeconds = 0;
+  double virtualMinutes = 0;
+  int objects = 0;
+};
+
+// One run of the processor until every object has been processed once.
+bool RunProcessorOnce(const ProcessorRun& run, ProcessorFigures& figures) {
+  platform::ScopedMachineRoot machine;
+  CPacedClock clock(run.pace);
+  CFakeApplication app;
+  CVOKScopedApplication installed{&app};
+  CVOKScopedSeam<VOKAssignmentObjectKinds> kinds{AssignmentObjectKinds()};
+  app.SetText(15001249, u"Logs");
+  app.SetFolderPath(u"FolderPathSettings", u"C:\\Settings\\");
+  g_root = fs::path(machine.Path());
+  fs::create_directories(g_root / "drive_c" / "Settings");
+  fs::create_directories(g_root / "service");
+  AssignmentObjectKinds().collectObjects = &CollectFiles;
+  AssignmentObjectKinds().recordClassOf = &RecordClass;
+  CBenchService service;
+  service.m_folder = CString(platform_test::WindowsPathOf(g_root / "service"));
+  CBenchAssignments configured;
+  CBenchProcessor processor;
+  service.AddSubBlock(&configured, 0, CString(u"Assignments"));
+  service.AddSubBlock(&processor, 0, CString(u"Processor"));
+  for (DWORD id = 1; id <= static_cast<DWORD>(run.assignments); ++id) {
+    fs::create_directories(FolderOf(id));
+    for (int i = 0; i < run.perAssignment; ++i) {
+      std::string name(1, 'f');
+      name += std::to_string(10000 + i);
+      std::ofstream(FolderOf(id) / name) << i;
+    }
+    auto* assignment =
+        static_cast<CZPVOKAssignment*>(configured.CreateSubBlock(RUNTIME_CLASS(CBenchAssignment), 1, CString(), -1));
+    assignment->SetConfigID(id);
+    CVOKTime start = CVOKTime::GetCurrentTime();
+    start.AddHours(-1);
+    const mDWORD once(CZCVOKSchedule::kOnce);
+    const mDWORD open(1);
+    CZCVOKSchedule& schedule = assignment->GetSchedule();
+    schedule.SetDataItemValue(u"ScheduleType", &once);
+    schedule.SetDataItemValue(u"StartDate", &start);
+    schedule.SetDataItemValue(u"TimeStart", &start);
+    schedule.SetDataItemValue(u"TimeEndType", &open);
+    const CVOKTime modified = CVOKTime::GetCurrentTime();
+    assignment->SetDataItemValue(u"LastModifiedTime", &modified);
+    assignment->CreateSubBlock(RUNTIME_CLASS(CZIBVOKAssignmentIntervalLog), 0, CString(u"IntervalLog"), -1);
+    assignment->CreateSubBlock(run.stepClass, 0, CString(u"Step"), -1);
+  }
+  g_done = 0;
+  g_failed = 0;
+  const int total = run.assignments * run.perAssignment;
+  const ULONGLONG virtualStart = platform::CurrentClock().MonotonicMs();
+  const auto start = std::chrono::steady_clock::now();
+  if (!processor.Run(&configured, TRUE)) return false;
+  while (g_done.load() < total) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  figures.realSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  figures.virtualMinutes += static_cast<double>(platform::CurrentClock().MonotonicMs() - virtualStart) / 60000.0;
+  figures.objects += total;
+  processor.SetStopRequest();
+  while (!processor.IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  service.RemoveSubBlock(&processor);
+  service.RemoveSubBlock(&configured);
+  return true;
+}
+
+void RegisterClassesOnce() {
   static constexpr VOKClassRecordList kLibraries[] = {&InfoBlockClassRecords, &ConfigClassRecords, &SystemClassRecords,
                                                       &EngineClassRecords, &ServiceClassRecords};
   RegisterAllClasses(kLibraries);
   InitServiceLibrary();
-  double realSeconds = 0;
-  double virtualMinutes = 0;
-  int objects = 0;
+}
+
+void BM_ProcessorObjectsPerMinute(benchmark::State& state) {
+  RegisterClassesOnce();
+  ProcessorRun run;
+  run.perAssignment = static_cast<int>(state.range(0));
+  run.stepClass = RUNTIME_CLASS(CNoOpStep);
+  ProcessorFigures figures;
   for (auto _ : state) {
-    platform::ScopedMachineRoot machine;
-    CPacedClock clock;
-    CFakeApplication app;
-    CVOKScopedApplication installed{&app};
-    CVOKScopedSeam<VOKAssignmentObjectKinds> kinds{AssignmentObjectKinds()};
-    app.SetText(15001249, u"Logs");
-    app.SetFolderPath(u"FolderPathSettings", u"C:\\Settings\\");
-    g_root = fs::path(machine.Path());
-    fs::create_directories(g_root / "drive_c" / "Settings");
-    fs::create_directories(g_root / "service");
-    AssignmentObjectKinds().collectObjects = &CollectFiles;
-    AssignmentObjectKinds().recordClassOf = &RecordClass;
-    CBenchService service;
-    service.m_folder = CString(platform_test::WindowsPathOf(g_root / "service"));
-    CBenchAssignments configured;
-    CBenchProcessor processor;
-    service.AddSubBlock(&configured, 0, CString(u"Assignments"));
-    service.AddSubBlock(&processor, 0, CString(u"Processor"));
-    for (DWORD id = 1; id <= kAssignments; ++id) {
-      fs::create_directories(FolderOf(id));
-      for (int i = 0; i < perAssignment; ++i) std::ofstream(FolderOf(id) / ("f" + std::to_string(10000 + i))) << i;
-      auto* assignment =
-          static_cast<CZPVOKAssignment*>(configured.CreateSubBlock(RUNTIME_CLASS(CBenchAssignment), 1, CString(), -1));
-      assignment->SetConfigID(id);
-      CVOKTime start = CVOKTime::GetCurrentTime();
-      start.AddHours(-1);
-      const mDWORD once(CZCVOKSchedule::kOnce);
-      const mDWORD open(1);
-      CZCVOKSchedule& schedule = assignment->GetSchedule();
-      schedule.SetDataItemValue(u"ScheduleType", &once);
-      schedule.SetDataItemValue(u"StartDate", &start);
-      schedule.SetDataItemValue(u"TimeStart", &start);
-      schedule.SetDataItemValue(u"TimeEndType", &open);
-      const CVOKTime modified = CVOKTime::GetCurrentTime();
-      assignment->SetDataItemValue(u"LastModifiedTime", &modified);
-      assignment->CreateSubBlock(RUNTIME_CLASS(CZIBVOKAssignmentIntervalLog), 0, CString(u"IntervalLog"), -1);
-      assignment->CreateSubBlock(RUNTIME_CLASS(CNoOpStep), 0, CString(u"Step"), -1);
-    }
-    g_done = 0;
-    const int total = kAssignments * perAssignment;
-    const ULONGLONG virtualStart = platform::CurrentClock().MonotonicMs();
-    const auto start = std::chrono::steady_clock::now();
-    if (!processor.Run(&configured, TRUE)) {
+    if (!RunProcessorOnce(run, figures)) {
       state.SkipWithError("the processor did not start");
       break;
     }
-    while (g_done.load() < total) std::this_thread::sleep_for(std::chrono::microseconds(200));
-    realSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    virtualMinutes += static_cast<double>(platform::CurrentClock().MonotonicMs() - virtualStart) / 60000.0;
-    objects += total;
-    processor.SetStopRequest();
-    while (!processor.IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    service.RemoveSubBlock(&processor);
-    service.RemoveSubBlock(&configured);
   }
-  state.counters["objects_per_real_minute"] = realSeconds > 0 ? objects / realSeconds * 60.0 : 0;
-  state.counters["objects_per_virtual_minute"] = virtualMinutes > 0 ? objects / virtualMinutes : 0;
+  state.counters["objects_per_real_minute"] =
+      figures.realSeconds > 0 ? figures.objects / figures.realSeconds * 60.0 : 0;
+  state.counters["objects_per_virtual_minute"] =
+      figures.virtualMinutes > 0 ? figures.objects / figures.virtualMinutes : 0;
+}
+
+// Objects whose step takes the read path, with 1, 2, 4 or 8 workers at once.
+constexpr int kReadPathObjects = 64;
+
+void BM_ProcessorWorkersOnTheReadPath(benchmark::State& state) {
+  RegisterClassesOnce();
+  ProcessorRun run;
+  run.assignments = static_cast<int>(state.range(0));
+  run.perAssignment = kReadPathObjects / run.assignments;
+  run.stepClass = RUNTIME_CLASS(CReadPathStep);
+  run.pace = std::chrono::microseconds(100);
+  ProcessorFigures figures;
+  g_stepMicroseconds = 0;
+  for (auto _ : state) {
+    if (!RunProcessorOnce(run, figures)) {
+      state.SkipWithError("the processor did not start");
+      break;
+    }
+    if (g_failed.load() != 0) {
+      state.SkipWithError("a read-path step failed");
+      break;
+    }
+  }
+  state.counters["objects_per_second"] = figures.realSeconds > 0 ? figures.objects / figures.realSeconds : 0;
+  // The real time of one object's step, waits included.
+  state.counters["step_ms"] = figures.objects > 0 ? g_stepMicroseconds.load() / 1000.0 / figures.objects : 0;
 }
 
 }  // namespace
 
 BENCHMARK(BM_ProcessorObjectsPerMinute)->Arg(4)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessorWorkersOnTheReadPath)
+    ->ArgName("workers")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -12,6 +12,8 @@
 #include "infoblock/rules/block_rules.h"
 #include "system/shares/share_blocks.h"
 
+constinit std::mutex g_assignmentsExternalSettingsLock;
+
 IMPLEMENT_DYNCREATE(CZPVOKAssignment, CVOKProcess)
 IMPLEMENT_DYNCREATE(CZPVOKAssignmentExchangeMailboxes, CZPVOKAssignment)
 IMPLEMENT_DYNCREATE(CZPVOKAssignmentPSTFiles, CZPVOKAssignment)
@@ -521,8 +523,7 @@ CZIBVOKAssignmentsExternalSettings* CZPVOKAssignment::GetAssignmentsExternalSett
   if (server == nullptr) return nullptr;
   // Assignments on several threads may ask at once: the server gets one
   // settings block.
-  static std::mutex creating;
-  std::lock_guard lock(creating);
+  std::lock_guard lock(g_assignmentsExternalSettingsLock);
   CVOKInfoBlock* found = server->FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKAssignmentsExternalSettings), FALSE, TRUE);
   if (found == nullptr) {
     // Kept in a file of its own, not in the server's.

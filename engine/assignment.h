@@ -5,6 +5,7 @@
 // open; and the collection of assignments.
 #pragma once
 
+#include <mutex>
 #include <atomic>
 #include <initializer_list>
 
@@ -18,6 +19,12 @@
 #include "infoblock/rules/action_process.h"
 #include "infoblock/associated/associated.h"
 #include "infoblock/lookup/lookup_value.h"
+
+// Guards the find-or-make of a server's external assignment settings block
+// (CZPVOKAssignment::GetAssignmentsExternalSettings), so assignments on
+// several threads share one. A leaf: held only while the server's sub-blocks
+// are searched and the block is constructed.
+extern constinit std::mutex g_assignmentsExternalSettingsLock;
 
 class CZIBVOKAssignmentIntervalLog;
 class CZIBVOKAssignmentsExternalSettings;

@@ -1,6 +1,7 @@
 #include "service/assignments_processor.h"
 
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -15,6 +16,7 @@
 #include "infoblock/rules/block_rules.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/clock_wait.h"
+#include "platform/win32/random.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKAssignmentsProcessorDataAssignment, CVOKInfoBlock)
 IMPLEMENT_DYNCREATE(CZIBVOKAssignmentsProcessorDataAssignments, CVOKInfoBlock)
@@ -25,6 +27,24 @@ IMPLEMENT_DYNCREATE(CZIBVOKAssignmentsProcessorThreads, CVOKInfoBlock)
 IMPLEMENT_DYNCREATE(CZPVOKAssignmentsProcessor, CZPVOKServiceProcessor)
 
 namespace {
+
+// A ConfigID for a new worker (not kept in a file of its own) that no other
+// worker has. The draw looks at the workers themselves only, never into
+// their trees: their threads change those (filling their objects' lists)
+// while they run, and the search of the whole tree read them unlocked.
+BOOL AssignWorkerConfigID(CZIBVOKAssignmentsProcessorThreads& threads, CZPVOKAssignmentsProcessorThread& thread) {
+  constexpr int kDraws = 100;
+  constexpr std::uint32_t kHighestConfigId = 99999999;
+  for (int draw = 0; draw < kDraws; ++draw) {
+    const DWORD number = platform::StrongRandom(kHighestConfigId);
+    if (number == 0) break;
+    if (threads.FindBlockByConfigID(number, FALSE) == nullptr) {
+      thread.SetConfigID(number);
+      return TRUE;
+    }
+  }
+  return thread.ErrorFail();
+}
 
 // Status texts of the console's lists.
 constexpr DWORD kTextAssignmentRunning = 15000861;
@@ -812,7 +832,10 @@ BOOL CZPVOKAssignmentsProcessor::StartObjectThread(CVOKInfoBlockAssociated* reco
     m_threads.RemoveSubBlock(thread);
     return FALSE;
   };
-  if (!VOKConfigIDAssign(*thread)) {
+  // Workers kept in a file each draw their ConfigID through their files;
+  // others draw one among the workers only.
+  const bool perFile = m_threads.GetSubBlockClass() != nullptr && m_threads.GetSubBlockClassMode() == 2;
+  if (!(perFile ? VOKConfigIDAssign(*thread) : AssignWorkerConfigID(m_threads, *thread))) {
     ErrorFailFrom(thread);
     return discard();
   }

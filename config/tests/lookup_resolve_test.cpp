@@ -2,9 +2,14 @@
 // collections and the wrappers.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <latch>
 #include <memory>
+#include <thread>
 
 #include "config/tests/lookup_fixture.h"
+#include "core/containers/object_lock.h"
 #include "infoblock/rules/action.h"
 #include "infoblock/rules/action_condition.h"
 
@@ -259,6 +264,99 @@ TEST_F(LookupTreeTest, AMemberClassSetAfterEarlierLookupsRuns) {
   EXPECT_EQ(Resolve(u"Moved", m_server), moved.get());
   EXPECT_EQ(g_memberReads, 2);
   EXPECT_TRUE(m_server->RemoveSubBlock(moved.get()));
+}
+
+// A member fill that waits (bounded) for a second fill to be inside at the
+// same time, then fills its list.
+std::atomic<int> g_fillsInside{0};
+std::atomic<int> g_fillsRun{0};
+std::atomic<bool> g_fillMeetsAnother{false};
+std::latch* g_fillGate = nullptr;
+int g_meetWaitMs = 0;
+constexpr int kFilledEntries = 50;
+
+class CTestMeetingFill : public CVOKAction {
+  DECLARE_DYNCREATE(CTestMeetingFill)
+
+ public:
+  BOOL Execute(CVOKObject* input) override {
+    auto* parent = DYNAMIC_DOWNCAST(CVOKInfoBlock, input);
+    auto* list =
+        parent != nullptr ? DYNAMIC_DOWNCAST(CVOKInfoBlock, parent->FindSubBlock(CString(u"FilledMembers"))) : nullptr;
+    if (list == nullptr) return ErrorFail();
+    if (list->GetSubBlockCountDirect() > 0) return TRUE;
+    ++g_fillsRun;
+    ++g_fillsInside;
+    if (g_fillGate != nullptr) g_fillGate->wait();
+    for (int i = 0; i < g_meetWaitMs && !g_fillMeetsAnother; ++i) {
+      if (g_fillsInside.load() > 1) g_fillMeetsAnother = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (int i = 0; i < kFilledEntries; ++i) list->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(), -1);
+    --g_fillsInside;
+    return TRUE;
+  }
+};
+IMPLEMENT_DYNCREATE(CTestMeetingFill, CVOKAction)
+
+std::unique_ptr<CVOKInfoBlock> BlockWithFilledList() {
+  auto parent = std::make_unique<CVOKInfoBlock>();
+  CVOKInfoBlock* list = parent->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(u"FilledMembers"), -1);
+  parent->SetMemberSubBlockClass(list, RUNTIME_CLASS(CTestMeetingFill));
+  return parent;
+}
+
+INT FilledCountOf(CVOKInfoBlock* parent) {
+  CVOKLookup lookup(CString(u"FilledMembers"));
+  auto* list = DYNAMIC_DOWNCAST(CVOKInfoBlock, lookup.Resolve(parent, TRUE));
+  return list != nullptr ? list->GetSubBlockCountDirect() : -1;
+}
+
+// The read actions of members of different blocks run at the same time; a
+// second thread that asks for the member of the same block waits for the
+// one fill and sees the whole list.
+TEST_F(LookupTreeTest, MemberFillsOfDifferentBlocksRunTogetherAndOneBlocksFillIsShared) {
+  g_fillsInside = 0;
+  g_fillsRun = 0;
+  g_fillMeetsAnother = false;
+  g_meetWaitMs = 5000;
+  {
+    const auto one = BlockWithFilledList();
+    const auto other = BlockWithFilledList();
+    INT counts[2] = {0, 0};
+    std::thread first([&] { counts[0] = FilledCountOf(one.get()); });
+    std::thread second([&] { counts[1] = FilledCountOf(other.get()); });
+    first.join();
+    second.join();
+    EXPECT_TRUE(g_fillMeetsAnother.load());
+    EXPECT_EQ(counts[0], kFilledEntries);
+    EXPECT_EQ(counts[1], kFilledEntries);
+    EXPECT_EQ(g_fillsRun.load(), 2);
+  }
+  g_fillsRun = 0;
+  g_meetWaitMs = 0;
+  {
+    const auto shared = BlockWithFilledList();
+    std::latch gate(1);
+    g_fillGate = &gate;
+    INT counts[2] = {0, 0};
+    std::thread first([&] { counts[0] = FilledCountOf(shared.get()); });
+    for (int i = 0; i < 10000 && g_fillsRun.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(g_fillsRun.load(), 1);
+    std::thread second([&] { counts[1] = FilledCountOf(shared.get()); });
+    for (int i = 0; i < 10000 && CVOKObjectLock::WaitingCount() == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(CVOKObjectLock::WaitingCount(), 1u);
+    gate.count_down();
+    first.join();
+    second.join();
+    g_fillGate = nullptr;
+    EXPECT_EQ(g_fillsRun.load(), 1);  // the second found the list filled
+    EXPECT_EQ(counts[0], kFilledEntries);
+    EXPECT_EQ(counts[1], kFilledEntries);
+  }
+  EXPECT_EQ(CVOKObjectLock::LockedCount(), 0u);
 }
 
 // A value the grandparent does not have: the failure is reported on the

@@ -16,17 +16,13 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/window.h"
 
+constinit std::mutex g_staticControlSubclassesLock;
+
 IMPLEMENT_DYNCREATE(CVOKDlgCtrlStatic, CVOKDlgCtrl)
 
 namespace {
 
 constexpr DWORD kProgressWaitText = 15000652;
-
-// The windows that static controls paint, by window.
-std::mutex& PaintedLock() {
-  static std::mutex lock;
-  return lock;
-}
 
 // The control window's procedure while a static control paints it.
 LRESULT StaticPaintProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -43,7 +39,7 @@ std::map<HWND, Subclass>& Subclasses() {
 LRESULT StaticPaintProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   Subclass found{};
   {
-    const std::lock_guard<std::mutex> guard(PaintedLock());
+    const std::lock_guard<std::mutex> guard(g_staticControlSubclassesLock);
     const auto it = Subclasses().find(window);
     if (it == Subclasses().end()) return DefWindowProcW(window, message, wparam, lparam);
     found = it->second;
@@ -57,7 +53,7 @@ LRESULT StaticPaintProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
   }
   if (message == WM_DESTROY) {
     {
-      const std::lock_guard<std::mutex> guard(PaintedLock());
+      const std::lock_guard<std::mutex> guard(g_staticControlSubclassesLock);
       Subclasses().erase(window);
     }
     SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(found.previous));
@@ -66,7 +62,7 @@ LRESULT StaticPaintProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 }
 
 void PaintThrough(HWND window, CVOKDlgCtrlStatic* control) {
-  const std::lock_guard<std::mutex> guard(PaintedLock());
+  const std::lock_guard<std::mutex> guard(g_staticControlSubclassesLock);
   if (Subclasses().count(window) != 0) return;
   const auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
   Subclasses()[window] = {control, previous};
@@ -75,7 +71,7 @@ void PaintThrough(HWND window, CVOKDlgCtrlStatic* control) {
 
 // Gives the window its own procedure back when the control goes first.
 void StopPaintingThrough(const CVOKDlgCtrlStatic* control) {
-  const std::lock_guard<std::mutex> guard(PaintedLock());
+  const std::lock_guard<std::mutex> guard(g_staticControlSubclassesLock);
   for (auto it = Subclasses().begin(); it != Subclasses().end();) {
     if (it->second.control == control) {
       if (IsWindow(it->first))

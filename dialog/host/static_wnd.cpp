@@ -3,14 +3,11 @@
 #include <map>
 #include <mutex>
 
+constinit std::mutex g_staticWndBoundLock;
+
 IMPLEMENT_DYNAMIC(CVOKDlgStaticWnd, CVOKObject)
 
 namespace {
-
-std::mutex& BoundLock() {
-  static std::mutex lock;
-  return lock;
-}
 
 // The window objects by the window they are bound to.
 std::map<HWND, CVOKDlgStaticWnd*>& Bound() {
@@ -27,7 +24,7 @@ BOOL CVOKDlgStaticWnd::SubclassWindow(HWND window) {
   if (window == m_hWnd) return TRUE;
   UnsubclassWindow();
   {
-    const std::lock_guard<std::mutex> guard(BoundLock());
+    const std::lock_guard<std::mutex> guard(g_staticWndBoundLock);
     if (Bound().count(window) != 0) return FALSE;
     Bound()[window] = this;
   }
@@ -40,7 +37,7 @@ BOOL CVOKDlgStaticWnd::SubclassWindow(HWND window) {
 void CVOKDlgStaticWnd::UnsubclassWindow() {
   if (m_hWnd == nullptr) return;
   {
-    const std::lock_guard<std::mutex> guard(BoundLock());
+    const std::lock_guard<std::mutex> guard(g_staticWndBoundLock);
     Bound().erase(m_hWnd);
   }
   if (IsWindow(m_hWnd) &&
@@ -54,7 +51,7 @@ void CVOKDlgStaticWnd::UnsubclassWindow() {
 LRESULT CVOKDlgStaticWnd::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   CVOKDlgStaticWnd* object = nullptr;
   {
-    const std::lock_guard<std::mutex> guard(BoundLock());
+    const std::lock_guard<std::mutex> guard(g_staticWndBoundLock);
     const auto found = Bound().find(window);
     if (found != Bound().end()) object = found->second;
   }

@@ -6,9 +6,16 @@
 // window is destroyed, the object is unbound or the object is deleted.
 #pragma once
 
+#include <mutex>
+
 #include "core/object.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/window.h"
+
+// Guards the table of the window objects by the window they are bound to.
+// A leaf: held only while the table is read or changed, never while a window
+// procedure runs.
+extern constinit std::mutex g_staticWndBoundLock;
 
 class CVOKDlgStaticWnd : public CVOKObject {
   DECLARE_DYNAMIC(CVOKDlgStaticWnd)

@@ -1,9 +1,9 @@
 #include "directory/exchange/exchange_discovery.h"
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "core/containers/object_lock.h"
 #include "core/seams.h"
 #include "core/strings/array_string.h"
 #include "core/strings/distinguished_name.h"
@@ -42,7 +42,8 @@ CZIBVOKADObjects* ExDiscChildList(CVOKInfoBlock& parent, const CRuntimeClass* li
 BOOL ExDiscFillChild(CVOKAction& getter, CVOKInfoBlock& parent, CZIBVOKADObjects* list,
                      const CRuntimeClass* searchClass) {
   if (list == nullptr) return getter.ErrorFail();
-  std::lock_guard<std::recursive_mutex> guard(VOKReadActionLock());
+  const CVOKObjectLock fill(list);
+  if (!fill.IsLocked()) return getter.ErrorFail();
   if (list->HasSubBlocksOfDeclaredClass(TRUE)) return TRUE;
   if (!VOKRunTempAction(getter, CVOKPtrRuntimeClass(searchClass), &parent, list, nullptr))
     return getter.ErrorPropagate();
@@ -77,7 +78,8 @@ BOOL CZAVOKExchangeSearchByClass::Execute(CVOKObject* input) {
   CZIBVOKADObject* source = ADObjectFrom(pair->GetSource());
   auto* list = DYNAMIC_DOWNCAST(CZIBVOKADObjects, pair->GetDestination());
   if (source == nullptr || list == nullptr) return ErrorFail();
-  std::lock_guard<std::recursive_mutex> guard(VOKReadActionLock());
+  const CVOKObjectLock fill(list);
+  if (!fill.IsLocked()) return ErrorFail();
   if (list->HasSubBlocksOfDeclaredClass(TRUE)) return TRUE;
   const CRuntimeClass* itemClass = list->GetSubBlockClass();
   if (itemClass == nullptr || !itemClass->IsDerivedFrom(RUNTIME_CLASS(CZIBVOKADObject))) return ErrorFail();
@@ -195,7 +197,8 @@ BOOL CZAVOKExchangeRootRoutingGroupsGet::Execute(CVOKObject* input) {
   if (root == nullptr) return ErrorFail();
   CZIBVOKADObjects* list = root->GetRoutingGroups();
   if (list == nullptr) return ErrorFail();
-  std::lock_guard<std::recursive_mutex> guard(VOKReadActionLock());
+  const CVOKObjectLock fill(list);
+  if (!fill.IsLocked()) return ErrorFail();
   if (list->HasSubBlocksOfDeclaredClass(TRUE)) return TRUE;
   if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKExchangeRoutingGroupsGetAll)), list, nullptr,
                         nullptr)) {
@@ -264,7 +267,8 @@ BOOL ExDiscGetAll(CVOKAction& action, CVOKObject* input, const CRuntimeClass* li
                   const CRuntimeClass* searchClass) {
   if (input == nullptr || !input->IsKindOf(listClass)) return action.ErrorFail();
   auto* list = static_cast<CVOKInfoBlock*>(input);
-  std::lock_guard<std::recursive_mutex> guard(VOKReadActionLock());
+  const CVOKObjectLock fill(list);
+  if (!fill.IsLocked()) return action.ErrorFail();
   if (list->HasSubBlocksOfDeclaredClass(TRUE)) return TRUE;
   CZIBVOKExchangeRoot* root = ExDiscExchangeRoot(action);
   if (root == nullptr) return FALSE;
@@ -416,7 +420,8 @@ CZAVOKExchangeMailboxStoreMailboxesGet::CZAVOKExchangeMailboxStoreMailboxesGet(D
 BOOL CZAVOKExchangeMailboxStoreMailboxesGet::Execute(CVOKObject* input) {
   auto* store = DYNAMIC_DOWNCAST(CZIBVOKExchangeMailboxStore, input);
   if (store == nullptr || store->GetMailboxes() == nullptr) return ErrorFail();
-  std::lock_guard<std::recursive_mutex> guard(VOKReadActionLock());
+  const CVOKObjectLock fill(store->GetMailboxes());
+  if (!fill.IsLocked()) return ErrorFail();
   if (store->GetMailboxes()->GetCount() > 0) return TRUE;
   // The settings that apply: the global directory options above the action.
   const INT errorsBefore = GetErrorCount();

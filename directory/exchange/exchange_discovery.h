@@ -7,9 +7,10 @@
 // record in the order of the search; on failure the errors of the failing
 // step are passed up. A fill that is stopped (the thread's stop request) or
 // fails part-way leaves the list empty, never partly filled, so that it is
-// not taken for complete afterwards. Lists of shared (application-wide)
-// parents are filled under the lock of the lazily filled lists, so two
-// threads that ask at once see one fill and the whole list.
+// not taken for complete afterwards. A list is filled under its own object
+// lock (core/containers/object_lock.h), so two threads that ask for a list
+// of a shared (application-wide) parent at once see one fill and the whole
+// list, and fills of different lists do not wait for one another.
 #pragma once
 
 #include "core/strings/string.h"

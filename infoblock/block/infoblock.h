@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/containers/map.h"
+#include "core/containers/object_lock.h"
 #include "core/containers/ptr.h"
 #include "core/instance_number.h"
 #include "core/strings/string.h"
@@ -882,8 +883,10 @@ class CVOKInfoBlock : public CVOKErrors {
   bool m_configFileMissingAtRead = false;
   bool m_replacesConfigFile = false;
   bool m_singleChoice = false;
-  // The thread that reads the block's configuration now; 0 when none.
-  std::atomic<DWORD> m_configReader{0};
+  // The slot of the thread that reads the block's configuration now
+  // (ConfigReadIfNeeded): one reader per block; the others wait for it on
+  // the clock.
+  CVOKOwnedSlot m_configReader;
 };
 
 // Suppresses the configuration reading of a block while the scope is open

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "infoblock/block/applied_classes_internal.h"
 #include "core/containers/array_ptr.h"
 #include "core/numbers.h"
 #include "core/seams.h"
 #include "infoblock/associated/associated.h"
 #include "infoblock/block/infoblock.h"
 #include "infoblock/block/names.h"
+
+constinit std::mutex g_appliedClassesLock;
 
 namespace {
 
@@ -664,9 +667,13 @@ void CVOKInfoBlock::AddCopyExcludedSubBlock(const CVOKInfoBlock* block) {
   AddToSet(Rare().copyExcludedSubBlocks, block);
 }
 
-void CVOKInfoBlock::AddAppliedClass(const void* pointer) { AddToSet(m_appliedClasses, pointer); }
+void CVOKInfoBlock::AddAppliedClass(const void* pointer) {
+  const std::lock_guard<std::mutex> marks(g_appliedClassesLock);
+  AddToSet(m_appliedClasses, pointer);
+}
 
 void CVOKInfoBlock::RemoveAppliedClass(const void* pointer) {
+  const std::lock_guard<std::mutex> marks(g_appliedClassesLock);
   if (m_appliedClasses) m_appliedClasses->RemoveKey(const_cast<void*>(pointer));
 }
 
@@ -678,7 +685,10 @@ BOOL CVOKInfoBlock::IsCopyExcludedSubBlock(const CVOKInfoBlock* block) const {
   return m_rare ? IsInSet(m_rare->copyExcludedSubBlocks, block) : FALSE;
 }
 
-BOOL CVOKInfoBlock::HasAppliedClass(const void* pointer) const { return IsInSet(m_appliedClasses, pointer); }
+BOOL CVOKInfoBlock::HasAppliedClass(const void* pointer) const {
+  const std::lock_guard<std::mutex> marks(g_appliedClassesLock);
+  return IsInSet(m_appliedClasses, pointer);
+}
 
 void CVOKInfoBlock::CollectRelatedBlocks(CVOKMapPtrToPtr& blocks) {
   if (VOKIsAssociatedList(this)) return;

@@ -23,7 +23,7 @@ BOOL VOKIsAssociatedList(const CObject* object);
 // class side by side; its class comes through the core's seam.
 BOOL VOKIsLookupSubBlocks(const CObject* object);
 
-class CRuntimeClass;
+struct CRuntimeClass;
 
 // TRUE for a block of the rule side: a condition, an action or an
 // exception (infoblock/rules/block_rules.cpp).

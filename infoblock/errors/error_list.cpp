@@ -20,6 +20,8 @@
 
 IMPLEMENT_DYNCREATE(CVOKErrors, CVOKBase)
 
+constinit std::recursive_mutex g_pendingErrorRecordsLock;
+
 namespace {
 
 constexpr DWORD kFirstFailedFrameworkResult = 16000001;
@@ -31,13 +33,6 @@ bool IsFrameworkFailure(DWORD code) {
 }
 
 CZIBVOKError* AsRecord(CVOKObject* object) { return DYNAMIC_DOWNCAST(CZIBVOKError, object); }
-
-// The lock of every list's pending records; re-entrant, as making a record
-// builds an info block.
-std::recursive_mutex& PendingRecordsLock() {
-  static std::recursive_mutex lock;
-  return lock;
-}
 
 INT ListedRecordCount(const CVOKArrayObject* list) { return list != nullptr ? list->GetCount() : 0; }
 
@@ -142,7 +137,7 @@ CVOKErrorScope* CVOKErrors::GetInnermostScope() const {
 
 void CVOKErrors::MakePendingRecords() const {
   if (m_pending.load(std::memory_order_acquire) == nullptr) return;
-  std::lock_guard<std::recursive_mutex> guard(PendingRecordsLock());
+  std::lock_guard<std::recursive_mutex> guard(g_pendingErrorRecordsLock);
   PendingRecords* pending = m_pending.load(std::memory_order_relaxed);
   if (pending == nullptr) return;
   if (m_errorList == nullptr) m_errorList = new CVOKArrayObject;
@@ -161,7 +156,7 @@ void CVOKErrors::MakePendingRecords() const {
 
 INT CVOKErrors::GetErrorCount() const {
   if (m_pending.load(std::memory_order_acquire) == nullptr) return ListedRecordCount(m_errorList);
-  std::lock_guard<std::recursive_mutex> guard(PendingRecordsLock());
+  std::lock_guard<std::recursive_mutex> guard(g_pendingErrorRecordsLock);
   const PendingRecords* pending = m_pending.load(std::memory_order_relaxed);
   return ListedRecordCount(m_errorList) + (pending != nullptr ? static_cast<INT>(pending->entries.size()) : 0);
 }
@@ -175,7 +170,7 @@ CZIBVOKError* CVOKErrors::GetLastErrorRecord() const { return GetError(GetErrorC
 
 BOOL CVOKErrors::IsLastError(DWORD code, DWORD codeType) const {
   if (m_pending.load(std::memory_order_acquire) != nullptr) {
-    std::lock_guard<std::recursive_mutex> guard(PendingRecordsLock());
+    std::lock_guard<std::recursive_mutex> guard(g_pendingErrorRecordsLock);
     const PendingRecords* pending = m_pending.load(std::memory_order_relaxed);
     if (pending != nullptr && !pending->entries.empty()) {
       return (pending->entries.back().code == code && codeType == VOK_CODETYPE_FRAMEWORK) ? TRUE : FALSE;
@@ -187,7 +182,7 @@ BOOL CVOKErrors::IsLastError(DWORD code, DWORD codeType) const {
 }
 
 BOOL CVOKErrors::HasErrorCode(DWORD code) const {
-  std::unique_lock<std::recursive_mutex> guard(PendingRecordsLock(), std::defer_lock);
+  std::unique_lock<std::recursive_mutex> guard(g_pendingErrorRecordsLock, std::defer_lock);
   if (m_pending.load(std::memory_order_acquire) != nullptr) {
     guard.lock();
     if (const PendingRecords* pending = m_pending.load(std::memory_order_relaxed)) {
@@ -206,14 +201,14 @@ BOOL CVOKErrors::HasErrorCode(DWORD code) const {
 void CVOKErrors::ClearErrors() {
   if (m_errorList != nullptr) m_errorList->DeleteAll();
   if (m_pending.load(std::memory_order_acquire) != nullptr) {
-    std::lock_guard<std::recursive_mutex> guard(PendingRecordsLock());
+    std::lock_guard<std::recursive_mutex> guard(g_pendingErrorRecordsLock);
     delete m_pending.exchange(nullptr);
   }
 }
 
 void CVOKErrors::AppendErrorsFrom(const CVOKErrors* other) {
   if (other == nullptr || other == this || other->GetErrorCount() == 0) return;
-  std::lock_guard<std::recursive_mutex> guard(PendingRecordsLock());
+  std::lock_guard<std::recursive_mutex> guard(g_pendingErrorRecordsLock);
   // The other's records, then its pending records, after all of this list's:
   // its own pending records become records first when records follow them.
   const INT records = ListedRecordCount(other->m_errorList);
@@ -348,7 +343,7 @@ void CVOKErrors::AddPendingCode(DWORD code) {
   // this holder as it is now.
   CVOKString text;
   if (LoadFrameworkText(code, SelfAsSource(), text) && text.IsEmpty()) text = FormatUnsignedDecimal(code, 0);
-  std::lock_guard<std::recursive_mutex> guard(PendingRecordsLock());
+  std::lock_guard<std::recursive_mutex> guard(g_pendingErrorRecordsLock);
   PendingRecords* pending = m_pending.load(std::memory_order_relaxed);
   if (pending == nullptr) {
     pending = new PendingRecords;

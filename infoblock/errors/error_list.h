@@ -14,6 +14,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
 #include "core/containers/array.h"
 #include "core/object.h"
@@ -87,6 +88,14 @@ class IVOKMapiLastErrorSource {
 // codes of the Win32 facility Windows errors (type 1); any other code a COM
 // result (type 3).
 DWORD VOKResultCodeType(LONG result);
+
+// Guards the pending records of every error list (a list's m_pending and
+// their turn into records), one lock for all lists because appending one
+// list's errors to another reads the one while it changes the other.
+// Re-entrant: making a record builds an info block whose own list may take
+// it again. Held only while records are counted, made or copied; no other
+// lock is taken under it, and it may be taken under any other.
+extern constinit std::recursive_mutex g_pendingErrorRecordsLock;
 
 class CVOKErrors : public CVOKBase {
   DECLARE_DYNCREATE(CVOKErrors)

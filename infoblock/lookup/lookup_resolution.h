@@ -4,6 +4,7 @@
 // defined in this folder, in the same library.
 #pragma once
 
+#include <array>
 #include <mutex>
 
 #include "infoblock/lookup/lookup_value.h"
@@ -18,13 +19,19 @@ struct VOKLookupEnvironment {
 };
 VOKLookupEnvironment& LookupEnvironment();
 
-// The process-wide lock under which a lookup runs the read action of a
-// member sub-block (the action that fills a list on first use): blocks
-// shared between threads (the application-wide objects and their lists)
-// are filled once, by one thread, while the others wait for the whole
-// result. Re-entrant, so a fill that looks up further members nests. Code
-// that fills such a list directly takes it too.
-std::recursive_mutex& VOKReadActionLock();
+// A lookup runs the read action of a member sub-block (the action that
+// fills a list on first use) under the object lock (core/containers/
+// object_lock.h) of the member's parent: blocks shared between threads (the
+// application-wide objects and their lists) are filled once, by one thread,
+// while the others wait for the whole result; threads on different blocks do
+// not wait for one another. Code that fills such a list directly takes the
+// object lock of the list.
+
+// Guard the lookups' memory of blocks' sub-block names and records (one lock
+// per group of memory slots, a slot by the block's address). Leaves: held
+// only while one slot is read or written; nothing else is locked or called
+// under them.
+extern constinit std::array<std::mutex, 64> g_lookupRecordMemoryLocks;
 
 // --- Wrappers: resolve a copy of the lookup from the block --------------------
 // On failure the block takes over the copy's errors (ErrorFailFrom). A

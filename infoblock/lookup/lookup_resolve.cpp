@@ -7,6 +7,7 @@
 #include "infoblock/lookup/lookup_resolution.h"
 #include "core/strings/no_case.h"
 #include "infoblock/lookup/lookup_subblocks.h"
+#include "core/containers/object_lock.h"
 #include "core/seams.h"
 #include "infoblock/rules/action.h"
 #include "infoblock/associated/associated.h"
@@ -14,6 +15,8 @@
 #include "infoblock/rules/action_thread.h"
 #include "infoblock/storage/config_road.h"
 #include "platform/win32/ascii.h"
+
+constinit std::array<std::mutex, 64> g_lookupRecordMemoryLocks;
 
 namespace {
 
@@ -42,10 +45,9 @@ bool SameNameNoCase(std::u16string_view own, std::u16string_view given) {
 // sub-block record of the block's tree changes (and which a block made at the
 // address of a freed one never shares), so an entry whose stamp still matches
 // answers exactly what reading the records again would. Each slot is guarded
-// by one of a few locks.
+// by one of the g_lookupRecordMemoryLocks.
 constexpr size_t kRecordMemoryBits = 15;
 constexpr size_t kRecordMemorySlots = size_t{1} << kRecordMemoryBits;
-constexpr size_t kRecordMemoryLocks = 64;
 // Blocks with fewer sub-blocks are simply read.
 constexpr INT kRecordMemoryMinimum = 4;
 
@@ -54,10 +56,7 @@ size_t RecordMemorySlot(const void* block) {
                              (64 - kRecordMemoryBits));
 }
 
-std::mutex& RecordMemoryLock(size_t slot) {
-  static std::array<std::mutex, kRecordMemoryLocks> locks;
-  return locks[slot % kRecordMemoryLocks];
-}
+std::mutex& RecordMemoryLock(size_t slot) { return g_lookupRecordMemoryLocks[slot % g_lookupRecordMemoryLocks.size()]; }
 
 // The given name up to its first zero character, as names are compared.
 std::u16string_view ComparedName(std::u16string_view given) {
@@ -425,11 +424,6 @@ CVOKInfoBlock* CVOKLookup::FindParent(CVOKInfoBlock* current, CVOKLookupItem* st
   return nullptr;
 }
 
-std::recursive_mutex& VOKReadActionLock() {
-  static std::recursive_mutex lock;
-  return lock;
-}
-
 BOOL CVOKLookup::RunReadAction(CVOKInfoBlock* block) {
   if (block == nullptr) return TRUE;
   CVOKInfoBlock* parent = block->GetParent();
@@ -440,9 +434,19 @@ BOOL CVOKLookup::RunReadAction(CVOKInfoBlock* block) {
   const auto* input = static_cast<const CVOKObject*>(record->GetMemberLookup().GetPtr());
   if (input != nullptr && !input->IsKindOf(RUNTIME_CLASS(CVOKLookup))) return ErrorFail();
   if (m_noReadActions) return TRUE;
-  // The applied-class marks and the fill itself are shared state of the
-  // parent: one thread at a time.
-  std::lock_guard<std::recursive_mutex> guard(VOKReadActionLock());
+  // The applied-class marks and the fill itself are state of the parent: one
+  // thread at a time per parent; another thread that reads the same member
+  // waits for the fill and then sees it whole.
+  // (The action's input, when the member's lookup leads to another block,
+  // is not locked: two parents' fills may share it, and it only carries the
+  // applied-class marks, which have a lock of their own.) A wait refused
+  // because it would never end fails the read.
+  const CVOKObjectLock fill(parent);
+  if (!fill.IsLocked()) {
+    ErrorAddText(CString(u"The member is being filled by a thread that waits for this one."), VOK_CODETYPE_TEXT,
+                 VOK_ERROR_GENERAL);
+    return ErrorFail();
+  }
   std::unique_ptr<CObject> made(actionClass->CreateObject());
   auto* action = DYNAMIC_DOWNCAST(CVOKAction, made.get());
   if (action == nullptr) return ErrorFail();

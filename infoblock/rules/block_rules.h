@@ -6,7 +6,7 @@
 
 #include "infoblock/block/infoblock.h"
 
-class CRuntimeClass;
+struct CRuntimeClass;
 class CVOKArrayPtr;
 class CVOKArrayPtrRuntimeClass;
 class CVOKCondition;

@@ -35,8 +35,6 @@ constexpr DWORD kErrorConfigFileMissing = 16000163;
 constexpr DWORD kCacheFolderTextId = 15000673;
 constexpr DWORD kMainObjectsFolderTextId = 15001744;
 constexpr DWORD kExternalConfigFilesClassId = 13000486;
-// The poll of a thread waiting for another thread's read of a block.
-constexpr DWORD kReadWaitPollMs = 100;
 
 BOOL FlagOf(const CVOKInfoBlock& block, const char16_t* name) {
   const CVOKObject* value = block.GetDataItem(name);
@@ -286,23 +284,15 @@ BOOL VOKConfigReadIfNeeded(CVOKInfoBlock& block, const CString& folder, BOOL acc
   auto readAlready = [&block, acceptCache] {
     return block.m_configHasBeenRead.GetValue() && (acceptCache || !block.m_configReadCache.GetValue());
   };
-  const DWORD me = GetCurrentThreadId();
   // A read of this block asks for items of this block: the thread that reads
   // it goes on with what it has.
-  if (block.m_configReader.load() == me) return TRUE;
+  if (block.m_configReader.IsOwnedByCaller()) return TRUE;
   // The read state is looked at only while holding the reader slot, so a
   // read that another thread finishes is seen whole.
-  DWORD waited = 0;
-  for (;;) {
-    DWORD expected = 0;
-    if (block.m_configReader.compare_exchange_strong(expected, me)) break;
-    if (waited >= CVOKInfoBlock::kConfigReadWaitMs) {
-      block.ErrorAddText(CString(u"The configuration of the block is still being read by another thread."),
-                         VOK_CODETYPE_TEXT, VOK_ERROR_GENERAL);
-      return block.ErrorFail();
-    }
-    Sleep(kReadWaitPollMs);
-    waited += kReadWaitPollMs;
+  if (!block.m_configReader.Take(CVOKInfoBlock::kConfigReadWaitMs)) {
+    block.ErrorAddText(CString(u"The configuration of the block is still being read by another thread."),
+                       VOK_CODETYPE_TEXT, VOK_ERROR_GENERAL);
+    return block.ErrorFail();
   }
   BOOL ok = TRUE;
   // Read before, or by another thread that ended meanwhile: that read serves.
@@ -312,7 +302,7 @@ BOOL VOKConfigReadIfNeeded(CVOKInfoBlock& block, const CString& folder, BOOL acc
     ok = block.ConfigRead(folder, acceptCache, read);
     block.m_readingNow = before;
   }
-  block.m_configReader.store(0);
+  block.m_configReader.Give();
   return ok;
 }
 

@@ -8,7 +8,7 @@
 #include "infoblock/block/infoblock_config.h"
 #include "platform/afx/afx.h"
 
-class CRuntimeClass;
+struct CRuntimeClass;
 class CVOKArrayPtr;
 class CVOKInfoBlock;
 class CVOKObject;

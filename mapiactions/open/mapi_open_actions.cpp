@@ -1,7 +1,6 @@
 #include "mapiactions/open/mapi_open_actions.h"
 
 #include <memory>
-#include <mutex>
 
 #include "core/binary/binary.h"
 #include "core/seams.h"
@@ -167,8 +166,9 @@ BOOL CZAVOKMapiObjectOpenInSessionApp::Execute(CVOKObject* object) {
   if (target == nullptr) return ErrorFail();
   CZIBVOKMapiSession* session = nullptr;
   {
-    // The shared session is made once, by one thread, while the others wait.
-    std::lock_guard<std::recursive_mutex> fill(VOKReadActionLock());
+    // The shared session is made once (the application-wide objects find or
+    // make it under their own lock) and filled under the object lock of its
+    // parent; no lock is held here while the lookup runs.
     CVOKObject* found = VOKFindByLookup(this, CVOKLookup(CString(u"Application.AppWideObjects.MailSession")), FALSE);
     session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, found);
     if (session == nullptr || !session->IsLoggedOn()) {

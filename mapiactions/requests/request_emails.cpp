@@ -43,6 +43,8 @@
 #include "system/files/file_associated.h"
 #include "system/filesystem/file_system.h"
 
+constinit std::mutex g_requestInboxesLock;
+
 namespace request_email_detail {
 
 // The wait of the Inbox run between two looks, in 100 ms sleeps.
@@ -204,11 +206,11 @@ struct InboxState {
   }
 };
 
-std::mutex g_inboxesMutex;
+// Guarded by g_requestInboxesLock.
 std::map<CZPVOKCommunicationsProcessorEmail*, std::shared_ptr<InboxState>> g_inboxes;
 
 std::shared_ptr<InboxState> InboxOf(CZPVOKCommunicationsProcessorEmail* processor) {
-  std::lock_guard lock(g_inboxesMutex);
+  std::lock_guard lock(g_requestInboxesLock);
   const auto found = g_inboxes.find(processor);
   return found != g_inboxes.end() ? found->second : nullptr;
 }
@@ -852,7 +854,7 @@ BOOL VOKRequestInboxOpen(CZPVOKCommunicationsProcessorEmail* processor) {
                          sink, &state->connection);
   sink->Release();
   if (FAILED(result)) return processor->ErrorFailMapi(result);
-  std::lock_guard lock(g_inboxesMutex);
+  std::lock_guard lock(g_requestInboxesLock);
   g_inboxes[processor] = std::move(state);
   return TRUE;
 }
@@ -917,7 +919,7 @@ BOOL VOKRequestInboxRun(CZPVOKCommunicationsProcessorEmail* processor) {
 void VOKRequestInboxClose(CZPVOKCommunicationsProcessorEmail* processor) {
   std::shared_ptr<InboxState> state;
   {
-    std::lock_guard lock(g_inboxesMutex);
+    std::lock_guard lock(g_requestInboxesLock);
     const auto found = g_inboxes.find(processor);
     if (found == g_inboxes.end()) return;
     state = std::move(found->second);

@@ -21,6 +21,7 @@
 // an unknown sender is refused, logged and deleted unanswered.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include "core/binary/binary.h"
@@ -29,6 +30,12 @@
 class CZIBVOKCommunicationsInfo;
 class CZIBVOKService;
 class CZPVOKCommunicationsProcessorEmail;
+
+// Guards the inbox state of each e-mail processor (its store, new-mail
+// connection and the messages looked at) as the processors' table holds it:
+// taken only to find, add or take out a processor's state (which is then used
+// and released outside it). A leaf: nothing else is locked or called under it.
+extern constinit std::mutex g_requestInboxesLock;
 
 // Pair input: the record; a recipient (CZIBVOKMapiMailUserRecipient) whose
 // "SMTP:" address receives it. The record gets its "ConfigID" (when it has

@@ -15,6 +15,9 @@
 #include "platform/ui/window.h"
 #include "platform/ui/window_internal.h"
 
+constinit std::mutex g_sharedGroupImagesLock;
+constinit std::mutex g_systemImagesLock;
+
 namespace platform {
 namespace {
 
@@ -212,7 +215,6 @@ HANDLE LoadGroupImage(HINSTANCE hInst, LPCWSTR name, bool cursor, int cx, int cy
     int cy;
     bool operator==(const Key&) const = default;
   };
-  static std::mutex mutex;
   static auto* made = new std::vector<std::pair<Key, HANDLE>>;
   ResourceId id = IdOf(name);
   if (!id.isNumber) {
@@ -221,7 +223,7 @@ HANDLE LoadGroupImage(HINSTANCE hInst, LPCWSTR name, bool cursor, int cx, int cy
     }
   }
   const Key key{hInst == nullptr ? GetCurrentResourceModule() : hInst, cursor, id, cx, cy};
-  std::lock_guard lock(mutex);
+  std::lock_guard lock(g_sharedGroupImagesLock);
   for (const auto& [known, image] : *made) {
     if (known == key) return image;
   }
@@ -270,9 +272,8 @@ HANDLE LoadGroupImageOnce(HINSTANCE hInst, LPCWSTR name, bool cursor, int cx, in
 
 // The system cursors and icons, one shared handle per number.
 HICON SystemImage(UINT_PTR id, bool cursor) {
-  static std::mutex mutex;
   static auto* made = new std::vector<std::pair<UINT_PTR, HICON>>;
-  std::lock_guard lock(mutex);
+  std::lock_guard lock(g_systemImagesLock);
   const UINT_PTR key = id | (cursor ? 0x10000 : 0);
   for (const auto& [known, icon] : *made) {
     if (known == key) return icon;

@@ -8,6 +8,8 @@
 #include "platform/win32/random.h"
 #include "platform/winreg/winreg.h"
 
+constinit std::mutex g_installationKeyLock;
+
 namespace {
 
 constexpr char16_t kHexDigits[] = u"0123456789abcdef";
@@ -86,8 +88,7 @@ BOOL Fail(DWORD code) {
 // Reads the key of a machine (root empty: this machine); makes it when
 // missing and make is set.
 BOOL GetKeyOfRoot(const std::string& root, bool make, std::vector<BYTE>& key) {
-  static std::mutex mutex;
-  std::lock_guard<std::mutex> lock(mutex);
+  std::lock_guard<std::mutex> lock(g_installationKeyLock);
   KeyCloser machine;
   LSTATUS status = platform::RegConnectMachineRoot(root, &machine.key);
   if (status != ERROR_SUCCESS) return Fail(static_cast<DWORD>(status));

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/seams.h"
-#include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_value.h"
 #include "system/access/dll_stub.h"
 
@@ -27,6 +26,8 @@ constexpr DWORD kDirectoryRootId = 13000009;
 constexpr DWORD kDirectoryRootInitId = 11020000;
 
 }  // namespace
+
+constinit std::mutex g_appWideObjectsLock;
 
 IMPLEMENT_DYNCREATE(CZIBVOKAppWideObjects, CVOKInfoBlock)
 
@@ -59,7 +60,7 @@ CVOKInfoBlock* CZIBVOKAppWideObjects::FindSubBlockOfClass(const CRuntimeClass* r
   }
   // Threads that ask at once for an object not made yet share the one that
   // the first of them makes.
-  std::lock_guard<std::recursive_mutex> fill(VOKReadActionLock());
+  const std::lock_guard<std::mutex> making(g_appWideObjectsLock);
   if (CVOKInfoBlock* found = CVOKInfoBlock::FindSubBlockOfClass(runtimeClass, TRUE, FALSE)) return found;
   CVOKInfoBlock* created = CreateSubBlock(runtimeClass, 0, CString(), -1);
   if (created == nullptr) ErrorFail();

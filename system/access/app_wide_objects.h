@@ -4,7 +4,16 @@
 // its objects at start-up; every layer reaches them by class.
 #pragma once
 
+#include <mutex>
+
 #include "infoblock/block/infoblock.h"
+
+// Guards the find-or-make of an application-wide object
+// (CZIBVOKAppWideObjects::FindSubBlockOfClass; the class adds no data to the
+// block, so the lock is not a member). Held only while the objects are
+// searched and one object is constructed, never while an object's actions
+// run; nothing else is locked under it.
+extern constinit std::mutex g_appWideObjectsLock;
 
 class CZIBVOKAppWideObjects : public CVOKInfoBlock {
   DECLARE_DYNCREATE(CZIBVOKAppWideObjects)
@@ -25,8 +34,9 @@ class CZIBVOKAppWideObjects : public CVOKInfoBlock {
 
   // The first object of exactly the class; when there is
   // none, a new one of that class made as an unnamed object at the end
-  // (derived classes do not count). Made under the lock that fills shared
-  // objects (VOKReadActionLock), so it is made once.
+  // (derived classes do not count). Found and made under
+  // g_appWideObjectsLock, so threads that ask at once share the one object
+  // made.
   // Null (with 16000115) for a null class or one that cannot be created.
   CVOKInfoBlock* FindSubBlockOfClass(const CRuntimeClass* runtimeClass);
   using CVOKInfoBlock::FindSubBlockOfClass;

@@ -7,6 +7,8 @@
 #include "platform/win32/files.h"
 #include "platform/win32/handles.h"
 
+constinit std::mutex g_duplicateIndexEntriesLock;
+
 namespace {
 
 constexpr size_t kSizeBytes = 8;
@@ -183,9 +185,8 @@ BOOL CVOKDuplicateIndexMap::RefreshOpen(HANDLE file, DWORD& error) {
 // --- The process's maps ------------------------------------------------------------------------
 
 std::shared_ptr<VOKDuplicateIndexEntry> VOKDuplicateIndexEntryGet(const CString& path) {
-  static std::mutex mutex;
   static std::map<std::u16string, std::shared_ptr<VOKDuplicateIndexEntry>> entries;
-  const std::lock_guard<std::mutex> lock(mutex);
+  const std::lock_guard<std::mutex> lock(g_duplicateIndexEntriesLock);
   std::shared_ptr<VOKDuplicateIndexEntry>& entry = entries[path.str()];
   if (!entry) entry = std::make_shared<VOKDuplicateIndexEntry>();
   return entry;

@@ -20,6 +20,11 @@
 #include "core/values.h"
 #include "platform/win32/types.h"
 
+// Guards the process's table of duplicate-index entries by index path
+// (VOKDuplicateIndexEntryGet). A leaf: held only while an entry is found or
+// made; the entry's own lock is taken after it is given back.
+extern constinit std::mutex g_duplicateIndexEntriesLock;
+
 struct VOKDuplicateIndexRecord {
   DWORD64 size = 0;
   CString path;

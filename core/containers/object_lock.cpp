@@ -1,0 +1,123 @@
+#include "core/containers/object_lock.h"
+
+#include <unordered_map>
+
+#include "platform/win32/clock_wait.h"
+#include "platform/win32/threads.h"
+
+constinit std::mutex g_objectLocksTableLock;
+constinit std::mutex g_ownedSlotsLock;
+
+namespace {
+
+struct Holding {
+  DWORD owner = 0;
+  int depth = 0;
+};
+
+// The table behind g_objectLocksTableLock. Made on first use and never
+// freed, so a lock taken while the process ends still finds it.
+struct ObjectLocksTable {
+  std::unordered_map<const void*, Holding> held;
+  std::unordered_map<DWORD, const void*> waiting;
+  std::condition_variable released;
+};
+
+ObjectLocksTable& Table() {
+  static auto* table = new ObjectLocksTable;
+  return *table;
+}
+
+// TRUE when waiting for the object would close a cycle: its holder waits,
+// directly or through other holders, for an object this thread holds.
+bool WaitWouldCycle(const ObjectLocksTable& table, const void* object, DWORD me) {
+  for (size_t steps = 0; steps <= table.held.size(); ++steps) {
+    const auto holding = table.held.find(object);
+    if (holding == table.held.end()) return false;
+    if (holding->second.owner == me) return true;
+    const auto waits = table.waiting.find(holding->second.owner);
+    if (waits == table.waiting.end()) return false;
+    object = waits->second;
+  }
+  return true;
+}
+
+std::condition_variable& SlotsChanged() {
+  static auto* changed = new std::condition_variable;
+  return *changed;
+}
+
+}  // namespace
+
+// --- CVOKObjectLock -------------------------------------------------------------------------
+
+CVOKObjectLock::CVOKObjectLock(const void* object) {
+  if (object == nullptr) return;
+  const DWORD me = GetCurrentThreadId();
+  ObjectLocksTable& table = Table();
+  std::unique_lock lock(g_objectLocksTableLock);
+  for (;;) {
+    Holding& holding = table.held[object];
+    if (holding.depth == 0 || holding.owner == me) {
+      holding.owner = me;
+      ++holding.depth;
+      m_object = object;
+      return;
+    }
+    if (WaitWouldCycle(table, object, me)) return;
+    table.waiting[me] = object;
+    table.released.wait(lock);
+    table.waiting.erase(me);
+  }
+}
+
+CVOKObjectLock::~CVOKObjectLock() {
+  if (m_object == nullptr) return;
+  ObjectLocksTable& table = Table();
+  {
+    std::lock_guard lock(g_objectLocksTableLock);
+    const auto holding = table.held.find(m_object);
+    if (holding == table.held.end() || --holding->second.depth > 0) return;
+    table.held.erase(holding);
+  }
+  table.released.notify_all();
+}
+
+size_t CVOKObjectLock::LockedCount() {
+  std::lock_guard lock(g_objectLocksTableLock);
+  return Table().held.size();
+}
+
+size_t CVOKObjectLock::WaitingCount() {
+  std::lock_guard lock(g_objectLocksTableLock);
+  return Table().waiting.size();
+}
+
+// --- CVOKOwnedSlot ---------------------------------------------------------------------------
+
+BOOL CVOKOwnedSlot::IsOwnedByCaller() const {
+  return m_owner.load(std::memory_order_acquire) == GetCurrentThreadId() ? TRUE : FALSE;
+}
+
+BOOL CVOKOwnedSlot::Take(DWORD timeoutMs) {
+  const DWORD me = GetCurrentThreadId();
+  std::unique_lock lock(g_ownedSlotsLock);
+  // The wait may look at the condition again after it held: taking the slot
+  // answers true again for its new owner.
+  const bool taken = platform::WaitOnClock(SlotsChanged(), lock, timeoutMs, [&] {
+    const DWORD owner = m_owner.load(std::memory_order_relaxed);
+    if (owner == me) return true;
+    if (owner != 0) return false;
+    m_owner.store(me, std::memory_order_release);
+    return true;
+  });
+  return taken ? TRUE : FALSE;
+}
+
+void CVOKOwnedSlot::Give() {
+  {
+    std::lock_guard lock(g_ownedSlotsLock);
+    m_owner.store(0, std::memory_order_release);
+  }
+  SlotsChanged().notify_all();
+}
