@@ -770,7 +770,12 @@ TEST_F(AssignmentJournalTest, RunKilledAtRandomMomentsResumesFromAnExactRecord) 
       }
       const std::set<std::string> processed(lines.begin(), lines.end());
       for (const std::string& key : completed) EXPECT_EQ(processed.count(key), 1u) << key;
-      for (size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(completed.count(lines[i]), 1u) << lines[i];
+      // Only the object processed last may lack its record: a run killed
+      // before recording it leaves its line, and so may each run after it
+      // that took the same object again and was killed at the same step.
+      for (const std::string& line : lines) {
+        if (line != lines.back()) EXPECT_EQ(completed.count(line), 1u) << line;
+      }
       if (HasFailure()) return;
     }
     const std::vector<std::string> lines = doneLines();
