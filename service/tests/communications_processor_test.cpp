@@ -12,6 +12,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/containers/infoblock_lock.h"
 #include "service/install/master_name.h"
 #include "service/seams.h"
 
@@ -130,7 +131,12 @@ TEST_F(GatedCommunicationsTest, AnAnswerAfterTheCallersTimeOutLeavesNothingBehin
   // is over.
   g_gate.closed = false;
   ASSERT_TRUE(WaitFor([&] { return g_gate.handled.load() == 1; }));
-  ASSERT_TRUE(WaitFor([&] { return Processor().GetThreads().GetSubBlockCountDirect() == 0; }));
+  // Counted under the list's lock, which the processor takes to remove an
+  // ended thread.
+  ASSERT_TRUE(WaitFor([&] {
+    CVOKInfoBlockLock lock(Processor().GetThreads().GetBusyFlag());
+    return Processor().GetThreads().GetSubBlockCountDirect() == 0;
+  }));
   m_clock.Advance((kVOKCommunicationsDefaultLifeSeconds + kVOKCommunicationsClockSkewSeconds + 61) * 1000ull);
   EXPECT_TRUE(WaitFor([&] { return FilesIn(Out()) == 0 && FilesIn(In()) == 0; }));
 }
