@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <barrier>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -132,10 +133,16 @@ TEST_F(ServiceLogTest, ConcurrentWritersNeverTearALineAcrossCuts) {
   WriteLogOfSize(1024ull * 1024 - 4096);
   constexpr int kThreads = 4;
   constexpr int kLines = 600;
+  // The writers keep step every few lines, so none finishes so far ahead
+  // that the cuts after it drop all its lines (a cut keeps the last half
+  // megabyte, some 600 lines).
+  constexpr int kStep = 50;
+  std::barrier step(kThreads);
   std::vector<std::thread> writers;
   for (int t = 0; t < kThreads; ++t) {
-    writers.emplace_back([t] {
+    writers.emplace_back([t, &step] {
       for (int n = 0; n < kLines; ++n) {
+        if (n % kStep == 0) step.arrive_and_wait();
         std::string text = "writer " + std::to_string(t) + " line " + std::to_string(n) + " ";
         while (text.size() < 400) text += static_cast<char>('a' + t);
         WriteLogMessage(CVOKString(CString(std::u16string(text.begin(), text.end()))));
