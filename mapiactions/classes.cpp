@@ -47,6 +47,7 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiSessionLogonProfile),
     RUNTIME_CLASS(CZAVOKMapiSessionLogonPrompt),
     RUNTIME_CLASS(CZAVOKMapiSessionLogon),
+    RUNTIME_CLASS(CZAVOKMapiSessionLogonService),
     RUNTIME_CLASS(CZAVOKMapiSessionLogonPST),
     RUNTIME_CLASS(CZAVOKExchangeServerPublicFoldersGet),
     RUNTIME_CLASS(CZAVOKMapiSessionLogoff),

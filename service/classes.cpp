@@ -47,6 +47,7 @@ constinit const CRuntimeClass* const kServiceClasses[] = {
     RUNTIME_CLASS(CZAVOKServiceChangeAccount),
     RUNTIME_CLASS(CZAVOKServiceStatusRead),
     RUNTIME_CLASS(CZAVOKServiceAccountRead),
+    RUNTIME_CLASS(CZAVOKServiceADUserGet),
     RUNTIME_CLASS(CZCVOKServiceExists),
     RUNTIME_CLASS(CZCVOKServiceRunning),
     RUNTIME_CLASS(CZCVOKServiceStopped),

@@ -260,6 +260,45 @@ BOOL CZAVOKServiceAccountRead::Execute(CVOKObject* object) {
   return TRUE;
 }
 
+IMPLEMENT_DYNCREATE(CZAVOKServiceADUserGet, CVOKAction)
+
+CZAVOKServiceADUserGet::CZAVOKServiceADUserGet() : CVOKAction(kClassID) {}
+
+namespace {
+
+// Whether the directory user block names a user: its distinguished name or
+// GUID item is set (read as stored, so that no look-up runs).
+BOOL NamesDirectoryUser(CVOKInfoBlock& user) {
+  for (const char16_t* name : {u"distinguishedName", u"objectGUID"}) {
+    const CVOKObject* item = user.GetDataItem(name);
+    if (item != nullptr && !item->IsEmpty()) return TRUE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+BOOL CZAVOKServiceADUserGet::Execute(CVOKObject* object) {
+  auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, object);
+  if (service == nullptr) return ErrorFail();
+  CVOKInfoBlock* user = service->GetDirectoryUser();
+  if (user == nullptr) return ErrorFailNullObject();
+  if (NamesDirectoryUser(*user)) return TRUE;
+  if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKServiceAccountRead)), service, nullptr,
+                        nullptr)) {
+    return ErrorPropagate();
+  }
+  if (!service->GetAccountName().IsEmpty()) {
+    CZIBVOKAccount account;
+    account.GetAccountName() = service->GetAccountName().GetCString();
+    if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(CVOKString(u"CZAVOKADObjectLocateFromAccount")), &account, user,
+                          nullptr)) {
+      return ErrorPropagate();
+    }
+  }
+  return NamesDirectoryUser(*user) ? TRUE : ErrorFailNullObject();
+}
+
 // --- Conditions ---------------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CZCVOKServiceExists, CVOKCondition)

@@ -168,6 +168,18 @@ class CZAVOKServiceAccountRead : public CVOKAction {
   BOOL Execute(CVOKObject* object) override;
 };
 
+// Finds the directory user of the account the service runs under, once:
+// the service's directory user block names it afterwards (16000128 when the
+// account has none).
+class CZAVOKServiceADUserGet : public CVOKAction {
+  DECLARE_DYNCREATE(CZAVOKServiceADUserGet)
+
+ public:
+  static constexpr DWORD kClassID = 11000359;
+  CZAVOKServiceADUserGet();
+  BOOL Execute(CVOKObject* object) override;
+};
+
 // TRUE when the service is installed: a known status other than 4 without
 // asking the manager, else by reading the status.
 class CZCVOKServiceExists : public CVOKCondition {

@@ -120,6 +120,31 @@ TEST_F(ServiceControlTest, AnotherServiceIsStartedPausedChangedStoppedAndDeleted
   CZAVOKServiceAccountRead accountRead;
   EXPECT_TRUE(Run(accountRead));
   EXPECT_EQ(m_service.GetAccountName().GetCString(), CString(u".\\mailsteward"));
+  {
+    // The account's directory user. A block made before the directory's
+    // classes were registered has no user block; with no directory to ask,
+    // the look-up's failure is the action's and the user block stays empty;
+    // a user block that already names a user is taken as it is.
+    CZAVOKServiceADUserGet noUserBlock;
+    EXPECT_FALSE(Run(noUserBlock));
+    EXPECT_TRUE(noUserBlock.HasErrorCode(16000128));
+    CZIBVOKService service(CZIBVOKService::kClassID, nullptr);
+    service.SetServiceNameShort(kServiceName.c_str());
+    const CVOKString local(u".");
+    service.GetServerService()->SetDataItemValue(u"DisplayName", &local);
+    service.GetServerService()->SetDataItemValue(u"displayName", &local);
+    CVOKInfoBlock* user = service.GetDirectoryUser();
+    ASSERT_NE(user, nullptr);
+    CZAVOKServiceADUserGet userGet;
+    EXPECT_FALSE(userGet.Run(&service, FALSE));
+    EXPECT_GT(userGet.GetErrorCount(), 0);
+    EXPECT_EQ(service.GetAccountName().GetCString(), CString(u".\\mailsteward"));
+    EXPECT_TRUE(user->GetDataItem(u"distinguishedName")->IsEmpty());
+    const CVOKString dn(u"CN=svc,OU=Service Accounts,DC=brindle,DC=test");
+    ASSERT_TRUE(user->SetDataItemValue(u"distinguishedName", &dn));
+    CZAVOKServiceADUserGet named;
+    EXPECT_TRUE(named.Run(&service, FALSE)) << named.GetErrorCount();
+  }
 
   CZAVOKServiceStop stop;
   EXPECT_TRUE(Run(stop));

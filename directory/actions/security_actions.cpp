@@ -33,6 +33,12 @@ CZIBVOKSecurityAccessControlEntry::CZIBVOKSecurityAccessControlEntry(DWORD class
 
 CZIBVOKSecurityAccessControlEntry::~CZIBVOKSecurityAccessControlEntry() = default;
 
+IMPLEMENT_DYNCREATE(CZIBVOKSecurityAccessControlEntries, CVOKInfoBlock)
+
+CZIBVOKSecurityAccessControlEntries::CZIBVOKSecurityAccessControlEntries(DWORD classId) : CVOKInfoBlock(classId) {
+  SetSubBlockClass(RUNTIME_CLASS(CZIBVOKSecurityAccessControlEntry), 1);
+}
+
 BOOL CZIBVOKSecurityAccessControlEntry::CreateAce(CVOKADPtrIADsAccessControlEntry& holder) {
   holder.Clear();
   void* created = nullptr;

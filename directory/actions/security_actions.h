@@ -37,6 +37,16 @@ class CZIBVOKSecurityAccessControlEntry : public CVOKInfoBlock {
   CVOKInfoBlock* m_trustee = nullptr;
 };
 
+// A list of access-control entries to add: its sub-blocks are entries (its
+// declared sub-block class).
+class CZIBVOKSecurityAccessControlEntries : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZIBVOKSecurityAccessControlEntries)
+
+ public:
+  static constexpr DWORD kClassID = 13000314;
+  explicit CZIBVOKSecurityAccessControlEntries(DWORD classId = kClassID);
+};
+
 // Binds the object's "InterfaceSecurity" to its security descriptor (the
 // object is opened first); a bound descriptor succeeds at once.
 class CZAVOKADObjectOpenSecurity : public CZAVOKADObjectOpen {

@@ -89,6 +89,12 @@ CZIBVOKExchangeMailbox::CZIBVOKExchangeMailbox(DWORD classId) : CZIBVOKADUser(cl
   AddLDAPRoutedName(CString(u"homeMDB"));
 }
 
+IMPLEMENT_DYNCREATE(CZIBVOKExchangeMailboxes, CVOKInfoBlock)
+
+CZIBVOKExchangeMailboxes::CZIBVOKExchangeMailboxes(DWORD classId) : CVOKInfoBlock(classId) {
+  SetSubBlockClass(RUNTIME_CLASS(CZIBVOKExchangeMailbox), 0);
+}
+
 IMPLEMENT_DYNCREATE(CZIBVOKExchangeMailboxUserCurrent, CZIBVOKExchangeMailbox)
 
 CZIBVOKExchangeMailboxUserCurrent::CZIBVOKExchangeMailboxUserCurrent(DWORD classId) : CZIBVOKExchangeMailbox(classId) {}

@@ -93,6 +93,15 @@ class CZIBVOKExchangeMailbox : public CZIBVOKADUser {
   CVOKString m_homeMDB;
 };
 
+// A plain list of mailboxes (its declared sub-block class).
+class CZIBVOKExchangeMailboxes : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZIBVOKExchangeMailboxes)
+
+ public:
+  static constexpr DWORD kClassID = 13000411;
+  explicit CZIBVOKExchangeMailboxes(DWORD classId = kClassID);
+};
+
 // The mailbox of the account the service runs as: an empty objectSID or
 // sAMAccountName is filled from that account when asked for.
 class CZIBVOKExchangeMailboxUserCurrent : public CZIBVOKExchangeMailbox {

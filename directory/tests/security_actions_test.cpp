@@ -10,8 +10,10 @@
 #include "platform/security/sid.h"
 #include "platform/win32/memory.h"
 #include "system/access/account_blocks.h"
+#include "system/filesystem/file_system.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace directory_action_tests {
 namespace {
@@ -97,6 +99,29 @@ TEST_F(SecurityActionsTest, EntriesAreAddedWithTheirTypeFlagsAndTrustee) {
   doomed.SetDN(dn);
   CZAVOKADObjectDelete remove;
   EXPECT_TRUE(remove.Run(&doomed, FALSE)) << CodesText(remove);
+}
+
+// A list of entries keeps each entry with its items across a save and a
+// load.
+TEST_F(SecurityActionsTest, EntriesListKeepsItsEntries) {
+  CZIBVOKSecurityAccessControlEntries entries;
+  EXPECT_EQ(entries.GetSubBlockClass(), RUNTIME_CLASS(CZIBVOKSecurityAccessControlEntry));
+  for (const LONG mask : {0x10, 0x20014}) {
+    CZIBVOKSecurityAccessControlEntry entry;
+    entry.GetPermissions().SetValue(mask);
+    entry.GetGranted().SetValue(mask == 0x10);
+    ASSERT_NE(entries.AddSubBlock(&entry), nullptr);
+  }
+  std::filesystem::create_directories(m_root.Path() + "/drive_c");
+  CVOKFileSystem files;
+  ASSERT_TRUE(files.SaveBlockFile(u"C:\\entries.dat", &entries)) << files.GetErrorCount();
+  CZIBVOKSecurityAccessControlEntries read;
+  ASSERT_TRUE(files.LoadBlockFile(u"C:\\entries.dat", &read)) << files.GetErrorCount();
+  ASSERT_EQ(read.GetSubBlockCountDirect(), 2);
+  auto* second = read.GetSubBlockOfClassAt<CZIBVOKSecurityAccessControlEntry>(1);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetPermissions().GetValue(), 0x20014);
+  EXPECT_FALSE(second->GetGranted().GetValue());
 }
 
 }  // namespace

@@ -991,6 +991,24 @@ BOOL VOKServiceMailLogonSession(CZIBVOKService* service, CVOKInfoBlock* errorBlo
   return TRUE;
 }
 
+IMPLEMENT_DYNCREATE(CZAVOKMapiSessionLogonService, CZAVOKMapiSessionLogon)
+
+CZAVOKMapiSessionLogonService::CZAVOKMapiSessionLogonService(DWORD classId) : CZAVOKMapiSessionLogon(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKService));
+}
+
+BOOL CZAVOKMapiSessionLogonService::Execute(CVOKObject* object) {
+  auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, object);
+  if (service == nullptr) return ErrorFail();
+  auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, AppWideObjectGet(RUNTIME_CLASS(CZIBVOKMapiSession)));
+  if (session == nullptr) return ErrorFailNullObject();
+  if (session->IsInterfaceOpen()) return TRUE;
+  if (VOKServiceMailLogonSession(service, this)) return TRUE;
+  // A logon that found no Inbox does not stay half made.
+  if (session->IsInterfaceOpen()) session->InterfaceClose(FALSE);
+  return FALSE;
+}
+
 void InstallRequestEmailHooks() {
   VOKServiceHooks& hooks = ServiceHooks();
   hooks.sendRequestEmailToMaster = &VOKRequestEmailSendToMaster;

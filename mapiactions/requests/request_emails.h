@@ -26,6 +26,7 @@
 
 #include "core/binary/binary.h"
 #include "infoblock/rules/action.h"
+#include "mapiactions/sessions/session_actions.h"
 
 class CZIBVOKCommunicationsInfo;
 class CZIBVOKService;
@@ -153,6 +154,20 @@ void VOKRequestInboxClose(CZPVOKCommunicationsProcessorEmail* processor);
 // the default store's Inbox must be there. FALSE with the errors on the
 // error block.
 BOOL VOKServiceMailLogonSession(CZIBVOKService* service, CVOKInfoBlock* errorBlock);
+
+// The mail logon of a service as an action (configured by its class ID): the
+// input is the service block and the session the application's own. A
+// session already logged on succeeds at once; otherwise the service's mail
+// logon runs, and when the Inbox cannot be found the session's interface is
+// closed again and the action fails with the session's errors.
+class CZAVOKMapiSessionLogonService : public CZAVOKMapiSessionLogon {
+  DECLARE_DYNCREATE(CZAVOKMapiSessionLogonService)
+
+ public:
+  static constexpr DWORD kClassID = 11000249;
+  explicit CZAVOKMapiSessionLogonService(DWORD classId = kClassID);
+  BOOL Execute(CVOKObject* object) override;
+};
 
 // Fills the service library's request e-mail seams, and makes
 // VOKServiceMailLogonSession the mail logon that the service's

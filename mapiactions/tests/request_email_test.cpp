@@ -446,4 +446,35 @@ TEST_F(RequestEmailTest, TheMailLogonFollowsTheLogonType) {
   EXPECT_GT(m_service.GetErrorCount(), 0);
 }
 
+// The logon as an action: a session already logged on is kept; a failed
+// logon leaves the session closed; the service's logon opens it again.
+TEST_F(RequestEmailTest, TheServiceLogonActionLogsTheApplicationSessionOn) {
+  auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, AppWideObjectGet(RUNTIME_CLASS(CZIBVOKMapiSession)));
+  ASSERT_NE(session, nullptr);
+  ASSERT_TRUE(session->IsInterfaceOpen());
+  CZAVOKMapiSessionLogonService logon;
+  EXPECT_TRUE(logon.Run(&m_service, FALSE)) << mapi_store_test::Codes(logon);
+
+  CVOKInfoBlock notService;
+  CZAVOKMapiSessionLogonService wrongInput;
+  EXPECT_FALSE(wrongInput.Execute(&notService));
+  EXPECT_TRUE(wrongInput.HasErrorCode(16000115));
+
+  CVOKInfoBlock* settings = m_service.GetMailLogonSettings();
+  const CVOKString unknown(CString(u"Nobody"));
+  settings->SetDataItemValue(CString(u"LogonProfile"), &unknown);
+  session->InterfaceClose(TRUE);
+  ASSERT_FALSE(session->IsInterfaceOpen());
+  CZAVOKMapiSessionLogonService failing;
+  EXPECT_FALSE(failing.Run(&m_service, FALSE));
+  EXPECT_GT(failing.GetErrorCount(), 0);
+  EXPECT_FALSE(session->IsInterfaceOpen());
+
+  const CVOKString known(CString(u"Steward"));
+  settings->SetDataItemValue(CString(u"LogonProfile"), &known);
+  CZAVOKMapiSessionLogonService again;
+  EXPECT_TRUE(again.Run(&m_service, FALSE)) << mapi_store_test::Codes(again);
+  EXPECT_TRUE(session->IsInterfaceOpen());
+}
+
 }  // namespace request_email_test
