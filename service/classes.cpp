@@ -85,6 +85,7 @@ constinit const CRuntimeClass* const kServiceClasses[] = {
     RUNTIME_CLASS(CZAVOKCommunicationsRequestFileService),
     RUNTIME_CLASS(CZIBVOKServiceMaster),
     RUNTIME_CLASS(CZIBVOKServiceMasterRegistration),
+    RUNTIME_CLASS(CZIBVOKServiceNotifications),
     RUNTIME_CLASS(CZIBVOKCommunicationsProcessorMasterServicesExternal),
     RUNTIME_CLASS(CZIBVOKServiceMasterRequestServicesRemove),
     RUNTIME_CLASS(CZIBVOKServiceMasterRequestServicesSync),

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "core/containers/infoblock_lock.h"
+#include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/rules/action_thread.h"
 #include "infoblock/rules/block_rules.h"
+#include "mapi/messages/email_addresses.h"
 #include "mapi/messages/mapi_mail_user.h"
 #include "mapi/objects/mapi_session_block.h"
 #include "mapiactions/requests/request_emails.h"
@@ -475,6 +477,21 @@ TEST_F(RequestEmailTest, TheServiceLogonActionLogsTheApplicationSessionOn) {
   CZAVOKMapiSessionLogonService again;
   EXPECT_TRUE(again.Run(&m_service, FALSE)) << mapi_store_test::Codes(again);
   EXPECT_TRUE(session->IsInterfaceOpen());
+}
+
+// A master's notifications: found by their persisted name, off by default,
+// their recipients the mail layer's list, reached by its name.
+TEST_F(RequestEmailTest, TheNotificationsHoldTheMailLayersRecipientList) {
+  const CRuntimeClass* found = ClassRegistryFindClass(u"ServiceNotifications");
+  ASSERT_EQ(found, RUNTIME_CLASS(CZIBVOKServiceNotifications));
+  std::unique_ptr<CVOKInfoBlock> made(DYNAMIC_DOWNCAST(CVOKInfoBlock, found->CreateObject()));
+  auto* notifications = DYNAMIC_DOWNCAST(CZIBVOKServiceNotifications, made.get());
+  ASSERT_NE(notifications, nullptr);
+  EXPECT_FALSE(notifications->GetEnabled());
+  ASSERT_NE(notifications->GetRecipients(), nullptr);
+  EXPECT_TRUE(notifications->GetRecipients()->IsKindOf(RUNTIME_CLASS(CZIBVOKADObjectsAssociatedOrEmailAddresses)));
+  EXPECT_EQ(VOKFindByLookup(notifications, CVOKLookup(CString(u"ADObjectsOrEmailAddresses")), FALSE),
+            notifications->GetRecipients());
 }
 
 }  // namespace request_email_test

@@ -83,3 +83,14 @@ CZIBVOKServiceMasterRegistration::CZIBVOKServiceMasterRegistration(DWORD classId
 }
 
 CZIBVOKServiceMasterRegistration::~CZIBVOKServiceMasterRegistration() = default;
+
+IMPLEMENT_DYNCREATE(CZIBVOKServiceNotifications, CVOKInfoBlock)
+
+CZIBVOKServiceNotifications::CZIBVOKServiceNotifications(DWORD classId) : CVOKInfoBlock(classId) {
+  SetEnabledDataItem(&m_enabled, kItemSaved);
+  const CRuntimeClass* listClass = ClassRegistryGetClass(kClassRecipients);
+  m_recipients =
+      CreateSubBlock(listClass != nullptr ? listClass : RUNTIME_CLASS(CVOKInfoBlock), kItemSaved, CString(), -1);
+}
+
+CZIBVOKServiceNotifications::~CZIBVOKServiceNotifications() = default;

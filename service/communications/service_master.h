@@ -37,6 +37,28 @@ class CZIBVOKServiceMaster : public CZIBVOKService {
   BOOL IsRunningServiceBlock();
 };
 
+// The notifications of a master: whether it sends them ("Enabled") and their
+// recipients, a list of directory objects or e-mail addresses of the mail
+// layer (a plain block until the mail layer gives the list's class).
+class CZIBVOKServiceNotifications : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZIBVOKServiceNotifications)
+
+ public:
+  static constexpr DWORD kClassID = 13000458;
+  // The recipients list of the mail layer.
+  static constexpr DWORD kClassRecipients = 13000413;
+  explicit CZIBVOKServiceNotifications(DWORD classId = kClassID);
+  ~CZIBVOKServiceNotifications() override;
+
+  BOOL GetEnabled() const { return m_enabled.GetValue(); }
+  void SetEnabled(BOOL enabled) { m_enabled.SetValue(enabled ? TRUE : FALSE); }
+  CVOKInfoBlock* GetRecipients() const { return m_recipients; }
+
+ private:
+  mBOOL m_enabled;
+  CVOKInfoBlock* m_recipients = nullptr;  // an owned sub-block
+};
+
 // A service's registration with its master: whether it reports to a master
 // ("Enabled"), the kind of master ("Type": 1 an administration master, 2 an
 // enterprise master) and the master's mailbox ("MasterServiceEmailAddress").
