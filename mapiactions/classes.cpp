@@ -30,6 +30,7 @@
 #include "mapiactions/stores/store_actions.h"
 #include "mapiactions/tables/table_actions.h"
 #include "mapiactions/messages/prepared_mail.h"
+#include "mapiactions/bodies/body_write.h"
 
 namespace {
 
@@ -177,6 +178,9 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailResponse),
     RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailFiles),
     RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailResponseFiles),
+    RUNTIME_CLASS(CZAVOKMapiMessageBodyWriteRTF),
+    RUNTIME_CLASS(CZAVOKMapiMessageBodyWritePLAIN),
+    RUNTIME_CLASS(CZAVOKMapiMessageRTFSync),
 };
 
 }  // namespace
