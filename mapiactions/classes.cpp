@@ -31,6 +31,7 @@
 #include "mapiactions/tables/table_actions.h"
 #include "mapiactions/messages/prepared_mail.h"
 #include "mapiactions/bodies/body_write.h"
+#include "mapiactions/bodies/message_hyperlinks.h"
 
 namespace {
 
@@ -181,6 +182,8 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiMessageBodyWriteRTF),
     RUNTIME_CLASS(CZAVOKMapiMessageBodyWritePLAIN),
     RUNTIME_CLASS(CZAVOKMapiMessageRTFSync),
+    RUNTIME_CLASS(CZAVOKMapiMessageHyperlinkDelete),
+    RUNTIME_CLASS(CZAVOKMapiMessageHyperlinkRedirect),
 };
 
 }  // namespace

@@ -190,6 +190,22 @@ std::u16string LinkTargetClean(std::u16string_view target) {
   return out;
 }
 
+std::u16string LinkAttributeText(std::u16string_view target) {
+  // The attribute reads back as the link: "&" and "'" as character
+  // references, so that no entity or quote of the link counts as markup.
+  std::u16string html;
+  for (const char16_t c : LinkTargetClean(target)) {
+    if (c == u'&' || c == u'\'') {
+      html += u"&#";
+      AppendDecimal(html, c);
+      html += u';';
+    } else {
+      html += c;
+    }
+  }
+  return RtfEscape(HtmlCharEscape(html));
+}
+
 DWORD Paragraphs(std::u16string_view text, BodyKind kind, std::u16string& out) {
   if (kind != kRtf && kind != kRtfFromText && kind != kRtfFromHtml) return kErrorGeneral;
   std::u16string result;
@@ -221,19 +237,7 @@ DWORD HyperlinkMarkup(std::u16string_view target, BodyKind kind, std::u16string&
     return 0;
   }
   if (kind != kRtfFromHtml) return kErrorGeneral;
-  // The attribute holds the link HTML-escaped; "&" and "'" as character
-  // references too, so that the attribute reads back as the link.
-  std::u16string html;
-  for (const char16_t c : clean) {
-    if (c == u'&' || c == u'\'') {
-      html += u"&#";
-      AppendDecimal(html, c);
-      html += u';';
-    } else {
-      html += c;
-    }
-  }
-  const std::u16string attribute = RtfEscape(HtmlCharEscape(html));
+  const std::u16string attribute = LinkAttributeText(clean);
   if (attribute.empty()) return kErrorGeneral;
   std::u16string instruction;
   for (const char16_t c : escaped) {

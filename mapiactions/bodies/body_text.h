@@ -53,6 +53,11 @@ std::u16string BodyTextEscape(std::u16string_view text, BodyKind kind);
 // quote characters, "<", ">") percent-encoded.
 std::u16string LinkTargetClean(std::u16string_view target);
 
+// A link as the value of an HTML attribute kept in RTF: cleaned as above,
+// "&" and "'" as character references, characters from 128 up HTML-escaped,
+// then RTF-escaped.
+std::u16string LinkAttributeText(std::u16string_view target);
+
 // Line ends made the body's paragraphs: CR LF and LF are one line end, a
 // lone CR goes; kinds 1 and 2 end a line with "\par", kind 3 with a <BR>
 // tag and an RTF paragraph. Other kinds: 16000115.

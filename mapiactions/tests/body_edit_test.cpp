@@ -13,6 +13,7 @@
 #include "mapi/options/mapi_options.h"
 #include "mapiactions/bodies/body_read.h"
 #include "mapiactions/bodies/body_write.h"
+#include "mapiactions/bodies/message_hyperlinks.h"
 #include "mapiactions/messages/body_action_declarations.h"
 #include "mapiactions/tests/mail_message_fixture.h"
 #include "platform/mapi/mapi.h"
@@ -24,7 +25,8 @@ using mail_test::Named;
 
 std::string Headers(const char* subject) {
   return std::string("From: Ann Lee <ann@example.org>\r\nTo: Bob Stone <bob@example.org>\r\nSubject: ") + subject +
-         "\r\nDate: Mon, 06 Jan 2025 09:00:00 +0000\r\nMessage-ID: <" + subject + "@example.org>\r\nMIME-Version: 1.0\r\n";
+         "\r\nDate: Mon, 06 Jan 2025 09:00:00 +0000\r\nMessage-ID: <" + subject +
+         "@example.org>\r\nMIME-Version: 1.0\r\n";
 }
 
 const std::string kAttachmentPart =
@@ -83,29 +85,33 @@ std::vector<Sample> Samples() {
   return {
       {"text", Headers("text") + "Content-Type: text/plain; charset=utf-8\r\n\r\nCaf\xc3\xa9 at noon.\r\n",
        u"Caf\u00e9 at noon.", false},
-      {"html", Headers("html") + "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body><p>Hello <b>there</b> "
-                                 "\xe2\x82\xac</p></body></html>\r\n",
+      {"html",
+       Headers("html") + "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body><p>Hello <b>there</b> "
+                         "\xe2\x82\xac</p></body></html>\r\n",
        u"Hello there \u20ac", true},
-      {"latin1", Headers("latin1") + "Content-Type: text/html; charset=iso-8859-1\r\n\r\n<html><body><p>Gr\xfc\xdf"
-                                     "e</p></body></html>\r\n",
+      {"latin1",
+       Headers("latin1") + "Content-Type: text/html; charset=iso-8859-1\r\n\r\n<html><body><p>Gr\xfc\xdf"
+                           "e</p></body></html>\r\n",
        u"Gr\u00fc\u00dfe", true},
-      {"alternative", Headers("alternative") +
-                          "Content-Type: multipart/alternative; boundary=\"alt\"\r\n\r\n--alt\r\n"
-                          "Content-Type: text/plain; charset=utf-8\r\n\r\nPlan for Monday\r\n--alt\r\n"
-                          "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body><p>Plan for "
-                          "<i>Monday</i></p></body></html>\r\n--alt--\r\n",
+      {"alternative",
+       Headers("alternative") + "Content-Type: multipart/alternative; boundary=\"alt\"\r\n\r\n--alt\r\n"
+                                "Content-Type: text/plain; charset=utf-8\r\n\r\nPlan for Monday\r\n--alt\r\n"
+                                "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body><p>Plan for "
+                                "<i>Monday</i></p></body></html>\r\n--alt--\r\n",
        u"Plan for Monday", true},
-      {"nested", Headers("nested") +
-                     "Content-Type: multipart/mixed; boundary=\"mix\"\r\n\r\n--mix\r\n"
-                     "Content-Type: multipart/alternative; boundary=\"alt\"\r\n\r\n--alt\r\n"
-                     "Content-Type: text/plain; charset=utf-8\r\n\r\nSee the data\r\n--alt\r\n"
-                     "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body><p>See the data</p></body></html>\r\n"
-                     "--alt--\r\n--mix\r\n" +
-                     kAttachmentPart + "--mix--\r\n",
+      {"nested",
+       Headers("nested") +
+           "Content-Type: multipart/mixed; boundary=\"mix\"\r\n\r\n--mix\r\n"
+           "Content-Type: multipart/alternative; boundary=\"alt\"\r\n\r\n--alt\r\n"
+           "Content-Type: text/plain; charset=utf-8\r\n\r\nSee the data\r\n--alt\r\n"
+           "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body><p>See the data</p></body></html>\r\n"
+           "--alt--\r\n--mix\r\n" +
+           kAttachmentPart + "--mix--\r\n",
        u"See the data", true},
       // A body that is RTF only, in the code page its header names.
-      {"rtf", Headers("rtf") + "Content-Type: text/rtf\r\n\r\n{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0 "
-                               "Arial;}}\\f0 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2, world\\par}\r\n",
+      {"rtf",
+       Headers("rtf") + "Content-Type: text/rtf\r\n\r\n{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0 "
+                        "Arial;}}\\f0 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2, world\\par}\r\n",
        u"\u041f\u0440\u0438\u0432\u0435\u0442, world", false},
   };
 }
@@ -337,6 +343,115 @@ TEST_F(BodyEditTest, TheBodyWritesAndTheSynchronisationTakeMessagesOnly) {
   CZAVOKMapiMessageSaveChanges save;
   ASSERT_TRUE(save.Execute(&message)) << Codes(save);
   EXPECT_EQ(StoredPlainBody(name), u"New <%Name%> text");
+}
+
+}  // namespace
+
+namespace {
+
+// A hyperlink block of the body, as a scan of it gives it.
+CZIBVOKRTFHyperlink* AddLink(CZIBVOKMapiMessageBody& body, DWORD type, const std::u16string& link,
+                             const std::u16string& rtf, const std::u16string& container) {
+  auto* links = DYNAMIC_DOWNCAST(CZIBVOKRTFHyperlinks, body.GetHyperlinks());
+  if (links == nullptr) return nullptr;
+  auto* made = DYNAMIC_DOWNCAST(CZIBVOKRTFHyperlink,
+                                links->CreateSubBlock(RUNTIME_CLASS(CZIBVOKRTFHyperlink), 0, CString(), -1));
+  if (made == nullptr) return nullptr;
+  made->GetType().SetValue(type);
+  made->GetHyperlinkUnicode() = CString(link);
+  made->GetHyperlinkRTF() = CString(rtf);
+  made->GetHyperlinkRTFFormatted() = CString(container);
+  made->GetIndex().SetValue(static_cast<DWORD>(container.size()));
+  return made;
+}
+
+// The body's RTF text read through the body's read action.
+std::u16string BodyRtf(CZIBVOKMapiMessage& message) {
+  CZAVOKMapiMessageBodyReadRTF read;
+  EXPECT_TRUE(read.Execute(&message.GetBody())) << Codes(read);
+  return Named(message.GetBody(), u"Text");
+}
+
+TEST_F(BodyEditTest, AHyperlinkIsRedirectedInItsConstructAndWrittenBack) {
+  const std::string text = Deliver(
+      Headers("redirect") + "Content-Type: text/plain; charset=utf-8\r\n\r\nSee http://old.example/x.doc now.\r\n");
+  const std::string html = Deliver(Headers("redirect2") +
+                                   "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body><p>See <a "
+                                   "href=\"http://old.example/x.doc\">the file</a></p></body></html>\r\n");
+  {
+    CZIBVOKMapiMessage message;
+    Open(text, message);
+    ASSERT_NE(BodyRtf(message).find(u"http://old.example/x.doc"), std::u16string::npos);
+    CZIBVOKRTFHyperlink* link = AddLink(message.GetBody(), 1, u"http://old.example/x.doc", u"http://old.example/x.doc",
+                                        u"http://old.example/x.doc");
+    ASSERT_NE(link, nullptr);
+    CZAVOKMapiMessageHyperlinkRedirect redirect;
+    redirect.GetRedirectWordsSource().Add(CString(u"nothing-here"));
+    ASSERT_TRUE(redirect.Execute(link)) << Codes(redirect);  // no word matches: nothing changes
+    EXPECT_EQ(StoredPlainBody(text), u"See http://old.example/x.doc now.\r\n");
+    redirect.GetRedirectWordsSource().Add(CString(u"OLD.example"));
+    redirect.GetRedirectWordsDestination() = CString(u"new.example/\u00e9\"{x}");
+    ASSERT_TRUE(redirect.Execute(link)) << Codes(redirect);
+    EXPECT_EQ(std::u16string(link->GetHyperlinkUnicode().GetCString().view()),
+              u"http://new.example/\u00e9%22{x}/x.doc");
+  }
+  EXPECT_EQ(StoredPlainBody(text), u"See http://new.example/\u00e9%22{x}/x.doc now.\r\n");
+
+  {
+    CZIBVOKMapiMessage message;
+    Open(html, message);
+    const std::u16string rtf = BodyRtf(message);
+    const size_t start = rtf.find(u"{\\*\\htmltag");
+    const size_t tag = rtf.find(u"<a href", start);
+    const size_t open = rtf.rfind(u'{', tag);
+    const std::u16string container = rtf.substr(open, rtf.find(u'}', tag) - open + 1);
+    CZIBVOKRTFHyperlink* link =
+        AddLink(message.GetBody(), 4, u"http://old.example/x.doc", u"http://old.example/x.doc", container);
+    ASSERT_NE(link, nullptr);
+    CZAVOKMapiMessageHyperlinkRedirect redirect;
+    redirect.GetRedirectType().SetValue(1);
+    redirect.GetRedirectEntireHyperlink() = CString(u"https://files.example/a&b\" onclick=\"x");
+    ASSERT_TRUE(redirect.Execute(link)) << Codes(redirect);
+  }
+  const std::string stored = HtmlOf(Stored(html));
+  EXPECT_NE(stored.find("<a href=\"https://files.example/a&#38;b%22 onclick=%22x\">the file</a>"), std::string::npos)
+      << stored;
+}
+
+TEST_F(BodyEditTest, AHyperlinkIsDeletedFromTheStoredBody) {
+  const std::string html = Deliver(Headers("delete") +
+                                   "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body><p>Keep <a "
+                                   "href=\"http://old.example/x.doc\">the file</a> and this.</p></body></html>\r\n");
+  {
+    CZIBVOKMapiMessage message;
+    Open(html, message);
+    const std::u16string rtf = BodyRtf(message);
+    const size_t tag = rtf.find(u"<a href");
+    const size_t open = rtf.rfind(u'{', tag);
+    const std::u16string container = rtf.substr(open, rtf.find(u'}', tag) - open + 1);
+    CZIBVOKRTFHyperlink* link =
+        AddLink(message.GetBody(), 4, u"http://old.example/x.doc", u"http://old.example/x.doc", container);
+    ASSERT_NE(link, nullptr);
+    CZAVOKMapiMessageHyperlinkDelete remove;
+    EXPECT_TRUE(remove.IsConfigured());
+    ASSERT_TRUE(remove.Execute(link)) << Codes(remove);
+    EXPECT_FALSE(remove.GetResultAllBrindlecoveTextRemoved().GetValue());
+  }
+  const std::string stored = HtmlOf(Stored(html));
+  EXPECT_EQ(stored.find("old.example"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("<p>Keep  and this.</p>"), std::string::npos) << stored;
+
+  // A link outside a message, and one whose construct is gone, fail.
+  CZIBVOKRTFHyperlink loose;
+  CZAVOKMapiMessageHyperlinkDelete remove;
+  EXPECT_FALSE(remove.Execute(&loose));
+  EXPECT_TRUE(remove.HasErrorCode(16000115)) << Codes(remove);
+  CZAVOKMapiMessageHyperlinkRedirect redirect;
+  redirect.GetRedirectType().SetValue(1);
+  redirect.GetRedirectEntireHyperlink() = CString(u"http://x");
+  loose.GetType().SetValue(1);
+  EXPECT_FALSE(redirect.Execute(&loose));
+  EXPECT_TRUE(redirect.HasErrorCode(16000115)) << Codes(redirect);
 }
 
 }  // namespace
