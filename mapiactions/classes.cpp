@@ -30,6 +30,7 @@
 #include "mapiactions/stores/store_actions.h"
 #include "mapiactions/tables/table_actions.h"
 #include "mapiactions/messages/prepared_mail.h"
+#include "mapiactions/bodies/hyperlink_get.h"
 
 namespace {
 
@@ -177,6 +178,8 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailResponse),
     RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailFiles),
     RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailResponseFiles),
+    RUNTIME_CLASS(CZAVOKRTFHyperlinksGet),
+    RUNTIME_CLASS(CZAVOKRTFBrindlecoveGet),
 };
 
 }  // namespace
