@@ -33,6 +33,7 @@
 #include "mapiactions/bodies/hyperlink_get.h"
 #include "mapiactions/bodies/body_write.h"
 #include "mapiactions/bodies/message_hyperlinks.h"
+#include "mapiactions/bodies/body_conditions.h"
 
 namespace {
 
@@ -187,6 +188,8 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiMessageRTFSync),
     RUNTIME_CLASS(CZAVOKMapiMessageHyperlinkDelete),
     RUNTIME_CLASS(CZAVOKMapiMessageHyperlinkRedirect),
+    RUNTIME_CLASS(CZCVOKRTFTextBrindlecoveExists),
+    RUNTIME_CLASS(CZCVOKMapiMessageBodyTextBrindlecoveExists),
 };
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Taking the system's text and hyperlinks out of an RTF body again: a
 // piece of text, one entry of the notice block, the whole block, or one
 // hyperlink; and the same for a message's body, written back afterwards.
-#include <memory>
 #include <string>
 
 #include "core/seams.h"
@@ -26,17 +25,6 @@ CZIBVOKRTF* RtfTextAbove(CVOKInfoBlock* block) {
 }
 
 }  // namespace
-
-BOOL VOKBodyEnsureOwnSection(CVOKAction& action, CZIBVOKRTF& rtf) {
-  if (!rtf.GetBrindlecove().GetTextRTF().IsEmpty()) return TRUE;
-  const CRuntimeClass* parseClass = ClassRegistryGetClass(kOwnSectionParseClassId);
-  if (parseClass == nullptr) return TRUE;
-  std::unique_ptr<CObject> made(parseClass->CreateObject());
-  auto* parse = DYNAMIC_DOWNCAST(CVOKAction, made.get());
-  if (parse == nullptr) return action.ErrorFail();
-  if (!parse->Execute(&rtf)) return action.ErrorFailFrom(parse);
-  return TRUE;
-}
 
 // --- A piece of text ------------------------------------------------------------------------------
 

@@ -83,13 +83,6 @@ std::u16string JoinCrLf(std::u16string_view text) {
 
 }  // namespace
 
-BodyKind KindOfText(std::u16string_view text) {
-  if (!Contains(text, u"\\rtf")) return kNotRtf;
-  if (Contains(text, u"\\fromtext")) return kRtfFromText;
-  if (Contains(text, u"\\fromhtml")) return kRtfFromHtml;
-  return kRtf;
-}
-
 std::u16string RtfEscape(std::u16string_view text) {
   std::u16string out;
   out.reserve(text.size() + text.size() / 8);

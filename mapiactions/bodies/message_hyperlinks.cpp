@@ -35,7 +35,8 @@ bool NoticeEntryHoldsLink(CZIBVOKRTF& body) {
   if (sections == nullptr) return false;
   for (INT i = 0; i < sections->GetSubBlockCountDirect(); ++i) {
     CZIBVOKRTFBrindlecoveSection* section = sections->GetSectionAt(i);
-    if (section != nullptr && VOKFindNoCase(section->GetTextRTF().GetCString().view(), u"://") != std::u16string::npos) {
+    if (section != nullptr &&
+        VOKFindNoCase(section->GetTextRTF().GetCString().view(), u"://") != std::u16string::npos) {
       return true;
     }
   }

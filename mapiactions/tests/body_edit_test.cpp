@@ -14,6 +14,9 @@
 #include "mapiactions/bodies/body_read.h"
 #include "mapiactions/bodies/body_write.h"
 #include "mapiactions/bodies/message_hyperlinks.h"
+#include "mapiactions/bodies/body_conditions.h"
+#include "mapiactions/bodies/hyperlink_get.h"
+#include "mapi/bodies/hyperlink_records.h"
 #include "mapiactions/messages/body_action_declarations.h"
 #include "mapiactions/tests/mail_message_fixture.h"
 #include "platform/mapi/mapi.h"
@@ -452,6 +455,103 @@ TEST_F(BodyEditTest, AHyperlinkIsDeletedFromTheStoredBody) {
   loose.GetType().SetValue(1);
   EXPECT_FALSE(redirect.Execute(&loose));
   EXPECT_TRUE(redirect.HasErrorCode(16000115)) << Codes(redirect);
+}
+
+}  // namespace
+
+namespace {
+
+// The own hyperlinks of the message's body, after a scan.
+std::vector<CZIBVOKRTFHyperlinkBrindlecove*> OwnLinks(CZIBVOKMapiMessage& message) {
+  std::vector<CZIBVOKRTFHyperlinkBrindlecove*> found;
+  CZAVOKRTFHyperlinksGet scan;
+  EXPECT_TRUE(scan.Execute(&message.GetBody())) << Codes(scan);
+  auto* links = DYNAMIC_DOWNCAST(CZIBVOKRTFHyperlinks, message.GetBody().GetHyperlinks());
+  for (INT i = 0; links != nullptr && i < links->GetSubBlockCountDirect(); ++i) {
+    if (auto* own = DYNAMIC_DOWNCAST(CZIBVOKRTFHyperlinkBrindlecove, links->GetHyperlinkAt(i))) found.push_back(own);
+  }
+  return found;
+}
+
+BOOL NoticeExists(CZIBVOKMapiMessage& message) {
+  CZCVOKMapiMessageBodyTextBrindlecoveExists exists;
+  BOOL answer = FALSE;
+  EXPECT_TRUE(exists.Evaluate(&message, answer)) << Codes(exists);
+  return answer;
+}
+
+TEST_F(BodyEditTest, OwnHyperlinksTakeTheirEntryAndTheLastOneTheWholeNotice) {
+  for (const Sample& sample : Samples()) {
+    SCOPED_TRACE(sample.name);
+    const std::string name = Deliver(sample.mime);
+    const std::u16string original = StoredPlainBody(name);
+    for (const char16_t* file : {u"a.doc", u"b.doc"}) {
+      SetName(file);
+      CZIBVOKMapiMessage message;
+      Open(name, message);
+      EXPECT_EQ(NoticeExists(message), file[0] == u'b');
+      ASSERT_TRUE(m_insert.Execute(&message)) << Codes(m_insert);
+      EXPECT_TRUE(NoticeExists(message));
+    }
+    {
+      // The first entry goes; its hyperlinks name it.
+      CZIBVOKMapiMessage message;
+      Open(name, message);
+      const auto own = OwnLinks(message);
+      ASSERT_FALSE(own.empty());
+      CZIBVOKRTFHyperlinkBrindlecove* first = nullptr;
+      for (auto* link : own) {
+        if (link->GetHyperlinkUnicode().GetCString().Find(u"a.doc") >= 0) first = link;
+      }
+      ASSERT_NE(first, nullptr);
+      CZAVOKMapiMessageHyperlinkDelete remove;
+      ASSERT_TRUE(remove.Execute(first)) << Codes(remove);
+      EXPECT_FALSE(remove.GetResultAllBrindlecoveTextRemoved().GetValue());
+    }
+    std::u16string plain = StoredPlainBody(name);
+    EXPECT_EQ(plain.find(u"a.doc"), std::u16string::npos) << CString(plain).ToUtf8();
+    EXPECT_NE(plain.find(u"Moved: b.doc"), std::u16string::npos) << CString(plain).ToUtf8();
+    EXPECT_NE(plain.find(u"Attachments moved"), std::u16string::npos);
+    {
+      // The last entry takes the whole notice with it.
+      CZIBVOKMapiMessage message;
+      Open(name, message);
+      const auto own = OwnLinks(message);
+      ASSERT_FALSE(own.empty());
+      CZAVOKMapiMessageHyperlinkDelete remove;
+      ASSERT_TRUE(remove.Execute(own.front())) << Codes(remove);
+      EXPECT_TRUE(remove.GetResultAllBrindlecoveTextRemoved().GetValue());
+    }
+    plain = StoredPlainBody(name);
+    EXPECT_EQ(plain, original) << CString(plain).ToUtf8();
+    CZIBVOKMapiMessage message;
+    Open(name, message);
+    EXPECT_FALSE(NoticeExists(message));
+  }
+}
+
+TEST_F(BodyEditTest, TheWholeNoticeIsRemovedFromAMessage) {
+  const std::string name = Deliver(Samples()[3].mime);
+  const std::string before = Stored(name);
+  {
+    CZIBVOKMapiMessage message;
+    Open(name, message);
+    ASSERT_TRUE(m_insert.Execute(&message)) << Codes(m_insert);
+  }
+  {
+    CZIBVOKMapiMessage message;
+    Open(name, message);
+    CZAVOKMapiMessageBodyTextBrindlecoveDelete remove;
+    ASSERT_TRUE(remove.Execute(&message)) << Codes(remove);
+  }
+  EXPECT_EQ(Stored(name), before);
+  // Without a notice there is nothing to remove: the removal fails and the
+  // message stays.
+  CZIBVOKMapiMessage message;
+  Open(name, message);
+  CZAVOKMapiMessageBodyTextBrindlecoveDelete remove;
+  EXPECT_FALSE(remove.Execute(&message));
+  EXPECT_EQ(Stored(name), before);
 }
 
 }  // namespace
