@@ -232,8 +232,17 @@ DWORD HyperlinkMarkup(std::u16string_view target, BodyKind kind, std::u16string&
   if (kind != kRtfFromHtml) return kErrorGeneral;
   const std::u16string attribute = LinkAttributeText(clean);
   if (attribute.empty()) return kErrorGeneral;
+  // The instruction doubles the backslashes once more for the field's own
+  // reading; an escaped brace keeps its single backslash, or the doubled
+  // backslash would leave the brace to end the group.
   std::u16string instruction;
-  for (const char16_t c : escaped) {
+  for (size_t i = 0; i < escaped.size(); ++i) {
+    const char16_t c = escaped[i];
+    if (c == u'\\' && i + 1 < escaped.size() && (escaped[i + 1] == u'{' || escaped[i + 1] == u'}')) {
+      instruction += c;
+      instruction += escaped[++i];
+      continue;
+    }
     instruction += c;
     if (c == u'\\') instruction += u'\\';
   }
