@@ -30,7 +30,9 @@ std::u16string Latin1(const std::string& bytes) {
 
 std::u16string Wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
-bool Has(std::u16string_view text, std::u16string_view piece) { return VOKFindNoCase(text, piece) != std::u16string::npos; }
+bool Has(std::u16string_view text, std::u16string_view piece) {
+  return VOKFindNoCase(text, piece) != std::u16string::npos;
+}
 
 // A text with nothing that a scan would take for a link or a notice line.
 bool Quiet(std::u16string_view text) {
