@@ -30,6 +30,7 @@
 #include "mapiactions/stores/store_actions.h"
 #include "mapiactions/tables/table_actions.h"
 #include "mapiactions/messages/prepared_mail.h"
+#include "mapiactions/messages/message_actions.h"
 
 namespace {
 
@@ -177,6 +178,10 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailResponse),
     RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailFiles),
     RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailResponseFiles),
+    RUNTIME_CLASS(CZAVOKMapiMessageCreate),
+    RUNTIME_CLASS(CZAVOKMapiMessageMoveToFolderMail),
+    RUNTIME_CLASS(CZAVOKMapiMessageDeletePermanent),
+    RUNTIME_CLASS(CZAVOKMapiMessageDelete),
 };
 
 }  // namespace
