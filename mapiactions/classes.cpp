@@ -34,6 +34,7 @@
 #include "mapiactions/bodies/body_write.h"
 #include "mapiactions/bodies/message_hyperlinks.h"
 #include "mapiactions/bodies/body_conditions.h"
+#include "mapiactions/messages/message_actions.h"
 
 namespace {
 
@@ -190,6 +191,10 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiMessageHyperlinkRedirect),
     RUNTIME_CLASS(CZCVOKRTFTextBrindlecoveExists),
     RUNTIME_CLASS(CZCVOKMapiMessageBodyTextBrindlecoveExists),
+    RUNTIME_CLASS(CZAVOKMapiMessageCreate),
+    RUNTIME_CLASS(CZAVOKMapiMessageMoveToFolderMail),
+    RUNTIME_CLASS(CZAVOKMapiMessageDeletePermanent),
+    RUNTIME_CLASS(CZAVOKMapiMessageDelete),
 };
 
 }  // namespace
