@@ -3,8 +3,10 @@
 // character set; the parts around the body keep their bytes; hostile names
 // stay text; failures leave the stored message as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <regex>
 #include <string>
 
 #include "core/strings/resource.h"
@@ -20,6 +22,7 @@
 #include "mapiactions/messages/body_action_declarations.h"
 #include "mapiactions/tests/mail_message_fixture.h"
 #include "platform/mapi/mapi.h"
+#include "testsupport/private_dovecot.h"
 
 namespace {
 
@@ -552,6 +555,86 @@ TEST_F(BodyEditTest, TheWholeNoticeIsRemovedFromAMessage) {
   CZAVOKMapiMessageBodyTextBrindlecoveDelete remove;
   EXPECT_FALSE(remove.Execute(&message));
   EXPECT_EQ(Stored(name), before);
+}
+
+}  // namespace
+
+namespace {
+
+// Base64 text decoded (line breaks and padding passed over).
+std::string FromBase64(const std::string& text) {
+  static const std::string kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  unsigned bits = 0;
+  int count = 0;
+  for (const char c : text) {
+    const size_t digit = kDigits.find(c);
+    if (digit == std::string::npos) continue;
+    bits = (bits << 6) | static_cast<unsigned>(digit);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out += static_cast<char>((bits >> count) & 0xFF);
+    }
+  }
+  return out;
+}
+
+// The UID of the message with the Message-ID in the served Inbox; "" when
+// none.
+std::string ImapUid(const private_dovecot::PrivateDovecot& server, const std::string& id) {
+  std::string failure;
+  const std::string answer =
+      server.Imap("INBOX", "UID SEARCH HEADER Message-ID \"<" + id + "@example.org>\"", &failure);
+  EXPECT_EQ(failure, "");
+  std::smatch match;
+  if (!std::regex_search(answer, match, std::regex("\\* SEARCH ([0-9]+)"))) return {};
+  return match[1].str();
+}
+
+TEST_F(BodyEditTest, ARealImapServerServesTheChangedMessages) {
+  if (!private_dovecot::Installed()) GTEST_SKIP() << "dovecot-imapd is not installed";
+  std::vector<std::pair<Sample, std::string>> delivered;
+  for (const Sample& sample : Samples()) {
+    const std::string name = Deliver(sample.mime);
+    CZIBVOKMapiMessage message;
+    Open(name, message);
+    ASSERT_TRUE(m_insert.Execute(&message)) << sample.name << ": " << Codes(m_insert);
+    delivered.emplace_back(sample, name);
+  }
+  for (const std::string& folder : {m_root.Path(), m_root.Path() + "/mail", m_root.Path() + "/mail/MAIL01"}) {
+    ASSERT_EQ(chmod(folder.c_str(), 0711), 0);
+  }
+  const std::string maildir = platform::MailboxStoreFolder(u"MAIL01", u"ann");
+  private_dovecot::PrivateDovecot server(m_root.Path() + "/dovecot", maildir);
+  ASSERT_EQ(server.Error(), "");
+  for (const auto& [sample, name] : delivered) {
+    SCOPED_TRACE(sample.name);
+    const std::string uid = ImapUid(server, sample.name);
+    ASSERT_FALSE(uid.empty());
+    std::string failure;
+    // The server hands out the message as stored, and its text holds the
+    // notice and the link.
+    const std::string fetched = server.Imap("INBOX/;UID=" + uid, "", &failure);
+    ASSERT_EQ(failure, "");
+    EXPECT_EQ(fetched, Stored(name));
+    std::string text = Unfolded(server.Imap("INBOX/;UID=" + uid + "/;SECTION=TEXT", "", &failure));
+    // An RTF body is kept byte for byte, in base64.
+    if (std::string(sample.name) == "rtf") text = FromBase64(text);
+    EXPECT_NE(text.find("***-**--*---*--**-***"), std::string::npos) << text;
+    EXPECT_NE(text.find("file://srv/share/Q1 report.xlsx"), std::string::npos) << text;
+    // Its structure reads: the parts are there, the attachment too.
+    const std::string structure = server.Imap("INBOX", "UID FETCH " + uid + " BODYSTRUCTURE", &failure);
+    ASSERT_EQ(failure, "");
+    EXPECT_NE(structure.find("BODYSTRUCTURE"), std::string::npos) << structure;
+    if (sample.mime.find("data.bin") != std::string::npos) {
+      EXPECT_NE(structure.find("\"data.bin\""), std::string::npos) << structure;
+    }
+    // The headers the server reads are the ones delivered.
+    EXPECT_NE(server.Imap("INBOX/;UID=" + uid + "/;SECTION=HEADER", "", &failure)
+                  .find("Subject: " + std::string(sample.name)),
+              std::string::npos);
+  }
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ using mapi_store_test::Codes;
 
 // A message of the test with its own Message-ID.
 inline std::string Mime(const std::string& id, const std::string& subject, const std::string& date) {
-  return "From: Alice <alice@example.test>\r\nTo: Bob <bob@example.test>\r\nSubject: " + subject +
-         "\r\nDate: " + date + "\r\nMessage-ID: <" + id +
+  return "From: Alice <alice@example.test>\r\nTo: Bob <bob@example.test>\r\nSubject: " + subject + "\r\nDate: " + date +
+         "\r\nMessage-ID: <" + id +
          "@example.test>\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nBody of " + id +
          ".\r\n";
 }
@@ -77,8 +77,8 @@ class MessageMoveFixture : public mapi_store_test::MapiStoreFixture {
 
   // A message block inside the folder block naming the stored message.
   CZIBVOKMapiMessage* MessageIn(CZIBVOKMapiFolder* folder, const std::string& uniqueName) {
-    auto* message = DYNAMIC_DOWNCAST(
-        CZIBVOKMapiMessage, folder->CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiMessage), 0, CString(), -1));
+    auto* message = DYNAMIC_DOWNCAST(CZIBVOKMapiMessage,
+                                     folder->CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiMessage), 0, CString(), -1));
     if (message == nullptr) return nullptr;
     const std::string id = platform::MakeMessageEntryId(m_store->StoreGuid(), IdOf(folder), uniqueName);
     message->GetEntryID().SetData(reinterpret_cast<const BYTE*>(id.data()), static_cast<INT_PTR>(id.size()));
