@@ -638,3 +638,55 @@ TEST_F(BodyEditTest, ARealImapServerServesTheChangedMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BodyRemovalTest, TheRemovalsCheckWhatTheyAreGiven) {
+  CZIBVOKRTF rtf;
+  rtf.GetTextRTF() = CString(u"{\\rtf1 keep THIS and this}");
+  CZIBVOKRTFBrindlecoveSection section;
+  CZAVOKRTFTextDelete textDelete;
+  // Not a pair; a pair whose source has no text.
+  EXPECT_FALSE(textDelete.Execute(&rtf));
+  EXPECT_TRUE(textDelete.HasErrorCode(16000115));
+  EXPECT_FALSE(textDelete.RunWithSourceAndDestination(&section, &rtf));
+  // The text goes everywhere it stands, in its own case only.
+  section.GetTextRTF() = CString(u"this");
+  ASSERT_TRUE(textDelete.RunWithSourceAndDestination(&section, &rtf)) << Codes(textDelete);
+  EXPECT_EQ(std::u16string(rtf.GetTextRTF().GetCString().view()), u"{\\rtf1 keep THIS and }");
+  EXPECT_EQ(rtf.GetData().GetSize(), rtf.GetTextRTF().GetLength());
+
+  // Text that is not there any more is reported, not passed as removed.
+  CZAVOKRTFTextDelete again;
+  EXPECT_FALSE(again.RunWithSourceAndDestination(&section, &rtf));
+  EXPECT_TRUE(again.HasErrorCode(16000128)) << Codes(again);
+
+  // An entry that is not one of the text's own entries is refused.
+  CZAVOKRTFTextBrindlecoveSectionDelete sectionDelete;
+  EXPECT_FALSE(sectionDelete.RunWithSourceAndDestination(&section, &rtf));
+  EXPECT_TRUE(sectionDelete.HasErrorCode(16000115)) << Codes(sectionDelete);
+
+  // A hyperlink of an unknown kind, or outside an RTF text.
+  CZAVOKRTFHyperlinkDelete linkDelete;
+  CZIBVOKRTFHyperlink loose;
+  EXPECT_FALSE(linkDelete.Execute(&loose));
+  EXPECT_TRUE(linkDelete.HasErrorCode(16000115));
+  auto* links = DYNAMIC_DOWNCAST(CZIBVOKRTFHyperlinks, rtf.GetHyperlinks());
+  ASSERT_NE(links, nullptr);
+  auto* link = DYNAMIC_DOWNCAST(CZIBVOKRTFHyperlink,
+                                links->CreateSubBlock(RUNTIME_CLASS(CZIBVOKRTFHyperlink), 0, CString(), -1));
+  ASSERT_NE(link, nullptr);
+  link->GetType().SetValue(5);
+  link->GetHyperlinkRTFFormatted() = CString(u"keep");
+  CZAVOKRTFHyperlinkDelete unknown;
+  EXPECT_FALSE(unknown.Execute(link));
+  EXPECT_TRUE(unknown.HasErrorCode(16000115));
+  EXPECT_EQ(std::u16string(rtf.GetTextRTF().GetCString().view()), u"{\\rtf1 keep THIS and }");
+  // A plain link goes wherever it stands.
+  link->GetType().SetValue(1);
+  CZAVOKRTFHyperlinkDelete plain;
+  ASSERT_TRUE(plain.Execute(link)) << Codes(plain);
+  EXPECT_EQ(std::u16string(rtf.GetTextRTF().GetCString().view()), u"{\\rtf1  THIS and }");
+}
+
+}  // namespace
