@@ -21,9 +21,9 @@ namespace {
 // An HTML body of about the size: paragraphs of words with markup, links,
 // entities and non-ASCII text, as mail clients write them.
 std::u16string MakeHtml(size_t size, unsigned seed) {
-  static const char16_t* const kWords[] = {u"the",    u"mailbox", u"archive", u"folder", u"message", u"server",
-                                           u"quota",  u"owner",   u"report",  u"public", u"store",   u"moved",
-                                           u"M\u00fcller", u"size", u"limit", u"\u00e9t\u00e9", u"policy"};
+  static const char16_t* const kWords[] = {
+      u"the",    u"mailbox", u"archive", u"folder",      u"message", u"server", u"quota",         u"owner", u"report",
+      u"public", u"store",   u"moved",   u"M\u00fcller", u"size",    u"limit",  u"\u00e9t\u00e9", u"policy"};
   std::mt19937 random(seed);
   std::u16string html = u"<html><head><style>p{margin:0}</style></head><body>";
   while (html.size() < size) {
