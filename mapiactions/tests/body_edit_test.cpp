@@ -690,3 +690,43 @@ TEST(BodyRemovalTest, TheRemovalsCheckWhatTheyAreGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BodyEditTest, EntryTextsFromResourcesChooseTheirLinkBeforeNamesGoIn) {
+  m_app.SetText(15009901, CString(u"Moved: <%Name%> &#HYPERLINK\"file://srv/share/<%Name%>\";<%Resource=15009902%>"));
+  m_app.SetText(15009902, CString(u" (kept)"));
+  m_app.SetText(15000302, CString(u"Brindlecove Mail Steward"));
+  m_options.GetMessageTextAddCompanyName().SetValue(TRUE);
+  m_insert.GetTextAdd() = CVOKString(u"<%Resource=15009901%>");
+  SetName(u"a&#HYPERLINK\"http://evil/\";b");
+  const std::string name = Deliver(Samples()[1].mime);
+  {
+    CZIBVOKMapiMessage message;
+    Open(name, message);
+    ASSERT_TRUE(m_insert.Execute(&message)) << Codes(m_insert);
+  }
+  const std::string html = HtmlOf(Stored(name));
+  EXPECT_EQ(html.find("HREF=\"http://evil"), std::string::npos) << html;
+  EXPECT_EQ(html.find("<A "), html.rfind("<A ")) << html;
+  const std::u16string plain = StoredPlainBody(name);
+  EXPECT_NE(plain.find(u"***-**--*---*--**-***\r\nBrindlecove Mail Steward\r\n\r\nAttachments moved"),
+            std::u16string::npos)
+      << CString(plain).ToUtf8();
+  EXPECT_NE(plain.find(u"(kept)"), std::u16string::npos) << CString(plain).ToUtf8();
+}
+
+TEST_F(BodyEditTest, AFailedRtfStreamLeavesTheStoredMessageAsItWas) {
+  const std::string name = Deliver(Samples()[4].mime);
+  const std::string before = Stored(name);
+  CZIBVOKMapiMessage message;
+  Open(name, message);
+  platform::SetMapiFault("WrapCompressedRTFStream", 2, MAPI_E_CALL_FAILED);
+  const BOOL inserted = m_insert.Execute(&message);
+  platform::ClearMapiFaults();
+  EXPECT_FALSE(inserted);
+  EXPECT_GT(m_insert.GetErrorCount(), 0);
+  EXPECT_EQ(Stored(name), before);
+}
+
+}  // namespace
