@@ -21,6 +21,7 @@
 #include "mapi/stores/mapi_store_block.h"
 #include "mapi/tables/mapi_table_block.h"
 #include "mapi/values/mapi_prop_value.h"
+#include "mapi/bodies/hyperlink_records.h"
 
 namespace {
 
@@ -98,6 +99,10 @@ constinit const CRuntimeClass* const kMapiClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiTableRowFind),
     RUNTIME_CLASS(CZAVOKMapiTableGetAllValuesOfProp),
     RUNTIME_CLASS(CZPVOKMapiFolderMessages),
+    RUNTIME_CLASS(CZIBVOKRTFHyperlinkBrindlecove),
+    RUNTIME_CLASS(CZIBVOKRTFHyperlinksBrindlecove),
+    RUNTIME_CLASS(CZIBVOKRTFHyperlinkAssociated),
+    RUNTIME_CLASS(CZIBVOKRTFHyperlinksAssociated),
 };
 
 }  // namespace
