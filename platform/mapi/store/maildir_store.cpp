@@ -22,6 +22,7 @@
 #include <set>
 
 #include "platform/mapi/store/store_internal.h"
+#include "platform/win32/clock.h"
 #include "platform/win32/random.h"
 #include "platform/win32/utf8.h"
 
@@ -38,6 +39,9 @@ constexpr const char* kTopPath = "/";
 // A change of a folder of cur/ or new/ within this many seconds of a scan may
 // hide behind the same modification time; such a listing is not trusted.
 constexpr time_t kMtimeTrustSeconds = 2;
+// A file left in tmp/ this long is a killed writer's: Maildir readers remove
+// it when they open the folder (36 hours, as FILETIME units).
+constexpr ULONGLONG kStaleTemporaryAge = 36ull * 3600ull * 10000000ull;
 
 struct Folder {
   FolderId id = kNoFolder;
@@ -105,6 +109,33 @@ void RemoveTree(const std::string& path) {
     ::closedir(dir);
   }
   ::rmdir(path.c_str());
+}
+
+// Removes what killed writers left in the folder's tmp/: files (and this
+// store's own staging folders) neither written nor read for 36 hours by the
+// clock.
+void RemoveStaleTemporaries(const std::string& folder) {
+  const std::string tmp = folder + "/tmp";
+  DIR* dir = ::opendir(tmp.c_str());
+  if (!dir) return;
+  const ULONGLONG now = CurrentClock().UtcFileTime();
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = tmp + "/" + name;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) continue;
+    const ULONGLONG written = FileTimeFromUnix(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+    const ULONGLONG read = FileTimeFromUnix(info.st_atim.tv_sec, info.st_atim.tv_nsec);
+    const ULONGLONG last = std::max(written, read);
+    if (last + kStaleTemporaryAge > now) continue;
+    if (S_ISDIR(info.st_mode)) {
+      if (name.rfind("folder-", 0) == 0 || name.rfind("deleted-", 0) == 0) RemoveTree(path);
+    } else {
+      ::unlink(path.c_str());
+    }
+  }
+  ::closedir(dir);
 }
 
 // Makes a Maildir's cur/ new/ tmp/ inside `path` (which must exist).
@@ -714,6 +745,7 @@ class MaildirStore final : public SideDbStore {
       ScanFolders();
       return kNotFound;
     }
+    if (swept_.insert(folder).second) RemoveStaleTemporaries(FolderDir(found->second));
     *entry = &found->second;
     return S_OK;
   }
@@ -880,6 +912,8 @@ class MaildirStore final : public SideDbStore {
   FolderId inbox_ = kNoFolder;
   std::map<FolderId, Folder> folders_;
   std::map<FolderId, FolderCache> caches_;
+  // Folders whose tmp/ this store has cleared of stale files.
+  std::set<FolderId> swept_;
   std::vector<ULONG> connections_;
 };
 
