@@ -3,7 +3,8 @@
 //
 // Layout: the root holds cur/ new/ tmp/ (the Inbox of a mailbox, the top
 // folder of public folders) and one folder per ".A.B" directory (Maildir++
-// keeps the tree flat; each component is a folder name in modified UTF-7).
+// keeps the tree flat; each component is a folder name as the IMAP server
+// serving the tree stores it, see EncodeFolderComponent).
 // In a mailbox the top folder is virtual (no directory): the Inbox and the
 // ".Name" folders are its children, and ".INBOX.Name" folders are the
 // Inbox's children. Folder ids are kept in the side database by directory

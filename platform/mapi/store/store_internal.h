@@ -53,13 +53,18 @@ bool SplitMessageFileName(std::string_view file_name, std::string* unique_name, 
 // letter outside "DFPRST" and "a" to "z".
 bool NormaliseFlags(std::string_view flags, std::string* normalised);
 
-// A folder name as one component of a Maildir++ folder path: IMAP's
-// modified UTF-7, with "." and "/" also written in the encoded form so they
-// never split the path. FALSE for a name that cannot be a folder name (empty,
-// a control character, an unpaired surrogate).
+// A folder name as one component of a Maildir++ folder path, as the IMAP
+// server serving the tree (Dovecot's Maildir++ layout with its escape
+// character) stores it: IMAP's modified UTF-7, then "." and "/", the escape
+// character "\" and a leading "~" written as "\" and two hex digits
+// ("Release 1.2" is "Release 1\2e2"), so every name opens there under
+// itself and never splits the path. FALSE for a name that cannot be a
+// folder name (empty, a control character, an unpaired surrogate).
 bool EncodeFolderComponent(std::u16string_view name, std::string* component);
-// The folder name of one component; FALSE for a component that is not
-// valid modified UTF-7.
+// The folder name of one component: the escapes undone, then modified
+// UTF-7. Components written before the escapes ("." and "/" in the encoded
+// form of modified UTF-7, a "\" as itself) read as the same names. FALSE
+// for a component that is not valid modified UTF-7.
 bool DecodeFolderComponent(std::string_view component, std::u16string* name);
 // TRUE when the names are equal ignoring ASCII case.
 bool SameFolderName(std::u16string_view a, std::u16string_view b);

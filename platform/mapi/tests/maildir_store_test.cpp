@@ -116,7 +116,7 @@ TEST_F(MaildirStoreTest, FoldersAreMaildirPlusPlusDirectoriesWithLastingIds) {
   EXPECT_TRUE(Exists(folder_ + "/.Sent Items/cur"));
   EXPECT_TRUE(Exists(folder_ + "/.Sent Items/maildirfolder"));
   EXPECT_TRUE(Exists(folder_ + "/.Projects.2025/new"));
-  EXPECT_TRUE(Exists(folder_ + "/.INBOX.Mr&AC4- Smith/tmp"));
+  EXPECT_TRUE(Exists(folder_ + "/.INBOX.Mr\\2e Smith/tmp"));
 
   FolderId again = kNoFolder;
   EXPECT_EQ(store_->CreateFolder(top, u"sent items", &again), kCollision);
@@ -160,6 +160,35 @@ TEST_F(MaildirStoreTest, FoldersAreMaildirPlusPlusDirectoriesWithLastingIds) {
   EXPECT_EQ(store_->RenameFolder(inbox, kNoFolder, u"Other"), kNoSupport);
   EXPECT_EQ(store_->DeleteFolder(top, true), kNoSupport);
   EXPECT_EQ(store_->DeleteFolder(inbox, true), kNoSupport);
+}
+
+TEST_F(MaildirStoreTest, FoldersWrittenWithTheEarlierNameFormStillOpen) {
+  // "." and "/" in the encoded form of modified UTF-7, a backslash as itself.
+  for (const char* dir : {"/.Mr&AC4- Smith", "/.Mr&AC4- Smith.a&AC8-b", "/.C:\\Temp"}) {
+    ASSERT_EQ(mkdir((folder_ + dir).c_str(), 0700), 0);
+    for (const char* sub : {"/cur", "/new", "/tmp"}) ASSERT_EQ(mkdir((folder_ + dir + sub).c_str(), 0700), 0);
+  }
+  WriteFile(folder_ + "/.Mr&AC4- Smith.a&AC8-b/cur/1736154000.M1P1Q1.host:2,S", kMessage);
+  Reopen();
+  FolderId smith = kNoFolder;
+  FolderId ab = kNoFolder;
+  FolderId temp = kNoFolder;
+  ASSERT_EQ(store_->FindFolder(store_->TopFolder(), u"Mr. Smith", &smith), S_OK);
+  ASSERT_EQ(store_->FindFolder(smith, u"a/b", &ab), S_OK);
+  ASSERT_EQ(store_->FindFolder(store_->TopFolder(), u"C:\\Temp", &temp), S_OK);
+  std::string bytes;
+  ASSERT_EQ(store_->ReadMessage(ab, "1736154000.M1P1Q1.host", &bytes), S_OK);
+  EXPECT_EQ(bytes, kMessage);
+  // The same name cannot be made again in the other form.
+  FolderId again = kNoFolder;
+  EXPECT_EQ(store_->CreateFolder(store_->TopFolder(), u"mr. smith", &again), kCollision);
+  EXPECT_EQ(again, smith);
+  // A rename writes the folder and those below it in the current form.
+  ASSERT_EQ(store_->RenameFolder(smith, kNoFolder, u"Mrs. Smith"), S_OK);
+  EXPECT_TRUE(Exists(folder_ + "/.Mrs\\2e Smith.a&AC8-b/cur/1736154000.M1P1Q1.host:2,S"));
+  ASSERT_EQ(store_->RenameFolder(ab, kNoFolder, u"a/b"), S_OK);
+  EXPECT_TRUE(Exists(folder_ + "/.Mrs\\2e Smith.a\\2fb/cur/1736154000.M1P1Q1.host:2,S"));
+  ASSERT_EQ(store_->ReadMessage(ab, "1736154000.M1P1Q1.host", &bytes), S_OK);
 }
 
 TEST_F(MaildirStoreTest, DeletingAFolderTakesItsContentsOnlyWhenAskedTo) {
