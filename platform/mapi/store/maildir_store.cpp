@@ -586,6 +586,59 @@ class MaildirStore final : public SideDbStore {
     return kNotFound;
   }
 
+  std::string Location() const override { return root_; }
+
+  HRESULT ImportMessage(FolderId folder, std::string_view unique_name, std::string_view bytes, std::string_view flags,
+                        const std::vector<SideProperty>& properties) override {
+    std::string normalised;
+    if (!NormaliseFlags(flags, &normalised)) return kInvalidParameter;
+    if (!IsValidUniqueName(unique_name)) return kInvalidParameter;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Folder* found = nullptr;
+    HRESULT code = MessageFolder(folder, &found);
+    if (code != S_OK) return code;
+    const Folder entry = *found;
+    MessageFile existing;
+    code = Lookup(entry, unique_name, true, &existing);
+    if (code == S_OK) return kCollision;
+    if (code != kNotFound) return code;
+    const std::string dir = FolderDir(entry);
+    const std::string name(unique_name);
+    const std::string temporary = dir + "/tmp/" + name + "." + RandomHex();
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return CodeOfErrno(errno) == kCollision ? kDiskError : CodeOfErrno(errno);
+    code = WriteWholeFile(fd, bytes);
+    if (::close(fd) != 0 && code == S_OK) code = kDiskError;
+    // The side records first: they count only once the file is in place.
+    if (code == S_OK) {
+      code = db_->Begin();
+      if (code == S_OK) {
+        code = ReplaceSideRecords(entry.id, name, properties);
+        if (code == S_OK) {
+          code = db_->Commit();
+        } else {
+          db_->Rollback();
+        }
+      }
+    }
+    if (code != S_OK) {
+      ::unlink(temporary.c_str());
+      return code;
+    }
+    const MessageFile written{"cur/" + name + ":2," + normalised, normalised, false};
+    if (StoreFaultHit("rename") || RenameNoReplace(temporary, dir + "/" + written.file) != 0) {
+      code = CodeOfErrno(errno);
+      ::unlink(temporary.c_str());
+      db_->DeleteOwner(entry.id, name);
+      return code == S_OK ? kDiskError : code;
+    }
+    SyncFolder(dir + "/cur");
+    FolderCache& cache = caches_[entry.id];
+    cache.files[name] = written;
+    cache.trusted = false;
+    return S_OK;
+  }
+
   HRESULT Watch(FolderId folder, NewMailCallback callback, ULONG* connection) override {
     std::string new_folder;
     {
@@ -610,6 +663,60 @@ class MaildirStore final : public SideDbStore {
       connections_.erase(found);
     }
     return RemoveNewMailWatch(connection);
+  }
+
+ protected:
+  HRESULT MoveWithin(FolderId folder, std::string_view unique_name, FolderId target_folder) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Folder* found = nullptr;
+    HRESULT code = MessageFolder(folder, &found);
+    if (code != S_OK) return code == kNoSupport ? kNotFound : code;
+    const Folder source = *found;
+    code = MessageFolder(target_folder, &found);
+    if (code != S_OK) return code;
+    const Folder target = *found;
+    MessageFile file;
+    code = Lookup(source, unique_name, false, &file);
+    if (code == S_OK && ::access((FolderDir(source) + "/" + file.file).c_str(), F_OK) != 0) {
+      code = Lookup(source, unique_name, true, &file);
+    }
+    if (code != S_OK) return code;
+    if (source.id == target.id) return S_OK;
+    MessageFile clash;
+    code = Lookup(target, unique_name, true, &clash);
+    if (code == S_OK) return kCollision;
+    if (code != kNotFound) return code;
+
+    // The file keeps its name (and its place in new/ or cur/): one rename,
+    // with the side records moved in the intent's transaction before it and
+    // the intent cleared after it.
+    MoveIntent intent;
+    intent.folder = source.id;
+    intent.unique_name = std::string(unique_name);
+    intent.target_folder = target.id;
+    intent.target_name = intent.unique_name;
+    code = RecordMove(&intent, true);
+    if (code != S_OK) return code;
+    const std::string from = FolderDir(source) + "/" + file.file;
+    const std::string to = FolderDir(target) + "/" + file.file;
+    if (StoreFaultHit("rename") || RenameNoReplace(from, to) != 0) {
+      code = CodeOfErrno(errno);
+      if (code == S_OK) code = kDiskError;
+      ForgetMove(intent, true);
+      return code;
+    }
+    const std::string sub = file.in_new ? "/new" : "/cur";
+    SyncFolder(FolderDir(target) + sub);
+    SyncFolder(FolderDir(source) + sub);
+    // A record left by a failure here is settled by the next open.
+    ForgetMove(intent, false);
+    FolderCache& from_cache = caches_[source.id];
+    from_cache.files.erase(intent.unique_name);
+    from_cache.trusted = false;
+    FolderCache& to_cache = caches_[target.id];
+    to_cache.files[intent.unique_name] = file;
+    to_cache.trusted = false;
+    return S_OK;
   }
 
  private:
@@ -952,6 +1059,7 @@ HRESULT OpenMaildir(const std::string& folder, StoreKind kind, bool create, std:
   auto opened = std::make_unique<MaildirStore>(root, kind, std::move(db), guid);
   code = opened->Initialise();
   if (code != S_OK) return code;
+  opened->ResolveMoves();
   *store = std::move(opened);
   return S_OK;
 }
