@@ -375,11 +375,7 @@ class ArchiveStore final : public SideDbStore {
       code = update.Run();
       if (code == S_OK && sqlite3_changes(db_->Handle()) == 0) code = kNotFound;
     }
-    if (code == S_OK) {
-      SideStatement update(*db_, "UPDATE OR REPLACE props SET folder = ? WHERE folder = ? AND unique_name = ?");
-      update.Bind(1, target_folder).Bind(2, folder).BindText(3, unique_name);
-      code = update.Run();
-    }
+    if (code == S_OK) code = MoveSideRecords(folder, target_folder, unique_name);
     if (code != S_OK) {
       db_->Rollback();
       return code;

@@ -213,6 +213,9 @@ class SideDbStore : public StoreBackend {
   // With mutex_ held: clears the intent and, with `restore_properties`,
   // takes the side records back to the source folder, in one transaction.
   HRESULT ForgetMove(const MoveIntent& intent, bool restore_properties);
+  // With mutex_ held: moves the message's side records between folders
+  // (no transaction of its own).
+  HRESULT MoveSideRecords(FolderId from, FolderId to, std::string_view unique_name);
   // With mutex_ held: replaces the message's side records by `properties`
   // (no transaction of its own).
   HRESULT ReplaceSideRecords(FolderId folder, std::string_view unique_name,

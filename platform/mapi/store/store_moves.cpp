@@ -59,6 +59,17 @@ HRESULT SideDbStore::ReplaceSideRecords(FolderId folder, std::string_view unique
   return code;
 }
 
+HRESULT SideDbStore::MoveSideRecords(FolderId from, FolderId to, std::string_view unique_name) {
+  // Records that an interrupted removal left under the name give way.
+  SideStatement remove(*db_, "DELETE FROM props WHERE folder = ? AND unique_name = ?");
+  remove.Bind(1, to).BindText(2, unique_name);
+  HRESULT code = remove.Run();
+  if (code != S_OK) return code;
+  SideStatement update(*db_, "UPDATE props SET folder = ? WHERE folder = ? AND unique_name = ?");
+  update.Bind(1, to).Bind(2, from).BindText(3, unique_name);
+  return update.Run();
+}
+
 HRESULT SideDbStore::RecordMove(MoveIntent* intent, bool move_properties) {
   HRESULT code = db_->Begin();
   if (code != S_OK) return code;
@@ -77,12 +88,8 @@ HRESULT SideDbStore::RecordMove(MoveIntent* intent, bool move_properties) {
     code = insert.Run();
   }
   if (code == S_OK) intent->id = sqlite3_last_insert_rowid(db_->Handle());
-  if (code == S_OK && move_properties) {
-    // Records a failed write left under the target name give way.
-    SideStatement update(*db_, "UPDATE OR REPLACE props SET folder = ? WHERE folder = ? AND unique_name = ?");
-    update.Bind(1, intent->target_folder).Bind(2, intent->folder).BindText(3, intent->unique_name);
-    code = update.Run();
-  }
+  if (code == S_OK && move_properties)
+    code = MoveSideRecords(intent->folder, intent->target_folder, intent->unique_name);
   if (code != S_OK) {
     db_->Rollback();
     return code;
@@ -93,11 +100,7 @@ HRESULT SideDbStore::RecordMove(MoveIntent* intent, bool move_properties) {
 HRESULT SideDbStore::ForgetMove(const MoveIntent& intent, bool restore_properties) {
   HRESULT code = db_->Begin();
   if (code != S_OK) return code;
-  if (restore_properties) {
-    SideStatement update(*db_, "UPDATE OR REPLACE props SET folder = ? WHERE folder = ? AND unique_name = ?");
-    update.Bind(1, intent.folder).Bind(2, intent.target_folder).BindText(3, intent.unique_name);
-    code = update.Run();
-  }
+  if (restore_properties) code = MoveSideRecords(intent.target_folder, intent.folder, intent.unique_name);
   if (code == S_OK) {
     SideStatement remove(*db_, "DELETE FROM moves WHERE id = ?");
     remove.Bind(1, intent.id);
@@ -212,10 +215,9 @@ void SideDbStore::ResolveMoves() {
     }
     if (at_source != S_OK) continue;
     std::unique_ptr<StoreBackend> target;
-    const HRESULT opened =
-        intent.target_kind == StoreKind::kArchive
-            ? OpenArchiveStore(intent.target_location, false, &target)
-            : OpenMaildirStore(intent.target_location, intent.target_kind, false, &target);
+    const HRESULT opened = intent.target_kind == StoreKind::kArchive
+                               ? OpenArchiveStore(intent.target_location, false, &target)
+                               : OpenMaildirStore(intent.target_location, intent.target_kind, false, &target);
     HRESULT at_target = opened;
     if (opened == S_OK) at_target = target->GetMessageInfo(intent.target_folder, intent.target_name, &info);
     if (at_target == S_OK) {
