@@ -1,7 +1,8 @@
 // Moves killed at random points: a helper process moves messages between
 // two folders of a mailbox, another mailbox and an archive file until it is
-// killed; after each kill the stores are opened again and every message is
-// there exactly once, with its flags and side properties.
+// killed; afterwards the stores are opened again and every message is there
+// exactly once, with its flags and side properties. And each way the next
+// open settles a killed move, from intent records left by hand.
 #include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/mapi/store/store_backend.h"
+#include "platform/mapi/store/store_internal.h"
 #include "platform/win32/paths.h"
 
 namespace {
@@ -30,9 +32,8 @@ constexpr ULONG kNumberTag = 0x0E070003u;
 const PropertyName kMark{GUID_NULL, true, 0, u"Mark"};
 
 std::string MessageBytes(int number) {
-  return "From: Alice <alice@example.test>\r\nSubject: Number " + std::to_string(number) +
-         "\r\nMessage-ID: <" + std::to_string(number) + "@example.test>\r\n\r\nBody " + std::to_string(number) +
-         ".\r\n";
+  return "From: Alice <alice@example.test>\r\nSubject: Number " + std::to_string(number) + "\r\nMessage-ID: <" +
+         std::to_string(number) + "@example.test>\r\n\r\nBody " + std::to_string(number) + ".\r\n";
 }
 
 // The number in a message's bytes; -1 when it has none.
@@ -152,9 +153,10 @@ TEST(StoreMoveKillTest, MovesKilledAtRandomPointsLeaveEveryMessageExactlyOnce) {
       std::string name;
       const FolderId inbox = stores.alice->InboxFolder();
       ASSERT_EQ(stores.alice->WriteMessage(inbox, MessageBytes(number), "S", {}, &name), S_OK);
-      ASSERT_EQ(stores.alice->SetProperties({inbox, name}, {{kNumberTag, std::to_string(number)},
-                                                            {(ULONG(mark) << 16) | 0x1F, "m" + std::to_string(number)}}),
-                S_OK);
+      ASSERT_EQ(
+          stores.alice->SetProperties({inbox, name}, {{kNumberTag, std::to_string(number)},
+                                                      {(ULONG(mark) << 16) | 0x1F, "m" + std::to_string(number)}}),
+          S_OK);
     }
   }
   std::mt19937 random(20250106);
@@ -192,6 +194,101 @@ TEST(StoreMoveKillTest, MovesKilledAtRandomPointsLeaveEveryMessageExactlyOnce) {
   }
   CheckEveryMessageOnce(root.Path(), kills);
   EXPECT_GE(kills, 100);
+}
+
+// Writes what a move killed part-way leaves in the source's side database:
+// its intent record, of a process that has ended.
+void LeaveIntent(const std::string& side, FolderId folder, const std::string& name, StoreKind kind,
+                 const std::string& location, FolderId target_folder, const std::string& target_name) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(side.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* insert = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db,
+                               "INSERT INTO moves(folder, unique_name, target_kind, target_location, target_folder,"
+                               " target_name, pid, started) VALUES(?, ?, ?, ?, ?, ?, 2147483647, 1)",
+                               -1, &insert, nullptr),
+            SQLITE_OK);
+  sqlite3_bind_int64(insert, 1, folder);
+  sqlite3_bind_text(insert, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_int64(insert, 3, static_cast<int>(kind));
+  sqlite3_bind_blob(insert, 4, location.data(), static_cast<int>(location.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int64(insert, 5, target_folder);
+  sqlite3_bind_text(insert, 6, target_name.c_str(), -1, SQLITE_TRANSIENT);
+  EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+  sqlite3_finalize(insert);
+  sqlite3_close(db);
+}
+
+TEST(StoreMoveKillTest, AnInterruptedMoveIsFinishedOrUndoneWhenItsSourceOpensAgain) {
+  ScopedMachineRoot root;
+  const std::string folder = MailboxStoreFolder(u"MAIL01", u"alice");
+  const std::string side = folder + "/store-side.sqlite";
+  const std::string archive_path = root.Path() + "/alice.pst";
+  std::string copied;     // its copy in the archive is whole: the move finishes
+  std::string uncopied;   // no copy: the move is undone
+  std::string renamed;    // moved within the mailbox, the rename done
+  std::string unrenamed;  // within the mailbox, killed before the rename
+  FolderId inbox = kNoFolder;
+  FolderId filed = kNoFolder;
+  FolderId top = kNoFolder;
+  {
+    std::unique_ptr<StoreBackend> alice;
+    std::unique_ptr<StoreBackend> archive;
+    ASSERT_EQ(OpenMaildirStore(folder, StoreKind::kMailbox, true, &alice), S_OK);
+    ASSERT_EQ(OpenArchiveStore(archive_path, true, &archive), S_OK);
+    inbox = alice->InboxFolder();
+    top = archive->TopFolder();
+    ASSERT_EQ(alice->CreateFolder(alice->TopFolder(), u"Filed", &filed), S_OK);
+    for (std::string* name : {&copied, &uncopied, &renamed, &unrenamed}) {
+      ASSERT_EQ(alice->WriteMessage(inbox, MessageBytes(0), "S", {}, name), S_OK);
+      ASSERT_EQ(alice->SetProperties({inbox, *name}, {{kNumberTag, *name}}), S_OK);
+    }
+    ASSERT_EQ(archive->ImportMessage(top, copied, MessageBytes(0), "S", {{kNumberTag, copied}}), S_OK);
+    // The rename done, its side records moved in the intent's transaction.
+    ASSERT_EQ(
+        rename((folder + "/cur/" + renamed + ":2,S").c_str(), (folder + "/.Filed/cur/" + renamed + ":2,S").c_str()), 0);
+  }
+  LeaveIntent(side, inbox, copied, StoreKind::kArchive, archive_path, top, copied);
+  LeaveIntent(side, inbox, uncopied, StoreKind::kArchive, archive_path, top, uncopied);
+  LeaveIntent(side, inbox, renamed, StoreKind::kMailbox, "", filed, renamed);
+  LeaveIntent(side, inbox, unrenamed, StoreKind::kMailbox, "", filed, unrenamed);
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(side.c_str(), &db), SQLITE_OK);
+    const std::string sql = "UPDATE props SET folder = " + std::to_string(filed) + " WHERE unique_name IN ('" +
+                            renamed + "', '" + unrenamed + "')";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+
+  std::unique_ptr<StoreBackend> alice;
+  ASSERT_EQ(OpenMaildirStore(folder, StoreKind::kMailbox, false, &alice), S_OK);
+  EXPECT_EQ(MoveRecords(side), 0);
+  std::unique_ptr<StoreBackend> archive;
+  ASSERT_EQ(OpenArchiveStore(archive_path, false, &archive), S_OK);
+  MessageInfo info;
+  std::vector<SideProperty> properties;
+  // Each message in exactly one place, with its side records there.
+  const struct {
+    std::string name;
+    StoreBackend* store;
+    FolderId folder;
+  } places[] = {
+      {copied, archive.get(), top},
+      {uncopied, alice.get(), inbox},
+      {renamed, alice.get(), filed},
+      {unrenamed, alice.get(), inbox},
+  };
+  for (const auto& place : places) {
+    ASSERT_EQ(place.store->GetProperties({place.folder, place.name}, &properties), S_OK) << place.name;
+    ASSERT_EQ(properties.size(), 1u) << place.name;
+    EXPECT_EQ(properties[0].value, place.name);
+    for (const auto& [store, other] : std::vector<std::pair<StoreBackend*, FolderId>>{
+             {alice.get(), inbox}, {alice.get(), filed}, {archive.get(), top}}) {
+      if (store == place.store && other == place.folder) continue;
+      EXPECT_EQ(store->GetMessageInfo(other, place.name, &info), store::kNotFound) << place.name;
+    }
+  }
 }
 
 }  // namespace
