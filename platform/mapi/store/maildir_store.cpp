@@ -598,10 +598,10 @@ class MaildirStore final : public SideDbStore {
     HRESULT code = MessageFolder(folder, &found);
     if (code != S_OK) return code;
     const Folder entry = *found;
-    MessageFile existing;
-    code = Lookup(entry, unique_name, true, &existing);
-    if (code == S_OK) return kCollision;
-    if (code != kNotFound) return code;
+    FolderCache* listing = nullptr;
+    code = Listing(entry, &listing);
+    if (code != S_OK) return code;
+    if (listing->files.count(std::string(unique_name))) return kCollision;
     const std::string dir = FolderDir(entry);
     const std::string name(unique_name);
     const std::string temporary = dir + "/tmp/" + name + "." + RandomHex();
@@ -682,14 +682,15 @@ class MaildirStore final : public SideDbStore {
     }
     if (code != S_OK) return code;
     if (source.id == target.id) return S_OK;
-    MessageFile clash;
-    code = Lookup(target, unique_name, true, &clash);
-    if (code == S_OK) return kCollision;
-    if (code != kNotFound) return code;
+    FolderCache* target_cache = nullptr;
+    code = Listing(target, &target_cache);
+    if (code != S_OK) return code;
+    if (target_cache->files.count(std::string(unique_name))) return kCollision;
 
-    // The file keeps its name (and its place in new/ or cur/): one rename,
-    // with the side records moved in the intent's transaction before it and
-    // the intent cleared after it.
+    // The file keeps its unique name and flags and lands in cur/ (a message
+    // filed away is no new delivery): one rename, with the side records
+    // moved in the intent's transaction before it and the intent cleared
+    // after it.
     MoveIntent intent;
     intent.folder = source.id;
     intent.unique_name = std::string(unique_name);
@@ -697,24 +698,24 @@ class MaildirStore final : public SideDbStore {
     intent.target_name = intent.unique_name;
     code = RecordMove(&intent, true);
     if (code != S_OK) return code;
+    const MessageFile moved{"cur/" + intent.unique_name + ":2," + file.flags, file.flags, false};
     const std::string from = FolderDir(source) + "/" + file.file;
-    const std::string to = FolderDir(target) + "/" + file.file;
+    const std::string to = FolderDir(target) + "/" + moved.file;
     if (StoreFaultHit("rename") || RenameNoReplace(from, to) != 0) {
       code = CodeOfErrno(errno);
       if (code == S_OK) code = kDiskError;
       ForgetMove(intent, true);
       return code;
     }
-    const std::string sub = file.in_new ? "/new" : "/cur";
-    SyncFolder(FolderDir(target) + sub);
-    SyncFolder(FolderDir(source) + sub);
+    SyncFolder(FolderDir(target) + "/cur");
+    SyncFolder(FolderDir(source) + (file.in_new ? "/new" : "/cur"));
     // A record left by a failure here is settled by the next open.
     ForgetMove(intent, false);
     FolderCache& from_cache = caches_[source.id];
     from_cache.files.erase(intent.unique_name);
     from_cache.trusted = false;
     FolderCache& to_cache = caches_[target.id];
-    to_cache.files[intent.unique_name] = file;
+    to_cache.files[intent.unique_name] = moved;
     to_cache.trusted = false;
     return S_OK;
   }

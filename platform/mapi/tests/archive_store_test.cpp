@@ -252,6 +252,16 @@ TEST_F(StoreCopyTest, AMoveWithinOneStoreKeepsTheMessageItsNameAndItsProperties)
   EXPECT_EQ(Count(*again, deleted_), 1u);
   ASSERT_EQ(again->GetProperties({deleted_, moved}, &properties), S_OK);
   EXPECT_EQ(properties.size(), 2u);
+
+  // A delivery still in new/ is filed into cur/: no new mail in the target.
+  const std::string delivered = "1736154000.M1P1Q1.mx";
+  std::ofstream(mailbox_->Location() + "/new/" + delivered, std::ios::binary) << kMessage;
+  ASSERT_EQ(CopyStoreMessage(*mailbox_, inbox_, delivered, *mailbox_, deleted_, true, &moved), S_OK);
+  EXPECT_EQ(moved, delivered);
+  ASSERT_EQ(mailbox_->GetMessageInfo(deleted_, delivered, &after), S_OK);
+  EXPECT_FALSE(after.is_new);
+  struct stat filed {};
+  EXPECT_EQ(stat((mailbox_->Location() + "/.Deleted Items/cur/" + delivered + ":2,").c_str(), &filed), 0);
 }
 
 TEST_F(StoreCopyTest, AFailedMoveLeavesTheSourceAndNoCopy) {

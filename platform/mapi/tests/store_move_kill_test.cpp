@@ -72,7 +72,8 @@ struct Stores {
 [[noreturn]] void MoveUntilKilled(const std::string& root, unsigned seed, int ready) {
   Stores stores;
   if (stores.Open(root, false) != S_OK) _exit(2);
-  if (write(ready, "r", 1) != 1) _exit(4);
+  // Not waited for when it is to be killed in its start.
+  [[maybe_unused]] const ssize_t told = write(ready, "r", 1);
   std::mt19937 random(seed);
   const auto places = stores.Places();
   for (;;) {
