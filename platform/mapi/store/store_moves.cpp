@@ -1,5 +1,6 @@
 // Moves of messages between folders and stores, and the intent records that
 // let the next open of a store finish or undo a move a killed process left.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -38,6 +39,26 @@ std::int64_t ProcessStartTime(std::int64_t pid) {
 const std::int64_t& OwnStartTime() {
   static const std::int64_t started = ProcessStartTime(getpid());
   return started;
+}
+
+// TRUE when the target of a move record names a store that is there: an
+// absolute path without ".." parts, to a Maildir with its side file or to
+// an archive file. Opening it then makes nothing new, whatever the record
+// holds.
+bool TargetStoreExists(const MoveIntent& intent) {
+  const std::string& path = intent.target_location;
+  if (intent.target_kind != StoreKind::kMailbox && intent.target_kind != StoreKind::kPublicFolders &&
+      intent.target_kind != StoreKind::kArchive) {
+    return false;
+  }
+  if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos) return false;
+  if (path.find("/../") != std::string::npos || (path.size() >= 3 && path.compare(path.size() - 3, 3, "/..") == 0)) {
+    return false;
+  }
+  struct stat info {};
+  if (intent.target_kind == StoreKind::kArchive) return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return ::stat((path + "/cur").c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         ::stat((path + "/store-side.sqlite").c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // Resolving opens the targets of moves, which would resolve their own: only
@@ -215,9 +236,12 @@ void SideDbStore::ResolveMoves() {
     }
     if (at_source != S_OK) continue;
     std::unique_ptr<StoreBackend> target;
-    const HRESULT opened = intent.target_kind == StoreKind::kArchive
-                               ? OpenArchiveStore(intent.target_location, false, &target)
-                               : OpenMaildirStore(intent.target_location, intent.target_kind, false, &target);
+    HRESULT opened = kNotFound;
+    if (TargetStoreExists(intent)) {
+      opened = intent.target_kind == StoreKind::kArchive
+                   ? OpenArchiveStore(intent.target_location, false, &target)
+                   : OpenMaildirStore(intent.target_location, intent.target_kind, false, &target);
+    }
     HRESULT at_target = opened;
     if (opened == S_OK) at_target = target->GetMessageInfo(intent.target_folder, intent.target_name, &info);
     if (at_target == S_OK) {
