@@ -167,12 +167,14 @@ HRESULT SideDbStore::MoveMessage(FolderId folder, std::string_view unique_name, 
   }
   if (code != S_OK) return code;
   code = target.ImportMessage(target_folder, intent.target_name, bytes, flags, properties);
+  bool settled = true;
   if (code == S_OK) {
     code = DeleteMessage(folder, unique_name);
-    // The copy goes again, so the message stays in one place.
-    if (code != S_OK) target.DeleteMessage(target_folder, intent.target_name);
+    // The copy goes again, so the message stays in one place; a copy that
+    // cannot go keeps the record, and the next open finishes the move.
+    if (code != S_OK) settled = target.DeleteMessage(target_folder, intent.target_name) == S_OK;
   }
-  {
+  if (settled) {
     // A record left by a failure here is settled by the next open.
     std::lock_guard<std::mutex> lock(mutex_);
     ForgetMove(intent, false);
