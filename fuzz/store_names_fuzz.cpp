@@ -1,6 +1,7 @@
 // The Maildir names a store reads from the file system: message file names
 // (unique name and flags), the times in unique names, and folder-name
-// components; a name that decodes encodes back to the same component form.
+// components (the escaped form and the earlier one); a name that decodes
+// encodes back to a component that decodes to it and holds no separator.
 
 #include <cstdint>
 #include <cstdlib>
@@ -28,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every decoded name without control characters is a folder name whose
     // component decodes to it again.
     if (EncodeFolderComponent(name, &component) &&
-        (!DecodeFolderComponent(component, &back) || back != name || component.find('.') != std::string::npos)) {
+        (!DecodeFolderComponent(component, &back) || back != name || component.find('.') != std::string::npos ||
+         component.find('/') != std::string::npos || component[0] == '~')) {
       std::abort();
     }
   }
