@@ -2,8 +2,12 @@
 
 #include <iterator>
 
+#include "config/xml/block_xml.h"
 #include "mapiactions/classes.h"
+#include "product/policies/exclusions.h"
+#include "product/policies/policy.h"
 #include "product/processing/processing_records.h"
+#include "product/rules/rule_message.h"
 
 namespace {
 
@@ -14,6 +18,19 @@ constinit const CRuntimeClass* const kProductClasses[] = {
     RUNTIME_CLASS(CZIBQJRuleMessageAssociatedProcessing),
     RUNTIME_CLASS(CZIBQJRulesMessageAssociatedProcessing),
     RUNTIME_CLASS(CZIBQJPolicyAssociatedProcessing),
+    RUNTIME_CLASS(CZPQJRuleMessage),
+    RUNTIME_CLASS(CZPQJRulesMessage),
+    RUNTIME_CLASS(CZPQJPolicy),
+    RUNTIME_CLASS(CZPQJPolicyPST),
+    RUNTIME_CLASS(CZPQJPolicyExchangeMailbox),
+    RUNTIME_CLASS(CZPQJPolicyExchangePublicFolder),
+    RUNTIME_CLASS(CZPQJPolicies),
+    RUNTIME_CLASS(CZPQJPoliciesPST),
+    RUNTIME_CLASS(CZPQJPoliciesMailbox),
+    RUNTIME_CLASS(CZPQJPoliciesPublicFolders),
+    RUNTIME_CLASS(CZEQJPolicyExclusionsExchangePublicFolder),
+    RUNTIME_CLASS(CZEQJPolicyExclusionsExchangeMailbox),
+    RUNTIME_CLASS(CZEQJPolicyExclusionsExchangeServer),
 };
 
 }  // namespace
@@ -23,4 +40,10 @@ const CRuntimeClass* const* ProductClassRecords(size_t* count) {
   return kProductClasses;
 }
 
-void InitProductLibrary() { InitMapiActionsLibrary(); }
+void InitProductLibrary() {
+  InitMapiActionsLibrary();
+  // A policy or rule read with part of its configuration left out would
+  // run other tests and actions than the administrator set up.
+  VOKRefuseUnknownSubBlocksIn(RUNTIME_CLASS(CZPQJPolicy));
+  VOKRefuseUnknownSubBlocksIn(RUNTIME_CLASS(CZPQJRuleMessage));
+}

@@ -45,25 +45,56 @@ Record* FindOrAddRecord(CVOKArrayObjectWithValuesOf<Record>& list, const CVOKObj
 constexpr LPCWSTR kExtensionNames[] = {u"Total", u"Size", u"Extension", u"TotalMessagesSize"};
 
 constexpr LPCWSTR kRuleNames[] = {
-    u"ReportAttachmentsCSV",      u"ReportAttachmentsHTM",      u"ReportSummaryHTMSingle",
-    u"AttachmentExtensions",      u"RuleID",                    u"RuleName",
-    u"RuleEnabled",               u"ObjectName",                u"AttachmentsExaminedTotal",
-    u"MessagesExaminedTotal",     u"HyperlinksExaminedTotal",   u"AttachmentsPassedTotal",
-    u"AttachmentsPassedSize",     u"MessagesPassedTotal",       u"MessagesPassedSize",
-    u"HyperlinksPassedTotal",     u"AttachmentsProcessedTotal", u"AttachmentsProcessedSize",
-    u"MessagesProcessedTotal",    u"MessagesProcesedSize",      u"HyperlinksProcessedTotal",
-    u"MessageConditionsExist",    u"MessageExceptionsExist",    u"MessageActionsExist",
-    u"AttachmentConditionsExist", u"AttachmentExceptionsExist", u"AttachmentActionsExist",
-    u"AttachmentsExamined",       u"HyperlinkConditionsExist",  u"HyperlinkExceptionsExist",
-    u"HyperlinkActionsExist",     u"HyperlinksExamined",        u"AttachmentActionReportEnabled",
-    u"ObjectsTotal",              u"InitializedProcessing",
+    u"ReportAttachmentsCSV",
+    u"ReportAttachmentsHTM",
+    u"ReportSummaryHTMSingle",
+    u"AttachmentExtensions",
+    u"RuleID",
+    u"RuleName",
+    u"RuleEnabled",
+    u"ObjectName",
+    u"AttachmentsExaminedTotal",
+    u"MessagesExaminedTotal",
+    u"HyperlinksExaminedTotal",
+    u"AttachmentsPassedTotal",
+    u"AttachmentsPassedSize",
+    u"MessagesPassedTotal",
+    u"MessagesPassedSize",
+    u"HyperlinksPassedTotal",
+    u"AttachmentsProcessedTotal",
+    u"AttachmentsProcessedSize",
+    u"MessagesProcessedTotal",
+    u"MessagesProcesedSize",
+    u"HyperlinksProcessedTotal",
+    u"MessageConditionsExist",
+    u"MessageExceptionsExist",
+    u"MessageActionsExist",
+    u"AttachmentConditionsExist",
+    u"AttachmentExceptionsExist",
+    u"AttachmentActionsExist",
+    u"AttachmentsExamined",
+    u"HyperlinkConditionsExist",
+    u"HyperlinkExceptionsExist",
+    u"HyperlinkActionsExist",
+    u"HyperlinksExamined",
+    u"AttachmentActionReportEnabled",
+    u"ObjectsTotal",
+    u"InitializedProcessing",
 };
 
 constexpr LPCWSTR kSummaryNames[] = {
-    u"SummaryMessagesExamined",        u"SummaryMessagesProcessed",        u"SummaryMessagesFailed",
-    u"SummaryAttachmentsExamined",     u"SummaryAttachmentsProcessed",     u"SummaryAttachmentsFailed",
-    u"SummaryHyperlinksProcessed",     u"SummaryHyperlinksFailed",         u"HTMLSummaryReportSingle",
-    u"HTMLSummaryReportAttachmentsCSV", u"HTMLSummaryReportAttachmentsHTM", u"SummaryAttachmentsPercent",
+    u"SummaryMessagesExamined",
+    u"SummaryMessagesProcessed",
+    u"SummaryMessagesFailed",
+    u"SummaryAttachmentsExamined",
+    u"SummaryAttachmentsProcessed",
+    u"SummaryAttachmentsFailed",
+    u"SummaryHyperlinksProcessed",
+    u"SummaryHyperlinksFailed",
+    u"HTMLSummaryReportSingle",
+    u"HTMLSummaryReportAttachmentsCSV",
+    u"HTMLSummaryReportAttachmentsHTM",
+    u"SummaryAttachmentsPercent",
     u"SummaryOtherPercent",
 };
 
@@ -105,25 +136,46 @@ CZIBQJRuleMessageAssociatedAttachmentExtension* CZIBQJRuleMessageAssociatedAttac
 
 // --- Rule records ----------------------------------------------------------------------------
 
-void CZIBQJRuleMessageAssociatedProcessing::GetValueNames(CVOKArrayString& names) const {
-  AddNames(names, kRuleNames);
-}
+void CZIBQJRuleMessageAssociatedProcessing::GetValueNames(CVOKArrayString& names) const { AddNames(names, kRuleNames); }
 
 CVOKObject* CZIBQJRuleMessageAssociatedProcessing::GetValue(const CString& name) const {
   auto* self = const_cast<CZIBQJRuleMessageAssociatedProcessing*>(this);
   CVOKObject* const values[] = {
-      &self->m_reportAttachmentsCSV,      &self->m_reportAttachmentsHTM,      &self->m_reportSummaryHTMSingle,
-      &self->m_attachmentExtensions,      &self->m_ruleID,                    &self->m_ruleName,
-      &self->m_ruleEnabled,               &self->m_objectName,                &self->m_attachmentsExaminedTotal,
-      &self->m_messagesExaminedTotal,     &self->m_hyperlinksExaminedTotal,   &self->m_attachmentsPassedTotal,
-      &self->m_attachmentsPassedSize,     &self->m_messagesPassedTotal,       &self->m_messagesPassedSize,
-      &self->m_hyperlinksPassedTotal,     &self->m_attachmentsProcessedTotal, &self->m_attachmentsProcessedSize,
-      &self->m_messagesProcessedTotal,    &self->m_messagesProcesedSize,      &self->m_hyperlinksProcessedTotal,
-      &self->m_messageConditionsExist,    &self->m_messageExceptionsExist,    &self->m_messageActionsExist,
-      &self->m_attachmentConditionsExist, &self->m_attachmentExceptionsExist, &self->m_attachmentActionsExist,
-      &self->m_attachmentsExamined,       &self->m_hyperlinkConditionsExist,  &self->m_hyperlinkExceptionsExist,
-      &self->m_hyperlinkActionsExist,     &self->m_hyperlinksExamined,        &self->m_attachmentActionReportEnabled,
-      &self->m_objectsTotal,              &self->m_initializedProcessing,
+      &self->m_reportAttachmentsCSV,
+      &self->m_reportAttachmentsHTM,
+      &self->m_reportSummaryHTMSingle,
+      &self->m_attachmentExtensions,
+      &self->m_ruleID,
+      &self->m_ruleName,
+      &self->m_ruleEnabled,
+      &self->m_objectName,
+      &self->m_attachmentsExaminedTotal,
+      &self->m_messagesExaminedTotal,
+      &self->m_hyperlinksExaminedTotal,
+      &self->m_attachmentsPassedTotal,
+      &self->m_attachmentsPassedSize,
+      &self->m_messagesPassedTotal,
+      &self->m_messagesPassedSize,
+      &self->m_hyperlinksPassedTotal,
+      &self->m_attachmentsProcessedTotal,
+      &self->m_attachmentsProcessedSize,
+      &self->m_messagesProcessedTotal,
+      &self->m_messagesProcesedSize,
+      &self->m_hyperlinksProcessedTotal,
+      &self->m_messageConditionsExist,
+      &self->m_messageExceptionsExist,
+      &self->m_messageActionsExist,
+      &self->m_attachmentConditionsExist,
+      &self->m_attachmentExceptionsExist,
+      &self->m_attachmentActionsExist,
+      &self->m_attachmentsExamined,
+      &self->m_hyperlinkConditionsExist,
+      &self->m_hyperlinkExceptionsExist,
+      &self->m_hyperlinkActionsExist,
+      &self->m_hyperlinksExamined,
+      &self->m_attachmentActionReportEnabled,
+      &self->m_objectsTotal,
+      &self->m_initializedProcessing,
   };
   static_assert(std::size(values) == std::size(kRuleNames));
   const int index = FindName(name, kRuleNames);
@@ -157,11 +209,10 @@ CVOKObject* CZIBQJRuleMessageAssociatedProcessing::GetSummaryValue(const CString
     case 0: return &self->m_messagesExaminedTotal;
     case 1: return messageActions ? &self->m_messagesProcessedTotal : Text(kTextNoMessageActions);
     case 2:
-      return messageActions ? Difference(m_messagesPassedTotal, m_messagesProcessedTotal)
-                            : Text(kTextNoMessageActions);
+      return messageActions ? Difference(m_messagesPassedTotal, m_messagesProcessedTotal) : Text(kTextNoMessageActions);
     case 3:
-      return (attachmentActions || m_attachmentConditionsExist.GetValue() ||
-              m_attachmentExceptionsExist.GetValue() || m_attachmentActionReportEnabled.GetValue())
+      return (attachmentActions || m_attachmentConditionsExist.GetValue() || m_attachmentExceptionsExist.GetValue() ||
+              m_attachmentActionReportEnabled.GetValue())
                  ? &self->m_attachmentsExaminedTotal
                  : Text(kTextNoAttachmentWork);
     case 4: return attachmentActions ? &self->m_attachmentsProcessedTotal : Text(kTextNoAttachmentWork);
@@ -208,7 +259,7 @@ BOOL CZIBQJRuleMessageAssociatedProcessing::MergeExtensionsInto(CZIBQJRuleMessag
 // --- Lists of rule records ----------------------------------------------------------------
 
 CZIBQJRuleMessageAssociatedProcessing* CZIBQJRulesMessageAssociatedProcessing::FindOrAdd(const CVOKObject* key,
-                                                                                           BOOL create) {
+                                                                                         BOOL create) {
   return FindOrAddRecord(*this, key, create);
 }
 

@@ -33,8 +33,7 @@ DWORD NumberOf(const CVOKObject* value) {
 }
 
 CZIBQJRuleMessageAssociatedAttachmentExtension* AddExtension(CZIBQJRuleMessageAssociatedProcessing& record,
-                                                             const char16_t* extension, DWORD total,
-                                                             ULONGLONG size) {
+                                                             const char16_t* extension, DWORD total, ULONGLONG size) {
   const CVOKString key(extension);
   auto* added = record.m_attachmentExtensions.FindOrAdd(&key, TRUE);
   if (added == nullptr) return nullptr;
@@ -45,19 +44,41 @@ CZIBQJRuleMessageAssociatedAttachmentExtension* AddExtension(CZIBQJRuleMessageAs
 
 TEST(ProcessingRecordsTest, RuleRecordListsItsValuesInTheirOrder) {
   CZIBQJRuleMessageAssociatedProcessing record;
-  const std::vector<std::u16string> expected = {
-      u"ReportAttachmentsCSV",      u"ReportAttachmentsHTM",      u"ReportSummaryHTMSingle",
-      u"AttachmentExtensions",      u"RuleID",                    u"RuleName",
-      u"RuleEnabled",               u"ObjectName",                u"AttachmentsExaminedTotal",
-      u"MessagesExaminedTotal",     u"HyperlinksExaminedTotal",   u"AttachmentsPassedTotal",
-      u"AttachmentsPassedSize",     u"MessagesPassedTotal",       u"MessagesPassedSize",
-      u"HyperlinksPassedTotal",     u"AttachmentsProcessedTotal", u"AttachmentsProcessedSize",
-      u"MessagesProcessedTotal",    u"MessagesProcesedSize",      u"HyperlinksProcessedTotal",
-      u"MessageConditionsExist",    u"MessageExceptionsExist",    u"MessageActionsExist",
-      u"AttachmentConditionsExist", u"AttachmentExceptionsExist", u"AttachmentActionsExist",
-      u"AttachmentsExamined",       u"HyperlinkConditionsExist",  u"HyperlinkExceptionsExist",
-      u"HyperlinkActionsExist",     u"HyperlinksExamined",        u"AttachmentActionReportEnabled",
-      u"ObjectsTotal",              u"InitializedProcessing"};
+  const std::vector<std::u16string> expected = {u"ReportAttachmentsCSV",
+                                                u"ReportAttachmentsHTM",
+                                                u"ReportSummaryHTMSingle",
+                                                u"AttachmentExtensions",
+                                                u"RuleID",
+                                                u"RuleName",
+                                                u"RuleEnabled",
+                                                u"ObjectName",
+                                                u"AttachmentsExaminedTotal",
+                                                u"MessagesExaminedTotal",
+                                                u"HyperlinksExaminedTotal",
+                                                u"AttachmentsPassedTotal",
+                                                u"AttachmentsPassedSize",
+                                                u"MessagesPassedTotal",
+                                                u"MessagesPassedSize",
+                                                u"HyperlinksPassedTotal",
+                                                u"AttachmentsProcessedTotal",
+                                                u"AttachmentsProcessedSize",
+                                                u"MessagesProcessedTotal",
+                                                u"MessagesProcesedSize",
+                                                u"HyperlinksProcessedTotal",
+                                                u"MessageConditionsExist",
+                                                u"MessageExceptionsExist",
+                                                u"MessageActionsExist",
+                                                u"AttachmentConditionsExist",
+                                                u"AttachmentExceptionsExist",
+                                                u"AttachmentActionsExist",
+                                                u"AttachmentsExamined",
+                                                u"HyperlinkConditionsExist",
+                                                u"HyperlinkExceptionsExist",
+                                                u"HyperlinkActionsExist",
+                                                u"HyperlinksExamined",
+                                                u"AttachmentActionReportEnabled",
+                                                u"ObjectsTotal",
+                                                u"InitializedProcessing"};
   EXPECT_EQ(Names(record), expected);
   for (const std::u16string& name : expected) {
     EXPECT_NE(record.GetValue(CString(name)), nullptr) << std::string(name.begin(), name.end());
