@@ -38,8 +38,8 @@ std::vector<CVOKInfoBlock*> CZEVOKPolicyExclusions::GetFixedMembers() const {
   return members;
 }
 
-CVOKInfoBlock* CZEVOKPolicyExclusions::CreateSubBlock(const CRuntimeClass* runtimeClass, int flag,
-                                                      const CString& name, INT position) {
+CVOKInfoBlock* CZEVOKPolicyExclusions::CreateSubBlock(const CRuntimeClass* runtimeClass, int flag, const CString& name,
+                                                      INT position) {
   if (runtimeClass != nullptr && name.IsEmpty()) {
     for (const CRuntimeClass* fixed : m_fixedClasses) {
       if (fixed != runtimeClass) continue;

@@ -149,10 +149,9 @@ BOOL CZPQJRuleMessage::AnalyseSubRules() {
     }
     data.m_hyperlinkActionsExist.SetValue(answer);
   }
-  data.m_attachmentsExamined.SetValue(data.m_attachmentConditionsExist.GetValue() ||
-                                      data.m_attachmentExceptionsExist.GetValue() ||
-                                      data.m_attachmentActionsExist.GetValue() ||
-                                      data.m_attachmentActionReportEnabled.GetValue());
+  data.m_attachmentsExamined.SetValue(
+      data.m_attachmentConditionsExist.GetValue() || data.m_attachmentExceptionsExist.GetValue() ||
+      data.m_attachmentActionsExist.GetValue() || data.m_attachmentActionReportEnabled.GetValue());
   data.m_hyperlinksExamined.SetValue(data.m_hyperlinkConditionsExist.GetValue() ||
                                      data.m_hyperlinkExceptionsExist.GetValue() ||
                                      data.m_hyperlinkActionsExist.GetValue());

@@ -149,9 +149,7 @@ std::string PSTPolicyWithRule(const std::string& ruleExtra, const std::string& s
          "            <ConfigVersion>7</ConfigVersion>\r\n"
          "            <Enabled>1</Enabled>\r\n"
          "         </11000011>\r\n" +
-         ruleExtra +
-         "      </22000013>\r\n" +
-         setExtra +
+         ruleExtra + "      </22000013>\r\n" + setExtra +
          "   </22000003>\r\n"
          "</22000015>";
 }
@@ -282,7 +280,8 @@ TEST_F(PolicyConfigTest, AConfigurationNamingAnUnknownClassIsRefused) {
        "      <99999998 ID=\"99999998\" Dynamic=\"1\">\r\n"
        "         <Enabled>1</Enabled>\r\n"
        "      </99999998>\r\n"},
-      {"a member deep inside a rule's member", "         <14000019 ID=\"14000019\">\r\n"
+      {"a member deep inside a rule's member",
+       "         <14000019 ID=\"14000019\">\r\n"
        "            <Enabled>1</Enabled>\r\n"
        "            <99999997 ID=\"99999997\">\r\n"
        "            </99999997>\r\n"
@@ -313,8 +312,9 @@ TEST_F(PolicyConfigTest, AConfigurationNamingAnUnknownClassIsRefused) {
 
   // Blocks outside policies keep leaving out what they cannot hold.
   CZPQJPoliciesPST collection;
-  CString lines = CString(u"<22000017 ID=\"22000017\">\r\n   <99999999 ID=\"99999999\">\r\n   </99999999>\r\n"
-                          u"</22000017>");
+  CString lines = CString(
+      u"<22000017 ID=\"22000017\">\r\n   <99999999 ID=\"99999999\">\r\n   </99999999>\r\n"
+      u"</22000017>");
   CVOKErrors errors;
   std::vector<std::u16string_view> split;
   const std::u16string_view all = lines.view();

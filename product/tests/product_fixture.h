@@ -35,9 +35,9 @@ class ProductFixture : public ::testing::Test {
   void SetUp() override {
     InitProductLibrary();
     static constexpr VOKClassRecordList kLibraries[] = {
-        &InfoBlockClassRecords, &ConfigClassRecords,    &SystemClassRecords, &EngineClassRecords,
-        &ServiceClassRecords,   &DirectoryClassRecords, &MapiClassRecords,   &MapiActionsClassRecords,
-        &ProductClassRecords};
+        &InfoBlockClassRecords, &ConfigClassRecords,      &SystemClassRecords,
+        &EngineClassRecords,    &ServiceClassRecords,     &DirectoryClassRecords,
+        &MapiClassRecords,      &MapiActionsClassRecords, &ProductClassRecords};
     RegisterAllClasses(kLibraries);
     m_app.SetFolderPath(u"FolderPathSettings", u"C:\\Settings");
     std::filesystem::create_directories(Linux("Settings/Policies PST"));
