@@ -153,8 +153,8 @@ TEST_F(RuleMessageTest, TheRulesSetRunsEveryEnabledRuleInOrder) {
   EXPECT_EQ(rules.GetInputInfo()->GetInputClass(), RUNTIME_CLASS(CZIBVOKMapiMessage));
   std::vector<CZPQJRuleMessage*> made;
   for (int i = 0; i < 3; ++i) {
-    auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage,
-                                  rules.CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 1, CString(), -1));
+    auto* rule =
+        DYNAMIC_DOWNCAST(CZPQJRuleMessage, rules.CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 1, CString(), -1));
     ASSERT_NE(rule, nullptr);
     rule->SetConfigID(static_cast<DWORD>(i + 1));
     made.push_back(rule);
