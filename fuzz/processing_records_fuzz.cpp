@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       RUNTIME_CLASS(CZIBQJRuleMessageAssociatedProcessing),
       RUNTIME_CLASS(CZIBQJRulesMessageAssociatedProcessing),
       RUNTIME_CLASS(CZIBQJPolicyAssociatedProcessing),
+      RUNTIME_CLASS(CZIBQJAssociatedIntervalLogProcessing),
   };
   FuzzTextForms(kClasses, data, size);
   return 0;

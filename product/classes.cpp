@@ -18,6 +18,7 @@ constinit const CRuntimeClass* const kProductClasses[] = {
     RUNTIME_CLASS(CZIBQJRuleMessageAssociatedProcessing),
     RUNTIME_CLASS(CZIBQJRulesMessageAssociatedProcessing),
     RUNTIME_CLASS(CZIBQJPolicyAssociatedProcessing),
+    RUNTIME_CLASS(CZIBQJAssociatedIntervalLogProcessing),
     RUNTIME_CLASS(CZPQJRuleMessage),
     RUNTIME_CLASS(CZPQJRulesMessage),
     RUNTIME_CLASS(CZPQJPolicy),

@@ -10,6 +10,7 @@ IMPLEMENT_DYNCREATE(CZIBQJRuleMessageAssociatedAttachmentExtensions, CVOKArrayOb
 IMPLEMENT_DYNCREATE(CZIBQJRuleMessageAssociatedProcessing, CVOKObjectWithValues)
 IMPLEMENT_DYNCREATE(CZIBQJRulesMessageAssociatedProcessing, CVOKArrayObjectWithValues)
 IMPLEMENT_DYNCREATE(CZIBQJPolicyAssociatedProcessing, CVOKObjectWithValues)
+IMPLEMENT_DYNCREATE(CZIBQJAssociatedIntervalLogProcessing, CVOKInfoBlockAssociatedProcessing)
 
 namespace {
 
@@ -296,4 +297,18 @@ CVOKObject* CZIBQJPolicyAssociatedProcessing::GetValue(const CString& name) cons
     case 2: return &self->m_policyID;
     default: return nullptr;
   }
+}
+
+// --- Interval-log object records ---------------------------------------------------------------
+
+void CZIBQJAssociatedIntervalLogProcessing::GetValueNames(CVOKArrayString& names) const {
+  names.Add(u"PolicyProcessing");
+  CVOKInfoBlockAssociatedProcessing::GetValueNames(names);
+}
+
+CVOKObject* CZIBQJAssociatedIntervalLogProcessing::GetValue(const CString& name) const {
+  if (IsSameName(name, u"PolicyProcessing")) {
+    return const_cast<CZIBQJPolicyAssociatedProcessing*>(&m_policyProcessing);
+  }
+  return CVOKInfoBlockAssociatedProcessing::GetValue(name);
 }

@@ -14,6 +14,7 @@
 #include "core/strings/resource.h"
 #include "core/strings/string.h"
 #include "core/values.h"
+#include "infoblock/associated/associated.h"
 
 // The attachments of one file-name extension that a rule passed.
 class CZIBQJRuleMessageAssociatedAttachmentExtension : public CVOKObjectWithValues {
@@ -164,4 +165,20 @@ class CZIBQJPolicyAssociatedProcessing : public CVOKObjectWithValues {
   CZIBQJRulesMessageAssociatedProcessing m_rulesProcessing;
   CVOKString m_policyName;
   mDWORDID m_policyID;
+};
+
+// The processing record of one object of an assignment's interval log: the
+// framework's record with the processing of the object's policy before it.
+class CZIBQJAssociatedIntervalLogProcessing : public CVOKInfoBlockAssociatedProcessing {
+  DECLARE_DYNCREATE(CZIBQJAssociatedIntervalLogProcessing)
+
+ public:
+  static constexpr DWORD kClassID = 23000134;
+  CZIBQJAssociatedIntervalLogProcessing() = default;
+
+  // "PolicyProcessing", then the framework record's names.
+  void GetValueNames(CVOKArrayString& names) const override;
+  CVOKObject* GetValue(const CString& name) const override;
+
+  CZIBQJPolicyAssociatedProcessing m_policyProcessing;
 };

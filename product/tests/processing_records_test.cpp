@@ -300,4 +300,39 @@ TEST(ProcessingRecordsTest, PolicyRecordReadsBackAsWritten) {
   EXPECT_EQ(rule->m_attachmentExtensions.GetAt(0)->m_size.GetValue(), 84u);
 }
 
+TEST(ProcessingRecordsTest, IntervalLogRecordsCarryThePolicysProcessingFirst) {
+  CZIBQJAssociatedIntervalLogProcessing record;
+  EXPECT_EQ(Names(record),
+            (std::vector<std::u16string>{u"PolicyProcessing", u"ProcessingStart", u"ProcessingEnd", u"ProcessingStatus",
+                                         u"ProcessingReportFile", u"ProcessingRemoved"}));
+  EXPECT_EQ(record.GetValue(CString(u"policyprocessing")), &record.m_policyProcessing);
+  record.m_policyProcessing.m_policyID.SetValue(77);
+  record.m_policyProcessing.m_policyName = CVOKString(u"Sales");
+  const mDWORDID key(5);
+  auto* rule = record.m_policyProcessing.m_rulesProcessing.FindOrAdd(&key, TRUE);
+  ASSERT_NE(rule, nullptr);
+  rule->m_messagesPassedTotal.SetValue(4);
+  record.m_status.SetValue(2);
+
+  CVOKString text;
+  ASSERT_TRUE(record.SaveToText(text));
+  CZIBQJAssociatedIntervalLogProcessing back;
+  ASSERT_TRUE(back.LoadFromText(text));
+  CVOKString again;
+  ASSERT_TRUE(back.SaveToText(again));
+  EXPECT_EQ(std::u16string(again.GetString()), std::u16string(text.GetString()));
+  EXPECT_EQ(back.m_policyProcessing.m_policyID.GetValue(), 77u);
+  EXPECT_EQ(back.m_status.GetValue(), 2u);
+  ASSERT_EQ(back.m_policyProcessing.m_rulesProcessing.GetCount(), 1);
+  EXPECT_EQ(back.m_policyProcessing.m_rulesProcessing.GetAt(0)->m_messagesPassedTotal.GetValue(), 4u);
+
+  // The framework's record takes the shared names from it; the other way
+  // round the product's name is missing.
+  CVOKInfoBlockAssociatedProcessing plain;
+  EXPECT_TRUE(plain.SetFrom(&record));
+  EXPECT_EQ(plain.m_status.GetValue(), 2u);
+  CZIBQJAssociatedIntervalLogProcessing fromPlain;
+  EXPECT_FALSE(fromPlain.SetFrom(&plain));
+}
+
 }  // namespace
