@@ -8,18 +8,20 @@ CZEVOKPolicyExclusions::CZEVOKPolicyExclusions(DWORD classId) : CVOKArrayExcepti
 
 CZEVOKPolicyExclusions::~CZEVOKPolicyExclusions() = default;
 
-CVOKInfoBlock* CZEVOKPolicyExclusions::AddFixedMember(DWORD classId) {
-  const CRuntimeClass* runtimeClass = ClassRegistryGetClass(classId);
-  if (runtimeClass == nullptr || !runtimeClass->IsDerivedFrom(RUNTIME_CLASS(CVOKException))) return nullptr;
-  CVOKInfoBlock* member = CVOKArrayException::CreateSubBlock(runtimeClass, 1, CString(), -1);
-  if (member == nullptr) return nullptr;
-  member->SetUserConfigured(TRUE);
-  if (member->HasEnabledDataItem()) {
-    const mBOOL off(FALSE);
-    member->SetDataItemValue(u"Enabled", &off);
+std::span<const DWORD> CZEVOKPolicyExclusions::GetFixedMemberIDs() const { return {}; }
+
+void CZEVOKPolicyExclusions::AddFixedMembers(std::span<const DWORD> classIds) {
+  for (const DWORD classId : classIds) {
+    const CRuntimeClass* runtimeClass = ClassRegistryGetClass(classId);
+    if (runtimeClass == nullptr || !runtimeClass->IsDerivedFrom(RUNTIME_CLASS(CVOKException))) continue;
+    CVOKInfoBlock* member = CVOKArrayException::CreateSubBlock(runtimeClass, 1, CString(), -1);
+    if (member == nullptr) continue;
+    member->SetUserConfigured(TRUE);
+    if (member->HasEnabledDataItem()) {
+      const mBOOL off(FALSE);
+      member->SetDataItemValue(u"Enabled", &off);
+    }
   }
-  m_fixedClasses.push_back(runtimeClass);
-  return member;
 }
 
 CVOKInfoBlock* CZEVOKPolicyExclusions::FindMemberOfClass(const CRuntimeClass* runtimeClass) const {
@@ -32,7 +34,9 @@ CVOKInfoBlock* CZEVOKPolicyExclusions::FindMemberOfClass(const CRuntimeClass* ru
 
 std::vector<CVOKInfoBlock*> CZEVOKPolicyExclusions::GetFixedMembers() const {
   std::vector<CVOKInfoBlock*> members;
-  for (const CRuntimeClass* runtimeClass : m_fixedClasses) {
+  for (const DWORD classId : GetFixedMemberIDs()) {
+    const CRuntimeClass* runtimeClass = ClassRegistryGetClass(classId);
+    if (runtimeClass == nullptr) continue;
     if (CVOKInfoBlock* member = FindMemberOfClass(runtimeClass)) members.push_back(member);
   }
   return members;
@@ -41,8 +45,8 @@ std::vector<CVOKInfoBlock*> CZEVOKPolicyExclusions::GetFixedMembers() const {
 CVOKInfoBlock* CZEVOKPolicyExclusions::CreateSubBlock(const CRuntimeClass* runtimeClass, int flag, const CString& name,
                                                       INT position) {
   if (runtimeClass != nullptr && name.IsEmpty()) {
-    for (const CRuntimeClass* fixed : m_fixedClasses) {
-      if (fixed != runtimeClass) continue;
+    for (const DWORD classId : GetFixedMemberIDs()) {
+      if (ClassRegistryGetClass(classId) != runtimeClass) continue;
       if (CVOKInfoBlock* member = FindMemberOfClass(runtimeClass)) return member;
     }
   }

@@ -4,6 +4,7 @@
 // of a fixed member's class is read into that member.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "infoblock/rules/action_condition.h"
@@ -16,10 +17,9 @@ class CZEVOKPolicyExclusions : public CVOKArrayException {
   explicit CZEVOKPolicyExclusions(DWORD classId = kClassID);
   ~CZEVOKPolicyExclusions() override;
 
-  // Adds a member of the registered class: user-configured, without a
-  // lookup and switched off. Null (and nothing added) when the class is not
-  // built or is no exception.
-  CVOKInfoBlock* AddFixedMember(DWORD classId);
+  // The class IDs of the kind's fixed members in their order; the framework
+  // set has none.
+  virtual std::span<const DWORD> GetFixedMemberIDs() const;
   // The fixed members in their order (the first sub-block of each fixed
   // member's class); a class that is not built has none.
   std::vector<CVOKInfoBlock*> GetFixedMembers() const;
@@ -29,9 +29,13 @@ class CZEVOKPolicyExclusions : public CVOKArrayException {
   CVOKInfoBlock* CreateSubBlock(const CRuntimeClass* runtimeClass, int flag, const CString& name,
                                 INT position) override;
 
+ protected:
+  // Adds a member of each registered class: user-configured, without a
+  // lookup and switched off. A class that is not built, or is no exception,
+  // is left out.
+  void AddFixedMembers(std::span<const DWORD> classIds);
+
  private:
   // The first sub-block of exactly the class; null when none.
   CVOKInfoBlock* FindMemberOfClass(const CRuntimeClass* runtimeClass) const;
-
-  std::vector<const CRuntimeClass*> m_fixedClasses;
 };

@@ -6,21 +6,29 @@ IMPLEMENT_DYNCREATE(CZEQJPolicyExclusionsExchangePublicFolder, CZEVOKPolicyExclu
 IMPLEMENT_DYNCREATE(CZEQJPolicyExclusionsExchangeMailbox, CZEVOKPolicyExclusions)
 IMPLEMENT_DYNCREATE(CZEQJPolicyExclusionsExchangeServer, CVOKInfoBlock)
 
+namespace {
+
+constexpr DWORD kPublicFolderMembers[] = {14000191, 14000203};
+constexpr DWORD kMailboxMembers[] = {14000170, 14000172, 14000175, 14000177, 14000179, 14000201, 14000202};
+
+}  // namespace
+
 CZEQJPolicyExclusionsExchangePublicFolder::CZEQJPolicyExclusionsExchangePublicFolder()
     : CZEVOKPolicyExclusions(kClassID) {
-  // A specific public folder; words in its display name.
-  for (const DWORD member : {14000191u, 14000203u}) AddFixedMember(member);
+  AddFixedMembers(kPublicFolderMembers);
   SetNumberedText(18, CString(u"QK Policy Exchange PublicFolder Exclusions.ibs"));
 }
 
+std::span<const DWORD> CZEQJPolicyExclusionsExchangePublicFolder::GetFixedMemberIDs() const {
+  return kPublicFolderMembers;
+}
+
 CZEQJPolicyExclusionsExchangeMailbox::CZEQJPolicyExclusionsExchangeMailbox() : CZEVOKPolicyExclusions(kClassID) {
-  // The user's group and container, the mailbox's storage group, store and
-  // the mailbox itself, words in the user's display name and e-mail address.
-  for (const DWORD member : {14000170u, 14000172u, 14000175u, 14000177u, 14000179u, 14000201u, 14000202u}) {
-    AddFixedMember(member);
-  }
+  AddFixedMembers(kMailboxMembers);
   SetNumberedText(18, CString(u"QK Policy Exchange Mailbox Exclusions.ibs"));
 }
+
+std::span<const DWORD> CZEQJPolicyExclusionsExchangeMailbox::GetFixedMemberIDs() const { return kMailboxMembers; }
 
 CZEQJPolicyExclusionsExchangeServer::CZEQJPolicyExclusionsExchangeServer() : CVOKInfoBlock(kClassID) {
   AddSubBlock(&m_mailboxes, 1);

@@ -12,6 +12,9 @@ class CZEQJPolicyExclusionsExchangePublicFolder : public CZEVOKPolicyExclusions 
  public:
   static constexpr DWORD kClassID = 24000011;
   CZEQJPolicyExclusionsExchangePublicFolder();
+
+  // A specific public folder; words in its display name.
+  std::span<const DWORD> GetFixedMemberIDs() const override;
 };
 
 class CZEQJPolicyExclusionsExchangeMailbox : public CZEVOKPolicyExclusions {
@@ -20,6 +23,10 @@ class CZEQJPolicyExclusionsExchangeMailbox : public CZEVOKPolicyExclusions {
  public:
   static constexpr DWORD kClassID = 24000009;
   CZEQJPolicyExclusionsExchangeMailbox();
+
+  // The user's group and container, the mailbox's storage group, store and
+  // the mailbox itself, words in the user's display name and e-mail address.
+  std::span<const DWORD> GetFixedMemberIDs() const override;
 };
 
 // The exclusions of a whole Exchange server, kept in the server's settings

@@ -149,21 +149,17 @@ CZPQJPolicyExchangePublicFolder::~CZPQJPolicyExchangePublicFolder() { RemoveSubB
 
 CZPQJPolicies::CZPQJPolicies(DWORD classId) : CZPVOKPolicies(classId) { SetImageIndex(kImageIndex, kImageIndex); }
 
-DWORD CZPQJPolicies::GetTextResourceID(DWORD textKind) const {
-  if (textKind == 1) return m_displayNameText;
-  return CZPVOKPolicies::GetTextResourceID(textKind);
-}
-
-void CZPQJPolicies::SetPolicyClass(const CRuntimeClass* policyClass, DWORD displayNameText) {
+void CZPQJPolicies::SetPolicyClass(const CRuntimeClass* policyClass) {
   SetSubBlockClassMode2(policyClass);
   SetImageIndex(kImageIndex, kImageIndex);
   const mBOOL yes(TRUE);
   SetDataItemValue(u"Configured", &yes);
-  m_displayNameText = displayNameText;
 }
 
-CZPQJPoliciesPST::CZPQJPoliciesPST() : CZPQJPolicies(kClassID) {
-  SetPolicyClass(RUNTIME_CLASS(CZPQJPolicyPST), 25000055);
+CZPQJPoliciesPST::CZPQJPoliciesPST() : CZPQJPolicies(kClassID) { SetPolicyClass(RUNTIME_CLASS(CZPQJPolicyPST)); }
+
+DWORD CZPQJPoliciesPST::GetTextResourceID(DWORD textKind) const {
+  return textKind == 1 ? kDisplayNameText : CZPQJPolicies::GetTextResourceID(textKind);
 }
 
 BOOL CZPQJPoliciesExchange::SaveConfig(BOOL cache) {
@@ -180,9 +176,17 @@ BOOL CZPQJPoliciesExchange::SaveConfig(BOOL cache) {
 }
 
 CZPQJPoliciesMailbox::CZPQJPoliciesMailbox() : CZPQJPoliciesExchange(kClassID) {
-  SetPolicyClass(RUNTIME_CLASS(CZPQJPolicyExchangeMailbox), 25000134);
+  SetPolicyClass(RUNTIME_CLASS(CZPQJPolicyExchangeMailbox));
+}
+
+DWORD CZPQJPoliciesMailbox::GetTextResourceID(DWORD textKind) const {
+  return textKind == 1 ? kDisplayNameText : CZPQJPoliciesExchange::GetTextResourceID(textKind);
 }
 
 CZPQJPoliciesPublicFolders::CZPQJPoliciesPublicFolders() : CZPQJPoliciesExchange(kClassID) {
-  SetPolicyClass(RUNTIME_CLASS(CZPQJPolicyExchangePublicFolder), 25000144);
+  SetPolicyClass(RUNTIME_CLASS(CZPQJPolicyExchangePublicFolder));
+}
+
+DWORD CZPQJPoliciesPublicFolders::GetTextResourceID(DWORD textKind) const {
+  return textKind == 1 ? kDisplayNameText : CZPQJPoliciesExchange::GetTextResourceID(textKind);
 }

@@ -113,16 +113,10 @@ class CZPQJPolicies : public CZPVOKPolicies {
   static constexpr int kImageIndex = 14;
   explicit CZPQJPolicies(DWORD classId = 0);
 
-  // Kind 1 the kind's display-name text; others as every process.
-  DWORD GetTextResourceID(DWORD textKind) const override;
-
  protected:
-  // Declares the policy class of the kind (its policies are files of their
-  // own) and the kind's display-name text.
-  void SetPolicyClass(const CRuntimeClass* policyClass, DWORD displayNameText);
-
- private:
-  DWORD m_displayNameText = 0;
+  // Declares the policy class of the kind: its policies are files of their
+  // own.
+  void SetPolicyClass(const CRuntimeClass* policyClass);
 };
 
 class CZPQJPoliciesPST : public CZPQJPolicies {
@@ -130,7 +124,9 @@ class CZPQJPoliciesPST : public CZPQJPolicies {
 
  public:
   static constexpr DWORD kClassID = 22000017;
+  static constexpr DWORD kDisplayNameText = 25000055;
   CZPQJPoliciesPST();
+  DWORD GetTextResourceID(DWORD textKind) const override;
 };
 
 // The policies of an Exchange server's mailboxes or public folders, kept as
@@ -155,7 +151,9 @@ class CZPQJPoliciesMailbox : public CZPQJPoliciesExchange {
 
  public:
   static constexpr DWORD kClassID = 22000024;
+  static constexpr DWORD kDisplayNameText = 25000134;
   CZPQJPoliciesMailbox();
+  DWORD GetTextResourceID(DWORD textKind) const override;
 };
 
 class CZPQJPoliciesPublicFolders : public CZPQJPoliciesExchange {
@@ -163,5 +161,7 @@ class CZPQJPoliciesPublicFolders : public CZPQJPoliciesExchange {
 
  public:
   static constexpr DWORD kClassID = 22000025;
+  static constexpr DWORD kDisplayNameText = 25000144;
   CZPQJPoliciesPublicFolders();
+  DWORD GetTextResourceID(DWORD textKind) const override;
 };

@@ -108,6 +108,25 @@ const CVOKObject* CZPQJRuleMessage::GetUniqueKey() const {
 
 BOOL CZPQJRuleMessage::AnalyseSubRules() {
   CZIBQJRuleMessageAssociatedProcessing& data = m_processingData;
+  // The rule's own members, for the summaries: which kinds of them are
+  // switched on.
+  BOOL conditions = FALSE;
+  BOOL exceptions = FALSE;
+  BOOL actions = FALSE;
+  for (size_t i = 0; i < m_members.size(); ++i) {
+    CVOKInfoBlock* member = m_members[i];
+    if (member == nullptr || !member->IsUserConfigured() || !member->IsEnabled()) continue;
+    if (i >= 2 * kPairCount) {
+      actions = TRUE;
+    } else if (i % 2 == 0) {
+      conditions = TRUE;
+    } else {
+      exceptions = TRUE;
+    }
+  }
+  data.m_messageConditionsExist.SetValue(conditions);
+  data.m_messageExceptionsExist.SetValue(exceptions);
+  data.m_messageActionsExist.SetValue(actions);
   BOOL answer = FALSE;
   if (m_attachmentRule != nullptr) {
     CZCVOKInfoBlockSubBlocksUserConfiguredEnabledAction actions;

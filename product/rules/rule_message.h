@@ -70,7 +70,8 @@ class CZPQJRuleMessage : public CVOKProcess {
   const CVOKObject* GetUniqueKey() const override;
 
  private:
-  // Works out once per rule what the sub-rules have to do.
+  // Works out once per rule which of its own members are switched on and
+  // what the sub-rules have to do.
   BOOL AnalyseSubRules();
   // The message's "Size"; FALSE with the message's errors.
   BOOL ReadMessageSize(CZIBVOKMapiMessage& message, mSIZE& size);

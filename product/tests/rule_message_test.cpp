@@ -117,6 +117,7 @@ TEST_F(RuleMessageTest, ANewRulePassesAndProcessesEveryMessage) {
   EXPECT_TRUE(data.m_initializedProcessing.GetValue());
   EXPECT_FALSE(data.m_attachmentsExamined.GetValue());
   EXPECT_FALSE(data.m_hyperlinksExamined.GetValue());
+  EXPECT_FALSE(data.m_messageActionsExist.GetValue());
   EXPECT_EQ(data.m_messagesExaminedTotal.GetValue(), 3u);
   EXPECT_EQ(data.m_messagesPassedTotal.GetValue(), 3u);
   EXPECT_EQ(data.m_messagesProcessedTotal.GetValue(), 3u);
@@ -144,6 +145,10 @@ TEST_F(RuleMessageTest, AFailingActionStopsTheRunAfterTheMessagePassed) {
   EXPECT_EQ(data.m_messagesPassedSize.GetValue(), 42u);
   EXPECT_EQ(data.m_messagesProcessedTotal.GetValue(), 0u);
   EXPECT_EQ(data.m_messagesProcesedSize.GetValue(), 0u);
+  // What the rule has switched on is noted for its summaries.
+  EXPECT_TRUE(data.m_messageActionsExist.GetValue());
+  EXPECT_FALSE(data.m_messageConditionsExist.GetValue());
+  EXPECT_FALSE(data.m_messageExceptionsExist.GetValue());
 }
 
 TEST_F(RuleMessageTest, TheRulesSetRunsEveryEnabledRuleInOrder) {
