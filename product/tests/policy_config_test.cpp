@@ -5,7 +5,11 @@
 // members, texts and folders.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "config/xml/block_xml.h"
 #include "core/seams.h"

@@ -59,9 +59,8 @@ TEST_F(ProductClassesTest, EveryClassIsWhatItsRowNames) {
 
 TEST_F(ProductClassesTest, BuiltClassesMeetTheirFactorySettings) {
   static constexpr VOKClassRecordList kLibraries[] = {
-      &InfoBlockClassRecords, &ConfigClassRecords,    &SystemClassRecords, &EngineClassRecords,
-      &ServiceClassRecords,   &DirectoryClassRecords, &MapiClassRecords,   &MapiActionsClassRecords,
-      &ProductClassRecords};
+      &InfoBlockClassRecords, &ConfigClassRecords, &SystemClassRecords,      &EngineClassRecords, &ServiceClassRecords,
+      &DirectoryClassRecords, &MapiClassRecords,   &MapiActionsClassRecords, &ProductClassRecords};
   const CVOKClassRecordIndex records(kLibraries);
   VOKFactoryProbes probes;
   probes.classId = [](const CObject* object, DWORD* id) -> BOOL {
