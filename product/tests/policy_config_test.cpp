@@ -15,6 +15,8 @@
 #include "core/seams.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/storage/config_road.h"
+#include "mapi/folders/mapi_folder_messages.h"
+#include "core/strings/array_string.h"
 #include "product/policies/policy.h"
 #include "product/tests/product_fixture.h"
 #include "testsupport/test_files.h"
@@ -378,6 +380,55 @@ TEST_F(PolicyConfigTest, ANewPolicyAndItsKinds) {
     EXPECT_EQ(owned->GetObjectClass(), kind.objectClass);
     EXPECT_EQ(owned->GetTextResourceID(16), kind.folderText);
   }
+}
+
+TEST_F(PolicyConfigTest, ComputedSummariesAndTheIcon) {
+  CZPQJPolicyPST policy;
+  // Whether the policy does any processing is asked of a rule-content
+  // condition that this program does not hold yet: the icon says so, and a
+  // summary type that must ask it fails instead of guessing.
+  EXPECT_EQ(policy.GetImageIndex(FALSE), CZPQJPolicy::kIconUnknown);
+  BOOL answered = TRUE;
+  Computed(policy, u"SummaryType", &answered);
+  EXPECT_FALSE(answered);
+  EXPECT_TRUE(policy.HasErrorCode(VOK_ERROR_GENERAL));
+
+  // The actions switched on in the policy's rules, by their short
+  // descriptions; the rules and the rules set add nothing.
+  auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage,
+                                policy.GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 1, CString(), -1));
+  ASSERT_NE(rule, nullptr);
+  CVOKInfoBlock* markRead = rule->GetMember(11000011);
+  CVOKInfoBlock* importance = rule->GetMember(11000013);
+  ASSERT_NE(markRead, nullptr);
+  ASSERT_NE(importance, nullptr);
+  markRead->SetNumberedText(4, CString(u"Mark as read"));
+  CVOKPtrAutoDeleteObject holder;
+  ASSERT_TRUE(policy.GetComputedValue(CString(u"SummaryActionsArray"), holder)) << ErrorsOf(policy);
+  const auto* none = DYNAMIC_DOWNCAST(CVOKArrayString, static_cast<CVOKObject*>(holder.GetPtr()));
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->GetCount(), 0) << "nothing is switched on";
+  const mBOOL on(TRUE);
+  ASSERT_TRUE(markRead->SetDataItemValue(u"Enabled", &on));
+  ASSERT_TRUE(importance->SetDataItemValue(u"Enabled", &on));
+  // An action whose short description cannot be had fails the summary.
+  CVOKPtrAutoDeleteObject failed;
+  policy.ClearErrors();
+  EXPECT_FALSE(policy.GetComputedValue(CString(u"SummaryActionsArray"), failed));
+  EXPECT_GT(policy.GetErrorCount(), 0);
+  importance->SetNumberedText(4, CString(u"Set the importance"));
+  CVOKPtrAutoDeleteObject listed;
+  ASSERT_TRUE(policy.GetComputedValue(CString(u"SummaryActionsArray"), listed)) << ErrorsOf(policy);
+  const auto* texts = DYNAMIC_DOWNCAST(CVOKArrayString, static_cast<CVOKObject*>(listed.GetPtr()));
+  ASSERT_NE(texts, nullptr);
+  ASSERT_EQ(texts->GetCount(), 2);
+  EXPECT_EQ(texts->GetAt(0).GetCString(), CString(u"Mark as read"));
+  EXPECT_EQ(texts->GetAt(1).GetCString(), CString(u"Set the importance"));
+
+  // Each policy walks a folder with the framework's folder-messages process.
+  CVOKPtrAutoDeleteObject walker;
+  ASSERT_TRUE(policy.CreateInstance(walker));
+  EXPECT_NE(DYNAMIC_DOWNCAST(CZPVOKMapiFolderMessages, static_cast<CVOKObject*>(walker.GetPtr())), nullptr);
 }
 
 TEST_F(PolicyConfigTest, CollectionsAndExclusions) {
