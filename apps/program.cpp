@@ -20,6 +20,7 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/utf8.h"
 #include "platform/winreg/machine_db.h"
+#include "product/classes.h"
 #include "registry/binding.h"
 #include "service/classes.h"
 #include "system/classes.h"
@@ -27,8 +28,8 @@
 namespace {
 
 constexpr VOKClassRecordList kLibraries[] = {
-    &InfoBlockClassRecords, &ConfigClassRecords,    &SystemClassRecords, &EngineClassRecords,
-    &ServiceClassRecords,   &DirectoryClassRecords, &MapiClassRecords,   &MapiActionsClassRecords,
+    &InfoBlockClassRecords, &ConfigClassRecords, &SystemClassRecords,      &EngineClassRecords,  &ServiceClassRecords,
+    &DirectoryClassRecords, &MapiClassRecords,   &MapiActionsClassRecords, &ProductClassRecords,
 };
 
 std::string ProgramPath() {
@@ -86,7 +87,7 @@ std::span<const VOKClassRecordList> VOKProgramClassLibraries() { return kLibrari
 
 void VOKStartProgramLibraries() {
   RegisterAllClasses(kLibraries);
-  InitMapiActionsLibrary();
+  InitProductLibrary();
   platform::RegisterMapiModule();
   platform::RegisterAdsiModule();
 }

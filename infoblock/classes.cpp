@@ -30,6 +30,7 @@
 #include "infoblock/block/record_blocks.h"
 #include "infoblock/associated/report_blocks.h"
 #include "infoblock/storage/config_road.h"
+#include "infoblock/rules/policy_exclusions.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ constinit const CRuntimeClass* const kInfoBlockClasses[] = {
     RUNTIME_CLASS(CZIBVOKActionSubBlockTempArray),
     RUNTIME_CLASS(CZZVOKInfoBlockDisplaySettings),
     RUNTIME_CLASS(CZIBVOKLookupSubBlocks),
+    RUNTIME_CLASS(CZEVOKPolicyExclusions),
 };
 
 void RecordGeneralFailure(CVOKObject* errorBlock) {

@@ -172,6 +172,7 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiFolderStructureCopy),
     RUNTIME_CLASS(CZIBVOKPSTFilesAssociated),
     RUNTIME_CLASS(CZIBVOKPSTFilesActiveAssociated),
+    RUNTIME_CLASS(CZPVOKPolicies),
 };
 
 // The info-block layer's text writer: a file block for the path, written

@@ -70,3 +70,16 @@ BOOL CZIBVOKUsageData::GetConfigFolderPath(CVOKString& out) {
   out = folder;
   return TRUE;
 }
+
+IMPLEMENT_DYNCREATE(CZPVOKPolicies, CVOKProcess)
+
+CZPVOKPolicies::CZPVOKPolicies(DWORD classId) : CVOKProcess(classId) {
+  SetSubBlockClass(RUNTIME_CLASS(CZPVOKPolicy), 1);
+}
+
+CZPVOKPolicies::~CZPVOKPolicies() { RemoveSubBlock(&m_externalConfigFiles); }
+
+BOOL CZPVOKPolicies::RunProcess(CVOKObject* object) {
+  (void)object;
+  return TRUE;
+}

@@ -11,6 +11,7 @@
 #include "infoblock/rules/action_process.h"
 #include "infoblock/associated/associated.h"
 #include "infoblock/lookup/lookup_value.h"
+#include "config/xml/external_config.h"
 
 // A process over the sub-blocks its lookup finds.
 class CZPVOKInfoBlockSubBlocks : public CVOKProcess {
@@ -67,6 +68,10 @@ class CZPVOKPolicy : public CVOKProcess {
   // kept on success.
   BOOL GetConfigFileServerName(CVOKString& out) override;
 
+  // The class of the objects the policy applies to.
+  void SetObjectClass(const CRuntimeClass* objectClass) { m_objectClass = CVOKPtrRuntimeClass(objectClass); }
+  const CRuntimeClass* GetObjectClass() const { return m_objectClass.GetClass(); }
+
  private:
   CVOKPtrRuntimeClass m_objectClass;
   CVOKString m_serverName;
@@ -85,4 +90,24 @@ class CZIBVOKUsageData : public CVOKInfoBlock {
   // folder fails (16000115); a failed read fails with the application's
   // errors.
   BOOL GetConfigFolderPath(CVOKString& out) override;
+};
+
+// A collection of policies: its sub-blocks are policies, and it owns the
+// external configuration files member that keeps them as files of a server
+// when a kind binds it. Running it does nothing.
+class CZPVOKPolicies : public CVOKProcess {
+  DECLARE_DYNCREATE(CZPVOKPolicies)
+
+ public:
+  static constexpr DWORD kClassID = 12000091;
+  explicit CZPVOKPolicies(DWORD classId = kClassID);
+  ~CZPVOKPolicies() override;
+
+  // Does nothing; TRUE.
+  BOOL RunProcess(CVOKObject* object) override;
+
+  CZIBVOKExternalConfigFiles& GetExternalConfigFiles() { return m_externalConfigFiles; }
+
+ private:
+  CZIBVOKExternalConfigFiles m_externalConfigFiles;
 };

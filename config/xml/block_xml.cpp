@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
+#include <vector>
 
 #include "config/secret_items.h"
 #include "core/containers/array_ptr.h"
@@ -117,6 +119,18 @@ CZZVOKInfoBlockDataItemInfo* FindItemFrom(const CVOKInfoBlock* block, const CStr
 
 uint32_t BlockHash(const CVOKInfoBlock* block) {
   return VOKMapPositionIndex::Mix(std::hash<const void*>()(static_cast<const void*>(block)));
+}
+
+// The classes whose blocks refuse elements they cannot hold.
+std::mutex g_refusingLock;
+std::vector<const CRuntimeClass*> g_refusingClasses;
+
+bool RefusesUnknownSubBlocks(const CVOKInfoBlock* block) {
+  std::lock_guard<std::mutex> lock(g_refusingLock);
+  for (const CRuntimeClass* refusing : g_refusingClasses) {
+    if (block->IsKindOf(refusing) || block->FindAncestorOfClass(refusing) != nullptr) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -271,6 +285,14 @@ CVOKInfoBlock* VOKCreateSubBlockFromXML(CVOKErrors& errors, CVOKInfoBlock* block
   return found;
 }
 
+void VOKRefuseUnknownSubBlocksIn(const CRuntimeClass* blockClass) {
+  if (blockClass == nullptr) return;
+  std::lock_guard<std::mutex> lock(g_refusingLock);
+  if (std::find(g_refusingClasses.begin(), g_refusingClasses.end(), blockClass) == g_refusingClasses.end()) {
+    g_refusingClasses.push_back(blockClass);
+  }
+}
+
 BOOL VOKReadBlockFromXML(CVOKErrors& errors, CVOKInfoBlock* block, const CVOKXMLItems& elements) {
   if (block == nullptr) return errors.ErrorFail();
   BusyMark busy(block);
@@ -315,7 +337,11 @@ BOOL VOKReadBlockFromXML(CVOKErrors& errors, CVOKInfoBlock* block, const CVOKXML
   for (const auto& element : elements) {
     if (!element->HasAttributes()) continue;
     CVOKInfoBlock* sub = VOKCreateSubBlockFromXML(errors, block, *element);
-    if (sub != nullptr) VOKReadBlockFromXML(errors, sub, element->m_children);
+    if (sub == nullptr) {
+      if (RefusesUnknownSubBlocks(block)) return errors.ErrorFail();
+      continue;
+    }
+    if (!VOKReadBlockFromXML(errors, sub, element->m_children) && RefusesUnknownSubBlocks(sub)) return FALSE;
   }
   if (block->HasEnabledDataItem() && block->IsEnabled()) {
     const mBOOL configured(TRUE);

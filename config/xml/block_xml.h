@@ -11,6 +11,7 @@
 #include "core/containers/map_index.h"
 
 class CVOKInfoBlock;
+struct CRuntimeClass;
 
 // The blocks already written into one document.
 class VOKWrittenBlocks {
@@ -38,8 +39,17 @@ BOOL VOKWriteBlockXML(CVOKErrors& errors, CVOKInfoBlock* block, BOOL writeTag, B
 BOOL VOKWriteSubBlocksXML(CVOKErrors& errors, CVOKInfoBlock* block, CVOKXMLDocument& document, int level, BOOL writeTag,
                           VOKWrittenBlocks& written);
 
+// Blocks of the class, and every block inside one, refuse a configuration
+// element that names a sub-block they cannot hold (a class this program does
+// not know, or no member of theirs): reading them fails (16000115) instead of
+// leaving that part out, so such a block never runs with part of its
+// configuration missing. The library that owns the class adds it at its
+// start-up; adding a class again does no harm.
+void VOKRefuseUnknownSubBlocksIn(const CRuntimeClass* blockClass);
+
 // Maps the elements onto the block: data items first, then sub-blocks
-// (found, or created for dynamic elements), recursively.
+// (found, or created for dynamic elements), recursively. An element that
+// names no sub-block is left out, unless the block refuses it (above).
 BOOL VOKReadBlockFromXML(CVOKErrors& errors, CVOKInfoBlock* block, const CVOKXMLItems& elements);
 // The sub-block an element with attributes stands for; null when none.
 CVOKInfoBlock* VOKCreateSubBlockFromXML(CVOKErrors& errors, CVOKInfoBlock* block, const CZZVOKXMLItem& element);

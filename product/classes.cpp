@@ -1,0 +1,50 @@
+#include "product/classes.h"
+
+#include <iterator>
+
+#include "config/xml/block_xml.h"
+#include "mapiactions/classes.h"
+#include "product/policies/exclusions.h"
+#include "product/policies/policy.h"
+#include "product/processing/processing_records.h"
+#include "product/rules/rule_message.h"
+
+namespace {
+
+// Keep one line per class; the other parts of this library add theirs here.
+constinit const CRuntimeClass* const kProductClasses[] = {
+    RUNTIME_CLASS(CZIBQJRuleMessageAssociatedAttachmentExtension),
+    RUNTIME_CLASS(CZIBQJRuleMessageAssociatedAttachmentExtensions),
+    RUNTIME_CLASS(CZIBQJRuleMessageAssociatedProcessing),
+    RUNTIME_CLASS(CZIBQJRulesMessageAssociatedProcessing),
+    RUNTIME_CLASS(CZIBQJPolicyAssociatedProcessing),
+    RUNTIME_CLASS(CZIBQJAssociatedIntervalLogProcessing),
+    RUNTIME_CLASS(CZPQJRuleMessage),
+    RUNTIME_CLASS(CZPQJRulesMessage),
+    RUNTIME_CLASS(CZPQJPolicy),
+    RUNTIME_CLASS(CZPQJPolicyPST),
+    RUNTIME_CLASS(CZPQJPolicyExchangeMailbox),
+    RUNTIME_CLASS(CZPQJPolicyExchangePublicFolder),
+    RUNTIME_CLASS(CZPQJPolicies),
+    RUNTIME_CLASS(CZPQJPoliciesPST),
+    RUNTIME_CLASS(CZPQJPoliciesMailbox),
+    RUNTIME_CLASS(CZPQJPoliciesPublicFolders),
+    RUNTIME_CLASS(CZEQJPolicyExclusionsExchangePublicFolder),
+    RUNTIME_CLASS(CZEQJPolicyExclusionsExchangeMailbox),
+    RUNTIME_CLASS(CZEQJPolicyExclusionsExchangeServer),
+};
+
+}  // namespace
+
+const CRuntimeClass* const* ProductClassRecords(size_t* count) {
+  if (count != nullptr) *count = std::size(kProductClasses);
+  return kProductClasses;
+}
+
+void InitProductLibrary() {
+  InitMapiActionsLibrary();
+  // A policy or rule read with part of its configuration left out would
+  // run other tests and actions than the administrator set up.
+  VOKRefuseUnknownSubBlocksIn(RUNTIME_CLASS(CZPQJPolicy));
+  VOKRefuseUnknownSubBlocksIn(RUNTIME_CLASS(CZPQJRuleMessage));
+}

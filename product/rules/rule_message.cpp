@@ -1,0 +1,250 @@
+#include "product/rules/rule_message.h"
+
+#include <iterator>
+
+#include "core/seams.h"
+#include "engine/info_block_conditions.h"
+#include "infoblock/rules/action_condition.h"
+#include "infoblock/rules/block_rules.h"
+#include "infoblock/rules/input.h"
+#include "mapi/messages/mapi_message_block.h"
+#include "product/policies/policy.h"
+
+IMPLEMENT_DYNCREATE(CZPQJRuleMessage, CVOKProcess)
+IMPLEMENT_DYNCREATE(CZPQJRulesMessage, CVOKProcess)
+
+namespace {
+
+// The condition and exception pairs, then the message actions, in the order
+// they are registered, evaluated and run.
+constexpr DWORD kMemberClassIDs[] = {
+    // Received, sent, modified.
+    14000017, 14000035, 14000243, 14000244, 14000159, 14000160,
+    // Importance, sensitivity, category, size.
+    14000012, 14000030, 14000013, 14000031, 14000014, 14000032, 14000015, 14000033,
+    // Sender; words in the sender, subject and headers.
+    14000019, 14000037, 14000011, 14000029, 14000007, 14000025, 14000161, 14000162,
+    // Read or unread, number of attachments, incoming or outgoing.
+    14000144, 14000143, 14000016, 14000034, 14000018, 14000036,
+    // Recipients; words in the recipients, body, subject or body.
+    14000020, 14000038, 14000010, 14000028, 14000008, 14000026, 14000009, 14000027,
+    // Mark as read, category, importance, sensitivity, subject, flag, expiry.
+    11000011, 11000012, 11000013, 11000014, 11000216, 11000215, 11000217,
+    // Save, move to a file, move to a PST file, delete.
+    CZPQJRuleMessage::kMessageSaveID, CZPQJRuleMessage::kMessageMoveID, CZPQJRuleMessage::kMoveToPSTFileID, 11000010};
+static_assert(std::size(kMemberClassIDs) == 2 * CZPQJRuleMessage::kPairCount + CZPQJRuleMessage::kActionCount);
+
+// The first attachment-count condition counts messages with this many
+// attachments or more until the administrator says otherwise.
+constexpr DWORD kAttachmentsTotalConditionID = 14000016;
+constexpr DWORD kAttachmentsTotalStart = 3;
+
+// A new sub-block of the registered class, owned and saved with the block;
+// null when the class is not built.
+CVOKInfoBlock* CreateRegisteredSubBlock(CVOKInfoBlock& block, DWORD classId) {
+  const CRuntimeClass* runtimeClass = ClassRegistryGetClass(classId);
+  if (runtimeClass == nullptr || !runtimeClass->IsDerivedFrom(RUNTIME_CLASS(CVOKInfoBlock))) return nullptr;
+  return block.CreateSubBlock(runtimeClass, 1, CString(), -1);
+}
+
+BOOL EnabledOf(CVOKInfoBlock* block) {
+  const auto* enabled = block != nullptr ? DYNAMIC_DOWNCAST(mBOOL, block->GetDataItem(CString(u"Enabled"))) : nullptr;
+  return enabled != nullptr && enabled->GetValue() ? TRUE : FALSE;
+}
+
+}  // namespace
+
+// --- The rule ----------------------------------------------------------------------------------
+
+CZPQJRuleMessage::CZPQJRuleMessage(DWORD classId) : CVOKProcess(classId, kProcessTextID) {
+  SetSubBlockIDMapping(kStoredMessageSaveID, kMessageSaveID);
+  SetSubBlockIDMapping(kStoredMessageMoveID, kMessageMoveID);
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKMapiMessage));
+  SetNumberedText(18, CString(u"QK Rule Description.ibs"));
+  SetUserConfigured(TRUE);
+  const mBOOL yes(TRUE);
+  SetDataItemValue(u"Configured", &yes);
+  AddDataItem(&m_processingData, u"ProcessingData", kItemNotSaved);
+  AddDataItem(&m_processingDataTotals, u"ProcessingDataTotals", kItemNotSaved);
+  AddDataItem(&m_processingDataObjects, u"ProcessingDataObjects", kItemNotSaved);
+  AddSubBlock(&m_pstFiles, 0);
+  m_attachmentRule = CreateRegisteredSubBlock(*this, kAttachmentRuleClassID);
+  m_hyperlinkRule = CreateRegisteredSubBlock(*this, kHyperlinkRuleClassID);
+  SetUniqueKeyDataItem(&m_uniqueKey, kItemSaved);
+  m_members.reserve(std::size(kMemberClassIDs));
+  for (const DWORD memberId : kMemberClassIDs) {
+    CVOKInfoBlock* member = CreateRegisteredSubBlock(*this, memberId);
+    if (member != nullptr) {
+      member->SetUserConfigured(TRUE);
+      if (member->HasEnabledDataItem()) {
+        const mBOOL off(FALSE);
+        member->SetDataItemValue(u"Enabled", &off);
+      }
+      if (memberId == kAttachmentsTotalConditionID) {
+        const mDWORD start(kAttachmentsTotalStart);
+        member->SetDataItemValue(u"NumberOfAttachments", &start);
+      }
+    }
+    m_members.push_back(member);
+  }
+}
+
+CZPQJRuleMessage::~CZPQJRuleMessage() { RemoveSubBlock(&m_pstFiles); }
+
+std::span<const DWORD> CZPQJRuleMessage::MemberClassIDs() { return kMemberClassIDs; }
+
+CVOKInfoBlock* CZPQJRuleMessage::GetMember(DWORD classId) const {
+  for (size_t i = 0; i < m_members.size(); ++i) {
+    if (kMemberClassIDs[i] == classId) return m_members[i];
+  }
+  return nullptr;
+}
+
+const CVOKObject* CZPQJRuleMessage::GetUniqueKey() const {
+  const CVOKInfoBlock* policy = FindAncestorOfClass(RUNTIME_CLASS(CZPQJPolicy));
+  if (policy != nullptr) m_uniqueKey.SetValue(policy->GetConfigID() + GetConfigID());
+  return &m_uniqueKey;
+}
+
+BOOL CZPQJRuleMessage::AnalyseSubRules() {
+  CZIBQJRuleMessageAssociatedProcessing& data = m_processingData;
+  // The rule's own members, for the summaries: which kinds of them are
+  // switched on.
+  BOOL conditions = FALSE;
+  BOOL exceptions = FALSE;
+  BOOL actions = FALSE;
+  for (size_t i = 0; i < m_members.size(); ++i) {
+    CVOKInfoBlock* member = m_members[i];
+    if (member == nullptr || !member->IsUserConfigured() || !member->IsEnabled()) continue;
+    if (i >= 2 * kPairCount) {
+      actions = TRUE;
+    } else if (i % 2 == 0) {
+      conditions = TRUE;
+    } else {
+      exceptions = TRUE;
+    }
+  }
+  data.m_messageConditionsExist.SetValue(conditions);
+  data.m_messageExceptionsExist.SetValue(exceptions);
+  data.m_messageActionsExist.SetValue(actions);
+  BOOL answer = FALSE;
+  if (m_attachmentRule != nullptr) {
+    CZCVOKInfoBlockSubBlocksUserConfiguredEnabledAction actions;
+    if (const CRuntimeClass* report = ClassRegistryGetClass(kReportActionClassID)) {
+      actions.GetClassesExclude().Add(CVOKPtrRuntimeClass(report));
+    }
+    if (!VOKEvaluateTempCondition(*this, RUNTIME_CLASS(CZCVOKInfoBlockSubBlocksUserConfiguredEnabledCondition),
+                                  m_attachmentRule, &answer)) {
+      return ErrorPropagate();
+    }
+    data.m_attachmentConditionsExist.SetValue(answer);
+    if (!VOKEvaluateTempCondition(*this, RUNTIME_CLASS(CZCVOKInfoBlockSubBlocksUserConfiguredEnabledException),
+                                  m_attachmentRule, &answer)) {
+      return ErrorPropagate();
+    }
+    data.m_attachmentExceptionsExist.SetValue(answer);
+    if (!VOKEvaluateCondition(*this, &actions, m_attachmentRule, &answer)) return ErrorPropagate();
+    data.m_attachmentActionsExist.SetValue(answer);
+    CVOKInfoBlock* report = nullptr;
+    if (const CRuntimeClass* reportClass = ClassRegistryGetClass(kReportActionClassID)) {
+      report = m_attachmentRule->FindSubBlockOfClass(reportClass, FALSE, TRUE);
+    }
+    data.m_attachmentActionReportEnabled.SetValue(EnabledOf(report));
+  }
+  if (m_hyperlinkRule != nullptr) {
+    if (!VOKEvaluateTempCondition(*this, RUNTIME_CLASS(CZCVOKInfoBlockSubBlocksUserConfiguredEnabledCondition),
+                                  m_hyperlinkRule, &answer)) {
+      return ErrorPropagate();
+    }
+    data.m_hyperlinkConditionsExist.SetValue(answer);
+    if (!VOKEvaluateTempCondition(*this, RUNTIME_CLASS(CZCVOKInfoBlockSubBlocksUserConfiguredEnabledException),
+                                  m_hyperlinkRule, &answer)) {
+      return ErrorPropagate();
+    }
+    data.m_hyperlinkExceptionsExist.SetValue(answer);
+    if (!VOKEvaluateTempCondition(*this, RUNTIME_CLASS(CZCVOKInfoBlockSubBlocksUserConfiguredEnabledAction),
+                                  m_hyperlinkRule, &answer)) {
+      return ErrorPropagate();
+    }
+    data.m_hyperlinkActionsExist.SetValue(answer);
+  }
+  data.m_attachmentsExamined.SetValue(
+      data.m_attachmentConditionsExist.GetValue() || data.m_attachmentExceptionsExist.GetValue() ||
+      data.m_attachmentActionsExist.GetValue() || data.m_attachmentActionReportEnabled.GetValue());
+  data.m_hyperlinksExamined.SetValue(data.m_hyperlinkConditionsExist.GetValue() ||
+                                     data.m_hyperlinkExceptionsExist.GetValue() ||
+                                     data.m_hyperlinkActionsExist.GetValue());
+  data.m_initializedProcessing.SetValue(TRUE);
+  return TRUE;
+}
+
+BOOL CZPQJRuleMessage::ReadMessageSize(CZIBVOKMapiMessage& message, mSIZE& size) {
+  CVOKPtrAutoDeleteObject holder;
+  if (!message.GetComputedValue(CString(u"Size"), holder)) return ErrorFailFrom(&message);
+  const auto* value = DYNAMIC_DOWNCAST(mSIZE, holder.GetPtr());
+  if (value == nullptr) return message.GetErrorCount() > 0 ? ErrorFailFrom(&message) : ErrorFail();
+  size.SetValue(value->GetValue());
+  return TRUE;
+}
+
+BOOL CZPQJRuleMessage::RunProcess(CVOKObject* object) {
+  auto* message = DYNAMIC_DOWNCAST(CZIBVOKMapiMessage, object);
+  if (message == nullptr) return ErrorFail();
+  CZIBQJRuleMessageAssociatedProcessing& data = m_processingData;
+  if (!data.m_initializedProcessing.GetValue() && !AnalyseSubRules()) return FALSE;
+  data.m_messagesExaminedTotal.SetValue(data.m_messagesExaminedTotal.GetValue() + 1);
+
+  // The message tests: a pair's condition through its own lookup and input
+  // class, its exception on the message itself; the first FALSE answer
+  // leaves the message alone.
+  for (size_t pair = 0; pair < kPairCount; ++pair) {
+    BOOL answer = TRUE;
+    if (auto* condition = DYNAMIC_DOWNCAST(CVOKCondition, m_members[2 * pair])) {
+      if (!VOKEvaluateCondition(*this, condition, message, &answer)) return ErrorPropagate();
+      if (!answer) return TRUE;
+    }
+    if (CVOKInfoBlock* exception = m_members[2 * pair + 1]) {
+      if (!VOKEvaluateConditionDirect(*this, exception, message, &answer)) return ErrorPropagate();
+      if (!answer) return TRUE;
+    }
+  }
+
+  // Looking into the attachments and the body belongs to the sub-rules; a
+  // rule whose sub-rules have work cannot run in a program that does not
+  // hold their runs, and must not pass messages they would have kept out.
+  if (data.m_attachmentsExamined.GetValue() || data.m_hyperlinksExamined.GetValue()) return ErrorFail();
+
+  mSIZE size;
+  data.m_messagesPassedTotal.SetValue(data.m_messagesPassedTotal.GetValue() + 1);
+  if (!ReadMessageSize(*message, size)) return FALSE;
+  data.m_messagesPassedSize.AddSize(size);
+
+  for (size_t i = 2 * kPairCount; i < m_members.size(); ++i) {
+    CVOKInfoBlock* action = m_members[i];
+    if (action == nullptr) continue;
+    CVOKInfoBlock* second = kMemberClassIDs[i] == kMoveToPSTFileID ? &m_pstFiles : nullptr;
+    if (!VOKRunAction(*this, action, message, second)) return ErrorPropagate();
+  }
+  data.m_messagesProcessedTotal.SetValue(data.m_messagesProcessedTotal.GetValue() + 1);
+  data.m_messagesProcesedSize.AddSize(size);
+  return TRUE;
+}
+
+// --- The rules set -----------------------------------------------------------------------------
+
+CZPQJRulesMessage::CZPQJRulesMessage(DWORD classId) : CVOKProcess(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKMapiMessage));
+  SetSubBlockClassMode1(RUNTIME_CLASS(CZPQJRuleMessage));
+  SetUserConfigured(TRUE);
+  const mBOOL yes(TRUE);
+  SetDataItemValue(u"Configured", &yes);
+}
+
+BOOL CZPQJRulesMessage::RunProcess(CVOKObject* object) {
+  for (INT i = 0; i < GetSubBlockCountDirect(); ++i) {
+    auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage, GetSubBlockAt(i));
+    if (rule == nullptr || !rule->ConditionsCheckBeforeRun()) continue;
+    if (!rule->Run(object, FALSE)) return ErrorFailFrom(rule);
+  }
+  return TRUE;
+}

@@ -1,0 +1,55 @@
+// The product's test fixture: every class of the programs registered, a
+// fresh machine root with a settings folder, and a fake application that
+// names it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "config/classes.h"
+#include "directory/classes.h"
+#include "engine/classes.h"
+#include "infoblock/classes.h"
+#include "infoblock/errors/error_list.h"
+#include "mapi/classes.h"
+#include "mapiactions/classes.h"
+#include "platform/win32/paths.h"
+#include "product/classes.h"
+#include "registry/binding.h"
+#include "service/classes.h"
+#include "system/classes.h"
+#include "testsupport/fake_application.h"
+
+namespace product_test {
+
+inline std::string ErrorsOf(const CVOKErrors& errors) {
+  CVOKString text;
+  errors.GetErrorsText(text, FALSE, FALSE);
+  return text.GetCString().ToUtf8();
+}
+
+class ProductFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitProductLibrary();
+    static constexpr VOKClassRecordList kLibraries[] = {
+        &InfoBlockClassRecords, &ConfigClassRecords,      &SystemClassRecords,
+        &EngineClassRecords,    &ServiceClassRecords,     &DirectoryClassRecords,
+        &MapiClassRecords,      &MapiActionsClassRecords, &ProductClassRecords};
+    RegisterAllClasses(kLibraries);
+    m_app.SetFolderPath(u"FolderPathSettings", u"C:\\Settings");
+    std::filesystem::create_directories(Linux("Settings/Policies PST"));
+    std::filesystem::create_directories(Linux("Settings/Policies Mailbox"));
+  }
+
+  // The Linux path of a path under drive C: of the machine root.
+  std::string Linux(const std::string& rest) const { return m_root.Path() + "/drive_c/" + rest; }
+
+  platform::ScopedMachineRoot m_root;
+  CFakeApplication m_app;
+  CVOKScopedApplication m_appScope{&m_app};
+};
+
+}  // namespace product_test
