@@ -74,15 +74,9 @@ TEST_F(WordsMatchingTest, PatternPartsStandInOrderAndNeverOverlap) {
     const char16_t* text;
     BOOL expected;
   } kCases[] = {
-      {1, u"ab*b", u"ab", FALSE},
-      {1, u"ab*b", u"abb", TRUE},
-      {1, u"a*a*a", u"aa", FALSE},
-      {1, u"a*a*a", u"aaa", TRUE},
-      {1, u"*", u"anything", TRUE},
-      {0, u"*", u"anything", TRUE},
-      {1, u"x*", u"x", TRUE},
-      {1, u"*y*z", u"yz", TRUE},
-      {1, u"*z*y", u"yz", FALSE},
+      {1, u"ab*b", u"ab", FALSE},  {1, u"ab*b", u"abb", TRUE},   {1, u"a*a*a", u"aa", FALSE},
+      {1, u"a*a*a", u"aaa", TRUE}, {1, u"*", u"anything", TRUE}, {0, u"*", u"anything", TRUE},
+      {1, u"x*", u"x", TRUE},      {1, u"*y*z", u"yz", TRUE},    {1, u"*z*y", u"yz", FALSE},
       {2, u"ab*", u"a", FALSE},
   };
   for (const auto& c : kCases) {
