@@ -30,6 +30,7 @@
 #include "mapiactions/stores/store_actions.h"
 #include "mapiactions/tables/table_actions.h"
 #include "mapiactions/messages/prepared_mail.h"
+#include "mapiactions/conditions/message_words_exceptions.h"
 
 namespace {
 
@@ -177,6 +178,29 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailResponse),
     RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailFiles),
     RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailResponseFiles),
+    RUNTIME_CLASS(CZCVOKMapiMessageReceived),
+    RUNTIME_CLASS(CZCVOKMapiMessageSent),
+    RUNTIME_CLASS(CZCVOKMapiMessageModified),
+    RUNTIME_CLASS(CZCVOKMapiMessageWordsSubject),
+    RUNTIME_CLASS(CZCVOKMapiMessageWordsHeaders),
+    RUNTIME_CLASS(CZCVOKMapiMessageWordsBody),
+    RUNTIME_CLASS(CZCVOKMapiMessageWordsSubjectOrBody),
+    RUNTIME_CLASS(CZCVOKMapiMessageWordsSender),
+    RUNTIME_CLASS(CZCVOKMapiMessageWordsRecips),
+    RUNTIME_CLASS(CZCVOKMapiAttachmentWordsName),
+    RUNTIME_CLASS(CZCVOKMapiMessageAttachmentExists),
+    RUNTIME_CLASS(CZCVOKMapiMessageBodyCanWrite),
+    RUNTIME_CLASS(CZEVOKMsgWordsSubject),
+    RUNTIME_CLASS(CZEVOKMsgWordsBody),
+    RUNTIME_CLASS(CZEVOKMsgWordsSubjectOrBody),
+    RUNTIME_CLASS(CZEVOKMsgWordsRecips),
+    RUNTIME_CLASS(CZEVOKMsgWordsSender),
+    RUNTIME_CLASS(CZEVOKMsgWordsHeaders),
+    RUNTIME_CLASS(CZEVOKMapiMessageModified),
+    RUNTIME_CLASS(CZEVOKMapiMessageReceived),
+    RUNTIME_CLASS(CZEVOKMapiMessageSent),
+    RUNTIME_CLASS(CZEVOKMapiAttachmentWordsName),
+    RUNTIME_CLASS(CZEVOKMapiFolderIsForMessages),
 };
 
 }  // namespace
