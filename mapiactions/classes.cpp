@@ -31,6 +31,7 @@
 #include "mapiactions/tables/table_actions.h"
 #include "mapiactions/messages/prepared_mail.h"
 #include "mapiactions/conditions/message_words_exceptions.h"
+#include "mapiactions/profiles/service_table_open.h"
 
 namespace {
 
@@ -201,6 +202,7 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZEVOKMapiMessageSent),
     RUNTIME_CLASS(CZEVOKMapiAttachmentWordsName),
     RUNTIME_CLASS(CZEVOKMapiFolderIsForMessages),
+    RUNTIME_CLASS(CZAVOKMapiProfileMsgServiceTableOpen),
 };
 
 }  // namespace
