@@ -14,8 +14,6 @@
 #include "mapi/objects/mapi_object_block.h"
 #include "mapiactions/conditions/condition_support_internal.h"
 #include "mapiactions/conditions/header_decoding.h"
-#include "mapiactions/messages/prop_actions.h"
-#include "system/access/mail_properties.h"
 #include "mapiactions/recipients/recipient_actions.h"
 #include "system/files/file_blocks.h"
 
@@ -39,9 +37,9 @@ bool IsDamaged(std::u16string_view text) { return text.find(u'\xFFFD') != std::u
 
 void RecordDamage(CVOKErrors& object, const char16_t* what) {
   object.ErrorAddText(CString(u"The ") + CString(what) +
-                             CString(u" could not be decoded whole; the words were matched in the text that could be "
-                                     u"read."),
-                         VOK_CODETYPE_TEXT, VOK_ERROR_GENERAL);
+                          CString(u" could not be decoded whole; the words were matched in the text that could be "
+                                  u"read."),
+                      VOK_CODETYPE_TEXT, VOK_ERROR_GENERAL);
 }
 
 void NoteDamage(CVOKErrors& object, const CVOKString& text, const char16_t* what) {
@@ -51,13 +49,14 @@ void NoteDamage(CVOKErrors& object, const CVOKString& text, const char16_t* what
 // Records on the message that one of the header fields its text comes from
 // could not be decoded whole. A message without a header block (one the
 // system made) has nothing to check.
-void NoteHeaderDamage(CZIBVOKMapiMessage& message, std::initializer_list<const char16_t*> fields, const char16_t* what) {
-  CZIBVOKMapiProp prop(kTagTransportHeaders);
-  CZAVOKMapiObjectPropRead read;
-  if (!read.RunWithSourceAndDestination(&message, &prop) || read.GetResultPropertyDoesNotExist()) return;
-  const CVOKObject* held = prop.GetValueHolder().GetPtr();
+void NoteHeaderDamage(CZIBVOKMapiMessage& message, std::initializer_list<const char16_t*> fields,
+                      const char16_t* what) {
+  // Read through the message's property cache, so the conditions on one
+  // message read the block once.
+  CVOKPtrAutoDeleteObject held;
+  if (!message.GetComputedValue(MapiValueName(kTagTransportHeaders), held) || held.GetPtr() == nullptr) return;
   CVOKString headers;
-  if (held == nullptr || !headers.SetFrom(held)) return;
+  if (!headers.SetFrom(held.GetPtr())) return;
   for (const char16_t* field : fields) {
     if (VOKMailHeaderFieldIsDamaged(headers.GetCString().view(), field)) {
       RecordDamage(message, what);
@@ -136,9 +135,7 @@ BOOL CZCVOKMapiMessageWordsWithSource::MatchMailText(const CVOKString& text) {
   return words->MatchText(text, nullptr);
 }
 
-DWORD CZCVOKMapiMessageWordsWithSource::GetTextResourceID(DWORD textKind) const {
-  return WordsText(*this, textKind);
-}
+DWORD CZCVOKMapiMessageWordsWithSource::GetTextResourceID(DWORD textKind) const { return WordsText(*this, textKind); }
 
 IMPLEMENT_DYNCREATE(CZCVOKMapiMessageWordsSubject, CZCVOKTypeWords)
 
@@ -257,7 +254,8 @@ BOOL CZCVOKMapiMessageWordsSender::Evaluate(CVOKObject* object, BOOL& result) {
   result = FALSE;
   auto* message = DYNAMIC_DOWNCAST(CZIBVOKMapiMessage, object);
   if (message == nullptr) return ErrorFail();
-  if (!VOKRunTempAction(*this, WordsClassHolder(RUNTIME_CLASS(CZAVOKMapiMessageSenderRead)), message, nullptr, nullptr)) {
+  if (!VOKRunTempAction(*this, WordsClassHolder(RUNTIME_CLASS(CZAVOKMapiMessageSenderRead)), message, nullptr,
+                        nullptr)) {
     return ErrorPropagate();
   }
   CZIBVOKMapiMailUser& sender = message->GetSender();
@@ -339,7 +337,9 @@ BOOL CZCVOKMapiAttachmentWordsName::Evaluate(CVOKObject* object, BOOL& result) {
   auto* attachment = DYNAMIC_DOWNCAST(CZIBVOKMapiAttachment, object);
   if (attachment == nullptr) return ErrorFail();
   CVOKString name;
-  if (!ReadText(*attachment, u"File.Name", name)) return ErrorFailFrom(attachment);
+  if (!attachment->GetFile().IsPathEmpty() && !ReadText(*attachment, u"File.Name", name)) {
+    return ErrorFailFrom(attachment);
+  }
   if (name.IsEmpty()) {
     // A file block no action has named yet: the name the mail gives the
     // attachment, as the file would take it (its last component, without
