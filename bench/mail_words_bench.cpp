@@ -51,7 +51,8 @@ std::string MakeMessage(int index) {
   const bool html = index % 2 == 0;
   std::string subject = index % 3 == 0 ? "=?UTF-8?Q?Stra=C3=9Fe_Nr._" + n + "?=" : "Quarterly report " + n;
   std::string body = "Line one of message " + n + ".\r\n";
-  for (int i = 0; i < 10; ++i) body += "Some text about the mailbox and its folders, line " + std::to_string(i) + ".\r\n";
+  for (int i = 0; i < 10; ++i)
+    body += "Some text about the mailbox and its folders, line " + std::to_string(i) + ".\r\n";
   if (index % 5 == 0) body += "Invoice no. " + n + " of 2026.\r\n";
   if (html) body = "<html><body><p>" + body + "</p></body></html>";
   return "From: Sender " + std::to_string(index % 50) + " <sender" + std::to_string(index % 50) +
@@ -129,8 +130,8 @@ Mailbox& MailboxOf(int count) {
 // The kinds, by class ID: attachment name last (it is evaluated on the
 // message's attachment).
 constexpr DWORD kKinds[] = {14000007, 14000161, 14000008, 14000009, 14000011, 14000010, 14000042};
-constexpr const char* kKindNames[] = {"subject", "headers", "body", "subject_or_body", "sender", "recipients",
-                                      "attachment_name"};
+constexpr const char* kKindNames[] = {"subject", "headers",    "body",           "subject_or_body",
+                                      "sender",  "recipients", "attachment_name"};
 
 std::unique_ptr<CZCVOKTypeWords> MakeCondition(DWORD classId) {
   std::unique_ptr<CObject> made(ClassRegistryGetClass(classId)->CreateObject());
@@ -182,7 +183,8 @@ std::vector<std::u16string> TextsOf(CZIBVOKMapiMessage& message, DWORD classId) 
     }
     default: {
       auto* attachments = DYNAMIC_DOWNCAST(CVOKInfoBlock, &message.GetAttachments());
-      const std::u16string name = named(*DYNAMIC_DOWNCAST(CVOKInfoBlock, attachments->GetSubBlockAt(0)), u"DisplayName");
+      const std::u16string name =
+          named(*DYNAMIC_DOWNCAST(CVOKInfoBlock, attachments->GetSubBlockAt(0)), u"DisplayName");
       texts.push_back(name.substr(0, name.rfind(u'.')));
     }
   }
@@ -209,10 +211,13 @@ bool HandMatch(const std::vector<std::u16string>& texts, const std::vector<std::
       bool found = true;
       size_t start = 0;
       for (size_t star = word.find(u'*'); found; star = word.find(u'*', start)) {
-        const std::u16string part = word.substr(start, star == std::u16string::npos ? std::u16string::npos : star - start);
+        const std::u16string part =
+            word.substr(start, star == std::u16string::npos ? std::u16string::npos : star - start);
         const size_t at = text.find(part, from);
-        if (at == std::u16string::npos) found = false;
-        else from = at + part.size();
+        if (at == std::u16string::npos)
+          found = false;
+        else
+          from = at + part.size();
         if (star == std::u16string::npos) break;
         start = star + 1;
       }
