@@ -7,11 +7,14 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/strings/array_string.h"
 #include "core/values.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_value.h"
+#include "config/xml/block_xml.h"
 #include "mapiactions/conditions/header_decoding.h"
 #include "mapiactions/conditions/message_words_exceptions.h"
 #include "registry/class_registry.h"
@@ -313,6 +316,45 @@ TEST_F(MessageWordsConditionsTest, ExceptionsCarryTheirIdsNamesAndTexts) {
   const mBOOL partOnly(FALSE);
   ASSERT_TRUE(name->SetDataItemValue(CString(u"ApplyToEntireMessage"), &partOnly));
   EXPECT_EQ(name->GetTextResourceID(18), 15000156u);
+}
+
+void CopyThroughText(CVOKInfoBlock& from, CVOKInfoBlock& to) {
+  CVOKErrors errors;
+  CString text;
+  ASSERT_TRUE(VOKWriteBlockText(errors, &from, text)) << Codes(errors);
+  const std::u16string saved(text.GetString());
+  std::vector<std::u16string_view> lines;
+  for (size_t start = 0; start <= saved.size();) {
+    const size_t end = saved.find(u"\r\n", start);
+    lines.push_back(std::u16string_view(saved).substr(start, end == std::u16string::npos ? end : end - start));
+    if (end == std::u16string::npos) break;
+    start = end + 2;
+  }
+  ASSERT_TRUE(VOKReadBlockFromLines(errors, &to, lines)) << Codes(errors);
+}
+
+TEST_F(MessageWordsConditionsTest, WordsAndDateExceptionsAreSavedAndReadWithTheirConditionsSettings) {
+  CZEVOKMsgWordsSubjectOrBody words;
+  SetWords(words, {u"invoice", u"Rechnung*2026"});
+  SetNumber(words, u"MatchType", 1);
+  SetNumber(words, u"MatchStringType", CZCVOKTypeWords::kNotContains);
+  CZEVOKMsgWordsSubjectOrBody wordsRead;
+  CopyThroughText(words, wordsRead);
+  auto& condition = wordsRead.GetEmbeddedCondition();
+  ASSERT_EQ(condition.GetWordList().GetCount(), 2);
+  EXPECT_EQ(condition.GetWordList().GetAt(1).GetCString(), CString(u"Rechnung*2026"));
+  EXPECT_EQ(condition.GetMatchType(), 1u);
+  EXPECT_EQ(condition.GetMatchStringType(), static_cast<DWORD>(CZCVOKTypeWords::kNotContains));
+  // The inner tests still follow the combined condition's words.
+  EXPECT_EQ(condition.GetSubjectCondition().GetWordSettingsSource(), &condition);
+
+  CZEVOKMapiMessageReceived received;
+  received.GetEmbeddedCondition().SetType(CZCVOKTypeDate::kInRange);
+  received.GetEmbeddedCondition().GetRangeStart() = CVOKTime(2024, 2, 29, 0, 0, 0);
+  CZEVOKMapiMessageReceived receivedRead;
+  CopyThroughText(received, receivedRead);
+  EXPECT_EQ(receivedRead.GetEmbeddedCondition().GetType(), static_cast<DWORD>(CZCVOKTypeDate::kInRange));
+  EXPECT_TRUE(receivedRead.GetEmbeddedCondition().GetRangeStart().HasSameDate(CVOKTime(2024, 2, 29, 12, 0, 0)));
 }
 
 }  // namespace
