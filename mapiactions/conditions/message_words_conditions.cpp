@@ -197,8 +197,12 @@ BOOL CZCVOKMapiMessageWordsHeaders::Evaluate(CVOKObject* object, BOOL& result) {
   result = FALSE;
   auto* message = DYNAMIC_DOWNCAST(CZIBVOKMapiMessage, object);
   if (message == nullptr) return ErrorFail();
+  // A message without a header block (one the system made) has an empty
+  // one.
+  CVOKPtrAutoDeleteObject held;
+  if (!message->GetComputedValue(MapiValueName(kTagTransportHeaders), held)) return ErrorFailFrom(message);
   CVOKString headers;
-  if (!message->ReadNamedValue(MapiValueName(kTagTransportHeaders), &headers)) return ErrorFailFrom(message);
+  if (held.GetPtr() != nullptr && !headers.SetFrom(held.GetPtr())) return ErrorFail();
   NoteDamage(*message, headers, u"header block");
   result = MatchText(headers, nullptr);
   return TRUE;
