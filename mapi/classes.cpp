@@ -59,7 +59,6 @@ constinit const CRuntimeClass* const kMapiClasses[] = {
     RUNTIME_CLASS(CZIBVOKMapiSession),
     RUNTIME_CLASS(CZIBVOKMapiNotificationMessage),
     RUNTIME_CLASS(CZIBVOKPSTFiles),
-    RUNTIME_CLASS(CZIBVOKPSTFilesActive),
     RUNTIME_CLASS(CZIBVOKMapiOptionsGlobal),
     RUNTIME_CLASS(CZIBVOKMapiStore),
     RUNTIME_CLASS(CZIBVOKMapiStorePublicFolders),

@@ -21,15 +21,6 @@ class CZIBVOKPSTFiles : public CVOKInfoBlock {
   CZIBVOKPSTFile* FindPSTFile(const CString& name);
 };
 
-// The list of the PST files in use: a PST file list of its own class ID.
-class CZIBVOKPSTFilesActive : public CZIBVOKPSTFiles {
-  DECLARE_DYNCREATE(CZIBVOKPSTFilesActive)
-
- public:
-  static constexpr DWORD kClassID = 13000328;
-  explicit CZIBVOKPSTFilesActive(DWORD classId = kClassID);
-};
-
 // The global options of the mail actions: "KeepPaperclipIcon",
 // "MessageTextAtTop" and "MessageTextAddCompanyName", all saved, in the
 // application's settings folder.
