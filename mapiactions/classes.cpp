@@ -31,6 +31,8 @@
 #include "mapiactions/tables/table_actions.h"
 #include "mapiactions/messages/prepared_mail.h"
 #include "mapiactions/bodies/hyperlink_get.h"
+#include "mapiactions/bodies/hyperlink_lists.h"
+#include "mapiactions/conditions/hyperlink_conditions.h"
 
 namespace {
 
@@ -180,6 +182,17 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailResponseFiles),
     RUNTIME_CLASS(CZAVOKRTFHyperlinksGet),
     RUNTIME_CLASS(CZAVOKRTFBrindlecoveGet),
+    RUNTIME_CLASS(CZPVOKRTFHyperlinks),
+    RUNTIME_CLASS(CZPVOKMapiMessageBodyHyperlinks),
+    RUNTIME_CLASS(CZAVOKRTFHyperlinkFileRead),
+    RUNTIME_CLASS(CZCVOKRTFHyperlinkFileExists),
+    RUNTIME_CLASS(CZCVOKRTFTextBrindlecoveExists),
+    RUNTIME_CLASS(CZCVOKMapiMessageHyperlinkProtocol),
+    RUNTIME_CLASS(CZCVOKMapiMessageHyperlinkExtensions),
+    RUNTIME_CLASS(CZCVOKMapiMessageHyperlinkBrindlecove),
+    RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkExtensions),
+    RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkProtocol),
+    RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkBrindlecove),
 };
 
 }  // namespace

@@ -279,8 +279,7 @@ class ScanContext {
       urlEnd = p;
       while (urlEnd < end) {
         const char16_t c = m_text[urlEnd];
-        if (c == u' ' || c == u'\\' || c == u'{' || c == u'}' || c == u'\r' || c == u'\n' || c == u'"' ||
-            c == 0x00A0) {
+        if (c == u' ' || c == u'\\' || c == u'{' || c == u'}' || c == u'\r' || c == u'\n' || c == u'"' || c == 0x00A0) {
           break;
         }
         ++urlEnd;
@@ -529,7 +528,8 @@ VOKBodyHyperlinkScan VOKScanBodyHyperlinks(std::u16string_view text, DWORD kind)
       Found found;
       if (!context.Parse(base, p, found)) return fail(kErrorGeneral);
       if (found.containerEnd <= found.containerStart || found.urlEnd <= found.urlStart) return fail(kErrorGeneral);
-      const std::u16string_view container = text.substr(found.containerStart, found.containerEnd - found.containerStart);
+      const std::u16string_view container =
+          text.substr(found.containerStart, found.containerEnd - found.containerStart);
       if (containers.insert(container).second) {
         containerChars += container.size();
         if (containerChars > containerCharsMax) return fail(kErrorGeneral);

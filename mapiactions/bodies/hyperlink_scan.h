@@ -29,8 +29,8 @@ constexpr DWORD kHyperlinkHtmlTag = 4;    // an attribute of an HTML tag kept in
 // group); records are unique by container text.
 struct VOKBodyHyperlink {
   DWORD type = 0;
-  std::u16string container;  // "HyperlinkRTFFormatted"
-  std::u16string url;        // "HyperlinkRTF": the URL as the source writes it
+  std::u16string container;   // "HyperlinkRTFFormatted"
+  std::u16string url;         // "HyperlinkRTF": the URL as the source writes it
   size_t containerStart = 0;  // where the scan found the container
   size_t urlStart = 0;        // where the URL lies in the text (inside the container)
 };

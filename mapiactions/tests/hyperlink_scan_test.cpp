@@ -52,7 +52,8 @@ constexpr char kWordBody[] =
     "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 "
     "{\\field{\\*\\fldinst{HYPERLINK \"http://www.example.com/a\"}}{\\fldrslt{\\ul\\cf1 Example site}}}\\par\r\n"
     "See http://plain.example.org/x and <https://angle.example.org/y>\\par\r\n"
-    "{\\field{\\*\\fldinst HYPERLINK \"ftp://files.example.net/f.zip\"}{\\fldrslt ftp://files.example.net/f.zip}}\\par\r\n"
+    "{\\field{\\*\\fldinst HYPERLINK \"ftp://files.example.net/f.zip\"}{\\fldrslt "
+    "ftp://files.example.net/f.zip}}\\par\r\n"
     "}";
 
 TEST(HyperlinkScanTest, BodyKindsComeFromTheHeaderWords) {
@@ -163,7 +164,8 @@ TEST(HyperlinkScanTest, HiddenLinksAreDecodedFromTheirSource) {
 
 TEST(HyperlinkScanTest, MarkersGoAroundEachUrlOnceAndComeBackOut) {
   const std::u16string text =
-      u"{\\rtf1 http://a.example/long/path then http://a.example/long and http://c.example/xx\r\ny <http://b.example/>}";
+      u"{\\rtf1 http://a.example/long/path then http://a.example/long and http://c.example/xx\r\ny "
+      u"<http://b.example/>}";
   const VOKBodyHyperlinkScan scan = VOKScanBodyHyperlinks(text, kBodyKindRtf);
   ASSERT_TRUE(scan.ok);
   ASSERT_EQ(scan.links.size(), 4u);
@@ -243,7 +245,8 @@ TEST(HyperlinkScanTest, HostileBodiesEndInBoundedTime) {
   std::u16string unterminated = u"{\\rtf1 {\\field{\\*\\fldinst{HYPERLINK \"http://u.example/";
   std::u16string bin = u"{\\rtf1 {\\bin999999999 }http://b.example/ {\\fldrslt ";
   std::u16string many = u"{\\rtf1 ";
-  for (int i = 0; i < 20000; ++i) many += u"{\\field{\\*\\fldinst{HYPERLINK \"http://m.example/" + Wide(std::to_string(i)) + u"\"}}{\\fldrslt x}}";
+  for (int i = 0; i < 20000; ++i)
+    many += u"{\\field{\\*\\fldinst{HYPERLINK \"http://m.example/" + Wide(std::to_string(i)) + u"\"}}{\\fldrslt x}}";
   many += u"}";
   for (const std::u16string* text : {&deep, &unterminated, &bin, &many}) {
     const auto started = std::chrono::steady_clock::now();
@@ -390,16 +393,16 @@ TEST_F(HyperlinkActionsTest, TheEarlierNoticeFormAndTheMarkerFormFirst) {
   CZAVOKRTFBrindlecoveGet get;
   ASSERT_TRUE(get.Execute(&both)) << Codes(get);
   EXPECT_FALSE(both.GetBrindlecove().GetEarlierVersion().GetValue());
-  EXPECT_EQ(DYNAMIC_DOWNCAST(CZIBVOKRTFBrindlecoveSections, both.GetBrindlecove().GetSections())
-                ->GetSubBlockCountDirect(),
-            1);
+  EXPECT_EQ(
+      DYNAMIC_DOWNCAST(CZIBVOKRTFBrindlecoveSections, both.GetBrindlecove().GetSections())->GetSubBlockCountDirect(),
+      1);
   // Parsed once: a second run keeps what the first found.
   both.GetTextRTF() = CString(u"{\\rtf1 nothing}");
   CZAVOKRTFBrindlecoveGet again;
   EXPECT_TRUE(again.Execute(&both));
-  EXPECT_EQ(DYNAMIC_DOWNCAST(CZIBVOKRTFBrindlecoveSections, both.GetBrindlecove().GetSections())
-                ->GetSubBlockCountDirect(),
-            1);
+  EXPECT_EQ(
+      DYNAMIC_DOWNCAST(CZIBVOKRTFBrindlecoveSections, both.GetBrindlecove().GetSections())->GetSubBlockCountDirect(),
+      1);
 }
 
 TEST_F(HyperlinkActionsTest, AScanRecordSetsOnlyHyperlinkBlocks) {
@@ -467,7 +470,9 @@ TEST_F(HyperlinkActionsTest, TheBodiesOfDeliveredMessages) {
   } cases[] = {
       {Mime("text/plain; charset=utf-8",
             "Links: http://one.example/a and <https://two.example/b> and \"ftp://three.example/c\"\r\n"
-            "Gr\xC3\xBC\xC3\x9F" "e: http://vier.example/\xC3\xBC" "ber done\r\n"),
+            "Gr\xC3\xBC\xC3\x9F"
+            "e: http://vier.example/\xC3\xBC"
+            "ber done\r\n"),
        {{u"http://one.example/a", kHyperlinkPlain},
         {u"https://two.example/b", kHyperlinkPlain},
         {u"ftp://three.example/c", kHyperlinkPlain},
@@ -477,9 +482,11 @@ TEST_F(HyperlinkActionsTest, TheBodiesOfDeliveredMessages) {
             "</body></html>\r\n"),
        {{u"https://single.example/x", kHyperlinkHtmlTag}, {u"http://bare.example/y", kHyperlinkHtmlTag}}},
       {Mime("multipart/alternative; boundary=\"alt\"", alternative),
-       {{u"http://report.example/q?a=1&amp;b=2", kHyperlinkHtmlTag}, {u"http://visible.example/page.", kHyperlinkPlain}}},
+       {{u"http://report.example/q?a=1&amp;b=2", kHyperlinkHtmlTag},
+        {u"http://visible.example/page.", kHyperlinkPlain}}},
       {Mime("multipart/mixed; boundary=\"mix\"", nested),
-       {{u"http://report.example/q?a=1&amp;b=2", kHyperlinkHtmlTag}, {u"http://visible.example/page.", kHyperlinkPlain}}},
+       {{u"http://report.example/q?a=1&amp;b=2", kHyperlinkHtmlTag},
+        {u"http://visible.example/page.", kHyperlinkPlain}}},
   };
   for (const auto& c : cases) {
     CZIBVOKMapiMessage message;
