@@ -31,7 +31,8 @@ CZPVOKRTFHyperlinks::CZPVOKRTFHyperlinks(DWORD classId) : CVOKProcess(classId) {
 BOOL CZPVOKRTFHyperlinks::RunProcess(CVOKObject* object) {
   auto* input = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
   if (input == nullptr) return ErrorFail();
-  auto* links = DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKFindByLookup(input, CVOKLookup(CString(GetHyperlinksLookup())), FALSE));
+  auto* links =
+      DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKFindByLookup(input, CVOKLookup(CString(GetHyperlinksLookup())), FALSE));
   if (links == nullptr) return input->GetErrorCount() > 0 ? ErrorFailFrom(input) : ErrorFail();
   return RunItemsOfSubBlocks(links);
 }
@@ -104,7 +105,7 @@ BOOL CZCVOKRTFTextBrindlecoveExists::Evaluate(CVOKObject* object, BOOL& result) 
   if (!block->GetComputedValue(CString(u"Text"), holder)) return ErrorFailFrom(block);
   const std::u16string_view text = block->GetTextRTF().GetCString().view();
   if (text.empty()) return TRUE;
-  result = VOKFindNoCase(text, kOwnStartMarker) != std::u16string_view::npos ||
-           !VOKFindOwnSectionOfForm(text, TRUE).empty;
+  result =
+      VOKFindNoCase(text, kOwnStartMarker) != std::u16string_view::npos || !VOKFindOwnSectionOfForm(text, TRUE).empty;
   return TRUE;
 }

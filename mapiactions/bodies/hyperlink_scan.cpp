@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/strings/no_case.h"
@@ -16,8 +17,8 @@ constexpr DWORD kErrorMissing = 16000128;
 constexpr size_t kNone = std::u16string_view::npos;
 
 // Bounds on the work of one scan: the characters of all distinct
-// containers together, and the container-by-anchor comparisons of the
-// marker writer. Past them the scan fails instead of running on.
+// containers together, and the positions the marker writer hashes. Past
+// them the scan fails instead of running on.
 constexpr size_t kContainerCharsPerChar = 16;
 constexpr size_t kContainerCharsBase = size_t{1} << 20;
 constexpr size_t kMarkerComparisonsMax = size_t{200} * 1000 * 1000;
@@ -28,14 +29,21 @@ bool EqualNoCaseAt(std::u16string_view text, size_t at, std::u16string_view need
   return at <= text.size() && VOKStartsWithNoCase(text.substr(at), needle);
 }
 
-// VOKFindNoCase, with a quick test of the first character first (bodies
+// VOKFindNoCase, with a quick search for the first character first (bodies
 // are long and searched often).
 size_t FindNoCase(std::u16string_view text, std::u16string_view needle, size_t from) {
   if (needle.empty() || from > text.size() || text.size() - from < needle.size()) return kNone;
-  const char16_t first = Fold(needle[0]);
+  const char16_t lower = Fold(needle[0]);
+  const char16_t upper = lower >= u'a' && lower <= u'z' ? static_cast<char16_t>(lower - 32) : lower;
   const size_t last = text.size() - needle.size();
   for (size_t i = from; i <= last; ++i) {
-    if (Fold(text[i]) == first && EqualNoCaseAt(text, i, needle)) return i;
+    if (lower == upper) {
+      i = text.find(lower, i);
+      if (i == kNone || i > last) return kNone;
+    } else if (text[i] != lower && text[i] != upper) {
+      continue;
+    }
+    if (EqualNoCaseAt(text, i, needle)) return i;
   }
   return kNone;
 }
@@ -541,10 +549,16 @@ VOKBodyHyperlinkScan VOKScanBodyHyperlinks(std::u16string_view text, DWORD kind)
   std::stable_sort(records.begin(), records.end(), [](const Found& a, const Found& b) {
     return a.containerEnd - a.containerStart > b.containerEnd - b.containerStart;
   });
-  // The marker writer compares every container with the text at every
-  // "://": past the bound the body is not scanned.
+  // The marker writer hashes the text at every "://" once for each length
+  // of container and offset of its "://": past the bound the body is not
+  // scanned.
   const size_t anchors = FindAllNoCase(text, u"://").size();
-  if (!records.empty() && anchors > kMarkerComparisonsMax / records.size()) return fail(kErrorGeneral);
+  std::set<std::pair<size_t, size_t>> shapes;
+  for (const Found& found : records) {
+    const std::u16string_view container = text.substr(found.containerStart, found.containerEnd - found.containerStart);
+    shapes.emplace(container.size(), FindNoCase(container, u"://", 0));
+  }
+  if (!shapes.empty() && anchors > kMarkerComparisonsMax / shapes.size()) return fail(kErrorGeneral);
   scan.links.reserve(records.size());
   for (const Found& found : records) {
     VOKBodyHyperlink link;
@@ -573,6 +587,14 @@ std::u16string VOKWriteHyperlinkMarkers(std::u16string_view text, const std::vec
   };
   std::vector<Region> regions;
   std::set<size_t> cuts;  // where markers go in
+  // The candidate positions of containers of one length, by the offset of
+  // their first "://" and the hash of the text there; kept while records of
+  // that length come (longest first).
+  struct Candidates {
+    std::unordered_map<uint64_t, std::vector<size_t>> byHash;
+  };
+  size_t tableLength = kNone;
+  std::unordered_map<size_t, Candidates> tables;
   for (size_t index = 0; index < links.size(); ++index) {
     const std::u16string_view container = links[index].container;
     const std::u16string_view url = links[index].url;
@@ -582,13 +604,23 @@ std::u16string VOKWriteHyperlinkMarkers(std::u16string_view text, const std::vec
     for (size_t at = FindNoCase(container, url, 0); at != kNone; at = FindNoCase(container, url, at + url.size())) {
       urlOffsets.push_back(at);
     }
-    const uint64_t hash = FoldedHashes::OfText(container);
+    if (container.size() != tableLength) {
+      tables.clear();
+      tableLength = container.size();
+    }
+    auto [table, made] = tables.try_emplace(anchor);
+    if (made) {
+      for (const size_t s : anchors) {
+        if (s < anchor || s - anchor + container.size() > text.size()) continue;
+        const size_t y = s - anchor;
+        table->second.byHash[hashes.Of(y, y + container.size())].push_back(y);
+      }
+    }
+    const auto candidates = table->second.byHash.find(FoldedHashes::OfText(container));
+    if (candidates == table->second.byHash.end()) continue;
     size_t next = 0;
-    for (const size_t s : anchors) {
-      if (s < anchor) continue;
-      const size_t y = s - anchor;
-      if (y < next || y + container.size() > text.size()) continue;
-      if (hashes.Of(y, y + container.size()) != hash || !EqualNoCaseAt(text, y, container)) continue;
+    for (const size_t y : candidates->second) {
+      if (y < next || !EqualNoCaseAt(text, y, container)) continue;
       // An occurrence that starts at or runs over a marker already written
       // is not the container any more.
       const auto cut = cuts.lower_bound(y);

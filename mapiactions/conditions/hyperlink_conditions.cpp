@@ -100,8 +100,7 @@ DWORD CZCVOKMapiMessageHyperlinkExtensions::GetTextResourceID(DWORD textKind) co
 
 IMPLEMENT_DYNCREATE(CZCVOKMapiMessageHyperlinkBrindlecove, CVOKCondition)
 
-CZCVOKMapiMessageHyperlinkBrindlecove::CZCVOKMapiMessageHyperlinkBrindlecove(DWORD classId)
-    : CVOKCondition(classId) {
+CZCVOKMapiMessageHyperlinkBrindlecove::CZCVOKMapiMessageHyperlinkBrindlecove(DWORD classId) : CVOKCondition(classId) {
   CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKRTFHyperlink));
   const mBOOL configured(TRUE);
   SetDataItemValue(u"Configured", &configured);

@@ -55,8 +55,8 @@ TEST_F(HyperlinkConditionsTest, TheProtocolOfALink) {
     const char16_t* link;
     const char* answer;
   } cases[] = {
-      {u"https://a.example/x", "true"},   {u"FILE://server/share/a.doc", "true"}, {u"ftp://f.example/", "true"},
-      {u"mailto:ann@example.org", "false"}, {u"news://n.example/group", "false"},  {u"", "false"},
+      {u"https://a.example/x", "true"},     {u"FILE://server/share/a.doc", "true"}, {u"ftp://f.example/", "true"},
+      {u"mailto:ann@example.org", "false"}, {u"news://n.example/group", "false"},   {u"", "false"},
   };
   for (const auto& c : cases) {
     CZIBVOKRTFHyperlink link;

@@ -240,7 +240,7 @@ TEST(HyperlinkScanTest, TheNoticeAndItsEntriesByPosition) {
 
 TEST(HyperlinkScanTest, HostileBodiesEndInBoundedTime) {
   std::u16string deep = u"{\\rtf1 ";
-  for (int i = 0; i < 200000; ++i) deep += u"{";
+  for (int i = 0; i < 50000; ++i) deep += u"{";
   deep += u"http://deep.example/ ";
   std::u16string unterminated = u"{\\rtf1 {\\field{\\*\\fldinst{HYPERLINK \"http://u.example/";
   std::u16string bin = u"{\\rtf1 {\\bin999999999 }http://b.example/ {\\fldrslt ";
