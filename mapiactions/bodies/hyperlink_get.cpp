@@ -110,6 +110,8 @@ BOOL CZAVOKRTFHyperlinksGet::Execute(CVOKObject* object) {
   if (links->GetSubBlockCountDirect() > 0) return TRUE;
   std::u16string text;
   if (!ReadText(*block, u"Text", text)) return ErrorFailFrom(block);
+  // A message without a text body has an empty body: no hyperlinks.
+  if (text.empty()) return TRUE;
   const DWORD kind = VOKBodyKindOfText(text);
   if (kind == kBodyKindNotRtf) return ErrorFailCode(kErrorNotRtf, 0);
   const VOKBodyHyperlinkScan scan = VOKScanBodyHyperlinks(text, kind);

@@ -348,6 +348,18 @@ TEST_F(HyperlinkConditionsTest, TheProcessesRunForEachHyperlinkOfABody) {
   EXPECT_NE(std::find(walk.seen.begin(), walk.seen.end(), u"http://one.example/"), walk.seen.end());
   EXPECT_NE(std::find(walk.seen.begin(), walk.seen.end(), u"http://two.example/"), walk.seen.end());
 
+  // A message without a text body has no hyperlinks.
+  CZIBVOKMapiMessage file;
+  Open(Deliver("From: ann@example.org\r\nTo: bob@example.org\r\nSubject: File\r\nMIME-Version: 1.0\r\n"
+               "Content-Type: application/octet-stream; name=\"a.bin\"\r\n"
+               "Content-Disposition: attachment; filename=\"a.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+               "AAEC\r\n"),
+       file);
+  CLinkWalk none;
+  ASSERT_TRUE(none.RunProcess(&file)) << Codes(none) << Codes(file);
+  EXPECT_TRUE(file.GetBody().GetNoRTF().GetValue());
+  EXPECT_TRUE(none.seen.empty());
+
   CZIBVOKRTF block;
   block.GetTextRTF() = CString(u"{\\rtf1 a http://a.example/ b http://b.example/ c http://c.example/ }");
   CRtfLinkWalk rtfWalk;

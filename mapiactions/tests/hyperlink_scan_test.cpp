@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "mapi/bodies/hyperlink_records.h"
@@ -16,6 +19,7 @@
 #include "mapiactions/tests/mail_message_fixture.h"
 #include "infoblock/storage/config_road.h"
 #include "platform/mapi/mime/rtf_body.h"
+#include "testsupport/maildir_fixture.h"
 
 namespace {
 
@@ -520,6 +524,42 @@ TEST_F(HyperlinkActionsTest, ABodyInTheCodePageItsRtfNames) {
   ASSERT_EQ(links->GetSubBlockCountDirect(), 2);
   EXPECT_NE(ByReadable(links, u"http://\u043f\u0440\u0438\u043c\u0435\u0440.\u0440\u0444/"), nullptr);
   EXPECT_NE(ByReadable(links, u"http://xn--e1afmkfd.xn--p1ai/"), nullptr);
+}
+
+TEST_F(HyperlinkActionsTest, TheMessagesOfTheMailboxFixtureAndALongBody) {
+  // Every message the fixture generator writes (plain, HTML with its text
+  // alternative, attachments) scans, and finds no link where none is.
+  const std::string generated = m_root.Path() + "/generated";
+  ASSERT_TRUE(platform_test::MakeMaildirFixture(generated, {"--users", "3", "--messages", "6"}));
+  int scanned = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(generated + "/mail")) {
+    const std::string folder = entry.path().parent_path().filename().string();
+    if (!entry.is_regular_file() || (folder != "cur" && folder != "new")) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    CZIBVOKMapiMessage message;
+    Open(Deliver(bytes.str()), message);
+    CZIBVOKMapiMessageBody& body = message.GetBody();
+    CVOKObject* data = nullptr;
+    ASSERT_TRUE(VOKGetDataItemObject(body, CString(u"Data"), data)) << Codes(body);
+    if (body.GetNoRTF().GetValue()) continue;
+    CZIBVOKRTFHyperlinks* links = Scan(body);
+    ASSERT_NE(links, nullptr) << entry.path();
+    EXPECT_EQ(links->GetSubBlockCountDirect(), 0) << entry.path();
+    ++scanned;
+  }
+  EXPECT_GE(scanned, 10);
+
+  // A body of far more than 32000 characters, its link at the end.
+  std::u16string words;
+  while (words.size() < 200000) words += u"word after word ";
+  const std::u16string html = u"<html><body><p>" + words + u"</p><p>end http://last.example/x here</p></body></html>";
+  CZIBVOKRTF block;
+  block.GetTextRTF() = CString(Wide(platform::EncapsulateHtmlInRtf(html)).c_str());
+  CZIBVOKRTFHyperlinks* links = Scan(block);
+  ASSERT_EQ(links->GetSubBlockCountDirect(), 1);
+  EXPECT_NE(ByReadable(links, u"http://last.example/x"), nullptr);
 }
 
 }  // namespace
