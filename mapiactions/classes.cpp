@@ -33,6 +33,8 @@
 #include "mapiactions/bodies/hyperlink_get.h"
 #include "mapiactions/bodies/hyperlink_lists.h"
 #include "mapiactions/conditions/hyperlink_conditions.h"
+#include "mapiactions/conditions/message_words_exceptions.h"
+#include "mapiactions/profiles/service_table_open.h"
 
 namespace {
 
@@ -193,6 +195,30 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkExtensions),
     RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkProtocol),
     RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkBrindlecove),
+    RUNTIME_CLASS(CZCVOKMapiMessageReceived),
+    RUNTIME_CLASS(CZCVOKMapiMessageSent),
+    RUNTIME_CLASS(CZCVOKMapiMessageModified),
+    RUNTIME_CLASS(CZCVOKMapiMessageWordsSubject),
+    RUNTIME_CLASS(CZCVOKMapiMessageWordsHeaders),
+    RUNTIME_CLASS(CZCVOKMapiMessageWordsBody),
+    RUNTIME_CLASS(CZCVOKMapiMessageWordsSubjectOrBody),
+    RUNTIME_CLASS(CZCVOKMapiMessageWordsSender),
+    RUNTIME_CLASS(CZCVOKMapiMessageWordsRecips),
+    RUNTIME_CLASS(CZCVOKMapiAttachmentWordsName),
+    RUNTIME_CLASS(CZCVOKMapiMessageAttachmentExists),
+    RUNTIME_CLASS(CZCVOKMapiMessageBodyCanWrite),
+    RUNTIME_CLASS(CZEVOKMsgWordsSubject),
+    RUNTIME_CLASS(CZEVOKMsgWordsBody),
+    RUNTIME_CLASS(CZEVOKMsgWordsSubjectOrBody),
+    RUNTIME_CLASS(CZEVOKMsgWordsRecips),
+    RUNTIME_CLASS(CZEVOKMsgWordsSender),
+    RUNTIME_CLASS(CZEVOKMsgWordsHeaders),
+    RUNTIME_CLASS(CZEVOKMapiMessageModified),
+    RUNTIME_CLASS(CZEVOKMapiMessageReceived),
+    RUNTIME_CLASS(CZEVOKMapiMessageSent),
+    RUNTIME_CLASS(CZEVOKMapiAttachmentWordsName),
+    RUNTIME_CLASS(CZEVOKMapiFolderIsForMessages),
+    RUNTIME_CLASS(CZAVOKMapiProfileMsgServiceTableOpen),
 };
 
 }  // namespace
