@@ -30,9 +30,9 @@ std::u16string Utf16OfAscii(const std::string& text) { return std::u16string(tex
 // An HTML newsletter body of about the size: paragraphs of words with a
 // link every few lines, as anchors and as typed URLs.
 std::string MakeHtml(size_t size, unsigned seed) {
-  static const char* const kWords[] = {"the",    "mailbox", "archive", "folder", "message", "server", "quota",
-                                       "owner",  "report",  "public",  "store",  "moved",   "weekly", "size",
-                                       "limit",  "user",    "domain",  "rule",   "policy",  "news"};
+  static const char* const kWords[] = {"the",   "mailbox", "archive", "folder", "message", "server", "quota",
+                                       "owner", "report",  "public",  "store",  "moved",   "weekly", "size",
+                                       "limit", "user",    "domain",  "rule",   "policy",  "news"};
   std::mt19937 random(seed);
   std::string html = "<html><head><title>News</title></head><body>\r\n";
   int link = 0;

@@ -219,6 +219,8 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZEVOKMapiAttachmentWordsName),
     RUNTIME_CLASS(CZEVOKMapiFolderIsForMessages),
     RUNTIME_CLASS(CZAVOKMapiProfileMsgServiceTableOpen),
+    RUNTIME_CLASS(CZCVOKMapiMessageHyperlinkWords),
+    RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkWords),
 };
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "mapi/bodies/hyperlink_records.h"
 #include "mapi/bodies/mapi_body.h"
 #include "mapiactions/conditions/condition_support_internal.h"
+#include "mapiactions/conditions/message_words_conditions.h"
+#include "mapiactions/conditions/message_words_exceptions.h"
 
 namespace {
 
@@ -117,7 +119,49 @@ DWORD CZCVOKMapiMessageHyperlinkBrindlecove::GetTextResourceID(DWORD textKind) c
   return VOKMailConditionText(*this, textKind, 15000600, 15000600, CVOKCondition::GetTextResourceID(textKind));
 }
 
+// --- Words ---------------------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZCVOKMapiMessageHyperlinkWords, CZCVOKTypeWords)
+
+CZCVOKMapiMessageHyperlinkWords::CZCVOKMapiMessageHyperlinkWords(DWORD classId) : CZCVOKTypeWords(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKRTFHyperlink));
+  VOKMailFillWordTexts(*this, 15000478, {15000481, 15000479, 15000480, 15001103, 15001104, 15001105, 15001106,
+                                         15001107, 15001108, 15001109, 15001110, 15001111, 15001112, 15001113,
+                                         15001114, 15001115, 15001116, 15001117, 15001118, 15001119});
+}
+
+BOOL CZCVOKMapiMessageHyperlinkWords::Evaluate(CVOKObject* object, BOOL& result) {
+  result = FALSE;
+  auto* link = DYNAMIC_DOWNCAST(CZIBVOKRTFHyperlink, object);
+  if (link == nullptr) return ErrorFail();
+  CString text;
+  if (!ReadLinkText(*this, *link, u"HyperlinkUnicode", text)) return FALSE;
+  result = MatchText(CVOKString(text));
+  return TRUE;
+}
+
+DWORD CZCVOKMapiMessageHyperlinkWords::GetTextResourceID(DWORD textKind) const {
+  if (textKind == kLinkTextTitle) return GetWordTexts().notConfigured;
+  return CZCVOKTypeWords::GetTextResourceID(textKind);
+}
+
 // --- Exceptions ---------------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZEVOKMapiMessageHyperlinkWords, CVOKException)
+
+DWORD CZEVOKMapiMessageHyperlinkWords::GetTextResourceID(DWORD textKind) const {
+  auto& condition = const_cast<CZEVOKMapiMessageHyperlinkWords*>(this)->GetEmbeddedCondition();
+  if (textKind == kLinkTextTitle) return 15000482;
+  if (GetApplyToEntireMessage()) {
+    VOKMailSetExceptionWordTexts(condition, {15000538, 15000539, 15000540, 15001127, 15001128, 15001129, 15001130,
+                                             15001131, 15001132, 15001133});
+  } else {
+    VOKMailSetExceptionWordTexts(condition, {15000483, 15000484, 15000485, 15001120, 15001121, 15001122, 15001123,
+                                             15001124, 15001125, 15001126});
+  }
+  condition.GetWordTexts().notConfigured = 15000482;
+  return VOKExceptionConditionText(*this, condition, textKind);
+}
 
 IMPLEMENT_DYNCREATE(CZEVOKMapiMessageHyperlinkExtensions, CVOKException)
 

@@ -1,6 +1,7 @@
 // The conditions on one hyperlink of a message body, and their exceptions:
-// the link's protocol among a list, its file extension among a list, and
-// whether it is one of the program's own links (inside its notice).
+// the link's protocol among a list, its file extension among a list,
+// whether it is one of the program's own links (inside its notice), and
+// words in the link.
 //
 // Texts: kind 1 is the title; kind 18 the summary once the block is
 // configured (the title before); kind 17 inside a section is the base's.
@@ -8,6 +9,7 @@
 
 #include "core/strings/array_string.h"
 #include "core/values.h"
+#include "engine/condition_types.h"
 #include "engine/exceptions.h"
 #include "infoblock/rules/action_condition.h"
 
@@ -60,6 +62,35 @@ class CZCVOKMapiMessageHyperlinkBrindlecove : public CVOKCondition {
   static constexpr DWORD kClassID = 14000147;
   explicit CZCVOKMapiMessageHyperlinkBrindlecove(DWORD classId = kClassID);
   BOOL Evaluate(CVOKObject* object, BOOL& result) override;
+  DWORD GetTextResourceID(DWORD textKind) const override;
+};
+
+// Words in the link as a reader sees it ("HyperlinkUnicode"), matched by
+// this condition's own word list and settings. It holds a word-settings
+// source as the subject and body kinds do, but never consults it.
+class CZCVOKMapiMessageHyperlinkWords : public CZCVOKTypeWords {
+  DECLARE_DYNCREATE(CZCVOKMapiMessageHyperlinkWords)
+
+ public:
+  static constexpr DWORD kClassID = 14000115;
+  explicit CZCVOKMapiMessageHyperlinkWords(DWORD classId = kClassID);
+  BOOL Evaluate(CVOKObject* object, BOOL& result) override;
+  DWORD GetTextResourceID(DWORD textKind) const override;
+
+  void SetWordSettingsSource(CZCVOKTypeWords* source) { m_source = source; }
+  CZCVOKTypeWords* GetWordSettingsSource() const { return m_source; }
+
+ private:
+  CZCVOKTypeWords* m_source = nullptr;
+};
+
+// Its summaries read as an exception's, for the whole message or for the
+// link alone by "ApplyToEntireMessage".
+class CZEVOKMapiMessageHyperlinkWords
+    : public CVOKExceptionTwin<CZCVOKMapiMessageHyperlinkWords, 14000116, CVOKMessagePartExceptionWithCondition> {
+  DECLARE_DYNCREATE(CZEVOKMapiMessageHyperlinkWords)
+
+ public:
   DWORD GetTextResourceID(DWORD textKind) const override;
 };
 

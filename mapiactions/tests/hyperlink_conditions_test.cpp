@@ -198,6 +198,45 @@ TEST_F(HyperlinkConditionsTest, TextsOfConditionsAndExceptions) {
   }
 }
 
+TEST_F(HyperlinkConditionsTest, WordsInALinkAndTheirException) {
+  CZIBVOKRTFHyperlink link;
+  SetLink(link, u"https://Share.Example.org/Reports/q3.pdf");
+  CZCVOKMapiMessageHyperlinkWords words;
+  EXPECT_EQ(words.GetTextResourceID(1), 15000478u);
+  EXPECT_EQ(words.GetTextResourceID(18), 15000478u);  // no words yet
+  words.GetWordList().Add(u"reports");
+  EXPECT_EQ(Answer(words, &link), "true");
+  const mBOOL configured(TRUE);
+  words.SetDataItemValue(CString(u"Configured"), &configured);
+  EXPECT_EQ(words.GetTextResourceID(18), 15000481u);
+  // Its own words count, never those of a settings source.
+  CZCVOKMapiMessageHyperlinkWords other;
+  other.GetWordList().Add(u"invoice");
+  words.SetWordSettingsSource(&other);
+  EXPECT_EQ(Answer(words, &link), "true");
+  words.GetWordList().Add(u"budget");
+  EXPECT_EQ(words.GetTextResourceID(18), 15000479u);
+  words.GetWordList().Clear();
+  words.GetWordList().Add(u"budget");
+  EXPECT_EQ(Answer(words, &link), "false");
+  CZIBVOKRTF notALink;
+  EXPECT_EQ(Answer(words, &notALink), "fails 16000115");
+
+  CZEVOKMapiMessageHyperlinkWords exception;
+  exception.GetEmbeddedCondition().GetWordList().Add(u"q3");
+  EXPECT_EQ(Answer(exception, &link), "false");
+  EXPECT_EQ(exception.GetTextResourceID(1), 15000482u);
+  EXPECT_EQ(exception.GetTextResourceID(18), 15000482u);  // not configured
+  const mBOOL yes(TRUE);
+  exception.SetDataItemValue(CString(u"Configured"), &yes);
+  EXPECT_EQ(exception.GetTextResourceID(18), 15000540u);
+  exception.SetApplyToEntireMessage(FALSE);
+  EXPECT_EQ(exception.GetTextResourceID(18), 15000485u);
+  std::unique_ptr<CVOKInfoBlock> made = Make(14000116);
+  ASSERT_NE(made, nullptr);
+  EXPECT_NE(made->GetDataItem(u"WordList"), nullptr);
+}
+
 TEST_F(HyperlinkConditionsTest, TheLinkedFileIsReadAndTested) {
   // Drive C: is the machine root's drive folder.
   const std::u16string folder = u"C:\\moved";
