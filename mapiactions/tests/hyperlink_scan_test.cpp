@@ -53,7 +53,8 @@ const VOKBodyHyperlink* FindByUrl(const VOKBodyHyperlinkScan& scan, std::u16stri
 }
 
 constexpr char kWordBody[] =
-    "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 "
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Arial;}}"
+    "{\\*\\xmlnstbl {\\xmlns1 http://schemas.microsoft.com/office/word/2003/wordml}}\\f0 "
     "{\\field{\\*\\fldinst{HYPERLINK \"http://www.example.com/a\"}}{\\fldrslt{\\ul\\cf1 Example site}}}\\par\r\n"
     "See http://plain.example.org/x and <https://angle.example.org/y>\\par\r\n"
     "{\\field{\\*\\fldinst HYPERLINK \"ftp://files.example.net/f.zip\"}{\\fldrslt "
@@ -137,8 +138,28 @@ TEST(HyperlinkScanTest, EdgeCasesOfTheScan) {
   ASSERT_TRUE(inBraces.ok);
   ASSERT_EQ(inBraces.links.size(), 1u);
   EXPECT_EQ(inBraces.links[0].url, u"http://a.example/b");
-  // A tag attribute that is neither quoted nor after "=" fails the scan.
-  EXPECT_FALSE(VOKScanBodyHyperlinks(u"{\\rtf1 {\\*\\htmltag64 <x http://a.example/>}}", kBodyKindFromHtml).ok);
+  // A quoted attribute value without its closing quote inside the tag
+  // fails the scan.
+  EXPECT_FALSE(
+      VOKScanBodyHyperlinks(u"{\\rtf1 {\\*\\htmltag64 <a href=\"http://a.example/>}\"}", kBodyKindFromHtml).ok);
+}
+
+TEST(HyperlinkScanTest, TextNoReaderSeesHoldsNoHyperlink) {
+  // Word's namespace table and document information, an HTML comment and a
+  // style's "url(" are passed over; the links around them are found.
+  const std::u16string text =
+      u"{\\rtf1\\ansi\\fromhtml1 {\\*\\xmlnstbl {\\xmlns1 http://schemas.microsoft.com/office/word/2003/wordml}}"
+      u"{\\info{\\hlinkbase http://base.example/}}"
+      u"{\\*\\htmltag64 <!-- saved from url=(0022)http://internet.e-mail -->}"
+      u"{\\*\\htmltag64 <style>body { background: url(https://img.example/bg.png) }</style>}"
+      u"{\\*\\htmltag64 <a href=\"https://shown.example/a\">}Click{\\*\\htmltag64 </a>} or http://typed.example/ "
+      u"\\par}";
+  const VOKBodyHyperlinkScan scan = VOKScanBodyHyperlinks(text, VOKBodyKindOfText(text));
+  ASSERT_TRUE(scan.ok) << scan.error;
+  ASSERT_EQ(scan.links.size(), 2u);
+  EXPECT_NE(FindByUrl(scan, u"https://shown.example/a", kHyperlinkHtmlTag), nullptr);
+  EXPECT_NE(FindByUrl(scan, u"http://typed.example/", kHyperlinkPlain), nullptr);
+  ExpectPositionsHold(text, scan);
 }
 
 TEST(HyperlinkScanTest, HiddenLinksAreDecodedFromTheirSource) {
