@@ -188,7 +188,6 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZPVOKMapiMessageBodyHyperlinks),
     RUNTIME_CLASS(CZAVOKRTFHyperlinkFileRead),
     RUNTIME_CLASS(CZCVOKRTFHyperlinkFileExists),
-    RUNTIME_CLASS(CZCVOKRTFTextBrindlecoveExists),
     RUNTIME_CLASS(CZCVOKMapiMessageHyperlinkProtocol),
     RUNTIME_CLASS(CZCVOKMapiMessageHyperlinkExtensions),
     RUNTIME_CLASS(CZCVOKMapiMessageHyperlinkBrindlecove),

@@ -8,7 +8,6 @@
 #include "infoblock/rules/input.h"
 #include "mapi/bodies/mapi_body.h"
 #include "mapi/messages/mapi_message_block.h"
-#include "mapiactions/bodies/hyperlink_scan.h"
 
 namespace {
 
@@ -85,27 +84,5 @@ BOOL CZCVOKRTFHyperlinkFileExists::Evaluate(CVOKObject* object, BOOL& result) {
     return ErrorFail();
   }
   if (!test->EvaluateObject(link, &result)) return ErrorFailFrom(test);
-  return TRUE;
-}
-
-// --- The notice in a body ------------------------------------------------------------------------
-
-IMPLEMENT_DYNCREATE(CZCVOKRTFTextBrindlecoveExists, CVOKCondition)
-
-CZCVOKRTFTextBrindlecoveExists::CZCVOKRTFTextBrindlecoveExists(DWORD classId) : CVOKCondition(classId) {
-  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKRTF));
-  AddSubBlock(&m_parse, 0);
-}
-
-BOOL CZCVOKRTFTextBrindlecoveExists::Evaluate(CVOKObject* object, BOOL& result) {
-  result = FALSE;
-  auto* block = DYNAMIC_DOWNCAST(CZIBVOKRTF, object);
-  if (block == nullptr) return ErrorFail();
-  CVOKPtrAutoDeleteObject holder;
-  if (!block->GetComputedValue(CString(u"Text"), holder)) return ErrorFailFrom(block);
-  const std::u16string_view text = block->GetTextRTF().GetCString().view();
-  if (text.empty()) return TRUE;
-  result =
-      VOKFindNoCase(text, kOwnStartMarker) != std::u16string_view::npos || !VOKFindOwnSectionOfForm(text, TRUE).empty;
   return TRUE;
 }

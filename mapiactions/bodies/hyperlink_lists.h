@@ -1,13 +1,11 @@
 // Working with the hyperlinks of a body: the processes that run their
-// actions for each hyperlink of an RTF text or of a message's body, reading
-// and testing the file a hyperlink points to, and the test for the
-// program's own notice in a body.
+// actions for each hyperlink of an RTF text or of a message's body, and
+// reading and testing the file a hyperlink points to.
 #pragma once
 
 #include "infoblock/rules/action.h"
 #include "infoblock/rules/action_condition.h"
 #include "infoblock/rules/action_process.h"
-#include "mapiactions/bodies/hyperlink_get.h"
 #include "system/access/internet.h"
 #include "system/files/file_actions.h"
 #include "system/filesystem/file_existence.h"
@@ -72,18 +70,4 @@ class CZCVOKRTFHyperlinkFileExists : public CVOKCondition {
  private:
   CZCVOKInternetFileExists m_internetExists;
   CZCVOKFileExists m_fileExists;
-};
-
-// TRUE when the RTF text holds the program's notice: its start marker, or
-// the notice in its earlier form. An empty text is FALSE.
-class CZCVOKRTFTextBrindlecoveExists : public CVOKCondition {
-  DECLARE_DYNCREATE(CZCVOKRTFTextBrindlecoveExists)
-
- public:
-  static constexpr DWORD kClassID = 14000157;
-  explicit CZCVOKRTFTextBrindlecoveExists(DWORD classId = kClassID);
-  BOOL Evaluate(CVOKObject* object, BOOL& result) override;
-
- private:
-  CZAVOKRTFBrindlecoveGet m_parse;
 };

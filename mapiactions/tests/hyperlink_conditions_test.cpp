@@ -1,7 +1,7 @@
 // The conditions and exceptions on one hyperlink of a body (protocol,
-// extension, the program's own links), the linked file read and tested, the
-// test for the program's notice, and the processes over the hyperlinks of
-// a body.
+// extension, the program's own links, words), the linked file read and
+// tested, notice entries found by their text, and the processes over the
+// hyperlinks of a body.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -312,26 +312,6 @@ TEST_F(HyperlinkConditionsTest, InternetLinksGoThroughTheInternetFile) {
   SetLink(gone, CString::FromUtf8(server.Url("/gone.pdf")).GetString());
   CZCVOKRTFHyperlinkFileExists goneExists;
   EXPECT_EQ(Answer(goneExists, &gone), "false");
-}
-
-TEST_F(HyperlinkConditionsTest, TheNoticeInARtfText) {
-  const struct {
-    const char16_t* text;
-    const char* answer;
-  } cases[] = {
-      {u"{\\rtf1 Hello ***-**--*---*--**-*** x}", "true"},
-      {u"{\\rtf1 -----------\\par This message contained one or more attachments.\\par Moved: a\\par "
-       u"-----------\\par}",
-       "true"},
-      {u"{\\rtf1 This message contained one or more attachments. but no frame}", "false"},
-      {u"{\\rtf1 Hello}", "false"},
-  };
-  for (const auto& c : cases) {
-    CZIBVOKRTF block;
-    block.GetTextRTF() = CString(c.text);
-    CZCVOKRTFTextBrindlecoveExists exists;
-    EXPECT_EQ(Answer(exists, &block), c.answer) << CString(c.text).ToUtf8();
-  }
 }
 
 TEST_F(HyperlinkConditionsTest, NoticeEntriesAreFoundByTheirText) {
