@@ -509,6 +509,18 @@ TEST_F(HyperlinkActionsTest, TheBodiesOfDeliveredMessages) {
       {Mime("multipart/alternative; boundary=\"alt\"", alternative),
        {{u"http://report.example/q?a=1&amp;b=2", kHyperlinkHtmlTag},
         {u"http://visible.example/page.", kHyperlinkPlain}}},
+      // A genuine RTF body beside its text, kept compressed as it came.
+      {Mime("multipart/alternative; boundary=\"alt\"",
+            "--alt\r\nContent-Type: text/plain\r\n\r\nSee the site.\r\n"
+            "--alt\r\nContent-Type: text/rtf\r\n\r\n" +
+                std::string(kWordBody) +
+                "\r\n"
+                "--alt--\r\n"),
+       {{u"http://www.example.com/a", kHyperlinkFieldCode},
+        {u"http://plain.example.org/x", kHyperlinkPlain},
+        {u"https://angle.example.org/y", kHyperlinkPlain},
+        {u"ftp://files.example.net/f.zip", kHyperlinkFieldCode},
+        {u"ftp://files.example.net/f.zip", kHyperlinkFieldText}}},
       {Mime("multipart/mixed; boundary=\"mix\"", nested),
        {{u"http://report.example/q?a=1&amp;b=2", kHyperlinkHtmlTag},
         {u"http://visible.example/page.", kHyperlinkPlain}}},
@@ -523,9 +535,13 @@ TEST_F(HyperlinkActionsTest, TheBodiesOfDeliveredMessages) {
     ASSERT_NE(links, nullptr);
     EXPECT_EQ(links->GetSubBlockCountDirect(), static_cast<INT>(c.links.size())) << c.mime;
     for (const auto& [readable, type] : c.links) {
-      CZIBVOKRTFHyperlink* link = ByReadable(links, readable);
-      ASSERT_NE(link, nullptr) << Narrow(readable) << "\n" << c.mime;
-      EXPECT_EQ(link->GetType().GetValue(), type) << Narrow(readable);
+      bool found = false;
+      for (INT i = 0; i < links->GetSubBlockCountDirect(); ++i) {
+        CZIBVOKRTFHyperlink* link = links->GetHyperlinkAt(i);
+        found = found ||
+                (link->GetHyperlinkUnicode().GetCString().view() == readable && link->GetType().GetValue() == type);
+      }
+      EXPECT_TRUE(found) << Narrow(readable) << " " << type << "\n" << c.mime;
     }
     // Positions of the scan hold in the body's text.
     const std::u16string text(body.GetTextRTF().GetCString().view());
