@@ -384,6 +384,22 @@ TEST_F(HyperlinkConditionsTest, TheProcessesRunForEachHyperlinkOfABody) {
   CRtfLinkWalk rtfWalk;
   ASSERT_TRUE(rtfWalk.RunProcess(&block)) << Codes(rtfWalk) << Codes(block);
   EXPECT_EQ(rtfWalk.count, 3);
+  // The program's own links are hyperlinks of the list too.
+  CZIBVOKRTF notice;
+  notice.GetTextRTF() = CString(
+      u"{\\rtf1 ***-**--*---*--**-***\\par *----*----*----*----*\\par Moved \"file://srv/a.doc\"\\par "
+      u"***-**--*-*-*--**-***\\par http://after.example/ \\par}");
+  CRtfLinkWalk noticeWalk;
+  ASSERT_TRUE(noticeWalk.RunProcess(&notice)) << Codes(noticeWalk) << Codes(notice);
+  EXPECT_EQ(noticeWalk.count, 2);
+  auto* links = DYNAMIC_DOWNCAST(CZIBVOKRTFHyperlinks, notice.GetHyperlinks());
+  ASSERT_NE(links, nullptr);
+  int own = 0;
+  for (INT i = 0; i < links->GetSubBlockCountDirect(); ++i) {
+    own += links->GetSubBlockAt(i)->IsKindOf(RUNTIME_CLASS(CZIBVOKRTFHyperlinkBrindlecove)) ? 1 : 0;
+  }
+  EXPECT_EQ(own, 1);
+
   // A text that is no RTF cannot be scanned: the process fails.
   CZIBVOKRTF plain;
   plain.GetTextRTF() = CString(u"no rtf http://a.example/ here");
