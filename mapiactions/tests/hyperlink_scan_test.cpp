@@ -549,6 +549,31 @@ TEST_F(HyperlinkActionsTest, TheBodiesOfDeliveredMessages) {
   }
 }
 
+TEST_F(HyperlinkActionsTest, ALinkAsTheNoticeWritesItIntoHtmlInRtf) {
+  // The anchor tag, the field instruction (backslashes doubled once more)
+  // and the field result of one link to a share path: three records, one
+  // readable link.
+  CZIBVOKRTF block;
+  block.GetTextRTF() = CString(
+      u"{\\rtf1\\ansi\\fromhtml1 {\\*\\htmltag64 <p>}Moved: "
+      u"{\\*\\htmltag0 <A HREF=\"file://\\\\\\\\srv\\\\share\\\\a.doc\">}"
+      u"\\htmlrtf {\\field{\\*\\fldinst{HYPERLINK "
+      u"\"file://\\\\\\\\\\\\\\\\srv\\\\\\\\share\\\\\\\\a.doc\"}}"
+      u"{\\fldrslt\\cf1\\ul \\htmlrtf0 \"file://\\\\\\\\srv\\\\share\\\\a.doc\""
+      u"\\htmlrtf }\\htmlrtf0 \\htmlrtf }\\htmlrtf0 {\\*\\htmltag8 </A>}{\\*\\htmltag64 </p>}}");
+  CZIBVOKRTFHyperlinks* links = Scan(block);
+  ASSERT_NE(links, nullptr);
+  ASSERT_EQ(links->GetSubBlockCountDirect(), 3);
+  DWORD types = 0;
+  for (INT i = 0; i < 3; ++i) {
+    CZIBVOKRTFHyperlink* link = links->GetHyperlinkAt(i);
+    EXPECT_EQ(std::u16string(link->GetHyperlinkUnicode().GetCString().view()), u"file://\\\\srv\\share\\a.doc")
+        << link->GetType().GetValue();
+    types |= 1u << link->GetType().GetValue();
+  }
+  EXPECT_EQ(types, (1u << kHyperlinkFieldCode) | (1u << kHyperlinkFieldText) | (1u << kHyperlinkHtmlTag));
+}
+
 TEST_F(HyperlinkActionsTest, ABodyInTheCodePageItsRtfNames) {
   // Windows-1251: the visible link text is read in that page.
   CZIBVOKRTF block;
