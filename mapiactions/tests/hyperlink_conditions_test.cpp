@@ -13,10 +13,13 @@
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/storage/config_road.h"
 #include "mapi/bodies/hyperlink_records.h"
+#include "mapiactions/bodies/hyperlink_get.h"
 #include "mapiactions/bodies/hyperlink_lists.h"
 #include "mapiactions/conditions/hyperlink_conditions.h"
 #include "mapiactions/tests/mail_message_fixture.h"
 #include "platform/win32/paths.h"
+#include "registry/factory_settings.h"
+#include "registry/tables.h"
 #include "system/access/internet.h"
 #include "testsupport/local_http_server.h"
 
@@ -333,6 +336,81 @@ TEST_F(HyperlinkConditionsTest, NoticeEntriesAreFoundByTheirText) {
   EXPECT_TRUE(sections.HasAddress());
   // A block of another class is not made as a hyperlink.
   EXPECT_EQ(VOKCreateHyperlinkSubBlock(sections, RUNTIME_CLASS(CZIBVOKRTFBrindlecoveSection)), nullptr);
+}
+
+// The hyperlink classes are what the registry makes for their rows, and
+// their factories give what their settings say.
+TEST_F(HyperlinkConditionsTest, TheHyperlinkClassesMeetTheirRowsAndFactorySettings) {
+  const CRuntimeClass* const classes[] = {
+      RUNTIME_CLASS(CZIBVOKRTFHyperlinkBrindlecove),
+      RUNTIME_CLASS(CZIBVOKRTFHyperlinksBrindlecove),
+      RUNTIME_CLASS(CZIBVOKRTFHyperlinkAssociated),
+      RUNTIME_CLASS(CZIBVOKRTFHyperlinksAssociated),
+      RUNTIME_CLASS(CZAVOKRTFHyperlinksGet),
+      RUNTIME_CLASS(CZAVOKRTFBrindlecoveGet),
+      RUNTIME_CLASS(CZPVOKRTFHyperlinks),
+      RUNTIME_CLASS(CZPVOKMapiMessageBodyHyperlinks),
+      RUNTIME_CLASS(CZAVOKRTFHyperlinkFileRead),
+      RUNTIME_CLASS(CZCVOKRTFHyperlinkFileExists),
+      RUNTIME_CLASS(CZCVOKMapiMessageHyperlinkProtocol),
+      RUNTIME_CLASS(CZCVOKMapiMessageHyperlinkExtensions),
+      RUNTIME_CLASS(CZCVOKMapiMessageHyperlinkBrindlecove),
+      RUNTIME_CLASS(CZCVOKMapiMessageHyperlinkWords),
+      RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkProtocol),
+      RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkExtensions),
+      RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkBrindlecove),
+      RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkWords),
+  };
+  size_t tableCount = 0;
+  const VOKRegistrationTable* const* tables = RegistrationTables(&tableCount);
+  for (const CRuntimeClass* record : classes) {
+    SCOPED_TRACE(record->m_lpszClassName);
+    int rows = 0;
+    for (size_t t = 0; t < tableCount; ++t) {
+      for (size_t r = 0; r < tables[t]->count; ++r) {
+        const VOKClassRegistration& row = tables[t]->rows[r];
+        if (std::string(row.className) != record->m_lpszClassName) continue;
+        ++rows;
+        EXPECT_EQ(ClassRegistryGetClass(row.classId), record) << row.classId;
+        if (row.persistedName != nullptr) EXPECT_EQ(ClassRegistryFindClass(CString(row.persistedName)), record);
+      }
+    }
+    EXPECT_EQ(rows, 1);
+  }
+
+  static constexpr VOKClassRecordList kLibraries[] = {&MapiClassRecords, &MapiActionsClassRecords};
+  const CVOKClassRecordIndex records(kLibraries);
+  VOKFactoryProbes probes;
+  probes.classId = [](const CObject* object, DWORD* id) -> BOOL {
+    const auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, const_cast<CObject*>(object));
+    if (block == nullptr) return FALSE;
+    *id = block->GetClassID();
+    return TRUE;
+  };
+  probes.embedded = [](const CObject* object, const CRuntimeClass** embeddedClass, DWORD* id) -> BOOL {
+    const auto* exception = DYNAMIC_DOWNCAST(CVOKException, const_cast<CObject*>(object));
+    if (exception == nullptr || exception->GetCondition() == nullptr) return FALSE;
+    *embeddedClass = exception->GetCondition()->GetRuntimeClass();
+    *id = exception->GetCondition()->GetClassID();
+    return TRUE;
+  };
+  size_t factoryCount = 0;
+  const VOKFactoryTable* const* factories = FactoryTables(&factoryCount);
+  int checked = 0;
+  for (size_t t = 0; t < factoryCount; ++t) {
+    for (size_t i = 0; i < factories[t]->count; ++i) {
+      const VOKFactorySetting& row = factories[t]->rows[i];
+      if (std::none_of(std::begin(classes), std::end(classes),
+                       [&](const CRuntimeClass* c) { return std::string(c->m_lpszClassName) == row.className; })) {
+        continue;
+      }
+      const VOKFactoryCheck check = CheckFactory(row, records, probes);
+      EXPECT_TRUE(check.built) << row.className;
+      EXPECT_EQ(check.problems, "") << row.className;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 0);
 }
 
 // A process that records the hyperlinks it is run for.
