@@ -145,6 +145,16 @@ BOOL CZAVOKRTFHyperlinksGet::Execute(CVOKObject* object) {
 
   const std::vector<VOKMarkedHyperlinkText> visible = VOKFindHyperlinkMarkers(rendered, count);
   CZIBVOKRTFHyperlinksAssociated records;
+  // A scan that fails on a later record takes back the hyperlinks it made:
+  // a half list would pass for the body's hyperlinks, since a filled list is
+  // not scanned again.
+  struct TakeBackOnFailure {
+    CVOKInfoBlock& list;
+    bool done = false;
+    ~TakeBackOnFailure() {
+      if (!done) list.RemoveAllSubBlocks();
+    }
+  } takeBack{*links};
   for (size_t i = 0; i < count; ++i) {
     const VOKBodyHyperlink& link = scan.links[i];
     auto* record = DYNAMIC_DOWNCAST(CZIBVOKRTFHyperlinkAssociated, records.AddNewAssociated());
@@ -181,5 +191,6 @@ BOOL CZAVOKRTFHyperlinksGet::Execute(CVOKObject* object) {
       if (made == nullptr || !record->ApplyToInfoBlock(made)) return ErrorFail();
     }
   }
+  takeBack.done = true;
   return TRUE;
 }

@@ -25,7 +25,7 @@ class CZAVOKRTFBrindlecoveGet : public CVOKAction {
 // that names its entry. The readable text of each link is found by
 // rendering a marked working copy of the body; the body itself is not
 // changed. An empty body has no hyperlinks; any other text that is no RTF
-// fails (16000293).
+// fails (16000293). A failed scan leaves the list empty.
 class CZAVOKRTFHyperlinksGet : public CVOKAction {
   DECLARE_DYNCREATE(CZAVOKRTFHyperlinksGet)
 

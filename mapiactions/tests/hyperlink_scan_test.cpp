@@ -343,6 +343,21 @@ TEST_F(HyperlinkActionsTest, WrongInputsAndBodiesThatAreNoRtf) {
   CZAVOKRTFBrindlecoveGet own;
   EXPECT_FALSE(own.Execute(&notABody));
   EXPECT_TRUE(own.HasErrorCode(16000115)) << Codes(own);
+  // A link in hidden text is not where the reader sees it: the scan fails
+  // with the links it made taken back, and a second run scans again.
+  CZIBVOKRTF hidden;
+  hidden.GetTextRTF() =
+      CString(u"{\\rtf1 See http://visible.example/a/long/path and {\\v http://h.example/ } here\\par}");
+  CZAVOKRTFHyperlinksGet failing;
+  EXPECT_FALSE(failing.Execute(&hidden));
+  EXPECT_TRUE(failing.HasErrorCode(16000128)) << Codes(failing);
+  auto* none = DYNAMIC_DOWNCAST(CZIBVOKRTFHyperlinks, hidden.GetHyperlinks());
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->GetSubBlockCountDirect(), 0);
+  CZAVOKRTFHyperlinksGet again;
+  EXPECT_FALSE(again.Execute(&hidden));
+  EXPECT_TRUE(again.HasErrorCode(16000128)) << Codes(again);
+
   // A body without "://" has no links and succeeds.
   CZIBVOKRTF empty;
   empty.GetTextRTF() = CString(u"{\\rtf1 Nothing here\\par}");
