@@ -68,6 +68,19 @@ BOOL CZAVOKRTFBrindlecoveGet::Execute(CVOKObject* object) {
   CZIBVOKRTFBrindlecoveSections* sections = SectionsOf(*block);
   if (sections == nullptr) return ErrorFail();
   sections->RemoveAllSubBlocks();
+  // A parse that fails after this point leaves the block empty again: a set
+  // "TextRTF" would pass for a parsed notice on the next run.
+  struct ClearOnFailure {
+    CZIBVOKRTFBrindlecove& own;
+    CVOKInfoBlock& sections;
+    bool done = false;
+    ~ClearOnFailure() {
+      if (done) return;
+      sections.RemoveAllSubBlocks();
+      own.GetTextRTF().Clear();
+      own.GetTextUnicode().Clear();
+    }
+  } clearOnFailure{own, *sections};
   own.GetTextRTF() = CString(std::u16string(rtfSection).c_str());
   own.GetTextUnicode() = CString(std::u16string(plainSection).c_str());
   own.GetEarlierVersion().SetValue(rtfRange.earlier);
@@ -89,6 +102,7 @@ BOOL CZAVOKRTFBrindlecoveGet::Execute(CVOKObject* object) {
     entry->GetTextRTF() = CString(std::u16string(Piece(rtfSection, rtfPieces.entries[i])).c_str());
     entry->GetTextUnicode() = CString(std::u16string(Piece(plainSection, plainPieces.entries[i])).c_str());
   }
+  clearOnFailure.done = true;
   return TRUE;
 }
 

@@ -436,6 +436,19 @@ TEST_F(HyperlinkActionsTest, TheEarlierNoticeFormAndTheMarkerFormFirst) {
   EXPECT_EQ(
       DYNAMIC_DOWNCAST(CZIBVOKRTFBrindlecoveSections, both.GetBrindlecove().GetSections())->GetSubBlockCountDirect(),
       1);
+  // A notice whose RTF and visible text disagree on the entries fails, and
+  // stays unparsed for the next run.
+  CZIBVOKRTF disagreeing;
+  disagreeing.GetTextRTF() = CString(
+      u"{\\rtf1 ***-**--*---*--**-***\\par *----*----*----*----*\\par Moved a\\par "
+      u"{\\v *----*----*----*----*\\par Moved b\\par }***-**--*-*-*--**-***\\par}");
+  for (int run = 0; run < 2; ++run) {
+    CZAVOKRTFBrindlecoveGet parse;
+    EXPECT_FALSE(parse.Execute(&disagreeing)) << run;
+    EXPECT_TRUE(parse.HasErrorCode(16000115)) << Codes(parse);
+    EXPECT_TRUE(disagreeing.GetBrindlecove().GetTextRTF().IsEmpty());
+  }
+
   // Parsed once: a second run keeps what the first found.
   both.GetTextRTF() = CString(u"{\\rtf1 nothing}");
   CZAVOKRTFBrindlecoveGet again;
