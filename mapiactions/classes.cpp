@@ -35,6 +35,10 @@
 #include "mapiactions/conditions/hyperlink_conditions.h"
 #include "mapiactions/conditions/message_words_exceptions.h"
 #include "mapiactions/profiles/service_table_open.h"
+#include "mapiactions/bodies/body_write.h"
+#include "mapiactions/bodies/message_hyperlinks.h"
+#include "mapiactions/bodies/body_conditions.h"
+#include "mapiactions/messages/message_actions.h"
 
 namespace {
 
@@ -220,6 +224,17 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiProfileMsgServiceTableOpen),
     RUNTIME_CLASS(CZCVOKMapiMessageHyperlinkWords),
     RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkWords),
+    RUNTIME_CLASS(CZAVOKMapiMessageBodyWriteRTF),
+    RUNTIME_CLASS(CZAVOKMapiMessageBodyWritePLAIN),
+    RUNTIME_CLASS(CZAVOKMapiMessageRTFSync),
+    RUNTIME_CLASS(CZAVOKMapiMessageHyperlinkDelete),
+    RUNTIME_CLASS(CZAVOKMapiMessageHyperlinkRedirect),
+    RUNTIME_CLASS(CZCVOKRTFTextBrindlecoveExists),
+    RUNTIME_CLASS(CZCVOKMapiMessageBodyTextBrindlecoveExists),
+    RUNTIME_CLASS(CZAVOKMapiMessageCreate),
+    RUNTIME_CLASS(CZAVOKMapiMessageMoveToFolderMail),
+    RUNTIME_CLASS(CZAVOKMapiMessageDeletePermanent),
+    RUNTIME_CLASS(CZAVOKMapiMessageDelete),
 };
 
 }  // namespace
