@@ -31,12 +31,14 @@
 #include "mapiactions/tables/table_actions.h"
 #include "mapiactions/messages/prepared_mail.h"
 #include "mapiactions/bodies/hyperlink_get.h"
+#include "mapiactions/bodies/hyperlink_lists.h"
+#include "mapiactions/conditions/hyperlink_conditions.h"
+#include "mapiactions/conditions/message_words_exceptions.h"
+#include "mapiactions/profiles/service_table_open.h"
 #include "mapiactions/bodies/body_write.h"
 #include "mapiactions/bodies/message_hyperlinks.h"
 #include "mapiactions/bodies/body_conditions.h"
 #include "mapiactions/messages/message_actions.h"
-#include "mapiactions/conditions/message_words_exceptions.h"
-#include "mapiactions/profiles/service_table_open.h"
 
 namespace {
 
@@ -187,17 +189,16 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailResponseFiles),
     RUNTIME_CLASS(CZAVOKRTFHyperlinksGet),
     RUNTIME_CLASS(CZAVOKRTFBrindlecoveGet),
-    RUNTIME_CLASS(CZAVOKMapiMessageBodyWriteRTF),
-    RUNTIME_CLASS(CZAVOKMapiMessageBodyWritePLAIN),
-    RUNTIME_CLASS(CZAVOKMapiMessageRTFSync),
-    RUNTIME_CLASS(CZAVOKMapiMessageHyperlinkDelete),
-    RUNTIME_CLASS(CZAVOKMapiMessageHyperlinkRedirect),
-    RUNTIME_CLASS(CZCVOKRTFTextBrindlecoveExists),
-    RUNTIME_CLASS(CZCVOKMapiMessageBodyTextBrindlecoveExists),
-    RUNTIME_CLASS(CZAVOKMapiMessageCreate),
-    RUNTIME_CLASS(CZAVOKMapiMessageMoveToFolderMail),
-    RUNTIME_CLASS(CZAVOKMapiMessageDeletePermanent),
-    RUNTIME_CLASS(CZAVOKMapiMessageDelete),
+    RUNTIME_CLASS(CZPVOKRTFHyperlinks),
+    RUNTIME_CLASS(CZPVOKMapiMessageBodyHyperlinks),
+    RUNTIME_CLASS(CZAVOKRTFHyperlinkFileRead),
+    RUNTIME_CLASS(CZCVOKRTFHyperlinkFileExists),
+    RUNTIME_CLASS(CZCVOKMapiMessageHyperlinkProtocol),
+    RUNTIME_CLASS(CZCVOKMapiMessageHyperlinkExtensions),
+    RUNTIME_CLASS(CZCVOKMapiMessageHyperlinkBrindlecove),
+    RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkExtensions),
+    RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkProtocol),
+    RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkBrindlecove),
     RUNTIME_CLASS(CZCVOKMapiMessageReceived),
     RUNTIME_CLASS(CZCVOKMapiMessageSent),
     RUNTIME_CLASS(CZCVOKMapiMessageModified),
@@ -222,6 +223,19 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZEVOKMapiAttachmentWordsName),
     RUNTIME_CLASS(CZEVOKMapiFolderIsForMessages),
     RUNTIME_CLASS(CZAVOKMapiProfileMsgServiceTableOpen),
+    RUNTIME_CLASS(CZCVOKMapiMessageHyperlinkWords),
+    RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkWords),
+    RUNTIME_CLASS(CZAVOKMapiMessageBodyWriteRTF),
+    RUNTIME_CLASS(CZAVOKMapiMessageBodyWritePLAIN),
+    RUNTIME_CLASS(CZAVOKMapiMessageRTFSync),
+    RUNTIME_CLASS(CZAVOKMapiMessageHyperlinkDelete),
+    RUNTIME_CLASS(CZAVOKMapiMessageHyperlinkRedirect),
+    RUNTIME_CLASS(CZCVOKRTFTextBrindlecoveExists),
+    RUNTIME_CLASS(CZCVOKMapiMessageBodyTextBrindlecoveExists),
+    RUNTIME_CLASS(CZAVOKMapiMessageCreate),
+    RUNTIME_CLASS(CZAVOKMapiMessageMoveToFolderMail),
+    RUNTIME_CLASS(CZAVOKMapiMessageDeletePermanent),
+    RUNTIME_CLASS(CZAVOKMapiMessageDelete),
 };
 
 }  // namespace
