@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/mapi/mime/compressed_rtf.h"
@@ -436,6 +438,156 @@ const CharsetPage kCharsetPages[] = {
     {"utf-7", 65000},       {"ibm437", 437},         {"ibm850", 850},        {"macintosh", 10000},
 };
 
+// Where each part of a message stood in the bytes it was read from, so that a
+// part no change touched is written back as those bytes. The layout follows
+// the parser's rules: a boundary line is "--" and the boundary, then "--" for
+// the closing one, then only blanks; a line that is the boundary of an
+// enclosing multipart ends every part inside it; the line end before a
+// boundary line belongs to the boundary; a part with no bytes at all between
+// two boundary lines is no part.
+struct PartSpan {
+  size_t begin = 0;  // the part's first byte (its headers)
+  size_t end = 0;    // after its last byte
+  // A multipart: its headers and preface, each child's boundary segment
+  // (the line end before the boundary line, the line, its line end) with the
+  // child after it, and the rest (the closing boundary and the epilogue).
+  size_t headEnd = 0;
+  std::vector<std::pair<size_t, size_t>> delimiters;  // [start, child begin)
+  std::vector<GMimeObject*> children;
+  size_t tailBegin = 0;
+  bool laidOut = true;  // false when the scan and the parser disagree
+};
+
+class PartLayout {
+ public:
+  explicit PartLayout(std::string_view bytes) : m_bytes(bytes) {}
+
+  // Lays out the object whose bytes start at `begin`; answers the start of
+  // the boundary line that ends it (or the end of the bytes).
+  size_t Lay(GMimeObject* object, size_t begin, std::vector<std::string>& stack,
+             std::vector<std::pair<GMimeObject*, PartSpan>>& spans, int depth) {
+    PartSpan span;
+    span.begin = begin;
+    size_t line = 0;
+    if (depth > 64) return m_bytes.size();
+    const char* boundary =
+        GMIME_IS_MULTIPART(object) ? g_mime_multipart_get_boundary(GMIME_MULTIPART(object)) : nullptr;
+    if (boundary == nullptr) {
+      line = NextBoundary(begin, stack).first;
+      span.end = LineEndBefore(line, begin);
+      spans.emplace_back(object, span);
+      return line;
+    }
+    stack.push_back(std::string("--") + boundary);
+    const size_t own = stack.size() - 1;
+    const size_t entry = spans.size();
+    spans.emplace_back(object, span);
+    auto [at, match] = NextBoundary(begin, stack);
+    span.headEnd = LineEndBefore(at, begin);
+    size_t pendingStart = std::string::npos;  // a dropped empty part's boundary segment
+    while (match.entry == own && !match.closing) {
+      const size_t segmentStart = pendingStart != std::string::npos ? pendingStart : LineEndBefore(at, begin);
+      const size_t childBegin = AfterLine(at);
+      const auto next = NextBoundary(childBegin, stack);
+      if (next.first == childBegin) {
+        // No bytes: the parser makes no part of it.
+        pendingStart = segmentStart;
+        at = next.first;
+        match = next.second;
+        continue;
+      }
+      pendingStart = std::string::npos;
+      const int index = static_cast<int>(span.children.size());
+      GMimeObject* child = index < g_mime_multipart_get_count(GMIME_MULTIPART(object))
+                               ? g_mime_multipart_get_part(GMIME_MULTIPART(object), index)
+                               : nullptr;
+      if (child == nullptr) {
+        span.laidOut = false;
+        break;
+      }
+      span.delimiters.emplace_back(segmentStart, childBegin);
+      span.children.push_back(child);
+      at = Lay(child, childBegin, stack, spans, depth + 1);
+      match = Match(at, stack);
+    }
+    span.tailBegin = pendingStart != std::string::npos ? pendingStart : LineEndBefore(at, begin);
+    if (span.laidOut && match.entry == own) {
+      // The closing boundary; the epilogue runs to an enclosing boundary.
+      stack.pop_back();
+      at = NextBoundary(AfterLine(at), stack).first;
+    } else {
+      stack.pop_back();
+    }
+    span.end = std::max(span.tailBegin, LineEndBefore(at, span.tailBegin));
+    if (static_cast<int>(span.children.size()) != g_mime_multipart_get_count(GMIME_MULTIPART(object))) {
+      span.laidOut = false;
+    }
+    spans[entry].second = span;
+    return at;
+  }
+
+ private:
+  struct BoundaryMatch {
+    size_t entry = std::string::npos;  // the index in the stack, npos for none
+    bool closing = false;
+  };
+
+  static bool Blanks(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
+  }
+
+  std::string_view LineAt(size_t at) const {
+    const size_t end = m_bytes.find('\n', at);
+    return m_bytes.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+  }
+
+  size_t AfterLine(size_t at) const {
+    const size_t end = m_bytes.find('\n', at);
+    return end == std::string_view::npos ? m_bytes.size() : end + 1;
+  }
+
+  // Where the line end before the line at `at` starts (not before `floor`).
+  size_t LineEndBefore(size_t at, size_t floor) const {
+    if (at >= m_bytes.size() || at <= floor || m_bytes[at - 1] != '\n') return std::max(at, floor);
+    size_t start = at - 1;
+    if (start > floor && m_bytes[start - 1] == '\r') --start;
+    return start;
+  }
+
+  BoundaryMatch Match(size_t at, const std::vector<std::string>& stack) const {
+    BoundaryMatch match;
+    if (at >= m_bytes.size()) return match;
+    const std::string_view line = LineAt(at);
+    if (line.size() < 2 || line[0] != '-' || line[1] != '-') return match;
+    for (size_t i = stack.size(); i-- > 0;) {
+      const std::string& boundary = stack[i];
+      if (line.substr(0, boundary.size()) != boundary) continue;
+      const std::string_view rest = line.substr(boundary.size());
+      if (rest.substr(0, 2) == "--" && Blanks(rest.substr(2))) {
+        match.entry = i;
+        match.closing = true;
+        return match;
+      }
+      if (Blanks(rest)) {
+        match.entry = i;
+        return match;
+      }
+    }
+    return match;
+  }
+
+  // The first boundary line at or after `from`.
+  std::pair<size_t, BoundaryMatch> NextBoundary(size_t from, const std::vector<std::string>& stack) const {
+    for (size_t at = from; at < m_bytes.size(); at = AfterLine(at)) {
+      const BoundaryMatch match = Match(at, stack);
+      if (match.entry != std::string::npos) return {at, match};
+    }
+    return {m_bytes.size(), BoundaryMatch()};
+  }
+
+  std::string_view m_bytes;
+};
+
 }  // namespace mime_model
 
 using namespace mime_model;
@@ -473,9 +625,21 @@ struct MimeMessage::State {
   LONG nextNumber = 0;
   mutable bool rtfCached = false;
   mutable std::string rtfCache;
+  // The bytes the message was read from, where its header block ends, and
+  // where each part stood in them (one reference held on each part); the
+  // parts changed in place, and whether the message's headers changed.
+  std::string original;
+  size_t headerEnd = 0;
+  GMimeObject* originalRoot = nullptr;
+  std::unordered_map<GMimeObject*, PartSpan> spans;
+  std::unordered_map<GMimeObject*, std::vector<GMimeObject*>> originalChildren;
+  std::set<GMimeObject*> changedParts;
+  bool headersChanged = false;
+  bool partsChanged = false;
 
   ~State() {
     for (Attachment& attachment : attachments) g_object_unref(attachment.part);
+    for (auto& entry : spans) g_object_unref(entry.first);
     if (message != nullptr) g_object_unref(message);
   }
 
@@ -494,9 +658,58 @@ struct MimeMessage::State {
     return nullptr;
   }
 
+  // A part changed, or the parts the message holds.
   void Changed() {
     modified = true;
+    partsChanged = true;
     rtfCached = false;
+  }
+
+  // A header of the message changed.
+  void HeadersChanged() {
+    modified = true;
+    headersChanged = true;
+  }
+
+  // The part's headers or content changed where it stands.
+  void PartChanged(GMimeObject* part) {
+    changedParts.insert(part);
+    Changed();
+  }
+
+  // Records where the parts stood in the bytes read.
+  void LayOut(std::string_view bytes, size_t bodyStart) {
+    original.assign(bytes);
+    headerEnd = bodyStart;
+    originalRoot = Root();
+    if (originalRoot == nullptr) return;
+    std::vector<std::pair<GMimeObject*, PartSpan>> found;
+    std::vector<std::string> stack;
+    PartLayout(original).Lay(originalRoot, bodyStart, stack, found, 0);
+    for (auto& [object, span] : found) {
+      if (!spans.emplace(object, std::move(span)).second) continue;
+      g_object_ref(object);
+      if (GMIME_IS_MULTIPART(object)) {
+        std::vector<GMimeObject*>& children = originalChildren[object];
+        const int count = g_mime_multipart_get_count(GMIME_MULTIPART(object));
+        for (int i = 0; i < count; ++i) children.push_back(g_mime_multipart_get_part(GMIME_MULTIPART(object), i));
+      }
+    }
+  }
+
+  // True when the part and everything in it stand as they were read.
+  bool Untouched(GMimeObject* object, int depth = 0) const {
+    if (depth > 64 || spans.find(object) == spans.end() || changedParts.count(object) != 0) return false;
+    if (!GMIME_IS_MULTIPART(object)) return true;
+    const auto it = originalChildren.find(object);
+    GMimeMultipart* multipart = GMIME_MULTIPART(object);
+    const int count = g_mime_multipart_get_count(multipart);
+    if (it == originalChildren.end() || static_cast<int>(it->second.size()) != count) return false;
+    for (int i = 0; i < count; ++i) {
+      GMimeObject* child = g_mime_multipart_get_part(multipart, i);
+      if (child != it->second[static_cast<size_t>(i)] || !Untouched(child, depth + 1)) return false;
+    }
+    return true;
   }
 
   // Puts the new object where the old one is; the old one is let go.
@@ -657,14 +870,78 @@ struct MimeMessage::State {
     return rtfCache;
   }
 
-  std::string Serialize() const {
-    GRef<GMimeStream> stream(g_mime_stream_mem_new());
+  // The object as GMime writes it, in the message's line ends: the whole
+  // message, one part (with its headers), or the message's header block
+  // alone.
+  enum class Written { kWhole, kHeaders };
+  std::string GMimeBytes(GMimeObject* object, Written what = Written::kWhole) const {
     GMimeFormatOptions* options = g_mime_format_options_new();
     g_mime_format_options_set_newline_format(options, crlf ? GMIME_NEWLINE_FORMAT_DOS : GMIME_NEWLINE_FORMAT_UNIX);
-    g_mime_object_write_to_stream(GMIME_OBJECT(message), options, stream.get());
+    std::string bytes;
+    if (what == Written::kHeaders) {
+      bytes = TakeGText(g_mime_object_get_headers(object, options));
+    } else {
+      GRef<GMimeStream> stream(g_mime_stream_mem_new());
+      g_mime_object_write_to_stream(object, options, stream.get());
+      GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get()));
+      bytes.assign(reinterpret_cast<const char*>(array->data), array->len);
+    }
     g_mime_format_options_free(options);
-    GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get()));
-    std::string bytes(reinterpret_cast<const char*>(array->data), array->len);
+    return bytes;
+  }
+
+  // Writes the part: as the bytes it was read from when nothing in it
+  // changed; a multipart whose parts changed keeps its headers, preface,
+  // boundary lines and epilogue and writes each part the same way; a new or
+  // changed part is written anew. False when the part cannot be written so
+  // (a root part that is not laid out).
+  bool WritePart(GMimeObject* object, bool root, std::string& out, int depth) const {
+    const auto it = spans.find(object);
+    if (depth > 64 || it == spans.end() || (root && object != originalRoot)) {
+      if (root) return false;
+      out += GMimeBytes(object);
+      return true;
+    }
+    const PartSpan& span = it->second;
+    if (Untouched(object)) {
+      out.append(original, span.begin, span.end - span.begin);
+      return true;
+    }
+    if (!GMIME_IS_MULTIPART(object) || !span.laidOut) {
+      if (root) return false;
+      out += GMimeBytes(object);
+      return true;
+    }
+    GMimeMultipart* multipart = GMIME_MULTIPART(object);
+    const char* boundary = g_mime_multipart_get_boundary(multipart);
+    if (boundary == nullptr) return false;
+    const std::string newline = crlf ? "\r\n" : "\n";
+    out.append(original, span.begin, span.headEnd - span.begin);
+    const int count = g_mime_multipart_get_count(multipart);
+    for (int i = 0; i < count; ++i) {
+      GMimeObject* child = g_mime_multipart_get_part(multipart, i);
+      const auto at = std::find(span.children.begin(), span.children.end(), child);
+      if (at != span.children.end()) {
+        const auto& [start, childBegin] = span.delimiters[static_cast<size_t>(at - span.children.begin())];
+        out.append(original, start, childBegin - start);
+      } else {
+        out += newline + "--" + boundary + newline;
+      }
+      if (!WritePart(child, false, out, depth + 1)) return false;
+    }
+    out.append(original, span.tailBegin, span.end - span.tailBegin);
+    return true;
+  }
+
+  std::string Serialize() const {
+    if (!original.empty() && (!partsChanged || originalRoot != nullptr)) {
+      std::string bytes =
+          headersChanged ? GMimeBytes(GMIME_OBJECT(message), Written::kHeaders) : original.substr(0, headerEnd);
+      // Changed headers alone: the new header block before the body's bytes.
+      if (!partsChanged) return bytes.append(original, headerEnd, std::string::npos);
+      if (WritePart(Root(), true, bytes, 0)) return bytes;
+    }
+    std::string bytes = GMimeBytes(GMIME_OBJECT(message));
     // The writer ends the last line of the epilogue with "\n" alone.
     if (crlf && endsWithCrLf && !bytes.empty() && bytes.back() == '\n' &&
         (bytes.size() < 2 || bytes[bytes.size() - 2] != '\r')) {
@@ -795,11 +1072,11 @@ struct MimeMessage::State {
 
   void SetHeader(const char* name, const std::string& value) {
     g_mime_object_set_header(GMIME_OBJECT(message), name, value.c_str(), nullptr);
-    Changed();
+    HeadersChanged();
   }
 
   void RemoveHeader(const char* name) {
-    if (g_mime_object_remove_header(GMIME_OBJECT(message), name)) Changed();
+    if (g_mime_object_remove_header(GMIME_OBJECT(message), name)) HeadersChanged();
   }
 
   // The message's properties, one table of how each is read, written and
@@ -1115,7 +1392,7 @@ struct MimeMessage::State::Properties {
     std::string text;
     if (!TextOf(value, text)) return MimeSetResult::kBadValue;
     g_mime_message_set_subject(s.message, text.c_str(), "utf-8");
-    s.Changed();
+    s.HeadersChanged();
     return MimeSetResult::kDone;
   }
 
@@ -1129,7 +1406,7 @@ struct MimeMessage::State::Properties {
     const bool name = id == kSenderName || id == kSentRepresentingName;
     const bool hasSender = State::FirstMailbox(s.Addresses(GMIME_ADDRESS_TYPE_SENDER)) != nullptr;
     s.SetMailboxField(sender && hasSender ? GMIME_ADDRESS_TYPE_SENDER : GMIME_ADDRESS_TYPE_FROM, text, name);
-    s.Changed();
+    s.HeadersChanged();
     return MimeSetResult::kDone;
   }
 
@@ -1146,7 +1423,7 @@ struct MimeMessage::State::Properties {
     if (date == nullptr) return MimeSetResult::kBadValue;
     g_mime_message_set_date(s.message, date);
     g_date_time_unref(date);
-    s.Changed();
+    s.HeadersChanged();
     return MimeSetResult::kDone;
   }
 
@@ -1193,7 +1470,7 @@ struct MimeMessage::State::Properties {
     if (!id.empty() && id.back() == '>') id.remove_suffix(1);
     if (id.empty() || id.find_first_of("<> \r\n") != std::string_view::npos) return MimeSetResult::kBadValue;
     g_mime_message_set_message_id(s.message, std::string(id).c_str());
-    s.Changed();
+    s.HeadersChanged();
     return MimeSetResult::kDone;
   }
 
@@ -1333,12 +1610,15 @@ std::unique_ptr<MimeMessage> MimeMessage::Parse(std::string_view bytes, const Mi
   GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
   GMimeMessage* parsed = g_mime_parser_construct_message(parser.get(), nullptr);
   if (parsed == nullptr) return nullptr;
+  const gint64 headersEnd = g_mime_parser_get_headers_end(parser.get());
   auto state = std::make_unique<State>();
   state->message = parsed;
-  if (g_mime_object_get_header_list(GMIME_OBJECT(parsed)) == nullptr ||
-      g_mime_header_list_get_count(g_mime_object_get_header_list(GMIME_OBJECT(parsed))) == 0) {
-    return nullptr;
-  }
+  // A message may hold no headers but those of its content.
+  const auto headerCount = [](GMimeObject* object) {
+    GMimeHeaderList* headers = object != nullptr ? g_mime_object_get_header_list(object) : nullptr;
+    return headers != nullptr ? g_mime_header_list_get_count(headers) : 0;
+  };
+  if (headerCount(GMIME_OBJECT(parsed)) == 0 && headerCount(state->Root()) == 0) return nullptr;
   RepairHeaders(GMIME_OBJECT(parsed), 0);
   state->originalSize = bytes.size();
   state->deliveryTime = info.deliveryTime;
@@ -1347,6 +1627,9 @@ std::unique_ptr<MimeMessage> MimeMessage::Parse(std::string_view bytes, const Mi
     if (letter >= 'A' && letter <= 'Z' && state->flags.find(letter) == std::string::npos) state->flags += letter;
   }
   std::sort(state->flags.begin(), state->flags.end());
+  state->LayOut(bytes, headersEnd >= 0 && static_cast<size_t>(headersEnd) <= bytes.size()
+                           ? static_cast<size_t>(headersEnd)
+                           : bytes.size());
   const size_t lineEnd = bytes.find('\n');
   state->crlf = lineEnd != std::string_view::npos && lineEnd > 0 && bytes[lineEnd - 1] == '\r';
   state->endsWithCrLf = bytes.size() >= 2 && bytes.substr(bytes.size() - 2) == "\r\n";
@@ -1453,7 +1736,7 @@ MimeSetResult MimeMessage::SetRecipients(const std::vector<MimeRecipient>& recip
       internet_address_list_add(list, address);
       g_object_unref(address);
     }
-    m_state->Changed();
+    m_state->HeadersChanged();
   }
   return MimeSetResult::kDone;
 }
@@ -1492,7 +1775,7 @@ void MimeMessage::SetKeywords(const std::vector<std::u16string>& keywords) {
     m_state->RemoveHeader("Keywords");
   } else {
     g_mime_object_set_header(GMIME_OBJECT(m_state->message), "Keywords", header.c_str(), "utf-8");
-    m_state->Changed();
+    m_state->HeadersChanged();
   }
 }
 
@@ -1609,7 +1892,7 @@ MimeSetResult MimeMessage::SetAttachmentProperty(LONG number, const MimeProperty
       } else {
         g_mime_object_set_content_disposition_parameter(part, "filename", text.c_str());
       }
-      s.Changed();
+      s.PartChanged(part);
       return MimeSetResult::kDone;
     }
     case kAttachMimeTag: {
@@ -1621,13 +1904,13 @@ MimeSetResult MimeMessage::SetAttachmentProperty(LONG number, const MimeProperty
       g_mime_object_set_content_type(part, type);
       g_object_unref(type);
       if (!name.empty()) g_mime_part_set_filename(GMIME_PART(part), name.c_str());
-      s.Changed();
+      s.PartChanged(part);
       return MimeSetResult::kDone;
     }
     case kAttachContentId:
       if (!TextOf(value, text)) return MimeSetResult::kBadValue;
       g_mime_object_set_content_id(part, text.c_str());
-      s.Changed();
+      s.PartChanged(part);
       return MimeSetResult::kDone;
     case kAttachMethod: {
       LONGLONG method = 0;
@@ -1649,7 +1932,7 @@ MimeSetResult MimeMessage::SetAttachmentProperty(LONG number, const MimeProperty
         // Only base64 keeps a text's own line ends.
         g_mime_part_set_content_encoding(GMIME_PART(part), GMIME_CONTENT_ENCODING_BASE64);
       }
-      s.Changed();
+      s.PartChanged(part);
       return MimeSetResult::kDone;
     }
     case kAttachNum:
