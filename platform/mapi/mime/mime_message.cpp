@@ -384,6 +384,128 @@ void SetPartBytes(GMimePart* part, std::string_view bytes, GMimeContentEncoding 
   g_mime_part_set_content_encoding(part, encoding);
 }
 
+// Header texts are written in a form the reader gives back exactly: plain
+// ASCII as it is (folded at blanks), anything else (other characters, line
+// ends, blanks at either end or in a row, a literal "=?") as quoted-printable
+// encoded words of its UTF-8, which keep every byte. GMime's own encoder
+// writes base64 words that its decoder cuts after the first.
+bool NeedsEncodedWords(std::string_view text) {
+  if (text.empty()) return false;
+  if (text.front() == ' ' || text.back() == ' ') return true;
+  if (text.find("  ") != std::string_view::npos || text.find("=?") != std::string_view::npos) return true;
+  return std::any_of(text.begin(), text.end(), [](char c) { return c < 0x20 || c > 0x7E; });
+}
+
+std::string EncodedWords(std::string_view utf8) {
+  static const char kHex[] = "0123456789ABCDEF";
+  constexpr size_t kMostPerWord = 60;
+  std::string out;
+  std::string word;
+  const auto flush = [&] {
+    if (!out.empty()) out += "\n ";
+    out += "=?utf-8?q?" + word + "?=";
+    word.clear();
+  };
+  for (size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    length = std::min(length, utf8.size() - i);
+    std::string piece;
+    for (size_t k = 0; k < length; ++k) {
+      const auto byte = static_cast<unsigned char>(utf8[i + k]);
+      if ((byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')) {
+        piece += static_cast<char>(byte);
+      } else if (byte == ' ') {
+        piece += '_';
+      } else {
+        piece += '=';
+        piece += kHex[byte >> 4];
+        piece += kHex[byte & 0xF];
+      }
+    }
+    if (!word.empty() && word.size() + piece.size() > kMostPerWord) flush();
+    word += piece;
+    i += length;
+  }
+  if (!word.empty() || out.empty()) flush();
+  return out;
+}
+
+// Plain ASCII folded at blanks so that no line grows past about 76
+// characters; `used` is what the line holds before the text.
+std::string Folded(std::string_view text, size_t used) {
+  std::string out;
+  size_t line = used;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t blank = text.find(' ', at + 1);
+    if (blank == std::string_view::npos) blank = text.size();
+    const std::string_view piece = text.substr(at, blank - at);  // starts with its blank, but the first
+    if (at > 0 && line + piece.size() > 76) {
+      out += "\n";
+      line = 0;
+    }
+    out += piece;
+    line += piece.size();
+    at = blank;
+  }
+  return out;
+}
+
+// An unstructured header's value (the subject).
+std::string HeaderText(std::string_view utf8, size_t used) {
+  return NeedsEncodedWords(utf8) ? EncodedWords(utf8) : Folded(utf8, used);
+}
+
+// A display name as a phrase: atoms as they are, other ASCII as a quoted
+// string, the rest as encoded words.
+std::string PhraseText(std::string_view utf8) {
+  if (NeedsEncodedWords(utf8)) return EncodedWords(utf8);
+  const auto atom = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           std::strchr("!#$%&'*+-/=?^_`{|}~ ", c) != nullptr;
+  };
+  if (std::all_of(utf8.begin(), utf8.end(), atom)) return std::string(utf8);
+  std::string quoted = "\"";
+  for (const char c : utf8) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+// True when the text is one plain Internet mailbox address (local@domain)
+// that the header syntax holds as it is and GMime reads back the same.
+bool IsMailboxAddress(std::string_view address) {
+  const size_t at = address.find('@');
+  if (at == 0 || at == std::string_view::npos || at + 1 >= address.size() ||
+      address.find('@', at + 1) != std::string_view::npos) {
+    return false;
+  }
+  for (const char c : address) {
+    if (c <= 0x20 || c == 0x7F || std::strchr("\"(),:;<>[\\]", c) != nullptr) return false;
+  }
+  const std::string text(address);
+  InternetAddressList* list = internet_address_list_parse(nullptr, text.c_str());
+  if (list == nullptr) return false;
+  bool same = internet_address_list_length(list) == 1;
+  if (same) {
+    InternetAddress* parsed = internet_address_list_get_address(list, 0);
+    same = INTERNET_ADDRESS_IS_MAILBOX(parsed) &&
+           text == internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(parsed));
+  }
+  g_object_unref(list);
+  return same;
+}
+
+// Sets the raw value a header is written with (a value without its line
+// end; "\n" folds).
+void SetRawHeader(GMimeObject* object, const char* name, const std::string& value) {
+  GMimeHeaderList* headers = g_mime_object_get_header_list(object);
+  GMimeHeader* header = headers != nullptr ? g_mime_header_list_get_header(headers, name) : nullptr;
+  if (header != nullptr) g_mime_header_set_raw_value(header, (" " + value + "\n").c_str());
+}
+
 GMimeObject* MakeTextPart(std::u16string_view text) {
   GMimeTextPart* part = g_mime_text_part_new_with_subtype("plain");
   const std::string utf8 = WithLf(ToUtf8(text));
@@ -991,6 +1113,32 @@ struct MimeMessage::State {
     return sender != nullptr ? sender : FirstMailbox(Addresses(GMIME_ADDRESS_TYPE_FROM));
   }
 
+  // Writes the address header of the list in the header's own syntax:
+  // names as phrases (quoted or encoded), addresses as they are.
+  void WriteAddressHeader(GMimeAddressType type) {
+    static const char* const kNames[] = {"Sender", "From", "Reply-To", "To", "Cc", "Bcc"};
+    if (type < GMIME_ADDRESS_TYPE_SENDER || type > GMIME_ADDRESS_TYPE_BCC) return;
+    InternetAddressList* list = Addresses(type);
+    std::string value;
+    const int count = list != nullptr ? internet_address_list_length(list) : 0;
+    for (int i = 0; i < count; ++i) {
+      InternetAddress* address = internet_address_list_get_address(list, i);
+      if (!value.empty()) value += ",\n ";
+      const char* addr = INTERNET_ADDRESS_IS_MAILBOX(address)
+                             ? internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address))
+                             : nullptr;
+      // A group or an address of another form keeps the header GMime wrote.
+      if (addr == nullptr || !IsMailboxAddress(addr)) return;
+      const char* name = internet_address_get_name(address);
+      if (name == nullptr || *name == '\0') {
+        value += addr;
+      } else {
+        value += PhraseText(name) + " <" + addr + ">";
+      }
+    }
+    if (count > 0) SetRawHeader(GMIME_OBJECT(message), kNames[type], value);
+  }
+
   // Sets the name or address of the first mailbox of the list (one is made
   // when there is none).
   void SetMailboxField(GMimeAddressType type, const std::string& value, bool name) {
@@ -1000,6 +1148,7 @@ struct MimeMessage::State {
       InternetAddress* made = internet_address_mailbox_new(name ? value.c_str() : nullptr, name ? "" : value.c_str());
       internet_address_list_add(list, made);
       g_object_unref(made);
+      WriteAddressHeader(type);
       return;
     }
     if (name) {
@@ -1007,6 +1156,7 @@ struct MimeMessage::State {
     } else {
       internet_address_mailbox_set_addr(mailbox, value.c_str());
     }
+    WriteAddressHeader(type);
   }
 
   std::u16string DisplayList(GMimeAddressType type, LONG recipientType) const {
@@ -1392,6 +1542,7 @@ struct MimeMessage::State::Properties {
     std::string text;
     if (!TextOf(value, text)) return MimeSetResult::kBadValue;
     g_mime_message_set_subject(s.message, text.c_str(), "utf-8");
+    SetRawHeader(GMIME_OBJECT(s.message), "Subject", HeaderText(text, std::strlen("Subject: ")));
     s.HeadersChanged();
     return MimeSetResult::kDone;
   }
@@ -1404,6 +1555,7 @@ struct MimeMessage::State::Properties {
     const ULONG id = IdOf(row.tag);
     const bool sender = id == kSenderName || id == kSenderEmail;
     const bool name = id == kSenderName || id == kSentRepresentingName;
+    if (!name && !IsMailboxAddress(text)) return MimeSetResult::kBadValue;
     const bool hasSender = State::FirstMailbox(s.Addresses(GMIME_ADDRESS_TYPE_SENDER)) != nullptr;
     s.SetMailboxField(sender && hasSender ? GMIME_ADDRESS_TYPE_SENDER : GMIME_ADDRESS_TYPE_FROM, text, name);
     s.HeadersChanged();
@@ -1709,7 +1861,9 @@ std::vector<MimeRecipient> MimeMessage::Recipients() const {
 
 MimeSetResult MimeMessage::SetRecipients(const std::vector<MimeRecipient>& recipients) {
   for (const MimeRecipient& recipient : recipients) {
-    if (recipient.type < 1 || recipient.type > 3 || recipient.address.empty()) return MimeSetResult::kBadValue;
+    if (recipient.type < 1 || recipient.type > 3 || !IsMailboxAddress(ToUtf8(recipient.address))) {
+      return MimeSetResult::kBadValue;
+    }
   }
   const std::vector<MimeRecipient> current = Recipients();
   static const GMimeAddressType kTypes[] = {GMIME_ADDRESS_TYPE_TO, GMIME_ADDRESS_TYPE_CC, GMIME_ADDRESS_TYPE_BCC};
@@ -1736,6 +1890,7 @@ MimeSetResult MimeMessage::SetRecipients(const std::vector<MimeRecipient>& recip
       internet_address_list_add(list, address);
       g_object_unref(address);
     }
+    m_state->WriteAddressHeader(kTypes[type - 1]);
     m_state->HeadersChanged();
   }
   return MimeSetResult::kDone;

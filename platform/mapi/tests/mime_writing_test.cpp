@@ -23,7 +23,7 @@ constexpr ULONG kAttachDataBin = 0x37010102;
 
 // The folders the packages put their test messages in.
 const char* const kCorpusPatterns[] = {
-    "/usr/lib/python3*/test/test_email/data/msg_*.txt",                // libpython3.11-testsuite
+    "/usr/lib/python3*/test/test_email/data/msg_*.txt",                   // libpython3.11-testsuite
     "/usr/share/doc/libmime-explode-perl/examples/testmsgs/*.m[bs][xg]",  // libmime-explode-perl
 };
 
@@ -120,8 +120,9 @@ TEST(MimeWriting, OnlyWhatChangedIsWrittenAnew) {
   const std::string saved = message->Serialize();
   const size_t changedPart = bytes.find("--outer\nContent-Type: application/octet-stream; name=\"b.bin\"");
   ASSERT_NE(changedPart, std::string::npos);
-  EXPECT_EQ(BodyOf(saved).substr(0, BodyOf(bytes).find("--outer\nContent-Type: application/octet-stream; name=\"b.bin\"")),
-            BodyOf(bytes).substr(0, BodyOf(bytes).find("--outer\nContent-Type: application/octet-stream; name=\"b.bin\"")));
+  EXPECT_EQ(
+      BodyOf(saved).substr(0, BodyOf(bytes).find("--outer\nContent-Type: application/octet-stream; name=\"b.bin\"")),
+      BodyOf(bytes).substr(0, BodyOf(bytes).find("--outer\nContent-Type: application/octet-stream; name=\"b.bin\"")));
   EXPECT_EQ(saved.substr(saved.size() - 20), "\n--outer--\nepilogue\n");
   std::unique_ptr<MimeMessage> again = MimeMessage::Parse(saved);
   ASSERT_NE(again, nullptr);
@@ -211,6 +212,104 @@ TEST(MimeCorpus, AChangedAttachmentLeavesTheOtherPartsAsTheyRead) {
     EXPECT_EQ(MimeMessage::Parse(once)->Serialize(), once);
   }
   EXPECT_GE(changed, 20u);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+constexpr ULONG kSentRepresentingNameW = 0x0042001F;
+constexpr ULONG kSentRepresentingEmailW = 0x0065001F;
+constexpr ULONG kAttachLongFilenameW = 0x3707001F;
+
+const std::u16string kHeaderTexts[] = {
+    u"Gr\u00FC\u00DFe aus K\u00F6ln und \u00DCberlingen, sch\u00F6ne W\u00FCnsche",
+    u"\u0417\u0434\u0440\u0430\u0432\u0441\u0442\u0432\u0443\u0439\u0442\u0435, \u044D\u0442\u043E "
+    u"\u0434\u043B\u0438\u043D\u043D\u0430\u044F \u0442\u0435\u043C\u0430 \u043F\u0438\u0441\u044C\u043C\u0430 "
+    u"\u0434\u043B\u044F \u043F\u0440\u043E\u0432\u0435\u0440\u043A\u0438",
+    u"\u65E5\u672C\u8A9E\u306E\u4EF6\u540D\u3067\u3059\u3002\u9577\u3044\u4EF6\u540D\u3092\u66F8\u304D\u307E\u3059"
+    u"\u3001\u4E09\u5341\u6587\u5B57\u4EE5\u4E0A\u3042\u308A\u307E\u3059",
+    u"=?utf-8?q?x?=",
+    u"a =?iso-8859-1?q?=E4?= in the middle",
+    u"  blanks at both ends  ",
+    u"\ttab first",
+    u"plain ASCII that is long enough to be folded by any writer that folds at seventy-eight columns or so",
+    u"quote \" and backslash \\ and (comment) and <angle> and, comma; semicolon",
+    u"x",
+};
+
+TEST(MimeWriting, EveryTextWrittenIntoAHeaderReadsBackExactly) {
+  for (const std::u16string& text : kHeaderTexts) {
+    SCOPED_TRACE(std::string(text.begin(), text.end()));
+    std::unique_ptr<MimeMessage> message = MimeMessage::Parse("From: a@example.test\nSubject: s\n\nbody\n");
+    ASSERT_NE(message, nullptr);
+    ASSERT_EQ(message->SetProperty(Subject(text)), MimeSetResult::kDone);
+    MimeProperty name;
+    name.tag = kSentRepresentingNameW;
+    name.text = text;
+    ASSERT_EQ(message->SetProperty(name), MimeSetResult::kDone);
+    ASSERT_EQ(message->SetRecipients({{1, text, u"bob@example.test"}, {2, u"", u"carl@example.test"}}),
+              MimeSetResult::kDone);
+    const LONG attachment = message->CreateAttachment();
+    MimeProperty file;
+    file.tag = kAttachLongFilenameW;
+    file.text = text;
+    ASSERT_EQ(message->SetAttachmentProperty(attachment, file), MimeSetResult::kDone);
+
+    std::unique_ptr<MimeMessage> saved = MimeMessage::Parse(message->Serialize());
+    ASSERT_NE(saved, nullptr);
+    MimeProperty value;
+    ASSERT_TRUE(saved->GetProperty(kSubjectW, value));
+    EXPECT_EQ(value.text, text);
+    const bool edgeBlanks = text.front() == u' ' || text.front() == u'\t' || text.back() == u' ';
+    ASSERT_TRUE(saved->GetProperty(kSentRepresentingNameW, value));
+    if (!edgeBlanks) EXPECT_EQ(value.text, text);
+    ASSERT_TRUE(saved->GetProperty(kSentRepresentingEmailW, value));
+    EXPECT_EQ(value.text, u"a@example.test");
+    const std::vector<MimeRecipient> recipients = saved->Recipients();
+    ASSERT_EQ(recipients.size(), 2u);
+    if (edgeBlanks) continue;  // GMime trims what it reads of names and file names
+    EXPECT_EQ(recipients[0].name, text);
+    EXPECT_EQ(recipients[0].address, u"bob@example.test");
+    EXPECT_EQ(recipients[1].address, u"carl@example.test");
+    ASSERT_TRUE(saved->GetAttachmentProperty(attachment, kAttachLongFilenameW, value));
+    // GMime reads encoded words even inside a quoted file name.
+    if (text.find(u"=?") == std::u16string::npos) EXPECT_EQ(value.text, text);
+  }
+}
+
+TEST(MimeWriting, RecipientAddressesAreMailboxesAndNamesStayInTheirPhrase) {
+  for (const char16_t* address : {u"a\r\nBcc: evil@example.test", u"a,b@example.test", u"a b@example.test", u"",
+                                  u"no-at-sign", u"<x@example.test>", u"x@example.test\n", u"a@b@example.test"}) {
+    std::unique_ptr<MimeMessage> message = MimeMessage::Parse("From: a@example.test\nTo: t@example.test\n\nbody\n");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->SetRecipients({{1, u"Name", address}}), MimeSetResult::kBadValue)
+        << std::string(address, address + std::char_traits<char16_t>::length(address));
+    MimeProperty sender;
+    sender.tag = kSentRepresentingEmailW;
+    sender.text = address;
+    EXPECT_EQ(message->SetProperty(sender), MimeSetResult::kBadValue);
+    EXPECT_FALSE(message->IsModified());
+  }
+  std::unique_ptr<MimeMessage> message = MimeMessage::Parse("From: a@example.test\nTo: t@example.test\n\nbody\n");
+  ASSERT_NE(message, nullptr);
+  const std::vector<MimeRecipient> written = {{1, u"Lee, Ann\r\nBcc: evil@example.test", u"o'brien@example.test"},
+                                              {1, u"\"Quoted\" \\ name", u"b@example.test"},
+                                              {2, u"", u"c@example.test"}};
+  ASSERT_EQ(message->SetRecipients(written), MimeSetResult::kDone);
+  const std::string saved = message->Serialize();
+  EXPECT_EQ(saved.find("\nBcc:"), std::string::npos) << saved;
+  std::unique_ptr<MimeMessage> again = MimeMessage::Parse(saved);
+  ASSERT_NE(again, nullptr);
+  const std::vector<MimeRecipient> read = again->Recipients();
+  ASSERT_EQ(read.size(), written.size()) << saved;
+  for (size_t i = 0; i < read.size(); ++i) {
+    EXPECT_EQ(read[i].type, written[i].type);
+    EXPECT_EQ(read[i].name, written[i].name);
+    EXPECT_EQ(read[i].address, written[i].address);
+  }
 }
 
 }  // namespace
