@@ -12,6 +12,7 @@
 #include "platform/mapi/mime/compressed_rtf.h"
 #include "platform/mapi/mime/rtf_body.h"
 #include "platform/richedit/rtf_text.h"
+#include "platform/win32/random.h"
 #include "platform/win32/utf8.h"
 
 namespace platform {
@@ -2155,6 +2156,41 @@ bool MimeMessage::SetEmbeddedMessage(LONG number, const MimeMessage& message) {
   attachment->part = GMIME_OBJECT(part);  // the reference made with the part
   s.Changed();
   return true;
+}
+
+void MimeMessage::AddMissingOrigin(LONGLONG nowTicks, std::u16string_view fromAddress, std::string_view host) {
+  State& s = *m_state;
+  GMimeObject* object = GMIME_OBJECT(s.message);
+  if (HeaderValue(object, "Date") == nullptr) {
+    const std::string date = HeaderDateFromTicks(nowTicks);
+    if (!date.empty()) s.SetHeader("Date", date);
+  }
+  const std::string from = ToUtf8(fromAddress);
+  if (State::FirstMailbox(s.Addresses(GMIME_ADDRESS_TYPE_FROM)) == nullptr && IsMailboxAddress(from)) {
+    s.SetMailboxField(GMIME_ADDRESS_TYPE_FROM, from, false);
+    s.HeadersChanged();
+  }
+  if (g_mime_message_get_message_id(s.message) == nullptr) {
+    unsigned char random[16] = {};
+    if (!FillRandomBytes(random, sizeof random)) {
+      for (unsigned char& byte : random) byte = static_cast<unsigned char>(StrongRandom(255));
+    }
+    static const char kHex[] = "0123456789abcdef";
+    std::string id;
+    for (const unsigned char byte : random) {
+      id += kHex[byte >> 4];
+      id += kHex[byte & 0xF];
+    }
+    const bool domain =
+        !host.empty() && host.front() != '.' && host.back() != '.' && host.find("..") == std::string_view::npos &&
+        std::all_of(host.begin(), host.end(), [](char c) {
+          return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '.';
+        });
+    id += '@';
+    id += domain ? host : std::string_view("localhost");
+    g_mime_message_set_message_id(s.message, id.c_str());
+    s.HeadersChanged();
+  }
 }
 
 std::string MimeMessage::MaildirFlags() const { return m_state->flags; }

@@ -138,6 +138,13 @@ class MimeMessage {
   // Makes the attachment an embedded message holding the message.
   bool SetEmbeddedMessage(LONG number, const MimeMessage& message);
 
+  // Adds what every mail message must have and a message being composed may
+  // lack, each only where it is missing: the Date (`nowTicks`, 100-ns ticks
+  // since 1601), the From (`fromAddress`, when it is a mailbox address) and a
+  // Message-ID (a strong random local part at `host`; "localhost" when the
+  // host is no domain name).
+  void AddMissingOrigin(LONGLONG nowTicks, std::u16string_view fromAddress, std::string_view host);
+
   // The Maildir flags letters after the changes, in the order Maildir keeps
   // them (ASCII order).
   std::string MaildirFlags() const;
