@@ -432,6 +432,140 @@ std::string EncodedWords(std::string_view utf8) {
   return out;
 }
 
+// Reads the encoded words of a header text: the words next to one another
+// (only blanks between, which go) are decoded as one run of bytes per
+// character set, so that a character or a base64 group split between words
+// reads whole; the text between words stands as it is (8-bit text in the
+// character set GMime guesses). Folding line ends go. GMime's own reader
+// stops at the padding of the first base64 word of a run.
+std::string DecodeWordBytes(std::string_view encoding, std::string_view text) {
+  std::string bytes;
+  if (encoding == "B" || encoding == "b") {
+    std::string padded(text);
+    while (padded.size() % 4 != 0) padded += '=';
+    gsize length = 0;
+    guchar* decoded = g_base64_decode(padded.c_str(), &length);
+    if (decoded != nullptr) bytes.assign(reinterpret_cast<const char*>(decoded), length);
+    g_free(decoded);
+    return bytes;
+  }
+  const auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '_') {
+      bytes += ' ';
+    } else if (text[i] == '=' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+      bytes += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+    } else {
+      bytes += text[i];
+    }
+  }
+  return bytes;
+}
+
+std::string DecodeHeaderWords(std::string_view raw) {
+  std::string text;
+  for (const char c : raw) {
+    if (c != '\r' && c != '\n') text += c;
+  }
+  std::string out;
+  std::string run;         // the bytes of the words read in a row
+  std::string runCharset;  // their character set
+  std::string runWritten;  // the words as written, for GMime when the set is unknown
+  std::string gap;         // the text since the last word
+  const auto flushRun = [&] {
+    if (runWritten.empty()) return;
+    const bool utf8 = EqualsIgnoringCase(runCharset, "utf-8") || EqualsIgnoringCase(runCharset, "us-ascii");
+    if (utf8 && g_utf8_validate(run.data(), static_cast<gssize>(run.size()), nullptr)) {
+      out += run;
+    } else {
+      gsize written = 0;
+      gchar* converted = utf8 ? nullptr
+                              : g_convert(run.data(), static_cast<gssize>(run.size()), "UTF-8", runCharset.c_str(),
+                                          nullptr, &written, nullptr);
+      if (converted != nullptr) {
+        out.append(converted, written);
+        g_free(converted);
+      } else {
+        out += TakeGText(g_mime_utils_header_decode_text(nullptr, runWritten.c_str()));
+      }
+    }
+    run.clear();
+    runCharset.clear();
+    runWritten.clear();
+  };
+  const auto flushGap = [&] {
+    if (std::all_of(gap.begin(), gap.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      out += gap;
+    } else {
+      out += TakeGText(g_mime_utils_header_decode_text(nullptr, gap.c_str()));
+    }
+    gap.clear();
+  };
+  size_t i = 0;
+  while (i < text.size()) {
+    // =?charset?encoding?text?=
+    if (text.compare(i, 2, "=?") == 0) {
+      const size_t charsetEnd = text.find('?', i + 2);
+      const size_t encodingEnd = charsetEnd == std::string::npos ? std::string::npos : text.find('?', charsetEnd + 1);
+      const size_t wordEnd = encodingEnd == std::string::npos ? std::string::npos : text.find("?=", encodingEnd + 1);
+      if (wordEnd != std::string::npos && encodingEnd == charsetEnd + 2) {
+        const std::string_view all = text;
+        const std::string_view body = all.substr(encodingEnd + 1, wordEnd - encodingEnd - 1);
+        const std::string_view encoding = all.substr(charsetEnd + 1, 1);
+        std::string charset = text.substr(i + 2, charsetEnd - i - 2);
+        if (const size_t star = charset.find('*'); star != std::string::npos) charset.resize(star);
+        if ((encoding == "B" || encoding == "b" || encoding == "Q" || encoding == "q") && !charset.empty() &&
+            body.find_first_of(" \t") == std::string_view::npos) {
+          const bool blanksOnly = gap.find_first_not_of(" \t") == std::string::npos;
+          if (!runWritten.empty() && blanksOnly) {
+            gap.clear();  // blanks between two words go
+            if (!EqualsIgnoringCase(charset, runCharset)) flushRun();
+          } else {
+            flushRun();
+            flushGap();
+          }
+          if (runWritten.empty()) runCharset = charset;
+          run += DecodeWordBytes(encoding, body);
+          runWritten += (runWritten.empty() ? "" : " ") + text.substr(i, wordEnd + 2 - i);
+          i = wordEnd + 2;
+          continue;
+        }
+      }
+    }
+    gap += text[i++];
+  }
+  flushRun();
+  flushGap();
+  return out;
+}
+
+// The message's subject (UTF-8), read from the header as written; false
+// when it has none.
+bool SubjectOf(GMimeMessage* message, std::string& subject) {
+  GMimeHeaderList* headers = message != nullptr ? g_mime_object_get_header_list(GMIME_OBJECT(message)) : nullptr;
+  GMimeHeader* header = headers != nullptr ? g_mime_header_list_get_header(headers, "Subject") : nullptr;
+  if (header == nullptr) return false;
+  const char* raw = g_mime_header_get_raw_value(header);
+  if (raw == nullptr) {
+    const char* value = g_mime_message_get_subject(message);
+    if (value == nullptr) return false;
+    subject = value;
+    return true;
+  }
+  std::string_view text = raw;
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  subject = DecodeHeaderWords(text);
+  return true;
+}
+
 // Plain ASCII folded at blanks so that no line grows past about 76
 // characters; `used` is what the line holds before the text.
 std::string Folded(std::string_view text, size_t used) {
@@ -1338,8 +1472,8 @@ struct MimeMessage::State::Properties {
   // --- Reading
 
   static bool ReadSubject(const State& s, const Row& row, ULONG, MimeProperty& value) {
-    const char* subject = g_mime_message_get_subject(s.message);
-    if (subject == nullptr) return false;
+    std::string subject;
+    if (!SubjectOf(s.message, subject)) return false;
     std::u16string text = DecodeUtf8(subject);
     const size_t prefix = SubjectPrefixLength(text);
     const ULONG id = IdOf(row.tag);
@@ -1969,8 +2103,8 @@ bool MimeMessage::GetAttachmentProperty(LONG number, ULONG tag, MimeProperty& va
       std::string name = FileNameOf(part);
       if (name.empty() && embedded) {
         GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(part));
-        const char* subject = inner != nullptr ? g_mime_message_get_subject(inner) : nullptr;
-        if (subject != nullptr) name = subject;
+        std::string subject;
+        if (SubjectOf(inner, subject)) name = subject;
       }
       PutText(value, kDisplayName, DecodeUtf8(name));
       return true;

@@ -280,6 +280,33 @@ TEST(MimeWriting, EveryTextWrittenIntoAHeaderReadsBackExactly) {
   }
 }
 
+TEST(MimeWriting, SubjectsOfSeveralEncodedWordsReadWhole) {
+  const struct {
+    const char* header;
+    std::u16string subject;
+  } kCases[] = {
+      // base64 words with padding, as GMime and other writers fold them
+      {"=?UTF-8?B?0JfQtNGA0LDQstGB0YLQstGD0LnRgtC1LCDRjdGC0L4=?=\n =?UTF-8?B?INC00LvQuNC90L3QsNGPINGC0LXQvNCw?=",
+       u"\u0417\u0434\u0440\u0430\u0432\u0441\u0442\u0432\u0443\u0439\u0442\u0435, \u044D\u0442\u043E "
+       u"\u0434\u043B\u0438\u043D\u043D\u0430\u044F \u0442\u0435\u043C\u0430"},
+      // a character split between two words
+      {"=?utf-8?q?a_=C3?= =?utf-8?q?=A4_b?=", u"a \u00E4 b"},
+      // words of two character sets, text around them kept
+      {"Re: =?iso-8859-1?q?Gr=FC=DFe?= =?utf-8?q?_und_K=C3=B6ln?= [x]", u"Re: Gr\u00FC\u00DFe und K\u00F6ln [x]"},
+      // not words: kept as written
+      {"=?utf-8?x?nope?= and =?broken", u"=?utf-8?x?nope?= and =?broken"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.header);
+    std::unique_ptr<MimeMessage> message =
+        MimeMessage::Parse(std::string("From: a@example.test\nSubject: ") + c.header + "\n\nbody\n");
+    ASSERT_NE(message, nullptr);
+    MimeProperty value;
+    ASSERT_TRUE(message->GetProperty(kSubjectW, value));
+    EXPECT_EQ(value.text, c.subject);
+  }
+}
+
 TEST(MimeWriting, RecipientAddressesAreMailboxesAndNamesStayInTheirPhrase) {
   for (const char16_t* address : {u"a\r\nBcc: evil@example.test", u"a,b@example.test", u"a b@example.test", u"",
                                   u"no-at-sign", u"<x@example.test>", u"x@example.test\n", u"a@b@example.test"}) {
