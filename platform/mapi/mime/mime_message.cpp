@@ -566,6 +566,99 @@ bool SubjectOf(GMimeMessage* message, std::string& subject) {
   return true;
 }
 
+// The display names and addresses of a plain list of mailboxes as written
+// ("phrase <address>" or an address, separated by commas), its phrases read
+// exactly: a quoted string as it stands, encoded words decoded with their
+// blanks. False for anything else (groups, comments, broken syntax), which
+// GMime's reading then serves.
+bool ReadMailboxList(std::string_view raw, std::vector<std::pair<std::string, std::string>>& out) {
+  std::string text;
+  for (const char c : raw) {
+    if (c != '\r' && c != '\n') text += c;
+  }
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  size_t i = 0;
+  while (true) {
+    while (i < text.size() && blank(text[i])) ++i;
+    if (i >= text.size()) return !out.empty();
+    std::string name;
+    std::string plain;  // atoms and encoded words not yet decoded
+    bool spaced = false;
+    size_t words = 0;
+    const auto flushPlain = [&] {
+      if (plain.empty()) return;
+      if (spaced && !name.empty()) name += ' ';
+      name += DecodeHeaderWords(plain);
+      plain.clear();
+    };
+    std::string address;
+    bool angle = false;
+    while (i < text.size() && text[i] != ',') {
+      const char c = text[i];
+      if (blank(c)) {
+        spaced = true;
+        ++i;
+        continue;
+      }
+      if (c == '"') {
+        flushPlain();
+        std::string quoted;
+        ++i;
+        while (i < text.size() && text[i] != '"') {
+          if (text[i] == '\\' && i + 1 < text.size()) ++i;
+          quoted += text[i++];
+        }
+        if (i >= text.size()) return false;
+        ++i;
+        if (spaced && !name.empty()) name += ' ';
+        name += quoted;
+        spaced = false;
+        ++words;
+        continue;
+      }
+      if (c == '<') {
+        const size_t end = text.find('>', i);
+        if (end == std::string::npos) return false;
+        address = text.substr(i + 1, end - i - 1);
+        angle = true;
+        i = end + 1;
+        while (i < text.size() && blank(text[i])) ++i;
+        if (i < text.size() && text[i] != ',') return false;
+        break;
+      }
+      if (std::strchr("()<>[]:;@\\.", c) != nullptr && words == 0 && plain.empty()) {
+        // An address without a phrase: up to the comma.
+        break;
+      }
+      if (std::strchr("()<>[]:;\\", c) != nullptr) return false;
+      const size_t start = i;
+      while (i < text.size() && !blank(text[i]) && std::strchr("\",<()[]:;\\", text[i]) == nullptr) ++i;
+      if (!plain.empty())
+        plain += ' ';
+      else if (spaced && !name.empty())
+        name += ' ';
+      plain += text.substr(start, i - start);
+      spaced = false;
+      ++words;
+    }
+    if (!angle) {
+      // A bare address: one word, no phrase.
+      const size_t end = text.find(',', i);
+      std::string bare = plain + text.substr(i, end == std::string::npos ? std::string::npos : end - i);
+      while (!bare.empty() && blank(bare.back())) bare.pop_back();
+      if (!name.empty() || words > 1 || bare.empty() || bare.find_first_of(" \t\"()<>") != std::string::npos) {
+        return false;
+      }
+      out.emplace_back(std::string(), bare);
+      i = end == std::string::npos ? text.size() : end;
+    } else {
+      flushPlain();
+      out.emplace_back(name, address);
+    }
+    if (i < text.size() && text[i] == ',') ++i;
+  }
+}
+
 // Plain ASCII folded at blanks so that no line grows past about 76
 // characters; `used` is what the line holds before the text.
 std::string Folded(std::string_view text, size_t used) {
@@ -1242,6 +1335,25 @@ struct MimeMessage::State {
     }
   }
 
+  // The mailboxes of an address header, groups flattened; the display names
+  // as written when the header is a plain list of mailboxes.
+  std::vector<MimeRecipient> Mailboxes(GMimeAddressType type, LONG recipientType) const {
+    std::vector<MimeRecipient> found;
+    Flatten(Addresses(type), recipientType, found);
+    static const char* const kNames[] = {"Sender", "From", "Reply-To", "To", "Cc", "Bcc"};
+    if (found.empty() || type < GMIME_ADDRESS_TYPE_SENDER || type > GMIME_ADDRESS_TYPE_BCC) return found;
+    GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(message));
+    GMimeHeader* header = headers != nullptr ? g_mime_header_list_get_header(headers, kNames[type]) : nullptr;
+    const char* raw = header != nullptr ? g_mime_header_get_raw_value(header) : nullptr;
+    std::vector<std::pair<std::string, std::string>> written;
+    if (raw == nullptr || !ReadMailboxList(raw, written) || written.size() != found.size()) return found;
+    for (size_t i = 0; i < found.size(); ++i) {
+      if (FromUtf8(written[i].second.c_str()) != found[i].address) return found;
+    }
+    for (size_t i = 0; i < found.size(); ++i) found[i].name = DecodeUtf8(written[i].first);
+    return found;
+  }
+
   // The sender: the Sender header, else From.
   InternetAddressMailbox* SenderMailbox() const {
     InternetAddressMailbox* sender = FirstMailbox(Addresses(GMIME_ADDRESS_TYPE_SENDER));
@@ -1295,8 +1407,7 @@ struct MimeMessage::State {
   }
 
   std::u16string DisplayList(GMimeAddressType type, LONG recipientType) const {
-    std::vector<MimeRecipient> recipients;
-    Flatten(Addresses(type), recipientType, recipients);
+    const std::vector<MimeRecipient> recipients = Mailboxes(type, recipientType);
     std::u16string list;
     for (const MimeRecipient& recipient : recipients) {
       if (!list.empty()) list += u"; ";
@@ -1496,6 +1607,11 @@ struct MimeMessage::State::Properties {
       PutText(value, id, u"SMTP");
     } else {
       std::u16string name = FromUtf8(internet_address_get_name(INTERNET_ADDRESS(mailbox)));
+      // The name as written, when the header is a plain list of mailboxes.
+      const bool fromSender = sender && State::FirstMailbox(s.Addresses(GMIME_ADDRESS_TYPE_SENDER)) == mailbox;
+      const std::vector<MimeRecipient> written =
+          s.Mailboxes(fromSender ? GMIME_ADDRESS_TYPE_SENDER : GMIME_ADDRESS_TYPE_FROM, 1);
+      if (!written.empty() && written.front().address == address) name = written.front().name;
       PutText(value, id, name.empty() ? address : name);
     }
     return true;
@@ -1988,9 +2104,12 @@ MimeSetResult MimeMessage::DeleteProperty(ULONG tag) {
 
 std::vector<MimeRecipient> MimeMessage::Recipients() const {
   std::vector<MimeRecipient> recipients;
-  State::Flatten(m_state->Addresses(GMIME_ADDRESS_TYPE_TO), 1, recipients);
-  State::Flatten(m_state->Addresses(GMIME_ADDRESS_TYPE_CC), 2, recipients);
-  State::Flatten(m_state->Addresses(GMIME_ADDRESS_TYPE_BCC), 3, recipients);
+  static const GMimeAddressType kTypes[] = {GMIME_ADDRESS_TYPE_TO, GMIME_ADDRESS_TYPE_CC, GMIME_ADDRESS_TYPE_BCC};
+  for (LONG type = 1; type <= 3; ++type) {
+    for (MimeRecipient& recipient : m_state->Mailboxes(kTypes[type - 1], type)) {
+      recipients.push_back(std::move(recipient));
+    }
+  }
   return recipients;
 }
 

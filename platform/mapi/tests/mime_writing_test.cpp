@@ -263,14 +263,12 @@ TEST(MimeWriting, EveryTextWrittenIntoAHeaderReadsBackExactly) {
     MimeProperty value;
     ASSERT_TRUE(saved->GetProperty(kSubjectW, value));
     EXPECT_EQ(value.text, text);
-    const bool edgeBlanks = text.front() == u' ' || text.front() == u'\t' || text.back() == u' ';
     ASSERT_TRUE(saved->GetProperty(kSentRepresentingNameW, value));
-    if (!edgeBlanks) EXPECT_EQ(value.text, text);
+    EXPECT_EQ(value.text, text);
     ASSERT_TRUE(saved->GetProperty(kSentRepresentingEmailW, value));
     EXPECT_EQ(value.text, u"a@example.test");
     const std::vector<MimeRecipient> recipients = saved->Recipients();
     ASSERT_EQ(recipients.size(), 2u);
-    if (edgeBlanks) continue;  // GMime trims what it reads of names and file names
     EXPECT_EQ(recipients[0].name, text);
     EXPECT_EQ(recipients[0].address, u"bob@example.test");
     EXPECT_EQ(recipients[1].address, u"carl@example.test");
