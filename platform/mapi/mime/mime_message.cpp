@@ -566,96 +566,92 @@ bool SubjectOf(GMimeMessage* message, std::string& subject) {
   return true;
 }
 
-// The display names and addresses of a plain list of mailboxes as written
-// ("phrase <address>" or an address, separated by commas), its phrases read
-// exactly: a quoted string as it stands, encoded words decoded with their
-// blanks. False for anything else (groups, comments, broken syntax), which
-// GMime's reading then serves.
+// The display names and addresses of a list of mailboxes as written
+// ("phrase <address>" or an address, separated by commas; groups as
+// "name: members;" give their members), its phrases read exactly: a quoted
+// string as it stands, encoded words decoded with their blanks. False for
+// what it does not read (comments, broken syntax), which GMime's reading
+// then serves.
 bool ReadMailboxList(std::string_view raw, std::vector<std::pair<std::string, std::string>>& out) {
   std::string text;
   for (const char c : raw) {
     if (c != '\r' && c != '\n') text += c;
   }
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  bool inGroup = false;
   size_t i = 0;
   while (true) {
-    while (i < text.size() && blank(text[i])) ++i;
-    if (i >= text.size()) return !out.empty();
+    while (i < text.size() && (blank(text[i]) || text[i] == ',')) ++i;
+    if (i >= text.size()) return !inGroup;
+    if (text[i] == ';') {
+      if (!inGroup) return false;
+      inGroup = false;
+      ++i;
+      continue;
+    }
+    // The phrase: quoted strings, and atoms (encoded words among them).
     std::string name;
-    std::string plain;  // atoms and encoded words not yet decoded
+    std::string atoms;  // atoms in a row, not yet decoded
     bool spaced = false;
-    size_t words = 0;
-    const auto flushPlain = [&] {
-      if (plain.empty()) return;
-      if (spaced && !name.empty()) name += ' ';
-      name += DecodeHeaderWords(plain);
-      plain.clear();
+    size_t tokens = 0;
+    bool quotedSeen = false;
+    const auto flushAtoms = [&] {
+      if (atoms.empty()) return;
+      name += DecodeHeaderWords(atoms);
+      atoms.clear();
     };
-    std::string address;
-    bool angle = false;
-    while (i < text.size() && text[i] != ',') {
+    while (i < text.size() && std::strchr(",;:<", text[i]) == nullptr) {
       const char c = text[i];
       if (blank(c)) {
         spaced = true;
         ++i;
         continue;
       }
+      if (c == '(' || c == ')' || c == '>' || c == '[' || c == ']' || c == '\\') return false;
+      const bool space = spaced && tokens > 0;
+      spaced = false;
+      ++tokens;
       if (c == '"') {
-        flushPlain();
-        std::string quoted;
+        flushAtoms();
+        if (space) name += ' ';
         ++i;
         while (i < text.size() && text[i] != '"') {
           if (text[i] == '\\' && i + 1 < text.size()) ++i;
-          quoted += text[i++];
+          name += text[i++];
         }
         if (i >= text.size()) return false;
         ++i;
-        if (spaced && !name.empty()) name += ' ';
-        name += quoted;
-        spaced = false;
-        ++words;
+        quotedSeen = true;
         continue;
       }
-      if (c == '<') {
-        const size_t end = text.find('>', i);
-        if (end == std::string::npos) return false;
-        address = text.substr(i + 1, end - i - 1);
-        angle = true;
-        i = end + 1;
-        while (i < text.size() && blank(text[i])) ++i;
-        if (i < text.size() && text[i] != ',') return false;
-        break;
-      }
-      if (std::strchr("()<>[]:;@\\.", c) != nullptr && words == 0 && plain.empty()) {
-        // An address without a phrase: up to the comma.
-        break;
-      }
-      if (std::strchr("()<>[]:;\\", c) != nullptr) return false;
       const size_t start = i;
-      while (i < text.size() && !blank(text[i]) && std::strchr("\",<()[]:;\\", text[i]) == nullptr) ++i;
-      if (!plain.empty())
-        plain += ' ';
-      else if (spaced && !name.empty())
-        name += ' ';
-      plain += text.substr(start, i - start);
-      spaced = false;
-      ++words;
-    }
-    if (!angle) {
-      // A bare address: one word, no phrase.
-      const size_t end = text.find(',', i);
-      std::string bare = plain + text.substr(i, end == std::string::npos ? std::string::npos : end - i);
-      while (!bare.empty() && blank(bare.back())) bare.pop_back();
-      if (!name.empty() || words > 1 || bare.empty() || bare.find_first_of(" \t\"()<>") != std::string::npos) {
-        return false;
+      while (i < text.size() && !blank(text[i]) && std::strchr("\",;:<>()[]\\", text[i]) == nullptr) ++i;
+      if (space) {
+        if (atoms.empty())
+          name += ' ';
+        else
+          atoms += ' ';
       }
-      out.emplace_back(std::string(), bare);
-      i = end == std::string::npos ? text.size() : end;
-    } else {
-      flushPlain();
-      out.emplace_back(name, address);
+      atoms += text.substr(start, i - start);
     }
-    if (i < text.size() && text[i] == ',') ++i;
+    if (i < text.size() && text[i] == ':') {
+      if (inGroup) return false;
+      inGroup = true;  // the group's name is not a mailbox's
+      ++i;
+      continue;
+    }
+    if (i < text.size() && text[i] == '<') {
+      const size_t end = text.find('>', i);
+      if (end == std::string::npos) return false;
+      flushAtoms();
+      out.emplace_back(name, text.substr(i + 1, end - i - 1));
+      i = end + 1;
+      continue;
+    }
+    // A bare address.
+    if (tokens == 0) continue;
+    if (tokens != 1 || quotedSeen) return false;
+    out.emplace_back(std::string(), atoms);
   }
 }
 
@@ -1348,9 +1344,8 @@ struct MimeMessage::State {
     std::vector<std::pair<std::string, std::string>> written;
     if (raw == nullptr || !ReadMailboxList(raw, written) || written.size() != found.size()) return found;
     for (size_t i = 0; i < found.size(); ++i) {
-      if (FromUtf8(written[i].second.c_str()) != found[i].address) return found;
+      if (FromUtf8(written[i].second.c_str()) == found[i].address) found[i].name = DecodeUtf8(written[i].first);
     }
-    for (size_t i = 0; i < found.size(); ++i) found[i].name = DecodeUtf8(written[i].first);
     return found;
   }
 
@@ -1366,24 +1361,47 @@ struct MimeMessage::State {
     static const char* const kNames[] = {"Sender", "From", "Reply-To", "To", "Cc", "Bcc"};
     if (type < GMIME_ADDRESS_TYPE_SENDER || type > GMIME_ADDRESS_TYPE_BCC) return;
     InternetAddressList* list = Addresses(type);
+    if (list == nullptr || internet_address_list_length(list) == 0) return;
+    // A name without its address yet keeps what GMime writes until the
+    // address comes.
+    bool complete = true;
+    const std::string text = AddressListText(list, 0, complete);
+    if (complete) SetRawHeader(GMIME_OBJECT(message), kNames[type], text);
+  }
+
+  // The addresses of the list as written: names as phrases, mailbox
+  // addresses as they are (others as GMime writes them), groups as
+  // "name: members;".
+  static std::string AddressListText(InternetAddressList* list, int depth, bool& complete) {
     std::string value;
-    const int count = list != nullptr ? internet_address_list_length(list) : 0;
+    const int count = depth < 8 ? internet_address_list_length(list) : 0;
     for (int i = 0; i < count; ++i) {
       InternetAddress* address = internet_address_list_get_address(list, i);
       if (!value.empty()) value += ",\n ";
-      const char* addr = INTERNET_ADDRESS_IS_MAILBOX(address)
-                             ? internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address))
-                             : nullptr;
-      // A group or an address of another form keeps the header GMime wrote.
-      if (addr == nullptr || !IsMailboxAddress(addr)) return;
       const char* name = internet_address_get_name(address);
-      if (name == nullptr || *name == '\0') {
-        value += addr;
+      const std::string phrase = name != nullptr && *name != '\0' ? PhraseText(name) : std::string();
+      if (INTERNET_ADDRESS_IS_GROUP(address)) {
+        InternetAddressList* members = internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address));
+        value += (phrase.empty() ? std::string("\"\"") : phrase) + ": " +
+                 (members != nullptr ? AddressListText(members, depth + 1, complete) : std::string()) + ";";
+        continue;
+      }
+      if (!INTERNET_ADDRESS_IS_MAILBOX(address)) continue;
+      const char* addr = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address));
+      std::string spec = addr != nullptr ? addr : "";
+      if (!spec.empty() && !IsMailboxAddress(spec)) {
+        InternetAddress* bare = internet_address_mailbox_new(nullptr, spec.c_str());
+        spec = TakeGText(internet_address_to_string(bare, nullptr, TRUE));
+        g_object_unref(bare);
+      }
+      if (spec.empty()) complete = false;
+      if (phrase.empty()) {
+        value += spec.empty() ? std::string("<>") : spec;
       } else {
-        value += PhraseText(name) + " <" + addr + ">";
+        value += phrase + " <" + spec + ">";
       }
     }
-    if (count > 0) SetRawHeader(GMIME_OBJECT(message), kNames[type], value);
+    return value;
   }
 
   // Sets the name or address of the first mailbox of the list (one is made
@@ -2419,7 +2437,10 @@ void MimeMessage::AddMissingOrigin(LONGLONG nowTicks, std::u16string_view fromAd
     if (!date.empty()) s.SetHeader("Date", date);
   }
   const std::string from = ToUtf8(fromAddress);
-  if (State::FirstMailbox(s.Addresses(GMIME_ADDRESS_TYPE_FROM)) == nullptr && IsMailboxAddress(from)) {
+  InternetAddressMailbox* sender = State::FirstMailbox(s.Addresses(GMIME_ADDRESS_TYPE_FROM));
+  const char* senderAddress = sender != nullptr ? internet_address_mailbox_get_addr(sender) : nullptr;
+  // No sender, or a sender's name given without an address.
+  if ((senderAddress == nullptr || *senderAddress == '\0') && IsMailboxAddress(from)) {
     s.SetMailboxField(GMIME_ADDRESS_TYPE_FROM, from, false);
     s.HeadersChanged();
   }
