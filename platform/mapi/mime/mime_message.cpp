@@ -1389,14 +1389,17 @@ struct MimeMessage::State {
       if (!INTERNET_ADDRESS_IS_MAILBOX(address)) continue;
       const char* addr = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address));
       std::string spec = addr != nullptr ? addr : "";
-      if (!spec.empty() && !IsMailboxAddress(spec)) {
+      const bool plain = IsMailboxAddress(spec);
+      if (!spec.empty() && !plain) {
         InternetAddress* bare = internet_address_mailbox_new(nullptr, spec.c_str());
         spec = TakeGText(internet_address_to_string(bare, nullptr, TRUE));
         g_object_unref(bare);
       }
       if (spec.empty()) complete = false;
       if (phrase.empty()) {
-        value += spec.empty() ? std::string("<>") : spec;
+        // An address of another form in angle brackets, which no reader
+        // takes for a name.
+        value += plain ? spec : "<" + spec + ">";
       } else {
         value += phrase + " <" + spec + ">";
       }
@@ -2132,12 +2135,17 @@ std::vector<MimeRecipient> MimeMessage::Recipients() const {
 }
 
 MimeSetResult MimeMessage::SetRecipients(const std::vector<MimeRecipient>& recipients) {
+  // A new address must be a plain mailbox address; one the message already
+  // holds (as other writers wrote it) may stay.
+  const std::vector<MimeRecipient> current = Recipients();
   for (const MimeRecipient& recipient : recipients) {
-    if (recipient.type < 1 || recipient.type > 3 || !IsMailboxAddress(ToUtf8(recipient.address))) {
+    const bool held = std::any_of(current.begin(), current.end(), [&](const MimeRecipient& other) {
+      return !other.address.empty() && other.address == recipient.address;
+    });
+    if (recipient.type < 1 || recipient.type > 3 || (!held && !IsMailboxAddress(ToUtf8(recipient.address)))) {
       return MimeSetResult::kBadValue;
     }
   }
-  const std::vector<MimeRecipient> current = Recipients();
   static const GMimeAddressType kTypes[] = {GMIME_ADDRESS_TYPE_TO, GMIME_ADDRESS_TYPE_CC, GMIME_ADDRESS_TYPE_BCC};
   for (LONG type = 1; type <= 3; ++type) {
     std::vector<const MimeRecipient*> before;

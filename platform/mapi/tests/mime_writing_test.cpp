@@ -318,6 +318,23 @@ TEST(MimeWriting, RecipientAddressesAreMailboxesAndNamesStayInTheirPhrase) {
     EXPECT_EQ(message->SetProperty(sender), MimeSetResult::kBadValue);
     EXPECT_FALSE(message->IsModified());
   }
+  // Addresses other writers wrote, which a new one could not be, stay when
+  // the list changes.
+  std::unique_ptr<MimeMessage> other =
+      MimeMessage::Parse("From: a@example.test\nTo: \"john smith\"@example.test, root\n\nbody\n");
+  ASSERT_NE(other, nullptr);
+  std::vector<MimeRecipient> kept = other->Recipients();
+  ASSERT_EQ(kept.size(), 2u);
+  kept.push_back({1, u"Carl", u"carl@example.test"});
+  ASSERT_EQ(other->SetRecipients(kept), MimeSetResult::kDone);
+  std::unique_ptr<MimeMessage> otherSaved = MimeMessage::Parse(other->Serialize());
+  ASSERT_NE(otherSaved, nullptr);
+  const std::vector<MimeRecipient> otherRead = otherSaved->Recipients();
+  ASSERT_EQ(otherRead.size(), 3u);
+  EXPECT_EQ(otherRead[0].address, kept[0].address);
+  EXPECT_EQ(otherRead[1].address, kept[1].address);
+  EXPECT_EQ(otherRead[2].address, u"carl@example.test");
+
   std::unique_ptr<MimeMessage> message = MimeMessage::Parse("From: a@example.test\nTo: t@example.test\n\nbody\n");
   ASSERT_NE(message, nullptr);
   const std::vector<MimeRecipient> written = {{1, u"Lee, Ann\r\nBcc: evil@example.test", u"o'brien@example.test"},
