@@ -2,8 +2,8 @@
 // its recipients and attachments (and of an embedded message) stops cleanly;
 // a message that reads writes itself out again into the same bytes, and a
 // subject written into it comes back. Texts made of the input's last bytes
-// (as UTF-16) written as the subject, the sender's name and a recipient's
-// name read back exactly; an address made of the line before them is either
+// (as UTF-16) written as the subject, the sender's name, a recipient's name
+// and a category read back exactly; an address made of the line before them is either
 // refused or reads back exactly, and a refused one changes nothing.
 #include <cstddef>
 #include <cstdint>
@@ -85,6 +85,14 @@ void CheckHeaderTexts(const std::string& bytes, const uint8_t* data, size_t size
       platform::MimeSetResult::kDone) {
     FuzzFail("recipients are refused", "MimeMessage");
   }
+  // A category is a trimmed item of a comma-separated list.
+  std::u16string category;
+  for (const char16_t c : text) {
+    if (c != u',' && c != u'\r' && c != u'\n') category += c;
+  }
+  while (!category.empty() && (category.front() == u' ' || category.front() == u'\t')) category.erase(0, 1);
+  while (!category.empty() && (category.back() == u' ' || category.back() == u'\t')) category.pop_back();
+  message->SetKeywords({category, u"second"});
   const std::string written = message->Serialize();
   const std::u16string address = AddressBeforeTail(data, size);
   const platform::MimeSetResult addressResult = message->SetRecipients({{3, text, address}});
@@ -102,6 +110,9 @@ void CheckHeaderTexts(const std::string& bytes, const uint8_t* data, size_t size
       PlainMailbox(senderAddress.text) && (!saved->GetProperty(kSentRepresentingNameW, back) || back.text != text)) {
     FuzzFail("a written sender name differs", "MimeMessage");
   }
+  const std::vector<std::u16string> categories =
+      category.empty() ? std::vector<std::u16string>{u"second"} : std::vector<std::u16string>{category, u"second"};
+  if (saved->Keywords() != categories) FuzzFail("written categories differ", "MimeMessage");
   const std::vector<platform::MimeRecipient> recipients = saved->Recipients();
   const bool addressTaken = addressResult == platform::MimeSetResult::kDone;
   const size_t expected = addressTaken ? 1 : 2;

@@ -2178,13 +2178,22 @@ MimeSetResult MimeMessage::SetRecipients(const std::vector<MimeRecipient>& recip
 
 std::vector<std::u16string> MimeMessage::Keywords() const {
   std::vector<std::u16string> keywords;
-  const char* header = HeaderValue(GMIME_OBJECT(m_state->message), "Keywords");
-  if (header == nullptr) return keywords;
-  std::string_view rest = header;
+  // The items as written (comma-separated), each read with its encoded
+  // words.
+  GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(m_state->message));
+  GMimeHeader* header = headers != nullptr ? g_mime_header_list_get_header(headers, "Keywords") : nullptr;
+  const char* raw = header != nullptr ? g_mime_header_get_raw_value(header) : nullptr;
+  if (raw == nullptr) raw = header != nullptr ? g_mime_header_get_value(header) : nullptr;
+  if (raw == nullptr) return keywords;
+  std::string unfolded;
+  for (const char c : std::string_view(raw)) {
+    if (c != '\r' && c != '\n') unfolded += c;
+  }
+  std::string_view rest = unfolded;
   while (!rest.empty()) {
     const size_t comma = rest.find(',');
     const std::string_view item = Trimmed(rest.substr(0, comma));
-    if (!item.empty()) keywords.push_back(DecodeUtf8(item));
+    if (!item.empty()) keywords.push_back(DecodeUtf8(DecodeHeaderWords(item)));
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);
   }
@@ -2203,13 +2212,22 @@ void MimeMessage::SetKeywords(const std::vector<std::u16string>& keywords) {
     const std::string item = ToUtf8(kept);
     const std::string_view trimmed = Trimmed(item);
     if (trimmed.empty()) continue;
-    if (!header.empty()) header += ", ";
-    header += trimmed;
+    const std::string written = NeedsEncodedWords(trimmed) ? EncodedWords(trimmed) : std::string(trimmed);
+    if (!header.empty()) {
+      // Folded before an item that would run the line past 76 characters.
+      const size_t lineStart = header.rfind('\n');
+      const size_t line =
+          lineStart == std::string::npos ? header.size() + std::strlen("Keywords: ") : header.size() - lineStart;
+      const size_t first = written.find('\n');
+      header += line + 2 + (first == std::string::npos ? written.size() : first) > 76 ? ",\n " : ", ";
+    }
+    header += written;
   }
   if (header.empty()) {
     m_state->RemoveHeader("Keywords");
   } else {
-    g_mime_object_set_header(GMIME_OBJECT(m_state->message), "Keywords", header.c_str(), "utf-8");
+    g_mime_object_set_header(GMIME_OBJECT(m_state->message), "Keywords", header.c_str(), nullptr);
+    SetRawHeader(GMIME_OBJECT(m_state->message), "Keywords", header);
     m_state->HeadersChanged();
   }
 }
