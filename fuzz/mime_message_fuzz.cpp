@@ -2,8 +2,8 @@
 // its recipients and attachments (and of an embedded message) stops cleanly;
 // a message that reads writes itself out again into the same bytes, and a
 // subject written into it comes back. Texts made of the input's last bytes
-// (as UTF-16) written as the subject, the sender's name, a recipient's name
-// and a category read back exactly; an address made of the line before them is either
+// (as UTF-16) written as the subject, the sender's name, a recipient's name,
+// a category and a new attachment's file name read back exactly; an address made of the line before them is either
 // refused or reads back exactly, and a refused one changes nothing.
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +20,7 @@ namespace {
 constexpr ULONG kSubjectW = 0x0037001F;
 constexpr ULONG kSentRepresentingNameW = 0x0042001F;
 constexpr ULONG kSentRepresentingEmailW = 0x0065001F;
+constexpr ULONG kAttachLongFilenameW = 0x3707001F;
 
 // The last bytes as UTF-16 text, as a MAPI text can be: no NUL, no lone
 // surrogate.
@@ -93,6 +94,13 @@ void CheckHeaderTexts(const std::string& bytes, const uint8_t* data, size_t size
   while (!category.empty() && (category.front() == u' ' || category.front() == u'\t')) category.erase(0, 1);
   while (!category.empty() && (category.back() == u' ' || category.back() == u'\t')) category.pop_back();
   message->SetKeywords({category, u"second"});
+  const LONG attachment = message->CreateAttachment();
+  platform::MimeProperty fileName;
+  fileName.tag = kAttachLongFilenameW;
+  fileName.text = text;
+  if (message->SetAttachmentProperty(attachment, fileName) != platform::MimeSetResult::kDone) {
+    FuzzFail("a file name is refused", "MimeMessage");
+  }
   const std::string written = message->Serialize();
   const std::u16string address = AddressBeforeTail(data, size);
   const platform::MimeSetResult addressResult = message->SetRecipients({{3, text, address}});
@@ -113,6 +121,13 @@ void CheckHeaderTexts(const std::string& bytes, const uint8_t* data, size_t size
   const std::vector<std::u16string> categories =
       category.empty() ? std::vector<std::u16string>{u"second"} : std::vector<std::u16string>{category, u"second"};
   if (saved->Keywords() != categories) FuzzFail("written categories differ", "MimeMessage");
+  const std::vector<LONG> numbers = saved->AttachmentNumbers();
+  if (numbers.empty()) FuzzFail("a new attachment is not read back", "MimeMessage");
+  platform::MimeProperty savedName;
+  if (!text.empty() &&
+      (!saved->GetAttachmentProperty(numbers.back(), kAttachLongFilenameW, savedName) || savedName.text != text)) {
+    FuzzFail("a written file name differs", "MimeMessage");
+  }
   const std::vector<platform::MimeRecipient> recipients = saved->Recipients();
   const bool addressTaken = addressResult == platform::MimeSetResult::kDone;
   const size_t expected = addressTaken ? 1 : 2;

@@ -730,6 +730,87 @@ void SetRawHeader(GMimeObject* object, const char* name, const std::string& valu
   if (header != nullptr) g_mime_header_set_raw_value(header, (" " + value + "\n").c_str());
 }
 
+// A parameter as written: name="value", or, for a value a quoted string
+// would not give back (other characters, line ends, a literal "=?"), the
+// parameter encoding of its UTF-8 (name*=utf-8''...), which keeps every byte.
+std::string ParameterText(const char* name, std::string_view value) {
+  std::string out = name;
+  if (!NeedsEncodedWords(value)) {
+    out += "=\"";
+    for (const char c : value) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    return out + "\"";
+  }
+  static const char kHex[] = "0123456789ABCDEF";
+  // In sections of at most about 60 characters (name*0*=, name*1*=, ...)
+  // that keep every line short.
+  std::vector<std::string> sections(1);
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    std::string piece;
+    if ((byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+        std::strchr("!#$&+-.^_`|~", c) != nullptr) {
+      piece += c;
+    } else {
+      piece += '%';
+      piece += kHex[byte >> 4];
+      piece += kHex[byte & 0xF];
+    }
+    if (sections.back().size() + piece.size() > 60) sections.emplace_back();
+    sections.back() += piece;
+  }
+  if (sections.size() == 1) return out + "*=utf-8''" + sections.front();
+  std::string joined;
+  for (size_t i = 0; i < sections.size(); ++i) {
+    if (i > 0) joined += ";\n ";
+    joined += out + "*" + std::to_string(i) + "*=" + (i == 0 ? "utf-8''" : "") + sections[i];
+  }
+  return joined;
+}
+
+// The parameters of the list as written, each after "; ".
+std::string ParametersText(GMimeParamList* list) {
+  std::string out;
+  const int count = list != nullptr ? g_mime_param_list_length(list) : 0;
+  for (int i = 0; i < count; ++i) {
+    GMimeParam* param = g_mime_param_list_get_parameter_at(list, i);
+    const char* name = g_mime_param_get_name(param);
+    const char* value = g_mime_param_get_value(param);
+    if (name == nullptr || value == nullptr) continue;
+    out += ";\n ";
+    out += ParameterText(name, value);
+  }
+  return out;
+}
+
+// Sets a part's file name (the disposition's and, on a leaf, the content
+// type's). A name that a quoted string would not give back is written in
+// the parameter encoding, GMime's writer quoting such a name as it stands.
+void SetFileName(GMimeObject* part, const std::string& name) {
+  if (GMIME_IS_PART(part)) {
+    g_mime_part_set_filename(GMIME_PART(part), name.c_str());
+  } else {
+    g_mime_object_set_content_disposition_parameter(part, "filename", name.c_str());
+  }
+  if (!NeedsEncodedWords(name)) return;
+  if (GMimeContentDisposition* disposition = g_mime_object_get_content_disposition(part)) {
+    const char* kind = g_mime_content_disposition_get_disposition(disposition);
+    SetRawHeader(part, "Content-Disposition",
+                 std::string(kind != nullptr ? kind : "attachment") +
+                     ParametersText(g_mime_content_disposition_get_parameters(disposition)));
+  }
+  if (GMimeContentType* type = g_mime_object_get_content_type(part); type != nullptr && GMIME_IS_PART(part)) {
+    const char* media = g_mime_content_type_get_media_type(type);
+    const char* subtype = g_mime_content_type_get_media_subtype(type);
+    if (media != nullptr && subtype != nullptr) {
+      SetRawHeader(part, "Content-Type",
+                   std::string(media) + "/" + subtype + ParametersText(g_mime_content_type_get_parameters(type)));
+    }
+  }
+}
+
 GMimeObject* MakeTextPart(std::u16string_view text) {
   GMimeTextPart* part = g_mime_text_part_new_with_subtype("plain");
   const std::string utf8 = WithLf(ToUtf8(text));
@@ -1068,6 +1149,7 @@ struct MimeMessage::State {
     GMimeMultipart* parent = nullptr;
     int index = 0;
     if (FindParent(root, old, parent, index)) {
+      MakeBoundaryUsable(GMIME_OBJECT(parent));
       GMimeObject* removed = g_mime_multipart_replace(parent, index, replacement);
       if (removed != nullptr) g_object_unref(removed);
     }
@@ -1082,6 +1164,31 @@ struct MimeMessage::State {
     }
   }
 
+  // A multipart that takes a new part gets a new boundary when its own
+  // cannot be written as a boundary line (characters a boundary cannot hold,
+  // or too long) or stands at the start of a line inside its parts (an
+  // embedded message with the same boundary): the parts would not read back.
+  void MakeBoundaryUsable(GMimeObject* object) {
+    if (!GMIME_IS_MULTIPART(object)) return;
+    GMimeMultipart* multipart = GMIME_MULTIPART(object);
+    const char* boundary = g_mime_multipart_get_boundary(multipart);
+    const std::string_view text = boundary != nullptr ? boundary : "";
+    bool usable =
+        !text.empty() && text.size() <= 70 && text.back() != ' ' && std::all_of(text.begin(), text.end(), [](char c) {
+          return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                 std::strchr("'()+_,-./:=? ", c) != nullptr;
+        });
+    const std::string line = "\n--" + std::string(text);
+    const int count = g_mime_multipart_get_count(multipart);
+    for (int i = 0; usable && i < count; ++i) {
+      const std::string bytes = "\n" + GMimeBytes(g_mime_multipart_get_part(multipart, i));
+      usable = bytes.find(line) == std::string::npos;
+    }
+    if (usable) return;
+    g_mime_multipart_set_boundary(multipart, nullptr);
+    PartChanged(object);
+  }
+
   // A body where there was none: first in a mixed multipart, else beside
   // what the message holds.
   void InsertBody(GMimeObject* body) {
@@ -1089,6 +1196,7 @@ struct MimeMessage::State {
     if (root == nullptr) {
       g_mime_message_set_mime_part(message, body);
     } else if (GMIME_IS_MULTIPART(root) && !IsType(root, "multipart", "alternative")) {
+      MakeBoundaryUsable(root);
       g_mime_multipart_insert(GMIME_MULTIPART(root), 0, body);
     } else {
       GRef<GMimeMultipart> mixed(g_mime_multipart_new_with_subtype("mixed"));
@@ -1101,6 +1209,7 @@ struct MimeMessage::State {
   void AddAttachmentPart(GMimeObject* part) {
     GMimeObject* root = Root();
     if (root != nullptr && GMIME_IS_MULTIPART(root) && IsType(root, "multipart", "mixed")) {
+      MakeBoundaryUsable(root);
       g_mime_multipart_add(GMIME_MULTIPART(root), part);
       return;
     }
@@ -1118,6 +1227,7 @@ struct MimeMessage::State {
     } else if (body.node != nullptr && !GMIME_IS_MULTIPART(body.node)) {
       Replace(body.node, part.get());
     } else if (body.node != nullptr) {
+      MakeBoundaryUsable(body.node);
       g_mime_multipart_insert(GMIME_MULTIPART(body.node), 0, part.get());
     } else {
       InsertBody(part.get());
@@ -1149,6 +1259,7 @@ struct MimeMessage::State {
       Replace(own, part);
       if (body.text != nullptr) Replace(body.text, text.get());
     } else if (body.node != nullptr && GMIME_IS_MULTIPART(body.node)) {
+      MakeBoundaryUsable(body.node);
       if (body.text != nullptr) {
         Replace(body.text, text.get());
       } else {
@@ -1253,7 +1364,7 @@ struct MimeMessage::State {
       out.append(original, span.begin, span.end - span.begin);
       return true;
     }
-    if (!GMIME_IS_MULTIPART(object) || !span.laidOut) {
+    if (!GMIME_IS_MULTIPART(object) || !span.laidOut || changedParts.count(object) != 0) {
       if (root) return false;
       out += GMimeBytes(object);
       return true;
@@ -1279,13 +1390,31 @@ struct MimeMessage::State {
     return true;
   }
 
+  // True when the bytes read as a message with the body and the number of
+  // attachments this one has.
+  bool ReadsBackWhole(const std::string& bytes) const {
+    GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
+    GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    GRef<GMimeMessage> parsed(g_mime_parser_construct_message(parser.get(), nullptr));
+    if (parsed.get() == nullptr) return false;
+    GMimeObject* root = g_mime_message_get_mime_part(parsed.get());
+    BodyParts body;
+    SearchBody(root, body, 0);
+    std::vector<GMimeObject*> found;
+    CollectAttachments(root, body, found, 0);
+    return found.size() == attachments.size() && (body.node == nullptr) == (Body().node == nullptr);
+  }
+
   std::string Serialize() const {
     if (!original.empty() && (!partsChanged || originalRoot != nullptr)) {
       std::string bytes =
           headersChanged ? GMimeBytes(GMIME_OBJECT(message), Written::kHeaders) : original.substr(0, headerEnd);
       // Changed headers alone: the new header block before the body's bytes.
       if (!partsChanged) return bytes.append(original, headerEnd, std::string::npos);
-      if (WritePart(Root(), true, bytes, 0)) return bytes;
+      // Parts written into the bytes read must read back as the parts the
+      // message holds (a boundary that its own text breaks would lose them);
+      // else GMime writes the whole message.
+      if (WritePart(Root(), true, bytes, 0) && ReadsBackWhole(bytes)) return bytes;
     }
     std::string bytes = GMimeBytes(GMIME_OBJECT(message));
     // The writer ends the last line of the epilogue with "\n" alone.
@@ -2340,11 +2469,7 @@ MimeSetResult MimeMessage::SetAttachmentProperty(LONG number, const MimeProperty
       // The short name only fills in a missing long one; a display name is
       // the file name's.
       if (IdOf(value.tag) != kAttachLongFilename && !FileNameOf(part).empty()) return MimeSetResult::kDone;
-      if (GMIME_IS_PART(part)) {
-        g_mime_part_set_filename(GMIME_PART(part), text.c_str());
-      } else {
-        g_mime_object_set_content_disposition_parameter(part, "filename", text.c_str());
-      }
+      SetFileName(part, text);
       s.PartChanged(part);
       return MimeSetResult::kDone;
     }
@@ -2356,7 +2481,7 @@ MimeSetResult MimeMessage::SetAttachmentProperty(LONG number, const MimeProperty
       const std::string name = FileNameOf(part);
       g_mime_object_set_content_type(part, type);
       g_object_unref(type);
-      if (!name.empty()) g_mime_part_set_filename(GMIME_PART(part), name.c_str());
+      if (!name.empty()) SetFileName(part, name);
       s.PartChanged(part);
       return MimeSetResult::kDone;
     }
@@ -2447,7 +2572,7 @@ bool MimeMessage::SetEmbeddedMessage(LONG number, const MimeMessage& message) {
   GMimeMessagePart* part = g_mime_message_part_new_with_message("rfc822", inner.get());
   g_mime_object_set_disposition(GMIME_OBJECT(part), GMIME_DISPOSITION_ATTACHMENT);
   const std::string name = FileNameOf(attachment->part);
-  if (!name.empty()) g_mime_object_set_content_disposition_parameter(GMIME_OBJECT(part), "filename", name.c_str());
+  if (!name.empty()) SetFileName(GMIME_OBJECT(part), name);
   s.Replace(attachment->part, GMIME_OBJECT(part));
   g_object_unref(attachment->part);
   attachment->part = GMIME_OBJECT(part);  // the reference made with the part

@@ -136,6 +136,37 @@ TEST(MimeWriting, OnlyWhatChangedIsWrittenAnew) {
   EXPECT_EQ(again->Serialize(), saved);
 }
 
+TEST(MimeWriting, ANewPartReadsBackWhereItsBoundaryWouldNotHoldIt) {
+  // An embedded message whose own multipart, never closed, has the outer
+  // boundary; and a boundary of characters no boundary line holds.
+  const std::string shapes[] = {
+      "From: a@example.test\nContent-Type: multipart/mixed; boundary=\"outer\"\n\n--outer\n"
+      "Content-Type: text/plain\n\nBody.\n--outer\nContent-Type: message/rfc822\n\n"
+      "From: b@example.test\nContent-Type: multipart/mixed; boundary=\"outer\"\n\n--outer\n"
+      "Content-Type: text/plain\n\nInner.\n",
+      std::string("From: a@example.test\nContent-Type: multipart/mixed; boundary=\"out\x01er\"\n\n--out\x01er\n"
+                  "Content-Type: text/plain\n\nBody.\n--out\x01er--\n"),
+  };
+  for (const std::string& bytes : shapes) {
+    std::unique_ptr<MimeMessage> message = MimeMessage::Parse(bytes);
+    ASSERT_NE(message, nullptr);
+    const size_t before = message->AttachmentNumbers().size();
+    const LONG added = message->CreateAttachment();
+    MimeProperty data;
+    data.tag = kAttachDataBin;
+    data.bytes = "added";
+    ASSERT_EQ(message->SetAttachmentProperty(added, data), MimeSetResult::kDone);
+    std::unique_ptr<MimeMessage> saved = MimeMessage::Parse(message->Serialize());
+    ASSERT_NE(saved, nullptr);
+    ASSERT_EQ(saved->AttachmentNumbers().size(), before + 1);
+    MimeProperty value;
+    ASSERT_TRUE(saved->GetAttachmentProperty(saved->AttachmentNumbers().back(), kAttachDataBin, value));
+    EXPECT_EQ(value.bytes, "added");
+    ASSERT_TRUE(saved->GetProperty(kBodyW, value));
+    EXPECT_EQ(value.text, u"Body.");
+  }
+}
+
 TEST(MimeCorpus, TheCorporaAreThere) {
   // Two corpora of about 80 messages; scripts/setup installs them.
   EXPECT_GE(CorpusFiles().size(), 70u) << "run scripts/setup";
@@ -283,8 +314,7 @@ TEST(MimeWriting, EveryTextWrittenIntoAHeaderReadsBackExactly) {
     EXPECT_EQ(recipients[0].address, u"bob@example.test");
     EXPECT_EQ(recipients[1].address, u"carl@example.test");
     ASSERT_TRUE(saved->GetAttachmentProperty(attachment, kAttachLongFilenameW, value));
-    // GMime reads encoded words even inside a quoted file name.
-    if (text.find(u"=?") == std::u16string::npos) EXPECT_EQ(value.text, text);
+    EXPECT_EQ(value.text, text);
   }
 }
 
