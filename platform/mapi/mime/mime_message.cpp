@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/mapi/mime/compressed_rtf.h"
 #include "platform/mapi/mime/rtf_body.h"
 #include "platform/richedit/rtf_text.h"
+#include "platform/win32/random.h"
 #include "platform/win32/utf8.h"
 
 namespace platform {
@@ -382,6 +385,432 @@ void SetPartBytes(GMimePart* part, std::string_view bytes, GMimeContentEncoding 
   g_mime_part_set_content_encoding(part, encoding);
 }
 
+// Header texts are written in a form the reader gives back exactly: plain
+// ASCII as it is (folded at blanks), anything else (other characters, line
+// ends, blanks at either end or in a row, a literal "=?") as quoted-printable
+// encoded words of its UTF-8, which keep every byte. GMime's own encoder
+// writes base64 words that its decoder cuts after the first.
+bool NeedsEncodedWords(std::string_view text) {
+  if (text.empty()) return false;
+  if (text.front() == ' ' || text.back() == ' ') return true;
+  if (text.find("  ") != std::string_view::npos || text.find("=?") != std::string_view::npos) return true;
+  return std::any_of(text.begin(), text.end(), [](char c) { return c < 0x20 || c > 0x7E; });
+}
+
+std::string EncodedWords(std::string_view utf8) {
+  static const char kHex[] = "0123456789ABCDEF";
+  constexpr size_t kMostPerWord = 60;
+  std::string out;
+  std::string word;
+  const auto flush = [&] {
+    if (!out.empty()) out += "\n ";
+    out += "=?utf-8?q?" + word + "?=";
+    word.clear();
+  };
+  for (size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    length = std::min(length, utf8.size() - i);
+    std::string piece;
+    for (size_t k = 0; k < length; ++k) {
+      const auto byte = static_cast<unsigned char>(utf8[i + k]);
+      if ((byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')) {
+        piece += static_cast<char>(byte);
+      } else if (byte == ' ') {
+        piece += '_';
+      } else {
+        piece += '=';
+        piece += kHex[byte >> 4];
+        piece += kHex[byte & 0xF];
+      }
+    }
+    if (!word.empty() && word.size() + piece.size() > kMostPerWord) flush();
+    word += piece;
+    i += length;
+  }
+  if (!word.empty() || out.empty()) flush();
+  return out;
+}
+
+// Reads the encoded words of a header text: the words next to one another
+// (only blanks between, which go) are decoded as one run of bytes per
+// character set, so that a character or a base64 group split between words
+// reads whole; the text between words stands as it is (8-bit text in the
+// character set GMime guesses). Folding line ends go. GMime's own reader
+// stops at the padding of the first base64 word of a run.
+std::string DecodeWordBytes(std::string_view encoding, std::string_view text) {
+  std::string bytes;
+  if (encoding == "B" || encoding == "b") {
+    std::string padded(text);
+    while (padded.size() % 4 != 0) padded += '=';
+    gsize length = 0;
+    guchar* decoded = g_base64_decode(padded.c_str(), &length);
+    if (decoded != nullptr) bytes.assign(reinterpret_cast<const char*>(decoded), length);
+    g_free(decoded);
+    return bytes;
+  }
+  const auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '_') {
+      bytes += ' ';
+    } else if (text[i] == '=' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+      bytes += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+    } else {
+      bytes += text[i];
+    }
+  }
+  return bytes;
+}
+
+std::string DecodeHeaderWords(std::string_view raw) {
+  std::string text;
+  for (const char c : raw) {
+    if (c != '\r' && c != '\n') text += c;
+  }
+  std::string out;
+  std::string run;         // the bytes of the words read in a row
+  std::string runCharset;  // their character set
+  std::string runWritten;  // the words as written, for GMime when the set is unknown
+  std::string gap;         // the text since the last word
+  const auto flushRun = [&] {
+    if (runWritten.empty()) return;
+    const bool utf8 = EqualsIgnoringCase(runCharset, "utf-8") || EqualsIgnoringCase(runCharset, "us-ascii");
+    if (utf8 && g_utf8_validate(run.data(), static_cast<gssize>(run.size()), nullptr)) {
+      out += run;
+    } else {
+      gsize written = 0;
+      gchar* converted = utf8 ? nullptr
+                              : g_convert(run.data(), static_cast<gssize>(run.size()), "UTF-8", runCharset.c_str(),
+                                          nullptr, &written, nullptr);
+      if (converted != nullptr) {
+        out.append(converted, written);
+        g_free(converted);
+      } else {
+        out += TakeGText(g_mime_utils_header_decode_text(nullptr, runWritten.c_str()));
+      }
+    }
+    run.clear();
+    runCharset.clear();
+    runWritten.clear();
+  };
+  const auto flushGap = [&] {
+    if (std::all_of(gap.begin(), gap.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      out += gap;
+    } else {
+      out += TakeGText(g_mime_utils_header_decode_text(nullptr, gap.c_str()));
+    }
+    gap.clear();
+  };
+  size_t i = 0;
+  while (i < text.size()) {
+    // =?charset?encoding?text?=
+    if (text.compare(i, 2, "=?") == 0) {
+      const size_t charsetEnd = text.find('?', i + 2);
+      const size_t encodingEnd = charsetEnd == std::string::npos ? std::string::npos : text.find('?', charsetEnd + 1);
+      const size_t wordEnd = encodingEnd == std::string::npos ? std::string::npos : text.find("?=", encodingEnd + 1);
+      if (wordEnd != std::string::npos && encodingEnd == charsetEnd + 2) {
+        const std::string_view all = text;
+        const std::string_view body = all.substr(encodingEnd + 1, wordEnd - encodingEnd - 1);
+        const std::string_view encoding = all.substr(charsetEnd + 1, 1);
+        std::string charset = text.substr(i + 2, charsetEnd - i - 2);
+        if (const size_t star = charset.find('*'); star != std::string::npos) charset.resize(star);
+        if ((encoding == "B" || encoding == "b" || encoding == "Q" || encoding == "q") && !charset.empty() &&
+            body.find_first_of(" \t") == std::string_view::npos) {
+          const bool blanksOnly = gap.find_first_not_of(" \t") == std::string::npos;
+          if (!runWritten.empty() && blanksOnly) {
+            gap.clear();  // blanks between two words go
+            if (!EqualsIgnoringCase(charset, runCharset)) flushRun();
+          } else {
+            flushRun();
+            flushGap();
+          }
+          if (runWritten.empty()) runCharset = charset;
+          run += DecodeWordBytes(encoding, body);
+          runWritten += (runWritten.empty() ? "" : " ") + text.substr(i, wordEnd + 2 - i);
+          i = wordEnd + 2;
+          continue;
+        }
+      }
+    }
+    gap += text[i++];
+  }
+  flushRun();
+  flushGap();
+  return out;
+}
+
+// The message's subject (UTF-8), read from the header as written; false
+// when it has none.
+bool SubjectOf(GMimeMessage* message, std::string& subject) {
+  GMimeHeaderList* headers = message != nullptr ? g_mime_object_get_header_list(GMIME_OBJECT(message)) : nullptr;
+  GMimeHeader* header = headers != nullptr ? g_mime_header_list_get_header(headers, "Subject") : nullptr;
+  if (header == nullptr) return false;
+  const char* raw = g_mime_header_get_raw_value(header);
+  if (raw == nullptr) {
+    const char* value = g_mime_message_get_subject(message);
+    if (value == nullptr) return false;
+    subject = value;
+    return true;
+  }
+  std::string_view text = raw;
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  subject = DecodeHeaderWords(text);
+  return true;
+}
+
+// The display names and addresses of a list of mailboxes as written
+// ("phrase <address>" or an address, separated by commas; groups as
+// "name: members;" give their members), its phrases read exactly: a quoted
+// string as it stands, encoded words decoded with their blanks. False for
+// what it does not read (comments, broken syntax), which GMime's reading
+// then serves.
+bool ReadMailboxList(std::string_view raw, std::vector<std::pair<std::string, std::string>>& out) {
+  std::string text;
+  for (const char c : raw) {
+    if (c != '\r' && c != '\n') text += c;
+  }
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  bool inGroup = false;
+  size_t i = 0;
+  while (true) {
+    while (i < text.size() && (blank(text[i]) || text[i] == ',')) ++i;
+    if (i >= text.size()) return !inGroup;
+    if (text[i] == ';') {
+      if (!inGroup) return false;
+      inGroup = false;
+      ++i;
+      continue;
+    }
+    // The phrase: quoted strings, and atoms (encoded words among them).
+    std::string name;
+    std::string atoms;  // atoms in a row, not yet decoded
+    bool spaced = false;
+    size_t tokens = 0;
+    bool quotedSeen = false;
+    const auto flushAtoms = [&] {
+      if (atoms.empty()) return;
+      name += DecodeHeaderWords(atoms);
+      atoms.clear();
+    };
+    while (i < text.size() && std::strchr(",;:<", text[i]) == nullptr) {
+      const char c = text[i];
+      if (blank(c)) {
+        spaced = true;
+        ++i;
+        continue;
+      }
+      if (c == '(' || c == ')' || c == '>' || c == '[' || c == ']' || c == '\\') return false;
+      const bool space = spaced && tokens > 0;
+      spaced = false;
+      ++tokens;
+      if (c == '"') {
+        flushAtoms();
+        if (space) name += ' ';
+        ++i;
+        while (i < text.size() && text[i] != '"') {
+          if (text[i] == '\\' && i + 1 < text.size()) ++i;
+          name += text[i++];
+        }
+        if (i >= text.size()) return false;
+        ++i;
+        quotedSeen = true;
+        continue;
+      }
+      const size_t start = i;
+      while (i < text.size() && !blank(text[i]) && std::strchr("\",;:<>()[]\\", text[i]) == nullptr) ++i;
+      if (space) {
+        if (atoms.empty())
+          name += ' ';
+        else
+          atoms += ' ';
+      }
+      atoms += text.substr(start, i - start);
+    }
+    if (i < text.size() && text[i] == ':') {
+      if (inGroup) return false;
+      inGroup = true;  // the group's name is not a mailbox's
+      ++i;
+      continue;
+    }
+    if (i < text.size() && text[i] == '<') {
+      const size_t end = text.find('>', i);
+      if (end == std::string::npos) return false;
+      flushAtoms();
+      out.emplace_back(name, text.substr(i + 1, end - i - 1));
+      i = end + 1;
+      continue;
+    }
+    // A bare address.
+    if (tokens == 0) continue;
+    if (tokens != 1 || quotedSeen) return false;
+    out.emplace_back(std::string(), atoms);
+  }
+}
+
+// Plain ASCII folded at blanks so that no line grows past about 76
+// characters; `used` is what the line holds before the text.
+std::string Folded(std::string_view text, size_t used) {
+  std::string out;
+  size_t line = used;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t blank = text.find(' ', at + 1);
+    if (blank == std::string_view::npos) blank = text.size();
+    const std::string_view piece = text.substr(at, blank - at);  // starts with its blank, but the first
+    if (at > 0 && line + piece.size() > 76) {
+      out += "\n";
+      line = 0;
+    }
+    out += piece;
+    line += piece.size();
+    at = blank;
+  }
+  return out;
+}
+
+// An unstructured header's value (the subject).
+std::string HeaderText(std::string_view utf8, size_t used) {
+  return NeedsEncodedWords(utf8) ? EncodedWords(utf8) : Folded(utf8, used);
+}
+
+// A display name as a phrase: atoms as they are, other ASCII as a quoted
+// string, the rest as encoded words.
+std::string PhraseText(std::string_view utf8) {
+  if (NeedsEncodedWords(utf8)) return EncodedWords(utf8);
+  const auto atom = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           std::strchr("!#$%&'*+-/=?^_`{|}~ ", c) != nullptr;
+  };
+  if (std::all_of(utf8.begin(), utf8.end(), atom)) return std::string(utf8);
+  std::string quoted = "\"";
+  for (const char c : utf8) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+// True when the text is one plain Internet mailbox address (local@domain)
+// that the header syntax holds as it is and GMime reads back the same.
+bool IsMailboxAddress(std::string_view address) {
+  const size_t at = address.find('@');
+  if (at == 0 || at == std::string_view::npos || at + 1 >= address.size() ||
+      address.find('@', at + 1) != std::string_view::npos) {
+    return false;
+  }
+  for (const char c : address) {
+    if (c <= 0x20 || c == 0x7F || std::strchr("\"(),:;<>[\\]", c) != nullptr) return false;
+  }
+  const std::string text(address);
+  InternetAddressList* list = internet_address_list_parse(nullptr, text.c_str());
+  if (list == nullptr) return false;
+  bool same = internet_address_list_length(list) == 1;
+  if (same) {
+    InternetAddress* parsed = internet_address_list_get_address(list, 0);
+    same = INTERNET_ADDRESS_IS_MAILBOX(parsed) &&
+           text == internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(parsed));
+  }
+  g_object_unref(list);
+  return same;
+}
+
+// Sets the raw value a header is written with (a value without its line
+// end; "\n" folds).
+void SetRawHeader(GMimeObject* object, const char* name, const std::string& value) {
+  GMimeHeaderList* headers = g_mime_object_get_header_list(object);
+  GMimeHeader* header = headers != nullptr ? g_mime_header_list_get_header(headers, name) : nullptr;
+  if (header != nullptr) g_mime_header_set_raw_value(header, (" " + value + "\n").c_str());
+}
+
+// A parameter as written: name="value", or, for a value a quoted string
+// would not give back (other characters, line ends, a literal "=?"), the
+// parameter encoding of its UTF-8 (name*=utf-8''...), which keeps every byte.
+std::string ParameterText(const char* name, std::string_view value) {
+  std::string out = name;
+  if (!NeedsEncodedWords(value)) {
+    out += "=\"";
+    for (const char c : value) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    return out + "\"";
+  }
+  static const char kHex[] = "0123456789ABCDEF";
+  // In sections of at most about 60 characters (name*0*=, name*1*=, ...)
+  // that keep every line short.
+  std::vector<std::string> sections(1);
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    std::string piece;
+    if ((byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+        std::strchr("!#$&+-.^_`|~", c) != nullptr) {
+      piece += c;
+    } else {
+      piece += '%';
+      piece += kHex[byte >> 4];
+      piece += kHex[byte & 0xF];
+    }
+    if (sections.back().size() + piece.size() > 60) sections.emplace_back();
+    sections.back() += piece;
+  }
+  if (sections.size() == 1) return out + "*=utf-8''" + sections.front();
+  std::string joined;
+  for (size_t i = 0; i < sections.size(); ++i) {
+    if (i > 0) joined += ";\n ";
+    joined += out + "*" + std::to_string(i) + "*=" + (i == 0 ? "utf-8''" : "") + sections[i];
+  }
+  return joined;
+}
+
+// The parameters of the list as written, each after "; ".
+std::string ParametersText(GMimeParamList* list) {
+  std::string out;
+  const int count = list != nullptr ? g_mime_param_list_length(list) : 0;
+  for (int i = 0; i < count; ++i) {
+    GMimeParam* param = g_mime_param_list_get_parameter_at(list, i);
+    const char* name = g_mime_param_get_name(param);
+    const char* value = g_mime_param_get_value(param);
+    if (name == nullptr || value == nullptr) continue;
+    out += ";\n ";
+    out += ParameterText(name, value);
+  }
+  return out;
+}
+
+// Sets a part's file name (the disposition's and, on a leaf, the content
+// type's). A name that a quoted string would not give back is written in
+// the parameter encoding, GMime's writer quoting such a name as it stands.
+void SetFileName(GMimeObject* part, const std::string& name) {
+  if (GMIME_IS_PART(part)) {
+    g_mime_part_set_filename(GMIME_PART(part), name.c_str());
+  } else {
+    g_mime_object_set_content_disposition_parameter(part, "filename", name.c_str());
+  }
+  if (!NeedsEncodedWords(name)) return;
+  if (GMimeContentDisposition* disposition = g_mime_object_get_content_disposition(part)) {
+    const char* kind = g_mime_content_disposition_get_disposition(disposition);
+    SetRawHeader(part, "Content-Disposition",
+                 std::string(kind != nullptr ? kind : "attachment") +
+                     ParametersText(g_mime_content_disposition_get_parameters(disposition)));
+  }
+  if (GMimeContentType* type = g_mime_object_get_content_type(part); type != nullptr && GMIME_IS_PART(part)) {
+    const char* media = g_mime_content_type_get_media_type(type);
+    const char* subtype = g_mime_content_type_get_media_subtype(type);
+    if (media != nullptr && subtype != nullptr) {
+      SetRawHeader(part, "Content-Type",
+                   std::string(media) + "/" + subtype + ParametersText(g_mime_content_type_get_parameters(type)));
+    }
+  }
+}
+
 GMimeObject* MakeTextPart(std::u16string_view text) {
   GMimeTextPart* part = g_mime_text_part_new_with_subtype("plain");
   const std::string utf8 = WithLf(ToUtf8(text));
@@ -436,6 +865,156 @@ const CharsetPage kCharsetPages[] = {
     {"utf-7", 65000},       {"ibm437", 437},         {"ibm850", 850},        {"macintosh", 10000},
 };
 
+// Where each part of a message stood in the bytes it was read from, so that a
+// part no change touched is written back as those bytes. The layout follows
+// the parser's rules: a boundary line is "--" and the boundary, then "--" for
+// the closing one, then only blanks; a line that is the boundary of an
+// enclosing multipart ends every part inside it; the line end before a
+// boundary line belongs to the boundary; a part with no bytes at all between
+// two boundary lines is no part.
+struct PartSpan {
+  size_t begin = 0;  // the part's first byte (its headers)
+  size_t end = 0;    // after its last byte
+  // A multipart: its headers and preface, each child's boundary segment
+  // (the line end before the boundary line, the line, its line end) with the
+  // child after it, and the rest (the closing boundary and the epilogue).
+  size_t headEnd = 0;
+  std::vector<std::pair<size_t, size_t>> delimiters;  // [start, child begin)
+  std::vector<GMimeObject*> children;
+  size_t tailBegin = 0;
+  bool laidOut = true;  // false when the scan and the parser disagree
+};
+
+class PartLayout {
+ public:
+  explicit PartLayout(std::string_view bytes) : m_bytes(bytes) {}
+
+  // Lays out the object whose bytes start at `begin`; answers the start of
+  // the boundary line that ends it (or the end of the bytes).
+  size_t Lay(GMimeObject* object, size_t begin, std::vector<std::string>& stack,
+             std::vector<std::pair<GMimeObject*, PartSpan>>& spans, int depth) {
+    PartSpan span;
+    span.begin = begin;
+    size_t line = 0;
+    if (depth > 64) return m_bytes.size();
+    const char* boundary =
+        GMIME_IS_MULTIPART(object) ? g_mime_multipart_get_boundary(GMIME_MULTIPART(object)) : nullptr;
+    if (boundary == nullptr) {
+      line = NextBoundary(begin, stack).first;
+      span.end = LineEndBefore(line, begin);
+      spans.emplace_back(object, span);
+      return line;
+    }
+    stack.push_back(std::string("--") + boundary);
+    const size_t own = stack.size() - 1;
+    const size_t entry = spans.size();
+    spans.emplace_back(object, span);
+    auto [at, match] = NextBoundary(begin, stack);
+    span.headEnd = LineEndBefore(at, begin);
+    size_t pendingStart = std::string::npos;  // a dropped empty part's boundary segment
+    while (match.entry == own && !match.closing) {
+      const size_t segmentStart = pendingStart != std::string::npos ? pendingStart : LineEndBefore(at, begin);
+      const size_t childBegin = AfterLine(at);
+      const auto next = NextBoundary(childBegin, stack);
+      if (next.first == childBegin) {
+        // No bytes: the parser makes no part of it.
+        pendingStart = segmentStart;
+        at = next.first;
+        match = next.second;
+        continue;
+      }
+      pendingStart = std::string::npos;
+      const int index = static_cast<int>(span.children.size());
+      GMimeObject* child = index < g_mime_multipart_get_count(GMIME_MULTIPART(object))
+                               ? g_mime_multipart_get_part(GMIME_MULTIPART(object), index)
+                               : nullptr;
+      if (child == nullptr) {
+        span.laidOut = false;
+        break;
+      }
+      span.delimiters.emplace_back(segmentStart, childBegin);
+      span.children.push_back(child);
+      at = Lay(child, childBegin, stack, spans, depth + 1);
+      match = Match(at, stack);
+    }
+    span.tailBegin = pendingStart != std::string::npos ? pendingStart : LineEndBefore(at, begin);
+    if (span.laidOut && match.entry == own) {
+      // The closing boundary; the epilogue runs to an enclosing boundary.
+      stack.pop_back();
+      at = NextBoundary(AfterLine(at), stack).first;
+    } else {
+      stack.pop_back();
+    }
+    span.end = std::max(span.tailBegin, LineEndBefore(at, span.tailBegin));
+    if (static_cast<int>(span.children.size()) != g_mime_multipart_get_count(GMIME_MULTIPART(object))) {
+      span.laidOut = false;
+    }
+    spans[entry].second = span;
+    return at;
+  }
+
+ private:
+  struct BoundaryMatch {
+    size_t entry = std::string::npos;  // the index in the stack, npos for none
+    bool closing = false;
+  };
+
+  static bool Blanks(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
+  }
+
+  std::string_view LineAt(size_t at) const {
+    const size_t end = m_bytes.find('\n', at);
+    return m_bytes.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+  }
+
+  size_t AfterLine(size_t at) const {
+    const size_t end = m_bytes.find('\n', at);
+    return end == std::string_view::npos ? m_bytes.size() : end + 1;
+  }
+
+  // Where the line end before the line at `at` starts (not before `floor`).
+  size_t LineEndBefore(size_t at, size_t floor) const {
+    if (at >= m_bytes.size() || at <= floor || m_bytes[at - 1] != '\n') return std::max(at, floor);
+    size_t start = at - 1;
+    if (start > floor && m_bytes[start - 1] == '\r') --start;
+    return start;
+  }
+
+  BoundaryMatch Match(size_t at, const std::vector<std::string>& stack) const {
+    BoundaryMatch match;
+    if (at >= m_bytes.size()) return match;
+    const std::string_view line = LineAt(at);
+    if (line.size() < 2 || line[0] != '-' || line[1] != '-') return match;
+    for (size_t i = stack.size(); i-- > 0;) {
+      const std::string& boundary = stack[i];
+      if (line.substr(0, boundary.size()) != boundary) continue;
+      const std::string_view rest = line.substr(boundary.size());
+      if (rest.substr(0, 2) == "--" && Blanks(rest.substr(2))) {
+        match.entry = i;
+        match.closing = true;
+        return match;
+      }
+      if (Blanks(rest)) {
+        match.entry = i;
+        return match;
+      }
+    }
+    return match;
+  }
+
+  // The first boundary line at or after `from`.
+  std::pair<size_t, BoundaryMatch> NextBoundary(size_t from, const std::vector<std::string>& stack) const {
+    for (size_t at = from; at < m_bytes.size(); at = AfterLine(at)) {
+      const BoundaryMatch match = Match(at, stack);
+      if (match.entry != std::string::npos) return {at, match};
+    }
+    return {m_bytes.size(), BoundaryMatch()};
+  }
+
+  std::string_view m_bytes;
+};
+
 }  // namespace mime_model
 
 using namespace mime_model;
@@ -473,9 +1052,21 @@ struct MimeMessage::State {
   LONG nextNumber = 0;
   mutable bool rtfCached = false;
   mutable std::string rtfCache;
+  // The bytes the message was read from, where its header block ends, and
+  // where each part stood in them (one reference held on each part); the
+  // parts changed in place, and whether the message's headers changed.
+  std::string original;
+  size_t headerEnd = 0;
+  GMimeObject* originalRoot = nullptr;
+  std::unordered_map<GMimeObject*, PartSpan> spans;
+  std::unordered_map<GMimeObject*, std::vector<GMimeObject*>> originalChildren;
+  std::set<GMimeObject*> changedParts;
+  bool headersChanged = false;
+  bool partsChanged = false;
 
   ~State() {
     for (Attachment& attachment : attachments) g_object_unref(attachment.part);
+    for (auto& entry : spans) g_object_unref(entry.first);
     if (message != nullptr) g_object_unref(message);
   }
 
@@ -494,9 +1085,58 @@ struct MimeMessage::State {
     return nullptr;
   }
 
+  // A part changed, or the parts the message holds.
   void Changed() {
     modified = true;
+    partsChanged = true;
     rtfCached = false;
+  }
+
+  // A header of the message changed.
+  void HeadersChanged() {
+    modified = true;
+    headersChanged = true;
+  }
+
+  // The part's headers or content changed where it stands.
+  void PartChanged(GMimeObject* part) {
+    changedParts.insert(part);
+    Changed();
+  }
+
+  // Records where the parts stood in the bytes read.
+  void LayOut(std::string_view bytes, size_t bodyStart) {
+    original.assign(bytes);
+    headerEnd = bodyStart;
+    originalRoot = Root();
+    if (originalRoot == nullptr) return;
+    std::vector<std::pair<GMimeObject*, PartSpan>> found;
+    std::vector<std::string> stack;
+    PartLayout(original).Lay(originalRoot, bodyStart, stack, found, 0);
+    for (auto& [object, span] : found) {
+      if (!spans.emplace(object, std::move(span)).second) continue;
+      g_object_ref(object);
+      if (GMIME_IS_MULTIPART(object)) {
+        std::vector<GMimeObject*>& children = originalChildren[object];
+        const int count = g_mime_multipart_get_count(GMIME_MULTIPART(object));
+        for (int i = 0; i < count; ++i) children.push_back(g_mime_multipart_get_part(GMIME_MULTIPART(object), i));
+      }
+    }
+  }
+
+  // True when the part and everything in it stand as they were read.
+  bool Untouched(GMimeObject* object, int depth = 0) const {
+    if (depth > 64 || spans.find(object) == spans.end() || changedParts.count(object) != 0) return false;
+    if (!GMIME_IS_MULTIPART(object)) return true;
+    const auto it = originalChildren.find(object);
+    GMimeMultipart* multipart = GMIME_MULTIPART(object);
+    const int count = g_mime_multipart_get_count(multipart);
+    if (it == originalChildren.end() || static_cast<int>(it->second.size()) != count) return false;
+    for (int i = 0; i < count; ++i) {
+      GMimeObject* child = g_mime_multipart_get_part(multipart, i);
+      if (child != it->second[static_cast<size_t>(i)] || !Untouched(child, depth + 1)) return false;
+    }
+    return true;
   }
 
   // Puts the new object where the old one is; the old one is let go.
@@ -509,6 +1149,7 @@ struct MimeMessage::State {
     GMimeMultipart* parent = nullptr;
     int index = 0;
     if (FindParent(root, old, parent, index)) {
+      MakeBoundaryUsable(GMIME_OBJECT(parent));
       GMimeObject* removed = g_mime_multipart_replace(parent, index, replacement);
       if (removed != nullptr) g_object_unref(removed);
     }
@@ -523,6 +1164,31 @@ struct MimeMessage::State {
     }
   }
 
+  // A multipart that takes a new part gets a new boundary when its own
+  // cannot be written as a boundary line (characters a boundary cannot hold,
+  // or too long) or stands at the start of a line inside its parts (an
+  // embedded message with the same boundary): the parts would not read back.
+  void MakeBoundaryUsable(GMimeObject* object) {
+    if (!GMIME_IS_MULTIPART(object)) return;
+    GMimeMultipart* multipart = GMIME_MULTIPART(object);
+    const char* boundary = g_mime_multipart_get_boundary(multipart);
+    const std::string_view text = boundary != nullptr ? boundary : "";
+    bool usable =
+        !text.empty() && text.size() <= 70 && text.back() != ' ' && std::all_of(text.begin(), text.end(), [](char c) {
+          return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                 std::strchr("'()+_,-./:=? ", c) != nullptr;
+        });
+    const std::string line = "\n--" + std::string(text);
+    const int count = g_mime_multipart_get_count(multipart);
+    for (int i = 0; usable && i < count; ++i) {
+      const std::string bytes = "\n" + GMimeBytes(g_mime_multipart_get_part(multipart, i));
+      usable = bytes.find(line) == std::string::npos;
+    }
+    if (usable) return;
+    g_mime_multipart_set_boundary(multipart, nullptr);
+    PartChanged(object);
+  }
+
   // A body where there was none: first in a mixed multipart, else beside
   // what the message holds.
   void InsertBody(GMimeObject* body) {
@@ -530,6 +1196,7 @@ struct MimeMessage::State {
     if (root == nullptr) {
       g_mime_message_set_mime_part(message, body);
     } else if (GMIME_IS_MULTIPART(root) && !IsType(root, "multipart", "alternative")) {
+      MakeBoundaryUsable(root);
       g_mime_multipart_insert(GMIME_MULTIPART(root), 0, body);
     } else {
       GRef<GMimeMultipart> mixed(g_mime_multipart_new_with_subtype("mixed"));
@@ -542,6 +1209,7 @@ struct MimeMessage::State {
   void AddAttachmentPart(GMimeObject* part) {
     GMimeObject* root = Root();
     if (root != nullptr && GMIME_IS_MULTIPART(root) && IsType(root, "multipart", "mixed")) {
+      MakeBoundaryUsable(root);
       g_mime_multipart_add(GMIME_MULTIPART(root), part);
       return;
     }
@@ -559,6 +1227,7 @@ struct MimeMessage::State {
     } else if (body.node != nullptr && !GMIME_IS_MULTIPART(body.node)) {
       Replace(body.node, part.get());
     } else if (body.node != nullptr) {
+      MakeBoundaryUsable(body.node);
       g_mime_multipart_insert(GMIME_MULTIPART(body.node), 0, part.get());
     } else {
       InsertBody(part.get());
@@ -590,6 +1259,7 @@ struct MimeMessage::State {
       Replace(own, part);
       if (body.text != nullptr) Replace(body.text, text.get());
     } else if (body.node != nullptr && GMIME_IS_MULTIPART(body.node)) {
+      MakeBoundaryUsable(body.node);
       if (body.text != nullptr) {
         Replace(body.text, text.get());
       } else {
@@ -657,14 +1327,96 @@ struct MimeMessage::State {
     return rtfCache;
   }
 
-  std::string Serialize() const {
-    GRef<GMimeStream> stream(g_mime_stream_mem_new());
+  // The object as GMime writes it, in the message's line ends: the whole
+  // message, one part (with its headers), or the message's header block
+  // alone.
+  enum class Written { kWhole, kHeaders };
+  std::string GMimeBytes(GMimeObject* object, Written what = Written::kWhole) const {
     GMimeFormatOptions* options = g_mime_format_options_new();
     g_mime_format_options_set_newline_format(options, crlf ? GMIME_NEWLINE_FORMAT_DOS : GMIME_NEWLINE_FORMAT_UNIX);
-    g_mime_object_write_to_stream(GMIME_OBJECT(message), options, stream.get());
+    std::string bytes;
+    if (what == Written::kHeaders) {
+      bytes = TakeGText(g_mime_object_get_headers(object, options));
+    } else {
+      GRef<GMimeStream> stream(g_mime_stream_mem_new());
+      g_mime_object_write_to_stream(object, options, stream.get());
+      GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get()));
+      bytes.assign(reinterpret_cast<const char*>(array->data), array->len);
+    }
     g_mime_format_options_free(options);
-    GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get()));
-    std::string bytes(reinterpret_cast<const char*>(array->data), array->len);
+    return bytes;
+  }
+
+  // Writes the part: as the bytes it was read from when nothing in it
+  // changed; a multipart whose parts changed keeps its headers, preface,
+  // boundary lines and epilogue and writes each part the same way; a new or
+  // changed part is written anew. False when the part cannot be written so
+  // (a root part that is not laid out).
+  bool WritePart(GMimeObject* object, bool root, std::string& out, int depth) const {
+    const auto it = spans.find(object);
+    if (depth > 64 || it == spans.end() || (root && object != originalRoot)) {
+      if (root) return false;
+      out += GMimeBytes(object);
+      return true;
+    }
+    const PartSpan& span = it->second;
+    if (Untouched(object)) {
+      out.append(original, span.begin, span.end - span.begin);
+      return true;
+    }
+    if (!GMIME_IS_MULTIPART(object) || !span.laidOut || changedParts.count(object) != 0) {
+      if (root) return false;
+      out += GMimeBytes(object);
+      return true;
+    }
+    GMimeMultipart* multipart = GMIME_MULTIPART(object);
+    const char* boundary = g_mime_multipart_get_boundary(multipart);
+    if (boundary == nullptr) return false;
+    const std::string newline = crlf ? "\r\n" : "\n";
+    out.append(original, span.begin, span.headEnd - span.begin);
+    const int count = g_mime_multipart_get_count(multipart);
+    for (int i = 0; i < count; ++i) {
+      GMimeObject* child = g_mime_multipart_get_part(multipart, i);
+      const auto at = std::find(span.children.begin(), span.children.end(), child);
+      if (at != span.children.end()) {
+        const auto& [start, childBegin] = span.delimiters[static_cast<size_t>(at - span.children.begin())];
+        out.append(original, start, childBegin - start);
+      } else {
+        out += newline + "--" + boundary + newline;
+      }
+      if (!WritePart(child, false, out, depth + 1)) return false;
+    }
+    out.append(original, span.tailBegin, span.end - span.tailBegin);
+    return true;
+  }
+
+  // True when the bytes read as a message with the body and the number of
+  // attachments this one has.
+  bool ReadsBackWhole(const std::string& bytes) const {
+    GRef<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
+    GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    GRef<GMimeMessage> parsed(g_mime_parser_construct_message(parser.get(), nullptr));
+    if (parsed.get() == nullptr) return false;
+    GMimeObject* root = g_mime_message_get_mime_part(parsed.get());
+    BodyParts body;
+    SearchBody(root, body, 0);
+    std::vector<GMimeObject*> found;
+    CollectAttachments(root, body, found, 0);
+    return found.size() == attachments.size() && (body.node == nullptr) == (Body().node == nullptr);
+  }
+
+  std::string Serialize() const {
+    if (!original.empty() && (!partsChanged || originalRoot != nullptr)) {
+      std::string bytes =
+          headersChanged ? GMimeBytes(GMIME_OBJECT(message), Written::kHeaders) : original.substr(0, headerEnd);
+      // Changed headers alone: the new header block before the body's bytes.
+      if (!partsChanged) return bytes.append(original, headerEnd, std::string::npos);
+      // Parts written into the bytes read must read back as the parts the
+      // message holds (a boundary that its own text breaks would lose them);
+      // else GMime writes the whole message.
+      if (WritePart(Root(), true, bytes, 0) && ReadsBackWhole(bytes)) return bytes;
+    }
+    std::string bytes = GMimeBytes(GMIME_OBJECT(message));
     // The writer ends the last line of the epilogue with "\n" alone.
     if (crlf && endsWithCrLf && !bytes.empty() && bytes.back() == '\n' &&
         (bytes.size() < 2 || bytes[bytes.size() - 2] != '\r')) {
@@ -708,10 +1460,80 @@ struct MimeMessage::State {
     }
   }
 
+  // The mailboxes of an address header, groups flattened; the display names
+  // as written when the header is a plain list of mailboxes.
+  std::vector<MimeRecipient> Mailboxes(GMimeAddressType type, LONG recipientType) const {
+    std::vector<MimeRecipient> found;
+    Flatten(Addresses(type), recipientType, found);
+    static const char* const kNames[] = {"Sender", "From", "Reply-To", "To", "Cc", "Bcc"};
+    if (found.empty() || type < GMIME_ADDRESS_TYPE_SENDER || type > GMIME_ADDRESS_TYPE_BCC) return found;
+    GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(message));
+    GMimeHeader* header = headers != nullptr ? g_mime_header_list_get_header(headers, kNames[type]) : nullptr;
+    const char* raw = header != nullptr ? g_mime_header_get_raw_value(header) : nullptr;
+    std::vector<std::pair<std::string, std::string>> written;
+    if (raw == nullptr || !ReadMailboxList(raw, written) || written.size() != found.size()) return found;
+    for (size_t i = 0; i < found.size(); ++i) {
+      if (FromUtf8(written[i].second.c_str()) == found[i].address) found[i].name = DecodeUtf8(written[i].first);
+    }
+    return found;
+  }
+
   // The sender: the Sender header, else From.
   InternetAddressMailbox* SenderMailbox() const {
     InternetAddressMailbox* sender = FirstMailbox(Addresses(GMIME_ADDRESS_TYPE_SENDER));
     return sender != nullptr ? sender : FirstMailbox(Addresses(GMIME_ADDRESS_TYPE_FROM));
+  }
+
+  // Writes the address header of the list in the header's own syntax:
+  // names as phrases (quoted or encoded), addresses as they are.
+  void WriteAddressHeader(GMimeAddressType type) {
+    static const char* const kNames[] = {"Sender", "From", "Reply-To", "To", "Cc", "Bcc"};
+    if (type < GMIME_ADDRESS_TYPE_SENDER || type > GMIME_ADDRESS_TYPE_BCC) return;
+    InternetAddressList* list = Addresses(type);
+    if (list == nullptr || internet_address_list_length(list) == 0) return;
+    // A name without its address yet keeps what GMime writes until the
+    // address comes.
+    bool complete = true;
+    const std::string text = AddressListText(list, 0, complete);
+    if (complete) SetRawHeader(GMIME_OBJECT(message), kNames[type], text);
+  }
+
+  // The addresses of the list as written: names as phrases, mailbox
+  // addresses as they are (others as GMime writes them), groups as
+  // "name: members;".
+  static std::string AddressListText(InternetAddressList* list, int depth, bool& complete) {
+    std::string value;
+    const int count = depth < 8 ? internet_address_list_length(list) : 0;
+    for (int i = 0; i < count; ++i) {
+      InternetAddress* address = internet_address_list_get_address(list, i);
+      if (!value.empty()) value += ",\n ";
+      const char* name = internet_address_get_name(address);
+      const std::string phrase = name != nullptr && *name != '\0' ? PhraseText(name) : std::string();
+      if (INTERNET_ADDRESS_IS_GROUP(address)) {
+        InternetAddressList* members = internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address));
+        value += (phrase.empty() ? std::string("\"\"") : phrase) + ": " +
+                 (members != nullptr ? AddressListText(members, depth + 1, complete) : std::string()) + ";";
+        continue;
+      }
+      if (!INTERNET_ADDRESS_IS_MAILBOX(address)) continue;
+      const char* addr = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address));
+      std::string spec = addr != nullptr ? addr : "";
+      const bool plain = IsMailboxAddress(spec);
+      if (!spec.empty() && !plain) {
+        InternetAddress* bare = internet_address_mailbox_new(nullptr, spec.c_str());
+        spec = TakeGText(internet_address_to_string(bare, nullptr, TRUE));
+        g_object_unref(bare);
+      }
+      if (spec.empty()) complete = false;
+      if (phrase.empty()) {
+        // An address of another form in angle brackets, which no reader
+        // takes for a name.
+        value += plain ? spec : "<" + spec + ">";
+      } else {
+        value += phrase + " <" + spec + ">";
+      }
+    }
+    return value;
   }
 
   // Sets the name or address of the first mailbox of the list (one is made
@@ -723,6 +1545,7 @@ struct MimeMessage::State {
       InternetAddress* made = internet_address_mailbox_new(name ? value.c_str() : nullptr, name ? "" : value.c_str());
       internet_address_list_add(list, made);
       g_object_unref(made);
+      WriteAddressHeader(type);
       return;
     }
     if (name) {
@@ -730,11 +1553,11 @@ struct MimeMessage::State {
     } else {
       internet_address_mailbox_set_addr(mailbox, value.c_str());
     }
+    WriteAddressHeader(type);
   }
 
   std::u16string DisplayList(GMimeAddressType type, LONG recipientType) const {
-    std::vector<MimeRecipient> recipients;
-    Flatten(Addresses(type), recipientType, recipients);
+    const std::vector<MimeRecipient> recipients = Mailboxes(type, recipientType);
     std::u16string list;
     for (const MimeRecipient& recipient : recipients) {
       if (!list.empty()) list += u"; ";
@@ -795,11 +1618,11 @@ struct MimeMessage::State {
 
   void SetHeader(const char* name, const std::string& value) {
     g_mime_object_set_header(GMIME_OBJECT(message), name, value.c_str(), nullptr);
-    Changed();
+    HeadersChanged();
   }
 
   void RemoveHeader(const char* name) {
-    if (g_mime_object_remove_header(GMIME_OBJECT(message), name)) Changed();
+    if (g_mime_object_remove_header(GMIME_OBJECT(message), name)) HeadersChanged();
   }
 
   // The message's properties, one table of how each is read, written and
@@ -910,8 +1733,8 @@ struct MimeMessage::State::Properties {
   // --- Reading
 
   static bool ReadSubject(const State& s, const Row& row, ULONG, MimeProperty& value) {
-    const char* subject = g_mime_message_get_subject(s.message);
-    if (subject == nullptr) return false;
+    std::string subject;
+    if (!SubjectOf(s.message, subject)) return false;
     std::u16string text = DecodeUtf8(subject);
     const size_t prefix = SubjectPrefixLength(text);
     const ULONG id = IdOf(row.tag);
@@ -934,6 +1757,11 @@ struct MimeMessage::State::Properties {
       PutText(value, id, u"SMTP");
     } else {
       std::u16string name = FromUtf8(internet_address_get_name(INTERNET_ADDRESS(mailbox)));
+      // The name as written, when the header is a plain list of mailboxes.
+      const bool fromSender = sender && State::FirstMailbox(s.Addresses(GMIME_ADDRESS_TYPE_SENDER)) == mailbox;
+      const std::vector<MimeRecipient> written =
+          s.Mailboxes(fromSender ? GMIME_ADDRESS_TYPE_SENDER : GMIME_ADDRESS_TYPE_FROM, 1);
+      if (!written.empty() && written.front().address == address) name = written.front().name;
       PutText(value, id, name.empty() ? address : name);
     }
     return true;
@@ -1115,7 +1943,8 @@ struct MimeMessage::State::Properties {
     std::string text;
     if (!TextOf(value, text)) return MimeSetResult::kBadValue;
     g_mime_message_set_subject(s.message, text.c_str(), "utf-8");
-    s.Changed();
+    SetRawHeader(GMIME_OBJECT(s.message), "Subject", HeaderText(text, std::strlen("Subject: ")));
+    s.HeadersChanged();
     return MimeSetResult::kDone;
   }
 
@@ -1127,9 +1956,10 @@ struct MimeMessage::State::Properties {
     const ULONG id = IdOf(row.tag);
     const bool sender = id == kSenderName || id == kSenderEmail;
     const bool name = id == kSenderName || id == kSentRepresentingName;
+    if (!name && !IsMailboxAddress(text)) return MimeSetResult::kBadValue;
     const bool hasSender = State::FirstMailbox(s.Addresses(GMIME_ADDRESS_TYPE_SENDER)) != nullptr;
     s.SetMailboxField(sender && hasSender ? GMIME_ADDRESS_TYPE_SENDER : GMIME_ADDRESS_TYPE_FROM, text, name);
-    s.Changed();
+    s.HeadersChanged();
     return MimeSetResult::kDone;
   }
 
@@ -1146,7 +1976,7 @@ struct MimeMessage::State::Properties {
     if (date == nullptr) return MimeSetResult::kBadValue;
     g_mime_message_set_date(s.message, date);
     g_date_time_unref(date);
-    s.Changed();
+    s.HeadersChanged();
     return MimeSetResult::kDone;
   }
 
@@ -1193,7 +2023,7 @@ struct MimeMessage::State::Properties {
     if (!id.empty() && id.back() == '>') id.remove_suffix(1);
     if (id.empty() || id.find_first_of("<> \r\n") != std::string_view::npos) return MimeSetResult::kBadValue;
     g_mime_message_set_message_id(s.message, std::string(id).c_str());
-    s.Changed();
+    s.HeadersChanged();
     return MimeSetResult::kDone;
   }
 
@@ -1333,12 +2163,15 @@ std::unique_ptr<MimeMessage> MimeMessage::Parse(std::string_view bytes, const Mi
   GRef<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
   GMimeMessage* parsed = g_mime_parser_construct_message(parser.get(), nullptr);
   if (parsed == nullptr) return nullptr;
+  const gint64 headersEnd = g_mime_parser_get_headers_end(parser.get());
   auto state = std::make_unique<State>();
   state->message = parsed;
-  if (g_mime_object_get_header_list(GMIME_OBJECT(parsed)) == nullptr ||
-      g_mime_header_list_get_count(g_mime_object_get_header_list(GMIME_OBJECT(parsed))) == 0) {
-    return nullptr;
-  }
+  // A message may hold no headers but those of its content.
+  const auto headerCount = [](GMimeObject* object) {
+    GMimeHeaderList* headers = object != nullptr ? g_mime_object_get_header_list(object) : nullptr;
+    return headers != nullptr ? g_mime_header_list_get_count(headers) : 0;
+  };
+  if (headerCount(GMIME_OBJECT(parsed)) == 0 && headerCount(state->Root()) == 0) return nullptr;
   RepairHeaders(GMIME_OBJECT(parsed), 0);
   state->originalSize = bytes.size();
   state->deliveryTime = info.deliveryTime;
@@ -1347,6 +2180,9 @@ std::unique_ptr<MimeMessage> MimeMessage::Parse(std::string_view bytes, const Mi
     if (letter >= 'A' && letter <= 'Z' && state->flags.find(letter) == std::string::npos) state->flags += letter;
   }
   std::sort(state->flags.begin(), state->flags.end());
+  state->LayOut(bytes, headersEnd >= 0 && static_cast<size_t>(headersEnd) <= bytes.size()
+                           ? static_cast<size_t>(headersEnd)
+                           : bytes.size());
   const size_t lineEnd = bytes.find('\n');
   state->crlf = lineEnd != std::string_view::npos && lineEnd > 0 && bytes[lineEnd - 1] == '\r';
   state->endsWithCrLf = bytes.size() >= 2 && bytes.substr(bytes.size() - 2) == "\r\n";
@@ -1418,17 +2254,27 @@ MimeSetResult MimeMessage::DeleteProperty(ULONG tag) {
 
 std::vector<MimeRecipient> MimeMessage::Recipients() const {
   std::vector<MimeRecipient> recipients;
-  State::Flatten(m_state->Addresses(GMIME_ADDRESS_TYPE_TO), 1, recipients);
-  State::Flatten(m_state->Addresses(GMIME_ADDRESS_TYPE_CC), 2, recipients);
-  State::Flatten(m_state->Addresses(GMIME_ADDRESS_TYPE_BCC), 3, recipients);
+  static const GMimeAddressType kTypes[] = {GMIME_ADDRESS_TYPE_TO, GMIME_ADDRESS_TYPE_CC, GMIME_ADDRESS_TYPE_BCC};
+  for (LONG type = 1; type <= 3; ++type) {
+    for (MimeRecipient& recipient : m_state->Mailboxes(kTypes[type - 1], type)) {
+      recipients.push_back(std::move(recipient));
+    }
+  }
   return recipients;
 }
 
 MimeSetResult MimeMessage::SetRecipients(const std::vector<MimeRecipient>& recipients) {
-  for (const MimeRecipient& recipient : recipients) {
-    if (recipient.type < 1 || recipient.type > 3 || recipient.address.empty()) return MimeSetResult::kBadValue;
-  }
+  // A new address must be a plain mailbox address; one the message already
+  // holds (as other writers wrote it) may stay.
   const std::vector<MimeRecipient> current = Recipients();
+  for (const MimeRecipient& recipient : recipients) {
+    const bool held = std::any_of(current.begin(), current.end(), [&](const MimeRecipient& other) {
+      return !other.address.empty() && other.address == recipient.address;
+    });
+    if (recipient.type < 1 || recipient.type > 3 || (!held && !IsMailboxAddress(ToUtf8(recipient.address)))) {
+      return MimeSetResult::kBadValue;
+    }
+  }
   static const GMimeAddressType kTypes[] = {GMIME_ADDRESS_TYPE_TO, GMIME_ADDRESS_TYPE_CC, GMIME_ADDRESS_TYPE_BCC};
   for (LONG type = 1; type <= 3; ++type) {
     std::vector<const MimeRecipient*> before;
@@ -1453,20 +2299,30 @@ MimeSetResult MimeMessage::SetRecipients(const std::vector<MimeRecipient>& recip
       internet_address_list_add(list, address);
       g_object_unref(address);
     }
-    m_state->Changed();
+    m_state->WriteAddressHeader(kTypes[type - 1]);
+    m_state->HeadersChanged();
   }
   return MimeSetResult::kDone;
 }
 
 std::vector<std::u16string> MimeMessage::Keywords() const {
   std::vector<std::u16string> keywords;
-  const char* header = HeaderValue(GMIME_OBJECT(m_state->message), "Keywords");
-  if (header == nullptr) return keywords;
-  std::string_view rest = header;
+  // The items as written (comma-separated), each read with its encoded
+  // words.
+  GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(m_state->message));
+  GMimeHeader* header = headers != nullptr ? g_mime_header_list_get_header(headers, "Keywords") : nullptr;
+  const char* raw = header != nullptr ? g_mime_header_get_raw_value(header) : nullptr;
+  if (raw == nullptr) raw = header != nullptr ? g_mime_header_get_value(header) : nullptr;
+  if (raw == nullptr) return keywords;
+  std::string unfolded;
+  for (const char c : std::string_view(raw)) {
+    if (c != '\r' && c != '\n') unfolded += c;
+  }
+  std::string_view rest = unfolded;
   while (!rest.empty()) {
     const size_t comma = rest.find(',');
     const std::string_view item = Trimmed(rest.substr(0, comma));
-    if (!item.empty()) keywords.push_back(DecodeUtf8(item));
+    if (!item.empty()) keywords.push_back(DecodeUtf8(DecodeHeaderWords(item)));
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);
   }
@@ -1485,14 +2341,23 @@ void MimeMessage::SetKeywords(const std::vector<std::u16string>& keywords) {
     const std::string item = ToUtf8(kept);
     const std::string_view trimmed = Trimmed(item);
     if (trimmed.empty()) continue;
-    if (!header.empty()) header += ", ";
-    header += trimmed;
+    const std::string written = NeedsEncodedWords(trimmed) ? EncodedWords(trimmed) : std::string(trimmed);
+    if (!header.empty()) {
+      // Folded before an item that would run the line past 76 characters.
+      const size_t lineStart = header.rfind('\n');
+      const size_t line =
+          lineStart == std::string::npos ? header.size() + std::strlen("Keywords: ") : header.size() - lineStart;
+      const size_t first = written.find('\n');
+      header += line + 2 + (first == std::string::npos ? written.size() : first) > 76 ? ",\n " : ", ";
+    }
+    header += written;
   }
   if (header.empty()) {
     m_state->RemoveHeader("Keywords");
   } else {
-    g_mime_object_set_header(GMIME_OBJECT(m_state->message), "Keywords", header.c_str(), "utf-8");
-    m_state->Changed();
+    g_mime_object_set_header(GMIME_OBJECT(m_state->message), "Keywords", header.c_str(), nullptr);
+    SetRawHeader(GMIME_OBJECT(m_state->message), "Keywords", header);
+    m_state->HeadersChanged();
   }
 }
 
@@ -1530,8 +2395,8 @@ bool MimeMessage::GetAttachmentProperty(LONG number, ULONG tag, MimeProperty& va
       std::string name = FileNameOf(part);
       if (name.empty() && embedded) {
         GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(part));
-        const char* subject = inner != nullptr ? g_mime_message_get_subject(inner) : nullptr;
-        if (subject != nullptr) name = subject;
+        std::string subject;
+        if (SubjectOf(inner, subject)) name = subject;
       }
       PutText(value, kDisplayName, DecodeUtf8(name));
       return true;
@@ -1604,12 +2469,8 @@ MimeSetResult MimeMessage::SetAttachmentProperty(LONG number, const MimeProperty
       // The short name only fills in a missing long one; a display name is
       // the file name's.
       if (IdOf(value.tag) != kAttachLongFilename && !FileNameOf(part).empty()) return MimeSetResult::kDone;
-      if (GMIME_IS_PART(part)) {
-        g_mime_part_set_filename(GMIME_PART(part), text.c_str());
-      } else {
-        g_mime_object_set_content_disposition_parameter(part, "filename", text.c_str());
-      }
-      s.Changed();
+      SetFileName(part, text);
+      s.PartChanged(part);
       return MimeSetResult::kDone;
     }
     case kAttachMimeTag: {
@@ -1620,14 +2481,14 @@ MimeSetResult MimeMessage::SetAttachmentProperty(LONG number, const MimeProperty
       const std::string name = FileNameOf(part);
       g_mime_object_set_content_type(part, type);
       g_object_unref(type);
-      if (!name.empty()) g_mime_part_set_filename(GMIME_PART(part), name.c_str());
-      s.Changed();
+      if (!name.empty()) SetFileName(part, name);
+      s.PartChanged(part);
       return MimeSetResult::kDone;
     }
     case kAttachContentId:
       if (!TextOf(value, text)) return MimeSetResult::kBadValue;
       g_mime_object_set_content_id(part, text.c_str());
-      s.Changed();
+      s.PartChanged(part);
       return MimeSetResult::kDone;
     case kAttachMethod: {
       LONGLONG method = 0;
@@ -1649,7 +2510,7 @@ MimeSetResult MimeMessage::SetAttachmentProperty(LONG number, const MimeProperty
         // Only base64 keeps a text's own line ends.
         g_mime_part_set_content_encoding(GMIME_PART(part), GMIME_CONTENT_ENCODING_BASE64);
       }
-      s.Changed();
+      s.PartChanged(part);
       return MimeSetResult::kDone;
     }
     case kAttachNum:
@@ -1711,12 +2572,50 @@ bool MimeMessage::SetEmbeddedMessage(LONG number, const MimeMessage& message) {
   GMimeMessagePart* part = g_mime_message_part_new_with_message("rfc822", inner.get());
   g_mime_object_set_disposition(GMIME_OBJECT(part), GMIME_DISPOSITION_ATTACHMENT);
   const std::string name = FileNameOf(attachment->part);
-  if (!name.empty()) g_mime_object_set_content_disposition_parameter(GMIME_OBJECT(part), "filename", name.c_str());
+  if (!name.empty()) SetFileName(GMIME_OBJECT(part), name);
   s.Replace(attachment->part, GMIME_OBJECT(part));
   g_object_unref(attachment->part);
   attachment->part = GMIME_OBJECT(part);  // the reference made with the part
   s.Changed();
   return true;
+}
+
+void MimeMessage::AddMissingOrigin(LONGLONG nowTicks, std::u16string_view fromAddress, std::string_view host) {
+  State& s = *m_state;
+  GMimeObject* object = GMIME_OBJECT(s.message);
+  if (HeaderValue(object, "Date") == nullptr) {
+    const std::string date = HeaderDateFromTicks(nowTicks);
+    if (!date.empty()) s.SetHeader("Date", date);
+  }
+  const std::string from = ToUtf8(fromAddress);
+  InternetAddressMailbox* sender = State::FirstMailbox(s.Addresses(GMIME_ADDRESS_TYPE_FROM));
+  const char* senderAddress = sender != nullptr ? internet_address_mailbox_get_addr(sender) : nullptr;
+  // No sender, or a sender's name given without an address.
+  if ((senderAddress == nullptr || *senderAddress == '\0') && IsMailboxAddress(from)) {
+    s.SetMailboxField(GMIME_ADDRESS_TYPE_FROM, from, false);
+    s.HeadersChanged();
+  }
+  if (g_mime_message_get_message_id(s.message) == nullptr) {
+    unsigned char random[16] = {};
+    if (!FillRandomBytes(random, sizeof random)) {
+      for (unsigned char& byte : random) byte = static_cast<unsigned char>(StrongRandom(255));
+    }
+    static const char kHex[] = "0123456789abcdef";
+    std::string id;
+    for (const unsigned char byte : random) {
+      id += kHex[byte >> 4];
+      id += kHex[byte & 0xF];
+    }
+    const bool domain =
+        !host.empty() && host.front() != '.' && host.back() != '.' && host.find("..") == std::string_view::npos &&
+        std::all_of(host.begin(), host.end(), [](char c) {
+          return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '.';
+        });
+    id += '@';
+    id += domain ? host : std::string_view("localhost");
+    g_mime_message_set_message_id(s.message, id.c_str());
+    s.HeadersChanged();
+  }
 }
 
 std::string MimeMessage::MaildirFlags() const { return m_state->flags; }

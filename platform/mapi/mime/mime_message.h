@@ -28,7 +28,13 @@
 // Writing: SetProperty, SetRecipients, SetKeywords and the attachment calls
 // change the message in memory only; Serialize gives the whole new message,
 // in which every header and part that no change touched keeps its bytes (and
-// the file's line ends). Writing PR_BODY makes the text the message's only
+// the file's line ends): when only headers changed, the new header block is
+// joined to the body's bytes as they were read; when a part changed, that
+// part alone is written anew, and the multiparts around it keep their
+// headers, prefaces, boundary lines and epilogues. Texts written into
+// headers (subjects, names) read back exactly: plain ASCII as it is, other
+// text as encoded words; addresses go into the header's own syntax, and one
+// that is no mailbox address is refused. Writing PR_BODY makes the text the message's only
 // body; writing PR_HTML makes the HTML the body, with its visible text as the
 // plain alternative; writing PR_RTF_COMPRESSED takes an encapsulated body
 // back into the HTML or text it carries, and keeps a genuine RTF body as an
@@ -106,8 +112,10 @@ class MimeMessage {
 
   std::vector<MimeRecipient> Recipients() const;
   // Replaces the To, Cc and Bcc lists; a list that does not change keeps its
-  // header as it was. kBadValue for a type other than 1 to 3 or an empty
-  // address.
+  // header as it was. kBadValue (and nothing changed) for a type other than
+  // 1 to 3 or a new address that is not one plain mailbox address
+  // (local@domain, without blanks, line ends, quotes, commas, brackets); an
+  // address the message already holds may stay as it is.
   MimeSetResult SetRecipients(const std::vector<MimeRecipient>& recipients);
 
   // The categories (the Keywords header, comma-separated).
@@ -137,6 +145,13 @@ class MimeMessage {
   std::unique_ptr<MimeMessage> OpenEmbeddedMessage(LONG number) const;
   // Makes the attachment an embedded message holding the message.
   bool SetEmbeddedMessage(LONG number, const MimeMessage& message);
+
+  // Adds what every mail message must have and a message being composed may
+  // lack, each only where it is missing: the Date (`nowTicks`, 100-ns ticks
+  // since 1601), the From (`fromAddress`, when it is a mailbox address) and a
+  // Message-ID (a strong random local part at `host`; "localhost" when the
+  // host is no domain name).
+  void AddMissingOrigin(LONGLONG nowTicks, std::u16string_view fromAddress, std::string_view host);
 
   // The Maildir flags letters after the changes, in the order Maildir keeps
   // them (ASCII order).

@@ -20,7 +20,9 @@
 #include "platform/mapi/store/store_backend.h"
 #include "platform/mapi/objects/store_message.h"
 #include "platform/nls/codepage.h"
+#include "platform/win32/clock.h"
 #include "platform/win32/utf8.h"
+#include "platform/winreg/machine_db.h"
 
 namespace platform {
 namespace mapi_message {
@@ -571,6 +573,7 @@ class MessageObject : public PropObject<IMessage> {
     if (const HRESULT fault = MapiInjectedFault("IMessage::SaveChanges"); fault != S_OK) return fault;
     if (!m_writable || m_site.store == nullptr) return MAPI_E_NO_ACCESS;
     StoreBackend& store = *m_site.store;
+    if (m_uniqueName.empty()) AddMissingOrigin();
     const std::string bytes = m_model->Serialize();
     const std::string flags = m_model->MaildirFlags();
     std::vector<SideProperty> set;
@@ -635,6 +638,24 @@ class MessageObject : public PropObject<IMessage> {
     m_original = bytes;
     m_originalFlags = flags;
     return S_OK;
+  }
+
+  // A message first saved gets the Date, From and Message-ID it lacks: the
+  // time now, the address of the mailbox whose store it is saved in, and a
+  // random ID at this machine's name.
+  void AddMissingOrigin() {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const LONGLONG ticks = static_cast<LONGLONG>(static_cast<ULONGLONG>(now.dwHighDateTime) << 32 | now.dwLowDateTime);
+    std::u16string from;
+    EntryIdParts store;
+    if (ParseEntryId(m_site.store_entry_id.data(), static_cast<ULONG>(m_site.store_entry_id.size()), &store) &&
+        store.kind == EntryKind::kStore && store.store_kind == StoreKind::kMailbox) {
+      from = MailboxTransportAddress(store.server, store.mailbox);
+    }
+    std::string host;
+    EncodeUtf8(LocalComputerName(), host, false);
+    m_model->AddMissingOrigin(ticks, from, host);
   }
 
   HRESULT GetNamesFromIDs(LPSPropTagArray* tags, LPGUID, ULONG, ULONG* count, LPMAPINAMEID** names) override {

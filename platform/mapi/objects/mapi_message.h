@@ -6,7 +6,9 @@
 // opened and keeps every change in memory until SaveChanges, which writes
 // the whole new message (replacing the old file, or as a new message of the
 // folder) and the side properties; a change that leaves the bytes as they
-// were only sets the Maildir flags. Properties MIME holds are written into
+// were only sets the Maildir flags. A new message's first SaveChanges adds
+// the Date, From (the address of the mailbox whose store holds it) and a
+// random Message-ID it lacks. Properties MIME holds are written into
 // the message; the others (the message class, named properties, the
 // system's own marks) are kept as side properties. The categories named
 // property ("Keywords" of the public strings) is the Keywords header.

@@ -25,6 +25,9 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/mapi/mime/mime_message.h"
+#include "platform/mapi/objects/mapi_entryid.h"
+#include "platform/mapi/objects/store_message.h"
 #include "platform/mapi/store/store_backend.h"
 #include "platform/win32/paths.h"
 
@@ -374,6 +377,74 @@ TEST(DovecotCheckTest, FoldersWithOddNamesOpenThereUnderTheirOwnNames) {
     ASSERT_TRUE(std::regex_search(search, found, std::regex(R"(\* SEARCH (\d+)\s*$)"))) << imap << "\n" << search;
     EXPECT_EQ(server.Imap(UrlPath(imap) + "/;UID=" + std::string(found[1]), "", &failure), bytes) << imap;
   }
+}
+
+// Sets the subject of the message at the site (a new one when it has no
+// unique name) and saves it.
+void SaveWithSubject(const StoreMessageSite& site, const char16_t* subject) {
+  LPMESSAGE message = nullptr;
+  ASSERT_EQ(OpenStoreMessage(site, MAPI_MODIFY, &message), S_OK);
+  SPropValue value{};
+  value.ulPropTag = PR_SUBJECT_W;
+  value.Value.lpszW = const_cast<char16_t*>(subject);
+  EXPECT_EQ(message->SetProps(1, &value, nullptr), S_OK);
+  EXPECT_EQ(message->SaveChanges(0), S_OK);
+  message->Release();
+}
+
+TEST(DovecotCheckTest, AMessageMadeHereShowsItsDateAndSenderAndAChangedSubjectShowsExactly) {
+  if (access(kDovecot, X_OK) != 0) GTEST_SKIP() << "dovecot-imapd is not installed (" << kDovecot << ")";
+  ScopedMachineRoot root;
+  const std::string maildir = MailboxStoreFolder(u"MAIL01", u"alice");
+  const char16_t kChanged[] =
+      u"  Pl\u00E4ne f\u00FCr 2025 \u2013 \u00FCberarbeitet, erweitert und mit l\u00E4ngeren W\u00F6rtern "
+      u"\u00FCber mehrere Zeilen: zebra-finale ";
+  {
+    std::unique_ptr<StoreBackend> backend;
+    ASSERT_EQ(OpenMaildirStore(maildir, StoreKind::kMailbox, true, &backend), S_OK);
+    std::shared_ptr<StoreBackend> store(std::move(backend));
+    StoreMessageSite site;
+    site.store = store;
+    site.folder = store->InboxFolder();
+    site.store_entry_id = MakeMailboxStoreEntryId(u"MAIL01", u"alice");
+    SaveWithSubject(site, u"Made here");
+    ASSERT_EQ(store->WriteMessage(store->InboxFolder(), kPlan, "S", {}, &site.unique_name), S_OK);
+    SaveWithSubject(site, kChanged);
+  }
+  for (const std::string& folder : {root.Path(), root.Path() + "/mail", root.Path() + "/mail/MAIL01"}) {
+    ASSERT_EQ(chmod(folder.c_str(), 0711), 0);
+  }
+  PrivateDovecot server(root.Path() + "/dovecot", maildir);
+  ASSERT_EQ(server.Error(), "");
+  std::string failure;
+
+  // The made message: a date and the mailbox's address as its sender.
+  const std::string made = server.Imap("INBOX", "UID SEARCH SUBJECT \"Made here\"", &failure);
+  ASSERT_EQ(failure, "");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(made, found, std::regex(R"(\* SEARCH (\d+))"))) << made;
+  const std::string envelope = server.Imap("INBOX", "UID FETCH " + std::string(found[1]) + " ENVELOPE", &failure);
+  ASSERT_EQ(failure, "");
+  EXPECT_TRUE(std::regex_search(envelope, std::regex(R"(ENVELOPE \("[A-Z][a-z][a-z], \d+ [A-Z][a-z][a-z] \d{4} )")))
+      << envelope;
+  EXPECT_NE(envelope.find("((NIL NIL \"alice\" \"MAIL01\"))"), std::string::npos) << envelope;
+  EXPECT_TRUE(std::regex_search(envelope, std::regex(R"("<[0-9a-f]{32}@[^>]+>")"))) << envelope;
+
+  // The changed subject: the server finds its last words, and what it serves
+  // reads back as the subject written, blanks and all.
+  const std::string changed = server.Imap("INBOX", "UID SEARCH SUBJECT \"Zeilen: zebra-finale\"", &failure);
+  ASSERT_EQ(failure, "");
+  ASSERT_TRUE(std::regex_search(changed, found, std::regex(R"(\* SEARCH (\d+))"))) << changed;
+  const std::string served = server.Imap("INBOX/;UID=" + std::string(found[1]), "", &failure);
+  ASSERT_EQ(failure, "");
+  std::unique_ptr<MimeMessage> read = MimeMessage::Parse(served);
+  ASSERT_NE(read, nullptr);
+  MimeProperty subject;
+  ASSERT_TRUE(read->GetProperty(PR_SUBJECT_W, subject));
+  EXPECT_EQ(subject.text, kChanged);
+  // Everything below the headers is as it was.
+  const std::string plan = kPlan;
+  EXPECT_EQ(served.substr(served.find("\r\n\r\n")), plan.substr(plan.find("\r\n\r\n")));
 }
 
 }  // namespace

@@ -717,4 +717,107 @@ TEST(MapiEntryIdTest, OnlyTheLibrarysOwnEntryIdsAreRead) {
   }
 }
 
+// Messages with empty parts (two boundary lines in a row, first, between
+// and last, also in a nested multipart) and one with no headers but its
+// content's: every row the contents table lists opens.
+TEST_F(MapiStoreTest, EveryListedMessageOpens) {
+  const std::string head = "From: ann@example.test\r\nSubject: shape\r\n";
+  const std::string shapes[] = {
+      head +
+          "Content-Type: multipart/mixed; boundary=X\r\n\r\n--X\r\n--X\r\nContent-Type: "
+          "text/plain\r\n\r\nB\r\n--X--\r\n",
+      head + "Content-Type: multipart/mixed; boundary=X\r\n\r\n--X\r\n\r\n--X\r\n--X\r\n\r\nB\r\n--X\r\n--X--\r\n",
+      head + "Content-Type: multipart/mixed; boundary=X\r\n\r\n--X\r\n--X--\r\n",
+      head +
+          "Content-Type: multipart/mixed; boundary=X\r\n\r\n--X\r\nContent-Type: multipart/alternative; "
+          "boundary=Y\r\n\r\n--Y\r\n--Y\r\n--Y--\r\n--X\r\n--X--\r\n",
+      "Content-Type: multipart/mixed; boundary=X\r\n\r\n--X\r\nContent-Type: text/plain\r\n\r\nonly content "
+      "headers\r\n--X--\r\n",
+  };
+  for (const std::string& shape : shapes) {
+    std::string name;
+    ASSERT_EQ(m_backend->WriteMessage(m_backend->InboxFolder(), shape, "", {}, &name), S_OK);
+  }
+  Held<IMsgStore> store;
+  OpenMailbox(&store);
+  Held<IMAPIFolder> folder;
+  OpenInbox(store.p, &folder);
+  Held<IMAPITable> table;
+  ASSERT_EQ(folder->GetContentsTable(MAPI_UNICODE, &table), S_OK);
+  SizedSPropTagArray(1, columns) = {1, {PR_ENTRYID}};
+  ASSERT_EQ(table->SetColumns(reinterpret_cast<LPSPropTagArray>(&columns), 0), S_OK);
+  LPSRowSet rows = nullptr;
+  ASSERT_EQ(table->QueryRows(50, 0, &rows), S_OK);
+  ASSERT_EQ(rows->cRows, std::size(shapes));
+  for (ULONG i = 0; i < rows->cRows; ++i) {
+    const SBinary& id = rows->aRow[i].lpProps[0].Value.bin;
+    Held<IMessage> message;
+    ULONG type = 0;
+    EXPECT_EQ(folder->OpenEntry(id.cb, reinterpret_cast<LPENTRYID>(id.lpb), &IID_IMessage, MAPI_MODIFY, &type,
+                                reinterpret_cast<LPUNKNOWN*>(&message)),
+              S_OK)
+        << i;
+  }
+  FreeProws(rows);
+}
+
+// A message made and saved has the Date, From and Message-ID every mail
+// message has; those it was given are kept.
+TEST_F(MapiStoreTest, AMessageMadeAndSavedHasItsDateSenderAndId) {
+  Held<IMsgStore> store;
+  OpenMailbox(&store);
+  Held<IMAPIFolder> folder;
+  OpenInbox(store.p, &folder);
+  std::vector<std::string> ids;
+  for (int i = 0; i < 2; ++i) {
+    Held<IMessage> message;
+    ASSERT_EQ(folder->CreateMessage(nullptr, 0, &message), S_OK);
+    SPropValue subject{};
+    subject.ulPropTag = PR_SUBJECT_W;
+    subject.Value.lpszW = const_cast<char16_t*>(u"Made here");
+    ASSERT_EQ(message->SetProps(1, &subject, nullptr), S_OK);
+    ASSERT_EQ(message->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+  }
+  std::vector<platform::MessageInfo> messages;
+  ASSERT_EQ(m_backend->ListMessages(m_backend->InboxFolder(), &messages), S_OK);
+  ASSERT_EQ(messages.size(), 2u);
+  for (const platform::MessageInfo& info : messages) {
+    std::string bytes;
+    ASSERT_EQ(m_backend->ReadMessage(m_backend->InboxFolder(), info.unique_name, &bytes), S_OK);
+    const std::string headers = bytes.substr(0, bytes.find("\n\n"));
+    EXPECT_NE(headers.find("Date: "), std::string::npos) << bytes;
+    EXPECT_NE(headers.find("From: alice@MAIL01\n"), std::string::npos) << bytes;
+    const size_t id = headers.find("Message-Id: <");
+    ASSERT_NE(id, std::string::npos) << bytes;
+    const std::string value = headers.substr(id + 13, headers.find('>', id) - id - 13);
+    EXPECT_EQ(value.find('@'), 32u) << value;
+    ids.push_back(value);
+  }
+  EXPECT_NE(ids[0], ids[1]);
+
+  // Given ones stay; a later save adds nothing.
+  Held<IMessage> message;
+  ASSERT_EQ(folder->CreateMessage(nullptr, 0, &message), S_OK);
+  SPropValue given[2] = {};
+  given[0].ulPropTag = PROP_TAG(PT_UNICODE, PROP_ID(PR_SENT_REPRESENTING_EMAIL_ADDRESS));
+  given[0].Value.lpszW = const_cast<char16_t*>(u"carol@example.test");
+  given[1].ulPropTag = PROP_TAG(PT_UNICODE, PROP_ID(PR_INTERNET_MESSAGE_ID));
+  given[1].Value.lpszW = const_cast<char16_t*>(u"<given@example.test>");
+  ASSERT_EQ(message->SetProps(2, given, nullptr), S_OK);
+  ASSERT_EQ(message->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+  messages.clear();
+  ASSERT_EQ(m_backend->ListMessages(m_backend->InboxFolder(), &messages), S_OK);
+  bool found = false;
+  for (const platform::MessageInfo& info : messages) {
+    std::string bytes;
+    ASSERT_EQ(m_backend->ReadMessage(m_backend->InboxFolder(), info.unique_name, &bytes), S_OK);
+    if (bytes.find("<given@example.test>") == std::string::npos) continue;
+    found = true;
+    EXPECT_NE(bytes.find("From: carol@example.test\n"), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find("alice@MAIL01"), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find("<given@example.test>"), bytes.rfind('<')) << bytes;
+  }
+  EXPECT_TRUE(found);
+}
+
 }  // namespace
