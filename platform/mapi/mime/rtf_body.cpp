@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <libxml/HTMLparser.h>
+
 #include "platform/richedit/rtf_reader.h"
 #include "platform/richedit/rtf_text.h"
 
@@ -56,6 +58,70 @@ void AppendHtmlTagGroup(std::string& out, std::u16string_view tag) {
   out += "{\\*\\htmltag64 ";
   AppendRtfEscaped(out, tag);
   out += "}";
+}
+
+// The character an HTML character reference stands for ("&amp;", "&#38;",
+// "&#x26;", always with its ";"); 0 when the text at the position is none
+// (an unknown name, a number that is no character). The reference's length
+// goes to the out value.
+char32_t HtmlCharacterReference(std::u16string_view text, size_t& length) {
+  const size_t semicolon = text.find(u';');
+  if (text.size() < 3 || text[0] != u'&' || semicolon == std::u16string_view::npos || semicolon > 40) return 0;
+  const std::u16string_view body = text.substr(1, semicolon - 1);
+  if (body.empty()) return 0;
+  char32_t value = 0;
+  if (body[0] == u'#') {
+    const bool hex = body.size() > 1 && (body[1] == u'x' || body[1] == u'X');
+    const std::u16string_view digits = body.substr(hex ? 2 : 1);
+    if (digits.empty() || digits.size() > 8) return 0;
+    for (const char16_t c : digits) {
+      int digit = -1;
+      if (c >= u'0' && c <= u'9') digit = c - u'0';
+      if (hex && c >= u'a' && c <= u'f') digit = c - u'a' + 10;
+      if (hex && c >= u'A' && c <= u'F') digit = c - u'A' + 10;
+      if (digit < 0) return 0;
+      value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+    }
+    if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  } else {
+    std::string name;
+    for (const char16_t c : body) {
+      const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+      if (!letter && !(c >= u'0' && c <= u'9' && !name.empty())) return 0;
+      name += static_cast<char>(c);
+    }
+    const htmlEntityDesc* entity = htmlEntityLookup(reinterpret_cast<const xmlChar*>(name.c_str()));
+    if (entity == nullptr) return 0;
+    value = entity->value;
+  }
+  length = semicolon + 1;
+  return value;
+}
+
+// Text between tags: as RTF text, except that a character reference stays
+// as it is for the HTML (a tag group) and is its character for RTF readers.
+void AppendHtmlText(std::string& out, std::u16string_view text) {
+  size_t start = 0;
+  for (size_t i = text.find(u'&'); i != std::u16string_view::npos; i = text.find(u'&', i + 1)) {
+    size_t length = 0;
+    const char32_t value = HtmlCharacterReference(text.substr(i), length);
+    if (value == 0) continue;
+    AppendRtfEscaped(out, text.substr(start, i - start));
+    AppendHtmlTagGroup(out, text.substr(i, length));
+    std::u16string character;
+    if (value > 0xFFFF) {
+      character += static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10));
+      character += static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF));
+    } else {
+      character += static_cast<char16_t>(value);
+    }
+    out += "\\htmlrtf ";
+    AppendRtfEscaped(out, character);
+    out += "\\htmlrtf0 ";
+    start = i + length;
+    i = start - 1;
+  }
+  AppendRtfEscaped(out, text.substr(start));
 }
 
 char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
@@ -262,7 +328,7 @@ std::string EncapsulateHtmlInRtf(std::u16string_view html) {
       if (hidden > 0) {
         AppendHtmlTagGroup(out, text);
       } else {
-        AppendRtfEscaped(out, text);
+        AppendHtmlText(out, text);
       }
       i = end;
       continue;

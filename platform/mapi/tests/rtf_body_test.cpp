@@ -19,6 +19,7 @@ TEST(RtfBody, HtmlRoundTripsExactly) {
       u"lone\nline\rends\r\r\n\n and \x01 controls \x7f",
       u"<p unterminated",
       u"<script>if (a<b) { x = \"}\"; }</script>after",
+      u"<p>&lt;b&gt; &amp;amp; &nbsp;&#233;&#xE9;&#x1F600; &bogus; &amp &#0; &#xD800; &;</p>",
   };
   for (const std::u16string& html : bodies) {
     const std::string rtf = EncapsulateHtmlInRtf(html);
@@ -60,6 +61,28 @@ TEST(RtfBody, EncapsulatedHtmlShowsItsText) {
   EXPECT_EQ(shown.status, RtfTextStatus::kOk);
   EXPECT_EQ(shown.text, u"First\r\nSecond\r\nline");
   EXPECT_EQ(RtfToVisibleText(EncapsulateTextInRtf(u"a\r\nb\tc\u00E9")).text, u"a\r\nb\tc\u00E9");
+}
+
+// Character references are their characters to an RTF reader and stay as
+// written in the HTML; what is no reference stays text.
+TEST(RtfBody, CharacterReferencesShowAsTheirCharacters) {
+  const struct {
+    std::u16string html;
+    std::u16string shown;
+  } cases[] = {
+      {u"<p>a &lt;b&gt; &amp; c</p>", u"a <b> & c"},
+      {u"x&nbsp;y&ordm;&#233;&#xE9;&#x1F600;", u"x\u00A0y\u00BA\u00E9\u00E9\U0001F600"},
+      {u"&bogus; &amp &#0; &#xD800; &; &#x110000;", u"&bogus; &amp &#0; &#xD800; &; &#x110000;"},
+      {u"&lt;{\\}&gt;", u"<{\\}>"},
+  };
+  for (const auto& c : cases) {
+    const std::string rtf = EncapsulateHtmlInRtf(c.html);
+    EXPECT_EQ(RtfToVisibleText(rtf).text, c.shown);
+    RtfBodyKind kind = RtfBodyKind::kRtf;
+    std::u16string back;
+    ASSERT_TRUE(DecapsulateRtf(rtf, kind, back));
+    EXPECT_EQ(back, c.html);
+  }
 }
 
 // Documents as other writers make them: tags with code-page bytes, RTF-only
