@@ -30,6 +30,8 @@
 #include "mapiactions/stores/store_actions.h"
 #include "mapiactions/tables/table_actions.h"
 #include "mapiactions/messages/prepared_mail.h"
+#include "mapiactions/attachments/attachment_actions.h"
+#include "mapiactions/attachments/attachment_save.h"
 
 namespace {
 
@@ -177,6 +179,14 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailResponse),
     RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailFiles),
     RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailResponseFiles),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentSave),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentMove),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentCreate),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentDeletePermanent),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentCopy),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentCopyFromFile),
+    RUNTIME_CLASS(CZAVOKMapiMessageAttachmentAddFromFile),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentDelete),
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "mapiactions/messages/prop_actions.h"
 
 class CZIBVOKMapiMessage;
+class CZIBVOKMapiAttachmentOptionsFilename;
 
 // Source any block, destination an RTF text.
 class CZAVOKRTFTextDelete : public CVOKAction {
@@ -126,6 +127,13 @@ class CZAVOKMapiAttachmentSaveFilenameGet : public CVOKAction {
  public:
   static constexpr DWORD kClassID = 11000150;
   explicit CZAVOKMapiAttachmentSaveFilenameGet(DWORD classId = kClassID);
+  // Appends the attachment's file name, by the file-name options of the
+  // enclosing attachment save, to "FullPath" and "Hyperlink" of the file
+  // (mapiactions/attachments/attachment_save.cpp).
+  BOOL Execute(CVOKObject* object) override;
+  // The subject rule of the options: prefixes removed, the subject cut,
+  // then put before, after or instead of the name.
+  BOOL ApplySubject(CZIBVOKMapiAttachmentOptionsFilename* options, CString& name, CString subject);
 };
 
 // The walk over a message's attachment table, one attachment block per
