@@ -30,6 +30,7 @@
 #include "mapiactions/stores/store_actions.h"
 #include "mapiactions/tables/table_actions.h"
 #include "mapiactions/messages/prepared_mail.h"
+#include "mapiactions/bodies/body_write.h"
 #include "mapiactions/attachments/attachment_actions.h"
 #include "mapiactions/attachments/attachment_save.h"
 
@@ -179,6 +180,9 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailResponse),
     RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailFiles),
     RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailResponseFiles),
+    RUNTIME_CLASS(CZAVOKMapiMessageBodyWriteRTF),
+    RUNTIME_CLASS(CZAVOKMapiMessageBodyWritePLAIN),
+    RUNTIME_CLASS(CZAVOKMapiMessageRTFSync),
     RUNTIME_CLASS(CZAVOKMapiAttachmentSave),
     RUNTIME_CLASS(CZAVOKMapiAttachmentMove),
     RUNTIME_CLASS(CZAVOKMapiAttachmentCreate),

@@ -23,6 +23,7 @@ class CZAVOKRTFTextDelete : public CVOKAction {
  public:
   static constexpr DWORD kClassID = 11000233;
   explicit CZAVOKRTFTextDelete(DWORD classId = kClassID);
+  BOOL Execute(CVOKObject* object) override;
 };
 
 // Source a section of the program's own body text, destination an RTF text.
@@ -32,6 +33,7 @@ class CZAVOKRTFTextBrindlecoveSectionDelete : public CVOKAction {
  public:
   static constexpr DWORD kClassID = 11000234;
   explicit CZAVOKRTFTextBrindlecoveSectionDelete(DWORD classId = kClassID);
+  BOOL Execute(CVOKObject* object) override;
 };
 
 // An RTF text as input; a text-delete action by kind that holds a text
@@ -42,6 +44,7 @@ class CZAVOKRTFTextBrindlecoveDelete : public CZAVOKRTFTextDelete {
  public:
   static constexpr DWORD kClassID = 11000230;
   explicit CZAVOKRTFTextBrindlecoveDelete(DWORD classId = kClassID);
+  BOOL Execute(CVOKObject* object) override;
 
   CZAVOKRTFTextDelete& GetTextDelete() { return m_textDelete; }
 
@@ -57,6 +60,7 @@ class CZAVOKRTFHyperlinkDelete : public CVOKAction {
  public:
   static constexpr DWORD kClassID = 11000218;
   explicit CZAVOKRTFHyperlinkDelete(DWORD classId = kClassID);
+  BOOL Execute(CVOKObject* object) override;
 
   mBOOL& GetResultAllBrindlecoveTextRemoved() { return m_resultAllBrindlecoveTextRemoved; }
   CZAVOKRTFTextBrindlecoveSectionDelete& GetSectionDelete() { return m_sectionDelete; }
@@ -75,6 +79,7 @@ class CZAVOKMapiMessageBodyTextBrindlecoveDelete : public CZAVOKRTFTextBrindleco
  public:
   static constexpr DWORD kClassID = 11000231;
   explicit CZAVOKMapiMessageBodyTextBrindlecoveDelete(DWORD classId = kClassID);
+  BOOL Execute(CVOKObject* object) override;
 };
 
 // Text inserted into a message's body: "TextAdd" and "TextAddHeader".
@@ -84,6 +89,7 @@ class CZAVOKMapiMessageBodyTextInsert : public CVOKAction {
  public:
   static constexpr DWORD kClassID = 11000031;
   CZAVOKMapiMessageBodyTextInsert();
+  BOOL Execute(CVOKObject* object) override;
 
   CVOKStringResource& GetTextAdd() { return m_textAdd; }
   CVOKString& GetTextAddHeader() { return m_textAddHeader; }
