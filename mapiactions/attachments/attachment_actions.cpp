@@ -11,6 +11,7 @@
 #include "mapi/messages/mapi_message_block.h"
 #include "mapi/runtime/mapi_library.h"
 #include "mapiactions/actions/mapi_action_support.h"
+#include "mapiactions/bodies/body_text.h"
 #include "mapiactions/messages/body_action_declarations.h"
 #include "platform/mapi/mapi_interfaces.h"
 #include "system/access/mail_properties.h"
@@ -71,6 +72,14 @@ void CloseAttachment(CZIBVOKMapiAttachment* attachment) {
 }
 
 }  // namespace
+
+CString VOKNoticeTextKeptLiteral(const CString& expanded) {
+  std::u16string text(expanded.view());
+  for (size_t at = text.find(u"<%"); at != std::u16string::npos; at = text.find(u"<%", at + 3)) {
+    text.insert(at + 1, 1, u' ');
+  }
+  return CString(text.c_str());
+}
 
 // --- Create ---------------------------------------------------------------------------------------
 
@@ -267,8 +276,13 @@ BOOL CZAVOKMapiAttachmentDelete::Execute(CVOKObject* object) {
     return FALSE;
   }
   if (text.IsEmpty()) return ErrorFail();
-  insert->GetTextAddHeader() = header;
-  insert->GetTextAdd() = text;
+  // The template holds no link: one that a name brought in is shown as text.
+  std::u16string entry(VOKNoticeTextKeptLiteral(text.GetCString()).view());
+  body_text::ReplaceAllNoCase(entry, body_text::kLinkPlaceholder, u"HYPERLINK\"");
+  std::u16string heading(VOKNoticeTextKeptLiteral(header.GetCString()).view());
+  body_text::ReplaceAllNoCase(heading, body_text::kLinkPlaceholder, u"HYPERLINK\"");
+  insert->GetTextAddHeader() = CString(heading.c_str());
+  insert->GetTextAdd() = CString(entry.c_str());
   const CRuntimeClass* removal = type == kTypePermanent ? RUNTIME_CLASS(CZAVOKMapiAttachmentDeletePermanent)
                                                         : RUNTIME_CLASS(CZAVOKMapiAttachmentMoveToDeletedItems);
   if (!RunAttachmentTemp(*this, removal, attachment)) return FALSE;

@@ -16,6 +16,8 @@
 #include "mapi/options/mapi_options.h"
 #include "mapi/objects/mapi_session_block.h"
 #include "mapiactions/attachments/attachment_actions.h"
+#include "mapiactions/bodies/body_text.h"
+#include "mapiactions/bodies/body_write.h"
 #include "mapiactions/messages/body_action_declarations.h"
 #include "mapiactions/messages/prop_actions.h"
 #include "mapiactions/messages/save_subfolder.h"
@@ -30,7 +32,6 @@ namespace {
 constexpr DWORD kSaveTextKindDisplayName = 1;
 constexpr DWORD kSaveTextKindDescriptionShort = 4;
 constexpr DWORD kSaveTextKindDescription = 18;
-constexpr DWORD kRTFSyncClassID = 11000155;
 constexpr DWORD kTagMessageClass = 0x001A001F;
 constexpr DWORD kTagLastModificationTime = 0x30080040;
 constexpr DWORD kTextLinkedAttachmentsName = 15000516;
@@ -40,6 +41,12 @@ CString ResourceFileReference(const char16_t* fileName) {
   CString name(fileName);
   name.Replace(u'.', u'^');
   return CString(u"<%Resource=") + name + CString(u"%>");
+}
+
+// How many hyperlink placeholders of entry texts the text holds.
+size_t CountLinkPlaceholders(const CString& text) {
+  std::u16string copy(text.view());
+  return body_text::ReplaceAllNoCase(copy, body_text::kLinkPlaceholder, u"");
 }
 
 // The text of a named value of a block; FALSE with the block's errors on the
@@ -408,6 +415,31 @@ BOOL CZAVOKMapiAttachmentMove::CompleteMove(CZIBVOKMapiAttachment* attachment) {
 
   CZIBVOKMapiMessage* message = SavedAttachmentMessage(attachment);
   if (message == nullptr) return ErrorFail();
+
+  // The notice with the link, from the templates, with this action as the
+  // context (its "ResultFile" names the file). It is made before anything
+  // of the message changes, so that a template that cannot be expanded
+  // leaves the attachment where it is. The entry holds exactly the one link
+  // of its template: text that brought a link of its own is refused.
+  CVOKString text;
+  if (!ExpandAgainst(*this, *this, ResourceFileReference(u"QK Attachment Information Moved.dat"), text)) return FALSE;
+  if (text.IsEmpty() || CountLinkPlaceholders(text.GetCString()) > 1) return ErrorFail();
+  CVOKString header;
+  if (!ExpandAgainst(*this, *this, ResourceFileReference(u"Attachment Information Header.txt"), header)) return FALSE;
+  if (CountLinkPlaceholders(header.GetCString()) != 0) return ErrorFail();
+
+  // The global mail options of the server the action runs for (else the
+  // one the message was found on).
+  auto* server = DYNAMIC_DOWNCAST(CZIBVOKADServer, FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKADServer)));
+  if (server == nullptr) {
+    server = DYNAMIC_DOWNCAST(CZIBVOKADServer, attachment->FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKADServer)));
+  }
+  if (server == nullptr) return ErrorFail();
+  auto* options = DYNAMIC_DOWNCAST(
+      CZIBVOKMapiOptionsGlobal, server->FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKMapiOptionsGlobal), FALSE, TRUE));
+  if (options == nullptr) return ErrorFail();
+  if (options->NeedsConfigReadFor() && !options->ConfigRead(CString(), FALSE, nullptr)) return ErrorFailFrom(options);
+
   if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKMapiAttachmentDeletePermanent)), attachment,
                         nullptr, nullptr)) {
     return FALSE;
@@ -428,16 +460,11 @@ BOOL CZAVOKMapiAttachmentMove::CompleteMove(CZIBVOKMapiAttachment* attachment) {
     message->GetPropCache().RemoveByTag(kTagMessageClass);
   }
 
-  // The notice with the link, from the templates, with this action as the
-  // context (its "ResultFile" names the file).
+  // The notice goes in with the attachment's removal: the body write saves
+  // the message once with both.
   CZAVOKMapiMessageBodyTextInsert insert;
-  CVOKString text;
-  if (!ExpandAgainst(*this, *this, ResourceFileReference(u"QK Attachment Information Moved.dat"), text)) return FALSE;
-  if (text.IsEmpty()) return ErrorFail();
-  insert.GetTextAdd() = text;
-  CVOKString header;
-  if (!ExpandAgainst(*this, *this, ResourceFileReference(u"Attachment Information Header.txt"), header)) return FALSE;
-  insert.GetTextAddHeader() = header;
+  insert.GetTextAdd() = VOKNoticeTextKeptLiteral(text.GetCString());
+  insert.GetTextAddHeader() = VOKNoticeTextKeptLiteral(header.GetCString());
   insert.SetParentLink(this);
   const BOOL inserted = insert.Run(message, FALSE);
   insert.SetParentLink(nullptr);
@@ -445,12 +472,6 @@ BOOL CZAVOKMapiAttachmentMove::CompleteMove(CZIBVOKMapiAttachment* attachment) {
 
   // The paperclip: a list of the moved attachments keeps the message shown
   // with attachments.
-  auto* server = DYNAMIC_DOWNCAST(CZIBVOKADServer, attachment->FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKADServer)));
-  if (server == nullptr) return ErrorFail();
-  auto* options = DYNAMIC_DOWNCAST(
-      CZIBVOKMapiOptionsGlobal, server->FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKMapiOptionsGlobal), FALSE, TRUE));
-  if (options == nullptr) return ErrorFail();
-  if (options->NeedsConfigReadFor() && !options->ConfigRead(CString(), FALSE, nullptr)) return ErrorFailFrom(options);
   if (options->GetKeepPaperclipIcon().GetValue() && !message->GetPaperclipIconSet().GetValue()) {
     CZIBVOKFile list;
     list.SetFullPathConfigured(ResourceFileReference(u"Linked Attachments.txt"));
@@ -467,17 +488,10 @@ BOOL CZAVOKMapiAttachmentMove::CompleteMove(CZIBVOKMapiAttachment* attachment) {
                         nullptr)) {
     return FALSE;
   }
-  const CRuntimeClass* syncClass = ClassRegistryGetClass(kRTFSyncClassID);
-  if (syncClass == nullptr) return ErrorFail();
-  CVOKPtrAutoDeleteObject sync;
-  sync.HoldObject(static_cast<CVOKObject*>(syncClass->CreateObject()), TRUE);
-  auto* syncAction = DYNAMIC_DOWNCAST(CVOKAction, sync.GetPtr());
-  if (syncAction == nullptr) return ErrorFail();
-  const mBOOL rtfChanged(TRUE);
-  syncAction->SetDataItemValue(CString(u"RTFChanged"), &rtfChanged);
-  syncAction->SetParentLink(this);
-  const BOOL synced = syncAction->Run(message, FALSE);
-  syncAction->SetParentLink(nullptr);
-  if (!synced) return ErrorFailFrom(syncAction);
+  CZAVOKMapiMessageRTFSync sync(TRUE);
+  sync.SetParentLink(this);
+  const BOOL synced = sync.Run(message, FALSE);
+  sync.SetParentLink(nullptr);
+  if (!synced) return ErrorFailFrom(&sync);
   return TRUE;
 }
