@@ -31,6 +31,7 @@
 #include "mapiactions/tables/table_actions.h"
 #include "mapiactions/messages/prepared_mail.h"
 #include "mapiactions/messages/message_actions.h"
+#include "mapiactions/messages/message_save.h"
 
 namespace {
 
@@ -182,6 +183,11 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiMessageMoveToFolderMail),
     RUNTIME_CLASS(CZAVOKMapiMessageDeletePermanent),
     RUNTIME_CLASS(CZAVOKMapiMessageDelete),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentRunCommandLine),
+    RUNTIME_CLASS(CZAVOKMapiMessageSaveFilenameGet),
+    RUNTIME_CLASS(CZAVOKMapiMessageSave),
+    RUNTIME_CLASS(CZAVOKMapiMessageMoveToFile),
+    RUNTIME_CLASS(CZAVOKMapiMessageMoveToPSTFile),
 };
 
 }  // namespace

@@ -172,8 +172,8 @@ BOOL CZAVOKMapiMessageDelete::Execute(CVOKObject* object) {
       return FALSE;
     }
   } else if (type == kTypePermanent) {
-    if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKMapiMessageDeletePermanent)), message,
-                          nullptr, nullptr)) {
+    if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKMapiMessageDeletePermanent)), message, nullptr,
+                          nullptr)) {
       return FALSE;
     }
   } else {

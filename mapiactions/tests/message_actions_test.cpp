@@ -49,8 +49,7 @@ class MessageActionsTest : public message_move_test::MessageMoveFixture {
   static int ImapCount(const private_dovecot::PrivateDovecot& server, const std::string& folder,
                        const std::string& id) {
     std::string failure;
-    const std::string answer =
-        server.Imap(folder, "SEARCH HEADER Message-ID \"<" + id + "@example.test>\"", &failure);
+    const std::string answer = server.Imap(folder, "SEARCH HEADER Message-ID \"<" + id + "@example.test>\"", &failure);
     if (!failure.empty()) {
       ADD_FAILURE() << failure;
       return -1;
