@@ -12,6 +12,7 @@
 #include "mapi/messages/mapi_mail_user.h"
 #include "mapi/messages/mapi_message_block.h"
 #include "mapi/messages/save_options.h"
+#include "mapi/messages/message_save_options.h"
 #include "mapi/objects/mapi_object_block.h"
 #include "mapi/objects/mapi_props_block.h"
 #include "mapi/objects/mapi_session_block.h"
@@ -99,6 +100,7 @@ constinit const CRuntimeClass* const kMapiClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiTableGetAllValuesOfProp),
     RUNTIME_CLASS(CZPVOKMapiFolderMessages),
     RUNTIME_CLASS(CZIBVOKMapiAttachmentOptionsFilename),
+    RUNTIME_CLASS(CZIBVOKMapiMessageOptionsFilename),
 };
 
 }  // namespace

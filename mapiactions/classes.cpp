@@ -33,6 +33,8 @@
 #include "mapiactions/bodies/body_write.h"
 #include "mapiactions/attachments/attachment_actions.h"
 #include "mapiactions/attachments/attachment_save.h"
+#include "mapiactions/messages/message_actions.h"
+#include "mapiactions/messages/message_save.h"
 
 namespace {
 
@@ -191,6 +193,15 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiAttachmentCopyFromFile),
     RUNTIME_CLASS(CZAVOKMapiMessageAttachmentAddFromFile),
     RUNTIME_CLASS(CZAVOKMapiAttachmentDelete),
+    RUNTIME_CLASS(CZAVOKMapiMessageCreate),
+    RUNTIME_CLASS(CZAVOKMapiMessageMoveToFolderMail),
+    RUNTIME_CLASS(CZAVOKMapiMessageDeletePermanent),
+    RUNTIME_CLASS(CZAVOKMapiMessageDelete),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentRunCommandLine),
+    RUNTIME_CLASS(CZAVOKMapiMessageSaveFilenameGet),
+    RUNTIME_CLASS(CZAVOKMapiMessageSave),
+    RUNTIME_CLASS(CZAVOKMapiMessageMoveToFile),
+    RUNTIME_CLASS(CZAVOKMapiMessageMoveToPSTFile),
 };
 
 }  // namespace
