@@ -29,7 +29,7 @@ CZIBVOKMapiMessage* AttachmentMessage(const CVOKInfoBlock* block) {
 }
 
 BOOL RunAttachmentTemp(CVOKAction& action, const CRuntimeClass* runtimeClass, CVOKObject* input,
-             CVOKInfoBlock* destination = nullptr) {
+                       CVOKInfoBlock* destination = nullptr) {
   return VOKRunTempAction(action, CVOKPtrRuntimeClass(runtimeClass), input, destination, nullptr);
 }
 
@@ -60,7 +60,8 @@ BOOL WriteData(CVOKAction& action, CZIBVOKMapiAttachment* attachment, CZIBVOKMap
   stream.GetStream().GetType().SetValue(CZIBVOKStream::kTypeCreate);
   if (!RunAttachmentTemp(action, RUNTIME_CLASS(CZAVOKMapiAttachmentStreamOpen), attachment, &stream)) return FALSE;
   stream.GetStream().GetData().Copy(bytes);
-  if (!bytes.IsEmpty() && !RunAttachmentTemp(action, RUNTIME_CLASS(CZAVOKStreamWrite), &stream.GetStream())) return FALSE;
+  if (!bytes.IsEmpty() && !RunAttachmentTemp(action, RUNTIME_CLASS(CZAVOKStreamWrite), &stream.GetStream()))
+    return FALSE;
   return RunAttachmentTemp(action, RUNTIME_CLASS(CZAVOKStreamCommit), &stream.GetStream());
 }
 

@@ -35,6 +35,8 @@ constexpr DWORD kSaveTextKindDescription = 18;
 constexpr DWORD kTagMessageClass = 0x001A001F;
 constexpr DWORD kTagLastModificationTime = 0x30080040;
 constexpr DWORD kTextLinkedAttachmentsName = 15000516;
+// The token of a command line that stands for the saved file's path.
+constexpr DWORD kTextCommandLineFileToken = 15000464;
 
 // "<%Resource=" + the file name with its "." written as "^" + "%>".
 CString ResourceFileReference(const char16_t* fileName) {
@@ -207,9 +209,7 @@ BOOL CZAVOKMapiAttachmentSaveFilenameGet::ApplySubject(CZIBVOKMapiAttachmentOpti
     case CZIBVOKMapiAttachmentOptionsFilename::kSubjectAfter:
       if (!subject.IsEmpty()) name = name + CString(u" ") + subject;
       return TRUE;
-    case CZIBVOKMapiAttachmentOptionsFilename::kSubjectInstead:
-      name = subject;
-      return TRUE;
+    case CZIBVOKMapiAttachmentOptionsFilename::kSubjectInstead: name = subject; return TRUE;
     default: return ErrorFail();
   }
 }
@@ -277,13 +277,10 @@ CZAVOKMapiAttachmentSave::CZAVOKMapiAttachmentSave(DWORD classId) : CVOKAction(c
   AddSubBlock(&m_optionsDuplicate, 1);
   AddSubBlock(&m_optionsLocation, 1);
   m_optionsLocation.GetNetworkFolder().SetUNCOnly(TRUE);
-  if (const CRuntimeClass* commandClass = ClassRegistryGetClass(kCommandLineClassID)) {
-    m_commandLine = DYNAMIC_DOWNCAST(CVOKAction, CreateSubBlock(commandClass, 1, CString(), -1));
-    if (m_commandLine != nullptr) {
-      const mBOOL disabled(FALSE);
-      m_commandLine->SetDataItemValue(CString(u"Enabled"), &disabled);
-    }
-  }
+  AddSubBlock(&m_commandLine, 1);
+  const mBOOL disabled(FALSE);
+  m_commandLine.SetDataItemValue(CString(u"Enabled"), &disabled);
+  m_commandLine.GetFileReplacement() = MakeResourcePlaceholder(kTextCommandLineFileToken);
   AddSubBlock(&m_resultFile, 0, CString(u"ResultFile"));
 }
 
@@ -360,8 +357,8 @@ BOOL CZAVOKMapiAttachmentSave::SaveAttachment(CZIBVOKMapiAttachment* attachment)
   file.SetDataItemValue(CString(u"CreationTime"), &received);
 
   if (!copy.RunWithSourceAndDestination(&file, &m_resultFile)) return ErrorFailFrom(&copy);
-  if (m_commandLine != nullptr && m_commandLine->IsEnabledValue()) {
-    if (!m_commandLine->Run(&m_resultFile, FALSE)) return ErrorFailFrom(m_commandLine);
+  if (m_commandLine.IsEnabledValue()) {
+    if (!m_commandLine.Run(&m_resultFile, FALSE)) return ErrorFailFrom(&m_commandLine);
   }
   return TRUE;
 }
@@ -435,8 +432,8 @@ BOOL CZAVOKMapiAttachmentMove::CompleteMove(CZIBVOKMapiAttachment* attachment) {
     server = DYNAMIC_DOWNCAST(CZIBVOKADServer, attachment->FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKADServer)));
   }
   if (server == nullptr) return ErrorFail();
-  auto* options = DYNAMIC_DOWNCAST(
-      CZIBVOKMapiOptionsGlobal, server->FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKMapiOptionsGlobal), FALSE, TRUE));
+  auto* options = DYNAMIC_DOWNCAST(CZIBVOKMapiOptionsGlobal,
+                                   server->FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKMapiOptionsGlobal), FALSE, TRUE));
   if (options == nullptr) return ErrorFail();
   if (options->NeedsConfigReadFor() && !options->ConfigRead(CString(), FALSE, nullptr)) return ErrorFailFrom(options);
 

@@ -9,6 +9,7 @@
 #include "infoblock/rules/action.h"
 #include "mapi/messages/attachment_save_options.h"
 #include "mapi/messages/save_options.h"
+#include "mapiactions/messages/attachment_command_line.h"
 #include "system/files/file_blocks.h"
 #include "system/files/file_tree_actions.h"
 #include "system/shares/storage_locations.h"
@@ -35,10 +36,6 @@ class CZAVOKMapiAttachmentSave : public CVOKAction {
 
  public:
   static constexpr DWORD kClassID = 11000017;
-  // The command run on the saved file (its class comes with the message
-  // actions; the member exists once the class is registered).
-  static constexpr DWORD kCommandLineClassID = 11000064;
-
   explicit CZAVOKMapiAttachmentSave(DWORD classId = kClassID);
 
   BOOL Execute(CVOKObject* object) override;
@@ -51,8 +48,8 @@ class CZAVOKMapiAttachmentSave : public CVOKAction {
   CZIBVOKFileOptionsDuplicate& GetOptionsDuplicate() { return m_optionsDuplicate; }
   CZIBVOKFileOptionsLocation& GetOptionsLocation() { return m_optionsLocation; }
   CZIBVOKFile& GetResultFile() { return m_resultFile; }
-  // The command-line member; null while its class is not registered.
-  CVOKAction* GetCommandLine() const { return m_commandLine; }
+  // The command run on the saved file (disabled unless configured).
+  CZAVOKMapiAttachmentRunCommandLine& GetCommandLine() { return m_commandLine; }
 
  protected:
   // The save of the attachment (the steps of Execute after the input
@@ -67,7 +64,7 @@ class CZAVOKMapiAttachmentSave : public CVOKAction {
   CZIBVOKMapiObjectOptionsFileSubfolder m_optionsSubfolder;
   CZIBVOKFileOptionsDuplicate m_optionsDuplicate;
   CZIBVOKFileOptionsLocation m_optionsLocation;
-  CVOKAction* m_commandLine = nullptr;  // owned by the block table
+  CZAVOKMapiAttachmentRunCommandLine m_commandLine;
   CZIBVOKFile m_resultFile;
 };
 

@@ -134,8 +134,8 @@ BOOL CZAVOKMapiMessageBodyTextInsert::Execute(CVOKObject* object) {
   if (body->GetNoRTF().GetValue()) {
     std::u16string converted;
     const std::u16string existing = body->GetTextUnicode().GetCString().str();
-    if (const DWORD error = body_text::ConvertParts(body_text::ComposeNotice(existing, parts),
-                                                    body_text::kPlainBody, converted);
+    if (const DWORD error =
+            body_text::ConvertParts(body_text::ComposeNotice(existing, parts), body_text::kPlainBody, converted);
         error != 0) {
       return VOKBodyFailText(*this, error);
     }

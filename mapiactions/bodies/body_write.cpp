@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr DWORD kWrittenRtfTag = 0x10090102;  // PR_RTF_COMPRESSED
-constexpr DWORD kWrittenPlainTag = 0x1000001F;    // PR_BODY_W
+constexpr DWORD kWrittenRtfTag = 0x10090102;    // PR_RTF_COMPRESSED
+constexpr DWORD kWrittenPlainTag = 0x1000001F;  // PR_BODY_W
 constexpr DWORD kWriteCheckClassId = 14000103;
 
 // The body-can-write condition on the body: the registered condition when

@@ -32,8 +32,7 @@ TEST_F(AttachmentSaveTest, SavesTheExactBytesAndFillsTheResultFile) {
   CZAVOKMapiAttachmentSave& save = MakeSave();
   ASSERT_TRUE(save.Run(attached.attachment, FALSE)) << Codes(save);
   EXPECT_EQ(std::u16string(save.GetResultFile().GetFullPath().GetString()), SavedFolderWindows() + u"report.doc");
-  EXPECT_EQ(mail_test::Named(save.GetResultFile(), u"Hyperlink"),
-            u"file://" + SavedFolderLink() + u"report.doc");
+  EXPECT_EQ(mail_test::Named(save.GetResultFile(), u"Hyperlink"), u"file://" + SavedFolderLink() + u"report.doc");
   EXPECT_EQ(ReadFile(SavedFolder() + "/report.doc"), bytes);
   // A save leaves the message as it was.
   EXPECT_EQ(Stored(name).find("report.doc") != std::string::npos, true);
@@ -82,8 +81,7 @@ TEST_F(AttachmentSaveTest, HostileNamesStayOneFileInsideTheFolder) {
 TEST_F(AttachmentSaveTest, ControlCharactersAndOverlongNamesAreMadeSafe) {
   EXPECT_EQ(std::u16string(VOKAttachmentFileNameMakeSafe(CString(u"a\u0001b\u0000c.txt")).view()).find(u'\0'),
             std::u16string::npos);
-  EXPECT_EQ(std::u16string(VOKAttachmentFileNameMakeSafe(CString(std::u16string(u"x\0y.txt", 7))).view()),
-            u"x y.txt");
+  EXPECT_EQ(std::u16string(VOKAttachmentFileNameMakeSafe(CString(std::u16string(u"x\0y.txt", 7))).view()), u"x y.txt");
   const std::u16string longName = std::u16string(400, u'\u00e9') + u".docx";
   const std::u16string cut(VOKAttachmentFileNameMakeSafe(CString(longName.c_str())).view());
   EXPECT_TRUE(cut.size() > 5 && cut.substr(cut.size() - 5) == u".docx");
@@ -157,8 +155,9 @@ TEST_F(AttachmentSaveTest, ATakenNameIsNumberedOrKeptByTheDuplicateOptions) {
     out = CString(text.c_str());
     return TRUE;
   });
-  m_app.SetText(CZIBVOKFileOptionsDuplicate::kTextSequenceAfter,
-                CString(u"<%DestinationName%><%PrefaceSequenceText%><%DuplicateSequenceNumber%><%DestinationExtension%>"));
+  m_app.SetText(
+      CZIBVOKFileOptionsDuplicate::kTextSequenceAfter,
+      CString(u"<%DestinationName%><%PrefaceSequenceText%><%DuplicateSequenceNumber%><%DestinationExtension%>"));
   Attached attached = OpenFirstAttachment(name);
   CZAVOKMapiAttachmentSave& save = MakeSave();
   save.GetOptionsDuplicate().SetType(CZIBVOKFileOptionsDuplicate::kTypeSequenceName);

@@ -66,7 +66,8 @@ TEST(BodyTextTest, HyperlinksAreWrittenForEachBodyForm) {
   // attribute holds the HTML escape of the link.
   ASSERT_EQ(HyperlinkMarkup(u"file://\\\\s\\\u00e9.doc", kRtfFromHtml, out), 0u);
   EXPECT_NE(out.find(u"<A HREF=\"file://\\\\\\\\s\\\\&#233;.doc\">"), std::u16string::npos) << Utf8(out);
-  EXPECT_NE(out.find(u"{HYPERLINK \"file://\\\\\\\\\\\\\\\\s\\\\\\\\\\\\u233 ?.doc\"}"), std::u16string::npos) << Utf8(out);
+  EXPECT_NE(out.find(u"{HYPERLINK \"file://\\\\\\\\\\\\\\\\s\\\\\\\\\\\\u233 ?.doc\"}"), std::u16string::npos)
+      << Utf8(out);
   EXPECT_NE(out.find(u"{\\fldrslt\\cf1\\ul \\htmlrtf0 \"file://\\\\\\\\s\\\\\\u233 ?.doc\""), std::u16string::npos);
   EXPECT_EQ(HyperlinkMarkup(u"", kRtf, out), 16000115u);
   EXPECT_EQ(HyperlinkMarkup(u"x", kNotRtf, out), 16000115u);
@@ -144,9 +145,9 @@ TEST(BodyTextTest, HostileNamesStayTextInEveryBodyForm) {
     if (kind == kRtfFromText) text = Wide(platform::EncapsulateTextInRtf(u"Body\r\n"));
     ASSERT_EQ(InsertNotice(text, kind, parts), 0u);
     const std::u16string shown = Shown(text);
-    EXPECT_NE(shown.find(u"Moved: " + name + u" \"file://srv/a%22 onclick=%22x%22%3E%3Cb%3E\\}{\\v hidden}.doc\" " +
-                         name),
-              std::u16string::npos)
+    EXPECT_NE(
+        shown.find(u"Moved: " + name + u" \"file://srv/a%22 onclick=%22x%22%3E%3Cb%3E\\}{\\v hidden}.doc\" " + name),
+        std::u16string::npos)
         << Utf8(shown);
     EXPECT_EQ(text.find(u"{\\field"), std::u16string::npos) << "no field is added to an RTF body";
   }
