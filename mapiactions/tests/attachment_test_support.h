@@ -13,7 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "directory/objects/ad_object.h"
+#include "infoblock/lookup/placeholders.h"
 #include "mapi/messages/mapi_message_block.h"
+#include "mapi/options/mapi_options.h"
+#include "system/seams.h"
+#include <sys/stat.h>
+#include "testsupport/private_dovecot.h"
 #include "mapiactions/attachments/attachment_save.h"
 #include "mapiactions/messages/body_action_declarations.h"
 #include "mapiactions/tests/mail_message_fixture.h"
@@ -133,6 +139,86 @@ class AttachmentFixture : public mail_test::MailMessageFixture {
   CVOKInfoBlock m_mailbox;
   CVOKInfoBlock m_owner;
   std::vector<std::unique_ptr<CVOKAction>> m_saves;
+};
+
+// The checkout's folder of the English resource files.
+inline std::string ResourceFolder() {
+  std::string script = VOK_MAKE_MAILDIR_SCRIPT;
+  return script.substr(0, script.rfind("/scripts/")) + "/resources/Resources/0409 English";
+}
+
+inline std::u16string Widened(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+// The system's path form of a Linux path (drive Z: is the root).
+inline std::u16string WindowsPath(const std::string& path) {
+  std::u16string out = u"Z:";
+  for (const char ch : path) out.push_back(ch == '/' ? u'\\' : static_cast<char16_t>(ch));
+  return out;
+}
+
+// The resource file the system would find for a key, in the checkout.
+inline CString FindResourceFile(const CString& key) {
+  return CString(WindowsPath(ResourceFolder() + "/" + key.ToUtf8()).c_str());
+}
+
+// Moves run below a directory server with the global mail options, with the
+// notice templates of the checkout and placeholders resolved by the
+// system's own lookups.
+class MoveFixture : public AttachmentFixture {
+ protected:
+  void SetUp() override {
+    AttachmentFixture::SetUp();
+    m_server.AddSubBlock(&m_options, 0);
+    m_options.GetMessageTextAddCompanyName().SetValue(FALSE);
+    m_app.SetResolver([](const CString& path, const CVOKObject* context, CVOKString& out) -> BOOL {
+      CVOKErrors errors;
+      return VOKExpandPlaceholders(CVOKString(CString(u"<%") + path + CString(u"%>")), context, out, FALSE, errors,
+                                   VOKPlaceholderResources{});
+    });
+    m_app.SetText(15000516, CString(u"Linked Attachments.txt"));
+    RestoreTemplates();
+    m_previousFinder = SystemHooks().resourceFilePath;
+    SystemHooks().resourceFilePath = &FindResourceFile;
+  }
+  void TearDown() override {
+    SystemHooks().resourceFilePath = m_previousFinder;
+    AttachmentFixture::TearDown();
+  }
+
+  void RestoreTemplates() {
+    for (const char* file : {"QK Attachment Information Moved.dat", "QK Attachment Information Deleted.dat",
+                             "Attachment Information Header.txt"}) {
+      m_app.SetResourceFile(CString(Widened(file).c_str()),
+                            CString(Widened(ReadFile(ResourceFolder() + "/" + file)).c_str()));
+    }
+  }
+
+  CZAVOKMapiAttachmentMove& MakeMove() {
+    CZAVOKMapiAttachmentMove& move = MakeSave<CZAVOKMapiAttachmentMove>();
+    move.SetParentLink(&m_server);
+    return move;
+  }
+
+  // The plain body of the stored message, read afresh.
+  std::u16string StoredPlainBody(const std::string& name) {
+    CZIBVOKMapiMessage message;
+    Open(name, message);
+    return mail_test::Named(message, u"MAPI=1000001F");
+  }
+
+  // A private Dovecot serving the mailbox; null when it is not installed.
+  std::unique_ptr<private_dovecot::PrivateDovecot> Serve() {
+    if (!private_dovecot::Installed()) return nullptr;
+    for (const std::string& folder : {m_root.Path(), m_root.Path() + "/mail", m_root.Path() + "/mail/MAIL01"}) {
+      chmod(folder.c_str(), 0711);
+    }
+    const std::string maildir = platform::MailboxStoreFolder(u"MAIL01", u"ann");
+    return std::make_unique<private_dovecot::PrivateDovecot>(m_root.Path() + "/dovecot", maildir);
+  }
+
+  CZIBVOKADServer m_server;
+  CZIBVOKMapiOptionsGlobal m_options;
+  CString (*m_previousFinder)(const CString&) = nullptr;
 };
 
 }  // namespace attachment_test
