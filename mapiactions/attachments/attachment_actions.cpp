@@ -17,6 +17,7 @@
 #include "system/access/mail_properties.h"
 #include "system/access/streams.h"
 #include "system/files/file_blocks.h"
+#include "system/filesystem/file_system.h"
 
 namespace {
 
@@ -198,8 +199,16 @@ BOOL CZAVOKMapiAttachmentCopyFromFile::Execute(CVOKObject* object) {
   if (name.IsEmpty()) return ErrorFail();
   if (!WriteMethodAndName(*this, attachment, name)) return FALSE;
   attachment->GetFile().SetFullPath(name);
+  // The file's bytes: those it holds, else those of its file on disk.
   CVOKBinary bytes;
-  if (!file->ReadNamedValue(CString(u"Data"), &bytes)) return ErrorFailFrom(file);
+  if (!file->GetContentOnDisk()) {
+    bytes.Copy(file->GetData());
+  } else {
+    CVOKString path;
+    if (!file->ReadNamedValue(CString(u"FullPath"), &path)) return ErrorFailFrom(file);
+    CVOKFileSystem fileSystem;
+    if (!fileSystem.FileReadBytesPath(path.GetCString(), bytes)) return ErrorFailFrom(&fileSystem);
+  }
   CZIBVOKMapiPropStream stream;
   if (!WriteData(*this, attachment, stream, bytes)) return FALSE;
   stream.GetStream().ClearInterface();

@@ -44,8 +44,7 @@ TEST_F(AttachmentMoveTest, TheFileHoldsTheBytesAndTheMessageTheNoticeAndLink) {
   EXPECT_NE(plain.find(u"The report is attached."), std::u16string::npos) << CString(plain).ToUtf8();
   EXPECT_NE(plain.find(u"Attachments of this message were moved or removed by Mail Steward:"), std::u16string::npos)
       << CString(plain).ToUtf8();
-  EXPECT_NE(plain.find(u"The attachment Q1 report.xlsx was moved to"), std::u16string::npos)
-      << CString(plain).ToUtf8();
+  EXPECT_NE(plain.find(u"The attachment Q1 report.xlsx was moved to"), std::u16string::npos) << CString(plain).ToUtf8();
   EXPECT_NE(plain.find(u"file://" + SavedFolderWindows() + u"Q1 report.xlsx"), std::u16string::npos)
       << CString(plain).ToUtf8();
   // The headers stay.
