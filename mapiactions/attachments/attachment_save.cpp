@@ -356,6 +356,22 @@ BOOL CZAVOKMapiAttachmentSave::SaveAttachment(CZIBVOKMapiAttachment* attachment)
   file.SetDataItemValue(CString(u"LastModified"), &received);
   file.SetDataItemValue(CString(u"CreationTime"), &received);
 
+  // A file of no bytes under the name, where the attachment has bytes, is
+  // what a write interrupted between creating the file and putting its
+  // content in place leaves behind: it goes, so that the copy writes the
+  // attachment instead of keeping the empty file as the newer one.
+  if (!file.GetData().IsEmpty()) {
+    CZIBVOKFile leftover;
+    leftover.SetFullPath(m_resultFile.GetFullPath().GetCString());
+    CVOKFileSystem fileSystem;
+    mSIZE size;
+    BOOL exists = FALSE;
+    CZCVOKFileExists existence;
+    if (existence.Evaluate(&leftover, exists) && exists && fileSystem.FileGetSize(&leftover, size) &&
+        size.GetValue() == 0 && !fileSystem.FileDelete(&leftover)) {
+      return ErrorFailFrom(&fileSystem);
+    }
+  }
   if (!copy.RunWithSourceAndDestination(&file, &m_resultFile)) return ErrorFailFrom(&copy);
   if (m_commandLine.IsEnabledValue()) {
     if (!m_commandLine.Run(&m_resultFile, FALSE)) return ErrorFailFrom(&m_commandLine);
