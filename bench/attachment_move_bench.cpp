@@ -174,7 +174,8 @@ struct Mailbox {
   explicit Mailbox(int count) {
     place = platform::MailboxStoreFolder(u"MAIL01", u"bench");
     std::unique_ptr<platform::StoreBackend> opened;
-    if (platform::OpenMaildirStore(place, platform::StoreKind::kMailbox, true, &opened) != S_OK) VOK_BENCH_FAIL("a step failed");
+    if (platform::OpenMaildirStore(place, platform::StoreKind::kMailbox, true, &opened) != S_OK)
+      VOK_BENCH_FAIL("a step failed");
     for (int i = 0; i < count; ++i) {
       std::ofstream(place + "/cur/1797318000.M" + std::to_string(100000 + i) + "P1.bench:2,S", std::ios::binary)
           << MakeMessage(i);
@@ -184,9 +185,11 @@ struct Mailbox {
       }
     }
     opened.reset();
-    if (platform::OpenMaildirStore(place, platform::StoreKind::kMailbox, false, &opened) != S_OK) VOK_BENCH_FAIL("a step failed");
+    if (platform::OpenMaildirStore(place, platform::StoreKind::kMailbox, false, &opened) != S_OK)
+      VOK_BENCH_FAIL("a step failed");
     store = std::move(opened);
-    for (const char* folder : {"/moved", "/copied", "/gmime"}) std::filesystem::create_directories(root.Path() + folder);
+    for (const char* folder : {"/moved", "/copied", "/gmime"})
+      std::filesystem::create_directories(root.Path() + folder);
   }
   platform::ScopedMachineRoot root;
   std::string place;

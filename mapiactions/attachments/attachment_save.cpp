@@ -135,7 +135,7 @@ size_t Utf8Length(std::u16string_view text) {
       bytes += 1;
     } else if (ch < 0x800) {
       bytes += 2;
-    } else if (ch >= 0xD800 && ch <= 0xDBFF && i + 1 < text.size()) {
+    } else if (ch >= 0xD800 && ch <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       bytes += 4;
       ++i;
     } else {
@@ -167,8 +167,21 @@ std::u16string TrimBlanksAndDots(std::u16string text) {
 }  // namespace
 
 CString VOKAttachmentFileNameMakeSafe(const CString& name) {
+  // Control characters, and halves of surrogate pairs that stand alone
+  // (no file system name can hold them), become blanks.
+  const std::u16string_view given = name.view();
   std::u16string text;
-  for (const char16_t ch : name.view()) text.push_back(ch < 0x20 || ch == 0x7F ? u' ' : ch);
+  for (size_t i = 0; i < given.size(); ++i) {
+    const char16_t ch = given[i];
+    const bool high = ch >= 0xD800 && ch <= 0xDBFF;
+    const bool low = ch >= 0xDC00 && ch <= 0xDFFF;
+    if (high && i + 1 < given.size() && given[i + 1] >= 0xDC00 && given[i + 1] <= 0xDFFF) {
+      text.push_back(ch);
+      text.push_back(given[++i]);
+      continue;
+    }
+    text.push_back(ch < 0x20 || ch == 0x7F || high || low ? u' ' : ch);
+  }
   CString replaced(text.c_str());
   FilenameInvalidCharsReplace(replaced, CString(u" "));
   text = TrimBlanksAndDots(std::u16string(replaced.view()));

@@ -22,7 +22,7 @@ class CZIBVOKMapiMessage;
 constexpr int VOK_ATTACHMENT_FILE_NAME_MAX_BYTES = 200;
 
 // Makes a file name taken from mail one harmless name inside its folder:
-// control characters (NUL included) become blanks, the characters a file
+// control characters (NUL included) and lone surrogates become blanks, the characters a file
 // name may not hold become blanks, blanks and dots at either end go, a
 // device name of the old systems (CON, NUL, COM1, ...) gets a leading "_",
 // and an overlong name is cut (its extension kept) to the limit above. A
