@@ -25,8 +25,8 @@ bool IsDevice(const std::u16string& name) {
   if (base == u"CON" || base == u"PRN" || base == u"AUX" || base == u"NUL" || base == u"CONIN$" || base == u"CONOUT$") {
     return true;
   }
-  return base.size() == 4 && (base.compare(0, 3, u"COM") == 0 || base.compare(0, 3, u"LPT") == 0) &&
-         base[3] >= u'0' && base[3] <= u'9';
+  return base.size() == 4 && (base.compare(0, 3, u"COM") == 0 || base.compare(0, 3, u"LPT") == 0) && base[3] >= u'0' &&
+         base[3] <= u'9';
 }
 
 }  // namespace
@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (Utf8Bytes(safe) > static_cast<size_t>(VOK_ATTACHMENT_FILE_NAME_MAX_BYTES)) FuzzFail("too long", "file name");
   // The name joins below a folder as one name.
   CString joined;
-  if (!VOKAppendRelativePath(CString(u"Z:\\saved\\"), CString(safe), joined)) FuzzFail("refused by the join", "file name");
+  if (!VOKAppendRelativePath(CString(u"Z:\\saved\\"), CString(safe), joined))
+    FuzzFail("refused by the join", "file name");
   if (std::u16string(joined.view()) != u"Z:\\saved\\" + safe) FuzzFail("not one name below the folder", "file name");
   // Safe names stay as they are.
   if (std::u16string(VOKAttachmentFileNameMakeSafe(CString(safe)).view()) != safe) FuzzFail("not stable", "file name");

@@ -1,5 +1,7 @@
 #include "mapiactions/attachments/attachment_actions.h"
 
+#include <cstring>
+
 #include "core/seams.h"
 #include "core/strings/literal.h"
 #include "infoblock/errors/error_list.h"
@@ -13,6 +15,7 @@
 #include "mapiactions/actions/mapi_action_support.h"
 #include "mapiactions/bodies/body_text.h"
 #include "mapiactions/messages/body_action_declarations.h"
+#include "mapiactions/messages/message_actions.h"
 #include "platform/mapi/mapi_interfaces.h"
 #include "system/access/mail_properties.h"
 #include "system/access/streams.h"
@@ -24,6 +27,8 @@ namespace {
 constexpr DWORD kDeleteTextKindDisplayName = 1;
 constexpr DWORD kDeleteTextKindDescriptionShort = 4;
 constexpr DWORD kDeleteTextKindDescription = 18;
+// The subject of the message that keeps a deleted attachment.
+constexpr DWORD kTextDeletedMessageSubject = 15000285;
 
 CZIBVOKMapiMessage* AttachmentMessage(const CVOKInfoBlock* block) {
   return DYNAMIC_DOWNCAST(CZIBVOKMapiMessage, block->FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKMapiMessage)));
@@ -245,6 +250,59 @@ BOOL CZAVOKMapiMessageAttachmentAddFromFile::Execute(CVOKObject* object) {
   return TRUE;
 }
 
+// --- Move to Deleted Items ------------------------------------------------------------------------
+
+BOOL CZAVOKMapiAttachmentMoveToDeletedItems::Execute(CVOKObject* object) {
+  auto* attachment = DYNAMIC_DOWNCAST(CZIBVOKMapiAttachment, object);
+  if (attachment == nullptr) return ErrorFail();
+  CVOKObject* found =
+      VOKFindByLookup(attachment, CVOKLookup(CString(u"Parent!Class=MailStore.MailFolderDeletedItems")), TRUE);
+  if (found == nullptr) return ErrorFailFrom(attachment);
+  auto* folder = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, found);
+  if (folder == nullptr) return ErrorFail();
+
+  // The texts first: one that cannot be made leaves everything as it was.
+  CVOKString subject;
+  if (!ExpandAgainst(*this, *attachment, MakeResourcePlaceholder(kTextDeletedMessageSubject).GetCString(), subject)) {
+    return FALSE;
+  }
+  CVOKString body;
+  if (!ExpandAgainst(*this, *attachment, CString(u"<%Resource=QK Attachment Deleted Message^dat%>"), body)) {
+    return FALSE;
+  }
+  if (body.IsEmpty()) return ErrorFail();
+
+  CZIBVOKMapiMessage kept;
+  kept.SetParentLink(folder);
+  CZIBVOKMapiAttachment copy;
+  copy.SetParentLink(&kept);
+  struct Unlink {
+    CZIBVOKMapiMessage& message;
+    CZIBVOKMapiAttachment& attachment;
+    ~Unlink() {
+      CloseAttachment(&attachment);
+      attachment.SetParentLink(nullptr);
+      message.InterfaceClose(TRUE);
+      message.SetParentLink(nullptr);
+    }
+  } unlink{kept, copy};
+  if (!RunAttachmentTemp(*this, RUNTIME_CLASS(CZAVOKMapiMessageCreate), &kept, folder)) return FALSE;
+  CZIBVOKMapiProp subjectProp(PR_SUBJECT_W);
+  const CVOKStringLiteral subjectText(subject.GetCString());
+  subjectProp.GetValueHolder().SetFrom(&subjectText);
+  if (!RunAttachmentTemp(*this, RUNTIME_CLASS(CZAVOKMapiObjectPropWrite), &subjectProp, &kept)) return FALSE;
+  CZIBVOKMapiProp bodyProp(PR_BODY_W);
+  const CVOKStringLiteral bodyText(body.GetCString());
+  bodyProp.GetValueHolder().SetFrom(&bodyText);
+  if (!RunAttachmentTemp(*this, RUNTIME_CLASS(CZAVOKMapiObjectPropWrite), &bodyProp, &kept)) return FALSE;
+  if (!RunAttachmentTemp(*this, RUNTIME_CLASS(CZAVOKMapiAttachmentCreate), &copy, &kept)) return FALSE;
+  if (!RunAttachmentTemp(*this, RUNTIME_CLASS(CZAVOKMapiAttachmentCopy), attachment, &copy)) return FALSE;
+  CloseAttachment(&copy);
+  if (!RunAttachmentTemp(*this, RUNTIME_CLASS(CZAVOKMapiMessageSaveChanges), &kept)) return FALSE;
+  // The copy is stored: only now does the attachment leave its message.
+  return RunAttachmentTemp(*this, RUNTIME_CLASS(CZAVOKMapiAttachmentDeletePermanent), attachment);
+}
+
 // --- Delete with a notice -------------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CZAVOKMapiAttachmentDelete, CVOKAction)
@@ -298,4 +356,71 @@ BOOL CZAVOKMapiAttachmentDelete::Execute(CVOKObject* object) {
   if (!RunAttachmentTemp(*this, removal, attachment)) return FALSE;
   if (!insert->Run(message, FALSE)) return ErrorFailFrom(insert);
   return RunAttachmentTemp(*this, RUNTIME_CLASS(CZAVOKMapiObjectSaveChanges), message);
+}
+
+// --- The list of moved attachments ----------------------------------------------------------------
+
+BOOL CZAVOKMapiAttachmentDeleteLinkedAttachments::RunItem(CVOKInfoBlock* item) {
+  auto* attachment = DYNAMIC_DOWNCAST(CZIBVOKMapiAttachment, item);
+  if (attachment == nullptr) return ErrorFail();
+  CVOKString name;
+  if (!attachment->ReadNamedValue(CString(u"DisplayName"), &name)) return ErrorFailFrom(attachment);
+  if (name.GetCString().CompareNoCase(CString(u"Linked Attachments.txt")) != 0) return TRUE;
+  SetStopFlag(TRUE);
+  CZIBVOKMapiMessage* message = GetWalkedMessage();
+  if (message == nullptr) return ErrorFail();
+  attachment->SetParentLink(message);
+  return RunAttachmentTemp(*this, RUNTIME_CLASS(CZAVOKMapiAttachmentDeletePermanent), attachment);
+}
+
+// --- Whether a message holds a file as an attachment ----------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZCVOKMapiMessageAttachmentExists, CVOKCondition)
+
+CZCVOKMapiMessageAttachmentExists::CZCVOKMapiMessageAttachmentExists(DWORD classId) : CVOKCondition(classId) {
+  CVOKInputInfo::SetInputInfoSourceAndDestination(GetInputInfo(), RUNTIME_CLASS(CVOKInfoBlock),
+                                                  RUNTIME_CLASS(CZIBVOKMapiMessage));
+  AddDataItem(&m_byteCheck, CVOKString(u"ByteCheck"), kItemSaved);
+}
+
+BOOL CZCVOKMapiMessageAttachmentExists::Evaluate(CVOKObject* object, BOOL& result) {
+  result = FALSE;
+  auto* pair = DYNAMIC_DOWNCAST(CZIBVOKSourceAndDestination, object);
+  auto* message = pair != nullptr ? DYNAMIC_DOWNCAST(CZIBVOKMapiMessage, pair->GetDestination()) : nullptr;
+  if (message == nullptr || pair->GetSource() == nullptr) return ErrorFail();
+  auto* file = DYNAMIC_DOWNCAST(CZIBVOKFile, pair->GetSource());
+  if (file == nullptr)
+    file = DYNAMIC_DOWNCAST(CZIBVOKFile, pair->GetSource()->FindBlockOfClass(RUNTIME_CLASS(CZIBVOKFile), TRUE));
+  if (file == nullptr) return ErrorFail();
+  CVOKString fullName;
+  if (!file->ReadNamedValue(CString(u"FullName"), &fullName)) return ErrorFailFrom(file);
+  if (fullName.IsEmpty()) return ErrorFail();
+  CZIBVOKMapiAttachments& list = message->GetAttachments();
+  for (INT i = 0; CZIBVOKMapiAttachment* attachment = list.GetAttachmentAt(i); ++i) {
+    CVOKString name;
+    if (!attachment->ReadNamedValue(CString(u"DisplayName"), &name)) return ErrorFailFrom(attachment);
+    if (name.GetCString().CompareNoCase(fullName.GetCString()) != 0) continue;
+    CZAVOKMapiAttachmentRead read;
+    read.SetParentLink(message);
+    const BOOL loaded = read.Execute(attachment);
+    read.SetParentLink(nullptr);
+    if (!loaded) return ErrorFailFrom(&read);
+    CVOKBinary bytes;
+    if (!file->GetContentOnDisk()) {
+      bytes.Copy(file->GetData());
+    } else {
+      CVOKString path;
+      if (!file->ReadNamedValue(CString(u"FullPath"), &path)) return ErrorFailFrom(file);
+      CVOKFileSystem fileSystem;
+      if (!fileSystem.FileReadBytesPath(path.GetCString(), bytes)) return ErrorFailFrom(&fileSystem);
+    }
+    const CVOKBinary& data = attachment->GetData();
+    if (data.GetSize() == bytes.GetSize() &&
+        (data.GetSize() == 0 ||
+         std::memcmp(data.GetData(), bytes.GetData(), static_cast<size_t>(data.GetSize())) == 0)) {
+      result = TRUE;
+      return TRUE;
+    }
+  }
+  return TRUE;
 }

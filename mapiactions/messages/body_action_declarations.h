@@ -124,6 +124,11 @@ class CZAVOKMapiAttachmentMoveToDeletedItems : public CVOKAction {
  public:
   static constexpr DWORD kClassID = 12000057;
   explicit CZAVOKMapiAttachmentMoveToDeletedItems(DWORD classId = kClassID);
+  // A new message in the Deleted Items folder of the attachment's store
+  // takes a copy of the attachment, then the attachment is deleted from its
+  // own message, which is not saved here
+  // (mapiactions/attachments/attachment_actions.cpp).
+  BOOL Execute(CVOKObject* object) override;
 };
 
 // Source an attachment, destination a file.
@@ -228,4 +233,8 @@ class CZAVOKMapiAttachmentDeleteLinkedAttachments : public CZPVOKMapiMessageAtta
  public:
   static constexpr DWORD kClassID = 11000319;
   explicit CZAVOKMapiAttachmentDeleteLinkedAttachments(DWORD classId = kClassID);
+  // The first "Linked Attachments.txt" of the walked message is deleted
+  // (the message is not saved) and the walk ends
+  // (mapiactions/attachments/attachment_actions.cpp).
+  BOOL RunItem(CVOKInfoBlock* item) override;
 };

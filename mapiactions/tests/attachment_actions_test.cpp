@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/strings/literal.h"
 #include "mapiactions/tests/attachment_test_support.h"
@@ -175,6 +177,85 @@ TEST_F(AttachmentActionsTest, ADeletePermanentLeavesTheSavingToItsCaller) {
   CZAVOKMapiAttachmentDeletePermanent second;
   EXPECT_FALSE(second.Execute(&loose));
   EXPECT_TRUE(second.HasErrorCode(16000115));
+}
+
+}  // namespace
+
+namespace {
+
+using attachment_test::MessageWithAttachment;
+
+class AttachmentListsTest : public attachment_test::MoveFixture {
+ protected:
+  // A message with the attachments (name, bytes) in order.
+  std::string DeliverWith(const std::vector<std::pair<std::string, std::string>>& parts) {
+    std::string mime = MessageWithAttachment("Lists", parts[0].first, parts[0].second);
+    for (size_t i = 1; i < parts.size(); ++i) {
+      mime.replace(mime.rfind("--b1--"), 6,
+                   "--b1\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
+                   "Content-Disposition: attachment; filename=\"" +
+                       parts[i].first + "\"\r\n\r\n" + attachment_test::Base64(parts[i].second) + "--b1--");
+    }
+    return Deliver(mime);
+  }
+  size_t Count(const std::string& stored, const std::string& piece) {
+    size_t count = 0;
+    for (size_t at = stored.find(piece); at != std::string::npos; at = stored.find(piece, at + 1)) ++count;
+    return count;
+  }
+};
+
+TEST_F(AttachmentListsTest, EachRunDeletesTheFirstListOfMovedAttachmentsOnly) {
+  const std::string name =
+      DeliverWith({{"Linked Attachments.txt", "one"}, {"keep.doc", "keep"}, {"Linked Attachments.txt", "two"}});
+  for (size_t left : {1u, 0u}) {
+    CZIBVOKMapiMessage message;
+    Open(name, message);
+    CZAVOKMapiAttachmentDeleteLinkedAttachments remove;
+    ASSERT_TRUE(remove.RunProcess(&message)) << Codes(remove);
+    CZAVOKMapiMessageSaveChanges save;
+    ASSERT_TRUE(save.Execute(&message)) << Codes(save);
+    const std::string stored = Stored(name);
+    EXPECT_EQ(Count(stored, "filename=\"Linked Attachments.txt\""), left) << stored;
+    EXPECT_NE(stored.find("filename=\"keep.doc\""), std::string::npos);
+  }
+}
+
+TEST_F(AttachmentListsTest, AnAttachmentExistsWhenNameAndBytesMatch) {
+  const std::string name = DeliverWith({{"same.doc", "same bytes"}, {"other.doc", "other bytes"}});
+  CZIBVOKMapiMessage message;
+  Open(name, message);
+  std::filesystem::create_directories(SavedFolder());
+  const struct {
+    const char* file;
+    const char* bytes;
+    bool fillList;
+    bool exists;
+  } kCases[] = {
+      {"SAME.DOC", "same bytes", true, true},
+      {"same.doc", "changed bytes", true, false},
+      {"missing.doc", "same bytes", true, false},
+      {"same.doc", "same bytes", false, false},  // the list is not filled by the condition
+  };
+  for (const auto& entry : kCases) {
+    SCOPED_TRACE(entry.file);
+    message.GetAttachments().RemoveAllSubBlocks();
+    if (entry.fillList) {
+      CZAVOKMapiMessageAttachmentsGet get;
+      ASSERT_TRUE(get.RunProcess(&message)) << Codes(get);
+    }
+    { std::ofstream(SavedFolder() + "/" + entry.file, std::ios::binary) << entry.bytes; }
+    CZIBVOKFile file;
+    file.SetFullPath(CString((SavedFolderWindows() + attachment_test::Widened(entry.file)).c_str()));
+    CZCVOKMapiMessageAttachmentExists exists;
+    CZIBVOKSourceAndDestination pair;
+    pair.SetSource(&file);
+    pair.SetDestination(&message);
+    BOOL answer = FALSE;
+    ASSERT_TRUE(exists.Evaluate(&pair, answer)) << Codes(exists);
+    EXPECT_EQ(answer != FALSE, entry.exists);
+    std::filesystem::remove(SavedFolder() + "/" + entry.file);
+  }
 }
 
 }  // namespace
