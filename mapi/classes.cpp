@@ -22,6 +22,7 @@
 #include "mapi/stores/mapi_store_block.h"
 #include "mapi/tables/mapi_table_block.h"
 #include "mapi/values/mapi_prop_value.h"
+#include "mapi/bodies/hyperlink_records.h"
 #include "mapi/messages/attachment_save_options.h"
 
 namespace {
@@ -99,6 +100,10 @@ constinit const CRuntimeClass* const kMapiClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiTableRowFind),
     RUNTIME_CLASS(CZAVOKMapiTableGetAllValuesOfProp),
     RUNTIME_CLASS(CZPVOKMapiFolderMessages),
+    RUNTIME_CLASS(CZIBVOKRTFHyperlinkBrindlecove),
+    RUNTIME_CLASS(CZIBVOKRTFHyperlinksBrindlecove),
+    RUNTIME_CLASS(CZIBVOKRTFHyperlinkAssociated),
+    RUNTIME_CLASS(CZIBVOKRTFHyperlinksAssociated),
     RUNTIME_CLASS(CZIBVOKMapiAttachmentOptionsFilename),
     RUNTIME_CLASS(CZIBVOKMapiMessageOptionsFilename),
 };

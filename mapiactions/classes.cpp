@@ -30,10 +30,13 @@
 #include "mapiactions/stores/store_actions.h"
 #include "mapiactions/tables/table_actions.h"
 #include "mapiactions/messages/prepared_mail.h"
+#include "mapiactions/bodies/hyperlink_get.h"
 #include "mapiactions/bodies/body_write.h"
+#include "mapiactions/bodies/message_hyperlinks.h"
+#include "mapiactions/bodies/body_conditions.h"
+#include "mapiactions/messages/message_actions.h"
 #include "mapiactions/attachments/attachment_actions.h"
 #include "mapiactions/attachments/attachment_save.h"
-#include "mapiactions/messages/message_actions.h"
 #include "mapiactions/messages/message_save.h"
 
 namespace {
@@ -182,9 +185,15 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailResponse),
     RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailFiles),
     RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailResponseFiles),
+    RUNTIME_CLASS(CZAVOKRTFHyperlinksGet),
+    RUNTIME_CLASS(CZAVOKRTFBrindlecoveGet),
     RUNTIME_CLASS(CZAVOKMapiMessageBodyWriteRTF),
     RUNTIME_CLASS(CZAVOKMapiMessageBodyWritePLAIN),
     RUNTIME_CLASS(CZAVOKMapiMessageRTFSync),
+    RUNTIME_CLASS(CZAVOKMapiMessageHyperlinkDelete),
+    RUNTIME_CLASS(CZAVOKMapiMessageHyperlinkRedirect),
+    RUNTIME_CLASS(CZCVOKRTFTextBrindlecoveExists),
+    RUNTIME_CLASS(CZCVOKMapiMessageBodyTextBrindlecoveExists),
     RUNTIME_CLASS(CZAVOKMapiAttachmentSave),
     RUNTIME_CLASS(CZAVOKMapiAttachmentMove),
     RUNTIME_CLASS(CZAVOKMapiAttachmentCreate),

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/seams.h"
+#include "core/strings/no_case.h"
 #include "infoblock/block/names.h"
 #include "infoblock/errors/error_list.h"
 #include "platform/richedit/rtf_text.h"
@@ -50,6 +51,14 @@ bool RtfTextToBytes(const CString& text, std::string& bytes) {
 }
 
 }  // namespace
+
+DWORD VOKBodyKindOfText(std::u16string_view text) {
+  constexpr size_t kNone = std::u16string_view::npos;
+  if (VOKFindNoCase(text, u"\\rtf") == kNone) return kBodyKindNotRtf;
+  if (VOKFindNoCase(text, u"\\fromtext") != kNone) return kBodyKindFromText;
+  if (VOKFindNoCase(text, u"\\fromhtml") != kNone) return kBodyKindFromHtml;
+  return kBodyKindRtf;
+}
 
 // --- Hyperlinks -----------------------------------------------------------------------------------
 
@@ -155,6 +164,8 @@ CZIBVOKRTF::CZIBVOKRTF(DWORD classId) : CZIBVOKFileText(classId) {
 }
 
 CZIBVOKRTF::~CZIBVOKRTF() = default;
+
+DWORD CZIBVOKRTF::GetBodyKind() const { return VOKBodyKindOfText(m_text.GetCString().view()); }
 
 BOOL CZIBVOKRTF::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
   // The texts come from mail: they are answered as literal text, never

@@ -4,12 +4,24 @@
 // message's RTF on demand.
 #pragma once
 
+#include <string_view>
+
 #include "core/strings/literal.h"
 #include "core/strings/string.h"
 #include "core/values.h"
 #include "infoblock/block/infoblock.h"
 #include "system/access/internet.h"
 #include "system/files/file_blocks.h"
+
+// Kinds of body text.
+constexpr DWORD kBodyKindNotRtf = 0;    // no "\rtf" in it
+constexpr DWORD kBodyKindRtf = 1;       // ordinary RTF
+constexpr DWORD kBodyKindFromText = 2;  // RTF made from a plain-text body ("\fromtext")
+constexpr DWORD kBodyKindFromHtml = 3;  // HTML carried in RTF ("\fromhtml")
+
+// The kind of a body text, every search ignoring case: 0 without "\rtf",
+// else 2 with "\fromtext", else 3 with "\fromhtml", else 1.
+DWORD VOKBodyKindOfText(std::u16string_view text);
 
 // One hyperlink found in a body. "HyperlinkUnicode" is the link as a reader
 // sees it, and is the block's "FullPath" and "DisplayName" too (text from
@@ -98,6 +110,10 @@ class CZIBVOKRTFBrindlecove : public CVOKInfoBlock {
   CVOKString& GetTextRTF() { return m_textRTF; }
   CVOKString& GetTextUnicode() { return m_textUnicode; }
   mBOOL& GetEarlierVersion() { return m_earlierVersion; }
+  CVOKString& GetTextRTFHeader() { return m_textRTFHeader; }
+  CVOKString& GetTextUnicodeHeader() { return m_textUnicodeHeader; }
+  CVOKString& GetTextRTFFooter() { return m_textRTFFooter; }
+  CVOKString& GetTextUnicodeFooter() { return m_textUnicodeFooter; }
   // The list of sections (made by its class when the registry has it).
   CVOKInfoBlock* GetSections() const { return m_sections; }
 
@@ -130,6 +146,9 @@ class CZIBVOKRTF : public CZIBVOKFileText {
   // from mail and are answered literal. Other names as a text file answers
   // them.
   BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
+
+  // The kind of the block's RTF text (VOKBodyKindOfText).
+  virtual DWORD GetBodyKind() const;
 
   CVOKString& GetTextUnicode() { return m_textUnicode; }
   CVOKString& GetTextRTF() { return m_text; }

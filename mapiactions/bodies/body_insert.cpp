@@ -151,7 +151,9 @@ BOOL CZAVOKMapiMessageBodyTextInsert::Execute(CVOKObject* object) {
   std::u16string text;
   if (!VOKBodyRtfText(*this, *body, text)) return FALSE;
   if (text.empty()) return ErrorFail();
-  if (const DWORD error = body_text::InsertNotice(text, body_text::KindOfText(text), parts); error != 0) {
+  if (const DWORD error =
+          body_text::InsertNotice(text, static_cast<body_text::BodyKind>(VOKBodyKindOfText(text)), parts);
+      error != 0) {
     return VOKBodyFailText(*this, error);
   }
   if (!VOKBodyStoreRtfText(*this, *body, text)) return FALSE;

@@ -1,9 +1,20 @@
 #include "mapiactions/bodies/body_own_links.h"
 
+#include "mapi/bodies/hyperlink_records.h"
 #include "mapi/bodies/mapi_body.h"
+#include "mapiactions/bodies/hyperlink_get.h"
+
+BOOL VOKBodyEnsureOwnSection(CVOKAction& action, CZIBVOKRTF& rtf) {
+  if (!rtf.GetBrindlecove().GetTextRTF().IsEmpty()) return TRUE;
+  CZAVOKRTFBrindlecoveGet parse;
+  if (!parse.Execute(&rtf)) return action.ErrorFailFrom(&parse);
+  return TRUE;
+}
 
 BOOL VOKIsOwnHyperlink(CZIBVOKRTFHyperlink& link, DWORD& entryId) {
-  (void)link;
   entryId = 0;
-  return FALSE;
+  auto* own = DYNAMIC_DOWNCAST(CZIBVOKRTFHyperlinkBrindlecove, &link);
+  if (own == nullptr) return FALSE;
+  entryId = own->GetSectionConfigID().GetValue();
+  return TRUE;
 }

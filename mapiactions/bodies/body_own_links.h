@@ -8,9 +8,6 @@
 class CZIBVOKRTF;
 class CZIBVOKRTFHyperlink;
 
-// The class of the own-section parse.
-inline constexpr DWORD kOwnSectionParseClassId = 11000212;
-
 // Parses the RTF text's own notice block when its text is not known yet.
 // FALSE with the parse's errors on the action.
 BOOL VOKBodyEnsureOwnSection(CVOKAction& action, CZIBVOKRTF& rtf);

@@ -1,7 +1,6 @@
 // Taking the system's text and hyperlinks out of an RTF body again: a
 // piece of text, one entry of the notice block, the whole block, or one
 // hyperlink; and the same for a message's body, written back afterwards.
-#include <memory>
 #include <string>
 
 #include "core/seams.h"
@@ -27,17 +26,6 @@ CZIBVOKRTF* RtfTextAbove(CVOKInfoBlock* block) {
 
 }  // namespace
 
-BOOL VOKBodyEnsureOwnSection(CVOKAction& action, CZIBVOKRTF& rtf) {
-  if (!rtf.GetBrindlecove().GetTextRTF().IsEmpty()) return TRUE;
-  const CRuntimeClass* parseClass = ClassRegistryGetClass(kOwnSectionParseClassId);
-  if (parseClass == nullptr) return TRUE;
-  std::unique_ptr<CObject> made(parseClass->CreateObject());
-  auto* parse = DYNAMIC_DOWNCAST(CVOKAction, made.get());
-  if (parse == nullptr) return action.ErrorFail();
-  if (!parse->Execute(&rtf)) return action.ErrorFailFrom(parse);
-  return TRUE;
-}
-
 // --- A piece of text ------------------------------------------------------------------------------
 
 BOOL CZAVOKRTFTextDelete::Execute(CVOKObject* object) {
@@ -57,6 +45,9 @@ BOOL CZAVOKRTFTextDelete::Execute(CVOKObject* object) {
     result.append(text, copied, at - copied);
     copied = at + removed.size();
   }
+  // Text that is not there (a notice changed since it was read) is no
+  // removal: reported, not passed as done.
+  if (copied == 0) return ErrorFailNullObject();
   result.append(text, copied, std::u16string::npos);
   return VOKBodyStoreRtfText(*this, *rtf, result);
 }
@@ -95,7 +86,9 @@ BOOL CZAVOKRTFTextBrindlecoveSectionDelete::Execute(CVOKObject* object) {
   if (!VOKBodyRtfText(*this, *rtf, text)) return FALSE;
   if (entry.empty() || oldSection.empty()) return ErrorFail();
   std::u16string newSection = oldSection;
-  if (const size_t at = newSection.find(entry); at != std::u16string::npos) newSection.erase(at, entry.size());
+  const size_t entryAt = newSection.find(entry);
+  if (entryAt == std::u16string::npos) return ErrorFailNullObject();
+  newSection.erase(entryAt, entry.size());
   std::u16string newText;
   size_t copied = 0;
   for (size_t at = text.find(oldSection); at != std::u16string::npos;
@@ -104,6 +97,7 @@ BOOL CZAVOKRTFTextBrindlecoveSectionDelete::Execute(CVOKObject* object) {
     newText.append(newSection);
     copied = at + oldSection.size();
   }
+  if (copied == 0) return ErrorFailNullObject();
   newText.append(text, copied, std::u16string::npos);
   if (!VOKBodyStoreRtfText(*this, *rtf, newText)) return FALSE;
   own.GetTextRTF() = CString(newSection);

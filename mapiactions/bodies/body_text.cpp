@@ -14,15 +14,32 @@ constexpr size_t npos = std::u16string_view::npos;
 
 constexpr std::u16string_view kHtmlLineEnd = u"{\\*\\htmltag0 <BR> } \\htmlrtf \\par \\htmlrtf0 ";
 
-bool Contains(std::u16string_view text, std::u16string_view piece) { return VOKFindNoCase(text, piece) != npos; }
+char16_t Folded(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
+
+// VOKFindNoCase in one pass over the text: a body is searched several times
+// for each insertion, and bodies reach megabytes.
+size_t FindFolded(std::u16string_view text, std::u16string_view needle, size_t from = 0) {
+  if (needle.empty() || text.size() < needle.size()) return npos;
+  const char16_t first = Folded(needle[0]);
+  const size_t last = text.size() - needle.size();
+  for (size_t at = from; at <= last; ++at) {
+    if (Folded(text[at]) != first) continue;
+    size_t i = 1;
+    while (i < needle.size() && Folded(text[at + i]) == Folded(needle[i])) ++i;
+    if (i == needle.size()) return at;
+  }
+  return npos;
+}
+
+bool Contains(std::u16string_view text, std::u16string_view piece) { return FindFolded(text, piece) != npos; }
 
 // The last place before `end` where the piece starts (ignoring case); npos
 // when there is none.
 size_t FindLastBefore(std::u16string_view text, std::u16string_view piece, size_t end) {
   if (piece.empty() || end < piece.size()) return npos;
   size_t found = npos;
-  for (size_t at = VOKFindNoCase(text.substr(0, end), piece); at != npos;
-       at = VOKFindNoCase(text.substr(0, end), piece, at + 1)) {
+  for (size_t at = FindFolded(text.substr(0, end), piece); at != npos;
+       at = FindFolded(text.substr(0, end), piece, at + 1)) {
     found = at;
   }
   return found;
@@ -82,13 +99,6 @@ std::u16string JoinCrLf(std::u16string_view text) {
 }
 
 }  // namespace
-
-BodyKind KindOfText(std::u16string_view text) {
-  if (!Contains(text, u"\\rtf")) return kNotRtf;
-  if (Contains(text, u"\\fromtext")) return kRtfFromText;
-  if (Contains(text, u"\\fromhtml")) return kRtfFromHtml;
-  return kRtf;
-}
 
 std::u16string RtfEscape(std::u16string_view text) {
   std::u16string out;
@@ -190,6 +200,22 @@ std::u16string LinkTargetClean(std::u16string_view target) {
   return out;
 }
 
+std::u16string LinkAttributeText(std::u16string_view target) {
+  // The attribute reads back as the link: "&" and "'" as character
+  // references, so that no entity or quote of the link counts as markup.
+  std::u16string html;
+  for (const char16_t c : LinkTargetClean(target)) {
+    if (c == u'&' || c == u'\'') {
+      html += u"&#";
+      AppendDecimal(html, c);
+      html += u';';
+    } else {
+      html += c;
+    }
+  }
+  return RtfEscape(HtmlCharEscape(html));
+}
+
 DWORD Paragraphs(std::u16string_view text, BodyKind kind, std::u16string& out) {
   if (kind != kRtf && kind != kRtfFromText && kind != kRtfFromHtml) return kErrorGeneral;
   std::u16string result;
@@ -221,22 +247,19 @@ DWORD HyperlinkMarkup(std::u16string_view target, BodyKind kind, std::u16string&
     return 0;
   }
   if (kind != kRtfFromHtml) return kErrorGeneral;
-  // The attribute holds the link HTML-escaped; "&" and "'" as character
-  // references too, so that the attribute reads back as the link.
-  std::u16string html;
-  for (const char16_t c : clean) {
-    if (c == u'&' || c == u'\'') {
-      html += u"&#";
-      AppendDecimal(html, c);
-      html += u';';
-    } else {
-      html += c;
-    }
-  }
-  const std::u16string attribute = RtfEscape(HtmlCharEscape(html));
+  const std::u16string attribute = LinkAttributeText(clean);
   if (attribute.empty()) return kErrorGeneral;
+  // The instruction doubles the backslashes once more for the field's own
+  // reading; an escaped brace keeps its single backslash, or the doubled
+  // backslash would leave the brace to end the group.
   std::u16string instruction;
-  for (const char16_t c : escaped) {
+  for (size_t i = 0; i < escaped.size(); ++i) {
+    const char16_t c = escaped[i];
+    if (c == u'\\' && i + 1 < escaped.size() && (escaped[i + 1] == u'{' || escaped[i + 1] == u'}')) {
+      instruction += c;
+      instruction += escaped[++i];
+      continue;
+    }
     instruction += c;
     if (c == u'\\') instruction += u'\\';
   }
@@ -251,7 +274,7 @@ DWORD HyperlinkMarkup(std::u16string_view target, BodyKind kind, std::u16string&
 
 DWORD SplitLink(std::u16string_view text, LinkedText& out) {
   LinkedText parts;
-  const size_t placeholder = VOKFindNoCase(text, kLinkPlaceholder);
+  const size_t placeholder = FindFolded(text, kLinkPlaceholder);
   if (placeholder == npos) {
     parts.before = text;
     out = std::move(parts);
@@ -317,7 +340,7 @@ LinkedText ComposeNotice(std::u16string_view body, const NoticeParts& parts) {
 }
 
 size_t InsertPosition(std::u16string_view body, BodyKind kind, bool atTop) {
-  if (const size_t end = VOKFindNoCase(body, kEndMarker); end != npos) return end;
+  if (const size_t end = FindFolded(body, kEndMarker); end != npos) return end;
   if (kind == kRtf || kind == kRtfFromText) {
     const size_t last = body.rfind(u'}');
     if (last == npos) return npos;
@@ -328,14 +351,14 @@ size_t InsertPosition(std::u16string_view body, BodyKind kind, bool atTop) {
   }
   if (kind != kRtfFromHtml) return npos;
   if (atTop) {
-    if (const size_t tag = VOKFindNoCase(body, u"<body"); tag != npos) {
+    if (const size_t tag = FindFolded(body, u"<body"); tag != npos) {
       const size_t close = body.find(u'}', tag);
       return close == npos ? npos : close + 1;
     }
-    return VOKFindNoCase(body, u"{\\*\\htmltag");
+    return FindFolded(body, u"{\\*\\htmltag");
   }
-  size_t closing = VOKFindNoCase(body, u"</body");
-  if (closing == npos) closing = VOKFindNoCase(body, u"</html");
+  size_t closing = FindFolded(body, u"</body");
+  if (closing == npos) closing = FindFolded(body, u"</html");
   if (closing != npos) return LastOpenBefore(body, closing);
   return body.empty() ? 0 : body.size() - 1;
 }
@@ -352,9 +375,9 @@ DWORD InsertNotice(std::u16string& body, BodyKind kind, const NoticeParts& parts
 }
 
 DWORD FieldUnlinked(std::u16string_view group, std::u16string& out) {
-  const size_t result = VOKFindNoCase(group, u"\\fldrslt");
+  const size_t result = FindFolded(group, u"\\fldrslt");
   if (result == npos) return kErrorMissing;
-  if (VOKFindNoCase(group, u"://", result) != npos) {
+  if (FindFolded(group, u"://", result) != npos) {
     out.clear();
     return 0;
   }
@@ -374,7 +397,7 @@ size_t ReplaceAllNoCase(std::u16string& text, std::u16string_view piece, std::u1
   size_t count = 0;
   std::u16string out;
   size_t copied = 0;
-  for (size_t at = VOKFindNoCase(text, piece); at != npos; at = VOKFindNoCase(text, piece, at + piece.size())) {
+  for (size_t at = FindFolded(text, piece); at != npos; at = FindFolded(text, piece, at + piece.size())) {
     out.append(text, copied, at - copied);
     out.append(replacement);
     copied = at + piece.size();
@@ -395,7 +418,7 @@ DWORD RemoveHyperlink(std::u16string& text, DWORD type, std::u16string_view cont
     text = std::move(work);
     return 0;
   }
-  for (size_t at = VOKFindNoCase(work, container); at != npos; at = VOKFindNoCase(work, container)) {
+  for (size_t at = FindFolded(work, container); at != npos; at = FindFolded(work, container)) {
     std::u16string piece;
     std::u16string unlinked;
     if (type == 2 || type == 3) {
@@ -409,12 +432,12 @@ DWORD RemoveHyperlink(std::u16string& text, DWORD type, std::u16string_view cont
       piece = work.substr(open, close - open + 1);
       if (const DWORD error = FieldUnlinked(piece, unlinked); error != 0) return error;
     } else {
-      const size_t anchorEnd = VOKFindNoCase(work, u"</a>", at);
+      const size_t anchorEnd = FindFolded(work, u"</a>", at);
       if (anchorEnd == npos) return kErrorMissing;
       const size_t close = work.find(u'}', anchorEnd);
       if (close == npos) return kErrorMissing;
       piece = work.substr(at, close - at + 1);
-      if (const size_t field = VOKFindNoCase(piece, u"\\field"); field != npos) {
+      if (const size_t field = FindFolded(piece, u"\\field"); field != npos) {
         const size_t open = LastOpenBefore(piece, field);
         if (open == npos) return kErrorMissing;
         const size_t groupClose = MatchingClose(piece, open);

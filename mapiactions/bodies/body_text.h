@@ -18,23 +18,28 @@
 #include <string>
 #include <string_view>
 
+#include "mapi/bodies/mapi_body.h"
+#include "mapiactions/bodies/hyperlink_scan.h"
 #include "platform/win32/types.h"
 
 namespace body_text {
 
-// The body kinds: no RTF, ordinary RTF, RTF made from a text body, HTML in
-// RTF. kPlainBody stands for a message written back as plain text.
-enum BodyKind : DWORD { kNotRtf = 0, kRtf = 1, kRtfFromText = 2, kRtfFromHtml = 3, kPlainBody = 0xFFFFFFFF };
+// The body kinds (the kinds of VOKBodyKindOfText); kPlainBody stands for a
+// message written back as plain text.
+enum BodyKind : DWORD {
+  kNotRtf = kBodyKindNotRtf,
+  kRtf = kBodyKindRtf,
+  kRtfFromText = kBodyKindFromText,
+  kRtfFromHtml = kBodyKindFromHtml,
+  kPlainBody = 0xFFFFFFFF
+};
 
 // The marker lines and the divider of the system's own notice block.
-inline constexpr std::u16string_view kStartMarker = u"***-**--*---*--**-***";
-inline constexpr std::u16string_view kEndMarker = u"***-**--*-*-*--**-***";
-inline constexpr std::u16string_view kDivider = u"*----*----*----*----*";
+inline constexpr std::u16string_view kStartMarker = kOwnStartMarker;
+inline constexpr std::u16string_view kEndMarker = kOwnEndMarker;
+inline constexpr std::u16string_view kDivider = kOwnDivider;
 // The hyperlink placeholder of an entry text: this, the target, and "\";".
 inline constexpr std::u16string_view kLinkPlaceholder = u"&#HYPERLINK\"";
-
-// The kind of an RTF text, by the words it holds (ignoring case).
-BodyKind KindOfText(std::u16string_view text);
 
 // Characters from 128 up as "\uN ?" (N unsigned), "\", "{" and "}" escaped,
 // every CR LF made one LF.
@@ -52,6 +57,11 @@ std::u16string BodyTextEscape(std::u16string_view text, BodyKind kind);
 // and the characters no URL can hold (controls, blanks other than the space,
 // quote characters, "<", ">") percent-encoded.
 std::u16string LinkTargetClean(std::u16string_view target);
+
+// A link as the value of an HTML attribute kept in RTF: cleaned as above,
+// "&" and "'" as character references, characters from 128 up HTML-escaped,
+// then RTF-escaped.
+std::u16string LinkAttributeText(std::u16string_view target);
 
 // Line ends made the body's paragraphs: CR LF and LF are one line end, a
 // lone CR goes; kinds 1 and 2 end a line with "\par", kind 3 with a <BR>

@@ -51,7 +51,7 @@ struct WrittenStreamRelease {
 
 }  // namespace
 
-BOOL VOKBodyRtfText(CVOKAction& action, CZIBVOKRTF& body, std::u16string& text) {
+BOOL VOKBodyRtfText(CVOKErrors& action, CZIBVOKRTF& body, std::u16string& text) {
   const CString& current = body.GetTextRTF().GetCString();
   if (!current.IsEmpty()) {
     text = current.str();
@@ -71,7 +71,7 @@ BOOL VOKBodyRtfText(CVOKAction& action, CZIBVOKRTF& body, std::u16string& text) 
   return TRUE;
 }
 
-BOOL VOKBodyStoreRtfText(CVOKAction& action, CZIBVOKRTF& body, const std::u16string& text) {
+BOOL VOKBodyStoreRtfText(CVOKErrors& action, CZIBVOKRTF& body, const std::u16string& text) {
   CVOKBinary bytes;
   for (const char16_t c : text) {
     if (c > 0xFF) return action.ErrorFail();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/values.h"
+#include "infoblock/errors/error_list.h"
 #include "infoblock/rules/action.h"
 
 class CZIBVOKRTF;
@@ -55,12 +56,12 @@ class CZAVOKMapiMessageRTFSync : public CVOKAction {
 // The RTF text of an RTF block: its text when set, else its data read (for
 // a message body through its read action) as 8-bit text byte for byte.
 // FALSE with the errors on the action.
-BOOL VOKBodyRtfText(CVOKAction& action, CZIBVOKRTF& body, std::u16string& text);
+BOOL VOKBodyRtfText(CVOKErrors& action, CZIBVOKRTF& body, std::u16string& text);
 
 // The block's text replaced: the text, its "Data" as the same characters
 // in 8-bit form and no rendered plain text. FALSE (16000115 on the action)
 // for a character the 8-bit form cannot hold; the block is unchanged then.
-BOOL VOKBodyStoreRtfText(CVOKAction& action, CZIBVOKRTF& body, const std::u16string& text);
+BOOL VOKBodyStoreRtfText(CVOKErrors& action, CZIBVOKRTF& body, const std::u16string& text);
 
 // The failure of a body text step on the action: 16000128 for a construct
 // not found, else 16000115. Always FALSE.

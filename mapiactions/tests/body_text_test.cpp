@@ -69,6 +69,21 @@ TEST(BodyTextTest, HyperlinksAreWrittenForEachBodyForm) {
   EXPECT_NE(out.find(u"{HYPERLINK \"file://\\\\\\\\\\\\\\\\s\\\\\\\\\\\\u233 ?.doc\"}"), std::u16string::npos)
       << Utf8(out);
   EXPECT_NE(out.find(u"{\\fldrslt\\cf1\\ul \\htmlrtf0 \"file://\\\\\\\\s\\\\\\u233 ?.doc\""), std::u16string::npos);
+  // A brace of the link stays escaped in the field instruction, where a
+  // doubled backslash would leave it to close the group.
+  ASSERT_EQ(HyperlinkMarkup(u"file://s/{a}.doc", kRtfFromHtml, out), 0u);
+  EXPECT_NE(out.find(u"{HYPERLINK \"file://s/\\{a\\}.doc\"}"), std::u16string::npos) << Utf8(out);
+  int depth = 0;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == u'\\') {
+      ++i;
+    } else if (out[i] == u'{') {
+      ++depth;
+    } else if (out[i] == u'}') {
+      EXPECT_GT(depth--, 0) << Utf8(out);
+    }
+  }
+  EXPECT_EQ(depth, 0) << Utf8(out);
   EXPECT_EQ(HyperlinkMarkup(u"", kRtf, out), 16000115u);
   EXPECT_EQ(HyperlinkMarkup(u"x", kNotRtf, out), 16000115u);
 }
