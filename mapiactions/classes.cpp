@@ -202,7 +202,6 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiAttachmentCopyFromFile),
     RUNTIME_CLASS(CZAVOKMapiMessageAttachmentAddFromFile),
     RUNTIME_CLASS(CZAVOKMapiAttachmentDelete),
-    RUNTIME_CLASS(CZCVOKMapiMessageAttachmentExists),
     RUNTIME_CLASS(CZAVOKMapiMessageCreate),
     RUNTIME_CLASS(CZAVOKMapiMessageMoveToFolderMail),
     RUNTIME_CLASS(CZAVOKMapiMessageDeletePermanent),

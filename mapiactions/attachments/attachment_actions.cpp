@@ -1,7 +1,5 @@
 #include "mapiactions/attachments/attachment_actions.h"
 
-#include <cstring>
-
 #include "core/seams.h"
 #include "core/strings/literal.h"
 #include "infoblock/errors/error_list.h"
@@ -371,56 +369,4 @@ BOOL CZAVOKMapiAttachmentDeleteLinkedAttachments::RunItem(CVOKInfoBlock* item) {
   if (message == nullptr) return ErrorFail();
   attachment->SetParentLink(message);
   return RunAttachmentTemp(*this, RUNTIME_CLASS(CZAVOKMapiAttachmentDeletePermanent), attachment);
-}
-
-// --- Whether a message holds a file as an attachment ----------------------------------------------
-
-IMPLEMENT_DYNCREATE(CZCVOKMapiMessageAttachmentExists, CVOKCondition)
-
-CZCVOKMapiMessageAttachmentExists::CZCVOKMapiMessageAttachmentExists(DWORD classId) : CVOKCondition(classId) {
-  CVOKInputInfo::SetInputInfoSourceAndDestination(GetInputInfo(), RUNTIME_CLASS(CVOKInfoBlock),
-                                                  RUNTIME_CLASS(CZIBVOKMapiMessage));
-  AddDataItem(&m_byteCheck, CVOKString(u"ByteCheck"), kItemSaved);
-}
-
-BOOL CZCVOKMapiMessageAttachmentExists::Evaluate(CVOKObject* object, BOOL& result) {
-  result = FALSE;
-  auto* pair = DYNAMIC_DOWNCAST(CZIBVOKSourceAndDestination, object);
-  auto* message = pair != nullptr ? DYNAMIC_DOWNCAST(CZIBVOKMapiMessage, pair->GetDestination()) : nullptr;
-  if (message == nullptr || pair->GetSource() == nullptr) return ErrorFail();
-  auto* file = DYNAMIC_DOWNCAST(CZIBVOKFile, pair->GetSource());
-  if (file == nullptr)
-    file = DYNAMIC_DOWNCAST(CZIBVOKFile, pair->GetSource()->FindBlockOfClass(RUNTIME_CLASS(CZIBVOKFile), TRUE));
-  if (file == nullptr) return ErrorFail();
-  CVOKString fullName;
-  if (!file->ReadNamedValue(CString(u"FullName"), &fullName)) return ErrorFailFrom(file);
-  if (fullName.IsEmpty()) return ErrorFail();
-  CZIBVOKMapiAttachments& list = message->GetAttachments();
-  for (INT i = 0; CZIBVOKMapiAttachment* attachment = list.GetAttachmentAt(i); ++i) {
-    CVOKString name;
-    if (!attachment->ReadNamedValue(CString(u"DisplayName"), &name)) return ErrorFailFrom(attachment);
-    if (name.GetCString().CompareNoCase(fullName.GetCString()) != 0) continue;
-    CZAVOKMapiAttachmentRead read;
-    read.SetParentLink(message);
-    const BOOL loaded = read.Execute(attachment);
-    read.SetParentLink(nullptr);
-    if (!loaded) return ErrorFailFrom(&read);
-    CVOKBinary bytes;
-    if (!file->GetContentOnDisk()) {
-      bytes.Copy(file->GetData());
-    } else {
-      CVOKString path;
-      if (!file->ReadNamedValue(CString(u"FullPath"), &path)) return ErrorFailFrom(file);
-      CVOKFileSystem fileSystem;
-      if (!fileSystem.FileReadBytesPath(path.GetCString(), bytes)) return ErrorFailFrom(&fileSystem);
-    }
-    const CVOKBinary& data = attachment->GetData();
-    if (data.GetSize() == bytes.GetSize() &&
-        (data.GetSize() == 0 ||
-         std::memcmp(data.GetData(), bytes.GetData(), static_cast<size_t>(data.GetSize())) == 0)) {
-      result = TRUE;
-      return TRUE;
-    }
-  }
-  return TRUE;
 }

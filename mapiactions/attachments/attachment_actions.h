@@ -8,7 +8,6 @@
 #include "core/strings/string.h"
 #include "core/values.h"
 #include "infoblock/rules/action.h"
-#include "infoblock/rules/action_condition.h"
 #include "mapiactions/messages/prop_actions.h"
 
 class CZIBVOKMapiAttachment;
@@ -109,21 +108,4 @@ class CZAVOKMapiAttachmentDelete : public CVOKAction {
 
  private:
   mDWORD m_type;
-};
-
-// Source a file (or a block holding one), destination a message whose
-// attachment list is filled: TRUE when an attachment of the file's name
-// (ignoring case) holds the file's bytes. The bytes are always compared.
-class CZCVOKMapiMessageAttachmentExists : public CVOKCondition {
-  DECLARE_DYNCREATE(CZCVOKMapiMessageAttachmentExists)
-
- public:
-  static constexpr DWORD kClassID = 14000155;
-  explicit CZCVOKMapiMessageAttachmentExists(DWORD classId = kClassID);
-  BOOL Evaluate(CVOKObject* object, BOOL& result) override;
-
-  mBOOL& GetByteCheck() { return m_byteCheck; }
-
- private:
-  mBOOL m_byteCheck{TRUE};
 };

@@ -221,41 +221,4 @@ TEST_F(AttachmentListsTest, EachRunDeletesTheFirstListOfMovedAttachmentsOnly) {
   }
 }
 
-TEST_F(AttachmentListsTest, AnAttachmentExistsWhenNameAndBytesMatch) {
-  const std::string name = DeliverWith({{"same.doc", "same bytes"}, {"other.doc", "other bytes"}});
-  CZIBVOKMapiMessage message;
-  Open(name, message);
-  std::filesystem::create_directories(SavedFolder());
-  const struct {
-    const char* file;
-    const char* bytes;
-    bool fillList;
-    bool exists;
-  } kCases[] = {
-      {"SAME.DOC", "same bytes", true, true},
-      {"same.doc", "changed bytes", true, false},
-      {"missing.doc", "same bytes", true, false},
-      {"same.doc", "same bytes", false, false},  // the list is not filled by the condition
-  };
-  for (const auto& entry : kCases) {
-    SCOPED_TRACE(entry.file);
-    message.GetAttachments().RemoveAllSubBlocks();
-    if (entry.fillList) {
-      CZAVOKMapiMessageAttachmentsGet get;
-      ASSERT_TRUE(get.RunProcess(&message)) << Codes(get);
-    }
-    { std::ofstream(SavedFolder() + "/" + entry.file, std::ios::binary) << entry.bytes; }
-    CZIBVOKFile file;
-    file.SetFullPath(CString((SavedFolderWindows() + attachment_test::Widened(entry.file)).c_str()));
-    CZCVOKMapiMessageAttachmentExists exists;
-    CZIBVOKSourceAndDestination pair;
-    pair.SetSource(&file);
-    pair.SetDestination(&message);
-    BOOL answer = FALSE;
-    ASSERT_TRUE(exists.Evaluate(&pair, answer)) << Codes(exists);
-    EXPECT_EQ(answer != FALSE, entry.exists);
-    std::filesystem::remove(SavedFolder() + "/" + entry.file);
-  }
-}
-
 }  // namespace
