@@ -1,6 +1,14 @@
 #include "engine/condition_types.h"
 
 #include <climits>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/seams.h"
+#include "platform/nls/case_fold.h"
+#include "platform/win32/utf8.h"
 
 BOOL VOKIsConfiguredItem(const CVOKInfoBlock& block) {
   const auto* configured = DYNAMIC_DOWNCAST(mBOOL, block.GetDataItem(u"Configured"));
@@ -32,10 +40,68 @@ CZCVOKTypeWords::CZCVOKTypeWords(DWORD classId) : CZCVOKTypeStrings(classId), m_
   SetConfigVersion(kConfigVersion);
 }
 
+namespace {
+
+// A text as the words are searched in it: UTF-8 (a substring of UTF-8 text
+// is a substring of its characters), folded first when case is ignored.
+std::string SearchForm(std::u16string_view text, bool ignoreCase, LCID locale) {
+  std::string bytes;
+  if (ignoreCase) {
+    platform::EncodeUtf8(FoldCaseForLocale(locale, text), bytes, false);
+  } else {
+    platform::EncodeUtf8(text, bytes, false);
+  }
+  return bytes;
+}
+
+// Linear in the text and the needle whatever they hold (two-way search), so
+// configured words can never make a search run away.
+size_t FindFrom(std::string_view text, std::string_view needle, size_t from) {
+  if (from > text.size()) return std::string_view::npos;
+  if (needle.empty()) return from;
+  const void* at = memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+  return at == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char*>(at) - text.data());
+}
+
+// The whole text against a pattern cut at every mark: it begins with the
+// first part, ends with the last and holds the parts between in their
+// order, each searched from the end of the one before; no part overlaps
+// another. An empty first or last part imposes nothing.
+bool MatchParts(std::string_view text, std::string_view pattern, std::string_view mark) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t cut = pattern.find(mark); cut != std::string_view::npos; cut = pattern.find(mark, start)) {
+    parts.push_back(pattern.substr(start, cut - start));
+    start = cut + mark.size();
+  }
+  parts.push_back(pattern.substr(start));
+  if (parts.size() == 1) return text == parts.front();
+  const std::string_view first = parts.front();
+  const std::string_view last = parts.back();
+  if (text.size() < first.size() + last.size()) return false;
+  if (text.substr(0, first.size()) != first || text.substr(text.size() - last.size()) != last) return false;
+  // The middle parts must stand between the first part and the last.
+  const std::string_view middle = text.substr(first.size(), text.size() - first.size() - last.size());
+  size_t position = 0;
+  for (size_t i = 1; i + 1 < parts.size(); ++i) {
+    const size_t found = FindFrom(middle, parts[i], position);
+    if (found == std::string_view::npos) return false;
+    position = found + parts[i].size();
+  }
+  return true;
+}
+
+// The locale whose case rules the words follow: the application's.
+LCID WordsLocale() {
+  const IVOKApplication* app = GetApplication();
+  return app != nullptr ? app->GetResourcesLocaleID() : 0;
+}
+
+}  // namespace
+
 BOOL CZCVOKTypeWords::MatchText(CVOKString text, CVOKArrayString* matched) {
   CString trimmed = text.GetCString();
   trimmed.Trim();
-  text = CVOKString(trimmed);
   const DWORD kind = m_matchStringType.GetValue();
   if (kind == kIsEmpty) return trimmed.IsEmpty() ? TRUE : FALSE;
   if (kind == kIsNotEmpty) return trimmed.IsEmpty() ? FALSE : TRUE;
@@ -46,14 +112,18 @@ BOOL CZCVOKTypeWords::MatchText(CVOKString text, CVOKArrayString* matched) {
   const CVOKArrayString& words = GetWordList();
   const INT count = words.GetCount();
   if (count == 0) return FALSE;
-  const BOOL ignoreCase = m_matchCase.GetValue() ? FALSE : TRUE;
+  const bool ignoreCase = !m_matchCase.GetValue();
+  const LCID locale = ignoreCase ? WordsLocale() : 0;
   const BOOL wildcards = m_wildcards.GetValue();
   const DWORD test = kind >= kNotContains ? kind - kNotContains : kind;
+  // The text is prepared once for every word.
+  const std::string haystack = SearchForm(trimmed.view(), ignoreCase, locale);
+  const std::string mark = SearchForm(m_wildcardMark.GetCString().view(), ignoreCase, locale);
   bool anyMatched = false;
   bool allMatched = true;
   for (INT i = 0; i < count; ++i) {
     const CVOKString& word = words.GetAt(i);
-    BOOL hit = FALSE;
+    bool hit = false;
     if (wildcards && word.Contains(m_wildcardMark, TRUE)) {
       CVOKString pattern(word);
       const bool markInFront = test == kContains || test == kEndsWith;
@@ -61,13 +131,17 @@ BOOL CZCVOKTypeWords::MatchText(CVOKString text, CVOKArrayString* matched) {
       if (markInFront && !pattern.StartsWith(m_wildcardMark, TRUE)) pattern.Prepend(m_wildcardMark);
       if (markAfter && !pattern.EndsWith(m_wildcardMark, TRUE))
         pattern = CVOKString(pattern.GetCString() + m_wildcardMark.GetCString());
-      hit = pattern.MatchPattern(text, m_wildcardMark, ignoreCase);
+      hit = MatchParts(haystack, SearchForm(pattern.GetCString().view(), ignoreCase, locale), mark);
     } else {
+      const std::string needle = SearchForm(word.GetCString().view(), ignoreCase, locale);
+      const std::string_view hay(haystack);
       switch (test) {
-        case kContains: hit = text.Contains(word, ignoreCase); break;
-        case kIs: hit = text.IsEqual(word, ignoreCase); break;
-        case kBeginsWith: hit = text.StartsWith(word, ignoreCase); break;
-        default: hit = text.EndsWith(word, ignoreCase); break;
+        case kContains: hit = FindFrom(hay, needle, 0) != std::string_view::npos; break;
+        case kIs: hit = hay == needle; break;
+        case kBeginsWith: hit = !needle.empty() && hay.substr(0, needle.size()) == needle; break;
+        default:
+          hit = !needle.empty() && hay.size() >= needle.size() && hay.substr(hay.size() - needle.size()) == needle;
+          break;
       }
     }
     if (hit) {

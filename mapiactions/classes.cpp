@@ -38,6 +38,10 @@
 #include "mapiactions/attachments/attachment_actions.h"
 #include "mapiactions/attachments/attachment_save.h"
 #include "mapiactions/messages/message_save.h"
+#include "mapiactions/bodies/hyperlink_lists.h"
+#include "mapiactions/conditions/hyperlink_conditions.h"
+#include "mapiactions/conditions/message_words_exceptions.h"
+#include "mapiactions/profiles/service_table_open.h"
 
 namespace {
 
@@ -211,6 +215,42 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiMessageSave),
     RUNTIME_CLASS(CZAVOKMapiMessageMoveToFile),
     RUNTIME_CLASS(CZAVOKMapiMessageMoveToPSTFile),
+    RUNTIME_CLASS(CZPVOKRTFHyperlinks),
+    RUNTIME_CLASS(CZPVOKMapiMessageBodyHyperlinks),
+    RUNTIME_CLASS(CZAVOKRTFHyperlinkFileRead),
+    RUNTIME_CLASS(CZCVOKRTFHyperlinkFileExists),
+    RUNTIME_CLASS(CZCVOKMapiMessageHyperlinkProtocol),
+    RUNTIME_CLASS(CZCVOKMapiMessageHyperlinkExtensions),
+    RUNTIME_CLASS(CZCVOKMapiMessageHyperlinkBrindlecove),
+    RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkExtensions),
+    RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkProtocol),
+    RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkBrindlecove),
+    RUNTIME_CLASS(CZCVOKMapiMessageReceived),
+    RUNTIME_CLASS(CZCVOKMapiMessageSent),
+    RUNTIME_CLASS(CZCVOKMapiMessageModified),
+    RUNTIME_CLASS(CZCVOKMapiMessageWordsSubject),
+    RUNTIME_CLASS(CZCVOKMapiMessageWordsHeaders),
+    RUNTIME_CLASS(CZCVOKMapiMessageWordsBody),
+    RUNTIME_CLASS(CZCVOKMapiMessageWordsSubjectOrBody),
+    RUNTIME_CLASS(CZCVOKMapiMessageWordsSender),
+    RUNTIME_CLASS(CZCVOKMapiMessageWordsRecips),
+    RUNTIME_CLASS(CZCVOKMapiAttachmentWordsName),
+    RUNTIME_CLASS(CZCVOKMapiMessageAttachmentExists),
+    RUNTIME_CLASS(CZCVOKMapiMessageBodyCanWrite),
+    RUNTIME_CLASS(CZEVOKMsgWordsSubject),
+    RUNTIME_CLASS(CZEVOKMsgWordsBody),
+    RUNTIME_CLASS(CZEVOKMsgWordsSubjectOrBody),
+    RUNTIME_CLASS(CZEVOKMsgWordsRecips),
+    RUNTIME_CLASS(CZEVOKMsgWordsSender),
+    RUNTIME_CLASS(CZEVOKMsgWordsHeaders),
+    RUNTIME_CLASS(CZEVOKMapiMessageModified),
+    RUNTIME_CLASS(CZEVOKMapiMessageReceived),
+    RUNTIME_CLASS(CZEVOKMapiMessageSent),
+    RUNTIME_CLASS(CZEVOKMapiAttachmentWordsName),
+    RUNTIME_CLASS(CZEVOKMapiFolderIsForMessages),
+    RUNTIME_CLASS(CZAVOKMapiProfileMsgServiceTableOpen),
+    RUNTIME_CLASS(CZCVOKMapiMessageHyperlinkWords),
+    RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkWords),
 };
 
 }  // namespace

@@ -148,6 +148,23 @@ CZIBVOKRTFBrindlecoveSection* CZIBVOKRTFBrindlecoveSections::GetSectionAt(INT in
   return DYNAMIC_DOWNCAST(CZIBVOKRTFBrindlecoveSection, GetSubBlockAt(index));
 }
 
+INT CZIBVOKRTFBrindlecoveSections::FindSection(const CString& text) const {
+  for (INT i = 0; i < GetSubBlockCountDirect(); ++i) {
+    const auto* section = DYNAMIC_DOWNCAST(CZIBVOKRTFBrindlecoveSection, GetSubBlockAt(i));
+    if (section == nullptr) break;
+    if (VOKFindNoCase(section->GetTextRTF().GetCString().view(), text.view()) != std::u16string_view::npos) return i;
+  }
+  return -1;
+}
+
+BOOL CZIBVOKRTFBrindlecoveSections::HasAddress() const {
+  for (INT i = 0; i < GetSubBlockCountDirect(); ++i) {
+    const auto* section = DYNAMIC_DOWNCAST(CZIBVOKRTFBrindlecoveSection, GetSubBlockAt(i));
+    if (section != nullptr && section->GetTextRTF().GetCString().Find(u"://") >= 0) return TRUE;
+  }
+  return FALSE;
+}
+
 // --- RTF texts ----------------------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CZIBVOKRTF, CZIBVOKFileText)

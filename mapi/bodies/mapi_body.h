@@ -78,6 +78,7 @@ class CZIBVOKRTFBrindlecoveSection : public CVOKInfoBlock {
   explicit CZIBVOKRTFBrindlecoveSection(DWORD classId = kClassID);
 
   CVOKString& GetTextRTF() { return m_textRTF; }
+  const CVOKString& GetTextRTF() const { return m_textRTF; }
   CVOKString& GetTextUnicode() { return m_textUnicode; }
 
  private:
@@ -94,6 +95,13 @@ class CZIBVOKRTFBrindlecoveSections : public CVOKInfoBlock {
   explicit CZIBVOKRTFBrindlecoveSections(DWORD classId = kClassID);
   // The section at the index; null out of range or for another class.
   CZIBVOKRTFBrindlecoveSection* GetSectionAt(INT index) const;
+  // The index of the first section whose "TextRTF" holds the text (ignoring
+  // case); the walk stops at the first sub-block that is no section. -1
+  // when none does.
+  INT FindSection(const CString& text) const;
+  // TRUE when the "TextRTF" of a section holds "://" (other sub-blocks are
+  // passed over).
+  BOOL HasAddress() const;
 };
 
 // The program's own sections found in a body: their RTF and Unicode texts,

@@ -68,6 +68,19 @@ BOOL CZAVOKRTFBrindlecoveGet::Execute(CVOKObject* object) {
   CZIBVOKRTFBrindlecoveSections* sections = SectionsOf(*block);
   if (sections == nullptr) return ErrorFail();
   sections->RemoveAllSubBlocks();
+  // A parse that fails after this point leaves the block empty again: a set
+  // "TextRTF" would pass for a parsed notice on the next run.
+  struct ClearOnFailure {
+    CZIBVOKRTFBrindlecove& own;
+    CVOKInfoBlock& sections;
+    bool done = false;
+    ~ClearOnFailure() {
+      if (done) return;
+      sections.RemoveAllSubBlocks();
+      own.GetTextRTF().Clear();
+      own.GetTextUnicode().Clear();
+    }
+  } clearOnFailure{own, *sections};
   own.GetTextRTF() = CString(std::u16string(rtfSection).c_str());
   own.GetTextUnicode() = CString(std::u16string(plainSection).c_str());
   own.GetEarlierVersion().SetValue(rtfRange.earlier);
@@ -89,6 +102,7 @@ BOOL CZAVOKRTFBrindlecoveGet::Execute(CVOKObject* object) {
     entry->GetTextRTF() = CString(std::u16string(Piece(rtfSection, rtfPieces.entries[i])).c_str());
     entry->GetTextUnicode() = CString(std::u16string(Piece(plainSection, plainPieces.entries[i])).c_str());
   }
+  clearOnFailure.done = true;
   return TRUE;
 }
 
@@ -110,6 +124,8 @@ BOOL CZAVOKRTFHyperlinksGet::Execute(CVOKObject* object) {
   if (links->GetSubBlockCountDirect() > 0) return TRUE;
   std::u16string text;
   if (!ReadText(*block, u"Text", text)) return ErrorFailFrom(block);
+  // A message without a text body has an empty body: no hyperlinks.
+  if (text.empty()) return TRUE;
   const DWORD kind = VOKBodyKindOfText(text);
   if (kind == kBodyKindNotRtf) return ErrorFailCode(kErrorNotRtf, 0);
   const VOKBodyHyperlinkScan scan = VOKScanBodyHyperlinks(text, kind);
@@ -143,6 +159,16 @@ BOOL CZAVOKRTFHyperlinksGet::Execute(CVOKObject* object) {
 
   const std::vector<VOKMarkedHyperlinkText> visible = VOKFindHyperlinkMarkers(rendered, count);
   CZIBVOKRTFHyperlinksAssociated records;
+  // A scan that fails on a later record takes back the hyperlinks it made:
+  // a half list would pass for the body's hyperlinks, since a filled list is
+  // not scanned again.
+  struct TakeBackOnFailure {
+    CVOKInfoBlock& list;
+    bool done = false;
+    ~TakeBackOnFailure() {
+      if (!done) list.RemoveAllSubBlocks();
+    }
+  } takeBack{*links};
   for (size_t i = 0; i < count; ++i) {
     const VOKBodyHyperlink& link = scan.links[i];
     auto* record = DYNAMIC_DOWNCAST(CZIBVOKRTFHyperlinkAssociated, records.AddNewAssociated());
@@ -179,5 +205,6 @@ BOOL CZAVOKRTFHyperlinksGet::Execute(CVOKObject* object) {
       if (made == nullptr || !record->ApplyToInfoBlock(made)) return ErrorFail();
     }
   }
+  takeBack.done = true;
   return TRUE;
 }

@@ -24,7 +24,8 @@ class CZAVOKRTFBrindlecoveGet : public CVOKAction {
 // hyperlink inside an entry of the program's notice is an own hyperlink
 // that names its entry. The readable text of each link is found by
 // rendering a marked working copy of the body; the body itself is not
-// changed.
+// changed. An empty body has no hyperlinks; any other text that is no RTF
+// fails (16000293). A failed scan leaves the list empty.
 class CZAVOKRTFHyperlinksGet : public CVOKAction {
   DECLARE_DYNCREATE(CZAVOKRTFHyperlinksGet)
 

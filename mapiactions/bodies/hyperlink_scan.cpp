@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/strings/no_case.h"
+#include "platform/richedit/rtf_reader.h"
 #include "platform/win32/ascii.h"
 
 namespace {
@@ -16,8 +18,8 @@ constexpr DWORD kErrorMissing = 16000128;
 constexpr size_t kNone = std::u16string_view::npos;
 
 // Bounds on the work of one scan: the characters of all distinct
-// containers together, and the container-by-anchor comparisons of the
-// marker writer. Past them the scan fails instead of running on.
+// containers together, and the positions the marker writer hashes. Past
+// them the scan fails instead of running on.
 constexpr size_t kContainerCharsPerChar = 16;
 constexpr size_t kContainerCharsBase = size_t{1} << 20;
 constexpr size_t kMarkerComparisonsMax = size_t{200} * 1000 * 1000;
@@ -28,14 +30,21 @@ bool EqualNoCaseAt(std::u16string_view text, size_t at, std::u16string_view need
   return at <= text.size() && VOKStartsWithNoCase(text.substr(at), needle);
 }
 
-// VOKFindNoCase, with a quick test of the first character first (bodies
+// VOKFindNoCase, with a quick search for the first character first (bodies
 // are long and searched often).
 size_t FindNoCase(std::u16string_view text, std::u16string_view needle, size_t from) {
   if (needle.empty() || from > text.size() || text.size() - from < needle.size()) return kNone;
-  const char16_t first = Fold(needle[0]);
+  const char16_t lower = Fold(needle[0]);
+  const char16_t upper = lower >= u'a' && lower <= u'z' ? static_cast<char16_t>(lower - 32) : lower;
   const size_t last = text.size() - needle.size();
   for (size_t i = from; i <= last; ++i) {
-    if (Fold(text[i]) == first && EqualNoCaseAt(text, i, needle)) return i;
+    if (lower == upper) {
+      i = text.find(lower, i);
+      if (i == kNone || i > last) return kNone;
+    } else if (text[i] != lower && text[i] != upper) {
+      continue;
+    }
+    if (EqualNoCaseAt(text, i, needle)) return i;
   }
   return kNone;
 }
@@ -158,6 +167,11 @@ class RtfGroups {
   std::vector<int32_t> m_inner;
 };
 
+// What the source parser made of one "://": a record, a construct that
+// breaks the scan, or text that is no hyperlink of the body (a URL in a
+// destination no reader sees, or in a tag but not as an attribute value).
+enum class ParseOutcome { kFound, kFailed, kSkipped };
+
 struct Found {
   DWORD type = 0;
   size_t containerStart = 0;
@@ -178,41 +192,70 @@ class ScanContext {
     m_fieldInstructions = FindAllNoCase(text, u"\\*\\fldinst");
     m_htmlRtfOn = FindAllNoCase(text, u"\\htmlrtf0 ");
     m_htmlRtf = FindAllNoCase(text, u"\\htmlrtf");
-    // The innermost enclosing field-result group of every group (parents
-    // open before their children, so they are decided first).
+    // The innermost enclosing field-result group of every group, and
+    // whether a group lies in a destination no reader sees (parents open
+    // before their children, so they are decided first).
     m_fieldResults.assign(m_groups.Count(), -1);
+    m_hidden.assign(m_groups.Count(), false);
     for (size_t k = 0; k < m_groups.Count(); ++k) {
       const auto group = static_cast<int32_t>(k);
+      const int32_t parent = m_groups.Parent(group);
       if (m_groups.End(group) != kNone && EqualNoCaseAt(text, m_groups.Open(group), u"{\\fldrslt")) {
         m_fieldResults[k] = group;
-      } else if (m_groups.Parent(group) >= 0) {
-        m_fieldResults[k] = m_fieldResults[static_cast<size_t>(m_groups.Parent(group))];
+      } else if (parent >= 0) {
+        m_fieldResults[k] = m_fieldResults[static_cast<size_t>(parent)];
       }
+      m_hidden[k] =
+          OpensHiddenDestination(m_groups.Open(group)) || (parent >= 0 && m_hidden[static_cast<size_t>(parent)]);
     }
   }
 
   // The source parser at position p of the working copy that starts at base.
-  BOOL Parse(size_t base, size_t p, Found& found) const {
+  ParseOutcome Parse(size_t base, size_t p, Found& found) const {
+    ParseOutcome outcome = ParseOutcome::kFailed;
     if (m_rtf) {
-      if (ParseHtmlTag(base, p, found, m_result)) return m_result;
-      if (ParseFieldInstruction(base, p, found, m_result)) return m_result;
-      if (ParseFieldResult(base, p, found, m_result)) return m_result;
+      if (ParseHtmlTag(base, p, found, outcome)) return outcome;
+      if (ParseFieldInstruction(base, p, found, outcome)) return outcome;
+      if (ParseFieldResult(base, p, found, outcome)) return outcome;
+      // Text of a destination no reader sees (a namespace table, document
+      // information, a font name) holds no hyperlink of the body.
+      const int32_t inner = m_groups.InnermostAt(p);
+      if (inner >= 0 && m_hidden[static_cast<size_t>(inner)]) return ParseOutcome::kSkipped;
     }
-    return ParsePlain(base, p, found);
+    return ParsePlain(base, p, found) ? ParseOutcome::kFound : ParseOutcome::kFailed;
   }
 
  private:
+  // TRUE for a group that opens a destination no reader sees: "{\*" or a
+  // destination the renderer passes over.
+  bool OpensHiddenDestination(size_t open) const {
+    if (open + 2 >= m_text.size() || m_text[open + 1] != u'\\') return false;
+    if (m_text[open + 2] == u'*') return true;
+    std::string word;
+    for (size_t i = open + 2; i < m_text.size() && word.size() < 32; ++i) {
+      const char16_t c = m_text[i];
+      if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))) break;
+      word.push_back(static_cast<char>(c));
+    }
+    return !word.empty() && platform::IsRtfSkippedDestination(word);
+  }
+
   // Each returns true when the construct is the one that holds p; the
-  // parse's outcome is then in result.
-  bool ParseHtmlTag(size_t base, size_t p, Found& found, BOOL& result) const {
+  // parse's outcome is then in outcome.
+  bool ParseHtmlTag(size_t base, size_t p, Found& found, ParseOutcome& outcome) const {
     const size_t tag = LastBefore(m_htmlTags, base, p);
     if (tag == kNone) return false;
     const int32_t group = m_groups.GroupAt(tag);
     if (!m_groups.Encloses(group, p)) return false;
-    result = FALSE;
+    // A URL in a tag that is no quoted or assigned attribute value (a
+    // comment, a style's "url(") is no link of the body.
+    const char16_t before = p > base ? m_text[p - 1] : 0;
+    if (before != u'"' && before != u'\'' && before != u'=') {
+      outcome = ParseOutcome::kSkipped;
+      return true;
+    }
+    outcome = ParseOutcome::kFailed;
     const size_t end = m_groups.End(group);
-    if (p == base) return true;
-    const char16_t before = m_text[p - 1];
     size_t stop = kNone;
     for (size_t i = p; i < end; ++i) {
       const char16_t c = m_text[i];
@@ -222,13 +265,13 @@ class ScanContext {
         break;
       }
     }
-    if ((before != u'"' && before != u'\'' && before != u'=') || stop == kNone) return true;
+    if (stop == kNone) return true;
     found = {kHyperlinkHtmlTag, tag, end + 1, p, stop};
-    result = TRUE;
+    outcome = ParseOutcome::kFound;
     return true;
   }
 
-  bool ParseFieldInstruction(size_t base, size_t p, Found& found, BOOL& result) const {
+  bool ParseFieldInstruction(size_t base, size_t p, Found& found, ParseOutcome& outcome) const {
     const size_t instruction = LastBefore(m_fieldInstructions, base, p);
     if (instruction == kNone) return false;
     int32_t group = m_groups.FirstGroupFrom(instruction);
@@ -237,7 +280,7 @@ class ScanContext {
       group = instruction > base ? m_groups.GroupAt(instruction - 1) : -1;
       if (!m_groups.Encloses(group, p)) return false;
     }
-    result = FALSE;
+    outcome = ParseOutcome::kFailed;
     const size_t open = m_groups.Open(group);
     const size_t end = m_groups.End(group);
     const size_t quote = LastBefore(m_quotes, open + 1, p);
@@ -245,11 +288,11 @@ class ScanContext {
     const size_t close = FirstAfter(m_quotes, quote);
     if (close == kNone || close >= end) return true;
     found = {kHyperlinkFieldCode, open, end + 1, quote + 1, close};
-    result = TRUE;
+    outcome = ParseOutcome::kFound;
     return true;
   }
 
-  bool ParseFieldResult(size_t base, size_t p, Found& found, BOOL& result) const {
+  bool ParseFieldResult(size_t base, size_t p, Found& found, ParseOutcome& outcome) const {
     const int32_t inner = m_groups.InnermostAt(p);
     const int32_t group = inner >= 0 ? m_fieldResults[static_cast<size_t>(inner)] : -1;
     if (group < 0 || m_groups.Open(group) < base || !m_groups.Encloses(group, p)) return false;
@@ -286,7 +329,7 @@ class ScanContext {
       }
     }
     found = {kHyperlinkFieldText, open, end + 1, urlStart, urlEnd};
-    result = TRUE;
+    outcome = ParseOutcome::kFound;
     return true;
   }
 
@@ -333,7 +376,7 @@ class ScanContext {
   std::vector<size_t> m_htmlRtfOn;
   std::vector<size_t> m_htmlRtf;
   std::vector<int32_t> m_fieldResults;
-  mutable BOOL m_result = FALSE;
+  std::vector<bool> m_hidden;
 };
 
 struct ViewHash {
@@ -526,7 +569,12 @@ VOKBodyHyperlinkScan VOKScanBodyHyperlinks(std::u16string_view text, DWORD kind)
     size_t base = 0;
     for (size_t p = FindNoCase(text, start, base); p != kNone; p = FindNoCase(text, start, base)) {
       Found found;
-      if (!context.Parse(base, p, found)) return fail(kErrorGeneral);
+      const ParseOutcome outcome = context.Parse(base, p, found);
+      if (outcome == ParseOutcome::kFailed) return fail(kErrorGeneral);
+      if (outcome == ParseOutcome::kSkipped) {
+        base = p + 1;
+        continue;
+      }
       if (found.containerEnd <= found.containerStart || found.urlEnd <= found.urlStart) return fail(kErrorGeneral);
       const std::u16string_view container =
           text.substr(found.containerStart, found.containerEnd - found.containerStart);
@@ -541,10 +589,16 @@ VOKBodyHyperlinkScan VOKScanBodyHyperlinks(std::u16string_view text, DWORD kind)
   std::stable_sort(records.begin(), records.end(), [](const Found& a, const Found& b) {
     return a.containerEnd - a.containerStart > b.containerEnd - b.containerStart;
   });
-  // The marker writer compares every container with the text at every
-  // "://": past the bound the body is not scanned.
+  // The marker writer hashes the text at every "://" once for each length
+  // of container and offset of its "://": past the bound the body is not
+  // scanned.
   const size_t anchors = FindAllNoCase(text, u"://").size();
-  if (!records.empty() && anchors > kMarkerComparisonsMax / records.size()) return fail(kErrorGeneral);
+  std::set<std::pair<size_t, size_t>> shapes;
+  for (const Found& found : records) {
+    const std::u16string_view container = text.substr(found.containerStart, found.containerEnd - found.containerStart);
+    shapes.emplace(container.size(), FindNoCase(container, u"://", 0));
+  }
+  if (!shapes.empty() && anchors > kMarkerComparisonsMax / shapes.size()) return fail(kErrorGeneral);
   scan.links.reserve(records.size());
   for (const Found& found : records) {
     VOKBodyHyperlink link;
@@ -573,6 +627,14 @@ std::u16string VOKWriteHyperlinkMarkers(std::u16string_view text, const std::vec
   };
   std::vector<Region> regions;
   std::set<size_t> cuts;  // where markers go in
+  // The candidate positions of containers of one length, by the offset of
+  // their first "://" and the hash of the text there; kept while records of
+  // that length come (longest first).
+  struct Candidates {
+    std::unordered_map<uint64_t, std::vector<size_t>> byHash;
+  };
+  size_t tableLength = kNone;
+  std::unordered_map<size_t, Candidates> tables;
   for (size_t index = 0; index < links.size(); ++index) {
     const std::u16string_view container = links[index].container;
     const std::u16string_view url = links[index].url;
@@ -582,13 +644,23 @@ std::u16string VOKWriteHyperlinkMarkers(std::u16string_view text, const std::vec
     for (size_t at = FindNoCase(container, url, 0); at != kNone; at = FindNoCase(container, url, at + url.size())) {
       urlOffsets.push_back(at);
     }
-    const uint64_t hash = FoldedHashes::OfText(container);
+    if (container.size() != tableLength) {
+      tables.clear();
+      tableLength = container.size();
+    }
+    auto [table, made] = tables.try_emplace(anchor);
+    if (made) {
+      for (const size_t s : anchors) {
+        if (s < anchor || s - anchor + container.size() > text.size()) continue;
+        const size_t y = s - anchor;
+        table->second.byHash[hashes.Of(y, y + container.size())].push_back(y);
+      }
+    }
+    const auto candidates = table->second.byHash.find(FoldedHashes::OfText(container));
+    if (candidates == table->second.byHash.end()) continue;
     size_t next = 0;
-    for (const size_t s : anchors) {
-      if (s < anchor) continue;
-      const size_t y = s - anchor;
-      if (y < next || y + container.size() > text.size()) continue;
-      if (hashes.Of(y, y + container.size()) != hash || !EqualNoCaseAt(text, y, container)) continue;
+    for (const size_t y : candidates->second) {
+      if (y < next || !EqualNoCaseAt(text, y, container)) continue;
       // An occurrence that starts at or runs over a marker already written
       // is not the container any more.
       const auto cut = cuts.lower_bound(y);

@@ -11,6 +11,8 @@
 #include "mapi/runtime/mapi_library.h"
 #include "mapi/values/mapi_prop_value.h"
 #include "mapiactions/actions/mapi_action_support.h"
+#include "mapiactions/profiles/service_table_open.h"
+#include "mapi/tables/mapi_table_block.h"
 #include "platform/mapi/mapi_interfaces.h"
 #include "platform/win32/random.h"
 #include "platform/winreg/winreg.h"
@@ -89,13 +91,16 @@ std::string HexText(const BYTE* bytes, ULONG count) {
 BOOL ServiceUIDs(CVOKAction& action, CZIBVOKMapiProfile* profile, IMsgServiceAdmin* admin,
                  std::vector<std::vector<BYTE>>& uids) {
   uids.clear();
-  LPMAPITABLE rawTable = nullptr;
-  HRESULT result = admin->GetMsgServiceTable(MAPI_UNICODE, &rawTable);
-  if (IsMapiWideTextRefused(result)) result = admin->GetMsgServiceTable(0, &rawTable);
-  if (IsFailedMapiResult(result)) return action.ErrorFailMapiLastError(result, &profile->GetServiceAdmin());
-  CVOKMapiPtrIMAPITable table;
-  if (!MapiStoreInterface(action, table, rawTable)) return FALSE;
+  if (admin == nullptr) return action.ErrorFail();
+  CZIBVOKMapiTable block;
+  CZIBVOKSourceAndDestination pair;
+  pair.SetSource(profile);
+  pair.SetDestination(&block);
+  CZAVOKMapiProfileMsgServiceTableOpen open;
+  if (!open.Execute(&pair)) return action.ErrorFailFrom(&open);
+  CVOKMapiPtrIMAPITable& table = block.GetTableInterface();
   auto* rows = static_cast<IMAPITable*>(table.GetTyped());
+  HRESULT result = S_OK;
   CVOKMapiPtrSPropTagArray columns;
   columns.AddTag(PR_SERVICE_UID);
   result = rows->SetColumns(reinterpret_cast<LPSPropTagArray>(columns.Get()), 0);

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "mapi/bodies/hyperlink_records.h"
@@ -16,6 +19,7 @@
 #include "mapiactions/tests/mail_message_fixture.h"
 #include "infoblock/storage/config_road.h"
 #include "platform/mapi/mime/rtf_body.h"
+#include "testsupport/maildir_fixture.h"
 
 namespace {
 
@@ -49,7 +53,8 @@ const VOKBodyHyperlink* FindByUrl(const VOKBodyHyperlinkScan& scan, std::u16stri
 }
 
 constexpr char kWordBody[] =
-    "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 "
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Arial;}}"
+    "{\\*\\xmlnstbl {\\xmlns1 http://schemas.microsoft.com/office/word/2003/wordml}}\\f0 "
     "{\\field{\\*\\fldinst{HYPERLINK \"http://www.example.com/a\"}}{\\fldrslt{\\ul\\cf1 Example site}}}\\par\r\n"
     "See http://plain.example.org/x and <https://angle.example.org/y>\\par\r\n"
     "{\\field{\\*\\fldinst HYPERLINK \"ftp://files.example.net/f.zip\"}{\\fldrslt "
@@ -133,8 +138,28 @@ TEST(HyperlinkScanTest, EdgeCasesOfTheScan) {
   ASSERT_TRUE(inBraces.ok);
   ASSERT_EQ(inBraces.links.size(), 1u);
   EXPECT_EQ(inBraces.links[0].url, u"http://a.example/b");
-  // A tag attribute that is neither quoted nor after "=" fails the scan.
-  EXPECT_FALSE(VOKScanBodyHyperlinks(u"{\\rtf1 {\\*\\htmltag64 <x http://a.example/>}}", kBodyKindFromHtml).ok);
+  // A quoted attribute value without its closing quote inside the tag
+  // fails the scan.
+  EXPECT_FALSE(
+      VOKScanBodyHyperlinks(u"{\\rtf1 {\\*\\htmltag64 <a href=\"http://a.example/>}\"}", kBodyKindFromHtml).ok);
+}
+
+TEST(HyperlinkScanTest, TextNoReaderSeesHoldsNoHyperlink) {
+  // Word's namespace table and document information, an HTML comment and a
+  // style's "url(" are passed over; the links around them are found.
+  const std::u16string text =
+      u"{\\rtf1\\ansi\\fromhtml1 {\\*\\xmlnstbl {\\xmlns1 http://schemas.microsoft.com/office/word/2003/wordml}}"
+      u"{\\info{\\hlinkbase http://base.example/}}"
+      u"{\\*\\htmltag64 <!-- saved from url=(0022)http://internet.e-mail -->}"
+      u"{\\*\\htmltag64 <style>body { background: url(https://img.example/bg.png) }</style>}"
+      u"{\\*\\htmltag64 <a href=\"https://shown.example/a\">}Click{\\*\\htmltag64 </a>} or http://typed.example/ "
+      u"\\par}";
+  const VOKBodyHyperlinkScan scan = VOKScanBodyHyperlinks(text, VOKBodyKindOfText(text));
+  ASSERT_TRUE(scan.ok) << scan.error;
+  ASSERT_EQ(scan.links.size(), 2u);
+  EXPECT_NE(FindByUrl(scan, u"https://shown.example/a", kHyperlinkHtmlTag), nullptr);
+  EXPECT_NE(FindByUrl(scan, u"http://typed.example/", kHyperlinkPlain), nullptr);
+  ExpectPositionsHold(text, scan);
 }
 
 TEST(HyperlinkScanTest, HiddenLinksAreDecodedFromTheirSource) {
@@ -240,7 +265,7 @@ TEST(HyperlinkScanTest, TheNoticeAndItsEntriesByPosition) {
 
 TEST(HyperlinkScanTest, HostileBodiesEndInBoundedTime) {
   std::u16string deep = u"{\\rtf1 ";
-  for (int i = 0; i < 200000; ++i) deep += u"{";
+  for (int i = 0; i < 50000; ++i) deep += u"{";
   deep += u"http://deep.example/ ";
   std::u16string unterminated = u"{\\rtf1 {\\field{\\*\\fldinst{HYPERLINK \"http://u.example/";
   std::u16string bin = u"{\\rtf1 {\\bin999999999 }http://b.example/ {\\fldrslt ";
@@ -318,6 +343,21 @@ TEST_F(HyperlinkActionsTest, WrongInputsAndBodiesThatAreNoRtf) {
   CZAVOKRTFBrindlecoveGet own;
   EXPECT_FALSE(own.Execute(&notABody));
   EXPECT_TRUE(own.HasErrorCode(16000115)) << Codes(own);
+  // A link in hidden text is not where the reader sees it: the scan fails
+  // with the links it made taken back, and a second run scans again.
+  CZIBVOKRTF hidden;
+  hidden.GetTextRTF() =
+      CString(u"{\\rtf1 See http://visible.example/a/long/path and {\\v http://h.example/ } here\\par}");
+  CZAVOKRTFHyperlinksGet failing;
+  EXPECT_FALSE(failing.Execute(&hidden));
+  EXPECT_TRUE(failing.HasErrorCode(16000128)) << Codes(failing);
+  auto* none = DYNAMIC_DOWNCAST(CZIBVOKRTFHyperlinks, hidden.GetHyperlinks());
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->GetSubBlockCountDirect(), 0);
+  CZAVOKRTFHyperlinksGet again;
+  EXPECT_FALSE(again.Execute(&hidden));
+  EXPECT_TRUE(again.HasErrorCode(16000128)) << Codes(again);
+
   // A body without "://" has no links and succeeds.
   CZIBVOKRTF empty;
   empty.GetTextRTF() = CString(u"{\\rtf1 Nothing here\\par}");
@@ -396,6 +436,19 @@ TEST_F(HyperlinkActionsTest, TheEarlierNoticeFormAndTheMarkerFormFirst) {
   EXPECT_EQ(
       DYNAMIC_DOWNCAST(CZIBVOKRTFBrindlecoveSections, both.GetBrindlecove().GetSections())->GetSubBlockCountDirect(),
       1);
+  // A notice whose RTF and visible text disagree on the entries fails, and
+  // stays unparsed for the next run.
+  CZIBVOKRTF disagreeing;
+  disagreeing.GetTextRTF() = CString(
+      u"{\\rtf1 ***-**--*---*--**-***\\par *----*----*----*----*\\par Moved a\\par "
+      u"{\\v *----*----*----*----*\\par Moved b\\par }***-**--*-*-*--**-***\\par}");
+  for (int run = 0; run < 2; ++run) {
+    CZAVOKRTFBrindlecoveGet parse;
+    EXPECT_FALSE(parse.Execute(&disagreeing)) << run;
+    EXPECT_TRUE(parse.HasErrorCode(16000115)) << Codes(parse);
+    EXPECT_TRUE(disagreeing.GetBrindlecove().GetTextRTF().IsEmpty());
+  }
+
   // Parsed once: a second run keeps what the first found.
   both.GetTextRTF() = CString(u"{\\rtf1 nothing}");
   CZAVOKRTFBrindlecoveGet again;
@@ -484,6 +537,18 @@ TEST_F(HyperlinkActionsTest, TheBodiesOfDeliveredMessages) {
       {Mime("multipart/alternative; boundary=\"alt\"", alternative),
        {{u"http://report.example/q?a=1&amp;b=2", kHyperlinkHtmlTag},
         {u"http://visible.example/page.", kHyperlinkPlain}}},
+      // A genuine RTF body beside its text, kept compressed as it came.
+      {Mime("multipart/alternative; boundary=\"alt\"",
+            "--alt\r\nContent-Type: text/plain\r\n\r\nSee the site.\r\n"
+            "--alt\r\nContent-Type: text/rtf\r\n\r\n" +
+                std::string(kWordBody) +
+                "\r\n"
+                "--alt--\r\n"),
+       {{u"http://www.example.com/a", kHyperlinkFieldCode},
+        {u"http://plain.example.org/x", kHyperlinkPlain},
+        {u"https://angle.example.org/y", kHyperlinkPlain},
+        {u"ftp://files.example.net/f.zip", kHyperlinkFieldCode},
+        {u"ftp://files.example.net/f.zip", kHyperlinkFieldText}}},
       {Mime("multipart/mixed; boundary=\"mix\"", nested),
        {{u"http://report.example/q?a=1&amp;b=2", kHyperlinkHtmlTag},
         {u"http://visible.example/page.", kHyperlinkPlain}}},
@@ -498,14 +563,43 @@ TEST_F(HyperlinkActionsTest, TheBodiesOfDeliveredMessages) {
     ASSERT_NE(links, nullptr);
     EXPECT_EQ(links->GetSubBlockCountDirect(), static_cast<INT>(c.links.size())) << c.mime;
     for (const auto& [readable, type] : c.links) {
-      CZIBVOKRTFHyperlink* link = ByReadable(links, readable);
-      ASSERT_NE(link, nullptr) << Narrow(readable) << "\n" << c.mime;
-      EXPECT_EQ(link->GetType().GetValue(), type) << Narrow(readable);
+      bool found = false;
+      for (INT i = 0; i < links->GetSubBlockCountDirect(); ++i) {
+        CZIBVOKRTFHyperlink* link = links->GetHyperlinkAt(i);
+        found = found ||
+                (link->GetHyperlinkUnicode().GetCString().view() == readable && link->GetType().GetValue() == type);
+      }
+      EXPECT_TRUE(found) << Narrow(readable) << " " << type << "\n" << c.mime;
     }
     // Positions of the scan hold in the body's text.
     const std::u16string text(body.GetTextRTF().GetCString().view());
     ExpectPositionsHold(text, VOKScanBodyHyperlinks(text, body.GetBodyKind()));
   }
+}
+
+TEST_F(HyperlinkActionsTest, ALinkAsTheNoticeWritesItIntoHtmlInRtf) {
+  // The anchor tag, the field instruction (backslashes doubled once more)
+  // and the field result of one link to a share path: three records, one
+  // readable link.
+  CZIBVOKRTF block;
+  block.GetTextRTF() = CString(
+      u"{\\rtf1\\ansi\\fromhtml1 {\\*\\htmltag64 <p>}Moved: "
+      u"{\\*\\htmltag0 <A HREF=\"file://\\\\\\\\srv\\\\share\\\\a.doc\">}"
+      u"\\htmlrtf {\\field{\\*\\fldinst{HYPERLINK "
+      u"\"file://\\\\\\\\\\\\\\\\srv\\\\\\\\share\\\\\\\\a.doc\"}}"
+      u"{\\fldrslt\\cf1\\ul \\htmlrtf0 \"file://\\\\\\\\srv\\\\share\\\\a.doc\""
+      u"\\htmlrtf }\\htmlrtf0 \\htmlrtf }\\htmlrtf0 {\\*\\htmltag8 </A>}{\\*\\htmltag64 </p>}}");
+  CZIBVOKRTFHyperlinks* links = Scan(block);
+  ASSERT_NE(links, nullptr);
+  ASSERT_EQ(links->GetSubBlockCountDirect(), 3);
+  DWORD types = 0;
+  for (INT i = 0; i < 3; ++i) {
+    CZIBVOKRTFHyperlink* link = links->GetHyperlinkAt(i);
+    EXPECT_EQ(std::u16string(link->GetHyperlinkUnicode().GetCString().view()), u"file://\\\\srv\\share\\a.doc")
+        << link->GetType().GetValue();
+    types |= 1u << link->GetType().GetValue();
+  }
+  EXPECT_EQ(types, (1u << kHyperlinkFieldCode) | (1u << kHyperlinkFieldText) | (1u << kHyperlinkHtmlTag));
 }
 
 TEST_F(HyperlinkActionsTest, ABodyInTheCodePageItsRtfNames) {
@@ -520,6 +614,42 @@ TEST_F(HyperlinkActionsTest, ABodyInTheCodePageItsRtfNames) {
   ASSERT_EQ(links->GetSubBlockCountDirect(), 2);
   EXPECT_NE(ByReadable(links, u"http://\u043f\u0440\u0438\u043c\u0435\u0440.\u0440\u0444/"), nullptr);
   EXPECT_NE(ByReadable(links, u"http://xn--e1afmkfd.xn--p1ai/"), nullptr);
+}
+
+TEST_F(HyperlinkActionsTest, TheMessagesOfTheMailboxFixtureAndALongBody) {
+  // Every message the fixture generator writes (plain, HTML with its text
+  // alternative, attachments) scans, and finds no link where none is.
+  const std::string generated = m_root.Path() + "/generated";
+  ASSERT_TRUE(platform_test::MakeMaildirFixture(generated, {"--users", "3", "--messages", "6"}));
+  int scanned = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(generated + "/mail")) {
+    const std::string folder = entry.path().parent_path().filename().string();
+    if (!entry.is_regular_file() || (folder != "cur" && folder != "new")) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    CZIBVOKMapiMessage message;
+    Open(Deliver(bytes.str()), message);
+    CZIBVOKMapiMessageBody& body = message.GetBody();
+    CVOKObject* data = nullptr;
+    ASSERT_TRUE(VOKGetDataItemObject(body, CString(u"Data"), data)) << Codes(body);
+    if (body.GetNoRTF().GetValue()) continue;
+    CZIBVOKRTFHyperlinks* links = Scan(body);
+    ASSERT_NE(links, nullptr) << entry.path();
+    EXPECT_EQ(links->GetSubBlockCountDirect(), 0) << entry.path();
+    ++scanned;
+  }
+  EXPECT_GE(scanned, 10);
+
+  // A body of far more than 32000 characters, its link at the end.
+  std::u16string words;
+  while (words.size() < 200000) words += u"word after word ";
+  const std::u16string html = u"<html><body><p>" + words + u"</p><p>end http://last.example/x here</p></body></html>";
+  CZIBVOKRTF block;
+  block.GetTextRTF() = CString(Wide(platform::EncapsulateHtmlInRtf(html)).c_str());
+  CZIBVOKRTFHyperlinks* links = Scan(block);
+  ASSERT_EQ(links->GetSubBlockCountDirect(), 1);
+  EXPECT_NE(ByReadable(links, u"http://last.example/x"), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,153 @@
+#include "mapiactions/conditions/header_decoding.h"
+
+#include <string>
+
+#include "platform/nls/charset_text.h"
+
+namespace {
+
+char16_t FoldAsciiLetter(char16_t ch) { return ch >= u'A' && ch <= u'Z' ? static_cast<char16_t>(ch + 32) : ch; }
+
+bool SameNameNoCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldAsciiLetter(a[i]) != FoldAsciiLetter(b[i])) return false;
+  }
+  return true;
+}
+
+// The value of every occurrence of the field, continuation lines joined.
+std::u16string FieldValues(std::u16string_view headers, std::u16string_view field) {
+  std::u16string values;
+  size_t line = 0;
+  bool inField = false;
+  while (line < headers.size()) {
+    size_t end = headers.find(u'\n', line);
+    if (end == std::u16string_view::npos) end = headers.size();
+    std::u16string_view text = headers.substr(line, end - line);
+    if (!text.empty() && text.back() == u'\r') text.remove_suffix(1);
+    if (text.empty()) break;  // the end of the header block
+    if (text.front() == u' ' || text.front() == u'\t') {
+      if (inField) values.append(text);
+    } else {
+      const size_t colon = text.find(u':');
+      inField = colon != std::u16string_view::npos && SameNameNoCase(text.substr(0, colon), field);
+      if (inField) {
+        values.push_back(u' ');
+        values.append(text.substr(colon + 1));
+      }
+    }
+    line = end + 1;
+  }
+  return values;
+}
+
+int HexValue(char16_t ch) {
+  if (ch >= u'0' && ch <= u'9') return ch - u'0';
+  if (ch >= u'A' && ch <= u'F') return ch - u'A' + 10;
+  if (ch >= u'a' && ch <= u'f') return ch - u'a' + 10;
+  return -1;
+}
+
+int Base64Value(char16_t ch) {
+  if (ch >= u'A' && ch <= u'Z') return ch - u'A';
+  if (ch >= u'a' && ch <= u'z') return ch - u'a' + 26;
+  if (ch >= u'0' && ch <= u'9') return ch - u'0' + 52;
+  if (ch == u'+') return 62;
+  if (ch == u'/') return 63;
+  return -1;
+}
+
+// The bytes of a "B" encoded text; FALSE when it is no base64.
+bool DecodeBase64(std::u16string_view text, std::string& bytes) {
+  size_t padding = 0;
+  while (!text.empty() && text.back() == u'=' && padding < 2) {
+    text.remove_suffix(1);
+    ++padding;
+  }
+  if ((text.size() + padding) % 4 != 0) return false;
+  unsigned buffer = 0;
+  int bits = 0;
+  for (const char16_t ch : text) {
+    const int value = Base64Value(ch);
+    if (value < 0) return false;
+    buffer = (buffer << 6) | static_cast<unsigned>(value);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      bytes.push_back(static_cast<char>((buffer >> bits) & 0xFF));
+    }
+  }
+  return true;
+}
+
+// The bytes of a "Q" encoded text; FALSE for a malformed escape.
+bool DecodeQ(std::u16string_view text, std::string& bytes) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t ch = text[i];
+    if (ch == u'_') {
+      bytes.push_back(' ');
+    } else if (ch == u'=') {
+      if (i + 2 >= text.size()) return false;
+      const int high = HexValue(text[i + 1]);
+      const int low = HexValue(text[i + 2]);
+      if (high < 0 || low < 0) return false;
+      bytes.push_back(static_cast<char>(high * 16 + low));
+      i += 2;
+    } else if (ch > 0x20 && ch < 0x7F) {
+      bytes.push_back(static_cast<char>(ch));
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether the encoded word (the text between "=?" and "?=") decodes whole.
+bool WordDecodes(std::u16string_view word) {
+  const size_t first = word.find(u'?');
+  if (first == std::u16string_view::npos || first == 0 || word.size() < first + 3 || word[first + 2] != u'?') {
+    return false;
+  }
+  std::u16string_view charset = word.substr(0, first);
+  // A language after "*" (RFC 2231) is no part of the charset.
+  if (const size_t star = charset.find(u'*'); star != std::u16string_view::npos) charset = charset.substr(0, star);
+  std::string name;
+  for (const char16_t ch : charset) {
+    if (ch <= 0x20 || ch >= 0x7F) return false;
+    name.push_back(static_cast<char>(ch));
+  }
+  const char16_t encoding = FoldAsciiLetter(word[first + 1]);
+  const std::u16string_view encoded = word.substr(first + 3);
+  std::string bytes;
+  if (encoding == u'b') {
+    if (!DecodeBase64(encoded, bytes)) return false;
+  } else if (encoding == u'q') {
+    if (!DecodeQ(encoded, bytes)) return false;
+  } else {
+    return false;
+  }
+  std::u16string text;
+  return DecodeCharsetText(name, bytes, text) == CharsetTextStatus::kDecoded;
+}
+
+}  // namespace
+
+bool VOKMailHeaderFieldIsDamaged(std::u16string_view headers, std::u16string_view field) {
+  const std::u16string values = FieldValues(headers, field);
+  const std::u16string_view text(values);
+  if (text.find(u'\xFFFD') != std::u16string_view::npos) return true;
+  for (size_t open = text.find(u"=?"); open != std::u16string_view::npos; open = text.find(u"=?", open + 2)) {
+    // =? charset ? encoding ? text ?= , without blanks.
+    const size_t mark = text.find(u'?', open + 2);
+    if (mark == std::u16string_view::npos) break;
+    if (mark + 2 >= text.size() || text[mark + 2] != u'?') continue;
+    const size_t close = text.find(u"?=", mark + 3);
+    if (close == std::u16string_view::npos) break;
+    const std::u16string_view word = text.substr(open + 2, close - open - 2);
+    if (word.find_first_of(u" \t") != std::u16string_view::npos) continue;
+    if (!WordDecodes(word)) return true;
+    open = close;
+  }
+  return false;
+}
