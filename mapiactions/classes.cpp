@@ -37,6 +37,7 @@
 #include "mapiactions/messages/message_actions.h"
 #include "mapiactions/attachments/attachment_actions.h"
 #include "mapiactions/attachments/attachment_save.h"
+#include "mapiactions/attachments/hyperlink_reattach.h"
 #include "mapiactions/messages/message_save.h"
 #include "mapiactions/bodies/hyperlink_lists.h"
 #include "mapiactions/conditions/hyperlink_conditions.h"
@@ -206,6 +207,7 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiAttachmentCopyFromFile),
     RUNTIME_CLASS(CZAVOKMapiMessageAttachmentAddFromFile),
     RUNTIME_CLASS(CZAVOKMapiAttachmentDelete),
+    RUNTIME_CLASS(CZAVOKMapiMessageHyperlinkReattach),
     RUNTIME_CLASS(CZAVOKMapiMessageCreate),
     RUNTIME_CLASS(CZAVOKMapiMessageMoveToFolderMail),
     RUNTIME_CLASS(CZAVOKMapiMessageDeletePermanent),

@@ -202,9 +202,10 @@ BOOL CZAVOKMapiAttachmentCopyFromFile::Execute(CVOKObject* object) {
   if (name.IsEmpty()) return ErrorFail();
   if (!WriteMethodAndName(*this, attachment, name)) return FALSE;
   attachment->GetFile().SetFullPath(name);
-  // The file's bytes: those it holds, else those of its file on disk.
+  // The file's bytes: those it holds (read already, or kept in memory),
+  // else those of its file on disk.
   CVOKBinary bytes;
-  if (!file->GetContentOnDisk()) {
+  if (!file->GetData().IsEmpty() || !file->GetContentOnDisk()) {
     bytes.Copy(file->GetData());
   } else {
     CVOKString path;

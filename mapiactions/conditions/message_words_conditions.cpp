@@ -39,9 +39,9 @@ bool IsDamaged(std::u16string_view text) { return text.find(u'\xFFFD') != std::u
 
 void RecordDamage(CVOKErrors& object, const char16_t* what) {
   object.ErrorAddText(CString(u"The ") + CString(what) +
-                             CString(u" could not be decoded whole; the words were matched in the text that could be "
-                                     u"read."),
-                         VOK_CODETYPE_TEXT, VOK_ERROR_GENERAL);
+                          CString(u" could not be decoded whole; the words were matched in the text that could be "
+                                  u"read."),
+                      VOK_CODETYPE_TEXT, VOK_ERROR_GENERAL);
 }
 
 void NoteDamage(CVOKErrors& object, const CVOKString& text, const char16_t* what) {
@@ -51,7 +51,8 @@ void NoteDamage(CVOKErrors& object, const CVOKString& text, const char16_t* what
 // Records on the message that one of the header fields its text comes from
 // could not be decoded whole. A message without a header block (one the
 // system made) has nothing to check.
-void NoteHeaderDamage(CZIBVOKMapiMessage& message, std::initializer_list<const char16_t*> fields, const char16_t* what) {
+void NoteHeaderDamage(CZIBVOKMapiMessage& message, std::initializer_list<const char16_t*> fields,
+                      const char16_t* what) {
   CZIBVOKMapiProp prop(kTagTransportHeaders);
   CZAVOKMapiObjectPropRead read;
   if (!read.RunWithSourceAndDestination(&message, &prop) || read.GetResultPropertyDoesNotExist()) return;
@@ -136,9 +137,7 @@ BOOL CZCVOKMapiMessageWordsWithSource::MatchMailText(const CVOKString& text) {
   return words->MatchText(text, nullptr);
 }
 
-DWORD CZCVOKMapiMessageWordsWithSource::GetTextResourceID(DWORD textKind) const {
-  return WordsText(*this, textKind);
-}
+DWORD CZCVOKMapiMessageWordsWithSource::GetTextResourceID(DWORD textKind) const { return WordsText(*this, textKind); }
 
 IMPLEMENT_DYNCREATE(CZCVOKMapiMessageWordsSubject, CZCVOKTypeWords)
 
@@ -257,7 +256,8 @@ BOOL CZCVOKMapiMessageWordsSender::Evaluate(CVOKObject* object, BOOL& result) {
   result = FALSE;
   auto* message = DYNAMIC_DOWNCAST(CZIBVOKMapiMessage, object);
   if (message == nullptr) return ErrorFail();
-  if (!VOKRunTempAction(*this, WordsClassHolder(RUNTIME_CLASS(CZAVOKMapiMessageSenderRead)), message, nullptr, nullptr)) {
+  if (!VOKRunTempAction(*this, WordsClassHolder(RUNTIME_CLASS(CZAVOKMapiMessageSenderRead)), message, nullptr,
+                        nullptr)) {
     return ErrorPropagate();
   }
   CZIBVOKMapiMailUser& sender = message->GetSender();

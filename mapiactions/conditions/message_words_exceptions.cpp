@@ -34,11 +34,11 @@ DWORD VOKExceptionConditionText(const CVOKException& exception, CVOKCondition& c
   return condition.GetTextResourceID(textKind);
 }
 
-#define VOK_MAIL_EXCEPTION_TEXTS(name)                                                          \
-  IMPLEMENT_DYNCREATE(name, CVOKException)                                                      \
-  DWORD name::GetTextResourceID(DWORD textKind) const {                                         \
-    auto& condition = const_cast<name*>(this)->GetEmbeddedCondition();                          \
-    return VOKExceptionConditionText(*this, condition, textKind);                               \
+#define VOK_MAIL_EXCEPTION_TEXTS(name)                                 \
+  IMPLEMENT_DYNCREATE(name, CVOKException)                             \
+  DWORD name::GetTextResourceID(DWORD textKind) const {                \
+    auto& condition = const_cast<name*>(this)->GetEmbeddedCondition(); \
+    return VOKExceptionConditionText(*this, condition, textKind);      \
   }
 
 // --- Words -----------------------------------------------------------------------------------------
@@ -85,23 +85,23 @@ CZEVOKMsgWordsRecips::CZEVOKMsgWordsRecips() {
 
 VOK_MAIL_EXCEPTION_TEXTS(CZEVOKMapiMessageModified)
 CZEVOKMapiMessageModified::CZEVOKMapiMessageModified() {
-  VOKMailFillDateTexts(GetEmbeddedCondition(), {15000631, 15000632, 15000633, 15000634, 15000640, 15000641, 15000642,
-                                                15001297, 15001298, 15001299, 15001300, 15001301, 15001302, 15001303,
-                                                15001483});
+  VOKMailFillDateTexts(GetEmbeddedCondition(),
+                       {15000631, 15000632, 15000633, 15000634, 15000640, 15000641, 15000642, 15001297, 15001298,
+                        15001299, 15001300, 15001301, 15001302, 15001303, 15001483});
 }
 
 VOK_MAIL_EXCEPTION_TEXTS(CZEVOKMapiMessageReceived)
 CZEVOKMapiMessageReceived::CZEVOKMapiMessageReceived() {
-  VOKMailFillDateTexts(GetEmbeddedCondition(), {15000131, 15000132, 15000133, 15000134, 15000135, 15000185, 15000189,
-                                                15000372, 15000373, 15000374, 15000375, 15000376, 15000377, 15000378,
-                                                15001482});
+  VOKMailFillDateTexts(GetEmbeddedCondition(),
+                       {15000131, 15000132, 15000133, 15000134, 15000135, 15000185, 15000189, 15000372, 15000373,
+                        15000374, 15000375, 15000376, 15000377, 15000378, 15001482});
 }
 
 VOK_MAIL_EXCEPTION_TEXTS(CZEVOKMapiMessageSent)
 CZEVOKMapiMessageSent::CZEVOKMapiMessageSent() {
-  VOKMailFillDateTexts(GetEmbeddedCondition(), {15001419, 15001420, 15001421, 15001422, 15001423, 15001424, 15001425,
-                                                15001426, 15001427, 15001428, 15001429, 15001430, 15001431, 15001432,
-                                                15001484});
+  VOKMailFillDateTexts(GetEmbeddedCondition(),
+                       {15001419, 15001420, 15001421, 15001422, 15001423, 15001424, 15001425, 15001426, 15001427,
+                        15001428, 15001429, 15001430, 15001431, 15001432, 15001484});
 }
 
 #undef VOK_MAIL_EXCEPTION_TEXTS

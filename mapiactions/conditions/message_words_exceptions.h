@@ -27,13 +27,13 @@ void VOKMailSetExceptionWordTexts(CZCVOKTypeWords& condition, std::initializer_l
 // is told the exception's configured flag and answers.
 DWORD VOKExceptionConditionText(const CVOKException& exception, CVOKCondition& condition, DWORD textKind);
 
-#define VOK_MAIL_EXCEPTION_WITH_CONDITION_TEXTS(name, condition, classId)   \
-  class name : public CVOKExceptionTwin<condition, classId> {               \
-    DECLARE_DYNCREATE(name)                                                 \
-                                                                            \
-   public:                                                                  \
-    name();                                                                 \
-    DWORD GetTextResourceID(DWORD textKind) const override;                 \
+#define VOK_MAIL_EXCEPTION_WITH_CONDITION_TEXTS(name, condition, classId) \
+  class name : public CVOKExceptionTwin<condition, classId> {             \
+    DECLARE_DYNCREATE(name)                                               \
+                                                                          \
+   public:                                                                \
+    name();                                                               \
+    DWORD GetTextResourceID(DWORD textKind) const override;               \
   };
 
 VOK_MAIL_EXCEPTION_WITH_CONDITION_TEXTS(CZEVOKMsgWordsSubject, CZCVOKMapiMessageWordsSubject, 14000025)

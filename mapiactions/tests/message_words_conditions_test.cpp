@@ -110,8 +110,9 @@ TEST_F(MessageWordsConditionsTest, PlainHtmlAndRtfBodiesAreMatchedOnTheTextARead
                              "<!-- hidden invoice-comment --></body></html>"));
   auto rtf = Opened(Message("Subject: Three\r\n", "text/plain; charset=utf-8", "replaced below"));
   // A body the message holds as RTF: the text is what the RTF shows.
-  const std::string rtfText = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 Overdue \\b remittance\\b0  "
-                              "\\'e0 payer{\\*\\generator hidden-word;}\\par}";
+  const std::string rtfText =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 Overdue \\b remittance\\b0  "
+      "\\'e0 payer{\\*\\generator hidden-word;}\\par}";
   rtf->GetBody().GetData().SetSize(0);
   for (const char ch : rtfText) rtf->GetBody().GetData().AddByte(static_cast<BYTE>(ch));
 
@@ -159,12 +160,12 @@ TEST_F(MessageWordsConditionsTest, SubjectOrBodyReadsTheBodyOnlyWhenTheSubjectDo
 }
 
 TEST_F(MessageWordsConditionsTest, HeadersSendersRecipientsAndAttachmentNamesAreMatched) {
-  auto message = Opened(Message("Subject: Mixed\r\nX-Mailer: Brindlecove Test Mailer\r\n",
-                                "multipart/mixed; boundary=\"b\"",
-                                "--b\r\nContent-Type: text/plain\r\n\r\nBody.\r\n"
-                                "--b\r\nContent-Type: application/pdf\r\n"
-                                "Content-Disposition: attachment; filename*=UTF-8''Rechnung%20M%C3%A4rz.pdf\r\n\r\n"
-                                "%PDF\r\n--b--"));
+  auto message =
+      Opened(Message("Subject: Mixed\r\nX-Mailer: Brindlecove Test Mailer\r\n", "multipart/mixed; boundary=\"b\"",
+                     "--b\r\nContent-Type: text/plain\r\n\r\nBody.\r\n"
+                     "--b\r\nContent-Type: application/pdf\r\n"
+                     "Content-Disposition: attachment; filename*=UTF-8''Rechnung%20M%C3%A4rz.pdf\r\n\r\n"
+                     "%PDF\r\n--b--"));
   const struct {
     const char* label;
     DWORD exceptionId;

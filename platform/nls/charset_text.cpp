@@ -31,9 +31,9 @@ Converter Open(const std::string& name, bool stop) {
 bool Convert(UConverter* converter, std::string_view bytes, std::u16string& text) {
   text.assign(bytes.size() * 2 + 4, u'\0');
   UErrorCode status = U_ZERO_ERROR;
-  const int32_t length = ucnv_toUChars(converter, reinterpret_cast<UChar*>(text.data()),
-                                       static_cast<int32_t>(text.size()), bytes.data(),
-                                       static_cast<int32_t>(bytes.size()), &status);
+  const int32_t length =
+      ucnv_toUChars(converter, reinterpret_cast<UChar*>(text.data()), static_cast<int32_t>(text.size()), bytes.data(),
+                    static_cast<int32_t>(bytes.size()), &status);
   if (U_FAILURE(status) || length < 0) {
     text.clear();
     return false;
