@@ -319,6 +319,7 @@ DWORD CZAVOKMapiAttachmentSave::GetTextResourceID(DWORD textKind) const {
 }
 
 BOOL CZAVOKMapiAttachmentSave::Execute(CVOKObject* object) {
+  m_fileWritten = FALSE;
   m_resultFile.Clear();
   CVOKString link;
   m_resultFile.ReadNamedValue(CString(u"Hyperlink"), &link);
@@ -386,6 +387,7 @@ BOOL CZAVOKMapiAttachmentSave::SaveAttachment(CZIBVOKMapiAttachment* attachment)
     }
   }
   if (!copy.RunWithSourceAndDestination(&file, &m_resultFile)) return ErrorFailFrom(&copy);
+  m_fileWritten = copy.GetResultCode() == CZAVOKFileCopy::kResultCopied ? TRUE : FALSE;
   if (m_commandLine.IsEnabledValue()) {
     if (!m_commandLine.Run(&m_resultFile, FALSE)) return ErrorFailFrom(&m_commandLine);
   }
@@ -416,10 +418,20 @@ BOOL CZAVOKMapiAttachmentMove::Execute(CVOKObject* object) {
   auto* attachment = DYNAMIC_DOWNCAST(CZIBVOKMapiAttachment, object);
   if (attachment == nullptr) return ErrorFail();
   if (!CZAVOKMapiAttachmentSave::Execute(attachment)) return FALSE;
-  return CompleteMove(attachment);
+  if (CompleteMove(attachment)) return TRUE;
+  // A move that cannot finish leaves no file of its own behind while the
+  // stored message does not link to it; a file that was there stays.
+  if (GetFileWritten() && !m_linkStored) {
+    CZIBVOKFile written;
+    written.SetFullPath(GetResultFile().GetFullPath().GetCString());
+    CVOKFileSystem fileSystem;
+    fileSystem.FileDelete(&written);
+  }
+  return FALSE;
 }
 
 BOOL CZAVOKMapiAttachmentMove::CompleteMove(CZIBVOKMapiAttachment* attachment) {
+  m_linkStored = FALSE;
   if (attachment == nullptr) return ErrorFail();
   CZIBVOKFile& result = GetResultFile();
   CVOKString link;
@@ -495,6 +507,7 @@ BOOL CZAVOKMapiAttachmentMove::CompleteMove(CZIBVOKMapiAttachment* attachment) {
   const BOOL inserted = insert.Run(message, FALSE);
   insert.SetParentLink(nullptr);
   if (!inserted) return ErrorFailFrom(&insert);
+  m_linkStored = TRUE;
 
   // The paperclip: a list of the moved attachments keeps the message shown
   // with attachments.

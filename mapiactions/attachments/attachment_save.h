@@ -48,6 +48,9 @@ class CZAVOKMapiAttachmentSave : public CVOKAction {
   CZIBVOKFileOptionsDuplicate& GetOptionsDuplicate() { return m_optionsDuplicate; }
   CZIBVOKFileOptionsLocation& GetOptionsLocation() { return m_optionsLocation; }
   CZIBVOKFile& GetResultFile() { return m_resultFile; }
+  // Whether the last run wrote the file itself (not when it kept a file that
+  // was there).
+  BOOL GetFileWritten() const { return m_fileWritten; }
   // The command run on the saved file (disabled unless configured).
   CZAVOKMapiAttachmentRunCommandLine& GetCommandLine() { return m_commandLine; }
 
@@ -66,6 +69,7 @@ class CZAVOKMapiAttachmentSave : public CVOKAction {
   CZIBVOKFileOptionsLocation m_optionsLocation;
   CZAVOKMapiAttachmentRunCommandLine m_commandLine;
   CZIBVOKFile m_resultFile;
+  BOOL m_fileWritten = FALSE;
 };
 
 // Input an attachment: the save, then the completion that takes the
@@ -86,6 +90,12 @@ class CZAVOKMapiAttachmentMove : public CZAVOKMapiAttachmentSave {
   // the store synchronise its RTF body. The message is saved only when
   // every step before succeeded.
   virtual BOOL CompleteMove(CZIBVOKMapiAttachment* attachment);
+
+  // Whether the last completion stored the message with the link.
+  BOOL GetLinkStored() const { return m_linkStored; }
+
+ private:
+  BOOL m_linkStored = FALSE;
 
  protected:
   DWORD DescriptionText(DWORD locationType) const override;

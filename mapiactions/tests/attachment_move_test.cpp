@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "directory/objects/ad_object.h"
@@ -138,6 +139,17 @@ TEST_F(AttachmentMoveTest, AMoveThatCannotFinishLeavesTheStoredMessageAsItWas) {
     EXPECT_FALSE(move.Run(attached.attachment, FALSE));
     EXPECT_TRUE(move.HasErrorCode(16000115)) << Codes(move);
   }
+  EXPECT_EQ(Stored(name), before);
+  // The file it wrote is gone again.
+  EXPECT_FALSE(std::filesystem::exists(SavedFolder() + "/kept.doc"));
+  // A file that was there before the move stays.
+  { std::ofstream(SavedFolder() + "/kept.doc", std::ios::binary) << "kept bytes"; }
+  {
+    Attached attached = OpenFirstAttachment(name);
+    CZAVOKMapiAttachmentMove& move = MakeMove();
+    EXPECT_FALSE(move.Run(attached.attachment, FALSE));
+  }
+  EXPECT_EQ(ReadFile(SavedFolder() + "/kept.doc"), "kept bytes");
   EXPECT_EQ(Stored(name), before);
   // The file of an earlier interrupted write (no bytes) counts as missing:
   // the attachment stays.
