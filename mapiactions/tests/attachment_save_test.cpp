@@ -181,3 +181,35 @@ TEST_F(AttachmentSaveTest, InputsAndMissingOwnerFail) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AttachmentSaveTest, TheAttachmentsFileAnswersTheMailsTimeSizeAndBytes) {
+  const std::string bytes = attachment_test::BinaryBytes(4000);
+  const std::string name = Deliver(MessageWithAttachment("Times", "timed.doc", bytes));
+  Attached attached = OpenFirstAttachment(name);
+  ASSERT_NE(attached.attachment, nullptr);
+  CZIBVOKMapiAttachmentFile& file = attached.attachment->GetFile();
+  CVOKTime received;
+  ASSERT_TRUE(attached.message->ReadNamedValue(CString(u"Received"), &received));
+  for (const char16_t* item : {u"LastModified", u"creationtime"}) {
+    CVOKTime time;
+    ASSERT_TRUE(file.ReadNamedValue(CString(item), &time)) << Codes(file);
+    EXPECT_EQ(time.GetDate(), received.GetDate());
+  }
+  // Its own bytes while the attachment has none loaded, then the
+  // attachment's, read on demand.
+  file.GetData().SetData(reinterpret_cast<const BYTE*>("own"), 3);
+  CVOKBinary data;
+  ASSERT_TRUE(file.ReadNamedValue(CString(u"Data"), &data)) << Codes(file);
+  EXPECT_EQ(data.GetSize(), 3);
+  CZAVOKMapiAttachmentRead read;
+  ASSERT_TRUE(read.Execute(attached.attachment)) << Codes(read);
+  ASSERT_TRUE(file.ReadNamedValue(CString(u"Data"), &data)) << Codes(file);
+  EXPECT_TRUE(std::string(reinterpret_cast<const char*>(data.GetData()), static_cast<size_t>(data.GetSize())) == bytes);
+  // Outside an attachment the file has no bytes to give.
+  CZIBVOKMapiAttachmentFile loose;
+  EXPECT_FALSE(loose.ReadNamedValue(CString(u"Data"), &data));
+}
+
+}  // namespace

@@ -1,5 +1,11 @@
 #include "system/access/mail_properties.h"
 
+#include "core/binary/binary.h"
+#include "core/time/time.h"
+#include "infoblock/block/names.h"
+#include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/lookup/lookup_value.h"
+
 IMPLEMENT_DYNCREATE(CZIBVOKMapiProp, CVOKInfoBlock)
 
 CZIBVOKMapiProp::CZIBVOKMapiProp(DWORD propTag) : CVOKInfoBlock(kClassID) { Declare(propTag); }
@@ -36,3 +42,38 @@ CZIBVOKMapiAttachmentFile::CZIBVOKMapiAttachmentFile(DWORD classId) : CZIBVOKFil
 BOOL CZIBVOKMapiAttachmentFile::IsInterfaceOpen() const { return m_streamProp.GetStream().IsInterfaceOpen(); }
 
 DWORD CZIBVOKMapiAttachmentFile::GetFileHandle() const { return m_streamProp.GetStream().GetType().GetValue(); }
+
+BOOL CZIBVOKMapiAttachmentFile::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
+  const BOOL lastModified = VOKIsSameName(name, u"LastModified");
+  const BOOL creation = VOKIsSameName(name, u"CreationTime");
+  const BOOL size = VOKIsSameName(name, u"Size");
+  if (lastModified || creation || size) {
+    // The mail's answer when it has one; the file's own otherwise.
+    CVOKPtrAutoDeleteObject answer;
+    const CVOKLookup lookup(CString(size ? u"Parent!Class=MailAttachment.Size" : u"Parent!Class=MailMessage.Received"));
+    if (GetParent() != nullptr && VOKFindDataItemByLookup(this, lookup, answer, FALSE) && answer.GetPtr() != nullptr) {
+      const auto* time = DYNAMIC_DOWNCAST(CVOKTime, answer.GetPtr());
+      if (size || (time != nullptr && time->IsValid())) {
+        holder.SetFrom(answer.GetPtr());
+        return TRUE;
+      }
+    }
+    ClearErrors();
+    return CZIBVOKFile::GetComputedValue(name, holder);
+  }
+  if (VOKIsSameName(name, u"Data")) {
+    auto* attachment = DYNAMIC_DOWNCAST(
+        CVOKInfoBlock, VOKFindByLookup(this, CVOKLookup(CString(u"Parent!Class=MailAttachment")), FALSE));
+    if (attachment == nullptr || attachment == this) return ErrorFail();
+    const auto* loaded = DYNAMIC_DOWNCAST(CVOKBinary, attachment->GetDataItem(CString(u"Data")));
+    if ((loaded == nullptr || loaded->IsEmpty()) && !m_data.IsEmpty()) {
+      holder.SetFrom(&m_data);
+      return TRUE;
+    }
+    CVOKBinary bytes;
+    if (!attachment->ReadNamedValue(CString(u"Data"), &bytes)) return ErrorFailFrom(attachment);
+    holder.SetFrom(&bytes);
+    return TRUE;
+  }
+  return CZIBVOKFile::GetComputedValue(name, holder);
+}

@@ -71,6 +71,14 @@ class CZIBVOKMapiAttachmentFile : public CZIBVOKFile {
 
   CZIBVOKMapiPropStream& GetStreamProp() { return m_streamProp; }
 
+  // "LastModified" and "CreationTime": the received time of the enclosing
+  // message ("Parent!Class=MailMessage.Received"); "Size": the enclosing
+  // attachment's "Size"; "Data": the file's own bytes while the enclosing
+  // attachment has none loaded, else the attachment's "Data" (read when first
+  // asked for), 16000115 without an enclosing attachment. A time or size the
+  // mail cannot give falls back to the file's own. Other names as a file.
+  BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
+
   BOOL IsInterfaceOpen() const override;
   // The stream's "Type".
   DWORD GetFileHandle() const override;
