@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "directory/objects/ad_object.h"
@@ -18,6 +19,9 @@
 #include "core/strings/literal.h"
 #include "system/access/mail_properties.h"
 #include "system/seams.h"
+#include "platform/mapi/objects/mapi_entryid.h"
+#include "platform/mapi/objects/store_message.h"
+#include "platform/mapi/store/store_backend.h"
 #include "testsupport/private_dovecot.h"
 
 namespace {
@@ -209,6 +213,46 @@ TEST_F(AttachmentMoveTest, NamesFromMailCannotAddLinksOrPlaceholdersToTheNotice)
     const std::u16string plain = StoredPlainBody(name);
     EXPECT_NE(plain.find(u"was moved to"), std::u16string::npos) << CString(plain).ToUtf8();
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AttachmentMoveTest, AMoveOutOfAnArchiveFileWorksTheSame) {
+  std::filesystem::create_directories(m_root.Path() + "/drive_c");
+  std::unique_ptr<platform::StoreBackend> opened;
+  ASSERT_EQ(platform::OpenArchiveStore(m_root.Path() + "/drive_c/archive.pst", true, &opened), S_OK);
+  std::shared_ptr<platform::StoreBackend> archive = std::move(opened);
+  platform::FolderId folder = archive->InboxFolder();
+  if (folder == platform::kNoFolder) folder = archive->TopFolder();
+  const std::string bytes = BinaryBytes(30000);
+  std::string name;
+  ASSERT_EQ(archive->WriteMessage(folder, MessageWithAttachment("Archived", "archived.xlsx", bytes), "", {}, &name),
+            S_OK);
+  {
+    CZIBVOKMapiMessage message;
+    message.SetParentLink(&m_mailbox);
+    platform::StoreMessageSite site;
+    site.store = archive;
+    site.folder = folder;
+    site.unique_name = name;
+    site.folder_entry_id = platform::MakeFolderEntryId(archive->StoreGuid(), folder);
+    LPMESSAGE mapiMessage = nullptr;
+    ASSERT_EQ(platform::OpenStoreMessage(site, MAPI_MODIFY, &mapiMessage), S_OK);
+    ASSERT_TRUE(message.GetMessageInterface().QueryInterfaceFrom(mapiMessage, TRUE));
+    CZAVOKMapiMessageAttachmentsGet get;
+    ASSERT_TRUE(get.RunProcess(&message)) << Codes(get);
+    CZIBVOKMapiAttachment* attachment = message.GetAttachments().GetAttachmentAt(0);
+    ASSERT_NE(attachment, nullptr);
+    CZAVOKMapiAttachmentMove& move = MakeMove();
+    ASSERT_TRUE(move.Run(attachment, FALSE)) << Codes(move);
+  }
+  EXPECT_EQ(ReadFile(SavedFolder() + "/archived.xlsx"), bytes);
+  std::string stored;
+  ASSERT_EQ(archive->ReadMessage(folder, name, &stored), S_OK);
+  EXPECT_EQ(stored.find("filename=\"archived.xlsx\""), std::string::npos) << stored;
+  EXPECT_NE(stored.find("The attachment archived.xlsx was moved to"), std::string::npos) << stored;
 }
 
 }  // namespace
