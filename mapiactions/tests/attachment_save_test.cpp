@@ -210,6 +210,26 @@ TEST_F(AttachmentSaveTest, TheAttachmentsFileAnswersTheMailsTimeSizeAndBytes) {
   // Outside an attachment the file has no bytes to give.
   CZIBVOKMapiAttachmentFile loose;
   EXPECT_FALSE(loose.ReadNamedValue(CString(u"Data"), &data));
+  EXPECT_FALSE(loose.FileOpen(0));
+  EXPECT_TRUE(loose.HasErrorCode(16000115));
+}
+
+TEST_F(AttachmentSaveTest, TheAttachmentsFileReadsTheAttachmentsStream) {
+  const std::string bytes = attachment_test::BinaryBytes(70000);
+  const std::string name = Deliver(MessageWithAttachment("Stream", "streamed.bin", bytes));
+  Attached attached = OpenFirstAttachment(name);
+  ASSERT_NE(attached.attachment, nullptr);
+  CZIBVOKMapiAttachmentFile& file = attached.attachment->GetFile();
+  std::string read_back;
+  for (;;) {
+    CVOKBinary piece;
+    DWORD read = 0;
+    ASSERT_TRUE(file.FileRead(piece, 16384, read)) << Codes(file);
+    if (read == 0) break;
+    read_back.append(reinterpret_cast<const char*>(piece.GetData()), read);
+  }
+  EXPECT_TRUE(file.IsInterfaceOpen());
+  EXPECT_TRUE(read_back == bytes) << read_back.size();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "system/access/mail_properties.h"
 
 #include "core/binary/binary.h"
+#include "core/seams.h"
 #include "core/time/time.h"
 #include "infoblock/block/names.h"
 #include "infoblock/lookup/lookup_resolution.h"
@@ -76,4 +77,43 @@ BOOL CZIBVOKMapiAttachmentFile::GetComputedValue(const CString& name, CVOKPtrAut
     return TRUE;
   }
   return CZIBVOKFile::GetComputedValue(name, holder);
+}
+
+namespace {
+
+// The attachment's stream open, from the class registry (the mail actions
+// provide it).
+constexpr DWORD kAttachmentStreamOpenClassID = 11000123;
+
+}  // namespace
+
+BOOL CZIBVOKMapiAttachmentFile::FileOpen(DWORD mode) {
+  CZIBVOKStream& stream = m_streamProp.GetStream();
+  if (stream.IsInterfaceOpen()) return TRUE;
+  auto* attachment = DYNAMIC_DOWNCAST(
+      CVOKInfoBlock, VOKFindByLookup(this, CVOKLookup(CString(u"Parent!Class=MailAttachment")), FALSE));
+  if (attachment == nullptr || attachment == this) return ErrorFail();
+  const CRuntimeClass* openClass = ClassRegistryGetClass(kAttachmentStreamOpenClassID);
+  if (openClass == nullptr) return ErrorFail();
+  CVOKPtrAutoDeleteObject holder;
+  holder.HoldObject(static_cast<CVOKObject*>(openClass->CreateObject()), TRUE);
+  auto* open = DYNAMIC_DOWNCAST(CVOKAction, holder.GetPtr());
+  if (open == nullptr) return ErrorFail();
+  stream.GetType().SetValue(mode);
+  if (!open->RunWithSourceAndDestination(attachment, &m_streamProp)) return ErrorFailFrom(open);
+  if (!stream.IsInterfaceOpen()) return ErrorFailNullObject();
+  return TRUE;
+}
+
+BOOL CZIBVOKMapiAttachmentFile::FileRead(CVOKBinary& bytes, DWORD count, DWORD& read) {
+  read = 0;
+  if (!FileOpen(CZIBVOKStream::kTypeRead)) return FALSE;
+  IStream* stream = m_streamProp.GetStream().GetStreamHolder().GetStream();
+  if (stream == nullptr) return ErrorFailNullObject();
+  bytes.SetSize(static_cast<INT_PTR>(count));
+  ULONG got = 0;
+  const HRESULT result = stream->Read(bytes.GetData(), count, &got);
+  if (FAILED(result)) return ErrorFailResult(result);
+  read = got;
+  return TRUE;
 }

@@ -79,6 +79,15 @@ class CZIBVOKMapiAttachmentFile : public CZIBVOKFile {
   // mail cannot give falls back to the file's own. Other names as a file.
   BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
 
+  // Opens the enclosing attachment's data stream into the stream property
+  // in the mode (0 read, 1 modify, 2 create) by the attachment's stream
+  // open (class 11000123); an open stream stays. No enclosing attachment
+  // or no such action: 16000115; a stream still closed: 16000128.
+  BOOL FileOpen(DWORD mode) override;
+  // Opens the stream for reading when it is closed, then reads up to count
+  // bytes; read holds the number read. A failed read records its result.
+  BOOL FileRead(CVOKBinary& bytes, DWORD count, DWORD& read) override;
+
   BOOL IsInterfaceOpen() const override;
   // The stream's "Type".
   DWORD GetFileHandle() const override;
