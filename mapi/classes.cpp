@@ -12,6 +12,7 @@
 #include "mapi/messages/mapi_mail_user.h"
 #include "mapi/messages/mapi_message_block.h"
 #include "mapi/messages/save_options.h"
+#include "mapi/messages/message_save_options.h"
 #include "mapi/objects/mapi_object_block.h"
 #include "mapi/objects/mapi_props_block.h"
 #include "mapi/objects/mapi_session_block.h"
@@ -22,6 +23,7 @@
 #include "mapi/tables/mapi_table_block.h"
 #include "mapi/values/mapi_prop_value.h"
 #include "mapi/bodies/hyperlink_records.h"
+#include "mapi/messages/attachment_save_options.h"
 
 namespace {
 
@@ -102,6 +104,8 @@ constinit const CRuntimeClass* const kMapiClasses[] = {
     RUNTIME_CLASS(CZIBVOKRTFHyperlinksBrindlecove),
     RUNTIME_CLASS(CZIBVOKRTFHyperlinkAssociated),
     RUNTIME_CLASS(CZIBVOKRTFHyperlinksAssociated),
+    RUNTIME_CLASS(CZIBVOKMapiAttachmentOptionsFilename),
+    RUNTIME_CLASS(CZIBVOKMapiMessageOptionsFilename),
 };
 
 }  // namespace

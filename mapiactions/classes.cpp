@@ -31,14 +31,18 @@
 #include "mapiactions/tables/table_actions.h"
 #include "mapiactions/messages/prepared_mail.h"
 #include "mapiactions/bodies/hyperlink_get.h"
-#include "mapiactions/bodies/hyperlink_lists.h"
-#include "mapiactions/conditions/hyperlink_conditions.h"
-#include "mapiactions/conditions/message_words_exceptions.h"
-#include "mapiactions/profiles/service_table_open.h"
 #include "mapiactions/bodies/body_write.h"
 #include "mapiactions/bodies/message_hyperlinks.h"
 #include "mapiactions/bodies/body_conditions.h"
 #include "mapiactions/messages/message_actions.h"
+#include "mapiactions/attachments/attachment_actions.h"
+#include "mapiactions/attachments/attachment_save.h"
+#include "mapiactions/attachments/hyperlink_reattach.h"
+#include "mapiactions/messages/message_save.h"
+#include "mapiactions/bodies/hyperlink_lists.h"
+#include "mapiactions/conditions/hyperlink_conditions.h"
+#include "mapiactions/conditions/message_words_exceptions.h"
+#include "mapiactions/profiles/service_table_open.h"
 
 namespace {
 
@@ -189,6 +193,31 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailResponseFiles),
     RUNTIME_CLASS(CZAVOKRTFHyperlinksGet),
     RUNTIME_CLASS(CZAVOKRTFBrindlecoveGet),
+    RUNTIME_CLASS(CZAVOKMapiMessageBodyWriteRTF),
+    RUNTIME_CLASS(CZAVOKMapiMessageBodyWritePLAIN),
+    RUNTIME_CLASS(CZAVOKMapiMessageRTFSync),
+    RUNTIME_CLASS(CZAVOKMapiMessageHyperlinkDelete),
+    RUNTIME_CLASS(CZAVOKMapiMessageHyperlinkRedirect),
+    RUNTIME_CLASS(CZCVOKRTFTextBrindlecoveExists),
+    RUNTIME_CLASS(CZCVOKMapiMessageBodyTextBrindlecoveExists),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentSave),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentMove),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentCreate),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentDeletePermanent),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentCopy),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentCopyFromFile),
+    RUNTIME_CLASS(CZAVOKMapiMessageAttachmentAddFromFile),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentDelete),
+    RUNTIME_CLASS(CZAVOKMapiMessageHyperlinkReattach),
+    RUNTIME_CLASS(CZAVOKMapiMessageCreate),
+    RUNTIME_CLASS(CZAVOKMapiMessageMoveToFolderMail),
+    RUNTIME_CLASS(CZAVOKMapiMessageDeletePermanent),
+    RUNTIME_CLASS(CZAVOKMapiMessageDelete),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentRunCommandLine),
+    RUNTIME_CLASS(CZAVOKMapiMessageSaveFilenameGet),
+    RUNTIME_CLASS(CZAVOKMapiMessageSave),
+    RUNTIME_CLASS(CZAVOKMapiMessageMoveToFile),
+    RUNTIME_CLASS(CZAVOKMapiMessageMoveToPSTFile),
     RUNTIME_CLASS(CZPVOKRTFHyperlinks),
     RUNTIME_CLASS(CZPVOKMapiMessageBodyHyperlinks),
     RUNTIME_CLASS(CZAVOKRTFHyperlinkFileRead),
@@ -225,17 +254,6 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiProfileMsgServiceTableOpen),
     RUNTIME_CLASS(CZCVOKMapiMessageHyperlinkWords),
     RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkWords),
-    RUNTIME_CLASS(CZAVOKMapiMessageBodyWriteRTF),
-    RUNTIME_CLASS(CZAVOKMapiMessageBodyWritePLAIN),
-    RUNTIME_CLASS(CZAVOKMapiMessageRTFSync),
-    RUNTIME_CLASS(CZAVOKMapiMessageHyperlinkDelete),
-    RUNTIME_CLASS(CZAVOKMapiMessageHyperlinkRedirect),
-    RUNTIME_CLASS(CZCVOKRTFTextBrindlecoveExists),
-    RUNTIME_CLASS(CZCVOKMapiMessageBodyTextBrindlecoveExists),
-    RUNTIME_CLASS(CZAVOKMapiMessageCreate),
-    RUNTIME_CLASS(CZAVOKMapiMessageMoveToFolderMail),
-    RUNTIME_CLASS(CZAVOKMapiMessageDeletePermanent),
-    RUNTIME_CLASS(CZAVOKMapiMessageDelete),
 };
 
 }  // namespace

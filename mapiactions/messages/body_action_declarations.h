@@ -14,6 +14,7 @@
 #include "mapiactions/messages/prop_actions.h"
 
 class CZIBVOKMapiMessage;
+class CZIBVOKMapiAttachmentOptionsFilename;
 
 // Source any block, destination an RTF text.
 class CZAVOKRTFTextDelete : public CVOKAction {
@@ -123,6 +124,11 @@ class CZAVOKMapiAttachmentMoveToDeletedItems : public CVOKAction {
  public:
   static constexpr DWORD kClassID = 12000057;
   explicit CZAVOKMapiAttachmentMoveToDeletedItems(DWORD classId = kClassID);
+  // A new message in the Deleted Items folder of the attachment's store
+  // takes a copy of the attachment, then the attachment is deleted from its
+  // own message, which is not saved here
+  // (mapiactions/attachments/attachment_actions.cpp).
+  BOOL Execute(CVOKObject* object) override;
 };
 
 // Source an attachment, destination a file.
@@ -132,6 +138,13 @@ class CZAVOKMapiAttachmentSaveFilenameGet : public CVOKAction {
  public:
   static constexpr DWORD kClassID = 11000150;
   explicit CZAVOKMapiAttachmentSaveFilenameGet(DWORD classId = kClassID);
+  // Appends the attachment's file name, by the file-name options of the
+  // enclosing attachment save, to "FullPath" and "Hyperlink" of the file
+  // (mapiactions/attachments/attachment_save.cpp).
+  BOOL Execute(CVOKObject* object) override;
+  // The subject rule of the options: prefixes removed, the subject cut,
+  // then put before, after or instead of the name.
+  BOOL ApplySubject(CZIBVOKMapiAttachmentOptionsFilename* options, CString& name, CString subject);
 };
 
 // The walk over a message's attachment table, one attachment block per
@@ -220,4 +233,8 @@ class CZAVOKMapiAttachmentDeleteLinkedAttachments : public CZPVOKMapiMessageAtta
  public:
   static constexpr DWORD kClassID = 11000319;
   explicit CZAVOKMapiAttachmentDeleteLinkedAttachments(DWORD classId = kClassID);
+  // The first "Linked Attachments.txt" of the walked message is deleted
+  // (the message is not saved) and the walk ends
+  // (mapiactions/attachments/attachment_actions.cpp).
+  BOOL RunItem(CVOKInfoBlock* item) override;
 };

@@ -8,6 +8,7 @@
 #include "infoblock/lookup/lookup_value.h"
 #include "infoblock/rules/input.h"
 #include "infoblock/rules/block_rules.h"
+#include "infoblock/storage/config_road.h"
 #include "mapi/folders/mapi_folder.h"
 #include "mapi/messages/mapi_message_block.h"
 #include "mapi/messages/save_options.h"
@@ -89,6 +90,9 @@ BOOL CZAVOKMapiObjectOptionsFileSubfolderInitialize::AppendFolderStructure(
     folder = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, source->FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKMapiFolder)));
   }
   if (folder == nullptr) return ErrorFail();
+  // The path is computed by its read action the first time it is fetched.
+  CVOKObject* fetched = nullptr;
+  if (!VOKGetDataItemObject(*folder, CString(u"FolderPath"), fetched)) return ErrorFailFrom(folder);
   CVOKArrayString path;
   if (!folder->ReadNamedValue(CString(u"FolderPath"), &path) || path.GetCount() == 0) return ErrorFail();
   for (INT i = 0; i < path.GetCount(); ++i) {

@@ -13,6 +13,7 @@
 
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_value.h"
+#include "infoblock/rules/action_thread.h"
 #include "mapi/folders/mapi_folder.h"
 #include "mapi/messages/mapi_message_block.h"
 #include "mapi/objects/mapi_session_block.h"
@@ -20,6 +21,7 @@
 #include "mapiactions/tests/mapi_store_fixture.h"
 #include "platform/mapi/objects/mapi_entryid.h"
 #include "platform/mapi/store/store_backend.h"
+#include "platform/win32/threads.h"
 
 namespace message_move_test {
 
@@ -45,8 +47,14 @@ class MessageMoveFixture : public mapi_store_test::MapiStoreFixture {
     std::unique_ptr<platform::StoreBackend> store;
     ASSERT_EQ(platform::OpenMaildirStore(MaildirPath(), platform::StoreKind::kMailbox, false, &store), S_OK);
     m_store = std::move(store);
+    // Walks check the thread's stop request between rows, as on a worker.
+    if (GetCurrentThreadInfo() == nullptr) {
+      ASSERT_TRUE(VOKRegisterThreadInfo(GetCurrentThreadId(), &m_thread));
+      m_registered = true;
+    }
   }
   void TearDown() override {
+    if (m_registered) VOKUnregisterThreadInfo(GetCurrentThreadId());
     m_session.reset();
     m_store.reset();
     MapiStoreFixture::TearDown();
@@ -100,6 +108,8 @@ class MessageMoveFixture : public mapi_store_test::MapiStoreFixture {
 
   std::unique_ptr<CZIBVOKMapiSession> m_session;
   std::shared_ptr<platform::StoreBackend> m_store;
+  CZIBVOKThreadInfo m_thread;
+  bool m_registered = false;
 };
 
 }  // namespace message_move_test

@@ -1,5 +1,12 @@
 #include "system/access/mail_properties.h"
 
+#include "core/binary/binary.h"
+#include "core/seams.h"
+#include "core/time/time.h"
+#include "infoblock/block/names.h"
+#include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/lookup/lookup_value.h"
+
 IMPLEMENT_DYNCREATE(CZIBVOKMapiProp, CVOKInfoBlock)
 
 CZIBVOKMapiProp::CZIBVOKMapiProp(DWORD propTag) : CVOKInfoBlock(kClassID) { Declare(propTag); }
@@ -36,3 +43,77 @@ CZIBVOKMapiAttachmentFile::CZIBVOKMapiAttachmentFile(DWORD classId) : CZIBVOKFil
 BOOL CZIBVOKMapiAttachmentFile::IsInterfaceOpen() const { return m_streamProp.GetStream().IsInterfaceOpen(); }
 
 DWORD CZIBVOKMapiAttachmentFile::GetFileHandle() const { return m_streamProp.GetStream().GetType().GetValue(); }
+
+BOOL CZIBVOKMapiAttachmentFile::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
+  const BOOL lastModified = VOKIsSameName(name, u"LastModified");
+  const BOOL creation = VOKIsSameName(name, u"CreationTime");
+  const BOOL size = VOKIsSameName(name, u"Size");
+  if (lastModified || creation || size) {
+    // The mail's answer when it has one; the file's own otherwise.
+    CVOKPtrAutoDeleteObject answer;
+    const CVOKLookup lookup(CString(size ? u"Parent!Class=MailAttachment.Size" : u"Parent!Class=MailMessage.Received"));
+    if (GetParent() != nullptr && VOKFindDataItemByLookup(this, lookup, answer, FALSE) && answer.GetPtr() != nullptr) {
+      const auto* time = DYNAMIC_DOWNCAST(CVOKTime, answer.GetPtr());
+      if (size || (time != nullptr && time->IsValid())) {
+        holder.SetFrom(answer.GetPtr());
+        return TRUE;
+      }
+    }
+    ClearErrors();
+    return CZIBVOKFile::GetComputedValue(name, holder);
+  }
+  if (VOKIsSameName(name, u"Data")) {
+    auto* attachment = DYNAMIC_DOWNCAST(
+        CVOKInfoBlock, VOKFindByLookup(this, CVOKLookup(CString(u"Parent!Class=MailAttachment")), FALSE));
+    if (attachment == nullptr || attachment == this) return ErrorFail();
+    const auto* loaded = DYNAMIC_DOWNCAST(CVOKBinary, attachment->GetDataItem(CString(u"Data")));
+    if ((loaded == nullptr || loaded->IsEmpty()) && !m_data.IsEmpty()) {
+      holder.SetFrom(&m_data);
+      return TRUE;
+    }
+    CVOKBinary bytes;
+    if (!attachment->ReadNamedValue(CString(u"Data"), &bytes)) return ErrorFailFrom(attachment);
+    holder.SetFrom(&bytes);
+    return TRUE;
+  }
+  return CZIBVOKFile::GetComputedValue(name, holder);
+}
+
+namespace {
+
+// The attachment's stream open, from the class registry (the mail actions
+// provide it).
+constexpr DWORD kAttachmentStreamOpenClassID = 11000123;
+
+}  // namespace
+
+BOOL CZIBVOKMapiAttachmentFile::FileOpen(DWORD mode) {
+  CZIBVOKStream& stream = m_streamProp.GetStream();
+  if (stream.IsInterfaceOpen()) return TRUE;
+  auto* attachment = DYNAMIC_DOWNCAST(
+      CVOKInfoBlock, VOKFindByLookup(this, CVOKLookup(CString(u"Parent!Class=MailAttachment")), FALSE));
+  if (attachment == nullptr || attachment == this) return ErrorFail();
+  const CRuntimeClass* openClass = ClassRegistryGetClass(kAttachmentStreamOpenClassID);
+  if (openClass == nullptr) return ErrorFail();
+  CVOKPtrAutoDeleteObject holder;
+  holder.HoldObject(static_cast<CVOKObject*>(openClass->CreateObject()), TRUE);
+  auto* open = DYNAMIC_DOWNCAST(CVOKAction, holder.GetPtr());
+  if (open == nullptr) return ErrorFail();
+  stream.GetType().SetValue(mode);
+  if (!open->RunWithSourceAndDestination(attachment, &m_streamProp)) return ErrorFailFrom(open);
+  if (!stream.IsInterfaceOpen()) return ErrorFailNullObject();
+  return TRUE;
+}
+
+BOOL CZIBVOKMapiAttachmentFile::FileRead(CVOKBinary& bytes, DWORD count, DWORD& read) {
+  read = 0;
+  if (!FileOpen(CZIBVOKStream::kTypeRead)) return FALSE;
+  IStream* stream = m_streamProp.GetStream().GetStreamHolder().GetStream();
+  if (stream == nullptr) return ErrorFailNullObject();
+  bytes.SetSize(static_cast<INT_PTR>(count));
+  ULONG got = 0;
+  const HRESULT result = stream->Read(bytes.GetData(), count, &got);
+  if (FAILED(result)) return ErrorFailResult(result);
+  read = got;
+  return TRUE;
+}

@@ -71,6 +71,23 @@ class CZIBVOKMapiAttachmentFile : public CZIBVOKFile {
 
   CZIBVOKMapiPropStream& GetStreamProp() { return m_streamProp; }
 
+  // "LastModified" and "CreationTime": the received time of the enclosing
+  // message ("Parent!Class=MailMessage.Received"); "Size": the enclosing
+  // attachment's "Size"; "Data": the file's own bytes while the enclosing
+  // attachment has none loaded, else the attachment's "Data" (read when first
+  // asked for), 16000115 without an enclosing attachment. A time or size the
+  // mail cannot give falls back to the file's own. Other names as a file.
+  BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
+
+  // Opens the enclosing attachment's data stream into the stream property
+  // in the mode (0 read, 1 modify, 2 create) by the attachment's stream
+  // open (class 11000123); an open stream stays. No enclosing attachment
+  // or no such action: 16000115; a stream still closed: 16000128.
+  BOOL FileOpen(DWORD mode) override;
+  // Opens the stream for reading when it is closed, then reads up to count
+  // bytes; read holds the number read. A failed read records its result.
+  BOOL FileRead(CVOKBinary& bytes, DWORD count, DWORD& read) override;
+
   BOOL IsInterfaceOpen() const override;
   // The stream's "Type".
   DWORD GetFileHandle() const override;

@@ -1,0 +1,119 @@
+// A moved attachment fetched back through the link its notice left: the
+// attachment is in the stored message again with the file's bytes, the
+// notice entry is gone, and a file the message holds already is not added
+// twice.
+#include "mapiactions/attachments/hyperlink_reattach.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mapi/bodies/hyperlink_records.h"
+#include "mapiactions/attachments/attachment_actions.h"
+#include "mapiactions/bodies/hyperlink_get.h"
+#include "mapiactions/tests/attachment_test_support.h"
+
+namespace {
+
+using attachment_test::BinaryBytes;
+using attachment_test::MessageWithAttachment;
+using mail_test::Codes;
+
+class HyperlinkReattachTest : public attachment_test::MoveFixture {
+ protected:
+  // Moves the first attachment of the stored message out.
+  void MoveOut(const std::string& name) {
+    Attached attached = OpenFirstAttachment(name);
+    CZAVOKMapiAttachmentMove& move = MakeMove();
+    ASSERT_TRUE(move.Run(attached.attachment, FALSE)) << Codes(move);
+  }
+  // The program's own hyperlinks of the message's body, after a scan.
+  std::vector<CZIBVOKRTFHyperlinkBrindlecove*> OwnLinks(CZIBVOKMapiMessage& message) {
+    std::vector<CZIBVOKRTFHyperlinkBrindlecove*> found;
+    CZAVOKRTFHyperlinksGet scan;
+    EXPECT_TRUE(scan.Execute(&message.GetBody())) << Codes(scan);
+    auto* links = DYNAMIC_DOWNCAST(CZIBVOKRTFHyperlinks, message.GetBody().GetHyperlinks());
+    for (INT i = 0; links != nullptr && i < links->GetSubBlockCountDirect(); ++i) {
+      if (auto* own = DYNAMIC_DOWNCAST(CZIBVOKRTFHyperlinkBrindlecove, links->GetHyperlinkAt(i))) found.push_back(own);
+    }
+    return found;
+  }
+  // How many attachments of the file name the stored message holds (the
+  // writer quotes a name only when it must).
+  size_t Attachments(const std::string& stored, const std::string& file) {
+    size_t count = 0;
+    for (const std::string& piece : {"filename=\"" + file + "\"", "filename=" + file + "\r"}) {
+      for (size_t at = stored.find(piece); at != std::string::npos; at = stored.find(piece, at + 1)) ++count;
+    }
+    return count;
+  }
+  // Reattaches through the first own link of the stored message.
+  void Reattach(const std::string& name) {
+    CZIBVOKMapiMessage message;
+    message.SetParentLink(&m_mailbox);
+    Open(name, message);
+    const auto own = OwnLinks(message);
+    ASSERT_FALSE(own.empty());
+    CZAVOKMapiMessageHyperlinkReattach reattach;
+    reattach.SetParentLink(&m_server);
+    ASSERT_TRUE(reattach.Execute(own.front())) << Codes(reattach);
+    reattach.SetParentLink(nullptr);
+  }
+};
+
+TEST_F(HyperlinkReattachTest, TheLinkedFileComesBackAndItsEntryGoes) {
+  const std::string bytes = BinaryBytes(12000);
+  const std::string name = Deliver(MessageWithAttachment("Back", "back file.doc", bytes));
+  MoveOut(name);
+  ASSERT_EQ(Stored(name).find("filename=\"back file.doc\""), std::string::npos);
+  Reattach(name);
+  const std::string stored = Stored(name);
+  EXPECT_EQ(Attachments(stored, "back file.doc"), 1u) << stored;
+  EXPECT_NE(stored.find(attachment_test::Base64(bytes).substr(0, 76)), std::string::npos) << stored;
+  const std::u16string plain = StoredPlainBody(name);
+  EXPECT_EQ(plain.find(u"was moved to"), std::u16string::npos) << CString(plain).ToUtf8();
+  EXPECT_NE(plain.find(u"The report is attached."), std::u16string::npos);
+}
+
+TEST_F(HyperlinkReattachTest, AFileTheMessageHoldsAlreadyOnlyLosesItsEntry) {
+  const std::string name = Deliver(MessageWithAttachment("Twice", "twice.doc", "twice bytes"));
+  MoveOut(name);
+  {
+    // The file is put back by hand first.
+    CZIBVOKMapiMessage message;
+    Open(name, message);
+    CZIBVOKFile file;
+    file.SetFullPath(CString((SavedFolderWindows() + u"twice.doc").c_str()));
+    CZAVOKMapiMessageAttachmentAddFromFile add;
+    ASSERT_TRUE(add.RunWithSourceAndDestination(&file, &message)) << Codes(add);
+    CZAVOKMapiMessageSaveChanges save;
+    ASSERT_TRUE(save.Execute(&message)) << Codes(save);
+  }
+  Reattach(name);
+  const std::string stored = Stored(name);
+  EXPECT_EQ(Attachments(stored, "twice.doc"), 1u) << stored;
+  EXPECT_EQ(StoredPlainBody(name).find(u"was moved to"), std::u16string::npos);
+}
+
+TEST_F(HyperlinkReattachTest, ALinkWhoseEntryIsGoneOrNoOwnLinkChangesNothing) {
+  const std::string name = Deliver(MessageWithAttachment("Gone", "gone.doc", "gone bytes"));
+  MoveOut(name);
+  const std::string before = Stored(name);
+  CZIBVOKMapiMessage message;
+  message.SetParentLink(&m_mailbox);
+  Open(name, message);
+  const auto own = OwnLinks(message);
+  ASSERT_FALSE(own.empty());
+  own.front()->GetSectionConfigID().SetValue(own.front()->GetSectionConfigID().GetValue() + 977);
+  CZAVOKMapiMessageHyperlinkReattach reattach;
+  EXPECT_TRUE(reattach.Execute(own.front())) << Codes(reattach);
+  EXPECT_EQ(Stored(name), before);
+  // A link that is not one of the program's own is refused.
+  CZIBVOKRTFHyperlink plain;
+  CZAVOKMapiMessageHyperlinkReattach other;
+  EXPECT_FALSE(other.Execute(&plain));
+  EXPECT_TRUE(other.HasErrorCode(16000115));
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// Saving messages to files and moving them there: the file's place follows
+// the options, its name comes from the subject and never leaves its folder,
+// an existing file is kept or numbered, and a moved message is gone from
+// its folder only once its file is written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "mapiactions/messages/message_actions.h"
+#include "mapiactions/messages/message_save.h"
+#include "mapiactions/tests/message_move_fixture.h"
+#include "platform/win32/paths.h"
+
+namespace {
+
+using message_move_test::Codes;
+using message_move_test::Mime;
+
+constexpr const char* kDate = "Mon, 06 Jan 2025 09:00:00 +0000";
+
+class MessageSaveTest : public message_move_test::MessageMoveFixture {
+ protected:
+  void SetUp() override {
+    MessageMoveFixture::SetUp();
+    m_app.SetText(15000299, CString(u"RE: %FW: "));
+    m_app.SetText(CZIBVOKFileOptionsDuplicate::kTextSequenceAfter,
+                  CString(u"<%DestinationName%><%PrefaceSequenceText%><%DuplicateSequenceNumber%>"
+                          u"<%DestinationExtension%>"));
+    // Placeholders name the values of the block the text is expanded for.
+    m_app.SetResolver([](const CString& path, const CVOKObject* context, CVOKString& out) -> BOOL {
+      auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, const_cast<CVOKObject*>(context));
+      return block != nullptr && block->ReadNamedValue(path, &out);
+    });
+    const CVOKString name(u"Ann Lee");
+    m_owner.AddDataItemCopy(&name, u"DisplayName", 1);
+    m_session->AddSubBlock(&m_owner, 0, CString(u"MailObjectSource"));
+    // The location and the owner's folder exist; the rest is made by the save.
+    m_saved = m_root.Path() + "/drive_c/Saved";
+    std::filesystem::create_directories(m_saved + "/Ann Lee");
+  }
+  void TearDown() override {
+    if (m_session != nullptr) m_session->RemoveSubBlock(&m_owner);
+    MessageMoveFixture::TearDown();
+  }
+
+  static void Configure(CZAVOKMapiMessageSave& save) {
+    save.GetOptionsLocation().GetNetworkFolder().SetFullPath(CString(u"C:\\Saved"));
+  }
+
+  static std::string LinuxPath(const CString& path) {
+    std::string out;
+    EXPECT_TRUE(platform::MapPath(std::u16string(path.view()), out)) << path.ToUtf8();
+    return out;
+  }
+
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+
+  CVOKInfoBlock m_owner;
+  std::string m_saved;
+};
+
+TEST_F(MessageSaveTest, TheRtfBodyIsSavedBelowTheOwnerAndFolderUnderItsSubject) {
+  CZIBVOKMapiFolder* inbox = Folder(u"MailFolderInbox");
+  ASSERT_NE(inbox, nullptr) << Codes(*m_session);
+  CZIBVOKMapiMessage* message = MessageIn(inbox, Deliver(inbox, Mime("plans", "RE: FW: plans: v2?", kDate)));
+  CZAVOKMapiMessageSave save;
+  Configure(save);
+  ASSERT_TRUE(save.Execute(message)) << Codes(save);
+  CZIBVOKFile* file = save.GetResultFile();
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->GetFullPath().GetCString(), CString(u"C:\\Saved\\Ann Lee\\Inbox\\plans  v2.rtf"));
+  const std::string bytes = Read(m_saved + "/Ann Lee/Inbox/plans  v2.rtf");
+  EXPECT_EQ(bytes.rfind("{\\rtf", 0), 0u) << bytes.substr(0, 80);
+  EXPECT_NE(bytes.find("Body of plans"), std::string::npos);
+  EXPECT_EQ(CountWithId(inbox, "plans"), 1) << "a save leaves the message where it is";
+
+  // The same message again: the file is as new as the message, so it stays.
+  const auto firstWrite = std::filesystem::last_write_time(m_saved + "/Ann Lee/Inbox/plans  v2.rtf");
+  CZAVOKMapiMessageSave again;
+  Configure(again);
+  ASSERT_TRUE(again.Execute(message)) << Codes(again);
+  EXPECT_EQ(std::filesystem::last_write_time(m_saved + "/Ann Lee/Inbox/plans  v2.rtf"), firstWrite);
+  {
+    std::ofstream changed(m_saved + "/Ann Lee/Inbox/plans  v2.rtf", std::ios::binary | std::ios::trunc);
+    changed << "someone else's file";
+  }
+  // A newer file of that name, written by someone else, is kept.
+  CZAVOKMapiMessageSave third;
+  Configure(third);
+  ASSERT_TRUE(third.Execute(message)) << Codes(third);
+  EXPECT_EQ(Read(m_saved + "/Ann Lee/Inbox/plans  v2.rtf"), "someone else's file");
+}
+
+TEST_F(MessageSaveTest, NamesMadeFromHostileSubjectsStayInsideTheirFolder) {
+  CZIBVOKMapiFolder* inbox = Folder(u"MailFolderInbox");
+  ASSERT_NE(inbox, nullptr) << Codes(*m_session);
+  const std::string longSubject(400, 'x');
+  const struct {
+    const char* what;
+    std::string subject;  // as the header carries it
+    std::u16string name;  // empty: only checked to stay inside
+  } cases[] = {
+      {"parent folders", "../../../etc/passwd", u".. .. .. etc passwd.rtf"},
+      {"dots only", "..", u"...rtf"},
+      {"backslashes and a drive", "C:\\Windows\\system.ini", u"C  Windows system.ini.rtf"},
+      {"a device name", "CON", u"CON_.rtf"},
+      {"a device name with a dot", "com1.txt", u"com1_.txt.rtf"},
+      {"a NUL and a tab", "=?utf-8?B?YQBiCWM=?=", u"a b c.rtf"},
+      {"empty", "", u".rtf"},
+      {"overlong", longSubject, u""},
+      {"a placeholder", "<%Application.Name%>", u"%Application.Name%.rtf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CZIBVOKMapiMessage* message = MessageIn(inbox, Deliver(inbox, Mime(c.what, c.subject, kDate)));
+    CZAVOKMapiMessageSave save;
+    Configure(save);
+    ASSERT_TRUE(save.Execute(message)) << Codes(save);
+    const CString path = save.GetResultFile()->GetFullPath().GetCString();
+    const CString folder(u"C:\\Saved\\Ann Lee\\Inbox\\");
+    ASSERT_EQ(path.Left(folder.GetLength()), folder) << path.ToUtf8();
+    const CString name = path.Mid(folder.GetLength());
+    EXPECT_EQ(name.Find(u'\\'), -1) << name.ToUtf8();
+    EXPECT_LE(name.ToUtf8().size(), 255u);
+    if (!c.name.empty()) {
+      EXPECT_EQ(std::u16string(name.view()), c.name) << name.ToUtf8();
+    }
+    const std::filesystem::path written(LinuxPath(path));
+    EXPECT_TRUE(std::filesystem::is_regular_file(written)) << written;
+    EXPECT_EQ(written.parent_path(), std::filesystem::path(m_saved + "/Ann Lee/Inbox"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(m_root.Path() + "/drive_c/etc"));
+}
+
+TEST_F(MessageSaveTest, AMoveDeletesTheMessageOnlyAfterItsFileIsWritten) {
+  CZIBVOKMapiFolder* inbox = Folder(u"MailFolderInbox");
+  ASSERT_NE(inbox, nullptr) << Codes(*m_session);
+  CZIBVOKMapiFolder* deleted = Folder(u"MailFolderDeletedItems");
+  ASSERT_NE(deleted, nullptr) << Codes(*m_session);
+
+  CZIBVOKMapiMessage* plain = MessageIn(inbox, Deliver(inbox, Mime("plain", "Minutes", kDate)));
+  CZAVOKMapiMessageMoveToFile move;
+  Configure(move);
+  ASSERT_TRUE(move.Execute(plain)) << Codes(move);
+  EXPECT_TRUE(std::filesystem::is_regular_file(m_saved + "/Ann Lee/Inbox/Minutes.rtf"));
+  EXPECT_EQ(CountWithId(inbox, "plain"), 0);
+  EXPECT_EQ(CountWithId(deleted, "plain"), 0) << "without attachments it is deleted for good";
+
+  const std::string withAttachment =
+      "From: Alice <alice@example.test>\r\nTo: Bob <bob@example.test>\r\nSubject: Report\r\nDate: " +
+      std::string(kDate) +
+      "\r\nMessage-ID: <report@example.test>\r\nMIME-Version: 1.0\r\n"
+      "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nSee the file.\r\n"
+      "--b\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"r.bin\"\r\n"
+      "Content-Transfer-Encoding: base64\r\n\r\nAAECAw==\r\n--b--\r\n";
+  CZIBVOKMapiMessage* attached = MessageIn(inbox, Deliver(inbox, withAttachment));
+  CZAVOKMapiMessageMoveToFile moveAttached;
+  Configure(moveAttached);
+  ASSERT_TRUE(moveAttached.Execute(attached)) << Codes(moveAttached);
+  EXPECT_EQ(CountWithId(inbox, "report"), 0);
+  EXPECT_EQ(CountWithId(deleted, "report"), 1) << "with an attachment it goes to Deleted Items";
+
+  // No location: nothing is written and the message stays.
+  CZIBVOKMapiMessage* stays = MessageIn(inbox, Deliver(inbox, Mime("stays", "Stays", kDate)));
+  CZAVOKMapiMessageMoveToFile nowhere;
+  EXPECT_FALSE(nowhere.Execute(stays));
+  EXPECT_EQ(CountWithId(inbox, "stays"), 1);
+  EXPECT_FALSE(stays->GetEntryID().IsEmpty());
+}
+
+}  // namespace
