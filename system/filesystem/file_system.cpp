@@ -185,14 +185,17 @@ BOOL CVOKFileSystem::PrepareWrite(CZIBVOKFile* file, CZIBVOKFile& target) {
 
 BOOL CVOKFileSystem::WriteWhole(CZIBVOKFile& target, const BYTE* data, size_t size, BOOL append) {
   const auto turn = LockFileWrites(target.GetFullPath().GetCString());
+  CString path = target.GetFullPath().GetCString();
+  ApplyLongPathRule(path);
   // Opening exclusively waits while another opener holds the file; a
   // replacement keeps the lock while the new content is renamed into place.
-  if (!target.OpenWrite(TRUE, TRUE, TRUE)) return ErrorFailFrom(&target);
+  // A file that is not there yet is not made empty first: its content
+  // appears whole or not at all.
+  const bool opens = append || GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+  if (opens && !target.OpenWrite(TRUE, TRUE, TRUE)) return ErrorFailFrom(&target);
   CFile& out = target.GetInterface().GetFile();
   BOOL written = TRUE;
   if (!append) {
-    CString path = target.GetFullPath().GetCString();
-    ApplyLongPathRule(path);
     if (!platform::ReplaceFileContents(path, data, size)) written = ErrorAddSystem(GetLastError(), 0);
   } else if (!out.SeekToEnd()) {
     written = ErrorAddSystem(GetLastError(), 0);
@@ -204,7 +207,7 @@ BOOL CVOKFileSystem::WriteWhole(CZIBVOKFile& target, const BYTE* data, size_t si
   }
   // Closed before the turn passes, so the next writer finds the file free.
   const DWORD error = GetLastError();
-  out.Close();
+  if (opens) out.Close();
   SetLastError(error);
   return written;
 }
