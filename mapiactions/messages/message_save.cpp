@@ -57,8 +57,8 @@ void DeviceNameGuard(CString& base) {
   stem.TrimRight();
   bool device = false;
   for (const char16_t* name : kDevices) device = device || stem.CompareNoCase(CString(name)) == 0;
-  if (stem.GetLength() == 4 && (stem.Left(3).CompareNoCase(CString(u"COM")) == 0 ||
-                                stem.Left(3).CompareNoCase(CString(u"LPT")) == 0)) {
+  if (stem.GetLength() == 4 &&
+      (stem.Left(3).CompareNoCase(CString(u"COM")) == 0 || stem.Left(3).CompareNoCase(CString(u"LPT")) == 0)) {
     device = device || (stem[3] >= u'0' && stem[3] <= u'9');
   }
   if (device) base = stem + CString(u"_") + (dot >= 0 ? base.Mid(dot) : CString());
@@ -96,8 +96,7 @@ BOOL CZAVOKMapiMessageSaveFilenameGet::Execute(CVOKObject* object) {
   if (!message->ReadNamedValue(CString(u"Subject"), &subjectText)) return ErrorFailFrom(message);
   CString subject = subjectText.GetCString();
   if (options.GetRemoveReFw().GetValue()) {
-    if (m_textReFw.GetCount() == 0 &&
-        !LoadTextResourceSplit(kTextReFw, m_textReFw, CString(u"%"), FALSE)) {
+    if (m_textReFw.GetCount() == 0 && !LoadTextResourceSplit(kTextReFw, m_textReFw, CString(u"%"), FALSE)) {
       m_textReFw = CVOKArrayString();
       return ErrorFailEmpty();
     }
@@ -161,10 +160,9 @@ CZAVOKMapiMessageSave::CZAVOKMapiMessageSave(DWORD classId) : CVOKAction(classId
   AddDataItem(&m_resultFile, CVOKString(u"ResultFile"), kItemNotSaved);
   m_fileCopy.SetDuplicateOptions(&m_optionsDuplicate);
   m_locationInitialize.SetLocation(&m_optionsLocation);
-  for (CVOKInfoBlock* member : {static_cast<CVOKInfoBlock*>(&m_fileCopy),
-                                static_cast<CVOKInfoBlock*>(&m_locationInitialize),
-                                static_cast<CVOKInfoBlock*>(&m_subfolderInitialize),
-                                static_cast<CVOKInfoBlock*>(&m_filenameGet)}) {
+  for (CVOKInfoBlock* member :
+       {static_cast<CVOKInfoBlock*>(&m_fileCopy), static_cast<CVOKInfoBlock*>(&m_locationInitialize),
+        static_cast<CVOKInfoBlock*>(&m_subfolderInitialize), static_cast<CVOKInfoBlock*>(&m_filenameGet)}) {
     member->SetParentLink(this);
   }
 }
@@ -176,8 +174,8 @@ CZIBVOKFile* CZAVOKMapiMessageSave::GetResultFile() const {
 BOOL CZAVOKMapiMessageSave::Execute(CVOKObject* object) {
   auto* message = DYNAMIC_DOWNCAST(CZIBVOKMapiMessage, object);
   if (message == nullptr) return ErrorFail();
-  auto* source = DYNAMIC_DOWNCAST(CVOKInfoBlock,
-                                  VOKFindByLookup(message, CVOKLookup(CString(u"MailObjectSource")), FALSE));
+  auto* source =
+      DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKFindByLookup(message, CVOKLookup(CString(u"MailObjectSource")), FALSE));
   if (source == nullptr) return ErrorFail();
   m_resultFile.Clear();
   if (!m_resultFile.CreateObjectOfClass(CVOKPtrRuntimeClass(RUNTIME_CLASS(CZIBVOKFile)))) return ErrorFail();
@@ -204,6 +202,7 @@ BOOL CZAVOKMapiMessageSave::Execute(CVOKObject* object) {
   }
   body.SetDataItemValue(CString(u"LastModified"), &stamp);
   body.SetDataItemValue(CString(u"CreationTime"), &stamp);
+  body.SetContentOnDisk(FALSE);
   if (!m_fileCopy.RunWithSourceAndDestination(&body, file)) return ErrorFailFrom(&m_fileCopy);
 
   if (m_commandLine.ConditionsCheckBeforeRun()) {
@@ -254,7 +253,7 @@ CZAVOKMapiMessageMoveToPSTFile::CZAVOKMapiMessageMoveToPSTFile(DWORD classId) : 
 }
 
 BOOL CZAVOKMapiMessageMoveToPSTFile::FindPSTFile(CZIBVOKMapiMessage* message, CZIBVOKPSTFiles* files,
-                                                  CZIBVOKPSTFile*& found) {
+                                                 CZIBVOKPSTFile*& found) {
   found = nullptr;
   if (message == nullptr || files == nullptr) return ErrorFail();
   CVOKTime received;
@@ -267,17 +266,13 @@ BOOL CZAVOKMapiMessageMoveToPSTFile::FindPSTFile(CZIBVOKMapiMessage* message, CZ
     key = CString(u"Temp") + CString::FromUtf8(std::to_string(received.GetYear()));
     const int month = received.GetMonth();
     switch (m_timeFrame.GetValue()) {
-      case kMonth:
-        key += CString::FromUtf8(std::to_string(month));
-        break;
+      case kMonth: key += CString::FromUtf8(std::to_string(month)); break;
       case kQuarter:
         if (month < 1 || month > 12) return ErrorFailNullObject();
         key += CString(u"Quarter") + CString::FromUtf8(std::to_string((month - 1) / 3 + 1));
         break;
-      case kYear:
-        break;
-      default:
-        return ErrorFail();
+      case kYear: break;
+      default: return ErrorFail();
     }
     found = files->FindPSTFile(key);
     if (found != nullptr) return TRUE;
@@ -312,8 +307,8 @@ BOOL CZAVOKMapiMessageMoveToPSTFile::NamingPart(CZIBVOKMapiMessage* message, DWO
   part = CString();
   switch (type) {
     case kNamingOwner: {
-      auto* owner = DYNAMIC_DOWNCAST(CVOKInfoBlock,
-                                     VOKFindByLookup(message, CVOKLookup(CString(u"MailObjectSource")), FALSE));
+      auto* owner =
+          DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKFindByLookup(message, CVOKLookup(CString(u"MailObjectSource")), FALSE));
       if (owner == nullptr) return ErrorFail();
       CVOKString name;
       if (!owner->ReadNamedValue(CString(u"DisplayName"), &name)) return ErrorFailFrom(owner);
@@ -323,13 +318,9 @@ BOOL CZAVOKMapiMessageMoveToPSTFile::NamingPart(CZIBVOKMapiMessage* message, DWO
       if (part.IsEmpty()) return ErrorFailNullObject();
       return TRUE;
     }
-    case kNamingCustom:
-      part = custom.GetCString();
-      return TRUE;
-    case kNamingNone:
-      return TRUE;
-    default:
-      return ErrorFail();
+    case kNamingCustom: part = custom.GetCString(); return TRUE;
+    case kNamingNone: return TRUE;
+    default: return ErrorFail();
   }
 }
 
@@ -338,9 +329,7 @@ BOOL CZAVOKMapiMessageMoveToPSTFile::BuildPSTFileName(CZIBVOKMapiMessage* messag
   if (message == nullptr) return ErrorFail();
   DWORD textId = 0;
   switch (m_timeFrame.GetValue()) {
-    case kMonth:
-      textId = kTextMonth;
-      break;
+    case kMonth: textId = kTextMonth; break;
     case kQuarter: {
       CVOKTime received;
       if (!message->ReadNamedValue(CString(u"Received"), &received)) return ErrorFailFrom(message);
@@ -349,11 +338,8 @@ BOOL CZAVOKMapiMessageMoveToPSTFile::BuildPSTFileName(CZIBVOKMapiMessage* messag
       textId = kTextQuarter1 + static_cast<DWORD>((month - 1) / 3);
       break;
     }
-    case kYear:
-      textId = kTextYear;
-      break;
-    default:
-      return ErrorFail();
+    case kYear: textId = kTextYear; break;
+    default: return ErrorFail();
   }
   CVOKString period;
   if (!message->LoadTextResource(textId, period, TRUE)) return ErrorFailFrom(message);
@@ -385,8 +371,8 @@ BOOL CZAVOKMapiMessageMoveToPSTFile::Execute(CVOKObject* object) {
   auto* session =
       DYNAMIC_DOWNCAST(CZIBVOKMapiSession, file->FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKMapiSession), FALSE, TRUE));
   if (session == nullptr) {
-    session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession,
-                               file->CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiSession), 0, CString(), -1));
+    session =
+        DYNAMIC_DOWNCAST(CZIBVOKMapiSession, file->CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiSession), 0, CString(), -1));
   }
   if (session == nullptr) return ErrorFail();
   if (!session->IsLoggedOn()) {
@@ -395,8 +381,7 @@ BOOL CZAVOKMapiMessageMoveToPSTFile::Execute(CVOKObject* object) {
       return ErrorFail();
     }
   }
-  auto* folder =
-      DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, message->FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKMapiFolder)));
+  auto* folder = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, message->FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKMapiFolder)));
   if (folder == nullptr) return ErrorFail();
   auto* store = DYNAMIC_DOWNCAST(CZIBVOKMapiStore,
                                  VOKFindByLookup(session, CVOKLookup(CString(u"MailStores.DefaultStore")), TRUE));
@@ -406,6 +391,6 @@ BOOL CZAVOKMapiMessageMoveToPSTFile::Execute(CVOKObject* object) {
   if (!m_structureCopy.RunWithSourceAndDestination(folder, store)) return ErrorFailFrom(&m_structureCopy);
   auto* target = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, m_structureCopy.GetResult().GetTyped());
   if (target == nullptr) return ErrorFail();
-  return VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKMapiMessageMoveToFolderMail)), message,
-                          target, nullptr);
+  return VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKMapiMessageMoveToFolderMail)), message, target,
+                          nullptr);
 }

@@ -25,15 +25,6 @@ class MessageSaveTest : public message_move_test::MessageMoveFixture {
  protected:
   void SetUp() override {
     MessageMoveFixture::SetUp();
-    m_app.SetText(15000299, CString(u"RE: %FW: "));
-    m_app.SetText(CZIBVOKFileOptionsDuplicate::kTextSequenceAfter,
-                  CString(u"<%DestinationName%><%PrefaceSequenceText%><%DuplicateSequenceNumber%>"
-                          u"<%DestinationExtension%>"));
-    // Placeholders name the values of the block the text is expanded for.
-    m_app.SetResolver([](const CString& path, const CVOKObject* context, CVOKString& out) -> BOOL {
-      auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, const_cast<CVOKObject*>(context));
-      return block != nullptr && block->ReadNamedValue(path, &out);
-    });
     const CVOKString name(u"Ann Lee");
     m_owner.AddDataItemCopy(&name, u"DisplayName", 1);
     m_session->AddSubBlock(&m_owner, 0, CString(u"MailObjectSource"));
@@ -82,7 +73,8 @@ TEST_F(MessageSaveTest, TheRtfBodyIsSavedBelowTheOwnerAndFolderUnderItsSubject) 
   EXPECT_NE(bytes.find("Body of plans"), std::string::npos);
   EXPECT_EQ(CountWithId(inbox, "plans"), 1) << "a save leaves the message where it is";
 
-  // The same message again: the file is as new as the message, so it stays.
+  // The same message again: the file is as new as the message, so it stays;
+  // with numbered duplicates a second file is written beside it.
   const auto firstWrite = std::filesystem::last_write_time(m_saved + "/Ann Lee/Inbox/plans  v2.rtf");
   CZAVOKMapiMessageSave again;
   Configure(again);
@@ -92,6 +84,13 @@ TEST_F(MessageSaveTest, TheRtfBodyIsSavedBelowTheOwnerAndFolderUnderItsSubject) 
     std::ofstream changed(m_saved + "/Ann Lee/Inbox/plans  v2.rtf", std::ios::binary | std::ios::trunc);
     changed << "someone else's file";
   }
+  CZAVOKMapiMessageSave numbered;
+  Configure(numbered);
+  numbered.GetOptionsDuplicate().SetType(CZIBVOKFileOptionsDuplicate::kTypeSequenceName);
+  ASSERT_TRUE(numbered.Execute(message)) << Codes(numbered);
+  EXPECT_EQ(numbered.GetResultFile()->GetFullPath().GetCString(),
+            CString(u"C:\\Saved\\Ann Lee\\Inbox\\plans  v2-1.rtf"));
+  EXPECT_EQ(Read(m_saved + "/Ann Lee/Inbox/plans  v2-1.rtf").rfind("{\\rtf", 0), 0u);
   // A newer file of that name, written by someone else, is kept.
   CZAVOKMapiMessageSave third;
   Configure(third);
