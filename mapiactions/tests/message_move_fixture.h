@@ -27,10 +27,11 @@ namespace message_move_test {
 
 using mapi_store_test::Codes;
 
-// A message of the test with its own Message-ID.
+// A message of the test with its own Message-ID, received at the date.
 inline std::string Mime(const std::string& id, const std::string& subject, const std::string& date) {
-  return "From: Alice <alice@example.test>\r\nTo: Bob <bob@example.test>\r\nSubject: " + subject + "\r\nDate: " + date +
-         "\r\nMessage-ID: <" + id +
+  return "Received: from mx.example.test by mail.example.test; " + date +
+         "\r\nFrom: Alice <alice@example.test>\r\nTo: Bob <bob@example.test>\r\nSubject: " + subject +
+         "\r\nDate: " + date + "\r\nMessage-ID: <" + id +
          "@example.test>\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nBody of " + id +
          ".\r\n";
 }
