@@ -46,7 +46,8 @@ std::string FoldedBytes(std::u16string_view name) {
 
 class ArchiveStore final : public SideDbStore {
  public:
-  ArchiveStore(std::unique_ptr<SideDb> db, GUID guid) : SideDbStore(std::move(db)), guid_(guid) {}
+  ArchiveStore(std::unique_ptr<SideDb> db, GUID guid, std::string path)
+      : SideDbStore(std::move(db)), guid_(guid), path_(std::move(path)) {}
 
   GUID StoreGuid() const override { return guid_; }
   StoreKind Kind() const override { return StoreKind::kArchive; }
@@ -286,6 +287,49 @@ class ArchiveStore final : public SideDbStore {
     return db_->Commit();
   }
 
+  std::string Location() const override { return path_; }
+
+  HRESULT ImportMessage(FolderId folder, std::string_view unique_name, std::string_view bytes, std::string_view flags,
+                        const std::vector<SideProperty>& properties) override {
+    std::string normalised;
+    if (!NormaliseFlags(flags, &normalised)) return kInvalidParameter;
+    if (!IsValidUniqueName(unique_name)) return kInvalidParameter;
+    std::lock_guard<std::mutex> lock(mutex_);
+    HRESULT code = Exists(folder);
+    if (code != S_OK) return code;
+    if (StoreFaultHit("write")) return kDiskError;
+    // The message and its side records in one transaction.
+    code = db_->Begin();
+    if (code != S_OK) return code;
+    {
+      SideStatement clash(*db_, "SELECT 1 FROM messages WHERE folder = ? AND unique_name = ?");
+      clash.Bind(1, folder).BindText(2, unique_name);
+      if (clash.Step()) code = kCollision;
+      if (code == S_OK) code = clash.Code();
+    }
+    if (code == S_OK) {
+      const ULONGLONG now = CurrentClock().UtcFileTime();
+      const ULONGLONG created = UniqueNameTime(unique_name);
+      SideStatement insert(*db_,
+                           "INSERT INTO messages(folder, unique_name, flags, created, modified, size, bytes)"
+                           " VALUES(?, ?, ?, ?, ?, ?, ?)");
+      insert.Bind(1, folder)
+          .BindText(2, unique_name)
+          .BindText(3, normalised)
+          .Bind(4, static_cast<std::int64_t>(created ? created : now))
+          .Bind(5, static_cast<std::int64_t>(now))
+          .Bind(6, static_cast<std::int64_t>(bytes.size()))
+          .BindBlob(7, bytes);
+      code = insert.Run();
+    }
+    if (code == S_OK) code = ReplaceSideRecords(folder, unique_name, properties);
+    if (code != S_OK) {
+      db_->Rollback();
+      return code;
+    }
+    return db_->Commit();
+  }
+
   // Nothing delivers into an archive: the watch is kept and never called.
   HRESULT Watch(FolderId folder, NewMailCallback callback, ULONG* connection) override {
     if (!callback || !connection) return kInvalidParameter;
@@ -303,6 +347,40 @@ class ArchiveStore final : public SideDbStore {
     if (found == connections_.end()) return kNotFound;
     connections_.erase(found);
     return S_OK;
+  }
+
+ protected:
+  // The message and its side records change folder in one transaction.
+  HRESULT MoveWithin(FolderId folder, std::string_view unique_name, FolderId target_folder) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    HRESULT code = Exists(target_folder);
+    if (code != S_OK) return code;
+    if (folder == target_folder) {
+      SideStatement select(*db_, "SELECT 1 FROM messages WHERE folder = ? AND unique_name = ?");
+      select.Bind(1, folder).BindText(2, unique_name);
+      if (select.Step()) return S_OK;
+      return select.Code() != S_OK ? select.Code() : kNotFound;
+    }
+    code = db_->Begin();
+    if (code != S_OK) return code;
+    {
+      SideStatement clash(*db_, "SELECT 1 FROM messages WHERE folder = ? AND unique_name = ?");
+      clash.Bind(1, target_folder).BindText(2, unique_name);
+      if (clash.Step()) code = kCollision;
+      if (code == S_OK) code = clash.Code();
+    }
+    if (code == S_OK) {
+      SideStatement update(*db_, "UPDATE messages SET folder = ? WHERE folder = ? AND unique_name = ?");
+      update.Bind(1, target_folder).Bind(2, folder).BindText(3, unique_name);
+      code = update.Run();
+      if (code == S_OK && sqlite3_changes(db_->Handle()) == 0) code = kNotFound;
+    }
+    if (code == S_OK) code = MoveSideRecords(folder, target_folder, unique_name);
+    if (code != S_OK) {
+      db_->Rollback();
+      return code;
+    }
+    return db_->Commit();
   }
 
  private:
@@ -367,6 +445,7 @@ class ArchiveStore final : public SideDbStore {
   }
 
   const GUID guid_;
+  const std::string path_;
   std::vector<ULONG> connections_;
   ULONG last_connection_ = 0;
 };
@@ -385,7 +464,9 @@ HRESULT OpenArchive(const std::string& path, bool create, std::unique_ptr<StoreB
   GUID guid{};
   code = db->LoadOrMakeGuid(&guid);
   if (code != S_OK) return code == kCorruptData ? kCorruptStore : code;
-  *store = std::make_unique<ArchiveStore>(std::move(db), guid);
+  auto opened = std::make_unique<ArchiveStore>(std::move(db), guid, path);
+  opened->ResolveMoves();
+  *store = std::move(opened);
   return S_OK;
 }
 

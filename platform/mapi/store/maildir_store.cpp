@@ -3,7 +3,8 @@
 //
 // Layout: the root holds cur/ new/ tmp/ (the Inbox of a mailbox, the top
 // folder of public folders) and one folder per ".A.B" directory (Maildir++
-// keeps the tree flat; each component is a folder name in modified UTF-7).
+// keeps the tree flat; each component is a folder name as the IMAP server
+// serving the tree stores it, see EncodeFolderComponent).
 // In a mailbox the top folder is virtual (no directory): the Inbox and the
 // ".Name" folders are its children, and ".INBOX.Name" folders are the
 // Inbox's children. Folder ids are kept in the side database by directory
@@ -22,6 +23,7 @@
 #include <set>
 
 #include "platform/mapi/store/store_internal.h"
+#include "platform/win32/clock.h"
 #include "platform/win32/random.h"
 #include "platform/win32/utf8.h"
 
@@ -38,6 +40,9 @@ constexpr const char* kTopPath = "/";
 // A change of a folder of cur/ or new/ within this many seconds of a scan may
 // hide behind the same modification time; such a listing is not trusted.
 constexpr time_t kMtimeTrustSeconds = 2;
+// A file left in tmp/ this long is a killed writer's: Maildir readers remove
+// it when they open the folder (36 hours, as FILETIME units).
+constexpr ULONGLONG kStaleTemporaryAge = 36ull * 3600ull * 10000000ull;
 
 struct Folder {
   FolderId id = kNoFolder;
@@ -105,6 +110,33 @@ void RemoveTree(const std::string& path) {
     ::closedir(dir);
   }
   ::rmdir(path.c_str());
+}
+
+// Removes what killed writers left in the folder's tmp/: files (and this
+// store's own staging folders) neither written nor read for 36 hours by the
+// clock.
+void RemoveStaleTemporaries(const std::string& folder) {
+  const std::string tmp = folder + "/tmp";
+  DIR* dir = ::opendir(tmp.c_str());
+  if (!dir) return;
+  const ULONGLONG now = CurrentClock().UtcFileTime();
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = tmp + "/" + name;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) continue;
+    const ULONGLONG written = FileTimeFromUnix(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+    const ULONGLONG read = FileTimeFromUnix(info.st_atim.tv_sec, info.st_atim.tv_nsec);
+    const ULONGLONG last = std::max(written, read);
+    if (last + kStaleTemporaryAge > now) continue;
+    if (S_ISDIR(info.st_mode)) {
+      if (name.rfind("folder-", 0) == 0 || name.rfind("deleted-", 0) == 0) RemoveTree(path);
+    } else {
+      ::unlink(path.c_str());
+    }
+  }
+  ::closedir(dir);
 }
 
 // Makes a Maildir's cur/ new/ tmp/ inside `path` (which must exist).
@@ -554,6 +586,59 @@ class MaildirStore final : public SideDbStore {
     return kNotFound;
   }
 
+  std::string Location() const override { return root_; }
+
+  HRESULT ImportMessage(FolderId folder, std::string_view unique_name, std::string_view bytes, std::string_view flags,
+                        const std::vector<SideProperty>& properties) override {
+    std::string normalised;
+    if (!NormaliseFlags(flags, &normalised)) return kInvalidParameter;
+    if (!IsValidUniqueName(unique_name)) return kInvalidParameter;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Folder* found = nullptr;
+    HRESULT code = MessageFolder(folder, &found);
+    if (code != S_OK) return code;
+    const Folder entry = *found;
+    FolderCache* listing = nullptr;
+    code = Listing(entry, &listing);
+    if (code != S_OK) return code;
+    if (listing->files.count(std::string(unique_name))) return kCollision;
+    const std::string dir = FolderDir(entry);
+    const std::string name(unique_name);
+    const std::string temporary = dir + "/tmp/" + name + "." + RandomHex();
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return CodeOfErrno(errno) == kCollision ? kDiskError : CodeOfErrno(errno);
+    code = WriteWholeFile(fd, bytes);
+    if (::close(fd) != 0 && code == S_OK) code = kDiskError;
+    // The side records first: they count only once the file is in place.
+    if (code == S_OK) {
+      code = db_->Begin();
+      if (code == S_OK) {
+        code = ReplaceSideRecords(entry.id, name, properties);
+        if (code == S_OK) {
+          code = db_->Commit();
+        } else {
+          db_->Rollback();
+        }
+      }
+    }
+    if (code != S_OK) {
+      ::unlink(temporary.c_str());
+      return code;
+    }
+    const MessageFile written{"cur/" + name + ":2," + normalised, normalised, false};
+    if (StoreFaultHit("rename") || RenameNoReplace(temporary, dir + "/" + written.file) != 0) {
+      code = CodeOfErrno(errno);
+      ::unlink(temporary.c_str());
+      db_->DeleteOwner(entry.id, name);
+      return code == S_OK ? kDiskError : code;
+    }
+    SyncFolder(dir + "/cur");
+    FolderCache& cache = caches_[entry.id];
+    cache.files[name] = written;
+    cache.trusted = false;
+    return S_OK;
+  }
+
   HRESULT Watch(FolderId folder, NewMailCallback callback, ULONG* connection) override {
     std::string new_folder;
     {
@@ -578,6 +663,61 @@ class MaildirStore final : public SideDbStore {
       connections_.erase(found);
     }
     return RemoveNewMailWatch(connection);
+  }
+
+ protected:
+  HRESULT MoveWithin(FolderId folder, std::string_view unique_name, FolderId target_folder) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Folder* found = nullptr;
+    HRESULT code = MessageFolder(folder, &found);
+    if (code != S_OK) return code == kNoSupport ? kNotFound : code;
+    const Folder source = *found;
+    code = MessageFolder(target_folder, &found);
+    if (code != S_OK) return code;
+    const Folder target = *found;
+    MessageFile file;
+    code = Lookup(source, unique_name, false, &file);
+    if (code == S_OK && ::access((FolderDir(source) + "/" + file.file).c_str(), F_OK) != 0) {
+      code = Lookup(source, unique_name, true, &file);
+    }
+    if (code != S_OK) return code;
+    if (source.id == target.id) return S_OK;
+    FolderCache* target_cache = nullptr;
+    code = Listing(target, &target_cache);
+    if (code != S_OK) return code;
+    if (target_cache->files.count(std::string(unique_name))) return kCollision;
+
+    // The file keeps its unique name and flags and lands in cur/ (a message
+    // filed away is no new delivery): one rename, with the side records
+    // moved in the intent's transaction before it and the intent cleared
+    // after it.
+    MoveIntent intent;
+    intent.folder = source.id;
+    intent.unique_name = std::string(unique_name);
+    intent.target_folder = target.id;
+    intent.target_name = intent.unique_name;
+    code = RecordMove(&intent, true);
+    if (code != S_OK) return code;
+    const MessageFile moved{"cur/" + intent.unique_name + ":2," + file.flags, file.flags, false};
+    const std::string from = FolderDir(source) + "/" + file.file;
+    const std::string to = FolderDir(target) + "/" + moved.file;
+    if (StoreFaultHit("rename") || RenameNoReplace(from, to) != 0) {
+      code = CodeOfErrno(errno);
+      if (code == S_OK) code = kDiskError;
+      ForgetMove(intent, true);
+      return code;
+    }
+    SyncFolder(FolderDir(target) + "/cur");
+    SyncFolder(FolderDir(source) + (file.in_new ? "/new" : "/cur"));
+    // A record left by a failure here is settled by the next open.
+    ForgetMove(intent, false);
+    FolderCache& from_cache = caches_[source.id];
+    from_cache.files.erase(intent.unique_name);
+    from_cache.trusted = false;
+    FolderCache& to_cache = caches_[target.id];
+    to_cache.files[intent.unique_name] = moved;
+    to_cache.trusted = false;
+    return S_OK;
   }
 
  private:
@@ -714,6 +854,7 @@ class MaildirStore final : public SideDbStore {
       ScanFolders();
       return kNotFound;
     }
+    if (swept_.insert(folder).second) RemoveStaleTemporaries(FolderDir(found->second));
     *entry = &found->second;
     return S_OK;
   }
@@ -880,6 +1021,8 @@ class MaildirStore final : public SideDbStore {
   FolderId inbox_ = kNoFolder;
   std::map<FolderId, Folder> folders_;
   std::map<FolderId, FolderCache> caches_;
+  // Folders whose tmp/ this store has cleared of stale files.
+  std::set<FolderId> swept_;
   std::vector<ULONG> connections_;
 };
 
@@ -917,6 +1060,7 @@ HRESULT OpenMaildir(const std::string& folder, StoreKind kind, bool create, std:
   auto opened = std::make_unique<MaildirStore>(root, kind, std::move(db), guid);
   code = opened->Initialise();
   if (code != S_OK) return code;
+  opened->ResolveMoves();
   *store = std::move(opened);
   return S_OK;
 }

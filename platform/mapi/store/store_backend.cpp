@@ -41,33 +41,31 @@ std::string PublicFolderStoreFolder(std::u16string_view organisation) {
   return MachineRoot() + "/mail/@public/" + part;
 }
 
+std::string StoreBackend::Location() const { return {}; }
+
+HRESULT StoreBackend::ImportMessage(FolderId, std::string_view, std::string_view, std::string_view,
+                                    const std::vector<SideProperty>&) {
+  return store::kNoSupport;
+}
+
+HRESULT StoreBackend::MoveMessage(FolderId, std::string_view, StoreBackend&, FolderId, std::string*) {
+  return store::kNoSupport;
+}
+
 HRESULT CopyStoreMessage(StoreBackend& source, FolderId source_folder, std::string_view unique_name,
                          StoreBackend& target, FolderId target_folder, bool move, std::string* target_unique_name) {
-  MessageInfo info;
-  HRESULT code = source.GetMessageInfo(source_folder, unique_name, &info);
-  if (code != S_OK) return code;
-  std::string bytes;
-  code = source.ReadMessage(source_folder, unique_name, &bytes);
-  if (code != S_OK) return code;
-  const PropertyOwner source_owner{source_folder, std::string(unique_name)};
-  std::vector<SideProperty> properties;
-  code = source.GetProperties(source_owner, &properties);
-  if (code != S_OK) return code;
-  // Named properties take the target store's ids for the same names.
-  for (SideProperty& property : properties) {
-    const USHORT id = static_cast<USHORT>(property.tag >> 16);
-    if (id < 0x8000 || &source == &target) continue;
-    PropertyName name;
-    code = source.NamedPropertyName(id, &name);
-    if (code != S_OK) return code;
-    USHORT target_id = 0;
-    code = target.NamedPropertyId(name, true, &target_id);
-    if (code != S_OK) return code;
-    property.tag = (static_cast<ULONG>(target_id) << 16) | (property.tag & 0xFFFFu);
+  if (move) {
+    const HRESULT moved = source.MoveMessage(source_folder, unique_name, target, target_folder, target_unique_name);
+    if (moved != store::kNoSupport) return moved;
   }
+  std::string bytes;
+  std::string flags;
+  std::vector<SideProperty> properties;
+  HRESULT code = store::ReadMessageForCopy(source, source_folder, unique_name, target, &bytes, &flags, &properties);
+  if (code != S_OK) return code;
 
   std::string written;
-  code = target.WriteMessage(target_folder, bytes, info.flags, {}, &written);
+  code = target.WriteMessage(target_folder, bytes, flags, {}, &written);
   if (code != S_OK) return code;
   if (!properties.empty()) {
     code = target.SetProperties({target_folder, written}, properties);
@@ -89,3 +87,32 @@ HRESULT CopyStoreMessage(StoreBackend& source, FolderId source_folder, std::stri
 }
 
 }  // namespace platform
+
+namespace platform::store {
+
+HRESULT ReadMessageForCopy(StoreBackend& source, FolderId folder, std::string_view unique_name, StoreBackend& target,
+                           std::string* bytes, std::string* flags, std::vector<SideProperty>* properties) {
+  MessageInfo info;
+  HRESULT code = source.GetMessageInfo(folder, unique_name, &info);
+  if (code != S_OK) return code;
+  code = source.ReadMessage(folder, unique_name, bytes);
+  if (code != S_OK) return code;
+  code = source.GetProperties({folder, std::string(unique_name)}, properties);
+  if (code != S_OK) return code;
+  // Named properties take the target store's ids for the same names.
+  for (SideProperty& property : *properties) {
+    const USHORT id = static_cast<USHORT>(property.tag >> 16);
+    if (id < 0x8000 || &source == &target) continue;
+    PropertyName name;
+    code = source.NamedPropertyName(id, &name);
+    if (code != S_OK) return code;
+    USHORT target_id = 0;
+    code = target.NamedPropertyId(name, true, &target_id);
+    if (code != S_OK) return code;
+    property.tag = (static_cast<ULONG>(target_id) << 16) | (property.tag & 0xFFFFu);
+  }
+  *flags = info.flags;
+  return S_OK;
+}
+
+}  // namespace platform::store

@@ -179,6 +179,29 @@ class StoreBackend {
   // again (from inside the callback itself, it is not called again).
   virtual HRESULT Unwatch(ULONG connection) = 0;
 
+  // --- Moves (MAPI_E_NO_SUPPORT from a store that cannot take part; a move
+  // then falls back to a copy and a delete)
+  // Where the store is: the Linux path of its Maildir or archive file.
+  virtual std::string Location() const;
+  // Writes a message whole under `unique_name` (a message moved in from
+  // another store keeps its name) with its flags and side properties: there
+  // complete, properties included, or not at all. MAPI_E_COLLISION when the
+  // folder has a message of that name; MAPI_E_INVALID_PARAMETER for a name
+  // that is not a valid unique name.
+  virtual HRESULT ImportMessage(FolderId folder, std::string_view unique_name, std::string_view bytes,
+                                std::string_view flags, const std::vector<SideProperty>& properties);
+  // Moves a message to a folder of this store or of `target`. Within one
+  // store the message keeps its unique name and is in exactly one of the two
+  // folders at every moment (one rename, its side records moved in the same
+  // transaction). Into another store it is written whole there, under its
+  // own name where that is free, and then removed here; an intent record
+  // kept here from before the write to after the removal lets the next open
+  // of this store finish the move (the copy is there whole) or undo it (it
+  // is not), so a killed move never leaves the message twice or nowhere.
+  // *target_unique_name is its name in the target folder.
+  virtual HRESULT MoveMessage(FolderId folder, std::string_view unique_name, StoreBackend& target,
+                              FolderId target_folder, std::string* target_unique_name);
+
  protected:
   StoreBackend() = default;
 };
@@ -186,7 +209,8 @@ class StoreBackend {
 // Copies (or with `move`, moves) a message to a folder of the same or
 // another store: the target is written whole first (bytes, flags, side
 // properties, named properties mapped to the target's ids), and only then is
-// the source removed. *target_unique_name is the message's name in the
+// the source removed; a move goes through StoreBackend::MoveMessage where
+// the stores offer it. *target_unique_name is the message's name in the
 // target. A failure leaves the source as it was and no part of the message
 // in the target.
 HRESULT CopyStoreMessage(StoreBackend& source, FolderId source_folder, std::string_view unique_name,

@@ -19,6 +19,11 @@ constexpr const char* kCommonSchema =
     "CREATE TABLE IF NOT EXISTS named(id INTEGER PRIMARY KEY, guid BLOB NOT NULL, is_string INTEGER NOT NULL,"
     " lid INTEGER NOT NULL, name BLOB NOT NULL, UNIQUE(guid, is_string, lid, name));";
 
+constexpr const char* kMovesSchema =
+    "CREATE TABLE IF NOT EXISTS moves(id INTEGER PRIMARY KEY, folder INTEGER NOT NULL, unique_name TEXT NOT NULL,"
+    " target_kind INTEGER NOT NULL, target_location BLOB NOT NULL, target_folder INTEGER NOT NULL,"
+    " target_name TEXT NOT NULL, pid INTEGER NOT NULL, started INTEGER NOT NULL);";
+
 constexpr int kBusyTimeoutMs = 5000;
 constexpr USHORT kFirstNamedId = 0x8000;
 constexpr USHORT kLastNamedId = 0xFFFE;
@@ -85,6 +90,9 @@ HRESULT SideDb::Open(const std::string& path, bool create, bool wal, const char*
     std::string stored;
     if (opened->GetMeta("format", &stored) != S_OK || stored != format) return kCorruptStore;
   }
+  // The intent records of moves under way (files made before they existed
+  // gain the table on their first open).
+  if (!opened->Exec(kMovesSchema)) return kDiskError;
   *db = std::move(opened);
   return S_OK;
 }

@@ -53,13 +53,18 @@ bool SplitMessageFileName(std::string_view file_name, std::string* unique_name, 
 // letter outside "DFPRST" and "a" to "z".
 bool NormaliseFlags(std::string_view flags, std::string* normalised);
 
-// A folder name as one component of a Maildir++ folder path: IMAP's
-// modified UTF-7, with "." and "/" also written in the encoded form so they
-// never split the path. FALSE for a name that cannot be a folder name (empty,
-// a control character, an unpaired surrogate).
+// A folder name as one component of a Maildir++ folder path, as the IMAP
+// server serving the tree (Dovecot's Maildir++ layout with its escape
+// character) stores it: IMAP's modified UTF-7, then "." and "/", the escape
+// character "\" and a leading "~" written as "\" and two hex digits
+// ("Release 1.2" is "Release 1\2e2"), so every name opens there under
+// itself and never splits the path. FALSE for a name that cannot be a
+// folder name (empty, a control character, an unpaired surrogate).
 bool EncodeFolderComponent(std::u16string_view name, std::string* component);
-// The folder name of one component; FALSE for a component that is not
-// valid modified UTF-7.
+// The folder name of one component: the escapes undone, then modified
+// UTF-7. Components written before the escapes ("." and "/" in the encoded
+// form of modified UTF-7, a "\" as itself) read as the same names. FALSE
+// for a component that is not valid modified UTF-7.
 bool DecodeFolderComponent(std::string_view component, std::u16string* name);
 // TRUE when the names are equal ignoring ASCII case.
 bool SameFolderName(std::u16string_view a, std::u16string_view b);
@@ -154,9 +159,25 @@ class SideStatement {
   int result_ = SQLITE_OK;
 };
 
+// What a copy or move takes from the source: the message's bytes, flags and
+// side properties, named properties mapped to the target store's ids.
+HRESULT ReadMessageForCopy(StoreBackend& source, FolderId folder, std::string_view unique_name, StoreBackend& target,
+                           std::string* bytes, std::string* flags, std::vector<SideProperty>* properties);
+
+// A move under way, as its intent record in the source's side database.
+struct MoveIntent {
+  std::int64_t id = 0;
+  FolderId folder = kNoFolder;
+  std::string unique_name;
+  StoreKind target_kind = StoreKind::kMailbox;
+  std::string target_location;  // empty: a folder of this store
+  FolderId target_folder = kNoFolder;
+  std::string target_name;
+};
+
 // --- What both store kinds answer alike from their side database, under
-// the store's one lock: the side properties of an owner that is there, and
-// the named-property ids.
+// the store's one lock: the side properties of an owner that is there, the
+// named-property ids, and moves with their intent records.
 class SideDbStore : public StoreBackend {
  public:
   HRESULT GetProperties(const PropertyOwner& owner, std::vector<SideProperty>* properties) override;
@@ -164,12 +185,41 @@ class SideDbStore : public StoreBackend {
   HRESULT DeleteProperties(const PropertyOwner& owner, const std::vector<ULONG>& tags) override;
   HRESULT NamedPropertyId(const PropertyName& name, bool create, USHORT* id) override;
   HRESULT NamedPropertyName(USHORT id, PropertyName* name) override;
+  HRESULT MoveMessage(FolderId folder, std::string_view unique_name, StoreBackend& target, FolderId target_folder,
+                      std::string* target_unique_name) override;
+
+  // Finishes or undoes the moves out of this store whose process has ended
+  // (killed part-way): a copy that is whole in the target completes the move
+  // (the message goes here), else the message stays here and the record
+  // goes. Records of a process still running are left to it. Called by the
+  // opening functions before they hand the store out; records that cannot
+  // be settled now (the target cannot be read) wait for a later open.
+  void ResolveMoves();
 
  protected:
   explicit SideDbStore(std::unique_ptr<SideDb> db) : db_(std::move(db)) {}
   // S_OK when the store, folder or message the owner names is there; called
   // with mutex_ held.
   virtual HRESULT CheckOwner(const PropertyOwner& owner) = 0;
+  // Moves the message to another folder of this store in one step, keeping
+  // its unique name; MAPI_E_COLLISION when the target folder has that name.
+  // Not called with mutex_ held.
+  virtual HRESULT MoveWithin(FolderId folder, std::string_view unique_name, FolderId target_folder) = 0;
+
+  // With mutex_ held: records the intent (its id in intent->id) and, with
+  // `move_properties`, moves the message's side records to the target
+  // folder, in one transaction.
+  HRESULT RecordMove(MoveIntent* intent, bool move_properties);
+  // With mutex_ held: clears the intent and, with `restore_properties`,
+  // takes the side records back to the source folder, in one transaction.
+  HRESULT ForgetMove(const MoveIntent& intent, bool restore_properties);
+  // With mutex_ held: moves the message's side records between folders
+  // (no transaction of its own).
+  HRESULT MoveSideRecords(FolderId from, FolderId to, std::string_view unique_name);
+  // With mutex_ held: replaces the message's side records by `properties`
+  // (no transaction of its own).
+  HRESULT ReplaceSideRecords(FolderId folder, std::string_view unique_name,
+                             const std::vector<SideProperty>& properties);
 
   std::mutex mutex_;
   std::unique_ptr<SideDb> db_;

@@ -61,8 +61,24 @@ int Base64Value(char c) {
   return -1;
 }
 
-// Printable ASCII written as itself in a component.
-bool IsDirect(char16_t c) { return c >= 0x20 && c <= 0x7E && c != u'&' && c != u'.' && c != u'/'; }
+// Printable ASCII written as itself in modified UTF-7.
+bool IsDirect(char16_t c) { return c >= 0x20 && c <= 0x7E && c != u'&'; }
+
+// The escape character of folder-name components: "\" and two lower-case
+// hex digits stand for a character the component cannot hold as itself.
+constexpr char kEscape = '\\';
+
+// What must be escaped in a component: the Maildir++ separator ".", the file
+// system's "/", the escape character itself, and a "~" at the start (which
+// would read as a home folder).
+bool MustEscape(char c, bool first) { return c == '.' || c == '/' || c == kEscape || (first && c == '~'); }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 void FlushEncoded(std::u16string_view run, std::string* out) {
   out->push_back('&');
@@ -201,11 +217,37 @@ bool EncodeFolderComponent(std::u16string_view name, std::string* component) {
     FlushEncoded(name.substr(i, end - i), &out);
     i = end;
   }
-  *component = std::move(out);
+  std::string escaped;
+  escaped.reserve(out.size());
+  for (size_t k = 0; k < out.size(); ++k) {
+    if (MustEscape(out[k], k == 0)) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      const unsigned char c = static_cast<unsigned char>(out[k]);
+      escaped += kEscape;
+      escaped += kHex[c >> 4];
+      escaped += kHex[c & 0x0F];
+    } else {
+      escaped += out[k];
+    }
+  }
+  *component = std::move(escaped);
   return true;
 }
 
-bool DecodeFolderComponent(std::string_view component, std::u16string* name) {
+bool DecodeFolderComponent(std::string_view escaped, std::u16string* name) {
+  // First the escapes; a backslash without two hex digits after it is itself
+  // (as components written before the escapes have it).
+  std::string component;
+  component.reserve(escaped.size());
+  for (size_t k = 0; k < escaped.size(); ++k) {
+    if (escaped[k] == kEscape && k + 2 < escaped.size() && HexValue(escaped[k + 1]) >= 0 &&
+        HexValue(escaped[k + 2]) >= 0) {
+      component += static_cast<char>(HexValue(escaped[k + 1]) * 16 + HexValue(escaped[k + 2]));
+      k += 2;
+    } else {
+      component += escaped[k];
+    }
+  }
   std::u16string out;
   size_t i = 0;
   while (i < component.size()) {

@@ -218,8 +218,55 @@ TEST_F(StoreCopyTest, AMoveIntoAnArchiveTakesBytesFlagsAndPropertiesAlong) {
   EXPECT_EQ(properties.size(), 2u);
 }
 
+TEST_F(StoreCopyTest, AMoveWithinOneStoreKeepsTheMessageItsNameAndItsProperties) {
+  MessageInfo before;
+  ASSERT_EQ(mailbox_->GetMessageInfo(inbox_, name_, &before), S_OK);
+  std::string moved;
+  ASSERT_EQ(CopyStoreMessage(*mailbox_, inbox_, name_, *mailbox_, deleted_, true, &moved), S_OK);
+  EXPECT_EQ(moved, name_);
+  EXPECT_EQ(Count(*mailbox_, inbox_), 0u);
+  MessageInfo after;
+  ASSERT_EQ(mailbox_->GetMessageInfo(deleted_, moved, &after), S_OK);
+  EXPECT_EQ(after.flags, before.flags);
+  EXPECT_EQ(after.created_filetime, before.created_filetime);
+  std::vector<SideProperty> properties;
+  ASSERT_EQ(mailbox_->GetProperties({deleted_, moved}, &properties), S_OK);
+  EXPECT_EQ(properties.size(), 2u);
+  // In an archive as well, and a second store object of the same Maildir
+  // moves within it too.
+  std::string archived;
+  ASSERT_EQ(CopyStoreMessage(*mailbox_, deleted_, moved, *archive_, archive_->TopFolder(), true, &archived), S_OK);
+  EXPECT_EQ(archived, name_);
+  FolderId sub = kNoFolder;
+  ASSERT_EQ(archive_->CreateFolder(archive_->TopFolder(), u"Sub", &sub), S_OK);
+  ASSERT_EQ(CopyStoreMessage(*archive_, archive_->TopFolder(), archived, *archive_, sub, true, &moved), S_OK);
+  EXPECT_EQ(moved, name_);
+  ASSERT_EQ(archive_->GetProperties({sub, moved}, &properties), S_OK);
+  EXPECT_EQ(properties.size(), 2u);
+  ASSERT_EQ(CopyStoreMessage(*archive_, sub, moved, *mailbox_, inbox_, true, &moved), S_OK);
+  std::unique_ptr<StoreBackend> again;
+  ASSERT_EQ(OpenMaildirStore(mailbox_->Location(), StoreKind::kMailbox, false, &again), S_OK);
+  ASSERT_EQ(CopyStoreMessage(*mailbox_, inbox_, moved, *again, deleted_, true, &moved), S_OK);
+  EXPECT_EQ(moved, name_);
+  EXPECT_EQ(Count(*mailbox_, inbox_), 0u);
+  EXPECT_EQ(Count(*again, deleted_), 1u);
+  ASSERT_EQ(again->GetProperties({deleted_, moved}, &properties), S_OK);
+  EXPECT_EQ(properties.size(), 2u);
+
+  // A delivery still in new/ is filed into cur/: no new mail in the target.
+  const std::string delivered = "1736154000.M1P1Q1.mx";
+  std::ofstream(mailbox_->Location() + "/new/" + delivered, std::ios::binary) << kMessage;
+  ASSERT_EQ(CopyStoreMessage(*mailbox_, inbox_, delivered, *mailbox_, deleted_, true, &moved), S_OK);
+  EXPECT_EQ(moved, delivered);
+  ASSERT_EQ(mailbox_->GetMessageInfo(deleted_, delivered, &after), S_OK);
+  EXPECT_FALSE(after.is_new);
+  struct stat filed {};
+  EXPECT_EQ(stat((mailbox_->Location() + "/.Deleted Items/cur/" + delivered + ":2,").c_str(), &filed), 0);
+}
+
 TEST_F(StoreCopyTest, AFailedMoveLeavesTheSourceAndNoCopy) {
-  for (const char* step : {"write", "rename", "database", "remove"}) {
+  // Within one Maildir a move is one rename and one side-database change.
+  for (const char* step : {"rename", "database"}) {
     InjectStoreFault(step, 1);
     std::string moved;
     EXPECT_NE(CopyStoreMessage(*mailbox_, inbox_, name_, *mailbox_, deleted_, true, &moved), S_OK) << step;

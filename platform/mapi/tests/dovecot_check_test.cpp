@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -146,6 +148,11 @@ class PrivateDovecot {
            << "first_valid_gid = 0\n"
            << "mail_location = maildir:" << maildir
            << "\n"
+           // Folder names keep "." and "/": Maildir++ with the escape
+           // character "\\" for what a component cannot hold, and an IMAP
+           // hierarchy separator that is neither.
+           << "mail_plugins = listescape\n"
+           << "namespace inbox {\n  separator = ^\n  inbox = yes\n}\n"
            // A private test server: any login opens the one Maildir.
            << "passdb {\n  driver = static\n  args = nopassword=y\n}\n"
            << "userdb {\n  driver = static\n  args = uid=" << mail_uid << " gid=" << mail_gid << " home=" << maildir
@@ -264,7 +271,7 @@ TEST(DovecotCheckTest, ARealServerAndClientReadTheMaildirTheStoreWrote) {
   ASSERT_EQ(failure, "");
   EXPECT_NE(list.find("INBOX"), std::string::npos) << list;
   EXPECT_NE(list.find("Projects"), std::string::npos) << list;
-  EXPECT_NE(list.find("Projects.Archive"), std::string::npos) << list;
+  EXPECT_NE(list.find("Projects^Archive"), std::string::npos) << list;
 
   const std::string search = server.Imap("INBOX", "UID SEARCH SUBJECT \"Project plan\"", &failure);
   ASSERT_EQ(failure, "");
@@ -279,11 +286,94 @@ TEST(DovecotCheckTest, ARealServerAndClientReadTheMaildirTheStoreWrote) {
 
   const std::string unseen = server.Imap("INBOX", "SEARCH UNSEEN", &failure);
   EXPECT_TRUE(std::regex_search(unseen, std::regex(R"(\* SEARCH \d+\s*$)"))) << unseen;
-  const std::string archived = server.Imap("Projects.Archive", "SEARCH ALL", &failure);
+  const std::string archived = server.Imap("Projects%5EArchive", "SEARCH ALL", &failure);
   ASSERT_EQ(failure, "");
   ASSERT_TRUE(std::regex_search(archived, found, std::regex(R"(\* SEARCH (\d+))"))) << archived;
   const std::string filed_uid = found[1];
-  EXPECT_EQ(server.Imap("Projects.Archive/;UID=" + filed_uid, "", &failure), kFiled);
+  EXPECT_EQ(server.Imap("Projects%5EArchive/;UID=" + filed_uid, "", &failure), kFiled);
+}
+
+// A mailbox name as the path of an IMAP URL (every byte but letters and
+// digits percent-encoded).
+std::string UrlPath(const std::string& mailbox) {
+  std::string path;
+  for (unsigned char c : mailbox) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+      path += static_cast<char>(c);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      path += escaped;
+    }
+  }
+  return path;
+}
+
+// TRUE when a LIST answer names the mailbox (as an atom or a quoted string).
+bool Listed(const std::string& list, const std::string& mailbox) {
+  std::string quoted = "\"";
+  for (char c : mailbox) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  quoted += '"';
+  return list.find(" " + mailbox + "\r\n") != std::string::npos ||
+         list.find(" " + quoted + "\r\n") != std::string::npos;
+}
+
+TEST(DovecotCheckTest, FoldersWithOddNamesOpenThereUnderTheirOwnNames) {
+  if (access(kDovecot, X_OK) != 0) GTEST_SKIP() << "dovecot-imapd is not installed (" << kDovecot << ")";
+  ScopedMachineRoot root;
+  const std::string maildir = MailboxStoreFolder(u"MAIL01", u"alice");
+  // The name the system gives, its parent (empty: the top) and the name an
+  // IMAP client uses (modified UTF-7, "^" between levels).
+  const struct {
+    std::u16string name;
+    std::u16string parent;
+    std::string imap;
+  } folders[] = {
+      {u"Release 1.2", u"", "Release 1.2"},
+      {u"a/b", u"", "a/b"},
+      {u"Tom & Jerry", u"", "Tom &- Jerry"},
+      {u"Caf\u00e9 \u65e5\u672c", u"", "Caf&AOk- &ZeVnLA-"},
+      {u".hidden", u"", ".hidden"},
+      {u"C:\\Temp\\2e", u"", "C:\\Temp\\2e"},
+      {u"~home", u"", "~home"},
+      {u"v1.0/~draft", u"Release 1.2", "Release 1.2^v1.0/~draft"},
+  };
+  std::map<std::string, std::string> messages;  // IMAP name, bytes
+  {
+    std::unique_ptr<StoreBackend> store;
+    ASSERT_EQ(OpenMaildirStore(maildir, StoreKind::kMailbox, true, &store), S_OK);
+    for (const auto& folder : folders) {
+      FolderId parent = store->TopFolder();
+      if (!folder.parent.empty()) ASSERT_EQ(store->FindFolder(store->TopFolder(), folder.parent, &parent), S_OK);
+      FolderId made = kNoFolder;
+      ASSERT_EQ(store->CreateFolder(parent, folder.name, &made), S_OK) << folder.imap;
+      const std::string bytes = "From: Alice <alice@example.test>\r\nSubject: In " + folder.imap + "\r\nMessage-ID: <" +
+                                std::to_string(messages.size()) + "@example.test>\r\n\r\nFiled.\r\n";
+      std::string name;
+      ASSERT_EQ(store->WriteMessage(made, bytes, "S", {}, &name), S_OK);
+      messages[folder.imap] = bytes;
+    }
+  }
+  for (const std::string& folder : {root.Path(), root.Path() + "/mail", root.Path() + "/mail/MAIL01"}) {
+    ASSERT_EQ(chmod(folder.c_str(), 0711), 0);
+  }
+  PrivateDovecot server(root.Path() + "/dovecot", maildir);
+  ASSERT_EQ(server.Error(), "");
+
+  std::string failure;
+  const std::string list = server.Imap("", "", &failure);
+  ASSERT_EQ(failure, "");
+  for (const auto& [imap, bytes] : messages) {
+    EXPECT_TRUE(Listed(list, imap)) << imap << "\n" << list;
+    const std::string search = server.Imap(UrlPath(imap), "UID SEARCH ALL", &failure);
+    ASSERT_EQ(failure, "") << imap;
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(search, found, std::regex(R"(\* SEARCH (\d+)\s*$)"))) << imap << "\n" << search;
+    EXPECT_EQ(server.Imap(UrlPath(imap) + "/;UID=" + std::string(found[1]), "", &failure), bytes) << imap;
+  }
 }
 
 }  // namespace

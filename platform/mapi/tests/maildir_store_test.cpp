@@ -3,6 +3,7 @@
 // that leave nothing half-written, mail another program delivered, and the
 // new-mail watch.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "platform/mapi/store/store_internal.h"
 #include "testsupport/maildir_fixture.h"
 #include "testsupport/test_files.h"
+#include "platform/win32/clock.h"
 #include "platform/win32/paths.h"
 
 namespace {
@@ -114,7 +116,7 @@ TEST_F(MaildirStoreTest, FoldersAreMaildirPlusPlusDirectoriesWithLastingIds) {
   EXPECT_TRUE(Exists(folder_ + "/.Sent Items/cur"));
   EXPECT_TRUE(Exists(folder_ + "/.Sent Items/maildirfolder"));
   EXPECT_TRUE(Exists(folder_ + "/.Projects.2025/new"));
-  EXPECT_TRUE(Exists(folder_ + "/.INBOX.Mr&AC4- Smith/tmp"));
+  EXPECT_TRUE(Exists(folder_ + "/.INBOX.Mr\\2e Smith/tmp"));
 
   FolderId again = kNoFolder;
   EXPECT_EQ(store_->CreateFolder(top, u"sent items", &again), kCollision);
@@ -158,6 +160,35 @@ TEST_F(MaildirStoreTest, FoldersAreMaildirPlusPlusDirectoriesWithLastingIds) {
   EXPECT_EQ(store_->RenameFolder(inbox, kNoFolder, u"Other"), kNoSupport);
   EXPECT_EQ(store_->DeleteFolder(top, true), kNoSupport);
   EXPECT_EQ(store_->DeleteFolder(inbox, true), kNoSupport);
+}
+
+TEST_F(MaildirStoreTest, FoldersWrittenWithTheEarlierNameFormStillOpen) {
+  // "." and "/" in the encoded form of modified UTF-7, a backslash as itself.
+  for (const char* dir : {"/.Mr&AC4- Smith", "/.Mr&AC4- Smith.a&AC8-b", "/.C:\\Temp"}) {
+    ASSERT_EQ(mkdir((folder_ + dir).c_str(), 0700), 0);
+    for (const char* sub : {"/cur", "/new", "/tmp"}) ASSERT_EQ(mkdir((folder_ + dir + sub).c_str(), 0700), 0);
+  }
+  WriteFile(folder_ + "/.Mr&AC4- Smith.a&AC8-b/cur/1736154000.M1P1Q1.host:2,S", kMessage);
+  Reopen();
+  FolderId smith = kNoFolder;
+  FolderId ab = kNoFolder;
+  FolderId temp = kNoFolder;
+  ASSERT_EQ(store_->FindFolder(store_->TopFolder(), u"Mr. Smith", &smith), S_OK);
+  ASSERT_EQ(store_->FindFolder(smith, u"a/b", &ab), S_OK);
+  ASSERT_EQ(store_->FindFolder(store_->TopFolder(), u"C:\\Temp", &temp), S_OK);
+  std::string bytes;
+  ASSERT_EQ(store_->ReadMessage(ab, "1736154000.M1P1Q1.host", &bytes), S_OK);
+  EXPECT_EQ(bytes, kMessage);
+  // The same name cannot be made again in the other form.
+  FolderId again = kNoFolder;
+  EXPECT_EQ(store_->CreateFolder(store_->TopFolder(), u"mr. smith", &again), kCollision);
+  EXPECT_EQ(again, smith);
+  // A rename writes the folder and those below it in the current form.
+  ASSERT_EQ(store_->RenameFolder(smith, kNoFolder, u"Mrs. Smith"), S_OK);
+  EXPECT_TRUE(Exists(folder_ + "/.Mrs\\2e Smith.a&AC8-b/cur/1736154000.M1P1Q1.host:2,S"));
+  ASSERT_EQ(store_->RenameFolder(ab, kNoFolder, u"a/b"), S_OK);
+  EXPECT_TRUE(Exists(folder_ + "/.Mrs\\2e Smith.a\\2fb/cur/1736154000.M1P1Q1.host:2,S"));
+  ASSERT_EQ(store_->ReadMessage(ab, "1736154000.M1P1Q1.host", &bytes), S_OK);
 }
 
 TEST_F(MaildirStoreTest, DeletingAFolderTakesItsContentsOnlyWhenAskedTo) {
@@ -477,6 +508,68 @@ TEST_F(MaildirStoreTest, ACallbackMayRemoveItsOwnWatch) {
   std::unique_lock<std::mutex> lock(mutex);
   done.wait_for(lock, std::chrono::seconds(10), [&] { return removed != E_FAIL; });
   EXPECT_EQ(removed, S_OK);
+}
+
+// Gives a file or folder the FILETIME as its read and write time.
+void SetFileTimes(const std::string& path, ULONGLONG filetime) {
+  const ULONGLONG since1970 = filetime - 116444736000000000ull;
+  timespec times[2];
+  times[0].tv_sec = static_cast<time_t>(since1970 / 10000000ull);
+  times[0].tv_nsec = static_cast<long>(since1970 % 10000000ull) * 100;
+  times[1] = times[0];
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+TEST_F(MaildirStoreTest, TemporaryFilesOfKilledWritersGoWhenTheyAreOlderThanADayAndAHalf) {
+  ScopedVirtualClock clock;
+  const ULONGLONG hour = 3600ull * 10000000ull;
+  const ULONGLONG now = clock.clock().UtcFileTime();
+  FolderId projects = kNoFolder;
+  ASSERT_EQ(store_->CreateFolder(store_->TopFolder(), u"Projects", &projects), S_OK);
+  const std::string projects_dir = folder_ + "/.Projects";
+  const struct {
+    std::string path;
+    ULONGLONG age;
+    bool directory;
+    bool stays;
+  } entries[] = {
+      {folder_ + "/tmp/1736154000.M1P9Q1.host", 37 * hour, false, false},
+      {folder_ + "/tmp/1736154000.M2P9Q2.host", 35 * hour, false, true},
+      {projects_dir + "/tmp/1736154000.M3P9Q3.host.0123456789abcdef", 100 * hour, false, false},
+      {projects_dir + "/tmp/1736154000.M4P9Q4.host", 1 * hour, false, true},
+      // A killed folder creation's staging folder goes; a folder of
+      // another program stays.
+      {folder_ + "/tmp/folder-00112233aabbccdd", 40 * hour, true, false},
+      {folder_ + "/tmp/someone-elses", 40 * hour, true, true},
+  };
+  for (const auto& entry : entries) {
+    if (entry.directory) {
+      ASSERT_EQ(mkdir(entry.path.c_str(), 0700), 0);
+      WriteFile(entry.path + "/inside", "x");
+    } else {
+      WriteFile(entry.path, "half a message");
+    }
+    SetFileTimes(entry.path, now - entry.age);
+  }
+  Reopen();
+  std::vector<MessageInfo> messages;
+  ASSERT_EQ(store_->ListMessages(store_->InboxFolder(), &messages), S_OK);
+  ASSERT_EQ(store_->ListMessages(projects, &messages), S_OK);
+  for (const auto& entry : entries) EXPECT_EQ(Exists(entry.path), entry.stays) << entry.path;
+
+  // A day and a half later by the clock, the rest are stale too; the
+  // messages themselves are untouched.
+  const std::string kept = Write(projects);
+  clock.clock().Advance(36 * 3600 * 1000ull);
+  Reopen();
+  ASSERT_EQ(store_->ListMessages(projects, &messages), S_OK);
+  ASSERT_EQ(store_->ListMessages(store_->InboxFolder(), &messages), S_OK);
+  EXPECT_FALSE(Exists(entries[1].path));
+  EXPECT_FALSE(Exists(entries[3].path));
+  EXPECT_TRUE(Exists(entries[5].path));
+  ASSERT_EQ(store_->ListMessages(projects, &messages), S_OK);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].unique_name, kept);
 }
 
 TEST(PublicFolderStoreTest, PublicFoldersHoldMessagesInTheirTopFolder) {

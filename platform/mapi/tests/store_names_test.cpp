@@ -22,9 +22,16 @@ TEST(StoreNamesTest, FolderNamesRoundTripThroughTheirComponent) {
       {u"Tom & Jerry", "Tom &- Jerry"},
       {u"Caf\u00e9", "Caf&AOk-"},
       {u"\u65e5\u672c\u8a9e", "&ZeVnLIqe-"},
-      // The path separator of Maildir++ and the file system's never appear.
-      {u"Mr. Smith", "Mr&AC4- Smith"},
-      {u"a/b", "a&AC8-b"},
+      // The Maildir++ and file-system separators, the escape character and
+      // a leading "~" are escaped as the IMAP server stores them.
+      {u"Mr. Smith", "Mr\\2e Smith"},
+      {u"Release 1.2", "Release 1\\2e2"},
+      {u".hidden", "\\2ehidden"},
+      {u"a/b", "a\\2fb"},
+      {u"C:\\Temp\\2e", "C:\\5cTemp\\5c2e"},
+      {u"~home", "\\7ehome"},
+      {u"x~y", "x~y"},
+      {u"Caf\u00e9 1.2 & more", "Caf&AOk- 1\\2e2 &- more"},
       {u"\U0001F600", "&2D3eAA-"},
   };
   for (const auto& c : cases) {
@@ -37,6 +44,29 @@ TEST(StoreNamesTest, FolderNamesRoundTripThroughTheirComponent) {
     ASSERT_TRUE(DecodeFolderComponent(component, &back)) << component;
     EXPECT_EQ(back, c.name);
   }
+}
+
+TEST(StoreNamesTest, ComponentsOfTheEarlierFormReadAsTheSameNames) {
+  const struct {
+    const char* component;
+    std::u16string name;
+  } cases[] = {
+      {"Mr&AC4- Smith", u"Mr. Smith"},
+      {"a&AC8-b", u"a/b"},
+      {"C:\\Temp", u"C:\\Temp"},
+      {"x\\", u"x\\"},
+      {"~home", u"~home"},
+      {"UPPER\\2E", u"UPPER."},
+  };
+  for (const auto& c : cases) {
+    std::u16string name;
+    ASSERT_TRUE(DecodeFolderComponent(c.component, &name)) << c.component;
+    EXPECT_EQ(name, c.name) << c.component;
+  }
+  std::u16string name;
+  // An escape may not bring in what a name cannot hold.
+  EXPECT_FALSE(DecodeFolderComponent("a\\0ab", &name));
+  EXPECT_FALSE(DecodeFolderComponent("a\\c3\\a9", &name));
 }
 
 TEST(StoreNamesTest, BadFolderNamesAndComponentsAreRefused) {
