@@ -104,10 +104,18 @@ TEST_F(MessageArchiveTest, TheSpecificFileTakesEveryMessageUnlessItHasNoReceived
   ASSERT_NE(inbox, nullptr) << Codes(*m_session);
   CZAVOKMapiMessageMoveToPSTFile move;
   move.GetSpecificPSTFile().SetFullPath(CString(u"C:\\Archives\\All.pst"));
-  CZIBVOKMapiMessage* message =
-      MessageIn(inbox, Deliver(inbox, Mime("one", "One", "Mon, 06 Jan 2025 09:00:00 +0000")));
+  CZIBVOKMapiMessage* message = MessageIn(inbox, Deliver(inbox, Mime("one", "One", "Mon, 06 Jan 2025 09:00:00 +0000")));
   ASSERT_TRUE(move.RunWithSourceAndDestination(message, m_files.get())) << Codes(move);
   ASSERT_NE(m_files->FindPSTFile(CString(u"TempPSTSpecific")), nullptr);
+
+  // A later run logs on to the file afresh: its Inbox is there already and
+  // is opened, not made again.
+  m_files = std::make_unique<CZIBVOKPSTFiles>();
+  CZIBVOKMapiMessage* later =
+      MessageIn(inbox, Deliver(inbox, Mime("later", "Later", "Tue, 07 Jan 2025 09:00:00 +0000")));
+  CZAVOKMapiMessageMoveToPSTFile laterRun;
+  laterRun.GetSpecificPSTFile().SetFullPath(CString(u"C:\\Archives\\All.pst"));
+  ASSERT_TRUE(laterRun.RunWithSourceAndDestination(later, m_files.get())) << Codes(laterRun);
 
   // A message from before 1982 has no valid received time: it stays.
   CZIBVOKMapiMessage* old = MessageIn(inbox, Deliver(inbox, Mime("old", "Old", "Thu, 01 Jan 1970 00:00:00 +0000")));
@@ -123,6 +131,7 @@ TEST_F(MessageArchiveTest, TheSpecificFileTakesEveryMessageUnlessItHasNoReceived
   EXPECT_TRUE(single.HasErrorCode(16000115));
   m_files.reset();
   EXPECT_EQ(InArchive("All.pst", {u"Inbox"}, "one"), 1);
+  EXPECT_EQ(InArchive("All.pst", {u"Inbox"}, "later"), 1);
 }
 
 TEST_F(MessageArchiveTest, FileNamesFollowTheNamingOptionsAndStayInTheFolder) {
