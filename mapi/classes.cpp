@@ -22,6 +22,7 @@
 #include "mapi/stores/mapi_store_block.h"
 #include "mapi/tables/mapi_table_block.h"
 #include "mapi/values/mapi_prop_value.h"
+#include "mapi/messages/attachment_save_options.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ constinit const CRuntimeClass* const kMapiClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiTableRowFind),
     RUNTIME_CLASS(CZAVOKMapiTableGetAllValuesOfProp),
     RUNTIME_CLASS(CZPVOKMapiFolderMessages),
+    RUNTIME_CLASS(CZIBVOKMapiAttachmentOptionsFilename),
     RUNTIME_CLASS(CZIBVOKMapiMessageOptionsFilename),
 };
 

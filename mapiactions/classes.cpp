@@ -30,6 +30,9 @@
 #include "mapiactions/stores/store_actions.h"
 #include "mapiactions/tables/table_actions.h"
 #include "mapiactions/messages/prepared_mail.h"
+#include "mapiactions/bodies/body_write.h"
+#include "mapiactions/attachments/attachment_actions.h"
+#include "mapiactions/attachments/attachment_save.h"
 #include "mapiactions/messages/message_actions.h"
 #include "mapiactions/messages/message_save.h"
 
@@ -179,6 +182,17 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailResponse),
     RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailFiles),
     RUNTIME_CLASS(CZAVOKCommunicationsRequestEmailResponseFiles),
+    RUNTIME_CLASS(CZAVOKMapiMessageBodyWriteRTF),
+    RUNTIME_CLASS(CZAVOKMapiMessageBodyWritePLAIN),
+    RUNTIME_CLASS(CZAVOKMapiMessageRTFSync),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentSave),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentMove),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentCreate),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentDeletePermanent),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentCopy),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentCopyFromFile),
+    RUNTIME_CLASS(CZAVOKMapiMessageAttachmentAddFromFile),
+    RUNTIME_CLASS(CZAVOKMapiAttachmentDelete),
     RUNTIME_CLASS(CZAVOKMapiMessageCreate),
     RUNTIME_CLASS(CZAVOKMapiMessageMoveToFolderMail),
     RUNTIME_CLASS(CZAVOKMapiMessageDeletePermanent),

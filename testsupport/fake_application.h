@@ -7,7 +7,9 @@
 //   app.SetText(15000864, u"Not a valid time");
 //
 // Placeholder expansion: "<%Resource=N%>" (ignoring case) becomes the text N,
-// itself expanded (at most 8 levels deep); any other placeholder is handed to
+// itself expanded (at most 8 levels deep), and "<%Resource=Name^ext%>" the
+// resource file "Name.ext" set by SetResourceFile, expanded the same way; any
+// other placeholder is handed to
 // the resolver. The default resolver asks the context for its display text in
 // the format named after the last "!" of the path ("<%LookupBase!Time%>"
 // asks for "Time", a path without "!" for the default form) and fails for a
@@ -213,6 +215,16 @@ class CFakeApplication : public IVOKApplication {
     return r;
   }
 
+  // A resource reference whose name is not a text number names a file.
+  static bool NamesResourceFile(const std::u16string& inner) {
+    const size_t eq = inner.find(u'=');
+    if (eq == std::u16string::npos || eq + 1 >= inner.size()) return false;
+    for (size_t i = eq + 1; i < inner.size(); ++i) {
+      if (inner[i] < u'0' || inner[i] > u'9') return true;
+    }
+    return false;
+  }
+
   BOOL Expand(const std::u16string& text, const CVOKObject* context, std::u16string& out, int depth) const {
     if (depth > 8) return FALSE;
     size_t pos = 0;
@@ -223,7 +235,17 @@ class CFakeApplication : public IVOKApplication {
       if (close == std::u16string::npos) break;
       out.append(text, pos, open - pos);
       std::u16string inner = text.substr(open + 2, close - open - 2);
-      if (VOKStartsWithNoCase(inner, u"Resource")) {
+      if (VOKStartsWithNoCase(inner, u"Resource") && NamesResourceFile(inner)) {
+        // "<%Resource=Name^ext%>": the resource file of that name (its "."
+        // written "^"), expanded against the context.
+        std::u16string name = inner.substr(inner.find(u'=') + 1);
+        for (char16_t& ch : name) {
+          if (ch == u'^') ch = u'.';
+        }
+        auto file = m_files.find(name);
+        if (file == m_files.end()) return FALSE;
+        if (!Expand(file->second.GetString(), context, out, depth + 1)) return FALSE;
+      } else if (VOKStartsWithNoCase(inner, u"Resource")) {
         size_t eq = inner.find(u'=');
         DWORD id = 0;
         for (size_t i = (eq == std::u16string::npos ? inner.size() : eq + 1); i < inner.size(); ++i) {

@@ -14,6 +14,7 @@
 #include "mapiactions/messages/prop_actions.h"
 
 class CZIBVOKMapiMessage;
+class CZIBVOKMapiAttachmentOptionsFilename;
 
 // Source any block, destination an RTF text.
 class CZAVOKRTFTextDelete : public CVOKAction {
@@ -22,6 +23,7 @@ class CZAVOKRTFTextDelete : public CVOKAction {
  public:
   static constexpr DWORD kClassID = 11000233;
   explicit CZAVOKRTFTextDelete(DWORD classId = kClassID);
+  BOOL Execute(CVOKObject* object) override;
 };
 
 // Source a section of the program's own body text, destination an RTF text.
@@ -31,6 +33,7 @@ class CZAVOKRTFTextBrindlecoveSectionDelete : public CVOKAction {
  public:
   static constexpr DWORD kClassID = 11000234;
   explicit CZAVOKRTFTextBrindlecoveSectionDelete(DWORD classId = kClassID);
+  BOOL Execute(CVOKObject* object) override;
 };
 
 // An RTF text as input; a text-delete action by kind that holds a text
@@ -41,6 +44,7 @@ class CZAVOKRTFTextBrindlecoveDelete : public CZAVOKRTFTextDelete {
  public:
   static constexpr DWORD kClassID = 11000230;
   explicit CZAVOKRTFTextBrindlecoveDelete(DWORD classId = kClassID);
+  BOOL Execute(CVOKObject* object) override;
 
   CZAVOKRTFTextDelete& GetTextDelete() { return m_textDelete; }
 
@@ -56,6 +60,7 @@ class CZAVOKRTFHyperlinkDelete : public CVOKAction {
  public:
   static constexpr DWORD kClassID = 11000218;
   explicit CZAVOKRTFHyperlinkDelete(DWORD classId = kClassID);
+  BOOL Execute(CVOKObject* object) override;
 
   mBOOL& GetResultAllBrindlecoveTextRemoved() { return m_resultAllBrindlecoveTextRemoved; }
   CZAVOKRTFTextBrindlecoveSectionDelete& GetSectionDelete() { return m_sectionDelete; }
@@ -74,6 +79,7 @@ class CZAVOKMapiMessageBodyTextBrindlecoveDelete : public CZAVOKRTFTextBrindleco
  public:
   static constexpr DWORD kClassID = 11000231;
   explicit CZAVOKMapiMessageBodyTextBrindlecoveDelete(DWORD classId = kClassID);
+  BOOL Execute(CVOKObject* object) override;
 };
 
 // Text inserted into a message's body: "TextAdd" and "TextAddHeader".
@@ -83,6 +89,7 @@ class CZAVOKMapiMessageBodyTextInsert : public CVOKAction {
  public:
   static constexpr DWORD kClassID = 11000031;
   CZAVOKMapiMessageBodyTextInsert();
+  BOOL Execute(CVOKObject* object) override;
 
   CVOKStringResource& GetTextAdd() { return m_textAdd; }
   CVOKString& GetTextAddHeader() { return m_textAddHeader; }
@@ -126,6 +133,13 @@ class CZAVOKMapiAttachmentSaveFilenameGet : public CVOKAction {
  public:
   static constexpr DWORD kClassID = 11000150;
   explicit CZAVOKMapiAttachmentSaveFilenameGet(DWORD classId = kClassID);
+  // Appends the attachment's file name, by the file-name options of the
+  // enclosing attachment save, to "FullPath" and "Hyperlink" of the file
+  // (mapiactions/attachments/attachment_save.cpp).
+  BOOL Execute(CVOKObject* object) override;
+  // The subject rule of the options: prefixes removed, the subject cut,
+  // then put before, after or instead of the name.
+  BOOL ApplySubject(CZIBVOKMapiAttachmentOptionsFilename* options, CString& name, CString subject);
 };
 
 // The walk over a message's attachment table, one attachment block per

@@ -14,5 +14,9 @@ void VOKSubjectPrefixesRemove(CString& subject, const CVOKArrayString& prefixes)
     CVOKString text(subject);
     if (!text.StartsWith(prefix, TRUE)) continue;
     subject = subject.Mid(prefix.GetLength());
+    // The next prefix may follow after blanks ("RE: FW: plans").
+    int blanks = 0;
+    while (blanks < subject.GetLength() && (subject[blanks] == u' ' || subject[blanks] == u'\t')) ++blanks;
+    subject = subject.Mid(blanks);
   }
 }

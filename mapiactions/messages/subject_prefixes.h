@@ -14,5 +14,6 @@ constexpr DWORD VOK_TEXT_SUBJECT_PREFIXES = 15000299;
 // errors on the asking block when the text cannot be loaded.
 BOOL VOKSubjectPrefixesLoad(CVOKInfoBlock& asking, CVOKArrayString& prefixes);
 // Each prefix is tried once, in list order: when the subject begins with it
-// (ignoring case) it is cut off. Empty prefixes are passed over.
+// (ignoring case) it is cut off, with the blanks after it, so that the next
+// prefix is found after them. Empty prefixes are passed over.
 void VOKSubjectPrefixesRemove(CString& subject, const CVOKArrayString& prefixes);

@@ -1,0 +1,92 @@
+// Saving an attachment of a message to a file, and moving it out of the
+// message: the file's place and name follow the action's options, the data
+// is written and flushed before anything of the message changes, and a move
+// then deletes the attachment, leaves a notice with a link to the file in
+// the body and saves the message.
+#pragma once
+
+#include "core/strings/string.h"
+#include "infoblock/rules/action.h"
+#include "mapi/messages/attachment_save_options.h"
+#include "mapi/messages/save_options.h"
+#include "mapiactions/messages/attachment_command_line.h"
+#include "system/files/file_blocks.h"
+#include "system/files/file_tree_actions.h"
+#include "system/shares/storage_locations.h"
+
+class CZIBVOKMapiAttachment;
+class CZIBVOKMapiMessage;
+
+// The longest file name (in UTF-8 bytes) a saved attachment gets: below the
+// file systems' 255, so that a numbered duplicate name still fits.
+constexpr int VOK_ATTACHMENT_FILE_NAME_MAX_BYTES = 200;
+
+// Makes a file name taken from mail one harmless name inside its folder:
+// control characters (NUL included) become blanks, the characters a file
+// name may not hold become blanks, blanks and dots at either end go, a
+// device name of the old systems (CON, NUL, COM1, ...) gets a leading "_",
+// and an overlong name is cut (its extension kept) to the limit above. A
+// result of dots only, or nothing, is empty.
+CString VOKAttachmentFileNameMakeSafe(const CString& name);
+
+// Input an attachment: writes it to the file its options name and fills
+// "ResultFile" with the file's "FullPath" and "Hyperlink".
+class CZAVOKMapiAttachmentSave : public CVOKAction {
+  DECLARE_DYNCREATE(CZAVOKMapiAttachmentSave)
+
+ public:
+  static constexpr DWORD kClassID = 11000017;
+  explicit CZAVOKMapiAttachmentSave(DWORD classId = kClassID);
+
+  BOOL Execute(CVOKObject* object) override;
+  // Display name 15000267, short description 15000395; the description by
+  // whether the action is configured and by the location type.
+  DWORD GetTextResourceID(DWORD textKind) const override;
+
+  CZIBVOKMapiAttachmentOptionsFilename& GetOptionsFilename() { return m_optionsFilename; }
+  CZIBVOKMapiObjectOptionsFileSubfolder& GetOptionsSubfolder() { return m_optionsSubfolder; }
+  CZIBVOKFileOptionsDuplicate& GetOptionsDuplicate() { return m_optionsDuplicate; }
+  CZIBVOKFileOptionsLocation& GetOptionsLocation() { return m_optionsLocation; }
+  CZIBVOKFile& GetResultFile() { return m_resultFile; }
+  // The command run on the saved file (disabled unless configured).
+  CZAVOKMapiAttachmentRunCommandLine& GetCommandLine() { return m_commandLine; }
+
+ protected:
+  // The save of the attachment (the steps of Execute after the input
+  // check).
+  BOOL SaveAttachment(CZIBVOKMapiAttachment* attachment);
+  // The description texts by location type: network, web, home, single
+  // share (0 for none).
+  virtual DWORD DescriptionText(DWORD locationType) const;
+
+ private:
+  CZIBVOKMapiAttachmentOptionsFilename m_optionsFilename;
+  CZIBVOKMapiObjectOptionsFileSubfolder m_optionsSubfolder;
+  CZIBVOKFileOptionsDuplicate m_optionsDuplicate;
+  CZIBVOKFileOptionsLocation m_optionsLocation;
+  CZAVOKMapiAttachmentRunCommandLine m_commandLine;
+  CZIBVOKFile m_resultFile;
+};
+
+// Input an attachment: the save, then the completion that takes the
+// attachment out of its message.
+class CZAVOKMapiAttachmentMove : public CZAVOKMapiAttachmentSave {
+  DECLARE_DYNCREATE(CZAVOKMapiAttachmentMove)
+
+ public:
+  static constexpr DWORD kClassID = 11000018;
+  explicit CZAVOKMapiAttachmentMove(DWORD classId = kClassID);
+
+  BOOL Execute(CVOKObject* object) override;
+  DWORD GetTextResourceID(DWORD textKind) const override;
+
+  // With "ResultFile" naming the written file: checks that the file is
+  // there, deletes the attachment, writes the notice with the link into
+  // the body, keeps the paperclip when asked, saves the message and lets
+  // the store synchronise its RTF body. The message is saved only when
+  // every step before succeeded.
+  virtual BOOL CompleteMove(CZIBVOKMapiAttachment* attachment);
+
+ protected:
+  DWORD DescriptionText(DWORD locationType) const override;
+};
