@@ -35,6 +35,7 @@
 #include "mapiactions/attachments/attachment_save.h"
 #include "mapiactions/messages/message_actions.h"
 #include "mapiactions/messages/message_save.h"
+#include "mapiactions/messages/message_send.h"
 
 namespace {
 
@@ -202,6 +203,8 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiMessageSave),
     RUNTIME_CLASS(CZAVOKMapiMessageMoveToFile),
     RUNTIME_CLASS(CZAVOKMapiMessageMoveToPSTFile),
+    RUNTIME_CLASS(CZAVOKMapiMessageSend),
+    RUNTIME_CLASS(CZAVOKMapiMessageDisplay),
 };
 
 }  // namespace

@@ -82,8 +82,8 @@ class MessageArchiveKillTest : public message_move_test::MessageMoveFixture {
               bytes.find("Message-ID: <" + prefix) == std::string::npos) {
             continue;
           }
-          auto* message = DYNAMIC_DOWNCAST(
-              CZIBVOKMapiMessage, inbox->CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiMessage), 0, CString(), -1));
+          auto* message = DYNAMIC_DOWNCAST(CZIBVOKMapiMessage,
+                                           inbox->CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiMessage), 0, CString(), -1));
           const std::string id = platform::MakeMessageEntryId(store->StoreGuid(), parts.folder, info.unique_name);
           message->GetEntryID().SetData(reinterpret_cast<const BYTE*>(id.data()), static_cast<INT_PTR>(id.size()));
           const BOOL moved = move.RunWithSourceAndDestination(message, &files);
