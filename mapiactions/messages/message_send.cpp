@@ -48,8 +48,7 @@ CZIBVOKMapiFolder* MapiMessageSendOutbox(CVOKAction& action, CZIBVOKMapiMessageS
     action.ErrorFail();
     return nullptr;
   }
-  CVOKObject* found =
-      VOKFindByLookup(session, CVOKLookup(CString(u"MailStores.DefaultStore.MailFolderOutbox")), TRUE);
+  CVOKObject* found = VOKFindByLookup(session, CVOKLookup(CString(u"MailStores.DefaultStore.MailFolderOutbox")), TRUE);
   if (found == nullptr) {
     if (session->GetErrorCount() > 0) {
       action.ErrorFailFrom(session);
@@ -77,8 +76,7 @@ BOOL CZAVOKMapiMessageSendInitialize::Execute(CVOKObject* object) {
 
   CZIBVOKMapiFolder* outbox = MapiMessageSendOutbox(*this, message);
   if (outbox == nullptr) return FALSE;
-  if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKMapiMessageCreate)), message, outbox,
-                        nullptr)) {
+  if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKMapiMessageCreate)), message, outbox, nullptr)) {
     return FALSE;
   }
 
@@ -99,7 +97,8 @@ BOOL CZAVOKMapiMessageSendInitialize::Execute(CVOKObject* object) {
   if (message->GetSaveCopyInSentItems().GetValue()) {
     auto* folder = DYNAMIC_DOWNCAST(
         CZIBVOKMapiFolder,
-        VOKFindByLookup(message, CVOKLookup(CString(u"Parent!Class=MailSession.MailStores.DefaultStore.MailFolderSentItems")),
+        VOKFindByLookup(message,
+                        CVOKLookup(CString(u"Parent!Class=MailSession.MailStores.DefaultStore.MailFolderSentItems")),
                         TRUE));
     if (folder == nullptr) return message->GetErrorCount() > 0 ? ErrorFailFrom(message) : ErrorFail();
     const CVOKBinary sentItems(folder->GetEntryID());
@@ -112,8 +111,7 @@ BOOL CZAVOKMapiMessageSendInitialize::Execute(CVOKObject* object) {
 
   CZIBVOKMapiProp created(PR_CREATION_TIME);
   CVOKObject* ran = nullptr;
-  if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKMapiObjectPropRead)), message, &created,
-                        &ran)) {
+  if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKMapiObjectPropRead)), message, &created, &ran)) {
     return FALSE;
   }
   auto* read = DYNAMIC_DOWNCAST(CZAVOKMapiObjectPropRead, ran);
@@ -125,8 +123,8 @@ BOOL CZAVOKMapiMessageSendInitialize::Execute(CVOKObject* object) {
   for (INT i = 0; i < recipients.GetSubBlockCount(); ++i) {
     auto* recipient = DYNAMIC_DOWNCAST(CZIBVOKMapiMailUserRecipient, recipients.GetSubBlockAt(i));
     if (recipient == nullptr) continue;
-    if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKMapiMessageRecipientAdd)), recipient,
-                          message, nullptr)) {
+    if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKMapiMessageRecipientAdd)), recipient, message,
+                          nullptr)) {
       return FALSE;
     }
   }
@@ -204,8 +202,8 @@ BOOL CZAVOKMapiMessageDisplay::Execute(CVOKObject* object) {
   }
   auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession,
                                    VOKFindByLookup(message, CVOKLookup(CString(u"Parent!Class=MailSession")), TRUE));
-  auto* store =
-      DYNAMIC_DOWNCAST(CZIBVOKMapiStore, VOKFindByLookup(message, CVOKLookup(CString(u"Parent!Class=MailStore")), TRUE));
+  auto* store = DYNAMIC_DOWNCAST(CZIBVOKMapiStore,
+                                 VOKFindByLookup(message, CVOKLookup(CString(u"Parent!Class=MailStore")), TRUE));
   // A message being sent sits below its session, not below a store: the
   // store is then the folder's.
   if (store == nullptr) {

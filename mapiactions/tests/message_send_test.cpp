@@ -49,7 +49,7 @@ class MessageSendTest : public message_move_test::MessageMoveFixture {
     message->GetBody().GetTextUnicode() = CString(u"The figures, as asked.");
     if (withRecipient) {
       CZIBVOKMapiMailUserRecipient* bob = message->GetRecipients().AddRecipient(nullptr);
-      bob->GetDisplayName() = CString(u"Bob");
+      bob->GetDisplayName() = CString(u"Bob <%Application.Name%>");
       bob->GetEmailAddresses().Add(CString(u"SMTP:user002@") + CString::FromUtf8(m_server));
       bob->GetRecipientType().SetValue(1);
     }
@@ -86,8 +86,8 @@ TEST_F(MessageSendTest, APreparedMessageIsShownThenSubmittedOnceWithItsTextAndFi
   CZIBVOKMapiMessageSend* mail = NewMail(u"Quarterly <%figures%>", true);
   ASSERT_NE(mail, nullptr);
   CZIBVOKMapiAttachment* listed =
-      DYNAMIC_DOWNCAST(CZIBVOKMapiAttachment, mail->GetAttachments().CreateSubBlock(
-                                                  RUNTIME_CLASS(CZIBVOKMapiAttachment), 0, CString(), -1));
+      DYNAMIC_DOWNCAST(CZIBVOKMapiAttachment,
+                       mail->GetAttachments().CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiAttachment), 0, CString(), -1));
   ASSERT_NE(listed, nullptr);
   listed->GetFile().SetFullPath(CString(u"C:\\Files\\report.txt"));
 
@@ -103,6 +103,8 @@ TEST_F(MessageSendTest, APreparedMessageIsShownThenSubmittedOnceWithItsTextAndFi
 
   EXPECT_EQ(CountIn(m_bobMaildir, "Quarterly <%figures%>"), 1) << "the subject is sent as it stands";
   EXPECT_EQ(CountIn(m_bobMaildir, "The figures, as asked."), 1);
+  EXPECT_EQ(CountIn(m_bobMaildir, "Quarterly <%figures%>", "Bob <%Application.Name%>"), 1)
+      << "the recipient's name is sent as it stands";
   EXPECT_EQ(CountIn(m_bobMaildir, "Quarterly <%figures%>", "report.txt"), 1);
   EXPECT_EQ(CountIn(MaildirPath() + "/.Sent Items", "Quarterly <%figures%>"), 1) << "a copy is kept in Sent Items";
   EXPECT_EQ(CountIn(MaildirPath() + "/.Outbox", "Quarterly <%figures%>"), 0) << "and none in the Outbox";
