@@ -155,8 +155,6 @@ CZAVOKMapiMessageSave::CZAVOKMapiMessageSave(DWORD classId) : CVOKAction(classId
   AddSubBlock(&m_optionsLocation, 1, CString(u"OptionsLocation"));
   m_optionsLocation.GetNetworkFolder().SetUNCOnly(TRUE);
   AddSubBlock(&m_commandLine, 1);
-  const mBOOL off(FALSE);
-  m_commandLine.SetDataItemValue(CString(u"Enabled"), &off);
   AddDataItem(&m_resultFile, CVOKString(u"ResultFile"), kItemNotSaved);
   m_fileCopy.SetDuplicateOptions(&m_optionsDuplicate);
   m_locationInitialize.SetLocation(&m_optionsLocation);

@@ -13,6 +13,7 @@
 #include "mapiactions/messages/message_save.h"
 #include "mapiactions/tests/message_move_fixture.h"
 #include "platform/win32/paths.h"
+#include "testsupport/argv_record.h"
 
 namespace {
 
@@ -173,6 +174,31 @@ TEST_F(MessageSaveTest, AMoveDeletesTheMessageOnlyAfterItsFileIsWritten) {
   EXPECT_FALSE(nowhere.Execute(stays));
   EXPECT_EQ(CountWithId(inbox, "stays"), 1);
   EXPECT_FALSE(stays->GetEntryID().IsEmpty());
+}
+
+TEST_F(MessageSaveTest, TheEnabledCommandLineGetsTheSavedFileAsOneArgument) {
+  CZIBVOKMapiFolder* inbox = Folder(u"MailFolderInbox");
+  ASSERT_NE(inbox, nullptr) << Codes(*m_session);
+  m_app.SetText(CZAVOKMapiAttachmentRunCommandLine::kTextFileToken, CString(u"%1"));
+  const std::string record = m_root.Path() + "/record";
+  setenv("ARGV_RECORD", record.c_str(), 1);
+  std::filesystem::create_directories(m_root.Path() + "/drive_c/Tools");
+  std::filesystem::copy_file(ARGV_RECORDER_PATH, m_root.Path() + "/drive_c/Tools/recorder");
+
+  CZIBVOKMapiMessage* message = MessageIn(inbox, Deliver(inbox, Mime("run", "a & b; $(rm -rf x) 'q'", kDate)));
+  CZAVOKMapiMessageSave save;
+  Configure(save);
+  // Made disabled: the save alone runs nothing.
+  EXPECT_FALSE(save.GetCommandLine().IsEnabledValue());
+  save.GetCommandLine().GetCommandLine() = CVOKString(u"C:\\Tools\\recorder --saved=%1 done");
+  const mBOOL on(TRUE);
+  save.GetCommandLine().SetDataItemValue(CString(u"Enabled"), &on);
+  ASSERT_TRUE(save.Execute(message)) << Codes(save);
+  const std::vector<std::string> fields = TakeArgvRecord(record);
+  ASSERT_GE(fields.size(), 2u);
+  EXPECT_EQ(fields[0], "--saved=" + save.GetResultFile()->GetFullPath().GetCString().ToUtf8());
+  EXPECT_EQ(fields[1], "done");
+  unsetenv("ARGV_RECORD");
 }
 
 }  // namespace
