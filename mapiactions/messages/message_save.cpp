@@ -74,6 +74,27 @@ BOOL TimeText(const CVOKTime& time, CString& text) {
 
 }  // namespace
 
+CString MapiMessageFileName(CString subject, int limit, CString dates) {
+  ControlCharsReplace(subject);
+  subject.Trim();
+  FilenameInvalidCharsReplace(subject, CString(u" "));
+  if (limit >= 0 && subject.GetLength() > limit) subject = subject.Left(limit);
+  ControlCharsReplace(dates);
+  // The subject gives way first when the name would be too long, then the
+  // dates; the extension always stays.
+  const CString extension(u".rtf");
+  const size_t most = CZAVOKMapiMessageSaveFilenameGet::kMaxNameBytes - 1;  // room for a device name's "_"
+  CutToBytes(dates, most - extension.ToUtf8().size());
+  const CString tail = dates + extension;
+  const size_t tailBytes = tail.ToUtf8().size();
+  CutToBytes(subject, tailBytes < most ? most - tailBytes : 0);
+  // Replacing characters keeps the length: the name stays within the limit.
+  CString name = subject + tail;
+  FilenameInvalidCharsReplace(name, CString(u" "));
+  DeviceNameGuard(name);
+  return name;
+}
+
 // --- The message's file name -----------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CZAVOKMapiMessageSaveFilenameGet, CVOKAction)
@@ -103,14 +124,10 @@ BOOL CZAVOKMapiMessageSaveFilenameGet::Execute(CVOKObject* object) {
     if (m_textReFw.GetCount() == 0) return ErrorFailEmpty();
     VOKSubjectPrefixesRemove(subject, m_textReFw);
   }
-  ControlCharsReplace(subject);
-  subject.Trim();
-  FilenameInvalidCharsReplace(subject, CString(u" "));
+  int limit = -1;
   if (options.GetLimitSubject().GetValue()) {
-    const int limit = static_cast<int>(options.GetLimitSubjectCharacters().GetValue());
-    if (subject.GetLength() > limit) subject = subject.Left(limit);
+    limit = static_cast<int>(options.GetLimitSubjectCharacters().GetValue());
   }
-
   CString dates;
   if (options.GetAddReceivedDateTime().GetValue()) {
     CVOKTime received;
@@ -125,16 +142,7 @@ BOOL CZAVOKMapiMessageSaveFilenameGet::Execute(CVOKObject* object) {
     CString text;
     if (TimeText(modified, text) && !text.IsEmpty()) dates += CString(u" ") + text;
   }
-  ControlCharsReplace(dates);
-
-  // The subject gives way first when the name would be too long.
-  const CString tail = dates + CString(u".rtf");
-  const size_t tailBytes = tail.ToUtf8().size();
-  CutToBytes(subject, tailBytes < kMaxNameBytes ? kMaxNameBytes - tailBytes : 0);
-  CString name = subject + tail;
-  FilenameInvalidCharsReplace(name, CString(u" "));
-  CutToBytes(name, kMaxNameBytes);
-  DeviceNameGuard(name);
+  const CString name = MapiMessageFileName(subject, limit, dates);
   // The name is one file inside the folder made so far: the checked join
   // refuses anything else.
   CString joined;

@@ -43,6 +43,13 @@ class CZAVOKMapiMessageSaveFilenameGet : public CVOKAction {
   CVOKArrayString m_textReFw;
 };
 
+// The file name of a saved message: the subject (its prefixes removed
+// already) with control characters and characters a file name may not hold
+// made blanks and trimmed, cut to `limit` characters when limit is not
+// negative, then the dates and ".rtf"; at most kMaxNameBytes of UTF-8 (the
+// subject is cut first) and never a device name.
+CString MapiMessageFileName(CString subject, int limit, CString dates);
+
 // Saves the input message's RTF body as a file named by the options, then
 // runs the command line on it when that is enabled.
 class CZAVOKMapiMessageSave : public CVOKAction {
