@@ -25,6 +25,10 @@ namespace {
 
 // The subject's reply and forward prefixes.
 constexpr DWORD kTextReFw = 15000299;
+// The kinds of text an action answers.
+constexpr DWORD kTextKindDisplayName = 1;
+constexpr DWORD kTextKindDescriptionShort = 4;
+constexpr DWORD kTextKindDescription = 18;
 
 // Control characters (NUL among them) have no place in a file name.
 void ControlCharsReplace(CString& text) {
@@ -173,6 +177,23 @@ CZAVOKMapiMessageSave::CZAVOKMapiMessageSave(DWORD classId) : CVOKAction(classId
   }
 }
 
+DWORD CZAVOKMapiMessageSave::GetTextResourceID(DWORD textKind) const {
+  const BOOL move = IsKindOf(RUNTIME_CLASS(CZAVOKMapiMessageMoveToFile));
+  switch (textKind) {
+    case kTextKindDisplayName: return move ? 15000271 : 15000244;
+    case kTextKindDescriptionShort: return move ? 15000393 : 15000392;
+    case kTextKindDescription:
+      if (!IsConfigured()) return move ? 15000271 : 15000244;
+      switch (const_cast<CZIBVOKFileOptionsLocation&>(m_optionsLocation).GetLocationType().GetValue()) {
+        case CZIBVOKFileOptionsLocation::kNetworkFolder: return move ? 15000273 : 15000246;
+        case CZIBVOKFileOptionsLocation::kWebFolder: return move ? 15001756 : 15001755;
+        case CZIBVOKFileOptionsLocation::kHomeDirectory: return move ? 15001757 : 15001754;
+        default: return 0;
+      }
+    default: return CVOKAction::GetTextResourceID(textKind);
+  }
+}
+
 CZIBVOKFile* CZAVOKMapiMessageSave::GetResultFile() const {
   return DYNAMIC_DOWNCAST(CZIBVOKFile, m_resultFile.GetPtr());
 }
@@ -256,6 +277,15 @@ CZAVOKMapiMessageMoveToPSTFile::CZAVOKMapiMessageMoveToPSTFile(DWORD classId) : 
   AddDataItem(&m_customNamingPrefix, CVOKString(u"CustomNamingPrefix"), kItemSaved);
   AddDataItem(&m_customNamingSuffix, CVOKString(u"CustomNamingSuffix"), kItemSaved);
   m_structureCopy.SetParentLink(this);
+}
+
+DWORD CZAVOKMapiMessageMoveToPSTFile::GetTextResourceID(DWORD textKind) const {
+  switch (textKind) {
+    case kTextKindDisplayName:
+    case kTextKindDescription: return 15000420;
+    case kTextKindDescriptionShort: return 15000423;
+    default: return CVOKAction::GetTextResourceID(textKind);
+  }
 }
 
 BOOL CZAVOKMapiMessageMoveToPSTFile::FindPSTFile(CZIBVOKMapiMessage* message, CZIBVOKPSTFiles* files,

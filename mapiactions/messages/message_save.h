@@ -59,6 +59,9 @@ class CZAVOKMapiMessageSave : public CVOKAction {
   static constexpr DWORD kClassID = 11000016;
   explicit CZAVOKMapiMessageSave(DWORD classId = kClassID);
   BOOL Execute(CVOKObject* object) override;
+  // Display name, short description and description (by "Configured" and
+  // the location's type) of the save, or of the move to a file.
+  DWORD GetTextResourceID(DWORD textKind) const override;
 
   CZIBVOKMapiMessageOptionsFilename& GetOptionsFilename() { return m_optionsFilename; }
   CZIBVOKFileOptionsDuplicate& GetOptionsDuplicate() { return m_optionsDuplicate; }
@@ -118,6 +121,7 @@ class CZAVOKMapiMessageMoveToPSTFile : public CVOKAction {
 
   explicit CZAVOKMapiMessageMoveToPSTFile(DWORD classId = kClassID);
   BOOL Execute(CVOKObject* object) override;
+  DWORD GetTextResourceID(DWORD textKind) const override;
 
   // The collection's archive file for the message, found by its period key
   // (or the specific file's key) or by its path, else made; null with the

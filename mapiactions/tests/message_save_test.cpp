@@ -176,6 +176,36 @@ TEST_F(MessageSaveTest, AMoveDeletesTheMessageOnlyAfterItsFileIsWritten) {
   EXPECT_FALSE(stays->GetEntryID().IsEmpty());
 }
 
+TEST(MessageSaveTexts, TheDescriptionFollowsTheConfigurationAndTheLocation) {
+  const mBOOL configured(TRUE);
+  const struct {
+    DWORD type;  // the location type; 99: not configured
+    DWORD save;
+    DWORD move;
+  } cases[] = {
+      {99, 15000244, 15000271}, {0, 15000246, 15000273}, {1, 15001755, 15001756}, {2, 15001754, 15001757}, {3, 0, 0}};
+  for (const auto& c : cases) {
+    CZAVOKMapiMessageSave save;
+    CZAVOKMapiMessageMoveToFile move;
+    if (c.type != 99) {
+      for (CZAVOKMapiMessageSave* action : {&save, static_cast<CZAVOKMapiMessageSave*>(&move)}) {
+        action->SetDataItemValue(CString(u"Configured"), &configured);
+        action->GetOptionsLocation().GetLocationType().SetValue(c.type);
+      }
+    }
+    EXPECT_EQ(save.GetTextResourceID(18), c.save) << c.type;
+    EXPECT_EQ(move.GetTextResourceID(18), c.move) << c.type;
+    EXPECT_EQ(save.GetTextResourceID(1), 15000244u);
+    EXPECT_EQ(move.GetTextResourceID(1), 15000271u);
+    EXPECT_EQ(save.GetTextResourceID(4), 15000392u);
+    EXPECT_EQ(move.GetTextResourceID(4), 15000393u);
+  }
+  CZAVOKMapiMessageMoveToPSTFile archive;
+  EXPECT_EQ(archive.GetTextResourceID(1), 15000420u);
+  EXPECT_EQ(archive.GetTextResourceID(4), 15000423u);
+  EXPECT_EQ(archive.GetTextResourceID(18), 15000420u);
+}
+
 TEST_F(MessageSaveTest, TheEnabledCommandLineGetsTheSavedFileAsOneArgument) {
   CZIBVOKMapiFolder* inbox = Folder(u"MailFolderInbox");
   ASSERT_NE(inbox, nullptr) << Codes(*m_session);
