@@ -19,6 +19,7 @@
 #include "mapiactions/attachments/attachment_actions.h"
 #include "mapiactions/bodies/body_write.h"
 #include "mapiactions/messages/message_actions.h"
+#include "mapiactions/messages/outgoing_mail.h"
 #include "mapiactions/messages/prop_actions.h"
 #include "mapiactions/open/mapi_open_actions.h"
 #include "mapiactions/recipients/recipient_actions.h"
@@ -34,6 +35,29 @@ BOOL WriteSendTag(CVOKAction& action, CZIBVOKMapiMessage* message, DWORD tag, co
   CZIBVOKMapiProp prop(tag);
   prop.GetValueHolder().SetFrom(&value);
   return MapiWriteProp(action, message, prop);
+}
+
+// Makes the store's folder of the entry ID property under the top of the
+// store when the store has none: a mailbox a mail server delivers into has
+// only the folders someone made.
+HRESULT EnsureStoreFolder(IMsgStore* store, ULONG tag, const char16_t* name) {
+  SizedSPropTagArray(2, tags) = {2, {tag, PR_IPM_SUBTREE_ENTRYID}};
+  ULONG count = 0;
+  LPSPropValue values = nullptr;
+  HRESULT result = store->GetProps(reinterpret_cast<LPSPropTagArray>(&tags), 0, &count, &values);
+  mapiactions::Buffer hold{values};
+  if (FAILED(result) || values == nullptr || count != 2) return FAILED(result) ? result : MAPI_E_NOT_FOUND;
+  if (values[0].ulPropTag == tag) return S_OK;
+  if (values[1].ulPropTag != PR_IPM_SUBTREE_ENTRYID) return MAPI_E_NOT_FOUND;
+  ULONG type = 0;
+  mapiactions::Held<IMAPIFolder> top;
+  result = store->OpenEntry(values[1].Value.bin.cb, reinterpret_cast<LPENTRYID>(values[1].Value.bin.lpb), nullptr,
+                            MAPI_MODIFY, &type, reinterpret_cast<LPUNKNOWN*>(top.out()));
+  if (FAILED(result)) return result;
+  std::u16string folderName(name);
+  mapiactions::Held<IMAPIFolder> made;
+  return top.p->CreateFolder(FOLDER_GENERIC, folderName.data(), nullptr, nullptr, MAPI_UNICODE | OPEN_IF_EXISTS,
+                             made.out());
 }
 
 CZIBVOKMapiSession* SendSessionAbove(CZIBVOKMapiMessage* message) {
@@ -253,5 +277,54 @@ BOOL CZAVOKMapiMessageDisplay::Execute(CVOKObject* object) {
   if (IsFailedMapiResult(result) && result != MAPI_E_USER_CANCEL) {
     return ErrorFailMapiLastError(result, &sessionHolder);
   }
+  return TRUE;
+}
+
+// --- Mail of the system's own -----------------------------------------------------------------------
+
+BOOL VOKSendMail(CVOKInfoBlock& caller, CZIBVOKMapiSession& session, const VOKOutgoingMail& mail) {
+  if (!session.IsLoggedOn() || mail.to.empty()) return caller.ErrorFail();
+  CZIBVOKMapiSession own;
+  if (!own.GetSessionInterface().SetFrom(&session.GetSessionInterface()) || !own.IsLoggedOn()) {
+    return caller.ErrorFail();
+  }
+  // The Outbox the message is prepared in and the Sent Items its copy goes
+  // to are made when the mailbox lacks them.
+  CZIBVOKMapiStore* store = nullptr;
+  if (!own.GetDefaultStore(store, TRUE) || store == nullptr) return caller.ErrorFailFrom(&own);
+  auto* mapiStore = static_cast<IMsgStore*>(store->GetStoreInterface().GetTyped());
+  if (mapiStore == nullptr) return caller.ErrorFail();
+  for (const auto& [tag, name] : {std::pair<ULONG, const char16_t*>{PR_IPM_OUTBOX_ENTRYID, u"Outbox"},
+                                  std::pair<ULONG, const char16_t*>{PR_IPM_SENTMAIL_ENTRYID, u"Sent Items"}}) {
+    const HRESULT made = EnsureStoreFolder(mapiStore, tag, name);
+    if (FAILED(made)) return caller.ErrorFailMapi(made);
+  }
+  auto* message = DYNAMIC_DOWNCAST(CZIBVOKMapiMessageSend,
+                                   own.CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiMessageSend), 0, CString(), -1));
+  if (message == nullptr) return caller.ErrorFail();
+  const CVOKStringLiteral subject(mail.subject);
+  message->GetSubject().SetFrom(&subject);
+  message->GetBody().GetTextUnicode() = CVOKStringLiteral(mail.body);
+  message->GetSaveCopyInSentItems().SetValue(TRUE);
+  message->GetExpiry() = mail.expiry;
+  for (const auto& [name, address] : mail.to) {
+    CZIBVOKMapiMailUserRecipient* recipient = message->GetRecipients().AddRecipient(nullptr);
+    if (recipient == nullptr) return caller.ErrorFail();
+    recipient->GetDisplayName() = name.IsEmpty() ? address : name;
+    recipient->GetEmailAddresses().Add(address.Find(u':') >= 0 ? address : CString(u"SMTP:") + address);
+    recipient->GetRecipientType().SetValue(MAPI_TO);
+  }
+  for (const auto& [name, bytes] : mail.files) {
+    auto* listed = DYNAMIC_DOWNCAST(CZIBVOKMapiAttachment, message->GetAttachments().CreateSubBlock(
+                                                               RUNTIME_CLASS(CZIBVOKMapiAttachment), 0, CString(), -1));
+    if (listed == nullptr) return caller.ErrorFail();
+    // The file is held in memory under its name: nothing is written to disk.
+    listed->GetFile().SetFullPath(name);
+    listed->GetFile().SetContentOnDisk(FALSE);
+    listed->GetFile().GetData().Copy(bytes);
+  }
+  CZAVOKMapiMessageSend send;
+  send.SetParentLink(&caller);
+  if (!send.Execute(message)) return caller.ErrorFailFrom(&send);
   return TRUE;
 }

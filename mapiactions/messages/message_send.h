@@ -5,11 +5,18 @@
 // no form: the form is answered as a cancelled one, which is no failure.
 #pragma once
 
+#include <utility>
+#include <vector>
+
+#include "core/binary/binary.h"
+#include "core/strings/string.h"
+#include "core/time/time.h"
 #include "core/values.h"
 #include "infoblock/rules/action.h"
 #include "mapiactions/messages/body_action_declarations.h"
 
 class CZIBVOKMapiFolder;
+class CZIBVOKMapiSession;
 class CZIBVOKMapiMessageSend;
 
 // Submits the input message to send, preparing it first when it is not
@@ -46,3 +53,20 @@ class CZAVOKMapiMessageDisplay : public CVOKAction {
 // The Outbox of the default store of the session above the message; null
 // with the errors on the action.
 CZIBVOKMapiFolder* MapiMessageSendOutbox(CVOKAction& action, CZIBVOKMapiMessageSend* message);
+
+// A mail of the system's own, as the send action takes it: subject and
+// plain body (both sent as they stand), recipients by name and address
+// ("SMTP:" is put before an address without an address type), files by name
+// and bytes, and an expiry (none when not valid). A copy stays in Sent Items.
+struct VOKOutgoingMail {
+  CString subject;
+  CString body;
+  std::vector<std::pair<CString, CString>> to;
+  std::vector<std::pair<CString, CVOKBinary>> files;
+  CVOKTime expiry;
+};
+
+// Sends the mail through the send action from a session block of its own
+// that shares the logged-on session's interface, so a session shared by
+// several threads is not changed. FALSE with the errors on the caller.
+BOOL VOKSendMail(CVOKInfoBlock& caller, CZIBVOKMapiSession& session, const VOKOutgoingMail& mail);

@@ -157,4 +157,31 @@ TEST_F(MessageSendTest, AStoredMessageIsShownWithItsOwnStateAndACancelledFormSuc
   EXPECT_TRUE(wrong.HasErrorCode(16000115));
 }
 
+TEST_F(MessageSendTest, TheSystemsOwnMailMakesTheFoldersAMailboxLacks) {
+  // A mailbox as a mail server delivers into: no Outbox, no Sent Items.
+  for (const char16_t* name : {u"Outbox", u"Sent Items"}) {
+    platform::FolderId folder = platform::kNoFolder;
+    ASSERT_EQ(m_store->FindFolder(m_store->TopFolder(), name, &folder), S_OK);
+    ASSERT_EQ(m_store->DeleteFolder(folder, true), S_OK);
+  }
+  VOKOutgoingMail mail;
+  mail.subject = CString(u"Status <%Resource=1%>");
+  mail.body = CString(u"All done.");
+  mail.to.emplace_back(CString(u"Bob"), CString(u"user002@") + CString::FromUtf8(m_server));
+  CVOKBinary bytes;
+  bytes.SetData(reinterpret_cast<const BYTE*>("sealed"), 6);
+  mail.files.emplace_back(CString(u"7.dat"), bytes);
+  CVOKInfoBlock caller;
+  const INT blocksBefore = m_session->GetSubBlockCount();
+  ASSERT_TRUE(VOKSendMail(caller, *m_session, mail)) << Codes(caller);
+  EXPECT_EQ(CountIn(m_bobMaildir, "Status <%Resource=1%>", "7.dat"), 1);
+  EXPECT_EQ(CountIn(MaildirPath() + "/.Sent Items", "Status <%Resource=1%>"), 1);
+  EXPECT_EQ(m_session->GetSubBlockCount(), blocksBefore) << "the shared session is not changed";
+
+  VOKOutgoingMail nobody;
+  CVOKInfoBlock refused;
+  EXPECT_FALSE(VOKSendMail(refused, *m_session, nobody));
+  EXPECT_TRUE(refused.HasErrorCode(16000115));
+}
+
 }  // namespace
