@@ -31,9 +31,9 @@ using message_move_test::Codes;
 using message_move_test::Mime;
 
 // Rounds, movers killed in each, and messages each keeps in the Inbox. A
-// round costs about 0.4 s in the sanitizer build; VOK_KILL_ROUNDS asks for a
+// round costs about 0.25 s in the sanitizer build; VOK_KILL_ROUNDS asks for a
 // longer campaign.
-constexpr int kRounds = 50;
+constexpr int kRounds = 60;
 constexpr int kMovers = 2;
 constexpr int kMessages = 6;
 
