@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const CString name = MapiMessageFileName(subject, limit, dates);
   const std::u16string_view view = name.view();
-  if (view.size() < 4 || view.substr(view.size() - 4) != std::u16string_view(u".rtf")) FuzzFail("no .rtf", "MapiMessageFileName");
+  if (view.size() < 4 || view.substr(view.size() - 4) != std::u16string_view(u".rtf"))
+    FuzzFail("no .rtf", "MapiMessageFileName");
   if (name.ToUtf8().size() > CZAVOKMapiMessageSaveFilenameGet::kMaxNameBytes) {
     FuzzFail("too long", "MapiMessageFileName");
   }
