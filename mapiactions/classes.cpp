@@ -43,6 +43,7 @@
 #include "mapiactions/conditions/hyperlink_conditions.h"
 #include "mapiactions/conditions/message_words_exceptions.h"
 #include "mapiactions/profiles/service_table_open.h"
+#include "mapiactions/messages/message_send.h"
 
 namespace {
 
@@ -254,6 +255,8 @@ constinit const CRuntimeClass* const kMapiActionsClasses[] = {
     RUNTIME_CLASS(CZAVOKMapiProfileMsgServiceTableOpen),
     RUNTIME_CLASS(CZCVOKMapiMessageHyperlinkWords),
     RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkWords),
+    RUNTIME_CLASS(CZAVOKMapiMessageSend),
+    RUNTIME_CLASS(CZAVOKMapiMessageDisplay),
 };
 
 }  // namespace

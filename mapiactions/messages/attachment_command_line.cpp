@@ -1,5 +1,6 @@
 #include "mapiactions/messages/attachment_command_line.h"
 
+#include "core/strings/resource.h"
 #include "infoblock/rules/input.h"
 #include "system/files/file_blocks.h"
 
@@ -8,4 +9,7 @@ IMPLEMENT_DYNCREATE(CZAVOKMapiAttachmentRunCommandLine, CZAVOKFileRunCommandLine
 CZAVOKMapiAttachmentRunCommandLine::CZAVOKMapiAttachmentRunCommandLine(DWORD classId)
     : CZAVOKFileRunCommandLine(classId) {
   CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKFile));
+  const mBOOL disabled(FALSE);
+  SetDataItemValue(CString(u"Enabled"), &disabled);
+  GetFileReplacement() = MakeResourcePlaceholder(kTextFileToken);
 }

@@ -106,6 +106,8 @@ class CZAVOKMapiMessageSendInitialize : public CVOKAction {
  public:
   static constexpr DWORD kClassID = 11000332;
   explicit CZAVOKMapiMessageSendInitialize(DWORD classId = kClassID);
+  // Prepares the message in the Outbox (message_send.cpp).
+  BOOL Execute(CVOKObject* object) override;
 };
 
 class CZAVOKMapiMessageSendDisplay : public CZAVOKMapiMessageSendInitialize {
@@ -114,6 +116,8 @@ class CZAVOKMapiMessageSendDisplay : public CZAVOKMapiMessageSendInitialize {
  public:
   static constexpr DWORD kClassID = 11000333;
   explicit CZAVOKMapiMessageSendDisplay(DWORD classId = kClassID);
+  // Prepares the message when needed and shows it (message_send.cpp).
+  BOOL Execute(CVOKObject* object) override;
 };
 
 // An attachment as input (a plain action with a class ID of the process

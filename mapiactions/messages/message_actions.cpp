@@ -112,6 +112,13 @@ BOOL CZAVOKMapiMessageMoveToFolderMail::Execute(CVOKObject* object) {
   CZIBVOKMapiFolder* source = MapiMessageParentFolder(*this, message);
   if (source == nullptr) return FALSE;
   auto* target = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, pair->GetDestination());
+  if (target == nullptr) return ErrorFail();
+  // A folder known only by its entry ID (a row of its parent's subfolders)
+  // is opened first.
+  if (!target->IsOpen() &&
+      !VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKMapiFolderOpen)), target, nullptr, nullptr)) {
+    return FALSE;
+  }
   CVOKMapiPtrIMAPIFolder targetHolder;
   IMAPIFolder* targetFolder = FolderOf(target, targetHolder);
   if (targetFolder == nullptr) return ErrorFail();

@@ -25,6 +25,10 @@ namespace {
 
 // The subject's reply and forward prefixes.
 constexpr DWORD kTextReFw = 15000299;
+// The kinds of text an action answers.
+constexpr DWORD kTextKindDisplayName = 1;
+constexpr DWORD kTextKindDescriptionShort = 4;
+constexpr DWORD kTextKindDescription = 18;
 
 // Control characters (NUL among them) have no place in a file name.
 void ControlCharsReplace(CString& text) {
@@ -74,6 +78,27 @@ BOOL TimeText(const CVOKTime& time, CString& text) {
 
 }  // namespace
 
+CString MapiMessageFileName(CString subject, int limit, CString dates) {
+  ControlCharsReplace(subject);
+  subject.Trim();
+  FilenameInvalidCharsReplace(subject, CString(u" "));
+  if (limit >= 0 && subject.GetLength() > limit) subject = subject.Left(limit);
+  ControlCharsReplace(dates);
+  // The subject gives way first when the name would be too long, then the
+  // dates; the extension always stays.
+  const CString extension(u".rtf");
+  const size_t most = CZAVOKMapiMessageSaveFilenameGet::kMaxNameBytes - 1;  // room for a device name's "_"
+  CutToBytes(dates, most - extension.ToUtf8().size());
+  const CString tail = dates + extension;
+  const size_t tailBytes = tail.ToUtf8().size();
+  CutToBytes(subject, tailBytes < most ? most - tailBytes : 0);
+  // Replacing characters keeps the length: the name stays within the limit.
+  CString name = subject + tail;
+  FilenameInvalidCharsReplace(name, CString(u" "));
+  DeviceNameGuard(name);
+  return name;
+}
+
 // --- The message's file name -----------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CZAVOKMapiMessageSaveFilenameGet, CVOKAction)
@@ -103,14 +128,10 @@ BOOL CZAVOKMapiMessageSaveFilenameGet::Execute(CVOKObject* object) {
     if (m_textReFw.GetCount() == 0) return ErrorFailEmpty();
     VOKSubjectPrefixesRemove(subject, m_textReFw);
   }
-  ControlCharsReplace(subject);
-  subject.Trim();
-  FilenameInvalidCharsReplace(subject, CString(u" "));
+  int limit = -1;
   if (options.GetLimitSubject().GetValue()) {
-    const int limit = static_cast<int>(options.GetLimitSubjectCharacters().GetValue());
-    if (subject.GetLength() > limit) subject = subject.Left(limit);
+    limit = static_cast<int>(options.GetLimitSubjectCharacters().GetValue());
   }
-
   CString dates;
   if (options.GetAddReceivedDateTime().GetValue()) {
     CVOKTime received;
@@ -125,16 +146,7 @@ BOOL CZAVOKMapiMessageSaveFilenameGet::Execute(CVOKObject* object) {
     CString text;
     if (TimeText(modified, text) && !text.IsEmpty()) dates += CString(u" ") + text;
   }
-  ControlCharsReplace(dates);
-
-  // The subject gives way first when the name would be too long.
-  const CString tail = dates + CString(u".rtf");
-  const size_t tailBytes = tail.ToUtf8().size();
-  CutToBytes(subject, tailBytes < kMaxNameBytes ? kMaxNameBytes - tailBytes : 0);
-  CString name = subject + tail;
-  FilenameInvalidCharsReplace(name, CString(u" "));
-  CutToBytes(name, kMaxNameBytes);
-  DeviceNameGuard(name);
+  const CString name = MapiMessageFileName(subject, limit, dates);
   // The name is one file inside the folder made so far: the checked join
   // refuses anything else.
   CString joined;
@@ -155,8 +167,6 @@ CZAVOKMapiMessageSave::CZAVOKMapiMessageSave(DWORD classId) : CVOKAction(classId
   AddSubBlock(&m_optionsLocation, 1, CString(u"OptionsLocation"));
   m_optionsLocation.GetNetworkFolder().SetUNCOnly(TRUE);
   AddSubBlock(&m_commandLine, 1);
-  const mBOOL off(FALSE);
-  m_commandLine.SetDataItemValue(CString(u"Enabled"), &off);
   AddDataItem(&m_resultFile, CVOKString(u"ResultFile"), kItemNotSaved);
   m_fileCopy.SetDuplicateOptions(&m_optionsDuplicate);
   m_locationInitialize.SetLocation(&m_optionsLocation);
@@ -164,6 +174,23 @@ CZAVOKMapiMessageSave::CZAVOKMapiMessageSave(DWORD classId) : CVOKAction(classId
        {static_cast<CVOKInfoBlock*>(&m_fileCopy), static_cast<CVOKInfoBlock*>(&m_locationInitialize),
         static_cast<CVOKInfoBlock*>(&m_subfolderInitialize), static_cast<CVOKInfoBlock*>(&m_filenameGet)}) {
     member->SetParentLink(this);
+  }
+}
+
+DWORD CZAVOKMapiMessageSave::GetTextResourceID(DWORD textKind) const {
+  const BOOL move = IsKindOf(RUNTIME_CLASS(CZAVOKMapiMessageMoveToFile));
+  switch (textKind) {
+    case kTextKindDisplayName: return move ? 15000271 : 15000244;
+    case kTextKindDescriptionShort: return move ? 15000393 : 15000392;
+    case kTextKindDescription:
+      if (!IsConfigured()) return move ? 15000271 : 15000244;
+      switch (const_cast<CZIBVOKFileOptionsLocation&>(m_optionsLocation).GetLocationType().GetValue()) {
+        case CZIBVOKFileOptionsLocation::kNetworkFolder: return move ? 15000273 : 15000246;
+        case CZIBVOKFileOptionsLocation::kWebFolder: return move ? 15001756 : 15001755;
+        case CZIBVOKFileOptionsLocation::kHomeDirectory: return move ? 15001757 : 15001754;
+        default: return 0;
+      }
+    default: return CVOKAction::GetTextResourceID(textKind);
   }
 }
 
@@ -202,6 +229,7 @@ BOOL CZAVOKMapiMessageSave::Execute(CVOKObject* object) {
   }
   body.SetDataItemValue(CString(u"LastModified"), &stamp);
   body.SetDataItemValue(CString(u"CreationTime"), &stamp);
+  body.SetContentOnDisk(FALSE);
   if (!m_fileCopy.RunWithSourceAndDestination(&body, file)) return ErrorFailFrom(&m_fileCopy);
 
   if (m_commandLine.ConditionsCheckBeforeRun()) {
@@ -249,6 +277,15 @@ CZAVOKMapiMessageMoveToPSTFile::CZAVOKMapiMessageMoveToPSTFile(DWORD classId) : 
   AddDataItem(&m_customNamingPrefix, CVOKString(u"CustomNamingPrefix"), kItemSaved);
   AddDataItem(&m_customNamingSuffix, CVOKString(u"CustomNamingSuffix"), kItemSaved);
   m_structureCopy.SetParentLink(this);
+}
+
+DWORD CZAVOKMapiMessageMoveToPSTFile::GetTextResourceID(DWORD textKind) const {
+  switch (textKind) {
+    case kTextKindDisplayName:
+    case kTextKindDescription: return 15000420;
+    case kTextKindDescriptionShort: return 15000423;
+    default: return CVOKAction::GetTextResourceID(textKind);
+  }
 }
 
 BOOL CZAVOKMapiMessageMoveToPSTFile::FindPSTFile(CZIBVOKMapiMessage* message, CZIBVOKPSTFiles* files,

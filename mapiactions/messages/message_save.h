@@ -43,6 +43,13 @@ class CZAVOKMapiMessageSaveFilenameGet : public CVOKAction {
   CVOKArrayString m_textReFw;
 };
 
+// The file name of a saved message: the subject (its prefixes removed
+// already) with control characters and characters a file name may not hold
+// made blanks and trimmed, cut to `limit` characters when limit is not
+// negative, then the dates and ".rtf"; at most kMaxNameBytes of UTF-8 (the
+// subject is cut first) and never a device name.
+CString MapiMessageFileName(CString subject, int limit, CString dates);
+
 // Saves the input message's RTF body as a file named by the options, then
 // runs the command line on it when that is enabled.
 class CZAVOKMapiMessageSave : public CVOKAction {
@@ -52,6 +59,9 @@ class CZAVOKMapiMessageSave : public CVOKAction {
   static constexpr DWORD kClassID = 11000016;
   explicit CZAVOKMapiMessageSave(DWORD classId = kClassID);
   BOOL Execute(CVOKObject* object) override;
+  // Display name, short description and description (by "Configured" and
+  // the location's type) of the save, or of the move to a file.
+  DWORD GetTextResourceID(DWORD textKind) const override;
 
   CZIBVOKMapiMessageOptionsFilename& GetOptionsFilename() { return m_optionsFilename; }
   CZIBVOKFileOptionsDuplicate& GetOptionsDuplicate() { return m_optionsDuplicate; }
@@ -111,6 +121,7 @@ class CZAVOKMapiMessageMoveToPSTFile : public CVOKAction {
 
   explicit CZAVOKMapiMessageMoveToPSTFile(DWORD classId = kClassID);
   BOOL Execute(CVOKObject* object) override;
+  DWORD GetTextResourceID(DWORD textKind) const override;
 
   // The collection's archive file for the message, found by its period key
   // (or the specific file's key) or by its path, else made; null with the

@@ -217,6 +217,7 @@ BOOL CZAVOKMapiObjectOpenInStore::Execute(CVOKObject* object) {
   if (holder == nullptr) return ErrorFail();
 
   CVOKBinary entryId;
+  mHRESULT propError;
   mDWORD tag;
   mDWORD cdoTag;
   CVOKString named;
@@ -241,13 +242,13 @@ BOOL CZAVOKMapiObjectOpenInStore::Execute(CVOKObject* object) {
     if (value == nullptr) return ErrorFail();
     if (!entryId.SetFrom(value)) return ErrorFailCode(kOpenErrorMissing, VOK_CODETYPE_FRAMEWORK);
     target->SetDataItemValue(CString(u"UniqueKey"), &entryId);
-    m_entryIdProperty.CopyFrom(&property, TRUE, TRUE);
+    // The value read belongs to this store: the action's own property stays
+    // without one, so a later run reads the entry ID of its own store.
+    property.ReadNamedValue(CString(u"PropError"), &propError);
   }
   ULONG size = 0;
   LPENTRYID bytes = nullptr;
   if (!EntryIdCallArgs(entryId, size, bytes)) {
-    mHRESULT propError;
-    m_entryIdProperty.ReadNamedValue(CString(u"PropError"), &propError);
     if (propError.GetValue() != 0) {
       m_resultNotFound.SetValue(TRUE);
       return TRUE;

@@ -20,6 +20,7 @@
 #include "mapi/objects/mapi_session_block.h"
 #include "mapi/runtime/mapi_library.h"
 #include "mapi/stores/mapi_store_block.h"
+#include "mapiactions/messages/message_send.h"
 #include "mapiactions/messages/outgoing_mail.h"
 #include "mapiactions/sessions/mailbox_logon.h"
 #include "mapiactions/sessions/session_actions.h"
@@ -73,7 +74,6 @@ std::u16string PropText(const SPropValue& value) {
 
 using mapiactions::Buffer;
 using mapiactions::Held;
-using mapiactions::TextValue;
 
 struct Rows {
   LPSRowSet p = nullptr;
@@ -100,31 +100,6 @@ IMsgStore* SessionStore(CVOKInfoBlock& errors) {
   return mapiStore;
 }
 
-// Opens the folder of the entry ID property of the store (made below the
-// top of the store under the name when the store has none).
-HRESULT OpenSpecialFolder(IMsgStore* store, ULONG tag, const char16_t* name, IMAPIFolder** folder) {
-  *folder = nullptr;
-  SizedSPropTagArray(2, tags) = {2, {tag, PR_IPM_SUBTREE_ENTRYID}};
-  ULONG count = 0;
-  LPSPropValue values = nullptr;
-  HRESULT result = store->GetProps(reinterpret_cast<LPSPropTagArray>(&tags), 0, &count, &values);
-  Buffer hold{values};
-  if (FAILED(result) || values == nullptr || count != 2) return FAILED(result) ? result : MAPI_E_NOT_FOUND;
-  ULONG type = 0;
-  if (values[0].ulPropTag == tag) {
-    return store->OpenEntry(values[0].Value.bin.cb, reinterpret_cast<LPENTRYID>(values[0].Value.bin.lpb), nullptr,
-                            MAPI_MODIFY, &type, reinterpret_cast<LPUNKNOWN*>(folder));
-  }
-  if (values[1].ulPropTag != PR_IPM_SUBTREE_ENTRYID) return MAPI_E_NOT_FOUND;
-  Held<IMAPIFolder> top;
-  result = store->OpenEntry(values[1].Value.bin.cb, reinterpret_cast<LPENTRYID>(values[1].Value.bin.lpb), nullptr,
-                            MAPI_MODIFY, &type, reinterpret_cast<LPUNKNOWN*>(top.out()));
-  if (FAILED(result)) return result;
-  std::u16string folderName(name);
-  return top.p->CreateFolder(FOLDER_GENERIC, folderName.data(), nullptr, nullptr, MAPI_UNICODE | OPEN_IF_EXISTS,
-                             folder);
-}
-
 HRESULT OpenInboxFolder(IMsgStore* store, IMAPIFolder** folder, std::string* entryId) {
   *folder = nullptr;
   ULONG size = 0;
@@ -136,29 +111,6 @@ HRESULT OpenInboxFolder(IMsgStore* store, IMAPIFolder** folder, std::string* ent
   if (entryId != nullptr) entryId->assign(reinterpret_cast<const char*>(id), size);
   ULONG type = 0;
   return store->OpenEntry(size, id, nullptr, MAPI_MODIFY, &type, reinterpret_cast<LPUNKNOWN*>(folder));
-}
-
-SPropValue BinaryValue(ULONG tag, const void* bytes, size_t size) {
-  SPropValue value{};
-  value.ulPropTag = tag;
-  value.Value.bin.cb = static_cast<ULONG>(size);
-  value.Value.bin.lpb = static_cast<LPBYTE>(const_cast<void*>(bytes));
-  return value;
-}
-
-HRESULT AddAttachment(IMessage* message, const std::u16string& name, const void* bytes, size_t size) {
-  ULONG number = 0;
-  Held<IAttach> attach;
-  HRESULT result = message->CreateAttach(nullptr, 0, &number, attach.out());
-  if (FAILED(result)) return result;
-  SPropValue values[3]{};
-  values[0].ulPropTag = PR_ATTACH_METHOD;
-  values[0].Value.l = ATTACH_BY_VALUE;
-  values[1] = TextValue(PR_ATTACH_LONG_FILENAME_W, name);
-  values[2] = BinaryValue(PR_ATTACH_DATA_BIN, bytes, size);
-  result = attach.p->SetProps(3, values, nullptr);
-  if (FAILED(result)) return result;
-  return attach.p->SaveChanges(0);
 }
 
 // --- The Inbox of an e-mail processor ------------------------------------------------------------
@@ -518,40 +470,25 @@ BOOL CZAVOKCommunicationsRequestEmailSend::SendRecord(CZIBVOKCommunicationsInfo*
   CVOKString body;
   if (!LoadTextResource(kTextBody, body, TRUE)) return FALSE;
 
-  IMsgStore* store = SessionStore(*this);
-  if (store == nullptr) return FALSE;
-  // A copy stays in Sent Items.
-  Held<IMAPIFolder> sent;
-  HRESULT result = OpenSpecialFolder(store, PR_IPM_SENTMAIL_ENTRYID, u"Sent Items", sent.out());
-  if (FAILED(result)) return ErrorFailMapi(result);
-  Held<IMessage> message;
-  result = sent.p->CreateMessage(nullptr, 0, message.out());
-  if (FAILED(result)) return ErrorFailMapi(result);
-  const std::u16string subjectText(subject.view());
-  const std::u16string bodyText(body.GetCString().view());
-  SPropValue values[3]{};
-  values[0] = TextValue(PR_SUBJECT_W, subjectText);
-  values[1] = TextValue(PR_BODY_W, bodyText);
-  values[2].ulPropTag = PR_EXPIRY_TIME;
+  // Sent by the send action: prepared in the Outbox, a copy kept in Sent
+  // Items; the sealed record (and the file) go as attachments held in memory.
+  auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, AppWideObjectGet(RUNTIME_CLASS(CZIBVOKMapiSession)));
+  if (session == nullptr) return ErrorFail();
+  VOKOutgoingMail mail;
+  mail.subject = subject;
+  mail.body = body.GetCString();
+  mail.to.emplace_back(to, to);
   const ULONGLONG expiry =
       platform::CurrentClock().UtcFileTime() + record->GetInExpireMinutes() * request_email_detail::kUnitsPerMinute;
-  values[2].Value.ft.dwLowDateTime = static_cast<DWORD>(expiry & 0xFFFFFFFFu);
-  values[2].Value.ft.dwHighDateTime = static_cast<DWORD>(expiry >> 32);
-  result = message.p->SetProps(3, values, nullptr);
-  if (FAILED(result)) return ErrorFailMapi(result);
-  const std::u16string toText(to.view());
-  result = mapiactions::AddToRecipient(message.p, toText, toText);
-  if (FAILED(result)) return ErrorFailMapi(result);
-  result = AddAttachment(message.p, std::u16string(Digits(record->GetClassID()).view()) + u".dat", sealed.data(),
-                         sealed.size());
-  if (SUCCEEDED(result) && fileData != nullptr) {
-    result = AddAttachment(message.p, kVOKCommunicationsFileData, fileData->GetData(),
-                           static_cast<size_t>(fileData->GetSize()));
-  }
-  if (FAILED(result)) return ErrorFailMapi(result);
-  result = message.p->SubmitMessage(0);
-  if (FAILED(result)) return ErrorFailMapi(result);
-  return TRUE;
+  FILETIME expiryTime{};
+  expiryTime.dwLowDateTime = static_cast<DWORD>(expiry & 0xFFFFFFFFu);
+  expiryTime.dwHighDateTime = static_cast<DWORD>(expiry >> 32);
+  if (!mail.expiry.SetFromFileTimeLocal(expiryTime, 1)) return ErrorFail();
+  CVOKBinary sealedBytes;
+  sealedBytes.SetData(reinterpret_cast<const BYTE*>(sealed.data()), static_cast<INT_PTR>(sealed.size()));
+  mail.files.emplace_back(Digits(record->GetClassID()) + CString(u".dat"), sealedBytes);
+  if (fileData != nullptr) mail.files.emplace_back(CString(kVOKCommunicationsFileData), *fileData);
+  return VOKSendMail(*this, *session, mail);
 }
 
 IMPLEMENT_DYNCREATE(CZAVOKCommunicationsRequestEmailSendToMaster, CZAVOKCommunicationsRequestEmailSend)

@@ -11,6 +11,7 @@
 #include "mapiactions/folders/folder_actions.h"
 #include "mapiactions/messages/message_actions.h"
 #include "mapiactions/messages/prop_actions.h"
+#include "mapiactions/open/mapi_open_actions.h"
 #include "mapiactions/tests/message_move_fixture.h"
 #include "platform/mapi/mapi_interfaces.h"
 #include "testsupport/private_dovecot.h"
@@ -145,6 +146,27 @@ TEST_F(MessageActionsTest, MovedAndDeletedMessagesAreOnceInTheirTargetAndGoneFro
   EXPECT_EQ(ImapCount(*server, "INBOX", "gone"), 0);
   EXPECT_EQ(ImapCount(*server, "Deleted%20Items", "gone"), 0);
   EXPECT_EQ(ImapCount(*server, "INBOX", "kept"), 1);
+}
+
+TEST_F(MessageActionsTest, AMessageHeldOpenKeepsItsInterfaceThroughAMove) {
+  CZIBVOKMapiFolder* inbox = Folder(u"MailFolderInbox");
+  ASSERT_NE(inbox, nullptr) << Codes(*m_session);
+  CZIBVOKMapiFolder* drafts = Folder(u"MailFolderDrafts");
+  ASSERT_NE(drafts, nullptr) << Codes(*m_session);
+  for (const bool held : {true, false}) {
+    SCOPED_TRACE(held);
+    const std::string id = held ? "held" : "closed";
+    CZIBVOKMapiMessage* message = MessageIn(inbox, Deliver(inbox, Mime(id, "Held", kDate)));
+    CZAVOKMapiMessageOpen open;
+    ASSERT_TRUE(open.Execute(message)) << Codes(open);
+    const mBOOL lock(held ? TRUE : FALSE);
+    message->AddDataItemCopy(&lock, u"InterfaceLockOpen", 0);
+    CZAVOKMapiMessageMoveToFolderMail move;
+    ASSERT_TRUE(move.RunWithSourceAndDestination(message, drafts)) << Codes(move);
+    EXPECT_EQ(message->IsInterfaceOpen() != FALSE, held);
+    EXPECT_EQ(CountWithId(drafts, id), 1);
+    EXPECT_EQ(CountWithId(inbox, id), 0);
+  }
 }
 
 TEST_F(MessageActionsTest, AMessageIsCreatedOnlyIntoAnEmptyBlockAndStoredWhenSaved) {

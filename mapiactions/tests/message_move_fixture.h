@@ -27,10 +27,11 @@ namespace message_move_test {
 
 using mapi_store_test::Codes;
 
-// A message of the test with its own Message-ID.
+// A message of the test with its own Message-ID, received at the date.
 inline std::string Mime(const std::string& id, const std::string& subject, const std::string& date) {
-  return "From: Alice <alice@example.test>\r\nTo: Bob <bob@example.test>\r\nSubject: " + subject + "\r\nDate: " + date +
-         "\r\nMessage-ID: <" + id +
+  return "Received: from mx.example.test by mail.example.test; " + date +
+         "\r\nFrom: Alice <alice@example.test>\r\nTo: Bob <bob@example.test>\r\nSubject: " + subject +
+         "\r\nDate: " + date + "\r\nMessage-ID: <" + id +
          "@example.test>\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nBody of " + id +
          ".\r\n";
 }
@@ -39,6 +40,29 @@ class MessageMoveFixture : public mapi_store_test::MapiStoreFixture {
  protected:
   void SetUp() override {
     MapiStoreFixture::SetUp();
+    m_app.SetText(15000299, CString(u"RE: %FW: "));
+    m_app.SetText(15000298, CString(u"<%DestinationName%><%PrefaceSequenceText%><%DuplicateSequenceNumber%>"
+                                    u"<%DestinationExtension%>"));
+    m_app.SetText(15000449, CString(u"<%Received!Year%>"));
+    m_app.SetText(15000450, CString(u"<%Received!Year%>-<%Received!Month%>"));
+    for (DWORD quarter = 1; quarter <= 4; ++quarter) {
+      m_app.SetText(15000450 + quarter,
+                    CString(u"<%Received!Year%> Quarter ") + CString::FromUtf8(std::to_string(quarter)));
+    }
+    // Placeholders name values of the block the text is expanded for; a
+    // time value may name its format after a "!".
+    m_app.SetResolver([](const CString& path, const CVOKObject* context, CVOKString& out) -> BOOL {
+      auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, const_cast<CVOKObject*>(context));
+      if (block == nullptr) return FALSE;
+      const int bang = path.Find(u'!');
+      if (bang < 0) {
+        CVOKPtrAutoDeleteObject holder;
+        if (!block->GetComputedValue(path, holder) || holder.GetPtr() == nullptr) return FALSE;
+        return block->ConvertToWideText(holder.GetPtr(), &out) || holder.GetPtr()->SaveToText(out);
+      }
+      CVOKTime time;
+      return block->ReadNamedValue(path.Left(bang), &time) && time.GetDisplayText(out, path.Mid(bang + 1));
+    });
     MakeMailboxProfile(u"Mailbox", u"user001", u"MAIL01");
     m_session = std::make_unique<CZIBVOKMapiSession>();
     m_session->GetProfile().GetDisplayName() = CString(u"Mailbox");

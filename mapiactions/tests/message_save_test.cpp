@@ -13,6 +13,7 @@
 #include "mapiactions/messages/message_save.h"
 #include "mapiactions/tests/message_move_fixture.h"
 #include "platform/win32/paths.h"
+#include "testsupport/argv_record.h"
 
 namespace {
 
@@ -25,15 +26,6 @@ class MessageSaveTest : public message_move_test::MessageMoveFixture {
  protected:
   void SetUp() override {
     MessageMoveFixture::SetUp();
-    m_app.SetText(15000299, CString(u"RE: %FW: "));
-    m_app.SetText(CZIBVOKFileOptionsDuplicate::kTextSequenceAfter,
-                  CString(u"<%DestinationName%><%PrefaceSequenceText%><%DuplicateSequenceNumber%>"
-                          u"<%DestinationExtension%>"));
-    // Placeholders name the values of the block the text is expanded for.
-    m_app.SetResolver([](const CString& path, const CVOKObject* context, CVOKString& out) -> BOOL {
-      auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, const_cast<CVOKObject*>(context));
-      return block != nullptr && block->ReadNamedValue(path, &out);
-    });
     const CVOKString name(u"Ann Lee");
     m_owner.AddDataItemCopy(&name, u"DisplayName", 1);
     m_session->AddSubBlock(&m_owner, 0, CString(u"MailObjectSource"));
@@ -82,7 +74,8 @@ TEST_F(MessageSaveTest, TheRtfBodyIsSavedBelowTheOwnerAndFolderUnderItsSubject) 
   EXPECT_NE(bytes.find("Body of plans"), std::string::npos);
   EXPECT_EQ(CountWithId(inbox, "plans"), 1) << "a save leaves the message where it is";
 
-  // The same message again: the file is as new as the message, so it stays.
+  // The same message again: the file is as new as the message, so it stays;
+  // with numbered duplicates a second file is written beside it.
   const auto firstWrite = std::filesystem::last_write_time(m_saved + "/Ann Lee/Inbox/plans  v2.rtf");
   CZAVOKMapiMessageSave again;
   Configure(again);
@@ -92,6 +85,13 @@ TEST_F(MessageSaveTest, TheRtfBodyIsSavedBelowTheOwnerAndFolderUnderItsSubject) 
     std::ofstream changed(m_saved + "/Ann Lee/Inbox/plans  v2.rtf", std::ios::binary | std::ios::trunc);
     changed << "someone else's file";
   }
+  CZAVOKMapiMessageSave numbered;
+  Configure(numbered);
+  numbered.GetOptionsDuplicate().SetType(CZIBVOKFileOptionsDuplicate::kTypeSequenceName);
+  ASSERT_TRUE(numbered.Execute(message)) << Codes(numbered);
+  EXPECT_EQ(numbered.GetResultFile()->GetFullPath().GetCString(),
+            CString(u"C:\\Saved\\Ann Lee\\Inbox\\plans  v2-1.rtf"));
+  EXPECT_EQ(Read(m_saved + "/Ann Lee/Inbox/plans  v2-1.rtf").rfind("{\\rtf", 0), 0u);
   // A newer file of that name, written by someone else, is kept.
   CZAVOKMapiMessageSave third;
   Configure(third);
@@ -174,6 +174,61 @@ TEST_F(MessageSaveTest, AMoveDeletesTheMessageOnlyAfterItsFileIsWritten) {
   EXPECT_FALSE(nowhere.Execute(stays));
   EXPECT_EQ(CountWithId(inbox, "stays"), 1);
   EXPECT_FALSE(stays->GetEntryID().IsEmpty());
+}
+
+TEST(MessageSaveTexts, TheDescriptionFollowsTheConfigurationAndTheLocation) {
+  const mBOOL configured(TRUE);
+  const struct {
+    DWORD type;  // the location type; 99: not configured
+    DWORD save;
+    DWORD move;
+  } cases[] = {
+      {99, 15000244, 15000271}, {0, 15000246, 15000273}, {1, 15001755, 15001756}, {2, 15001754, 15001757}, {3, 0, 0}};
+  for (const auto& c : cases) {
+    CZAVOKMapiMessageSave save;
+    CZAVOKMapiMessageMoveToFile move;
+    if (c.type != 99) {
+      for (CZAVOKMapiMessageSave* action : {&save, static_cast<CZAVOKMapiMessageSave*>(&move)}) {
+        action->SetDataItemValue(CString(u"Configured"), &configured);
+        action->GetOptionsLocation().GetLocationType().SetValue(c.type);
+      }
+    }
+    EXPECT_EQ(save.GetTextResourceID(18), c.save) << c.type;
+    EXPECT_EQ(move.GetTextResourceID(18), c.move) << c.type;
+    EXPECT_EQ(save.GetTextResourceID(1), 15000244u);
+    EXPECT_EQ(move.GetTextResourceID(1), 15000271u);
+    EXPECT_EQ(save.GetTextResourceID(4), 15000392u);
+    EXPECT_EQ(move.GetTextResourceID(4), 15000393u);
+  }
+  CZAVOKMapiMessageMoveToPSTFile archive;
+  EXPECT_EQ(archive.GetTextResourceID(1), 15000420u);
+  EXPECT_EQ(archive.GetTextResourceID(4), 15000423u);
+  EXPECT_EQ(archive.GetTextResourceID(18), 15000420u);
+}
+
+TEST_F(MessageSaveTest, TheEnabledCommandLineGetsTheSavedFileAsOneArgument) {
+  CZIBVOKMapiFolder* inbox = Folder(u"MailFolderInbox");
+  ASSERT_NE(inbox, nullptr) << Codes(*m_session);
+  m_app.SetText(CZAVOKMapiAttachmentRunCommandLine::kTextFileToken, CString(u"%1"));
+  const std::string record = m_root.Path() + "/record";
+  setenv("ARGV_RECORD", record.c_str(), 1);
+  std::filesystem::create_directories(m_root.Path() + "/drive_c/Tools");
+  std::filesystem::copy_file(ARGV_RECORDER_PATH, m_root.Path() + "/drive_c/Tools/recorder");
+
+  CZIBVOKMapiMessage* message = MessageIn(inbox, Deliver(inbox, Mime("run", "a & b; $(rm -rf x) 'q'", kDate)));
+  CZAVOKMapiMessageSave save;
+  Configure(save);
+  // Made disabled: the save alone runs nothing.
+  EXPECT_FALSE(save.GetCommandLine().IsEnabledValue());
+  save.GetCommandLine().GetCommandLine() = CVOKString(u"C:\\Tools\\recorder --saved=%1 done");
+  const mBOOL on(TRUE);
+  save.GetCommandLine().SetDataItemValue(CString(u"Enabled"), &on);
+  ASSERT_TRUE(save.Execute(message)) << Codes(save);
+  const std::vector<std::string> fields = TakeArgvRecord(record);
+  ASSERT_GE(fields.size(), 2u);
+  EXPECT_EQ(fields[0], "--saved=" + save.GetResultFile()->GetFullPath().GetCString().ToUtf8());
+  EXPECT_EQ(fields[1], "done");
+  unsetenv("ARGV_RECORD");
 }
 
 }  // namespace

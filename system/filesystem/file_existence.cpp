@@ -147,6 +147,24 @@ BOOL CZCVOKFilesAreExactDuplicates::Evaluate(CVOKObject* object, BOOL& result) {
   auto* destination = DYNAMIC_DOWNCAST(CZIBVOKFile, pair->GetDestination());
   if (source == nullptr || destination == nullptr) return ErrorFail();
   CVOKFileSystem files;
+  // A file whose content is held in memory (a mail body or attachment not
+  // yet written) is compared by its bytes with the other file's bytes.
+  if (!source->GetContentOnDisk() || !destination->GetContentOnDisk()) {
+    CVOKBinary first;
+    CVOKBinary second;
+    if (source->GetContentOnDisk()) {
+      if (!files.FileReadBytes(source, first)) return ErrorFailFrom(&files);
+    } else {
+      first.SetFrom(&source->GetData());
+    }
+    if (destination->GetContentOnDisk()) {
+      if (!files.FileReadBytes(destination, second)) return ErrorFailFrom(&files);
+    } else {
+      second.SetFrom(&destination->GetData());
+    }
+    result = first.IsEqualData(second);
+    return TRUE;
+  }
   if (source->IsKindOf(RUNTIME_CLASS(CZIBVOKFileText)) || destination->IsKindOf(RUNTIME_CLASS(CZIBVOKFileText))) {
     CVOKString first;
     CVOKString second;

@@ -13,6 +13,7 @@
 #include "platform/mapi/mime/rtf_body.h"
 #include "platform/richedit/rtf_text.h"
 #include "platform/win32/random.h"
+#include "platform/win32/clock.h"
 #include "platform/win32/utf8.h"
 
 namespace platform {
@@ -2200,6 +2201,10 @@ std::unique_ptr<MimeMessage> MimeMessage::CreateEmpty() {
   auto state = std::make_unique<State>();
   state->message = g_mime_message_new(TRUE);
   state->modified = true;
+  // A new message is made now: that is its creation time until it is stored.
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  state->deliveryTime = (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
   return std::unique_ptr<MimeMessage>(new MimeMessage(std::move(state)));
 }
 

@@ -892,6 +892,38 @@ class MessageObject : public PropObject<IMessage> {
       const HRESULT delivered = DeliverToMaildir(folder, bytes);
       if (FAILED(delivered)) return delivered;
     }
+    return FileAfterSubmit();
+  }
+
+  // What becomes of a submitted message, as the spooler does it: deleted
+  // with PR_DELETE_AFTER_SUBMIT, else moved into the folder of
+  // PR_SENTMAIL_ENTRYID (a folder of its own store), else left where it is.
+  HRESULT FileAfterSubmit() {
+    if (m_site.store == nullptr || m_uniqueName.empty()) return S_OK;
+    SizedSPropTagArray(2, tags) = {2, {PR_DELETE_AFTER_SUBMIT, PR_SENTMAIL_ENTRYID}};
+    ULONG count = 0;
+    LPSPropValue values = nullptr;
+    const HRESULT read = GetProps(reinterpret_cast<LPSPropTagArray>(&tags), 0, &count, &values);
+    if (FAILED(read)) return read;
+    const bool remove = count == 2 && values[0].ulPropTag == PR_DELETE_AFTER_SUBMIT && values[0].Value.b != 0;
+    std::string sentItems;
+    if (count == 2 && values[1].ulPropTag == PR_SENTMAIL_ENTRYID) {
+      sentItems.assign(reinterpret_cast<const char*>(values[1].Value.bin.lpb), values[1].Value.bin.cb);
+    }
+    MAPIFreeBuffer(values);
+    if (remove) return m_site.store->DeleteMessage(m_site.folder, m_uniqueName);
+    if (sentItems.empty()) return S_OK;
+    EntryIdParts parts;
+    if (!ParseEntryId(sentItems.data(), static_cast<ULONG>(sentItems.size()), &parts) ||
+        parts.kind != EntryKind::kFolder || !(parts.store == m_site.store->StoreGuid())) {
+      return MAPI_E_INVALID_ENTRYID;
+    }
+    if (parts.folder == m_site.folder) return S_OK;
+    std::string filed;
+    const HRESULT moved = m_site.store->MoveMessage(m_site.folder, m_uniqueName, *m_site.store, parts.folder, &filed);
+    if (FAILED(moved)) return moved;
+    m_site.folder = parts.folder;
+    m_uniqueName = filed;
     return S_OK;
   }
 

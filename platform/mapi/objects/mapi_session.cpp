@@ -1,5 +1,6 @@
 // Sessions over a profile's stores, the address book, and the logon.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -513,13 +514,17 @@ class CMapiSession : public MapiObject<IMAPISession> {
     if (lppServiceAdmin != nullptr) *lppServiceAdmin = nullptr;
     return MAPI_E_NO_SUPPORT;
   }
+  // No form is ever shown on this host: a prepared message's form is
+  // answered as one its user cancelled, as the service's message routine
+  // answers every box.
   HRESULT ShowForm(ULONG_PTR, LPMDB, LPMAPIFOLDER, LPCIID, ULONG, LPMESSAGE, ULONG, ULONG, ULONG, ULONG,
                    LPSTR) override {
     return MAPI_E_USER_CANCEL;
   }
-  HRESULT PrepareForm(LPCIID, LPMESSAGE, ULONG* lpulMessageToken) override {
-    if (lpulMessageToken != nullptr) *lpulMessageToken = 0;
-    return MAPI_E_NO_SUPPORT;
+  HRESULT PrepareForm(LPCIID, LPMESSAGE lpMessage, ULONG* lpulMessageToken) override {
+    if (lpulMessageToken == nullptr || lpMessage == nullptr) return MAPI_E_INVALID_PARAMETER;
+    *lpulMessageToken = m_nextFormToken.fetch_add(1) + 1;
+    return S_OK;
   }
 
  private:
@@ -567,6 +572,8 @@ class CMapiSession : public MapiObject<IMAPISession> {
 
   std::vector<ProfileStore> m_stores;
   std::mutex m_lock;
+  // The tokens handed out for prepared forms.
+  std::atomic<ULONG> m_nextFormToken{0};
   std::map<std::string, std::shared_ptr<StoreContext>> m_open;
 };
 
