@@ -35,8 +35,6 @@ constexpr DWORD kSaveTextKindDescription = 18;
 constexpr DWORD kTagMessageClass = 0x001A001F;
 constexpr DWORD kTagLastModificationTime = 0x30080040;
 constexpr DWORD kTextLinkedAttachmentsName = 15000516;
-// The token of a command line that stands for the saved file's path.
-constexpr DWORD kTextCommandLineFileToken = 15000464;
 
 // "<%Resource=" + the file name with its "." written as "^" + "%>".
 CString ResourceFileReference(const char16_t* fileName) {
@@ -291,9 +289,6 @@ CZAVOKMapiAttachmentSave::CZAVOKMapiAttachmentSave(DWORD classId) : CVOKAction(c
   AddSubBlock(&m_optionsLocation, 1);
   m_optionsLocation.GetNetworkFolder().SetUNCOnly(TRUE);
   AddSubBlock(&m_commandLine, 1);
-  const mBOOL disabled(FALSE);
-  m_commandLine.SetDataItemValue(CString(u"Enabled"), &disabled);
-  m_commandLine.GetFileReplacement() = MakeResourcePlaceholder(kTextCommandLineFileToken);
   AddSubBlock(&m_resultFile, 0, CString(u"ResultFile"));
 }
 
