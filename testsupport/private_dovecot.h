@@ -1,5 +1,6 @@
 // A private Dovecot IMAP server serving one Maildir to any login on a
-// loopback port of this machine, and a libcurl IMAP client to ask it, for
+// loopback port of this machine (folder names as the store writes them, the
+// IMAP hierarchy separator "^"), and a libcurl IMAP client to ask it, for
 // tests that check that what the system wrote is mail a real server and
 // client accept. The test program links libcurl.
 #pragma once
@@ -135,6 +136,11 @@ class PrivateDovecot {
            << "first_valid_gid = 0\n"
            << "mail_location = maildir:" << maildir
            << "\n"
+           // Folder names keep "." and "/": Maildir++ with the escape
+           // character "\\" for what a component cannot hold, and an IMAP
+           // hierarchy separator that is neither.
+           << "mail_plugins = listescape\n"
+           << "namespace inbox {\n  separator = ^\n  inbox = yes\n}\n"
            // A private test server: any login opens the one Maildir.
            << "passdb {\n  driver = static\n  args = nopassword=y\n}\n"
            << "userdb {\n  driver = static\n  args = uid=" << mail_uid << " gid=" << mail_gid << " home=" << maildir
