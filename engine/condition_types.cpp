@@ -304,3 +304,25 @@ DWORD CZCVOKTypeDate::GetTextResourceID(DWORD textKind) const {
     default: return CVOKCondition::GetTextResourceID(textKind);
   }
 }
+
+void VOKFillWordTexts(CZCVOKTypeWords::WordTexts& texts, std::initializer_list<DWORD> ids) {
+  const DWORD* id = ids.begin();
+  const auto next = [&]() -> DWORD { return id != ids.end() ? *id++ : 0; };
+  using W = CZCVOKTypeWords;
+  texts.single[W::kContains] = next();
+  texts.general[W::kContains] = next();
+  texts.all[W::kContains] = next();
+  for (DWORD kind : {W::kIs, W::kBeginsWith, W::kEndsWith}) {
+    texts.single[kind] = next();
+    texts.general[kind] = next();
+  }
+  texts.general[W::kIsEmpty] = next();
+  texts.general[W::kIsNotEmpty] = next();
+  texts.single[W::kNotContains] = next();
+  texts.general[W::kNotContains] = next();
+  texts.all[W::kNotContains] = next();
+  for (DWORD kind : {W::kIsNot, W::kNotBeginsWith, W::kNotEndsWith}) {
+    texts.single[kind] = next();
+    texts.general[kind] = next();
+  }
+}

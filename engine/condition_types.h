@@ -9,6 +9,8 @@
 
 #include "core/strings/array_string.h"
 #include "core/time/time.h"
+#include <initializer_list>
+
 #include "core/values.h"
 #include "infoblock/rules/framework_conditions.h"
 
@@ -83,6 +85,13 @@ class CZCVOKTypeWords : public CZCVOKTypeStrings {
   CVOKString m_wildcardMark;
   WordTexts m_texts;
 };
+
+// Sets a words condition's texts from resource IDs in this order (missing
+// ones are 0): contains (single, general, all); is, begins with, ends with
+// (single, general each); is empty, is not empty (general); does not contain
+// (single, general, all); is not, does not begin with, does not end with
+// (single, general each).
+void VOKFillWordTexts(CZCVOKTypeWords::WordTexts& texts, std::initializer_list<DWORD> ids);
 
 class CZCVOKTypeSize : public CVOKCondition {
   DECLARE_DYNCREATE(CZCVOKTypeSize)

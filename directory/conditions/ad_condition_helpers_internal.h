@@ -16,9 +16,3 @@ BOOL ADConditionSameDN(const CString& a, const CString& b);
 // ancestor's DN (ignoring case) at a component boundary, so a value that
 // holds an escaped ",OU=..." of its own never counts.
 BOOL ADConditionDNIsAtOrBelow(const CString& dn, const CString& ancestor);
-// Fills the table from the twenty texts in the order: contains (one word,
-// several any, several all), equals (one, several), starts with (one,
-// several), ends with (one, several), is empty, is not empty, does not
-// contain (one, any, all), does not equal, does not start with, does not
-// end with (one, several each).
-void ADConditionFillWordTexts(CZCVOKTypeWords::WordTexts& texts, std::initializer_list<DWORD> ids);

@@ -267,7 +267,7 @@ CZCVOKADObjectPropValue::CZCVOKADObjectPropValue(DWORD classId) : CVOKCondition(
   AddSubBlock(&m_words, 1);
   CZCVOKTypeWords::WordTexts& texts = m_words.GetWordTexts();
   texts.notConfigured = 0;
-  ADConditionFillWordTexts(
+  VOKFillWordTexts(
       texts, {15001267, 15001265, 15001266, 15001269, 15001268, 15001272, 15001271, 15001274, 15001273, 15001270,
               15001280, 15001277, 15001275, 15001276, 15001279, 15001278, 15001282, 15001281, 15001284, 15001283});
 }
@@ -364,7 +364,7 @@ namespace {
 CZCVOKTypeWords::WordTexts DisplayNameTexts(DWORD notConfigured) {
   CZCVOKTypeWords::WordTexts texts;
   texts.notConfigured = notConfigured;
-  ADConditionFillWordTexts(
+  VOKFillWordTexts(
       texts, {15000812, 15000810, 15000811, 15000920, 15000919, 15000923, 15000922, 15000925, 15000924, 15000921,
               15000966, 15000963, 15000961, 15000962, 15000965, 15000964, 15000968, 15000967, 15000970, 15000969});
   return texts;
@@ -393,7 +393,7 @@ CZCVOKADUserWordsEmailAddress::CZCVOKADUserWordsEmailAddress(DWORD classId) : CZ
   SetPropLDAPName(CString(u"mail"));
   WordTexts texts;
   texts.notConfigured = 15000813;
-  ADConditionFillWordTexts(
+  VOKFillWordTexts(
       texts, {15000816, 15000814, 15000815, 15000926, 15000927, 15000928, 15000929, 15000930, 15000931, 15000932,
               15000980, 15000973, 15000971, 15000972, 15000974, 15000975, 15000976, 15000977, 15000978, 15000979});
   SetKindTexts(15000827, texts);
