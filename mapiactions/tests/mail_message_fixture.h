@@ -10,8 +10,11 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "config/classes.h"
+#include "config/xml/block_xml.h"
 #include "core/seams.h"
 #include "directory/classes.h"
 #include "engine/classes.h"
@@ -51,6 +54,22 @@ inline std::u16string Named(CVOKInfoBlock& block, const char16_t* name) {
   CVOKString text;
   if (!block.ConvertToWideText(holder.GetPtr(), &text) && !holder.GetPtr()->SaveToText(text)) return u"(failed)";
   return std::u16string(text.GetString());
+}
+
+// Writes the block's persisted text and reads it into the other block.
+inline void CopyThroughText(CVOKInfoBlock& from, CVOKInfoBlock& to) {
+  CVOKErrors errors;
+  CString text;
+  ASSERT_TRUE(VOKWriteBlockText(errors, &from, text)) << Codes(errors);
+  const std::u16string saved(text.GetString());
+  std::vector<std::u16string_view> lines;
+  for (size_t start = 0; start <= saved.size();) {
+    const size_t end = saved.find(u"\r\n", start);
+    lines.push_back(std::u16string_view(saved).substr(start, end == std::u16string::npos ? end : end - start));
+    if (end == std::u16string::npos) break;
+    start = end + 2;
+  }
+  ASSERT_TRUE(VOKReadBlockFromLines(errors, &to, lines)) << Codes(errors);
 }
 
 class MailMessageFixture : public ::testing::Test {

@@ -23,6 +23,7 @@
 namespace {
 
 using mail_test::Codes;
+using mail_test::CopyThroughText;
 
 // Three messages: a plain one, a busy one (high importance, private, two
 // categories, read, four attachments, a long body) and a low one
@@ -672,22 +673,6 @@ TEST_F(MessageConditionsTest, RecipientsMatchByTypeAndMatchType) {
   EXPECT_FALSE(answer);
   EXPECT_FALSE(empty.EvaluateObject(&team, &answer));
   EXPECT_TRUE(empty.HasErrorCode(16000115));
-}
-
-// Writes the block's persisted text and reads it into the other block.
-void CopyThroughText(CVOKInfoBlock& from, CVOKInfoBlock& to) {
-  CVOKErrors errors;
-  CString text;
-  ASSERT_TRUE(VOKWriteBlockText(errors, &from, text)) << Codes(errors);
-  const std::u16string saved(text.GetString());
-  std::vector<std::u16string_view> lines;
-  for (size_t start = 0; start <= saved.size();) {
-    const size_t end = saved.find(u"\r\n", start);
-    lines.push_back(std::u16string_view(saved).substr(start, end == std::u16string::npos ? end : end - start));
-    if (end == std::u16string::npos) break;
-    start = end + 2;
-  }
-  ASSERT_TRUE(VOKReadBlockFromLines(errors, &to, lines)) << Codes(errors);
 }
 
 TEST_F(MessageConditionsTest, ExceptionsAreSavedAndReadWithTheirConditionsSettings) {

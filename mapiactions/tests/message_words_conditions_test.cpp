@@ -23,6 +23,7 @@
 namespace {
 
 using mail_test::Codes;
+using mail_test::CopyThroughText;
 
 std::string Message(const std::string& headers, const std::string& contentType, const std::string& body) {
   return "From: Ann Lee <ann@example.org>\r\n"
@@ -316,21 +317,6 @@ TEST_F(MessageWordsConditionsTest, ExceptionsCarryTheirIdsNamesAndTexts) {
   const mBOOL partOnly(FALSE);
   ASSERT_TRUE(name->SetDataItemValue(CString(u"ApplyToEntireMessage"), &partOnly));
   EXPECT_EQ(name->GetTextResourceID(18), 15000156u);
-}
-
-void CopyThroughText(CVOKInfoBlock& from, CVOKInfoBlock& to) {
-  CVOKErrors errors;
-  CString text;
-  ASSERT_TRUE(VOKWriteBlockText(errors, &from, text)) << Codes(errors);
-  const std::u16string saved(text.GetString());
-  std::vector<std::u16string_view> lines;
-  for (size_t start = 0; start <= saved.size();) {
-    const size_t end = saved.find(u"\r\n", start);
-    lines.push_back(std::u16string_view(saved).substr(start, end == std::u16string::npos ? end : end - start));
-    if (end == std::u16string::npos) break;
-    start = end + 2;
-  }
-  ASSERT_TRUE(VOKReadBlockFromLines(errors, &to, lines)) << Codes(errors);
 }
 
 TEST_F(MessageWordsConditionsTest, WordsAndDateExceptionsAreSavedAndReadWithTheirConditionsSettings) {
