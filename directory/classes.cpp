@@ -119,6 +119,7 @@ constinit const CRuntimeClass* const kDirectoryClasses[] = {
     RUNTIME_CLASS(CZCVOKADObjectIsChildOfADObjects),
     RUNTIME_CLASS(CZCVOKADObjectHasMailbox),
     RUNTIME_CLASS(CZCVOKAccountHasMailbox),
+    RUNTIME_CLASS(CZCVOKServiceInstallMailboxCreate),
     RUNTIME_CLASS(CZCVOKADObjectBelongsToADContainer),
     RUNTIME_CLASS(CZCVOKADUserBelongsToADContainer),
     RUNTIME_CLASS(CZCVOKADObjectBelongsToADGroup),

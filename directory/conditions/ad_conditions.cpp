@@ -11,6 +11,8 @@
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/rules/input.h"
 #include "infoblock/rules/block_rules.h"
+#include "service/install/install_settings.h"
+#include "service/service_block.h"
 #include "system/access/account_blocks.h"
 
 namespace {
@@ -248,6 +250,31 @@ BOOL CZCVOKAccountHasMailbox::Evaluate(CVOKObject* object, BOOL& result) {
   CZCVOKADObjectHasMailbox hasMailbox;
   hasMailbox.SetParentLink(this);
   if (!hasMailbox.EvaluateObject(&user, &result)) return ErrorFailFrom(&hasMailbox);
+  return TRUE;
+}
+
+IMPLEMENT_DYNCREATE(CZCVOKServiceInstallMailboxCreate, CZCVOKAccountHasMailbox)
+
+CZCVOKServiceInstallMailboxCreate::CZCVOKServiceInstallMailboxCreate(DWORD classId) : CZCVOKAccountHasMailbox(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZIBVOKService));
+}
+
+BOOL CZCVOKServiceInstallMailboxCreate::Evaluate(CVOKObject* object, BOOL& result) {
+  result = FALSE;
+  auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, object);
+  if (service == nullptr) return ErrorFail();
+  CVOKInfoBlock* logon = service->GetMailLogonSettings();
+  const auto* type = logon != nullptr ? DYNAMIC_DOWNCAST(mDWORD, logon->GetDataItem(u"LogonType")) : nullptr;
+  if (type == nullptr || type->GetValue() != 2) return TRUE;
+  CZIBVOKServiceInstallSettings* settings = service->GetInstallSettings();
+  if (settings == nullptr) return ErrorFail();
+  if (settings->GetAccountCreate()) {
+    result = TRUE;
+    return TRUE;
+  }
+  BOOL hasMailbox = FALSE;
+  if (!CZCVOKAccountHasMailbox::Evaluate(settings->GetAccount(), hasMailbox)) return FALSE;
+  result = hasMailbox ? FALSE : TRUE;
   return TRUE;
 }
 

@@ -129,6 +129,18 @@ class CZCVOKAccountHasMailbox : public CVOKCondition {
   BOOL Evaluate(CVOKObject* object, BOOL& result) override;
 };
 
+// Whether the service's installation makes its mailbox: its mail logon is by
+// its own mailbox ("LogonType" 2) and the account is made with it
+// ("AccountCreate") or has no mailbox yet; FALSE for every other logon.
+class CZCVOKServiceInstallMailboxCreate : public CZCVOKAccountHasMailbox {
+  DECLARE_DYNCREATE(CZCVOKServiceInstallMailboxCreate)
+
+ public:
+  static constexpr DWORD kClassID = 14000168;
+  explicit CZCVOKServiceInstallMailboxCreate(DWORD classId = kClassID);
+  BOOL Evaluate(CVOKObject* object, BOOL& result) override;
+};
+
 // The description texts of a selection kind by the number selected.
 struct VOKADSelectionTexts {
   DWORD name = 0;

@@ -11,6 +11,8 @@
 #include "infoblock/associated/associated.h"
 #include "infoblock/rules/block_rules.h"
 #include "directory/actions/locate_actions.h"
+#include "service/install/install_settings.h"
+#include "service/service_block.h"
 #include "system/access/account_blocks.h"
 
 namespace directory_action_tests {
@@ -144,6 +146,44 @@ TEST_F(DirectoryConditionsTest, ExistenceAndMailboxes) {
   // A directory object is no account.
   EXPECT_FALSE(accountMailbox.EvaluateObject(&present, &holds));
   EXPECT_EQ(FirstCode(accountMailbox), 16000115u);
+
+  // A service's installation makes its mailbox only for a logon by its own
+  // mailbox, when the account is made with it or has none yet.
+  CVOKSID remoteSid;
+  ASSERT_TRUE(remote.ReadNamedValue(CString(u"LDAP=objectSID"), &remoteSid)) << CodesText(remote);
+  struct ServiceRow {
+    const char* name;
+    DWORD logonType;
+    BOOL accountCreate;
+    const CVOKSID* sid;
+    BOOL makes;
+  } serviceRows[] = {
+      {"no mail logon", 0, TRUE, &sid, FALSE},
+      {"a profile logon", 1, TRUE, &sid, FALSE},
+      {"its mailbox, a new account", 2, TRUE, nullptr, TRUE},
+      {"its mailbox, an account with one", 2, FALSE, &sid, FALSE},
+      {"its mailbox, an account without one", 2, FALSE, &remoteSid, TRUE},
+  };
+  for (const ServiceRow& row : serviceRows) {
+    SCOPED_TRACE(row.name);
+    CZIBVOKService service(CZIBVOKService::kClassID, nullptr);
+    const mDWORD type(row.logonType);
+    ASSERT_TRUE(service.GetMailLogonSettings()->SetDataItemValue(u"LogonType", &type));
+    service.GetInstallSettings()->SetAccountCreate(row.accountCreate);
+    if (row.sid != nullptr) service.GetInstallSettings()->GetAccount()->GetSID() = *row.sid;
+    CZCVOKServiceInstallMailboxCreate makes;
+    holds = !row.makes;
+    ASSERT_TRUE(makes.EvaluateObject(&service, &holds)) << CodesText(makes);
+    EXPECT_EQ(holds, row.makes);
+  }
+  // An account the base condition cannot place fails the evaluation.
+  CZIBVOKService unplaced(CZIBVOKService::kClassID, nullptr);
+  const mDWORD mailboxLogon(2);
+  ASSERT_TRUE(unplaced.GetMailLogonSettings()->SetDataItemValue(u"LogonType", &mailboxLogon));
+  unplaced.GetInstallSettings()->SetAccountCreate(FALSE);
+  CZCVOKServiceInstallMailboxCreate failing;
+  EXPECT_FALSE(failing.EvaluateObject(&unplaced, &holds));
+  EXPECT_EQ(FirstCode(failing), 16000115u);
 }
 
 TEST_F(DirectoryConditionsTest, AvailabilityIsAnAnswerNotAFailure) {
