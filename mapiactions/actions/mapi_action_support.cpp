@@ -1,6 +1,11 @@
 #include "mapiactions/actions/mapi_action_support.h"
 
 #include "core/strings/ascii.h"
+#include "infoblock/block/block_display.h"
+#include "infoblock/lookup/lookup_resolution.h"
+#include "mapi/folders/mapi_folder.h"
+#include "system/files/pst_files.h"
+#include "system/framework_classes.h"
 #include "platform/mapi/mapi_types.h"
 #include "platform/nls/codepage.h"
 
@@ -21,4 +26,23 @@ BOOL MapiStoreInterface(CVOKAction& action, CVOKPtrIUnknown& holder, IUnknown* r
   if (returned != nullptr) holder.QueryInterfaceFrom(returned, TRUE);
   if (holder.GetTyped() == nullptr) return action.ErrorFailNullObject();
   return TRUE;
+}
+
+const CRuntimeClass* MapiPolicyObjectClass(CVOKInfoBlock& block) {
+  auto* policy = DYNAMIC_DOWNCAST(CZPVOKPolicy, VOKFindParentOfClass(&block, RUNTIME_CLASS(CZPVOKPolicy)));
+  return policy != nullptr ? policy->GetObjectClass() : nullptr;
+}
+
+BOOL MapiDisplayByPolicy(CVOKInfoBlock& block, CZZVOKInfoBlockDisplaySettings* settings, DWORD archiveWindow,
+                         DWORD publicFolderWindow, DWORD mailboxWindow) {
+  const CRuntimeClass* objects = MapiPolicyObjectClass(block);
+  if (settings == nullptr || objects == nullptr) return block.ErrorFail();
+  DWORD window = mailboxWindow;
+  if (objects->IsDerivedFrom(RUNTIME_CLASS(CZIBVOKPSTFile))) {
+    window = archiveWindow;
+  } else if (objects->IsDerivedFrom(RUNTIME_CLASS(CZIBVOKMapiPublicFolder))) {
+    window = publicFolderWindow;
+  }
+  settings->SetWindowClassID(window);
+  return block.CVOKInfoBlock::Display(settings);
 }

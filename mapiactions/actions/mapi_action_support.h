@@ -38,3 +38,15 @@ BOOL MapiNarrowText(const CString& text, UINT codePage, std::string& out);
 // is consumed); FALSE with 16000128 on the action when the holder stays
 // empty.
 BOOL MapiStoreInterface(CVOKAction& action, CVOKPtrIUnknown& holder, IUnknown* returned);
+
+class CZZVOKInfoBlockDisplaySettings;
+
+// The class of the objects that the nearest policy above the block processes;
+// null without a policy or without that class.
+const CRuntimeClass* MapiPolicyObjectClass(CVOKInfoBlock& block);
+
+// Opens the block's editor window chosen by the objects of its nearest
+// policy: archive files, public folders, else mailboxes. Without a policy or
+// its object class: 16000115 on the block.
+BOOL MapiDisplayByPolicy(CVOKInfoBlock& block, CZZVOKInfoBlockDisplaySettings* settings, DWORD archiveWindow,
+                         DWORD publicFolderWindow, DWORD mailboxWindow);

@@ -19,12 +19,10 @@
 #include "system/access/streams.h"
 #include "system/files/file_blocks.h"
 #include "system/filesystem/file_system.h"
+#include "infoblock/block/text_kinds.h"
 
 namespace {
 
-constexpr DWORD kDeleteTextKindDisplayName = 1;
-constexpr DWORD kDeleteTextKindDescriptionShort = 4;
-constexpr DWORD kDeleteTextKindDescription = 18;
 // The subject of the message that keeps a deleted attachment.
 constexpr DWORD kTextDeletedMessageSubject = 15000285;
 
@@ -313,9 +311,9 @@ CZAVOKMapiAttachmentDelete::CZAVOKMapiAttachmentDelete(DWORD classId) : CVOKActi
 
 DWORD CZAVOKMapiAttachmentDelete::GetTextResourceID(DWORD textKind) const {
   switch (textKind) {
-    case kDeleteTextKindDisplayName: return 15000241;
-    case kDeleteTextKindDescriptionShort: return 15000397;
-    case kDeleteTextKindDescription: {
+    case kTextKindDisplayName: return 15000241;
+    case kTextKindDescriptionShort: return 15000397;
+    case kTextKindDescription: {
       if (!IsConfigured()) return 15000241;
       if (m_type.GetValue() != kTypePermanent) return 15000242;
       CVOKObject* input = GetInputObject();

@@ -22,16 +22,15 @@
 #include "mapiactions/messages/prop_actions.h"
 #include "mapiactions/messages/save_subfolder.h"
 #include "mapiactions/messages/subject_prefixes.h"
+#include "mapiactions/actions/mapi_action_support.h"
 #include "platform/mapi/mapi_interfaces.h"
 #include "system/filesystem/file_existence.h"
 #include "system/filesystem/file_system.h"
 #include "system/files/pst_files.h"
+#include "infoblock/block/text_kinds.h"
 
 namespace {
 
-constexpr DWORD kSaveTextKindDisplayName = 1;
-constexpr DWORD kSaveTextKindDescriptionShort = 4;
-constexpr DWORD kSaveTextKindDescription = 18;
 constexpr DWORD kTagMessageClass = 0x001A001F;
 constexpr DWORD kTagLastModificationTime = 0x30080040;
 constexpr DWORD kTextLinkedAttachmentsName = 15000516;
@@ -292,6 +291,13 @@ CZAVOKMapiAttachmentSave::CZAVOKMapiAttachmentSave(DWORD classId) : CVOKAction(c
   AddSubBlock(&m_resultFile, 0, CString(u"ResultFile"));
 }
 
+BOOL CZAVOKMapiAttachmentSave::Display(CZZVOKInfoBlockDisplaySettings* settings) {
+  if (IsKindOf(RUNTIME_CLASS(CZAVOKMapiAttachmentMove))) {
+    return MapiDisplayByPolicy(*this, settings, 17000065, 17000267, 17000120);
+  }
+  return MapiDisplayByPolicy(*this, settings, 17000062, 17000266, 17000119);
+}
+
 DWORD CZAVOKMapiAttachmentSave::DescriptionText(DWORD locationType) const {
   switch (locationType) {
     case CZIBVOKFileOptionsLocation::kNetworkFolder: return 15000268;
@@ -304,9 +310,9 @@ DWORD CZAVOKMapiAttachmentSave::DescriptionText(DWORD locationType) const {
 DWORD CZAVOKMapiAttachmentSave::GetTextResourceID(DWORD textKind) const {
   const BOOL move = IsKindOf(RUNTIME_CLASS(CZAVOKMapiAttachmentMove));
   switch (textKind) {
-    case kSaveTextKindDisplayName: return move ? 15000263 : 15000267;
-    case kSaveTextKindDescriptionShort: return move ? 15000396 : 15000395;
-    case kSaveTextKindDescription:
+    case kTextKindDisplayName: return move ? 15000263 : 15000267;
+    case kTextKindDescriptionShort: return move ? 15000396 : 15000395;
+    case kTextKindDescription:
       if (!IsConfigured()) return move ? 15000263 : 15000267;
       return DescriptionText(const_cast<CZIBVOKFileOptionsLocation&>(m_optionsLocation).GetLocationType().GetValue());
     default: return CVOKAction::GetTextResourceID(textKind);

@@ -42,6 +42,9 @@ class CZAVOKMapiAttachmentSave : public CVOKAction {
   // Display name 15000267, short description 15000395; the description by
   // whether the action is configured and by the location type.
   DWORD GetTextResourceID(DWORD textKind) const override;
+  // The editor window by the objects of the nearest policy (archive files,
+  // public folders, mailboxes); 16000115 without a policy or its class.
+  BOOL Display(CZZVOKInfoBlockDisplaySettings* settings) override;
 
   CZIBVOKMapiAttachmentOptionsFilename& GetOptionsFilename() { return m_optionsFilename; }
   CZIBVOKMapiObjectOptionsFileSubfolder& GetOptionsSubfolder() { return m_optionsSubfolder; }

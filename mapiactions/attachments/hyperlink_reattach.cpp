@@ -14,13 +14,7 @@
 #include "mapiactions/conditions/message_object_conditions.h"
 #include "mapiactions/messages/body_action_declarations.h"
 #include "mapiactions/messages/prop_actions.h"
-
-namespace {
-
-constexpr DWORD kReattachTextKindDisplayName = 1;
-constexpr DWORD kReattachTextKindDescriptionShort = 4;
-
-}  // namespace
+#include "infoblock/block/text_kinds.h"
 
 IMPLEMENT_DYNCREATE(CZAVOKMapiMessageHyperlinkReattach, CVOKAction)
 
@@ -32,8 +26,8 @@ CZAVOKMapiMessageHyperlinkReattach::CZAVOKMapiMessageHyperlinkReattach(DWORD cla
 
 DWORD CZAVOKMapiMessageHyperlinkReattach::GetTextResourceID(DWORD textKind) const {
   switch (textKind) {
-    case kReattachTextKindDisplayName: return 15000490;
-    case kReattachTextKindDescriptionShort: return 15000491;
+    case kTextKindDisplayName: return 15000490;
+    case kTextKindDescriptionShort: return 15000491;
     default: return CVOKAction::GetTextResourceID(textKind);
   }
 }

@@ -9,12 +9,9 @@
 #include "mapi/messages/mapi_message_block.h"
 #include "mapiactions/bodies/body_text.h"
 #include "mapiactions/bodies/body_write.h"
+#include "infoblock/block/text_kinds.h"
 
 namespace {
-
-constexpr DWORD kTextKindName = 1;
-constexpr DWORD kTextKindShort = 4;
-constexpr DWORD kTextKindDescription = 18;
 
 template <class Block>
 Block* LinkAncestor(CVOKInfoBlock* block) {
@@ -71,8 +68,8 @@ BOOL CZAVOKMapiMessageHyperlinkDelete::Execute(CVOKObject* object) {
 
 DWORD CZAVOKMapiMessageHyperlinkDelete::GetTextResourceID(DWORD textKind) const {
   switch (textKind) {
-    case kTextKindName: return 15000558;
-    case kTextKindShort: return 15000557;
+    case kTextKindDisplayName: return 15000558;
+    case kTextKindDescriptionShort: return 15000557;
     default: return CZAVOKRTFHyperlinkDelete::GetTextResourceID(textKind);
   }
 }
@@ -139,8 +136,8 @@ BOOL CZAVOKMapiMessageHyperlinkRedirect::Execute(CVOKObject* object) {
 
 DWORD CZAVOKMapiMessageHyperlinkRedirect::GetTextResourceID(DWORD textKind) const {
   switch (textKind) {
-    case kTextKindName: return 15000488;
-    case kTextKindShort: return 15000489;
+    case kTextKindDisplayName: return 15000488;
+    case kTextKindDescriptionShort: return 15000489;
     case kTextKindDescription:
       if (!IsConfigured()) return 15000488;
       return m_redirectType.GetValue() == 0 ? 15000555 : 15000556;

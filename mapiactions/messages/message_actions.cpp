@@ -15,6 +15,7 @@
 #include "mapiactions/messages/prop_actions.h"
 #include "platform/mapi/mapi_interfaces.h"
 #include "platform/mapi/mapi_types.h"
+#include "infoblock/block/text_kinds.h"
 
 namespace {
 
@@ -163,6 +164,29 @@ IMPLEMENT_DYNCREATE(CZAVOKMapiMessageDelete, CVOKAction)
 CZAVOKMapiMessageDelete::CZAVOKMapiMessageDelete(DWORD classId) : CVOKAction(classId) {
   CVOKInputInfo::SetInputInfoClass(GetInputInfo(), CVOKPtrRuntimeClass(CZIBVOKMapiMessage::kClassID));
   AddDataItem(&m_type, CVOKString(u"Type"), kItemSaved);
+}
+
+DWORD CZAVOKMapiMessageDelete::GetTextResourceID(DWORD textKind) const {
+  switch (textKind) {
+    case kTextKindDisplayName: return 15000219;
+    case kTextKindDescriptionShort: return 15000394;
+    case kTextKindDescription: {
+      if (!IsConfigured()) return 15000219;
+      if (m_type.GetValue() != kTypePermanent) return 15000239;
+      const CRuntimeClass* objects = MapiPolicyObjectClass(const_cast<CZAVOKMapiMessageDelete&>(*this));
+      return objects != nullptr && objects->IsDerivedFrom(RUNTIME_CLASS(CZIBVOKMapiPublicFolder)) ? 15001510 : 15000240;
+    }
+    default: return CVOKAction::GetTextResourceID(textKind);
+  }
+}
+
+BOOL CZAVOKMapiMessageDelete::Display(CZZVOKInfoBlockDisplaySettings* settings) {
+  const CRuntimeClass* objects = MapiPolicyObjectClass(*this);
+  if (objects == nullptr) return ErrorFail();
+  if (!objects->IsDerivedFrom(RUNTIME_CLASS(CZIBVOKMapiPublicFolder))) return CVOKAction::Display(settings);
+  ShowMessageBoxWarning(15001507);
+  m_type.SetValue(kTypePermanent);
+  return TRUE;
 }
 
 BOOL CZAVOKMapiMessageDelete::Execute(CVOKObject* object) {

@@ -53,6 +53,14 @@ class CZAVOKMapiMessageDelete : public CVOKAction {
   static constexpr DWORD kTypePermanent = 1;
   explicit CZAVOKMapiMessageDelete(DWORD classId = kClassID);
   BOOL Execute(CVOKObject* object) override;
+  // Display name 15000219, short description 15000394; the description
+  // 15000219 until configured, then by "Type" (and, for permanent deletes,
+  // whether the nearest policy processes public folders).
+  DWORD GetTextResourceID(DWORD textKind) const override;
+  // Inside a policy for public folders, which have no deleted-items folder:
+  // no editor, the warning 15001507 and "Type" 1. Elsewhere the usual
+  // editor; without a policy or its object class 16000115.
+  BOOL Display(CZZVOKInfoBlockDisplaySettings* settings) override;
 
   mDWORD& GetType() { return m_type; }
 

@@ -12,13 +12,11 @@
 #include "mapiactions/messages/prop_actions.h"
 #include "platform/mapi/mapi_interfaces.h"
 #include "system/access/mail_properties.h"
+#include "infoblock/block/text_kinds.h"
 
 namespace {
 
 constexpr DWORD kMessageOpenId = 11000129;
-constexpr DWORD kTextDisplayName = 1;
-constexpr DWORD kTextDescriptionShort = 4;
-constexpr DWORD kTextDescription = 18;
 constexpr DWORD kFlagTextId = 15000570;
 constexpr DWORD kCdoFlagRequest = 0x8530001F;
 constexpr DWORD kCdoReminderSignalTime = 0x85600040;
@@ -136,9 +134,9 @@ BOOL CZAVOKMapiMessageFlag::Execute(CVOKObject* object) {
 
 DWORD CZAVOKMapiMessageFlag::GetTextResourceID(DWORD textKind) const {
   switch (textKind) {
-    case kTextDisplayName: return 15000578;
-    case kTextDescriptionShort: return 15000581;
-    case kTextDescription: return DescriptionOrName(*this, 15000579, 15000578);
+    case kTextKindDisplayName: return 15000578;
+    case kTextKindDescriptionShort: return 15000581;
+    case kTextKindDescription: return DescriptionOrName(*this, 15000579, 15000578);
     default: return CVOKAction::GetTextResourceID(textKind);
   }
 }
@@ -189,9 +187,9 @@ BOOL CZAVOKMapiMessageExpirySet::Execute(CVOKObject* object) {
 
 DWORD CZAVOKMapiMessageExpirySet::GetTextResourceID(DWORD textKind) const {
   switch (textKind) {
-    case kTextDisplayName: return 15000588;
-    case kTextDescriptionShort: return 15000598;
-    case kTextDescription: {
+    case kTextKindDisplayName: return 15000588;
+    case kTextKindDescriptionShort: return 15000598;
+    case kTextKindDescription: {
       if (!IsConfigured()) return 15000588;
       if (m_type.GetValue() == 1) return 15000597;
       const DWORD unit = m_unitsType.GetValue() < 3 ? m_unitsType.GetValue() : 3;
@@ -220,9 +218,9 @@ BOOL CZAVOKMapiMessageImportanceSet::Execute(CVOKObject* object) {
 
 DWORD CZAVOKMapiMessageImportanceSet::GetTextResourceID(DWORD textKind) const {
   switch (textKind) {
-    case kTextDisplayName: return 15000223;
-    case kTextDescriptionShort: return 15000390;
-    case kTextDescription:
+    case kTextKindDisplayName: return 15000223;
+    case kTextKindDescriptionShort: return 15000390;
+    case kTextKindDescription:
       if (!IsConfigured()) return 15000223;
       return m_importance.GetValue() <= 2 ? 15000227 + m_importance.GetValue() : 0;
     default: return CVOKAction::GetTextResourceID(textKind);
@@ -246,9 +244,9 @@ BOOL CZAVOKMapiMessageSensitivitySet::Execute(CVOKObject* object) {
 
 DWORD CZAVOKMapiMessageSensitivitySet::GetTextResourceID(DWORD textKind) const {
   switch (textKind) {
-    case kTextDisplayName: return 15000230;
-    case kTextDescriptionShort: return 15000391;
-    case kTextDescription:
+    case kTextKindDisplayName: return 15000230;
+    case kTextKindDescriptionShort: return 15000391;
+    case kTextKindDescription:
       if (!IsConfigured()) return 15000230;
       return m_sensitivity.GetValue() <= 3 ? 15000235 + m_sensitivity.GetValue() : 0;
     default: return CVOKAction::GetTextResourceID(textKind);
@@ -297,9 +295,9 @@ BOOL CZAVOKMapiMessageSubjectModify::Execute(CVOKObject* object) {
 
 DWORD CZAVOKMapiMessageSubjectModify::GetTextResourceID(DWORD textKind) const {
   switch (textKind) {
-    case kTextDisplayName: return 15000582;
-    case kTextDescriptionShort: return 15000586;
-    case kTextDescription:
+    case kTextKindDisplayName: return 15000582;
+    case kTextKindDescriptionShort: return 15000586;
+    case kTextKindDescription:
       if (!IsConfigured()) return 15000582;
       return m_type.GetValue() == 0 ? 15000584 : (m_type.GetValue() == 1 ? 15000583 : 15000585);
     default: return CVOKAction::GetTextResourceID(textKind);
@@ -340,9 +338,9 @@ BOOL CZAVOKMapiMessageCategoryAssign::Execute(CVOKObject* object) {
 
 DWORD CZAVOKMapiMessageCategoryAssign::GetTextResourceID(DWORD textKind) const {
   switch (textKind) {
-    case kTextDisplayName: return 15000221;
-    case kTextDescriptionShort: return 15000389;
-    case kTextDescription: return DescriptionOrName(*this, 15000222, 15000221);
+    case kTextKindDisplayName: return 15000221;
+    case kTextKindDescriptionShort: return 15000389;
+    case kTextKindDescription: return DescriptionOrName(*this, 15000222, 15000221);
     default: return CVOKAction::GetTextResourceID(textKind);
   }
 }

@@ -19,16 +19,14 @@
 #include "mapiactions/messages/message_actions.h"
 #include "mapiactions/messages/subject_prefixes.h"
 #include "mapiactions/sessions/session_actions.h"
+#include "mapiactions/actions/mapi_action_support.h"
 #include "system/filesystem/file_system.h"
+#include "infoblock/block/text_kinds.h"
 
 namespace {
 
 // The subject's reply and forward prefixes.
 constexpr DWORD kTextReFw = 15000299;
-// The kinds of text an action answers.
-constexpr DWORD kTextKindDisplayName = 1;
-constexpr DWORD kTextKindDescriptionShort = 4;
-constexpr DWORD kTextKindDescription = 18;
 
 // Control characters (NUL among them) have no place in a file name.
 void ControlCharsReplace(CString& text) {
@@ -175,6 +173,13 @@ CZAVOKMapiMessageSave::CZAVOKMapiMessageSave(DWORD classId) : CVOKAction(classId
         static_cast<CVOKInfoBlock*>(&m_subfolderInitialize), static_cast<CVOKInfoBlock*>(&m_filenameGet)}) {
     member->SetParentLink(this);
   }
+}
+
+BOOL CZAVOKMapiMessageSave::Display(CZZVOKInfoBlockDisplaySettings* settings) {
+  if (IsKindOf(RUNTIME_CLASS(CZAVOKMapiMessageMoveToFile))) {
+    return MapiDisplayByPolicy(*this, settings, 17000108, 17000268, 17000118);
+  }
+  return MapiDisplayByPolicy(*this, settings, 17000103, 17000269, 17000117);
 }
 
 DWORD CZAVOKMapiMessageSave::GetTextResourceID(DWORD textKind) const {

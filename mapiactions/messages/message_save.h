@@ -62,6 +62,9 @@ class CZAVOKMapiMessageSave : public CVOKAction {
   // Display name, short description and description (by "Configured" and
   // the location's type) of the save, or of the move to a file.
   DWORD GetTextResourceID(DWORD textKind) const override;
+  // The editor window by the objects of the nearest policy (archive files,
+  // public folders, mailboxes); 16000115 without a policy or its class.
+  BOOL Display(CZZVOKInfoBlockDisplaySettings* settings) override;
 
   CZIBVOKMapiMessageOptionsFilename& GetOptionsFilename() { return m_optionsFilename; }
   CZIBVOKFileOptionsDuplicate& GetOptionsDuplicate() { return m_optionsDuplicate; }

@@ -6,13 +6,19 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
+#include "infoblock/block/block_display.h"
+#include "mapi/folders/mapi_folder.h"
+#include "mapiactions/attachments/attachment_save.h"
 #include "mapiactions/messages/message_actions.h"
 #include "mapiactions/messages/message_save.h"
 #include "mapiactions/tests/message_move_fixture.h"
 #include "platform/win32/paths.h"
+#include "system/files/pst_files.h"
+#include "system/framework_classes.h"
 #include "testsupport/argv_record.h"
 
 namespace {
@@ -204,6 +210,77 @@ TEST(MessageSaveTexts, TheDescriptionFollowsTheConfigurationAndTheLocation) {
   EXPECT_EQ(archive.GetTextResourceID(1), 15000420u);
   EXPECT_EQ(archive.GetTextResourceID(4), 15000423u);
   EXPECT_EQ(archive.GetTextResourceID(18), 15000420u);
+}
+
+// The editor of a save, move or delete is chosen by what the nearest policy
+// processes; without a policy (or its object class) there is none.
+TEST(MailActionEditors, TheWindowFollowsTheObjectsOfThePolicy) {
+  const struct {
+    const CRuntimeClass* action;
+    DWORD archive;
+    DWORD publicFolder;
+    DWORD mailbox;
+  } rows[] = {
+      {RUNTIME_CLASS(CZAVOKMapiMessageSave), 17000103, 17000269, 17000117},
+      {RUNTIME_CLASS(CZAVOKMapiMessageMoveToFile), 17000108, 17000268, 17000118},
+      {RUNTIME_CLASS(CZAVOKMapiAttachmentSave), 17000062, 17000266, 17000119},
+      {RUNTIME_CLASS(CZAVOKMapiAttachmentMove), 17000065, 17000267, 17000120},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.action->m_lpszClassName);
+    const std::pair<const CRuntimeClass*, DWORD> kinds[] = {{RUNTIME_CLASS(CZIBVOKPSTFile), row.archive},
+                                                            {RUNTIME_CLASS(CZIBVOKMapiPublicFolder), row.publicFolder},
+                                                            {RUNTIME_CLASS(CZIBVOKMapiMessage), row.mailbox}};
+    for (const auto& [objects, window] : kinds) {
+      CZPVOKPolicy policy;
+      policy.SetObjectClass(objects);
+      CVOKInfoBlock* action = policy.CreateSubBlock(row.action, 0, CString(), -1);
+      ASSERT_NE(action, nullptr);
+      CZZVOKInfoBlockDisplaySettings settings;
+      action->Display(&settings);
+      EXPECT_EQ(settings.GetWindowClassID(), window) << objects->m_lpszClassName;
+    }
+    std::unique_ptr<CObject> alone(row.action->CreateObject());
+    auto* action = static_cast<CVOKInfoBlock*>(alone.get());
+    CZZVOKInfoBlockDisplaySettings settings;
+    EXPECT_FALSE(action->Display(&settings));
+    EXPECT_TRUE(action->HasErrorCode(16000115));
+    EXPECT_EQ(settings.GetWindowClassID(), 0u);
+  }
+}
+
+// Public folders have no deleted-items folder: inside their policy the delete
+// opens no editor and becomes permanent; its description says which delete.
+TEST(MailActionEditors, TheDeleteIsPermanentInAPublicFolderPolicy) {
+  CZPVOKPolicy folders;
+  folders.SetObjectClass(RUNTIME_CLASS(CZIBVOKMapiPublicFolder));
+  auto* inFolders = static_cast<CZAVOKMapiMessageDelete*>(
+      folders.CreateSubBlock(RUNTIME_CLASS(CZAVOKMapiMessageDelete), 0, CString(), -1));
+  ASSERT_NE(inFolders, nullptr);
+  EXPECT_EQ(inFolders->GetTextResourceID(18), 15000219u);
+  CZZVOKInfoBlockDisplaySettings settings;
+  EXPECT_TRUE(inFolders->Display(&settings));
+  EXPECT_EQ(inFolders->GetType().GetValue(), CZAVOKMapiMessageDelete::kTypePermanent);
+  EXPECT_EQ(settings.GetWindowClassID(), 0u);
+  const mBOOL configured(TRUE);
+  inFolders->SetDataItemValue(CString(u"Configured"), &configured);
+  EXPECT_EQ(inFolders->GetTextResourceID(18), 15001510u);
+
+  CZPVOKPolicy mailboxes;
+  mailboxes.SetObjectClass(RUNTIME_CLASS(CZIBVOKMapiMessage));
+  auto* inMailboxes = static_cast<CZAVOKMapiMessageDelete*>(
+      mailboxes.CreateSubBlock(RUNTIME_CLASS(CZAVOKMapiMessageDelete), 0, CString(), -1));
+  ASSERT_NE(inMailboxes, nullptr);
+  inMailboxes->SetDataItemValue(CString(u"Configured"), &configured);
+  EXPECT_EQ(inMailboxes->GetTextResourceID(18), 15000239u);
+  inMailboxes->GetType().SetValue(CZAVOKMapiMessageDelete::kTypePermanent);
+  EXPECT_EQ(inMailboxes->GetTextResourceID(18), 15000240u);
+  EXPECT_EQ(inMailboxes->GetTextResourceID(1), 15000219u);
+  EXPECT_EQ(inMailboxes->GetTextResourceID(4), 15000394u);
+
+  CZAVOKMapiMessageDelete alone;
+  EXPECT_FALSE(alone.Display(&settings));
+  EXPECT_TRUE(alone.HasErrorCode(16000115));
 }
 
 TEST_F(MessageSaveTest, TheEnabledCommandLineGetsTheSavedFileAsOneArgument) {
