@@ -138,7 +138,7 @@ void BM_ScanHtmlInRtf(benchmark::State& state) {
   state.counters["gmime_ratio"] = perScan / gmime;
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(body.rtf.size()));
 }
-BENCHMARK(BM_ScanHtmlInRtf)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanHtmlInRtf)->Arg(64)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 const std::vector<Body>& Messages(int count) {
   static std::vector<Body> messages;
