@@ -5,8 +5,11 @@
 #include "core/seams.h"
 #include "infoblock/block/names.h"
 #include "infoblock/errors/error_list.h"
+#include "directory/objects/ad_object.h"
 #include "infoblock/rules/action.h"
+#include "mapi/folders/mapi_folder.h"
 #include "mapi/values/mapi_prop_value.h"
+#include "system/files/pst_files.h"
 
 namespace {
 
@@ -236,6 +239,23 @@ void CZIBVOKMapiObject::AddAlias(const CString& item, DWORD tag) { m_aliases.Set
 BOOL CZIBVOKMapiObject::CopyFrom(const CVOKInfoBlock* source, BOOL createMissing, BOOL withSubBlocks) {
   if (source != nullptr && source->IsKindOf(RUNTIME_CLASS(CZIBVOKMapiPropsAssociated))) return ErrorFail();
   return CVOKInfoBlock::CopyFrom(source, createMissing, withSubBlocks);
+}
+
+BOOL CZIBVOKMapiObject::GetNamedObject(const CString& name, CVOKObject*& out) {
+  if (name != CString(u"MailObjectSource") && name.CompareNoCase(CString(u"MailObjectSource")) != 0) {
+    return CVOKInfoBlock::GetNamedObject(name, out);
+  }
+  out = nullptr;
+  for (const CRuntimeClass* kind :
+       {RUNTIME_CLASS(CZIBVOKPSTFile), RUNTIME_CLASS(CZIBVOKMapiPublicFolder), RUNTIME_CLASS(CZIBVOKADUser)}) {
+    for (CVOKInfoBlock* up = this; up != nullptr; up = up->GetParent()) {
+      if (up->IsKindOf(kind)) {
+        out = up;
+        return TRUE;
+      }
+    }
+  }
+  return TRUE;
 }
 
 BOOL CZIBVOKMapiObject::ClearInterface() {

@@ -104,6 +104,11 @@ class CZIBVOKMapiObject : public CVOKInfoBlock {
   // Closes the interfaces of every mail object below, at every level, the
   // last first, then its own.
   BOOL ClearInterface() override;
+  // "MailObjectSource" (exactly, then ignoring case): the object the mail
+  // came from, whose items are being handled — the nearest enclosing archive
+  // file, else public folder, else directory user (a mailbox's owner); none
+  // answers no object. Other names as every block answers them.
+  BOOL GetNamedObject(const CString& name, CVOKObject*& out) override;
 
   // Fills the cache from a table row: one record per column except error
   // columns; then each data item that mirrors a cached property takes its

@@ -16,9 +16,13 @@
 #include "core/values.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/rules/input.h"
+#include "directory/objects/ad_object.h"
 #include "mapi/classes.h"
+#include "mapi/folders/mapi_folder.h"
+#include "mapi/messages/mapi_message_block.h"
 #include "mapi/tests/fake_mapi_prop.h"
 #include "mapi/values/mapi_prop_value.h"
+#include "system/files/pst_files.h"
 #include "testsupport/fake_class_registry.h"
 
 namespace {
@@ -335,6 +339,38 @@ TEST_F(MapiObjectTest, HelpersOfTagsAndTypes) {
   for (ULONG type : {PT_CURRENCY, PT_APPTIME, PT_UNICODE}) EXPECT_FALSE(IsNumericMapiPropType(type));
   EXPECT_EQ(MapiCDOPropertySet(0x8503000B).Data1, 0x00062008u);
   EXPECT_EQ(MapiCDOPropertySet(0x8101001F).Data1, 0x00062004u);
+}
+
+// The object mail came from: the nearest archive file, else public folder,
+// else directory user above the block; none answers no object.
+TEST(MapiObjectSource, TheNearestArchiveFilePublicFolderOrUserAnswers) {
+  CZIBVOKPSTFile archive;
+  CZIBVOKMapiPublicFolder publicFolder;
+  CZIBVOKADUser user;
+  CVOKInfoBlock nothing;
+  const struct {
+    const char* name;
+    CVOKInfoBlock* top;
+  } rows[] = {{"an archive file", &archive}, {"a public folder", &publicFolder}, {"a user", &user}, {"none", nullptr}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    CVOKInfoBlock* top = row.top != nullptr ? row.top : &nothing;
+    CVOKInfoBlock* folder = top->CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiFolder), 0, CString(), -1);
+    ASSERT_NE(folder, nullptr);
+    CVOKInfoBlock* message = folder->CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiMessage), 0, CString(), -1);
+    ASSERT_NE(message, nullptr);
+    for (const char16_t* name : {u"MailObjectSource", u"mailobjectsource"}) {
+      CVOKObject* source = reinterpret_cast<CVOKObject*>(1);
+      ASSERT_TRUE(message->GetNamedObject(CString(name), source));
+      EXPECT_EQ(source, row.top);
+    }
+  }
+  // An archive file above a public folder comes first.
+  CZIBVOKMapiPublicFolder* inside = static_cast<CZIBVOKMapiPublicFolder*>(
+      archive.CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiPublicFolder), 0, CString(), -1));
+  CVOKObject* source = nullptr;
+  ASSERT_TRUE(inside->GetNamedObject(CString(u"MailObjectSource"), source));
+  EXPECT_EQ(source, &archive);
 }
 
 }  // namespace

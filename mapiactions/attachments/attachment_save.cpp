@@ -28,6 +28,7 @@
 #include "system/filesystem/file_system.h"
 #include "system/files/pst_files.h"
 #include "infoblock/block/text_kinds.h"
+#include "infoblock/lookup/lookup_resolution.h"
 
 namespace {
 
@@ -75,28 +76,6 @@ namespace {
 
 CZIBVOKMapiMessage* SavedAttachmentMessage(const CVOKInfoBlock* block) {
   return DYNAMIC_DOWNCAST(CZIBVOKMapiMessage, block->FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKMapiMessage)));
-}
-
-// The object whose items are saved: the nearest archive file above the
-// block, else the nearest public folder, else the nearest directory user,
-// else the owner that logged the session above it on.
-CVOKInfoBlock* MailObjectSourceOf(CVOKInfoBlock& from) {
-  const CRuntimeClass* kinds[] = {RUNTIME_CLASS(CZIBVOKPSTFile), RUNTIME_CLASS(CZIBVOKMapiPublicFolder),
-                                  RUNTIME_CLASS(CZIBVOKADUser)};
-  for (const CRuntimeClass* kind : kinds) {
-    for (CVOKInfoBlock* up = &from; up != nullptr; up = up->GetParent()) {
-      if (up->IsKindOf(kind)) return up;
-    }
-  }
-  for (CVOKInfoBlock* up = &from; up != nullptr; up = up->GetParent()) {
-    if (auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, up)) {
-      CVOKInfoBlock* owner = nullptr;
-      session->GetLogonOwner(owner);
-      return owner;
-    }
-    if (auto* named = DYNAMIC_DOWNCAST(CVOKInfoBlock, up->FindSubBlock(CString(u"MailObjectSource")))) return named;
-  }
-  return nullptr;
 }
 
 // Splits a file name at its last dot: the name without its extension and
@@ -331,7 +310,8 @@ BOOL CZAVOKMapiAttachmentSave::Execute(CVOKObject* object) {
 }
 
 BOOL CZAVOKMapiAttachmentSave::SaveAttachment(CZIBVOKMapiAttachment* attachment) {
-  CVOKInfoBlock* source = MailObjectSourceOf(*attachment);
+  auto* source =
+      DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKFindByLookup(attachment, CVOKLookup(CString(u"MailObjectSource")), FALSE));
   CZIBVOKMapiMessage* message = SavedAttachmentMessage(attachment);
   if (source == nullptr || message == nullptr) return ErrorFail();
   CZIBVOKMapiAttachmentFile& file = attachment->GetFile();
