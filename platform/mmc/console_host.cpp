@@ -148,8 +148,7 @@ class NameSpacePart : public IConsoleNameSpace {
 // The console side the snap-in talks to; it holds the tree and the pane.
 class ConsoleObject : public ComObject<IConsole2, IResultData, IHeaderCtrl> {
  public:
-  ConsoleObject()
-      : m_scope_images(new ImageListObject), m_result_images(new ImageListObject), m_name_space(this) {}
+  ConsoleObject() : m_scope_images(new ImageListObject), m_result_images(new ImageListObject), m_name_space(this) {}
   ~ConsoleObject() override {
     m_scope_images->Release();
     m_result_images->Release();
@@ -202,9 +201,10 @@ class ConsoleObject : public ComObject<IConsole2, IResultData, IHeaderCtrl> {
     host->m_component->Notify(object, MMCN_VIEW_CHANGE, data, hint);
     return S_OK;
   }
-  HRESULT MessageBox(LPCWSTR, LPCWSTR, UINT, int* result) override {
-    // The console shows nothing: every question is cancelled.
-    if (result != nullptr) *result = IDCANCEL;
+  HRESULT MessageBox(LPCWSTR text, LPCWSTR title, UINT style, int* result) override {
+    // The platform's message routine: a test's answerer, else Cancel.
+    const int answer = MessageBoxW(nullptr, text, title, style);
+    if (result != nullptr) *result = answer;
     return S_OK;
   }
   HRESULT QueryConsoleVerb(IUnknown** verbs) override {
@@ -532,7 +532,6 @@ class ConsoleObject : public ComObject<IConsole2, IResultData, IHeaderCtrl> {
   }
 
  public:
-
   bool HasScope(HSCOPEITEM item) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     return m_scope.count(item) != 0;
@@ -876,8 +875,7 @@ int ConsoleHost::UpdateCount(HRESULTITEM item) const {
 std::vector<MenuEntry> ConsoleHost::ContextMenu(ConsoleItem item, LONG allowed) {
   if (m_data == nullptr) return {};
   IExtendContextMenu* menu = nullptr;
-  if (!Succeeded(m_data->QueryInterface(IID_IExtendContextMenu, reinterpret_cast<void**>(&menu))) ||
-      menu == nullptr) {
+  if (!Succeeded(m_data->QueryInterface(IID_IExtendContextMenu, reinterpret_cast<void**>(&menu))) || menu == nullptr) {
     return {};
   }
   std::vector<MenuEntry> entries;
@@ -900,8 +898,7 @@ bool ConsoleHost::RunCommand(ConsoleItem item, LONG command_id, LONG allowed) {
   });
   if (entry == entries.end() || (entry->flags & (MF_GRAYED | MF_DISABLED | MF_POPUP)) != 0) return false;
   IExtendContextMenu* menu = nullptr;
-  if (!Succeeded(m_data->QueryInterface(IID_IExtendContextMenu, reinterpret_cast<void**>(&menu))) ||
-      menu == nullptr) {
+  if (!Succeeded(m_data->QueryInterface(IID_IExtendContextMenu, reinterpret_cast<void**>(&menu))) || menu == nullptr) {
     return false;
   }
   IDataObject* object = nullptr;
@@ -924,6 +921,36 @@ bool ConsoleHost::RunCommand(ConsoleItem item, std::u16string_view name, LONG al
 HRESULT ConsoleHost::DoubleClick(ConsoleItem item) {
   if (m_data == nullptr) return E_UNEXPECTED;
   return Notify(true, item, MMCN_DBLCLICK, 0, 0);
+}
+
+HRESULT ConsoleHost::ContextHelp(ConsoleItem item) {
+  if (m_data == nullptr) return E_UNEXPECTED;
+  return Notify(true, item, MMCN_CONTEXTHELP, 0, 0);
+}
+
+HRESULT ConsoleHost::About(SnapinAboutTexts* texts) {
+  if (texts == nullptr) return E_POINTER;
+  *texts = SnapinAboutTexts{};
+  if (m_data == nullptr) return E_UNEXPECTED;
+  ISnapinAbout* about = nullptr;
+  if (!Succeeded(m_data->QueryInterface(IID_ISnapinAbout, reinterpret_cast<void**>(&about))) || about == nullptr) {
+    return E_NOINTERFACE;
+  }
+  LPOLESTR text = nullptr;
+  HRESULT hr = about->GetSnapinDescription(&text);
+  texts->description = TakeText(text);
+  if (Succeeded(hr)) {
+    text = nullptr;
+    hr = about->GetProvider(&text);
+    texts->provider = TakeText(text);
+  }
+  if (Succeeded(hr)) {
+    text = nullptr;
+    hr = about->GetSnapinVersion(&text);
+    texts->version = TakeText(text);
+  }
+  about->Release();
+  return hr;
 }
 
 IConsole2* ConsoleHost::Console() const { return m_console; }

@@ -12,6 +12,9 @@
 // MMCN_ADD_IMAGES and MMCN_SHOW TRUE; IComponent::Destroy and
 // IComponentData::Destroy at unload.
 //
+// Questions the snap-in asks through IConsole::MessageBox go to the
+// platform's message routine (a test's answerer, else Cancel).
+//
 // Texts the snap-in gives as MMC_CALLBACK are asked for with GetDisplayInfo
 // whenever they are read; a text a GetDisplayInfo call hands back is a
 // CoTaskMemAlloc block that the host frees, and so is a view type from
@@ -46,6 +49,13 @@ struct MenuEntry {
   LONG insertion_point = 0;
   LONG flags = 0;
   LONG special_flags = 0;
+};
+
+// The texts the snap-in gives about itself.
+struct SnapinAboutTexts {
+  std::u16string description;
+  std::u16string provider;
+  std::u16string version;
 };
 
 class ConsoleObject;
@@ -119,8 +129,16 @@ class ConsoleHost {
   bool RunCommand(ConsoleItem item, LONG command_id, LONG allowed = kAllMenuPositions);
   // The same for the first entry with that name.
   bool RunCommand(ConsoleItem item, std::u16string_view name, LONG allowed = kAllMenuPositions);
-  // Double-clicks the item (MMCN_DBLCLICK); the snap-in's answer.
+  // Double-clicks the item (MMCN_DBLCLICK); the snap-in's answer. A
+  // snap-in opens the item's property pages here, as dialogs of platform/ui
+  // that the automation interface drives.
   HRESULT DoubleClick(ConsoleItem item);
+  // Asks for the item's help (MMCN_CONTEXTHELP); the snap-in's answer.
+  HRESULT ContextHelp(ConsoleItem item);
+  // The snap-in's description, provider and version (ISnapinAbout; the
+  // texts are CoTaskMemAlloc blocks the host frees). E_NOINTERFACE when the
+  // snap-in has no about interface, else the first failing call's answer.
+  HRESULT About(SnapinAboutTexts* texts);
 
   // The console interface the snap-in got (no reference added).
   IConsole2* Console() const;

@@ -94,8 +94,8 @@ TEST_F(ConsoleHostTest, AMenuCommandChangesARowAndOnlyListedEnabledCommandsRun) 
   EXPECT_EQ(Entry(menu, u"Start")->flags & MF_GRAYED, 0);
   EXPECT_NE(Entry(menu, u"Stop")->flags & MF_GRAYED, 0);
 
-  EXPECT_FALSE(host_.RunCommand(ConsoleItem::Result(alpha), mmc_test::kStop));    // greyed
-  EXPECT_FALSE(host_.RunCommand(ConsoleItem::Result(alpha), u"Restart"));         // not listed
+  EXPECT_FALSE(host_.RunCommand(ConsoleItem::Result(alpha), mmc_test::kStop));      // greyed
+  EXPECT_FALSE(host_.RunCommand(ConsoleItem::Result(alpha), u"Restart"));           // not listed
   EXPECT_FALSE(host_.RunCommand(ConsoleItem::Result(alpha), mmc_test::kStart, 0));  // no position offered
   EXPECT_TRUE(snapin_->commands.empty());
 
@@ -104,6 +104,36 @@ TEST_F(ConsoleHostTest, AMenuCommandChangesARowAndOnlyListedEnabledCommandsRun) 
   EXPECT_EQ(host_.UpdateCount(alpha), 1);  // the view change reached the row
   EXPECT_EQ(snapin_->commands, std::vector<LONG>{mmc_test::kStart});
   EXPECT_FALSE(host_.RunCommand(ConsoleItem::Result(alpha), u"Start"));
+}
+
+TEST_F(ConsoleHostTest, QuestionsGoToTheMessageRoutine) {
+  Load();
+  ASSERT_TRUE(host_.Select(host_.Find({u"Servers"})));
+  const HRESULTITEM alpha = host_.FindResult(u"Alpha");
+  ASSERT_TRUE(host_.RunCommand(ConsoleItem::Result(alpha), u"Delete"));  // no answerer: cancelled
+  EXPECT_EQ(host_.ResultItems().size(), 2u);
+
+  std::u16string asked;
+  platform::ScopedPickerAnswerer answerer([&asked](const platform::PickerRequest& request, std::u16string&) {
+    asked = request.text;
+    return request.kind == platform::PickerKind::Message ? TRUE : FALSE;
+  });
+  ASSERT_TRUE(host_.RunCommand(ConsoleItem::Result(alpha), u"Delete"));
+  EXPECT_EQ(asked, u"Delete the server?");
+  EXPECT_EQ(host_.ResultRows(), (Rows{{u"Beta", u"Running"}}));
+  EXPECT_EQ(host_.FindResult(u"Alpha"), 0);
+}
+
+TEST_F(ConsoleHostTest, TheSnapinTellsAboutItself) {
+  platform::mmc::SnapinAboutTexts texts;
+  EXPECT_EQ(host_.About(&texts), E_UNEXPECTED);
+  Load();
+  ASSERT_EQ(host_.About(&texts), S_OK);
+  EXPECT_EQ(texts.description, u"Servers and policies");
+  EXPECT_EQ(texts.provider, u"Brindlecove");
+  EXPECT_EQ(texts.version, u"1.0");
+  EXPECT_EQ(host_.ContextHelp(ConsoleItem::Scope(host_.Root())), S_OK);
+  EXPECT_EQ(snapin_->NoticeCount(MMCN_CONTEXTHELP, u"Test Console"), 1);
 }
 
 TEST_F(ConsoleHostTest, TheOfferedPositionsChooseTheScopeItemsMenu) {

@@ -278,6 +278,7 @@ HRESULT TestSnapin::AddMenuItems(LPDATAOBJECT object, LPCONTEXTMENUCALLBACK call
     if ((*allowed & CCM_INSERTIONALLOWED_TOP) != 0) {
       add(u"Start", kStart, CCM_INSERTIONPOINTID_PRIMARY_TOP, node->state == u"Running" ? MF_GRAYED : 0);
       add(u"Stop", kStop, CCM_INSERTIONPOINTID_PRIMARY_TOP, node->state == u"Stopped" ? MF_GRAYED : 0);
+      add(u"Delete", kDelete, CCM_INSERTIONPOINTID_PRIMARY_TOP, 0);
     }
     return S_OK;
   }
@@ -299,6 +300,15 @@ HRESULT TestSnapin::Command(LONG command_id, LPDATAOBJECT object) {
     node->state = command_id == kStart ? u"Running" : u"Stopped";
     return m_component_console->UpdateAllViews(object, reinterpret_cast<LPARAM>(node), 0);
   }
+  if (command_id == kDelete) {
+    int answer = 0;
+    const HRESULT hr = m_component_console->MessageBox(u"Delete the server?", u"Servers", MB_YESNO, &answer);
+    if (hr < 0 || answer != IDYES) return hr;
+    IResultData* results = Query<IResultData>(m_component_console);
+    const HRESULT deleted = results->DeleteItem(node->row_item, 0);
+    results->Release();
+    return deleted;
+  }
   if (command_id == kNewServer) {
     TestNode* row = node->AddRow(u"Gamma", u"Stopped");
     if (m_shown != node) return S_OK;
@@ -314,5 +324,23 @@ HRESULT TestSnapin::Command(LONG command_id, LPDATAOBJECT object) {
   }
   return S_OK;
 }
+
+HRESULT TestSnapin::GetSnapinDescription(LPOLESTR* text) {
+  *text = TaskMemCopy(u"Servers and policies");
+  return S_OK;
+}
+HRESULT TestSnapin::GetProvider(LPOLESTR* text) {
+  *text = TaskMemCopy(u"Brindlecove");
+  return S_OK;
+}
+HRESULT TestSnapin::GetSnapinVersion(LPOLESTR* text) {
+  *text = TaskMemCopy(u"1.0");
+  return S_OK;
+}
+HRESULT TestSnapin::GetSnapinImage(HICON* icon) {
+  *icon = nullptr;
+  return E_FAIL;
+}
+HRESULT TestSnapin::GetStaticFolderImage(HBITMAP*, HBITMAP*, HBITMAP*, COLORREF*) { return E_FAIL; }
 
 }  // namespace mmc_test

@@ -15,6 +15,7 @@ namespace mmc_test {
 inline constexpr GUID kSnapinGuid = {0x5a1d0c3e, 0x1b2c, 0x4d5e, {0x8f, 0x90, 0xa1, 0xb2, 0xc3, 0xd4, 0xe5, 0xf6}};
 constexpr LONG kStart = 100;
 constexpr LONG kStop = 101;
+constexpr LONG kDelete = 102;
 constexpr LONG kRefresh = 200;
 constexpr LONG kNewServer = 300;
 
@@ -39,7 +40,7 @@ struct Notice {
 class TestSnapin;
 TestSnapin* NewTestSnapin();
 
-class TestSnapin : public platform::ComObject<IComponentData, IComponent, IExtendContextMenu> {
+class TestSnapin : public platform::ComObject<IComponentData, IComponent, IExtendContextMenu, ISnapinAbout> {
  public:
   TestSnapin();
   ~TestSnapin() override;
@@ -66,6 +67,13 @@ class TestSnapin : public platform::ComObject<IComponentData, IComponent, IExten
   // IExtendContextMenu
   HRESULT AddMenuItems(LPDATAOBJECT object, LPCONTEXTMENUCALLBACK callback, LONG* allowed) override;
   HRESULT Command(LONG command_id, LPDATAOBJECT object) override;
+  // ISnapinAbout
+  HRESULT GetSnapinDescription(LPOLESTR* text) override;
+  HRESULT GetProvider(LPOLESTR* text) override;
+  HRESULT GetSnapinVersion(LPOLESTR* text) override;
+  HRESULT GetSnapinImage(HICON* icon) override;
+  HRESULT GetStaticFolderImage(HBITMAP* small_image, HBITMAP* small_open, HBITMAP* large_image,
+                               COLORREF* mask) override;
 
   TestNode* NodeOf(IDataObject* object) const;
   int NoticeCount(MMC_NOTIFY_TYPE event, std::u16string_view node) const;
