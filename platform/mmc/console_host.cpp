@@ -1,6 +1,7 @@
 #include "platform/mmc/console_host.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -573,7 +574,7 @@ class ConsoleObject : public ComObject<IConsole2, IResultData, IHeaderCtrl> {
   ConsoleHost* m_host = nullptr;
   HSCOPEITEM m_next_scope = kRoot + 1;
   HRESULTITEM m_next_row = 1;
-  LONG m_view_mode = 0;
+  std::atomic<LONG> m_view_mode{0};
 };
 
 HRESULT NameSpacePart::QueryInterface(REFIID iid, void** object) { return m_owner->QueryInterface(iid, object); }

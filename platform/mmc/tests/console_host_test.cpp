@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mmc_test_resources.h"
@@ -239,6 +240,31 @@ TEST_F(ConsoleHostTest, SelectedRowsAreFoundInOrder) {
   selected.clear();
   while (results->GetNextItem(&item) == S_OK) selected.push_back(item.itemID);
   EXPECT_EQ(selected, std::vector<HRESULTITEM>{beta});
+  results->Release();
+}
+
+TEST_F(ConsoleHostTest, RowsInsertedFromAnotherThreadAppearWhileThePaneIsRead) {
+  Load();
+  ASSERT_TRUE(host_.Select(host_.Find({u"Servers"})));
+  IResultData* results = nullptr;
+  ASSERT_EQ(host_.Console()->QueryInterface(IID_IResultData, reinterpret_cast<void**>(&results)), S_OK);
+  constexpr int kRows = 200;
+  std::thread refresh([results] {
+    for (int i = 0; i < kRows; ++i) {
+      RESULTDATAITEM item{};
+      item.mask = RDI_STR;
+      item.str = const_cast<LPOLESTR>(u"added");
+      results->InsertItem(&item);
+    }
+  });
+  std::size_t seen = 0;
+  while (seen < kRows + 2) {
+    const Rows rows = host_.ResultRows();
+    ASSERT_GE(rows.size(), seen);  // rows only ever come
+    seen = rows.size();
+  }
+  refresh.join();
+  EXPECT_EQ(host_.ResultRows().back(), (std::vector<std::u16string>{u"added", u""}));
   results->Release();
 }
 
