@@ -121,12 +121,15 @@ TEST_F(ServiceControlTest, AnotherServiceIsStartedPausedChangedStoppedAndDeleted
   EXPECT_TRUE(Run(accountRead));
   EXPECT_EQ(m_service.GetAccountName().GetCString(), CString(u".\\mailsteward"));
   {
-    // The account's directory user. A block made before the directory's
-    // classes were registered has no user block; with no directory to ask,
-    // the look-up's failure is the action's and the user block stays empty;
-    // a user block that already names a user is taken as it is.
+    // The account's directory user. A block without a user block fails;
+    // with no directory to ask, the look-up's failure is the action's and
+    // the user block stays empty; a user block that already names a user is
+    // taken as it is.
+    CZIBVOKService withoutUser(CZIBVOKService::kClassID, nullptr);
+    if (CVOKInfoBlock* made = withoutUser.GetDirectoryUser()) ASSERT_TRUE(withoutUser.RemoveSubBlock(made));
+    ASSERT_EQ(withoutUser.GetDirectoryUser(), nullptr);
     CZAVOKServiceADUserGet noUserBlock;
-    EXPECT_FALSE(Run(noUserBlock));
+    EXPECT_FALSE(noUserBlock.Run(&withoutUser, FALSE));
     EXPECT_TRUE(noUserBlock.HasErrorCode(16000128));
     CZIBVOKService service(CZIBVOKService::kClassID, nullptr);
     service.SetServiceNameShort(kServiceName.c_str());
