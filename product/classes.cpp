@@ -4,6 +4,8 @@
 
 #include "config/xml/block_xml.h"
 #include "mapiactions/classes.h"
+#include "product/assignments/assignments_processors.h"
+#include "product/services/service_kinds.h"
 #include "product/policies/exclusions.h"
 #include "product/policies/policy.h"
 #include "product/processing/processing_records.h"
@@ -32,6 +34,23 @@ constinit const CRuntimeClass* const kProductClasses[] = {
     RUNTIME_CLASS(CZEQJPolicyExclusionsExchangePublicFolder),
     RUNTIME_CLASS(CZEQJPolicyExclusionsExchangeMailbox),
     RUNTIME_CLASS(CZEQJPolicyExclusionsExchangeServer),
+    RUNTIME_CLASS(CZPQJAssignmentsProcessorThread),
+    RUNTIME_CLASS(CZPQJAssignmentsProcessorThreadPST),
+    RUNTIME_CLASS(CZPQJAssignmentsProcessorThreadMailbox),
+    RUNTIME_CLASS(CZPQJAssignmentsProcessorThreadPublicFolder),
+    RUNTIME_CLASS(CZPQJAssignmentsProcessorPST),
+    RUNTIME_CLASS(CZPQJAssignmentsProcessorPublicFolder),
+    RUNTIME_CLASS(CZPQJAssignmentsProcessorMailbox),
+    RUNTIME_CLASS(CZIBQJService),
+    RUNTIME_CLASS(CZIBQJServiceScheduler),
+    RUNTIME_CLASS(CZIBQJServiceSchedulerPST),
+    RUNTIME_CLASS(CZIBQJServiceSchedulerMailbox),
+    RUNTIME_CLASS(CZIBQJServiceSchedulerPublicFolder),
+    RUNTIME_CLASS(CZIBQJServiceEnterprise),
+    RUNTIME_CLASS(CZIBQJServiceAdminMaster),
+    RUNTIME_CLASS(CZIBQJServicesAdminMaster),
+    RUNTIME_CLASS(CZIBQJServicesMaster),
+    RUNTIME_CLASS(CZPQJServiceMasterInstall),
 };
 
 }  // namespace
