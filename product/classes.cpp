@@ -4,6 +4,7 @@
 
 #include "config/xml/block_xml.h"
 #include "mapiactions/classes.h"
+#include "product/assignments/assignments.h"
 #include "product/assignments/assignments_processors.h"
 #include "product/services/service_kinds.h"
 #include "product/policies/exclusions.h"
@@ -51,6 +52,27 @@ constinit const CRuntimeClass* const kProductClasses[] = {
     RUNTIME_CLASS(CZIBQJServicesAdminMaster),
     RUNTIME_CLASS(CZIBQJServicesMaster),
     RUNTIME_CLASS(CZPQJServiceMasterInstall),
+    RUNTIME_CLASS(CZIBQJPSTFileActiveAssociated),
+    RUNTIME_CLASS(CZIBQJPSTFileBasicAssociated),
+    RUNTIME_CLASS(CZIBQJAssociatedMapiPublicFolder),
+    RUNTIME_CLASS(CZIBQJAssociatedExchangeMailbox),
+    RUNTIME_CLASS(CZIBQJPSTFilesActiveAssociated),
+    RUNTIME_CLASS(CZIBQJPSTFilesBasicAssociated),
+    RUNTIME_CLASS(CZIBQJAssociatedMapiPublicFolders),
+    RUNTIME_CLASS(CZIBQJAssociatedExchangeMailboxes),
+    RUNTIME_CLASS(CZIBQJAssignmentLogPSTFiles),
+    RUNTIME_CLASS(CZIBQJAssignmentLogPublicFolders),
+    RUNTIME_CLASS(CZIBQJAssignmentLogMailboxes),
+    RUNTIME_CLASS(CZIBQJAssignmentIntervalLogPSTFiles),
+    RUNTIME_CLASS(CZIBQJAssignmentIntervalLogPSTFilesBasic),
+    RUNTIME_CLASS(CZIBQJAssignmentIntervalLogExchangePublicFolders),
+    RUNTIME_CLASS(CZIBQJAssignmentIntervalLogExchangeMailboxes),
+    RUNTIME_CLASS(CZPQJAssignmentPSTFiles),
+    RUNTIME_CLASS(CZPQJAssignmentExchangePublicFolders),
+    RUNTIME_CLASS(CZPQJAssignmentExchangeMailboxes),
+    RUNTIME_CLASS(CZIBQJAssignmentsPSTFiles),
+    RUNTIME_CLASS(CZIBQJAssignmentsExchangePublicFolders),
+    RUNTIME_CLASS(CZIBQJAssignmentsExchangeMailboxes),
 };
 
 }  // namespace
@@ -66,4 +88,5 @@ void InitProductLibrary() {
   // run other tests and actions than the administrator set up.
   VOKRefuseUnknownSubBlocksIn(RUNTIME_CLASS(CZPQJPolicy));
   VOKRefuseUnknownSubBlocksIn(RUNTIME_CLASS(CZPQJRuleMessage));
+  InstallProductAssignmentRecordClasses();
 }

@@ -38,7 +38,8 @@ BOOL CZPQJAssignmentsProcessorThread::ProcessFolder(CZIBVOKMapiFolder* folder) {
   const BOOL walked = m_folderMessages.Run(folder, FALSE);
   if (!walked) ErrorFailFrom(&m_folderMessages);
   if (!folder->IsKindOf(RUNTIME_CLASS(CZIBVOKMapiPublicFolder))) {
-    auto* subfolders = DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKFindByLookup(folder, CVOKLookup(CString(u"Subfolders")), FALSE));
+    auto* subfolders =
+        DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKFindByLookup(folder, CVOKLookup(CString(u"Subfolders")), FALSE));
     if (subfolders != nullptr) {
       for (INT i = 0; i < subfolders->GetSubBlockCountDirect(); ++i) {
         auto* subfolder = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, subfolders->GetSubBlockAt(i));
@@ -65,8 +66,8 @@ BOOL CZPQJAssignmentsProcessorThread::RunItem(CVOKInfoBlock* item) {
   const CRuntimeClass* runnerClass = ClassRegistryGetClass(kClassObjectWithPolicies);
   for (INT i = 0; GetThreadAssignmentAt(i) != nullptr; ++i) {
     if (HoldAtSafePoint() || CheckPauseAndStop()) break;
-    auto* policies = DYNAMIC_DOWNCAST(
-        CVOKProcess, GetThreadAssignmentAt(i)->FindSubBlock(CString(u"PoliciesMessages")));
+    auto* policies =
+        DYNAMIC_DOWNCAST(CVOKProcess, GetThreadAssignmentAt(i)->FindSubBlock(CString(u"PoliciesMessages")));
     if (policies == nullptr || runnerClass == nullptr || !policies->IsKindOf(runnerClass)) continue;
     // The runner records its own failures; the other assignments still run.
     policies->RunItem(&m_message);
@@ -155,7 +156,8 @@ void SetUpProcessor(CZPVOKAssignmentsProcessor& processor, const char16_t* looku
 
 }  // namespace
 
-IMPLEMENT_DYNCREATE_ARGS(CZPQJAssignmentsProcessorPST, CZPVOKAssignmentsProcessor, CZPQJAssignmentsProcessorPST::kClassID)
+IMPLEMENT_DYNCREATE_ARGS(CZPQJAssignmentsProcessorPST, CZPVOKAssignmentsProcessor,
+                         CZPQJAssignmentsProcessorPST::kClassID)
 
 CZPQJAssignmentsProcessorPST::CZPQJAssignmentsProcessorPST(DWORD classId) : CZPVOKAssignmentsProcessor(classId) {
   SetUpProcessor(*this, kLookupAssignments, RUNTIME_CLASS(CZPQJAssignmentsProcessorThreadPST),

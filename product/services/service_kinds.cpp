@@ -58,8 +58,7 @@ CZIBQJServiceSchedulerPST::CZIBQJServiceSchedulerPST(DWORD classId)
   ApplySettings({u"QKSchedulerPST.exe", kServerPST, FALSE, FALSE, 25000206, 25000207, 25000208, 25000209});
 }
 
-IMPLEMENT_DYNCREATE_ARGS(CZIBQJServiceSchedulerMailbox, CZIBQJServiceScheduler,
-                         CZIBQJServiceSchedulerMailbox::kClassID)
+IMPLEMENT_DYNCREATE_ARGS(CZIBQJServiceSchedulerMailbox, CZIBQJServiceScheduler, CZIBQJServiceSchedulerMailbox::kClassID)
 
 CZIBQJServiceSchedulerMailbox::CZIBQJServiceSchedulerMailbox(DWORD classId)
     : CZIBQJServiceScheduler(classId, RUNTIME_CLASS(CZPVOKCommunicationsProcessor)) {

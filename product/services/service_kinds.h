@@ -115,7 +115,7 @@ class CZIBQJServicesMaster : public CVOKInfoBlock {
   CZIBQJServicesAdminMaster* GetAdminMasters() const { return m_adminMasters; }
 
  private:
-  CZIBQJServiceEnterprise* m_enterprise = nullptr;        // an owned sub-block
+  CZIBQJServiceEnterprise* m_enterprise = nullptr;      // an owned sub-block
   CZIBQJServicesAdminMaster* m_adminMasters = nullptr;  // an owned sub-block
 };
 
