@@ -6,6 +6,7 @@
 #include "mapiactions/classes.h"
 #include "product/assignments/assignments.h"
 #include "product/assignments/assignments_processors.h"
+#include "product/services/server_blocks.h"
 #include "product/services/service_kinds.h"
 #include "product/policies/exclusions.h"
 #include "product/policies/policy.h"
@@ -73,6 +74,19 @@ constinit const CRuntimeClass* const kProductClasses[] = {
     RUNTIME_CLASS(CZIBQJAssignmentsPSTFiles),
     RUNTIME_CLASS(CZIBQJAssignmentsExchangePublicFolders),
     RUNTIME_CLASS(CZIBQJAssignmentsExchangeMailboxes),
+    RUNTIME_CLASS(CZIBQJExchangeMailbox),
+    RUNTIME_CLASS(CZIBQJExchangeMailboxStore),
+    RUNTIME_CLASS(CZIBQJExchangeStorageGroup),
+    RUNTIME_CLASS(CZIBQJMailboxes),
+    RUNTIME_CLASS(CZIBQJPublicFoldersOnThisServer),
+    RUNTIME_CLASS(CZIBQJPublicFolders),
+    RUNTIME_CLASS(CZIBQJExchangeServer),
+    RUNTIME_CLASS(CZIBQJPSTFilesActive),
+    RUNTIME_CLASS(CZIBQJPSTServer),
+    RUNTIME_CLASS(CZIBQJExchangeServers),
+    RUNTIME_CLASS(CZIBQJPSTServers),
+    RUNTIME_CLASS(CZIBQJADObjectActive),
+    RUNTIME_CLASS(CZIBQJADObjectsActive),
 };
 
 }  // namespace

@@ -87,9 +87,9 @@ CZIBQJAssignmentLog::~CZIBQJAssignmentLog() { RemoveSubBlock(&m_policies); }
 BOOL CZIBQJAssignmentLog::SaveConfig(BOOL cache) {
   CVOKInfoBlock* assignment = m_assignmentClass != nullptr ? FindAncestorOfClass(m_assignmentClass) : nullptr;
   if (assignment == nullptr) return ErrorFail();
-  auto* selected = DYNAMIC_DOWNCAST(CVOKInfoBlocksAssociated,
-                                    VOKFindByLookup(assignment, CVOKLookup(CString(u"PoliciesMessages.PoliciesSelected")),
-                                                    TRUE));
+  auto* selected =
+      DYNAMIC_DOWNCAST(CVOKInfoBlocksAssociated,
+                       VOKFindByLookup(assignment, CVOKLookup(CString(u"PoliciesMessages.PoliciesSelected")), TRUE));
   if (selected == nullptr) return ErrorFailFrom(assignment);
   if (!m_policies.SetFrom(selected)) return ErrorFailFrom(&m_policies);
   return CZIBVOKAssignmentLog::SaveConfig(cache);
@@ -117,7 +117,8 @@ CZIBQJAssignmentLogMailboxes::CZIBQJAssignmentLogMailboxes(DWORD classId)
 namespace {
 
 // The product's parts of every interval log.
-void AttachProductParts(CVOKInfoBlock& log, CZIBQJPolicyAssociatedProcessing& totals, CZIBQJAssignmentLog& assignmentLog) {
+void AttachProductParts(CVOKInfoBlock& log, CZIBQJPolicyAssociatedProcessing& totals,
+                        CZIBQJAssignmentLog& assignmentLog) {
   log.AddDataItem(&totals, CVOKString(u"ProcessingTotals"), CVOKInfoBlock::kItemSaved);
   log.AddSubBlock(&assignmentLog, CVOKInfoBlock::kItemNotSaved, CString());
 }

@@ -112,8 +112,9 @@ IMPLEMENT_DYNCREATE(CZPQJAssignmentExchangeMailboxes, CZPVOKAssignmentExchangeMa
 CZPQJAssignmentExchangeMailboxes::CZPQJAssignmentExchangeMailboxes(DWORD classId)
     : CZPVOKAssignmentExchangeMailboxes(classId) {
   SetUpKind(*this, kRunnerMailbox, TRUE, u"QK Assignment Description Exchange Mailbox.ibs", m_log);
-  AddExclusionLookups(*this, u"Assignment.PoliciesMessages.PoliciesSelected.SubBlock.JZPolicyExclusionsMailbox",
-                      u"Assignment.Parent!Class=ExchangeServer.JZPolicyExclusionsExchangeServer.JZPolicyExclusionsMailbox");
+  AddExclusionLookups(
+      *this, u"Assignment.PoliciesMessages.PoliciesSelected.SubBlock.JZPolicyExclusionsMailbox",
+      u"Assignment.Parent!Class=ExchangeServer.JZPolicyExclusionsExchangeServer.JZPolicyExclusionsMailbox");
 }
 
 CZPQJAssignmentExchangeMailboxes::~CZPQJAssignmentExchangeMailboxes() { RemoveMemberBlocks({&m_log}); }

@@ -9,7 +9,6 @@
 #include "engine/assignment.h"
 #include "product/assignments/assignment_logs.h"
 
-
 class CZPQJAssignmentPSTFiles : public CZPVOKAssignmentPSTFiles {
   DECLARE_DYNCREATE(CZPQJAssignmentPSTFiles)
 

@@ -41,8 +41,8 @@ TEST_F(AssignmentsTest, EachKindCarriesItsLogsTextsScheduleAndExclusions) {
   };
   const Kind kinds[] = {
       {RUNTIME_CLASS(CZPQJAssignmentPSTFiles), RUNTIME_CLASS(CZIBQJAssignmentIntervalLogPSTFiles),
-       RUNTIME_CLASS(CZIBQJPSTFileActiveAssociated), FALSE, 25000460, 25000412,
-       "QK Assignment Description PSTFile.ibs", nullptr},
+       RUNTIME_CLASS(CZIBQJPSTFileActiveAssociated), FALSE, 25000460, 25000412, "QK Assignment Description PSTFile.ibs",
+       nullptr},
       {RUNTIME_CLASS(CZPQJAssignmentExchangePublicFolders),
        RUNTIME_CLASS(CZIBQJAssignmentIntervalLogExchangePublicFolders), RUNTIME_CLASS(CZIBQJAssociatedMapiPublicFolder),
        FALSE, 25000462, 25000422, "QK Assignment Description Exchange PublicFolder.ibs",
@@ -117,15 +117,16 @@ TEST_F(AssignmentsTest, TheAssignmentLogNamesThePoliciesTheAssignmentApplies) {
   CZPQJAssignmentExchangeMailboxes assignment;
   CZIBQJAssignmentLog& log = assignment.GetProductIntervalLog().GetAssignmentLog();
   // Selected policies stand in a "PoliciesMessages.PoliciesSelected" list.
-  CVOKInfoBlock* runner = assignment.FindSubBlock(CString(u"PoliciesMessages")) != nullptr
-                              ? static_cast<CVOKInfoBlock*>(assignment.FindSubBlock(CString(u"PoliciesMessages")))
-                              : assignment.CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 1, CString(u"PoliciesMessages"), -1);
+  CVOKInfoBlock* runner =
+      assignment.FindSubBlock(CString(u"PoliciesMessages")) != nullptr
+          ? static_cast<CVOKInfoBlock*>(assignment.FindSubBlock(CString(u"PoliciesMessages")))
+          : assignment.CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 1, CString(u"PoliciesMessages"), -1);
   ASSERT_NE(runner, nullptr);
   auto* selected = DYNAMIC_DOWNCAST(CVOKInfoBlocksAssociated, runner->FindSubBlock(CString(u"PoliciesSelected")));
   if (selected == nullptr) {
-    selected = DYNAMIC_DOWNCAST(CVOKInfoBlocksAssociated,
-                                runner->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlocksAssociated), 1,
-                                                       CString(u"PoliciesSelected"), -1));
+    selected = DYNAMIC_DOWNCAST(
+        CVOKInfoBlocksAssociated,
+        runner->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlocksAssociated), 1, CString(u"PoliciesSelected"), -1));
   }
   ASSERT_NE(selected, nullptr);
   selected->SetClasses(RUNTIME_CLASS(CZPQJPolicyExchangeMailbox), RUNTIME_CLASS(CVOKInfoBlockAssociatedConfigID));
@@ -153,10 +154,12 @@ TEST_F(AssignmentsTest, TheRunsOfMailboxesAndPublicFoldersKeepTheProcessingPerPo
   EXPECT_EQ(kinds.recordClassOf(RUNTIME_CLASS(CZIBVOKMapiPublicFolder)),
             RUNTIME_CLASS(CZIBQJAssociatedMapiPublicFolder));
   // Archive files keep the mail layer's records.
-  EXPECT_EQ(kinds.recordClassOf(RUNTIME_CLASS(CZIBVOKPSTFile)), MailAssignmentRecordClass(RUNTIME_CLASS(CZIBVOKPSTFile)));
+  EXPECT_EQ(kinds.recordClassOf(RUNTIME_CLASS(CZIBVOKPSTFile)),
+            MailAssignmentRecordClass(RUNTIME_CLASS(CZIBVOKPSTFile)));
   // Installing twice keeps one link to the lower layer.
   InstallProductAssignmentRecordClasses();
-  EXPECT_EQ(kinds.recordClassOf(RUNTIME_CLASS(CZIBVOKPSTFile)), MailAssignmentRecordClass(RUNTIME_CLASS(CZIBVOKPSTFile)));
+  EXPECT_EQ(kinds.recordClassOf(RUNTIME_CLASS(CZIBVOKPSTFile)),
+            MailAssignmentRecordClass(RUNTIME_CLASS(CZIBVOKPSTFile)));
 
   CZIBQJAssociatedExchangeMailbox record;
   ASSERT_NE(record.GetProcessing(), nullptr);
@@ -165,9 +168,8 @@ TEST_F(AssignmentsTest, TheRunsOfMailboxesAndPublicFoldersKeepTheProcessingPerPo
 }
 
 TEST_F(AssignmentsTest, AnExchangeCollectionUnderNoExchangeServerIsNotSaved) {
-  for (CZIBQJAssignmentsExchange* collection :
-       std::initializer_list<CZIBQJAssignmentsExchange*>{new CZIBQJAssignmentsExchangeMailboxes,
-                                                          new CZIBQJAssignmentsExchangePublicFolders}) {
+  for (CZIBQJAssignmentsExchange* collection : std::initializer_list<CZIBQJAssignmentsExchange*>{
+           new CZIBQJAssignmentsExchangeMailboxes, new CZIBQJAssignmentsExchangePublicFolders}) {
     std::unique_ptr<CZIBQJAssignmentsExchange> owned(collection);
     SCOPED_TRACE(collection->GetRuntimeClass()->m_lpszClassName);
     EXPECT_FALSE(collection->SaveConfig(FALSE));
