@@ -78,11 +78,41 @@ BOOL CZPQJAssignmentsProcessorThread::RunItem(CVOKInfoBlock* item) {
   return TRUE;
 }
 
+BOOL CZPQJAssignmentsProcessorThread::BeginObject(CVOKInfoBlock* object) {
+  m_begun.clear();
+  if (GetThreadAssignmentAt(0) == nullptr) return ErrorFail();
+  for (INT i = 0; GetThreadAssignmentAt(i) != nullptr; ++i) {
+    CZPVOKAssignment* assignment = GetThreadAssignmentAt(i);
+    if (assignment->BeginItem(object)) {
+      m_begun.push_back(assignment);
+    } else {
+      // The record says it failed; the errors stay with the thread.
+      ErrorFailFrom(assignment);
+      assignment->ClearErrors();
+    }
+  }
+  return m_begun.empty() ? FALSE : TRUE;
+}
+
+BOOL CZPQJAssignmentsProcessorThread::EndObject(CVOKInfoBlock* object) {
+  BOOL ok = TRUE;
+  for (CZPVOKAssignment* assignment : m_begun) {
+    if (!assignment->EndItem(object)) {
+      ok = ErrorFailFrom(assignment);
+      assignment->ClearErrors();
+    }
+  }
+  m_begun.clear();
+  return ok;
+}
+
 BOOL CZPQJAssignmentsProcessorThread::RunOnSession(CVOKObject* object, const CRuntimeClass* objectClass,
                                                    DWORD textStart, BOOL closeSession) {
   WriteLogMessage(textStart, nullptr);
   auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
   if (block == nullptr || !block->IsKindOf(objectClass)) return ErrorFail();
+  // The assignments' per-object steps log on to the object.
+  if (!BeginObject(block)) return ErrorPropagate();
   CZIBVOKMapiSession* session = nullptr;
   for (INT i = 0; i < block->GetSubBlockCountDirect(); ++i) {
     auto* found = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, block->GetSubBlockAt(i));
@@ -101,7 +131,8 @@ BOOL CZPQJAssignmentsProcessorThread::RunOnSession(CVOKObject* object, const CRu
     ok = ErrorFail();
   }
   if (closeSession) session->ClearInterface();
-  return ok;
+  if (!ok) return FALSE;
+  return EndObject(block);
 }
 
 // --- The kinds ---------------------------------------------------------------------
@@ -136,9 +167,11 @@ BOOL CZPQJAssignmentsProcessorThreadPublicFolder::RunProcess(CVOKObject* object)
   WriteLogMessage(kTextStart, nullptr);
   auto* folder = DYNAMIC_DOWNCAST(CZIBVOKMapiPublicFolder, object);
   if (folder == nullptr) return ErrorFail();
+  if (!BeginObject(folder)) return ErrorPropagate();
   CZAVOKMapiFolderOpen open;
   if (!open.Run(folder, FALSE)) return ErrorFailFrom(&open);
-  return ProcessFolder(folder);
+  if (!ProcessFolder(folder)) return FALSE;
+  return EndObject(folder);
 }
 
 // --- The processors ----------------------------------------------------------------

@@ -5,6 +5,8 @@
 // applies the policies of every assignment it carries to each message.
 #pragma once
 
+#include <vector>
+
 #include "mapi/folders/mapi_folder_messages.h"
 #include "mapi/messages/mapi_message_block.h"
 #include "service/assignments_processor.h"
@@ -46,10 +48,21 @@ class CZPQJAssignmentsProcessorThread : public CZPVOKAssignmentsProcessorThread 
   // walks from the root folder of the session's default store; with
   // closeSession the session's interface is closed at the end.
   BOOL RunOnSession(CVOKObject* object, const CRuntimeClass* objectClass, DWORD textStart, BOOL closeSession);
+  // Begins the object in every assignment the thread carries (its record
+  // started, the assignments' per-object steps run); an assignment that
+  // cannot begin it keeps its failure on its record and is left out of the
+  // walk. FALSE when none began it.
+  BOOL BeginObject(CVOKInfoBlock* object);
+  // Ends the object in every assignment that began it: completed, or
+  // stopped when a stop was requested. An object the walk failed on is not
+  // ended here; the processor records it as failed.
+  BOOL EndObject(CVOKInfoBlock* object);
 
  private:
   CZPVOKMapiFolderMessages m_folderMessages;
   CZIBVOKMapiMessage m_message;
+  // The assignments that began the object (not owned).
+  std::vector<CZPVOKAssignment*> m_begun;
 };
 
 class CZPQJAssignmentsProcessorThreadPST : public CZPQJAssignmentsProcessorThread {

@@ -17,7 +17,7 @@ constexpr int kNotSaved = CVOKInfoBlock::kItemNotSaved;
 constexpr int kSaved = CVOKInfoBlock::kItemSaved;
 
 CVOKInfoBlock* AddServerMember(CVOKInfoBlock& block, const CRuntimeClass* runtimeClass, int flag,
-                   const char16_t* name = nullptr) {
+                               const char16_t* name = nullptr) {
   return block.CreateSubBlock(runtimeClass, flag, name != nullptr ? CString(name) : CString(), -1);
 }
 
@@ -73,7 +73,8 @@ IMPLEMENT_DYNCREATE(CZIBQJExchangeServer, CZIBVOKExchangeServer)
 
 CZIBQJExchangeServer::CZIBQJExchangeServer(DWORD classId) : CZIBVOKExchangeServer(classId) {
   m_mailboxes = static_cast<CZIBQJMailboxes*>(AddServerMember(*this, RUNTIME_CLASS(CZIBQJMailboxes), kSaved));
-  m_publicFolders = static_cast<CZIBQJPublicFolders*>(AddServerMember(*this, RUNTIME_CLASS(CZIBQJPublicFolders), kSaved));
+  m_publicFolders =
+      static_cast<CZIBQJPublicFolders*>(AddServerMember(*this, RUNTIME_CLASS(CZIBQJPublicFolders), kSaved));
   AddServerMember(*this, RUNTIME_CLASS(CZIBVOKShare), kSaved);
   AddServerMember(*this, RUNTIME_CLASS(CZIBVOKADServerPermissionsProcessing), kNotSaved);
   AddServerMember(*this, RUNTIME_CLASS(CZEQJPolicyExclusionsExchangeServer), kNotSaved);

@@ -83,7 +83,8 @@ TEST_F(ServerBlocksTest, OnlyTheFirstArchiveServerOfEachNameStays) {
   servers.RemoveUnnamedAndRepeated();
   std::vector<std::string> names;
   for (INT i = 0; i < servers.GetSubBlockCountDirect(); ++i) {
-    names.push_back(static_cast<CZIBQJPSTServer*>(servers.GetSubBlockAt(i))->GetDisplayNameItem().GetCString().ToUtf8());
+    names.push_back(
+        static_cast<CZIBQJPSTServer*>(servers.GetSubBlockAt(i))->GetDisplayNameItem().GetCString().ToUtf8());
   }
   EXPECT_EQ(names, (std::vector<std::string>{"PST1", "PST2", "PST3"}));
 }

@@ -140,24 +140,49 @@ TEST_F(ServiceKindsTest, EachProcessorFindsTheAssignmentsOfItsKindUnderItsServer
   }
 }
 
+// A thread carrying one assignment over archive files, whose record of the
+// object is the test's.
+struct ThreadWithAssignment {
+  ThreadWithAssignment() {
+    copy = DYNAMIC_DOWNCAST(CZPVOKAssignment, thread.GetThreadAssignments().CreateSubBlock(
+                                                  RUNTIME_CLASS(CZPVOKAssignmentPSTFiles), 0, CString(), -1));
+    if (copy == nullptr) return;
+    copy->SetWriteIntervalLogs(FALSE);
+    copy->SetCurrentRecord(&record);
+  }
+  CZPQJAssignmentsProcessorThreadPST thread;
+  CVOKInfoBlockAssociatedProcessing record;
+  CZPVOKAssignment* copy = nullptr;
+};
+
 TEST_F(ServiceKindsTest, AThreadRefusesAnObjectOfAnotherKindOrWithoutOneMailSession) {
-  CZPQJAssignmentsProcessorThreadPST pst;
-  CZIBVOKExchangeMailbox mailbox;
-  EXPECT_FALSE(pst.RunProcess(&mailbox));
-  EXPECT_EQ(LastCode(pst), 16000115u);
+  {
+    ThreadWithAssignment pst;
+    ASSERT_NE(pst.copy, nullptr);
+    CZIBVOKExchangeMailbox mailbox;
+    EXPECT_FALSE(pst.thread.RunProcess(&mailbox));
+    EXPECT_EQ(LastCode(pst.thread), 16000115u);
+    EXPECT_EQ(pst.record.m_status.GetValue(), CZPVOKAssignment::kObjectNotProcessed) << "not begun";
+  }
+  for (int sessions : {0, 2}) {
+    SCOPED_TRACE(sessions);
+    ThreadWithAssignment pst;
+    CZIBVOKPSTFile file;
+    for (int i = 0; i < sessions; ++i) {
+      file.CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiSession), 0, CString(i == 0 ? u"One" : u"Two"), -1);
+    }
+    EXPECT_FALSE(pst.thread.RunProcess(&file));
+    EXPECT_EQ(LastCode(pst.thread), 16000115u);
+    // Begun and not ended: the processor records the object as failed.
+    EXPECT_EQ(pst.record.m_status.GetValue(), CZPVOKAssignment::kObjectStarted);
+  }
 
+  // A thread without assignments has nothing to begin.
+  CZPQJAssignmentsProcessorThreadPST empty;
   CZIBVOKPSTFile file;
-  pst.ClearErrors();
-  EXPECT_FALSE(pst.RunProcess(&file)) << "no session";
-  EXPECT_EQ(LastCode(pst), 16000115u);
-  file.CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiSession), 0, CString(u"One"), -1);
-  file.CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiSession), 0, CString(u"Two"), -1);
-  pst.ClearErrors();
-  EXPECT_FALSE(pst.RunProcess(&file)) << "two sessions";
-  EXPECT_EQ(LastCode(pst), 16000115u);
+  EXPECT_FALSE(empty.RunProcess(&file));
+  EXPECT_EQ(LastCode(empty), 16000115u);
 
-  CZPQJAssignmentsProcessorThreadMailbox mailboxThread;
-  EXPECT_FALSE(mailboxThread.RunProcess(&file));
   CZPQJAssignmentsProcessorThreadPublicFolder folderThread;
   CZIBVOKMapiFolder plainFolder;
   EXPECT_FALSE(folderThread.RunProcess(&plainFolder)) << "a public folder is required";
