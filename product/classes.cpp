@@ -7,7 +7,9 @@
 #include "product/policies/exclusions.h"
 #include "product/policies/policy.h"
 #include "product/processing/processing_records.h"
+#include "product/rules/product_file_actions.h"
 #include "product/rules/rule_message.h"
+#include "product/rules/sub_rules.h"
 
 namespace {
 
@@ -32,6 +34,12 @@ constinit const CRuntimeClass* const kProductClasses[] = {
     RUNTIME_CLASS(CZEQJPolicyExclusionsExchangePublicFolder),
     RUNTIME_CLASS(CZEQJPolicyExclusionsExchangeMailbox),
     RUNTIME_CLASS(CZEQJPolicyExclusionsExchangeServer),
+    RUNTIME_CLASS(CZAQJMapiAttachmentSave),
+    RUNTIME_CLASS(CZAQJMapiAttachmentMove),
+    RUNTIME_CLASS(CZAQJMapiMessageSave),
+    RUNTIME_CLASS(CZAQJMapiMessageMove),
+    RUNTIME_CLASS(CZPQJRuleAttachment),
+    RUNTIME_CLASS(CZPQJRuleHyperlink),
 };
 
 }  // namespace

@@ -6,9 +6,15 @@
 #include "engine/info_block_conditions.h"
 #include "infoblock/rules/action_condition.h"
 #include "infoblock/rules/block_rules.h"
+#include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/rules/input.h"
 #include "mapi/messages/mapi_message_block.h"
+#include "mapi/bodies/mapi_body.h"
+#include "mapiactions/bodies/body_conditions.h"
+#include "mapiactions/bodies/body_read.h"
 #include "product/policies/policy.h"
+#include "product/rules/rule_members_internal.h"
+#include "product/rules/sub_rules.h"
 
 IMPLEMENT_DYNCREATE(CZPQJRuleMessage, CVOKProcess)
 IMPLEMENT_DYNCREATE(CZPQJRulesMessage, CVOKProcess)
@@ -39,14 +45,6 @@ static_assert(std::size(kMemberClassIDs) == 2 * CZPQJRuleMessage::kPairCount + C
 constexpr DWORD kAttachmentsTotalConditionID = 14000016;
 constexpr DWORD kAttachmentsTotalStart = 3;
 
-// A new sub-block of the registered class, owned and saved with the block;
-// null when the class is not built.
-CVOKInfoBlock* CreateRegisteredSubBlock(CVOKInfoBlock& block, DWORD classId) {
-  const CRuntimeClass* runtimeClass = ClassRegistryGetClass(classId);
-  if (runtimeClass == nullptr || !runtimeClass->IsDerivedFrom(RUNTIME_CLASS(CVOKInfoBlock))) return nullptr;
-  return block.CreateSubBlock(runtimeClass, 1, CString(), -1);
-}
-
 BOOL EnabledOf(CVOKInfoBlock* block) {
   const auto* enabled = block != nullptr ? DYNAMIC_DOWNCAST(mBOOL, block->GetDataItem(CString(u"Enabled"))) : nullptr;
   return enabled != nullptr && enabled->GetValue() ? TRUE : FALSE;
@@ -68,12 +66,12 @@ CZPQJRuleMessage::CZPQJRuleMessage(DWORD classId) : CVOKProcess(classId, kProces
   AddDataItem(&m_processingDataTotals, u"ProcessingDataTotals", kItemNotSaved);
   AddDataItem(&m_processingDataObjects, u"ProcessingDataObjects", kItemNotSaved);
   AddSubBlock(&m_pstFiles, 0);
-  m_attachmentRule = CreateRegisteredSubBlock(*this, kAttachmentRuleClassID);
-  m_hyperlinkRule = CreateRegisteredSubBlock(*this, kHyperlinkRuleClassID);
+  m_attachmentRule = VOKCreateRegisteredSubBlock(*this, kAttachmentRuleClassID);
+  m_hyperlinkRule = VOKCreateRegisteredSubBlock(*this, kHyperlinkRuleClassID);
   SetUniqueKeyDataItem(&m_uniqueKey, kItemSaved);
   m_members.reserve(std::size(kMemberClassIDs));
   for (const DWORD memberId : kMemberClassIDs) {
-    CVOKInfoBlock* member = CreateRegisteredSubBlock(*this, memberId);
+    CVOKInfoBlock* member = VOKCreateRegisteredSubBlock(*this, memberId);
     if (member != nullptr) {
       member->SetUserConfigured(TRUE);
       if (member->HasEnabledDataItem()) {
@@ -209,15 +207,100 @@ BOOL CZPQJRuleMessage::RunProcess(CVOKObject* object) {
     }
   }
 
-  // Looking into the attachments and the body belongs to the sub-rules; a
-  // rule whose sub-rules have work cannot run in a program that does not
-  // hold their runs, and must not pass messages they would have kept out.
-  if (data.m_attachmentsExamined.GetValue() || data.m_hyperlinksExamined.GetValue()) return ErrorFail();
+  // The attachments, listed only when the attachment sub-rule has work.
+  CZIBVOKMapiAttachments* attachments = nullptr;
+  auto* attachmentRule = DYNAMIC_DOWNCAST(CZPQJRuleAttachment, m_attachmentRule);
+  if (data.m_attachmentsExamined.GetValue()) {
+    if (attachmentRule == nullptr) return ErrorFail();
+    attachments =
+        DYNAMIC_DOWNCAST(CZIBVOKMapiAttachments, VOKFindByLookup(message, CVOKLookup(CString(u"Attachments")), TRUE));
+    if (attachments == nullptr) return message->GetErrorCount() > 0 ? ErrorFailFrom(message) : ErrorFail();
+  }
+  if (data.m_attachmentConditionsExist.GetValue()) {
+    BOOL found = FALSE;
+    for (INT i = 0; !found && i < attachments->GetSubBlockCountDirect(); ++i) {
+      CZIBVOKMapiAttachment* attachment = attachments->GetAttachmentAt(i);
+      if (attachment == nullptr) return ErrorFail();
+      if (!attachmentRule->TestConditions(attachment, found)) return ErrorFailFrom(attachmentRule);
+    }
+    if (!found) return TRUE;
+  }
+  if (data.m_attachmentExceptionsExist.GetValue()) {
+    for (INT i = 0; i < attachments->GetSubBlockCountDirect(); ++i) {
+      CZIBVOKMapiAttachment* attachment = attachments->GetAttachmentAt(i);
+      if (attachment == nullptr) return ErrorFail();
+      BOOL passed = TRUE;
+      if (!attachmentRule->TestExceptions(attachment, TRUE, passed)) return ErrorFailFrom(attachmentRule);
+      if (!passed) return TRUE;
+    }
+  }
+
+  // The hyperlinks of the body, read only when the hyperlink sub-rule has
+  // work.
+  CVOKInfoBlock* hyperlinks = nullptr;
+  auto* hyperlinkRule = DYNAMIC_DOWNCAST(CZPQJRuleHyperlink, m_hyperlinkRule);
+  if (data.m_hyperlinksExamined.GetValue()) {
+    if (hyperlinkRule == nullptr) return ErrorFail();
+    CZIBVOKMapiMessageBody& body = message->GetBody();
+    if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKMapiMessageBodyReadRTF)), &body, nullptr,
+                          nullptr)) {
+      return ErrorPropagate();
+    }
+    if (hyperlinkRule->IsRestrictedToOwnHyperlinks()) {
+      BOOL own = FALSE;
+      if (!VOKEvaluateTempCondition(*this, RUNTIME_CLASS(CZCVOKRTFTextBrindlecoveExists), &body, &own)) {
+        return ErrorPropagate();
+      }
+      if (!own) return TRUE;
+    }
+    if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKRTFHyperlinksGet)), &body, nullptr, nullptr)) {
+      return ErrorPropagate();
+    }
+    hyperlinks = body.GetHyperlinks();
+    if (hyperlinks == nullptr) return ErrorFail();
+  }
+  if (data.m_hyperlinkConditionsExist.GetValue()) {
+    BOOL found = FALSE;
+    for (INT i = 0; !found && i < hyperlinks->GetSubBlockCountDirect(); ++i) {
+      CVOKInfoBlock* hyperlink = hyperlinks->GetSubBlockAt(i);
+      if (hyperlink == nullptr) return ErrorFail();
+      if (!hyperlinkRule->TestConditions(hyperlink, found)) return ErrorFailFrom(hyperlinkRule);
+    }
+    if (!found) return TRUE;
+  }
+  if (data.m_hyperlinkExceptionsExist.GetValue()) {
+    for (INT i = 0; i < hyperlinks->GetSubBlockCountDirect(); ++i) {
+      auto* hyperlink = DYNAMIC_DOWNCAST(CZIBVOKRTFHyperlink, hyperlinks->GetSubBlockAt(i));
+      if (hyperlink == nullptr) return ErrorFail();
+      BOOL passed = TRUE;
+      if (!hyperlinkRule->TestExceptions(hyperlink, TRUE, passed)) return ErrorFailFrom(hyperlinkRule);
+      if (!passed) return TRUE;
+    }
+  }
 
   mSIZE size;
   data.m_messagesPassedTotal.SetValue(data.m_messagesPassedTotal.GetValue() + 1);
   if (!ReadMessageSize(*message, size)) return FALSE;
   data.m_messagesPassedSize.AddSize(size);
+
+  // The sub-rules, from the last element to the first, so that what their
+  // actions remove does not disturb the walk.
+  if (data.m_hyperlinkActionsExist.GetValue()) {
+    for (INT i = hyperlinks->GetSubBlockCountDirect() - 1; i >= 0; --i) {
+      CVOKInfoBlock* element = hyperlinks->GetSubBlockAt(i);
+      if (element == nullptr) return ErrorFail();
+      if (!element->IsKindOf(RUNTIME_CLASS(CZIBVOKRTFHyperlink))) continue;
+      if (!hyperlinkRule->Run(element, FALSE)) return ErrorFailFrom(hyperlinkRule);
+    }
+  }
+  if (data.m_attachmentActionsExist.GetValue() || data.m_attachmentActionReportEnabled.GetValue()) {
+    for (INT i = attachments->GetSubBlockCountDirect() - 1; i >= 0; --i) {
+      CVOKInfoBlock* element = attachments->GetSubBlockAt(i);
+      if (element == nullptr) return ErrorFail();
+      if (!element->IsKindOf(RUNTIME_CLASS(CZIBVOKMapiAttachment))) continue;
+      if (!attachmentRule->Run(element, FALSE)) return ErrorFailFrom(attachmentRule);
+    }
+  }
 
   for (size_t i = 2 * kPairCount; i < m_members.size(); ++i) {
     CVOKInfoBlock* action = m_members[i];
