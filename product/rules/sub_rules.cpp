@@ -9,6 +9,7 @@
 #include "mapi/bodies/mapi_body.h"
 #include "mapi/messages/mapi_message_block.h"
 #include "product/rules/rule_members_internal.h"
+#include "system/files/file_blocks.h"
 #include "product/rules/rule_message.h"
 
 IMPLEMENT_DYNCREATE(CZPQJRuleAttachment, CVOKAction)
@@ -63,6 +64,20 @@ BOOL FlagOf(const CVOKInfoBlock* block, const char16_t* name) {
 }
 
 BOOL IsSwitchedOn(const CVOKInfoBlock* member) { return FlagOf(member, u"Enabled"); }
+
+// The attachment's extension: its file's, else that of its name as the mail
+// holds it (the file has no path of its own before it is saved). Empty for
+// a name without one.
+BOOL ReadExtension(CZIBVOKMapiAttachment& attachment, CVOKString& extension) {
+  if (!VOKGetValueByLookup(&attachment, CVOKLookup(CString(u"File.Extension")), &extension, TRUE)) return FALSE;
+  if (!extension.IsEmpty()) return TRUE;
+  CVOKString name;
+  if (!attachment.ReadNamedValue(CString(u"DisplayName"), &name)) return FALSE;
+  const CString fileName = CZIBVOKFile::NameOfPath(name.GetCString());
+  const int dot = fileName.ReverseFind(u'.');
+  extension = CVOKString(dot >= 0 ? fileName.Mid(dot + 1) : CString());
+  return TRUE;
+}
 
 void Count(mDWORD& counter) { counter.SetValue(counter.GetValue() + 1); }
 
@@ -157,13 +172,17 @@ BOOL CZPQJRuleAttachment::Execute(CVOKObject* object) {
   data.m_attachmentsPassedSize.AddSize(size);
 
   CVOKString extension;
-  if (!VOKGetValueByLookup(attachment, CVOKLookup(CString(u"File.Extension")), &extension, TRUE)) {
+  if (!ReadExtension(*attachment, extension)) {
     return attachment->GetErrorCount() > 0 ? ErrorFailFrom(attachment) : ErrorFail();
   }
-  CZIBQJRuleMessageAssociatedAttachmentExtension* record = data.m_attachmentExtensions.FindOrAdd(&extension, TRUE);
-  if (record == nullptr) return ErrorFail();
-  Count(record->m_total);
-  record->m_size.AddSize(size);
+  // An attachment without an extension counts in the totals only: there is
+  // no extension to keep a record for.
+  if (!extension.IsEmpty()) {
+    CZIBQJRuleMessageAssociatedAttachmentExtension* record = data.m_attachmentExtensions.FindOrAdd(&extension, TRUE);
+    if (record == nullptr) return ErrorFail();
+    Count(record->m_total);
+    record->m_size.AddSize(size);
+  }
 
   for (const DWORD id : {kReportID, kSaveID, kMoveID, kDeleteID}) {
     if (!RunMemberAction(id, attachment)) return FALSE;
