@@ -38,7 +38,8 @@ namespace product_test {
 inline std::string Codes(const CVOKErrors& errors) {
   std::string out;
   for (INT i = 0; i < errors.GetErrorCount(); ++i) {
-    out += std::to_string(errors.GetError(i)->GetCode()) + "/" + std::to_string(errors.GetError(i)->GetCodeType()) + " ";
+    out +=
+        std::to_string(errors.GetError(i)->GetCode()) + "/" + std::to_string(errors.GetError(i)->GetCodeType()) + " ";
   }
   return out + ErrorsOf(errors);
 }

@@ -45,8 +45,8 @@ class RuleMailTest : public product_test::ProductMailFixture {
   // A rule in the policy whose attachment sub-rule moves attachments into
   // the saved folder; with a limit, only those of more kilobytes than it.
   CZPQJRuleMessage* AddMovingRule(CZPQJPolicy& policy, DWORD configId, DWORD moreThanKilobytes) {
-    auto* rule = DYNAMIC_DOWNCAST(
-        CZPQJRuleMessage, policy.GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 1, CString(), -1));
+    auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage,
+                                  policy.GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 1, CString(), -1));
     EXPECT_NE(rule, nullptr);
     if (rule == nullptr) return nullptr;
     rule->SetConfigID(configId);
@@ -121,8 +121,7 @@ TEST_F(RuleMailTest, AStoredPolicyMovesTheLargeAttachmentsAndCountsWhatItDid) {
   EXPECT_EQ(stored.find("filename=\"Q1 report.xlsx\""), std::string::npos) << stored;
   const std::u16string plain = PlainBody(largeName);
   EXPECT_NE(plain.find(u"The report is attached."), std::u16string::npos) << CString(plain).ToUtf8();
-  EXPECT_NE(plain.find(u"The attachment Q1 report.xlsx was moved to"), std::u16string::npos)
-      << CString(plain).ToUtf8();
+  EXPECT_NE(plain.find(u"The attachment Q1 report.xlsx was moved to"), std::u16string::npos) << CString(plain).ToUtf8();
   EXPECT_NE(plain.find(u"file://" + SavedFolderWindows() + u"Q1 report.xlsx"), std::u16string::npos)
       << CString(plain).ToUtf8();
   EXPECT_EQ(Stored(smallName), smallBefore) << "a message without a large attachment is left alone";
