@@ -5,6 +5,7 @@
 #include "config/xml/block_xml.h"
 #include "mapiactions/classes.h"
 #include "product/policies/exclusions.h"
+#include "product/policies/objects_with_policies.h"
 #include "product/policies/policy.h"
 #include "product/processing/processing_records.h"
 #include "product/rules/product_file_actions.h"
@@ -40,6 +41,11 @@ constinit const CRuntimeClass* const kProductClasses[] = {
     RUNTIME_CLASS(CZAQJMapiMessageMove),
     RUNTIME_CLASS(CZPQJRuleAttachment),
     RUNTIME_CLASS(CZPQJRuleHyperlink),
+    RUNTIME_CLASS(CZPQJObjectWithPolicies),
+    RUNTIME_CLASS(CZPQJPSTWithPolicies),
+    RUNTIME_CLASS(CZPQJExchangeMailboxWithPolicies),
+    RUNTIME_CLASS(CZPQJExchangePublicFolderWithPolicies),
+    RUNTIME_CLASS(CZCQJMapiFolderShouldBeProcessed),
 };
 
 }  // namespace

@@ -12,6 +12,10 @@
 #include "mapi/bodies/mapi_body.h"
 #include "mapiactions/bodies/body_conditions.h"
 #include "mapiactions/bodies/body_read.h"
+#include "engine/assignment.h"
+#include "engine/assignment_interval_log.h"
+#include "mapiactions/attachments/attachment_save.h"
+#include "mapiactions/messages/message_save.h"
 #include "product/policies/policy.h"
 #include "product/rules/rule_members_internal.h"
 #include "product/rules/sub_rules.h"
@@ -310,6 +314,92 @@ BOOL CZPQJRuleMessage::RunProcess(CVOKObject* object) {
   }
   data.m_messagesProcessedTotal.SetValue(data.m_messagesProcessedTotal.GetValue() + 1);
   data.m_messagesProcesedSize.AddSize(size);
+  return TRUE;
+}
+
+// --- Per object and per run --------------------------------------------------------------------
+
+BOOL CZPQJRuleMessage::PrepareLocation(CVOKInfoBlock* action, CZIBVOKFileOptionsLocation& location,
+                                       CVOKObject* object) {
+  if (action == nullptr || !action->ConditionsCheckBeforeRun()) return TRUE;
+  CZAVOKFileFolderOptionsLocationInitialize initialize;
+  initialize.SetParentLink(this);
+  initialize.SetLocation(&location);
+  CZIBVOKFileFolder folder;
+  const BOOL done = VOKRunAction(*this, &initialize, object, &folder);
+  initialize.SetLocation(nullptr);
+  return done ? TRUE : ErrorPropagate();
+}
+
+BOOL CZPQJRuleMessage::BeginObject(CVOKObject* object) {
+  m_processingData.Clear();
+  m_pstFiles.RemoveAllSubBlocks();
+  auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
+  if (block == nullptr) return ErrorFail();
+  if (!block->ReadNamedValue(CString(u"DisplayName"), &m_processingData.m_objectName)) return ErrorFailFrom(block);
+  m_processingData.m_ruleEnabled.SetValue(ConditionsCheckBeforeRun());
+  m_processingData.m_ruleID.SetValue(GetConfigID());
+  if (!ReadNamedValue(CString(u"DisplayName"), &m_processingData.m_ruleName)) return FALSE;
+
+  // The output folders of the file actions, in the order attachment save,
+  // attachment move, message save, message move.
+  if (auto* attachments = DYNAMIC_DOWNCAST(CZPQJRuleAttachment, m_attachmentRule)) {
+    for (const DWORD id : {CZPQJRuleAttachment::kSaveID, CZPQJRuleAttachment::kMoveID}) {
+      auto* save = DYNAMIC_DOWNCAST(CZAVOKMapiAttachmentSave, attachments->GetMember(id));
+      if (save != nullptr && !PrepareLocation(save, save->GetOptionsLocation(), object)) return FALSE;
+    }
+  }
+  for (const DWORD id : {kMessageSaveID, kMessageMoveID}) {
+    auto* save = DYNAMIC_DOWNCAST(CZAVOKMapiMessageSave, GetMember(id));
+    if (save != nullptr && !PrepareLocation(save, save->GetOptionsLocation(), object)) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CZPQJRuleMessage::EndObject() {
+  m_pstFiles.RemoveAllSubBlocks();
+  m_processingData.MergeExtensionsInto(m_processingDataTotals);
+  const INT extensions = m_processingData.m_attachmentExtensions.GetCount();
+  for (INT i = 0; i < extensions; ++i) {
+    auto* record = static_cast<CZIBQJRuleMessageAssociatedAttachmentExtension*>(
+        m_processingData.m_attachmentExtensions.GetObjectAt(i));
+    if (record != nullptr) record->m_totalMessagesSize.SetFrom(&m_processingData.m_messagesPassedSize);
+  }
+
+  auto* assignment = static_cast<CZPVOKAssignment*>(FindAncestorOfClass(RUNTIME_CLASS(CZPVOKAssignment)));
+  if (assignment == nullptr) return TRUE;
+  auto* current = DYNAMIC_DOWNCAST(CZIBQJAssociatedIntervalLogProcessing, assignment->GetCurrentRecord());
+  if (current == nullptr) return TRUE;
+  if (!current->m_policyProcessing.m_rulesProcessing.Add(&m_processingData)) return TRUE;
+  CZIBVOKAssignmentIntervalLog* log = assignment->GetIntervalLog();
+  auto* totals = log != nullptr ? DYNAMIC_DOWNCAST(CZIBQJPolicyAssociatedProcessing,
+                                                   log->GetDataItem(CString(u"ProcessingTotals")))
+                                : nullptr;
+  if (totals == nullptr) return TRUE;
+  const mDWORDID key(GetConfigID());
+  CZIBQJRuleMessageAssociatedProcessing* record = totals->m_rulesProcessing.FindOrAdd(&key, TRUE);
+  if (record != nullptr) m_processingData.MergeExtensionsInto(*record);
+  return TRUE;
+}
+
+BOOL CZPQJRuleMessage::EndRun() {
+  if (!ConditionsCheckBeforeRun()) return TRUE;
+  m_processingDataObjects.SetSize(0);
+  m_processingDataTotals.Clear();
+  auto* assignment = static_cast<CZPVOKAssignment*>(FindAncestorOfClass(RUNTIME_CLASS(CZPVOKAssignment)));
+  if (assignment == nullptr) return TRUE;
+  CVOKArrayPtr records;
+  if (!assignment->CollectLogProcessingData(records)) return TRUE;
+  for (INT i = 0; i < records.GetCount(); ++i) {
+    auto* record = DYNAMIC_DOWNCAST(CZIBQJAssociatedIntervalLogProcessing, static_cast<CVOKObject*>(records.GetAt(i)));
+    if (record == nullptr) return TRUE;
+    CZIBQJRulesMessageAssociatedProcessing& rules = record->m_policyProcessing.m_rulesProcessing;
+    for (INT j = 0; j < rules.GetCount(); ++j) {
+      auto* rule = static_cast<CZIBQJRuleMessageAssociatedProcessing*>(rules.GetObjectAt(j));
+      if (rule != nullptr && rule->m_ruleID.GetValue() == GetConfigID()) m_processingDataObjects.Add(rule);
+    }
+  }
+  m_processingDataObjects.AggregateInto(m_processingDataTotals);
   return TRUE;
 }
 

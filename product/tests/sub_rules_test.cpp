@@ -131,9 +131,10 @@ std::string TwoAttachments(const std::string& first, const std::string& second) 
       "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\n"
       "Content-Type: text/plain; charset=utf-8\r\n\r\nTwo files.\r\n\r\n";
   for (const std::string& name : {first, second}) {
-    mime += "--b1\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
-            "Content-Disposition: attachment; filename=\"" +
-            name + "\"\r\n\r\n" + Base64("bytes of " + name);
+    mime +=
+        "--b1\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
+        "Content-Disposition: attachment; filename=\"" +
+        name + "\"\r\n\r\n" + Base64("bytes of " + name);
   }
   return mime + "--b1--\r\n";
 }
@@ -144,8 +145,8 @@ TEST_F(SubRulesMailTest, AnAttachmentExceptionKeepsTheMessageOrOnlyItsAttachment
   for (const BOOL entire : {TRUE, FALSE}) {
     CZPQJPolicyPST policy;
     policy.SetParentLink(&m_server);
-    auto* rule = DYNAMIC_DOWNCAST(
-        CZPQJRuleMessage, policy.GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 1, CString(), -1));
+    auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage,
+                                  policy.GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 1, CString(), -1));
     ASSERT_NE(rule, nullptr);
     auto* attachments = DYNAMIC_DOWNCAST(CZPQJRuleAttachment, rule->GetAttachmentRule());
     ASSERT_NE(attachments, nullptr);
@@ -191,15 +192,16 @@ TEST_F(SubRulesMailTest, TheHyperlinkSubRuleSeesTheLinksOfTheBody) {
   const std::string name = Deliver(product_test::MailMessage("Links", "Mon, 06 Jan 2025 09:00:00 +0000", "", ""));
   // A body with one link.
   std::string mime = Stored(name);
-  const std::string withLink = mime.replace(mime.find("Nothing attached."), 17, "See http://example.org/report.pdf today.");
+  const std::string withLink =
+      mime.replace(mime.find("Nothing attached."), 17, "See http://example.org/report.pdf today.");
   const std::string linked = Deliver(withLink);
 
   // Only the reattach switched on: the sub-rule deals with the system's own
   // links only, and a body without them keeps the message out.
   {
     CZPQJPolicyPST policy;
-    auto* rule = DYNAMIC_DOWNCAST(
-        CZPQJRuleMessage, policy.GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 1, CString(), -1));
+    auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage,
+                                  policy.GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 1, CString(), -1));
     ASSERT_NE(rule, nullptr);
     auto* hyperlinks = DYNAMIC_DOWNCAST(CZPQJRuleHyperlink, rule->GetHyperlinkRule());
     Switch(hyperlinks->GetMember(CZPQJRuleHyperlink::kReattachID), TRUE);
@@ -213,8 +215,8 @@ TEST_F(SubRulesMailTest, TheHyperlinkSubRuleSeesTheLinksOfTheBody) {
   // link, the message without links does not.
   {
     CZPQJPolicyPST policy;
-    auto* rule = DYNAMIC_DOWNCAST(
-        CZPQJRuleMessage, policy.GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 1, CString(), -1));
+    auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage,
+                                  policy.GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 1, CString(), -1));
     ASSERT_NE(rule, nullptr);
     auto* hyperlinks = DYNAMIC_DOWNCAST(CZPQJRuleHyperlink, rule->GetHyperlinkRule());
     Switch(hyperlinks->GetMember(CZPQJRuleHyperlink::kProtocolConditionID), TRUE);
