@@ -1,5 +1,7 @@
 #include "product/policies/objects_with_policies.h"
 
+#include <memory>
+
 #include "core/seams.h"
 #include "directory/exchange/exchange_blocks.h"
 #include "engine/assignment.h"
@@ -39,7 +41,8 @@ constexpr DWORD kNotificationCreateID = 11000293;
 // The root folder of the store; null when it has none.
 CZIBVOKMapiFolder* RootFolderOf(CZIBVOKMapiStore* store) {
   if (store == nullptr) return nullptr;
-  return DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, store->FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKMapiFolderRoot), TRUE, TRUE));
+  return DYNAMIC_DOWNCAST(CZIBVOKMapiFolder,
+                          store->FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKMapiFolderRoot), TRUE, TRUE));
 }
 
 CZIBVOKMapiStore* DefaultStoreOf(CZIBVOKMapiSession* session) {
@@ -76,7 +79,6 @@ CZPQJObjectWithPolicies::CZPQJObjectWithPolicies(DWORD classId) : CZPVOKObjectWi
 }
 
 CZPQJObjectWithPolicies::~CZPQJObjectWithPolicies() {
-  m_message.SetParentLink(nullptr);
   RemoveSubBlock(&m_tempPolicies);
   RemoveSubBlock(&m_folderMessages);
 }
@@ -114,6 +116,11 @@ BOOL CZPQJObjectWithPolicies::BeginPolicy(CVOKInfoBlock* object) {
 BOOL CZPQJObjectWithPolicies::ProcessStore(CZIBVOKMapiStore* store) {
   CZIBVOKMapiFolder* root = RootFolderOf(store);
   if (root == nullptr) return store != nullptr && store->GetErrorCount() > 0 ? ErrorFailFrom(store) : ErrorFail();
+  // The walk asks what kind of folder each is, which needs it opened.
+  if (!root->IsOpen() && !VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKMapiStoreFolderRootOpen)),
+                                           store, nullptr, nullptr)) {
+    return ErrorPropagate();
+  }
   return ProcessFolder(root) ? TRUE : ErrorPropagate();
 }
 
@@ -137,18 +144,19 @@ BOOL CZPQJObjectWithPolicies::ProcessFolder(CZIBVOKMapiFolder* folder) {
   }
   if (answer) {
     folder->SetInterfaceLockOpen();
-    m_message.SetParentLink(folder);
+    CZIBVOKMapiFolder* outer = m_folder;
+    m_folder = folder;
     // A folder whose messages fail does not stop the walk; the failures
     // stay on the folder-messages process.
     m_folderMessages.Run(folder, FALSE);
-    m_message.SetParentLink(nullptr);
+    m_folder = outer;
   }
   if (!publicFolder && !IsKindOf(RUNTIME_CLASS(CZPQJExchangePublicFolderWithPolicies))) {
     auto* subfolders =
         DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKFindByLookup(folder, CVOKLookup(CString(u"Subfolders")), TRUE));
     if (subfolders != nullptr) {
       for (INT i = 0; i < subfolders->GetSubBlockCountDirect(); ++i) {
-        if (!CheckPauseAndStop()) break;
+        if (CheckPauseAndStop()) break;
         if (auto* subfolder = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, subfolders->GetSubBlockAt(i))) {
           ProcessFolder(subfolder);
         }
@@ -161,21 +169,24 @@ BOOL CZPQJObjectWithPolicies::ProcessFolder(CZIBVOKMapiFolder* folder) {
 
 BOOL CZPQJObjectWithPolicies::RunItem(CVOKInfoBlock* item) {
   if (item == nullptr) return ErrorFail();
+  // The policy's actions open, change and move the message through its
+  // folder. A row of the walk that is not a message below its folder is
+  // taken over into a message block of its own below the folder, made
+  // afresh for each item so that nothing of one message (its attachments,
+  // its body) is seen with the next.
   CZIBVOKMapiMessage* message = DYNAMIC_DOWNCAST(CZIBVOKMapiMessage, item);
-  const BOOL useMember = message == nullptr;
-  if (useMember) {
-    m_message.Clear();
-    if (!m_message.SetFrom(item)) return ErrorFail();
-    message = &m_message;
+  std::unique_ptr<CZIBVOKMapiMessage> standIn;
+  if (message == nullptr || message->FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKMapiContainer)) == nullptr) {
+    standIn = std::make_unique<CZIBVOKMapiMessage>();
+    standIn->SetParentLink(m_folder != nullptr ? static_cast<CVOKInfoBlock*>(m_folder) : item->GetParent());
+    if (!standIn->SetFrom(item)) return ErrorFail();
+    message = standIn.get();
   }
   for (INT i = 0; i < m_tempPolicies.GetSubBlockCountDirect(); ++i) {
     auto* policy = DYNAMIC_DOWNCAST(CZPQJPolicy, m_tempPolicies.GetSubBlockAt(i));
-    if (policy == nullptr || !policy->Run(message, FALSE)) {
-      if (useMember) m_message.Clear();
-      return policy != nullptr ? ErrorFailFrom(policy) : ErrorFail();
-    }
+    if (policy == nullptr) return ErrorFail();
+    if (!policy->Run(message, FALSE)) return ErrorFailFrom(policy);
   }
-  if (useMember) m_message.Clear();
   return TRUE;
 }
 
@@ -222,8 +233,8 @@ BOOL CZPQJPSTWithPolicies::RunForObject(CVOKObject* object) {
   auto* file = DYNAMIC_DOWNCAST(CZIBVOKPSTFile, object);
   if (file == nullptr) return ErrorFail();
   if (!ReloadPolicies()) return FALSE;
-  auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession,
-                                   file->CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiSession), 0, CString(), -1));
+  auto* session =
+      DYNAMIC_DOWNCAST(CZIBVOKMapiSession, file->CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiSession), 0, CString(), -1));
   if (session == nullptr) return ErrorFail();
   if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKMapiSessionLogonPST)), file, session, nullptr)) {
     return ErrorPropagate();
@@ -237,8 +248,8 @@ BOOL CZPQJPSTWithPolicies::RunForObject(CVOKObject* object) {
 BOOL CZPQJPSTWithPolicies::RunProcess(CVOKObject* object) {
   auto* file = DYNAMIC_DOWNCAST(CZIBVOKPSTFile, object);
   if (file == nullptr) return ErrorFail();
-  auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession,
-                                   file->FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKMapiSession), TRUE, FALSE));
+  auto* session =
+      DYNAMIC_DOWNCAST(CZIBVOKMapiSession, file->FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKMapiSession), TRUE, FALSE));
   CZIBVOKMapiStore* store = DefaultStoreOf(session);
   if (store == nullptr) return ErrorFail();
   return ProcessStore(store);
@@ -262,7 +273,8 @@ BOOL CZPQJExchangeMailboxWithPolicies::RunForObject(CVOKObject* object) {
   const BOOL realTime = IsRealTime(*this);
   CZIBVOKMapiStore* store = nullptr;
   if (realTime) {
-    store = DYNAMIC_DOWNCAST(CZIBVOKMapiStore, mailbox->GetOrCreateSubBlockOfClass(RUNTIME_CLASS(CZIBVOKMapiStore), TRUE));
+    store =
+        DYNAMIC_DOWNCAST(CZIBVOKMapiStore, mailbox->GetOrCreateSubBlockOfClass(RUNTIME_CLASS(CZIBVOKMapiStore), TRUE));
     if (store == nullptr) return ErrorFail();
     if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKMapiSessionLogonMailboxAdditional)), mailbox,
                           store, nullptr)) {
@@ -289,8 +301,9 @@ BOOL CZPQJExchangeMailboxWithPolicies::RunForObject(CVOKObject* object) {
   auto* inbox =
       DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, VOKFindByLookup(store, CVOKLookup(CString(u"MailFolderInbox")), TRUE));
   if (inbox == nullptr) return ErrorFail();
-  auto* notification = DYNAMIC_DOWNCAST(
-      CZIBVOKMapiNotificationMessage, inbox->GetOrCreateSubBlockOfClass(RUNTIME_CLASS(CZIBVOKMapiNotificationMessage), TRUE));
+  auto* notification =
+      DYNAMIC_DOWNCAST(CZIBVOKMapiNotificationMessage,
+                       inbox->GetOrCreateSubBlockOfClass(RUNTIME_CLASS(CZIBVOKMapiNotificationMessage), TRUE));
   const CRuntimeClass* handler = ClassRegistryGetClass(kRealTimeProcessClassID);
   if (notification == nullptr || handler == nullptr) return ErrorFail();
   notification->SetProcessClass(handler);
@@ -307,7 +320,8 @@ BOOL CZPQJExchangeMailboxWithPolicies::RunProcess(CVOKObject* object) {
   if (mailbox == nullptr) return ErrorFail();
   CZIBVOKMapiStore* store = nullptr;
   if (IsRealTime(*this)) {
-    store = DYNAMIC_DOWNCAST(CZIBVOKMapiStore, mailbox->FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKMapiStore), TRUE, FALSE));
+    store =
+        DYNAMIC_DOWNCAST(CZIBVOKMapiStore, mailbox->FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKMapiStore), TRUE, FALSE));
   } else {
     store = DefaultStoreOf(DYNAMIC_DOWNCAST(
         CZIBVOKMapiSession, mailbox->FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKMapiSession), TRUE, FALSE)));
@@ -370,8 +384,9 @@ BOOL CZCQJMapiFolderShouldBeProcessed::Evaluate(CVOKObject* object, BOOL& result
     result = TRUE;
     return TRUE;
   }
-  for (const CRuntimeClass* special : {RUNTIME_CLASS(CZCVOKMapiFolderIsDeletedItems), RUNTIME_CLASS(CZCVOKMapiFolderIsDrafts),
-                                       RUNTIME_CLASS(CZCVOKMapiFolderIsOutbox)}) {
+  for (const CRuntimeClass* special :
+       {RUNTIME_CLASS(CZCVOKMapiFolderIsDeletedItems), RUNTIME_CLASS(CZCVOKMapiFolderIsDrafts),
+        RUNTIME_CLASS(CZCVOKMapiFolderIsOutbox)}) {
     if (!VOKEvaluateTempCondition(*this, special, folder, &answer)) return ErrorPropagate();
     if (answer) return TRUE;
   }

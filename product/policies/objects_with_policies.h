@@ -26,8 +26,8 @@ class CZPQJObjectWithPolicies : public CZPVOKObjectWithPolicies {
   ~CZPQJObjectWithPolicies() override;
 
   // Runs the loaded policy on one message (an item that is not a message
-  // block is taken over into the message member first). The first failing
-  // policy fails with its errors.
+  // below its folder is taken over into a message block below the folder
+  // first). The first failing policy fails with its errors.
   BOOL RunItem(CVOKInfoBlock* item) override;
   // The end of an object: every enabled rule's end-of-object step. Needs the
   // assignment and its interval log.
@@ -62,7 +62,8 @@ class CZPQJObjectWithPolicies : public CZPVOKObjectWithPolicies {
  private:
   CZPVOKMapiFolderMessages m_folderMessages;
   CVOKInfoBlock m_tempPolicies{0};
-  CZIBVOKMapiMessage m_message;
+  // The folder whose messages are being walked (not owned).
+  CZIBVOKMapiFolder* m_folder = nullptr;
 };
 
 // A PST file: logged on in a session of its own.
