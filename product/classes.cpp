@@ -9,9 +9,12 @@
 #include "product/services/server_blocks.h"
 #include "product/services/service_kinds.h"
 #include "product/policies/exclusions.h"
+#include "product/policies/objects_with_policies.h"
 #include "product/policies/policy.h"
 #include "product/processing/processing_records.h"
+#include "product/rules/product_file_actions.h"
 #include "product/rules/rule_message.h"
+#include "product/rules/sub_rules.h"
 
 namespace {
 
@@ -36,6 +39,17 @@ constinit const CRuntimeClass* const kProductClasses[] = {
     RUNTIME_CLASS(CZEQJPolicyExclusionsExchangePublicFolder),
     RUNTIME_CLASS(CZEQJPolicyExclusionsExchangeMailbox),
     RUNTIME_CLASS(CZEQJPolicyExclusionsExchangeServer),
+    RUNTIME_CLASS(CZAQJMapiAttachmentSave),
+    RUNTIME_CLASS(CZAQJMapiAttachmentMove),
+    RUNTIME_CLASS(CZAQJMapiMessageSave),
+    RUNTIME_CLASS(CZAQJMapiMessageMove),
+    RUNTIME_CLASS(CZPQJRuleAttachment),
+    RUNTIME_CLASS(CZPQJRuleHyperlink),
+    RUNTIME_CLASS(CZPQJObjectWithPolicies),
+    RUNTIME_CLASS(CZPQJPSTWithPolicies),
+    RUNTIME_CLASS(CZPQJExchangeMailboxWithPolicies),
+    RUNTIME_CLASS(CZPQJExchangePublicFolderWithPolicies),
+    RUNTIME_CLASS(CZCQJMapiFolderShouldBeProcessed),
     RUNTIME_CLASS(CZPQJAssignmentsProcessorThread),
     RUNTIME_CLASS(CZPQJAssignmentsProcessorThreadPST),
     RUNTIME_CLASS(CZPQJAssignmentsProcessorThreadMailbox),
