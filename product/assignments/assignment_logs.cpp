@@ -68,6 +68,8 @@ const CRuntimeClass* ProductAssignmentRecordClass(const CRuntimeClass* objectCla
   if (objectClass->IsDerivedFrom(RUNTIME_CLASS(CZIBVOKMapiPublicFolder))) {
     return RUNTIME_CLASS(CZIBQJAssociatedMapiPublicFolder);
   }
+  // Keyed by the file's full path, as the mail layer's records are.
+  if (objectClass->IsDerivedFrom(RUNTIME_CLASS(CZIBVOKPSTFile))) return RUNTIME_CLASS(CZIBQJPSTFileBasicAssociated);
   return nullptr;
 }
 

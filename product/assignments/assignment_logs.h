@@ -88,7 +88,8 @@ class CZIBQJAssociatedExchangeMailboxes : public CZIBVOKExchangeMailboxesAssocia
 };
 
 // The record class of the interval logs' lists for the class of objects:
-// the product's mailbox and public-folder records; null for other classes.
+// the product's mailbox, public-folder and (path-keyed) archive-file
+// records, each with the processing per policy; null for other classes.
 const CRuntimeClass* ProductAssignmentRecordClass(const CRuntimeClass* objectClass);
 // Makes the runs' lists take the product's records for those classes (and
 // the lower layers' for the others). Calling it again does no harm.

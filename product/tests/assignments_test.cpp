@@ -153,13 +153,10 @@ TEST_F(AssignmentsTest, TheRunsOfMailboxesAndPublicFoldersKeepTheProcessingPerPo
   EXPECT_EQ(kinds.recordClassOf(RUNTIME_CLASS(CZIBVOKExchangeMailbox)), RUNTIME_CLASS(CZIBQJAssociatedExchangeMailbox));
   EXPECT_EQ(kinds.recordClassOf(RUNTIME_CLASS(CZIBVOKMapiPublicFolder)),
             RUNTIME_CLASS(CZIBQJAssociatedMapiPublicFolder));
-  // Archive files keep the mail layer's records.
-  EXPECT_EQ(kinds.recordClassOf(RUNTIME_CLASS(CZIBVOKPSTFile)),
-            MailAssignmentRecordClass(RUNTIME_CLASS(CZIBVOKPSTFile)));
-  // Installing twice keeps one link to the lower layer.
+  EXPECT_EQ(kinds.recordClassOf(RUNTIME_CLASS(CZIBVOKPSTFile)), RUNTIME_CLASS(CZIBQJPSTFileBasicAssociated));
+  // Other classes go to the mail layer; installing twice keeps one link to it.
   InstallProductAssignmentRecordClasses();
-  EXPECT_EQ(kinds.recordClassOf(RUNTIME_CLASS(CZIBVOKPSTFile)),
-            MailAssignmentRecordClass(RUNTIME_CLASS(CZIBVOKPSTFile)));
+  EXPECT_EQ(kinds.recordClassOf(RUNTIME_CLASS(CZIBVOKFile)), MailAssignmentRecordClass(RUNTIME_CLASS(CZIBVOKFile)));
 
   CZIBQJAssociatedExchangeMailbox record;
   ASSERT_NE(record.GetProcessing(), nullptr);
