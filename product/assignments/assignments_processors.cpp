@@ -3,6 +3,7 @@
 #include "core/seams.h"
 #include "directory/exchange/exchange_blocks.h"
 #include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/rules/action_thread.h"
 #include "mapi/folders/mapi_folder.h"
 #include "mapi/objects/mapi_session_block.h"
 #include "mapiactions/folders/folder_actions.h"
@@ -11,6 +12,12 @@
 namespace {
 
 constexpr char16_t kLookupRootFolder[] = u"MailStores.DefaultStore.MailFolderRoot";
+
+// Whether the calling thread has been asked to stop.
+bool StopRequested() {
+  const CZIBVOKThreadInfo* info = GetCurrentThreadInfo();
+  return info != nullptr && info->IsStopRequested();
+}
 
 }  // namespace
 
@@ -85,11 +92,15 @@ BOOL CZPQJAssignmentsProcessorThread::BeginObject(CVOKInfoBlock* object) {
     CZPVOKAssignment* assignment = GetThreadAssignmentAt(i);
     if (assignment->BeginItem(object)) {
       m_begun.push_back(assignment);
-    } else {
-      // The record says it failed; the errors stay with the thread.
-      ErrorFailFrom(assignment);
-      assignment->ClearErrors();
+      continue;
     }
+    // A begin cut short by a stop leaves the object to a later run;
+    // otherwise the record says it failed. The errors stay with the thread.
+    if (StopRequested() && assignment->GetCurrentRecord() != nullptr) {
+      assignment->GetCurrentRecord()->m_status.SetValue(CZPVOKAssignment::kObjectStopped);
+    }
+    ErrorFailFrom(assignment);
+    assignment->ClearErrors();
   }
   return m_begun.empty() ? FALSE : TRUE;
 }
@@ -131,8 +142,9 @@ BOOL CZPQJAssignmentsProcessorThread::RunOnSession(CVOKObject* object, const CRu
     ok = ErrorFail();
   }
   if (closeSession) session->ClearInterface();
-  if (!ok) return FALSE;
-  return EndObject(block);
+  // A walk ended by a stop ends the object as stopped.
+  if (!ok && !StopRequested()) return FALSE;
+  return EndObject(block) && ok;
 }
 
 // --- The kinds ---------------------------------------------------------------------
@@ -170,8 +182,9 @@ BOOL CZPQJAssignmentsProcessorThreadPublicFolder::RunProcess(CVOKObject* object)
   if (!BeginObject(folder)) return ErrorPropagate();
   CZAVOKMapiFolderOpen open;
   if (!open.Run(folder, FALSE)) return ErrorFailFrom(&open);
-  if (!ProcessFolder(folder)) return FALSE;
-  return EndObject(folder);
+  const BOOL ok = ProcessFolder(folder);
+  if (!ok && !StopRequested()) return FALSE;
+  return EndObject(folder) && ok;
 }
 
 // --- The processors ----------------------------------------------------------------

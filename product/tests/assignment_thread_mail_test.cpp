@@ -59,8 +59,9 @@ class AssignmentThreadMailTest : public product_test::ProductMailFixture {
     int n = 0;
     for (platform::FolderId folder : {inbox, inbox, projects, old}) {
       std::string name;
-      ASSERT_EQ(store->WriteMessage(folder, MailMessage("Message " + std::to_string(++n), kDate, "", ""), "S", {}, &name),
-                S_OK);
+      ASSERT_EQ(
+          store->WriteMessage(folder, MailMessage("Message " + std::to_string(++n), kDate, "", ""), "S", {}, &name),
+          S_OK);
     }
   }
 
@@ -136,6 +137,39 @@ TEST_F(AssignmentThreadMailTest, AnObjectTheAssignmentCannotBeginIsRecordedFaile
   EXPECT_TRUE(thread.HasErrorCode(16000115)) << Codes(thread);
   EXPECT_EQ(record.m_status.GetValue(), CZPVOKAssignment::kObjectFailed);
   EXPECT_EQ(record.m_policyProcessing.m_rulesProcessing.GetCount(), 0) << "no message was walked";
+  copy->SetCurrentRecord(nullptr);
+}
+
+TEST_F(AssignmentThreadMailTest, AStopRequestedBeforeTheWalkLeavesEveryMessageAndIsRecordedAsStopped) {
+  StorePolicy(21);
+  MakeArchive();
+  CZPQJAssignmentsProcessorThreadPST thread;
+  thread.SetParentLink(&m_server);
+  auto* copy = DYNAMIC_DOWNCAST(CZPQJAssignmentPSTFiles, thread.GetThreadAssignments().CreateSubBlock(
+                                                             RUNTIME_CLASS(CZPQJAssignmentPSTFiles), 0, CString(), -1));
+  ASSERT_NE(copy, nullptr);
+  copy->SetWriteIntervalLogs(FALSE);
+  auto* runner = DYNAMIC_DOWNCAST(CZPQJPSTWithPolicies, copy->FindSubBlock(CString(u"PoliciesMessages")));
+  ASSERT_NE(runner, nullptr);
+  CZPQJPolicyPST selected;
+  selected.SetConfigID(21);
+  ASSERT_NE(runner->GetPoliciesSelected().AddAssociated(&selected), nullptr);
+  CZIBQJAssociatedIntervalLogProcessing record;
+  copy->SetCurrentRecord(&record);
+  CZIBVOKPSTFile file;
+  file.SetFullPath(CString(u"C:\\Archives\\Mail.pst"));
+  CVOKInfoBlock* object = thread.SetThreadObjectCopy(&file);
+  ASSERT_NE(object, nullptr);
+
+  m_thread.SetStop(TRUE);
+  ASSERT_TRUE(RunToEnd(thread, object));
+  m_thread.SetStop(FALSE);
+  EXPECT_EQ(record.m_status.GetValue(), CZPVOKAssignment::kObjectStopped);
+  for (INT i = 0; i < record.m_policyProcessing.m_rulesProcessing.GetCount(); ++i) {
+    auto* rule =
+        static_cast<CZIBQJRuleMessageAssociatedProcessing*>(record.m_policyProcessing.m_rulesProcessing.GetObjectAt(i));
+    EXPECT_EQ(rule->m_messagesExaminedTotal.GetValue(), 0u) << "no message passed the stop";
+  }
   copy->SetCurrentRecord(nullptr);
 }
 
