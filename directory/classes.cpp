@@ -14,6 +14,7 @@
 #include "directory/adsi/adsi_library.h"
 #include "directory/conditions/ad_conditions.h"
 #include "directory/exchange/exchange_blocks.h"
+#include "directory/exchange/service_admin_master.h"
 #include "directory/exchange/exchange_discovery.h"
 #include "directory/exchange/exchange_holders.h"
 #include "directory/conditions/exchange_mailbox_conditions.h"
@@ -188,6 +189,7 @@ constinit const CRuntimeClass* const kDirectoryClasses[] = {
     RUNTIME_CLASS(CZAVOKExchangeMailboxDelete),
     RUNTIME_CLASS(CZAVOKExchangePermissionsOrganizationViewSet),
     RUNTIME_CLASS(CZAVOKExchangePermissionsServerLogonMailboxesSet),
+    RUNTIME_CLASS(CZIBVOKServiceAdminMaster),
 };
 
 }  // namespace

@@ -4,10 +4,17 @@
 
 #include "config/xml/block_xml.h"
 #include "mapiactions/classes.h"
+#include "product/assignments/assignments.h"
+#include "product/assignments/assignments_processors.h"
+#include "product/services/server_blocks.h"
+#include "product/services/service_kinds.h"
 #include "product/policies/exclusions.h"
+#include "product/policies/objects_with_policies.h"
 #include "product/policies/policy.h"
 #include "product/processing/processing_records.h"
+#include "product/rules/product_file_actions.h"
 #include "product/rules/rule_message.h"
+#include "product/rules/sub_rules.h"
 
 namespace {
 
@@ -32,6 +39,68 @@ constinit const CRuntimeClass* const kProductClasses[] = {
     RUNTIME_CLASS(CZEQJPolicyExclusionsExchangePublicFolder),
     RUNTIME_CLASS(CZEQJPolicyExclusionsExchangeMailbox),
     RUNTIME_CLASS(CZEQJPolicyExclusionsExchangeServer),
+    RUNTIME_CLASS(CZAQJMapiAttachmentSave),
+    RUNTIME_CLASS(CZAQJMapiAttachmentMove),
+    RUNTIME_CLASS(CZAQJMapiMessageSave),
+    RUNTIME_CLASS(CZAQJMapiMessageMove),
+    RUNTIME_CLASS(CZPQJRuleAttachment),
+    RUNTIME_CLASS(CZPQJRuleHyperlink),
+    RUNTIME_CLASS(CZPQJObjectWithPolicies),
+    RUNTIME_CLASS(CZPQJPSTWithPolicies),
+    RUNTIME_CLASS(CZPQJExchangeMailboxWithPolicies),
+    RUNTIME_CLASS(CZPQJExchangePublicFolderWithPolicies),
+    RUNTIME_CLASS(CZCQJMapiFolderShouldBeProcessed),
+    RUNTIME_CLASS(CZPQJAssignmentsProcessorThread),
+    RUNTIME_CLASS(CZPQJAssignmentsProcessorThreadPST),
+    RUNTIME_CLASS(CZPQJAssignmentsProcessorThreadMailbox),
+    RUNTIME_CLASS(CZPQJAssignmentsProcessorThreadPublicFolder),
+    RUNTIME_CLASS(CZPQJAssignmentsProcessorPST),
+    RUNTIME_CLASS(CZPQJAssignmentsProcessorPublicFolder),
+    RUNTIME_CLASS(CZPQJAssignmentsProcessorMailbox),
+    RUNTIME_CLASS(CZIBQJService),
+    RUNTIME_CLASS(CZIBQJServiceScheduler),
+    RUNTIME_CLASS(CZIBQJServiceSchedulerPST),
+    RUNTIME_CLASS(CZIBQJServiceSchedulerMailbox),
+    RUNTIME_CLASS(CZIBQJServiceSchedulerPublicFolder),
+    RUNTIME_CLASS(CZIBQJServiceEnterprise),
+    RUNTIME_CLASS(CZIBQJServiceAdminMaster),
+    RUNTIME_CLASS(CZIBQJServicesAdminMaster),
+    RUNTIME_CLASS(CZIBQJServicesMaster),
+    RUNTIME_CLASS(CZPQJServiceMasterInstall),
+    RUNTIME_CLASS(CZIBQJPSTFileActiveAssociated),
+    RUNTIME_CLASS(CZIBQJPSTFileBasicAssociated),
+    RUNTIME_CLASS(CZIBQJAssociatedMapiPublicFolder),
+    RUNTIME_CLASS(CZIBQJAssociatedExchangeMailbox),
+    RUNTIME_CLASS(CZIBQJPSTFilesActiveAssociated),
+    RUNTIME_CLASS(CZIBQJPSTFilesBasicAssociated),
+    RUNTIME_CLASS(CZIBQJAssociatedMapiPublicFolders),
+    RUNTIME_CLASS(CZIBQJAssociatedExchangeMailboxes),
+    RUNTIME_CLASS(CZIBQJAssignmentLogPSTFiles),
+    RUNTIME_CLASS(CZIBQJAssignmentLogPublicFolders),
+    RUNTIME_CLASS(CZIBQJAssignmentLogMailboxes),
+    RUNTIME_CLASS(CZIBQJAssignmentIntervalLogPSTFiles),
+    RUNTIME_CLASS(CZIBQJAssignmentIntervalLogPSTFilesBasic),
+    RUNTIME_CLASS(CZIBQJAssignmentIntervalLogExchangePublicFolders),
+    RUNTIME_CLASS(CZIBQJAssignmentIntervalLogExchangeMailboxes),
+    RUNTIME_CLASS(CZPQJAssignmentPSTFiles),
+    RUNTIME_CLASS(CZPQJAssignmentExchangePublicFolders),
+    RUNTIME_CLASS(CZPQJAssignmentExchangeMailboxes),
+    RUNTIME_CLASS(CZIBQJAssignmentsPSTFiles),
+    RUNTIME_CLASS(CZIBQJAssignmentsExchangePublicFolders),
+    RUNTIME_CLASS(CZIBQJAssignmentsExchangeMailboxes),
+    RUNTIME_CLASS(CZIBQJExchangeMailbox),
+    RUNTIME_CLASS(CZIBQJExchangeMailboxStore),
+    RUNTIME_CLASS(CZIBQJExchangeStorageGroup),
+    RUNTIME_CLASS(CZIBQJMailboxes),
+    RUNTIME_CLASS(CZIBQJPublicFoldersOnThisServer),
+    RUNTIME_CLASS(CZIBQJPublicFolders),
+    RUNTIME_CLASS(CZIBQJExchangeServer),
+    RUNTIME_CLASS(CZIBQJPSTFilesActive),
+    RUNTIME_CLASS(CZIBQJPSTServer),
+    RUNTIME_CLASS(CZIBQJExchangeServers),
+    RUNTIME_CLASS(CZIBQJPSTServers),
+    RUNTIME_CLASS(CZIBQJADObjectActive),
+    RUNTIME_CLASS(CZIBQJADObjectsActive),
 };
 
 }  // namespace
@@ -47,4 +116,5 @@ void InitProductLibrary() {
   // run other tests and actions than the administrator set up.
   VOKRefuseUnknownSubBlocksIn(RUNTIME_CLASS(CZPQJPolicy));
   VOKRefuseUnknownSubBlocksIn(RUNTIME_CLASS(CZPQJRuleMessage));
+  InstallProductAssignmentRecordClasses();
 }

@@ -91,6 +91,7 @@ constinit const CRuntimeClass* const kServiceClasses[] = {
     RUNTIME_CLASS(CZIBVOKServiceMasterRequestServicesSync),
     RUNTIME_CLASS(CZPVOKCommunicationsProcessorMaster),
     RUNTIME_CLASS(CZPVOKCommunicationsProcessorThreadMaster),
+    RUNTIME_CLASS(CZIBVOKServiceEnterprise),
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "service/service_block.h"
 
+#include "infoblock/block/names.h"
 #include "infoblock/rules/action_process.h"
 #include "service/app.h"
 #include "service/install/install_settings.h"
@@ -20,6 +21,8 @@ constexpr DWORD kTextValueUnknown = 15001778;
 constexpr DWORD kTextFolderSettings = 15000459;
 // The directory user of the account (the directory layer's class).
 constexpr DWORD kDirectoryUserClassID = 13000047;
+// The directory server block (the directory layer's class).
+constexpr DWORD kDirectoryServerClassID = 13000051;
 
 }  // namespace
 
@@ -147,6 +150,65 @@ BOOL CZIBVOKService::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObje
     return TRUE;
   }
   return CVOKInfoBlock::GetComputedValue(name, holder);
+}
+
+DWORD CZIBVOKService::GetMasterClassID() { return 0; }
+
+CVOKInfoBlock* CZIBVOKService::GetInfoBlockProcessed() {
+  const DWORD classId = m_serverProcessedId.GetValue();
+  if (classId == 0) return m_serverService;
+  const CRuntimeClass* processedClass = ClassRegistryGetClass(classId);
+  return processedClass != nullptr ? FindAncestorOfClass(processedClass) : nullptr;
+}
+
+BOOL CZIBVOKService::GetNamedObject(const CString& name, CVOKObject*& out) {
+  if (VOKIsSameName(name, u"ShareService")) {
+    out = m_shareService;
+    return TRUE;
+  }
+  if (VOKIsSameName(name, u"InfoBlockProcessed")) {
+    out = GetInfoBlockProcessed();
+    return TRUE;
+  }
+  return CVOKInfoBlock::GetNamedObject(name, out);
+}
+
+BOOL CZIBVOKService::GetProcessedObject(CVOKInfoBlock*& out) {
+  out = nullptr;
+  CVOKInfoBlock* processed = GetInfoBlockProcessed();
+  const CRuntimeClass* serverClass = ClassRegistryGetClass(kDirectoryServerClassID);
+  if (processed == nullptr || serverClass == nullptr || !processed->IsKindOf(serverClass)) return ErrorFail();
+  out = processed;
+  return TRUE;
+}
+
+BOOL CZIBVOKService::GetProcessedObjectText(CVOKString& out) {
+  out.Clear();
+  CVOKInfoBlock* processed = nullptr;
+  if (!GetProcessedObject(processed)) return ErrorPropagate();
+  if (!processed->ReadNamedValue(CString(u"DisplayName"), &out)) return ErrorFailFrom(processed);
+  return TRUE;
+}
+
+BOOL CZIBVOKService::GetProcessedObjectGUIDText(CVOKString& out) {
+  out.Clear();
+  CVOKInfoBlock* processed = nullptr;
+  if (!GetProcessedObject(processed)) return ErrorPropagate();
+  if (!processed->ReadNamedValue(CString(u"objectGUID"), &out)) return ErrorFailFrom(processed);
+  if (out.IsEmpty()) return ErrorFail();
+  return TRUE;
+}
+
+BOOL CZIBVOKService::GetProcessedObjectKey(CVOKString& out) {
+  out.Clear();
+  CVOKInfoBlock* processed = nullptr;
+  if (!GetProcessedObject(processed)) return ErrorPropagate();
+  const CVOKObject* key = processed->GetUniqueKey();
+  if (key == nullptr || !key->SaveToText(out) || out.IsEmpty()) {
+    out.Clear();
+    return ErrorFail();
+  }
+  return TRUE;
 }
 
 IMPLEMENT_DYNCREATE(CZIBVOKServices, CVOKInfoBlock)

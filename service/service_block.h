@@ -101,6 +101,26 @@ class CZIBVOKService : public CVOKInfoBlock {
   // names go to the base.
   BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
 
+  // --- The master and the processed object -------------------------------------
+  // The class ID of the kind of master this service registers with; the
+  // plain block registers with none (0).
+  virtual DWORD GetMasterClassID();
+  // The processed object's "DisplayName".
+  virtual BOOL GetProcessedObjectText(CVOKString& out);
+  // The processed object's "objectGUID" as text; 16000115 when it is empty.
+  virtual BOOL GetProcessedObjectGUIDText(CVOKString& out);
+  // "InfoBlockProcessed", which must be a directory server block (16000115).
+  virtual BOOL GetProcessedObject(CVOKInfoBlock*& out);
+  // The processed object's unique key as text; 16000115 when it is empty.
+  virtual BOOL GetProcessedObjectKey(CVOKString& out);
+  // The block the service processes: the "ServerService" block while
+  // "ServerProcessedID" is 0, else the nearest ancestor of the class with
+  // that ID (null when there is none).
+  virtual CVOKInfoBlock* GetInfoBlockProcessed();
+  // "ShareService" (the share of the server block) and "InfoBlockProcessed";
+  // other names go to the base.
+  BOOL GetNamedObject(const CString& name, CVOKObject*& out) override;
+
  private:
   CVOKString m_nameShort;
   CVOKString m_displayName;

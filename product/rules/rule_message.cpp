@@ -6,9 +6,19 @@
 #include "engine/info_block_conditions.h"
 #include "infoblock/rules/action_condition.h"
 #include "infoblock/rules/block_rules.h"
+#include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/rules/input.h"
 #include "mapi/messages/mapi_message_block.h"
+#include "mapi/bodies/mapi_body.h"
+#include "mapiactions/bodies/body_conditions.h"
+#include "mapiactions/bodies/body_read.h"
+#include "engine/assignment.h"
+#include "engine/assignment_interval_log.h"
+#include "mapiactions/attachments/attachment_save.h"
+#include "mapiactions/messages/message_save.h"
 #include "product/policies/policy.h"
+#include "product/rules/rule_members_internal.h"
+#include "product/rules/sub_rules.h"
 
 IMPLEMENT_DYNCREATE(CZPQJRuleMessage, CVOKProcess)
 IMPLEMENT_DYNCREATE(CZPQJRulesMessage, CVOKProcess)
@@ -39,14 +49,6 @@ static_assert(std::size(kMemberClassIDs) == 2 * CZPQJRuleMessage::kPairCount + C
 constexpr DWORD kAttachmentsTotalConditionID = 14000016;
 constexpr DWORD kAttachmentsTotalStart = 3;
 
-// A new sub-block of the registered class, owned and saved with the block;
-// null when the class is not built.
-CVOKInfoBlock* CreateRegisteredSubBlock(CVOKInfoBlock& block, DWORD classId) {
-  const CRuntimeClass* runtimeClass = ClassRegistryGetClass(classId);
-  if (runtimeClass == nullptr || !runtimeClass->IsDerivedFrom(RUNTIME_CLASS(CVOKInfoBlock))) return nullptr;
-  return block.CreateSubBlock(runtimeClass, 1, CString(), -1);
-}
-
 BOOL EnabledOf(CVOKInfoBlock* block) {
   const auto* enabled = block != nullptr ? DYNAMIC_DOWNCAST(mBOOL, block->GetDataItem(CString(u"Enabled"))) : nullptr;
   return enabled != nullptr && enabled->GetValue() ? TRUE : FALSE;
@@ -68,12 +70,12 @@ CZPQJRuleMessage::CZPQJRuleMessage(DWORD classId) : CVOKProcess(classId, kProces
   AddDataItem(&m_processingDataTotals, u"ProcessingDataTotals", kItemNotSaved);
   AddDataItem(&m_processingDataObjects, u"ProcessingDataObjects", kItemNotSaved);
   AddSubBlock(&m_pstFiles, 0);
-  m_attachmentRule = CreateRegisteredSubBlock(*this, kAttachmentRuleClassID);
-  m_hyperlinkRule = CreateRegisteredSubBlock(*this, kHyperlinkRuleClassID);
+  m_attachmentRule = VOKCreateRegisteredSubBlock(*this, kAttachmentRuleClassID);
+  m_hyperlinkRule = VOKCreateRegisteredSubBlock(*this, kHyperlinkRuleClassID);
   SetUniqueKeyDataItem(&m_uniqueKey, kItemSaved);
   m_members.reserve(std::size(kMemberClassIDs));
   for (const DWORD memberId : kMemberClassIDs) {
-    CVOKInfoBlock* member = CreateRegisteredSubBlock(*this, memberId);
+    CVOKInfoBlock* member = VOKCreateRegisteredSubBlock(*this, memberId);
     if (member != nullptr) {
       member->SetUserConfigured(TRUE);
       if (member->HasEnabledDataItem()) {
@@ -209,15 +211,100 @@ BOOL CZPQJRuleMessage::RunProcess(CVOKObject* object) {
     }
   }
 
-  // Looking into the attachments and the body belongs to the sub-rules; a
-  // rule whose sub-rules have work cannot run in a program that does not
-  // hold their runs, and must not pass messages they would have kept out.
-  if (data.m_attachmentsExamined.GetValue() || data.m_hyperlinksExamined.GetValue()) return ErrorFail();
+  // The attachments, listed only when the attachment sub-rule has work.
+  CZIBVOKMapiAttachments* attachments = nullptr;
+  auto* attachmentRule = DYNAMIC_DOWNCAST(CZPQJRuleAttachment, m_attachmentRule);
+  if (data.m_attachmentsExamined.GetValue()) {
+    if (attachmentRule == nullptr) return ErrorFail();
+    attachments =
+        DYNAMIC_DOWNCAST(CZIBVOKMapiAttachments, VOKFindByLookup(message, CVOKLookup(CString(u"Attachments")), TRUE));
+    if (attachments == nullptr) return message->GetErrorCount() > 0 ? ErrorFailFrom(message) : ErrorFail();
+  }
+  if (data.m_attachmentConditionsExist.GetValue()) {
+    BOOL found = FALSE;
+    for (INT i = 0; !found && i < attachments->GetSubBlockCountDirect(); ++i) {
+      CZIBVOKMapiAttachment* attachment = attachments->GetAttachmentAt(i);
+      if (attachment == nullptr) return ErrorFail();
+      if (!attachmentRule->TestConditions(attachment, found)) return ErrorFailFrom(attachmentRule);
+    }
+    if (!found) return TRUE;
+  }
+  if (data.m_attachmentExceptionsExist.GetValue()) {
+    for (INT i = 0; i < attachments->GetSubBlockCountDirect(); ++i) {
+      CZIBVOKMapiAttachment* attachment = attachments->GetAttachmentAt(i);
+      if (attachment == nullptr) return ErrorFail();
+      BOOL passed = TRUE;
+      if (!attachmentRule->TestExceptions(attachment, TRUE, passed)) return ErrorFailFrom(attachmentRule);
+      if (!passed) return TRUE;
+    }
+  }
+
+  // The hyperlinks of the body, read only when the hyperlink sub-rule has
+  // work.
+  CVOKInfoBlock* hyperlinks = nullptr;
+  auto* hyperlinkRule = DYNAMIC_DOWNCAST(CZPQJRuleHyperlink, m_hyperlinkRule);
+  if (data.m_hyperlinksExamined.GetValue()) {
+    if (hyperlinkRule == nullptr) return ErrorFail();
+    CZIBVOKMapiMessageBody& body = message->GetBody();
+    if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKMapiMessageBodyReadRTF)), &body, nullptr,
+                          nullptr)) {
+      return ErrorPropagate();
+    }
+    if (hyperlinkRule->IsRestrictedToOwnHyperlinks()) {
+      BOOL own = FALSE;
+      if (!VOKEvaluateTempCondition(*this, RUNTIME_CLASS(CZCVOKRTFTextBrindlecoveExists), &body, &own)) {
+        return ErrorPropagate();
+      }
+      if (!own) return TRUE;
+    }
+    if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKRTFHyperlinksGet)), &body, nullptr, nullptr)) {
+      return ErrorPropagate();
+    }
+    hyperlinks = body.GetHyperlinks();
+    if (hyperlinks == nullptr) return ErrorFail();
+  }
+  if (data.m_hyperlinkConditionsExist.GetValue()) {
+    BOOL found = FALSE;
+    for (INT i = 0; !found && i < hyperlinks->GetSubBlockCountDirect(); ++i) {
+      CVOKInfoBlock* hyperlink = hyperlinks->GetSubBlockAt(i);
+      if (hyperlink == nullptr) return ErrorFail();
+      if (!hyperlinkRule->TestConditions(hyperlink, found)) return ErrorFailFrom(hyperlinkRule);
+    }
+    if (!found) return TRUE;
+  }
+  if (data.m_hyperlinkExceptionsExist.GetValue()) {
+    for (INT i = 0; i < hyperlinks->GetSubBlockCountDirect(); ++i) {
+      auto* hyperlink = DYNAMIC_DOWNCAST(CZIBVOKRTFHyperlink, hyperlinks->GetSubBlockAt(i));
+      if (hyperlink == nullptr) return ErrorFail();
+      BOOL passed = TRUE;
+      if (!hyperlinkRule->TestExceptions(hyperlink, TRUE, passed)) return ErrorFailFrom(hyperlinkRule);
+      if (!passed) return TRUE;
+    }
+  }
 
   mSIZE size;
   data.m_messagesPassedTotal.SetValue(data.m_messagesPassedTotal.GetValue() + 1);
   if (!ReadMessageSize(*message, size)) return FALSE;
   data.m_messagesPassedSize.AddSize(size);
+
+  // The sub-rules, from the last element to the first, so that what their
+  // actions remove does not disturb the walk.
+  if (data.m_hyperlinkActionsExist.GetValue()) {
+    for (INT i = hyperlinks->GetSubBlockCountDirect() - 1; i >= 0; --i) {
+      CVOKInfoBlock* element = hyperlinks->GetSubBlockAt(i);
+      if (element == nullptr) return ErrorFail();
+      if (!element->IsKindOf(RUNTIME_CLASS(CZIBVOKRTFHyperlink))) continue;
+      if (!hyperlinkRule->Run(element, FALSE)) return ErrorFailFrom(hyperlinkRule);
+    }
+  }
+  if (data.m_attachmentActionsExist.GetValue() || data.m_attachmentActionReportEnabled.GetValue()) {
+    for (INT i = attachments->GetSubBlockCountDirect() - 1; i >= 0; --i) {
+      CVOKInfoBlock* element = attachments->GetSubBlockAt(i);
+      if (element == nullptr) return ErrorFail();
+      if (!element->IsKindOf(RUNTIME_CLASS(CZIBVOKMapiAttachment))) continue;
+      if (!attachmentRule->Run(element, FALSE)) return ErrorFailFrom(attachmentRule);
+    }
+  }
 
   for (size_t i = 2 * kPairCount; i < m_members.size(); ++i) {
     CVOKInfoBlock* action = m_members[i];
@@ -227,6 +314,92 @@ BOOL CZPQJRuleMessage::RunProcess(CVOKObject* object) {
   }
   data.m_messagesProcessedTotal.SetValue(data.m_messagesProcessedTotal.GetValue() + 1);
   data.m_messagesProcesedSize.AddSize(size);
+  return TRUE;
+}
+
+// --- Per object and per run --------------------------------------------------------------------
+
+BOOL CZPQJRuleMessage::PrepareLocation(CVOKInfoBlock* action, CZIBVOKFileOptionsLocation& location,
+                                       CVOKObject* object) {
+  if (action == nullptr || !action->ConditionsCheckBeforeRun()) return TRUE;
+  CZAVOKFileFolderOptionsLocationInitialize initialize;
+  initialize.SetParentLink(this);
+  initialize.SetLocation(&location);
+  CZIBVOKFileFolder folder;
+  const BOOL done = VOKRunAction(*this, &initialize, object, &folder);
+  initialize.SetLocation(nullptr);
+  return done ? TRUE : ErrorPropagate();
+}
+
+BOOL CZPQJRuleMessage::BeginObject(CVOKObject* object) {
+  m_processingData.Clear();
+  m_pstFiles.RemoveAllSubBlocks();
+  auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
+  if (block == nullptr) return ErrorFail();
+  if (!block->ReadNamedValue(CString(u"DisplayName"), &m_processingData.m_objectName)) return ErrorFailFrom(block);
+  m_processingData.m_ruleEnabled.SetValue(ConditionsCheckBeforeRun());
+  m_processingData.m_ruleID.SetValue(GetConfigID());
+  if (!ReadNamedValue(CString(u"DisplayName"), &m_processingData.m_ruleName)) return FALSE;
+
+  // The output folders of the file actions, in the order attachment save,
+  // attachment move, message save, message move.
+  if (auto* attachments = DYNAMIC_DOWNCAST(CZPQJRuleAttachment, m_attachmentRule)) {
+    for (const DWORD id : {CZPQJRuleAttachment::kSaveID, CZPQJRuleAttachment::kMoveID}) {
+      auto* save = DYNAMIC_DOWNCAST(CZAVOKMapiAttachmentSave, attachments->GetMember(id));
+      if (save != nullptr && !PrepareLocation(save, save->GetOptionsLocation(), object)) return FALSE;
+    }
+  }
+  for (const DWORD id : {kMessageSaveID, kMessageMoveID}) {
+    auto* save = DYNAMIC_DOWNCAST(CZAVOKMapiMessageSave, GetMember(id));
+    if (save != nullptr && !PrepareLocation(save, save->GetOptionsLocation(), object)) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CZPQJRuleMessage::EndObject() {
+  m_pstFiles.RemoveAllSubBlocks();
+  m_processingData.MergeExtensionsInto(m_processingDataTotals);
+  const INT extensions = m_processingData.m_attachmentExtensions.GetCount();
+  for (INT i = 0; i < extensions; ++i) {
+    auto* record = static_cast<CZIBQJRuleMessageAssociatedAttachmentExtension*>(
+        m_processingData.m_attachmentExtensions.GetObjectAt(i));
+    if (record != nullptr) record->m_totalMessagesSize.SetFrom(&m_processingData.m_messagesPassedSize);
+  }
+
+  auto* assignment = static_cast<CZPVOKAssignment*>(FindAncestorOfClass(RUNTIME_CLASS(CZPVOKAssignment)));
+  if (assignment == nullptr) return TRUE;
+  auto* current = DYNAMIC_DOWNCAST(CZIBQJAssociatedIntervalLogProcessing, assignment->GetCurrentRecord());
+  if (current == nullptr) return TRUE;
+  if (!current->m_policyProcessing.m_rulesProcessing.Add(&m_processingData)) return TRUE;
+  CZIBVOKAssignmentIntervalLog* log = assignment->GetIntervalLog();
+  auto* totals = log != nullptr ? DYNAMIC_DOWNCAST(CZIBQJPolicyAssociatedProcessing,
+                                                   log->GetDataItem(CString(u"ProcessingTotals")))
+                                : nullptr;
+  if (totals == nullptr) return TRUE;
+  const mDWORDID key(GetConfigID());
+  CZIBQJRuleMessageAssociatedProcessing* record = totals->m_rulesProcessing.FindOrAdd(&key, TRUE);
+  if (record != nullptr) m_processingData.MergeExtensionsInto(*record);
+  return TRUE;
+}
+
+BOOL CZPQJRuleMessage::EndRun() {
+  if (!ConditionsCheckBeforeRun()) return TRUE;
+  m_processingDataObjects.SetSize(0);
+  m_processingDataTotals.Clear();
+  auto* assignment = static_cast<CZPVOKAssignment*>(FindAncestorOfClass(RUNTIME_CLASS(CZPVOKAssignment)));
+  if (assignment == nullptr) return TRUE;
+  CVOKArrayPtr records;
+  if (!assignment->CollectLogProcessingData(records)) return TRUE;
+  for (INT i = 0; i < records.GetCount(); ++i) {
+    auto* record = DYNAMIC_DOWNCAST(CZIBQJAssociatedIntervalLogProcessing, static_cast<CVOKObject*>(records.GetAt(i)));
+    if (record == nullptr) return TRUE;
+    CZIBQJRulesMessageAssociatedProcessing& rules = record->m_policyProcessing.m_rulesProcessing;
+    for (INT j = 0; j < rules.GetCount(); ++j) {
+      auto* rule = static_cast<CZIBQJRuleMessageAssociatedProcessing*>(rules.GetObjectAt(j));
+      if (rule != nullptr && rule->m_ruleID.GetValue() == GetConfigID()) m_processingDataObjects.Add(rule);
+    }
+  }
+  m_processingDataObjects.AggregateInto(m_processingDataTotals);
   return TRUE;
 }
 

@@ -18,6 +18,7 @@
 #include "infoblock/rules/action_process.h"
 #include "mapi/options/mapi_options.h"
 #include "product/processing/processing_records.h"
+#include "system/shares/storage_locations.h"
 
 class CZIBVOKMapiMessage;
 
@@ -69,10 +70,29 @@ class CZPQJRuleMessage : public CVOKProcess {
   // "UniqueKey"; without one the stored value.
   const CVOKObject* GetUniqueKey() const override;
 
+  // The end of one object: the PST files list emptied, the object's
+  // extension records merged into the totals, and a copy of the object's
+  // record handed to the assignment's record of the object and its
+  // extensions to the interval log's totals. Outside an assignment the
+  // statistics go nowhere; nothing of it fails.
+  virtual BOOL EndObject();
+  // The start of one object: the record cleared and filled with the
+  // object's and the rule's names, the PST files list emptied, and the
+  // output folders of the switched-on file actions prepared for the object.
+  virtual BOOL BeginObject(CVOKObject* object);
+  // The end of a run (a rule whose gate is closed does nothing): the
+  // records of this rule in every object record of the assignment's run
+  // gathered into "ProcessingDataObjects" and summed into
+  // "ProcessingDataTotals".
+  virtual BOOL EndRun();
+
  private:
   // Works out once per rule which of its own members are switched on and
   // what the sub-rules have to do.
   BOOL AnalyseSubRules();
+  // Prepares the output folder of the file action's location options for
+  // the object.
+  BOOL PrepareLocation(CVOKInfoBlock* action, CZIBVOKFileOptionsLocation& location, CVOKObject* object);
   // The message's "Size"; FALSE with the message's errors.
   BOOL ReadMessageSize(CZIBVOKMapiMessage& message, mSIZE& size);
 

@@ -1,9 +1,12 @@
 #include "service/communications/service_master.h"
 
+#include <string>
+
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_value.h"
 #include "core/seams.h"
 #include "service/app.h"
+#include "service/communications/service_master_processor.h"
 #include "service/service_host.h"
 
 IMPLEMENT_DYNCREATE_ARGS(CZIBVOKServiceMaster, CZIBVOKService, CZIBVOKServiceMaster::kClassID, nullptr)
@@ -94,3 +97,18 @@ CZIBVOKServiceNotifications::CZIBVOKServiceNotifications(DWORD classId) : CVOKIn
 }
 
 CZIBVOKServiceNotifications::~CZIBVOKServiceNotifications() = default;
+
+IMPLEMENT_DYNCREATE_ARGS(CZIBVOKServiceEnterprise, CZIBVOKServiceMaster, CZIBVOKServiceEnterprise::kClassID,
+                         RUNTIME_CLASS(CZPVOKCommunicationsProcessorMaster))
+
+CZIBVOKServiceEnterprise::CZIBVOKServiceEnterprise(DWORD classId, const CRuntimeClass* processorClass)
+    : CZIBVOKServiceMaster(classId, processorClass) {
+  SetConfigID(1);
+}
+
+CZIBVOKServiceEnterprise::~CZIBVOKServiceEnterprise() = default;
+
+BOOL CZIBVOKServiceEnterprise::GetProcessedObjectGUIDText(CVOKString& out) {
+  out = CVOKString(CString::FromUtf8(std::to_string(GetClassID())));
+  return TRUE;
+}

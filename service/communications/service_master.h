@@ -87,3 +87,18 @@ class CZIBVOKServiceMasterRegistration : public CVOKInfoBlock {
   mDWORD m_type{kTypeAdministrationMaster};
   CVOKInfoBlock* m_address = nullptr;  // an owned sub-block
 };
+
+// The enterprise master: the master above the administration masters. Its
+// configuration is one file (ConfigID 1), and it names itself by its class
+// ID where other services give their processed object's GUID.
+class CZIBVOKServiceEnterprise : public CZIBVOKServiceMaster {
+  DECLARE_DYNCREATE(CZIBVOKServiceEnterprise)
+
+ public:
+  static constexpr DWORD kClassID = 13000454;
+  CZIBVOKServiceEnterprise(DWORD classId, const CRuntimeClass* processorClass);
+  ~CZIBVOKServiceEnterprise() override;
+
+  // Its own class ID in decimal digits.
+  BOOL GetProcessedObjectGUIDText(CVOKString& out) override;
+};

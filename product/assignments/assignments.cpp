@@ -1,0 +1,176 @@
+#include "product/assignments/assignments.h"
+
+#include "core/seams.h"
+
+namespace {
+
+// The runners of the policies, by class ID (the mailbox kind's is a
+// product text-range number).
+constexpr DWORD kRunnerPST = 22000038;
+constexpr DWORD kRunnerPublicFolder = 22000043;
+constexpr DWORD kRunnerMailbox = 25000373;
+// Texts every kind shares.
+constexpr DWORD kTextDeleteConfirm = 15000839;
+constexpr DWORD kTextKind23 = 15001787;
+// The Exchange server the Exchange collections lie under.
+constexpr DWORD kExchangeServerClassID = 23000006;
+constexpr char16_t kExchangeServerName[] = u"QKExchangeServer";
+
+// What every kind's constructor does after its base: the runner of the
+// policies as "PoliciesMessages" (when the registry has its class), the
+// schedule's real-time support, the description file, the single-object
+// report template and the interval log as an unnamed sub-block.
+void SetUpKind(CZPVOKAssignment& assignment, DWORD runnerClassId, BOOL realTime, const char16_t* description,
+               CVOKInfoBlock& log) {
+  if (const CRuntimeClass* runner = ClassRegistryGetClass(runnerClassId)) {
+    assignment.CreateSubBlock(runner, CVOKInfoBlock::kItemSaved, CString(u"PoliciesMessages"), -1);
+  }
+  const mBOOL supported(realTime);
+  assignment.GetSchedule().SetDataItemValue(u"RealTimeSupported", &supported);
+  assignment.SetNumberedText(18, CString(description));
+  const CVOKString report(CString(u"QK Report Assignment Interval Object.dat"));
+  assignment.SetDataItemValue(u"ReportForObjectResourceFilename", &report);
+  assignment.AddSubBlock(&log, CVOKInfoBlock::kItemNotSaved, CString());
+}
+
+// The lookups of the policy exclusions that keep objects out of a run.
+void AddExclusionLookups(CZPVOKAssignment& assignment, const char16_t* first, const char16_t* second) {
+  auto* lookups = DYNAMIC_DOWNCAST(CVOKArrayLookup, assignment.GetDataItem(u"LookupExclusions"));
+  if (lookups == nullptr) return;
+  lookups->Add(CVOKLookup(CString(first)));
+  lookups->Add(CVOKLookup(CString(second)));
+}
+
+DWORD KindText(DWORD textKind, DWORD logsFolder, DWORD configurationFolder, BOOL& answered) {
+  answered = TRUE;
+  switch (textKind) {
+    case 1: return 0;
+    case 5: return kTextDeleteConfirm;
+    case 9: return logsFolder;
+    case 16: return configurationFolder;
+    case 23: return kTextKind23;
+    default: answered = FALSE; return 0;
+  }
+}
+
+}  // namespace
+
+// --- Archive files ---------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZPQJAssignmentPSTFiles, CZPVOKAssignmentPSTFiles)
+
+CZPQJAssignmentPSTFiles::CZPQJAssignmentPSTFiles(DWORD classId) : CZPVOKAssignmentPSTFiles(classId) {
+  SetUpKind(*this, kRunnerPST, FALSE, u"QK Assignment Description PSTFile.ibs", m_log);
+}
+
+CZPQJAssignmentPSTFiles::~CZPQJAssignmentPSTFiles() { RemoveMemberBlocks({&m_log}); }
+
+BOOL CZPQJAssignmentPSTFiles::RunProcess(CVOKObject* object) {
+  CZIBVOKAssignmentIntervalLog* log = GetIntervalLog();
+  if (log == nullptr || !log->IsKindOf(RUNTIME_CLASS(CZIBQJAssignmentIntervalLogPSTFiles))) return ErrorFail();
+  return CZPVOKAssignmentPSTFiles::RunProcess(object);
+}
+
+DWORD CZPQJAssignmentPSTFiles::GetTextResourceID(DWORD textKind) const {
+  BOOL answered = FALSE;
+  const DWORD text = KindText(textKind, 25000460, 25000412, answered);
+  return answered ? text : CZPVOKAssignmentPSTFiles::GetTextResourceID(textKind);
+}
+
+// --- Public folders ----------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZPQJAssignmentExchangePublicFolders, CZPVOKAssignmentExchangePublicFolders)
+
+CZPQJAssignmentExchangePublicFolders::CZPQJAssignmentExchangePublicFolders(DWORD classId)
+    : CZPVOKAssignmentExchangePublicFolders(classId) {
+  SetUpKind(*this, kRunnerPublicFolder, FALSE, u"QK Assignment Description Exchange PublicFolder.ibs", m_log);
+  AddExclusionLookups(
+      *this, u"Assignment.PoliciesMessages.PoliciesSelected.SubBlock.JZPolicyExclusionsPublicFolder",
+      u"Assignment.Parent!Class=ExchangeServer.JZPolicyExclusionsExchangeServer.JZPolicyExclusionsPublicFolder");
+}
+
+CZPQJAssignmentExchangePublicFolders::~CZPQJAssignmentExchangePublicFolders() { RemoveMemberBlocks({&m_log}); }
+
+BOOL CZPQJAssignmentExchangePublicFolders::RunProcess(CVOKObject* object) {
+  CZIBVOKAssignmentIntervalLog* log = GetIntervalLog();
+  if (log == nullptr || !log->IsKindOf(RUNTIME_CLASS(CZIBQJAssignmentIntervalLogExchangePublicFolders))) {
+    return ErrorFail();
+  }
+  return CZPVOKAssignmentExchangePublicFolders::RunProcess(object);
+}
+
+DWORD CZPQJAssignmentExchangePublicFolders::GetTextResourceID(DWORD textKind) const {
+  BOOL answered = FALSE;
+  const DWORD text = KindText(textKind, 25000462, 25000422, answered);
+  return answered ? text : CZPVOKAssignmentExchangePublicFolders::GetTextResourceID(textKind);
+}
+
+// --- Mailboxes -----------------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZPQJAssignmentExchangeMailboxes, CZPVOKAssignmentExchangeMailboxes)
+
+CZPQJAssignmentExchangeMailboxes::CZPQJAssignmentExchangeMailboxes(DWORD classId)
+    : CZPVOKAssignmentExchangeMailboxes(classId) {
+  SetUpKind(*this, kRunnerMailbox, TRUE, u"QK Assignment Description Exchange Mailbox.ibs", m_log);
+  AddExclusionLookups(
+      *this, u"Assignment.PoliciesMessages.PoliciesSelected.SubBlock.JZPolicyExclusionsMailbox",
+      u"Assignment.Parent!Class=ExchangeServer.JZPolicyExclusionsExchangeServer.JZPolicyExclusionsMailbox");
+}
+
+CZPQJAssignmentExchangeMailboxes::~CZPQJAssignmentExchangeMailboxes() { RemoveMemberBlocks({&m_log}); }
+
+BOOL CZPQJAssignmentExchangeMailboxes::RunProcess(CVOKObject* object) {
+  CZIBVOKAssignmentIntervalLog* log = GetIntervalLog();
+  if (log == nullptr || !log->IsKindOf(RUNTIME_CLASS(CZIBQJAssignmentIntervalLogExchangeMailboxes))) {
+    return ErrorFail();
+  }
+  return CZPVOKAssignmentExchangeMailboxes::RunProcess(object);
+}
+
+DWORD CZPQJAssignmentExchangeMailboxes::GetTextResourceID(DWORD textKind) const {
+  BOOL answered = FALSE;
+  const DWORD text = KindText(textKind, 25000461, 25000413, answered);
+  return answered ? text : CZPVOKAssignmentExchangeMailboxes::GetTextResourceID(textKind);
+}
+
+// --- Collections ---------------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZIBQJAssignmentsPSTFiles, CZIBVOKAssignments)
+
+CZIBQJAssignmentsPSTFiles::CZIBQJAssignmentsPSTFiles(DWORD classId) : CZIBVOKAssignments(classId) {
+  SetSubBlockClass(RUNTIME_CLASS(CZPQJAssignmentPSTFiles), 1);
+}
+
+IMPLEMENT_DYNAMIC(CZIBQJAssignmentsExchange, CZIBVOKAssignments)
+
+CZIBQJAssignmentsExchange::CZIBQJAssignmentsExchange(DWORD classId) : CZIBVOKAssignments(classId) {}
+
+CZIBQJAssignmentsExchange::~CZIBQJAssignmentsExchange() {
+  if (IsSubBlock(&m_external)) RemoveSubBlock(&m_external);
+}
+
+BOOL CZIBQJAssignmentsExchange::SaveConfig(BOOL cache) {
+  if (!IsSubBlock(&m_external)) {
+    const CRuntimeClass* serverClass = ClassRegistryGetClass(kExchangeServerClassID);
+    if (serverClass == nullptr || FindAncestorOfClass(serverClass) == nullptr) return ErrorFail();
+    const CRuntimeClass* namedServerClass = ClassRegistryFindClass(CString(kExchangeServerName));
+    if (namedServerClass == nullptr) return ErrorFail();
+    VOKBindExternalConfigFiles(this, &m_external, CVOKPtrRuntimeClass(namedServerClass));
+    if (!IsSubBlock(&m_external)) return ErrorFail();
+  }
+  return CZIBVOKAssignments::SaveConfig(cache);
+}
+
+IMPLEMENT_DYNCREATE(CZIBQJAssignmentsExchangePublicFolders, CZIBQJAssignmentsExchange)
+
+CZIBQJAssignmentsExchangePublicFolders::CZIBQJAssignmentsExchangePublicFolders(DWORD classId)
+    : CZIBQJAssignmentsExchange(classId) {
+  SetSubBlockClass(RUNTIME_CLASS(CZPQJAssignmentExchangePublicFolders), 1);
+}
+
+IMPLEMENT_DYNCREATE(CZIBQJAssignmentsExchangeMailboxes, CZIBQJAssignmentsExchange)
+
+CZIBQJAssignmentsExchangeMailboxes::CZIBQJAssignmentsExchangeMailboxes(DWORD classId)
+    : CZIBQJAssignmentsExchange(classId) {
+  SetSubBlockClass(RUNTIME_CLASS(CZPQJAssignmentExchangeMailboxes), 1);
+}

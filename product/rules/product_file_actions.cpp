@@ -1,0 +1,14 @@
+#include "product/rules/product_file_actions.h"
+
+IMPLEMENT_DYNCREATE(CZAQJMapiAttachmentSave, CZAVOKMapiAttachmentSave)
+IMPLEMENT_DYNCREATE(CZAQJMapiAttachmentMove, CZAVOKMapiAttachmentMove)
+IMPLEMENT_DYNCREATE(CZAQJMapiMessageSave, CZAVOKMapiMessageSave)
+IMPLEMENT_DYNCREATE(CZAQJMapiMessageMove, CZAVOKMapiMessageMoveToFile)
+
+CZAQJMapiAttachmentSave::CZAQJMapiAttachmentSave(DWORD classId) : CZAVOKMapiAttachmentSave(classId) {}
+
+CZAQJMapiAttachmentMove::CZAQJMapiAttachmentMove(DWORD classId) : CZAVOKMapiAttachmentMove(classId) {}
+
+CZAQJMapiMessageSave::CZAQJMapiMessageSave(DWORD classId) : CZAVOKMapiMessageSave(classId) {}
+
+CZAQJMapiMessageMove::CZAQJMapiMessageMove(DWORD classId) : CZAVOKMapiMessageMoveToFile(classId) {}

@@ -1,0 +1,221 @@
+// Rules and policies over real mail: the product's fixture with the mail
+// library loaded, a Maildir mailbox whose Inbox receives MIME messages,
+// messages opened into blocks below a mailbox owner, the notice templates
+// of the checkout, a directory server holding the global mail options, and
+// a folder of the machine root that receives saved files.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "directory/objects/ad_object.h"
+#include "infoblock/errors/error_record.h"
+#include "infoblock/lookup/placeholders.h"
+#include "infoblock/rules/action_thread.h"
+#include "mapi/messages/mapi_message_block.h"
+#include "mapi/options/mapi_options.h"
+#include "mapi/runtime/mapi_library.h"
+#include "platform/mapi/mapi.h"
+#include "platform/mapi/objects/mapi_entryid.h"
+#include "platform/mapi/objects/mapi_object.h"
+#include "platform/mapi/objects/store_message.h"
+#include "platform/mapi/store/store_backend.h"
+#include "platform/win32/threads.h"
+#include "platform/winreg/winreg.h"
+#include "product/tests/product_fixture.h"
+#include "service/app.h"
+#include "system/seams.h"
+#include "testsupport/private_dovecot.h"
+
+namespace product_test {
+
+// Each error as code/code type, then the list's texts.
+inline std::string Codes(const CVOKErrors& errors) {
+  std::string out;
+  for (INT i = 0; i < errors.GetErrorCount(); ++i) {
+    out +=
+        std::to_string(errors.GetError(i)->GetCode()) + "/" + std::to_string(errors.GetError(i)->GetCodeType()) + " ";
+  }
+  return out + ErrorsOf(errors);
+}
+
+inline std::string Base64(const std::string& bytes) {
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const unsigned a = static_cast<unsigned char>(bytes[i]);
+    const unsigned b = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+    const unsigned c = i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0;
+    out += kDigits[a >> 2];
+    out += kDigits[((a & 3) << 4) | (b >> 4)];
+    out += i + 1 < bytes.size() ? kDigits[((b & 15) << 2) | (c >> 6)] : '=';
+    out += i + 2 < bytes.size() ? kDigits[c & 63] : '=';
+    if ((i / 3 + 1) % 19 == 0) out += "\r\n";
+  }
+  return out + "\r\n";
+}
+
+// Bytes of every value, as a binary attachment holds them.
+inline std::string BinaryBytes(size_t size, unsigned seed = 12345) {
+  std::string bytes(size, '\0');
+  for (char& ch : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    ch = static_cast<char>(seed >> 16);
+  }
+  return bytes;
+}
+
+// A message with a plain body and, when a file name is given, one
+// attachment of that name and those bytes.
+inline std::string MailMessage(const std::string& subject, const std::string& date, const std::string& fileName,
+                               const std::string& bytes) {
+  std::string mime = "From: Ann Lee <ann@example.org>\r\nTo: bob@example.org\r\nSubject: " + subject +
+                     "\r\nDate: " + date + "\r\nMessage-ID: <" + std::to_string(std::hash<std::string>{}(subject)) +
+                     "@example.org>\r\nMIME-Version: 1.0\r\n";
+  if (fileName.empty()) return mime + "Content-Type: text/plain; charset=utf-8\r\n\r\nNothing attached.\r\n";
+  return mime +
+         "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\n"
+         "Content-Type: text/plain; charset=utf-8\r\n\r\nThe report is attached.\r\n\r\n--b1\r\n"
+         "Content-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
+         "Content-Disposition: attachment; filename=\"" +
+         fileName + "\"\r\n\r\n" + Base64(bytes) + "--b1--\r\n";
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The system's path form of a Linux path (drive Z: is the root).
+inline std::u16string WindowsPath(const std::string& path) {
+  std::u16string out = u"Z:";
+  for (const char ch : path) out.push_back(ch == '/' ? u'\\' : static_cast<char16_t>(ch));
+  return out;
+}
+
+// The checkout's folder of the English resource files.
+inline std::string ResourceFolder() { return VOK_CHECKOUT_RESOURCES; }
+
+inline CString FindResourceFile(const CString& key) {
+  return CString(WindowsPath(ResourceFolder() + "/" + key.ToUtf8()).c_str());
+}
+
+class ProductMailFixture : public ProductFixture {
+ protected:
+  void SetUp() override {
+    ProductFixture::SetUp();
+    platform::RegisterMapiModule();
+    ASSERT_TRUE(NameMailClientLibrary());
+    CZAVOKMapiInit init;
+    ASSERT_TRUE(init.Execute(nullptr));
+    std::unique_ptr<platform::StoreBackend> store;
+    ASSERT_EQ(platform::OpenMaildirStore(platform::MailboxStoreFolder(u"MAIL01", u"ann"), platform::StoreKind::kMailbox,
+                                         true, &store),
+              S_OK);
+    m_store = std::move(store);
+    m_folder = m_store->InboxFolder();
+    if (GetCurrentThreadInfo() == nullptr) {
+      ASSERT_TRUE(VOKRegisterThreadInfo(GetCurrentThreadId(), &m_thread));
+      m_registered = true;
+    }
+    m_mailbox.AddSubBlock(&m_owner, 0, CString(u"MailObjectSource"));
+    std::filesystem::create_directories(SavedFolder());
+    m_server.AddSubBlock(&m_options, 0);
+    m_options.GetMessageTextAddCompanyName().SetValue(FALSE);
+    m_app.SetResolver([](const CString& path, const CVOKObject* context, CVOKString& out) -> BOOL {
+      CVOKErrors errors;
+      return VOKExpandPlaceholders(CVOKString(CString(u"<%") + path + CString(u"%>")), context, out, FALSE, errors,
+                                   VOKPlaceholderResources{});
+    });
+    m_app.SetText(15000516, CString(u"Linked Attachments.txt"));
+    for (const char* file : {"QK Attachment Information Moved.dat", "QK Attachment Information Deleted.dat",
+                             "Attachment Information Header.txt"}) {
+      const std::string text = ReadFile(ResourceFolder() + "/" + file);
+      m_app.SetResourceFile(CString(std::u16string(file, file + std::char_traits<char>::length(file)).c_str()),
+                            CString(std::u16string(text.begin(), text.end()).c_str()));
+    }
+    m_previousFinder = SystemHooks().resourceFilePath;
+    SystemHooks().resourceFilePath = &FindResourceFile;
+  }
+  void TearDown() override {
+    SystemHooks().resourceFilePath = m_previousFinder;
+    if (m_registered) VOKUnregisterThreadInfo(GetCurrentThreadId());
+    m_store.reset();
+    m_application.EndApplication();
+    EXPECT_EQ(platform::MapiLiveObjects(), 0u) << "every object of the library is released";
+    platform::UnregisterMapiModule();
+  }
+
+  static bool NameMailClientLibrary() {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Clients\\Mail\\Microsoft Outlook", 0, nullptr, 0,
+                        KEY_ALL_ACCESS, nullptr, &key, nullptr) != 0) {
+      return false;
+    }
+    const std::u16string library = u"MSMAPI32.DLL";
+    const LONG written = RegSetValueExW(key, u"DllPathEx", 0, REG_SZ, reinterpret_cast<const BYTE*>(library.c_str()),
+                                        static_cast<DWORD>((library.size() + 1) * sizeof(char16_t)));
+    RegCloseKey(key);
+    return written == 0;
+  }
+
+  // Delivers the MIME text into the Inbox; its unique name.
+  std::string Deliver(const std::string& mime) {
+    std::string name;
+    EXPECT_EQ(m_store->WriteMessage(m_folder, mime, "", {}, &name), S_OK);
+    return name;
+  }
+
+  // A new message block below the mailbox owner with the delivered message
+  // opened into it (writable unless asked otherwise).
+  std::unique_ptr<CZIBVOKMapiMessage> Open(const std::string& name, bool writable = true) {
+    auto message = std::make_unique<CZIBVOKMapiMessage>();
+    message->SetParentLink(&m_mailbox);
+    platform::StoreMessageSite site;
+    site.store = m_store;
+    site.folder = m_folder;
+    site.unique_name = name;
+    site.folder_entry_id = platform::MakeFolderEntryId(m_store->StoreGuid(), m_folder);
+    LPMESSAGE opened = nullptr;
+    EXPECT_EQ(platform::OpenStoreMessage(site, writable ? MAPI_MODIFY : 0, &opened), S_OK);
+    EXPECT_TRUE(message->GetMessageInterface().QueryInterfaceFrom(opened, TRUE));
+    return message;
+  }
+
+  std::string Stored(const std::string& name) {
+    std::string bytes;
+    EXPECT_EQ(m_store->ReadMessage(m_folder, name, &bytes), S_OK);
+    return bytes;
+  }
+
+  std::string SavedFolder() const { return m_root.Path() + "/saved"; }
+  std::u16string SavedFolderWindows() const { return WindowsPath(SavedFolder()) + u"\\"; }
+
+  // A private Dovecot serving the mailbox; null when it is not installed.
+  std::unique_ptr<private_dovecot::PrivateDovecot> Serve() {
+    if (!private_dovecot::Installed()) return nullptr;
+    for (const std::string& folder : {m_root.Path(), m_root.Path() + "/mail", m_root.Path() + "/mail/MAIL01"}) {
+      chmod(folder.c_str(), 0711);
+    }
+    return std::make_unique<private_dovecot::PrivateDovecot>(m_root.Path() + "/dovecot",
+                                                             platform::MailboxStoreFolder(u"MAIL01", u"ann"));
+  }
+
+  CVOKApp m_application;
+  std::shared_ptr<platform::StoreBackend> m_store;
+  platform::FolderId m_folder{};
+  CZIBVOKThreadInfo m_thread;
+  bool m_registered = false;
+  CVOKInfoBlock m_mailbox;
+  CVOKInfoBlock m_owner;
+  CZIBVOKADServer m_server;
+  CZIBVOKMapiOptionsGlobal m_options;
+  CString (*m_previousFinder)(const CString&) = nullptr;
+};
+
+}  // namespace product_test
