@@ -1,0 +1,34 @@
+#include "windows/classes.h"
+
+#include <iterator>
+
+#include "dialog/classes.h"
+#include "product/classes.h"
+#include "windows/files/settings_windows.h"
+#include "windows/files/share_windows.h"
+
+namespace {
+
+// Keep one line per class; the other parts of this library add theirs here.
+constinit const CRuntimeClass* const kWindowsClasses[] = {
+    RUNTIME_CLASS(CZWIBVOKShare),
+    RUNTIME_CLASS(CZWIBVOKShareCreate),
+    RUNTIME_CLASS(CZWIBVOKShareExisting),
+    RUNTIME_CLASS(CZWVOKShareCreate),
+    RUNTIME_CLASS(CZWIBVOKServer),
+    RUNTIME_CLASS(CZWIBVOKFolderWeb),
+    RUNTIME_CLASS(CZWIBVOKAppGlobalSettings),
+    RUNTIME_CLASS(CZWTVOKFileOptionsDuplicate),
+};
+
+}  // namespace
+
+const CRuntimeClass* const* WindowsClassRecords(size_t* count) {
+  if (count != nullptr) *count = std::size(kWindowsClasses);
+  return kWindowsClasses;
+}
+
+void InitWindowsLibrary() {
+  InitProductLibrary();
+  InitDialogLibrary();
+}
