@@ -4,6 +4,7 @@
 
 #include "dialog/classes.h"
 #include "product/classes.h"
+#include "windows/files/file_condition_windows.h"
 #include "windows/files/settings_windows.h"
 #include "windows/files/share_windows.h"
 
@@ -19,6 +20,11 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWIBVOKFolderWeb),
     RUNTIME_CLASS(CZWIBVOKAppGlobalSettings),
     RUNTIME_CLASS(CZWTVOKFileOptionsDuplicate),
+    RUNTIME_CLASS(CZWCVOKPSTFileSpecific),
+    RUNTIME_CLASS(CZWEVOKPSTFileSpecificBasic),
+    RUNTIME_CLASS(CZWCVOKPSTFileSpecificActive),
+    RUNTIME_CLASS(CZWEVOKPSTFileSpecificActive),
+    RUNTIME_CLASS(CZWIBVOKPSTFiles),
 };
 
 }  // namespace

@@ -60,8 +60,8 @@ BOOL CZWIBVOKShare::WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* parent)
   if (GetShareType() == kTypeExisting) {
     if (!RunShareAction(*this, *share, RUNTIME_CLASS(CZAVOKShareAccessCheck), nullptr)) return FALSE;
   } else {
-    auto* server = DYNAMIC_DOWNCAST(CVOKInfoBlock,
-                                    VOKFindByLookup(share, CVOKLookup(CString(u"Parent!Class=Server")), FALSE));
+    auto* server =
+        DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKFindByLookup(share, CVOKLookup(CString(u"Parent!Class=Server")), FALSE));
     if (server == nullptr || server == share) return ErrorFail();
     if (!RunShareAction(*this, *share, RUNTIME_CLASS(CZAVOKShareCreate), server)) return FALSE;
   }

@@ -47,8 +47,7 @@ TEST_F(FilesWindowsTest, EachEditorSavesWhatWasTypedAndCancelKeepsTheBlock) {
     std::function<void(CVOKInfoBlock&)> expectKept;
   };
   const std::vector<Case> cases = {
-      {"new share",
-       [] { return std::make_unique<CZWIBVOKShareCreate>(); },
+      {"new share", [] { return std::make_unique<CZWIBVOKShareCreate>(); },
        [] {
          auto share = std::make_unique<CZIBVOKShare>();
          ReadShare(*share, u"Archive", 0, u"");
@@ -80,8 +79,7 @@ TEST_F(FilesWindowsTest, EachEditorSavesWhatWasTypedAndCancelKeepsTheBlock) {
          EXPECT_EQ(share.GetDriveLetter().GetValue(), 0u);
          EXPECT_TRUE(share.GetSubfolder().GetCString().IsEmpty());
        }},
-      {"new share whose subfolder is given up",
-       [] { return std::make_unique<CZWIBVOKShareCreate>(); },
+      {"new share whose subfolder is given up", [] { return std::make_unique<CZWIBVOKShareCreate>(); },
        [] {
          auto share = std::make_unique<CZIBVOKShare>();
          ReadShare(*share, u"Archive", 3, u"Old");
@@ -103,8 +101,7 @@ TEST_F(FilesWindowsTest, EachEditorSavesWhatWasTypedAndCancelKeepsTheBlock) {
        [](CVOKInfoBlock& block) {
          EXPECT_EQ(static_cast<CZIBVOKShare&>(block).GetSubfolder().GetCString(), CString(u"Old"));
        }},
-      {"server",
-       [] { return std::make_unique<CZWIBVOKServer>(); },
+      {"server", [] { return std::make_unique<CZWIBVOKServer>(); },
        [] {
          auto server = std::make_unique<CZIBVOKADServer>();
          CZIBVOKADServer stored;
@@ -125,8 +122,7 @@ TEST_F(FilesWindowsTest, EachEditorSavesWhatWasTypedAndCancelKeepsTheBlock) {
        [](CVOKInfoBlock& block) {
          EXPECT_EQ(static_cast<CZIBVOKADServer&>(block).GetDisplayNameItem().GetCString(), CString(u"MAIL01"));
        }},
-      {"global settings, box ticked",
-       [] { return std::make_unique<CZWIBVOKAppGlobalSettings>(); },
+      {"global settings, box ticked", [] { return std::make_unique<CZWIBVOKAppGlobalSettings>(); },
        [] {
          auto settings = std::make_unique<CZIBVOKAppSettings>();
          CZIBVOKAppSettings stored;
@@ -145,8 +141,7 @@ TEST_F(FilesWindowsTest, EachEditorSavesWhatWasTypedAndCancelKeepsTheBlock) {
          EXPECT_EQ(saved.GetConsoleUpdateType(), 2u);
        },
        [](CVOKInfoBlock& block) { EXPECT_EQ(static_cast<CZIBVOKAppSettings&>(block).GetConsoleUpdateType(), 1u); }},
-      {"global settings, box cleared",
-       [] { return std::make_unique<CZWIBVOKAppGlobalSettings>(); },
+      {"global settings, box cleared", [] { return std::make_unique<CZWIBVOKAppGlobalSettings>(); },
        [] {
          auto settings = std::make_unique<CZIBVOKAppSettings>();
          CZIBVOKAppSettings stored;
@@ -165,8 +160,7 @@ TEST_F(FilesWindowsTest, EachEditorSavesWhatWasTypedAndCancelKeepsTheBlock) {
          EXPECT_EQ(saved.GetConsoleUpdateType(), 0u);
        },
        [](CVOKInfoBlock& block) { EXPECT_EQ(static_cast<CZIBVOKAppSettings&>(block).GetConsoleUpdateType(), 2u); }},
-      {"global settings, another update kind left alone",
-       [] { return std::make_unique<CZWIBVOKAppGlobalSettings>(); },
+      {"global settings, another update kind left alone", [] { return std::make_unique<CZWIBVOKAppGlobalSettings>(); },
        [] {
          auto settings = std::make_unique<CZIBVOKAppSettings>();
          settings->SetConsoleUpdateType(1);

@@ -42,9 +42,9 @@ inline std::string ErrorsOf(const CVOKErrors& errors) {
 // The libraries whose classes the windows' programs bind.
 inline const VOKClassRecordList* WindowsProgramLibraries(size_t* count) {
   static constexpr VOKClassRecordList kLibraries[] = {
-      &InfoBlockClassRecords, &ConfigClassRecords,      &SystemClassRecords,  &EngineClassRecords,
-      &ServiceClassRecords,   &DirectoryClassRecords,   &MapiClassRecords,    &MapiActionsClassRecords,
-      &ProductClassRecords,   &DialogClassRecords,      &WindowsClassRecords};
+      &InfoBlockClassRecords, &ConfigClassRecords,    &SystemClassRecords, &EngineClassRecords,
+      &ServiceClassRecords,   &DirectoryClassRecords, &MapiClassRecords,   &MapiActionsClassRecords,
+      &ProductClassRecords,   &DialogClassRecords,    &WindowsClassRecords};
   *count = std::size(kLibraries);
   return kLibraries;
 }
@@ -73,11 +73,20 @@ class WindowsTest : public ::testing::Test {
     m_app.SetText(IDCANCEL, u"Cancel");
   }
 
+  // The script, then the close box when the dialog is still open, so that a
+  // failing script never leaves a modal loop running.
+  static std::function<void(HWND)> Closing(std::function<void(HWND)> script) {
+    return [script = std::move(script)](HWND dialog) {
+      script(dialog);
+      if (IsWindow(dialog)) platform::automation::Close(dialog);
+    };
+  }
+
   // Shows the window for the block while the script drives the dialog made
   // from the template; the script runs once.
   BOOL ShowDriven(CVOKWindow& window, CVOKObject* block, DWORD templateId, std::function<void(HWND)> script) {
     platform::automation::ReadyScript ready;
-    ready.OnDialog(static_cast<WORD>(templateId), std::move(script));
+    ready.OnDialog(static_cast<WORD>(templateId), Closing(std::move(script)));
     const BOOL result = window.ShowWindowDialog(block, nullptr);
     EXPECT_EQ(ready.Runs(), 1) << "the dialog " << templateId << " ran its script";
     return result;
@@ -87,7 +96,7 @@ class WindowsTest : public ::testing::Test {
   // on OK) while the script drives the dialog; the script runs once.
   BOOL EditDriven(CVOKWindow& window, CVOKInfoBlock& block, DWORD templateId, std::function<void(HWND)> script) {
     platform::automation::ReadyScript ready;
-    ready.OnDialog(static_cast<WORD>(templateId), std::move(script));
+    ready.OnDialog(static_cast<WORD>(templateId), Closing(std::move(script)));
     CZZVOKInfoBlockDisplaySettings settings;
     settings.GetWindowHolder().HoldObject(&window, FALSE);
     settings.SetWindowClassID(window.GetClassID());
