@@ -45,7 +45,8 @@ TEST_F(FileConditionWindowsTest, ReadingThePstFileWindowAgainKeepsOneListAndItsB
 TEST_F(FileConditionWindowsTest, TheServersPstFilesAreListedAndOneIsRemoved) {
   CZIBVOKPSTFiles files;
   for (const char16_t* path : {u"C:\\Mail\\a.pst", u"C:\\Mail\\b.pst"}) {
-    auto* file = DYNAMIC_DOWNCAST(CZIBVOKPSTFile, files.CreateSubBlock(RUNTIME_CLASS(CZIBVOKPSTFile), 0, CString(), -1));
+    auto* file =
+        DYNAMIC_DOWNCAST(CZIBVOKPSTFile, files.CreateSubBlock(RUNTIME_CLASS(CZIBVOKPSTFile), 0, CString(), -1));
     ASSERT_NE(file, nullptr);
     file->SetFullPath(CString(path));
   }
