@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "directory/objects/ad_object.h"
-#include "platform/ui/pickers.h"
 #include "service/app.h"
 #include "system/files/file_tree_actions.h"
 #include "system/shares/share_blocks.h"
@@ -189,6 +188,57 @@ TEST_F(FilesWindowsTest, EachEditorSavesWhatWasTypedAndCancelKeepsTheBlock) {
       EXPECT_EQ(automation::FindDialog(static_cast<WORD>(c.templateId)), nullptr);
     }
   }
+}
+
+TEST_F(FilesWindowsTest, TheShareWindowOffersTheDetailsOfTheChosenKind) {
+  CZIBVOKShare share;
+  CZWIBVOKShare window;
+  EXPECT_EQ(window.GetShareType(), CZWIBVOKShare::kTypeExisting);
+  const BOOL result = ShowDriven(window, &share, CZWIBVOKShare::kTemplate, [&](HWND dialog) {
+    EXPECT_TRUE(IsChecked(dialog, CZWIBVOKShare::kExistingRadio));
+    EXPECT_FALSE(IsChecked(dialog, CZWIBVOKShare::kNewRadio));
+    EXPECT_TRUE(IsWindowEnabled(Control(dialog, CZWIBVOKShare::kExistingButton)));
+    EXPECT_FALSE(IsWindowEnabled(Control(dialog, CZWIBVOKShare::kNewButton)));
+    // The choice is taken when the window is applied.
+    EXPECT_TRUE(automation::Click(Control(dialog, CZWIBVOKShare::kNewRadio)));
+    // A share without a server above it is neither created nor reached:
+    // the save is refused and the window stays open.
+    automation::Click(Control(dialog, IDOK));
+    EXPECT_TRUE(IsWindow(dialog));
+    EXPECT_TRUE(automation::Click(Control(dialog, IDCANCEL)));
+  });
+  EXPECT_FALSE(result);
+}
+
+TEST_F(FilesWindowsTest, AnExistingShareNeedsANameAndMustBeReachable) {
+  CZIBVOKShare share;
+  ReadShare(share, u"", 0, u"");
+  CZWIBVOKShareExisting window;
+  const BOOL result = EditDriven(window, share, CZWIBVOKShareExisting::kTemplate, [&](HWND dialog) {
+    EXPECT_TRUE(automation::SetText(Control(dialog, CZWIBVOKShareExisting::kNameEdit), u""));
+    EXPECT_FALSE(IsWindowEnabled(Control(dialog, IDOK)));
+    EXPECT_TRUE(automation::SetText(Control(dialog, CZWIBVOKShareExisting::kNameEdit), u"NoSuchShare"));
+    EXPECT_TRUE(IsWindowEnabled(Control(dialog, IDOK)));
+    automation::Click(Control(dialog, IDOK));
+    EXPECT_TRUE(IsWindow(dialog));
+    EXPECT_TRUE(automation::Click(Control(dialog, IDCANCEL)));
+  });
+  EXPECT_FALSE(result);
+  EXPECT_NE(share.GetShareName().GetCString(), CString(u"NoSuchShare"));
+}
+
+TEST_F(FilesWindowsTest, AWebFolderNeedsItsServerAndSite) {
+  CZIBVOKFolderWeb folder;
+  CZWIBVOKFolderWeb window;
+  ShowDriven(window, &folder, CZWIBVOKFolderWeb::kTemplate, [&](HWND dialog) {
+    EXPECT_FALSE(IsWindowEnabled(Control(dialog, IDOK)));
+    EXPECT_TRUE(automation::SetText(Control(dialog, CZWIBVOKFolderWeb::kServerEdit), u"WEB01"));
+    EXPECT_FALSE(IsWindowEnabled(Control(dialog, IDOK)));
+    EXPECT_TRUE(automation::SetText(Control(dialog, CZWIBVOKFolderWeb::kSiteEdit), u"Default Web Site"));
+    EXPECT_TRUE(automation::SetText(Control(dialog, CZWIBVOKFolderWeb::kSubfolderEdit), u"mail"));
+    EXPECT_TRUE(IsWindowEnabled(Control(dialog, IDOK)));
+    EXPECT_TRUE(automation::Click(Control(dialog, IDCANCEL)));
+  });
 }
 
 }  // namespace

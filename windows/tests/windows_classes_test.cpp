@@ -126,8 +126,8 @@ TEST_F(WindowsClassesTest, EveryControlAWindowNamesIsInItsTemplate) {
       named.insert(rules.GetObject(j)->GetSource());
     }
     EXPECT_FALSE(named.empty());
-    for (DWORD id : named) EXPECT_TRUE(controls.count(id) == 1) << "control " << id << " of template "
-                                                                 << window->GetTemplateID();
+    for (DWORD id : named)
+      EXPECT_TRUE(controls.count(id) == 1) << "control " << id << " of template " << window->GetTemplateID();
     window->SetShownBlock(nullptr);
   }
 }
