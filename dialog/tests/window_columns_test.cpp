@@ -31,6 +31,27 @@ TEST_F(WindowColumnsTest, ColumnsAreAddedInOrderAndKeyedByTheirHeading) {
   EXPECT_EQ(columns.GetColumnAt(1), twin);
 }
 
+TEST_F(WindowColumnsTest, TheLastChangeColumnsShowWhoChangedTheBlock) {
+  CVOKWindowColumns columns;
+  CVOKWindowColumn* by = columns.AddColumnLastModifiedBy(15000102);
+  CVOKWindowColumn* time = columns.AddColumnLastModifiedTime(15000103);
+  ASSERT_NE(by, nullptr);
+  ASSERT_NE(time, nullptr);
+  EXPECT_EQ(by->GetType(), 1u);
+  EXPECT_TRUE(by->GetLookup().IsEqualTo(CVOKLookup(CString(u"LastModifiedBy"))));
+  EXPECT_EQ(time->GetType(), 3u);
+  EXPECT_TRUE(time->GetLookup().IsEqualTo(CVOKLookup(CString(u"LastModifiedTime"))));
+  EXPECT_EQ(columns.GetColumnAt(0), by);
+  EXPECT_EQ(columns.GetColumnAt(1), time);
+
+  CVOKInfoBlock block(0);
+  const CVOKString who(u"DOMAIN\\admin");
+  ASSERT_TRUE(block.SetDataItemValueByName(CVOKString(u"LastModifiedBy"), &who));
+  CVOKString shown;
+  by->GetText(&block, shown);
+  EXPECT_EQ(shown.GetCString(), CString(u"DOMAIN\\admin"));
+}
+
 TEST_F(WindowColumnsTest, WidthsFollowTheHeadingWidths) {
   CVOKWindowColumns columns;
   EXPECT_FALSE(columns.SetWidthsFromHeadingWidths({}));

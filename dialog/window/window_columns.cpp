@@ -66,6 +66,14 @@ CVOKWindowColumn* CVOKWindowColumns::AddColumnDisplayName(DWORD headingId) {
   return AddColumn(headingId, 1, CVOKLookup(CString(u"DisplayName")));
 }
 
+CVOKWindowColumn* CVOKWindowColumns::AddColumnLastModifiedBy(DWORD headingId) {
+  return AddColumn(headingId, 1, CVOKLookup(CString(u"LastModifiedBy")));
+}
+
+CVOKWindowColumn* CVOKWindowColumns::AddColumnLastModifiedTime(DWORD headingId) {
+  return AddColumn(headingId, 3, CVOKLookup(CString(u"LastModifiedTime")));
+}
+
 INT CVOKWindowColumns::GetColumnCount() const { return CountSubBlocksOfClass(RUNTIME_CLASS(CVOKWindowColumn)); }
 
 CVOKWindowColumn* CVOKWindowColumns::GetColumnAt(INT index) const {

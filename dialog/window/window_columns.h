@@ -72,6 +72,10 @@ class CVOKWindowColumns : public CVOKInfoBlock {
   CVOKWindowColumn* AddColumn(DWORD headingId, DWORD type, const CVOKLookup& lookup);
   // A column of kind 1 showing "DisplayName".
   CVOKWindowColumn* AddColumnDisplayName(DWORD headingId);
+  // Who last changed the row's block (type 1, "LastModifiedBy") and when
+  // (type 3, "LastModifiedTime"), under the heading.
+  CVOKWindowColumn* AddColumnLastModifiedBy(DWORD headingId);
+  CVOKWindowColumn* AddColumnLastModifiedTime(DWORD headingId);
   // The columns in order.
   INT GetColumnCount() const;
   CVOKWindowColumn* GetColumnAt(INT index) const;

@@ -1,0 +1,40 @@
+#include "windows/classes.h"
+
+#include <iterator>
+
+#include "dialog/classes.h"
+#include "product/classes.h"
+#include "windows/files/file_condition_windows.h"
+#include "windows/files/settings_windows.h"
+#include "windows/files/share_windows.h"
+
+namespace {
+
+// Keep one line per class; the other parts of this library add theirs here.
+constinit const CRuntimeClass* const kWindowsClasses[] = {
+    RUNTIME_CLASS(CZWIBVOKShare),
+    RUNTIME_CLASS(CZWIBVOKShareCreate),
+    RUNTIME_CLASS(CZWIBVOKShareExisting),
+    RUNTIME_CLASS(CZWVOKShareCreate),
+    RUNTIME_CLASS(CZWIBVOKServer),
+    RUNTIME_CLASS(CZWIBVOKFolderWeb),
+    RUNTIME_CLASS(CZWIBVOKAppGlobalSettings),
+    RUNTIME_CLASS(CZWTVOKFileOptionsDuplicate),
+    RUNTIME_CLASS(CZWCVOKPSTFileSpecific),
+    RUNTIME_CLASS(CZWEVOKPSTFileSpecificBasic),
+    RUNTIME_CLASS(CZWCVOKPSTFileSpecificActive),
+    RUNTIME_CLASS(CZWEVOKPSTFileSpecificActive),
+    RUNTIME_CLASS(CZWIBVOKPSTFiles),
+};
+
+}  // namespace
+
+const CRuntimeClass* const* WindowsClassRecords(size_t* count) {
+  if (count != nullptr) *count = std::size(kWindowsClasses);
+  return kWindowsClasses;
+}
+
+void InitWindowsLibrary() {
+  InitProductLibrary();
+  InitDialogLibrary();
+}

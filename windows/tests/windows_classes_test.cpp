@@ -1,0 +1,136 @@
+// The windows library's classes against the registry's rows and factory
+// settings, and each window against its template: every control a window
+// names (its items and the controls of its rules) is in the template.
+#include <memory>
+#include <set>
+#include <string>
+
+#include "core/seams.h"
+#include "dialog/host/dlg_template.h"
+#include "dialog/window/window_records.h"
+#include "registry/factory_settings.h"
+#include "registry/tables.h"
+#include "windows/tests/windows_fixture.h"
+
+namespace windows_tests {
+namespace {
+
+class WindowsClassesTest : public WindowsTest {};
+
+bool IsWindowsClass(const char* className) {
+  size_t count = 0;
+  const CRuntimeClass* const* records = WindowsClassRecords(&count);
+  for (size_t i = 0; i < count; ++i) {
+    if (std::string(className) == records[i]->m_lpszClassName) return true;
+  }
+  return false;
+}
+
+TEST_F(WindowsClassesTest, EveryClassIsWhatItsRowNames) {
+  size_t count = 0;
+  const CRuntimeClass* const* records = WindowsClassRecords(&count);
+  ASSERT_GT(count, 0u);
+  size_t tableCount = 0;
+  const VOKRegistrationTable* const* tables = RegistrationTables(&tableCount);
+  for (size_t i = 0; i < count; ++i) {
+    const CRuntimeClass* record = records[i];
+    std::unique_ptr<CObject> made(record->CreateObject());
+    ASSERT_NE(made, nullptr) << record->m_lpszClassName;
+    EXPECT_EQ(made->GetRuntimeClass(), record);
+    bool found = false;
+    for (size_t t = 0; t < tableCount; ++t) {
+      for (size_t r = 0; r < tables[t]->count; ++r) {
+        const VOKClassRegistration& row = tables[t]->rows[r];
+        if (std::string(row.className) != record->m_lpszClassName) continue;
+        found = true;
+        EXPECT_EQ(ClassRegistryGetClass(row.classId), record) << row.className;
+      }
+    }
+    EXPECT_TRUE(found) << record->m_lpszClassName << " has a registration row";
+  }
+}
+
+TEST_F(WindowsClassesTest, BuiltClassesMeetTheirFactorySettings) {
+  size_t libraryCount = 0;
+  const VOKClassRecordList* libraries = WindowsProgramLibraries(&libraryCount);
+  const CVOKClassRecordIndex records(std::span<const VOKClassRecordList>(libraries, libraryCount));
+  VOKFactoryProbes probes;
+  probes.classId = [](const CObject* object, DWORD* id) -> BOOL {
+    const auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, const_cast<CObject*>(object));
+    if (block == nullptr) return FALSE;
+    *id = block->GetClassID();
+    return TRUE;
+  };
+  probes.editedClass = [](const CObject* object, const CRuntimeClass** edited) -> BOOL {
+    const auto* window = DYNAMIC_DOWNCAST(CVOKWindow, const_cast<CObject*>(object));
+    if (window == nullptr) return FALSE;
+    *edited = window->GetInfoBlockClass();
+    return TRUE;
+  };
+  probes.dialogTemplate = [](const CObject* object, DWORD* number) -> BOOL {
+    const auto* window = DYNAMIC_DOWNCAST(CVOKWindow, const_cast<CObject*>(object));
+    if (window == nullptr) return FALSE;
+    *number = window->GetTemplateID();
+    return TRUE;
+  };
+  probes.titleText = [](const CObject* object, DWORD* textId) -> BOOL {
+    const auto* window = DYNAMIC_DOWNCAST(CVOKWindow, const_cast<CObject*>(object));
+    if (window == nullptr) return FALSE;
+    *textId = window->GetTitleTextID();
+    return TRUE;
+  };
+  size_t tableCount = 0;
+  const VOKFactoryTable* const* tables = FactoryTables(&tableCount);
+  size_t checked = 0;
+  for (size_t t = 0; t < tableCount; ++t) {
+    for (size_t i = 0; i < tables[t]->count; ++i) {
+      const VOKFactorySetting& row = tables[t]->rows[i];
+      if (!IsWindowsClass(row.className)) continue;
+      const VOKFactoryCheck check = CheckFactory(row, records, probes);
+      if (!check.built) continue;
+      ++checked;
+      EXPECT_TRUE(check.problems.empty()) << row.className << ": " << check.problems;
+    }
+  }
+  EXPECT_GT(checked, 0u);
+}
+
+TEST_F(WindowsClassesTest, EveryControlAWindowNamesIsInItsTemplate) {
+  size_t count = 0;
+  const CRuntimeClass* const* records = WindowsClassRecords(&count);
+  for (size_t i = 0; i < count; ++i) {
+    std::unique_ptr<CObject> made(records[i]->CreateObject());
+    auto* window = DYNAMIC_DOWNCAST(CVOKWindow, made.get());
+    if (window == nullptr) continue;
+    SCOPED_TRACE(records[i]->m_lpszClassName);
+    // Windows that build their items when they read do so for a new block
+    // of the class they edit.
+    std::unique_ptr<CObject> edited;
+    if (window->GetInfoBlockClass() != nullptr) edited.reset(window->GetInfoBlockClass()->CreateObject());
+    if (auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, edited.get())) {
+      window->SetShownBlock(block);
+      window->ReadListedConfigs(block, nullptr);
+    }
+    const std::optional<platform::DialogTemplate> found = FindDialogTemplate(window->GetTemplateID());
+    ASSERT_TRUE(found.has_value()) << "template " << window->GetTemplateID();
+    std::set<DWORD> controls;
+    for (const platform::DialogItemTemplate& item : found->items) controls.insert(item.id);
+    std::set<DWORD> named;
+    CZZVOKWindowItems& items = window->GetItems();
+    for (INT j = 0; j < items.GetSubBlockCount(); ++j) {
+      if (auto* item = DYNAMIC_DOWNCAST(CZZVOKWindowItem, items.GetSubBlockAt(j))) named.insert(item->GetID());
+    }
+    CVOKArrayWindowDependsOn& rules = window->GetDependsOn();
+    for (INT j = 0; j < rules.GetCount(); ++j) {
+      named.insert(rules.GetObject(j)->GetDependent());
+      named.insert(rules.GetObject(j)->GetSource());
+    }
+    EXPECT_FALSE(named.empty());
+    for (DWORD id : named)
+      EXPECT_TRUE(controls.count(id) == 1) << "control " << id << " of template " << window->GetTemplateID();
+    window->SetShownBlock(nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace windows_tests

@@ -1,0 +1,115 @@
+// Shared set-up of the windows' tests: every class of the programs bound as
+// the console binds them, the windows library started, a fresh machine
+// root, a fake application for the resource texts, the templates of the
+// windows as the current resource module and the automation interface.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "config/classes.h"
+#include "config/xml/block_xml.h"
+#include "config/xml/xml_document.h"
+#include "dialog/classes.h"
+#include "dialog/window/window_block.h"
+#include "directory/classes.h"
+#include "engine/classes.h"
+#include "infoblock/block/block_display.h"
+#include "infoblock/classes.h"
+#include "mapi/classes.h"
+#include "mapiactions/classes.h"
+#include "platform/ui/automation/automation.h"
+#include "platform/ui/resources.h"
+#include "platform/win32/paths.h"
+#include "product/classes.h"
+#include "registry/binding.h"
+#include "service/classes.h"
+#include "system/classes.h"
+#include "testsupport/fake_application.h"
+#include "testsupport/stepping_clock.h"
+#include "windows/classes.h"
+
+namespace windows_tests {
+
+inline std::string ErrorsOf(const CVOKErrors& errors) {
+  CVOKString text;
+  errors.GetErrorsText(text, FALSE, FALSE);
+  return text.GetCString().ToUtf8();
+}
+
+// The libraries whose classes the windows' programs bind.
+inline const VOKClassRecordList* WindowsProgramLibraries(size_t* count) {
+  static constexpr VOKClassRecordList kLibraries[] = {
+      &InfoBlockClassRecords, &ConfigClassRecords,    &SystemClassRecords, &EngineClassRecords,
+      &ServiceClassRecords,   &DirectoryClassRecords, &MapiClassRecords,   &MapiActionsClassRecords,
+      &ProductClassRecords,   &DialogClassRecords,    &WindowsClassRecords};
+  *count = std::size(kLibraries);
+  return kLibraries;
+}
+
+// The block's persisted text read back into a fresh block of its class: the
+// block as a configuration file gives it.
+template <class T>
+void ReadBackInto(CVOKInfoBlock& from, T& to) {
+  CVOKErrors errors;
+  CString text;
+  ASSERT_TRUE(VOKWriteBlockText(errors, &from, text)) << ErrorsOf(errors);
+  std::vector<std::u16string_view> lines;
+  SplitLinesView(text.view(), lines);
+  ASSERT_TRUE(VOKReadBlockFromLines(errors, &to, lines)) << ErrorsOf(errors) << text.ToUtf8();
+}
+
+class WindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitWindowsLibrary();
+    size_t count = 0;
+    const VOKClassRecordList* libraries = WindowsProgramLibraries(&count);
+    RegisterAllClasses(std::span<const VOKClassRecordList>(libraries, count));
+    platform::automation::Start();
+    m_app.SetText(IDOK, u"OK");
+    m_app.SetText(IDCANCEL, u"Cancel");
+  }
+
+  // The script, then the close box when the dialog is still open, so that a
+  // failing script never leaves a modal loop running.
+  static std::function<void(HWND)> Closing(std::function<void(HWND)> script) {
+    return [script = std::move(script)](HWND dialog) {
+      script(dialog);
+      if (IsWindow(dialog)) platform::automation::Close(dialog);
+    };
+  }
+
+  // Shows the window for the block while the script drives the dialog made
+  // from the template; the script runs once.
+  BOOL ShowDriven(CVOKWindow& window, CVOKObject* block, DWORD templateId, std::function<void(HWND)> script) {
+    platform::automation::ReadyScript ready;
+    ready.OnDialog(static_cast<WORD>(templateId), Closing(std::move(script)));
+    const BOOL result = window.ShowWindowDialog(block, nullptr);
+    EXPECT_EQ(ready.Runs(), 1) << "the dialog " << templateId << " ran its script";
+    return result;
+  }
+
+  // Edits the block in the window as a console does (on a copy, taken over
+  // on OK) while the script drives the dialog; the script runs once.
+  BOOL EditDriven(CVOKWindow& window, CVOKInfoBlock& block, DWORD templateId, std::function<void(HWND)> script) {
+    platform::automation::ReadyScript ready;
+    ready.OnDialog(static_cast<WORD>(templateId), Closing(std::move(script)));
+    CZZVOKInfoBlockDisplaySettings settings;
+    settings.GetWindowHolder().HoldObject(&window, FALSE);
+    settings.SetWindowClassID(window.GetClassID());
+    const BOOL result = block.DisplayForEdit(&settings);
+    EXPECT_EQ(ready.Runs(), 1) << "the dialog " << templateId << " ran its script";
+    return result;
+  }
+
+  platform::ScopedMachineRoot m_root;
+  CFakeApplication m_app;
+  CVOKScopedApplication m_appScope{&m_app};
+  platform::ScopedResourceModule m_resources{VOKWindowsFilesResources()};
+  CSteppingClock m_clock{std::chrono::milliseconds(5)};
+};
+
+}  // namespace windows_tests
