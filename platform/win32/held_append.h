@@ -43,7 +43,7 @@ class HeldAppendFile {
   std::u16string m_path;
   std::string m_linuxPath;
   std::string m_name;  // the file's name in its folder
-  int m_folder = -1;  // the folder, locked between Begin and End
+  int m_folder = -1;   // the folder, locked between Begin and End
   bool m_locked = false;
   int m_file = -1;  // the kept file, opened for appending
   unsigned long long m_device = 0;
