@@ -480,9 +480,18 @@ BOOL FlushFileData(HANDLE file) {
 
 DWORD GetFileAttributesW(LPCWSTR fileName) {
   std::string path;
-  if (!MapName(fileName, path)) return INVALID_FILE_ATTRIBUTES;
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) {
+  platform::MappedFacts facts;
+  if (!MapName(fileName, path, facts)) return INVALID_FILE_ATTRIBUTES;
+  if (facts.entryMissing && facts.folderKnown) {
+    // The mapping found neither the name nor its case variants in a folder
+    // that is there.
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  struct stat st = {};
+  if (facts.entryFound) {
+    st.st_mode = static_cast<mode_t>(facts.entryMode);  // read by the mapping just before
+  } else if (stat(path.c_str(), &st) != 0) {
     SetLastErrorForPath(errno, path);
     return INVALID_FILE_ATTRIBUTES;
   }
@@ -626,9 +635,12 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
   std::string source;
   std::string target;
   platform::MappedFacts facts;
-  if (!MapName(existingFileName, source) || !MapName(newFileName, target, facts)) return FALSE;
-  struct stat st;
-  if (lstat(source.c_str(), &st) != 0) {
+  platform::MappedFacts sourceFacts;
+  if (!MapName(existingFileName, source, sourceFacts) || !MapName(newFileName, target, facts)) return FALSE;
+  struct stat st = {};
+  if (sourceFacts.entryFound) {
+    st.st_mode = static_cast<mode_t>(sourceFacts.entryMode);  // read by the mapping just before
+  } else if (lstat(source.c_str(), &st) != 0) {
     SetLastErrorForPath(errno, source);
     return FALSE;
   }

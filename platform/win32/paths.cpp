@@ -251,6 +251,7 @@ thread_local MappedFacts* t_facts = nullptr;
 // not exist exactly. base is the root folder without a trailing "/" ("" for
 // the Linux root).
 BOOL ResolveBelow(const std::string& base, std::u16string_view rest, std::string& linuxPath) {
+  if (t_facts != nullptr) *t_facts = MappedFacts();
   std::vector<std::u16string_view> names;
   for (const std::u16string_view part : SplitComponents(rest)) {
     if (!IsValidComponent(part)) {
@@ -286,7 +287,13 @@ BOOL ResolveBelow(const std::string& base, std::u16string_view rest, std::string
     for (size_t i = 0; i + 1 < utf8.size(); ++i) parent.append("/").append(utf8[i]);
     std::string whole = parent;
     whole.append("/").append(utf8.back());
-    if (Exists(whole)) {
+    struct stat entry;
+    if (lstat(whole.c_str(), &entry) == 0) {
+      if (t_facts != nullptr && !S_ISLNK(entry.st_mode)) {
+        t_facts->entryFound = true;
+        t_facts->entryIsFolder = S_ISDIR(entry.st_mode);
+        t_facts->entryMode = static_cast<unsigned>(entry.st_mode);
+      }
       linuxPath = std::move(whole);
       return TRUE;
     }
@@ -411,7 +418,13 @@ BOOL MapUncPath(std::u16string_view text, std::string& linuxPath) {
     return FALSE;
   }
   std::string base;
-  if (!MapSharePath(server, share, base)) return FALSE;
+  // The share tables may map paths of their own: what they learn is not
+  // about this path.
+  MappedFacts* const facts = t_facts;
+  t_facts = nullptr;
+  const BOOL shared = MapSharePath(server, share, base);
+  t_facts = facts;
+  if (!shared) return FALSE;
   return ResolveBelow(WithoutTrailingSlashes(base) == "/" ? std::string() : WithoutTrailingSlashes(base), rest,
                       linuxPath);
 }

@@ -97,8 +97,11 @@ BOOL MapPath(const std::u16string& windowsPath, std::string& linuxPath);
 // so that the file call that follows does not read them again at once.
 struct MappedFacts {
   bool entryMissing = false;  // the mapped path named nothing (lstat)
-  bool folderKnown = false;   // the folder's status below was read
-  std::string folder;         // the mapped path's folder
+  bool entryFound = false;    // the mapped path named an entry, not a link (lstat)
+  bool entryIsFolder = false;
+  unsigned entryMode = 0;    // its mode bits when found
+  bool folderKnown = false;  // the folder's status below was read
+  std::string folder;        // the mapped path's folder
   unsigned long long folderDevice = 0;
   unsigned long long folderInode = 0;
   long long folderModified = 0;  // nanoseconds

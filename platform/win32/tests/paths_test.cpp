@@ -298,6 +298,30 @@ TEST_F(PathMapTest, MappingTellsAMissingNameOnlyWhenNoVariantIsThere) {
   EXPECT_TRUE(CopyFileW(u"C:\\Data\\Alpha.txt", u"C:\\Data\\Gamma.txt", FALSE));
 }
 
+// Share tables that map paths of their own while a share path is mapped do
+// not make the file call that follows take their findings for its own.
+BOOL ResolveShareThroughAMissingPath(const std::u16string&, const std::u16string&, std::string& linuxPath) {
+  std::string ignored;
+  MapPath(u"C:\\Shares\\Missing.txt", ignored);  // a name missing in a folder that is there
+  return MapPath(u"C:\\Data", linuxPath);
+}
+
+TEST_F(PathMapTest, ShareTablesMappingPathsDoNotSpeakForTheSharePath) {
+  const std::string drive = root_.Path() + "/drive_c";
+  MakeFolder(drive + "/Shares");
+  MakeFolder(drive + "/Data");
+  MakeFile(drive + "/Data/Alpha.txt");
+  const platform::ShareResolver previous = platform::SetShareResolver(&ResolveShareThroughAMissingPath);
+  EXPECT_EQ(GetFileAttributesW(u"\\\\host\\share\\Alpha.txt"), FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_EQ(GetFileAttributesW(u"\\\\host\\share\\alpha.TXT"), FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_EQ(GetFileAttributesW(u"\\\\host\\share\\Beta.txt"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_TRUE(CopyFileW(u"\\\\host\\share\\Alpha.txt", u"\\\\host\\share\\Beta.txt", TRUE));
+  EXPECT_FALSE(CopyFileW(u"\\\\host\\share\\Alpha.txt", u"\\\\host\\share\\Beta.txt", TRUE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+  platform::SetShareResolver(previous);
+}
+
 TEST(MachineRootTest, OverrideWinsOverTheEnvironmentAndCleansUp) {
   const char* saved = std::getenv("VOK_MACHINE_ROOT");
   const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
