@@ -1,16 +1,20 @@
 #include "service/service_log.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "core/time/time.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
+#include "platform/win32/held_append.h"
 #include "system/files/file_blocks.h"
 #include "system/filesystem/file_system.h"
 
 void CVOKServiceLog::SetPath(const CString& path) {
   std::lock_guard lock(m_lock);
   m_path = path;
+  m_file.Close();
 }
 
 CString CVOKServiceLog::GetPath() const {
@@ -18,38 +22,86 @@ CString CVOKServiceLog::GetPath() const {
   return m_path;
 }
 
-CString CVOKServiceLog::FormatLine(const CVOKString& message) {
-  const CVOKTime now = CVOKTime::GetCurrentTime();
+namespace {
+
+// "date - time" of the moment in the named formats; named is FALSE when they
+// cannot be displayed yet and the ISO form stands in.
+CString StampOf(const CVOKTime& now, bool& named) {
   CVOKString date;
   CVOKString time;
-  CString line;
-  if (now.GetDisplayText(date, CString(u"Date")) && now.GetDisplayText(time, CString(u"Time")) &&
-      !date.GetCString().IsEmpty() && !time.GetCString().IsEmpty()) {
-    line = date.GetCString();
-    line += u" - ";
-    line += time.GetCString();
+  CString stamp;
+  named = now.GetDisplayText(date, CString(u"Date")) && now.GetDisplayText(time, CString(u"Time")) &&
+          !date.GetCString().IsEmpty() && !time.GetCString().IsEmpty();
+  if (named) {
+    stamp = date.GetCString();
+    stamp += u" - ";
+    stamp += time.GetCString();
   } else {
     // Before the resources are loaded no named format can be displayed: the
     // first lines of a start carry the date and time in ISO form instead.
     char text[32];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d - %02d:%02d:%02d", now.GetYear(), now.GetMonth(), now.GetDay(),
                   now.GetHour(), now.GetMinute(), now.GetSecond());
-    for (const char* c = text; *c != '\0'; ++c) line += static_cast<char16_t>(*c);
+    for (const char* c = text; *c != '\0'; ++c) stamp += static_cast<char16_t>(*c);
   }
+  return stamp;
+}
+
+}  // namespace
+
+CString CVOKServiceLog::FormatLine(const CVOKString& message) {
+  bool named = false;
+  CString line = StampOf(CVOKTime::GetCurrentTime(), named);
   line += u": ";
   line += message.GetCString();
   return line;
 }
 
-void CVOKServiceLog::Write(const CVOKString& message) { WriteLine(FormatLine(message)); }
+void CVOKServiceLog::Write(const CVOKString& message) {
+  std::lock_guard lock(m_lock);
+  if (m_path.IsEmpty()) return;
+  // The lines of one second share one stamp, displayed once.
+  const CVOKTime now = CVOKTime::GetCurrentTime();
+  if (m_stampDate == 0.0 || now.GetDate() != m_stampDate) {
+    bool named = false;
+    m_stamp = StampOf(now, named);
+    m_stampDate = now.GetDate();
+  }
+  CString line = m_stamp;
+  line += u": ";
+  line += message.GetCString();
+  WriteLocked(line);
+}
 
 void CVOKServiceLog::WriteLine(const CString& line) {
   std::lock_guard lock(m_lock);
+  WriteLocked(line);
+}
+
+void CVOKServiceLog::WriteLocked(const CString& line) {
   if (m_path.IsEmpty()) return;
   const DWORD savedError = GetLastError();
+  // Other processes that log into this folder wait for the whole step (the
+  // held file takes the folder's lock until the step ends).
+  const std::u16string path(m_path.GetString(), static_cast<size_t>(m_path.GetLength()));
+  DWORD64 kept = 0;
+  if (m_file.Begin(path, kept) && kept <= kCutAbove) {
+    // The file kept open since the last line is still the log and needs no
+    // cut: the line goes straight after the last one.
+    std::u16string bytes(u"\r\n");
+    bytes.append(line.GetString(), static_cast<size_t>(line.GetLength()));
+    std::vector<unsigned char> data;
+    data.reserve(bytes.size() * 2);
+    for (const char16_t ch : bytes) {
+      data.push_back(static_cast<unsigned char>(ch & 0xFF));
+      data.push_back(static_cast<unsigned char>(ch >> 8));
+    }
+    m_file.Append(data.data(), data.size());
+    m_file.End();
+    SetLastError(savedError);
+    return;
+  }
   {
-    // Other processes that log into this folder wait for the whole step.
-    platform::FolderWriteLock folderLock(m_path.GetString());
     CVOKFileSystem files;
     CZIBVOKFile file;
     file.SetFullPath(m_path);
@@ -63,5 +115,7 @@ void CVOKServiceLog::WriteLine(const CString& line) {
     }
     files.FileWriteText(&file, CVOKString(line), TRUE);
   }
+  m_file.Keep();
+  m_file.End();
   SetLastError(savedError);
 }

@@ -15,13 +15,18 @@
 // Writers: the threads of the process take turns on one lock, and the
 // processes that share the log (a service and a console in one folder) on an
 // exclusive lock of the log's folder, so a size check, a cut and an append
-// happen as one step and no line is torn or lost in a cut.
+// happen as one step and no line is torn or lost in a cut. The log stays open
+// between lines; a line is appended to it only while it is still the file at
+// the path (not cut, replaced or removed by another writer) and needs no cut,
+// else the step goes through the file calls by path.
 #pragma once
 
 #include <mutex>
 
 #include "core/strings/string.h"
+#include "core/time/time.h"
 #include "platform/afx/afx.h"
+#include "platform/win32/held_append.h"
 
 class CVOKServiceLog {
  public:
@@ -48,8 +53,13 @@ class CVOKServiceLog {
   static CString FormatLine(const CVOKString& message);
 
  private:
+  void WriteLocked(const CString& line);
+
   mutable std::mutex m_lock;
   CString m_path;
+  platform::HeldAppendFile m_file;  // the log kept open between lines
+  DATE m_stampDate = 0.0;           // the second m_stamp shows (0: none)
+  CString m_stamp;
 };
 
 // Appends the message to the application's service log; without an

@@ -61,6 +61,15 @@ BOOL MapName(LPCWSTR name, std::string& linuxPath) {
   return platform::MapPath(std::u16string(name), linuxPath);
 }
 
+// MapName, telling what the mapping learned on the way.
+BOOL MapName(LPCWSTR name, std::string& linuxPath, platform::MappedFacts& facts) {
+  if (name == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return platform::MapPathNoting(std::u16string(name), linuxPath, facts);
+}
+
 // ENOENT means a missing file or a missing folder on the way; Windows tells
 // them apart.
 void SetLastErrorForPath(int err, const std::string& linuxPath) {
@@ -87,13 +96,22 @@ bool IsDriveRoot(const std::string& linuxPath) {
   return name.size() == 7 && name.compare(0, 6, "drive_") == 0 && linuxPath.substr(0, slash) == platform::MachineRoot();
 }
 
-int OpenNonBlocking(const std::string& path, int flags) {
+// Opens path and reads the open file's status into status. O_NONBLOCK keeps
+// a FIFO from blocking the open; it is cleared afterwards for anything but a
+// regular file (where it changes nothing). -1 with errno on failure.
+int OpenNonBlocking(const std::string& path, int flags, struct stat& status) {
   int fd;
   do {
-    // O_NONBLOCK keeps a FIFO from blocking the open; cleared afterwards.
     fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd >= 0) {
+  if (fd < 0) return -1;
+  if (fstat(fd, &status) != 0) {
+    const int err = errno;
+    close(fd);
+    errno = err;
+    return -1;
+  }
+  if (!S_ISREG(status.st_mode)) {
     const int fl = fcntl(fd, F_GETFL);
     if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   }
@@ -294,7 +312,8 @@ int CopyBytes(int in, int out) {
 HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES,
                    DWORD creationDisposition, DWORD, HANDLE) {
   std::string path;
-  if (!MapName(fileName, path)) return INVALID_HANDLE_VALUE;
+  platform::MappedFacts facts;
+  if (!MapName(fileName, path, facts)) return INVALID_HANDLE_VALUE;
 
   const bool read = (desiredAccess & GENERIC_READ) != 0;
   const bool write = (desiredAccess & GENERIC_WRITE) != 0;
@@ -322,17 +341,18 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
   // Truncation happens only after the share lock is held, so an open that
   // meets a sharing violation leaves the file as it was.
   const int accessFlags = write ? (read ? O_RDWR : O_WRONLY) : (truncate ? O_RDWR : O_RDONLY);
-  platform::FolderChangeNote note(path);
+  platform::FolderChangeNote note(path, &facts);
   bool existed = true;
   int fd = -1;
+  struct stat st;
   if (mustCreate) {
-    fd = OpenNonBlocking(path, accessFlags | O_CREAT | O_EXCL);
+    fd = OpenNonBlocking(path, accessFlags | O_CREAT | O_EXCL, st);
     existed = false;
   } else {
     for (int attempt = 0; attempt < 8; ++attempt) {
-      fd = OpenNonBlocking(path, accessFlags);
+      fd = OpenNonBlocking(path, accessFlags, st);
       if (fd >= 0 || errno != ENOENT || !mayCreate) break;
-      fd = OpenNonBlocking(path, accessFlags | O_CREAT | O_EXCL);
+      fd = OpenNonBlocking(path, accessFlags | O_CREAT | O_EXCL, st);
       if (fd >= 0) {
         existed = false;
         break;
@@ -354,11 +374,6 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
   if (!existed) note.Added();
   auto file = std::make_shared<FileObject>(fd, read || !write, write);
 
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    SetLastErrorFromErrno(errno);
-    return INVALID_HANDLE_VALUE;
-  }
   if (S_ISDIR(st.st_mode)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
@@ -465,9 +480,18 @@ BOOL FlushFileData(HANDLE file) {
 
 DWORD GetFileAttributesW(LPCWSTR fileName) {
   std::string path;
-  if (!MapName(fileName, path)) return INVALID_FILE_ATTRIBUTES;
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) {
+  platform::MappedFacts facts;
+  if (!MapName(fileName, path, facts)) return INVALID_FILE_ATTRIBUTES;
+  if (facts.entryMissing && facts.folderKnown) {
+    // The mapping found neither the name nor its case variants in a folder
+    // that is there.
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  struct stat st = {};
+  if (facts.entryFound) {
+    st.st_mode = static_cast<mode_t>(facts.entryMode);  // read by the mapping just before
+  } else if (stat(path.c_str(), &st) != 0) {
     SetLastErrorForPath(errno, path);
     return INVALID_FILE_ATTRIBUTES;
   }
@@ -478,8 +502,9 @@ DWORD GetFileAttributesW(LPCWSTR fileName) {
 
 BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES) {
   std::string path;
-  if (!MapName(pathName, path)) return FALSE;
-  platform::FolderChangeNote note(path);
+  platform::MappedFacts facts;
+  if (!MapName(pathName, path, facts)) return FALSE;
+  platform::FolderChangeNote note(path, &facts);
   if (mkdir(path.c_str(), 0777) != 0) {
     const int err = errno;
     if (err == EEXIST) {
@@ -543,8 +568,10 @@ BOOL RemoveDirectoryW(LPCWSTR pathName) {
 BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists) {
   std::string source;
   std::string target;
-  if (!MapName(existingFileName, source) || !MapName(newFileName, target)) return FALSE;
-  const int in = OpenNonBlocking(source, O_RDONLY);
+  platform::MappedFacts facts;
+  if (!MapName(existingFileName, source) || !MapName(newFileName, target, facts)) return FALSE;
+  struct stat st;
+  const int in = OpenNonBlocking(source, O_RDONLY, st);
   if (in < 0) {
     SetLastErrorForPath(errno, source);
     return FALSE;
@@ -553,11 +580,6 @@ BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
     int fd;
     ~Closer() { close(fd); }
   } closeIn{in};
-  struct stat st;
-  if (fstat(in, &st) != 0) {
-    SetLastErrorFromErrno(errno);
-    return FALSE;
-  }
   if (S_ISDIR(st.st_mode)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -567,8 +589,9 @@ BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
     SetLastError(errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : Win32ErrorFromErrno(errno));
     return FALSE;
   }
+  // A target the mapping found missing just before is not read again.
   struct stat existing;
-  const bool targetExists = stat(target.c_str(), &existing) == 0;
+  const bool targetExists = !facts.entryMissing && stat(target.c_str(), &existing) == 0;
   if (targetExists) {
     if (failIfExists) {
       SetLastError(ERROR_FILE_EXISTS);
@@ -583,7 +606,7 @@ BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
       return FALSE;
     }
   }
-  platform::FolderChangeNote note(target);
+  platform::FolderChangeNote note(target, &facts);
   std::string temporary;
   const int out = CreateTemporaryBeside(target, st.st_mode & 0777, temporary, targetExists);
   if (out < 0) return FALSE;
@@ -611,20 +634,24 @@ BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
 BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
   std::string source;
   std::string target;
-  if (!MapName(existingFileName, source) || !MapName(newFileName, target)) return FALSE;
-  struct stat st;
-  if (lstat(source.c_str(), &st) != 0) {
+  platform::MappedFacts facts;
+  platform::MappedFacts sourceFacts;
+  if (!MapName(existingFileName, source, sourceFacts) || !MapName(newFileName, target, facts)) return FALSE;
+  struct stat st = {};
+  if (sourceFacts.entryFound) {
+    st.st_mode = static_cast<mode_t>(sourceFacts.entryMode);  // read by the mapping just before
+  } else if (lstat(source.c_str(), &st) != 0) {
     SetLastErrorForPath(errno, source);
     return FALSE;
   }
   const bool replace = (flags & MOVEFILE_REPLACE_EXISTING) != 0;
   struct stat existing;
-  if (replace && lstat(target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+  if (replace && !facts.entryMissing && lstat(target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
     SetLastError(ERROR_ACCESS_DENIED);  // never replaces a folder
     return FALSE;
   }
   platform::FolderChangeNote sourceNote(source);
-  platform::FolderChangeNote targetNote(target);
+  platform::FolderChangeNote targetNote(target, &facts);
   if (RenameFile(source, target, !replace) == 0) {
     sourceNote.Removed();
     targetNote.FollowOn(sourceNote);
@@ -770,7 +797,8 @@ BOOL RestrictFolderToOwner(LPCWSTR folderPath) {
 
 BOOL ReplaceFileContents(LPCWSTR fileName, const void* data, DWORD64 size) {
   std::string target;
-  if (!MapName(fileName, target)) return FALSE;
+  platform::MappedFacts facts;
+  if (!MapName(fileName, target, facts)) return FALSE;
   if (size > 0 && data == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -780,14 +808,14 @@ BOOL ReplaceFileContents(LPCWSTR fileName, const void* data, DWORD64 size) {
 
   mode_t mode = 0666;
   struct stat existing;
-  const bool targetExists = stat(target.c_str(), &existing) == 0;
+  const bool targetExists = !facts.entryMissing && stat(target.c_str(), &existing) == 0;
   if (targetExists && S_ISDIR(existing.st_mode)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
   if (targetExists) mode = existing.st_mode & 07777;
 
-  platform::FolderChangeNote note(target);
+  platform::FolderChangeNote note(target, &facts);
   std::string temporary;
   const int fd = CreateTemporaryBeside(target, mode, temporary, targetExists);
   if (fd < 0) return FALSE;

@@ -198,10 +198,16 @@ void EvictIfFull(FolderIndexes& indexes) {
 
 // The entry of folder whose name equals name ignoring ASCII case; the first
 // in byte order when several do. Empty when there is none.
-std::string FindNoCase(const std::string& folder, const std::string& name) {
+// known, when not null, is the folder's status read just before.
+std::string FindNoCase(const std::string& folder, const std::string& name, const struct stat* known = nullptr) {
   const std::string key = folder.empty() ? std::string("/") : folder;
   struct stat status;
-  if (stat(key.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::string();
+  if (known != nullptr) {
+    status = *known;
+  } else if (stat(key.c_str(), &status) != 0) {
+    return std::string();
+  }
+  if (!S_ISDIR(status.st_mode)) return std::string();
   FolderIndexes& indexes = Indexes();
   std::lock_guard<std::mutex> lock(indexes.mutex);
   auto it = indexes.folders.find(key);
@@ -237,11 +243,15 @@ std::string FindNoCase(const std::string& folder, const std::string& name) {
   }
 }
 
+// The facts the mapping in progress on this thread collects (null: none).
+thread_local MappedFacts* t_facts = nullptr;
+
 // Resolves the components of rest ("." and ".." lexically, never above the
 // root) and appends them to base, each matched ignoring case when it does
 // not exist exactly. base is the root folder without a trailing "/" ("" for
 // the Linux root).
 BOOL ResolveBelow(const std::string& base, std::u16string_view rest, std::string& linuxPath) {
+  if (t_facts != nullptr) *t_facts = MappedFacts();
   std::vector<std::u16string_view> names;
   for (const std::u16string_view part : SplitComponents(rest)) {
     if (!IsValidComponent(part)) {
@@ -270,16 +280,33 @@ BOOL ResolveBelow(const std::string& base, std::u16string_view rest, std::string
   // component.
   std::string path = base;
   size_t resolved = 0;
+  struct stat parentStatus;
+  bool parentKnown = false;  // parentStatus tells the folder path names
   if (!utf8.empty()) {
     std::string parent = base;
     for (size_t i = 0; i + 1 < utf8.size(); ++i) parent.append("/").append(utf8[i]);
     std::string whole = parent;
     whole.append("/").append(utf8.back());
-    if (Exists(whole)) {
+    struct stat entry;
+    if (lstat(whole.c_str(), &entry) == 0) {
+      if (t_facts != nullptr && !S_ISLNK(entry.st_mode)) {
+        t_facts->entryFound = true;
+        t_facts->entryIsFolder = S_ISDIR(entry.st_mode);
+        t_facts->entryMode = static_cast<unsigned>(entry.st_mode);
+      }
       linuxPath = std::move(whole);
       return TRUE;
     }
-    if (utf8.size() > 1 && Exists(parent)) {
+    if (utf8.size() > 1 && lstat(parent.c_str(), &parentStatus) == 0) {
+      // A link is followed by the folder look-up, which reads it anew.
+      parentKnown = S_ISDIR(parentStatus.st_mode);
+      if (parentKnown && t_facts != nullptr) {
+        t_facts->folderKnown = true;
+        t_facts->folder = parent;
+        t_facts->folderDevice = static_cast<unsigned long long>(parentStatus.st_dev);
+        t_facts->folderInode = static_cast<unsigned long long>(parentStatus.st_ino);
+        t_facts->folderModified = Nanoseconds(parentStatus.st_mtim);
+      }
       path = std::move(parent);
       resolved = utf8.size() - 1;
     }
@@ -292,7 +319,7 @@ BOOL ResolveBelow(const std::string& base, std::u16string_view rest, std::string
     // The last component was looked up exactly above when its folder exists.
     const bool missing = i == resolved && resolved > 0;
     if (existing && (missing || !Exists(candidate))) {
-      const std::string match = FindNoCase(path, utf8[i]);
+      const std::string match = FindNoCase(path, utf8[i], missing && parentKnown ? &parentStatus : nullptr);
       if (match.empty()) {
         existing = false;
       } else {
@@ -301,8 +328,44 @@ BOOL ResolveBelow(const std::string& base, std::u16string_view rest, std::string
     }
     path = std::move(candidate);
   }
+  // The last name was looked up exactly above and matched no other name.
+  if (t_facts != nullptr && resolved > 0 && !existing && resolved + 1 == utf8.size()) t_facts->entryMissing = true;
   linuxPath = path.empty() ? std::string("/") : path;
   return TRUE;
+}
+
+// The drive folders found so far. A drive folder is never removed through
+// the file calls; one removed from outside makes every call below it fail
+// as a missing path does. A path that names the drive's root itself is
+// always checked.
+struct KnownDrives {
+  std::mutex mutex;
+  std::vector<std::string> folders;
+};
+
+KnownDrives& Drives() {
+  static KnownDrives* const drives = new KnownDrives;
+  return *drives;
+}
+
+bool IsKnownDrive(const std::string& folder) {
+  KnownDrives& drives = Drives();
+  std::lock_guard<std::mutex> lock(drives.mutex);
+  return std::find(drives.folders.begin(), drives.folders.end(), folder) != drives.folders.end();
+}
+
+void RememberDrive(const std::string& folder) {
+  KnownDrives& drives = Drives();
+  std::lock_guard<std::mutex> lock(drives.mutex);
+  if (std::find(drives.folders.begin(), drives.folders.end(), folder) != drives.folders.end()) return;
+  if (drives.folders.size() >= 64) drives.folders.erase(drives.folders.begin());
+  drives.folders.push_back(folder);
+}
+
+void ForgetDrives() {
+  KnownDrives& drives = Drives();
+  std::lock_guard<std::mutex> lock(drives.mutex);
+  drives.folders.clear();
 }
 
 BOOL MapDrivePath(const std::string& machineRoot, char16_t letter, std::u16string_view rest, std::string& linuxPath) {
@@ -312,15 +375,32 @@ BOOL MapDrivePath(const std::string& machineRoot, char16_t letter, std::u16strin
     return FALSE;
   }
   std::string base;
+  bool checked = true;
   if (lower != u'z') {
     base = machineRoot + "/drive_" + static_cast<char>(lower);
+    checked = !IsKnownDrive(base);
+    if (checked) {
+      struct stat st;
+      if (stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+      }
+      RememberDrive(base);
+    }
+  }
+  if (checked) return ResolveBelow(base, rest, linuxPath);
+  std::string resolved;
+  if (!ResolveBelow(base, rest, resolved)) return FALSE;
+  if (resolved == base) {
     struct stat st;
     if (stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      ForgetDrives();
       SetLastError(ERROR_PATH_NOT_FOUND);
       return FALSE;
     }
   }
-  return ResolveBelow(base, rest, linuxPath);
+  linuxPath = std::move(resolved);
+  return TRUE;
 }
 
 // text after the leading "\\": server "\" share ["\" rest].
@@ -338,7 +418,13 @@ BOOL MapUncPath(std::u16string_view text, std::string& linuxPath) {
     return FALSE;
   }
   std::string base;
-  if (!MapSharePath(server, share, base)) return FALSE;
+  // The share tables may map paths of their own: what they learn is not
+  // about this path.
+  MappedFacts* const facts = t_facts;
+  t_facts = nullptr;
+  const BOOL shared = MapSharePath(server, share, base);
+  t_facts = facts;
+  if (!shared) return FALSE;
   return ResolveBelow(WithoutTrailingSlashes(base) == "/" ? std::string() : WithoutTrailingSlashes(base), rest,
                       linuxPath);
 }
@@ -375,6 +461,7 @@ ScopedMachineRoot::ScopedMachineRoot() {
   m_previous = root.path;
   root.active = true;
   root.path = m_path;
+  ForgetDrives();
 }
 
 ScopedMachineRoot::~ScopedMachineRoot() {
@@ -384,6 +471,7 @@ ScopedMachineRoot::~ScopedMachineRoot() {
     root.active = m_had_previous;
     root.path = m_previous;
   }
+  ForgetDrives();
   std::error_code ec;
   std::filesystem::remove_all(m_path, ec);
 }
@@ -438,6 +526,15 @@ BOOL MapPath(const std::u16string& windowsPath, std::string& linuxPath) {
   return FALSE;
 }
 
+BOOL MapPathNoting(const std::u16string& windowsPath, std::string& linuxPath, MappedFacts& facts) {
+  facts = MappedFacts();
+  t_facts = &facts;
+  const BOOL mapped = MapPath(windowsPath, linuxPath);
+  t_facts = nullptr;
+  if (!mapped) facts = MappedFacts();
+  return mapped;
+}
+
 std::u16string WindowsPathFromLinux(const std::string& linuxPath) {
   const std::string root = MachineRoot() + "/drive_";
   std::u16string drive = u"Z:";
@@ -455,14 +552,29 @@ std::u16string WindowsPathFromLinux(const std::string& linuxPath) {
   return out;
 }
 
-FolderChangeNote::FolderChangeNote(const std::string& linuxEntryPath) {
+FolderChangeNote::FolderChangeNote(const std::string& linuxEntryPath, const MappedFacts* facts) {
   const size_t slash = linuxEntryPath.rfind('/');
   if (slash == std::string::npos) return;
   m_folder = slash == 0 ? std::string("/") : linuxEntryPath.substr(0, slash);
   m_name = linuxEntryPath.substr(slash + 1);
-  struct stat status;
-  if (m_name.empty() || stat(m_folder.c_str(), &status) != 0) return;
+  if (m_name.empty()) return;
   FolderIndexes& indexes = Indexes();
+  {
+    // A folder without an index needs no status read.
+    std::lock_guard<std::mutex> lock(indexes.mutex);
+    if (indexes.folders.find(m_folder) == indexes.folders.end()) return;
+  }
+  struct stat status;
+  if (facts != nullptr && facts->folderKnown && facts->folder == m_folder) {
+    // Read by the mapping just before.
+    status = {};
+    status.st_dev = static_cast<dev_t>(facts->folderDevice);
+    status.st_ino = static_cast<ino_t>(facts->folderInode);
+    status.st_mtim.tv_sec = static_cast<time_t>(facts->folderModified / 1'000'000'000LL);
+    status.st_mtim.tv_nsec = static_cast<long>(facts->folderModified % 1'000'000'000LL);
+  } else if (stat(m_folder.c_str(), &status) != 0) {
+    return;
+  }
   std::lock_guard<std::mutex> lock(indexes.mutex);
   const auto it = indexes.folders.find(m_folder);
   if (it == indexes.folders.end() || !it->second.Current(status, NowNanoseconds())) return;

@@ -93,6 +93,23 @@ BOOL MapDrivePathOnMachine(const std::string& machineRoot, const std::u16string&
 // not exist, the share errors of MapSharePath.
 BOOL MapPath(const std::u16string& windowsPath, std::string& linuxPath);
 
+// What a mapping learned on the way about the mapped entry and its folder,
+// so that the file call that follows does not read them again at once.
+struct MappedFacts {
+  bool entryMissing = false;  // the mapped path named nothing (lstat)
+  bool entryFound = false;    // the mapped path named an entry, not a link (lstat)
+  bool entryIsFolder = false;
+  unsigned entryMode = 0;    // its mode bits when found
+  bool folderKnown = false;  // the folder's status below was read
+  std::string folder;        // the mapped path's folder
+  unsigned long long folderDevice = 0;
+  unsigned long long folderInode = 0;
+  long long folderModified = 0;  // nanoseconds
+};
+
+// MapPath, telling what it learned on the way in facts.
+BOOL MapPathNoting(const std::u16string& windowsPath, std::string& linuxPath, MappedFacts& facts);
+
 // Keeps the case-blind index of a folder current across a change that a file
 // call makes in it: made (after MapPath) before the change, with the Linux
 // path of the entry that is created, renamed or removed; Added() or
@@ -101,7 +118,7 @@ BOOL MapPath(const std::u16string& windowsPath, std::string& linuxPath);
 // the next look-up reads the folder.
 class FolderChangeNote {
  public:
-  explicit FolderChangeNote(const std::string& linuxEntryPath);
+  explicit FolderChangeNote(const std::string& linuxEntryPath, const MappedFacts* facts = nullptr);
   void Added() { Apply(true); }
   void Removed() { Apply(false); }
   // For the second note of a rename within one folder: takes over what the

@@ -72,6 +72,44 @@ TEST_F(ServiceLogTest, LinesAreStampedUtf16AfterTheMarkAndSeparatedByCrLf) {
   EXPECT_EQ(Message(lines[1]), u"second");
 }
 
+// The log stays open between lines: a log moved away, replaced or removed
+// by another writer meanwhile gets no more lines; the next line goes to the
+// file the path names then.
+TEST_F(ServiceLogTest, ALogMovedReplacedOrRemovedBehindTheWriterTakesTheNextLine) {
+  const std::filesystem::path log(LogPath());
+  const std::filesystem::path aside = log.parent_path() / "moved.log";
+  WriteLogMessage(CVOKString(u"first"));
+  std::filesystem::rename(log, aside);
+  WriteLogMessage(CVOKString(u"second"));
+  ASSERT_EQ(ReadLogLines(aside.string()).size(), 1u);
+  bool mark = false;
+  std::vector<std::u16string> lines = ReadLogLines(LogPath(), &mark);
+  EXPECT_TRUE(mark);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(Message(lines[0]), u"second");
+
+  // Replaced by a rename over it, as a cut of another process does.
+  std::filesystem::copy_file(log, aside, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::rename(aside, log);
+  WriteLogMessage(CVOKString(u"third"));
+  lines = ReadLogLines(LogPath());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(Message(lines[1]), u"third");
+
+  std::filesystem::remove(log);
+  WriteLogMessage(CVOKString(u"fourth"));
+  lines = ReadLogLines(LogPath(), &mark);
+  EXPECT_TRUE(mark);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(Message(lines[0]), u"fourth");
+
+  // Another path: the lines follow it.
+  m_app->GetLog().SetPath(ProgramFolder() + u"Other.log");
+  WriteLogMessage(CVOKString(u"fifth"));
+  EXPECT_EQ(ReadLogLines(LogPath()).size(), 1u);
+  EXPECT_EQ(ReadLogLines((log.parent_path() / "Other.log").string()).size(), 1u);
+}
+
 TEST_F(ServiceLogTest, NothingIsWrittenWithoutAnApplication) {
   m_app.reset();
   WriteLogMessage(CVOKString(u"lost"));

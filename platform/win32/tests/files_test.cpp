@@ -273,6 +273,7 @@ TEST_F(FilesTest, AttributesDeletionAndFolderRemoval) {
 
   EXPECT_EQ(GetFileAttributesW(u"C:\\file"), FILE_ATTRIBUTE_ARCHIVE);
   EXPECT_EQ(GetFileAttributesW(u"C:\\DIR"), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(GetFileAttributesW(u"C:\\dir\\INNER"), FILE_ATTRIBUTE_ARCHIVE);
   EXPECT_EQ(GetFileAttributesW(u"C:\\"), FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(GetFileAttributesW(u"Z:\\"), FILE_ATTRIBUTE_DIRECTORY);
   ASSERT_EQ(chmod((root_.Path() + "/drive_c/file").c_str(), 0444), 0);
@@ -283,6 +284,8 @@ TEST_F(FilesTest, AttributesDeletionAndFolderRemoval) {
   } missing[] = {
       {u"C:\\none", ERROR_FILE_NOT_FOUND},
       {u"C:\\none\\x", ERROR_PATH_NOT_FOUND},
+      {u"C:\\dir\\none", ERROR_FILE_NOT_FOUND},
+      {u"C:\\DIR\\none", ERROR_FILE_NOT_FOUND},
       {u"C:\\file\\x", ERROR_PATH_NOT_FOUND},
       {u"Q:\\x", ERROR_PATH_NOT_FOUND},
       {u"\\\\elsewhere\\share\\x", ERROR_BAD_NETPATH},

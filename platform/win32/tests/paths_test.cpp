@@ -228,6 +228,100 @@ TEST_F(PathMapTest, FoldedNameIndexSeesSameTickChangesAfterTheWindow) {
   EXPECT_EQ(Map(u"C:\\Data\\LATE.TXT"), data + "/Late.txt");
 }
 
+// What the path map keeps between calls (drive folders found, folder
+// indexes) never answers for something that is gone: a folder renamed to
+// another case, a drive folder removed and made again from outside.
+TEST_F(PathMapTest, KeptLookupsFollowRenamesAndRemovalsFromOutside) {
+  const std::string drive = root_.Path() + "/drive_c";
+  MakeFolder(drive + "/Data");
+  MakeFile(drive + "/Data/Alpha.txt");
+  EXPECT_EQ(Map(u"C:\\data\\alpha.txt"), drive + "/Data/Alpha.txt");
+  ASSERT_EQ(rename((drive + "/Data").c_str(), (drive + "/DATA").c_str()), 0);
+  ASSERT_EQ(rename((drive + "/DATA/Alpha.txt").c_str(), (drive + "/DATA/ALPHA.txt").c_str()), 0);
+  SetFolderTime(drive, 1000000000);
+  SetFolderTime(drive + "/DATA", 1000000000);
+  EXPECT_EQ(Map(u"C:\\data\\alpha.txt"), drive + "/DATA/ALPHA.txt");
+  EXPECT_NE(GetFileAttributesW(u"C:\\Data\\Alpha.txt"), INVALID_FILE_ATTRIBUTES);
+
+  // The drive folder removed behind the map: its root and every path below
+  // it are missing paths, as before it was known.
+  ASSERT_EQ(system(("rm -rf '" + drive + "'").c_str()), 0);
+  EXPECT_EQ(Map(u"C:\\"), "error " + std::to_string(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(Map(u"C:\\x\\.."), "error " + std::to_string(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(GetFileAttributesW(u"C:\\Data\\Alpha.txt"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_FALSE(CreateDirectoryW(u"C:\\New", nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  HANDLE file = CreateFileW(u"C:\\new.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  EXPECT_EQ(file, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  MakeFolder(drive);
+  EXPECT_EQ(Map(u"C:\\"), drive);
+  EXPECT_TRUE(CreateDirectoryW(u"C:\\New", nullptr));
+}
+
+// A mapping tells a name missing only when neither it nor a case variant is
+// there, and the folder's status only for the folder of the mapped path.
+TEST_F(PathMapTest, MappingTellsAMissingNameOnlyWhenNoVariantIsThere) {
+  const std::string data = root_.Path() + "/drive_c/Data";
+  MakeFolder(data);
+  MakeFile(data + "/Alpha.txt");
+  struct Case {
+    const char16_t* path;
+    const char* expected;
+    bool missing;
+  };
+  const Case cases[] = {
+      {u"C:\\Data\\Alpha.txt", "/Data/Alpha.txt", false},
+      {u"C:\\Data\\ALPHA.TXT", "/Data/Alpha.txt", false},
+      {u"C:\\Data\\Beta.txt", "/Data/Beta.txt", true},
+      {u"C:\\DATA\\Beta.txt", "/Data/Beta.txt", false},  // the folder was matched, not read exactly
+      {u"C:\\Data\\New\\Beta.txt", "/Data/New/Beta.txt", false},
+  };
+  for (const Case& test : cases) {
+    platform::MappedFacts facts;
+    std::string mapped;
+    ASSERT_TRUE(platform::MapPathNoting(test.path, mapped, facts));
+    EXPECT_EQ(mapped, root_.Path() + "/drive_c" + test.expected);
+    EXPECT_EQ(facts.entryMissing, test.missing) << test.expected;
+    if (facts.folderKnown) EXPECT_EQ(facts.folder, data);
+  }
+  // A name that turns up after the mapping is still found by the call that
+  // made it missing: a copy onto it refuses to replace it.
+  platform::MappedFacts facts;
+  std::string mapped;
+  ASSERT_TRUE(platform::MapPathNoting(u"C:\\Data\\Gamma.txt", mapped, facts));
+  EXPECT_TRUE(facts.entryMissing);
+  MakeFile(data + "/Gamma.txt");
+  EXPECT_FALSE(CopyFileW(u"C:\\Data\\Alpha.txt", u"C:\\Data\\Gamma.txt", TRUE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+  EXPECT_TRUE(CopyFileW(u"C:\\Data\\Alpha.txt", u"C:\\Data\\Gamma.txt", FALSE));
+}
+
+// Share tables that map paths of their own while a share path is mapped do
+// not make the file call that follows take their findings for its own.
+BOOL ResolveShareThroughAMissingPath(const std::u16string&, const std::u16string&, std::string& linuxPath) {
+  std::string ignored;
+  MapPath(u"C:\\Shares\\Missing.txt", ignored);  // a name missing in a folder that is there
+  return MapPath(u"C:\\Data", linuxPath);
+}
+
+TEST_F(PathMapTest, ShareTablesMappingPathsDoNotSpeakForTheSharePath) {
+  const std::string drive = root_.Path() + "/drive_c";
+  MakeFolder(drive + "/Shares");
+  MakeFolder(drive + "/Data");
+  MakeFile(drive + "/Data/Alpha.txt");
+  const platform::ShareResolver previous = platform::SetShareResolver(&ResolveShareThroughAMissingPath);
+  EXPECT_EQ(GetFileAttributesW(u"\\\\host\\share\\Alpha.txt"), FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_EQ(GetFileAttributesW(u"\\\\host\\share\\alpha.TXT"), FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_EQ(GetFileAttributesW(u"\\\\host\\share\\Beta.txt"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_TRUE(CopyFileW(u"\\\\host\\share\\Alpha.txt", u"\\\\host\\share\\Beta.txt", TRUE));
+  EXPECT_FALSE(CopyFileW(u"\\\\host\\share\\Alpha.txt", u"\\\\host\\share\\Beta.txt", TRUE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+  platform::SetShareResolver(previous);
+}
+
 TEST(MachineRootTest, OverrideWinsOverTheEnvironmentAndCleansUp) {
   const char* saved = std::getenv("VOK_MACHINE_ROOT");
   const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;

@@ -1,0 +1,53 @@
+// A file that one writer appends to step after step (a log), kept open
+// between steps, with the exclusive lock of its folder taken for each step as
+// FolderWriteLock takes it, so every process that locks the folder sees each
+// step whole.
+//
+// A step: Begin() takes the folder's lock and tells whether the file kept
+// open is still the file at the path (a file cut, replaced or removed by
+// another writer meanwhile is not); then either Append() to it, or do the
+// step by path with the file calls and Keep() the file the path now names.
+// End() (or the step's end) releases the lock. The path is mapped once and
+// mapped again whenever the file at the mapped path is not the one kept.
+#pragma once
+
+#include <string>
+
+#include "platform/win32/types.h"
+
+namespace platform {
+
+class HeldAppendFile {
+ public:
+  HeldAppendFile() = default;
+  ~HeldAppendFile();
+  HeldAppendFile(const HeldAppendFile&) = delete;
+  HeldAppendFile& operator=(const HeldAppendFile&) = delete;
+
+  // Takes the lock of the folder of path (Windows form) and answers TRUE
+  // with the file's size when the kept file is still the one at the path.
+  // FALSE: nothing is kept (the lock is held when the folder is there).
+  BOOL Begin(const std::u16string& path, DWORD64& size);
+  // Appends all of the bytes to the kept file (after Begin answered TRUE).
+  BOOL Append(const void* data, size_t size);
+  // After a step done by path: keeps the file the path names now (nothing
+  // when there is none).
+  void Keep();
+  // Releases the folder's lock.
+  void End();
+  // Closes everything (the next Begin maps the path anew).
+  void Close();
+
+ private:
+  void Forget();
+  std::u16string m_path;
+  std::string m_linuxPath;
+  std::string m_name;  // the file's name in its folder
+  int m_folder = -1;   // the folder, locked between Begin and End
+  bool m_locked = false;
+  int m_file = -1;  // the kept file, opened for appending
+  unsigned long long m_device = 0;
+  unsigned long long m_inode = 0;
+};
+
+}  // namespace platform
