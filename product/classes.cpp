@@ -4,6 +4,7 @@
 
 #include "config/xml/block_xml.h"
 #include "mapiactions/classes.h"
+#include "product/policies/content_conditions.h"
 #include "product/policies/exclusions.h"
 #include "product/policies/objects_with_policies.h"
 #include "product/policies/policy.h"
@@ -46,6 +47,14 @@ constinit const CRuntimeClass* const kProductClasses[] = {
     RUNTIME_CLASS(CZPQJExchangeMailboxWithPolicies),
     RUNTIME_CLASS(CZPQJExchangePublicFolderWithPolicies),
     RUNTIME_CLASS(CZCQJMapiFolderShouldBeProcessed),
+    RUNTIME_CLASS(CZCQJRuleMailMessageContainsUserConfiguredEnabledCondition),
+    RUNTIME_CLASS(CZCQJRuleMailMessageContainsUserConfiguredEnabledException),
+    RUNTIME_CLASS(CZCQJRuleMailMessageContainsUserConfiguredEnabledAction),
+    RUNTIME_CLASS(CZCQJRuleMailMessageContainsUserConfiguredEnabledActionAttachments),
+    RUNTIME_CLASS(CZCQJRuleMailMessageContainsUserConfiguredEnabledActionHyperlinks),
+    RUNTIME_CLASS(CZCQJRuleMailMessageContainsUserConfiguredEnabledActionMessages),
+    RUNTIME_CLASS(CZCQJConfigDoesAnyProcessing),
+    RUNTIME_CLASS(CZCQJConfigHasNoActions),
 };
 
 }  // namespace

@@ -56,8 +56,8 @@ class ObjectsWithPoliciesTest : public product_test::ProductMailFixture {
     policy.SetConfigID(configId);
     const CVOKString name(CString(u"Large attachments"));
     ASSERT_TRUE(policy.SetDataItemValue(u"DisplayName", &name));
-    auto* rule = DYNAMIC_DOWNCAST(
-        CZPQJRuleMessage, policy.GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 1, CString(), -1));
+    auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage,
+                                  policy.GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 1, CString(), -1));
     ASSERT_NE(rule, nullptr);
     rule->SetConfigID(4);
     auto* attachments = DYNAMIC_DOWNCAST(CZPQJRuleAttachment, rule->GetAttachmentRule());
@@ -153,8 +153,8 @@ TEST_F(ObjectsWithPoliciesTest, AnArchiveFileIsWalkedWithItsPolicyFolderByFolder
   EXPECT_EQ(record.m_policyProcessing.m_policyID.GetValue(), 21u);
   EXPECT_EQ(record.m_policyProcessing.m_policyName.GetCString(), CString(u"Large attachments"));
   ASSERT_EQ(record.m_policyProcessing.m_rulesProcessing.GetCount(), 1);
-  auto* rule = static_cast<CZIBQJRuleMessageAssociatedProcessing*>(
-      record.m_policyProcessing.m_rulesProcessing.GetObjectAt(0));
+  auto* rule =
+      static_cast<CZIBQJRuleMessageAssociatedProcessing*>(record.m_policyProcessing.m_rulesProcessing.GetObjectAt(0));
   ASSERT_NE(rule, nullptr);
   EXPECT_EQ(rule->m_ruleID.GetValue(), 4u);
   EXPECT_EQ(rule->m_objectName.GetCString(), CString(u"Mail archive"));
