@@ -159,9 +159,9 @@ BOOL CZCQJPolicyReportsOnly::Evaluate(CVOKObject* object, BOOL& result) {
   auto* policy = DYNAMIC_DOWNCAST(CZPQJPolicy, object);
   if (policy == nullptr) return ErrorFail();
   CZIBVOKLookupSubBlocks found;
-  const CVOKLookup lookup(CString(
-      u"SubBlocks!Class=JZRuleMailMessage!MultipleLevels=Yes!Enabled=Yes."
-      u"SubBlocks!Class=Action!MultipleLevels=Yes!Enabled=Yes!UserConfigured=Yes"));
+  const CVOKLookup lookup(
+      CString(u"SubBlocks!Class=JZRuleMailMessage!MultipleLevels=Yes!Enabled=Yes."
+              u"SubBlocks!Class=Action!MultipleLevels=Yes!Enabled=Yes!UserConfigured=Yes"));
   CZIBVOKLookupSubBlocks* actions = VOKFindSubBlocksByLookup(policy, lookup, &found, TRUE);
   if (actions == nullptr) return policy->GetErrorCount() > 0 ? ErrorFailFrom(policy) : ErrorFail();
   result = TRUE;

@@ -10,7 +10,8 @@
 // user-configured, enabled sub-block of the kind's class (actions other
 // than the sub-rules themselves; for the input kinds only actions whose
 // input class derives from the kind's).
-class CZCQJRuleMailMessageContainsUserConfiguredEnabledCondition : public CZCVOKInfoBlockSubBlocksUserConfiguredEnabled {
+class CZCQJRuleMailMessageContainsUserConfiguredEnabledCondition
+    : public CZCVOKInfoBlockSubBlocksUserConfiguredEnabled {
   DECLARE_DYNCREATE(CZCQJRuleMailMessageContainsUserConfiguredEnabledCondition)
 
  public:
@@ -18,7 +19,8 @@ class CZCQJRuleMailMessageContainsUserConfiguredEnabledCondition : public CZCVOK
   explicit CZCQJRuleMailMessageContainsUserConfiguredEnabledCondition(DWORD classId = kClassID);
 };
 
-class CZCQJRuleMailMessageContainsUserConfiguredEnabledException : public CZCVOKInfoBlockSubBlocksUserConfiguredEnabled {
+class CZCQJRuleMailMessageContainsUserConfiguredEnabledException
+    : public CZCVOKInfoBlockSubBlocksUserConfiguredEnabled {
   DECLARE_DYNCREATE(CZCQJRuleMailMessageContainsUserConfiguredEnabledException)
 
  public:
