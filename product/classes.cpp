@@ -8,6 +8,7 @@
 #include "product/assignments/assignments_processors.h"
 #include "product/services/server_blocks.h"
 #include "product/services/service_kinds.h"
+#include "product/policies/content_conditions.h"
 #include "product/policies/exclusions.h"
 #include "product/policies/objects_with_policies.h"
 #include "product/policies/policy.h"
@@ -101,6 +102,14 @@ constinit const CRuntimeClass* const kProductClasses[] = {
     RUNTIME_CLASS(CZIBQJPSTServers),
     RUNTIME_CLASS(CZIBQJADObjectActive),
     RUNTIME_CLASS(CZIBQJADObjectsActive),
+    RUNTIME_CLASS(CZCQJRuleMailMessageContainsUserConfiguredEnabledCondition),
+    RUNTIME_CLASS(CZCQJRuleMailMessageContainsUserConfiguredEnabledException),
+    RUNTIME_CLASS(CZCQJRuleMailMessageContainsUserConfiguredEnabledAction),
+    RUNTIME_CLASS(CZCQJRuleMailMessageContainsUserConfiguredEnabledActionAttachments),
+    RUNTIME_CLASS(CZCQJRuleMailMessageContainsUserConfiguredEnabledActionHyperlinks),
+    RUNTIME_CLASS(CZCQJRuleMailMessageContainsUserConfiguredEnabledActionMessages),
+    RUNTIME_CLASS(CZCQJConfigDoesAnyProcessing),
+    RUNTIME_CLASS(CZCQJConfigHasNoActions),
 };
 
 }  // namespace

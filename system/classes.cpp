@@ -173,6 +173,7 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZIBVOKPSTFilesAssociated),
     RUNTIME_CLASS(CZIBVOKPSTFilesActiveAssociated),
     RUNTIME_CLASS(CZPVOKPolicies),
+    RUNTIME_CLASS(CZPVOKZPPolicies),
 };
 
 // The info-block layer's text writer: a file block for the path, written

@@ -1,6 +1,7 @@
 #include "system/framework_classes.h"
 
 #include "core/seams.h"
+#include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/rules/input.h"
 #include "infoblock/storage/config_road.h"
 
@@ -8,6 +9,26 @@ IMPLEMENT_DYNCREATE(CZPVOKInfoBlockSubBlocks, CVOKProcess)
 
 CZPVOKInfoBlockSubBlocks::CZPVOKInfoBlockSubBlocks(DWORD classId) : CVOKProcess(classId) {
   CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CVOKInfoBlock));
+}
+
+BOOL CZPVOKInfoBlockSubBlocks::RunProcess(CVOKObject* object) {
+  CVOKInfoBlock* block = nullptr;
+  if (!m_lookup.IsEmpty()) {
+    block = DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKFindByLookup(this, m_lookup, FALSE));
+  } else {
+    block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
+  }
+  if (block == nullptr) {
+    ClearErrors();
+    return ErrorFail();
+  }
+  return CollectObjects(block);
+}
+
+IMPLEMENT_DYNCREATE(CZPVOKZPPolicies, CZPVOKInfoBlockSubBlocks)
+
+CZPVOKZPPolicies::CZPVOKZPPolicies(DWORD classId) : CZPVOKInfoBlockSubBlocks(classId) {
+  CVOKInputInfo::SetInputInfoClass(GetInputInfo(), RUNTIME_CLASS(CZPVOKPolicies));
 }
 
 IMPLEMENT_DYNCREATE(CZPVOKObjectWithPolicies, CVOKProcess)

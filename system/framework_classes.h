@@ -21,6 +21,12 @@ class CZPVOKInfoBlockSubBlocks : public CVOKProcess {
   static constexpr DWORD kClassID = 12000038;
   explicit CZPVOKInfoBlockSubBlocks(DWORD classId = kClassID);
 
+  // Puts every sub-block of the block's declared sub-block class through the
+  // per-item step. The block is what the lookup reaches from the process
+  // when the lookup has steps (even when that is nothing), else the object
+  // handed to the run; no block is the general failure.
+  BOOL RunProcess(CVOKObject* object) override;
+
   CVOKLookup& GetLookup() { return m_lookup; }
 
  private:
@@ -110,4 +116,14 @@ class CZPVOKPolicies : public CVOKProcess {
 
  private:
   CZIBVOKExternalConfigFiles m_externalConfigFiles;
+};
+
+// The process over the policies of a policy collection: each policy through
+// the per-item step, in the collection's order.
+class CZPVOKZPPolicies : public CZPVOKInfoBlockSubBlocks {
+  DECLARE_DYNCREATE(CZPVOKZPPolicies)
+
+ public:
+  static constexpr DWORD kClassID = 12000092;
+  explicit CZPVOKZPPolicies(DWORD classId = kClassID);
 };

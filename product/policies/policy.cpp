@@ -1,5 +1,7 @@
 #include "product/policies/policy.h"
 
+#include "product/policies/content_conditions.h"
+
 #include <memory>
 
 #include "core/containers/array_ptr.h"
@@ -106,8 +108,10 @@ BOOL CZPQJPolicy::GetSummaryType(CVOKPtrAutoDeleteObject& holder) {
     holder.HoldObject(&m_summaryType, FALSE);
     return TRUE;
   }
+  // The report-only test is not registered: it is made here.
   BOOL reportOnly = FALSE;
-  if (!EvaluateRegisteredCondition(kReportOnlyClassID, reportOnly)) return FALSE;
+  CZCQJPolicyReportsOnly reportsOnly;
+  if (!reportsOnly.EvaluateObject(this, &reportOnly)) return ErrorFailFrom(&reportsOnly);
   holder.HoldObject(new CVOKStringResource(reportOnly ? kTextReportOnly : kTextProcessing), TRUE);
   return TRUE;
 }

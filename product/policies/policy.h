@@ -23,9 +23,8 @@ class CZPQJPolicy : public CZPVOKPolicy {
   static constexpr DWORD kTextProcessing = 25000177;
   static constexpr DWORD kTextStatusOn = 25000178;
   static constexpr DWORD kTextStatusOff = 25000074;
-  // The rule-content conditions the icon and the summary type ask.
+  // The condition the icon asks.
   static constexpr DWORD kDoesAnyProcessingClassID = 21000002;
-  static constexpr DWORD kReportOnlyClassID = 21000003;
   // Console icons.
   static constexpr int kIconDisabled = 7;
   static constexpr int kIconNoProcessing = 8;

@@ -12,3 +12,19 @@ CZAQJMapiAttachmentMove::CZAQJMapiAttachmentMove(DWORD classId) : CZAVOKMapiAtta
 CZAQJMapiMessageSave::CZAQJMapiMessageSave(DWORD classId) : CZAVOKMapiMessageSave(classId) {}
 
 CZAQJMapiMessageMove::CZAQJMapiMessageMove(DWORD classId) : CZAVOKMapiMessageMoveToFile(classId) {}
+
+BOOL CZAQJMapiAttachmentSave::Display(CZZVOKInfoBlockDisplaySettings* settings) {
+  return CVOKInfoBlock::Display(settings);
+}
+
+BOOL CZAQJMapiAttachmentMove::Display(CZZVOKInfoBlockDisplaySettings* settings) {
+  return CVOKInfoBlock::Display(settings);
+}
+
+BOOL CZAQJMapiMessageSave::Display(CZZVOKInfoBlockDisplaySettings* settings) {
+  return CVOKInfoBlock::Display(settings);
+}
+
+BOOL CZAQJMapiMessageMove::Display(CZZVOKInfoBlockDisplaySettings* settings) {
+  return CVOKInfoBlock::Display(settings);
+}

@@ -2,7 +2,8 @@
 // they derive from do; they are kinds of their own so that a rule's stored
 // framework save and move actions load as them and so that each is edited
 // in the product's window registered for its class, whatever kind of
-// objects the enclosing policy processes.
+// objects the enclosing policy processes: their display is the general one
+// of an info block, not the mail actions' choice by policy kind.
 #pragma once
 
 #include "mapiactions/attachments/attachment_save.h"
@@ -14,6 +15,7 @@ class CZAQJMapiAttachmentSave : public CZAVOKMapiAttachmentSave {
  public:
   static constexpr DWORD kClassID = 21000018;
   explicit CZAQJMapiAttachmentSave(DWORD classId = kClassID);
+  BOOL Display(CZZVOKInfoBlockDisplaySettings* settings) override;
 };
 
 class CZAQJMapiAttachmentMove : public CZAVOKMapiAttachmentMove {
@@ -22,6 +24,7 @@ class CZAQJMapiAttachmentMove : public CZAVOKMapiAttachmentMove {
  public:
   static constexpr DWORD kClassID = 21000017;
   explicit CZAQJMapiAttachmentMove(DWORD classId = kClassID);
+  BOOL Display(CZZVOKInfoBlockDisplaySettings* settings) override;
 };
 
 class CZAQJMapiMessageSave : public CZAVOKMapiMessageSave {
@@ -30,6 +33,7 @@ class CZAQJMapiMessageSave : public CZAVOKMapiMessageSave {
  public:
   static constexpr DWORD kClassID = 21000020;
   explicit CZAQJMapiMessageSave(DWORD classId = kClassID);
+  BOOL Display(CZZVOKInfoBlockDisplaySettings* settings) override;
 };
 
 class CZAQJMapiMessageMove : public CZAVOKMapiMessageMoveToFile {
@@ -38,4 +42,5 @@ class CZAQJMapiMessageMove : public CZAVOKMapiMessageMoveToFile {
  public:
   static constexpr DWORD kClassID = 21000019;
   explicit CZAQJMapiMessageMove(DWORD classId = kClassID);
+  BOOL Display(CZZVOKInfoBlockDisplaySettings* settings) override;
 };

@@ -384,14 +384,27 @@ TEST_F(PolicyConfigTest, ANewPolicyAndItsKinds) {
 
 TEST_F(PolicyConfigTest, ComputedSummariesAndTheIcon) {
   CZPQJPolicyPST policy;
-  // Whether the policy does any processing is asked of a rule-content
-  // condition that this program does not hold yet: the icon says so, and a
-  // summary type that must ask it fails instead of guessing.
-  EXPECT_EQ(policy.GetImageIndex(FALSE), CZPQJPolicy::kIconUnknown);
-  BOOL answered = TRUE;
-  Computed(policy, u"SummaryType", &answered);
-  EXPECT_FALSE(answered);
-  EXPECT_TRUE(policy.HasErrorCode(VOK_ERROR_GENERAL));
+  // A new policy's rules set is an enabled action: the policy counts as
+  // processing; with the rules set switched off it does none; switched off
+  // itself, the policy shows so.
+  EXPECT_EQ(policy.GetImageIndex(FALSE), CZPQJPolicy::kIconProcessing);
+  const mBOOL off(FALSE);
+  const mBOOL back(TRUE);
+  ASSERT_TRUE(policy.GetRules().SetDataItemValue(u"Enabled", &off));
+  EXPECT_EQ(policy.GetImageIndex(FALSE), CZPQJPolicy::kIconNoProcessing);
+  ASSERT_TRUE(policy.GetRules().SetDataItemValue(u"Enabled", &back));
+  ASSERT_TRUE(policy.SetDataItemValue(u"Enabled", &off));
+  EXPECT_EQ(policy.GetImageIndex(FALSE), CZPQJPolicy::kIconDisabled);
+  ASSERT_TRUE(policy.SetDataItemValue(u"Enabled", &back));
+  // Without a rule nothing but reports is done.
+  auto textOf = [](DWORD id) {
+    CVOKString text;
+    CVOKStringResource(id).SaveToText(text);
+    return std::u16string(text.GetString());
+  };
+  BOOL answered = FALSE;
+  EXPECT_EQ(Computed(policy, u"SummaryType", &answered), textOf(CZPQJPolicy::kTextReportOnly));
+  EXPECT_TRUE(answered) << ErrorsOf(policy);
 
   // The actions switched on in the policy's rules, by their short
   // descriptions; the rules and the rules set add nothing.
@@ -424,6 +437,9 @@ TEST_F(PolicyConfigTest, ComputedSummariesAndTheIcon) {
   ASSERT_EQ(texts->GetCount(), 2);
   EXPECT_EQ(texts->GetAt(0).GetCString(), CString(u"Mark as read"));
   EXPECT_EQ(texts->GetAt(1).GetCString(), CString(u"Set the importance"));
+  // A rule that marks messages read does more than report.
+  EXPECT_EQ(Computed(policy, u"SummaryType", &answered), textOf(CZPQJPolicy::kTextProcessing));
+  EXPECT_TRUE(answered) << ErrorsOf(policy);
 
   // Each policy walks a folder with the framework's folder-messages process.
   CVOKPtrAutoDeleteObject walker;

@@ -14,6 +14,7 @@
 #include "infoblock/classes.h"
 #include "infoblock/errors/error_list.h"
 #include "mapi/classes.h"
+#include "mapi/messages/mapi_message_block.h"
 #include "mapiactions/classes.h"
 #include "platform/win32/paths.h"
 #include "product/classes.h"
@@ -29,6 +30,22 @@ inline std::string ErrorsOf(const CVOKErrors& errors) {
   errors.GetErrorsText(text, FALSE, FALSE);
   return text.GetCString().ToUtf8();
 }
+
+// A message whose size is known without a store.
+class CSizedMessage : public CZIBVOKMapiMessage {
+ public:
+  explicit CSizedMessage(ULONGLONG size) : m_size(size) {}
+  BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override {
+    if (IsSameName(name, u"Size")) {
+      holder.HoldObject(new mSIZE(m_size), TRUE);
+      return TRUE;
+    }
+    return CZIBVOKMapiMessage::GetComputedValue(name, holder);
+  }
+
+ private:
+  ULONGLONG m_size;
+};
 
 class ProductFixture : public ::testing::Test {
  protected:

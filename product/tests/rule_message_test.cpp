@@ -19,23 +19,8 @@
 
 namespace {
 
+using product_test::CSizedMessage;
 using product_test::ErrorsOf;
-
-// A message whose size is known without a store.
-class CSizedMessage : public CZIBVOKMapiMessage {
- public:
-  explicit CSizedMessage(ULONGLONG size) : m_size(size) {}
-  BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override {
-    if (IsSameName(name, u"Size")) {
-      holder.HoldObject(new mSIZE(m_size), TRUE);
-      return TRUE;
-    }
-    return CZIBVOKMapiMessage::GetComputedValue(name, holder);
-  }
-
- private:
-  ULONGLONG m_size;
-};
 
 void Switch(CVOKInfoBlock* block, BOOL on) {
   ASSERT_NE(block, nullptr);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "infoblock/block/block_display.h"
 #include "mapiactions/conditions/message_conditions.h"
 #include "mapiactions/conditions/message_exceptions.h"
 #include "product/policies/policy.h"
@@ -91,6 +92,33 @@ TEST_F(SubRulesTest, TheProductsActionsAreKindsOfTheMailActions) {
     EXPECT_EQ(action->GetClassID(), c.id);
     EXPECT_TRUE(action->IsKindOf(c.base));
     EXPECT_EQ(action->GetTextResourceID(1), c.displayName);
+  }
+}
+
+TEST_F(SubRulesTest, TheProductsActionsOpenTheWindowOfTheirClassWhateverThePolicy) {
+  // Inside a PST policy the product's kinds do not choose a window by the
+  // kind of objects: they ask for the one registered for their class (which
+  // this program, without windows, does not hold: nothing opens and nothing
+  // fails).
+  CZPQJPolicyPST policy;
+  auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage,
+                                policy.GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 1, CString(), -1));
+  ASSERT_NE(rule, nullptr);
+  auto* attachments = static_cast<CZPQJRuleAttachment*>(rule->GetAttachmentRule());
+  const struct {
+    CVOKInfoBlock* action;
+    DWORD window;
+  } cases[] = {{attachments->GetMember(21000018), 27000183},
+               {attachments->GetMember(21000017), 27000184},
+               {rule->GetMember(21000019), 27000185},
+               {rule->GetMember(21000020), 27000186}};
+  for (const auto& c : cases) {
+    ASSERT_NE(c.action, nullptr);
+    CZZVOKInfoBlockDisplaySettings settings;
+    EXPECT_FALSE(c.action->Display(&settings));
+    const DWORD window = settings.GetWindowClassID();
+    EXPECT_TRUE(window == 0 || window == c.window) << c.action->GetClassID() << " asked for " << window;
+    EXPECT_EQ(c.action->GetErrorCount(), 0) << c.action->GetClassID();
   }
 }
 

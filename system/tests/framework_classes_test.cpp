@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "testsupport/fake_application.h"
 #include "infoblock/associated/associated.h"
 #include "infoblock/classes.h"
 #include "infoblock/errors/error_list.h"
+#include "infoblock/rules/action_thread.h"
+#include "platform/win32/threads.h"
 #include "system/classes.h"
 
 namespace {
@@ -116,6 +120,68 @@ TEST(FrameworkClassesTest, UsageDataFolderIsTheApplications) {
   app.SetFolderPath(u"FolderPathUsageData", u"C:\\Usage\\");
   ASSERT_TRUE(usage.GetConfigFolderPath(folder));
   EXPECT_EQ(folder.GetCString(), CString(u"C:\\Usage\\"));
+}
+
+// A sub-blocks process that records the items its per-item step is given.
+class CRecordingSubBlocks : public CZPVOKInfoBlockSubBlocks {
+ public:
+  BOOL RunItem(CVOKInfoBlock* item) override {
+    items.push_back(item);
+    return TRUE;
+  }
+  std::vector<CVOKInfoBlock*> items;
+};
+
+// The sub-blocks run takes the handed object while its lookup has no steps,
+// and what the lookup reaches once it has some; it puts through the items
+// of the block's declared class only.
+TEST(FrameworkClassesTest, TheSubBlocksRunPutsTheDeclaredSubBlocksThroughTheItemStep) {
+  InitInfoBlockLibrary();
+  InitSystemLibrary();
+  // The run checks for a stop request before each item, as on a worker.
+  CFakeApplication app;
+  CVOKScopedApplication scope(&app);
+  CZIBVOKThreadInfo thread;
+  const bool registered = GetCurrentThreadInfo() == nullptr;
+  if (registered) ASSERT_TRUE(VOKRegisterThreadInfo(GetCurrentThreadId(), &thread));
+  CVOKInfoBlock block;
+  block.SetSubBlockClass(RUNTIME_CLASS(CZPVOKPolicy), 1);
+  std::vector<CVOKInfoBlock*> policies;
+  for (int i = 0; i < 3; ++i) {
+    policies.push_back(block.CreateSubBlock(RUNTIME_CLASS(CZPVOKPolicy), 1, CString(), -1));
+    ASSERT_NE(policies.back(), nullptr);
+  }
+  ASSERT_NE(block.CreateSubBlock(RUNTIME_CLASS(CZIBVOKUsageData), 1, CString(), -1), nullptr);
+
+  CRecordingSubBlocks process;
+  ASSERT_TRUE(process.RunProcess(&block));
+  EXPECT_EQ(process.items, policies) << "the policies in their order, not the other block";
+
+  // Nothing handed and no lookup: the general failure.
+  process.items.clear();
+  EXPECT_FALSE(process.RunProcess(nullptr));
+  EXPECT_TRUE(process.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
+
+  // A lookup whose steps reach nothing: the handed block is not used.
+  process.ClearErrors();
+  process.GetLookup().AddText(CString(u"NoSuchBlock"), TRUE);
+  EXPECT_FALSE(process.RunProcess(&block));
+  EXPECT_TRUE(process.items.empty());
+  EXPECT_EQ(process.GetErrorCount(), 1);
+  EXPECT_TRUE(process.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
+
+  // A block without a declared class has no items.
+  CVOKInfoBlock plain;
+  ASSERT_NE(plain.CreateSubBlock(RUNTIME_CLASS(CZPVOKPolicy), 1, CString(), -1), nullptr);
+  CRecordingSubBlocks other;
+  EXPECT_TRUE(other.RunProcess(&plain));
+  EXPECT_TRUE(other.items.empty());
+
+  CZPVOKZPPolicies overPolicies;
+  EXPECT_EQ(overPolicies.GetClassID(), 12000092u);
+  EXPECT_EQ(overPolicies.GetInputInfo()->GetInputClass(), RUNTIME_CLASS(CZPVOKPolicies));
+  EXPECT_TRUE(overPolicies.IsKindOf(RUNTIME_CLASS(CZPVOKInfoBlockSubBlocks)));
+  if (registered) VOKUnregisterThreadInfo(GetCurrentThreadId());
 }
 
 }  // namespace
