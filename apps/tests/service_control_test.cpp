@@ -126,7 +126,9 @@ TEST_F(ServiceControlTest, AnotherServiceIsStartedPausedChangedStoppedAndDeleted
     // the user block stays empty; a user block that already names a user is
     // taken as it is.
     CZIBVOKService withoutUser(CZIBVOKService::kClassID, nullptr);
-    if (CVOKInfoBlock* made = withoutUser.GetDirectoryUser()) ASSERT_TRUE(withoutUser.RemoveSubBlock(made));
+    if (CVOKInfoBlock* made = withoutUser.GetDirectoryUser()) {
+      ASSERT_TRUE(withoutUser.RemoveSubBlock(made));
+    }
     ASSERT_EQ(withoutUser.GetDirectoryUser(), nullptr);
     CZAVOKServiceADUserGet noUserBlock;
     EXPECT_FALSE(noUserBlock.Run(&withoutUser, FALSE));

@@ -774,7 +774,9 @@ TEST_F(AssignmentJournalTest, RunKilledAtRandomMomentsResumesFromAnExactRecord) 
       // before recording it leaves its line, and so may each run after it
       // that took the same object again and was killed at the same step.
       for (const std::string& line : lines) {
-        if (line != lines.back()) EXPECT_EQ(completed.count(line), 1u) << line;
+        if (line != lines.back()) {
+          EXPECT_EQ(completed.count(line), 1u) << line;
+        }
       }
       if (HasFailure()) return;
     }

@@ -372,7 +372,9 @@ TEST_F(HyperlinkConditionsTest, TheHyperlinkClassesMeetTheirRowsAndFactorySettin
         if (std::string(row.className) != record->m_lpszClassName) continue;
         ++rows;
         EXPECT_EQ(ClassRegistryGetClass(row.classId), record) << row.classId;
-        if (row.persistedName != nullptr) EXPECT_EQ(ClassRegistryFindClass(CString(row.persistedName)), record);
+        if (row.persistedName != nullptr) {
+          EXPECT_EQ(ClassRegistryFindClass(CString(row.persistedName)), record);
+        }
       }
     }
     EXPECT_EQ(rows, 1);

@@ -183,7 +183,9 @@ TEST(HyperlinkScanTest, HiddenLinksAreDecodedFromTheirSource) {
     const BOOL decoded = VOKDecodeHiddenHyperlink(c.type, c.source, out, error);
     EXPECT_EQ(decoded != FALSE, c.error == 0) << Narrow(c.source);
     EXPECT_EQ(error, c.error) << Narrow(c.source);
-    if (c.error == 0) EXPECT_EQ(out, c.readable) << Narrow(c.source);
+    if (c.error == 0) {
+      EXPECT_EQ(out, c.readable) << Narrow(c.source);
+    }
   }
 }
 

@@ -103,7 +103,9 @@ class ObjectsWithPoliciesTest : public product_test::ProductMailFixture {
     std::unique_ptr<platform::StoreBackend> store;
     EXPECT_EQ(platform::OpenArchiveStore(Linux("Archives/Mail.pst"), false, &store), S_OK);
     std::string bytes;
-    if (store != nullptr) EXPECT_EQ(store->ReadMessage(stored.folder, stored.name, &bytes), S_OK);
+    if (store != nullptr) {
+      EXPECT_EQ(store->ReadMessage(stored.folder, stored.name, &bytes), S_OK);
+    }
     return bytes;
   }
 };

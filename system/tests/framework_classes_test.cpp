@@ -143,7 +143,9 @@ TEST(FrameworkClassesTest, TheSubBlocksRunPutsTheDeclaredSubBlocksThroughTheItem
   CVOKScopedApplication scope(&app);
   CZIBVOKThreadInfo thread;
   const bool registered = GetCurrentThreadInfo() == nullptr;
-  if (registered) ASSERT_TRUE(VOKRegisterThreadInfo(GetCurrentThreadId(), &thread));
+  if (registered) {
+    ASSERT_TRUE(VOKRegisterThreadInfo(GetCurrentThreadId(), &thread));
+  }
   CVOKInfoBlock block;
   block.SetSubBlockClass(RUNTIME_CLASS(CZPVOKPolicy), 1);
   std::vector<CVOKInfoBlock*> policies;

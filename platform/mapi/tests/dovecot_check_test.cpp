@@ -146,7 +146,9 @@ TEST(DovecotCheckTest, FoldersWithOddNamesOpenThereUnderTheirOwnNames) {
     ASSERT_EQ(OpenMaildirStore(maildir, StoreKind::kMailbox, true, &store), S_OK);
     for (const auto& folder : folders) {
       FolderId parent = store->TopFolder();
-      if (!folder.parent.empty()) ASSERT_EQ(store->FindFolder(store->TopFolder(), folder.parent, &parent), S_OK);
+      if (!folder.parent.empty()) {
+        ASSERT_EQ(store->FindFolder(store->TopFolder(), folder.parent, &parent), S_OK);
+      }
       FolderId made = kNoFolder;
       ASSERT_EQ(store->CreateFolder(parent, folder.name, &made), S_OK) << folder.imap;
       const std::string bytes = "From: Alice <alice@example.test>\r\nSubject: In " + folder.imap + "\r\nMessage-ID: <" +

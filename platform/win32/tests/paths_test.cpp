@@ -284,7 +284,9 @@ TEST_F(PathMapTest, MappingTellsAMissingNameOnlyWhenNoVariantIsThere) {
     ASSERT_TRUE(platform::MapPathNoting(test.path, mapped, facts));
     EXPECT_EQ(mapped, root_.Path() + "/drive_c" + test.expected);
     EXPECT_EQ(facts.entryMissing, test.missing) << test.expected;
-    if (facts.folderKnown) EXPECT_EQ(facts.folder, data);
+    if (facts.folderKnown) {
+      EXPECT_EQ(facts.folder, data);
+    }
   }
   // A name that turns up after the mapping is still found by the call that
   // made it missing: a copy onto it refuses to replace it.
