@@ -1518,20 +1518,20 @@ struct MimeMessage::State {
       }
       if (!INTERNET_ADDRESS_IS_MAILBOX(address)) continue;
       const char* addr = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address));
-      std::string spec = addr != nullptr ? addr : "";
-      const bool plain = IsMailboxAddress(spec);
-      if (!spec.empty() && !plain) {
-        InternetAddress* bare = internet_address_mailbox_new(nullptr, spec.c_str());
-        spec = TakeGText(internet_address_to_string(bare, nullptr, TRUE));
+      std::string mailbox = addr != nullptr ? addr : "";
+      const bool plain = IsMailboxAddress(mailbox);
+      if (!mailbox.empty() && !plain) {
+        InternetAddress* bare = internet_address_mailbox_new(nullptr, mailbox.c_str());
+        mailbox = TakeGText(internet_address_to_string(bare, nullptr, TRUE));
         g_object_unref(bare);
       }
-      if (spec.empty()) complete = false;
+      if (mailbox.empty()) complete = false;
       if (phrase.empty()) {
         // An address of another form in angle brackets, which no reader
         // takes for a name.
-        value += plain ? spec : "<" + spec + ">";
+        value += plain ? mailbox : "<" + mailbox + ">";
       } else {
-        value += phrase + " <" + spec + ">";
+        value += phrase + " <" + mailbox + ">";
       }
     }
     return value;
