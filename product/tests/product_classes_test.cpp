@@ -13,6 +13,7 @@
 #include "product/tests/product_fixture.h"
 #include "registry/factory_settings.h"
 #include "registry/tables.h"
+#include "testsupport/class_rows.h"
 
 namespace {
 
@@ -33,28 +34,7 @@ bool IsProductClass(const char* className) {
 TEST_F(ProductClassesTest, EveryClassIsWhatItsRowNames) {
   size_t count = 0;
   const CRuntimeClass* const* records = ProductClassRecords(&count);
-  ASSERT_GT(count, 0u);
-  size_t tableCount = 0;
-  const VOKRegistrationTable* const* tables = RegistrationTables(&tableCount);
-  for (size_t i = 0; i < count; ++i) {
-    const CRuntimeClass* record = records[i];
-    std::unique_ptr<CObject> made(record->CreateObject());
-    ASSERT_NE(made, nullptr) << record->m_lpszClassName;
-    EXPECT_EQ(made->GetRuntimeClass(), record);
-    bool found = false;
-    for (size_t t = 0; t < tableCount; ++t) {
-      for (size_t r = 0; r < tables[t]->count; ++r) {
-        const VOKClassRegistration& row = tables[t]->rows[r];
-        if (std::string(row.className) != record->m_lpszClassName) continue;
-        found = true;
-        EXPECT_EQ(ClassRegistryGetClass(row.classId), record) << row.className;
-        if (row.persistedName != nullptr) {
-          EXPECT_EQ(ClassRegistryFindClass(CString(row.persistedName)), record) << row.className;
-        }
-      }
-    }
-    EXPECT_TRUE(found) << record->m_lpszClassName << " has a registration row";
-  }
+  class_rows::ExpectClassesMatchTheirRows(records, count);
 }
 
 TEST_F(ProductClassesTest, BuiltClassesMeetTheirFactorySettings) {
