@@ -3,18 +3,9 @@
 #include <string>
 
 #include "platform/nls/charset_text.h"
+#include "platform/win32/ascii.h"
 
 namespace {
-
-char16_t FoldAsciiLetter(char16_t ch) { return ch >= u'A' && ch <= u'Z' ? static_cast<char16_t>(ch + 32) : ch; }
-
-bool SameNameNoCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAsciiLetter(a[i]) != FoldAsciiLetter(b[i])) return false;
-  }
-  return true;
-}
 
 // The value of every occurrence of the field, continuation lines joined.
 std::u16string FieldValues(std::u16string_view headers, std::u16string_view field) {
@@ -31,7 +22,7 @@ std::u16string FieldValues(std::u16string_view headers, std::u16string_view fiel
       if (inField) values.append(text);
     } else {
       const size_t colon = text.find(u':');
-      inField = colon != std::u16string_view::npos && SameNameNoCase(text.substr(0, colon), field);
+      inField = colon != std::u16string_view::npos && platform::EqualsNoCaseAscii(text.substr(0, colon), field);
       if (inField) {
         values.push_back(u' ');
         values.append(text.substr(colon + 1));
@@ -117,7 +108,7 @@ bool WordDecodes(std::u16string_view word) {
     if (ch <= 0x20 || ch >= 0x7F) return false;
     name.push_back(static_cast<char>(ch));
   }
-  const char16_t encoding = FoldAsciiLetter(word[first + 1]);
+  const char16_t encoding = platform::FoldAscii(word[first + 1]);
   const std::u16string_view encoded = word.substr(first + 3);
   std::string bytes;
   if (encoding == u'b') {

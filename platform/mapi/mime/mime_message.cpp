@@ -122,14 +122,9 @@ void EnsureGMime() {
   std::call_once(once, [] { g_mime_init(); });
 }
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return g_ascii_tolower(x) == g_ascii_tolower(y); });
 }
 
 std::string_view Trimmed(std::string_view text) {
