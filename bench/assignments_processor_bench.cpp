@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -288,15 +290,26 @@ bool RunProcessorOnce(const ProcessorRun& run, ProcessorFigures& figures) {
   const ULONGLONG virtualStart = platform::CurrentClock().MonotonicMs();
   const auto start = std::chrono::steady_clock::now();
   if (!processor.Run(&configured, TRUE)) return false;
-  while (g_done.load() < total) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  // Bounded: a processor that stops handing out objects ends the run as a
+  // failure instead of hanging it.
+  const auto deadline = start + std::chrono::minutes(5);
+  while (g_done.load() < total && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  const bool finished = g_done.load() >= total;
   figures.realSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   figures.virtualMinutes += static_cast<double>(platform::CurrentClock().MonotonicMs() - virtualStart) / 60000.0;
   figures.objects += total;
   processor.SetStopRequest();
-  while (!processor.IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 300000 && !processor.IsDone(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!processor.IsDone()) {
+    // Its threads still use the blocks below: nothing can be torn down.
+    std::fprintf(stderr, "the assignments processor did not stop within five minutes\n");
+    std::abort();
+  }
   service.RemoveSubBlock(&processor);
   service.RemoveSubBlock(&configured);
-  return true;
+  return finished;
 }
 
 void RegisterClassesOnce() {

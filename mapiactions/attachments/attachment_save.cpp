@@ -29,6 +29,7 @@
 #include "system/files/pst_files.h"
 #include "infoblock/block/text_kinds.h"
 #include "infoblock/lookup/lookup_resolution.h"
+#include "platform/win32/utf8.h"
 
 namespace {
 
@@ -94,39 +95,31 @@ void SplitExtension(const CString& fullName, CString& name, CString& extension) 
 bool IsDeviceName(const std::u16string& base) {
   static const char16_t* const kNames[] = {u"CON", u"PRN", u"AUX", u"NUL", u"CONIN$", u"CONOUT$"};
   for (const char16_t* name : kNames) {
-    if (CString(base.c_str()).CompareNoCase(CString(name)) == 0) return true;
+    if (CString(base).CompareNoCase(CString(name)) == 0) return true;
   }
   if (base.size() == 4 && (base[3] >= u'0' && base[3] <= u'9')) {
-    const CString stem(base.substr(0, 3).c_str());
+    const CString stem(base.substr(0, 3));
     if (stem.CompareNoCase(CString(u"COM")) == 0 || stem.CompareNoCase(CString(u"LPT")) == 0) return true;
   }
   return false;
 }
 
-size_t Utf8Length(std::u16string_view text) {
-  size_t bytes = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char16_t ch = text[i];
-    if (ch < 0x80) {
-      bytes += 1;
-    } else if (ch < 0x800) {
-      bytes += 2;
-    } else if (ch >= 0xD800 && ch <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      bytes += 4;
-      ++i;
-    } else {
-      bytes += 3;
-    }
-  }
-  return bytes;
-}
-
 // Cuts the text so that its UTF-8 form holds at most `limit` bytes, never
 // inside a surrogate pair.
 std::u16string CutToUtf8(std::u16string text, size_t limit) {
-  while (!text.empty() && Utf8Length(text) > limit) {
-    text.pop_back();
-    if (!text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF) text.pop_back();
+  size_t bytes = platform::Utf8Length(text);
+  while (!text.empty() && bytes > limit) {
+    size_t cut = 1;
+    if (text.size() >= 2 && text.back() >= 0xDC00 && text.back() <= 0xDFFF && text[text.size() - 2] >= 0xD800 &&
+        text[text.size() - 2] <= 0xDBFF) {
+      cut = 2;
+    }
+    bytes -= platform::Utf8Length(std::u16string_view(text).substr(text.size() - cut));
+    text.resize(text.size() - cut);
+    if (!text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF) {
+      bytes -= platform::Utf8Length(std::u16string_view(text).substr(text.size() - 1));
+      text.pop_back();
+    }
   }
   return text;
 }
@@ -158,7 +151,7 @@ CString VOKAttachmentFileNameMakeSafe(const CString& name) {
     }
     text.push_back(ch < 0x20 || ch == 0x7F || high || low ? u' ' : ch);
   }
-  CString replaced(text.c_str());
+  CString replaced(text);
   FilenameInvalidCharsReplace(replaced, CString(u" "));
   text = TrimBlanksAndDots(std::u16string(replaced.view()));
   if (text.find_first_not_of(u'.') == std::u16string::npos) return CString();
@@ -167,16 +160,16 @@ CString VOKAttachmentFileNameMakeSafe(const CString& name) {
   const size_t firstDot = text.find(u'.');
   std::u16string base = TrimBlanksAndDots(text.substr(0, firstDot));
   if (IsDeviceName(base)) text.insert(text.begin(), u'_');
-  if (Utf8Length(text) > static_cast<size_t>(VOK_ATTACHMENT_FILE_NAME_MAX_BYTES)) {
+  if (platform::Utf8Length(text) > static_cast<size_t>(VOK_ATTACHMENT_FILE_NAME_MAX_BYTES)) {
     const size_t lastDot = text.rfind(u'.');
     std::u16string extension = lastDot != std::u16string::npos && lastDot > 0 ? text.substr(lastDot) : u"";
-    if (Utf8Length(extension) > 32) extension.clear();
+    if (platform::Utf8Length(extension) > 32) extension.clear();
     std::u16string stem = text.substr(0, text.size() - extension.size());
-    stem = CutToUtf8(stem, static_cast<size_t>(VOK_ATTACHMENT_FILE_NAME_MAX_BYTES) - Utf8Length(extension));
+    stem = CutToUtf8(stem, static_cast<size_t>(VOK_ATTACHMENT_FILE_NAME_MAX_BYTES) - platform::Utf8Length(extension));
     text = TrimBlanksAndDots(stem) + extension;
   }
   if (text.find_first_not_of(u'.') == std::u16string::npos) return CString();
-  return CString(text.c_str());
+  return CString(text);
 }
 
 // --- The file name of a saved attachment ----------------------------------------------------------

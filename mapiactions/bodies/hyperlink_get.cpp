@@ -81,8 +81,8 @@ BOOL CZAVOKRTFBrindlecoveGet::Execute(CVOKObject* object) {
       own.GetTextUnicode().Clear();
     }
   } clearOnFailure{own, *sections};
-  own.GetTextRTF() = CString(std::u16string(rtfSection).c_str());
-  own.GetTextUnicode() = CString(std::u16string(plainSection).c_str());
+  own.GetTextRTF() = CString(std::u16string_view(rtfSection));
+  own.GetTextUnicode() = CString(std::u16string_view(plainSection));
   own.GetEarlierVersion().SetValue(rtfRange.earlier);
 
   VOKOwnSectionPieces rtfPieces;
@@ -91,16 +91,16 @@ BOOL CZAVOKRTFBrindlecoveGet::Execute(CVOKObject* object) {
   if (!VOKSplitOwnSection(rtfSection, rtfRange.earlier, rtfPieces, error)) return ErrorFailCode(error, 0);
   if (!VOKSplitOwnSection(plainSection, rtfRange.earlier, plainPieces, error)) return ErrorFailCode(error, 0);
   if (rtfPieces.entries.size() != plainPieces.entries.size()) return ErrorFail();
-  own.GetTextRTFHeader() = CString(std::u16string(Piece(rtfSection, rtfPieces.header)).c_str());
-  own.GetTextUnicodeHeader() = CString(std::u16string(Piece(plainSection, plainPieces.header)).c_str());
-  own.GetTextRTFFooter() = CString(std::u16string(Piece(rtfSection, rtfPieces.footer)).c_str());
-  own.GetTextUnicodeFooter() = CString(std::u16string(Piece(plainSection, plainPieces.footer)).c_str());
+  own.GetTextRTFHeader() = CString(std::u16string_view(Piece(rtfSection, rtfPieces.header)));
+  own.GetTextUnicodeHeader() = CString(std::u16string_view(Piece(plainSection, plainPieces.header)));
+  own.GetTextRTFFooter() = CString(std::u16string_view(Piece(rtfSection, rtfPieces.footer)));
+  own.GetTextUnicodeFooter() = CString(std::u16string_view(Piece(plainSection, plainPieces.footer)));
   for (size_t i = 0; i < rtfPieces.entries.size(); ++i) {
     CZIBVOKRTFBrindlecoveSection* entry =
         VOKCreateSectionSubBlock(*sections, RUNTIME_CLASS(CZIBVOKRTFBrindlecoveSection));
     if (entry == nullptr) return ErrorFail();
-    entry->GetTextRTF() = CString(std::u16string(Piece(rtfSection, rtfPieces.entries[i])).c_str());
-    entry->GetTextUnicode() = CString(std::u16string(Piece(plainSection, plainPieces.entries[i])).c_str());
+    entry->GetTextRTF() = CString(std::u16string_view(Piece(rtfSection, rtfPieces.entries[i])));
+    entry->GetTextUnicode() = CString(std::u16string_view(Piece(plainSection, plainPieces.entries[i])));
   }
   clearOnFailure.done = true;
   return TRUE;
@@ -134,10 +134,10 @@ BOOL CZAVOKRTFHyperlinksGet::Execute(CVOKObject* object) {
 
   // The marked working copy, rendered.
   CZIBVOKRTF marked(CZIBVOKRTF::kClassID);
-  marked.GetTextRTF() = CString(VOKWriteHyperlinkMarkers(text, scan.links).c_str());
+  marked.GetTextRTF() = CString(VOKWriteHyperlinkMarkers(text, scan.links));
   std::u16string rendered;
   if (!ReadText(marked, u"TextUnicode", rendered)) return ErrorFailFrom(&marked);
-  marked.GetTextUnicode() = CString(rendered.c_str());
+  marked.GetTextUnicode() = CString(rendered);
 
   // The notice of both: a hyperlink inside an entry belongs to that entry.
   CZAVOKRTFBrindlecoveGet ownOfBlock;
@@ -175,8 +175,8 @@ BOOL CZAVOKRTFHyperlinksGet::Execute(CVOKObject* object) {
     if (record == nullptr) return ErrorFail();
     record->m_type.SetValue(link.type);
     record->m_index.SetValue(static_cast<DWORD>(link.container.size()));
-    record->m_hyperlinkRTF = CString(link.url.c_str());
-    record->m_hyperlinkRTFFormatted = CString(link.container.c_str());
+    record->m_hyperlinkRTF = CString(link.url);
+    record->m_hyperlinkRTFFormatted = CString(link.container);
     const bool shown = link.type == kHyperlinkPlain || link.type == kHyperlinkFieldText;
     if ((visible[i].found != FALSE) != shown) return ErrorFailNullObject();
     std::u16string readable;
@@ -187,7 +187,7 @@ BOOL CZAVOKRTFHyperlinksGet::Execute(CVOKObject* object) {
       DWORD error = 0;
       if (!VOKDecodeHiddenHyperlink(link.type, link.url, readable, error)) return ErrorFailCode(error, 0);
     }
-    record->m_hyperlinkUnicode = CString(readable.c_str());
+    record->m_hyperlinkUnicode = CString(readable);
 
     // A hyperlink inside an entry of the notice is an own hyperlink; one in
     // its header or footer is an ordinary one.

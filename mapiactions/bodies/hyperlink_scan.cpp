@@ -866,7 +866,7 @@ BOOL VOKSplitOwnSection(std::u16string_view section, BOOL earlier, VOKOwnSection
       const size_t colon = section.find(u':', word + length);
       if (colon != kNone && (following == kNone || colon < following)) {
         bounds.push_back(word);
-        current = word + 6;
+        current = word + length;
         from = current;
       } else if (following == kNone) {
         break;

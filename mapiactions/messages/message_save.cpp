@@ -329,7 +329,7 @@ BOOL CZAVOKMapiMessageMoveToPSTFile::FindPSTFile(CZIBVOKMapiMessage* message, CZ
   if (path.IsEmpty()) return ErrorFail();
   for (INT i = 0; i < files->GetSubBlockCount(); ++i) {
     auto* candidate = DYNAMIC_DOWNCAST(CZIBVOKPSTFile, files->GetSubBlockAt(i));
-    if (candidate != nullptr && candidate->GetFullPath().GetCString() == path) {
+    if (candidate != nullptr && candidate->GetFullPath().GetCString().CompareNoCase(path) == 0) {
       found = candidate;
       break;
     }

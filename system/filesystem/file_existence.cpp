@@ -1,7 +1,5 @@
 #include "system/filesystem/file_existence.h"
 
-#include <cstring>
-
 #include "infoblock/rules/input.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
@@ -174,19 +172,6 @@ BOOL CZCVOKFilesAreExactDuplicates::Evaluate(CVOKObject* object, BOOL& result) {
   }
   CString from;
   CString to;
-  if (!source->GetContentOnDisk()) {
-    // A source held in memory (an attachment's bytes) is compared by its
-    // "Data": it has no file of its own to read.
-    CVOKBinary bytes;
-    if (!ReadPath(*this, *destination, to)) return FALSE;
-    if (!files.FileReadBytesPath(to, bytes)) return ErrorFailFrom(&files);
-    const CVOKBinary& data = source->GetData();
-    result = bytes.GetSize() == data.GetSize() &&
-                     (data.GetSize() == 0 || std::memcmp(bytes.GetData(), data.GetData(), data.GetSize()) == 0)
-                 ? TRUE
-                 : FALSE;
-    return TRUE;
-  }
   if (!ReadPath(*this, *source, from) || !ReadPath(*this, *destination, to)) return FALSE;
   if (!files.FilesCompareBytes(from, to, result)) return ErrorFailFrom(&files);
   return TRUE;

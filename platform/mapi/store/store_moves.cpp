@@ -36,10 +36,10 @@ std::int64_t ProcessStartTime(std::int64_t pid) {
   }
 }
 
-const std::int64_t& OwnStartTime() {
-  static const std::int64_t started = ProcessStartTime(getpid());
-  return started;
-}
+// This process's start time, read for each record (a move writes files
+// anyway): a child after a fork must record its own, or another process
+// would take its moves under way for abandoned ones.
+std::int64_t OwnStartTime() { return ProcessStartTime(getpid()); }
 
 // TRUE when the target of a move record names a store that is there: an
 // absolute path without ".." parts, to a Maildir with its side file or to

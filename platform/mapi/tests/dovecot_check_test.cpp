@@ -39,7 +39,7 @@ const char kFiled[] =
     "Date: Mon, 06 Jan 2025 11:00:00 +0000\r\nMessage-ID: <filed@example.test>\r\n\r\nFiled.\r\n";
 
 TEST(DovecotCheckTest, ARealServerAndClientReadTheMaildirTheStoreWrote) {
-  if (access(kDovecot, X_OK) != 0) GTEST_SKIP() << "dovecot-imapd is not installed (" << kDovecot << ")";
+  if (!private_dovecot::Installed()) GTEST_SKIP() << "dovecot-imapd is not installed (" << kDovecot << ")";
   ScopedMachineRoot root;
   const std::string maildir = MailboxStoreFolder(u"MAIL01", u"alice");
   std::string plan;
@@ -121,7 +121,7 @@ bool Listed(const std::string& list, const std::string& mailbox) {
 }
 
 TEST(DovecotCheckTest, FoldersWithOddNamesOpenThereUnderTheirOwnNames) {
-  if (access(kDovecot, X_OK) != 0) GTEST_SKIP() << "dovecot-imapd is not installed (" << kDovecot << ")";
+  if (!private_dovecot::Installed()) GTEST_SKIP() << "dovecot-imapd is not installed (" << kDovecot << ")";
   ScopedMachineRoot root;
   const std::string maildir = MailboxStoreFolder(u"MAIL01", u"alice");
   // The name the system gives, its parent (empty: the top) and the name an
@@ -191,7 +191,7 @@ void SaveWithSubject(const StoreMessageSite& site, const char16_t* subject) {
 }
 
 TEST(DovecotCheckTest, AMessageMadeHereShowsItsDateAndSenderAndAChangedSubjectShowsExactly) {
-  if (access(kDovecot, X_OK) != 0) GTEST_SKIP() << "dovecot-imapd is not installed (" << kDovecot << ")";
+  if (!private_dovecot::Installed()) GTEST_SKIP() << "dovecot-imapd is not installed (" << kDovecot << ")";
   ScopedMachineRoot root;
   const std::string maildir = MailboxStoreFolder(u"MAIL01", u"alice");
   const char16_t kChanged[] =
