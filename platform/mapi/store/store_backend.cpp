@@ -65,15 +65,25 @@ HRESULT CopyStoreMessage(StoreBackend& source, FolderId source_folder, std::stri
   if (code != S_OK) return code;
 
   std::string written;
-  code = target.WriteMessage(target_folder, bytes, flags, {}, &written);
-  if (code != S_OK) return code;
+  // With its properties in one step where the target can, so that a kill
+  // leaves no copy without them.
+  code = store::kNoSupport;
   if (!properties.empty()) {
-    code = target.SetProperties({target_folder, written}, properties);
-    if (code != S_OK) {
-      target.DeleteMessage(target_folder, written);
-      return code;
+    written = store::NewUniqueName();
+    code = target.ImportMessage(target_folder, written, bytes, flags, properties);
+  }
+  if (code == store::kNoSupport) {
+    code = target.WriteMessage(target_folder, bytes, flags, {}, &written);
+    if (code != S_OK) return code;
+    if (!properties.empty()) {
+      code = target.SetProperties({target_folder, written}, properties);
+      if (code != S_OK) {
+        target.DeleteMessage(target_folder, written);
+        return code;
+      }
     }
   }
+  if (code != S_OK) return code;
   if (move) {
     code = source.DeleteMessage(source_folder, unique_name);
     if (code != S_OK) {
