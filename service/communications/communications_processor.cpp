@@ -295,7 +295,6 @@ BOOL CZPVOKCommunicationsProcessor::RunProcess(CVOKObject* /*object*/) {
   // The master this machine's installation names is obeyed.
   if (CString master; VOKCommunicationsMasterGet(master)) AddKnownSender(master);
   m_taken.Clear();
-  m_expiry.clear();
   {
     std::lock_guard lock(m_answersMutex);
     m_answers.clear();
@@ -746,16 +745,6 @@ BOOL CZPVOKCommunicationsProcessor::ExpireRequestFiles() {
   const ULONGLONG now = platform::CurrentClock().UtcFileTime();
   const CString folderIn = m_folderIn.GetFullPath().GetCString();
   BOOL ok = TRUE;
-  for (size_t i = m_expiry.size(); i-- > 0;) {
-    if (m_expiry[i].second >= now) continue;
-    CString path;
-    if (VOKCommunicationsJoin(folderIn, m_expiry[i].first, path) && !DeleteFileW(path.GetString()) &&
-        GetLastError() != ERROR_FILE_NOT_FOUND) {
-      ok = ErrorAddLastError(16000115);
-      continue;
-    }
-    m_expiry.erase(m_expiry.begin() + static_cast<std::ptrdiff_t>(i));
-  }
   // Answers whose sender gave up waiting (or never came) go once their
   // life is over.
   std::vector<CString> late;

@@ -228,7 +228,6 @@ class CZPVOKCommunicationsProcessor : public CZPVOKServiceProcessor {
   CZIBVOKFileFolder m_folderIn;
   CZIBVOKFileFolder m_folderOut;
   CVOKArrayString m_taken;
-  std::vector<std::pair<CString, ULONGLONG>> m_expiry;  // name, UTC file time
   CZPVOKCommunicationsProcessorEmail m_email;
   std::vector<BYTE> m_key;
   CVOKArrayString m_knownSenders;
