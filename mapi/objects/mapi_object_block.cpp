@@ -242,7 +242,7 @@ BOOL CZIBVOKMapiObject::CopyFrom(const CVOKInfoBlock* source, BOOL createMissing
 }
 
 BOOL CZIBVOKMapiObject::GetNamedObject(const CString& name, CVOKObject*& out) {
-  if (name != CString(u"MailObjectSource") && name.CompareNoCase(CString(u"MailObjectSource")) != 0) {
+  if (!VOKIsSameName(name, u"MailObjectSource")) {
     return CVOKInfoBlock::GetNamedObject(name, out);
   }
   out = nullptr;

@@ -379,10 +379,6 @@ class ScanContext {
   std::vector<bool> m_hidden;
 };
 
-struct ViewHash {
-  size_t operator()(std::u16string_view view) const noexcept { return std::hash<std::u16string_view>()(view); }
-};
-
 // Polynomial hashes of the ASCII-folded text, for comparing a container
 // with the text at a candidate position in constant time.
 class FoldedHashes {
@@ -560,7 +556,7 @@ VOKBodyHyperlinkScan VOKScanBodyHyperlinks(std::u16string_view text, DWORD kind)
     return scan;
   };
   const ScanContext context(text, kind);
-  std::unordered_set<std::u16string_view, ViewHash> containers;
+  std::unordered_set<std::u16string_view> containers;
   std::vector<Found> records;
   const size_t containerCharsMax = text.size() * kContainerCharsPerChar + kContainerCharsBase;
   size_t containerChars = 0;

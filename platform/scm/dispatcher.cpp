@@ -26,6 +26,7 @@
 #include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/utf8.h"
+#include "platform/win32/process.h"
 
 namespace {
 
@@ -325,7 +326,7 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* serviceTable) {
   d.argument.push_back(0);
   d.root = platform::MachineRoot();
   d.statusPath = platform::ServiceStatusFilePath(d.root, d.name);
-  d.processStart = platform::scm::ProcessStartTime(getpid());
+  d.processStart = platform::ProcessStartTime(getpid());
   {
     std::lock_guard<std::mutex> hold(g_activeMutex);
     if (g_active != nullptr) {

@@ -18,6 +18,7 @@
 #include "platform/scm/winsvc.h"
 #include "platform/win32/ascii.h"
 #include "platform/win32/utf8.h"
+#include "platform/win32/process.h"
 
 namespace platform {
 namespace {
@@ -194,24 +195,6 @@ bool ParseControlReply(const void* data, size_t size, ControlReply& reply) {
   if (read.status.dwCurrentState < SERVICE_STOPPED || read.status.dwCurrentState > SERVICE_PAUSED) return false;
   reply = read;
   return true;
-}
-
-unsigned long long ProcessStartTime(pid_t pid) {
-  if (pid <= 0) return 0;
-  std::string stat;
-  if (!ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", stat)) return 0;
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(stat.substr(close + 1));
-  std::string state;
-  fields >> state;
-  if (state == "Z" || state == "X" || state == "x") return 0;
-  // Fields 4 to 21 come before the start time (field 22).
-  std::string skipped;
-  for (int i = 4; i <= 21; ++i) fields >> skipped;
-  unsigned long long start = 0;
-  fields >> start;
-  return fields ? start : 0;
 }
 
 bool ReadStatusRecord(const std::string& machineRoot, std::u16string_view serviceName, ServiceStatusRecord& record) {

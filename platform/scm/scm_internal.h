@@ -32,9 +32,6 @@ struct ControlReply {
 bool ParseControlRequest(const void* data, size_t size, ControlRequest& request);
 bool ParseControlReply(const void* data, size_t size, ControlReply& reply);
 
-// The start time of a process (field 22 of /proc/<pid>/stat); 0 when the
-// process is gone or a zombie.
-unsigned long long ProcessStartTime(pid_t pid);
 // TRUE while the process of the record runs (and is the same process: its
 // start time matches when the record has one).
 bool ProcessAlive(DWORD processId, unsigned long long processStart);

@@ -9,7 +9,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "platform/win32/ascii.h"
@@ -160,6 +163,26 @@ std::u16string QuoteCommandLineProgram(std::u16string_view program) {
   out.append(program);
   out += u'"';
   return out;
+}
+
+unsigned long long ProcessStartTime(long pid) {
+  if (pid <= 0) return 0;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return 0;
+  // The command name may hold anything up to its last ")".
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string state;
+  fields >> state;
+  if (state == "Z" || state == "X" || state == "x") return 0;
+  // Fields 4 to 21 come before the start time (field 22).
+  std::string skipped;
+  for (int i = 4; i <= 21; ++i) fields >> skipped;
+  unsigned long long start = 0;
+  fields >> start;
+  return fields ? start : 0;
 }
 
 }  // namespace platform

@@ -79,6 +79,11 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 
 namespace platform {
 
+// When the process started (clock ticks since boot, from /proc); 0 when it
+// is not running (gone, or a zombie). With its pid it names one process, as
+// pids are reused.
+unsigned long long ProcessStartTime(long pid);
+
 // The arguments of a Windows command line. The first (the program) ends at
 // the first blank or tab, or, when it starts with a double quote, at the
 // next double quote (backslashes are plain there). In the others, blanks and

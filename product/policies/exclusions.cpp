@@ -33,9 +33,8 @@ std::span<const DWORD> CZEQJPolicyExclusionsExchangeMailbox::GetFixedMemberIDs()
 CZEQJPolicyExclusionsExchangeServer::CZEQJPolicyExclusionsExchangeServer() : CVOKInfoBlock(kClassID) {
   AddSubBlock(&m_mailboxes, 1);
   AddSubBlock(&m_publicFolders, 1);
-  // The description is set for the mailbox part and then for the
-  // public-folder part; the block keeps the later one.
-  SetNumberedText(18, CString(u"QK Policy Exclusions Exchange Server Mailbox.ibs"));
+  // The description is the public-folder part's, which follows the
+  // mailbox part's.
   SetNumberedText(18, CString(u"QK Policy Exclusions Exchange Server PublicFolder.ibs"));
 }
 

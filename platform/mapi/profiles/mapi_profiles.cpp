@@ -33,6 +33,7 @@
 #include "platform/win32/random.h"
 #include "platform/win32/utf8.h"
 #include "platform/winreg/winreg.h"
+#include "platform/win32/process.h"
 
 namespace platform {
 
@@ -156,25 +157,9 @@ HRESULT FromRegistry(LSTATUS status) {
   return MAPI_E_DISK_ERROR;
 }
 
-// The start time of a process (clock ticks since boot), 0 when it is gone.
-unsigned long long ProcessStart(long pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return 0;
-  const std::size_t close = line.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(line.substr(close + 2));
-  std::string field;
-  // After the name: state is field 3; the start time is field 22.
-  for (int number = 3; number <= 22; ++number) {
-    if (!(fields >> field)) return 0;
-  }
-  return std::strtoull(field.c_str(), nullptr, 10);
-}
-
 std::u16string CurrentProcessMark() {
   const long pid = static_cast<long>(getpid());
-  const std::string mark = std::to_string(pid) + ":" + std::to_string(ProcessStart(pid));
+  const std::string mark = std::to_string(pid) + ":" + std::to_string(ProcessStartTime(pid));
   return std::u16string(mark.begin(), mark.end());
 }
 
@@ -185,7 +170,7 @@ bool ProcessMarkAlive(const std::u16string& mark) {
   const long pid = std::strtol(text.c_str(), nullptr, 10);
   if (pid <= 0) return true;
   const unsigned long long start = std::strtoull(text.c_str() + colon + 1, nullptr, 10);
-  const unsigned long long now = ProcessStart(pid);
+  const unsigned long long now = ProcessStartTime(pid);
   return now != 0 && now == start;
 }
 

@@ -8,38 +8,16 @@
 #include <sstream>
 
 #include "platform/mapi/store/store_internal.h"
+#include "platform/win32/process.h"
 
 namespace platform::store {
 
 namespace {
 
-// When the process started (clock ticks since boot, from /proc); 0 when it
-// is not running.
-std::int64_t ProcessStartTime(std::int64_t pid) {
-  if (pid <= 0) return 0;
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::stringstream all;
-  all << in.rdbuf();
-  const std::string stat = all.str();
-  // The command name may hold anything up to its last ")"; the start time
-  // is the 20th field after it.
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(stat.substr(close + 1));
-  std::string field;
-  for (int i = 0; i < 20 && fields >> field; ++i) {
-  }
-  try {
-    return static_cast<std::int64_t>(std::stoll(field));
-  } catch (...) {
-    return 0;
-  }
-}
-
 // This process's start time, read for each record (a move writes files
 // anyway): a child after a fork must record its own, or another process
 // would take its moves under way for abandoned ones.
-std::int64_t OwnStartTime() { return ProcessStartTime(getpid()); }
+std::int64_t OwnStartTime() { return static_cast<std::int64_t>(ProcessStartTime(getpid())); }
 
 // TRUE when the target of a move record names a store that is there: an
 // absolute path without ".." parts, to a Maildir with its side file or to
@@ -201,7 +179,7 @@ void SideDbStore::ResolveMoves() {
       // A move of a process still running is under way.
       const std::int64_t pid = select.Int(7);
       const std::int64_t started = select.Int(8);
-      if (started != 0 && ProcessStartTime(pid) == started) continue;
+      if (started != 0 && static_cast<std::int64_t>(ProcessStartTime(static_cast<long>(pid))) == started) continue;
       MoveIntent intent;
       intent.id = select.Int(0);
       intent.folder = static_cast<FolderId>(select.Int(1));
