@@ -94,8 +94,9 @@ bool DecodeQ(std::u16string_view text, std::string& bytes) {
   return true;
 }
 
-// Whether the encoded word (the text between "=?" and "?=") decodes whole.
-bool WordDecodes(std::u16string_view word) {
+// The charset and bytes of an encoded word (the text between "=?" and
+// "?="); FALSE when it is malformed.
+bool WordBytes(std::u16string_view word, std::string& name, std::string& bytes) {
   const size_t first = word.find(u'?');
   if (first == std::u16string_view::npos || first == 0 || word.size() < first + 3 || word[first + 2] != u'?') {
     return false;
@@ -103,23 +104,17 @@ bool WordDecodes(std::u16string_view word) {
   std::u16string_view charset = word.substr(0, first);
   // A language after "*" (RFC 2231) is no part of the charset.
   if (const size_t star = charset.find(u'*'); star != std::u16string_view::npos) charset = charset.substr(0, star);
-  std::string name;
+  name.clear();
   for (const char16_t ch : charset) {
     if (ch <= 0x20 || ch >= 0x7F) return false;
     name.push_back(static_cast<char>(ch));
   }
   const char16_t encoding = platform::FoldAscii(word[first + 1]);
   const std::u16string_view encoded = word.substr(first + 3);
-  std::string bytes;
-  if (encoding == u'b') {
-    if (!DecodeBase64(encoded, bytes)) return false;
-  } else if (encoding == u'q') {
-    if (!DecodeQ(encoded, bytes)) return false;
-  } else {
-    return false;
-  }
-  std::u16string text;
-  return DecodeCharsetText(name, bytes, text) == CharsetTextStatus::kDecoded;
+  bytes.clear();
+  if (encoding == u'b') return DecodeBase64(encoded, bytes);
+  if (encoding == u'q') return DecodeQ(encoded, bytes);
+  return false;
 }
 
 }  // namespace
@@ -128,6 +123,16 @@ bool VOKMailHeaderFieldIsDamaged(std::u16string_view headers, std::u16string_vie
   const std::u16string values = FieldValues(headers, field);
   const std::u16string_view text(values);
   if (text.find(u'\xFFFD') != std::u16string_view::npos) return true;
+  // Encoded words next to one another (only blanks between) in one charset
+  // decode as one run of bytes, as readers join them: a character may be
+  // split between two words.
+  std::string runCharset;
+  std::string runBytes;
+  size_t runEnd = std::u16string_view::npos;
+  const auto runDecodes = [&] {
+    std::u16string decoded;
+    return runCharset.empty() || DecodeCharsetText(runCharset, runBytes, decoded) == CharsetTextStatus::kDecoded;
+  };
   for (size_t open = text.find(u"=?"); open != std::u16string_view::npos; open = text.find(u"=?", open + 2)) {
     // =? charset ? encoding ? text ?= , without blanks.
     const size_t mark = text.find(u'?', open + 2);
@@ -137,8 +142,21 @@ bool VOKMailHeaderFieldIsDamaged(std::u16string_view headers, std::u16string_vie
     if (close == std::u16string_view::npos) break;
     const std::u16string_view word = text.substr(open + 2, close - open - 2);
     if (word.find_first_of(u" \t") != std::u16string_view::npos) continue;
-    if (!WordDecodes(word)) return true;
+    std::string name;
+    std::string bytes;
+    if (!WordBytes(word, name, bytes)) return true;
+    const bool adjacent = runEnd != std::u16string_view::npos &&
+                          text.substr(runEnd, open - runEnd).find_first_not_of(u" \t") == std::u16string_view::npos;
+    if (!adjacent || !platform::EqualsNoCaseAscii(std::u16string(name.begin(), name.end()),
+                                                  std::u16string(runCharset.begin(), runCharset.end()))) {
+      if (!runDecodes()) return true;
+      runCharset = name;
+      runBytes.clear();
+    }
+    runBytes += bytes;
+    runEnd = close + 2;
     open = close;
   }
+  if (!runDecodes()) return true;
   return false;
 }

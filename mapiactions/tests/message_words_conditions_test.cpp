@@ -270,6 +270,13 @@ TEST(HeaderDecodingTest, FieldsThatCannotBeDecodedWholeAreTold) {
       {u"Subject: ok\r\n\r\nSubject: =?nope?Q?x?=\r\n", u"Subject", false},
       {u"Subject: =? not a word ?=\r\n", u"Subject", false},
       {u"Subject: =?\r\n", u"Subject", false},
+      // A character split between two neighbouring words reads whole, as
+      // readers join such words; text or another charset between them ends
+      // the run.
+      {u"Subject: =?utf-8?q?caf=C3?= =?utf-8?q?=A9?=\r\n", u"Subject", false},
+      {u"Subject: =?utf-8?B?w6nD?=\r\n =?UTF-8?B?qQ==?=\r\n", u"Subject", false},
+      {u"Subject: =?utf-8?q?caf=C3?= x =?utf-8?q?=A9?=\r\n", u"Subject", true},
+      {u"Subject: =?utf-8?q?caf=C3?= =?koi8-r?q?=A9?=\r\n", u"Subject", true},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(VOKMailHeaderFieldIsDamaged(c.headers, c.field), c.damaged)
