@@ -12,7 +12,9 @@
 
 namespace platform::mmc {
 
-namespace {
+// The host's records, named (not anonymous) because the console object of
+// the header holds them.
+namespace host_records {
 
 struct ScopeNode {
   HSCOPEITEM parent = 0;
@@ -123,7 +125,9 @@ class MenuCallback : public ComObject<IContextMenuCallback> {
   std::vector<MenuEntry> entries;
 };
 
-}  // namespace
+}  // namespace host_records
+
+using namespace host_records;
 
 // The console's IConsoleNameSpace: its own entry point (the result data's
 // operations have the same names and arguments), counted with the console.
