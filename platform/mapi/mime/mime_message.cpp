@@ -1162,8 +1162,9 @@ struct MimeMessage::State {
 
   // A multipart that takes a new part gets a new boundary when its own
   // cannot be written as a boundary line (characters a boundary cannot hold,
-  // or too long) or stands at the start of a line inside its parts (an
-  // embedded message with the same boundary): the parts would not read back.
+  // or too long), stands at the start of a line inside its parts, or meets
+  // the boundary of a multipart nested in them (an embedded message with the
+  // same boundary): the parts would not read back.
   void MakeBoundaryUsable(GMimeObject* object) {
     if (!GMIME_IS_MULTIPART(object)) return;
     GMimeMultipart* multipart = GMIME_MULTIPART(object);
@@ -1177,12 +1178,39 @@ struct MimeMessage::State {
     const std::string line = "\n--" + std::string(text);
     const int count = g_mime_multipart_get_count(multipart);
     for (int i = 0; usable && i < count; ++i) {
-      const std::string bytes = "\n" + GMimeBytes(g_mime_multipart_get_part(multipart, i));
-      usable = bytes.find(line) == std::string::npos;
+      GMimeObject* part = g_mime_multipart_get_part(multipart, i);
+      const std::string bytes = "\n" + GMimeBytes(part);
+      usable = bytes.find(line) == std::string::npos && !NestedBoundaryMeets(part, text, 0);
     }
     if (usable) return;
     g_mime_multipart_set_boundary(multipart, nullptr);
     PartChanged(object);
+  }
+
+  // Whether a multipart within `object` (embedded messages included) has a
+  // boundary that `boundary` begins or that begins `boundary`: a reader takes
+  // the outer boundary lines that follow for the inner multipart's own while
+  // it is open (an inner one left unclosed keeps it open to the end), and
+  // the parts after it would be read into it.
+  static bool NestedBoundaryMeets(GMimeObject* object, std::string_view boundary, int depth) {
+    if (object == nullptr || depth > 64) return false;
+    if (GMIME_IS_MESSAGE_PART(object)) {
+      GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
+      return inner != nullptr && NestedBoundaryMeets(g_mime_message_get_mime_part(inner), boundary, depth + 1);
+    }
+    if (!GMIME_IS_MULTIPART(object)) return false;
+    GMimeMultipart* multipart = GMIME_MULTIPART(object);
+    const char* own = g_mime_multipart_get_boundary(multipart);
+    if (own != nullptr) {
+      const std::string_view ownText(own);
+      const size_t shorter = std::min(ownText.size(), boundary.size());
+      if (ownText.substr(0, shorter) == boundary.substr(0, shorter)) return true;
+    }
+    const int count = g_mime_multipart_get_count(multipart);
+    for (int i = 0; i < count; ++i) {
+      if (NestedBoundaryMeets(g_mime_multipart_get_part(multipart, i), boundary, depth + 1)) return true;
+    }
+    return false;
   }
 
   // A body where there was none: first in a mixed multipart, else beside

@@ -138,12 +138,16 @@ TEST(MimeWriting, OnlyWhatChangedIsWrittenAnew) {
 
 TEST(MimeWriting, ANewPartReadsBackWhereItsBoundaryWouldNotHoldIt) {
   // An embedded message whose own multipart, never closed, has the outer
-  // boundary; and a boundary of characters no boundary line holds.
+  // boundary (with a boundary line of its own, and with none); and a
+  // boundary of characters no boundary line holds.
   const std::string shapes[] = {
       "From: a@example.test\nContent-Type: multipart/mixed; boundary=\"outer\"\n\n--outer\n"
       "Content-Type: text/plain\n\nBody.\n--outer\nContent-Type: message/rfc822\n\n"
       "From: b@example.test\nContent-Type: multipart/mixed; boundary=\"outer\"\n\n--outer\n"
       "Content-Type: text/plain\n\nInner.\n",
+      "From: a@example.test\nContent-Type: multipart/mixed; boundary=\"outer\"\n\n--outer\n"
+      "Content-Type: text/plain\n\nBody.\n--outer\nContent-Type: message/rfc822\n\n"
+      "From: b@example.test\nContent-Type: multipart/mixed; boundary=\"outer\"\n\nOnly a preface.\n",
       std::string("From: a@example.test\nContent-Type: multipart/mixed; boundary=\"out\x01er\"\n\n--out\x01er\n"
                   "Content-Type: text/plain\n\nBody.\n--out\x01er--\n"),
   };
