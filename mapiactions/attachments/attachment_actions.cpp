@@ -76,14 +76,6 @@ void CloseAttachment(CZIBVOKMapiAttachment* attachment) {
 
 }  // namespace
 
-CString VOKNoticeTextKeptLiteral(const CString& expanded) {
-  std::u16string text(expanded.view());
-  for (size_t at = text.find(u"<%"); at != std::u16string::npos; at = text.find(u"<%", at + 3)) {
-    text.insert(at + 1, 1, u' ');
-  }
-  return CString(text.c_str());
-}
-
 // --- Create ---------------------------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CZAVOKMapiAttachmentCreate, CVOKAction)
@@ -342,12 +334,13 @@ BOOL CZAVOKMapiAttachmentDelete::Execute(CVOKObject* object) {
   }
   if (text.IsEmpty()) return ErrorFail();
   // The template holds no link: one that a name brought in is shown as text.
-  std::u16string entry(VOKNoticeTextKeptLiteral(text.GetCString()).view());
+  std::u16string entry(text.GetCString().view());
   body_text::ReplaceAllNoCase(entry, body_text::kLinkPlaceholder, u"HYPERLINK\"");
-  std::u16string heading(VOKNoticeTextKeptLiteral(header.GetCString()).view());
+  std::u16string heading(header.GetCString().view());
   body_text::ReplaceAllNoCase(heading, body_text::kLinkPlaceholder, u"HYPERLINK\"");
   insert->GetTextAddHeader() = CString(heading.c_str());
   insert->GetTextAdd() = CString(entry.c_str());
+  insert->SetTextsExpanded(TRUE);
   const CRuntimeClass* removal = type == kTypePermanent ? RUNTIME_CLASS(CZAVOKMapiAttachmentDeletePermanent)
                                                         : RUNTIME_CLASS(CZAVOKMapiAttachmentMoveToDeletedItems);
   if (!RunAttachmentTemp(*this, removal, attachment)) return FALSE;

@@ -17,11 +17,6 @@ class CZIBVOKMapiMessage;
 // FALSE with the resources' errors (or 16000115) on the failing block.
 BOOL ExpandAgainst(CVOKInfoBlock& failing, CVOKInfoBlock& context, const CString& text, CVOKString& out);
 
-// A notice text expanded already, made safe for the body insert, which
-// expands its texts once more: whatever "<%" a value brought in can no
-// longer open a placeholder.
-CString VOKNoticeTextKeptLiteral(const CString& expanded);
-
 // Source a closed attachment block, destination a message: a new attachment
 // in the message, kept open in the block with its number. Nothing is saved.
 class CZAVOKMapiAttachmentCreate : public CVOKAction {

@@ -475,8 +475,9 @@ BOOL CZAVOKMapiAttachmentMove::CompleteMove(CZIBVOKMapiAttachment* attachment) {
   // The notice goes in with the attachment's removal: the body write saves
   // the message once with both.
   CZAVOKMapiMessageBodyTextInsert insert;
-  insert.GetTextAdd() = VOKNoticeTextKeptLiteral(text.GetCString());
-  insert.GetTextAddHeader() = VOKNoticeTextKeptLiteral(header.GetCString());
+  insert.GetTextAdd() = text.GetCString();
+  insert.GetTextAddHeader() = header.GetCString();
+  insert.SetTextsExpanded(TRUE);
   insert.SetParentLink(this);
   const BOOL inserted = insert.Run(message, FALSE);
   insert.SetParentLink(nullptr);

@@ -62,8 +62,13 @@ BOOL ResolveResourceTexts(CVOKAction& action, const CString& source, std::u16str
   return TRUE;
 }
 
-// A piece of the template expanded for the action.
-BOOL ExpandPiece(CVOKAction& action, const std::u16string& piece, std::u16string& out) {
+// A piece of the template expanded for the action (taken as it stands when
+// the caller expanded it already).
+BOOL ExpandPiece(CVOKAction& action, const std::u16string& piece, std::u16string& out, BOOL expandedAlready) {
+  if (expandedAlready) {
+    out = piece;
+    return TRUE;
+  }
   CVOKString expanded;
   if (!VOKExpandText(CVOKString(CString(piece)), &action, expanded, FALSE, action)) return FALSE;
   out = expanded.GetCString().str();
@@ -72,14 +77,19 @@ BOOL ExpandPiece(CVOKAction& action, const std::u16string& piece, std::u16string
 
 // The entry text split at its hyperlink before the expansion, each piece
 // expanded on its own.
-BOOL ExpandEntry(CVOKAction& action, const CString& source, body_text::LinkedText& entry) {
+BOOL ExpandEntry(CVOKAction& action, const CString& source, body_text::LinkedText& entry, BOOL expandedAlready) {
   std::u16string resolved;
-  if (!ResolveResourceTexts(action, source, resolved)) return FALSE;
+  if (expandedAlready) {
+    resolved = source.str();
+  } else if (!ResolveResourceTexts(action, source, resolved)) {
+    return FALSE;
+  }
   body_text::LinkedText split;
   if (const DWORD error = body_text::SplitLink(resolved, split); error != 0) return VOKBodyFailText(action, error);
   entry.hasLink = split.hasLink;
-  return ExpandPiece(action, split.before, entry.before) && ExpandPiece(action, split.target, entry.target) &&
-         ExpandPiece(action, split.after, entry.after);
+  return ExpandPiece(action, split.before, entry.before, expandedAlready) &&
+         ExpandPiece(action, split.target, entry.target, expandedAlready) &&
+         ExpandPiece(action, split.after, entry.after, expandedAlready);
 }
 
 // The global mail options of the server the action runs for.
@@ -125,10 +135,15 @@ BOOL CZAVOKMapiMessageBodyTextInsert::Execute(CVOKObject* object) {
     if (!company.LoadResourceText(kCompanyLineTextId, this, FALSE)) return ErrorPropagate();
     parts.companyLine = company.GetCString().str();
   }
-  if (!ExpandEntry(*this, m_textAdd.GetCString(), parts.entry)) return ErrorPropagate();
-  std::u16string header;
-  if (!ResolveResourceTexts(*this, m_textAddHeader.GetCString(), header) || !ExpandPiece(*this, header, parts.header)) {
-    return ErrorPropagate();
+  if (!ExpandEntry(*this, m_textAdd.GetCString(), parts.entry, m_textsExpanded)) return ErrorPropagate();
+  if (m_textsExpanded) {
+    parts.header = m_textAddHeader.GetCString().str();
+  } else {
+    std::u16string header;
+    if (!ResolveResourceTexts(*this, m_textAddHeader.GetCString(), header) ||
+        !ExpandPiece(*this, header, parts.header, FALSE)) {
+      return ErrorPropagate();
+    }
   }
 
   if (body->GetNoRTF().GetValue()) {

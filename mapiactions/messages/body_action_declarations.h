@@ -93,10 +93,15 @@ class CZAVOKMapiMessageBodyTextInsert : public CVOKAction {
 
   CVOKStringResource& GetTextAdd() { return m_textAdd; }
   CVOKString& GetTextAddHeader() { return m_textAddHeader; }
+  // Texts a caller expanded already (a notice that holds names from
+  // outside) are taken as they stand: a second expansion would read a name
+  // holding "<%" as a placeholder. Not configured; set by the caller.
+  void SetTextsExpanded(BOOL expanded) { m_textsExpanded = expanded; }
 
  private:
   CVOKStringResource m_textAdd;
   CVOKString m_textAddHeader;
+  BOOL m_textsExpanded = FALSE;
 };
 
 // A message being sent as input.

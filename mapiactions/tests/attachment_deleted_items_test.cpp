@@ -93,6 +93,25 @@ TEST_F(AttachmentDeletedItemsTest, TheAttachmentIsKeptInANewMessageThereAndGoneF
   EXPECT_NE(own.find("The attachment binned.pdf was deleted."), std::string::npos) << own;
 }
 
+TEST_F(AttachmentDeletedItemsTest, ANameFromMailStandsInTheNoticeAsItWasWritten) {
+  // The notice is expanded once: a name holding a placeholder is not read
+  // as one, nor changed to keep it from being read.
+  CZIBVOKMapiFolder* inbox = Folder(u"MailFolderInbox");
+  const std::string name = Deliver(inbox, MessageWithAttachment("Odd", "a<%DisplayName%>b.pdf", "odd"));
+  CZIBVOKMapiMessage* message = MessageIn(inbox, name);
+  ASSERT_NE(message, nullptr);
+  CZAVOKMapiMessageAttachmentsGet get;
+  ASSERT_TRUE(get.RunProcess(message)) << Codes(get);
+  CZAVOKMapiAttachmentDelete remove;
+  remove.SetParentLink(&m_server);
+  remove.GetType().SetValue(CZAVOKMapiAttachmentDelete::kTypeDeletedItems);
+  ASSERT_TRUE(remove.Run(message->GetAttachments().GetAttachmentAt(0), FALSE)) << Codes(remove);
+  remove.SetParentLink(nullptr);
+  std::string own;
+  ASSERT_EQ(m_store->ReadMessage(IdOf(inbox), name, &own), S_OK);
+  EXPECT_NE(own.find("The attachment a<%DisplayName%>b.pdf was deleted."), std::string::npos) << own;
+}
+
 TEST_F(AttachmentDeletedItemsTest, WithoutADeletedMessageTextNothingChanges) {
   m_app.SetResourceFile(CString(u"QK Attachment Deleted Message.dat"), CString(u""));
   CZIBVOKMapiFolder* inbox = Folder(u"MailFolderInbox");

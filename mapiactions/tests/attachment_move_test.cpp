@@ -212,6 +212,11 @@ TEST_F(AttachmentMoveTest, NamesFromMailCannotAddLinksOrPlaceholdersToTheNotice)
     EXPECT_EQ(stored.find("RE:%"), std::string::npos) << stored;
     const std::u16string plain = StoredPlainBody(name);
     EXPECT_NE(plain.find(u"was moved to"), std::u16string::npos) << CString(plain).ToUtf8();
+    // The name is expanded once: what is left of it after the file name's
+    // cleaning stands in the notice as it was written.
+    if (std::string_view(entry.attachmentName).starts_with("<%")) {
+      EXPECT_NE(plain.find(u"%Resource=15000299%"), std::u16string::npos) << CString(plain).ToUtf8();
+    }
   }
 }
 
