@@ -61,9 +61,8 @@ BOOL SetHolds(CVOKConditionsAndExceptions& set, CVOKInfoBlock* block) {
 
 // --- Creation and identity ---------------------------------------------------------------------
 
-CVOKMMCConsoleInterface::CVOKMMCConsoleInterface(const GUID& snapinGuid, const GUID& secondGuid,
-                                                 DWORD folderLargeId, DWORD folderSmallId, DWORD stripLargeId,
-                                                 DWORD stripSmallId)
+CVOKMMCConsoleInterface::CVOKMMCConsoleInterface(const GUID& snapinGuid, const GUID& secondGuid, DWORD folderLargeId,
+                                                 DWORD folderSmallId, DWORD stripLargeId, DWORD stripSmallId)
     : m_refs(&CVOKMMCConsoleInterface::NoFinalRelease, this),
       m_snapinGuid(snapinGuid),
       m_secondGuid(secondGuid),
@@ -298,8 +297,7 @@ HRESULT CVOKMMCConsoleInterface::Notify(LPDATAOBJECT object, MMC_NOTIFY_TYPE eve
       ClearErrors();
       return S_OK;
     }
-    default:
-      return S_OK;
+    default: return S_OK;
   }
 }
 
@@ -344,8 +342,8 @@ HRESULT CVOKMMCConsoleInterface::GetSnapinImage(HICON* icon) {
   return S_OK;
 }
 
-HRESULT CVOKMMCConsoleInterface::GetStaticFolderImage(HBITMAP* small_image, HBITMAP* small_open,
-                                                      HBITMAP* large_image, COLORREF* mask) {
+HRESULT CVOKMMCConsoleInterface::GetStaticFolderImage(HBITMAP* small_image, HBITMAP* small_open, HBITMAP* large_image,
+                                                      COLORREF* mask) {
   HMODULE module = platform::GetCurrentResourceModule();
   if (module == nullptr) return E_FAIL;
   m_folderBitmaps[0] = static_cast<HBITMAP>(
@@ -400,8 +398,7 @@ HRESULT CVOKMMCConsoleInterface::AddMenuItems(LPDATAOBJECT object, LPCONTEXTMENU
       menu = &window->GetViewMenu();
       view = true;
       break;
-    default:
-      return S_OK;
+    default: return S_OK;
   }
   CVOKApp* app = GetAppObject();
   CVOKInfoBlock* block = node->GetInfoBlock();
@@ -498,8 +495,8 @@ void CVOKMMCConsoleInterface::OnConsoleHook() {}
 
 BOOL CVOKMMCConsoleInterface::HasChildForBlock(CVOKMMCNode* parent, DWORD windowClassId, CVOKInfoBlock* block) {
   if (parent == nullptr || block == nullptr) return FALSE;
-  const CRuntimeClass* windowClass = windowClassId != 0 ? ClassRegistryGetClass(windowClassId)
-                                                        : RUNTIME_CLASS(CVOKWindowMMCNode);
+  const CRuntimeClass* windowClass =
+      windowClassId != 0 ? ClassRegistryGetClass(windowClassId) : RUNTIME_CLASS(CVOKWindowMMCNode);
   CVOKArrayMMCNode& children = parent->GetScopeChildren();
   for (INT i = 0; i < children.GetCount(); ++i) {
     CVOKMMCNode* child = children.GetAt(i);
@@ -511,8 +508,7 @@ BOOL CVOKMMCConsoleInterface::HasChildForBlock(CVOKMMCNode* parent, DWORD window
   return FALSE;
 }
 
-CVOKMMCNode* CVOKMMCConsoleInterface::InsertScopeNode(CVOKMMCNode* parent, DWORD windowClassId,
-                                                      CVOKInfoBlock* block) {
+CVOKMMCNode* CVOKMMCConsoleInterface::InsertScopeNode(CVOKMMCNode* parent, DWORD windowClassId, CVOKInfoBlock* block) {
   if (parent == nullptr || block == nullptr) return nullptr;
   if (windowClassId != 0 && ClassRegistryGetClass(windowClassId) == nullptr) return nullptr;
   if (HasChildForBlock(parent, windowClassId, block)) return nullptr;
@@ -549,8 +545,7 @@ CVOKMMCNode* CVOKMMCConsoleInterface::InsertScopeNode(CVOKMMCNode* parent, DWORD
   return nullptr;
 }
 
-CVOKMMCNode* CVOKMMCConsoleInterface::InsertResultNode(CVOKMMCNode* parent, DWORD windowClassId,
-                                                       CVOKObject* object) {
+CVOKMMCNode* CVOKMMCConsoleInterface::InsertResultNode(CVOKMMCNode* parent, DWORD windowClassId, CVOKObject* object) {
   if (parent == nullptr || object == nullptr) return nullptr;
   auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
   auto* associated = DYNAMIC_DOWNCAST(CVOKInfoBlockAssociated, object);

@@ -171,7 +171,8 @@ BOOL CVOKMMCNode::InsertScopeChildren() {
       CString text = CString(u"SubBlocks!Class=") + CString::FromUtf8(std::to_string(ClassRegistryGetID(nodeClass)));
       if (declaration->GetMultipleLevels()) text += u"!MultipleLevels=Yes";
       CVOKLookup keeper;
-      auto* list = DYNAMIC_DOWNCAST(CZIBVOKLookupSubBlocks, VOKFindByLookup(targetBlock, CVOKLookup(text), FALSE, &keeper));
+      auto* list =
+          DYNAMIC_DOWNCAST(CZIBVOKLookupSubBlocks, VOKFindByLookup(targetBlock, CVOKLookup(text), FALSE, &keeper));
       if (list == nullptr) continue;
       const std::vector<CVOKInfoBlock*> members = list->GetMembers();
       for (CVOKInfoBlock* member : members) m_console->InsertScopeNode(this, childClass, member);

@@ -98,41 +98,18 @@ BOOL CVOKMMCNode::RunMenuItem(CVOKMenuItem* item) {
   BOOL result = FALSE;
   switch (item->GetKind()) {
     case kMenuSeparator:
-    case kMenuSubmenu:
-      result = TRUE;
-      break;
-    case kMenuNew:
-      result = CreateNewBlock(newBase);
-      break;
-    case kMenuEdit:
-      result = DisplayBlock(target, classIdObject, FALSE);
-      break;
-    case kMenuEditDirect:
-      result = DisplayBlock(target, classIdObject, TRUE);
-      break;
-    case kMenuEnable:
-      result = EnableBlock(target);
-      break;
-    case kMenuRename:
-      result = RenameBlock(target);
-      break;
-    case kMenuDelete:
-      return DeleteBlock(target);  // the node may be gone now
-    case kMenuCopy:
-      result = CopyBlock(target);
-      break;
-    case kMenuDisable:
-      result = DisableBlock(target);
-      break;
-    case kMenuRunAction:
-      result = RunActionOfClass(target, classIdObject);
-      break;
-    case kMenuShowWindow:
-      result = ShowWindowOfClass(target, classIdObject);
-      break;
-    case kMenuRefresh:
-      result = RefreshNode();
-      break;
+    case kMenuSubmenu: result = TRUE; break;
+    case kMenuNew: result = CreateNewBlock(newBase); break;
+    case kMenuEdit: result = DisplayBlock(target, classIdObject, FALSE); break;
+    case kMenuEditDirect: result = DisplayBlock(target, classIdObject, TRUE); break;
+    case kMenuEnable: result = EnableBlock(target); break;
+    case kMenuRename: result = RenameBlock(target); break;
+    case kMenuDelete: return DeleteBlock(target);  // the node may be gone now
+    case kMenuCopy: result = CopyBlock(target); break;
+    case kMenuDisable: result = DisableBlock(target); break;
+    case kMenuRunAction: result = RunActionOfClass(target, classIdObject); break;
+    case kMenuShowWindow: result = ShowWindowOfClass(target, classIdObject); break;
+    case kMenuRefresh: result = RefreshNode(); break;
     default:
       if (window == nullptr) return ErrorFail();
       if (!window->RunNodeCommand(this, item, found)) return ErrorFailFrom(window);

@@ -58,19 +58,18 @@ CVOKWindowMMCNode::~CVOKWindowMMCNode() {
 }
 
 CZZVOKWindowMMCNodeSub* CVOKWindowMMCNode::AddScopeNodeClass(DWORD windowClassId, BOOL multipleLevels,
-                                                            const CVOKLookup& lookup) {
+                                                             const CVOKLookup& lookup) {
   CZZVOKWindowMMCNodeSub declaration(windowClassId, multipleLevels, lookup);
   return m_scopeDeclarations.AddCopy(&declaration, -1);
 }
 
 CZZVOKWindowMMCNodeSub* CVOKWindowMMCNode::AddResultNodeClass(DWORD windowClassId, BOOL multipleLevels,
-                                                             const CVOKLookup& lookup) {
+                                                              const CVOKLookup& lookup) {
   CZZVOKWindowMMCNodeSub declaration(windowClassId, multipleLevels, lookup);
   return m_resultDeclarations.AddCopy(&declaration, -1);
 }
 
-BOOL CVOKWindowMMCNode::ReplaceChildClass(CVOKArrayWindowMMCNodeSub& declarations, DWORD oldClassId,
-                                          DWORD newClassId) {
+BOOL CVOKWindowMMCNode::ReplaceChildClass(CVOKArrayWindowMMCNodeSub& declarations, DWORD oldClassId, DWORD newClassId) {
   for (INT i = 0; i < declarations.GetCount(); ++i) {
     CZZVOKWindowMMCNodeSub* declaration = declarations.GetObject(i);
     if (declaration->GetWindowClassID() == oldClassId) {

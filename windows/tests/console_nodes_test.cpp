@@ -185,9 +185,9 @@ class CTestRegistry : public IVOKClassRegistry {
  private:
   IVOKClassRegistry* m_inner;
   std::map<DWORD, const CRuntimeClass*> m_classes = {
-      {kRowClass, RUNTIME_CLASS(CTestRowBlock)},  {kFolderClass, RUNTIME_CLASS(CTestFolderBlock)},
-      {kRootNode, RUNTIME_CLASS(CTestRootNode)},  {kFolderNode, RUNTIME_CLASS(CTestFolderNode)},
-      {kRowNode, RUNTIME_CLASS(CTestRowNode)},    {kTwoListsNode, RUNTIME_CLASS(CTestTwoListsNode)},
+      {kRowClass, RUNTIME_CLASS(CTestRowBlock)}, {kFolderClass, RUNTIME_CLASS(CTestFolderBlock)},
+      {kRootNode, RUNTIME_CLASS(CTestRootNode)}, {kFolderNode, RUNTIME_CLASS(CTestFolderNode)},
+      {kRowNode, RUNTIME_CLASS(CTestRowNode)},   {kTwoListsNode, RUNTIME_CLASS(CTestTwoListsNode)},
   };
 };
 
@@ -310,7 +310,8 @@ TEST_F(ConsoleNodesTest, DataObjectsAnswerTheConsoleFormats) {
   format.cfFormat = formats.displayName;
   EXPECT_EQ(object->GetDataHere(&format, nullptr), E_FAIL);
   void* other = nullptr;
-  const ULONG before = m_console->GetDataObjectCount() > 0 ? static_cast<CVOKMMCDataObject*>(object)->GetReferenceCount() : 0;
+  const ULONG before =
+      m_console->GetDataObjectCount() > 0 ? static_cast<CVOKMMCDataObject*>(object)->GetReferenceCount() : 0;
   EXPECT_EQ(object->QueryInterface(IID_IClassFactory, &other), E_NOINTERFACE);
   EXPECT_EQ(other, nullptr);
   EXPECT_EQ(static_cast<CVOKMMCDataObject*>(object)->GetReferenceCount(), before);
@@ -341,7 +342,9 @@ TEST_F(ConsoleNodesTest, TheSnapinObjectAnswersItsInterfacesAndRefusesTheRest) {
             CLASS_E_NOAGGREGATION);
   EXPECT_EQ(m_console->CreateInstance(nullptr, IID_IComponent, nullptr), E_FAIL);
   for (LONG_PTR special = -10; special <= -1; ++special) {
-    EXPECT_EQ(static_cast<IComponent*>(m_console)->Notify(reinterpret_cast<IDataObject*>(special), MMCN_EXPAND, TRUE, 0), S_FALSE);
+    EXPECT_EQ(
+        static_cast<IComponent*>(m_console)->Notify(reinterpret_cast<IDataObject*>(special), MMCN_EXPAND, TRUE, 0),
+        S_FALSE);
   }
   SCOPEDATAITEM untouched{};
   untouched.mask = SDI_STR;
@@ -396,7 +399,8 @@ TEST_F(ConsoleNodesTest, DeleteAsksFirstAndRemovesTheRowAndTheBlock) {
   ASSERT_TRUE(m_host.Select(m_host.Find({u"Servers of West"})));
   HRESULTITEM alpha = m_host.FindResult(u"Alpha");
   // Without an answer the question is cancelled: nothing changes.
-  ASSERT_TRUE(m_host.RunCommand(ConsoleItem::Result(alpha), u"Delete", CCM_INSERTIONALLOWED_TOP | CCM_INSERTIONALLOWED_TASK));
+  ASSERT_TRUE(
+      m_host.RunCommand(ConsoleItem::Result(alpha), u"Delete", CCM_INSERTIONALLOWED_TOP | CCM_INSERTIONALLOWED_TASK));
   EXPECT_EQ(m_host.ResultItems().size(), 2u);
 
   // A block without folder text cannot be asked about: nothing is deleted.
@@ -412,8 +416,7 @@ TEST_F(ConsoleNodesTest, RefreshReadsTheRowsAgainAndARefreshActionOfTheWrongShap
   ASSERT_TRUE(m_host.Select(west));
   m_west.AddRow(u"Gamma", u"Paused");
   ASSERT_TRUE(m_host.RunCommand(ConsoleItem::Scope(west), u"Refresh", CCM_INSERTIONALLOWED_VIEW));
-  EXPECT_EQ(m_host.ResultRows(),
-            (Rows{{u"Alpha", u"Stopped"}, {u"Beta", u"Running"}, {u"Gamma", u"Paused"}}));
+  EXPECT_EQ(m_host.ResultRows(), (Rows{{u"Alpha", u"Stopped"}, {u"Beta", u"Running"}, {u"Gamma", u"Paused"}}));
 
   // Two result lists: the action ends at once and the list stays empty,
   // since a node with a refresh action is never filled by itself.
