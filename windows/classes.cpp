@@ -9,6 +9,7 @@
 #include "windows/files/share_windows.h"
 #include "windows/console/mmc_refresh.h"
 #include "windows/console/exchange_nodes.h"
+#include "windows/console/service_nodes.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWMMCVOKExchangeStorageGroups),
     RUNTIME_CLASS(CZWMMCVOKExchangeStorageGroup),
     RUNTIME_CLASS(CZWMMCVOKExchangeMailboxStore),
+    RUNTIME_CLASS(CZWMMCVOKService),
+    RUNTIME_CLASS(CZWMMCVOKServiceStatus),
 };
 
 }  // namespace
