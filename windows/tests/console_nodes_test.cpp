@@ -2,6 +2,7 @@
 // the tree expanded, nodes selected and their rows read, menus listed and
 // run, data objects read in the console's clipboard formats.
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "platform/com/create.h"
@@ -35,6 +36,8 @@ constexpr DWORD kFolderNode = 27990002;
 constexpr DWORD kRowNode = 27990003;
 constexpr DWORD kTwoListsNode = 27990004;
 constexpr DWORD kServicesRootNode = 27990005;
+constexpr DWORD kDiskFolderNode = 27990006;
+constexpr DWORD kDiskFolderClass = 27990103;
 constexpr DWORD kFolderCaption = 25990001;
 constexpr DWORD kNameHeading = 25990010;
 constexpr DWORD kStateHeading = 25990011;
@@ -86,11 +89,13 @@ class CTestFolderBlock : public CVOKInfoBlock {
     SetSubBlockClass(RUNTIME_CLASS(CTestRowBlock), 0);
   }
   CTestRowBlock* AddRow(const CString& name, const CString& state) {
-    auto* row = static_cast<CTestRowBlock*>(CreateSubBlock(RUNTIME_CLASS(CTestRowBlock), 0, CString(), -1));
+    auto* row = static_cast<CTestRowBlock*>(CreateSubBlock(RUNTIME_CLASS(CTestRowBlock), m_rowFlag, CString(), -1));
     row->Set(name, state);
     return row;
   }
   CVOKString m_name;
+  // Rows of a folder kept in a file are written with it.
+  int m_rowFlag = 0;
 };
 IMPLEMENT_DYNCREATE(CTestFolderBlock, CVOKInfoBlock)
 
@@ -174,6 +179,35 @@ class CTestServicesRoot : public CVOKWindowMMCNode {
 };
 IMPLEMENT_DYNCREATE(CTestServicesRoot, CVOKWindowMMCNode)
 
+// A folder kept in its own file in C:\Config.
+class CTestDiskFolder : public CTestFolderBlock {
+  DECLARE_DYNCREATE(CTestDiskFolder)
+
+ public:
+  CTestDiskFolder() {
+    m_rowFlag = kItemSaved;
+    SetSubBlockClass(RUNTIME_CLASS(CTestRowBlock), 1);
+  }
+  BOOL GetConfigFolderPath(CVOKString& out) override {
+    out = CVOKString(u"C:\\Config\\");
+    return TRUE;
+  }
+};
+IMPLEMENT_DYNCREATE(CTestDiskFolder, CTestFolderBlock)
+
+// A folder whose rows come from its refresh action, every second.
+class CTestDiskFolderNode : public CTestFolderNode {
+  DECLARE_DYNCREATE(CTestDiskFolderNode)
+
+ public:
+  CTestDiskFolderNode() {
+    auto* action = static_cast<CZAVOKMMCNodeAutomaticRefreshConfigFile*>(
+        CreateRefreshAction(RUNTIME_CLASS(CZAVOKMMCNodeAutomaticRefreshConfigFile)));
+    action->SetIntervalSeconds(1);
+  }
+};
+IMPLEMENT_DYNCREATE(CTestDiskFolderNode, CTestFolderNode)
+
 // The process's registry with the test classes added.
 class CTestRegistry : public IVOKClassRegistry {
  public:
@@ -210,6 +244,8 @@ class CTestRegistry : public IVOKClassRegistry {
       {kRowNode, RUNTIME_CLASS(CTestRowNode)},
       {kTwoListsNode, RUNTIME_CLASS(CTestTwoListsNode)},
       {kServicesRootNode, RUNTIME_CLASS(CTestServicesRoot)},
+      {kDiskFolderNode, RUNTIME_CLASS(CTestDiskFolderNode)},
+      {kDiskFolderClass, RUNTIME_CLASS(CTestDiskFolder)},
   };
 };
 
@@ -457,6 +493,58 @@ TEST_F(ConsoleNodesTest, RefreshReadsTheRowsAgainAndARefreshActionOfTheWrongShap
   EXPECT_TRUE(m_host.ResultItems().empty());
   ASSERT_TRUE(m_host.Select(west));  // stopping an ended action answers at once
   m_rootBlock.RemoveSubBlock(&east);
+}
+
+TEST_F(ConsoleNodesTest, ARefreshActionMergesTheRowsOfTheFileWhenItChanges) {
+  std::filesystem::create_directories(m_root.Path() + "/drive_c/Config");
+  CTestDiskFolder disk;
+  disk.m_name = CString(u"Disk");
+  disk.SetConfigID(11);
+  disk.AddRow(u"Alpha", u"Stopped");
+  disk.AddRow(u"Beta", u"Running");
+  ASSERT_TRUE(disk.SaveConfig(FALSE)) << ErrorsOf(disk);
+  m_rootBlock.AddSubBlock(&disk, 0);
+  Load();
+  ASSERT_TRUE(m_host.Expand(m_host.Root()));
+  CVOKMMCNode* root = m_console;
+  CVOKMMCNode* node = m_console->InsertScopeNode(root, kDiskFolderNode, &disk);
+  ASSERT_NE(node, nullptr);
+  auto waitForRows = [this](const Rows& expected) {
+    for (int i = 0; i < 200 && m_host.ResultRows() != expected; ++i) Sleep(100);
+    return m_host.ResultRows();
+  };
+  ASSERT_TRUE(m_host.Select(node->GetItemHandle()));
+  const Rows first = {{u"Alpha", u"Stopped"}, {u"Beta", u"Running"}};
+  auto* action = DYNAMIC_DOWNCAST(CVOKAction, node->GetWindow()->GetRefreshAction());
+  ASSERT_EQ(waitForRows(first), first) << ErrorsOf(*action) << action->GetErrorCount() << " ended "
+                                       << action->IsEnded();
+  const HRESULTITEM alpha = m_host.FindResult(u"Alpha");
+
+  // Another writer changes the file: Alpha changes, Beta goes, Gamma comes.
+  CTestDiskFolder changed;
+  changed.m_name = CString(u"Disk");
+  changed.SetConfigID(11);
+  changed.AddRow(u"Alpha", u"Running");
+  changed.AddRow(u"Gamma", u"Paused");
+  CVOKErrors errors;
+  CString text;
+  ASSERT_TRUE(VOKWriteBlockText(errors, &changed, text)) << ErrorsOf(errors);
+  const std::string path = m_root.Path() + "/drive_c/Config/2799010200000011.dat";
+  {
+    std::ofstream out(path + ".new", std::ios::binary);
+    out.write("\xFF\xFE", 2);
+    out.write(reinterpret_cast<const char*>(text.GetString()), static_cast<std::streamsize>(text.GetLength() * 2));
+  }
+  std::filesystem::rename(path + ".new", path);
+  const Rows second = {{u"Alpha", u"Running"}, {u"Gamma", u"Paused"}};
+  EXPECT_EQ(waitForRows(second), second);
+  EXPECT_EQ(m_host.FindResult(u"Alpha"), alpha);  // updated in place, not added again
+  EXPECT_EQ(disk.GetSubBlockCountDirect(), 2);
+
+  // Showing another node stops the action.
+  ASSERT_TRUE(m_host.Select(m_host.Root()));
+  EXPECT_TRUE(action->IsEnded());
+  m_rootBlock.RemoveSubBlock(&disk);
 }
 
 // A service whose configuration is kept in C:\Config.
