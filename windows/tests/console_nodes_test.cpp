@@ -38,6 +38,12 @@ constexpr DWORD kTwoListsNode = 27990004;
 constexpr DWORD kServicesRootNode = 27990005;
 constexpr DWORD kDiskFolderNode = 27990006;
 constexpr DWORD kDiskFolderClass = 27990103;
+constexpr DWORD kRowWindow = 27990007;
+constexpr DWORD kEditText = 25990025;
+constexpr DWORD kRowWindowTitle = 25990026;
+// The template and check box the row's window borrows from the files windows.
+constexpr DWORD kRowTemplate = 18650;
+constexpr DWORD kRowEnabledCheck = 23816;
 constexpr DWORD kFolderCaption = 25990001;
 constexpr DWORD kNameHeading = 25990010;
 constexpr DWORD kStateHeading = 25990011;
@@ -62,6 +68,15 @@ class CTestRowBlock : public CVOKInfoBlock {
   void Set(const CString& name, const CString& state) {
     m_name = name;
     m_state = state;
+  }
+  // The folder path (text kind 5) of a row kept on disk names it; an
+  // in-memory row has none.
+  BOOL GetKindText(DWORD textKind, CVOKString& out) override {
+    if (textKind == 5 && GetParent() != nullptr && GetParent()->GetConfigID() != 0) {
+      out = CString(u"Config\\") + m_name.GetCString();
+      return TRUE;
+    }
+    return CVOKInfoBlock::GetKindText(textKind, out);
   }
   BOOL SetFrom(const CVOKObject* source) override {
     const auto* other = DYNAMIC_DOWNCAST(CTestRowBlock, source);
@@ -139,11 +154,23 @@ class CTestNever : public CVOKCondition {
 };
 IMPLEMENT_DYNCREATE(CTestNever, CVOKCondition)
 
+// The row's window: one check box for "Enabled".
+class CTestRowWindow : public CVOKWindow {
+  DECLARE_DYNCREATE(CTestRowWindow)
+
+ public:
+  CTestRowWindow() : CVOKWindow(kRowWindow, RUNTIME_CLASS(CTestRowBlock), kRowTemplate, kRowWindowTitle) {
+    AddItem(kRowEnabledCheck, CVOKLookup(CString(u"InfoBlock.Enabled")), kVOKNoSelectionIndex);
+  }
+};
+IMPLEMENT_DYNCREATE(CTestRowWindow, CVOKWindow)
+
 class CTestRowNode : public CVOKWindowMMCNode {
   DECLARE_DYNCREATE(CTestRowNode)
 
  public:
   CTestRowNode() : CVOKWindowMMCNode(kRowNode, RUNTIME_CLASS(CTestRowBlock), nullptr, 0) {
+    GetMainMenu().AddItem(kEditText, CVOKMMCNode::kMenuEdit, CVOKLookup(), new mDWORD(kRowWindow));
     GetMainMenu().AddItem(kDisableText, CVOKMMCNode::kMenuDisable, CVOKLookup(), nullptr);
     GetMainMenu().AddItem(kEnableText, CVOKMMCNode::kMenuEnable, CVOKLookup(), nullptr);
     GetMainMenu().AddSeparator();
@@ -246,6 +273,7 @@ class CTestRegistry : public IVOKClassRegistry {
       {kServicesRootNode, RUNTIME_CLASS(CTestServicesRoot)},
       {kDiskFolderNode, RUNTIME_CLASS(CTestDiskFolderNode)},
       {kDiskFolderClass, RUNTIME_CLASS(CTestDiskFolder)},
+      {kRowWindow, RUNTIME_CLASS(CTestRowWindow)},
   };
 };
 
@@ -275,6 +303,8 @@ class ConsoleNodesTest : public WindowsTest {
     m_app.SetText(kDeleteText, u"Delete");
     m_app.SetText(kGreyText, u"Greyed");
     m_app.SetText(kHiddenText, u"Hidden item");
+    m_app.SetText(kEditText, u"Edit");
+    m_app.SetText(kRowWindowTitle, u"Row");
     m_app.SetText(CVOKWindowMMCNode::kRefreshTextID, u"Refresh");
     m_west.m_name = CString(u"West");
     m_west.AddRow(u"Alpha", u"Stopped");
@@ -450,6 +480,81 @@ TEST_F(ConsoleNodesTest, MenusFollowThePositionsTheGatesAndTheEnabledState) {
 
   // A command ID that matches no item does nothing and succeeds.
   EXPECT_TRUE(NodeOf(ConsoleItem::Result(alpha))->RunMenuCommand(99999));
+}
+
+TEST_F(ConsoleNodesTest, TheEditCommandOpensTheRowsWindowAndKeepsOnlyWhatWasConfirmed) {
+  Load();
+  ASSERT_TRUE(m_host.Select(m_host.Find({u"Servers of West"})));
+  const HRESULTITEM alpha = m_host.FindResult(u"Alpha");
+  CTestRowBlock* row = m_west.GetSubBlockOfClassAt<CTestRowBlock>(0);
+  constexpr LONG kTopAndTask = CCM_INSERTIONALLOWED_TOP | CCM_INSERTIONALLOWED_TASK;
+  platform::ScopedResourceModule dialogs(VOKWindowsFilesResources());
+  platform::automation::ReadyScript ready;
+
+  // Cancelled: the row stays as it was.
+  ready.OnDialog(kRowTemplate, [](HWND dialog) {
+    platform::automation::Click(platform::automation::FindControl(dialog, kRowEnabledCheck));
+    platform::automation::Click(platform::automation::FindControl(dialog, IDCANCEL));
+  });
+  ASSERT_TRUE(m_host.RunCommand(ConsoleItem::Result(alpha), u"Edit", kTopAndTask));
+  EXPECT_EQ(ready.Runs(), 1);
+  EXPECT_TRUE(row->m_enabled.GetValue());
+  EXPECT_EQ(m_host.UpdateCount(alpha), 0);
+
+  ready.OnDialog(kRowTemplate, [](HWND dialog) {
+    HWND check = platform::automation::FindControl(dialog, kRowEnabledCheck);
+    EXPECT_EQ(SendMessageW(check, BM_GETCHECK, 0, 0), BST_CHECKED);  // the row's state is shown
+    platform::automation::Click(check);
+    platform::automation::Click(platform::automation::FindControl(dialog, IDOK));
+  });
+  ASSERT_TRUE(m_host.RunCommand(ConsoleItem::Result(alpha), u"Edit", kTopAndTask));
+  EXPECT_EQ(ready.Runs(), 2);
+  EXPECT_FALSE(row->m_enabled.GetValue());
+  EXPECT_GE(m_host.UpdateCount(alpha), 1);
+  EXPECT_TRUE(platform::automation::LiveDialogs().empty());
+}
+
+TEST_F(ConsoleNodesTest, CommandsOnRowsKeptOnDiskChangeTheFile) {
+  std::filesystem::create_directories(m_root.Path() + "/drive_c/Config");
+  CTestDiskFolder disk;
+  disk.m_name = CString(u"Disk");
+  disk.SetConfigID(12);
+  disk.AddRow(u"Alpha", u"Stopped");
+  disk.AddRow(u"Beta", u"Running");
+  ASSERT_TRUE(disk.SaveConfig(FALSE)) << ErrorsOf(disk);
+  m_rootBlock.AddSubBlock(&disk, 0);
+  const std::string path = m_root.Path() + "/drive_c/Config/2799010200000012.dat";
+  auto fileText = [&path] {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string ascii;
+    for (char c : bytes) {
+      if (c != 0) ascii += c;
+    }
+    return ascii;
+  };
+  Load();
+  ASSERT_TRUE(m_host.Select(m_host.Find({u"Servers of Disk"})));
+  constexpr LONG kTopAndTask = CCM_INSERTIONALLOWED_TOP | CCM_INSERTIONALLOWED_TASK;
+
+  ASSERT_TRUE(m_host.RunCommand(ConsoleItem::Result(m_host.FindResult(u"Beta")), u"Disable", kTopAndTask));
+  const std::string afterDisable = fileText();
+  const size_t beta = afterDisable.find("<DisplayName>Beta</DisplayName>");
+  ASSERT_NE(beta, std::string::npos) << afterDisable;
+  EXPECT_NE(afterDisable.find("<Enabled>0</Enabled>", beta), std::string::npos) << afterDisable;
+
+  // Delete asks with the row's folder path; yes removes the row everywhere.
+  std::u16string asked;
+  platform::ScopedPickerAnswerer yes([&asked](const platform::PickerRequest& request, std::u16string&) {
+    asked = request.text;
+    return request.kind == platform::PickerKind::Message ? IDYES : IDCANCEL;
+  });
+  ASSERT_TRUE(m_host.RunCommand(ConsoleItem::Result(m_host.FindResult(u"Alpha")), u"Delete", kTopAndTask));
+  EXPECT_EQ(asked, u"Config\\Alpha");
+  EXPECT_EQ(m_host.ResultRows(), (Rows{{u"Beta", u"Running"}}));
+  EXPECT_EQ(disk.GetSubBlockCountDirect(), 1);
+  EXPECT_EQ(fileText().find("Alpha"), std::string::npos) << fileText();
+  m_rootBlock.RemoveSubBlock(&disk);
 }
 
 TEST_F(ConsoleNodesTest, DeleteAsksFirstAndRemovesTheRowAndTheBlock) {
