@@ -10,6 +10,7 @@
 #include "windows/console/mmc_refresh.h"
 #include "windows/console/exchange_nodes.h"
 #include "windows/console/service_nodes.h"
+#include "windows/files/prompt_console_update.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWMMCVOKExchangeMailboxStore),
     RUNTIME_CLASS(CZWMMCVOKService),
     RUNTIME_CLASS(CZWMMCVOKServiceStatus),
+    RUNTIME_CLASS(CZWMMCVOKExchangeMailbox),
+    RUNTIME_CLASS(CZWVOKPromptConsoleUpdate),
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 IMPLEMENT_DYNCREATE(CZWMMCVOKExchangeStorageGroups, CVOKWindowMMCNode)
 IMPLEMENT_DYNCREATE(CZWMMCVOKExchangeStorageGroup, CVOKWindowMMCNode)
 IMPLEMENT_DYNCREATE(CZWMMCVOKExchangeMailboxStore, CVOKWindowMMCNode)
+IMPLEMENT_DYNCREATE(CZWMMCVOKExchangeMailbox, CVOKWindowMMCNode)
 
 CZWMMCVOKExchangeStorageGroups::CZWMMCVOKExchangeStorageGroups(DWORD classId, DWORD childWindowClassId, DWORD captionId)
     : CVOKWindowMMCNode(classId, RUNTIME_CLASS(CZIBVOKExchangeServer), nullptr, captionId) {
@@ -21,6 +22,10 @@ CZWMMCVOKExchangeStorageGroup::CZWMMCVOKExchangeStorageGroup(DWORD classId)
 
 CZWMMCVOKExchangeMailboxStore::CZWMMCVOKExchangeMailboxStore(DWORD classId)
     : CVOKWindowMMCNode(classId, RUNTIME_CLASS(CZIBVOKExchangeMailboxStore), nullptr, kCaptionDisplayName) {
-  AddResultNodeClass(kMailboxNodeClassID, TRUE, CVOKLookup(CString(u"ExchangeMailboxStore.ExchangeMailboxes")));
+  AddResultNodeClass(CZWMMCVOKExchangeMailbox::kClassID, TRUE,
+                     CVOKLookup(CString(u"ExchangeMailboxStore.ExchangeMailboxes")));
   GetColumns().AddColumnDisplayName(kNameHeading);
 }
+
+CZWMMCVOKExchangeMailbox::CZWMMCVOKExchangeMailbox(DWORD classId)
+    : CVOKWindowMMCNode(classId, RUNTIME_CLASS(CZIBVOKExchangeMailbox), nullptr, kCaptionDisplayName) {}

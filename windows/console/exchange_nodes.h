@@ -1,5 +1,6 @@
 // The console nodes of the Exchange organisation that the framework ships:
-// the storage groups of a server, one storage group, one mailbox store.
+// the storage groups of a server, one storage group, one mailbox store, one
+// mailbox.
 #pragma once
 
 #include "windows/console/mmc_node_window.h"
@@ -32,7 +33,15 @@ class CZWMMCVOKExchangeMailboxStore : public CVOKWindowMMCNode {
 
  public:
   static constexpr DWORD kClassID = 17000087;
-  static constexpr DWORD kMailboxNodeClassID = 17000112;
   static constexpr DWORD kNameHeading = 15000444;
   explicit CZWMMCVOKExchangeMailboxStore(DWORD classId = kClassID);
+};
+
+// One mailbox (a row of its store), by name.
+class CZWMMCVOKExchangeMailbox : public CVOKWindowMMCNode {
+  DECLARE_DYNCREATE(CZWMMCVOKExchangeMailbox)
+
+ public:
+  static constexpr DWORD kClassID = 17000112;
+  explicit CZWMMCVOKExchangeMailbox(DWORD classId = kClassID);
 };
