@@ -11,6 +11,7 @@
 #include "windows/console/exchange_nodes.h"
 #include "windows/console/service_nodes.h"
 #include "windows/files/prompt_console_update.h"
+#include "windows/console/console_sync.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWMMCVOKServiceStatus),
     RUNTIME_CLASS(CZWMMCVOKExchangeMailbox),
     RUNTIME_CLASS(CZWVOKPromptConsoleUpdate),
+    RUNTIME_CLASS(CZAVOKFileFoldersSyncConsoleWithServer),
 };
 
 }  // namespace

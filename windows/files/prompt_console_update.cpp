@@ -50,17 +50,12 @@ BOOL CZWVOKPromptConsoleUpdate::WriteListedConfigs(CVOKInfoBlock* block, CVOKObj
     const DWORD choice = m_choice.GetValue();
     if (choice != kChoiceNever) settings.SetConsoleUpdateType(choice);
     switch (choice) {
-      case kChoiceRestartNow:
-        settings.SetConsoleUpdateRestart(m_restartNow.GetValue());
-        break;
-      case kChoiceRestartClosed:
-        settings.SetConsoleUpdateRestart(m_restartClosed.GetValue());
-        break;
+      case kChoiceRestartNow: settings.SetConsoleUpdateRestart(m_restartNow.GetValue()); break;
+      case kChoiceRestartClosed: settings.SetConsoleUpdateRestart(m_restartClosed.GetValue()); break;
       case kChoiceNever:
         if (m_never.GetValue()) settings.SetConsoleUpdateType(kChoiceNever);
         break;
-      default:
-        return ErrorFail();
+      default: return ErrorFail();
     }
     if (!settings.SaveConfig(FALSE)) return ErrorFailFrom(&settings);
   }
