@@ -168,8 +168,7 @@ BOOL CZAVOKFileFoldersSyncConsoleWithServer::Execute(CVOKObject* object) {
       case CZIBVOKFileFolderReport::kTypeProductFiles:
         if (SyncProductFiles(report, partner, localPath, serverPath)) offer = TRUE;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   ClearErrors();  // the single syncs' failures stay with them

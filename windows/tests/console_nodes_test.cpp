@@ -1,6 +1,7 @@
 // The console's snap-in driven through the console host as a person would:
 // the tree expanded, nodes selected and their rows read, menus listed and
 // run, data objects read in the console's clipboard formats.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -370,6 +371,49 @@ TEST_F(ConsoleNodesTest, TheTreeShowsTheDeclaredChildrenOnceAndTheRowsInTheirCol
   ASSERT_TRUE(m_host.Select(west));
   EXPECT_EQ(m_host.ResultItems().size(), 2u);
   EXPECT_EQ(NodeOf(ConsoleItem::Scope(west))->GetResultChildren().GetCount(), 2);
+}
+
+TEST_F(ConsoleNodesTest, EdgesOfTheTree) {
+  Load();
+  CVOKMMCNode* root = m_console;
+  // A result item the console refuses (no scope item is shown yet) leaves
+  // no node behind.
+  EXPECT_EQ(m_console->InsertResultNode(root, kRowNode, m_west.GetSubBlockAt(0)), nullptr);
+  EXPECT_EQ(root->GetResultChildren().GetCount(), 0);
+  // Neither does an object that is no block.
+  mDWORD notABlock(1);
+  EXPECT_EQ(m_console->InsertResultNode(root, kRowNode, &notABlock), nullptr);
+
+  // A node whose caption is empty answers two zero bytes as its name.
+  ASSERT_TRUE(m_host.Expand(m_host.Root()));
+  m_app.SetText(kFolderCaption, u"");
+  IDataObject* object = nullptr;
+  const HSCOPEITEM west = m_host.Children(m_host.Root())[0];
+  ASSERT_EQ(m_console->QueryDataObject(m_host.Cookie(ConsoleItem::Scope(west)), CCT_SCOPE, &object), S_OK);
+  HGLOBAL block = GlobalAlloc(GHND, 8);
+  std::memset(GlobalLock(block), 0xAB, 8);
+  STGMEDIUM medium{};
+  medium.tymed = TYMED_HGLOBAL;
+  medium.hGlobal = block;
+  FORMATETC format{VOKMMCGetClipboardFormats().displayName, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  ASSERT_EQ(object->GetDataHere(&format, &medium), S_OK);
+  const auto* bytes = static_cast<const unsigned char*>(GlobalLock(block));
+  EXPECT_EQ(bytes[0], 0);
+  EXPECT_EQ(bytes[1], 0);
+  EXPECT_EQ(bytes[2], 0xAB);  // nothing more was written
+  object->Release();
+  GlobalFree(block);
+
+  // A declaration whose lookup finds nothing adds no child and no error.
+  CTestRootNode& rootKind = static_cast<CTestRootNode&>(*root->GetWindow());
+  rootKind.AddScopeNodeClass(kFolderNode, FALSE, CVOKLookup(CString(u"NoSuchThing")));
+  EXPECT_TRUE(root->InsertScopeChildren());
+  EXPECT_EQ(root->GetScopeChildren().GetCount(), 1);
+  EXPECT_EQ(m_rootBlock.GetErrorCount(), 0);
+
+  // Stopping a refresh that never ran answers at once.
+  CTestDiskFolderNode kind;
+  EXPECT_TRUE(kind.StopAutomaticRefresh(root));
 }
 
 TEST_F(ConsoleNodesTest, DataObjectsAnswerTheConsoleFormats) {

@@ -114,9 +114,7 @@ TEST_F(ConsoleSyncTest, FoldersTakeTheNewerFilesBothWaysAndANewerConsoleProgramG
 TEST_F(ConsoleSyncTest, ANewerProgramOnTheServerIsOfferedAndNothingIsCopiedForIt) {
   Put(m_console / "Program/Console.exe", "console program 1", 5);
   Put(m_server / "Program/Console.exe", "console program 2", 1);
-  EXPECT_EQ(Run([](HWND dialog) {
-              platform::automation::Click(platform::automation::FindControl(dialog, IDCANCEL));
-            }),
+  EXPECT_EQ(Run([](HWND dialog) { platform::automation::Click(platform::automation::FindControl(dialog, IDCANCEL)); }),
             1);
   EXPECT_EQ(Read(m_console / "Program/Console.exe"), "console program 1");
   EXPECT_EQ(Read(m_server / "Program/Console.exe"), "console program 2");
