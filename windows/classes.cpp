@@ -7,6 +7,11 @@
 #include "windows/files/file_condition_windows.h"
 #include "windows/files/settings_windows.h"
 #include "windows/files/share_windows.h"
+#include "windows/console/mmc_refresh.h"
+#include "windows/console/exchange_nodes.h"
+#include "windows/console/service_nodes.h"
+#include "windows/files/prompt_console_update.h"
+#include "windows/console/console_sync.h"
 
 namespace {
 
@@ -25,6 +30,16 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWCVOKPSTFileSpecificActive),
     RUNTIME_CLASS(CZWEVOKPSTFileSpecificActive),
     RUNTIME_CLASS(CZWIBVOKPSTFiles),
+    RUNTIME_CLASS(CZAVOKMMCNodeAutomaticRefresh),
+    RUNTIME_CLASS(CZAVOKMMCNodeAutomaticRefreshConfigFile),
+    RUNTIME_CLASS(CZWMMCVOKExchangeStorageGroups),
+    RUNTIME_CLASS(CZWMMCVOKExchangeStorageGroup),
+    RUNTIME_CLASS(CZWMMCVOKExchangeMailboxStore),
+    RUNTIME_CLASS(CZWMMCVOKService),
+    RUNTIME_CLASS(CZWMMCVOKServiceStatus),
+    RUNTIME_CLASS(CZWMMCVOKExchangeMailbox),
+    RUNTIME_CLASS(CZWVOKPromptConsoleUpdate),
+    RUNTIME_CLASS(CZAVOKFileFoldersSyncConsoleWithServer),
 };
 
 }  // namespace
