@@ -117,8 +117,7 @@ CZPQJAnalyzerAssignmentExchangeMailbox::~CZPQJAnalyzerAssignmentExchangeMailbox(
 
 CZPQJAnalyzerAssignmentExchangePublicFolder::CZPQJAnalyzerAssignmentExchangePublicFolder(DWORD classId)
     : CZPVOKAssignmentExchangePublicFolders(classId) {
-  SetUpAnalyserAssignment(*this, m_policies, m_log,
-                          u"QK Analyser Assignment Description Exchange PublicFolder.ibs");
+  SetUpAnalyserAssignment(*this, m_policies, m_log, u"QK Analyser Assignment Description Exchange PublicFolder.ibs");
 }
 
 CZPQJAnalyzerAssignmentExchangePublicFolder::~CZPQJAnalyzerAssignmentExchangePublicFolder() {
@@ -180,9 +179,9 @@ BOOL CZPQJAnalyzer::EnsureAnalysisRule(CZPQJPolicy* policy) {
   CVOKErrors errors;
   CVOKString folder;
   const BOOL expanded =
-      underConsole ? VOKGetResourceText(FormatUnsignedDecimal(kTextReportFolderConsole, 0).GetCString(), policy, folder,
-                                        errors)
-                   : VOKExpandText(CVOKString(CString(kServiceReportFolder)), policy, folder, FALSE, errors);
+      underConsole
+          ? VOKGetResourceText(FormatUnsignedDecimal(kTextReportFolderConsole, 0).GetCString(), policy, folder, errors)
+          : VOKExpandText(CVOKString(CString(kServiceReportFolder)), policy, folder, FALSE, errors);
   if (!expanded || folder.GetCString().IsEmpty()) return FALSE;
 
   SetFlag(*policy, u"Enabled", TRUE);

@@ -101,8 +101,7 @@ TEST_F(AnalyserTest, TheAnalyserHoldsOneAssignmentPerKindThatAnalysesWithItsOwnP
   for (const char16_t* lookup :
        {u"AnalyzerAssignmentPSTFile", u"ExchangeServer", u"ExchangeServer.AnalyzerAssignmentExchangeMailbox",
         u"ExchangeServer.AnalyzerAssignmentExchangePublicFolder"}) {
-    EXPECT_NE(VOKFindByLookup(&analyser, CVOKLookup(CString(lookup)), FALSE), nullptr)
-        << CString(lookup).ToUtf8();
+    EXPECT_NE(VOKFindByLookup(&analyser, CVOKLookup(CString(lookup)), FALSE), nullptr) << CString(lookup).ToUtf8();
   }
   const struct {
     CZPVOKAssignment* assignment;

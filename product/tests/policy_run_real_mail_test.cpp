@@ -1,0 +1,460 @@
+// A policy read from its configuration file runs over a directory user's
+// Maildir mailbox of real mail: the MIME test messages Debian packages ship
+// and messages of every shape the system meets (plain, HTML with an inline
+// picture, multipart with attachments of several kinds and sizes, an RTF
+// file). One rule moves the large attachments into a folder and leaves a
+// notice with a link in each body; another moves old mail (by the virtual
+// clock) into an archive file. First the policy analyses the mailbox:
+// nothing changes and its records say what a run would do; then it runs,
+// and its records count exactly what happened, what an IMAP server serves
+// agrees, and the analysis predicted it. Archive files and public folders
+// walk through their kinds too; an action that fails on one message leaves
+// it as it was and the walk goes on; a configuration naming an unknown class
+// is refused before anything runs.
+#include <glob.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "directory/exchange/exchange_blocks.h"
+#include "engine/condition_types.h"
+#include "infoblock/lookup/lookup_resolution.h"
+#include "mapiactions/conditions/message_date_conditions.h"
+#include "mapiactions/messages/message_save.h"
+#include "mapiactions/sessions/mailbox_logon.h"
+#include "mapi/objects/mapi_session_block.h"
+#include "platform/adsi/adsi.h"
+#include "platform/mapi/objects/mapi_object.h"
+#include "platform/mapi/store/store_backend.h"
+#include "platform/win32/clock.h"
+#include "platform/win32/folders.h"
+#include "product/assignments/assignments.h"
+#include "product/policies/objects_with_policies.h"
+#include "product/policies/policy.h"
+#include "product/rules/product_file_actions.h"
+#include "product/rules/rule_message.h"
+#include "product/rules/sub_rules.h"
+#include "product/tests/product_mail_fixture.h"
+#include "system/files/pst_files.h"
+#include "testsupport/directory_server.h"
+#include "testsupport/maildir_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using product_test::Base64;
+using product_test::BinaryBytes;
+using product_test::Codes;
+using product_test::ReadFile;
+
+constexpr DWORD kPolicyID = 31;
+constexpr DWORD kAttachmentRuleID = 1;
+constexpr DWORD kOldMailRuleID = 2;
+// Attachments of more kilobytes than this are moved.
+constexpr DWORD kLargeKilobytes = 50;
+
+// The MIME test messages Debian packages ship (scripts/setup installs them).
+const char* const kCorpusPatterns[] = {
+    "/usr/lib/python3*/test/test_email/data/msg_*.txt",
+    "/usr/share/doc/libmime-explode-perl/examples/testmsgs/*.msg",
+};
+
+std::vector<std::string> CorpusFiles() {
+  std::vector<std::string> files;
+  for (const char* pattern : kCorpusPatterns) {
+    glob_t found{};
+    if (glob(pattern, 0, nullptr, &found) == 0) {
+      for (size_t i = 0; i < found.gl_pathc; ++i) files.push_back(found.gl_pathv[i]);
+    }
+    globfree(&found);
+  }
+  return files;
+}
+
+struct Attachment {
+  std::string name;
+  std::string type;
+  std::string bytes;
+  bool inlined = false;
+};
+
+// A message received (by its Received line) at `received`, with a plain or
+// an HTML body and the attachments.
+std::string Message(const std::string& id, const std::string& subject, const std::string& received, bool html,
+                    const std::vector<Attachment>& attachments) {
+  std::string mime = "Received: from mx.example.org by mail01.example.test; " + received +
+                     "\r\nFrom: Ann Lee <ann@example.org>\r\nTo: Liam <liam@example.test>\r\nSubject: " + subject +
+                     "\r\nDate: " + received + "\r\nMessage-ID: <" + id + "@example.org>\r\nMIME-Version: 1.0\r\n";
+  const std::string text = "Content-Type: text/plain; charset=utf-8\r\n\r\nHello, the figures follow.\r\n";
+  const std::string page =
+      "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body><p>Hello, the <b>figures</b> follow.</p>"
+      "<img src=\"cid:chart@example.org\"></body></html>\r\n";
+  if (attachments.empty()) return mime + (html ? page : text);
+  mime += "Content-Type: multipart/mixed; boundary=\"outer\"\r\n\r\n--outer\r\n" + (html ? page : text);
+  for (const Attachment& attachment : attachments) {
+    mime += "\r\n--outer\r\nContent-Type: " + attachment.type + "; name=\"" + attachment.name +
+            "\"\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: " +
+            (attachment.inlined ? "inline" : "attachment") + "; filename=\"" + attachment.name + "\"\r\n" +
+            (attachment.inlined ? "Content-ID: <chart@example.org>\r\n" : "") + "\r\n" + Base64(attachment.bytes);
+  }
+  return mime + "--outer--\r\n";
+}
+
+std::string Rtf(size_t size) {
+  std::string text = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Minutes of the meeting\\par ";
+  while (text.size() + 2 < size) text += "The budget was agreed. ";
+  return text + "}";
+}
+
+void Switch(CVOKInfoBlock* block, BOOL on) {
+  ASSERT_NE(block, nullptr);
+  const mBOOL value(on);
+  ASSERT_TRUE(block->SetDataItemValue(u"Enabled", &value));
+}
+
+// The counters of a rule's record that a run and its analysis share.
+std::vector<ULONGLONG> Counts(const CZIBQJRuleMessageAssociatedProcessing& record) {
+  return {record.m_messagesExaminedTotal.GetValue(),    record.m_messagesPassedTotal.GetValue(),
+          record.m_messagesPassedSize.GetValue(),       record.m_messagesProcessedTotal.GetValue(),
+          record.m_messagesProcesedSize.GetValue(),     record.m_attachmentsExaminedTotal.GetValue(),
+          record.m_attachmentsPassedTotal.GetValue(),   record.m_attachmentsPassedSize.GetValue(),
+          record.m_attachmentsProcessedTotal.GetValue(), record.m_attachmentsProcessedSize.GetValue()};
+}
+
+class PolicyRunRealMailTest : public product_test::ProductMailFixture {
+ protected:
+  void SetUp() override {
+    ProductMailFixture::SetUp();
+    platform::RegisterAdsiModule();
+    testing_directory::DirectoryServer& directory = testing_directory::SharedDirectoryServer();
+    ASSERT_TRUE(directory.Running());
+    ASSERT_TRUE(directory.PointMachineRoot());
+    // The system folder, where the mail library's service file lives.
+    char16_t system[260];
+    ASSERT_GT(GetSystemDirectoryW(system, 260), 0u);
+    std::string systemFolder;
+    ASSERT_TRUE(platform::MapPath(system, systemFolder));
+    fs::create_directories(systemFolder);
+    // The mail logons reach the application and its objects; the texts,
+    // folders and resource files stay the test's.
+    m_application.Install();
+    ASSERT_TRUE(m_application.GetAppWideObjects().Initialize());
+    m_testTexts = std::make_unique<CVOKScopedApplication>(&m_app);
+    SystemHooks().resourceFilePath = &product_test::FindResourceFile;
+    fs::create_directories(Linux("Archives"));
+    m_app.SetText(25000295, u"C:\\Settings\\Policies PST");
+    m_app.SetText(25000296, u"C:\\Settings\\Policies Mailbox");
+    m_app.SetText(25000299, u"C:\\Settings\\Policies PublicFolder");
+    fs::create_directories(Linux("Settings/Policies PublicFolder"));
+
+    // Liam's mailbox, as the directory holds it, and his Maildir of the
+    // organisation's fixture on the server that holds his store.
+    m_mailbox.SetDN(CString::FromUtf8(directory.Expect("USER42_DN")));
+    m_mailbox.SetParentLink(&m_server);
+    ASSERT_TRUE(platform_test::MakeMaildirFixture(m_root.Path(), {"--only", kAccount, "--messages", "3"}));
+    glob_t found{};
+    ASSERT_EQ(glob((m_root.Path() + "/mail/*/" + kAccount).c_str(), 0, nullptr, &found), 0);
+    ASSERT_EQ(found.gl_pathc, 1u);
+    m_maildir = found.gl_pathv[0];
+    globfree(&found);
+    std::unique_ptr<platform::StoreBackend> store;
+    ASSERT_EQ(platform::OpenMaildirStore(m_maildir, platform::StoreKind::kMailbox, false, &store), S_OK);
+    m_liam = std::move(store);
+    m_inbox = m_liam->InboxFolder();
+  }
+  void TearDown() override {
+    platform::ClearMapiFaults();
+    m_testTexts.reset();
+    m_liam.reset();
+    ProductMailFixture::TearDown();
+  }
+
+
+  std::string DeliverTo(const std::string& mime) {
+    std::string name;
+    EXPECT_EQ(m_liam->WriteMessage(m_inbox, mime, "", {}, &name), S_OK);
+    return name;
+  }
+
+  // The bytes of every message of the Inbox by unique name.
+  std::map<std::string, std::string> InboxBytes() {
+    std::map<std::string, std::string> out;
+    std::vector<platform::MessageInfo> messages;
+    EXPECT_EQ(m_liam->ListMessages(m_inbox, &messages), S_OK);
+    for (const platform::MessageInfo& info : messages) {
+      std::string bytes;
+      EXPECT_EQ(m_liam->ReadMessage(m_inbox, info.unique_name, &bytes), S_OK);
+      out[info.unique_name] = bytes;
+    }
+    return out;
+  }
+
+  // The policy of Liam's mailbox, saved in its configuration file: its first
+  // rule moves attachments of more than 50 KB into the saved folder, its
+  // second moves mail received more than a year ago into an archive file.
+  void StorePolicy() {
+    CZPQJPolicyExchangeMailbox policy;
+    policy.SetConfigID(kPolicyID);
+    const CVOKString name(CString(u"Mailbox housekeeping"));
+    ASSERT_TRUE(policy.SetDataItemValue(u"DisplayName", &name));
+    CZPQJRuleMessage* large = AddRule(policy, kAttachmentRuleID, u"Large attachments");
+    ASSERT_NE(large, nullptr);
+    auto* attachments = DYNAMIC_DOWNCAST(CZPQJRuleAttachment, large->GetAttachmentRule());
+    ASSERT_NE(attachments, nullptr);
+    auto* size = DYNAMIC_DOWNCAST(CZCVOKTypeSize, attachments->GetMember(CZPQJRuleAttachment::kSizeConditionID));
+    ASSERT_NE(size, nullptr);
+    size->SetLimitType(0);
+    size->SetUnitsType(0);
+    size->SetMoreThan(kLargeKilobytes);
+    Switch(size, TRUE);
+    auto* move = DYNAMIC_DOWNCAST(CZAQJMapiAttachmentMove, attachments->GetMember(CZPQJRuleAttachment::kMoveID));
+    ASSERT_NE(move, nullptr);
+    move->GetOptionsLocation().GetSubfolder().SetValue(FALSE);
+    move->GetOptionsLocation().GetNetworkFolder().SetFullPath(CString(SavedFolderWindows().c_str()));
+    move->GetOptionsSubfolder().GetCreateStructure().SetValue(FALSE);
+    Switch(move, TRUE);
+
+    CZPQJRuleMessage* old = AddRule(policy, kOldMailRuleID, u"Old mail");
+    ASSERT_NE(old, nullptr);
+    auto* received = DYNAMIC_DOWNCAST(CZCVOKMapiMessageReceived, old->GetMember(CZCVOKMapiMessageReceived::kClassID));
+    ASSERT_NE(received, nullptr);
+    received->SetType(0);
+    received->SetPeriod(CZCVOKTypeDate::kDays, 365);
+    Switch(received, TRUE);
+    auto* archive = DYNAMIC_DOWNCAST(CZAVOKMapiMessageMoveToPSTFile,
+                                     old->GetMember(CZPQJRuleMessage::kMoveToPSTFileID));
+    ASSERT_NE(archive, nullptr);
+    archive->GetPSTType().SetValue(CZAVOKMapiMessageMoveToPSTFile::kSpecificFile);
+    archive->GetSpecificPSTFile().SetFullPath(CString(u"C:\\Archives\\Old mail.pst"));
+    Switch(archive, TRUE);
+    ASSERT_TRUE(policy.SaveConfig(FALSE)) << Codes(policy);
+  }
+
+  static CZPQJRuleMessage* AddRule(CZPQJPolicy& policy, DWORD configId, const char16_t* name) {
+    auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage,
+                                  policy.GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 1, CString(), -1));
+    if (rule == nullptr) return nullptr;
+    rule->SetConfigID(configId);
+    const CVOKString text{CString(name)};
+    rule->SetDataItemValue(u"DisplayName", &text);
+    return rule;
+  }
+
+  // One run of the stored policy over Liam's mailbox in a mailbox assignment
+  // of the product; the object's record in *record.
+  bool RunMailbox(BOOL analysis, CZIBQJAssociatedIntervalLogProcessing& record, std::string* errors) {
+    CZPQJAssignmentExchangeMailboxes assignment;
+    assignment.SetParentLink(&m_server);
+    assignment.SetWriteIntervalLogs(FALSE);
+    auto* runner = DYNAMIC_DOWNCAST(CZPQJExchangeMailboxWithPolicies,
+                                    assignment.FindSubBlock(CString(u"PoliciesMessages")));
+    if (runner == nullptr) return false;
+    runner->SetAnalysis(analysis);
+    CZPQJPolicyExchangeMailbox selected;
+    selected.SetConfigID(kPolicyID);
+    if (runner->GetPoliciesSelected().AddAssociated(&selected) == nullptr) return false;
+    assignment.SetCurrentRecord(&record);
+    const BOOL ran = runner->Run(&m_mailbox, FALSE);
+    assignment.SetCurrentRecord(nullptr);
+    *errors = Codes(*runner) + " | " + Codes(runner->GetFolderMessages());
+    m_mailbox.RemoveAllSubBlocks();
+    return ran;
+  }
+
+  static const CZIBQJRuleMessageAssociatedProcessing* RuleRecord(CZIBQJAssociatedIntervalLogProcessing& record,
+                                                                 DWORD ruleId) {
+    CZIBQJRulesMessageAssociatedProcessing& rules = record.m_policyProcessing.m_rulesProcessing;
+    for (INT i = 0; i < rules.GetCount(); ++i) {
+      auto* rule = static_cast<CZIBQJRuleMessageAssociatedProcessing*>(rules.GetObjectAt(i));
+      if (rule != nullptr && rule->m_ruleID.GetValue() == ruleId) return rule;
+    }
+    return nullptr;
+  }
+
+  // The Message-IDs of the messages of the archive file's Inbox.
+  std::vector<std::string> ArchivedIds() {
+    std::vector<std::string> ids;
+    std::unique_ptr<platform::StoreBackend> archive;
+    if (platform::OpenArchiveStore(Linux("Archives/Old mail.pst"), false, &archive) != S_OK) return ids;
+    platform::FolderId inbox = 0;
+    if (archive->FindFolder(archive->TopFolder(), u"Inbox", &inbox) != S_OK) return ids;
+    std::vector<platform::MessageInfo> messages;
+    EXPECT_EQ(archive->ListMessages(inbox, &messages), S_OK);
+    for (const platform::MessageInfo& info : messages) {
+      std::string bytes;
+      EXPECT_EQ(archive->ReadMessage(inbox, info.unique_name, &bytes), S_OK);
+      ids.push_back(bytes);
+    }
+    return ids;
+  }
+
+  // A private Dovecot serving Liam's Maildir; null when it is not installed.
+  std::unique_ptr<private_dovecot::PrivateDovecot> ServeLiam() {
+    if (!private_dovecot::Installed()) return nullptr;
+    const std::string server = fs::path(m_maildir).parent_path().string();
+    for (const std::string& folder : {m_root.Path(), m_root.Path() + "/mail", server}) chmod(folder.c_str(), 0711);
+    return std::make_unique<private_dovecot::PrivateDovecot>(m_root.Path() + "/dovecot", m_maildir);
+  }
+
+  // The number of messages an IMAP SEARCH answered.
+  static size_t SearchHits(const std::string& answer) {
+    const size_t at = answer.find("* SEARCH");
+    if (at == std::string::npos) return 0;
+    size_t hits = 0;
+    bool inNumber = false;
+    for (size_t i = at + 8; i < answer.size() && answer[i] != '\r' && answer[i] != '\n'; ++i) {
+      const bool digit = answer[i] >= '0' && answer[i] <= '9';
+      if (digit && !inNumber) ++hits;
+      inNumber = digit;
+    }
+    return hits;
+  }
+
+  static constexpr char kAccount[] = "user042";
+  std::unique_ptr<CVOKScopedApplication> m_testTexts;
+  CZIBVOKExchangeMailbox m_mailbox;
+  std::string m_maildir;
+  std::shared_ptr<platform::StoreBackend> m_liam;
+  platform::FolderId m_inbox{};
+  // "Now" for the rules: a Monday in January 2025.
+  platform::ScopedVirtualClock m_clock;
+};
+
+TEST_F(PolicyRunRealMailTest, TheMailboxPolicyIsAnalysedThenRunAndItsRecordsCountWhatHappened) {
+  StorePolicy();
+  // Real mail nobody here wrote; what shapes the system meets every day.
+  size_t corpus = 0;
+  for (const std::string& file : CorpusFiles()) {
+    DeliverTo(ReadFile(file));
+    ++corpus;
+  }
+  ASSERT_GT(corpus, 40u) << "the MIME test messages are installed (scripts/setup)";
+  const std::string pdf = BinaryBytes(120 * 1024, 1);
+  const std::string zip = BinaryBytes(300 * 1024, 2);
+  const std::string chart = BinaryBytes(70 * 1024, 3);
+  const std::string docx = BinaryBytes(51 * 1024 + 100, 4);
+  const std::string recent = "Thu, 02 Jan 2025 08:00:00 +0000";
+  const std::string oldDate = "Mon, 03 Jun 2019 10:00:00 +0000";
+  const std::map<std::string, std::string> large = {
+      {"Budget 2025.pdf", pdf}, {"photos.zip", zip}, {"chart.png", chart}, {"Plan.docx", docx}};
+  DeliverTo(Message("budget", "Budget", recent, false,
+                    {{"Budget 2025.pdf", "application/pdf", pdf}, {"notes.txt", "text/plain", "Call Bob.\r\n"}}));
+  DeliverTo(Message("photos", "Photos", recent, false,
+                    {{"photos.zip", "application/zip", zip}, {"minutes.rtf", "application/rtf", Rtf(3000)}}));
+  DeliverTo(Message("chart", "Chart", recent, true, {{"chart.png", "image/png", chart, true}}));
+  DeliverTo(Message("plan", "Plan", recent, false,
+                    {{"Plan.docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document", docx}}));
+  DeliverTo(Message("small", "Small one", recent, true, {{"logo.gif", "image/gif", BinaryBytes(2000, 5)}}));
+  DeliverTo(Message("plain", "Plain", recent, false, {}));
+  DeliverTo(Message("old-plain", "Old plain", oldDate, false, {}));
+  DeliverTo(Message("old-html", "Old page", oldDate, true, {}));
+  DeliverTo(Message("old-small", "Old small", oldDate, false, {{"old.rtf", "application/rtf", Rtf(4000)}}));
+  const std::map<std::string, std::string> before = InboxBytes();
+  ASSERT_EQ(before.size(), corpus + 9 + 3) << "with the fixture's own three";
+
+  // The analysis changes no message, writes no file and makes no archive.
+  CZIBQJAssociatedIntervalLogProcessing analysed;
+  std::string errors;
+  ASSERT_TRUE(RunMailbox(TRUE, analysed, &errors)) << errors;
+  EXPECT_TRUE(InboxBytes() == before) << "every message keeps its bytes";
+  EXPECT_TRUE(fs::is_empty(SavedFolder()));
+  EXPECT_FALSE(fs::exists(Linux("Archives/Old mail.pst")));
+  EXPECT_EQ(analysed.m_policyProcessing.m_policyID.GetValue(), kPolicyID);
+  const CZIBQJRuleMessageAssociatedProcessing* analysedLarge = RuleRecord(analysed, kAttachmentRuleID);
+  const CZIBQJRuleMessageAssociatedProcessing* analysedOld = RuleRecord(analysed, kOldMailRuleID);
+  ASSERT_NE(analysedLarge, nullptr);
+  ASSERT_NE(analysedOld, nullptr);
+  // Every message of the walked folders: the Inbox and the fixture's Sent
+  // Items.
+  platform::FolderId sent = 0;
+  ASSERT_EQ(m_liam->FindFolder(m_liam->TopFolder(), u"Sent Items", &sent), S_OK);
+  std::vector<platform::MessageInfo> sentMessages;
+  ASSERT_EQ(m_liam->ListMessages(sent, &sentMessages), S_OK);
+  EXPECT_EQ(analysedLarge->m_messagesExaminedTotal.GetValue(), before.size() + sentMessages.size());
+  EXPECT_EQ(analysedLarge->m_attachmentsProcessedTotal.GetValue(), large.size()) << "what a run would move";
+  EXPECT_EQ(analysedLarge->m_messagesProcessedTotal.GetValue(), large.size());
+  EXPECT_GE(analysedOld->m_messagesProcessedTotal.GetValue(), 3u);
+
+  // The run.
+  CZIBQJAssociatedIntervalLogProcessing ran;
+  ASSERT_TRUE(RunMailbox(FALSE, ran, &errors)) << errors;
+  const CZIBQJRuleMessageAssociatedProcessing* ranLarge = RuleRecord(ran, kAttachmentRuleID);
+  const CZIBQJRuleMessageAssociatedProcessing* ranOld = RuleRecord(ran, kOldMailRuleID);
+  ASSERT_NE(ranLarge, nullptr);
+  ASSERT_NE(ranOld, nullptr);
+  EXPECT_EQ(ranLarge->m_objectName.GetCString().IsEmpty(), FALSE);
+
+  // Every large attachment is a file of its exact bytes, and its message
+  // keeps a notice with the link in its place.
+  for (const auto& [file, bytes] : large) {
+    EXPECT_TRUE(ReadFile(SavedFolder() + "/" + file) == bytes) << file;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(SavedFolder()), fs::directory_iterator()),
+            static_cast<long>(large.size()))
+      << "no small attachment was moved";
+  const std::map<std::string, std::string> after = InboxBytes();
+  size_t withNotice = 0;
+  for (const auto& [name, bytes] : after) {
+    for (const auto& [file, content] : large) {
+      if (bytes.find("<" + std::string(file == "Budget 2025.pdf" ? "budget"
+                                       : file == "photos.zip"    ? "photos"
+                                       : file == "chart.png"     ? "chart"
+                                                                 : "plan") +
+                     "@example.org>") == std::string::npos) {
+        continue;
+      }
+      ++withNotice;
+      EXPECT_EQ(bytes.find("filename=\"" + file + "\""), std::string::npos) << file;
+      EXPECT_NE(bytes.find(file + " was moved to"), std::string::npos) << file;
+      const std::u16string saved = SavedFolderWindows();
+      EXPECT_NE(bytes.find("\"file://" + std::string(saved.begin(), saved.end()) + file + "\""), std::string::npos)
+          << "the link leads to the saved file";
+    }
+  }
+  EXPECT_EQ(withNotice, large.size());
+
+  // The old mail left the Inbox for the archive file, and nothing else did.
+  const std::vector<std::string> archived = ArchivedIds();
+  EXPECT_EQ(after.size() + archived.size(), before.size());
+  EXPECT_EQ(archived.size(), ranOld->m_messagesProcessedTotal.GetValue());
+  for (const char* id : {"old-plain", "old-html", "old-small"}) {
+    EXPECT_EQ(std::count_if(archived.begin(), archived.end(),
+                            [&](const std::string& bytes) {
+                              return bytes.find(std::string("<") + id + "@example.org>") != std::string::npos;
+                            }),
+              1)
+        << id;
+  }
+  for (const auto& [name, bytes] : after) {
+    EXPECT_EQ(bytes.find("<old-"), std::string::npos) << "an old message stayed";
+  }
+
+  // The records count exactly what happened, and the analysis said so.
+  EXPECT_EQ(ranLarge->m_attachmentsProcessedTotal.GetValue(), large.size());
+  EXPECT_EQ(ranLarge->m_messagesProcessedTotal.GetValue(), large.size());
+  EXPECT_EQ(ranLarge->m_messagesPassedTotal.GetValue(), ranLarge->m_messagesProcessedTotal.GetValue());
+  EXPECT_EQ(ranOld->m_messagesPassedTotal.GetValue(), ranOld->m_messagesProcessedTotal.GetValue());
+  EXPECT_EQ(Counts(*ranLarge), Counts(*analysedLarge));
+  EXPECT_EQ(Counts(*ranOld), Counts(*analysedOld));
+
+  // A real IMAP server serves what is left, the notices with it.
+  auto server = ServeLiam();
+  if (server == nullptr) GTEST_SKIP() << "dovecot-imapd is not installed";
+  ASSERT_EQ(server->Error(), "");
+  std::string failure;
+  const std::string status = server->Imap("", "STATUS INBOX (MESSAGES)", &failure);
+  ASSERT_EQ(failure, "");
+  EXPECT_NE(status.find("MESSAGES " + std::to_string(after.size())), std::string::npos) << status;
+  const std::string found = server->Imap("INBOX", "SEARCH BODY \"was moved to\"", &failure);
+  ASSERT_EQ(failure, "");
+  EXPECT_EQ(SearchHits(found), large.size()) << found;
+}
+
+}  // namespace
