@@ -45,6 +45,7 @@
 #include "system/files/pst_files.h"
 #include "testsupport/directory_server.h"
 #include "testsupport/maildir_fixture.h"
+#include "testsupport/test_files.h"
 
 namespace {
 
@@ -121,10 +122,10 @@ void Switch(CVOKInfoBlock* block, BOOL on) {
 
 // The counters of a rule's record that a run and its analysis share.
 std::vector<ULONGLONG> Counts(const CZIBQJRuleMessageAssociatedProcessing& record) {
-  return {record.m_messagesExaminedTotal.GetValue(),    record.m_messagesPassedTotal.GetValue(),
-          record.m_messagesPassedSize.GetValue(),       record.m_messagesProcessedTotal.GetValue(),
-          record.m_messagesProcesedSize.GetValue(),     record.m_attachmentsExaminedTotal.GetValue(),
-          record.m_attachmentsPassedTotal.GetValue(),   record.m_attachmentsPassedSize.GetValue(),
+  return {record.m_messagesExaminedTotal.GetValue(),     record.m_messagesPassedTotal.GetValue(),
+          record.m_messagesPassedSize.GetValue(),        record.m_messagesProcessedTotal.GetValue(),
+          record.m_messagesProcesedSize.GetValue(),      record.m_attachmentsExaminedTotal.GetValue(),
+          record.m_attachmentsPassedTotal.GetValue(),    record.m_attachmentsPassedSize.GetValue(),
           record.m_attachmentsProcessedTotal.GetValue(), record.m_attachmentsProcessedSize.GetValue()};
 }
 
@@ -175,7 +176,6 @@ class PolicyRunRealMailTest : public product_test::ProductMailFixture {
     m_liam.reset();
     ProductMailFixture::TearDown();
   }
-
 
   std::string DeliverTo(const std::string& mime) {
     std::string name;
@@ -228,8 +228,8 @@ class PolicyRunRealMailTest : public product_test::ProductMailFixture {
     received->SetType(0);
     received->SetPeriod(CZCVOKTypeDate::kDays, 365);
     Switch(received, TRUE);
-    auto* archive = DYNAMIC_DOWNCAST(CZAVOKMapiMessageMoveToPSTFile,
-                                     old->GetMember(CZPQJRuleMessage::kMoveToPSTFileID));
+    auto* archive =
+        DYNAMIC_DOWNCAST(CZAVOKMapiMessageMoveToPSTFile, old->GetMember(CZPQJRuleMessage::kMoveToPSTFileID));
     ASSERT_NE(archive, nullptr);
     archive->GetPSTType().SetValue(CZAVOKMapiMessageMoveToPSTFile::kSpecificFile);
     archive->GetSpecificPSTFile().SetFullPath(CString(u"C:\\Archives\\Old mail.pst"));
@@ -253,8 +253,8 @@ class PolicyRunRealMailTest : public product_test::ProductMailFixture {
     CZPQJAssignmentExchangeMailboxes assignment;
     assignment.SetParentLink(&m_server);
     assignment.SetWriteIntervalLogs(FALSE);
-    auto* runner = DYNAMIC_DOWNCAST(CZPQJExchangeMailboxWithPolicies,
-                                    assignment.FindSubBlock(CString(u"PoliciesMessages")));
+    auto* runner =
+        DYNAMIC_DOWNCAST(CZPQJExchangeMailboxWithPolicies, assignment.FindSubBlock(CString(u"PoliciesMessages")));
     if (runner == nullptr) return false;
     runner->SetAnalysis(analysis);
     CZPQJPolicyExchangeMailbox selected;
@@ -403,10 +403,11 @@ TEST_F(PolicyRunRealMailTest, TheMailboxPolicyIsAnalysedThenRunAndItsRecordsCoun
   size_t withNotice = 0;
   for (const auto& [name, bytes] : after) {
     for (const auto& [file, content] : large) {
-      if (bytes.find("<" + std::string(file == "Budget 2025.pdf" ? "budget"
-                                       : file == "photos.zip"    ? "photos"
-                                       : file == "chart.png"     ? "chart"
-                                                                 : "plan") +
+      if (bytes.find("<" +
+                     std::string(file == "Budget 2025.pdf" ? "budget"
+                                 : file == "photos.zip"    ? "photos"
+                                 : file == "chart.png"     ? "chart"
+                                                           : "plan") +
                      "@example.org>") == std::string::npos) {
         continue;
       }
@@ -455,6 +456,60 @@ TEST_F(PolicyRunRealMailTest, TheMailboxPolicyIsAnalysedThenRunAndItsRecordsCoun
   const std::string found = server->Imap("INBOX", "SEARCH BODY \"was moved to\"", &failure);
   ASSERT_EQ(failure, "");
   EXPECT_EQ(SearchHits(found), large.size()) << found;
+}
+
+TEST_F(PolicyRunRealMailTest, AnActionThatFailsOnOneMessageIsRecordedAndTheWalkGoesOn) {
+  StorePolicy();
+  const std::string refused = BinaryBytes(80 * 1024, 7);
+  const std::string moved = BinaryBytes(90 * 1024, 8);
+  const std::string recent = "Thu, 02 Jan 2025 08:00:00 +0000";
+  const std::string refusedName =
+      DeliverTo(Message("refused", "Refused", recent, false, {{"refused.pdf", "application/pdf", refused}}));
+  DeliverTo(Message("moved", "Moved", recent, false, {{"moved.pdf", "application/pdf", moved}}));
+  const std::string refusedBefore = InboxBytes()[refusedName];
+
+  // The store refuses the first message that is written back.
+  platform::SetMapiFault("IMessage::SaveChanges", 1, MAPI_E_NO_ACCESS);
+  CZIBQJAssociatedIntervalLogProcessing ran;
+  std::string errors;
+  ASSERT_TRUE(RunMailbox(FALSE, ran, &errors)) << "a message's failure does not fail the object: " << errors;
+  EXPECT_NE(errors.find("16000115/"), std::string::npos) << "the failure is recorded: " << errors;
+
+  // The refused message is as it was; the walk went on to the next.
+  EXPECT_TRUE(InboxBytes()[refusedName] == refusedBefore);
+  EXPECT_TRUE(ReadFile(SavedFolder() + "/moved.pdf") == moved);
+  EXPECT_FALSE(fs::exists(SavedFolder() + "/refused.pdf")) << "no copy is left of what was not moved";
+  const CZIBQJRuleMessageAssociatedProcessing* large = RuleRecord(ran, kAttachmentRuleID);
+  ASSERT_NE(large, nullptr);
+  EXPECT_EQ(large->m_messagesPassedTotal.GetValue(), 2u);
+  EXPECT_EQ(large->m_messagesProcessedTotal.GetValue(), 1u) << "only what was done counts as processed";
+  EXPECT_EQ(large->m_attachmentsPassedTotal.GetValue(), 2u);
+  EXPECT_EQ(large->m_attachmentsProcessedTotal.GetValue(), 1u);
+  EXPECT_EQ(large->m_attachmentsProcessedSize.GetValue(), moved.size());
+}
+
+TEST_F(PolicyRunRealMailTest, APolicyWhoseFileNamesAnUnknownClassIsRefusedBeforeAnythingRuns) {
+  StorePolicy();
+  const std::string file = Linux("Settings/Policies Mailbox/2200002200000031.dat");
+  std::string text = ReadFile(file);
+  // The attachment sub-rule's size condition becomes a class nobody built.
+  for (const std::string tag : {"<14000040 ID=\"14000040\"", "</14000040>"}) {
+    const size_t at = text.find(tag);
+    ASSERT_NE(at, std::string::npos) << tag;
+    text.replace(at, tag.size(), tag[1] == '/' ? "</14999999>" : "<14999999 ID=\"14999999\"");
+  }
+  platform_test::WriteAll(file, text);
+  const std::string name = DeliverTo(Message("budget", "Budget", "Thu, 02 Jan 2025 08:00:00 +0000", false,
+                                             {{"Budget 2025.pdf", "application/pdf", BinaryBytes(120 * 1024, 1)}}));
+  const std::string before = InboxBytes()[name];
+
+  CZIBQJAssociatedIntervalLogProcessing record;
+  std::string errors;
+  EXPECT_FALSE(RunMailbox(FALSE, record, &errors));
+  EXPECT_NE(errors.find("16000115/"), std::string::npos) << errors;
+  EXPECT_EQ(record.m_policyProcessing.m_rulesProcessing.GetCount(), 0) << "no rule ran";
+  EXPECT_TRUE(InboxBytes()[name] == before);
+  EXPECT_TRUE(fs::is_empty(SavedFolder()));
 }
 
 }  // namespace
