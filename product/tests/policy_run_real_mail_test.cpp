@@ -29,6 +29,9 @@
 #include "mapiactions/conditions/message_date_conditions.h"
 #include "mapiactions/messages/message_save.h"
 #include "mapiactions/sessions/mailbox_logon.h"
+#include "mapiactions/sessions/session_actions.h"
+#include "mapi/folders/mapi_folder.h"
+#include "service/app.h"
 #include "mapi/objects/mapi_session_block.h"
 #include "platform/adsi/adsi.h"
 #include "platform/mapi/objects/mapi_object.h"
@@ -44,6 +47,7 @@
 #include "product/tests/product_mail_fixture.h"
 #include "system/files/pst_files.h"
 #include "testsupport/directory_server.h"
+#include "testsupport/mailbox_profile.h"
 #include "testsupport/maildir_fixture.h"
 #include "testsupport/test_files.h"
 
@@ -510,6 +514,137 @@ TEST_F(PolicyRunRealMailTest, APolicyWhoseFileNamesAnUnknownClassIsRefusedBefore
   EXPECT_EQ(record.m_policyProcessing.m_rulesProcessing.GetCount(), 0) << "no rule ran";
   EXPECT_TRUE(InboxBytes()[name] == before);
   EXPECT_TRUE(fs::is_empty(SavedFolder()));
+}
+
+// The other two kinds of object walk with their policies too: a public
+// folder opened through the application's session (its messages only, not
+// its subfolders, which are objects of their own) and an archive file.
+TEST_F(PolicyRunRealMailTest, APublicFolderAndAnArchiveFileWalkWithTheirPolicies) {
+  const std::string recent = "Thu, 02 Jan 2025 08:00:00 +0000";
+  const std::string figures = BinaryBytes(64 * 1024, 11);
+  {
+    std::unique_ptr<platform::StoreBackend> store;
+    ASSERT_EQ(platform::OpenMaildirStore(platform::PublicFolderStoreFolder(u"First Organization"),
+                                         platform::StoreKind::kPublicFolders, true, &store),
+              S_OK);
+    platform::FolderId announcements = 0, archive = 0;
+    ASSERT_EQ(store->CreateFolder(store->TopFolder(), u"Announcements", &announcements), S_OK);
+    ASSERT_EQ(store->CreateFolder(announcements, u"2024", &archive), S_OK);
+    std::string name;
+    ASSERT_EQ(store->WriteMessage(
+                  announcements,
+                  Message("figures", "Figures", recent, true, {{"figures.xlsx", "application/vnd.ms-excel", figures}}),
+                  "S", {}, &name),
+              S_OK);
+    ASSERT_EQ(store->WriteMessage(announcements, Message("party", "Party", recent, false, {}), "S", {}, &name), S_OK);
+    ASSERT_EQ(store->WriteMessage(archive, Message("older", "Older", recent, false, {}), "S", {}, &name), S_OK);
+  }
+  // Policies of both kinds: attachments over 50 KB go to the saved folder.
+  for (CZPQJPolicy* policy :
+       std::initializer_list<CZPQJPolicy*>{new CZPQJPolicyExchangePublicFolder, new CZPQJPolicyPST}) {
+    std::unique_ptr<CZPQJPolicy> owned(policy);
+    policy->SetConfigID(kPolicyID);
+    CZPQJRuleMessage* rule = AddRule(*policy, kAttachmentRuleID, u"Large attachments");
+    ASSERT_NE(rule, nullptr);
+    auto* attachments = DYNAMIC_DOWNCAST(CZPQJRuleAttachment, rule->GetAttachmentRule());
+    ASSERT_NE(attachments, nullptr);
+    auto* size = DYNAMIC_DOWNCAST(CZCVOKTypeSize, attachments->GetMember(CZPQJRuleAttachment::kSizeConditionID));
+    ASSERT_NE(size, nullptr);
+    size->SetLimitType(0);
+    size->SetUnitsType(0);
+    size->SetMoreThan(kLargeKilobytes);
+    Switch(size, TRUE);
+    auto* move = DYNAMIC_DOWNCAST(CZAQJMapiAttachmentMove, attachments->GetMember(CZPQJRuleAttachment::kMoveID));
+    ASSERT_NE(move, nullptr);
+    move->GetOptionsLocation().GetSubfolder().SetValue(FALSE);
+    move->GetOptionsLocation().GetNetworkFolder().SetFullPath(CString(SavedFolderWindows().c_str()));
+    move->GetOptionsSubfolder().GetCreateStructure().SetValue(FALSE);
+    Switch(move, TRUE);
+    ASSERT_TRUE(policy->SaveConfig(FALSE)) << Codes(*policy);
+  }
+
+  // The application's session, logged on to Liam's mailbox, reaches the
+  // organisation's public folders; the folder is taken as an assignment
+  // takes its objects, from a record.
+  ASSERT_TRUE(platform_test::WriteMailboxProfile(u"Service", std::u16string(kAccount, kAccount + 7), u"MAIL01"));
+  auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, AppWideObjectGet(RUNTIME_CLASS(CZIBVOKMapiSession)));
+  ASSERT_NE(session, nullptr);
+  session->GetProfile().GetDisplayName() = CString(u"Service");
+  CZAVOKMapiSessionLogonProfile logon;
+  ASSERT_TRUE(logon.Execute(session)) << Codes(logon);
+  auto* top = DYNAMIC_DOWNCAST(
+      CZIBVOKMapiFolder,
+      VOKFindByLookup(session, CVOKLookup(CString(u"MailStorePublicFolders.MailFolderAllPublicFolders")), TRUE));
+  ASSERT_NE(top, nullptr) << Codes(*session);
+  ASSERT_NE(VOKFindByLookup(top, CVOKLookup(CString(u"Subfolders")), FALSE), nullptr);
+  CVOKInfoBlock* found = top->GetSubfolders().FindSubBlockByDisplayName(CString(u"Announcements"), FALSE);
+  ASSERT_NE(found, nullptr);
+  CZIBQJAssociatedMapiPublicFolders folders;
+  CVOKInfoBlockAssociated* entry = folders.AddAssociated(found);
+  ASSERT_NE(entry, nullptr);
+  CVOKPtrAutoDeleteObject holder;
+  auto* folder = DYNAMIC_DOWNCAST(CZIBVOKMapiPublicFolder, folders.LoadItem(entry, holder));
+  ASSERT_NE(folder, nullptr);
+
+  CZIBQJAssociatedIntervalLogProcessing record;
+  {
+    CZPQJAssignmentExchangePublicFolders assignment;
+    assignment.SetParentLink(&m_server);
+    assignment.SetWriteIntervalLogs(FALSE);
+    auto* runner =
+        DYNAMIC_DOWNCAST(CZPQJExchangePublicFolderWithPolicies, assignment.FindSubBlock(CString(u"PoliciesMessages")));
+    ASSERT_NE(runner, nullptr);
+    CZPQJPolicyExchangePublicFolder selected;
+    selected.SetConfigID(kPolicyID);
+    ASSERT_NE(runner->GetPoliciesSelected().AddAssociated(&selected), nullptr);
+    assignment.SetCurrentRecord(&record);
+    EXPECT_TRUE(runner->Run(folder, FALSE)) << Codes(*runner);
+    assignment.SetCurrentRecord(nullptr);
+  }
+  const CZIBQJRuleMessageAssociatedProcessing* large = RuleRecord(record, kAttachmentRuleID);
+  ASSERT_NE(large, nullptr);
+  EXPECT_EQ(large->m_messagesExaminedTotal.GetValue(), 2u) << "the folder's own messages, not its subfolder's";
+  EXPECT_EQ(large->m_attachmentsProcessedTotal.GetValue(), 1u);
+  EXPECT_TRUE(ReadFile(SavedFolder() + "/figures.xlsx") == figures);
+  holder.Clear();
+  session->ClearInterface();
+
+  // An archive file of the same kind of mail, in an archive-file assignment.
+  std::unique_ptr<platform::StoreBackend> archive;
+  ASSERT_EQ(platform::OpenArchiveStore(Linux("Archives/Liam.pst"), true, &archive), S_OK);
+  platform::FolderId inbox = 0;
+  ASSERT_EQ(archive->CreateFolder(archive->TopFolder(), u"Inbox", &inbox), S_OK);
+  const std::string report = BinaryBytes(75 * 1024, 12);
+  std::string stored;
+  ASSERT_EQ(archive->WriteMessage(
+                inbox, Message("report", "Report", recent, false, {{"report.pdf", "application/pdf", report}}), "S", {},
+                &stored),
+            S_OK);
+  archive.reset();
+  // The display name of a file.
+  m_app.SetText(15001389, u"Mail archive");
+  CZIBQJAssociatedIntervalLogProcessing fileRecord;
+  {
+    CZPQJAssignmentPSTFiles assignment;
+    assignment.SetParentLink(&m_server);
+    assignment.SetWriteIntervalLogs(FALSE);
+    auto* runner = DYNAMIC_DOWNCAST(CZPQJPSTWithPolicies, assignment.FindSubBlock(CString(u"PoliciesMessages")));
+    ASSERT_NE(runner, nullptr);
+    CZPQJPolicyPST selected;
+    selected.SetConfigID(kPolicyID);
+    ASSERT_NE(runner->GetPoliciesSelected().AddAssociated(&selected), nullptr);
+    assignment.SetCurrentRecord(&fileRecord);
+    CZIBVOKPSTFile file;
+    file.SetParentLink(&m_server);
+    file.SetFullPath(CString(u"C:\\Archives\\Liam.pst"));
+    EXPECT_TRUE(runner->Run(&file, FALSE)) << Codes(*runner);
+    assignment.SetCurrentRecord(nullptr);
+  }
+  const CZIBQJRuleMessageAssociatedProcessing* fileLarge = RuleRecord(fileRecord, kAttachmentRuleID);
+  ASSERT_NE(fileLarge, nullptr);
+  EXPECT_EQ(fileLarge->m_messagesExaminedTotal.GetValue(), 1u);
+  EXPECT_EQ(fileLarge->m_attachmentsProcessedTotal.GetValue(), 1u);
+  EXPECT_TRUE(ReadFile(SavedFolder() + "/report.pdf") == report);
 }
 
 }  // namespace
