@@ -331,7 +331,8 @@ BOOL CZPQJRuleMessage::RunProcess(CVOKObject* object) {
 
 BOOL CZPQJRuleMessage::PrepareLocation(CVOKInfoBlock* action, CZIBVOKFileOptionsLocation& location,
                                        CVOKObject* object) {
-  if (action == nullptr || !action->ConditionsCheckBeforeRun()) return TRUE;
+  // An analysis writes no file, so it needs no output folder.
+  if (action == nullptr || !action->ConditionsCheckBeforeRun() || IsAnalysisRun()) return TRUE;
   CZAVOKFileFolderOptionsLocationInitialize initialize;
   initialize.SetParentLink(this);
   initialize.SetLocation(&location);
@@ -350,8 +351,6 @@ BOOL CZPQJRuleMessage::BeginObject(CVOKObject* object) {
   m_processingData.m_ruleEnabled.SetValue(ConditionsCheckBeforeRun());
   m_processingData.m_ruleID.SetValue(GetConfigID());
   if (!ReadNamedValue(CString(u"DisplayName"), &m_processingData.m_ruleName)) return FALSE;
-  // An analysis writes no file, so it needs no output folder.
-  if (IsAnalysisRun()) return TRUE;
 
   // The output folders of the file actions, in the order attachment save,
   // attachment move, message save, message move.
