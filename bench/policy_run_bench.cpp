@@ -294,8 +294,8 @@ struct Machine {
     CZPQJAssignmentExchangeMailboxes assignment;
     assignment.SetParentLink(&server);
     assignment.SetWriteIntervalLogs(FALSE);
-    auto* runner = DYNAMIC_DOWNCAST(CZPQJExchangeMailboxWithPolicies,
-                                    assignment.FindSubBlock(CString(u"PoliciesMessages")));
+    auto* runner =
+        DYNAMIC_DOWNCAST(CZPQJExchangeMailboxWithPolicies, assignment.FindSubBlock(CString(u"PoliciesMessages")));
     if (runner == nullptr) VOK_BENCH_FAIL("no runner");
     CZPQJPolicyExchangeMailbox selected;
     selected.SetConfigID(kPolicyID);
