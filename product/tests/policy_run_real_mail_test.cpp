@@ -404,21 +404,17 @@ TEST_F(PolicyRunRealMailTest, TheMailboxPolicyIsAnalysedThenRunAndItsRecordsCoun
             static_cast<long>(large.size()))
       << "no small attachment was moved";
   const std::map<std::string, std::string> after = InboxBytes();
+  // The Message-ID of each large attachment's message.
+  const std::map<std::string, std::string> idOf = {
+      {"Budget 2025.pdf", "budget"}, {"photos.zip", "photos"}, {"chart.png", "chart"}, {"Plan.docx", "plan"}};
+  const std::u16string saved = SavedFolderWindows();
   size_t withNotice = 0;
   for (const auto& [name, bytes] : after) {
-    for (const auto& [file, content] : large) {
-      if (bytes.find("<" +
-                     std::string(file == "Budget 2025.pdf" ? "budget"
-                                 : file == "photos.zip"    ? "photos"
-                                 : file == "chart.png"     ? "chart"
-                                                           : "plan") +
-                     "@example.org>") == std::string::npos) {
-        continue;
-      }
+    for (const auto& [file, id] : idOf) {
+      if (bytes.find("<" + id + "@example.org>") == std::string::npos) continue;
       ++withNotice;
       EXPECT_EQ(bytes.find("filename=\"" + file + "\""), std::string::npos) << file;
       EXPECT_NE(bytes.find(file + " was moved to"), std::string::npos) << file;
-      const std::u16string saved = SavedFolderWindows();
       EXPECT_NE(bytes.find("\"file://" + std::string(saved.begin(), saved.end()) + file + "\""), std::string::npos)
           << "the link leads to the saved file";
     }
