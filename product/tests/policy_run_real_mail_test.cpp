@@ -23,9 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "directory/accounts/ad_settings.h"
 #include "directory/exchange/exchange_blocks.h"
 #include "engine/condition_types.h"
 #include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/lookup/placeholders.h"
 #include "mapiactions/conditions/message_date_conditions.h"
 #include "mapiactions/messages/message_save.h"
 #include "mapiactions/sessions/mailbox_logon.h"
@@ -38,6 +40,7 @@
 #include "platform/mapi/store/store_backend.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/folders.h"
+#include "product/analyser/analyser.h"
 #include "product/assignments/assignments.h"
 #include "product/policies/objects_with_policies.h"
 #include "product/policies/policy.h"
@@ -185,6 +188,15 @@ class PolicyRunRealMailTest : public product_test::ProductMailFixture {
     std::string name;
     EXPECT_EQ(m_liam->WriteMessage(m_inbox, mime, "", {}, &name), S_OK);
     return name;
+  }
+
+  // The number of messages in Sent Items, where the fixture put one.
+  size_t SentCount() {
+    platform::FolderId sent = 0;
+    std::vector<platform::MessageInfo> messages;
+    EXPECT_EQ(m_liam->FindFolder(m_liam->TopFolder(), u"Sent Items", &sent), S_OK);
+    EXPECT_EQ(m_liam->ListMessages(sent, &messages), S_OK);
+    return messages.size();
   }
 
   // The bytes of every message of the Inbox by unique name.
@@ -377,11 +389,7 @@ TEST_F(PolicyRunRealMailTest, TheMailboxPolicyIsAnalysedThenRunAndItsRecordsCoun
   ASSERT_NE(analysedOld, nullptr);
   // Every message of the walked folders: the Inbox and the fixture's Sent
   // Items.
-  platform::FolderId sent = 0;
-  ASSERT_EQ(m_liam->FindFolder(m_liam->TopFolder(), u"Sent Items", &sent), S_OK);
-  std::vector<platform::MessageInfo> sentMessages;
-  ASSERT_EQ(m_liam->ListMessages(sent, &sentMessages), S_OK);
-  EXPECT_EQ(analysedLarge->m_messagesExaminedTotal.GetValue(), before.size() + sentMessages.size());
+  EXPECT_EQ(analysedLarge->m_messagesExaminedTotal.GetValue(), before.size() + SentCount());
   EXPECT_EQ(analysedLarge->m_attachmentsProcessedTotal.GetValue(), large.size()) << "what a run would move";
   EXPECT_EQ(analysedLarge->m_messagesProcessedTotal.GetValue(), large.size());
   EXPECT_GE(analysedOld->m_messagesProcessedTotal.GetValue(), 3u);
@@ -641,6 +649,57 @@ TEST_F(PolicyRunRealMailTest, APublicFolderAndAnArchiveFileWalkWithTheirPolicies
   EXPECT_EQ(fileLarge->m_messagesExaminedTotal.GetValue(), 1u);
   EXPECT_EQ(fileLarge->m_attachmentsProcessedTotal.GetValue(), 1u);
   EXPECT_TRUE(ReadFile(SavedFolder() + "/report.pdf") == report);
+}
+
+// The analyser over Liam's mailbox, chosen in its mailbox assignment by the
+// directory: every message is examined and would be processed by its rule
+// that tests nothing, and no message changes.
+TEST_F(PolicyRunRealMailTest, TheAnalyserGoesThroughAMailboxOfTheDirectoryAndChangesNothing) {
+  const std::string recent = "Thu, 02 Jan 2025 08:00:00 +0000";
+  DeliverTo(
+      Message("budget", "Budget", recent, false, {{"Budget 2025.pdf", "application/pdf", BinaryBytes(120 * 1024, 1)}}));
+  DeliverTo(Message("old-plain", "Old plain", "Mon, 03 Jun 2019 10:00:00 +0000", false, {}));
+  const std::map<std::string, std::string> before = InboxBytes();
+
+  // The service's reports folder, where the analysis rule's report goes.
+  m_app.SetResolver([](const CString& path, const CVOKObject* context, CVOKString& out) -> BOOL {
+    if (path == CString(u"Application.FolderPathReports")) {
+      out = CVOKString(CString(u"C:\\Reports"));
+      return TRUE;
+    }
+    CVOKErrors errors;
+    return VOKExpandPlaceholders(CVOKString(CString(u"<%") + path + CString(u"%>")), context, out, FALSE, errors,
+                                 VOKPlaceholderResources{});
+  });
+  CZPQJAnalyzer analyser;
+  analyser.SetObjectType(CZPQJAnalyzer::kObjectMailboxes);
+  CZIBVOKExchangeServer& server = analyser.GetExchangeServer();
+  server.SetDN(CString::FromUtf8(testing_directory::SharedDirectoryServer().Expect("SERVER1_DN")));
+  server.GetDisplayNameItem() = CVOKString(u"MAIL01");
+  CVOKInfoBlock* options = server.CreateSubBlock(RUNTIME_CLASS(CZIBVOKADOptionsGlobal), 0, CString(), -1);
+  ASSERT_NE(options, nullptr);
+  CVOKReadSuppressScope defaults(options);
+  CZPQJAnalyzerAssignmentExchangeMailbox& assignment = analyser.GetMailboxAssignment();
+  CZCVOKExchangeMailboxSpecific& specific = assignment.GetMailboxSpecific();
+  ASSERT_NE(specific.GetSelected().AddAssociatedFrom(&m_mailbox), nullptr);
+  ASSERT_TRUE(specific.PrepareSelectedMailboxes()) << Codes(specific);
+  Switch(&specific, TRUE);
+
+  ASSERT_TRUE(analyser.Run(&analyser, FALSE)) << Codes(analyser) << Codes(assignment);
+  EXPECT_TRUE(InboxBytes() == before) << "every message keeps its bytes";
+  EXPECT_TRUE(fs::is_empty(SavedFolder()));
+  CVOKInfoBlocksAssociated* objects = assignment.GetLogAssociatedObjects();
+  ASSERT_NE(objects, nullptr);
+  ASSERT_EQ(objects->GetCount(), 1) << "Liam's mailbox alone";
+  auto* record = DYNAMIC_DOWNCAST(CZIBQJAssociatedIntervalLogProcessing, objects->GetAt(0)->GetProcessing());
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->m_status.GetValue(), CZPVOKAssignment::kObjectCompleted) << Codes(assignment);
+  const CZIBQJRuleMessageAssociatedProcessing* rule = RuleRecord(*record, 1);
+  ASSERT_NE(rule, nullptr);
+  EXPECT_EQ(rule->m_messagesExaminedTotal.GetValue(), before.size() + SentCount()) << "the Inbox and Sent Items";
+  EXPECT_EQ(rule->m_messagesPassedTotal.GetValue(), rule->m_messagesExaminedTotal.GetValue());
+  EXPECT_EQ(rule->m_messagesProcessedTotal.GetValue(), rule->m_messagesPassedTotal.GetValue());
+  EXPECT_EQ(rule->m_messagesProcesedSize.GetValue(), rule->m_messagesPassedSize.GetValue());
 }
 
 }  // namespace
