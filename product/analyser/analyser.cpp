@@ -17,13 +17,14 @@ IMPLEMENT_DYNCREATE(CZPQJAnalyzer, CVOKProcess)
 
 namespace {
 
-// The process value the process-run window reads with the progress classes.
+// The progress the process-run window shows: the messages of a folder, then
+// the objects of the assignment.
 constexpr DWORD kProgressFolderMessages = 12000004;
 constexpr DWORD kProgressAssignment = 12000097;
-// The texts of the analyser's run.
-constexpr DWORD kTextRunStarted = 25000023;
-constexpr DWORD kTextRunFinished = 25000024;
-constexpr DWORD kTextKind10 = 25000047;
+// The texts of the analyser's run: started, finished, stopped.
+constexpr DWORD kAnalysisStartedText = 25000023;
+constexpr DWORD kAnalysisFinishedText = 25000024;
+constexpr DWORD kAnalysisStoppedText = 25000047;
 // The reports folder of the service.
 constexpr char16_t kServiceReportFolder[] = u"<%Application.FolderPathReports%>";
 
@@ -138,9 +139,9 @@ CZPQJAnalyzer::CZPQJAnalyzer(DWORD classId) : CVOKProcess(classId) {
   m_pstAssignment.AddSubBlock(&m_pstLog, kItemNotSaved, CString());
   m_pstLog.GetReportFile().SetFullPath(CString());
   SetConfigID(1);
-  SetTextResourceID(6, kTextRunStarted);
-  SetTextResourceID(7, kTextRunFinished);
-  SetTextResourceID(10, kTextKind10);
+  SetTextResourceID(6, kAnalysisStartedText);
+  SetTextResourceID(kTextRunFinished, kAnalysisFinishedText);
+  SetTextResourceID(kTextRunStopped, kAnalysisStoppedText);
   GetSecondNumberList().Add(kProgressFolderMessages);
   GetSecondNumberList().Add(kProgressAssignment);
 }

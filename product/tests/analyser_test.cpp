@@ -13,12 +13,14 @@
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/placeholders.h"
 #include "platform/mapi/store/store_backend.h"
+#include "platform/win32/paths.h"
 #include "product/analyser/analyser.h"
 #include "product/rules/product_file_actions.h"
 #include "product/rules/rule_message.h"
 #include "product/rules/sub_rules.h"
 #include "product/tests/product_mail_fixture.h"
 #include "system/files/pst_files.h"
+#include "system/resources/resources.h"
 
 namespace {
 
@@ -252,6 +254,31 @@ TEST_F(AnalyserTest, AnArchiveIsAnalysedWithTheAnalysisRuleWhenThePolicyHasNone)
   EXPECT_EQ(record->m_messagesProcesedSize.GetValue(), record->m_messagesPassedSize.GetValue());
   EXPECT_GT(record->m_messagesPassedSize.GetValue(), 8u * 1024u);
   m_server.RemoveSubBlockByName(CString(u"PSTFilesActive"));
+}
+
+TEST_F(AnalyserTest, TheAnalysersTextsAndDescriptionFilesAreShipped) {
+  CZIBVOKResources resources;
+  resources.SetAppFolder(CString(platform::WindowsPathFromLinux(VOK_PROGRAM_FOLDER)));
+  ASSERT_TRUE(resources.ReadLanguage());
+  ASSERT_TRUE(resources.LoadResourceLines(CString(u"QK")));
+  CZPQJAnalyzer analyser;
+  // Started, finished and stopped.
+  const std::pair<DWORD, DWORD> texts[] = {{6, 25000023}, {7, 25000024}, {10, 25000047}};
+  for (const auto& [kind, id] : texts) {
+    EXPECT_EQ(analyser.GetTextResourceID(kind), id) << kind;
+    CVOKString text;
+    EXPECT_TRUE(resources.FindResourceLine(analyser.GetTextResourceID(kind), text)) << kind;
+    EXPECT_FALSE(text.GetCString().IsEmpty()) << kind;
+  }
+  CVOKString folder;
+  EXPECT_TRUE(resources.FindResourceLine(CZPQJAnalyzer::kTextReportFolderConsole, folder));
+  EXPECT_NE(folder.GetCString().Find(u"<%Application.FolderPathReports%>"), -1);
+  for (CVOKInfoBlock* assignment : std::initializer_list<CVOKInfoBlock*>{
+           &analyser.GetPSTAssignment(), &analyser.GetMailboxAssignment(), &analyser.GetPublicFolderAssignment()}) {
+    CString name;
+    ASSERT_TRUE(assignment->GetNumberedText(18, name));
+    EXPECT_FALSE(resources.FindResourceFile(name).IsEmpty()) << name.ToUtf8();
+  }
 }
 
 }  // namespace
