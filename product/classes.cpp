@@ -4,6 +4,7 @@
 
 #include "config/xml/block_xml.h"
 #include "mapiactions/classes.h"
+#include "product/analyser/analyser.h"
 #include "product/assignments/assignments.h"
 #include "product/assignments/assignments_processors.h"
 #include "product/services/server_blocks.h"
@@ -110,6 +111,14 @@ constinit const CRuntimeClass* const kProductClasses[] = {
     RUNTIME_CLASS(CZCQJRuleMailMessageContainsUserConfiguredEnabledActionMessages),
     RUNTIME_CLASS(CZCQJConfigDoesAnyProcessing),
     RUNTIME_CLASS(CZCQJConfigHasNoActions),
+    // The analyser.
+    RUNTIME_CLASS(CZPQJAnalyzerPSTWithPolicies),
+    RUNTIME_CLASS(CZPQJAnalyzerExchangeMailboxWithPolicies),
+    RUNTIME_CLASS(CZPQJAnalyzerExchangePublicFolderWithPolicies),
+    RUNTIME_CLASS(CZPQJAnalyzerAssignmentPSTFile),
+    RUNTIME_CLASS(CZPQJAnalyzerAssignmentExchangeMailbox),
+    RUNTIME_CLASS(CZPQJAnalyzerAssignmentExchangePublicFolder),
+    RUNTIME_CLASS(CZPQJAnalyzer),
 };
 
 }  // namespace

@@ -89,7 +89,11 @@ BOOL CZPQJObjectWithPolicies::CollectPolicies(CVOKInfoBlock* block) {
 
 BOOL CZPQJObjectWithPolicies::ReloadPolicies() {
   m_tempPolicies.RemoveAllSubBlocks();
-  return CollectPolicies(&m_tempPolicies);
+  if (CollectPolicies(&m_tempPolicies)) return TRUE;
+  // A policy that could not be read whole is not kept: the end of the
+  // object would otherwise hand on the records of rules that never ran.
+  m_tempPolicies.RemoveAllSubBlocks();
+  return FALSE;
 }
 
 BOOL CZPQJObjectWithPolicies::BeginPolicy(CVOKInfoBlock* object) {

@@ -16,6 +16,7 @@
 #include "engine/assignment_interval_log.h"
 #include "mapiactions/attachments/attachment_save.h"
 #include "mapiactions/messages/message_save.h"
+#include "product/policies/objects_with_policies.h"
 #include "product/policies/policy.h"
 #include "product/rules/rule_members_internal.h"
 #include "product/rules/sub_rules.h"
@@ -106,6 +107,12 @@ const CVOKObject* CZPQJRuleMessage::GetUniqueKey() const {
   const CVOKInfoBlock* policy = FindAncestorOfClass(RUNTIME_CLASS(CZPQJPolicy));
   if (policy != nullptr) m_uniqueKey.SetValue(policy->GetConfigID() + GetConfigID());
   return &m_uniqueKey;
+}
+
+BOOL CZPQJRuleMessage::IsAnalysisRun() const {
+  const auto* object =
+      static_cast<const CZPQJObjectWithPolicies*>(FindAncestorOfClass(RUNTIME_CLASS(CZPQJObjectWithPolicies)));
+  return object != nullptr && object->IsAnalysis() ? TRUE : FALSE;
 }
 
 BOOL CZPQJRuleMessage::AnalyseSubRules() {
@@ -306,7 +313,10 @@ BOOL CZPQJRuleMessage::RunProcess(CVOKObject* object) {
     }
   }
 
-  for (size_t i = 2 * kPairCount; i < m_members.size(); ++i) {
+  // An analysis runs no message action: the message counts as processed
+  // as it would be when every action succeeded.
+  const BOOL analysis = IsAnalysisRun();
+  for (size_t i = 2 * kPairCount; !analysis && i < m_members.size(); ++i) {
     CVOKInfoBlock* action = m_members[i];
     if (action == nullptr) continue;
     CVOKInfoBlock* second = kMemberClassIDs[i] == kMoveToPSTFileID ? &m_pstFiles : nullptr;
@@ -321,7 +331,8 @@ BOOL CZPQJRuleMessage::RunProcess(CVOKObject* object) {
 
 BOOL CZPQJRuleMessage::PrepareLocation(CVOKInfoBlock* action, CZIBVOKFileOptionsLocation& location,
                                        CVOKObject* object) {
-  if (action == nullptr || !action->ConditionsCheckBeforeRun()) return TRUE;
+  // An analysis writes no file, so it needs no output folder.
+  if (action == nullptr || !action->ConditionsCheckBeforeRun() || IsAnalysisRun()) return TRUE;
   CZAVOKFileFolderOptionsLocationInitialize initialize;
   initialize.SetParentLink(this);
   initialize.SetLocation(&location);

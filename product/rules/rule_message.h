@@ -86,6 +86,11 @@ class CZPQJRuleMessage : public CVOKProcess {
   // "ProcessingDataTotals".
   virtual BOOL EndRun();
 
+  // Whether the rule runs for an analysis (the object processed with
+  // policies it belongs to analyses): its tests and counts are those of a
+  // real run, its actions other than the attachment report do not run.
+  BOOL IsAnalysisRun() const;
+
  private:
   // Works out once per rule which of its own members are switched on and
   // what the sub-rules have to do.

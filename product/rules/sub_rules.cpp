@@ -138,6 +138,12 @@ CZPQJRuleMessage* CZPQJRuleMessagePart::FindMessageRule() const {
 BOOL CZPQJRuleMessagePart::RunMemberAction(DWORD classId, CVOKObject* object) {
   CVOKInfoBlock* action = GetMember(classId);
   if (action == nullptr) return TRUE;
+  // An analysis changes nothing: of the sub-rules' actions only the
+  // attachment report, which writes no mail, runs.
+  if (classId != CZPQJRuleAttachment::kReportID) {
+    const CZPQJRuleMessage* rule = FindMessageRule();
+    if (rule != nullptr && rule->IsAnalysisRun()) return TRUE;
+  }
   return VOKRunAction(*this, action, object, nullptr) ? TRUE : ErrorPropagate();
 }
 

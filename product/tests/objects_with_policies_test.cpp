@@ -167,6 +167,54 @@ TEST_F(ObjectsWithPoliciesTest, AnArchiveFileIsWalkedWithItsPolicyFolderByFolder
   EXPECT_EQ(rule->m_attachmentsProcessedTotal.GetValue(), 2u);
 }
 
+TEST_F(ObjectsWithPoliciesTest, AnAnalysisCountsWhatTheRunWouldDoAndChangesNothing) {
+  StorePolicy(21);
+  const std::vector<Stored> stored = MakeArchive({
+      {false, MailMessage("Quarterly", kDate, "q1.xlsx", BinaryBytes(80 * 1024))},
+      {false, MailMessage("Small", kDate, "note.txt", BinaryBytes(1000, 5))},
+      {true, MailMessage("Plans", kDate, "plans.pdf", BinaryBytes(90 * 1024, 3))},
+  });
+  ASSERT_EQ(stored.size(), 3u);
+  std::vector<std::string> before;
+  for (const Stored& one : stored) before.push_back(ReadStored(one));
+
+  CZPVOKAssignment assignment;
+  assignment.SetParentLink(&m_server);
+  ASSERT_NE(assignment.CreateSubBlock(RUNTIME_CLASS(CZIBVOKAssignmentIntervalLog), 0, CString(), -1), nullptr);
+  auto* process = static_cast<CZPQJPSTWithPolicies*>(
+      assignment.CreateSubBlock(RUNTIME_CLASS(CZPQJPSTWithPolicies), 0, CString(), -1));
+  ASSERT_NE(process, nullptr);
+  EXPECT_FALSE(process->IsAnalysis()) << "a run changes mail unless it is asked to analyse";
+  process->SetAnalysis(TRUE);
+  CZPQJPolicyPST selected;
+  selected.SetConfigID(21);
+  ASSERT_NE(process->GetPoliciesSelected().AddAssociated(&selected), nullptr);
+  CZIBQJAssociatedIntervalLogProcessing record;
+  assignment.SetCurrentRecord(&record);
+  CZIBVOKPSTFile file;
+  file.SetParentLink(&m_server);
+  file.SetFullPath(CString(u"C:\\Archives\\Mail.pst"));
+  ASSERT_TRUE(process->Run(&file, FALSE)) << Codes(*process);
+  EXPECT_EQ(process->GetFolderMessages().GetErrorCount(), 0) << Codes(process->GetFolderMessages());
+  assignment.SetCurrentRecord(nullptr);
+
+  for (size_t i = 0; i < stored.size(); ++i) EXPECT_TRUE(ReadStored(stored[i]) == before[i]) << "message " << i;
+  EXPECT_TRUE(std::filesystem::is_empty(SavedFolder())) << "nothing was saved";
+  ASSERT_EQ(record.m_policyProcessing.m_rulesProcessing.GetCount(), 1);
+  auto* rule =
+      static_cast<CZIBQJRuleMessageAssociatedProcessing*>(record.m_policyProcessing.m_rulesProcessing.GetObjectAt(0));
+  ASSERT_NE(rule, nullptr);
+  // The counts of the real run of the same policy over the same messages.
+  EXPECT_EQ(rule->m_messagesExaminedTotal.GetValue(), 3u);
+  EXPECT_EQ(rule->m_messagesPassedTotal.GetValue(), 2u);
+  EXPECT_EQ(rule->m_messagesProcessedTotal.GetValue(), 2u);
+  EXPECT_EQ(rule->m_attachmentsExaminedTotal.GetValue(), 2u) << "the small one kept its message out";
+  EXPECT_EQ(rule->m_attachmentsPassedTotal.GetValue(), 2u);
+  EXPECT_EQ(rule->m_attachmentsProcessedTotal.GetValue(), 2u);
+  EXPECT_EQ(rule->m_attachmentsProcessedSize.GetValue(), rule->m_attachmentsPassedSize.GetValue());
+  EXPECT_EQ(rule->m_messagesProcesedSize.GetValue(), rule->m_messagesPassedSize.GetValue());
+}
+
 TEST_F(ObjectsWithPoliciesTest, AnObjectWithTwoPoliciesIsRefusedAtItsStart) {
   StorePolicy(21);
   StorePolicy(22);

@@ -83,6 +83,21 @@ BOOL CZAVOKWindowDisplayList::Execute(CVOKObject* object) {
   return m_list->DisplayRows(block, this);
 }
 
+BOOL CZAVOKWindowDisplayList::ListAssociated(CVOKInfoBlocksAssociated* list) {
+  if (list == nullptr || m_list == nullptr) return FALSE;
+  // The count is read again after each record.
+  for (INT i = 0; i < list->GetCount(); ++i) {
+    CVOKInfoBlockAssociated* record = list->GetAt(i);
+    if (record == nullptr) return FALSE;
+    m_list->AddObjectRow(record);
+    // The list's own stop request, then the thread's stop check (a thread
+    // the system does not know has no requests to honour).
+    if (IsStopRequested()) return FALSE;
+    if (GetCurrentThreadInfo() != nullptr && CheckPauseAndStop()) return FALSE;
+  }
+  return TRUE;
+}
+
 // --- The control ---------------------------------------------------------------------------------
 
 CVOKDlgCtrlList::CVOKDlgCtrlList() : m_listWnd(this) {
@@ -251,10 +266,15 @@ void CVOKDlgCtrlList::StopProcessCopy() {
 
 BOOL CVOKDlgCtrlList::DisplayRows(CVOKInfoBlock* block, CVOKAction* action) {
   DeleteAllRows();
+  BOOL listed = TRUE;
   if (auto* associated = DYNAMIC_DOWNCAST(CVOKInfoBlocksAssociated, block)) {
-    for (INT i = 0; i < associated->GetCount(); ++i) {
-      if (action != nullptr && action->IsStopRequested()) break;
-      AddObjectRow(associated->GetAt(i));
+    if (action == &m_displayAction) {
+      listed = m_displayAction.ListAssociated(associated);
+    } else {
+      for (INT i = 0; i < associated->GetCount(); ++i) {
+        if (action != nullptr && action->IsStopRequested()) break;
+        AddObjectRow(associated->GetAt(i));
+      }
     }
   } else {
     DisplaySubBlocks(block, action);
@@ -272,7 +292,7 @@ BOOL CVOKDlgCtrlList::DisplayRows(CVOKInfoBlock* block, CVOKAction* action) {
     }
   }
   if (CZZVOKWindowList* item = GetListItem(); item != nullptr && item->GetSort()) SortByColumn(0);
-  return TRUE;
+  return listed;
 }
 
 BOOL CVOKDlgCtrlList::DisplaySubBlocks(CVOKInfoBlock* block, CVOKAction* action) {

@@ -57,6 +57,12 @@ class CZAVOKWindowDisplayList : public CVOKAction {
   // Fills the list's rows from the block; FALSE without a list, item or
   // dialog window (16000115).
   BOOL Execute(CVOKObject* object) override;
+  // Adds a row for each record of the associated-objects list, in list
+  // order (a record the control gives no row, one without display text,
+  // does not end it), and after each row checks the list's stop request and
+  // the thread's stop check (which waits out a pause). FALSE, with nothing recorded, without a list or control,
+  // at a null record or when the run must stop; the rows added stay.
+  BOOL ListAssociated(CVOKInfoBlocksAssociated* list);
 
  private:
   CVOKDlgCtrlList* m_list = nullptr;

@@ -1,0 +1,440 @@
+// The policy run over a mailbox: one policy of five rules read from its
+// configuration file (message size over 1 MB, received more than two years
+// ago, "invoice" in the subject, at least one attachment, and attachments of
+// more than 50 KB moved into a folder with a notice and link left in the
+// body) applied by the mailbox's object processed with policies to a
+// directory user's Inbox of N generated messages, 30 % of them with an
+// attachment of 100 KB. Beside it, in the same run, the same work written as
+// a straight loop over GMime: each message file parsed, the four tests made,
+// the large attachments written to files, dropped from the message and a
+// notice line added, the message written to a new file and renamed over the
+// old one. Counters: messages_per_second of the policy run, gmime_ratio (its
+// time over the loop's), us_per_message (for the growth from 10^3 to 10^4).
+#include <benchmark/benchmark.h>
+#include <gmime/gmime.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/classes.h"
+#include "directory/classes.h"
+#include "directory/exchange/exchange_blocks.h"
+#include "directory/objects/ad_object.h"
+#include "engine/classes.h"
+#include "engine/condition_types.h"
+#include "infoblock/classes.h"
+#include "infoblock/lookup/placeholders.h"
+#include "infoblock/rules/action_thread.h"
+#include "mapi/classes.h"
+#include "mapi/options/mapi_options.h"
+#include "mapi/runtime/mapi_library.h"
+#include "mapiactions/classes.h"
+#include "mapiactions/conditions/message_date_conditions.h"
+#include "platform/adsi/adsi.h"
+#include "platform/mapi/mapi.h"
+#include "platform/mapi/store/store_backend.h"
+#include "platform/win32/folders.h"
+#include "platform/win32/paths.h"
+#include "platform/win32/threads.h"
+#include "platform/winreg/winreg.h"
+#include "product/assignments/assignments.h"
+#include "product/classes.h"
+#include "product/policies/objects_with_policies.h"
+#include "product/policies/policy.h"
+#include "product/processing/processing_records.h"
+#include "product/rules/product_file_actions.h"
+#include "product/rules/rule_message.h"
+#include "product/rules/sub_rules.h"
+#include "registry/binding.h"
+#include "service/app.h"
+#include "service/classes.h"
+#include "system/classes.h"
+#include "system/seams.h"
+#include "testsupport/directory_server.h"
+#include "testsupport/fake_application.h"
+
+namespace {
+
+constexpr size_t kAttachmentBytes = 100 * 1024;
+constexpr DWORD kPolicyID = 7;
+
+[[noreturn]] void Fail(const char* what, int line) {
+  std::fprintf(stderr, "policy_run_bench: %s (line %d)\n", what, line);
+  std::abort();
+}
+#define VOK_BENCH_FAIL(what) Fail(what, __LINE__)
+
+std::string Base64(const std::string& bytes) {
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve(bytes.size() * 4 / 3 + bytes.size() / 38 + 8);
+  int column = 0;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const unsigned a = static_cast<unsigned char>(bytes[i]);
+    const unsigned b = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+    const unsigned c = i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0;
+    out += kDigits[a >> 2];
+    out += kDigits[((a & 3) << 4) | (b >> 4)];
+    out += i + 1 < bytes.size() ? kDigits[((b & 15) << 2) | (c >> 6)] : '=';
+    out += i + 2 < bytes.size() ? kDigits[c & 63] : '=';
+    if ((column += 4) >= 76) {
+      out += "\r\n";
+      column = 0;
+    }
+  }
+  if (column != 0) out += "\r\n";
+  return out;
+}
+
+std::string AttachmentBytes(int index) {
+  std::string bytes(kAttachmentBytes, '\0');
+  unsigned state = 7919u * static_cast<unsigned>(index) + 1u;
+  for (char& ch : bytes) {
+    state = state * 1103515245u + 12345u;
+    ch = static_cast<char>(state >> 16);
+  }
+  return bytes;
+}
+
+bool HasAttachment(int index) { return index % 10 < 3; }
+
+std::string AttachmentName(int index) { return "file" + std::to_string(index) + ".bin"; }
+
+// Every fifth message is an invoice; every seventh is three years old.
+std::string MakeMessage(int index) {
+  const std::string n = std::to_string(index);
+  const std::string date = index % 7 == 0 ? "Sat, 15 Dec 2023 07:00:00 +0000" : "Tue, 15 Dec 2026 07:00:00 +0000";
+  std::string head = "Received: from mx.example.org by mail01.example.test; " + date +
+                     "\r\nFrom: Sender <sender@example.org>\r\nTo: Liam <liam@example.test>\r\nSubject: " +
+                     (index % 5 == 0 ? "Invoice " : "Report ") + n + "\r\nDate: " + date + "\r\nMessage-ID: <" + n +
+                     "@example.org>\r\nMIME-Version: 1.0\r\n";
+  if (!HasAttachment(index)) {
+    return head + "Content-Type: text/plain; charset=utf-8\r\n\r\nThe report " + n + ".\r\n";
+  }
+  return head +
+         "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\nContent-Type: text/plain; "
+         "charset=utf-8\r\n\r\nThe report " +
+         n +
+         " is attached.\r\n\r\n--b1\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: "
+         "base64\r\nContent-Disposition: attachment; filename=\"" +
+         AttachmentName(index) + "\"\r\n\r\n" + Base64(AttachmentBytes(index)) + "--b1--\r\n";
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+std::u16string WindowsPath(const std::string& path) {
+  std::u16string out = u"Z:";
+  for (const char ch : path) out.push_back(ch == '/' ? u'\\' : static_cast<char16_t>(ch));
+  return out;
+}
+
+void Switch(CVOKInfoBlock* block) {
+  const mBOOL on(TRUE);
+  if (block == nullptr || !block->SetDataItemValue(u"Enabled", &on)) VOK_BENCH_FAIL("a member is missing");
+}
+
+CZPQJRuleMessage* AddRule(CZPQJPolicy& policy, DWORD configId) {
+  auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage,
+                                policy.GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 1, CString(), -1));
+  if (rule == nullptr) VOK_BENCH_FAIL("no rule");
+  rule->SetConfigID(configId);
+  return rule;
+}
+
+// The program's classes, once.
+struct Classes {
+  Classes() {
+    InitProductLibrary();
+    static constexpr VOKClassRecordList kLibraries[] = {
+        &InfoBlockClassRecords, &ConfigClassRecords,      &SystemClassRecords,
+        &EngineClassRecords,    &ServiceClassRecords,     &DirectoryClassRecords,
+        &MapiClassRecords,      &MapiActionsClassRecords, &ProductClassRecords};
+    RegisterAllClasses(kLibraries);
+    platform::RegisterMapiModule();
+    platform::RegisterAdsiModule();
+    testing_directory::SharedDirectoryServer();
+    g_mime_init();
+  }
+};
+
+// One machine root with the directory user's Maildir of N messages (and a
+// copy of the same files for the GMime loop), the policy's file, the
+// application the mail logons reach and the test's texts and resources.
+struct Machine {
+  explicit Machine(int count) {
+    app.SetFolderPath(u"FolderPathSettings", u"C:\\Settings");
+    app.SetText(25000296, u"C:\\Settings\\Policies Mailbox");
+    app.SetText(15000516, CString(u"Linked Attachments.txt"));
+    app.SetResolver([](const CString& path, const CVOKObject* context, CVOKString& out) -> BOOL {
+      CVOKErrors errors;
+      return VOKExpandPlaceholders(CVOKString(CString(u"<%") + path + CString(u"%>")), context, out, FALSE, errors,
+                                   VOKPlaceholderResources{});
+    });
+    app.SetResourceFile(CString(u"QK Attachment Information Moved.dat"),
+                        CString(u"The attachment <%ResultFile.FullName%> was moved to "
+                                u"&#HYPERLINK\"<%ResultFile.Hyperlink%>\";"));
+    app.SetResourceFile(CString(u"Attachment Information Header.txt"),
+                        CString(u"Attachments of this message were moved or removed by Mail Steward:"));
+    std::filesystem::create_directories(root.Path() + "/drive_c/Settings/Policies Mailbox");
+    for (const char* folder : {"/moved", "/gmime", "/gmime-files"}) {
+      std::filesystem::create_directories(root.Path() + folder);
+    }
+    char16_t system[260];
+    std::string systemFolder;
+    if (GetSystemDirectoryW(system, 260) == 0 || !platform::MapPath(system, systemFolder)) VOK_BENCH_FAIL("no folder");
+    std::filesystem::create_directories(systemFolder);
+    if (!NameMailClientLibrary()) VOK_BENCH_FAIL("no mail client");
+    if (GetCurrentThreadInfo() == nullptr) VOKRegisterThreadInfo(GetCurrentThreadId(), &thread);
+    CZAVOKMapiInit init;
+    if (!init.Execute(nullptr)) VOK_BENCH_FAIL("the mail library does not start");
+    // The mail logons reach the application and its objects; the texts and
+    // resource files stay the benchmark's.
+    previousFinder = SystemHooks().resourceFilePath;
+    application.Install();
+    if (!application.GetAppWideObjects().Initialize()) VOK_BENCH_FAIL("no application objects");
+    texts = std::make_unique<CVOKScopedApplication>(&app);
+    SystemHooks().resourceFilePath = previousFinder;
+    server.AddSubBlock(&options, 0);
+    options.GetMessageTextAddCompanyName().SetValue(FALSE);
+
+    const std::string place = platform::MailboxStoreFolder(u"MAIL01", u"user042");
+    {
+      std::unique_ptr<platform::StoreBackend> store;
+      if (platform::OpenMaildirStore(place, platform::StoreKind::kMailbox, true, &store) != S_OK) {
+        VOK_BENCH_FAIL("no mailbox");
+      }
+    }
+    for (int i = 0; i < count; ++i) {
+      const std::string name = "1797318000.M" + std::to_string(100000 + i) + "P1.bench:2,S";
+      const std::string mime = MakeMessage(i);
+      std::ofstream(place + "/cur/" + name, std::ios::binary) << mime;
+      std::ofstream(root.Path() + "/gmime/" + name, std::ios::binary) << mime;
+    }
+    StorePolicy();
+    mailbox.SetDN(CString::FromUtf8(testing_directory::SharedDirectoryServer().Expect("USER42_DN")));
+    mailbox.SetParentLink(&server);
+  }
+  ~Machine() {
+    mailbox.RemoveAllSubBlocks();
+    texts.reset();
+    application.EndApplication();
+    if (GetCurrentThreadInfo() == &thread) VOKUnregisterThreadInfo(GetCurrentThreadId());
+  }
+
+  static bool NameMailClientLibrary() {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Clients\\Mail\\Microsoft Outlook", 0, nullptr, 0,
+                        KEY_ALL_ACCESS, nullptr, &key, nullptr) != 0) {
+      return false;
+    }
+    const std::u16string library = u"MSMAPI32.DLL";
+    const LONG written = RegSetValueExW(key, u"DllPathEx", 0, REG_SZ, reinterpret_cast<const BYTE*>(library.c_str()),
+                                        static_cast<DWORD>((library.size() + 1) * sizeof(char16_t)));
+    RegCloseKey(key);
+    return written == 0;
+  }
+
+  // The policy of five rules, saved in its file.
+  void StorePolicy() {
+    CZPQJPolicyExchangeMailbox policy;
+    policy.SetConfigID(kPolicyID);
+    auto* size = DYNAMIC_DOWNCAST(CZCVOKTypeSize, AddRule(policy, 1)->GetMember(14000015));
+    if (size == nullptr) VOK_BENCH_FAIL("no size condition");
+    size->SetLimitType(0);
+    size->SetUnitsType(1);
+    size->SetMoreThan(1);
+    Switch(size);
+    auto* received = DYNAMIC_DOWNCAST(CZCVOKMapiMessageReceived, AddRule(policy, 2)->GetMember(14000017));
+    if (received == nullptr) VOK_BENCH_FAIL("no date condition");
+    received->SetType(0);
+    received->SetPeriod(CZCVOKTypeDate::kDays, 730);
+    Switch(received);
+    CVOKInfoBlock* words = AddRule(policy, 3)->GetMember(14000007);
+    CVOKArrayString list;
+    list.Add(CString(u"invoice"));
+    if (words == nullptr || !words->SetDataItemValue(u"WordList", &list)) VOK_BENCH_FAIL("no words condition");
+    Switch(words);
+    CVOKInfoBlock* attachments = AddRule(policy, 4)->GetMember(14000016);
+    const mDWORD none(0);  // more attachments than none
+    if (attachments == nullptr || !attachments->SetDataItemValue(u"NumberOfAttachments", &none)) {
+      VOK_BENCH_FAIL("no attachments condition");
+    }
+    Switch(attachments);
+    auto* part = DYNAMIC_DOWNCAST(CZPQJRuleAttachment, AddRule(policy, 5)->GetAttachmentRule());
+    if (part == nullptr) VOK_BENCH_FAIL("no attachment rule");
+    auto* large = DYNAMIC_DOWNCAST(CZCVOKTypeSize, part->GetMember(CZPQJRuleAttachment::kSizeConditionID));
+    auto* move = DYNAMIC_DOWNCAST(CZAQJMapiAttachmentMove, part->GetMember(CZPQJRuleAttachment::kMoveID));
+    if (large == nullptr || move == nullptr) VOK_BENCH_FAIL("no attachment members");
+    large->SetLimitType(0);
+    large->SetUnitsType(0);
+    large->SetMoreThan(50);
+    Switch(large);
+    move->GetOptionsLocation().GetSubfolder().SetValue(FALSE);
+    move->GetOptionsLocation().GetNetworkFolder().SetFullPath(
+        CString((WindowsPath(root.Path() + "/moved") + u"\\").c_str()));
+    move->GetOptionsSubfolder().GetCreateStructure().SetValue(FALSE);
+    Switch(move);
+    if (!policy.SaveConfig(FALSE)) VOK_BENCH_FAIL("the policy is not saved");
+  }
+
+  // The policy run over the mailbox; the number of attachments moved.
+  ULONGLONG Run() {
+    CZPQJAssignmentExchangeMailboxes assignment;
+    assignment.SetParentLink(&server);
+    assignment.SetWriteIntervalLogs(FALSE);
+    auto* runner =
+        DYNAMIC_DOWNCAST(CZPQJExchangeMailboxWithPolicies, assignment.FindSubBlock(CString(u"PoliciesMessages")));
+    if (runner == nullptr) VOK_BENCH_FAIL("no runner");
+    CZPQJPolicyExchangeMailbox selected;
+    selected.SetConfigID(kPolicyID);
+    if (runner->GetPoliciesSelected().AddAssociated(&selected) == nullptr) VOK_BENCH_FAIL("no policy");
+    CZIBQJAssociatedIntervalLogProcessing record;
+    assignment.SetCurrentRecord(&record);
+    const BOOL ran = runner->Run(&mailbox, FALSE);
+    assignment.SetCurrentRecord(nullptr);
+    mailbox.RemoveAllSubBlocks();
+    if (!ran) {
+      CVOKString text;
+      runner->GetErrorsText(text, TRUE, TRUE);
+      std::fprintf(stderr, "%s\n", text.GetCString().ToUtf8().c_str());
+      VOK_BENCH_FAIL("the run failed");
+    }
+    ULONGLONG moved = 0;
+    CZIBQJRulesMessageAssociatedProcessing& rules = record.m_policyProcessing.m_rulesProcessing;
+    for (INT i = 0; i < rules.GetCount(); ++i) {
+      auto* rule = static_cast<CZIBQJRuleMessageAssociatedProcessing*>(rules.GetObjectAt(i));
+      if (rule != nullptr) moved += rule->m_attachmentsProcessedTotal.GetValue();
+    }
+    return moved;
+  }
+
+  platform::ScopedMachineRoot root;
+  CFakeApplication app;
+  CVOKScopedApplication installed{&app};
+  CZIBVOKThreadInfo thread;
+  CVOKApp application;
+  std::unique_ptr<CVOKScopedApplication> texts;
+  CString (*previousFinder)(const CString&) = nullptr;
+  CZIBVOKADServer server;
+  CZIBVOKMapiOptionsGlobal options;
+  CZIBVOKExchangeMailbox mailbox;
+};
+
+// The straight loop over GMime: the same tests and the same file writes.
+// The number of attachments moved.
+int GMimeLoop(Machine& machine) {
+  const std::string folder = machine.root.Path() + "/gmime";
+  const gint64 twoYearsAgo = g_get_real_time() / G_USEC_PER_SEC - 730LL * 24 * 3600;
+  int moved = 0;
+  size_t counted = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string bytes = ReadFile(entry.path().string());
+    GMimeStream* stream = g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size());
+    GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+    GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
+    g_object_unref(parser);
+    g_object_unref(stream);
+    if (message == nullptr) VOK_BENCH_FAIL("a message does not parse");
+    // The four tests.
+    counted += bytes.size() > 1024 * 1024 ? 1 : 0;
+    GDateTime* date = g_mime_message_get_date(message);
+    counted += date != nullptr && g_date_time_to_unix(date) < twoYearsAgo ? 1 : 0;
+    const char* subject = g_mime_message_get_subject(message);
+    counted += subject != nullptr && strcasestr(subject, "invoice") != nullptr ? 1 : 0;
+    GMimeObject* top = g_mime_message_get_mime_part(message);
+    const bool multipart = GMIME_IS_MULTIPART(top) && g_mime_multipart_get_count(GMIME_MULTIPART(top)) > 1;
+    counted += multipart ? 1 : 0;
+    // The large attachments: written to files, dropped, a notice left.
+    bool changed = false;
+    if (multipart) {
+      auto* mixed = GMIME_MULTIPART(top);
+      std::string notice;
+      for (int i = g_mime_multipart_get_count(mixed) - 1; i >= 1; --i) {
+        GMimeObject* part = g_mime_multipart_get_part(mixed, i);
+        if (!GMIME_IS_PART(part)) continue;
+        const char* name = g_mime_part_get_filename(GMIME_PART(part));
+        GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(part));
+        GMimeStream* decoded = g_mime_stream_mem_new();
+        g_mime_data_wrapper_write_to_stream(content, decoded);
+        GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(decoded));
+        if (name != nullptr && array->len > 50u * 1024u) {
+          const std::string target = machine.root.Path() + "/gmime-files/" + name;
+          std::FILE* out = std::fopen(target.c_str(), "wb");
+          if (out == nullptr) VOK_BENCH_FAIL("a file cannot be written");
+          std::fwrite(array->data, 1, array->len, out);
+          std::fflush(out);
+          std::fclose(out);
+          notice += std::string("The attachment ") + name + " was moved to \"file://" + target + "\"\r\n";
+          g_mime_multipart_remove_at(mixed, i);
+          ++moved;
+          changed = true;
+        }
+        g_object_unref(decoded);
+      }
+      if (changed) {
+        auto* text = GMIME_TEXT_PART(g_mime_multipart_get_part(mixed, 0));
+        char* body = g_mime_text_part_get_text(text);
+        const std::string next = std::string(body) + notice;
+        g_free(body);
+        g_mime_text_part_set_text(text, next.c_str());
+      }
+    }
+    if (changed) {
+      const std::string temp = folder + "/../" + entry.path().filename().string() + ".tmp";
+      GMimeStream* out = g_mime_stream_file_open(temp.c_str(), "wb", nullptr);
+      if (out == nullptr) VOK_BENCH_FAIL("a message cannot be written");
+      g_mime_object_write_to_stream(GMIME_OBJECT(message), nullptr, out);
+      g_mime_stream_flush(out);
+      g_object_unref(out);
+      std::filesystem::rename(temp, entry.path());
+    }
+    g_object_unref(message);
+  }
+  benchmark::DoNotOptimize(counted);
+  return moved;
+}
+
+void BM_PolicyRun(benchmark::State& state) {
+  static Classes classes;
+  benchmark::DoNotOptimize(&classes);
+  const int count = static_cast<int>(state.range(0));
+  double runSeconds = 0;
+  double gmimeSeconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Machine machine(count);
+    auto start = std::chrono::steady_clock::now();
+    const int looped = GMimeLoop(machine);
+    gmimeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.ResumeTiming();
+    start = std::chrono::steady_clock::now();
+    const ULONGLONG moved = machine.Run();
+    runSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.PauseTiming();
+    const auto expected = static_cast<ULONGLONG>((count * 3 + 9) / 10);
+    if (moved != expected || static_cast<ULONGLONG>(looped) != expected) {
+      state.SkipWithError("the run and the loop did not move the same attachments");
+    }
+    state.ResumeTiming();
+  }
+  const double messages = static_cast<double>(state.iterations() * count);
+  state.SetItemsProcessed(state.iterations() * count);
+  state.counters["messages_per_second"] = messages / runSeconds;
+  state.counters["gmime_ratio"] = runSeconds / gmimeSeconds;
+  state.counters["us_per_message"] = runSeconds * 1e6 / messages;
+}
+BENCHMARK(BM_PolicyRun)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
