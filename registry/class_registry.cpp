@@ -15,12 +15,21 @@ BOOL CVOKClassRegistry::Register(const CRuntimeClass* runtimeClass, DWORD classI
     ++m_refused;
     return FALSE;
   }
+  const int index = GetCount();
   m_entries.push_back(Entry{classId, runtimeClass, linkedClass, persistedName});
+  m_indexByClass.emplace(runtimeClass, index);
+  m_indexById.emplace(classId, index);
+  if (persistedName != nullptr) m_indexByName.emplace(std::u16string_view(persistedName), index);
+  if (linkedClass != nullptr) m_indexByLinkedClass.emplace(linkedClass, index);
   return TRUE;
 }
 
 void CVOKClassRegistry::Reset() {
   m_entries.clear();
+  m_indexByClass.clear();
+  m_indexById.clear();
+  m_indexByName.clear();
+  m_indexByLinkedClass.clear();
   m_refused = 0;
 }
 
@@ -30,30 +39,22 @@ const CVOKClassRegistry::Entry* CVOKClassRegistry::EntryAt(int index) const {
 
 int CVOKClassRegistry::GetIndex(const CRuntimeClass* runtimeClass) const {
   if (runtimeClass == nullptr) return -1;
-  for (int i = 0; i < GetCount(); ++i) {
-    if (m_entries[static_cast<size_t>(i)].runtimeClass == runtimeClass) return i;
-  }
-  return -1;
+  const auto found = m_indexByClass.find(runtimeClass);
+  return found != m_indexByClass.end() ? found->second : -1;
 }
 
 DWORD CVOKClassRegistry::GetID(const CRuntimeClass* runtimeClass) const { return GetIDAt(GetIndex(runtimeClass)); }
 
 const CRuntimeClass* CVOKClassRegistry::GetClass(DWORD classId) const {
   if (classId == 0) return nullptr;
-  for (const Entry& entry : m_entries) {
-    if (entry.classId == classId) return entry.runtimeClass;
-  }
-  return nullptr;
+  const auto found = m_indexById.find(classId);
+  return found != m_indexById.end() ? GetClassAt(found->second) : nullptr;
 }
 
 int CVOKClassRegistry::FindNameIndex(const char16_t* name) const {
   if (name == nullptr) return -1;
-  const std::u16string_view wanted(name);
-  for (int i = 0; i < GetCount(); ++i) {
-    const char16_t* candidate = m_entries[static_cast<size_t>(i)].persistedName;
-    if (candidate != nullptr && wanted == std::u16string_view(candidate)) return i;
-  }
-  return -1;
+  const auto found = m_indexByName.find(std::u16string_view(name));
+  return found != m_indexByName.end() ? found->second : -1;
 }
 
 const CRuntimeClass* CVOKClassRegistry::FindClass(const CString& text) const {
@@ -65,9 +66,8 @@ const CRuntimeClass* CVOKClassRegistry::FindClass(const CString& text) const {
 
 DWORD CVOKClassRegistry::FindLinkedID(const CRuntimeClass* runtimeClass) const {
   for (const CRuntimeClass* c = runtimeClass; c != nullptr; c = c->m_pBaseClass) {
-    for (const Entry& entry : m_entries) {
-      if (entry.linkedClass == c) return entry.classId;
-    }
+    const auto found = m_indexByLinkedClass.find(c);
+    if (found != m_indexByLinkedClass.end()) return GetIDAt(found->second);
   }
   return 0;
 }

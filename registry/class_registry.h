@@ -2,11 +2,13 @@
 // the run-time class records.
 //
 // Entries are appended in registration order and never changed; every look-up
-// scans them from the first and answers the first match. The registry holds a
+// answers the first match in that order. The registry holds a
 // fixed number of entries: a registration beyond it is refused and counted,
 // never written past the table.
 #pragma once
 
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/seams.h"
@@ -62,6 +64,13 @@ class CVOKClassRegistry final : public IVOKClassRegistry {
   const Entry* EntryAt(int index) const;
 
   std::vector<Entry> m_entries;
+  // The first entry of each class, class ID, persisted name and linked
+  // class, kept as entries are registered: look-ups by any of them take
+  // constant time (a configuration read asks for a class per block).
+  std::unordered_map<const CRuntimeClass*, int> m_indexByClass;
+  std::unordered_map<DWORD, int> m_indexById;
+  std::unordered_map<std::u16string_view, int> m_indexByName;
+  std::unordered_map<const CRuntimeClass*, int> m_indexByLinkedClass;
   int m_capacity;
   int m_refused = 0;
 };
