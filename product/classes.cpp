@@ -13,6 +13,7 @@
 #include "product/policies/objects_with_policies.h"
 #include "product/policies/policy.h"
 #include "product/processing/processing_records.h"
+#include "product/reports/attachment_report.h"
 #include "product/rules/product_file_actions.h"
 #include "product/rules/rule_message.h"
 #include "product/rules/sub_rules.h"
@@ -110,6 +111,8 @@ constinit const CRuntimeClass* const kProductClasses[] = {
     RUNTIME_CLASS(CZCQJRuleMailMessageContainsUserConfiguredEnabledActionMessages),
     RUNTIME_CLASS(CZCQJConfigDoesAnyProcessing),
     RUNTIME_CLASS(CZCQJConfigHasNoActions),
+    RUNTIME_CLASS(CZAQJReportAttObjectWithValues),
+    RUNTIME_CLASS(CZAQJReport),
 };
 
 }  // namespace
