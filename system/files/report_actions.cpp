@@ -61,7 +61,8 @@ BOOL CZAVOKReportCreate::CreateReport(CVOKObject* object, CZIBVOKResourceFileDat
     reportObject = VOKFindByLookup(source, lookup, FALSE);
     if (reportObject == nullptr) return ErrorFailEmpty();
   }
-  const BOOL done = IsCSVPath(data->GetFullPath().GetCString()) ? WriteCSV(data, reportObject) : WriteTemplate(data, reportObject);
+  const BOOL done =
+      IsCSVPath(data->GetFullPath().GetCString()) ? WriteCSV(data, reportObject) : WriteTemplate(data, reportObject);
   if (!done) return FALSE;
   definition = data;
   return TRUE;
@@ -157,8 +158,9 @@ BOOL CZAVOKReportWrite::WriteReport(CVOKObject* object, CZIBVOKResourceFileData*
   CVOKFileSystem files;
   files.SetParentLink(this);
   const CVOKString& text = definition->GetResourceTextFormatted();
-  const BOOL written = IsCSVPath(definition->GetFullPath().GetCString()) ? files.FileWriteTextUTF8(definition, text, FALSE)
-                                                           : files.FileWriteText(definition, text, FALSE);
+  const BOOL written = IsCSVPath(definition->GetFullPath().GetCString())
+                           ? files.FileWriteTextUTF8(definition, text, FALSE)
+                           : files.FileWriteText(definition, text, FALSE);
   if (!written) return ErrorFailFrom(&files);
   if (!existed && !IsTemporaryFile()) {
     WriteLogText(CVOKStringResource(kTextReportCreated), kReportCreatedMessageType, definition);

@@ -171,10 +171,10 @@ TEST_F(ReportActionsTest, WrongInputsAndMissingSettingsFail) {
     const char16_t* lines;
     DWORD code;
   } cases[] = {
-      {u"FolderPath=C:\\Reports\nFilename=x.csv\nRows=Rows", kTextMissing},                  // no columns
-      {u"FolderPath=C:\\Reports\nFilename=x.csv\nColumns=\nRows=Rows", kTextMissing},         // empty columns
+      {u"FolderPath=C:\\Reports\nFilename=x.csv\nRows=Rows", kTextMissing},                    // no columns
+      {u"FolderPath=C:\\Reports\nFilename=x.csv\nColumns=\nRows=Rows", kTextMissing},          // empty columns
       {u"FolderPath=C:\\Reports\nFilename=x.csv\nColumns=Title\nRows=Rows", kGeneralFailure},  // not columns
-      {u"FolderPath=C:\\Reports\nFilename=x.csv\nColumns=Columns", kTextMissing},             // no rows
+      {u"FolderPath=C:\\Reports\nFilename=x.csv\nColumns=Columns", kTextMissing},              // no rows
       {u"FolderPath=C:\\Reports\nFilename=x.csv\nColumns=Columns\nRows=Title", kGeneralFailure},
       {u"FolderPath=\nFilename=x.csv\nColumns=Columns\nRows=Rows", kTextMissing},  // no folder
       {u"FolderPath=C:\\Reports\nFilename=x.csv\nInput=\nColumns=Columns\nRows=Rows", kTextMissing},
