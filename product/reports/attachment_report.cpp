@@ -21,7 +21,7 @@ IMPLEMENT_DYNCREATE(CZAQJReport, CVOKAction)
 
 namespace {
 
-constexpr LPCWSTR kRowNames[] = {u"AttName",    u"AttExtension", u"AttSize",       u"MsgSubject",
+constexpr LPCWSTR kRowNames[] = {u"AttName",     u"AttExtension", u"AttSize",       u"MsgSubject",
                                  u"MsgReceived", u"MsgSender",    u"MsgRecipients", u"MsgFolderPath"};
 static_assert(std::size(kRowNames) == CZAQJReportAttObjectWithValues::kValueCount);
 
@@ -170,11 +170,9 @@ BOOL CZAQJReport::PrepareForObject() {
 BOOL CZAQJReport::ReadRowValue(INT index, CVOKInfoBlock& attachment, CVOKInfoBlock& message,
                                CZAQJReportAttObjectWithValues& row) {
   switch (index) {
-    case 0:
-      return ReadFileText(attachment, u"File.Name", FALSE, row.m_attName) ? TRUE : ErrorFailFrom(&attachment);
+    case 0: return ReadFileText(attachment, u"File.Name", FALSE, row.m_attName) ? TRUE : ErrorFailFrom(&attachment);
     case 1:
-      return ReadFileText(attachment, u"File.Extension", TRUE, row.m_attExtension) ? TRUE
-                                                                                     : ErrorFailFrom(&attachment);
+      return ReadFileText(attachment, u"File.Extension", TRUE, row.m_attExtension) ? TRUE : ErrorFailFrom(&attachment);
     case 2: return ReadValue(attachment, u"Size", row.m_attSize);
     case 3: return ReadValue(message, u"Subject", row.m_msgSubject);
     case 4: return ReadValue(message, u"Received", row.m_msgReceived);
@@ -200,8 +198,7 @@ BOOL CZAQJReport::ReadRowValue(INT index, CVOKInfoBlock& attachment, CVOKInfoBlo
       row.m_msgFolderPath = text;
       return TRUE;
     }
-    default:
-      return ErrorFail();
+    default: return ErrorFail();
   }
 }
 

@@ -124,8 +124,7 @@ class CZAQJReport : public CVOKAction {
   // read from the mail where it comes from there) into the target.
   BOOL ReadValue(CVOKInfoBlock& block, const char16_t* name, CVOKObject& target);
   // Reads one row value from the attachment and its message.
-  BOOL ReadRowValue(INT index, CVOKInfoBlock& attachment, CVOKInfoBlock& message,
-                    CZAQJReportAttObjectWithValues& row);
+  BOOL ReadRowValue(INT index, CVOKInfoBlock& attachment, CVOKInfoBlock& message, CZAQJReportAttObjectWithValues& row);
 
   mBOOL m_details{TRUE};
   mBOOL m_htmSummary{TRUE};

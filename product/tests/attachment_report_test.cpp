@@ -34,8 +34,8 @@ std::string EncodedSubject(const std::string& text) {
 TEST_F(AttachmentReportTest, TheRowsOfAnObjectReadBackFromTheCSVAndHTMLReports) {
   const std::string hostileSubject = "<script>alert(\"x\")</script> & Co, \"quoted\"\nsecond line";
   const std::string formulaSubject = "=HYPERLINK(\"http://example.org\",\"click\")";
-  const std::string first = Deliver(MailMessage(EncodedSubject(hostileSubject), kDate, "a<b>&c, =d.txt",
-                                                BinaryBytes(1500)));
+  const std::string first =
+      Deliver(MailMessage(EncodedSubject(hostileSubject), kDate, "a<b>&c, =d.txt", BinaryBytes(1500)));
   const std::string second = Deliver(MailMessage(EncodedSubject(formulaSubject), kDate, "@sum.xlsx", BinaryBytes(70)));
   const std::string third = Deliver(MailMessage("Plain", kDate, "", ""));
   RunObject(u"Ann <Lee>/..\\x", {first, second, third});
@@ -51,11 +51,7 @@ TEST_F(AttachmentReportTest, TheRowsOfAnObjectReadBackFromTheCSVAndHTMLReports) 
   const std::string stem = "Ann _Lee__.._x - Report all - ";
   const std::string csvPath = ReportFile(stem + "Attachments.csv");
   const std::string htmPath = ReportFile(stem + "Attachments.htm");
-  ASSERT_TRUE(std::filesystem::exists(csvPath)) << "reports: " << [&] {
-    std::string names;
-    for (const auto& e : std::filesystem::directory_iterator(ReportFolder())) names += e.path().filename().string() + "; ";
-    return names;
-  }();
+  ASSERT_TRUE(std::filesystem::exists(csvPath));
   EXPECT_EQ(data.m_reportAttachmentsCSV.GetCString(), CString(product_test::WindowsPath(csvPath).c_str()));
   EXPECT_EQ(data.m_reportAttachmentsHTM.GetCString(), CString(product_test::WindowsPath(htmPath).c_str()));
 
@@ -64,8 +60,8 @@ TEST_F(AttachmentReportTest, TheRowsOfAnObjectReadBackFromTheCSVAndHTMLReports) 
   const std::vector<std::vector<std::string>> csv = CSVFile(csvPath, &wellFormed);
   ASSERT_TRUE(wellFormed) << product_test::ReadFile(csvPath);
   ASSERT_EQ(csv.size(), 3u) << product_test::ReadFile(csvPath);
-  EXPECT_EQ(csv[0], (std::vector<std::string>{"Attachment", "Extension", "Size (KB)", "Subject", "Received",
-                                              "Sender", "Recipients", "Folder"}));
+  EXPECT_EQ(csv[0], (std::vector<std::string>{"Attachment", "Extension", "Size (KB)", "Subject", "Received", "Sender",
+                                              "Recipients", "Folder"}));
   for (INT i = 0; i < rows.GetCount(); ++i) {
     const auto* row = static_cast<CZAQJReportAttObjectWithValues*>(rows.GetObjectAt(i));
     ASSERT_EQ(csv[static_cast<size_t>(i) + 1].size(), 8u);
@@ -215,7 +211,8 @@ TEST_F(AttachmentReportTest, TheReportFoldersComeFromThePolicyKind) {
   m_app.SetText(CZAQJReport::kTextDefaultFolderPST, CString(u"C:\\Settings\\Reports PST"));
   m_app.SetText(CZAQJReport::kTextDefaultFolderMailbox, CString(u"C:\\Settings\\Reports Mailbox"));
   CVOKPtrAutoDeleteObject holder;
-  ASSERT_TRUE(m_report->GetComputedValue(CString(u"DefaultReportFolderPath"), holder)) << product_test::Codes(*m_report);
+  ASSERT_TRUE(m_report->GetComputedValue(CString(u"DefaultReportFolderPath"), holder))
+      << product_test::Codes(*m_report);
   const auto* text = DYNAMIC_DOWNCAST(CVOKString, holder.GetPtr());
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->GetCString(), CString(u"C:\\Settings\\Reports PST"));

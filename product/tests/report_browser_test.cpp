@@ -83,11 +83,9 @@ class ReportBrowserTest : public report_test::ReportMailFixture {};
 TEST_F(ReportBrowserTest, TheHTMLReportRendersInTheBrowserWithItsRows) {
   if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
   const std::string subject = "<img src=x onerror=alert(1)> Q&A \"quoted\"";
-  const std::string first = Deliver(MailMessage("=?utf-8?B?" +
-                                                    product_test::Base64(subject).substr(
-                                                        0, product_test::Base64(subject).find('\r')) +
-                                                    "?=",
-                                                kDate, "plan <v2>.pdf", BinaryBytes(4096)));
+  const std::string first = Deliver(MailMessage(
+      "=?utf-8?B?" + product_test::Base64(subject).substr(0, product_test::Base64(subject).find('\r')) + "?=", kDate,
+      "plan <v2>.pdf", BinaryBytes(4096)));
   const std::string second = Deliver(MailMessage("Minutes", kDate, "=cmd.xlsx", BinaryBytes(2048, 3)));
   RunObject(u"Sales", {first, second});
   const std::string report = ReportFile("Sales - Report all - Attachments.htm");
