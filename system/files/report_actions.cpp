@@ -2,6 +2,7 @@
 
 #include "core/containers/array_object_values.h"
 #include "core/containers/array_ptr.h"
+#include "core/containers/object_values.h"
 #include "core/strings/no_case.h"
 #include "core/strings/resource.h"
 #include "infoblock/block/block_pointers.h"
@@ -17,8 +18,9 @@
 
 namespace {
 
-// The log message type of a report written for the first time.
-constexpr DWORD kReportCreatedMessageType = 9;
+// The log message type of a report written for the first time: a report
+// line, whose extra data is the report's path.
+constexpr DWORD kReportCreatedMessageType = CVOKEventLogItem::kTypeReport;
 
 BOOL IsCSVPath(const CString& path) { return VOKEndsWithNoCase(path.view(), u"csv") ? TRUE : FALSE; }
 
@@ -163,7 +165,9 @@ BOOL CZAVOKReportWrite::WriteReport(CVOKObject* object, CZIBVOKResourceFileData*
                            : files.FileWriteText(definition, text, FALSE);
   if (!written) return ErrorFailFrom(&files);
   if (!existed && !IsTemporaryFile()) {
-    WriteLogText(CVOKStringResource(kTextReportCreated), kReportCreatedMessageType, definition);
+    // The line of a new report carries its path, so the log opens it.
+    WriteLogText(CVOKStringResource(kTextReportCreated), kReportCreatedMessageType, definition,
+                 &definition->GetFullPath());
   }
   return TRUE;
 }

@@ -53,7 +53,8 @@ class CZAVOKReportCreate : public CVOKAction {
 };
 
 // Builds the report and writes it to its file. The first write of a report
-// file that did not exist logs the message 15000513 (message type 9).
+// file that did not exist logs the message 15000513 as a report line
+// (message type 9) whose extra data is the report's path.
 class CZAVOKReportWrite : public CZAVOKReportCreate {
   DECLARE_DYNCREATE(CZAVOKReportWrite)
 

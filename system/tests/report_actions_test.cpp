@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/containers/array_object_values.h"
 #include "core/containers/object_values.h"
@@ -65,6 +66,20 @@ class CReportData : public CVOKInfoBlock {
   CZIBVOKReportColumns m_columns;
   CReportRecords m_rows;
   CVOKString m_title;
+};
+
+// Keeps the log lines its children write.
+class CLogKeeper : public CVOKInfoBlock {
+ public:
+  BOOL WriteEventLog(CVOKEventLogItem* item) override {
+    types.push_back(item->m_type.GetValue());
+    texts.push_back(item->m_text.GetCString().ToUtf8());
+    extras.push_back(item->m_extraData.GetCString().ToUtf8());
+    return TRUE;
+  }
+  std::vector<DWORD> types;
+  std::vector<std::string> texts;
+  std::vector<std::string> extras;
 };
 
 class ReportActionsTest : public ShippedResourcesTest {
@@ -138,6 +153,21 @@ TEST_F(ReportActionsTest, AnyOtherDefinitionIsATemplateWrittenAsUTF16) {
   const std::string bytes = GetFile(DriveCPath(m_root.Path(), "Reports/Page.htm"));
   ASSERT_GE(bytes.size(), 4u);
   EXPECT_EQ(bytes.substr(0, 4), std::string("\xFF\xFE<\0", 4));
+}
+
+TEST_F(ReportActionsTest, OnlyTheFirstWriteOfAReportFileIsLoggedAndTheLineOpensTheReport) {
+  CLogKeeper log;
+  CZAVOKReportWrite write;
+  write.SetParentLink(&log);
+  for (int round = 0; round < 2; ++round) {
+    CZIBVOKResourceFileDataDelimited definition;
+    Define(definition, u"FolderPath=C:\\Reports\nFilename=Logged.csv\nColumns=Columns\nRows=Rows");
+    ASSERT_TRUE(write.RunWithSourceAndDestination(&m_data, &definition)) << Codes(write);
+  }
+  ASSERT_EQ(log.types.size(), 1u);
+  EXPECT_EQ(log.types[0], CVOKEventLogItem::kTypeReport);
+  EXPECT_FALSE(log.texts[0].empty());
+  EXPECT_NE(log.extras[0].find("Logged.csv"), std::string::npos) << log.extras[0];
 }
 
 TEST_F(ReportActionsTest, TheFileNameStaysOneNameInTheReportFolder) {
