@@ -100,7 +100,10 @@ CZAQJReport::CZAQJReport(DWORD classId) : CVOKAction(classId) {
   // resources they are filled when the report is first prepared.
   FillColumns(m_dataCSV, m_columnsCSV);
   FillColumns(m_dataHTM, m_columnsHTM);
-  ClearErrors();
+  for (CVOKInfoBlock* block : {static_cast<CVOKInfoBlock*>(this), static_cast<CVOKInfoBlock*>(&m_dataCSV),
+                               static_cast<CVOKInfoBlock*>(&m_dataHTM)}) {
+    block->ClearErrors();
+  }
   SetConfigVersion(kConfigVersion);
 }
 
@@ -128,29 +131,38 @@ BOOL CZAQJReport::FillColumns(CZIBVOKResourceFileDataDelimited& definition, CZIB
 }
 
 BOOL CZAQJReport::PrepareDefinition(CZIBVOKResourceFileDataDelimited& definition, CZIBVOKReportColumns& columns,
-                                    INT values) {
+                                    INT values, DWORD& uses) {
   // A report is built afresh for each object.
   definition.GetResourceTextFormatted().Clear();
   if (!definition.LoadLines()) return ErrorFailFrom(&definition);
-  CString text;
-  const CVOKArrayString& lines = definition.GetResourceFileData();
-  for (INT i = 0; i < lines.GetCount(); ++i) {
-    text += lines.GetAt(i).GetCString();
-    text += u"\n";
-  }
-  if (text.IsEmpty()) return ErrorFail();
-  CString templateName;
-  if (definition.GetSetting(CString(u"ResourceFile"), templateName)) {
-    templateName.Trim();
-    CZIBVOKResources* resources = VOKGetAppResourcesBlock();
-    CVOKString templateText;
-    if (resources == nullptr) return ErrorFail();
-    if (!resources->GetResourceFileText(templateName, templateText)) return ErrorFailFrom(resources);
-    text += templateText.GetCString();
-  }
   if (!FillColumns(definition, columns)) return FALSE;
+  // Which values the definition (and the template it names) uses is found
+  // once per definition.
+  if (uses == kUsesUnknown) {
+    CString text;
+    const CVOKArrayString& lines = definition.GetResourceFileData();
+    for (INT i = 0; i < lines.GetCount(); ++i) {
+      text += lines.GetAt(i).GetCString();
+      text += u"\n";
+    }
+    if (text.IsEmpty()) return ErrorFail();
+    CString templateName;
+    if (definition.GetSetting(CString(u"ResourceFile"), templateName)) {
+      templateName.Trim();
+      CZIBVOKResources* resources = VOKGetAppResourcesBlock();
+      CVOKString templateText;
+      if (resources == nullptr) return ErrorFail();
+      if (!resources->GetResourceFileText(templateName, templateText)) return ErrorFailFrom(resources);
+      text += templateText.GetCString();
+    }
+    DWORD found = 0;
+    for (INT i = 0; i < values; ++i) {
+      if (VOKFindNoCase(text.view(), kRowNames[i]) != std::u16string_view::npos) found |= 1u << i;
+    }
+    uses = found;
+  }
   for (INT i = 0; i < values; ++i) {
-    if (VOKFindNoCase(text.view(), kRowNames[i]) != std::u16string_view::npos) m_collect[i] = TRUE;
+    if ((uses & (1u << i)) != 0) m_collect[i] = TRUE;
   }
   return TRUE;
 }
@@ -160,10 +172,10 @@ BOOL CZAQJReport::PrepareForObject() {
   for (BOOL& flag : m_collect) flag = FALSE;
   if (!m_details.GetValue()) return TRUE;
   if (m_csvDetails.GetValue() &&
-      !PrepareDefinition(m_dataCSV, m_columnsCSV, CZAQJReportAttObjectWithValues::kValueCount)) {
+      !PrepareDefinition(m_dataCSV, m_columnsCSV, CZAQJReportAttObjectWithValues::kValueCount, m_usesCSV)) {
     return FALSE;
   }
-  if (m_htmDetails.GetValue() && !PrepareDefinition(m_dataHTM, m_columnsHTM, kHTMValueCount)) return FALSE;
+  if (m_htmDetails.GetValue() && !PrepareDefinition(m_dataHTM, m_columnsHTM, kHTMValueCount, m_usesHTM)) return FALSE;
   return TRUE;
 }
 

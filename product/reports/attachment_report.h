@@ -118,8 +118,10 @@ class CZAQJReport : public CVOKAction {
   // Fills the column list from the definition's columns when it is empty.
   BOOL FillColumns(CZIBVOKResourceFileDataDelimited& definition, CZIBVOKReportColumns& columns);
   // Resets and reads the definition, then sets the flags of the first
-  // `values` row values that its lines (and the template they name) use.
-  BOOL PrepareDefinition(CZIBVOKResourceFileDataDelimited& definition, CZIBVOKReportColumns& columns, INT values);
+  // `values` row values that its lines (and the template they name) use;
+  // `uses` keeps them, one bit per value, once they are known.
+  BOOL PrepareDefinition(CZIBVOKResourceFileDataDelimited& definition, CZIBVOKReportColumns& columns, INT values,
+                         DWORD& uses);
   // The block's value of the name (as its named-value lookup answers it,
   // read from the mail where it comes from there) into the target.
   BOOL ReadValue(CVOKInfoBlock& block, const char16_t* name, CVOKObject& target);
@@ -137,4 +139,7 @@ class CZAQJReport : public CVOKAction {
   CZIBVOKResourceFileDataDelimited m_dataCSV;
   CZIBVOKResourceFileDataDelimited m_dataHTM;
   BOOL m_collect[CZAQJReportAttObjectWithValues::kValueCount] = {};
+  static constexpr DWORD kUsesUnknown = 0xFFFFFFFF;
+  DWORD m_usesCSV = kUsesUnknown;
+  DWORD m_usesHTM = kUsesUnknown;
 };

@@ -40,11 +40,10 @@ void AddCounts(CZIBQJUsageDataDay& into, DWORD moved, ULONGLONG movedSize, DWORD
 BOOL ServerUsageFolder(CVOKInfoBlock& block, CVOKString& out) {
   out.Clear();
   CVOKInfoBlock* parent = block.GetParent();
-  CVOKInfoBlock* server =
-      parent != nullptr ? (parent->IsKindOf(RUNTIME_CLASS(CZIBVOKADServer))
-                               ? parent
-                               : parent->FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKADServer)))
-                        : nullptr;
+  CVOKInfoBlock* server = parent != nullptr ? (parent->IsKindOf(RUNTIME_CLASS(CZIBVOKADServer))
+                                                   ? parent
+                                                   : parent->FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKADServer)))
+                                            : nullptr;
   if (server == nullptr) return block.ErrorFail();
   if (!server->ReadNamedValue(CString(u"FolderPathUsageData"), &out)) {
     return server->GetErrorCount() > 0 ? block.ErrorFailFrom(server) : block.ErrorFail();
@@ -168,8 +167,7 @@ CZIBQJUsageDataSchedulerPST::CZIBQJUsageDataSchedulerPST(DWORD classId) : CZIBQJ
 
 BOOL CZIBQJUsageDataSchedulerPST::GetConfigFolderPath(CVOKString& out) { return GetServerUsageFolder(out); }
 
-CZIBQJUsageDataSchedulerPublicFolder::CZIBQJUsageDataSchedulerPublicFolder(DWORD classId)
-    : CZIBQJUsageData(classId) {}
+CZIBQJUsageDataSchedulerPublicFolder::CZIBQJUsageDataSchedulerPublicFolder(DWORD classId) : CZIBQJUsageData(classId) {}
 
 BOOL CZIBQJUsageDataSchedulerPublicFolder::GetConfigFolderPath(CVOKString& out) { return GetServerUsageFolder(out); }
 
@@ -195,8 +193,9 @@ CZIBQJUsageDataMailboxStore* CZIBQJUsageDataMailbox::GetStoreRecord(const CZIBVO
     if (record != nullptr && record->GetStore().GetObjectGUID().IsEqual(guid)) return record;
   }
   if (!create) return nullptr;
-  auto* record = DYNAMIC_DOWNCAST(CZIBQJUsageDataMailboxStore,
-                                  CreateSubBlock(RUNTIME_CLASS(CZIBQJUsageDataMailboxStore), kItemSaved, CString(), -1));
+  auto* record =
+      DYNAMIC_DOWNCAST(CZIBQJUsageDataMailboxStore,
+                       CreateSubBlock(RUNTIME_CLASS(CZIBQJUsageDataMailboxStore), kItemSaved, CString(), -1));
   if (record == nullptr) return nullptr;
   record->GetStore().GetObjectGUID().SetFrom(&guid);
   CVOKString name;

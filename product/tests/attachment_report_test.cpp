@@ -133,6 +133,33 @@ TEST_F(AttachmentReportTest, TheRowsOfAnObjectReadBackFromTheCSVAndHTMLReports) 
   EXPECT_EQ(run.rows[1], "3");
 }
 
+TEST_F(AttachmentReportTest, EachObjectOfARunGetsItsOwnReportsAndTheRunSummaryListsThemAll) {
+  const std::string first = Deliver(MailMessage("First", kDate, "one.pdf", BinaryBytes(300)));
+  const std::string second = Deliver(MailMessage("Second", kDate, "two.doc", BinaryBytes(300, 5)));
+  RunObject(u"Box1", {first});
+  RunObject(u"Box2", {second});
+  bool wellFormed = false;
+  const auto one = CSVFile(ReportFile("Box1 - Report all - Attachments.csv"), &wellFormed);
+  ASSERT_TRUE(wellFormed);
+  const auto two = CSVFile(ReportFile("Box2 - Report all - Attachments.csv"), &wellFormed);
+  ASSERT_TRUE(wellFormed);
+  ASSERT_EQ(one.size(), 2u);
+  ASSERT_EQ(two.size(), 2u) << "the second object's report holds its own rows only";
+  EXPECT_EQ(one[1][0], "one.pdf");
+  EXPECT_EQ(two[1][0], "two.doc");
+  const report_test::ParsedPage page = ParsePage(Utf16File(ReportFile("Box2 - Report all - Attachments.htm")));
+  ASSERT_EQ(page.rows.size(), 5u);
+  EXPECT_EQ(page.rows[0], "two.doc");
+
+  ASSERT_TRUE(m_rule->EndRun());
+  EXPECT_EQ(m_rule->GetProcessingDataTotals().m_objectsTotal.GetValue(), 2u);
+  const report_test::ParsedPage run = ParsePage(Utf16File(ReportFile("Report all - Summary.htm")));
+  EXPECT_EQ(run.errors, 0);
+  ASSERT_EQ(run.rows.size(), 10u);
+  EXPECT_EQ(run.rows[0], "Box1");
+  EXPECT_EQ(run.rows[5], "Box2");
+}
+
 TEST_F(AttachmentReportTest, OnlyTheChosenReportsAndColumnsAreWritten) {
   m_report->SetCSVDetails(FALSE);
   m_report->SetHTMSummary(FALSE);

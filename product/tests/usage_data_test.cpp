@@ -195,7 +195,7 @@ TEST_F(UsageDataTest, TheBlocksCarryTheirClassIDsAndTheServerSidesHoldThem) {
   CZIBQJUsageDataSchedulerMailbox read;
   read.LoadFromText(CVOKString(CString(document)));
   EXPECT_EQ(read.GetConfigID(), 1u);
-    // Without a server above there is no usage-data folder.
+  // Without a server above there is no usage-data folder.
   CZIBQJUsageDataSchedulerPST alone;
   CVOKString folder;
   EXPECT_FALSE(alone.GetConfigFolderPath(folder));
@@ -210,7 +210,8 @@ class CTestPSTServer : public CZIBQJPSTServer {
     SetDataItemValue(u"DisplayName", &name);
   }
   BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override {
-    if (name.CompareNoCase(CString(u"FolderPathUsageData")) != 0) return CZIBQJPSTServer::GetComputedValue(name, holder);
+    if (name.CompareNoCase(CString(u"FolderPathUsageData")) != 0)
+      return CZIBQJPSTServer::GetComputedValue(name, holder);
     holder.Clear();
     holder.HoldObject(new CVOKString(CString(u"C:\\Usage\\PST1\\")), TRUE);
     return TRUE;
