@@ -1,6 +1,7 @@
 // The CSV reader over any text (the bytes as UTF-8): records it reads, written
 // again, read back equal; and records made from the text's lines make the
-// same round trip.
+// same round trip. Report cells: a cell marked literal never starts like a
+// formula, and gives back the value it was made from.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -43,5 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   RoundTrip({fields});
+  for (const CString& field : fields) {
+    const CString cell = CSVReportCell(field);
+    if (CSVReportCellValue(cell) != field) std::abort();
+    if (!cell.IsEmpty() && (cell[0] == u'=' || cell[0] == u'+' || cell[0] == u'-' || cell[0] == u'@')) std::abort();
+  }
   return 0;
 }
