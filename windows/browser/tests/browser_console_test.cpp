@@ -1,0 +1,391 @@
+#include "windows/browser/browser_console.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "platform/ui/automation/automation.h"
+#include "platform/ui/resources.h"
+#include "platform/win32/clock.h"
+#include "service_snapin.h"
+
+namespace browser {
+namespace {
+
+using namespace browser_test;
+
+struct Reply {
+  long status = 0;
+  std::string body;
+  std::multimap<std::string, std::string> headers;  // names in lower case
+  std::string Header(const std::string& name) const {
+    const auto at = headers.find(name);
+    return at == headers.end() ? std::string() : at->second;
+  }
+};
+
+size_t TakeBody(char* data, size_t size, size_t count, void* reply) {
+  static_cast<Reply*>(reply)->body.append(data, size * count);
+  return size * count;
+}
+
+size_t TakeHeader(char* data, size_t size, size_t count, void* reply) {
+  const std::string line(data, size * count);
+  const auto colon = line.find(':');
+  if (colon != std::string::npos) {
+    std::string name = line.substr(0, colon);
+    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    std::string value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ')) value.erase(0, 1);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.pop_back();
+    static_cast<Reply*>(reply)->headers.emplace(name, value);
+  }
+  return size * count;
+}
+
+// One request over loopback; the headers given are sent as they are (a
+// "Host:" among them replaces curl's own).
+Reply Request(const std::string& url, const char* method, const std::string* body,
+              const std::vector<std::string>& headers) {
+  Reply reply;
+  CURL* curl = curl_easy_init();
+  curl_slist* list = nullptr;
+  for (const std::string& header : headers) list = curl_slist_append(list, header.c_str());
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method);
+  if (body != nullptr) {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+  }
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, TakeBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, TakeHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+  curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+  if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+  curl_slist_free_all(list);
+  curl_easy_cleanup(curl);
+  return reply;
+}
+
+// The number of the first match of the pattern's group in the text; -1 when
+// there is none.
+long long Find(const std::string& text, const std::string& pattern) {
+  std::smatch match;
+  if (!std::regex_search(text, match, std::regex(pattern))) return -1;
+  return std::stoll(match[1].str());
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class BrowserConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::automation::Start();
+    m_folder = std::filesystem::path(::testing::TempDir()) /
+               ("browser_view_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(m_folder);
+    std::filesystem::create_directories(m_folder);
+    IUnknown* snapin = NewServiceSnapin(m_folder.string());
+    ASSERT_GE(m_host.Load(snapin), 0);
+    snapin->Release();
+    m_console = std::make_unique<BrowserConsole>(m_host, WebServerOptions{});
+    std::string error;
+    ASSERT_TRUE(m_console->Start(&error)) << error;
+    m_port = std::to_string(m_console->Server().Port());
+  }
+  void TearDown() override {
+    m_console.reset();
+    m_host.Unload();
+    std::filesystem::remove_all(m_folder);
+  }
+
+  std::string Address(const std::string& path) const { return "http://127.0.0.1:" + m_port + path; }
+  std::string Cookie() const { return std::string("Cookie: ") + WebServer::kCookieName + "=" + m_console->Server().Token(); }
+  std::string Origin() const { return "Origin: http://127.0.0.1:" + m_port; }
+
+  Reply Get(const std::string& path, std::vector<std::string> headers = {}, bool cookie = true) const {
+    if (cookie) headers.push_back(Cookie());
+    return Request(Address(path), "GET", nullptr, headers);
+  }
+  Reply Post(const std::string& body, std::vector<std::string> headers = {}, const std::string& path = "/input") const {
+    headers.push_back(Cookie());
+    headers.push_back(Origin());
+    headers.push_back("Sec-Fetch-Site: same-origin");
+    headers.push_back("Content-Type: application/x-www-form-urlencoded");
+    return Request(Address(path), "POST", &body, headers);
+  }
+  std::string State() const {
+    const Reply reply = Get("/state");
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    return reply.body;
+  }
+
+  // Runs the script on a thread of its own while this thread, the thread of
+  // the windows, runs its messages (and the modal loops of the dialogs the
+  // script opens). A dialog the script leaves open is closed.
+  void Drive(const std::function<void()>& script) {
+    std::atomic<bool> done{false};
+    std::thread driver([&] {
+      script();
+      done = true;
+      m_console->Pump().Post([] {
+        for (HWND dialog : platform::automation::LiveDialogs()) platform::automation::Close(dialog);
+      });
+    });
+    MSG msg{};
+    while (!done && GetMessageW(&msg, nullptr, 0, 0)) DispatchMessageW(&msg);
+    driver.join();
+    platform::automation::RunUntilIdle();
+  }
+
+  // Opens the tree down to "Services" and shows its rows; the state after.
+  std::string ShowServices() {
+    std::string state = State();
+    for (const char* caption : {"Mail Steward", "Servers", "MAIL01"}) {
+      const long long item = Find(state, std::string("\"id\":(\\d+),\"text\":\"") + caption + "\"");
+      EXPECT_GT(item, 0) << caption << " in " << state;
+      EXPECT_EQ(Post("do=expand&item=" + std::to_string(item)).status, 200);
+      state = State();
+    }
+    const long long services = Find(state, "\"id\":(\\d+),\"text\":\"Services\"");
+    EXPECT_EQ(Post("do=select&item=" + std::to_string(services)).status, 200);
+    return State();
+  }
+
+  platform::ScopedVirtualClock m_clock;
+  platform::mmc::ConsoleHost m_host;
+  std::unique_ptr<BrowserConsole> m_console;
+  std::filesystem::path m_folder;
+  std::string m_port;
+  platform::ScopedResourceModule m_resources{ServiceDialogResources()};
+};
+
+TEST_F(BrowserConsoleTest, ItListensOnLoopbackAndPrintsAnAddressWithTheToken) {
+  const std::string url = m_console->Server().Url();
+  EXPECT_EQ(url, "http://127.0.0.1:" + m_port + "/?token=" + m_console->Server().Token());
+  EXPECT_NE(m_console->Server().Port(), 0);
+  EXPECT_EQ(m_console->Server().Token().size(), 64u);
+  WebServer other(WebServerOptions{}, WebHandlers{});
+  std::string error;
+  ASSERT_TRUE(other.Start(&error)) << error;
+  EXPECT_NE(other.Token(), m_console->Server().Token()) << "each start makes a token of its own";
+}
+
+TEST_F(BrowserConsoleTest, ARequestWithoutTheTokenIsRefused) {
+  std::string wrong = m_console->Server().Token();
+  wrong.back() = wrong.back() == '0' ? '1' : '0';
+  EXPECT_EQ(Get("/", {}, false).status, 403);
+  EXPECT_EQ(Get("/state", {}, false).status, 403);
+  EXPECT_EQ(Get("/app.js", {}, false).status, 403);
+  EXPECT_EQ(Get("/?token=" + wrong, {}, false).status, 403);
+  EXPECT_EQ(Get("/?token=", {}, false).status, 403);
+  EXPECT_EQ(Get("/state?token=" + m_console->Server().Token(), {}, false).status, 403)
+      << "the address carries the token only to the page";
+  EXPECT_EQ(Get("/state", {std::string("Cookie: ") + WebServer::kCookieName + "=" + wrong}, false).status, 403);
+  const std::string body = "do=collapse&item=1";
+  EXPECT_EQ(Request(Address("/input"), "POST", &body,
+                    {Origin(), "Content-Type: application/x-www-form-urlencoded", "Sec-Fetch-Site: same-origin"})
+                .status,
+            403);
+}
+
+TEST_F(BrowserConsoleTest, TheTokenInTheAddressBecomesAStrictCookie) {
+  const Reply first = Get("/?token=" + m_console->Server().Token(), {}, false);
+  EXPECT_EQ(first.status, 303);
+  EXPECT_EQ(first.Header("location"), "/");
+  const std::string cookie = first.Header("set-cookie");
+  EXPECT_NE(cookie.find(std::string(WebServer::kCookieName) + "=" + m_console->Server().Token()), std::string::npos);
+  EXPECT_NE(cookie.find("HttpOnly"), std::string::npos) << cookie;
+  EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos) << cookie;
+
+  const Reply page = Get("/");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_NE(page.body.find("<script src=\"/app.js\""), std::string::npos);
+  EXPECT_NE(page.Header("content-security-policy").find("default-src 'none'"), std::string::npos);
+  EXPECT_EQ(page.Header("x-frame-options"), "DENY");
+  EXPECT_EQ(page.Header("x-content-type-options"), "nosniff");
+  const Reply script = Get("/app.js");
+  EXPECT_EQ(script.status, 200);
+  EXPECT_EQ(script.Header("content-type"), "text/javascript; charset=utf-8");
+  EXPECT_EQ(Get("/app.css").status, 200);
+  EXPECT_EQ(Get("/other").status, 404);
+}
+
+TEST_F(BrowserConsoleTest, ARequestForAnotherHostIsRefused) {
+  const std::string next_port = std::to_string(m_console->Server().Port() + 1);
+  const struct {
+    std::string host;
+    long status;
+  } cases[] = {
+      {"127.0.0.1:" + m_port, 200}, {"localhost:" + m_port, 200},  {"LocalHost:" + m_port, 200},
+      {"evil.example:" + m_port, 403}, {"127.0.0.1:" + next_port, 403}, {"127.0.0.1", 403},
+      {"localhost", 403},           {"127.0.0.1:" + m_port + ".evil.example", 403}, {"", 403},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    EXPECT_EQ(Get("/app.css", {"Host: " + c.host}).status, c.status);
+  }
+}
+
+TEST_F(BrowserConsoleTest, InputFromAnotherSiteOrOfAnotherKindIsRefused) {
+  const std::string body = "do=collapse&item=1";
+  EXPECT_EQ(Post(body, {"Origin: http://evil.example"}).status, 403);
+  EXPECT_EQ(Post(body, {"Origin: null"}).status, 403);
+  EXPECT_EQ(Post(body, {"Sec-Fetch-Site: cross-site"}).status, 403);
+  EXPECT_EQ(Post(body, {"Sec-Fetch-Site: same-site"}).status, 403);
+  EXPECT_EQ(Request(Address("/input"), "POST", &body,
+                    {Cookie(), Origin(), "Content-Type: text/plain", "Sec-Fetch-Site: same-origin"})
+                .status,
+            415);
+  EXPECT_EQ(Get("/input").status, 405);
+  EXPECT_EQ(Post(body, {}, "/state").status, 405);
+  EXPECT_EQ(Request(Address("/state"), "DELETE", nullptr, {Cookie()}).status, 405);
+  Drive([&] {
+    EXPECT_EQ(Post(body).status, 200) << "the same input from the page itself";
+    EXPECT_EQ(Post("do=collapse&item=1", {}).status, 200);
+    const std::string bare = "do=collapse&item=1";
+    EXPECT_EQ(Request(Address("/input"), "POST", &bare, {Cookie(), "Content-Type: application/x-www-form-urlencoded"})
+                  .status,
+              200)
+        << "a program that holds the token and names no site";
+  });
+}
+
+TEST_F(BrowserConsoleTest, AnOversizedBodyIsRefused) {
+  const std::size_t limit = WebServerOptions{}.max_body;
+  const std::string too_big = "text=" + std::string(limit - 4, 'x');
+  EXPECT_EQ(Post(too_big).status, 413);
+  Drive([&] {
+    const std::string at_limit = "text=" + std::string(limit - 5, 'x');
+    const Reply reply = Post(at_limit);
+    EXPECT_EQ(reply.status, 400) << "a body at the limit is read (and has no action)";
+    EXPECT_NE(reply.body.find("no action"), std::string::npos) << reply.body;
+    EXPECT_EQ(Post("do=expand").status, 400);
+    EXPECT_EQ(Post("do=expand&item=999").status, 400);
+    EXPECT_EQ(Post("do=click&window=12345").status, 400) << "no such window";
+    EXPECT_EQ(Post("do=%zz").status, 400);
+  });
+}
+
+TEST_F(BrowserConsoleTest, TheStateFollowsTheConsoleAndTheDialogsAndInputReachesThem) {
+  Drive([&] {
+    std::string state = ShowServices();
+    EXPECT_NE(state.find("\"columns\":[\"Name\",\"Schedule\",\"Enabled\",\"Priority\"]"), std::string::npos) << state;
+    EXPECT_NE(state.find("\"cells\":[\"Archive service\",\"Daily 02:00\",\"No\",\"Normal\"]"), std::string::npos)
+        << state;
+    const long long row = Find(state, "\"id\":(\\d+),\"cells\":\\[\"Archive service\"");
+    ASSERT_GT(row, 0) << state;
+
+    const Reply menu = Post("do=menu&row=" + std::to_string(row));
+    EXPECT_EQ(menu.status, 200);
+    EXPECT_NE(menu.body.find("{\"name\":\"Properties\",\"status\":\"Edit the service\",\"command\":1,"
+                             "\"separator\":false,\"disabled\":false,\"checked\":false}"),
+              std::string::npos)
+        << menu.body;
+    EXPECT_NE(menu.body.find("\"name\":\"Start\",\"status\":\"\",\"command\":2,\"separator\":false,\"disabled\":true"),
+              std::string::npos)
+        << menu.body;
+    EXPECT_EQ(Post("do=command&command=2&row=" + std::to_string(row)).body, "{\"ok\":false}")
+        << "a greyed command does not run";
+
+    // The command opens the dialog: its modal loop now runs the requests.
+    const Reply opened = Post("do=command&command=1&row=" + std::to_string(row));
+    EXPECT_EQ(opened.status, 202);
+    EXPECT_EQ(opened.body, "{\"ok\":true,\"pending\":true}");
+    state = State();
+    EXPECT_NE(state.find("\"title\":\"Service properties\""), std::string::npos) << state;
+    const long long schedule = Find(state, "\"id\":(\\d+),\"cid\":801,");
+    const long long enabled = Find(state, "\"id\":(\\d+),\"cid\":802,");
+    const long long password = Find(state, "\"id\":(\\d+),\"cid\":803,");
+    const long long priority = Find(state, "\"id\":(\\d+),\"cid\":804,");
+    const long long ok = Find(state, "\"id\":(\\d+),\"cid\":1,");
+    ASSERT_GT(schedule, 0);
+    ASSERT_GT(ok, 0);
+    EXPECT_NE(state.find("\"kind\":\"edit\",\"password\":false,\"text\":\"Daily 02:00\""), std::string::npos);
+    EXPECT_NE(state.find("\"kind\":\"combo\",\"text\":\"Normal\",\"editable\":false,\"selected\":1,"
+                         "\"items\":[\"Low\",\"Normal\",\"High\"]"),
+              std::string::npos)
+        << state;
+
+    EXPECT_EQ(Post("do=select&item=1").status, 409) << "the console waits while a dialog is open";
+
+    auto input = [&](const std::string& fields) {
+      const Reply reply = Post(fields);
+      EXPECT_EQ(reply.status, 200) << fields;
+      EXPECT_EQ(reply.body, "{\"ok\":true}") << fields;
+    };
+    input("do=text&window=" + std::to_string(schedule) + "&text=Weekly+03%3A00");
+    input("do=click&window=" + std::to_string(enabled));
+    input("do=text&window=" + std::to_string(password) + "&text=s3cret%21");
+    input("do=combo&window=" + std::to_string(priority) + "&index=2");
+    state = State();
+    EXPECT_NE(state.find("\"text\":\"Weekly 03:00\""), std::string::npos) << state;
+    EXPECT_NE(state.find("\"kind\":\"check\",\"text\":\"Enabled\",\"default\":false,\"checked\":1"),
+              std::string::npos)
+        << state;
+    EXPECT_EQ(state.find("s3cret"), std::string::npos) << "a password is never sent";
+    EXPECT_NE(state.find("\"password\":true,\"text\":\"\",\"length\":7"), std::string::npos) << state;
+    EXPECT_NE(state.find("\"selected\":2"), std::string::npos) << state;
+
+    input("do=click&window=" + std::to_string(ok));
+    state = State();
+    EXPECT_NE(state.find("\"dialogs\":[]"), std::string::npos) << state;
+    EXPECT_NE(state.find("\"cells\":[\"Archive service\",\"Weekly 03:00\",\"Yes\",\"High\"]"), std::string::npos)
+        << state;
+  });
+  EXPECT_EQ(ReadFile(m_folder / "Archive service.cfg"), "Schedule=Weekly 03:00\nEnabled=1\nPriority=High\n");
+}
+
+TEST_F(BrowserConsoleTest, EscapeInTheDialogCancelsIt) {
+  Drive([&] {
+    const std::string state = ShowServices();
+    const long long row = Find(state, "\"id\":(\\d+),\"cells\":\\[\"Journal service\"");
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(Post("do=open&row=" + std::to_string(row)).status, 202);
+    const std::string open = State();
+    const long long schedule = Find(open, "\"id\":(\\d+),\"cid\":801,");
+    ASSERT_GT(schedule, 0) << open;
+    EXPECT_EQ(Post("do=text&window=" + std::to_string(schedule) + "&text=Never").status, 200);
+    EXPECT_EQ(Post("do=key&key=Escape&window=" + std::to_string(schedule)).body, "{\"ok\":true}");
+    EXPECT_EQ(Post("do=key&key=F13&window=" + std::to_string(schedule)).status, 400);
+    // The key is posted to the dialog's loop: the next state sees it done.
+    const std::string after = State();
+    EXPECT_NE(after.find("\"dialogs\":[]"), std::string::npos) << after;
+    EXPECT_NE(after.find("\"cells\":[\"Journal service\",\"Daily 02:00\""), std::string::npos) << after;
+  });
+  EXPECT_FALSE(std::filesystem::exists(m_folder / "Journal service.cfg"));
+}
+
+TEST(UiPumpTest, WorkWaitsForTheThreadOfTheWindowsAndRunsInItsLoop) {
+  platform::ScopedVirtualClock clock;
+  UiPump pump;
+  std::atomic<int> runs{0};
+  bool in_time = true;
+  std::thread other([&] { in_time = pump.Run([&] { ++runs; }, 500); });
+  other.join();
+  EXPECT_FALSE(in_time) << "nobody ran this thread's messages";
+  EXPECT_EQ(runs, 0);
+  platform::RunUntilIdle();
+  EXPECT_EQ(runs, 1) << "the work runs once the thread takes its messages";
+  EXPECT_TRUE(pump.Run([&] { ++runs; }, 0)) << "on the pump's own thread the work runs at once";
+  EXPECT_EQ(runs, 2);
+}
+
+}  // namespace
+}  // namespace browser
