@@ -68,7 +68,9 @@ std::u16string ClassOf(HWND window) {
   return name;
 }
 
-bool IsClass(const std::u16string& name, std::u16string_view wanted) { return platform::EqualsNoCaseAscii(name, wanted); }
+bool IsClass(const std::u16string& name, std::u16string_view wanted) {
+  return platform::EqualsNoCaseAscii(name, wanted);
+}
 
 bool IsTopLevelDialog(HWND window) {
   return IsClass(ClassOf(window), kDialogClassName) && (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) == 0;
@@ -356,10 +358,10 @@ InputAnswer Done(bool ok) { return {200, ok ? "{\"ok\":true}" : "{\"ok\":false}"
 // The virtual keys the page may press, by the names browsers give them.
 const std::map<std::string, UINT, std::less<>>& KeyNames() {
   static const std::map<std::string, UINT, std::less<>> kKeys = {
-      {"Enter", VK_RETURN},     {"Escape", VK_ESCAPE}, {"Tab", VK_TAB},         {" ", VK_SPACE},
-      {"Backspace", VK_BACK},   {"Delete", VK_DELETE}, {"Home", VK_HOME},       {"End", VK_END},
-      {"PageUp", VK_PRIOR},     {"PageDown", VK_NEXT}, {"ArrowLeft", VK_LEFT},  {"ArrowRight", VK_RIGHT},
-      {"ArrowUp", VK_UP},       {"ArrowDown", VK_DOWN}, {"F1", VK_F1}};
+      {"Enter", VK_RETURN},   {"Escape", VK_ESCAPE},  {"Tab", VK_TAB},        {" ", VK_SPACE},
+      {"Backspace", VK_BACK}, {"Delete", VK_DELETE},  {"Home", VK_HOME},      {"End", VK_END},
+      {"PageUp", VK_PRIOR},   {"PageDown", VK_NEXT},  {"ArrowLeft", VK_LEFT}, {"ArrowRight", VK_RIGHT},
+      {"ArrowUp", VK_UP},     {"ArrowDown", VK_DOWN}, {"F1", VK_F1}};
   return kKeys;
 }
 
@@ -546,7 +548,8 @@ InputAnswer ConsoleView::ApplyDialog(const std::string& action, const FormFields
   if (action == "row" && has_index) {
     long long keys = 0;
     Number(input, "keys", &keys);
-    return Done(automation::SelectRow(window, static_cast<int>(index), static_cast<WPARAM>(keys) & (MK_SHIFT | MK_CONTROL)));
+    return Done(
+        automation::SelectRow(window, static_cast<int>(index), static_cast<WPARAM>(keys) & (MK_SHIFT | MK_CONTROL)));
   }
   if (action == "row-check" && has_index) return Done(automation::CheckRow(window, static_cast<int>(index), on));
   if (action == "combo" && has_index) return Done(automation::SelectComboEntry(window, static_cast<int>(index)));

@@ -372,7 +372,8 @@ constexpr std::string_view kScript = R"PAGE('use strict';
     box.style.left = control.x + 'px';
     box.style.top = control.y + 'px';
     box.style.width = control.w + 'px';
-    box.style.height = control.h + 'px';
+    // A combo box's height counts its dropped-down list; closed it is one line.
+    box.style.height = (kind === 'combo' ? Math.min(control.h, 24) : control.h) + 'px';
     return box;
   }
 

@@ -105,7 +105,8 @@ bool UiPump::Run(std::function<void()> work, DWORD wait_ms) {
   std::unique_lock<std::mutex> lock(job->mutex);
   // The work is real work of another thread: a longer real look each step,
   // so a test's virtual clock does not run out while it runs.
-  return platform::WaitOnClock(job->ran, lock, wait_ms, [&] { return job->done; }, std::chrono::milliseconds(20));
+  return platform::WaitOnClock(
+      job->ran, lock, wait_ms, [&] { return job->done; }, std::chrono::milliseconds(20));
 }
 
 }  // namespace browser

@@ -146,8 +146,7 @@ struct WebServer::State {
 namespace {
 
 MHD_Result HandleRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
-                         const char* /*version*/, const char* upload_data, size_t* upload_data_size,
-                         void** con_cls) {
+                         const char* /*version*/, const char* upload_data, size_t* upload_data_size, void** con_cls) {
   auto* state = static_cast<WebServer::State*>(cls);
   auto* request = static_cast<Request*>(*con_cls);
   if (request == nullptr) {

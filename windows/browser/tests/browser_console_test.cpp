@@ -96,9 +96,9 @@ class BrowserConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::automation::Start();
-    m_folder = std::filesystem::path(::testing::TempDir()) /
-               ("browser_view_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    m_folder =
+        std::filesystem::path(::testing::TempDir()) / ("browser_view_" + std::to_string(::getpid()) + "_" +
+                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(m_folder);
     std::filesystem::create_directories(m_folder);
     IUnknown* snapin = NewServiceSnapin(m_folder.string());
@@ -116,7 +116,9 @@ class BrowserConsoleTest : public ::testing::Test {
   }
 
   std::string Address(const std::string& path) const { return "http://127.0.0.1:" + m_port + path; }
-  std::string Cookie() const { return std::string("Cookie: ") + WebServer::kCookieName + "=" + m_console->Server().Token(); }
+  std::string Cookie() const {
+    return std::string("Cookie: ") + WebServer::kCookieName + "=" + m_console->Server().Token();
+  }
   std::string Origin() const { return "Origin: http://127.0.0.1:" + m_port; }
 
   Reply Get(const std::string& path, std::vector<std::string> headers = {}, bool cookie = true) const {
@@ -233,9 +235,15 @@ TEST_F(BrowserConsoleTest, ARequestForAnotherHostIsRefused) {
     std::string host;
     long status;
   } cases[] = {
-      {"127.0.0.1:" + m_port, 200}, {"localhost:" + m_port, 200},  {"LocalHost:" + m_port, 200},
-      {"evil.example:" + m_port, 403}, {"127.0.0.1:" + next_port, 403}, {"127.0.0.1", 403},
-      {"localhost", 403},           {"127.0.0.1:" + m_port + ".evil.example", 403}, {"", 403},
+      {"127.0.0.1:" + m_port, 200},
+      {"localhost:" + m_port, 200},
+      {"LocalHost:" + m_port, 200},
+      {"evil.example:" + m_port, 403},
+      {"127.0.0.1:" + next_port, 403},
+      {"127.0.0.1", 403},
+      {"localhost", 403},
+      {"127.0.0.1:" + m_port + ".evil.example", 403},
+      {"", 403},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.host);
@@ -260,9 +268,9 @@ TEST_F(BrowserConsoleTest, InputFromAnotherSiteOrOfAnotherKindIsRefused) {
     EXPECT_EQ(Post(body).status, 200) << "the same input from the page itself";
     EXPECT_EQ(Post("do=collapse&item=1", {}).status, 200);
     const std::string bare = "do=collapse&item=1";
-    EXPECT_EQ(Request(Address("/input"), "POST", &bare, {Cookie(), "Content-Type: application/x-www-form-urlencoded"})
-                  .status,
-              200)
+    EXPECT_EQ(
+        Request(Address("/input"), "POST", &bare, {Cookie(), "Content-Type: application/x-www-form-urlencoded"}).status,
+        200)
         << "a program that holds the token and names no site";
   });
 }
@@ -336,8 +344,7 @@ TEST_F(BrowserConsoleTest, TheStateFollowsTheConsoleAndTheDialogsAndInputReaches
     input("do=combo&window=" + std::to_string(priority) + "&index=2");
     state = State();
     EXPECT_NE(state.find("\"text\":\"Weekly 03:00\""), std::string::npos) << state;
-    EXPECT_NE(state.find("\"kind\":\"check\",\"text\":\"Enabled\",\"default\":false,\"checked\":1"),
-              std::string::npos)
+    EXPECT_NE(state.find("\"kind\":\"check\",\"text\":\"Enabled\",\"default\":false,\"checked\":1"), std::string::npos)
         << state;
     EXPECT_EQ(state.find("s3cret"), std::string::npos) << "a password is never sent";
     EXPECT_NE(state.find("\"password\":true,\"text\":\"\",\"length\":7"), std::string::npos) << state;

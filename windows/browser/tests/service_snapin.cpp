@@ -101,7 +101,8 @@ INT_PTR ServiceDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lpara
     CheckDlgButton(dialog, kEnabledCheck, context->service->enabled ? BST_CHECKED : BST_UNCHECKED);
     SetDlgItemTextW(dialog, kPasswordEdit, context->service->password.c_str());
     HWND combo = GetDlgItem(dialog, kPriorityCombo);
-    for (const char16_t* priority : kPriorities) SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(priority));
+    for (const char16_t* priority : kPriorities)
+      SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(priority));
     SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(context->service->priority), 0);
     return TRUE;
   }
@@ -213,11 +214,15 @@ class ServiceSnapin : public platform::ComObject<IComponentData, IComponent, IEx
     auto* data = static_cast<DataObject*>(object);
     if (object == nullptr || IS_SPECIAL_DATAOBJECT(object) || data->service_ == nullptr) return S_OK;
     if ((*allowed & CCM_INSERTIONALLOWED_TOP) == 0) return S_OK;
-    CONTEXTMENUITEM properties{const_cast<LPWSTR>(u"Properties"), const_cast<LPWSTR>(u"Edit the service"),
-                               kPropertiesCommand, CCM_INSERTIONPOINTID_PRIMARY_TOP, 0, 0};
+    CONTEXTMENUITEM properties{const_cast<LPWSTR>(u"Properties"),
+                               const_cast<LPWSTR>(u"Edit the service"),
+                               kPropertiesCommand,
+                               CCM_INSERTIONPOINTID_PRIMARY_TOP,
+                               0,
+                               0};
     callback->AddItem(&properties);
-    CONTEXTMENUITEM start{const_cast<LPWSTR>(u"Start"), nullptr, kStartCommand, CCM_INSERTIONPOINTID_PRIMARY_TOP,
-                          MF_GRAYED, 0};
+    CONTEXTMENUITEM start{const_cast<LPWSTR>(u"Start"),     nullptr,   kStartCommand,
+                          CCM_INSERTIONPOINTID_PRIMARY_TOP, MF_GRAYED, 0};
     callback->AddItem(&start);
     return S_OK;
   }
