@@ -7,6 +7,7 @@
 #include "windows/files/file_condition_windows.h"
 #include "windows/files/settings_windows.h"
 #include "windows/files/share_windows.h"
+#include "windows/console/mmc_refresh.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWCVOKPSTFileSpecificActive),
     RUNTIME_CLASS(CZWEVOKPSTFileSpecificActive),
     RUNTIME_CLASS(CZWIBVOKPSTFiles),
+    RUNTIME_CLASS(CZAVOKMMCNodeAutomaticRefresh),
+    RUNTIME_CLASS(CZAVOKMMCNodeAutomaticRefreshConfigFile),
 };
 
 }  // namespace

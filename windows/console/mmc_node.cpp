@@ -1,0 +1,407 @@
+#include "windows/console/mmc_node.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/containers/infoblock_lock.h"
+#include "core/seams.h"
+#include "infoblock/associated/associated.h"
+#include "infoblock/block/block_arrays.h"
+#include "infoblock/block/block_display.h"
+#include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/lookup/lookup_subblocks.h"
+#include "infoblock/storage/config_road.h"
+#include "windows/console/mmc_console.h"
+#include "windows/console/mmc_data_object.h"
+
+IMPLEMENT_DYNCREATE(CVOKMMCNode, CVOKInfoBlock)
+
+namespace {
+
+// The help texts of the chain of nodes: the topic of a result node and of a
+// scope node, and the page of the URL view.
+constexpr DWORD kHelpTopicResult = 15001511;
+constexpr DWORD kHelpTopicScope = 15001476;
+constexpr DWORD kViewURLPage = 15001475;
+
+}  // namespace
+
+// --- Lists and maps ----------------------------------------------------------------------------
+
+CVOKArrayMMCNode::~CVOKArrayMMCNode() { DeleteAll(); }
+
+CVOKMMCNode* CVOKArrayMMCNode::GetAt(INT index) const {
+  return (index >= 0 && index < GetCount()) ? m_nodes[static_cast<size_t>(index)] : nullptr;
+}
+
+INT CVOKArrayMMCNode::IndexOf(const CVOKMMCNode* node) const {
+  for (INT i = 0; i < GetCount(); ++i) {
+    if (m_nodes[static_cast<size_t>(i)] == node) return i;
+  }
+  return -1;
+}
+
+CVOKMMCNode* CVOKArrayMMCNode::AddNew() {
+  auto* node = new CVOKMMCNode();
+  m_nodes.push_back(node);
+  return node;
+}
+
+BOOL CVOKArrayMMCNode::Detach(CVOKMMCNode* node) {
+  const INT index = IndexOf(node);
+  if (index < 0) return FALSE;
+  m_nodes.erase(m_nodes.begin() + index);
+  return TRUE;
+}
+
+BOOL CVOKArrayMMCNode::RemoveAndDelete(CVOKMMCNode* node) {
+  if (!Detach(node)) return FALSE;
+  delete node;
+  return TRUE;
+}
+
+void CVOKArrayMMCNode::DeleteAll() {
+  std::vector<CVOKMMCNode*> nodes;
+  nodes.swap(m_nodes);
+  for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) delete *it;
+}
+
+void CVOKMapPtrToMMCNode::SetAt(LONG_PTR key, CVOKMMCNode* node) {
+  for (auto& pair : m_pairs) {
+    if (pair.first == key) {
+      pair.second = node;
+      return;
+    }
+  }
+  m_pairs.emplace_back(key, node);
+}
+
+CVOKMMCNode* CVOKMapPtrToMMCNode::Lookup(LONG_PTR key) const {
+  for (const auto& pair : m_pairs) {
+    if (pair.first == key) return pair.second;
+  }
+  return nullptr;
+}
+
+BOOL CVOKMapPtrToMMCNode::RemoveKey(LONG_PTR key) {
+  for (auto it = m_pairs.begin(); it != m_pairs.end(); ++it) {
+    if (it->first == key) {
+      m_pairs.erase(it);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+// --- The node ----------------------------------------------------------------------------------
+
+CVOKMMCNode::CVOKMMCNode() : CVOKInfoBlock(kClassID) {}
+
+CVOKMMCNode::~CVOKMMCNode() {
+  // The data object outlives the node when the console still holds
+  // references: it then answers for no node.
+  if (CVOKMMCDataObject* object = m_dataObject.Get()) object->SetNode(nullptr);
+  if (m_console != nullptr && static_cast<CVOKMMCNode*>(m_console) != this) m_console->ForgetNode(this);
+  m_resultChildren.DeleteAll();
+  m_scopeChildList.DeleteAll();
+}
+
+void CVOKMMCNode::SetInfoBlock(CVOKInfoBlock* block) { m_infoBlock.Attach(block); }
+
+CVOKObject* CVOKMMCNode::GetTargetObject() const {
+  if (m_associated != nullptr) return m_associated;
+  return m_infoBlock.GetTyped();
+}
+
+CVOKInfoBlock* CVOKMMCNode::GetBaseBlock() const {
+  if (m_associated != nullptr) return m_associated->GetInfoBlock();
+  return m_infoBlock.GetTyped();
+}
+
+void CVOKMMCNode::ShutdownTree() {
+  if (CVOKWindowMMCNode* window = GetWindow()) window->OnHideNode(this);
+  for (INT i = 0; i < m_resultChildren.GetCount(); ++i) m_resultChildren.GetAt(i)->ShutdownTree();
+  for (INT i = 0; i < m_scopeChildList.GetCount(); ++i) m_scopeChildList.GetAt(i)->ShutdownTree();
+}
+
+void CVOKMMCNode::OnInitialized() {}
+
+void CVOKMMCNode::ShowErrorsUnlessDeclined() {
+  if (!HasErrorCode(VOK_ERROR_CANCELLED)) ShowErrors(this, 0);
+}
+
+BOOL CVOKMMCNode::InsertChildren(BOOL /*flag*/) {
+  CVOKWindowMMCNode* window = GetWindow();
+  CVOKInfoBlock* block = GetInfoBlock();
+  if (window == nullptr || block == nullptr) return TRUE;
+  CVOKObject* read = block->GetDataItem(CString(u"ConfigHasBeenRead"));
+  const auto* readFlag = DYNAMIC_DOWNCAST(mBOOL, read);
+  if ((readFlag == nullptr || !readFlag->GetValue()) && block->IsSavedToConfig()) {
+    if (!VOKConfigReadIfNeeded(*block, CString(), FALSE)) ShowErrors(block, 0);
+  }
+  if (!window->OnExpandNode(this)) {
+    if (!window->HasErrorCode(VOK_ERROR_CANCELLED)) ShowErrors(window, 0);
+  }
+  if (GetScopeChildrenFlag()) InsertScopeChildren();
+  window->OnFirstShow(this);
+  return TRUE;
+}
+
+BOOL CVOKMMCNode::InsertScopeChildren() {
+  CVOKWindowMMCNode* window = GetWindow();
+  CVOKInfoBlock* block = GetInfoBlock();
+  if (window == nullptr || block == nullptr || m_console == nullptr) return TRUE;
+  CVOKArrayWindowMMCNodeSub& declarations = window->GetScopeDeclarations();
+  for (INT i = 0; i < declarations.GetCount(); ++i) {
+    CZZVOKWindowMMCNodeSub* declaration = declarations.GetObject(i);
+    CVOKObject* target = block;
+    if (!declaration->GetLookup().IsEmpty()) target = VOKFindByLookup(block, declaration->GetLookup(), FALSE);
+    auto* targetBlock = DYNAMIC_DOWNCAST(CVOKInfoBlock, target);
+    if (targetBlock == nullptr) continue;
+    CVOKPtrAutoDeleteObjectWindowMMCNode probe;
+    if (!probe.CreateOfClassID(declaration->GetWindowClassID())) continue;
+    CVOKWindowMMCNode* description = probe.GetPtr();
+    const DWORD childClass = declaration->GetWindowClassID();
+    if (description->GetNodeLookup().IsEmpty()) {
+      const CRuntimeClass* nodeClass = description->GetNodeClass();
+      if (nodeClass == nullptr) {
+        m_console->InsertScopeNode(this, childClass, targetBlock);
+        continue;
+      }
+      CString text = CString(u"SubBlocks!Class=") + CString::FromUtf8(std::to_string(ClassRegistryGetID(nodeClass)));
+      if (declaration->GetMultipleLevels()) text += u"!MultipleLevels=Yes";
+      CVOKLookup keeper;
+      auto* list =
+          DYNAMIC_DOWNCAST(CZIBVOKLookupSubBlocks, VOKFindByLookup(targetBlock, CVOKLookup(text), FALSE, &keeper));
+      if (list == nullptr) continue;
+      const std::vector<CVOKInfoBlock*> members = list->GetMembers();
+      for (CVOKInfoBlock* member : members) m_console->InsertScopeNode(this, childClass, member);
+    } else {
+      auto* found = DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKFindByLookup(targetBlock, description->GetNodeLookup(), FALSE));
+      if (found != nullptr) m_console->InsertScopeNode(this, childClass, found);
+    }
+  }
+  block->ClearErrors();  // a declaration that finds nothing is no error
+  return TRUE;
+}
+
+BOOL CVOKMMCNode::ShowResults(BOOL flag) {
+  if (m_console != nullptr && static_cast<CVOKMMCNode*>(m_console) == this) m_console->ExpandScopeItem(this);
+  CVOKWindowMMCNode* window = GetWindow();
+  CVOKInfoBlock* block = GetInfoBlock();
+  if (m_console == nullptr || window == nullptr || block == nullptr) return TRUE;
+  const auto* readFlag = DYNAMIC_DOWNCAST(mBOOL, block->GetDataItem(CString(u"ConfigHasBeenRead")));
+  if (window->GetRefreshAction() == nullptr && (readFlag == nullptr || !readFlag->GetValue()) &&
+      block->GetReadingNow() == 0 && block->IsSavedToConfig()) {
+    if (!VOKConfigReadIfNeeded(*block, CString(), FALSE)) ShowErrors(block, 0);
+  }
+  if (CVOKMMCNode* shown = m_console->GetShownNode()) {
+    if (CVOKWindowMMCNode* shownWindow = shown->GetWindow()) shownWindow->OnHideNode(shown);
+    shown->ClearResultNodes(FALSE);
+  }
+  m_console->SetShownNode(this);
+  if (!window->StartAutomaticRefresh(this)) return ErrorFailFrom(window);
+  if (!flag) m_console->InsertColumns(this);
+  if (!window->GetRefreshFills() && window->GetRefreshAction() == nullptr && GetFillResultsFlag()) {
+    InsertResultChildren();
+  }
+  return TRUE;
+}
+
+BOOL CVOKMMCNode::InsertResultChildren() {
+  CVOKWindowMMCNode* window = GetWindow();
+  CVOKInfoBlock* block = GetInfoBlock();
+  if (window == nullptr || block == nullptr) return TRUE;
+  CVOKArrayWindowMMCNodeSub& declarations = window->GetResultDeclarations();
+  for (INT i = 0; i < declarations.GetCount(); ++i) {
+    CZZVOKWindowMMCNodeSub* declaration = declarations.GetObject(i);
+    CVOKObject* source = block;
+    if (!declaration->GetLookup().IsEmpty()) source = VOKFindByLookup(block, declaration->GetLookup(), FALSE);
+    if (source == nullptr) continue;
+    CVOKPtrAutoDeleteObjectWindowMMCNode probe;
+    if (!probe.CreateOfClassID(declaration->GetWindowClassID())) continue;
+    CVOKWindowMMCNode* description = probe.GetPtr();
+    const DWORD childClass = declaration->GetWindowClassID();
+    if (description->GetNodeLookup().IsEmpty()) {
+      const CRuntimeClass* nodeClass = description->GetNodeClass();
+      if (nodeClass == nullptr) continue;
+      if (auto* associated = DYNAMIC_DOWNCAST(CVOKInfoBlocksAssociated, block)) {
+        for (INT r = 0; r < associated->GetCount(); ++r) AddResultNode(childClass, associated->GetAt(r));
+        continue;
+      }
+      auto* sourceBlock = DYNAMIC_DOWNCAST(CVOKInfoBlock, source);
+      if (sourceBlock == nullptr) continue;
+      CVOKArrayPtr found;
+      sourceBlock->CollectSubBlocksOfClass(nodeClass, found, declaration->GetMultipleLevels(), TRUE);
+      for (INT n = 0; n < found.GetCount(); ++n) {
+        AddResultNode(childClass, static_cast<CVOKObject*>(found.GetAt(n)));
+      }
+    } else if (auto* sourceBlock = DYNAMIC_DOWNCAST(CVOKInfoBlock, source)) {
+      if (CVOKObject* result = VOKFindByLookup(sourceBlock, description->GetNodeLookup(), FALSE)) {
+        AddResultNode(childClass, result);
+      }
+    }
+  }
+  block->ClearErrors();
+  return TRUE;
+}
+
+BOOL CVOKMMCNode::GetColumnText(INT column, CVOKString& out) {
+  out.Clear();
+  CVOKWindowMMCNode* window = GetWindow();
+  if (window == nullptr) return TRUE;
+  if (m_associated != nullptr) {
+    if (const auto* name = DYNAMIC_DOWNCAST(CVOKString, m_associated->GetValue(CString(u"DisplayName")))) out = *name;
+    return TRUE;
+  }
+  CVOKInfoBlock* block = GetInfoBlock();
+  if (block == nullptr) return TRUE;
+  if (window->IsScopeNode()) {
+    CVOKInfoBlockLock lock(block->GetBusyFlag());
+    const DWORD caption = window->GetCaptionTextID();
+    if (caption != 0 && caption != CVOKWindowMMCNode::kCaptionDisplayName) {
+      block->LoadTextResource(caption, out, FALSE);
+    } else if (const auto* name = DYNAMIC_DOWNCAST(CVOKString, block->GetDataItem(CString(u"DisplayName")))) {
+      out = *name;
+    }
+    return TRUE;
+  }
+  CVOKMMCNode* parent = GetParentNode();
+  CVOKWindowMMCNode* parentWindow = parent != nullptr ? parent->GetWindow() : nullptr;
+  if (parentWindow == nullptr) return TRUE;
+  CVOKInfoBlockLock lock(block->GetBusyFlag());
+  CVOKWindowColumns& columns = parentWindow->GetColumns();
+  for (INT i = 0; i < columns.GetColumnCount(); ++i) {
+    CVOKWindowColumn* entry = columns.GetColumnAt(i);
+    if (entry->GetIndex() != column) continue;
+    entry->GetText(block, out);
+    entry->ClearErrors();
+    break;
+  }
+  return TRUE;
+}
+
+int CVOKMMCNode::GetImageIndex(BOOL open) const {
+  CVOKWindowMMCNode* window = GetWindow();
+  if (window != nullptr && window->GetFixedImage() >= 0) return window->GetFixedImage();
+  const CVOKObject* target = GetTargetObject();
+  if (target == nullptr) return -1;
+  return target->GetImageIndex(open);
+}
+
+CVOKMMCDataObject* CVOKMMCNode::GetDataObject() {
+  if (m_dataObject.Get() == nullptr && m_console != nullptr) {
+    CVOKMMCDataObject* object = m_console->CreateDataObject(this);
+    m_dataObject.Set(object);
+  }
+  return m_dataObject.Get();
+}
+
+CVOKMMCNode* CVOKMMCNode::AddScopeNode(DWORD windowClassId, CVOKInfoBlock* block) {
+  if (m_console == nullptr) return nullptr;
+  return m_console->InsertScopeNode(this, windowClassId, block);
+}
+
+CVOKMMCNode* CVOKMMCNode::AddResultNode(DWORD windowClassId, CVOKObject* object) {
+  if (m_console == nullptr) return nullptr;
+  CVOKMMCNode* node = m_console->InsertResultNode(this, windowClassId, object);
+  if (node != nullptr && node->GetWindow() != nullptr) node->GetWindow()->OnResultNodeAdded(node);
+  return node;
+}
+
+BOOL CVOKMMCNode::UpdateViews() { return m_console != nullptr ? m_console->UpdateNodeViews(this) : FALSE; }
+
+BOOL CVOKMMCNode::RemoveFromConsole() { return m_console != nullptr ? m_console->RemoveNode(this) : FALSE; }
+
+BOOL CVOKMMCNode::ExpandInConsole() { return m_console != nullptr ? m_console->ExpandScopeItem(this) : FALSE; }
+
+BOOL CVOKMMCNode::SelectInConsole() { return m_console != nullptr ? m_console->SelectScopeItem(this) : FALSE; }
+
+BOOL CVOKMMCNode::ClearResultNodes(BOOL flag) {
+  for (INT i = m_resultChildren.GetCount() - 1; i >= 0; --i) {
+    CVOKMMCNode* child = m_resultChildren.GetAt(i);
+    if (CVOKWindowMMCNode* window = child->GetWindow()) window->OnResultNodeRemoved(child);
+  }
+  if (flag && m_console != nullptr) {
+    for (INT i = m_resultChildren.GetCount() - 1; i >= 0; --i) m_console->RemoveNode(m_resultChildren.GetAt(i));
+  }
+  m_resultChildren.DeleteAll();
+  return TRUE;
+}
+
+BOOL CVOKMMCNode::ClearScopeNodes() {
+  if (m_console != nullptr) {
+    for (INT i = m_scopeChildList.GetCount() - 1; i >= 0; --i) m_console->RemoveNode(m_scopeChildList.GetAt(i));
+  }
+  m_scopeChildList.DeleteAll();
+  return TRUE;
+}
+
+BOOL CVOKMMCNode::ShowsCustomView() const {
+  CVOKWindowMMCNode* window = GetWindow();
+  if (window == nullptr) return FALSE;
+  if (window->HasCustomView()) return TRUE;
+  if (!GetScopeChildrenFlag() && !GetFillResultsFlag()) return TRUE;
+  if (window->GetResultDeclarations().GetCount() == 0 && m_scopeChildList.GetCount() == 0) return TRUE;
+  return FALSE;
+}
+
+BOOL CVOKMMCNode::GetHelpFolderPath(CVOKString& out) {
+  out.Clear();
+  if (m_console != nullptr && static_cast<CVOKMMCNode*>(m_console) == this) return TRUE;
+  std::vector<CVOKMMCNode*> chain;
+  for (CVOKMMCNode* node = IsResultNode() ? GetParentNode() : this; node != nullptr; node = node->GetParentNode()) {
+    if (m_console != nullptr && static_cast<CVOKMMCNode*>(m_console) == node) break;
+    chain.push_back(node);
+  }
+  CString path;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    CVOKWindowMMCNode* window = (*it)->GetWindow();
+    if (window == nullptr) return ErrorFail();
+    DWORD textId = 0;
+    for (const CRuntimeClass* runtimeClass = window->GetRuntimeClass(); runtimeClass != nullptr;
+         runtimeClass = runtimeClass->m_pBaseClass) {
+      if (runtimeClass == RUNTIME_CLASS(CVOKWindowMMCNode)) return ErrorFail();
+      const DWORD classId = ClassRegistryGetID(runtimeClass);
+      if (classId == 0) return ErrorFail();
+      CVOKString probe;
+      if (probe.LoadResourceText(classId, window, FALSE) && !probe.IsEmpty()) {
+        textId = classId;
+        break;
+      }
+    }
+    if (textId == 0) return ErrorFail();
+    CVOKString text;
+    window->LoadTextResource(textId, text, FALSE);
+    window->ClearErrors();
+    if (text.IsEmpty()) return ErrorFailEmpty();
+    path += text.GetCString();
+    path += u"\\";
+  }
+  out = path;
+  return TRUE;
+}
+
+BOOL CVOKMMCNode::GetHelpTopic(CVOKString& out) {
+  if (!GetHelpFolderPath(out)) return FALSE;
+  CVOKWindowMMCNode* window = GetWindow();
+  if (window == nullptr) return ErrorFail();
+  CVOKString topic;
+  window->LoadTextResource(IsResultNode() ? kHelpTopicResult : kHelpTopicScope, topic, FALSE);
+  window->ClearErrors();
+  if (topic.IsEmpty()) return ErrorFailEmpty();
+  out = out.GetCString() + topic.GetCString();
+  return TRUE;
+}
+
+BOOL CVOKMMCNode::GetViewURL(CVOKString& out) {
+  if (!GetHelpFolderPath(out)) return FALSE;
+  CVOKWindowMMCNode* window = GetWindow();
+  if (window == nullptr) return ErrorFail();
+  CVOKString page;
+  window->LoadTextResource(kViewURLPage, page, FALSE);
+  window->ClearErrors();
+  if (page.IsEmpty()) return ErrorFailEmpty();
+  out = out.GetCString() + page.GetCString();
+  return TRUE;
+}

@@ -1,0 +1,210 @@
+// The live console node: one for every scope item and every result item the
+// console shows. It pairs the object shown (an info block, or an associated
+// object) with its own instance of its node kind (CVOKWindowMMCNode), knows
+// its item handle, parent and children, and runs the operations of the menu
+// items. The root of the tree is the snap-in object itself
+// (CVOKMMCConsoleInterface), which every node points to and through which
+// every console call goes.
+#pragma once
+
+#include <vector>
+
+#include "core/binary/guid.h"
+#include "core/containers/ptr.h"
+#include "core/values.h"
+#include "infoblock/block/block_pointers.h"
+#include "infoblock/block/infoblock.h"
+#include "platform/mmc/mmc.h"
+#include "windows/console/mmc_node_window.h"
+
+class CVOKInfoBlockAssociated;
+class CVOKMMCConsoleInterface;
+class CVOKMMCDataObject;
+class CVOKMMCNode;
+
+// The non-owning holder of a node's data object: setting it lets go of the
+// previous pointer without deleting it.
+class CVOKPtrMMCDataObject {
+ public:
+  CVOKMMCDataObject* Get() const { return m_object; }
+  void Set(CVOKMMCDataObject* object) { m_object = object; }
+
+ private:
+  CVOKMMCDataObject* m_object = nullptr;
+};
+
+// The non-owning holder of a node.
+class CVOKPtrMMCNode {
+ public:
+  CVOKMMCNode* Get() const { return m_node; }
+  void Set(CVOKMMCNode* node) { m_node = node; }
+
+ private:
+  CVOKMMCNode* m_node = nullptr;
+};
+
+// An owning list of nodes, in order.
+class CVOKArrayMMCNode {
+ public:
+  CVOKArrayMMCNode() = default;
+  ~CVOKArrayMMCNode();
+  CVOKArrayMMCNode(const CVOKArrayMMCNode&) = delete;
+  CVOKArrayMMCNode& operator=(const CVOKArrayMMCNode&) = delete;
+
+  INT GetCount() const { return static_cast<INT>(m_nodes.size()); }
+  CVOKMMCNode* GetAt(INT index) const;
+  INT IndexOf(const CVOKMMCNode* node) const;
+  // A new node at the end.
+  CVOKMMCNode* AddNew();
+  // Deletes the node when it is in the list; FALSE otherwise.
+  BOOL RemoveAndDelete(CVOKMMCNode* node);
+  // Takes the node out without deleting it; FALSE when it is not listed.
+  BOOL Detach(CVOKMMCNode* node);
+  // Deletes every node.
+  void DeleteAll();
+
+ private:
+  std::vector<CVOKMMCNode*> m_nodes;
+};
+
+// A pointer-sized key to a node, found by a linear search.
+class CVOKMapPtrToMMCNode {
+ public:
+  void SetAt(LONG_PTR key, CVOKMMCNode* node);
+  CVOKMMCNode* Lookup(LONG_PTR key) const;
+  BOOL RemoveKey(LONG_PTR key);
+  INT GetCount() const { return static_cast<INT>(m_pairs.size()); }
+  void RemoveAll() { m_pairs.clear(); }
+
+ private:
+  std::vector<std::pair<LONG_PTR, CVOKMMCNode*>> m_pairs;
+};
+
+class CVOKMMCNode : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CVOKMMCNode)
+
+ public:
+  static constexpr DWORD kClassID = 13000304;
+  // The kinds of menu items.
+  enum MenuKind : DWORD {
+    kMenuSeparator = 1,
+    kMenuNew = 2,
+    kMenuEdit = 3,
+    kMenuEnable = 4,
+    kMenuRename = 5,
+    kMenuDelete = 6,
+    kMenuSubmenu = 8,
+    kMenuCopy = 9,
+    kMenuDisable = 11,
+    kMenuRunAction = 13,
+    kMenuShowWindow = 14,
+    kMenuRefresh = 16,
+    kMenuEditDirect = 17,
+  };
+
+  CVOKMMCNode();
+  ~CVOKMMCNode() override;
+
+  // --- Members ------------------------------------------------------------------------------
+  CVOKGUID& GetNodeGUID() { return m_guid; }
+  // The node's cookie: the address of its GUID member.
+  LPARAM GetCookie() const { return reinterpret_cast<LPARAM>(&m_guid); }
+  LONG_PTR GetItemHandle() const { return m_itemHandle; }
+  void SetItemHandle(LONG_PTR handle) { m_itemHandle = handle; }
+  BOOL IsExpanded() const { return m_expanded.GetValue(); }
+  void SetExpanded(BOOL expanded) { m_expanded.SetValue(expanded ? TRUE : FALSE); }
+  BOOL IsResultNode() const { return m_resultNode.GetValue(); }
+  void SetResultNode(BOOL result) { m_resultNode.SetValue(result ? TRUE : FALSE); }
+  BOOL GetScopeChildrenFlag() const { return m_scopeChildrenFlag.GetValue(); }
+  void SetScopeChildrenFlag(BOOL on) { m_scopeChildrenFlag.SetValue(on ? TRUE : FALSE); }
+  BOOL GetFillResultsFlag() const { return m_fillResults.GetValue(); }
+  void SetFillResultsFlag(BOOL on) { m_fillResults.SetValue(on ? TRUE : FALSE); }
+  CVOKArrayMMCNode& GetScopeChildren() { return m_scopeChildList; }
+  CVOKArrayMMCNode& GetResultChildren() { return m_resultChildren; }
+  CVOKPtrMMCDataObject& GetDataObjectHolder() { return m_dataObject; }
+  CVOKMMCConsoleInterface* GetConsole() const { return m_console; }
+  void SetConsole(CVOKMMCConsoleInterface* console) { m_console = console; }
+  CVOKMMCNode* GetParentNode() const { return m_parentNode.Get(); }
+  void SetParentNode(CVOKMMCNode* parent) { m_parentNode.Set(parent); }
+  CVOKWindowMMCNode* GetWindow() const { return m_window.GetPtr(); }
+  CVOKPtrAutoDeleteObjectWindowMMCNode& GetWindowHolder() { return m_window; }
+  CVOKInfoBlockAssociated* GetAssociatedObject() const { return m_associated; }
+  void SetAssociatedObject(CVOKInfoBlockAssociated* object) { m_associated = object; }
+  CVOKInfoBlock* GetInfoBlock() const { return m_infoBlock.GetTyped(); }
+  void SetInfoBlock(CVOKInfoBlock* block);
+  // The associated object when there is one, else the info block.
+  CVOKObject* GetTargetObject() const;
+  // The block the menu conditions and commands start from: the associated
+  // object's block, else the info block.
+  CVOKInfoBlock* GetBaseBlock() const;
+
+  // --- Virtual operations -------------------------------------------------------------------
+  // Tells the window the node is hidden, then the whole subtree.
+  virtual void ShutdownTree();
+  // At the end of the snap-in's initialisation; nothing by default.
+  virtual void OnInitialized();
+  virtual BOOL InsertChildren(BOOL flag);
+  virtual BOOL ShowResults(BOOL flag);
+  virtual BOOL GetColumnText(INT column, CVOKString& out);
+  virtual BOOL RunMenuItem(CVOKMenuItem* item);
+  virtual BOOL RunMenuItemByText(DWORD textId);
+  virtual BOOL RunMenuCommand(INT commandId);
+  virtual BOOL RunMultiSelectCommand(INT commandId, const std::vector<CVOKMMCNode*>& nodes);
+  // Double-click: a result node edits its block; a scope node is selected.
+  virtual BOOL Activate();
+  // The operations of the menu item kinds.
+  virtual BOOL CreateNewBlock(CVOKInfoBlock* target);
+  virtual BOOL DisplayBlock(CVOKInfoBlock* block, CVOKObject* classIdObject, BOOL modifyDirect);
+  virtual BOOL RenameBlock(CVOKInfoBlock* block);
+  virtual BOOL DeleteBlock(CVOKInfoBlock* block);
+  virtual BOOL CopyBlock(CVOKInfoBlock* block);
+  virtual BOOL EnableBlock(CVOKInfoBlock* block);
+  virtual BOOL DisableBlock(CVOKInfoBlock* block);
+  virtual BOOL ShowWindowOfClass(CVOKInfoBlock* block, CVOKObject* classIdObject);
+  virtual BOOL RunActionOfClass(CVOKInfoBlock* block, CVOKObject* classIdObject);
+  virtual BOOL RefreshNode();
+
+  // --- Non-virtual operations ---------------------------------------------------------------
+  int GetImageIndex(BOOL open) const override;
+  // The node's data object, made on first use; null without a console.
+  CVOKMMCDataObject* GetDataObject();
+  CVOKMMCNode* AddScopeNode(DWORD windowClassId, CVOKInfoBlock* block);
+  CVOKMMCNode* AddResultNode(DWORD windowClassId, CVOKObject* object);
+  BOOL UpdateViews();
+  BOOL RemoveFromConsole();
+  BOOL ClearResultNodes(BOOL flag);
+  BOOL ClearScopeNodes();
+  BOOL ExpandInConsole();
+  BOOL SelectInConsole();
+  BOOL InsertScopeChildren();
+  BOOL InsertResultChildren();
+  BOOL ShowsCustomView() const;
+  BOOL GetHelpFolderPath(CVOKString& out);
+  BOOL GetHelpTopic(CVOKString& out);
+  BOOL GetViewURL(CVOKString& out);
+  // Shows the node's errors unless they hold the declined code.
+  void ShowErrorsUnlessDeclined();
+
+ protected:
+  // The class ID object of a menu item as a class ID: 0 for none; FALSE
+  // for an object that is no mDWORD.
+  static BOOL ClassIDOf(CVOKObject* object, DWORD& classId);
+  // Display settings carrying the node's help folder.
+  void PrepareSettings(CZZVOKInfoBlockDisplaySettings& settings);
+
+ private:
+  CVOKGUID m_guid;
+  LONG_PTR m_itemHandle = 0;
+  mBOOL m_expanded;
+  mBOOL m_resultNode;
+  mBOOL m_scopeChildrenFlag{TRUE};
+  mBOOL m_fillResults{TRUE};
+  CVOKArrayMMCNode m_scopeChildList;
+  CVOKArrayMMCNode m_resultChildren;
+  CVOKPtrMMCDataObject m_dataObject;
+  CVOKMMCConsoleInterface* m_console = nullptr;
+  CVOKPtrMMCNode m_parentNode;
+  CVOKPtrAutoDeleteObjectWindowMMCNode m_window;
+  CVOKInfoBlockAssociated* m_associated = nullptr;
+  CVOKPtrInfoBlock m_infoBlock;
+};

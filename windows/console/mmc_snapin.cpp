@@ -1,0 +1,9 @@
+#include "windows/console/mmc_snapin.h"
+
+CVOKMMCConsole* VOKCreateConsoleSnapin(DWORD rootWindowClassId, CVOKInfoBlock* rootBlock, const GUID& snapinGuid) {
+  auto* console = new CVOKMMCConsole(rootWindowClassId, snapinGuid, GUID_NULL, kVOKConsoleFolderLarge,
+                                     kVOKConsoleFolderSmall, CVOKMMCConsole::kStripLarge, CVOKMMCConsole::kStripSmall);
+  console->SetInfoBlock(rootBlock);
+  console->AddRef();
+  return console;
+}

@@ -1,0 +1,441 @@
+// The console's snap-in driven through the console host as a person would:
+// the tree expanded, nodes selected and their rows read, menus listed and
+// run, data objects read in the console's clipboard formats.
+#include <map>
+
+#include "platform/com/create.h"
+#include "platform/com/global.h"
+#include "platform/mmc/console_host.h"
+#include "platform/ui/pickers.h"
+#include "windows/console/mmc_refresh.h"
+#include "windows/console/mmc_snapin.h"
+#include "windows_fixture.h"
+
+namespace windows_tests {
+namespace {
+
+using platform::mmc::ConsoleHost;
+using platform::mmc::ConsoleItem;
+using platform::mmc::MenuEntry;
+using Rows = std::vector<std::vector<std::u16string>>;
+
+constexpr GUID kSnapin = {0x7c2e9a10, 0x4b1d, 0x4e6f, {0x9a, 0x21, 0x33, 0x45, 0x57, 0x69, 0x7b, 0x8d}};
+
+// Test kinds of blocks and nodes, known to the registry for the test's life.
+constexpr DWORD kRowClass = 27990101;
+constexpr DWORD kFolderClass = 27990102;
+constexpr DWORD kRootNode = 27990001;
+constexpr DWORD kFolderNode = 27990002;
+constexpr DWORD kRowNode = 27990003;
+constexpr DWORD kTwoListsNode = 27990004;
+constexpr DWORD kFolderCaption = 25990001;
+constexpr DWORD kNameHeading = 25990010;
+constexpr DWORD kStateHeading = 25990011;
+constexpr DWORD kHiddenHeading = 25990012;
+constexpr DWORD kDisableText = 25990020;
+constexpr DWORD kEnableText = 25990021;
+constexpr DWORD kDeleteText = 25990022;
+constexpr DWORD kGreyText = 25990023;
+constexpr DWORD kHiddenText = 25990024;
+
+// A row: a name (also its key), a state and the enabled flag.
+class CTestRowBlock : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CTestRowBlock)
+
+ public:
+  CTestRowBlock() : CVOKInfoBlock(kRowClass), m_enabled(TRUE) {
+    AddDataItem(&m_name, u"DisplayName", kItemSaved);
+    AddDataItem(&m_name, u"UniqueKey", kItemNotSaved);
+    AddDataItem(&m_state, u"State", kItemSaved);
+    AddDataItem(&m_enabled, u"Enabled", kItemSaved);
+  }
+  void Set(const CString& name, const CString& state) {
+    m_name = name;
+    m_state = state;
+  }
+  BOOL SetFrom(const CVOKObject* source) override {
+    const auto* other = DYNAMIC_DOWNCAST(CTestRowBlock, source);
+    if (other == nullptr) return FALSE;
+    m_name = other->m_name;
+    m_state = other->m_state;
+    m_enabled.SetValue(other->m_enabled.GetValue());
+    return TRUE;
+  }
+
+  CVOKString m_name;
+  CVOKString m_state;
+  mBOOL m_enabled;
+};
+IMPLEMENT_DYNCREATE(CTestRowBlock, CVOKInfoBlock)
+
+// A folder of rows.
+class CTestFolderBlock : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CTestFolderBlock)
+
+ public:
+  CTestFolderBlock() : CVOKInfoBlock(kFolderClass) {
+    AddDataItem(&m_name, u"DisplayName", kItemSaved);
+    AddDataItem(&m_name, u"UniqueKey", kItemNotSaved);
+    SetSubBlockClass(RUNTIME_CLASS(CTestRowBlock), 0);
+  }
+  CTestRowBlock* AddRow(const CString& name, const CString& state) {
+    auto* row = static_cast<CTestRowBlock*>(CreateSubBlock(RUNTIME_CLASS(CTestRowBlock), 0, CString(), -1));
+    row->Set(name, state);
+    return row;
+  }
+  CVOKString m_name;
+};
+IMPLEMENT_DYNCREATE(CTestFolderBlock, CVOKInfoBlock)
+
+// The root kind: one folder child per folder block below the root block.
+class CTestRootNode : public CVOKWindowMMCNode {
+  DECLARE_DYNCREATE(CTestRootNode)
+
+ public:
+  CTestRootNode() : CVOKWindowMMCNode(kRootNode, nullptr, nullptr, 0) {
+    AddScopeNodeClass(kFolderNode, FALSE, CVOKLookup());
+  }
+};
+IMPLEMENT_DYNCREATE(CTestRootNode, CVOKWindowMMCNode)
+
+// A folder of rows: three columns (the middle one hidden), the rows as
+// result items, and a menu on the rows.
+class CTestFolderNode : public CVOKWindowMMCNode {
+  DECLARE_DYNCREATE(CTestFolderNode)
+
+ public:
+  CTestFolderNode() : CVOKWindowMMCNode(kFolderNode, RUNTIME_CLASS(CTestFolderBlock), nullptr, kFolderCaption) {
+    AddResultNodeClass(kRowNode, FALSE, CVOKLookup());
+    GetColumns().AddColumnDisplayName(kNameHeading);
+    GetColumns().AddColumn(kHiddenHeading, 1, CVOKLookup(CString(u"DisplayName")))->SetVisible(FALSE);
+    GetColumns().AddColumn(kStateHeading, 1, CVOKLookup(CString(u"State")));
+  }
+  // The test's blocks live in memory only: nothing to read again.
+  BOOL ReloadNodeData(CVOKMMCNode*) override { return TRUE; }
+};
+IMPLEMENT_DYNCREATE(CTestFolderNode, CVOKWindowMMCNode)
+
+// A condition that never holds, to grey or hide menu items.
+class CTestNever : public CVOKCondition {
+  DECLARE_DYNCREATE(CTestNever)
+
+ public:
+  BOOL Evaluate(CVOKObject*, BOOL& result) override {
+    result = FALSE;
+    return TRUE;
+  }
+};
+IMPLEMENT_DYNCREATE(CTestNever, CVOKCondition)
+
+class CTestRowNode : public CVOKWindowMMCNode {
+  DECLARE_DYNCREATE(CTestRowNode)
+
+ public:
+  CTestRowNode() : CVOKWindowMMCNode(kRowNode, RUNTIME_CLASS(CTestRowBlock), nullptr, 0) {
+    GetMainMenu().AddItem(kDisableText, CVOKMMCNode::kMenuDisable, CVOKLookup(), nullptr);
+    GetMainMenu().AddItem(kEnableText, CVOKMMCNode::kMenuEnable, CVOKLookup(), nullptr);
+    GetMainMenu().AddSeparator();
+    GetMainMenu().AddItem(kDeleteText, CVOKMMCNode::kMenuDelete, CVOKLookup(), nullptr);
+    GetMainMenu().AddItem(kGreyText, CVOKMMCNode::kMenuRefresh, CVOKLookup(), nullptr);
+    GetMainMenu().AddItemEnabledCondition(kGreyText, RUNTIME_CLASS(CTestNever));
+    GetMainMenu().AddItem(kHiddenText, CVOKMMCNode::kMenuRefresh, CVOKLookup(), nullptr);
+    GetMainMenu().AddItemCondition(kHiddenText, RUNTIME_CLASS(CTestNever));
+  }
+};
+IMPLEMENT_DYNCREATE(CTestRowNode, CVOKWindowMMCNode)
+
+// A kind that declares two result lists: its refresh action cannot work.
+class CTestTwoListsNode : public CTestFolderNode {
+  DECLARE_DYNCREATE(CTestTwoListsNode)
+
+ public:
+  CTestTwoListsNode() {
+    AddResultNodeClass(kRowNode, FALSE, CVOKLookup());
+    CreateRefreshAction(RUNTIME_CLASS(CZAVOKMMCNodeAutomaticRefreshConfigFile));
+  }
+};
+IMPLEMENT_DYNCREATE(CTestTwoListsNode, CTestFolderNode)
+
+// The process's registry with the test classes added.
+class CTestRegistry : public IVOKClassRegistry {
+ public:
+  CTestRegistry() : m_inner(SetClassRegistry(this)) {}
+  ~CTestRegistry() override { SetClassRegistry(m_inner); }
+  CTestRegistry(const CTestRegistry&) = delete;
+  CTestRegistry& operator=(const CTestRegistry&) = delete;
+
+  const CRuntimeClass* GetClass(DWORD classId) const override {
+    const auto it = m_classes.find(classId);
+    if (it != m_classes.end()) return it->second;
+    return m_inner != nullptr ? m_inner->GetClass(classId) : nullptr;
+  }
+  const CRuntimeClass* FindClass(const CString& text) const override {
+    for (const auto& [id, record] : m_classes) {
+      if (text == CString::FromUtf8(std::to_string(id))) return record;
+    }
+    return m_inner != nullptr ? m_inner->FindClass(text) : nullptr;
+  }
+  DWORD GetID(const CRuntimeClass* runtimeClass) const override {
+    for (const auto& [id, record] : m_classes) {
+      if (record == runtimeClass) return id;
+    }
+    return m_inner != nullptr ? m_inner->GetID(runtimeClass) : 0;
+  }
+
+ private:
+  IVOKClassRegistry* m_inner;
+  std::map<DWORD, const CRuntimeClass*> m_classes = {
+      {kRowClass, RUNTIME_CLASS(CTestRowBlock)}, {kFolderClass, RUNTIME_CLASS(CTestFolderBlock)},
+      {kRootNode, RUNTIME_CLASS(CTestRootNode)}, {kFolderNode, RUNTIME_CLASS(CTestFolderNode)},
+      {kRowNode, RUNTIME_CLASS(CTestRowNode)},   {kTwoListsNode, RUNTIME_CLASS(CTestTwoListsNode)},
+  };
+};
+
+// The console without the application's start-up, which the test's fake
+// application stands in for.
+class CTestConsole : public CVOKMMCConsole {
+ public:
+  CTestConsole(DWORD rootClass)
+      : CVOKMMCConsole(rootClass, kSnapin, GUID_NULL, kVOKConsoleFolderLarge, kVOKConsoleFolderSmall, kStripLarge,
+                       kStripSmall) {}
+
+ protected:
+  BOOL StartApplication() override { return TRUE; }
+};
+
+class ConsoleNodesTest : public WindowsTest {
+ protected:
+  void SetUp() override {
+    WindowsTest::SetUp();
+    m_registry = std::make_unique<CTestRegistry>();
+    m_app.SetText(kFolderCaption, u"Servers of <%DisplayName%>");
+    m_app.SetText(kNameHeading, u"Name");
+    m_app.SetText(kStateHeading, u"State");
+    m_app.SetText(kHiddenHeading, u"Hidden");
+    m_app.SetText(kDisableText, u"Disable");
+    m_app.SetText(kEnableText, u"Enable");
+    m_app.SetText(kDeleteText, u"Delete");
+    m_app.SetText(kGreyText, u"Greyed");
+    m_app.SetText(kHiddenText, u"Hidden item");
+    m_app.SetText(CVOKWindowMMCNode::kRefreshTextID, u"Refresh");
+    m_west.m_name = CString(u"West");
+    m_west.AddRow(u"Alpha", u"Stopped");
+    m_west.AddRow(u"Beta", u"Running")->m_enabled.SetValue(FALSE);
+    m_root.AddSubBlock(&m_west, 0);
+  }
+  void TearDown() override {
+    m_host.Unload();
+    if (m_console != nullptr) m_console->Release();
+    m_console = nullptr;
+    m_registry.reset();
+    WindowsTest::TearDown();
+  }
+  void Load(DWORD rootClass = kRootNode) {
+    m_console = new CTestConsole(rootClass);
+    m_console->SetInfoBlock(&m_root);
+    m_console->AddRef();
+    ASSERT_EQ(m_host.Load(static_cast<IComponentData*>(m_console)), S_OK);
+  }
+  static const MenuEntry* Entry(const std::vector<MenuEntry>& menu, std::u16string_view name) {
+    for (const MenuEntry& entry : menu) {
+      if (entry.name == name) return &entry;
+    }
+    return nullptr;
+  }
+  // The command IDs the application's table gives texts start at 10.
+  CVOKMMCNode* NodeOf(ConsoleItem item) { return m_console->NodeOfCookie(m_host.Cookie(item)); }
+
+  platform::ScopedResourceModule m_images{VOKConsoleResources()};
+  std::unique_ptr<CTestRegistry> m_registry;
+  CVOKInfoBlock m_root;
+  CTestFolderBlock m_west;
+  CTestConsole* m_console = nullptr;
+  ConsoleHost m_host;
+};
+
+TEST_F(ConsoleNodesTest, TheTreeShowsTheDeclaredChildrenOnceAndTheRowsInTheirColumns) {
+  Load();
+  EXPECT_EQ(m_host.Text(m_host.Root()), u"Mail Steward");  // the console's product name
+  EXPECT_EQ(m_host.ScopeImageStrips(), 1);
+  ASSERT_TRUE(m_host.Expand(m_host.Root()));
+  ASSERT_EQ(m_host.Children(m_host.Root()).size(), 1u);
+  const HSCOPEITEM west = m_host.Children(m_host.Root())[0];
+  EXPECT_EQ(m_host.Text(west), u"Servers of West");  // the caption resolved on the block
+
+  // The same block under the same parent with the same kind: one node.
+  CVOKMMCNode* root = m_console;
+  EXPECT_EQ(m_console->InsertScopeNode(root, kFolderNode, &m_west), nullptr);
+  EXPECT_EQ(m_host.Children(m_host.Root()).size(), 1u);
+
+  ASSERT_TRUE(m_host.Select(west));
+  EXPECT_EQ(m_host.ViewType(), u"");  // the list view
+  EXPECT_EQ(m_host.Columns(), (std::vector<std::u16string>{u"Name", u"State"}));
+  EXPECT_EQ(m_host.ResultRows(), (Rows{{u"Alpha", u"Stopped"}, {u"Beta", u"Running"}}));
+  // The hidden column is not numbered; the rest are numbered as inserted.
+  CVOKWindowColumns& columns = NodeOf(ConsoleItem::Scope(west))->GetWindow()->GetColumns();
+  EXPECT_EQ(columns.GetColumnAt(0)->GetIndex(), 0);
+  EXPECT_EQ(columns.GetColumnAt(1)->GetIndex(), -1);
+  EXPECT_EQ(columns.GetColumnAt(2)->GetIndex(), 1);
+
+  // Showing it again lists the rows once more, not twice.
+  ASSERT_TRUE(m_host.Select(m_host.Root()));
+  ASSERT_TRUE(m_host.Select(west));
+  EXPECT_EQ(m_host.ResultItems().size(), 2u);
+  EXPECT_EQ(NodeOf(ConsoleItem::Scope(west))->GetResultChildren().GetCount(), 2);
+}
+
+TEST_F(ConsoleNodesTest, DataObjectsAnswerTheConsoleFormats) {
+  Load();
+  IDataObject* object = nullptr;
+  ASSERT_EQ(m_console->QueryDataObject(0, CCT_SCOPE, &object), S_OK);
+  GUID type{};
+  ASSERT_TRUE(platform::mmc::DataObjectNodeType(object, &type));
+  EXPECT_TRUE(type == kSnapin);
+  EXPECT_EQ(platform::mmc::DataObjectDisplayName(object), u"Mail Steward");
+
+  const VOKMMCClipboardFormats& formats = VOKMMCGetClipboardFormats();
+  EXPECT_EQ(formats.displayName, RegisterClipboardFormatW(CCF_DISPLAY_NAME));
+  CVOKString text;
+  CVOKGUID(kSnapin).GetText(text);
+  EXPECT_EQ(formats.snapinGuid, RegisterClipboardFormatW(text.GetCString().GetString()));
+  HGLOBAL block = GlobalAlloc(GHND, 16);
+  STGMEDIUM medium{};
+  medium.tymed = TYMED_HGLOBAL;
+  medium.hGlobal = block;
+  FORMATETC format{formats.snapinPreloads, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  ASSERT_EQ(object->GetDataHere(&format, &medium), S_OK);
+  EXPECT_EQ(*static_cast<DWORD*>(GlobalLock(block)), 1u);
+  format.cfFormat = formats.szNodeType;
+  EXPECT_EQ(object->GetDataHere(&format, &medium), E_NOTIMPL);
+  format.cfFormat = formats.displayName;
+  EXPECT_EQ(object->GetDataHere(&format, nullptr), E_FAIL);
+  void* other = nullptr;
+  const ULONG before =
+      m_console->GetDataObjectCount() > 0 ? static_cast<CVOKMMCDataObject*>(object)->GetReferenceCount() : 0;
+  EXPECT_EQ(object->QueryInterface(IID_IClassFactory, &other), E_NOINTERFACE);
+  EXPECT_EQ(other, nullptr);
+  EXPECT_EQ(static_cast<CVOKMMCDataObject*>(object)->GetReferenceCount(), before);
+  object->Release();
+
+  // Any other node: the snap-in GUID with its first field plus one, and no
+  // preload flag.
+  ASSERT_TRUE(m_host.Expand(m_host.Root()));
+  const HSCOPEITEM west = m_host.Children(m_host.Root())[0];
+  ASSERT_EQ(m_console->QueryDataObject(m_host.Cookie(ConsoleItem::Scope(west)), CCT_SCOPE, &object), S_OK);
+  ASSERT_TRUE(platform::mmc::DataObjectNodeType(object, &type));
+  EXPECT_EQ(type.Data1, kSnapin.Data1 + 1);
+  EXPECT_EQ(platform::mmc::DataObjectDisplayName(object), u"Servers of West");
+  format.cfFormat = formats.snapinPreloads;
+  EXPECT_EQ(object->GetDataHere(&format, &medium), E_NOTIMPL);
+  object->Release();
+  GlobalFree(block);
+}
+
+TEST_F(ConsoleNodesTest, TheSnapinObjectAnswersItsInterfacesAndRefusesTheRest) {
+  Load();
+  const ULONG before = m_console->GetReferenceCount();
+  void* out = reinterpret_cast<void*>(1);
+  EXPECT_EQ(m_console->QueryInterface(IID_IDataObject, &out), E_NOINTERFACE);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(m_console->GetReferenceCount(), before);
+  EXPECT_EQ(m_console->CreateInstance(static_cast<IClassFactory*>(m_console), IID_IComponent, &out),
+            CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(m_console->CreateInstance(nullptr, IID_IComponent, nullptr), E_FAIL);
+  for (LONG_PTR special = -10; special <= -1; ++special) {
+    EXPECT_EQ(
+        static_cast<IComponent*>(m_console)->Notify(reinterpret_cast<IDataObject*>(special), MMCN_EXPAND, TRUE, 0),
+        S_FALSE);
+  }
+  SCOPEDATAITEM untouched{};
+  untouched.mask = SDI_STR;
+  EXPECT_EQ(m_console->GetDisplayInfo(&untouched), S_OK);
+  EXPECT_EQ(untouched.displayname, nullptr);
+  platform::mmc::SnapinAboutTexts about;
+  ASSERT_EQ(m_host.About(&about), S_OK);
+  EXPECT_EQ(about.description.rfind(u"Mail Steward\r\n\r\n", 0), 0u);
+  EXPECT_EQ(about.provider, u"About Brindlecove");
+}
+
+TEST_F(ConsoleNodesTest, MenusFollowThePositionsTheGatesAndTheEnabledState) {
+  Load();
+  const HSCOPEITEM west = m_host.Find({u"Servers of West"});
+  ASSERT_TRUE(m_host.Select(west));
+  const HRESULTITEM alpha = m_host.FindResult(u"Alpha");
+  const HRESULTITEM beta = m_host.FindResult(u"Beta");
+  ASSERT_NE(alpha, 0);
+
+  EXPECT_TRUE(m_host.ContextMenu(ConsoleItem::Result(alpha), CCM_INSERTIONALLOWED_TOP).empty());
+  EXPECT_TRUE(m_host.ContextMenu(ConsoleItem::Result(alpha), 3).empty());
+  const std::vector<MenuEntry> menu =
+      m_host.ContextMenu(ConsoleItem::Result(alpha), CCM_INSERTIONALLOWED_TOP | CCM_INSERTIONALLOWED_TASK);
+  ASSERT_NE(Entry(menu, u"Disable"), nullptr);  // Alpha is enabled
+  EXPECT_EQ(Entry(menu, u"Enable"), nullptr);
+  EXPECT_EQ(Entry(menu, u"Hidden item"), nullptr);
+  ASSERT_NE(Entry(menu, u"Greyed"), nullptr);
+  EXPECT_NE(Entry(menu, u"Greyed")->flags & MF_GRAYED, 0);
+  EXPECT_EQ(Entry(menu, u"Disable")->insertion_point, CCM_INSERTIONPOINTID_PRIMARY_TOP);
+  constexpr LONG kTopAndTask = CCM_INSERTIONALLOWED_TOP | CCM_INSERTIONALLOWED_TASK;
+  const std::vector<MenuEntry> betaMenu = m_host.ContextMenu(ConsoleItem::Result(beta), kTopAndTask);
+  EXPECT_NE(Entry(betaMenu, u"Enable"), nullptr);
+  EXPECT_EQ(Entry(betaMenu, u"Disable"), nullptr);
+
+  // The folder's view menu carries the refresh item once it has been shown.
+  const std::vector<MenuEntry> view = m_host.ContextMenu(ConsoleItem::Scope(west), CCM_INSERTIONALLOWED_VIEW);
+  ASSERT_EQ(view.size(), 1u);
+  EXPECT_EQ(view[0].name, u"Refresh");
+  EXPECT_EQ(view[0].insertion_point, CCM_INSERTIONPOINTID_PRIMARY_VIEW);
+
+  ASSERT_TRUE(m_host.RunCommand(ConsoleItem::Result(alpha), u"Disable", kTopAndTask));
+  EXPECT_FALSE(m_west.GetSubBlockOfClassAt<CTestRowBlock>(0)->m_enabled.GetValue());
+  EXPECT_GE(m_host.UpdateCount(alpha), 1);
+  EXPECT_NE(Entry(m_host.ContextMenu(ConsoleItem::Result(alpha), kTopAndTask), u"Enable"), nullptr);
+
+  // A command ID that matches no item does nothing and succeeds.
+  EXPECT_TRUE(NodeOf(ConsoleItem::Result(alpha))->RunMenuCommand(99999));
+}
+
+TEST_F(ConsoleNodesTest, DeleteAsksFirstAndRemovesTheRowAndTheBlock) {
+  Load();
+  ASSERT_TRUE(m_host.Select(m_host.Find({u"Servers of West"})));
+  HRESULTITEM alpha = m_host.FindResult(u"Alpha");
+  // Without an answer the question is cancelled: nothing changes.
+  ASSERT_TRUE(
+      m_host.RunCommand(ConsoleItem::Result(alpha), u"Delete", CCM_INSERTIONALLOWED_TOP | CCM_INSERTIONALLOWED_TASK));
+  EXPECT_EQ(m_host.ResultItems().size(), 2u);
+
+  // A block without folder text cannot be asked about: nothing is deleted.
+  CVOKMMCNode* node = NodeOf(ConsoleItem::Result(alpha));
+  EXPECT_FALSE(node->DeleteBlock(node->GetInfoBlock()));
+  EXPECT_TRUE(node->HasErrorCode(VOK_ERROR_EMPTY) || node->HasErrorCode(VOK_ERROR_GENERAL));
+  EXPECT_EQ(m_west.GetSubBlockCountDirect(), 2);
+}
+
+TEST_F(ConsoleNodesTest, RefreshReadsTheRowsAgainAndARefreshActionOfTheWrongShapeFailsAtOnce) {
+  Load();
+  const HSCOPEITEM west = m_host.Find({u"Servers of West"});
+  ASSERT_TRUE(m_host.Select(west));
+  m_west.AddRow(u"Gamma", u"Paused");
+  ASSERT_TRUE(m_host.RunCommand(ConsoleItem::Scope(west), u"Refresh", CCM_INSERTIONALLOWED_VIEW));
+  EXPECT_EQ(m_host.ResultRows(), (Rows{{u"Alpha", u"Stopped"}, {u"Beta", u"Running"}, {u"Gamma", u"Paused"}}));
+
+  // Two result lists: the action ends at once and the list stays empty,
+  // since a node with a refresh action is never filled by itself.
+  CVOKMMCNode* root = m_console;
+  CTestFolderBlock east;
+  east.m_name = CString(u"East");
+  east.AddRow(u"Delta", u"Stopped");
+  m_root.AddSubBlock(&east, 0);
+  CVOKMMCNode* node = m_console->InsertScopeNode(root, kTwoListsNode, &east);
+  ASSERT_NE(node, nullptr);
+  ASSERT_TRUE(m_host.Select(node->GetItemHandle()));
+  auto* action = DYNAMIC_DOWNCAST(CVOKAction, node->GetWindow()->GetRefreshAction());
+  ASSERT_NE(action, nullptr);
+  for (int i = 0; i < 100 && !action->IsEnded(); ++i) Sleep(100);
+  EXPECT_TRUE(action->IsEnded());
+  EXPECT_TRUE(m_host.ResultItems().empty());
+  ASSERT_TRUE(m_host.Select(west));  // stopping an ended action answers at once
+  m_root.RemoveSubBlock(&east);
+}
+
+}  // namespace
+}  // namespace windows_tests
