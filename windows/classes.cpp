@@ -8,6 +8,8 @@
 #include "windows/files/settings_windows.h"
 #include "windows/files/share_windows.h"
 #include "windows/console/mmc_refresh.h"
+#include "windows/console/exchange_nodes.h"
+#include "windows/console/service_nodes.h"
 
 namespace {
 
@@ -28,6 +30,11 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWIBVOKPSTFiles),
     RUNTIME_CLASS(CZAVOKMMCNodeAutomaticRefresh),
     RUNTIME_CLASS(CZAVOKMMCNodeAutomaticRefreshConfigFile),
+    RUNTIME_CLASS(CZWMMCVOKExchangeStorageGroups),
+    RUNTIME_CLASS(CZWMMCVOKExchangeStorageGroup),
+    RUNTIME_CLASS(CZWMMCVOKExchangeMailboxStore),
+    RUNTIME_CLASS(CZWMMCVOKService),
+    RUNTIME_CLASS(CZWMMCVOKServiceStatus),
 };
 
 }  // namespace

@@ -1,11 +1,17 @@
 // The console's snap-in driven through the console host as a person would:
 // the tree expanded, nodes selected and their rows read, menus listed and
 // run, data objects read in the console's clipboard formats.
+#include <filesystem>
 #include <map>
 
 #include "platform/com/create.h"
 #include "platform/com/global.h"
 #include "platform/mmc/console_host.h"
+#include "platform/scm/winsvc.h"
+#include "platform/winreg/machine_db.h"
+#include "service/service_block.h"
+#include "service/service_control.h"
+#include "windows/console/service_nodes.h"
 #include "platform/ui/pickers.h"
 #include "windows/console/mmc_refresh.h"
 #include "windows/console/mmc_snapin.h"
@@ -28,6 +34,7 @@ constexpr DWORD kRootNode = 27990001;
 constexpr DWORD kFolderNode = 27990002;
 constexpr DWORD kRowNode = 27990003;
 constexpr DWORD kTwoListsNode = 27990004;
+constexpr DWORD kServicesRootNode = 27990005;
 constexpr DWORD kFolderCaption = 25990001;
 constexpr DWORD kNameHeading = 25990010;
 constexpr DWORD kStateHeading = 25990011;
@@ -156,6 +163,17 @@ class CTestTwoListsNode : public CTestFolderNode {
 };
 IMPLEMENT_DYNCREATE(CTestTwoListsNode, CTestFolderNode)
 
+// A root whose children are the service nodes of the services below it.
+class CTestServicesRoot : public CVOKWindowMMCNode {
+  DECLARE_DYNCREATE(CTestServicesRoot)
+
+ public:
+  CTestServicesRoot() : CVOKWindowMMCNode(kServicesRootNode, nullptr, nullptr, 0) {
+    AddScopeNodeClass(CZWMMCVOKService::kClassID, FALSE, CVOKLookup());
+  }
+};
+IMPLEMENT_DYNCREATE(CTestServicesRoot, CVOKWindowMMCNode)
+
 // The process's registry with the test classes added.
 class CTestRegistry : public IVOKClassRegistry {
  public:
@@ -185,9 +203,13 @@ class CTestRegistry : public IVOKClassRegistry {
  private:
   IVOKClassRegistry* m_inner;
   std::map<DWORD, const CRuntimeClass*> m_classes = {
-      {kRowClass, RUNTIME_CLASS(CTestRowBlock)}, {kFolderClass, RUNTIME_CLASS(CTestFolderBlock)},
-      {kRootNode, RUNTIME_CLASS(CTestRootNode)}, {kFolderNode, RUNTIME_CLASS(CTestFolderNode)},
-      {kRowNode, RUNTIME_CLASS(CTestRowNode)},   {kTwoListsNode, RUNTIME_CLASS(CTestTwoListsNode)},
+      {kRowClass, RUNTIME_CLASS(CTestRowBlock)},
+      {kFolderClass, RUNTIME_CLASS(CTestFolderBlock)},
+      {kRootNode, RUNTIME_CLASS(CTestRootNode)},
+      {kFolderNode, RUNTIME_CLASS(CTestFolderNode)},
+      {kRowNode, RUNTIME_CLASS(CTestRowNode)},
+      {kTwoListsNode, RUNTIME_CLASS(CTestTwoListsNode)},
+      {kServicesRootNode, RUNTIME_CLASS(CTestServicesRoot)},
   };
 };
 
@@ -221,7 +243,7 @@ class ConsoleNodesTest : public WindowsTest {
     m_west.m_name = CString(u"West");
     m_west.AddRow(u"Alpha", u"Stopped");
     m_west.AddRow(u"Beta", u"Running")->m_enabled.SetValue(FALSE);
-    m_root.AddSubBlock(&m_west, 0);
+    m_rootBlock.AddSubBlock(&m_west, 0);
   }
   void TearDown() override {
     m_host.Unload();
@@ -232,7 +254,7 @@ class ConsoleNodesTest : public WindowsTest {
   }
   void Load(DWORD rootClass = kRootNode) {
     m_console = new CTestConsole(rootClass);
-    m_console->SetInfoBlock(&m_root);
+    m_console->SetInfoBlock(&m_rootBlock);
     m_console->AddRef();
     ASSERT_EQ(m_host.Load(static_cast<IComponentData*>(m_console)), S_OK);
   }
@@ -247,7 +269,7 @@ class ConsoleNodesTest : public WindowsTest {
 
   platform::ScopedResourceModule m_images{VOKConsoleResources()};
   std::unique_ptr<CTestRegistry> m_registry;
-  CVOKInfoBlock m_root;
+  CVOKInfoBlock m_rootBlock;
   CTestFolderBlock m_west;
   CTestConsole* m_console = nullptr;
   ConsoleHost m_host;
@@ -424,7 +446,7 @@ TEST_F(ConsoleNodesTest, RefreshReadsTheRowsAgainAndARefreshActionOfTheWrongShap
   CTestFolderBlock east;
   east.m_name = CString(u"East");
   east.AddRow(u"Delta", u"Stopped");
-  m_root.AddSubBlock(&east, 0);
+  m_rootBlock.AddSubBlock(&east, 0);
   CVOKMMCNode* node = m_console->InsertScopeNode(root, kTwoListsNode, &east);
   ASSERT_NE(node, nullptr);
   ASSERT_TRUE(m_host.Select(node->GetItemHandle()));
@@ -434,7 +456,126 @@ TEST_F(ConsoleNodesTest, RefreshReadsTheRowsAgainAndARefreshActionOfTheWrongShap
   EXPECT_TRUE(action->IsEnded());
   EXPECT_TRUE(m_host.ResultItems().empty());
   ASSERT_TRUE(m_host.Select(west));  // stopping an ended action answers at once
-  m_root.RemoveSubBlock(&east);
+  m_rootBlock.RemoveSubBlock(&east);
+}
+
+// A service whose configuration is kept in C:\Config.
+class CTestServiceBlock : public CZIBVOKService {
+ public:
+  CTestServiceBlock() : CZIBVOKService(kClassID, nullptr) {}
+  BOOL GetConfigFolderPath(CVOKString& out) override {
+    out = CVOKString(u"C:\\Config\\");
+    return TRUE;
+  }
+};
+
+// The service node follows whether its service is installed; its status row
+// offers the commands its state allows.
+class ConsoleServiceNodesTest : public ConsoleNodesTest {
+ protected:
+  void SetUp() override {
+    ConsoleNodesTest::SetUp();
+    ASSERT_TRUE(platform::SetLocalComputerName(u"FS1"));
+    m_service.SetServiceNameShort(u"QKTestService");
+    m_service.SetServiceNameDisplay(u"Test service");
+    const CVOKString computer(u"FS1");
+    m_service.GetServerService()->SetDataItemValue(u"DisplayName", &computer);
+    m_service.GetServerService()->SetDataItemValue(u"displayName", &computer);
+    m_services.AddSubBlock(&m_service, 0);
+    std::filesystem::create_directories(m_root.Path() + "/drive_c/Config");
+    m_service.SetConfigID(7);
+    ASSERT_TRUE(m_service.SaveConfig(FALSE)) << ErrorsOf(m_service);
+    m_app.SetText(CZWMMCVOKService::kClassID, u"Service");  // the node's help folder
+    m_app.SetText(15001475, u"page.htm");
+    m_app.SetText(CZWMMCVOKService::kStatusHeading, u"Status");
+    m_app.SetText(CZWMMCVOKService::kVersionHeading, u"Version");
+    m_app.SetText(CZWMMCVOKService::kServerHeading, u"Server");
+    m_app.SetText(15000315, u"Stopped");
+    for (DWORD text : {CZWMMCVOKService::kEditText, CZWMMCVOKService::kLogText, CZWMMCVOKService::kStartText,
+                       CZWMMCVOKService::kStopText, CZWMMCVOKService::kPauseText, CZWMMCVOKService::kContinueText,
+                       CZWMMCVOKService::kInstallText, CZWMMCVOKService::kUninstallText}) {
+      m_app.SetText(text, CString(u"Command ") + CString::FromUtf8(std::to_string(text)));
+    }
+  }
+  void TearDown() override {
+    m_host.Unload();
+    if (m_console != nullptr) m_console->Release();
+    m_console = nullptr;
+    m_services.RemoveSubBlock(&m_service);
+    ConsoleNodesTest::TearDown();
+  }
+  void LoadServices() {
+    m_console = new CTestConsole(kServicesRootNode);
+    m_console->SetInfoBlock(&m_services);
+    m_console->AddRef();
+    ASSERT_EQ(m_host.Load(static_cast<IComponentData*>(m_console)), S_OK);
+  }
+  static std::u16string Command(DWORD text) {
+    const std::string digits = std::to_string(text);
+    return u"Command " + std::u16string(digits.begin(), digits.end());
+  }
+  static void CreateRecord() {
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    ASSERT_NE(manager, nullptr);
+    SC_HANDLE record = CreateServiceW(manager, u"QKTestService", u"Test service", SERVICE_ALL_ACCESS,
+                                      SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                                      u"C:\\QKAdminMaster.exe", nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(record, nullptr);
+    CloseServiceHandle(record);
+    CloseServiceHandle(manager);
+  }
+
+  CVOKInfoBlock m_services;
+  CTestServiceBlock m_service;
+};
+
+TEST_F(ConsoleServiceNodesTest, AServiceThatIsNotInstalledShowsItsPageAndNoChildren) {
+  LoadServices();
+  const HSCOPEITEM node = m_host.Find({u"Test service"});
+  ASSERT_NE(node, 0);
+  ASSERT_TRUE(m_host.Select(node));
+  EXPECT_EQ(m_host.ViewType(), u"Service\\page.htm");
+  EXPECT_TRUE(m_host.ResultItems().empty());
+  EXPECT_TRUE(m_host.Children(node).empty());
+  EXPECT_FALSE(static_cast<CZWMMCVOKService*>(NodeOf(ConsoleItem::Scope(node))->GetWindow())->IsInstalled());
+
+  const std::vector<MenuEntry> menu =
+      m_host.ContextMenu(ConsoleItem::Scope(node), CCM_INSERTIONALLOWED_TOP | CCM_INSERTIONALLOWED_TASK);
+  ASSERT_NE(Entry(menu, Command(CZWMMCVOKService::kInstallText)), nullptr);
+  EXPECT_EQ(Entry(menu, Command(CZWMMCVOKService::kInstallText))->flags & MF_GRAYED, 0);
+  for (DWORD greyed : {CZWMMCVOKService::kUninstallText, CZWMMCVOKService::kStartText, CZWMMCVOKService::kEditText}) {
+    ASSERT_NE(Entry(menu, Command(greyed)), nullptr) << greyed;
+    EXPECT_NE(Entry(menu, Command(greyed))->flags & MF_GRAYED, 0) << greyed;
+  }
+}
+
+TEST_F(ConsoleServiceNodesTest, AnInstalledServiceListsItsStatusAndGatesItsCommandsByIt) {
+  CreateRecord();
+  LoadServices();
+  const HSCOPEITEM node = m_host.Find({u"Test service"});
+  ASSERT_NE(node, 0);
+  ASSERT_TRUE(m_host.Select(node));
+  EXPECT_EQ(m_host.ViewType(), u"");
+  EXPECT_EQ(m_host.Columns(), (std::vector<std::u16string>{u"Status", u"Version", u"Server"}));
+  const Rows rows = m_host.ResultRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0], u"Stopped");
+  EXPECT_EQ(rows[0][2], u"FS1");
+
+  const HRESULTITEM status = m_host.ResultItems()[0];
+  const std::vector<MenuEntry> menu =
+      m_host.ContextMenu(ConsoleItem::Result(status), CCM_INSERTIONALLOWED_TOP | CCM_INSERTIONALLOWED_TASK);
+  const std::map<DWORD, bool> greyed = {
+      {CZWMMCVOKService::kStartText, false},  {CZWMMCVOKService::kStopText, true},
+      {CZWMMCVOKService::kPauseText, true},   {CZWMMCVOKService::kContinueText, true},
+      {CZWMMCVOKService::kInstallText, true}, {CZWMMCVOKService::kUninstallText, false},
+      {CZWMMCVOKService::kEditText, false},   {CZWMMCVOKService::kLogText, false},
+  };
+  for (const auto& [text, grey] : greyed) {
+    const MenuEntry* entry = Entry(menu, Command(text));
+    ASSERT_NE(entry, nullptr) << text;
+    EXPECT_EQ((entry->flags & MF_GRAYED) != 0, grey) << text;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#include "windows/console/exchange_nodes.h"
+
+#include "directory/exchange/exchange_blocks.h"
+
+IMPLEMENT_DYNCREATE(CZWMMCVOKExchangeStorageGroups, CVOKWindowMMCNode)
+IMPLEMENT_DYNCREATE(CZWMMCVOKExchangeStorageGroup, CVOKWindowMMCNode)
+IMPLEMENT_DYNCREATE(CZWMMCVOKExchangeMailboxStore, CVOKWindowMMCNode)
+
+CZWMMCVOKExchangeStorageGroups::CZWMMCVOKExchangeStorageGroups(DWORD classId, DWORD childWindowClassId, DWORD captionId)
+    : CVOKWindowMMCNode(classId, RUNTIME_CLASS(CZIBVOKExchangeServer), nullptr, captionId) {
+  AddScopeNodeClass(childWindowClassId, TRUE, CVOKLookup(CString(u"ExchangeServer.ExchangeStorageGroups")));
+  SetFixedImage(kImage);
+  SetNodeLookup(CVOKLookup(RUNTIME_CLASS(CZIBVOKExchangeServer)));
+}
+
+CZWMMCVOKExchangeStorageGroup::CZWMMCVOKExchangeStorageGroup(DWORD classId)
+    : CVOKWindowMMCNode(classId, RUNTIME_CLASS(CZIBVOKExchangeStorageGroup), nullptr, kCaptionDisplayName) {
+  AddScopeNodeClass(CZWMMCVOKExchangeMailboxStore::kClassID, TRUE,
+                    CVOKLookup(CString(u"ExchangeStorageGroup.ExchangeMailboxStores")));
+}
+
+CZWMMCVOKExchangeMailboxStore::CZWMMCVOKExchangeMailboxStore(DWORD classId)
+    : CVOKWindowMMCNode(classId, RUNTIME_CLASS(CZIBVOKExchangeMailboxStore), nullptr, kCaptionDisplayName) {
+  AddResultNodeClass(kMailboxNodeClassID, TRUE, CVOKLookup(CString(u"ExchangeMailboxStore.ExchangeMailboxes")));
+  GetColumns().AddColumnDisplayName(kNameHeading);
+}
