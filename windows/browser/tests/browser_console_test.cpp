@@ -12,6 +12,12 @@
 #include <thread>
 
 #include "platform/ui/automation/automation.h"
+#include "platform/ui/controls/listview.h"
+#include "platform/ui/controls/progress.h"
+#include "platform/ui/controls/tab.h"
+#include "platform/ui/controls/treeview.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/listbox.h"
 #include "platform/ui/resources.h"
 #include "platform/win32/clock.h"
 #include "service_snapin.h"
@@ -90,6 +96,69 @@ std::string ReadFile(const std::filesystem::path& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+HTREEITEM AddTreeItem(HWND tree, HTREEITEM parent, const char16_t* text, bool more) {
+  TVINSERTSTRUCTW insert{};
+  insert.hParent = parent;
+  insert.hInsertAfter = TVI_LAST;
+  insert.item.mask = TVIF_TEXT | TVIF_CHILDREN;
+  insert.item.pszText = const_cast<LPWSTR>(text);
+  insert.item.cChildren = more ? 1 : 0;
+  return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+}
+
+// The controls dialog: a list box, a list view with check boxes, a tree whose
+// "Mail" item gets its children when it expands, two tabs and a progress bar.
+INT_PTR ControlsProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    for (const char16_t* line : {u"red", u"green"}) {
+      SendDlgItemMessageW(dialog, kListBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
+    }
+    HWND list = GetDlgItem(dialog, kListView);
+    SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
+    int column_index = 0;
+    for (const char16_t* title : {u"Mailbox", u"Size"}) {
+      LVCOLUMNW column{LVCF_TEXT | LVCF_WIDTH, 0, 80, const_cast<LPWSTR>(title), 0, 0};
+      SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column_index++), reinterpret_cast<LPARAM>(&column));
+    }
+    int row = 0;
+    for (const auto& [name, size] : {std::pair{u"Ann", u"10 MB"}, std::pair{u"Bob", u"<2 MB>"}}) {
+      LVITEMW item{};
+      item.mask = LVIF_TEXT;
+      item.iItem = row;
+      item.pszText = const_cast<LPWSTR>(name);
+      SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+      item.iSubItem = 1;
+      item.pszText = const_cast<LPWSTR>(size);
+      SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(row++), reinterpret_cast<LPARAM>(&item));
+    }
+    HWND tree = GetDlgItem(dialog, kTree);
+    AddTreeItem(tree, TVI_ROOT, u"Mail", true);
+    AddTreeItem(tree, TVI_ROOT, u"Public", false);
+    for (const char16_t* page : {u"General", u"Limits"}) {
+      TCITEMW item{TCIF_TEXT, 0, 0, const_cast<LPWSTR>(page), 0, 0, 0};
+      SendDlgItemMessageW(dialog, kTab, TCM_INSERTITEMW, 9, reinterpret_cast<LPARAM>(&item));
+    }
+    SendDlgItemMessageW(dialog, kProgress, PBM_SETPOS, 40, 0);
+    return TRUE;
+  }
+  if (message == WM_NOTIFY) {
+    const auto* header = reinterpret_cast<const NMHDR*>(lparam);
+    if (header->code == TVN_ITEMEXPANDINGW) {
+      const auto* change = reinterpret_cast<const NMTREEVIEWW*>(lparam);
+      if (SendMessageW(header->hwndFrom, TVM_GETNEXTITEM, TVGN_CHILD,
+                       reinterpret_cast<LPARAM>(change->itemNew.hItem)) == 0) {
+        AddTreeItem(header->hwndFrom, change->itemNew.hItem, u"Inbox", false);
+      }
+    }
+    return FALSE;
+  }
+  if (message == WM_COMMAND && (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL)) {
+    EndDialog(dialog, LOWORD(wparam));
+    return TRUE;
+  }
+  return FALSE;
 }
 
 class BrowserConsoleTest : public ::testing::Test {
@@ -377,6 +446,58 @@ TEST_F(BrowserConsoleTest, EscapeInTheDialogCancelsIt) {
     EXPECT_NE(after.find("\"cells\":[\"Journal service\",\"Daily 02:00\""), std::string::npos) << after;
   });
   EXPECT_FALSE(std::filesystem::exists(m_folder / "Journal service.cfg"));
+}
+
+TEST_F(BrowserConsoleTest, ListsTreesAndTabsShowTheirStateAndTakeInput) {
+  Drive([&] {
+    m_console->Pump().Post(
+        [] { DialogBoxParamW(ServiceDialogResources(), MAKEINTRESOURCEW(kControlsDialog), nullptr, ControlsProc, 0); });
+    std::string state = State();
+    const long long listbox = Find(state, "\"id\":(\\d+),\"cid\":811,");
+    const long long list = Find(state, "\"id\":(\\d+),\"cid\":812,");
+    const long long tree = Find(state, "\"id\":(\\d+),\"cid\":813,");
+    const long long tab = Find(state, "\"id\":(\\d+),\"cid\":814,");
+    ASSERT_GT(tab, 0) << state;
+    EXPECT_NE(state.find("\"kind\":\"listbox\",\"more\":false,\"items\":[{\"text\":\"red\",\"selected\":false},"
+                         "{\"text\":\"green\",\"selected\":false}]"),
+              std::string::npos)
+        << state;
+    EXPECT_NE(state.find("\"kind\":\"list\",\"columns\":[\"Mailbox\",\"Size\"],\"checkboxes\":true,\"more\":false,"
+                         "\"rows\":[{\"cells\":[\"Ann\",\"10 MB\"],\"selected\":false,\"checked\":false},"
+                         "{\"cells\":[\"Bob\",\"\\u003C2 MB\\u003E\"]"),
+              std::string::npos)
+        << state;
+    EXPECT_NE(state.find("\"kind\":\"tab\",\"selected\":0,\"items\":[\"General\",\"Limits\"]"), std::string::npos);
+    EXPECT_NE(state.find("\"kind\":\"progress\",\"pos\":40,\"min\":0,\"max\":100"), std::string::npos) << state;
+    const long long mail = Find(state, "\"id\":(\\d+),\"text\":\"Mail\",\"hasChildren\":true,\"expanded\":false");
+    ASSERT_GT(mail, 0) << state;
+
+    auto input = [&](const std::string& fields) { EXPECT_EQ(Post(fields).body, "{\"ok\":true}") << fields; };
+    input("do=row&window=" + std::to_string(listbox) + "&index=1");
+    input("do=row&window=" + std::to_string(list) + "&index=1");
+    input("do=row-check&window=" + std::to_string(list) + "&index=0&on=1");
+    input("do=tree-expand&window=" + std::to_string(tree) + "&node=" + std::to_string(mail));
+    input("do=tab&window=" + std::to_string(tab) + "&index=1");
+    state = State();
+    const long long inbox = Find(state, "\"id\":(\\d+),\"text\":\"Inbox\"");
+    ASSERT_GT(inbox, 0) << "the tree's children came when it expanded: " << state;
+    input("do=tree-select&window=" + std::to_string(tree) + "&node=" + std::to_string(inbox));
+    input("do=tree-check&window=" + std::to_string(tree) + "&node=" + std::to_string(inbox) + "&on=1");
+    EXPECT_EQ(Post("do=tree-select&window=" + std::to_string(tree) + "&node=12345").status, 400) << "no such item";
+    EXPECT_EQ(Post("do=tree-select&window=" + std::to_string(list) + "&node=" + std::to_string(inbox)).status, 400)
+        << "not a tree";
+    EXPECT_EQ(Post("do=row&window=" + std::to_string(list) + "&index=-1").status, 400);
+    state = State();
+    EXPECT_NE(state.find("{\"text\":\"green\",\"selected\":true}"), std::string::npos) << state;
+    EXPECT_NE(state.find("{\"cells\":[\"Ann\",\"10 MB\"],\"selected\":false,\"checked\":true}"), std::string::npos)
+        << state;
+    EXPECT_NE(state.find("\"selected\":true,\"checked\":false}"), std::string::npos) << "Bob selected: " << state;
+    EXPECT_NE(
+        state.find("\"text\":\"Inbox\",\"hasChildren\":false,\"expanded\":false,\"selected\":true,\"checked\":true"),
+        std::string::npos)
+        << state;
+    EXPECT_NE(state.find("\"kind\":\"tab\",\"selected\":1,"), std::string::npos) << state;
+  });
 }
 
 TEST(UiPumpTest, WorkWaitsForTheThreadOfTheWindowsAndRunsInItsLoop) {

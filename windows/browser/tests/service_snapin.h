@@ -40,3 +40,14 @@ IUnknown* NewServiceSnapin(std::string folder);
 std::string ServiceFileText(const Service& service);
 
 }  // namespace browser_test
+
+namespace browser_test {
+
+constexpr WORD kControlsDialog = 810;
+constexpr int kListBox = 811;
+constexpr int kListView = 812;
+constexpr int kTree = 813;
+constexpr int kTab = 814;
+constexpr int kProgress = 815;
+
+}  // namespace browser_test
