@@ -1,6 +1,10 @@
 #include "windows/browser/browser_console.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -59,7 +63,7 @@ size_t TakeHeader(char* data, size_t size, size_t count, void* reply) {
 // One request over loopback; the headers given are sent as they are (a
 // "Host:" among them replaces curl's own).
 Reply Request(const std::string& url, const char* method, const std::string* body,
-              const std::vector<std::string>& headers) {
+              const std::vector<std::string>& headers, long timeout_ms = 60000) {
   Reply reply;
   CURL* curl = curl_easy_init();
   curl_slist* list = nullptr;
@@ -75,7 +79,7 @@ Reply Request(const std::string& url, const char* method, const std::string* bod
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, TakeHeader);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeout_ms);
   curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
   if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
   curl_slist_free_all(list);
@@ -358,6 +362,28 @@ TEST_F(BrowserConsoleTest, AnOversizedBodyIsRefused) {
     EXPECT_EQ(Post("do=click&window=12345").status, 400) << "no such window";
     EXPECT_EQ(Post("do=%zz").status, 400);
   });
+}
+
+TEST_F(BrowserConsoleTest, ConnectionsBeyondTheBoundAreNotServed) {
+  // Idle connections up to the bound, each holding its place.
+  std::vector<int> held;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(m_console->Server().Port());
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (unsigned i = 0; i < WebServerOptions{}.max_connections; ++i) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    held.push_back(fd);
+  }
+  // One more waits in the listen queue and is not served while they stay.
+  EXPECT_EQ(Request(Address("/app.css"), "GET", nullptr, {Cookie()}, 1500).status, 0)
+      << "a request beyond the bound was served";
+  for (const int fd : held) close(fd);
+  long served = 0;
+  for (int attempt = 0; attempt < 20 && served != 200; ++attempt) served = Get("/app.css").status;
+  EXPECT_EQ(served, 200) << "served again once the connections went";
 }
 
 TEST_F(BrowserConsoleTest, TheStateFollowsTheConsoleAndTheDialogsAndInputReachesThem) {

@@ -126,6 +126,23 @@ def main():
         wait.until(lambda d: d.find_element(By.XPATH, row + "/td[2][text()='Weekly 03:00']"))
         driver.save_screenshot(os.path.join(artefacts, "browser_console.png"))
 
+        # The other service through its context menu; Escape cancels its dialog.
+        journal = "//tr[td[1][text()='Journal service']]"
+        act(lambda d: d.find_element(By.XPATH, journal), lambda e: ActionChains(driver).context_click(e).perform())
+        wait.until(lambda d: d.find_element(By.XPATH, "//div[@id='menu' and not(@hidden)]"
+                                                      "/div[contains(@class,'disabled') and text()='Start']"))
+        act(lambda d: d.find_element(By.XPATH, "//div[@id='menu']/div[text()='Properties']"), lambda e: e.click())
+        wait.until(lambda d: d.find_element(By.CSS_SELECTOR, ".dialog"))
+
+        def cancel(e):
+            e.clear()
+            e.send_keys("Never")
+            e.send_keys(Keys.ESCAPE)
+        act(lambda d: d.find_element(By.XPATH, schedule), cancel)
+        wait.until(lambda d: not d.find_elements(By.CSS_SELECTOR, ".dialog"))
+        wait.until(lambda d: d.find_element(By.XPATH, journal + "/td[2][text()='Daily 02:00']"))
+        assert not os.path.exists(os.path.join(settings, "Journal service.cfg")), "a cancelled dialog wrote"
+
         with open(os.path.join(settings, "Archive service.cfg"), encoding="utf-8") as f:
             text = f.read()
         assert text == "Schedule=Weekly 03:00\nEnabled=1\nPriority=High\n", repr(text)
