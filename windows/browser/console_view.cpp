@@ -14,7 +14,9 @@
 #include "platform/ui/controls/combobox.h"
 #include "platform/ui/controls/edit.h"
 #include "platform/ui/listbox.h"
+#include "platform/ui/pickers.h"
 #include "platform/win32/ascii.h"
+#include "platform/win32/threads.h"
 #include "platform/win32/utf8.h"
 
 // The input the page gives (the field "do" and the fields it needs):
@@ -365,7 +367,138 @@ const std::map<std::string, UINT, std::less<>>& KeyNames() {
   return kKeys;
 }
 
+const char16_t* KindName(platform::PickerKind kind) {
+  switch (kind) {
+    case platform::PickerKind::Folder: return u"folder";
+    case platform::PickerKind::OpenFile: return u"open";
+    case platform::PickerKind::SaveFile: return u"save";
+    case platform::PickerKind::Question: return u"question";
+    case platform::PickerKind::Message: break;
+  }
+  return u"message";
+}
+
+// The buttons a question offers: a message box's by its style; a picker
+// OK and Cancel; a question about a choice Yes and No.
+const char16_t* ButtonsOf(const platform::PickerRequest& request) {
+  if (request.kind == platform::PickerKind::Question) return u"yesno";
+  if (request.kind != platform::PickerKind::Message) return u"okcancel";
+  switch (request.style & MB_TYPEMASK) {
+    case MB_OKCANCEL: return u"okcancel";
+    case MB_YESNO: return u"yesno";
+    case MB_YESNOCANCEL: return u"yesnocancel";
+    default: return u"ok";
+  }
+}
+
+struct LoopContext {
+  std::mutex* mutex;
+  const bool* answered;
+  const bool* ending;
+};
+
+BOOL QuestionDone(void* context) {
+  auto* loop = static_cast<LoopContext*>(context);
+  std::lock_guard<std::mutex> lock(*loop->mutex);
+  return *loop->answered || *loop->ending ? TRUE : FALSE;
+}
+
 }  // namespace
+
+ConsoleView::ConsoleView(platform::mmc::ConsoleHost& host) : m_host(host), m_thread(GetCurrentThreadId()) {
+  m_previousAnswerer = platform::SetPickerAnswerer(
+      [this](const platform::PickerRequest& request, std::u16string& chosen) { return Ask(request, chosen); });
+}
+
+ConsoleView::~ConsoleView() {
+  CancelQuestions();
+  platform::SetPickerAnswerer(std::move(m_previousAnswerer));
+}
+
+void ConsoleView::CancelQuestions() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ending = true;
+  }
+  m_answered.notify_all();
+}
+
+BOOL ConsoleView::Ask(const platform::PickerRequest& request, std::u16string& chosen) {
+  chosen.clear();
+  auto question = std::make_shared<Question>();
+  question->request = request;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_ending) return FALSE;
+    question->id = m_nextQuestion++;
+    m_questions.push_back(question);
+  }
+  if (GetCurrentThreadId() == m_thread) {
+    // The page's requests are served from this thread's messages: they run
+    // in this loop until the answer comes (or the program is asked to quit).
+    LoopContext context{&m_mutex, &question->answered, &m_ending};
+    platform::RunModalLoop(nullptr, QuestionDone, &context);
+  } else {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_answered.wait(lock, [&] { return question->answered || m_ending; });
+  }
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::erase(m_questions, question);
+  if (!question->answered) return FALSE;
+  chosen = question->chosen;
+  return question->yes;
+}
+
+void ConsoleView::AppendQuestion(std::string& out) {
+  std::shared_ptr<Question> question;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto it = m_questions.rbegin(); it != m_questions.rend(); ++it) {
+      if (!(*it)->answered) {
+        question = *it;
+        break;
+      }
+    }
+  }
+  AppendField(out, "question");
+  if (question == nullptr) {
+    out += "null";
+    return;
+  }
+  out.push_back('{');
+  Field(out, "id", question->id);
+  Field(out, "kind", KindName(question->request.kind));
+  Field(out, "text", question->request.text);
+  Field(out, "buttons", ButtonsOf(question->request));
+  Field(out, "current", question->request.current);
+  Field(out, "filter", question->request.filter);
+  out.push_back('}');
+}
+
+InputAnswer ConsoleView::Answer(const FormFields& input) {
+  long long id = 0;
+  if (!Number(input, "question", &id)) return Bad("no question");
+  const std::string* path = FormValue(input, "path");
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto at = std::find_if(m_questions.begin(), m_questions.end(),
+                                 [id](const auto& question) { return question->id == id && !question->answered; });
+    if (at == m_questions.end()) return Bad("no such question");
+    Question& question = **at;
+    question.yes = Flag(input, "yes") ? TRUE : FALSE;
+    if (path != nullptr) question.chosen = platform::DecodeUtf8(*path);
+    // A picker chosen with OK needs a path.
+    if (question.yes && question.request.kind != platform::PickerKind::Message &&
+        question.request.kind != platform::PickerKind::Question && question.chosen.empty()) {
+      return Bad("no path chosen");
+    }
+    question.answered = true;
+  }
+  // A question of this thread sees its answer after this message; one of
+  // another thread is woken.
+  m_answered.notify_all();
+  return Done(true);
+}
 
 bool ConsoleView::DialogOpen() { return !OpenDialogs().empty(); }
 
@@ -440,7 +573,9 @@ std::string ConsoleView::State() {
     out.push_back(']');
     out.push_back('}');
   }
-  out += "]},\"dialogs\":[";
+  out += "]}";
+  AppendQuestion(out);
+  out += ",\"dialogs\":[";
   any = false;
   for (HWND dialog : OpenDialogs()) {
     if (any) out.push_back(',');
@@ -454,6 +589,14 @@ std::string ConsoleView::State() {
 InputAnswer ConsoleView::Apply(const FormFields& input) {
   const std::string* action = FormValue(input, "do");
   if (action == nullptr) return Bad("no action");
+  if (*action == "answer") return Answer(input);
+  {
+    // An open question stands in front of the console and every dialog.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& question : m_questions) {
+      if (!question->answered) return {409, "{\"ok\":false,\"error\":\"a question is open\"}"};
+    }
+  }
   if (FormValue(input, "window") != nullptr) return ApplyDialog(*action, input);
   return ApplyConsole(*action, input);
 }

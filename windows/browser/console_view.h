@@ -5,10 +5,15 @@
 // host's script interface, as a person's click or key would.
 #pragma once
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/mmc/console_host.h"
+#include "platform/ui/pickers.h"
 #include "windows/browser/web_text.h"
 
 namespace browser {
@@ -25,7 +30,13 @@ class ConsoleView {
   // pane at most; the state says when more were left out.
   static constexpr int kMaxEntries = 2000;
 
-  explicit ConsoleView(platform::mmc::ConsoleHost& host) : m_host(host) {}
+  // Made on the thread of the windows; while it lives, the questions the
+  // system asks (message boxes, the folder browser and the file dialogs) go
+  // to the page, which answers them.
+  explicit ConsoleView(platform::mmc::ConsoleHost& host);
+  ~ConsoleView();
+  ConsoleView(const ConsoleView&) = delete;
+  ConsoleView& operator=(const ConsoleView&) = delete;
 
   // The whole state as JSON: the console (scope tree with the items opened
   // in the page, the selected item, its result pane) and every visible
@@ -41,13 +52,42 @@ class ConsoleView {
   // True while a top-level dialog is open.
   static bool DialogOpen();
 
+  // Asks the page and waits for its answer: on the thread of the windows
+  // inside a message loop (so the page's requests go on being served), on
+  // another thread until the answer comes. TRUE for OK or yes, with the
+  // path given for a picker; FALSE for cancel or no, and when the view ends
+  // or the loop is asked to quit first.
+  BOOL Ask(const platform::PickerRequest& request, std::u16string& chosen);
+  // Ends every open question with cancel (before the view goes).
+  void CancelQuestions();
+
  private:
+  struct Question {
+    long long id = 0;
+    platform::PickerRequest request;
+    bool answered = false;
+    BOOL yes = FALSE;
+    std::u16string chosen;
+  };
+
+  void AppendQuestion(std::string& out);
+  InputAnswer Answer(const FormFields& input);
   void AppendScopeItem(std::string& out, HSCOPEITEM item, int depth);
   InputAnswer ApplyConsole(const std::string& action, const FormFields& input);
   InputAnswer ApplyDialog(const std::string& action, const FormFields& input);
 
   platform::mmc::ConsoleHost& m_host;
   std::set<HSCOPEITEM> m_open;  // the scope items the page shows opened
+  DWORD m_thread = 0;           // the thread of the windows
+
+  // The open questions, the newest last (a question asked while another is
+  // open stands in front of it).
+  std::mutex m_mutex;
+  std::condition_variable m_answered;
+  std::vector<std::shared_ptr<Question>> m_questions;
+  long long m_nextQuestion = 1;
+  bool m_ending = false;
+  platform::PickerAnswerer m_previousAnswerer;
 };
 
 }  // namespace browser

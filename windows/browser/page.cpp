@@ -70,6 +70,11 @@ table.rows tr.selected td { background: #2b6cb0; color: #fff; }
 .ctl.tabs button.selected { background: #f0f0f0; font-weight: 600; }
 .ctl textarea, .ctl input[type=text], .ctl input[type=password], .ctl select { width: 100%; height: 100%; font: inherit; }
 .ctl progress { width: 100%; height: 100%; }
+.ask { padding: 12px 16px; min-width: 320px; max-width: 560px; }
+.ask p { white-space: pre-wrap; margin: 0 0 12px; }
+.ask .path { width: 100%; margin-bottom: 12px; font: inherit; }
+.ask .buttons { display: flex; justify-content: flex-end; gap: 8px; }
+.ask .buttons button { min-width: 72px; }
 )PAGE";
 
 constexpr std::string_view kScript = R"PAGE('use strict';
@@ -411,9 +416,47 @@ constexpr std::string_view kScript = R"PAGE('use strict';
     }
   }
 
+  // --- Questions: message boxes, the folder browser and the file dialogs -------------
+  function renderQuestion() {
+    const q = state.question;
+    if (!q) return;
+    const layer = document.getElementById('dialogs');
+    layer.appendChild(el('div', 'backdrop'));
+    const frame = el('div', 'dialog question');
+    frame.dataset.question = q.id;
+    frame.appendChild(el('div', 'title', state.console.tree ? state.console.tree.text : ''));
+    const body = el('div', 'ask');
+    body.appendChild(el('p', '', q.text));
+    let path = null;
+    if (q.kind === 'folder' || q.kind === 'open' || q.kind === 'save') {
+      path = el('input');
+      path.type = 'text';
+      path.className = 'path';
+      path.value = q.current;
+      body.appendChild(path);
+    }
+    const buttons = el('div', 'buttons');
+    const answer = function (yes) {
+      const fields = { do: 'answer', question: String(q.id), yes: yes ? '1' : '0' };
+      if (path) fields.path = path.value;
+      send(fields);
+    };
+    const names = { ok: [['OK', true]], okcancel: [['OK', true], ['Cancel', false]],
+                    yesno: [['Yes', true], ['No', false]], yesnocancel: [['Yes', true], ['No', false], ['Cancel', false]] };
+    (names[q.buttons] || names.ok).forEach(function (pair) {
+      const button = el('button', '', pair[0]);
+      button.addEventListener('click', function () { answer(pair[1]); });
+      buttons.appendChild(button);
+    });
+    body.appendChild(buttons);
+    frame.appendChild(body);
+    layer.appendChild(frame);
+  }
+
   function render() {
     renderConsole();
     renderDialogs();
+    renderQuestion();
   }
 
   refresh();

@@ -454,6 +454,66 @@ TEST_F(BrowserConsoleTest, TheStateFollowsTheConsoleAndTheDialogsAndInputReaches
   EXPECT_EQ(ReadFile(m_folder / "Archive service.cfg"), "Schedule=Weekly 03:00\nEnabled=1\nPriority=High\n");
 }
 
+TEST_F(BrowserConsoleTest, AQuestionWaitsForThePagesAnswer) {
+  Drive([&] {
+    std::string state = ShowServices();
+    EXPECT_NE(state.find("\"question\":null"), std::string::npos) << state;
+    const long long row = Find(state, "\"id\":(\\d+),\"cells\":\\[\"Journal service\"");
+    ASSERT_GT(row, 0);
+    const std::string remove = "do=command&command=3&row=" + std::to_string(row);
+
+    EXPECT_EQ(Post(remove).status, 202) << "the question waits";
+    state = State();
+    const long long first = Find(state, "\"question\":\\{\"id\":(\\d+),");
+    ASSERT_GT(first, 0) << state;
+    EXPECT_NE(state.find("\"kind\":\"message\",\"text\":\"Delete the service \u201cJournal service\u201d?\","
+                         "\"buttons\":\"yesno\""),
+              std::string::npos)
+        << state;
+    EXPECT_EQ(Post("do=select&item=1").status, 409) << "the console waits for the answer";
+    EXPECT_EQ(Post("do=answer&question=999&yes=1").status, 400);
+    EXPECT_EQ(Post("do=answer&question=" + std::to_string(first) + "&yes=0").body, "{\"ok\":true}");
+    state = State();
+    EXPECT_NE(state.find("\"question\":null"), std::string::npos) << state;
+    EXPECT_NE(state.find("\"cells\":[\"Journal service\""), std::string::npos) << "no keeps the row: " << state;
+    EXPECT_EQ(Post("do=answer&question=" + std::to_string(first) + "&yes=1").status, 400) << "answered already";
+
+    EXPECT_EQ(Post(remove).status, 202);
+    const long long second = Find(State(), "\"question\":\\{\"id\":(\\d+),");
+    ASSERT_GT(second, first);
+    EXPECT_EQ(Post("do=answer&question=" + std::to_string(second) + "&yes=1").body, "{\"ok\":true}");
+    state = State();
+    EXPECT_EQ(state.find("Journal service"), std::string::npos) << "yes removes the row: " << state;
+    EXPECT_NE(state.find("Archive service"), std::string::npos);
+  });
+}
+
+TEST_F(BrowserConsoleTest, APickerNeedsAPathAndAnswersIt) {
+  std::u16string chosen;
+  BOOL answer = TRUE;
+  Drive([&] {
+    m_console->Pump().Post([&] {
+      platform::PickerRequest request;
+      request.kind = platform::PickerKind::SaveFile;
+      request.text = u"Save the report";
+      request.current = u"C:\\Reports\\May.csv";
+      answer = platform::AskPicker(request, chosen);
+    });
+    const std::string state = State();
+    const long long id = Find(state, "\"question\":\\{\"id\":(\\d+),");
+    ASSERT_GT(id, 0) << state;
+    EXPECT_NE(state.find("\"kind\":\"save\",\"text\":\"Save the report\",\"buttons\":\"okcancel\","
+                         "\"current\":\"C:\\\\Reports\\\\May.csv\""),
+              std::string::npos)
+        << state;
+    EXPECT_EQ(Post("do=answer&yes=1&question=" + std::to_string(id)).status, 400) << "OK without a path";
+    EXPECT_EQ(Post("do=answer&yes=1&question=" + std::to_string(id) + "&path=C%3A%5CReports%5CJune.csv").status, 200);
+    EXPECT_NE(State().find("\"question\":null"), std::string::npos);
+  });
+  EXPECT_TRUE(answer);
+  EXPECT_EQ(chosen, u"C:\\Reports\\June.csv");
+}
+
 TEST_F(BrowserConsoleTest, EscapeInTheDialogCancelsIt) {
   Drive([&] {
     const std::string state = ShowServices();

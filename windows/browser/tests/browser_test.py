@@ -2,7 +2,8 @@
 """The console in a real headless browser: Debian's chromium, driven through
 chromedriver with Selenium. Opens the console the host program prints,
 expands the tree, opens a service's properties, changes its settings, presses
-OK and checks the settings file on disk; saves screenshots of the page.
+OK and checks the settings file on disk; cancels a dialog with Escape and
+answers a question; saves screenshots of the page.
 
     browser_test.py HOST_PROGRAM ARTEFACT_FOLDER
 
@@ -142,6 +143,19 @@ def main():
         wait.until(lambda d: not d.find_elements(By.CSS_SELECTOR, ".dialog"))
         wait.until(lambda d: d.find_element(By.XPATH, journal + "/td[2][text()='Daily 02:00']"))
         assert not os.path.exists(os.path.join(settings, "Journal service.cfg")), "a cancelled dialog wrote"
+
+        # Deleting asks first: the question box's No keeps the row, Yes removes it.
+        for button in ("No", "Yes"):
+            act(lambda d: d.find_element(By.XPATH, journal), lambda e: ActionChains(driver).context_click(e).perform())
+            act(lambda d: d.find_element(By.XPATH, "//div[@id='menu' and not(@hidden)]/div[text()='Delete']"),
+                lambda e: e.click())
+            wait.until(lambda d: "Journal service" in d.find_element(By.CSS_SELECTOR, ".question p").text)
+            if button == "No":
+                driver.save_screenshot(os.path.join(artefacts, "browser_console_question.png"))
+            act(lambda d: d.find_element(By.XPATH, "//div[contains(@class,'question')]//button[text()='%s']" % button),
+                lambda e: e.click())
+            wait.until(lambda d: not d.find_elements(By.CSS_SELECTOR, ".question"))
+        wait.until(lambda d: not d.find_elements(By.XPATH, journal))
 
         with open(os.path.join(settings, "Archive service.cfg"), encoding="utf-8") as f:
             text = f.read()

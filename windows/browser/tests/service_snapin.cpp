@@ -224,11 +224,16 @@ class ServiceSnapin : public platform::ComObject<IComponentData, IComponent, IEx
     CONTEXTMENUITEM start{const_cast<LPWSTR>(u"Start"),     nullptr,   kStartCommand,
                           CCM_INSERTIONPOINTID_PRIMARY_TOP, MF_GRAYED, 0};
     callback->AddItem(&start);
+    CONTEXTMENUITEM remove{const_cast<LPWSTR>(u"Delete"),    nullptr, kDeleteCommand,
+                           CCM_INSERTIONPOINTID_PRIMARY_TOP, 0,       0};
+    callback->AddItem(&remove);
     return S_OK;
   }
   HRESULT Command(LONG command_id, LPDATAOBJECT object) override {
     auto* data = static_cast<DataObject*>(object);
-    if (command_id == kPropertiesCommand && data != nullptr && data->service_ != nullptr) return Edit(data->service_);
+    if (data == nullptr || data->service_ == nullptr) return S_OK;
+    if (command_id == kPropertiesCommand) return Edit(data->service_);
+    if (command_id == kDeleteCommand) return Delete(data->service_);
     return S_OK;
   }
 
@@ -269,6 +274,18 @@ class ServiceSnapin : public platform::ComObject<IComponentData, IComponent, IEx
       results->Release();
     }
     return S_OK;
+  }
+
+  HRESULT Delete(Service* service) {
+    int answer = 0;
+    const std::u16string question = u"Delete the service \u201c" + service->name + u"\u201d?";
+    HRESULT hr = console_->MessageBox(question.c_str(), u"Services", MB_YESNO | MB_ICONQUESTION, &answer);
+    if (hr < 0 || answer != IDYES) return hr;
+    IResultData* results = Query<IResultData>(console_);
+    if (results == nullptr) return E_FAIL;
+    hr = results->DeleteItem(service->row, 0);
+    results->Release();
+    return hr;
   }
 
   void Let() {

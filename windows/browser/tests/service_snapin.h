@@ -1,7 +1,8 @@
 // A small console snap-in for the browser view's tests: "Mail Steward" >
 // "Servers" > "MAIL01" > "Services", whose rows (Name, Schedule, Enabled,
 // Priority) open a properties dialog by double-click or by their
-// "Properties" command. OK in the dialog writes the service's settings file
+// "Properties" command; "Delete" asks first and removes the row on yes. OK in the dialog writes the service's settings
+// file
 // "<name>.cfg" in the folder the snap-in was given (a temporary file renamed
 // over the old one).
 #pragma once
@@ -22,6 +23,7 @@ constexpr int kPasswordEdit = 803;
 constexpr int kPriorityCombo = 804;
 constexpr LONG kPropertiesCommand = 1;
 constexpr LONG kStartCommand = 2;
+constexpr LONG kDeleteCommand = 3;
 
 struct Service {
   std::u16string name;
