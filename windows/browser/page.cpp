@@ -91,7 +91,16 @@ constexpr std::string_view kScript = R"PAGE('use strict';
     return e;
   }
 
-  async function send(fields) {
+  // Inputs go one after another, in the order the person gave them: a field
+  // left for a button sends its text before the button's click.
+  let queue = Promise.resolve();
+  function send(fields) {
+    const next = queue.then(function () { return post(fields); });
+    queue = next.catch(function () {});
+    return next;
+  }
+
+  async function post(fields) {
     busy++;
     try {
       const body = new URLSearchParams(fields);

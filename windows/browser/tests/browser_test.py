@@ -108,18 +108,19 @@ def main():
         wait.until(lambda d: d.find_element(By.CSS_SELECTOR, ".dialog"))
         schedule = "//div[@data-cid='801']/input"
 
-        def retype(e):
-            e.clear()
-            e.send_keys("Weekly 03:00")
-            e.send_keys(Keys.TAB)
-        act(lambda d: d.find_element(By.XPATH, schedule), retype)
-        wait.until(lambda d: d.find_element(By.XPATH, schedule).get_attribute("value") == "Weekly 03:00")
         act(lambda d: d.find_element(By.XPATH, "//label[@data-cid='802']/input"), lambda e: e.click())
         wait.until(lambda d: d.find_element(By.XPATH, "//label[@data-cid='802']/input").is_selected())
         act(lambda d: d.find_element(By.XPATH, "//div[@data-cid='804']/select"),
             lambda e: Select(e).select_by_visible_text("High"))
         wait.until(lambda d: Select(d.find_element(By.XPATH, "//div[@data-cid='804']/select"))
                    .first_selected_option.text == "High")
+
+        # The schedule is typed and OK pressed straight after: the field's
+        # text reaches the dialog before the click does.
+        def retype(e):
+            e.clear()
+            e.send_keys("Weekly 03:00")
+        act(lambda d: d.find_element(By.XPATH, schedule), retype)
         driver.save_screenshot(os.path.join(artefacts, "browser_console_dialog.png"))
 
         act(lambda d: d.find_element(By.XPATH, "//button[@data-cid='1']"), lambda e: e.click())
