@@ -39,10 +39,10 @@ namespace {
 
 // The libraries whose classes the console binds: the programs' own and the
 // windows above them.
-constexpr VOKClassRecordList kLibraries[] = {
-    &InfoBlockClassRecords, &ConfigClassRecords,      &SystemClassRecords,  &EngineClassRecords,
-    &ServiceClassRecords,   &DirectoryClassRecords,   &MapiClassRecords,    &MapiActionsClassRecords,
-    &ProductClassRecords,   &DialogClassRecords,      &WindowsClassRecords};
+constexpr VOKClassRecordList kLibraries[] = {&InfoBlockClassRecords, &ConfigClassRecords,      &SystemClassRecords,
+                                             &EngineClassRecords,    &ServiceClassRecords,     &DirectoryClassRecords,
+                                             &MapiClassRecords,      &MapiActionsClassRecords, &ProductClassRecords,
+                                             &DialogClassRecords,    &WindowsClassRecords};
 
 // The product's console root node and the console block it shows.
 constexpr DWORD kProductRootNode = 27000020;
