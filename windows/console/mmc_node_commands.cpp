@@ -34,11 +34,25 @@ BOOL ReadIfNeeded(CVOKInfoBlock* block) {
   return VOKConfigReadIfNeeded(*block, CString(), FALSE);
 }
 
-// Writes the block to its configuration when it is kept in one of its own
-// (a block in an external file is written by its owner).
+// The block whose file holds the block: the block itself when it has a
+// file of its own, else the nearest block above it with one; the block
+// itself when none has.
+CVOKInfoBlock* FileHolderOf(CVOKInfoBlock* block) {
+  for (CVOKInfoBlock* holder = block; holder != nullptr; holder = holder->GetParent()) {
+    if (holder->GetConfigID() != 0) return holder;
+  }
+  return block;
+}
+
+// Writes the block's configuration when it is kept in one: a block saved
+// with its parent goes to disk with the file that holds it, so the change
+// is not written beside that file and lost on the next read. A block in an
+// external file is written by its owner.
 BOOL SaveIfKept(CVOKInfoBlock* block) {
   if (block->HasExternalConfigFile() || !block->IsSavedToConfig()) return TRUE;
-  return block->SaveConfig(FALSE);
+  CVOKInfoBlock* holder = FileHolderOf(block);
+  if (!holder->SaveConfig(FALSE)) return block->ErrorFailFrom(holder);
+  return TRUE;
 }
 
 }  // namespace
@@ -137,7 +151,7 @@ BOOL CVOKMMCNode::CreateNewBlock(CVOKInfoBlock* target) {
   if (!target->CreateNewSubBlock(&settings, made)) return ErrorFailFrom(target);
   auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, made.GetTyped());
   if (block == nullptr) return TRUE;
-  if (!block->SaveConfig(FALSE)) return ErrorFailFrom(block);
+  if (!SaveIfKept(block)) return ErrorFailFrom(block);
   const DWORD classId = ClassRegistryGetID(target->GetSubBlockClass());
   if (classId == 0) return ErrorFail();
   // On a result node the new block is a sibling: the parent declares it.
@@ -180,7 +194,7 @@ BOOL CVOKMMCNode::RenameBlock(CVOKInfoBlock* block) {
   PrepareSettings(settings);
   if (!ReadIfNeeded(block)) return ErrorFailFrom(block);
   if (block->CreateWindowObject(&settings)) {
-    if (!block->SaveConfig(FALSE)) return ErrorFailFrom(block);
+    if (!SaveIfKept(block)) return ErrorFailFrom(block);
     UpdateViews();
   }
   return TRUE;
@@ -197,8 +211,16 @@ BOOL CVOKMMCNode::DeleteBlock(CVOKInfoBlock* block) {
   // stay and the node keeps the reason.
   if (block->GetConfigID() != 0 && !VOKDeleteConfigFile(*block, CString())) return ErrorFailFrom(block);
   CVOKInfoBlock* parent = block->GetParent();
-  RemoveFromConsole();  // this node is deleted now
+  // A block kept in its parent's file leaves that file too.
+  CVOKInfoBlock* holder = (block->GetConfigID() == 0 && block->IsSavedToConfig()) ? FileHolderOf(parent) : nullptr;
+  if (holder != nullptr && holder->GetConfigID() == 0) holder = nullptr;
+  CVOKMMCNode* parentNode = GetParentNode();
+  RemoveFromConsole();  // this node is deleted now: only locals from here
   parent->RemoveSubBlock(block);
+  if (holder != nullptr && !holder->SaveConfig(FALSE) && parentNode != nullptr) {
+    parentNode->ErrorFailFrom(holder);
+    parentNode->ShowErrorsUnlessDeclined();
+  }
   return TRUE;
 }
 

@@ -6,6 +6,7 @@
 #include "infoblock/rules/input.h"
 #include "infoblock/storage/config_road.h"
 #include "platform/win32/clock.h"
+#include "platform/win32/files.h"
 #include "windows/console/mmc_console.h"
 #include "windows/console/mmc_node.h"
 
@@ -46,18 +47,24 @@ BOOL CZAVOKMMCNodeAutomaticRefreshConfigFile::Execute(CVOKObject* object) {
   if (!holder.CreateAndLoad(nodeBlock, TRUE) || holder.GetPtr() == nullptr) return ErrorFail();
   CVOKInfoBlock* copy = holder.GetPtr();
   copy->SetParentLink(nodeBlock->GetParent());
+  copy->SetConfigID(nodeBlock->GetConfigID());  // the identity of its file
   const mBOOL notRead(FALSE);
-  DWORD64 lastStamp = 0;
+  copy->SetDataItemValue(CString(u"ConfigHasBeenRead"), &notRead);
   bool first = true;
 
   while (!CheckPauseAndStop() && !IsStopRequested()) {
-    copy->SetDataItemValue(CString(u"ConfigHasBeenRead"), &notRead);
+    // The file is read again only when its stamp (time, identity, size)
+    // moved since the copy read it.
+    CVOKString path;
+    if (!first && copy->GetConfigFileFullPath(path) &&
+        platform::FileContentStamp(path.GetCString().GetString()) != copy->GetConfigFileStamp()) {
+      copy->SetDataItemValue(CString(u"ConfigHasBeenRead"), &notRead);
+    }
     BOOL read = FALSE;
     const BOOL ok = VOKConfigReadIfNeeded(*copy, CString(), FALSE, &read);
-    const bool changed = ok && read && (first || copy->GetConfigFileStamp() != lastStamp);
+    const bool changed = ok && read;
+    first = false;
     if (changed) {
-      first = false;
-      lastStamp = copy->GetConfigFileStamp();
       std::vector<CVOKMMCNode*> left;
       CVOKArrayMMCNode& rows = node->GetResultChildren();
       for (INT i = 0; i < rows.GetCount(); ++i) left.push_back(rows.GetAt(i));

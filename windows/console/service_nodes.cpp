@@ -57,8 +57,7 @@ void CZWMMCVOKService::AddServiceMenu(CVOKMenuItem& menu, BOOL gateEdit) {
   menu.AddItemEnabledCondition(kStopText, RUNTIME_CLASS(CZCVOKServiceRunning));
   menu.AddItem(kPauseText, CVOKMMCNode::kMenuRunAction, CVOKLookup(), ClassIDObject(CZAVOKServicePause::kClassID));
   menu.AddItemEnabledCondition(kPauseText, RUNTIME_CLASS(CZCVOKServiceRunning));
-  menu.AddItem(kContinueText, CVOKMMCNode::kMenuRunAction, CVOKLookup(),
-               ClassIDObject(CZAVOKServiceStart::kClassID));
+  menu.AddItem(kContinueText, CVOKMMCNode::kMenuRunAction, CVOKLookup(), ClassIDObject(CZAVOKServiceStart::kClassID));
   menu.AddItemEnabledCondition(kContinueText, RUNTIME_CLASS(CZCVOKServicePaused));
   menu.AddSeparator();
   menu.AddItem(kInstallText, CVOKMMCNode::kMenuEdit, CVOKLookup(), ClassIDObject(kInstallWindow));

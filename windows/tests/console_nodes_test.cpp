@@ -2,6 +2,7 @@
 // the tree expanded, nodes selected and their rows read, menus listed and
 // run, data objects read in the console's clipboard formats.
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "platform/com/create.h"
@@ -35,6 +36,14 @@ constexpr DWORD kFolderNode = 27990002;
 constexpr DWORD kRowNode = 27990003;
 constexpr DWORD kTwoListsNode = 27990004;
 constexpr DWORD kServicesRootNode = 27990005;
+constexpr DWORD kDiskFolderNode = 27990006;
+constexpr DWORD kDiskFolderClass = 27990103;
+constexpr DWORD kRowWindow = 27990007;
+constexpr DWORD kEditText = 25990025;
+constexpr DWORD kRowWindowTitle = 25990026;
+// The template and check box the row's window borrows from the files windows.
+constexpr DWORD kRowTemplate = 18650;
+constexpr DWORD kRowEnabledCheck = 23816;
 constexpr DWORD kFolderCaption = 25990001;
 constexpr DWORD kNameHeading = 25990010;
 constexpr DWORD kStateHeading = 25990011;
@@ -59,6 +68,15 @@ class CTestRowBlock : public CVOKInfoBlock {
   void Set(const CString& name, const CString& state) {
     m_name = name;
     m_state = state;
+  }
+  // The folder path (text kind 5) of a row kept on disk names it; an
+  // in-memory row has none.
+  BOOL GetKindText(DWORD textKind, CVOKString& out) override {
+    if (textKind == 5 && GetParent() != nullptr && GetParent()->GetConfigID() != 0) {
+      out = CString(u"Config\\") + m_name.GetCString();
+      return TRUE;
+    }
+    return CVOKInfoBlock::GetKindText(textKind, out);
   }
   BOOL SetFrom(const CVOKObject* source) override {
     const auto* other = DYNAMIC_DOWNCAST(CTestRowBlock, source);
@@ -86,11 +104,13 @@ class CTestFolderBlock : public CVOKInfoBlock {
     SetSubBlockClass(RUNTIME_CLASS(CTestRowBlock), 0);
   }
   CTestRowBlock* AddRow(const CString& name, const CString& state) {
-    auto* row = static_cast<CTestRowBlock*>(CreateSubBlock(RUNTIME_CLASS(CTestRowBlock), 0, CString(), -1));
+    auto* row = static_cast<CTestRowBlock*>(CreateSubBlock(RUNTIME_CLASS(CTestRowBlock), m_rowFlag, CString(), -1));
     row->Set(name, state);
     return row;
   }
   CVOKString m_name;
+  // Rows of a folder kept in a file are written with it.
+  int m_rowFlag = 0;
 };
 IMPLEMENT_DYNCREATE(CTestFolderBlock, CVOKInfoBlock)
 
@@ -134,11 +154,23 @@ class CTestNever : public CVOKCondition {
 };
 IMPLEMENT_DYNCREATE(CTestNever, CVOKCondition)
 
+// The row's window: one check box for "Enabled".
+class CTestRowWindow : public CVOKWindow {
+  DECLARE_DYNCREATE(CTestRowWindow)
+
+ public:
+  CTestRowWindow() : CVOKWindow(kRowWindow, RUNTIME_CLASS(CTestRowBlock), kRowTemplate, kRowWindowTitle) {
+    AddItem(kRowEnabledCheck, CVOKLookup(CString(u"InfoBlock.Enabled")), kVOKNoSelectionIndex);
+  }
+};
+IMPLEMENT_DYNCREATE(CTestRowWindow, CVOKWindow)
+
 class CTestRowNode : public CVOKWindowMMCNode {
   DECLARE_DYNCREATE(CTestRowNode)
 
  public:
   CTestRowNode() : CVOKWindowMMCNode(kRowNode, RUNTIME_CLASS(CTestRowBlock), nullptr, 0) {
+    GetMainMenu().AddItem(kEditText, CVOKMMCNode::kMenuEdit, CVOKLookup(), new mDWORD(kRowWindow));
     GetMainMenu().AddItem(kDisableText, CVOKMMCNode::kMenuDisable, CVOKLookup(), nullptr);
     GetMainMenu().AddItem(kEnableText, CVOKMMCNode::kMenuEnable, CVOKLookup(), nullptr);
     GetMainMenu().AddSeparator();
@@ -173,6 +205,35 @@ class CTestServicesRoot : public CVOKWindowMMCNode {
   }
 };
 IMPLEMENT_DYNCREATE(CTestServicesRoot, CVOKWindowMMCNode)
+
+// A folder kept in its own file in C:\Config.
+class CTestDiskFolder : public CTestFolderBlock {
+  DECLARE_DYNCREATE(CTestDiskFolder)
+
+ public:
+  CTestDiskFolder() {
+    m_rowFlag = kItemSaved;
+    SetSubBlockClass(RUNTIME_CLASS(CTestRowBlock), 1);
+  }
+  BOOL GetConfigFolderPath(CVOKString& out) override {
+    out = CVOKString(u"C:\\Config\\");
+    return TRUE;
+  }
+};
+IMPLEMENT_DYNCREATE(CTestDiskFolder, CTestFolderBlock)
+
+// A folder whose rows come from its refresh action, every second.
+class CTestDiskFolderNode : public CTestFolderNode {
+  DECLARE_DYNCREATE(CTestDiskFolderNode)
+
+ public:
+  CTestDiskFolderNode() {
+    auto* action = static_cast<CZAVOKMMCNodeAutomaticRefreshConfigFile*>(
+        CreateRefreshAction(RUNTIME_CLASS(CZAVOKMMCNodeAutomaticRefreshConfigFile)));
+    action->SetIntervalSeconds(1);
+  }
+};
+IMPLEMENT_DYNCREATE(CTestDiskFolderNode, CTestFolderNode)
 
 // The process's registry with the test classes added.
 class CTestRegistry : public IVOKClassRegistry {
@@ -210,6 +271,9 @@ class CTestRegistry : public IVOKClassRegistry {
       {kRowNode, RUNTIME_CLASS(CTestRowNode)},
       {kTwoListsNode, RUNTIME_CLASS(CTestTwoListsNode)},
       {kServicesRootNode, RUNTIME_CLASS(CTestServicesRoot)},
+      {kDiskFolderNode, RUNTIME_CLASS(CTestDiskFolderNode)},
+      {kDiskFolderClass, RUNTIME_CLASS(CTestDiskFolder)},
+      {kRowWindow, RUNTIME_CLASS(CTestRowWindow)},
   };
 };
 
@@ -239,6 +303,8 @@ class ConsoleNodesTest : public WindowsTest {
     m_app.SetText(kDeleteText, u"Delete");
     m_app.SetText(kGreyText, u"Greyed");
     m_app.SetText(kHiddenText, u"Hidden item");
+    m_app.SetText(kEditText, u"Edit");
+    m_app.SetText(kRowWindowTitle, u"Row");
     m_app.SetText(CVOKWindowMMCNode::kRefreshTextID, u"Refresh");
     m_west.m_name = CString(u"West");
     m_west.AddRow(u"Alpha", u"Stopped");
@@ -416,6 +482,81 @@ TEST_F(ConsoleNodesTest, MenusFollowThePositionsTheGatesAndTheEnabledState) {
   EXPECT_TRUE(NodeOf(ConsoleItem::Result(alpha))->RunMenuCommand(99999));
 }
 
+TEST_F(ConsoleNodesTest, TheEditCommandOpensTheRowsWindowAndKeepsOnlyWhatWasConfirmed) {
+  Load();
+  ASSERT_TRUE(m_host.Select(m_host.Find({u"Servers of West"})));
+  const HRESULTITEM alpha = m_host.FindResult(u"Alpha");
+  CTestRowBlock* row = m_west.GetSubBlockOfClassAt<CTestRowBlock>(0);
+  constexpr LONG kTopAndTask = CCM_INSERTIONALLOWED_TOP | CCM_INSERTIONALLOWED_TASK;
+  platform::ScopedResourceModule dialogs(VOKWindowsFilesResources());
+  platform::automation::ReadyScript ready;
+
+  // Cancelled: the row stays as it was.
+  ready.OnDialog(kRowTemplate, [](HWND dialog) {
+    platform::automation::Click(platform::automation::FindControl(dialog, kRowEnabledCheck));
+    platform::automation::Click(platform::automation::FindControl(dialog, IDCANCEL));
+  });
+  ASSERT_TRUE(m_host.RunCommand(ConsoleItem::Result(alpha), u"Edit", kTopAndTask));
+  EXPECT_EQ(ready.Runs(), 1);
+  EXPECT_TRUE(row->m_enabled.GetValue());
+  EXPECT_EQ(m_host.UpdateCount(alpha), 0);
+
+  ready.OnDialog(kRowTemplate, [](HWND dialog) {
+    HWND check = platform::automation::FindControl(dialog, kRowEnabledCheck);
+    EXPECT_EQ(SendMessageW(check, BM_GETCHECK, 0, 0), BST_CHECKED);  // the row's state is shown
+    platform::automation::Click(check);
+    platform::automation::Click(platform::automation::FindControl(dialog, IDOK));
+  });
+  ASSERT_TRUE(m_host.RunCommand(ConsoleItem::Result(alpha), u"Edit", kTopAndTask));
+  EXPECT_EQ(ready.Runs(), 2);
+  EXPECT_FALSE(row->m_enabled.GetValue());
+  EXPECT_GE(m_host.UpdateCount(alpha), 1);
+  EXPECT_TRUE(platform::automation::LiveDialogs().empty());
+}
+
+TEST_F(ConsoleNodesTest, CommandsOnRowsKeptOnDiskChangeTheFile) {
+  std::filesystem::create_directories(m_root.Path() + "/drive_c/Config");
+  CTestDiskFolder disk;
+  disk.m_name = CString(u"Disk");
+  disk.SetConfigID(12);
+  disk.AddRow(u"Alpha", u"Stopped");
+  disk.AddRow(u"Beta", u"Running");
+  ASSERT_TRUE(disk.SaveConfig(FALSE)) << ErrorsOf(disk);
+  m_rootBlock.AddSubBlock(&disk, 0);
+  const std::string path = m_root.Path() + "/drive_c/Config/2799010200000012.dat";
+  auto fileText = [&path] {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string ascii;
+    for (char c : bytes) {
+      if (c != 0) ascii += c;
+    }
+    return ascii;
+  };
+  Load();
+  ASSERT_TRUE(m_host.Select(m_host.Find({u"Servers of Disk"})));
+  constexpr LONG kTopAndTask = CCM_INSERTIONALLOWED_TOP | CCM_INSERTIONALLOWED_TASK;
+
+  ASSERT_TRUE(m_host.RunCommand(ConsoleItem::Result(m_host.FindResult(u"Beta")), u"Disable", kTopAndTask));
+  const std::string afterDisable = fileText();
+  const size_t beta = afterDisable.find("<DisplayName>Beta</DisplayName>");
+  ASSERT_NE(beta, std::string::npos) << afterDisable;
+  EXPECT_NE(afterDisable.find("<Enabled>0</Enabled>", beta), std::string::npos) << afterDisable;
+
+  // Delete asks with the row's folder path; yes removes the row everywhere.
+  std::u16string asked;
+  platform::ScopedPickerAnswerer yes([&asked](const platform::PickerRequest& request, std::u16string&) {
+    asked = request.text;
+    return request.kind == platform::PickerKind::Message ? IDYES : IDCANCEL;
+  });
+  ASSERT_TRUE(m_host.RunCommand(ConsoleItem::Result(m_host.FindResult(u"Alpha")), u"Delete", kTopAndTask));
+  EXPECT_EQ(asked, u"Config\\Alpha");
+  EXPECT_EQ(m_host.ResultRows(), (Rows{{u"Beta", u"Running"}}));
+  EXPECT_EQ(disk.GetSubBlockCountDirect(), 1);
+  EXPECT_EQ(fileText().find("Alpha"), std::string::npos) << fileText();
+  m_rootBlock.RemoveSubBlock(&disk);
+}
+
 TEST_F(ConsoleNodesTest, DeleteAsksFirstAndRemovesTheRowAndTheBlock) {
   Load();
   ASSERT_TRUE(m_host.Select(m_host.Find({u"Servers of West"})));
@@ -457,6 +598,58 @@ TEST_F(ConsoleNodesTest, RefreshReadsTheRowsAgainAndARefreshActionOfTheWrongShap
   EXPECT_TRUE(m_host.ResultItems().empty());
   ASSERT_TRUE(m_host.Select(west));  // stopping an ended action answers at once
   m_rootBlock.RemoveSubBlock(&east);
+}
+
+TEST_F(ConsoleNodesTest, ARefreshActionMergesTheRowsOfTheFileWhenItChanges) {
+  std::filesystem::create_directories(m_root.Path() + "/drive_c/Config");
+  CTestDiskFolder disk;
+  disk.m_name = CString(u"Disk");
+  disk.SetConfigID(11);
+  disk.AddRow(u"Alpha", u"Stopped");
+  disk.AddRow(u"Beta", u"Running");
+  ASSERT_TRUE(disk.SaveConfig(FALSE)) << ErrorsOf(disk);
+  m_rootBlock.AddSubBlock(&disk, 0);
+  Load();
+  ASSERT_TRUE(m_host.Expand(m_host.Root()));
+  CVOKMMCNode* root = m_console;
+  CVOKMMCNode* node = m_console->InsertScopeNode(root, kDiskFolderNode, &disk);
+  ASSERT_NE(node, nullptr);
+  auto waitForRows = [this](const Rows& expected) {
+    for (int i = 0; i < 200 && m_host.ResultRows() != expected; ++i) Sleep(100);
+    return m_host.ResultRows();
+  };
+  ASSERT_TRUE(m_host.Select(node->GetItemHandle()));
+  const Rows first = {{u"Alpha", u"Stopped"}, {u"Beta", u"Running"}};
+  auto* action = DYNAMIC_DOWNCAST(CVOKAction, node->GetWindow()->GetRefreshAction());
+  ASSERT_EQ(waitForRows(first), first) << ErrorsOf(*action) << action->GetErrorCount() << " ended "
+                                       << action->IsEnded();
+  const HRESULTITEM alpha = m_host.FindResult(u"Alpha");
+
+  // Another writer changes the file: Alpha changes, Beta goes, Gamma comes.
+  CTestDiskFolder changed;
+  changed.m_name = CString(u"Disk");
+  changed.SetConfigID(11);
+  changed.AddRow(u"Alpha", u"Running");
+  changed.AddRow(u"Gamma", u"Paused");
+  CVOKErrors errors;
+  CString text;
+  ASSERT_TRUE(VOKWriteBlockText(errors, &changed, text)) << ErrorsOf(errors);
+  const std::string path = m_root.Path() + "/drive_c/Config/2799010200000011.dat";
+  {
+    std::ofstream out(path + ".new", std::ios::binary);
+    out.write("\xFF\xFE", 2);
+    out.write(reinterpret_cast<const char*>(text.GetString()), static_cast<std::streamsize>(text.GetLength() * 2));
+  }
+  std::filesystem::rename(path + ".new", path);
+  const Rows second = {{u"Alpha", u"Running"}, {u"Gamma", u"Paused"}};
+  EXPECT_EQ(waitForRows(second), second);
+  EXPECT_EQ(m_host.FindResult(u"Alpha"), alpha);  // updated in place, not added again
+  EXPECT_EQ(disk.GetSubBlockCountDirect(), 2);
+
+  // Showing another node stops the action.
+  ASSERT_TRUE(m_host.Select(m_host.Root()));
+  EXPECT_TRUE(action->IsEnded());
+  m_rootBlock.RemoveSubBlock(&disk);
 }
 
 // A service whose configuration is kept in C:\Config.
