@@ -668,7 +668,11 @@ InputAnswer ConsoleView::ApplyDialog(const std::string& action, const FormFields
   const bool on = Flag(input, "on");
   if (action == "click") return Done(automation::Click(window));
   if (action == "dblclick") return Done(automation::DoubleClick(window));
-  if (action == "close") return Done(automation::Close(window));
+  if (action == "close") {
+    // The close box is the dialog's own; a control has none.
+    if (OpenDialogOf(window) != window) return Bad("only a dialog closes");
+    return Done(automation::Close(window));
+  }
   if (action == "check") return Done(automation::Check(window, on));
   if (action == "text") {
     const std::string* text = FormValue(input, "text");

@@ -427,6 +427,7 @@ TEST_F(BrowserConsoleTest, TheStateFollowsTheConsoleAndTheDialogsAndInputReaches
         << state;
 
     EXPECT_EQ(Post("do=select&item=1").status, 409) << "the console waits while a dialog is open";
+    EXPECT_EQ(Post("do=close&window=" + std::to_string(schedule)).status, 400) << "a control has no close box";
 
     auto input = [&](const std::string& fields) {
       const Reply reply = Post(fields);
