@@ -7,7 +7,8 @@ answers a question; saves screenshots of the page.
 
     browser_test.py HOST_PROGRAM ARTEFACT_FOLDER
 
-Exits 77 (skipped) when chromium, chromedriver or Selenium is absent."""
+Exits 77 (skipped) when chromium is absent; fails when chromium is there
+without its driver or Selenium."""
 import os
 import select
 import shutil
@@ -29,8 +30,10 @@ def skip(why):
 
 def main():
     host, artefacts = sys.argv[1], sys.argv[2]
-    if not os.access(CHROMIUM, os.X_OK) or not os.access(DRIVER, os.X_OK):
-        skip("chromium and chromedriver are not installed (scripts/setup installs them)")
+    if not os.access(CHROMIUM, os.X_OK):
+        skip("chromium is not installed (scripts/setup installs it)")
+    # With chromium there, the rest of the browser's set-up must be there too.
+    assert os.access(DRIVER, os.X_OK), "chromium-driver is not installed (scripts/setup installs it)"
     try:
         from selenium import webdriver
         from selenium.common.exceptions import StaleElementReferenceException, WebDriverException
@@ -40,7 +43,7 @@ def main():
         from selenium.webdriver.common.keys import Keys
         from selenium.webdriver.support.ui import Select, WebDriverWait
     except ImportError:
-        skip("python3-selenium is not installed (scripts/setup installs it)")
+        sys.exit("python3-selenium is not installed for /usr/bin/python3 (scripts/setup installs it)")
 
     os.makedirs(artefacts, exist_ok=True)
     work = tempfile.mkdtemp(prefix="browser_console_")
