@@ -687,6 +687,17 @@ InputAnswer ConsoleView::ApplyDialog(const std::string& action, const FormFields
     // Everything selected, then the new text typed over it, as a person
     // replaces a field's text (a backspace first clears it when the new text
     // is empty).
+    // Text goes into an edit field; an editable combo box is typed into
+    // through its own.
+    const std::u16string cls = ClassOf(window);
+    if (IsClass(cls, kComboBoxClassName)) {
+      HWND field = GetDlgItem(window, kComboEditId);
+      if (field == nullptr) return Bad("the combo box takes no text");
+      if (!IsWindowEnabled(window)) return Done(false);
+      window = field;
+    } else if (!IsClass(cls, kEditClassName) && !IsClass(cls, kRichEditClassName)) {
+      return Bad("the control takes no text");
+    }
     if (!IsWindowEnabled(window)) return Done(false);
     SendMessageW(window, EM_SETSEL, 0, -1);
     if (!automation::Type(window, u"\b")) return Done(false);

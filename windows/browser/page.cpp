@@ -309,6 +309,29 @@ constexpr std::string_view kScript = R"PAGE('use strict';
       const input = editBox(control);
       input.disabled = !control.enabled;
       box.appendChild(input);
+    } else if (kind === 'combo' && control.editable) {
+      // An edit field with the entries offered: an entry chosen selects it,
+      // other text is typed into the field.
+      box = el('div', 'ctl combo');
+      const input = el('input');
+      input.type = 'text';
+      const listId = 'entries-' + control.id;
+      input.setAttribute('list', listId);
+      input.value = dirty[control.id] !== undefined ? dirty[control.id] : control.text;
+      input.disabled = !control.enabled;
+      const entries = el('datalist');
+      entries.id = listId;
+      control.items.forEach(function (text) { entries.appendChild(el('option', '', text)); });
+      input.addEventListener('input', function () { dirty[control.id] = input.value; });
+      input.addEventListener('change', function () {
+        const index = control.items.indexOf(input.value);
+        if (index >= 0) {
+          act(control, 'combo', { index: String(index) }).then(function () { delete dirty[control.id]; });
+        } else {
+          sendText(control, input.value);
+        }
+      });
+      box.append(input, entries);
     } else if (kind === 'combo') {
       box = el('div', 'ctl combo');
       const select = el('select');

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/ui/automation/automation.h"
+#include "platform/ui/controls/combobox.h"
 #include "platform/ui/controls/listview.h"
 #include "platform/ui/controls/progress.h"
 #include "platform/ui/controls/tab.h"
@@ -145,6 +146,9 @@ INT_PTR ControlsProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
       SendDlgItemMessageW(dialog, kTab, TCM_INSERTITEMW, 9, reinterpret_cast<LPARAM>(&item));
     }
     SendDlgItemMessageW(dialog, kProgress, PBM_SETPOS, 40, 0);
+    for (const char16_t* server : {u"MAIL01", u"MAIL02"}) {
+      SendDlgItemMessageW(dialog, kServerCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(server));
+    }
     return TRUE;
   }
   if (message == WM_NOTIFY) {
@@ -565,6 +569,18 @@ TEST_F(BrowserConsoleTest, ListsTreesAndTabsShowTheirStateAndTakeInput) {
     input("do=row-check&window=" + std::to_string(list) + "&index=0&on=1");
     input("do=tree-expand&window=" + std::to_string(tree) + "&node=" + std::to_string(mail));
     input("do=tab&window=" + std::to_string(tab) + "&index=1");
+    const long long server = Find(state, "\"id\":(\\d+),\"cid\":816,");
+    ASSERT_GT(server, 0) << state;
+    EXPECT_NE(state.find("\"kind\":\"combo\",\"text\":\"\",\"editable\":true,\"selected\":-1,"
+                         "\"items\":[\"MAIL01\",\"MAIL02\"]"),
+              std::string::npos)
+        << state;
+    input("do=text&window=" + std::to_string(server) + "&text=MAIL09");
+    EXPECT_NE(State().find("\"kind\":\"combo\",\"text\":\"MAIL09\",\"editable\":true"), std::string::npos);
+    input("do=combo&window=" + std::to_string(server) + "&index=1");
+    EXPECT_NE(State().find("\"kind\":\"combo\",\"text\":\"MAIL02\",\"editable\":true,\"selected\":1"),
+              std::string::npos);
+    EXPECT_EQ(Post("do=text&window=" + std::to_string(listbox) + "&text=x").status, 400) << "a list box takes no text";
     state = State();
     const long long inbox = Find(state, "\"id\":(\\d+),\"text\":\"Inbox\"");
     ASSERT_GT(inbox, 0) << "the tree's children came when it expanded: " << state;

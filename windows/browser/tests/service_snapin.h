@@ -51,5 +51,6 @@ constexpr int kListView = 812;
 constexpr int kTree = 813;
 constexpr int kTab = 814;
 constexpr int kProgress = 815;
+constexpr int kServerCombo = 816;
 
 }  // namespace browser_test
