@@ -19,13 +19,25 @@ BrowserConsole::BrowserConsole(platform::mmc::ConsoleHost& host, WebServerOption
                             [this](std::string* json) {
                               auto result = std::make_shared<std::string>();
                               ConsoleView* view = &m_view;
-                              if (!m_pump.Run([view, result] { *result = view->State(); }, kWaitMs)) return false;
+                              if (!m_pump.Run([view, result] { *result = view->State(); }, kWaitMs)) {
+                                // The thread of the windows is at work: what other
+                                // threads show (a working window) is still shown.
+                                *json = view->BusyState();
+                                return true;
+                              }
                               *json = std::move(*result);
                               return true;
                             },
                             [this](const FormFields& input, std::string* json) {
-                              auto result = std::make_shared<InputAnswer>();
                               ConsoleView* view = &m_view;
+                              if (view->OfAnotherThread(input)) {
+                                // A dialog of another thread is driven through that
+                                // thread's messages, whatever this one is doing.
+                                InputAnswer answer = view->Apply(input);
+                                *json = std::move(answer.json);
+                                return answer.status;
+                              }
+                              auto result = std::make_shared<InputAnswer>();
                               if (!m_pump.Run([view, input, result] { *result = view->Apply(input); }, kWaitMs)) {
                                 // The input opened a dialog (or is still at work): the
                                 // page follows the state to see what came of it.

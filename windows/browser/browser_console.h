@@ -17,8 +17,9 @@ namespace browser {
 class BrowserConsole {
  public:
   // How long a request waits for the thread of the windows: a state not
-  // read by then is answered 503; an input not done by then (it opened a
-  // dialog, whose loop now runs) is answered 202 with "pending".
+  // read by then is answered with the console busy and the dialogs of other
+  // threads; an input not done by then (it opened a dialog, whose loop now
+  // runs) is answered 202 with "pending".
   static constexpr DWORD kWaitMs = 3000;
 
   BrowserConsole(platform::mmc::ConsoleHost& host, WebServerOptions options);

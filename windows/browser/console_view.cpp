@@ -575,15 +575,35 @@ std::string ConsoleView::State() {
   }
   out += "]}";
   AppendQuestion(out);
+  AppendDialogs(out, 0);
+  out += "}";
+  return out;
+}
+
+void ConsoleView::AppendDialogs(std::string& out, DWORD except_thread) {
   out += ",\"dialogs\":[";
-  any = false;
+  bool any = false;
   for (HWND dialog : OpenDialogs()) {
+    if (except_thread != 0 && GetWindowThreadProcessId(dialog, nullptr) == except_thread) continue;
     if (any) out.push_back(',');
     any = true;
     AppendDialog(out, dialog);
   }
-  out += "]}";
+  out += "]";
+}
+
+std::string ConsoleView::BusyState() {
+  std::string out = "{\"console\":{\"busy\":true},\"question\":null";
+  AppendDialogs(out, m_thread);
+  out += "}";
   return out;
+}
+
+bool ConsoleView::OfAnotherThread(const FormFields& input) const {
+  long long number = 0;
+  if (!Number(input, "window", &number)) return false;
+  const DWORD owner = GetWindowThreadProcessId(reinterpret_cast<HWND>(static_cast<UINT_PTR>(number)), nullptr);
+  return owner != 0 && owner != m_thread;
 }
 
 InputAnswer ConsoleView::Apply(const FormFields& input) {

@@ -52,6 +52,15 @@ class ConsoleView {
   // True while a top-level dialog is open.
   static bool DialogOpen();
 
+  // The state while the thread of the windows is at work and cannot answer:
+  // the console marked busy, and the dialogs of the other threads (a working
+  // window shown from a thread of its own). Read on any thread.
+  std::string BusyState();
+  // True when the input names a window of another thread than the thread of
+  // the windows: Apply may then run on any thread, since it reaches that
+  // window through its own thread's messages.
+  bool OfAnotherThread(const FormFields& input) const;
+
   // Asks the page and waits for its answer: on the thread of the windows
   // inside a message loop (so the page's requests go on being served), on
   // another thread until the answer comes. TRUE for OK or yes, with the
@@ -71,6 +80,7 @@ class ConsoleView {
   };
 
   void AppendQuestion(std::string& out);
+  static void AppendDialogs(std::string& out, DWORD except_thread);
   InputAnswer Answer(const FormFields& input);
   void AppendScopeItem(std::string& out, HSCOPEITEM item, int depth);
   InputAnswer ApplyConsole(const std::string& action, const FormFields& input);

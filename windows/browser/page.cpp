@@ -122,6 +122,7 @@ constexpr std::string_view kScript = R"PAGE('use strict';
       if (!reply.ok) { status(reply.status === 503 ? 'working...' : 'state: ' + reply.status); return; }
       const text = await reply.text();
       status('');
+      if (text === lastText && text.indexOf('"busy":true') >= 0) status('working...');
       if (text === lastText) return;
       lastText = text;
       state = JSON.parse(text);
@@ -486,7 +487,13 @@ constexpr std::string_view kScript = R"PAGE('use strict';
   }
 
   function render() {
-    renderConsole();
+    // A busy console keeps what it showed; its dialogs of other threads
+    // (a working window) are shown all the same.
+    if (state.console.busy) {
+      status('working...');
+    } else {
+      renderConsole();
+    }
     renderDialogs();
     renderQuestion();
   }

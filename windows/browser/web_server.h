@@ -35,7 +35,7 @@ struct WebServerOptions {
 };
 
 // What the server asks of its owner, on its own threads. The state: the JSON
-// text, or false when it could not be read in time (503). The input: the
+// text, or false when it cannot be given (503). The input: the
 // HTTP status and the JSON answer.
 struct WebHandlers {
   std::function<bool(std::string* json)> state;

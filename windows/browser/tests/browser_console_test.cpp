@@ -603,6 +603,38 @@ TEST_F(BrowserConsoleTest, ListsTreesAndTabsShowTheirStateAndTakeInput) {
   });
 }
 
+TEST_F(BrowserConsoleTest, WhileTheConsoleWorksTheDialogsOfOtherThreadsAreShownAndDriven) {
+  Drive([&] {
+    ShowServices();
+    // The thread of the windows waits for a worker that shows a dialog of
+    // its own, as a working window is shown while the console reads.
+    std::atomic<bool> shown_elsewhere{false};
+    m_console->Pump().Post([&] {
+      std::thread worker([&] {
+        shown_elsewhere = true;
+        DialogBoxParamW(ServiceDialogResources(), MAKEINTRESOURCEW(kControlsDialog), nullptr, ControlsProc, 0);
+      });
+      worker.join();
+    });
+    std::string state;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      state = State();
+      if (state.find("\"title\":\"Controls\"") != std::string::npos) break;
+    }
+    EXPECT_NE(state.find("{\"console\":{\"busy\":true},\"question\":null,\"dialogs\":[{"), std::string::npos) << state;
+    const long long ok = Find(state, "\"id\":(\\d+),\"cid\":1,");
+    ASSERT_GT(ok, 0) << state;
+    EXPECT_EQ(Post("do=select&item=1").status, 202) << "console input waits for the console";
+    const Reply clicked = Post("do=click&window=" + std::to_string(ok));
+    EXPECT_EQ(clicked.status, 200);
+    EXPECT_EQ(clicked.body, "{\"ok\":true}") << "the other thread's dialog is driven at once";
+    state = State();
+    EXPECT_NE(state.find("\"loaded\":true"), std::string::npos) << "the console answers again: " << state;
+    EXPECT_NE(state.find("\"dialogs\":[]"), std::string::npos) << state;
+    EXPECT_TRUE(shown_elsewhere);
+  });
+}
+
 TEST(UiPumpTest, WorkWaitsForTheThreadOfTheWindowsAndRunsInItsLoop) {
   platform::ScopedVirtualClock clock;
   UiPump pump;
