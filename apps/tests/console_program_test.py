@@ -49,7 +49,8 @@ def main():
                 if line.startswith("http://127.0.0.1:"):
                     url = line.strip()
             base, token = url.split("/?token=")
-            cookie = {"Cookie": "qk_console=" + token}
+            port = base.rsplit(":", 1)[1]
+            cookie = {"Cookie": "qk_console_%s=%s" % (port, token)}
             assert request(base + "/state")[0] == 403
             status, state = request(base + "/state", headers=cookie)
             assert status == 200, (status, state)

@@ -44,6 +44,8 @@ struct WebServer::State {
   std::uint16_t port = 0;
   std::string token;
 
+  std::string CookieName() const { return "qk_console_" + std::to_string(port); }
+
   bool TokenMatches(const char* given) const {
     if (given == nullptr || token.empty() || std::strlen(given) != token.size()) return false;
     return sodium_memcmp(given, token.data(), token.size()) == 0;
@@ -90,7 +92,8 @@ struct WebServer::State {
                      bool* from_address) const {
     *from_address = false;
     if (!HostAllowed(MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST))) return 403;
-    const bool token_cookie = TokenMatches(MHD_lookup_connection_value(connection, MHD_COOKIE_KIND, kCookieName));
+    const bool token_cookie =
+        TokenMatches(MHD_lookup_connection_value(connection, MHD_COOKIE_KIND, CookieName().c_str()));
     if (!token_cookie) {
       if (url == "/" && (method == MHD_HTTP_METHOD_GET || method == MHD_HTTP_METHOD_HEAD) &&
           TokenMatches(MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "token"))) {
@@ -169,8 +172,7 @@ MHD_Result HandleRequest(void* cls, MHD_Connection* connection, const char* url,
     if (from_address) {
       // The token moves from the address into the cookie, and the page is
       // opened again at the bare address.
-      const std::string cookie =
-          std::string(WebServer::kCookieName) + "=" + state->token + "; Path=/; HttpOnly; SameSite=Strict";
+      const std::string cookie = state->CookieName() + "=" + state->token + "; Path=/; HttpOnly; SameSite=Strict";
       return state->Answer(connection, 303, "", "text/plain", cookie.c_str(), "/");
     }
     if (std::string_view(method) == MHD_HTTP_METHOD_POST) return MHD_YES;  // the body follows
@@ -239,6 +241,7 @@ void WebServer::Stop() {
 }
 
 std::uint16_t WebServer::Port() const { return m_state->port; }
+std::string WebServer::CookieName() const { return m_state->CookieName(); }
 const std::string& WebServer::Token() const { return m_state->token; }
 std::string WebServer::Url() const {
   return "http://127.0.0.1:" + std::to_string(m_state->port) + "/?token=" + m_state->token;

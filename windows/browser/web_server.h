@@ -44,7 +44,10 @@ struct WebHandlers {
 
 class WebServer {
  public:
-  static constexpr const char* kCookieName = "qk_console";
+  // The cookie's name: "qk_console_" and the port, since browsers keep one
+  // set of cookies for a host whatever its port, and two consoles of one
+  // computer (two machine roots) must not take each other's place.
+  std::string CookieName() const;
 
   WebServer(WebServerOptions options, WebHandlers handlers);
   // Stops the server.

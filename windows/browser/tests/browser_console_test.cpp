@@ -194,7 +194,7 @@ class BrowserConsoleTest : public ::testing::Test {
 
   std::string Address(const std::string& path) const { return "http://127.0.0.1:" + m_port + path; }
   std::string Cookie() const {
-    return std::string("Cookie: ") + WebServer::kCookieName + "=" + m_console->Server().Token();
+    return "Cookie: " + m_console->Server().CookieName() + "=" + m_console->Server().Token();
   }
   std::string Origin() const { return "Origin: http://127.0.0.1:" + m_port; }
 
@@ -264,6 +264,9 @@ TEST_F(BrowserConsoleTest, ItListensOnLoopbackAndPrintsAnAddressWithTheToken) {
   std::string error;
   ASSERT_TRUE(other.Start(&error)) << error;
   EXPECT_NE(other.Token(), m_console->Server().Token()) << "each start makes a token of its own";
+  EXPECT_NE(other.CookieName(), m_console->Server().CookieName()) << "two consoles keep cookies of their own";
+  // The other console's cookie does not admit a browser here.
+  EXPECT_EQ(Get("/app.css", {"Cookie: " + other.CookieName() + "=" + other.Token()}, false).status, 403);
 }
 
 TEST_F(BrowserConsoleTest, ARequestWithoutTheTokenIsRefused) {
@@ -276,7 +279,7 @@ TEST_F(BrowserConsoleTest, ARequestWithoutTheTokenIsRefused) {
   EXPECT_EQ(Get("/?token=", {}, false).status, 403);
   EXPECT_EQ(Get("/state?token=" + m_console->Server().Token(), {}, false).status, 403)
       << "the address carries the token only to the page";
-  EXPECT_EQ(Get("/state", {std::string("Cookie: ") + WebServer::kCookieName + "=" + wrong}, false).status, 403);
+  EXPECT_EQ(Get("/state", {"Cookie: " + m_console->Server().CookieName() + "=" + wrong}, false).status, 403);
   const std::string body = "do=collapse&item=1";
   EXPECT_EQ(Request(Address("/input"), "POST", &body,
                     {Origin(), "Content-Type: application/x-www-form-urlencoded", "Sec-Fetch-Site: same-origin"})
@@ -289,7 +292,7 @@ TEST_F(BrowserConsoleTest, TheTokenInTheAddressBecomesAStrictCookie) {
   EXPECT_EQ(first.status, 303);
   EXPECT_EQ(first.Header("location"), "/");
   const std::string cookie = first.Header("set-cookie");
-  EXPECT_NE(cookie.find(std::string(WebServer::kCookieName) + "=" + m_console->Server().Token()), std::string::npos);
+  EXPECT_NE(cookie.find("qk_console_" + m_port + "=" + m_console->Server().Token()), std::string::npos);
   EXPECT_NE(cookie.find("HttpOnly"), std::string::npos) << cookie;
   EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos) << cookie;
 
