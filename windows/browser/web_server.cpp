@@ -127,7 +127,9 @@ struct WebServer::State {
     return 0;
   }
 
-  MHD_Result Serve(MHD_Connection* connection, std::string_view url, std::string_view method, Request* request) {
+  // Answers an admitted request: the page's files, the state, or an input
+  // (the only POST).
+  MHD_Result Serve(MHD_Connection* connection, std::string_view url, Request* request) {
     if (url == "/") return Answer(connection, MHD_HTTP_OK, PageHtml(), "text/html; charset=utf-8");
     if (url == "/app.js") return Answer(connection, MHD_HTTP_OK, PageScript(), "text/javascript; charset=utf-8");
     if (url == "/app.css") return Answer(connection, MHD_HTTP_OK, PageStyle(), "text/css; charset=utf-8");
@@ -136,7 +138,6 @@ struct WebServer::State {
       if (!handlers.state || !handlers.state(&json)) return Refuse(connection, 503, "busy");
       return Answer(connection, MHD_HTTP_OK, json, "application/json");
     }
-    (void)method;
     FormFields fields;
     if (!ParseForm(request->body, &fields)) return Refuse(connection, 400, "malformed form");
     std::string json;
@@ -186,7 +187,7 @@ MHD_Result HandleRequest(void* cls, MHD_Connection* connection, const char* url,
     *upload_data_size = 0;
     return MHD_YES;
   }
-  return state->Serve(connection, url, method, request);
+  return state->Serve(connection, url, request);
 }
 
 void RequestCompleted(void* /*cls*/, MHD_Connection* /*connection*/, void** con_cls,
