@@ -376,6 +376,11 @@ bool CheckTreeItem(HWND tree, HTREEITEM item, bool on) {
   return TreeCheck(tree, item) == wanted;
 }
 
+bool ExpandTreeItem(HWND tree, HTREEITEM item) {
+  if (!Reachable(tree) || !IsClass(tree, kTreeViewClassName) || item == nullptr) return false;
+  return ShowTreeItem(tree, item) && ExpandByHand(tree, item);
+}
+
 bool SelectComboEntry(HWND combo, int index) {
   if (!Reachable(combo) || !IsClass(combo, kComboBoxClassName)) return false;
   if (index < 0 || index >= SendMessageW(combo, CB_GETCOUNT, 0, 0)) return false;

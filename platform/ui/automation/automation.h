@@ -75,6 +75,10 @@ HTREEITEM FindTreeItem(HWND tree, const std::vector<std::u16string>& path);
 bool SelectTreeItem(HWND tree, HTREEITEM item);
 // Clicks the item's check box until it is checked (or not).
 bool CheckTreeItem(HWND tree, HTREEITEM item, bool on);
+// Expands the item (its ancestors first) by clicking its button, else by
+// double-clicking its text, so children loaded on expansion appear; true when
+// it is expanded after.
+bool ExpandTreeItem(HWND tree, HTREEITEM item);
 // Drops the combo's list down and clicks the entry; true when it is selected
 // after.
 bool SelectComboEntry(HWND combo, int index);

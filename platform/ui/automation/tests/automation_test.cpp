@@ -181,6 +181,25 @@ TEST_F(AutomationTest, FindsAndDrivesEveryControlOfADialog) {
   EXPECT_EQ(automation::FindDialog(at::kEverything), nullptr);
 }
 
+TEST_F(AutomationTest, ExpandingATreeItemLoadsItsChildrenOnce) {
+  Record record;
+  HWND dialog = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(at::kEverything), nullptr, DialogProc,
+                                   reinterpret_cast<LPARAM>(&record));
+  ASSERT_NE(dialog, nullptr);
+  ShowWindow(dialog, SW_SHOW);
+  HWND tree = automation::FindControl(dialog, at::kTree);
+  auto mail = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+  EXPECT_TRUE(automation::ExpandTreeItem(tree, mail));
+  EXPECT_EQ(record.expansions, 1);
+  EXPECT_NE(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(mail)), 0);
+  EXPECT_TRUE(automation::ExpandTreeItem(tree, mail)) << "expanded already";
+  EXPECT_EQ(record.expansions, 1);
+  EXPECT_FALSE(automation::ExpandTreeItem(tree, nullptr));
+  EnableWindow(tree, FALSE);
+  EXPECT_FALSE(automation::ExpandTreeItem(tree, mail));
+  DestroyWindow(dialog);
+}
+
 TEST_F(AutomationTest, SpaceInADialogChecksABoxOnce) {
   Record record;
   HWND dialog = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(at::kEverything), nullptr, DialogProc,

@@ -1,0 +1,109 @@
+// QKConsole.exe: the suite's console on the machine root the service
+// programs use (VOK_MACHINE_ROOT, else the folder "machine" beside the
+// program), served as a page to a browser on this computer.
+//
+//   QKConsole.exe [--port N]
+//
+// It prints the address to open (with the random token that admits the
+// browser) and runs until Ctrl-C or SIGTERM.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "config/classes.h"
+#include "core/seams.h"
+#include "dialog/classes.h"
+#include "directory/classes.h"
+#include "engine/classes.h"
+#include "infoblock/block/infoblock.h"
+#include "infoblock/classes.h"
+#include "mapi/classes.h"
+#include "mapiactions/classes.h"
+#include "platform/adsi/adsi.h"
+#include "platform/mapi/mapi.h"
+#include "platform/ui/resources.h"
+#include "platform/win32/paths.h"
+#include "product/classes.h"
+#include "registry/binding.h"
+#include "service/classes.h"
+#include "system/classes.h"
+#include "windows/browser/browser_console.h"
+#include "windows/classes.h"
+#include "windows/console/mmc_snapin.h"
+
+namespace {
+
+// The libraries whose classes the console binds: the programs' own and the
+// windows above them.
+constexpr VOKClassRecordList kLibraries[] = {&InfoBlockClassRecords, &ConfigClassRecords,      &SystemClassRecords,
+                                             &EngineClassRecords,    &ServiceClassRecords,     &DirectoryClassRecords,
+                                             &MapiClassRecords,      &MapiActionsClassRecords, &ProductClassRecords,
+                                             &DialogClassRecords,    &WindowsClassRecords};
+
+// The product's console root node and the console block it shows.
+constexpr DWORD kProductRootNode = 27000020;
+constexpr DWORD kProductConsoleBlock = 22000016;
+
+// The console snap-in's class (its node type).
+constexpr GUID kConsoleSnapin = {0x3f6b2d41, 0x8c27, 0x4e0a, {0xb1, 0x5d, 0x62, 0x7e, 0x90, 0x13, 0xa4, 0xc8}};
+
+int Usage() {
+  std::fprintf(stderr, "usage: QKConsole.exe [--port N]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  browser::WebServerOptions options;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      const long port = std::strtol(argv[++i], &end, 10);
+      if (end == argv[i] || *end != '\0' || port < 0 || port > 65535) return Usage();
+      options.port = static_cast<std::uint16_t>(port);
+    } else {
+      return Usage();
+    }
+  }
+
+  // The console works on the machine the service laid out; it makes none.
+  const std::string root = platform::MachineRoot();
+  struct stat st;
+  if (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr,
+                 "The console cannot start: there is no machine root at %s (VOK_MACHINE_ROOT names one; "
+                 "the service lays one out when it first runs).\n",
+                 root.c_str());
+    return 1;
+  }
+
+  RegisterAllClasses(kLibraries);
+  InitWindowsLibrary();
+  platform::RegisterMapiModule();
+  platform::RegisterAdsiModule();
+  platform::ScopedResourceModule resources(VOKConsoleResources());
+
+  // The product's tree when its root node is built; until then a plain root.
+  DWORD rootNode = 0;
+  if (ClassRegistryGetClass(kProductRootNode) != nullptr) rootNode = kProductRootNode;
+  std::unique_ptr<CObject> made;
+  if (const CRuntimeClass* blockClass = ClassRegistryGetClass(kProductConsoleBlock); blockClass != nullptr) {
+    made.reset(blockClass->CreateObject());
+  }
+  std::unique_ptr<CVOKInfoBlock> plain;
+  CVOKInfoBlock* rootBlock = made != nullptr ? DYNAMIC_DOWNCAST(CVOKInfoBlock, made.get()) : nullptr;
+  if (rootBlock == nullptr) {
+    plain = std::make_unique<CVOKInfoBlock>();
+    rootBlock = plain.get();
+  }
+
+  CVOKMMCConsole* snapin = VOKCreateConsoleSnapin(rootNode, rootBlock, kConsoleSnapin);
+  const int code = browser::RunBrowserConsole(static_cast<IComponentData*>(snapin), options);
+  snapin->Release();
+  return code;
+}

@@ -1,0 +1,103 @@
+// What the browser shows of a console host and of the live dialogs, and the
+// input it gives back. Both run on the thread of the windows (the thread
+// that drives the host): the state is read from the live controls and the
+// snap-in, and every input goes through the automation interface or the
+// host's script interface, as a person's click or key would.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/mmc/console_host.h"
+#include "platform/ui/pickers.h"
+#include "windows/browser/web_text.h"
+
+namespace browser {
+
+// The answer to one input: an HTTP status and a JSON body.
+struct InputAnswer {
+  int status = 200;
+  std::string json;
+};
+
+class ConsoleView {
+ public:
+  // Rows, list lines, tree items and combo entries shown of one control or
+  // pane at most; the state says when more were left out.
+  static constexpr int kMaxEntries = 2000;
+
+  // Made on the thread of the windows; while it lives, the questions the
+  // system asks (message boxes, the folder browser and the file dialogs) go
+  // to the page, which answers them.
+  explicit ConsoleView(platform::mmc::ConsoleHost& host);
+  ~ConsoleView();
+  ConsoleView(const ConsoleView&) = delete;
+  ConsoleView& operator=(const ConsoleView&) = delete;
+
+  // The whole state as JSON: the console (scope tree with the items opened
+  // in the page, the selected item, its result pane) and every visible
+  // top-level dialog with its controls.
+  std::string State();
+
+  // Carries out one input (the field "do" names it, see console_view.cpp).
+  // 400 for input that names nothing known, 409 for console input while a
+  // dialog is open (the console waits for it, as a console does), else 200
+  // with "ok" telling whether the action took effect.
+  InputAnswer Apply(const FormFields& input);
+
+  // True while a top-level dialog is open.
+  static bool DialogOpen();
+
+  // The state while the thread of the windows is at work and cannot answer:
+  // the console marked busy, and the dialogs of the other threads (a working
+  // window shown from a thread of its own). Read on any thread.
+  std::string BusyState();
+  // True when the input names a window of another thread than the thread of
+  // the windows: Apply may then run on any thread, since it reaches that
+  // window through its own thread's messages.
+  bool OfAnotherThread(const FormFields& input) const;
+
+  // Asks the page and waits for its answer: on the thread of the windows
+  // inside a message loop (so the page's requests go on being served), on
+  // another thread until the answer comes. TRUE for OK or yes, with the
+  // path given for a picker; FALSE for cancel or no, and when the view ends
+  // or the loop is asked to quit first.
+  BOOL Ask(const platform::PickerRequest& request, std::u16string& chosen);
+  // Ends every open question with cancel (before the view goes).
+  void CancelQuestions();
+
+ private:
+  struct Question {
+    long long id = 0;
+    platform::PickerRequest request;
+    bool answered = false;
+    BOOL yes = FALSE;
+    std::u16string chosen;
+  };
+
+  void AppendQuestion(std::string& out);
+  static void AppendDialogs(std::string& out, DWORD except_thread);
+  InputAnswer Answer(const FormFields& input);
+  void AppendScopeItem(std::string& out, HSCOPEITEM item, int depth);
+  InputAnswer ApplyConsole(const std::string& action, const FormFields& input);
+  InputAnswer ApplyDialog(const std::string& action, const FormFields& input);
+
+  platform::mmc::ConsoleHost& m_host;
+  std::set<HSCOPEITEM> m_open;  // the scope items the page shows opened
+  DWORD m_thread = 0;           // the thread of the windows
+
+  // The open questions, the newest last (a question asked while another is
+  // open stands in front of it).
+  std::mutex m_mutex;
+  std::condition_variable m_answered;
+  std::vector<std::shared_ptr<Question>> m_questions;
+  long long m_nextQuestion = 1;
+  bool m_ending = false;
+  platform::PickerAnswerer m_previousAnswerer;
+};
+
+}  // namespace browser

@@ -1,0 +1,657 @@
+#include "windows/browser/browser_console.h"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "platform/ui/automation/automation.h"
+#include "platform/ui/controls/combobox.h"
+#include "platform/ui/controls/listview.h"
+#include "platform/ui/controls/progress.h"
+#include "platform/ui/controls/tab.h"
+#include "platform/ui/controls/treeview.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/listbox.h"
+#include "platform/ui/resources.h"
+#include "platform/win32/clock.h"
+#include "service_snapin.h"
+
+namespace browser {
+namespace {
+
+using namespace browser_test;
+
+struct Reply {
+  long status = 0;
+  std::string body;
+  std::multimap<std::string, std::string> headers;  // names in lower case
+  std::string Header(const std::string& name) const {
+    const auto at = headers.find(name);
+    return at == headers.end() ? std::string() : at->second;
+  }
+};
+
+size_t TakeBody(char* data, size_t size, size_t count, void* reply) {
+  static_cast<Reply*>(reply)->body.append(data, size * count);
+  return size * count;
+}
+
+size_t TakeHeader(char* data, size_t size, size_t count, void* reply) {
+  const std::string line(data, size * count);
+  const auto colon = line.find(':');
+  if (colon != std::string::npos) {
+    std::string name = line.substr(0, colon);
+    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    std::string value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ')) value.erase(0, 1);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.pop_back();
+    static_cast<Reply*>(reply)->headers.emplace(name, value);
+  }
+  return size * count;
+}
+
+// One request over loopback; the headers given are sent as they are (a
+// "Host:" among them replaces curl's own).
+Reply Request(const std::string& url, const char* method, const std::string* body,
+              const std::vector<std::string>& headers, long timeout_ms = 60000) {
+  Reply reply;
+  CURL* curl = curl_easy_init();
+  curl_slist* list = nullptr;
+  for (const std::string& header : headers) list = curl_slist_append(list, header.c_str());
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method);
+  if (body != nullptr) {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+  }
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, TakeBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, TakeHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeout_ms);
+  curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+  if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+  curl_slist_free_all(list);
+  curl_easy_cleanup(curl);
+  return reply;
+}
+
+// The number of the first match of the pattern's group in the text; -1 when
+// there is none.
+long long Find(const std::string& text, const std::string& pattern) {
+  std::smatch match;
+  if (!std::regex_search(text, match, std::regex(pattern))) return -1;
+  return std::stoll(match[1].str());
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+HTREEITEM AddTreeItem(HWND tree, HTREEITEM parent, const char16_t* text, bool more) {
+  TVINSERTSTRUCTW insert{};
+  insert.hParent = parent;
+  insert.hInsertAfter = TVI_LAST;
+  insert.item.mask = TVIF_TEXT | TVIF_CHILDREN;
+  insert.item.pszText = const_cast<LPWSTR>(text);
+  insert.item.cChildren = more ? 1 : 0;
+  return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+}
+
+// The controls dialog: a list box, a list view with check boxes, a tree whose
+// "Mail" item gets its children when it expands, two tabs and a progress bar.
+INT_PTR ControlsProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    for (const char16_t* line : {u"red", u"green"}) {
+      SendDlgItemMessageW(dialog, kListBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
+    }
+    HWND list = GetDlgItem(dialog, kListView);
+    SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
+    int column_index = 0;
+    for (const char16_t* title : {u"Mailbox", u"Size"}) {
+      LVCOLUMNW column{LVCF_TEXT | LVCF_WIDTH, 0, 80, const_cast<LPWSTR>(title), 0, 0};
+      SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column_index++), reinterpret_cast<LPARAM>(&column));
+    }
+    int row = 0;
+    for (const auto& [name, size] : {std::pair{u"Ann", u"10 MB"}, std::pair{u"Bob", u"<2 MB>"}}) {
+      LVITEMW item{};
+      item.mask = LVIF_TEXT;
+      item.iItem = row;
+      item.pszText = const_cast<LPWSTR>(name);
+      SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+      item.iSubItem = 1;
+      item.pszText = const_cast<LPWSTR>(size);
+      SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(row++), reinterpret_cast<LPARAM>(&item));
+    }
+    HWND tree = GetDlgItem(dialog, kTree);
+    AddTreeItem(tree, TVI_ROOT, u"Mail", true);
+    AddTreeItem(tree, TVI_ROOT, u"Public", false);
+    for (const char16_t* page : {u"General", u"Limits"}) {
+      TCITEMW item{TCIF_TEXT, 0, 0, const_cast<LPWSTR>(page), 0, 0, 0};
+      SendDlgItemMessageW(dialog, kTab, TCM_INSERTITEMW, 9, reinterpret_cast<LPARAM>(&item));
+    }
+    SendDlgItemMessageW(dialog, kProgress, PBM_SETPOS, 40, 0);
+    for (const char16_t* server : {u"MAIL01", u"MAIL02"}) {
+      SendDlgItemMessageW(dialog, kServerCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(server));
+    }
+    return TRUE;
+  }
+  if (message == WM_NOTIFY) {
+    const auto* header = reinterpret_cast<const NMHDR*>(lparam);
+    if (header->code == TVN_ITEMEXPANDINGW) {
+      const auto* change = reinterpret_cast<const NMTREEVIEWW*>(lparam);
+      if (SendMessageW(header->hwndFrom, TVM_GETNEXTITEM, TVGN_CHILD,
+                       reinterpret_cast<LPARAM>(change->itemNew.hItem)) == 0) {
+        AddTreeItem(header->hwndFrom, change->itemNew.hItem, u"Inbox", false);
+      }
+    }
+    return FALSE;
+  }
+  if (message == WM_COMMAND && (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL)) {
+    EndDialog(dialog, LOWORD(wparam));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+class BrowserConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::automation::Start();
+    m_folder =
+        std::filesystem::path(::testing::TempDir()) / ("browser_view_" + std::to_string(::getpid()) + "_" +
+                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(m_folder);
+    std::filesystem::create_directories(m_folder);
+    IUnknown* snapin = NewServiceSnapin(m_folder.string());
+    ASSERT_GE(m_host.Load(snapin), 0);
+    snapin->Release();
+    m_console = std::make_unique<BrowserConsole>(m_host, WebServerOptions{});
+    std::string error;
+    ASSERT_TRUE(m_console->Start(&error)) << error;
+    m_port = std::to_string(m_console->Server().Port());
+  }
+  void TearDown() override {
+    m_console.reset();
+    m_host.Unload();
+    std::filesystem::remove_all(m_folder);
+  }
+
+  std::string Address(const std::string& path) const { return "http://127.0.0.1:" + m_port + path; }
+  std::string Cookie() const {
+    return "Cookie: " + m_console->Server().CookieName() + "=" + m_console->Server().Token();
+  }
+  std::string Origin() const { return "Origin: http://127.0.0.1:" + m_port; }
+
+  Reply Get(const std::string& path, std::vector<std::string> headers = {}, bool cookie = true) const {
+    if (cookie) headers.push_back(Cookie());
+    return Request(Address(path), "GET", nullptr, headers);
+  }
+  Reply Post(const std::string& body, std::vector<std::string> headers = {}, const std::string& path = "/input") const {
+    headers.push_back(Cookie());
+    headers.push_back(Origin());
+    headers.push_back("Sec-Fetch-Site: same-origin");
+    headers.push_back("Content-Type: application/x-www-form-urlencoded");
+    return Request(Address(path), "POST", &body, headers);
+  }
+  std::string State() const {
+    const Reply reply = Get("/state");
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    return reply.body;
+  }
+
+  // Runs the script on a thread of its own while this thread, the thread of
+  // the windows, runs its messages (and the modal loops of the dialogs the
+  // script opens). A dialog the script leaves open is closed.
+  void Drive(const std::function<void()>& script) {
+    std::atomic<bool> done{false};
+    std::thread driver([&] {
+      script();
+      done = true;
+      m_console->Pump().Post([] {
+        for (HWND dialog : platform::automation::LiveDialogs()) platform::automation::Close(dialog);
+      });
+    });
+    MSG msg{};
+    while (!done && GetMessageW(&msg, nullptr, 0, 0)) DispatchMessageW(&msg);
+    driver.join();
+    platform::automation::RunUntilIdle();
+  }
+
+  // Opens the tree down to "Services" and shows its rows; the state after.
+  std::string ShowServices() {
+    std::string state = State();
+    for (const char* caption : {"Mail Steward", "Servers", "MAIL01"}) {
+      const long long item = Find(state, std::string("\"id\":(\\d+),\"text\":\"") + caption + "\"");
+      EXPECT_GT(item, 0) << caption << " in " << state;
+      EXPECT_EQ(Post("do=expand&item=" + std::to_string(item)).status, 200);
+      state = State();
+    }
+    const long long services = Find(state, "\"id\":(\\d+),\"text\":\"Services\"");
+    EXPECT_EQ(Post("do=select&item=" + std::to_string(services)).status, 200);
+    return State();
+  }
+
+  platform::ScopedVirtualClock m_clock;
+  platform::mmc::ConsoleHost m_host;
+  std::unique_ptr<BrowserConsole> m_console;
+  std::filesystem::path m_folder;
+  std::string m_port;
+  platform::ScopedResourceModule m_resources{ServiceDialogResources()};
+};
+
+TEST_F(BrowserConsoleTest, ItListensOnLoopbackAndPrintsAnAddressWithTheToken) {
+  const std::string url = m_console->Server().Url();
+  EXPECT_EQ(url, "http://127.0.0.1:" + m_port + "/?token=" + m_console->Server().Token());
+  EXPECT_NE(m_console->Server().Port(), 0);
+  EXPECT_EQ(m_console->Server().Token().size(), 64u);
+  WebServer other(WebServerOptions{}, WebHandlers{});
+  std::string error;
+  ASSERT_TRUE(other.Start(&error)) << error;
+  EXPECT_NE(other.Token(), m_console->Server().Token()) << "each start makes a token of its own";
+  EXPECT_NE(other.CookieName(), m_console->Server().CookieName()) << "two consoles keep cookies of their own";
+  // The other console's cookie does not admit a browser here.
+  EXPECT_EQ(Get("/app.css", {"Cookie: " + other.CookieName() + "=" + other.Token()}, false).status, 403);
+}
+
+TEST_F(BrowserConsoleTest, ARequestWithoutTheTokenIsRefused) {
+  std::string wrong = m_console->Server().Token();
+  wrong.back() = wrong.back() == '0' ? '1' : '0';
+  EXPECT_EQ(Get("/", {}, false).status, 403);
+  EXPECT_EQ(Get("/state", {}, false).status, 403);
+  EXPECT_EQ(Get("/app.js", {}, false).status, 403);
+  EXPECT_EQ(Get("/?token=" + wrong, {}, false).status, 403);
+  EXPECT_EQ(Get("/?token=", {}, false).status, 403);
+  EXPECT_EQ(Get("/state?token=" + m_console->Server().Token(), {}, false).status, 403)
+      << "the address carries the token only to the page";
+  EXPECT_EQ(Get("/state", {"Cookie: " + m_console->Server().CookieName() + "=" + wrong}, false).status, 403);
+  const std::string body = "do=collapse&item=1";
+  EXPECT_EQ(Request(Address("/input"), "POST", &body,
+                    {Origin(), "Content-Type: application/x-www-form-urlencoded", "Sec-Fetch-Site: same-origin"})
+                .status,
+            403);
+}
+
+TEST_F(BrowserConsoleTest, TheTokenInTheAddressBecomesAStrictCookie) {
+  const Reply first = Get("/?token=" + m_console->Server().Token(), {}, false);
+  EXPECT_EQ(first.status, 303);
+  EXPECT_EQ(first.Header("location"), "/");
+  const std::string cookie = first.Header("set-cookie");
+  EXPECT_NE(cookie.find("qk_console_" + m_port + "=" + m_console->Server().Token()), std::string::npos);
+  EXPECT_NE(cookie.find("HttpOnly"), std::string::npos) << cookie;
+  EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos) << cookie;
+
+  const Reply page = Get("/");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_NE(page.body.find("<script src=\"/app.js\""), std::string::npos);
+  EXPECT_NE(page.Header("content-security-policy").find("default-src 'none'"), std::string::npos);
+  EXPECT_EQ(page.Header("x-frame-options"), "DENY");
+  EXPECT_EQ(page.Header("x-content-type-options"), "nosniff");
+  const Reply script = Get("/app.js");
+  EXPECT_EQ(script.status, 200);
+  EXPECT_EQ(script.Header("content-type"), "text/javascript; charset=utf-8");
+  EXPECT_EQ(Get("/app.css").status, 200);
+  EXPECT_EQ(Get("/other").status, 404);
+}
+
+TEST_F(BrowserConsoleTest, ARequestForAnotherHostIsRefused) {
+  const std::string next_port = std::to_string(m_console->Server().Port() + 1);
+  const struct {
+    std::string host;
+    long status;
+  } cases[] = {
+      {"127.0.0.1:" + m_port, 200},
+      {"localhost:" + m_port, 200},
+      {"LocalHost:" + m_port, 200},
+      {"evil.example:" + m_port, 403},
+      {"127.0.0.1:" + next_port, 403},
+      {"127.0.0.1", 403},
+      {"localhost", 403},
+      {"127.0.0.1:" + m_port + ".evil.example", 403},
+      {"", 403},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    EXPECT_EQ(Get("/app.css", {"Host: " + c.host}).status, c.status);
+  }
+}
+
+TEST_F(BrowserConsoleTest, InputFromAnotherSiteOrOfAnotherKindIsRefused) {
+  const std::string body = "do=collapse&item=1";
+  EXPECT_EQ(Post(body, {"Origin: http://evil.example"}).status, 403);
+  EXPECT_EQ(Post(body, {"Origin: null"}).status, 403);
+  EXPECT_EQ(Post(body, {"Sec-Fetch-Site: cross-site"}).status, 403);
+  EXPECT_EQ(Post(body, {"Sec-Fetch-Site: same-site"}).status, 403);
+  EXPECT_EQ(Request(Address("/input"), "POST", &body,
+                    {Cookie(), Origin(), "Content-Type: text/plain", "Sec-Fetch-Site: same-origin"})
+                .status,
+            415);
+  EXPECT_EQ(Get("/input").status, 405);
+  EXPECT_EQ(Post(body, {}, "/state").status, 405);
+  EXPECT_EQ(Request(Address("/state"), "DELETE", nullptr, {Cookie()}).status, 405);
+  Drive([&] {
+    EXPECT_EQ(Post(body).status, 200) << "the same input from the page itself";
+    EXPECT_EQ(Post("do=collapse&item=1", {}).status, 200);
+    const std::string bare = "do=collapse&item=1";
+    EXPECT_EQ(
+        Request(Address("/input"), "POST", &bare, {Cookie(), "Content-Type: application/x-www-form-urlencoded"}).status,
+        200)
+        << "a program that holds the token and names no site";
+  });
+}
+
+TEST_F(BrowserConsoleTest, AnOversizedBodyIsRefused) {
+  const std::size_t limit = WebServerOptions{}.max_body;
+  const std::string too_big = "text=" + std::string(limit - 4, 'x');
+  EXPECT_EQ(Post(too_big).status, 413);
+  Drive([&] {
+    const std::string at_limit = "text=" + std::string(limit - 5, 'x');
+    const Reply reply = Post(at_limit);
+    EXPECT_EQ(reply.status, 400) << "a body at the limit is read (and has no action)";
+    EXPECT_NE(reply.body.find("no action"), std::string::npos) << reply.body;
+    EXPECT_EQ(Post("do=expand").status, 400);
+    EXPECT_EQ(Post("do=expand&item=999").status, 400);
+    EXPECT_EQ(Post("do=click&window=12345").status, 400) << "no such window";
+    EXPECT_EQ(Post("do=%zz").status, 400);
+  });
+}
+
+TEST_F(BrowserConsoleTest, ConnectionsBeyondTheBoundAreNotServed) {
+  // Idle connections up to the bound, each holding its place.
+  std::vector<int> held;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(m_console->Server().Port());
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (unsigned i = 0; i < WebServerOptions{}.max_connections; ++i) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    held.push_back(fd);
+  }
+  // One more waits in the listen queue and is not served while they stay.
+  EXPECT_EQ(Request(Address("/app.css"), "GET", nullptr, {Cookie()}, 1500).status, 0)
+      << "a request beyond the bound was served";
+  for (const int fd : held) close(fd);
+  long served = 0;
+  for (int attempt = 0; attempt < 20 && served != 200; ++attempt) served = Get("/app.css").status;
+  EXPECT_EQ(served, 200) << "served again once the connections went";
+}
+
+TEST_F(BrowserConsoleTest, TheStateFollowsTheConsoleAndTheDialogsAndInputReachesThem) {
+  Drive([&] {
+    std::string state = ShowServices();
+    EXPECT_NE(state.find("\"columns\":[\"Name\",\"Schedule\",\"Enabled\",\"Priority\"]"), std::string::npos) << state;
+    EXPECT_NE(state.find("\"cells\":[\"Archive service\",\"Daily 02:00\",\"No\",\"Normal\"]"), std::string::npos)
+        << state;
+    const long long row = Find(state, "\"id\":(\\d+),\"cells\":\\[\"Archive service\"");
+    ASSERT_GT(row, 0) << state;
+
+    const Reply menu = Post("do=menu&row=" + std::to_string(row));
+    EXPECT_EQ(menu.status, 200);
+    EXPECT_NE(menu.body.find("{\"name\":\"Properties\",\"status\":\"Edit the service\",\"command\":1,"
+                             "\"separator\":false,\"disabled\":false,\"checked\":false}"),
+              std::string::npos)
+        << menu.body;
+    EXPECT_NE(menu.body.find("\"name\":\"Start\",\"status\":\"\",\"command\":2,\"separator\":false,\"disabled\":true"),
+              std::string::npos)
+        << menu.body;
+    EXPECT_EQ(Post("do=command&command=2&row=" + std::to_string(row)).body, "{\"ok\":false}")
+        << "a greyed command does not run";
+
+    // The command opens the dialog: its modal loop now runs the requests.
+    const Reply opened = Post("do=command&command=1&row=" + std::to_string(row));
+    EXPECT_EQ(opened.status, 202);
+    EXPECT_EQ(opened.body, "{\"ok\":true,\"pending\":true}");
+    state = State();
+    EXPECT_NE(state.find("\"title\":\"Service properties\""), std::string::npos) << state;
+    const long long schedule = Find(state, "\"id\":(\\d+),\"cid\":801,");
+    const long long enabled = Find(state, "\"id\":(\\d+),\"cid\":802,");
+    const long long password = Find(state, "\"id\":(\\d+),\"cid\":803,");
+    const long long priority = Find(state, "\"id\":(\\d+),\"cid\":804,");
+    const long long ok = Find(state, "\"id\":(\\d+),\"cid\":1,");
+    ASSERT_GT(schedule, 0);
+    ASSERT_GT(ok, 0);
+    EXPECT_NE(state.find("\"kind\":\"edit\",\"password\":false,\"text\":\"Daily 02:00\""), std::string::npos);
+    EXPECT_NE(state.find("\"kind\":\"combo\",\"text\":\"Normal\",\"editable\":false,\"selected\":1,"
+                         "\"items\":[\"Low\",\"Normal\",\"High\"]"),
+              std::string::npos)
+        << state;
+
+    EXPECT_EQ(Post("do=select&item=1").status, 409) << "the console waits while a dialog is open";
+    EXPECT_EQ(Post("do=close&window=" + std::to_string(schedule)).status, 400) << "a control has no close box";
+
+    auto input = [&](const std::string& fields) {
+      const Reply reply = Post(fields);
+      EXPECT_EQ(reply.status, 200) << fields;
+      EXPECT_EQ(reply.body, "{\"ok\":true}") << fields;
+    };
+    input("do=text&window=" + std::to_string(schedule) + "&text=Weekly+03%3A00");
+    input("do=click&window=" + std::to_string(enabled));
+    input("do=text&window=" + std::to_string(password) + "&text=s3cret%21");
+    input("do=combo&window=" + std::to_string(priority) + "&index=2");
+    state = State();
+    EXPECT_NE(state.find("\"text\":\"Weekly 03:00\""), std::string::npos) << state;
+    EXPECT_NE(state.find("\"kind\":\"check\",\"text\":\"Enabled\",\"default\":false,\"checked\":1"), std::string::npos)
+        << state;
+    EXPECT_EQ(state.find("s3cret"), std::string::npos) << "a password is never sent";
+    EXPECT_NE(state.find("\"password\":true,\"text\":\"\",\"length\":7"), std::string::npos) << state;
+    EXPECT_NE(state.find("\"selected\":2"), std::string::npos) << state;
+
+    input("do=click&window=" + std::to_string(ok));
+    state = State();
+    EXPECT_NE(state.find("\"dialogs\":[]"), std::string::npos) << state;
+    EXPECT_NE(state.find("\"cells\":[\"Archive service\",\"Weekly 03:00\",\"Yes\",\"High\"]"), std::string::npos)
+        << state;
+  });
+  EXPECT_EQ(ReadFile(m_folder / "Archive service.cfg"), "Schedule=Weekly 03:00\nEnabled=1\nPriority=High\n");
+}
+
+TEST_F(BrowserConsoleTest, AQuestionWaitsForThePagesAnswer) {
+  Drive([&] {
+    std::string state = ShowServices();
+    EXPECT_NE(state.find("\"question\":null"), std::string::npos) << state;
+    const long long row = Find(state, "\"id\":(\\d+),\"cells\":\\[\"Journal service\"");
+    ASSERT_GT(row, 0);
+    const std::string remove = "do=command&command=3&row=" + std::to_string(row);
+
+    EXPECT_EQ(Post(remove).status, 202) << "the question waits";
+    state = State();
+    const long long first = Find(state, "\"question\":\\{\"id\":(\\d+),");
+    ASSERT_GT(first, 0) << state;
+    EXPECT_NE(state.find("\"kind\":\"message\",\"text\":\"Delete the service \u201cJournal service\u201d?\","
+                         "\"buttons\":\"yesno\""),
+              std::string::npos)
+        << state;
+    EXPECT_EQ(Post("do=select&item=1").status, 409) << "the console waits for the answer";
+    EXPECT_EQ(Post("do=answer&question=999&yes=1").status, 400);
+    EXPECT_EQ(Post("do=answer&question=" + std::to_string(first) + "&yes=0").body, "{\"ok\":true}");
+    state = State();
+    EXPECT_NE(state.find("\"question\":null"), std::string::npos) << state;
+    EXPECT_NE(state.find("\"cells\":[\"Journal service\""), std::string::npos) << "no keeps the row: " << state;
+    EXPECT_EQ(Post("do=answer&question=" + std::to_string(first) + "&yes=1").status, 400) << "answered already";
+
+    EXPECT_EQ(Post(remove).status, 202);
+    const long long second = Find(State(), "\"question\":\\{\"id\":(\\d+),");
+    ASSERT_GT(second, first);
+    EXPECT_EQ(Post("do=answer&question=" + std::to_string(second) + "&yes=1").body, "{\"ok\":true}");
+    state = State();
+    EXPECT_EQ(state.find("Journal service"), std::string::npos) << "yes removes the row: " << state;
+    EXPECT_NE(state.find("Archive service"), std::string::npos);
+  });
+}
+
+TEST_F(BrowserConsoleTest, APickerNeedsAPathAndAnswersIt) {
+  std::u16string chosen;
+  BOOL answer = TRUE;
+  Drive([&] {
+    m_console->Pump().Post([&] {
+      platform::PickerRequest request;
+      request.kind = platform::PickerKind::SaveFile;
+      request.text = u"Save the report";
+      request.current = u"C:\\Reports\\May.csv";
+      answer = platform::AskPicker(request, chosen);
+    });
+    const std::string state = State();
+    const long long id = Find(state, "\"question\":\\{\"id\":(\\d+),");
+    ASSERT_GT(id, 0) << state;
+    EXPECT_NE(state.find("\"kind\":\"save\",\"text\":\"Save the report\",\"buttons\":\"okcancel\","
+                         "\"current\":\"C:\\\\Reports\\\\May.csv\""),
+              std::string::npos)
+        << state;
+    EXPECT_EQ(Post("do=answer&yes=1&question=" + std::to_string(id)).status, 400) << "OK without a path";
+    EXPECT_EQ(Post("do=answer&yes=1&question=" + std::to_string(id) + "&path=C%3A%5CReports%5CJune.csv").status, 200);
+    EXPECT_NE(State().find("\"question\":null"), std::string::npos);
+  });
+  EXPECT_TRUE(answer);
+  EXPECT_EQ(chosen, u"C:\\Reports\\June.csv");
+}
+
+TEST_F(BrowserConsoleTest, EscapeInTheDialogCancelsIt) {
+  Drive([&] {
+    const std::string state = ShowServices();
+    const long long row = Find(state, "\"id\":(\\d+),\"cells\":\\[\"Journal service\"");
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(Post("do=open&row=" + std::to_string(row)).status, 202);
+    const std::string open = State();
+    const long long schedule = Find(open, "\"id\":(\\d+),\"cid\":801,");
+    ASSERT_GT(schedule, 0) << open;
+    EXPECT_EQ(Post("do=text&window=" + std::to_string(schedule) + "&text=Never").status, 200);
+    EXPECT_EQ(Post("do=key&key=Escape&window=" + std::to_string(schedule)).body, "{\"ok\":true}");
+    EXPECT_EQ(Post("do=key&key=F13&window=" + std::to_string(schedule)).status, 400);
+    // The key is posted to the dialog's loop: the next state sees it done.
+    const std::string after = State();
+    EXPECT_NE(after.find("\"dialogs\":[]"), std::string::npos) << after;
+    EXPECT_NE(after.find("\"cells\":[\"Journal service\",\"Daily 02:00\""), std::string::npos) << after;
+  });
+  EXPECT_FALSE(std::filesystem::exists(m_folder / "Journal service.cfg"));
+}
+
+TEST_F(BrowserConsoleTest, ListsTreesAndTabsShowTheirStateAndTakeInput) {
+  Drive([&] {
+    m_console->Pump().Post(
+        [] { DialogBoxParamW(ServiceDialogResources(), MAKEINTRESOURCEW(kControlsDialog), nullptr, ControlsProc, 0); });
+    std::string state = State();
+    const long long listbox = Find(state, "\"id\":(\\d+),\"cid\":811,");
+    const long long list = Find(state, "\"id\":(\\d+),\"cid\":812,");
+    const long long tree = Find(state, "\"id\":(\\d+),\"cid\":813,");
+    const long long tab = Find(state, "\"id\":(\\d+),\"cid\":814,");
+    ASSERT_GT(tab, 0) << state;
+    EXPECT_NE(state.find("\"kind\":\"listbox\",\"more\":false,\"items\":[{\"text\":\"red\",\"selected\":false},"
+                         "{\"text\":\"green\",\"selected\":false}]"),
+              std::string::npos)
+        << state;
+    EXPECT_NE(state.find("\"kind\":\"list\",\"columns\":[\"Mailbox\",\"Size\"],\"checkboxes\":true,\"more\":false,"
+                         "\"rows\":[{\"cells\":[\"Ann\",\"10 MB\"],\"selected\":false,\"checked\":false},"
+                         "{\"cells\":[\"Bob\",\"\\u003C2 MB\\u003E\"]"),
+              std::string::npos)
+        << state;
+    EXPECT_NE(state.find("\"kind\":\"tab\",\"selected\":0,\"items\":[\"General\",\"Limits\"]"), std::string::npos);
+    EXPECT_NE(state.find("\"kind\":\"progress\",\"pos\":40,\"min\":0,\"max\":100"), std::string::npos) << state;
+    const long long mail = Find(state, "\"id\":(\\d+),\"text\":\"Mail\",\"hasChildren\":true,\"expanded\":false");
+    ASSERT_GT(mail, 0) << state;
+
+    auto input = [&](const std::string& fields) { EXPECT_EQ(Post(fields).body, "{\"ok\":true}") << fields; };
+    input("do=row&window=" + std::to_string(listbox) + "&index=1");
+    input("do=row&window=" + std::to_string(list) + "&index=1");
+    input("do=row-check&window=" + std::to_string(list) + "&index=0&on=1");
+    input("do=tree-expand&window=" + std::to_string(tree) + "&node=" + std::to_string(mail));
+    input("do=tab&window=" + std::to_string(tab) + "&index=1");
+    const long long server = Find(state, "\"id\":(\\d+),\"cid\":816,");
+    ASSERT_GT(server, 0) << state;
+    EXPECT_NE(state.find("\"kind\":\"combo\",\"text\":\"\",\"editable\":true,\"selected\":-1,"
+                         "\"items\":[\"MAIL01\",\"MAIL02\"]"),
+              std::string::npos)
+        << state;
+    input("do=text&window=" + std::to_string(server) + "&text=MAIL09");
+    EXPECT_NE(State().find("\"kind\":\"combo\",\"text\":\"MAIL09\",\"editable\":true"), std::string::npos);
+    input("do=combo&window=" + std::to_string(server) + "&index=1");
+    EXPECT_NE(State().find("\"kind\":\"combo\",\"text\":\"MAIL02\",\"editable\":true,\"selected\":1"),
+              std::string::npos);
+    EXPECT_EQ(Post("do=text&window=" + std::to_string(listbox) + "&text=x").status, 400) << "a list box takes no text";
+    state = State();
+    const long long inbox = Find(state, "\"id\":(\\d+),\"text\":\"Inbox\"");
+    ASSERT_GT(inbox, 0) << "the tree's children came when it expanded: " << state;
+    input("do=tree-select&window=" + std::to_string(tree) + "&node=" + std::to_string(inbox));
+    input("do=tree-check&window=" + std::to_string(tree) + "&node=" + std::to_string(inbox) + "&on=1");
+    EXPECT_EQ(Post("do=tree-select&window=" + std::to_string(tree) + "&node=12345").status, 400) << "no such item";
+    EXPECT_EQ(Post("do=tree-select&window=" + std::to_string(list) + "&node=" + std::to_string(inbox)).status, 400)
+        << "not a tree";
+    EXPECT_EQ(Post("do=row&window=" + std::to_string(list) + "&index=-1").status, 400);
+    state = State();
+    EXPECT_NE(state.find("{\"text\":\"green\",\"selected\":true}"), std::string::npos) << state;
+    EXPECT_NE(state.find("{\"cells\":[\"Ann\",\"10 MB\"],\"selected\":false,\"checked\":true}"), std::string::npos)
+        << state;
+    EXPECT_NE(state.find("\"selected\":true,\"checked\":false}"), std::string::npos) << "Bob selected: " << state;
+    EXPECT_NE(
+        state.find("\"text\":\"Inbox\",\"hasChildren\":false,\"expanded\":false,\"selected\":true,\"checked\":true"),
+        std::string::npos)
+        << state;
+    EXPECT_NE(state.find("\"kind\":\"tab\",\"selected\":1,"), std::string::npos) << state;
+  });
+}
+
+TEST_F(BrowserConsoleTest, WhileTheConsoleWorksTheDialogsOfOtherThreadsAreShownAndDriven) {
+  Drive([&] {
+    ShowServices();
+    // The thread of the windows waits for a worker that shows a dialog of
+    // its own, as a working window is shown while the console reads.
+    std::atomic<bool> shown_elsewhere{false};
+    m_console->Pump().Post([&] {
+      std::thread worker([&] {
+        shown_elsewhere = true;
+        DialogBoxParamW(ServiceDialogResources(), MAKEINTRESOURCEW(kControlsDialog), nullptr, ControlsProc, 0);
+      });
+      worker.join();
+    });
+    std::string state;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      state = State();
+      if (state.find("\"title\":\"Controls\"") != std::string::npos) break;
+    }
+    EXPECT_NE(state.find("{\"console\":{\"busy\":true},\"question\":null,\"dialogs\":[{"), std::string::npos) << state;
+    const long long ok = Find(state, "\"id\":(\\d+),\"cid\":1,");
+    ASSERT_GT(ok, 0) << state;
+    EXPECT_EQ(Post("do=select&item=1").status, 202) << "console input waits for the console";
+    const Reply clicked = Post("do=click&window=" + std::to_string(ok));
+    EXPECT_EQ(clicked.status, 200);
+    EXPECT_EQ(clicked.body, "{\"ok\":true}") << "the other thread's dialog is driven at once";
+    state = State();
+    EXPECT_NE(state.find("\"loaded\":true"), std::string::npos) << "the console answers again: " << state;
+    EXPECT_NE(state.find("\"dialogs\":[]"), std::string::npos) << state;
+    EXPECT_TRUE(shown_elsewhere);
+  });
+}
+
+TEST(UiPumpTest, WorkWaitsForTheThreadOfTheWindowsAndRunsInItsLoop) {
+  platform::ScopedVirtualClock clock;
+  UiPump pump;
+  std::atomic<int> runs{0};
+  bool in_time = true;
+  std::thread other([&] { in_time = pump.Run([&] { ++runs; }, 500); });
+  other.join();
+  EXPECT_FALSE(in_time) << "nobody ran this thread's messages";
+  EXPECT_EQ(runs, 0);
+  platform::RunUntilIdle();
+  EXPECT_EQ(runs, 1) << "the work runs once the thread takes its messages";
+  EXPECT_TRUE(pump.Run([&] { ++runs; }, 0)) << "on the pump's own thread the work runs at once";
+  EXPECT_EQ(runs, 2);
+}
+
+}  // namespace
+}  // namespace browser

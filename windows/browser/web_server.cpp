@@ -1,0 +1,251 @@
+#include "windows/browser/web_server.h"
+
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <sodium.h>
+
+#include <cstring>
+
+#include "windows/browser/page.h"
+
+namespace browser {
+
+namespace {
+
+constexpr const char* kSecurityPolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; connect-src 'self'; "
+    "form-action 'none'; frame-ancestors 'none'; base-uri 'none'";
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The parts of one request kept between the calls for its body.
+struct Request {
+  bool checked = false;
+  std::string body;
+};
+
+}  // namespace
+
+struct WebServer::State {
+  WebServerOptions options;
+  WebHandlers handlers;
+  MHD_Daemon* daemon = nullptr;
+  std::uint16_t port = 0;
+  std::string token;
+
+  std::string CookieName() const { return "qk_console_" + std::to_string(port); }
+
+  bool TokenMatches(const char* given) const {
+    if (given == nullptr || token.empty() || std::strlen(given) != token.size()) return false;
+    return sodium_memcmp(given, token.data(), token.size()) == 0;
+  }
+
+  bool HostAllowed(const char* host) const {
+    if (host == nullptr) return false;
+    const std::string port_text = ":" + std::to_string(port);
+    const std::string_view given(host);
+    return given == "127.0.0.1" + port_text || EqualsNoCase(given, "localhost" + port_text);
+  }
+
+  MHD_Result Answer(MHD_Connection* connection, unsigned status, std::string_view body, const char* type,
+                    const char* cookie = nullptr, const char* location = nullptr) const {
+    MHD_Response* response =
+        MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
+    if (response == nullptr) return MHD_NO;
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, type);
+    MHD_add_response_header(response, "Content-Security-Policy", kSecurityPolicy);
+    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+    MHD_add_response_header(response, "X-Frame-Options", "DENY");
+    MHD_add_response_header(response, "Referrer-Policy", "no-referrer");
+    MHD_add_response_header(response, "Cross-Origin-Opener-Policy", "same-origin");
+    MHD_add_response_header(response, "Cross-Origin-Resource-Policy", "same-origin");
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
+    if (cookie != nullptr) MHD_add_response_header(response, MHD_HTTP_HEADER_SET_COOKIE, cookie);
+    if (location != nullptr) MHD_add_response_header(response, MHD_HTTP_HEADER_LOCATION, location);
+    const MHD_Result queued = MHD_queue_response(connection, status, response);
+    MHD_destroy_response(response);
+    return queued;
+  }
+
+  MHD_Result Refuse(MHD_Connection* connection, unsigned status, const char* why) const {
+    std::string body = "{\"ok\":false,\"error\":";
+    AppendJsonString(body, std::string_view(why));
+    body += "}";
+    return Answer(connection, status, body, "application/json");
+  }
+
+  // The checks of a request's head; 0 when it is admitted, else the status
+  // it is refused with. A page request with the token in its address is
+  // admitted too (*from_address set).
+  unsigned CheckHead(MHD_Connection* connection, std::string_view url, std::string_view method,
+                     bool* from_address) const {
+    *from_address = false;
+    if (!HostAllowed(MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST))) return 403;
+    const bool token_cookie =
+        TokenMatches(MHD_lookup_connection_value(connection, MHD_COOKIE_KIND, CookieName().c_str()));
+    if (!token_cookie) {
+      if (url == "/" && (method == MHD_HTTP_METHOD_GET || method == MHD_HTTP_METHOD_HEAD) &&
+          TokenMatches(MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "token"))) {
+        *from_address = true;
+        return 0;
+      }
+      return 403;
+    }
+    const bool input = url == "/input";
+    const bool page = url == "/" || url == "/app.js" || url == "/app.css" || url == "/state";
+    if (!input && !page) return 404;
+    if (input != (method == MHD_HTTP_METHOD_POST)) return 405;
+    if (page && method != MHD_HTTP_METHOD_GET && method != MHD_HTTP_METHOD_HEAD) return 405;
+    if (!input) return 0;
+    // Input only from the page itself: a browser names the page's origin,
+    // and a cross-site request is refused even with the cookie.
+    const char* site = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Sec-Fetch-Site");
+    if (site != nullptr && std::string_view(site) != "same-origin") return 403;
+    const char* origin = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Origin");
+    if (origin != nullptr) {
+      const char* host = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
+      if (std::string_view(origin) != std::string("http://") + host) return 403;
+    }
+    const char* type = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_TYPE);
+    const std::string_view form = "application/x-www-form-urlencoded";
+    if (type == nullptr || std::string_view(type).substr(0, form.size()) != form) return 415;
+    const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    long long size = 0;
+    if (length == nullptr || !ParseInteger(length, &size) || size < 0) return 411;
+    if (static_cast<unsigned long long>(size) > options.max_body) return 413;
+    return 0;
+  }
+
+  // Answers an admitted request: the page's files, the state, or an input
+  // (the only POST).
+  MHD_Result Serve(MHD_Connection* connection, std::string_view url, Request* request) {
+    if (url == "/") return Answer(connection, MHD_HTTP_OK, PageHtml(), "text/html; charset=utf-8");
+    if (url == "/app.js") return Answer(connection, MHD_HTTP_OK, PageScript(), "text/javascript; charset=utf-8");
+    if (url == "/app.css") return Answer(connection, MHD_HTTP_OK, PageStyle(), "text/css; charset=utf-8");
+    if (url == "/state") {
+      std::string json;
+      if (!handlers.state || !handlers.state(&json)) return Refuse(connection, 503, "busy");
+      return Answer(connection, MHD_HTTP_OK, json, "application/json");
+    }
+    FormFields fields;
+    if (!ParseForm(request->body, &fields)) return Refuse(connection, 400, "malformed form");
+    std::string json;
+    const int status = handlers.input ? handlers.input(fields, &json) : 503;
+    if (json.empty()) json = "{}";
+    return Answer(connection, static_cast<unsigned>(status), json, "application/json");
+  }
+};
+
+namespace {
+
+MHD_Result HandleRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                         const char* /*version*/, const char* upload_data, size_t* upload_data_size, void** con_cls) {
+  auto* state = static_cast<WebServer::State*>(cls);
+  auto* request = static_cast<Request*>(*con_cls);
+  if (request == nullptr) {
+    request = new Request;
+    *con_cls = request;
+  }
+  if (!request->checked) {
+    request->checked = true;
+    bool from_address = false;
+    const unsigned refused = state->CheckHead(connection, url, method, &from_address);
+    if (refused != 0) {
+      const char* why = refused == 403   ? "forbidden"
+                        : refused == 404 ? "not found"
+                        : refused == 405 ? "method not allowed"
+                        : refused == 413 ? "request too large"
+                        : refused == 415 ? "a form is expected"
+                                         : "length required";
+      return state->Refuse(connection, refused, why);
+    }
+    if (from_address) {
+      // The token moves from the address into the cookie, and the page is
+      // opened again at the bare address.
+      const std::string cookie = state->CookieName() + "=" + state->token + "; Path=/; HttpOnly; SameSite=Strict";
+      return state->Answer(connection, 303, "", "text/plain", cookie.c_str(), "/");
+    }
+    if (std::string_view(method) == MHD_HTTP_METHOD_POST) return MHD_YES;  // the body follows
+  }
+  if (*upload_data_size != 0) {
+    if (request->body.size() + *upload_data_size > state->options.max_body) {
+      *upload_data_size = 0;
+      return state->Refuse(connection, 413, "request too large");
+    }
+    request->body.append(upload_data, *upload_data_size);
+    *upload_data_size = 0;
+    return MHD_YES;
+  }
+  return state->Serve(connection, url, request);
+}
+
+void RequestCompleted(void* /*cls*/, MHD_Connection* /*connection*/, void** con_cls,
+                      MHD_RequestTerminationCode /*code*/) {
+  delete static_cast<Request*>(*con_cls);
+  *con_cls = nullptr;
+}
+
+}  // namespace
+
+WebServer::WebServer(WebServerOptions options, WebHandlers handlers) : m_state(std::make_unique<State>()) {
+  m_state->options = options;
+  m_state->handlers = std::move(handlers);
+}
+
+WebServer::~WebServer() { Stop(); }
+
+bool WebServer::Start(std::string* error) {
+  if (m_state->daemon != nullptr) return true;
+  if (sodium_init() < 0) {
+    *error = "the random source cannot be opened";
+    return false;
+  }
+  unsigned char bytes[32];
+  randombytes_buf(bytes, sizeof bytes);
+  char hex[sizeof bytes * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+  m_state->token = hex;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(m_state->options.port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  m_state->daemon = MHD_start_daemon(
+      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_ERROR_LOG, m_state->options.port,
+      nullptr, nullptr, &HandleRequest, m_state.get(), MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
+      MHD_OPTION_CONNECTION_LIMIT, m_state->options.max_connections, MHD_OPTION_CONNECTION_TIMEOUT,
+      m_state->options.idle_seconds, MHD_OPTION_NOTIFY_COMPLETED, &RequestCompleted, nullptr, MHD_OPTION_END);
+  if (m_state->daemon == nullptr) {
+    *error = "cannot listen on 127.0.0.1 port " + std::to_string(m_state->options.port);
+    m_state->token.clear();
+    return false;
+  }
+  const MHD_DaemonInfo* info = MHD_get_daemon_info(m_state->daemon, MHD_DAEMON_INFO_BIND_PORT);
+  m_state->port = info != nullptr ? info->port : m_state->options.port;
+  return true;
+}
+
+void WebServer::Stop() {
+  if (m_state->daemon == nullptr) return;
+  MHD_stop_daemon(m_state->daemon);
+  m_state->daemon = nullptr;
+}
+
+std::uint16_t WebServer::Port() const { return m_state->port; }
+std::string WebServer::CookieName() const { return m_state->CookieName(); }
+const std::string& WebServer::Token() const { return m_state->token; }
+std::string WebServer::Url() const {
+  return "http://127.0.0.1:" + std::to_string(m_state->port) + "/?token=" + m_state->token;
+}
+
+}  // namespace browser
