@@ -17,6 +17,7 @@
 #include "mapiactions/attachments/attachment_save.h"
 #include "mapiactions/messages/message_save.h"
 #include "product/policies/policy.h"
+#include "product/rules/product_file_actions.h"
 #include "product/rules/rule_members_internal.h"
 #include "product/rules/sub_rules.h"
 
@@ -322,6 +323,10 @@ BOOL CZPQJRuleMessage::RunProcess(CVOKObject* object) {
 BOOL CZPQJRuleMessage::PrepareLocation(CVOKInfoBlock* action, CZIBVOKFileOptionsLocation& location,
                                        CVOKObject* object) {
   if (action == nullptr || !action->ConditionsCheckBeforeRun()) return TRUE;
+  // The product move prepares its own location (the single share among them).
+  if (auto* move = DYNAMIC_DOWNCAST(CZAQJMapiAttachmentMove, action)) {
+    return move->PrepareLocation(object) ? TRUE : ErrorFailFrom(move);
+  }
   CZAVOKFileFolderOptionsLocationInitialize initialize;
   initialize.SetParentLink(this);
   initialize.SetLocation(&location);
