@@ -99,8 +99,9 @@ BOOL CZAQJMapiAttachmentMove::PrepareSingleShare(CVOKObject* /*object*/) {
   // server's routing group (the one the server block knows, else the one
   // the directory names).
   CZIBVOKExchangeRoutingGroup found;
-  auto* group = DYNAMIC_DOWNCAST(CZIBVOKExchangeRoutingGroup,
-                                 exchange->FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKExchangeRoutingGroup), FALSE, TRUE));
+  auto* group =
+      DYNAMIC_DOWNCAST(CZIBVOKExchangeRoutingGroup,
+                       exchange->FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKExchangeRoutingGroup), FALSE, TRUE));
   if (group == nullptr) {
     found.SetParentLink(exchange);
     group = &found;
@@ -177,8 +178,8 @@ BOOL CZAQJMapiAttachmentMove::MoveToSingleShare(CZIBVOKMapiAttachment* attachmen
   record.SetInFilename(name.GetCString());
 
   // The owner: its SID reads the stored file, its mailbox store counts it.
-  auto* owner = DYNAMIC_DOWNCAST(CZIBVOKADObject,
-                                 VOKFindByLookup(attachment, CVOKLookup(CString(u"MailObjectSource")), FALSE));
+  auto* owner =
+      DYNAMIC_DOWNCAST(CZIBVOKADObject, VOKFindByLookup(attachment, CVOKLookup(CString(u"MailObjectSource")), FALSE));
   if (owner == nullptr) return ErrorFail();
   CVOKSID sid;
   if (!owner->ReadNamedValue(CString(u"LDAP=objectSID"), &sid)) return ErrorFailFrom(owner);

@@ -52,8 +52,8 @@ DWORD CZIBQJSingleShareServer::GetTextResourceID(DWORD textKind) const {
 BOOL CZIBQJSingleShareServer::CompleteRoutingGroup() {
   if (m_routingGroup == nullptr) return ErrorFail();
   if (!m_routingGroup->GetObjectGUID().IsEmpty()) return TRUE;
-  auto* above = DYNAMIC_DOWNCAST(CZIBVOKExchangeRoutingGroup,
-                                 FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKExchangeRoutingGroup)));
+  auto* above =
+      DYNAMIC_DOWNCAST(CZIBVOKExchangeRoutingGroup, FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKExchangeRoutingGroup)));
   if (above == nullptr) return ErrorFail();
   if (!m_routingGroup->CopyFrom(above, FALSE, FALSE)) return ErrorFailFrom(m_routingGroup);
   if (m_routingGroup->GetObjectGUID().IsEmpty()) return ErrorFailFrom(m_routingGroup);
@@ -68,22 +68,25 @@ BOOL CZIBQJSingleShareServer::SaveConfig(BOOL cache) {
 BOOL CZIBQJSingleShareServer::GetConfigFolderPath(CVOKString& out) {
   out.Clear();
   if (!CompleteRoutingGroup()) return ErrorPropagate();
-  // The routing group's own folder when its kind names one; else the
-  // folder of the routing group below the settings folder: its class ID
-  // followed by its objectGUID in braces.
-  if (m_routingGroup->GetConfigFolderPath(out) && !out.IsEmpty()) return TRUE;
-  m_routingGroup->ClearErrors();
-  out.Clear();
-  IVOKApplication* app = GetApplication();
-  CString settings;
-  if (app == nullptr || !app->GetFolderPath(CString(u"FolderPathSettings"), settings) || settings.IsEmpty()) {
-    return ErrorFail();
+  // The folder of the routing group: its class ID followed by its objectGUID
+  // in braces, below the routing group's own configuration folder (else the
+  // application's settings folder), so that the servers of two routing
+  // groups never share a file.
+  CString base;
+  CVOKString own;
+  if (m_routingGroup->GetConfigFolderPath(own) && !own.IsEmpty()) {
+    base = own.GetCString();
+  } else {
+    m_routingGroup->ClearErrors();
+    IVOKApplication* app = GetApplication();
+    if (app == nullptr || !app->GetFolderPath(CString(u"FolderPathSettings"), base)) return ErrorFail();
   }
+  if (base.IsEmpty()) return ErrorFail();
   CVOKString guid;
   if (!m_routingGroup->GetObjectGUID().GetText(guid) || guid.IsEmpty()) return ErrorFail();
-  PathAddTrailingBackslash(settings);
-  out = CVOKString(settings + CString::FromUtf8(std::to_string(CZIBVOKExchangeRoutingGroup::kClassID)) +
-                   guid.GetCString() + CString(u"\\"));
+  PathAddTrailingBackslash(base);
+  out = CVOKString(base + CString::FromUtf8(std::to_string(CZIBVOKExchangeRoutingGroup::kClassID)) + guid.GetCString() +
+                   CString(u"\\"));
   return TRUE;
 }
 
@@ -107,8 +110,8 @@ CZIBQJServiceSingleShare::CZIBQJServiceSingleShare(DWORD classId)
   // server find it.
   SetConfigID(1);
   SetDataItemSaved(CString(u"ServiceFolderInstalledFullPath"), TRUE);
-  ApplySettings({u"QKSingleShare.exe", CZIBQJSingleShareServer::kClassID, FALSE, FALSE, 25000494, 25000495, 25000496,
-                 25000497});
+  ApplySettings(
+      {u"QKSingleShare.exe", CZIBQJSingleShareServer::kClassID, FALSE, FALSE, 25000494, 25000495, 25000496, 25000497});
 }
 
 BOOL CZIBQJServiceSingleShare::GetProcessedObjectText(CVOKString& out) {
@@ -128,8 +131,7 @@ BOOL CZIBQJServiceSingleShare::GetProcessedObjectGUIDText(CVOKString& out) {
 
 BOOL CZIBQJServiceSingleShare::GetProcessedObject(CVOKInfoBlock*& out) {
   out = nullptr;
-  auto* server =
-      DYNAMIC_DOWNCAST(CZIBQJSingleShareServer, FindAncestorOfClass(RUNTIME_CLASS(CZIBQJSingleShareServer)));
+  auto* server = DYNAMIC_DOWNCAST(CZIBQJSingleShareServer, FindAncestorOfClass(RUNTIME_CLASS(CZIBQJSingleShareServer)));
   if (server == nullptr || server->GetRoutingGroup() == nullptr) return ErrorFail();
   out = server->GetRoutingGroup();
   return TRUE;

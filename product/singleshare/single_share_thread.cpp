@@ -155,8 +155,7 @@ BOOL CZPQJSingleShareThread::RecordUsage(CZIBQJSingleShareThreadInfo* record, DW
   if (record == nullptr) return ErrorFail();
   const CString dn = record->GetInExchangeMailboxStoreDN().GetCString();
   if (dn.IsEmpty()) return ErrorFail();
-  auto* server =
-      DYNAMIC_DOWNCAST(CZIBQJSingleShareServer, FindAncestorOfClass(RUNTIME_CLASS(CZIBQJSingleShareServer)));
+  auto* server = DYNAMIC_DOWNCAST(CZIBQJSingleShareServer, FindAncestorOfClass(RUNTIME_CLASS(CZIBQJSingleShareServer)));
   if (server == nullptr || server->GetUsageData() == nullptr) return ErrorFail();
   CZIBQJSingleShareUsageData& usage = *server->GetUsageData();
 

@@ -50,8 +50,8 @@ CVOKObject* CZIBQJSingleShareUsageDataDay::GetValue(const CString& name) const {
     default: break;
   }
   if (IsSameName(name, u"SummaryConsolidatedPercent")) {
-    m_consolidatedPercent.SetValue(Percent(m_filesNotSavedSize.GetValue(),
-                                           m_filesNotSavedSize.GetValue() + m_filesSavedSize.GetValue()));
+    m_consolidatedPercent.SetValue(
+        Percent(m_filesNotSavedSize.GetValue(), m_filesNotSavedSize.GetValue() + m_filesSavedSize.GetValue()));
     return &m_consolidatedPercent;
   }
   return nullptr;
@@ -79,8 +79,7 @@ CZIBQJSingleShareUsageDataDay* CZIBQJSingleShareUsageDataDays::FindOrAddDay(cons
 
 // --- A mailbox store ---------------------------------------------------------------------------
 
-CZIBQJSingleShareUsageDataMailboxStore::CZIBQJSingleShareUsageDataMailboxStore(DWORD classId)
-    : CVOKInfoBlock(classId) {
+CZIBQJSingleShareUsageDataMailboxStore::CZIBQJSingleShareUsageDataMailboxStore(DWORD classId) : CVOKInfoBlock(classId) {
   AddDataItem(&m_days, u"UsageDataDays", kItemSaved);
   m_store = static_cast<CZIBVOKExchangeMailboxStore*>(
       CreateSubBlock(RUNTIME_CLASS(CZIBVOKExchangeMailboxStore), 1, CString(), -1));
@@ -108,10 +107,10 @@ CZIBQJSingleShareUsageDataDay* CZIBQJSingleShareUsageDataMailboxStore::GetTodayE
 }
 
 BOOL CZIBQJSingleShareUsageDataMailboxStore::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
-  static constexpr LPCWSTR kNames[] = {u"SummaryTotalUnique",           u"SummaryTotalUniqueSize",
-                                       u"SummaryTotalConsolidated",     u"SummaryTotalConsolidatedSize",
-                                       u"SummaryStartDate",             u"SummaryEndDate",
-                                       u"SummaryTotalCombinedSize",     u"SummaryTotalConsolidatedPercent",
+  static constexpr LPCWSTR kNames[] = {u"SummaryTotalUnique",       u"SummaryTotalUniqueSize",
+                                       u"SummaryTotalConsolidated", u"SummaryTotalConsolidatedSize",
+                                       u"SummaryStartDate",         u"SummaryEndDate",
+                                       u"SummaryTotalCombinedSize", u"SummaryTotalConsolidatedPercent",
                                        u"SummaryTotalUniquePercent"};
   const int which = VOKFindValueName(name, kNames, 9);
   if (which < 0) return CVOKInfoBlock::GetComputedValue(name, holder);
@@ -173,7 +172,10 @@ BOOL CZIBQJSingleShareUsageData::FindStoreRecord(CZIBVOKExchangeMailboxStore* st
                                                  CZIBQJSingleShareUsageDataMailboxStore*& record) {
   record = nullptr;
   if (store == nullptr || store->GetObjectGUID().IsEmpty()) return ErrorFail();
-  if (GetSubBlockCountDirect() == 0 && !VOKConfigReadIfNeeded(*this, CString(), FALSE)) return ErrorPropagate();
+  if (GetSubBlockCountDirect() == 0 && !m_readOnce) {
+    if (!VOKConfigReadIfNeeded(*this, CString(), FALSE)) return ErrorPropagate();
+    m_readOnce = TRUE;
+  }
   for (INT i = 0; i < GetSubBlockCountDirect(); ++i) {
     auto* existing = DYNAMIC_DOWNCAST(CZIBQJSingleShareUsageDataMailboxStore, GetSubBlockAt(i));
     if (existing == nullptr || existing->GetStore() == nullptr) continue;
@@ -182,8 +184,9 @@ BOOL CZIBQJSingleShareUsageData::FindStoreRecord(CZIBVOKExchangeMailboxStore* st
       return TRUE;
     }
   }
-  auto* added = DYNAMIC_DOWNCAST(CZIBQJSingleShareUsageDataMailboxStore,
-                                 CreateSubBlock(RUNTIME_CLASS(CZIBQJSingleShareUsageDataMailboxStore), 1, CString(), -1));
+  auto* added =
+      DYNAMIC_DOWNCAST(CZIBQJSingleShareUsageDataMailboxStore,
+                       CreateSubBlock(RUNTIME_CLASS(CZIBQJSingleShareUsageDataMailboxStore), 1, CString(), -1));
   if (added == nullptr) return ErrorFail();
   CZIBVOKExchangeMailboxStore* own = added->GetStore();
   if (own == nullptr || !own->SetFrom(store)) {

@@ -208,14 +208,16 @@ class SingleShareMailTest : public product_test::ProductMailFixture {
     // The mover's side: an Exchange server of the routing group, a mailbox
     // assignment with one policy, the mailbox and its owner.
     m_exchange.GetDisplayNameItem() = CVOKString(CString(u"MAIL01"));
-    auto* group = DYNAMIC_DOWNCAST(CZIBVOKExchangeRoutingGroup,
-                                   m_exchange.CreateSubBlock(RUNTIME_CLASS(CZIBVOKExchangeRoutingGroup), 0, CString(), -1));
+    auto* group =
+        DYNAMIC_DOWNCAST(CZIBVOKExchangeRoutingGroup,
+                         m_exchange.CreateSubBlock(RUNTIME_CLASS(CZIBVOKExchangeRoutingGroup), 0, CString(), -1));
     ASSERT_NE(group, nullptr);
     group->GetObjectGUID().SetValue(kRoutingGroupGuid);
     group->SetDN(m_group.GetDN().GetCString());
     if (m_exchange.FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKMapiOptionsGlobal), FALSE, TRUE) == nullptr) {
-      auto* options = DYNAMIC_DOWNCAST(CZIBVOKMapiOptionsGlobal, m_exchange.CreateSubBlock(
-                                                                      RUNTIME_CLASS(CZIBVOKMapiOptionsGlobal), 0, CString(), -1));
+      auto* options =
+          DYNAMIC_DOWNCAST(CZIBVOKMapiOptionsGlobal,
+                           m_exchange.CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiOptionsGlobal), 0, CString(), -1));
       ASSERT_NE(options, nullptr);
       options->GetMessageTextAddCompanyName().SetValue(FALSE);
     }
@@ -235,10 +237,9 @@ class SingleShareMailTest : public product_test::ProductMailFixture {
 
   CZPQJSingleShareCommunicationsProcessor* Processor() {
     const CVOKArrayPtrInfoBlock& children = m_server->GetService()->GetChildProcesses();
-    return children.GetCount() > 0
-               ? DYNAMIC_DOWNCAST(CZPQJSingleShareCommunicationsProcessor,
-                                  static_cast<CVOKInfoBlock*>(children.GetAt(0)))
-               : nullptr;
+    return children.GetCount() > 0 ? DYNAMIC_DOWNCAST(CZPQJSingleShareCommunicationsProcessor,
+                                                      static_cast<CVOKInfoBlock*>(children.GetAt(0)))
+                                   : nullptr;
   }
 
   // Starts the service's processor in its installation folder, obeying the
@@ -276,8 +277,8 @@ class SingleShareMailTest : public product_test::ProductMailFixture {
   }
 
   CZPQJRuleMessage* AddSingleShareRule() {
-    auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage,
-                                  m_policy.GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 1, CString(), -1));
+    auto* rule = DYNAMIC_DOWNCAST(
+        CZPQJRuleMessage, m_policy.GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 1, CString(), -1));
     if (rule == nullptr) return nullptr;
     rule->SetConfigID(7);
     auto* attachments = DYNAMIC_DOWNCAST(CZPQJRuleAttachment, rule->GetAttachmentRule());
@@ -421,15 +422,17 @@ TEST_F(SingleShareMailTest, OneAttachmentFromTwoMailboxesIsStoredOnceAndOnlyItsO
     ASSERT_TRUE(m_policy.Run(message.get(), FALSE)) << Codes(m_policy);
   }
   const CString first = m_move->GetResultFile().GetFullPath().GetCString();
-  EXPECT_EQ(Readers(first), (std::vector<std::pair<std::string, DWORD>>{{"S-1-5-21-1000-2000-3000-1101", FILE_GENERIC_READ}}))
+  EXPECT_EQ(Readers(first),
+            (std::vector<std::pair<std::string, DWORD>>{{"S-1-5-21-1000-2000-3000-1101", FILE_GENERIC_READ}}))
       << "the first owner alone reads a new file; nothing the folders above grant reaches it";
   {
     std::unique_ptr<CZIBVOKMapiMessage> message = OpenFor(fromBob, m_mailboxBob);
     ASSERT_TRUE(m_policy.Run(message.get(), FALSE)) << Codes(m_policy);
   }
   EXPECT_EQ(m_move->GetResultFile().GetFullPath().GetCString(), first) << "found, not stored again";
-  EXPECT_EQ(Readers(first), (std::vector<std::pair<std::string, DWORD>>{{"S-1-5-21-1000-2000-3000-1101", FILE_GENERIC_READ},
-                                                                        {"S-1-5-21-1000-2000-3000-1102", FILE_GENERIC_READ}}));
+  EXPECT_EQ(Readers(first),
+            (std::vector<std::pair<std::string, DWORD>>{{"S-1-5-21-1000-2000-3000-1101", FILE_GENERIC_READ},
+                                                        {"S-1-5-21-1000-2000-3000-1102", FILE_GENERIC_READ}}));
   size_t storedFiles = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(m_root.Path() + "/wwwroot/SingleShare/pdf")) {
     storedFiles += entry.is_regular_file() && entry.path().filename() != "lock" ? 1 : 0;

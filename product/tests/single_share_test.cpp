@@ -1,0 +1,313 @@
+// The single share's blocks without mail: the links to stored files, the
+// usage data and its summaries, the single-share server and its service and
+// location, and the admission of store requests.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "infoblock/rules/action_thread.h"
+#include "infoblock/storage/config_road.h"
+#include "product/services/server_blocks.h"
+#include "product/singleshare/single_share_links.h"
+#include "product/singleshare/single_share_servers.h"
+#include "product/singleshare/single_share_thread.h"
+#include "product/singleshare/single_share_usage.h"
+#include "product/tests/product_fixture.h"
+#include "service/install/install_settings.h"
+
+namespace {
+
+using product_test::ErrorsOf;
+
+// --- Links ---------------------------------------------------------------------------------------
+
+TEST(SingleShareLinkTest, EveryPartOfAStoredPathIsEncodedSoTheLinkNamesExactlyThatFile) {
+  const CString folder(u"Z:\\srv\\www\\SingleShare\\");
+  const CString address(u"http://127.0.0.1:8080/SingleShare");
+  struct Case {
+    const char16_t* path;
+    const char* link;  // empty: no web link
+  };
+  const Case cases[] = {
+      {u"Z:\\srv\\www\\SingleShare\\pdf\\12345678\\plan.pdf", "http://127.0.0.1:8080/SingleShare/pdf/12345678/plan.pdf"},
+      {u"Z:\\srv\\www\\SingleShare\\pdf\\1\\Q1 report.pdf", "http://127.0.0.1:8080/SingleShare/pdf/1/Q1%20report.pdf"},
+      {u"Z:\\srv\\www\\SingleShare\\pdf\\1\\100% #1?.pdf", "http://127.0.0.1:8080/SingleShare/pdf/1/100%25%20%231%3F.pdf"},
+      {u"Z:\\srv\\www\\SingleShare\\pdf\\1\\..a..pdf", "http://127.0.0.1:8080/SingleShare/pdf/1/..a..pdf"},
+      {u"Z:\\srv\\www\\SingleShare\\docx\\1\\r\u00e9sum\u00e9 \u65e5.docx",
+       "http://127.0.0.1:8080/SingleShare/docx/1/r%C3%A9sum%C3%A9%20%E6%97%A5.docx"},
+      {u"z:\\SRV\\www\\singleshare\\a\\1\\b&c+d=e.txt", "http://127.0.0.1:8080/SingleShare/a/1/b%26c%2Bd%3De.txt"},
+      // Not below the folder, or leaving it: no web link.
+      {u"Z:\\srv\\www\\Other\\pdf\\1\\plan.pdf", ""},
+      {u"Z:\\srv\\www\\SingleShare\\pdf\\..\\..\\secret.txt", ""},
+      {u"Z:\\srv\\www\\SingleShare\\pdf\\.\\x.pdf", ""},
+      {u"Z:\\srv\\www\\SingleShare\\pdf\\\\x.pdf", ""},
+      {u"Z:\\srv\\www\\SingleShare\\", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VOKSingleShareWebLink(folder, address, CString(c.path)).ToUtf8(), c.link) << CString(c.path).ToUtf8();
+  }
+  // A trailing "/" of the address and a folder without its backslash.
+  EXPECT_EQ(VOKSingleShareWebLink(CString(u"Z:\\w"), CString(u"http://h/s/"), CString(u"Z:\\w\\x y.pdf")).ToUtf8(),
+            "http://h/s/x%20y.pdf");
+  EXPECT_TRUE(VOKSingleShareWebLink(CString(), address, CString(u"Z:\\x")).IsEmpty());
+}
+
+TEST(SingleShareLinkTest, TheKeyOfARequestIsTheExtensionOfItsFileName) {
+  EXPECT_EQ(VOKSingleShareRequestKey(CString(u"plan.PDF")), CString(u"PDF"));
+  EXPECT_EQ(VOKSingleShareRequestKey(CString(u"a.tar.gz")), CString(u"gz"));
+  EXPECT_TRUE(VOKSingleShareRequestKey(CString(u"README")).IsEmpty());
+  EXPECT_TRUE(VOKSingleShareRequestKey(CString(u"notes.")).IsEmpty());
+  EXPECT_TRUE(VOKSingleShareRequestKey(CString(u"folder.d\\README")).IsEmpty());
+}
+
+// --- Usage data ----------------------------------------------------------------------------------
+
+class SingleShareUsageTest : public product_test::ProductFixture {
+ protected:
+  static CZIBQJSingleShareUsageDataDay* Day(CZIBQJSingleShareUsageDataMailboxStore& record, int year, int month,
+                                            int day, DWORD saved, DWORD notSaved, ULONGLONG savedSize,
+                                            ULONGLONG notSavedSize) {
+    CZIBQJSingleShareUsageDataDay* entry = record.GetDays().FindOrAddDay(CVOKTime(year, month, day, 10, 0, 0));
+    if (entry == nullptr) return nullptr;
+    entry->m_filesSaved.SetValue(entry->m_filesSaved.GetValue() + saved);
+    entry->m_filesNotSaved.SetValue(entry->m_filesNotSaved.GetValue() + notSaved);
+    entry->m_filesSavedSize.SetValue(entry->m_filesSavedSize.GetValue() + savedSize);
+    entry->m_filesNotSavedSize.SetValue(entry->m_filesNotSavedSize.GetValue() + notSavedSize);
+    return entry;
+  }
+  template <class T>
+  static T Value(CVOKInfoBlock& block, const char16_t* name) {
+    CVOKPtrAutoDeleteObject holder;
+    T out;
+    EXPECT_TRUE(block.GetComputedValue(CString(name), holder)) << CString(name).ToUtf8();
+    if (holder.GetPtr() != nullptr) out.SetFrom(holder.GetPtr());
+    return out;
+  }
+};
+
+TEST_F(SingleShareUsageTest, DaysAreFoundByCalendarDayAndSummedByCountAndSize) {
+  CZIBQJSingleShareUsageDataMailboxStore record;
+  CZIBQJSingleShareUsageDataDay* first = Day(record, 2025, 3, 4, 3, 1, 3000, 1000);
+  ASSERT_NE(first, nullptr);
+  // Another time of the same day is the same entry.
+  EXPECT_EQ(Day(record, 2025, 3, 4, 0, 0, 0, 0), first);
+  Day(record, 2025, 2, 1, 1, 3, 500, 2500);
+  Day(record, 2025, 5, 9, 0, 0, 0, 0);
+  EXPECT_EQ(record.GetDays().GetCount(), 3);
+  EXPECT_EQ(record.GetDays().FindOrAddDay(CVOKTime()), nullptr) << "a date that is not valid has no entry";
+
+  // The day's percentage is by size.
+  CVOKObject* percent = first->GetValue(CString(u"SummaryConsolidatedPercent"));
+  ASSERT_NE(percent, nullptr);
+  EXPECT_FLOAT_EQ(static_cast<mFLOAT*>(percent)->GetValue(), 25.0f);
+  EXPECT_FLOAT_EQ(static_cast<mFLOAT*>(record.GetDays().GetAt(2)->GetValue(CString(u"SummaryConsolidatedPercent")))
+                      ->GetValue(),
+                  0.0f)
+      << "nothing stored that day: 0, not a division by zero";
+
+  // The store's percentages are by file count.
+  EXPECT_EQ(Value<mDWORD>(record, u"SummaryTotalUnique").GetValue(), 4u);
+  EXPECT_EQ(Value<mDWORD>(record, u"summarytotalconsolidated").GetValue(), 4u);
+  EXPECT_EQ(Value<mSIZE>(record, u"SummaryTotalUniqueSize").GetValue(), 3500u);
+  EXPECT_EQ(Value<mSIZE>(record, u"SummaryTotalConsolidatedSize").GetValue(), 3500u);
+  EXPECT_EQ(Value<mSIZE>(record, u"SummaryTotalCombinedSize").GetValue(), 7000u);
+  EXPECT_FLOAT_EQ(Value<mFLOAT>(record, u"SummaryTotalConsolidatedPercent").GetValue(), 50.0f);
+  EXPECT_FLOAT_EQ(Value<mFLOAT>(record, u"SummaryTotalUniquePercent").GetValue(), 50.0f);
+  const CVOKTime start = Value<CVOKTime>(record, u"SummaryStartDate");
+  const CVOKTime end = Value<CVOKTime>(record, u"SummaryEndDate");
+  EXPECT_EQ(start.GetMonth(), 2);
+  EXPECT_EQ(end.GetMonth(), 5);
+
+  CZIBQJSingleShareUsageDataMailboxStore empty;
+  EXPECT_FLOAT_EQ(Value<mFLOAT>(empty, u"SummaryTotalUniquePercent").GetValue(), 0.0f);
+}
+
+TEST_F(SingleShareUsageTest, OneStoreUnderTwoNamesSharesOneRecordAndAllDaysMergeByDate) {
+  CZIBQJSingleShareServer server;
+  CZIBQJSingleShareUsageData& usage = *server.GetUsageData();
+  usage.SetReadOnce(TRUE);
+  const GUID guidA = {1, 2, 3, {1, 1, 1, 1, 1, 1, 1, 1}};
+  const GUID guidB = {4, 5, 6, {2, 2, 2, 2, 2, 2, 2, 2}};
+  CZIBVOKExchangeMailboxStore one;
+  one.SetDN(u"CN=Store,CN=SG,CN=MAIL01");
+  one.GetObjectGUID().SetValue(guidA);
+  CZIBVOKExchangeMailboxStore renamed;
+  renamed.SetDN(u"CN=Store (renamed),CN=SG,CN=MAIL01");
+  renamed.GetObjectGUID().SetValue(guidA);
+  CZIBVOKExchangeMailboxStore other;
+  other.SetDN(u"CN=Other,CN=SG,CN=MAIL02");
+  other.GetObjectGUID().SetValue(guidB);
+  // Read once (nothing was saved), so nothing is read from a file.
+  CZIBQJSingleShareUsageDataMailboxStore* a = nullptr;
+  ASSERT_TRUE(usage.FindStoreRecord(&other, a)) << ErrorsOf(usage);
+  CZIBQJSingleShareUsageDataMailboxStore* b = nullptr;
+  CZIBQJSingleShareUsageDataMailboxStore* c = nullptr;
+  ASSERT_TRUE(usage.FindStoreRecord(&one, b));
+  ASSERT_TRUE(usage.FindStoreRecord(&renamed, c));
+  EXPECT_EQ(b, c);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(usage.GetSubBlockCountDirect(), 2);
+  CZIBVOKExchangeMailboxStore noGuid;
+  CZIBQJSingleShareUsageDataMailboxStore* none = nullptr;
+  EXPECT_FALSE(usage.FindStoreRecord(&noGuid, none));
+
+  Day(*a, 2025, 1, 1, 1, 0, 100, 0);
+  Day(*a, 2025, 1, 2, 0, 2, 0, 50);
+  Day(*b, 2025, 1, 2, 3, 1, 300, 25);
+  CVOKPtrAutoDeleteObject holder;
+  ASSERT_TRUE(usage.GetComputedValue(CString(u"UsageDataDaysAll"), holder));
+  auto* merged = DYNAMIC_DOWNCAST(CZIBQJSingleShareUsageDataMailboxStore, holder.GetPtr());
+  ASSERT_NE(merged, nullptr);
+  ASSERT_EQ(merged->GetDays().GetCount(), 2);
+  const CZIBQJSingleShareUsageDataDay* second = merged->GetDays().GetAt(1);
+  EXPECT_EQ(second->m_filesSaved.GetValue(), 3u);
+  EXPECT_EQ(second->m_filesNotSaved.GetValue(), 3u);
+  EXPECT_EQ(second->m_filesSavedSize.GetValue(), 300u);
+  EXPECT_EQ(second->m_filesNotSavedSize.GetValue(), 75u);
+
+  CZIBQJSingleShareUsageData nothing;
+  CVOKPtrAutoDeleteObject empty;
+  ASSERT_TRUE(nothing.GetComputedValue(CString(u"UsageDataDaysAll"), empty));
+  EXPECT_EQ(DYNAMIC_DOWNCAST(CZIBQJSingleShareUsageDataMailboxStore, empty.GetPtr())->GetDays().GetCount(), 0);
+}
+
+TEST_F(SingleShareUsageTest, TodaysEntryIsRememberedAndANewDayGetsItsOwn) {
+  CZIBQJSingleShareUsageDataMailboxStore record;
+  CZIBQJSingleShareUsageDataDay* today = record.GetTodayEntry();
+  ASSERT_NE(today, nullptr);
+  EXPECT_TRUE(today->m_date.IsToday());
+  EXPECT_EQ(record.GetTodayEntry(), today);
+  // An entry that has become yesterday's is not today's.
+  today->m_date.AddDays(-1);
+  CZIBQJSingleShareUsageDataDay* next = record.GetTodayEntry();
+  ASSERT_NE(next, nullptr);
+  EXPECT_NE(next, today);
+  EXPECT_EQ(record.GetDays().GetCount(), 2);
+  // Clearing forgets it.
+  record.Clear();
+  EXPECT_EQ(record.GetDays().GetCount(), 0);
+  EXPECT_NE(record.GetTodayEntry(), nullptr);
+}
+
+// A server whose usage folder is a folder of drive C:.
+class CUsageServer : public CZIBQJSingleShareServer {
+ public:
+  BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override {
+    if (name != CString(u"FolderPathUsageData")) return CZIBQJSingleShareServer::GetComputedValue(name, holder);
+    holder.HoldObject(new CVOKString(CString(u"C:\\Usage\\")), TRUE);
+    return TRUE;
+  }
+};
+
+TEST_F(SingleShareUsageTest, TheUsageDataIsKeptInItsServersUsageFolderAndReadBack) {
+  CVOKString folder;
+  CZIBQJSingleShareUsageData alone;
+  EXPECT_FALSE(alone.GetConfigFolderPath(folder)) << "no server above";
+
+  CUsageServer server;
+  server.GetDisplayNameItem() = CVOKString(CString(u"SS01"));
+  CZIBQJSingleShareUsageData& usage = *server.GetUsageData();
+  ASSERT_TRUE(usage.GetConfigFolderPath(folder));
+  EXPECT_EQ(folder.GetCString(), CString(u"C:\\Usage\\"));
+  CZIBVOKExchangeMailboxStore store;
+  store.SetDN(u"CN=Store");
+  store.GetObjectGUID().SetValue(GUID{7, 7, 7, {7, 7, 7, 7, 7, 7, 7, 7}});
+  CZIBQJSingleShareUsageDataMailboxStore* record = nullptr;
+  ASSERT_TRUE(usage.FindStoreRecord(&store, record)) << ErrorsOf(usage);
+  Day(*record, 2025, 6, 1, 2, 1, 2048, 1024);
+  ASSERT_TRUE(usage.SaveConfig(FALSE)) << ErrorsOf(usage);
+
+  CUsageServer again;
+  again.GetDisplayNameItem() = CVOKString(CString(u"SS01"));
+  CZIBQJSingleShareUsageData& read = *again.GetUsageData();
+  CZIBQJSingleShareUsageDataMailboxStore* found = nullptr;
+  ASSERT_TRUE(read.FindStoreRecord(&store, found)) << ErrorsOf(read);
+  EXPECT_EQ(read.GetSubBlockCountDirect(), 1);
+  ASSERT_EQ(found->GetDays().GetCount(), 1);
+  const CZIBQJSingleShareUsageDataDay* day = found->GetDays().GetAt(0);
+  EXPECT_EQ(day->m_date.GetDay(), 1);
+  EXPECT_EQ(day->m_filesSaved.GetValue(), 2u);
+  EXPECT_EQ(day->m_filesNotSaved.GetValue(), 1u);
+  EXPECT_EQ(day->m_filesSavedSize.GetValue(), 2048u);
+  EXPECT_EQ(day->m_filesNotSavedSize.GetValue(), 1024u);
+}
+
+// --- Server, service and location ----------------------------------------------------------------
+
+class SingleShareServerTest : public product_test::ProductFixture {};
+
+TEST_F(SingleShareServerTest, AServerTakesItsRoutingGroupFromAboveAndIsKeptInItsFolder) {
+  CZIBVOKExchangeRoutingGroup group;
+  const GUID guid = {0xabcdef01, 0x1234, 0x5678, {9, 8, 7, 6, 5, 4, 3, 2}};
+  group.GetObjectGUID().SetValue(guid);
+  CZIBQJSingleShareServer server;
+  server.GetDisplayNameItem() = CVOKString(CString(u"SS01"));
+  CVOKString folder;
+  EXPECT_FALSE(server.GetConfigFolderPath(folder)) << "outside a routing group there is no folder";
+  EXPECT_FALSE(server.SaveConfig(FALSE));
+  server.SetParentLink(&group);
+  ASSERT_TRUE(server.GetConfigFolderPath(folder)) << ErrorsOf(server);
+  EXPECT_TRUE(server.GetRoutingGroup()->GetObjectGUID().IsEqual(CVOKGUID(guid)));
+  EXPECT_EQ(folder.GetCString().ToUtf8(), "C:\\Settings\\13000324{ABCDEF01-1234-5678-0908-070605040302}\\");
+  ASSERT_TRUE(server.SaveConfig(FALSE)) << ErrorsOf(server);
+  CVOKString path;
+  ASSERT_TRUE(server.GetConfigFileFullPath(path));
+  EXPECT_NE(path.GetCString().Find(u"SS01"), -1) << "the file carries the server's name";
+
+  // Read back by its name into a fresh block.
+  CZIBQJSingleShareServer read;
+  read.SetParentLink(&group);
+  read.GetDisplayNameItem() = CVOKString(CString(u"SS01"));
+  ASSERT_TRUE(VOKConfigReadIfNeeded(read, CString(), FALSE)) << ErrorsOf(read);
+  EXPECT_TRUE(read.GetRoutingGroup()->GetObjectGUID().IsEqual(CVOKGUID(guid)));
+  EXPECT_EQ(read.GetTextResourceID(5), CZIBQJSingleShareServer::kTextDeleteConfirm);
+}
+
+TEST_F(SingleShareServerTest, TheServiceRunsTheSingleShareProcessorAndNamesItsServersRoutingGroup) {
+  CZIBVOKExchangeRoutingGroup group;
+  group.GetObjectGUID().SetValue(GUID{0x11111111, 0x2222, 0x3333, {4, 4, 4, 4, 4, 4, 4, 4}});
+  CZIBQJSingleShareServer server;
+  server.SetParentLink(&group);
+  ASSERT_TRUE(server.CompleteRoutingGroup());
+  CZIBQJServiceSingleShare* service = server.GetService();
+  ASSERT_NE(service, nullptr);
+  EXPECT_EQ(service->GetExecutableFilename().GetCString(), CString(u"QKSingleShare.exe"));
+  EXPECT_EQ(service->GetServerProcessedID(), CZIBQJSingleShareServer::kClassID);
+  ASSERT_GE(service->GetChildProcesses().GetCount(), 1);
+  auto* processor = static_cast<CVOKInfoBlock*>(service->GetChildProcesses().GetAt(0));
+  EXPECT_TRUE(processor->IsKindOf(RUNTIME_CLASS(CZPQJSingleShareCommunicationsProcessor)));
+  EXPECT_EQ(processor->GetClassID(), 12000115u);
+  CVOKString text;
+  ASSERT_TRUE(service->GetProcessedObjectText(text));
+  EXPECT_EQ(text.GetCString(), CString(u"23000110"));
+  ASSERT_TRUE(service->GetProcessedObjectGUIDText(text)) << ErrorsOf(*service);
+  EXPECT_EQ(text.GetCString(), CString(u"{11111111-2222-3333-0404-040404040404}"));
+  CVOKInfoBlock* processed = nullptr;
+  ASSERT_TRUE(service->GetProcessedObject(processed));
+  EXPECT_EQ(processed, server.GetRoutingGroup());
+  EXPECT_FALSE(service->GetInstallSettings()->GetPermissionsMailboxes());
+  EXPECT_FALSE(service->GetInstallSettings()->GetPermissionsExchange());
+
+  CZIBQJServiceSingleShare alone;
+  EXPECT_FALSE(alone.GetProcessedObject(processed));
+
+  CZIBQJSingleShareLocation location;
+  EXPECT_EQ(location.GetConfigID(), 1u);
+  EXPECT_EQ(location.GetSubfolderType().GetValue(), CZIBVOKFileOptionsLocation::kSubfolderNone);
+  EXPECT_TRUE(location.GetNetworkFolder().GetUNCOnly());
+}
+
+TEST_F(SingleShareServerTest, AServerListThatHoldsAServerIsNotFetchedAgain) {
+  CZIBQJExchangeServer exchange;
+  CZIBQJSingleShareServers list;
+  ASSERT_NE(list.CreateSubBlock(RUNTIME_CLASS(CZIBQJSingleShareServer), 1, CString(), -1), nullptr);
+  CZAQJExchangeServerSingleSharesGet get;
+  ASSERT_TRUE(get.RunWithSourceAndDestination(&exchange, &list)) << ErrorsOf(get);
+  EXPECT_EQ(list.GetSubBlockCountDirect(), 1);
+  // The wrong kinds of input.
+  CZIBQJSingleShareServers other;
+  EXPECT_FALSE(get.RunWithSourceAndDestination(&other, &list));
+}
+
+}  // namespace
