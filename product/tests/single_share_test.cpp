@@ -30,9 +30,11 @@ TEST(SingleShareLinkTest, EveryPartOfAStoredPathIsEncodedSoTheLinkNamesExactlyTh
     const char* link;  // empty: no web link
   };
   const Case cases[] = {
-      {u"Z:\\srv\\www\\SingleShare\\pdf\\12345678\\plan.pdf", "http://127.0.0.1:8080/SingleShare/pdf/12345678/plan.pdf"},
+      {u"Z:\\srv\\www\\SingleShare\\pdf\\12345678\\plan.pdf",
+       "http://127.0.0.1:8080/SingleShare/pdf/12345678/plan.pdf"},
       {u"Z:\\srv\\www\\SingleShare\\pdf\\1\\Q1 report.pdf", "http://127.0.0.1:8080/SingleShare/pdf/1/Q1%20report.pdf"},
-      {u"Z:\\srv\\www\\SingleShare\\pdf\\1\\100% #1?.pdf", "http://127.0.0.1:8080/SingleShare/pdf/1/100%25%20%231%3F.pdf"},
+      {u"Z:\\srv\\www\\SingleShare\\pdf\\1\\100% #1?.pdf",
+       "http://127.0.0.1:8080/SingleShare/pdf/1/100%25%20%231%3F.pdf"},
       {u"Z:\\srv\\www\\SingleShare\\pdf\\1\\..a..pdf", "http://127.0.0.1:8080/SingleShare/pdf/1/..a..pdf"},
       {u"Z:\\srv\\www\\SingleShare\\docx\\1\\r\u00e9sum\u00e9 \u65e5.docx",
        "http://127.0.0.1:8080/SingleShare/docx/1/r%C3%A9sum%C3%A9%20%E6%97%A5.docx"},
@@ -101,9 +103,9 @@ TEST_F(SingleShareUsageTest, DaysAreFoundByCalendarDayAndSummedByCountAndSize) {
   CVOKObject* percent = first->GetValue(CString(u"SummaryConsolidatedPercent"));
   ASSERT_NE(percent, nullptr);
   EXPECT_FLOAT_EQ(static_cast<mFLOAT*>(percent)->GetValue(), 25.0f);
-  EXPECT_FLOAT_EQ(static_cast<mFLOAT*>(record.GetDays().GetAt(2)->GetValue(CString(u"SummaryConsolidatedPercent")))
-                      ->GetValue(),
-                  0.0f)
+  EXPECT_FLOAT_EQ(
+      static_cast<mFLOAT*>(record.GetDays().GetAt(2)->GetValue(CString(u"SummaryConsolidatedPercent")))->GetValue(),
+      0.0f)
       << "nothing stored that day: 0, not a division by zero";
 
   // The store's percentages are by file count.
