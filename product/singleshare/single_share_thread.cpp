@@ -112,7 +112,9 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
   // holds, before the store sees it.
   const CString name = VOKAttachmentFileNameMakeSafe(given);
   if (name.IsEmpty()) return ErrorFail();
-  CZAVOKFileCopySingleShare copy;
+  // The thread's copy action keeps its list of storage folders from one
+  // store to the next.
+  CZAVOKFileCopySingleShare& copy = m_copy;
   copy.SetParentLink(this);
   copy.SetPresetName(name);
 
@@ -176,18 +178,26 @@ BOOL CZPQJSingleShareThread::RecordUsage(CZIBQJSingleShareThreadInfo* record, DW
     auto* candidate = DYNAMIC_DOWNCAST(CZIBVOKExchangeMailboxStore, known.GetSubBlockAt(i));
     if (candidate != nullptr && candidate->GetDN().GetCString().CompareNoCase(dn) == 0) store = candidate;
   }
+  BOOL made = FALSE;
   if (store == nullptr) {
     store = DYNAMIC_DOWNCAST(CZIBVOKExchangeMailboxStore,
                              known.CreateSubBlock(RUNTIME_CLASS(CZIBVOKExchangeMailboxStore), 0, CString(), -1));
     if (store == nullptr) return ErrorFail();
     store->SetDN(dn);
+    made = TRUE;
   }
   if (store->GetObjectGUID().IsEmpty()) {
     CVOKGUID guid;
-    if (!store->ReadNamedValue(CString(u"LDAP=objectGUID"), &guid)) return ErrorFailFrom(store);
+    if (!store->ReadNamedValue(CString(u"LDAP=objectGUID"), &guid)) {
+      CopyErrorsFrom(store);
+      known.RemoveSubBlock(store);
+      return ErrorPropagate();
+    }
     store->GetObjectGUID() = guid;
   }
-  if (store->GetDisplayNameItem().IsEmpty()) {
+  // The display name is asked for once; a store without one is counted all
+  // the same.
+  if (made && store->GetDisplayNameItem().IsEmpty()) {
     CVOKString displayName;
     if (store->ReadNamedValue(CString(u"LDAP=displayName"), &displayName)) {
       store->GetDisplayNameItem() = displayName;

@@ -15,6 +15,7 @@
 #include "service/communications/communications_processor.h"
 #include "system/files/file_blocks.h"
 #include "system/shares/share_blocks.h"
+#include "system/shares/single_share.h"
 
 // The request of one attachment to store.
 class CZIBQJSingleShareThreadInfo : public CZIBVOKCommunicationsInfo {
@@ -71,6 +72,7 @@ class CZPQJSingleShareThread : public CZPVOKCommunicationsProcessorThread {
  private:
   CZAVOKFileObjectAccessSet m_accessSet;
   CZAVOKFileObjectAccessAdd m_accessAdd;
+  CZAVOKFileCopySingleShare m_copy;
 };
 
 class CZPQJSingleShareCommunicationsProcessor : public CZPVOKCommunicationsProcessor {

@@ -132,8 +132,8 @@ class SingleShareKillTest : public product_test::ProductFixture {
   bool Readable(const std::string& stored) {
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetNamedSecurityInfoW(CString::FromUtf8(stored).GetString(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                              nullptr, nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+    if (GetNamedSecurityInfoW(CString::FromUtf8(stored).GetString(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
       return false;
     }
     bool reader = false;
