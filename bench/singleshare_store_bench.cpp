@@ -150,14 +150,13 @@ void BM_SingleShareStore(benchmark::State& state) {
         RUNTIME_CLASS(CZIBVOKExchangeMailboxStore), 0, CString(), -1));
     store->SetDN(kStoreDn);
     store->GetObjectGUID().SetValue(GUID{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}});
-    auto* thread = static_cast<CZPQJSingleShareThread*>(
-        processor->GetThreads().CreateSubBlock(RUNTIME_CLASS(CZPQJSingleShareThread), 0, CString(), -1));
     state.ResumeTiming();
 
     const auto storeStart = Clock::now();
     for (int64_t i = 0; i < n; ++i) {
-      // The attachment file of request i is "<i>.att": its record's file
-      // name is "<i>" (a sender key of its own and no class and number).
+      // Each request gets a thread of its own, as the processor gives it.
+      auto* thread = static_cast<CZPQJSingleShareThread*>(
+          processor->GetThreads().CreateSubBlock(RUNTIME_CLASS(CZPQJSingleShareThread), 0, CString(), -1));
       auto* record =
           static_cast<CZIBQJSingleShareThreadInfo*>(thread->CreateRecord(RUNTIME_CLASS(CZIBQJSingleShareThreadInfo)));
       record->SetConfigID(static_cast<DWORD>(i) + 1);
@@ -174,6 +173,7 @@ void BM_SingleShareStore(benchmark::State& state) {
       const double seconds = std::chrono::duration<double>(Clock::now() - one).count();
       std::filesystem::rename(sources.folder + "/" + file.ToUtf8() + ".att",
                               sources.folder + "/" + std::to_string(i) + ".att");
+      processor->GetThreads().RemoveSubBlock(thread);
       if (!stored) {
         state.SkipWithError("store");
         break;
@@ -201,6 +201,6 @@ void BM_SingleShareStore(benchmark::State& state) {
   state.counters["duplicate_us_last_tenth"] = lastCount > 0 ? 1e6 * lastDuplicates / lastCount : 0;
 }
 
-BENCHMARK(BM_SingleShareStore)->Arg(300)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SingleShareStore)->Arg(300)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

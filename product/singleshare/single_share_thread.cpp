@@ -112,9 +112,14 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
   // holds, before the store sees it.
   const CString name = VOKAttachmentFileNameMakeSafe(given);
   if (name.IsEmpty()) return ErrorFail();
-  // The thread's copy action keeps its list of storage folders from one
-  // store to the next.
-  CZAVOKFileCopySingleShare& copy = m_copy;
+  // The copy action of the key: the processor keeps one per key, used by
+  // one store at a time.
+  CString key = VOKSingleShareRequestKey(name);
+  key.MakeLower();
+  CZPQJSingleShareCommunicationsProcessor::CopyOfKey& copyOfKey = processor->GetCopyOfKey(key);
+  const std::lock_guard<std::mutex> copyLock(copyOfKey.mutex);
+  CZAVOKFileCopySingleShare& copy = copyOfKey.action;
+  copy.ClearErrors();
   copy.SetParentLink(this);
   copy.SetPresetName(name);
 
@@ -130,7 +135,7 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
   if (!fileSystem.FileGetSize(&source, size)) return ErrorFailFrom(&fileSystem);
 
   const BOOL stored = copy.RunWithSourceAndDestination(&source, &processor->GetFolderSingleShare());
-  copy.SetParentLink(nullptr);
+  copy.SetParentLink(processor);
   if (!stored) return ErrorFailFrom(&copy);
   const CString storedPath = copy.GetResultFile().GetFullPath().GetCString();
   if (storedPath.IsEmpty()) return ErrorFail();
@@ -241,6 +246,17 @@ CZPQJSingleShareCommunicationsProcessor::CZPQJSingleShareCommunicationsProcessor
 
 CZPQJSingleShareCommunicationsProcessor::~CZPQJSingleShareCommunicationsProcessor() {
   RemoveSubBlock(&m_folderSingleShare);
+}
+
+CZPQJSingleShareCommunicationsProcessor::CopyOfKey& CZPQJSingleShareCommunicationsProcessor::GetCopyOfKey(
+    const CString& key) {
+  const std::lock_guard<std::mutex> lock(m_copiesMutex);
+  std::unique_ptr<CopyOfKey>& entry = m_copies[std::u16string(key.view())];
+  if (entry == nullptr) {
+    entry = std::make_unique<CopyOfKey>();
+    entry->action.SetParentLink(this);
+  }
+  return *entry;
 }
 
 BOOL CZPQJSingleShareCommunicationsProcessor::RunProcess(CVOKObject* object) {

@@ -9,6 +9,11 @@
 // usage data and answers the stored file's full path.
 #pragma once
 
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
 #include "core/binary/binary_set.h"
 #include "core/strings/literal.h"
 #include "service/communications/communications_info.h"
@@ -72,7 +77,6 @@ class CZPQJSingleShareThread : public CZPVOKCommunicationsProcessorThread {
  private:
   CZAVOKFileObjectAccessSet m_accessSet;
   CZAVOKFileObjectAccessAdd m_accessAdd;
-  CZAVOKFileCopySingleShare m_copy;
 };
 
 class CZPQJSingleShareCommunicationsProcessor : public CZPVOKCommunicationsProcessor {
@@ -90,6 +94,18 @@ class CZPQJSingleShareCommunicationsProcessor : public CZPVOKCommunicationsProce
   // The folder of the single share itself ("FileFolderSingleShare").
   CZIBVOKFileFolder& GetFolderSingleShare() { return m_folderSingleShare; }
 
+  // The single-share copy action of a key (an extension, ignoring case),
+  // made on first use and kept for the processor's life, so that its list
+  // of storage folders is built once and not by every request; used while
+  // holding its mutex.
+  struct CopyOfKey {
+    std::mutex mutex;
+    CZAVOKFileCopySingleShare action;
+  };
+  CopyOfKey& GetCopyOfKey(const CString& key);
+
  private:
   CZIBVOKFileFolder m_folderSingleShare;
+  std::mutex m_copiesMutex;
+  std::map<std::u16string, std::unique_ptr<CopyOfKey>> m_copies;
 };
