@@ -103,6 +103,7 @@ constinit const CRuntimeClass* const kInfoBlockClasses[] = {
     RUNTIME_CLASS(CZZVOKInfoBlockDisplaySettings),
     RUNTIME_CLASS(CZIBVOKLookupSubBlocks),
     RUNTIME_CLASS(CZEVOKPolicyExclusions),
+    RUNTIME_CLASS(CZIBVOKReportsActions),
 };
 
 void RecordGeneralFailure(CVOKObject* errorBlock) {

@@ -13,6 +13,8 @@
 #include "product/policies/objects_with_policies.h"
 #include "product/policies/policy.h"
 #include "product/processing/processing_records.h"
+#include "product/reports/attachment_report.h"
+#include "product/reports/usage_data.h"
 #include "product/rules/product_file_actions.h"
 #include "product/rules/rule_message.h"
 #include "product/rules/sub_rules.h"
@@ -113,6 +115,17 @@ constinit const CRuntimeClass* const kProductClasses[] = {
     RUNTIME_CLASS(CZCQJRuleMailMessageContainsUserConfiguredEnabledActionMessages),
     RUNTIME_CLASS(CZCQJConfigDoesAnyProcessing),
     RUNTIME_CLASS(CZCQJConfigHasNoActions),
+    RUNTIME_CLASS(CZAQJReportAttObjectWithValues),
+    RUNTIME_CLASS(CZAQJReport),
+    RUNTIME_CLASS(CZIBQJUsageDataDay),
+    RUNTIME_CLASS(CZIBQJUsageDataDays),
+    RUNTIME_CLASS(CZIBQJUsageData),
+    RUNTIME_CLASS(CZIBQJUsageDataSchedulerPST),
+    RUNTIME_CLASS(CZIBQJUsageDataSchedulerPublicFolder),
+    RUNTIME_CLASS(CZIBQJUsageDataMailboxStore),
+    RUNTIME_CLASS(CZIBQJUsageDataMailbox),
+    RUNTIME_CLASS(CZIBQJUsageDataSchedulerMailbox),
+    RUNTIME_CLASS(CZIBQJUsageDataRealTimeMailbox),
     RUNTIME_CLASS(CZIBQJSingleShareThreadInfo),
     RUNTIME_CLASS(CZPQJSingleShareThread),
     RUNTIME_CLASS(CZPQJSingleShareCommunicationsProcessor),

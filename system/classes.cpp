@@ -33,6 +33,7 @@
 #include "system/access/streams.h"
 #include "system/files/report_columns.h"
 #include "system/shares/web_folders.h"
+#include "system/files/report_actions.h"
 
 namespace {
 
@@ -174,6 +175,9 @@ constinit const CRuntimeClass* const kSystemClasses[] = {
     RUNTIME_CLASS(CZIBVOKPSTFilesActiveAssociated),
     RUNTIME_CLASS(CZPVOKPolicies),
     RUNTIME_CLASS(CZPVOKZPPolicies),
+    RUNTIME_CLASS(CZAVOKReportCreate),
+    RUNTIME_CLASS(CZAVOKReportWrite),
+    RUNTIME_CLASS(CZAVOKReportView),
 };
 
 // The info-block layer's text writer: a file block for the path, written

@@ -28,3 +28,7 @@ IMPLEMENT_DYNCREATE(CZIBVOKReports, CZIBVOKReport)
 CZIBVOKReports::CZIBVOKReports(DWORD classId) : CZIBVOKReport(classId) {
   SetSubBlockClass(RUNTIME_CLASS(CZIBVOKReports), 1);
 }
+
+IMPLEMENT_DYNCREATE(CZIBVOKReportsActions, CZIBVOKReport)
+
+CZIBVOKReportsActions::CZIBVOKReportsActions(DWORD classId) : CZIBVOKReport(classId) {}

@@ -78,3 +78,12 @@ class CZIBVOKReports : public CZIBVOKReport {
   static constexpr DWORD kClassID = 13000350;
   explicit CZIBVOKReports(DWORD classId = kClassID);
 };
+
+// The reports that actions make, kept as a report list of its own kind.
+class CZIBVOKReportsActions : public CZIBVOKReport {
+  DECLARE_DYNCREATE(CZIBVOKReportsActions)
+
+ public:
+  static constexpr DWORD kClassID = 13000177;
+  explicit CZIBVOKReportsActions(DWORD classId = kClassID);
+};

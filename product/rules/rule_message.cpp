@@ -1,4 +1,6 @@
 #include "product/rules/rule_message.h"
+#include "product/reports/attachment_report.h"
+#include "system/files/report_actions.h"
 
 #include <iterator>
 
@@ -345,6 +347,9 @@ BOOL CZPQJRuleMessage::BeginObject(CVOKObject* object) {
   m_processingData.m_ruleEnabled.SetValue(ConditionsCheckBeforeRun());
   m_processingData.m_ruleID.SetValue(GetConfigID());
   if (!ReadNamedValue(CString(u"DisplayName"), &m_processingData.m_ruleName)) return FALSE;
+  if (CZAQJReport* report = GetReportAction(); report != nullptr && report->ConditionsCheckBeforeRun()) {
+    if (!report->PrepareForObject()) return ErrorFailFrom(report);
+  }
 
   // The output folders of the file actions, in the order attachment save,
   // attachment move, message save, message move.
@@ -363,12 +368,32 @@ BOOL CZPQJRuleMessage::BeginObject(CVOKObject* object) {
 
 BOOL CZPQJRuleMessage::EndObject() {
   m_pstFiles.RemoveAllSubBlocks();
+  // The last message and attachment handled are gone by now: the rule and
+  // its sub-rules let go of them before the reports look anything up.
+  SetActionObject(nullptr);
+  for (CVOKInfoBlock* part : {m_attachmentRule, m_hyperlinkRule}) {
+    if (auto* action = DYNAMIC_DOWNCAST(CVOKAction, part)) action->SetActionObject(nullptr);
+  }
+  if (CZAQJReport* report = GetReportAction()) report->SetActionObject(nullptr);
   m_processingData.MergeExtensionsInto(m_processingDataTotals);
   const INT extensions = m_processingData.m_attachmentExtensions.GetCount();
   for (INT i = 0; i < extensions; ++i) {
     auto* record = static_cast<CZIBQJRuleMessageAssociatedAttachmentExtension*>(
         m_processingData.m_attachmentExtensions.GetObjectAt(i));
     if (record != nullptr) record->m_totalMessagesSize.SetFrom(&m_processingData.m_messagesPassedSize);
+  }
+  if (CZAQJReport* report = GetReportAction(); report != nullptr && report->ConditionsCheckBeforeRun()) {
+    if (report->GetDetails() && report->GetCSVDetails()) {
+      WriteReport(report->GetDataCSV(), m_processingData.m_reportAttachmentsCSV);
+    }
+    if (report->GetDetails() && report->GetHTMDetails()) {
+      WriteReport(report->GetDataHTM(), m_processingData.m_reportAttachmentsHTM);
+    }
+    if (report->GetHTMSummary()) {
+      CZIBVOKResourceFileData summary;
+      summary.GetResourceFilename() = CVOKString(CString(IsUnderAnalyser() ? kReportSingleAnalyser : kReportSingle));
+      WriteReport(summary, m_processingData.m_reportSummaryHTMSingle);
+    }
   }
 
   auto* assignment = static_cast<CZPVOKAssignment*>(FindAncestorOfClass(RUNTIME_CLASS(CZPVOKAssignment)));
@@ -405,6 +430,40 @@ BOOL CZPQJRuleMessage::EndRun() {
     }
   }
   m_processingDataObjects.AggregateInto(m_processingDataTotals);
+  if (CZAQJReport* report = GetReportAction();
+      report != nullptr && report->ConditionsCheckBeforeRun() && report->GetHTMSummary()) {
+    CZIBVOKResourceFileData summary;
+    summary.GetResourceFilename() = CVOKString(CString(IsUnderAnalyser() ? kReportMultipleAnalyser : kReportMultiple));
+    CVOKString written;
+    WriteReport(summary, written);
+  }
+  return TRUE;
+}
+
+CZAQJReport* CZPQJRuleMessage::GetReportAction() const {
+  auto* attachments = DYNAMIC_DOWNCAST(CZPQJRuleAttachment, m_attachmentRule);
+  return attachments != nullptr ? DYNAMIC_DOWNCAST(CZAQJReport, attachments->GetMember(CZPQJRuleAttachment::kReportID))
+                                : nullptr;
+}
+
+BOOL CZPQJRuleMessage::IsUnderAnalyser() const {
+  const CRuntimeClass* analyser = ClassRegistryGetClass(kAnalyserClassID);
+  return analyser != nullptr && FindAncestorOfClass(analyser) != nullptr ? TRUE : FALSE;
+}
+
+BOOL CZPQJRuleMessage::WriteReport(CZIBVOKResourceFileData& definition, CVOKString& path) {
+  CVOKErrors before;
+  before.CopyErrorsFrom(this);
+  ClearErrors();
+  if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKReportWrite)), this, &definition, nullptr)) {
+    // Logged; the rule keeps only the errors it had before.
+    LogRunErrors(0, this);
+    ClearErrors();
+    CopyErrorsFrom(&before);
+    return FALSE;
+  }
+  CopyErrorsFrom(&before);
+  path = definition.GetFullPath();
   return TRUE;
 }
 

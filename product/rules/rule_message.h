@@ -20,7 +20,9 @@
 #include "product/processing/processing_records.h"
 #include "system/shares/storage_locations.h"
 
+class CZAQJReport;
 class CZIBVOKMapiMessage;
+class CZIBVOKResourceFileData;
 
 class CZPQJRuleMessage : public CVOKProcess {
   DECLARE_DYNCREATE(CZPQJRuleMessage)
@@ -41,6 +43,12 @@ class CZPQJRuleMessage : public CVOKProcess {
   // The report action of the attachment sub-rule, which does not count as
   // an action of it.
   static constexpr DWORD kReportActionClassID = 25000260;
+  // A rule below the analyser writes the analyser's summaries.
+  static constexpr DWORD kAnalyserClassID = 22000005;
+  static constexpr const char16_t* kReportSingle = u"QK Report Single HTM.dat";
+  static constexpr const char16_t* kReportSingleAnalyser = u"QK Report Single HTM Analyser.dat";
+  static constexpr const char16_t* kReportMultiple = u"QK Report Multiple HTM.dat";
+  static constexpr const char16_t* kReportMultipleAnalyser = u"QK Report Multiple HTM Analyser.dat";
 
   explicit CZPQJRuleMessage(DWORD classId = kClassID);
   ~CZPQJRuleMessage() override;
@@ -71,7 +79,9 @@ class CZPQJRuleMessage : public CVOKProcess {
   const CVOKObject* GetUniqueKey() const override;
 
   // The end of one object: the PST files list emptied, the object's
-  // extension records merged into the totals, and a copy of the object's
+  // extension records merged into the totals, the attachment report's
+  // detail and summary reports written (a failed report is logged), and a
+  // copy of the object's
   // record handed to the assignment's record of the object and its
   // extensions to the interval log's totals. Outside an assignment the
   // statistics go nowhere; nothing of it fails.
@@ -83,8 +93,14 @@ class CZPQJRuleMessage : public CVOKProcess {
   // The end of a run (a rule whose gate is closed does nothing): the
   // records of this rule in every object record of the assignment's run
   // gathered into "ProcessingDataObjects" and summed into
-  // "ProcessingDataTotals".
+  // "ProcessingDataTotals", and the summary over all objects written when
+  // the attachment report asks for summaries.
   virtual BOOL EndRun();
+
+  // The report action of the attachment sub-rule; null when it is not built.
+  CZAQJReport* GetReportAction() const;
+  // TRUE below the analyser.
+  BOOL IsUnderAnalyser() const;
 
  private:
   // Works out once per rule which of its own members are switched on and
@@ -95,6 +111,9 @@ class CZPQJRuleMessage : public CVOKProcess {
   BOOL PrepareLocation(CVOKInfoBlock* action, CZIBVOKFileOptionsLocation& location, CVOKObject* object);
   // The message's "Size"; FALSE with the message's errors.
   BOOL ReadMessageSize(CZIBVOKMapiMessage& message, mSIZE& size);
+  // Writes the report of the definition for this rule; the path written
+  // into `path`. A failure is logged and leaves `path` alone.
+  BOOL WriteReport(CZIBVOKResourceFileData& definition, CVOKString& path);
 
   CZIBVOKPSTFiles m_pstFiles;
   CVOKInfoBlock* m_attachmentRule = nullptr;  // owned as a sub-block

@@ -1,4 +1,5 @@
 #include "product/services/server_blocks.h"
+#include "product/reports/usage_data.h"
 
 #include <set>
 #include <string>
@@ -51,6 +52,9 @@ CZIBQJMailboxes::CZIBQJMailboxes(DWORD classId) : CVOKInfoBlock(classId) {
   AddServerMember(*this, RUNTIME_CLASS(CZPQJPoliciesMailbox), kNotSaved);
   AddServerMember(*this, RUNTIME_CLASS(CZIBQJAssignmentsExchangeMailboxes), kNotSaved);
   AddServerMember(*this, RUNTIME_CLASS(CZIBQJServiceSchedulerMailbox), kNotSaved);
+  // The usage data of the two mailbox services, each a file of its own.
+  AddServerMember(*this, RUNTIME_CLASS(CZIBQJUsageDataSchedulerMailbox), kNotSaved);
+  AddServerMember(*this, RUNTIME_CLASS(CZIBQJUsageDataRealTimeMailbox), kNotSaved);
 }
 
 IMPLEMENT_DYNCREATE(CZIBQJPublicFoldersOnThisServer, CVOKInfoBlock)
@@ -67,6 +71,9 @@ CZIBQJPublicFolders::CZIBQJPublicFolders(DWORD classId) : CVOKInfoBlock(classId)
   AddServerMember(*this, RUNTIME_CLASS(CZIBQJServiceSchedulerPublicFolder), kNotSaved);
   AddServerMember(*this, RUNTIME_CLASS(CZIBQJPublicFoldersOnThisServer), kNotSaved);
   AddServerMember(*this, RUNTIME_CLASS(CZIBQJAssignmentsExchangePublicFolders), kNotSaved);
+  if (CVOKInfoBlock* usage = AddServerMember(*this, RUNTIME_CLASS(CZIBQJUsageDataSchedulerPublicFolder), kNotSaved)) {
+    usage->SetConfigID(1);
+  }
 }
 
 IMPLEMENT_DYNCREATE(CZIBQJExchangeServer, CZIBVOKExchangeServer)
@@ -113,6 +120,9 @@ CZIBQJPSTServer::CZIBQJPSTServer(DWORD classId) : CZIBVOKADServer(classId) {
   m_filesActive = static_cast<CZIBQJPSTFilesActive*>(
       AddServerMember(*this, RUNTIME_CLASS(CZIBQJPSTFilesActive), kNotSaved, u"PSTFilesActive"));
   AddServerMember(*this, RUNTIME_CLASS(CZIBVOKADServerPermissionsProcessing), kNotSaved);
+  if (CVOKInfoBlock* usage = AddServerMember(*this, RUNTIME_CLASS(CZIBQJUsageDataSchedulerPST), kNotSaved)) {
+    usage->SetConfigID(1);
+  }
   AddServerMember(*this, RUNTIME_CLASS(CZIBVOKShare), kSaved);
   AddServerMember(*this, RUNTIME_CLASS(CZIBVOKMapiOptionsGlobal), kNotSaved);
 }

@@ -46,12 +46,13 @@ TEST_F(SubRulesTest, TheSubRulesHoldTheirMembersInOrderSwitchedOff) {
   EXPECT_EQ(attachments->GetSubBlockIDMapping(11000017), 21000018u);
   EXPECT_EQ(attachments->GetSubBlockIDMapping(11000018), 21000017u);
 
-  // Registration order; the report action is not built in this program.
+  // Registration order.
   const struct {
     CZPQJRuleMessagePart* part;
     std::vector<DWORD> ids;
   } cases[] = {
-      {attachments, {14000040, 14000041, 14000042, 14000043, 14000044, 14000045, 21000018, 21000017, 12000056}},
+      {attachments,
+       {14000040, 14000041, 14000042, 14000043, 14000044, 14000045, 25000260, 21000018, 21000017, 12000056}},
       {hyperlinks,
        {14000147, 14000148, 14000146, 14000145, 14000138, 14000141, 14000115, 14000116, 11000175, 11000174, 11000214}},
   };

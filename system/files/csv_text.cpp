@@ -10,6 +10,22 @@ CString CSVQuoteField(const CString& value) {
   return quoted;
 }
 
+CString CSVReportCell(const CString& value) {
+  if (value.IsEmpty()) return value;
+  switch (value[0]) {
+    case u'=':
+    case u'+':
+    case u'-':
+    case u'@':
+    case u'\t':
+    case u'\r':
+    case u'\'': return CString(u"'") + value;
+    default: return value;
+  }
+}
+
+CString CSVReportCellValue(const CString& cell) { return !cell.IsEmpty() && cell[0] == u'\'' ? cell.Mid(1) : cell; }
+
 CString CSVWriteRecord(const std::vector<CString>& fields, const CString& lineEnd) {
   CString line;
   for (size_t i = 0; i < fields.size(); ++i) {

@@ -21,6 +21,14 @@ CString CSVWriteRecord(const std::vector<CString>& fields, const CString& lineEn
 // The same for fields read from CSV text: written back as they stand.
 CString CSVWriteRecord(const VOKCSVRecord& fields, const CString& lineEnd);
 
+// A report cell as a spreadsheet shows it literally: a value that starts
+// with "=", "+", "-", "@", a tab or a carriage return (which a spreadsheet
+// would take for a formula) or with "'" gets one "'" in front, the mark a
+// spreadsheet takes away when it shows the cell. CSVReportCellValue undoes it.
+CString CSVReportCell(const CString& value);
+// The value of a cell written by CSVReportCell: one leading "'" removed.
+CString CSVReportCellValue(const CString& cell);
+
 // Reads the records of the text (a last record without its line end
 // included; an empty text has none), each field a literal. FALSE for malformed text (a quote inside
 // a plain field, text after a closing quote, a quote never closed); records

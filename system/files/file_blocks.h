@@ -292,7 +292,9 @@ class CZIBVOKResourceFileData : public CZIBVOKFile {
   // expanded against the context; with `temporary` the folder is the private
   // temporary folder and the name starts with "<%Application.Company%> ". An
   // empty folder or name after expansion fails (16000148); a failed
-  // expansion takes over the resources' errors.
+  // expansion takes over the resources' errors. The expanded name stays one
+  // file name: path separators and the other characters a file name cannot
+  // hold become "_", and a name of dots alone counts as empty.
   BOOL SetReportPath(CVOKObject* context, BOOL temporary);
   // Builds the report columns from the "ColumnName" lines once: for each
   // name its "ColumnHeader", "ColumnCell", "ColumnEnabledDefault",

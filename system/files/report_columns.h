@@ -10,7 +10,8 @@
 // The CSV lines of the columns are built with the CSV writer
 // (system/files/csv_text.h, in system/files/report_csv.cpp): every field in double
 // quotes, a quote inside a value doubled, values written as they are (never
-// expanded).
+// expanded); a cell that starts like a formula is marked literal with a
+// leading "'" (CSVReportCell).
 class CZIBVOKReportColumns : public CVOKInfoBlock {
   DECLARE_DYNCREATE(CZIBVOKReportColumns)
 

@@ -2,7 +2,8 @@
 // build the columns and the report's path, and the actions that write a CSV
 // file row by row. Every field goes through the one CSV writer
 // (system/files/csv_text.h), so a value is written as it stands: quoted, its own
-// quotes doubled, never expanded.
+// quotes doubled, never expanded; a cell that a spreadsheet would take for a
+// formula is marked literal (CSVReportCell).
 #include <string>
 
 #include "core/strings/resource.h"
@@ -106,7 +107,7 @@ BOOL RowLine(CZIBVOKReportColumns& columns, CVOKArrayLookup& lookups, CVOKObject
     if (lookup == nullptr || !lookup->GetText(row, value)) {
       return lookup != nullptr && lookup->GetErrorCount() > 0 ? columns.ErrorFailFrom(lookup) : columns.ErrorFail();
     }
-    fields.push_back(value.GetCString());
+    fields.push_back(CSVReportCell(value.GetCString()));
   }
   line = CSVWriteRecord(fields, CString());
   return TRUE;
@@ -194,8 +195,15 @@ BOOL CZIBVOKResourceFileData::SetReportPath(CVOKObject* context, BOOL temporary)
     if (!expanded.Expand(context, this, FALSE)) return ErrorPropagate();
     folder = expanded.GetCString();
   }
-  if (folder.IsEmpty() || name.IsEmpty()) return ErrorFailEmpty();
-  SetFullPath(VOKWithTrailingBackslash(folder) + name.GetCString());
+  // The name may hold names from outside (a mailbox's, a folder's): it stays
+  // one file name inside the folder.
+  CString fileName = name.GetCString();
+  FilenameInvalidCharsReplace(fileName, CString(u"_"));
+  bool dotsOnly = true;
+  for (int i = 0; i < fileName.GetLength() && dotsOnly; ++i) dotsOnly = fileName[i] == u'.';
+  if (dotsOnly) fileName.Empty();
+  if (folder.IsEmpty() || fileName.IsEmpty()) return ErrorFailEmpty();
+  SetFullPath(VOKWithTrailingBackslash(folder) + fileName);
   return TRUE;
 }
 

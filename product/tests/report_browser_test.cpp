@@ -1,0 +1,145 @@
+// An attachment report opens in a browser as the page it is meant to be:
+// headless Chromium renders the HTML report of a real run to a screenshot
+// (a PNG of more than one colour, kept in the build folder), its page logs
+// no error, and the document it builds holds the rows as text.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "product/tests/report_test_support.h"
+
+extern char** environ;
+
+namespace {
+
+using product_test::BinaryBytes;
+using product_test::MailMessage;
+
+constexpr char kChromium[] = "/usr/bin/chromium";
+constexpr char kDate[] = "Mon, 06 Jan 2025 09:00:00 +0000";
+
+// Runs the browser with the arguments, its output into the file; FALSE when
+// it could not start, did not end within a minute (it is then killed) or
+// ended with a failure.
+bool RunBrowser(const std::vector<std::string>& arguments, const std::string& outputPath) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(kChromium));
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  pid_t pid = 0;
+  const int started = posix_spawn(&pid, kChromium, &files, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
+  posix_spawnattr_destroy(&attributes);
+  if (started != 0) return false;
+  int status = 0;
+  for (int waited = 0; waited < 600; ++waited) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  kill(-pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return false;
+}
+
+// The distinct colours of a PNG file; empty when it is no PNG.
+std::set<unsigned> PngColours(const std::string& path) {
+  std::set<unsigned> colours;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return colours;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) return colours;
+  for (size_t i = 0; i + 2 < pixels.size(); i += 3) {
+    colours.insert(static_cast<unsigned>(pixels[i]) << 16 | static_cast<unsigned>(pixels[i + 1]) << 8 | pixels[i + 2]);
+    if (colours.size() > 16) break;
+  }
+  return colours;
+}
+
+class ReportBrowserTest : public report_test::ReportMailFixture {};
+
+TEST_F(ReportBrowserTest, TheHTMLReportRendersInTheBrowserWithItsRows) {
+  if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+  const std::string subject = "<img src=x onerror=alert(1)> Q&A \"quoted\"";
+  const std::string first = Deliver(MailMessage(
+      "=?utf-8?B?" + product_test::Base64(subject).substr(0, product_test::Base64(subject).find('\r')) + "?=", kDate,
+      "plan <v2>.pdf", BinaryBytes(4096)));
+  const std::string second = Deliver(MailMessage("Minutes", kDate, "=cmd.xlsx", BinaryBytes(2048, 3)));
+  RunObject(u"Sales", {first, second});
+  const std::string report = ReportFile("Sales - Report all - Attachments.htm");
+  ASSERT_TRUE(std::filesystem::exists(report));
+
+  // The page and what the browser makes of it stay in the build folder.
+  const std::string artifacts = VOK_TEST_ARTIFACTS;
+  std::filesystem::create_directories(artifacts);
+  const std::string page = artifacts + "/attachment-report.htm";
+  const std::string screenshot = artifacts + "/attachment-report.png";
+  std::filesystem::copy_file(report, page, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::remove(screenshot);
+  const std::string profile = m_root.Path() + "/browser-profile";
+  const std::vector<std::string> common = {"--headless",
+                                           "--no-sandbox",
+                                           "--disable-gpu",
+                                           "--disable-quic",
+                                           "--no-first-run",
+                                           "--disable-background-networking",
+                                           "--disable-component-update",
+                                           "--disable-sync",
+                                           "--user-data-dir=" + profile,
+                                           "--enable-logging=stderr",
+                                           "--v=0"};
+  std::vector<std::string> shot = common;
+  shot.push_back("--window-size=1000,600");
+  shot.push_back("--screenshot=" + screenshot);
+  shot.push_back("file://" + page);
+  const std::string shotLog = m_root.Path() + "/screenshot.log";
+  ASSERT_TRUE(RunBrowser(shot, shotLog)) << product_test::ReadFile(shotLog);
+  const std::set<unsigned> colours = PngColours(screenshot);
+  EXPECT_GT(colours.size(), 1u) << "a PNG of more than one colour";
+  EXPECT_GT(std::filesystem::file_size(screenshot), 0u);
+
+  std::vector<std::string> dump = common;
+  dump.push_back("--dump-dom");
+  dump.push_back("file://" + page);
+  const std::string dumpPath = m_root.Path() + "/dom.html";
+  ASSERT_TRUE(RunBrowser(dump, dumpPath)) << product_test::ReadFile(dumpPath);
+  const std::string output = product_test::ReadFile(dumpPath);
+  // The page logs no error of its own (no script of the mail runs, nothing
+  // fails to load).
+  EXPECT_EQ(output.find("CONSOLE"), std::string::npos) << output;
+  const size_t start = output.find("<html");
+  ASSERT_NE(start, std::string::npos) << output;
+  const report_test::ParsedPage dom = report_test::ParsePage(output.substr(start));
+  EXPECT_EQ(dom.title, "Attachments");
+  EXPECT_EQ(dom.headers, (std::vector<std::string>{"Attachment", "Extension", "Size (KB)", "Subject", "Received"}));
+  ASSERT_EQ(dom.rows.size(), 10u) << output;
+  EXPECT_EQ(dom.rows[0], "plan <v2>.pdf");
+  EXPECT_EQ(dom.rows[2], "4");
+  EXPECT_EQ(dom.rows[3], subject);
+  EXPECT_EQ(dom.rows[5], "=cmd.xlsx");
+  EXPECT_EQ(output.find("<img"), std::string::npos) << "the mail's markup stays text";
+}
+
+}  // namespace
