@@ -18,6 +18,7 @@
 #include "product/rules/product_file_actions.h"
 #include "product/rules/rule_message.h"
 #include "product/rules/sub_rules.h"
+#include "product/singleshare/single_share_report.h"
 #include "product/singleshare/single_share_servers.h"
 #include "product/singleshare/single_share_thread.h"
 #include "product/singleshare/single_share_usage.h"
@@ -138,6 +139,8 @@ constinit const CRuntimeClass* const kProductClasses[] = {
     RUNTIME_CLASS(CZIBQJSingleShareUsageDataDays),
     RUNTIME_CLASS(CZIBQJSingleShareUsageDataMailboxStore),
     RUNTIME_CLASS(CZIBQJSingleShareUsageData),
+    RUNTIME_CLASS(CZAQJSingleShareUsageDataReportCreate),
+    RUNTIME_CLASS(CZAQJSingleShareUsageDataReportView),
 };
 
 }  // namespace

@@ -45,6 +45,8 @@ class CZIBQJSingleShareUsageDataDays : public CVOKArrayObjectWithValuesOf<CZIBQJ
   // The first entry with a valid date on the same calendar day, else a new
   // entry of that date at the end; null for a date that is not valid.
   CZIBQJSingleShareUsageDataDay* FindOrAddDay(const CVOKTime& date);
+  // Removes the entry and deletes it; an index out of range does nothing.
+  void DeleteDay(INT index) { GetRecords()->DeleteAt(index); }
 };
 
 // The days of one mailbox store, identified by the store's objectGUID.

@@ -4,17 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "infoblock/rules/action_thread.h"
 #include "infoblock/storage/config_road.h"
 #include "product/services/server_blocks.h"
 #include "product/singleshare/single_share_links.h"
+#include "product/singleshare/single_share_report.h"
 #include "product/singleshare/single_share_servers.h"
 #include "product/singleshare/single_share_thread.h"
 #include "product/singleshare/single_share_usage.h"
 #include "product/tests/product_fixture.h"
 #include "service/install/install_settings.h"
+#include "system/resources/resources.h"
 
 namespace {
 
@@ -233,6 +236,108 @@ TEST_F(SingleShareUsageTest, TheUsageDataIsKeptInItsServersUsageFolderAndReadBac
   EXPECT_EQ(day->m_filesNotSaved.GetValue(), 1u);
   EXPECT_EQ(day->m_filesSavedSize.GetValue(), 2048u);
   EXPECT_EQ(day->m_filesNotSavedSize.GetValue(), 1024u);
+}
+
+// --- The usage report ----------------------------------------------------------------------------
+
+// The shipped resources, and the company's name as the application object
+// gives it (the temporary report is named by it).
+class CCompanyApplication : public CVOKResourcesApplication {
+ public:
+  using CVOKResourcesApplication::CVOKResourcesApplication;
+  BOOL ExpandPlaceholders(const CVOKString& text, const CVOKObject* context, CVOKString& out, BOOL html) override {
+    std::u16string given(text.GetCString().view());
+    const std::u16string company = u"<%Application.Company%>";
+    for (size_t at = given.find(company); at != std::u16string::npos; at = given.find(company)) {
+      given.replace(at, company.size(), u"Brindlecove");
+    }
+    return CVOKResourcesApplication::ExpandPlaceholders(CVOKString(CString(given)), context, out, html);
+  }
+};
+
+// The shipped resources installed, as the program has them.
+class SingleShareReportTest : public SingleShareUsageTest {
+ protected:
+  void SetUp() override {
+    SingleShareUsageTest::SetUp();
+    const std::string program = Linux("Program");
+    std::filesystem::create_directories(program);
+    std::filesystem::copy(VOK_PROGRAM_FOLDER "/Language.txt", program);
+    std::filesystem::copy(VOK_PROGRAM_FOLDER "/Resources.dat", program);
+    std::filesystem::copy(VOK_PROGRAM_FOLDER "/Resources", program + "/Resources",
+                          std::filesystem::copy_options::recursive);
+    m_resources.SetAppFolder(CString(u"C:\\Program\\"));
+    ASSERT_TRUE(m_resources.ReadLanguage());
+    ASSERT_TRUE(m_resources.LoadResourceLines(CString(u"QK")));
+    m_scope = std::make_unique<CVOKScopedApplication>(&m_resourcesApp);
+
+    // Two mailbox stores' days, saved.
+    m_server.GetDisplayNameItem() = CVOKString(CString(u"SS01"));
+    CZIBQJSingleShareUsageData& usage = *m_server.GetUsageData();
+    usage.SetReadOnce(TRUE);
+    CZIBVOKExchangeMailboxStore first;
+    first.GetObjectGUID().SetValue(GUID{1, 1, 1, {1, 1, 1, 1, 1, 1, 1, 1}});
+    CZIBVOKExchangeMailboxStore second;
+    second.GetObjectGUID().SetValue(GUID{2, 2, 2, {2, 2, 2, 2, 2, 2, 2, 2}});
+    CZIBQJSingleShareUsageDataMailboxStore* a = nullptr;
+    CZIBQJSingleShareUsageDataMailboxStore* b = nullptr;
+    ASSERT_TRUE(usage.FindStoreRecord(&first, a));
+    ASSERT_TRUE(usage.FindStoreRecord(&second, b));
+    Day(*a, 2025, 3, 1, 111, 0, 1000, 0);
+    Day(*a, 2025, 3, 2, 200, 20, 2000, 200);
+    Day(*b, 2025, 3, 2, 22, 2, 20, 2);
+    Day(*a, 2025, 3, 5, 333, 0, 3000, 0);
+    ASSERT_TRUE(usage.SaveConfig(FALSE)) << ErrorsOf(usage);
+  }
+  void TearDown() override {
+    m_scope.reset();
+    SingleShareUsageTest::TearDown();
+  }
+
+  // The report's text for the range; empty when it failed.
+  std::string Report(const CVOKTime& start, const CVOKTime& end) {
+    CZAQJSingleShareUsageDataReportCreate create;
+    create.GetStartDate() = start;
+    create.GetEndDate() = end;
+    if (!create.Execute(&m_server)) {
+      ADD_FAILURE() << ErrorsOf(create);
+      return std::string();
+    }
+    EXPECT_NE(create.GetResultReport().GetFullPath().GetCString().Find(u"Brindlecove Single Share Usage Data.htm"), -1);
+    return create.GetResultReport().GetResourceTextFormatted().GetCString().ToUtf8();
+  }
+
+  CUsageServer m_server;
+  CZIBVOKResources m_resources;
+  CCompanyApplication m_resourcesApp{&m_resources};
+  std::unique_ptr<CVOKScopedApplication> m_scope;
+};
+
+TEST_F(SingleShareReportTest, TheReportMergesTheStoresDaysWithinItsRangeByDay) {
+  CVOKTime none;
+  none.SetStatus(VOK_TIME_INVALID);
+  const std::string all = Report(none, none);
+  ASSERT_FALSE(all.empty());
+  EXPECT_NE(all.find(">111<"), std::string::npos) << all;
+  EXPECT_NE(all.find(">222<"), std::string::npos) << "the two stores' counts of one day are summed";
+  EXPECT_NE(all.find(">333<"), std::string::npos);
+  EXPECT_NE(all.find(">666<"), std::string::npos) << "the total of the files stored";
+
+  // A range of one day gives exactly that day, whatever the hours.
+  const std::string one = Report(CVOKTime(2025, 3, 2, 23, 0, 0), CVOKTime(2025, 3, 2, 1, 0, 0));
+  ASSERT_FALSE(one.empty());
+  EXPECT_EQ(one.find(">111<"), std::string::npos);
+  EXPECT_NE(one.find(">222<"), std::string::npos);
+  EXPECT_EQ(one.find(">333<"), std::string::npos);
+
+  // A range without days is no report.
+  CZAQJSingleShareUsageDataReportCreate empty;
+  empty.GetStartDate() = CVOKTime(2025, 4, 1, 0, 0, 0);
+  EXPECT_FALSE(empty.Execute(&m_server));
+  EXPECT_TRUE(empty.GetResultReport().GetResourceTextFormatted().IsEmpty());
+  // Only a single-share server has a report.
+  CZIBQJSingleShareServers list;
+  EXPECT_FALSE(empty.Execute(&list));
 }
 
 // --- Server, service and location ----------------------------------------------------------------
