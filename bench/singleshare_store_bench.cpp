@@ -1,14 +1,16 @@
 // Attachments stored in the single share through the service's store step
 // (the single-share copy, the owner's read right and the usage count), 30 %
 // of them repeats of earlier ones, beside a plain copy of the same bytes in
-// the same run: the ratio of the two, and the cost per file of the stores
-// that find a duplicate at the start and at the end, so that a cost that
-// grows with the store shows.
+// the same run: the ratio of the two; the cost per file of the stores that
+// find a duplicate in the first and the last tenth; and the duplicate
+// search alone when a tenth of the files is stored and when all are, so
+// that a cost that grows with the store shows.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -125,6 +127,8 @@ void BM_SingleShareStore(benchmark::State& state) {
   double lastDuplicates = 0;
   int64_t firstCount = 0;
   int64_t lastCount = 0;
+  double searchFirst = 0;
+  double searchLast = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const std::string tag = std::to_string(n) + "_" + std::to_string(round++);
@@ -152,8 +156,40 @@ void BM_SingleShareStore(benchmark::State& state) {
     store->GetObjectGUID().SetValue(GUID{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}});
     state.ResumeTiming();
 
+    // The duplicate search alone (the single-share copy finding a stored
+    // file, without the rights and the count), over 50 files stored
+    // already, when a tenth of the files is stored and when all are.
+    const auto probe = [&](int64_t stored) {
+      double seconds = 0;
+      int found = 0;
+      for (int64_t k = 0; k < stored && found < 50; ++k) {
+        if (sources.repeat[static_cast<size_t>(k)]) continue;
+        const std::string& name = sources.names[static_cast<size_t>(k)];
+        CString key = CString::FromUtf8(name.substr(name.rfind('.') + 1));
+        key.MakeLower();
+        CZPQJSingleShareCommunicationsProcessor::CopyOfKey& copy = processor->GetCopyOfKey(key);
+        const std::lock_guard<std::mutex> lock(copy.mutex);
+        CZIBVOKFile source;
+        source.SetFullPath(
+            CString::FromUtf8("C:\\attachments" + std::to_string(n) + "\\" + std::to_string(k) + ".att"));
+        copy.action.SetPresetName(CString::FromUtf8(name));
+        const auto one = Clock::now();
+        const BOOL done = copy.action.RunWithSourceAndDestination(&source, &processor->GetFolderSingleShare());
+        seconds += std::chrono::duration<double>(Clock::now() - one).count();
+        if (!done || !copy.action.GetResultFileAlreadyExists()) state.SkipWithError("duplicate not found");
+        ++found;
+      }
+      return found > 0 ? 1e6 * seconds / found : 0.0;
+    };
+
     const auto storeStart = Clock::now();
+    double probeSeconds = 0;
     for (int64_t i = 0; i < n; ++i) {
+      if (i == n / 10) {
+        const auto probeStart = Clock::now();
+        searchFirst = probe(i);
+        probeSeconds += std::chrono::duration<double>(Clock::now() - probeStart).count();
+      }
       // Each request gets a thread of its own, as the processor gives it.
       auto* thread = static_cast<CZPQJSingleShareThread*>(
           processor->GetThreads().CreateSubBlock(RUNTIME_CLASS(CZPQJSingleShareThread), 0, CString(), -1));
@@ -188,7 +224,8 @@ void BM_SingleShareStore(benchmark::State& state) {
         }
       }
     }
-    storeSeconds += std::chrono::duration<double>(Clock::now() - storeStart).count();
+    storeSeconds += std::chrono::duration<double>(Clock::now() - storeStart).count() - probeSeconds;
+    searchLast = probe(n);
 
     state.PauseTiming();
     std::filesystem::remove_all(target);
@@ -199,6 +236,8 @@ void BM_SingleShareStore(benchmark::State& state) {
   state.counters["ratio_to_plain_copy"] = copySeconds > 0 ? storeSeconds / copySeconds : 0;
   state.counters["duplicate_us_first_tenth"] = firstCount > 0 ? 1e6 * firstDuplicates / firstCount : 0;
   state.counters["duplicate_us_last_tenth"] = lastCount > 0 ? 1e6 * lastDuplicates / lastCount : 0;
+  state.counters["search_us_at_a_tenth"] = searchFirst;
+  state.counters["search_us_at_all"] = searchLast;
 }
 
 BENCHMARK(BM_SingleShareStore)->Arg(300)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
