@@ -72,7 +72,10 @@ BOOL CZPQJSingleShareThread::CanRun(CVOKObject* object) {
   auto* record = DYNAMIC_DOWNCAST(CZIBQJSingleShareThreadInfo, object);
   if (record == nullptr) return object != nullptr ? TRUE : FALSE;
   const CString key = VOKSingleShareRequestKey(record->GetInFilename().GetCString());
-  if (key.IsEmpty()) return FALSE;
+  // A file name without extension is stored by no key: the request runs at
+  // once and is answered as failed, instead of waiting for ever in one of
+  // the processor's few thread places.
+  if (key.IsEmpty()) return TRUE;
   CZPVOKCommunicationsProcessor* processor = GetProcessor();
   if (processor == nullptr) return FALSE;
   // The threads are added and removed only on the processor's own thread,
@@ -100,6 +103,7 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
   record->SetOutFullPath(CString());
   const CString given = record->GetInFilename().GetCString();
   if (given.IsEmpty() || record->GetInSIDs().GetCount() == 0) return ErrorFail();
+  if (VOKSingleShareRequestKey(given).IsEmpty()) return ErrorFail();
 
   auto* service = FindAncestorOfClass(RUNTIME_CLASS(CZIBQJServiceSingleShare));
   auto* server = service != nullptr ? service->FindAncestorOfClass(RUNTIME_CLASS(CZIBQJSingleShareServer)) : nullptr;

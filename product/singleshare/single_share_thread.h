@@ -58,9 +58,10 @@ class CZPQJSingleShareThread : public CZPVOKCommunicationsProcessorThread {
   explicit CZPQJSingleShareThread(DWORD classId = kClassID);
   ~CZPQJSingleShareThread() override;
 
-  // The admission of a request: a store request is taken when its file name
-  // has an extension and no running thread of the processor stores one of
-  // the same extension (ignoring case); other records when they are valid.
+  // The admission of a request: a store request is taken when no running
+  // thread of the processor stores one of the same extension (ignoring
+  // case), and at once when its name has no extension (it is then answered
+  // as failed); other records when they are valid.
   BOOL CanRun(CVOKObject* object) override;
   // A store request runs the store step; other kinds as every service's.
   BOOL HandleRequest(CZIBVOKCommunicationsInfo* record) override;

@@ -459,12 +459,18 @@ TEST_F(SingleShareMailTest, OneAttachmentFromTwoMailboxesIsStoredOnceAndOnlyItsO
   EXPECT_TRUE(WaitFor([&] { return FilesInRequestFolder() == 0; }));
 }
 
-TEST_F(SingleShareMailTest, ARequestForAFileWithoutExtensionIsNeverTaken) {
+// A file name without extension is stored under no key: such a request is
+// answered as failed at once and leaves nothing behind, however many come,
+// and the service goes on storing.
+TEST_F(SingleShareMailTest, RequestsForFilesWithoutExtensionFailAtOnceAndNeverBlockTheService) {
   CSteppingClock clock;
   ASSERT_NE(StartWithRule(), nullptr);
   CZAVOKCommunicationsRequestFile& request = m_move->GetRequest();
-  request.SetTimeoutSecondsResponse(2);
-  for (const char16_t* name : {u"README", u"notes.", u"folder.d\\README"}) {
+  request.SetTimeoutSecondsResponse(30);
+  const char16_t* const names[] = {u"README", u"notes.", u"folder.d\\README"};
+  // More than the processor has thread places.
+  for (int i = 0; i < 3 * static_cast<int>(CZPVOKCommunicationsProcessor::kThreadLimit); ++i) {
+    const char16_t* name = names[i % 3];
     CZIBQJSingleShareThreadInfo record;
     record.SetParentLink(m_move);
     record.SetInFilename(name);
@@ -477,7 +483,7 @@ TEST_F(SingleShareMailTest, ARequestForAFileWithoutExtensionIsNeverTaken) {
     std::ofstream(att, std::ios::binary) << "bytes";
     EXPECT_FALSE(request.RunWithSourceAndDestination(&m_move->GetServiceFolder(), &record)) << CString(name).ToUtf8();
     EXPECT_FALSE(request.GetResultTimeoutAcknowledge());
-    EXPECT_TRUE(request.GetResultTimeoutResponse()) << CString(name).ToUtf8();
+    EXPECT_FALSE(request.GetResultTimeoutResponse()) << "answered, not left waiting";
     EXPECT_TRUE(record.GetOutFullPath().GetCString().IsEmpty());
     record.SetParentLink(nullptr);
   }
@@ -486,6 +492,13 @@ TEST_F(SingleShareMailTest, ARequestForAFileWithoutExtensionIsNeverTaken) {
     stored += entry.is_regular_file() ? 1 : 0;
   }
   EXPECT_EQ(stored, 0u);
+  EXPECT_TRUE(WaitFor([&] { return FilesInRequestFolder() == 0; }));
+
+  // The service still stores.
+  const std::string name = Deliver(MailMessage("After", kDate, "after.pdf", BinaryBytes(1500, 8)));
+  std::unique_ptr<CZIBVOKMapiMessage> message = OpenFor(name, m_mailboxAnn);
+  ASSERT_TRUE(m_policy.Run(message.get(), FALSE)) << Codes(m_policy);
+  EXPECT_EQ(Stored(name).find("filename=\"after.pdf\""), std::string::npos);
 }
 
 }  // namespace
