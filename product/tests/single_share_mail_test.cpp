@@ -501,4 +501,18 @@ TEST_F(SingleShareMailTest, RequestsForFilesWithoutExtensionFailAtOnceAndNeverBl
   EXPECT_EQ(Stored(name).find("filename=\"after.pdf\""), std::string::npos);
 }
 
+// A stopped service does not acknowledge: the rule does not start on the
+// mailbox, with the product's error for it.
+TEST_F(SingleShareMailTest, WhenTheServiceIsStoppedTheRuleDoesNotStartOnTheMailbox) {
+  CSteppingClock clock;
+  CZPQJRuleMessage* rule = StartWithRule();
+  ASSERT_NE(rule, nullptr);
+  StopService();
+  m_move->GetRequest().SetTimeoutSecondsAcknowledge(5);
+  EXPECT_FALSE(rule->BeginObject(&m_mailboxAnn));
+  EXPECT_NE(Codes(*rule).find(std::to_string(CZAQJMapiAttachmentMove::kErrorNotAcknowledged)), std::string::npos)
+      << Codes(*rule);
+  EXPECT_EQ(FilesInRequestFolder(), 0u) << "the unanswered ping went again";
+}
+
 }  // namespace
