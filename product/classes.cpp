@@ -19,6 +19,10 @@
 #include "product/rules/product_file_actions.h"
 #include "product/rules/rule_message.h"
 #include "product/rules/sub_rules.h"
+#include "product/singleshare/single_share_report.h"
+#include "product/singleshare/single_share_servers.h"
+#include "product/singleshare/single_share_thread.h"
+#include "product/singleshare/single_share_usage.h"
 
 namespace {
 
@@ -132,6 +136,20 @@ constinit const CRuntimeClass* const kProductClasses[] = {
     RUNTIME_CLASS(CZIBQJUsageDataMailbox),
     RUNTIME_CLASS(CZIBQJUsageDataSchedulerMailbox),
     RUNTIME_CLASS(CZIBQJUsageDataRealTimeMailbox),
+    RUNTIME_CLASS(CZIBQJSingleShareThreadInfo),
+    RUNTIME_CLASS(CZPQJSingleShareThread),
+    RUNTIME_CLASS(CZPQJSingleShareCommunicationsProcessor),
+    RUNTIME_CLASS(CZIBQJServiceSingleShare),
+    RUNTIME_CLASS(CZIBQJSingleShareLocation),
+    RUNTIME_CLASS(CZIBQJSingleShareServer),
+    RUNTIME_CLASS(CZIBQJSingleShareServers),
+    RUNTIME_CLASS(CZAQJExchangeServerSingleSharesGet),
+    RUNTIME_CLASS(CZIBQJSingleShareUsageDataDay),
+    RUNTIME_CLASS(CZIBQJSingleShareUsageDataDays),
+    RUNTIME_CLASS(CZIBQJSingleShareUsageDataMailboxStore),
+    RUNTIME_CLASS(CZIBQJSingleShareUsageData),
+    RUNTIME_CLASS(CZAQJSingleShareUsageDataReportCreate),
+    RUNTIME_CLASS(CZAQJSingleShareUsageDataReportView),
 };
 
 }  // namespace

@@ -7,8 +7,6 @@ IMPLEMENT_DYNCREATE(CZAQJMapiMessageMove, CZAVOKMapiMessageMoveToFile)
 
 CZAQJMapiAttachmentSave::CZAQJMapiAttachmentSave(DWORD classId) : CZAVOKMapiAttachmentSave(classId) {}
 
-CZAQJMapiAttachmentMove::CZAQJMapiAttachmentMove(DWORD classId) : CZAVOKMapiAttachmentMove(classId) {}
-
 CZAQJMapiMessageSave::CZAQJMapiMessageSave(DWORD classId) : CZAVOKMapiMessageSave(classId) {}
 
 CZAQJMapiMessageMove::CZAQJMapiMessageMove(DWORD classId) : CZAVOKMapiMessageMoveToFile(classId) {}

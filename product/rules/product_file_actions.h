@@ -8,6 +8,8 @@
 
 #include "mapiactions/attachments/attachment_save.h"
 #include "mapiactions/messages/message_save.h"
+#include "service/communications/communications_request.h"
+#include "system/files/file_blocks.h"
 
 class CZAQJMapiAttachmentSave : public CZAVOKMapiAttachmentSave {
   DECLARE_DYNCREATE(CZAQJMapiAttachmentSave)
@@ -18,13 +20,53 @@ class CZAQJMapiAttachmentSave : public CZAVOKMapiAttachmentSave {
   BOOL Display(CZZVOKInfoBlockDisplaySettings* settings) override;
 };
 
+// With the single-share location ("LocationType" 3) the move does not write
+// the file itself: it hands the attachment to the single-share service of
+// the chosen server (product/singleshare/), which stores one copy per
+// identical content, and links the message to the stored file. Every other
+// location is the mail layer's move.
 class CZAQJMapiAttachmentMove : public CZAVOKMapiAttachmentMove {
   DECLARE_DYNCREATE(CZAQJMapiAttachmentMove)
 
  public:
   static constexpr DWORD kClassID = 21000017;
+  // The single-share service did not acknowledge a request in time; it
+  // acknowledged but did not answer in time.
+  static constexpr DWORD kErrorNotAcknowledged = 26000014;
+  static constexpr DWORD kErrorNotAnswered = 26000015;
+
   explicit CZAQJMapiAttachmentMove(DWORD classId = kClassID);
+  ~CZAQJMapiAttachmentMove() override;
   BOOL Display(CZZVOKInfoBlockDisplaySettings* settings) override;
+  BOOL Execute(CVOKObject* object) override;
+
+  // Before a rule processes an object: for the single share, finds the
+  // chosen server's service and makes sure it answers; otherwise makes the
+  // location's folder as every save does.
+  BOOL PrepareLocation(CVOKObject* object);
+
+  // The installation folder of the single-share service (set by
+  // PrepareLocation).
+  CZIBVOKFileFolder& GetServiceFolder() { return m_serviceFolder; }
+  CZAVOKCommunicationsRequestFile& GetRequest() { return m_request; }
+  // Where links to stored files lead: the single share's folder as the
+  // service sees it and the web address that serves it (both empty when the
+  // single share is no web folder: links are then file links).
+  const CString& GetLinkFolder() const { return m_linkFolder; }
+  const CString& GetLinkAddress() const { return m_linkAddress; }
+  void SetLinkBase(const CString& folder, const CString& address) {
+    m_linkFolder = folder;
+    m_linkAddress = address;
+  }
+
+ private:
+  BOOL PrepareSingleShare(CVOKObject* object);
+  BOOL MoveToSingleShare(CZIBVOKMapiAttachment* attachment);
+
+  CZIBVOKFileFolder m_serviceFolder;
+  CZAVOKCommunicationsRequestFile m_request;
+  CString m_linkFolder;
+  CString m_linkAddress;
 };
 
 class CZAQJMapiMessageSave : public CZAVOKMapiMessageSave {

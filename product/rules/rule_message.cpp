@@ -21,6 +21,7 @@
 #include "product/analyser/analyser.h"
 #include "product/policies/objects_with_policies.h"
 #include "product/policies/policy.h"
+#include "product/rules/product_file_actions.h"
 #include "product/rules/rule_members_internal.h"
 #include "product/rules/sub_rules.h"
 
@@ -336,6 +337,10 @@ BOOL CZPQJRuleMessage::PrepareLocation(CVOKInfoBlock* action, CZIBVOKFileOptions
                                        CVOKObject* object) {
   // An analysis writes no file, so it needs no output folder.
   if (action == nullptr || !action->ConditionsCheckBeforeRun() || IsAnalysisRun()) return TRUE;
+  // The product move prepares its own location (the single share among them).
+  if (auto* move = DYNAMIC_DOWNCAST(CZAQJMapiAttachmentMove, action)) {
+    return move->PrepareLocation(object) ? TRUE : ErrorFailFrom(move);
+  }
   CZAVOKFileFolderOptionsLocationInitialize initialize;
   initialize.SetParentLink(this);
   initialize.SetLocation(&location);

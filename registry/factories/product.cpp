@@ -6,8 +6,8 @@ namespace {
 using enum VOKFactoryClassID;
 
 constexpr VOKFactorySetting kRows[] = {
-    {"CZIBQJSingleShareUsageDataDays", None, 0, "CVOKArrayObjectWithValues", TRUE, nullptr, -1, -1, nullptr, 0,
-     "none; adds no data"},
+    {"CZIBQJSingleShareUsageDataDays", None, 0, "CVOKArrayObjectWithValues", FALSE, nullptr, -1, -1, nullptr, 0,
+     "none; adds the owned records"},
     {"CZIBQJUsageDataDays", None, 0, "CVOKArrayObjectWithValues", FALSE, nullptr, -1, -1, nullptr, 0,
      "none; adds the owned records"},
     {"CZIBQJRuleMessageAssociatedAttachmentExtensions", None, 0, "CVOKArrayObjectWithValues", FALSE, nullptr, -1, -1,

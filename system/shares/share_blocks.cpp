@@ -410,8 +410,10 @@ BOOL CZAVOKFileObjectAccessAdd::ApplyEntry(const CVOKSID& sid, CString path, DWO
   const DWORD merged = SetEntriesInAclW(1, &entry, static_cast<PACL>(existingDacl), newDacl.Receive());
   if (merged != ERROR_SUCCESS) return ErrorAddSystem(merged, 0);
   if (newDacl == nullptr) return ErrorFailNullObject();
-  const DWORD written = SetNamedSecurityInfoW(path.GetString(), static_cast<SE_OBJECT_TYPE>(objectType),
-                                              DACL_SECURITY_INFORMATION, nullptr, nullptr, newDacl, nullptr);
+  const SECURITY_INFORMATION what =
+      DACL_SECURITY_INFORMATION | (m_protectList ? PROTECTED_DACL_SECURITY_INFORMATION : SECURITY_INFORMATION{0});
+  const DWORD written = SetNamedSecurityInfoW(path.GetString(), static_cast<SE_OBJECT_TYPE>(objectType), what, nullptr,
+                                              nullptr, newDacl, nullptr);
   if (written != ERROR_SUCCESS) return ErrorAddSystem(written, 0);
   return TRUE;
 }

@@ -164,6 +164,14 @@ class CZAVOKFileObjectAccessAdd : public CVOKAction {
   BOOL ApplyEntry(const CVOKSID& sid, CString path, DWORD objectType, void* existingDacl);
   // Reads the file object's list, then ApplyEntry on top of it.
   BOOL AddEntry(const CVOKSID& sid, const CString& path, DWORD objectType);
+  // The rights the entry grants (GENERIC_ALL unless set).
+  DWORD GetAccessMask() const { return m_accessMask.GetValue(); }
+  void SetAccessMask(DWORD mask) { m_accessMask.SetValue(mask); }
+  // With the flag, the list written is protected: the object no longer
+  // inherits the entries of the folders above it, so the entries written
+  // are all who have access (FALSE unless set).
+  BOOL GetProtectList() const { return m_protectList; }
+  void SetProtectList(BOOL protect) { m_protectList = protect; }
 
  protected:
   // The pair's source SID and destination block of the class (a share only
@@ -179,6 +187,7 @@ class CZAVOKFileObjectAccessAdd : public CVOKAction {
   BOOL GrantOnShare(CVOKObject* object, BOOL keepList);
 
   mDWORD m_accessMask;
+  BOOL m_protectList = FALSE;
 };
 
 // Replaces the destination's explicit list by the one granting entry.

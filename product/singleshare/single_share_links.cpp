@@ -1,0 +1,46 @@
+#include "product/singleshare/single_share_links.h"
+
+#include <string>
+
+CString VOKUrlEncodePathPart(const CString& text) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const std::string bytes = text.ToUtf8();
+  std::u16string out;
+  out.reserve(bytes.size() * 3);
+  for (const char raw : bytes) {
+    const auto ch = static_cast<unsigned char>(raw);
+    const bool unreserved = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
+                            ch == '-' || ch == '.' || ch == '_' || ch == '~';
+    if (unreserved) {
+      out += static_cast<char16_t>(ch);
+    } else {
+      out += u'%';
+      out += static_cast<char16_t>(kDigits[ch >> 4]);
+      out += static_cast<char16_t>(kDigits[ch & 15]);
+    }
+  }
+  return CString(out);
+}
+
+CString VOKSingleShareWebLink(const CString& folder, const CString& address, const CString& fullPath) {
+  if (folder.IsEmpty() || address.IsEmpty()) return CString();
+  CString base = folder;
+  if (base.Right(1) != CString(u"\\")) base += u"\\";
+  if (fullPath.GetLength() <= base.GetLength() || fullPath.Left(base.GetLength()).CompareNoCase(base) != 0) {
+    return CString();
+  }
+  const std::u16string rest(fullPath.Mid(base.GetLength()).view());
+  CString link = address;
+  while (link.Right(1) == CString(u"/")) link = link.Left(link.GetLength() - 1);
+  size_t start = 0;
+  for (;;) {
+    const size_t end = rest.find(u'\\', start);
+    const std::u16string part = rest.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
+    if (part.empty() || part == u"." || part == u"..") return CString();
+    link += u"/";
+    link += VOKUrlEncodePathPart(CString(part));
+    if (end == std::u16string::npos) break;
+    start = end + 1;
+  }
+  return link;
+}

@@ -1,0 +1,18 @@
+// Links to files of the single share. A single share kept in a web folder
+// is served by the web server: a stored file's link is the folder's web
+// address followed by the file's path below the folder, each part of it
+// percent-encoded (UTF-8; only the unreserved characters of RFC 3986 stay
+// as they are), so a name with blanks, "%", "#", "?" or any other character
+// opens exactly that file. Any other single share gets a file link.
+#pragma once
+
+#include "core/strings/string.h"
+
+// The text percent-encoded as one part of a URL path.
+CString VOKUrlEncodePathPart(const CString& text);
+
+// The web link of the stored file (full path) below the folder served at the
+// address (an "http://" address without a trailing "/"); empty when the
+// file does not lie below the folder (compared ignoring case, as the file
+// system does) or a part of its path is empty, "." or "..".
+CString VOKSingleShareWebLink(const CString& folder, const CString& address, const CString& fullPath);

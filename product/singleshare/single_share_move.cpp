@@ -1,0 +1,243 @@
+// The product attachment move's way into the single share.
+#include <string>
+
+#include "directory/exchange/exchange_discovery.h"
+#include "directory/objects/ad_object.h"
+#include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/rules/block_rules.h"
+#include "infoblock/storage/config_road.h"
+#include "mapi/messages/mapi_message_block.h"
+#include "mapiactions/messages/body_action_declarations.h"
+#include "platform/win32/files.h"
+#include "platform/win32/handles.h"
+#include "product/assignments/assignments.h"
+#include "product/rules/product_file_actions.h"
+#include "product/services/server_blocks.h"
+#include "product/singleshare/single_share_links.h"
+#include "product/singleshare/single_share_servers.h"
+#include "product/singleshare/single_share_thread.h"
+#include "service/communications/communications_files.h"
+#include "system/filesystem/file_system.h"
+#include "system/shares/share_blocks.h"
+#include "system/shares/storage_locations.h"
+
+namespace {
+
+// Draws of a new request number when the attachment file's name is taken.
+constexpr int kAttachmentFileAttempts = 20;
+
+// Writes the bytes as a new file (never over one that is there), flushed.
+// FALSE with the system error in error; ERROR_FILE_EXISTS when the name is
+// taken.
+BOOL WriteNewFile(const CString& path, const CVOKBinary& bytes, DWORD& error) {
+  error = ERROR_SUCCESS;
+  HANDLE file = CreateFileW(path.GetString(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = GetLastError();
+    return FALSE;
+  }
+  const BYTE* data = static_cast<const BYTE*>(bytes.GetData());
+  size_t left = bytes.GetSize();
+  BOOL ok = TRUE;
+  while (ok && left > 0) {
+    const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+    DWORD written = 0;
+    ok = WriteFile(file, data, chunk, &written, nullptr) && written == chunk;
+    data += chunk;
+    left -= chunk;
+  }
+  if (ok) ok = FlushFileBuffers(file);
+  if (!ok) error = GetLastError();
+  CloseHandle(file);
+  if (!ok) {
+    DeleteFileW(path.GetString());
+    if (error == ERROR_SUCCESS) error = ERROR_GEN_FAILURE;
+  }
+  return ok;
+}
+
+}  // namespace
+
+CZAQJMapiAttachmentMove::CZAQJMapiAttachmentMove(DWORD classId) : CZAVOKMapiAttachmentMove(classId) {
+  AddSubBlock(&m_serviceFolder, kItemNotSaved);
+  AddSubBlock(&m_request, kItemNotSaved);
+}
+
+CZAQJMapiAttachmentMove::~CZAQJMapiAttachmentMove() {
+  RemoveSubBlock(&m_request);
+  RemoveSubBlock(&m_serviceFolder);
+}
+
+BOOL CZAQJMapiAttachmentMove::Execute(CVOKObject* object) {
+  if (GetOptionsLocation().GetLocationType().GetValue() != CZIBVOKFileOptionsLocation::kSingleShareServer) {
+    return CZAVOKMapiAttachmentMove::Execute(object);
+  }
+  return MoveToSingleShare(DYNAMIC_DOWNCAST(CZIBVOKMapiAttachment, object));
+}
+
+BOOL CZAQJMapiAttachmentMove::PrepareLocation(CVOKObject* object) {
+  if (GetOptionsLocation().GetLocationType().GetValue() == CZIBVOKFileOptionsLocation::kSingleShareServer) {
+    return PrepareSingleShare(object);
+  }
+  CZAVOKFileFolderOptionsLocationInitialize initialize;
+  initialize.SetParentLink(this);
+  initialize.SetLocation(&GetOptionsLocation());
+  CZIBVOKFileFolder folder;
+  const BOOL done = VOKRunAction(*this, &initialize, object, &folder);
+  initialize.SetLocation(nullptr);
+  initialize.SetParentLink(nullptr);
+  return done ? TRUE : ErrorPropagate();
+}
+
+BOOL CZAQJMapiAttachmentMove::PrepareSingleShare(CVOKObject* /*object*/) {
+  m_serviceFolder.SetFullPath(CString());
+  SetLinkBase(CString(), CString());
+  auto* exchange = FindAncestorOfClass(RUNTIME_CLASS(CZIBQJExchangeServer));
+  if (exchange == nullptr) return ErrorFail();
+
+  // The chosen server, read from its configuration under the Exchange
+  // server's routing group (the one the server block knows, else the one
+  // the directory names).
+  CZIBVOKExchangeRoutingGroup found;
+  auto* group =
+      DYNAMIC_DOWNCAST(CZIBVOKExchangeRoutingGroup,
+                       exchange->FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKExchangeRoutingGroup), FALSE, TRUE));
+  if (group == nullptr) {
+    found.SetParentLink(exchange);
+    group = &found;
+  }
+  if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKExchangeServerRoutingGroupGet)), exchange, group,
+                        nullptr)) {
+    return ErrorPropagate();
+  }
+  CZIBQJSingleShareServer server;
+  server.SetParentLink(group);
+  CVOKInfoBlockAssociatedKey& chosen = GetOptionsLocation().GetSingleShareAssociated();
+  if (chosen.m_key.IsEmpty() || !chosen.ApplyToInfoBlockGuarded(&server)) return ErrorFail();
+  if (!VOKConfigReadIfNeeded(server, CString(), FALSE)) return ErrorFailFrom(&server);
+  CZIBQJServiceSingleShare* service = server.GetService();
+  if (service == nullptr) return ErrorFail();
+  if (!VOKConfigReadIfNeeded(*service, CString(), FALSE)) return ErrorFailFrom(service);
+
+  // The service's installation folder, as its configuration gives it.
+  CVOKString installed;
+  if (!service->ReadNamedValue(CString(u"ServiceFolderInstalledFullPath"), &installed)) {
+    return ErrorFailFrom(service);
+  }
+  if (installed.IsEmpty()) return ErrorFail();
+  CString main = installed.GetCString();
+  PathAddTrailingBackslash(main);
+  m_serviceFolder.SetFullPath(main);
+
+  // Links to stored files go through the web server when the single share
+  // is a web folder.
+  CZIBQJSingleShareLocation* location = server.GetLocation();
+  if (location == nullptr) return ErrorFail();
+  if (!VOKConfigReadIfNeeded(*location, CString(), FALSE)) return ErrorFailFrom(location);
+  if (location->GetLocationType().GetValue() == CZIBVOKFileOptionsLocation::kWebFolder) {
+    CString folder;
+    if (!location->GetWebFolder().GetNetworkPath(folder)) return ErrorFailFrom(&location->GetWebFolder());
+    SetLinkBase(folder, location->GetWebFolder().GetHTTPPath());
+  }
+
+  // The service must answer before the rule starts on the object.
+  CZIBVOKCommunicationsInfoPing ping;
+  ping.SetParentLink(this);
+  const BOOL answered = m_request.RunWithSourceAndDestination(&m_serviceFolder, &ping);
+  ping.SetParentLink(nullptr);
+  if (answered) return TRUE;
+  if (m_request.GetResultTimeoutAcknowledge() || m_request.GetResultTimeoutResponse()) {
+    return ErrorFailCode(kErrorNotAcknowledged, VOK_CODETYPE_FRAMEWORK);
+  }
+  return ErrorFailFrom(&m_request);
+}
+
+BOOL CZAQJMapiAttachmentMove::MoveToSingleShare(CZIBVOKMapiAttachment* attachment) {
+  GetResultFile().Clear();
+  GetResultFile().SetFullPath(CString());
+  if (FindAncestorOfClass(RUNTIME_CLASS(CZIBQJExchangeServer)) == nullptr) return ErrorFail();
+  // The single share is offered to moves of policies on Exchange mailboxes
+  // only.
+  if (FindAncestorOfClass(RUNTIME_CLASS(CZPQJAssignmentExchangeMailboxes)) == nullptr) return ErrorFail();
+  const CString main = m_serviceFolder.GetFullPath().GetCString();
+  if (main.IsEmpty()) return ErrorFail();
+  if (attachment == nullptr) return ErrorFail();
+
+  CZIBQJSingleShareThreadInfo record;
+  record.SetParentLink(this);
+  struct Unlink {
+    CZIBQJSingleShareThreadInfo& record;
+    ~Unlink() { record.SetParentLink(nullptr); }
+  } unlink{record};
+  record.SetConfigID(VOKCommunicationsNewConfigID());
+  if (record.GetConfigID() == 0) return ErrorFail();
+
+  CVOKString name;
+  if (!attachment->ReadNamedValue(CString(u"DisplayName"), &name)) return ErrorFailFrom(attachment);
+  if (name.IsEmpty()) return ErrorFail();
+  record.SetInFilename(name.GetCString());
+
+  // The owner: its SID reads the stored file, its mailbox store counts it.
+  auto* owner =
+      DYNAMIC_DOWNCAST(CZIBVOKADObject, VOKFindByLookup(attachment, CVOKLookup(CString(u"MailObjectSource")), FALSE));
+  if (owner == nullptr) return ErrorFail();
+  CVOKSID sid;
+  if (!owner->ReadNamedValue(CString(u"LDAP=objectSID"), &sid)) return ErrorFailFrom(owner);
+  if (sid.IsEmpty()) return ErrorFail();
+  record.GetInSIDs().Add(&sid);
+  CVOKString storeDn;
+  if (!owner->ReadNamedValue(CString(u"LDAP=homeMDB"), &storeDn)) return ErrorFailFrom(owner);
+  record.SetInExchangeMailboxStoreDN(storeDn.GetCString());
+
+  if (!PrepareRequestRecord(&record, &m_request)) return ErrorFailFrom(&m_request);
+
+  // The attachment's bytes, as the store delivers them.
+  CZAVOKMapiAttachmentRead read;
+  read.SetParentLink(this);
+  const BOOL readDone = read.Execute(attachment);
+  read.SetParentLink(nullptr);
+  if (!readDone) return ErrorFailFrom(&read);
+
+  // The bytes go beside the request, named after it; a name that is taken
+  // draws another request number.
+  CString attachmentPath;
+  for (int attempt = 0;; ++attempt) {
+    CString recordName;
+    if (!record.GetRecordFileName(recordName)) return ErrorFailFrom(&record);
+    if (recordName.IsEmpty()) return ErrorFail();
+    attachmentPath = main + CString(u"In\\") + recordName + CString(u".att");
+    DWORD error = ERROR_SUCCESS;
+    if (WriteNewFile(attachmentPath, attachment->GetData(), error)) break;
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return ErrorAddSystem(error, 0);
+    if (attempt + 1 >= kAttachmentFileAttempts) return ErrorAddSystem(error, 0);
+    record.SetConfigID(VOKCommunicationsNewConfigID());
+  }
+  const DWORD configId = record.GetConfigID();
+  // The file goes again when the request cannot be handed over, or was
+  // answered under another number; the service removes it once handled.
+  struct Leftover {
+    CString path;
+    bool keep = false;
+    ~Leftover() {
+      if (!keep) DeleteFileW(path.GetString());
+    }
+  } leftover{attachmentPath};
+
+  if (!m_request.RunWithSourceAndDestination(&m_serviceFolder, &record)) {
+    // A request the service took still owns its file.
+    leftover.keep = !m_request.GetResultTimeoutAcknowledge() && record.GetConfigID() == configId;
+    if (m_request.GetResultTimeoutAcknowledge()) return ErrorFailCode(kErrorNotAcknowledged, VOK_CODETYPE_FRAMEWORK);
+    if (m_request.GetResultTimeoutResponse()) return ErrorFailCode(kErrorNotAnswered, VOK_CODETYPE_FRAMEWORK);
+    return ErrorFailFrom(&m_request);
+  }
+  leftover.keep = record.GetConfigID() == configId;
+  const CString stored = record.GetOutFullPath().GetCString();
+  if (stored.IsEmpty()) return ErrorFail();
+
+  GetResultFile().SetFullPath(stored);
+  CString link = VOKSingleShareWebLink(m_linkFolder, m_linkAddress, stored);
+  if (link.IsEmpty()) link = CString(u"file://") + stored;
+  const CVOKString hyperlink(link);
+  GetResultFile().SetDataItemValue(CString(u"Hyperlink"), &hyperlink);
+  return CompleteMove(attachment);
+}

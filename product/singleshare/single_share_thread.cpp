@@ -1,0 +1,285 @@
+#include "product/singleshare/single_share_thread.h"
+
+#include "core/containers/infoblock_lock.h"
+#include "directory/exchange/exchange_blocks.h"
+#include "infoblock/rules/action_thread.h"
+#include "infoblock/rules/block_rules.h"
+#include "infoblock/storage/config_road.h"
+#include "mapiactions/attachments/attachment_save.h"
+#include "platform/security/acl.h"
+#include "product/singleshare/single_share_servers.h"
+#include "product/singleshare/single_share_usage.h"
+#include "system/access/account_blocks.h"
+#include "system/filesystem/file_system.h"
+#include "system/shares/single_share.h"
+
+IMPLEMENT_DYNCREATE(CZIBQJSingleShareThreadInfo, CZIBVOKCommunicationsInfo)
+IMPLEMENT_DYNCREATE(CZPQJSingleShareThread, CZPVOKCommunicationsProcessorThread)
+IMPLEMENT_DYNCREATE_ARGS(CZPQJSingleShareCommunicationsProcessor, CZPVOKCommunicationsProcessor,
+                         CZPVOKCommunicationsProcessor::kClassID)
+
+namespace {
+
+// Usage data is saved again once this many whole minutes have passed.
+constexpr double kUsageSaveMinutes = 2.0;
+
+// Whether the thread holds its record at present: it runs, or its run has
+// not come to its end.
+bool HoldsRecordNow(const CZPVOKCommunicationsProcessorThread& thread) {
+  if (thread.GetLastRunResult() == 1) return true;
+  const CZIBVOKThreadInfo* info = thread.GetThreadInfo();
+  return info != nullptr && info->GetStatus() != VOK_THREAD_ENDED && !thread.IsDone();
+}
+
+}  // namespace
+
+// --- The request ------------------------------------------------------------------------------
+
+CZIBQJSingleShareThreadInfo::CZIBQJSingleShareThreadInfo(DWORD classId) : CZIBVOKCommunicationsInfo(classId) {
+  AddDataItem(&m_inFilename, CVOKString(u"InFilename"), kItemSaved);
+  AddDataItem(&m_inSIDs, CVOKString(u"InSIDs"), kItemSaved);
+  AddDataItem(&m_outFullPath, CVOKString(u"OutFullPath"), kItemSaved);
+  AddDataItem(&m_inStoreDN, CVOKString(u"InExchangeMailboxStoreDN"), kItemSaved);
+}
+
+CZIBQJSingleShareThreadInfo::~CZIBQJSingleShareThreadInfo() = default;
+
+CString VOKSingleShareRequestKey(const CString& fileName) {
+  const int dot = fileName.ReverseFind(u'.');
+  if (dot < 0 || dot <= fileName.ReverseFind(u'\\')) return CString();
+  return fileName.Mid(dot + 1);
+}
+
+// --- The thread -------------------------------------------------------------------------------
+
+CZPQJSingleShareThread::CZPQJSingleShareThread(DWORD classId) : CZPVOKCommunicationsProcessorThread(classId) {
+  AddSubBlock(&m_accessSet, kItemNotSaved);
+  AddSubBlock(&m_accessAdd, kItemNotSaved);
+  for (CZAVOKFileObjectAccessAdd* access : {static_cast<CZAVOKFileObjectAccessAdd*>(&m_accessSet), &m_accessAdd}) {
+    access->SetAccessMask(GENERIC_READ);
+    // The readers written are the file's only readers: nothing the folders
+    // above it grant reaches a stored file.
+    access->SetProtectList(TRUE);
+  }
+}
+
+CZPQJSingleShareThread::~CZPQJSingleShareThread() {
+  RemoveSubBlock(&m_accessAdd);
+  RemoveSubBlock(&m_accessSet);
+}
+
+BOOL CZPQJSingleShareThread::CanRun(CVOKObject* object) {
+  auto* record = DYNAMIC_DOWNCAST(CZIBQJSingleShareThreadInfo, object);
+  if (record == nullptr) return object != nullptr ? TRUE : FALSE;
+  const CString key = VOKSingleShareRequestKey(record->GetInFilename().GetCString());
+  // A file name without extension is stored by no key: the request runs at
+  // once and is answered as failed, instead of waiting for ever in one of
+  // the processor's few thread places.
+  if (key.IsEmpty()) return TRUE;
+  CZPVOKCommunicationsProcessor* processor = GetProcessor();
+  if (processor == nullptr) return FALSE;
+  // The threads are added and removed only on the processor's own thread,
+  // which is the one asking: the list holds still while it is walked.
+  CZIBVOKCommunicationsProcessorThreads& threads = processor->GetThreads();
+  for (INT i = 0; i < threads.GetSubBlockCountDirect(); ++i) {
+    CZPVOKCommunicationsProcessorThread* other = threads.GetThreadAt(i);
+    if (other == nullptr || other == this || !HoldsRecordNow(*other)) continue;
+    auto* held = DYNAMIC_DOWNCAST(CZIBQJSingleShareThreadInfo, other->GetRecord());
+    if (held == nullptr) continue;
+    const CString otherKey = VOKSingleShareRequestKey(held->GetInFilename().GetCString());
+    if (otherKey.IsEmpty() || otherKey.CompareNoCase(key) == 0) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CZPQJSingleShareThread::HandleRequest(CZIBVOKCommunicationsInfo* record) {
+  auto* request = DYNAMIC_DOWNCAST(CZIBQJSingleShareThreadInfo, record);
+  if (request == nullptr) return CZPVOKCommunicationsProcessorThread::HandleRequest(record);
+  return StoreAttachment(request);
+}
+
+BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record) {
+  if (record == nullptr) return ErrorFail();
+  record->SetOutFullPath(CString());
+  const CString given = record->GetInFilename().GetCString();
+  if (given.IsEmpty() || record->GetInSIDs().GetCount() == 0) return ErrorFail();
+  if (VOKSingleShareRequestKey(given).IsEmpty()) return ErrorFail();
+
+  auto* service = FindAncestorOfClass(RUNTIME_CLASS(CZIBQJServiceSingleShare));
+  auto* server = service != nullptr ? service->FindAncestorOfClass(RUNTIME_CLASS(CZIBQJSingleShareServer)) : nullptr;
+  auto* processor = static_cast<CZPQJSingleShareCommunicationsProcessor*>(
+      FindAncestorOfClass(RUNTIME_CLASS(CZPQJSingleShareCommunicationsProcessor)));
+  if (server == nullptr || processor == nullptr) return ErrorFail();
+  if (processor->GetFolderSingleShare().GetFullPath().IsEmpty()) return ErrorFail();
+
+  // The name came from mail: it becomes one harmless file name, whatever it
+  // holds, before the store sees it.
+  const CString name = VOKAttachmentFileNameMakeSafe(given);
+  if (name.IsEmpty()) return ErrorFail();
+  // The copy action of the key: the processor keeps one per key, used by
+  // one store at a time.
+  CString key = VOKSingleShareRequestKey(name);
+  key.MakeLower();
+  CZPQJSingleShareCommunicationsProcessor::CopyOfKey& copyOfKey = processor->GetCopyOfKey(key);
+  const std::lock_guard<std::mutex> copyLock(copyOfKey.mutex);
+  CZAVOKFileCopySingleShare& copy = copyOfKey.action;
+  copy.ClearErrors();
+  copy.SetParentLink(this);
+  copy.SetPresetName(name);
+
+  CString recordName;
+  if (!record->GetRecordFileName(recordName)) return ErrorFailFrom(record);
+  if (recordName.IsEmpty()) return ErrorFail();
+  CString in = processor->GetFolderIn().GetFullPath().GetCString();
+  PathAddTrailingBackslash(in);
+  CZIBVOKFile source;
+  source.SetFullPath(in + recordName + CString(u".att"));
+  CVOKFileSystem fileSystem;
+  mSIZE size;
+  if (!fileSystem.FileGetSize(&source, size)) return ErrorFailFrom(&fileSystem);
+
+  const BOOL stored = copy.RunWithSourceAndDestination(&source, &processor->GetFolderSingleShare());
+  copy.SetParentLink(processor);
+  if (!stored) return ErrorFailFrom(&copy);
+  const CString storedPath = copy.GetResultFile().GetFullPath().GetCString();
+  if (storedPath.IsEmpty()) return ErrorFail();
+  const BOOL unique = copy.GetResultFileAlreadyExists() ? FALSE : TRUE;
+
+  if (!RecordUsage(record, size.GetValue(), unique)) return ErrorPropagate();
+
+  CZIBVOKFile file;
+  file.SetFullPath(storedPath);
+  CVOKArraySID& sids = record->GetInSIDs();
+  for (INT i = 0; i < sids.GetCount(); ++i) {
+    CZIBVOKAccount account;
+    account.GetSID() = sids.GetSIDAt(i);
+    if (account.GetSID().IsEmpty()) return ErrorFail();
+    CZAVOKFileObjectAccessAdd& access =
+        i == 0 && unique ? static_cast<CZAVOKFileObjectAccessAdd&>(m_accessSet) : m_accessAdd;
+    if (!access.RunWithSourceAndDestination(&account, &file)) return ErrorFailFrom(&access);
+  }
+  record->SetOutFullPath(storedPath);
+  return TRUE;
+}
+
+BOOL CZPQJSingleShareThread::RecordUsage(CZIBQJSingleShareThreadInfo* record, DWORD64 size, BOOL unique) {
+  if (record == nullptr) return ErrorFail();
+  const CString dn = record->GetInExchangeMailboxStoreDN().GetCString();
+  if (dn.IsEmpty()) return ErrorFail();
+  auto* server = DYNAMIC_DOWNCAST(CZIBQJSingleShareServer, FindAncestorOfClass(RUNTIME_CLASS(CZIBQJSingleShareServer)));
+  if (server == nullptr || server->GetUsageData() == nullptr) return ErrorFail();
+  CZIBQJSingleShareUsageData& usage = *server->GetUsageData();
+
+  CVOKInfoBlockLock lock(usage.GetBusyFlag());
+  if (!usage.GetReadOnce()) {
+    if (!VOKConfigReadIfNeeded(usage, CString(), FALSE)) return ErrorFailFrom(&usage);
+    usage.SetReadOnce(TRUE);
+  }
+
+  // The mailbox store of the name, looked up in the directory once.
+  CVOKInfoBlock& known = usage.GetStoresKnown();
+  CZIBVOKExchangeMailboxStore* store = nullptr;
+  for (INT i = 0; i < known.GetSubBlockCountDirect() && store == nullptr; ++i) {
+    auto* candidate = DYNAMIC_DOWNCAST(CZIBVOKExchangeMailboxStore, known.GetSubBlockAt(i));
+    if (candidate != nullptr && candidate->GetDN().GetCString() == dn) store = candidate;
+  }
+  for (INT i = 0; i < known.GetSubBlockCountDirect() && store == nullptr; ++i) {
+    auto* candidate = DYNAMIC_DOWNCAST(CZIBVOKExchangeMailboxStore, known.GetSubBlockAt(i));
+    if (candidate != nullptr && candidate->GetDN().GetCString().CompareNoCase(dn) == 0) store = candidate;
+  }
+  BOOL made = FALSE;
+  if (store == nullptr) {
+    store = DYNAMIC_DOWNCAST(CZIBVOKExchangeMailboxStore,
+                             known.CreateSubBlock(RUNTIME_CLASS(CZIBVOKExchangeMailboxStore), 0, CString(), -1));
+    if (store == nullptr) return ErrorFail();
+    store->SetDN(dn);
+    made = TRUE;
+  }
+  if (store->GetObjectGUID().IsEmpty()) {
+    CVOKGUID guid;
+    if (!store->ReadNamedValue(CString(u"LDAP=objectGUID"), &guid)) {
+      CopyErrorsFrom(store);
+      known.RemoveSubBlock(store);
+      return ErrorPropagate();
+    }
+    store->GetObjectGUID() = guid;
+  }
+  // The display name is asked for once; a store without one is counted all
+  // the same.
+  if (made && store->GetDisplayNameItem().IsEmpty()) {
+    CVOKString displayName;
+    if (store->ReadNamedValue(CString(u"LDAP=displayName"), &displayName)) {
+      store->GetDisplayNameItem() = displayName;
+    }
+    store->ClearErrors();
+  }
+
+  CZIBQJSingleShareUsageDataMailboxStore* storeRecord = nullptr;
+  if (!usage.FindStoreRecord(store, storeRecord) || storeRecord == nullptr) return ErrorFail();
+  CZIBQJSingleShareUsageDataDay* day = storeRecord->GetTodayEntry();
+  if (day == nullptr) return ErrorFailFrom(storeRecord);
+  if (unique) {
+    day->m_filesSaved.SetValue(day->m_filesSaved.GetValue() + 1);
+    day->m_filesSavedSize.SetValue(day->m_filesSavedSize.GetValue() + size);
+  } else {
+    day->m_filesNotSaved.SetValue(day->m_filesNotSaved.GetValue() + 1);
+    day->m_filesNotSavedSize.SetValue(day->m_filesNotSavedSize.GetValue() + size);
+  }
+
+  CVOKTime& lastSave = usage.GetLastSave();
+  const CVOKTime now = CVOKTime::GetCurrentTime();
+  if (!lastSave.IsValid() ||
+      static_cast<LONGLONG>((lastSave.GetSecondsUntil(now) + 0.5) / 60.0) >= static_cast<LONGLONG>(kUsageSaveMinutes)) {
+    // A save that fails is tried again with the next file; the counts stay
+    // in memory meanwhile.
+    if (usage.SaveConfig(FALSE)) {
+      lastSave = now;
+    } else {
+      usage.ClearErrors();
+    }
+  }
+  return TRUE;
+}
+
+// --- The processor ----------------------------------------------------------------------------
+
+CZPQJSingleShareCommunicationsProcessor::CZPQJSingleShareCommunicationsProcessor(DWORD classId)
+    : CZPVOKCommunicationsProcessor(classId, RUNTIME_CLASS(CZPQJSingleShareThread)) {
+  AddSubBlock(&m_folderSingleShare, kItemNotSaved, CString(u"FileFolderSingleShare"));
+}
+
+CZPQJSingleShareCommunicationsProcessor::~CZPQJSingleShareCommunicationsProcessor() {
+  RemoveSubBlock(&m_folderSingleShare);
+}
+
+CZPQJSingleShareCommunicationsProcessor::CopyOfKey& CZPQJSingleShareCommunicationsProcessor::GetCopyOfKey(
+    const CString& key) {
+  const std::lock_guard<std::mutex> lock(m_copiesMutex);
+  std::unique_ptr<CopyOfKey>& entry = m_copies[std::u16string(key.view())];
+  if (entry == nullptr) {
+    entry = std::make_unique<CopyOfKey>();
+    entry->action.SetParentLink(this);
+  }
+  return *entry;
+}
+
+BOOL CZPQJSingleShareCommunicationsProcessor::RunProcess(CVOKObject* object) {
+  auto* service = FindAncestorOfClass(RUNTIME_CLASS(CZIBQJServiceSingleShare));
+  auto* server = DYNAMIC_DOWNCAST(
+      CZIBQJSingleShareServer,
+      service != nullptr ? service->FindAncestorOfClass(RUNTIME_CLASS(CZIBQJSingleShareServer)) : nullptr);
+  if (server == nullptr || server->GetUsageData() == nullptr || server->GetLocation() == nullptr) return ErrorFail();
+  if (!VOKConfigReadIfNeeded(*server->GetUsageData(), CString(), FALSE)) return ErrorFailFrom(server->GetUsageData());
+  server->GetUsageData()->SetReadOnce(TRUE);
+  if (!VOKConfigReadIfNeeded(*server->GetLocation(), CString(), FALSE)) return ErrorFailFrom(server->GetLocation());
+
+  CZAVOKFileFolderOptionsLocationInitialize initialize;
+  initialize.SetParentLink(this);
+  initialize.SetLocation(server->GetLocation());
+  const BOOL resolved = initialize.RunWithSourceAndDestination(this, &m_folderSingleShare);
+  initialize.SetLocation(nullptr);
+  initialize.SetParentLink(nullptr);
+  if (!resolved) return ErrorFailFrom(&initialize);
+  if (m_folderSingleShare.GetFullPath().IsEmpty()) return ErrorFail();
+  return CZPVOKCommunicationsProcessor::RunProcess(object);
+}

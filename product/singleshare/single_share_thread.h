@@ -1,0 +1,112 @@
+// The single-share service's side of storage by request: the request record
+// a move sends, the communications processor that takes the requests and
+// the thread that stores one attachment.
+//
+// The attachment travels beside its request: the sender writes its bytes
+// into the service's request folder ("In") as the record's file name with
+// ".att"; the thread stores that file in the single share (one copy per
+// identical content), grants the owners read access, counts the file in the
+// usage data and answers the stored file's full path.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/binary/binary_set.h"
+#include "core/strings/literal.h"
+#include "service/communications/communications_info.h"
+#include "service/communications/communications_processor.h"
+#include "system/files/file_blocks.h"
+#include "system/shares/share_blocks.h"
+#include "system/shares/single_share.h"
+
+// The request of one attachment to store.
+class CZIBQJSingleShareThreadInfo : public CZIBVOKCommunicationsInfo {
+  DECLARE_DYNCREATE(CZIBQJSingleShareThreadInfo)
+
+ public:
+  static constexpr DWORD kClassID = 23000157;
+  explicit CZIBQJSingleShareThreadInfo(DWORD classId = kClassID);
+  ~CZIBQJSingleShareThreadInfo() override;
+
+  const CVOKStringLiteral& GetInFilename() const { return m_inFilename; }
+  void SetInFilename(const CString& name) { m_inFilename = name; }
+  CVOKArraySID& GetInSIDs() { return m_inSIDs; }
+  const CVOKStringLiteral& GetOutFullPath() const { return m_outFullPath; }
+  void SetOutFullPath(const CString& path) { m_outFullPath = path; }
+  const CVOKStringLiteral& GetInExchangeMailboxStoreDN() const { return m_inStoreDN; }
+  void SetInExchangeMailboxStoreDN(const CString& dn) { m_inStoreDN = dn; }
+
+ private:
+  CVOKStringLiteral m_inFilename;
+  CVOKArraySID m_inSIDs;
+  CVOKStringLiteral m_outFullPath;
+  CVOKStringLiteral m_inStoreDN;
+};
+
+// The key a request is stored under: the extension of its file name (the
+// text after the last "." that follows the last "\"); empty without one.
+CString VOKSingleShareRequestKey(const CString& fileName);
+
+class CZPQJSingleShareThread : public CZPVOKCommunicationsProcessorThread {
+  DECLARE_DYNCREATE(CZPQJSingleShareThread)
+
+ public:
+  static constexpr DWORD kClassID = 22000062;
+  explicit CZPQJSingleShareThread(DWORD classId = kClassID);
+  ~CZPQJSingleShareThread() override;
+
+  // The admission of a request: a store request is taken when no running
+  // thread of the processor stores one of the same extension (ignoring
+  // case), and at once when its name has no extension (it is then answered
+  // as failed); other records when they are valid.
+  BOOL CanRun(CVOKObject* object) override;
+  // A store request runs the store step; other kinds as every service's.
+  BOOL HandleRequest(CZIBVOKCommunicationsInfo* record) override;
+
+  // Stores the request's attachment file and answers its "OutFullPath".
+  BOOL StoreAttachment(CZIBQJSingleShareThreadInfo* record);
+  // Counts one stored (unique) or found (consolidated) file of the size
+  // for the mailbox store of the request, in today's entry.
+  BOOL RecordUsage(CZIBQJSingleShareThreadInfo* record, DWORD64 size, BOOL unique);
+
+  CZAVOKFileObjectAccessSet& GetAccessSet() { return m_accessSet; }
+  CZAVOKFileObjectAccessAdd& GetAccessAdd() { return m_accessAdd; }
+
+ private:
+  CZAVOKFileObjectAccessSet m_accessSet;
+  CZAVOKFileObjectAccessAdd m_accessAdd;
+};
+
+class CZPQJSingleShareCommunicationsProcessor : public CZPVOKCommunicationsProcessor {
+  DECLARE_DYNCREATE(CZPQJSingleShareCommunicationsProcessor)
+
+ public:
+  static constexpr DWORD kClassID = 22000063;
+  explicit CZPQJSingleShareCommunicationsProcessor(DWORD classId = kClassID);
+  ~CZPQJSingleShareCommunicationsProcessor() override;
+
+  // Resolves the single share from the server's location, then runs as
+  // every communications processor.
+  BOOL RunProcess(CVOKObject* object) override;
+
+  // The folder of the single share itself ("FileFolderSingleShare").
+  CZIBVOKFileFolder& GetFolderSingleShare() { return m_folderSingleShare; }
+
+  // The single-share copy action of a key (an extension, ignoring case),
+  // made on first use and kept for the processor's life, so that its list
+  // of storage folders is built once and not by every request; used while
+  // holding its mutex.
+  struct CopyOfKey {
+    std::mutex mutex;
+    CZAVOKFileCopySingleShare action;
+  };
+  CopyOfKey& GetCopyOfKey(const CString& key);
+
+ private:
+  CZIBVOKFileFolder m_folderSingleShare;
+  std::mutex m_copiesMutex;
+  std::map<std::u16string, std::unique_ptr<CopyOfKey>> m_copies;
+};

@@ -1,0 +1,518 @@
+// Attachments of real messages moved into the single share through a rule:
+// the single-share service runs its processor on this machine, the single
+// share is a web folder served by a private lighttpd on loopback, and every
+// hyperlink the move leaves in a body is fetched with libcurl and gives the
+// attachment's exact bytes. Identical attachments are stored once, the
+// owners alone may read them, and the usage data counts what happened.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "infoblock/rules/action_thread.h"
+#include "platform/security/accounts.h"
+#include "platform/security/acl.h"
+#include "platform/winreg/winreg.h"
+#include "product/assignments/assignments.h"
+#include "product/policies/policy.h"
+#include "product/rules/product_file_actions.h"
+#include "product/rules/rule_message.h"
+#include "product/rules/sub_rules.h"
+#include "product/services/server_blocks.h"
+#include "product/singleshare/single_share_links.h"
+#include "product/singleshare/single_share_servers.h"
+#include "product/singleshare/single_share_thread.h"
+#include "product/singleshare/single_share_usage.h"
+#include "product/tests/product_mail_fixture.h"
+#include "service/communications/communications_key.h"
+#include "service/seams.h"
+#include "service/service_host.h"
+#include "testsupport/private_web_server.h"
+#include "testsupport/stepping_clock.h"
+
+namespace {
+
+using product_test::BinaryBytes;
+using product_test::Codes;
+using product_test::MailMessage;
+using product_test::ReadFile;
+using product_test::WindowsPath;
+
+constexpr char kDate[] = "Mon, 06 Jan 2025 09:00:00 +0000";
+constexpr char16_t kStoreDn[] = u"CN=Mailbox Store (MAIL01),CN=First Storage Group,CN=MAIL01,DC=example,DC=org";
+const GUID kRoutingGroupGuid = {0x1234abcd, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
+const GUID kStoreGuid = {0x5678abcd, 0x3333, 0x4444, {8, 7, 6, 5, 4, 3, 2, 1}};
+
+CVOKSID SidOf(const char16_t* text) {
+  PSID sid = nullptr;
+  CVOKSID out;
+  if (ConvertStringSidToSidW(text, &sid)) {
+    out.SetData(static_cast<const BYTE*>(sid), GetLengthSid(sid));
+    LocalFree(sid);
+  }
+  return out;
+}
+
+// A mailbox owner as the directory gives it: its SID and its mailbox store.
+class COwner : public CZIBVOKADUser {
+ public:
+  explicit COwner(const char16_t* sid) : m_sid(SidOf(sid)) {}
+  BOOL ReadNamedValue(const CString& name, CVOKObject* target) override {
+    if (name == CString(u"LDAP=objectSID")) return target->SetFrom(&m_sid);
+    if (name == CString(u"LDAP=homeMDB")) {
+      const CVOKString dn{CString(kStoreDn)};
+      return target->SetFrom(&dn);
+    }
+    return CZIBVOKADUser::ReadNamedValue(name, target);
+  }
+  CVOKSID m_sid;
+};
+
+// The single-share server of the service's side, whose application folder
+// names (resource texts of the installed program) this test does not have:
+// its usage data lies in a folder of the machine root.
+class CTestSingleShareServer : public CZIBQJSingleShareServer {
+ public:
+  explicit CTestSingleShareServer(CString usageFolder) : m_usageFolder(std::move(usageFolder)) {}
+  BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override {
+    if (name == CString(u"FolderPathUsageData")) {
+      holder.HoldObject(new CVOKString(m_usageFolder), TRUE);
+      return TRUE;
+    }
+    return CZIBQJSingleShareServer::GetComputedValue(name, holder);
+  }
+  CString m_usageFolder;
+};
+
+// The running service of the mover's side: its block is the mailbox
+// scheduler of the Exchange server.
+class CMoverService : public CVOKService {
+ public:
+  CMoverService() {
+    SetServiceInfoBlockClass(RUNTIME_CLASS(CZIBQJServiceSchedulerMailbox));
+    SetGlobalService(this);
+  }
+  ~CMoverService() override { SetGlobalService(nullptr); }
+};
+
+template <class Test>
+bool WaitFor(Test test) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!test()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+std::string ComputerName() {
+  char16_t buffer[64] = {};
+  DWORD size = 64;
+  if (!GetComputerNameW(buffer, &size)) return std::string();
+  return CString(std::u16string(buffer, size)).ToUtf8();
+}
+
+// The links of the single share's web address in the text.
+std::vector<std::string> LinksIn(const std::string& text, const std::string& address) {
+  std::vector<std::string> links;
+  const std::regex link(address + "/[A-Za-z0-9%._~/-]+");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), link); it != std::sregex_iterator(); ++it) {
+    links.push_back(it->str());
+  }
+  return links;
+}
+
+// The SIDs the file's list grants, with their rights; empty for a file
+// without a list.
+std::vector<std::pair<std::string, DWORD>> Readers(const CString& path) {
+  std::vector<std::pair<std::string, DWORD>> out;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(path.GetString(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                            nullptr, &descriptor) != ERROR_SUCCESS) {
+    return out;
+  }
+  for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i) {
+    void* entry = nullptr;
+    if (!GetAce(dacl, i, &entry)) continue;
+    auto* ace = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+    if (ace->Header.AceType != ACCESS_ALLOWED_ACE_TYPE) {
+      out.emplace_back("denied", ace->Mask);
+      continue;
+    }
+    LPWSTR text = nullptr;
+    if (ConvertSidToStringSidW(&ace->SidStart, &text)) {
+      out.emplace_back(CString(text).ToUtf8(), ace->Mask);
+      LocalFree(text);
+    }
+  }
+  LocalFree(descriptor);
+  return out;
+}
+
+class SingleShareMailTest : public product_test::ProductMailFixture {
+ protected:
+  void SetUp() override {
+    ProductMailFixture::SetUp();
+    if (!private_web_server::Installed()) GTEST_SKIP() << "lighttpd is not installed";
+    m_app.SetText(CZIBVOKCommunicationsInfo::kTextHandled, u"The request was handled.");
+    m_app.SetText(CZIBVOKCommunicationsInfo::kTextAcknowledged, u"The request was received.");
+    m_app.SetText(CZIBQJServiceSingleShare::kTextServiceFileFolder, u"Single Share");
+    m_app.SetFolderPath(u"FolderPathServices", u"C:\\Services");
+
+    // The web folder: the machine's web root, served by lighttpd.
+    const std::string www = m_root.Path() + "/wwwroot";
+    std::filesystem::create_directories(www + "/SingleShare");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\InetStp", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              0);
+    const std::u16string root = WindowsPath(www);
+    RegSetValueExW(key, u"PathWWWRoot", 0, REG_SZ, reinterpret_cast<const BYTE*>(root.c_str()),
+                   static_cast<DWORD>((root.size() + 1) * sizeof(char16_t)));
+    RegCloseKey(key);
+    m_web = std::make_unique<private_web_server::PrivateWebServer>(m_root.Path() + "/lighttpd", www);
+    ASSERT_EQ(m_web->Error(), "");
+    ASSERT_TRUE(VOKCommunicationsKeyInstall(m_root.Path()));
+
+    // The single-share server as the administrator configured it.
+    m_group.GetObjectGUID().SetValue(kRoutingGroupGuid);
+    m_group.SetDN(u"CN=First Routing Group,CN=Routing Groups,DC=example,DC=org");
+    m_server = std::make_unique<CTestSingleShareServer>(CString(u"C:\\Usage Data\\"));
+    m_server->SetParentLink(&m_group);
+    m_server->GetDisplayNameItem() = CVOKString(CString::FromUtf8(ComputerName()));
+    CZIBQJSingleShareLocation* location = m_server->GetLocation();
+    location->GetLocationType().SetValue(CZIBVOKFileOptionsLocation::kWebFolder);
+    CZIBVOKFolderWeb& web = location->GetWebFolder();
+    ASSERT_NE(web.GetServer(), nullptr);
+    const CVOKString computer{CString::FromUtf8(ComputerName())};
+    ASSERT_TRUE(web.GetServer()->SetDataItemValue(u"displayName", &computer));
+    web.GetWebSiteName() = CVOKString(CString::FromUtf8("127.0.0.1:" + std::to_string(m_web->Port())));
+    web.GetSubfolderPath() = CVOKString(CString(u"SingleShare"));
+    // Reached through the administrative share of its drive C:.
+    m_server->GetShare()->GetShareName() = CVOKStringResource(CVOKString(CString(u"C$")));
+    m_server->GetShare()->GetSubfolder() = CVOKStringResource(CVOKString(CString(u"ss01")));
+    m_installed = CString(u"\\\\") + CString::FromUtf8(ComputerName()) + CString(u"\\C$\\ss01\\Single Share\\");
+    m_server->GetService()->SetFolderInstalledFullPath(m_installed);
+    ASSERT_TRUE(m_server->SaveConfig(FALSE)) << Codes(*m_server);
+    ASSERT_TRUE(m_server->GetService()->SaveConfig(FALSE)) << Codes(*m_server->GetService());
+    ASSERT_TRUE(location->SaveConfig(FALSE)) << Codes(*location);
+
+    // The mover's side: an Exchange server of the routing group, a mailbox
+    // assignment with one policy, the mailbox and its owner.
+    m_exchange.GetDisplayNameItem() = CVOKString(CString(u"MAIL01"));
+    auto* group =
+        DYNAMIC_DOWNCAST(CZIBVOKExchangeRoutingGroup,
+                         m_exchange.CreateSubBlock(RUNTIME_CLASS(CZIBVOKExchangeRoutingGroup), 0, CString(), -1));
+    ASSERT_NE(group, nullptr);
+    group->GetObjectGUID().SetValue(kRoutingGroupGuid);
+    group->SetDN(m_group.GetDN().GetCString());
+    if (m_exchange.FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKMapiOptionsGlobal), FALSE, TRUE) == nullptr) {
+      auto* options =
+          DYNAMIC_DOWNCAST(CZIBVOKMapiOptionsGlobal,
+                           m_exchange.CreateSubBlock(RUNTIME_CLASS(CZIBVOKMapiOptionsGlobal), 0, CString(), -1));
+      ASSERT_NE(options, nullptr);
+      options->GetMessageTextAddCompanyName().SetValue(FALSE);
+    }
+    m_assignment.SetParentLink(&m_exchange);
+    m_policy.SetParentLink(&m_assignment);
+    m_mailboxAnn.AddSubBlock(&m_ann, 0, CString(u"MailObjectSource"));
+    m_mailboxBob.AddSubBlock(&m_bob, 0, CString(u"MailObjectSource"));
+  }
+
+  void TearDown() override {
+    StopService();
+    m_mailboxAnn.RemoveSubBlock(&m_ann);
+    m_mailboxBob.RemoveSubBlock(&m_bob);
+    m_web.reset();
+    ProductMailFixture::TearDown();
+  }
+
+  CZPQJSingleShareCommunicationsProcessor* Processor() {
+    const CVOKArrayPtrInfoBlock& children = m_server->GetService()->GetChildProcesses();
+    return children.GetCount() > 0 ? DYNAMIC_DOWNCAST(CZPQJSingleShareCommunicationsProcessor,
+                                                      static_cast<CVOKInfoBlock*>(children.GetAt(0)))
+                                   : nullptr;
+  }
+
+  // Starts the service's processor in its installation folder, obeying the
+  // mover.
+  void StartService(const CString& installed, const CString& sender) {
+    CZPQJSingleShareCommunicationsProcessor* processor = Processor();
+    ASSERT_NE(processor, nullptr);
+    m_server->GetService()->SetFolderInstalledFullPath(installed);
+    processor->AddKnownSender(sender);
+    CVOKInfoBlock& known = m_server->GetUsageData()->GetStoresKnown();
+    auto* store = DYNAMIC_DOWNCAST(CZIBVOKExchangeMailboxStore,
+                                   known.CreateSubBlock(RUNTIME_CLASS(CZIBVOKExchangeMailboxStore), 0, CString(), -1));
+    ASSERT_NE(store, nullptr);
+    store->SetDN(kStoreDn);
+    store->GetObjectGUID().SetValue(kStoreGuid);
+    // The service takes its requests as files: it has no mailbox here.
+    m_openInbox = ServiceHooks().openRequestInbox;
+    m_runInbox = ServiceHooks().runRequestInbox;
+    ServiceHooks().openRequestInbox = nullptr;
+    ServiceHooks().runRequestInbox = nullptr;
+    ASSERT_TRUE(processor->Run(processor, TRUE)) << Codes(*processor);
+    m_started = true;
+    const std::string in = CString(installed).ToUtf8();
+    ASSERT_TRUE(WaitFor([&] { return processor->IsDone() || !processor->GetFolderIn().GetFullPath().IsEmpty(); }));
+    ASSERT_FALSE(processor->IsDone()) << Codes(*processor);
+  }
+  void StopService() {
+    if (!m_started) return;
+    CZPQJSingleShareCommunicationsProcessor* processor = Processor();
+    processor->SetStopRequest();
+    EXPECT_TRUE(WaitFor([&] { return processor->IsDone(); }));
+    m_started = false;
+    ServiceHooks().openRequestInbox = m_openInbox;
+    ServiceHooks().runRequestInbox = m_runInbox;
+  }
+
+  CZPQJRuleMessage* AddSingleShareRule() {
+    auto* rule = DYNAMIC_DOWNCAST(
+        CZPQJRuleMessage, m_policy.GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 1, CString(), -1));
+    if (rule == nullptr) return nullptr;
+    rule->SetConfigID(7);
+    auto* attachments = DYNAMIC_DOWNCAST(CZPQJRuleAttachment, rule->GetAttachmentRule());
+    if (attachments == nullptr) return nullptr;
+    m_move = DYNAMIC_DOWNCAST(CZAQJMapiAttachmentMove, attachments->GetMember(CZPQJRuleAttachment::kMoveID));
+    if (m_move == nullptr) return nullptr;
+    CZIBVOKFileOptionsLocation& location = m_move->GetOptionsLocation();
+    location.GetLocationType().SetValue(CZIBVOKFileOptionsLocation::kSingleShareServer);
+    location.GetSingleShareAssociated().m_key = CVOKString(CString::FromUtf8(ComputerName()));
+    location.GetSingleShareAssociated().m_displayName = CVOKString(CString::FromUtf8(ComputerName()));
+    m_move->GetRequest().SetTimeoutSecondsAcknowledge(30);
+    m_move->GetRequest().SetTimeoutSecondsResponse(30);
+    const mBOOL on(TRUE);
+    m_move->SetDataItemValue(u"Enabled", &on);
+    return rule;
+  }
+
+  // Prepares the rule for the mailbox with the service running.
+  CZPQJRuleMessage* StartWithRule() {
+    CZPQJRuleMessage* rule = AddSingleShareRule();
+    if (rule == nullptr) return nullptr;
+    CZIBQJSingleShareThreadInfo probe;
+    probe.SetParentLink(m_move);
+    const BOOL prepared = PrepareRequestRecord(&probe, m_move);
+    probe.SetParentLink(nullptr);
+    EXPECT_TRUE(prepared) << Codes(*m_move);
+    if (!prepared) return nullptr;
+    StartService(m_installed, probe.GetInSenderUniqueKey().GetCString());
+    if (::testing::Test::HasFatalFailure()) return nullptr;
+    EXPECT_TRUE(rule->BeginObject(&m_mailboxAnn)) << Codes(*rule);
+    return rule;
+  }
+
+  // The files left in the service's request folder.
+  size_t FilesInRequestFolder() {
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_root.Path() + "/drive_c/ss01/Single Share/In")) {
+      count += entry.is_regular_file() ? 1 : 0;
+    }
+    return count;
+  }
+
+  // The message opened below the mailbox of the owner.
+  std::unique_ptr<CZIBVOKMapiMessage> OpenFor(const std::string& name, CVOKInfoBlock& mailbox) {
+    std::unique_ptr<CZIBVOKMapiMessage> message = Open(name);
+    message->SetParentLink(&mailbox);
+    return message;
+  }
+
+  std::unique_ptr<private_web_server::PrivateWebServer> m_web;
+  CZIBVOKExchangeRoutingGroup m_group;
+  std::unique_ptr<CZIBQJSingleShareServer> m_server;
+  CZIBQJExchangeServer m_exchange;
+  CZPQJAssignmentExchangeMailboxes m_assignment;
+  CZPQJPolicyExchangeMailbox m_policy;
+  CVOKInfoBlock m_mailboxAnn;
+  CVOKInfoBlock m_mailboxBob;
+  COwner m_ann{u"S-1-5-21-1000-2000-3000-1101"};
+  COwner m_bob{u"S-1-5-21-1000-2000-3000-1102"};
+  CMoverService m_service;
+  CZAQJMapiAttachmentMove* m_move = nullptr;
+  CString m_installed;
+  bool m_started = false;
+  decltype(ServiceHooks().openRequestInbox) m_openInbox = nullptr;
+  decltype(ServiceHooks().runRequestInbox) m_runInbox = nullptr;
+};
+
+TEST_F(SingleShareMailTest, EveryLinkLeftInABodyOpensTheAttachmentsBytesThroughTheWebFolder) {
+  CZPQJRuleMessage* rule = AddSingleShareRule();
+  ASSERT_NE(rule, nullptr);
+
+  // Where the mover finds the service, and who the mover is.
+  // Before the service runs, the rule does not start on the mailbox.
+  m_move->GetRequest().SetTimeoutSecondsAcknowledge(1);
+  EXPECT_FALSE(rule->BeginObject(&m_mailboxAnn));
+  m_move->GetRequest().SetTimeoutSecondsAcknowledge(30);
+  m_move->ClearErrors();
+  CZIBQJSingleShareThreadInfo probe;
+  probe.SetParentLink(m_move);
+  ASSERT_TRUE(PrepareRequestRecord(&probe, m_move)) << Codes(*m_move);
+  probe.SetParentLink(nullptr);
+  EXPECT_EQ(m_move->GetServiceFolder().GetFullPath().GetCString(), m_installed);
+  ASSERT_NO_FATAL_FAILURE(StartService(m_installed, probe.GetInSenderUniqueKey().GetCString()));
+  ASSERT_TRUE(rule->BeginObject(&m_mailboxAnn)) << Codes(*rule);
+  ASSERT_FALSE(m_move->GetLinkAddress().IsEmpty());
+
+  // Names a link must carry safely, and one attachment twice.
+  struct Case {
+    std::string name;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"Q1 report.xlsx", BinaryBytes(40 * 1024, 1)},
+      {"100% sure #1?.pdf", BinaryBytes(3000, 2)},
+      {"..evil..pdf", BinaryBytes(2000, 3)},
+      {"r\xC3\xA9sum\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC.docx", BinaryBytes(5000, 4)},
+      {"Q1 report.xlsx", BinaryBytes(40 * 1024, 1)},
+  };
+  std::vector<std::string> names;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    names.push_back(Deliver(MailMessage("Message " + std::to_string(i), kDate, cases[i].name, cases[i].bytes)));
+  }
+  for (const std::string& name : names) {
+    std::unique_ptr<CZIBVOKMapiMessage> message = OpenFor(name, m_mailboxAnn);
+    ASSERT_TRUE(m_policy.Run(message.get(), FALSE)) << Codes(m_policy) << Codes(*m_move);
+  }
+
+  const std::string address = m_web->Address() + "/SingleShare";
+  std::set<std::string> distinctLinks;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string stored = Stored(names[i]);
+    EXPECT_EQ(stored.find("Content-Disposition: attachment"), std::string::npos) << stored;
+    const std::u16string body = [&] {
+      std::unique_ptr<CZIBVOKMapiMessage> message = OpenFor(names[i], m_mailboxAnn);
+      CVOKPtrAutoDeleteObject holder;
+      CVOKString text;
+      if (message->GetComputedValue(CString(u"MAPI=1000001F"), holder) && holder.GetPtr() != nullptr) {
+        message->ConvertToWideText(holder.GetPtr(), &text);
+      }
+      return std::u16string(text.GetString());
+    }();
+    const std::vector<std::string> links = LinksIn(CString(body).ToUtf8(), address);
+    ASSERT_EQ(links.size(), 1u) << CString(body).ToUtf8();
+    long status = 0;
+    const std::string fetched = private_web_server::Fetch(links[0], &status);
+    EXPECT_EQ(status, 200) << links[0];
+    EXPECT_EQ(fetched, cases[i].bytes) << links[0];
+    distinctLinks.insert(links[0]);
+  }
+  // The same attachment twice is one stored file behind one link.
+  EXPECT_EQ(distinctLinks.size(), cases.size() - 1);
+}
+
+TEST_F(SingleShareMailTest, OneAttachmentFromTwoMailboxesIsStoredOnceAndOnlyItsOwnersMayReadIt) {
+  ASSERT_NE(StartWithRule(), nullptr);
+  const std::string bytes = BinaryBytes(9000, 21);
+  const std::string fromAnn = Deliver(MailMessage("To Ann", kDate, "Plan.PDF", bytes));
+  const std::string fromBob = Deliver(MailMessage("To Bob", kDate, "plan.pdf", bytes));
+  {
+    std::unique_ptr<CZIBVOKMapiMessage> message = OpenFor(fromAnn, m_mailboxAnn);
+    ASSERT_TRUE(m_policy.Run(message.get(), FALSE)) << Codes(m_policy);
+  }
+  const CString first = m_move->GetResultFile().GetFullPath().GetCString();
+  EXPECT_EQ(Readers(first),
+            (std::vector<std::pair<std::string, DWORD>>{{"S-1-5-21-1000-2000-3000-1101", FILE_GENERIC_READ}}))
+      << "the first owner alone reads a new file; nothing the folders above grant reaches it";
+  {
+    std::unique_ptr<CZIBVOKMapiMessage> message = OpenFor(fromBob, m_mailboxBob);
+    ASSERT_TRUE(m_policy.Run(message.get(), FALSE)) << Codes(m_policy);
+  }
+  EXPECT_EQ(m_move->GetResultFile().GetFullPath().GetCString(), first) << "found, not stored again";
+  EXPECT_EQ(Readers(first),
+            (std::vector<std::pair<std::string, DWORD>>{{"S-1-5-21-1000-2000-3000-1101", FILE_GENERIC_READ},
+                                                        {"S-1-5-21-1000-2000-3000-1102", FILE_GENERIC_READ}}));
+  size_t storedFiles = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(m_root.Path() + "/wwwroot/SingleShare/pdf")) {
+    storedFiles += entry.is_regular_file() && entry.path().filename() != "lock" ? 1 : 0;
+  }
+  EXPECT_EQ(storedFiles, 1u);
+
+  // Counted for the owners' mailbox store: one unique, one consolidated.
+  CZIBQJSingleShareUsageData* usage = m_server->GetUsageData();
+  ASSERT_EQ(usage->GetSubBlockCountDirect(), 1);
+  auto* record = DYNAMIC_DOWNCAST(CZIBQJSingleShareUsageDataMailboxStore, usage->GetSubBlockAt(0));
+  ASSERT_NE(record, nullptr);
+  EXPECT_TRUE(record->GetStore()->GetObjectGUID().IsEqual(CVOKGUID(kStoreGuid)));
+  ASSERT_EQ(record->GetDays().GetCount(), 1);
+  const CZIBQJSingleShareUsageDataDay* day = record->GetDays().GetAt(0);
+  EXPECT_TRUE(day->m_date.IsToday());
+  EXPECT_EQ(day->m_filesSaved.GetValue(), 1u);
+  EXPECT_EQ(day->m_filesNotSaved.GetValue(), 1u);
+  EXPECT_EQ(day->m_filesSavedSize.GetValue(), bytes.size());
+  EXPECT_EQ(day->m_filesNotSavedSize.GetValue(), bytes.size());
+  // The first count was saved at once.
+  EXPECT_TRUE(std::filesystem::exists(m_root.Path() + "/drive_c/Usage Data"));
+
+  // The requests and their attachment files are gone once handled.
+  EXPECT_TRUE(WaitFor([&] { return FilesInRequestFolder() == 0; }));
+}
+
+// A file name without extension is stored under no key: such a request is
+// answered as failed at once and leaves nothing behind, however many come,
+// and the service goes on storing.
+TEST_F(SingleShareMailTest, RequestsForFilesWithoutExtensionFailAtOnceAndNeverBlockTheService) {
+  CSteppingClock clock;
+  ASSERT_NE(StartWithRule(), nullptr);
+  CZAVOKCommunicationsRequestFile& request = m_move->GetRequest();
+  request.SetTimeoutSecondsResponse(30);
+  const char16_t* const names[] = {u"README", u"notes.", u"folder.d\\README"};
+  // More than the processor has thread places.
+  for (int i = 0; i < 3 * static_cast<int>(CZPVOKCommunicationsProcessor::kThreadLimit); ++i) {
+    const char16_t* name = names[i % 3];
+    CZIBQJSingleShareThreadInfo record;
+    record.SetParentLink(m_move);
+    record.SetInFilename(name);
+    record.GetInSIDs().Add(&m_ann.m_sid);
+    record.SetInExchangeMailboxStoreDN(kStoreDn);
+    ASSERT_TRUE(PrepareRequestRecord(&record, m_move));
+    CString file;
+    ASSERT_TRUE(record.GetRecordFileName(file));
+    const std::string att = m_root.Path() + "/drive_c/ss01/Single Share/In/" + file.ToUtf8() + ".att";
+    std::ofstream(att, std::ios::binary) << "bytes";
+    EXPECT_FALSE(request.RunWithSourceAndDestination(&m_move->GetServiceFolder(), &record)) << CString(name).ToUtf8();
+    EXPECT_FALSE(request.GetResultTimeoutAcknowledge());
+    EXPECT_FALSE(request.GetResultTimeoutResponse()) << "answered, not left waiting";
+    EXPECT_TRUE(record.GetOutFullPath().GetCString().IsEmpty());
+    record.SetParentLink(nullptr);
+  }
+  size_t stored = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(m_root.Path() + "/wwwroot/SingleShare")) {
+    stored += entry.is_regular_file() ? 1 : 0;
+  }
+  EXPECT_EQ(stored, 0u);
+  EXPECT_TRUE(WaitFor([&] { return FilesInRequestFolder() == 0; }));
+
+  // The service still stores.
+  const std::string name = Deliver(MailMessage("After", kDate, "after.pdf", BinaryBytes(1500, 8)));
+  std::unique_ptr<CZIBVOKMapiMessage> message = OpenFor(name, m_mailboxAnn);
+  ASSERT_TRUE(m_policy.Run(message.get(), FALSE)) << Codes(m_policy);
+  EXPECT_EQ(Stored(name).find("filename=\"after.pdf\""), std::string::npos);
+}
+
+// A stopped service does not acknowledge: the rule does not start on the
+// mailbox, with the product's error for it.
+TEST_F(SingleShareMailTest, WhenTheServiceIsStoppedTheRuleDoesNotStartOnTheMailbox) {
+  CSteppingClock clock;
+  CZPQJRuleMessage* rule = StartWithRule();
+  ASSERT_NE(rule, nullptr);
+  StopService();
+  m_move->GetRequest().SetTimeoutSecondsAcknowledge(5);
+  EXPECT_FALSE(rule->BeginObject(&m_mailboxAnn));
+  EXPECT_NE(Codes(*rule).find(std::to_string(CZAQJMapiAttachmentMove::kErrorNotAcknowledged)), std::string::npos)
+      << Codes(*rule);
+  EXPECT_EQ(FilesInRequestFolder(), 0u) << "the unanswered ping went again";
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+// Single-share stores killed with SIGKILL at random points, a few hundred
+// times: a writer process stores attachments (a third of them repeats of
+// earlier ones, under several extensions) through the service's store step
+// and notes each one it was told is stored; the test kills it, starts the
+// next, and in the end checks that nothing reported as stored is lost or
+// unreadable by its owner, that every stored file has its index record,
+// that a stored file is still found as a duplicate after the restarts, and
+// that the link of every reported file opens a file that is there.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/security/acl.h"
+#include "platform/win32/paths.h"
+#include "product/singleshare/single_share_links.h"
+#include "product/singleshare/single_share_servers.h"
+#include "product/singleshare/single_share_thread.h"
+#include "product/singleshare/single_share_usage.h"
+#include "product/tests/product_fixture.h"
+#include "system/shares/duplicate_index.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char16_t kStoreDn[] = u"CN=Store,CN=SG,CN=MAIL01";
+constexpr char kReaderSid[] = "S-1-5-21-9-9-9-1001";
+const char* const kExtensions[] = {"pdf", "docx", "txt"};
+
+// The content of attachment number n: repeats of 70 distinct contents, so
+// about a third of the stores find a duplicate once the first ones are in.
+int ContentOf(int n) { return n % 3 == 2 ? n % 70 : n; }
+std::string Bytes(int content) {
+  std::string bytes(2000 + static_cast<size_t>(content % 97) * 37, '\0');
+  unsigned seed = 2166136261u ^ static_cast<unsigned>(content);
+  for (char& ch : bytes) {
+    seed = seed * 16777619u + 7u;
+    ch = static_cast<char>(seed >> 13);
+  }
+  return bytes;
+}
+
+// The server of the service, keeping its usage data in a folder of drive C:.
+class CKillServer : public CZIBQJSingleShareServer {
+ public:
+  BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override {
+    if (name != CString(u"FolderPathUsageData")) return CZIBQJSingleShareServer::GetComputedValue(name, holder);
+    holder.HoldObject(new CVOKString(CString(u"C:\\Usage\\")), TRUE);
+    return TRUE;
+  }
+};
+
+class SingleShareKillTest : public product_test::ProductFixture {
+ protected:
+  void SetUp() override {
+    ProductFixture::SetUp();
+    m_server.GetDisplayNameItem() = CVOKString(CString(u"SS01"));
+    m_processor = static_cast<CZPQJSingleShareCommunicationsProcessor*>(
+        static_cast<CVOKInfoBlock*>(m_server.GetService()->GetChildProcesses().GetAt(0)));
+    m_processor->GetFolderIn().SetFullPath(CString(u"C:\\Service\\In\\"));
+    m_processor->GetFolderSingleShare().SetFullPath(CString(u"C:\\Share\\"));
+    fs::create_directories(Linux("Service/In"));
+    fs::create_directories(Linux("Share"));
+    CZIBVOKExchangeMailboxStore* store = DYNAMIC_DOWNCAST(
+        CZIBVOKExchangeMailboxStore, m_server.GetUsageData()->GetStoresKnown().CreateSubBlock(
+                                         RUNTIME_CLASS(CZIBVOKExchangeMailboxStore), 0, CString(), -1));
+    ASSERT_NE(store, nullptr);
+    store->SetDN(kStoreDn);
+    store->GetObjectGUID().SetValue(GUID{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}});
+    m_thread = DYNAMIC_DOWNCAST(CZPQJSingleShareThread, m_processor->GetThreads().CreateSubBlock(
+                                                            RUNTIME_CLASS(CZPQJSingleShareThread), 0, CString(), -1));
+    ASSERT_NE(m_thread, nullptr);
+  }
+
+  // Stores attachment n (with the content given, else its own) through the
+  // store step; the stored path, empty on failure.
+  std::string Store(int n, int content = -1) {
+    if (content < 0) content = ContentOf(n);
+    CZIBQJSingleShareThreadInfo* record =
+        static_cast<CZIBQJSingleShareThreadInfo*>(m_thread->CreateRecord(RUNTIME_CLASS(CZIBQJSingleShareThreadInfo)));
+    if (record == nullptr) return std::string();
+    record->SetConfigID(static_cast<DWORD>(n % 99999999) + 1);
+    record->SetInSenderUniqueKey(CString(u"K") + CString::FromUtf8(std::to_string(getpid())));
+    record->SetInFilename(CString::FromUtf8("file " + std::to_string(content) + "." + kExtensions[content % 3]));
+    const CVOKSID sid = Sid(kReaderSid);
+    record->GetInSIDs().Add(&sid);
+    record->SetInExchangeMailboxStoreDN(kStoreDn);
+    CString file;
+    if (!record->GetRecordFileName(file)) return std::string();
+    const std::string att = Linux("Service/In/" + file.ToUtf8() + ".att");
+    std::ofstream(att, std::ios::binary | std::ios::trunc) << Bytes(content);
+    const BOOL stored = m_thread->StoreAttachment(record);
+    fs::remove(att);
+    m_thread->ClearErrors();
+    if (!stored) return std::string();
+    return record->GetOutFullPath().GetCString().ToUtf8();
+  }
+
+  static CVOKSID Sid(const char* text) {
+    PSID sid = nullptr;
+    CVOKSID out;
+    if (ConvertStringSidToSidW(CString::FromUtf8(text).GetString(), &sid)) {
+      out.SetData(static_cast<const BYTE*>(sid), GetLengthSid(sid));
+      LocalFree(sid);
+    }
+    return out;
+  }
+  static std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "<missing>";
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+  // The Linux path of a stored path ("C:\Share\...").
+  std::string LinuxOf(const std::string& stored) {
+    std::string rest = stored.substr(3);
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    return Linux(rest);
+  }
+  bool Readable(const std::string& stored) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(CString::FromUtf8(stored).GetString(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+      return false;
+    }
+    bool reader = false;
+    bool other = false;
+    for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i) {
+      void* entry = nullptr;
+      if (!GetAce(dacl, i, &entry)) continue;
+      auto* ace = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+      LPWSTR text = nullptr;
+      if (!ConvertSidToStringSidW(&ace->SidStart, &text)) continue;
+      const bool mine = CString(text).ToUtf8() == kReaderSid;
+      LocalFree(text);
+      (mine ? reader : other) = true;
+    }
+    LocalFree(descriptor);
+    return reader && !other;
+  }
+
+  CKillServer m_server;
+  CZPQJSingleShareCommunicationsProcessor* m_processor = nullptr;
+  CZPQJSingleShareThread* m_thread = nullptr;
+};
+
+TEST_F(SingleShareKillTest, StoresKilledAtRandomLoseNothingReportedAndLeaveEveryFileIndexedAndLinked) {
+  const std::string reported = Linux("reported.txt");
+  // The service has stored files before: the writers start warm.
+  for (int i = 0; i < 6; ++i) ASSERT_FALSE(Store(30000000 + i, 6000000 + i).empty()) << i;
+  constexpr int kKills = 300;
+  std::mt19937 random(20261216);
+  int next = 0;
+  for (int round = 0; round < kKills; ++round) {
+    // Each writer starts where the notes of the last one end.
+    {
+      std::ifstream in(reported);
+      std::string line;
+      while (std::getline(in, line)) next = std::max(next, std::atoi(line.c_str()) + 1);
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      FILE* notes = std::fopen(reported.c_str(), "a");
+      for (int n = next;; ++n) {
+        const std::string stored = Store(n);
+        // Reported once the store step answered the stored path.
+        if (!stored.empty()) {
+          std::fprintf(notes, "%d %s\n", n, stored.c_str());
+          std::fflush(notes);
+        }
+      }
+    }
+    usleep(static_cast<useconds_t>(5000 + random() % 40000));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself in round " << round;
+  }
+
+  // After the restarts: one more store under each key settles what a killed
+  // store left.
+  for (int k = 0; k < 3; ++k) ASSERT_FALSE(Store(10000000 + k, 5000000 + k).empty());
+  std::map<int, std::string> notes;
+  {
+    std::ifstream in(reported);
+    std::string line;
+    while (std::getline(in, line)) {
+      const size_t space = line.find(' ');
+      if (space == std::string::npos) continue;  // a note cut short by the kill
+      notes[std::atoi(line.c_str())] = line.substr(space + 1);
+    }
+  }
+  ASSERT_GT(notes.size(), 150u) << "the writers stored too little to test anything";
+
+  // Nothing reported is lost, unreadable by its owner or behind a dead link.
+  const CString folder(u"C:\\Share\\");
+  const CString address(u"http://127.0.0.1/SingleShare");
+  for (const auto& [n, stored] : notes) {
+    ASSERT_EQ(ReadAll(LinuxOf(stored)), Bytes(ContentOf(n))) << n << " " << stored;
+    EXPECT_TRUE(Readable(stored)) << stored;
+    const std::string link = VOKSingleShareWebLink(folder, address, CString::FromUtf8(stored)).ToUtf8();
+    ASSERT_FALSE(link.empty()) << stored;
+  }
+
+  // Every stored file has its index record, and every record its file.
+  for (const char* extension : kExtensions) {
+    std::ifstream in(Linux(std::string("Share/") + extension + ".dat"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<VOKDuplicateIndexRecord> records;
+    VOKDuplicateIndexParse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), records);
+    std::set<std::string> indexed;
+    for (const auto& record : records) indexed.insert(record.path.ToUtf8());
+    std::set<std::string> files;
+    if (fs::exists(Linux(std::string("Share/") + extension))) {
+      for (const auto& entry : fs::recursive_directory_iterator(Linux(std::string("Share/") + extension))) {
+        if (!entry.is_regular_file() || entry.path().filename() == "lock") continue;
+        files.insert(std::string(extension) + "\\" + entry.path().parent_path().filename().string() + "\\" +
+                     entry.path().filename().string());
+      }
+    }
+    EXPECT_EQ(files, indexed) << extension;
+  }
+
+  // Each stored content is still found as a duplicate after all the
+  // restarts: the same path, no new file.
+  std::map<int, std::string> byContent;
+  for (const auto& [n, stored] : notes) {
+    const auto [at, added] = byContent.emplace(ContentOf(n), stored);
+    EXPECT_EQ(at->second, stored) << "one content, one stored file";
+  }
+  const auto count = [&] {
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(Linux("Share"))) files += entry.is_regular_file();
+    return files;
+  };
+  const size_t before = count();
+  int checked = 0;
+  for (const auto& [content, stored] : byContent) {
+    if (++checked > 20) break;
+    EXPECT_EQ(Store(20000000 + content, content), stored) << content;
+  }
+  EXPECT_EQ(count(), before);
+}
+
+}  // namespace
