@@ -8,6 +8,7 @@
 #include "windows/files/settings_windows.h"
 #include "windows/files/share_windows.h"
 #include "windows/console/mmc_refresh.h"
+#include "windows/console/mmc_snapin.h"
 #include "windows/console/exchange_nodes.h"
 #include "windows/console/service_nodes.h"
 #include "windows/files/prompt_console_update.h"
@@ -52,4 +53,8 @@ const CRuntimeClass* const* WindowsClassRecords(size_t* count) {
 void InitWindowsLibrary() {
   InitProductLibrary();
   InitDialogLibrary();
+  // The library's resource modules are loaded, so that a window asked for
+  // without a module finds its template whichever module is current.
+  VOKWindowsFilesResources();
+  VOKConsoleResources();
 }

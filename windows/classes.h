@@ -11,9 +11,9 @@ struct CRuntimeClass;
 // *count receives the number of records.
 const CRuntimeClass* const* WindowsClassRecords(size_t* count);
 
-// Installs what the lower layers ask of this library; calls the start-up
-// steps of the dialog and product libraries first. Calling it again does no
-// harm.
+// Installs what the lower layers ask of this library and loads its resource
+// modules; calls the start-up steps of the dialog and product libraries
+// first. Calling it again does no harm.
 void InitWindowsLibrary();
 
 // The resource module of the dialog templates of the windows of files/.

@@ -95,6 +95,17 @@ Module* ModuleOf(HMODULE handle) {
   return nullptr;
 }
 
+// Every loaded module but the one given, in the order they were loaded.
+std::vector<Module*> OtherModules(const Module* except) {
+  Modules& modules = AllModules();
+  std::lock_guard lock(modules.mutex);
+  std::vector<Module*> out;
+  for (const auto& module : modules.all) {
+    if (module.get() != except) out.push_back(module.get());
+  }
+  return out;
+}
+
 ResourceId IdOf(LPCWSTR name) {
   ResourceId id;
   if (IS_INTRESOURCE(name)) {
@@ -143,16 +154,38 @@ HRSRC FindIn(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType, std::optional<WORD
     SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
     return nullptr;
   }
-  const ResourceEntry* entry = Find(module, IdOf(lpType), IdOf(lpName), language);
+  const ResourceId type = IdOf(lpType);
+  const ResourceId name = IdOf(lpName);
+  const ResourceEntry* entry = Find(module, type, name, language);
+  if (entry == nullptr && hModule == nullptr) {
+    // Asked of no module: the current one first, then the others in the
+    // order they were loaded, as an application's resources are searched
+    // before those of the libraries it loaded (a window opened from the
+    // console finds its template in the windows' module).
+    const DWORD error = GetLastError();
+    for (Module* other : OtherModules(module)) {
+      entry = Find(other, type, name, language);
+      if (entry != nullptr) break;
+    }
+    if (entry == nullptr) SetLastError(error);
+  }
   return reinterpret_cast<HRSRC>(const_cast<ResourceEntry*>(entry));
 }
 
-// The entry of a handle, checked against the module (null: the current).
+// The entry of a handle, checked against the module (null: the current,
+// then the others, as FindIn searches them).
 const ResourceEntry* EntryOf(HMODULE hModule, HRSRC hResInfo) {
+  if (hResInfo == nullptr) return nullptr;
   Module* module = ModuleOf(hModule);
-  if (module == nullptr || hResInfo == nullptr) return nullptr;
-  for (const ResourceEntry& entry : module->entries) {
-    if (reinterpret_cast<const void*>(&entry) == reinterpret_cast<const void*>(hResInfo)) return &entry;
+  if (module == nullptr) return nullptr;
+  std::vector<Module*> searched{module};
+  if (hModule == nullptr) {
+    for (Module* other : OtherModules(module)) searched.push_back(other);
+  }
+  for (Module* candidate : searched) {
+    for (const ResourceEntry& entry : candidate->entries) {
+      if (reinterpret_cast<const void*>(&entry) == reinterpret_cast<const void*>(hResInfo)) return &entry;
+    }
   }
   return nullptr;
 }

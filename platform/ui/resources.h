@@ -28,7 +28,9 @@ inline const LPCWSTR RT_VERSION = MAKEINTRESOURCEW(16);
 
 constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 
-// hModule null: the current resource module. Names and types are numbers
+// hModule null: the current resource module, then (when it lacks the
+// resource) every other loaded module in load order; no current module
+// finds nothing. Names and types are numbers
 // (MAKEINTRESOURCEW) or texts ("#12" is the number 12; texts compare
 // ignoring ASCII case). Null with ERROR_RESOURCE_TYPE_NOT_FOUND /
 // ERROR_RESOURCE_NAME_NOT_FOUND, or ERROR_RESOURCE_DATA_NOT_FOUND without a

@@ -532,7 +532,8 @@ TEST_F(ConsoleNodesTest, TheEditCommandOpensTheRowsWindowAndKeepsOnlyWhatWasConf
   const HRESULTITEM alpha = m_host.FindResult(u"Alpha");
   CTestRowBlock* row = m_west.GetSubBlockOfClassAt<CTestRowBlock>(0);
   constexpr LONG kTopAndTask = CCM_INSERTIONALLOWED_TOP | CCM_INSERTIONALLOWED_TASK;
-  platform::ScopedResourceModule dialogs(VOKWindowsFilesResources());
+  // The console's module stays current: the window's template is found in
+  // the windows' own module, as in the console program.
   platform::automation::ReadyScript ready;
 
   // Cancelled: the row stays as it was.

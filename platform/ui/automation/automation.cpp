@@ -525,12 +525,7 @@ ReadyScript::~ReadyScript() {
 
 void ReadyScript::OnDialog(WORD template_id, Script script, HMODULE module) {
   std::lock_guard lock(state_->mutex);
-  State::Entry entry{State::Entry::Kind::kTemplate,
-                     template_id,
-                     module != nullptr ? module : GetCurrentResourceModule(),
-                     u"",
-                     std::move(script),
-                     false};
+  State::Entry entry{State::Entry::Kind::kTemplate, template_id, module, u"", std::move(script), false};
   state_->entries.push_back(std::move(entry));
 }
 

@@ -113,6 +113,8 @@ class ReadyScript {
   ReadyScript(const ReadyScript&) = delete;
   ReadyScript& operator=(const ReadyScript&) = delete;
 
+  // A dialog made from the template; module null: the template is found as
+  // FindResourceW finds it without a module when the dialog becomes ready.
   void OnDialog(WORD template_id, Script script, HMODULE module = nullptr);
   void OnClass(std::u16string_view class_name, Script script);
   void OnAny(Script script);

@@ -91,6 +91,23 @@ TEST(ResourceModule, FindsCompiledResourcesInTheCurrentModule) {
   EXPECT_EQ(GetLastError(), ERROR_RESOURCE_TYPE_NOT_FOUND);
 }
 
+TEST(ResourceModule, AResourceTheCurrentModuleLacksIsFoundInTheOtherModules) {
+  const std::vector<BYTE> file = ResFile(5, 4242, {7, 7, 7});
+  HMODULE other = platform::ResourceModuleFromBytes(file.data(), file.size());
+  ASSERT_NE(other, nullptr);
+  platform::ScopedResourceModule current(UiTestResources());
+  HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(4242), RT_DIALOG);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(SizeofResource(nullptr, found), 3u);
+  EXPECT_NE(LockResource(LoadResource(nullptr, found)), nullptr);
+  // The current module's own resource comes first; a module named is
+  // searched alone.
+  EXPECT_EQ(FindResourceW(nullptr, MAKEINTRESOURCEW(ui_test::kExtendedDialog), RT_DIALOG),
+            FindResourceW(UiTestResources(), MAKEINTRESOURCEW(ui_test::kExtendedDialog), RT_DIALOG));
+  EXPECT_EQ(FindResourceW(UiTestResources(), MAKEINTRESOURCEW(4242), RT_DIALOG), nullptr);
+  EXPECT_EQ(LoadResource(UiTestResources(), found), nullptr);
+}
+
 TEST(ResourceModule, LoadsStrings) {
   platform::ScopedResourceModule current(UiTestResources());
   char16_t buffer[64];
