@@ -75,10 +75,20 @@ BOOL CVOKWindow::SetLookup(CVOKLookup lookup) {
 
 CVOKInfoBlock* CVOKWindow::GetInfoBlock(CVOKObject* candidate) {
   if (CVOKInfoBlock* shown = GetShownBlock()) return shown;
-  if (!m_lookup.IsEmpty()) return DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKFindByLookup(this, m_lookup, FALSE));
+  auto* candidateBlock = DYNAMIC_DOWNCAST(CVOKInfoBlock, candidate);
+  if (!m_lookup.IsEmpty()) {
+    auto* found = DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKFindByLookup(this, m_lookup, FALSE));
+    // A lookup that starts at "InfoBlock" (an exception window's wrapped
+    // condition) is resolved from the candidate, attached for the while.
+    if (found == nullptr && candidateBlock != nullptr) {
+      SetShownBlock(candidateBlock);
+      found = DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKFindByLookup(this, m_lookup, FALSE));
+      SetShownBlock(nullptr);
+    }
+    return found;
+  }
   const CRuntimeClass* blockClass = GetInfoBlockClass();
   if (blockClass == nullptr) return nullptr;
-  auto* candidateBlock = DYNAMIC_DOWNCAST(CVOKInfoBlock, candidate);
   if (candidateBlock != nullptr && candidateBlock->IsKindOf(blockClass)) return candidateBlock;
   // "InfoBlock" of the class, resolved while the candidate is the shown
   // block; the attachment is undone afterwards.
