@@ -7,6 +7,8 @@
 #include "windows/files/file_condition_windows.h"
 #include "windows/files/settings_windows.h"
 #include "windows/files/share_windows.h"
+#include "windows/files/folder_condition_windows.h"
+#include "windows/engine/condition_type_windows.h"
 
 namespace {
 
@@ -25,6 +27,12 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWCVOKPSTFileSpecificActive),
     RUNTIME_CLASS(CZWEVOKPSTFileSpecificActive),
     RUNTIME_CLASS(CZWIBVOKPSTFiles),
+    RUNTIME_CLASS(CZWCVOKFileBelongsToFileFolder),
+    RUNTIME_CLASS(CZWEVOKFileBelongsToFileFolder),
+    RUNTIME_CLASS(CZWCVOKFileWordsName),
+    RUNTIME_CLASS(CZWCVOKTypeWords),
+    RUNTIME_CLASS(CZWCVOKTypeSize),
+    RUNTIME_CLASS(CZWCVOKTypeDate),
 };
 
 }  // namespace

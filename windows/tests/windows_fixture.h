@@ -61,6 +61,12 @@ void ReadBackInto(CVOKInfoBlock& from, T& to) {
   ASSERT_TRUE(VOKReadBlockFromLines(errors, &to, lines)) << ErrorsOf(errors) << text.ToUtf8();
 }
 
+inline HWND Control(HWND dialog, DWORD id) { return GetDlgItem(dialog, static_cast<int>(id)); }
+
+inline bool IsChecked(HWND dialog, DWORD id) {
+  return SendMessageW(Control(dialog, id), BM_GETCHECK, 0, 0) == static_cast<LRESULT>(BST_CHECKED);
+}
+
 class WindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -108,7 +114,7 @@ class WindowsTest : public ::testing::Test {
   platform::ScopedMachineRoot m_root;
   CFakeApplication m_app;
   CVOKScopedApplication m_appScope{&m_app};
-  platform::ScopedResourceModule m_resources{VOKWindowsFilesResources()};
+  platform::ScopedResourceModule m_resources{VOKWindowsResources()};
   CSteppingClock m_clock{std::chrono::milliseconds(5)};
 };
 
