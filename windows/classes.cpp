@@ -9,6 +9,8 @@
 #include "windows/files/share_windows.h"
 #include "windows/files/folder_condition_windows.h"
 #include "windows/engine/condition_type_windows.h"
+#include "windows/engine/block_windows.h"
+#include "windows/mail/mail_user_windows.h"
 
 namespace {
 
@@ -33,6 +35,10 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWCVOKTypeWords),
     RUNTIME_CLASS(CZWCVOKTypeSize),
     RUNTIME_CLASS(CZWCVOKTypeDate),
+    RUNTIME_CLASS(CZWIBVOKConditionsAdd),
+    RUNTIME_CLASS(CZWIBVOKCopy),
+    RUNTIME_CLASS(CZWIBVOKRename),
+    RUNTIME_CLASS(CZWIBVOKMailUserAdd),
 };
 
 }  // namespace

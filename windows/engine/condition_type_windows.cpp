@@ -131,8 +131,8 @@ BOOL CZWCVOKTypeDate::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* parent
 }
 
 BOOL CZWCVOKTypeDate::WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) {
-  if (auto* condition = DYNAMIC_DOWNCAST(CZCVOKTypeDate, block); condition != nullptr &&
-                                                                  condition->GetType() == CZCVOKTypeDate::kInRange) {
+  if (auto* condition = DYNAMIC_DOWNCAST(CZCVOKTypeDate, block);
+      condition != nullptr && condition->GetType() == CZCVOKTypeDate::kInRange) {
     const CVOKTime& start = condition->GetRangeStart();
     const CVOKTime& end = condition->GetRangeEnd();
     const auto day = [](const CVOKTime& time) { return (time.GetYear() * 13 + time.GetMonth()) * 32 + time.GetDay(); };

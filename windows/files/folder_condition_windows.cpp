@@ -18,7 +18,8 @@ namespace {
 // The condition the window edits: the wrapped condition of an exception.
 CZCVOKFileBelongsToFileFolder* EditedFolderCondition(CVOKWindow& window, CVOKInfoBlock* block) {
   if (auto* condition = DYNAMIC_DOWNCAST(CZCVOKFileBelongsToFileFolder, block)) return condition;
-  if (auto* exception = DYNAMIC_DOWNCAST(CZEVOKFileBelongsToFileFolder, block)) return &exception->GetEmbeddedCondition();
+  if (auto* exception = DYNAMIC_DOWNCAST(CZEVOKFileBelongsToFileFolder, block))
+    return &exception->GetEmbeddedCondition();
   return DYNAMIC_DOWNCAST(CZCVOKFileBelongsToFileFolder, VOKFindByLookup(&window, window.GetWindowLookup(), FALSE));
 }
 
@@ -27,8 +28,7 @@ CZCVOKFileBelongsToFileFolder* EditedFolderCondition(CVOKWindow& window, CVOKInf
 // --- Folders -------------------------------------------------------------------------------
 
 CZWCVOKFileBelongsToFileFolder::CZWCVOKFileBelongsToFileFolder()
-    : CZWCVOKFileBelongsToFileFolder(kClassID, RUNTIME_CLASS(CZCVOKFileBelongsToFileFolder), kTemplate,
-                                     kTitleTextID) {}
+    : CZWCVOKFileBelongsToFileFolder(kClassID, RUNTIME_CLASS(CZCVOKFileBelongsToFileFolder), kTemplate, kTitleTextID) {}
 
 CZWCVOKFileBelongsToFileFolder::CZWCVOKFileBelongsToFileFolder(DWORD classId, const CRuntimeClass* edited,
                                                                DWORD templateId, DWORD titleTextId)
@@ -101,8 +101,7 @@ BOOL CZWCVOKFileBelongsToFileFolder::OnButtonCallback(CVOKObject* dialog, CZZVOK
 }
 
 CZWEVOKFileBelongsToFileFolder::CZWEVOKFileBelongsToFileFolder()
-    : CZWCVOKFileBelongsToFileFolder(kClassID, RUNTIME_CLASS(CZEVOKFileBelongsToFileFolder), kTemplate,
-                                     kTitleTextID) {
+    : CZWCVOKFileBelongsToFileFolder(kClassID, RUNTIME_CLASS(CZEVOKFileBelongsToFileFolder), kTemplate, kTitleTextID) {
   SetItemTextResource(kExceptionLabel, 15001384);
   SetLookup(VOKEditedPath(u"ExceptionCondition"));
 }

@@ -36,7 +36,8 @@ class EngineWindowsTest : public WindowsTest {
   void SetUp() override {
     WindowsTest::SetUp();
     for (DWORD kind = 0; kind < 10; ++kind) {
-      m_app.SetText(CZWCVOKTypeWords::kMatchKindText + kind, CString::FromAscii(("kind " + std::to_string(kind)).c_str()));
+      m_app.SetText(CZWCVOKTypeWords::kMatchKindText + kind,
+                    CString::FromAscii(("kind " + std::to_string(kind)).c_str()));
     }
     const char16_t* units[4] = {u"hours", u"days", u"months", u"years"};
     for (int i = 0; i < 4; ++i) m_app.SetText(CZWCVOKTypeDate::kUnitTexts[i], CString(units[i]));
@@ -210,7 +211,6 @@ TEST_F(EngineWindowsTest, ASizeThatIsNotANumberIsRefusedAndTheWindowStaysOpen) {
     EXPECT_TRUE(automation::SetText(Control(dialog, CZWCVOKTypeSize::kMoreThanEdit), u"12"));
     EXPECT_TRUE(IsWindowEnabled(Control(dialog, IDOK)));
     EXPECT_TRUE(automation::Click(Control(dialog, IDOK)));
-
   });
   EXPECT_TRUE(result) << ErrorsOf(window);
   EXPECT_EQ(condition.GetMoreThan(), 12u);
