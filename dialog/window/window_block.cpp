@@ -140,6 +140,13 @@ BOOL CVOKWindow::RunDialog(CVOKObject* host, CVOKObject* parent) {
   return ErrorFailCancelled();
 }
 
+CVOKObject* CVOKWindow::FindByLookupFromObject(const CVOKObject* value, BOOL noAncestor) {
+  CVOKLookup lookup;
+  lookup.SetFromObject(value);
+  if (lookup.IsEmpty()) return nullptr;
+  return VOKFindByLookup(this, lookup, noAncestor);
+}
+
 BOOL CVOKWindow::ShowWindowDialog(CVOKObject* object, CVOKObject* parent, const CString& helpFolder) {
   CVOKWindow* parentWindow = parent != nullptr ? VOKDialogHostShownWindow(parent) : nullptr;
   const BOOL parentIsHost = parentWindow != nullptr ? TRUE : FALSE;

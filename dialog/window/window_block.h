@@ -140,6 +140,10 @@ class CVOKWindow : public CVOKInfoBlock {
   virtual BOOL DisplaySubBlock(CVOKObject* dialog, DWORD id, CVOKInfoBlock* block);
 
   // --- Items ---------------------------------------------------------------------------------
+  // The object the value names as a lookup (CVOKLookup::SetFromObject),
+  // resolved from the window; null when it names nothing.
+  CVOKObject* FindByLookupFromObject(const CVOKObject* value, BOOL noAncestor);
+
   CZZVOKWindowItem* GetItem(DWORD controlId) const { return m_items.FindItem(controlId); }
   CZZVOKWindowItem* GetOrCreateItem(DWORD controlId, const CRuntimeClass* itemClass);
   CZZVOKWindowItem* AddItem(DWORD controlId, const CVOKLookup& lookup, INT selectionIndex);

@@ -160,3 +160,32 @@ TEST_F(BlockWindowsTest, AnEmailAddressNeedsExactlyOneAt) {
 
 }  // namespace
 }  // namespace windows_tests
+
+namespace windows_tests {
+namespace {
+
+TEST_F(BlockWindowsTest, AWindowFindsWhatAValueNamesAndABlockIsEditedInTheWindowNamed) {
+  CZIBVOKADServer server;
+  server.GetDisplayNameItem() = CString(u"MAIL01");
+  CZWIBVOKRename window;
+  window.SetShownBlock(&server);
+  const CVOKString path(u"InfoBlock");
+  EXPECT_EQ(window.FindByLookupFromObject(&path, FALSE), &server);
+  const CVOKString none(u"InfoBlock.NoSuchItem");
+  EXPECT_EQ(window.FindByLookupFromObject(&none, FALSE), nullptr);
+  EXPECT_EQ(window.FindByLookupFromObject(nullptr, FALSE), nullptr);
+  window.SetShownBlock(nullptr);
+
+  // The rename window, chosen by its class ID.
+  platform::automation::ReadyScript ready;
+  ready.OnDialog(static_cast<WORD>(CZWIBVOKRename::kTemplate), Closing([](HWND dialog) {
+                   EXPECT_TRUE(automation::SetText(Control(dialog, CZWIBVOKRename::kNewName), u"MAIL02"));
+                   automation::Click(Control(dialog, IDOK));
+                 }));
+  EXPECT_TRUE(server.DisplayForEditWithClass(CZWIBVOKRename::kClassID)) << ErrorsOf(server);
+  EXPECT_EQ(ready.Runs(), 1);
+  EXPECT_EQ(server.GetDisplayNameItem().GetCString(), CString(u"MAIL02"));
+}
+
+}  // namespace
+}  // namespace windows_tests
