@@ -10,6 +10,7 @@
 #include "windows/files/folder_condition_windows.h"
 #include "windows/engine/condition_type_windows.h"
 #include "windows/engine/block_windows.h"
+#include "windows/engine/schedule_windows.h"
 #include "windows/mail/mail_user_windows.h"
 
 namespace {
@@ -39,6 +40,16 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWIBVOKCopy),
     RUNTIME_CLASS(CZWIBVOKRename),
     RUNTIME_CLASS(CZWIBVOKMailUserAdd),
+    RUNTIME_CLASS(CZIBZWCVOKScheduleTime_End_Time),
+    RUNTIME_CLASS(CZWCVOKScheduleOnce),
+    RUNTIME_CLASS(CZWCVOKScheduleRecurring),
+    RUNTIME_CLASS(CZWGVOKScheduleOnce),
+    RUNTIME_CLASS(CZWGVOKScheduleRecurring),
+    RUNTIME_CLASS(CZWGVOKScheduleType),
+    RUNTIME_CLASS(CZWCVOKRecurrenceDaily),
+    RUNTIME_CLASS(CZWCVOKRecurrenceWeekly),
+    RUNTIME_CLASS(CZWCVOKRecurrenceMonthly),
+    RUNTIME_CLASS(CZWCVOKRecurrenceYearly),
 };
 
 }  // namespace
