@@ -11,6 +11,7 @@
 #include "windows/engine/condition_type_windows.h"
 #include "windows/engine/block_windows.h"
 #include "windows/engine/schedule_windows.h"
+#include "windows/engine/interval_log_windows.h"
 #include "windows/mail/mail_user_windows.h"
 
 namespace {
@@ -50,6 +51,11 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWCVOKRecurrenceWeekly),
     RUNTIME_CLASS(CZWCVOKRecurrenceMonthly),
     RUNTIME_CLASS(CZWCVOKRecurrenceYearly),
+    RUNTIME_CLASS(CZWIBVOKAssignmentIntervalLogs),
+    RUNTIME_CLASS(CZWIBVOKAssignmentIntervalLog),
+    RUNTIME_CLASS(CZWIBVOKAssignmentIntervalLogPSTFiles),
+    RUNTIME_CLASS(CZWIBVOKAssignmentIntervalLogExchangeMailboxes),
+    RUNTIME_CLASS(CZWIBVOKAssignmentIntervalLogExchangePublicFolders),
 };
 
 }  // namespace

@@ -24,8 +24,8 @@ IMPLEMENT_DYNCREATE(CZWCVOKRecurrenceYearly, CVOKWindow)
 namespace {
 
 constexpr LONG kDurationMinutes[VOKScheduledTimeCombos::kDurationCount] = {
-    5,      10,     15,     30,     60,      120,      180,      240,      300,      360,     420,     480,
-    540,    600,    660,    720,    18 * 60, 24 * 60,  48 * 60,  72 * 60,  96 * 60, 168 * 60, 336 * 60};
+    5,   10,  15,  30,  60,      120,     180,     240,     300,     360,      420,     480,
+    540, 600, 660, 720, 18 * 60, 24 * 60, 48 * 60, 72 * 60, 96 * 60, 168 * 60, 336 * 60};
 
 CVOKTime* TimeStartOf(CZCVOKSchedule& schedule) {
   return DYNAMIC_DOWNCAST(CVOKTime, schedule.GetDataItem(CString(u"TimeStart")));
@@ -300,16 +300,14 @@ BOOL CZWGVOKScheduleType::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* pa
 
 // --- Recurrences ---------------------------------------------------------------------------------
 
-CZWCVOKRecurrenceDaily::CZWCVOKRecurrenceDaily()
-    : CVOKWindow(kClassID, RUNTIME_CLASS(CZCVOKSchedule), kTemplate, 0) {
+CZWCVOKRecurrenceDaily::CZWCVOKRecurrenceDaily() : CVOKWindow(kClassID, RUNTIME_CLASS(CZCVOKSchedule), kTemplate, 0) {
   AddItem(kEveryRadio, VOKEditedPath(u"RecurrenceDailyType"), 0);
   AddItem(kWeekdaysRadio, VOKEditedPath(u"RecurrenceDailyType"), 1);
   AddItem(kDaysEdit, VOKEditedPath(u"RecurrenceDailyNumberOfDays"), kVOKNoSelectionIndex);
   GetDependsOn().Add(kDaysEdit, kEveryRadio, 0);
 }
 
-CZWCVOKRecurrenceWeekly::CZWCVOKRecurrenceWeekly()
-    : CVOKWindow(kClassID, RUNTIME_CLASS(CZCVOKSchedule), kTemplate, 0) {
+CZWCVOKRecurrenceWeekly::CZWCVOKRecurrenceWeekly() : CVOKWindow(kClassID, RUNTIME_CLASS(CZCVOKSchedule), kTemplate, 0) {
   AddItem(kWeeksEdit, VOKEditedPath(u"RecurrenceWeeklyNumberOfWeeks"), kVOKNoSelectionIndex);
   static constexpr const char16_t* kDays[7] = {
       u"RecurrenceWeeklySunday",   u"RecurrenceWeeklyMonday", u"RecurrenceWeeklyTuesday", u"RecurrenceWeeklyWednesday",
