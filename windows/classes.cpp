@@ -12,6 +12,7 @@
 #include "windows/engine/block_windows.h"
 #include "windows/engine/schedule_windows.h"
 #include "windows/engine/interval_log_windows.h"
+#include "windows/service/service_windows.h"
 #include "windows/mail/mail_user_windows.h"
 
 namespace {
@@ -56,6 +57,14 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWIBVOKAssignmentIntervalLogPSTFiles),
     RUNTIME_CLASS(CZWIBVOKAssignmentIntervalLogExchangeMailboxes),
     RUNTIME_CLASS(CZWIBVOKAssignmentIntervalLogExchangePublicFolders),
+    RUNTIME_CLASS(CZAVOKServiceWindowRefresh),
+    RUNTIME_CLASS(CZWIBVOKService),
+    RUNTIME_CLASS(CZWTVOKServiceMain),
+    RUNTIME_CLASS(CZWTVOKServiceControl),
+    RUNTIME_CLASS(CZWTVOKServiceLog),
+    RUNTIME_CLASS(CZWTVOKServiceProcessing),
+    RUNTIME_CLASS(CZWTVOKServiceMaster),
+    RUNTIME_CLASS(CZWVOKPromptConsoleUpdate),
 };
 
 }  // namespace

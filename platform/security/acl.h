@@ -14,12 +14,12 @@
 #pragma once
 
 #include "platform/security/sid.h"
+#include "platform/win32/errors.h"
 #include "platform/win32/files.h"
 #include "platform/win32/types.h"
 
 using ACCESS_MASK = DWORD;
 
-constexpr DWORD ERROR_INVALID_DATA = 13;
 constexpr DWORD ERROR_INVALID_ACL = 1336;
 using SECURITY_INFORMATION = DWORD;
 using PSECURITY_DESCRIPTOR = void*;

@@ -27,7 +27,6 @@ inline const LPCWSTR RT_GROUP_ICON = MAKEINTRESOURCEW(14);
 inline const LPCWSTR RT_VERSION = MAKEINTRESOURCEW(16);
 
 constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
-constexpr DWORD ERROR_INVALID_DATA = 13;
 
 // hModule null: the current resource module. Names and types are numbers
 // (MAKEINTRESOURCEW) or texts ("#12" is the number 12; texts compare

@@ -63,8 +63,8 @@ BOOL CZWIBVOKAssignmentIntervalLog::ReadListedConfigs(CVOKInfoBlock* block, CVOK
 }
 
 CZWIBVOKAssignmentIntervalLogPSTFiles::CZWIBVOKAssignmentIntervalLogPSTFiles()
-    : CZWIBVOKAssignmentIntervalLog(kClassID, RUNTIME_CLASS(CZIBVOKAssignmentIntervalLogPSTFiles), 15001210,
-                                    15001211) {}
+    : CZWIBVOKAssignmentIntervalLog(kClassID, RUNTIME_CLASS(CZIBVOKAssignmentIntervalLogPSTFiles), 15001210, 15001211) {
+}
 
 CZWIBVOKAssignmentIntervalLogExchangeMailboxes::CZWIBVOKAssignmentIntervalLogExchangeMailboxes()
     : CZWIBVOKAssignmentIntervalLog(kClassID, RUNTIME_CLASS(CZIBVOKAssignmentIntervalLogExchangeMailboxes), 15001212,

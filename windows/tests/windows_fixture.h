@@ -35,7 +35,7 @@ namespace windows_tests {
 
 inline std::string ErrorsOf(const CVOKErrors& errors) {
   CVOKString text;
-  errors.GetErrorsText(text, FALSE, FALSE);
+  errors.GetErrorsText(text, TRUE, FALSE);
   return text.GetCString().ToUtf8();
 }
 
