@@ -13,6 +13,7 @@
 #include "windows/engine/schedule_windows.h"
 #include "windows/engine/interval_log_windows.h"
 #include "windows/service/service_windows.h"
+#include "windows/directory/directory_condition_windows.h"
 #include "windows/mail/mail_user_windows.h"
 
 namespace {
@@ -65,6 +66,14 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWTVOKServiceProcessing),
     RUNTIME_CLASS(CZWTVOKServiceMaster),
     RUNTIME_CLASS(CZWVOKPromptConsoleUpdate),
+    RUNTIME_CLASS(CZWCVOKADObjectWordsDisplayName),
+    RUNTIME_CLASS(CZWEVOKADObjectWordsDisplayName),
+    RUNTIME_CLASS(CZWCVOKADUserWordsDisplayName),
+    RUNTIME_CLASS(CZWEVOKADUserWordsDisplayName),
+    RUNTIME_CLASS(CZWCVOKADUserWordsEmailAddress),
+    RUNTIME_CLASS(CZWEVOKADUserWordsEmailAddress),
+    RUNTIME_CLASS(CZWCVOKADObjectPropValue),
+    RUNTIME_CLASS(CZWTVOKADOptionsGlobal),
 };
 
 }  // namespace

@@ -77,9 +77,9 @@ CZIBVOKCommunicationsProcessorMasterServicesExternal* ServicesOf(CZIBVOKServiceM
     *noServer = TRUE;
     return nullptr;
   }
-  auto* processor = DYNAMIC_DOWNCAST(CZPVOKCommunicationsProcessorMaster,
-                                     master.FindSubBlockOfClass(RUNTIME_CLASS(CZPVOKCommunicationsProcessorMaster),
-                                                                FALSE, TRUE));
+  auto* processor =
+      DYNAMIC_DOWNCAST(CZPVOKCommunicationsProcessorMaster,
+                       master.FindSubBlockOfClass(RUNTIME_CLASS(CZPVOKCommunicationsProcessorMaster), FALSE, TRUE));
   if (processor == nullptr) return nullptr;
   return DYNAMIC_DOWNCAST(CZIBVOKCommunicationsProcessorMasterServicesExternal,
                           FindBelow(*processor, RUNTIME_CLASS(CZIBVOKCommunicationsProcessorMasterServicesExternal)));
@@ -119,7 +119,9 @@ BOOL CZWIBVOKService::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* parent
             service->FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKServiceMasterRegistration), FALSE, TRUE))) {
       mDWORD type;
       registration->ReadNamedValue(CString(u"Type"), &type);
-      const DWORD page = type.GetValue() == 1 ? kAdminRegistrationPageID : type.GetValue() == 2 ? kEnterpriseRegistrationPageID : 0;
+      const DWORD page = type.GetValue() == 1   ? kAdminRegistrationPageID
+                         : type.GetValue() == 2 ? kEnterpriseRegistrationPageID
+                                                : 0;
       // The registration pages come with the installation guide; a page
       // whose class is not there is left out.
       if (const CRuntimeClass* pageClass = page != 0 ? ClassRegistryGetClass(page) : nullptr) {
@@ -135,9 +137,8 @@ BOOL CZWIBVOKService::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* parent
   m_executableFullPath = path.GetCString();
   if (!HasDataItem(u"ExecutableFullPath")) AddDataItem(&m_executableFullPath, u"ExecutableFullPath", 0);
   RunOn(*service, RUNTIME_CLASS(CZAVOKServiceStatusRead));
-  for (const CRuntimeClass* listClass :
-       {RUNTIME_CLASS(CZIBVOKAssignmentsProcessorDataAssignments),
-        RUNTIME_CLASS(CZIBVOKAssignmentsProcessorDataThreadsRunning)}) {
+  for (const CRuntimeClass* listClass : {RUNTIME_CLASS(CZIBVOKAssignmentsProcessorDataAssignments),
+                                         RUNTIME_CLASS(CZIBVOKAssignmentsProcessorDataThreadsRunning)}) {
     if (CVOKInfoBlock* list = FindBelow(*service, listClass)) VOKConfigReadIfNeeded(*list, CString(), FALSE);
   }
   return CVOKWindowTabbed::ReadListedConfigs(block, parent);
@@ -169,7 +170,8 @@ CZWTVOKServiceControl::CZWTVOKServiceControl()
     : CVOKWindowStep(kClassID, RUNTIME_CLASS(CZIBVOKService), kTemplate, kTitleTextID) {
   SetItemText(kVersion, Placeholder(u"SummaryVersion"));
   SetItemText(kStatus, Placeholder(u"SummaryStatus"));
-  for (DWORD control : {kStartButton, kStopButton, kPauseButton, kContinueButton}) AddItemButtonCustom(control, 1007, 0);
+  for (DWORD control : {kStartButton, kStopButton, kPauseButton, kContinueButton})
+    AddItemButtonCustom(control, 1007, 0);
   AddItemCondition(kStartButton, Made(new CZCVOKServiceStopped), CVOKLookup());
   AddItemException(kStopButton, Made(new CZEVOKServiceStopped), CVOKLookup());
   AddItemCondition(kPauseButton, Made(new CZCVOKServiceRunning), CVOKLookup());
@@ -261,10 +263,10 @@ CZWTVOKServiceProcessing::CZWTVOKServiceProcessing()
 BOOL CZWTVOKServiceProcessing::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) {
   auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, block);
   auto* processor =
-      service != nullptr ? DYNAMIC_DOWNCAST(CZPVOKAssignmentsProcessor,
-                                            service->FindSubBlockOfClass(RUNTIME_CLASS(CZPVOKAssignmentsProcessor),
-                                                                         FALSE, TRUE))
-                         : nullptr;
+      service != nullptr
+          ? DYNAMIC_DOWNCAST(CZPVOKAssignmentsProcessor,
+                             service->FindSubBlockOfClass(RUNTIME_CLASS(CZPVOKAssignmentsProcessor), FALSE, TRUE))
+          : nullptr;
   if (processor == nullptr) return ErrorFail();
   if (GetItem(kAssignmentList) == nullptr) {
     CZZVOKWindowList assignments;

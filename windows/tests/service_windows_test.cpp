@@ -140,8 +140,8 @@ TEST_F(ServiceWindowsTest, TheServiceWindowOffersTheTabsTheServiceHas) {
     window.SetNoRead(TRUE);
     window.SetShownBlock(&service);
     ASSERT_TRUE(window.ReadListedConfigs(&service, nullptr)) << ErrorsOf(window);
-    EXPECT_EQ(TabsOf(window), (std::vector<std::string>{"CZWTVOKServiceMain", "CZWTVOKServiceLog",
-                                                        "CZWTVOKServiceProcessing"}));
+    EXPECT_EQ(TabsOf(window),
+              (std::vector<std::string>{"CZWTVOKServiceMain", "CZWTVOKServiceLog", "CZWTVOKServiceProcessing"}));
     window.SetShownBlock(nullptr);
   }
   {
@@ -170,7 +170,6 @@ TEST_F(ServiceWindowsTest, TabCommandsRefuseWhatTheyCannotDo) {
   EXPECT_FALSE(tab.RefreshServices(nullptr, nullptr, nullptr));
   EXPECT_TRUE(tab.HasErrorCode(16000128));
   tab.SetShownBlock(nullptr);
-
 }
 
 }  // namespace
