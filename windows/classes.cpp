@@ -14,6 +14,7 @@
 #include "windows/engine/interval_log_windows.h"
 #include "windows/service/service_windows.h"
 #include "windows/directory/directory_condition_windows.h"
+#include "windows/mail/message_condition_windows.h"
 #include "windows/mail/mail_user_windows.h"
 
 namespace {
@@ -74,6 +75,45 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWEVOKADUserWordsEmailAddress),
     RUNTIME_CLASS(CZWCVOKADObjectPropValue),
     RUNTIME_CLASS(CZWTVOKADOptionsGlobal),
+    RUNTIME_CLASS(CZWCVOKMsgWordsSubject),
+    RUNTIME_CLASS(CZWCVOKMsgWordsBody),
+    RUNTIME_CLASS(CZWCVOKMsgWordsSubjectOrBody),
+    RUNTIME_CLASS(CZWCVOKMsgWordsSender),
+    RUNTIME_CLASS(CZWCVOKMsgWordsRecips),
+    RUNTIME_CLASS(CZWCVOKMsgWordsHeaders),
+    RUNTIME_CLASS(CZWCVOKMsgHyperlinkWords),
+    RUNTIME_CLASS(CZWCVOKAttWordsName),
+    RUNTIME_CLASS(CZWEVOKMsgWordsSubject),
+    RUNTIME_CLASS(CZWEVOKMsgWordsBody),
+    RUNTIME_CLASS(CZWEVOKMsgWordsSubjectOrBody),
+    RUNTIME_CLASS(CZWEVOKMsgWordsSender),
+    RUNTIME_CLASS(CZWEVOKMsgWordsRecips),
+    RUNTIME_CLASS(CZWEVOKMsgWordsHeaders),
+    RUNTIME_CLASS(CZWEVOKMsgHyperlinkWords),
+    RUNTIME_CLASS(CZWEVOKAttWordsName),
+    RUNTIME_CLASS(CZWCVOKMsgSize),
+    RUNTIME_CLASS(CZWCVOKAttSize),
+    RUNTIME_CLASS(CZWEVOKMsgSize),
+    RUNTIME_CLASS(CZWEVOKAttSize),
+    RUNTIME_CLASS(CZWCVOKMsgAttsTotal),
+    RUNTIME_CLASS(CZWEVOKMsgAttsTotal),
+    RUNTIME_CLASS(CZWCVOKMsgImportance),
+    RUNTIME_CLASS(CZWEVOKMsgImportance),
+    RUNTIME_CLASS(CZWCVOKMsgSensitivity),
+    RUNTIME_CLASS(CZWEVOKMsgSensitivity),
+    RUNTIME_CLASS(CZWCVOKMsgInOrOut),
+    RUNTIME_CLASS(CZWEVOKMsgInOrOut),
+    RUNTIME_CLASS(CZWCVOKMapiMessageReadOrUnread),
+    RUNTIME_CLASS(CZWEVOKMapiMessageReadOrUnread),
+    RUNTIME_CLASS(CZWCVOKMsgCategory),
+    RUNTIME_CLASS(CZWEVOKMsgCategory),
+    RUNTIME_CLASS(CZWCVOKAttExtensions),
+    RUNTIME_CLASS(CZWEVOKAttExtensions),
+    RUNTIME_CLASS(CZWCVOKMapiMessageHyperlinkExtensions),
+    RUNTIME_CLASS(CZWEVOKMapiMessageHyperlinkExtensions),
+    RUNTIME_CLASS(CZWCVOKMapiMessageHyperlinkProtocol),
+    RUNTIME_CLASS(CZWEVOKMapiMessageHyperlinkProtocol),
+    RUNTIME_CLASS(CZWEVOKMapiMessageHyperlinkBrindlecove),
 };
 
 }  // namespace

@@ -5,11 +5,11 @@
 #include "engine/condition_types.h"
 #include "windows/window_lookups.h"
 
-#define VOK_IMPLEMENT_DIRECTORY_WORDS_WINDOW(ClassName, Id, Edited, Caption, Exception)          \
-  IMPLEMENT_DYNCREATE(ClassName, CZWCVOKTypeWords)                                               \
-  const DWORD ClassName::kClassID = Id;                                                          \
+#define VOK_IMPLEMENT_DIRECTORY_WORDS_WINDOW(ClassName, Id, Edited, Caption, Exception)                        \
+  IMPLEMENT_DYNCREATE(ClassName, CZWCVOKTypeWords)                                                             \
+  const DWORD ClassName::kClassID = Id;                                                                        \
   ClassName::ClassName() : CZWCVOKTypeWords(Id, RUNTIME_CLASS(Edited), CZWCVOKTypeWords::kTemplate, Caption) { \
-    if (Exception) SetLookup(VOKEditedPath(u"ExceptionCondition"));                              \
+    if (Exception) SetLookup(VOKEditedPath(u"ExceptionCondition"));                                            \
   }
 
 VOK_IMPLEMENT_DIRECTORY_WORDS_WINDOW(CZWCVOKADObjectWordsDisplayName, 17000245, CZCVOKADObjectWordsDisplayName,

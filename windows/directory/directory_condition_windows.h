@@ -9,13 +9,13 @@
 // The word editors of the directory: the template and items of the words
 // editor with their own class, edited class and caption; the exceptions edit
 // the condition they wrap.
-#define VOK_DECLARE_DIRECTORY_WORDS_WINDOW(ClassName)    \
-  class ClassName : public CZWCVOKTypeWords {            \
-    DECLARE_DYNCREATE(ClassName)                         \
-                                                         \
-   public:                                               \
-    static const DWORD kClassID;                         \
-    ClassName();                                         \
+#define VOK_DECLARE_DIRECTORY_WORDS_WINDOW(ClassName) \
+  class ClassName : public CZWCVOKTypeWords {         \
+    DECLARE_DYNCREATE(ClassName)                      \
+                                                      \
+   public:                                            \
+    static const DWORD kClassID;                      \
+    ClassName();                                      \
   };
 
 VOK_DECLARE_DIRECTORY_WORDS_WINDOW(CZWCVOKADObjectWordsDisplayName)

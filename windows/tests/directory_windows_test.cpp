@@ -21,7 +21,8 @@ class DirectoryWindowsTest : public WindowsTest {
   void SetUp() override {
     WindowsTest::SetUp();
     for (DWORD kind = 0; kind < 10; ++kind) {
-      m_app.SetText(CZWCVOKTypeWords::kMatchKindText + kind, CString::FromAscii(("kind " + std::to_string(kind)).c_str()));
+      m_app.SetText(CZWCVOKTypeWords::kMatchKindText + kind,
+                    CString::FromAscii(("kind " + std::to_string(kind)).c_str()));
     }
   }
 };

@@ -1,0 +1,187 @@
+// The message, attachment and hyperlink condition windows driven as a person
+// drives them: each opens on a condition read from its persisted text, OK
+// saves what was chosen, Cancel keeps the condition, and what a window
+// refuses keeps it open.
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "mapiactions/conditions/hyperlink_conditions.h"
+#include "mapiactions/conditions/message_conditions.h"
+#include "mapiactions/conditions/message_exceptions.h"
+#include "platform/ui/controls/combobox.h"
+#include "platform/ui/listbox.h"
+#include "platform/ui/pickers.h"
+#include "windows/mail/message_condition_windows.h"
+#include "windows/tests/windows_fixture.h"
+
+namespace windows_tests {
+namespace {
+
+namespace automation = platform::automation;
+
+std::vector<std::u16string> TextsOf(CVOKArrayString& texts) {
+  std::vector<std::u16string> out;
+  for (INT i = 0; i < texts.GetCount(); ++i) out.emplace_back(texts.GetAt(i).GetCString().view());
+  return out;
+}
+
+class MailWindowsTest : public WindowsTest {
+ protected:
+  void SetUp() override {
+    WindowsTest::SetUp();
+    for (DWORD value = 0; value < 3; ++value) {
+      m_app.SetText(15000015 + value, CString::FromAscii(("importance " + std::to_string(value)).c_str()));
+    }
+  }
+};
+
+TEST_F(MailWindowsTest, EachConditionEditorSavesWhatWasChosenAndCancelKeepsTheCondition) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<CVOKWindow>()> makeWindow;
+    std::function<std::unique_ptr<CVOKInfoBlock>()> readBlock;
+    std::function<void(HWND)> choose;
+    std::function<void(CVOKInfoBlock&, bool)> expect;
+  };
+  const std::vector<Case> cases = {
+      {"protocols", [] { return std::make_unique<CZWCVOKMapiMessageHyperlinkProtocol>(); },
+       [] {
+         auto condition = std::make_unique<CZCVOKMapiMessageHyperlinkProtocol>();
+         CZCVOKMapiMessageHyperlinkProtocol stored;
+         ReadBackInto(stored, *condition);
+         return condition;
+       },
+       [](HWND dialog) {
+         // A new condition holds every protocol.
+         for (DWORD id : {23354u, 23355u, 23356u, 23357u}) EXPECT_TRUE(IsChecked(dialog, id)) << id;
+         EXPECT_TRUE(automation::Check(Control(dialog, CZWCVOKMapiMessageHyperlinkProtocol::kFtpCheck), false));
+       },
+       [](CVOKInfoBlock& block, bool ok) {
+         auto& condition = static_cast<CZCVOKMapiMessageHyperlinkProtocol&>(block);
+         const std::vector<std::u16string> expected =
+             ok ? std::vector<std::u16string>{u"file", u"http", u"https"}
+                : std::vector<std::u16string>{u"https", u"http", u"ftp", u"file"};
+         auto saved = TextsOf(condition.GetProtocols());
+         for (auto& text : saved) {
+           for (auto& c : text) c = static_cast<char16_t>(std::tolower(c));
+         }
+         EXPECT_EQ(saved, expected);
+       }},
+      {"attachment extensions", [] { return std::make_unique<CZWCVOKAttExtensions>(); },
+       [] {
+         auto condition = std::make_unique<CZCVOKMapiAttachmentExtensions>();
+         CZCVOKMapiAttachmentExtensions stored;
+         stored.GetExtensions().Add(CString(u"*.doc"));
+         ReadBackInto(stored, *condition);
+         return condition;
+       },
+       [](HWND dialog) {
+         for (const char16_t* typed : {u"pdf", u".zip", u"*.exe"}) {
+           EXPECT_TRUE(automation::SetText(Control(dialog, CZWCVOKAttExtensions::kExtensionEdit), typed));
+           EXPECT_TRUE(automation::Click(Control(dialog, CZWCVOKAttExtensions::kAddButton)));
+         }
+         EXPECT_EQ(SendMessageW(Control(dialog, CZWCVOKAttExtensions::kExtensionList), LB_GETCOUNT, 0, 0), 4);
+       },
+       [](CVOKInfoBlock& block, bool ok) {
+         auto& condition = static_cast<CZCVOKMapiAttachmentExtensions&>(block);
+         EXPECT_EQ(TextsOf(condition.GetExtensions()),
+                   ok ? (std::vector<std::u16string>{u"*.doc", u"*.pdf", u"*.zip", u"*.exe"})
+                      : (std::vector<std::u16string>{u"*.doc"}));
+       }},
+      {"attachment size exception", [] { return std::make_unique<CZWEVOKAttSize>(); },
+       [] {
+         auto exception = std::make_unique<CZEVOKMapiAttachmentSize>();
+         CZEVOKMapiAttachmentSize stored;
+         ReadBackInto(stored, *exception);
+         return exception;
+       },
+       [](HWND dialog) {
+         EXPECT_TRUE(IsChecked(dialog, 23340));
+         EXPECT_TRUE(automation::Click(Control(dialog, 23341)));
+         EXPECT_TRUE(automation::SetText(Control(dialog, CZWCVOKTypeSize::kMoreThanEdit), u"7"));
+       },
+       [](CVOKInfoBlock& block, bool ok) {
+         auto& exception = static_cast<CZEVOKMapiAttachmentSize&>(block);
+         EXPECT_EQ(exception.GetApplyToEntireMessage(), ok ? FALSE : TRUE);
+         EXPECT_EQ(exception.GetEmbeddedCondition().GetMoreThan(), ok ? 7u : 1u);
+       }},
+      {"importance", [] { return std::make_unique<CZWCVOKMsgImportance>(); },
+       [] {
+         auto condition = std::make_unique<CZCVOKMapiMessageImportance>();
+         CZCVOKMapiMessageImportance stored;
+         ReadBackInto(stored, *condition);
+         return condition;
+       },
+       [](HWND dialog) {
+         EXPECT_EQ(SendMessageW(Control(dialog, CZWCVOKMsgImportance::kCombo), CB_GETCOUNT, 0, 0), 3);
+         EXPECT_TRUE(automation::SelectComboText(Control(dialog, CZWCVOKMsgImportance::kCombo), u"importance 2"));
+       },
+       [](CVOKInfoBlock& block, bool ok) {
+         EXPECT_EQ(static_cast<CZCVOKMapiMessageImportance&>(block).GetImportance(), ok ? 2u : 1u);
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const bool ok : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (ok ? ", OK" : ", Cancel"));
+      std::unique_ptr<CVOKWindow> window = c.makeWindow();
+      std::unique_ptr<CVOKInfoBlock> block = c.readBlock();
+      const BOOL result = EditDriven(*window, *block, window->GetTemplateID(), [&](HWND dialog) {
+        c.choose(dialog);
+        automation::Click(Control(dialog, ok ? IDOK : IDCANCEL));
+      });
+      EXPECT_EQ(result, ok ? TRUE : FALSE) << ErrorsOf(*window) << ErrorsOf(*block);
+      c.expect(*block, ok);
+    }
+  }
+}
+
+TEST_F(MailWindowsTest, EveryExtensionIsKeptOnlyAfterAYes) {
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "yes" : "no");
+    CZCVOKMapiAttachmentExtensions condition;
+    CZWCVOKAttExtensions window;
+    std::vector<UINT> asked;
+    platform::ScopedPickerAnswerer answerer([&](const platform::PickerRequest& request, std::u16string&) {
+      if (request.kind == platform::PickerKind::Message) asked.push_back(request.style);
+      return yes ? TRUE : FALSE;
+    });
+    const BOOL result = EditDriven(window, condition, window.GetTemplateID(), [&](HWND dialog) {
+      EXPECT_TRUE(automation::SetText(Control(dialog, CZWCVOKAttExtensions::kExtensionEdit), u"*.*"));
+      EXPECT_TRUE(automation::Click(Control(dialog, CZWCVOKAttExtensions::kAddButton)));
+      automation::Click(Control(dialog, IDOK));
+      if (!yes) {
+        EXPECT_TRUE(IsWindow(dialog));
+        EXPECT_TRUE(automation::Click(Control(dialog, IDCANCEL)));
+      }
+    });
+    EXPECT_EQ(result, yes ? TRUE : FALSE);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0] & MB_TYPEMASK, MB_YESNO);
+    EXPECT_EQ(condition.GetExtensions().GetCount(), yes ? 1 : 0);
+  }
+}
+
+TEST_F(MailWindowsTest, AProtocolExceptionEditsTheConditionItWraps) {
+  CZEVOKMapiMessageHyperlinkProtocol exception;
+  CZWEVOKMapiMessageHyperlinkProtocol window;
+  const BOOL result = EditDriven(window, exception, window.GetTemplateID(), [&](HWND dialog) {
+    EXPECT_TRUE(automation::Check(Control(dialog, CZWCVOKMapiMessageHyperlinkProtocol::kHttpsCheck), true));
+    automation::Click(Control(dialog, IDOK));
+  });
+  EXPECT_TRUE(result) << ErrorsOf(window);
+  auto& wrapped = static_cast<CZCVOKMapiMessageHyperlinkProtocol&>(exception.GetEmbeddedCondition());
+  const std::vector<std::u16string> saved = TextsOf(wrapped.GetProtocols());
+  EXPECT_NE(std::find(saved.begin(), saved.end(), std::u16string(u"https")), saved.end());
+}
+
+TEST(MailWindowHelpersTest, ExtensionsTakeTheWildcardForm) {
+  CVOKArrayString extensions;
+  for (const char16_t* text : {u"pdf", u".zip", u"*.exe", u"*", u""}) extensions.Add(CString(text));
+  VOKMakeWildcardExtensions(extensions);
+  EXPECT_EQ(TextsOf(extensions), (std::vector<std::u16string>{u"*.pdf", u"*.zip", u"*.exe", u"*", u""}));
+}
+
+}  // namespace
+}  // namespace windows_tests
