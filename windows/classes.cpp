@@ -15,6 +15,7 @@
 #include "windows/service/service_windows.h"
 #include "windows/directory/directory_condition_windows.h"
 #include "windows/mail/message_condition_windows.h"
+#include "windows/mail/pst_folder_windows.h"
 #include "windows/mail/mail_user_windows.h"
 
 namespace {
@@ -114,6 +115,9 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWCVOKMapiMessageHyperlinkProtocol),
     RUNTIME_CLASS(CZWEVOKMapiMessageHyperlinkProtocol),
     RUNTIME_CLASS(CZWEVOKMapiMessageHyperlinkBrindlecove),
+    RUNTIME_CLASS(CZWIBVOKPSTFile),
+    RUNTIME_CLASS(CZWCVOKMapiPublicFolderWordsDisplayName),
+    RUNTIME_CLASS(CZWEVOKMapiPublicFolderWordsDisplayName),
 };
 
 }  // namespace

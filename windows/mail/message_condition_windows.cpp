@@ -46,9 +46,9 @@ constexpr DWORD kHyperlinkRadios[2] = {23342, 23343};
 
 // --- Words ---------------------------------------------------------------------------------------
 
-#define VOK_IMPLEMENT_WORDS_WINDOW(ClassName, Base, Id, Edited, Template, Caption, Body)               \
-  IMPLEMENT_DYNCREATE(ClassName, Base)                                                                 \
-  const DWORD ClassName::kClassID = Id;                                                                \
+#define VOK_IMPLEMENT_WORDS_WINDOW(ClassName, Base, Id, Edited, Template, Caption, Body) \
+  IMPLEMENT_DYNCREATE(ClassName, Base)                                                   \
+  const DWORD ClassName::kClassID = Id;                                                  \
   ClassName::ClassName() : Base(Id, RUNTIME_CLASS(Edited), Template, Caption) { Body }
 
 VOK_IMPLEMENT_WORDS_WINDOW(CZWCVOKMsgWordsSubject, CZWCVOKTypeWords, 17000010, CZCVOKMapiMessageWordsSubject, 18000,
@@ -63,8 +63,8 @@ VOK_IMPLEMENT_WORDS_WINDOW(CZWCVOKMsgWordsRecips, CZWCVOKTypeWords, 17000015, CZ
                            15000051, )
 VOK_IMPLEMENT_WORDS_WINDOW(CZWCVOKMsgWordsHeaders, CZWCVOKTypeWords, 17000157, CZCVOKMapiMessageWordsHeaders, 18000,
                            15000646, )
-VOK_IMPLEMENT_WORDS_WINDOW(CZWCVOKMsgHyperlinkWords, CZWCVOKTypeWords, 17000133, CZCVOKMapiMessageHyperlinkWords,
-                           18000, 15000487, )
+VOK_IMPLEMENT_WORDS_WINDOW(CZWCVOKMsgHyperlinkWords, CZWCVOKTypeWords, 17000133, CZCVOKMapiMessageHyperlinkWords, 18000,
+                           15000487, )
 VOK_IMPLEMENT_WORDS_WINDOW(CZWCVOKAttWordsName, CZWCVOKTypeWords, 17000022, CZCVOKMapiAttachmentWordsName, 18000,
                            15000152, )
 VOK_IMPLEMENT_WORDS_WINDOW(CZWEVOKMsgWordsSubject, CZWCVOKMsgWordsSubject, 17000031, CZEVOKMsgWordsSubject, 18000,
@@ -83,17 +83,17 @@ VOK_IMPLEMENT_WORDS_WINDOW(CZWEVOKMsgHyperlinkWords, CZWCVOKMsgHyperlinkWords, 1
                            CZEVOKMapiMessageHyperlinkWords, 18303, 15000486,
                            VOKAddMessageRadios(*this, kHyperlinkRadios[0], kHyperlinkRadios[1]);
                            VOKEditWrappedCondition(*this);)
-VOK_IMPLEMENT_WORDS_WINDOW(CZWEVOKAttWordsName, CZWCVOKTypeWords, 17000028, CZEVOKMapiAttachmentWordsName, 18301, 15000157,
-                           VOKAddMessageRadios(*this, kAttachmentRadios[0], kAttachmentRadios[1]);
+VOK_IMPLEMENT_WORDS_WINDOW(CZWEVOKAttWordsName, CZWCVOKTypeWords, 17000028, CZEVOKMapiAttachmentWordsName, 18301,
+                           15000157, VOKAddMessageRadios(*this, kAttachmentRadios[0], kAttachmentRadios[1]);
                            VOKEditWrappedCondition(*this);)
 
 #undef VOK_IMPLEMENT_WORDS_WINDOW
 
 // --- Sizes ---------------------------------------------------------------------------------------
 
-#define VOK_IMPLEMENT_SIZE_WINDOW(ClassName, Base, Id, Edited, Template, Caption, Body)                \
-  IMPLEMENT_DYNCREATE(ClassName, Base)                                                                 \
-  const DWORD ClassName::kClassID = Id;                                                                \
+#define VOK_IMPLEMENT_SIZE_WINDOW(ClassName, Base, Id, Edited, Template, Caption, Body) \
+  IMPLEMENT_DYNCREATE(ClassName, Base)                                                  \
+  const DWORD ClassName::kClassID = Id;                                                 \
   ClassName::ClassName() : Base(Id, RUNTIME_CLASS(Edited), Template, Caption) { Body }
 
 VOK_IMPLEMENT_SIZE_WINDOW(CZWCVOKMsgSize, CZWCVOKTypeSize, 17000000, CZCVOKMapiMessageSize, 18001, 15000008, )
@@ -110,9 +110,7 @@ VOK_IMPLEMENT_SIZE_WINDOW(CZWEVOKAttSize, CZWCVOKTypeSize, 17000027, CZEVOKMapiA
 #define VOK_IMPLEMENT_EXCEPTION_WINDOW(ClassName, Base, Id, Edited, Caption, Body) \
   IMPLEMENT_DYNCREATE(ClassName, Base)                                             \
   const DWORD ClassName::kClassID = Id;                                            \
-  ClassName::ClassName() : Base(Id, RUNTIME_CLASS(Edited), Caption) {              \
-    Body VOKEditWrappedCondition(*this);                                           \
-  }
+  ClassName::ClassName() : Base(Id, RUNTIME_CLASS(Edited), Caption) { Body VOKEditWrappedCondition(*this); }
 
 // --- Number of attachments -----------------------------------------------------------------------
 
@@ -155,8 +153,7 @@ CZWCVOKMsgSensitivity::CZWCVOKMsgSensitivity(DWORD classId, const CRuntimeClass*
   for (DWORD value = 0; value < 4; ++value) AddComboSelection(kCombo, value, 15000022 + value);
 }
 
-VOK_IMPLEMENT_EXCEPTION_WINDOW(CZWEVOKMsgSensitivity, CZWCVOKMsgSensitivity, 17000020, CZEVOKMsgSensitivity,
-                               15000182, )
+VOK_IMPLEMENT_EXCEPTION_WINDOW(CZWEVOKMsgSensitivity, CZWCVOKMsgSensitivity, 17000020, CZEVOKMsgSensitivity, 15000182, )
 
 // --- Incoming or outgoing, read or unread --------------------------------------------------------
 
@@ -192,8 +189,7 @@ CZWCVOKMapiMessageReadOrUnread::CZWCVOKMapiMessageReadOrUnread(DWORD classId, co
 }
 
 VOK_IMPLEMENT_EXCEPTION_WINDOW(CZWEVOKMapiMessageReadOrUnread, CZWCVOKMapiMessageReadOrUnread, 17000143,
-                               CZEVOKMapiMessageReadOrUnread, 15000551,
-                               SetItemTextResource(kReadRadio, 15000552);
+                               CZEVOKMapiMessageReadOrUnread, 15000551, SetItemTextResource(kReadRadio, 15000552);
                                SetItemTextResource(kUnreadRadio, 15000553);)
 
 // --- Categories ----------------------------------------------------------------------------------
@@ -248,8 +244,10 @@ void CZWCVOKAttExtensions::OnItemChanged(CVOKObject* dialog, DWORD controlId, IN
   auto* extensions = DYNAMIC_DOWNCAST(CVOKArrayString, VOKFindByLookup(this, VOKEditedPath(u"Extensions"), FALSE));
   if (extensions == nullptr) {
     CVOKInfoBlock* shown = GetShownBlock();
-    CVOKInfoBlock* edited = IsLookupSet() ? DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKFindByLookup(this, GetWindowLookup(), FALSE)) : shown;
-    extensions = edited != nullptr ? DYNAMIC_DOWNCAST(CVOKArrayString, edited->GetDataItem(CString(u"Extensions"))) : nullptr;
+    CVOKInfoBlock* edited =
+        IsLookupSet() ? DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKFindByLookup(this, GetWindowLookup(), FALSE)) : shown;
+    extensions =
+        edited != nullptr ? DYNAMIC_DOWNCAST(CVOKArrayString, edited->GetDataItem(CString(u"Extensions"))) : nullptr;
   }
   if (extensions == nullptr) return;
   VOKMakeWildcardExtensions(*extensions);
@@ -294,8 +292,7 @@ CZWCVOKMapiMessageHyperlinkExtensions::CZWCVOKMapiMessageHyperlinkExtensions()
     : CZWCVOKMapiMessageHyperlinkExtensions(kClassID, RUNTIME_CLASS(CZCVOKMapiMessageHyperlinkExtensions),
                                             kHyperlinkExtensionsTemplate, 15000188) {}
 
-CZWCVOKMapiMessageHyperlinkExtensions::CZWCVOKMapiMessageHyperlinkExtensions(DWORD classId,
-                                                                             const CRuntimeClass* edited,
+CZWCVOKMapiMessageHyperlinkExtensions::CZWCVOKMapiMessageHyperlinkExtensions(DWORD classId, const CRuntimeClass* edited,
                                                                              DWORD templateId, DWORD titleTextId)
     : CZWCVOKAttExtensions(classId, edited, templateId, titleTextId, 18297, 18296, 23335, 23337, FALSE) {}
 

@@ -16,27 +16,27 @@ void VOKEditWrappedCondition(CVOKWindow& window);
 // Windows of one base with their own values and nothing more (the second
 // form: an exception window, which edits the wrapped condition).
 #define VOK_DECLARE_MAIL_WINDOW(ClassName, Base) \
-  class ClassName : public Base {               \
-    DECLARE_DYNCREATE(ClassName)                \
-                                                \
-   public:                                      \
-    static const DWORD kClassID;                \
-    ClassName();                                \
+  class ClassName : public Base {                \
+    DECLARE_DYNCREATE(ClassName)                 \
+                                                 \
+   public:                                       \
+    static const DWORD kClassID;                 \
+    ClassName();                                 \
   };
 
 // A condition window built on a type editor: the exception window built on
 // it passes its own values.
-#define VOK_DECLARE_MAIL_TYPE_WINDOW(ClassName, Base)                                      \
-  class ClassName : public Base {                                                          \
-    DECLARE_DYNCREATE(ClassName)                                                           \
-                                                                                           \
-   public:                                                                                 \
-    static const DWORD kClassID;                                                           \
-    ClassName();                                                                           \
-                                                                                           \
-   protected:                                                                              \
+#define VOK_DECLARE_MAIL_TYPE_WINDOW(ClassName, Base)                                          \
+  class ClassName : public Base {                                                              \
+    DECLARE_DYNCREATE(ClassName)                                                               \
+                                                                                               \
+   public:                                                                                     \
+    static const DWORD kClassID;                                                               \
+    ClassName();                                                                               \
+                                                                                               \
+   protected:                                                                                  \
     ClassName(DWORD classId, const CRuntimeClass* edited, DWORD templateId, DWORD titleTextId) \
-        : Base(classId, edited, templateId, titleTextId) {}                                \
+        : Base(classId, edited, templateId, titleTextId) {}                                    \
   };
 
 // --- Words -------------------------------------------------------------------------------
@@ -184,8 +184,8 @@ class CZWCVOKAttExtensions : public CVOKWindow {
   BOOL WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) override;
 
  protected:
-  CZWCVOKAttExtensions(DWORD classId, const CRuntimeClass* edited, DWORD templateId, DWORD titleTextId,
-                       DWORD edit, DWORD list, DWORD add, DWORD remove, BOOL askAll);
+  CZWCVOKAttExtensions(DWORD classId, const CRuntimeClass* edited, DWORD templateId, DWORD titleTextId, DWORD edit,
+                       DWORD list, DWORD add, DWORD remove, BOOL askAll);
 
  private:
   CVOKString m_editAdd;
@@ -225,8 +225,7 @@ class CZWCVOKMapiMessageHyperlinkProtocol : public CVOKWindow {
   BOOL WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) override;
 
  protected:
-  CZWCVOKMapiMessageHyperlinkProtocol(DWORD classId, const CRuntimeClass* edited, DWORD templateId,
-                                      DWORD titleTextId);
+  CZWCVOKMapiMessageHyperlinkProtocol(DWORD classId, const CRuntimeClass* edited, DWORD templateId, DWORD titleTextId);
 
  private:
   mBOOL m_protocols[4];

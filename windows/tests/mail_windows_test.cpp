@@ -11,9 +11,13 @@
 #include "mapiactions/conditions/message_conditions.h"
 #include "mapiactions/conditions/message_exceptions.h"
 #include "platform/ui/controls/combobox.h"
+#include "platform/ui/controls/edit.h"
 #include "platform/ui/listbox.h"
 #include "platform/ui/pickers.h"
+#include "engine/object_conditions.h"
+#include "system/files/pst_files.h"
 #include "windows/mail/message_condition_windows.h"
+#include "windows/mail/pst_folder_windows.h"
 #include "windows/tests/windows_fixture.h"
 
 namespace windows_tests {
@@ -181,6 +185,49 @@ TEST(MailWindowHelpersTest, ExtensionsTakeTheWildcardForm) {
   for (const char16_t* text : {u"pdf", u".zip", u"*.exe", u"*", u""}) extensions.Add(CString(text));
   VOKMakeWildcardExtensions(extensions);
   EXPECT_EQ(TextsOf(extensions), (std::vector<std::u16string>{u"*.pdf", u"*.zip", u"*.exe", u"*", u""}));
+}
+
+}  // namespace
+}  // namespace windows_tests
+
+namespace windows_tests {
+namespace {
+
+TEST_F(MailWindowsTest, APublicFolderExceptionKeepsTheSubfoldersOfTheConditionItWraps) {
+  for (const bool ok : {true, false}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    CZEVOKMapiPublicFolderWordsDisplayName exception;
+    CZEVOKMapiPublicFolderWordsDisplayName stored;
+    stored.GetEmbeddedCondition().GetWordList().Add(CString(u"Archive"));
+    ReadBackInto(stored, exception);
+    CZWEVOKMapiPublicFolderWordsDisplayName window;
+    const BOOL result = EditDriven(window, exception, window.GetTemplateID(), [&](HWND dialog) {
+      EXPECT_TRUE(IsChecked(dialog, CZWCVOKMapiPublicFolderWordsDisplayName::kSubfoldersCheck));
+      EXPECT_TRUE(automation::Check(Control(dialog, CZWCVOKMapiPublicFolderWordsDisplayName::kSubfoldersCheck), false));
+      automation::Click(Control(dialog, ok ? IDOK : IDCANCEL));
+    });
+    EXPECT_EQ(result, ok ? TRUE : FALSE) << ErrorsOf(window);
+    mBOOL subfolders;
+    ASSERT_TRUE(exception.GetEmbeddedCondition().ReadNamedValue(CString(u"IncludeSubfolders"), &subfolders));
+    EXPECT_EQ(subfolders.GetValue(), ok ? FALSE : TRUE);
+  }
+}
+
+TEST_F(MailWindowsTest, APstFileKeepsItsPathAndAPasswordThatIsNeverShown) {
+  CZIBVOKPSTFile file;
+  file.SetFullPath(CString(u"C:\\Mail\\old.pst"));
+  file.GetPassword() = CString(u"s3cret");
+  CZWIBVOKPSTFile window;
+  const BOOL result = EditDriven(window, file, CZWIBVOKPSTFile::kTemplate, [&](HWND dialog) {
+    HWND password = Control(dialog, CZWIBVOKPSTFile::kPasswordEdit);
+    EXPECT_NE(GetWindowLongW(password, GWL_STYLE) & ES_PASSWORD, 0);
+    EXPECT_TRUE(automation::SetText(Control(dialog, CZWIBVOKPSTFile::kPathEdit), u"C:\\Mail\\new.pst"));
+    EXPECT_TRUE(automation::SetText(password, u"n3w"));
+    automation::Click(Control(dialog, IDOK));
+  });
+  EXPECT_TRUE(result) << ErrorsOf(window);
+  EXPECT_EQ(file.GetFullPath().GetCString(), CString(u"C:\\Mail\\new.pst"));
+  EXPECT_EQ(file.GetPassword().GetCString(), CString(u"n3w"));
 }
 
 }  // namespace
