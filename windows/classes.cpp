@@ -118,6 +118,9 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWIBVOKPSTFile),
     RUNTIME_CLASS(CZWCVOKMapiPublicFolderWordsDisplayName),
     RUNTIME_CLASS(CZWEVOKMapiPublicFolderWordsDisplayName),
+    RUNTIME_CLASS(CZWIBVOKEmailAddress),
+    RUNTIME_CLASS(CZWIBVOKEmailAddressADUsersOnly),
+    RUNTIME_CLASS(CZWIBVOKMailUserModify),
 };
 
 }  // namespace

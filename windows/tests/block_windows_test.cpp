@@ -9,6 +9,7 @@
 #include "engine/file_conditions.h"
 #include "platform/ui/controls/listview.h"
 #include "windows/engine/block_windows.h"
+#include "mapi/messages/email_addresses.h"
 #include "windows/mail/mail_user_windows.h"
 #include "windows/tests/windows_fixture.h"
 
@@ -185,6 +186,36 @@ TEST_F(BlockWindowsTest, AWindowFindsWhatAValueNamesAndABlockIsEditedInTheWindow
   EXPECT_TRUE(server.DisplayForEditWithClass(CZWIBVOKRename::kClassID)) << ErrorsOf(server);
   EXPECT_EQ(ready.Runs(), 1);
   EXPECT_EQ(server.GetDisplayNameItem().GetCString(), CString(u"MAIL02"));
+}
+
+}  // namespace
+}  // namespace windows_tests
+
+namespace windows_tests {
+namespace {
+
+TEST_F(BlockWindowsTest, AnAddressWindowSavesTheAddressTyped) {
+  for (const bool directory : {false, true}) {
+    SCOPED_TRACE(directory ? "with the directory button" : "plain");
+    CZIBVOKEmailAddress address;
+    address.GetEmailAddress() = CString(u"old@example.com");
+    std::unique_ptr<CZWIBVOKEmailAddress> window;
+    if (directory) {
+      window = std::make_unique<CZWIBVOKEmailAddressADUsersOnly>();
+    } else {
+      window = std::make_unique<CZWIBVOKEmailAddress>();
+    }
+    const BOOL result = EditDriven(*window, address, CZWIBVOKEmailAddress::kTemplate, [&](HWND dialog) {
+      EXPECT_EQ(automation::TextOf(Control(dialog, CZWIBVOKEmailAddress::kAddressEdit)), u"old@example.com");
+      // No user is picked here: the address stays as it is.
+      automation::Click(Control(dialog, CZWIBVOKEmailAddress::kDirectoryButton));
+      EXPECT_EQ(automation::TextOf(Control(dialog, CZWIBVOKEmailAddress::kAddressEdit)), u"old@example.com");
+      EXPECT_TRUE(automation::SetText(Control(dialog, CZWIBVOKEmailAddress::kAddressEdit), u"new@example.com"));
+      automation::Click(Control(dialog, IDOK));
+    });
+    EXPECT_TRUE(result) << ErrorsOf(*window);
+    EXPECT_EQ(address.GetEmailAddress().GetCString(), CString(u"new@example.com"));
+  }
 }
 
 }  // namespace
