@@ -16,6 +16,7 @@
 #include "windows/directory/directory_condition_windows.h"
 #include "windows/mail/message_condition_windows.h"
 #include "windows/mail/pst_folder_windows.h"
+#include "windows/mail/mapi_options_windows.h"
 #include "windows/mail/mail_user_windows.h"
 
 namespace {
@@ -121,6 +122,8 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWIBVOKEmailAddress),
     RUNTIME_CLASS(CZWIBVOKEmailAddressADUsersOnly),
     RUNTIME_CLASS(CZWIBVOKMailUserModify),
+    RUNTIME_CLASS(CZWIBVOKMapiOptionsGlobal),
+    RUNTIME_CLASS(CZWTVOKMapiOptionsGlobal),
 };
 
 }  // namespace

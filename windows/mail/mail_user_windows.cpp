@@ -36,6 +36,12 @@ CZWIBVOKEmailAddress::CZWIBVOKEmailAddress(DWORD classId)
   AddItemButtonCustom(kDirectoryButton, 0, 0);
 }
 
+BOOL CZWIBVOKEmailAddress::OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* /*chosen*/) {
+  if (dialog == nullptr || button == nullptr) return ErrorFail();
+  if (button->GetID() == kDirectoryButton) return ErrorFail();
+  return TRUE;
+}
+
 CZWIBVOKEmailAddressADUsersOnly::CZWIBVOKEmailAddressADUsersOnly() : CZWIBVOKEmailAddress(kClassID) {}
 
 BOOL CZWIBVOKEmailAddressADUsersOnly::OnButtonCallback(CVOKObject* /*dialog*/, CZZVOKWindowItem* button,

@@ -38,6 +38,10 @@ class CZWIBVOKEmailAddress : public CVOKWindow {
   static constexpr DWORD kDirectoryButton = 23751;
   CZWIBVOKEmailAddress();
 
+  // The directory button has nothing to pick from here: it fails with the
+  // general failure; other buttons do nothing.
+  BOOL OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
+
  protected:
   explicit CZWIBVOKEmailAddress(DWORD classId);
 };

@@ -17,6 +17,8 @@
 #include "engine/object_conditions.h"
 #include "system/files/pst_files.h"
 #include "windows/mail/message_condition_windows.h"
+#include "mapi/options/mapi_options.h"
+#include "windows/mail/mapi_options_windows.h"
 #include "windows/mail/pst_folder_windows.h"
 #include "windows/tests/windows_fixture.h"
 
@@ -228,6 +230,38 @@ TEST_F(MailWindowsTest, APstFileKeepsItsPathAndAPasswordThatIsNeverShown) {
   EXPECT_TRUE(result) << ErrorsOf(window);
   EXPECT_EQ(file.GetFullPath().GetCString(), CString(u"C:\\Mail\\new.pst"));
   EXPECT_EQ(file.GetPassword().GetCString(), CString(u"n3w"));
+}
+
+}  // namespace
+}  // namespace windows_tests
+
+namespace windows_tests {
+namespace {
+
+TEST_F(MailWindowsTest, TheGlobalMailOptionsAreEditedInTheirWindow) {
+  for (const bool ok : {true, false}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    CZIBVOKMapiOptionsGlobal options;
+    CZIBVOKMapiOptionsGlobal stored;
+    ReadBackInto(stored, options);
+    CZWIBVOKMapiOptionsGlobal window;
+    const BOOL result = EditDriven(window, options, CZWIBVOKMapiOptionsGlobal::kTemplate, [&](HWND dialog) {
+      // A new block has only the company name ticked.
+      EXPECT_FALSE(IsChecked(dialog, CZWIBVOKMapiOptionsGlobal::kPaperclipCheck));
+      EXPECT_FALSE(IsChecked(dialog, CZWIBVOKMapiOptionsGlobal::kTextAtTopCheck));
+      EXPECT_TRUE(IsChecked(dialog, CZWIBVOKMapiOptionsGlobal::kCompanyNameCheck));
+      EXPECT_TRUE(automation::Check(Control(dialog, CZWIBVOKMapiOptionsGlobal::kTextAtTopCheck), true));
+      EXPECT_TRUE(automation::Check(Control(dialog, CZWIBVOKMapiOptionsGlobal::kCompanyNameCheck), false));
+      automation::Click(Control(dialog, ok ? IDOK : IDCANCEL));
+    });
+    EXPECT_EQ(result, ok ? TRUE : FALSE) << ErrorsOf(window);
+    mBOOL atTop;
+    mBOOL company;
+    ASSERT_TRUE(options.ReadNamedValue(CString(u"MessageTextAtTop"), &atTop));
+    ASSERT_TRUE(options.ReadNamedValue(CString(u"MessageTextAddCompanyName"), &company));
+    EXPECT_EQ(atTop.GetValue(), ok ? TRUE : FALSE);
+    EXPECT_EQ(company.GetValue(), ok ? FALSE : TRUE);
+  }
 }
 
 }  // namespace
