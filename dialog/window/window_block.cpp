@@ -1,6 +1,7 @@
 #include "dialog/window/window_block.h"
 
 #include "core/containers/infoblock_lock.h"
+#include "dialog/host/dlg.h"
 #include "dialog/host/dlg_wnd.h"
 #include "dialog/controls/dlg_ctrl.h"
 #include "dialog/host/dialog_hosts.h"
@@ -138,6 +139,16 @@ BOOL CVOKWindow::RunDialog(CVOKObject* host, CVOKObject* parent) {
   }
   if (result == IDOK) return TRUE;
   return ErrorFailCancelled();
+}
+
+BOOL CVOKWindow::CreateModelessDialog(CVOKObject* parent) {
+  if (m_dialogHost.GetPtr() != nullptr) return TRUE;
+  auto* dialog = new CVOKDlg(GetTemplateID(), 0, parent);
+  dialog->SetShownWindow(this);
+  m_dialogHost.HoldObject(dialog, TRUE);
+  if (dialog->CreateModeless()) return TRUE;
+  m_dialogHost.Clear();
+  return ErrorFail();
 }
 
 CVOKObject* CVOKWindow::FindByLookupFromObject(const CVOKObject* value, BOOL noAncestor) {

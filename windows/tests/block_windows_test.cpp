@@ -220,3 +220,32 @@ TEST_F(BlockWindowsTest, AnAddressWindowSavesTheAddressTyped) {
 
 }  // namespace
 }  // namespace windows_tests
+
+namespace windows_tests {
+namespace {
+
+TEST_F(BlockWindowsTest, AWindowKeepsOneModelessDialog) {
+  CZIBVOKADServer server;
+  CZWIBVOKRename window;
+  window.SetShownBlock(&server);
+  ASSERT_TRUE(window.CreateModelessDialog(nullptr)) << ErrorsOf(window);
+  CVOKObject* first = window.GetDialogHostHolder().GetPtr();
+  ASSERT_NE(first, nullptr);
+  HWND shown = automation::FindDialog(static_cast<WORD>(CZWIBVOKRename::kTemplate));
+  EXPECT_NE(shown, nullptr);
+  // A second call keeps the dialog there is.
+  EXPECT_TRUE(window.CreateModelessDialog(nullptr));
+  EXPECT_EQ(window.GetDialogHostHolder().GetPtr(), first);
+  window.GetDialogHostHolder().Clear();
+  EXPECT_FALSE(IsWindow(shown));
+  window.SetShownBlock(nullptr);
+
+  // A window without a template makes none.
+  CVOKWindow none;
+  EXPECT_FALSE(none.CreateModelessDialog(nullptr));
+  EXPECT_TRUE(none.HasErrorCode(16000115));
+  EXPECT_EQ(none.GetDialogHostHolder().GetPtr(), nullptr);
+}
+
+}  // namespace
+}  // namespace windows_tests
