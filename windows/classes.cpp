@@ -17,6 +17,7 @@
 #include "windows/mail/message_condition_windows.h"
 #include "windows/mail/pst_folder_windows.h"
 #include "windows/mail/mapi_options_windows.h"
+#include "windows/mail/action_windows.h"
 #include "windows/mail/mail_user_windows.h"
 
 namespace {
@@ -124,6 +125,17 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWIBVOKMailUserModify),
     RUNTIME_CLASS(CZWIBVOKMapiOptionsGlobal),
     RUNTIME_CLASS(CZWTVOKMapiOptionsGlobal),
+    RUNTIME_CLASS(CZWAVOKMapiMessageDelete),
+    RUNTIME_CLASS(CZWAVOKMapiAttachmentDelete),
+    RUNTIME_CLASS(CZWAVOKMapiMessageAssignToCategory),
+    RUNTIME_CLASS(CZWAVOKMapiMessageExpirySet),
+    RUNTIME_CLASS(CZWAVOKMapiMessageSubjectModify),
+    RUNTIME_CLASS(CZWAVOKMapiMessageSetImportance),
+    RUNTIME_CLASS(CZWAVOKMapiMessageSetSensitivity),
+    RUNTIME_CLASS(CZWAVOKMapiMessageFlag),
+    RUNTIME_CLASS(CZWAVOKMapiMessageHyperlinkRedirect),
+    RUNTIME_CLASS(CZWAVOKMapiMessageMoveToPST),
+    RUNTIME_CLASS(CZWAVOKMapiMessageMoveToPSTNaming),
 };
 
 }  // namespace

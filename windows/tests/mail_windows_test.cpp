@@ -18,6 +18,9 @@
 #include "system/files/pst_files.h"
 #include "windows/mail/message_condition_windows.h"
 #include "mapi/options/mapi_options.h"
+#include "mapiactions/bodies/message_hyperlinks.h"
+#include "mapiactions/messages/message_property_actions.h"
+#include "windows/mail/action_windows.h"
 #include "windows/mail/mapi_options_windows.h"
 #include "windows/mail/pst_folder_windows.h"
 #include "windows/tests/windows_fixture.h"
@@ -261,6 +264,82 @@ TEST_F(MailWindowsTest, TheGlobalMailOptionsAreEditedInTheirWindow) {
     ASSERT_TRUE(options.ReadNamedValue(CString(u"MessageTextAddCompanyName"), &company));
     EXPECT_EQ(atTop.GetValue(), ok ? TRUE : FALSE);
     EXPECT_EQ(company.GetValue(), ok ? FALSE : TRUE);
+  }
+}
+
+}  // namespace
+}  // namespace windows_tests
+
+namespace windows_tests {
+namespace {
+
+TEST_F(MailWindowsTest, TheActionWindowsSaveWhatWasChosenAndOfferWhatTheChoiceUses) {
+  {
+    SCOPED_TRACE("subject");
+    CZAVOKMapiMessageSubjectModify action;
+    CZWAVOKMapiMessageSubjectModify window;
+    const BOOL result = EditDriven(window, action, CZWAVOKMapiMessageSubjectModify::kTemplate, [&](HWND dialog) {
+      EXPECT_TRUE(IsChecked(dialog, 23371));
+      EXPECT_TRUE(automation::SetText(Control(dialog, 18318), u"[Archived] "));
+      EXPECT_TRUE(automation::Click(Control(dialog, 23370)));
+      automation::Click(Control(dialog, IDOK));
+    });
+    EXPECT_TRUE(result) << ErrorsOf(window);
+    EXPECT_EQ(action.GetText().GetCString(), CString(u"[Archived] "));
+    EXPECT_EQ(action.GetType().GetValue(), 1u);
+  }
+  {
+    SCOPED_TRACE("expiry in months");
+    CZAVOKMapiMessageExpirySet action;
+    action.GetUnitsType().SetValue(1);
+    CZWAVOKMapiMessageExpirySet window;
+    std::vector<std::u16string> notes;
+    platform::ScopedPickerAnswerer answerer([&](const platform::PickerRequest& request, std::u16string&) {
+      if (request.kind == platform::PickerKind::Message) notes.push_back(request.text);
+      return FALSE;
+    });
+    m_app.SetText(CZWAVOKMapiMessageExpirySet::kMonthsNote, u"Months are calendar months.");
+    m_app.SetText(15000124, u"months");
+    const BOOL result = EditDriven(window, action, CZWAVOKMapiMessageExpirySet::kTemplate, [&](HWND dialog) {
+      EXPECT_TRUE(IsWindowEnabled(Control(dialog, CZWAVOKMapiMessageExpirySet::kAmountEdit)));
+      EXPECT_FALSE(IsWindowEnabled(Control(dialog, CZWAVOKMapiMessageExpirySet::kDate)));
+      EXPECT_TRUE(automation::SelectComboText(Control(dialog, CZWAVOKMapiMessageExpirySet::kUnitsCombo), u"months"));
+      EXPECT_TRUE(automation::SetText(Control(dialog, CZWAVOKMapiMessageExpirySet::kAmountEdit), u"6"));
+      automation::Click(Control(dialog, IDOK));
+    });
+    // The note is shown, and the action is written whatever it answered.
+    EXPECT_TRUE(result) << ErrorsOf(window);
+    EXPECT_EQ(notes, (std::vector<std::u16string>{u"Months are calendar months."}));
+    EXPECT_EQ(action.GetUnitsType().GetValue(), 2u);
+    EXPECT_EQ(action.GetUnitsAmount().GetValue(), 6u);
+  }
+  {
+    SCOPED_TRACE("category");
+    CZAVOKMapiMessageCategoryAssign action;
+    CZWAVOKMapiMessageAssignToCategory window;
+    ShowDriven(window, &action, CZWAVOKMapiMessageAssignToCategory::kTemplate, [&](HWND dialog) {
+      EXPECT_FALSE(IsWindowEnabled(Control(dialog, IDOK)));
+      EXPECT_TRUE(automation::SetText(Control(dialog, 18110), u"K"));
+      EXPECT_TRUE(IsWindowEnabled(Control(dialog, IDOK)));
+      automation::Click(Control(dialog, IDCANCEL));
+    });
+  }
+  {
+    SCOPED_TRACE("hyperlink redirect");
+    CZAVOKMapiMessageHyperlinkRedirect action;
+    CZWAVOKMapiMessageHyperlinkRedirect window;
+    using W = CZWAVOKMapiMessageHyperlinkRedirect;
+    ShowDriven(window, &action, W::kTemplate, [&](HWND dialog) {
+      EXPECT_FALSE(IsWindowEnabled(Control(dialog, W::kAddButton)));
+      EXPECT_TRUE(automation::SetText(Control(dialog, W::kWordEdit), u"intranet"));
+      EXPECT_TRUE(IsWindowEnabled(Control(dialog, W::kAddButton)));
+      EXPECT_FALSE(IsWindowEnabled(Control(dialog, W::kEntireEdit)));
+      EXPECT_TRUE(automation::Click(Control(dialog, W::kEntireRadio)));
+      for (DWORD id : {W::kWordEdit, W::kWordList, W::kAddButton, W::kDestinationEdit})
+        EXPECT_FALSE(IsWindowEnabled(Control(dialog, id))) << id;
+      EXPECT_TRUE(IsWindowEnabled(Control(dialog, W::kEntireEdit)));
+      automation::Click(Control(dialog, IDCANCEL));
+    });
   }
 }
 
