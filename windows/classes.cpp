@@ -18,6 +18,7 @@
 #include "windows/mail/pst_folder_windows.h"
 #include "windows/mail/mapi_options_windows.h"
 #include "windows/mail/action_windows.h"
+#include "windows/mail/attachment_option_windows.h"
 #include "windows/mail/mail_user_windows.h"
 
 namespace {
@@ -136,6 +137,21 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWAVOKMapiMessageHyperlinkRedirect),
     RUNTIME_CLASS(CZWAVOKMapiMessageMoveToPST),
     RUNTIME_CLASS(CZWAVOKMapiMessageMoveToPSTNaming),
+    RUNTIME_CLASS(CZWTVOKAttOptionsFilename),
+    RUNTIME_CLASS(CZWTVOKAttOptionsFilenamePST),
+    RUNTIME_CLASS(CZWTVOKAttOptionsSubfolder),
+    RUNTIME_CLASS(CZWTVOKAttOptionsSubfolderPST),
+    RUNTIME_CLASS(CZWTVOKAttOptionsSubfolderMailbox),
+    RUNTIME_CLASS(CZWTVOKAttOptionsSubfolderPublicFolder),
+    RUNTIME_CLASS(CZWTVOKAttOptionsLocationSave),
+    RUNTIME_CLASS(CZWTVOKAttOptionsLocationSavePST),
+    RUNTIME_CLASS(CZWTVOKAttOptionsLocationSaveMailbox),
+    RUNTIME_CLASS(CZWTVOKAttOptionsLocationSavePublicFolder),
+    RUNTIME_CLASS(CZWTVOKAttOptionsLocationMove),
+    RUNTIME_CLASS(CZWTVOKAttOptionsLocationMovePST),
+    RUNTIME_CLASS(CZWTVOKAttOptionsLocationMoveMailbox),
+    RUNTIME_CLASS(CZWTVOKAttOptionsLocationMovePublicFolder),
+    RUNTIME_CLASS(CZWTVOKAttOptionsCommandLine),
 };
 
 }  // namespace

@@ -13,6 +13,13 @@ inline CVOKLookup VOKEditedPath(const CString& path) {
 
 inline CVOKLookup VOKEditedPath(const char16_t* path) { return VOKEditedPath(CString(path)); }
 
+// The sub-block of the class below the edited block.
+inline CVOKLookup VOKEditedOfClass(const CRuntimeClass* blockClass) {
+  CVOKLookup lookup = VOKEditedPath(u"");
+  lookup.AddClassItem(blockClass);
+  return lookup;
+}
+
 // A data item of the window itself, by its name.
 inline CVOKLookup VOKOwnItem(const char16_t* name) {
   CVOKLookup lookup;

@@ -10,21 +10,10 @@
 #include "system/files/pst_files.h"
 #include "windows/window_lookups.h"
 
-namespace {
-
-// The sub-block of the class below the shown block.
-CVOKLookup EditedOfClass(const CRuntimeClass* blockClass) {
-  CVOKLookup lookup = VOKEditedPath(u"");
-  lookup.AddClassItem(blockClass);
-  return lookup;
-}
-
-}  // namespace
-
-#define VOK_IMPLEMENT_ACTION_WINDOW(ClassName, Base, Id, Template, Edited, Caption)                   \
-  IMPLEMENT_DYNCREATE(ClassName, Base)                                                                \
-  const DWORD ClassName::kClassID = Id;                                                               \
-  const DWORD ClassName::kTemplate = Template;                                                        \
+#define VOK_IMPLEMENT_ACTION_WINDOW(ClassName, Base, Id, Template, Edited, Caption) \
+  IMPLEMENT_DYNCREATE(ClassName, Base)                                              \
+  const DWORD ClassName::kClassID = Id;                                             \
+  const DWORD ClassName::kTemplate = Template;                                      \
   ClassName::ClassName() : CVOKWindow(Id, RUNTIME_CLASS(Edited), Template, Caption)
 
 VOK_IMPLEMENT_ACTION_WINDOW(CZWAVOKMapiMessageDelete, CVOKWindow, 17000049, 18108, CZAVOKMapiMessageDelete, 15000247) {
@@ -73,13 +62,13 @@ VOK_IMPLEMENT_ACTION_WINDOW(CZWAVOKMapiMessageMoveToPST, CVOKWindow, 17000095, 1
                             15000422) {
   AddItem(23265, VOKEditedPath(u"PSTType"), 0);
   AddItem(18187, VOKEditedPath(u"PSTFile.FullPath"), kVOKNoSelectionIndex);
-  AddItemButton(23266, EditedOfClass(RUNTIME_CLASS(CZIBVOKPSTFile)), 1000, 0, 0, FALSE);
+  AddItemButton(23266, VOKEditedOfClass(RUNTIME_CLASS(CZIBVOKPSTFile)), 1000, 0, 0, FALSE);
   AddItem(23267, VOKEditedPath(u"PSTType"), 1);
   AddItem(23268, VOKEditedPath(u"TimeFrame"), 0);
   AddItem(23269, VOKEditedPath(u"TimeFrame"), 1);
   AddItem(23270, VOKEditedPath(u"TimeFrame"), 2);
   AddItem(18188, VOKEditedPath(u"FileFolder.FullPath"), kVOKNoSelectionIndex);
-  AddItemButton(23272, EditedOfClass(RUNTIME_CLASS(CZIBVOKFileFolder)), 1000, 0, 0, FALSE);
+  AddItemButton(23272, VOKEditedOfClass(RUNTIME_CLASS(CZIBVOKFileFolder)), 1000, 0, 0, FALSE);
   AddItemButton(23281, CVOKLookup(), 1000, 0, CZWAVOKMapiMessageMoveToPSTNaming::kClassID, FALSE);
   GetDependsOn().Add(18187, 23265, 0);
   GetDependsOn().Add(23266, 23265, 0);

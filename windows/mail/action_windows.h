@@ -7,13 +7,13 @@
 #include "windows/mail/message_condition_windows.h"
 
 #define VOK_DECLARE_ACTION_WINDOW(ClassName, Base) \
-  class ClassName : public Base {                 \
-    DECLARE_DYNCREATE(ClassName)                  \
-                                                  \
-   public:                                        \
-    static const DWORD kClassID;                  \
-    static const DWORD kTemplate;                 \
-    ClassName();                                  \
+  class ClassName : public Base {                  \
+    DECLARE_DYNCREATE(ClassName)                   \
+                                                   \
+   public:                                         \
+    static const DWORD kClassID;                   \
+    static const DWORD kTemplate;                  \
+    ClassName();                                   \
   };
 
 VOK_DECLARE_ACTION_WINDOW(CZWAVOKMapiMessageDelete, CVOKWindow)

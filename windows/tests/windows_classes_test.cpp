@@ -8,7 +8,6 @@
 #include "core/seams.h"
 #include "dialog/host/dlg_template.h"
 #include "dialog/window/window_records.h"
-#include "dialog/wizard/guide.h"
 #include "service/assignments_processor.h"
 #include "windows/service/service_windows.h"
 #include "registry/factory_settings.h"
@@ -104,8 +103,9 @@ TEST_F(WindowsClassesTest, EveryControlAWindowNamesIsInItsTemplate) {
       window->ReadListedConfigs(block, nullptr);
     }
     // A tabbed window has no template of its own: its pages are windows of
-    // their own, checked in their turn.
-    if (window->GetTemplateID() == 0 && window->IsKindOf(RUNTIME_CLASS(CVOKWindowTabbed))) {
+    // their own, checked in their turn. Nor have the pages that only serve
+    // as the bases of others and as the pages of plain windows.
+    if (window->GetTemplateID() == 0) {
       window->SetShownBlock(nullptr);
       continue;
     }
