@@ -19,6 +19,7 @@
 #include "windows/mail/mapi_options_windows.h"
 #include "windows/mail/action_windows.h"
 #include "windows/mail/attachment_option_windows.h"
+#include "windows/mail/message_option_windows.h"
 #include "windows/mail/mail_user_windows.h"
 
 namespace {
@@ -152,6 +153,17 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWTVOKAttOptionsLocationMoveMailbox),
     RUNTIME_CLASS(CZWTVOKAttOptionsLocationMovePublicFolder),
     RUNTIME_CLASS(CZWTVOKAttOptionsCommandLine),
+    RUNTIME_CLASS(CZWTVOKMsgOptionsFilename),
+    RUNTIME_CLASS(CZWTVOKMsgOptionsFilenamePST),
+    RUNTIME_CLASS(CZWTVOKMsgOptionsSubfolder),
+    RUNTIME_CLASS(CZWTVOKMsgOptionsLocationSave),
+    RUNTIME_CLASS(CZWTVOKMsgOptionsLocationSavePST),
+    RUNTIME_CLASS(CZWTVOKMsgOptionsLocationSaveMailbox),
+    RUNTIME_CLASS(CZWTVOKMsgOptionsLocationSavePublicFolder),
+    RUNTIME_CLASS(CZWTVOKMsgOptionsLocationMove),
+    RUNTIME_CLASS(CZWTVOKMsgOptionsLocationMovePST),
+    RUNTIME_CLASS(CZWTVOKMsgOptionsLocationMoveMailbox),
+    RUNTIME_CLASS(CZWTVOKMsgOptionsLocationMovePublicFolder),
 };
 
 }  // namespace

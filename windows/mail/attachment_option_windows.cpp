@@ -105,8 +105,7 @@ CZWTVOKAttOptionsSubfolderPST::CZWTVOKAttOptionsSubfolderPST() : CZWTVOKAttOptio
   AddItem(kLocationSubfolderCheck, VOKEditedPath(u"Parent.FileOptionsLocation.Subfolder"), kVOKNoSelectionIndex);
 }
 
-CZWTVOKAttOptionsSubfolderMailbox::CZWTVOKAttOptionsSubfolderMailbox()
-    : CZWTVOKAttOptionsSubfolderMailbox(kClassID) {}
+CZWTVOKAttOptionsSubfolderMailbox::CZWTVOKAttOptionsSubfolderMailbox() : CZWTVOKAttOptionsSubfolderMailbox(kClassID) {}
 
 CZWTVOKAttOptionsSubfolderMailbox::CZWTVOKAttOptionsSubfolderMailbox(DWORD classId)
     : CZWTVOKAttOptionsSubfolder(classId, kTemplate) {

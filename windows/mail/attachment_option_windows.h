@@ -97,26 +97,28 @@ class CZWTVOKAttOptionsLocationSave : public CVOKWindowStep {
 };
 
 #define VOK_DECLARE_LOCATION_PAGE(ClassName, Base, Id, Template, Protected) \
-  class ClassName : public Base {                                          \
-    DECLARE_DYNCREATE(ClassName)                                           \
-                                                                           \
-   public:                                                                 \
-    static constexpr DWORD kClassID = Id;                                  \
-    static constexpr DWORD kTemplate = Template;                           \
-    ClassName();                                                           \
-    Protected                                                              \
+  class ClassName : public Base {                                           \
+    DECLARE_DYNCREATE(ClassName)                                            \
+                                                                            \
+   public:                                                                  \
+    static constexpr DWORD kClassID = Id;                                   \
+    static constexpr DWORD kTemplate = Template;                            \
+    ClassName();                                                            \
+    Protected                                                               \
   };
 
 VOK_DECLARE_LOCATION_PAGE(CZWTVOKAttOptionsLocationSavePST, CZWTVOKAttOptionsLocationSave, 17000058, 18121, )
 VOK_DECLARE_LOCATION_PAGE(CZWTVOKAttOptionsLocationSaveMailbox, CZWTVOKAttOptionsLocationSave, 17000115, 18209,
-                          protected : CZWTVOKAttOptionsLocationSaveMailbox(DWORD classId);)
+                          protected
+                          : CZWTVOKAttOptionsLocationSaveMailbox(DWORD classId);)
 VOK_DECLARE_LOCATION_PAGE(CZWTVOKAttOptionsLocationSavePublicFolder, CZWTVOKAttOptionsLocationSaveMailbox, 17000272,
                           18209, )
-VOK_DECLARE_LOCATION_PAGE(CZWTVOKAttOptionsLocationMove, CZWTVOKAttOptionsLocationSave, 17000069, 0,
-                          protected : CZWTVOKAttOptionsLocationMove(DWORD classId, DWORD templateId);)
+VOK_DECLARE_LOCATION_PAGE(CZWTVOKAttOptionsLocationMove, CZWTVOKAttOptionsLocationSave, 17000069, 0, protected
+                          : CZWTVOKAttOptionsLocationMove(DWORD classId, DWORD templateId);)
 VOK_DECLARE_LOCATION_PAGE(CZWTVOKAttOptionsLocationMovePST, CZWTVOKAttOptionsLocationMove, 17000068, 18121, )
 VOK_DECLARE_LOCATION_PAGE(CZWTVOKAttOptionsLocationMoveMailbox, CZWTVOKAttOptionsLocationMove, 17000116, 18209,
-                          protected : CZWTVOKAttOptionsLocationMoveMailbox(DWORD classId);)
+                          protected
+                          : CZWTVOKAttOptionsLocationMoveMailbox(DWORD classId);)
 VOK_DECLARE_LOCATION_PAGE(CZWTVOKAttOptionsLocationMovePublicFolder, CZWTVOKAttOptionsLocationMoveMailbox, 17000273,
                           18209, )
 
