@@ -20,6 +20,7 @@
 #include "windows/mail/action_windows.h"
 #include "windows/mail/attachment_option_windows.h"
 #include "windows/mail/message_option_windows.h"
+#include "windows/mail/save_action_windows.h"
 #include "windows/mail/mail_user_windows.h"
 
 namespace {
@@ -164,6 +165,30 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWTVOKMsgOptionsLocationMovePST),
     RUNTIME_CLASS(CZWTVOKMsgOptionsLocationMoveMailbox),
     RUNTIME_CLASS(CZWTVOKMsgOptionsLocationMovePublicFolder),
+    RUNTIME_CLASS(CZWAVOKMapiAttachmentSave),
+    RUNTIME_CLASS(CZWAVOKMapiAttachmentSavePST),
+    RUNTIME_CLASS(CZWAVOKMapiAttachmentSaveMailbox),
+    RUNTIME_CLASS(CZWAVOKMapiAttachmentSavePublicFolder),
+    RUNTIME_CLASS(CZWAVOKMapiAttachmentMove),
+    RUNTIME_CLASS(CZWAVOKMapiAttachmentMovePST),
+    RUNTIME_CLASS(CZWAVOKMapiAttachmentMoveMailbox),
+    RUNTIME_CLASS(CZWAVOKMapiAttachmentMovePublicFolder),
+    RUNTIME_CLASS(CZWAVOKMapiAttachmentAdvanced),
+    RUNTIME_CLASS(CZWAVOKMapiAttachmentAdvancedPST),
+    RUNTIME_CLASS(CZWAVOKMapiAttachmentAdvancedMailbox),
+    RUNTIME_CLASS(CZWAVOKMapiAttachmentAdvancedPublicFolder),
+    RUNTIME_CLASS(CZWAVOKMapiMessageSave),
+    RUNTIME_CLASS(CZWAVOKMapiMessageSavePST),
+    RUNTIME_CLASS(CZWAVOKMapiMessageSaveMailbox),
+    RUNTIME_CLASS(CZWAVOKMapiMessageSavePublicFolder),
+    RUNTIME_CLASS(CZWAVOKMapiMessageMove),
+    RUNTIME_CLASS(CZWAVOKMapiMessageMovePST),
+    RUNTIME_CLASS(CZWAVOKMapiMessageMoveMailbox),
+    RUNTIME_CLASS(CZWAVOKMapiMessageMovePublicFolder),
+    RUNTIME_CLASS(CZWAVOKMapiMessageAdvanced),
+    RUNTIME_CLASS(CZWAVOKMapiMessageAdvancedPST),
+    RUNTIME_CLASS(CZWAVOKMapiMessageAdvancedMailbox),
+    RUNTIME_CLASS(CZWAVOKMapiMessageAdvancedPublicFolder),
 };
 
 }  // namespace

@@ -51,26 +51,28 @@ class CZWTVOKMsgOptionsLocationSave : public CVOKWindowStep {
 };
 
 #define VOK_DECLARE_MESSAGE_LOCATION_PAGE(ClassName, Base, Id, Template, Protected) \
-  class ClassName : public Base {                                                  \
-    DECLARE_DYNCREATE(ClassName)                                                   \
-                                                                                   \
-   public:                                                                         \
-    static constexpr DWORD kClassID = Id;                                          \
-    static constexpr DWORD kTemplate = Template;                                   \
-    ClassName();                                                                   \
-    Protected                                                                      \
+  class ClassName : public Base {                                                   \
+    DECLARE_DYNCREATE(ClassName)                                                    \
+                                                                                    \
+   public:                                                                          \
+    static constexpr DWORD kClassID = Id;                                           \
+    static constexpr DWORD kTemplate = Template;                                    \
+    ClassName();                                                                    \
+    Protected                                                                       \
   };
 
 VOK_DECLARE_MESSAGE_LOCATION_PAGE(CZWTVOKMsgOptionsLocationSavePST, CZWTVOKMsgOptionsLocationSave, 17000102, 18150, )
 VOK_DECLARE_MESSAGE_LOCATION_PAGE(CZWTVOKMsgOptionsLocationSaveMailbox, CZWTVOKMsgOptionsLocationSave, 17000113, 18210,
-                                  protected : CZWTVOKMsgOptionsLocationSaveMailbox(DWORD classId);)
+                                  protected
+                                  : CZWTVOKMsgOptionsLocationSaveMailbox(DWORD classId);)
 VOK_DECLARE_MESSAGE_LOCATION_PAGE(CZWTVOKMsgOptionsLocationSavePublicFolder, CZWTVOKMsgOptionsLocationSaveMailbox,
                                   17000271, 18210, )
-VOK_DECLARE_MESSAGE_LOCATION_PAGE(CZWTVOKMsgOptionsLocationMove, CZWTVOKMsgOptionsLocationSave, 17000105, 0,
-                                  protected : CZWTVOKMsgOptionsLocationMove(DWORD classId, DWORD templateId);)
+VOK_DECLARE_MESSAGE_LOCATION_PAGE(CZWTVOKMsgOptionsLocationMove, CZWTVOKMsgOptionsLocationSave, 17000105, 0, protected
+                                  : CZWTVOKMsgOptionsLocationMove(DWORD classId, DWORD templateId);)
 VOK_DECLARE_MESSAGE_LOCATION_PAGE(CZWTVOKMsgOptionsLocationMovePST, CZWTVOKMsgOptionsLocationMove, 17000106, 18150, )
 VOK_DECLARE_MESSAGE_LOCATION_PAGE(CZWTVOKMsgOptionsLocationMoveMailbox, CZWTVOKMsgOptionsLocationMove, 17000114, 18210,
-                                  protected : CZWTVOKMsgOptionsLocationMoveMailbox(DWORD classId);)
+                                  protected
+                                  : CZWTVOKMsgOptionsLocationMoveMailbox(DWORD classId);)
 VOK_DECLARE_MESSAGE_LOCATION_PAGE(CZWTVOKMsgOptionsLocationMovePublicFolder, CZWTVOKMsgOptionsLocationMoveMailbox,
                                   17000270, 18210, )
 
