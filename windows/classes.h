@@ -16,5 +16,6 @@ const CRuntimeClass* const* WindowsClassRecords(size_t* count);
 // first. Calling it again does no harm.
 void InitWindowsLibrary();
 
-// The resource module of the dialog templates of the windows of files/.
-HMODULE VOKWindowsFilesResources();
+// The resource module of the dialog templates of every window of this
+// library.
+HMODULE VOKWindowsResources();

@@ -643,7 +643,9 @@ void CVOKDlgWnd::RouteButtonClick(UINT controlId) {
     OnCheckBoxClicked(controlId);
     return;
   }
-  UpdateData(TRUE);
+  // A value the user typed that its control refuses (it said why) keeps the
+  // dialog open: OK must not close it with the old value in place.
+  if (!UpdateData(TRUE) && controlId == IDOK) return;
   HCURSOR saved = nullptr;
   if (m_waitCursor != nullptr) {
     saved = GetCursor();

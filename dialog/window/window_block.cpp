@@ -1,6 +1,7 @@
 #include "dialog/window/window_block.h"
 
 #include "core/containers/infoblock_lock.h"
+#include "dialog/host/dlg.h"
 #include "dialog/host/dlg_wnd.h"
 #include "dialog/controls/dlg_ctrl.h"
 #include "dialog/host/dialog_hosts.h"
@@ -75,10 +76,20 @@ BOOL CVOKWindow::SetLookup(CVOKLookup lookup) {
 
 CVOKInfoBlock* CVOKWindow::GetInfoBlock(CVOKObject* candidate) {
   if (CVOKInfoBlock* shown = GetShownBlock()) return shown;
-  if (!m_lookup.IsEmpty()) return DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKFindByLookup(this, m_lookup, FALSE));
+  auto* candidateBlock = DYNAMIC_DOWNCAST(CVOKInfoBlock, candidate);
+  if (!m_lookup.IsEmpty()) {
+    auto* found = DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKFindByLookup(this, m_lookup, FALSE));
+    // A lookup that starts at "InfoBlock" (an exception window's wrapped
+    // condition) is resolved from the candidate, attached for the while.
+    if (found == nullptr && candidateBlock != nullptr) {
+      SetShownBlock(candidateBlock);
+      found = DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKFindByLookup(this, m_lookup, FALSE));
+      SetShownBlock(nullptr);
+    }
+    return found;
+  }
   const CRuntimeClass* blockClass = GetInfoBlockClass();
   if (blockClass == nullptr) return nullptr;
-  auto* candidateBlock = DYNAMIC_DOWNCAST(CVOKInfoBlock, candidate);
   if (candidateBlock != nullptr && candidateBlock->IsKindOf(blockClass)) return candidateBlock;
   // "InfoBlock" of the class, resolved while the candidate is the shown
   // block; the attachment is undone afterwards.
@@ -128,6 +139,23 @@ BOOL CVOKWindow::RunDialog(CVOKObject* host, CVOKObject* parent) {
   }
   if (result == IDOK) return TRUE;
   return ErrorFailCancelled();
+}
+
+BOOL CVOKWindow::CreateModelessDialog(CVOKObject* parent) {
+  if (m_dialogHost.GetPtr() != nullptr) return TRUE;
+  auto* dialog = new CVOKDlg(GetTemplateID(), 0, parent);
+  dialog->SetShownWindow(this);
+  m_dialogHost.HoldObject(dialog, TRUE);
+  if (dialog->CreateModeless()) return TRUE;
+  m_dialogHost.Clear();
+  return ErrorFail();
+}
+
+CVOKObject* CVOKWindow::FindByLookupFromObject(const CVOKObject* value, BOOL noAncestor) {
+  CVOKLookup lookup;
+  lookup.SetFromObject(value);
+  if (lookup.IsEmpty()) return nullptr;
+  return VOKFindByLookup(this, lookup, noAncestor);
 }
 
 BOOL CVOKWindow::ShowWindowDialog(CVOKObject* object, CVOKObject* parent, const CString& helpFolder) {

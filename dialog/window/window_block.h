@@ -70,6 +70,10 @@ class CVOKWindow : public CVOKInfoBlock {
   void SetShownBlock(CVOKInfoBlock* block) { m_shown.Attach(block); }
   // A dialog host the window owns; deleted with the window.
   CVOKPtrAutoDeleteObject& GetDialogHostHolder() { return m_dialogHost; }
+  // The window's one modeless dialog, made from its template and kept in
+  // the dialog-host holder; TRUE at once while the holder holds one. FALSE
+  // (16000115) with the holder empty when the dialog cannot be made.
+  BOOL CreateModelessDialog(CVOKObject* parent);
   // The dialog that shows the window now; not owned.
   CVOKObject* GetCurrentDialog() const { return m_currentDialog.load(); }
   void SetCurrentDialog(CVOKObject* dialog) { m_currentDialog.store(dialog); }
@@ -140,6 +144,10 @@ class CVOKWindow : public CVOKInfoBlock {
   virtual BOOL DisplaySubBlock(CVOKObject* dialog, DWORD id, CVOKInfoBlock* block);
 
   // --- Items ---------------------------------------------------------------------------------
+  // The object the value names as a lookup (CVOKLookup::SetFromObject),
+  // resolved from the window; null when it names nothing.
+  CVOKObject* FindByLookupFromObject(const CVOKObject* value, BOOL noAncestor);
+
   CZZVOKWindowItem* GetItem(DWORD controlId) const { return m_items.FindItem(controlId); }
   CZZVOKWindowItem* GetOrCreateItem(DWORD controlId, const CRuntimeClass* itemClass);
   CZZVOKWindowItem* AddItem(DWORD controlId, const CVOKLookup& lookup, INT selectionIndex);

@@ -694,6 +694,10 @@ class CVOKInfoBlock : public CVOKErrors {
   BOOL DisplayForEdit(CZZVOKInfoBlockDisplaySettings* settings);
   // DisplayForEdit with fresh settings whose dialog parent is the window.
   BOOL DisplayForEditWithParent(CVOKObject* parent);
+  // DisplayForEdit with fresh settings naming the window class ("IDW"), and
+  // a dialog parent.
+  BOOL DisplayForEditWithClass(DWORD windowClassId);
+  BOOL DisplayForEditWithClassAndParent(DWORD windowClassId, CVOKObject* parent);
 
   // --- Making, opening, copying and editing together (infoblock/block/infoblock_editing.cpp) ---
   // The default window of CreateWindowObject (the rename window), the

@@ -117,6 +117,17 @@ BOOL CVOKInfoBlock::DisplayForEditWithParent(CVOKObject* parent) {
   return DisplayForEdit(&settings);
 }
 
+BOOL CVOKInfoBlock::DisplayForEditWithClass(DWORD windowClassId) {
+  return DisplayForEditWithClassAndParent(windowClassId, nullptr);
+}
+
+BOOL CVOKInfoBlock::DisplayForEditWithClassAndParent(DWORD windowClassId, CVOKObject* parent) {
+  CZZVOKInfoBlockDisplaySettings settings;
+  settings.SetWindowClassID(windowClassId);
+  settings.SetDlgParent(parent);
+  return DisplayForEdit(&settings);
+}
+
 int CVOKInfoBlock::ShowMessageBox(const CString& text, UINT type, CVOKObject* /*owner*/) {
   return MessageBoxW(nullptr, text.GetString(), nullptr, type);
 }

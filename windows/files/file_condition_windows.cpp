@@ -8,6 +8,7 @@
 #include "infoblock/lookup/lookup_resolution.h"
 #include "mapi/options/mapi_options.h"
 #include "platform/ui/pickers.h"
+#include "windows/window_lookups.h"
 
 IMPLEMENT_DYNCREATE(CZWCVOKPSTFileSpecific, CVOKWindow)
 IMPLEMENT_DYNCREATE(CZWEVOKPSTFileSpecificBasic, CZWCVOKPSTFileSpecific)
@@ -16,15 +17,6 @@ IMPLEMENT_DYNCREATE(CZWEVOKPSTFileSpecificActive, CZWCVOKPSTFileSpecificActive)
 IMPLEMENT_DYNCREATE(CZWIBVOKPSTFiles, CVOKWindow)
 
 namespace {
-
-// The edited block followed by the path.
-CVOKLookup EditedPath(const CString& path) {
-  CVOKLookup lookup;
-  lookup.AddPathText(path.IsEmpty() ? CString(u"InfoBlock") : CString(u"InfoBlock.") + path);
-  return lookup;
-}
-
-CVOKLookup EditedPath(const char16_t* path) { return EditedPath(CString(path)); }
 
 // A list record of the source with its settings.
 void SetList(CZZVOKWindowList& list, const CVOKLookup& source, BOOL sort, BOOL checkboxes, BOOL icons) {
@@ -75,24 +67,24 @@ BOOL CZWCVOKPSTFileSpecific::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject*
   // button on a list brings rules of its own).
   const bool first = GetItem(kFileList) == nullptr;
   CZZVOKWindowList list;
-  SetList(list, EditedPath(u"FilesSelected"), TRUE, FALSE, TRUE);
+  SetList(list, VOKEditedPath(u"FilesSelected"), TRUE, FALSE, TRUE);
   list.SetType(0);
   AddItemList(kFileList, list);
   if (first) {
-    AddItemButton(kAddButton, EditedPath(u"FilesSelected"), 1001, kFileList, 0, FALSE);
-    AddItemButton(kRemoveButton, EditedPath(u"FilesSelected"), 1003, kFileList, 0, FALSE);
+    AddItemButton(kAddButton, VOKEditedPath(u"FilesSelected"), 1001, kFileList, 0, FALSE);
+    AddItemButton(kRemoveButton, VOKEditedPath(u"FilesSelected"), 1003, kFileList, 0, FALSE);
     GetDependsOn().Add(IDOK, kFileList, 5);
   }
   return CVOKWindow::ReadListedConfigs(block, parent);
 }
 
 BOOL CZWCVOKPSTFileSpecific::OnDialogReady(CVOKObject* dialog) {
-  return AskForAFirstEntry(*this, dialog, EditedPath(u"FilesSelected"), kAddButton);
+  return AskForAFirstEntry(*this, dialog, VOKEditedPath(u"FilesSelected"), kAddButton);
 }
 
 CZWEVOKPSTFileSpecificBasic::CZWEVOKPSTFileSpecificBasic()
     : CZWCVOKPSTFileSpecific(kClassID, RUNTIME_CLASS(CZEVOKPSTFileSpecific), kTitleTextID) {
-  SetLookup(EditedPath(u"ExceptionCondition"));
+  SetLookup(VOKEditedPath(u"ExceptionCondition"));
 }
 
 // --- PST files the server holds open -------------------------------------------------------
@@ -109,16 +101,16 @@ BOOL CZWCVOKPSTFileSpecificActive::ReadListedConfigs(CVOKInfoBlock* block, CVOKO
   if (condition == nullptr) return ErrorFail();
   CVOKString path;
   condition->GetLookupServerActivePSTFiles().SaveToText(path);
-  const CVOKLookup active = EditedPath(path.GetCString());
+  const CVOKLookup active = VOKEditedPath(path.GetCString());
   if (!IsOnReadConfigList(active)) AddReadConfigLookup(active, TRUE, TRUE);
   const bool first = GetItem(kFileList) == nullptr;
   CZZVOKWindowList list;
   SetList(list, active, TRUE, TRUE, TRUE);
-  list.SetLookupDestination(EditedPath(u"FilesSelected"));
+  list.SetLookupDestination(VOKEditedPath(u"FilesSelected"));
   list.SetType(2);
   AddItemList(kFileList, list);
   if (first) {
-    AddItemButton(kAddButton, EditedPath(u"Parent!Class=Server.PSTFilesActive"), 1001, kFileList, 0, FALSE);
+    AddItemButton(kAddButton, VOKEditedPath(u"Parent!Class=Server.PSTFilesActive"), 1001, kFileList, 0, FALSE);
     AddItemButton(kSelectAllButton, CVOKLookup(), 1021, kFileList, 0, FALSE);
     AddItemButton(kSelectNoneButton, CVOKLookup(), 1022, kFileList, 0, FALSE);
     GetDependsOn().Add(IDOK, kFileList, 5);
@@ -128,7 +120,7 @@ BOOL CZWCVOKPSTFileSpecificActive::ReadListedConfigs(CVOKInfoBlock* block, CVOKO
 
 CZWEVOKPSTFileSpecificActive::CZWEVOKPSTFileSpecificActive()
     : CZWCVOKPSTFileSpecificActive(kClassID, RUNTIME_CLASS(CZEVOKPSTFileSpecificActive), kTitleTextID) {
-  SetLookup(EditedPath(u"ExceptionCondition"));
+  SetLookup(VOKEditedPath(u"ExceptionCondition"));
 }
 
 // --- A server's PST files ------------------------------------------------------------------
@@ -136,10 +128,10 @@ CZWEVOKPSTFileSpecificActive::CZWEVOKPSTFileSpecificActive()
 CZWIBVOKPSTFiles::CZWIBVOKPSTFiles() : CVOKWindow(kClassID, RUNTIME_CLASS(CZIBVOKPSTFiles), kTemplate, kTitleTextID) {
   CZZVOKWindowList list;
   // The list's sub-blocks are its PST files.
-  SetList(list, EditedPath(u""), TRUE, FALSE, TRUE);
+  SetList(list, VOKEditedPath(u""), TRUE, FALSE, TRUE);
   AddItemList(kFileList, list);
-  AddItemButton(kAddButton, EditedPath(u""), 1001, kFileList, 0, FALSE);
-  AddItemButton(kRemoveButton, EditedPath(u""), 1003, kFileList, 0, FALSE);
+  AddItemButton(kAddButton, VOKEditedPath(u""), 1001, kFileList, 0, FALSE);
+  AddItemButton(kRemoveButton, VOKEditedPath(u""), 1003, kFileList, 0, FALSE);
   SetItemTextResource(kAddButton, 15001470);
   SetItemTextResource(kRemoveButton, 15001471);
   SetItemTextResource(kListLabel, 15001472);

@@ -6,6 +6,8 @@
 #include "platform/ui/controls/listview.h"
 #include "system/files/pst_files.h"
 #include "windows/files/file_condition_windows.h"
+#include "windows/files/folder_condition_windows.h"
+#include "platform/ui/pickers.h"
 #include "windows/tests/windows_fixture.h"
 
 namespace windows_tests {
@@ -60,6 +62,76 @@ TEST_F(FileConditionWindowsTest, TheServersPstFilesAreListedAndOneIsRemoved) {
   });
   EXPECT_TRUE(result) << ErrorsOf(window) << ErrorsOf(files);
   EXPECT_EQ(files.GetSubBlockCount(), 1);
+}
+
+}  // namespace
+}  // namespace windows_tests
+
+namespace windows_tests {
+namespace {
+
+// Answers the folder browser with the folders in turn, then cancels.
+struct FolderPicks {
+  std::vector<std::u16string> folders;
+  size_t asked = 0;
+  platform::ScopedPickerAnswerer answerer{[this](const platform::PickerRequest& request, std::u16string& chosen) {
+    if (request.kind != platform::PickerKind::Folder) return FALSE;
+    if (asked >= folders.size()) {
+      ++asked;
+      return FALSE;
+    }
+    chosen = folders[asked++];
+    return TRUE;
+  }};
+};
+
+class FolderConditionWindowsTest : public WindowsTest {};
+
+TEST_F(FolderConditionWindowsTest, ANewConditionAsksForAFolderAtOnceAndCancellingClosesTheWindow) {
+  CZCVOKFileBelongsToFileFolder condition;
+  CZWCVOKFileBelongsToFileFolder window;
+  FolderPicks picks;
+  platform::automation::ReadyScript ready;
+  ready.OnDialog(static_cast<WORD>(CZWCVOKFileBelongsToFileFolder::kTemplate),
+                 Closing([](HWND dialog) { EXPECT_TRUE(platform::automation::Click(Control(dialog, IDCANCEL))); }));
+  EXPECT_FALSE(window.ShowWindowDialog(&condition, nullptr));
+  EXPECT_EQ(picks.asked, 1u);
+  EXPECT_EQ(condition.GetFoldersSelected().GetCount(), 0);
+}
+
+TEST_F(FolderConditionWindowsTest, PickedFoldersJoinTheListAndOkSavesThem) {
+  for (const bool exception : {false, true}) {
+    SCOPED_TRACE(exception ? "exception" : "condition");
+    CZEVOKFileBelongsToFileFolder wrapper;
+    CZCVOKFileBelongsToFileFolder plain;
+    CVOKInfoBlock& block = exception ? static_cast<CVOKInfoBlock&>(wrapper) : plain;
+    CZCVOKFileBelongsToFileFolder& condition = exception ? wrapper.GetEmbeddedCondition() : plain;
+    std::unique_ptr<CZWCVOKFileBelongsToFileFolder> window;
+    if (exception) {
+      window = std::make_unique<CZWEVOKFileBelongsToFileFolder>();
+    } else {
+      window = std::make_unique<CZWCVOKFileBelongsToFileFolder>();
+    }
+    FolderPicks picks;
+    picks.folders = {u"C:\\Mail\\Archive", u"C:\\Mail\\Old"};
+    const DWORD templateId = window->GetTemplateID();
+    const BOOL result = EditDriven(*window, block, templateId, [&](HWND dialog) {
+      // The first folder was asked for as the window opened.
+      EXPECT_EQ(RowCount(dialog, CZWCVOKFileBelongsToFileFolder::kFolderList), 1);
+      EXPECT_TRUE(platform::automation::Click(Control(dialog, CZWCVOKFileBelongsToFileFolder::kAddButton)));
+      EXPECT_EQ(RowCount(dialog, CZWCVOKFileBelongsToFileFolder::kFolderList), 2);
+      // A cancelled pick adds nothing.
+      EXPECT_TRUE(platform::automation::Click(Control(dialog, CZWCVOKFileBelongsToFileFolder::kAddButton)));
+      EXPECT_EQ(RowCount(dialog, CZWCVOKFileBelongsToFileFolder::kFolderList), 2);
+      EXPECT_TRUE(platform::automation::Check(Control(dialog, CZWCVOKFileBelongsToFileFolder::kSubfoldersCheck), true));
+      EXPECT_TRUE(platform::automation::Click(Control(dialog, IDOK)));
+    });
+    EXPECT_TRUE(result) << ErrorsOf(*window) << ErrorsOf(block);
+    EXPECT_EQ(window->GetResourceTextID(),
+              exception ? CZWCVOKFileBelongsToFileFolder::kExceptionTextID : CZWCVOKFileBelongsToFileFolder::kClassID);
+    ASSERT_EQ(condition.GetFoldersSelected().GetCount(), 2);
+    EXPECT_TRUE(condition.GetIncludeSubfolders());
+  }
 }
 
 }  // namespace

@@ -18,12 +18,6 @@ namespace {
 
 namespace automation = platform::automation;
 
-HWND Control(HWND dialog, DWORD id) { return GetDlgItem(dialog, static_cast<int>(id)); }
-
-bool IsChecked(HWND dialog, DWORD id) {
-  return SendMessageW(Control(dialog, id), BM_GETCHECK, 0, 0) == static_cast<LRESULT>(BST_CHECKED);
-}
-
 class FilesWindowsTest : public WindowsTest {};
 
 // The share as a configuration file holds it.

@@ -8,6 +8,8 @@
 #include "core/seams.h"
 #include "dialog/host/dlg_template.h"
 #include "dialog/window/window_records.h"
+#include "service/assignments_processor.h"
+#include "windows/service/service_windows.h"
 #include "registry/factory_settings.h"
 #include "registry/tables.h"
 #include "windows/tests/windows_fixture.h"
@@ -90,9 +92,22 @@ TEST_F(WindowsClassesTest, EveryControlAWindowNamesIsInItsTemplate) {
     // of the class they edit.
     std::unique_ptr<CObject> edited;
     if (window->GetInfoBlockClass() != nullptr) edited.reset(window->GetInfoBlockClass()->CreateObject());
+    // A window that needs more of its block than a new one holds.
+    if (window->IsKindOf(RUNTIME_CLASS(CZWTVOKServiceProcessing))) {
+      auto* service = DYNAMIC_DOWNCAST(CVOKInfoBlock, edited.get());
+      ASSERT_NE(service, nullptr);
+      ASSERT_NE(service->CreateSubBlock(RUNTIME_CLASS(CZPVOKAssignmentsProcessor), 0, CString(), -1), nullptr);
+    }
     if (auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, edited.get())) {
       window->SetShownBlock(block);
       window->ReadListedConfigs(block, nullptr);
+    }
+    // A tabbed window has no template of its own: its pages are windows of
+    // their own, checked in their turn. Nor have the pages that only serve
+    // as the bases of others and as the pages of plain windows.
+    if (window->GetTemplateID() == 0) {
+      window->SetShownBlock(nullptr);
+      continue;
     }
     const std::optional<platform::DialogTemplate> found = FindDialogTemplate(window->GetTemplateID());
     ASSERT_TRUE(found.has_value()) << "template " << window->GetTemplateID();

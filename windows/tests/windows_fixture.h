@@ -35,7 +35,7 @@ namespace windows_tests {
 
 inline std::string ErrorsOf(const CVOKErrors& errors) {
   CVOKString text;
-  errors.GetErrorsText(text, FALSE, FALSE);
+  errors.GetErrorsText(text, TRUE, FALSE);
   return text.GetCString().ToUtf8();
 }
 
@@ -59,6 +59,12 @@ void ReadBackInto(CVOKInfoBlock& from, T& to) {
   std::vector<std::u16string_view> lines;
   SplitLinesView(text.view(), lines);
   ASSERT_TRUE(VOKReadBlockFromLines(errors, &to, lines)) << ErrorsOf(errors) << text.ToUtf8();
+}
+
+inline HWND Control(HWND dialog, DWORD id) { return GetDlgItem(dialog, static_cast<int>(id)); }
+
+inline bool IsChecked(HWND dialog, DWORD id) {
+  return SendMessageW(Control(dialog, id), BM_GETCHECK, 0, 0) == static_cast<LRESULT>(BST_CHECKED);
 }
 
 class WindowsTest : public ::testing::Test {
@@ -108,7 +114,7 @@ class WindowsTest : public ::testing::Test {
   platform::ScopedMachineRoot m_root;
   CFakeApplication m_app;
   CVOKScopedApplication m_appScope{&m_app};
-  platform::ScopedResourceModule m_resources{VOKWindowsFilesResources()};
+  platform::ScopedResourceModule m_resources{VOKWindowsResources()};
   CSteppingClock m_clock{std::chrono::milliseconds(5)};
 };
 

@@ -1,6 +1,7 @@
 #include "platform/ui/controls/button.h"
 
 #include "platform/ui/controls/control_internal.h"
+#include "platform/win32/ascii.h"
 
 namespace platform::controls {
 namespace {
@@ -111,7 +112,9 @@ class Button : public Control {
 
   static bool IsRadioButton(HWND hwnd, DWORD style) {
     char16_t name[16];
-    if (GetClassNameW(hwnd, name, 16) == 0 || std::u16string_view(name) != kButtonClassName) return false;
+    // Class names are matched ignoring case: a template names the class as
+    // it likes ("BUTTON", "Button").
+    if (GetClassNameW(hwnd, name, 16) == 0 || !EqualsNoCaseAscii(name, kButtonClassName)) return false;
     return (style & BS_TYPEMASK) == BS_RADIOBUTTON || (style & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
   }
 

@@ -126,4 +126,15 @@ TEST(ButtonTest, AutomaticRadioButtonsClearTheirGroupOnly) {
   EXPECT_EQ(checks(), (std::vector<WPARAM>{0, 0, 1, 1, 1}));
 }
 
+TEST(ButtonTest, RadioButtonsOfAClassNamedInCapitalsFormOneGroup) {
+  // Templates name the class as they like; the name is matched ignoring case.
+  Parent parent;
+  HWND first = parent.Create(u"BUTTON", BS_AUTORADIOBUTTON | WS_GROUP, u"A", 1);
+  HWND second = parent.Create(u"BUTTON", BS_AUTORADIOBUTTON, u"B", 2);
+  SendMessageW(second, BM_CLICK, 0, 0);
+  SendMessageW(first, BM_CLICK, 0, 0);
+  EXPECT_EQ(SendMessageW(first, BM_GETCHECK, 0, 0), static_cast<LRESULT>(BST_CHECKED));
+  EXPECT_EQ(SendMessageW(second, BM_GETCHECK, 0, 0), static_cast<LRESULT>(BST_UNCHECKED));
+}
+
 }  // namespace

@@ -1,0 +1,384 @@
+#include "windows/mail/message_condition_windows.h"
+
+#include "infoblock/lookup/lookup_resolution.h"
+#include "dialog/controls/lists/list_box.h"
+#include "dialog/host/dlg_wnd.h"
+#include "mapiactions/conditions/hyperlink_conditions.h"
+#include "mapiactions/conditions/message_conditions.h"
+#include "mapiactions/conditions/message_exceptions.h"
+#include "mapiactions/conditions/message_words_conditions.h"
+#include "mapiactions/conditions/message_words_exceptions.h"
+#include "platform/ui/pickers.h"
+#include "windows/window_lookups.h"
+
+void VOKAddMessageRadios(CVOKWindow& window, DWORD entireMessage, DWORD attachmentOnly) {
+  window.AddItem(entireMessage, VOKEditedPath(u"Parent.ApplyToEntireMessage"), 1);
+  window.AddItem(attachmentOnly, VOKEditedPath(u"Parent.ApplyToEntireMessage"), 0);
+}
+
+void VOKEditWrappedCondition(CVOKWindow& window) { window.SetLookup(VOKEditedPath(u"ExceptionCondition")); }
+
+void VOKMakeWildcardExtensions(CVOKArrayString& extensions) {
+  for (INT i = 0; i < extensions.GetCount(); ++i) {
+    CString entry = extensions.GetAt(i).GetCString();
+    if (entry.IsEmpty() || entry[0] == u'*') continue;
+    if (entry[0] != u'.') entry = CString(u".") + entry;
+    extensions.SetAt(i, CString(u"*") + entry);
+  }
+}
+
+namespace {
+
+// The templates and captions of the windows.
+constexpr DWORD kAttsTotalTemplate = 18024;
+constexpr DWORD kImportanceTemplate = 18025;
+constexpr DWORD kSensitivityTemplate = 18026;
+constexpr DWORD kInOrOutTemplate = 18022;
+constexpr DWORD kCategoryTemplate = 18029;
+constexpr DWORD kReadOrUnreadTemplate = 18307;
+constexpr DWORD kAttExtensionsTemplate = 18031;
+constexpr DWORD kHyperlinkExtensionsTemplate = 18295;
+constexpr DWORD kProtocolTemplate = 18311;
+// The message radios of attachment and hyperlink exceptions.
+constexpr DWORD kAttachmentRadios[2] = {23340, 23341};
+constexpr DWORD kHyperlinkRadios[2] = {23342, 23343};
+
+}  // namespace
+
+// --- Words ---------------------------------------------------------------------------------------
+
+#define VOK_IMPLEMENT_WORDS_WINDOW(ClassName, Base, Id, Edited, Template, Caption, Body) \
+  IMPLEMENT_DYNCREATE(ClassName, Base)                                                   \
+  const DWORD ClassName::kClassID = Id;                                                  \
+  ClassName::ClassName() : Base(Id, RUNTIME_CLASS(Edited), Template, Caption) { Body }
+
+VOK_IMPLEMENT_WORDS_WINDOW(CZWCVOKMsgWordsSubject, CZWCVOKTypeWords, 17000010, CZCVOKMapiMessageWordsSubject, 18000,
+                           15000039, )
+VOK_IMPLEMENT_WORDS_WINDOW(CZWCVOKMsgWordsBody, CZWCVOKTypeWords, 17000012, CZCVOKMapiMessageWordsBody, 18000,
+                           15000042, )
+VOK_IMPLEMENT_WORDS_WINDOW(CZWCVOKMsgWordsSubjectOrBody, CZWCVOKTypeWords, 17000013,
+                           CZCVOKMapiMessageWordsSubjectOrBody, 18000, 15000045, )
+VOK_IMPLEMENT_WORDS_WINDOW(CZWCVOKMsgWordsSender, CZWCVOKTypeWords, 17000014, CZCVOKMapiMessageWordsSender, 18000,
+                           15000048, )
+VOK_IMPLEMENT_WORDS_WINDOW(CZWCVOKMsgWordsRecips, CZWCVOKTypeWords, 17000015, CZCVOKMapiMessageWordsRecips, 18000,
+                           15000051, )
+VOK_IMPLEMENT_WORDS_WINDOW(CZWCVOKMsgWordsHeaders, CZWCVOKTypeWords, 17000157, CZCVOKMapiMessageWordsHeaders, 18000,
+                           15000646, )
+VOK_IMPLEMENT_WORDS_WINDOW(CZWCVOKMsgHyperlinkWords, CZWCVOKTypeWords, 17000133, CZCVOKMapiMessageHyperlinkWords, 18000,
+                           15000487, )
+VOK_IMPLEMENT_WORDS_WINDOW(CZWCVOKAttWordsName, CZWCVOKTypeWords, 17000022, CZCVOKMapiAttachmentWordsName, 18000,
+                           15000152, )
+VOK_IMPLEMENT_WORDS_WINDOW(CZWEVOKMsgWordsSubject, CZWCVOKMsgWordsSubject, 17000031, CZEVOKMsgWordsSubject, 18000,
+                           15000085, VOKEditWrappedCondition(*this);)
+VOK_IMPLEMENT_WORDS_WINDOW(CZWEVOKMsgWordsBody, CZWCVOKMsgWordsBody, 17000032, CZEVOKMsgWordsBody, 18000, 15000088,
+                           VOKEditWrappedCondition(*this);)
+VOK_IMPLEMENT_WORDS_WINDOW(CZWEVOKMsgWordsSubjectOrBody, CZWCVOKMsgWordsSubjectOrBody, 17000033,
+                           CZEVOKMsgWordsSubjectOrBody, 18000, 15000091, VOKEditWrappedCondition(*this);)
+VOK_IMPLEMENT_WORDS_WINDOW(CZWEVOKMsgWordsSender, CZWCVOKMsgWordsSender, 17000034, CZEVOKMsgWordsSender, 18000,
+                           15000094, VOKEditWrappedCondition(*this);)
+VOK_IMPLEMENT_WORDS_WINDOW(CZWEVOKMsgWordsRecips, CZWCVOKMsgWordsRecips, 17000035, CZEVOKMsgWordsRecips, 18000,
+                           15000097, VOKEditWrappedCondition(*this);)
+VOK_IMPLEMENT_WORDS_WINDOW(CZWEVOKMsgWordsHeaders, CZWCVOKMsgWordsHeaders, 17000158, CZEVOKMsgWordsHeaders, 18000,
+                           15000644, VOKEditWrappedCondition(*this);)
+VOK_IMPLEMENT_WORDS_WINDOW(CZWEVOKMsgHyperlinkWords, CZWCVOKMsgHyperlinkWords, 17000134,
+                           CZEVOKMapiMessageHyperlinkWords, 18303, 15000486,
+                           VOKAddMessageRadios(*this, kHyperlinkRadios[0], kHyperlinkRadios[1]);
+                           VOKEditWrappedCondition(*this);)
+VOK_IMPLEMENT_WORDS_WINDOW(CZWEVOKAttWordsName, CZWCVOKTypeWords, 17000028, CZEVOKMapiAttachmentWordsName, 18301,
+                           15000157, VOKAddMessageRadios(*this, kAttachmentRadios[0], kAttachmentRadios[1]);
+                           VOKEditWrappedCondition(*this);)
+
+#undef VOK_IMPLEMENT_WORDS_WINDOW
+
+// --- Sizes ---------------------------------------------------------------------------------------
+
+#define VOK_IMPLEMENT_SIZE_WINDOW(ClassName, Base, Id, Edited, Template, Caption, Body) \
+  IMPLEMENT_DYNCREATE(ClassName, Base)                                                  \
+  const DWORD ClassName::kClassID = Id;                                                 \
+  ClassName::ClassName() : Base(Id, RUNTIME_CLASS(Edited), Template, Caption) { Body }
+
+VOK_IMPLEMENT_SIZE_WINDOW(CZWCVOKMsgSize, CZWCVOKTypeSize, 17000000, CZCVOKMapiMessageSize, 18001, 15000008, )
+VOK_IMPLEMENT_SIZE_WINDOW(CZWCVOKAttSize, CZWCVOKTypeSize, 17000021, CZCVOKMapiAttachmentSize, 18001, 15000141, )
+VOK_IMPLEMENT_SIZE_WINDOW(CZWEVOKMsgSize, CZWCVOKMsgSize, 17000016, CZEVOKMsgSize, 18001, 15000061,
+                          VOKEditWrappedCondition(*this);)
+VOK_IMPLEMENT_SIZE_WINDOW(CZWEVOKAttSize, CZWCVOKTypeSize, 17000027, CZEVOKMapiAttachmentSize, 18300, 15000147,
+                          VOKAddMessageRadios(*this, kAttachmentRadios[0], kAttachmentRadios[1]);
+                          VOKEditWrappedCondition(*this);)
+
+#undef VOK_IMPLEMENT_SIZE_WINDOW
+
+// The exception twins of the windows of their own.
+#define VOK_IMPLEMENT_EXCEPTION_WINDOW(ClassName, Base, Id, Edited, Caption, Body) \
+  IMPLEMENT_DYNCREATE(ClassName, Base)                                             \
+  const DWORD ClassName::kClassID = Id;                                            \
+  ClassName::ClassName() : Base(Id, RUNTIME_CLASS(Edited), Caption) { Body VOKEditWrappedCondition(*this); }
+
+// --- Number of attachments -----------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZWCVOKMsgAttsTotal, CVOKWindow)
+
+CZWCVOKMsgAttsTotal::CZWCVOKMsgAttsTotal()
+    : CZWCVOKMsgAttsTotal(kClassID, RUNTIME_CLASS(CZCVOKMapiMessageAttsTotal), 15000177) {}
+
+CZWCVOKMsgAttsTotal::CZWCVOKMsgAttsTotal(DWORD classId, const CRuntimeClass* edited, DWORD titleTextId)
+    : CVOKWindow(classId, edited, kAttsTotalTemplate, titleTextId) {
+  AddItem(kNumberEdit, VOKEditedPath(u"NumberOfAttachments"), kVOKNoSelectionIndex);
+  SetItemRadioOn(kOnRadio);
+}
+
+VOK_IMPLEMENT_EXCEPTION_WINDOW(CZWEVOKMsgAttsTotal, CZWCVOKMsgAttsTotal, 17000018, CZEVOKMsgAttsTotal, 15000178, )
+
+// --- Importance and sensitivity ------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZWCVOKMsgImportance, CVOKWindow)
+
+CZWCVOKMsgImportance::CZWCVOKMsgImportance()
+    : CZWCVOKMsgImportance(kClassID, RUNTIME_CLASS(CZCVOKMapiMessageImportance), 15000179) {}
+
+CZWCVOKMsgImportance::CZWCVOKMsgImportance(DWORD classId, const CRuntimeClass* edited, DWORD titleTextId)
+    : CVOKWindow(classId, edited, kImportanceTemplate, titleTextId) {
+  AddItemCombo(kCombo, VOKEditedPath(u"Importance"), FALSE);
+  for (DWORD value = 0; value < 3; ++value) AddComboSelection(kCombo, value, 15000015 + value);
+}
+
+VOK_IMPLEMENT_EXCEPTION_WINDOW(CZWEVOKMsgImportance, CZWCVOKMsgImportance, 17000019, CZEVOKMsgImportance, 15000180, )
+
+IMPLEMENT_DYNCREATE(CZWCVOKMsgSensitivity, CVOKWindow)
+
+CZWCVOKMsgSensitivity::CZWCVOKMsgSensitivity()
+    : CZWCVOKMsgSensitivity(kClassID, RUNTIME_CLASS(CZCVOKMapiMessageSensitivity), 15000181) {}
+
+CZWCVOKMsgSensitivity::CZWCVOKMsgSensitivity(DWORD classId, const CRuntimeClass* edited, DWORD titleTextId)
+    : CVOKWindow(classId, edited, kSensitivityTemplate, titleTextId) {
+  AddItemCombo(kCombo, VOKEditedPath(u"Sensitivity"), FALSE);
+  for (DWORD value = 0; value < 4; ++value) AddComboSelection(kCombo, value, 15000022 + value);
+}
+
+VOK_IMPLEMENT_EXCEPTION_WINDOW(CZWEVOKMsgSensitivity, CZWCVOKMsgSensitivity, 17000020, CZEVOKMsgSensitivity, 15000182, )
+
+// --- Incoming or outgoing, read or unread --------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZWCVOKMsgInOrOut, CVOKWindow)
+
+CZWCVOKMsgInOrOut::CZWCVOKMsgInOrOut()
+    : CZWCVOKMsgInOrOut(kClassID, RUNTIME_CLASS(CZCVOKMapiMessageInOrOut), 15000175) {}
+
+CZWCVOKMsgInOrOut::CZWCVOKMsgInOrOut(DWORD classId, const CRuntimeClass* edited, DWORD titleTextId)
+    : CVOKWindow(classId, edited, kInOrOutTemplate, titleTextId) {
+  AddItem(kIncomingRadio, VOKEditedPath(u"Type"), 0);
+  AddItem(kOutgoingRadio, VOKEditedPath(u"Type"), 1);
+  AddItem(kInboxCheck, VOKEditedPath(u"InboxIncoming"), kVOKNoSelectionIndex);
+  CString notes(u"VOK Incoming Outgoing Message Detection Notes.txt");
+  notes.Replace(u".", u"^");
+  SetItemText(kNotes, CString(u"<%Resource=") + notes + CString(u"%>"));
+}
+
+VOK_IMPLEMENT_EXCEPTION_WINDOW(CZWEVOKMsgInOrOut, CZWCVOKMsgInOrOut, 17000017, CZEVOKMsgInOrOut, 15000176,
+                               SetItemTextResource(kIncomingRadio, 15000203);
+                               SetItemTextResource(kOutgoingRadio, 15000204);)
+
+IMPLEMENT_DYNCREATE(CZWCVOKMapiMessageReadOrUnread, CVOKWindow)
+
+CZWCVOKMapiMessageReadOrUnread::CZWCVOKMapiMessageReadOrUnread()
+    : CZWCVOKMapiMessageReadOrUnread(kClassID, RUNTIME_CLASS(CZCVOKMapiMessageReadOrUnread), 15000550) {}
+
+CZWCVOKMapiMessageReadOrUnread::CZWCVOKMapiMessageReadOrUnread(DWORD classId, const CRuntimeClass* edited,
+                                                               DWORD titleTextId)
+    : CVOKWindow(classId, edited, kReadOrUnreadTemplate, titleTextId) {
+  AddItem(kReadRadio, VOKEditedPath(u"Type"), 0);
+  AddItem(kUnreadRadio, VOKEditedPath(u"Type"), 1);
+}
+
+VOK_IMPLEMENT_EXCEPTION_WINDOW(CZWEVOKMapiMessageReadOrUnread, CZWCVOKMapiMessageReadOrUnread, 17000143,
+                               CZEVOKMapiMessageReadOrUnread, 15000551, SetItemTextResource(kReadRadio, 15000552);
+                               SetItemTextResource(kUnreadRadio, 15000553);)
+
+// --- Categories ----------------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZWCVOKMsgCategory, CVOKWindow)
+
+CZWCVOKMsgCategory::CZWCVOKMsgCategory()
+    : CZWCVOKMsgCategory(kClassID, RUNTIME_CLASS(CZCVOKMapiMessageCategory), 15000032) {}
+
+CZWCVOKMsgCategory::CZWCVOKMsgCategory(DWORD classId, const CRuntimeClass* edited, DWORD titleTextId)
+    : CVOKWindow(classId, edited, kCategoryTemplate, titleTextId) {
+  AddDataItem(&m_category, u"Category", 0);
+  AddItem(kCategoryEdit, VOKOwnItem(u"Category"), kVOKNoSelectionIndex);
+  AddItemListBoxCopy(kCategoryList, VOKEditedPath(u"WordList"), 0, FALSE);
+  AddItem(kAnyRadio, VOKEditedPath(u"MatchType"), 0);
+  AddItem(kAllRadio, VOKEditedPath(u"MatchType"), 1);
+  AddItemButton(kAddButton, VOKEditedPath(u"WordList"), 1011, kCategoryList, 0, FALSE);
+  SetButtonTransfersFrom(kAddButton, kCategoryEdit);
+  AddItemButton(kRemoveButton, VOKEditedPath(u"WordList"), 1003, kCategoryList, 0, FALSE);
+  GetDependsOn().Add(IDOK, kCategoryList, 5);
+}
+
+VOK_IMPLEMENT_EXCEPTION_WINDOW(CZWEVOKMsgCategory, CZWCVOKMsgCategory, 17000030, CZEVOKMsgCategory, 15000078, )
+
+// --- Extensions ----------------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CZWCVOKAttExtensions, CVOKWindow)
+
+CZWCVOKAttExtensions::CZWCVOKAttExtensions()
+    : CZWCVOKAttExtensions(kClassID, RUNTIME_CLASS(CZCVOKMapiAttachmentExtensions), kAttExtensionsTemplate, 15000188,
+                           kExtensionEdit, kExtensionList, kAddButton, kRemoveButton, TRUE) {}
+
+CZWCVOKAttExtensions::CZWCVOKAttExtensions(DWORD classId, const CRuntimeClass* edited, DWORD templateId,
+                                           DWORD titleTextId, DWORD edit, DWORD list, DWORD add, DWORD remove,
+                                           BOOL askAll)
+    : CVOKWindow(classId, edited, templateId, titleTextId), m_list(list), m_add(add), m_askAll(askAll) {
+  AddDataItem(&m_editAdd, u"EditAdd", 0);
+  AddItem(edit, VOKOwnItem(u"EditAdd"), kVOKNoSelectionIndex);
+  AddItemListBoxCopy(list, VOKEditedPath(u"Extensions"), 0, FALSE);
+  AddItemButton(add, VOKEditedPath(u"Extensions"), 1011, list, 0, FALSE);
+  SetButtonTransfersFrom(add, edit);
+  AddItemChangeNotify(add, kVOKNoSelectionIndex);
+  AddItemButton(remove, VOKEditedPath(u"Extensions"), 1003, list, 0, FALSE);
+  GetDependsOn().Add(IDOK, list, 5);
+}
+
+void CZWCVOKAttExtensions::OnItemChanged(CVOKObject* dialog, DWORD controlId, INT value) {
+  if (controlId != m_add) {
+    CVOKWindow::OnItemChanged(dialog, controlId, value);
+    return;
+  }
+  auto* extensions = DYNAMIC_DOWNCAST(CVOKArrayString, VOKFindByLookup(this, VOKEditedPath(u"Extensions"), FALSE));
+  if (extensions == nullptr) {
+    CVOKInfoBlock* shown = GetShownBlock();
+    CVOKInfoBlock* edited =
+        IsLookupSet() ? DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKFindByLookup(this, GetWindowLookup(), FALSE)) : shown;
+    extensions =
+        edited != nullptr ? DYNAMIC_DOWNCAST(CVOKArrayString, edited->GetDataItem(CString(u"Extensions"))) : nullptr;
+  }
+  if (extensions == nullptr) return;
+  VOKMakeWildcardExtensions(*extensions);
+  if (auto* host = DYNAMIC_DOWNCAST(CVOKDlgWnd, dialog)) {
+    if (auto* lines = DYNAMIC_DOWNCAST(CVOKDlgCtrlListBox, host->FindCtrl(m_list))) lines->SetValue(nullptr);
+  }
+}
+
+BOOL CZWCVOKAttExtensions::WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) {
+  if (m_askAll) {
+    auto* condition = DYNAMIC_DOWNCAST(CZCVOKMapiAttachmentExtensions, block);
+    if (condition == nullptr) return ErrorFail();
+    auto* extensions = DYNAMIC_DOWNCAST(CVOKArrayString, condition->GetDataItem(CString(u"Extensions")));
+    BOOL all = FALSE;
+    for (INT i = 0; extensions != nullptr && i < extensions->GetCount(); ++i) {
+      if (extensions->GetAt(i).GetCString().CompareNoCase(u"*.*") == 0) all = TRUE;
+    }
+    if (all) {
+      CVOKString question;
+      question.LoadResourceText(kAllExtensionsQuestion, condition, FALSE);
+      if (ShowMessageBox(question.GetCString(), MB_YESNO | MB_ICONEXCLAMATION, parent) != IDYES) {
+        return ErrorFailCancelled();
+      }
+    }
+  }
+  return CVOKWindow::WriteListedConfigs(block, parent);
+}
+
+IMPLEMENT_DYNCREATE(CZWEVOKAttExtensions, CZWCVOKAttExtensions)
+const DWORD CZWEVOKAttExtensions::kClassID = 17000029;
+CZWEVOKAttExtensions::CZWEVOKAttExtensions()
+    : CZWCVOKAttExtensions(kClassID, RUNTIME_CLASS(CZEVOKMapiAttachmentExtensions), 18299, 15000167,
+                           CZWCVOKAttExtensions::kExtensionEdit, CZWCVOKAttExtensions::kExtensionList,
+                           CZWCVOKAttExtensions::kAddButton, CZWCVOKAttExtensions::kRemoveButton, TRUE) {
+  VOKAddMessageRadios(*this, kAttachmentRadios[0], kAttachmentRadios[1]);
+  VOKEditWrappedCondition(*this);
+}
+
+IMPLEMENT_DYNCREATE(CZWCVOKMapiMessageHyperlinkExtensions, CZWCVOKAttExtensions)
+const DWORD CZWCVOKMapiMessageHyperlinkExtensions::kClassID = 17000138;
+CZWCVOKMapiMessageHyperlinkExtensions::CZWCVOKMapiMessageHyperlinkExtensions()
+    : CZWCVOKMapiMessageHyperlinkExtensions(kClassID, RUNTIME_CLASS(CZCVOKMapiMessageHyperlinkExtensions),
+                                            kHyperlinkExtensionsTemplate, 15000188) {}
+
+CZWCVOKMapiMessageHyperlinkExtensions::CZWCVOKMapiMessageHyperlinkExtensions(DWORD classId, const CRuntimeClass* edited,
+                                                                             DWORD templateId, DWORD titleTextId)
+    : CZWCVOKAttExtensions(classId, edited, templateId, titleTextId, 18297, 18296, 23335, 23337, FALSE) {}
+
+IMPLEMENT_DYNCREATE(CZWEVOKMapiMessageHyperlinkExtensions, CZWCVOKMapiMessageHyperlinkExtensions)
+const DWORD CZWEVOKMapiMessageHyperlinkExtensions::kClassID = 17000139;
+CZWEVOKMapiMessageHyperlinkExtensions::CZWEVOKMapiMessageHyperlinkExtensions()
+    : CZWCVOKMapiMessageHyperlinkExtensions(kClassID, RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkExtensions), 18302,
+                                            15000526) {
+  VOKAddMessageRadios(*this, kHyperlinkRadios[0], kHyperlinkRadios[1]);
+  VOKEditWrappedCondition(*this);
+}
+
+// --- Protocols -----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char16_t* kProtocolNames[4] = {u"file", u"ftp", u"http", u"https"};
+constexpr const char16_t* kProtocolItems[4] = {u"ProtocolFILE", u"ProtocolFTP", u"ProtocolHTTP", u"ProtocolHTTPS"};
+
+CZCVOKMapiMessageHyperlinkProtocol* EditedProtocols(CVOKWindow& window, CVOKInfoBlock* block) {
+  if (auto* condition = DYNAMIC_DOWNCAST(CZCVOKMapiMessageHyperlinkProtocol, block)) return condition;
+  if (auto* exception = DYNAMIC_DOWNCAST(CZEVOKMapiMessageHyperlinkProtocol, block)) {
+    return DYNAMIC_DOWNCAST(CZCVOKMapiMessageHyperlinkProtocol, &exception->GetEmbeddedCondition());
+  }
+  return DYNAMIC_DOWNCAST(CZCVOKMapiMessageHyperlinkProtocol,
+                          VOKFindByLookup(&window, window.GetWindowLookup(), FALSE));
+}
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CZWCVOKMapiMessageHyperlinkProtocol, CVOKWindow)
+
+CZWCVOKMapiMessageHyperlinkProtocol::CZWCVOKMapiMessageHyperlinkProtocol()
+    : CZWCVOKMapiMessageHyperlinkProtocol(kClassID, RUNTIME_CLASS(CZCVOKMapiMessageHyperlinkProtocol),
+                                          kProtocolTemplate, 15000565) {}
+
+CZWCVOKMapiMessageHyperlinkProtocol::CZWCVOKMapiMessageHyperlinkProtocol(DWORD classId, const CRuntimeClass* edited,
+                                                                         DWORD templateId, DWORD titleTextId)
+    : CVOKWindow(classId, edited, templateId, titleTextId) {
+  const DWORD checks[4] = {kFileCheck, kFtpCheck, kHttpCheck, kHttpsCheck};
+  for (int i = 0; i < 4; ++i) {
+    AddDataItem(&m_protocols[i], CVOKString(kProtocolItems[i]), 0);
+    AddItem(checks[i], VOKOwnItem(kProtocolItems[i]), kVOKNoSelectionIndex);
+  }
+}
+
+BOOL CZWCVOKMapiMessageHyperlinkProtocol::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) {
+  CZCVOKMapiMessageHyperlinkProtocol* condition = EditedProtocols(*this, block);
+  if (condition == nullptr) return ErrorFail();
+  CVOKArrayString& protocols = condition->GetProtocols();
+  for (int i = 0; i < 4; ++i) {
+    BOOL found = FALSE;
+    for (INT j = 0; j < protocols.GetCount(); ++j) {
+      if (protocols.GetAt(j).GetCString().CompareNoCase(kProtocolNames[i]) == 0) found = TRUE;
+    }
+    m_protocols[i].SetValue(found);
+  }
+  return CVOKWindow::ReadListedConfigs(block, parent);
+}
+
+BOOL CZWCVOKMapiMessageHyperlinkProtocol::WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) {
+  CZCVOKMapiMessageHyperlinkProtocol* condition = EditedProtocols(*this, block);
+  if (condition == nullptr) return ErrorFail();
+  CVOKArrayString& protocols = condition->GetProtocols();
+  protocols.Clear();
+  for (int i = 0; i < 4; ++i) {
+    if (m_protocols[i].GetValue()) protocols.Add(CString(kProtocolNames[i]));
+  }
+  return CVOKWindow::WriteListedConfigs(block, parent);
+}
+
+IMPLEMENT_DYNCREATE(CZWEVOKMapiMessageHyperlinkProtocol, CZWCVOKMapiMessageHyperlinkProtocol)
+const DWORD CZWEVOKMapiMessageHyperlinkProtocol::kClassID = 17000145;
+CZWEVOKMapiMessageHyperlinkProtocol::CZWEVOKMapiMessageHyperlinkProtocol()
+    : CZWCVOKMapiMessageHyperlinkProtocol(kClassID, RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkProtocol), 18312,
+                                          15000566) {
+  VOKAddMessageRadios(*this, kHyperlinkRadios[0], kHyperlinkRadios[1]);
+  SetItemTextResource(23353, 15000567);
+  VOKEditWrappedCondition(*this);
+}
+
+IMPLEMENT_DYNCREATE(CZWEVOKMapiMessageHyperlinkBrindlecove, CVOKWindow)
+const DWORD CZWEVOKMapiMessageHyperlinkBrindlecove::kClassID = 17000149;
+CZWEVOKMapiMessageHyperlinkBrindlecove::CZWEVOKMapiMessageHyperlinkBrindlecove()
+    : CVOKWindow(kClassID, RUNTIME_CLASS(CZEVOKMapiMessageHyperlinkBrindlecove), 18326, 15000603) {
+  VOKAddMessageRadios(*this, kHyperlinkRadios[0], kHyperlinkRadios[1]);
+  VOKEditWrappedCondition(*this);
+}
