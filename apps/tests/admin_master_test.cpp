@@ -22,8 +22,8 @@ TEST(AdminMasterProgramTest, TheMasterRunsItsCommunicationsProcessorAndStopsClea
   EXPECT_TRUE(road.LogHas("The service uses no mailbox"));
   // The master's processor answers the requests of its services from the
   // "In" folder of the application folder and sends through "Out".
-  EXPECT_TRUE(WaitUntil([&] { return fs::is_directory(road.Folder() / "In") && fs::is_directory(road.Folder() / "Out"); },
-                        20s));
+  EXPECT_TRUE(WaitUntil(
+      [&] { return fs::is_directory(road.Folder() / "In") && fs::is_directory(road.Folder() / "Out"); }, 20s));
   road.Signal(SIGTERM);
   EXPECT_EQ(road.WaitForExit(30s), 0);
   EXPECT_TRUE(road.LogHas("Service process ended"));
