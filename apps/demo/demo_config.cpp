@@ -44,16 +44,18 @@
 
 namespace {
 
+// Says what failed on standard error, with the error codes and texts.
 int Fail(const std::string& what, CVOKErrors* errors = nullptr) {
-  std::string text;
+  std::fprintf(stderr, "demo_config: %s", what.c_str());
   if (errors != nullptr) {
+    std::fputc(':', stderr);
+    for (INT i = 0; i < errors->GetErrorCount(); ++i)
+      std::fprintf(stderr, " %u", static_cast<unsigned>(errors->GetError(i)->GetCode()));
     CVOKString errorText;
     errors->GetErrorsText(errorText, FALSE, FALSE);
-    text = ":";
-    for (INT i = 0; i < errors->GetErrorCount(); ++i) text += " " + std::to_string(errors->GetError(i)->GetCode());
-    text += " " + errorText.GetCString().ToUtf8();
+    std::fprintf(stderr, " %s", errorText.GetCString().ToUtf8().c_str());
   }
-  std::fprintf(stderr, "demo_config: %s%s\n", what.c_str(), text.c_str());
+  std::fputc('\n', stderr);
   return 1;
 }
 
@@ -77,9 +79,9 @@ T* SubBlockOf(CVOKInfoBlock* parent) {
 CZPQJAssignmentExchangeMailboxes* AddAssignment(CZIBQJAssignmentsExchangeMailboxes& assignments, DWORD configId,
                                                 const char16_t* name, DWORD scheduleType,
                                                 CZPQJPolicyExchangeMailbox& policy) {
-  auto* assignment = DYNAMIC_DOWNCAST(
-      CZPQJAssignmentExchangeMailboxes,
-      assignments.CreateSubBlock(RUNTIME_CLASS(CZPQJAssignmentExchangeMailboxes), 0, CString(), -1));
+  auto* assignment =
+      DYNAMIC_DOWNCAST(CZPQJAssignmentExchangeMailboxes,
+                       assignments.CreateSubBlock(RUNTIME_CLASS(CZPQJAssignmentExchangeMailboxes), 0, CString(), -1));
   if (assignment == nullptr) return nullptr;
   assignment->SetConfigID(configId);
   if (!SetItem(assignment, u"DisplayName", CVOKString(CString(name)))) return nullptr;
@@ -95,14 +97,17 @@ CZPQJAssignmentExchangeMailboxes* AddAssignment(CZIBQJAssignmentsExchangeMailbox
       return nullptr;
     }
   }
-  auto* runner = DYNAMIC_DOWNCAST(CZPQJExchangeMailboxWithPolicies, assignment->FindSubBlock(CString(u"PoliciesMessages")));
+  auto* runner =
+      DYNAMIC_DOWNCAST(CZPQJExchangeMailboxWithPolicies, assignment->FindSubBlock(CString(u"PoliciesMessages")));
   if (runner == nullptr || runner->GetPoliciesSelected().AddAssociated(&policy) == nullptr) return nullptr;
   return assignment;
 }
 
 // A service that logs on to no mailbox of its own.
 bool WithoutMailbox(CZIBVOKService* service) {
-  CVOKInfoBlock* logon = service != nullptr ? DYNAMIC_DOWNCAST(CVOKInfoBlock, service->FindSubBlock(CString(u"MailSessionLogonSettings"))) : nullptr;
+  CVOKInfoBlock* logon =
+      service != nullptr ? DYNAMIC_DOWNCAST(CVOKInfoBlock, service->FindSubBlock(CString(u"MailSessionLogonSettings")))
+                         : nullptr;
   return SetItem(logon, u"LogonType", mDWORD(0));
 }
 
@@ -131,7 +136,7 @@ int LayOutMachine(const std::string& programFolder, const std::string& ldapUri) 
     std::filesystem::copy(std::filesystem::path(programFolder) / name, share / name,
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
                           error);
-    if (error) return Fail(std::string("copying the resource texts into the share: ") + error.message());
+    if (error) return Fail("copying the resource texts into the share: " + error.message());
   }
   std::u16string netName = kVOKDemoShareName;
   std::u16string path = u"C:\\" + netName;
@@ -149,7 +154,7 @@ int main(int argc, char** argv) {
   std::map<std::string, std::string> options = {{"--kilobytes", "50"}};
   for (int i = 1; i + 1 < argc; i += 2) options[argv[i]] = argv[i + 1];
   for (const char* required : {"--program-folder", "--server-dn", "--ldap-uri"}) {
-    if (options[required].empty()) return Fail(std::string("missing ") + required);
+    if (options[required].empty()) return Fail("missing " + std::string(required));
   }
   const DWORD kilobytes = static_cast<DWORD>(std::strtoul(options["--kilobytes"].c_str(), nullptr, 10));
   if (kilobytes == 0) return Fail("--kilobytes must be a positive number");
@@ -177,8 +182,9 @@ int main(int argc, char** argv) {
   auto* assignments = SubBlockOf<CZIBQJAssignmentsExchangeMailboxes>(mailboxes);
   if (policies == nullptr || assignments == nullptr) return Fail("the server has no mailbox side");
 
-  auto* policy = DYNAMIC_DOWNCAST(
-      CZPQJPolicyExchangeMailbox, policies->CreateSubBlock(RUNTIME_CLASS(CZPQJPolicyExchangeMailbox), 0, CString(), -1));
+  auto* policy =
+      DYNAMIC_DOWNCAST(CZPQJPolicyExchangeMailbox,
+                       policies->CreateSubBlock(RUNTIME_CLASS(CZPQJPolicyExchangeMailbox), 0, CString(), -1));
   if (policy == nullptr) return Fail("no policy");
   if (!VOKMakeDemoPolicy(*policy, kilobytes)) return Fail("the policy's rule", policy);
   if (!policy->SaveConfig(FALSE)) return Fail("saving the policy", policy);

@@ -80,7 +80,7 @@ class DemoConfigTest : public ::testing::Test {
 };
 
 TEST_F(DemoConfigTest, TheMachineIsTheExchangeServerWithItsShareAndDirectory) {
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(m_demo.MachineRoot().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u) << "the machine root is the user's own";
   EXPECT_EQ(platform::LocalComputerName(), std::u16string(kVOKDemoServerName));
@@ -92,8 +92,8 @@ TEST_F(DemoConfigTest, TheMachineIsTheExchangeServerWithItsShareAndDirectory) {
   DWORD size = sizeof(uri);
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, platform::kDirectorySettingsKey, 0, KEY_READ, &key), ERROR_SUCCESS);
-  const LSTATUS status = RegQueryValueExW(key, platform::kDirectoryServerUriValue, nullptr, nullptr,
-                                          reinterpret_cast<LPBYTE>(uri), &size);
+  const LSTATUS status =
+      RegQueryValueExW(key, platform::kDirectoryServerUriValue, nullptr, nullptr, reinterpret_cast<LPBYTE>(uri), &size);
   RegCloseKey(key);
   ASSERT_EQ(status, ERROR_SUCCESS);
   EXPECT_EQ(CString(uri).ToUtf8(), m_demo.Directory().Uri());

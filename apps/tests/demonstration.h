@@ -69,8 +69,8 @@ class Demonstration {
   std::string LayOut() {
     m_directory = std::make_unique<testing_directory::DirectoryServer>(kUsers);
     if (!m_directory->Running()) return "the directory server did not start";
-    if (!platform_test::MakeMaildirFixture(MachineRoot().string(), {"--users", std::to_string(kUsers), "--corpus",
-                                                                     "user001", "user002"})) {
+    if (!platform_test::MakeMaildirFixture(MachineRoot().string(),
+                                           {"--users", std::to_string(kUsers), "--corpus", "user001", "user002"})) {
       return "make-maildir failed";
     }
     const std::string errors = (m_folder / "demo_config.err").string();
