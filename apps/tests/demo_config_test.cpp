@@ -22,7 +22,9 @@
 #include "platform/security/shares.h"
 #include "platform/winreg/machine_db.h"
 #include "platform/winreg/winreg.h"
+#include "registry/binding.h"
 #include "product/assignments/assignments.h"
+#include "product/classes.h"
 #include "product/policies/objects_with_policies.h"
 #include "product/policies/policy.h"
 #include "product/rules/product_file_actions.h"
@@ -60,7 +62,10 @@ DWORD DwordItem(CVOKInfoBlock* block, const char16_t* name) {
 class DemoConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    VOKStartProgramLibraries();
+    // The classes only: the mail library's module stays unregistered, as the
+    // other tests of the program expect.
+    RegisterAllClasses(VOKProgramClassLibraries());
+    InitProductLibrary();
     const std::string failure = m_demo.LayOut();
     ASSERT_EQ(failure, "");
   }

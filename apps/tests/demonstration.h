@@ -7,15 +7,19 @@
 // reads what the programs wrote with the product's own classes.
 #pragma once
 
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/paths.h"
@@ -48,6 +52,11 @@ class Demonstration {
     for (const char* ch = kService; *ch != '\0'; ++ch) name << *ch << '\0';
   }
   ~Demonstration() {
+    if (m_service > 0) {
+      ::kill(m_service, SIGKILL);
+      int status = 0;
+      ::waitpid(m_service, &status, 0);
+    }
     m_directory.reset();
     std::error_code error;
     fs::remove_all(m_folder, error);
@@ -87,6 +96,53 @@ class Demonstration {
   // Runs the program with the machine root in its environment and its
   // standard error into the file; its exit code (-1 when it did not run).
   int Run(std::vector<std::string> words, const std::string& errorFile) const {
+    const pid_t pid = Spawn(std::move(words), errorFile);
+    if (pid <= 0) return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+
+  // Starts the service program of the programs folder; FALSE when it did
+  // not start.
+  bool StartService() {
+    m_service = Spawn({(Programs() / (std::string(kService) + ".exe")).string()}, (m_folder / "service.err").string());
+    return m_service > 0;
+  }
+  void SignalService(int signal) const { ::kill(m_service, signal); }
+  // Waits for the service's end; its exit code, or -1 on a time-out or a
+  // signal.
+  int WaitForService(std::chrono::milliseconds bound) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    int status = 0;
+    while (::waitpid(m_service, &status, WNOHANG) != m_service) {
+      if (std::chrono::steady_clock::now() > end) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    m_service = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // The service log beside the program (UTF-16), its ASCII characters kept.
+  std::string ServiceLog() const {
+    std::ifstream in(Programs() / "Service Log.log", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+      if (bytes[i + 1] == 0 && bytes[i] != 0) text.push_back(bytes[i]);
+    }
+    return text;
+  }
+  bool WaitForLog(const std::string& text, std::chrono::milliseconds bound) const {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (ServiceLog().find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+ private:
+  pid_t Spawn(std::vector<std::string> words, const std::string& errorFile) const {
     std::vector<std::string> entries;
     for (char** entry = environ; *entry != nullptr; ++entry) {
       if (std::string(*entry).rfind("VOK_MACHINE_ROOT=", 0) != 0) entries.push_back(*entry);
@@ -104,16 +160,13 @@ class Demonstration {
     pid_t pid = 0;
     const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.data());
     ::posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    return spawned == 0 ? pid : -1;
   }
 
- private:
   fs::path m_folder;
   platform::ScopedMachineRoot m_root;
   std::unique_ptr<testing_directory::DirectoryServer> m_directory;
+  pid_t m_service = 0;
 };
 
 }  // namespace demonstration
