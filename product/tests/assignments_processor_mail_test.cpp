@@ -8,8 +8,10 @@
 // stood; a private Dovecot serves the changed messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <sys/stat.h>
@@ -98,8 +100,8 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
     platform::RegisterAdsiModule();
     ASSERT_TRUE(s_directory->Running());
     ASSERT_TRUE(s_directory->PointMachineRoot());
-    ASSERT_TRUE(platform_test::MakeMaildirFixture(m_root.Path(),
-                                                  {"--users", std::to_string(kUsers), "--messages", "1"}));
+    ASSERT_TRUE(
+        platform_test::MakeMaildirFixture(m_root.Path(), {"--users", std::to_string(kUsers), "--messages", "1"}));
     // The system folder, where the mail library's service file lives.
     char16_t system[260];
     ASSERT_GT(GetSystemDirectoryW(system, 260), 0u);
@@ -212,9 +214,9 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
   // The stored assignment of the policy over the server's mailboxes: a
   // once-schedule whose window opens at the offset (minutes from now).
   void StoreAssignment(CZIBVOKAssignments& configured, int startMinutes) {
-    auto* assignment = DYNAMIC_DOWNCAST(
-        CZPQJAssignmentExchangeMailboxes,
-        configured.CreateSubBlock(RUNTIME_CLASS(CZPQJAssignmentExchangeMailboxes), 1, CString(), -1));
+    auto* assignment =
+        DYNAMIC_DOWNCAST(CZPQJAssignmentExchangeMailboxes,
+                         configured.CreateSubBlock(RUNTIME_CLASS(CZPQJAssignmentExchangeMailboxes), 1, CString(), -1));
     ASSERT_NE(assignment, nullptr);
     assignment->SetConfigID(kAssignmentId);
     const CVOKString name(CString(u"Mailboxes nightly"));
@@ -261,7 +263,8 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
       running->CollectLogProcessingData(records);
       out += "records " + std::to_string(records.GetCount()) + ":";
       for (INT i = 0; i < records.GetCount(); ++i) {
-        out += " " + std::to_string(static_cast<CVOKInfoBlockAssociatedProcessing*>(records.GetAt(i))->m_status.GetValue());
+        out += " " +
+               std::to_string(static_cast<CVOKInfoBlockAssociatedProcessing*>(records.GetAt(i))->m_status.GetValue());
       }
       out += Codes(*running);
     }
@@ -317,9 +320,9 @@ TEST_F(AssignmentsProcessorMailTest, AScheduledMailboxAssignmentMovesTheLargeAtt
   ASSERT_TRUE(WaitFor([&] { return clock.SleepCount() > 130; }));
   EXPECT_EQ(processor->GetRunningAssignments().GetSubBlockCountDirect(), 0);
   ASSERT_TRUE(WaitFor([&] {
-    return processor->GetRunningAssignments().GetSubBlockCountDirect() > 0 ||
-           processor->IsDone();
-  })) << configured->GetSubBlockCountDirect() << " configured; " << Codes(*processor) << Codes(*configured);
+    return processor->GetRunningAssignments().GetSubBlockCountDirect() > 0 || processor->IsDone();
+  })) << configured->GetSubBlockCountDirect()
+      << " configured; " << Codes(*processor) << Codes(*configured);
   // The interval log says each mailbox was completed.
   ASSERT_TRUE(WaitFor([&] { return Statuses(processor) == std::vector<DWORD>(accounts.size(), A::kObjectCompleted); }))
       << Progress(processor);
@@ -354,6 +357,50 @@ TEST_F(AssignmentsProcessorMailTest, AScheduledMailboxAssignmentMovesTheLargeAtt
     EXPECT_NE(fetched.find("report0.xlsx was moved to"), std::string::npos) << fetched.substr(0, 3000);
   }
   EXPECT_TRUE(found) << "the server serves the processed message";
+}
+
+// A mailbox whose Maildir cannot be opened fails alone: its record says so, and the
+// run goes on to complete every other mailbox.
+TEST_F(AssignmentsProcessorMailTest, AMailboxThatCannotBeOpenedIsRecordedFailedAndTheOthersAreCompleted) {
+  const std::vector<std::u16string> accounts = Accounts();
+  ASSERT_GE(accounts.size(), 3u);
+  const std::string large = BinaryBytes(80 * 1024, 3);
+  for (size_t i = 0; i < accounts.size(); ++i) {
+    DeliverTo(accounts[i],
+              MailMessage("Large " + std::to_string(i), kDate, "large" + std::to_string(i) + ".bin", large));
+  }
+  // The second mailbox's Maildir is a plain file: its store cannot open.
+  const std::string broken = platform::MailboxStoreFolder(u"MAIL01", accounts[1]);
+  fs::remove_all(broken);
+  std::ofstream(broken) << "not a Maildir";
+  StorePolicy();
+  CZIBQJMailboxes* mailboxes = m_exchangeBlock->GetMailboxes();
+  auto* configured = FindOf<CZIBQJAssignmentsExchangeMailboxes>(mailboxes);
+  ASSERT_NE(configured, nullptr);
+  StoreAssignment(*configured, -1);
+  auto* service = FindOf<CZIBQJServiceSchedulerMailbox>(mailboxes);
+  ASSERT_NE(service, nullptr);
+  auto* processor = DYNAMIC_DOWNCAST(CZPQJAssignmentsProcessorMailbox,
+                                     static_cast<CVOKObject*>(service->GetChildProcesses().GetAt(1)));
+  ASSERT_NE(processor, nullptr);
+  ASSERT_TRUE(processor->Run(configured, TRUE)) << Codes(*processor);
+  std::shared_ptr<void> stopper(nullptr, [&](void*) {
+    processor->SetStopRequest();
+    WaitFor([&] { return processor->IsDone(); });
+  });
+  std::vector<DWORD> statuses;
+  ASSERT_TRUE(WaitFor([&] {
+    statuses = Statuses(processor);
+    if (statuses.size() != accounts.size()) return false;
+    return std::all_of(statuses.begin(), statuses.end(),
+                       [](DWORD status) { return status == A::kObjectCompleted || status == A::kObjectFailed; });
+  })) << Progress(processor);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), A::kObjectFailed), 1) << Progress(processor);
+  EXPECT_EQ(static_cast<size_t>(std::count(statuses.begin(), statuses.end(), A::kObjectCompleted)),
+            accounts.size() - 1);
+  for (size_t i = 0; i < accounts.size(); ++i) {
+    EXPECT_EQ(fs::exists(SavedFolder() + "/large" + std::to_string(i) + ".bin"), i != 1) << i;
+  }
 }
 
 }  // namespace
