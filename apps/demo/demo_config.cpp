@@ -13,7 +13,8 @@
 //   demo_config --program-folder DIR --server-dn DN --ldap-uri URI
 //               [--kilobytes N]
 //
-// A machine root that holds a configuration already is left as it is.
+// A machine root that holds a configuration already is left as it is: the
+// run fails before it changes anything.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -111,8 +112,6 @@ bool WithoutMailbox(CZIBVOKService* service) {
   return SetItem(logon, u"LogonType", mDWORD(0));
 }
 
-}  // namespace
-
 // The machine as the demonstration's server: its name, its share with the
 // resource texts beside the programs, the directory server, the record of
 // the service that runs the policy.
@@ -150,6 +149,8 @@ int LayOutMachine(const std::string& programFolder, const std::string& ldapUri) 
   return 0;
 }
 
+}  // namespace
+
 int main(int argc, char** argv) {
   std::map<std::string, std::string> options = {{"--kilobytes", "50"}};
   for (int i = 1; i + 1 < argc; i += 2) options[argv[i]] = argv[i + 1];
@@ -158,6 +159,12 @@ int main(int argc, char** argv) {
   }
   const DWORD kilobytes = static_cast<DWORD>(std::strtoul(options["--kilobytes"].c_str(), nullptr, 10));
   if (kilobytes == 0) return Fail("--kilobytes must be a positive number");
+
+  std::error_code error;
+  if (std::filesystem::exists(std::filesystem::path(platform::MachineRoot()) / "drive_c" / "Steward" / "Settings",
+                              error)) {
+    return Fail("the machine root " + platform::MachineRoot() + " holds a configuration already");
+  }
 
   VOKStartProgramLibraries();
   if (const int failed = LayOutMachine(options["--program-folder"], options["--ldap-uri"])) return failed;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "apps/demo/demo_settings.h"
@@ -191,6 +192,9 @@ TEST_F(DemoConfigTest, ASecondRunOnTheSameMachineRootOverwritesNothing) {
                               (m_demo.Folder() / "second.err").string());
   EXPECT_NE(code, 0);
   EXPECT_EQ(fs::file_size(policy), before);
+  std::ifstream errors(m_demo.Folder() / "second.err");
+  const std::string said((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+  EXPECT_NE(said.find("holds a configuration already"), std::string::npos) << said;
 }
 
 }  // namespace
