@@ -16,6 +16,7 @@
 #include "product/rules/product_file_actions.h"
 #include "product/rules/rule_message.h"
 #include "product/rules/sub_rules.h"
+#include "product/assignments/assignments_realtime.h"
 
 namespace {
 
@@ -110,6 +111,11 @@ constinit const CRuntimeClass* const kProductClasses[] = {
     RUNTIME_CLASS(CZCQJRuleMailMessageContainsUserConfiguredEnabledActionMessages),
     RUNTIME_CLASS(CZCQJConfigDoesAnyProcessing),
     RUNTIME_CLASS(CZCQJConfigHasNoActions),
+    RUNTIME_CLASS(CZIBQJExchangeMailboxRealTime),
+    RUNTIME_CLASS(CZIBQJExchangeMailboxesRealTime),
+    RUNTIME_CLASS(CZPQJAssignmentsProcessorThreadMailboxRealTime),
+    RUNTIME_CLASS(CZPQJAssignmentsProcessorMailboxRealTime),
+    RUNTIME_CLASS(CZIBQJServiceRealTimeMailbox),
 };
 
 }  // namespace

@@ -51,6 +51,7 @@ CZIBQJMailboxes::CZIBQJMailboxes(DWORD classId) : CVOKInfoBlock(classId) {
   AddServerMember(*this, RUNTIME_CLASS(CZPQJPoliciesMailbox), kNotSaved);
   AddServerMember(*this, RUNTIME_CLASS(CZIBQJAssignmentsExchangeMailboxes), kNotSaved);
   AddServerMember(*this, RUNTIME_CLASS(CZIBQJServiceSchedulerMailbox), kNotSaved);
+  AddServerMember(*this, RUNTIME_CLASS(CZIBQJServiceRealTimeMailbox), kNotSaved);
 }
 
 IMPLEMENT_DYNCREATE(CZIBQJPublicFoldersOnThisServer, CVOKInfoBlock)

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <sys/stat.h>
 #include <string>
 #include <thread>
@@ -27,6 +28,7 @@
 #include "infoblock/storage/config_road.h"
 #include "mapi/objects/mapi_session_block.h"
 #include "mapiactions/classes.h"
+#include "mapiactions/sessions/session_actions.h"
 #include "platform/adsi/adsi.h"
 #include "platform/mapi/store/store_backend.h"
 #include "platform/win32/folders.h"
@@ -34,6 +36,7 @@
 #include "product/assignments/assignment_logs.h"
 #include "product/assignments/assignments.h"
 #include "product/assignments/assignments_processors.h"
+#include "product/assignments/assignments_realtime.h"
 #include "product/policies/objects_with_policies.h"
 #include "product/policies/policy.h"
 #include "product/processing/processing_records.h"
@@ -45,6 +48,7 @@
 #include "product/services/service_kinds.h"
 #include "product/tests/product_mail_fixture.h"
 #include "testsupport/directory_server.h"
+#include "testsupport/mailbox_profile.h"
 #include "testsupport/maildir_fixture.h"
 #include "testsupport/stepping_clock.h"
 
@@ -142,6 +146,9 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
     }
   }
   void TearDown() override {
+    if (auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, AppWideObjectGet(RUNTIME_CLASS(CZIBVOKMapiSession)))) {
+      session->ClearInterface();
+    }
     VOKSetMainThreadInfo(0, nullptr);
     m_readSuppressed.clear();
     m_exchangeBlock.reset();
@@ -213,7 +220,7 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
 
   // The stored assignment of the policy over the server's mailboxes: a
   // once-schedule whose window opens at the offset (minutes from now).
-  void StoreAssignment(CZIBVOKAssignments& configured, int startMinutes) {
+  void StoreAssignment(CZIBVOKAssignments& configured, int startMinutes, DWORD scheduleType = CZCVOKSchedule::kOnce) {
     auto* assignment =
         DYNAMIC_DOWNCAST(CZPQJAssignmentExchangeMailboxes,
                          configured.CreateSubBlock(RUNTIME_CLASS(CZPQJAssignmentExchangeMailboxes), 1, CString(), -1));
@@ -225,8 +232,8 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
     CVOKTime start = CVOKTime::GetCurrentTime();
     start.AddMinutes(startMinutes);
     start.SetSecond(0);
-    const mDWORD once(CZCVOKSchedule::kOnce);
-    ASSERT_TRUE(schedule.SetDataItemValue(u"ScheduleType", &once));
+    const mDWORD type(scheduleType);
+    ASSERT_TRUE(schedule.SetDataItemValue(u"ScheduleType", &type));
     ASSERT_TRUE(schedule.SetDataItemValue(u"StartDate", &start));
     ASSERT_TRUE(schedule.SetDataItemValue(u"TimeStart", &start));
     const CVOKTimeSpan duration(0, 6, 0, 0);
@@ -256,8 +263,9 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
     }
     return statuses;
   }
-  static std::string Progress(CZPVOKAssignmentsProcessor* processor) {
+  std::string Progress(CZPVOKAssignmentsProcessor* processor) {
     std::string out;
+    for (const CString& line : m_app.LogLines()) out += "log: " + line.ToUtf8() + "\n";
     if (CZPVOKAssignment* running = processor->GetRunningAt(0)) {
       CVOKArrayPtr records;
       running->CollectLogProcessingData(records);
@@ -273,6 +281,17 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
     }
     return out + Codes(*processor);
   }
+  // The application's mail session logged on to the account's mailbox on
+  // MAIL01: real-time processing opens the mailboxes through it.
+  static void LogOnAppSession(const std::u16string& account) {
+    ASSERT_TRUE(platform_test::WriteMailboxProfile(u"Service", account, u"MAIL01"));
+    auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, AppWideObjectGet(RUNTIME_CLASS(CZIBVOKMapiSession)));
+    ASSERT_NE(session, nullptr);
+    session->GetProfile().GetDisplayName() = CString(u"Service");
+    CZAVOKMapiSessionLogonProfile logon;
+    ASSERT_TRUE(logon.Execute(session)) << Codes(logon);
+  }
+
   static inline testing_directory::DirectoryServer* s_directory = nullptr;
   // Virtual time from before the schedules are written.
   CSteppingClock m_clock;
@@ -401,6 +420,63 @@ TEST_F(AssignmentsProcessorMailTest, AMailboxThatCannotBeOpenedIsRecordedFailedA
   for (size_t i = 0; i < accounts.size(); ++i) {
     EXPECT_EQ(fs::exists(SavedFolder() + "/large" + std::to_string(i) + ".bin"), i != 1) << i;
   }
+}
+
+// Real time: the real-time service's processor keeps one thread for each
+// mailbox store of its server and gives every mailbox the real-time
+// assignment covers one copy of it, in the thread of its home store, cycle
+// after cycle; the first pass hands the inbox's messages to the policy.
+// On stop every thread ends and the status files go.
+TEST_F(AssignmentsProcessorMailTest, TheRealTimeProcessorKeepsAThreadPerStoreAndOneCopyPerCoveredMailbox) {
+  const std::vector<std::u16string> accounts = Accounts();
+  ASSERT_GE(accounts.size(), 2u);
+  LogOnAppSession(accounts[0]);
+  DeliverTo(accounts[0], MailMessage("Early", kDate, "early.bin", BinaryBytes(90 * 1024, 5)));
+  StorePolicy();
+  CZIBQJMailboxes* mailboxes = m_exchangeBlock->GetMailboxes();
+  auto* configured = FindOf<CZIBQJAssignmentsExchangeMailboxes>(mailboxes);
+  ASSERT_NE(configured, nullptr);
+  StoreAssignment(*configured, -1, CZCVOKSchedule::kRealTime);
+  auto* service = FindOf<CZIBQJServiceRealTimeMailbox>(mailboxes);
+  ASSERT_NE(service, nullptr);
+  auto* processor = DYNAMIC_DOWNCAST(CZPQJAssignmentsProcessorMailboxRealTime,
+                                     static_cast<CVOKObject*>(service->GetChildProcesses().GetAt(1)));
+  ASSERT_NE(processor, nullptr);
+  ASSERT_TRUE(processor->Run(configured, TRUE)) << Codes(*processor);
+  std::shared_ptr<void> stopper(nullptr, [&](void*) {
+    processor->SetStopRequest();
+    WaitFor([&] { return processor->IsDone(); });
+  });
+  // The covered mailboxes are those of the assignment's records.
+  ASSERT_TRUE(WaitFor([&] { return Statuses(processor).size() == accounts.size(); })) << Progress(processor);
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(SavedFolder() + "/early.bin"); })) << Progress(processor);
+  // Several cycles later still one copy per mailbox, one mailbox per record.
+  const ULONGLONG from = m_clock.SleepCount();
+  ASSERT_TRUE(WaitFor([&] { return m_clock.SleepCount() - from > 3 * 120; }));
+  processor->RequestPause(TRUE);
+  size_t mailboxesSeen = 0;
+  std::set<std::string> dns;
+  for (INT t = 0; processor->GetRealTimeThreadAt(t) != nullptr; ++t) {
+    CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = processor->GetRealTimeThreadAt(t);
+    EXPECT_FALSE(thread->GetStoreGuidText().IsEmpty());
+    std::lock_guard lock(thread->GetWorkLock());
+    for (INT m = 0; thread->GetMailboxes().GetMailboxAt(m) != nullptr; ++m) {
+      CZIBQJExchangeMailboxRealTime* mailbox = thread->GetMailboxes().GetMailboxAt(m);
+      ++mailboxesSeen;
+      dns.insert(mailbox->GetDN().GetCString().ToUtf8());
+      EXPECT_EQ(mailbox->GetAssignmentCopies().GetSubBlockCountDirect(), 1);
+      EXPECT_NE(mailbox->FindCopy(kAssignmentId), nullptr);
+    }
+  }
+  const INT threads = processor->GetThreads().GetSubBlockCountDirect();
+  processor->ClearPauseRequest();
+  EXPECT_GE(threads, 1);
+  EXPECT_EQ(mailboxesSeen, accounts.size());
+  EXPECT_EQ(dns.size(), accounts.size()) << "no mailbox twice";
+
+  processor->SetStopRequest();
+  ASSERT_TRUE(WaitFor([&] { return processor->IsDone(); }));
+  EXPECT_EQ(processor->GetThreads().GetSubBlockCountDirect(), 0);
 }
 
 }  // namespace
