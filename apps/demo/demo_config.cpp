@@ -7,11 +7,16 @@
 // mailbox policy "Large attachments" (apps/demo/demo_policy.cpp; the
 // policy is one file in the share's settings), a
 // scheduled and a real-time assignment of that policy to the server's
-// mailboxes, and the mailbox scheduler's configuration (no mailbox of its
-// own: each mailbox is logged on to by the thread that processes it).
+// mailboxes, and the configuration of the mailbox scheduler and the
+// real-time mailbox service (no mailbox of their own: each mailbox is logged
+// on to by the thread that processes it).
 //
 //   demo_config --program-folder DIR --server-dn DN --ldap-uri URI
 //               [--kilobytes N]
+//
+// DIR holds one folder per service of the demonstration (QKSchedulerMailbox
+// and QKRealTimeMailbox), each with its program, its "Service.dat" and the
+// resource texts; the server's file is written into each.
 //
 // A machine root that holds a configuration already is left as it is: the
 // run fails before it changes anything.
@@ -104,6 +109,11 @@ CZPQJAssignmentExchangeMailboxes* AddAssignment(CZIBQJAssignmentsExchangeMailbox
   return assignment;
 }
 
+// The folder of the service's program.
+std::string ServiceFolder(const std::string& programsFolder, const VOKDemoService& service) {
+  return programsFolder + "/" + CString(service.name).ToUtf8();
+}
+
 // A service that logs on to no mailbox of its own.
 bool WithoutMailbox(CZIBVOKService* service) {
   CVOKInfoBlock* logon =
@@ -113,19 +123,21 @@ bool WithoutMailbox(CZIBVOKService* service) {
 }
 
 // The machine as the demonstration's server: its name, its share with the
-// resource texts beside the programs, the directory server, the record of
-// the service that runs the policy.
-int LayOutMachine(const std::string& programFolder, const std::string& ldapUri) {
-  VOKMachineLayout layout;
-  layout.serviceName = CString(kVOKDemoServiceName);
-  layout.displayName = CString(u"Mail Steward Scheduler Mailbox");
-  layout.programPath = programFolder + "/QKSchedulerMailbox.exe";
+// resource texts beside the programs, the directory server, the records of
+// the services that run the policy.
+int LayOutMachine(const std::string& programsFolder, const std::string& ldapUri) {
   std::error_code error;
   // The machine root's files are the user's own.
   std::filesystem::create_directories(platform::MachineRoot(), error);
-  if (error || ::chmod(platform::MachineRoot().c_str(), 0700) != 0 || !VOKLayOutMachineRoot(layout)) {
-    return Fail("laying out the machine root");
+  if (error || ::chmod(platform::MachineRoot().c_str(), 0700) != 0) return Fail("making the machine root");
+  for (const VOKDemoService& service : kVOKDemoServices) {
+    VOKMachineLayout layout;
+    layout.serviceName = CString(service.name);
+    layout.displayName = CString(service.displayName);
+    layout.programPath = ServiceFolder(programsFolder, service) + "/" + CString(service.name).ToUtf8() + ".exe";
+    if (!VOKLayOutMachineRoot(layout)) return Fail("laying out the machine root");
   }
+  const std::string programFolder = ServiceFolder(programsFolder, kVOKDemoServices[0]);
   if (!platform::SetLocalComputerName(kVOKDemoServerName)) return Fail("naming the machine");
   const std::u16string uri = platform::DecodeUtf8(ldapUri);
   if (!platform::SetDirectoryServer(uri.c_str(), 0, 0)) return Fail("naming the directory server");
@@ -208,20 +220,31 @@ int main(int argc, char** argv) {
     if (!assignment->SaveConfig(FALSE)) return Fail("saving an assignment", assignment);
   }
 
-  for (CZIBVOKService* service : {static_cast<CZIBVOKService*>(SubBlockOf<CZIBQJServiceSchedulerMailbox>(mailboxes))}) {
+  for (CZIBVOKService* service : {static_cast<CZIBVOKService*>(SubBlockOf<CZIBQJServiceSchedulerMailbox>(mailboxes)),
+                                  static_cast<CZIBVOKService*>(SubBlockOf<CZIBQJServiceRealTimeMailbox>(mailboxes))}) {
     if (!WithoutMailbox(service)) return Fail("the services' mail logon");
     // The running service's own configuration is configuration 1.
     service->SetConfigID(1);
     if (!service->SaveConfig(FALSE)) return Fail("saving a service", service);
   }
 
-  // The server's own file lies beside the programs.
-  CString path = CString(u"Z:");
-  for (char ch : options["--program-folder"] + "/") path += ch == '/' ? u'\\' : static_cast<char16_t>(ch);
+  // The server's own file lies beside the programs: written beside the
+  // first, copied beside the others.
   CVOKString name;
   if (!server.GetConfigFileNameWithDataItems(name)) return Fail("the server's file name", &server);
-  path += name.GetCString() + CString(u".dat");
+  const std::string fileName = name.GetCString().ToUtf8() + ".dat";
+  const std::string first = ServiceFolder(options["--program-folder"], kVOKDemoServices[0]);
+  CString path = CString(u"Z:");
+  for (char ch : first + "/" + fileName) path += ch == '/' ? u'\\' : static_cast<char16_t>(ch);
   if (!ConfigServices().saveBlockFile(&server, path)) return Fail("saving the server", &server);
+  for (const VOKDemoService& service : kVOKDemoServices) {
+    const std::string folder = ServiceFolder(options["--program-folder"], service);
+    if (folder == first) continue;
+    std::error_code error;
+    std::filesystem::copy_file(first + "/" + fileName, folder + "/" + fileName,
+                               std::filesystem::copy_options::overwrite_existing, error);
+    if (error) return Fail("copying the server's file beside " + folder + ": " + error.message());
+  }
   app.EndApplication();
   return 0;
 }

@@ -10,7 +10,14 @@ constexpr unsigned kVOKDemoPolicyConfigID = 1;
 constexpr unsigned kVOKDemoRuleConfigID = 1;
 constexpr unsigned kVOKDemoScheduledConfigID = 1;
 constexpr unsigned kVOKDemoRealTimeConfigID = 2;
-// The service that runs the policy, and the folder the moved attachments go
-// to (drive C: lies in the machine root).
-constexpr const char16_t* kVOKDemoServiceName = u"QKSchedulerMailbox";
+// The services that run the policy: the scheduler runs the scheduled
+// assignment, the real-time service the real-time one.
+struct VOKDemoService {
+  const char16_t* name;
+  const char16_t* displayName;
+};
+constexpr VOKDemoService kVOKDemoServices[] = {{u"QKSchedulerMailbox", u"Mail Steward Scheduler Mailbox"},
+                                               {u"QKRealTimeMailbox", u"Mail Steward Real-Time Mailbox"}};
+// The folder the moved attachments go to (drive C: lies in the machine
+// root).
 constexpr const char16_t* kVOKDemoAttachmentsFolder = u"C:\\Attachments\\";

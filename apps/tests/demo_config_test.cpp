@@ -109,7 +109,11 @@ TEST_F(DemoConfigTest, TheServerAndItsServiceAreConfiguredBesideTheProgramsAndIn
   CZIBQJExchangeServer server;
   server.SetConfigID(1);
   server.RemoveDataItem(u"ConfigFilenameAddDataItems");
-  Read(server, WindowsFolder(m_demo.Programs()));
+  for (const char* service : demonstration::kServices) {
+    SCOPED_TRACE(service);
+    EXPECT_TRUE(fs::exists(m_demo.ServiceFolder(service) / "2300000600000001.dat"));
+  }
+  Read(server, WindowsFolder(m_demo.ServiceFolder(demonstration::kScheduler)));
   EXPECT_EQ(server.GetDN().GetCString().ToUtf8(), m_demo.Directory().Expect("SERVER1_DN"));
   EXPECT_EQ(server.GetDisplayNameItem().GetCString(), CString(kVOKDemoServerName));
   CZIBVOKShare* share = nullptr;
@@ -120,12 +124,16 @@ TEST_F(DemoConfigTest, TheServerAndItsServiceAreConfiguredBesideTheProgramsAndIn
   EXPECT_EQ(share->GetShareName().GetCString(), CString(kVOKDemoShareName));
 
   CZIBQJServiceSchedulerMailbox scheduler;
-  scheduler.SetConfigID(1);
-  Read(scheduler, m_settings);
-  auto* logon = DYNAMIC_DOWNCAST(CVOKInfoBlock, scheduler.FindSubBlock(CString(u"MailSessionLogonSettings")));
-  ASSERT_NE(logon, nullptr);
-  EXPECT_EQ(DwordItem(logon, u"LogonType"), 0u)
-      << "each mailbox is logged on to by its thread, the service has no mailbox of its own";
+  CZIBQJServiceRealTimeMailbox realTime;
+  for (CZIBVOKService* service : {static_cast<CZIBVOKService*>(&scheduler), static_cast<CZIBVOKService*>(&realTime)}) {
+    SCOPED_TRACE(service->GetClassID());
+    service->SetConfigID(1);
+    Read(*service, m_settings);
+    auto* logon = DYNAMIC_DOWNCAST(CVOKInfoBlock, service->FindSubBlock(CString(u"MailSessionLogonSettings")));
+    ASSERT_NE(logon, nullptr);
+    EXPECT_EQ(DwordItem(logon, u"LogonType"), 0u)
+        << "each mailbox is logged on to by its thread, the service has no mailbox of its own";
+  }
 }
 
 TEST_F(DemoConfigTest, ThePolicyMovesTheAttachmentsOverTheSizeAndLeavesHyperlinks) {

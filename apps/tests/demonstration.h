@@ -1,8 +1,9 @@
 // The demonstration as scripts/run lays it out, in a temporary folder: a
 // private directory server with ten users, the machine root with the
 // organisation's Maildir mailboxes (the public MIME corpora's messages with
-// attachments in user001's and user002's Inboxes), the programs folder with
-// the mailbox scheduler, and the configuration that demo_config writes.
+// attachments in user001's and user002's Inboxes), the program folders of
+// the mailbox scheduler and the real-time mailbox service, and the
+// configuration that demo_config writes.
 // The machine root is a fresh one of the test process as well, so the test
 // reads what the programs wrote with the product's own classes.
 #pragma once
@@ -34,22 +35,28 @@ namespace fs = std::filesystem;
 
 constexpr int kUsers = 10;
 constexpr int kKilobytes = 2;
-constexpr const char* kService = "QKSchedulerMailbox";
+// The services of the demonstration, each in a program folder of its own.
+constexpr const char* kScheduler = "QKSchedulerMailbox";
+constexpr const char* kRealTime = "QKRealTimeMailbox";
+constexpr const char* kServices[] = {kScheduler, kRealTime};
 
 class Demonstration {
  public:
   Demonstration() {
     char pattern[] = "/tmp/vok-demo-XXXXXX";
     m_folder = ::mkdtemp(pattern);
-    fs::create_directories(Programs());
     const fs::path source(VOK_PROGRAM_FOLDER);
-    fs::copy_file(source / (std::string(kService) + ".exe"), Programs() / (std::string(kService) + ".exe"));
-    fs::copy_file(source / "Resources.dat", Programs() / "Resources.dat");
-    fs::copy_file(source / "Language.txt", Programs() / "Language.txt");
-    fs::copy(source / "Resources", Programs() / "Resources", fs::copy_options::recursive);
-    std::ofstream name(Programs() / "Service.dat", std::ios::binary);
-    name << "\xFF\xFE";
-    for (const char* ch = kService; *ch != '\0'; ++ch) name << *ch << '\0';
+    for (const char* service : kServices) {
+      const fs::path folder = ServiceFolder(service);
+      fs::create_directories(folder);
+      fs::copy_file(source / (std::string(service) + ".exe"), folder / (std::string(service) + ".exe"));
+      fs::copy_file(source / "Resources.dat", folder / "Resources.dat");
+      fs::copy_file(source / "Language.txt", folder / "Language.txt");
+      fs::copy(source / "Resources", folder / "Resources", fs::copy_options::recursive);
+      std::ofstream name(folder / "Service.dat", std::ios::binary);
+      name << "\xFF\xFE";
+      for (const char* ch = service; *ch != '\0'; ++ch) name << *ch << '\0';
+    }
   }
   ~Demonstration() {
     if (m_service > 0) {
@@ -66,6 +73,7 @@ class Demonstration {
 
   fs::path Folder() const { return m_folder; }
   fs::path Programs() const { return m_folder / "programs"; }
+  fs::path ServiceFolder(const std::string& service) const { return Programs() / service; }
   // The machine root is this process's too while the demonstration lives.
   fs::path MachineRoot() const { return m_root.Path(); }
   fs::path DriveC() const { return MachineRoot() / "drive_c"; }
@@ -103,10 +111,10 @@ class Demonstration {
     return WEXITSTATUS(status);
   }
 
-  // Starts the service program of the programs folder; FALSE when it did
-  // not start.
-  bool StartService() {
-    m_service = Spawn({(Programs() / (std::string(kService) + ".exe")).string()}, (m_folder / "service.err").string());
+  // Starts the service's program; FALSE when it did not start.
+  bool StartService(const std::string& service) {
+    m_serviceName = service;
+    m_service = Spawn({(ServiceFolder(service) / (service + ".exe")).string()}, (m_folder / "service.err").string());
     return m_service > 0;
   }
   void SignalService(int signal) const { ::kill(m_service, signal); }
@@ -124,7 +132,7 @@ class Demonstration {
   }
   // The service log beside the program (UTF-16), its ASCII characters kept.
   std::string ServiceLog() const {
-    std::ifstream in(Programs() / "Service Log.log", std::ios::binary);
+    std::ifstream in(ServiceFolder(m_serviceName) / "Service Log.log", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string text;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
@@ -167,6 +175,7 @@ class Demonstration {
   platform::ScopedMachineRoot m_root;
   std::unique_ptr<testing_directory::DirectoryServer> m_directory;
   pid_t m_service = 0;
+  std::string m_serviceName = kScheduler;
 };
 
 }  // namespace demonstration
