@@ -1,19 +1,13 @@
-// QKAdminMaster.exe: the administration master service of the suite.
+// QKAdminMaster.exe: the administration master service of the suite. It
+// runs the product's administration-master block, whose one child is the
+// communications processor of the master kind: the services of its
+// administrative group report to it.
 #include "apps/program.h"
-#include "service/service_block.h"
-
-// The administration master's service. Its service block is the plain
-// service block, with the idle processor as its one child, until the
-// product layer brings the administration master's own block.
-class CAppServiceAdminMaster : public CVOKService {
- public:
-  CAppServiceAdminMaster() { SetServiceInfoBlockClass(RUNTIME_CLASS(CZIBVOKService)); }
-  BOOL InitInstance() override { return CVOKService::InitInstance(); }
-};
+#include "product/services/service_kinds.h"
 
 namespace {
 
-CAppServiceAdminMaster theApp;
+CVOKProgramService theApp(RUNTIME_CLASS(CZIBQJServiceAdminMaster));
 
 }  // namespace
 

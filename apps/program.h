@@ -21,3 +21,10 @@ void VOKStartProgramLibraries();
 // children still running ends the process here, without destroying what
 // they use.
 int VOKRunServiceProgram(CVOKService& service, const CString& displayName);
+
+// The service object of a program that runs one kind of service block: the
+// block's class is chosen by the program.
+class CVOKProgramService : public CVOKService {
+ public:
+  explicit CVOKProgramService(const CRuntimeClass* serviceBlockClass) { SetServiceInfoBlockClass(serviceBlockClass); }
+};

@@ -52,9 +52,11 @@ inline bool WaitUntil(const std::function<bool()>& test, std::chrono::millisecon
 // a machine root that does not exist yet, and a notification socket.
 class ServiceRoad {
  public:
-  // The service block's configuration file (configuration 1 of class
-  // 13000059).
-  static constexpr const char* kServiceConfigFile = "1300005900000001.dat";
+  // The configuration file of the administration master's block
+  // (configuration 1 of class 23000110), and that of the plain service
+  // block the test program runs (class 13000059).
+  static constexpr const char* kServiceConfigFile = "2300011000000001.dat";
+  static constexpr const char* kTestServiceConfigFile = "1300005900000001.dat";
   explicit ServiceRoad(const char* program = VOK_SERVICE_PROGRAM) {
     char pattern[] = "/tmp/vok-service-road-XXXXXX";
     m_folder = ::mkdtemp(pattern);
@@ -66,11 +68,16 @@ class ServiceRoad {
     fs::copy(source / "Resources", m_folder / "Resources", fs::copy_options::recursive);
     // The service's configuration as its installation deploys it beside the
     // program: it runs without mail, so its start logs on to no mail session.
-    std::ofstream(m_folder / kServiceConfigFile, std::ios::binary)
-        << "\xEF\xBB\xBF<?xml version = \"1.0\" standalone=\"yes\"?>\r\n<13000059 ID=\"13000059\">\r\n"
-           "   <ConfigVersion>7</ConfigVersion>\r\n   <ConfigID>1</ConfigID>\r\n"
-           "   <MailSessionLogonSettings ID=\"13000316\">\r\n      <ConfigVersion>7</ConfigVersion>\r\n"
-           "      <LogonType>0</LogonType>\r\n   </MailSessionLogonSettings>\r\n</13000059>\r\n";
+    for (const auto& [file, classId] :
+         {std::pair{kServiceConfigFile, "23000110"}, {kTestServiceConfigFile, "13000059"}}) {
+      std::ofstream(m_folder / file, std::ios::binary)
+          << "\xEF\xBB\xBF<?xml version = \"1.0\" standalone=\"yes\"?>\r\n<" << classId << " ID=\"" << classId
+          << "\">\r\n"
+             "   <ConfigVersion>7</ConfigVersion>\r\n   <ConfigID>1</ConfigID>\r\n"
+             "   <MailSessionLogonSettings ID=\"13000316\">\r\n      <ConfigVersion>7</ConfigVersion>\r\n"
+             "      <LogonType>0</LogonType>\r\n   </MailSessionLogonSettings>\r\n</"
+          << classId << ">\r\n";
+    }
 
     m_socket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};

@@ -4,8 +4,13 @@
 // application's session, and an archive that opens only with its password.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "directory/exchange/exchange_blocks.h"
 #include "directory/objects/ad_object.h"
@@ -279,6 +284,52 @@ TEST_F(MailboxLogonTest, AnArchiveOpensOnlyWithItsPassword) {
     CZAVOKMapiSessionLogonPST logon;
     EXPECT_TRUE(logon.RunWithSourceAndDestination(&open, &session)) << Codes(logon);
   }
+}
+
+// A worker thread's logon: the mailbox logon runs on threads of their own,
+// several at once, as a processor's workers do. Each makes a temporary
+// profile whose name fits the library's limit, none meets another's, and
+// each profile is gone after its logon.
+class CMailboxLogonWorker : public CVOKAction {
+ public:
+  CMailboxLogonWorker() : CVOKAction(11990078) {}
+  BOOL Execute(CVOKObject*) override {
+    CZIBVOKADUser user;
+    user.SetDN(CString::FromUtf8(testing_directory::SharedDirectoryServer().Expect("USER42_DN")));
+    CZIBVOKMapiSession session;
+    CZAVOKMapiSessionLogonMailbox logon;
+    const BOOL ok = logon.RunWithSourceAndDestination(&user, &session);
+    if (!ok) ErrorFailFrom(&logon);
+    name = session.GetProfile().GetDisplayName().GetCString();
+    session.ClearInterface();
+    return ok;
+  }
+  CString name;
+};
+
+TEST_F(MailboxLogonTest, WorkerThreadsLogOnAtOnceEachThroughAProfileOfItsOwn) {
+  m_app.SetMapiClientCheckOn(TRUE);
+  constexpr int kWorkers = 6;
+  std::vector<std::unique_ptr<CMailboxLogonWorker>> workers;
+  for (int i = 0; i < kWorkers; ++i) {
+    workers.push_back(std::make_unique<CMailboxLogonWorker>());
+    ASSERT_TRUE(workers.back()->Run(nullptr, TRUE)) << Codes(*workers.back());
+  }
+  std::set<std::u16string> names;
+  for (auto& worker : workers) {
+    for (int poll = 0; poll < 6000 && !worker->IsDone(); ++poll) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(worker->IsDone());
+    EXPECT_EQ(worker->GetLastRunResult(), 1) << Codes(*worker);
+    const std::u16string name(worker->name.GetString());
+    EXPECT_FALSE(name.empty());
+    EXPECT_LE(name.size(), 64u) << worker->name.ToUtf8();
+    names.insert(name);
+    EXPECT_FALSE(ProfileKeyExists(worker->name)) << "the temporary profile is gone";
+  }
+  EXPECT_EQ(names.size(), static_cast<size_t>(kWorkers)) << "no two workers share a profile name";
+  EXPECT_EQ(ProfileCount(), 0u);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "product/assignments/assignments.h"
 
 #include "core/seams.h"
+#include "mapi/messages/mapi_message_block.h"
+#include "mapi/notifications/mapi_notification.h"
 
 namespace {
 
@@ -125,6 +127,21 @@ BOOL CZPQJAssignmentExchangeMailboxes::RunProcess(CVOKObject* object) {
     return ErrorFail();
   }
   return CZPVOKAssignmentExchangeMailboxes::RunProcess(object);
+}
+
+BOOL CZPQJAssignmentExchangeMailboxes::OnNotification(CVOKObject* object, DWORD kind) {
+  auto* notification = DYNAMIC_DOWNCAST(CZIBVOKMapiNotificationMessage, object);
+  if (notification == nullptr || kind != kEventNewMail) return ErrorFail();
+  auto* message = DYNAMIC_DOWNCAST(CZIBVOKMapiMessage, notification->GetMessage());
+  auto* runner = DYNAMIC_DOWNCAST(CVOKProcess, FindSubBlock(CString(u"PoliciesMessages")));
+  if (message == nullptr || runner == nullptr) return ErrorFail();
+  if (message->GetEntryID().IsEmpty()) return ErrorFail();
+  if (!runner->RunItem(message)) {
+    ErrorFailFrom(runner);
+    runner->ClearErrors();
+    return FALSE;
+  }
+  return TRUE;
 }
 
 DWORD CZPQJAssignmentExchangeMailboxes::GetTextResourceID(DWORD textKind) const {

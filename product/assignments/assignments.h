@@ -46,8 +46,13 @@ class CZPQJAssignmentExchangeMailboxes : public CZPVOKAssignmentExchangeMailboxe
  public:
   static constexpr DWORD kClassID = 22000042;
   explicit CZPQJAssignmentExchangeMailboxes(DWORD classId = kClassID);
+  // The notification event of new mail.
+  static constexpr DWORD kEventNewMail = 2;
   ~CZPQJAssignmentExchangeMailboxes() override;
   BOOL RunProcess(CVOKObject* object) override;
+  // A new-mail notification of the mailbox's inbox: the policies run on the
+  // message it carries. Any other notification fails (16000115).
+  BOOL OnNotification(CVOKObject* object, DWORD kind) override;
   DWORD GetTextResourceID(DWORD textKind) const override;
   CZIBQJAssignmentIntervalLogExchangeMailboxes& GetProductIntervalLog() { return m_log; }
 

@@ -55,6 +55,7 @@ CZIBQJMailboxes::CZIBQJMailboxes(DWORD classId) : CVOKInfoBlock(classId) {
   // The usage data of the two mailbox services, each a file of its own.
   AddServerMember(*this, RUNTIME_CLASS(CZIBQJUsageDataSchedulerMailbox), kNotSaved);
   AddServerMember(*this, RUNTIME_CLASS(CZIBQJUsageDataRealTimeMailbox), kNotSaved);
+  AddServerMember(*this, RUNTIME_CLASS(CZIBQJServiceRealTimeMailbox), kNotSaved);
 }
 
 IMPLEMENT_DYNCREATE(CZIBQJPublicFoldersOnThisServer, CVOKInfoBlock)

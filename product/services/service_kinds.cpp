@@ -5,6 +5,7 @@
 #include "core/strings/resource.h"
 #include "directory/exchange/exchange_blocks.h"
 #include "product/assignments/assignments_processors.h"
+#include "product/assignments/assignments_realtime.h"
 #include "service/communications/communications_processor.h"
 #include "service/communications/service_master_processor.h"
 #include "service/install/install_settings.h"
@@ -74,6 +75,14 @@ CZIBQJServiceSchedulerPublicFolder::CZIBQJServiceSchedulerPublicFolder(DWORD cla
   AddChildProcess(RUNTIME_CLASS(CZPQJAssignmentsProcessorPublicFolder));
   ApplySettings(
       {u"QKSchedulerPublicFolder.exe", kServerExchange, FALSE, FALSE, 25000218, 25000219, 25000220, 25000221});
+}
+
+IMPLEMENT_DYNCREATE_ARGS(CZIBQJServiceRealTimeMailbox, CZIBQJService, CZIBQJServiceRealTimeMailbox::kClassID)
+
+CZIBQJServiceRealTimeMailbox::CZIBQJServiceRealTimeMailbox(DWORD classId)
+    : CZIBQJService(classId, RUNTIME_CLASS(CZPVOKCommunicationsProcessor)) {
+  AddChildProcess(RUNTIME_CLASS(CZPQJAssignmentsProcessorMailboxRealTime));
+  ApplySettings({u"QKRealTimeMailbox.exe", kServerExchange, TRUE, TRUE, 25000224, 25000225, 25000226, 25000227});
 }
 
 IMPLEMENT_DYNCREATE_ARGS(CZIBQJServiceEnterprise, CZIBVOKServiceEnterprise, CZIBQJServiceEnterprise::kClassID,

@@ -70,6 +70,16 @@ class CZIBQJServiceSchedulerPublicFolder : public CZIBQJServiceScheduler {
   explicit CZIBQJServiceSchedulerPublicFolder(DWORD classId = kClassID);
 };
 
+// The real-time mailbox service: the communications processor and the
+// real-time mailbox processor, for an Exchange server.
+class CZIBQJServiceRealTimeMailbox : public CZIBQJService {
+  DECLARE_DYNCREATE(CZIBQJServiceRealTimeMailbox)
+
+ public:
+  static constexpr DWORD kClassID = 23000031;
+  explicit CZIBQJServiceRealTimeMailbox(DWORD classId = kClassID);
+};
+
 // The product's enterprise master: "QKEnterpriseMaster.exe".
 class CZIBQJServiceEnterprise : public CZIBVOKServiceEnterprise {
   DECLARE_DYNCREATE(CZIBQJServiceEnterprise)

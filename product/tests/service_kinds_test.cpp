@@ -12,6 +12,7 @@
 #include "mapi/folders/mapi_folder.h"
 #include "mapi/objects/mapi_session_block.h"
 #include "product/assignments/assignments_processors.h"
+#include "product/assignments/assignments_realtime.h"
 #include "product/services/service_kinds.h"
 #include "product/tests/product_fixture.h"
 #include "service/communications/communications_processor.h"
@@ -66,6 +67,12 @@ TEST_F(ServiceKindsTest, EachKindRunsItsProcessorsForItsServerAndRegistersWithIt
        23000006,
        23000110,
        FALSE},
+      {RUNTIME_CLASS(CZIBQJServiceRealTimeMailbox),
+       {RUNTIME_CLASS(CZPVOKCommunicationsProcessor), RUNTIME_CLASS(CZPQJAssignmentsProcessorMailboxRealTime)},
+       "QKRealTimeMailbox.exe",
+       23000006,
+       23000110,
+       TRUE},
       {RUNTIME_CLASS(CZIBQJServiceAdminMaster),
        {RUNTIME_CLASS(CZPVOKCommunicationsProcessorMaster)},
        "QKAdminMaster.exe",
@@ -118,6 +125,8 @@ TEST_F(ServiceKindsTest, EachProcessorFindsTheAssignmentsOfItsKindUnderItsServer
     const CRuntimeClass* processor;
     const char* lookup;
     const CRuntimeClass* object;
+    DWORD scheduleType = CZPVOKAssignmentsProcessor::kProcessScheduled;
+    BOOL watch = TRUE;
   };
   const Kind kinds[] = {
       {RUNTIME_CLASS(CZPQJAssignmentsProcessorPST), "Parent!Class=23000009.23000116", RUNTIME_CLASS(CZIBVOKPSTFile)},
@@ -125,6 +134,8 @@ TEST_F(ServiceKindsTest, EachProcessorFindsTheAssignmentsOfItsKindUnderItsServer
        RUNTIME_CLASS(CZIBVOKMapiPublicFolder)},
       {RUNTIME_CLASS(CZPQJAssignmentsProcessorMailbox), "Parent!Class=ExchangeServer.23000011.23000117",
        RUNTIME_CLASS(CZIBVOKExchangeMailbox)},
+      {RUNTIME_CLASS(CZPQJAssignmentsProcessorMailboxRealTime), "Parent!Class=ExchangeServer.23000011.23000117",
+       RUNTIME_CLASS(CZIBVOKExchangeMailbox), CZPVOKAssignmentsProcessor::kProcessRealTime, FALSE},
   };
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.processor->m_lpszClassName);
@@ -135,8 +146,8 @@ TEST_F(ServiceKindsTest, EachProcessorFindsTheAssignmentsOfItsKindUnderItsServer
     ASSERT_TRUE(processor->GetLookupRedirect().SaveToText(lookup));
     EXPECT_EQ(lookup.GetCString().ToUtf8(), kind.lookup);
     EXPECT_EQ(processor->GetObjectClass(), kind.object);
-    EXPECT_EQ(processor->GetProcessScheduleType(), CZPVOKAssignmentsProcessor::kProcessScheduled);
-    EXPECT_TRUE(processor->GetWatchThreads());
+    EXPECT_EQ(processor->GetProcessScheduleType(), kind.scheduleType);
+    EXPECT_EQ(processor->GetWatchThreads(), kind.watch);
   }
 }
 

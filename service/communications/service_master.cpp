@@ -8,6 +8,7 @@
 #include "service/app.h"
 #include "service/communications/service_master_processor.h"
 #include "service/service_host.h"
+#include "service/service_process.h"
 
 IMPLEMENT_DYNCREATE_ARGS(CZIBVOKServiceMaster, CZIBVOKService, CZIBVOKServiceMaster::kClassID, nullptr)
 
@@ -20,6 +21,11 @@ BOOL CZIBVOKServiceMaster::IsRunningServiceBlock() {
   CVOKService* service = CVOKService::GetGlobalService();
   const CRuntimeClass* blockClass = service != nullptr ? service->GetServiceInfoBlockClass() : nullptr;
   if (blockClass == nullptr) return FALSE;
+  // In the service program the block lives under the service process,
+  // which the application does not hold.
+  if (CZPVOKService* process = service->GetServiceProcess()) {
+    if (process->FindServiceBlock(service) == this) return TRUE;
+  }
   const CVOKLookup lookup(blockClass);
   // Looked up from the application, not from this block, which a lookup
   // by its own class would find first.

@@ -1,0 +1,47 @@
+#include "apps/demo/demo_policy.h"
+
+#include "apps/demo/demo_settings.h"
+#include "engine/condition_types.h"
+#include "product/policies/policy.h"
+#include "product/rules/product_file_actions.h"
+#include "product/rules/rule_message.h"
+#include "product/rules/sub_rules.h"
+
+namespace {
+
+bool SetItem(CVOKInfoBlock* block, const char16_t* name, const CVOKObject& value) {
+  return block != nullptr && block->SetDataItemValue(name, &value);
+}
+
+// The rule of the policy: attachments of more kilobytes than the limit are
+// moved into the folder, a hyperlink left in their place.
+bool AddMovingRule(CZPQJPolicy& policy, const CString& folder, DWORD kilobytes) {
+  auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage,
+                                policy.GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 1, CString(), -1));
+  if (rule == nullptr) return false;
+  rule->SetConfigID(kVOKDemoRuleConfigID);
+  if (!SetItem(rule, u"DisplayName", CVOKString(CString(u"Move large attachments")))) return false;
+  auto* attachments = DYNAMIC_DOWNCAST(CZPQJRuleAttachment, rule->GetAttachmentRule());
+  if (attachments == nullptr) return false;
+  auto* size = DYNAMIC_DOWNCAST(CZCVOKTypeSize, attachments->GetMember(CZPQJRuleAttachment::kSizeConditionID));
+  auto* move = DYNAMIC_DOWNCAST(CZAQJMapiAttachmentMove, attachments->GetMember(CZPQJRuleAttachment::kMoveID));
+  if (size == nullptr || move == nullptr) return false;
+  size->SetLimitType(0);
+  size->SetUnitsType(0);
+  size->SetMoreThan(kilobytes);
+  move->GetOptionsLocation().GetSubfolder().SetValue(FALSE);
+  move->GetOptionsLocation().GetNetworkFolder().SetFullPath(folder);
+  move->GetOptionsSubfolder().GetCreateStructure().SetValue(FALSE);
+  return SetItem(size, u"Enabled", mBOOL(TRUE)) && SetItem(move, u"Enabled", mBOOL(TRUE));
+}
+
+}  // namespace
+
+BOOL VOKMakeDemoPolicy(CZPQJPolicy& policy, DWORD kilobytes) {
+  policy.SetConfigID(kVOKDemoPolicyConfigID);
+  if (!SetItem(&policy, u"DisplayName", CVOKString(CString(u"Large attachments"))) ||
+      !AddMovingRule(policy, CString(kVOKDemoAttachmentsFolder), kilobytes)) {
+    return policy.GetErrorCount() > 0 ? FALSE : policy.ErrorFail();
+  }
+  return TRUE;
+}

@@ -1,0 +1,23 @@
+// The demonstration's names and configuration identities, which its
+// configuration generator writes and its test reads back.
+#pragma once
+
+// The Exchange server of the demonstration and its share.
+constexpr const char16_t* kVOKDemoServerName = u"MAIL01";
+constexpr const char16_t* kVOKDemoShareName = u"Steward";
+// The configuration IDs of the policy, its rule and the two assignments.
+constexpr unsigned kVOKDemoPolicyConfigID = 1;
+constexpr unsigned kVOKDemoRuleConfigID = 1;
+constexpr unsigned kVOKDemoScheduledConfigID = 1;
+constexpr unsigned kVOKDemoRealTimeConfigID = 2;
+// The services that run the policy: the scheduler runs the scheduled
+// assignment, the real-time service the real-time one.
+struct VOKDemoService {
+  const char16_t* name;
+  const char16_t* displayName;
+};
+constexpr VOKDemoService kVOKDemoServices[] = {{u"QKSchedulerMailbox", u"Mail Steward Scheduler Mailbox"},
+                                               {u"QKRealTimeMailbox", u"Mail Steward Real-Time Mailbox"}};
+// The folder the moved attachments go to (drive C: lies in the machine
+// root).
+constexpr const char16_t* kVOKDemoAttachmentsFolder = u"C:\\Attachments\\";

@@ -1,0 +1,208 @@
+// The demonstration's configuration as demo_config writes it, read back with
+// the product's own classes: the machine named as the Exchange server with
+// its share holding the resource texts, the server's file beside the
+// programs, the policy whose one rule moves attachments over the size into
+// the attachments folder, the scheduled and the real-time assignment of that
+// policy, and the mailbox scheduler logging on to no mailbox of its own. A
+// second run on the same machine root overwrites nothing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "apps/demo/demo_settings.h"
+#include "apps/program.h"
+#include "apps/tests/demonstration.h"
+#include "engine/condition_types.h"
+#include "engine/schedule.h"
+#include "infoblock/errors/error_list.h"
+#include "infoblock/storage/config_road.h"
+#include "platform/adsi/adsi.h"
+#include "platform/security/shares.h"
+#include "platform/winreg/machine_db.h"
+#include "platform/winreg/winreg.h"
+#include "registry/binding.h"
+#include "product/assignments/assignments.h"
+#include "product/classes.h"
+#include "product/policies/objects_with_policies.h"
+#include "product/policies/policy.h"
+#include "product/rules/product_file_actions.h"
+#include "product/rules/rule_message.h"
+#include "product/rules/sub_rules.h"
+#include "product/services/server_blocks.h"
+#include "product/services/service_kinds.h"
+#include "system/shares/share_blocks.h"
+#include "testsupport/fake_application.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using demonstration::Demonstration;
+
+std::string ErrorsOf(const CVOKErrors& errors) {
+  CVOKString text;
+  errors.GetErrorsText(text, FALSE, FALSE);
+  return text.GetCString().ToUtf8();
+}
+
+// The system's path of a Linux folder (drive Z: is the root), with a
+// trailing backslash.
+CString WindowsFolder(const fs::path& folder) {
+  CString out(u"Z:");
+  for (const char ch : folder.string()) out += ch == '/' ? u'\\' : static_cast<char16_t>(ch);
+  return out + CString(u"\\");
+}
+
+DWORD DwordItem(CVOKInfoBlock* block, const char16_t* name) {
+  mDWORD value;
+  return block != nullptr && block->ReadNamedValue(CString(name), &value) ? value.GetValue() : 0xFFFFFFFFu;
+}
+
+class DemoConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The classes only: the mail library's module stays unregistered, as the
+    // other tests of the program expect.
+    RegisterAllClasses(VOKProgramClassLibraries());
+    InitProductLibrary();
+    const std::string failure = m_demo.LayOut();
+    ASSERT_EQ(failure, "");
+  }
+
+  // Reads the block's configuration file from the folder.
+  template <class T>
+  void Read(T& block, const CString& folder) {
+    BOOL read = FALSE;
+    ASSERT_TRUE(VOKConfigReadIfNeeded(block, folder, FALSE, &read)) << ErrorsOf(block);
+    ASSERT_TRUE(read) << folder.ToUtf8();
+  }
+
+  Demonstration m_demo;
+  CFakeApplication m_app;
+  CVOKScopedApplication m_appScope{&m_app};
+  const CString m_settings = CString(u"C:\\Steward\\Settings\\");
+};
+
+TEST_F(DemoConfigTest, TheMachineIsTheExchangeServerWithItsShareAndDirectory) {
+  struct stat st {};
+  ASSERT_EQ(::stat(m_demo.MachineRoot().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u) << "the machine root is the user's own";
+  EXPECT_EQ(platform::LocalComputerName(), std::u16string(kVOKDemoServerName));
+  std::string root, folder;
+  ASSERT_TRUE(platform::ResolveShare(kVOKDemoServerName, kVOKDemoShareName, root, folder));
+  EXPECT_EQ(fs::canonical(folder), fs::canonical(m_demo.DriveC() / "Steward"));
+  EXPECT_TRUE(fs::exists(m_demo.DriveC() / "Steward" / "Resources.dat")) << "the services read their texts there";
+  char16_t uri[512] = {};
+  DWORD size = sizeof(uri);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, platform::kDirectorySettingsKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+  const LSTATUS status =
+      RegQueryValueExW(key, platform::kDirectoryServerUriValue, nullptr, nullptr, reinterpret_cast<LPBYTE>(uri), &size);
+  RegCloseKey(key);
+  ASSERT_EQ(status, ERROR_SUCCESS);
+  EXPECT_EQ(CString(uri).ToUtf8(), m_demo.Directory().Uri());
+}
+
+TEST_F(DemoConfigTest, TheServerAndItsServiceAreConfiguredBesideTheProgramsAndInTheShare) {
+  CZIBQJExchangeServer server;
+  server.SetConfigID(1);
+  server.RemoveDataItem(u"ConfigFilenameAddDataItems");
+  for (const char* service : demonstration::kServices) {
+    SCOPED_TRACE(service);
+    EXPECT_TRUE(fs::exists(m_demo.ServiceFolder(service) / "2300000600000001.dat"));
+  }
+  Read(server, WindowsFolder(m_demo.ServiceFolder(demonstration::kScheduler)));
+  EXPECT_EQ(server.GetDN().GetCString().ToUtf8(), m_demo.Directory().Expect("SERVER1_DN"));
+  EXPECT_EQ(server.GetDisplayNameItem().GetCString(), CString(kVOKDemoServerName));
+  CZIBVOKShare* share = nullptr;
+  for (INT i = 0; i < server.GetSubBlockCount() && share == nullptr; ++i) {
+    share = DYNAMIC_DOWNCAST(CZIBVOKShare, server.GetSubBlockAt(i));
+  }
+  ASSERT_NE(share, nullptr);
+  EXPECT_EQ(share->GetShareName().GetCString(), CString(kVOKDemoShareName));
+
+  CZIBQJServiceSchedulerMailbox scheduler;
+  CZIBQJServiceRealTimeMailbox realTime;
+  for (CZIBVOKService* service : {static_cast<CZIBVOKService*>(&scheduler), static_cast<CZIBVOKService*>(&realTime)}) {
+    SCOPED_TRACE(service->GetClassID());
+    service->SetConfigID(1);
+    Read(*service, m_settings);
+    auto* logon = DYNAMIC_DOWNCAST(CVOKInfoBlock, service->FindSubBlock(CString(u"MailSessionLogonSettings")));
+    ASSERT_NE(logon, nullptr);
+    EXPECT_EQ(DwordItem(logon, u"LogonType"), 0u)
+        << "each mailbox is logged on to by its thread, the service has no mailbox of its own";
+  }
+}
+
+TEST_F(DemoConfigTest, ThePolicyMovesTheAttachmentsOverTheSizeAndLeavesHyperlinks) {
+  CZPQJPolicyExchangeMailbox policy;
+  policy.SetConfigID(kVOKDemoPolicyConfigID);
+  Read(policy, m_settings + CString(u"Policies Mailbox\\"));
+  CVOKString name;
+  ASSERT_TRUE(policy.ReadNamedValue(CString(u"DisplayName"), &name));
+  EXPECT_EQ(name.GetCString(), CString(u"Large attachments"));
+  ASSERT_EQ(policy.GetRules().GetSubBlockCountDirect(), 1);
+  auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage, policy.GetRules().GetSubBlockAt(0));
+  ASSERT_NE(rule, nullptr);
+  auto* attachments = DYNAMIC_DOWNCAST(CZPQJRuleAttachment, rule->GetAttachmentRule());
+  ASSERT_NE(attachments, nullptr);
+  auto* size = DYNAMIC_DOWNCAST(CZCVOKTypeSize, attachments->GetMember(CZPQJRuleAttachment::kSizeConditionID));
+  auto* move = DYNAMIC_DOWNCAST(CZAQJMapiAttachmentMove, attachments->GetMember(CZPQJRuleAttachment::kMoveID));
+  ASSERT_NE(size, nullptr);
+  ASSERT_NE(move, nullptr);
+  EXPECT_EQ(DwordItem(size, u"Enabled"), 1u);
+  EXPECT_EQ(DwordItem(size, u"LimitType"), 0u) << "more than";
+  EXPECT_EQ(DwordItem(size, u"MoreThan"), static_cast<DWORD>(demonstration::kKilobytes));
+  EXPECT_EQ(DwordItem(size, u"UnitsType"), 0u) << "kilobytes";
+  EXPECT_EQ(DwordItem(move, u"Enabled"), 1u);
+  EXPECT_EQ(move->GetOptionsLocation().GetNetworkFolder().GetFullPath().GetCString(),
+            CString(kVOKDemoAttachmentsFolder));
+}
+
+TEST_F(DemoConfigTest, TheServersMailboxesHaveAScheduledAndARealTimeAssignmentOfThePolicy) {
+  const struct {
+    unsigned configId;
+    DWORD scheduleType;
+  } cases[] = {{kVOKDemoScheduledConfigID, CZCVOKSchedule::kRecurring},
+               {kVOKDemoRealTimeConfigID, CZCVOKSchedule::kRealTime}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.configId);
+    CZPQJAssignmentExchangeMailboxes assignment;
+    assignment.SetConfigID(c.configId);
+    Read(assignment, m_settings + CString(u"Assignments Mailbox\\"));
+    EXPECT_EQ(DwordItem(&assignment.GetSchedule(), u"ScheduleType"), c.scheduleType);
+    auto* runner =
+        DYNAMIC_DOWNCAST(CZPQJExchangeMailboxWithPolicies, assignment.FindSubBlock(CString(u"PoliciesMessages")));
+    ASSERT_NE(runner, nullptr);
+    ASSERT_EQ(runner->GetPoliciesSelected().GetCount(), 1);
+    const CVOKObject* key = runner->GetPoliciesSelected().GetAt(0)->GetUniqueKey();
+    CVOKString keyText;
+    ASSERT_TRUE(key != nullptr && key->SaveToText(keyText));
+    EXPECT_EQ(keyText.GetCString().ToUtf8(), std::to_string(kVOKDemoPolicyConfigID));
+  }
+  // The scheduled one is due now: its daily window covers the whole day.
+  CZPQJAssignmentExchangeMailboxes scheduled;
+  scheduled.SetConfigID(kVOKDemoScheduledConfigID);
+  Read(scheduled, m_settings + CString(u"Assignments Mailbox\\"));
+  BOOL due = FALSE;
+  ASSERT_TRUE(scheduled.GetSchedule().Evaluate(nullptr, due)) << ErrorsOf(scheduled.GetSchedule());
+  EXPECT_TRUE(due);
+}
+
+TEST_F(DemoConfigTest, ASecondRunOnTheSameMachineRootOverwritesNothing) {
+  const fs::path policy = m_demo.DriveC() / "Steward" / "Settings" / "Policies Mailbox" / "2200002200000001.dat";
+  std::ofstream(policy, std::ios::app) << "\r\n";
+  const auto before = fs::file_size(policy);
+  const int code = m_demo.Run({VOK_DEMO_CONFIG_PROGRAM, "--program-folder", m_demo.Programs().string(), "--server-dn",
+                               m_demo.Directory().Expect("SERVER1_DN"), "--ldap-uri", m_demo.Directory().Uri()},
+                              (m_demo.Folder() / "second.err").string());
+  EXPECT_NE(code, 0);
+  EXPECT_EQ(fs::file_size(policy), before);
+  std::ifstream errors(m_demo.Folder() / "second.err");
+  const std::string said((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+  EXPECT_NE(said.find("holds a configuration already"), std::string::npos) << said;
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// Real-time mailbox processing: one long-lived thread per mailbox store of
+// the processor's server. A thread holds the mailboxes of its store that a
+// running real-time assignment covers, each with its own copies of those
+// assignments; every five minutes it walks each mailbox's inbox and applies
+// the copies' policies to the messages received since the mailbox's last
+// pass, and a new-mail notification on an inbox hands the new message to
+// the mailbox's copies at once.
+//
+// Sharing: the processor changes a thread's mailboxes only while the
+// thread is paused at a check point (or after it ended), and always under
+// the thread's work lock, which the thread's own passes and the
+// notifications that reach it on the store layer's thread take too, so
+// that a mailbox's copies are never used by two threads at once.
+#pragma once
+
+#include <mutex>
+#include <set>
+
+#include "core/time/time.h"
+#include "directory/exchange/exchange_blocks.h"
+#include "product/assignments/assignments.h"
+#include "product/assignments/assignments_processors.h"
+
+class CZPQJAssignmentsProcessorMailboxRealTime;
+
+// A mailbox of a real-time thread with its copies of the assignments that
+// cover it.
+class CZIBQJExchangeMailboxRealTime : public CZIBVOKExchangeMailbox {
+  DECLARE_DYNCREATE(CZIBQJExchangeMailboxRealTime)
+
+ public:
+  static constexpr DWORD kClassID = 23000148;
+  explicit CZIBQJExchangeMailboxRealTime(DWORD classId = kClassID);
+
+  CZIBQJAssignmentsExchangeMailboxes& GetAssignmentCopies() { return m_assignments; }
+  // The copy of the assignment with its ConfigID, or null.
+  CZPQJAssignmentExchangeMailboxes* FindCopy(DWORD configId) const;
+  // "MessageReceivedMaxLastProcessed": messages received before it are
+  // not processed again.
+  CVOKTime& GetLastProcessed() { return m_lastProcessed; }
+  mDWORD& GetMessagesReceivedSinceLastProcessed() { return m_receivedSince; }
+
+ private:
+  CZIBQJAssignmentsExchangeMailboxes m_assignments;
+  CVOKTime m_lastProcessed;
+  mDWORD m_receivedSince;
+};
+
+class CZIBQJExchangeMailboxesRealTime : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZIBQJExchangeMailboxesRealTime)
+
+ public:
+  static constexpr DWORD kClassID = 23000150;
+  explicit CZIBQJExchangeMailboxesRealTime(DWORD classId = kClassID);
+
+  CZIBQJExchangeMailboxRealTime* GetMailboxAt(INT index) const;
+};
+
+class CZPQJAssignmentsProcessorThreadMailboxRealTime : public CZPQJAssignmentsProcessorThreadMailbox {
+  DECLARE_DYNCREATE(CZPQJAssignmentsProcessorThreadMailboxRealTime)
+
+ public:
+  static constexpr DWORD kClassID = 22000061;
+  static constexpr DWORD kTextStarts = 23000152;
+  static constexpr DWORD kTextEnds = 23000153;
+  // The wait between two passes.
+  static constexpr DWORD kPassWaitMs = 300000;
+  // The notification event of new mail.
+  static constexpr DWORD kEventNewMail = 2;
+
+  explicit CZPQJAssignmentsProcessorThreadMailboxRealTime(DWORD classId = kClassID);
+  ~CZPQJAssignmentsProcessorThreadMailboxRealTime() override;
+
+  CZIBVOKExchangeMailboxStore& GetStore() { return m_store; }
+  CZIBQJExchangeMailboxesRealTime& GetMailboxes() { return m_mailboxes; }
+  // The store's GUID in its registry text form (braces); empty without one.
+  CString GetStoreGuidText() const;
+  // Held by the thread's passes, by notifications and by the processor
+  // while it changes the thread's mailboxes.
+  std::recursive_mutex& GetWorkLock() { return m_work; }
+
+  // The thread's life: a pass, then one every five minutes until a stop is
+  // requested or a pass fails; then every mailbox is released.
+  BOOL RunProcess(CVOKObject* object) override;
+  // The per-message step of an inbox walk: messages received strictly
+  // before the mailbox's last-processed time are skipped; the others pass
+  // through every copy the current mailbox holds.
+  BOOL RunItem(CVOKInfoBlock* item) override;
+  // A notification below one of the thread's mailboxes goes to each of the
+  // mailbox's copies.
+  BOOL OnNotification(CVOKObject* object, DWORD kind) override;
+  // Walks the mailbox's inbox (not its subfolders) with the mailbox's
+  // copies; afterwards the mailbox's last-processed time is the newest
+  // "Received" time the walk saw.
+  virtual BOOL ProcessMailbox(CZIBQJExchangeMailboxRealTime* mailbox);
+  // Releases the inbox's notifications and lets every copy finish its run
+  // for the mailbox.
+  virtual BOOL ReleaseMailbox(CZIBQJExchangeMailboxRealTime* mailbox);
+  // Every real-time mailbox of the thread.
+  BOOL GetThreadObjects(CVOKArrayPtr& objects) override;
+
+  // Begins the mailbox in the copy (its store opened, its inbox watched):
+  // done once per copy, before its first walk or notification.
+  BOOL BeginCopy(CZIBQJExchangeMailboxRealTime* mailbox, CZPQJAssignmentExchangeMailboxes* copy);
+  BOOL IsCopyBegun(const CZPVOKAssignment* copy);
+  // Ends the mailbox in a copy that began it and, with finish, lets the
+  // copy finish its run for the mailbox; a copy that did not begin it is
+  // left alone. The copy stays where it is.
+  BOOL EndCopy(CZIBQJExchangeMailboxRealTime* mailbox, CZPVOKAssignment* copy, BOOL finish);
+  // Sleeps in steps of 100 ms until the time has passed or a stop is
+  // requested (a pause is waited out); TRUE on a stop.
+  BOOL WaitWithStopCheck(DWORD milliseconds);
+
+ private:
+  BOOL RunPass();
+
+  CZIBVOKExchangeMailboxStore m_store;
+  CZIBQJExchangeMailboxesRealTime m_mailboxes;
+  CZPVOKMapiFolderMessages m_inboxMessages;
+  CVOKTime m_newestReceived;
+  CVOKTime m_lastProcessed;
+  CZIBQJExchangeMailboxRealTime* m_currentMailbox = nullptr;
+  // The copies that began their mailbox (not owned).
+  std::set<const CZPVOKAssignment*> m_begunCopies;
+  std::recursive_mutex m_work;
+};
+
+class CZPQJAssignmentsProcessorMailboxRealTime : public CZPQJAssignmentsProcessorMailbox {
+  DECLARE_DYNCREATE(CZPQJAssignmentsProcessorMailboxRealTime)
+
+ public:
+  static constexpr DWORD kClassID = 22000060;
+  static constexpr DWORD kTextMailboxAdded = 25000485;
+  static constexpr DWORD kTextMailboxWithdrawn = 25000486;
+
+  explicit CZPQJAssignmentsProcessorMailboxRealTime(DWORD classId = kClassID);
+
+  // The real-time thread at the index, or null.
+  CZPQJAssignmentsProcessorThreadMailboxRealTime* GetRealTimeThreadAt(INT index) const;
+
+  // Keeps one thread per mailbox store of the server, then synchronises
+  // the mailboxes with the running assignments.
+  BOOL ServiceThreads(BOOL& changed) override;
+  // Withdraws the running assignment from every mailbox: every thread is
+  // stopped, the copies end their mailboxes and go, the assignment
+  // finishes its run, and the threads run again.
+  BOOL EndAssignment(CZPVOKAssignment* running) override;
+  // One row per running assignment: ConfigID, name, schedule type and
+  // whether it is enabled.
+  BOOL WriteScheduledAssignmentsData(CZIBVOKAssignments* configured) override;
+  // One row per real-time mailbox of each thread.
+  BOOL WriteThreadsRunningData() override;
+
+  // Gives each covered mailbox a copy of each running assignment and
+  // withdraws the copies that no longer apply.
+  virtual BOOL SyncRealTimeMailboxes(BOOL& changed);
+  // The real-time mailbox, in any thread, with the record's key; null for
+  // an empty key or none.
+  CZIBQJExchangeMailboxRealTime* FindRealTimeMailbox(const CVOKInfoBlockAssociated* record,
+                                                     CZPQJAssignmentsProcessorThreadMailboxRealTime** thread = nullptr);
+  // The thread that serves, or must serve, the record's mailbox: the one
+  // that holds it, else the one of its home store; null with errors.
+  CZPQJAssignmentsProcessorThreadMailboxRealTime* FindThreadForMailbox(const CVOKInfoBlockAssociated* record);
+  void StopAllThreads();
+  void RestartEndedThreads();
+
+ private:
+  // Runs the thread on its store on a thread of its own.
+  BOOL StartRealTimeThread(CZPQJAssignmentsProcessorThreadMailboxRealTime* thread);
+  BOOL AddCopy(CZPVOKAssignment* running, CVOKInfoBlockAssociated* record);
+};

@@ -1,0 +1,482 @@
+// The mailbox scheduler's processor over real mail: a mailbox assignment
+// saved with its schedule and read back from its configuration, one policy
+// whose rule moves the large attachments into a folder and leaves
+// hyperlinks, and the directory's mailboxes of one server as Maildirs. On
+// the virtual clock the processor starts the assignment when it comes due,
+// hands each mailbox to a worker thread that logs on to it and walks its
+// folders, and closes the interval log, which says where each mailbox
+// stood; a private Dovecot serves the changed messages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <set>
+#include <sys/stat.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "directory/accounts/ad_settings.h"
+#include "directory/exchange/exchange_blocks.h"
+#include "engine/assignment_interval_log.h"
+#include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/rules/block_rules.h"
+#include "infoblock/storage/config_road.h"
+#include "mapi/objects/mapi_session_block.h"
+#include "mapiactions/classes.h"
+#include "mapiactions/sessions/session_actions.h"
+#include "platform/adsi/adsi.h"
+#include "platform/mapi/store/store_backend.h"
+#include "platform/win32/folders.h"
+#include "platform/win32/paths.h"
+#include "product/assignments/assignment_logs.h"
+#include "product/assignments/assignments.h"
+#include "product/assignments/assignments_processors.h"
+#include "product/assignments/assignments_realtime.h"
+#include "product/policies/objects_with_policies.h"
+#include "product/policies/policy.h"
+#include "product/processing/processing_records.h"
+#include "engine/condition_types.h"
+#include "product/rules/product_file_actions.h"
+#include "product/rules/rule_message.h"
+#include "product/rules/sub_rules.h"
+#include "product/services/server_blocks.h"
+#include "product/services/service_kinds.h"
+#include "product/tests/product_mail_fixture.h"
+#include "testsupport/directory_server.h"
+#include "testsupport/mailbox_profile.h"
+#include "testsupport/maildir_fixture.h"
+#include "testsupport/stepping_clock.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using A = CZPVOKAssignment;
+using product_test::BinaryBytes;
+using product_test::Codes;
+using product_test::MailMessage;
+using product_test::ReadFile;
+
+constexpr int kUsers = 6;
+constexpr char kDate[] = "Mon, 06 Jan 2025 09:00:00 +0000";
+constexpr DWORD kPolicyId = 31;
+constexpr DWORD kAssignmentId = 41;
+
+void Switch(CVOKInfoBlock* block, BOOL on) {
+  ASSERT_NE(block, nullptr);
+  const mBOOL value(on);
+  ASSERT_TRUE(block->SetDataItemValue(u"Enabled", &value));
+}
+
+template <class T>
+T* FindOf(CVOKInfoBlock* block) {
+  for (INT i = 0; block != nullptr && i < block->GetSubBlockCountDirect(); ++i) {
+    if (auto* found = DYNAMIC_DOWNCAST(T, block->GetSubBlockAt(i))) return found;
+  }
+  return nullptr;
+}
+
+// Waits in real time until the test holds; FALSE after 120 s.
+template <class Test>
+bool WaitFor(Test test) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!test()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
+ protected:
+  static void SetUpTestSuite() { s_directory = new testing_directory::DirectoryServer(kUsers); }
+  static void TearDownTestSuite() {
+    delete s_directory;
+    s_directory = nullptr;
+  }
+
+  void SetUp() override {
+    ProductMailFixture::SetUp();
+    platform::RegisterAdsiModule();
+    ASSERT_TRUE(s_directory->Running());
+    ASSERT_TRUE(s_directory->PointMachineRoot());
+    ASSERT_TRUE(
+        platform_test::MakeMaildirFixture(m_root.Path(), {"--users", std::to_string(kUsers), "--messages", "1"}));
+    // The system folder, where the mail library's service file lives.
+    char16_t system[260];
+    ASSERT_GT(GetSystemDirectoryW(system, 260), 0u);
+    std::string systemFolder;
+    ASSERT_TRUE(platform::MapPath(system, systemFolder));
+    fs::create_directories(systemFolder);
+    m_app.SetText(25000296, u"C:\\Settings\\Policies Mailbox");
+    m_app.SetText(25000413, u"C:\\Settings\\Assignments Mailbox");
+    m_app.SetText(25000461, u"C:\\Settings\\Logs Mailbox");
+    m_app.SetText(15001249, u"Logs");
+    fs::create_directories(Linux("Settings/Assignments Mailbox"));
+    fs::create_directories(Linux("Settings/Logs Mailbox"));
+    m_application.Install();
+    ASSERT_TRUE(m_application.GetAppWideObjects().Initialize());
+    // The application object answers look-ups and app-wide objects; the
+    // fake answers texts, folders and resource files as in every product test.
+    SetApplication(&m_app);
+    SystemHooks().resourceFilePath = &product_test::FindResourceFile;
+    VOKSetMainThreadInfo(GetCurrentThreadId(), &m_mainInfo);
+    m_app.SetMapiClientCheckOn(TRUE);
+
+    m_exchangeBlock = std::make_unique<CZIBQJExchangeServer>();
+    CZIBQJExchangeServer& m_exchange = *m_exchangeBlock;
+    m_exchange.SetDN(CString::FromUtf8(s_directory->Expect("SERVER1_DN")));
+    m_exchange.GetDisplayNameItem() = CVOKString(u"MAIL01");
+    if (auto* options = FindOf<CZIBVOKADOptionsGlobal>(&m_exchange)) {
+      m_readSuppressed.push_back(std::make_unique<CVOKReadSuppressScope>(options));
+    }
+    for (INT i = 0; i < m_exchange.GetSubBlockCountDirect(); ++i) {
+      CVOKInfoBlock* block = m_exchange.GetSubBlockAt(i);
+      if (block != nullptr && block->GetClassID() == 24000010) {
+        m_readSuppressed.push_back(std::make_unique<CVOKReadSuppressScope>(block));
+      }
+    }
+    if (auto* mapiOptions = FindOf<CZIBVOKMapiOptionsGlobal>(&m_exchange)) {
+      m_readSuppressed.push_back(std::make_unique<CVOKReadSuppressScope>(mapiOptions));
+      mapiOptions->GetMessageTextAddCompanyName().SetValue(FALSE);
+    }
+  }
+  void TearDown() override {
+    if (auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, AppWideObjectGet(RUNTIME_CLASS(CZIBVOKMapiSession)))) {
+      session->ClearInterface();
+    }
+    VOKSetMainThreadInfo(0, nullptr);
+    m_readSuppressed.clear();
+    m_exchangeBlock.reset();
+    ProductMailFixture::TearDown();
+  }
+
+  // The accounts of the server's mailboxes that have a Maildir.
+  std::vector<std::u16string> Accounts() {
+    std::vector<std::u16string> accounts;
+    for (int i = 1; i <= kUsers; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "user%03d", i);
+      const std::string account(name);
+      if (fs::exists(m_root.Path() + "/mail/MAIL01/" + account)) accounts.emplace_back(account.begin(), account.end());
+    }
+    return accounts;
+  }
+
+  // Delivers the message into the account's Inbox; its unique name.
+  static std::string DeliverTo(const std::u16string& account, const std::string& mime) {
+    std::unique_ptr<platform::StoreBackend> store;
+    EXPECT_EQ(platform::OpenMaildirStore(platform::MailboxStoreFolder(u"MAIL01", account),
+                                         platform::StoreKind::kMailbox, false, &store),
+              S_OK);
+    if (store == nullptr) return "";
+    std::string name;
+    EXPECT_EQ(store->WriteMessage(store->InboxFolder(), mime, "", {}, &name), S_OK);
+    return name;
+  }
+  static std::string StoredIn(const std::u16string& account, const std::string& name) {
+    std::unique_ptr<platform::StoreBackend> store;
+    EXPECT_EQ(platform::OpenMaildirStore(platform::MailboxStoreFolder(u"MAIL01", account),
+                                         platform::StoreKind::kMailbox, false, &store),
+              S_OK);
+    std::string bytes;
+    if (store != nullptr) store->ReadMessage(store->InboxFolder(), name, &bytes);
+    return bytes;
+  }
+
+  // The stored policy: one rule whose attachment sub-rule moves the
+  // attachments of more than 50 KB into the saved folder.
+  void StorePolicy() {
+    CZPQJPolicyExchangeMailbox policy;
+    // Saved where the server's mailbox policies live.
+    policy.SetParentLink(FindOf<CZPQJPoliciesMailbox>(m_exchangeBlock->GetMailboxes()));
+    policy.SetConfigID(kPolicyId);
+    const CVOKString name(CString(u"Large attachments"));
+    ASSERT_TRUE(policy.SetDataItemValue(u"DisplayName", &name));
+    auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage,
+                                  policy.GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 1, CString(), -1));
+    ASSERT_NE(rule, nullptr);
+    rule->SetConfigID(4);
+    auto* attachments = DYNAMIC_DOWNCAST(CZPQJRuleAttachment, rule->GetAttachmentRule());
+    ASSERT_NE(attachments, nullptr);
+    auto* size = DYNAMIC_DOWNCAST(CZCVOKTypeSize, attachments->GetMember(CZPQJRuleAttachment::kSizeConditionID));
+    ASSERT_NE(size, nullptr);
+    size->SetLimitType(0);
+    size->SetUnitsType(0);
+    size->SetMoreThan(50);
+    Switch(size, TRUE);
+    auto* move = DYNAMIC_DOWNCAST(CZAQJMapiAttachmentMove, attachments->GetMember(CZPQJRuleAttachment::kMoveID));
+    ASSERT_NE(move, nullptr);
+    move->GetOptionsLocation().GetSubfolder().SetValue(FALSE);
+    move->GetOptionsLocation().GetNetworkFolder().SetFullPath(CString(SavedFolderWindows().c_str()));
+    move->GetOptionsSubfolder().GetCreateStructure().SetValue(FALSE);
+    Switch(move, TRUE);
+    ASSERT_TRUE(policy.SaveConfig(FALSE)) << Codes(policy);
+  }
+
+  // The stored assignment of the policy over the server's mailboxes: a
+  // once-schedule whose window opens at the offset (minutes from now).
+  void StoreAssignment(CZIBVOKAssignments& configured, int startMinutes, DWORD scheduleType = CZCVOKSchedule::kOnce) {
+    auto* assignment =
+        DYNAMIC_DOWNCAST(CZPQJAssignmentExchangeMailboxes,
+                         configured.CreateSubBlock(RUNTIME_CLASS(CZPQJAssignmentExchangeMailboxes), 1, CString(), -1));
+    ASSERT_NE(assignment, nullptr);
+    assignment->SetConfigID(kAssignmentId);
+    const CVOKString name(CString(u"Mailboxes nightly"));
+    ASSERT_TRUE(assignment->SetDataItemValue(u"DisplayName", &name));
+    CZCVOKSchedule& schedule = assignment->GetSchedule();
+    CVOKTime start = CVOKTime::GetCurrentTime();
+    start.AddMinutes(startMinutes);
+    start.SetSecond(0);
+    const mDWORD type(scheduleType);
+    ASSERT_TRUE(schedule.SetDataItemValue(u"ScheduleType", &type));
+    ASSERT_TRUE(schedule.SetDataItemValue(u"StartDate", &start));
+    ASSERT_TRUE(schedule.SetDataItemValue(u"TimeStart", &start));
+    const CVOKTimeSpan duration(0, 6, 0, 0);
+    ASSERT_TRUE(schedule.SetDataItemValue(u"TimeDuration", &duration));
+    auto* runner =
+        DYNAMIC_DOWNCAST(CZPQJExchangeMailboxWithPolicies, assignment->FindSubBlock(CString(u"PoliciesMessages")));
+    ASSERT_NE(runner, nullptr);
+    CZPQJPolicyExchangeMailbox selected;
+    selected.SetConfigID(kPolicyId);
+    ASSERT_NE(runner->GetPoliciesSelected().AddAssociated(&selected), nullptr);
+    assignment->SetWriteIntervalLogs(FALSE);
+    const CVOKTime modified = CVOKTime::GetCurrentTime();
+    assignment->SetDataItemValue(u"LastModifiedTime", &modified);
+    ASSERT_TRUE(assignment->SaveConfig(FALSE)) << Codes(*assignment);
+    configured.RemoveSubBlock(assignment);
+  }
+
+  // The statuses of the running assignment's records, in list order.
+  static std::vector<DWORD> Statuses(CZPVOKAssignmentsProcessor* processor) {
+    std::vector<DWORD> statuses;
+    CZPVOKAssignment* running = processor->GetRunningAt(0);
+    if (running == nullptr) return statuses;
+    CVOKArrayPtr records;
+    running->CollectLogProcessingData(records);
+    for (INT i = 0; i < records.GetCount(); ++i) {
+      statuses.push_back(static_cast<CVOKInfoBlockAssociatedProcessing*>(records.GetAt(i))->m_status.GetValue());
+    }
+    return statuses;
+  }
+  std::string Progress(CZPVOKAssignmentsProcessor* processor) {
+    std::string out;
+    for (const CString& line : m_app.LogLines()) out += "log: " + line.ToUtf8() + "\n";
+    if (CZPVOKAssignment* running = processor->GetRunningAt(0)) {
+      CVOKArrayPtr records;
+      running->CollectLogProcessingData(records);
+      out += "records " + std::to_string(records.GetCount()) + ":";
+      for (INT i = 0; i < records.GetCount(); ++i) {
+        out += " " +
+               std::to_string(static_cast<CVOKInfoBlockAssociatedProcessing*>(records.GetAt(i))->m_status.GetValue());
+      }
+      out += Codes(*running);
+    }
+    for (INT i = 0; processor->GetThreads().GetThreadAt(i) != nullptr; ++i) {
+      out += " thread:" + Codes(*processor->GetThreads().GetThreadAt(i));
+    }
+    return out + Codes(*processor);
+  }
+  // The application's mail session logged on to the account's mailbox on
+  // MAIL01: real-time processing opens the mailboxes through it.
+  static void LogOnAppSession(const std::u16string& account) {
+    ASSERT_TRUE(platform_test::WriteMailboxProfile(u"Service", account, u"MAIL01"));
+    auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, AppWideObjectGet(RUNTIME_CLASS(CZIBVOKMapiSession)));
+    ASSERT_NE(session, nullptr);
+    session->GetProfile().GetDisplayName() = CString(u"Service");
+    CZAVOKMapiSessionLogonProfile logon;
+    ASSERT_TRUE(logon.Execute(session)) << Codes(logon);
+  }
+
+  static inline testing_directory::DirectoryServer* s_directory = nullptr;
+  // Virtual time from before the schedules are written.
+  CSteppingClock m_clock;
+  CZIBVOKThreadInfo m_mainInfo;
+  // Made once the classes are registered: its members are found by class.
+  std::unique_ptr<CZIBQJExchangeServer> m_exchangeBlock;
+  std::vector<std::unique_ptr<CVOKReadSuppressScope>> m_readSuppressed;
+};
+
+TEST_F(AssignmentsProcessorMailTest, AScheduledMailboxAssignmentMovesTheLargeAttachmentsOfEveryMailbox) {
+  const std::vector<std::u16string> accounts = Accounts();
+  ASSERT_GE(accounts.size(), 2u);
+  const std::string large = BinaryBytes(120 * 1024);
+  std::vector<std::string> largeNames;
+  std::vector<std::string> smallNames;
+  std::vector<std::string> smallBefore;
+  for (size_t i = 0; i < accounts.size(); ++i) {
+    const std::string n = std::to_string(i);
+    largeNames.push_back(DeliverTo(accounts[i], MailMessage("Quarterly " + n, kDate, "report" + n + ".xlsx", large)));
+    smallNames.push_back(DeliverTo(accounts[i], MailMessage("Note " + n, kDate, "note.txt", BinaryBytes(2048, 7))));
+    smallBefore.push_back(StoredIn(accounts[i], smallNames.back()));
+  }
+  StorePolicy();
+  CZIBQJMailboxes* mailboxes = m_exchangeBlock->GetMailboxes();
+  auto* configured = FindOf<CZIBQJAssignmentsExchangeMailboxes>(mailboxes);
+  ASSERT_NE(configured, nullptr);
+  StoreAssignment(*configured, 2);
+  ASSERT_EQ(configured->GetSubBlockCountDirect(), 0);
+
+  auto* service = FindOf<CZIBQJServiceSchedulerMailbox>(mailboxes);
+  ASSERT_NE(service, nullptr);
+  ASSERT_GE(service->GetChildProcesses().GetCount(), 2);
+  auto* processor = DYNAMIC_DOWNCAST(CZPQJAssignmentsProcessorMailbox,
+                                     static_cast<CVOKObject*>(service->GetChildProcesses().GetAt(1)));
+  ASSERT_NE(processor, nullptr);
+
+  CSteppingClock& clock = m_clock;
+  ASSERT_TRUE(processor->Run(configured, TRUE)) << Codes(*processor);
+  // However the test ends, the processor is stopped before its blocks go.
+  std::shared_ptr<void> stopper(nullptr, [&](void*) {
+    processor->SetStopRequest();
+    WaitFor([&] { return processor->IsDone(); });
+  });
+  // Not due yet: nothing runs in the first minute.
+  ASSERT_TRUE(WaitFor([&] { return clock.SleepCount() > 130; }));
+  EXPECT_EQ(processor->GetRunningAssignments().GetSubBlockCountDirect(), 0);
+  ASSERT_TRUE(WaitFor([&] {
+    return processor->GetRunningAssignments().GetSubBlockCountDirect() > 0 || processor->IsDone();
+  })) << configured->GetSubBlockCountDirect()
+      << " configured; " << Codes(*processor) << Codes(*configured);
+  // The interval log says each mailbox was completed.
+  ASSERT_TRUE(WaitFor([&] { return Statuses(processor) == std::vector<DWORD>(accounts.size(), A::kObjectCompleted); }))
+      << Progress(processor);
+  processor->SetStopRequest();
+  ASSERT_TRUE(WaitFor([&] { return processor->IsDone(); }));
+
+  for (size_t i = 0; i < accounts.size(); ++i) {
+    SCOPED_TRACE(CString(accounts[i]).ToUtf8());
+    EXPECT_EQ(ReadFile(SavedFolder() + "/report" + std::to_string(i) + ".xlsx"), large);
+    const std::string stored = StoredIn(accounts[i], largeNames[i]);
+    EXPECT_EQ(stored.find("filename=\"report"), std::string::npos) << stored.substr(0, 2000);
+    EXPECT_NE(stored.find(".xlsx was moved to"), std::string::npos);
+    EXPECT_EQ(StoredIn(accounts[i], smallNames[i]), smallBefore[i]);
+  }
+
+  // A real IMAP server serves the changed message.
+  if (!private_dovecot::Installed()) GTEST_SKIP() << "dovecot-imapd is not installed";
+  const std::string maildir = platform::MailboxStoreFolder(u"MAIL01", accounts[0]);
+  for (const std::string& folder : {m_root.Path(), m_root.Path() + "/mail", m_root.Path() + "/mail/MAIL01"}) {
+    chmod(folder.c_str(), 0711);
+  }
+  private_dovecot::PrivateDovecot imap(m_root.Path() + "/dovecot", maildir);
+  ASSERT_EQ(imap.Error(), "");
+  std::string failure;
+  ASSERT_EQ(failure, "");
+  bool found = false;
+  for (int index = 1; index <= 4 && !found; ++index) {
+    const std::string fetched = imap.Imap("INBOX/;MAILINDEX=" + std::to_string(index), "", &failure);
+    if (fetched.find("Subject: Quarterly 0") == std::string::npos) continue;
+    found = true;
+    EXPECT_EQ(fetched.find("filename=\"report0.xlsx\""), std::string::npos);
+    EXPECT_NE(fetched.find("report0.xlsx was moved to"), std::string::npos) << fetched.substr(0, 3000);
+  }
+  EXPECT_TRUE(found) << "the server serves the processed message";
+}
+
+// A mailbox whose Maildir cannot be opened fails alone: its record says so, and the
+// run goes on to complete every other mailbox.
+TEST_F(AssignmentsProcessorMailTest, AMailboxThatCannotBeOpenedIsRecordedFailedAndTheOthersAreCompleted) {
+  const std::vector<std::u16string> accounts = Accounts();
+  ASSERT_GE(accounts.size(), 3u);
+  const std::string large = BinaryBytes(80 * 1024, 3);
+  for (size_t i = 0; i < accounts.size(); ++i) {
+    DeliverTo(accounts[i],
+              MailMessage("Large " + std::to_string(i), kDate, "large" + std::to_string(i) + ".bin", large));
+  }
+  // The second mailbox's Maildir is a plain file: its store cannot open.
+  const std::string broken = platform::MailboxStoreFolder(u"MAIL01", accounts[1]);
+  fs::remove_all(broken);
+  std::ofstream(broken) << "not a Maildir";
+  StorePolicy();
+  CZIBQJMailboxes* mailboxes = m_exchangeBlock->GetMailboxes();
+  auto* configured = FindOf<CZIBQJAssignmentsExchangeMailboxes>(mailboxes);
+  ASSERT_NE(configured, nullptr);
+  StoreAssignment(*configured, -1);
+  auto* service = FindOf<CZIBQJServiceSchedulerMailbox>(mailboxes);
+  ASSERT_NE(service, nullptr);
+  auto* processor = DYNAMIC_DOWNCAST(CZPQJAssignmentsProcessorMailbox,
+                                     static_cast<CVOKObject*>(service->GetChildProcesses().GetAt(1)));
+  ASSERT_NE(processor, nullptr);
+  ASSERT_TRUE(processor->Run(configured, TRUE)) << Codes(*processor);
+  std::shared_ptr<void> stopper(nullptr, [&](void*) {
+    processor->SetStopRequest();
+    WaitFor([&] { return processor->IsDone(); });
+  });
+  std::vector<DWORD> statuses;
+  ASSERT_TRUE(WaitFor([&] {
+    statuses = Statuses(processor);
+    if (statuses.size() != accounts.size()) return false;
+    return std::all_of(statuses.begin(), statuses.end(),
+                       [](DWORD status) { return status == A::kObjectCompleted || status == A::kObjectFailed; });
+  })) << Progress(processor);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), A::kObjectFailed), 1) << Progress(processor);
+  EXPECT_EQ(static_cast<size_t>(std::count(statuses.begin(), statuses.end(), A::kObjectCompleted)),
+            accounts.size() - 1);
+  for (size_t i = 0; i < accounts.size(); ++i) {
+    EXPECT_EQ(fs::exists(SavedFolder() + "/large" + std::to_string(i) + ".bin"), i != 1) << i;
+  }
+}
+
+// Real time: the real-time service's processor keeps one thread for each
+// mailbox store of its server and gives every mailbox the real-time
+// assignment covers one copy of it, in the thread of its home store, cycle
+// after cycle; the first pass hands the inbox's messages to the policy.
+// On stop every thread ends and the status files go.
+TEST_F(AssignmentsProcessorMailTest, TheRealTimeProcessorKeepsAThreadPerStoreAndOneCopyPerCoveredMailbox) {
+  const std::vector<std::u16string> accounts = Accounts();
+  ASSERT_GE(accounts.size(), 2u);
+  LogOnAppSession(accounts[0]);
+  DeliverTo(accounts[0], MailMessage("Early", kDate, "early.bin", BinaryBytes(90 * 1024, 5)));
+  StorePolicy();
+  CZIBQJMailboxes* mailboxes = m_exchangeBlock->GetMailboxes();
+  auto* configured = FindOf<CZIBQJAssignmentsExchangeMailboxes>(mailboxes);
+  ASSERT_NE(configured, nullptr);
+  StoreAssignment(*configured, -1, CZCVOKSchedule::kRealTime);
+  auto* service = FindOf<CZIBQJServiceRealTimeMailbox>(mailboxes);
+  ASSERT_NE(service, nullptr);
+  auto* processor = DYNAMIC_DOWNCAST(CZPQJAssignmentsProcessorMailboxRealTime,
+                                     static_cast<CVOKObject*>(service->GetChildProcesses().GetAt(1)));
+  ASSERT_NE(processor, nullptr);
+  ASSERT_TRUE(processor->Run(configured, TRUE)) << Codes(*processor);
+  std::shared_ptr<void> stopper(nullptr, [&](void*) {
+    processor->SetStopRequest();
+    WaitFor([&] { return processor->IsDone(); });
+  });
+  // The covered mailboxes are those of the assignment's records.
+  ASSERT_TRUE(WaitFor([&] { return Statuses(processor).size() == accounts.size(); })) << Progress(processor);
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(SavedFolder() + "/early.bin"); })) << Progress(processor);
+  // Several cycles later still one copy per mailbox, one mailbox per record.
+  const ULONGLONG from = m_clock.SleepCount();
+  ASSERT_TRUE(WaitFor([&] { return m_clock.SleepCount() - from > 3 * 120; }));
+  processor->RequestPause(TRUE);
+  size_t mailboxesSeen = 0;
+  std::set<std::string> dns;
+  for (INT t = 0; processor->GetRealTimeThreadAt(t) != nullptr; ++t) {
+    CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = processor->GetRealTimeThreadAt(t);
+    EXPECT_FALSE(thread->GetStoreGuidText().IsEmpty());
+    std::lock_guard lock(thread->GetWorkLock());
+    for (INT m = 0; thread->GetMailboxes().GetMailboxAt(m) != nullptr; ++m) {
+      CZIBQJExchangeMailboxRealTime* mailbox = thread->GetMailboxes().GetMailboxAt(m);
+      ++mailboxesSeen;
+      dns.insert(mailbox->GetDN().GetCString().ToUtf8());
+      EXPECT_EQ(mailbox->GetAssignmentCopies().GetSubBlockCountDirect(), 1);
+      EXPECT_NE(mailbox->FindCopy(kAssignmentId), nullptr);
+    }
+  }
+  const INT threads = processor->GetThreads().GetSubBlockCountDirect();
+  processor->ClearPauseRequest();
+  EXPECT_GE(threads, 1);
+  EXPECT_EQ(mailboxesSeen, accounts.size());
+  EXPECT_EQ(dns.size(), accounts.size()) << "no mailbox twice";
+
+  processor->SetStopRequest();
+  ASSERT_TRUE(WaitFor([&] { return processor->IsDone(); }));
+  EXPECT_EQ(processor->GetThreads().GetSubBlockCountDirect(), 0);
+}
+
+}  // namespace
