@@ -205,12 +205,6 @@ struct PlainBlock {
   std::unordered_map<std::u16string, PlainBlock*> children;
 };
 
-std::u16string Folded(std::u16string_view text) {
-  std::u16string out(text);
-  for (char16_t& c : out) c = platform::FoldAscii(c);
-  return out;
-}
-
 BOOL ExpandByHand(const PlainBlock& root, std::u16string_view text, std::u16string& out) {
   out.clear();
   out.reserve(text.size());
@@ -225,7 +219,7 @@ BOOL ExpandByHand(const PlainBlock& root, std::u16string_view text, std::u16stri
     const PlainBlock* block = &root;
     while (true) {
       const size_t dot = path.find(u'.');
-      const std::u16string step = Folded(path.substr(0, dot));
+      const std::u16string step = platform::FoldedAscii(path.substr(0, dot));
       if (dot == std::u16string_view::npos) {
         if (step == u"value") {
           out += FormatUnsignedDecimal(block->value, 0).GetCString().view();
@@ -257,7 +251,8 @@ void BM_ExpandTemplateByHand(benchmark::State& state) {
     owned.push_back(std::make_unique<PlainBlock>());
     owned.back()->value = leaf->m_value.GetValue();
     mirror[leaf.get()] = owned.back().get();
-    mirror.at(leaf->GetParent())->children[Folded(leaf->GetName().GetCString().view())] = owned.back().get();
+    mirror.at(leaf->GetParent())->children[platform::FoldedAscii(leaf->GetName().GetCString().view())] =
+        owned.back().get();
   }
   const std::u16string text = MakeTemplate(tree, static_cast<int>(state.range(1)));
   for (auto _ : state) {

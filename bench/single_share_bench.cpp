@@ -11,28 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "infoblock/classes.h"
 #include "infoblock/rules/input.h"
 #include "platform/win32/files.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/paths.h"
-#include "system/classes.h"
 #include "system/shares/duplicate_index.h"
 #include "system/shares/single_share.h"
-#include "testsupport/process_machine.h"
+#include "testsupport/process_system.h"
 
 namespace {
 
-const std::string& DriveC() {
-  static const bool initialised = [] {
-    platform_test::ProcessDriveC();  // the root first: the libraries start on it
-    InitInfoBlockLibrary();
-    InitSystemLibrary();
-    return true;
-  }();
-  (void)initialised;
-  return platform_test::ProcessDriveC();
-}
+const std::string& DriveC() { return platform_test::ProcessDriveCWithSystem(); }
 
 // An index of n records of sizes drawn from a wide range, as the file
 // C:\bench<n>.dat; the sizes looked up are absent ones and present ones in turn.

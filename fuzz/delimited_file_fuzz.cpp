@@ -9,22 +9,15 @@
 #include <fstream>
 #include <string>
 
-#include "infoblock/classes.h"
 #include "platform/win32/paths.h"
-#include "system/classes.h"
 #include "system/files/file_actions.h"
 #include "system/files/file_blocks.h"
-#include "testsupport/process_machine.h"
+#include "testsupport/process_system.h"
 
 namespace {
 
 struct Machine {
-  Machine() {
-    platform_test::ProcessDriveC();  // the root first: the libraries start on it
-    InitInfoBlockLibrary();
-    InitSystemLibrary();
-    std::filesystem::create_directories(platform_test::ProcessDriveC() + "/Data");
-  }
+  Machine() { std::filesystem::create_directories(platform_test::ProcessDriveCWithSystem() + "/Data"); }
 };
 
 void CheckShape(CZIBVOKDelimitedFile& table) {

@@ -7,27 +7,16 @@
 #include <fstream>
 #include <string>
 
-#include "infoblock/classes.h"
 #include "platform/win32/paths.h"
-#include "system/classes.h"
 #include "system/files/file_blocks.h"
 #include "system/filesystem/file_system.h"
-#include "testsupport/process_machine.h"
+#include "testsupport/process_system.h"
 
 namespace {
 
 constexpr const char16_t* kFile = u"C:\\fuzz.txt";
 
-const std::string& Folder() {
-  static const bool initialised = [] {
-    platform_test::ProcessDriveC();  // the root first: the libraries start on it
-    InitInfoBlockLibrary();
-    InitSystemLibrary();
-    return true;
-  }();
-  (void)initialised;
-  return platform_test::ProcessDriveC();
-}
+const std::string& Folder() { return platform_test::ProcessDriveCWithSystem(); }
 
 }  // namespace
 

@@ -10,25 +10,14 @@
 #include <iterator>
 #include <string>
 
-#include "infoblock/classes.h"
 #include "platform/win32/paths.h"
-#include "system/classes.h"
 #include "system/files/file_blocks.h"
 #include "system/filesystem/file_system.h"
-#include "testsupport/process_machine.h"
+#include "testsupport/process_system.h"
 
 namespace {
 
-const std::string& Folder() {
-  static const bool initialised = [] {
-    platform_test::ProcessDriveC();  // the root first: the libraries start on it
-    InitInfoBlockLibrary();
-    InitSystemLibrary();
-    return true;
-  }();
-  (void)initialised;
-  return platform_test::ProcessDriveC();
-}
+const std::string& Folder() { return platform_test::ProcessDriveCWithSystem(); }
 
 }  // namespace
 

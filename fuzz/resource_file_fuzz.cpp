@@ -11,25 +11,18 @@
 #include <map>
 #include <string>
 
-#include "infoblock/classes.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/utf8.h"
-#include "system/classes.h"
 #include "system/files/file_blocks.h"
 #include "system/filesystem/file_system.h"
 #include "system/resources/resources.h"
 #include "system/files/text_scramble.h"
-#include "testsupport/process_machine.h"
+#include "testsupport/process_system.h"
 
 namespace {
 
 struct Machine {
-  Machine() {
-    platform_test::ProcessDriveC();  // the root first: the libraries start on it
-    InitInfoBlockLibrary();
-    InitSystemLibrary();
-    std::filesystem::create_directories(platform_test::ProcessDriveC() + "/App/Resources");
-  }
+  Machine() { std::filesystem::create_directories(platform_test::ProcessDriveCWithSystem() + "/App/Resources"); }
 };
 
 // The bundle's text stored in the other form (scrambled for plain bytes,

@@ -38,11 +38,6 @@ const FolderKey* FindFolderKey(const CString& key) {
   return nullptr;
 }
 
-CString WithTrailingBackslash(CString path) {
-  if (path.IsEmpty() || path[path.GetLength() - 1] != u'\\') path += u'\\';
-  return path;
-}
-
 // The message source of the library stubs among the application-wide objects.
 BOOL StubMessageSource(DWORD stubClassId, DWORD code, DWORD* frameworkCode, HMODULE* module) {
   CVOKApp* app = GetApp();
@@ -277,7 +272,7 @@ void CVOKApp::EndApplication() {
   m_threadInfos.clear();
 }
 
-void CVOKApp::SetAppPath(const CString& path) { m_appPath = WithTrailingBackslash(path); }
+void CVOKApp::SetAppPath(const CString& path) { m_appPath = VOKFolderWithBackslash(path); }
 
 HMODULE CVOKApp::GetNetMsgModule() {
   if (m_netMsgModule == nullptr) m_netMsgModule = GetMessageModule(u"netmsg.dll");
@@ -441,7 +436,7 @@ BOOL GetAppFolderPath(const CString& key, CString& path) {
   if (app == nullptr || app->GetAppPath().IsEmpty()) return FALSE;
   CString name;
   if (!GetAppFolderName(key, name)) return FALSE;
-  path = WithTrailingBackslash(app->GetAppPath().GetCString() + name);
+  path = VOKFolderWithBackslash(app->GetAppPath().GetCString() + name);
   return TRUE;
 }
 
@@ -454,7 +449,7 @@ BOOL GetAppProductFilesPath(CString& path) {
   if (app == nullptr || app->GetAppPath().IsEmpty()) return FALSE;
   CString name;
   if (!GetAppFolderName(u"FolderPathProductFiles", name)) return FALSE;
-  path = WithTrailingBackslash(app->GetAppPath().GetCString() + name);
+  path = VOKFolderWithBackslash(app->GetAppPath().GetCString() + name);
   return TRUE;
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/strings/no_case.h"
 #include "core/strings/string.h"
+#include "platform/win32/ascii.h"
 
 namespace {
 
@@ -48,6 +49,59 @@ TEST(NoCase, FindAnswersTheFirstPlaceFromTheStart) {
   EXPECT_EQ(VOKFindNoCase(text, u""), npos);
   EXPECT_EQ(VOKFindNoCase(u"ab", u"abc"), npos);
   EXPECT_EQ(VOKFindNoCase(text, u"c", 100), npos);
+}
+
+TEST(NoCase, FindMatchesTheFirstCodeUnitInEitherCaseOnly) {
+  struct Case {
+    std::u16string_view text;
+    std::u16string_view needle;
+    size_t from;
+    size_t at;
+  };
+  const Case cases[] = {
+      {u"xxHREF=", u"href=", 0, 2},
+      {u"Href", u"hREF", 0, 0},
+      {u"aB aBc", u"abc", 0, 3},
+      {u"aB aBc", u"abc", 4, npos},
+      {u"://x", u"://", 0, 0},
+      {u"a:/ ://", u"://", 0, 4},
+      // The signs next to the alphabets are not letters: "@" is not "`",
+      // "[" is not "{".
+      {u"`x@x", u"@X", 0, 2},
+      {u"{a[a", u"[A", 0, 2},
+      {u"\u00E4b\u00C4B", u"\u00C4b", 0, 2},
+      {u"end", u"END", 3, npos},
+      {u"end", u"END", 4, npos},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.needle.begin(), c.needle.end()));
+    EXPECT_EQ(VOKFindNoCase(c.text, c.needle, c.from), c.at);
+  }
+}
+
+// Names of the directory and the file system arrive as UTF-8 bytes: they
+// fold the same ASCII letters as wide text, and every byte of a multi-byte
+// character stays as it is.
+TEST(NoCase, EightBitFoldingAgreesWithWideFolding) {
+  struct Case {
+    std::string_view bytes;
+    std::string_view folded;
+  };
+  const Case cases[] = {
+      {"objectClass", "objectclass"},
+      {"@[Z]`{", "@[z]`{"},
+      {"\xC3\x84rger", "\xC3\x84rger"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::FoldedAsciiBytes(c.bytes), c.folded);
+    EXPECT_TRUE(platform::EqualsNoCaseAsciiBytes(c.bytes, c.folded));
+    const std::u16string wide(c.bytes.begin(), c.bytes.end());
+    const std::u16string wideFolded(c.folded.begin(), c.folded.end());
+    EXPECT_EQ(VOKFoldedAscii(wide), wideFolded);
+  }
+  EXPECT_FALSE(platform::EqualsNoCaseAsciiBytes("abc", "abd"));
+  EXPECT_FALSE(platform::EqualsNoCaseAsciiBytes("abc", "ab"));
 }
 
 TEST(NoCase, FoldedTextLowersAsciiLettersOnly) {

@@ -11,8 +11,10 @@
 #include "dialog/controls/lists/list.h"
 #include "dialog/controls/lists/list_box.h"
 #include "dialog/controls/lists/tree.h"
+#include "core/strings/no_case.h"
 #include "dialog/controls/static_ctrl.h"
 #include "platform/ole/taskmem.h"
+#include "platform/win32/ascii.h"
 
 IMPLEMENT_DYNCREATE(mDLGTEMPLATE, CVOKObject)
 
@@ -29,24 +31,6 @@ short ReadShort(const BYTE* at) {
   short value = 0;
   std::memcpy(&value, at, sizeof(value));
   return value;
-}
-
-char16_t LowerAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-bool SameIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
-bool StartsIgnoringCase(std::u16string_view text, std::u16string_view prefix) {
-  return text.size() >= prefix.size() && SameIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
-
-bool EndsIgnoringCase(std::u16string_view text, std::u16string_view suffix) {
-  return text.size() >= suffix.size() && SameIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 // A button item's class by the low four bits of its style.
@@ -195,25 +179,25 @@ const char* ControlClassNameOfTemplateItem(const platform::DialogItemTemplate& i
   }
   if (item.windowClass.kind != Kind::kText) return kBaseControl;
   const std::u16string_view name = item.windowClass.text;
-  if (SameIgnoringCase(name, u"Button")) return ButtonClassName(item.style);
-  if (SameIgnoringCase(name, u"ComboBox")) return "CVOKDlgCtrlCombo";
-  if (SameIgnoringCase(name, u"Edit")) return "CVOKDlgCtrlEdit";
-  if (SameIgnoringCase(name, u"Static")) return "CVOKDlgCtrlStatic";
-  if (StartsIgnoringCase(name, u"msctls_")) {
-    if (EndsIgnoringCase(name, u"trackbar32")) return "CVOKDlgCtrlSlider";
-    if (EndsIgnoringCase(name, u"updown32")) return "CVOKDlgCtrlSpin";
-    if (EndsIgnoringCase(name, u"progress32")) return "CVOKDlgCtrlProgress";
+  if (platform::EqualsNoCaseAscii(name, u"Button")) return ButtonClassName(item.style);
+  if (platform::EqualsNoCaseAscii(name, u"ComboBox")) return "CVOKDlgCtrlCombo";
+  if (platform::EqualsNoCaseAscii(name, u"Edit")) return "CVOKDlgCtrlEdit";
+  if (platform::EqualsNoCaseAscii(name, u"Static")) return "CVOKDlgCtrlStatic";
+  if (VOKStartsWithNoCase(name, u"msctls_")) {
+    if (VOKEndsWithNoCase(name, u"trackbar32")) return "CVOKDlgCtrlSlider";
+    if (VOKEndsWithNoCase(name, u"updown32")) return "CVOKDlgCtrlSpin";
+    if (VOKEndsWithNoCase(name, u"progress32")) return "CVOKDlgCtrlProgress";
     return kBaseControl;
   }
-  if (StartsIgnoringCase(name, u"Sys")) {
-    if (EndsIgnoringCase(name, u"ListView32")) return "CVOKDlgCtrlList";
-    if (EndsIgnoringCase(name, u"TreeView32")) return "CVOKDlgCtrlTree";
-    if (EndsIgnoringCase(name, u"Animate32")) return "CVOKDlgCtrlAnimation";
-    if (EndsIgnoringCase(name, u"DateTimePick32")) return "CVOKDlgCtrlDateTime";
-    if (EndsIgnoringCase(name, u"TabControl32")) return "CVOKDlgCtrlTab";
+  if (VOKStartsWithNoCase(name, u"Sys")) {
+    if (VOKEndsWithNoCase(name, u"ListView32")) return "CVOKDlgCtrlList";
+    if (VOKEndsWithNoCase(name, u"TreeView32")) return "CVOKDlgCtrlTree";
+    if (VOKEndsWithNoCase(name, u"Animate32")) return "CVOKDlgCtrlAnimation";
+    if (VOKEndsWithNoCase(name, u"DateTimePick32")) return "CVOKDlgCtrlDateTime";
+    if (VOKEndsWithNoCase(name, u"TabControl32")) return "CVOKDlgCtrlTab";
     return kBaseControl;
   }
-  if (StartsIgnoringCase(name, u"RichEdit")) return "CVOKDlgCtrlRichEdit";
+  if (VOKStartsWithNoCase(name, u"RichEdit")) return "CVOKDlgCtrlRichEdit";
   return kBaseControl;
 }
 

@@ -174,8 +174,3 @@ BOOL WaitForProcessWindow(DWORD processId, HWND* window, INT retries) {
     --retries;
   }
 }
-
-HBRUSH VOKWhiteBrush() {
-  static HBRUSH brush = CreateSolidBrush(RGB(255, 255, 255));
-  return brush;
-}

@@ -23,7 +23,3 @@ void DockWindowsSideBySide(HWND dialog, HWND other);
 // The first visible top-level window of the process; searched again every
 // 100 ms, `retries` more times at most. FALSE when none was found.
 BOOL WaitForProcessWindow(DWORD processId, HWND* window, INT retries);
-
-// The one white brush (RGB 255, 255, 255) of the process; never deleted
-// by its users.
-HBRUSH VOKWhiteBrush();

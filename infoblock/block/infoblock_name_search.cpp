@@ -20,18 +20,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/strings/no_case.h"
 #include "infoblock/block/infoblock.h"
-#include "platform/win32/ascii.h"
 
 namespace {
 
 std::atomic<std::uint64_t> g_lastShapeStamp{0};
-
-std::u16string FoldedName(std::u16string_view name) {
-  std::u16string folded(name);
-  for (char16_t& c : folded) c = platform::FoldAscii(c);
-  return folded;
-}
 
 // Blocks met on a walk: a short list while it is short, a set beyond.
 class VisitedBlocks {
@@ -130,7 +124,7 @@ BOOL CVOKInfoBlock::MayHoldNamedBelow(const CString& name, BOOL aroundToo) const
       std::vector<const CVOKInfoBlock*> next;
       for (const CVOKInfoBlock* owner : level) {
         if (!owner->m_name.GetCString().IsEmpty()) {
-          index->blocks[FoldedName(owner->m_name.GetCString().view())].push_back(owner);
+          index->blocks[VOKFoldedAscii(owner->m_name.GetCString().view())].push_back(owner);
         }
         for (INT i = 0; i < owner->GetSubBlockCountDirect(); ++i) {
           const CVOKInfoBlock* child = owner->GetSubBlockAt(i);
@@ -140,7 +134,7 @@ BOOL CVOKInfoBlock::MayHoldNamedBelow(const CString& name, BOOL aroundToo) const
       level.swap(next);
     }
   }
-  const auto found = index->blocks.find(FoldedName(text));
+  const auto found = index->blocks.find(VOKFoldedAscii(text));
   if (found == index->blocks.end()) return FALSE;
   if (aroundToo || found->second.size() > kMaxBearersChecked) return TRUE;
   // Below this block: this block holds a bearer at some level.

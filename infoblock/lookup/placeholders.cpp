@@ -34,9 +34,7 @@ BOOL Scan(std::u16string_view text, std::vector<CString>& distinct, std::vector<
     if (close < 0) return FALSE;
     const size_t end = static_cast<size_t>(close) + 2;
     const std::u16string_view placeholder = text.substr(open, end - open);
-    std::u16string folded(placeholder);
-    for (char16_t& c : folded) c = platform::FoldAscii(c);
-    const auto [entry, added] = known.emplace(std::move(folded), distinct.size());
+    const auto [entry, added] = known.emplace(VOKFoldedAscii(placeholder), distinct.size());
     if (added) distinct.emplace_back(placeholder);
     occurrences.push_back({open, end, entry->second});
     at = end;

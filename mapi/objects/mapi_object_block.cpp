@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/seams.h"
+#include "core/strings/no_case.h"
 #include "infoblock/block/names.h"
 #include "infoblock/errors/error_list.h"
 #include "directory/objects/ad_object.h"
@@ -16,11 +17,6 @@ namespace {
 constexpr char16_t kMapiPrefix[] = u"MAPI=";
 constexpr char16_t kCdoPrefix[] = u"MAPICDO=";
 constexpr char16_t kNamedPrefix[] = u"MAPINAMED=";
-
-BOOL StartsWithText(const CString& text, const char16_t* prefix) {
-  const CString head(prefix);
-  return text.GetLength() >= head.GetLength() && text.Left(head.GetLength()).CompareNoCase(head) == 0 ? TRUE : FALSE;
-}
 
 // The value of a property block's data item, or null.
 CVOKObject* PropItem(CVOKInfoBlock* block, const char16_t* name) { return block->GetDataItem(CString(name)); }
@@ -290,7 +286,7 @@ BOOL CZIBVOKMapiObject::FillFromRow(const SPropValue* columns, ULONG count) {
   }
   for (INT i = 0; i < m_aliases.GetCount(); ++i) {
     const CString value = m_aliases.GetValueAt(i);
-    if (!StartsWithText(value, kMapiPrefix)) continue;
+    if (!VOKStartsWithNoCase(value.view(), kMapiPrefix)) continue;
     CZIBVOKMapiPropAssociated* entry = m_cache.FindByTag(MapiHexValue(value.Mid(5)), FALSE);
     if (entry != nullptr && entry->m_value.GetPtr() != nullptr) {
       SetDataItemValue(m_aliases.GetKeyAt(i), entry->m_value.GetPtr());
@@ -320,9 +316,9 @@ BOOL CZIBVOKMapiObject::GetComputedValue(const CString& requested, CVOKPtrAutoDe
   CString name = requested;
   CString mapped;
   if (m_aliases.Lookup(name, mapped)) name = mapped;
-  const BOOL byTag = StartsWithText(name, kMapiPrefix);
-  const BOOL byCdoTag = StartsWithText(name, kCdoPrefix);
-  const BOOL byName = StartsWithText(name, kNamedPrefix);
+  const BOOL byTag = VOKStartsWithNoCase(name.view(), kMapiPrefix);
+  const BOOL byCdoTag = VOKStartsWithNoCase(name.view(), kCdoPrefix);
+  const BOOL byName = VOKStartsWithNoCase(name.view(), kNamedPrefix);
   if (!byTag && !byCdoTag && !byName) return CVOKInfoBlock::GetComputedValue(name, holder);
   holder.Clear();
   const CString text = name.Mid(name.Find(u'=') + 1);
@@ -342,7 +338,7 @@ BOOL CZIBVOKMapiObject::GetComputedValue(const CString& requested, CVOKPtrAutoDe
 
   CZIBVOKMapiPropAssociated* entry = nullptr;
   if (byTag) {
-    const DWORD tag = StartsWithText(text, u"PR_") ? MapiPropTagFromName(text) : MapiHexValue(text);
+    const DWORD tag = VOKStartsWithNoCase(text.view(), u"PR_") ? MapiPropTagFromName(text) : MapiHexValue(text);
     if (tag == 0) return ErrorFail();
     entry = m_cache.FindByTag(tag, TRUE);
   } else if (byCdoTag) {

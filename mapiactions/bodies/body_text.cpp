@@ -14,32 +14,15 @@ constexpr size_t npos = std::u16string_view::npos;
 
 constexpr std::u16string_view kHtmlLineEnd = u"{\\*\\htmltag0 <BR> } \\htmlrtf \\par \\htmlrtf0 ";
 
-char16_t Folded(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-// VOKFindNoCase in one pass over the text: a body is searched several times
-// for each insertion, and bodies reach megabytes.
-size_t FindFolded(std::u16string_view text, std::u16string_view needle, size_t from = 0) {
-  if (needle.empty() || text.size() < needle.size()) return npos;
-  const char16_t first = Folded(needle[0]);
-  const size_t last = text.size() - needle.size();
-  for (size_t at = from; at <= last; ++at) {
-    if (Folded(text[at]) != first) continue;
-    size_t i = 1;
-    while (i < needle.size() && Folded(text[at + i]) == Folded(needle[i])) ++i;
-    if (i == needle.size()) return at;
-  }
-  return npos;
-}
-
-bool Contains(std::u16string_view text, std::u16string_view piece) { return FindFolded(text, piece) != npos; }
+bool Contains(std::u16string_view text, std::u16string_view piece) { return VOKFindNoCase(text, piece) != npos; }
 
 // The last place before `end` where the piece starts (ignoring case); npos
 // when there is none.
 size_t FindLastBefore(std::u16string_view text, std::u16string_view piece, size_t end) {
   if (piece.empty() || end < piece.size()) return npos;
   size_t found = npos;
-  for (size_t at = FindFolded(text.substr(0, end), piece); at != npos;
-       at = FindFolded(text.substr(0, end), piece, at + 1)) {
+  for (size_t at = VOKFindNoCase(text.substr(0, end), piece); at != npos;
+       at = VOKFindNoCase(text.substr(0, end), piece, at + 1)) {
     found = at;
   }
   return found;
@@ -274,7 +257,7 @@ DWORD HyperlinkMarkup(std::u16string_view target, BodyKind kind, std::u16string&
 
 DWORD SplitLink(std::u16string_view text, LinkedText& out) {
   LinkedText parts;
-  const size_t placeholder = FindFolded(text, kLinkPlaceholder);
+  const size_t placeholder = VOKFindNoCase(text, kLinkPlaceholder);
   if (placeholder == npos) {
     parts.before = text;
     out = std::move(parts);
@@ -340,7 +323,7 @@ LinkedText ComposeNotice(std::u16string_view body, const NoticeParts& parts) {
 }
 
 size_t InsertPosition(std::u16string_view body, BodyKind kind, bool atTop) {
-  if (const size_t end = FindFolded(body, kEndMarker); end != npos) return end;
+  if (const size_t end = VOKFindNoCase(body, kEndMarker); end != npos) return end;
   if (kind == kRtf || kind == kRtfFromText) {
     const size_t last = body.rfind(u'}');
     if (last == npos) return npos;
@@ -351,14 +334,14 @@ size_t InsertPosition(std::u16string_view body, BodyKind kind, bool atTop) {
   }
   if (kind != kRtfFromHtml) return npos;
   if (atTop) {
-    if (const size_t tag = FindFolded(body, u"<body"); tag != npos) {
+    if (const size_t tag = VOKFindNoCase(body, u"<body"); tag != npos) {
       const size_t close = body.find(u'}', tag);
       return close == npos ? npos : close + 1;
     }
-    return FindFolded(body, u"{\\*\\htmltag");
+    return VOKFindNoCase(body, u"{\\*\\htmltag");
   }
-  size_t closing = FindFolded(body, u"</body");
-  if (closing == npos) closing = FindFolded(body, u"</html");
+  size_t closing = VOKFindNoCase(body, u"</body");
+  if (closing == npos) closing = VOKFindNoCase(body, u"</html");
   if (closing != npos) return LastOpenBefore(body, closing);
   return body.empty() ? 0 : body.size() - 1;
 }
@@ -375,9 +358,9 @@ DWORD InsertNotice(std::u16string& body, BodyKind kind, const NoticeParts& parts
 }
 
 DWORD FieldUnlinked(std::u16string_view group, std::u16string& out) {
-  const size_t result = FindFolded(group, u"\\fldrslt");
+  const size_t result = VOKFindNoCase(group, u"\\fldrslt");
   if (result == npos) return kErrorMissing;
-  if (FindFolded(group, u"://", result) != npos) {
+  if (VOKFindNoCase(group, u"://", result) != npos) {
     out.clear();
     return 0;
   }
@@ -397,7 +380,7 @@ size_t ReplaceAllNoCase(std::u16string& text, std::u16string_view piece, std::u1
   size_t count = 0;
   std::u16string out;
   size_t copied = 0;
-  for (size_t at = FindFolded(text, piece); at != npos; at = FindFolded(text, piece, at + piece.size())) {
+  for (size_t at = VOKFindNoCase(text, piece); at != npos; at = VOKFindNoCase(text, piece, at + piece.size())) {
     out.append(text, copied, at - copied);
     out.append(replacement);
     copied = at + piece.size();
@@ -418,7 +401,7 @@ DWORD RemoveHyperlink(std::u16string& text, DWORD type, std::u16string_view cont
     text = std::move(work);
     return 0;
   }
-  for (size_t at = FindFolded(work, container); at != npos; at = FindFolded(work, container)) {
+  for (size_t at = VOKFindNoCase(work, container); at != npos; at = VOKFindNoCase(work, container)) {
     std::u16string piece;
     std::u16string unlinked;
     if (type == 2 || type == 3) {
@@ -432,12 +415,12 @@ DWORD RemoveHyperlink(std::u16string& text, DWORD type, std::u16string_view cont
       piece = work.substr(open, close - open + 1);
       if (const DWORD error = FieldUnlinked(piece, unlinked); error != 0) return error;
     } else {
-      const size_t anchorEnd = FindFolded(work, u"</a>", at);
+      const size_t anchorEnd = VOKFindNoCase(work, u"</a>", at);
       if (anchorEnd == npos) return kErrorMissing;
       const size_t close = work.find(u'}', anchorEnd);
       if (close == npos) return kErrorMissing;
       piece = work.substr(at, close - at + 1);
-      if (const size_t field = FindFolded(piece, u"\\field"); field != npos) {
+      if (const size_t field = VOKFindNoCase(piece, u"\\field"); field != npos) {
         const size_t open = LastOpenBefore(piece, field);
         if (open == npos) return kErrorMissing;
         const size_t groupClose = MatchingClose(piece, open);

@@ -24,34 +24,13 @@ constexpr size_t kContainerCharsPerChar = 16;
 constexpr size_t kContainerCharsBase = size_t{1} << 20;
 constexpr size_t kMarkerComparisonsMax = size_t{200} * 1000 * 1000;
 
-char16_t Fold(char16_t c) { return platform::FoldAscii(c); }
-
 bool EqualNoCaseAt(std::u16string_view text, size_t at, std::u16string_view needle) {
   return at <= text.size() && VOKStartsWithNoCase(text.substr(at), needle);
 }
 
-// VOKFindNoCase, with a quick search for the first character first (bodies
-// are long and searched often).
-size_t FindNoCase(std::u16string_view text, std::u16string_view needle, size_t from) {
-  if (needle.empty() || from > text.size() || text.size() - from < needle.size()) return kNone;
-  const char16_t lower = Fold(needle[0]);
-  const char16_t upper = lower >= u'a' && lower <= u'z' ? static_cast<char16_t>(lower - 32) : lower;
-  const size_t last = text.size() - needle.size();
-  for (size_t i = from; i <= last; ++i) {
-    if (lower == upper) {
-      i = text.find(lower, i);
-      if (i == kNone || i > last) return kNone;
-    } else if (text[i] != lower && text[i] != upper) {
-      continue;
-    }
-    if (EqualNoCaseAt(text, i, needle)) return i;
-  }
-  return kNone;
-}
-
 std::vector<size_t> FindAllNoCase(std::u16string_view text, std::u16string_view needle) {
   std::vector<size_t> found;
-  for (size_t at = FindNoCase(text, needle, 0); at != kNone; at = FindNoCase(text, needle, at + 1)) {
+  for (size_t at = VOKFindNoCase(text, needle, 0); at != kNone; at = VOKFindNoCase(text, needle, at + 1)) {
     found.push_back(at);
   }
   return found;
@@ -385,14 +364,14 @@ class FoldedHashes {
  public:
   explicit FoldedHashes(std::u16string_view text) : m_prefix(text.size() + 1, 0), m_powers(text.size() + 1, 1) {
     for (size_t i = 0; i < text.size(); ++i) {
-      m_prefix[i + 1] = m_prefix[i] * kBase + Fold(text[i]) + 1;
+      m_prefix[i + 1] = m_prefix[i] * kBase + platform::FoldAscii(text[i]) + 1;
       m_powers[i + 1] = m_powers[i] * kBase;
     }
   }
   uint64_t Of(size_t start, size_t end) const { return m_prefix[end] - m_prefix[start] * m_powers[end - start]; }
   static uint64_t OfText(std::u16string_view text) {
     uint64_t hash = 0;
-    for (const char16_t c : text) hash = hash * kBase + Fold(c) + 1;
+    for (const char16_t c : text) hash = hash * kBase + platform::FoldAscii(c) + 1;
     return hash;
   }
 
@@ -416,7 +395,7 @@ struct MarkerAt {
 std::vector<MarkerAt> FindMarkers(std::u16string_view text) {
   std::vector<MarkerAt> markers;
   constexpr std::u16string_view kWord = u"VOKSLINK";
-  for (size_t at = FindNoCase(text, kWord, 0); at != kNone; at = FindNoCase(text, kWord, at + 1)) {
+  for (size_t at = VOKFindNoCase(text, kWord, 0); at != kNone; at = VOKFindNoCase(text, kWord, at + 1)) {
     size_t digits = at;
     while (digits > 0 && IsDigit(text[digits - 1]) && at - digits < 12) --digits;
     if (digits == at || (at - digits > 1 && text[digits] == u'0')) continue;
@@ -563,7 +542,7 @@ VOKBodyHyperlinkScan VOKScanBodyHyperlinks(std::u16string_view text, DWORD kind)
   for (const std::u16string& protocol : VOKHyperlinkProtocols()) {
     const std::u16string start = protocol + u"://";
     size_t base = 0;
-    for (size_t p = FindNoCase(text, start, base); p != kNone; p = FindNoCase(text, start, base)) {
+    for (size_t p = VOKFindNoCase(text, start, base); p != kNone; p = VOKFindNoCase(text, start, base)) {
       Found found;
       const ParseOutcome outcome = context.Parse(base, p, found);
       if (outcome == ParseOutcome::kFailed) return fail(kErrorGeneral);
@@ -592,7 +571,7 @@ VOKBodyHyperlinkScan VOKScanBodyHyperlinks(std::u16string_view text, DWORD kind)
   std::set<std::pair<size_t, size_t>> shapes;
   for (const Found& found : records) {
     const std::u16string_view container = text.substr(found.containerStart, found.containerEnd - found.containerStart);
-    shapes.emplace(container.size(), FindNoCase(container, u"://", 0));
+    shapes.emplace(container.size(), VOKFindNoCase(container, u"://", 0));
   }
   if (!shapes.empty() && anchors > kMarkerComparisonsMax / shapes.size()) return fail(kErrorGeneral);
   scan.links.reserve(records.size());
@@ -634,10 +613,11 @@ std::u16string VOKWriteHyperlinkMarkers(std::u16string_view text, const std::vec
   for (size_t index = 0; index < links.size(); ++index) {
     const std::u16string_view container = links[index].container;
     const std::u16string_view url = links[index].url;
-    const size_t anchor = FindNoCase(container, u"://", 0);
+    const size_t anchor = VOKFindNoCase(container, u"://", 0);
     if (anchor == kNone || url.empty()) continue;
     std::vector<size_t> urlOffsets;
-    for (size_t at = FindNoCase(container, url, 0); at != kNone; at = FindNoCase(container, url, at + url.size())) {
+    for (size_t at = VOKFindNoCase(container, url, 0); at != kNone;
+         at = VOKFindNoCase(container, url, at + url.size())) {
       urlOffsets.push_back(at);
     }
     if (container.size() != tableLength) {
@@ -779,15 +759,15 @@ BOOL VOKDecodeHiddenHyperlink(DWORD type, std::u16string_view source, std::u16st
 }
 
 VOKOwnSectionRange VOKFindOwnSection(std::u16string_view text) {
-  return VOKFindOwnSectionOfForm(text, FindNoCase(text, kOwnStartMarker, 0) == kNone);
+  return VOKFindOwnSectionOfForm(text, VOKFindNoCase(text, kOwnStartMarker, 0) == kNone);
 }
 
 VOKOwnSectionRange VOKFindOwnSectionOfForm(std::u16string_view text, BOOL earlier) {
   VOKOwnSectionRange range;
-  const size_t start = earlier ? kNone : FindNoCase(text, kOwnStartMarker, 0);
+  const size_t start = earlier ? kNone : VOKFindNoCase(text, kOwnStartMarker, 0);
   if (!earlier) {
     if (start == kNone) return range;
-    const size_t end = FindNoCase(text, kOwnEndMarker, start + kOwnStartMarker.size());
+    const size_t end = VOKFindNoCase(text, kOwnEndMarker, start + kOwnStartMarker.size());
     if (end != kNone) {
       range.empty = FALSE;
       range.start = start;
@@ -796,7 +776,7 @@ VOKOwnSectionRange VOKFindOwnSectionOfForm(std::u16string_view text, BOOL earlie
     return range;
   }
   range.earlier = TRUE;
-  const size_t sentence = FindNoCase(text, kOwnEarlierSentence, 0);
+  const size_t sentence = VOKFindNoCase(text, kOwnEarlierSentence, 0);
   if (sentence == kNone || sentence < kOwnEarlierFrame.size()) return range;
   const size_t after = text.find(kOwnEarlierFrame, sentence + kOwnEarlierSentence.size());
   const size_t before = text.rfind(kOwnEarlierFrame, sentence - kOwnEarlierFrame.size());
@@ -816,25 +796,26 @@ BOOL VOKSplitOwnSection(std::u16string_view section, BOOL earlier, VOKOwnSection
   error = 0;
   std::vector<size_t> bounds;
   if (!earlier) {
-    const size_t start = FindNoCase(section, kOwnStartMarker, 0);
+    const size_t start = VOKFindNoCase(section, kOwnStartMarker, 0);
     if (start == kNone) {
       error = kErrorMissing;
       return FALSE;
     }
     bounds.push_back(start);
     size_t from = start + kOwnStartMarker.size();
-    for (size_t at = FindNoCase(section, kOwnDivider, from); at != kNone; at = FindNoCase(section, kOwnDivider, from)) {
+    for (size_t at = VOKFindNoCase(section, kOwnDivider, from); at != kNone;
+         at = VOKFindNoCase(section, kOwnDivider, from)) {
       bounds.push_back(at);
       from = at + kOwnDivider.size();
     }
-    const size_t end = FindNoCase(section, kOwnEndMarker, from);
+    const size_t end = VOKFindNoCase(section, kOwnEndMarker, from);
     if (end == kNone) {
       error = kErrorMissing;
       return FALSE;
     }
     bounds.push_back(end);
   } else {
-    const size_t sentence = FindNoCase(section, kOwnEarlierSentence, 0);
+    const size_t sentence = VOKFindNoCase(section, kOwnEarlierSentence, 0);
     if (sentence == kNone) {
       error = kErrorMissing;
       return FALSE;
@@ -842,8 +823,8 @@ BOOL VOKSplitOwnSection(std::u16string_view section, BOOL earlier, VOKOwnSection
     bounds.push_back(sentence);
     size_t current = sentence;
     auto nextWord = [&section](size_t from, size_t& length) {
-      const size_t moved = FindNoCase(section, u"Moved", from);
-      const size_t deleted = FindNoCase(section, u"Deleted", from);
+      const size_t moved = VOKFindNoCase(section, u"Moved", from);
+      const size_t deleted = VOKFindNoCase(section, u"Deleted", from);
       if (moved == kNone && deleted == kNone) return kNone;
       if (deleted == kNone || (moved != kNone && moved < deleted)) {
         length = 5;

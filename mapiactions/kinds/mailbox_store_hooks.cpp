@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/strings/no_case.h"
 #include "directory/objects/ad_object.h"
 #include "directory/seams.h"
 #include "infoblock/block/infoblock.h"
@@ -37,14 +38,8 @@ BOOL ReadText(CVOKInfoBlock& caller, CVOKInfoBlock& block, const char16_t* name,
 // the part "after=" (ignoring case); empty when there is none.
 CString PartAfter(const CString& dn, const CString& after) {
   std::u16string text(dn.view());
-  std::u16string lower = text;
-  for (char16_t& c : lower) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  }
-  std::u16string key(after.view());
-  for (char16_t& c : key) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  }
+  const std::u16string lower = VOKFoldedAscii(text);
+  const std::u16string key = VOKFoldedAscii(after.view());
   const size_t at = lower.find(u"," + key + u",");
   if (at == std::u16string::npos) return CString();
   const size_t start = at + key.size() + 2;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/adsi/adsi.h"
+#include "platform/win32/ascii.h"
 
 namespace platform::adsi {
 
@@ -96,8 +97,6 @@ bool ValidSidBytes(std::string_view sid);
 
 std::string ToUtf8(std::u16string_view text);
 std::u16string FromUtf8(std::string_view text);
-std::string FoldAscii(std::string_view text);
-bool EqualsNoCase(std::string_view a, std::string_view b);
 BSTR NewBstr(std::u16string_view text);
 
 // --- Server and connections (connection.cpp) ------------------------------

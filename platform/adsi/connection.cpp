@@ -138,10 +138,11 @@ HRESULT LoadSchema(Connection& connection, std::shared_ptr<const SchemaInfo>& sc
     for (const Attribute& attribute : entry.attributes) {
       if (attribute.values.empty()) continue;
       const std::string& value = attribute.values.front();
-      if (EqualsNoCase(attribute.name, "subschemaSubentry")) subschema = value;
-      if (EqualsNoCase(attribute.name, "defaultNamingContext")) info->defaultNamingContext = value;
-      if (EqualsNoCase(attribute.name, "configurationNamingContext")) info->configurationNamingContext = value;
-      if (EqualsNoCase(attribute.name, "schemaNamingContext")) info->schemaNamingContext = value;
+      if (EqualsNoCaseAsciiBytes(attribute.name, "subschemaSubentry")) subschema = value;
+      if (EqualsNoCaseAsciiBytes(attribute.name, "defaultNamingContext")) info->defaultNamingContext = value;
+      if (EqualsNoCaseAsciiBytes(attribute.name, "configurationNamingContext"))
+        info->configurationNamingContext = value;
+      if (EqualsNoCaseAsciiBytes(attribute.name, "schemaNamingContext")) info->schemaNamingContext = value;
     }
   }
   entries.clear();
@@ -156,8 +157,8 @@ HRESULT LoadSchema(Connection& connection, std::shared_ptr<const SchemaInfo>& sc
   std::vector<TypeRow> types;
   for (const Entry& entry : entries) {
     for (const Attribute& attribute : entry.attributes) {
-      const bool isType = EqualsNoCase(attribute.name, "attributeTypes");
-      const bool isClass = EqualsNoCase(attribute.name, "objectClasses");
+      const bool isType = EqualsNoCaseAsciiBytes(attribute.name, "attributeTypes");
+      const bool isClass = EqualsNoCaseAsciiBytes(attribute.name, "objectClasses");
       for (const std::string& text : attribute.values) {
         int code = 0;
         const char* error = nullptr;
@@ -182,7 +183,7 @@ HRESULT LoadSchema(Connection& connection, std::shared_ptr<const SchemaInfo>& sc
           ldap_objectclass_free(objectClass);
           for (const std::string& name : names) {
             row.name = name;
-            info->classes[FoldAscii(name)] = row;
+            info->classes[FoldedAsciiBytes(name)] = row;
           }
         }
       }
@@ -191,16 +192,16 @@ HRESULT LoadSchema(Connection& connection, std::shared_ptr<const SchemaInfo>& sc
   // Syntaxes, following superiors for types that name none of their own.
   std::map<std::string, const TypeRow*> byName;
   for (const TypeRow& row : types) {
-    for (const std::string& name : row.names) byName[FoldAscii(name)] = &row;
+    for (const std::string& name : row.names) byName[FoldedAsciiBytes(name)] = &row;
   }
   for (const TypeRow& row : types) {
     const TypeRow* at = &row;
     for (int depth = 0; at != nullptr && at->syntax.empty() && !at->superior.empty() && depth < 16; ++depth) {
-      auto it = byName.find(FoldAscii(at->superior));
+      auto it = byName.find(FoldedAsciiBytes(at->superior));
       at = it == byName.end() ? nullptr : it->second;
     }
     const ValueKind kind = at == nullptr ? ValueKind::kString : KindOfSyntax(at->syntax);
-    for (const std::string& name : row.names) info->kinds[FoldAscii(name)] = kind;
+    for (const std::string& name : row.names) info->kinds[FoldedAsciiBytes(name)] = kind;
   }
   info->kinds["objectclass"] = ValueKind::kObjectClass;
   info->kinds["ntsecuritydescriptor"] = ValueKind::kSecurityDescriptor;
@@ -220,7 +221,7 @@ HRESULT LoadSchema(Connection& connection, std::shared_ptr<const SchemaInfo>& sc
                                 {"objectSid"}, entries))) {
       for (const Entry& entry : entries) {
         for (const Attribute& attribute : entry.attributes) {
-          if (EqualsNoCase(attribute.name, "objectSid") && !attribute.values.empty()) {
+          if (EqualsNoCaseAsciiBytes(attribute.name, "objectSid") && !attribute.values.empty()) {
             info->domainSid = attribute.values.front();
           }
         }
@@ -234,13 +235,13 @@ HRESULT LoadSchema(Connection& connection, std::shared_ptr<const SchemaInfo>& sc
 }  // namespace
 
 ValueKind SchemaInfo::KindOf(std::string_view attribute) const {
-  auto it = kinds.find(FoldAscii(attribute));
+  auto it = kinds.find(FoldedAsciiBytes(attribute));
   return it == kinds.end() ? ValueKind::kString : it->second;
 }
 
 void SchemaInfo::AllowedAttributes(std::string_view className, std::vector<std::string>& must,
                                    std::vector<std::string>& may) const {
-  std::vector<std::string> pending{FoldAscii(className)};
+  std::vector<std::string> pending{FoldedAsciiBytes(className)};
   std::vector<std::string> seen;
   while (!pending.empty()) {
     const std::string name = pending.back();
@@ -253,13 +254,13 @@ void SchemaInfo::AllowedAttributes(std::string_view className, std::vector<std::
     if (it == classes.end()) continue;
     auto addUnique = [](std::vector<std::string>& list, const std::string& value) {
       for (const std::string& existing : list) {
-        if (EqualsNoCase(existing, value)) return;
+        if (EqualsNoCaseAsciiBytes(existing, value)) return;
       }
       list.push_back(value);
     };
     for (const std::string& a : it->second.must) addUnique(must, a);
     for (const std::string& a : it->second.may) addUnique(may, a);
-    for (const std::string& s : it->second.superiors) pending.push_back(FoldAscii(s));
+    for (const std::string& s : it->second.superiors) pending.push_back(FoldedAsciiBytes(s));
   }
 }
 

@@ -53,16 +53,16 @@ bool ManagementRegistered() {
 // The first value of the attribute of the entry; empty when it has none.
 std::string MbxFirst(const Entry& entry, std::string_view name) {
   for (const Attribute& attribute : entry.attributes) {
-    if (EqualsNoCase(attribute.name, name) && !attribute.values.empty()) return attribute.values.front();
+    if (EqualsNoCaseAsciiBytes(attribute.name, name) && !attribute.values.empty()) return attribute.values.front();
   }
   return std::string();
 }
 
 bool MbxHasValue(const Entry& entry, std::string_view name, std::string_view value) {
   for (const Attribute& attribute : entry.attributes) {
-    if (!EqualsNoCase(attribute.name, name)) continue;
+    if (!EqualsNoCaseAsciiBytes(attribute.name, name)) continue;
     for (const std::string& v : attribute.values) {
-      if (EqualsNoCase(v, value)) return true;
+      if (EqualsNoCaseAsciiBytes(v, value)) return true;
     }
   }
   return false;
@@ -75,7 +75,7 @@ std::string MbxDnsName(const std::string& dn) {
   while (at < dn.size()) {
     const size_t end = dn.find(',', at);
     const std::string part = dn.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (part.size() > 3 && EqualsNoCase(part.substr(0, 3), "DC=")) {
+    if (part.size() > 3 && EqualsNoCaseAsciiBytes(part.substr(0, 3), "DC=")) {
       if (!name.empty()) name += '.';
       name += part.substr(3);
     }

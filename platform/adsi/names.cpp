@@ -10,17 +10,6 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char16_t a = text[i], b = prefix[i];
-    if (a >= u'a' && a <= u'z') a = static_cast<char16_t>(a - 32);
-    if (b >= u'a' && b <= u'z') b = static_cast<char16_t>(b - 32);
-    if (a != b) return false;
-  }
-  return true;
-}
-
 // Host names (with an optional port): letters, digits, "-", "_", "." and ":".
 bool IsServerName(std::u16string_view name) {
   if (name.empty()) return false;
@@ -87,7 +76,7 @@ const char* const kUpperTypes[] = {"cn", "ou", "dc", "o", "c", "l", "st", "stree
 std::string TypeText(const berval& type, bool fold) {
   std::string text(type.bv_val, type.bv_len);
   for (const char* known : kUpperTypes) {
-    if (EqualsNoCase(text, known)) {
+    if (EqualsNoCaseAsciiBytes(text, known)) {
       text = known;
       if (!fold) {
         for (char& c : text) c = static_cast<char>(c - 32);
@@ -95,7 +84,7 @@ std::string TypeText(const berval& type, bool fold) {
       return text;
     }
   }
-  return fold ? FoldAscii(text) : text;
+  return fold ? FoldedAsciiBytes(text) : text;
 }
 
 void AppendDnValue(std::string& out, std::string_view value) {
@@ -191,7 +180,7 @@ bool BuildDn(std::string_view dn, bool fold, std::string& out) {
       }
     } else {
       valid = valid && ValidUtf8(raw);
-      AppendDnValue(out, fold ? FoldAscii(raw) : std::string(raw));
+      AppendDnValue(out, fold ? FoldedAsciiBytes(raw) : std::string(raw));
     }
   });
   return parsed && valid;
@@ -207,34 +196,15 @@ std::string ToUtf8(std::u16string_view text) {
 
 std::u16string FromUtf8(std::string_view text) { return DecodeUtf8(text); }
 
-std::string FoldAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 BSTR NewBstr(std::u16string_view text) { return SysAllocStringLen(text.data(), static_cast<UINT>(text.size())); }
 
 HRESULT ParsePath(std::u16string_view path, ParsedPath& parsed) {
   parsed = ParsedPath();
   if (path.find(u'\0') != std::u16string_view::npos) return E_ADS_BAD_PATHNAME;
   std::u16string_view rest;
-  if (StartsWithNoCase(path, u"LDAP://")) {
+  if (StartsWithNoCaseAscii(path, u"LDAP://")) {
     rest = path.substr(7);
-  } else if (StartsWithNoCase(path, u"GC://")) {
+  } else if (StartsWithNoCaseAscii(path, u"GC://")) {
     rest = path.substr(5);
   } else {
     return E_ADS_BAD_PATHNAME;
@@ -255,7 +225,7 @@ HRESULT ParsePath(std::u16string_view path, ParsedPath& parsed) {
       }
     }
     // A name without "=" that is not RootDSE is a server name alone.
-    if (parsed.server.empty() && IsServerName(rest) && !(rest.size() == 7 && StartsWithNoCase(rest, u"RootDSE"))) {
+    if (parsed.server.empty() && IsServerName(rest) && !(rest.size() == 7 && StartsWithNoCaseAscii(rest, u"RootDSE"))) {
       parsed.server = std::u16string(rest);
       rest = std::u16string_view();
     }
@@ -266,22 +236,23 @@ HRESULT ParsePath(std::u16string_view path, ParsedPath& parsed) {
     parsed.kind = PathKind::kDn;
     return S_OK;
   }
-  if (StartsWithNoCase(rest, u"RootDSE") && rest.size() == 7) {
+  if (StartsWithNoCaseAscii(rest, u"RootDSE") && rest.size() == 7) {
     parsed.kind = PathKind::kRootDse;
     return S_OK;
   }
   if (rest.front() == u'<') {
     if (rest.back() != u'>') return E_ADS_BAD_PATHNAME;
     const std::u16string_view inner = rest.substr(1, rest.size() - 2);
-    if (StartsWithNoCase(inner, u"GUID=")) {
+    if (StartsWithNoCaseAscii(inner, u"GUID=")) {
       parsed.kind = PathKind::kGuid;
       return GuidBytes(inner.substr(5), parsed.binary) ? S_OK : E_ADS_BAD_PATHNAME;
     }
-    if (StartsWithNoCase(inner, u"SID=")) {
+    if (StartsWithNoCaseAscii(inner, u"SID=")) {
       parsed.kind = PathKind::kSid;
       const std::u16string_view value = inner.substr(4);
-      const bool ok = StartsWithNoCase(value, u"S-") ? SidFromText(value, parsed.binary)
-                                                     : HexBytes(value, parsed.binary) && ValidSidBytes(parsed.binary);
+      const bool ok = StartsWithNoCaseAscii(value, u"S-")
+                          ? SidFromText(value, parsed.binary)
+                          : HexBytes(value, parsed.binary) && ValidSidBytes(parsed.binary);
       return ok ? S_OK : E_ADS_BAD_PATHNAME;
     }
     return E_ADS_BAD_PATHNAME;
@@ -341,7 +312,7 @@ std::u16string CanonicalName(std::string_view dn) {
   std::vector<std::pair<std::string, std::string>> parts;
   ForEachComponent(dn, [&](int, int ava, const LDAPAVA& a) {
     if (ava == 0)
-      parts.emplace_back(FoldAscii(std::string(a.la_attr.bv_val, a.la_attr.bv_len)),
+      parts.emplace_back(FoldedAsciiBytes(std::string(a.la_attr.bv_val, a.la_attr.bv_len)),
                          std::string(a.la_value.bv_val, a.la_value.bv_len));
   });
   std::string domain;
@@ -415,7 +386,7 @@ std::string WidenCategoryTerms(std::string_view filter, std::string_view schemaD
   std::string out;
   size_t i = 0;
   while (i < filter.size()) {
-    if (filter.size() - i >= kTerm.size() && EqualsNoCase(filter.substr(i, kTerm.size()), kTerm)) {
+    if (filter.size() - i >= kTerm.size() && EqualsNoCaseAsciiBytes(filter.substr(i, kTerm.size()), kTerm)) {
       const size_t valueStart = i + kTerm.size();
       const size_t close = filter.find(')', valueStart);
       if (close != std::string_view::npos) {
@@ -423,7 +394,7 @@ std::string WidenCategoryTerms(std::string_view filter, std::string_view schemaD
         if (!value.empty() && value.find_first_of("=*\\,") == std::string_view::npos) {
           std::string name(value);
           for (const auto& [ldapName, cn] : kCategories) {
-            if (EqualsNoCase(value, ldapName)) name = cn;
+            if (EqualsNoCaseAsciiBytes(value, ldapName)) name = cn;
           }
           out += filter.substr(i, kTerm.size());
           out += EscapeFilterValue("CN=" + name + "," + std::string(schemaDn));

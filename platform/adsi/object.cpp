@@ -166,15 +166,15 @@ void DirectoryObject::TakeEntry(Entry&& entry) {
   m_cache.clear();
   m_classes.clear();
   for (Attribute& attribute : entry.attributes) {
-    if (EqualsNoCase(attribute.name, "objectClass")) {
+    if (EqualsNoCaseAsciiBytes(attribute.name, "objectClass")) {
       for (const std::string& value : attribute.values) {
-        if (!EqualsNoCase(value, "adObject")) m_classes.push_back(value);
+        if (!EqualsNoCaseAsciiBytes(value, "adObject")) m_classes.push_back(value);
       }
       attribute.values = m_classes;
     }
     std::string name = attribute.name;
-    if (EqualsNoCase(name, "createTimestamp")) SetCached("whenCreated", attribute.values);
-    if (EqualsNoCase(name, "modifyTimestamp")) SetCached("whenChanged", attribute.values);
+    if (EqualsNoCaseAsciiBytes(name, "createTimestamp")) SetCached("whenCreated", attribute.values);
+    if (EqualsNoCaseAsciiBytes(name, "modifyTimestamp")) SetCached("whenChanged", attribute.values);
     SetCached(name, std::move(attribute.values));
   }
   if (!m_rootDse) {
@@ -224,26 +224,26 @@ HRESULT DirectoryObject::EnsureLoaded() {
 }
 
 const DirectoryObject::Property* DirectoryObject::Find(std::string_view name) const {
-  auto it = m_cache.find(FoldAscii(name));
+  auto it = m_cache.find(FoldedAsciiBytes(name));
   return it == m_cache.end() ? nullptr : &it->second;
 }
 
 void DirectoryObject::SetCached(const std::string& name, std::vector<std::string> values) {
-  Property& property = m_cache[FoldAscii(name)];
+  Property& property = m_cache[FoldedAsciiBytes(name)];
   property.name = name;
   property.values = std::move(values);
 }
 
 std::string DirectoryObject::MostSpecificClass() const {
   for (size_t i = m_classes.size(); i-- > 0;) {
-    if (!EqualsNoCase(m_classes[i], "top")) return m_classes[i];
+    if (!EqualsNoCaseAsciiBytes(m_classes[i], "top")) return m_classes[i];
   }
   return m_rootDse ? std::string() : std::string("top");
 }
 
 bool DirectoryObject::HasClass(std::string_view name) const {
   for (const std::string& c : m_classes) {
-    if (EqualsNoCase(c, name)) return true;
+    if (EqualsNoCaseAsciiBytes(c, name)) return true;
   }
   return false;
 }
@@ -360,7 +360,7 @@ HRESULT DirectoryObject::ToVariant(const std::string& name, const std::vector<st
       }
       case ValueKind::kBoolean:
         out->vt = VT_BOOL;
-        out->boolVal = EqualsNoCase(raw, "TRUE") ? VARIANT_TRUE : VARIANT_FALSE;
+        out->boolVal = EqualsNoCaseAsciiBytes(raw, "TRUE") ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
       case ValueKind::kOctet: return NewByteArray(raw, out);
       case ValueKind::kTime: {
@@ -473,7 +473,8 @@ HRESULT DirectoryObject::Get(const OLECHAR* name, VARIANT* value) {
   VariantInit(value);
   const Property* property = nullptr;
   HRESULT hr = ReadValues(name, property);
-  if (hr == E_ADS_PROPERTY_NOT_FOUND && m_exists && !m_rootDse && EqualsNoCase(ToUtf8(name), "nTSecurityDescriptor")) {
+  if (hr == E_ADS_PROPERTY_NOT_FOUND && m_exists && !m_rootDse &&
+      EqualsNoCaseAsciiBytes(ToUtf8(name), "nTSecurityDescriptor")) {
     // Every object has a descriptor; one the server does not hold is empty.
     IDispatch* descriptor = nullptr;
     hr = NewSecurityDescriptorObject(std::string_view(), m_schema->domainSid, &descriptor);
@@ -535,12 +536,12 @@ HRESULT DirectoryObject::PutEx(LONG controlCode, const OLECHAR* name, const VARI
   }
   if (operation == LDAP_MOD_REPLACE) {
     for (auto it = m_changes.begin(); it != m_changes.end();) {
-      it = EqualsNoCase(it->name, attribute) ? m_changes.erase(it) : it + 1;
+      it = EqualsNoCaseAsciiBytes(it->name, attribute) ? m_changes.erase(it) : it + 1;
     }
   }
   m_changes.push_back({operation, attribute, values});
   SetCached(attribute, std::move(cached));
-  if (EqualsNoCase(attribute, "objectClass")) {
+  if (EqualsNoCaseAsciiBytes(attribute, "objectClass")) {
     m_classes = Find(attribute)->values;
   }
   return S_OK;
@@ -609,7 +610,7 @@ HRESULT DirectoryObject::AddEntry() {
   }
   std::map<std::string, Property> attributes;
   auto set = [&](const std::string& name, std::vector<std::string> values) {
-    Property& p = attributes[FoldAscii(name)];
+    Property& p = attributes[FoldedAsciiBytes(name)];
     p.name = name;
     p.values = std::move(values);
   };
@@ -621,7 +622,7 @@ HRESULT DirectoryObject::AddEntry() {
   attributes.erase("distinguishedname");
   attributes.erase("name");
   auto missing = [&](const char* name) {
-    auto it = attributes.find(FoldAscii(name));
+    auto it = attributes.find(FoldedAsciiBytes(name));
     return it == attributes.end() || it->second.values.empty();
   };
   if (missing(rdnType.c_str())) set(rdnType, {rdnValue});
@@ -633,10 +634,12 @@ HRESULT DirectoryObject::AddEntry() {
     guid[8] = static_cast<char>((guid[8] & 0x3F) | 0x80);
     set("objectGUID", {guid});
   }
-  const bool person = EqualsNoCase(objectClass, "user") || EqualsNoCase(objectClass, "computer") ||
-                      EqualsNoCase(objectClass, "contact") || EqualsNoCase(objectClass, "inetOrgPerson");
-  const bool principal =
-      EqualsNoCase(objectClass, "user") || EqualsNoCase(objectClass, "computer") || EqualsNoCase(objectClass, "group");
+  const bool person = EqualsNoCaseAsciiBytes(objectClass, "user") || EqualsNoCaseAsciiBytes(objectClass, "computer") ||
+                      EqualsNoCaseAsciiBytes(objectClass, "contact") ||
+                      EqualsNoCaseAsciiBytes(objectClass, "inetOrgPerson");
+  const bool principal = EqualsNoCaseAsciiBytes(objectClass, "user") ||
+                         EqualsNoCaseAsciiBytes(objectClass, "computer") ||
+                         EqualsNoCaseAsciiBytes(objectClass, "group");
   if (person && missing("sn")) set("sn", {rdnValue});
   if (principal && missing("objectSid") && ValidSidBytes(m_schema->domainSid)) {
     // A relative ID the domain does not use yet.
@@ -671,8 +674,8 @@ HRESULT DirectoryObject::AddEntry() {
     }
     set("objectCategory", {plain});
   }
-  if (EqualsNoCase(objectClass, "user") && missing("userAccountControl")) set("userAccountControl", {"546"});
-  if (EqualsNoCase(objectClass, "group") && missing("groupType")) set("groupType", {"-2147483646"});
+  if (EqualsNoCaseAsciiBytes(objectClass, "user") && missing("userAccountControl")) set("userAccountControl", {"546"});
+  if (EqualsNoCaseAsciiBytes(objectClass, "group") && missing("groupType")) set("groupType", {"-2147483646"});
 
   std::vector<LDAPMod> mods(attributes.size());
   std::vector<std::vector<berval>> data(attributes.size());
@@ -719,15 +722,15 @@ HRESULT DirectoryObject::BackLinks(const std::string& forward, const std::string
 
 HRESULT DirectoryObject::Construct(const std::string& name, bool& handled) {
   handled = true;
-  if (EqualsNoCase(name, "distinguishedName") || EqualsNoCase(name, "name") || EqualsNoCase(name, "whenCreated") ||
-      EqualsNoCase(name, "whenChanged")) {
+  if (EqualsNoCaseAsciiBytes(name, "distinguishedName") || EqualsNoCaseAsciiBytes(name, "name") ||
+      EqualsNoCaseAsciiBytes(name, "whenCreated") || EqualsNoCaseAsciiBytes(name, "whenChanged")) {
     return S_OK;  // kept with the entry
   }
-  if (EqualsNoCase(name, "canonicalName")) {
+  if (EqualsNoCaseAsciiBytes(name, "canonicalName")) {
     SetCached("canonicalName", {ToUtf8(CanonicalName(m_dn))});
     return S_OK;
   }
-  if (EqualsNoCase(name, "allowedAttributes")) {
+  if (EqualsNoCaseAsciiBytes(name, "allowedAttributes")) {
     std::vector<std::string> must, may;
     for (const std::string& c : m_classes) m_schema->AllowedAttributes(c, must, may);
     m_schema->AllowedAttributes("adObject", must, may);
@@ -735,7 +738,7 @@ HRESULT DirectoryObject::Construct(const std::string& name, bool& handled) {
     SetCached("allowedAttributes", must);
     return S_OK;
   }
-  if (EqualsNoCase(name, "primaryGroupToken")) {
+  if (EqualsNoCaseAsciiBytes(name, "primaryGroupToken")) {
     const Property* sid = Find("objectSid");
     if (IsGroup() && sid != nullptr && !sid->values.empty() && ValidSidBytes(sid->values.front()) &&
         sid->values.front().size() >= 12) {
@@ -748,24 +751,24 @@ HRESULT DirectoryObject::Construct(const std::string& name, bool& handled) {
   }
   static const char* const kClassLists[] = {"mustContain", "mayContain", "systemMustContain", "systemMayContain"};
   for (const char* list : kClassLists) {
-    if (EqualsNoCase(name, list) && HasClass("classSchema")) {
+    if (EqualsNoCaseAsciiBytes(name, list) && HasClass("classSchema")) {
       const Property* display = Find("lDAPDisplayName");
       std::vector<std::string> must, may;
       if (display != nullptr && !display->values.empty()) {
-        auto it = m_schema->classes.find(FoldAscii(display->values.front()));
+        auto it = m_schema->classes.find(FoldedAsciiBytes(display->values.front()));
         if (it != m_schema->classes.end()) {
           must = it->second.must;
           may = it->second.may;
         }
       }
       // Only the class's own lists; the system lists stay empty.
-      if (EqualsNoCase(list, "mustContain")) SetCached(list, must);
-      if (EqualsNoCase(list, "mayContain")) SetCached(list, may);
+      if (EqualsNoCaseAsciiBytes(list, "mustContain")) SetCached(list, must);
+      if (EqualsNoCaseAsciiBytes(list, "mayContain")) SetCached(list, may);
       return S_OK;
     }
   }
   for (const BackLink& link : kBackLinks) {
-    if (EqualsNoCase(name, link.name)) {
+    if (EqualsNoCaseAsciiBytes(name, link.name)) {
       std::vector<std::string> dns;
       const HRESULT hr =
           BackLinks(link.forward,
@@ -831,7 +834,7 @@ HRESULT DirectoryObject::GetInfoEx(const VARIANT& names, LONG) {
                      entries);
   if (FAILED(hr)) return hr;
   if (entries.empty()) return HRESULT_FROM_WIN32(ERROR_DS_NO_SUCH_OBJECT);
-  for (const std::string& name : fromServer) m_cache.erase(FoldAscii(name));
+  for (const std::string& name : fromServer) m_cache.erase(FoldedAsciiBytes(name));
   for (Attribute& attribute : entries.front().attributes) SetCached(attribute.name, std::move(attribute.values));
   return S_OK;
 }
@@ -1142,9 +1145,9 @@ bool TrusteeBySearch(void* context, std::u16string_view name, std::string& sid) 
       {u"NT AUTHORITY\\SELF", u"S-1-5-10"},
       {u"NT AUTHORITY\\Authenticated Users", u"S-1-5-11"},
   };
-  const std::string folded = FoldAscii(ToUtf8(name));
+  const std::string folded = FoldedAsciiBytes(ToUtf8(name));
   for (const auto& [known, text] : kWellKnown) {
-    if (folded == FoldAscii(ToUtf8(known))) return SidFromText(text, sid);
+    if (folded == FoldedAsciiBytes(ToUtf8(known))) return SidFromText(text, sid);
   }
   auto* object = static_cast<DirectoryObject*>(context);
   std::u16string account(name);
@@ -1160,7 +1163,7 @@ bool TrusteeBySearch(void* context, std::u16string_view name, std::string& sid) 
     return false;
   }
   for (const Attribute& attribute : entries.front().attributes) {
-    if (EqualsNoCase(attribute.name, "objectSid") && !attribute.values.empty() &&
+    if (EqualsNoCaseAsciiBytes(attribute.name, "objectSid") && !attribute.values.empty() &&
         ValidSidBytes(attribute.values.front())) {
       sid = attribute.values.front();
       return true;

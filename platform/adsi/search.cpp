@@ -99,10 +99,10 @@ HRESULT FetchPage(SearchState& state, const SchemaInfo& schema) {
       Attribute attribute;
       attribute.name = name;
       berval** values = ldap_get_values_len(ld, message, name);
-      const bool classes = EqualsNoCase(attribute.name, "objectClass");
+      const bool classes = EqualsNoCaseAsciiBytes(attribute.name, "objectClass");
       for (int i = 0; values != nullptr && values[i] != nullptr; ++i) {
         std::string value(values[i]->bv_val, values[i]->bv_len);
-        if (classes && EqualsNoCase(value, "adObject")) continue;
+        if (classes && EqualsNoCaseAsciiBytes(value, "adObject")) continue;
         attribute.values.push_back(std::move(value));
       }
       if (values != nullptr) ldap_value_free_len(values);
@@ -238,11 +238,11 @@ HRESULT DirectoryObject::ExecuteSearch(LPWSTR filter, LPWSTR* attributes, DWORD 
     for (DWORD i = 0; i < count; ++i) {
       if (attributes[i] == nullptr) return E_ADS_BAD_PARAMETER;
       const std::string name = ToUtf8(attributes[i]);
-      if (EqualsNoCase(name, "distinguishedName")) {
+      if (EqualsNoCaseAsciiBytes(name, "distinguishedName")) {
         state->wantDn = true;
-      } else if (EqualsNoCase(name, "ADsPath")) {
+      } else if (EqualsNoCaseAsciiBytes(name, "ADsPath")) {
         state->wantPath = true;
-      } else if (EqualsNoCase(name, "name")) {
+      } else if (EqualsNoCaseAsciiBytes(name, "name")) {
         state->wantName = true;
       } else {
         state->serverAttributes.push_back(name);
@@ -367,11 +367,11 @@ HRESULT DirectoryObject::GetColumn(ADS_SEARCH_HANDLE handle, LPWSTR name, PADS_S
   const std::string wanted = ToUtf8(name);
   const Attribute* found = nullptr;
   for (const Attribute& attribute : row.attributes) {
-    if (EqualsNoCase(attribute.name, wanted)) found = &attribute;
+    if (EqualsNoCaseAsciiBytes(attribute.name, wanted)) found = &attribute;
   }
   if (found == nullptr || found->values.empty()) return E_ADS_COLUMN_NOT_SET;
   ValueKind kind = m_schema->KindOf(found->name);
-  if (EqualsNoCase(found->name, "ADsPath")) kind = ValueKind::kString;
+  if (EqualsNoCaseAsciiBytes(found->name, "ADsPath")) kind = ValueKind::kString;
   auto storage = std::make_unique<ColumnStorage>();
   storage->name = FromUtf8(found->name);
   storage->texts.reserve(found->values.size());
@@ -385,7 +385,7 @@ HRESULT DirectoryObject::GetColumn(ADS_SEARCH_HANDLE handle, LPWSTR name, PADS_S
     value.dwType = type;
     switch (type) {
       case ADSTYPE_INTEGER: value.Integer = static_cast<DWORD>(std::strtoll(raw.c_str(), nullptr, 10)); break;
-      case ADSTYPE_BOOLEAN: value.Boolean = EqualsNoCase(raw, "TRUE") ? 1 : 0; break;
+      case ADSTYPE_BOOLEAN: value.Boolean = EqualsNoCaseAsciiBytes(raw, "TRUE") ? 1 : 0; break;
       case ADSTYPE_OCTET_STRING:
       case ADSTYPE_NT_SECURITY_DESCRIPTOR:
         storage->bytes.push_back(raw);
@@ -407,7 +407,7 @@ HRESULT DirectoryObject::GetColumn(ADS_SEARCH_HANDLE handle, LPWSTR name, PADS_S
         break;
       default: {
         std::u16string text;
-        if (type == ADSTYPE_DN_STRING && EqualsNoCase(found->name, "distinguishedName")) {
+        if (type == ADSTYPE_DN_STRING && EqualsNoCaseAsciiBytes(found->name, "distinguishedName")) {
           text = FromUtf8(raw);
         } else if (type != ADSTYPE_DN_STRING || !FormatDn(raw, text)) {
           text = FromUtf8(raw);

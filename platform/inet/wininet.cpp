@@ -223,10 +223,6 @@ std::shared_ptr<T> HandleOf(HINTERNET handle) {
   return object;
 }
 
-bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-  return text.size() >= prefix.size() && platform::EqualsNoCaseAscii(text.substr(0, prefix.size()), prefix);
-}
-
 bool EnvironmentHas(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr;
@@ -332,8 +328,9 @@ HINTERNET InternetOpenUrlW(HINTERNET internet, LPCWSTR url, LPCWSTR headers, DWO
     return nullptr;
   }
   const std::u16string_view text(url);
-  const bool http = StartsWithNoCase(text, u"http://") || StartsWithNoCase(text, u"https://");
-  if (!http && !StartsWithNoCase(text, u"ftp://")) {
+  const bool http =
+      platform::StartsWithNoCaseAscii(text, u"http://") || platform::StartsWithNoCaseAscii(text, u"https://");
+  if (!http && !platform::StartsWithNoCaseAscii(text, u"ftp://")) {
     SetLastError(ERROR_INTERNET_UNRECOGNIZED_SCHEME);
     return nullptr;
   }

@@ -31,7 +31,7 @@ std::string ServiceKey(std::u16string_view serviceName) {
   EncodeUtf8(serviceName, utf8, false);
   std::string key;
   for (const char raw : utf8) {
-    const unsigned char ch = static_cast<unsigned char>(raw >= 'A' && raw <= 'Z' ? raw - 'A' + 'a' : raw);
+    const unsigned char ch = static_cast<unsigned char>(FoldAsciiByte(raw));
     if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_' || ch == '-' || ch == '.') {
       key.push_back(static_cast<char>(ch));
     } else {

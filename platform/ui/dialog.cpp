@@ -124,7 +124,7 @@ std::u16string ClassNameOf(const TemplateName& name) {
   }
 }
 
-bool IsButtonClass(const std::u16string& name) { return SameNameIgnoringCase(name, kButtonClassName); }
+bool IsButtonClass(const std::u16string& name) { return platform::EqualsNoCaseAscii(name, kButtonClassName); }
 
 struct HookState {
   std::mutex mutex;
@@ -540,7 +540,7 @@ LRESULT DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam) {
         name.resize(static_cast<std::size_t>(GetClassNameW(button, name.data(), 16)));
         const DWORD style = static_cast<DWORD>(GetWindowLongW(button, GWL_STYLE));
         const DWORD type = style & BS_TYPEMASK;
-        if (!platform::SameNameIgnoringCase(name, kButtonClassName) ||
+        if (!platform::EqualsNoCaseAscii(name, kButtonClassName) ||
             (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON)) {
           return;
         }

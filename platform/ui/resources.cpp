@@ -129,7 +129,7 @@ ResourceId IdOf(LPCWSTR name) {
 
 bool SameId(const ResourceId& a, const ResourceId& b) {
   if (a.isNumber != b.isNumber) return false;
-  return a.isNumber ? a.number == b.number : SameNameIgnoringCase(a.name, b.name);
+  return a.isNumber ? a.number == b.number : platform::EqualsNoCaseAscii(a.name, b.name);
 }
 
 const ResourceEntry* Find(Module* module, const ResourceId& type, const ResourceId& name,

@@ -261,17 +261,11 @@ std::vector<HWND> ChildrenOf(HWND hwnd) {
   return found == table.windows.end() ? std::vector<HWND>{} : found->second->children;
 }
 
-bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
-}
-
 WNDPROC FindClassProc(std::u16string_view class_name) {
   ClassTable& classes = Classes();
   std::lock_guard lock(classes.mutex);
   for (const WNDCLASSEXW& wc : classes.classes) {
-    if (SameNameIgnoringCase(wc.lpszClassName, class_name)) return wc.lpfnWndProc;
+    if (platform::EqualsNoCaseAscii(wc.lpszClassName, class_name)) return wc.lpfnWndProc;
   }
   return nullptr;
 }
@@ -537,7 +531,7 @@ ATOM RegisterClassExW(const WNDCLASSEXW* wc) {
   platform::ClassTable& classes = platform::Classes();
   std::lock_guard lock(classes.mutex);
   for (const WNDCLASSEXW& known : classes.classes) {
-    if (platform::SameNameIgnoringCase(known.lpszClassName, wc->lpszClassName)) {
+    if (platform::EqualsNoCaseAscii(known.lpszClassName, wc->lpszClassName)) {
       SetLastError(ERROR_CLASS_ALREADY_EXISTS);
       return 0;
     }
@@ -559,7 +553,7 @@ BOOL UnregisterClassW(LPCWSTR lpClassName, HINSTANCE /*hInstance*/) {
   platform::ClassTable& classes = platform::Classes();
   std::lock_guard lock(classes.mutex);
   for (std::size_t i = 0; i < classes.classes.size(); ++i) {
-    if (platform::SameNameIgnoringCase(classes.classes[i].lpszClassName, lpClassName)) {
+    if (platform::EqualsNoCaseAscii(classes.classes[i].lpszClassName, lpClassName)) {
       classes.classes.erase(classes.classes.begin() + static_cast<std::ptrdiff_t>(i));
       classes.atoms.erase(classes.atoms.begin() + static_cast<std::ptrdiff_t>(i));
       return TRUE;
@@ -577,7 +571,7 @@ BOOL GetClassInfoExW(HINSTANCE /*hInstance*/, LPCWSTR lpszClass, WNDCLASSEXW* lp
   platform::ClassTable& classes = platform::Classes();
   std::lock_guard lock(classes.mutex);
   for (const WNDCLASSEXW& known : classes.classes) {
-    if (platform::SameNameIgnoringCase(known.lpszClassName, lpszClass)) {
+    if (platform::EqualsNoCaseAscii(known.lpszClassName, lpszClass)) {
       *lpwcx = known;
       return TRUE;
     }
@@ -829,7 +823,7 @@ namespace {
 bool WindowMatches(HWND hwnd, LPCWSTR class_name, LPCWSTR text) {
   std::shared_ptr<platform::Window> window = FindWindowRecord(hwnd);
   if (!window) return false;
-  if (class_name != nullptr && !platform::SameNameIgnoringCase(window->class_name, class_name)) return false;
+  if (class_name != nullptr && !platform::EqualsNoCaseAscii(window->class_name, class_name)) return false;
   if (text == nullptr) return true;
   std::lock_guard lock(window->mutex);
   return window->text == text;

@@ -13,6 +13,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/window.h"
+#include "platform/win32/ascii.h"
 
 namespace platform {
 
@@ -105,9 +106,6 @@ WNDPROC FindClassProc(std::u16string_view class_name);
 
 // The children of a window in creation order (a copy).
 std::vector<HWND> ChildrenOf(HWND hwnd);
-
-// ASCII case-insensitive equality.
-bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b);
 
 // The procedure of dialog windows.
 LRESULT DialogWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);

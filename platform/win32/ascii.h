@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -18,6 +19,40 @@ constexpr bool EqualsNoCaseAscii(std::u16string_view a, std::u16string_view b) n
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// TRUE when the text starts (ends) with the prefix (suffix) once A-Z are
+// folded; an empty prefix or suffix is always there.
+constexpr bool StartsWithNoCaseAscii(std::u16string_view text, std::u16string_view prefix) noexcept {
+  return text.size() >= prefix.size() && EqualsNoCaseAscii(text.substr(0, prefix.size()), prefix);
+}
+constexpr bool EndsWithNoCaseAscii(std::u16string_view text, std::u16string_view suffix) noexcept {
+  return text.size() >= suffix.size() && EqualsNoCaseAscii(text.substr(text.size() - suffix.size()), suffix);
+}
+
+// The text with A-Z turned into a-z.
+inline std::u16string FoldedAscii(std::u16string_view text) {
+  std::u16string folded(text);
+  for (char16_t& ch : folded) ch = FoldAscii(ch);
+  return folded;
+}
+
+// The same for 8-bit text (UTF-8 names, LDAP attribute names): bytes A-Z
+// become a-z, every other byte stays as it is.
+constexpr char FoldAsciiByte(char ch) noexcept {
+  return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + ('a' - 'A')) : ch;
+}
+inline std::string FoldedAsciiBytes(std::string_view text) {
+  std::string folded(text);
+  for (char& ch : folded) ch = FoldAsciiByte(ch);
+  return folded;
+}
+constexpr bool EqualsNoCaseAsciiBytes(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldAsciiByte(a[i]) != FoldAsciiByte(b[i])) return false;
   }
   return true;
 }

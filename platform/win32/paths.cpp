@@ -117,15 +117,6 @@ bool Exists(const std::string& path) {
 constexpr long long kRacyWindowNs = 50'000'000;
 constexpr size_t kMaxFolderIndexes = 64;
 
-// The name with its ASCII letters folded to lower case.
-std::string FoldBytes(std::string_view name) {
-  std::string folded(name);
-  for (char& ch : folded) {
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
-  }
-  return folded;
-}
-
 long long Nanoseconds(const struct timespec& time) {
   return static_cast<long long>(time.tv_sec) * 1'000'000'000LL + time.tv_nsec;
 }
@@ -179,7 +170,7 @@ bool BuildIndex(FolderIndexes& indexes, const std::string& folder, const struct 
   while (const dirent* entry = readdir(dir)) {
     const std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
-    index.names[FoldBytes(name)].emplace_back(name);
+    index.names[FoldedAsciiBytes(name)].emplace_back(name);
   }
   closedir(dir);
   index.Stamp(status, NowNanoseconds());
@@ -226,7 +217,7 @@ std::string FindNoCase(const std::string& folder, const std::string& name, const
   for (;;) {
     it->second.lastUse = ++indexes.counter;
     std::string best;
-    const auto found = it->second.names.find(FoldBytes(name));
+    const auto found = it->second.names.find(FoldedAsciiBytes(name));
     if (found != it->second.names.end()) {
       for (const std::string& candidate : found->second) {
         if (best.empty() || candidate < best) best = candidate;
@@ -594,11 +585,11 @@ void FolderChangeNote::Apply(bool added) {
     indexes.folders.erase(it);
     return;
   }
-  std::vector<std::string>& names = it->second.names[FoldBytes(m_name)];
+  std::vector<std::string>& names = it->second.names[FoldedAsciiBytes(m_name)];
   const auto present = std::find(names.begin(), names.end(), m_name);
   if (added && present == names.end()) names.push_back(m_name);
   if (!added && present != names.end()) names.erase(present);
-  if (names.empty()) it->second.names.erase(FoldBytes(m_name));
+  if (names.empty()) it->second.names.erase(FoldedAsciiBytes(m_name));
   it->second.Stamp(status, NowNanoseconds());
   it->second.generation = ++indexes.counter;
   m_generation = it->second.generation;

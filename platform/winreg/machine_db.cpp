@@ -266,11 +266,7 @@ std::string DbStatement::Blob(int column) const {
 
 bool DbStatement::IsNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
 
-std::u16string FoldName(std::u16string_view name) {
-  std::u16string folded(name);
-  for (char16_t& ch : folded) ch = FoldAscii(ch);
-  return folded;
-}
+std::u16string FoldName(std::u16string_view name) { return FoldedAscii(name); }
 
 // --- Computers -------------------------------------------------------------------
 

@@ -88,11 +88,7 @@ void AddLongPathPrefix(CString& path) {
   }
 }
 
-void PathAddTrailingBackslash(CString& path) {
-  CVOKString text(path);
-  text.AddTrailingBackslash();
-  path = text.GetCString();
-}
+void PathAddTrailingBackslash(CString& path) { path = VOKWithTrailingBackslash(path); }
 
 void ApplyLongPathRule(CString& path) {
   if (path.GetLength() >= kLongPathLength) AddLongPathPrefix(path);

@@ -9,6 +9,7 @@
 
 #include "platform/richedit/rtf_reader.h"
 #include "platform/richedit/rtf_text.h"
+#include "platform/win32/ascii.h"
 
 namespace platform {
 
@@ -124,8 +125,6 @@ void AppendHtmlText(std::string& out, std::u16string_view text) {
   AppendRtfEscaped(out, text.substr(start));
 }
 
-char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
 // The element name of a tag ("<P class=x>" gives "p") and whether it closes.
 std::u16string HtmlTagName(std::u16string_view tag, bool& closing) {
   size_t i = 1;
@@ -134,7 +133,7 @@ std::u16string HtmlTagName(std::u16string_view tag, bool& closing) {
   std::u16string name;
   while (i < tag.size() && ((tag[i] >= u'a' && tag[i] <= u'z') || (tag[i] >= u'A' && tag[i] <= u'Z') ||
                             (tag[i] >= u'0' && tag[i] <= u'9'))) {
-    name += LowerAscii(tag[i++]);
+    name += platform::FoldAscii(tag[i++]);
   }
   return name;
 }
@@ -320,7 +319,7 @@ std::string EncapsulateHtmlInRtf(std::u16string_view html) {
   while (i < html.size()) {
     const bool tagStart = html[i] == u'<' && i + 1 < html.size() &&
                           (html[i + 1] == u'/' || html[i + 1] == u'!' || html[i + 1] == u'?' ||
-                           (LowerAscii(html[i + 1]) >= u'a' && LowerAscii(html[i + 1]) <= u'z'));
+                           (platform::FoldAscii(html[i + 1]) >= u'a' && platform::FoldAscii(html[i + 1]) <= u'z'));
     if (!tagStart) {
       size_t end = i + 1;
       while (end < html.size() && html[end] != u'<') ++end;

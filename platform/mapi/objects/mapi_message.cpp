@@ -20,6 +20,7 @@
 #include "platform/mapi/store/store_backend.h"
 #include "platform/mapi/objects/store_message.h"
 #include "platform/nls/codepage.h"
+#include "platform/win32/ascii.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/utf8.h"
 #include "platform/winreg/machine_db.h"
@@ -1128,13 +1129,7 @@ class MessageObject : public PropObject<IMessage> {
  private:
   static bool IsKeywords(const PropertyName& name) {
     if (!(name.set == PS_PUBLIC_STRINGS) || !name.is_string || name.name.size() != 8) return false;
-    const char16_t* keywords = u"keywords";
-    for (size_t i = 0; i < 8; ++i) {
-      char16_t c = name.name[i];
-      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-      if (c != keywords[i]) return false;
-    }
-    return true;
+    return EqualsNoCaseAscii(name.name, u"keywords");
   }
 
   static bool NameOf(const MAPINAMEID* named, PropertyName* name) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/win32/ascii.h"
 #include "platform/mapi/store/store_internal.h"
 #include "platform/security/secrets.h"
 #include "platform/win32/clock.h"
@@ -34,14 +35,6 @@ std::u16string Utf16FromBytes(const std::string& bytes) {
   std::u16string text(bytes.size() / sizeof(char16_t), u'\0');
   if (!text.empty()) std::copy(bytes.data(), bytes.data() + text.size() * 2, reinterpret_cast<char*>(text.data()));
   return text;
-}
-
-std::string FoldedBytes(std::u16string_view name) {
-  std::u16string folded(name);
-  for (char16_t& c : folded) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-  }
-  return Utf16Bytes(folded);
 }
 
 class ArchiveStore final : public SideDbStore {
@@ -104,7 +97,7 @@ class ArchiveStore final : public SideDbStore {
     if (code != kNotFound) return code;
     if (StoreFaultHit("database")) return kDiskError;
     SideStatement insert(*db_, "INSERT INTO folders(parent, name, fold) VALUES(?, ?, ?)");
-    insert.Bind(1, parent).BindBlob(2, Utf16Bytes(name)).BindBlob(3, FoldedBytes(name));
+    insert.Bind(1, parent).BindBlob(2, Utf16Bytes(name)).BindBlob(3, Utf16Bytes(platform::FoldedAscii(name)));
     code = insert.Run();
     if (code != S_OK) return code;
     *folder = static_cast<FolderId>(sqlite3_last_insert_rowid(db_->Handle()));
@@ -134,7 +127,10 @@ class ArchiveStore final : public SideDbStore {
     if (code != S_OK && code != kNotFound) return code;
     if (StoreFaultHit("database")) return kDiskError;
     SideStatement update(*db_, "UPDATE folders SET parent = ?, name = ?, fold = ? WHERE id = ?");
-    update.Bind(1, new_parent).BindBlob(2, Utf16Bytes(new_name)).BindBlob(3, FoldedBytes(new_name)).Bind(4, folder);
+    update.Bind(1, new_parent)
+        .BindBlob(2, Utf16Bytes(new_name))
+        .BindBlob(3, Utf16Bytes(platform::FoldedAscii(new_name)))
+        .Bind(4, folder);
     return update.Run();
   }
 
@@ -401,7 +397,7 @@ class ArchiveStore final : public SideDbStore {
 
   HRESULT ChildNamed(FolderId parent, std::u16string_view name, FolderId* folder) {
     SideStatement select(*db_, "SELECT id FROM folders WHERE parent = ? AND fold = ? AND id <> parent");
-    select.Bind(1, parent).BindBlob(2, FoldedBytes(name));
+    select.Bind(1, parent).BindBlob(2, Utf16Bytes(platform::FoldedAscii(name)));
     if (!select.Step()) return select.Code() != S_OK ? select.Code() : kNotFound;
     *folder = static_cast<FolderId>(select.Int(0));
     return S_OK;

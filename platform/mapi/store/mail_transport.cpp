@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/ascii.h"
 #include "platform/mapi/store/store_backend.h"
 #include "platform/mapi/store/store_internal.h"
 #include "platform/win32/paths.h"
@@ -25,18 +26,6 @@ bool IsDeliveryMaildir(const std::string& path) {
   for (const char* sub : {"/cur", "/new", "/tmp"}) {
     struct stat info {};
     if (::stat((path + sub).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
-  }
-  return true;
-}
-
-bool SameAsciiNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
   }
   return true;
 }
@@ -100,7 +89,8 @@ HRESULT FindMailboxOfAddress(std::u16string_view address, std::string* folder) {
     bool hostNamed = false;
     for (const std::string& name : {domainText, domainLabel}) {
       if (name.empty()) continue;
-      if (host.local ? IsLocalComputer(ToUtf16Ascii(name)) != FALSE : SameAsciiNoCase(host.computer, name)) {
+      if (host.local ? IsLocalComputer(ToUtf16Ascii(name)) != FALSE
+                     : platform::EqualsNoCaseAsciiBytes(host.computer, name)) {
         hostNamed = true;
       }
     }
@@ -108,11 +98,11 @@ HRESULT FindMailboxOfAddress(std::u16string_view address, std::string* folder) {
     for (const std::string& server : TransportFolderEntries(mail)) {
       if (server.empty() || server[0] == '@') continue;
       for (const std::string& name : TransportFolderEntries(mail + "/" + server)) {
-        if (!SameAsciiNoCase(name, mailbox)) continue;
+        if (!platform::EqualsNoCaseAsciiBytes(name, mailbox)) continue;
         const std::string path = mail + "/" + server + "/" + name;
         if (!IsDeliveryMaildir(path)) continue;
         found.push_back({path, host.local});
-        if (SameAsciiNoCase(server, domainText) || hostNamed) {
+        if (platform::EqualsNoCaseAsciiBytes(server, domainText) || hostNamed) {
           byDomain.push_back({path, host.local});
         }
       }

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/mapi/store/store_internal.h"
+#include "platform/win32/ascii.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/random.h"
@@ -298,17 +299,7 @@ bool DecodeFolderComponent(std::string_view escaped, std::u16string* name) {
   return true;
 }
 
-bool SameFolderName(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i];
-    char16_t y = b[i];
-    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
-    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
+bool SameFolderName(std::u16string_view a, std::u16string_view b) { return EqualsNoCaseAscii(a, b); }
 
 HRESULT CodeOfErrno(int error) {
   switch (error) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/ui/controls/controls.h"
+#include "platform/win32/ascii.h"
 
 namespace platform::controls {
 
@@ -51,8 +52,6 @@ std::u16string TextIn(LPARAM lparam);
 // Compares two texts ignoring case, as lists sort and find their entries:
 // negative, 0 or positive.
 int CompareNoCase(std::u16string_view a, std::u16string_view b);
-// TRUE when text starts with prefix, ignoring case.
-bool StartsNoCase(std::u16string_view text, std::u16string_view prefix);
 
 using ControlFactory = std::unique_ptr<Control> (*)(HWND hwnd, const CREATESTRUCTW& create);
 

@@ -357,7 +357,7 @@ class ListView : public Control {
       if ((find->flags & LVFI_PARAM) != 0) {
         hit = row.param == find->lParam;
       } else if ((find->flags & LVFI_PARTIAL) != 0) {
-        hit = StartsNoCase(TextOf(row, 0), text);
+        hit = StartsWithNoCaseAscii(TextOf(row, 0), text);
       } else if ((find->flags & LVFI_STRING) != 0) {
         hit = CompareNoCase(TextOf(row, 0), text) == 0;
       }

@@ -50,7 +50,7 @@ class StringList {
     for (std::size_t step = 0; step < count; ++step) {
       const std::size_t i = (first + step) % count;
       const std::u16string& candidate = entries_[i].text;
-      if (exact ? CompareNoCase(candidate, text) == 0 : StartsNoCase(candidate, text)) {
+      if (exact ? CompareNoCase(candidate, text) == 0 : StartsWithNoCaseAscii(candidate, text)) {
         return static_cast<LONG_PTR>(i);
       }
     }
