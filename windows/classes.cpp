@@ -12,6 +12,7 @@
 #include "windows/console/service_nodes.h"
 #include "windows/files/prompt_console_update.h"
 #include "windows/console/console_sync.h"
+#include "windows/engine/assignment_guide.h"
 
 namespace {
 
@@ -40,6 +41,13 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWMMCVOKExchangeMailbox),
     RUNTIME_CLASS(CZWVOKPromptConsoleUpdate),
     RUNTIME_CLASS(CZAVOKFileFoldersSyncConsoleWithServer),
+    RUNTIME_CLASS(CZIGVOKAssignment),
+    RUNTIME_CLASS(CZIGVOKAssignmentRunNow),
+    RUNTIME_CLASS(CZWGVOKAssignmentName),
+    RUNTIME_CLASS(CZWGVOKAssignmentConditions),
+    RUNTIME_CLASS(CZWGVOKAssignmentExceptions),
+    RUNTIME_CLASS(CZWGVOKAssignmentPolicies),
+    RUNTIME_CLASS(CZWGVOKAssignmentSummaryObjects),
 };
 
 }  // namespace
