@@ -84,8 +84,7 @@ IMPLEMENT_DYNCREATE(CZIGVOKAssignment, CVOKWindowGuide)
 CZIGVOKAssignment::CZIGVOKAssignment(DWORD classId, DWORD titleTextId, BOOL finishAtLastStepOnly)
     : CVOKWindowGuide(FALSE, classId, RUNTIME_CLASS(CZPVOKAssignment), titleTextId, finishAtLastStepOnly) {}
 
-CVOKWindowStep* CZIGVOKAssignment::AddRegisteredStep(const CString& name, DWORD stepClassId,
-                                                     const CVOKLookup& lookup) {
+CVOKWindowStep* CZIGVOKAssignment::AddRegisteredStep(const CString& name, DWORD stepClassId, const CVOKLookup& lookup) {
   CVOKPtrRuntimeClass stepClass;
   const CRuntimeClass* runtimeClass = stepClass.SetFromClassID(stepClassId);
   CVOKWindowStep* step = runtimeClass != nullptr ? AddStep(name, runtimeClass, lookup, -1) : nullptr;
@@ -116,8 +115,9 @@ BOOL CZIGVOKAssignment::BuildSteps(CVOKInfoBlock* block) {
     }
   }
   if (assignment->IsKindOf(RUNTIME_CLASS(CZPVOKAssignmentExchangePublicFolders))) {
-    CVOKWindowStep* logon = AddRegisteredStep(CString(u"StepPublicFolderMailboxLogon"), kPublicFolderLogonStepClassID,
-                                              AssignmentLookup(CString(u"AssignmentExchangePublicFolders.ADUserMailSession")));
+    CVOKWindowStep* logon =
+        AddRegisteredStep(CString(u"StepPublicFolderMailboxLogon"), kPublicFolderLogonStepClassID,
+                          AssignmentLookup(CString(u"AssignmentExchangePublicFolders.ADUserMailSession")));
     if (logon == nullptr) return FALSE;
     // The logon step's own flag word starts at 0 in this guide.
     if (auto* flags = DYNAMIC_DOWNCAST(mDWORD, logon->GetDataItem(u"Flags"))) flags->SetValue(0);
@@ -146,8 +146,7 @@ BOOL CZIGVOKAssignment::BuildSteps(CVOKInfoBlock* block) {
   if (m_scheduleSteps.GetValue()) {
     if (AddRegisteredStep(CString(u"StepScheduleType"), kScheduleTypeStepClassID, CVOKLookup()) == nullptr ||
         AddRegisteredStep(CString(u"StepScheduleOnce"), kScheduleOnceStepClassID, CVOKLookup()) == nullptr ||
-        AddRegisteredStep(CString(u"StepScheduleRecurring"), kScheduleRecurringStepClassID, CVOKLookup()) ==
-            nullptr) {
+        AddRegisteredStep(CString(u"StepScheduleRecurring"), kScheduleRecurringStepClassID, CVOKLookup()) == nullptr) {
       return FALSE;
     }
     // Only the page of the chosen schedule type is shown.
@@ -160,7 +159,8 @@ BOOL CZIGVOKAssignment::BuildSteps(CVOKInfoBlock* block) {
       const CVOKPtrAutoDeleteObject value(&type);
       CVOKPtrAutoDeleteObject condition;
       condition.HoldObject(
-          new CZCVOKDataItemEquals(AssignmentLookup(CString(u"Assignment.ConditionSchedule.ScheduleType")), value), TRUE);
+          new CZCVOKDataItemEquals(AssignmentLookup(CString(u"Assignment.ConditionSchedule.ScheduleType")), value),
+          TRUE);
       if (AddStepCondition(CString(page.step), condition, CVOKLookup()) == nullptr) return ErrorFail();
     }
   }
@@ -195,8 +195,10 @@ BOOL CZIGVOKAssignment::AddPolicySteps(CVOKInfoBlock* block) {
     const CString tempName = name + CString(u"Temp");
     const CString stepName = name + CString(u"Step");
     // From the step: up to this guide, its edited block, the process.
-    CString head = CString(u"Parent!Class=") + CString::FromAscii(std::to_string(GetClassID()).c_str()) + CString(u".InfoBlock.");
-    CVOKWindowStep* step = AddStep(stepName, RUNTIME_CLASS(CZWGVOKAssignmentPolicies), AssignmentLookup(head + name), -1);
+    CString head =
+        CString(u"Parent!Class=") + CString::FromAscii(std::to_string(GetClassID()).c_str()) + CString(u".InfoBlock.");
+    CVOKWindowStep* step =
+        AddStep(stepName, RUNTIME_CLASS(CZWGVOKAssignmentPolicies), AssignmentLookup(head + name), -1);
     if (step == nullptr) return ErrorFail();
     // The temporary block lists the policies of the kind the process holds.
     CVOKInfoBlock* temp = step->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, tempName, -1);
@@ -267,7 +269,8 @@ BOOL CZWGVOKAssignmentConditions::WriteListedConfigs(CVOKInfoBlock* block, CVOKO
   if (block == nullptr) return ErrorFail();
   if (m_promptText.GetValue() != 0) {
     BOOL any = FALSE;
-    if (!EvaluateAssignmentCondition<CZCVOKInfoBlockSubBlocksUserConfiguredEnabledCondition>(*this, block, any)) return FALSE;
+    if (!EvaluateAssignmentCondition<CZCVOKInfoBlockSubBlocksUserConfiguredEnabledCondition>(*this, block, any))
+      return FALSE;
     if (!any && block->ShowMessageBoxYesNo(m_promptText.GetValue()) != IDYES) return ErrorFailCancelled();
   }
   CVOKArrayPtr unconfigured;
@@ -277,8 +280,8 @@ BOOL CZWGVOKAssignmentConditions::WriteListedConfigs(CVOKInfoBlock* block, CVOKO
     if (sub->IsKindOf(RUNTIME_CLASS(CVOKCondition))) return ErrorFailCode(kConditionNotConfiguredCode, 0, sub);
   }
   if (block->IsKindOf(RUNTIME_CLASS(CZPVOKAssignmentPSTFiles))) {
-    auto* specific = DYNAMIC_DOWNCAST(CZCVOKPSTFileSpecific, block->GetOrCreateSubBlockOfClass(
-                                                                 RUNTIME_CLASS(CZCVOKPSTFileSpecific), TRUE));
+    auto* specific = DYNAMIC_DOWNCAST(CZCVOKPSTFileSpecific,
+                                      block->GetOrCreateSubBlockOfClass(RUNTIME_CLASS(CZCVOKPSTFileSpecific), TRUE));
     if (specific == nullptr) return ErrorFail();
     CVOKArrayPtr folders;
     block->CollectSubBlocksOfClass(RUNTIME_CLASS(CZCVOKPSTFileBelongsToFileFolder), folders, FALSE, TRUE);
@@ -341,8 +344,9 @@ BOOL CZWGVOKAssignmentSummaryObjects::ReadListedConfigs(CVOKInfoBlock* block, CV
   if (log == nullptr) return ErrorFail();
   log->SetStatus(0);
   log->SetErrorText(CString());
-  auto* objects = DYNAMIC_DOWNCAST(
-      CVOKInfoBlocksAssociated, VOKFindByLookup(this, AssignmentPath(u"AssignmentIntervalLog.AssociatedObjects"), FALSE));
+  auto* objects =
+      DYNAMIC_DOWNCAST(CVOKInfoBlocksAssociated,
+                       VOKFindByLookup(this, AssignmentPath(u"AssignmentIntervalLog.AssociatedObjects"), FALSE));
   if (objects == nullptr) return ErrorFail();
   objects->SetSize(0);
   // The objects are collected as a run of the assignment collects them: by

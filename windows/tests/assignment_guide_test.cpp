@@ -87,8 +87,9 @@ class AssignmentGuideTest : public WindowsTest {
   void TearDown() override { m_server.RemoveSubBlock(&m_assignments); }
 
   CZPQJAssignmentPSTFiles* AddAssignment(DWORD configId) {
-    auto* assignment = DYNAMIC_DOWNCAST(
-        CZPQJAssignmentPSTFiles, m_assignments.CreateSubBlock(RUNTIME_CLASS(CZPQJAssignmentPSTFiles), 1, CString(), -1));
+    auto* assignment =
+        DYNAMIC_DOWNCAST(CZPQJAssignmentPSTFiles,
+                         m_assignments.CreateSubBlock(RUNTIME_CLASS(CZPQJAssignmentPSTFiles), 1, CString(), -1));
     if (assignment != nullptr) assignment->SetConfigID(configId);
     return assignment;
   }
@@ -141,7 +142,8 @@ class AssignmentGuideTest : public WindowsTest {
 
   // From the name page to the page that shows the control.
   static bool NextUntil(HWND frame, DWORD controlId) {
-    for (int page = 0; page < 6 && GuidePage(frame, controlId) == nullptr; ++page) GuidePress(frame, CVOKWindowGuide::kNext);
+    for (int page = 0; page < 6 && GuidePage(frame, controlId) == nullptr; ++page)
+      GuidePress(frame, CVOKWindowGuide::kNext);
     return GuidePage(frame, controlId) != nullptr;
   }
 
@@ -277,7 +279,8 @@ TEST_F(AssignmentGuideTest, RunNowShowsTheObjectsThenTheRunAndSavesNothing) {
     EXPECT_FALSE(GuideEnabled(frame, CVOKWindowGuide::kFinish)) << "Finish waits for the last page";
     GuidePress(frame, CVOKWindowGuide::kNext);
     EXPECT_NE(GuidePage(frame, CZWGVOKProcessRun::kListControl), nullptr)
-        << GuideCodes(guide) << "/" << GuideCodes(*guide.FindStep(CString(u"Process"))) << "/" << GuideCodes(*m_assignment);
+        << GuideCodes(guide) << "/" << GuideCodes(*guide.FindStep(CString(u"Process"))) << "/"
+        << GuideCodes(*m_assignment);
     EXPECT_FALSE(GuideEnabled(frame, CVOKWindowGuide::kCancel)) << "the run page is left by the close box";
   });
   EXPECT_EQ(m_assignment->GetSchedule().GetScheduleType(), 0u);
