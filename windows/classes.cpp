@@ -13,6 +13,7 @@
 #include "windows/files/prompt_console_update.h"
 #include "windows/console/console_sync.h"
 #include "windows/engine/assignment_guide.h"
+#include "windows/service/uninstall_guide.h"
 
 namespace {
 
@@ -48,6 +49,8 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWGVOKAssignmentExceptions),
     RUNTIME_CLASS(CZWGVOKAssignmentPolicies),
     RUNTIME_CLASS(CZWGVOKAssignmentSummaryObjects),
+    RUNTIME_CLASS(CZIGVOKServiceUninstall),
+    RUNTIME_CLASS(CZWGVOKServiceUninstallUser),
 };
 
 }  // namespace

@@ -71,7 +71,8 @@ BOOL CZWGVOKShareCreate::WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* pa
   if (m_shareType.GetValue() == kTypeExisting) {
     actionClass.Attach(RUNTIME_CLASS(CZAVOKShareAccessCheck));
   } else {
-    server = DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKFindByLookup(block, CVOKLookup(CString(u"Parent!Class=Server")), FALSE));
+    server =
+        DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKFindByLookup(block, CVOKLookup(CString(u"Parent!Class=Server")), FALSE));
     if (server == nullptr || server == block) return ErrorFail();
     actionClass.Attach(RUNTIME_CLASS(CZAVOKShareCreate));
   }

@@ -167,15 +167,15 @@ TEST_F(ShareStepsTest, TheNameStepsNeedANameBeforeNext) {
     guide.AddStep(CString(u"After"), RUNTIME_CLASS(CZWGVOKComputer), CVOKLookup(), -1);
     automation::ReadyScript ready;
     ready.OnDialog(kStepGuideFrame, Closing([&](HWND frame) {
-      HWND name = StepControl(frame, CZWGVOKComputer::kNameEdit);
-      ASSERT_NE(name, nullptr);
-      EXPECT_FALSE(StepEnabled(frame, CVOKWindowGuide::kNext));
-      EXPECT_TRUE(automation::SetText(name, u"MAIL01"));
-      EXPECT_TRUE(StepEnabled(frame, CVOKWindowGuide::kNext));
-      EXPECT_TRUE(automation::SetText(name, u""));
-      EXPECT_FALSE(StepEnabled(frame, CVOKWindowGuide::kNext));
-      automation::Click(GetDlgItem(frame, CVOKWindowGuide::kCancel));
-    }));
+                     HWND name = StepControl(frame, CZWGVOKComputer::kNameEdit);
+                     ASSERT_NE(name, nullptr);
+                     EXPECT_FALSE(StepEnabled(frame, CVOKWindowGuide::kNext));
+                     EXPECT_TRUE(automation::SetText(name, u"MAIL01"));
+                     EXPECT_TRUE(StepEnabled(frame, CVOKWindowGuide::kNext));
+                     EXPECT_TRUE(automation::SetText(name, u""));
+                     EXPECT_FALSE(StepEnabled(frame, CVOKWindowGuide::kNext));
+                     automation::Click(GetDlgItem(frame, CVOKWindowGuide::kCancel));
+                   }));
     guide.ShowWindowDialog(c.block, nullptr);
     EXPECT_EQ(ready.Runs(), 1);
   }
