@@ -14,6 +14,7 @@
 #include "windows/console/console_sync.h"
 #include "windows/engine/assignment_guide.h"
 #include "windows/service/uninstall_guide.h"
+#include "windows/service/install_guide.h"
 
 namespace {
 
@@ -51,6 +52,20 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWGVOKAssignmentSummaryObjects),
     RUNTIME_CLASS(CZIGVOKServiceUninstall),
     RUNTIME_CLASS(CZWGVOKServiceUninstallUser),
+    RUNTIME_CLASS(CZIGVOKServiceInstall),
+    RUNTIME_CLASS(CZWGVOKServiceInstallServer),
+    RUNTIME_CLASS(CZWGVOKServiceInstallServerShare),
+    RUNTIME_CLASS(CZWGVOKServiceInstallAccountChoice),
+    RUNTIME_CLASS(CZWGVOKServiceInstallAccountCreateContainer),
+    RUNTIME_CLASS(CZWGVOKServiceInstallAccountCreateDetails),
+    RUNTIME_CLASS(CZWGVOKServiceInstallMailboxChoice),
+    RUNTIME_CLASS(CZWGVOKServiceInstallMailboxCreateStore),
+    RUNTIME_CLASS(CZWGVOKServiceInstallPermissions),
+    RUNTIME_CLASS(CZWGVOKServiceInstallPermissionsMailboxes),
+    RUNTIME_CLASS(CZWGVOKServiceInstallEnterpriseMasterRegister),
+    RUNTIME_CLASS(CZWGVOKServiceInstallAdminMasterRegister),
+    RUNTIME_CLASS(CZWGVOKServiceInstallAdminMasterRegisterRequired),
+    RUNTIME_CLASS(CZWGVOKServiceInstallAdminMasterNotify),
 };
 
 }  // namespace

@@ -39,8 +39,7 @@ BOOL CZIGVOKServiceUninstall::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject
   // Only a directory user the installation created may be deleted.
   if (install->GetAccountCreate()) {
     if (FindStep(CString(u"StepDeleteUser")) == nullptr &&
-        AddStep(CString(u"StepDeleteUser"), RUNTIME_CLASS(CZWGVOKServiceUninstallUser), CVOKLookup(), -1) ==
-            nullptr) {
+        AddStep(CString(u"StepDeleteUser"), RUNTIME_CLASS(CZWGVOKServiceUninstallUser), CVOKLookup(), -1) == nullptr) {
       return ErrorFail();
     }
   } else {

@@ -77,26 +77,27 @@ TEST_F(UninstallGuideTest, TheUserChoiceSurvivesBackAndCancelLeavesTheServiceAsI
     m_service.GetUninstallSettings()->SetAccountDelete(FALSE);
     CZIGVOKServiceUninstall guide;
     automation::ReadyScript ready;
-    ready.OnDialog(kUninstallGuideFrame, Closing([&](HWND frame) {
-      HWND box = automation::FindControl(frame, static_cast<int>(CZWGVOKServiceUninstallUser::kDeleteCheck));
-      ASSERT_NE(box, nullptr);
-      EXPECT_FALSE(UninstallChecked(frame));
-      EXPECT_TRUE(automation::Check(box, true));
-      EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kNext)));
-      EXPECT_NE(automation::FindControl(frame, static_cast<int>(CZWGVOKText::kPageTextControl)), nullptr);
-      EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kBack)));
-      EXPECT_TRUE(UninstallChecked(frame)) << "Back keeps the choice";
-      if (!finish) {
-        EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kCancel)));
-        return;
-      }
-      EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kNext)));
-      EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kNext)));
-      EXPECT_NE(automation::FindControl(frame, static_cast<int>(CZWGVOKProcessRun::kListControl)), nullptr);
-      auto* run = DYNAMIC_DOWNCAST(CZWGVOKProcessRun, guide.FindStep(CString(u"ProcessRun")));
-      ASSERT_NE(run, nullptr);
-      EXPECT_NE(DYNAMIC_DOWNCAST(CZPVOKServiceUninstall, run->GetProcessTemp()), nullptr);
-    }));
+    ready.OnDialog(
+        kUninstallGuideFrame, Closing([&](HWND frame) {
+          HWND box = automation::FindControl(frame, static_cast<int>(CZWGVOKServiceUninstallUser::kDeleteCheck));
+          ASSERT_NE(box, nullptr);
+          EXPECT_FALSE(UninstallChecked(frame));
+          EXPECT_TRUE(automation::Check(box, true));
+          EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kNext)));
+          EXPECT_NE(automation::FindControl(frame, static_cast<int>(CZWGVOKText::kPageTextControl)), nullptr);
+          EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kBack)));
+          EXPECT_TRUE(UninstallChecked(frame)) << "Back keeps the choice";
+          if (!finish) {
+            EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kCancel)));
+            return;
+          }
+          EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kNext)));
+          EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kNext)));
+          EXPECT_NE(automation::FindControl(frame, static_cast<int>(CZWGVOKProcessRun::kListControl)), nullptr);
+          auto* run = DYNAMIC_DOWNCAST(CZWGVOKProcessRun, guide.FindStep(CString(u"ProcessRun")));
+          ASSERT_NE(run, nullptr);
+          EXPECT_NE(DYNAMIC_DOWNCAST(CZPVOKServiceUninstall, run->GetProcessTemp()), nullptr);
+        }));
     CZZVOKInfoBlockDisplaySettings settings;
     settings.GetWindowHolder().HoldObject(&guide, FALSE);
     settings.SetWindowClassID(guide.GetClassID());
