@@ -139,9 +139,9 @@ BOOL CZIGVOKServiceInstall::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* 
       const CVOKString name(TextOf(*server, u"DisplayName"));
       serverService->SetDataItemValue(u"DisplayName", &name);
     }
-    auto* processing = DYNAMIC_DOWNCAST(CZIBVOKADServerPermissionsProcessing,
-                                        server->GetOrCreateSubBlockOfClass(
-                                            RUNTIME_CLASS(CZIBVOKADServerPermissionsProcessing), TRUE));
+    auto* processing =
+        DYNAMIC_DOWNCAST(CZIBVOKADServerPermissionsProcessing,
+                         server->GetOrCreateSubBlockOfClass(RUNTIME_CLASS(CZIBVOKADServerPermissionsProcessing), TRUE));
     if (processing != nullptr && VOKConfigReadIfNeeded(*processing, CString(), TRUE)) {
       const auto* type = DYNAMIC_DOWNCAST(mDWORD, processing->GetDataItem(u"Type"));
       CVOKInfoBlock* group = settings->GetADGroupPermissions();
@@ -164,8 +164,8 @@ BOOL CZIGVOKServiceInstall::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* 
     // The share page is left out when the share's folder is there already.
     CVOKPtrAutoDeleteObject exists;
     exists.HoldObject(new CZEVOKFileFolderExists(), TRUE);
-    if (AddStepException(CString(u"Share"), exists, InstallGuidePath(GetClassID(), u"InfoBlock.ServerService.ShareService")) ==
-        nullptr) {
+    if (AddStepException(CString(u"Share"), exists,
+                         InstallGuidePath(GetClassID(), u"InfoBlock.ServerService.ShareService")) == nullptr) {
       return ErrorFail();
     }
   }
@@ -330,6 +330,8 @@ BOOL CZWGVOKServiceInstallAccountCreateDetails::WriteListedConfigs(CVOKInfoBlock
   CZIBVOKADUser user;
   BOOL exists = FALSE;
   for (int attempt = 0; attempt < 3 && !exists; ++attempt) {
+    // A name not given is not looked for.
+    if ((attempt == 2 ? display : account).IsEmpty()) continue;
     user.Reset();
     user.GetPropCache().Clear();
     if (attempt == 2) {
@@ -354,8 +356,15 @@ BOOL CZWGVOKServiceInstallAccountCreateDetails::WriteListedConfigs(CVOKInfoBlock
   const CString password = TypedPassword(*settings);
   if (password.IsEmpty()) return ErrorFailContext(kPasswordEmptyCode);
   if (!SamePassword(password, m_passwordConfirm.GetCString())) return ErrorFailContext(kPasswordMismatchCode);
-  // The account reads domain, backslash, user name.
-  const CVOKString name(CString(u"<%Application.ADRoot.DisplayName%>\\") + account);
+  // The account reads domain, backslash, user name. The domain is taken
+  // now, so the typed name is kept as typed and never read as a lookup.
+  CVOKString domain;
+  auto* root = DYNAMIC_DOWNCAST(
+      CVOKInfoBlock, VOKFindByLookup(this, CVOKLookup(CString(u"Application.AppWideObjects.ADRoot")), FALSE));
+  if (root == nullptr) return GetErrorCount() > 0 ? ErrorPropagate() : ErrorFail();
+  if (!root->ReadNamedValue(CString(u"DisplayName"), &domain)) return ErrorFailFrom(root);
+  if (domain.IsEmpty()) return ErrorFailNullObject();
+  const CVOKString name(domain.GetCString() + CString(u"\\") + account);
   settings->GetAccount()->SetDataItemValue(u"AccountName", &name);
   return CVOKWindowStep::WriteListedConfigs(block, parent);
 }
@@ -375,8 +384,9 @@ CZWGVOKServiceInstallMailboxChoice::CZWGVOKServiceInstallMailboxChoice()
 CZWGVOKServiceInstallMailboxCreateStore::CZWGVOKServiceInstallMailboxCreateStore()
     : CVOKWindowStep(kClassID, RUNTIME_CLASS(CZIBVOKService), kTemplate, kTitleTextID) {
   AddSubBlock(&m_stores, 0, CString(u"ExchangeMailboxStores"));
-  AddItemCombo(kStoreCombo, InstallOwnItem(u"ExchangeMailboxStores.SubBlocks!Class=ExchangeMailboxStore.StorageGroupAndMailboxStore"),
-               TRUE);
+  AddItemCombo(
+      kStoreCombo,
+      InstallOwnItem(u"ExchangeMailboxStores.SubBlocks!Class=ExchangeMailboxStore.StorageGroupAndMailboxStore"), TRUE);
   if (auto* combo = GetItem(kStoreCombo)) {
     combo->SetLookupDestination(InstallPath(u"ServiceInstallSettings.ExchangeMailboxStore"));
   }
@@ -470,8 +480,8 @@ CZWGVOKServiceInstallAdminMasterRegister::CZWGVOKServiceInstallAdminMasterRegist
 CZWGVOKServiceInstallAdminMasterRegisterRequired::CZWGVOKServiceInstallAdminMasterRegisterRequired()
     : CVOKWindowStep(kClassID, RUNTIME_CLASS(CZIBVOKServiceMasterRegistration), kTemplate, kTitleTextID) {
   if (CZZVOKWindowItem* text = AddItem(23731, CVOKLookup(), kVOKNoSelectionIndex)) {
-    text->SetTextOverride(CString(u"<%Resource=") + CString::FromAscii(std::to_string(kMasterRequiredTextCode).c_str()) +
-                          CString(u"%>"));
+    text->SetTextOverride(CString(u"<%Resource=") +
+                          CString::FromAscii(std::to_string(kMasterRequiredTextCode).c_str()) + CString(u"%>"));
   }
   AddItem(kAddressEdit, InstallPath(u"MasterServiceEmailAddress.EmailAddress"), kVOKNoSelectionIndex);
   AddItemButton(23752, InstallPath(u"MasterServiceEmailAddress"), 1000, 0, kEmailAddressBrowseWindow, FALSE);

@@ -43,14 +43,14 @@ class CZIGVOKServiceInstall : public CVOKWindowGuide {
 // --- The steps -------------------------------------------------------------------------------
 
 #define VOK_SERVICE_INSTALL_STEP(name, classId, templateId, titleTextId) \
-  class name : public CVOKWindowStep {                                  \
-    DECLARE_DYNCREATE(name)                                             \
-                                                                        \
-   public:                                                              \
-    static constexpr DWORD kClassID = classId;                          \
-    static constexpr DWORD kTemplate = templateId;                      \
-    static constexpr DWORD kTitleTextID = titleTextId;                  \
-    name();                                                             \
+  class name : public CVOKWindowStep {                                   \
+    DECLARE_DYNCREATE(name)                                              \
+                                                                         \
+   public:                                                               \
+    static constexpr DWORD kClassID = classId;                           \
+    static constexpr DWORD kTemplate = templateId;                       \
+    static constexpr DWORD kTitleTextID = titleTextId;                   \
+    name();                                                              \
   };
 
 // The server's computer name.

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "infoblock/errors/error_record.h"
+#include "platform/adsi/adsi.h"
+#include "service/app.h"
+#include "testsupport/directory_server.h"
 #include "platform/security/accounts.h"
 #include "service/communications/service_master.h"
 #include "service/install/install_settings.h"
@@ -228,6 +231,63 @@ TEST_F(InstallGuideTest, PagesThatCheckWhatTheyShowOrKeep) {
   store.SetShownBlock(&m_service);
   EXPECT_TRUE(store.WriteListedConfigs(&m_service, nullptr));
   EXPECT_TRUE(Settings().GetMailboxCreate());
+}
+
+// Against the private directory server with its test organisation.
+class InstallGuideDirectoryTest : public InstallGuideTest {
+ protected:
+  void SetUp() override {
+    InstallGuideTest::SetUp();
+    platform::RegisterAdsiModule();
+    testing_directory::DirectoryServer& server = testing_directory::SharedDirectoryServer();
+    ASSERT_TRUE(server.Running());
+    ASSERT_TRUE(server.PointMachineRoot());
+    m_application.SetProductTexts();
+    m_application.Install();
+    ASSERT_TRUE(m_application.GetAppWideObjects().Initialize());
+  }
+  void TearDown() override { m_application.EndApplication(); }
+
+  CVOKApp m_application;
+};
+
+TEST_F(InstallGuideDirectoryTest, TheNewUsersPageChecksTheDirectoryAndThePassword) {
+  struct Case {
+    const char* name;
+    const char16_t* account;
+    const char16_t* display;
+    const char16_t* password;
+    const char16_t* confirm;
+    std::string codes;  // empty: the page is left
+  };
+  const std::vector<Case> cases = {
+      {"a user of that account is there (and is not taken)", u"user042", u"Steward Service", u"One", u"One",
+       "16000214 "},
+      {"no password", u"stewardsvc", u"Steward Service", u"", u"", "16000158 "},
+      {"a confirmation of another password", u"stewardsvc", u"Steward Service", u"One", u"Two", "16000157 "},
+      {"a new user", u"stewardsvc", u"Steward Service", u"Se<%cret", u"se<%CRET", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings().SetAccountCreate(TRUE);
+    const CVOKString account{CString(c.account)};
+    const CVOKString display{CString(c.display)};
+    ASSERT_TRUE(Settings().SetDataItemValue(u"UserAccount", &account));
+    ASSERT_TRUE(Settings().SetDataItemValue(u"UserNameDisplay", &display));
+    TypePassword(c.password);
+    CZWGVOKServiceInstallAccountCreateDetails step;
+    step.GetPasswordConfirm() = CString(c.confirm);
+    step.SetShownBlock(&m_service);
+    const BOOL left = step.WriteListedConfigs(&m_service, nullptr);
+    EXPECT_EQ(left != FALSE, c.codes.empty()) << InstallCodes(step);
+    if (!c.codes.empty()) EXPECT_EQ(InstallCodes(step), c.codes);
+    EXPECT_TRUE(Settings().GetAccountCreate()) << "only a yes takes the user that is there";
+  }
+  // The new user's account: the domain (as the directory root shows it), a
+  // backslash and the name as typed.
+  const auto* name = DYNAMIC_DOWNCAST(CVOKString, Settings().GetAccount()->GetDataItem(u"AccountName"));
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->GetCString().ToUtf8(), "example.test\\stewardsvc");
 }
 
 }  // namespace
