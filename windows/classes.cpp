@@ -15,6 +15,7 @@
 #include "windows/engine/assignment_guide.h"
 #include "windows/service/uninstall_guide.h"
 #include "windows/service/install_guide.h"
+#include "windows/files/location_steps.h"
 
 namespace {
 
@@ -66,6 +67,8 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWGVOKServiceInstallAdminMasterRegister),
     RUNTIME_CLASS(CZWGVOKServiceInstallAdminMasterRegisterRequired),
     RUNTIME_CLASS(CZWGVOKServiceInstallAdminMasterNotify),
+    RUNTIME_CLASS(CZWGVOKFileOptionsLocationNetworkAndWebOnly),
+    RUNTIME_CLASS(CZWGVOKFileOptionsLocation),
 };
 
 }  // namespace
