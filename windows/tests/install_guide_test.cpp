@@ -1,6 +1,7 @@
 // The service installation guide: the pages it builds for the kind of
 // service and its registration, the pages shown for the choices made, and
 // the checks its pages make when they are left.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,12 +10,14 @@
 #include "service/app.h"
 #include "testsupport/directory_server.h"
 #include "platform/security/accounts.h"
+#include "platform/winreg/machine_db.h"
 #include "service/communications/service_master.h"
 #include "service/install/install_settings.h"
 #include "system/access/account_blocks.h"
 #include "system/access/account_current_actions.h"
 #include "system/files/pst_files.h"
 #include "windows/engine/assignment_guide.h"
+#include "infoblock/block/block_display.h"
 #include "windows/service/install_guide.h"
 #include "windows/tests/windows_fixture.h"
 
@@ -231,6 +234,60 @@ TEST_F(InstallGuideTest, PagesThatCheckWhatTheyShowOrKeep) {
   store.SetShownBlock(&m_service);
   EXPECT_TRUE(store.WriteListedConfigs(&m_service, nullptr));
   EXPECT_TRUE(Settings().GetMailboxCreate());
+}
+
+TEST_F(InstallGuideTest, TheFirstPagesKeepWhatWasTypedAndCancelLeavesTheServiceAsItWas) {
+  platform::ScopedResourceModule guides{VOKWindowsGuideResources()};
+  // The service goes onto this machine, whose share is not there yet.
+  ASSERT_TRUE(platform::SetLocalComputerName(u"FS1"));
+  std::filesystem::create_directories(m_root.Path() + "/drive_c");
+  {
+    auto* share = DYNAMIC_DOWNCAST(CVOKInfoBlock, m_service.GetServerService()->FindSubBlock(CString(u"ShareService")));
+    ASSERT_NE(share, nullptr);
+    const CVOKString name{CString(u"Steward")};
+    share->SetDataItemValue(u"ShareName", &name);
+  }
+  Settings().SetAccountCreate(TRUE);
+  CZIGVOKServiceInstall guide;
+  platform::automation::ReadyScript ready;
+  ready.OnDialog(18013, Closing([&](HWND frame) {
+                   namespace automation = platform::automation;
+                   const auto control = [&](DWORD id) { return automation::FindControl(frame, static_cast<int>(id)); };
+                   const auto enabled = [&](DWORD id) {
+                     return IsWindowEnabled(GetDlgItem(frame, static_cast<int>(id))) != FALSE;
+                   };
+                   // The server's name is needed before Next.
+                   ASSERT_NE(control(18162), nullptr);
+                   EXPECT_FALSE(enabled(CVOKWindowGuide::kNext));
+                   EXPECT_TRUE(automation::SetText(control(18162), u"FS1"));
+                   EXPECT_TRUE(enabled(CVOKWindowGuide::kNext));
+                   EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kNext)));
+                   // The share's page is left out while its folder cannot be checked.
+                   // The account: an existing account's fields only for an existing account.
+                   ASSERT_NE(control(CZWGVOKServiceInstallAccountChoice::kCreateRadio), nullptr);
+                   EXPECT_FALSE(IsWindowEnabled(control(CZWGVOKServiceInstallAccountChoice::kAccountEdit)));
+                   EXPECT_TRUE(automation::Click(control(CZWGVOKServiceInstallAccountChoice::kExistingRadio)));
+                   EXPECT_TRUE(IsWindowEnabled(control(CZWGVOKServiceInstallAccountChoice::kAccountEdit)));
+                   // Back keeps what was typed and chosen.
+                   EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kBack)));
+                   EXPECT_EQ(automation::TextOf(control(18162)), u"FS1");
+                   EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kNext)));
+                   EXPECT_EQ(
+                       SendMessageW(control(CZWGVOKServiceInstallAccountChoice::kExistingRadio), BM_GETCHECK, 0, 0),
+                       static_cast<LRESULT>(BST_CHECKED));
+                   EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kCancel)));
+                 }));
+  CZZVOKInfoBlockDisplaySettings settings;
+  settings.GetWindowHolder().HoldObject(&guide, FALSE);
+  settings.SetWindowClassID(guide.GetClassID());
+  EXPECT_FALSE(m_service.DisplayForEdit(&settings));
+  EXPECT_EQ(ready.Runs(), 1);
+  // The console's service is as it was.
+  CVOKInfoBlock* server = m_service.GetServerService();
+  ASSERT_NE(server, nullptr);
+  const auto* name = DYNAMIC_DOWNCAST(CVOKString, server->GetDataItem(u"DisplayName"));
+  EXPECT_TRUE(name == nullptr || name->IsEmpty());
+  EXPECT_TRUE(Settings().GetAccountCreate());
 }
 
 // Against the private directory server with its test organisation.
