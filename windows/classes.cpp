@@ -16,6 +16,7 @@
 #include "windows/service/uninstall_guide.h"
 #include "windows/service/install_guide.h"
 #include "windows/files/location_steps.h"
+#include "windows/directory/select_object_steps.h"
 
 namespace {
 
@@ -69,6 +70,11 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWGVOKServiceInstallAdminMasterNotify),
     RUNTIME_CLASS(CZWGVOKFileOptionsLocationNetworkAndWebOnly),
     RUNTIME_CLASS(CZWGVOKFileOptionsLocation),
+    RUNTIME_CLASS(CZWGVOKSelectObjectADContainersInclude),
+    RUNTIME_CLASS(CZWGVOKSelectObjectADContainersExclude),
+    RUNTIME_CLASS(CZWGVOKSelectObjectADGroupsInclude),
+    RUNTIME_CLASS(CZWGVOKSelectObjectADGroupsExclude),
+    RUNTIME_CLASS(CZWGVOKSelectObjectADUsersInclude),
 };
 
 }  // namespace
