@@ -28,6 +28,11 @@
 #include "windows/mail/message_option_windows.h"
 #include "windows/mail/save_action_windows.h"
 #include "windows/mail/mail_user_windows.h"
+#include "windows/engine/assignment_guide.h"
+#include "windows/service/uninstall_guide.h"
+#include "windows/service/install_guide.h"
+#include "windows/files/location_steps.h"
+#include "windows/directory/select_object_steps.h"
 
 namespace {
 
@@ -204,6 +209,36 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWAVOKMapiMessageAdvancedPST),
     RUNTIME_CLASS(CZWAVOKMapiMessageAdvancedMailbox),
     RUNTIME_CLASS(CZWAVOKMapiMessageAdvancedPublicFolder),
+    RUNTIME_CLASS(CZIGVOKAssignment),
+    RUNTIME_CLASS(CZIGVOKAssignmentRunNow),
+    RUNTIME_CLASS(CZWGVOKAssignmentName),
+    RUNTIME_CLASS(CZWGVOKAssignmentConditions),
+    RUNTIME_CLASS(CZWGVOKAssignmentExceptions),
+    RUNTIME_CLASS(CZWGVOKAssignmentPolicies),
+    RUNTIME_CLASS(CZWGVOKAssignmentSummaryObjects),
+    RUNTIME_CLASS(CZIGVOKServiceUninstall),
+    RUNTIME_CLASS(CZWGVOKServiceUninstallUser),
+    RUNTIME_CLASS(CZIGVOKServiceInstall),
+    RUNTIME_CLASS(CZWGVOKServiceInstallServer),
+    RUNTIME_CLASS(CZWGVOKServiceInstallServerShare),
+    RUNTIME_CLASS(CZWGVOKServiceInstallAccountChoice),
+    RUNTIME_CLASS(CZWGVOKServiceInstallAccountCreateContainer),
+    RUNTIME_CLASS(CZWGVOKServiceInstallAccountCreateDetails),
+    RUNTIME_CLASS(CZWGVOKServiceInstallMailboxChoice),
+    RUNTIME_CLASS(CZWGVOKServiceInstallMailboxCreateStore),
+    RUNTIME_CLASS(CZWGVOKServiceInstallPermissions),
+    RUNTIME_CLASS(CZWGVOKServiceInstallPermissionsMailboxes),
+    RUNTIME_CLASS(CZWGVOKServiceInstallEnterpriseMasterRegister),
+    RUNTIME_CLASS(CZWGVOKServiceInstallAdminMasterRegister),
+    RUNTIME_CLASS(CZWGVOKServiceInstallAdminMasterRegisterRequired),
+    RUNTIME_CLASS(CZWGVOKServiceInstallAdminMasterNotify),
+    RUNTIME_CLASS(CZWGVOKFileOptionsLocationNetworkAndWebOnly),
+    RUNTIME_CLASS(CZWGVOKFileOptionsLocation),
+    RUNTIME_CLASS(CZWGVOKSelectObjectADContainersInclude),
+    RUNTIME_CLASS(CZWGVOKSelectObjectADContainersExclude),
+    RUNTIME_CLASS(CZWGVOKSelectObjectADGroupsInclude),
+    RUNTIME_CLASS(CZWGVOKSelectObjectADGroupsExclude),
+    RUNTIME_CLASS(CZWGVOKSelectObjectADUsersInclude),
 };
 
 }  // namespace
@@ -219,5 +254,6 @@ void InitWindowsLibrary() {
   // The library's resource modules are loaded, so that a window asked for
   // without a module finds its template whichever module is current.
   VOKWindowsResources();
+  VOKWindowsGuideResources();
   VOKConsoleResources();
 }

@@ -56,6 +56,16 @@ class CZIBVOKServiceInstallSettings : public CVOKInfoBlock {
   CVOKInfoBlock* GetADGroupPermissions() const { return m_adGroup; }
 
   const CVOKString& GetSummaryTemplate() const { return m_summaryTemplate; }
+  // What the installation wizard shows: the server and share pages, the
+  // choice of mail logon, the mailbox and organisation rights, and the
+  // welcome page's template. Service kinds set them.
+  BOOL GetServerSteps() const { return m_serverSteps.GetValue(); }
+  void SetServerSteps(BOOL value) { m_serverSteps.SetValue(value); }
+  BOOL GetMailboxChoice() const { return m_mailboxChoice.GetValue(); }
+  void SetMailboxChoice(BOOL value) { m_mailboxChoice.SetValue(value); }
+  BOOL GetMailboxPermissions() const { return m_mailboxPermissions.GetValue(); }
+  void SetMailboxPermissions(BOOL value) { m_mailboxPermissions.SetValue(value); }
+  const CVOKString& GetWelcomeTemplate() const { return m_welcomeTemplate; }
 
  private:
   CVOKInfoBlock* FindOfClassID(DWORD classId) const;

@@ -9,6 +9,7 @@
 #include "service/assignments_processor.h"
 #include "service/communications/service_master.h"
 #include "service/service_block.h"
+#include "windows/files/prompt_console_update.h"
 #include "windows/service/service_windows.h"
 #include "windows/tests/windows_fixture.h"
 

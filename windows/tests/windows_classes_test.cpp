@@ -12,6 +12,7 @@
 #include "windows/service/service_windows.h"
 #include "registry/factory_settings.h"
 #include "registry/tables.h"
+#include "windows/engine/assignment_guide.h"
 #include "windows/tests/windows_fixture.h"
 #include "testsupport/class_rows.h"
 
@@ -80,6 +81,8 @@ TEST_F(WindowsClassesTest, BuiltClassesMeetTheirFactorySettings) {
   EXPECT_GT(checked, 0u);
 }
 
+constexpr UINT kGuideFrameTemplate = 18013;
+
 TEST_F(WindowsClassesTest, EveryControlAWindowNamesIsInItsTemplate) {
   size_t count = 0;
   const CRuntimeClass* const* records = WindowsClassRecords(&count);
@@ -102,17 +105,30 @@ TEST_F(WindowsClassesTest, EveryControlAWindowNamesIsInItsTemplate) {
       window->SetShownBlock(block);
       window->ReadListedConfigs(block, nullptr);
     }
+    // A guide shows the guide frame; the guides' templates are a module of
+    // their own.
+    const bool guide = window->IsKindOf(RUNTIME_CLASS(CVOKWindowGuide));
     // A tabbed window has no template of its own: its pages are windows of
     // their own, checked in their turn. Nor have the pages that only serve
     // as the bases of others and as the pages of plain windows.
-    if (window->GetTemplateID() == 0) {
+    if (!guide && window->GetTemplateID() == 0) {
       window->SetShownBlock(nullptr);
       continue;
     }
-    const std::optional<platform::DialogTemplate> found = FindDialogTemplate(window->GetTemplateID());
-    ASSERT_TRUE(found.has_value()) << "template " << window->GetTemplateID();
+    const UINT templateId = guide ? kGuideFrameTemplate : window->GetTemplateID();
+    std::optional<platform::DialogTemplate> found = FindDialogTemplate(templateId);
+    if (!found.has_value()) {
+      platform::ScopedResourceModule guides{VOKWindowsGuideResources()};
+      found = FindDialogTemplate(templateId);
+    }
+    ASSERT_TRUE(found.has_value()) << "template " << templateId;
     std::set<DWORD> controls;
     for (const platform::DialogItemTemplate& item : found->items) controls.insert(item.id);
+    // A guide's step names the guide's buttons too, which its frame holds.
+    if (window->IsKindOf(RUNTIME_CLASS(CVOKWindowStep))) {
+      controls.insert({CVOKWindowGuide::kFinish, CVOKWindowGuide::kCancel, CVOKWindowGuide::kNext,
+                       CVOKWindowGuide::kBack, CVOKWindowGuide::kHelp, CVOKWindowGuide::kClose});
+    }
     std::set<DWORD> named;
     CZZVOKWindowItems& items = window->GetItems();
     for (INT j = 0; j < items.GetSubBlockCount(); ++j) {

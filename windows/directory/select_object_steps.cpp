@@ -1,0 +1,162 @@
+#include "windows/directory/select_object_steps.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dialog/wizard/guide.h"
+#include "directory/lists/ad_associated.h"
+#include "directory/objects/ad_object.h"
+#include "directory/objects/ad_root.h"
+
+IMPLEMENT_DYNCREATE(CZWGVOKSelectObjectADContainersInclude, CVOKWindowStep)
+IMPLEMENT_DYNCREATE(CZWGVOKSelectObjectADContainersExclude, CVOKWindowStep)
+IMPLEMENT_DYNCREATE(CZWGVOKSelectObjectADGroupsInclude, CVOKWindowStep)
+IMPLEMENT_DYNCREATE(CZWGVOKSelectObjectADGroupsExclude, CVOKWindowStep)
+IMPLEMENT_DYNCREATE(CZWGVOKSelectObjectADUsersInclude, CVOKWindowStep)
+
+namespace {
+
+using Controls = VOKSelectObjectControls;
+
+// The guide that holds the step, then a data item of it.
+CVOKLookup Guide(const char16_t* item) {
+  CVOKLookup lookup;
+  lookup.AddPathText(CString(u"Parent!Class=") + CString::FromAscii(std::to_string(CVOKWindowGuide::kClassID).c_str()) +
+                     CString(u".") + CString(item));
+  return lookup;
+}
+
+// The guide that holds the step, then its sub-block of the class.
+CVOKLookup GuideBlock(const CRuntimeClass* runtimeClass) {
+  CVOKLookup lookup;
+  lookup.AddPathText(CString(u"Parent!Class=") + CString::FromAscii(std::to_string(CVOKWindowGuide::kClassID).c_str()));
+  lookup.AddClassItem(runtimeClass);
+  return lookup;
+}
+
+// The collection of the class, then its sub-blocks.
+CVOKLookup SubBlocksOf(const CRuntimeClass* collection) {
+  CVOKLookup lookup;
+  lookup.AddClassItem(collection);
+  lookup.AddPathText(CString(u"SubBlocks"));
+  return lookup;
+}
+
+struct TreeStep {
+  const CRuntimeClass* rootClass;
+  CVOKLookup rootSource;
+  std::vector<CVOKLookup> rootChildren;
+  std::vector<std::pair<const CRuntimeClass*, CVOKLookup>> nodes;
+  std::vector<const CRuntimeClass*> leaves;
+  const char16_t* destination;
+  const char16_t* notShown;           // a guide item, or null
+  const CRuntimeClass* notCheckable;  // a class, or null
+  const char16_t* notCheckableItem;   // a guide item, or null
+};
+
+void AddTree(CVOKWindowStep& step, const TreeStep& definition) {
+  CZZVOKWindowTree tree;
+  tree.SetClassAndLookup(definition.rootClass, definition.rootSource);
+  for (const CVOKLookup& lookup : definition.rootChildren) tree.AddLookup(lookup);
+  for (const auto& [nodeClass, lookup] : definition.nodes) tree.AddNodeClass(nodeClass, lookup);
+  for (const CRuntimeClass* leaf : definition.leaves) tree.SetNodeCanHaveChildren(leaf, FALSE);
+  tree.SetType(2);
+  tree.SetLookupDestination(Guide(definition.destination));
+  if (definition.notShown != nullptr) {
+    const CVOKLookup notShown = Guide(definition.notShown);
+    tree.GetExcludeFromDisplay().Add(&notShown);
+  }
+  if (definition.notCheckable != nullptr) {
+    const CVOKPtrRuntimeClass notCheckable(definition.notCheckable);
+    tree.GetExcludeFromSelect().Add(&notCheckable);
+  }
+  if (definition.notCheckableItem != nullptr) {
+    const CVOKLookup notCheckable = Guide(definition.notCheckableItem);
+    tree.GetExcludeFromSelect().Add(&notCheckable);
+  }
+  step.AddItemTree(Controls::kTree, tree);
+}
+
+// The guide's include and exclude flags as check boxes with their texts.
+void AddSubObjectChecks(CVOKWindowStep& step, DWORD includeText, DWORD excludeText) {
+  step.AddItem(Controls::kIncludeSubObjects, Guide(u"IncludeSubObjects"), kVOKNoSelectionIndex);
+  step.AddItem(Controls::kExcludeSubObjects, Guide(u"ExcludeSubObjects"), kVOKNoSelectionIndex);
+  step.SetItemTextResource(Controls::kIncludeSubObjects, includeText);
+  step.SetItemTextResource(Controls::kExcludeSubObjects, excludeText);
+}
+
+}  // namespace
+
+// The containers step carries its title text as its ID number.
+CZWGVOKSelectObjectADContainersInclude::CZWGVOKSelectObjectADContainersInclude(DWORD)
+    : CVOKWindowStep(15000683, nullptr, Controls::kTreeChecksTemplate, 15000683) {
+  AddTree(*this, {RUNTIME_CLASS(CZIBVOKADRoot),
+                  GuideBlock(RUNTIME_CLASS(CZIBVOKADRoot)),
+                  {SubBlocksOf(RUNTIME_CLASS(CZIBVOKADContainers))},
+                  {{RUNTIME_CLASS(CZIBVOKADContainer), SubBlocksOf(RUNTIME_CLASS(CZIBVOKADContainers))}},
+                  {},
+                  u"SelectedObjectsInclude",
+                  u"ExcludedFromDisplayObjects",
+                  nullptr,
+                  nullptr});
+  AddSubObjectChecks(*this, 15000684, 15000685);
+}
+
+CZWGVOKSelectObjectADContainersExclude::CZWGVOKSelectObjectADContainersExclude(DWORD)
+    : CVOKWindowStep(kClassID, nullptr, Controls::kTreeTemplate, 15000686) {
+  AddTree(*this,
+          {RUNTIME_CLASS(CZIBVOKADContainer),
+           Guide(u"SelectedObjectsInclude"),
+           {SubBlocksOf(RUNTIME_CLASS(CZIBVOKADContainers)), SubBlocksOf(RUNTIME_CLASS(CZIBVOKADGroupsAssociated)),
+            SubBlocksOf(RUNTIME_CLASS(CZIBVOKADUsersAssociated))},
+           {},
+           {RUNTIME_CLASS(CZIBVOKADGroup), RUNTIME_CLASS(CZIBVOKADUser)},
+           u"SelectedObjectsExclude",
+           nullptr,
+           nullptr,
+           u"SelectedADContainers"});
+}
+
+CZWGVOKSelectObjectADGroupsInclude::CZWGVOKSelectObjectADGroupsInclude(DWORD)
+    : CVOKWindowStep(kClassID, nullptr, Controls::kTreeChecksTemplate, 15000687) {
+  AddTree(*this, {RUNTIME_CLASS(CZIBVOKADRoot),
+                  GuideBlock(RUNTIME_CLASS(CZIBVOKADRoot)),
+                  {SubBlocksOf(RUNTIME_CLASS(CZIBVOKADContainers))},
+                  {{RUNTIME_CLASS(CZIBVOKADContainer), SubBlocksOf(RUNTIME_CLASS(CZIBVOKADContainers))},
+                   {RUNTIME_CLASS(CZIBVOKADContainer), SubBlocksOf(RUNTIME_CLASS(CZIBVOKADGroupsAssociated))}},
+                  {RUNTIME_CLASS(CZIBVOKADGroup)},
+                  u"SelectedObjectsInclude",
+                  u"ExcludedFromDisplayObjects",
+                  RUNTIME_CLASS(CZIBVOKADContainer),
+                  nullptr});
+  AddSubObjectChecks(*this, 15000688, 15000689);
+}
+
+CZWGVOKSelectObjectADGroupsExclude::CZWGVOKSelectObjectADGroupsExclude(DWORD)
+    : CVOKWindowStep(kClassID, nullptr, Controls::kTreeTemplate, 15000690) {
+  AddTree(*this, {RUNTIME_CLASS(CZIBVOKADGroup),
+                  Guide(u"SelectedObjectsInclude"),
+                  {SubBlocksOf(RUNTIME_CLASS(CZIBVOKADGroupsAssociated)),
+                   SubBlocksOf(RUNTIME_CLASS(CZIBVOKADUsersAssociated))},
+                  {},
+                  {RUNTIME_CLASS(CZIBVOKADUser)},
+                  u"SelectedObjectsExclude",
+                  nullptr,
+                  nullptr,
+                  u"SelectedObjectsInclude"});
+}
+
+CZWGVOKSelectObjectADUsersInclude::CZWGVOKSelectObjectADUsersInclude(DWORD)
+    : CVOKWindowStep(kClassID, nullptr, Controls::kTreeTemplate, 15000691) {
+  AddTree(*this, {RUNTIME_CLASS(CZIBVOKADRoot),
+                  GuideBlock(RUNTIME_CLASS(CZIBVOKADRoot)),
+                  {SubBlocksOf(RUNTIME_CLASS(CZIBVOKADContainers))},
+                  {{RUNTIME_CLASS(CZIBVOKADContainer), SubBlocksOf(RUNTIME_CLASS(CZIBVOKADContainers))},
+                   {RUNTIME_CLASS(CZIBVOKADContainer), SubBlocksOf(RUNTIME_CLASS(CZIBVOKADUsersAssociated))}},
+                  {RUNTIME_CLASS(CZIBVOKADUser)},
+                  u"SelectedObjectsInclude",
+                  u"ExcludedFromDisplayObjects",
+                  RUNTIME_CLASS(CZIBVOKADContainer),
+                  nullptr});
+}
