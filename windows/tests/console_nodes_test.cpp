@@ -425,7 +425,7 @@ TEST_F(ConsoleNodesTest, DataObjectsAnswerTheConsoleFormats) {
   EXPECT_TRUE(type == kSnapin);
   EXPECT_EQ(platform::mmc::DataObjectDisplayName(object), u"Mail Steward");
 
-  const VOKMMCClipboardFormats& formats = VOKMMCGetClipboardFormats();
+  const VOKMMCClipboardFormats formats = VOKMMCGetClipboardFormats();
   EXPECT_EQ(formats.displayName, RegisterClipboardFormatW(CCF_DISPLAY_NAME));
   CVOKString text;
   CVOKGUID(kSnapin).GetText(text);
@@ -659,8 +659,10 @@ TEST_F(ConsoleNodesTest, ARefreshActionMergesTheRowsOfTheFileWhenItChanges) {
   CVOKMMCNode* root = m_console;
   CVOKMMCNode* node = m_console->InsertScopeNode(root, kDiskFolderNode, &disk);
   ASSERT_NE(node, nullptr);
+  // The refresh thread hands what it read to this thread, the console's,
+  // which merges it when it takes its messages.
   auto waitForRows = [this](const Rows& expected) {
-    for (int i = 0; i < 200 && m_host.ResultRows() != expected; ++i) Sleep(100);
+    for (int i = 0; i < 200 && (platform::RunUntilIdle(), m_host.ResultRows() != expected); ++i) Sleep(100);
     return m_host.ResultRows();
   };
   ASSERT_TRUE(m_host.Select(node->GetItemHandle()));
@@ -686,6 +688,11 @@ TEST_F(ConsoleNodesTest, ARefreshActionMergesTheRowsOfTheFileWhenItChanges) {
     out.write(reinterpret_cast<const char*>(text.GetString()), static_cast<std::streamsize>(text.GetLength() * 2));
   }
   std::filesystem::rename(path + ".new", path);
+  // The refresh thread reads the file but leaves the rows alone until this
+  // thread takes its messages.
+  for (int i = 0; i < 30; ++i) Sleep(100);
+  EXPECT_EQ(m_host.ResultRows(), first);
+  EXPECT_EQ(disk.GetSubBlockCountDirect(), 2);
   const Rows second = {{u"Alpha", u"Running"}, {u"Gamma", u"Paused"}};
   EXPECT_EQ(waitForRows(second), second);
   EXPECT_EQ(m_host.FindResult(u"Alpha"), alpha);  // updated in place, not added again
@@ -694,6 +701,27 @@ TEST_F(ConsoleNodesTest, ARefreshActionMergesTheRowsOfTheFileWhenItChanges) {
   // Showing another node stops the action.
   ASSERT_TRUE(m_host.Select(m_host.Root()));
   EXPECT_TRUE(action->IsEnded());
+
+  // Shown again, the node refreshes again.
+  ASSERT_TRUE(m_host.Select(node->GetItemHandle()));
+  EXPECT_FALSE(action->IsEnded());
+  changed.RemoveSubBlock(changed.GetSubBlockAt(1));
+  changed.AddRow(u"Delta", u"Stopped");
+  text = CString();
+  ASSERT_TRUE(VOKWriteBlockText(errors, &changed, text)) << ErrorsOf(errors);
+  {
+    std::ofstream out(path + ".new", std::ios::binary);
+    out.write("\xFF\xFE", 2);
+    out.write(reinterpret_cast<const char*>(text.GetString()), static_cast<std::streamsize>(text.GetLength() * 2));
+  }
+  std::filesystem::rename(path + ".new", path);
+  const Rows third = {{u"Alpha", u"Running"}, {u"Delta", u"Stopped"}};
+  EXPECT_EQ(waitForRows(third), third);
+
+  // The node goes while its refresh runs: the thread has ended before the
+  // action and the node are freed, and a merge still queued finds no node.
+  ASSERT_TRUE(m_console->RemoveNode(node));
+  platform::RunUntilIdle();
   m_rootBlock.RemoveSubBlock(&disk);
 }
 
