@@ -463,6 +463,29 @@ TEST_F(ConsoleNodesTest, DataObjectsAnswerTheConsoleFormats) {
   GlobalFree(block);
 }
 
+TEST_F(ConsoleNodesTest, ANodeThatGoesLetsGoOfItsDataObject) {
+  Load();
+  ASSERT_TRUE(m_host.Select(m_host.Find({u"Servers of West"})));
+  const HRESULTITEM alpha = m_host.FindResult(u"Alpha");
+  CVOKMMCNode* node = NodeOf(ConsoleItem::Result(alpha));
+  ASSERT_NE(node, nullptr);
+  IDataObject* object = nullptr;
+  ASSERT_EQ(m_console->QueryDataObject(m_host.Cookie(ConsoleItem::Result(alpha)), CCT_RESULT, &object), S_OK);
+  EXPECT_EQ(m_console->NodeOfDataObject(object), node);
+  const INT held = m_console->GetDataObjectCount();
+
+  // Removed, the node's data object leaves the console's list; the copy the
+  // caller still holds answers for no node.
+  ASSERT_TRUE(m_console->RemoveNode(node));
+  EXPECT_EQ(m_console->GetDataObjectCount(), held - 1);
+  EXPECT_EQ(m_console->NodeOfDataObject(object), nullptr);
+  EXPECT_EQ(static_cast<CVOKMMCDataObject*>(object)->GetReferenceCount(), 1u);
+  FORMATETC format{VOKMMCGetClipboardFormats().displayName, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  STGMEDIUM medium{};
+  EXPECT_EQ(object->GetDataHere(&format, &medium), E_FAIL);
+  object->Release();
+}
+
 TEST_F(ConsoleNodesTest, TheSnapinObjectAnswersItsInterfacesAndRefusesTheRest) {
   Load();
   const ULONG before = m_console->GetReferenceCount();
