@@ -386,23 +386,16 @@ BOOL CVOKMMCNode::GetHelpFolderPath(CVOKString& out) {
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     CVOKWindowMMCNode* window = (*it)->GetWindow();
     if (window == nullptr) return ErrorFail();
-    DWORD textId = 0;
-    for (const CRuntimeClass* runtimeClass = window->GetRuntimeClass(); runtimeClass != nullptr;
+    // The text of the nearest class of the window that has one.
+    CVOKString text;
+    for (const CRuntimeClass* runtimeClass = window->GetRuntimeClass(); text.IsEmpty();
          runtimeClass = runtimeClass->m_pBaseClass) {
-      if (runtimeClass == RUNTIME_CLASS(CVOKWindowMMCNode)) return ErrorFail();
+      if (runtimeClass == nullptr || runtimeClass == RUNTIME_CLASS(CVOKWindowMMCNode)) return ErrorFail();
       const DWORD classId = ClassRegistryGetID(runtimeClass);
       if (classId == 0) return ErrorFail();
-      CVOKString probe;
-      if (probe.LoadResourceText(classId, window, FALSE) && !probe.IsEmpty()) {
-        textId = classId;
-        break;
-      }
+      if (!text.LoadResourceText(classId, window, FALSE)) text.Clear();
     }
-    if (textId == 0) return ErrorFail();
-    CVOKString text;
-    window->LoadTextResource(textId, text, FALSE);
     window->ClearErrors();
-    if (text.IsEmpty()) return ErrorFailEmpty();
     path += text.GetCString();
     path += u"\\";
   }

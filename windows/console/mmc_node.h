@@ -210,6 +210,9 @@ class CVOKMMCNode : public CVOKInfoBlock {
   // The class ID object of a menu item as a class ID: 0 for none; FALSE
   // for an object that is no mDWORD.
   static BOOL ClassIDOf(CVOKObject* object, DWORD& classId);
+  // Sets the block's "Enabled" value (read already), saves it where it is
+  // kept and updates the node's views.
+  BOOL SetEnabledBlock(CVOKInfoBlock* block, BOOL enabled);
   // Display settings carrying the node's help folder.
   void PrepareSettings(CZZVOKInfoBlockDisplaySettings& settings);
 

@@ -463,6 +463,27 @@ TEST_F(ConsoleNodesTest, DataObjectsAnswerTheConsoleFormats) {
   GlobalFree(block);
 }
 
+TEST_F(ConsoleNodesTest, TheHelpFolderIsTheTextOfEachKindDownTheChain) {
+  Load();
+  const HSCOPEITEM west = m_host.Find({u"Servers of West"});
+  ASSERT_TRUE(m_host.Select(west));
+  CVOKMMCNode* folder = NodeOf(ConsoleItem::Scope(west));
+  CVOKMMCNode* row = NodeOf(ConsoleItem::Result(m_host.FindResult(u"Alpha")));
+  CVOKString out;
+  // No text for the folder's kind: no path.
+  EXPECT_FALSE(folder->GetHelpFolderPath(out));
+  folder->ClearErrors();
+
+  m_app.SetText(kFolderNode, u"Servers");
+  m_app.SetText(15001511, u"row.htm");
+  ASSERT_TRUE(folder->GetHelpFolderPath(out)) << ErrorsOf(*folder);
+  EXPECT_EQ(out.GetCString(), CString(u"Servers\\"));
+  ASSERT_TRUE(row->GetHelpTopic(out)) << ErrorsOf(*row);
+  EXPECT_EQ(out.GetCString(), CString(u"Servers\\row.htm"));
+  ASSERT_TRUE(m_console->GetHelpFolderPath(out));
+  EXPECT_TRUE(out.IsEmpty());
+}
+
 TEST_F(ConsoleNodesTest, ANodeThatGoesLetsGoOfItsDataObject) {
   Load();
   ASSERT_TRUE(m_host.Select(m_host.Find({u"Servers of West"})));
