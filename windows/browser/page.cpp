@@ -242,7 +242,7 @@ constexpr std::string_view kScript = R"PAGE('use strict';
       input.type = control.password ? 'password' : 'text';
     }
     input.value = dirty[control.id] !== undefined ? dirty[control.id] : control.text;
-    if (control.password && dirty[control.id] === undefined) input.placeholder = '\u2022'.repeat(control.length || 0);
+    if (control.password && dirty[control.id] === undefined) input.placeholder = control.filled ? '\u2022'.repeat(8) : '';
     input.readOnly = control.readonly;
     input.addEventListener('input', function () { dirty[control.id] = input.value; });
     input.addEventListener('change', function () { if (dirty[control.id] !== undefined) sendText(control, input.value); });

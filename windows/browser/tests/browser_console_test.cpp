@@ -450,7 +450,8 @@ TEST_F(BrowserConsoleTest, TheStateFollowsTheConsoleAndTheDialogsAndInputReaches
     EXPECT_NE(state.find("\"kind\":\"check\",\"text\":\"Enabled\",\"default\":false,\"checked\":1"), std::string::npos)
         << state;
     EXPECT_EQ(state.find("s3cret"), std::string::npos) << "a password is never sent";
-    EXPECT_NE(state.find("\"password\":true,\"text\":\"\",\"length\":7"), std::string::npos) << state;
+    EXPECT_EQ(state.find("\"length\""), std::string::npos) << "nor its length";
+    EXPECT_NE(state.find("\"password\":true,\"text\":\"\",\"filled\":true"), std::string::npos) << state;
     EXPECT_NE(state.find("\"selected\":2"), std::string::npos) << state;
 
     input("do=click&window=" + std::to_string(ok));
