@@ -74,6 +74,9 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
     return SendMessageW(window, message, wParam, lParam);
   }
+  // Once one thread did not answer, the rest of the answer is given
+  // without waiting again.
+  if (t_otherThreadTimedOut) return 0;
   DWORD_PTR result = 0;
   if (SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, ConsoleView::kOtherThreadWaitMs,
                           &result) == 0) {
@@ -81,6 +84,17 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   return static_cast<LRESULT>(result);
+}
+
+// A window's text, asked for with bounded sends.
+std::u16string WindowText(HWND window) {
+  const LRESULT length = Send(window, WM_GETTEXTLENGTH, 0, 0);
+  if (length <= 0) return {};
+  std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
+  const LRESULT copied =
+      Send(window, WM_GETTEXT, static_cast<WPARAM>(length + 1), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<std::size_t>(std::clamp<LRESULT>(copied, 0, length)));
+  return text;
 }
 
 long long IdOf(const void* handle) { return static_cast<long long>(reinterpret_cast<UINT_PTR>(handle)); }
@@ -235,7 +249,7 @@ void AppendControl(std::string& out, HWND dialog, HWND control) {
   bool enabled = true;
   for (HWND at = control; at != nullptr && at != dialog; at = GetParent(at)) enabled = enabled && IsWindowEnabled(at);
   FieldBool(out, "enabled", enabled);
-  const std::u16string text = platform::automation::TextOf(control);
+  const std::u16string text = WindowText(control);
   if (IsClass(cls, kButtonClassName)) {
     const DWORD kind = static_cast<DWORD>(style) & BS_TYPEMASK;
     const char16_t* name = u"push";
@@ -338,7 +352,7 @@ void AppendDialog(std::string& out, HWND dialog) {
   GetWindowRect(dialog, &rect);
   out.push_back('{');
   Field(out, "id", IdOf(dialog));
-  Field(out, "title", platform::automation::TextOf(dialog));
+  Field(out, "title", WindowText(dialog));
   Field(out, "w", rect.right - rect.left);
   Field(out, "h", rect.bottom - rect.top);
   AppendField(out, "controls");
@@ -628,6 +642,11 @@ bool ConsoleView::BusyState(std::string* json) {
 
 InputAnswer ConsoleView::ApplyOfAnotherThread(const FormFields& input) {
   t_otherThreadTimedOut = false;
+  // The window's thread must take a message in time before its window is
+  // driven: a thread that is hung is not waited for.
+  long long number = 0;
+  if (Number(input, "window", &number)) Send(reinterpret_cast<HWND>(static_cast<UINT_PTR>(number)), WM_NULL, 0, 0);
+  if (t_otherThreadTimedOut) return {503, "{\"ok\":false,\"error\":\"the window does not answer\"}"};
   InputAnswer answer = Apply(input);
   if (t_otherThreadTimedOut) return {503, "{\"ok\":false,\"error\":\"the window does not answer\"}"};
   return answer;

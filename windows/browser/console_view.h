@@ -34,7 +34,7 @@ class ConsoleView {
   static constexpr UINT kOtherThreadWaitMs = 5000;
   // How long a question asked off the thread of the windows waits for the
   // page's answer before it counts as cancelled (ms on the clock).
-  static constexpr DWORD kQuestionWaitMs = 10 * 60 * 1000;
+  static constexpr DWORD kQuestionWaitMs = 5 * 60 * 1000;
 
   // Made on the thread of the windows; while it lives, the questions the
   // system asks (message boxes, the folder browser and the file dialogs) go

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -657,6 +659,65 @@ TEST_F(BrowserConsoleTest, WhileTheConsoleWorksTheDialogsOfOtherThreadsAreShownA
     EXPECT_NE(state.find("\"dialogs\":[]"), std::string::npos) << state;
     EXPECT_TRUE(shown_elsewhere);
   });
+}
+
+TEST_F(BrowserConsoleTest, AThreadThatTakesNoMessagesIsNotWaitedForAndIsAnswered503) {
+  // A dialog whose thread then hangs (it takes no more messages), while the
+  // thread of the windows, this one, is not taking messages either.
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  std::atomic<HWND> dialog{nullptr};
+  std::thread hung([&] {
+    HWND made =
+        CreateDialogParamW(ServiceDialogResources(), MAKEINTRESOURCEW(kControlsDialog), nullptr, ControlsProc, 0);
+    ShowWindow(made, SW_SHOW);
+    dialog = made;
+    std::unique_lock<std::mutex> lock(mutex);
+    released.wait(lock, [&] { return release; });
+    DestroyWindow(made);
+  });
+  while (dialog == nullptr) std::this_thread::yield();
+  // The waits for a thread count on the clock; here it moves as a real
+  // clock would.
+  std::atomic<bool> done{false};
+  std::thread ticking([&] {
+    while (!done) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      Sleep(10);
+    }
+  });
+  const ULONGLONG start = platform::CurrentClock().MonotonicMs();
+  EXPECT_EQ(Get("/state").status, 503) << "the busy state cannot show the hung dialog";
+  const std::string window = std::to_string(reinterpret_cast<UINT_PTR>(dialog.load()));
+  const Reply closed = Post("do=close&window=" + window);
+  EXPECT_EQ(closed.status, 503) << closed.body;
+  // Bounded: the pump's wait and one wait for the hung thread per request,
+  // far below the window system's own bound of one send.
+  EXPECT_LT(platform::CurrentClock().MonotonicMs() - start, platform::kSendMessageWaitMs);
+  done = true;
+  ticking.join();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    release = true;
+  }
+  released.notify_all();
+  hung.join();
+  platform::automation::RunUntilIdle();
+}
+
+TEST_F(BrowserConsoleTest, AQuestionOfAnotherThreadThatNoOneAnswersIsCancelled) {
+  platform::PickerRequest request;
+  request.kind = platform::PickerKind::Question;
+  request.text = u"Go on?";
+  std::u16string chosen = u"x";
+  BOOL answer = TRUE;
+  const ULONGLONG start = platform::CurrentClock().MonotonicMs();
+  std::thread asker([&] { answer = platform::AskPicker(request, chosen); });
+  asker.join();
+  EXPECT_FALSE(answer);
+  EXPECT_TRUE(chosen.empty());
+  EXPECT_GE(platform::CurrentClock().MonotonicMs() - start, ConsoleView::kQuestionWaitMs);
 }
 
 TEST(UiPumpTest, WorkWaitsForTheThreadOfTheWindowsAndRunsInItsLoop) {
