@@ -743,15 +743,6 @@ CVOKMMCNode* CVOKMMCConsoleInterface::FindNodeOfWindowClass(CVOKMMCNode* start, 
   return nullptr;
 }
 
-CVOKMMCNode* CVOKMMCConsoleInterface::FindResultNodeByKey(const std::vector<CVOKMMCNode*>& nodes,
-                                                          const CVOKObject* key) {
-  for (CVOKMMCNode* node : nodes) {
-    CVOKInfoBlock* block = node->GetInfoBlock();
-    if (block != nullptr && block->IsUniqueKeyEqual(key)) return node;
-  }
-  return nullptr;
-}
-
 // --- The concrete console ----------------------------------------------------------------------
 
 CVOKMMCConsole::CVOKMMCConsole(DWORD rootWindowClassId, const GUID& snapinGuid, const GUID& secondGuid,

@@ -100,8 +100,6 @@ class CVOKMMCConsoleInterface : public CVOKMMCNode,
   // Breadth-first over scope children from the start node (included): the
   // first node whose window is of the class.
   CVOKMMCNode* FindNodeOfWindowClass(CVOKMMCNode* start, const CRuntimeClass* windowClass);
-  // The first node of the list whose info block has the key.
-  static CVOKMMCNode* FindResultNodeByKey(const std::vector<CVOKMMCNode*>& nodes, const CVOKObject* key);
 
   // The node of a cookie (0: the root); null when unknown.
   CVOKMMCNode* NodeOfCookie(MMC_COOKIE cookie);

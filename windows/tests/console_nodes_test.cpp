@@ -463,6 +463,27 @@ TEST_F(ConsoleNodesTest, DataObjectsAnswerTheConsoleFormats) {
   GlobalFree(block);
 }
 
+TEST_F(ConsoleNodesTest, ResultNodesAreFoundByKeyIgnoringCaseAndEachOnce) {
+  CTestFolderBlock folder;
+  CVOKArrayMMCNode nodes;
+  for (const char16_t* name : {u"Alpha", u"beta", u"Alpha", u"Gamma"}) {
+    nodes.AddNew()->SetInfoBlock(folder.AddRow(name, u"Stopped"));
+  }
+  nodes.AddNew();  // a node without a block has no key
+  CVOKMMCResultNodesByKey byKey(nodes);
+  const CVOKString alpha(u"ALPHA");
+  const CVOKString beta(u"Beta");
+  const CVOKString delta(u"Delta");
+  EXPECT_EQ(byKey.Take(&alpha), nodes.GetAt(0));
+  EXPECT_EQ(byKey.Take(&alpha), nodes.GetAt(2)) << "the second row of the same key";
+  EXPECT_EQ(byKey.Take(&alpha), nullptr);
+  EXPECT_EQ(byKey.Take(&beta), nodes.GetAt(1));
+  EXPECT_EQ(byKey.Take(&delta), nullptr);
+  EXPECT_EQ(byKey.Take(nullptr), nullptr);
+  EXPECT_EQ(byKey.Remaining(), (std::vector<CVOKMMCNode*>{nodes.GetAt(3), nodes.GetAt(4)}));
+  for (INT i = 0; i < nodes.GetCount(); ++i) nodes.GetAt(i)->SetInfoBlock(nullptr);
+}
+
 TEST_F(ConsoleNodesTest, TheHelpFolderIsTheTextOfEachKindDownTheChain) {
   Load();
   const HSCOPEITEM west = m_host.Find({u"Servers of West"});
