@@ -162,8 +162,10 @@ class CVOKMMCConsoleInterface : public CVOKMMCNode,
   HBITMAP m_stripBitmaps[2] = {nullptr, nullptr};
   CVOKMMCNode* m_shownNode = nullptr;
   HWND m_mergeWindow = nullptr;
-  // The maps and the data-object list are reached from the refresh threads
-  // too; the lock is never held while the console or a window is called.
+  // The node tree is changed on the console's thread alone (the refresh
+  // threads hand their reads over through the merge window); the lock still
+  // guards the maps and the data-object list for any caller, and is never
+  // held while the console or a window is called.
   mutable std::recursive_mutex m_mapsLock;
 };
 
