@@ -50,16 +50,17 @@ def main():
                     url = line.strip()
             base, token = url.split("/?token=")
             port = base.rsplit(":", 1)[1]
-            cookie = {"Cookie": "qk_console_%s=%s" % (port, token)}
+            header = {"X-Console-Token": token}
             assert request(base + "/state")[0] == 403
-            status, state = request(base + "/state", headers=cookie)
+            assert request(base + "/state", headers={"Cookie": "qk_console_%s=%s" % (port, token)})[0] == 403
+            status, state = request(base + "/state", headers=header)
             assert status == 200, (status, state)
             assert '"loaded":true,"tree":{"id":1,"text":"Mail Steward"' in state, state
             form = {"Content-Type": "application/x-www-form-urlencoded"}
             status, answer = request(base + "/input", b"do=expand&item=1",
-                                     dict(cookie, Origin="http://evil.example", **form))
+                                     dict(header, Origin="http://evil.example", **form))
             assert status == 403, (status, answer)
-            status, answer = request(base + "/input", b"do=expand&item=1", dict(cookie, **form))
+            status, answer = request(base + "/input", b"do=expand&item=1", dict(header, **form))
             assert (status, answer) == (200, '{"ok":true}'), (status, answer)
         finally:
             console.send_signal(signal.SIGTERM)

@@ -21,9 +21,9 @@ BrowserConsole::BrowserConsole(platform::mmc::ConsoleHost& host, WebServerOption
                               ConsoleView* view = &m_view;
                               if (!m_pump.Run([view, result] { *result = view->State(); }, kWaitMs)) {
                                 // The thread of the windows is at work: what other
-                                // threads show (a working window) is still shown.
-                                *json = view->BusyState();
-                                return true;
+                                // threads show (a working window) is still shown,
+                                // unless their threads do not answer either (503).
+                                return view->BusyState(json);
                               }
                               *json = std::move(*result);
                               return true;
@@ -33,7 +33,7 @@ BrowserConsole::BrowserConsole(platform::mmc::ConsoleHost& host, WebServerOption
                               if (view->OfAnotherThread(input)) {
                                 // A dialog of another thread is driven through that
                                 // thread's messages, whatever this one is doing.
-                                InputAnswer answer = view->Apply(input);
+                                InputAnswer answer = view->ApplyOfAnotherThread(input);
                                 *json = std::move(answer.json);
                                 return answer.status;
                               }
@@ -67,7 +67,6 @@ int RunBrowserConsole(IUnknown* snapin, const WebServerOptions& options) {
     std::fprintf(stderr, "The console cannot load its snap-in (error 0x%08X).\n", static_cast<unsigned>(loaded));
     return 1;
   }
-  int code = 0;
   {
     BrowserConsole console(host, options);
     std::string error;
@@ -97,7 +96,7 @@ int RunBrowserConsole(IUnknown* snapin, const WebServerOptions& options) {
     console.Stop();
   }
   host.Unload();
-  return code;
+  return 0;
 }
 
 }  // namespace browser

@@ -16,6 +16,8 @@
 #include "platform/ui/listbox.h"
 #include "platform/ui/pickers.h"
 #include "platform/win32/ascii.h"
+#include "platform/win32/clock_wait.h"
+#include "platform/win32/errors.h"
 #include "platform/win32/threads.h"
 #include "platform/win32/utf8.h"
 
@@ -62,6 +64,39 @@ void FieldBool(std::string& out, const char* name, bool value) {
   out += value ? "true" : "false";
 }
 
+// Set on the calling thread when a message to another thread's window ran
+// out of time.
+thread_local bool t_otherThreadTimedOut = false;
+
+// Sends the message; to a window of another thread with a bounded wait
+// (that thread may be busy or hung), answering 0 when it runs out.
+LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
+    return SendMessageW(window, message, wParam, lParam);
+  }
+  // Once one thread did not answer, the rest of the answer is given
+  // without waiting again.
+  if (t_otherThreadTimedOut) return 0;
+  DWORD_PTR result = 0;
+  if (SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, ConsoleView::kOtherThreadWaitMs,
+                          &result) == 0) {
+    if (GetLastError() == ERROR_TIMEOUT) t_otherThreadTimedOut = true;
+    return 0;
+  }
+  return static_cast<LRESULT>(result);
+}
+
+// A window's text, asked for with bounded sends.
+std::u16string WindowText(HWND window) {
+  const LRESULT length = Send(window, WM_GETTEXTLENGTH, 0, 0);
+  if (length <= 0) return {};
+  std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
+  const LRESULT copied =
+      Send(window, WM_GETTEXT, static_cast<WPARAM>(length + 1), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<std::size_t>(std::clamp<LRESULT>(copied, 0, length)));
+  return text;
+}
+
 long long IdOf(const void* handle) { return static_cast<long long>(reinterpret_cast<UINT_PTR>(handle)); }
 
 std::u16string ClassOf(HWND window) {
@@ -98,10 +133,10 @@ HWND OpenDialogOf(HWND window) {
 }
 
 std::u16string ItemText(UINT message, HWND control, WPARAM index, UINT length_message) {
-  const LRESULT length = SendMessageW(control, length_message, index, 0);
+  const LRESULT length = Send(control, length_message, index, 0);
   if (length < 0) return {};
   std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
-  SendMessageW(control, message, index, reinterpret_cast<LPARAM>(text.data()));
+  Send(control, message, index, reinterpret_cast<LPARAM>(text.data()));
   text.resize(std::char_traits<char16_t>::length(text.c_str()));
   return text;
 }
@@ -116,14 +151,14 @@ void AppendListView(std::string& out, HWND list) {
     column.mask = LVCF_TEXT;
     column.pszText = text;
     column.cchTextMax = 260;
-    if (SendMessageW(list, LVM_GETCOLUMNW, static_cast<WPARAM>(columns), reinterpret_cast<LPARAM>(&column)) == 0) break;
+    if (Send(list, LVM_GETCOLUMNW, static_cast<WPARAM>(columns), reinterpret_cast<LPARAM>(&column)) == 0) break;
     if (columns > 0) out.push_back(',');
     AppendJsonString(out, std::u16string_view(text));
   }
   out.push_back(']');
-  const bool boxes = (SendMessageW(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_CHECKBOXES) != 0;
+  const bool boxes = (Send(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_CHECKBOXES) != 0;
   FieldBool(out, "checkboxes", boxes);
-  const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  const int count = static_cast<int>(Send(list, LVM_GETITEMCOUNT, 0, 0));
   FieldBool(out, "more", count > ConsoleView::kMaxEntries);
   AppendField(out, "rows");
   out.push_back('[');
@@ -136,13 +171,13 @@ void AppendListView(std::string& out, HWND list) {
       item.iSubItem = column;
       item.pszText = text;
       item.cchTextMax = 1024;
-      SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+      Send(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
       if (column > 0) out.push_back(',');
       AppendJsonString(out, std::u16string_view(text));
     }
     out.push_back(']');
-    const UINT state = static_cast<UINT>(
-        SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED | LVIS_STATEIMAGEMASK));
+    const UINT state =
+        static_cast<UINT>(Send(list, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED | LVIS_STATEIMAGEMASK));
     FieldBool(out, "selected", (state & LVIS_SELECTED) != 0);
     if (boxes) FieldBool(out, "checked", ((state & LVIS_STATEIMAGEMASK) >> 12) == 2);
     out.push_back('}');
@@ -151,7 +186,7 @@ void AppendListView(std::string& out, HWND list) {
 }
 
 HTREEITEM TreeNext(HWND tree, WPARAM code, HTREEITEM item) {
-  return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
+  return reinterpret_cast<HTREEITEM>(Send(tree, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
 }
 
 void AppendTreeItems(std::string& out, HWND tree, HTREEITEM first, bool boxes, int* budget) {
@@ -166,7 +201,7 @@ void AppendTreeItems(std::string& out, HWND tree, HTREEITEM first, bool boxes, i
     data.stateMask = 0xFFFF;
     data.pszText = text;
     data.cchTextMax = 1024;
-    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data));
+    Send(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data));
     if (any) out.push_back(',');
     any = true;
     out.push_back('{');
@@ -214,7 +249,7 @@ void AppendControl(std::string& out, HWND dialog, HWND control) {
   bool enabled = true;
   for (HWND at = control; at != nullptr && at != dialog; at = GetParent(at)) enabled = enabled && IsWindowEnabled(at);
   FieldBool(out, "enabled", enabled);
-  const std::u16string text = platform::automation::TextOf(control);
+  const std::u16string text = WindowText(control);
   if (IsClass(cls, kButtonClassName)) {
     const DWORD kind = static_cast<DWORD>(style) & BS_TYPEMASK;
     const char16_t* name = u"push";
@@ -224,19 +259,20 @@ void AppendControl(std::string& out, HWND dialog, HWND control) {
     Field(out, "kind", name);
     Field(out, "text", text);
     FieldBool(out, "default", kind == BS_DEFPUSHBUTTON);
-    Field(out, "checked", static_cast<long long>(SendMessageW(control, BM_GETCHECK, 0, 0)));
+    Field(out, "checked", static_cast<long long>(Send(control, BM_GETCHECK, 0, 0)));
   } else if (IsClass(cls, kEditClassName) || IsClass(cls, kRichEditClassName)) {
     Field(out, "kind", u"edit");
     // A password is never sent: the page shows only that there is one.
     const bool password = (style & ES_PASSWORD) != 0;
     FieldBool(out, "password", password);
     Field(out, "text", password ? std::u16string() : text);
-    if (password) Field(out, "length", static_cast<long long>(text.size()));
+    // Not even its length: only whether one is there.
+    if (password) FieldBool(out, "filled", !text.empty());
     FieldBool(out, "multiline", (style & ES_MULTILINE) != 0);
     FieldBool(out, "readonly", (style & ES_READONLY) != 0);
   } else if (IsClass(cls, kListBoxClassName)) {
     Field(out, "kind", u"listbox");
-    const int count = static_cast<int>(SendMessageW(control, LB_GETCOUNT, 0, 0));
+    const int count = static_cast<int>(Send(control, LB_GETCOUNT, 0, 0));
     FieldBool(out, "more", count > ConsoleView::kMaxEntries);
     AppendField(out, "items");
     out.push_back('[');
@@ -244,7 +280,7 @@ void AppendControl(std::string& out, HWND dialog, HWND control) {
       if (i > 0) out.push_back(',');
       out += "{\"text\":";
       AppendJsonString(out, ItemText(LB_GETTEXT, control, static_cast<WPARAM>(i), LB_GETTEXTLEN));
-      FieldBool(out, "selected", SendMessageW(control, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0);
+      FieldBool(out, "selected", Send(control, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0);
       out.push_back('}');
     }
     out.push_back(']');
@@ -252,8 +288,8 @@ void AppendControl(std::string& out, HWND dialog, HWND control) {
     Field(out, "kind", u"combo");
     Field(out, "text", text);
     FieldBool(out, "editable", (style & 3) != CBS_DROPDOWNLIST);
-    Field(out, "selected", static_cast<long long>(SendMessageW(control, CB_GETCURSEL, 0, 0)));
-    const int count = static_cast<int>(SendMessageW(control, CB_GETCOUNT, 0, 0));
+    Field(out, "selected", static_cast<long long>(Send(control, CB_GETCURSEL, 0, 0)));
+    const int count = static_cast<int>(Send(control, CB_GETCOUNT, 0, 0));
     AppendField(out, "items");
     out.push_back('[');
     for (int i = 0; i < std::min(count, ConsoleView::kMaxEntries); ++i) {
@@ -274,8 +310,8 @@ void AppendControl(std::string& out, HWND dialog, HWND control) {
     FieldBool(out, "more", budget == 0);
   } else if (IsClass(cls, kTabControlClassName)) {
     Field(out, "kind", u"tab");
-    Field(out, "selected", static_cast<long long>(SendMessageW(control, TCM_GETCURSEL, 0, 0)));
-    const int count = static_cast<int>(SendMessageW(control, TCM_GETITEMCOUNT, 0, 0));
+    Field(out, "selected", static_cast<long long>(Send(control, TCM_GETCURSEL, 0, 0)));
+    const int count = static_cast<int>(Send(control, TCM_GETITEMCOUNT, 0, 0));
     AppendField(out, "items");
     out.push_back('[');
     for (int i = 0; i < std::min(count, 64); ++i) {
@@ -284,21 +320,21 @@ void AppendControl(std::string& out, HWND dialog, HWND control) {
       item.mask = TCIF_TEXT;
       item.pszText = label;
       item.cchTextMax = 260;
-      SendMessageW(control, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+      Send(control, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
       if (i > 0) out.push_back(',');
       AppendJsonString(out, std::u16string_view(label));
     }
     out.push_back(']');
   } else if (IsClass(cls, kProgressClassName)) {
     Field(out, "kind", u"progress");
-    Field(out, "pos", static_cast<long long>(SendMessageW(control, PBM_GETPOS, 0, 0)));
-    Field(out, "min", static_cast<long long>(SendMessageW(control, PBM_GETRANGE, TRUE, 0)));
-    Field(out, "max", static_cast<long long>(SendMessageW(control, PBM_GETRANGE, FALSE, 0)));
+    Field(out, "pos", static_cast<long long>(Send(control, PBM_GETPOS, 0, 0)));
+    Field(out, "min", static_cast<long long>(Send(control, PBM_GETRANGE, TRUE, 0)));
+    Field(out, "max", static_cast<long long>(Send(control, PBM_GETRANGE, FALSE, 0)));
   } else if (IsClass(cls, kTrackbarClassName)) {
     Field(out, "kind", u"progress");
-    Field(out, "pos", static_cast<long long>(SendMessageW(control, TBM_GETPOS, 0, 0)));
-    Field(out, "min", static_cast<long long>(SendMessageW(control, TBM_GETRANGEMIN, 0, 0)));
-    Field(out, "max", static_cast<long long>(SendMessageW(control, TBM_GETRANGEMAX, 0, 0)));
+    Field(out, "pos", static_cast<long long>(Send(control, TBM_GETPOS, 0, 0)));
+    Field(out, "min", static_cast<long long>(Send(control, TBM_GETRANGEMIN, 0, 0)));
+    Field(out, "max", static_cast<long long>(Send(control, TBM_GETRANGEMAX, 0, 0)));
   } else {
     Field(out, "kind", IsClass(cls, kStaticClassName) ? u"static" : u"other");
     Field(out, "text", text);
@@ -316,7 +352,7 @@ void AppendDialog(std::string& out, HWND dialog) {
   GetWindowRect(dialog, &rect);
   out.push_back('{');
   Field(out, "id", IdOf(dialog));
-  Field(out, "title", platform::automation::TextOf(dialog));
+  Field(out, "title", WindowText(dialog));
   Field(out, "w", rect.right - rect.left);
   Field(out, "h", rect.bottom - rect.top);
   AppendField(out, "controls");
@@ -439,8 +475,10 @@ BOOL ConsoleView::Ask(const platform::PickerRequest& request, std::u16string& ch
     LoopContext context{&m_mutex, &question->answered, &m_ending};
     platform::RunModalLoop(nullptr, QuestionDone, &context);
   } else {
+    // A question no one answers is cancelled after a while, so the asking
+    // thread does not wait for ever.
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_answered.wait(lock, [&] { return question->answered || m_ending; });
+    platform::WaitOnClock(m_answered, lock, kQuestionWaitMs, [&] { return question->answered || m_ending; });
   }
   std::lock_guard<std::mutex> lock(m_mutex);
   std::erase(m_questions, question);
@@ -592,11 +630,26 @@ void ConsoleView::AppendDialogs(std::string& out, DWORD except_thread) {
   out += "]";
 }
 
-std::string ConsoleView::BusyState() {
+bool ConsoleView::BusyState(std::string* json) {
+  t_otherThreadTimedOut = false;
   std::string out = "{\"console\":{\"busy\":true},\"question\":null";
   AppendDialogs(out, m_thread);
   out += "}";
-  return out;
+  if (t_otherThreadTimedOut) return false;
+  *json = std::move(out);
+  return true;
+}
+
+InputAnswer ConsoleView::ApplyOfAnotherThread(const FormFields& input) {
+  t_otherThreadTimedOut = false;
+  // The window's thread must take a message in time before its window is
+  // driven: a thread that is hung is not waited for.
+  long long number = 0;
+  if (Number(input, "window", &number)) Send(reinterpret_cast<HWND>(static_cast<UINT_PTR>(number)), WM_NULL, 0, 0);
+  if (t_otherThreadTimedOut) return {503, "{\"ok\":false,\"error\":\"the window does not answer\"}"};
+  InputAnswer answer = Apply(input);
+  if (t_otherThreadTimedOut) return {503, "{\"ok\":false,\"error\":\"the window does not answer\"}"};
+  return answer;
 }
 
 bool ConsoleView::OfAnotherThread(const FormFields& input) const {
@@ -719,7 +772,7 @@ InputAnswer ConsoleView::ApplyDialog(const std::string& action, const FormFields
       return Bad("the control takes no text");
     }
     if (!IsWindowEnabled(window)) return Done(false);
-    SendMessageW(window, EM_SETSEL, 0, -1);
+    Send(window, EM_SETSEL, 0, -1);
     if (!automation::Type(window, u"\b")) return Done(false);
     return Done(automation::Type(window, typed));
   }

@@ -29,6 +29,12 @@ class ConsoleView {
   // Rows, list lines, tree items and combo entries shown of one control or
   // pane at most; the state says when more were left out.
   static constexpr int kMaxEntries = 2000;
+  // How long a message to a window of another thread than the caller's
+  // waits for that thread to take it (ms on the clock).
+  static constexpr UINT kOtherThreadWaitMs = 5000;
+  // How long a question asked off the thread of the windows waits for the
+  // page's answer before it counts as cancelled (ms on the clock).
+  static constexpr DWORD kQuestionWaitMs = 5 * 60 * 1000;
 
   // Made on the thread of the windows; while it lives, the questions the
   // system asks (message boxes, the folder browser and the file dialogs) go
@@ -54,18 +60,23 @@ class ConsoleView {
 
   // The state while the thread of the windows is at work and cannot answer:
   // the console marked busy, and the dialogs of the other threads (a working
-  // window shown from a thread of its own). Read on any thread.
-  std::string BusyState();
+  // window shown from a thread of its own). Read on any thread; false when
+  // a dialog's thread did not answer in time.
+  bool BusyState(std::string* json);
   // True when the input names a window of another thread than the thread of
-  // the windows: Apply may then run on any thread, since it reaches that
-  // window through its own thread's messages.
+  // the windows: ApplyOfAnotherThread then carries it out on any thread,
+  // since it reaches that window through its own thread's messages.
   bool OfAnotherThread(const FormFields& input) const;
+  // Apply for such input; 503 when the window's thread did not take a
+  // message in time.
+  InputAnswer ApplyOfAnotherThread(const FormFields& input);
 
   // Asks the page and waits for its answer: on the thread of the windows
   // inside a message loop (so the page's requests go on being served), on
-  // another thread until the answer comes. TRUE for OK or yes, with the
-  // path given for a picker; FALSE for cancel or no, and when the view ends
-  // or the loop is asked to quit first.
+  // another thread until the answer comes, kQuestionWaitMs at most. TRUE
+  // for OK or yes, with the path given for a picker; FALSE for cancel or no,
+  // and when the view ends, the loop is asked to quit or the wait runs out
+  // first.
   BOOL Ask(const platform::PickerRequest& request, std::u16string& chosen);
   // Ends every open question with cancel (before the view goes).
   void CancelQuestions();

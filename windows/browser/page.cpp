@@ -8,9 +8,10 @@ constexpr std::string_view kHtml = R"PAGE(<!DOCTYPE html>
 <html lang="en">
 <head>
 <meta charset="utf-8">
+<meta name="console-token" content="@TOKEN@">
 <title>Mail Steward console</title>
-<link rel="stylesheet" href="/app.css">
-<script src="/app.js" defer></script>
+<link rel="stylesheet" href="/app.css?token=@TOKEN@">
+<script src="/app.js?token=@TOKEN@" defer></script>
 </head>
 <body>
 <header id="bar"><span id="product">Mail Steward console</span><span id="status"></span></header>
@@ -79,6 +80,11 @@ table.rows tr.selected td { background: #2b6cb0; color: #fff; }
 
 constexpr std::string_view kScript = R"PAGE('use strict';
 (function () {
+  // The token comes with the page and goes with every request in a header
+  // (a cookie would reach this computer's other consoles too); the address
+  // that carried it is cleared.
+  const token = document.querySelector('meta[name="console-token"]').content;
+  history.replaceState(null, '', '/');
   let lastText = '';
   let state = null;
   const dirty = {};        // edits typed into and not yet sent, by control
@@ -104,7 +110,8 @@ constexpr std::string_view kScript = R"PAGE('use strict';
     busy++;
     try {
       const body = new URLSearchParams(fields);
-      const reply = await fetch('/input', { method: 'POST', body: body, credentials: 'same-origin' });
+      const reply = await fetch('/input', { method: 'POST', body: body, credentials: 'omit',
+                                             headers: { 'X-Console-Token': token } });
       const answer = await reply.json().catch(function () { return {}; });
       if (!reply.ok && reply.status !== 202) status(answer.error || ('refused: ' + reply.status));
       return answer;
@@ -118,7 +125,8 @@ constexpr std::string_view kScript = R"PAGE('use strict';
 
   async function refresh() {
     try {
-      const reply = await fetch('/state', { credentials: 'same-origin', cache: 'no-store' });
+      const reply = await fetch('/state', { credentials: 'omit', cache: 'no-store',
+                                             headers: { 'X-Console-Token': token } });
       if (!reply.ok) { status(reply.status === 503 ? 'working...' : 'state: ' + reply.status); return; }
       const text = await reply.text();
       status('');
@@ -242,7 +250,7 @@ constexpr std::string_view kScript = R"PAGE('use strict';
       input.type = control.password ? 'password' : 'text';
     }
     input.value = dirty[control.id] !== undefined ? dirty[control.id] : control.text;
-    if (control.password && dirty[control.id] === undefined) input.placeholder = '\u2022'.repeat(control.length || 0);
+    if (control.password && dirty[control.id] === undefined) input.placeholder = control.filled ? '\u2022'.repeat(8) : '';
     input.readOnly = control.readonly;
     input.addEventListener('input', function () { dirty[control.id] = input.value; });
     input.addEventListener('change', function () { if (dirty[control.id] !== undefined) sendText(control, input.value); });
@@ -505,7 +513,14 @@ constexpr std::string_view kScript = R"PAGE('use strict';
 
 }  // namespace
 
-std::string_view PageHtml() { return kHtml; }
+std::string PageHtml(std::string_view token) {
+  std::string page(kHtml);
+  const std::string_view mark = "@TOKEN@";
+  for (std::size_t at = page.find(mark); at != std::string::npos; at = page.find(mark, at + token.size())) {
+    page.replace(at, mark.size(), token);
+  }
+  return page;
+}
 std::string_view PageScript() { return kScript; }
 std::string_view PageStyle() { return kStyle; }
 

@@ -3,15 +3,18 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
-#include <sodium.h>
 
 #include <cstring>
 
+#include "platform/win32/random.h"
 #include "windows/browser/page.h"
 
 namespace browser {
 
 namespace {
+
+// The request header that carries the token.
+constexpr const char* kTokenHeader = "X-Console-Token";
 
 constexpr const char* kSecurityPolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; connect-src 'self'; "
@@ -44,11 +47,12 @@ struct WebServer::State {
   std::uint16_t port = 0;
   std::string token;
 
-  std::string CookieName() const { return "qk_console_" + std::to_string(port); }
-
   bool TokenMatches(const char* given) const {
     if (given == nullptr || token.empty() || std::strlen(given) != token.size()) return false;
-    return sodium_memcmp(given, token.data(), token.size()) == 0;
+    // Compared in constant time: every byte is looked at.
+    unsigned char differ = 0;
+    for (std::size_t i = 0; i < token.size(); ++i) differ |= static_cast<unsigned char>(given[i] ^ token[i]);
+    return differ == 0;
   }
 
   bool HostAllowed(const char* host) const {
@@ -58,8 +62,7 @@ struct WebServer::State {
     return given == "127.0.0.1" + port_text || EqualsNoCase(given, "localhost" + port_text);
   }
 
-  MHD_Result Answer(MHD_Connection* connection, unsigned status, std::string_view body, const char* type,
-                    const char* cookie = nullptr, const char* location = nullptr) const {
+  MHD_Result Answer(MHD_Connection* connection, unsigned status, std::string_view body, const char* type) const {
     MHD_Response* response =
         MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
     if (response == nullptr) return MHD_NO;
@@ -71,8 +74,6 @@ struct WebServer::State {
     MHD_add_response_header(response, "Cross-Origin-Opener-Policy", "same-origin");
     MHD_add_response_header(response, "Cross-Origin-Resource-Policy", "same-origin");
     MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
-    if (cookie != nullptr) MHD_add_response_header(response, MHD_HTTP_HEADER_SET_COOKIE, cookie);
-    if (location != nullptr) MHD_add_response_header(response, MHD_HTTP_HEADER_LOCATION, location);
     const MHD_Result queued = MHD_queue_response(connection, status, response);
     MHD_destroy_response(response);
     return queued;
@@ -86,31 +87,33 @@ struct WebServer::State {
   }
 
   // The checks of a request's head; 0 when it is admitted, else the status
-  // it is refused with. A page request with the token in its address is
-  // admitted too (*from_address set).
-  unsigned CheckHead(MHD_Connection* connection, std::string_view url, std::string_view method,
-                     bool* from_address) const {
-    *from_address = false;
+  // it is refused with. The token comes in the request header the page's
+  // script sets; the page and its script and style, which the browser asks
+  // for by their addresses, may carry it in the address instead.
+  unsigned CheckHead(MHD_Connection* connection, std::string_view url, std::string_view method) const {
     if (!HostAllowed(MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST))) return 403;
-    const bool token_cookie =
-        TokenMatches(MHD_lookup_connection_value(connection, MHD_COOKIE_KIND, CookieName().c_str()));
-    if (!token_cookie) {
-      if (url == "/" && (method == MHD_HTTP_METHOD_GET || method == MHD_HTTP_METHOD_HEAD) &&
-          TokenMatches(MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "token"))) {
-        *from_address = true;
+    // Nothing is served to another site, nor to another port of this
+    // computer (the same site, in a browser's eyes).
+    const char* site = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Sec-Fetch-Site");
+    if (site != nullptr && (std::string_view(site) == "cross-site" || std::string_view(site) == "same-site")) {
+      return 403;
+    }
+    const bool input = url == "/input";
+    const bool file = url == "/" || url == "/app.js" || url == "/app.css";
+    const bool reading = method == MHD_HTTP_METHOD_GET || method == MHD_HTTP_METHOD_HEAD;
+    const bool token_header = TokenMatches(MHD_lookup_connection_value(connection, MHD_HEADER_KIND, kTokenHeader));
+    if (!token_header) {
+      if (file && reading && TokenMatches(MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "token"))) {
         return 0;
       }
       return 403;
     }
-    const bool input = url == "/input";
-    const bool page = url == "/" || url == "/app.js" || url == "/app.css" || url == "/state";
+    const bool page = file || url == "/state";
     if (!input && !page) return 404;
     if (input != (method == MHD_HTTP_METHOD_POST)) return 405;
-    if (page && method != MHD_HTTP_METHOD_GET && method != MHD_HTTP_METHOD_HEAD) return 405;
+    if (page && !reading) return 405;
     if (!input) return 0;
-    // Input only from the page itself: a browser names the page's origin,
-    // and a cross-site request is refused even with the cookie.
-    const char* site = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Sec-Fetch-Site");
+    // Input only from the page itself: a browser names the page's origin.
     if (site != nullptr && std::string_view(site) != "same-origin") return 403;
     const char* origin = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Origin");
     if (origin != nullptr) {
@@ -130,7 +133,7 @@ struct WebServer::State {
   // Answers an admitted request: the page's files, the state, or an input
   // (the only POST).
   MHD_Result Serve(MHD_Connection* connection, std::string_view url, Request* request) {
-    if (url == "/") return Answer(connection, MHD_HTTP_OK, PageHtml(), "text/html; charset=utf-8");
+    if (url == "/") return Answer(connection, MHD_HTTP_OK, PageHtml(token), "text/html; charset=utf-8");
     if (url == "/app.js") return Answer(connection, MHD_HTTP_OK, PageScript(), "text/javascript; charset=utf-8");
     if (url == "/app.css") return Answer(connection, MHD_HTTP_OK, PageStyle(), "text/css; charset=utf-8");
     if (url == "/state") {
@@ -159,8 +162,7 @@ MHD_Result HandleRequest(void* cls, MHD_Connection* connection, const char* url,
   }
   if (!request->checked) {
     request->checked = true;
-    bool from_address = false;
-    const unsigned refused = state->CheckHead(connection, url, method, &from_address);
+    const unsigned refused = state->CheckHead(connection, url, method);
     if (refused != 0) {
       const char* why = refused == 403   ? "forbidden"
                         : refused == 404 ? "not found"
@@ -169,12 +171,6 @@ MHD_Result HandleRequest(void* cls, MHD_Connection* connection, const char* url,
                         : refused == 415 ? "a form is expected"
                                          : "length required";
       return state->Refuse(connection, refused, why);
-    }
-    if (from_address) {
-      // The token moves from the address into the cookie, and the page is
-      // opened again at the bare address.
-      const std::string cookie = state->CookieName() + "=" + state->token + "; Path=/; HttpOnly; SameSite=Strict";
-      return state->Answer(connection, 303, "", "text/plain", cookie.c_str(), "/");
     }
     if (std::string_view(method) == MHD_HTTP_METHOD_POST) return MHD_YES;  // the body follows
   }
@@ -207,14 +203,17 @@ WebServer::~WebServer() { Stop(); }
 
 bool WebServer::Start(std::string* error) {
   if (m_state->daemon != nullptr) return true;
-  if (sodium_init() < 0) {
-    *error = "the random source cannot be opened";
+  unsigned char bytes[32];
+  if (!platform::FillRandomBytes(bytes, sizeof bytes)) {
+    *error = "the random source cannot be read";
     return false;
   }
-  unsigned char bytes[32];
-  randombytes_buf(bytes, sizeof bytes);
-  char hex[sizeof bytes * 2 + 1];
-  sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (const unsigned char byte : bytes) {
+    hex.push_back(kDigits[byte >> 4]);
+    hex.push_back(kDigits[byte & 15]);
+  }
   m_state->token = hex;
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -242,7 +241,6 @@ void WebServer::Stop() {
 }
 
 std::uint16_t WebServer::Port() const { return m_state->port; }
-std::string WebServer::CookieName() const { return m_state->CookieName(); }
 const std::string& WebServer::Token() const { return m_state->token; }
 std::string WebServer::Url() const {
   return "http://127.0.0.1:" + std::to_string(m_state->port) + "/?token=" + m_state->token;

@@ -1,15 +1,17 @@
 // The loopback web server of the browser view (libmicrohttpd). It listens on
 // 127.0.0.1 only and admits a request only when it carries the random token
-// the server made at its start: once in the address the program prints
-// (answered with a cookie, HttpOnly and SameSite=Strict, and a redirect to
-// the bare address), then in that cookie. It checks the Host header (the
-// loopback address or "localhost" with the server's port), takes input only
-// as a POST of a form from the page's own origin (Origin and Sec-Fetch-Site
-// checked), bounds request bodies and connections, and sends a strict
-// Content-Security-Policy with every answer.
+// the server made at its start: in the address the program prints, which
+// opens the page, and from the page's script in the "X-Console-Token"
+// request header (never a cookie: a browser sends a host's cookies to every
+// port of it, so to any other program listening on this computer). It
+// checks the Host header (the loopback address or "localhost" with the
+// server's port), refuses requests a browser marks as coming from another
+// site or another port, takes input only as a POST of a form from the page's
+// own origin (Origin and Sec-Fetch-Site checked), bounds request bodies and
+// connections, and sends a strict Content-Security-Policy with every answer.
 //
-//   GET  /            the page (with ?token=... the cookie is set first)
-//   GET  /app.js, /app.css
+//   GET  /?token=...  the page (the token in its head for the script)
+//   GET  /app.js?token=..., /app.css?token=...
 //   GET  /state       the state as JSON
 //   POST /input       one input (form fields), answered as JSON
 #pragma once
@@ -44,11 +46,6 @@ struct WebHandlers {
 
 class WebServer {
  public:
-  // The cookie's name: "qk_console_" and the port, since browsers keep one
-  // set of cookies for a host whatever its port, and two consoles of one
-  // computer (two machine roots) must not take each other's place.
-  std::string CookieName() const;
-
   WebServer(WebServerOptions options, WebHandlers handlers);
   // Stops the server.
   ~WebServer();

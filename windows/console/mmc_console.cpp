@@ -10,9 +10,12 @@
 #include "platform/com/create.h"
 #include "platform/ole/taskmem.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/window.h"
+#include "infoblock/errors/error_list.h"
 #include "system/access/registry_access.h"
 #include "system/filesystem/file_system.h"
 #include "system/resources/resources.h"
+#include "windows/console/mmc_refresh.h"
 
 IMPLEMENT_DYNCREATE(CVOKPtrMMCIConsole, CVOKPtrIUnknown)
 IMPLEMENT_DYNCREATE(CVOKPtrMMCIConsole2, CVOKPtrIUnknown)
@@ -25,7 +28,15 @@ IMPLEMENT_DYNAMIC(CVOKMMCConsole, CVOKMMCConsoleInterface)
 namespace {
 
 // A framework code answered by a console call counts as a failure.
-bool ConsoleCallFailed(HRESULT result) { return FAILED(result) || (result >= 16000001 && result <= 16000049); }
+bool ConsoleCallFailed(HRESULT result) { return IsFailedResult(result) != FALSE; }
+
+// The procedure of the console's merge window.
+LRESULT MergeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != CVOKMMCConsoleInterface::kMergeRefreshMessage) return DefWindowProcW(window, message, wParam, lParam);
+  auto* console = reinterpret_cast<CVOKMMCConsoleInterface*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (console != nullptr) console->MergeRefresh(lParam);
+  return 0;
+}
 
 // The text of a named value of a block ("" when it has none).
 CString ValueText(CVOKInfoBlock* block, const char16_t* name, const CString& format = CString()) {
@@ -75,10 +86,15 @@ CVOKMMCConsoleInterface::CVOKMMCConsoleInterface(const GUID& snapinGuid, const G
 }
 
 CVOKMMCConsoleInterface::~CVOKMMCConsoleInterface() {
+  // Merges still queued are dropped with the window.
+  if (m_mergeWindow != nullptr) {
+    SetWindowLongPtrW(m_mergeWindow, GWLP_USERDATA, 0);
+    DestroyWindow(m_mergeWindow);
+  }
   // The nodes go before the maps that name them.
   GetResultChildren().DeleteAll();
   GetScopeChildren().DeleteAll();
-  for (CVOKMMCDataObject* object : m_dataObjects) object->SetNode(nullptr);
+  for (const auto& [unused, object] : m_dataObjects) object->SetNode(nullptr);
   if (CVOKMMCDataObject* own = GetDataObjectHolder().Get()) own->SetNode(nullptr);
 }
 
@@ -144,12 +160,15 @@ HRESULT CVOKMMCConsoleInterface::CreateComponent(IComponent** component) {
 }
 
 HRESULT CVOKMMCConsoleInterface::Destroy() {
-  std::vector<CVOKMMCDataObject*> objects;
+  std::unordered_map<IDataObject*, CVOKMMCDataObject*> objects;
   {
     std::lock_guard<std::recursive_mutex> guard(m_mapsLock);
     objects.swap(m_dataObjects);
   }
-  for (CVOKMMCDataObject* object : objects) object->Release();
+  for (const auto& [unused, object] : objects) {
+    if (CVOKMMCNode* node = object->GetNode()) node->GetDataObjectHolder().Set(nullptr);
+    object->Release();
+  }
   return E_NOTIMPL;
 }
 
@@ -467,26 +486,56 @@ CVOKMMCNode* CVOKMMCConsoleInterface::NodeOfItem(LONG_PTR item) {
 CVOKMMCNode* CVOKMMCConsoleInterface::NodeOfDataObject(IDataObject* object) {
   if (object == nullptr || IS_SPECIAL_DATAOBJECT(object)) return nullptr;
   std::lock_guard<std::recursive_mutex> guard(m_mapsLock);
-  for (CVOKMMCDataObject* data : m_dataObjects) {
-    if (static_cast<IDataObject*>(data) == object) return data->GetNode();
-  }
-  return nullptr;
+  const auto it = m_dataObjects.find(object);
+  return it != m_dataObjects.end() ? it->second->GetNode() : nullptr;
 }
 
 CVOKMMCDataObject* CVOKMMCConsoleInterface::CreateDataObject(CVOKMMCNode* node) {
   auto* object = new CVOKMMCDataObject();
   object->SetNode(node);
   std::lock_guard<std::recursive_mutex> guard(m_mapsLock);
-  m_dataObjects.push_back(object);
+  m_dataObjects.emplace(static_cast<IDataObject*>(object), object);
   return object;
 }
 
-void CVOKMMCConsoleInterface::ForgetNode(CVOKMMCNode* node) {
+INT CVOKMMCConsoleInterface::GetDataObjectCount() const {
   std::lock_guard<std::recursive_mutex> guard(m_mapsLock);
-  m_cookies.RemoveKey(node->GetCookie());
-  CVOKMapPtrToMMCNode& items = node->IsResultNode() ? m_resultItems : m_items;
-  if (items.Lookup(node->GetItemHandle()) == node) items.RemoveKey(node->GetItemHandle());
-  if (m_shownNode == node) m_shownNode = nullptr;
+  return static_cast<INT>(m_dataObjects.size());
+}
+
+void CVOKMMCConsoleInterface::ForgetNode(CVOKMMCNode* node) {
+  CVOKMMCDataObject* object = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> guard(m_mapsLock);
+    m_cookies.RemoveKey(node->GetCookie());
+    CVOKMapPtrToMMCNode& items = node->IsResultNode() ? m_resultItems : m_items;
+    if (items.Lookup(node->GetItemHandle()) == node) items.RemoveKey(node->GetItemHandle());
+    if (m_shownNode == node) m_shownNode = nullptr;
+    // The node's data object answers for no node from now on; the console
+    // lets go of its own reference (the object lives on while the console
+    // host still holds one).
+    object = node->GetDataObjectHolder().Get();
+    node->GetDataObjectHolder().Set(nullptr);
+    if (object != nullptr) {
+      object->SetNode(nullptr);
+      if (m_dataObjects.erase(static_cast<IDataObject*>(object)) == 0) object = nullptr;
+    }
+  }
+  if (object != nullptr) object->Release();
+}
+
+HWND CVOKMMCConsoleInterface::GetMergeWindow() {
+  if (m_mergeWindow == nullptr) {
+    m_mergeWindow = platform::CreateHeadlessWindow(&MergeWindowProc, reinterpret_cast<LONG_PTR>(this));
+  }
+  return m_mergeWindow;
+}
+
+void CVOKMMCConsoleInterface::MergeRefresh(LPARAM cookie) {
+  CVOKMMCNode* node = cookie == GetCookie() ? this : NodeOfCookie(cookie);
+  if (node == nullptr || node->GetWindow() == nullptr) return;
+  auto* action = DYNAMIC_DOWNCAST(CZAVOKMMCNodeAutomaticRefreshConfigFile, node->GetWindow()->GetRefreshAction());
+  if (action != nullptr) action->MergeRead(node);
 }
 
 void CVOKMMCConsoleInterface::OnConsoleHook() {}
@@ -690,15 +739,6 @@ CVOKMMCNode* CVOKMMCConsoleInterface::FindNodeOfWindowClass(CVOKMMCNode* start, 
     queue.pop_front();
     if (node->GetWindow() != nullptr && node->GetWindow()->IsKindOf(windowClass)) return node;
     for (INT i = 0; i < node->GetScopeChildren().GetCount(); ++i) queue.push_back(node->GetScopeChildren().GetAt(i));
-  }
-  return nullptr;
-}
-
-CVOKMMCNode* CVOKMMCConsoleInterface::FindResultNodeByKey(const std::vector<CVOKMMCNode*>& nodes,
-                                                          const CVOKObject* key) {
-  for (CVOKMMCNode* node : nodes) {
-    CVOKInfoBlock* block = node->GetInfoBlock();
-    if (block != nullptr && block->IsUniqueKeyEqual(key)) return node;
   }
   return nullptr;
 }

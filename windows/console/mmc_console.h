@@ -6,9 +6,11 @@
 #pragma once
 
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "core/containers/ptr_iunknown.h"
+#include "platform/ui/messages.h"
 #include "service/app.h"
 #include "windows/console/mmc_data_object.h"
 #include "windows/console/mmc_node.h"
@@ -98,8 +100,6 @@ class CVOKMMCConsoleInterface : public CVOKMMCNode,
   // Breadth-first over scope children from the start node (included): the
   // first node whose window is of the class.
   CVOKMMCNode* FindNodeOfWindowClass(CVOKMMCNode* start, const CRuntimeClass* windowClass);
-  // The first node of the list whose info block has the key.
-  static CVOKMMCNode* FindResultNodeByKey(const std::vector<CVOKMMCNode*>& nodes, const CVOKObject* key);
 
   // The node of a cookie (0: the root); null when unknown.
   CVOKMMCNode* NodeOfCookie(MMC_COOKIE cookie);
@@ -115,7 +115,17 @@ class CVOKMMCConsoleInterface : public CVOKMMCNode,
   void SetShownNode(CVOKMMCNode* node) { m_shownNode = node; }
   const CVOKGUID& GetSnapinGUID() const { return m_snapinGuid; }
   IConsole* GetConsoleInterface() const { return m_console.GetInterface(); }
-  INT GetDataObjectCount() const { return static_cast<INT>(m_dataObjects.size()); }
+  INT GetDataObjectCount() const;
+  // The message by which a refresh action hands what it read to the
+  // console's thread; the parameter is the node's cookie.
+  static constexpr UINT kMergeRefreshMessage = WM_APP + 0x71;
+  // The hidden window of the console's thread that takes the refresh
+  // actions' messages; made on the first call, which must come from the
+  // console's thread. Null when it cannot be made.
+  HWND GetMergeWindow();
+  // On the console's thread: merges what the refresh action of the node of
+  // the cookie read last; nothing when the node is gone.
+  void MergeRefresh(LPARAM cookie);
 
   // A hook after the tree's console calls; nothing by default.
   virtual void OnConsoleHook();
@@ -141,7 +151,8 @@ class CVOKMMCConsoleInterface : public CVOKMMCNode,
   DWORD m_stripSmallId;
   CVOKPtrMMCIConsole m_console;
   CVOKMMCPtrConsoleNameSpace m_nameSpace;
-  std::vector<CVOKMMCDataObject*> m_dataObjects;
+  // The data objects handed out, by the interface the console gives back.
+  std::unordered_map<IDataObject*, CVOKMMCDataObject*> m_dataObjects;
   CVOKMapPtrToMMCNode m_cookies;
   // Scope items and result items by handle; the console numbers the two
   // kinds apart, so one handle may name one of each.
@@ -150,8 +161,11 @@ class CVOKMMCConsoleInterface : public CVOKMMCNode,
   HBITMAP m_folderBitmaps[2] = {nullptr, nullptr};
   HBITMAP m_stripBitmaps[2] = {nullptr, nullptr};
   CVOKMMCNode* m_shownNode = nullptr;
-  // The maps and the data-object list are reached from the refresh threads
-  // too; the lock is never held while the console or a window is called.
+  HWND m_mergeWindow = nullptr;
+  // The node tree is changed on the console's thread alone (the refresh
+  // threads hand their reads over through the merge window); the lock still
+  // guards the maps and the data-object list for any caller, and is never
+  // held while the console or a window is called.
   mutable std::recursive_mutex m_mapsLock;
 };
 

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "infoblock/errors/error_list.h"
 #include "platform/com/global.h"
 #include "platform/ui/clipboard.h"
 #include "windows/console/mmc_console.h"
@@ -15,7 +16,7 @@ std::mutex g_formatsLock;
 VOKMMCClipboardFormats g_formats;
 
 // A framework code answered by a platform call counts as a failure.
-bool StreamCallFailed(HRESULT result) { return FAILED(result) || (result >= 16000001 && result <= 16000049); }
+bool StreamCallFailed(HRESULT result) { return IsFailedResult(result) != FALSE; }
 
 }  // namespace
 
@@ -38,7 +39,7 @@ ULONG CVOKComRefCount::Release() {
 
 // --- Clipboard formats -------------------------------------------------------------------------
 
-const VOKMMCClipboardFormats& VOKMMCGetClipboardFormats() {
+VOKMMCClipboardFormats VOKMMCGetClipboardFormats() {
   std::lock_guard<std::mutex> guard(g_formatsLock);
   return g_formats;
 }

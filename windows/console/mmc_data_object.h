@@ -45,7 +45,7 @@ struct VOKMMCClipboardFormats {
   CLIPFORMAT snapinPreloads = 0;
   CLIPFORMAT snapinGuid = 0;  // 0 for the null GUID
 };
-const VOKMMCClipboardFormats& VOKMMCGetClipboardFormats();
+VOKMMCClipboardFormats VOKMMCGetClipboardFormats();
 // Registers the formats (the last with the GUID's text in braces).
 void VOKMMCRegisterClipboardFormats(const CVOKGUID& snapinGuid);
 

@@ -11,6 +11,7 @@
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/lookup_subblocks.h"
 #include "infoblock/storage/config_road.h"
+#include "platform/win32/ascii.h"
 #include "windows/console/mmc_console.h"
 #include "windows/console/mmc_data_object.h"
 
@@ -66,31 +67,57 @@ void CVOKArrayMMCNode::DeleteAll() {
   for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) delete *it;
 }
 
-void CVOKMapPtrToMMCNode::SetAt(LONG_PTR key, CVOKMMCNode* node) {
-  for (auto& pair : m_pairs) {
-    if (pair.first == key) {
-      pair.second = node;
-      return;
-    }
-  }
-  m_pairs.emplace_back(key, node);
-}
-
 CVOKMMCNode* CVOKMapPtrToMMCNode::Lookup(LONG_PTR key) const {
-  for (const auto& pair : m_pairs) {
-    if (pair.first == key) return pair.second;
-  }
-  return nullptr;
+  const auto it = m_nodes.find(key);
+  return it != m_nodes.end() ? it->second : nullptr;
 }
 
-BOOL CVOKMapPtrToMMCNode::RemoveKey(LONG_PTR key) {
-  for (auto it = m_pairs.begin(); it != m_pairs.end(); ++it) {
-    if (it->first == key) {
-      m_pairs.erase(it);
-      return TRUE;
-    }
+namespace {
+
+// The text a unique key is hashed under: its display text with the ASCII
+// letters folded, as keys that compare equal have the same text.
+std::u16string KeyHashText(const CVOKObject* key) {
+  CVOKString text;
+  if (key == nullptr || !key->GetDisplayText(text, CString())) return std::u16string();
+  std::u16string folded(text.GetCString().view());
+  for (char16_t& ch : folded) ch = platform::FoldAscii(ch);
+  return folded;
+}
+
+}  // namespace
+
+CVOKMMCResultNodesByKey::CVOKMMCResultNodesByKey(const CVOKArrayMMCNode& nodes) {
+  for (INT i = 0; i < nodes.GetCount(); ++i) m_nodes.push_back(nodes.GetAt(i));
+  m_taken.assign(m_nodes.size(), false);
+  for (size_t i = 0; i < m_nodes.size(); ++i) {
+    CVOKInfoBlock* block = m_nodes[i]->GetInfoBlock();
+    const CVOKObject* key = block != nullptr ? block->GetUniqueKey() : nullptr;
+    if (key != nullptr) m_index.emplace(KeyHashText(key), i);
   }
-  return FALSE;
+}
+
+CVOKMMCNode* CVOKMMCResultNodesByKey::Take(const CVOKObject* key) {
+  if (key == nullptr) return nullptr;
+  auto [first, last] = m_index.equal_range(KeyHashText(key));
+  auto best = m_index.end();
+  for (auto it = first; it != last; ++it) {
+    CVOKInfoBlock* block = m_nodes[it->second]->GetInfoBlock();
+    if (block == nullptr || !block->IsUniqueKeyEqual(key)) continue;
+    if (best == m_index.end() || it->second < best->second) best = it;
+  }
+  if (best == m_index.end()) return nullptr;
+  const size_t index = best->second;
+  m_index.erase(best);
+  m_taken[index] = true;
+  return m_nodes[index];
+}
+
+std::vector<CVOKMMCNode*> CVOKMMCResultNodesByKey::Remaining() const {
+  std::vector<CVOKMMCNode*> left;
+  for (size_t i = 0; i < m_nodes.size(); ++i) {
+    if (!m_taken[i]) left.push_back(m_nodes[i]);
+  }
+  return left;
 }
 
 // --- The node ----------------------------------------------------------------------------------
@@ -99,9 +126,10 @@ CVOKMMCNode::CVOKMMCNode() : CVOKInfoBlock(kClassID) {}
 
 CVOKMMCNode::~CVOKMMCNode() {
   // The data object outlives the node when the console still holds
-  // references: it then answers for no node.
-  if (CVOKMMCDataObject* object = m_dataObject.Get()) object->SetNode(nullptr);
+  // references: it then answers for no node (the console's ForgetNode lets
+  // go of it under the console's lock).
   if (m_console != nullptr && static_cast<CVOKMMCNode*>(m_console) != this) m_console->ForgetNode(this);
+  if (CVOKMMCDataObject* object = m_dataObject.Get()) object->SetNode(nullptr);
   m_resultChildren.DeleteAll();
   m_scopeChildList.DeleteAll();
 }
@@ -358,23 +386,16 @@ BOOL CVOKMMCNode::GetHelpFolderPath(CVOKString& out) {
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     CVOKWindowMMCNode* window = (*it)->GetWindow();
     if (window == nullptr) return ErrorFail();
-    DWORD textId = 0;
-    for (const CRuntimeClass* runtimeClass = window->GetRuntimeClass(); runtimeClass != nullptr;
+    // The text of the nearest class of the window that has one.
+    CVOKString text;
+    for (const CRuntimeClass* runtimeClass = window->GetRuntimeClass(); text.IsEmpty();
          runtimeClass = runtimeClass->m_pBaseClass) {
-      if (runtimeClass == RUNTIME_CLASS(CVOKWindowMMCNode)) return ErrorFail();
+      if (runtimeClass == nullptr || runtimeClass == RUNTIME_CLASS(CVOKWindowMMCNode)) return ErrorFail();
       const DWORD classId = ClassRegistryGetID(runtimeClass);
       if (classId == 0) return ErrorFail();
-      CVOKString probe;
-      if (probe.LoadResourceText(classId, window, FALSE) && !probe.IsEmpty()) {
-        textId = classId;
-        break;
-      }
+      if (!text.LoadResourceText(classId, window, FALSE)) text.Clear();
     }
-    if (textId == 0) return ErrorFail();
-    CVOKString text;
-    window->LoadTextResource(textId, text, FALSE);
     window->ClearErrors();
-    if (text.IsEmpty()) return ErrorFailEmpty();
     path += text.GetCString();
     path += u"\\";
   }

@@ -7,6 +7,8 @@
 // every console call goes.
 #pragma once
 
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/binary/guid.h"
@@ -67,17 +69,36 @@ class CVOKArrayMMCNode {
   std::vector<CVOKMMCNode*> m_nodes;
 };
 
-// A pointer-sized key to a node, found by a linear search.
+// A pointer-sized key to a node, found by hashing.
 class CVOKMapPtrToMMCNode {
  public:
-  void SetAt(LONG_PTR key, CVOKMMCNode* node);
+  void SetAt(LONG_PTR key, CVOKMMCNode* node) { m_nodes[key] = node; }
   CVOKMMCNode* Lookup(LONG_PTR key) const;
-  BOOL RemoveKey(LONG_PTR key);
-  INT GetCount() const { return static_cast<INT>(m_pairs.size()); }
-  void RemoveAll() { m_pairs.clear(); }
+  BOOL RemoveKey(LONG_PTR key) { return m_nodes.erase(key) != 0 ? TRUE : FALSE; }
+  INT GetCount() const { return static_cast<INT>(m_nodes.size()); }
+  void RemoveAll() { m_nodes.clear(); }
 
  private:
-  std::vector<std::pair<LONG_PTR, CVOKMMCNode*>> m_pairs;
+  std::unordered_map<LONG_PTR, CVOKMMCNode*> m_nodes;
+};
+
+// The nodes of a result list by the unique keys of their blocks, hashed once
+// so that merging many rows into the list does not search it for each row.
+class CVOKMMCResultNodesByKey {
+ public:
+  explicit CVOKMMCResultNodesByKey(const CVOKArrayMMCNode& nodes);
+  // The first node of the list not taken yet whose block has the key; it
+  // counts as taken from then on. Null when there is none.
+  CVOKMMCNode* Take(const CVOKObject* key);
+  // The nodes not taken, in the list's order.
+  std::vector<CVOKMMCNode*> Remaining() const;
+
+ private:
+  std::vector<CVOKMMCNode*> m_nodes;
+  std::vector<bool> m_taken;
+  // The keys' texts with the ASCII letters folded: equal keys share one,
+  // and the blocks themselves decide between nodes sharing a text.
+  std::unordered_multimap<std::u16string, size_t> m_index;
 };
 
 class CVOKMMCNode : public CVOKInfoBlock {
@@ -189,6 +210,9 @@ class CVOKMMCNode : public CVOKInfoBlock {
   // The class ID object of a menu item as a class ID: 0 for none; FALSE
   // for an object that is no mDWORD.
   static BOOL ClassIDOf(CVOKObject* object, DWORD& classId);
+  // Sets the block's "Enabled" value (read already), saves it where it is
+  // kept and updates the node's views.
+  BOOL SetEnabledBlock(CVOKInfoBlock* block, BOOL enabled);
   // Display settings carrying the node's help folder.
   void PrepareSettings(CZZVOKInfoBlockDisplaySettings& settings);
 

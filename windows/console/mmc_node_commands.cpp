@@ -253,18 +253,18 @@ BOOL CVOKMMCNode::EnableBlock(CVOKInfoBlock* block) {
       return CopyBlock(block);
     }
   }
-  mBOOL enabled(TRUE);
-  if (block->SetOrAddDataItem(&enabled, CVOKString(CString(u"Enabled")), kItemSaved) == nullptr) return ErrorFail();
-  if (!SaveIfKept(block)) return ErrorFailFrom(block);
-  UpdateViews();
-  return TRUE;
+  return SetEnabledBlock(block, TRUE);
 }
 
 BOOL CVOKMMCNode::DisableBlock(CVOKInfoBlock* block) {
   if (block == nullptr) return ErrorFail();
   if (!ReadIfNeeded(block)) return ErrorFailFrom(block);
-  mBOOL enabled(FALSE);
-  if (block->SetOrAddDataItem(&enabled, CVOKString(CString(u"Enabled")), kItemSaved) == nullptr) {
+  return SetEnabledBlock(block, FALSE);
+}
+
+BOOL CVOKMMCNode::SetEnabledBlock(CVOKInfoBlock* block, BOOL enabled) {
+  mBOOL value(enabled ? TRUE : FALSE);
+  if (block->SetOrAddDataItem(&value, CVOKString(CString(u"Enabled")), kItemSaved) == nullptr) {
     return ErrorFailFrom(block);
   }
   if (!SaveIfKept(block)) return ErrorFailFrom(block);

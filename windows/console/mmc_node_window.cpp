@@ -2,21 +2,12 @@
 
 #include "core/seams.h"
 #include "infoblock/rules/action.h"
-#include "platform/win32/clock.h"
 #include "windows/console/mmc_node.h"
 #include "windows/console/mmc_refresh.h"
 
 IMPLEMENT_DYNCREATE(CZZVOKWindowMMCNodeSub, CVOKObject)
 IMPLEMENT_DYNCREATE(CVOKWindowMMCNode, CVOKInfoBlock)
 IMPLEMENT_DYNCREATE(CVOKPtrAutoDeleteObjectWindowMMCNode, CVOKObject)
-
-namespace {
-
-// The stop of a refresh action waits this many times 100 ms at most.
-constexpr int kStopWaits = 50;
-constexpr DWORD kStopWaitMs = 100;
-
-}  // namespace
 
 // --- Child declarations ------------------------------------------------------------------------
 
@@ -46,15 +37,20 @@ CVOKWindowMMCNode::CVOKWindowMMCNode(DWORD classId, const CRuntimeClass* nodeCla
 }
 
 CVOKWindowMMCNode::~CVOKWindowMMCNode() {
-  // A refresh action still running works on this window's node: ask it to
-  // end before the action object goes.
-  if (auto* action = DYNAMIC_DOWNCAST(CVOKAction, m_refreshAction.GetPtr())) {
-    if (!action->IsDone() && action->HasRunOrIsRunning()) {
-      action->RequestStop();
-      action->SetStopRequest();
-      for (int i = 0; i < kStopWaits && action->IsRunning(); ++i) Sleep(kStopWaitMs);
-    }
-  }
+  // A refresh action whose thread still runs is never freed under it: when
+  // the thread does not end, the action is left to it.
+  if (!EndRefreshThread()) m_refreshAction.Abandon();
+}
+
+BOOL CVOKWindowMMCNode::EndRefreshThread() {
+  auto* action = DYNAMIC_DOWNCAST(CVOKAction, m_refreshAction.GetPtr());
+  if (action == nullptr) return TRUE;
+  action->SetStopRequest();
+  // No window of the caller's is pumped while it waits: the refresh thread
+  // needs nothing from the caller's thread to end.
+  if (action->WaitUntilEnded(nullptr)) return TRUE;
+  action->ClearErrors();
+  return FALSE;
 }
 
 CZZVOKWindowMMCNodeSub* CVOKWindowMMCNode::AddScopeNodeClass(DWORD windowClassId, BOOL multipleLevels,
@@ -138,7 +134,9 @@ BOOL CVOKWindowMMCNode::StartAutomaticRefresh(CVOKMMCNode* node) {
     auto* action = DYNAMIC_DOWNCAST(CZAVOKMMCNodeAutomaticRefresh, held);
     if (action == nullptr) return ErrorFail();
     m_refreshFills.SetValue(action->GetFillFlag());
-    action->Run(node, TRUE);  // its answer is not examined
+    // A run still going (the node shown again) ends before the next is
+    // prepared; one that does not end is left alone.
+    if (EndRefreshThread() && action->Prepare(node)) action->Run(node, TRUE);  // its answer is not examined
   }
   if (m_resultDeclarations.GetCount() > 0) AddRefreshMenuItem();
   return TRUE;
@@ -162,12 +160,8 @@ BOOL CVOKWindowMMCNode::OnResultNodeRemoved(CVOKMMCNode* node) { return StopAuto
 BOOL CVOKWindowMMCNode::StopAutomaticRefresh(CVOKMMCNode* /*node*/) {
   CVOKInfoBlock* held = m_refreshAction.GetPtr();
   if (held == nullptr) return TRUE;
-  auto* action = DYNAMIC_DOWNCAST(CVOKAction, held);
-  if (action == nullptr) return ErrorFail();
-  if (!action->IsRunning()) return TRUE;
-  action->SetStopRequest();
-  action->RequestStop();
-  for (int i = 0; i < kStopWaits && !action->IsEnded(); ++i) Sleep(kStopWaitMs);
+  if (DYNAMIC_DOWNCAST(CVOKAction, held) == nullptr) return ErrorFail();
+  EndRefreshThread();
   return TRUE;
 }
 

@@ -118,11 +118,24 @@ class CVOKWindowMMCNode : public CVOKInfoBlock {
   virtual void OnResultNodeAdded(CVOKMMCNode* node);
   // For each result node when the result list is cleared: stops its refresh.
   virtual BOOL OnResultNodeRemoved(CVOKMMCNode* node);
-  // Asks the running refresh action to stop and waits for it (50 waits of
-  // 100 ms at most); TRUE also when it still runs after that.
+  // Asks the running refresh action to stop and waits until its thread has
+  // ended; TRUE also when it could not be waited for.
   virtual BOOL StopAutomaticRefresh(CVOKMMCNode* node);
+  // Asks the refresh action's thread to stop and waits, bounded, until it
+  // has ended. TRUE when no thread runs the action any more (or none ran).
+  BOOL EndRefreshThread();
 
  private:
+  // The holder of the refresh action, which can let go of an action whose
+  // thread would not end, so that the action is never freed under it.
+  class CRefreshActionHolder : public CVOKPtrAutoDeleteObjectInfoBlock {
+   public:
+    void Abandon() {
+      m_object = nullptr;
+      m_owns.SetValue(FALSE);
+    }
+  };
+
   CZZVOKWindowMMCNodeSub* FindDeclaration(CVOKArrayWindowMMCNodeSub& declarations, DWORD classId);
 
   mDWORD m_captionId;
@@ -140,7 +153,7 @@ class CVOKWindowMMCNode : public CVOKInfoBlock {
   mDWORD m_reserved3;
   mBOOL m_customView;
   CVOKWindowColumns m_columns;
-  CVOKPtrAutoDeleteObjectInfoBlock m_refreshAction;
+  CRefreshActionHolder m_refreshAction;
   mBOOL m_refreshFills;
 };
 

@@ -1,12 +1,11 @@
 #include "windows/console/mmc_refresh.h"
 
-#include <vector>
-
 #include "infoblock/block/block_pointers.h"
 #include "infoblock/rules/input.h"
 #include "infoblock/storage/config_road.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/files.h"
+#include "platform/ui/window.h"
 #include "windows/console/mmc_console.h"
 #include "windows/console/mmc_node.h"
 
@@ -23,6 +22,8 @@ CZAVOKMMCNodeAutomaticRefresh::CZAVOKMMCNodeAutomaticRefresh(DWORD classId) : CV
   CVOKInputInfo::SetInputInfoClass(GetInputInfo(), CVOKPtrRuntimeClass(RUNTIME_CLASS(CVOKMMCNode)));
 }
 
+BOOL CZAVOKMMCNodeAutomaticRefresh::Prepare(CVOKMMCNode* /*node*/) { return TRUE; }
+
 BOOL CZAVOKMMCNodeAutomaticRefresh::Execute(CVOKObject* /*object*/) { return ErrorFail(); }
 
 CZAVOKMMCNodeAutomaticRefreshConfigFile::CZAVOKMMCNodeAutomaticRefreshConfigFile(DWORD classId)
@@ -30,8 +31,12 @@ CZAVOKMMCNodeAutomaticRefreshConfigFile::CZAVOKMMCNodeAutomaticRefreshConfigFile
   SetFillFlag(TRUE);
 }
 
-BOOL CZAVOKMMCNodeAutomaticRefreshConfigFile::Execute(CVOKObject* object) {
-  auto* node = DYNAMIC_DOWNCAST(CVOKMMCNode, object);
+BOOL CZAVOKMMCNodeAutomaticRefreshConfigFile::Prepare(CVOKMMCNode* node) {
+  m_copy.reset();
+  {
+    std::lock_guard<std::mutex> guard(m_readLock);
+    m_read.reset();
+  }
   if (node == nullptr) return ErrorFail();
   CVOKWindowMMCNode* window = node->GetWindow();
   CVOKInfoBlock* nodeBlock = node->GetInfoBlock();
@@ -40,16 +45,29 @@ BOOL CZAVOKMMCNodeAutomaticRefreshConfigFile::Execute(CVOKObject* object) {
       window->GetResultDeclarations().GetCount() != 1) {
     return ErrorFail();
   }
-  const DWORD rowClass = window->GetResultDeclarations().GetObject(0)->GetWindowClassID();
-
+  HWND mergeWindow = console->GetMergeWindow();
+  if (mergeWindow == nullptr) return ErrorFail();
   // A working copy of the block, read from its file on each round.
-  CVOKPtrAutoDeleteObjectInfoBlock holder;
-  if (!holder.CreateAndLoad(nodeBlock, TRUE) || holder.GetPtr() == nullptr) return ErrorFail();
-  CVOKInfoBlock* copy = holder.GetPtr();
+  auto holder = std::make_unique<CVOKPtrAutoDeleteObjectInfoBlock>();
+  if (!holder->CreateAndLoad(nodeBlock, TRUE) || holder->GetPtr() == nullptr) return ErrorFail();
+  CVOKInfoBlock* copy = holder->GetPtr();
   copy->SetParentLink(nodeBlock->GetParent());
   copy->SetConfigID(nodeBlock->GetConfigID());  // the identity of its file
   const mBOOL notRead(FALSE);
   copy->SetDataItemValue(CString(u"ConfigHasBeenRead"), &notRead);
+  m_copy = std::move(holder);
+  m_cookie = node->GetCookie();
+  m_mergeWindow = mergeWindow;
+  return TRUE;
+}
+
+BOOL CZAVOKMMCNodeAutomaticRefreshConfigFile::Execute(CVOKObject* object) {
+  // Only what Prepare took is used here: the node is never touched.
+  if (DYNAMIC_DOWNCAST(CVOKMMCNode, object) == nullptr || m_copy == nullptr || m_copy->GetPtr() == nullptr) {
+    return ErrorFail();
+  }
+  CVOKInfoBlock* copy = m_copy->GetPtr();
+  const mBOOL notRead(FALSE);
   bool first = true;
 
   while (!CheckPauseAndStop() && !IsStopRequested()) {
@@ -62,36 +80,15 @@ BOOL CZAVOKMMCNodeAutomaticRefreshConfigFile::Execute(CVOKObject* object) {
     }
     BOOL read = FALSE;
     const BOOL ok = VOKConfigReadIfNeeded(*copy, CString(), FALSE, &read);
-    const bool changed = ok && read;
     first = false;
-    if (changed) {
-      std::vector<CVOKMMCNode*> left;
-      CVOKArrayMMCNode& rows = node->GetResultChildren();
-      for (INT i = 0; i < rows.GetCount(); ++i) left.push_back(rows.GetAt(i));
-      for (INT i = 0; i < copy->GetSubBlockCountDirect(); ++i) {
-        CVOKInfoBlock* sub = copy->GetSubBlockAt(i);
-        if (sub == nullptr || !nodeBlock->IsOfSubBlockClass(sub)) continue;
-        const CVOKObject* key = sub->GetUniqueKey();
-        if (key == nullptr || key->IsEmpty()) continue;
-        if (CVOKMMCNode* row = CVOKMMCConsoleInterface::FindResultNodeByKey(left, key)) {
-          row->GetInfoBlock()->SetFrom(sub);
-          row->UpdateViews();
-          std::erase(left, row);
-          continue;
+    if (ok && read) {
+      auto taken = std::make_unique<CVOKPtrAutoDeleteObjectInfoBlock>();
+      if (taken->CreateAndLoad(copy, TRUE) && taken->GetPtr() != nullptr) {
+        {
+          std::lock_guard<std::mutex> guard(m_readLock);
+          m_read = std::move(taken);  // an older read not merged yet is replaced
         }
-        CVOKInfoBlock* target = nodeBlock->FindSubBlockByUniqueKey(key, FALSE, nullptr, FALSE, CString());
-        if (target != nullptr) {
-          target->SetFrom(sub);
-        } else {
-          target = nodeBlock->CreateDeclaredSubBlock(sub, 0, CString(), -1);
-        }
-        if (target == nullptr) continue;  // a block that cannot be made is skipped
-        if (CVOKMMCNode* added = node->AddResultNode(rowClass, target)) added->UpdateViews();
-      }
-      for (CVOKMMCNode* row : left) {
-        CVOKInfoBlock* gone = row->GetInfoBlock();
-        console->RemoveNode(row);
-        if (gone != nullptr) nodeBlock->RemoveSubBlock(gone);
+        PostMessageW(m_mergeWindow, CVOKMMCConsoleInterface::kMergeRefreshMessage, 0, m_cookie);
       }
     }
     copy->ClearErrors();
@@ -100,6 +97,50 @@ BOOL CZAVOKMMCNodeAutomaticRefreshConfigFile::Execute(CVOKObject* object) {
       if (CheckPauseAndStop()) break;
       Sleep(kWaitStepMs);
     }
+  }
+  return TRUE;
+}
+
+BOOL CZAVOKMMCNodeAutomaticRefreshConfigFile::MergeRead(CVOKMMCNode* node) {
+  std::unique_ptr<CVOKPtrAutoDeleteObjectInfoBlock> taken;
+  {
+    std::lock_guard<std::mutex> guard(m_readLock);
+    taken.swap(m_read);
+  }
+  if (taken == nullptr || taken->GetPtr() == nullptr || node == nullptr) return FALSE;
+  CVOKWindowMMCNode* window = node->GetWindow();
+  CVOKInfoBlock* nodeBlock = node->GetInfoBlock();
+  CVOKMMCConsoleInterface* console = node->GetConsole();
+  if (window == nullptr || nodeBlock == nullptr || console == nullptr ||
+      window->GetResultDeclarations().GetCount() != 1) {
+    return FALSE;
+  }
+  const DWORD rowClass = window->GetResultDeclarations().GetObject(0)->GetWindowClassID();
+  CVOKInfoBlock* read = taken->GetPtr();
+  CVOKMMCResultNodesByKey left(node->GetResultChildren());
+  for (INT i = 0; i < read->GetSubBlockCountDirect(); ++i) {
+    CVOKInfoBlock* sub = read->GetSubBlockAt(i);
+    if (sub == nullptr || !nodeBlock->IsOfSubBlockClass(sub)) continue;
+    const CVOKObject* key = sub->GetUniqueKey();
+    if (key == nullptr || key->IsEmpty()) continue;
+    if (CVOKMMCNode* row = left.Take(key)) {
+      row->GetInfoBlock()->SetFrom(sub);
+      row->UpdateViews();
+      continue;
+    }
+    CVOKInfoBlock* target = nodeBlock->FindSubBlockByUniqueKey(key, FALSE, nullptr, FALSE, CString());
+    if (target != nullptr) {
+      target->SetFrom(sub);
+    } else {
+      target = nodeBlock->CreateDeclaredSubBlock(sub, 0, CString(), -1);
+    }
+    if (target == nullptr) continue;  // a block that cannot be made is skipped
+    if (CVOKMMCNode* added = node->AddResultNode(rowClass, target)) added->UpdateViews();
+  }
+  for (CVOKMMCNode* row : left.Remaining()) {
+    CVOKInfoBlock* gone = row->GetInfoBlock();
+    console->RemoveNode(row);
+    if (gone != nullptr) nodeBlock->RemoveSubBlock(gone);
   }
   return TRUE;
 }

@@ -3,8 +3,15 @@
 // is asked to stop when another node is shown.
 #pragma once
 
+#include <memory>
+#include <mutex>
+
 #include "core/values.h"
+#include "infoblock/block/block_pointers.h"
 #include "infoblock/rules/action.h"
+#include "platform/win32/types.h"
+
+class CVOKMMCNode;
 
 // The base: does no refreshing itself (its Execute fails).
 class CZAVOKMMCNodeAutomaticRefresh : public CVOKAction {
@@ -17,6 +24,10 @@ class CZAVOKMMCNodeAutomaticRefresh : public CVOKAction {
   // TRUE when the action fills the node's result list itself, so that the
   // node does not.
   BOOL GetFillFlag() const { return m_fill.GetValue(); }
+  // On the console's thread, just before the action starts for the node:
+  // takes from the node what the run needs, so that the run's thread does
+  // not read the node tree. TRUE by default.
+  virtual BOOL Prepare(CVOKMMCNode* node);
   BOOL Execute(CVOKObject* object) override;
 
  protected:
@@ -26,9 +37,12 @@ class CZAVOKMMCNodeAutomaticRefresh : public CVOKAction {
   mBOOL m_fill;
 };
 
-// Re-reads the configuration of the node's block every interval and merges
-// its sub-blocks into the node's result list by their unique keys: changed
-// ones are updated in place, new ones added, vanished ones removed.
+// Re-reads the configuration of the node's block every interval. The run's
+// thread only reads the file into a working copy and sees whether it
+// changed; it hands what it read to the console's thread, which merges the
+// sub-blocks into the node's result list by their unique keys: changed ones
+// are updated in place, new ones added, vanished ones removed. So the node
+// tree is changed on the console's thread alone.
 class CZAVOKMMCNodeAutomaticRefreshConfigFile : public CZAVOKMMCNodeAutomaticRefresh {
   DECLARE_DYNCREATE(CZAVOKMMCNodeAutomaticRefreshConfigFile)
 
@@ -39,9 +53,23 @@ class CZAVOKMMCNodeAutomaticRefreshConfigFile : public CZAVOKMMCNodeAutomaticRef
 
   DWORD GetIntervalSeconds() const { return m_interval.GetValue(); }
   void SetIntervalSeconds(DWORD seconds) { m_interval.SetValue(seconds); }
-  // Input: the node (CVOKMMCNode). TRUE once stopped.
+  // Makes the working copy of the node's block and notes the node's cookie
+  // and the console's merge window; FALSE when the node has no block, no
+  // console or not exactly one result declaration.
+  BOOL Prepare(CVOKMMCNode* node) override;
+  // Input: the node (CVOKMMCNode) prepared before. TRUE once stopped.
   BOOL Execute(CVOKObject* object) override;
+  // On the console's thread: merges the sub-blocks the run read last into
+  // the node's result list. FALSE when nothing read waits.
+  BOOL MergeRead(CVOKMMCNode* node);
 
  private:
   mDWORD m_interval{kDefaultIntervalSeconds};
+  // The run's working copy, made by Prepare and used by the run's thread.
+  std::unique_ptr<CVOKPtrAutoDeleteObjectInfoBlock> m_copy;
+  LPARAM m_cookie = 0;
+  HWND m_mergeWindow = nullptr;
+  // What the run read last and the console's thread has not merged yet.
+  std::mutex m_readLock;
+  std::unique_ptr<CVOKPtrAutoDeleteObjectInfoBlock> m_read;
 };

@@ -425,7 +425,7 @@ TEST_F(ConsoleNodesTest, DataObjectsAnswerTheConsoleFormats) {
   EXPECT_TRUE(type == kSnapin);
   EXPECT_EQ(platform::mmc::DataObjectDisplayName(object), u"Mail Steward");
 
-  const VOKMMCClipboardFormats& formats = VOKMMCGetClipboardFormats();
+  const VOKMMCClipboardFormats formats = VOKMMCGetClipboardFormats();
   EXPECT_EQ(formats.displayName, RegisterClipboardFormatW(CCF_DISPLAY_NAME));
   CVOKString text;
   CVOKGUID(kSnapin).GetText(text);
@@ -461,6 +461,71 @@ TEST_F(ConsoleNodesTest, DataObjectsAnswerTheConsoleFormats) {
   EXPECT_EQ(object->GetDataHere(&format, &medium), E_NOTIMPL);
   object->Release();
   GlobalFree(block);
+}
+
+TEST_F(ConsoleNodesTest, ResultNodesAreFoundByKeyIgnoringCaseAndEachOnce) {
+  CTestFolderBlock folder;
+  CVOKArrayMMCNode nodes;
+  for (const char16_t* name : {u"Alpha", u"beta", u"Alpha", u"Gamma"}) {
+    nodes.AddNew()->SetInfoBlock(folder.AddRow(name, u"Stopped"));
+  }
+  nodes.AddNew();  // a node without a block has no key
+  CVOKMMCResultNodesByKey byKey(nodes);
+  const CVOKString alpha(u"ALPHA");
+  const CVOKString beta(u"Beta");
+  const CVOKString delta(u"Delta");
+  EXPECT_EQ(byKey.Take(&alpha), nodes.GetAt(0));
+  EXPECT_EQ(byKey.Take(&alpha), nodes.GetAt(2)) << "the second row of the same key";
+  EXPECT_EQ(byKey.Take(&alpha), nullptr);
+  EXPECT_EQ(byKey.Take(&beta), nodes.GetAt(1));
+  EXPECT_EQ(byKey.Take(&delta), nullptr);
+  EXPECT_EQ(byKey.Take(nullptr), nullptr);
+  EXPECT_EQ(byKey.Remaining(), (std::vector<CVOKMMCNode*>{nodes.GetAt(3), nodes.GetAt(4)}));
+  for (INT i = 0; i < nodes.GetCount(); ++i) nodes.GetAt(i)->SetInfoBlock(nullptr);
+}
+
+TEST_F(ConsoleNodesTest, TheHelpFolderIsTheTextOfEachKindDownTheChain) {
+  Load();
+  const HSCOPEITEM west = m_host.Find({u"Servers of West"});
+  ASSERT_TRUE(m_host.Select(west));
+  CVOKMMCNode* folder = NodeOf(ConsoleItem::Scope(west));
+  CVOKMMCNode* row = NodeOf(ConsoleItem::Result(m_host.FindResult(u"Alpha")));
+  CVOKString out;
+  // No text for the folder's kind: no path.
+  EXPECT_FALSE(folder->GetHelpFolderPath(out));
+  folder->ClearErrors();
+
+  m_app.SetText(kFolderNode, u"Servers");
+  m_app.SetText(15001511, u"row.htm");
+  ASSERT_TRUE(folder->GetHelpFolderPath(out)) << ErrorsOf(*folder);
+  EXPECT_EQ(out.GetCString(), CString(u"Servers\\"));
+  ASSERT_TRUE(row->GetHelpTopic(out)) << ErrorsOf(*row);
+  EXPECT_EQ(out.GetCString(), CString(u"Servers\\row.htm"));
+  ASSERT_TRUE(m_console->GetHelpFolderPath(out));
+  EXPECT_TRUE(out.IsEmpty());
+}
+
+TEST_F(ConsoleNodesTest, ANodeThatGoesLetsGoOfItsDataObject) {
+  Load();
+  ASSERT_TRUE(m_host.Select(m_host.Find({u"Servers of West"})));
+  const HRESULTITEM alpha = m_host.FindResult(u"Alpha");
+  CVOKMMCNode* node = NodeOf(ConsoleItem::Result(alpha));
+  ASSERT_NE(node, nullptr);
+  IDataObject* object = nullptr;
+  ASSERT_EQ(m_console->QueryDataObject(m_host.Cookie(ConsoleItem::Result(alpha)), CCT_RESULT, &object), S_OK);
+  EXPECT_EQ(m_console->NodeOfDataObject(object), node);
+  const INT held = m_console->GetDataObjectCount();
+
+  // Removed, the node's data object leaves the console's list; the copy the
+  // caller still holds answers for no node.
+  ASSERT_TRUE(m_console->RemoveNode(node));
+  EXPECT_EQ(m_console->GetDataObjectCount(), held - 1);
+  EXPECT_EQ(m_console->NodeOfDataObject(object), nullptr);
+  EXPECT_EQ(static_cast<CVOKMMCDataObject*>(object)->GetReferenceCount(), 1u);
+  FORMATETC format{VOKMMCGetClipboardFormats().displayName, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  STGMEDIUM medium{};
+  EXPECT_EQ(object->GetDataHere(&format, &medium), E_FAIL);
+  object->Release();
 }
 
 TEST_F(ConsoleNodesTest, TheSnapinObjectAnswersItsInterfacesAndRefusesTheRest) {
@@ -659,8 +724,10 @@ TEST_F(ConsoleNodesTest, ARefreshActionMergesTheRowsOfTheFileWhenItChanges) {
   CVOKMMCNode* root = m_console;
   CVOKMMCNode* node = m_console->InsertScopeNode(root, kDiskFolderNode, &disk);
   ASSERT_NE(node, nullptr);
+  // The refresh thread hands what it read to this thread, the console's,
+  // which merges it when it takes its messages.
   auto waitForRows = [this](const Rows& expected) {
-    for (int i = 0; i < 200 && m_host.ResultRows() != expected; ++i) Sleep(100);
+    for (int i = 0; i < 200 && (platform::RunUntilIdle(), m_host.ResultRows() != expected); ++i) Sleep(100);
     return m_host.ResultRows();
   };
   ASSERT_TRUE(m_host.Select(node->GetItemHandle()));
@@ -686,6 +753,11 @@ TEST_F(ConsoleNodesTest, ARefreshActionMergesTheRowsOfTheFileWhenItChanges) {
     out.write(reinterpret_cast<const char*>(text.GetString()), static_cast<std::streamsize>(text.GetLength() * 2));
   }
   std::filesystem::rename(path + ".new", path);
+  // The refresh thread reads the file but leaves the rows alone until this
+  // thread takes its messages.
+  for (int i = 0; i < 30; ++i) Sleep(100);
+  EXPECT_EQ(m_host.ResultRows(), first);
+  EXPECT_EQ(disk.GetSubBlockCountDirect(), 2);
   const Rows second = {{u"Alpha", u"Running"}, {u"Gamma", u"Paused"}};
   EXPECT_EQ(waitForRows(second), second);
   EXPECT_EQ(m_host.FindResult(u"Alpha"), alpha);  // updated in place, not added again
@@ -694,6 +766,27 @@ TEST_F(ConsoleNodesTest, ARefreshActionMergesTheRowsOfTheFileWhenItChanges) {
   // Showing another node stops the action.
   ASSERT_TRUE(m_host.Select(m_host.Root()));
   EXPECT_TRUE(action->IsEnded());
+
+  // Shown again, the node refreshes again.
+  ASSERT_TRUE(m_host.Select(node->GetItemHandle()));
+  EXPECT_FALSE(action->IsEnded());
+  changed.RemoveSubBlock(changed.GetSubBlockAt(1));
+  changed.AddRow(u"Delta", u"Stopped");
+  text = CString();
+  ASSERT_TRUE(VOKWriteBlockText(errors, &changed, text)) << ErrorsOf(errors);
+  {
+    std::ofstream out(path + ".new", std::ios::binary);
+    out.write("\xFF\xFE", 2);
+    out.write(reinterpret_cast<const char*>(text.GetString()), static_cast<std::streamsize>(text.GetLength() * 2));
+  }
+  std::filesystem::rename(path + ".new", path);
+  const Rows third = {{u"Alpha", u"Running"}, {u"Delta", u"Stopped"}};
+  EXPECT_EQ(waitForRows(third), third);
+
+  // The node goes while its refresh runs: the thread has ended before the
+  // action and the node are freed, and a merge still queued finds no node.
+  ASSERT_TRUE(m_console->RemoveNode(node));
+  platform::RunUntilIdle();
   m_rootBlock.RemoveSubBlock(&disk);
 }
 

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -193,17 +195,15 @@ class BrowserConsoleTest : public ::testing::Test {
   }
 
   std::string Address(const std::string& path) const { return "http://127.0.0.1:" + m_port + path; }
-  std::string Cookie() const {
-    return "Cookie: " + m_console->Server().CookieName() + "=" + m_console->Server().Token();
-  }
+  std::string TokenHeader() const { return "X-Console-Token: " + m_console->Server().Token(); }
   std::string Origin() const { return "Origin: http://127.0.0.1:" + m_port; }
 
-  Reply Get(const std::string& path, std::vector<std::string> headers = {}, bool cookie = true) const {
-    if (cookie) headers.push_back(Cookie());
+  Reply Get(const std::string& path, std::vector<std::string> headers = {}, bool token = true) const {
+    if (token) headers.push_back(TokenHeader());
     return Request(Address(path), "GET", nullptr, headers);
   }
   Reply Post(const std::string& body, std::vector<std::string> headers = {}, const std::string& path = "/input") const {
-    headers.push_back(Cookie());
+    headers.push_back(TokenHeader());
     headers.push_back(Origin());
     headers.push_back("Sec-Fetch-Site: same-origin");
     headers.push_back("Content-Type: application/x-www-form-urlencoded");
@@ -264,9 +264,9 @@ TEST_F(BrowserConsoleTest, ItListensOnLoopbackAndPrintsAnAddressWithTheToken) {
   std::string error;
   ASSERT_TRUE(other.Start(&error)) << error;
   EXPECT_NE(other.Token(), m_console->Server().Token()) << "each start makes a token of its own";
-  EXPECT_NE(other.CookieName(), m_console->Server().CookieName()) << "two consoles keep cookies of their own";
-  // The other console's cookie does not admit a browser here.
-  EXPECT_EQ(Get("/app.css", {"Cookie: " + other.CookieName() + "=" + other.Token()}, false).status, 403);
+  EXPECT_EQ(m_console->Server().Token().find_first_not_of("0123456789abcdef"), std::string::npos);
+  // The other console's token does not admit a browser here.
+  EXPECT_EQ(Get("/app.css", {"X-Console-Token: " + other.Token()}, false).status, 403);
 }
 
 TEST_F(BrowserConsoleTest, ARequestWithoutTheTokenIsRefused) {
@@ -279,7 +279,11 @@ TEST_F(BrowserConsoleTest, ARequestWithoutTheTokenIsRefused) {
   EXPECT_EQ(Get("/?token=", {}, false).status, 403);
   EXPECT_EQ(Get("/state?token=" + m_console->Server().Token(), {}, false).status, 403)
       << "the address carries the token only to the page";
-  EXPECT_EQ(Get("/state", {"Cookie: " + m_console->Server().CookieName() + "=" + wrong}, false).status, 403);
+  EXPECT_EQ(Get("/state", {"X-Console-Token: " + wrong}, false).status, 403);
+  EXPECT_EQ(Get("/state", {"X-Console-Token: " + m_console->Server().Token() + "0"}, false).status, 403);
+  // A cookie admits nothing: browsers send it to every port of the host.
+  EXPECT_EQ(Get("/state", {"Cookie: qk_console_" + m_port + "=" + m_console->Server().Token()}, false).status, 403);
+  EXPECT_EQ(Get("/input?token=" + m_console->Server().Token(), {}, false).status, 403);
   const std::string body = "do=collapse&item=1";
   EXPECT_EQ(Request(Address("/input"), "POST", &body,
                     {Origin(), "Content-Type: application/x-www-form-urlencoded", "Sec-Fetch-Site: same-origin"})
@@ -287,26 +291,43 @@ TEST_F(BrowserConsoleTest, ARequestWithoutTheTokenIsRefused) {
             403);
 }
 
-TEST_F(BrowserConsoleTest, TheTokenInTheAddressBecomesAStrictCookie) {
-  const Reply first = Get("/?token=" + m_console->Server().Token(), {}, false);
-  EXPECT_EQ(first.status, 303);
-  EXPECT_EQ(first.Header("location"), "/");
-  const std::string cookie = first.Header("set-cookie");
-  EXPECT_NE(cookie.find("qk_console_" + m_port + "=" + m_console->Server().Token()), std::string::npos);
-  EXPECT_NE(cookie.find("HttpOnly"), std::string::npos) << cookie;
-  EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos) << cookie;
-
-  const Reply page = Get("/");
+TEST_F(BrowserConsoleTest, TheTokenInTheAddressOpensThePageWhichSendsItInAHeader) {
+  const std::string& token = m_console->Server().Token();
+  const Reply page = Get("/?token=" + token, {}, false);
   EXPECT_EQ(page.status, 200);
-  EXPECT_NE(page.body.find("<script src=\"/app.js\""), std::string::npos);
+  EXPECT_EQ(page.Header("set-cookie"), "") << "no cookie";
+  EXPECT_NE(page.body.find("<meta name=\"console-token\" content=\"" + token + "\">"), std::string::npos);
+  EXPECT_NE(page.body.find("<script src=\"/app.js?token=" + token + "\""), std::string::npos);
   EXPECT_NE(page.Header("content-security-policy").find("default-src 'none'"), std::string::npos);
   EXPECT_EQ(page.Header("x-frame-options"), "DENY");
   EXPECT_EQ(page.Header("x-content-type-options"), "nosniff");
-  const Reply script = Get("/app.js");
+  EXPECT_EQ(page.Header("referrer-policy"), "no-referrer");
+  const Reply script = Get("/app.js?token=" + token, {}, false);
   EXPECT_EQ(script.status, 200);
   EXPECT_EQ(script.Header("content-type"), "text/javascript; charset=utf-8");
+  EXPECT_NE(script.body.find("'X-Console-Token': token"), std::string::npos);
+  EXPECT_NE(script.body.find("history.replaceState"), std::string::npos);
+  EXPECT_EQ(Get("/app.css?token=" + token, {}, false).status, 200);
+  // With the header every route is open.
+  EXPECT_EQ(Get("/").status, 200);
   EXPECT_EQ(Get("/app.css").status, 200);
+  EXPECT_EQ(Get("/state").status, 200);
   EXPECT_EQ(Get("/other").status, 404);
+}
+
+TEST_F(BrowserConsoleTest, NothingIsServedToAnotherSiteOrPort) {
+  const std::string& token = m_console->Server().Token();
+  for (const char* site : {"cross-site", "same-site"}) {
+    SCOPED_TRACE(site);
+    const std::string header = std::string("Sec-Fetch-Site: ") + site;
+    EXPECT_EQ(Get("/?token=" + token, {header}, false).status, 403);
+    EXPECT_EQ(Get("/app.js?token=" + token, {header}, false).status, 403);
+    EXPECT_EQ(Get("/state", {header}).status, 403);
+    EXPECT_EQ(Get("/app.css", {header}).status, 403);
+  }
+  // Typed into the address bar, or fetched by the page itself.
+  EXPECT_EQ(Get("/?token=" + token, {"Sec-Fetch-Site: none"}, false).status, 200);
+  EXPECT_EQ(Get("/state", {"Sec-Fetch-Site: same-origin"}).status, 200);
 }
 
 TEST_F(BrowserConsoleTest, ARequestForAnotherHostIsRefused) {
@@ -338,18 +359,19 @@ TEST_F(BrowserConsoleTest, InputFromAnotherSiteOrOfAnotherKindIsRefused) {
   EXPECT_EQ(Post(body, {"Sec-Fetch-Site: cross-site"}).status, 403);
   EXPECT_EQ(Post(body, {"Sec-Fetch-Site: same-site"}).status, 403);
   EXPECT_EQ(Request(Address("/input"), "POST", &body,
-                    {Cookie(), Origin(), "Content-Type: text/plain", "Sec-Fetch-Site: same-origin"})
+                    {TokenHeader(), Origin(), "Content-Type: text/plain", "Sec-Fetch-Site: same-origin"})
                 .status,
             415);
   EXPECT_EQ(Get("/input").status, 405);
   EXPECT_EQ(Post(body, {}, "/state").status, 405);
-  EXPECT_EQ(Request(Address("/state"), "DELETE", nullptr, {Cookie()}).status, 405);
+  EXPECT_EQ(Request(Address("/state"), "DELETE", nullptr, {TokenHeader()}).status, 405);
   Drive([&] {
     EXPECT_EQ(Post(body).status, 200) << "the same input from the page itself";
     EXPECT_EQ(Post("do=collapse&item=1", {}).status, 200);
     const std::string bare = "do=collapse&item=1";
     EXPECT_EQ(
-        Request(Address("/input"), "POST", &bare, {Cookie(), "Content-Type: application/x-www-form-urlencoded"}).status,
+        Request(Address("/input"), "POST", &bare, {TokenHeader(), "Content-Type: application/x-www-form-urlencoded"})
+            .status,
         200)
         << "a program that holds the token and names no site";
   });
@@ -385,7 +407,7 @@ TEST_F(BrowserConsoleTest, ConnectionsBeyondTheBoundAreNotServed) {
     held.push_back(fd);
   }
   // One more waits in the listen queue and is not served while they stay.
-  EXPECT_EQ(Request(Address("/app.css"), "GET", nullptr, {Cookie()}, 1500).status, 0)
+  EXPECT_EQ(Request(Address("/app.css"), "GET", nullptr, {TokenHeader()}, 1500).status, 0)
       << "a request beyond the bound was served";
   for (const int fd : held) close(fd);
   long served = 0;
@@ -450,7 +472,8 @@ TEST_F(BrowserConsoleTest, TheStateFollowsTheConsoleAndTheDialogsAndInputReaches
     EXPECT_NE(state.find("\"kind\":\"check\",\"text\":\"Enabled\",\"default\":false,\"checked\":1"), std::string::npos)
         << state;
     EXPECT_EQ(state.find("s3cret"), std::string::npos) << "a password is never sent";
-    EXPECT_NE(state.find("\"password\":true,\"text\":\"\",\"length\":7"), std::string::npos) << state;
+    EXPECT_EQ(state.find("\"length\""), std::string::npos) << "nor its length";
+    EXPECT_NE(state.find("\"password\":true,\"text\":\"\",\"filled\":true"), std::string::npos) << state;
     EXPECT_NE(state.find("\"selected\":2"), std::string::npos) << state;
 
     input("do=click&window=" + std::to_string(ok));
@@ -636,6 +659,65 @@ TEST_F(BrowserConsoleTest, WhileTheConsoleWorksTheDialogsOfOtherThreadsAreShownA
     EXPECT_NE(state.find("\"dialogs\":[]"), std::string::npos) << state;
     EXPECT_TRUE(shown_elsewhere);
   });
+}
+
+TEST_F(BrowserConsoleTest, AThreadThatTakesNoMessagesIsNotWaitedForAndIsAnswered503) {
+  // A dialog whose thread then hangs (it takes no more messages), while the
+  // thread of the windows, this one, is not taking messages either.
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  std::atomic<HWND> dialog{nullptr};
+  std::thread hung([&] {
+    HWND made =
+        CreateDialogParamW(ServiceDialogResources(), MAKEINTRESOURCEW(kControlsDialog), nullptr, ControlsProc, 0);
+    ShowWindow(made, SW_SHOW);
+    dialog = made;
+    std::unique_lock<std::mutex> lock(mutex);
+    released.wait(lock, [&] { return release; });
+    DestroyWindow(made);
+  });
+  while (dialog == nullptr) std::this_thread::yield();
+  // The waits for a thread count on the clock; here it moves as a real
+  // clock would.
+  std::atomic<bool> done{false};
+  std::thread ticking([&] {
+    while (!done) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      Sleep(10);
+    }
+  });
+  const ULONGLONG start = platform::CurrentClock().MonotonicMs();
+  EXPECT_EQ(Get("/state").status, 503) << "the busy state cannot show the hung dialog";
+  const std::string window = std::to_string(reinterpret_cast<UINT_PTR>(dialog.load()));
+  const Reply closed = Post("do=close&window=" + window);
+  EXPECT_EQ(closed.status, 503) << closed.body;
+  // Bounded: the pump's wait and one wait for the hung thread per request,
+  // far below the window system's own bound of one send.
+  EXPECT_LT(platform::CurrentClock().MonotonicMs() - start, platform::kSendMessageWaitMs);
+  done = true;
+  ticking.join();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    release = true;
+  }
+  released.notify_all();
+  hung.join();
+  platform::automation::RunUntilIdle();
+}
+
+TEST_F(BrowserConsoleTest, AQuestionOfAnotherThreadThatNoOneAnswersIsCancelled) {
+  platform::PickerRequest request;
+  request.kind = platform::PickerKind::Question;
+  request.text = u"Go on?";
+  std::u16string chosen = u"x";
+  BOOL answer = TRUE;
+  const ULONGLONG start = platform::CurrentClock().MonotonicMs();
+  std::thread asker([&] { answer = platform::AskPicker(request, chosen); });
+  asker.join();
+  EXPECT_FALSE(answer);
+  EXPECT_TRUE(chosen.empty());
+  EXPECT_GE(platform::CurrentClock().MonotonicMs() - start, ConsoleView::kQuestionWaitMs);
 }
 
 TEST(UiPumpTest, WorkWaitsForTheThreadOfTheWindowsAndRunsInItsLoop) {

@@ -97,8 +97,11 @@ def main():
                 By.XPATH, "//span[contains(@class,'label') and text()='%s']/preceding-sibling::span" % text)
 
         driver.get(url)
-        # The token moved into the cookie: the page is at the bare address.
+        # The page keeps the token for its requests' header and clears the
+        # address; no cookie is set.
         wait.until(lambda d: d.current_url.rstrip("/").endswith(url.split("/?")[0].split(":")[-1]))
+        if driver.get_cookies():
+            raise AssertionError("the console set a cookie: %r" % driver.get_cookies())
         for caption in ("Mail Steward", "Servers", "MAIL01"):
             act(toggle(caption), lambda e: e.click())
             wait.until(lambda d: d.find_element(
