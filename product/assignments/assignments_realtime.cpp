@@ -276,6 +276,9 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::RunItem(CVOKInfoBlock* item
 BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::OnNotification(CVOKObject* object, DWORD kind) {
   auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
   if (block == nullptr) return ErrorFail();
+  // Notifications arrive on the store layer's thread: the policies' walks
+  // and checks run there with a thread record of their own.
+  CVOKThreadInfoScope threadRecord;
   std::lock_guard lock(m_work);
   auto* mailbox = DYNAMIC_DOWNCAST(CZIBQJExchangeMailboxRealTime,
                                    block->FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKExchangeMailbox)));
