@@ -93,6 +93,11 @@ CZIBVOKADObject::CZIBVOKADObject(DWORD classId) : CVOKInfoBlock(classId) {
   }
 }
 
+CString CZIBVOKADObject::GetParentDN(int levels) const {
+  const CString dn = m_distinguishedName.GetCString();
+  return levels <= 0 ? dn : ADDNAncestor(dn, levels);
+}
+
 CZIBVOKADObject::~CZIBVOKADObject() {
   m_interfaceAccessControlList.Clear();
   m_interfaceSecurity.Clear();

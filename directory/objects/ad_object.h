@@ -41,6 +41,9 @@ class CZIBVOKADObject : public CVOKInfoBlock {
   CVOKStringADDN& GetDN() { return m_distinguishedName; }
   const CVOKStringADDN& GetDN() const { return m_distinguishedName; }
   void SetDN(const CString& dn) { m_distinguishedName = dn; }
+  // The object's DN with its first component removed `levels` times (0 or
+  // less: the DN itself); empty when too few components are left.
+  CString GetParentDN(int levels) const;
   CVOKSID& GetObjectSID() { return m_objectSID; }
   CVOKString& GetDisplayNameItem() { return m_displayName; }
   CVOKString& GetObjectClassItem() { return m_objectClass; }

@@ -21,6 +21,8 @@ class CZIBVOKADProp : public CVOKInfoBlock {
   CVOKObject* GetValue() const { return m_value.GetPtr(); }
   // TRUE while the holder holds an object (a null marker counts).
   BOOL HasValue() const { return m_value.GetPtr() != nullptr ? TRUE : FALSE; }
+  // TRUE when the holder holds nothing or the held value is empty.
+  BOOL IsValueEmpty() const { return m_value.GetPtr() == nullptr || m_value.GetPtr()->IsEmpty() ? TRUE : FALSE; }
   // The value becomes a copy of the object (null empties it).
   BOOL SetValue(const CVOKObject* value);
   void ClearValue() { m_value.Clear(); }

@@ -8,6 +8,7 @@
 
 #include "core/strings/literal.h"
 #include "directory/objects/ad_object.h"
+#include "directory/objects/ad_props.h"
 #include "directory/objects/ad_root.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/rules/action.h"
@@ -344,6 +345,32 @@ TEST_F(AdObjectTest, TheRootInitialisationStopsAtANotAvailableRoot) {
   CZIBVOKADObject notARoot;
   EXPECT_FALSE(init.Execute(&notARoot));
   EXPECT_TRUE(init.HasErrorCode(VOK_ERROR_GENERAL));
+}
+
+// A parent DN is the object's DN a number of components up; a property's
+// value is empty without a value and with an empty one.
+TEST_F(AdObjectTest, TheParentDNAndAnEmptyPropertyValue) {
+  CZIBVOKADObject object;
+  object.SetDN(CString(u"CN=Ann Lee,OU=Sales,DC=example,DC=test"));
+  const struct {
+    int levels;
+    const char16_t* expected;
+  } cases[] = {{0, u"CN=Ann Lee,OU=Sales,DC=example,DC=test"},
+               {1, u"OU=Sales,DC=example,DC=test"},
+               {3, u"DC=test"},
+               {4, u""},
+               {9, u""}};
+  for (const auto& c : cases) EXPECT_EQ(object.GetParentDN(c.levels), CString(c.expected)) << c.levels;
+
+  CZIBVOKADProp prop;
+  EXPECT_TRUE(prop.IsValueEmpty());
+  const CVOKString empty;
+  ASSERT_TRUE(prop.SetValue(&empty));
+  EXPECT_TRUE(prop.HasValue());
+  EXPECT_TRUE(prop.IsValueEmpty());
+  const CVOKString text(CString(u"Sales"));
+  ASSERT_TRUE(prop.SetValue(&text));
+  EXPECT_FALSE(prop.IsValueEmpty());
 }
 
 }  // namespace

@@ -52,8 +52,7 @@ bool StopRequestedOnThisThread() {
 
 // --- The real-time mailbox ------------------------------------------------------------------
 
-IMPLEMENT_DYNCREATE_ARGS(CZIBQJExchangeMailboxRealTime, CZIBVOKExchangeMailbox,
-                         CZIBQJExchangeMailboxRealTime::kClassID)
+IMPLEMENT_DYNCREATE_ARGS(CZIBQJExchangeMailboxRealTime, CZIBVOKExchangeMailbox, CZIBQJExchangeMailboxRealTime::kClassID)
 
 CZIBQJExchangeMailboxRealTime::CZIBQJExchangeMailboxRealTime(DWORD classId) : CZIBVOKExchangeMailbox(classId) {
   AddSubBlock(&m_assignments, 0, CString());
@@ -114,7 +113,7 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::GetThreadObjects(CVOKArrayP
 }
 
 BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::BeginCopy(CZIBQJExchangeMailboxRealTime* mailbox,
-                                                                CZPQJAssignmentExchangeMailboxes* copy) {
+                                                               CZPQJAssignmentExchangeMailboxes* copy) {
   if (mailbox == nullptr || copy == nullptr) return ErrorFail();
   std::lock_guard lock(m_work);
   if (m_begunCopies.count(copy) != 0) return TRUE;
@@ -133,7 +132,7 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::IsCopyBegun(const CZPVOKAss
 }
 
 BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::EndCopy(CZIBQJExchangeMailboxRealTime* mailbox,
-                                                              CZPVOKAssignment* copy, BOOL finish) {
+                                                             CZPVOKAssignment* copy, BOOL finish) {
   if (mailbox == nullptr || copy == nullptr) return ErrorFail();
   std::lock_guard lock(m_work);
   if (m_begunCopies.erase(copy) == 0) return TRUE;
@@ -277,9 +276,12 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::RunItem(CVOKInfoBlock* item
 BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::OnNotification(CVOKObject* object, DWORD kind) {
   auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
   if (block == nullptr) return ErrorFail();
+  // Notifications arrive on the store layer's thread: the policies' walks
+  // and checks run there with a thread record of their own.
+  CVOKThreadInfoScope threadRecord;
   std::lock_guard lock(m_work);
-  auto* mailbox =
-      DYNAMIC_DOWNCAST(CZIBQJExchangeMailboxRealTime, block->FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKExchangeMailbox)));
+  auto* mailbox = DYNAMIC_DOWNCAST(CZIBQJExchangeMailboxRealTime,
+                                   block->FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKExchangeMailbox)));
   if (mailbox == nullptr) return ErrorFail();
   CZIBQJAssignmentsExchangeMailboxes& copies = mailbox->GetAssignmentCopies();
   for (INT i = 0; i < copies.GetSubBlockCountDirect(); ++i) {
@@ -298,9 +300,9 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::ReleaseMailbox(CZIBQJExchan
   if (mailbox == nullptr) return ErrorFail();
   std::lock_guard lock(m_work);
   BOOL ok = TRUE;
-  if (auto* notification = DYNAMIC_DOWNCAST(
-          CZIBVOKMapiNotificationMessage,
-          VOKFindByLookup(mailbox, CVOKLookup(CString(kLookupInboxNotification)), FALSE))) {
+  if (auto* notification =
+          DYNAMIC_DOWNCAST(CZIBVOKMapiNotificationMessage,
+                           VOKFindByLookup(mailbox, CVOKLookup(CString(kLookupInboxNotification)), FALSE))) {
     CZAVOKMapiNotificationRelease release;
     if (!release.Execute(notification)) notification->ReleaseConnections();
   }
@@ -331,7 +333,8 @@ CZPQJAssignmentsProcessorThreadMailboxRealTime* CZPQJAssignmentsProcessorMailbox
                           const_cast<CZPQJAssignmentsProcessorMailboxRealTime*>(this)->GetThreads().GetThreadAt(index));
 }
 
-BOOL CZPQJAssignmentsProcessorMailboxRealTime::StartRealTimeThread(CZPQJAssignmentsProcessorThreadMailboxRealTime* thread) {
+BOOL CZPQJAssignmentsProcessorMailboxRealTime::StartRealTimeThread(
+    CZPQJAssignmentsProcessorThreadMailboxRealTime* thread) {
   if (thread == nullptr) return ErrorFail();
   thread->ClearErrors();
   if (!thread->Run(&thread->GetStore(), TRUE)) return ErrorFailFrom(thread);
@@ -486,9 +489,8 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::AddCopy(CZPVOKAssignment* running
         return ErrorFail();
       }
     }
-    auto* copy = DYNAMIC_DOWNCAST(CZPVOKAssignment,
-                                  mailbox->GetAssignmentCopies().CreateSubBlock(running->GetRuntimeClass(), 0,
-                                                                                CString(), -1));
+    auto* copy = DYNAMIC_DOWNCAST(
+        CZPVOKAssignment, mailbox->GetAssignmentCopies().CreateSubBlock(running->GetRuntimeClass(), 0, CString(), -1));
     if (copy == nullptr || !copy->CopyFrom(running, TRUE, TRUE)) {
       if (copy != nullptr) mailbox->GetAssignmentCopies().RemoveSubBlock(copy);
       ok = ErrorFail();
@@ -526,7 +528,6 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::SyncRealTimeMailboxes(BOOL& chang
       if (AddCopy(running, record)) {
         changed = TRUE;
       } else {
-
         // The mailbox gets no copy in this cycle; the next one tries again.
         LogRunErrors(22, nullptr);
         ClearErrors();
@@ -599,8 +600,7 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::EndAssignment(CZPVOKAssignment* r
     std::lock_guard lock(thread->GetWorkLock());
     for (INT m = 0; m < thread->GetMailboxes().GetSubBlockCountDirect(); ++m) {
       CZIBQJExchangeMailboxRealTime* mailbox = thread->GetMailboxes().GetMailboxAt(m);
-      CZPQJAssignmentExchangeMailboxes* copy =
-          mailbox != nullptr ? mailbox->FindCopy(running->GetConfigID()) : nullptr;
+      CZPQJAssignmentExchangeMailboxes* copy = mailbox != nullptr ? mailbox->FindCopy(running->GetConfigID()) : nullptr;
       if (copy == nullptr) continue;
       if (!thread->EndCopy(mailbox, copy, FALSE)) {
         LogRunErrors(22, thread);

@@ -178,6 +178,27 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
     EXPECT_EQ(store->WriteMessage(store->InboxFolder(), mime, "", {}, &name), S_OK);
     return name;
   }
+  // Delivers the message as a mail server does: written into tmp/, then
+  // renamed into new/.
+  static void DeliverToNew(const std::u16string& account, const std::string& name, const std::string& mime) {
+    const std::string maildir = platform::MailboxStoreFolder(u"MAIL01", account);
+    const std::string temporary = maildir + "/tmp/" + name;
+    {
+      std::ofstream out(temporary, std::ios::binary);
+      out << mime;
+    }
+    fs::rename(temporary, maildir + "/new/" + name);
+  }
+  // Whether a message of the account's Inbox holds the text.
+  static bool InboxHolds(const std::u16string& account, const std::string& text) {
+    const std::string maildir = platform::MailboxStoreFolder(u"MAIL01", account);
+    for (const char* sub : {"/cur", "/new"}) {
+      for (const auto& entry : fs::directory_iterator(maildir + sub)) {
+        if (entry.is_regular_file() && ReadFile(entry.path()).find(text) != std::string::npos) return true;
+      }
+    }
+    return false;
+  }
   static std::string StoredIn(const std::u16string& account, const std::string& name) {
     std::unique_ptr<platform::StoreBackend> store;
     EXPECT_EQ(platform::OpenMaildirStore(platform::MailboxStoreFolder(u"MAIL01", account),
@@ -425,13 +446,14 @@ TEST_F(AssignmentsProcessorMailTest, AMailboxThatCannotBeOpenedIsRecordedFailedA
 // Real time: the real-time service's processor keeps one thread for each
 // mailbox store of its server and gives every mailbox the real-time
 // assignment covers one copy of it, in the thread of its home store, cycle
-// after cycle; the first pass hands the inbox's messages to the policy.
-// On stop every thread ends and the status files go.
-TEST_F(AssignmentsProcessorMailTest, TheRealTimeProcessorKeepsAThreadPerStoreAndOneCopyPerCoveredMailbox) {
+// after cycle. The first pass hands the inbox's messages to the policy; a
+// message a mail server delivers into new/ afterwards is processed on its
+// notification, long before the next pass. On stop every thread ends.
+TEST_F(AssignmentsProcessorMailTest, TheRealTimeProcessorWatchesEachCoveredMailboxAndProcessesNewMailAtOnce) {
   const std::vector<std::u16string> accounts = Accounts();
   ASSERT_GE(accounts.size(), 2u);
   LogOnAppSession(accounts[0]);
-  DeliverTo(accounts[0], MailMessage("Early", kDate, "early.bin", BinaryBytes(90 * 1024, 5)));
+  const std::string early = DeliverTo(accounts[0], MailMessage("Early", kDate, "early.bin", BinaryBytes(90 * 1024, 5)));
   StorePolicy();
   CZIBQJMailboxes* mailboxes = m_exchangeBlock->GetMailboxes();
   auto* configured = FindOf<CZIBQJAssignmentsExchangeMailboxes>(mailboxes);
@@ -447,9 +469,18 @@ TEST_F(AssignmentsProcessorMailTest, TheRealTimeProcessorKeepsAThreadPerStoreAnd
     processor->SetStopRequest();
     WaitFor([&] { return processor->IsDone(); });
   });
-  // The covered mailboxes are those of the assignment's records.
-  ASSERT_TRUE(WaitFor([&] { return Statuses(processor).size() == accounts.size(); })) << Progress(processor);
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(SavedFolder() + "/early.bin"); })) << Progress(processor);
+  // The first pass takes what the inbox held.
+  ASSERT_TRUE(
+      WaitFor([&] { return StoredIn(accounts[0], early).find("early.bin was moved to") != std::string::npos; }));
+  EXPECT_EQ(ReadFile(SavedFolder() + "/early.bin"), BinaryBytes(90 * 1024, 5));
+  // New mail is processed on its notification, well before the next pass.
+  const ULONGLONG delivered = m_clock.SleepCount();
+  DeliverToNew(accounts[0], "1736160000.M1P1.late", MailMessage("Late", kDate, "late.bin", BinaryBytes(90 * 1024, 6)));
+  ASSERT_TRUE(WaitFor([&] { return InboxHolds(accounts[0], "late.bin was moved to"); }));
+  const ULONGLONG waited = m_clock.SleepCount() - delivered;
+  std::cout << "polls from delivery to processed: " << waited << "\n";
+  EXPECT_LT(waited, 1500u) << "the threads' five-minute wait is 3000 polls each";
+  EXPECT_EQ(ReadFile(SavedFolder() + "/late.bin"), BinaryBytes(90 * 1024, 6));
   // Several cycles later still one copy per mailbox, one mailbox per record.
   const ULONGLONG from = m_clock.SleepCount();
   ASSERT_TRUE(WaitFor([&] { return m_clock.SleepCount() - from > 3 * 120; }));
