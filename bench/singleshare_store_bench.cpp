@@ -73,6 +73,8 @@ struct Sources {
   std::string folder;
   std::vector<std::string> names;
   std::vector<bool> repeat;
+  // Each attachment's bytes, as its request names them.
+  std::vector<std::string> bytes;
 };
 
 Sources MakeSources(int64_t n) {
@@ -102,6 +104,7 @@ Sources MakeSources(int64_t n) {
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     sources.names.push_back(name);
     sources.repeat.push_back(repeat);
+    sources.bytes.push_back(bytes);
   }
   return sources;
 }
@@ -200,6 +203,8 @@ void BM_SingleShareStore(benchmark::State& state) {
       record->SetInFilename(CString::FromUtf8(sources.names[static_cast<size_t>(i)]));
       record->GetInSIDs().Add(&sid);
       record->SetInExchangeMailboxStoreDN(kStoreDn);
+      const std::string& bytes = sources.bytes[static_cast<size_t>(i)];
+      record->SetInFileBytes(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
       CString file;
       record->GetRecordFileName(file);
       std::filesystem::rename(sources.folder + "/" + std::to_string(i) + ".att",

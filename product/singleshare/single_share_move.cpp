@@ -197,6 +197,8 @@ BOOL CZAQJMapiAttachmentMove::MoveToSingleShare(CZIBVOKMapiAttachment* attachmen
   const BOOL readDone = read.Execute(attachment);
   read.SetParentLink(nullptr);
   if (!readDone) return ErrorFailFrom(&read);
+  record.SetInFileBytes(static_cast<const BYTE*>(attachment->GetData().GetData()),
+                        static_cast<size_t>(attachment->GetData().GetSize()));
 
   // The bytes go beside the request, named after it; a name that is taken
   // draws another request number.

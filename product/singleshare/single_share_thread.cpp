@@ -1,5 +1,9 @@
 #include "product/singleshare/single_share_thread.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "core/containers/infoblock_lock.h"
 #include "directory/exchange/exchange_blocks.h"
 #include "infoblock/rules/action_thread.h"
@@ -7,8 +11,11 @@
 #include "infoblock/storage/config_road.h"
 #include "mapiactions/attachments/attachment_save.h"
 #include "platform/security/acl.h"
+#include "platform/win32/files.h"
+#include "platform/win32/handles.h"
 #include "product/singleshare/single_share_servers.h"
 #include "product/singleshare/single_share_usage.h"
+#include "service/communications/file_exchange.h"
 #include "system/access/account_blocks.h"
 #include "system/filesystem/file_system.h"
 #include "system/shares/single_share.h"
@@ -31,6 +38,53 @@ bool HoldsRecordNow(const CZPVOKCommunicationsProcessorThread& thread) {
   return info != nullptr && info->GetStatus() != VOK_THREAD_ENDED && !thread.IsDone();
 }
 
+// Reads the whole file; FALSE when it cannot be opened or read, or when
+// it does not hold exactly the expected count of bytes.
+BOOL ReadFileBytes(const CString& path, ULONGLONG expected, std::vector<BYTE>& bytes) {
+  bytes.clear();
+  if (expected > static_cast<ULONGLONG>(SIZE_MAX / 2)) return FALSE;
+  HANDLE file = CreateFileW(path.GetString(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return FALSE;
+  bytes.resize(static_cast<size_t>(expected));
+  size_t done = 0;
+  BOOL ok = TRUE;
+  while (ok && done < bytes.size()) {
+    const size_t left = bytes.size() - done;
+    const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+    DWORD read = 0;
+    ok = ReadFile(file, bytes.data() + done, chunk, &read, nullptr) && read > 0;
+    done += read;
+  }
+  // One byte more than expected: the file is not the one the request names.
+  if (ok) {
+    BYTE extra = 0;
+    DWORD read = 0;
+    ok = ReadFile(file, &extra, 1, &read, nullptr) && read == 0;
+  }
+  CloseHandle(file);
+  return ok;
+}
+
+// Whether the file's access list is protected from what the folders above
+// grant: a stored file's list holds its owners' entries alone once its
+// store step wrote it. FALSE when the list cannot be read.
+BOOL ListIsOwnersOnly(const CString& path, BOOL& ownersOnly) {
+  ownersOnly = FALSE;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(path.GetString(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                            nullptr, &descriptor) != ERROR_SUCCESS) {
+    return FALSE;
+  }
+  if (descriptor != nullptr) {
+    const WORD control = static_cast<const SECURITY_DESCRIPTOR_RELATIVE*>(descriptor)->Control;
+    ownersOnly = (control & SE_DACL_PROTECTED) != 0 ? TRUE : FALSE;
+    LocalFree(descriptor);
+  }
+  return TRUE;
+}
+
 }  // namespace
 
 // --- The request ------------------------------------------------------------------------------
@@ -40,9 +94,24 @@ CZIBQJSingleShareThreadInfo::CZIBQJSingleShareThreadInfo(DWORD classId) : CZIBVO
   AddDataItem(&m_inSIDs, CVOKString(u"InSIDs"), kItemSaved);
   AddDataItem(&m_outFullPath, CVOKString(u"OutFullPath"), kItemSaved);
   AddDataItem(&m_inStoreDN, CVOKString(u"InExchangeMailboxStoreDN"), kItemSaved);
+  AddDataItem(&m_inFileSize, CVOKString(u"InFileSize"), kItemSaved);
+  AddDataItem(&m_inFileHash, CVOKString(u"InFileHash"), kItemSaved);
 }
 
 CZIBQJSingleShareThreadInfo::~CZIBQJSingleShareThreadInfo() = default;
+
+void CZIBQJSingleShareThreadInfo::SetInFileBytes(const BYTE* data, size_t size) {
+  m_inFileSize.SetValue(size);
+  const CVOKFileExchangeManifest::Hash hash = CVOKFileExchangeManifest::HashBytes(data, size);
+  m_inFileHash.SetData(hash.data(), static_cast<INT_PTR>(hash.size()));
+}
+
+BOOL CZIBQJSingleShareThreadInfo::MatchesInFileBytes(const BYTE* data, size_t size) const {
+  if (m_inFileHash.GetSize() != static_cast<INT_PTR>(CVOKFileExchangeManifest::kHashBytes)) return FALSE;
+  if (m_inFileSize.GetValue() != size) return FALSE;
+  const CVOKFileExchangeManifest::Hash hash = CVOKFileExchangeManifest::HashBytes(data, size);
+  return std::equal(hash.begin(), hash.end(), m_inFileHash.GetData()) ? TRUE : FALSE;
+}
 
 CString VOKSingleShareRequestKey(const CString& fileName) {
   const int dot = fileName.ReverseFind(u'.');
@@ -137,6 +206,16 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
   CVOKFileSystem fileSystem;
   mSIZE size;
   if (!fileSystem.FileGetSize(&source, size)) return ErrorFailFrom(&fileSystem);
+  // The file beside the request must hold the bytes the sealed request
+  // names: a file put there in its place is refused.
+  {
+    std::vector<BYTE> bytes;
+    if (size.GetValue() != record->GetInFileSize().GetValue() ||
+        !ReadFileBytes(source.GetFullPath().GetCString(), size.GetValue(), bytes) ||
+        !record->MatchesInFileBytes(bytes.data(), bytes.size())) {
+      return ErrorFail();
+    }
+  }
 
   const BOOL stored = copy.RunWithSourceAndDestination(&source, &processor->GetFolderSingleShare());
   copy.SetParentLink(processor);
@@ -144,6 +223,15 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
   const CString storedPath = copy.GetResultFile().GetFullPath().GetCString();
   if (storedPath.IsEmpty()) return ErrorFail();
   const BOOL unique = copy.GetResultFileAlreadyExists() ? FALSE : TRUE;
+  // A file found already stored whose list is not yet its owners' alone
+  // (a store killed between the copy and the list) gets its list set now,
+  // as a new file does.
+  BOOL setList = unique;
+  if (!setList) {
+    BOOL ownersOnly = FALSE;
+    if (!ListIsOwnersOnly(storedPath, ownersOnly)) return ErrorFail();
+    setList = ownersOnly ? FALSE : TRUE;
+  }
 
   if (!RecordUsage(record, size.GetValue(), unique)) return ErrorPropagate();
 
@@ -155,7 +243,7 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
     account.GetSID() = sids.GetSIDAt(i);
     if (account.GetSID().IsEmpty()) return ErrorFail();
     CZAVOKFileObjectAccessAdd& access =
-        i == 0 && unique ? static_cast<CZAVOKFileObjectAccessAdd&>(m_accessSet) : m_accessAdd;
+        i == 0 && setList ? static_cast<CZAVOKFileObjectAccessAdd&>(m_accessSet) : m_accessAdd;
     if (!access.RunWithSourceAndDestination(&account, &file)) return ErrorFailFrom(&access);
   }
   record->SetOutFullPath(storedPath);

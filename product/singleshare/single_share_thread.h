@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/binary/binary.h"
 #include "core/binary/binary_set.h"
 #include "core/strings/literal.h"
 #include "service/communications/communications_info.h"
@@ -38,12 +39,24 @@ class CZIBQJSingleShareThreadInfo : public CZIBVOKCommunicationsInfo {
   void SetOutFullPath(const CString& path) { m_outFullPath = path; }
   const CVOKStringLiteral& GetInExchangeMailboxStoreDN() const { return m_inStoreDN; }
   void SetInExchangeMailboxStoreDN(const CString& dn) { m_inStoreDN = dn; }
+  // The size and generic hash (BLAKE2b, 32 bytes) of the attachment's bytes,
+  // sealed with the request: the service stores the file beside it only
+  // when its bytes match both. A request from a sender that sets neither is
+  // refused.
+  mSIZE& GetInFileSize() { return m_inFileSize; }
+  CVOKBinary& GetInFileHash() { return m_inFileHash; }
+  // Sets both from the bytes.
+  void SetInFileBytes(const BYTE* data, size_t size);
+  // TRUE when the bytes have the size and hash the request names.
+  BOOL MatchesInFileBytes(const BYTE* data, size_t size) const;
 
  private:
   CVOKStringLiteral m_inFilename;
   CVOKArraySID m_inSIDs;
   CVOKStringLiteral m_outFullPath;
   CVOKStringLiteral m_inStoreDN;
+  mSIZE m_inFileSize;
+  CVOKBinary m_inFileHash;
 };
 
 // The key a request is stored under: the extension of its file name (the
