@@ -22,7 +22,7 @@ namespace {
 // line, whose extra data is the report's path.
 constexpr DWORD kReportCreatedMessageType = CVOKEventLogItem::kTypeReport;
 
-BOOL IsCSVPath(const CString& path) { return VOKEndsWithNoCase(path.view(), u"csv") ? TRUE : FALSE; }
+BOOL IsCSVPath(const CString& path) { return VOKEndsWithNoCase(path.view(), u".csv") ? TRUE : FALSE; }
 
 }  // namespace
 
@@ -130,7 +130,7 @@ BOOL CZAVOKReportCreate::WriteTemplate(CZIBVOKResourceFileData* definition, CVOK
   format.SetParentLink(this);
   definition->GetReplaceTexts(format.GetOptions());
   format.SetTemplateText(text);
-  format.SetHtml(VOKFindNoCase(text.view(), u"<html") != std::u16string_view::npos ? TRUE : FALSE);
+  format.SetHtml(VOKIsHtmlTemplate(definition->GetFullPath().GetCString().view(), text.view()));
   if (!format.FormatText(data)) return ErrorFailFrom(&format);
   const CString out = format.GetTemplateText().GetCString();
   if (out.IsEmpty()) return ErrorFail();

@@ -18,6 +18,7 @@
 #include "system/files/file_blocks.h"
 #include "system/files/report_actions.h"
 #include "system/files/report_columns.h"
+#include "system/resources/resource_format.h"
 #include "system/tests/file_test_support.h"
 #include "system/tests/shipped_resources_fixture.h"
 
@@ -153,6 +154,39 @@ TEST_F(ReportActionsTest, AnyOtherDefinitionIsATemplateWrittenAsUTF16) {
   const std::string bytes = GetFile(DriveCPath(m_root.Path(), "Reports/Page.htm"));
   ASSERT_GE(bytes.size(), 4u);
   EXPECT_EQ(bytes.substr(0, 4), std::string("\xFF\xFE<\0", 4));
+}
+
+// Values are escaped in every report written as HTML: a file ending ".htm"
+// or ".html", whatever its template holds, or a template holding "<html".
+// Only a name ending ".csv" is a CSV report.
+TEST_F(ReportActionsTest, EveryHtmlReportEscapesItsValuesAndOnlyADotCsvNameIsCSV) {
+  m_data.m_title = CVOKString(CString(u"<b>Q&A</b>"));
+  struct Case {
+    const char16_t* lines;
+    const char16_t* expected;
+  };
+  const Case cases[] = {
+      {u"<p><%Title%></p>\nFolderPath=C:\\Reports\nFilename=Page.html", u"<p>&lt;b&gt;Q&amp;A&lt;/b&gt;</p>"},
+      {u"<p><%Title%></p>\nFolderPath=C:\\Reports\nFilename=Page.HTM", u"<p>&lt;b&gt;Q&amp;A&lt;/b&gt;</p>"},
+      {u"<HTML><%Title%></HTML>\nFolderPath=C:\\Reports\nFilename=Page.txt",
+       u"<HTML>&lt;b&gt;Q&amp;A&lt;/b&gt;</HTML>"},
+      {u"<p><%Title%></p>\nFolderPath=C:\\Reports\nFilename=Page.txt", u"<p><b>Q&A</b></p>"},
+      {u"<p><%Title%></p>\nFolderPath=C:\\Reports\nFilename=Pagehtml", u"<p><b>Q&A</b></p>"},
+      // Not ".csv": a template, not columns and rows.
+      {u"<p><%Title%></p>\nFolderPath=C:\\Reports\nFilename=Notescsv", u"<p><b>Q&A</b></p>"},
+  };
+  for (const Case& c : cases) {
+    CZIBVOKResourceFileData definition;
+    Define(definition, c.lines);
+    CZAVOKReportCreate create;
+    ASSERT_TRUE(create.RunWithSourceAndDestination(&m_data, &definition)) << Codes(create) << CString(c.lines).ToUtf8();
+    const std::string text = definition.GetResourceTextFormatted().GetCString().ToUtf8();
+    EXPECT_EQ(text.rfind(CString(c.expected).ToUtf8(), 0), 0u) << CString(c.lines).ToUtf8() << "\n" << text;
+  }
+  EXPECT_TRUE(VOKIsHtmlTemplate(u"C:\\Reports\\a.Html", u""));
+  EXPECT_TRUE(VOKIsHtmlTemplate(u"", u"x <hTml> y"));
+  EXPECT_FALSE(VOKIsHtmlTemplate(u"C:\\Reports\\ahtm", u"<p>"));
+  EXPECT_FALSE(VOKIsHtmlTemplate(u"", u""));
 }
 
 TEST_F(ReportActionsTest, OnlyTheFirstWriteOfAReportFileIsLoggedAndTheLineOpensTheReport) {
