@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/containers/array_object_values.h"
@@ -18,6 +19,7 @@
 #include "system/files/file_blocks.h"
 #include "system/files/report_actions.h"
 #include "system/files/report_columns.h"
+#include "system/filesystem/file_system.h"
 #include "system/resources/resource_format.h"
 #include "system/tests/file_test_support.h"
 #include "system/tests/shipped_resources_fixture.h"
@@ -202,6 +204,40 @@ TEST_F(ReportActionsTest, OnlyTheFirstWriteOfAReportFileIsLoggedAndTheLineOpensT
   EXPECT_EQ(log.types[0], CVOKEventLogItem::kTypeReport);
   EXPECT_FALSE(log.texts[0].empty());
   EXPECT_NE(log.extras[0].find("Logged.csv"), std::string::npos) << log.extras[0];
+}
+
+// Two writers of one new report: the one whose write made the file logs
+// it, the other does not, however their writes interleave.
+TEST_F(ReportActionsTest, OfTwoWritersOfANewReportOnlyTheOneThatMadeItLogsIt) {
+  constexpr int kRounds = 40;
+  CLogKeeper logs[2];
+  std::vector<std::thread> writers;
+  for (int w = 0; w < 2; ++w) {
+    writers.emplace_back([&, w] {
+      CReportData data;
+      data.AddRow(u"Ann", u"one");
+      CZAVOKReportWrite write;
+      write.SetParentLink(&logs[w]);
+      for (int round = 0; round < kRounds; ++round) {
+        CZIBVOKResourceFileDataDelimited definition;
+        const std::u16string name = CString::FromUtf8("Race" + std::to_string(round) + ".csv").str();
+        Define(definition, u"FolderPath=C:\\Reports\nFilename=" + name + u"\nColumns=Columns\nRows=Rows");
+        EXPECT_TRUE(write.RunWithSourceAndDestination(&data, &definition)) << Codes(write);
+      }
+      write.SetParentLink(nullptr);
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  EXPECT_EQ(logs[0].types.size() + logs[1].types.size(), static_cast<size_t>(kRounds));
+
+  // The file write tells it: made, then found.
+  CVOKFileSystem files;
+  CZIBVOKFile file;
+  file.SetFullPath(CString(u"C:\\Reports\\Told.txt"));
+  ASSERT_TRUE(files.FileWriteText(&file, CVOKString(CString(u"a")), FALSE));
+  EXPECT_TRUE(files.GetLastWriteCreated());
+  ASSERT_TRUE(files.FileWriteTextUTF8(&file, CVOKString(CString(u"b")), TRUE));
+  EXPECT_FALSE(files.GetLastWriteCreated());
 }
 
 TEST_F(ReportActionsTest, TheFileNameStaysOneNameInTheReportFolder) {
