@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -168,9 +169,9 @@ void BM_SingleShareStore(benchmark::State& state) {
       for (int64_t k = 0; k < stored && found < 50; ++k) {
         if (sources.repeat[static_cast<size_t>(k)]) continue;
         const std::string& name = sources.names[static_cast<size_t>(k)];
-        CString key = CString::FromUtf8(name.substr(name.rfind('.') + 1));
-        key.MakeLower();
-        CZPQJSingleShareCommunicationsProcessor::CopyOfKey& copy = processor->GetCopyOfKey(key);
+        const std::shared_ptr<CZPQJSingleShareCommunicationsProcessor::CopyOfKey> held =
+            processor->GetCopyOfKey(VOKSingleShareStoreKey(CString::FromUtf8(name)));
+        CZPQJSingleShareCommunicationsProcessor::CopyOfKey& copy = *held;
         const std::lock_guard<std::mutex> lock(copy.mutex);
         CZIBVOKFile source;
         source.SetFullPath(

@@ -119,6 +119,13 @@ CString VOKSingleShareRequestKey(const CString& fileName) {
   return fileName.Mid(dot + 1);
 }
 
+CString VOKSingleShareStoreKey(const CString& fileName) {
+  if (VOKSingleShareRequestKey(fileName).IsEmpty()) return CString();
+  CString key = VOKSingleShareRequestKey(VOKAttachmentFileNameMakeSafe(fileName));
+  key.MakeLower();
+  return key;
+}
+
 // --- The thread -------------------------------------------------------------------------------
 
 CZPQJSingleShareThread::CZPQJSingleShareThread(DWORD classId) : CZPVOKCommunicationsProcessorThread(classId) {
@@ -140,7 +147,7 @@ CZPQJSingleShareThread::~CZPQJSingleShareThread() {
 BOOL CZPQJSingleShareThread::CanRun(CVOKObject* object) {
   auto* record = DYNAMIC_DOWNCAST(CZIBQJSingleShareThreadInfo, object);
   if (record == nullptr) return object != nullptr ? TRUE : FALSE;
-  const CString key = VOKSingleShareRequestKey(record->GetInFilename().GetCString());
+  const CString key = VOKSingleShareStoreKey(record->GetInFilename().GetCString());
   // A file name without extension is stored by no key: the request runs at
   // once and is answered as failed, instead of waiting for ever in one of
   // the processor's few thread places.
@@ -155,8 +162,8 @@ BOOL CZPQJSingleShareThread::CanRun(CVOKObject* object) {
     if (other == nullptr || other == this || !HoldsRecordNow(*other)) continue;
     auto* held = DYNAMIC_DOWNCAST(CZIBQJSingleShareThreadInfo, other->GetRecord());
     if (held == nullptr) continue;
-    const CString otherKey = VOKSingleShareRequestKey(held->GetInFilename().GetCString());
-    if (otherKey.IsEmpty() || otherKey.CompareNoCase(key) == 0) return FALSE;
+    const CString otherKey = VOKSingleShareStoreKey(held->GetInFilename().GetCString());
+    if (otherKey.IsEmpty() || otherKey == key) return FALSE;
   }
   return TRUE;
 }
@@ -172,7 +179,9 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
   record->SetOutFullPath(CString());
   const CString given = record->GetInFilename().GetCString();
   if (given.IsEmpty() || record->GetInSIDs().GetCount() == 0) return ErrorFail();
-  if (VOKSingleShareRequestKey(given).IsEmpty()) return ErrorFail();
+  // The key the request was admitted under.
+  const CString key = VOKSingleShareStoreKey(given);
+  if (key.IsEmpty()) return ErrorFail();
 
   auto* service = FindAncestorOfClass(RUNTIME_CLASS(CZIBQJServiceSingleShare));
   auto* server = service != nullptr ? service->FindAncestorOfClass(RUNTIME_CLASS(CZIBQJSingleShareServer)) : nullptr;
@@ -187,11 +196,9 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
   if (name.IsEmpty()) return ErrorFail();
   // The copy action of the key: the processor keeps one per key, used by
   // one store at a time.
-  CString key = VOKSingleShareRequestKey(name);
-  key.MakeLower();
-  CZPQJSingleShareCommunicationsProcessor::CopyOfKey& copyOfKey = processor->GetCopyOfKey(key);
-  const std::lock_guard<std::mutex> copyLock(copyOfKey.mutex);
-  CZAVOKFileCopySingleShare& copy = copyOfKey.action;
+  const std::shared_ptr<CZPQJSingleShareCommunicationsProcessor::CopyOfKey> copyOfKey = processor->GetCopyOfKey(key);
+  const std::lock_guard<std::mutex> copyLock(copyOfKey->mutex);
+  CZAVOKFileCopySingleShare& copy = copyOfKey->action;
   copy.ClearErrors();
   copy.SetParentLink(this);
   copy.SetPresetName(name);
@@ -340,15 +347,32 @@ CZPQJSingleShareCommunicationsProcessor::~CZPQJSingleShareCommunicationsProcesso
   RemoveSubBlock(&m_folderSingleShare);
 }
 
-CZPQJSingleShareCommunicationsProcessor::CopyOfKey& CZPQJSingleShareCommunicationsProcessor::GetCopyOfKey(
-    const CString& key) {
+std::shared_ptr<CZPQJSingleShareCommunicationsProcessor::CopyOfKey>
+CZPQJSingleShareCommunicationsProcessor::GetCopyOfKey(const CString& key) {
+  const auto make = [this] {
+    auto copy = std::make_shared<CopyOfKey>();
+    copy->action.SetParentLink(this);
+    return copy;
+  };
+  if (key.GetLength() > kKeyMaxLength) return make();
   const std::lock_guard<std::mutex> lock(m_copiesMutex);
-  std::unique_ptr<CopyOfKey>& entry = m_copies[std::u16string(key.view())];
-  if (entry == nullptr) {
-    entry = std::make_unique<CopyOfKey>();
-    entry->action.SetParentLink(this);
+  const std::u16string wanted(key.view());
+  for (auto at = m_copies.begin(); at != m_copies.end(); ++at) {
+    if (at->first != wanted) continue;
+    m_copies.splice(m_copies.begin(), m_copies, at);
+    return m_copies.front().second;
   }
-  return *entry;
+  std::shared_ptr<CopyOfKey> made = make();
+  m_copies.emplace_front(wanted, made);
+  // The least recently used go first; one a store still holds stays with
+  // it until that store ends.
+  while (m_copies.size() > kCopiesKept) m_copies.pop_back();
+  return made;
+}
+
+size_t CZPQJSingleShareCommunicationsProcessor::GetCopiesKeptCount() {
+  const std::lock_guard<std::mutex> lock(m_copiesMutex);
+  return m_copies.size();
 }
 
 BOOL CZPQJSingleShareCommunicationsProcessor::RunProcess(CVOKObject* object) {

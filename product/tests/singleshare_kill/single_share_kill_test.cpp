@@ -319,4 +319,55 @@ TEST_F(SingleShareKillTest, AStoredFileFoundWithoutItsOwnersOnlyListGetsItNow) {
   EXPECT_TRUE(Readable(stored));
 }
 
+// Admission and storing use one key: the extension of the name as it is
+// stored, in lower case; a given name without extension has none.
+TEST(SingleShareStoreKeyTest, TheKeyIsTheStoredNamesExtensionInLowerCase) {
+  const struct {
+    const char16_t* given;
+    const char16_t* key;
+  } cases[] = {
+      {u"report.pdf", u"pdf"},
+      {u"Report.PDF", u"pdf"},
+      {u"report.PDF ", u"pdf"},
+      {u"a.Tar.GZ", u"gz"},
+      {u"notes.", u""},
+      {u"README", u""},
+      {u"folder.d\\README", u""},
+      {u"a.  ", u""},
+      {u"x.p\x01"
+       u"df",
+       u"p df"},
+      {u"\u00C9T\u00C9.\u00C9XE", u"\u00C9xe"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(VOKSingleShareStoreKey(CString(c.given)), CString(c.key)) << CString(c.given).ToUtf8();
+  }
+}
+
+// The copy actions kept per key are bounded: keys from mail cannot grow the
+// processor without end.
+TEST_F(SingleShareKillTest, TheCopyActionsKeptPerKeyAreBoundedAndTheLeastRecentlyUsedGoesFirst) {
+  using Processor = CZPQJSingleShareCommunicationsProcessor;
+  const std::shared_ptr<Processor::CopyOfKey> pdf = m_processor->GetCopyOfKey(CString(u"pdf"));
+  EXPECT_EQ(m_processor->GetCopyOfKey(CString(u"pdf")), pdf);
+  for (size_t i = 0; i < 3 * Processor::kCopiesKept; ++i) {
+    m_processor->GetCopyOfKey(CString::FromUtf8("k" + std::to_string(i)));
+    // Used again and again: never the least recently used.
+    EXPECT_EQ(m_processor->GetCopyOfKey(CString(u"pdf")), pdf) << i;
+  }
+  EXPECT_EQ(m_processor->GetCopiesKeptCount(), Processor::kCopiesKept);
+  // An early key has gone: it gets a new copy action.
+  const std::shared_ptr<Processor::CopyOfKey> first = m_processor->GetCopyOfKey(CString(u"k0"));
+  EXPECT_NE(m_processor->GetCopyOfKey(CString(u"k1")), nullptr);
+  EXPECT_EQ(m_processor->GetCopyOfKey(CString(u"k0")), first);
+  // An overlong key is served and not kept.
+  const CString longKey(std::u16string(Processor::kKeyMaxLength + 1, u'x'));
+  const std::shared_ptr<Processor::CopyOfKey> once = m_processor->GetCopyOfKey(longKey);
+  ASSERT_NE(once, nullptr);
+  EXPECT_NE(m_processor->GetCopyOfKey(longKey), once);
+  EXPECT_EQ(m_processor->GetCopiesKeptCount(), Processor::kCopiesKept);
+  // A store still works with copy actions coming and going.
+  EXPECT_FALSE(Store(1, 3).empty());
+}
+
 }  // namespace
