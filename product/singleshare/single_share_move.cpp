@@ -146,9 +146,12 @@ BOOL CZAQJMapiAttachmentMove::PrepareSingleShare(CVOKObject* /*object*/) {
   const BOOL answered = m_request.RunWithSourceAndDestination(&m_serviceFolder, &ping);
   ping.SetParentLink(nullptr);
   if (answered) return TRUE;
-  if (m_request.GetResultTimeoutAcknowledge() || m_request.GetResultTimeoutResponse()) {
-    return ErrorFailCode(kErrorNotAcknowledged, VOK_CODETYPE_FRAMEWORK);
-  }
+  return ErrorFailFromRequest();
+}
+
+BOOL CZAQJMapiAttachmentMove::ErrorFailFromRequest() {
+  if (m_request.GetResultTimeoutAcknowledge()) return ErrorFailCode(kErrorNotAcknowledged, VOK_CODETYPE_FRAMEWORK);
+  if (m_request.GetResultTimeoutResponse()) return ErrorFailCode(kErrorNotAnswered, VOK_CODETYPE_FRAMEWORK);
   return ErrorFailFrom(&m_request);
 }
 
@@ -228,9 +231,7 @@ BOOL CZAQJMapiAttachmentMove::MoveToSingleShare(CZIBVOKMapiAttachment* attachmen
   if (!m_request.RunWithSourceAndDestination(&m_serviceFolder, &record)) {
     // A request the service took still owns its file.
     leftover.keep = !m_request.GetResultTimeoutAcknowledge() && record.GetConfigID() == configId;
-    if (m_request.GetResultTimeoutAcknowledge()) return ErrorFailCode(kErrorNotAcknowledged, VOK_CODETYPE_FRAMEWORK);
-    if (m_request.GetResultTimeoutResponse()) return ErrorFailCode(kErrorNotAnswered, VOK_CODETYPE_FRAMEWORK);
-    return ErrorFailFrom(&m_request);
+    return ErrorFailFromRequest();
   }
   leftover.keep = record.GetConfigID() == configId;
   const CString stored = record.GetOutFullPath().GetCString();
