@@ -99,17 +99,8 @@ BOOL CZAQJMapiAttachmentMove::PrepareSingleShare(CVOKObject* /*object*/) {
   // server's routing group (the one the server block knows, else the one
   // the directory names).
   CZIBVOKExchangeRoutingGroup found;
-  auto* group =
-      DYNAMIC_DOWNCAST(CZIBVOKExchangeRoutingGroup,
-                       exchange->FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKExchangeRoutingGroup), FALSE, TRUE));
-  if (group == nullptr) {
-    found.SetParentLink(exchange);
-    group = &found;
-  }
-  if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKExchangeServerRoutingGroupGet)), exchange, group,
-                        nullptr)) {
-    return ErrorPropagate();
-  }
+  CZIBVOKExchangeRoutingGroup* group = VOKSingleShareRoutingGroupOf(*this, exchange, &found);
+  if (group == nullptr) return ErrorPropagate();
   CZIBQJSingleShareServer server;
   server.SetParentLink(group);
   CVOKInfoBlockAssociatedKey& chosen = GetOptionsLocation().GetSingleShareAssociated();
