@@ -266,10 +266,7 @@ BOOL CZPQJSingleShareThread::RecordUsage(CZIBQJSingleShareThreadInfo* record, DW
   CZIBQJSingleShareUsageData& usage = *server->GetUsageData();
 
   CVOKInfoBlockLock lock(usage.GetBusyFlag());
-  if (!usage.GetReadOnce()) {
-    if (!VOKConfigReadIfNeeded(usage, CString(), FALSE)) return ErrorFailFrom(&usage);
-    usage.SetReadOnce(TRUE);
-  }
+  if (!usage.EnsureRead()) return ErrorFailFrom(&usage);
 
   // The mailbox store of the name, looked up in the directory once.
   CVOKInfoBlock& known = usage.GetStoresKnown();
@@ -381,8 +378,7 @@ BOOL CZPQJSingleShareCommunicationsProcessor::RunProcess(CVOKObject* object) {
       CZIBQJSingleShareServer,
       service != nullptr ? service->FindAncestorOfClass(RUNTIME_CLASS(CZIBQJSingleShareServer)) : nullptr);
   if (server == nullptr || server->GetUsageData() == nullptr || server->GetLocation() == nullptr) return ErrorFail();
-  if (!VOKConfigReadIfNeeded(*server->GetUsageData(), CString(), FALSE)) return ErrorFailFrom(server->GetUsageData());
-  server->GetUsageData()->SetReadOnce(TRUE);
+  if (!server->GetUsageData()->EnsureRead()) return ErrorFailFrom(server->GetUsageData());
   if (!VOKConfigReadIfNeeded(*server->GetLocation(), CString(), FALSE)) return ErrorFailFrom(server->GetLocation());
 
   CZAVOKFileFolderOptionsLocationInitialize initialize;
