@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -73,6 +74,8 @@ struct Sources {
   std::string folder;
   std::vector<std::string> names;
   std::vector<bool> repeat;
+  // Each attachment's bytes, as its request names them.
+  std::vector<std::string> bytes;
 };
 
 Sources MakeSources(int64_t n) {
@@ -102,6 +105,7 @@ Sources MakeSources(int64_t n) {
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     sources.names.push_back(name);
     sources.repeat.push_back(repeat);
+    sources.bytes.push_back(bytes);
   }
   return sources;
 }
@@ -165,9 +169,9 @@ void BM_SingleShareStore(benchmark::State& state) {
       for (int64_t k = 0; k < stored && found < 50; ++k) {
         if (sources.repeat[static_cast<size_t>(k)]) continue;
         const std::string& name = sources.names[static_cast<size_t>(k)];
-        CString key = CString::FromUtf8(name.substr(name.rfind('.') + 1));
-        key.MakeLower();
-        CZPQJSingleShareCommunicationsProcessor::CopyOfKey& copy = processor->GetCopyOfKey(key);
+        const std::shared_ptr<CZPQJSingleShareCommunicationsProcessor::CopyOfKey> held =
+            processor->GetCopyOfKey(VOKSingleShareStoreKey(CString::FromUtf8(name)));
+        CZPQJSingleShareCommunicationsProcessor::CopyOfKey& copy = *held;
         const std::lock_guard<std::mutex> lock(copy.mutex);
         CZIBVOKFile source;
         source.SetFullPath(
@@ -200,6 +204,8 @@ void BM_SingleShareStore(benchmark::State& state) {
       record->SetInFilename(CString::FromUtf8(sources.names[static_cast<size_t>(i)]));
       record->GetInSIDs().Add(&sid);
       record->SetInExchangeMailboxStoreDN(kStoreDn);
+      const std::string& bytes = sources.bytes[static_cast<size_t>(i)];
+      record->SetInFileBytes(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
       CString file;
       record->GetRecordFileName(file);
       std::filesystem::rename(sources.folder + "/" + std::to_string(i) + ".att",

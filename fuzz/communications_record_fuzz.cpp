@@ -5,10 +5,10 @@
 // with "S" is first sealed by the target itself, so that the document
 // reader behind the seal is reached too. A sealed content always opens to
 // its own document; a document that opens is read into a record of each of
-// three kinds, whose texts then stay literal; the same sealed content is
-// also read as a request e-mail's record into a files record. A sealed
-// content with any one byte changed, or opened under another name, is
-// refused.
+// four kinds (a single-share store request among them), whose texts then
+// stay literal; the same sealed content is also read as a request e-mail's
+// record into a files record. A sealed content with any one byte changed,
+// or opened under another name, is refused.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,8 +22,13 @@
 #include "core/binary/binary.h"
 #include "core/strings/literal.h"
 #include "core/strings/text_bytes.h"
+#include "directory/classes.h"
 #include "engine/classes.h"
 #include "infoblock/classes.h"
+#include "mapi/classes.h"
+#include "mapiactions/classes.h"
+#include "product/classes.h"
+#include "product/singleshare/single_share_thread.h"
 #include "registry/binding.h"
 #include "service/classes.h"
 #include "service/communications/communications_files.h"
@@ -36,10 +41,12 @@ constexpr ULONGLONG kNow = 133000000000000000ull;
 
 struct Setup {
   Setup() {
-    static constexpr VOKClassRecordList kLibraries[] = {&InfoBlockClassRecords, &ConfigClassRecords,
-                                                        &SystemClassRecords, &EngineClassRecords, &ServiceClassRecords};
+    static constexpr VOKClassRecordList kLibraries[] = {
+        &InfoBlockClassRecords, &ConfigClassRecords,      &SystemClassRecords,
+        &EngineClassRecords,    &ServiceClassRecords,     &DirectoryClassRecords,
+        &MapiClassRecords,      &MapiActionsClassRecords, &ProductClassRecords};
     RegisterAllClasses(kLibraries);
-    InitServiceLibrary();
+    InitProductLibrary();
   }
   std::vector<BYTE> key = std::vector<BYTE>(32, 0x5A);
 };
@@ -146,5 +153,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ReadInto<CZIBVOKCommunicationsInfoPing>(lines);
   ReadInto<CZIBVOKCommunicationsInfoStatus>(lines);
   ReadInto<CZIBVOKCommunicationsInfoFileFolderReports>(lines);
+  ReadInto<CZIBQJSingleShareThreadInfo>(lines);
   return 0;
 }

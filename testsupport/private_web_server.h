@@ -1,28 +1,22 @@
 // A private web server (Debian's lighttpd) serving one folder as a web
-// folder on a free loopback port, with its configuration, log and pid file
-// in a folder of the test; and a libcurl client that fetches a link. Tests
-// use it to open the hyperlinks the system leaves in message bodies. The
-// test program links libcurl.
+// folder on a free loopback port, started and stopped through
+// scripts/web-folder-server (the configuration the demonstration uses), with
+// its configuration, log and pid file in a folder of the test; and a
+// libcurl client that fetches a link. Tests use it to open the hyperlinks
+// the system leaves in message bodies. The test program links libcurl and
+// defines VOK_WEB_FOLDER_SERVER_SCRIPT (the script's path).
 #pragma once
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "testsupport/loopback_ports.h"
 
 extern char** environ;
 
@@ -33,39 +27,47 @@ inline constexpr const char* kLighttpd = "/usr/sbin/lighttpd";
 // TRUE when the server program is installed.
 inline bool Installed() { return access(kLighttpd, X_OK) == 0; }
 
-inline int FreeLoopbackPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  close(fd);
-  return port;
+using loopback_ports::Accepts;
+using loopback_ports::FreeLoopbackPort;
+
+// Runs the web-folder script with the arguments; its output (standard
+// output and error) into output; whether it ended with 0.
+inline bool RunScript(const std::vector<std::string>& arguments, std::string& output) {
+  std::vector<std::string> all = {"/bin/bash", VOK_WEB_FOLDER_SERVER_SCRIPT};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : all) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  int ends[2] = {-1, -1};
+  if (pipe2(ends, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(ends[1]);
+  output.clear();
+  char buffer[4096];
+  ssize_t n = 0;
+  while (spawned == 0 && (n = read(ends[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
+  close(ends[0]);
+  if (spawned != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-inline bool Accepts(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  close(fd);
-  return connected;
-}
-
-// lighttpd in the foreground, serving documentRoot read-only (no listing of
-// folders, every file as application/octet-stream) on 127.0.0.1.
+// lighttpd serving documentRoot read-only (no listing of folders, every
+// file as application/octet-stream) on 127.0.0.1, as the script configures
+// it.
 class PrivateWebServer {
  public:
-  PrivateWebServer(const std::string& folder, const std::string& documentRoot) {
-    std::filesystem::create_directories(folder);
-    for (int attempt = 0; attempt < 5 && pid_ <= 0; ++attempt) Start(folder, documentRoot);
+  PrivateWebServer(const std::string& folder, const std::string& documentRoot) : folder_(folder) {
+    // A port taken between its choice and the server's bind: another try.
+    for (int attempt = 0; attempt < 5 && port_ == 0; ++attempt) Start(documentRoot);
   }
   ~PrivateWebServer() { Stop(); }
   PrivateWebServer(const PrivateWebServer&) = delete;
@@ -78,74 +80,34 @@ class PrivateWebServer {
   std::string Address() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
   void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    for (int i = 0; i < 500; ++i) {
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        pid_ = -1;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
+    if (port_ == 0) return;
+    std::string output;
+    RunScript({"stop", folder_}, output);
+    port_ = 0;
   }
 
  private:
-  void Start(const std::string& folder, const std::string& documentRoot) {
-    port_ = FreeLoopbackPort();
-    const std::string config = folder + "/lighttpd.conf";
-    {
-      std::ofstream out(config, std::ios::trunc);
-      out << "server.document-root = \"" << documentRoot << "\"\n"
-          << "server.bind = \"127.0.0.1\"\n"
-          << "server.port = " << port_ << "\n"
-          << "server.errorlog = \"" << folder << "/error.log\"\n"
-          << "server.max-request-size = 16\n"
-          << "dir-listing.activate = \"disable\"\n"
-          << "mimetype.assign = (\"\" => \"application/octet-stream\")\n"
-          << "url.access-deny = (\"~\", \".inc\")\n";
-    }
-    std::vector<std::string> args = {kLighttpd, "-D", "-f", config};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder + "/stdout").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, kLighttpd, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-      error_ = "lighttpd could not be started";
+  void Start(const std::string& documentRoot) {
+    const int port = FreeLoopbackPort();
+    std::string output;
+    if (!RunScript({"start", folder_, documentRoot, "--port", std::to_string(port)}, output)) {
+      error_ = "web-folder-server did not start: " + output;
+      std::string ignored;
+      RunScript({"stop", folder_}, ignored);
       return;
     }
-    for (int i = 0; i < 500; ++i) {
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        std::ifstream log(folder + "/stdout");
-        std::stringstream text;
-        text << log.rdbuf();
-        error_ = "lighttpd ended: " + text.str();
-        return;
-      }
-      if (Accepts(port_)) {
-        pid_ = pid;
-        error_.clear();
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string expected = "WEB_FOLDER_URL=http://127.0.0.1:" + std::to_string(port);
+    if (output.find(expected) == std::string::npos || !Accepts(port)) {
+      error_ = "web-folder-server answered: " + output;
+      std::string ignored;
+      RunScript({"stop", folder_}, ignored);
+      return;
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    error_ = "lighttpd did not listen";
+    port_ = port;
+    error_.clear();
   }
 
-  pid_t pid_ = -1;
+  std::string folder_;
   int port_ = 0;
   std::string error_ = "not started";
 };

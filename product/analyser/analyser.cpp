@@ -134,10 +134,6 @@ CZPQJAnalyzer::CZPQJAnalyzer(DWORD classId) : CVOKProcess(classId) {
   m_server.AddSubBlock(&m_mailboxAssignment, kItemSaved);
   m_server.AddSubBlock(&m_publicFolderAssignment, kItemSaved);
   AddSubBlock(&m_pstAssignment, kItemSaved);
-  // The archive-file analysis keeps basic records of the files.
-  if (CZIBVOKAssignmentIntervalLog* own = m_pstAssignment.GetIntervalLog()) m_pstAssignment.RemoveSubBlock(own);
-  m_pstAssignment.AddSubBlock(&m_pstLog, kItemNotSaved, CString());
-  m_pstLog.GetReportFile().SetFullPath(CString());
   SetConfigID(1);
   SetTextResourceID(6, kAnalysisStartedText);
   SetTextResourceID(kTextRunFinished, kAnalysisFinishedText);
@@ -147,7 +143,6 @@ CZPQJAnalyzer::CZPQJAnalyzer(DWORD classId) : CVOKProcess(classId) {
 }
 
 CZPQJAnalyzer::~CZPQJAnalyzer() {
-  m_pstAssignment.RemoveSubBlock(&m_pstLog);
   RemoveSubBlock(&m_pstAssignment);
   m_server.RemoveSubBlock(&m_publicFolderAssignment);
   m_server.RemoveSubBlock(&m_mailboxAssignment);

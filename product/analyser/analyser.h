@@ -76,14 +76,15 @@ class CZPQJAnalyzerAssignmentPSTFile : public CZPVOKAssignmentPSTFiles {
   explicit CZPQJAnalyzerAssignmentPSTFile(DWORD classId = kClassID);
   ~CZPQJAnalyzerAssignmentPSTFile() override;
   CZPQJAnalyzerPSTWithPolicies& GetPoliciesMessages() { return m_policies; }
-  CZIBQJAssignmentIntervalLogPSTFiles& GetOwnIntervalLog() { return m_log; }
+  // The archive-file analysis keeps basic records of the files.
+  CZIBQJAssignmentIntervalLogPSTFilesBasic& GetOwnIntervalLog() { return m_log; }
   // Any archive file may be chosen, not only the open ones of a server.
   CZCVOKPSTFileSpecific& GetSpecific() { return m_specific; }
   CZEVOKPSTFileSpecific& GetSpecificException() { return m_specificException; }
 
  private:
   CZPQJAnalyzerPSTWithPolicies m_policies;
-  CZIBQJAssignmentIntervalLogPSTFiles m_log;
+  CZIBQJAssignmentIntervalLogPSTFilesBasic m_log;
   CZCVOKPSTFileSpecific m_specific;
   CZEVOKPSTFileSpecific m_specificException;
 };
@@ -160,7 +161,7 @@ class CZPQJAnalyzer : public CVOKProcess {
   CZPQJAnalyzerAssignmentExchangeMailbox& GetMailboxAssignment() { return m_mailboxAssignment; }
   CZPQJAnalyzerAssignmentExchangePublicFolder& GetPublicFolderAssignment() { return m_publicFolderAssignment; }
   // The interval log the archive-file analysis runs with: basic records.
-  CZIBQJAssignmentIntervalLogPSTFilesBasic& GetPSTIntervalLog() { return m_pstLog; }
+  CZIBQJAssignmentIntervalLogPSTFilesBasic& GetPSTIntervalLog() { return m_pstAssignment.GetOwnIntervalLog(); }
 
  private:
   mDWORD m_objectType{kObjectMailboxes};
@@ -169,5 +170,4 @@ class CZPQJAnalyzer : public CVOKProcess {
   CZPQJAnalyzerAssignmentPSTFile m_pstAssignment;
   CZPQJAnalyzerAssignmentExchangeMailbox m_mailboxAssignment;
   CZPQJAnalyzerAssignmentExchangePublicFolder m_publicFolderAssignment;
-  CZIBQJAssignmentIntervalLogPSTFilesBasic m_pstLog;
 };

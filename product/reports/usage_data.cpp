@@ -36,20 +36,12 @@ void AddCounts(CZIBQJUsageDataDay& into, DWORD moved, ULONGLONG movedSize, DWORD
   into.m_totalAttachmentsDeletedSize.SetValue(into.m_totalAttachmentsDeletedSize.GetValue() + deletedSize);
 }
 
-// The "FolderPathUsageData" of the nearest directory server above the block.
-BOOL ServerUsageFolder(CVOKInfoBlock& block, CVOKString& out) {
-  out.Clear();
-  CVOKInfoBlock* parent = block.GetParent();
-  CVOKInfoBlock* server = parent != nullptr ? (parent->IsKindOf(RUNTIME_CLASS(CZIBVOKADServer))
-                                                   ? parent
-                                                   : parent->FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKADServer)))
-                                            : nullptr;
-  if (server == nullptr) return block.ErrorFail();
-  if (!server->ReadNamedValue(CString(u"FolderPathUsageData"), &out)) {
-    return server->GetErrorCount() > 0 ? block.ErrorFailFrom(server) : block.ErrorFail();
-  }
-  if (out.IsEmpty()) return block.ErrorFail();
-  return TRUE;
+// The counts of one day entry added into another's.
+void AddDay(CZIBVOKUsageDataDay& into, const CZIBVOKUsageDataDay& from) {
+  const auto& day = static_cast<const CZIBQJUsageDataDay&>(from);
+  AddCounts(static_cast<CZIBQJUsageDataDay&>(into), day.m_totalAttachmentsMoved.GetValue(),
+            day.m_totalAttachmentsMovedSize.GetValue(), day.m_totalAttachmentsDeleted.GetValue(),
+            day.m_totalAttachmentsDeletedSize.GetValue());
 }
 
 }  // namespace
@@ -72,25 +64,59 @@ CVOKObject* CZIBQJUsageDataDay::GetValue(const CString& name) const {
   }
 }
 
-BOOL CZIBQJUsageDataDay::IsSameDay(const CVOKTime& time) const {
-  return m_date.IsValid() && time.IsValid() && m_date.GetYear() == time.GetYear() &&
-                 m_date.GetMonth() == time.GetMonth() && m_date.GetDay() == time.GetDay()
-             ? TRUE
-             : FALSE;
-}
-
 CZIBQJUsageDataDay* CZIBQJUsageDataDays::FindDay(const CVOKTime& time, BOOL create) {
   if (!time.IsValid()) return nullptr;
-  for (INT i = 0; i < GetCount(); ++i) {
-    CZIBQJUsageDataDay* day = GetAt(i);
-    if (day == nullptr) return nullptr;
-    if (day->IsSameDay(time)) return day;
+  return static_cast<CZIBQJUsageDataDay*>(VOKUsageDaysFind(*this, time, create, DayOf(time)));
+}
+
+// --- The model of days -----------------------------------------------------------------------
+
+BOOL VOKUsageDayIsOn(const CZIBVOKUsageDataDay& day, const CVOKTime& time) {
+  return day.m_date.IsValid() && time.IsValid() && day.m_date.IsSameDay(time) ? TRUE : FALSE;
+}
+
+CZIBVOKUsageDataDay* VOKUsageDaysFind(CVOKArrayObjectWithValues& days, const CVOKTime& time, BOOL create,
+                                      const CVOKTime& dateOfNew) {
+  if (!time.IsValid()) return nullptr;
+  const INT count = days.GetCount();
+  for (INT back = 0; back < count; ++back) {
+    // The last entry first, then the others from the start.
+    const INT i = back == 0 ? count - 1 : back - 1;
+    auto* day = static_cast<CZIBVOKUsageDataDay*>(days.GetRecord(i));
+    if (day != nullptr && VOKUsageDayIsOn(*day, time)) return day;
   }
   if (!create) return nullptr;
-  auto* day = static_cast<CZIBQJUsageDataDay*>(AddNew());
+  auto* day = static_cast<CZIBVOKUsageDataDay*>(days.AddNew());
   if (day == nullptr) return nullptr;
-  day->m_date = DayOf(time);
+  day->m_date = dateOfNew;
   return day;
+}
+
+BOOL VOKUsageDaysMerge(CVOKArrayObjectWithValues& into, const CVOKArrayObjectWithValues& from,
+                       void (*add)(CZIBVOKUsageDataDay& into, const CZIBVOKUsageDataDay& from)) {
+  for (INT i = 0; i < from.GetCount(); ++i) {
+    const auto* day = static_cast<const CZIBVOKUsageDataDay*>(from.GetRecord(i));
+    if (day == nullptr) continue;
+    CZIBVOKUsageDataDay* target = VOKUsageDaysFind(into, day->m_date, TRUE, day->m_date);
+    if (target == nullptr) return FALSE;
+    add(*target, *day);
+  }
+  return TRUE;
+}
+
+BOOL VOKUsageDataServerFolder(CVOKInfoBlock& block, CVOKString& out) {
+  out.Clear();
+  CVOKInfoBlock* parent = block.GetParent();
+  CVOKInfoBlock* server = parent != nullptr ? (parent->IsKindOf(RUNTIME_CLASS(CZIBVOKADServer))
+                                                   ? parent
+                                                   : parent->FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKADServer)))
+                                            : nullptr;
+  if (server == nullptr) return block.ErrorFail();
+  if (!server->ReadNamedValue(CString(u"FolderPathUsageData"), &out)) {
+    return server->GetErrorCount() > 0 ? block.ErrorFailFrom(server) : block.ErrorFail();
+  }
+  if (out.IsEmpty()) return block.ErrorFail();
+  return TRUE;
 }
 
 // --- Blocks of days --------------------------------------------------------------------------
@@ -105,17 +131,8 @@ BOOL CZIBQJUsageData::AddToDay(const CVOKTime& when, DWORD moved, ULONGLONG move
                                ULONGLONG deletedSize) {
   if (!when.IsValid()) return ErrorFail();
   CVOKInfoBlockLock lock(GetBusyFlag());
-  // The remembered entry serves while it is still one of the entries and
-  // its day is the one asked for.
-  CZIBQJUsageDataDay* day = nullptr;
-  if (m_remembered != nullptr) {
-    for (INT i = 0; i < m_days.GetCount() && day == nullptr; ++i) {
-      if (m_days.GetAt(i) == m_remembered && m_remembered->IsSameDay(when)) day = m_remembered;
-    }
-  }
-  if (day == nullptr) day = m_days.FindDay(when, TRUE);
+  CZIBQJUsageDataDay* day = m_days.FindDay(when, TRUE);
   if (day == nullptr) return ErrorFail();
-  m_remembered = day;
   AddCounts(*day, moved, movedSize, deleted, deletedSize);
   return TRUE;
 }
@@ -151,17 +168,7 @@ BOOL CZIBQJUsageData::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObj
   return TRUE;
 }
 
-BOOL CZIBQJUsageData::Reset() {
-  m_remembered = nullptr;
-  return CVOKInfoBlock::Reset();
-}
-
-BOOL CZIBQJUsageData::OnConfigReadBegin() {
-  m_remembered = nullptr;
-  return CVOKInfoBlock::OnConfigReadBegin();
-}
-
-BOOL CZIBQJUsageData::GetServerUsageFolder(CVOKString& out) { return ServerUsageFolder(*this, out); }
+BOOL CZIBQJUsageData::GetServerUsageFolder(CVOKString& out) { return VOKUsageDataServerFolder(*this, out); }
 
 CZIBQJUsageDataSchedulerPST::CZIBQJUsageDataSchedulerPST(DWORD classId) : CZIBQJUsageData(classId) {}
 
@@ -235,20 +242,12 @@ BOOL CZIBQJUsageDataMailbox::GetComputedValue(const CString& name, CVOKPtrAutoDe
   for (INT i = 0; i < GetSubBlockCountDirect(); ++i) {
     auto* record = DYNAMIC_DOWNCAST(CZIBQJUsageDataMailboxStore, GetSubBlockAt(i));
     if (record == nullptr) continue;
-    CZIBQJUsageDataDays& days = record->GetDays();
-    for (INT j = 0; j < days.GetCount(); ++j) {
-      const CZIBQJUsageDataDay* day = days.GetAt(j);
-      if (day == nullptr) return ErrorFail();
-      CZIBQJUsageDataDay* into = merged->GetDays().FindDay(day->m_date, TRUE);
-      if (into == nullptr) return ErrorFail();
-      AddCounts(*into, day->m_totalAttachmentsMoved.GetValue(), day->m_totalAttachmentsMovedSize.GetValue(),
-                day->m_totalAttachmentsDeleted.GetValue(), day->m_totalAttachmentsDeletedSize.GetValue());
-    }
+    if (!VOKUsageDaysMerge(merged->GetDays(), record->GetDays(), &AddDay)) return ErrorFail();
   }
   return TRUE;
 }
 
-BOOL CZIBQJUsageDataMailbox::GetConfigFolderPath(CVOKString& out) { return ServerUsageFolder(*this, out); }
+BOOL CZIBQJUsageDataMailbox::GetConfigFolderPath(CVOKString& out) { return VOKUsageDataServerFolder(*this, out); }
 
 BOOL CZIBQJUsageDataMailbox::OnConfigReadEnd() {
   if (GetConfigID() == 0) SetConfigID(1);

@@ -23,6 +23,27 @@
 #include "directory/exchange/exchange_blocks.h"
 #include "system/framework_classes.h"
 
+// The model of days every kind of usage data keeps: day entries in a list
+// in date order (a day's entry is appended when its first count comes).
+
+// TRUE when the entry's date is a valid date on the same calendar day as the
+// time.
+BOOL VOKUsageDayIsOn(const CZIBVOKUsageDataDay& day, const CVOKTime& time);
+// The entry of the calendar day of the time: the last entry is looked at
+// first (today's, as a rule), then the others; with create, a new entry
+// dated dateOfNew is appended when there is none. Null for a time that is
+// no valid date, or nothing found without create.
+CZIBVOKUsageDataDay* VOKUsageDaysFind(CVOKArrayObjectWithValues& days, const CVOKTime& time, BOOL create,
+                                      const CVOKTime& dateOfNew);
+// Adds every entry of from into the entry of its day in into (made when
+// missing) with add; FALSE when an entry cannot be made.
+BOOL VOKUsageDaysMerge(CVOKArrayObjectWithValues& into, const CVOKArrayObjectWithValues& from,
+                       void (*add)(CZIBVOKUsageDataDay& into, const CZIBVOKUsageDataDay& from));
+// The "FolderPathUsageData" of the nearest directory server above the block:
+// no server, or an empty folder, fails (16000115) on the block; a server
+// that cannot answer passes its errors on.
+BOOL VOKUsageDataServerFolder(CVOKInfoBlock& block, CVOKString& out);
+
 // One day of attachment totals.
 class CZIBQJUsageDataDay : public CZIBVOKUsageDataDay {
   DECLARE_DYNCREATE(CZIBQJUsageDataDay)
@@ -40,7 +61,7 @@ class CZIBQJUsageDataDay : public CZIBVOKUsageDataDay {
 
   // TRUE when the entry's date is a valid date on the same calendar day as
   // the time.
-  BOOL IsSameDay(const CVOKTime& time) const;
+  BOOL IsSameDay(const CVOKTime& time) const { return VOKUsageDayIsOn(*this, time); }
 
   mDWORD m_totalAttachmentsMoved;
   mSIZE m_totalAttachmentsMovedSize;
@@ -56,10 +77,8 @@ class CZIBQJUsageDataDays : public CVOKArrayObjectWithValuesOf<CZIBQJUsageDataDa
   static constexpr DWORD kClassID = 23000166;
   CZIBQJUsageDataDays() = default;
 
-  // The entry of the calendar day of the time; with create, a new entry
-  // dated that day is appended when there is none. Null for a time that is
-  // no valid date, a missing entry met on the way, or nothing found without
-  // create.
+  // The entry of the calendar day of the time (VOKUsageDaysFind); with
+  // create, a new entry dated that day is appended when there is none.
   CZIBQJUsageDataDay* FindDay(const CVOKTime& time, BOOL create);
 };
 
@@ -87,11 +106,6 @@ class CZIBQJUsageData : public CVOKInfoBlock {
   // every entry; a missing entry fails (16000115). Other names as every
   // block answers them.
   BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
-  // Forgets the remembered entry, then resets as every block does.
-  BOOL Reset() override;
-  // A configuration read replaces the entries: the remembered one is
-  // forgotten first.
-  BOOL OnConfigReadBegin() override;
 
  protected:
   // The configuration folder of the usage data of the server above: its
@@ -101,9 +115,6 @@ class CZIBQJUsageData : public CVOKInfoBlock {
 
  private:
   CZIBQJUsageDataDays m_days;
-  // The entry last counted into (today's, as a rule); checked against the
-  // entries before it is used again.
-  CZIBQJUsageDataDay* m_remembered = nullptr;
 };
 
 // The usage data of the PST server.

@@ -62,6 +62,10 @@ class CZAQJMapiAttachmentMove : public CZAVOKMapiAttachmentMove {
  private:
   BOOL PrepareSingleShare(CVOKObject* object);
   BOOL MoveToSingleShare(CZIBVOKMapiAttachment* attachment);
+  // A request to the service that failed: a time-out with its code (not
+  // acknowledged, or acknowledged and not answered), any other failure
+  // with the request's errors. FALSE.
+  BOOL ErrorFailFromRequest();
 
   CZIBVOKFileFolder m_serviceFolder;
   CZAVOKCommunicationsRequestFile m_request;

@@ -114,6 +114,11 @@ const CVOKObject* CZPQJRuleMessage::GetUniqueKey() const {
 }
 
 BOOL CZPQJRuleMessage::IsAnalysisRun() const {
+  if (m_analysisRun >= 0) return m_analysisRun != 0 ? TRUE : FALSE;
+  return WorkOutAnalysisRun();
+}
+
+BOOL CZPQJRuleMessage::WorkOutAnalysisRun() const {
   const auto* object =
       static_cast<const CZPQJObjectWithPolicies*>(FindAncestorOfClass(RUNTIME_CLASS(CZPQJObjectWithPolicies)));
   return object != nullptr && object->IsAnalysis() ? TRUE : FALSE;
@@ -351,6 +356,7 @@ BOOL CZPQJRuleMessage::PrepareLocation(CVOKInfoBlock* action, CZIBVOKFileOptions
 }
 
 BOOL CZPQJRuleMessage::BeginObject(CVOKObject* object) {
+  m_analysisRun = WorkOutAnalysisRun() ? 1 : 0;
   m_processingData.Clear();
   m_pstFiles.RemoveAllSubBlocks();
   auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);

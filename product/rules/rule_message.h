@@ -98,6 +98,8 @@ class CZPQJRuleMessage : public CVOKProcess {
   // Whether the rule runs for an analysis (the object processed with
   // policies it belongs to analyses): its tests and counts are those of a
   // real run, its actions other than the attachment report do not run.
+  // Worked out when the rule begins an object and kept for its messages
+  // and actions; before the first object, worked out on each call.
   BOOL IsAnalysisRun() const;
   // The report action of the attachment sub-rule; null when it is not built.
   CZAQJReport* GetReportAction() const;
@@ -105,6 +107,8 @@ class CZPQJRuleMessage : public CVOKProcess {
   BOOL IsUnderAnalyser() const;
 
  private:
+  // Whether the object processed with policies above the rule analyses.
+  BOOL WorkOutAnalysisRun() const;
   // Works out once per rule which of its own members are switched on and
   // what the sub-rules have to do.
   BOOL AnalyseSubRules();
@@ -121,6 +125,8 @@ class CZPQJRuleMessage : public CVOKProcess {
   CVOKInfoBlock* m_attachmentRule = nullptr;  // owned as a sub-block
   CVOKInfoBlock* m_hyperlinkRule = nullptr;   // owned as a sub-block
   mutable mDWORDID m_uniqueKey;
+  // IsAnalysisRun as BeginObject worked it out: -1 before the first object.
+  int m_analysisRun = -1;
   CZIBQJRuleMessageAssociatedProcessing m_processingData;
   CZIBQJRuleMessageAssociatedProcessing m_processingDataTotals;
   CZIBQJRulesMessageAssociatedProcessing m_processingDataObjects;

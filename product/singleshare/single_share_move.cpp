@@ -99,17 +99,8 @@ BOOL CZAQJMapiAttachmentMove::PrepareSingleShare(CVOKObject* /*object*/) {
   // server's routing group (the one the server block knows, else the one
   // the directory names).
   CZIBVOKExchangeRoutingGroup found;
-  auto* group =
-      DYNAMIC_DOWNCAST(CZIBVOKExchangeRoutingGroup,
-                       exchange->FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKExchangeRoutingGroup), FALSE, TRUE));
-  if (group == nullptr) {
-    found.SetParentLink(exchange);
-    group = &found;
-  }
-  if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKExchangeServerRoutingGroupGet)), exchange, group,
-                        nullptr)) {
-    return ErrorPropagate();
-  }
+  CZIBVOKExchangeRoutingGroup* group = VOKSingleShareRoutingGroupOf(*this, exchange, &found);
+  if (group == nullptr) return ErrorPropagate();
   CZIBQJSingleShareServer server;
   server.SetParentLink(group);
   CVOKInfoBlockAssociatedKey& chosen = GetOptionsLocation().GetSingleShareAssociated();
@@ -146,9 +137,12 @@ BOOL CZAQJMapiAttachmentMove::PrepareSingleShare(CVOKObject* /*object*/) {
   const BOOL answered = m_request.RunWithSourceAndDestination(&m_serviceFolder, &ping);
   ping.SetParentLink(nullptr);
   if (answered) return TRUE;
-  if (m_request.GetResultTimeoutAcknowledge() || m_request.GetResultTimeoutResponse()) {
-    return ErrorFailCode(kErrorNotAcknowledged, VOK_CODETYPE_FRAMEWORK);
-  }
+  return ErrorFailFromRequest();
+}
+
+BOOL CZAQJMapiAttachmentMove::ErrorFailFromRequest() {
+  if (m_request.GetResultTimeoutAcknowledge()) return ErrorFailCode(kErrorNotAcknowledged, VOK_CODETYPE_FRAMEWORK);
+  if (m_request.GetResultTimeoutResponse()) return ErrorFailCode(kErrorNotAnswered, VOK_CODETYPE_FRAMEWORK);
   return ErrorFailFrom(&m_request);
 }
 
@@ -197,6 +191,8 @@ BOOL CZAQJMapiAttachmentMove::MoveToSingleShare(CZIBVOKMapiAttachment* attachmen
   const BOOL readDone = read.Execute(attachment);
   read.SetParentLink(nullptr);
   if (!readDone) return ErrorFailFrom(&read);
+  record.SetInFileBytes(static_cast<const BYTE*>(attachment->GetData().GetData()),
+                        static_cast<size_t>(attachment->GetData().GetSize()));
 
   // The bytes go beside the request, named after it; a name that is taken
   // draws another request number.
@@ -226,9 +222,7 @@ BOOL CZAQJMapiAttachmentMove::MoveToSingleShare(CZIBVOKMapiAttachment* attachmen
   if (!m_request.RunWithSourceAndDestination(&m_serviceFolder, &record)) {
     // A request the service took still owns its file.
     leftover.keep = !m_request.GetResultTimeoutAcknowledge() && record.GetConfigID() == configId;
-    if (m_request.GetResultTimeoutAcknowledge()) return ErrorFailCode(kErrorNotAcknowledged, VOK_CODETYPE_FRAMEWORK);
-    if (m_request.GetResultTimeoutResponse()) return ErrorFailCode(kErrorNotAnswered, VOK_CODETYPE_FRAMEWORK);
-    return ErrorFailFrom(&m_request);
+    return ErrorFailFromRequest();
   }
   leftover.keep = record.GetConfigID() == configId;
   const CString stored = record.GetOutFullPath().GetCString();

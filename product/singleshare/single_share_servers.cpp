@@ -151,21 +151,39 @@ BOOL CZAQJExchangeServerSingleSharesGet::Execute(CVOKObject* object) {
   CZIBQJSingleShareServers* list = nullptr;
   if (!VOKGetSourceAndDestinationAs(*this, object, server, list)) return ErrorPropagate();
   if (list->FindSubBlockOfClass(list->GetSubBlockClass(), FALSE, TRUE) != nullptr) return TRUE;
-  auto* group = DYNAMIC_DOWNCAST(CZIBVOKExchangeRoutingGroup,
-                                 server->FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKExchangeRoutingGroup), FALSE, TRUE));
-  if (group == nullptr) {
-    group = DYNAMIC_DOWNCAST(CZIBVOKExchangeRoutingGroup,
-                             server->CreateSubBlock(RUNTIME_CLASS(CZIBVOKExchangeRoutingGroup), 0, CString(), -1));
-  }
-  if (group == nullptr) return ErrorFail();
-  if (!VOKRunTempAction(*server, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKExchangeServerRoutingGroupGet)), server, group,
-                        nullptr)) {
-    return ErrorFailFrom(server);
-  }
+  CZIBVOKExchangeRoutingGroup* group = VOKSingleShareRoutingGroupOf(*this, server, nullptr);
+  if (group == nullptr) return ErrorPropagate();
   if (group->GetObjectGUID().IsEmpty() && group->GetDN().GetLength() == 0) return ErrorFail();
   CVOKInfoBlock* parent = list->GetParent();
   list->SetParentLink(group);
   const BOOL saved = list->SaveConfig(FALSE);
   list->SetParentLink(parent);
   return saved ? TRUE : ErrorFailFrom(list);
+}
+
+CZIBVOKExchangeRoutingGroup* VOKSingleShareRoutingGroupOf(CVOKInfoBlock& errors, CVOKInfoBlock* exchange,
+                                                          CZIBVOKExchangeRoutingGroup* spare) {
+  if (exchange == nullptr) {
+    errors.ErrorFail();
+    return nullptr;
+  }
+  auto* group =
+      DYNAMIC_DOWNCAST(CZIBVOKExchangeRoutingGroup,
+                       exchange->FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKExchangeRoutingGroup), FALSE, TRUE));
+  if (group == nullptr && spare != nullptr) {
+    spare->SetParentLink(exchange);
+    group = spare;
+  } else if (group == nullptr) {
+    group = DYNAMIC_DOWNCAST(CZIBVOKExchangeRoutingGroup,
+                             exchange->CreateSubBlock(RUNTIME_CLASS(CZIBVOKExchangeRoutingGroup), 0, CString(), -1));
+  }
+  if (group == nullptr) {
+    errors.ErrorFail();
+    return nullptr;
+  }
+  if (!VOKRunTempAction(errors, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKExchangeServerRoutingGroupGet)), exchange,
+                        group, nullptr)) {
+    return nullptr;
+  }
+  return group;
 }

@@ -105,3 +105,10 @@ class CZAQJExchangeServerSingleSharesGet : public CVOKAction {
   explicit CZAQJExchangeServerSingleSharesGet(DWORD classId = kClassID);
   BOOL Execute(CVOKObject* object) override;
 };
+
+// The routing group of an Exchange server, as the directory gives it: the
+// routing-group block the server holds, else spare linked below the server
+// (with no spare, a routing-group block made on the server). Null on
+// failure, with the errors on errors.
+CZIBVOKExchangeRoutingGroup* VOKSingleShareRoutingGroupOf(CVOKInfoBlock& errors, CVOKInfoBlock* exchange,
+                                                          CZIBVOKExchangeRoutingGroup* spare);

@@ -1,5 +1,9 @@
 #include "product/singleshare/single_share_thread.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "core/containers/infoblock_lock.h"
 #include "directory/exchange/exchange_blocks.h"
 #include "infoblock/rules/action_thread.h"
@@ -7,8 +11,11 @@
 #include "infoblock/storage/config_road.h"
 #include "mapiactions/attachments/attachment_save.h"
 #include "platform/security/acl.h"
+#include "platform/win32/files.h"
+#include "platform/win32/handles.h"
 #include "product/singleshare/single_share_servers.h"
 #include "product/singleshare/single_share_usage.h"
+#include "service/communications/file_exchange.h"
 #include "system/access/account_blocks.h"
 #include "system/filesystem/file_system.h"
 #include "system/shares/single_share.h"
@@ -31,6 +38,53 @@ bool HoldsRecordNow(const CZPVOKCommunicationsProcessorThread& thread) {
   return info != nullptr && info->GetStatus() != VOK_THREAD_ENDED && !thread.IsDone();
 }
 
+// Reads the whole file; FALSE when it cannot be opened or read, or when
+// it does not hold exactly the expected count of bytes.
+BOOL ReadFileBytes(const CString& path, ULONGLONG expected, std::vector<BYTE>& bytes) {
+  bytes.clear();
+  if (expected > static_cast<ULONGLONG>(SIZE_MAX / 2)) return FALSE;
+  HANDLE file = CreateFileW(path.GetString(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return FALSE;
+  bytes.resize(static_cast<size_t>(expected));
+  size_t done = 0;
+  BOOL ok = TRUE;
+  while (ok && done < bytes.size()) {
+    const size_t left = bytes.size() - done;
+    const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
+    DWORD read = 0;
+    ok = ReadFile(file, bytes.data() + done, chunk, &read, nullptr) && read > 0;
+    done += read;
+  }
+  // One byte more than expected: the file is not the one the request names.
+  if (ok) {
+    BYTE extra = 0;
+    DWORD read = 0;
+    ok = ReadFile(file, &extra, 1, &read, nullptr) && read == 0;
+  }
+  CloseHandle(file);
+  return ok;
+}
+
+// Whether the file's access list is protected from what the folders above
+// grant: a stored file's list holds its owners' entries alone once its
+// store step wrote it. FALSE when the list cannot be read.
+BOOL ListIsOwnersOnly(const CString& path, BOOL& ownersOnly) {
+  ownersOnly = FALSE;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(path.GetString(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                            nullptr, &descriptor) != ERROR_SUCCESS) {
+    return FALSE;
+  }
+  if (descriptor != nullptr) {
+    const WORD control = static_cast<const SECURITY_DESCRIPTOR_RELATIVE*>(descriptor)->Control;
+    ownersOnly = (control & SE_DACL_PROTECTED) != 0 ? TRUE : FALSE;
+    LocalFree(descriptor);
+  }
+  return TRUE;
+}
+
 }  // namespace
 
 // --- The request ------------------------------------------------------------------------------
@@ -40,14 +94,36 @@ CZIBQJSingleShareThreadInfo::CZIBQJSingleShareThreadInfo(DWORD classId) : CZIBVO
   AddDataItem(&m_inSIDs, CVOKString(u"InSIDs"), kItemSaved);
   AddDataItem(&m_outFullPath, CVOKString(u"OutFullPath"), kItemSaved);
   AddDataItem(&m_inStoreDN, CVOKString(u"InExchangeMailboxStoreDN"), kItemSaved);
+  AddDataItem(&m_inFileSize, CVOKString(u"InFileSize"), kItemSaved);
+  AddDataItem(&m_inFileHash, CVOKString(u"InFileHash"), kItemSaved);
 }
 
 CZIBQJSingleShareThreadInfo::~CZIBQJSingleShareThreadInfo() = default;
+
+void CZIBQJSingleShareThreadInfo::SetInFileBytes(const BYTE* data, size_t size) {
+  m_inFileSize.SetValue(size);
+  const CVOKFileExchangeManifest::Hash hash = CVOKFileExchangeManifest::HashBytes(data, size);
+  m_inFileHash.SetData(hash.data(), static_cast<INT_PTR>(hash.size()));
+}
+
+BOOL CZIBQJSingleShareThreadInfo::MatchesInFileBytes(const BYTE* data, size_t size) const {
+  if (m_inFileHash.GetSize() != static_cast<INT_PTR>(CVOKFileExchangeManifest::kHashBytes)) return FALSE;
+  if (m_inFileSize.GetValue() != size) return FALSE;
+  const CVOKFileExchangeManifest::Hash hash = CVOKFileExchangeManifest::HashBytes(data, size);
+  return std::equal(hash.begin(), hash.end(), m_inFileHash.GetData()) ? TRUE : FALSE;
+}
 
 CString VOKSingleShareRequestKey(const CString& fileName) {
   const int dot = fileName.ReverseFind(u'.');
   if (dot < 0 || dot <= fileName.ReverseFind(u'\\')) return CString();
   return fileName.Mid(dot + 1);
+}
+
+CString VOKSingleShareStoreKey(const CString& fileName) {
+  if (VOKSingleShareRequestKey(fileName).IsEmpty()) return CString();
+  CString key = VOKSingleShareRequestKey(VOKAttachmentFileNameMakeSafe(fileName));
+  key.MakeLower();
+  return key;
 }
 
 // --- The thread -------------------------------------------------------------------------------
@@ -71,7 +147,7 @@ CZPQJSingleShareThread::~CZPQJSingleShareThread() {
 BOOL CZPQJSingleShareThread::CanRun(CVOKObject* object) {
   auto* record = DYNAMIC_DOWNCAST(CZIBQJSingleShareThreadInfo, object);
   if (record == nullptr) return object != nullptr ? TRUE : FALSE;
-  const CString key = VOKSingleShareRequestKey(record->GetInFilename().GetCString());
+  const CString key = VOKSingleShareStoreKey(record->GetInFilename().GetCString());
   // A file name without extension is stored by no key: the request runs at
   // once and is answered as failed, instead of waiting for ever in one of
   // the processor's few thread places.
@@ -86,8 +162,8 @@ BOOL CZPQJSingleShareThread::CanRun(CVOKObject* object) {
     if (other == nullptr || other == this || !HoldsRecordNow(*other)) continue;
     auto* held = DYNAMIC_DOWNCAST(CZIBQJSingleShareThreadInfo, other->GetRecord());
     if (held == nullptr) continue;
-    const CString otherKey = VOKSingleShareRequestKey(held->GetInFilename().GetCString());
-    if (otherKey.IsEmpty() || otherKey.CompareNoCase(key) == 0) return FALSE;
+    const CString otherKey = VOKSingleShareStoreKey(held->GetInFilename().GetCString());
+    if (otherKey.IsEmpty() || otherKey == key) return FALSE;
   }
   return TRUE;
 }
@@ -103,7 +179,9 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
   record->SetOutFullPath(CString());
   const CString given = record->GetInFilename().GetCString();
   if (given.IsEmpty() || record->GetInSIDs().GetCount() == 0) return ErrorFail();
-  if (VOKSingleShareRequestKey(given).IsEmpty()) return ErrorFail();
+  // The key the request was admitted under.
+  const CString key = VOKSingleShareStoreKey(given);
+  if (key.IsEmpty()) return ErrorFail();
 
   auto* service = FindAncestorOfClass(RUNTIME_CLASS(CZIBQJServiceSingleShare));
   auto* server = service != nullptr ? service->FindAncestorOfClass(RUNTIME_CLASS(CZIBQJSingleShareServer)) : nullptr;
@@ -118,11 +196,9 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
   if (name.IsEmpty()) return ErrorFail();
   // The copy action of the key: the processor keeps one per key, used by
   // one store at a time.
-  CString key = VOKSingleShareRequestKey(name);
-  key.MakeLower();
-  CZPQJSingleShareCommunicationsProcessor::CopyOfKey& copyOfKey = processor->GetCopyOfKey(key);
-  const std::lock_guard<std::mutex> copyLock(copyOfKey.mutex);
-  CZAVOKFileCopySingleShare& copy = copyOfKey.action;
+  const std::shared_ptr<CZPQJSingleShareCommunicationsProcessor::CopyOfKey> copyOfKey = processor->GetCopyOfKey(key);
+  const std::lock_guard<std::mutex> copyLock(copyOfKey->mutex);
+  CZAVOKFileCopySingleShare& copy = copyOfKey->action;
   copy.ClearErrors();
   copy.SetParentLink(this);
   copy.SetPresetName(name);
@@ -137,6 +213,16 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
   CVOKFileSystem fileSystem;
   mSIZE size;
   if (!fileSystem.FileGetSize(&source, size)) return ErrorFailFrom(&fileSystem);
+  // The file beside the request must hold the bytes the sealed request
+  // names: a file put there in its place is refused.
+  {
+    std::vector<BYTE> bytes;
+    if (size.GetValue() != record->GetInFileSize().GetValue() ||
+        !ReadFileBytes(source.GetFullPath().GetCString(), size.GetValue(), bytes) ||
+        !record->MatchesInFileBytes(bytes.data(), bytes.size())) {
+      return ErrorFail();
+    }
+  }
 
   const BOOL stored = copy.RunWithSourceAndDestination(&source, &processor->GetFolderSingleShare());
   copy.SetParentLink(processor);
@@ -144,6 +230,15 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
   const CString storedPath = copy.GetResultFile().GetFullPath().GetCString();
   if (storedPath.IsEmpty()) return ErrorFail();
   const BOOL unique = copy.GetResultFileAlreadyExists() ? FALSE : TRUE;
+  // A file found already stored whose list is not yet its owners' alone
+  // (a store killed between the copy and the list) gets its list set now,
+  // as a new file does.
+  BOOL setList = unique;
+  if (!setList) {
+    BOOL ownersOnly = FALSE;
+    if (!ListIsOwnersOnly(storedPath, ownersOnly)) return ErrorFail();
+    setList = ownersOnly ? FALSE : TRUE;
+  }
 
   if (!RecordUsage(record, size.GetValue(), unique)) return ErrorPropagate();
 
@@ -155,7 +250,7 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
     account.GetSID() = sids.GetSIDAt(i);
     if (account.GetSID().IsEmpty()) return ErrorFail();
     CZAVOKFileObjectAccessAdd& access =
-        i == 0 && unique ? static_cast<CZAVOKFileObjectAccessAdd&>(m_accessSet) : m_accessAdd;
+        i == 0 && setList ? static_cast<CZAVOKFileObjectAccessAdd&>(m_accessSet) : m_accessAdd;
     if (!access.RunWithSourceAndDestination(&account, &file)) return ErrorFailFrom(&access);
   }
   record->SetOutFullPath(storedPath);
@@ -171,10 +266,7 @@ BOOL CZPQJSingleShareThread::RecordUsage(CZIBQJSingleShareThreadInfo* record, DW
   CZIBQJSingleShareUsageData& usage = *server->GetUsageData();
 
   CVOKInfoBlockLock lock(usage.GetBusyFlag());
-  if (!usage.GetReadOnce()) {
-    if (!VOKConfigReadIfNeeded(usage, CString(), FALSE)) return ErrorFailFrom(&usage);
-    usage.SetReadOnce(TRUE);
-  }
+  if (!usage.EnsureRead()) return ErrorFailFrom(&usage);
 
   // The mailbox store of the name, looked up in the directory once.
   CVOKInfoBlock& known = usage.GetStoresKnown();
@@ -252,15 +344,32 @@ CZPQJSingleShareCommunicationsProcessor::~CZPQJSingleShareCommunicationsProcesso
   RemoveSubBlock(&m_folderSingleShare);
 }
 
-CZPQJSingleShareCommunicationsProcessor::CopyOfKey& CZPQJSingleShareCommunicationsProcessor::GetCopyOfKey(
-    const CString& key) {
+std::shared_ptr<CZPQJSingleShareCommunicationsProcessor::CopyOfKey>
+CZPQJSingleShareCommunicationsProcessor::GetCopyOfKey(const CString& key) {
+  const auto make = [this] {
+    auto copy = std::make_shared<CopyOfKey>();
+    copy->action.SetParentLink(this);
+    return copy;
+  };
+  if (key.GetLength() > kKeyMaxLength) return make();
   const std::lock_guard<std::mutex> lock(m_copiesMutex);
-  std::unique_ptr<CopyOfKey>& entry = m_copies[std::u16string(key.view())];
-  if (entry == nullptr) {
-    entry = std::make_unique<CopyOfKey>();
-    entry->action.SetParentLink(this);
+  const std::u16string wanted(key.view());
+  for (auto at = m_copies.begin(); at != m_copies.end(); ++at) {
+    if (at->first != wanted) continue;
+    m_copies.splice(m_copies.begin(), m_copies, at);
+    return m_copies.front().second;
   }
-  return *entry;
+  std::shared_ptr<CopyOfKey> made = make();
+  m_copies.emplace_front(wanted, made);
+  // The least recently used go first; one a store still holds stays with
+  // it until that store ends.
+  while (m_copies.size() > kCopiesKept) m_copies.pop_back();
+  return made;
+}
+
+size_t CZPQJSingleShareCommunicationsProcessor::GetCopiesKeptCount() {
+  const std::lock_guard<std::mutex> lock(m_copiesMutex);
+  return m_copies.size();
 }
 
 BOOL CZPQJSingleShareCommunicationsProcessor::RunProcess(CVOKObject* object) {
@@ -269,8 +378,7 @@ BOOL CZPQJSingleShareCommunicationsProcessor::RunProcess(CVOKObject* object) {
       CZIBQJSingleShareServer,
       service != nullptr ? service->FindAncestorOfClass(RUNTIME_CLASS(CZIBQJSingleShareServer)) : nullptr);
   if (server == nullptr || server->GetUsageData() == nullptr || server->GetLocation() == nullptr) return ErrorFail();
-  if (!VOKConfigReadIfNeeded(*server->GetUsageData(), CString(), FALSE)) return ErrorFailFrom(server->GetUsageData());
-  server->GetUsageData()->SetReadOnce(TRUE);
+  if (!server->GetUsageData()->EnsureRead()) return ErrorFailFrom(server->GetUsageData());
   if (!VOKConfigReadIfNeeded(*server->GetLocation(), CString(), FALSE)) return ErrorFailFrom(server->GetLocation());
 
   CZAVOKFileFolderOptionsLocationInitialize initialize;

@@ -9,11 +9,13 @@
 // usage data and answers the stored file's full path.
 #pragma once
 
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "core/binary/binary.h"
 #include "core/binary/binary_set.h"
 #include "core/strings/literal.h"
 #include "service/communications/communications_info.h"
@@ -38,17 +40,34 @@ class CZIBQJSingleShareThreadInfo : public CZIBVOKCommunicationsInfo {
   void SetOutFullPath(const CString& path) { m_outFullPath = path; }
   const CVOKStringLiteral& GetInExchangeMailboxStoreDN() const { return m_inStoreDN; }
   void SetInExchangeMailboxStoreDN(const CString& dn) { m_inStoreDN = dn; }
+  // The size and generic hash (BLAKE2b, 32 bytes) of the attachment's bytes,
+  // sealed with the request: the service stores the file beside it only
+  // when its bytes match both. A request from a sender that sets neither is
+  // refused.
+  mSIZE& GetInFileSize() { return m_inFileSize; }
+  CVOKBinary& GetInFileHash() { return m_inFileHash; }
+  // Sets both from the bytes.
+  void SetInFileBytes(const BYTE* data, size_t size);
+  // TRUE when the bytes have the size and hash the request names.
+  BOOL MatchesInFileBytes(const BYTE* data, size_t size) const;
 
  private:
   CVOKStringLiteral m_inFilename;
   CVOKArraySID m_inSIDs;
   CVOKStringLiteral m_outFullPath;
   CVOKStringLiteral m_inStoreDN;
+  mSIZE m_inFileSize;
+  CVOKBinary m_inFileHash;
 };
 
 // The key a request is stored under: the extension of its file name (the
 // text after the last "." that follows the last "\"); empty without one.
 CString VOKSingleShareRequestKey(const CString& fileName);
+// The key a request is admitted and stored under: empty when the given name
+// has no extension (VOKSingleShareRequestKey), else the extension of the
+// name as it is stored (VOKAttachmentFileNameMakeSafe), in ASCII lower
+// case; empty when that name has none.
+CString VOKSingleShareStoreKey(const CString& fileName);
 
 class CZPQJSingleShareThread : public CZPVOKCommunicationsProcessorThread {
   DECLARE_DYNCREATE(CZPQJSingleShareThread)
@@ -59,9 +78,9 @@ class CZPQJSingleShareThread : public CZPVOKCommunicationsProcessorThread {
   ~CZPQJSingleShareThread() override;
 
   // The admission of a request: a store request is taken when no running
-  // thread of the processor stores one of the same extension (ignoring
-  // case), and at once when its name has no extension (it is then answered
-  // as failed); other records when they are valid.
+  // thread of the processor stores one of the same store key, and at once
+  // when its name has no key (it is then answered as failed); other records
+  // when they are valid.
   BOOL CanRun(CVOKObject* object) override;
   // A store request runs the store step; other kinds as every service's.
   BOOL HandleRequest(CZIBVOKCommunicationsInfo* record) override;
@@ -95,18 +114,24 @@ class CZPQJSingleShareCommunicationsProcessor : public CZPVOKCommunicationsProce
   // The folder of the single share itself ("FileFolderSingleShare").
   CZIBVOKFileFolder& GetFolderSingleShare() { return m_folderSingleShare; }
 
-  // The single-share copy action of a key (an extension, ignoring case),
-  // made on first use and kept for the processor's life, so that its list
-  // of storage folders is built once and not by every request; used while
-  // holding its mutex.
+  // The single-share copy action of a store key, made on first use and
+  // kept, so that its list of storage folders is built once and not by
+  // every request; used while holding its mutex. The keys come from mail:
+  // at most kCopiesKept are kept (the least recently used goes first, once
+  // no request uses it), and a key longer than kKeyMaxLength gets a copy
+  // action of its own that is not kept.
+  static constexpr size_t kCopiesKept = 64;
+  static constexpr int kKeyMaxLength = 32;
   struct CopyOfKey {
     std::mutex mutex;
     CZAVOKFileCopySingleShare action;
   };
-  CopyOfKey& GetCopyOfKey(const CString& key);
+  std::shared_ptr<CopyOfKey> GetCopyOfKey(const CString& key);
+  size_t GetCopiesKeptCount();
 
  private:
   CZIBVOKFileFolder m_folderSingleShare;
   std::mutex m_copiesMutex;
-  std::map<std::u16string, std::unique_ptr<CopyOfKey>> m_copies;
+  // The kept copy actions, the most recently used first.
+  std::list<std::pair<std::u16string, std::shared_ptr<CopyOfKey>>> m_copies;
 };

@@ -3,6 +3,7 @@
 #include "directory/objects/ad_object.h"
 #include "infoblock/block/names.h"
 #include "infoblock/storage/config_road.h"
+#include "product/reports/usage_data.h"
 
 IMPLEMENT_DYNCREATE(CZIBQJSingleShareUsageDataDay, CZIBVOKUsageDataDay)
 IMPLEMENT_DYNCREATE(CZIBQJSingleShareUsageDataDays, CVOKArrayObjectWithValues)
@@ -24,7 +25,9 @@ float Percent(ULONGLONG part, ULONGLONG total) {
 }
 
 // The day values of an entry added into another's.
-void AddDay(CZIBQJSingleShareUsageDataDay& into, const CZIBQJSingleShareUsageDataDay& from) {
+void AddDay(CZIBVOKUsageDataDay& intoDay, const CZIBVOKUsageDataDay& fromDay) {
+  auto& into = static_cast<CZIBQJSingleShareUsageDataDay&>(intoDay);
+  const auto& from = static_cast<const CZIBQJSingleShareUsageDataDay&>(fromDay);
   into.m_filesSaved.SetValue(into.m_filesSaved.GetValue() + from.m_filesSaved.GetValue());
   into.m_filesNotSaved.SetValue(into.m_filesNotSaved.GetValue() + from.m_filesNotSaved.GetValue());
   into.m_filesSavedSize.AddSize(from.m_filesSavedSize);
@@ -66,15 +69,7 @@ const CRuntimeClass* CZIBQJSingleShareUsageDataDays::GetValueClass(const CString
 }
 
 CZIBQJSingleShareUsageDataDay* CZIBQJSingleShareUsageDataDays::FindOrAddDay(const CVOKTime& date) {
-  if (!date.IsValid()) return nullptr;
-  for (INT i = 0; i < GetCount(); ++i) {
-    CZIBQJSingleShareUsageDataDay* day = GetAt(i);
-    if (day != nullptr && day->m_date.IsValid() && day->m_date.IsSameDay(date)) return day;
-  }
-  auto* added = static_cast<CZIBQJSingleShareUsageDataDay*>(AddNew());
-  if (added == nullptr) return nullptr;
-  added->m_date = date;
-  return added;
+  return static_cast<CZIBQJSingleShareUsageDataDay*>(VOKUsageDaysFind(*this, date, TRUE, date));
 }
 
 // --- A mailbox store ---------------------------------------------------------------------------
@@ -87,23 +82,10 @@ CZIBQJSingleShareUsageDataMailboxStore::CZIBQJSingleShareUsageDataMailboxStore(D
 
 CZIBQJSingleShareUsageDataMailboxStore::~CZIBQJSingleShareUsageDataMailboxStore() = default;
 
-BOOL CZIBQJSingleShareUsageDataMailboxStore::Clear() {
-  m_today = nullptr;
-  return CVOKInfoBlock::Clear();
-}
-
 CZIBQJSingleShareUsageDataDay* CZIBQJSingleShareUsageDataMailboxStore::GetTodayEntry() {
-  const CVOKTime now = CVOKTime::GetCurrentTime();
-  if (m_today != nullptr) {
-    // The remembered entry must still be one of the list's and of today.
-    BOOL listed = FALSE;
-    for (INT i = 0; i < m_days.GetCount() && !listed; ++i) listed = m_days.GetAt(i) == m_today ? TRUE : FALSE;
-    if (listed && m_today->m_date.IsValid() && m_today->m_date.IsSameDay(now)) return m_today;
-    m_today = nullptr;
-  }
-  m_today = m_days.FindOrAddDay(now);
-  if (m_today == nullptr) ErrorFail();
-  return m_today;
+  CZIBQJSingleShareUsageDataDay* today = m_days.FindOrAddDay(CVOKTime::GetCurrentTime());
+  if (today == nullptr) ErrorFail();
+  return today;
 }
 
 BOOL CZIBQJSingleShareUsageDataMailboxStore::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
@@ -157,14 +139,12 @@ CZIBQJSingleShareUsageData::CZIBQJSingleShareUsageData(DWORD classId) : CZIBVOKU
   m_storesKnown.SetParentLink(this);
 }
 
-BOOL CZIBQJSingleShareUsageData::GetConfigFolderPath(CVOKString& out) {
-  out.Clear();
-  auto* server = DYNAMIC_DOWNCAST(CZIBVOKADServer, FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKADServer)));
-  if (server == nullptr) return ErrorFail();
-  CVOKString folder;
-  if (!server->ReadNamedValue(CString(u"FolderPathUsageData"), &folder)) return ErrorFailFrom(server);
-  if (folder.IsEmpty()) return ErrorFail();
-  out = folder;
+BOOL CZIBQJSingleShareUsageData::GetConfigFolderPath(CVOKString& out) { return VOKUsageDataServerFolder(*this, out); }
+
+BOOL CZIBQJSingleShareUsageData::EnsureRead() {
+  if (m_readOnce) return TRUE;
+  if (!VOKConfigReadIfNeeded(*this, CString(), FALSE)) return FALSE;
+  m_readOnce = TRUE;
   return TRUE;
 }
 
@@ -172,10 +152,7 @@ BOOL CZIBQJSingleShareUsageData::FindStoreRecord(CZIBVOKExchangeMailboxStore* st
                                                  CZIBQJSingleShareUsageDataMailboxStore*& record) {
   record = nullptr;
   if (store == nullptr || store->GetObjectGUID().IsEmpty()) return ErrorFail();
-  if (GetSubBlockCountDirect() == 0 && !m_readOnce) {
-    if (!VOKConfigReadIfNeeded(*this, CString(), FALSE)) return ErrorPropagate();
-    m_readOnce = TRUE;
-  }
+  if (!EnsureRead()) return ErrorPropagate();
   for (INT i = 0; i < GetSubBlockCountDirect(); ++i) {
     auto* existing = DYNAMIC_DOWNCAST(CZIBQJSingleShareUsageDataMailboxStore, GetSubBlockAt(i));
     if (existing == nullptr || existing->GetStore() == nullptr) continue;
@@ -205,13 +182,7 @@ BOOL CZIBQJSingleShareUsageData::GetComputedValue(const CString& name, CVOKPtrAu
   for (INT i = 0; i < GetSubBlockCountDirect(); ++i) {
     auto* record = DYNAMIC_DOWNCAST(CZIBQJSingleShareUsageDataMailboxStore, GetSubBlockAt(i));
     if (record == nullptr) continue;
-    CZIBQJSingleShareUsageDataDays& days = record->GetDays();
-    for (INT d = 0; d < days.GetCount(); ++d) {
-      const CZIBQJSingleShareUsageDataDay* day = days.GetAt(d);
-      if (day == nullptr) continue;
-      CZIBQJSingleShareUsageDataDay* into = merged->GetDays().FindOrAddDay(day->m_date);
-      if (into != nullptr) AddDay(*into, *day);
-    }
+    VOKUsageDaysMerge(merged->GetDays(), record->GetDays(), &AddDay);
   }
   return TRUE;
 }

@@ -42,8 +42,8 @@ class CZIBQJSingleShareUsageDataDays : public CVOKArrayObjectWithValuesOf<CZIBQJ
 
   // The class of the value in a fresh day entry.
   const CRuntimeClass* GetValueClass(const CString& name) const override;
-  // The first entry with a valid date on the same calendar day, else a new
-  // entry of that date at the end; null for a date that is not valid.
+  // The entry of the same calendar day (VOKUsageDaysFind), else a new entry
+  // of that date at the end; null for a date that is not valid.
   CZIBQJSingleShareUsageDataDay* FindOrAddDay(const CVOKTime& date);
   // Removes the entry and deletes it; an index out of range does nothing.
   void DeleteDay(INT index) { GetRecords()->DeleteAt(index); }
@@ -63,15 +63,12 @@ class CZIBQJSingleShareUsageDataMailboxStore : public CVOKInfoBlock {
   // The entry of the current date, made when missing; null with the errors
   // recorded.
   CZIBQJSingleShareUsageDataDay* GetTodayEntry();
-  // Forgets today's entry, then resets the record.
-  BOOL Clear() override;
   // The summaries over all days ("SummaryTotalUnique" and the others).
   BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
 
  private:
   CZIBQJSingleShareUsageDataDays m_days;
   CZIBVOKExchangeMailboxStore* m_store = nullptr;  // an owned sub-block
-  CZIBQJSingleShareUsageDataDay* m_today = nullptr;
 };
 
 // The usage data of one single-share server (ConfigID 1), kept in the
@@ -83,7 +80,8 @@ class CZIBQJSingleShareUsageData : public CZIBVOKUsageData {
   static constexpr DWORD kClassID = 23000162;
   explicit CZIBQJSingleShareUsageData(DWORD classId = kClassID);
 
-  // The "FolderPathUsageData" of the nearest directory server above.
+  // The "FolderPathUsageData" of the nearest directory server above
+  // (VOKUsageDataServerFolder).
   BOOL GetConfigFolderPath(CVOKString& out) override;
   // "UsageDataDaysAll": a new store record whose days sum those of every
   // store record by date.
@@ -96,8 +94,10 @@ class CZIBQJSingleShareUsageData : public CZIBVOKUsageData {
   CVOKInfoBlock& GetStoresKnown() { return m_storesKnown; }
   // The time of the last save (not valid before the first).
   CVOKTime& GetLastSave() { return m_lastSave; }
-  // Whether the configuration was read once in the life of the block.
-  BOOL GetReadOnce() const { return m_readOnce; }
+  // Reads the configuration once in the life of the block; FALSE with the
+  // errors recorded when the read fails (it is tried again next time).
+  BOOL EnsureRead();
+  // Marks the configuration as read (or not), as a first EnsureRead does.
   void SetReadOnce(BOOL read) { m_readOnce = read; }
 
  private:

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <atomic>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -513,6 +514,40 @@ TEST_F(SingleShareMailTest, WhenTheServiceIsStoppedTheRuleDoesNotStartOnTheMailb
   EXPECT_NE(Codes(*rule).find(std::to_string(CZAQJMapiAttachmentMove::kErrorNotAcknowledged)), std::string::npos)
       << Codes(*rule);
   EXPECT_EQ(FilesInRequestFolder(), 0u) << "the unanswered ping went again";
+}
+
+// A service that takes the rule's first request and never answers it: the
+// rule does not start, with the error of a request not answered (not the
+// one of a request not acknowledged).
+TEST_F(SingleShareMailTest, WhenTheServiceTakesTheFirstRequestButDoesNotAnswerTheRuleSaysSo) {
+  CSteppingClock clock;
+  CZPQJRuleMessage* rule = StartWithRule();
+  ASSERT_NE(rule, nullptr);
+  StopService();
+  m_move->GetRequest().SetTimeoutSecondsAcknowledge(0);
+  m_move->GetRequest().SetTimeoutSecondsResponse(5);
+  // Acknowledges every request that comes, and answers none.
+  const std::string folder = m_root.Path() + "/drive_c/ss01/Single Share";
+  std::atomic<bool> done{false};
+  std::thread taker([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done && std::chrono::steady_clock::now() < until) {
+      for (const auto& entry : std::filesystem::directory_iterator(folder + "/In")) {
+        if (entry.path().extension() != ".dat") continue;
+        const std::string ack = folder + "/Out/" + entry.path().stem().string() + ".prc";
+        if (!std::filesystem::exists(ack)) std::ofstream(ack) << "taken";
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  const BOOL began = rule->BeginObject(&m_mailboxAnn);
+  done = true;
+  taker.join();
+  EXPECT_FALSE(began);
+  EXPECT_NE(Codes(*rule).find(std::to_string(CZAQJMapiAttachmentMove::kErrorNotAnswered)), std::string::npos)
+      << Codes(*rule);
+  EXPECT_EQ(Codes(*rule).find(std::to_string(CZAQJMapiAttachmentMove::kErrorNotAcknowledged)), std::string::npos)
+      << Codes(*rule);
 }
 
 }  // namespace

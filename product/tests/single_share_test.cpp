@@ -177,7 +177,7 @@ TEST_F(SingleShareUsageTest, OneStoreUnderTwoNamesSharesOneRecordAndAllDaysMerge
   EXPECT_EQ(DYNAMIC_DOWNCAST(CZIBQJSingleShareUsageDataMailboxStore, empty.GetPtr())->GetDays().GetCount(), 0);
 }
 
-TEST_F(SingleShareUsageTest, TodaysEntryIsRememberedAndANewDayGetsItsOwn) {
+TEST_F(SingleShareUsageTest, TodaysEntryIsFoundAgainAndANewDayGetsItsOwn) {
   CZIBQJSingleShareUsageDataMailboxStore record;
   CZIBQJSingleShareUsageDataDay* today = record.GetTodayEntry();
   ASSERT_NE(today, nullptr);
@@ -189,7 +189,13 @@ TEST_F(SingleShareUsageTest, TodaysEntryIsRememberedAndANewDayGetsItsOwn) {
   ASSERT_NE(next, nullptr);
   EXPECT_NE(next, today);
   EXPECT_EQ(record.GetDays().GetCount(), 2);
-  // Clearing forgets it.
+  // Today's entry is found when it is not the last one either (a file
+  // written out of order).
+  CVOKTime earlier = CVOKTime::GetCurrentTime();
+  earlier.AddDays(-5);
+  ASSERT_NE(record.GetDays().FindOrAddDay(earlier), nullptr);
+  EXPECT_EQ(record.GetTodayEntry(), next);
+  EXPECT_EQ(record.GetDays().GetCount(), 3);
   record.Clear();
   EXPECT_EQ(record.GetDays().GetCount(), 0);
   EXPECT_NE(record.GetTodayEntry(), nullptr);

@@ -22,7 +22,7 @@ namespace {
 // line, whose extra data is the report's path.
 constexpr DWORD kReportCreatedMessageType = CVOKEventLogItem::kTypeReport;
 
-BOOL IsCSVPath(const CString& path) { return VOKEndsWithNoCase(path.view(), u"csv") ? TRUE : FALSE; }
+BOOL IsCSVPath(const CString& path) { return VOKEndsWithNoCase(path.view(), u".csv") ? TRUE : FALSE; }
 
 }  // namespace
 
@@ -130,7 +130,7 @@ BOOL CZAVOKReportCreate::WriteTemplate(CZIBVOKResourceFileData* definition, CVOK
   format.SetParentLink(this);
   definition->GetReplaceTexts(format.GetOptions());
   format.SetTemplateText(text);
-  format.SetHtml(VOKFindNoCase(text.view(), u"<html") != std::u16string_view::npos ? TRUE : FALSE);
+  format.SetHtml(VOKIsHtmlTemplate(definition->GetFullPath().GetCString().view(), text.view()));
   if (!format.FormatText(data)) return ErrorFailFrom(&format);
   const CString out = format.GetTemplateText().GetCString();
   if (out.IsEmpty()) return ErrorFail();
@@ -151,12 +151,6 @@ BOOL CZAVOKReportWrite::Execute(CVOKObject* object) {
 
 BOOL CZAVOKReportWrite::WriteReport(CVOKObject* object, CZIBVOKResourceFileData*& definition) {
   if (!CreateReport(object, definition)) return FALSE;
-  BOOL existed = FALSE;
-  if (!IsTemporaryFile()) {
-    CZCVOKFileExists exists;
-    exists.SetParentLink(this);
-    if (!exists.Evaluate(definition, existed)) return ErrorFailFrom(&exists);
-  }
   CVOKFileSystem files;
   files.SetParentLink(this);
   const CVOKString& text = definition->GetResourceTextFormatted();
@@ -164,7 +158,8 @@ BOOL CZAVOKReportWrite::WriteReport(CVOKObject* object, CZIBVOKResourceFileData*
                            ? files.FileWriteTextUTF8(definition, text, FALSE)
                            : files.FileWriteText(definition, text, FALSE);
   if (!written) return ErrorFailFrom(&files);
-  if (!existed && !IsTemporaryFile()) {
+  // Logged by the one writer that made the file.
+  if (files.GetLastWriteCreated() && !IsTemporaryFile()) {
     // The line of a new report carries its path, so the log opens it.
     WriteLogText(CVOKStringResource(kTextReportCreated), kReportCreatedMessageType, definition,
                  &definition->GetFullPath());

@@ -279,6 +279,7 @@ BOOL CVOKFileSystem::FileWriteTextUTF8(CZIBVOKFile* file, const CVOKString& text
 
 BOOL CVOKFileSystem::WriteText(CZIBVOKFile* file, const CVOKString& text, BOOL append, BOOL utf8) {
   ClearErrors();
+  m_lastWriteCreated = FALSE;
   CZIBVOKFile target;
   if (!PrepareWrite(file, target)) return FALSE;
   const auto turn = LockFileWrites(target.GetFullPath().GetCString());
@@ -309,5 +310,7 @@ BOOL CVOKFileSystem::WriteText(CZIBVOKFile* file, const CVOKString& text, BOOL a
       bytes.push_back(static_cast<BYTE>(ch >> 8));
     }
   }
-  return WriteWhole(target, bytes.data(), bytes.size(), append && existed);
+  if (!WriteWhole(target, bytes.data(), bytes.size(), append && existed)) return FALSE;
+  m_lastWriteCreated = existed ? FALSE : TRUE;
+  return TRUE;
 }

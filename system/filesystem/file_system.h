@@ -318,6 +318,10 @@ class CVOKFileSystem : public CVOKInfoBlock {
   virtual BOOL FileWriteText(CZIBVOKFile* file, const CVOKString& text, BOOL append);
   // The same as UTF-8 with the mark EF BB BF.
   virtual BOOL FileWriteTextUTF8(CZIBVOKFile* file, const CVOKString& text, BOOL append);
+  // Whether the last FileWriteText or FileWriteTextUTF8 of this object
+  // succeeded on a file that was not there: decided under the write lock of
+  // its path, so of two writers only one is told it made the file.
+  BOOL GetLastWriteCreated() const { return m_lastWriteCreated; }
 
   // --- Info-block files (system/filesystem/infoblock_files.cpp) ------------------------
   // Writes the block's configuration document to the file (UTF-8 with its
@@ -368,6 +372,7 @@ class CVOKFileSystem : public CVOKInfoBlock {
   // cannot tell (an unreachable share included).
   BOOL PathExists(CZIBVOKFileObject* block, BOOL& exists);
   bool m_emptyBlockFirst = false;
+  BOOL m_lastWriteCreated = FALSE;
   // The steps of the two time readers.
   BOOL FileGetTime(CZIBVOKFile* file, CVOKTime& time, BOOL creation);
   // FileCopy's steps; copied tells whether the bytes were copied.

@@ -143,9 +143,7 @@ BOOL CZAVOKResourceFileFormat::Execute(CVOKObject* object) {
   ReplaceAllNoCase(read, u"&lt;%", u"<%");
   ReplaceAllNoCase(read, u"%&gt;", u"%>");
   m_text = CString(std::move(read));
-  if (VOKEndsWithNoCase(m_fileName.view(), u"htm") || VOKFindNoCase(m_text.GetCString().view(), u"<html") != npos) {
-    m_html = TRUE;
-  }
+  if (VOKIsHtmlTemplate(m_fileName.view(), m_text.GetCString().view())) m_html = TRUE;
   if (!FormatText(object)) return FALSE;
   return m_text.GetCString().IsEmpty() ? ErrorFail() : TRUE;
 }
@@ -690,6 +688,11 @@ BOOL VOKFormatResourceFile(CVOKInfoBlock* block, const CString& fileName, CVOKOb
   return done;
 }
 
+BOOL VOKIsHtmlTemplate(std::u16string_view path, std::u16string_view text) {
+  if (VOKEndsWithNoCase(path, u".htm") || VOKEndsWithNoCase(path, u".html")) return TRUE;
+  return VOKFindNoCase(text, u"<html") != std::u16string_view::npos ? TRUE : FALSE;
+}
+
 BOOL VOKFormatResourceFileData(CZIBVOKResourceFileData* data, CVOKObject* source) {
   if (data == nullptr) return FALSE;
   CVOKMapStringToString options;
@@ -707,7 +710,10 @@ BOOL VOKFormatResourceFileData(CZIBVOKResourceFileData* data, CVOKObject* source
   templateName.Trim();
   if (templateName.IsEmpty()) return data->ErrorFailEmpty();
   CVOKString out;
-  if (!VOKFormatResourceFile(data, templateName, source, out, &options, FALSE)) return FALSE;
+  // A report written as an HTML file escapes its values whatever its
+  // template is called.
+  const BOOL html = VOKIsHtmlTemplate(data->GetFullPath().GetCString().view(), std::u16string_view());
+  if (!VOKFormatResourceFile(data, templateName, source, out, &options, html)) return FALSE;
   if (out.GetCString().IsEmpty()) return data->ErrorFailEmpty();
   return data->SetDataItemValue(CString(u"ResourceTextFormatted"), &out);
 }

@@ -45,8 +45,8 @@ class CZAVOKResourceFileFormat : public CVOKAction {
   void SetInput(CVOKObject* input) { m_input = input; }
   const CVOKMapDWORDToDWORD& GetKeptRanges() const { return m_keptRanges; }
 
-  // The run: reads the template of the file name, sets the HTML flag for a
-  // name ending with "htm" or a text holding "<html", replaces the options'
+  // The run: reads the template of the file name, sets the HTML flag when
+  // VOKIsHtmlTemplate holds for the name and the text, replaces the options'
   // keys (ignoring case) by their values and expands the template with the
   // object as input: a description template (a name ending with "ibs" or a
   // text holding "<%INFOBLOCK=") through FormatInfoBlockText, any other
@@ -98,6 +98,12 @@ class CZAVOKResourceFileFormat : public CVOKAction {
   // Texts handed out as list entries, owned here.
   std::vector<std::unique_ptr<CVOKString>> m_entryTexts;
 };
+
+// Whether values formatted into a template are HTML-escaped: the file the
+// template comes from or is written to ends with ".htm" or ".html"
+// (ignoring case), or the template's text holds "<html" (ignoring case).
+// Either may be empty.
+BOOL VOKIsHtmlTemplate(std::u16string_view path, std::u16string_view text);
 
 // The resources block of the installed application; null without one.
 CZIBVOKResources* VOKGetAppResourcesBlock();

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/containers/array_object_values.h"
@@ -18,6 +19,8 @@
 #include "system/files/file_blocks.h"
 #include "system/files/report_actions.h"
 #include "system/files/report_columns.h"
+#include "system/filesystem/file_system.h"
+#include "system/resources/resource_format.h"
 #include "system/tests/file_test_support.h"
 #include "system/tests/shipped_resources_fixture.h"
 
@@ -155,6 +158,39 @@ TEST_F(ReportActionsTest, AnyOtherDefinitionIsATemplateWrittenAsUTF16) {
   EXPECT_EQ(bytes.substr(0, 4), std::string("\xFF\xFE<\0", 4));
 }
 
+// Values are escaped in every report written as HTML: a file ending ".htm"
+// or ".html", whatever its template holds, or a template holding "<html".
+// Only a name ending ".csv" is a CSV report.
+TEST_F(ReportActionsTest, EveryHtmlReportEscapesItsValuesAndOnlyADotCsvNameIsCSV) {
+  m_data.m_title = CVOKString(CString(u"<b>Q&A</b>"));
+  struct Case {
+    const char16_t* lines;
+    const char16_t* expected;
+  };
+  const Case cases[] = {
+      {u"<p><%Title%></p>\nFolderPath=C:\\Reports\nFilename=Page.html", u"<p>&lt;b&gt;Q&amp;A&lt;/b&gt;</p>"},
+      {u"<p><%Title%></p>\nFolderPath=C:\\Reports\nFilename=Page.HTM", u"<p>&lt;b&gt;Q&amp;A&lt;/b&gt;</p>"},
+      {u"<HTML><%Title%></HTML>\nFolderPath=C:\\Reports\nFilename=Page.txt",
+       u"<HTML>&lt;b&gt;Q&amp;A&lt;/b&gt;</HTML>"},
+      {u"<p><%Title%></p>\nFolderPath=C:\\Reports\nFilename=Page.txt", u"<p><b>Q&A</b></p>"},
+      {u"<p><%Title%></p>\nFolderPath=C:\\Reports\nFilename=Pagehtml", u"<p><b>Q&A</b></p>"},
+      // Not ".csv": a template, not columns and rows.
+      {u"<p><%Title%></p>\nFolderPath=C:\\Reports\nFilename=Notescsv", u"<p><b>Q&A</b></p>"},
+  };
+  for (const Case& c : cases) {
+    CZIBVOKResourceFileData definition;
+    Define(definition, c.lines);
+    CZAVOKReportCreate create;
+    ASSERT_TRUE(create.RunWithSourceAndDestination(&m_data, &definition)) << Codes(create) << CString(c.lines).ToUtf8();
+    const std::string text = definition.GetResourceTextFormatted().GetCString().ToUtf8();
+    EXPECT_EQ(text.rfind(CString(c.expected).ToUtf8(), 0), 0u) << CString(c.lines).ToUtf8() << "\n" << text;
+  }
+  EXPECT_TRUE(VOKIsHtmlTemplate(u"C:\\Reports\\a.Html", u""));
+  EXPECT_TRUE(VOKIsHtmlTemplate(u"", u"x <hTml> y"));
+  EXPECT_FALSE(VOKIsHtmlTemplate(u"C:\\Reports\\ahtm", u"<p>"));
+  EXPECT_FALSE(VOKIsHtmlTemplate(u"", u""));
+}
+
 TEST_F(ReportActionsTest, OnlyTheFirstWriteOfAReportFileIsLoggedAndTheLineOpensTheReport) {
   CLogKeeper log;
   CZAVOKReportWrite write;
@@ -168,6 +204,40 @@ TEST_F(ReportActionsTest, OnlyTheFirstWriteOfAReportFileIsLoggedAndTheLineOpensT
   EXPECT_EQ(log.types[0], CVOKEventLogItem::kTypeReport);
   EXPECT_FALSE(log.texts[0].empty());
   EXPECT_NE(log.extras[0].find("Logged.csv"), std::string::npos) << log.extras[0];
+}
+
+// Two writers of one new report: the one whose write made the file logs
+// it, the other does not, however their writes interleave.
+TEST_F(ReportActionsTest, OfTwoWritersOfANewReportOnlyTheOneThatMadeItLogsIt) {
+  constexpr int kRounds = 40;
+  CLogKeeper logs[2];
+  std::vector<std::thread> writers;
+  for (int w = 0; w < 2; ++w) {
+    writers.emplace_back([&, w] {
+      CReportData data;
+      data.AddRow(u"Ann", u"one");
+      CZAVOKReportWrite write;
+      write.SetParentLink(&logs[w]);
+      for (int round = 0; round < kRounds; ++round) {
+        CZIBVOKResourceFileDataDelimited definition;
+        const std::u16string name = CString::FromUtf8("Race" + std::to_string(round) + ".csv").str();
+        Define(definition, u"FolderPath=C:\\Reports\nFilename=" + name + u"\nColumns=Columns\nRows=Rows");
+        EXPECT_TRUE(write.RunWithSourceAndDestination(&data, &definition)) << Codes(write);
+      }
+      write.SetParentLink(nullptr);
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  EXPECT_EQ(logs[0].types.size() + logs[1].types.size(), static_cast<size_t>(kRounds));
+
+  // The file write tells it: made, then found.
+  CVOKFileSystem files;
+  CZIBVOKFile file;
+  file.SetFullPath(CString(u"C:\\Reports\\Told.txt"));
+  ASSERT_TRUE(files.FileWriteText(&file, CVOKString(CString(u"a")), FALSE));
+  EXPECT_TRUE(files.GetLastWriteCreated());
+  ASSERT_TRUE(files.FileWriteTextUTF8(&file, CVOKString(CString(u"b")), TRUE));
+  EXPECT_FALSE(files.GetLastWriteCreated());
 }
 
 TEST_F(ReportActionsTest, TheFileNameStaysOneNameInTheReportFolder) {

@@ -85,7 +85,11 @@ class SingleShareKillTest : public product_test::ProductFixture {
 
   // Stores attachment n (with the content given, else its own) through the
   // store step; the stored path, empty on failure.
-  std::string Store(int n, int content = -1) {
+  // With swapped given, the file beside the request holds those bytes
+  // instead of the ones the request names.
+  // Without sealBytes the request names no size and hash (as from an older
+  // sender).
+  std::string Store(int n, int content = -1, const std::string& swapped = std::string(), bool sealBytes = true) {
     if (content < 0) content = ContentOf(n);
     CZIBQJSingleShareThreadInfo* record =
         static_cast<CZIBQJSingleShareThreadInfo*>(m_thread->CreateRecord(RUNTIME_CLASS(CZIBQJSingleShareThreadInfo)));
@@ -99,7 +103,9 @@ class SingleShareKillTest : public product_test::ProductFixture {
     CString file;
     if (!record->GetRecordFileName(file)) return std::string();
     const std::string att = Linux("Service/In/" + file.ToUtf8() + ".att");
-    std::ofstream(att, std::ios::binary | std::ios::trunc) << Bytes(content);
+    const std::string bytes = Bytes(content);
+    if (sealBytes) record->SetInFileBytes(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
+    std::ofstream(att, std::ios::binary | std::ios::trunc) << (swapped.empty() ? bytes : swapped);
     const BOOL stored = m_thread->StoreAttachment(record);
     fs::remove(att);
     m_thread->ClearErrors();
@@ -254,6 +260,114 @@ TEST_F(SingleShareKillTest, StoresKilledAtRandomLoseNothingReportedAndLeaveEvery
     EXPECT_EQ(Store(20000000 + content, content), stored) << content;
   }
   EXPECT_EQ(count(), before);
+}
+
+// The file beside a request is stored only when it holds the bytes the
+// sealed request names: a file put there in its place, of another size or
+// of the same size, is refused and nothing is stored; so is a request that
+// names no bytes.
+TEST_F(SingleShareKillTest, AFileSwappedBesideTheRequestIsRefusedAndNothingIsStored) {
+  const auto files = [&] {
+    size_t count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(Linux("Share"))) {
+      count += entry.is_regular_file() && entry.path().extension() != ".dat" && entry.path().filename() != "lock";
+    }
+    return count;
+  };
+  ASSERT_EQ(Bytes(5).size(), Bytes(102).size());
+  EXPECT_EQ(Store(1, 5, Bytes(102)), "") << "same size, other bytes";
+  EXPECT_EQ(Store(2, 5, Bytes(6)), "") << "other size";
+  EXPECT_EQ(Store(3, 5, Bytes(5) + "x"), "") << "one byte more";
+  EXPECT_EQ(Store(4, 5, std::string(), false), "") << "no size and hash named";
+  EXPECT_EQ(files(), 0u);
+  const std::string stored = Store(5, 5);
+  ASSERT_FALSE(stored.empty());
+  EXPECT_EQ(ReadAll(LinuxOf(stored)), Bytes(5));
+}
+
+// A store killed after its copy and before the owners-only list leaves a
+// file that inherits what the share grants; the next store of the same
+// content finds the file and sets its list, instead of adding its owner to
+// a list everybody reads.
+TEST_F(SingleShareKillTest, AStoredFileFoundWithoutItsOwnersOnlyListGetsItNow) {
+  const std::string stored = Store(1, 9);
+  ASSERT_FALSE(stored.empty());
+  ASSERT_TRUE(Readable(stored));
+  // The list as a killed store leaves it: not protected, a wide grant.
+  const CVOKSID everyone = Sid("S-1-1-0");
+  EXPLICIT_ACCESS_W entry{};
+  entry.grfAccessPermissions = GENERIC_READ;
+  entry.grfAccessMode = SET_ACCESS;
+  entry.grfInheritance = NO_INHERITANCE;
+  entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+  entry.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+  CVOKSID trustee(everyone);
+  entry.Trustee.ptstrName = reinterpret_cast<LPWSTR>(trustee.GetData());
+  PACL wide = nullptr;
+  ASSERT_EQ(SetEntriesInAclW(1, &entry, nullptr, &wide), static_cast<DWORD>(ERROR_SUCCESS));
+  ASSERT_EQ(SetNamedSecurityInfoW(CString::FromUtf8(stored).GetString(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                  nullptr, nullptr, wide, nullptr),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  LocalFree(wide);
+  ASSERT_FALSE(Readable(stored));
+
+  EXPECT_EQ(Store(2, 9), stored);
+  EXPECT_TRUE(Readable(stored)) << "the owner alone reads the file";
+  // A file whose list is already its owners' keeps them and gains the new
+  // one's entry (the same owner here: still one reader).
+  EXPECT_EQ(Store(3, 9), stored);
+  EXPECT_TRUE(Readable(stored));
+}
+
+// Admission and storing use one key: the extension of the name as it is
+// stored, in lower case; a given name without extension has none.
+TEST(SingleShareStoreKeyTest, TheKeyIsTheStoredNamesExtensionInLowerCase) {
+  const struct {
+    const char16_t* given;
+    const char16_t* key;
+  } cases[] = {
+      {u"report.pdf", u"pdf"},
+      {u"Report.PDF", u"pdf"},
+      {u"report.PDF ", u"pdf"},
+      {u"a.Tar.GZ", u"gz"},
+      {u"notes.", u""},
+      {u"README", u""},
+      {u"folder.d\\README", u""},
+      {u"a.  ", u""},
+      {u"x.p\x01"
+       u"df",
+       u"p df"},
+      {u"\u00C9T\u00C9.\u00C9XE", u"\u00C9xe"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(VOKSingleShareStoreKey(CString(c.given)), CString(c.key)) << CString(c.given).ToUtf8();
+  }
+}
+
+// The copy actions kept per key are bounded: keys from mail cannot grow the
+// processor without end.
+TEST_F(SingleShareKillTest, TheCopyActionsKeptPerKeyAreBoundedAndTheLeastRecentlyUsedGoesFirst) {
+  using Processor = CZPQJSingleShareCommunicationsProcessor;
+  const std::shared_ptr<Processor::CopyOfKey> pdf = m_processor->GetCopyOfKey(CString(u"pdf"));
+  EXPECT_EQ(m_processor->GetCopyOfKey(CString(u"pdf")), pdf);
+  for (size_t i = 0; i < 3 * Processor::kCopiesKept; ++i) {
+    m_processor->GetCopyOfKey(CString::FromUtf8("k" + std::to_string(i)));
+    // Used again and again: never the least recently used.
+    EXPECT_EQ(m_processor->GetCopyOfKey(CString(u"pdf")), pdf) << i;
+  }
+  EXPECT_EQ(m_processor->GetCopiesKeptCount(), Processor::kCopiesKept);
+  // An early key has gone: it gets a new copy action.
+  const std::shared_ptr<Processor::CopyOfKey> first = m_processor->GetCopyOfKey(CString(u"k0"));
+  EXPECT_NE(m_processor->GetCopyOfKey(CString(u"k1")), nullptr);
+  EXPECT_EQ(m_processor->GetCopyOfKey(CString(u"k0")), first);
+  // An overlong key is served and not kept.
+  const CString longKey(std::u16string(Processor::kKeyMaxLength + 1, u'x'));
+  const std::shared_ptr<Processor::CopyOfKey> once = m_processor->GetCopyOfKey(longKey);
+  ASSERT_NE(once, nullptr);
+  EXPECT_NE(m_processor->GetCopyOfKey(longKey), once);
+  EXPECT_EQ(m_processor->GetCopiesKeptCount(), Processor::kCopiesKept);
+  // A store still works with copy actions coming and going.
+  EXPECT_FALSE(Store(1, 3).empty());
 }
 
 }  // namespace
