@@ -58,6 +58,7 @@
 #include "system/seams.h"
 #include "testsupport/directory_server.h"
 #include "testsupport/fake_application.h"
+#include "testsupport/mime_text.h"
 
 namespace {
 
@@ -70,36 +71,10 @@ constexpr DWORD kPolicyID = 7;
 }
 #define VOK_BENCH_FAIL(what) Fail(what, __LINE__)
 
-std::string Base64(const std::string& bytes) {
-  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve(bytes.size() * 4 / 3 + bytes.size() / 38 + 8);
-  int column = 0;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    const unsigned a = static_cast<unsigned char>(bytes[i]);
-    const unsigned b = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
-    const unsigned c = i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0;
-    out += kDigits[a >> 2];
-    out += kDigits[((a & 3) << 4) | (b >> 4)];
-    out += i + 1 < bytes.size() ? kDigits[((b & 15) << 2) | (c >> 6)] : '=';
-    out += i + 2 < bytes.size() ? kDigits[c & 63] : '=';
-    if ((column += 4) >= 76) {
-      out += "\r\n";
-      column = 0;
-    }
-  }
-  if (column != 0) out += "\r\n";
-  return out;
-}
+using platform_test::Base64;
 
 std::string AttachmentBytes(int index) {
-  std::string bytes(kAttachmentBytes, '\0');
-  unsigned state = 7919u * static_cast<unsigned>(index) + 1u;
-  for (char& ch : bytes) {
-    state = state * 1103515245u + 12345u;
-    ch = static_cast<char>(state >> 16);
-  }
-  return bytes;
+  return platform_test::PseudoRandomBytes(kAttachmentBytes, 7919u * static_cast<unsigned>(index) + 1u);
 }
 
 bool HasAttachment(int index) { return index % 10 < 3; }

@@ -23,43 +23,14 @@
 #include "mapiactions/attachments/attachment_save.h"
 #include "mapiactions/messages/body_action_declarations.h"
 #include "mapiactions/tests/mail_message_fixture.h"
+#include "testsupport/mime_text.h"
 
 namespace attachment_test {
 
-inline std::string Base64(const std::string& bytes) {
-  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  size_t i = 0;
-  int column = 0;
-  while (i < bytes.size()) {
-    const unsigned a = static_cast<unsigned char>(bytes[i]);
-    const unsigned b = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
-    const unsigned c = i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0;
-    out += kDigits[a >> 2];
-    out += kDigits[((a & 3) << 4) | (b >> 4)];
-    out += i + 1 < bytes.size() ? kDigits[((b & 15) << 2) | (c >> 6)] : '=';
-    out += i + 2 < bytes.size() ? kDigits[c & 63] : '=';
-    i += 3;
-    column += 4;
-    if (column >= 76) {
-      out += "\r\n";
-      column = 0;
-    }
-  }
-  if (column != 0) out += "\r\n";
-  return out;
-}
+using platform_test::Base64;
 
 // Bytes of every value, as a binary attachment holds them.
-inline std::string BinaryBytes(size_t size) {
-  std::string bytes(size, '\0');
-  unsigned state = 12345;
-  for (char& ch : bytes) {
-    state = state * 1103515245u + 12345u;
-    ch = static_cast<char>(state >> 16);
-  }
-  return bytes;
-}
+inline std::string BinaryBytes(size_t size) { return platform_test::PseudoRandomBytes(size, 12345); }
 
 // A message with a plain body and one attachment of the name (as the
 // header's quoted file name) and bytes.

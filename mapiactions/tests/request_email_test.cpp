@@ -36,6 +36,7 @@
 #include "service/service_host.h"
 #include "service/service_process.h"
 #include "system/files/file_associated.h"
+#include "testsupport/mime_text.h"
 
 namespace request_email_test {
 
@@ -99,21 +100,7 @@ class CTestHost : public CVOKService {
 
 std::string Utf8(const CString& text) { return text.ToUtf8(); }
 
-std::string Base64(const std::string& bytes) {
-  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    const unsigned a = static_cast<unsigned char>(bytes[i]);
-    const unsigned b = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
-    const unsigned c = i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0;
-    out += kDigits[a >> 2];
-    out += kDigits[((a & 3) << 4) | (b >> 4)];
-    out += i + 1 < bytes.size() ? kDigits[((b & 15) << 2) | (c >> 6)] : '=';
-    out += i + 2 < bytes.size() ? kDigits[c & 63] : '=';
-    if ((i / 3) % 19 == 18) out += "\r\n";
-  }
-  return out;
-}
+using platform_test::Base64;
 
 std::string Digits(DWORD value) { return std::to_string(value); }
 

@@ -31,6 +31,7 @@
 #include "service/app.h"
 #include "system/seams.h"
 #include "testsupport/private_dovecot.h"
+#include "testsupport/mime_text.h"
 
 namespace product_test {
 
@@ -44,30 +45,11 @@ inline std::string Codes(const CVOKErrors& errors) {
   return out + ErrorsOf(errors);
 }
 
-inline std::string Base64(const std::string& bytes) {
-  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    const unsigned a = static_cast<unsigned char>(bytes[i]);
-    const unsigned b = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
-    const unsigned c = i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0;
-    out += kDigits[a >> 2];
-    out += kDigits[((a & 3) << 4) | (b >> 4)];
-    out += i + 1 < bytes.size() ? kDigits[((b & 15) << 2) | (c >> 6)] : '=';
-    out += i + 2 < bytes.size() ? kDigits[c & 63] : '=';
-    if ((i / 3 + 1) % 19 == 0) out += "\r\n";
-  }
-  return out + "\r\n";
-}
+using platform_test::Base64;
 
 // Bytes of every value, as a binary attachment holds them.
 inline std::string BinaryBytes(size_t size, unsigned seed = 12345) {
-  std::string bytes(size, '\0');
-  for (char& ch : bytes) {
-    seed = seed * 1103515245u + 12345u;
-    ch = static_cast<char>(seed >> 16);
-  }
-  return bytes;
+  return platform_test::PseudoRandomBytes(size, seed);
 }
 
 // A message with a plain body and, when a file name is given, one
