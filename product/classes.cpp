@@ -23,6 +23,7 @@
 #include "product/singleshare/single_share_servers.h"
 #include "product/singleshare/single_share_thread.h"
 #include "product/singleshare/single_share_usage.h"
+#include "product/services/console_block.h"
 
 namespace {
 
@@ -150,6 +151,7 @@ constinit const CRuntimeClass* const kProductClasses[] = {
     RUNTIME_CLASS(CZIBQJSingleShareUsageData),
     RUNTIME_CLASS(CZAQJSingleShareUsageDataReportCreate),
     RUNTIME_CLASS(CZAQJSingleShareUsageDataReportView),
+    RUNTIME_CLASS(CZIBQJMMCConsole),
 };
 
 }  // namespace
