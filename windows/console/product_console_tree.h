@@ -253,13 +253,13 @@ class CZWMMCQJServiceStatusRealTime : public CZWMMCVOKServiceStatus {
 // --- Tools and about ----------------------------------------------------------------------------
 
 // A tool: an empty leaf with its caption.
-#define VOK_DECLARE_PRODUCT_TOOL(name, id, caption)                               \
-  class name : public CVOKWindowMMCNode {                                         \
-    DECLARE_DYNCREATE(name)                                                       \
-                                                                                  \
-   public:                                                                        \
-    static constexpr DWORD kClassID = id;                                         \
-    name() : CVOKWindowMMCNode(kClassID, nullptr, nullptr, caption) {}            \
+#define VOK_DECLARE_PRODUCT_TOOL(name, id, caption)                    \
+  class name : public CVOKWindowMMCNode {                              \
+    DECLARE_DYNCREATE(name)                                            \
+                                                                       \
+   public:                                                             \
+    static constexpr DWORD kClassID = id;                              \
+    name() : CVOKWindowMMCNode(kClassID, nullptr, nullptr, caption) {} \
   };
 
 VOK_DECLARE_PRODUCT_TOOL(CZWMMCQJToolReportQueries, 27000097, 25000278)

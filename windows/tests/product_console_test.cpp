@@ -38,8 +38,8 @@ constexpr LONG kTopAndTask = CCM_INSERTIONALLOWED_TOP | CCM_INSERTIONALLOWED_TAS
 class CProductTestConsole : public CVOKMMCConsole {
  public:
   CProductTestConsole()
-      : CVOKMMCConsole(CZWMMCQJConsole::kClassID, kProductSnapin, GUID_NULL, kVOKConsoleFolderLarge, kVOKConsoleFolderSmall,
-                       kStripLarge, kStripSmall) {}
+      : CVOKMMCConsole(CZWMMCQJConsole::kClassID, kProductSnapin, GUID_NULL, kVOKConsoleFolderLarge,
+                       kVOKConsoleFolderSmall, kStripLarge, kStripSmall) {}
 
  protected:
   BOOL StartApplication() override { return TRUE; }
@@ -186,9 +186,9 @@ class ProductConsoleTest : public WindowsTest {
 
 TEST_F(ProductConsoleTest, TheConsoleBlockHoldsTheSuiteInOrder) {
   ASSERT_EQ(m_console.GetSubBlockCountDirect(), 6);
-  const std::vector<CVOKInfoBlock*> expected = {&m_console.GetPSTServers(),       &m_console.GetExchangeServers(),
-                                                &m_console.GetServicesMaster(),   &m_console.GetSingleShareServers(),
-                                                &m_console.GetAnalyzer(),         &m_console.GetRoutingGroups()};
+  const std::vector<CVOKInfoBlock*> expected = {&m_console.GetPSTServers(),     &m_console.GetExchangeServers(),
+                                                &m_console.GetServicesMaster(), &m_console.GetSingleShareServers(),
+                                                &m_console.GetAnalyzer(),       &m_console.GetRoutingGroups()};
   for (INT i = 0; i < 6; ++i) EXPECT_EQ(m_console.GetSubBlockAt(i), expected[i]) << i;
   // Both are made through the registry, as the console program makes them.
   EXPECT_EQ(ClassRegistryGetClass(CZIBQJMMCConsole::kClassID), RUNTIME_CLASS(CZIBQJMMCConsole));
@@ -222,7 +222,8 @@ TEST_F(ProductConsoleTest, TheTreeShowsTheServersAndTheirPoliciesAsRows) {
   EXPECT_EQ(m_host.Columns(), (std::vector<std::u16string>{u"Name"}));
   EXPECT_EQ(m_host.ResultRows(), (Rows{{u"Sales"}, {u"Head office"}}));
   EXPECT_TRUE(m_host.Children(policies).empty());  // policies are rows, not tree nodes
-  EXPECT_EQ(Names(m_host.ContextMenu(ConsoleItem::Scope(policies), kTopAndTask)), (std::vector<std::u16string>{u"New"}));
+  EXPECT_EQ(Names(m_host.ContextMenu(ConsoleItem::Scope(policies), kTopAndTask)),
+            (std::vector<std::u16string>{u"New"}));
 
   ASSERT_TRUE(m_host.Select(m_host.Find({u"Exchange servers", u"EX1", u"Mailboxes", u"Assignments"})));
   EXPECT_EQ(m_host.ResultRows(), (Rows{{u"Nightly"}}));
@@ -255,7 +256,9 @@ TEST_F(ProductConsoleTest, PolicyMenusFollowWhereThePolicyIsKept) {
   // offers enable.
   ASSERT_TRUE(m_host.Select(m_host.Find({u"Exchange servers", u"EX1", u"Mailboxes", u"Assignments"})));
   const HRESULTITEM nightly = m_host.FindResult(u"Nightly");
-  NodeOf(ConsoleItem::Result(nightly))->GetInfoBlock()->AddDataItem(&m_externalPath, u"ExternalConfigFileRelativePath", 0);
+  NodeOf(ConsoleItem::Result(nightly))
+      ->GetInfoBlock()
+      ->AddDataItem(&m_externalPath, u"ExternalConfigFileRelativePath", 0);
   EXPECT_EQ(Names(m_host.ContextMenu(ConsoleItem::Result(nightly), kTopAndTask)),
             (std::vector<std::u16string>{u"New", u"Copy", u"View", u"Enable", u"Text logs", u"Run now"}));
 }
@@ -314,6 +317,27 @@ TEST_F(ProductConsoleTest, ToolsAreOnlyMadeByClassID) {
   ASSERT_TRUE(holder.CreateOfClassID(CZWMMCQJPolicyPST::kClassID));
   EXPECT_EQ(holder.GetPtr()->GetNodeClass(), RUNTIME_CLASS(CZPQJPolicyPST));
   ASSERT_TRUE(holder.CreateOfClassID(CZWQJAbout::kClassID) == FALSE);  // a window, not a node
+}
+
+}  // namespace
+}  // namespace windows_tests
+
+namespace windows_tests {
+namespace {
+
+TEST_F(ProductConsoleTest, AnEmptyPSTServersListWhoseMarkCannotBeKeptOpensNoWizard) {
+  // The test's application names no product, so the product's registry key
+  // can be neither read nor written: the wizard must not open (it would
+  // open every time the list is shown).
+  ASSERT_TRUE(m_console.GetPSTServers().RemoveSubBlock(m_pst));
+  Load();
+  ASSERT_TRUE(m_host.Expand(m_host.Root()));
+  const HSCOPEITEM servers = m_host.Find({u"PST servers"});
+  ASSERT_NE(servers, 0u);
+  ASSERT_TRUE(m_host.Expand(servers));
+  EXPECT_TRUE(platform::automation::LiveDialogs().empty());
+  EXPECT_EQ(m_console.GetPSTServers().GetSubBlockCountDirect(), 0);
+  EXPECT_TRUE(m_host.Children(servers).empty());
 }
 
 }  // namespace
