@@ -134,10 +134,11 @@ BOOL CZWMMCQJServerBase::ExpandServer(CVOKMMCNode* node, const CRuntimeClass* se
     if (!needsShare) return TRUE;
     if (!EditShareAndSave(server, share)) return FALSE;
   } else if (!VOKRunTempAction(*share, RUNTIME_CLASS(CZAVOKShareAccessCheck), share, nullptr, nullptr)) {
-    ErrorFailFrom(share);
+    // The check's errors are shown, then the share is asked for again.
     node->ErrorFailFrom(share);
     node->ShowErrorsUnlessDeclined();
-    ClearErrors();
+    node->ClearErrors();
+    share->ClearErrors();
     if (!EditShareAndSave(server, share)) return FALSE;
   }
   m_sync->Run(server, TRUE);

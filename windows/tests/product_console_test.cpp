@@ -306,6 +306,23 @@ TEST_F(ProductConsoleTest, APSTServerWithoutShareOpensTheShareWindowAndADeclined
   EXPECT_EQ(Captions(pst)[0], u"PST file policies");
 }
 
+TEST_F(ProductConsoleTest, AShareThatFailsItsCheckIsAskedForAgainBeforeAnythingElse) {
+  CZIBQJExchangeServer* exchange = m_console.GetExchangeServers().GetSubBlockOfClassAt<CZIBQJExchangeServer>(0);
+  ASSERT_NE(exchange, nullptr);
+  MemberOf<CZIBVOKShare>(exchange)->GetShareName() = CString(u"NoSuchShare");
+  Load();
+  platform::automation::ReadyScript ready;
+  ready.OnDialog(static_cast<WORD>(CZWIBVOKShare::kTemplate),
+                 [](HWND dialog) { platform::automation::Click(platform::automation::FindControl(dialog, IDCANCEL)); });
+  const HSCOPEITEM server = m_host.Find({u"Exchange servers", u"EX1"});
+  ASSERT_NE(server, 0u);
+  ASSERT_TRUE(m_host.Expand(server));
+  EXPECT_EQ(ready.Runs(), 1);  // the failed check opened the share window
+  auto* kind = static_cast<CZWMMCQJExchangeServer*>(NodeOf(ConsoleItem::Scope(server))->GetWindow());
+  EXPECT_FALSE(kind->GetSyncAction()->IsRunning());
+  EXPECT_EQ(Captions(server), (std::vector<std::u16string>{u"Mailboxes", u"Public folders"}));
+}
+
 TEST_F(ProductConsoleTest, ToolsAreOnlyMadeByClassID) {
   CVOKPtrAutoDeleteObjectWindowMMCNode holder;
   ASSERT_TRUE(holder.CreateOfClassID(CZWMMCQJTools::kClassID));
