@@ -323,6 +323,31 @@ TEST_F(ProductConsoleTest, AShareThatFailsItsCheckIsAskedForAgainBeforeAnythingE
   EXPECT_EQ(Captions(server), (std::vector<std::u16string>{u"Mailboxes", u"Public folders"}));
 }
 
+TEST_F(ProductConsoleTest, ListsFetchedFromTheDirectoryAreFetchedOnlyWhileEmpty) {
+  // What is stored is used: no directory is asked (none runs here, so a
+  // fetch would fail).
+  ASSERT_NE(m_console.GetRoutingGroups().CreateSubBlock(nullptr, 0, CString(), -1), nullptr);
+  auto* masters = MemberOf<CZIBQJServicesAdminMaster>(&m_console.GetServicesMaster());
+  ASSERT_NE(masters, nullptr);
+  ASSERT_NE(masters->CreateSubBlock(nullptr, 0, CString(), -1), nullptr);
+  Load();
+  ASSERT_TRUE(m_host.Expand(m_host.Root()));
+  CVOKMMCNode* root = m_snapin;
+  ASSERT_EQ(root->GetScopeChildren().GetCount(), 4);
+  CVOKMMCNode* singleShare = root->GetScopeChildren().GetAt(0);
+  EXPECT_TRUE(singleShare->GetWindow()->OnExpandNode(singleShare)) << ErrorsOf(*singleShare->GetWindow());
+  CZWMMCQJServicesAdminMasters kind;
+  CVOKMMCNode* services = root->GetScopeChildren().GetAt(1);
+  ASSERT_TRUE(services->InsertChildren(FALSE));
+  ASSERT_EQ(services->GetScopeChildren().GetCount(), 2);
+  CVOKMMCNode* adminMasters = services->GetScopeChildren().GetAt(1);
+  EXPECT_EQ(adminMasters->GetInfoBlock(), masters);
+  EXPECT_TRUE(adminMasters->GetWindow()->OnExpandNode(adminMasters)) << ErrorsOf(*adminMasters->GetWindow());
+  EXPECT_EQ(masters->GetSubBlockCountDirect(), 1);
+  // Any other object is refused.
+  EXPECT_FALSE(kind.OnExpandNode(singleShare));
+}
+
 TEST_F(ProductConsoleTest, ToolsAreOnlyMadeByClassID) {
   CVOKPtrAutoDeleteObjectWindowMMCNode holder;
   ASSERT_TRUE(holder.CreateOfClassID(CZWMMCQJTools::kClassID));
