@@ -24,6 +24,7 @@
 #include "product/singleshare/single_share_thread.h"
 #include "product/singleshare/single_share_usage.h"
 #include "product/assignments/assignments_realtime.h"
+#include "product/services/console_block.h"
 
 namespace {
 
@@ -156,6 +157,7 @@ constinit const CRuntimeClass* const kProductClasses[] = {
     RUNTIME_CLASS(CZPQJAssignmentsProcessorThreadMailboxRealTime),
     RUNTIME_CLASS(CZPQJAssignmentsProcessorMailboxRealTime),
     RUNTIME_CLASS(CZIBQJServiceRealTimeMailbox),
+    RUNTIME_CLASS(CZIBQJMMCConsole),
 };
 
 }  // namespace

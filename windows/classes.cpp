@@ -33,6 +33,8 @@
 #include "windows/service/install_guide.h"
 #include "windows/files/location_steps.h"
 #include "windows/directory/select_object_steps.h"
+#include "windows/console/product_policy_nodes.h"
+#include "windows/console/product_console_tree.h"
 
 namespace {
 
@@ -239,6 +241,53 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWGVOKSelectObjectADGroupsInclude),
     RUNTIME_CLASS(CZWGVOKSelectObjectADGroupsExclude),
     RUNTIME_CLASS(CZWGVOKSelectObjectADUsersInclude),
+    RUNTIME_CLASS(CZWMMCQJPolicies),
+    RUNTIME_CLASS(CZWMMCQJPoliciesMailbox),
+    RUNTIME_CLASS(CZWMMCQJPoliciesPublicFolder),
+    RUNTIME_CLASS(CZWMMCQJPoliciesPST),
+    RUNTIME_CLASS(CZWMMCQJPolicyMailbox),
+    RUNTIME_CLASS(CZWMMCQJPolicyPublicFolder),
+    RUNTIME_CLASS(CZWMMCQJPolicyPST),
+    RUNTIME_CLASS(CZWMMCQJAssignments),
+    RUNTIME_CLASS(CZWMMCQJAssignmentsMailbox),
+    RUNTIME_CLASS(CZWMMCQJAssignmentsPublicFolder),
+    RUNTIME_CLASS(CZWMMCQJAssignmentsPST),
+    RUNTIME_CLASS(CZWMMCQJAssignmentExchangeMailboxes),
+    RUNTIME_CLASS(CZWMMCQJAssignmentExchangePublicFolders),
+    RUNTIME_CLASS(CZWMMCQJAssignmentPSTFiles),
+    RUNTIME_CLASS(CZWMMCQJConsole),
+    RUNTIME_CLASS(CZWMMCQJExchangeServer),
+    RUNTIME_CLASS(CZWMMCQJPSTServer),
+    RUNTIME_CLASS(CZWMMCQJExchangeServers),
+    RUNTIME_CLASS(CZWMMCQJPSTServers),
+    RUNTIME_CLASS(CZWMMCQJMailboxes),
+    RUNTIME_CLASS(CZWMMCQJPublicFolders),
+    RUNTIME_CLASS(CZWMMCQJPublicFoldersOnThisServer),
+    RUNTIME_CLASS(CZWMMCQJPSTFilesActive),
+    RUNTIME_CLASS(CZWMMCQJPSTFileActive),
+    RUNTIME_CLASS(CZWMMCQJExchangeStorageGroups),
+    RUNTIME_CLASS(CZWMMCQJExchangeStorageGroup),
+    RUNTIME_CLASS(CZWMMCQJExchangeMailboxStore),
+    RUNTIME_CLASS(CZWMMCQJExchangeMailbox),
+    RUNTIME_CLASS(CZWMMCQJServiceScheduler),
+    RUNTIME_CLASS(CZWMMCQJServiceRealTime),
+    RUNTIME_CLASS(CZWMMCQJServiceAdminMaster),
+    RUNTIME_CLASS(CZWMMCQJServiceEnterprise),
+    RUNTIME_CLASS(CZWMMCQJServicesMaster),
+    RUNTIME_CLASS(CZWMMCQJServicesAdminMasters),
+    RUNTIME_CLASS(CZWMMCQJSingleShareServers),
+    RUNTIME_CLASS(CZWMMCQJServiceStatusScheduler),
+    RUNTIME_CLASS(CZWMMCQJServiceStatusMaster),
+    RUNTIME_CLASS(CZWMMCQJServiceStatusRealTime),
+    RUNTIME_CLASS(CZWMMCQJToolReportQueries),
+    RUNTIME_CLASS(CZWMMCQJToolReattachAttachments),
+    RUNTIME_CLASS(CZWMMCQJToolOrphanedAttachmentManagement),
+    RUNTIME_CLASS(CZWMMCQJToolMailboxFolderOptions),
+    RUNTIME_CLASS(CZWMMCQJToolMailboxMaintenance),
+    RUNTIME_CLASS(CZWMMCQJToolMailboxMonitor),
+    RUNTIME_CLASS(CZWMMCQJToolLinkRedirector),
+    RUNTIME_CLASS(CZWMMCQJTools),
+    RUNTIME_CLASS(CZWQJAbout),
 };
 
 }  // namespace

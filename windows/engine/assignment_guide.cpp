@@ -1,5 +1,7 @@
 #include "windows/engine/assignment_guide.h"
 
+#include "platform/ui/pickers.h"
+
 #include <string>
 
 #include "core/strings/resource.h"

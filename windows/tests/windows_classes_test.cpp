@@ -13,6 +13,7 @@
 #include "registry/factory_settings.h"
 #include "registry/tables.h"
 #include "windows/engine/assignment_guide.h"
+#include "windows/console/mmc_node_window.h"
 #include "windows/tests/windows_fixture.h"
 #include "testsupport/class_rows.h"
 
@@ -48,6 +49,11 @@ TEST_F(WindowsClassesTest, BuiltClassesMeetTheirFactorySettings) {
     return TRUE;
   };
   probes.editedClass = [](const CObject* object, const CRuntimeClass** edited) -> BOOL {
+    // A console node's edited class is the class of the blocks it shows.
+    if (const auto* node = DYNAMIC_DOWNCAST(CVOKWindowMMCNode, const_cast<CObject*>(object))) {
+      *edited = node->GetNodeClass();
+      return TRUE;
+    }
     const auto* window = DYNAMIC_DOWNCAST(CVOKWindow, const_cast<CObject*>(object));
     if (window == nullptr) return FALSE;
     *edited = window->GetInfoBlockClass();

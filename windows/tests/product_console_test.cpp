@@ -1,0 +1,387 @@
+// The product's console tree over a configuration of servers, policies and
+// assignments, driven through the console host: the declared tree, the rows
+// with their columns, the object menus and the node commands.
+#include <filesystem>
+#include <map>
+
+#include "directory/exchange/exchange_blocks.h"
+#include "windows/console/console_sync.h"
+#include "platform/mmc/console_host.h"
+#include "product/analyser/analyser.h"
+#include "product/services/service_kinds.h"
+#include "product/singleshare/single_share_servers.h"
+#include "platform/ui/automation/automation.h"
+#include "platform/ui/pickers.h"
+#include "product/assignments/assignments.h"
+#include "product/policies/policy.h"
+#include "product/services/console_block.h"
+#include "product/services/server_blocks.h"
+#include "system/shares/share_blocks.h"
+#include "windows/console/mmc_node.h"
+#include "windows/console/mmc_snapin.h"
+#include "windows/console/product_console_tree.h"
+#include "windows/console/product_policy_nodes.h"
+#include "windows/files/share_windows.h"
+#include "windows_fixture.h"
+
+namespace windows_tests {
+namespace {
+
+using platform::mmc::ConsoleHost;
+using platform::mmc::ConsoleItem;
+using platform::mmc::MenuEntry;
+using Rows = std::vector<std::vector<std::u16string>>;
+using Texts = VOKProductMenuTexts;
+
+constexpr GUID kProductSnapin = {0x5a1c7e22, 0x93b4, 0x4d0f, {0x8e, 0x61, 0x0b, 0x2c, 0x4d, 0x6e, 0x8f, 0xa1}};
+constexpr LONG kTopAndTask = CCM_INSERTIONALLOWED_TOP | CCM_INSERTIONALLOWED_TASK;
+
+class CProductTestConsole : public CVOKMMCConsole {
+ public:
+  CProductTestConsole()
+      : CVOKMMCConsole(CZWMMCQJConsole::kClassID, kProductSnapin, GUID_NULL, kVOKConsoleFolderLarge,
+                       kVOKConsoleFolderSmall, kStripLarge, kStripSmall) {}
+
+ protected:
+  BOOL StartApplication() override { return TRUE; }
+};
+
+// An assignment node that records the command line instead of starting it.
+class CRecordingAssignmentNode : public CZWMMCQJAssignmentExchangeMailboxes {
+ public:
+  CString m_started;
+
+ protected:
+  BOOL StartCommandLine(const CString& commandLine) override {
+    m_started = commandLine;
+    return TRUE;
+  }
+};
+
+template <class T>
+T* MemberOf(CVOKInfoBlock* block) {
+  for (INT i = 0; block != nullptr && i < block->GetSubBlockCountDirect(); ++i) {
+    if (auto* found = DYNAMIC_DOWNCAST(T, block->GetSubBlockAt(i))) return found;
+  }
+  return nullptr;
+}
+
+// Names the new block and writes it to its configuration file.
+void Name(CVOKInfoBlock* block, const char16_t* name) {
+  static DWORD configId = 0;
+  ASSERT_NE(block, nullptr);
+  const CVOKString text(name);
+  ASSERT_TRUE(block->SetDataItemValue(CString(u"DisplayName"), &text));
+  block->SetConfigID(++configId);
+  ASSERT_TRUE(block->SaveConfig(FALSE)) << ErrorsOf(*block);
+}
+
+class ProductConsoleTest : public WindowsTest {
+ protected:
+  void SetUp() override {
+    WindowsTest::SetUp();
+    const std::map<DWORD, const char16_t*> texts = {
+        {CZWMMCQJConsole::kCaptionTextID, u"Mail Steward"},
+        {25000408, u"Single-share servers"},
+        {25000404, u"Services"},
+        {25000140, u"PST servers"},
+        {25000143, u"Exchange servers"},
+        {25000149, u"Mailboxes"},
+        {25000150, u"Public folders"},
+        {25000134, u"Mailbox policies"},
+        {25000144, u"Public folder policies"},
+        {25000055, u"PST file policies"},
+        {25000414, u"Assignments"},
+        {25000135, u"Scheduler"},
+        {25000200, u"Active PST files"},
+        {Texts::kNameHeading, u"Name"},
+        {Texts::kNew, u"New"},
+        {Texts::kCopy, u"Copy"},
+        {Texts::kEdit, u"Edit"},
+        {Texts::kView, u"View"},
+        {Texts::kEnable, u"Enable"},
+        {Texts::kDisable, u"Disable"},
+        {Texts::kRename, u"Rename"},
+        {Texts::kDelete, u"Delete"},
+        {Texts::kExclusions, u"Exclusions"},
+        {Texts::kProcessMailboxes, u"Process mailboxes"},
+        {Texts::kProcessPSTFiles, u"Process PST files"},
+        {Texts::kTextLogs, u"Text logs"},
+        {Texts::kRunNow, u"Run now"},
+        {CZWMMCQJConsole::kAnalyserText, u"Analyse"},
+        {CZWMMCQJConsole::kIntroductionText, u"Introduction"},
+        {CZWMMCQJConsole::kSettingsText, u"Settings"},
+        {CZWMMCQJConsole::kAboutText, u"About"},
+        {CVOKWindowMMCNode::kRefreshTextID, u"Refresh"},
+    };
+    for (const auto& [id, text] : texts) m_app.SetText(id, text);
+    // Policies and assignments are kept one file each in their folders.
+    m_app.SetFolderPath(u"FolderPathSettings", u"C:\\Settings");
+    m_app.SetText(25000296, u"C:\\Settings\\Policies Mailbox");
+    m_app.SetText(25000295, u"C:\\Settings\\Policies PST");
+    m_app.SetText(25000413, u"C:\\Settings\\Assignments Mailbox");
+    for (const char* folder : {"Policies Mailbox", "Policies PST", "Assignments Mailbox"}) {
+      std::filesystem::create_directories(m_root.Path() + "/drive_c/Settings/" + folder);
+    }
+
+    // One Exchange server with two mailbox policies (one kept in an external
+    // file) and an assignment; one PST server with a policy.
+    auto* exchange = static_cast<CZIBQJExchangeServer*>(
+        m_console.GetExchangeServers().CreateSubBlock(RUNTIME_CLASS(CZIBQJExchangeServer), 0, CString(), -1));
+    ASSERT_NE(exchange, nullptr);
+    exchange->GetDisplayNameItem() = CString(u"EX1");
+    MemberOf<CZIBVOKShare>(exchange)->GetShareName() = CString();
+    auto* policies = MemberOf<CZPQJPoliciesMailbox>(exchange->GetMailboxes());
+    ASSERT_NE(policies, nullptr);
+    Name(policies->CreateSubBlock(RUNTIME_CLASS(CZPQJPolicyExchangeMailbox), 0, CString(), -1), u"Sales");
+    m_external = policies->CreateSubBlock(RUNTIME_CLASS(CZPQJPolicyExchangeMailbox), 0, CString(), -1);
+    Name(m_external, u"Head office");
+    auto* assignments = MemberOf<CZIBQJAssignmentsExchangeMailboxes>(exchange->GetMailboxes());
+    ASSERT_NE(assignments, nullptr);
+    m_assignment = assignments->CreateSubBlock(RUNTIME_CLASS(CZPQJAssignmentExchangeMailboxes), 0, CString(), -1);
+    Name(m_assignment, u"Nightly");
+
+    m_pst = static_cast<CZIBQJPSTServer*>(
+        m_console.GetPSTServers().CreateSubBlock(RUNTIME_CLASS(CZIBQJPSTServer), 0, CString(), -1));
+    ASSERT_NE(m_pst, nullptr);
+    m_pst->GetDisplayNameItem() = CString(u"PST1");
+    MemberOf<CZIBVOKShare>(m_pst)->GetShareName() = CString();
+    Name(MemberOf<CZPQJPoliciesPST>(m_pst)->CreateSubBlock(RUNTIME_CLASS(CZPQJPolicyPST), 0, CString(), -1),
+         u"Archive");
+  }
+  void TearDown() override {
+    m_host.Unload();
+    if (m_snapin != nullptr) m_snapin->Release();
+    m_snapin = nullptr;
+    WindowsTest::TearDown();
+  }
+  void Load() {
+    m_snapin = new CProductTestConsole();
+    m_snapin->SetInfoBlock(&m_console);
+    m_snapin->AddRef();
+    ASSERT_EQ(m_host.Load(static_cast<IComponentData*>(m_snapin)), S_OK);
+  }
+  std::vector<std::u16string> Captions(HSCOPEITEM item) {
+    std::vector<std::u16string> out;
+    for (HSCOPEITEM child : m_host.Children(item)) out.push_back(m_host.Text(child));
+    return out;
+  }
+  static std::vector<std::u16string> Names(const std::vector<MenuEntry>& menu) {
+    std::vector<std::u16string> out;
+    for (const MenuEntry& entry : menu) {
+      if (!entry.name.empty()) out.push_back(entry.name);
+    }
+    return out;
+  }
+  CVOKMMCNode* NodeOf(ConsoleItem item) { return m_snapin->NodeOfCookie(m_host.Cookie(item)); }
+
+  platform::ScopedResourceModule m_images{VOKConsoleResources()};
+  CZIBQJMMCConsole m_console;
+  CVOKInfoBlock* m_external = nullptr;
+  CVOKString m_externalPath{u"Head office.dat"};
+  CVOKInfoBlock* m_assignment = nullptr;
+  CZIBQJPSTServer* m_pst = nullptr;
+  CProductTestConsole* m_snapin = nullptr;
+  ConsoleHost m_host;
+};
+
+TEST_F(ProductConsoleTest, TheConsoleBlockHoldsTheSuiteInOrder) {
+  ASSERT_EQ(m_console.GetSubBlockCountDirect(), 6);
+  const std::vector<CVOKInfoBlock*> expected = {&m_console.GetPSTServers(),     &m_console.GetExchangeServers(),
+                                                &m_console.GetServicesMaster(), &m_console.GetSingleShareServers(),
+                                                &m_console.GetAnalyzer(),       &m_console.GetRoutingGroups()};
+  for (INT i = 0; i < 6; ++i) EXPECT_EQ(m_console.GetSubBlockAt(i), expected[i]) << i;
+  // Both are made through the registry, as the console program makes them.
+  EXPECT_EQ(ClassRegistryGetClass(CZIBQJMMCConsole::kClassID), RUNTIME_CLASS(CZIBQJMMCConsole));
+  EXPECT_EQ(ClassRegistryGetClass(CZWMMCQJConsole::kClassID), RUNTIME_CLASS(CZWMMCQJConsole));
+}
+
+TEST_F(ProductConsoleTest, TheTreeShowsTheServersAndTheirPoliciesAsRows) {
+  Load();
+  EXPECT_EQ(m_host.Text(m_host.Root()), u"Mail Steward");
+  ASSERT_TRUE(m_host.Expand(m_host.Root()));
+  EXPECT_EQ(Captions(m_host.Root()),
+            (std::vector<std::u16string>{u"Single-share servers", u"Services", u"PST servers", u"Exchange servers"}));
+  // The root's pane is the console's page, not a list.
+  EXPECT_TRUE(m_snapin->ShowsCustomView());
+  EXPECT_EQ(Names(m_host.ContextMenu(ConsoleItem::Scope(m_host.Root()), kTopAndTask)),
+            (std::vector<std::u16string>{u"Analyse", u"Introduction", u"Settings", u"About"}));
+
+  const HSCOPEITEM mailboxes = m_host.Find({u"Exchange servers", u"EX1", u"Mailboxes"});
+  ASSERT_NE(mailboxes, 0u);
+  EXPECT_EQ(Captions(m_host.Find({u"Exchange servers", u"EX1"})),
+            (std::vector<std::u16string>{u"Mailboxes", u"Public folders"}));
+  // The real-time service has no node while its block is not built.
+  ASSERT_TRUE(m_host.Expand(mailboxes));
+  const std::vector<std::u16string> below = Captions(mailboxes);
+  ASSERT_GE(below.size(), 3u);
+  EXPECT_EQ(std::vector<std::u16string>(below.begin(), below.begin() + 3),
+            (std::vector<std::u16string>{u"Mailbox policies", u"Assignments", u"Scheduler"}));
+
+  const HSCOPEITEM policies = m_host.Find({u"Exchange servers", u"EX1", u"Mailboxes", u"Mailbox policies"});
+  ASSERT_TRUE(m_host.Select(policies));
+  EXPECT_EQ(m_host.Columns(), (std::vector<std::u16string>{u"Name"}));
+  EXPECT_EQ(m_host.ResultRows(), (Rows{{u"Sales"}, {u"Head office"}}));
+  EXPECT_TRUE(m_host.Children(policies).empty());  // policies are rows, not tree nodes
+  EXPECT_EQ(Names(m_host.ContextMenu(ConsoleItem::Scope(policies), kTopAndTask)),
+            (std::vector<std::u16string>{u"New"}));
+
+  ASSERT_TRUE(m_host.Select(m_host.Find({u"Exchange servers", u"EX1", u"Mailboxes", u"Assignments"})));
+  EXPECT_EQ(m_host.ResultRows(), (Rows{{u"Nightly"}}));
+
+  // The PST server without its share asks for it first; declined here.
+  platform::automation::ReadyScript ready;
+  ready.OnDialog(static_cast<WORD>(CZWIBVOKShare::kTemplate),
+                 [](HWND dialog) { platform::automation::Click(platform::automation::FindControl(dialog, IDCANCEL)); });
+  ASSERT_TRUE(m_host.Select(m_host.Find({u"PST servers", u"PST1", u"PST file policies"})));
+  EXPECT_EQ(m_host.ResultRows(), (Rows{{u"Archive"}}));
+}
+
+TEST_F(ProductConsoleTest, PolicyMenusFollowWhereThePolicyIsKept) {
+  Load();
+  ASSERT_TRUE(m_host.Select(m_host.Find({u"Exchange servers", u"EX1", u"Mailboxes", u"Mailbox policies"})));
+  // Sales is enabled by default: disable is offered, enable is not.
+  EXPECT_EQ(Names(m_host.ContextMenu(ConsoleItem::Result(m_host.FindResult(u"Sales")), kTopAndTask)),
+            (std::vector<std::u16string>{u"New", u"Copy", u"Edit", u"Disable", u"Rename", u"Delete", u"Exclusions",
+                                         u"Process mailboxes"}));
+  // Kept in an external file: new, copy and view of the common items, and
+  // the kind's process command; no exclusions.
+  const HRESULTITEM headOffice = m_host.FindResult(u"Head office");
+  NodeOf(ConsoleItem::Result(headOffice))
+      ->GetInfoBlock()
+      ->AddDataItem(&m_externalPath, u"ExternalConfigFileRelativePath", 0);
+  EXPECT_EQ(Names(m_host.ContextMenu(ConsoleItem::Result(m_host.FindResult(u"Head office")), kTopAndTask)),
+            (std::vector<std::u16string>{u"New", u"Copy", u"View", u"Process mailboxes"}));
+
+  // The assignment (new ones are switched off) in an external file still
+  // offers enable.
+  ASSERT_TRUE(m_host.Select(m_host.Find({u"Exchange servers", u"EX1", u"Mailboxes", u"Assignments"})));
+  const HRESULTITEM nightly = m_host.FindResult(u"Nightly");
+  NodeOf(ConsoleItem::Result(nightly))
+      ->GetInfoBlock()
+      ->AddDataItem(&m_externalPath, u"ExternalConfigFileRelativePath", 0);
+  EXPECT_EQ(Names(m_host.ContextMenu(ConsoleItem::Result(nightly), kTopAndTask)),
+            (std::vector<std::u16string>{u"New", u"Copy", u"View", u"Enable", u"Text logs", u"Run now"}));
+}
+
+TEST_F(ProductConsoleTest, TheTextLogsCommandOpensTheAssignmentsFolder) {
+  CRecordingAssignmentNode node;
+  CVOKMenuItem* item = node.GetMainMenu().FindItem(Texts::kTextLogs);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetKind(), 0u);
+
+  // No folder, and an empty folder, fail without starting anything.
+  EXPECT_FALSE(node.RunNodeCommand(nullptr, item, m_assignment));
+  CVOKString folder;
+  m_assignment->AddDataItem(&folder, u"TextLogsFolderPath", 0);
+  node.ClearErrors();
+  EXPECT_FALSE(node.RunNodeCommand(nullptr, item, m_assignment));
+  EXPECT_EQ(node.GetErrorCount(), 1);
+  EXPECT_TRUE(node.m_started.IsEmpty());
+
+  // A folder with blanks is handed to the shell as it is.
+  folder = CString(u"C:\\Text Logs\\Nightly");
+  node.ClearErrors();
+  EXPECT_TRUE(node.RunNodeCommand(nullptr, item, m_assignment)) << ErrorsOf(node);
+  EXPECT_EQ(node.m_started, CString(u"explorer.exe C:\\Text Logs\\Nightly"));
+
+  // Another item, or an object that is no assignment, fails.
+  EXPECT_FALSE(node.RunNodeCommand(nullptr, node.GetMainMenu().FindItem(Texts::kRunNow), m_assignment));
+  EXPECT_FALSE(node.RunNodeCommand(nullptr, item, m_external));
+  EXPECT_FALSE(node.RunNodeCommand(nullptr, nullptr, m_assignment));
+}
+
+TEST_F(ProductConsoleTest, APSTServerWithoutShareOpensTheShareWindowAndADeclinedWindowStopsThere) {
+  Load();
+  platform::automation::ReadyScript ready;
+  ready.OnDialog(static_cast<WORD>(CZWIBVOKShare::kTemplate),
+                 [](HWND dialog) { platform::automation::Click(platform::automation::FindControl(dialog, IDCANCEL)); });
+  const HSCOPEITEM pst = m_host.Find({u"PST servers", u"PST1"});
+  ASSERT_NE(pst, 0u);
+  ASSERT_TRUE(m_host.Expand(pst));
+
+  EXPECT_EQ(ready.Runs(), 1);
+  CZWMMCQJPSTServer* kind = static_cast<CZWMMCQJPSTServer*>(NodeOf(ConsoleItem::Scope(pst))->GetWindow());
+  // Declined: no synchronisation started; the children are there all the same.
+  EXPECT_FALSE(kind->GetSyncAction()->IsRunning());
+  EXPECT_EQ(Captions(pst)[0], u"PST file policies");
+}
+
+TEST_F(ProductConsoleTest, AShareThatFailsItsCheckIsAskedForAgainBeforeAnythingElse) {
+  CZIBQJExchangeServer* exchange = m_console.GetExchangeServers().GetSubBlockOfClassAt<CZIBQJExchangeServer>(0);
+  ASSERT_NE(exchange, nullptr);
+  MemberOf<CZIBVOKShare>(exchange)->GetShareName() = CString(u"NoSuchShare");
+  Load();
+  platform::automation::ReadyScript ready;
+  ready.OnDialog(static_cast<WORD>(CZWIBVOKShare::kTemplate),
+                 [](HWND dialog) { platform::automation::Click(platform::automation::FindControl(dialog, IDCANCEL)); });
+  const HSCOPEITEM server = m_host.Find({u"Exchange servers", u"EX1"});
+  ASSERT_NE(server, 0u);
+  ASSERT_TRUE(m_host.Expand(server));
+  EXPECT_EQ(ready.Runs(), 1);  // the failed check opened the share window
+  auto* kind = static_cast<CZWMMCQJExchangeServer*>(NodeOf(ConsoleItem::Scope(server))->GetWindow());
+  EXPECT_FALSE(kind->GetSyncAction()->IsRunning());
+  EXPECT_EQ(Captions(server), (std::vector<std::u16string>{u"Mailboxes", u"Public folders"}));
+}
+
+TEST_F(ProductConsoleTest, ListsFetchedFromTheDirectoryAreFetchedOnlyWhileEmpty) {
+  // What is stored is used: no directory is asked (none runs here, so a
+  // fetch would fail).
+  ASSERT_NE(m_console.GetRoutingGroups().CreateSubBlock(nullptr, 0, CString(), -1), nullptr);
+  auto* masters = MemberOf<CZIBQJServicesAdminMaster>(&m_console.GetServicesMaster());
+  ASSERT_NE(masters, nullptr);
+  ASSERT_NE(masters->CreateSubBlock(nullptr, 0, CString(), -1), nullptr);
+  Load();
+  ASSERT_TRUE(m_host.Expand(m_host.Root()));
+  CVOKMMCNode* root = m_snapin;
+  ASSERT_EQ(root->GetScopeChildren().GetCount(), 4);
+  CVOKMMCNode* singleShare = root->GetScopeChildren().GetAt(0);
+  EXPECT_TRUE(singleShare->GetWindow()->OnExpandNode(singleShare)) << ErrorsOf(*singleShare->GetWindow());
+  CZWMMCQJServicesAdminMasters kind;
+  CVOKMMCNode* services = root->GetScopeChildren().GetAt(1);
+  ASSERT_TRUE(services->InsertChildren(FALSE));
+  ASSERT_EQ(services->GetScopeChildren().GetCount(), 2);
+  CVOKMMCNode* adminMasters = services->GetScopeChildren().GetAt(1);
+  EXPECT_EQ(adminMasters->GetInfoBlock(), masters);
+  EXPECT_TRUE(adminMasters->GetWindow()->OnExpandNode(adminMasters)) << ErrorsOf(*adminMasters->GetWindow());
+  EXPECT_EQ(masters->GetSubBlockCountDirect(), 1);
+  // Any other object is refused.
+  EXPECT_FALSE(kind.OnExpandNode(singleShare));
+}
+
+TEST_F(ProductConsoleTest, ToolsAreOnlyMadeByClassID) {
+  CVOKPtrAutoDeleteObjectWindowMMCNode holder;
+  ASSERT_TRUE(holder.CreateOfClassID(CZWMMCQJTools::kClassID));
+  std::vector<DWORD> declared;
+  for (INT i = 0; i < holder.GetPtr()->GetScopeDeclarations().GetCount(); ++i) {
+    declared.push_back(holder.GetPtr()->GetScopeDeclarations().GetObject(i)->GetWindowClassID());
+  }
+  EXPECT_EQ(declared, (std::vector<DWORD>{27000103, 27000099, 27000098, 27000097}));
+  ASSERT_TRUE(holder.CreateOfClassID(CZWMMCQJPolicyPST::kClassID));
+  EXPECT_EQ(holder.GetPtr()->GetNodeClass(), RUNTIME_CLASS(CZPQJPolicyPST));
+  ASSERT_TRUE(holder.CreateOfClassID(CZWQJAbout::kClassID) == FALSE);  // a window, not a node
+}
+
+}  // namespace
+}  // namespace windows_tests
+
+namespace windows_tests {
+namespace {
+
+TEST_F(ProductConsoleTest, AnEmptyPSTServersListWhoseMarkCannotBeKeptOpensNoWizard) {
+  // The test's application names no product, so the product's registry key
+  // can be neither read nor written: the wizard must not open (it would
+  // open every time the list is shown).
+  ASSERT_TRUE(m_console.GetPSTServers().RemoveSubBlock(m_pst));
+  Load();
+  ASSERT_TRUE(m_host.Expand(m_host.Root()));
+  const HSCOPEITEM servers = m_host.Find({u"PST servers"});
+  ASSERT_NE(servers, 0u);
+  ASSERT_TRUE(m_host.Expand(servers));
+  EXPECT_TRUE(platform::automation::LiveDialogs().empty());
+  EXPECT_EQ(m_console.GetPSTServers().GetSubBlockCountDirect(), 0);
+  EXPECT_TRUE(m_host.Children(servers).empty());
+}
+
+}  // namespace
+}  // namespace windows_tests
