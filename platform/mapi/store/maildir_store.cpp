@@ -628,6 +628,14 @@ class MaildirStore final : public SideDbStore {
     const FolderFds fds(dir);
     // One read of the database for the batch.
     const bool reading = db_->Exec("BEGIN");
+    // Most folders keep no side property of any message: then none is
+    // looked for message by message.
+    bool anySide = true;
+    {
+      SideStatement any(*db_, "SELECT EXISTS(SELECT 1 FROM props WHERE folder = ? AND unique_name != '')");
+      any.Bind(1, entry->id);
+      if (any.Step()) anySide = any.Int(0) != 0;
+    }
     SideStatement side(*db_, "SELECT tag, value FROM props WHERE folder = ? AND unique_name = ? ORDER BY tag");
     SideStatement cached(*db_,
                          "SELECT file, size, mtime, columns FROM walk_columns WHERE folder = ? AND unique_name = ?");
@@ -656,7 +664,7 @@ class MaildirStore final : public SideDbStore {
       row.flags = file.flags;
       row.created = UniqueNameTime(name);
       if (row.created == 0) row.created = row.stamp.mtime;
-      while (side.Step()) row.side.push_back({static_cast<ULONG>(side.Int(0)), side.Blob(1)});
+      while (anySide && side.Step()) row.side.push_back({static_cast<ULONG>(side.Int(0)), side.Blob(1)});
       if (side.Code() != S_OK) {
         if (reading) db_->Rollback();
         return side.Code();
@@ -726,8 +734,10 @@ class MaildirStore final : public SideDbStore {
   }
 
   HRESULT PruneWalkColumns(FolderId folder, const std::vector<MessageInfo>& messages) override {
-    std::set<std::string_view> present;
-    for (const MessageInfo& info : messages) present.insert(info.unique_name);
+    std::vector<std::string_view> present;
+    present.reserve(messages.size());
+    for (const MessageInfo& info : messages) present.push_back(info.unique_name);
+    std::sort(present.begin(), present.end());
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<std::string> gone;
     {
@@ -735,7 +745,8 @@ class MaildirStore final : public SideDbStore {
       select.Bind(1, folder);
       while (select.Step()) {
         std::string name = select.Text(0);
-        if (!present.count(name)) gone.push_back(std::move(name));
+        if (!std::binary_search(present.begin(), present.end(), std::string_view(name)))
+          gone.push_back(std::move(name));
       }
       if (select.Code() != S_OK) return select.Code();
     }
