@@ -130,6 +130,8 @@ class ContentsSource : public MapiRowSource {
 
   HRESULT GetRow(ULONG row, ULONG count, const ULONG* tags, LPVOID chain, SPropValue* values) override {
     if (row >= m_messages.size()) return MAPI_E_NOT_FOUND;
+    // The batch of walk-cache rows is the source's own.
+    std::lock_guard<std::mutex> lock(m_walkMutex);
     const MessageInfo& info = m_messages[row];
     const std::string entryId = MakeMessageEntryId(m_store->guid, m_folder, info.unique_name);
     std::unique_ptr<MimeMessage> message;
@@ -298,6 +300,7 @@ class ContentsSource : public MapiRowSource {
   FolderId m_folder;
   std::vector<MessageInfo> m_messages;
   std::string m_folderId;
+  std::mutex m_walkMutex;
   bool m_walkCache = true;
   ULONG m_windowFirst = 0;
   std::vector<WalkEntry> m_window;
