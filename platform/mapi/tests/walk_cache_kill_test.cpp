@@ -45,11 +45,14 @@ std::string MessageBytes(int number) {
     std::vector<WalkRow> rows;
     if (store->ReadWalkRows(inbox, names, &rows) != S_OK || rows.size() != names.size()) _exit(4);
     std::vector<WalkColumns> columns;
-    for (size_t i = 0; i < names.size(); ++i) columns.push_back({names[i], rows[i].stamp, "batch " + std::to_string(batch)});
+    for (size_t i = 0; i < names.size(); ++i)
+      columns.push_back({names[i], rows[i].stamp, "batch " + std::to_string(batch)});
     if (store->WriteWalkColumns(inbox, columns) != S_OK) _exit(5);
     if (batch == 1) {
+      // The test may have stopped listening (and SIGPIPE may be ignored in
+      // this process): the helper writes on either way.
       const char done = 1;
-      if (write(ready, &done, 1) != 1) _exit(6);
+      [[maybe_unused]] const ssize_t told = write(ready, &done, 1);
       close(ready);
     }
   }
@@ -64,9 +67,9 @@ void CheckSideDatabase(const std::string& path, int round) {
   ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
   EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "ok") << round;
   sqlite3_finalize(statement);
-  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT columns, count(*) FROM walk_columns GROUP BY columns", -1, &statement,
-                               nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_prepare_v2(db, "SELECT columns, count(*) FROM walk_columns GROUP BY columns", -1, &statement, nullptr),
+      SQLITE_OK);
   int batches = 0;
   while (sqlite3_step(statement) == SQLITE_ROW) {
     ++batches;
