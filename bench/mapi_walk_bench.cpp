@@ -5,7 +5,15 @@
 // walk of the same contents table with the same five columns, in the same
 // run (the framework_ratio counter is the framework walk's time over the
 // store walk's). Growth: 10^3, 10^4 and 10^5 messages.
+//
+// The walk cache: the store walk of a mailbox just filled (its first walk,
+// which reads every file) and its next walk (from the store's walk cache),
+// beside GMime parsing the same files for the same values and a private
+// Dovecot answering an IMAP fetch of the same fields once its index is
+// made, all in the same run (first_over_gmime and second_over_imap are the
+// ratios). 10^3 and 10^4 messages.
 #include <benchmark/benchmark.h>
+#include <gmime/gmime.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +21,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "config/classes.h"
@@ -36,6 +45,7 @@
 #include "system/classes.h"
 #include "testsupport/fake_application.h"
 #include "testsupport/mailbox_profile.h"
+#include "testsupport/private_dovecot.h"
 #include "testsupport/stepping_clock.h"
 
 namespace {
@@ -81,14 +91,22 @@ struct Mailbox {
   IMAPISession* session = nullptr;
   IMAPIFolder* inbox = nullptr;
   std::string inboxId;
+  std::string place;  // the Maildir
 };
+
+std::string MessagePath(const std::string& place, int index) {
+  return place + "/cur/1797318000.M" + std::to_string(100000 + index) + "P1.bench:2,S";
+}
 
 void MakeProfile() {
   if (!platform_test::WriteMailboxProfile(u"Bench", u"bench", u"MAIL01")) std::abort();
 }
 
-Mailbox& MailboxOf(int count) {
+// The mailbox of `count` messages; with `fresh`, one made anew (its store
+// has walked none of them yet).
+Mailbox& MailboxOf(int count, bool fresh_one = false) {
   static std::map<int, std::unique_ptr<Mailbox>> made;
+  if (fresh_one) made.clear();
   std::unique_ptr<Mailbox>& box = made[count];
   if (box != nullptr) return *box;
   // One mailbox at a time: the machine root of the last size goes first.
@@ -96,13 +114,13 @@ Mailbox& MailboxOf(int count) {
   std::unique_ptr<Mailbox>& fresh = made[count];
   fresh = std::make_unique<Mailbox>();
   const std::string place = platform::MailboxStoreFolder(u"MAIL01", u"bench");
+  fresh->place = place;
   {
     std::unique_ptr<platform::StoreBackend> store;
     if (platform::OpenMaildirStore(place, platform::StoreKind::kMailbox, true, &store) != S_OK) std::abort();
   }
   for (int i = 0; i < count; ++i) {
-    std::ofstream(place + "/cur/1797318000.M" + std::to_string(100000 + i) + "P1.bench:2,S", std::ios::binary)
-        << MakeMessage(i);
+    std::ofstream(MessagePath(place, i), std::ios::binary) << MakeMessage(i);
   }
   platform::RegisterMapiModule();
   if (MAPIInitialize(nullptr) != S_OK) std::abort();
@@ -216,5 +234,147 @@ void BM_StoreWalk(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_StoreWalk)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// GMime alone on the same files: read, parse, and the same values (subject,
+// date, content type and size).
+size_t ParseDirectly(const Mailbox& box, int count) {
+  size_t parsed = 0;
+  for (int i = 0; i < count; ++i) {
+    std::ifstream in(MessagePath(box.place, i), std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string bytes = all.str();
+    GMimeStream* stream = g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size());
+    GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+    GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
+    if (message != nullptr) {
+      benchmark::DoNotOptimize(g_mime_message_get_subject(message));
+      GDateTime* date = g_mime_message_get_date(message);
+      benchmark::DoNotOptimize(date);
+      benchmark::DoNotOptimize(g_mime_object_get_content_type(GMIME_OBJECT(message)));
+      benchmark::DoNotOptimize(bytes.size());
+      g_object_unref(message);
+      ++parsed;
+    }
+    g_object_unref(parser);
+    g_object_unref(stream);
+  }
+  return parsed;
+}
+
+// A plain IMAP client on a loopback port: logs in, selects the Inbox, sends
+// the command and reads its whole answer. The answer's size, 0 on failure.
+class ImapClient {
+ public:
+  explicit ImapClient(int port) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || !ReadUntil("* OK") ||
+        Run("LOGIN alice unused") == 0 || Run("SELECT INBOX") == 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~ImapClient() {
+    if (fd_ >= 0) close(fd_);
+  }
+  ImapClient(const ImapClient&) = delete;
+  ImapClient& operator=(const ImapClient&) = delete;
+
+  bool Ready() const { return fd_ >= 0; }
+
+  size_t Run(const std::string& command) {
+    const std::string tag = "t" + std::to_string(++tags_);
+    const std::string line = tag + " " + command + "\r\n";
+    if (send(fd_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) return 0;
+    if (!ReadUntil("\r\n" + tag + " OK")) return 0;
+    return answer_.size();
+  }
+
+ private:
+  // Reads until the answer holds `end` and a line end after it.
+  bool ReadUntil(const std::string& end) {
+    answer_.clear();
+    char buffer[65536];
+    for (;;) {
+      const size_t at = answer_.find(end);
+      if (at != std::string::npos && answer_.find("\r\n", at + end.size()) != std::string::npos) return true;
+      if (answer_.rfind(end.substr(2), 0) == 0 && answer_.find("\r\n") != std::string::npos) return true;
+      const ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
+      if (got <= 0) return false;
+      answer_.append(buffer, static_cast<size_t>(got));
+    }
+  }
+
+  int fd_ = -1;
+  int tags_ = 0;
+  std::string answer_;
+};
+
+double Seconds(const std::chrono::steady_clock::time_point& start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The best of three timings of `step`.
+template <typename Step>
+double BestOfThree(Step step) {
+  double best = 0;
+  for (int i = 0; i < 3; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    const double took = Seconds(start);
+    if (i == 0 || took < best) best = took;
+  }
+  return best;
+}
+
+void BM_WalkCache(benchmark::State& state) {
+  g_mime_init();
+  const int count = static_cast<int>(state.range(0));
+  double first = 0;
+  double second = 0;
+  double gmime = 0;
+  double imap = 0;
+  for (auto _ : state) {
+    Mailbox& box = MailboxOf(count, true);
+    const auto start = std::chrono::steady_clock::now();
+    if (StoreWalk(box) != static_cast<size_t>(count)) std::abort();
+    first = Seconds(start);
+    second = BestOfThree([&] {
+      if (StoreWalk(box) != static_cast<size_t>(count)) std::abort();
+    });
+    gmime = BestOfThree([&] {
+      if (ParseDirectly(box, count) != static_cast<size_t>(count)) std::abort();
+    });
+    if (private_dovecot::Installed()) {
+      // The folders on the way let the server's mail user through.
+      for (const std::string& folder : {box.root.Path(), box.root.Path() + "/mail", box.root.Path() + "/mail/MAIL01"}) {
+        chmod(folder.c_str(), 0711);
+      }
+      private_dovecot::PrivateDovecot server(box.root.Path() + "/dovecot", box.place);
+      const std::string fetch = "FETCH 1:* (ENVELOPE RFC822.SIZE FLAGS INTERNALDATE)";
+      std::unique_ptr<ImapClient> client;
+      if (server.Error().empty()) client = std::make_unique<ImapClient>(server.Port());
+      // The first fetch makes the server's index; the next ones read it.
+      if (client == nullptr || !client->Ready() || client->Run(fetch) == 0) {
+        state.SkipWithError(("the IMAP server does not answer: " + server.Error() + server.Log()).c_str());
+        break;
+      }
+      imap = BestOfThree([&] {
+        if (client->Run(fetch) == 0) std::abort();
+      });
+    }
+  }
+  state.counters["first_ms"] = first * 1e3;
+  state.counters["second_ms"] = second * 1e3;
+  state.counters["gmime_ms"] = gmime * 1e3;
+  state.counters["imap_ms"] = imap * 1e3;
+  state.counters["first_over_gmime"] = first / gmime;
+  if (imap > 0) state.counters["second_over_imap"] = second / imap;
+}
+BENCHMARK(BM_WalkCache)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

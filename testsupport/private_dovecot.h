@@ -173,6 +173,8 @@ class PrivateDovecot {
   }
 
   const std::string& Error() const { return error_; }
+  // The loopback port it listens on.
+  int Port() const { return port_; }
   std::string Log() const { return ReadFile(folder_ + "/dovecot.log"); }
 
   // An IMAP request: the URL's path below the server and a command (empty

@@ -16,6 +16,7 @@
 #include "platform/mapi/objects/mapi_table.h"
 #include "platform/mapi/mime/mime_message.h"
 #include "platform/mapi/objects/store_message.h"
+#include "platform/mapi/objects/walk_columns.h"
 #include "platform/win32/ascii.h"
 #include "platform/win32/paths.h"
 
@@ -111,24 +112,34 @@ bool FromMime(const MimeProperty& mime, ULONG tag, LPVOID chain, SPropValue* out
   return ConvertPropValue(value, tag, chain, out);
 }
 
-// The rows of a folder's messages, read when a row is asked for.
+// The rows of a folder's messages, read when a row is asked for. The header
+// values come from the store's walk cache where it keeps them for the file
+// as it is now; a message without a fitting row is read and parsed, and its
+// values are stored, a batch of rows in one transaction.
 class ContentsSource : public MapiRowSource {
  public:
   ContentsSource(std::shared_ptr<StoreContext> store, FolderId folder, std::vector<MessageInfo> messages)
       : m_store(std::move(store)), m_folder(folder), m_messages(std::move(messages)) {
     m_folderId = MakeFolderEntryId(m_store->guid, folder);
   }
+  ~ContentsSource() override { FlushWalkColumns(); }
+  ContentsSource(const ContentsSource&) = delete;
+  ContentsSource& operator=(const ContentsSource&) = delete;
 
   ULONG RowCount() override { return static_cast<ULONG>(m_messages.size()); }
 
   HRESULT GetRow(ULONG row, ULONG count, const ULONG* tags, LPVOID chain, SPropValue* values) override {
     if (row >= m_messages.size()) return MAPI_E_NOT_FOUND;
+    // The batch of walk-cache rows is the source's own.
+    std::lock_guard<std::mutex> lock(m_walkMutex);
     const MessageInfo& info = m_messages[row];
     const std::string entryId = MakeMessageEntryId(m_store->guid, m_folder, info.unique_name);
     std::unique_ptr<MimeMessage> message;
     bool parsed = false;
     std::vector<SideProperty> side;
     bool sideRead = false;
+    WalkEntry* walk = nullptr;
+    bool walkAsked = false;
     for (ULONG column = 0; column < count; ++column) {
       const ULONG tag = tags[column];
       SPropValue* out = &values[column];
@@ -158,12 +169,20 @@ class ContentsSource : public MapiRowSource {
           break;
         default: break;
       }
+      if (!found && !walkAsked) {
+        walkAsked = true;
+        walk = WalkEntryOf(row);
+      }
       // What was written beside the message wins over what its MIME says, as
       // on the opened message.
       if (!found) {
         if (!sideRead) {
           sideRead = true;
-          m_store->backend->GetProperties(PropertyOwner{m_folder, info.unique_name}, &side);
+          if (walk != nullptr) {
+            side = walk->row.side;
+          } else {
+            m_store->backend->GetProperties(PropertyOwner{m_folder, info.unique_name}, &side);
+          }
         }
         for (const SideProperty& property : side) {
           if (PROP_ID(property.tag) != PROP_ID(tag)) continue;
@@ -174,17 +193,21 @@ class ContentsSource : public MapiRowSource {
           break;
         }
       }
-      if (!found) {
+      // A header value the walk cache keeps (the size as PT_I8 is the
+      // message's own reading).
+      const bool cachedColumn = walk != nullptr && IsWalkColumn(tag) &&
+                                !(PROP_ID(tag) == PROP_ID(PR_MESSAGE_SIZE) && PROP_TYPE(tag) == PT_I8);
+      if (!found && cachedColumn && !walk->row.cached && walk->row.present && !parsed) {
+        parsed = true;
+        message = ParseMessage(info, walk);
+      }
+      if (!found && cachedColumn && walk->row.cached) {
+        MimeProperty mime;
+        if (FindWalkColumn(walk->row.columns, tag, &mime)) found = FromMime(mime, tag, chain, out);
+      } else if (!found && !(cachedColumn && !walk->row.present)) {
         if (!parsed) {
           parsed = true;
-          std::string bytes;
-          if (SUCCEEDED(m_store->backend->ReadMessage(m_folder, info.unique_name, &bytes))) {
-            MimeFileInfo file;
-            file.maildirFlags = info.flags;
-            file.deliveryTime = info.created_filetime;
-            file.modificationTime = info.modified_filetime;
-            message = MimeMessage::Parse(bytes, file);
-          }
+          message = ParseMessage(info, walk);
         }
         MimeProperty mime;
         if (message != nullptr && message->GetProperty(tag, mime)) found = FromMime(mime, tag, chain, out);
@@ -202,10 +225,86 @@ class ContentsSource : public MapiRowSource {
   }
 
  private:
+  // Rows read from the walk cache at a time, and rows written in one
+  // transaction.
+  static constexpr ULONG kWalkBatch = 100;
+  static constexpr size_t kWalkWriteBatch = 1000;
+
+  struct WalkEntry {
+    WalkRow row;  // row.columns: the encoded columns, when row.cached
+  };
+
+  // The walk cache's row of the message, loading the batch from it on; null
+  // when the store keeps no walk cache (or cannot read it now).
+  WalkEntry* WalkEntryOf(ULONG row) {
+    if (!m_walkCache) return nullptr;
+    if (row < m_windowFirst || row >= m_windowFirst + m_window.size()) {
+      // A walk in the folder's order reads the rows after this one next; a
+      // walk in another order (a sorted table) reads this row alone.
+      const bool onward = m_window.empty() || row == m_windowFirst + m_window.size();
+      m_window.clear();
+      m_windowFirst = row;
+      const ULONG last = std::min<ULONG>(RowCount(), row + (onward ? kWalkBatch : 1));
+      std::vector<std::string> names;
+      for (ULONG i = row; i < last; ++i) names.push_back(m_messages[i].unique_name);
+      std::vector<WalkRow> rows;
+      const HRESULT hr = m_store->backend->ReadWalkRows(m_folder, names, &rows);
+      if (hr == MAPI_E_NO_SUPPORT) m_walkCache = false;
+      if (FAILED(hr) || rows.size() != names.size()) return nullptr;
+      m_window.resize(rows.size());
+      for (size_t i = 0; i < rows.size(); ++i) {
+        WalkEntry& entry = m_window[i];
+        entry.row = std::move(rows[i]);
+        // A row that does not read is read from the file again.
+        if (entry.row.cached && !WalkColumnsReadable(entry.row.columns)) entry.row.cached = false;
+      }
+    }
+    return &m_window[row - m_windowFirst];
+  }
+
+  // The message read from its file; with a walk row, as the row found the
+  // file, and its header values stored for the next walk.
+  std::unique_ptr<MimeMessage> ParseMessage(const MessageInfo& info, WalkEntry* walk) {
+    std::string bytes;
+    if (FAILED(m_store->backend->ReadMessage(m_folder, info.unique_name, &bytes))) return nullptr;
+    MimeFileInfo file;
+    file.maildirFlags = info.flags;
+    file.deliveryTime = info.created_filetime;
+    file.modificationTime = info.modified_filetime;
+    if (walk != nullptr && walk->row.present) {
+      // The values go under the stamp the file had before these bytes were
+      // read: a file changed since has another stamp and is read again.
+      file.maildirFlags = walk->row.flags;
+      file.deliveryTime = walk->row.created;
+      file.modificationTime = walk->row.stamp.mtime;
+    }
+    std::unique_ptr<MimeMessage> message = MimeMessage::Parse(bytes, file);
+    if (walk != nullptr && walk->row.present && !walk->row.cached) {
+      walk->row.columns = EncodeWalkColumns(message != nullptr ? WalkColumnsOf(*message) : std::vector<MimeProperty>());
+      walk->row.cached = true;
+      m_pending.push_back({info.unique_name, walk->row.stamp, walk->row.columns});
+      if (m_pending.size() >= kWalkWriteBatch) FlushWalkColumns();
+    }
+    return message;
+  }
+
+  // Stores the rows read since the last batch (a failure leaves them to be
+  // read from their files again).
+  void FlushWalkColumns() {
+    if (m_pending.empty()) return;
+    m_store->backend->WriteWalkColumns(m_folder, m_pending);
+    m_pending.clear();
+  }
+
   std::shared_ptr<StoreContext> m_store;
   FolderId m_folder;
   std::vector<MessageInfo> m_messages;
   std::string m_folderId;
+  std::mutex m_walkMutex;
+  bool m_walkCache = true;
+  ULONG m_windowFirst = 0;
+  std::vector<WalkEntry> m_window;
+  std::vector<WalkColumns> m_pending;
 };
 
 class CFolder;
@@ -304,6 +403,9 @@ class CFolder : public MapiPropObject<IMAPIFolder, IFolderSite> {
     if ((ulFlags & MAPI_ASSOCIATED) == 0) {
       const HRESULT hr = m_store->backend->ListMessages(m_folder, &messages);
       if (FAILED(hr)) return hr;
+      // The walk cache's rows of messages that are gone go (a store without
+      // one says so; a failure leaves them, never to be answered).
+      m_store->backend->PruneWalkColumns(m_folder, messages);
     }
     auto source = std::make_shared<ContentsSource>(m_store, m_folder, std::move(messages));
     const ULONG text = (ulFlags & MAPI_UNICODE) != 0 ? PT_UNICODE : PT_STRING8;

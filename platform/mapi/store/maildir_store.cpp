@@ -163,6 +163,33 @@ HRESULT WriteWholeFile(int fd, std::string_view bytes) {
   return S_OK;
 }
 
+// The cur/ and new/ folders of a Maildir folder, open for stats relative to
+// them (one path component to look up per message instead of the whole
+// path).
+class FolderFds {
+ public:
+  explicit FolderFds(const std::string& dir)
+      : cur_(::open((dir + "/cur").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+        new_(::open((dir + "/new").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  ~FolderFds() {
+    if (cur_ >= 0) ::close(cur_);
+    if (new_ >= 0) ::close(new_);
+  }
+  FolderFds(const FolderFds&) = delete;
+  FolderFds& operator=(const FolderFds&) = delete;
+
+  // stat(2) of the message's file ("cur/..." or "new/...").
+  bool Stat(const MessageFile& file, struct stat* data) const {
+    const int fd = file.in_new ? new_ : cur_;
+    if (fd < 0 || file.file.size() < 4) return false;
+    return ::fstatat(fd, file.file.c_str() + 4, data, 0) == 0;
+  }
+
+ private:
+  int cur_;
+  int new_;
+};
+
 class MaildirStore final : public SideDbStore {
  public:
   MaildirStore(std::string root, StoreKind kind, std::unique_ptr<SideDb> db, GUID guid)
@@ -411,13 +438,17 @@ class MaildirStore final : public SideDbStore {
     FolderCache* cache = nullptr;
     code = Listing(*entry, &cache);
     if (code != S_OK) return code;
-    const std::string dir = FolderDir(*entry);
+    const FolderFds fds(FolderDir(*entry));
     std::vector<MessageInfo> list;
     list.reserve(cache->files.size());
     for (const auto& [unique, file] : cache->files) {
       MessageInfo info;
       // A file gone since the listing (moved by another program) is left out.
-      if (StatMessage(dir, unique, file, &info) == S_OK) list.push_back(std::move(info));
+      struct stat data {};
+      if (fds.Stat(file, &data) && S_ISREG(data.st_mode)) {
+        InfoOfFile(unique, file, data, &info);
+        list.push_back(std::move(info));
+      }
     }
     std::sort(list.begin(), list.end(), [](const MessageInfo& a, const MessageInfo& b) {
       return a.created_filetime != b.created_filetime ? a.created_filetime < b.created_filetime
@@ -584,6 +615,153 @@ class MaildirStore final : public SideDbStore {
       return S_OK;
     }
     return kNotFound;
+  }
+
+  HRESULT ReadWalkRows(FolderId folder, const std::vector<std::string>& unique_names,
+                       std::vector<WalkRow>* rows) override {
+    rows->clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Folder* entry = nullptr;
+    HRESULT code = MessageFolder(folder, &entry);
+    if (code != S_OK) return code == kNoSupport ? kNotFound : code;
+    const std::string dir = FolderDir(*entry);
+    const FolderFds fds(dir);
+    // One read of the database for the batch.
+    const bool reading = db_->Exec("BEGIN");
+    // Most folders keep no side property of any message: then none is
+    // looked for message by message.
+    bool anySide = true;
+    {
+      SideStatement any(*db_, "SELECT EXISTS(SELECT 1 FROM props WHERE folder = ? AND unique_name != '')");
+      any.Bind(1, entry->id);
+      if (any.Step()) anySide = any.Int(0) != 0;
+    }
+    SideStatement side(*db_, "SELECT tag, value FROM props WHERE folder = ? AND unique_name = ? ORDER BY tag");
+    SideStatement cached(*db_,
+                         "SELECT file, size, mtime, columns FROM walk_columns WHERE folder = ? AND unique_name = ?");
+    std::vector<std::string> gone;
+    rows->resize(unique_names.size());
+    for (size_t i = 0; i < unique_names.size(); ++i) {
+      const std::string& name = unique_names[i];
+      WalkRow& row = (*rows)[i];
+      // The file as it is now: from the listing, read again once when it
+      // moved since.
+      struct stat data {};
+      MessageFile file;
+      for (int attempt = 0; attempt < 2 && !row.present; ++attempt) {
+        if (Lookup(*entry, name, attempt > 0, &file) != S_OK) break;
+        row.present = fds.Stat(file, &data) && S_ISREG(data.st_mode);
+      }
+      side.Reset().Bind(1, entry->id).BindText(2, name);
+      cached.Reset().Bind(1, entry->id).BindText(2, name);
+      if (!row.present) {
+        if (cached.Step()) gone.push_back(name);
+        continue;
+      }
+      row.stamp.file = file.file;
+      row.stamp.size = static_cast<std::uint64_t>(data.st_size);
+      row.stamp.mtime = FileTimeFromUnix(data.st_mtim.tv_sec, data.st_mtim.tv_nsec);
+      row.flags = file.flags;
+      row.created = UniqueNameTime(name);
+      if (row.created == 0) row.created = row.stamp.mtime;
+      while (anySide && side.Step()) row.side.push_back({static_cast<ULONG>(side.Int(0)), side.Blob(1)});
+      if (side.Code() != S_OK) {
+        if (reading) db_->Rollback();
+        return side.Code();
+      }
+      if (cached.Step()) {
+        row.cached = cached.Text(0) == row.stamp.file && static_cast<std::uint64_t>(cached.Int(1)) == row.stamp.size &&
+                     static_cast<ULONGLONG>(cached.Int(2)) == row.stamp.mtime;
+        if (row.cached) row.columns = cached.Blob(3);
+      }
+      if (cached.Code() != S_OK) {
+        if (reading) db_->Rollback();
+        return cached.Code();
+      }
+    }
+    side.Reset();
+    cached.Reset();
+    if (reading) db_->Exec("COMMIT");
+    // The rows of files that are gone go (a failure here leaves them for the
+    // next walk: they are never answered).
+    if (!gone.empty() && db_->Begin() == S_OK) {
+      SideStatement remove(*db_, "DELETE FROM walk_columns WHERE folder = ? AND unique_name = ?");
+      bool removed = true;
+      for (const std::string& name : gone)
+        removed = removed && remove.Reset().Bind(1, entry->id).BindText(2, name).Run() == S_OK;
+      if (removed) {
+        db_->Commit();
+      } else {
+        db_->Rollback();
+      }
+    }
+    return S_OK;
+  }
+
+  HRESULT WriteWalkColumns(FolderId folder, const std::vector<WalkColumns>& columns) override {
+    if (columns.empty()) return S_OK;
+    std::lock_guard<std::mutex> lock(mutex_);
+    // A cache batch needs no flush of its own: the write-ahead journal keeps
+    // the database whole whatever ends the process, and a batch lost with
+    // the machine is read from the files again.
+    db_->Exec("PRAGMA synchronous=NORMAL");
+    HRESULT code = WriteWalkBatch(folder, columns);
+    db_->Exec("PRAGMA synchronous=FULL");
+    return code;
+  }
+
+  HRESULT WriteWalkBatch(FolderId folder, const std::vector<WalkColumns>& columns) {
+    HRESULT code = db_->Begin();
+    if (code != S_OK) return code;
+    SideStatement insert(*db_,
+                         "INSERT OR REPLACE INTO walk_columns(folder, unique_name, file, size, mtime, columns)"
+                         " VALUES(?, ?, ?, ?, ?, ?)");
+    for (const WalkColumns& row : columns) {
+      code = insert.Reset()
+                 .Bind(1, folder)
+                 .BindText(2, row.unique_name)
+                 .BindText(3, row.stamp.file)
+                 .Bind(4, static_cast<std::int64_t>(row.stamp.size))
+                 .Bind(5, static_cast<std::int64_t>(row.stamp.mtime))
+                 .BindBlob(6, row.columns)
+                 .Run();
+      if (code != S_OK) {
+        db_->Rollback();
+        return code;
+      }
+    }
+    return db_->Commit();
+  }
+
+  HRESULT PruneWalkColumns(FolderId folder, const std::vector<MessageInfo>& messages) override {
+    std::vector<std::string_view> present;
+    present.reserve(messages.size());
+    for (const MessageInfo& info : messages) present.push_back(info.unique_name);
+    std::sort(present.begin(), present.end());
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> gone;
+    {
+      SideStatement select(*db_, "SELECT unique_name FROM walk_columns WHERE folder = ?");
+      select.Bind(1, folder);
+      while (select.Step()) {
+        std::string name = select.Text(0);
+        if (!std::binary_search(present.begin(), present.end(), std::string_view(name)))
+          gone.push_back(std::move(name));
+      }
+      if (select.Code() != S_OK) return select.Code();
+    }
+    if (gone.empty()) return S_OK;
+    HRESULT code = db_->Begin();
+    if (code != S_OK) return code;
+    SideStatement remove(*db_, "DELETE FROM walk_columns WHERE folder = ? AND unique_name = ?");
+    for (const std::string& name : gone) {
+      code = remove.Reset().Bind(1, folder).BindText(2, name).Run();
+      if (code != S_OK) {
+        db_->Rollback();
+        return code;
+      }
+    }
+    return db_->Commit();
   }
 
   std::string Location() const override { return root_; }
@@ -965,6 +1143,12 @@ class MaildirStore final : public SideDbStore {
     struct stat data {};
     if (::stat((dir + "/" + file.file).c_str(), &data) != 0) return CodeOfErrno(errno);
     if (!S_ISREG(data.st_mode)) return kNotFound;
+    InfoOfFile(unique, file, data, info);
+    return S_OK;
+  }
+
+  static void InfoOfFile(const std::string& unique, const MessageFile& file, const struct stat& data,
+                         MessageInfo* info) {
     info->unique_name = unique;
     info->size = static_cast<std::uint64_t>(data.st_size);
     info->flags = file.flags;
@@ -972,7 +1156,6 @@ class MaildirStore final : public SideDbStore {
     info->modified_filetime = FileTimeFromUnix(data.st_mtim.tv_sec, data.st_mtim.tv_nsec);
     info->created_filetime = UniqueNameTime(unique);
     if (info->created_filetime == 0) info->created_filetime = info->modified_filetime;
-    return S_OK;
   }
 
   static HRESULT ReadWhole(int fd, std::string* bytes) {
@@ -1045,6 +1228,9 @@ HRESULT OpenMaildir(const std::string& folder, StoreKind kind, bool create, std:
   std::unique_ptr<SideDb> db;
   HRESULT code = SideDb::Open(root + "/" + kSideFileName, true, true, kSideFormat, kSideSchema, &db);
   if (code != S_OK) return code;
+  // Room for a large folder's walk-cache rows between walks (pages are
+  // taken as they are read, up to this many KiB).
+  db->Exec("PRAGMA cache_size=-16384");
   const char* kind_text = kind == StoreKind::kMailbox ? "mailbox" : "public";
   std::string stored;
   code = db->GetMeta("kind", &stored);

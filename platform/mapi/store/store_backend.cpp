@@ -43,6 +43,15 @@ std::string PublicFolderStoreFolder(std::u16string_view organisation) {
 
 std::string StoreBackend::Location() const { return {}; }
 
+HRESULT StoreBackend::ReadWalkRows(FolderId, const std::vector<std::string>&, std::vector<WalkRow>* rows) {
+  if (rows != nullptr) rows->clear();
+  return store::kNoSupport;
+}
+
+HRESULT StoreBackend::WriteWalkColumns(FolderId, const std::vector<WalkColumns>&) { return store::kNoSupport; }
+
+HRESULT StoreBackend::PruneWalkColumns(FolderId, const std::vector<MessageInfo>&) { return store::kNoSupport; }
+
 HRESULT StoreBackend::ImportMessage(FolderId, std::string_view, std::string_view, std::string_view,
                                     const std::vector<SideProperty>&) {
   return store::kNoSupport;

@@ -89,6 +89,34 @@ struct PropertyName {
   std::u16string name;  // when is_string
 };
 
+// A message file as the walk cache checks it: its name in the Maildir
+// ("cur/<unique name>:2,<flags>" or "new/<unique name>"), size and
+// modification time (100-ns ticks since 1601).
+struct WalkStamp {
+  std::string file;
+  std::uint64_t size = 0;
+  ULONGLONG mtime = 0;
+};
+
+// What a contents-table walk needs of one message beside its MIME bytes.
+struct WalkRow {
+  bool present = false;            // the message file is there now
+  std::vector<SideProperty> side;  // its side properties
+  WalkStamp stamp;                 // the file as found, before any read of its bytes
+  std::string flags;               // the file's Maildir flags (empty in new/)
+  ULONGLONG created = 0;           // when the message came into the store
+  bool cached = false;             // `columns` was stored for the file exactly as it is now
+  std::string columns;             // the stored columns (the caller's encoding)
+};
+
+// Columns to keep for a message, under the stamp its file had before the
+// bytes they come from were read.
+struct WalkColumns {
+  std::string unique_name;
+  WalkStamp stamp;
+  std::string columns;
+};
+
 // Whose side properties: the store, a folder, or a message of a folder.
 struct PropertyOwner {
   FolderId folder = kNoFolder;  // kNoFolder: the store
@@ -178,6 +206,20 @@ class StoreBackend {
   // After Unwatch returns the callback is not running and is not called
   // again (from inside the callback itself, it is not called again).
   virtual HRESULT Unwatch(ULONG connection) = 0;
+
+  // --- The walk cache: the columns a contents-table walk reads from the
+  // message files, kept in the side database and checked against each
+  // file's name, size and modification time. MAPI_E_NO_SUPPORT from a store
+  // that keeps none (the walk then reads every file).
+  // The rows of the folder's messages named, in their order. A stored row
+  // whose file is gone is removed; one whose file differs is not answered.
+  virtual HRESULT ReadWalkRows(FolderId folder, const std::vector<std::string>& unique_names,
+                               std::vector<WalkRow>* rows);
+  // Stores the columns (each replacing the message's row) in one
+  // transaction: all of them or none.
+  virtual HRESULT WriteWalkColumns(FolderId folder, const std::vector<WalkColumns>& columns);
+  // Removes the folder's rows of messages that are not in `messages`.
+  virtual HRESULT PruneWalkColumns(FolderId folder, const std::vector<MessageInfo>& messages);
 
   // --- Moves (MAPI_E_NO_SUPPORT from a store that cannot take part; a move
   // then falls back to a copy and a delete)

@@ -24,6 +24,13 @@ constexpr const char* kMovesSchema =
     " target_kind INTEGER NOT NULL, target_location BLOB NOT NULL, target_folder INTEGER NOT NULL,"
     " target_name TEXT NOT NULL, pid INTEGER NOT NULL, started INTEGER NOT NULL);";
 
+// The columns contents-table walks read from the message files, with the
+// file's name, size and modification time they were read under.
+constexpr const char* kWalkSchema =
+    "CREATE TABLE IF NOT EXISTS walk_columns(folder INTEGER NOT NULL, unique_name TEXT NOT NULL,"
+    " file TEXT NOT NULL, size INTEGER NOT NULL, mtime INTEGER NOT NULL, columns BLOB NOT NULL,"
+    " PRIMARY KEY(folder, unique_name)) WITHOUT ROWID;";
+
 constexpr int kBusyTimeoutMs = 5000;
 constexpr USHORT kFirstNamedId = 0x8000;
 constexpr USHORT kLastNamedId = 0xFFFE;
@@ -93,6 +100,8 @@ HRESULT SideDb::Open(const std::string& path, bool create, bool wal, const char*
   // The intent records of moves under way (files made before they existed
   // gain the table on their first open).
   if (!opened->Exec(kMovesSchema)) return kDiskError;
+  // The walk cache, likewise.
+  if (!opened->Exec(kWalkSchema)) return kDiskError;
   *db = std::move(opened);
   return S_OK;
 }
@@ -206,10 +215,16 @@ HRESULT SideDb::DeleteProperties(FolderId folder, std::string_view unique_name, 
 HRESULT SideDb::DeleteOwner(FolderId folder, std::string_view unique_name) {
   if (StoreFaultHit("database")) return kDiskError;
   if (unique_name.empty()) {
+    SideStatement cached(*this, "DELETE FROM walk_columns WHERE folder = ?");
+    cached.Bind(1, folder);
+    cached.Run();
     SideStatement remove(*this, "DELETE FROM props WHERE folder = ?");
     remove.Bind(1, folder);
     return remove.Run();
   }
+  SideStatement cached(*this, "DELETE FROM walk_columns WHERE folder = ? AND unique_name = ?");
+  cached.Bind(1, folder).BindText(2, unique_name);
+  cached.Run();
   SideStatement remove(*this, "DELETE FROM props WHERE folder = ? AND unique_name = ?");
   remove.Bind(1, folder).BindText(2, unique_name);
   return remove.Run();
@@ -316,6 +331,15 @@ HRESULT SideStatement::Run() {
   while (Step()) {
   }
   return Code();
+}
+
+SideStatement& SideStatement::Reset() {
+  if (stmt_) {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    result_ = SQLITE_OK;
+  }
+  return *this;
 }
 
 HRESULT SideStatement::Code() const {

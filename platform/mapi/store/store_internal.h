@@ -147,6 +147,8 @@ class SideStatement {
   bool Step();
   // Steps to the end; S_OK or the code of the failure.
   HRESULT Run();
+  // Makes the statement ready to run again with new bindings.
+  SideStatement& Reset();
   // S_OK while nothing failed, else the code of the failure.
   HRESULT Code() const;
 
