@@ -42,7 +42,7 @@ struct ProgramFolder {
     folder = ::mkdtemp(pattern);
     const fs::path source(VOK_PROGRAM_FOLDER);
     fs::copy_file(program, folder / "QKAdminMaster.exe");
-    for (const char* file : {"Service.dat", "1300005900000001.dat", "Resources.dat", "Language.txt"})
+    for (const char* file : {"Service.dat", "2300011000000001.dat", "Resources.dat", "Language.txt"})
       fs::copy_file(source / file, folder / file);
     fs::copy(source / "Resources", folder / "Resources", fs::copy_options::recursive);
   }
