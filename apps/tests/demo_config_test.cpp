@@ -33,6 +33,7 @@
 #include "product/rules/sub_rules.h"
 #include "product/services/server_blocks.h"
 #include "product/services/service_kinds.h"
+#include "system/resources/resources.h"
 #include "system/shares/share_blocks.h"
 #include "testsupport/fake_application.h"
 
@@ -137,6 +138,15 @@ TEST_F(DemoConfigTest, TheServerAndItsServiceAreConfiguredBesideTheProgramsAndIn
 }
 
 TEST_F(DemoConfigTest, ThePolicyMovesTheAttachmentsOverTheSizeAndLeavesHyperlinks) {
+  // The rule's attachment report keeps its columns by the report
+  // definitions of the shipped resources, which the services find beside
+  // their programs.
+  CZIBVOKResources resources;
+  resources.SetAppFolder(WindowsFolder(VOK_PROGRAM_FOLDER));
+  ASSERT_TRUE(resources.ReadLanguage()) << ErrorsOf(resources);
+  ASSERT_TRUE(resources.LoadResourceLines(CString(u"QK"))) << ErrorsOf(resources);
+  CVOKResourcesApplication resourcesApp(&resources);
+  CVOKScopedApplication resourcesScope(&resourcesApp);
   CZPQJPolicyExchangeMailbox policy;
   policy.SetConfigID(kVOKDemoPolicyConfigID);
   Read(policy, m_settings + CString(u"Policies Mailbox\\"));
