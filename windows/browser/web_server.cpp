@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "platform/win32/ascii.h"
 #include "platform/win32/random.h"
 #include "windows/browser/page.h"
 
@@ -19,18 +20,6 @@ constexpr const char* kTokenHeader = "X-Console-Token";
 constexpr const char* kSecurityPolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; connect-src 'self'; "
     "form-action 'none'; frame-ancestors 'none'; base-uri 'none'";
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // The parts of one request kept between the calls for its body.
 struct Request {
@@ -59,7 +48,7 @@ struct WebServer::State {
     if (host == nullptr) return false;
     const std::string port_text = ":" + std::to_string(port);
     const std::string_view given(host);
-    return given == "127.0.0.1" + port_text || EqualsNoCase(given, "localhost" + port_text);
+    return given == "127.0.0.1" + port_text || platform::EqualsNoCaseAsciiBytes(given, "localhost" + port_text);
   }
 
   MHD_Result Answer(MHD_Connection* connection, unsigned status, std::string_view body, const char* type) const {
