@@ -108,10 +108,8 @@ class ByteStream : public platform::ComObject<IStream> {
     stat->grfMode = m_writable ? STGM_READWRITE : STGM_READ;
     if ((flags & STATFLAG_NONAME) == 0) {
       const std::u16string name = Name();
-      auto* text = static_cast<LPWSTR>(CoTaskMemAlloc((name.size() + 1) * sizeof(char16_t)));
-      if (text == nullptr) return E_OUTOFMEMORY;
-      std::memcpy(text, name.c_str(), (name.size() + 1) * sizeof(char16_t));
-      stat->pwcsName = text;
+      stat->pwcsName = CoTaskMemCopyText(name);
+      if (stat->pwcsName == nullptr) return E_OUTOFMEMORY;
     }
     return S_OK;
   }

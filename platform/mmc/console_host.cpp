@@ -55,14 +55,6 @@ std::u16string TakeText(LPOLESTR text) {
   return copy;
 }
 
-LPOLESTR CopyToTaskMem(const std::u16string& text) {
-  auto* block = static_cast<LPOLESTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(char16_t)));
-  if (block == nullptr) return nullptr;
-  text.copy(block, text.size());
-  block[text.size()] = u'\0';
-  return block;
-}
-
 bool Succeeded(HRESULT hr) { return hr >= 0; }
 
 // Reads the bytes a data object writes for a registered format.
@@ -503,7 +495,7 @@ class ConsoleObject : public ComObject<IConsole2, IResultData, IHeaderCtrl> {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     *title = nullptr;
     if (!HasColumn(column)) return E_INVALIDARG;
-    *title = CopyToTaskMem(m_columns[static_cast<std::size_t>(column)].title);
+    *title = CoTaskMemCopyText(m_columns[static_cast<std::size_t>(column)].title);
     return *title == nullptr ? E_OUTOFMEMORY : S_OK;
   }
   HRESULT SetColumnWidth(int column, int width) override {

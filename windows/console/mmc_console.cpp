@@ -48,16 +48,6 @@ CString ValueText(CVOKInfoBlock* block, const char16_t* name, const CString& for
   return text.GetCString();
 }
 
-// A copy of the text in task memory.
-LPOLESTR CoTaskMemStrDup(const CString& text) {
-  const size_t count = text.GetLength() + 1;
-  auto* copy = static_cast<LPOLESTR>(CoTaskMemAlloc(count * sizeof(OLECHAR)));
-  if (copy == nullptr) return nullptr;
-  std::copy_n(text.GetString(), count - 1, copy);
-  copy[count - 1] = 0;
-  return copy;
-}
-
 // Whether a condition set holds for the block; a failing evaluation does not.
 BOOL SetHolds(CVOKConditionsAndExceptions& set, CVOKInfoBlock* block) {
   BOOL answer = FALSE;
@@ -180,7 +170,7 @@ HRESULT CVOKMMCConsoleInterface::GetDisplayInfo(SCOPEDATAITEM* item) {
   if ((item->mask & SDI_STR) != 0) {
     CVOKString text;
     node->GetColumnText(0, text);
-    item->displayname = CoTaskMemStrDup(text.GetCString());
+    item->displayname = CoTaskMemCopyText(text.GetCString().view());
   }
   if ((item->mask & SDI_IMAGE) != 0 && node->GetWindow() != nullptr) item->nImage = node->GetImageIndex(FALSE);
   return S_OK;
@@ -231,7 +221,7 @@ HRESULT CVOKMMCConsoleInterface::GetResultViewType(MMC_COOKIE cookie, LPOLESTR* 
     }
   }
   *options = MMC_VIEW_OPTIONS_NOLISTVIEWS;
-  *view_type = CoTaskMemStrDup(url.GetCString());
+  *view_type = CoTaskMemCopyText(url.GetCString().view());
   return S_OK;
 }
 
@@ -243,7 +233,7 @@ HRESULT CVOKMMCConsoleInterface::GetDisplayInfo(RESULTDATAITEM* item) {
   if ((item->mask & RDI_STR) != 0) {
     CVOKString text;
     node->GetColumnText(item->nCol, text);
-    item->str = CoTaskMemStrDup(text.GetCString());
+    item->str = CoTaskMemCopyText(text.GetCString().view());
   }
   if ((item->mask & RDI_IMAGE) != 0) item->nImage = node->GetImageIndex(FALSE);
   return S_OK;
@@ -326,7 +316,7 @@ CVOKApp* CVOKMMCConsoleInterface::GetAppObject() const { return GetApp(); }
 
 HRESULT CVOKMMCConsoleInterface::Answer(const CString& text, LPOLESTR* out) {
   if (out == nullptr) return E_POINTER;
-  *out = CoTaskMemStrDup(text);
+  *out = CoTaskMemCopyText(text.view());
   return *out != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
