@@ -2,9 +2,12 @@
 // mailer writes, and attachment bytes that do not compress.
 #pragma once
 
+#include <glob.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform_test {
 
@@ -41,6 +44,26 @@ inline std::string PseudoRandomBytes(size_t size, unsigned seed) {
     ch = static_cast<char>(seed >> 16);
   }
   return bytes;
+}
+
+// The public MIME test messages Debian packages ship (scripts/setup installs
+// them): Python's e-mail test data and MIME::Explode's examples, with its
+// mailbox files (".mbx") unless only single messages are wanted.
+inline std::vector<std::string> MimeCorpusFiles(bool withMailboxFiles = true) {
+  const char* const patterns[] = {
+      "/usr/lib/python3*/test/test_email/data/msg_*.txt",  // libpython3.11-testsuite
+      withMailboxFiles ? "/usr/share/doc/libmime-explode-perl/examples/testmsgs/*.m[bs][xg]"
+                       : "/usr/share/doc/libmime-explode-perl/examples/testmsgs/*.msg",  // libmime-explode-perl
+  };
+  std::vector<std::string> files;
+  for (const char* pattern : patterns) {
+    glob_t found{};
+    if (glob(pattern, 0, nullptr, &found) == 0) {
+      for (size_t i = 0; i < found.gl_pathc; ++i) files.push_back(found.gl_pathv[i]);
+    }
+    globfree(&found);
+  }
+  return files;
 }
 
 }  // namespace platform_test

@@ -53,6 +53,7 @@
 #include "testsupport/mailbox_profile.h"
 #include "testsupport/maildir_fixture.h"
 #include "testsupport/test_files.h"
+#include "testsupport/mime_text.h"
 
 namespace {
 
@@ -68,23 +69,8 @@ constexpr DWORD kOldMailRuleID = 2;
 // Attachments of more kilobytes than this are moved.
 constexpr DWORD kLargeKilobytes = 50;
 
-// The MIME test messages Debian packages ship (scripts/setup installs them).
-const char* const kCorpusPatterns[] = {
-    "/usr/lib/python3*/test/test_email/data/msg_*.txt",
-    "/usr/share/doc/libmime-explode-perl/examples/testmsgs/*.msg",
-};
-
-std::vector<std::string> CorpusFiles() {
-  std::vector<std::string> files;
-  for (const char* pattern : kCorpusPatterns) {
-    glob_t found{};
-    if (glob(pattern, 0, nullptr, &found) == 0) {
-      for (size_t i = 0; i < found.gl_pathc; ++i) files.push_back(found.gl_pathv[i]);
-    }
-    globfree(&found);
-  }
-  return files;
-}
+// The single messages of the public MIME corpora.
+std::vector<std::string> CorpusFiles() { return platform_test::MimeCorpusFiles(false); }
 
 struct Attachment {
   std::string name;

@@ -28,6 +28,7 @@
 #include "platform/winreg/winreg.h"
 #include "testsupport/directory_server.h"
 #include "testsupport/mailbox_profile.h"
+#include "testsupport/mime_text.h"
 
 namespace {
 
@@ -965,6 +966,24 @@ TEST_F(WalkCacheTest, AWalkFromTheCacheAnswersWhatTheFilesSay) {
   EXPECT_EQ(CachedRows(), static_cast<int>(messages.size())) << "the first walk keeps its rows";
   EXPECT_EQ(Walk(kHeaderColumns), read) << "the walk from the cache";
   EXPECT_EQ(Walk(kHeaderColumns, 0), Walk(kHeaderColumns, 0)) << "text columns as 8-bit strings";
+}
+
+TEST_F(WalkCacheTest, TheCorporaWalkTheSameFromTheCacheAsFromTheFiles) {
+  // Mail nobody here wrote: every message of the public corpora.
+  const platform::FolderId inbox = m_backend->InboxFolder();
+  size_t written = 0;
+  for (const std::string& file : platform_test::MimeCorpusFiles(false)) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string name;
+    ASSERT_EQ(m_backend->WriteMessage(inbox, bytes, "S", {}, &name), S_OK) << file;
+    ++written;
+  }
+  ASSERT_GE(written, 70u) << "run scripts/setup";
+  const std::vector<std::string> read = Walk(kHeaderColumns);
+  ASSERT_EQ(read.size(), written);
+  EXPECT_EQ(CachedRows(), static_cast<int>(written));
+  EXPECT_EQ(Walk(kHeaderColumns), read) << "the walk from the cache";
 }
 
 TEST_F(WalkCacheTest, AFileChangedOrRemovedBehindTheCacheIsReadAgain) {

@@ -13,6 +13,7 @@
 
 #include "platform/mapi/mime/mime_message.h"
 #include "testsupport/test_files.h"
+#include "testsupport/mime_text.h"
 
 namespace platform {
 namespace {
@@ -21,23 +22,8 @@ constexpr ULONG kSubjectW = 0x0037001F;
 constexpr ULONG kBodyW = 0x1000001F;
 constexpr ULONG kAttachDataBin = 0x37010102;
 
-// The folders the packages put their test messages in.
-const char* const kCorpusPatterns[] = {
-    "/usr/lib/python3*/test/test_email/data/msg_*.txt",                   // libpython3.11-testsuite
-    "/usr/share/doc/libmime-explode-perl/examples/testmsgs/*.m[bs][xg]",  // libmime-explode-perl
-};
-
-std::vector<std::string> CorpusFiles() {
-  std::vector<std::string> files;
-  for (const char* pattern : kCorpusPatterns) {
-    glob_t found{};
-    if (glob(pattern, 0, nullptr, &found) == 0) {
-      for (size_t i = 0; i < found.gl_pathc; ++i) files.push_back(found.gl_pathv[i]);
-    }
-    globfree(&found);
-  }
-  return files;
-}
+// The files of the public MIME corpora.
+std::vector<std::string> CorpusFiles() { return platform_test::MimeCorpusFiles(); }
 
 // What follows the header block: from the first empty line on.
 std::string_view BodyOf(std::string_view bytes) {
