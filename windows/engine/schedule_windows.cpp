@@ -124,7 +124,7 @@ void VOKScheduledTimeCombos::Fill(CVOKWindow& window, CZCVOKSchedule& schedule) 
   // set stay the same as the duration stored.
   const long long seconds = std::llround(span->GetSpan() * 86400.0);
   const long long hours = seconds / 3600;
-  if (hours > 23) extraHours = static_cast<DWORD>(hours / 24 * 24);
+  extraHours = hours > 23 ? static_cast<DWORD>(hours / 24 * 24) : 0;
   window.SetComboEditText(start, DisplayTextOf(*startTime));
   window.SetComboEditText(duration, DisplayTextOf(*span));
   window.SetComboEditText(end, EndTextOf(schedule));

@@ -20,6 +20,7 @@
 #include "system/access/account_blocks.h"
 #include "system/access/product_blocks.h"
 #include "platform/ui/pickers.h"
+#include "platform/win32/ascii.h"
 #include "system/files/pst_files.h"
 
 IMPLEMENT_DYNCREATE(CZIGVOKServiceInstall, CVOKWindowGuide)
@@ -78,15 +79,7 @@ CString TextOf(const CVOKInfoBlock& block, const char16_t* item) {
 
 // Password and confirmation are compared without regard to case.
 bool SamePassword(const CString& password, const CString& confirm) {
-  if (password.GetLength() != confirm.GetLength()) return false;
-  for (int i = 0; i < password.GetLength(); ++i) {
-    char16_t a = password[i];
-    char16_t b = confirm[i];
-    if (a >= u'A' && a <= u'Z') a = static_cast<char16_t>(a - u'A' + u'a');
-    if (b >= u'A' && b <= u'Z') b = static_cast<char16_t>(b - u'A' + u'a');
-    if (a != b) return false;
-  }
-  return true;
+  return platform::EqualsNoCaseAscii(password.view(), confirm.view());
 }
 
 // The account's password as it was typed (a stored one is revealed).
