@@ -66,7 +66,8 @@ void AppendHtmlTagGroup(std::string& out, std::u16string_view tag) {
 // (an unknown name, a number that is no character). The reference's length
 // goes to the out value.
 char32_t HtmlCharacterReference(std::u16string_view text, size_t& length) {
-  const size_t semicolon = text.find(u';');
+  // A reference is short: only its first characters are looked at.
+  const size_t semicolon = text.substr(0, 42).find(u';');
   if (text.size() < 3 || text[0] != u'&' || semicolon == std::u16string_view::npos || semicolon > 40) return 0;
   const std::u16string_view body = text.substr(1, semicolon - 1);
   if (body.empty()) return 0;

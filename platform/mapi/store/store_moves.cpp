@@ -1,8 +1,10 @@
 // Moves of messages between folders and stores, and the intent records that
 // let the next open of a store finish or undo a move a killed process left.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -180,6 +182,10 @@ void SideDbStore::ResolveMoves() {
       const std::int64_t pid = select.Int(7);
       const std::int64_t started = select.Int(8);
       if (started != 0 && static_cast<std::int64_t>(ProcessStartTime(static_cast<long>(pid))) == started) continue;
+      // A writer that could not read its own start time is taken as running
+      // while its process is there: finishing its move under it would delete
+      // the source it is still copying.
+      if (started == 0 && pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) continue;
       MoveIntent intent;
       intent.id = select.Int(0);
       intent.folder = static_cast<FolderId>(select.Int(1));
