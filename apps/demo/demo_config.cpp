@@ -234,8 +234,7 @@ int main(int argc, char** argv) {
   if (!server.GetConfigFileNameWithDataItems(name)) return Fail("the server's file name", &server);
   const std::string fileName = name.GetCString().ToUtf8() + ".dat";
   const std::string first = ServiceFolder(options["--program-folder"], kVOKDemoServices[0]);
-  CString path = CString(u"Z:");
-  for (char ch : first + "/" + fileName) path += ch == '/' ? u'\\' : static_cast<char16_t>(ch);
+  const CString path(platform::WindowsPathFromLinux(first + "/" + fileName).c_str());
   if (!ConfigServices().saveBlockFile(&server, path)) return Fail("saving the server", &server);
   for (const VOKDemoService& service : kVOKDemoServices) {
     const std::string folder = ServiceFolder(options["--program-folder"], service);

@@ -408,7 +408,9 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::ServiceThreads(BOOL& changed) {
     if (!StartRealTimeThread(thread)) {
       LogRunErrors(22, nullptr);
       ClearErrors();
-      if (thread->IsDone() || thread->GetThreadInfo() == nullptr) GetThreads().RemoveSubBlock(thread);
+      // A start that timed out may leave the thread running without its
+      // information published: the block goes only once the thread is gone.
+      if (thread->IsDone()) GetThreads().RemoveSubBlock(thread);
     }
   }
   walked.SetParentLink(nullptr);
