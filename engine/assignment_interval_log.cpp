@@ -23,10 +23,13 @@ IMPLEMENT_DYNCREATE(CZAVOKAssignmentIntervalLogInitialize, CVOKAction)
 IMPLEMENT_DYNCREATE(CZAVOKAssignmentIntervalLogInitializeObjects, CVOKAction)
 IMPLEMENT_DYNCREATE(CZCVOKAssignmentIntervalLogCompleted, CVOKCondition)
 
+VOKServiceBlockFinder& ServiceBlockFinder() {
+  static VOKServiceBlockFinder finder;
+  return finder;
+}
+
 namespace {
 
-// The service block's class ID.
-constexpr DWORD kServiceClassID = 13000059;
 // The schedule's "TimeEndType" that keeps an interval open without end.
 constexpr DWORD kEndTypeOpen = 1;
 
@@ -34,14 +37,18 @@ CZPVOKAssignment* AssignmentAbove(const CVOKInfoBlock* block) {
   return static_cast<CZPVOKAssignment*>(block->FindAncestorOfClass(RUNTIME_CLASS(CZPVOKAssignment)));
 }
 
-// The service block the block belongs to: the nearest ancestor of the
-// service class, else (while that class is not built) the nearest ancestor
-// that declares "ExecutableFolder".
-CVOKInfoBlock* ServiceAbove(const CVOKInfoBlock* block) {
-  const CRuntimeClass* serviceClass = ClassRegistryGetClass(kServiceClassID);
-  if (serviceClass != nullptr) {
-    CVOKInfoBlock* service = block->FindAncestorOfClass(serviceClass);
-    if (service != nullptr) return service;
+// The service block's class ID.
+constexpr DWORD kServiceClassID = 13000059;
+
+// The service block the block belongs to (ServiceBlockFinder); when the
+// service layer does not answer or finds none, the nearest ancestor of the
+// service class, else the nearest ancestor that declares "ExecutableFolder".
+CVOKInfoBlock* ServiceOf(const CVOKInfoBlock* block) {
+  if (ServiceBlockFinder().serviceOf != nullptr) {
+    if (CVOKInfoBlock* service = ServiceBlockFinder().serviceOf(block)) return service;
+  }
+  if (const CRuntimeClass* serviceClass = ClassRegistryGetClass(kServiceClassID)) {
+    if (CVOKInfoBlock* service = block->FindAncestorOfClass(serviceClass)) return service;
   }
   for (CVOKInfoBlock* parent = block->GetParent(); parent != nullptr; parent = parent->GetParent()) {
     if (parent->HasDataItem(u"ExecutableFolder")) return parent;
@@ -396,7 +403,7 @@ void CZIBVOKAssignmentIntervalLog::JournalAfterSave() {
 
 BOOL CZIBVOKAssignmentIntervalLog::GetConfigFolderPath(CVOKString& out) {
   out.Clear();
-  CVOKInfoBlock* service = ServiceAbove(this);
+  CVOKInfoBlock* service = ServiceOf(this);
   if (service == nullptr) return ErrorFail();
   CVOKString folder;
   if (!service->ReadNamedValue(u"ExecutableFolder", &folder)) return ErrorFailFrom(service);

@@ -24,6 +24,16 @@
 
 class CVOKIntervalLogJournalFile;
 
+// The service block a block belongs to: the block whose "ExecutableFolder"
+// holds the folders a service keeps of its blocks (the interval logs under
+// "Processing\Assignments\"). The service layer answers it
+// (VOKServiceOfBlock, service/service_block.h); while unset, the nearest
+// ancestor that declares "ExecutableFolder" is taken.
+struct VOKServiceBlockFinder {
+  CVOKInfoBlock* (*serviceOf)(const CVOKInfoBlock* block) = nullptr;
+};
+VOKServiceBlockFinder& ServiceBlockFinder();
+
 class CZIBVOKAssignmentIntervalLog : public CZIBVOKEventLogFile {
   DECLARE_DYNCREATE(CZIBVOKAssignmentIntervalLog)
 

@@ -1,5 +1,7 @@
 #include "engine/seams.h"
 
+#include "engine/assignment_interval_log.h"
+
 void VOKListEngineSeams(VOKSeamList& out) {
   const VOKAssignmentObjectKinds& kinds = AssignmentObjectKinds();
   VOKAddSeam(out, "AssignmentObjectKinds().collectObjects", kinds.collectObjects);
@@ -23,4 +25,5 @@ void VOKListEngineSeams(VOKSeamList& out) {
   VOKAddSeam(out, "MailboxConditionHooks().evaluateValue", mailboxes.evaluateValue);
   VOKAddSeam(out, "MailboxConditionHooks().evaluateAssociated", mailboxes.evaluateAssociated);
   VOKAddSeam(out, "MailboxConditionHooks().prepareSelectedMailboxes", mailboxes.prepareSelectedMailboxes);
+  VOKAddSeam(out, "ServiceBlockFinder().serviceOf", ServiceBlockFinder().serviceOf);
 }

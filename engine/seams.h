@@ -14,6 +14,8 @@
 //                             conditions' tests against the directory, their
 //                             search part and the mailboxes they list (the
 //                             directory layer).
+//   ServiceBlockFinder()      engine/assignment_interval_log.h: the service
+//                             block a block belongs to (the service layer).
 //
 // The classes of the mail objects are no seam: MailObjectClass
 // (engine/object_conditions.h) asks the class registry for them by their

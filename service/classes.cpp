@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "engine/assignment_interval_log.h"
 #include "engine/classes.h"
 #include "service/app.h"
 #include "service/assignments_processor.h"
@@ -101,4 +102,9 @@ const CRuntimeClass* const* ServiceClassRecords(size_t* count) {
   return kServiceClasses;
 }
 
-void InitServiceLibrary() { InitEngineLibrary(); }
+void InitServiceLibrary() {
+  InitEngineLibrary();
+  ServiceBlockFinder().serviceOf = [](const CVOKInfoBlock* block) -> CVOKInfoBlock* {
+    return VOKServiceOfBlock(block);
+  };
+}

@@ -2,7 +2,10 @@
 
 #include "infoblock/block/names.h"
 #include "infoblock/rules/action_process.h"
+#include "engine/assignment.h"
+#include "engine/schedule.h"
 #include "service/app.h"
+#include "service/assignments_processor.h"
 #include "service/install/install_settings.h"
 #include "service/service_processor.h"
 #include "system/files/pst_files.h"
@@ -42,7 +45,10 @@ CZIBVOKService::CZIBVOKService(DWORD classId, const CRuntimeClass* processorClas
   AddDataItem(&m_serviceStatus, u"ServiceStatus", kItemNotSaved);
   AddDataItem(&m_interface, u"Interface", kItemNotSaved);
 
-  m_serverService = CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), kItemNotSaved, u"ServerService", -1);
+  // The server and the share through which the service's folder is reached
+  // are kept with the service; a file written before they were kept reads
+  // them as empty.
+  m_serverService = CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), kItemSaved, u"ServerService", -1);
   if (m_serverService != nullptr) {
     const CVOKString empty;
     for (const char16_t* name : {u"DisplayName", u"displayName", u"distinguishedName", u"objectGUID"}) {
@@ -51,7 +57,7 @@ CZIBVOKService::CZIBVOKService(DWORD classId, const CRuntimeClass* processorClas
   }
   if (m_serverService != nullptr) {
     m_shareService = static_cast<CZIBVOKShare*>(
-        m_serverService->CreateSubBlock(RUNTIME_CLASS(CZIBVOKShare), kItemNotSaved, u"ShareService", -1));
+        m_serverService->CreateSubBlock(RUNTIME_CLASS(CZIBVOKShare), kItemSaved, u"ShareService", -1));
   }
   m_installSettings = static_cast<CZIBVOKServiceInstallSettings*>(
       CreateSubBlock(RUNTIME_CLASS(CZIBVOKServiceInstallSettings), kItemSaved, u"ServiceInstallSettings", -1));
@@ -229,4 +235,41 @@ CZIBVOKService* CZIBVOKServices::AddService(CVOKString displayName, CVOKString s
   service->SetServiceNameShort(shortName.GetCString());
   service->SetServiceNameDisplay(displayName.GetCString());
   return service;
+}
+
+namespace {
+
+// TRUE when one of the service's processes runs assignments of the
+// assignment's schedule type.
+bool RunsAssignment(const CZIBVOKService& service, CZPVOKAssignment& assignment) {
+  const DWORD type = assignment.GetSchedule().GetScheduleType();
+  const DWORD wanted = type == CZCVOKSchedule::kRealTime ? CZPVOKAssignmentsProcessor::kProcessRealTime
+                                                         : CZPVOKAssignmentsProcessor::kProcessScheduled;
+  const CVOKArrayPtrInfoBlock& processes = service.GetChildProcesses();
+  for (INT i = 0; i < processes.GetCount(); ++i) {
+    auto* processor = DYNAMIC_DOWNCAST(CZPVOKAssignmentsProcessor, static_cast<CVOKInfoBlock*>(processes.GetAt(i)));
+    if (processor != nullptr && processor->GetProcessScheduleType() == wanted) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+CZIBVOKService* VOKServiceOfBlock(const CVOKInfoBlock* block) {
+  if (block == nullptr) return nullptr;
+  auto* assignment = DYNAMIC_DOWNCAST(CZPVOKAssignment, const_cast<CVOKInfoBlock*>(block));
+  if (assignment == nullptr) {
+    assignment = static_cast<CZPVOKAssignment*>(block->FindAncestorOfClass(RUNTIME_CLASS(CZPVOKAssignment)));
+  }
+  for (CVOKInfoBlock* up = const_cast<CVOKInfoBlock*>(block); up != nullptr; up = up->GetParent()) {
+    if (auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, up)) return service;
+    if (up == block) continue;
+    // The services beside the block's branch: the one that runs the
+    // block's assignment, else (for a block of no assignment) the first.
+    for (INT i = 0; i < up->GetSubBlockCountDirect(); ++i) {
+      auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, up->GetSubBlockAt(i));
+      if (service != nullptr && (assignment == nullptr || RunsAssignment(*service, *assignment))) return service;
+    }
+  }
+  return nullptr;
 }

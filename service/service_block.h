@@ -148,6 +148,15 @@ class CZIBVOKService : public CVOKInfoBlock {
   BOOL ComputeExecutableFolder(CString& folder);
 };
 
+// The service block the block belongs to: the block itself or its nearest
+// ancestor that is a service block (the running service's processes and
+// their copies of the assignments); else, at the nearest ancestor that holds
+// service blocks beside the block's branch (a server's side holds its
+// assignments and the services that run them), the service that runs the
+// block's assignment, by its schedule type (scheduled or real time), or the
+// first service there for a block of no assignment. Null when there is none.
+CZIBVOKService* VOKServiceOfBlock(const CVOKInfoBlock* block);
+
 // A list of service blocks.
 class CZIBVOKServices : public CVOKInfoBlock {
   DECLARE_DYNCREATE(CZIBVOKServices)

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "apps/demo/demo_policy.h"
 #include "apps/demo/demo_settings.h"
@@ -143,6 +144,11 @@ int LayOutMachine(const std::string& programsFolder, const std::string& ldapUri)
   if (!platform::SetDirectoryServer(uri.c_str(), 0, 0)) return Fail("naming the directory server");
   const std::filesystem::path share = std::filesystem::path(platform::MachineRoot()) / "drive_c" / "Steward";
   std::filesystem::create_directories(share, error);
+  // The folder the policy moves the attachments into, as an administrator
+  // makes it before assigning the policy.
+  std::filesystem::create_directories(std::filesystem::path(platform::MachineRoot()) / "drive_c" / "Attachments",
+                                      error);
+  if (error) return Fail("making the attachments folder: " + error.message());
   for (const char* name : {"Resources.dat", "Language.txt", "Resources"}) {
     std::filesystem::copy(std::filesystem::path(programFolder) / name, share / name,
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
@@ -220,9 +226,16 @@ int main(int argc, char** argv) {
     if (!assignment->SaveConfig(FALSE)) return Fail("saving an assignment", assignment);
   }
 
-  for (CZIBVOKService* service : {static_cast<CZIBVOKService*>(SubBlockOf<CZIBQJServiceSchedulerMailbox>(mailboxes)),
-                                  static_cast<CZIBVOKService*>(SubBlockOf<CZIBQJServiceRealTimeMailbox>(mailboxes))}) {
+  const std::pair<CZIBVOKService*, const char16_t*> services[] = {
+      {SubBlockOf<CZIBQJServiceSchedulerMailbox>(mailboxes), kVOKDemoServices[0].name},
+      {SubBlockOf<CZIBQJServiceRealTimeMailbox>(mailboxes), kVOKDemoServices[1].name}};
+  for (const auto& [service, folderName] : services) {
     if (!WithoutMailbox(service)) return Fail("the services' mail logon");
+    // The service's folder (its interval logs and processing files) lies in
+    // the server's share, in the services folder under the program's name.
+    if (service->GetShareService() == nullptr) return Fail("the service has no share");
+    service->GetShareService()->GetShareName() = CVOKStringResource(CVOKString(CString(kVOKDemoShareName)));
+    service->SetServiceFileFolder(CString(folderName));
     // The running service's own configuration is configuration 1.
     service->SetConfigID(1);
     if (!service->SaveConfig(FALSE)) return Fail("saving a service", service);

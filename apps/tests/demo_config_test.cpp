@@ -9,12 +9,18 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "apps/demo/demo_settings.h"
 #include "apps/program.h"
 #include "apps/tests/demonstration.h"
+#include "engine/assignment.h"
+#include "engine/assignment_interval_log.h"
 #include "engine/condition_types.h"
 #include "engine/schedule.h"
 #include "infoblock/errors/error_list.h"
@@ -134,6 +140,10 @@ TEST_F(DemoConfigTest, TheServerAndItsServiceAreConfiguredBesideTheProgramsAndIn
     ASSERT_NE(logon, nullptr);
     EXPECT_EQ(DwordItem(logon, u"LogonType"), 0u)
         << "each mailbox is logged on to by its thread, the service has no mailbox of its own";
+    // Its folder lies in the server's share, under its program's name.
+    ASSERT_NE(service->GetShareService(), nullptr);
+    EXPECT_EQ(service->GetShareService()->GetShareName().GetCString(), CString(kVOKDemoShareName));
+    EXPECT_FALSE(service->GetServiceFileFolder().GetCString().IsEmpty());
   }
 }
 
@@ -213,6 +223,55 @@ TEST_F(DemoConfigTest, ASecondRunOnTheSameMachineRootOverwritesNothing) {
   std::ifstream errors(m_demo.Folder() / "second.err");
   const std::string said((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
   EXPECT_NE(said.find("holds a configuration already"), std::string::npos) << said;
+}
+
+// The mailbox scheduler started on the demonstration runs the daily
+// assignment at once: its interval log, in the service's folder in the
+// share, records every mailbox of the server completed, and the service
+// stops cleanly.
+TEST_F(DemoConfigTest, TheSchedulerRunsTheDailyAssignmentOverEveryMailboxAndStopsCleanly) {
+  ASSERT_TRUE(m_demo.StartService(demonstration::kScheduler));
+  const CString logs(u"C:\\Steward\\Services\\QKSchedulerMailbox\\Processing\\Assignments\\");
+  // The statuses of the log's mailboxes as the file holds them now.
+  const auto statuses = [&]() {
+    std::vector<DWORD> found;
+    CZPQJAssignmentExchangeMailboxes assignment;
+    assignment.SetConfigID(kVOKDemoScheduledConfigID);
+    BOOL read = FALSE;
+    if (!VOKConfigReadIfNeeded(assignment, m_settings + CString(u"Assignments Mailbox\\"), FALSE, &read)) return found;
+    CZIBVOKAssignmentIntervalLog* log = assignment.GetIntervalLog();
+    if (log == nullptr) return found;
+    log->SetConfigID(1);
+    if (!VOKConfigReadIfNeeded(*log, logs, FALSE, &read) || !read) return found;
+    CVOKArrayPtr records;
+    if (!assignment.CollectLogProcessingData(records)) return found;
+    for (INT i = 0; i < records.GetCount(); ++i) {
+      found.push_back(static_cast<CVOKInfoBlockAssociatedProcessing*>(records.GetAt(i))->m_status.GetValue());
+    }
+    return found;
+  };
+  // The server's mailboxes: the users with a Maildir.
+  size_t mailboxes = 0;
+  for (const auto& entry : fs::directory_iterator(m_demo.MachineRoot() / "mail" / "MAIL01")) {
+    if (entry.is_directory()) ++mailboxes;
+  }
+  ASSERT_GT(mailboxes, 2u);
+  const auto allCompleted = [&] {
+    const std::vector<DWORD> now = statuses();
+    return now.size() == mailboxes && std::all_of(now.begin(), now.end(), [](DWORD status) {
+             return status == CZPVOKAssignment::kObjectCompleted;
+           });
+  };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+  while (!allCompleted() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::string seen;
+  for (DWORD status : statuses()) seen += std::to_string(status) + " ";
+  EXPECT_TRUE(allCompleted()) << "statuses: " << seen << "\n" << m_demo.ServiceLog();
+  EXPECT_EQ(m_demo.ServiceLog().find("16000115"), std::string::npos) << m_demo.ServiceLog();
+  m_demo.SignalService(SIGTERM);
+  EXPECT_EQ(m_demo.WaitForService(std::chrono::seconds(60)), 0) << m_demo.ServiceLog();
+  EXPECT_NE(m_demo.ServiceLog().find("Service process ended"), std::string::npos);
 }
 
 }  // namespace

@@ -36,6 +36,9 @@ CZIBVOKMapiOptionsGlobal::CZIBVOKMapiOptionsGlobal(DWORD classId) : CVOKInfoBloc
   AddDataItem(&m_keepPaperclipIcon, CVOKString(u"KeepPaperclipIcon"), kItemSaved);
   AddDataItem(&m_messageTextAtTop, CVOKString(u"MessageTextAtTop"), kItemSaved);
   AddDataItem(&m_messageTextAddCompanyName, CVOKString(u"MessageTextAddCompanyName"), kItemSaved);
+  // One configuration per server: a server whose options were never saved
+  // reads them as their defaults.
+  SetConfigID(1);
 }
 
 BOOL CZIBVOKMapiOptionsGlobal::GetConfigFolderPath(CVOKString& out) {

@@ -85,7 +85,12 @@ CZIBQJExchangeServer::CZIBQJExchangeServer(DWORD classId) : CZIBVOKExchangeServe
       static_cast<CZIBQJPublicFolders*>(AddServerMember(*this, RUNTIME_CLASS(CZIBQJPublicFolders), kSaved));
   AddServerMember(*this, RUNTIME_CLASS(CZIBVOKShare), kSaved);
   AddServerMember(*this, RUNTIME_CLASS(CZIBVOKADServerPermissionsProcessing), kNotSaved);
-  AddServerMember(*this, RUNTIME_CLASS(CZEQJPolicyExclusionsExchangeServer), kNotSaved);
+  // The server-wide exclusions are one file of the server's settings; a
+  // server whose exclusions were never saved excludes nothing.
+  if (CVOKInfoBlock* exclusions =
+          AddServerMember(*this, RUNTIME_CLASS(CZEQJPolicyExclusionsExchangeServer), kNotSaved)) {
+    exclusions->SetConfigID(1);
+  }
   AddServerMember(*this, RUNTIME_CLASS(CZIBVOKMapiOptionsGlobal), kNotSaved);
   AddServerMember(*this, RUNTIME_CLASS(CZIBVOKADOptionsGlobal), kNotSaved);
   AddServerMember(*this, RUNTIME_CLASS(CZIBVOKAssignmentsExternalSettings), kNotSaved);
