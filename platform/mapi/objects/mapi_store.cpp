@@ -232,16 +232,20 @@ class ContentsSource : public MapiRowSource {
 
   struct WalkEntry {
     WalkRow row;  // row.columns: the encoded columns, when row.cached
+    // The row was answered once: its side properties may have been written
+    // since, so a second visit reads it afresh.
+    bool served = false;
   };
 
   // The walk cache's row of the message, loading the batch from it on; null
   // when the store keeps no walk cache (or cannot read it now).
   WalkEntry* WalkEntryOf(ULONG row) {
     if (!m_walkCache) return nullptr;
-    if (row < m_windowFirst || row >= m_windowFirst + m_window.size()) {
+    const bool inWindow = row >= m_windowFirst && row < m_windowFirst + m_window.size();
+    if (!inWindow || m_window[row - m_windowFirst].served) {
       // A walk in the folder's order reads the rows after this one next; a
       // walk in another order (a sorted table) reads this row alone.
-      const bool onward = m_window.empty() || row == m_windowFirst + m_window.size();
+      const bool onward = !inWindow && (m_window.empty() || row == m_windowFirst + m_window.size());
       m_window.clear();
       m_windowFirst = row;
       const ULONG last = std::min<ULONG>(RowCount(), row + (onward ? kWalkBatch : 1));
@@ -259,7 +263,9 @@ class ContentsSource : public MapiRowSource {
         if (entry.row.cached && !WalkColumnsReadable(entry.row.columns)) entry.row.cached = false;
       }
     }
-    return &m_window[row - m_windowFirst];
+    WalkEntry* entry = &m_window[row - m_windowFirst];
+    entry->served = true;
+    return entry;
   }
 
   // The message read from its file; with a walk row, as the row found the

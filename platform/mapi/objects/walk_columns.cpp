@@ -10,7 +10,9 @@ namespace platform {
 
 namespace {
 
-// The layout's first byte: a row of another layout is read from its file
+// The rows' first byte names their layout and how the columns are derived
+// from a message: raise it when either changes (a column added, a value
+// decoded differently), and every row kept before is read from its file
 // again.
 constexpr char kLayout = 1;
 

@@ -637,8 +637,8 @@ class MaildirStore final : public SideDbStore {
       if (any.Step()) anySide = any.Int(0) != 0;
     }
     SideStatement side(*db_, "SELECT tag, value FROM props WHERE folder = ? AND unique_name = ? ORDER BY tag");
-    SideStatement cached(*db_,
-                         "SELECT file, size, mtime, columns FROM walk_columns WHERE folder = ? AND unique_name = ?");
+    SideStatement cached(
+        *db_, "SELECT file, size, mtime, ino, ctime, columns FROM walk_columns WHERE folder = ? AND unique_name = ?");
     std::vector<std::string> gone;
     rows->resize(unique_names.size());
     for (size_t i = 0; i < unique_names.size(); ++i) {
@@ -661,6 +661,8 @@ class MaildirStore final : public SideDbStore {
       row.stamp.file = file.file;
       row.stamp.size = static_cast<std::uint64_t>(data.st_size);
       row.stamp.mtime = FileTimeFromUnix(data.st_mtim.tv_sec, data.st_mtim.tv_nsec);
+      row.stamp.inode = static_cast<std::uint64_t>(data.st_ino);
+      row.stamp.ctime = static_cast<std::int64_t>(data.st_ctim.tv_sec) * 1000000000 + data.st_ctim.tv_nsec;
       row.flags = file.flags;
       row.created = UniqueNameTime(name);
       if (row.created == 0) row.created = row.stamp.mtime;
@@ -670,9 +672,14 @@ class MaildirStore final : public SideDbStore {
         return side.Code();
       }
       if (cached.Step()) {
-        row.cached = cached.Text(0) == row.stamp.file && static_cast<std::uint64_t>(cached.Int(1)) == row.stamp.size &&
-                     static_cast<ULONGLONG>(cached.Int(2)) == row.stamp.mtime;
-        if (row.cached) row.columns = cached.Blob(3);
+        WalkStamp kept;
+        kept.file = cached.Text(0);
+        kept.size = static_cast<std::uint64_t>(cached.Int(1));
+        kept.mtime = static_cast<ULONGLONG>(cached.Int(2));
+        kept.inode = static_cast<std::uint64_t>(cached.Int(3));
+        kept.ctime = cached.Int(4);
+        row.cached = kept == row.stamp;
+        if (row.cached) row.columns = cached.Blob(5);
       }
       if (cached.Code() != S_OK) {
         if (reading) db_->Rollback();
@@ -714,8 +721,8 @@ class MaildirStore final : public SideDbStore {
     HRESULT code = db_->Begin();
     if (code != S_OK) return code;
     SideStatement insert(*db_,
-                         "INSERT OR REPLACE INTO walk_columns(folder, unique_name, file, size, mtime, columns)"
-                         " VALUES(?, ?, ?, ?, ?, ?)");
+                         "INSERT OR REPLACE INTO walk_columns(folder, unique_name, file, size, mtime, ino, ctime,"
+                         " columns) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
     for (const WalkColumns& row : columns) {
       code = insert.Reset()
                  .Bind(1, folder)
@@ -723,7 +730,9 @@ class MaildirStore final : public SideDbStore {
                  .BindText(3, row.stamp.file)
                  .Bind(4, static_cast<std::int64_t>(row.stamp.size))
                  .Bind(5, static_cast<std::int64_t>(row.stamp.mtime))
-                 .BindBlob(6, row.columns)
+                 .Bind(6, static_cast<std::int64_t>(row.stamp.inode))
+                 .Bind(7, row.stamp.ctime)
+                 .BindBlob(8, row.columns)
                  .Run();
       if (code != S_OK) {
         db_->Rollback();

@@ -90,12 +90,19 @@ struct PropertyName {
 };
 
 // A message file as the walk cache checks it: its name in the Maildir
-// ("cur/<unique name>:2,<flags>" or "new/<unique name>"), size and
-// modification time (100-ns ticks since 1601).
+// ("cur/<unique name>:2,<flags>" or "new/<unique name>"), size,
+// modification time (100-ns ticks since 1601), inode and change time
+// (nanoseconds since 1970). The inode tells a file put in the place of
+// another; the change time, which no caller can set, tells bytes written
+// in place with the modification time set back.
 struct WalkStamp {
   std::string file;
   std::uint64_t size = 0;
   ULONGLONG mtime = 0;
+  std::uint64_t inode = 0;
+  std::int64_t ctime = 0;
+
+  bool operator==(const WalkStamp&) const = default;
 };
 
 // What a contents-table walk needs of one message beside its MIME bytes.

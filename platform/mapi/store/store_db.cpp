@@ -25,11 +25,15 @@ constexpr const char* kMovesSchema =
     " target_name TEXT NOT NULL, pid INTEGER NOT NULL, started INTEGER NOT NULL);";
 
 // The columns contents-table walks read from the message files, with the
-// file's name, size and modification time they were read under.
+// file's name, size, modification time, inode and change time they were
+// read under.
 constexpr const char* kWalkSchema =
     "CREATE TABLE IF NOT EXISTS walk_columns(folder INTEGER NOT NULL, unique_name TEXT NOT NULL,"
-    " file TEXT NOT NULL, size INTEGER NOT NULL, mtime INTEGER NOT NULL, columns BLOB NOT NULL,"
-    " PRIMARY KEY(folder, unique_name)) WITHOUT ROWID;";
+    " file TEXT NOT NULL, size INTEGER NOT NULL, mtime INTEGER NOT NULL, ino INTEGER NOT NULL,"
+    " ctime INTEGER NOT NULL, columns BLOB NOT NULL, PRIMARY KEY(folder, unique_name)) WITHOUT ROWID;";
+// A walk cache of an earlier form (rows checked against less of the file)
+// is dropped: it is only a cache, and the next walk fills it again.
+constexpr const char* kWalkCurrentForm = "SELECT ino, ctime FROM walk_columns LIMIT 0";
 
 constexpr int kBusyTimeoutMs = 5000;
 constexpr USHORT kFirstNamedId = 0x8000;
@@ -102,6 +106,16 @@ HRESULT SideDb::Open(const std::string& path, bool create, bool wal, const char*
   if (!opened->Exec(kMovesSchema)) return kDiskError;
   // The walk cache, likewise.
   if (!opened->Exec(kWalkSchema)) return kDiskError;
+  if (!opened->Exec(kWalkCurrentForm)) {
+    HRESULT code = opened->Begin();
+    if (code != S_OK) return code;
+    if (!opened->Exec("DROP TABLE IF EXISTS walk_columns") || !opened->Exec(kWalkSchema)) {
+      opened->Rollback();
+      return kDiskError;
+    }
+    code = opened->Commit();
+    if (code != S_OK) return code;
+  }
   *db = std::move(opened);
   return S_OK;
 }

@@ -911,6 +911,14 @@ class WalkCacheTest : public MapiStoreTest {
     return rows;
   }
 
+  // Empties the walk cache: what the next walk answers comes from the files.
+  void DropWalkRows() {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((m_place + "/store-side.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DELETE FROM walk_columns", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+
   // The path of a message the backend wrote.
   std::string PathOf(const std::string& unique_name, const std::string& flags) {
     return m_place + "/cur/" + unique_name + ":2," + flags;
@@ -1031,13 +1039,94 @@ TEST_F(WalkCacheTest, AFileChangedOrRemovedBehindTheCacheIsReadAgain) {
   EXPECT_NE(after[2], before[2]) << "the message is unread now";
   EXPECT_EQ(CachedRows(), 3) << "the removed message's row went";
 
-  // A file with the same name, size and time as its row is the row's: the
-  // walk reads it from the cache.
+  // Bytes of the same size written in place with the modification time set
+  // back: the change time tells, and the file is read again.
   const timespec kept = mtime(second);
   write(second, Message("Subject Y"));
   const timespec same[2] = {kept, kept};
   ASSERT_EQ(::utimensat(AT_FDCWD, second.c_str(), same, 0), 0);
-  EXPECT_EQ(Walk(columns)[1], after[1]);
+  const std::vector<std::string> rewritten = Walk(columns);
+  EXPECT_NE(rewritten[1], after[1]);
+  EXPECT_EQ(rewritten[1], (DropWalkRows(), Walk(columns)[1]));
+
+  // Another file of the same name, size and times put in its place: the
+  // inode tells.
+  const std::string other = m_place + "/other";
+  write(other, Message("Subject Z"));
+  const timespec times[2] = {mtime(second), mtime(second)};
+  ASSERT_EQ(::utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
+  ASSERT_EQ(std::rename(other.c_str(), second.c_str()), 0);
+  const std::vector<std::string> replaced = Walk(columns);
+  EXPECT_NE(replaced[1], rewritten[1]);
+  EXPECT_EQ(replaced[1], (DropWalkRows(), Walk(columns)[1]));
+
+  // A file left alone is answered from its row.
+  EXPECT_EQ(Walk(columns), replaced);
+}
+
+TEST_F(WalkCacheTest, ARowAnsweredOnceIsReadAfreshWhenTheWalkComesBackToIt) {
+  const platform::FolderId inbox = m_backend->InboxFolder();
+  for (int i = 0; i < 3; ++i) {
+    std::string name;
+    ASSERT_EQ(m_backend->WriteMessage(inbox, Message("Again " + std::to_string(i)), "S", {}, &name), S_OK);
+  }
+  Held<IMsgStore> store;
+  OpenMailbox(&store);
+  Held<IMAPIFolder> folder;
+  OpenInbox(store.p, &folder);
+  Held<IMAPITable> table;
+  ASSERT_EQ(folder->GetContentsTable(MAPI_UNICODE, &table), S_OK);
+  SizedSPropTagArray(2, columns) = {2, {PR_ENTRYID, PR_FLAG_STATUS}};
+  ASSERT_EQ(table->SetColumns(reinterpret_cast<LPSPropTagArray>(&columns), 0), S_OK);
+  LPSRowSet rows = nullptr;
+  ASSERT_EQ(table->QueryRows(1, 0, &rows), S_OK);
+  ASSERT_EQ(rows->cRows, 1u);
+  EXPECT_EQ(rows->aRow[0].lpProps[1].ulPropTag, PROP_TAG(PT_ERROR, PROP_ID(PR_FLAG_STATUS)));
+  {
+    // The walk's caller flags the message it has just read.
+    const SBinary& id = rows->aRow[0].lpProps[0].Value.bin;
+    Held<IMessage> message;
+    ULONG type = 0;
+    ASSERT_EQ(folder->OpenEntry(id.cb, reinterpret_cast<LPENTRYID>(id.lpb), &IID_IMessage, MAPI_MODIFY, &type,
+                                reinterpret_cast<LPUNKNOWN*>(&message)),
+              S_OK);
+    SPropValue flag{};
+    flag.ulPropTag = PR_FLAG_STATUS;
+    flag.Value.l = 2;
+    ASSERT_EQ(message->SetProps(1, &flag, nullptr), S_OK);
+    ASSERT_EQ(message->SaveChanges(0), S_OK);
+  }
+  FreeProws(rows);
+  ASSERT_EQ(table->SeekRow(BOOKMARK_BEGINNING, 0, nullptr), S_OK);
+  ASSERT_EQ(table->QueryRows(3, 0, &rows), S_OK);
+  ASSERT_EQ(rows->cRows, 3u);
+  ASSERT_EQ(rows->aRow[0].lpProps[1].ulPropTag, PR_FLAG_STATUS);
+  EXPECT_EQ(rows->aRow[0].lpProps[1].Value.l, 2);
+  FreeProws(rows);
+}
+
+TEST_F(WalkCacheTest, ACacheOfAnEarlierFormIsDroppedAndFilledAgain) {
+  const platform::FolderId inbox = m_backend->InboxFolder();
+  std::string name;
+  ASSERT_EQ(m_backend->WriteMessage(inbox, Message("Old form"), "S", {}, &name), S_OK);
+  const std::vector<std::string> read = Walk({PR_SUBJECT_W});
+  ASSERT_EQ(read.size(), 1u);
+  m_backend.reset();
+  {
+    // The table as an earlier version kept it: no inode, no change time.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((m_place + "/store-side.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "DROP TABLE walk_columns; CREATE TABLE walk_columns(folder INTEGER NOT NULL,"
+                           " unique_name TEXT NOT NULL, file TEXT NOT NULL, size INTEGER NOT NULL,"
+                           " mtime INTEGER NOT NULL, columns BLOB NOT NULL, PRIMARY KEY(folder, unique_name))"
+                           " WITHOUT ROWID; INSERT INTO walk_columns VALUES(1, 'x', 'x', 0, 0, x'00');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  EXPECT_EQ(Walk({PR_SUBJECT_W}), read);
+  EXPECT_EQ(CachedRows(), 1) << "the earlier rows went and the walk kept its own";
 }
 
 TEST_F(WalkCacheTest, AFailedCacheWriteLeavesNoRowAndTheWalkWhole) {
