@@ -796,6 +796,11 @@ BOOL RestrictFolderToOwner(LPCWSTR folderPath) {
 }
 
 BOOL ReplaceFileContents(LPCWSTR fileName, const void* data, DWORD64 size) {
+  return ReplaceFileContents(fileName, data, size, FileDurability::kPowerCut);
+}
+
+BOOL ReplaceFileContents(LPCWSTR fileName, const void* data, DWORD64 size, FileDurability durability) {
+  const bool flush = durability == FileDurability::kPowerCut;
   std::string target;
   platform::MappedFacts facts;
   if (!MapName(fileName, target, facts)) return FALSE;
@@ -833,7 +838,7 @@ BOOL ReplaceFileContents(LPCWSTR fileName, const void* data, DWORD64 size) {
     }
     written += static_cast<DWORD64>(n);
   }
-  if (err == 0 && fsync(fd) != 0) err = errno;
+  if (err == 0 && flush && fsync(fd) != 0) err = errno;
   if (close(fd) != 0 && err == 0) err = errno;
   if (err == 0 && rename(temporary.c_str(), target.c_str()) != 0) err = errno;
   if (err != 0) {
@@ -842,7 +847,7 @@ BOOL ReplaceFileContents(LPCWSTR fileName, const void* data, DWORD64 size) {
     return FALSE;
   }
   note.Added();
-  const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int folderFd = flush ? open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
   if (folderFd >= 0) {
     fsync(folderFd);
     close(folderFd);

@@ -178,6 +178,15 @@ namespace platform {
 // last error set (ERROR_PATH_NOT_FOUND for a missing folder).
 BOOL ReplaceFileContents(LPCWSTR fileName, const void* data, DWORD64 size);
 
+// How far a replaced content must last: past a power cut (flushed to disk),
+// or only past the end of any process (a reader or a killed writer still
+// sees the old content or the new one, never a mix; a power cut may leave
+// the old content, an empty file or the new one). The second is for
+// messages whose reader checks them and whose writer would lose the same to
+// a power cut anyway.
+enum class FileDurability { kPowerCut, kProcessEnd };
+BOOL ReplaceFileContents(LPCWSTR fileName, const void* data, DWORD64 size, FileDurability durability);
+
 // Removes the temporary files that writers killed during a ReplaceFileContents
 // left in the folder, whatever file they were to replace: those older than
 // the period after which a rewrite of their own target would remove them,

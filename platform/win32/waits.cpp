@@ -8,8 +8,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/win32/clock.h"
 #include "platform/win32/clock_wait.h"
@@ -18,13 +24,82 @@
 
 namespace {
 
+// Closes inotify descriptors on a thread of its own: closing one waits for
+// the kernel's grace period (3-20 ms here), which a caller that ends a watch
+// on its way to an answer should not wait for. The thread is made on first
+// use and lives as long as the process; a forked child (which has no copy of
+// the thread, and whose copy of the lock may be held) closes its own.
+class WatchCloser {
+ public:
+  static void Close(int fd) {
+    WatchCloser* closer = Instance();
+    if (closer == nullptr) {
+      close(fd);
+      return;
+    }
+    {
+      std::lock_guard lock(closer->m_mutex);
+      closer->m_waiting.push_back(fd);
+      ++closer->m_open;
+    }
+    closer->m_ready.notify_one();
+  }
+
+  // Waits, up to `ms`, until every descriptor handed over is closed: for a
+  // caller that finds the per-user number of watches used up.
+  static void Drain(int ms) {
+    WatchCloser* closer = Instance();
+    if (closer == nullptr) return;
+    std::unique_lock lock(closer->m_mutex);
+    closer->m_closed.wait_for(lock, std::chrono::milliseconds(ms), [closer] { return closer->m_open == 0; });
+  }
+
+ private:
+  WatchCloser() {
+    try {
+      std::thread(&WatchCloser::Run, this).detach();
+      m_running = true;
+    } catch (const std::system_error&) {
+      m_running = false;
+    }
+  }
+
+  // The closer of this process, or null where the caller closes its own.
+  static WatchCloser* Instance() {
+    static WatchCloser* const closer = new WatchCloser;
+    return closer->m_owner == getpid() && closer->m_running ? closer : nullptr;
+  }
+
+  void Run() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+      m_ready.wait(lock, [this] { return !m_waiting.empty(); });
+      std::vector<int> closing;
+      closing.swap(m_waiting);
+      lock.unlock();
+      for (const int fd : closing) close(fd);
+      lock.lock();
+      m_open -= closing.size();
+      if (m_open == 0) m_closed.notify_all();
+    }
+  }
+
+  const pid_t m_owner = getpid();
+  bool m_running = false;
+  std::mutex m_mutex;
+  std::condition_variable m_ready;
+  std::condition_variable m_closed;
+  std::vector<int> m_waiting;
+  size_t m_open = 0;  // handed over and not closed yet
+};
+
 // A folder watch: an inotify descriptor with one watch, signalled while it
 // has unread events.
 class ChangeNotification final : public platform::HandleObject {
  public:
   explicit ChangeNotification(int fd) : m_fd(fd) {}
   ~ChangeNotification() override {
-    if (m_fd >= 0) close(m_fd);
+    if (m_fd >= 0) WatchCloser::Close(m_fd);
   }
 
   // TRUE when an event is waiting; waits up to ms of real time for one.
@@ -83,7 +158,12 @@ HANDLE FindFirstChangeNotificationW(LPCWSTR path, BOOL /*watchSubtree*/, DWORD f
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0 && errno == EMFILE) {
+    // The user's watches are used up: some may only wait to be closed.
+    WatchCloser::Drain(1000);
+    fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  }
   if (fd < 0) {
     SetLastErrorFromErrno(errno);
     return INVALID_HANDLE_VALUE;

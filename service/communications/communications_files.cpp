@@ -258,7 +258,8 @@ BOOL VOKCommunicationsWriteRecord(CZIBVOKCommunicationsInfo* record, const CStri
     return FALSE;
   }
   if (!exclusive) {
-    if (!platform::ReplaceFileContents(path.GetString(), sealed.data(), sealed.size())) {
+    if (!platform::ReplaceFileContents(path.GetString(), sealed.data(), sealed.size(),
+                                       kVOKCommunicationsRecordDurability)) {
       return record->ErrorAddSystem(GetLastError(), 16000037);
     }
     return TRUE;
@@ -275,7 +276,8 @@ BOOL VOKCommunicationsWriteRecord(CZIBVOKCommunicationsInfo* record, const CStri
   for (size_t i = 0; i < sizeof draw; ++i) std::snprintf(random + 2 * i, 3, "%02x", draw[i]);
   temporary.append(std::u16string(random, random + 16));
   temporary.append(u".tmp");
-  if (!platform::ReplaceFileContents(temporary.c_str(), sealed.data(), sealed.size())) {
+  if (!platform::ReplaceFileContents(temporary.c_str(), sealed.data(), sealed.size(),
+                                     kVOKCommunicationsRecordDurability)) {
     return record->ErrorAddSystem(GetLastError(), 16000037);
   }
   if (!MoveFileExW(temporary.c_str(), path.GetString(), 0)) {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/afx/afx.h"
+#include "platform/win32/files.h"
 #include "platform/win32/types.h"
 
 class CVOKInfoBlock;
@@ -43,6 +44,11 @@ constexpr int kVOKCommunicationsSealResponse = 2;
 // difference between two hosts that a reader allows.
 constexpr DWORD kVOKCommunicationsDefaultLifeSeconds = 15 * 60;
 constexpr DWORD kVOKCommunicationsClockSkewSeconds = 120;
+// Records are written whole through a rename, but not flushed to disk: a
+// record's bytes lost to a power cut are refused by its reader (its seal
+// does not hold) or never found, so the exchange ends in an error or a
+// time-out, never in a success.
+inline constexpr platform::FileDurability kVOKCommunicationsRecordDurability = platform::FileDurability::kProcessEnd;
 
 // What a reader found in a file.
 enum class VOKCommunicationsSeal {

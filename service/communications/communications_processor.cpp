@@ -648,7 +648,8 @@ BOOL CZPVOKCommunicationsProcessor::DeliverAnswer(const CString& name, const std
   // The answer whole beside the claim; then the claim is marked answered,
   // so that a run that finds the marker delivers the answer and never
   // answers again; then the answer goes to "Out" and the marker goes.
-  if (!sealed.empty() && !platform::ReplaceFileContents(answer.GetString(), sealed.data(), sealed.size())) {
+  if (!sealed.empty() && !platform::ReplaceFileContents(answer.GetString(), sealed.data(), sealed.size(),
+                                                        kVOKCommunicationsRecordDurability)) {
     return FALSE;
   }
   if (!MoveFileExW(claim.GetString(), done.GetString(), MOVEFILE_REPLACE_EXISTING) &&

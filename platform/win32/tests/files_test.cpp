@@ -417,6 +417,34 @@ TEST_F(FilesTest, TemporaryFilesOfKilledWritersAreReclaimedByTheNextRewrite) {
   close(holder);
 }
 
+// A rewrite not flushed to disk is still whole for every reader: writers
+// killed at random points leave the old content or the new one, never a mix.
+TEST_F(FilesTest, AnUnflushedRewriteKilledPartWayLeavesTheOldOrTheNewContent) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\Out", nullptr));
+  const std::string first(256 * 1024, 'a');
+  const std::string second(512 * 1024, 'b');
+  ASSERT_TRUE(platform::ReplaceFileContents(u"C:\\Out\\r.dat", first.data(), first.size(),
+                                            platform::FileDurability::kProcessEnd));
+  EXPECT_EQ(Get(u"C:\\Out\\r.dat"), first);
+  for (int round = 0; round < 20; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 0;; ++i) {
+        const std::string& bytes = i % 2 == 0 ? second : first;
+        platform::ReplaceFileContents(u"C:\\Out\\r.dat", bytes.data(), bytes.size(),
+                                      platform::FileDurability::kProcessEnd);
+      }
+    }
+    usleep(static_cast<useconds_t>(1000 + round * 300));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::string now = Get(u"C:\\Out\\r.dat");
+    ASSERT_TRUE(now == first || now == second) << "round " << round << ": " << now.size() << " bytes";
+  }
+}
+
 // A copy to a new name does not list its folder each time (filling a folder
 // would be quadratic), yet the temporary file of a killed copy is still
 // removed once it is stale, by a copy to the same name.

@@ -1,6 +1,11 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +55,51 @@ TEST_F(ChangeNotificationTest, NameChangesSignalUntilRearmed) {
   EXPECT_TRUE(FindCloseChangeNotification(handle));
   EXPECT_EQ(WaitForSingleObject(handle, 0), WAIT_FAILED);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// The folder watches this process holds open.
+int OpenWatches() {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error && target.string() == "anon_inode:inotify") ++count;
+  }
+  return count;
+}
+
+// Waits (real time, bounded) until the process holds `count` watches.
+bool WatchesBecome(int count) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (OpenWatches() != count) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+TEST_F(ChangeNotificationTest, ClosedWatchesAreAllClosedInTheEndAndAForkedChildClosesItsOwn) {
+  const int before = OpenWatches();
+  for (int i = 0; i < 40; ++i) {
+    HANDLE handle = FindFirstChangeNotificationW(u"C:\\In\\", FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE) << i;
+    ASSERT_TRUE(FindCloseChangeNotification(handle));
+  }
+  EXPECT_TRUE(WatchesBecome(before)) << OpenWatches() << " watches left open";
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int held = OpenWatches();
+    HANDLE handle = FindFirstChangeNotificationW(u"C:\\In\\", FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+    if (handle == INVALID_HANDLE_VALUE || OpenWatches() != held + 1) _exit(2);
+    FindCloseChangeNotification(handle);
+    _exit(OpenWatches() == held ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's watch is closed when it closes it";
 }
 
 TEST_F(ChangeNotificationTest, BadArgumentsAreRefused) {
