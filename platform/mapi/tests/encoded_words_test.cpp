@@ -21,7 +21,10 @@ TEST(EncodedWordsTest, BytesAndFormOfBase64AndQTexts) {
       {'B', "w6Q=", "\xC3\xA4", true},
       {'B', "w6Q*", "", false},  // outside the alphabet: skipped, and the group left short gives nothing
       {'B', "", "", true},
-      {'Q', "Gr=C3=BC=DFe_aus", "Gr\xC3\xBC\xDF" "e aus", true},
+      {'Q', "Gr=C3=BC=DFe_aus",
+       "Gr\xC3\xBC\xDF"
+       "e aus",
+       true},
       {'q', "a=2", "a=2", false},  // an escape cut short stands as it is
       {'Q', "a=ZZb", "a=ZZb", false},
       {'Q', "two words", "two words", false},  // a blank belongs to no word
