@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "infoblock/classes.h"
+#include "infoblock/errors/error_list.h"
 #include "infoblock/storage/config_road.h"
 #include "platform/security/accounts.h"
 #include "platform/win32/paths.h"
@@ -132,6 +134,20 @@ TEST_F(NetworkDomainTest, TheCurrentDomainIsTheLogonDomainReadOnceAndAPlainDomai
   CZAVOKNetworkDomainCurrentNameRead wrong;
   EXPECT_FALSE(wrong.Execute(&plain));
   EXPECT_TRUE(wrong.HasErrorCode(16000115));
+}
+
+// The framework code of an HTTP status: consecutive codes for 300 to 305,
+// 400 to 415 and 500 to 505, one code for every other status.
+TEST(HttpStatusCodeTest, EachKnownStatusHasItsCodeAndEveryOtherTheGeneralOne) {
+  DWORD expected = 16000222;
+  for (const auto& [first, last] : {std::pair<DWORD, DWORD>{300, 305}, {400, 415}, {500, 505}}) {
+    for (DWORD status = first; status <= last; ++status) EXPECT_EQ(HttpStatusErrorCode(status), expected++) << status;
+  }
+  EXPECT_EQ(expected, 16000250u);
+  EXPECT_EQ(HttpStatusErrorCode(404), 16000232u);
+  for (const DWORD other : {0u, 200u, 299u, 306u, 307u, 399u, 416u, 499u, 506u, 600u}) {
+    EXPECT_EQ(HttpStatusErrorCode(other), 16000250u) << other;
+  }
 }
 
 }  // namespace
