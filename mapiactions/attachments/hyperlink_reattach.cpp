@@ -30,14 +30,19 @@ bool IsInternetLink(const CString& link) {
 }
 
 // The folders the configuration the action runs in stores files in: the
-// network folder and the web folder's folder on disk of every storage
-// location in the tree the action belongs to.
+// network folder of every storage location in the tree the action belongs
+// to, and the web folder's folder on disk of those that store there.
 void CollectLocations(CVOKInfoBlock& block, std::vector<CString>& folders) {
   if (auto* location = DYNAMIC_DOWNCAST(CZIBVOKFileOptionsLocation, &block)) {
     const CString network = location->GetNetworkFolder().GetFullPath().GetCString();
     if (!network.IsEmpty()) folders.push_back(network);
+    // The web folder's folder on disk is asked for only where files go
+    // there: finding it may ask the web server's machine.
     CString web;
-    if (location->GetWebFolder().GetNetworkPath(web) && !web.IsEmpty()) folders.push_back(web);
+    if (location->GetLocationType().GetValue() == CZIBVOKFileOptionsLocation::kWebFolder &&
+        location->GetWebFolder().GetNetworkPath(web) && !web.IsEmpty()) {
+      folders.push_back(web);
+    }
     location->GetWebFolder().ClearErrors();
   }
   for (INT i = 0; i < block.GetSubBlockCountDirect(); ++i) {
