@@ -88,8 +88,12 @@ class IVOKApplication {
 
   // --- The service log ----------------------------------------------------
   // Appends one line to the service log (the application adds the date and
-  // time); the default writes nothing.
-  virtual void WriteLogLine(const CString& line) { (void)line; }
+  // time); the default writes nothing. FALSE, with the last error set, when
+  // the line could not be written.
+  virtual BOOL WriteLogLine(const CString& line) {
+    (void)line;
+    return TRUE;
+  }
 
   // --- Class prototypes -----------------------------------------------------
   // The application's pristine block of the class, made on first request and

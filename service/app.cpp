@@ -64,7 +64,7 @@ class CVOKApp::CSeam : public CVOKResourcesApplication {
  public:
   explicit CSeam(CVOKApp& app) : CVOKResourcesApplication(&app.m_resources), m_app(app) {}
 
-  void WriteLogLine(const CString& line) override { m_app.m_log.Write(CVOKString(line)); }
+  BOOL WriteLogLine(const CString& line) override { return m_app.m_log.Write(CVOKString(line)); }
   CVOKObject* GetClassPrototype(const CRuntimeClass* runtimeClass) override {
     return m_app.GetClassPrototype(runtimeClass);
   }
@@ -484,7 +484,8 @@ CObject* GetAppNamedObject(const CString& name) {
   return app != nullptr ? app->GetNamedObject(name) : nullptr;
 }
 
-void WriteLogMessage(CVOKString message) {
+BOOL WriteLogMessage(CVOKString message) {
   // Through the application seam, so a test's fake application sees the line.
-  if (IVOKApplication* app = GetApplication()) app->WriteLogLine(message.GetCString());
+  IVOKApplication* app = GetApplication();
+  return app != nullptr ? app->WriteLogLine(message.GetCString()) : TRUE;
 }

@@ -1,5 +1,7 @@
 #include "service/service_block.h"
 
+#include <memory>
+
 #include "infoblock/block/names.h"
 #include "infoblock/rules/action_process.h"
 #include "engine/assignment.h"
@@ -7,6 +9,7 @@
 #include "service/app.h"
 #include "service/assignments_processor.h"
 #include "service/install/install_settings.h"
+#include "service/service_control.h"
 #include "service/service_processor.h"
 #include "system/files/pst_files.h"
 #include "system/shares/share_blocks.h"
@@ -20,10 +23,15 @@ constexpr DWORD kTextStatusPaused = 15000316;
 constexpr DWORD kTextStatusNotFound = 15000313;
 constexpr DWORD kTextStatusUnknown = 15000317;
 constexpr DWORD kTextValueUnknown = 15001778;
+// The directory summary of a service that runs as the system, or whose
+// directory cannot be reached.
+constexpr DWORD kTextValueNotAvailable = 15001777;
 // The settings folder's name.
 constexpr DWORD kTextFolderSettings = 15000459;
 // The directory user of the account (the directory layer's class).
 constexpr DWORD kDirectoryUserClassID = 13000047;
+// The condition whether the directory can be reached (the directory layer's).
+constexpr DWORD kDirectoryAvailableClassID = 14000269;
 // The directory server block (the directory layer's class).
 constexpr DWORD kDirectoryServerClassID = 13000051;
 
@@ -97,6 +105,39 @@ BOOL CZIBVOKService::ComputeExecutableFolder(CString& folder) {
   return TRUE;
 }
 
+CString CZIBVOKService::ComputeSummaryAD(const CString& name) {
+  CVOKString unknown;
+  LoadTextResource(kTextValueUnknown, unknown, FALSE);
+  CVOKString notAvailable;
+  LoadTextResource(kTextValueNotAvailable, notAvailable, FALSE);
+  // The errors of the steps stay on the steps: a summary never fails.
+  CZAVOKServiceAccountRead accountRead;
+  if (!accountRead.Run(this, FALSE)) return unknown.GetCString();
+  if (GetRunsAsLocalSystem()) return notAvailable.GetCString();
+  if (name.CompareNoCase(u"SummaryADAccount") == 0) return m_accountName.GetCString();
+  // The directory's own condition, from the class registry.
+  const CRuntimeClass* availableClass = ClassRegistryGetClass(kDirectoryAvailableClassID);
+  std::unique_ptr<CObject> made(availableClass != nullptr ? availableClass->CreateObject() : nullptr);
+  auto* available = DYNAMIC_DOWNCAST(CVOKCondition, made.get());
+  BOOL reachable = FALSE;
+  if (available == nullptr) return unknown.GetCString();
+  available->SetParentLink(this);
+  const BOOL evaluated = available->EvaluateObject(this, &reachable);
+  available->SetParentLink(nullptr);
+  if (!evaluated) return unknown.GetCString();
+  if (!reachable) return notAvailable.GetCString();
+  CZAVOKServiceADUserGet userGet;
+  if (!userGet.Run(this, FALSE)) return unknown.GetCString();
+  CVOKInfoBlock* user = GetDirectoryUser();
+  CVOKString value;
+  const CString item = name.CompareNoCase(u"SummaryADEmail") == 0 ? CString(u"LDAP=mail") : CString(u"DisplayName");
+  if (user == nullptr || !user->ReadNamedValue(item, &value)) {
+    if (user != nullptr) user->ClearErrors();
+    return unknown.GetCString();
+  }
+  return value.GetCString();
+}
+
 CZIBVOKService::~CZIBVOKService() {
   m_childProcesses.Clear();
   m_interface.Clear();
@@ -143,6 +184,11 @@ BOOL CZIBVOKService::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObje
     CString folder;
     if (!GetAppFolderPath(u"FolderPathServices", folder) || folder.IsEmpty()) return ErrorFail();
     holder.HoldObject(new CVOKString(VOKWithTrailingBackslash(folder) + m_executableFilename.GetCString()), TRUE);
+    return TRUE;
+  }
+  if (name.CompareNoCase(u"SummaryADAccount") == 0 || name.CompareNoCase(u"SummaryADDisplay") == 0 ||
+      name.CompareNoCase(u"SummaryADEmail") == 0) {
+    holder.HoldObject(new CVOKString(ComputeSummaryAD(name)), TRUE);
     return TRUE;
   }
   if (name.CompareNoCase(u"SummaryVersion") == 0) {

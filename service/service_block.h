@@ -97,8 +97,13 @@ class CZIBVOKService : public CVOKInfoBlock {
   // empty, else 16000115); "ExecutableFolderSettings": that folder and the
   // settings folder's name with "\"; "ExecutableFullPath": the folder and
   // "ServiceExecutableFilename"; "ExecutableFullPathConsole": the
-  // application's services folder and "ServiceExecutableFilename". Other
-  // names go to the base.
+  // application's services folder and "ServiceExecutableFilename".
+  // "SummaryADAccount": the account the service runs under ("(unknown)"
+  // when it cannot be read, "(not available)" for the system);
+  // "SummaryADDisplay" and "SummaryADEmail": the display name and the e-mail
+  // address of the account's directory user ("(not available)" for the
+  // system or when there is no directory to ask, "(unknown)" when a step
+  // fails). The summaries never fail. Other names go to the base.
   BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
 
   // --- The master and the processed object -------------------------------------
@@ -146,6 +151,7 @@ class CZIBVOKService : public CVOKInfoBlock {
   mBOOL m_updateChecked;
 
   BOOL ComputeExecutableFolder(CString& folder);
+  CString ComputeSummaryAD(const CString& name);
 };
 
 // The service block the block belongs to: the block itself or its nearest

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/time/time.h"
+#include "infoblock/errors/error_record.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
 #include "platform/win32/held_append.h"
@@ -47,6 +48,17 @@ CString StampOf(const CVOKTime& now, bool& named) {
   return stamp;
 }
 
+// The Windows code among the errors the file calls recorded; a general
+// write fault when they recorded none.
+DWORD FirstSystemCode(const CVOKFileSystem& files) {
+  for (INT i = 0; i < files.GetErrorCount(); ++i) {
+    const CZIBVOKError* error = files.GetError(i);
+    if (error != nullptr && error->GetCodeType() == VOK_CODETYPE_WIN32 && error->GetCode() != 0)
+      return error->GetCode();
+  }
+  return ERROR_GEN_FAILURE;
+}
+
 }  // namespace
 
 CString CVOKServiceLog::FormatLine(const CVOKString& message) {
@@ -57,9 +69,9 @@ CString CVOKServiceLog::FormatLine(const CVOKString& message) {
   return line;
 }
 
-void CVOKServiceLog::Write(const CVOKString& message) {
+BOOL CVOKServiceLog::Write(const CVOKString& message) {
   std::lock_guard lock(m_lock);
-  if (m_path.IsEmpty()) return;
+  if (m_path.IsEmpty()) return TRUE;
   // The lines of one second share one stamp, displayed once.
   const CVOKTime now = CVOKTime::GetCurrentTime();
   if (m_stampDate == 0.0 || now.GetDate() != m_stampDate) {
@@ -70,16 +82,16 @@ void CVOKServiceLog::Write(const CVOKString& message) {
   CString line = m_stamp;
   line += u": ";
   line += message.GetCString();
-  WriteLocked(line);
+  return WriteLocked(line);
 }
 
-void CVOKServiceLog::WriteLine(const CString& line) {
+BOOL CVOKServiceLog::WriteLine(const CString& line) {
   std::lock_guard lock(m_lock);
-  WriteLocked(line);
+  return WriteLocked(line);
 }
 
-void CVOKServiceLog::WriteLocked(const CString& line) {
-  if (m_path.IsEmpty()) return;
+BOOL CVOKServiceLog::WriteLocked(const CString& line) {
+  if (m_path.IsEmpty()) return TRUE;
   const DWORD savedError = GetLastError();
   // Other processes that log into this folder wait for the whole step (the
   // held file takes the folder's lock until the step ends).
@@ -96,11 +108,14 @@ void CVOKServiceLog::WriteLocked(const CString& line) {
       data.push_back(static_cast<unsigned char>(ch & 0xFF));
       data.push_back(static_cast<unsigned char>(ch >> 8));
     }
-    m_file.Append(data.data(), data.size());
+    const BOOL appended = m_file.Append(data.data(), data.size());
+    const DWORD appendError = GetLastError();
     m_file.End();
-    SetLastError(savedError);
-    return;
+    SetLastError(appended ? savedError : appendError);
+    return appended;
   }
+  BOOL written = FALSE;
+  DWORD writeError = ERROR_SUCCESS;
   {
     CVOKFileSystem files;
     CZIBVOKFile file;
@@ -113,9 +128,11 @@ void CVOKServiceLog::WriteLocked(const CString& line) {
         files.TrimUnicodeFile(&file, kKeepWhenCutting);
       }
     }
-    files.FileWriteText(&file, CVOKString(line), TRUE);
+    written = files.FileWriteText(&file, CVOKString(line), TRUE);
+    writeError = written ? ERROR_SUCCESS : FirstSystemCode(files);
   }
   m_file.Keep();
   m_file.End();
-  SetLastError(savedError);
+  SetLastError(written ? savedError : writeError);
+  return written;
 }

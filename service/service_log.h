@@ -44,16 +44,20 @@ class CVOKServiceLog {
   CString GetPath() const;
 
   // Appends the message as one line stamped with the current local date and
-  // time. Logging never reports a failure.
-  void Write(const CVOKString& message);
-  // Appends a line as it is (no stamp); the size rules apply.
-  void WriteLine(const CString& line);
+  // time. FALSE when the line did not reach the file (disk full, file size
+  // limit, a folder that cannot be written), with the last error set to the
+  // cause; no part of the line is left behind then. TRUE with the last error
+  // unchanged when the line was written, or when there is no path.
+  BOOL Write(const CVOKString& message);
+  // Appends a line as it is (no stamp); the size rules apply. Answers as
+  // Write.
+  BOOL WriteLine(const CString& line);
 
   // The line the log writes for a message at the time.
   static CString FormatLine(const CVOKString& message);
 
  private:
-  void WriteLocked(const CString& line);
+  BOOL WriteLocked(const CString& line);
 
   mutable std::mutex m_lock;
   CString m_path;
@@ -63,5 +67,6 @@ class CVOKServiceLog {
 };
 
 // Appends the message to the application's service log; without an
-// application nothing is written.
-void WriteLogMessage(CVOKString message);
+// application nothing is written (TRUE). FALSE, with the last error set,
+// when the line could not be written.
+BOOL WriteLogMessage(CVOKString message);

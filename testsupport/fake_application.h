@@ -151,9 +151,10 @@ class CFakeApplication : public IVOKApplication {
     std::lock_guard<std::mutex> guard(m_recordLock);
     m_errorCopies.push_back(errorBlock);
   }
-  void WriteLogLine(const CString& line) override {
+  BOOL WriteLogLine(const CString& line) override {
     std::lock_guard<std::mutex> guard(m_recordLock);
     m_logLines.push_back(line);
+    return TRUE;
   }
   BOOL GetFolderPath(const CString& name, CString& out) override {
     auto it = m_folders.find(std::u16string(name.view()));

@@ -240,4 +240,18 @@ TEST_F(ExchangeBlocksTest, TheServicesMailboxTakesItsSidAndAccountFromTheService
   EXPECT_FALSE(name.IsEmpty());
 }
 
+// A plain list of mailboxes: its new sub-blocks are mailboxes, and a
+// mailbox in it read from the directory answers its home store.
+TEST_F(ExchangeBlocksTest, APlainListOfMailboxesHoldsMailboxBlocks) {
+  CZIBVOKExchangeMailboxes list;
+  EXPECT_EQ(list.GetSubBlockClass(), RUNTIME_CLASS(CZIBVOKExchangeMailbox));
+  auto* mailbox = DYNAMIC_DOWNCAST(CZIBVOKExchangeMailbox, list.CreateSubBlock(nullptr, 0, CString(), -1));
+  ASSERT_NE(mailbox, nullptr);
+  EXPECT_TRUE(list.HasSubBlocksOfDeclaredClass(TRUE));
+  mailbox->SetDN(Expect("USER42_DN"));
+  CVOKString store;
+  ASSERT_TRUE(mailbox->ReadNamedValue(CString(u"homeMDB"), &store)) << CodesText(*mailbox);
+  EXPECT_EQ(Utf8(store.GetCString()), Utf8(Expect("STORE1_DN")));
+}
+
 }  // namespace

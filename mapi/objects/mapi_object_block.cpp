@@ -7,8 +7,11 @@
 #include "infoblock/block/names.h"
 #include "infoblock/errors/error_list.h"
 #include "directory/objects/ad_object.h"
+#include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/rules/action.h"
+#include "infoblock/rules/block_rules.h"
 #include "mapi/folders/mapi_folder.h"
+#include "mapi/objects/mapi_session_block.h"
 #include "mapi/values/mapi_prop_value.h"
 #include "system/files/pst_files.h"
 
@@ -419,4 +422,43 @@ IMPLEMENT_DYNCREATE(CZIBVOKMapiObjectsAssociated, CVOKInfoBlocksAssociated)
 
 CZIBVOKMapiObjectsAssociated::CZIBVOKMapiObjectsAssociated(DWORD classId) : CVOKInfoBlocksAssociated(classId) {
   SetClasses(RUNTIME_CLASS(CZIBVOKMapiObject), RUNTIME_CLASS(CZIBVOKMapiObjectAssociated));
+}
+
+namespace {
+
+// The action that opens a mail object in a session (the actions layer's).
+constexpr DWORD kObjectOpenInSessionClassID = 11000272;
+// PR_ENTRYID.
+constexpr DWORD kTagEntryId = 0x0FFF0102;
+
+}  // namespace
+
+BOOL CZIBVOKMapiObjectsAssociated::RenewEntryIDs() {
+  CVOKObject* found = VOKFindByLookup(this, CVOKLookup(CString(u"Application.AppWideObjects.MailSession")), FALSE);
+  auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, found);
+  if (session == nullptr || !session->IsLoggedOn()) {
+    ClearErrors();
+    return ErrorFail();
+  }
+  CVOKArrayInfoBlockAssociated& records = GetRecords();
+  for (INT i = 0; i < records.GetCount(); ++i) {
+    auto* record = DYNAMIC_DOWNCAST(CZIBVOKMapiObjectAssociated, records.GetAt(i));
+    if (record == nullptr) return ErrorFail();
+    CVOKPtrAutoDeleteObject holder;
+    auto* object = DYNAMIC_DOWNCAST(CZIBVOKMapiObject, record->LoadInfoBlock(holder));
+    if (object == nullptr) return ErrorFail();
+    if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(kObjectOpenInSessionClassID), session, object, nullptr)) {
+      return ErrorPropagate();
+    }
+    CZIBVOKMapiProp entryId(kTagEntryId);
+    const BOOL read =
+        VOKRunTempAction(*this, CVOKPtrRuntimeClass(VOK_CLASS_MAPI_OBJECT_PROP_READ), object, &entryId, nullptr);
+    const auto* value = read ? DYNAMIC_DOWNCAST(CVOKBinary, entryId.GetValueHolder().GetPtr()) : nullptr;
+    const BOOL renewed = value != nullptr && value->GetSize() > 0;
+    if (renewed) record->m_entryId.Copy(*value);
+    object->InterfaceClose(FALSE);
+    if (!read) return ErrorPropagate();
+    if (!renewed) return ErrorFail();
+  }
+  return TRUE;
 }

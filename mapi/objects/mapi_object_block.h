@@ -175,4 +175,13 @@ class CZIBVOKMapiObjectsAssociated : public CVOKInfoBlocksAssociated {
  public:
   static constexpr DWORD kClassID = 13000398;
   explicit CZIBVOKMapiObjectsAssociated(DWORD classId = kClassID);
+
+  // Gives every record the entry ID its object has now: the object is made
+  // from the record (a block of the list's kind of mail object), opened in the application's session
+  // ("Application.AppWideObjects.MailSession", which must be logged on), its
+  // PR_ENTRYID is read into the record and it is closed again. The first
+  // failure (a record of another kind, an object that does not open, an entry
+  // ID that cannot be read) ends the walk with the errors on the list; records
+  // before it keep their new entry IDs. An empty list succeeds.
+  BOOL RenewEntryIDs();
 };

@@ -1,6 +1,7 @@
 #include "mapiactions/attachments/hyperlink_reattach.h"
 
 #include "core/strings/literal.h"
+#include "core/strings/no_case.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/rules/block_rules.h"
 #include "infoblock/rules/input.h"
@@ -15,6 +16,61 @@
 #include "mapiactions/messages/body_action_declarations.h"
 #include "mapiactions/messages/prop_actions.h"
 #include "infoblock/block/text_kinds.h"
+#include "platform/win32/errors.h"
+#include "platform/win32/paths.h"
+#include "system/shares/storage_locations.h"
+#include "system/shares/web_folders.h"
+
+namespace {
+
+// TRUE for a link to be reached over the internet.
+bool IsInternetLink(const CString& link) {
+  return VOKStartsWithNoCase(link.view(), u"http://") || VOKStartsWithNoCase(link.view(), u"https://") ||
+         VOKStartsWithNoCase(link.view(), u"ftp://");
+}
+
+// The folders the configuration the action runs in stores files in: the
+// network folder of every storage location in the tree the action belongs
+// to, and the web folder's folder on disk of those that store there.
+void CollectLocations(CVOKInfoBlock& block, std::vector<CString>& folders) {
+  if (auto* location = DYNAMIC_DOWNCAST(CZIBVOKFileOptionsLocation, &block)) {
+    const CString network = location->GetNetworkFolder().GetFullPath().GetCString();
+    if (!network.IsEmpty()) folders.push_back(network);
+    // The web folder's folder on disk is asked for only where files go
+    // there: finding it may ask the web server's machine.
+    CString web;
+    if (location->GetLocationType().GetValue() == CZIBVOKFileOptionsLocation::kWebFolder &&
+        location->GetWebFolder().GetNetworkPath(web) && !web.IsEmpty()) {
+      folders.push_back(web);
+    }
+    location->GetWebFolder().ClearErrors();
+  }
+  for (INT i = 0; i < block.GetSubBlockCountDirect(); ++i) {
+    if (CVOKInfoBlock* sub = block.GetSubBlockAt(i)) CollectLocations(*sub, folders);
+  }
+}
+
+// TRUE when the file the link names lies inside one of the storage
+// locations configured where the action runs, after its path is resolved
+// (no "..", no symbolic link out of the folder). A link of the body is
+// outside input: it must not make the action attach a file of the machine
+// that the system never stored.
+BOOL LinkLiesInStorageLocation(CVOKAction& action, CZIBVOKRTFHyperlink& link) {
+  CVOKString path;
+  if (!link.ReadNamedValue(CString(u"FullPath"), &path)) return action.ErrorFailFrom(&link);
+  if (path.IsEmpty()) return action.ErrorFail();
+  CVOKInfoBlock* top = &action;
+  while (top->GetParent() != nullptr) top = top->GetParent();
+  std::vector<CString> folders;
+  CollectLocations(*top, folders);
+  const std::u16string target(path.GetCString().view());
+  for (const CString& folder : folders) {
+    if (platform::PathLiesInsideFolder(target, std::u16string(folder.view()))) return TRUE;
+  }
+  return action.ErrorAddSystem(ERROR_ACCESS_DENIED, 0);
+}
+
+}  // namespace
 
 IMPLEMENT_DYNCREATE(CZAVOKMapiMessageHyperlinkReattach, CVOKAction)
 
@@ -51,7 +107,10 @@ BOOL CZAVOKMapiMessageHyperlinkReattach::Execute(CVOKObject* object) {
   if (!entry->IsKindOf(RUNTIME_CLASS(CZIBVOKRTFBrindlecoveSection)) || message == nullptr) return ErrorFail();
   if (!MapiOpenObjectIfClosed(*this, message)) return FALSE;
 
-  // The linked file's bytes.
+  // The linked file's bytes, from a file the system stored.
+  if (!IsInternetLink(link->GetHyperlinkUnicode().GetCString()) && !LinkLiesInStorageLocation(*this, *link)) {
+    return FALSE;
+  }
   if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKRTFHyperlinkFileRead)), link, nullptr,
                         nullptr)) {
     return FALSE;

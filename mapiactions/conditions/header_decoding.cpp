@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/mapi/mime/encoded_words.h"
 #include "platform/nls/charset_text.h"
 #include "platform/win32/ascii.h"
 
@@ -33,67 +34,6 @@ std::u16string FieldValues(std::u16string_view headers, std::u16string_view fiel
   return values;
 }
 
-int HexValue(char16_t ch) {
-  if (ch >= u'0' && ch <= u'9') return ch - u'0';
-  if (ch >= u'A' && ch <= u'F') return ch - u'A' + 10;
-  if (ch >= u'a' && ch <= u'f') return ch - u'a' + 10;
-  return -1;
-}
-
-int Base64Value(char16_t ch) {
-  if (ch >= u'A' && ch <= u'Z') return ch - u'A';
-  if (ch >= u'a' && ch <= u'z') return ch - u'a' + 26;
-  if (ch >= u'0' && ch <= u'9') return ch - u'0' + 52;
-  if (ch == u'+') return 62;
-  if (ch == u'/') return 63;
-  return -1;
-}
-
-// The bytes of a "B" encoded text; FALSE when it is no base64.
-bool DecodeBase64(std::u16string_view text, std::string& bytes) {
-  size_t padding = 0;
-  while (!text.empty() && text.back() == u'=' && padding < 2) {
-    text.remove_suffix(1);
-    ++padding;
-  }
-  if ((text.size() + padding) % 4 != 0) return false;
-  unsigned buffer = 0;
-  int bits = 0;
-  for (const char16_t ch : text) {
-    const int value = Base64Value(ch);
-    if (value < 0) return false;
-    buffer = (buffer << 6) | static_cast<unsigned>(value);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      bytes.push_back(static_cast<char>((buffer >> bits) & 0xFF));
-    }
-  }
-  return true;
-}
-
-// The bytes of a "Q" encoded text; FALSE for a malformed escape.
-bool DecodeQ(std::u16string_view text, std::string& bytes) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char16_t ch = text[i];
-    if (ch == u'_') {
-      bytes.push_back(' ');
-    } else if (ch == u'=') {
-      if (i + 2 >= text.size()) return false;
-      const int high = HexValue(text[i + 1]);
-      const int low = HexValue(text[i + 2]);
-      if (high < 0 || low < 0) return false;
-      bytes.push_back(static_cast<char>(high * 16 + low));
-      i += 2;
-    } else if (ch > 0x20 && ch < 0x7F) {
-      bytes.push_back(static_cast<char>(ch));
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
 // The charset and bytes of an encoded word (the text between "=?" and
 // "?="); FALSE when it is malformed.
 bool WordBytes(std::u16string_view word, std::string& name, std::string& bytes) {
@@ -109,12 +49,12 @@ bool WordBytes(std::u16string_view word, std::string& name, std::string& bytes) 
     if (ch <= 0x20 || ch >= 0x7F) return false;
     name.push_back(static_cast<char>(ch));
   }
-  const char16_t encoding = platform::FoldAscii(word[first + 1]);
-  const std::u16string_view encoded = word.substr(first + 3);
-  bytes.clear();
-  if (encoding == u'b') return DecodeBase64(encoded, bytes);
-  if (encoding == u'q') return DecodeQ(encoded, bytes);
-  return false;
+  // Characters outside ASCII are never part of a well-formed word: they go
+  // to the decoder as a byte that no encoding admits.
+  const auto narrow = [](char16_t ch) { return ch < 0x80 ? static_cast<char>(ch) : '\x80'; };
+  std::string encoded;
+  for (const char16_t ch : word.substr(first + 3)) encoded.push_back(narrow(ch));
+  return platform::DecodeEncodedWordText(narrow(word[first + 1]), encoded, bytes);
 }
 
 }  // namespace

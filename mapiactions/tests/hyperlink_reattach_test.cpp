@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,8 @@
 #include "mapiactions/attachments/attachment_actions.h"
 #include "mapiactions/bodies/hyperlink_get.h"
 #include "mapiactions/tests/attachment_test_support.h"
+#include "platform/win32/errors.h"
+#include "system/shares/storage_locations.h"
 
 namespace {
 
@@ -22,6 +26,13 @@ using mail_test::Codes;
 
 class HyperlinkReattachTest : public attachment_test::MoveFixture {
  protected:
+  void SetUp() override {
+    MoveFixture::SetUp();
+    // The storage location configured where the reattach runs: the folder
+    // the attachments were moved to.
+    m_location.GetNetworkFolder().SetFullPath(CString(SavedFolderWindows().c_str()));
+    m_server.AddSubBlock(&m_location, 0);
+  }
   // Moves the first attachment of the stored message out.
   void MoveOut(const std::string& name) {
     Attached attached = OpenFirstAttachment(name);
@@ -60,6 +71,8 @@ class HyperlinkReattachTest : public attachment_test::MoveFixture {
     ASSERT_TRUE(reattach.Execute(own.front())) << Codes(reattach);
     reattach.SetParentLink(nullptr);
   }
+
+  CZIBVOKFileOptionsLocation m_location;
 };
 
 TEST_F(HyperlinkReattachTest, TheLinkedFileComesBackAndItsEntryGoes) {
@@ -94,6 +107,50 @@ TEST_F(HyperlinkReattachTest, AFileTheMessageHoldsAlreadyOnlyLosesItsEntry) {
   const std::string stored = Stored(name);
   EXPECT_EQ(Attachments(stored, "twice.doc"), 1u) << stored;
   EXPECT_EQ(StoredPlainBody(name).find(u"was moved to"), std::u16string::npos);
+}
+
+// The link of a body is outside input: the file it names is attached only
+// when it lies inside a configured storage location once its path is
+// resolved. A file elsewhere, a path that leaves the folder through "..",
+// and a link inside the folder to a file outside it are refused, and the
+// message is left as it was.
+TEST_F(HyperlinkReattachTest, AFileOutsideTheStorageLocationsIsNeverAttached) {
+  const std::string name = Deliver(MessageWithAttachment("Elsewhere", "report.doc", "report bytes"));
+  MoveOut(name);
+  const std::string before = Stored(name);
+  const std::string secret = m_root.Path() + "/secret.doc";
+  std::ofstream(secret, std::ios::binary) << "machine secret";
+  std::filesystem::create_symlink(secret, SavedFolder() + "/inside.doc");
+  const std::u16string outside = attachment_test::WindowsPath(secret);
+  const std::u16string climbing = SavedFolderWindows() + u"..\\secret.doc";
+  const std::u16string linked = SavedFolderWindows() + u"inside.doc";
+  for (const std::u16string& path : {outside, climbing, linked}) {
+    CZIBVOKMapiMessage message;
+    message.SetParentLink(&m_mailbox);
+    Open(name, message);
+    const auto own = OwnLinks(message);
+    ASSERT_FALSE(own.empty());
+    own.front()->GetHyperlinkUnicode() = CString((u"file://" + path).c_str());
+    own.front()->SetFullPath(CString(path.c_str()));
+    CZAVOKMapiMessageHyperlinkReattach reattach;
+    reattach.SetParentLink(&m_server);
+    EXPECT_FALSE(reattach.Execute(own.front())) << CString(path.c_str()).ToUtf8();
+    EXPECT_TRUE(reattach.HasErrorCode(ERROR_ACCESS_DENIED)) << Codes(reattach);
+    reattach.SetParentLink(nullptr);
+    EXPECT_EQ(Stored(name), before);
+  }
+  // Without any storage location configured nothing is attached either.
+  m_location.GetNetworkFolder().SetFullPath(CString());
+  CZIBVOKMapiMessage message;
+  message.SetParentLink(&m_mailbox);
+  Open(name, message);
+  const auto own = OwnLinks(message);
+  ASSERT_FALSE(own.empty());
+  CZAVOKMapiMessageHyperlinkReattach reattach;
+  reattach.SetParentLink(&m_server);
+  EXPECT_FALSE(reattach.Execute(own.front()));
+  reattach.SetParentLink(nullptr);
+  EXPECT_EQ(Stored(name), before);
 }
 
 TEST_F(HyperlinkReattachTest, ALinkWhoseEntryIsGoneOrNoOwnLinkChangesNothing) {

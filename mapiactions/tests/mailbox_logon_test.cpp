@@ -23,6 +23,8 @@
 #include "mapiactions/sessions/mailbox_logon.h"
 #include "mapiactions/sessions/session_actions.h"
 #include "mapiactions/tests/mapi_store_fixture.h"
+#include "mapi/objects/mapi_object_block.h"
+#include "mapi/folders/mapi_folder.h"
 #include "platform/adsi/adsi.h"
 #include "system/files/pst_files.h"
 #include "testsupport/directory_server.h"
@@ -330,6 +332,91 @@ TEST_F(MailboxLogonTest, WorkerThreadsLogOnAtOnceEachThroughAProfileOfItsOwn) {
   }
   EXPECT_EQ(names.size(), static_cast<size_t>(kWorkers)) << "no two workers share a profile name";
   EXPECT_EQ(ProfileCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+std::string BytesOf(const CVOKBinary& binary) {
+  return std::string(reinterpret_cast<const char*>(binary.GetData()), static_cast<size_t>(binary.GetSize()));
+}
+
+CZIBVOKMapiObjectAssociated* AddRecord(CZIBVOKMapiObjectsAssociated& list, const std::string& entryId) {
+  auto* record = DYNAMIC_DOWNCAST(CZIBVOKMapiObjectAssociated, list.GetRecords().AddNewRecord());
+  if (record != nullptr) {
+    record->m_entryId.SetData(reinterpret_cast<const BYTE*>(entryId.data()), static_cast<INT_PTR>(entryId.size()));
+  }
+  return record;
+}
+
+std::string RecordId(CZIBVOKMapiObjectsAssociated& list, INT index) {
+  auto* record = DYNAMIC_DOWNCAST(CZIBVOKMapiObjectAssociated, list.GetRecords().GetAt(index));
+  return record != nullptr ? BytesOf(record->m_entryId) : std::string("<none>");
+}
+
+// The entry IDs of a list of mail objects are renewed through the
+// application's session over the fixture's Maildir: each record takes the
+// entry ID its object gives now, and the first object that no longer opens
+// ends the walk with the errors on the list.
+TEST_F(MailboxLogonTest, AListsEntryIDsAreRenewedThroughTheApplicationsSession) {
+  auto* appSession = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, AppWideObjectGet(RUNTIME_CLASS(CZIBVOKMapiSession)));
+  ASSERT_NE(appSession, nullptr);
+  CZIBVOKMapiFoldersAssociated list;
+  EXPECT_FALSE(list.RenewEntryIDs()) << "no logged-on application session";
+  EXPECT_TRUE(list.HasErrorCode(16000115)) << Codes(list);
+  list.ClearErrors();
+
+  CZIBVOKADUser owner;
+  owner.SetDN(Expect("USER42_DN"));
+  CZAVOKMapiSessionLogonMailbox logon;
+  ASSERT_TRUE(logon.RunWithSourceAndDestination(&owner, appSession)) << Codes(logon);
+  EXPECT_TRUE(list.RenewEntryIDs()) << "an empty list";
+
+  // The entry IDs of two folders of the mailbox, as the store gives them.
+  std::vector<std::string> ids;
+  for (const char16_t* folder :
+       {u"MailStores.DefaultStore.MailFolderInbox", u"MailStores.DefaultStore.MailFolderSentItems"}) {
+    auto* block = DYNAMIC_DOWNCAST(CZIBVOKMapiObject, VOKFindByLookup(appSession, CVOKLookup(CString(folder)), TRUE));
+    ASSERT_NE(block, nullptr) << Codes(*appSession);
+    CVOKBinary id;
+    ASSERT_TRUE(block->ReadNamedValue(CString(u"EntryID"), &id));
+    ASSERT_GT(id.GetSize(), 0);
+    ids.push_back(BytesOf(id));
+    block->ClearInterface();
+  }
+  // Every record takes its folder's own entry ID, read afresh from the
+  // store through the application's session.
+  ASSERT_NE(AddRecord(list, ids[0]), nullptr);
+  ASSERT_NE(AddRecord(list, ids[1]), nullptr);
+  ASSERT_TRUE(list.RenewEntryIDs()) << Codes(list);
+  EXPECT_EQ(RecordId(list, 0), ids[0]);
+  EXPECT_EQ(RecordId(list, 1), ids[1]);
+
+  // A folder the store no longer has: the walk ends there with the errors
+  // on the list; the record before it is renewed, the one after it is left
+  // as it was.
+  std::string gone = ids[0];
+  gone[gone.size() - 1] = static_cast<char>(0x7F);
+  gone[gone.size() - 2] = static_cast<char>(0x7F);
+  const std::string untouched = ids[1].substr(0, ids[1].size() - 1) + std::string(1, static_cast<char>(0x7E));
+  CZIBVOKMapiFoldersAssociated stale;
+  ASSERT_NE(AddRecord(stale, ids[1]), nullptr);
+  ASSERT_NE(AddRecord(stale, gone), nullptr);
+  ASSERT_NE(AddRecord(stale, untouched), nullptr);
+  EXPECT_FALSE(stale.RenewEntryIDs());
+  EXPECT_GT(stale.GetErrorCount(), 0);
+  EXPECT_EQ(RecordId(stale, 0), ids[1]);
+  EXPECT_EQ(RecordId(stale, 1), gone);
+  EXPECT_EQ(RecordId(stale, 2), untouched);
+
+  // A list of plain mail objects makes blocks that hold no entry ID: the
+  // first record fails the walk.
+  CZIBVOKMapiObjectsAssociated plain;
+  ASSERT_NE(AddRecord(plain, ids[0]), nullptr);
+  EXPECT_FALSE(plain.RenewEntryIDs());
+  EXPECT_TRUE(plain.HasErrorCode(16000115)) << Codes(plain);
+  appSession->ClearInterface();
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ constexpr ErrnoMapping kErrnoTable[] = {
     {ENETDOWN, ERROR_BAD_NETPATH},
     {ECONNRESET, ERROR_NETNAME_DELETED},
     {ECONNABORTED, ERROR_NETNAME_DELETED},
+    {EFBIG, ERROR_FILE_TOO_LARGE},
 };
 
 constexpr bool TableHasUniqueErrnos() {

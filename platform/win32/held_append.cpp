@@ -83,12 +83,20 @@ BOOL HeldAppendFile::Append(const void* data, size_t size) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  // The size before the step, to cut a partly written append back to (the
+  // folder's lock keeps other writers out meanwhile).
+  struct stat before;
+  const bool sized = fstat(m_file, &before) == 0;
   const char* bytes = static_cast<const char*>(data);
   while (size > 0) {
     const ssize_t written = write(m_file, bytes, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      SetLastErrorFromErrno(errno);
+    if (written < 0 || (written == 0 && size > 0)) {
+      if (written < 0 && errno == EINTR) continue;
+      const int error = written < 0 ? errno : ENOSPC;
+      if (sized && ftruncate(m_file, before.st_size) != 0) {
+        // The cut failed as well: the error of the write is the one told.
+      }
+      SetLastErrorFromErrno(error);
       return FALSE;
     }
     bytes += written;

@@ -29,6 +29,9 @@ class HeldAppendFile {
   // FALSE: nothing is kept (the lock is held when the folder is there).
   BOOL Begin(const std::u16string& path, DWORD64& size);
   // Appends all of the bytes to the kept file (after Begin answered TRUE).
+  // FALSE with the last error set when they could not all be written (disk
+  // full, file size limit, input/output error); the file is then cut back to
+  // its size before the step, so no part of the bytes stays behind.
   BOOL Append(const void* data, size_t size);
   // After a step done by path: keeps the file the path names now (nothing
   // when there is none).

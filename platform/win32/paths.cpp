@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -601,6 +602,27 @@ std::u16string LocalHostName() {
   std::u16string name;
   for (const char* p = buffer; *p != '\0' && *p != '.'; ++p) name.push_back(static_cast<unsigned char>(*p));
   return name;
+}
+
+BOOL PathLiesInsideFolder(const std::u16string& path, const std::u16string& folder) {
+  std::string mappedPath;
+  std::string mappedFolder;
+  if (!MapPath(path, mappedPath) || !MapPath(folder, mappedFolder)) return FALSE;
+  char resolvedPath[PATH_MAX];
+  char resolvedFolder[PATH_MAX];
+  if (realpath(mappedPath.c_str(), resolvedPath) == nullptr ||
+      realpath(mappedFolder.c_str(), resolvedFolder) == nullptr) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  std::string inside(resolvedFolder);
+  if (inside.empty() || inside.back() != '/') inside.push_back('/');
+  const std::string resolved(resolvedPath);
+  if (resolved.size() <= inside.size() || resolved.compare(0, inside.size(), inside) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
 }
 
 }  // namespace platform

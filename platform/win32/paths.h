@@ -138,4 +138,12 @@ class FolderChangeNote {
 // folder of drive X under the machine root, else "Z:\..." ("/" is "Z:\").
 std::u16string WindowsPathFromLinux(const std::string& linuxPath);
 
+// TRUE when the entry the path names lies inside the folder, both taken
+// after mapping with every ".", ".." and symbolic link resolved, so a path
+// that leads out of the folder through any of them is not inside; the
+// folder itself is not inside itself. FALSE with the last error set when
+// either cannot be mapped or resolved (ERROR_ACCESS_DENIED when the path
+// lies elsewhere).
+BOOL PathLiesInsideFolder(const std::u16string& path, const std::u16string& folder);
+
 }  // namespace platform

@@ -214,7 +214,10 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
   mSIZE size;
   if (!fileSystem.FileGetSize(&source, size)) return ErrorFailFrom(&fileSystem);
   // The file beside the request must hold the bytes the sealed request
-  // names: a file put there in its place is refused.
+  // names: a file put there in its place is refused. The bytes checked are
+  // the bytes stored: the copy takes them from memory and never opens the
+  // file again, so a file swapped or rewritten after the check changes
+  // nothing.
   {
     std::vector<BYTE> bytes;
     if (size.GetValue() != record->GetInFileSize().GetValue() ||
@@ -222,6 +225,9 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
         !record->MatchesInFileBytes(bytes.data(), bytes.size())) {
       return ErrorFail();
     }
+    source.SetContentOnDisk(FALSE);
+    source.GetData().SetData(bytes.data(), static_cast<INT_PTR>(bytes.size()));
+    if (!source.SetDataItemValue(CString(u"Size"), &size)) return ErrorFailFrom(&source);
   }
 
   const BOOL stored = copy.RunWithSourceAndDestination(&source, &processor->GetFolderSingleShare());

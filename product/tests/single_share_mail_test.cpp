@@ -5,6 +5,10 @@
 // attachment's exact bytes. Identical attachments are stored once, the
 // owners alone may read them, and the usage data counts what happened.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -458,6 +462,75 @@ TEST_F(SingleShareMailTest, OneAttachmentFromTwoMailboxesIsStoredOnceAndOnlyItsO
 
   // The requests and their attachment files are gone once handled.
   EXPECT_TRUE(WaitFor([&] { return FilesInRequestFolder() == 0; }));
+}
+
+// The attachment file beside a request is read once, checked against the
+// size and hash its request was sealed with, and those checked bytes are the
+// ones stored: a file rewritten after the check is not read again.
+TEST_F(SingleShareMailTest, TheBytesCheckedAgainstTheRequestAreTheBytesStored) {
+  ASSERT_NE(StartWithRule(), nullptr);
+  const std::string in = m_root.Path() + "/drive_c/ss01/Single Share/In";
+  ASSERT_TRUE(std::filesystem::is_directory(in));
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, in.c_str(), IN_ACCESS | IN_CLOSE_NOWRITE), 0);
+  // Watches the attachment files: once one was read and closed (the
+  // check), it is rewritten in place with other bytes of the same size, and
+  // every later read of it is counted.
+  std::atomic<bool> stop{false};
+  std::atomic<int> rewritten{0};
+  std::atomic<int> readsAfterCheck{0};
+  std::thread watcher([&] {
+    std::set<std::string> read;
+    std::set<std::string> checked;
+    alignas(inotify_event) char buffer[4096];
+    while (!stop.load()) {
+      pollfd wait{watch, POLLIN, 0};
+      if (poll(&wait, 1, 20) <= 0) continue;
+      const ssize_t got = ::read(watch, buffer, sizeof buffer);
+      for (ssize_t at = 0; got > 0 && at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        const std::string name = event->len > 0 ? std::string(event->name) : std::string();
+        if (name.size() < 4 || name.substr(name.size() - 4) != ".att") continue;
+        if (checked.count(name) > 0) {
+          if ((event->mask & IN_ACCESS) != 0) ++readsAfterCheck;
+          continue;
+        }
+        if ((event->mask & IN_ACCESS) != 0) read.insert(name);
+        if ((event->mask & IN_CLOSE_NOWRITE) != 0 && read.count(name) > 0) {
+          checked.insert(name);
+          const int file = open((in + "/" + name).c_str(), O_WRONLY | O_CLOEXEC);
+          if (file >= 0) {
+            const std::string other(64, 'X');
+            if (pwrite(file, other.data(), other.size(), 0) == static_cast<ssize_t>(other.size())) ++rewritten;
+            close(file);
+          }
+        }
+      }
+    }
+  });
+  const std::string bytes = BinaryBytes(7000, 5);
+  const std::string name = Deliver(MailMessage("Checked", kDate, "Checked.pdf", bytes));
+  {
+    std::unique_ptr<CZIBVOKMapiMessage> message = OpenFor(name, m_mailboxAnn);
+    const BOOL ran = m_policy.Run(message.get(), FALSE);
+    stop = true;
+    watcher.join();
+    close(watch);
+    ASSERT_TRUE(ran) << Codes(m_policy);
+  }
+  EXPECT_EQ(rewritten.load(), 1);
+  EXPECT_EQ(readsAfterCheck.load(), 0) << "the file was read again after its check";
+  std::vector<std::string> stored;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(m_root.Path() + "/wwwroot/SingleShare/pdf")) {
+    if (entry.is_regular_file() && entry.path().filename() != "lock") {
+      std::ifstream file(entry.path(), std::ios::binary);
+      stored.emplace_back((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    }
+  }
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_TRUE(stored.front() == bytes) << "the stored file holds bytes other than the checked ones";
 }
 
 // A file name without extension is stored under no key: such a request is

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <barrier>
@@ -8,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win32/errors.h"
 #include "service/service_log.h"
 #include "service/tests/app_fixture.h"
 
@@ -207,6 +210,65 @@ TEST_F(ServiceLogTest, ConcurrentWritersNeverTearALineAcrossCuts) {
     EXPECT_EQ(message.back(), static_cast<char16_t>(u'a' + t));
   }
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(last[t], kLines - 1) << t;
+}
+
+// A limit on the size of the files the process writes, for one test: writes
+// past it fail (EFBIG) instead of ending the process, as a full disk makes
+// them fail.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &m_saved);
+    m_savedSignal = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = m_saved;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &m_saved);
+    signal(SIGXFSZ, m_savedSignal);
+  }
+
+ private:
+  rlimit m_saved{};
+  sighandler_t m_savedSignal = SIG_DFL;
+};
+
+// A line that cannot be written is reported to the caller, and leaves no
+// part of itself behind: the log holds whole lines only, and the next line
+// that fits is written as usual.
+TEST_F(ServiceLogTest, ALineThatCannotBeWrittenIsReportedAndLeavesNothingBehind) {
+  ASSERT_TRUE(WriteLogMessage(CVOKString(u"first")));
+  const std::uint64_t before = LogSize();
+  {
+    // Room for a few bytes of the line, not all of it: the kept file is
+    // cut back to the whole lines.
+    FileSizeLimit limit(before + 3);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(WriteLogMessage(CVOKString(u"second")));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_TOO_LARGE));
+    EXPECT_EQ(LogSize(), before);
+  }
+  SetLastError(ERROR_ACCESS_DENIED);
+  ASSERT_TRUE(WriteLogMessage(CVOKString(u"third")));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));  // left as the caller had it
+  std::vector<std::u16string> lines = ReadLogLines(LogPath());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(Message(lines[0]), u"first");
+  EXPECT_EQ(Message(lines[1]), u"third");
+
+  // A new log that cannot be made: reported, and no file is left.
+  std::filesystem::remove(LogPath());
+  {
+    FileSizeLimit limit(0);
+    EXPECT_FALSE(WriteLogMessage(CVOKString(u"fourth")));
+    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+  }
+  EXPECT_FALSE(std::filesystem::exists(LogPath()) && LogSize() > 0);
+  ASSERT_TRUE(WriteLogMessage(CVOKString(u"fifth")));
+  lines = ReadLogLines(LogPath());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(Message(lines[0]), u"fifth");
 }
 
 }  // namespace

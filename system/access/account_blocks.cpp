@@ -362,8 +362,11 @@ BOOL CZAVOKNetworkDomainCurrentNameRead::Execute(CVOKObject* object) {
   auto* domain = DYNAMIC_DOWNCAST(CZIBVOKNetworkDomainCurrent, object);
   if (domain == nullptr) return ErrorFail();
   if (domain->GetDisplayNameValue().GetLength() > 0) return TRUE;
-  std::u16string name;
-  if (!CurrentNetworkDomain(name)) return ErrorFail();
-  domain->GetDisplayNameValue() = CString(name.c_str());
+  LPBYTE buffer = nullptr;
+  const NET_API_STATUS status = NetWkstaUserGetInfo(nullptr, 1, &buffer);
+  if (status != NERR_Success) return ErrorAddSystem(status, 0);
+  if (buffer == nullptr) return ErrorFailNullObject();
+  domain->GetDisplayNameValue() = CString(reinterpret_cast<const WKSTA_USER_INFO_1*>(buffer)->wkui1_logon_domain);
+  NetApiBufferFree(buffer);
   return TRUE;
 }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/mapi/mime/compressed_rtf.h"
+#include "platform/mapi/mime/encoded_words.h"
 #include "platform/mapi/mime/rtf_body.h"
 #include "platform/richedit/rtf_text.h"
 #include "platform/win32/random.h"
@@ -433,37 +434,8 @@ std::string EncodedWords(std::string_view utf8) {
 // character set, so that a character or a base64 group split between words
 // reads whole; the text between words stands as it is (8-bit text in the
 // character set GMime guesses). Folding line ends go. GMime's own reader
-// stops at the padding of the first base64 word of a run.
-std::string DecodeWordBytes(std::string_view encoding, std::string_view text) {
-  std::string bytes;
-  if (encoding == "B" || encoding == "b") {
-    std::string padded(text);
-    while (padded.size() % 4 != 0) padded += '=';
-    gsize length = 0;
-    guchar* decoded = g_base64_decode(padded.c_str(), &length);
-    if (decoded != nullptr) bytes.assign(reinterpret_cast<const char*>(decoded), length);
-    g_free(decoded);
-    return bytes;
-  }
-  const auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '_') {
-      bytes += ' ';
-    } else if (text[i] == '=' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-      bytes += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
-      i += 2;
-    } else {
-      bytes += text[i];
-    }
-  }
-  return bytes;
-}
-
+// stops at the padding of the first base64 word of a run; a malformed word
+// gives the bytes a reader takes from it.
 std::string DecodeHeaderWords(std::string_view raw) {
   std::string text;
   for (const char c : raw) {
@@ -527,7 +499,9 @@ std::string DecodeHeaderWords(std::string_view raw) {
             flushGap();
           }
           if (runWritten.empty()) runCharset = charset;
-          run += DecodeWordBytes(encoding, body);
+          std::string bytes;
+          DecodeEncodedWordText(encoding.front(), body, bytes);
+          run += bytes;
           runWritten += (runWritten.empty() ? "" : " ") + text.substr(i, wordEnd + 2 - i);
           i = wordEnd + 2;
           continue;

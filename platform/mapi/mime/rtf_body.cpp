@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <libxml/HTMLparser.h>
-
+#include "platform/mapi/mime/html_entities_internal.h"
 #include "platform/richedit/rtf_reader.h"
 #include "platform/richedit/rtf_text.h"
 #include "platform/win32/ascii.h"
@@ -92,9 +91,8 @@ char32_t HtmlCharacterReference(std::u16string_view text, size_t& length) {
       if (!letter && !(c >= u'0' && c <= u'9' && !name.empty())) return 0;
       name += static_cast<char>(c);
     }
-    const htmlEntityDesc* entity = htmlEntityLookup(reinterpret_cast<const xmlChar*>(name.c_str()));
-    if (entity == nullptr) return 0;
-    value = entity->value;
+    value = HtmlNamedCharacter(name);
+    if (value == 0) return 0;
   }
   length = semicolon + 1;
   return value;

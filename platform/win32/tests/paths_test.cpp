@@ -367,4 +367,40 @@ TEST(MachineRootTest, OverrideWinsOverTheEnvironmentAndCleansUp) {
   }
 }
 
+// Whether a path lies inside a folder, decided on the resolved paths: a file
+// below it is inside, the folder itself, a sibling whose name starts like
+// it, a way out through ".." and a link to a file outside are not.
+TEST_F(PathMapTest, APathLiesInsideAFolderOnlyOnceResolved) {
+  const std::string root = root_.Path() + "/drive_c";
+  MakeFolder(root + "/store");
+  MakeFolder(root + "/store/sub");
+  MakeFolder(root + "/storeroom");
+  MakeFile(root + "/store/sub/a.doc");
+  MakeFile(root + "/storeroom/b.doc");
+  MakeFile(root + "/secret.doc");
+  ASSERT_EQ(symlink((root + "/secret.doc").c_str(), (root + "/store/out.doc").c_str()), 0);
+  ASSERT_EQ(symlink((root + "/store/sub/a.doc").c_str(), (root + "/store/in.doc").c_str()), 0);
+  const struct {
+    const char16_t* path;
+    bool inside;
+    DWORD error;
+  } cases[] = {
+      {u"C:\\store\\sub\\a.doc", true, 0},
+      {u"C:\\STORE\\Sub\\A.doc", true, 0},  // names that do not exist exactly match ignoring case
+      {u"C:\\store\\in.doc", true, 0},
+      {u"C:\\store\\sub\\..\\sub\\a.doc", true, 0},
+      {u"C:\\store", false, ERROR_ACCESS_DENIED},
+      {u"C:\\storeroom\\b.doc", false, ERROR_ACCESS_DENIED},
+      {u"C:\\store\\..\\secret.doc", false, ERROR_ACCESS_DENIED},
+      {u"C:\\store\\out.doc", false, ERROR_ACCESS_DENIED},
+      {u"C:\\store\\missing.doc", false, ERROR_FILE_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(platform::PathLiesInsideFolder(c.path, u"C:\\store\\") != FALSE, c.inside)
+        << std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path));
+    if (!c.inside) EXPECT_EQ(GetLastError(), c.error);
+  }
+}
+
 }  // namespace
