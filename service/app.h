@@ -260,7 +260,7 @@ class CVOKApp : public CVOKThread {
   // The mail library the start-up initialised for the process until the
   // mail layer brings its library stub.
   HMODULE m_mailModule = nullptr;
-  LONG (*m_mailInitialize)(VOKMapiInit*) = nullptr;
+  LONG (*m_mailInitialize)(void*) = nullptr;  // the library's own signature: the settings by address
   void (*m_mailUninitialize)() = nullptr;
   bool m_mailInitialised = false;
   void* m_console = nullptr;

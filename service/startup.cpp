@@ -178,7 +178,7 @@ BOOL CVOKApp::InitializeMapi() {
       error = GetLastError();
     }
     if (m_mailModule == nullptr) return ErrorFailCode(error, VOK_CODETYPE_WIN32);
-    m_mailInitialize = reinterpret_cast<LONG (*)(VOKMapiInit*)>(GetProcAddress(m_mailModule, "MAPIInitialize"));
+    m_mailInitialize = reinterpret_cast<LONG (*)(void*)>(GetProcAddress(m_mailModule, "MAPIInitialize"));
     m_mailUninitialize = reinterpret_cast<void (*)()>(GetProcAddress(m_mailModule, "MAPIUninitialize"));
   }
   if (m_mailInitialize == nullptr) return ErrorFailCode(ERROR_PROC_NOT_FOUND, VOK_CODETYPE_WIN32);

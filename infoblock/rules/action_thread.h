@@ -155,7 +155,7 @@ constexpr LONG VOK_ERROR_MAPI_NOT_BOUND = 16000029;
 // The MAPI library stub's per-thread entry points, bound by name when the
 // library is loaded; null while unbound. The MAPI layer installs them.
 struct VOKMapiThreadEntryPoints {
-  LONG (*initialize)(VOKMapiInit* init) = nullptr;
+  LONG (*initialize)(void* init) = nullptr;  // takes a VOKMapiInit
   void (*uninitialize)() = nullptr;
 };
 VOKMapiThreadEntryPoints& MapiThreadEntryPoints();

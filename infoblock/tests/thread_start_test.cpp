@@ -41,7 +41,8 @@ std::atomic<bool> g_mapiHold{false};
 std::atomic<bool> g_mapiHolding{false};
 std::atomic<ULONG> g_mapiFlags{0};
 
-LONG TestMapiInitialize(VOKMapiInit* init) {
+LONG TestMapiInitialize(void* settings) {
+  const auto* init = static_cast<const VOKMapiInit*>(settings);
   ++g_mapiInits;
   g_mapiFlags = init != nullptr ? init->ulFlags : 0;
   g_mapiHolding = true;

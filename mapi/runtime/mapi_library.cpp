@@ -22,7 +22,7 @@ const CString kCurrentVersionKey(u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion"
 
 // The per-thread initialisation of the action threads goes through the
 // bound entry points too.
-LONG ThreadMapiInitialize(VOKMapiInit* init) { return CallMAPIInitialize(init); }
+LONG ThreadMapiInitialize(void* init) { return CallMAPIInitialize(init); }
 void ThreadMapiUninitialize() { CallMAPIUninitialize(); }
 
 }  // namespace

@@ -33,7 +33,7 @@ struct FakeMail {
   static inline LONG initResult = 0;
   static inline int initCalls = 0;
   static inline int uninitCalls = 0;
-  static LONG Initialize(VOKMapiInit* init) {
+  static LONG Initialize(void* init) {
     ++initCalls;
     return init == nullptr ? -1 : initResult;
   }
