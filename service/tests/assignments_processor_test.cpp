@@ -803,4 +803,30 @@ TEST_F(AssignmentsProcessorTest, AnObjectLeftStartedByAKilledRunIsTakenAgainByTh
   EXPECT_EQ(visits, (std::map<std::string, int>{{"f1000.txt", 2}, {"f1001.txt", 1}, {"f1002.txt", 1}}));
 }
 
+// The last open object of an interval left started by a killed run: the
+// restarted processor does not take the interval for completed, and the
+// object is processed again.
+TEST_F(AssignmentsProcessorTest, AnIntervalWhoseLastObjectAKilledRunLeftStartedIsNotCompletedUntilItIsDone) {
+  AddFiles(1);
+  g_recorder.hold = true;
+  Configure(1);
+  StartProcessor();
+  ASSERT_TRUE(WaitFor([&] { return g_recorder.inStep.load() == 1; }));
+  const fs::path logs = m_root / "service" / "Processing";
+  const fs::path killed = m_root / "killed";
+  fs::copy(logs, killed, fs::copy_options::recursive);
+  StopProcessor();
+  fs::remove_all(logs);
+  fs::copy(killed, logs, fs::copy_options::recursive);
+  ASSERT_EQ(StoredStatuses(1), std::vector<DWORD>{A::kObjectStarted});
+
+  g_recorder.hold = false;
+  StartProcessor();
+  ASSERT_TRUE(WaitFor([&] { return StoredStatuses(1) == std::vector<DWORD>{A::kObjectCompleted}; }));
+  StopProcessor();
+  EXPECT_EQ(m_service.CountLines("Assignment started"), 2);
+  EXPECT_EQ(m_service.CountLines("Interval completed"), 0) << "the interval's window is still open";
+  EXPECT_EQ(g_recorder.Count(), 2u);
+}
+
 }  // namespace assignments_processor_tests
