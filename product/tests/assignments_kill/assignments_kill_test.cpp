@@ -286,9 +286,7 @@ class AssignmentsKillTest : public product_test::ProductMailFixture {
 
   // --- The mail --------------------------------------------------------------------------
 
-  std::string Maildir(const std::u16string& account) const {
-    return platform::MailboxStoreFolder(u"MAIL01", account);
-  }
+  std::string Maildir(const std::u16string& account) const { return platform::MailboxStoreFolder(u"MAIL01", account); }
   // Every message file of the account's Inbox, read directly.
   std::vector<std::string> InboxFiles(const std::u16string& account) const {
     std::vector<std::string> files;
@@ -311,7 +309,8 @@ class AssignmentsKillTest : public product_test::ProductMailFixture {
         message.account = m_accounts[a];
         message.round = round;
         message.subject = "Round " + std::to_string(round) + " " + Narrow(m_accounts[a]) + " " + std::to_string(n);
-        message.attachment = "r" + std::to_string(round) + "-" + Narrow(m_accounts[a]) + "-" + std::to_string(n) + ".bin";
+        message.attachment =
+            "r" + std::to_string(round) + "-" + Narrow(m_accounts[a]) + "-" + std::to_string(n) + ".bin";
         message.bytes = BinaryBytes(static_cast<size_t>(kLimitKb + 10 + 7 * n) * 1024,
                                     static_cast<unsigned>(1000 * round + 10 * a + n + 1));
         const std::string mime = MailMessage(message.subject, kDate, message.attachment, message.bytes);
@@ -327,8 +326,8 @@ class AssignmentsKillTest : public product_test::ProductMailFixture {
     }
   }
   void DeliverToNew(const std::u16string& account, const std::string& mime) {
-    const std::string name = std::to_string(1736160000 + m_deliveries) + ".M" + std::to_string(m_deliveries) +
-                             "P" + std::to_string(getpid()) + ".killtest";
+    const std::string name = std::to_string(1736160000 + m_deliveries) + ".M" + std::to_string(m_deliveries) + "P" +
+                             std::to_string(getpid()) + ".killtest";
     ++m_deliveries;
     const std::string temporary = Maildir(account) + "/tmp/" + name;
     std::ofstream(temporary, std::ios::binary) << mime;
@@ -383,20 +382,23 @@ class AssignmentsKillTest : public product_test::ProductMailFixture {
         }
       }
       // Nothing but the corpus and the delivered messages.
-      EXPECT_EQ(files.size(), ours + [&] {
-        size_t count = 0;
-        for (const auto& [bytes, times] : seen) count += static_cast<size_t>(times);
-        return count;
-      }()) << when << ": messages of unknown content in "
-           << Narrow(account);
+      size_t known = ours;
+      for (const auto& [bytes, times] : seen) known += static_cast<size_t>(times);
+      EXPECT_EQ(files.size(), known) << when << ": messages of unknown content in " << Narrow(account);
     }
-    // The folder holds the files of the moved attachments and at most the
-    // one file a move killed before it changed its message leaves per
-    // attachment, under the attachment's own name: never a second copy.
+    // The folder holds the files of the attachments under their own names,
+    // never a second copy; beside them at most the temporary files of
+    // copies that were killed before their rename (a later copy to the
+    // same name removes them once they are stale).
     std::set<std::string> names;
     for (const Delivered& message : m_delivered) names.insert(message.attachment);
     for (const auto& entry : fs::directory_iterator(SavedFolder())) {
-      const std::string name = entry.path().filename().string();
+      std::string name = entry.path().filename().string();
+      const size_t tilde = name.rfind(".~");
+      if (tilde != std::string::npos && name.size() == tilde + 2 + 16 + 4 &&
+          name.compare(name.size() - 4, 4, ".tmp") == 0) {
+        name.resize(tilde);
+      }
       EXPECT_TRUE(names.count(name) != 0) << when << ": a file the test does not know in the folder: " << name;
     }
   }
@@ -423,8 +425,8 @@ class AssignmentsKillTest : public product_test::ProductMailFixture {
     for (INT i = 0; i < list.GetCount(); ++i) {
       CVOKInfoBlockAssociated* entry = list.GetAt(i);
       const CVOKObject* key = entry != nullptr ? entry->GetUniqueKey() : nullptr;
-      auto* processing = entry != nullptr ? dynamic_cast<CVOKInfoBlockAssociatedProcessing*>(entry->GetProcessing())
-                                          : nullptr;
+      auto* processing =
+          entry != nullptr ? DYNAMIC_DOWNCAST(CVOKInfoBlockAssociatedProcessing, entry->GetProcessing()) : nullptr;
       CVOKString text;
       if (key == nullptr || processing == nullptr || !key->SaveToText(text)) {
         statuses["<entry without key or record>"] = 99;
@@ -536,10 +538,8 @@ class ScheduledKillTest : public AssignmentsKillTest {
           EXPECT_EQ(done, perMailbox) << when << ": " << key << " is completed in the log with work left";
           break;
         case A::kObjectStarted:
-        case A::kObjectStopped:
-          break;
-        default:
-          ADD_FAILURE() << when << ": " << key << " has the status " << status;
+        case A::kObjectStopped: break;
+        default: ADD_FAILURE() << when << ": " << key << " has the status " << status;
       }
       all = all && status == A::kObjectCompleted;
     }
@@ -616,10 +616,176 @@ TEST_F(ScheduledKillTest, RunsKilledAtRandomProcessEveryMessageOnceAndTheLogSays
   EXPECT_TRUE(CheckLog(moved, kPerMailbox, "after the last run"));
   for (const auto& [account, count] : moved) EXPECT_EQ(count, kPerMailbox) << Narrow(account);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::printf("%d kills (%d inside a run), %d intervals completed between kills, %.1f s\n", kills, killedInside,
-              rounds, seconds);
+  std::printf("%d kills (%d inside a run), %d intervals completed between kills, %.1f s\n", kills, killedInside, rounds,
+              seconds);
   EXPECT_GT(killedInside, kills / 2) << "most kills fall inside a run";
 }
 
 }  // namespace
 
+// --- The real-time run ---------------------------------------------------------------------------
+
+namespace {
+
+class RealTimeKillTest : public AssignmentsKillTest {
+ protected:
+  // Whether every delivered large attachment has been moved (its notice is
+  // in a message of its mailbox).
+  bool AllMoved() const {
+    std::map<std::u16string, std::string> inboxes;
+    for (const std::u16string& account : m_accounts) {
+      for (const std::string& file : InboxFiles(account)) inboxes[account] += file;
+    }
+    for (const Delivered& message : m_delivered) {
+      const std::string notice = "The attachment " + message.attachment + " was moved to";
+      if (inboxes[message.account].find(notice) == std::string::npos) return false;
+    }
+    return true;
+  }
+
+  // The child's work: the real-time service's processor over the stored
+  // real-time assignment, started as the service starts it; it tells the
+  // parent through the pipe once the processor runs. With untilDone it runs
+  // until every delivered attachment is moved, and is then stopped;
+  // otherwise until it is killed.
+  bool RunRealTime(int signal, bool untilDone) {
+    CZIBVOKThreadInfo info;
+    VOKRegisterThreadInfo(GetCurrentThreadId(), &info);
+    VOKSetMainThreadInfo(GetCurrentThreadId(), &info);
+    // The service's mail session, in which real-time processing opens the
+    // mailboxes.
+    CZAVOKMapiInit init;
+    if (!init.Execute(nullptr)) return false;
+    auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, AppWideObjectGet(RUNTIME_CLASS(CZIBVOKMapiSession)));
+    if (session == nullptr) return false;
+    session->GetProfile().GetDisplayName() = CString(u"Service");
+    CZAVOKMapiSessionLogonProfile logon;
+    if (!logon.Execute(session)) {
+      std::fprintf(stderr, "the service's session does not log on: %s %s\n", Codes(logon).c_str(),
+                   product_test::ErrorsOf(logon).c_str());
+      return false;
+    }
+    std::unique_ptr<ExchangeServer> server = MakeExchange();
+    CZIBQJMailboxes* mailboxes = server->block->GetMailboxes();
+    CZIBQJAssignmentsExchangeMailboxes* configured = server->Configured();
+    auto* service = FindOf<CZIBQJServiceRealTimeMailbox>(mailboxes);
+    if (configured == nullptr || service == nullptr || service->GetChildProcesses().GetCount() < 2) return false;
+    auto* processor = DYNAMIC_DOWNCAST(CZPQJAssignmentsProcessorMailboxRealTime,
+                                       static_cast<CVOKObject*>(service->GetChildProcesses().GetAt(1)));
+    if (processor == nullptr || !processor->Run(configured, TRUE)) return false;
+    if (signal >= 0) {
+      const char started = 's';
+      if (write(signal, &started, 1) != 1) return false;
+      close(signal);
+    }
+    bool done = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!done && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      done = untilDone && AllMoved();
+    }
+    if (untilDone && !done) std::fprintf(stderr, "not every attachment was moved: %s\n", Codes(*processor).c_str());
+    processor->SetStopRequest();
+    while (!processor->IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return done || !untilDone;
+  }
+
+  // Delivers one more message with a large attachment into the account's
+  // inbox.
+  void DeliverOne(const std::u16string& account) {
+    const int n = m_next++;
+    Delivered message;
+    message.account = account;
+    message.round = m_round;
+    message.subject = "Live " + std::to_string(n) + " " + Narrow(account);
+    message.attachment = "live" + std::to_string(n) + "-" + Narrow(account) + ".bin";
+    message.bytes = BinaryBytes(static_cast<size_t>(kLimitKb + 10 + n % 5) * 1024, static_cast<unsigned>(500 + n));
+    const std::string mime = MailMessage(message.subject, kDate, message.attachment, message.bytes);
+    const size_t at = mime.find("Message-ID: ");
+    message.messageId = mime.substr(at, mime.find("\r\n", at) - at);
+    DeliverToNew(account, mime);
+    m_delivered.push_back(std::move(message));
+  }
+
+  int m_next = 0;
+};
+
+TEST_F(RealTimeKillTest, RunsKilledAtRandomProcessEveryMessageOnceAndMailDeliveredWhileDeadIsProcessedOnRestart) {
+  constexpr int kKills = 20;
+  const unsigned seed = 20261217;
+  std::printf("seed %u\n", seed);
+  std::mt19937 random(seed);
+  ASSERT_TRUE(platform_test::WriteMailboxProfile(u"Service", m_accounts[0], u"MAIL01"));
+  StorePolicy();
+  StoreAssignment(CZCVOKSchedule::kRealTime);
+  DeliverRound(m_round, 1);
+  // As for the scheduled runs, the window of the kill widens while kills
+  // leave no progress; mail arrives while the service runs and while it is
+  // dead.
+  constexpr int kFirstWindowMs = 400;
+  constexpr int kLastWindowMs = 8000;
+  int window = kFirstWindowMs;
+  int movedBefore = 0;
+  int deliveredLive = 0;
+  int deliveredDead = 0;
+  int killedInside = 0;
+  const auto started = std::chrono::steady_clock::now();
+  const int kills = KillsToRun(kKills);
+  for (int kill = 0; kill < kills; ++kill) {
+    const std::u16string& account = m_accounts[random() % m_accounts.size()];
+    if (random() % 2 == 0) {
+      DeliverOne(account);
+      ++deliveredDead;
+    }
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const int signal = fds[1];
+    const pid_t child = platform_test::StartChild([this, signal] { return RunRealTime(signal, false); });
+    ASSERT_GT(child, 0);
+    close(fds[1]);
+    char byte = 0;
+    const ssize_t got = read(fds[0], &byte, 1);
+    close(fds[0]);
+    const int wait = std::uniform_int_distribution<int>(0, window)(random);
+    const int delivery = std::uniform_int_distribution<int>(0, window)(random);
+    if (got == 1) {
+      if (delivery < wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delivery));
+        DeliverOne(m_accounts[random() % m_accounts.size()]);
+        ++deliveredLive;
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait - delivery));
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+      }
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    killedInside += WIFSIGNALED(status) ? 1 : 0;
+    const std::string when = "kill " + std::to_string(kill) + " after " + std::to_string(wait) + " ms";
+    std::map<std::u16string, int> moved;
+    CheckStores(when, moved);
+    if (HasFailure()) return;
+    int movedNow = 0;
+    for (const auto& [name, count] : moved) movedNow += count;
+    window = movedNow != movedBefore ? kFirstWindowMs : std::min(kLastWindowMs, window * 3 / 2);
+    movedBefore = movedNow;
+  }
+  // Mail that arrives while the service is down is taken by the first pass
+  // of the restarted service; then it runs until everything is moved.
+  DeliverOne(m_accounts[0]);
+  ++deliveredDead;
+  const pid_t child = platform_test::StartChild([this] { return RunRealTime(-1, true); });
+  ASSERT_TRUE(platform_test::WaitChild(child)) << "the service after the kills does not move every attachment";
+  std::map<std::u16string, int> moved;
+  CheckStores("after the last run", moved);
+  int movedNow = 0;
+  for (const auto& [name, count] : moved) movedNow += count;
+  EXPECT_EQ(static_cast<size_t>(movedNow), m_delivered.size());
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::printf("%d kills (%d inside a run), %d messages delivered while running and %d while dead, %.1f s\n", kills,
+              killedInside, deliveredLive, deliveredDead, seconds);
+  EXPECT_GT(killedInside, kills / 2) << "most kills fall inside a run";
+}
+
+}  // namespace
