@@ -309,6 +309,7 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::EndCopy(CZIBQJExchangeMailb
 BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::WaitWithStopCheck(DWORD milliseconds) {
   for (DWORD waited = 0; waited < milliseconds; waited += kPollMs) {
     if (CheckPauseAndStop()) return TRUE;
+    if (m_wake.exchange(false)) return FALSE;
     Sleep(kPollMs);
   }
   return CheckPauseAndStop();
@@ -752,6 +753,9 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::AddCopy(CZPVOKAssignment* running
     LogRunErrors(22, nullptr);
     ClearErrors();
   }
+  // The new copy begins its mailbox at the thread's next walk: that walk
+  // comes now, not after the rest of the five minutes.
+  if (ok) thread->RequestWake();
   EndChange(thread);
   return ok;
 }

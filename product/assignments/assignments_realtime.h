@@ -170,8 +170,13 @@ class CZPQJAssignmentsProcessorThreadMailboxRealTime : public CZPQJAssignmentsPr
   // left alone. The copy stays where it is.
   BOOL EndCopy(CZIBQJExchangeMailboxRealTime* mailbox, CZPVOKAssignment* copy, BOOL finish);
   // Sleeps in steps of 100 ms until the time has passed or a stop is
-  // requested (a pause is waited out); TRUE on a stop.
+  // requested (a pause is waited out); TRUE on a stop. A wake request ends
+  // the wait early (FALSE).
   BOOL WaitWithStopCheck(DWORD milliseconds);
+  // Asks the thread to start its next pass without waiting out the five
+  // minutes: a mailbox or a copy was added, whose store is not open and
+  // whose inbox is not watched until a walk begins it.
+  void RequestWake() { m_wake.store(true); }
   // A pause requested of the thread is stood with the work lock given up.
   BOOL Pause() override;
 
@@ -193,6 +198,7 @@ class CZPQJAssignmentsProcessorThreadMailboxRealTime : public CZPQJAssignmentsPr
   std::mutex m_mailboxLock;
   std::unordered_map<std::u16string, CZIBQJExchangeMailboxRealTime*> m_index;
   std::atomic<ULONG> m_passesRun{0};
+  std::atomic<bool> m_wake{false};
   DWORD m_restartsInRow = 0;
 };
 

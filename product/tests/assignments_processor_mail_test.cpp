@@ -637,8 +637,12 @@ TEST_F(RealTimeMailTest, APauseInTheMiddleOfAPassLetsTheProcessorChangeTheMailbo
   thread->GetWorkLock().unlock();
   thread->ClearPauseRequest();
   // A second real-time assignment: the processor adds its copies while
-  // the thread walks.
-  StoreAssignment(*m_configured, -1, CZCVOKSchedule::kRealTime, kAssignmentId + 1);
+  // the thread walks. It is written through a collection of its own: the
+  // processor reads the configured one.
+  CZIBQJAssignmentsExchangeMailboxes writer;
+  writer.SetParentLink(m_configured->GetParent());
+  StoreAssignment(writer, -1, CZCVOKSchedule::kRealTime, kAssignmentId + 1);
+  writer.SetParentLink(nullptr);
   ASSERT_TRUE(WaitFor([&] {
     std::lock_guard list(thread->GetMailboxLock());
     for (INT m = 0; thread->GetMailboxes().GetMailboxAt(m) != nullptr; ++m) {

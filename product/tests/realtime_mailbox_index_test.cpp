@@ -40,12 +40,9 @@ TEST_F(RealTimeMailboxIndexTest, AMailboxIsFoundByItsDNInAnyCaseAmongTenThousand
     const char* key;
     bool found;
   } const cases[] = {
-      {"CN=User0,OU=Mail,DC=corp,DC=example", true},
-      {"cn=user9999,ou=mail,dc=CORP,dc=Example", true},
-      {"CN=USER4711,OU=MAIL,DC=CORP,DC=EXAMPLE", true},
-      {"CN=User10000,OU=Mail,DC=corp,DC=example", false},
-      {"CN=User1,OU=Other,DC=corp,DC=example", false},
-      {"", false},
+      {"CN=User0,OU=Mail,DC=corp,DC=example", true},    {"cn=user9999,ou=mail,dc=CORP,dc=Example", true},
+      {"CN=USER4711,OU=MAIL,DC=CORP,DC=EXAMPLE", true}, {"CN=User10000,OU=Mail,DC=corp,DC=example", false},
+      {"CN=User1,OU=Other,DC=corp,DC=example", false},  {"", false},
   };
   const auto start = std::chrono::steady_clock::now();
   for (const Case& c : cases) {
