@@ -1,14 +1,19 @@
-// Mailbox assignments killed with SIGKILL at random points of their runs, a
-// few hundred times. A child process runs the mailbox scheduler's processor
-// (or the real-time one) over the Maildirs of the directory's mailboxes,
-// with real corpus mail beside messages whose large attachments the policy
-// moves into a folder, leaving a hyperlink; the test kills it at a random
-// moment, checks the stores and the interval log, and starts the next. After
-// every kill each message is stored exactly once and whole, each large
-// attachment is either still in its message or moved once with one notice
-// whose file holds its exact bytes, the corpus mail is untouched, and the
-// interval log says where each mailbox stood. In the end every mailbox is
-// completed and every large attachment moved, once.
+// Mailbox assignments killed with SIGKILL at random moments of their runs.
+// A child process runs the mailbox scheduler's processor (or the real-time
+// one) over the Maildirs of the directory's mailboxes, with real corpus mail
+// beside messages whose large attachments the policy moves into a folder,
+// leaving a hyperlink; the test kills it at a random moment (the seed is
+// printed), checks the stores and the interval log, and starts the next.
+// After every kill each message is stored exactly once and whole, each
+// large attachment is either still in its message or moved once with one
+// notice whose file holds its exact bytes, the corpus mail is untouched,
+// and the scheduled run's interval log says where each mailbox stood. In the
+// end every mailbox is completed and every large attachment moved, once;
+// mail delivered while the real-time service was dead included.
+//
+// A run of the whole stack takes seconds per mailbox in the sanitizer
+// build, so each test kills a few dozen times by default; the environment
+// variable VOK_ASSIGNMENTS_KILLS sets the number of kills for a longer run.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -32,7 +37,6 @@
 #include "directory/exchange/exchange_blocks.h"
 #include "engine/assignment_interval_log.h"
 #include "engine/condition_types.h"
-#include "infoblock/rules/block_rules.h"
 #include "infoblock/storage/config_road.h"
 #include "mapi/objects/mapi_session_block.h"
 #include "mapiactions/sessions/session_actions.h"
