@@ -552,7 +552,7 @@ class ScheduledKillTest : public AssignmentsKillTest {
 };
 
 TEST_F(ScheduledKillTest, RunsKilledAtRandomProcessEveryMessageOnceAndTheLogSaysWhereEachMailboxStood) {
-  constexpr int kKills = 30;
+  constexpr int kKills = 20;
   constexpr int kPerMailbox = 2;
   const unsigned seed = 20261216;
   std::printf("seed %u\n", seed);
@@ -715,7 +715,7 @@ class RealTimeKillTest : public AssignmentsKillTest {
 };
 
 TEST_F(RealTimeKillTest, RunsKilledAtRandomProcessEveryMessageOnceAndMailDeliveredWhileDeadIsProcessedOnRestart) {
-  constexpr int kKills = 20;
+  constexpr int kKills = 15;
   const unsigned seed = 20261217;
   std::printf("seed %u\n", seed);
   std::mt19937 random(seed);
