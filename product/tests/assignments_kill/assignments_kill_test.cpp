@@ -519,10 +519,11 @@ class ScheduledKillTest : public AssignmentsKillTest {
 
   // What the stored log says of each mailbox, checked against its store:
   // a mailbox not begun has none of the round's attachments moved, a
-  // completed one all of them; none failed. TRUE when all are completed.
-  bool CheckLog(const std::map<std::u16string, int>& moved, int perMailbox, const std::string& when) {
-    DWORD intervalStatus = 0;
-    const std::map<std::string, DWORD> statuses = StoredStatuses(&intervalStatus);
+  // completed one all of them; none failed. TRUE when all are completed;
+  // the interval's status in *intervalStatus.
+  bool CheckLog(const std::map<std::u16string, int>& moved, int perMailbox, const std::string& when,
+                DWORD* intervalStatus = nullptr) {
+    const std::map<std::string, DWORD> statuses = StoredStatuses(intervalStatus);
     if (statuses.empty()) {
       // No log yet: nothing of the round may have been done.
       for (const auto& [account, count] : moved) EXPECT_EQ(count, 0) << when << ": work without a log";
@@ -617,7 +618,9 @@ TEST_F(ScheduledKillTest, RunsKilledAtRandomProcessEveryMessageOnceAndTheLogSays
   ASSERT_TRUE(platform_test::WaitChild(child)) << "the run after the kills does not complete";
   std::map<std::u16string, int> moved;
   CheckStores("after the last run", moved);
-  EXPECT_TRUE(CheckLog(moved, kPerMailbox, "after the last run"));
+  DWORD intervalStatus = 0;
+  EXPECT_TRUE(CheckLog(moved, kPerMailbox, "after the last run", &intervalStatus));
+  EXPECT_EQ(intervalStatus, CZIBVOKAssignmentIntervalLog::kStatusCompleted) << "the stopped run closed the interval";
   for (const auto& [account, count] : moved) EXPECT_EQ(count, kPerMailbox) << Narrow(account);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("%d kills (%d inside a run), %d intervals completed between kills, %.1f s\n", kills, killedInside, rounds,
