@@ -517,6 +517,25 @@ BOOL CZPVOKAssignmentsProcessor::StartAssignment(CZPVOKAssignment* configured) {
     // entries: a copy made before would lose the kind's records and keys.
     CVOKInfoBlocksAssociated* from = configured->GetLogAssociatedObjects();
     CVOKInfoBlocksAssociated* to = copy->GetLogAssociatedObjects();
+    // An object the file shows as started and no worker of this processor
+    // holds was begun by a run that ended without ending it (the service
+    // was killed or the machine went down): it was interrupted, and this
+    // run takes it again. The interval is not complete while it is open.
+    if (from != nullptr) {
+      std::unordered_set<std::u16string> keysInWork;
+      for (INT i = 0; i < m_threads.GetSubBlockCountDirect(); ++i) {
+        if (const CZPVOKAssignmentsProcessorThread* thread = m_threads.GetThreadAt(i)) {
+          keysInWork.insert(std::u16string(thread->GetObjectKey().GetCString().view()));
+        }
+      }
+      for (INT n = 0; n < from->GetCount(); ++n) {
+        CVOKInfoBlockAssociated* entry = from->GetAt(n);
+        CVOKInfoBlockAssociatedProcessing* record = ProcessingRecordOf(entry);
+        if (record == nullptr || record->m_status.GetValue() != CZPVOKAssignment::kObjectStarted) continue;
+        if (keysInWork.count(std::u16string(KeyTextOf(entry).view())) != 0) continue;
+        record->m_status.SetValue(CZPVOKAssignment::kObjectStopped);
+      }
+    }
     if (from != nullptr && to != nullptr) {
       to->SetClasses(from->GetSourceObject(), from->GetRecordClass());
       if (!to->CopyFrom(from, TRUE, TRUE)) {

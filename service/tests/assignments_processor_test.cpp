@@ -771,4 +771,62 @@ TEST_F(AssignmentsProcessorTest, TheServiceLeavesAProcessorWithAWorkerLeftRunnin
   EXPECT_EQ(g_recorder.Count(), 1u);
 }
 
+// A service killed while a worker had an object begun leaves the object
+// "started" in the stored log. The next run of the interval finds no worker
+// of its own on it: the object was interrupted, and it is processed again
+// with the others still open, so that the interval completes.
+TEST_F(AssignmentsProcessorTest, AnObjectLeftStartedByAKilledRunIsTakenAgainByTheNextRun) {
+  AddFiles(3);
+  g_recorder.hold = true;
+  Configure(1);
+  StartProcessor();
+  ASSERT_TRUE(WaitFor([&] { return g_recorder.inStep.load() == 1; }));
+  // The files as the kill leaves them: the first object started, its
+  // start made durable before its step ran.
+  using S = std::vector<DWORD>;
+  ASSERT_EQ(StoredStatuses(1), (S{A::kObjectStarted, A::kObjectNotProcessed, A::kObjectNotProcessed}));
+  const fs::path logs = m_root / "service" / "Processing";
+  const fs::path killed = m_root / "killed";
+  fs::copy(logs, killed, fs::copy_options::recursive);
+  StopProcessor();
+  fs::remove_all(logs);
+  fs::copy(killed, logs, fs::copy_options::recursive);
+  ASSERT_EQ(StoredStatuses(1)[0], A::kObjectStarted);
+
+  g_recorder.hold = false;
+  StartProcessor();
+  ASSERT_TRUE(WaitFor([&] { return StoredStatuses(1) == S(3, A::kObjectCompleted); })) << StoredStatuses(1)[0];
+  StopProcessor();
+  // The interrupted object twice (once in each run), the others once.
+  std::map<std::string, int> visits;
+  for (const Visit& visit : g_recorder.Visits()) ++visits[visit.file.substr(visit.file.rfind('\\') + 1)];
+  EXPECT_EQ(visits, (std::map<std::string, int>{{"f1000.txt", 2}, {"f1001.txt", 1}, {"f1002.txt", 1}}));
+}
+
+// The last open object of an interval left started by a killed run: the
+// restarted processor does not take the interval for completed, and the
+// object is processed again.
+TEST_F(AssignmentsProcessorTest, AnIntervalWhoseLastObjectAKilledRunLeftStartedIsNotCompletedUntilItIsDone) {
+  AddFiles(1);
+  g_recorder.hold = true;
+  Configure(1);
+  StartProcessor();
+  ASSERT_TRUE(WaitFor([&] { return g_recorder.inStep.load() == 1; }));
+  const fs::path logs = m_root / "service" / "Processing";
+  const fs::path killed = m_root / "killed";
+  fs::copy(logs, killed, fs::copy_options::recursive);
+  StopProcessor();
+  fs::remove_all(logs);
+  fs::copy(killed, logs, fs::copy_options::recursive);
+  ASSERT_EQ(StoredStatuses(1), std::vector<DWORD>{A::kObjectStarted});
+
+  g_recorder.hold = false;
+  StartProcessor();
+  ASSERT_TRUE(WaitFor([&] { return StoredStatuses(1) == std::vector<DWORD>{A::kObjectCompleted}; }));
+  StopProcessor();
+  EXPECT_EQ(m_service.CountLines("Assignment started"), 2);
+  EXPECT_EQ(m_service.CountLines("Interval completed"), 0) << "the interval's window is still open";
+  EXPECT_EQ(g_recorder.Count(), 2u);
+}
+
 }  // namespace assignments_processor_tests
