@@ -39,7 +39,8 @@ void Deliver(const Demonstration& demo, const std::string& account, int round) {
   const fs::path maildir = demo.MachineRoot() / "mail" / "MAIL01" / account;
   const std::string name = "1736160000.M" + std::to_string(round) + "P7.stoptest";
   std::string attachment;
-  for (int i = 0; i < 8 * 1024 / 64; ++i) attachment += std::string(63, static_cast<char>('A' + (i + round) % 26)) + "\n";
+  for (int i = 0; i < 8 * 1024 / 64; ++i)
+    attachment += std::string(63, static_cast<char>('A' + (i + round) % 26)) + "\n";
   {
     std::ofstream out(maildir / "tmp" / name, std::ios::binary);
     out << "From: sender@example.com\r\nTo: " << account << "@example.com\r\nSubject: Stop round " << round

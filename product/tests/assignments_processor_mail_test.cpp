@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "directory/accounts/ad_settings.h"
+#include "core/containers/infoblock_lock.h"
 #include "directory/exchange/exchange_blocks.h"
 #include "engine/assignment_interval_log.h"
 #include "infoblock/lookup/lookup_resolution.h"
@@ -278,6 +279,10 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
     std::vector<DWORD> statuses;
     CZPVOKAssignment* running = processor->GetRunningAt(0);
     if (running == nullptr) return statuses;
+    // The records are read as the workers write them: under the log's lock.
+    CVOKInfoBlockLock lock;
+    CZIBVOKAssignmentIntervalLog* log = running->GetIntervalLog();
+    if (log != nullptr && !lock.Lock(log->GetChangeLock(), 1)) return statuses;
     CVOKArrayPtr records;
     running->CollectLogProcessingData(records);
     for (INT i = 0; i < records.GetCount(); ++i) {
@@ -289,6 +294,9 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
     std::string out;
     for (const CString& line : m_app.LogLines()) out += "log: " + line.ToUtf8() + "\n";
     if (CZPVOKAssignment* running = processor->GetRunningAt(0)) {
+      CVOKInfoBlockLock lock;
+      CZIBVOKAssignmentIntervalLog* log = running->GetIntervalLog();
+      if (log != nullptr) lock.Lock(log->GetChangeLock(), 1);
       CVOKArrayPtr records;
       running->CollectLogProcessingData(records);
       out += "records " + std::to_string(records.GetCount()) + ":";
