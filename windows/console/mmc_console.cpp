@@ -284,6 +284,10 @@ HRESULT CVOKMMCConsoleInterface::Notify(LPDATAOBJECT object, MMC_NOTIFY_TYPE eve
       if (!node->ShowResults(FALSE)) node->ShowErrorsUnlessDeclined();
       return S_OK;
     }
+    case MMCN_SELECT: {
+      m_seenSelection.store(true);
+      return S_OK;
+    }
     case MMCN_VIEW_CHANGE: {
       auto* node = reinterpret_cast<CVOKMMCNode*>(arg);
       if (node != nullptr && param == 0) UpdateResultItem(node);
