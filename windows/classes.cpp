@@ -35,6 +35,9 @@
 #include "windows/directory/select_object_steps.h"
 #include "windows/console/product_policy_nodes.h"
 #include "windows/console/product_console_tree.h"
+#include "windows/product/policy_exclusion_windows.h"
+#include "windows/product/policy_guide.h"
+#include "windows/product/rule_windows.h"
 
 namespace {
 
@@ -288,6 +291,19 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWMMCQJToolLinkRedirector),
     RUNTIME_CLASS(CZWMMCQJTools),
     RUNTIME_CLASS(CZWQJAbout),
+    RUNTIME_CLASS(CZIGQJPolicy),
+    RUNTIME_CLASS(CZWGQJBasicRuleSetName),
+    RUNTIME_CLASS(CZWPQJRulePrecedence),
+    RUNTIME_CLASS(CZIGQJRuleMessage),
+    RUNTIME_CLASS(CZWGQJRuleConditions),
+    RUNTIME_CLASS(CZWGQJRuleActions),
+    RUNTIME_CLASS(CZWGQJRuleActionsName),
+    RUNTIME_CLASS(CZWGQJRuleExceptions),
+    RUNTIME_CLASS(CZWGQJRuleName),
+    RUNTIME_CLASS(CZWGQJRules),
+    RUNTIME_CLASS(CZWGQJBasicRuleSetRules),
+    RUNTIME_CLASS(CZWEVOKPolicyExclusions),
+    RUNTIME_CLASS(CZWTEVOKPolicyExclusions),
 };
 
 }  // namespace
