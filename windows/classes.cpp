@@ -37,6 +37,7 @@
 #include "windows/console/product_console_tree.h"
 #include "windows/product/policy_exclusion_windows.h"
 #include "windows/product/policy_guide.h"
+#include "windows/product/process_guides.h"
 #include "windows/product/rule_windows.h"
 
 namespace {
@@ -304,6 +305,11 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWGQJBasicRuleSetRules),
     RUNTIME_CLASS(CZWEVOKPolicyExclusions),
     RUNTIME_CLASS(CZWTEVOKPolicyExclusions),
+    RUNTIME_CLASS(CZIGQJProcessMailboxes),
+    RUNTIME_CLASS(CZIGQJProcessPublicFolders),
+    RUNTIME_CLASS(CZIGQJProcessPSTFiles),
+    RUNTIME_CLASS(CZIGQJIntroduction),
+    RUNTIME_CLASS(CZWGQJIntroductionDone),
 };
 
 }  // namespace

@@ -212,3 +212,7 @@ class CVOKMMCConsole : public CVOKMMCConsoleInterface {
   CVOKApp m_app;
   mDWORD m_firstTimeWindowId;
 };
+
+// The console interface of the application: the one the console layer
+// initialised last in this process; null without one.
+CVOKMMCConsoleInterface* VOKApplicationConsole();

@@ -53,7 +53,8 @@ BOOL CZWGQJBasicRuleSetName::WriteListedConfigs(CVOKInfoBlock* block, CVOKObject
 
 // --- The precedence ------------------------------------------------------------------------------
 
-CZWPQJRulePrecedence::CZWPQJRulePrecedence() : CVOKWindow(kClassID, RUNTIME_CLASS(CZPQJPolicy), kTemplate, kTitleTextID) {
+CZWPQJRulePrecedence::CZWPQJRulePrecedence()
+    : CVOKWindow(kClassID, RUNTIME_CLASS(CZPQJPolicy), kTemplate, kTitleTextID) {
   AddItemEdit(kPrecedenceEdit, VOKEditedPath(u"Precedence"), 0);
   // Applying the window writes the shown policy's configuration.
   AddWriteConfigLookup(VOKEditedPath(u""), TRUE, FALSE);

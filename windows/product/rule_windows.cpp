@@ -91,7 +91,8 @@ void TakeOutMember(CVOKInfoBlock* rule, const CRuntimeClass* memberClass) {
 
 // --- The wizard ----------------------------------------------------------------------------------
 
-CZIGQJRuleMessage::CZIGQJRuleMessage() : CVOKWindowGuide(FALSE, kClassID, RUNTIME_CLASS(CZPQJRuleMessage), kTitleTextID) {
+CZIGQJRuleMessage::CZIGQJRuleMessage()
+    : CVOKWindowGuide(FALSE, kClassID, RUNTIME_CLASS(CZPQJRuleMessage), kTitleTextID) {
   AddStep(CString(u"Conditions"), RUNTIME_CLASS(CZWGQJRuleConditions), CVOKLookup(), -1);
   AddStep(CString(u"Actions"), RUNTIME_CLASS(CZWGQJRuleActions), CVOKLookup(), -1);
   AddStep(CString(u"Exceptions"), RUNTIME_CLASS(CZWGQJRuleExceptions), CVOKLookup(), -1);
@@ -208,12 +209,13 @@ CZWGQJRules::CZWGQJRules(DWORD classId, DWORD titleTextId)
     DWORD type;
     DWORD window;
   } buttons[] = {
-      {kAddButton, kVOKButtonAdd, 0},        {kCopyButton, kVOKButtonCopy, kRuleCopyWindow},
-      {kEditButton, kVOKButtonModify, 0},    {kOpenButton, kVOKButtonOpen, 0},
-      {kDeleteButton, kVOKButtonDelete, 0},  {kUpButton, kVOKButtonMoveUp, 0},
+      {kAddButton, kVOKButtonAdd, 0},       {kCopyButton, kVOKButtonCopy, kRuleCopyWindow},
+      {kEditButton, kVOKButtonModify, 0},   {kOpenButton, kVOKButtonOpen, 0},
+      {kDeleteButton, kVOKButtonDelete, 0}, {kUpButton, kVOKButtonMoveUp, 0},
       {kDownButton, kVOKButtonMoveDown, 0},
   };
-  for (const auto& button : buttons) AddItemButton(button.control, CVOKLookup(), button.type, kList, button.window, FALSE);
+  for (const auto& button : buttons)
+    AddItemButton(button.control, CVOKLookup(), button.type, kList, button.window, FALSE);
   CVOKLookup highlighted;
   highlighted.AddPathText(CString(u"WindowItems.WindowItem2019.DialogControl.HighlightedSingle"));
   AddItemListBoxCopy(kSummaryList, highlighted, 1002, FALSE);

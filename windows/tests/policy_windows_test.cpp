@@ -106,9 +106,9 @@ class PolicyWindowsTest : public WindowsTest {
   }
 
   CZPQJPolicyExchangeMailbox* AddPolicy(const char16_t* name) {
-    auto* policy = DYNAMIC_DOWNCAST(
-        CZPQJPolicyExchangeMailbox,
-        m_policies.CreateSubBlock(RUNTIME_CLASS(CZPQJPolicyExchangeMailbox), 0, CString(), -1));
+    auto* policy =
+        DYNAMIC_DOWNCAST(CZPQJPolicyExchangeMailbox,
+                         m_policies.CreateSubBlock(RUNTIME_CLASS(CZPQJPolicyExchangeMailbox), 0, CString(), -1));
     if (policy == nullptr) return nullptr;
     policy->SetConfigID(++m_configId);
     if (name != nullptr) Rename(*policy, name);
@@ -258,8 +258,8 @@ TEST_F(PolicyWindowsTest, TheExclusionsListShowsOnlyExceptionsAUserSetUp) {
 class RuleWizardTest : public PolicyWindowsTest {
  protected:
   CZPQJRuleMessage* AddRule(CZPQJPolicy& policy, const char16_t* name) {
-    auto* rule = DYNAMIC_DOWNCAST(
-        CZPQJRuleMessage, policy.GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 0, CString(), -1));
+    auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage,
+                                  policy.GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 0, CString(), -1));
     if (rule != nullptr && name != nullptr) Rename(*rule, name);
     return rule;
   }
@@ -267,9 +267,9 @@ class RuleWizardTest : public PolicyWindowsTest {
 
 TEST_F(RuleWizardTest, APublicFolderRuleLeavesOutTheMessageDirection) {
   CZPQJPoliciesPublicFolders folders;
-  auto* policy = DYNAMIC_DOWNCAST(
-      CZPQJPolicyExchangePublicFolder,
-      folders.CreateSubBlock(RUNTIME_CLASS(CZPQJPolicyExchangePublicFolder), 0, CString(), -1));
+  auto* policy =
+      DYNAMIC_DOWNCAST(CZPQJPolicyExchangePublicFolder,
+                       folders.CreateSubBlock(RUNTIME_CLASS(CZPQJPolicyExchangePublicFolder), 0, CString(), -1));
   ASSERT_NE(policy, nullptr);
   CZPQJRuleMessage* rule = AddRule(*policy, u"Old mail");
   ASSERT_NE(rule, nullptr);
