@@ -38,6 +38,7 @@
 #include "windows/product/policy_exclusion_windows.h"
 #include "windows/product/policy_guide.h"
 #include "windows/product/process_guides.h"
+#include "windows/product/save_move_windows.h"
 #include "windows/product/rule_windows.h"
 
 namespace {
@@ -310,6 +311,11 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZIGQJProcessPSTFiles),
     RUNTIME_CLASS(CZIGQJIntroduction),
     RUNTIME_CLASS(CZWGQJIntroductionDone),
+    RUNTIME_CLASS(CZWGQJFileOptionsLocation),
+    RUNTIME_CLASS(CZWAQJMapiAttachmentSave),
+    RUNTIME_CLASS(CZWAQJMapiAttachmentMove),
+    RUNTIME_CLASS(CZWAQJMapiMessageMove),
+    RUNTIME_CLASS(CZWAQJMapiMessageSave),
 };
 
 }  // namespace

@@ -20,7 +20,9 @@ IMPLEMENT_DYNCREATE(CZWGQJIntroductionDone, CVOKWindowStep)
 CZIGQJProcessPolicy::CZIGQJProcessPolicy(DWORD classId, DWORD titleTextId, CZPVOKAssignment* assignment,
                                          const char16_t* welcomeFile, DWORD processTitleTextId,
                                          DWORD conditionsPromptTextId)
-    : CZIGVOKAssignment(classId, titleTextId, TRUE), m_assignment(assignment), m_processTitleTextId(processTitleTextId) {
+    : CZIGVOKAssignment(classId, titleTextId, TRUE),
+      m_assignment(assignment),
+      m_processTitleTextId(processTitleTextId) {
   SetInfoBlockClass(RUNTIME_CLASS(CZPQJPolicy));
   AddSubBlock(m_assignment.get(), 1);
   // The guide is shown for one existing policy: its welcome page comes
@@ -48,9 +50,9 @@ BOOL CZIGQJProcessPolicy::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* pa
   m_assignment->SetParentLink(policy->GetParent());
   SetShownBlock(m_assignment.get());
   if (!CZIGVOKAssignment::ReadListedConfigs(m_assignment.get(), parent)) return FALSE;
-  auto* attachment = DYNAMIC_DOWNCAST(CZPVOKObjectWithPolicies,
-                                      m_assignment->FindSubBlockOfClass(RUNTIME_CLASS(CZPVOKObjectWithPolicies), FALSE,
-                                                                        TRUE));
+  auto* attachment =
+      DYNAMIC_DOWNCAST(CZPVOKObjectWithPolicies,
+                       m_assignment->FindSubBlockOfClass(RUNTIME_CLASS(CZPVOKObjectWithPolicies), FALSE, TRUE));
   if (attachment == nullptr) return ErrorFail();
   CVOKInfoBlocksAssociated& policies = attachment->GetPoliciesSelected();
   policies.Clear();
@@ -74,8 +76,8 @@ CZIGQJProcessPublicFolders::CZIGQJProcessPublicFolders()
                           kProcessTitleTextID, kConditionsPromptTextID) {}
 
 CZIGQJProcessPSTFiles::CZIGQJProcessPSTFiles()
-    : CZIGQJProcessPolicy(kClassID, kTitleTextID, new CZPQJAssignmentPSTFiles(), kWelcomeFile, kProcessTitleTextID,
-                          0) {}
+    : CZIGQJProcessPolicy(kClassID, kTitleTextID, new CZPQJAssignmentPSTFiles(), kWelcomeFile, kProcessTitleTextID, 0) {
+}
 
 BOOL CZIGQJProcessPSTFiles::CheckStepAvailable(CVOKWindowStep* step, CVOKObject* dialog) {
   CVOKInfoBlock* block = GetShownBlock();
