@@ -37,6 +37,7 @@
 #include "windows/console/product_console_tree.h"
 #include "windows/product/policy_exclusion_windows.h"
 #include "windows/product/policy_guide.h"
+#include "windows/product/assignment_wizards.h"
 #include "windows/product/process_guides.h"
 #include "windows/product/save_move_windows.h"
 #include "windows/product/rule_windows.h"
@@ -316,6 +317,12 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWAQJMapiAttachmentMove),
     RUNTIME_CLASS(CZWAQJMapiMessageMove),
     RUNTIME_CLASS(CZWAQJMapiMessageSave),
+    RUNTIME_CLASS(CZIGQJAssignmentPSTFiles),
+    RUNTIME_CLASS(CZIGQJAssignmentExchangePublicFolders),
+    RUNTIME_CLASS(CZIGQJAssignmentExchangeMailboxes),
+    RUNTIME_CLASS(CZIGQJAssignmentRunNowPSTFiles),
+    RUNTIME_CLASS(CZIGQJAssignmentRunNowExchangePublicFolders),
+    RUNTIME_CLASS(CZIGQJAssignmentRunNowExchangeMailboxes),
 };
 
 }  // namespace

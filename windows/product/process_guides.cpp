@@ -7,6 +7,7 @@
 #include "system/filesystem/file_system.h"
 #include "windows/console/mmc_console.h"
 #include "windows/console/product_console_tree.h"
+#include "windows/product/assignment_wizards.h"
 
 IMPLEMENT_DYNAMIC(CZIGQJProcessPolicy, CZIGVOKAssignment)
 IMPLEMENT_DYNCREATE(CZIGQJProcessMailboxes, CZIGQJProcessPolicy)
@@ -80,15 +81,7 @@ CZIGQJProcessPSTFiles::CZIGQJProcessPSTFiles()
 }
 
 BOOL CZIGQJProcessPSTFiles::CheckStepAvailable(CVOKWindowStep* step, CVOKObject* dialog) {
-  CVOKInfoBlock* block = GetShownBlock();
-  if (step == nullptr || block == nullptr) return ErrorFail();
-  if (step->GetName().GetCString().CompareNoCase(CString(u"StepConditions")) != 0) {
-    return CZIGVOKAssignment::CheckStepAvailable(step, dialog);
-  }
-  CZCVOKInfoBlockSubBlocksUserConfiguredEnabled any;
-  BOOL configured = FALSE;
-  if (!any.Evaluate(block, configured)) return ErrorFailFrom(&any);
-  if (!configured) return ErrorFailCode(kNoConditionCode, 0, block);
+  if (!VOKCheckConditionsStepHasCondition(*this, step, GetShownBlock(), kNoConditionCode)) return FALSE;
   return CZIGVOKAssignment::CheckStepAvailable(step, dialog);
 }
 

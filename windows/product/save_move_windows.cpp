@@ -46,7 +46,8 @@ BOOL CZWGQJFileOptionsLocation::ReadListedConfigs(CVOKInfoBlock* block, CVOKObje
   if (action == nullptr) return ErrorFail();
   m_actionClass = action->GetRuntimeClass();
   m_processedClass = nullptr;
-  if (const auto* policy = static_cast<const CZPVOKPolicy*>(location->FindAncestorOfClass(RUNTIME_CLASS(CZPVOKPolicy)))) {
+  if (const auto* policy =
+          static_cast<const CZPVOKPolicy*>(location->FindAncestorOfClass(RUNTIME_CLASS(CZPVOKPolicy)))) {
     m_processedClass = policy->GetObjectClass();
   }
   if (m_processedClass != nullptr && m_processedClass->IsDerivedFrom(RUNTIME_CLASS(CZIBVOKExchangeMailbox))) {

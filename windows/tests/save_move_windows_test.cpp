@@ -63,8 +63,9 @@ TEST_F(SaveMoveWindowsTest, AMailboxPolicyOffersTheHomeDirectoryAndItsMoveTheSin
   CZWGQJFileOptionsLocation step;
   // A list that holds a server already is not fetched again: the server
   // named here is the one offered.
-  auto* server = DYNAMIC_DOWNCAST(CZIBQJSingleShareServer, step.GetServers().CreateSubBlock(
-                                                               RUNTIME_CLASS(CZIBQJSingleShareServer), 1, CString(), -1));
+  auto* server =
+      DYNAMIC_DOWNCAST(CZIBQJSingleShareServer,
+                       step.GetServers().CreateSubBlock(RUNTIME_CLASS(CZIBQJSingleShareServer), 1, CString(), -1));
   ASSERT_NE(server, nullptr);
   const CVOKString name{CString(u"Shared store")};
   ASSERT_TRUE(server->SetDataItemValue(u"DisplayName", &name));
@@ -118,8 +119,8 @@ TEST_F(SaveMoveWindowsTest, EachProductActionIsEditedInItsOnePageWindow) {
   CZWAQJMapiAttachmentMove attachmentMove;
   CZWAQJMapiMessageMove messageMove;
   CZWAQJMapiMessageSave messageSave;
-  for (const Case& c : {Case{&attachmentSave, 15000275}, Case{&attachmentMove, 15000276},
-                        Case{&messageMove, 15000433}, Case{&messageSave, 15000274}}) {
+  for (const Case& c : {Case{&attachmentSave, 15000275}, Case{&attachmentMove, 15000276}, Case{&messageMove, 15000433},
+                        Case{&messageSave, 15000274}}) {
     EXPECT_EQ(c.window->GetTitleTextID(), c.title);
     EXPECT_EQ(c.window->GetTemplateID(), CZWVOKWizardStepSingle::kTemplate);
     EXPECT_EQ(c.window->GetInfoBlockClass(), RUNTIME_CLASS(CZIBVOKFileOptionsLocation));
