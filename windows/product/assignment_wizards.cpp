@@ -64,7 +64,6 @@ CZIGQJAssignmentRunNowExchangePublicFolders::CZIGQJAssignmentRunNowExchangePubli
   PrepareKind(*this, RUNTIME_CLASS(CZPQJAssignmentExchangePublicFolders), kWelcomeFile);
 }
 
-CZIGQJAssignmentRunNowExchangeMailboxes::CZIGQJAssignmentRunNowExchangeMailboxes()
-    : CZIGVOKAssignmentRunNow(kClassID) {
+CZIGQJAssignmentRunNowExchangeMailboxes::CZIGQJAssignmentRunNowExchangeMailboxes() : CZIGVOKAssignmentRunNow(kClassID) {
   PrepareKind(*this, RUNTIME_CLASS(CZPQJAssignmentExchangeMailboxes), kWelcomeFile);
 }

@@ -38,8 +38,9 @@ class AssignmentWizardsTest : public WindowsTest {
     std::filesystem::create_directories(drive / "Settings" / "Policies PST");
     std::filesystem::create_directories(drive / "Settings" / "Assignments PST");
     m_server.AddSubBlock(&m_assignments, 0);
-    m_assignment = DYNAMIC_DOWNCAST(
-        CZPQJAssignmentPSTFiles, m_assignments.CreateSubBlock(RUNTIME_CLASS(CZPQJAssignmentPSTFiles), 1, CString(), -1));
+    m_assignment =
+        DYNAMIC_DOWNCAST(CZPQJAssignmentPSTFiles,
+                         m_assignments.CreateSubBlock(RUNTIME_CLASS(CZPQJAssignmentPSTFiles), 1, CString(), -1));
     ASSERT_NE(m_assignment, nullptr);
     m_assignment->SetConfigID(120);
   }
