@@ -40,6 +40,7 @@
 #include "windows/product/assignment_wizards.h"
 #include "windows/product/process_guides.h"
 #include "windows/product/save_move_windows.h"
+#include "windows/product/server_settings_windows.h"
 #include "windows/product/rule_windows.h"
 
 namespace {
@@ -323,6 +324,8 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZIGQJAssignmentRunNowPSTFiles),
     RUNTIME_CLASS(CZIGQJAssignmentRunNowExchangePublicFolders),
     RUNTIME_CLASS(CZIGQJAssignmentRunNowExchangeMailboxes),
+    RUNTIME_CLASS(CZWIBQJGlobalSettingsExchangeServer),
+    RUNTIME_CLASS(CZWEQJPolicyExclusionsExchangeServer),
 };
 
 }  // namespace
