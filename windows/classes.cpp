@@ -326,6 +326,7 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZIGQJAssignmentRunNowExchangeMailboxes),
     RUNTIME_CLASS(CZWIBQJGlobalSettingsExchangeServer),
     RUNTIME_CLASS(CZWEQJPolicyExclusionsExchangeServer),
+    RUNTIME_CLASS(CZWGQJProcessPSTFiles),
 };
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include "dialog/host/dlg_wnd.h"
 #include "engine/info_block_conditions.h"
+#include "product/assignments/assignment_logs.h"
 #include "product/policies/policy.h"
+#include "product/services/server_blocks.h"
 #include "system/files/file_blocks.h"
 #include "system/filesystem/file_system.h"
 #include "windows/console/mmc_console.h"
@@ -13,6 +15,7 @@ IMPLEMENT_DYNAMIC(CZIGQJProcessPolicy, CZIGVOKAssignment)
 IMPLEMENT_DYNCREATE(CZIGQJProcessMailboxes, CZIGQJProcessPolicy)
 IMPLEMENT_DYNCREATE(CZIGQJProcessPublicFolders, CZIGQJProcessPolicy)
 IMPLEMENT_DYNCREATE(CZIGQJProcessPSTFiles, CZIGQJProcessPolicy)
+IMPLEMENT_DYNCREATE(CZWGQJProcessPSTFiles, CVOKWindowStep)
 IMPLEMENT_DYNCREATE(CZIGQJIntroduction, CVOKWindowGuide)
 IMPLEMENT_DYNCREATE(CZWGQJIntroductionDone, CVOKWindowStep)
 
@@ -83,6 +86,28 @@ CZIGQJProcessPSTFiles::CZIGQJProcessPSTFiles()
 BOOL CZIGQJProcessPSTFiles::CheckStepAvailable(CVOKWindowStep* step, CVOKObject* dialog) {
   if (!VOKCheckConditionsStepHasCondition(*this, step, GetShownBlock(), kNoConditionCode)) return FALSE;
   return CZIGVOKAssignment::CheckStepAvailable(step, dialog);
+}
+
+// --- Archive files chosen at once -----------------------------------------------------------------
+
+CZWGQJProcessPSTFiles::CZWGQJProcessPSTFiles()
+    : CVOKWindowStep(kClassID, RUNTIME_CLASS(CZIBQJPSTFilesActive), kTemplate, kTitleTextID) {
+  // The server's records of its open archive files, ticked into the
+  // records the guide holds.
+  CVOKLookup source;
+  source.AddClassItem(RUNTIME_CLASS(CZIBQJPSTServer));
+  source.AddClassItem(RUNTIME_CLASS(CZIBQJPSTFilesActiveAssociated));
+  CVOKLookup destination(CString(u"Parent!Class=13000224"));
+  destination.AddClassItem(RUNTIME_CLASS(CZIBQJPSTFilesActiveAssociated));
+  CZZVOKWindowList list;
+  list.SetType(2);
+  list.SetCheckboxes(TRUE);
+  list.SetSort(TRUE);
+  list.SetLookupSource(source);
+  list.SetLookupDestination(destination);
+  AddItemList(kFileList, list);
+  AddItemButton(kAddButton, source, 1001, kFileList, 0, FALSE);
+  GetDependsOn().Add(CVOKWindowGuide::kNext, kFileList, 0);
 }
 
 // --- The introduction ------------------------------------------------------------------------------

@@ -80,6 +80,21 @@ class CZIGQJProcessPSTFiles : public CZIGQJProcessPolicy {
   BOOL CheckStepAvailable(CVOKWindowStep* step, CVOKObject* dialog) override;
 };
 
+// The archive files of the server to process with a policy at once,
+// ticked in a list; the guide that shows the step keeps the files ticked.
+class CZWGQJProcessPSTFiles : public CVOKWindowStep {
+  DECLARE_DYNCREATE(CZWGQJProcessPSTFiles)
+
+ public:
+  static constexpr DWORD kClassID = 27000086;
+  static constexpr DWORD kTemplate = 2052;
+  static constexpr DWORD kTitleTextID = 25000255;
+  static constexpr DWORD kFileList = 2053;
+  static constexpr DWORD kAddButton = 10109;
+
+  CZWGQJProcessPSTFiles();
+};
+
 class CZIGQJIntroduction : public CVOKWindowGuide {
   DECLARE_DYNCREATE(CZIGQJIntroduction)
 

@@ -28,13 +28,11 @@ CZWIBQJGlobalSettingsExchangeServer::CZWIBQJGlobalSettingsExchangeServer()
 
 CZWEQJPolicyExclusionsExchangeServer::CZWEQJPolicyExclusionsExchangeServer()
     : CVOKWindowTabbed(kClassID, RUNTIME_CLASS(CZEQJPolicyExclusionsExchangeServer), kTitleTextID) {
-  CVOKWindowStep* mailboxes =
-      AddTab(CString(u"TabExchangeMailbox"), RUNTIME_CLASS(CZWTEVOKPolicyExclusions),
-             VOKEditedOfClass(RUNTIME_CLASS(CZEQJPolicyExclusionsExchangeMailbox)), -1, 0);
+  CVOKWindowStep* mailboxes = AddTab(CString(u"TabExchangeMailbox"), RUNTIME_CLASS(CZWTEVOKPolicyExclusions),
+                                     VOKEditedOfClass(RUNTIME_CLASS(CZEQJPolicyExclusionsExchangeMailbox)), -1, 0);
   if (mailboxes == nullptr) return;
   mailboxes->SetTitleTextID(kMailboxTabTextID);
-  CVOKWindowStep* folders =
-      AddTab(CString(u"TabExchangePublicFolder"), RUNTIME_CLASS(CZWTEVOKPolicyExclusions),
-             VOKEditedOfClass(RUNTIME_CLASS(CZEQJPolicyExclusionsExchangePublicFolder)), -1, 0);
+  CVOKWindowStep* folders = AddTab(CString(u"TabExchangePublicFolder"), RUNTIME_CLASS(CZWTEVOKPolicyExclusions),
+                                   VOKEditedOfClass(RUNTIME_CLASS(CZEQJPolicyExclusionsExchangePublicFolder)), -1, 0);
   if (folders != nullptr) folders->SetTitleTextID(kPublicFolderTabTextID);
 }

@@ -136,3 +136,33 @@ TEST_F(ProcessGuidesTest, TheIntroductionPresentsItsPagesAndNeedsTheConsoleToFin
 
 }  // namespace
 }  // namespace windows_tests
+
+#include "product/processing/manual_pst_processing.h"
+
+namespace windows_tests {
+namespace {
+
+TEST_F(ProcessGuidesTest, ArchiveFilesChosenAtOnceNeedTheGuidesPolicy) {
+  CZWGQJProcessPSTFiles step;
+  const auto* list = DYNAMIC_DOWNCAST(CZZVOKWindowList, step.GetItem(CZWGQJProcessPSTFiles::kFileList));
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->HasCheckboxes());
+  EXPECT_TRUE(list->GetSort());
+  EXPECT_NE(step.GetItem(CZWGQJProcessPSTFiles::kAddButton), nullptr);
+
+  // Outside a guide that holds a policy nothing is processed.
+  CZPQJProcessPSTFilesManual loose;
+  EXPECT_FALSE(loose.RunProcess(nullptr));
+  EXPECT_TRUE(loose.HasErrorCode(16000115));
+  CVOKWindowGuide guide;
+  CZPQJPolicyPST policy;
+  guide.AddSubBlock(&policy, 0);
+  CZPQJProcessPSTFilesManual inGuide;
+  inGuide.SetParentLink(&guide);
+  EXPECT_TRUE(inGuide.RunProcess(nullptr)) << GuideErrorCodes(inGuide);
+  inGuide.SetParentLink(nullptr);
+  guide.RemoveSubBlock(&policy);
+}
+
+}  // namespace
+}  // namespace windows_tests

@@ -19,7 +19,8 @@ namespace {
 std::vector<std::string> ServerTabNames(CVOKWindowTabbed& window) {
   std::vector<std::string> names;
   CVOKWindowTabs& tabs = window.GetTabs();
-  for (INT i = 0; i < tabs.GetSubBlockCountDirect(); ++i) names.push_back(tabs.GetSubBlockAt(i)->GetName().GetCString().ToUtf8());
+  for (INT i = 0; i < tabs.GetSubBlockCountDirect(); ++i)
+    names.push_back(tabs.GetSubBlockAt(i)->GetName().GetCString().ToUtf8());
   return names;
 }
 
