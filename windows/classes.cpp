@@ -37,6 +37,7 @@
 #include "windows/console/product_console_tree.h"
 #include "windows/product/policy_exclusion_windows.h"
 #include "windows/product/policy_guide.h"
+#include "windows/product/analyser_wizard.h"
 #include "windows/product/assignment_wizards.h"
 #include "windows/product/process_guides.h"
 #include "windows/product/save_move_windows.h"
@@ -327,6 +328,9 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWIBQJGlobalSettingsExchangeServer),
     RUNTIME_CLASS(CZWEQJPolicyExclusionsExchangeServer),
     RUNTIME_CLASS(CZWGQJProcessPSTFiles),
+    RUNTIME_CLASS(CZIGQJAnalyzer),
+    RUNTIME_CLASS(CZWGQJAnalyzerObject),
+    RUNTIME_CLASS(CZWGQJAnalyzerServer),
 };
 
 }  // namespace
