@@ -42,6 +42,7 @@
 #include "windows/product/process_guides.h"
 #include "windows/product/save_move_windows.h"
 #include "windows/product/server_settings_windows.h"
+#include "windows/product/single_share_wizard.h"
 #include "windows/product/rule_windows.h"
 
 namespace {
@@ -331,6 +332,11 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZIGQJAnalyzer),
     RUNTIME_CLASS(CZWGQJAnalyzerObject),
     RUNTIME_CLASS(CZWGQJAnalyzerServer),
+    RUNTIME_CLASS(CZIGQJSingleShareServer),
+    RUNTIME_CLASS(CZWGQJSingleShareServerName),
+    RUNTIME_CLASS(CZWGQJSingleShareServerAdminShare),
+    RUNTIME_CLASS(CZWGQJSingleShareLocation),
+    RUNTIME_CLASS(CZWIBQJSingleShareServer),
 };
 
 }  // namespace

@@ -46,8 +46,8 @@ CZIGQJAnalyzer::CZIGQJAnalyzer() : CVOKWindowGuide(TRUE, kClassID, RUNTIME_CLASS
   AddStep(CString(u"Object"), RUNTIME_CLASS(CZWGQJAnalyzerObject), AnalyserBlock({}), -1);
   if (AddStep(CString(u"Server"), RUNTIME_CLASS(CZWGQJAnalyzerServer),
               AnalyserBlock({RUNTIME_CLASS(CZIBVOKExchangeServer)}), -1) != nullptr) {
-    AddStepCondition(CString(u"Server"), ObjectTypeIs({CZPQJAnalyzer::kObjectMailboxes,
-                                                        CZPQJAnalyzer::kObjectPublicFolders}),
+    AddStepCondition(CString(u"Server"),
+                     ObjectTypeIs({CZPQJAnalyzer::kObjectMailboxes, CZPQJAnalyzer::kObjectPublicFolders}),
                      CVOKLookup());
   }
   const CVOKLookup pst = AnalyserBlock({RUNTIME_CLASS(CZPQJAnalyzerAssignmentPSTFile)});

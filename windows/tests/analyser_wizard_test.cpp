@@ -47,7 +47,8 @@ TEST_F(AnalyserWizardTest, ThePagesFollowTheKindOfObjects) {
   // Read again, the run page is not added twice.
   ASSERT_TRUE(wizard.ReadListedConfigs(&m_analyser, nullptr));
   INT runs = 0;
-  for (INT i = 0; i < wizard.GetStepCount(); ++i) runs += wizard.GetStepAt(i)->GetName().GetCString() == CString(u"Process");
+  for (INT i = 0; i < wizard.GetStepCount(); ++i)
+    runs += wizard.GetStepAt(i)->GetName().GetCString() == CString(u"Process");
   EXPECT_EQ(runs, 1);
   // Any other block is refused.
   CVOKInfoBlock plain(0);
