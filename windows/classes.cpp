@@ -37,6 +37,7 @@
 #include "windows/console/product_console_tree.h"
 #include "windows/product/policy_exclusion_windows.h"
 #include "windows/product/policy_guide.h"
+#include "windows/console/single_share_nodes.h"
 #include "windows/product/analyser_wizard.h"
 #include "windows/product/assignment_wizards.h"
 #include "windows/product/process_guides.h"
@@ -337,6 +338,9 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWGQJSingleShareServerAdminShare),
     RUNTIME_CLASS(CZWGQJSingleShareLocation),
     RUNTIME_CLASS(CZWIBQJSingleShareServer),
+    RUNTIME_CLASS(CZWMMCQJSingleShareRoutingGroup),
+    RUNTIME_CLASS(CZWMMCQJSingleShareServer),
+    RUNTIME_CLASS(CZWMMCQJServiceSingleShare),
 };
 
 }  // namespace

@@ -481,3 +481,39 @@ TEST_F(ProductConsoleTest, AnExchangeServersListWithServersAsksNothing) {
 
 }  // namespace
 }  // namespace windows_tests
+
+#include "windows/console/single_share_nodes.h"
+
+namespace windows_tests {
+namespace {
+
+TEST_F(ProductConsoleTest, ARoutingGroupShownKeepsAListOfItsSingleShareServers) {
+  auto* group = DYNAMIC_DOWNCAST(CZIBVOKExchangeRoutingGroup,
+                                 m_console.GetRoutingGroups().CreateSubBlock(nullptr, 0, CString(), -1));
+  ASSERT_NE(group, nullptr);
+  group->GetDisplayNameItem() = CString(u"First group");
+  m_app.SetText(CZWMMCQJSingleShareRoutingGroup::kAddServerText, u"Add a single-share server");
+  Load();
+  ASSERT_TRUE(m_host.Expand(m_host.Root()));
+  const HSCOPEITEM servers = m_host.Find({u"Single-share servers"});
+  ASSERT_NE(servers, 0u);
+  ASSERT_TRUE(m_host.Expand(servers));
+  const HSCOPEITEM node = m_host.Find({u"Single-share servers", u"First group"});
+  ASSERT_NE(node, 0u);
+  EXPECT_EQ(Names(m_host.ContextMenu(ConsoleItem::Scope(node), kTopAndTask)),
+            (std::vector<std::u16string>{u"Add a single-share server"}));
+  // Shown, the group holds its list of servers (empty here).
+  m_host.Expand(node);
+  CVOKInfoBlock* list = group->FindSubBlockOfClass(RUNTIME_CLASS(CZIBQJSingleShareServers), FALSE, TRUE);
+  ASSERT_NE(list, nullptr);
+  EXPECT_FALSE(list->HasSubBlocksOfDeclaredClass(TRUE));
+  EXPECT_TRUE(m_host.Children(node).empty());
+
+  // A node of another kind's block refuses to expand.
+  CZWMMCQJSingleShareServer serverKind;
+  EXPECT_FALSE(serverKind.OnExpandNode(NodeOf(ConsoleItem::Scope(node))));
+  EXPECT_TRUE(serverKind.HasErrorCode(16000115));
+}
+
+}  // namespace
+}  // namespace windows_tests
