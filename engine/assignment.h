@@ -159,6 +159,9 @@ class CZPVOKAssignment : public CVOKProcess {
   int GetImageIndex(BOOL selected) const override;
   // "SummaryObjects": the log's list (16000115 without one).
   BOOL GetNamedObject(const CString& name, CVOKObject*& out) override;
+  // The columns of a list of assignments: the name, the schedule type's
+  // text, who changed it last and when, and the server of its file.
+  void UpdateSummaryItems(CVOKInfoBlock* columns) override;
 
  protected:
   // The per-kind settings of the kinds' constructors.

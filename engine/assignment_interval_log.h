@@ -93,6 +93,9 @@ class CZIBVOKAssignmentIntervalLog : public CZIBVOKEventLogFile {
   BOOL GetConfigFileNameWithDataItems(CVOKString& out) override;
   // "SummaryScheduleType" and "SummaryStatus" as resource texts.
   BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
+  // The columns of a list of logs: the status, the actual start and end,
+  // and the number of objects under the kind's heading.
+  void UpdateSummaryItems(CVOKInfoBlock* columns) override;
 
  protected:
   mDWORD m_objectCountHeader;

@@ -25,6 +25,7 @@
 #include "product/singleshare/single_share_usage.h"
 #include "product/assignments/assignments_realtime.h"
 #include "product/services/console_block.h"
+#include "product/processing/manual_pst_processing.h"
 
 namespace {
 
@@ -158,6 +159,7 @@ constinit const CRuntimeClass* const kProductClasses[] = {
     RUNTIME_CLASS(CZPQJAssignmentsProcessorMailboxRealTime),
     RUNTIME_CLASS(CZIBQJServiceRealTimeMailbox),
     RUNTIME_CLASS(CZIBQJMMCConsole),
+    RUNTIME_CLASS(CZPQJProcessPSTFilesManual),
 };
 
 }  // namespace

@@ -35,6 +35,16 @@
 #include "windows/directory/select_object_steps.h"
 #include "windows/console/product_policy_nodes.h"
 #include "windows/console/product_console_tree.h"
+#include "windows/product/policy_exclusion_windows.h"
+#include "windows/product/policy_guide.h"
+#include "windows/console/single_share_nodes.h"
+#include "windows/product/analyser_wizard.h"
+#include "windows/product/assignment_wizards.h"
+#include "windows/product/process_guides.h"
+#include "windows/product/save_move_windows.h"
+#include "windows/product/server_settings_windows.h"
+#include "windows/product/single_share_wizard.h"
+#include "windows/product/rule_windows.h"
 
 namespace {
 
@@ -288,6 +298,49 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWMMCQJToolLinkRedirector),
     RUNTIME_CLASS(CZWMMCQJTools),
     RUNTIME_CLASS(CZWQJAbout),
+    RUNTIME_CLASS(CZIGQJPolicy),
+    RUNTIME_CLASS(CZWGQJBasicRuleSetName),
+    RUNTIME_CLASS(CZWPQJRulePrecedence),
+    RUNTIME_CLASS(CZIGQJRuleMessage),
+    RUNTIME_CLASS(CZWGQJRuleConditions),
+    RUNTIME_CLASS(CZWGQJRuleActions),
+    RUNTIME_CLASS(CZWGQJRuleActionsName),
+    RUNTIME_CLASS(CZWGQJRuleExceptions),
+    RUNTIME_CLASS(CZWGQJRuleName),
+    RUNTIME_CLASS(CZWGQJRules),
+    RUNTIME_CLASS(CZWGQJBasicRuleSetRules),
+    RUNTIME_CLASS(CZWEVOKPolicyExclusions),
+    RUNTIME_CLASS(CZWTEVOKPolicyExclusions),
+    RUNTIME_CLASS(CZIGQJProcessMailboxes),
+    RUNTIME_CLASS(CZIGQJProcessPublicFolders),
+    RUNTIME_CLASS(CZIGQJProcessPSTFiles),
+    RUNTIME_CLASS(CZIGQJIntroduction),
+    RUNTIME_CLASS(CZWGQJIntroductionDone),
+    RUNTIME_CLASS(CZWGQJFileOptionsLocation),
+    RUNTIME_CLASS(CZWAQJMapiAttachmentSave),
+    RUNTIME_CLASS(CZWAQJMapiAttachmentMove),
+    RUNTIME_CLASS(CZWAQJMapiMessageMove),
+    RUNTIME_CLASS(CZWAQJMapiMessageSave),
+    RUNTIME_CLASS(CZIGQJAssignmentPSTFiles),
+    RUNTIME_CLASS(CZIGQJAssignmentExchangePublicFolders),
+    RUNTIME_CLASS(CZIGQJAssignmentExchangeMailboxes),
+    RUNTIME_CLASS(CZIGQJAssignmentRunNowPSTFiles),
+    RUNTIME_CLASS(CZIGQJAssignmentRunNowExchangePublicFolders),
+    RUNTIME_CLASS(CZIGQJAssignmentRunNowExchangeMailboxes),
+    RUNTIME_CLASS(CZWIBQJGlobalSettingsExchangeServer),
+    RUNTIME_CLASS(CZWEQJPolicyExclusionsExchangeServer),
+    RUNTIME_CLASS(CZWGQJProcessPSTFiles),
+    RUNTIME_CLASS(CZIGQJAnalyzer),
+    RUNTIME_CLASS(CZWGQJAnalyzerObject),
+    RUNTIME_CLASS(CZWGQJAnalyzerServer),
+    RUNTIME_CLASS(CZIGQJSingleShareServer),
+    RUNTIME_CLASS(CZWGQJSingleShareServerName),
+    RUNTIME_CLASS(CZWGQJSingleShareServerAdminShare),
+    RUNTIME_CLASS(CZWGQJSingleShareLocation),
+    RUNTIME_CLASS(CZWIBQJSingleShareServer),
+    RUNTIME_CLASS(CZWMMCQJSingleShareRoutingGroup),
+    RUNTIME_CLASS(CZWMMCQJSingleShareServer),
+    RUNTIME_CLASS(CZWMMCQJServiceSingleShare),
 };
 
 }  // namespace

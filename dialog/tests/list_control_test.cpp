@@ -3,6 +3,8 @@
 // the values the dialog sets.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/values.h"
 #include "dialog/window/window_records.h"
 #include "list_fixture.h"
@@ -409,6 +411,27 @@ TEST_F(ListControlRowsTest, AProcessListWhoseSourceIsNoProcessShowsNothing) {
   EXPECT_FALSE(m_host->Open());
   EXPECT_EQ(list->GetRowCount(), 0);
   EXPECT_EQ(list->GetProcessCopy(), nullptr);
+}
+
+}  // namespace
+}  // namespace dialog_tests
+
+namespace dialog_tests {
+namespace {
+
+TEST_F(ListControlRowsTest, ALookupsCollectionOfSubBlocksListsItsMembers) {
+  m_folder.Add(u"a", u"Alpha");
+  CListTestFolder* inner = m_folder.AddFolder(u"f", u"Folder");
+  ASSERT_NE(inner, nullptr);
+  inner->Add(u"g", u"Gamma");
+  CZZVOKWindowList* item = AddListItem(kList, 0, FALSE);
+  item->SetLookupSource(CVOKLookup(CString(u"InfoBlock.SubBlocks!MultipleLevels=Yes")));
+  CVOKDlgCtrlList* list = MakeList();
+  ASSERT_TRUE(m_host->Open());
+  // Every member is a row, the one a level down too.
+  const std::string rows = RowTexts(list).ToUtf8();
+  EXPECT_EQ(list->GetRowCount(), 3) << rows;
+  for (const char* name : {"Alpha", "Folder", "Gamma"}) EXPECT_NE(rows.find(name), std::string::npos) << rows;
 }
 
 }  // namespace

@@ -762,6 +762,10 @@ class CVOKInfoBlock : public CVOKErrors {
   // information, both without an owner; the answer.
   int ShowMessageBoxWarning(DWORD textId);
   int ShowMessageBoxInformation(DWORD textId);
+  // Adds the columns a list of blocks of this kind shows (a console's result
+  // pane, a window's list) to the column set; nothing by default
+  // (infoblock/block/summary_items.h).
+  virtual void UpdateSummaryItems(CVOKInfoBlock* columns);
 
  protected:
   // Removes the record at the index (deleting an owned block).

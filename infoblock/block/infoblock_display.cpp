@@ -102,11 +102,16 @@ BOOL CVOKInfoBlock::DisplayForEdit(CZZVOKInfoBlockDisplaySettings* settings) {
   if (!settings->GetModifyDirect()) {
     if (!CreateCopy(copy, settings)) return FALSE;
     target = copy.GetPtr();
+    // The copy stands for the block's own file: a window that writes it
+    // replaces the file the block read.
+    target->SetConfigFileStamp(GetConfigFileStamp());
   }
   if (!target->Display(settings)) return target != this ? ErrorFailFrom(target) : FALSE;
   // A worker that holds the block finishes before it changes.
   CVOKInfoBlockLock lock(GetBusyFlag());
   if (target != this && !SetFrom(target)) return GetErrorCount() > 0 ? FALSE : ErrorFail();
+  // What the window wrote is what the block now knows of its file.
+  if (target != this) SetConfigFileStamp(target->GetConfigFileStamp());
   m_configured.SetValue(TRUE);
   return TRUE;
 }

@@ -172,12 +172,15 @@ BOOL CVOKInfoBlock::CreateWindowObject(CZZVOKInfoBlockDisplaySettings* settings)
   CVOKPtrAutoDeleteObjectInfoBlock copy;
   if (!direct && !CreateCopy(copy, settings)) return FALSE;
   CVOKInfoBlock* shown = direct ? this : copy.GetPtr();
+  // The copy stands for the block's own file (see DisplayForEdit).
+  if (!direct) shown->SetConfigFileStamp(GetConfigFileStamp());
   if (!ShowInWindow(window.GetPtr(), shown, settings)) {
     return ErrorFailFrom(static_cast<CVOKInfoBlock*>(window.GetPtr()));
   }
   if (!direct) {
     CVOKInfoBlockLock lock(GetBusyFlag());
     if (!SetFrom(shown)) return GetErrorCount() > 0 ? FALSE : ErrorFail();
+    SetConfigFileStamp(shown->GetConfigFileStamp());
   }
   return TRUE;
 }

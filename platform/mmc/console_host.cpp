@@ -731,6 +731,8 @@ bool ConsoleHost::Select(HSCOPEITEM item) {
   hr = Notify(true, ConsoleItem::Scope(item), MMCN_ADD_IMAGES,
               reinterpret_cast<LPARAM>(static_cast<IImageList*>(m_console->m_result_images)), item);
   if (Succeeded(hr)) hr = Notify(true, ConsoleItem::Scope(item), MMCN_SHOW, TRUE, item);
+  // As the console does, the shown scope item is then reported selected.
+  if (Succeeded(hr)) hr = Notify(true, ConsoleItem::Scope(item), MMCN_SELECT, MAKELONG(TRUE, TRUE), 0);
   return Succeeded(hr);
 }
 

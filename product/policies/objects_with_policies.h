@@ -46,6 +46,9 @@ class CZPQJObjectWithPolicies : public CZPVOKObjectWithPolicies {
   // For every enabled rule of the loaded policy: its end-of-run step when
   // endOfRun is set, else its end-of-object step.
   virtual BOOL FinishPolicies(CVOKInfoBlock* block, BOOL endOfRun);
+  // The columns of a list of such objects: the name, the type, the actions
+  // and the server of the file.
+  void UpdateSummaryItems(CVOKInfoBlock* columns) override;
 
   CVOKInfoBlock& GetTempPolicies() { return m_tempPolicies; }
   CZPVOKMapiFolderMessages& GetFolderMessages() { return m_folderMessages; }
@@ -114,6 +117,8 @@ class CZPQJExchangePublicFolderWithPolicies : public CZPQJObjectWithPolicies {
   BOOL RunProcess(CVOKObject* object) override;
   // The base's end of the object, then the folder closed.
   BOOL RunForSubBlocks(CVOKObject* object) override;
+  // The name, the status, the type and the actions.
+  void UpdateSummaryItems(CVOKInfoBlock* columns) override;
 };
 
 // Whether the messages of a folder are processed: folders of mail only,

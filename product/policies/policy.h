@@ -50,6 +50,10 @@ class CZPQJPolicy : public CZPVOKPolicy {
   // Kinds 4, 5 and 23; kind 16 the kind's configuration folder text; kind 1
   // none; others as every policy.
   DWORD GetTextResourceID(DWORD textKind) const override;
+  // The columns of a list of policies, added only to a set without columns:
+  // the name, the status, the type, the actions, who changed it last and
+  // when, and the server of its file.
+  void UpdateSummaryItems(CVOKInfoBlock* columns) override;
 
  protected:
   void SetConfigurationFolderText(DWORD textId) { m_configFolderText = textId; }

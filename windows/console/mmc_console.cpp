@@ -76,6 +76,7 @@ CVOKMMCConsoleInterface::CVOKMMCConsoleInterface(const GUID& snapinGuid, const G
 }
 
 CVOKMMCConsoleInterface::~CVOKMMCConsoleInterface() {
+  if (CVOKApp* app = GetApp(); app != nullptr && app->GetConsole() == this) app->SetConsole(nullptr);
   // Merges still queued are dropped with the window.
   if (m_mergeWindow != nullptr) {
     SetWindowLongPtrW(m_mergeWindow, GWLP_USERDATA, 0);
@@ -140,6 +141,8 @@ HRESULT CVOKMMCConsoleInterface::Initialize(IUnknown* unknown) {
                               reinterpret_cast<LONG_PTR*>(m_stripBitmaps[1]), 0, kImageMask);
     images->Release();
   }
+  // The application's console is this one while it is initialised.
+  if (CVOKApp* app = GetAppObject()) app->SetConsole(this);
   OnInitialized();
   return S_OK;
 }
@@ -150,6 +153,7 @@ HRESULT CVOKMMCConsoleInterface::CreateComponent(IComponent** component) {
 }
 
 HRESULT CVOKMMCConsoleInterface::Destroy() {
+  if (CVOKApp* app = GetAppObject(); app != nullptr && app->GetConsole() == this) app->SetConsole(nullptr);
   std::unordered_map<IDataObject*, CVOKMMCDataObject*> objects;
   {
     std::lock_guard<std::recursive_mutex> guard(m_mapsLock);
@@ -282,6 +286,10 @@ HRESULT CVOKMMCConsoleInterface::Notify(LPDATAOBJECT object, MMC_NOTIFY_TYPE eve
       if (!arg) return S_FALSE;
       CVOKMMCNode* node = NodeForScopeParam(param);
       if (!node->ShowResults(FALSE)) node->ShowErrorsUnlessDeclined();
+      return S_OK;
+    }
+    case MMCN_SELECT: {
+      m_seenSelection.store(true);
       return S_OK;
     }
     case MMCN_VIEW_CHANGE: {
@@ -803,3 +811,5 @@ void CVOKMMCConsole::DetachTree(CVOKMMCNode* node) {
   for (INT i = 0; i < node->GetScopeChildren().GetCount(); ++i) DetachTree(node->GetScopeChildren().GetAt(i));
   for (INT i = 0; i < node->GetResultChildren().GetCount(); ++i) DetachTree(node->GetResultChildren().GetAt(i));
 }
+
+CVOKMMCConsoleInterface* VOKApplicationConsole() { return static_cast<CVOKMMCConsoleInterface*>(GetAppConsole()); }

@@ -5,6 +5,7 @@
 // and the final release that deletes it.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -112,6 +113,8 @@ class CVOKMMCConsoleInterface : public CVOKMMCNode,
   // Forgets the node in the maps (its cookie and item handle).
   void ForgetNode(CVOKMMCNode* node);
   CVOKMMCNode* GetShownNode() const { return m_shownNode; }
+  // TRUE once the console has told of a selection (MMCN_SELECT).
+  BOOL HasSeenSelection() const { return m_seenSelection.load() ? TRUE : FALSE; }
   void SetShownNode(CVOKMMCNode* node) { m_shownNode = node; }
   const CVOKGUID& GetSnapinGUID() const { return m_snapinGuid; }
   IConsole* GetConsoleInterface() const { return m_console.GetInterface(); }
@@ -161,6 +164,7 @@ class CVOKMMCConsoleInterface : public CVOKMMCNode,
   HBITMAP m_folderBitmaps[2] = {nullptr, nullptr};
   HBITMAP m_stripBitmaps[2] = {nullptr, nullptr};
   CVOKMMCNode* m_shownNode = nullptr;
+  std::atomic<bool> m_seenSelection{false};
   HWND m_mergeWindow = nullptr;
   // The node tree is changed on the console's thread alone (the refresh
   // threads hand their reads over through the merge window); the lock still
@@ -208,3 +212,7 @@ class CVOKMMCConsole : public CVOKMMCConsoleInterface {
   CVOKApp m_app;
   mDWORD m_firstTimeWindowId;
 };
+
+// The console interface of the application: the one the console layer
+// initialised last in this process; null without one.
+CVOKMMCConsoleInterface* VOKApplicationConsole();

@@ -18,6 +18,7 @@
 #include "system/files/pst_files.h"
 #include "system/shares/share_blocks.h"
 #include "windows/console/console_sync.h"
+#include "windows/console/mmc_console.h"
 #include "windows/console/mmc_node.h"
 #include "windows/console/product_policy_nodes.h"
 
@@ -195,6 +196,16 @@ CZWMMCQJPSTServers::CZWMMCQJPSTServers()
     : CVOKWindowMMCNode(kClassID, RUNTIME_CLASS(CZIBQJPSTServers), nullptr, 25000140) {
   AddScopeNodeClass(CZWMMCQJPSTServer::kClassID, FALSE, CVOKLookup());
   GetMainMenu().AddItem(kAddText, CVOKMMCNode::kMenuNew, CVOKLookup(RUNTIME_CLASS(CZIBQJPSTServers)), nullptr);
+}
+
+void CZWMMCQJExchangeServers::OnFirstShow(CVOKMMCNode* node) {
+  CVOKInfoBlock* servers = node != nullptr ? node->GetInfoBlock() : nullptr;
+  if (servers == nullptr || !servers->IsKindOf(RUNTIME_CLASS(CZIBQJExchangeServers))) return;
+  if (servers->HasSubBlocksOfDeclaredClass(TRUE)) return;
+  // The node's console is the application's: the console program hosts one.
+  CVOKMMCConsoleInterface* console = node->GetConsole();
+  if (console == nullptr || !console->HasSeenSelection()) return;
+  node->RunMenuItemByText(kAddText);
 }
 
 void CZWMMCQJPSTServers::OnFirstShow(CVOKMMCNode* node) {

@@ -75,6 +75,9 @@ class CZWMMCQJExchangeServers : public CVOKWindowMMCNode {
   static constexpr DWORD kClassID = 27000041;
   static constexpr DWORD kAddText = 25000129;
   CZWMMCQJExchangeServers();
+  // An empty list shown after the administrator has selected something in
+  // the console opens the add-server wizard.
+  void OnFirstShow(CVOKMMCNode* node) override;
 };
 
 class CZWMMCQJPSTServers : public CVOKWindowMMCNode {

@@ -1,5 +1,7 @@
 #include "windows/console/product_policy_nodes.h"
 
+#include <memory>
+
 #include "engine/assignment.h"
 #include "engine/exceptions.h"
 #include "infoblock/rules/framework_conditions.h"
@@ -70,7 +72,16 @@ CZWMMCQJPolicies::CZWMMCQJPolicies() : CZWMMCQJPolicies(kClassID, RUNTIME_CLASS(
 CZWMMCQJPolicies::CZWMMCQJPolicies(DWORD classId, const CRuntimeClass* nodeClass, DWORD captionId)
     : CVOKWindowMMCNode(classId, nodeClass, nullptr, captionId) {
   GetMainMenu().AddItem(Texts::kNew, CVOKMMCNode::kMenuNew, CVOKLookup(), nullptr);
-  GetColumns().AddColumnDisplayName(Texts::kNameHeading);
+}
+
+void CZWMMCQJPolicies::PrepareColumns(CVOKMMCNode* node, CVOKWindowColumns* columns) {
+  CVOKInfoBlock* collection = node != nullptr ? node->GetInfoBlock() : nullptr;
+  if (collection == nullptr || columns == nullptr || collection->GetSubBlockClass() == nullptr) return;
+  std::unique_ptr<CObject> made(collection->GetSubBlockClass()->CreateObject());
+  auto* policy = DYNAMIC_DOWNCAST(CVOKInfoBlock, made.get());
+  if (policy == nullptr) return;
+  policy->SetParentLink(collection);
+  policy->UpdateSummaryItems(columns);
 }
 
 CZWMMCQJPoliciesMailbox::CZWMMCQJPoliciesMailbox()
@@ -118,22 +129,29 @@ CZWMMCQJPolicyPST::CZWMMCQJPolicyPST() : CZWMMCQJPolicy(kClassID, RUNTIME_CLASS(
 CZWMMCQJAssignments::CZWMMCQJAssignments(DWORD classId, const CRuntimeClass* nodeClass)
     : CVOKWindowMMCNode(classId, nodeClass, nullptr, kCaptionTextID) {
   GetMainMenu().AddItem(Texts::kNew, CVOKMMCNode::kMenuNew, CVOKLookup(), nullptr);
-  GetColumns().AddColumnDisplayName(Texts::kNameHeading);
+}
+
+void CZWMMCQJAssignments::AddAssignmentColumns(const CRuntimeClass* assignmentClass) {
+  std::unique_ptr<CObject> made(assignmentClass != nullptr ? assignmentClass->CreateObject() : nullptr);
+  if (auto* assignment = DYNAMIC_DOWNCAST(CVOKInfoBlock, made.get())) assignment->UpdateSummaryItems(&GetColumns());
 }
 
 CZWMMCQJAssignmentsMailbox::CZWMMCQJAssignmentsMailbox()
     : CZWMMCQJAssignments(kClassID, RUNTIME_CLASS(CZIBQJAssignmentsExchangeMailboxes)) {
   AddResultNodeClass(CZWMMCQJAssignmentExchangeMailboxes::kClassID, TRUE, CVOKLookup());
+  AddAssignmentColumns(RUNTIME_CLASS(CZPQJAssignmentExchangeMailboxes));
 }
 
 CZWMMCQJAssignmentsPublicFolder::CZWMMCQJAssignmentsPublicFolder()
     : CZWMMCQJAssignments(kClassID, RUNTIME_CLASS(CZIBQJAssignmentsExchangePublicFolders)) {
   AddResultNodeClass(CZWMMCQJAssignmentExchangePublicFolders::kClassID, TRUE, CVOKLookup());
+  AddAssignmentColumns(RUNTIME_CLASS(CZPQJAssignmentExchangePublicFolders));
 }
 
 CZWMMCQJAssignmentsPST::CZWMMCQJAssignmentsPST()
     : CZWMMCQJAssignments(kClassID, RUNTIME_CLASS(CZIBQJAssignmentsPSTFiles)) {
   AddResultNodeClass(CZWMMCQJAssignmentPSTFiles::kClassID, FALSE, CVOKLookup());
+  AddAssignmentColumns(RUNTIME_CLASS(CZPQJAssignmentPSTFiles));
 }
 
 CZWMMCQJAssignment::CZWMMCQJAssignment(DWORD classId, const CRuntimeClass* nodeClass)

@@ -34,6 +34,11 @@ class CZWMMCQJPolicies : public CVOKWindowMMCNode {
   static constexpr DWORD kClassID = 27000172;
   CZWMMCQJPolicies();
   CZWMMCQJPolicies(DWORD classId, const CRuntimeClass* nodeClass, DWORD captionId);
+
+  // The columns of the policies: a policy of the collection's declared
+  // class adds them (once). Nothing without the node, its collection or a
+  // declared class.
+  void PrepareColumns(CVOKMMCNode* node, CVOKWindowColumns* columns) override;
 };
 
 class CZWMMCQJPoliciesMailbox : public CZWMMCQJPolicies {
@@ -108,6 +113,10 @@ class CZWMMCQJAssignments : public CVOKWindowMMCNode {
   static constexpr DWORD kCaptionTextID = 25000414;
   CZWMMCQJAssignments() : CZWMMCQJAssignments(0, nullptr) {}
   CZWMMCQJAssignments(DWORD classId, const CRuntimeClass* nodeClass);
+
+ protected:
+  // The kinds' columns: those an assignment of the class adds.
+  void AddAssignmentColumns(const CRuntimeClass* assignmentClass);
 };
 
 class CZWMMCQJAssignmentsMailbox : public CZWMMCQJAssignments {

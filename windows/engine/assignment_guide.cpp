@@ -323,6 +323,41 @@ CZWGVOKAssignmentPolicies::CZWGVOKAssignmentPolicies()
   if (auto* item = GetItem(kDescription)) item->SetSourceEmptyAllowed(TRUE);
 }
 
+BOOL CZWGVOKAssignmentPolicies::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) {
+  auto* attachment = DYNAMIC_DOWNCAST(CZPVOKObjectWithPolicies, block);
+  if (attachment == nullptr) return ErrorFail();
+  // The policies offered: those the guide read into this step's temporary
+  // block (named after the process), at every level.
+  CString tempName = attachment->GetName().GetCString() + CString(u"Temp");
+  CVOKInfoBlock* temp = DYNAMIC_DOWNCAST(CVOKInfoBlock, FindSubBlock(tempName));
+  CVOKLookup source;
+  source.AddPathText(tempName + CString(u".SubBlocks!Class=Policy!MultipleLevels=YES"));
+  if (GetItem(kPolicyList) == nullptr) {
+    CZZVOKWindowList list;
+    list.SetLookupSource(source);
+    list.SetLookupDestination(AssignmentPath(u"PoliciesSelected"));
+    list.SetType(2);
+    block->UpdateSummaryItems(&list.GetColumns());
+    AddItemList(kPolicyList, list);
+    for (const auto& [button, type] : {std::pair<DWORD, DWORD>{kNewButton, 1001}, {kEditButton, 1000}}) {
+      if (CZZVOKWindowButton* item = AddItemButton(button, source, type, kPolicyList, 0, FALSE)) {
+        item->SetInfoBlockListParent(FALSE);
+      }
+    }
+    GetDependsOn().Add(CVOKWindowGuide::kNext, kPolicyList, 0);
+  }
+  if (!CVOKWindowStep::ReadListedConfigs(block, parent)) return FALSE;
+  CVOKInfoBlocksAssociated& chosen = attachment->GetPoliciesSelected();
+  if (chosen.GetCount() == 0 && temp != nullptr) {
+    CVOKArrayPtr offered;
+    temp->CollectSubBlocksOfClass(RUNTIME_CLASS(CZPVOKPolicy), offered, FALSE, TRUE);
+    if (offered.GetCount() == 1 && chosen.AddAssociated(static_cast<CVOKObject*>(offered.GetAt(0))) == nullptr) {
+      return ErrorFailFrom(&chosen);
+    }
+  }
+  return TRUE;
+}
+
 // --- The objects ---------------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CZWGVOKAssignmentSummaryObjects, CVOKWindowStep)

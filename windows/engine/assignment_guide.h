@@ -142,8 +142,17 @@ class CZWGVOKAssignmentPolicies : public CVOKWindowStep {
   static constexpr DWORD kTemplate = 18378;
   static constexpr DWORD kTitleTextID = 15000672;
   static constexpr DWORD kDescription = 18403;
+  static constexpr DWORD kPolicyList = 18379;
+  static constexpr DWORD kEditButton = 23465;
+  static constexpr DWORD kNewButton = 23467;
 
   CZWGVOKAssignmentPolicies();
+
+  // Lists the policies there are to choose from, in the columns the
+  // policy-attachment process names, with buttons that add and edit them;
+  // Next waits for a choice. When none is chosen yet and there is exactly
+  // one policy, it is chosen.
+  BOOL ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) override;
 };
 
 // The objects the assignment would process now.

@@ -1,5 +1,7 @@
 #include "windows/engine/interval_log_windows.h"
 
+#include <memory>
+
 #include "engine/assignment_interval_log.h"
 #include "engine/assignment_interval_logs.h"
 #include "windows/window_lookups.h"
@@ -21,6 +23,11 @@ BOOL CZWIBVOKAssignmentIntervalLogs::ReadListedConfigs(CVOKInfoBlock* block, CVO
   if (block == nullptr || block->GetSubBlockClass() == nullptr) return ErrorFail();
   const bool first = GetItem(kLogList) == nullptr;
   CZZVOKWindowList list;
+  // A log of the declared kind names the columns of the list.
+  std::unique_ptr<CObject> made(block->GetSubBlockClass()->CreateObject());
+  auto* log = DYNAMIC_DOWNCAST(CVOKInfoBlock, made.get());
+  if (log == nullptr) return ErrorFail();
+  log->UpdateSummaryItems(&list.GetColumns());
   list.SetLookupSource(VOKEditedPath(u"SubBlocks!Class=AssignmentIntervalLog"));
   AddItemList(kLogList, list);
   if (first) {

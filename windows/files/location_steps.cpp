@@ -93,8 +93,10 @@ void CZWGVOKFileOptionsLocationNetworkAndWebOnly::OnItemChanged(CVOKObject* dial
 
 // --- With the home directory and single-share servers --------------------------------------
 
-CZWGVOKFileOptionsLocation::CZWGVOKFileOptionsLocation()
-    : CZWGVOKFileOptionsLocationNetworkAndWebOnly(kClassID, kTemplate) {
+CZWGVOKFileOptionsLocation::CZWGVOKFileOptionsLocation() : CZWGVOKFileOptionsLocation(kClassID) {}
+
+CZWGVOKFileOptionsLocation::CZWGVOKFileOptionsLocation(DWORD classId)
+    : CZWGVOKFileOptionsLocationNetworkAndWebOnly(classId, kTemplate) {
   AddDataItem(&m_singleShare, u"SingleShare", kItemNotSaved);
 }
 

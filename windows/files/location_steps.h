@@ -58,6 +58,8 @@ class CZWGVOKFileOptionsLocation : public CZWGVOKFileOptionsLocationNetworkAndWe
   static constexpr DWORD kNoSingleShareCode = 16000297;
 
   CZWGVOKFileOptionsLocation();
+  // The step of a kind built on this one.
+  explicit CZWGVOKFileOptionsLocation(DWORD classId);
 
   CVOKArrayPtr& GetSingleShareServers() { return m_servers; }
   const CVOKString& GetSingleShare() const { return m_singleShare; }

@@ -48,11 +48,41 @@ TEST_F(IntervalLogWindowsTest, TheListOfLogsNeedsTheClassOfItsLogs) {
   ASSERT_TRUE(window.ReadListedConfigs(&logs, nullptr)) << ErrorsOf(window);
   ASSERT_TRUE(window.ReadListedConfigs(&logs, nullptr)) << ErrorsOf(window);
   EXPECT_EQ(window.GetItems().GetSubBlockCount(), 3);
+  // The logs name the list's columns, once however often it is read: the
+  // state, the start and end, and how many objects.
+  auto* list = DYNAMIC_DOWNCAST(CZZVOKWindowList, window.GetItem(CZWIBVOKAssignmentIntervalLogs::kLogList));
+  ASSERT_NE(list, nullptr);
+  CVOKWindowColumns& columns = list->GetColumns();
+  ASSERT_EQ(columns.GetColumnCount(), 4);
+  const DWORD headings[] = {15001199, 15001197, 15001198};
+  const DWORD types[] = {1, 3, 3, 2};
+  for (INT i = 0; i < 4; ++i) {
+    if (i < 3) EXPECT_EQ(columns.GetColumnAt(i)->GetHeadingID(), headings[i]) << i;
+    EXPECT_EQ(columns.GetColumnAt(i)->GetType(), types[i]) << i;
+  }
+  EXPECT_TRUE(columns.GetColumnAt(3)->GetLookup().IsEqualTo(CVOKLookup(CString(u"AssociatedObjects.SubBlocksTotal"))));
   window.SetShownBlock(nullptr);
   CVOKInfoBlock plain;
   CZWIBVOKAssignmentIntervalLogs refusing;
   EXPECT_FALSE(refusing.ReadListedConfigs(&plain, nullptr));
   EXPECT_TRUE(refusing.HasErrorCode(16000115));
+}
+
+TEST_F(IntervalLogWindowsTest, EachKindCountsItsObjectsUnderItsOwnHeading) {
+  struct Case {
+    CZIBVOKAssignmentIntervalLog* log;
+    DWORD heading;
+  };
+  CZIBVOKAssignmentIntervalLogPSTFiles pst;
+  CZIBVOKAssignmentIntervalLogExchangeMailboxes mailboxes;
+  CZIBVOKAssignmentIntervalLogMapiPublicFolders folders;
+  for (const Case& c : {Case{&pst, 15001208}, Case{&mailboxes, 15001206}, Case{&folders, 15001207}}) {
+    CVOKWindowColumns columns;
+    c.log->UpdateSummaryItems(&columns);
+    ASSERT_EQ(columns.GetColumnCount(), 4);
+    EXPECT_EQ(columns.GetColumnAt(3)->GetHeadingID(), c.heading);
+    EXPECT_EQ(columns.GetColumnAt(3)->GetType(), 2u);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // with their columns, the object menus and the node commands.
 #include <filesystem>
 #include <map>
+#include <memory>
 
 #include "directory/exchange/exchange_blocks.h"
 #include "windows/console/console_sync.h"
@@ -113,6 +114,24 @@ class ProductConsoleTest : public WindowsTest {
         {CZWMMCQJConsole::kSettingsText, u"Settings"},
         {CZWMMCQJConsole::kAboutText, u"About"},
         {CVOKWindowMMCNode::kRefreshTextID, u"Refresh"},
+        // The summary columns of policies and assignments.
+        {25000075, u"Policy"},
+        {25000175, u"Status"},
+        {25000076, u"Type"},
+        {25000182, u"Actions"},
+        {25000077, u"Changed by"},
+        {25000078, u"Changed"},
+        {25000526, u"Kept on"},
+        {CZPQJPolicy::kTextStatusOn, u"On"},
+        {CZPQJPolicy::kTextStatusOff, u"Off"},
+        {15000832, u"Assignment"},
+        {15000833, u"Schedule"},
+        {15001786, u"File server"},
+        {15000834, u"Once"},
+        {15000835, u"Repeated"},
+        {15000836, u"Real time"},
+        {15000837, u"Now"},
+        {CZWMMCQJExchangeServers::kAddText, u"Add an Exchange server"},
     };
     for (const auto& [id, text] : texts) m_app.SetText(id, text);
     // Policies and assignments are kept one file each in their folders.
@@ -220,21 +239,42 @@ TEST_F(ProductConsoleTest, TheTreeShowsTheServersAndTheirPoliciesAsRows) {
 
   const HSCOPEITEM policies = m_host.Find({u"Exchange servers", u"EX1", u"Mailboxes", u"Mailbox policies"});
   ASSERT_TRUE(m_host.Select(policies));
-  EXPECT_EQ(m_host.Columns(), (std::vector<std::u16string>{u"Name"}));
-  EXPECT_EQ(m_host.ResultRows(), (Rows{{u"Sales"}, {u"Head office"}}));
+  const std::vector<std::u16string> policyColumns = {u"Policy",     u"Status",  u"Type",   u"Actions",
+                                                     u"Changed by", u"Changed", u"Kept on"};
+  EXPECT_EQ(m_host.Columns(), policyColumns);
+  Rows rows = m_host.ResultRows();
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows[0].size(), policyColumns.size());
+  EXPECT_EQ(rows[0][0], u"Sales");
+  EXPECT_EQ(rows[0][1], u"On");
+  EXPECT_EQ(rows[1][0], u"Head office");
   EXPECT_TRUE(m_host.Children(policies).empty());  // policies are rows, not tree nodes
   EXPECT_EQ(Names(m_host.ContextMenu(ConsoleItem::Scope(policies), kTopAndTask)),
             (std::vector<std::u16string>{u"New"}));
 
   ASSERT_TRUE(m_host.Select(m_host.Find({u"Exchange servers", u"EX1", u"Mailboxes", u"Assignments"})));
-  EXPECT_EQ(m_host.ResultRows(), (Rows{{u"Nightly"}}));
+  EXPECT_EQ(m_host.Columns(),
+            (std::vector<std::u16string>{u"Assignment", u"Schedule", u"Changed by", u"Changed", u"File server"}));
+  rows = m_host.ResultRows();
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_EQ(rows[0].size(), 5u);
+  EXPECT_EQ(rows[0][0], u"Nightly");
+
+  // Shown again, the policies keep their columns once each.
+  ASSERT_TRUE(m_host.Select(policies));
+  EXPECT_EQ(m_host.Columns(), policyColumns);
 
   // The PST server without its share asks for it first; declined here.
   platform::automation::ReadyScript ready;
   ready.OnDialog(static_cast<WORD>(CZWIBVOKShare::kTemplate),
                  [](HWND dialog) { platform::automation::Click(platform::automation::FindControl(dialog, IDCANCEL)); });
   ASSERT_TRUE(m_host.Select(m_host.Find({u"PST servers", u"PST1", u"PST file policies"})));
-  EXPECT_EQ(m_host.ResultRows(), (Rows{{u"Archive"}}));
+  rows = m_host.ResultRows();
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_EQ(rows[0].size(), policyColumns.size());
+  EXPECT_EQ(rows[0][0], u"Archive");
+  EXPECT_EQ(rows[0][1], u"On");
+  EXPECT_EQ(rows[0][6], u"PST1");  // the server whose folder keeps the file
 }
 
 TEST_F(ProductConsoleTest, PolicyMenusFollowWhereThePolicyIsKept) {
@@ -381,6 +421,98 @@ TEST_F(ProductConsoleTest, AnEmptyPSTServersListWhoseMarkCannotBeKeptOpensNoWiza
   EXPECT_TRUE(platform::automation::LiveDialogs().empty());
   EXPECT_EQ(m_console.GetPSTServers().GetSubBlockCountDirect(), 0);
   EXPECT_TRUE(m_host.Children(servers).empty());
+}
+
+// What showing an empty Exchange servers list asked of the administrator:
+// the windows opened (each cancelled) and the messages shown.
+struct AskedCount {
+  std::shared_ptr<int> windows = std::make_shared<int>(0);
+  std::shared_ptr<int> messages = std::make_shared<int>(0);
+  int Total() const { return *windows + *messages; }
+};
+
+void ExpandEmptyExchangeServers(ConsoleHost& host, BOOL selectFirst, AskedCount& asked) {
+  platform::automation::ReadyScript ready;
+  ready.OnAny([windows = asked.windows](HWND dialog) {
+    ++*windows;
+    platform::automation::Click(platform::automation::FindControl(dialog, IDCANCEL));
+  });
+  platform::ScopedPickerAnswerer answerer(
+      [messages = asked.messages](const platform::PickerRequest& request, std::u16string&) {
+        if (request.kind == platform::PickerKind::Message) ++*messages;
+        return FALSE;
+      });
+  ASSERT_TRUE(host.Expand(host.Root()));
+  if (selectFirst) ASSERT_TRUE(host.Select(host.Find({u"PST servers"})));
+  const HSCOPEITEM servers = host.Find({u"Exchange servers"});
+  ASSERT_NE(servers, 0u);
+  ASSERT_TRUE(host.Expand(servers));
+}
+
+TEST_F(ProductConsoleTest, AnEmptyExchangeServersListAsksForAServerOnlyOnceTheConsoleHasASelection) {
+  CVOKInfoBlock& servers = m_console.GetExchangeServers();
+  while (servers.GetSubBlockCountDirect() > 0) ASSERT_TRUE(servers.RemoveSubBlock(servers.GetSubBlockAt(0)));
+  Load();
+  // The console opening: nothing selected yet, nothing is asked.
+  AskedCount before;
+  ExpandEmptyExchangeServers(m_host, FALSE, before);
+  EXPECT_EQ(before.Total(), 0);
+  EXPECT_FALSE(m_snapin->HasSeenSelection());
+}
+
+TEST_F(ProductConsoleTest, AnEmptyExchangeServersListShownAfterASelectionRunsItsAddItem) {
+  CVOKInfoBlock& servers = m_console.GetExchangeServers();
+  while (servers.GetSubBlockCountDirect() > 0) ASSERT_TRUE(servers.RemoveSubBlock(servers.GetSubBlockAt(0)));
+  Load();
+  AskedCount asked;
+  ExpandEmptyExchangeServers(m_host, TRUE, asked);
+  EXPECT_TRUE(m_snapin->HasSeenSelection());
+  EXPECT_GE(asked.Total(), 1);
+  // Cancelled: no server was added.
+  EXPECT_FALSE(servers.HasSubBlocksOfDeclaredClass(TRUE));
+}
+
+TEST_F(ProductConsoleTest, AnExchangeServersListWithServersAsksNothing) {
+  Load();
+  AskedCount asked;
+  ExpandEmptyExchangeServers(m_host, TRUE, asked);
+  EXPECT_EQ(asked.Total(), 0);
+}
+
+}  // namespace
+}  // namespace windows_tests
+
+#include "windows/console/single_share_nodes.h"
+
+namespace windows_tests {
+namespace {
+
+TEST_F(ProductConsoleTest, ARoutingGroupShownKeepsAListOfItsSingleShareServers) {
+  auto* group = DYNAMIC_DOWNCAST(CZIBVOKExchangeRoutingGroup,
+                                 m_console.GetRoutingGroups().CreateSubBlock(nullptr, 0, CString(), -1));
+  ASSERT_NE(group, nullptr);
+  group->GetDisplayNameItem() = CString(u"First group");
+  m_app.SetText(CZWMMCQJSingleShareRoutingGroup::kAddServerText, u"Add a single-share server");
+  Load();
+  ASSERT_TRUE(m_host.Expand(m_host.Root()));
+  const HSCOPEITEM servers = m_host.Find({u"Single-share servers"});
+  ASSERT_NE(servers, 0u);
+  ASSERT_TRUE(m_host.Expand(servers));
+  const HSCOPEITEM node = m_host.Find({u"Single-share servers", u"First group"});
+  ASSERT_NE(node, 0u);
+  EXPECT_EQ(Names(m_host.ContextMenu(ConsoleItem::Scope(node), kTopAndTask)),
+            (std::vector<std::u16string>{u"Add a single-share server"}));
+  // Shown, the group holds its list of servers (empty here).
+  m_host.Expand(node);
+  CVOKInfoBlock* list = group->FindSubBlockOfClass(RUNTIME_CLASS(CZIBQJSingleShareServers), FALSE, TRUE);
+  ASSERT_NE(list, nullptr);
+  EXPECT_FALSE(list->HasSubBlocksOfDeclaredClass(TRUE));
+  EXPECT_TRUE(m_host.Children(node).empty());
+
+  // A node of another kind's block refuses to expand.
+  CZWMMCQJSingleShareServer serverKind;
+  EXPECT_FALSE(serverKind.OnExpandNode(NodeOf(ConsoleItem::Scope(node))));
+  EXPECT_TRUE(serverKind.HasErrorCode(16000115));
 }
 
 }  // namespace

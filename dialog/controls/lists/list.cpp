@@ -10,6 +10,7 @@
 #include "dialog/window/window_items.h"
 #include "dialog/window/window_records.h"
 #include "infoblock/associated/associated.h"
+#include "infoblock/lookup/lookup_subblocks.h"
 #include "infoblock/rules/action_process.h"
 #include "infoblock/storage/config_road.h"
 #include "platform/ui/messages.h"
@@ -279,8 +280,9 @@ BOOL CVOKDlgCtrlList::DisplayRows(CVOKInfoBlock* block, CVOKAction* action) {
   } else {
     DisplaySubBlocks(block, action);
     if (IsSingleChoice()) {
+      auto* collection = DYNAMIC_DOWNCAST(CZIBVOKLookupSubBlocks, block);
       for (INT i = 0; i < block->GetSubBlockCount(); ++i) {
-        CVOKInfoBlock* sub = block->GetSubBlockAt(i);
+        CVOKInfoBlock* sub = collection != nullptr ? collection->GetMember(i) : block->GetSubBlockAt(i);
         if (sub == nullptr || !sub->ConditionsCheckBeforeRun()) continue;
         const INT row = FindRow(sub);
         if (row >= 0) {
@@ -298,9 +300,12 @@ BOOL CVOKDlgCtrlList::DisplayRows(CVOKInfoBlock* block, CVOKAction* action) {
 BOOL CVOKDlgCtrlList::DisplaySubBlocks(CVOKInfoBlock* block, CVOKAction* action) {
   CZZVOKWindowList* item = GetListItem();
   if (item == nullptr) return FALSE;
+  // A lookup's collection ("SubBlocks!Class=...") lists its members, which
+  // are not its sub-blocks.
+  auto* collection = DYNAMIC_DOWNCAST(CZIBVOKLookupSubBlocks, block);
   for (INT i = 0; i < block->GetSubBlockCount(); ++i) {
     if (action != nullptr && action->IsStopRequested()) return FALSE;
-    CVOKInfoBlock* sub = block->GetSubBlockAt(i);
+    CVOKInfoBlock* sub = collection != nullptr ? collection->GetMember(i) : block->GetSubBlockAt(i);
     if (sub == nullptr) continue;
     if (!IsObjectExcluded(sub, TRUE) && (!item->IsDisabledHide() || sub->ConditionsCheckBeforeRun())) {
       InsertRow(-1, CString(), -1, sub);

@@ -76,7 +76,10 @@ TEST_F(ConsoleHostTest, SelectingShowsColumnsAndRowsAndClearsThePaneShownBefore)
 
   ASSERT_TRUE(host_.Select(host_.Find({u"Policies"})));
   EXPECT_EQ(snapin_->NoticeCount(MMCN_SHOW, u"Servers"), 2);  // shown, then hidden
-  EXPECT_EQ(snapin_->notices.back().event, MMCN_SHOW);
+  // The shown item is then reported selected, as the console does.
+  ASSERT_GE(snapin_->notices.size(), 2u);
+  EXPECT_EQ(snapin_->notices[snapin_->notices.size() - 2].event, MMCN_SHOW);
+  EXPECT_EQ(snapin_->notices.back().event, MMCN_SELECT);
   EXPECT_EQ(host_.ViewType(), u"file:///policies.html");
   EXPECT_TRUE(host_.Columns().empty());
   EXPECT_TRUE(host_.ResultItems().empty());
