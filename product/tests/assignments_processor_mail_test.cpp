@@ -30,6 +30,9 @@
 #include "mapiactions/classes.h"
 #include "mapiactions/sessions/session_actions.h"
 #include "platform/adsi/adsi.h"
+#include "platform/security/shares.h"
+#include "platform/winreg/machine_db.h"
+#include "system/shares/share_blocks.h"
 #include "platform/mapi/store/store_backend.h"
 #include "platform/win32/folders.h"
 #include "platform/win32/paths.h"
@@ -569,6 +572,35 @@ class RealTimeMailTest : public AssignmentsProcessorMailTest {
     for (size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + text.size())) ++count;
     return count;
   }
+  // The messages the rule of the account's copy has examined so far; read
+  // while the thread stands paused.
+  DWORD Examined(CZPQJAssignmentsProcessorThreadMailboxRealTime* thread, const std::u16string& account) {
+    thread->RequestPause(FALSE);
+    EXPECT_TRUE(WaitFor([&] { return !thread->IsRunning(); }));
+    EXPECT_TRUE(thread->GetWorkLock().TryLockFor(1000));
+    DWORD examined = 0;
+    {
+      std::lock_guard list(thread->GetMailboxLock());
+      const std::string number = " " + CString(account).ToUtf8().substr(4) + ",";
+      for (INT m = 0; thread->GetMailboxes().GetMailboxAt(m) != nullptr; ++m) {
+        CZIBQJExchangeMailboxRealTime* mailbox = thread->GetMailboxes().GetMailboxAt(m);
+        if (mailbox->GetDN().GetCString().ToUtf8().find(number) == std::string::npos) continue;
+        std::vector<CVOKInfoBlock*> blocks{mailbox->FindCopy(kAssignmentId)};
+        while (!blocks.empty()) {
+          CVOKInfoBlock* block = blocks.back();
+          blocks.pop_back();
+          if (block == nullptr) continue;
+          if (auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage, block)) {
+            examined += rule->GetProcessingData().m_messagesExaminedTotal.GetValue();
+          }
+          for (INT i = 0; i < block->GetSubBlockCountDirect(); ++i) blocks.push_back(block->GetSubBlockAt(i));
+        }
+      }
+    }
+    thread->GetWorkLock().unlock();
+    thread->ClearPauseRequest();
+    return examined;
+  }
   bool Logged(const std::string& text) const {
     for (const CString& line : m_app.LogLines()) {
       if (line.ToUtf8().find(text) != std::string::npos) return true;
@@ -677,32 +709,59 @@ TEST_F(RealTimeMailTest, AMessageIsHandledOnceWhetherItsNotificationOrAWalkCameF
   for (const char* sub : {"/cur", "/new"}) {
     for (const auto& entry : fs::directory_iterator(maildir + sub)) messages += entry.is_regular_file() ? 1 : 0;
   }
-  thread->RequestPause(FALSE);
-  ASSERT_TRUE(WaitFor([&] { return !thread->IsRunning(); }));
-  ASSERT_TRUE(thread->GetWorkLock().TryLockFor(1000));
-  DWORD examined = 0;
-  {
-    std::lock_guard list(thread->GetMailboxLock());
-    const std::string number = " " + CString(m_accounts[0]).ToUtf8().substr(4) + ",";
-    for (INT m = 0; thread->GetMailboxes().GetMailboxAt(m) != nullptr; ++m) {
-      CZIBQJExchangeMailboxRealTime* mailbox = thread->GetMailboxes().GetMailboxAt(m);
-      if (mailbox->GetDN().GetCString().ToUtf8().find(number) == std::string::npos) continue;
-      std::vector<CVOKInfoBlock*> blocks{mailbox->FindCopy(kAssignmentId)};
-      while (!blocks.empty()) {
-        CVOKInfoBlock* block = blocks.back();
-        blocks.pop_back();
-        if (block == nullptr) continue;
-        if (auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage, block)) {
-          examined += rule->GetProcessingData().m_messagesExaminedTotal.GetValue();
-        }
-        for (INT i = 0; i < block->GetSubBlockCountDirect(); ++i) blocks.push_back(block->GetSubBlockAt(i));
-      }
-    }
-  }
-  thread->GetWorkLock().unlock();
-  thread->ClearPauseRequest();
+  const DWORD examined = Examined(thread, m_accounts[0]);
   EXPECT_EQ(examined, messages) << "each message of the inbox once";
   EXPECT_EQ(Count(m_accounts[0], early, "early.bin was moved to"), 1u);
+  Stop();
+}
+
+// Where the walks stand survives a restart of the processing: the threads
+// keep it in a file beside the interval logs, below the service's program
+// folder on the server's share, and after the restart the walk passes over
+// what was handled before and handles only what arrived meanwhile.
+TEST_F(RealTimeMailTest, AfterARestartTheWalkGoesOnFromWhereItStood) {
+  // This machine is MAIL01, sharing C:\Steward as "Steward", and the service
+  // runs from its folder there.
+  ASSERT_TRUE(platform::SetLocalComputerName(u"MAIL01"));
+  fs::create_directories(m_root.Path() + "/drive_c/Steward/Services/QKRealTimeMailbox");
+  std::u16string netName = u"Steward";
+  std::u16string path = u"C:\\Steward";
+  SHARE_INFO_2 info{};
+  info.shi2_netname = netName.data();
+  info.shi2_path = path.data();
+  info.shi2_max_uses = SHI_USES_UNLIMITED;
+  info.shi2_permissions = ACCESS_READ | ACCESS_WRITE;
+  ASSERT_EQ(NetShareAdd(nullptr, 2, reinterpret_cast<LPBYTE>(&info), nullptr), NERR_Success);
+  auto* service = FindOf<CZIBQJServiceRealTimeMailbox>(m_exchangeBlock->GetMailboxes());
+  ASSERT_NE(service, nullptr);
+  ASSERT_NE(service->GetShareService(), nullptr);
+  service->GetShareService()->GetShareName() = CString(u"Steward");
+  service->SetServiceFileFolder(CString(u"QKRealTimeMailbox"));
+  // The name of the services' folder on the share.
+  CVOKArrayString texts;
+  texts.Add(CString(u"15000664;;;Services"));
+  m_application.GetResources().SetResourceLines(texts);
+  CVOKString folder;
+  ASSERT_TRUE(service->ReadNamedValue(u"ExecutableFolder", &folder)) << Codes(*service);
+
+  DeliverTo(m_accounts[0], MailMessage("Early", kDate, "early.bin", BinaryBytes(90 * 1024, 5)));
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return InboxHolds(m_accounts[0], "early.bin was moved to"); }));
+  Stop();
+  EXPECT_TRUE(fs::exists(m_root.Path() + "/drive_c/Steward/Services/QKRealTimeMailbox/Processing/Assignments"));
+  const std::string meanwhile =
+      DeliverTo(m_accounts[0], MailMessage("Meanwhile", kDate, "meanwhile.bin", BinaryBytes(90 * 1024, 8)));
+
+  Start();
+  CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    thread = ThreadOf(m_accounts[0]);
+    return thread != nullptr &&
+           StoredIn(m_accounts[0], meanwhile).find("meanwhile.bin was moved to") != std::string::npos;
+  })) << Progress(m_processor);
+  const ULONG passes = thread->GetPassesRun();
+  ASSERT_TRUE(WaitFor([&] { return thread->GetPassesRun() > passes; })) << Progress(m_processor);
+  EXPECT_EQ(Examined(thread, m_accounts[0]), 1u) << "only the message that arrived while the processing stood";
   Stop();
 }
 
