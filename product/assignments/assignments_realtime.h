@@ -263,7 +263,11 @@ class CZPQJAssignmentsProcessorMailboxRealTime : public CZPQJAssignmentsProcesso
   // withdraws the copies that no longer apply.
   virtual BOOL SyncRealTimeMailboxes(BOOL& changed);
   // The real-time mailbox, in any thread, with the record's key; null for
-  // an empty key or none.
+  // an empty key or none. Each thread's index answers, so the look-up costs
+  // one hash per thread whatever the number of mailboxes. A mailbox without
+  // copies may be dropped by its thread: the answer is used on the
+  // processor's thread only, and looked up again under the locks before a
+  // change.
   CZIBQJExchangeMailboxRealTime* FindRealTimeMailbox(const CVOKInfoBlockAssociated* record,
                                                      CZPQJAssignmentsProcessorThreadMailboxRealTime** thread = nullptr);
   // The thread that serves, or must serve, the record's mailbox: the one
