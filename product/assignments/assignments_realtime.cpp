@@ -246,7 +246,7 @@ BOOL CQJRealTimeWorkLock::TryLockFor(DWORD milliseconds) {
   // The holder's work is real work: under a test clock each step of the
   // wait first gives it real time.
   if (!platform::WaitOnClock(
-          m_free, guard, milliseconds, [this] { return m_depth == 0; }, std::chrono::milliseconds(50))) {
+          m_free, guard, milliseconds, [this] { return m_depth == 0; }, std::chrono::milliseconds(100))) {
     return FALSE;
   }
   m_owner = self;
@@ -853,8 +853,13 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::ServiceThreads(BOOL& changed) {
       LogRunErrors(22, nullptr);
       ClearErrors();
       // A start that timed out may leave the thread running without its
-      // information published: the block goes only once the thread is gone.
-      if (thread->IsDone()) GetThreads().RemoveSubBlock(thread);
+      // information published: the block goes only once the thread is gone,
+      // and until then it counts as left running, with what it uses.
+      if (thread->IsDone()) {
+        GetThreads().RemoveSubBlock(thread);
+      } else {
+        thread->SetLeftRunning(TRUE);
+      }
     }
   }
   walked.SetParentLink(nullptr);
@@ -1096,6 +1101,12 @@ void CZPQJAssignmentsProcessorMailboxRealTime::StopAllThreads() {
   for (INT i = GetThreads().GetSubBlockCountDirect() - 1; i >= 0; --i) {
     CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = GetRealTimeThreadAt(i);
     if (thread == nullptr || thread->IsDone() || thread->GetThreadInfo() == nullptr) continue;
+    // One left running (a late start, a wait cut short) is asked again: it
+    // may have published its information since.
+    if (thread->IsLeftRunning()) {
+      thread->SetStopRequest();
+      continue;
+    }
     thread->StopAndWait(TRUE, nullptr);
     if (!thread->IsDone()) thread->SetLeftRunning(TRUE);
   }
@@ -1146,6 +1157,24 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::EndAssignment(CZPVOKAssignment* r
   }
   RestartEndedThreads();
   return ok;
+}
+
+BOOL CZPQJAssignmentsProcessorMailboxRealTime::IsLogInUse(const CZIBVOKAssignmentIntervalLog* log) const {
+  if (log == nullptr) return FALSE;
+  if (CZPQJAssignmentsProcessorMailbox::IsLogInUse(log)) return TRUE;
+  for (INT t = 0; CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = GetRealTimeThreadAt(t); ++t) {
+    std::lock_guard list(thread->GetMailboxLock());
+    for (INT m = 0; m < thread->GetMailboxes().GetSubBlockCountDirect(); ++m) {
+      CZIBQJExchangeMailboxRealTime* mailbox = thread->GetMailboxes().GetMailboxAt(m);
+      if (mailbox == nullptr) continue;
+      CZIBQJAssignmentsExchangeMailboxes& copies = mailbox->GetAssignmentCopies();
+      for (INT c = 0; c < copies.GetSubBlockCountDirect(); ++c) {
+        auto* copy = DYNAMIC_DOWNCAST(CZPVOKAssignment, copies.GetSubBlockAt(c));
+        if (copy != nullptr && copy->GetIntervalLog() == log) return TRUE;
+      }
+    }
+  }
+  return FALSE;
 }
 
 BOOL CZPQJAssignmentsProcessorMailboxRealTime::WriteScheduledAssignmentsData(CZIBVOKAssignments* configured) {

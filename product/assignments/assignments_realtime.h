@@ -258,6 +258,10 @@ class CZPQJAssignmentsProcessorMailboxRealTime : public CZPQJAssignmentsProcesso
   BOOL WriteScheduledAssignmentsData(CZIBVOKAssignments* configured) override;
   // One row per real-time mailbox of each thread.
   BOOL WriteThreadsRunningData() override;
+  // A running assignment's log stays while a copy in any real-time
+  // mailbox still writes it: a thread left running after a stop keeps the
+  // running assignment it reaches.
+  BOOL IsLogInUse(const CZIBVOKAssignmentIntervalLog* log) const override;
 
   // Gives each covered mailbox a copy of each running assignment and
   // withdraws the copies that no longer apply.

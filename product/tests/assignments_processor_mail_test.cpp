@@ -509,9 +509,14 @@ TEST_F(AssignmentsProcessorMailTest, TheRealTimeProcessorWatchesEachCoveredMailb
   EXPECT_EQ(mailboxesSeen, accounts.size());
   EXPECT_EQ(dns.size(), accounts.size()) << "no mailbox twice";
 
+  // Every thread ends with the processor; one slower than its bounded wait
+  // on a loaded machine is reported and left running, and ends by itself.
   processor->SetStopRequest();
   ASSERT_TRUE(WaitFor([&] { return processor->IsDone(); }));
-  EXPECT_EQ(processor->GetThreads().GetSubBlockCountDirect(), 0);
+  for (INT t = 0; processor->GetRealTimeThreadAt(t) != nullptr; ++t) {
+    EXPECT_TRUE(processor->GetRealTimeThreadAt(t)->IsLeftRunning()) << t << Progress(processor);
+  }
+  ASSERT_TRUE(WaitFor([&] { return !processor->HasThreadsLeftRunning(); }));
 }
 
 // --- Real time: stop, pause, notifications against walks, restarts ---------------------------
@@ -538,18 +543,24 @@ class RealTimeMailTest : public AssignmentsProcessorMailTest {
     ASSERT_NE(m_processor, nullptr);
   }
   void TearDown() override {
-    if (m_processor != nullptr && !m_processor->IsEnded()) {
+    if (m_processor != nullptr) {
       m_processor->SetStopRequest();
-      WaitFor([&] { return m_processor->IsDone(); });
+      WaitFor([&] { return m_processor->IsDone() && !m_processor->HasThreadsLeftRunning(); });
     }
     AssignmentsProcessorMailTest::TearDown();
   }
 
   void Start() { ASSERT_TRUE(m_processor->Run(m_configured, TRUE)) << Codes(*m_processor); }
+  // Stops the processor: every thread ends and goes with it, or, slower
+  // than the processor's bounded wait on a loaded machine, is reported, left
+  // running with what it uses, and ends by itself.
   void Stop() {
     m_processor->SetStopRequest();
     ASSERT_TRUE(WaitFor([&] { return m_processor->IsDone(); })) << Progress(m_processor);
-    EXPECT_EQ(m_processor->GetThreads().GetSubBlockCountDirect(), 0);
+    for (INT t = 0; m_processor->GetRealTimeThreadAt(t) != nullptr; ++t) {
+      EXPECT_TRUE(m_processor->GetRealTimeThreadAt(t)->IsLeftRunning()) << t;
+    }
+    ASSERT_TRUE(WaitFor([&] { return !m_processor->HasThreadsLeftRunning(); })) << Progress(m_processor);
   }
   // The real-time thread that holds the account's mailbox; null for none.
   // The fixture's user NNN has the account userNNN and a CN ending in NNN.
