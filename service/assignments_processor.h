@@ -291,6 +291,9 @@ class CZPVOKAssignmentsProcessor : public CZPVOKServiceProcessor {
                                        CZPVOKAssignment* running, CVOKInfoBlock* threadObject);
   void PauseThreads();
   void ResumeThreads();
+  // Whether a worker's copy still writes the log; a kind whose workers keep
+  // their copies elsewhere answers for those too.
+  virtual BOOL IsLogInUse(const CZIBVOKAssignmentIntervalLog* log) const;
 
  private:
   // Takes the running copy out of the list: deleted, or kept aside while a
@@ -298,7 +301,6 @@ class CZPVOKAssignmentsProcessor : public CZPVOKServiceProcessor {
   void RemoveRunning(CZPVOKAssignment* running);
   // Deletes the copies kept aside that no worker uses any more.
   void ReleaseRetired();
-  BOOL IsLogInUse(const CZIBVOKAssignmentIntervalLog* log) const;
   // The stop of the run: workers asked to stop and waited for (bounded),
   // running copies ended, status files deleted.
   void StopWorkers();

@@ -81,6 +81,18 @@ TEST(RealTimeStopTest, TheServiceStopsCleanlyWhileItsThreadsWalkAndNewMailArrive
     ASSERT_EQ(demo.WaitForService(60s), 0) << round << "\n" << demo.ServiceLog();
     EXPECT_GT(Occurrences(demo.ServiceLog(), "Service process ended"), endedBefore) << round;
   }
+  // The threads wrote where their walks stand beside the interval logs.
+  bool stateWritten = false;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(
+           demo.DriveC() / "Steward" / "Services" / demonstration::kRealTime / "Processing" / "Assignments", error)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string header;
+    std::getline(in, header);
+    stateWritten = stateWritten || (entry.path().filename().string().rfind("RealTime ", 0) == 0 &&
+                                    header == "Mail Steward real-time mailbox state 1");
+  }
+  EXPECT_TRUE(stateWritten);
   // Nothing delivered is lost.
   for (int round = 0; round < kRounds; ++round) {
     EXPECT_TRUE(InboxHolds(demo, "user001", "Subject: Stop round " + std::to_string(round))) << round;

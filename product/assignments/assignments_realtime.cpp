@@ -15,6 +15,9 @@
 #include "mapiactions/notifications/notification_actions.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/clock_wait.h"
+#include "platform/win32/files.h"
+#include "platform/win32/handles.h"
+#include "service/service_block.h"
 #include "service/service_log.h"
 
 namespace {
@@ -76,6 +79,140 @@ bool StopRequestedOnThisThread() {
 
 }  // namespace
 
+// --- The walking state's file ---------------------------------------------------------------
+
+namespace {
+
+constexpr char kStateHeader[] = "Mail Steward real-time mailbox state 1\n";
+// A state file larger than this is not read.
+constexpr ULONGLONG kStateFileMaxBytes = 256ull << 20;
+
+std::string HexOf(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char byte : bytes) {
+    out.push_back(kDigits[byte >> 4]);
+    out.push_back(kDigits[byte & 15]);
+  }
+  return out;
+}
+
+bool FromHex(std::string_view hex, std::string& out) {
+  out.clear();
+  if (hex.size() % 2 != 0) return false;
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    const int high = digit(hex[i]);
+    const int low = digit(hex[i + 1]);
+    if (high < 0 || low < 0) return false;
+    out.push_back(static_cast<char>(high * 16 + low));
+  }
+  return true;
+}
+
+std::string TimeText(const CVOKTime& time) {
+  CVOKString text;
+  if (!time.IsValid() || !time.SaveToText(text)) return std::string();
+  return text.GetCString().ToUtf8();
+}
+
+bool TimeFrom(std::string_view text, CVOKTime& time) {
+  time = CVOKTime();
+  if (text.empty()) return true;
+  CVOKTime read;
+  if (!read.LoadFromText(CVOKString(CString::FromUtf8(std::string(text)))) || !read.IsValid()) return false;
+  time = read;
+  return true;
+}
+
+// "<kind> <hex> <time>": the hexadecimal bytes and the time.
+bool SplitLine(std::string_view line, std::string& bytes, CVOKTime& time) {
+  if (line.size() < 3 || line[1] != ' ') return false;
+  const std::string_view rest = line.substr(2);
+  const size_t space = rest.find(' ');
+  if (space == std::string_view::npos) return false;
+  return FromHex(rest.substr(0, space), bytes) && !bytes.empty() && TimeFrom(rest.substr(space + 1), time);
+}
+
+// The whole file, at most the bound; FALSE when it cannot be read.
+BOOL ReadStateFile(const CString& path, std::string& bytes) {
+  bytes.clear();
+  HANDLE file = CreateFileW(path.GetString(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return FALSE;
+  LARGE_INTEGER size{};
+  BOOL ok =
+      GetFileSizeEx(file, &size) && size.QuadPart >= 0 && static_cast<ULONGLONG>(size.QuadPart) <= kStateFileMaxBytes
+          ? TRUE
+          : FALSE;
+  if (ok) {
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+      DWORD read = 0;
+      ok = ReadFile(file, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &read, nullptr);
+      if (read == 0) break;
+      done += read;
+    }
+    bytes.resize(done);
+  }
+  CloseHandle(file);
+  return ok;
+}
+
+}  // namespace
+
+std::string VOKRealTimeStateBytes(const VOKRealTimeStoreState& state) {
+  std::string out = kStateHeader;
+  for (const auto& [key, mailbox] : state) {
+    if (key.empty()) continue;
+    out += "M " + HexOf(CString(key).ToUtf8()) + " " + TimeText(mailbox.lastProcessed) + "\n";
+    for (const auto& [entryId, received] : mailbox.processed) {
+      if (entryId.empty()) continue;
+      out += "P " + HexOf(entryId) + " " + TimeText(received) + "\n";
+    }
+  }
+  return out;
+}
+
+BOOL VOKReadRealTimeState(const char* data, size_t size, VOKRealTimeStoreState& out) {
+  out.clear();
+  const std::string_view bytes(data != nullptr ? data : "", data != nullptr ? size : 0);
+  const std::string_view header(kStateHeader);
+  if (bytes.substr(0, header.size()) != header) return FALSE;
+  VOKRealTimeMailboxState* current = nullptr;
+  size_t at = header.size();
+  while (at < bytes.size()) {
+    size_t end = bytes.find('\n', at);
+    if (end == std::string_view::npos) end = bytes.size();
+    const std::string_view line = bytes.substr(at, end - at);
+    at = end + 1;
+    std::string raw;
+    CVOKTime time;
+    if (!SplitLine(line, raw, time)) continue;
+    if (line[0] == 'M') {
+      const CString key = CString::FromUtf8(raw);
+      // Keys are stored as they are kept: folded, as the index folds them.
+      const std::u16string folded = CZPQJAssignmentsProcessorThreadMailboxRealTime::IndexKey(key);
+      if (folded.empty() || CString(folded).ToUtf8() != raw) {
+        current = nullptr;
+        continue;
+      }
+      current = &out[folded];
+      current->lastProcessed = time;
+    } else if (line[0] == 'P' && current != nullptr) {
+      current->processed[raw] = time;
+    }
+  }
+  return TRUE;
+}
+
 // --- The work lock ------------------------------------------------------------------------------
 
 void CQJRealTimeWorkLock::lock() {
@@ -109,7 +246,7 @@ BOOL CQJRealTimeWorkLock::TryLockFor(DWORD milliseconds) {
   // The holder's work is real work: under a test clock each step of the
   // wait first gives it real time.
   if (!platform::WaitOnClock(
-          m_free, guard, milliseconds, [this] { return m_depth == 0; }, std::chrono::milliseconds(50))) {
+          m_free, guard, milliseconds, [this] { return m_depth == 0; }, std::chrono::milliseconds(100))) {
     return FALSE;
   }
   m_owner = self;
@@ -166,6 +303,18 @@ BOOL CZIBQJExchangeMailboxRealTime::WasProcessed(const CVOKBinary& entryId) cons
 void CZIBQJExchangeMailboxRealTime::MarkProcessed(const CVOKBinary& entryId, const CVOKTime& received) {
   const std::string key = EntryKey(entryId);
   if (!key.empty()) m_processed[key] = received;
+}
+
+VOKRealTimeMailboxState CZIBQJExchangeMailboxRealTime::GetState() const {
+  VOKRealTimeMailboxState state;
+  state.lastProcessed = m_lastProcessed;
+  state.processed = m_processed;
+  return state;
+}
+
+void CZIBQJExchangeMailboxRealTime::SetState(const VOKRealTimeMailboxState& state) {
+  m_lastProcessed = state.lastProcessed;
+  m_processed = state.processed;
 }
 
 void CZIBQJExchangeMailboxRealTime::ForgetProcessedBefore(const CVOKTime& time) {
@@ -232,8 +381,73 @@ CZIBQJExchangeMailboxRealTime* CZPQJAssignmentsProcessorThreadMailboxRealTime::A
     m_mailboxes.RemoveSubBlock(mailbox);
     return nullptr;
   }
-  m_index[IndexKey(MailboxKey(mailbox))] = mailbox;
+  const std::u16string key = IndexKey(MailboxKey(mailbox));
+  m_index[key] = mailbox;
+  // Where the walks stood when the thread last wrote its state.
+  if (!m_stateRead) {
+    m_stateRead = TRUE;
+    m_statePath = StateFilePath();
+    std::string bytes;
+    if (!m_statePath.IsEmpty() && ReadStateFile(m_statePath, bytes)) {
+      VOKReadRealTimeState(bytes.data(), bytes.size(), m_state);
+      m_stateWritten = bytes;
+    }
+  }
+  auto saved = m_state.find(key);
+  if (saved != m_state.end()) mailbox->SetState(saved->second);
   return mailbox;
+}
+
+CString CZPQJAssignmentsProcessorThreadMailboxRealTime::StateFilePath() {
+  // Named after the store's GUID, of which only the hexadecimal digits and
+  // the dashes are kept.
+  std::u16string guid;
+  const CString text = GetStoreGuidText();
+  for (char16_t c : text.view()) {
+    if ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F') || c == u'-') {
+      guid.push_back(c);
+    }
+  }
+  auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKService)));
+  CVOKString folder;
+  if (guid.empty() || service == nullptr || !service->ReadNamedValue(CString(u"ExecutableFolder"), &folder) ||
+      folder.GetCString().IsEmpty()) {
+    if (service != nullptr) service->ClearErrors();
+    return CString();
+  }
+  return VOKWithTrailingBackslash(folder.GetCString()) + CString(u"Processing\\Assignments\\RealTime ") +
+         CString(guid) + CString(u".dat");
+}
+
+void CZPQJAssignmentsProcessorThreadMailboxRealTime::SaveState() {
+  std::lock_guard lock(m_work);
+  std::string bytes;
+  CString path;
+  {
+    std::lock_guard list(m_mailboxLock);
+    if (!m_stateRead) return;
+    for (INT m = 0; m < m_mailboxes.GetSubBlockCountDirect(); ++m) {
+      CZIBQJExchangeMailboxRealTime* mailbox = m_mailboxes.GetMailboxAt(m);
+      if (mailbox != nullptr) m_state[IndexKey(MailboxKey(mailbox))] = mailbox->GetState();
+    }
+    bytes = VOKRealTimeStateBytes(m_state);
+    if (bytes == m_stateWritten) return;
+    path = m_statePath;
+  }
+  if (path.IsEmpty()) return;
+  // The folder of the interval logs, made when no log has made it yet.
+  const CString folder = path.Left(path.ReverseFind(u'\\'));
+  const CString parent = folder.Left(folder.ReverseFind(u'\\'));
+  CreateDirectoryW(parent.GetString(), nullptr);
+  CreateDirectoryW(folder.GetString(), nullptr);
+  if (!platform::ReplaceFileContents(path.GetString(), bytes.data(), bytes.size())) {
+    ::WriteLogMessage(CVOKString(CString(u"Real-time processing: the state file ") + path +
+                                 CString(u" could not be written (error ") + DecimalText(GetLastError()) +
+                                 CString(u")")));
+    return;
+  }
+  std::lock_guard list(m_mailboxLock);
+  m_stateWritten = bytes;
 }
 
 void CZPQJAssignmentsProcessorThreadMailboxRealTime::RemoveMailboxIfEmpty(CZIBQJExchangeMailboxRealTime* mailbox) {
@@ -338,6 +552,7 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::RunProcess(CVOKObject* /*ob
       ClearErrors();
     }
   }
+  SaveState();
   WriteLogMessage(kTextEnds, &m_store);
   return TRUE;
 }
@@ -371,6 +586,7 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::RunPass() {
       ClearErrors();
     }
   }
+  SaveState();
   m_passesRun.fetch_add(1);
   return TRUE;
 }
@@ -637,8 +853,13 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::ServiceThreads(BOOL& changed) {
       LogRunErrors(22, nullptr);
       ClearErrors();
       // A start that timed out may leave the thread running without its
-      // information published: the block goes only once the thread is gone.
-      if (thread->IsDone()) GetThreads().RemoveSubBlock(thread);
+      // information published: the block goes only once the thread is gone,
+      // and until then it counts as left running, with what it uses.
+      if (thread->IsDone()) {
+        GetThreads().RemoveSubBlock(thread);
+      } else {
+        thread->SetLeftRunning(TRUE);
+      }
     }
   }
   walked.SetParentLink(nullptr);
@@ -880,6 +1101,12 @@ void CZPQJAssignmentsProcessorMailboxRealTime::StopAllThreads() {
   for (INT i = GetThreads().GetSubBlockCountDirect() - 1; i >= 0; --i) {
     CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = GetRealTimeThreadAt(i);
     if (thread == nullptr || thread->IsDone() || thread->GetThreadInfo() == nullptr) continue;
+    // One left running (a late start, a wait cut short) is asked again: it
+    // may have published its information since.
+    if (thread->IsLeftRunning()) {
+      thread->SetStopRequest();
+      continue;
+    }
     thread->StopAndWait(TRUE, nullptr);
     if (!thread->IsDone()) thread->SetLeftRunning(TRUE);
   }
@@ -930,6 +1157,24 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::EndAssignment(CZPVOKAssignment* r
   }
   RestartEndedThreads();
   return ok;
+}
+
+BOOL CZPQJAssignmentsProcessorMailboxRealTime::IsLogInUse(const CZIBVOKAssignmentIntervalLog* log) const {
+  if (log == nullptr) return FALSE;
+  if (CZPQJAssignmentsProcessorMailbox::IsLogInUse(log)) return TRUE;
+  for (INT t = 0; CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = GetRealTimeThreadAt(t); ++t) {
+    std::lock_guard list(thread->GetMailboxLock());
+    for (INT m = 0; m < thread->GetMailboxes().GetSubBlockCountDirect(); ++m) {
+      CZIBQJExchangeMailboxRealTime* mailbox = thread->GetMailboxes().GetMailboxAt(m);
+      if (mailbox == nullptr) continue;
+      CZIBQJAssignmentsExchangeMailboxes& copies = mailbox->GetAssignmentCopies();
+      for (INT c = 0; c < copies.GetSubBlockCountDirect(); ++c) {
+        auto* copy = DYNAMIC_DOWNCAST(CZPVOKAssignment, copies.GetSubBlockAt(c));
+        if (copy != nullptr && copy->GetIntervalLog() == log) return TRUE;
+      }
+    }
+  }
+  return FALSE;
 }
 
 BOOL CZPQJAssignmentsProcessorMailboxRealTime::WriteScheduledAssignmentsData(CZIBVOKAssignments* configured) {

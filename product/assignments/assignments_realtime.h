@@ -34,6 +34,25 @@
 
 class CZPQJAssignmentsProcessorMailboxRealTime;
 
+// Where the walks of a mailbox stand: its last-processed time and the
+// messages (by entry ID) processed at or after it.
+struct VOKRealTimeMailboxState {
+  CVOKTime lastProcessed;
+  std::map<std::string, CVOKTime> processed;
+};
+// The state of the mailboxes of one mailbox store, by their index key. A
+// real-time thread keeps it in a file beside the assignments' interval
+// logs and reads it back when it starts, so that a restarted service does
+// not walk its mailboxes from nothing again.
+using VOKRealTimeStoreState = std::map<std::u16string, VOKRealTimeMailboxState>;
+// The file's bytes: a header line, then per mailbox a line "M <key in
+// hexadecimal UTF-8> <time>" followed by its lines "P <entry ID in
+// hexadecimal> <time>" (an empty time for none).
+std::string VOKRealTimeStateBytes(const VOKRealTimeStoreState& state);
+// Reads the bytes; a line that cannot be read is passed over. FALSE (and
+// nothing read) when the header is not the file's.
+BOOL VOKReadRealTimeState(const char* data, size_t size, VOKRealTimeStoreState& out);
+
 // The work lock of a real-time thread: re-entrant for the thread that holds
 // it; the holder can give it up whole while it stands paused and take it
 // back at the same depth afterwards.
@@ -82,6 +101,8 @@ class CZIBQJExchangeMailboxRealTime : public CZIBVOKExchangeMailbox {
   // their time.
   void ForgetProcessedBefore(const CVOKTime& time);
   size_t GetProcessedCount() const { return m_processed.size(); }
+  VOKRealTimeMailboxState GetState() const;
+  void SetState(const VOKRealTimeMailboxState& state);
 
  private:
   static std::string EntryKey(const CVOKBinary& entryId);
@@ -136,6 +157,9 @@ class CZPQJAssignmentsProcessorThreadMailboxRealTime : public CZPQJAssignmentsPr
   CZIBQJExchangeMailboxRealTime* AddMailbox(CVOKInfoBlockAssociated* record);
   // The mailbox's index key.
   static std::u16string IndexKey(const CString& dn);
+  // Writes where the walks of the thread's mailboxes stand into the store's
+  // state file (when it changed since the last write); errors are logged.
+  void SaveState();
   // Passes that ran to their end since the thread was last started.
   ULONG GetPassesRun() const { return m_passesRun.load(); }
   // The processor's count of restarts in a row without a pass between.
@@ -199,6 +223,13 @@ class CZPQJAssignmentsProcessorThreadMailboxRealTime : public CZPQJAssignmentsPr
   std::unordered_map<std::u16string, CZIBQJExchangeMailboxRealTime*> m_index;
   std::atomic<ULONG> m_passesRun{0};
   std::atomic<bool> m_wake{false};
+  // The store's state file, read when the first mailbox is added; the
+  // bytes last written. Under the mailbox lock.
+  VOKRealTimeStoreState m_state;
+  BOOL m_stateRead = FALSE;
+  std::string m_stateWritten;
+  CString m_statePath;
+  CString StateFilePath();
   DWORD m_restartsInRow = 0;
 };
 
@@ -227,12 +258,20 @@ class CZPQJAssignmentsProcessorMailboxRealTime : public CZPQJAssignmentsProcesso
   BOOL WriteScheduledAssignmentsData(CZIBVOKAssignments* configured) override;
   // One row per real-time mailbox of each thread.
   BOOL WriteThreadsRunningData() override;
+  // A running assignment's log stays while a copy in any real-time
+  // mailbox still writes it: a thread left running after a stop keeps the
+  // running assignment it reaches.
+  BOOL IsLogInUse(const CZIBVOKAssignmentIntervalLog* log) const override;
 
   // Gives each covered mailbox a copy of each running assignment and
   // withdraws the copies that no longer apply.
   virtual BOOL SyncRealTimeMailboxes(BOOL& changed);
   // The real-time mailbox, in any thread, with the record's key; null for
-  // an empty key or none.
+  // an empty key or none. Each thread's index answers, so the look-up costs
+  // one hash per thread whatever the number of mailboxes. A mailbox without
+  // copies may be dropped by its thread: the answer is used on the
+  // processor's thread only, and looked up again under the locks before a
+  // change.
   CZIBQJExchangeMailboxRealTime* FindRealTimeMailbox(const CVOKInfoBlockAssociated* record,
                                                      CZPQJAssignmentsProcessorThreadMailboxRealTime** thread = nullptr);
   // The thread that serves, or must serve, the record's mailbox: the one

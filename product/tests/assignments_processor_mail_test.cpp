@@ -31,6 +31,9 @@
 #include "mapiactions/classes.h"
 #include "mapiactions/sessions/session_actions.h"
 #include "platform/adsi/adsi.h"
+#include "platform/security/shares.h"
+#include "platform/winreg/machine_db.h"
+#include "system/shares/share_blocks.h"
 #include "platform/mapi/store/store_backend.h"
 #include "platform/win32/folders.h"
 #include "platform/win32/paths.h"
@@ -514,9 +517,14 @@ TEST_F(AssignmentsProcessorMailTest, TheRealTimeProcessorWatchesEachCoveredMailb
   EXPECT_EQ(mailboxesSeen, accounts.size());
   EXPECT_EQ(dns.size(), accounts.size()) << "no mailbox twice";
 
+  // Every thread ends with the processor; one slower than its bounded wait
+  // on a loaded machine is reported and left running, and ends by itself.
   processor->SetStopRequest();
   ASSERT_TRUE(WaitFor([&] { return processor->IsDone(); }));
-  EXPECT_EQ(processor->GetThreads().GetSubBlockCountDirect(), 0);
+  for (INT t = 0; processor->GetRealTimeThreadAt(t) != nullptr; ++t) {
+    EXPECT_TRUE(processor->GetRealTimeThreadAt(t)->IsLeftRunning()) << t << Progress(processor);
+  }
+  ASSERT_TRUE(WaitFor([&] { return !processor->HasThreadsLeftRunning(); }));
 }
 
 // --- Real time: stop, pause, notifications against walks, restarts ---------------------------
@@ -543,18 +551,24 @@ class RealTimeMailTest : public AssignmentsProcessorMailTest {
     ASSERT_NE(m_processor, nullptr);
   }
   void TearDown() override {
-    if (m_processor != nullptr && !m_processor->IsEnded()) {
+    if (m_processor != nullptr) {
       m_processor->SetStopRequest();
-      WaitFor([&] { return m_processor->IsDone(); });
+      WaitFor([&] { return m_processor->IsDone() && !m_processor->HasThreadsLeftRunning(); });
     }
     AssignmentsProcessorMailTest::TearDown();
   }
 
   void Start() { ASSERT_TRUE(m_processor->Run(m_configured, TRUE)) << Codes(*m_processor); }
+  // Stops the processor: every thread ends and goes with it, or, slower
+  // than the processor's bounded wait on a loaded machine, is reported, left
+  // running with what it uses, and ends by itself.
   void Stop() {
     m_processor->SetStopRequest();
     ASSERT_TRUE(WaitFor([&] { return m_processor->IsDone(); })) << Progress(m_processor);
-    EXPECT_EQ(m_processor->GetThreads().GetSubBlockCountDirect(), 0);
+    for (INT t = 0; m_processor->GetRealTimeThreadAt(t) != nullptr; ++t) {
+      EXPECT_TRUE(m_processor->GetRealTimeThreadAt(t)->IsLeftRunning()) << t;
+    }
+    ASSERT_TRUE(WaitFor([&] { return !m_processor->HasThreadsLeftRunning(); })) << Progress(m_processor);
   }
   // The real-time thread that holds the account's mailbox; null for none.
   // The fixture's user NNN has the account userNNN and a CN ending in NNN.
@@ -576,6 +590,35 @@ class RealTimeMailTest : public AssignmentsProcessorMailTest {
     size_t count = 0;
     for (size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + text.size())) ++count;
     return count;
+  }
+  // The messages the rule of the account's copy has examined so far; read
+  // while the thread stands paused.
+  DWORD Examined(CZPQJAssignmentsProcessorThreadMailboxRealTime* thread, const std::u16string& account) {
+    thread->RequestPause(FALSE);
+    EXPECT_TRUE(WaitFor([&] { return !thread->IsRunning(); }));
+    EXPECT_TRUE(thread->GetWorkLock().TryLockFor(1000));
+    DWORD examined = 0;
+    {
+      std::lock_guard list(thread->GetMailboxLock());
+      const std::string number = " " + CString(account).ToUtf8().substr(4) + ",";
+      for (INT m = 0; thread->GetMailboxes().GetMailboxAt(m) != nullptr; ++m) {
+        CZIBQJExchangeMailboxRealTime* mailbox = thread->GetMailboxes().GetMailboxAt(m);
+        if (mailbox->GetDN().GetCString().ToUtf8().find(number) == std::string::npos) continue;
+        std::vector<CVOKInfoBlock*> blocks{mailbox->FindCopy(kAssignmentId)};
+        while (!blocks.empty()) {
+          CVOKInfoBlock* block = blocks.back();
+          blocks.pop_back();
+          if (block == nullptr) continue;
+          if (auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage, block)) {
+            examined += rule->GetProcessingData().m_messagesExaminedTotal.GetValue();
+          }
+          for (INT i = 0; i < block->GetSubBlockCountDirect(); ++i) blocks.push_back(block->GetSubBlockAt(i));
+        }
+      }
+    }
+    thread->GetWorkLock().unlock();
+    thread->ClearPauseRequest();
+    return examined;
   }
   bool Logged(const std::string& text) const {
     for (const CString& line : m_app.LogLines()) {
@@ -685,32 +728,59 @@ TEST_F(RealTimeMailTest, AMessageIsHandledOnceWhetherItsNotificationOrAWalkCameF
   for (const char* sub : {"/cur", "/new"}) {
     for (const auto& entry : fs::directory_iterator(maildir + sub)) messages += entry.is_regular_file() ? 1 : 0;
   }
-  thread->RequestPause(FALSE);
-  ASSERT_TRUE(WaitFor([&] { return !thread->IsRunning(); }));
-  ASSERT_TRUE(thread->GetWorkLock().TryLockFor(1000));
-  DWORD examined = 0;
-  {
-    std::lock_guard list(thread->GetMailboxLock());
-    const std::string number = " " + CString(m_accounts[0]).ToUtf8().substr(4) + ",";
-    for (INT m = 0; thread->GetMailboxes().GetMailboxAt(m) != nullptr; ++m) {
-      CZIBQJExchangeMailboxRealTime* mailbox = thread->GetMailboxes().GetMailboxAt(m);
-      if (mailbox->GetDN().GetCString().ToUtf8().find(number) == std::string::npos) continue;
-      std::vector<CVOKInfoBlock*> blocks{mailbox->FindCopy(kAssignmentId)};
-      while (!blocks.empty()) {
-        CVOKInfoBlock* block = blocks.back();
-        blocks.pop_back();
-        if (block == nullptr) continue;
-        if (auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage, block)) {
-          examined += rule->GetProcessingData().m_messagesExaminedTotal.GetValue();
-        }
-        for (INT i = 0; i < block->GetSubBlockCountDirect(); ++i) blocks.push_back(block->GetSubBlockAt(i));
-      }
-    }
-  }
-  thread->GetWorkLock().unlock();
-  thread->ClearPauseRequest();
+  const DWORD examined = Examined(thread, m_accounts[0]);
   EXPECT_EQ(examined, messages) << "each message of the inbox once";
   EXPECT_EQ(Count(m_accounts[0], early, "early.bin was moved to"), 1u);
+  Stop();
+}
+
+// Where the walks stand survives a restart of the processing: the threads
+// keep it in a file beside the interval logs, below the service's program
+// folder on the server's share, and after the restart the walk passes over
+// what was handled before and handles only what arrived meanwhile.
+TEST_F(RealTimeMailTest, AfterARestartTheWalkGoesOnFromWhereItStood) {
+  // This machine is MAIL01, sharing C:\Steward as "Steward", and the service
+  // runs from its folder there.
+  ASSERT_TRUE(platform::SetLocalComputerName(u"MAIL01"));
+  fs::create_directories(m_root.Path() + "/drive_c/Steward/Services/QKRealTimeMailbox");
+  std::u16string netName = u"Steward";
+  std::u16string path = u"C:\\Steward";
+  SHARE_INFO_2 info{};
+  info.shi2_netname = netName.data();
+  info.shi2_path = path.data();
+  info.shi2_max_uses = SHI_USES_UNLIMITED;
+  info.shi2_permissions = ACCESS_READ | ACCESS_WRITE;
+  ASSERT_EQ(NetShareAdd(nullptr, 2, reinterpret_cast<LPBYTE>(&info), nullptr), NERR_Success);
+  auto* service = FindOf<CZIBQJServiceRealTimeMailbox>(m_exchangeBlock->GetMailboxes());
+  ASSERT_NE(service, nullptr);
+  ASSERT_NE(service->GetShareService(), nullptr);
+  service->GetShareService()->GetShareName() = CString(u"Steward");
+  service->SetServiceFileFolder(CString(u"QKRealTimeMailbox"));
+  // The name of the services' folder on the share.
+  CVOKArrayString texts;
+  texts.Add(CString(u"15000664;;;Services"));
+  m_application.GetResources().SetResourceLines(texts);
+  CVOKString folder;
+  ASSERT_TRUE(service->ReadNamedValue(u"ExecutableFolder", &folder)) << Codes(*service);
+
+  DeliverTo(m_accounts[0], MailMessage("Early", kDate, "early.bin", BinaryBytes(90 * 1024, 5)));
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return InboxHolds(m_accounts[0], "early.bin was moved to"); }));
+  Stop();
+  EXPECT_TRUE(fs::exists(m_root.Path() + "/drive_c/Steward/Services/QKRealTimeMailbox/Processing/Assignments"));
+  const std::string meanwhile =
+      DeliverTo(m_accounts[0], MailMessage("Meanwhile", kDate, "meanwhile.bin", BinaryBytes(90 * 1024, 8)));
+
+  Start();
+  CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    thread = ThreadOf(m_accounts[0]);
+    return thread != nullptr &&
+           StoredIn(m_accounts[0], meanwhile).find("meanwhile.bin was moved to") != std::string::npos;
+  })) << Progress(m_processor);
+  const ULONG passes = thread->GetPassesRun();
+  ASSERT_TRUE(WaitFor([&] { return thread->GetPassesRun() > passes; })) << Progress(m_processor);
+  EXPECT_EQ(Examined(thread, m_accounts[0]), 1u) << "only the message that arrived while the processing stood";
   Stop();
 }
 
