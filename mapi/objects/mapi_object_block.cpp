@@ -11,6 +11,7 @@
 #include "mapi/folders/mapi_folder.h"
 #include "mapi/values/mapi_prop_value.h"
 #include "system/files/pst_files.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 
