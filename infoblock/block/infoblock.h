@@ -176,10 +176,11 @@ class CVOKInfoBlock : public CVOKErrors {
   // A named value read into the target's kind (with the block's code page).
   virtual BOOL ReadNamedValue(const CString& name, CVOKObject* target);
   // A value the block computes under the name (text kinds, configuration names,
-  // "SubBlocksTotal" ...) into the holder; subclasses add names, then ask the base.
+  // "SubBlocksTotal" ...) into the holder; subclasses add names, then ask the base
+  // (infoblock/storage/config_road.cpp).
   virtual BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder);
   // Sets the data item each key (a lookup path) resolves to from the entry's text;
-  // stops at the first failing entry.
+  // stops at the first failing entry (infoblock/lookup/lookup_resolution.cpp).
   virtual BOOL SetValuesFromMap(const CVOKMapStringToString& values);
   BOOL SetDataItemsFromStrings(const CVOKMapStringToString& values);
   // The "Interface" item assigned to the target, else 16000115.
@@ -221,8 +222,7 @@ class CVOKInfoBlock : public CVOKErrors {
   virtual BOOL ReadExternalMainObject(CVOKPtrAutoDeleteObject& holder);
   // The block's own items as configuration text ("ConfigXMLNoSubBlocks").
   virtual BOOL WriteConfigText(BOOL flag, CVOKString& out);
-  // TRUE when the file was missing at the last read; a later save finding a
-  // file there refuses to overwrite it.
+  // TRUE when the file was missing at the last read (a later save then overwrites none).
   BOOL WasConfigFileMissingAtRead() const { return m_configFileMissingAtRead ? TRUE : FALSE; }
   void SetConfigFileMissingAtRead(BOOL missing) { m_configFileMissingAtRead = missing != FALSE; }
   // TRUE when the block was made to replace its configuration file: its next
@@ -238,7 +238,7 @@ class CVOKInfoBlock : public CVOKErrors {
   virtual BOOL GetConfigFolderPath(CVOKString& out);
   // The external folder followed by "ExternalConfigFileRelativePath".
   virtual BOOL GetExternalConfigPath(CVOKString& out);
-  // "ConfigFileServerName", else the server block above's display name.
+  // "ConfigFileServerName", else the server block above's display name (on the road).
   virtual BOOL GetConfigFileServerName(CVOKString& out);
 
   // --- Configuration documents (infoblock/block/infoblock_documents.cpp) ---------------
@@ -291,7 +291,7 @@ class CVOKInfoBlock : public CVOKErrors {
   // TRUE for this block, a direct sub-block or a sub-block's "UniqueKey".
   virtual BOOL IsRelatedTo(const CVOKObject* object);
 
-  // --- Reserved names, lookups and notifications -----------------------------------
+  // --- Reserved names, lookups (infoblock/lookup/lookup_resolution.cpp), notifications ---
   // The object of a reserved name (the block's name, "Errors", "SubBlockLastCreated").
   virtual BOOL GetNamedObject(const CString& name, CVOKObject*& out);
   // The block's own lookup member; the base has none and fails (16000115).
@@ -359,8 +359,7 @@ class CVOKInfoBlock : public CVOKErrors {
 
   // --- Querying ------------------------------------------------------------------------
   virtual INT GetSubBlockCount() const;
-  // The number of records of the sub-block table (lists override
-  // GetSubBlockCount to count their entries instead).
+  // The records of the sub-block table (lists' GetSubBlockCount counts entries).
   INT GetSubBlockCountDirect() const { return m_subBlocks.GetCount(); }
   virtual CZZVOKInfoBlockSubBlockInfo* GetSubBlock(INT index) const;
   CVOKInfoBlock* GetSubBlockAt(INT index) const;
@@ -377,8 +376,7 @@ class CVOKInfoBlock : public CVOKErrors {
   // The direct sub-blocks of the declared class ("SubBlocksTotal").
   INT GetSubBlocksTotal(BOOL derived) const;
 
-  // Searches; levels goes on into deeper levels, visited is shared by the
-  // recursive calls (null: the search makes its own).
+  // Searches; levels goes deeper, visited is shared by recursive calls (null: its own).
   CVOKObject* FindSubBlock(const CString& name, BOOL levels = FALSE, CVOKMapPtrToPtr* visited = nullptr,
                            INT startIndex = 0);
   BOOL HasSubBlockNamed(const CString& name);
@@ -467,7 +465,8 @@ class CVOKInfoBlock : public CVOKErrors {
   void SetConditionsAndExceptions(CVOKObject* set);
   // The number of sub-blocks whose gate is open.
   virtual INT GetEnabledSubBlockCount();
-  // A block stored with its parent has the parent's configuration read first.
+  // A block stored with its parent has the parent's configuration read first
+  // (infoblock/rules/action.cpp).
   virtual BOOL IsSavedWithParent();
 
   // --- Showing and editing in windows (infoblock/block/infoblock_display.cpp) ----------------------
