@@ -139,7 +139,7 @@ void BM_RefreshUnchangedFiles(benchmark::State& state) {
   const long before = g_fileReads.load();
   for (auto _ : state) {
     BOOL changed = FALSE;
-    if (!folder.root.ConfigRefreshSubBlockFiles(FALSE, &changed) || changed) state.SkipWithError("refresh changed");
+    if (!VOKConfigRefreshSubBlockFiles(folder.root, FALSE, &changed) || changed) state.SkipWithError("refresh changed");
   }
   state.counters["file_reads"] = static_cast<double>(g_fileReads.load() - before);
   state.SetItemsProcessed(state.iterations() * state.range(0));

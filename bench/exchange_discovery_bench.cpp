@@ -26,6 +26,7 @@
 #include "service/classes.h"
 #include "system/classes.h"
 #include "testsupport/directory_server.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "infoblock/rules/action_thread.h"
 #include "infoblock/rules/block_rules.h"
 #include "system/shares/share_blocks.h"
+#include "infoblock/block/infoblock_config.h"
 
 constinit std::mutex g_assignmentsExternalSettingsLock;
 
@@ -92,7 +93,7 @@ void CZPVOKAssignment::SetKindTexts(DWORD progressTextId, DWORD noObjectsCode, D
 int CZPVOKAssignment::GetImageIndex(BOOL selected) const {
   (void)selected;
   auto* self = const_cast<CZPVOKAssignment*>(this);
-  if (HasExternalConfigFile() && !self->ConditionsCheckBeforeRun()) self->m_cacheIcon.SetValue(kIconOff);
+  if (VOKHasExternalConfigFile(*this) && !self->ConditionsCheckBeforeRun()) self->m_cacheIcon.SetValue(kIconOff);
   if (m_cacheIcon.GetValue() != 0) return m_cacheIcon.GetValue();
   int icon = kIconOff;
   if (self->ConditionsCheckBeforeRun()) {
@@ -467,7 +468,7 @@ BOOL CZPVOKAssignment::RunForSubBlocks(CVOKObject* /*object*/) {
 // --- Named values ---------------------------------------------------------------------------
 
 BOOL CZPVOKAssignment::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
-  if (VOKIsSameName(name, u"Enabled") && HasExternalConfigFile()) {
+  if (VOKIsSameName(name, u"Enabled") && VOKHasExternalConfigFile(*this)) {
     BOOL enabled = FALSE;
     if (!ReadExternalEnabled(enabled)) return FALSE;
     holder.HoldObject(new mBOOL(enabled), TRUE);
@@ -502,7 +503,7 @@ BOOL CZPVOKAssignment::GetComputedValue(const CString& name, CVOKPtrAutoDeleteOb
 }
 
 CVOKObject* CZPVOKAssignment::GetDataItem(const CString& name) const {
-  if (VOKIsSameName(name, u"Enabled") && HasExternalConfigFile()) return nullptr;
+  if (VOKIsSameName(name, u"Enabled") && VOKHasExternalConfigFile(*this)) return nullptr;
   if (VOKIsSameName(name, u"InfoBlockAssociatedProcessing")) return m_currentRecord;
   return CVOKProcess::GetDataItem(name);
 }
@@ -542,13 +543,14 @@ BOOL CZPVOKAssignment::ReadExternalEnabled(BOOL& enabled) {
 }
 
 BOOL CZPVOKAssignment::IsEnabled() const {
-  if (!HasExternalConfigFile()) return CVOKProcess::IsEnabled();
+  if (!VOKHasExternalConfigFile(*this)) return CVOKProcess::IsEnabled();
   BOOL enabled = FALSE;
   return const_cast<CZPVOKAssignment*>(this)->ReadExternalEnabled(enabled) && enabled ? TRUE : FALSE;
 }
 
 BOOL CZPVOKAssignment::SetDataItemValue(const CString& name, const CVOKObject* value) {
-  if (!VOKIsSameName(name, u"Enabled") || !HasExternalConfigFile()) return CVOKProcess::SetDataItemValue(name, value);
+  if (!VOKIsSameName(name, u"Enabled") || !VOKHasExternalConfigFile(*this))
+    return CVOKProcess::SetDataItemValue(name, value);
   if (value == nullptr || !value->IsKindOf(RUNTIME_CLASS(mBOOL))) return ErrorFail();
   CZIBVOKAssignmentsExternalSettings* settings = GetAssignmentsExternalSettings();
   if (settings == nullptr) return ErrorFail();

@@ -14,6 +14,8 @@
 #include "infoblock/block/names.h"
 #include "infoblock/storage/config_road.h"
 #include "infoblock/rules/block_rules.h"
+#include "infoblock/associated/associated.h"
+#include "infoblock/block/infoblock_config.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKAssignmentIntervalLog, CZIBVOKEventLogFile)
 IMPLEMENT_DYNCREATE(CZIBVOKAssignmentIntervalLogExchangeMailboxes, CZIBVOKAssignmentIntervalLog)
@@ -281,7 +283,7 @@ BOOL CZIBVOKAssignmentIntervalLog::ConfigRead(const CString& folder, BOOL useCac
   // The file the log was read from: in the folder given, else its own.
   CString path;
   CVOKString value;
-  if (folder.IsEmpty() ? GetConfigFileFullPath(value) : GetConfigFileNameWithDataItems(value)) {
+  if (folder.IsEmpty() ? VOKGetConfigFileFullPath(*this, value) : GetConfigFileNameWithDataItems(value)) {
     path = folder.IsEmpty() ? value.GetCString()
                             : VOKWithTrailingBackslash(folder) + value.GetCString() + CString(u".") +
                                   GetConfigFileExtension().GetCString();
@@ -387,7 +389,7 @@ void CZIBVOKAssignmentIntervalLog::JournalAfterSave() {
   m_journal->Forget();
   CVOKString path;
   std::string log;
-  if (!GetConfigFileFullPath(path) || path.GetCString().IsEmpty()) {
+  if (!VOKGetConfigFileFullPath(*this, path) || path.GetCString().IsEmpty()) {
     ClearErrors();
     return;
   }
@@ -546,7 +548,7 @@ CZAVOKAssignmentIntervalLogInitializeObjects::CZAVOKAssignmentIntervalLogInitial
 BOOL CZAVOKAssignmentIntervalLogInitializeObjects::Execute(CVOKObject* object) {
   auto* assignment = DYNAMIC_DOWNCAST(CZPVOKAssignment, object);
   CZIBVOKAssignmentIntervalLog* log = assignment != nullptr ? assignment->GetIntervalLog() : nullptr;
-  CVOKInfoBlocksAssociated* list = log != nullptr ? log->GetAssociatedObjects() : nullptr;
+  CVOKInfoBlocksAssociated* list = log != nullptr ? VOKGetAssociatedObjects(*log) : nullptr;
   if (list == nullptr) return ErrorFail();
 
   CVOKPtrAutoDeleteObject freshHolder;
@@ -590,7 +592,7 @@ BOOL CZCVOKAssignmentIntervalLogCompleted::Evaluate(CVOKObject* object, BOOL& re
   BOOL open = FALSE;
   if (!schedule.EvaluateObject(assignment, &open)) return ErrorFail();
   CZIBVOKAssignmentIntervalLog* log = assignment->GetIntervalLog();
-  CVOKInfoBlocksAssociated* list = log != nullptr ? log->GetAssociatedObjects() : nullptr;
+  CVOKInfoBlocksAssociated* list = log != nullptr ? VOKGetAssociatedObjects(*log) : nullptr;
   if (list == nullptr) return ErrorFail();
   CVOKInfoBlockLock lock;
   if (!lock.Lock(log->GetChangeLock(), CZPVOKAssignment::kLogLockWaitSeconds)) return ErrorFailCancelled();

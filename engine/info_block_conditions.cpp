@@ -5,6 +5,7 @@
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/rules/action.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/block/subblock_lists.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ BOOL CZCVOKInfoBlockSubBlockDisplayNameIsUnique::Evaluate(CVOKObject* object, BO
   CVOKInfoBlock* parent = block->GetParent();
   CVOKArrayPtr siblings;
   if (parent->GetSubBlockClass() != nullptr) {
-    parent->CollectSubBlocksOfClass(parent->GetSubBlockClass(), siblings, FALSE, TRUE);
+    VOKCollectSubBlocksOfClass(*parent, parent->GetSubBlockClass(), siblings, FALSE, TRUE);
   }
   CVOKString name;
   if (!block->ReadNamedValue(u"DisplayName", &name)) return ErrorFailFrom(block);

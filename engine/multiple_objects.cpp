@@ -2,13 +2,14 @@
 
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/rules/block_rules.h"
+#include "infoblock/block/subblock_lists.h"
 
 BOOL VOKFindMultipleObjects(CVOKInfoBlock* form, const CVOKLookup& lookup, CVOKArrayPtr& objects) {
   objects.Clear();
   auto* found = DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKResolveLookupObject(form, &lookup, FALSE));
   if (found == nullptr) return FALSE;
   if (found->GetSubBlockClass() != nullptr) {
-    found->CollectSubBlocksOfClass(found->GetSubBlockClass(), objects, FALSE, TRUE);
+    VOKCollectSubBlocksOfClass(*found, found->GetSubBlockClass(), objects, FALSE, TRUE);
   }
   return TRUE;
 }

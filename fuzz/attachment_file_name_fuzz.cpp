@@ -11,6 +11,7 @@
 #include "fuzz_text.h"
 #include "infoblock/block/infoblock.h"
 #include "mapiactions/attachments/attachment_save.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 

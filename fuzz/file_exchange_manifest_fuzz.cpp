@@ -9,6 +9,7 @@
 #include "fuzz_text.h"
 #include "infoblock/block/infoblock.h"
 #include "service/communications/file_exchange.h"
+#include "infoblock/block/infoblock_config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::u16string text = FuzzUtf16(data, size);

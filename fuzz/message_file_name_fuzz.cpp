@@ -10,6 +10,7 @@
 #include "fuzz_text.h"
 #include "infoblock/block/infoblock.h"
 #include "mapiactions/messages/message_save.h"
+#include "infoblock/block/infoblock_config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -6,6 +6,7 @@
 #include "system/access/account_blocks.h"
 #include "infoblock/storage/config_road.h"
 #include "infoblock/rules/block_rules.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ CZIBVOKService* CVOKServiceControlAction::OpenService(CVOKObject* object, DWORD 
     ErrorFail();
     return nullptr;
   }
-  service->InterfaceClose(FALSE);
+  VOKInterfaceClose(*service, FALSE);
   CZAVOKServiceOpen open(access);
   if (!open.Run(service, FALSE)) {
     ErrorFailFrom(&open);
@@ -150,7 +151,7 @@ BOOL CZAVOKServiceDelete::Execute(CVOKObject* object) {
   if (!VOKRunTempAction(*service, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKServiceStop)), service, nullptr, nullptr)) {
     return ErrorFailFrom(service);
   }
-  service->InterfaceClose(FALSE);
+  VOKInterfaceClose(*service, FALSE);
   CZAVOKServiceOpen open(DELETE);
   if (!open.Run(service, FALSE)) return ErrorFailFrom(&open);
   if (service->GetInterfaceHandle().IsEmpty()) return ErrorFail();
@@ -168,7 +169,7 @@ BOOL CZAVOKServiceChangeAccount::Execute(CVOKObject* object) {
   if (!VOKGetSourceAndDestination(*this, object, source, account)) return ErrorPropagate();
   auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, source);
   if (service == nullptr) return ErrorFail();
-  service->InterfaceClose(FALSE);
+  VOKInterfaceClose(*service, FALSE);
   CZAVOKServiceOpen open(SERVICE_CHANGE_CONFIG);
   if (!open.Run(service, FALSE)) return ErrorFailFrom(&open);
   if (service->GetInterfaceHandle().IsEmpty()) return ErrorFail();
@@ -211,7 +212,7 @@ DWORD CZAVOKServiceStatusRead::StatusOfState(DWORD state) {
 BOOL CZAVOKServiceStatusRead::Execute(CVOKObject* object) {
   auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, object);
   if (service == nullptr) return ErrorFail();
-  service->InterfaceClose(FALSE);
+  VOKInterfaceClose(*service, FALSE);
   if (!VOKConfigReadIfNeeded(*service, CString(), TRUE)) return ErrorFailFrom(service);
   CVOKInfoBlock* server = service->GetServerService();
   if (server == nullptr) return ErrorFail();

@@ -61,6 +61,7 @@
 #include "system/filesystem/file_system.h"
 #include "system/shares/share_blocks.h"
 #include "testsupport/fake_application.h"
+#include "infoblock/block/subblock_lists.h"
 
 namespace services_exchange_tests {
 
@@ -325,7 +326,7 @@ class CZAVOKCommunicationsRequestEmailResponseFiles : public CZAVOKCommunication
   // Every file went.
   void Sent(CZIBVOKCommunicationsInfo* answer) override {
     if (auto* files = DYNAMIC_DOWNCAST(CZIBVOKCommunicationsFileFolderReports, answer)) {
-      files->GetReports()->RemoveSubBlocksOfClass(RUNTIME_CLASS(CZIBVOKFileFolderReport));
+      VOKRemoveSubBlocksOfClass(*files->GetReports(), RUNTIME_CLASS(CZIBVOKFileFolderReport));
     }
   }
 };

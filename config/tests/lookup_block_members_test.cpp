@@ -7,6 +7,7 @@
 #include "core/strings/array_string.h"
 #include "infoblock/rules/action.h"
 #include "infoblock/lookup/lookup_conditions.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ TEST_F(LookupTreeTest, ExpandedNamedValuesComeFromComputedValuesAndItems) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
     CVOKPtrAutoDeleteObject holder;
-    EXPECT_EQ(block.GetDataItemValueExpanded(c.name, holder), c.found);
+    EXPECT_EQ(VOKGetDataItemValueExpanded(block, c.name, holder), c.found);
     EXPECT_EQ(HeldText(holder), c.text);
     CVOKString read;
     EXPECT_TRUE(block.ReadNamedValue(c.name, &read));
@@ -100,7 +101,7 @@ TEST_F(LookupTreeTest, MarkedItemsKeepTheirExpansion) {
   // Marked: the first read writes the expansion into the item; a later
   // change of what it named no longer shows.
   CVOKPtrAutoDeleteObject holder;
-  ASSERT_TRUE(block.GetDataItemValueExpanded(u"Kept", holder));
+  ASSERT_TRUE(VOKGetDataItemValueExpanded(block, u"Kept", holder));
   EXPECT_EQ(HeldText(holder), u"Beta kept");
   EXPECT_EQ(std::u16string(kept.GetCString().view()), u"Beta kept");
   block.m_displayName = CString(u"Gamma");
@@ -115,7 +116,7 @@ TEST_F(LookupTreeTest, MarkedItemsKeepTheirExpansion) {
     ASSERT_TRUE(block.ReadNamedValue(u"MailSubject", &read));
     EXPECT_EQ(std::u16string(read.GetCString().view()), u"<%Application.Name%>");
     EXPECT_EQ(std::u16string(block.m_mail.GetCString().view()), u"<%Application.Name%>");
-    ASSERT_TRUE(block.GetDataItemValueExpanded(u"Outside", holder));
+    ASSERT_TRUE(VOKGetDataItemValueExpanded(block, u"Outside", holder));
     EXPECT_EQ(HeldText(holder), u"<%Application.Name%>");
     EXPECT_EQ(std::u16string(outside.GetCString().view()), u"<%MailSubject%>");
   }
@@ -135,7 +136,7 @@ TEST_F(LookupTreeTest, ExpandedNamedValuesOfResourceArraysAndFailures) {
   CComputingBlock block;
   block.m_type.SetValue(7);
   CVOKPtrAutoDeleteObject holder;
-  ASSERT_TRUE(block.GetDataItemValueExpanded(u"Lines", holder));
+  ASSERT_TRUE(VOKGetDataItemValueExpanded(block, u"Lines", holder));
   const auto* lines = DYNAMIC_DOWNCAST(CVOKArrayString, holder.GetPtr());
   ASSERT_NE(lines, nullptr);
   EXPECT_FALSE(holder.GetPtr()->IsKindOf(RUNTIME_CLASS(CVOKArrayStringResource)));
@@ -145,24 +146,24 @@ TEST_F(LookupTreeTest, ExpandedNamedValuesOfResourceArraysAndFailures) {
 
   // No such name: a block answers its data items as computed values, and
   // none of that name is a failure with its error.
-  EXPECT_FALSE(block.GetDataItemValueExpanded(u"NoSuchName", holder));
+  EXPECT_FALSE(VOKGetDataItemValueExpanded(block, u"NoSuchName", holder));
   EXPECT_EQ(holder.GetPtr(), nullptr);
   EXPECT_TRUE(block.HasErrorCode(16000115));
   block.ClearErrors();
 
   // A failing computation is a failure with its error, for every reader.
-  EXPECT_FALSE(block.GetDataItemValueExpanded(u"Broken", holder));
+  EXPECT_FALSE(VOKGetDataItemValueExpanded(block, u"Broken", holder));
   EXPECT_GT(block.GetErrorCount(), 0);
   block.ClearErrors();
   CVOKString read(u"unchanged");
   EXPECT_FALSE(block.ReadNamedValue(u"Broken", &read));
   EXPECT_GT(block.GetErrorCount(), 0);
-  EXPECT_FALSE(block.IsDataItemValueEqual(u"Broken", &read));
+  EXPECT_FALSE(VOKIsDataItemValueEqual(block, u"Broken", &read));
 
   // An unclosed placeholder in a computed text fails instead of answering it.
   block.m_note = CString(u"<%DisplayName");
   block.ClearErrors();
-  EXPECT_FALSE(block.GetDataItemValueExpanded(u"Note", holder));
+  EXPECT_FALSE(VOKGetDataItemValueExpanded(block, u"Note", holder));
   EXPECT_GT(block.GetErrorCount(), 0);
 }
 

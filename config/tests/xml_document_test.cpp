@@ -13,6 +13,7 @@
 #include "core/strings/text_bytes.h"
 #include "infoblock/config_services.h"
 #include "platform/win32/utf8.h"
+#include "infoblock/storage/config_road.h"
 
 namespace {
 
@@ -365,9 +366,9 @@ TEST_F(XmlDocumentTest, EveryValueKindRoundTripsThroughTheTextAndByteForms) {
 
   for (const BOOL utf8 : {FALSE, TRUE}) {
     CVOKBinary bytes;
-    ASSERT_TRUE(kinds.SaveToBytes(bytes, utf8));
+    ASSERT_TRUE(VOKSaveToBytes(kinds, bytes, utf8));
     CTestKinds fromBytes;
-    ASSERT_TRUE(fromBytes.LoadFromBytes(bytes)) << "utf8 " << utf8;
+    ASSERT_TRUE(VOKLoadFromBytes(fromBytes, bytes)) << "utf8 " << utf8;
     ExpectSameKinds(kinds, fromBytes);
   }
 }

@@ -13,6 +13,7 @@
 #include "infoblock/lookup/lookup_value.h"
 #include "infoblock/storage/config_road.h"
 #include "platform/win32/ascii.h"
+#include "infoblock/block/infoblock_config.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKAssignmentsExternalSettings, CVOKInfoBlock)
 
@@ -207,7 +208,7 @@ BOOL CZIBVOKExternalConfigFiles::ConfigReadSubBlockFiles(BOOL useCache, BOOL* ch
   // 4. The main objects known already follow their files; 5. new ones are
   // read, named by class, ConfigID and unique key.
   AddStringIfMissing(m_mainObjects, u"ExternalConfigFileRelativePath", CString());
-  m_mainObjects.ConfigRefreshSubBlockFiles(useCache, changed);
+  VOKConfigRefreshSubBlockFiles(m_mainObjects, useCache, changed);
   if (std::unique_ptr<CVOKInfoBlock> prototype = MakePrototype(mainClass, &m_mainObjects)) {
     CVOKArrayString names;
     names.Add(u"UniqueKey");
@@ -232,7 +233,7 @@ BOOL CZIBVOKExternalConfigFiles::ConfigReadSubBlockFiles(BOOL useCache, BOOL* ch
       *changed = TRUE;
       continue;
     }
-    if (!main->HasExternalConfigFile()) continue;
+    if (!VOKHasExternalConfigFile(*main)) continue;
     CVOKString keyText;
     if (!key->SaveToText(keyText) || keyText.GetCString().IsEmpty()) continue;
     // The key names a folder: one plain name, never a path.
@@ -245,7 +246,7 @@ BOOL CZIBVOKExternalConfigFiles::ConfigReadSubBlockFiles(BOOL useCache, BOOL* ch
     std::unique_ptr<CVOKInfoBlock> prototype = MakePrototype(m_configsClass.GetClass(), local);
     if (!prototype) continue;
     CVOKString configFolder;
-    if (!prototype->GetEffectiveConfigFolder(configFolder) || configFolder.GetCString().IsEmpty()) continue;
+    if (!VOKGetEffectiveConfigFolder(*prototype, configFolder) || configFolder.GetCString().IsEmpty()) continue;
     if (!VOKStartsWithNoCase(configFolder.GetCString().view(), share.GetCString().view())) {
       return ErrorFailCode(kErrorOutsideShare, VOK_CODETYPE_FRAMEWORK);
     }
@@ -258,14 +259,14 @@ BOOL CZIBVOKExternalConfigFiles::ConfigReadSubBlockFiles(BOOL useCache, BOOL* ch
     if (!VOKAppendRelativePath(root.GetCString(), relative, scanFolder)) continue;
     scanFolder = VOKWithTrailingBackslash(scanFolder);
     CVOKString mainFullPath;
-    if (!main->GetConfigFileFullPath(mainFullPath) || mainFullPath.GetCString().IsEmpty()) {
+    if (!VOKGetConfigFileFullPath(*main, mainFullPath) || mainFullPath.GetCString().IsEmpty()) {
       main->ClearErrors();
       continue;
     }
     const std::u16string_view full = mainFullPath.GetCString().view();
     const size_t slash = full.find_last_of(u'\\');
     const CString mainFile(std::u16string(slash == std::u16string_view::npos ? full : full.substr(slash + 1)));
-    folderBlock->ConfigRefreshSubBlockFiles(useCache, changed);
+    VOKConfigRefreshSubBlockFiles(*folderBlock, useCache, changed);
     folderBlock->ReadConfigFolder(useCache, changed, prototype.get(), scanFolder);
     folderBlock->ClearErrors();
     for (INT i = 0; i < folderBlock->GetSubBlockCountDirect(); ++i) {

@@ -16,6 +16,8 @@
 #include "platform/ui/listbox.h"
 #include "platform/ui/window.h"
 #include "service/seams.h"
+#include "infoblock/block/block_display.h"
+#include "infoblock/block/subblock_lists.h"
 
 IMPLEMENT_DYNCREATE(CVOKDlgCtrlButton, CVOKDlgCtrl)
 IMPLEMENT_DYNCREATE(CVOKDlgCtrlCheckBox, CVOKDlgCtrlButton)
@@ -153,7 +155,7 @@ BOOL CVOKDlgCtrlButton::ModifyObject(CVOKDlgCtrlHost* dialog, BOOL modifyDirect)
   if (m_buttonItem->GetIDList() == 0) {
     CVOKInfoBlock* source = GetSourceBlock();
     if (source == nullptr) return ErrorFail();
-    if (!source->DisplayForEdit(&settings)) return ErrorFailFrom(source);
+    if (!VOKDisplayForEdit(*source, &settings)) return ErrorFailFrom(source);
     return TRUE;
   }
   CVOKDlgCtrl* list = GetListTarget(dialog);
@@ -164,7 +166,7 @@ BOOL CVOKDlgCtrlButton::ModifyObject(CVOKDlgCtrlHost* dialog, BOOL modifyDirect)
                     ? DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKFindByLookup(parent, m_buttonItem->GetLookupSource(), FALSE))
                     : nullptr;
   if (found == nullptr) return ErrorFail();
-  if (!found->DisplayForEdit(&settings)) return ErrorFailFrom(found);
+  if (!VOKDisplayForEdit(*found, &settings)) return ErrorFailFrom(found);
   list->Refresh();
   return TRUE;
 }
@@ -182,7 +184,7 @@ BOOL CVOKDlgCtrlButton::ModifyHighlighted(CVOKDlgCtrl* list) {
   if ((type == kVOKButtonModify || type == kVOKButtonModifyDirect) && highlighted.GetCount() == 1) {
     settings.SetModifyDirect(type == kVOKButtonModifyDirect ? TRUE : FALSE);
     auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, static_cast<CVOKObject*>(highlighted.GetAt(0)));
-    if (block != nullptr && block->DisplayForEdit(&settings)) list->UpdateRows();
+    if (block != nullptr && VOKDisplayForEdit(*block, &settings)) list->UpdateRows();
   }
   if (type == kVOKButtonModifyMultiple) {
     CVOKArrayPtrInfoBlock blocks;
@@ -192,7 +194,7 @@ BOOL CVOKDlgCtrlButton::ModifyHighlighted(CVOKDlgCtrl* list) {
       blocks.AddPtr(block);
     }
     CVOKInfoBlock* source = list->GetSourceBlock();
-    if (source != nullptr && source->DisplayForEditMultiple(&settings, blocks)) list->UpdateRows();
+    if (source != nullptr && VOKDisplayForEditMultiple(*source, &settings, blocks)) list->UpdateRows();
   }
   return TRUE;
 }
@@ -277,7 +279,7 @@ BOOL CVOKDlgCtrlButton::CopyHighlighted(CVOKDlgCtrlHost* dialog) {
   CZZVOKInfoBlockDisplaySettings settings;
   PrepareSettings(settings, dialog);
   CVOKPtrObject copy;
-  if (!source->DisplayCopyOf(&settings, block, copy)) return FALSE;
+  if (!VOKDisplayCopyOf(*source, &settings, block, copy)) return FALSE;
   auto* made = DYNAMIC_DOWNCAST(CVOKInfoBlock, copy.GetTyped());
   if (made == nullptr) return TRUE;
   CVOKString name;
@@ -309,7 +311,7 @@ BOOL CVOKDlgCtrlButton::DeleteSelected(CVOKDlgCtrlHost* dialog) {
   if (source->IsKindOf(RUNTIME_CLASS(CVOKInfoBlocksAssociated))) {
     static_cast<CVOKInfoBlocksAssociated*>(source)->RemoveListed(selected);
   } else {
-    source->RemoveSubBlocks(selected);
+    VOKRemoveSubBlocks(*source, selected);
   }
   return TRUE;
 }
@@ -364,7 +366,7 @@ BOOL CVOKDlgCtrlButton::EditSourceWithSettings(CVOKDlgCtrlHost* dialog) {
   if (source == nullptr || m_buttonItem == nullptr) return TRUE;
   CZZVOKInfoBlockDisplaySettings settings;
   PrepareSettings(settings, dialog);
-  if (settings.GetWindowClassID() != 0 && source->DisplayForEdit(&settings)) {
+  if (settings.GetWindowClassID() != 0 && VOKDisplayForEdit(*source, &settings)) {
     if (CVOKDlgCtrl* list = GetListTarget(dialog)) list->Refresh();
   }
   return TRUE;
@@ -564,7 +566,7 @@ BOOL CVOKDlgCtrlButton::ExportList(CVOKDlgCtrlHost* dialog) {
   CVOKDlgCtrl* target = GetListTarget(dialog);
   if (target == nullptr) return ErrorFail();
   CZIBVOKFileText file;
-  if (!file.DisplayForEditWithParent(dialog != nullptr ? dialog->GetHostObject() : nullptr)) {
+  if (!VOKDisplayForEditWithParent(file, dialog != nullptr ? dialog->GetHostObject() : nullptr)) {
     return ErrorFailFrom(&file);
   }
   if (file.GetFullPath().GetCString().IsEmpty()) return ErrorFailCancelled();

@@ -9,6 +9,7 @@
 #include "infoblock/block/names.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "service/app.h"
+#include "infoblock/block/block_display.h"
 
 IMPLEMENT_DYNCREATE(CVOKDlgGuide, CVOKDlg)
 
@@ -413,7 +414,7 @@ BOOL CVOKDlgGuide::ConfirmNavigation(INT kind) {
   CVOKWindow* pageWindow = m_page->GetShownWindow();
   if (question.LoadResourceText(kStopQuestionTextID, pageWindow, FALSE) && !question.IsEmpty() &&
       pageWindow != nullptr) {
-    if (pageWindow->ShowMessageBox(question.GetCString(), MB_YESNO | MB_ICONEXCLAMATION, this) != IDYES) return FALSE;
+    if (VOKShowMessageBox(question.GetCString(), MB_YESNO | MB_ICONEXCLAMATION, this) != IDYES) return FALSE;
   }
   EnableWindow(GetSafeHwnd(), FALSE);
   SetSavedCursor(GetCursor());

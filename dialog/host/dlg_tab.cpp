@@ -5,6 +5,7 @@
 #include "dialog/host/dlg_template.h"
 #include "dialog/wizard/guide.h"
 #include "platform/ui/controls/tab.h"
+#include "infoblock/block/block_display.h"
 
 IMPLEMENT_DYNCREATE(CVOKDlgTab, CVOKDlg)
 
@@ -104,7 +105,7 @@ void CVOKDlgTab::OnTabChange() {
   if (pageWindow != nullptr) {
     m_page->UpdateData(TRUE);
     if (!pageWindow->WriteListedConfigsWorking(pageWindow->GetShownBlock(), this)) {
-      if (!pageWindow->HasErrorCode(16000214)) CVOKInfoBlock::ShowErrors(pageWindow, 0);
+      if (!pageWindow->HasErrorCode(16000214)) VOKShowErrors(pageWindow, 0);
       SendMessageW(tabs, TCM_SETCURSEL, static_cast<WPARAM>(m_tabIndex), 0);
       return;
     }

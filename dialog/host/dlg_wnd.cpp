@@ -23,6 +23,7 @@
 #include "infoblock/rules/action_process.h"
 #include "platform/ui/controls/listview.h"
 #include "service/app.h"
+#include "infoblock/block/block_display.h"
 
 IMPLEMENT_DYNCREATE(CVOKDlgWnd, CVOKObject)
 
@@ -53,7 +54,7 @@ BOOL VOKIsControlOfKind(const CObject* control, const char* className) {
 }
 
 void VOKShowErrorsUnlessCancelled(CVOKInfoBlock* block) {
-  if (block != nullptr && !block->HasErrorCode(16000214)) CVOKInfoBlock::ShowErrors(block, 0);
+  if (block != nullptr && !block->HasErrorCode(16000214)) VOKShowErrors(block, 0);
 }
 
 // --- Construction ---------------------------------------------------------------------------
@@ -274,7 +275,7 @@ BOOL CVOKDlgWnd::OnInitDialog() {
   if (window != nullptr) {
     window->SetCurrentDialog(IsKindOf(RUNTIME_CLASS(CVOKDlg)) ? this : nullptr);
     window->OnDialogInitialising(this);
-    if (!window->AddItems(this) && !window->HasErrorCode(16000214)) CVOKInfoBlock::ShowErrors(window, 0);
+    if (!window->AddItems(this) && !window->HasErrorCode(16000214)) VOKShowErrors(window, 0);
   }
   RelabelCancel();
   BeforeInitDialog();

@@ -100,7 +100,7 @@ class CPressCopyWindow : public CVOKWindow {
   DECLARE_DYNCREATE(CPressCopyWindow)
 
  public:
-  CPressCopyWindow() : CVOKWindow(CVOKInfoBlock::kCopyWindowClassID, nullptr, IDD_PRESS_ENTRY, 0) {
+  CPressCopyWindow() : CVOKWindow(kVOKCopyWindowClassID, nullptr, IDD_PRESS_ENTRY, 0) {
     AddDataItem(&m_nameCopy, u"DisplayNameCopy", 0);
     AddItemEdit(IDC_PRESS_NAME, CVOKLookup(CString(u"DisplayNameCopy")), 0);
   }
@@ -192,8 +192,8 @@ class ButtonPressTest : public DialogTest {
     m_registry = std::make_unique<COverlayRegistry>(std::map<DWORD, const CRuntimeClass*>{
         {kEntryWindowID, RUNTIME_CLASS(CPressEntryWindow)},
         {kListWindowID, RUNTIME_CLASS(CPressListWindow)},
-        {CVOKInfoBlock::kRenameWindowClassID, RUNTIME_CLASS(CPressEntryWindow)},
-        {CVOKInfoBlock::kCopyWindowClassID, RUNTIME_CLASS(CPressCopyWindow)},
+        {kVOKRenameWindowClassID, RUNTIME_CLASS(CPressEntryWindow)},
+        {kVOKCopyWindowClassID, RUNTIME_CLASS(CPressCopyWindow)},
     });
     m_folder.Add(u"k1", u"First", u"one");
     m_folder.Add(u"k2", u"Second", u"two");
@@ -226,7 +226,7 @@ class ButtonPressTest : public DialogTest {
         PressTestResources());
     CZZVOKInfoBlockDisplaySettings settings;
     settings.SetWindowClassID(kListWindowID);
-    const BOOL result = m_folder.DisplayForEdit(&settings);
+    const BOOL result = VOKDisplayForEdit(m_folder, &settings);
     EXPECT_EQ(ready.Runs(), static_cast<int>(expected) + 1);
     return result;
   }

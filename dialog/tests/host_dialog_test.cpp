@@ -5,6 +5,7 @@
 
 #include "dialog/host/help.h"
 #include "dialog/tests/host_fixture.h"
+#include "infoblock/block/block_display.h"
 
 namespace dialog_tests {
 namespace {
@@ -65,7 +66,7 @@ TEST_F(HostTest, CancelEscapeAndTheCloseBoxLeaveTheEditedBlockAsItWas) {
     });
     CZZVOKInfoBlockDisplaySettings settings;
     settings.GetWindowHolder().HoldObject(&window, FALSE);
-    EXPECT_FALSE(block.DisplayForEdit(&settings));
+    EXPECT_FALSE(VOKDisplayForEdit(block, &settings));
     EXPECT_EQ(ready.Runs(), 1);
     EXPECT_TRUE(window.HasErrorCode(kHostCancelledCode));
     EXPECT_EQ(block.text.GetCString(), CString(u"kept"));
@@ -222,10 +223,10 @@ TEST_F(HostTest, DockingPlacesTheDialogOnTheLeftHalfAndTheOtherOnTheRight) {
 
 TEST_F(HostTest, MessageBoxesAnswerCancel) {
   CHostBlock block;
-  EXPECT_EQ(block.ShowMessageBoxYesNo(12345), IDCANCEL);
-  EXPECT_EQ(block.ShowMessageBoxWarning(12345), IDCANCEL);
-  EXPECT_EQ(block.ShowMessageBoxInformation(12345), IDCANCEL);
-  EXPECT_EQ(block.ShowMessageBox(CString(u"?"), MB_YESNO, nullptr), IDCANCEL);
+  EXPECT_EQ(VOKShowMessageBoxYesNo(block, 12345), IDCANCEL);
+  EXPECT_EQ(VOKShowMessageBoxWarning(block, 12345), IDCANCEL);
+  EXPECT_EQ(VOKShowMessageBoxInformation(block, 12345), IDCANCEL);
+  EXPECT_EQ(VOKShowMessageBox(CString(u"?"), MB_YESNO, nullptr), IDCANCEL);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "dialog_fixture.h"
+#include "infoblock/block/subblock_lists.h"
 
 namespace dialog_tests {
 namespace {
@@ -238,7 +239,7 @@ TEST_F(WindowItemsTest, TreeNodeDefinitionsAreKeyedByClass) {
   EXPECT_EQ(tree.AddNodeClass(RUNTIME_CLASS(CVOKWindowColumns), CVOKLookup(CString(u"B"))), node);
   EXPECT_EQ(node->GetLookupSubNodes().GetCount(), 2);
   EXPECT_TRUE(node->CanHaveChildren());
-  EXPECT_EQ(tree.CountSubBlocksOfClass(RUNTIME_CLASS(CZZVOKWindowTreeNode)), 1);
+  EXPECT_EQ(VOKCountSubBlocksOfClass(tree, RUNTIME_CLASS(CZZVOKWindowTreeNode)), 1);
   EXPECT_EQ(tree.SetNodeCanHaveChildren(RUNTIME_CLASS(CVOKWindowColumns), FALSE), node);
   EXPECT_FALSE(node->CanHaveChildren());
   EXPECT_EQ(tree.AddNodeClassByName(CString(u"NoSuchPersistedName"), CVOKLookup()), nullptr);
@@ -247,7 +248,7 @@ TEST_F(WindowItemsTest, TreeNodeDefinitionsAreKeyedByClass) {
   CZZVOKWindowTree* added = m_window.AddItemTree(1001, tree);
   ASSERT_NE(added, nullptr);
   EXPECT_EQ(m_window.GetItem(1001), added);
-  EXPECT_EQ(added->CountSubBlocksOfClass(RUNTIME_CLASS(CZZVOKWindowTreeNode)), 1);
+  EXPECT_EQ(VOKCountSubBlocksOfClass(*added, RUNTIME_CLASS(CZZVOKWindowTreeNode)), 1);
 }
 
 TEST_F(WindowItemsTest, ANewNodeDefinitionMayHaveChildrenAndHasNoLookups) {

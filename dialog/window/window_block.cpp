@@ -13,6 +13,8 @@
 #include "platform/ui/pickers.h"
 #include "platform/ui/window.h"
 #include "service/app.h"
+#include "infoblock/block/block_display.h"
+#include "infoblock/block/infoblock_config.h"
 
 IMPLEMENT_DYNCREATE(CVOKWindow, CVOKInfoBlock)
 
@@ -173,7 +175,7 @@ BOOL CVOKWindow::ShowWindowDialog(CVOKObject* object, CVOKObject* parent, const 
     if (GetInfoBlockClass() != nullptr) return ErrorFail();
   } else {
     SetShownBlock(block);
-    if (block->HasExternalConfigFile() && !PrepareExternalConfigDisplay(parent)) return ErrorPropagate();
+    if (VOKHasExternalConfigFile(*block) && !PrepareExternalConfigDisplay(parent)) return ErrorPropagate();
   }
   if (parent == nullptr && block != nullptr) {
     if (CVOKApp* app = GetApp()) {
@@ -199,7 +201,7 @@ BOOL CVOKWindow::ShowWindowDialog(CVOKObject* object, CVOKObject* parent, const 
   SetCurrentDialog(nullptr);
   host.reset();
   if (result && !CheckItem(block, parent)) {
-    ShowErrors(this, 0);
+    VOKShowErrors(this, 0);
     result = FALSE;
   }
   if (!result) return ErrorFailCancelled();
@@ -240,7 +242,7 @@ BOOL CVOKWindow::DisplayInfoBlock(CVOKObject* dialog, CVOKObject* object, CVOKOb
   if (block == nullptr) return ErrorFail();
   CZZVOKInfoBlockDisplaySettings settings;
   settings.SetDlgParent(dialog);
-  if (block->DisplayForEdit(&settings)) return TRUE;
+  if (VOKDisplayForEdit(*block, &settings)) return TRUE;
   return ErrorFailFrom(block);
 }
 
@@ -273,7 +275,7 @@ BOOL CVOKWindow::WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) {
     if (IsKeepOwnBlock() && target == GetShownBlock()) continue;
     if (!target->SaveConfig(entry->GetCache())) {
       if (entry->GetFailOnError()) return ErrorFailFrom(target);
-      ShowErrors(target, 0);
+      VOKShowErrors(target, 0);
     }
     written.push_back(target);
   }
@@ -295,7 +297,7 @@ BOOL CVOKWindow::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* /*parent*/)
       target->SetDataItemValue(u"ConfigHasBeenRead", &notRead);
       if (!VOKConfigReadIfNeeded(*target, CString(), entry->GetCache())) {
         if (entry->GetFailOnError()) return ErrorFailFrom(target);
-        ShowErrors(target, 0);
+        VOKShowErrors(target, 0);
       }
     }
   }
@@ -341,7 +343,7 @@ BOOL CVOKWindow::ReadListedConfigsWorking(CVOKInfoBlock* block, CVOKObject* pare
     working.Close();
   }
   if (result) return TRUE;
-  if (!HasErrorCode(16000214)) ShowErrors(this, 0);
+  if (!HasErrorCode(16000214)) VOKShowErrors(this, 0);
   return FALSE;
 }
 
@@ -797,7 +799,7 @@ BOOL CVOKWindow::PrepareExternalConfigDisplay(CVOKObject* dialog) {
     CVOKString text;
     IVOKApplication* resources = GetAppResources();
     if (textId != 0 && resources != nullptr && resources->GetText(textId, text)) {
-      ShowMessageBox(text.GetCString(), MB_OK | MB_ICONINFORMATION, dialog);
+      VOKShowMessageBox(text.GetCString(), MB_OK | MB_ICONINFORMATION, dialog);
     }
   }
   SetNoWrite(TRUE);

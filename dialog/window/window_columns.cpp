@@ -3,6 +3,7 @@
 #include "core/seams.h"
 #include "platform/ui/gdi.h"
 #include "infoblock/rules/block_rules.h"
+#include "infoblock/block/subblock_lists.h"
 
 IMPLEMENT_DYNCREATE(CVOKWindowColumn, CVOKInfoBlock)
 IMPLEMENT_DYNCREATE(CVOKWindowColumns, CVOKInfoBlock)
@@ -74,7 +75,9 @@ CVOKWindowColumn* CVOKWindowColumns::AddColumnLastModifiedTime(DWORD headingId) 
   return AddColumn(headingId, 3, CVOKLookup(CString(u"LastModifiedTime")));
 }
 
-INT CVOKWindowColumns::GetColumnCount() const { return CountSubBlocksOfClass(RUNTIME_CLASS(CVOKWindowColumn)); }
+INT CVOKWindowColumns::GetColumnCount() const {
+  return VOKCountSubBlocksOfClass(*this, RUNTIME_CLASS(CVOKWindowColumn));
+}
 
 CVOKWindowColumn* CVOKWindowColumns::GetColumnAt(INT index) const {
   INT seen = 0;

@@ -20,7 +20,7 @@ BOOL CZWGVOKModifyOrNewInfoBlock::WriteListedConfigs(CVOKInfoBlock* block, CVOKO
     if (m_editorWindow.GetPtr() != nullptr) settings.GetWindowHolder().HoldObject(m_editorWindow.GetPtr(), FALSE);
     const BOOL edited = (m_mode.GetValue() == kModeNew && m_resultNew.GetTyped() == nullptr)
                             ? block->CreateNewSubBlock(&settings, m_resultNew)
-                            : block->DisplayForEdit(&settings);
+                            : VOKDisplayForEdit(*block, &settings);
     // The editor shows the block (or its copy) only while it runs: the
     // next leaving of the step must not meet the copy deleted since.
     if (auto* editor = DYNAMIC_DOWNCAST(CVOKWindow, m_editorWindow.GetPtr())) editor->SetShownBlock(nullptr);

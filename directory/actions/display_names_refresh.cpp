@@ -3,6 +3,7 @@
 #include "directory/lists/ad_associated.h"
 #include "infoblock/associated/associated.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/block/block_values.h"
 
 IMPLEMENT_DYNCREATE(CZAVOKInfoBlockDisplayNamesRefresh, CVOKAction)
 
@@ -50,7 +51,7 @@ BOOL CZAVOKInfoBlockDisplayNamesRefresh::RefreshObjectDisplayName(CVOKObject* ob
   CZIBVOKADObject* directoryObject = ADObjectFrom(object);
   auto* record = directoryObject == nullptr ? DYNAMIC_DOWNCAST(CZIBVOKADObjectAssociated, object) : nullptr;
   if (directoryObject == nullptr && record == nullptr) return FALSE;
-  m_object.InterfaceClose(FALSE);
+  VOKInterfaceClose(m_object, FALSE);
   m_object.GetObjectGUID().Clear();
   m_object.SetDN(CString());
   CVOKString* name = nullptr;
@@ -82,7 +83,7 @@ BOOL CZAVOKInfoBlockDisplayNamesRefresh::RefreshObjectDisplayName(CVOKObject* ob
     }
   }
   m_prop.ClearValue();
-  m_object.InterfaceClose(FALSE);
+  VOKInterfaceClose(m_object, FALSE);
   return read;
 }
 

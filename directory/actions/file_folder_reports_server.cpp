@@ -6,6 +6,7 @@
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/rules/input.h"
 #include "infoblock/rules/block_rules.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ BOOL CZAVOKFileFolderReportsGetServer::CreateConfiguredObjectReports(CZIBVOKADSe
     const std::unique_ptr<CVOKInfoBlock, DetachedObject> configured(block);
     configured->SetParentLink(server);
     CVOKString folderText;
-    if (!configured->GetEffectiveConfigFolder(folderText)) return ErrorFailFrom(configured.get());
+    if (!VOKGetEffectiveConfigFolder(*configured, folderText)) return ErrorFailFrom(configured.get());
     // The folder is seen through the share, so it must lie inside it.
     const CString path = VOKWithTrailingBackslash(folderText.GetCString());
     if (folderText.GetCString().IsEmpty() || path.GetLength() < share.GetLength() ||

@@ -9,6 +9,7 @@
 #include "infoblock/rules/input.h"
 #include "infoblock/rules/block_rules.h"
 #include "system/access/account_blocks.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 

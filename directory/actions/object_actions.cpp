@@ -14,6 +14,7 @@
 #include "platform/adsi/adsi.h"
 #include "platform/com/com.h"
 #include "platform/ole/variant.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -316,7 +317,7 @@ BOOL CZAVOKADObjectDelete::Execute(CVOKObject* input) {
   const CString name = dn.IsEmpty() ? cn : ADDNFirstValueUnescaped(dn);
   if (name.IsEmpty()) return ErrorFail();
   const CString relativeName = CString(u"CN=") + ADDNEscapeValue(name);
-  object->InterfaceClose(FALSE);
+  VOKInterfaceClose(*object, FALSE);
   CZIBVOKADContainer parent;
   parent.SetDN(ADDNAncestor(object->GetDN().GetCString(), 1));
   if (parent.GetDN().GetLength() == 0) return ErrorFail();

@@ -14,6 +14,7 @@
 #include "infoblock/rules/block_rules.h"
 #include "platform/adsi/adsi.h"
 #include "system/access/account_current_actions.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 

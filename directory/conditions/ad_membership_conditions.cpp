@@ -10,6 +10,7 @@
 #include "directory/conditions/ad_condition_helpers_internal.h"
 #include "directory/conditions/ad_conditions.h"
 #include "directory/search/search_parms.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -282,7 +283,7 @@ BOOL CZCVOKADObjectPropValueWords::Evaluate(CVOKObject* object, BOOL& result) {
   if (ad == nullptr || m_propLDAPName.IsEmpty()) return ErrorFail();
   m_value.Clear();
   const CString name = CString(u"LDAP=") + m_propLDAPName.GetCString();
-  if (!ad->GetDataItemValueExpanded(name, m_value)) {
+  if (!VOKGetDataItemValueExpanded(*ad, name, m_value)) {
     if (ad->GetErrorCount() > 0) return ErrorFailFrom(ad);
     return ErrorFailNullObject();
   }

@@ -12,6 +12,7 @@
 #include "infoblock/rules/action.h"
 #include "infoblock/rules/block_rules.h"
 #include "service/app.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ int CZIBVOKADObject::GetImageIndex(BOOL selected) const {
 }
 
 BOOL CZIBVOKADObject::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
-  if (IsName(name, u"AccountName")) return GetDataItemValueExpanded(CString(u"sAMAccountName"), holder);
+  if (IsName(name, u"AccountName")) return VOKGetDataItemValueExpanded(*this, CString(u"sAMAccountName"), holder);
   if (IsName(name, u"Path")) {
     auto* names = new CVOKArrayString();
     holder.HoldObject(names, TRUE);

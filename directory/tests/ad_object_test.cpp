@@ -15,6 +15,8 @@
 #include "infoblock/rules/block_rules.h"
 #include "testsupport/fake_application.h"
 #include "testsupport/fake_class_registry.h"
+#include "infoblock/block/infoblock_config.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -290,7 +292,7 @@ TEST_F(AdObjectTest, ThePathOfADirectoryNameHoldingAPlaceholderOpenerIsReadAsWri
     ASSERT_TRUE(object.ReadNamedValue(CString(u"ADsOpenObjectString"), &value)) << CString(dn).ToUtf8();
     EXPECT_EQ(value.GetCString(), CString(u"LDAP://") + CString(dn));
     CVOKPtrAutoDeleteObject held;
-    ASSERT_TRUE(object.GetDataItemValueExpanded(CString(u"ADsOpenObjectString"), held));
+    ASSERT_TRUE(VOKGetDataItemValueExpanded(object, CString(u"ADsOpenObjectString"), held));
     ASSERT_NE(held.GetPtr(), nullptr);
     EXPECT_TRUE(held.GetPtr()->IsKindOf(RUNTIME_CLASS(CVOKStringLiteral)));
   }

@@ -13,6 +13,7 @@
 #include "system/classes.h"
 #include "system/shares/share_blocks.h"
 #include "platform/win32/paths.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 

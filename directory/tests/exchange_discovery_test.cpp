@@ -16,6 +16,7 @@
 #include "directory/tests/directory_actions_fixture.h"
 #include "infoblock/rules/action_thread.h"
 #include "platform/win32/threads.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "engine/object_conditions.h"
 #include "infoblock/rules/action_process.h"
 #include "infoblock/rules/block_rules.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace directory_action_tests {
 namespace {

@@ -15,6 +15,7 @@
 #include "infoblock/associated/associated.h"
 #include "infoblock/rules/action_condition.h"
 #include "infoblock/rules/action_process.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace directory_action_tests {
 namespace {

@@ -9,6 +9,7 @@
 #include "directory/tests/directory_actions_fixture.h"
 #include "platform/security/acl.h"
 #include "system/shares/storage_locations.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace directory_action_tests {
 namespace {

@@ -24,6 +24,7 @@
 #include "service/classes.h"
 #include "system/classes.h"
 #include "system/shares/web_folders.h"
+#include "infoblock/block/subblock_lists.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ TEST_F(WebFoldersTest, ACopyKeepsOneServerWithItsName) {
   ASSERT_TRUE(folder.CreateCopy(holder, nullptr));
   auto* copy = DYNAMIC_DOWNCAST(CZIBVOKFolderWeb, holder.GetPtr());
   ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(copy->CountSubBlocksOfClass(RUNTIME_CLASS(CZIBVOKIISServer)), 1);
+  EXPECT_EQ(VOKCountSubBlocksOfClass(*copy, RUNTIME_CLASS(CZIBVOKIISServer)), 1);
   EXPECT_TRUE(copy->IsConfigured());
   EXPECT_EQ(Computed(*copy, u"FullPath"), u"C:\\Inetpub\\wwwroot\\sub\\");
 }

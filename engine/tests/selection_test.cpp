@@ -11,6 +11,7 @@
 #include "engine/tests/engine_fixture.h"
 #include "infoblock/associated/associated.h"
 #include "infoblock/rules/block_rules.h"
+#include "infoblock/block/subblock_lists.h"
 
 namespace engine_tests {
 namespace {
@@ -23,7 +24,7 @@ class CListFolder : public CNameWords {
     auto* list = DYNAMIC_DOWNCAST(CVOKInfoBlocksAssociated, listOrObject);
     if (list == nullptr) return ErrorFail();
     CVOKArrayPtr all;
-    m_folder->CollectSubBlocksOfClass(RUNTIME_CLASS(CTestObject), all, TRUE, TRUE);
+    VOKCollectSubBlocksOfClass(*m_folder, RUNTIME_CLASS(CTestObject), all, TRUE, TRUE);
     for (INT i = 0; i < all.GetCount(); ++i) {
       if (list->AddAssociated(static_cast<CVOKInfoBlock*>(all.GetAt(i))) == nullptr) return ErrorFail();
     }

@@ -10,6 +10,7 @@
 #include "infoblock/associated/file_records.h"
 #include "infoblock/block/names.h"
 #include "platform/win32/ascii.h"
+#include "infoblock/block/infoblock_config.h"
 
 IMPLEMENT_DYNCREATE(CVOKInfoBlockAssociatedProcessing, CVOKObjectWithValues)
 IMPLEMENT_DYNCREATE(CVOKInfoBlockAssociated, CVOKObjectWithValues)
@@ -739,4 +740,20 @@ std::uint64_t VOKInstanceNumberOf(const CVOKObject* object) {
   if (const auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object)) return block->GetInstanceNumber();
   if (const auto* record = DYNAMIC_DOWNCAST(CVOKInfoBlockAssociated, object)) return record->GetInstanceNumber();
   return 0;
+}
+
+CVOKInfoBlocksAssociated* VOKGetAssociatedObjects(CVOKInfoBlock& block) {
+  CVOKObject* named = nullptr;
+  if (!block.GetNamedObject(u"AssociatedObjects", named) || named == nullptr) {
+    named = nullptr;
+    for (INT i = 0; i < block.GetSubBlockCountDirect(); ++i) {
+      CVOKInfoBlock* child = block.GetSubBlockAt(i);
+      if (child != nullptr && VOKIsSameName(child->GetName().GetCString(), u"AssociatedObjects")) {
+        named = child;
+        break;
+      }
+    }
+  }
+  if (named == nullptr || !named->IsKindOf(RUNTIME_CLASS(CVOKInfoBlocksAssociated))) return nullptr;
+  return static_cast<CVOKInfoBlocksAssociated*>(named);
 }

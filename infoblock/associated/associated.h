@@ -324,3 +324,8 @@ class CVOKInfoBlocksAssociated : public CVOKInfoBlock {
 // (VOKNextInstanceNumber); 0 for any other object and for null. The object
 // must be alive.
 std::uint64_t VOKInstanceNumberOf(const CVOKObject* object);
+
+// The object named "AssociatedObjects" of the block, else its direct
+// sub-block of that name, when it is an associated-objects list; null
+// otherwise.
+CVOKInfoBlocksAssociated* VOKGetAssociatedObjects(CVOKInfoBlock& block);

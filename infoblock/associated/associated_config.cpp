@@ -13,6 +13,7 @@
 #include "infoblock/storage/config_scan_internal.h"
 #include "infoblock/config_services.h"
 #include "infoblock/storage/config_road.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ BOOL CVOKInfoBlocksAssociated::DropRecordsWithoutConfigFile(BOOL* changed) {
     if (record == nullptr || !EntryConfigID(*record, configId)) break;
     block->SetConfigID(configId);
     CVOKString path;
-    if (!block->GetConfigFileFullPath(path) || path.GetCString().IsEmpty()) return ErrorFailFrom(block);
+    if (!VOKGetConfigFileFullPath(*block, path) || path.GetCString().IsEmpty()) return ErrorFailFrom(block);
     BOOL exists = FALSE;
     if (!services.pathExists(block, path.GetCString(), FALSE, exists)) return ErrorFailFrom(block);
     if (exists) continue;
@@ -82,7 +83,7 @@ BOOL CVOKInfoBlocksAssociated::ConfigReadNewSubBlockFiles(BOOL useCache, BOOL* c
   if (services.pathExists == nullptr || services.listFolderFiles == nullptr) return ErrorFail();
 
   CVOKString folderValue;
-  if (!prototype->GetEffectiveConfigFolder(folderValue)) return ErrorFailFrom(prototype);
+  if (!VOKGetEffectiveConfigFolder(*prototype, folderValue)) return ErrorFailFrom(prototype);
   if (folderValue.GetCString().IsEmpty()) return ErrorFail();
   const CString folder = VOKWithTrailingBackslash(folderValue.GetCString());
   CVOKConfigFileNames reader;

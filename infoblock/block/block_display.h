@@ -1,5 +1,6 @@
 // Showing an info block for editing: the display settings that carry the
-// caller's choices, and the windows the blocks are shown in.
+// caller's choices, the windows the blocks are shown in, the editing roads
+// that work on a block through its Display, and the message routine.
 //
 // Windows are info blocks of the window layer, which this library does not
 // include. It reaches them through the window hooks below; until that layer
@@ -12,6 +13,8 @@
 #include "core/strings/string.h"
 #include "core/values.h"
 #include "infoblock/block/infoblock.h"
+
+class CVOKArrayPtrInfoBlock;
 
 // How a block is to be shown. The registry maps class ID 13000145 to it; its
 // constructor gives the info-block base class ID 0.
@@ -76,3 +79,52 @@ struct VOKWindowServices {
 };
 
 VOKWindowServices& WindowServices();
+
+// The pseudo window class of files: a file block shown through the
+// file-system object's file dialog instead of a window.
+constexpr DWORD kVOKFileWindowClassID = 17000160;
+// The default window of CreateWindowObject (the rename window), the default
+// copy window, and the window that offers a new condition's class.
+constexpr DWORD kVOKRenameWindowClassID = 17000053;
+constexpr DWORD kVOKCopyWindowClassID = 17000338;
+constexpr DWORD kVOKConditionsAddWindowClassID = 17000247;
+
+// Edits the block through Display: on a copy unless "ModifyDirect" (always
+// direct for a block with an external configuration file); on success the
+// copy is assigned back under the block lock and "Configured" becomes
+// TRUE. A failed or cancelled edit leaves the block as it was.
+BOOL VOKDisplayForEdit(CVOKInfoBlock& block, CZZVOKInfoBlockDisplaySettings* settings);
+// VOKDisplayForEdit with fresh settings whose dialog parent is the window.
+BOOL VOKDisplayForEditWithParent(CVOKInfoBlock& block, CVOKObject* parent);
+// VOKDisplayForEdit with fresh settings naming the window class ("IDW"), and
+// a dialog parent.
+BOOL VOKDisplayForEditWithClass(CVOKInfoBlock& block, DWORD windowClassId);
+BOOL VOKDisplayForEditWithClassAndParent(CVOKInfoBlock& block, DWORD windowClassId, CVOKObject* parent);
+// DisplayCopy for a direct sub-block of the owner, passed to the parent of
+// the nearest external-configuration-files block above when the sub-block
+// lives in an external configuration file. The result is empty when no copy
+// was made; a missing block or link fails with the general failure code.
+BOOL VOKDisplayCopyOf(CVOKInfoBlock& owner, CZZVOKInfoBlockDisplaySettings* settings, CVOKInfoBlock* block,
+                      CVOKPtrObject& copy);
+// Edits the blocks together: one new block of their (common) class is
+// edited (VOKDisplayForEdit) and every block takes its values, keeping its
+// own identity ("ConfigID", "UniqueKey", "DisplayName", name and external
+// path). With an "IDW" the blocks are first replaced by those that window
+// edits for them. FALSE with the errors on the owner; cancelled, nothing
+// changes.
+BOOL VOKDisplayForEditMultiple(CVOKInfoBlock& owner, CZZVOKInfoBlockDisplaySettings* settings,
+                               CVOKArrayPtrInfoBlock& blocks);
+
+// The message routine: nothing is shown in the service, which answers
+// IDCANCEL (2).
+int VOKShowMessageBox(const CString& text, UINT type, CVOKObject* owner);
+// The resource text of the ID (expanded against the block) in a yes/no
+// message with the exclamation icon; the answer (IDYES is 6).
+int VOKShowMessageBoxYesNo(CVOKInfoBlock& block, DWORD textId);
+// The resource text as a warning (MB_OK with the exclamation icon) and as
+// information, both without an owner; the answer.
+int VOKShowMessageBoxWarning(CVOKInfoBlock& block, DWORD textId);
+int VOKShowMessageBoxInformation(CVOKInfoBlock& block, DWORD textId);
+// Builds the block's error text for the message display, which the service
+// does not show: nothing is shown, logged or returned.
+void VOKShowErrors(const CVOKInfoBlock* block, LPARAM extra);

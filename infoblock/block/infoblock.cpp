@@ -18,6 +18,8 @@
 #include "infoblock/seams.h"
 #include "platform/win32/ascii.h"
 #include "platform/win32/clock.h"
+#include "infoblock/block/infoblock_rare_internal.h"
+#include "infoblock/block/infoblock_config.h"
 
 IMPLEMENT_DYNCREATE(CZZVOKInfoBlockDataItemInfo, CVOKObject)
 IMPLEMENT_DYNCREATE(CZZVOKInfoBlockSubBlockInfo, CVOKObject)
@@ -365,6 +367,8 @@ CVOKInfoBlock::CVOKInfoBlock(DWORD classId) : m_layout(&TheDataItemLayouts().roo
   m_interfaceCopyExcluded = true;
 }
 
+// The allocation that goes with the deleting path (the global one), and its
+// release when a constructor fails.
 void* CVOKInfoBlock::operator new(std::size_t size) { return ::operator new(size); }
 
 void CVOKInfoBlock::operator delete(void* memory) noexcept { ::operator delete(memory); }
@@ -469,6 +473,9 @@ void CVOKInfoBlock::LeaveDataItemLayout() {
   RebuildDataItemIndex();
 }
 
+// Declares one item; null when the name is empty, names a reserved object or
+// a direct sub-block, or is declared already. The flags become the saved
+// flag (1: the configuration writer writes the item).
 CZZVOKInfoBlockDataItemInfo* CVOKInfoBlock::AddDataItem(CVOKObject* value, CVOKString name, int flags) {
   if (!CanDeclareDataItem(name.GetCString())) return nullptr;
   CZZVOKInfoBlockDataItemInfo* record = m_dataItems.Append(0);
@@ -580,6 +587,8 @@ void CVOKInfoBlock::SetUniqueKeyDataItem(CVOKObject* value, int flags) {
 
 void CVOKInfoBlock::AddIndexDataItem(CVOKObject* value, int flags) { AddDataItem(value, u"Index", flags); }
 
+// Declares the items of the other block this block lacks, sharing their
+// value objects (not copies).
 void CVOKInfoBlock::AdoptDataItemsOf(const CVOKInfoBlock* other) {
   if (other == nullptr || other == this) return;
   for (const CZZVOKInfoBlockDataItemInfo* source : other->m_dataItems) {
@@ -670,6 +679,8 @@ CZZVOKInfoBlockDataItemInfo* CVOKInfoBlock::GetDataItemInfoAt(INT index) const {
   return m_dataItems[static_cast<size_t>(index)];
 }
 
+// Scans from the start index to the end, then from the first record up to
+// it; names compare exactly, then ignoring case.
 CZZVOKInfoBlockDataItemInfo* CVOKInfoBlock::FindDataItem(const CString& name, INT startIndex) const {
   const INT count = GetDataItemCount();
   if (startIndex < 0 || startIndex > count) startIndex = 0;
@@ -833,6 +844,9 @@ BOOL CVOKInfoBlock::ItemTriggersConfigRead(const CZZVOKInfoBlockDataItemInfo* re
   return TRUE;
 }
 
+// TRUE when the block must read its configuration before a sub-block of
+// its tree is used: it reads lazily, has not read it yet, is saved to a
+// configuration and is not being read or kept from reading.
 BOOL CVOKInfoBlock::NeedsConfigReadFor() const {
   if (m_readingNow != 0 || m_readSuppressed != 0 || m_lazyRead == 0 || m_transient != 0) return FALSE;
   if (m_configHasBeenRead.GetValue()) return FALSE;
@@ -841,6 +855,9 @@ BOOL CVOKInfoBlock::NeedsConfigReadFor() const {
 
 // --- Texts -----------------------------------------------------------------------------------------
 
+// Text kinds: 1 display name, 4 short description, 5 delete confirmation,
+// 9 logs folder, 15 working text, 16 configuration folder, 17 description
+// of a section, 18 description (infoblock/block/infoblock_texts.cpp).
 void CVOKInfoBlock::SetTextResourceID(DWORD textKind, DWORD textId) {
   auto& ids = Rare().textResourceIds;
   if (!ids) ids = std::make_unique<CVOKMapDWORDToDWORD>();
@@ -855,6 +872,9 @@ void CVOKInfoBlock::NotifyParent(CVOKObject* notification) {
   if (GetParent() != nullptr) GetParent()->NotifyParent(notification);
 }
 
+// The object a reserved name stands for: the block's own name gives the
+// block, "Errors" its error list, "SubBlockLastCreated" the last created
+// sub-block. TRUE with a null object for any other name; FALSE on failure.
 BOOL CVOKInfoBlock::GetNamedObject(const CString& name, CVOKObject*& out) {
   out = nullptr;
   if (name.IsEmpty()) return TRUE;

@@ -82,13 +82,18 @@ CVOKString CVOKInfoBlock::GetConfigFileExtension() const {
   return extension;
 }
 
-BOOL CVOKInfoBlock::HasExternalConfigFile() const { return HasDataItem(u"ExternalConfigFileRelativePath"); }
+BOOL VOKHasExternalConfigFile(const CVOKInfoBlock& block) {
+  return block.HasDataItem(u"ExternalConfigFileRelativePath");
+}
 
 BOOL CVOKInfoBlock::GetConfigFolderPath(CVOKString& out) {
   out.Clear();
   return GetKindText(16, out) ? TRUE : ErrorPropagate();
 }
 
+// The external folder ("FolderPathExternal" of the server above, else of
+// the application) followed by "ExternalConfigFileRelativePath", which
+// must stay inside it.
 BOOL CVOKInfoBlock::GetExternalConfigPath(CVOKString& out) {
   out.Clear();
   CString relative;
@@ -108,19 +113,19 @@ BOOL CVOKInfoBlock::GetExternalConfigPath(CVOKString& out) {
   return TRUE;
 }
 
-BOOL CVOKInfoBlock::GetEffectiveConfigFolder(CVOKString& out) {
-  return HasExternalConfigFile() ? GetExternalConfigPath(out) : GetConfigFolderPath(out);
+BOOL VOKGetEffectiveConfigFolder(CVOKInfoBlock& block, CVOKString& out) {
+  return VOKHasExternalConfigFile(block) ? block.GetExternalConfigPath(out) : block.GetConfigFolderPath(out);
 }
 
-BOOL CVOKInfoBlock::GetConfigFileFullPath(CVOKString& out) {
+BOOL VOKGetConfigFileFullPath(CVOKInfoBlock& block, CVOKString& out) {
   out.Clear();
   CVOKString folder;
-  if (!GetEffectiveConfigFolder(folder)) return ErrorPropagate();
-  if (folder.GetCString().IsEmpty()) return ErrorFail();
+  if (!VOKGetEffectiveConfigFolder(block, folder)) return block.ErrorPropagate();
+  if (folder.GetCString().IsEmpty()) return block.ErrorFail();
   CVOKString name;
-  if (!GetConfigFileNameWithDataItems(name)) return ErrorPropagate();
-  const CVOKString extension = GetConfigFileExtension();
-  if (name.GetCString().IsEmpty() || extension.GetCString().IsEmpty()) return ErrorFail();
+  if (!block.GetConfigFileNameWithDataItems(name)) return block.ErrorPropagate();
+  const CVOKString extension = block.GetConfigFileExtension();
+  if (name.GetCString().IsEmpty() || extension.GetCString().IsEmpty()) return block.ErrorFail();
   out = VOKFolderWithBackslash(folder.GetCString()) + name.GetCString() + CString(u".") + extension.GetCString();
   return TRUE;
 }
@@ -143,7 +148,7 @@ BOOL VOKConfigIDAssign(CVOKInfoBlock& block) {
   if (!VOKHaveConfigFileServices(block)) return FALSE;
   const VOKConfigServices& services = ConfigServices();
   CVOKString folder;
-  if (!block.GetEffectiveConfigFolder(folder)) return block.ErrorPropagate();
+  if (!VOKGetEffectiveConfigFolder(block, folder)) return block.ErrorPropagate();
   if (folder.GetCString().IsEmpty()) return block.ErrorFail();
   BOOL exists = FALSE;
   if (!services.pathExists(&block, folder.GetCString(), TRUE, exists)) return FALSE;

@@ -10,14 +10,14 @@
 #include "core/seams.h"
 #include "infoblock/block/block_arrays.h"
 #include "infoblock/block/block_pointers.h"
+#include "infoblock/block/block_values.h"
 #include "infoblock/block/infoblock.h"
 #include "infoblock/block/names.h"
+#include "infoblock/block/subblock_lists.h"
 
 namespace {
 
 CVOKInfoBlock* BlockOf(void* pointer) { return VOKAsInfoBlock(pointer); }
-
-void* PtrOf(const CVOKInfoBlock* block) { return static_cast<CVOKObject*>(const_cast<CVOKInfoBlock*>(block)); }
 
 // The class a copy of the block is made of: the block's own run-time class
 // when it can be created, else the class the registry gives for its class ID.
@@ -30,23 +30,23 @@ const CRuntimeClass* ClassForCopy(const CVOKInfoBlock* block) {
   return registered != nullptr ? registered : runtimeClass;
 }
 
-BOOL IsOfClass(const CObject* object, const CRuntimeClass* runtimeClass, BOOL derived) {
-  if (object == nullptr || runtimeClass == nullptr) return FALSE;
-  if (object->GetRuntimeClass() == runtimeClass) return TRUE;
-  return derived && object->IsKindOf(runtimeClass) ? TRUE : FALSE;
-}
-
 }  // namespace
 
 // --- Assignment ------------------------------------------------------------------------
 
 BOOL CVOKInfoBlock::Clear() { return Reset(); }
 
+// From another info block: CopyFrom (source, no missing sub-blocks made,
+// with sub-blocks). Any other source: FALSE.
 BOOL CVOKInfoBlock::SetFrom(const CVOKObject* source) {
   if (source == nullptr || !source->IsKindOf(RUNTIME_CLASS(CVOKInfoBlock))) return FALSE;
   return CopyFrom(static_cast<const CVOKInfoBlock*>(source), FALSE, TRUE);
 }
 
+// Makes a new block of this block's class in the holder and copies this
+// block into it; the copy gets this block's parent link (without being
+// added to the parent) and is transient when the settings block's
+// "TreatAsAdd" is true (settings may be null).
 BOOL CVOKInfoBlock::CreateCopy(CVOKPtrAutoDeleteObjectInfoBlock& holder, const CVOKInfoBlock* settings) {
   holder.CreateObjectOfClass(CVOKPtrRuntimeClass(ClassForCopy(this)));
   CVOKInfoBlock* copy = holder.GetPtr();
@@ -94,6 +94,9 @@ BOOL CVOKInfoBlock::CopyDataItems(const CVOKInfoBlock* source) {
   return TRUE;
 }
 
+// The direct sub-block that corresponds to a block of another tree: the
+// same "UniqueKey" (for a block of the declared class), else the same
+// name, else with the fallback the first sub-block of the block's class.
 CVOKInfoBlock* CVOKInfoBlock::FindMatchingSubBlock(const CVOKInfoBlock* block, BOOL classFallback,
                                                    INT indexHint) const {
   if (block == nullptr) return nullptr;
@@ -127,6 +130,11 @@ CVOKInfoBlock* CVOKInfoBlock::FindMatchingSubBlock(const CVOKInfoBlock* block, B
   return nullptr;
 }
 
+// Makes this block a deep copy of the source: data items (except the
+// copy-excluded names), and with the flag the sub-blocks to any depth.
+// Sub-blocks of the declared class are recreated from the source's; other
+// sub-blocks are matched (unique key, name, class) and, with createMissing,
+// created when unmatched. Each source block is copied once.
 BOOL CVOKInfoBlock::CopyFrom(const CVOKInfoBlock* source, BOOL createMissing, BOOL withSubBlocks) {
   if (source == nullptr) return ErrorFail();
   if (source == this) return TRUE;
@@ -195,6 +203,8 @@ BOOL CVOKInfoBlock::CopyFrom(const CVOKInfoBlock* source, BOOL createMissing, BO
   return TRUE;
 }
 
+// Copies the configuration of the source without touching "Interface";
+// visited is shared by the recursive calls (null: a fresh one).
 BOOL CVOKInfoBlock::CopyFromKeepInterface(const CVOKInfoBlock* source, CVOKMapPtrToPtr* visited) {
   if (source == nullptr) return ErrorFail();
   CVOKMapPtrToPtr fresh;
@@ -211,7 +221,7 @@ BOOL CVOKInfoBlock::CopyFromKeepInterface(const CVOKInfoBlock* source, CVOKMapPt
     }
     if (!CopyItemValue(record, from)) return ErrorPropagate();
   }
-  if (m_subBlockClass != nullptr) RemoveSubBlocksOfClass(m_subBlockClass);
+  if (m_subBlockClass != nullptr) VOKRemoveSubBlocksOfClass(*this, m_subBlockClass);
   for (INT index = 0; index < m_subBlocks.GetCount(); ++index) {
     CVOKInfoBlock* child = m_subBlocks.GetAt(index)->GetBlock();
     if (child == nullptr || IsCopyExcludedSubBlock(child)) continue;
@@ -231,124 +241,15 @@ BOOL CVOKInfoBlock::CopyFromKeepInterface(const CVOKInfoBlock* source, CVOKMapPt
   return TRUE;
 }
 
-// --- Collecting and counting ----------------------------------------------------------------
-
-BOOL CVOKInfoBlock::CollectSubBlocksTree(CVOKArrayPtr& out, BOOL allLevels) {
-  std::unordered_set<void*> inOut;
-  for (INT i = 0; i < out.GetCount(); ++i) inOut.insert(out.GetAt(i));
-  std::unordered_set<const CVOKInfoBlock*> visited;
-  std::deque<CVOKInfoBlock*> queue{this};
-  while (!queue.empty()) {
-    CVOKInfoBlock* block = queue.front();
-    queue.pop_front();
-    if (block == nullptr) return ErrorFail();
-    if (VOKIsAssociatedList(block) || visited.count(block) != 0 || block->GetWalkStop() != 0) continue;
-    visited.insert(block);
-    for (INT i = 0; i < block->m_subBlocks.GetCount(); ++i) {
-      CVOKInfoBlock* child = block->m_subBlocks.GetAt(i)->GetBlock();
-      if (child == nullptr || child->GetWalkStop() != 0 || !inOut.insert(PtrOf(child)).second) continue;
-      out.AddPtr(PtrOf(child));
-      if (allLevels) queue.push_back(child);
-    }
-  }
-  return TRUE;
-}
-
-BOOL CVOKInfoBlock::CollectSubBlocksOfClasses(const CVOKArrayPtrRuntimeClass& classes, CVOKArrayPtr& out,
-                                              const CRuntimeClass* excludedClass, BOOL allLevels, BOOL derived) {
-  CVOKArrayPtr tree;
-  if (!CollectSubBlocksTree(tree, allLevels)) return FALSE;
-  for (INT i = 0; i < tree.GetCount(); ++i) {
-    const CVOKInfoBlock* block = BlockOf(tree.GetAt(i));
-    if (block == nullptr || (excludedClass != nullptr && block->IsKindOf(excludedClass))) continue;
-    for (INT c = 0; c < classes.GetCount(); ++c) {
-      if (IsOfClass(block, classes.GetClassAt(c), derived)) {
-        out.AddPtr(tree.GetAt(i));
-        break;
-      }
-    }
-  }
-  return TRUE;
-}
-
-BOOL CVOKInfoBlock::CollectSubBlocksOfClass(const CRuntimeClass* runtimeClass, CVOKArrayPtr& out, BOOL allLevels,
-                                            BOOL derived) {
-  CVOKArrayPtrRuntimeClass classes;
-  classes.Add(CVOKPtrRuntimeClass(runtimeClass));
-  return CollectSubBlocksOfClasses(classes, out, nullptr, allLevels, derived);
-}
-
-BOOL CVOKInfoBlock::CollectDeclaredSubBlocks(CVOKArrayPtr& out, BOOL derived) {
-  if (m_subBlockClass == nullptr) return TRUE;
-  return CollectSubBlocksOfClass(m_subBlockClass, out, FALSE, derived);
-}
-
-INT CVOKInfoBlock::CountSubBlocksOfClass(const CRuntimeClass* runtimeClass) const {
-  INT count = 0;
-  for (const auto& record : m_subBlocks.m_records) {
-    if (IsOfClass(record->GetBlock(), runtimeClass, TRUE)) ++count;
-  }
-  return count;
-}
+// --- Counting ----------------------------------------------------------------------------------
 
 INT CVOKInfoBlock::GetSubBlocksTotal(BOOL derived) const {
   if (m_subBlockClass == nullptr) return 0;
   INT count = 0;
   for (const auto& record : m_subBlocks.m_records) {
-    if (IsOfClass(record->GetBlock(), m_subBlockClass, derived)) ++count;
+    if (VOKIsOfClass(record->GetBlock(), m_subBlockClass, derived)) ++count;
   }
   return count;
-}
-
-void CVOKInfoBlock::CollectTreeBlocks(CVOKMapPtrToPtr& blocks) {
-  if (VOKIsAssociatedList(this)) return;
-  CVOKArrayPtr tree;
-  CollectSubBlocksTree(tree, TRUE);
-  for (INT i = 0; i < tree.GetCount(); ++i) {
-    const CVOKInfoBlock* block = BlockOf(tree.GetAt(i));
-    if (block == nullptr || IsWalkExcluded(block) || block->GetWalkStop() != 0) continue;
-    if (!blocks.HasKey(tree.GetAt(i))) blocks.SetAt(tree.GetAt(i), tree.GetAt(i));
-  }
-}
-
-// --- Removing ---------------------------------------------------------------------------------
-
-BOOL CVOKInfoBlock::RemoveSubBlocks(const CVOKArrayPtr& blocks) {
-  for (INT i = 0; i < blocks.GetCount(); ++i) {
-    CVOKInfoBlock* block = BlockOf(blocks.GetAt(i));
-    if (block == nullptr) return ErrorFail();
-    if (!RemoveSubBlock(block)) return ErrorPropagate();
-  }
-  return TRUE;
-}
-
-BOOL CVOKInfoBlock::RemoveSubBlocksOfClass(const CRuntimeClass* runtimeClass) {
-  if (runtimeClass == nullptr) return TRUE;
-  for (INT index = m_subBlocks.GetCount() - 1; index >= 0; --index) {
-    if (IsOfClass(m_subBlocks.GetAt(index)->GetBlock(), runtimeClass, TRUE)) RemoveRecordAt(index);
-  }
-  return TRUE;
-}
-
-BOOL CVOKInfoBlock::RemoveDeclaredSubBlocks() {
-  if (m_subBlockClass == nullptr) return TRUE;
-  CVOKArrayPtr blocks;
-  CollectSubBlocksOfClass(m_subBlockClass, blocks, FALSE, TRUE);
-  return RemoveSubBlocks(blocks);
-}
-
-BOOL CVOKInfoBlock::RemoveSubBlocksNotListed(CVOKArrayPtr blocks) {
-  BOOL result = TRUE;
-  for (INT index = m_subBlocks.GetCount() - 1; index >= 0; --index) {
-    if (index >= m_subBlocks.GetCount()) {
-      result = ErrorFail();
-      continue;
-    }
-    const CVOKInfoBlock* child = m_subBlocks.GetAt(index)->GetBlock();
-    if (child != nullptr && blocks.Contains(PtrOf(child))) continue;
-    RemoveRecordAt(index);
-  }
-  return result;
 }
 
 // --- Ordering ---------------------------------------------------------------------------------
@@ -374,23 +275,6 @@ BOOL CVOKInfoBlock::SetSubBlockOrder(const CVOKArrayPtr& blocks) {
   return TRUE;
 }
 
-BOOL CVOKInfoBlock::ReverseSubBlockOrder() {
-  if (m_subBlocks.GetCount() < 2) return TRUE;
-  CVOKArrayPtr blocks;
-  VOKSetFromSubBlocks(blocks, this, TRUE);
-  CVOKArrayPtr reversed;
-  for (INT i = blocks.GetCount() - 1; i >= 0; --i) reversed.AddPtr(blocks.GetAt(i));
-  return SetSubBlockOrder(reversed);
-}
-
-BOOL CVOKInfoBlock::SortSubBlocksByIndex(BOOL descending) {
-  if (m_subBlocks.GetCount() < 2) return TRUE;
-  CVOKArrayPtr blocks;
-  VOKSetFromSubBlocks(blocks, this, TRUE);
-  VOKSortBlocksByIndex(blocks, descending);
-  return SetSubBlockOrder(blocks);
-}
-
 // --- Reset and the interface -------------------------------------------------------------------
 
 BOOL CVOKInfoBlock::ClearInterface() {
@@ -400,20 +284,23 @@ BOOL CVOKInfoBlock::ClearInterface() {
   return TRUE;
 }
 
-BOOL CVOKInfoBlock::InterfaceClose(BOOL force) {
+BOOL VOKInterfaceClose(CVOKInfoBlock& block, BOOL force) {
   if (force) {
-    RemoveDataItem(u"InterfaceLockOpen");
+    block.RemoveDataItem(u"InterfaceLockOpen");
   } else {
-    const CVOKObject* lock = GetDataItem(u"InterfaceLockOpen");
+    const CVOKObject* lock = block.GetDataItem(u"InterfaceLockOpen");
     if (lock != nullptr && lock->IsKindOf(RUNTIME_CLASS(mBOOL)) && static_cast<const mBOOL*>(lock)->GetValue()) {
       return TRUE;
     }
   }
-  return ClearInterface();
+  return block.ClearInterface();
 }
 
+// Closes the interface (unless held open), empties the temporary area and
+// copies a new block of the class (the application's prototype when it
+// has one) into this block.
 BOOL CVOKInfoBlock::Reset() {
-  if (HasDataItem(u"Interface")) InterfaceClose(FALSE);
+  if (HasDataItem(u"Interface")) VOKInterfaceClose(*this, FALSE);
   CVOKObject* named = nullptr;
   GetNamedObject(u"TempArea", named);
   CVOKInfoBlock* area = named != this ? BlockOf(named) : nullptr;

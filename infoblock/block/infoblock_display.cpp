@@ -5,6 +5,7 @@
 #include "infoblock/block/block_pointers.h"
 #include "infoblock/file_services.h"
 #include "platform/ui/pickers.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 
@@ -55,6 +56,12 @@ void CZZVOKInfoBlockDisplaySettings::SetDlgParent(CVOKObject* window) {
 
 // --- Showing a block -------------------------------------------------------------------------
 
+// Shows the block in the window of the settings' "IDW" (else the block's
+// editor window class, else the class registry's window linked to its
+// class; the choice is written back into "IDW"). No window class, or a
+// class that makes no window: FALSE without an error record. A window
+// that edits another block for this one shows that block for editing.
+// The window's failure or cancel: FALSE with its errors.
 BOOL CVOKInfoBlock::Display(CZZVOKInfoBlockDisplaySettings* settings) {
   if (settings == nullptr) return ErrorFail();
   const VOKWindowServices& windows = WindowServices();
@@ -66,7 +73,7 @@ BOOL CVOKInfoBlock::Display(CZZVOKInfoBlockDisplaySettings* settings) {
     if (classId == 0) classId = ClassRegistryFindLinkedID(GetRuntimeClass());
     settings->SetWindowClassID(classId);
     if (classId == 0) return FALSE;
-    if (classId == kFileWindowClassID) return DisplayFileBlock(this, settings);
+    if (classId == kVOKFileWindowClassID) return DisplayFileBlock(this, settings);
     const CRuntimeClass* windowClass = ClassRegistryGetClass(classId);
     if (windowClass == nullptr || !holder.CreateObjectOfClass(CVOKPtrRuntimeClass(windowClass))) return FALSE;
     window = holder.GetPtr();
@@ -76,7 +83,7 @@ BOOL CVOKInfoBlock::Display(CZZVOKInfoBlockDisplaySettings* settings) {
     const BOOL lookupSet = windows.isLookupSet != nullptr ? windows.isLookupSet(window) : FALSE;
     if (edited != nullptr && edited != this && !lookupSet) {
       holder.Clear();
-      return edited->DisplayForEdit(settings);
+      return VOKDisplayForEdit(*edited, settings);
     }
   } else {
     if (!window->IsKindOf(RUNTIME_CLASS(CVOKInfoBlock))) return ErrorFail();
@@ -94,63 +101,74 @@ BOOL CVOKInfoBlock::Display(CZZVOKInfoBlockDisplaySettings* settings) {
   return ErrorFailFrom(windowBlock);
 }
 
-BOOL CVOKInfoBlock::DisplayForEdit(CZZVOKInfoBlockDisplaySettings* settings) {
-  if (settings == nullptr) return ErrorFail();
-  if (HasExternalConfigFile()) settings->SetModifyDirect(TRUE);
+BOOL VOKDisplayForEdit(CVOKInfoBlock& block, CZZVOKInfoBlockDisplaySettings* settings) {
+  if (settings == nullptr) return block.ErrorFail();
+  if (VOKHasExternalConfigFile(block)) settings->SetModifyDirect(TRUE);
   CVOKPtrAutoDeleteObjectInfoBlock copy;
-  CVOKInfoBlock* target = this;
+  CVOKInfoBlock* target = &block;
   if (!settings->GetModifyDirect()) {
-    if (!CreateCopy(copy, settings)) return FALSE;
+    if (!block.CreateCopy(copy, settings)) return FALSE;
     target = copy.GetPtr();
     // The copy stands for the block's own file: a window that writes it
     // replaces the file the block read.
-    target->SetConfigFileStamp(GetConfigFileStamp());
+    target->SetConfigFileStamp(block.GetConfigFileStamp());
   }
-  if (!target->Display(settings)) return target != this ? ErrorFailFrom(target) : FALSE;
+  if (!target->Display(settings)) return target != &block ? block.ErrorFailFrom(target) : FALSE;
   // A worker that holds the block finishes before it changes.
-  CVOKInfoBlockLock lock(GetBusyFlag());
-  if (target != this && !SetFrom(target)) return GetErrorCount() > 0 ? FALSE : ErrorFail();
+  CVOKInfoBlockLock lock(block.GetBusyFlag());
+  if (target != &block && !block.SetFrom(target)) return block.GetErrorCount() > 0 ? FALSE : block.ErrorFail();
   // What the window wrote is what the block now knows of its file.
-  if (target != this) SetConfigFileStamp(target->GetConfigFileStamp());
-  m_configured.SetValue(TRUE);
+  if (target != &block) block.SetConfigFileStamp(target->GetConfigFileStamp());
+  block.SetConfigured(TRUE);
   return TRUE;
 }
 
-BOOL CVOKInfoBlock::DisplayForEditWithParent(CVOKObject* parent) {
+BOOL VOKDisplayForEditWithParent(CVOKInfoBlock& block, CVOKObject* parent) {
   CZZVOKInfoBlockDisplaySettings settings;
   settings.SetDlgParent(parent);
-  return DisplayForEdit(&settings);
+  return VOKDisplayForEdit(block, &settings);
 }
 
-BOOL CVOKInfoBlock::DisplayForEditWithClass(DWORD windowClassId) {
-  return DisplayForEditWithClassAndParent(windowClassId, nullptr);
+BOOL VOKDisplayForEditWithClass(CVOKInfoBlock& block, DWORD windowClassId) {
+  return VOKDisplayForEditWithClassAndParent(block, windowClassId, nullptr);
 }
 
-BOOL CVOKInfoBlock::DisplayForEditWithClassAndParent(DWORD windowClassId, CVOKObject* parent) {
+BOOL VOKDisplayForEditWithClassAndParent(CVOKInfoBlock& block, DWORD windowClassId, CVOKObject* parent) {
   CZZVOKInfoBlockDisplaySettings settings;
   settings.SetWindowClassID(windowClassId);
   settings.SetDlgParent(parent);
-  return DisplayForEdit(&settings);
+  return VOKDisplayForEdit(block, &settings);
 }
 
-int CVOKInfoBlock::ShowMessageBox(const CString& text, UINT type, CVOKObject* /*owner*/) {
+int VOKShowMessageBox(const CString& text, UINT type, CVOKObject* /*owner*/) {
   return MessageBoxW(nullptr, text.GetString(), nullptr, type);
 }
 
-int CVOKInfoBlock::ShowMessageBoxYesNo(DWORD textId) {
+namespace {
+
+int ShowResourceText(CVOKInfoBlock& block, DWORD textId, UINT type) {
   CVOKString text;
-  text.LoadResourceText(textId, this, FALSE);
-  return ShowMessageBox(text.GetCString(), MB_YESNO | MB_ICONEXCLAMATION, nullptr);
+  text.LoadResourceText(textId, &block, FALSE);
+  return VOKShowMessageBox(text.GetCString(), type, nullptr);
 }
 
-int CVOKInfoBlock::ShowMessageBoxWarning(DWORD textId) {
-  CVOKString text;
-  text.LoadResourceText(textId, this, FALSE);
-  return ShowMessageBox(text.GetCString(), MB_OK | MB_ICONEXCLAMATION, nullptr);
+}  // namespace
+
+int VOKShowMessageBoxYesNo(CVOKInfoBlock& block, DWORD textId) {
+  return ShowResourceText(block, textId, MB_YESNO | MB_ICONEXCLAMATION);
 }
 
-int CVOKInfoBlock::ShowMessageBoxInformation(DWORD textId) {
+int VOKShowMessageBoxWarning(CVOKInfoBlock& block, DWORD textId) {
+  return ShowResourceText(block, textId, MB_OK | MB_ICONEXCLAMATION);
+}
+
+int VOKShowMessageBoxInformation(CVOKInfoBlock& block, DWORD textId) {
+  return ShowResourceText(block, textId, MB_ICONINFORMATION);
+}
+
+void VOKShowErrors(const CVOKInfoBlock* block, LPARAM /*extra*/) {
+  if (block == nullptr) return;
   CVOKString text;
-  text.LoadResourceText(textId, this, FALSE);
-  return ShowMessageBox(text.GetCString(), MB_ICONINFORMATION, nullptr);
+  block->GetErrorsText(text, FALSE, FALSE);
+  // The service's message display shows nothing: the text goes nowhere.
 }

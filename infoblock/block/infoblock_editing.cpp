@@ -13,6 +13,7 @@
 #include "infoblock/config_services.h"
 #include "infoblock/block/infoblock_config.h"
 #include "infoblock/block/names.h"
+#include "infoblock/block/infoblock_rare_internal.h"
 
 namespace {
 
@@ -86,12 +87,14 @@ class CKeptIdentity {
 
 // --- A new sub-block through its editor -------------------------------------------------------
 
+// Lets the user choose the class of a new sub-block; offered for condition
+// sub-blocks only (the conditions-add window). FALSE with the errors here.
 BOOL CVOKInfoBlock::DisplayAdd(CZZVOKInfoBlockDisplaySettings* /*settings*/, CVOKPtrRuntimeClass& chosen) {
   chosen.Clear();
   const CRuntimeClass* declared = GetSubBlockClass();
   if (!VOKIsConditionClass(declared)) return ErrorFail();
   CVOKPtrAutoDeleteObject window;
-  if (!MakeWindow(kConditionsAddWindowClassID, window)) return ErrorFail();
+  if (!MakeWindow(kVOKConditionsAddWindowClassID, window)) return ErrorFail();
   const VOKWindowServices& windows = WindowServices();
   if (windows.showWindowDialog == nullptr) return ErrorFail();
   if (!windows.showWindowDialog(window.GetPtr(), this, nullptr, CString())) {
@@ -103,6 +106,12 @@ BOOL CVOKInfoBlock::DisplayAdd(CZZVOKInfoBlockDisplaySettings* /*settings*/, CVO
   return TRUE;
 }
 
+// The block that adds sub-blocks on behalf of this one (borrowed: it must
+// outlive this block or be taken away first); null by default. FALSE,
+// leaving the delegate as it was, for a delegate that is this block or
+// whose own delegates lead back to it.
+CVOKInfoBlock* CVOKInfoBlock::GetAddingDelegate() const { return m_rare ? m_rare->addingDelegate : nullptr; }
+
 BOOL CVOKInfoBlock::SetAddingDelegate(CVOKInfoBlock* delegate) {
   for (const CVOKInfoBlock* next = delegate; next != nullptr; next = next->GetAddingDelegate()) {
     if (next == this) return FALSE;
@@ -112,6 +121,16 @@ BOOL CVOKInfoBlock::SetAddingDelegate(CVOKInfoBlock* delegate) {
   return TRUE;
 }
 
+// Makes a new sub-block through its editor: the class is the one
+// DisplayAdd offers when the block declares
+// "SubBlocksDynamicAvailableClasses", else the declared sub-block class.
+// A transient block of that class with this block as its parent (not yet
+// a sub-block) is shown (Display); on OK a declared sub-block assigned from
+// it (an entry, for an associated-object list) is attached and put into
+// the result. Sub-block modes 1 and 2 give the new block a "ConfigID".
+// FALSE with the errors here; a cancelled editor attaches nothing.
+// A block with an adding delegate passes the call to the delegate, which
+// answers in its place (its errors are taken over here).
 BOOL CVOKInfoBlock::CreateNewSubBlock(CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result) {
   result.Clear();
   if (CVOKInfoBlock* delegate = GetAddingDelegate()) {
@@ -160,15 +179,21 @@ BOOL CVOKInfoBlock::CreateNewSubBlock(CZZVOKInfoBlockDisplaySettings* settings, 
 
 // --- Showing in a chosen window -----------------------------------------------------------------
 
+// Shows the block in a window of the settings' "IDW" (0 becomes the
+// rename window's class). No window can be made: FALSE without an error
+// record; otherwise the window's answer, with its errors taken over. The
+// window works on a copy assigned back on OK (on the block itself with
+// "ModifyDirect" or an external configuration file), so a cancelled
+// window leaves the block as it was.
 BOOL CVOKInfoBlock::CreateWindowObject(CZZVOKInfoBlockDisplaySettings* settings) {
   if (settings == nullptr) return ErrorFail();
-  if (settings->GetWindowClassID() == 0) settings->SetWindowClassID(kRenameWindowClassID);
+  if (settings->GetWindowClassID() == 0) settings->SetWindowClassID(kVOKRenameWindowClassID);
   CVOKPtrAutoDeleteObject window;
   if (!MakeWindow(settings->GetWindowClassID(), window)) return FALSE;
   // The window's controls write into the block they show as the user works,
   // so a cancelled window must not have shown the block itself: it works
   // on a copy that is assigned back on OK, as DisplayForEdit does.
-  const BOOL direct = settings->GetModifyDirect() || HasExternalConfigFile();
+  const BOOL direct = settings->GetModifyDirect() || VOKHasExternalConfigFile(*this);
   CVOKPtrAutoDeleteObjectInfoBlock copy;
   if (!direct && !CreateCopy(copy, settings)) return FALSE;
   CVOKInfoBlock* shown = direct ? this : copy.GetPtr();
@@ -187,13 +212,21 @@ BOOL CVOKInfoBlock::CreateWindowObject(CZZVOKInfoBlockDisplaySettings* settings)
 
 // --- Copies ---------------------------------------------------------------------------------------
 
+// Duplicates the sub-block through the copy window (the settings' "IDW";
+// 0 becomes the copy window's class): a new sub-block of the declared
+// class is filled from the block (or, for a block in an external
+// configuration file, read from that file) and kept when the user
+// confirms: it gets the name entered ("DisplayNameCopy" of the window) as
+// "DisplayName", starts disabled, and is saved at once under sub-block
+// mode 2. Otherwise the new sub-block is removed again and the answer is
+// FALSE. The copy goes into the result.
 BOOL CVOKInfoBlock::DisplayCopy(CZZVOKInfoBlockDisplaySettings* settings, CVOKInfoBlock* block, CVOKPtrObject& copy) {
   copy.Clear();
   if (settings == nullptr || block == nullptr) return ErrorFail();
-  if (settings->GetWindowClassID() == 0) settings->SetWindowClassID(kCopyWindowClassID);
+  if (settings->GetWindowClassID() == 0) settings->SetWindowClassID(kVOKCopyWindowClassID);
   CVOKPtrAutoDeleteObject window;
   if (!MakeWindow(settings->GetWindowClassID(), window)) return FALSE;
-  const CRuntimeClass* copyWindowClass = ClassRegistryGetClass(kCopyWindowClassID);
+  const CRuntimeClass* copyWindowClass = ClassRegistryGetClass(kVOKCopyWindowClassID);
   if (copyWindowClass == nullptr || !window.GetPtr()->IsKindOf(copyWindowClass)) return FALSE;
   auto* windowBlock = static_cast<CVOKInfoBlock*>(window.GetPtr());
 
@@ -204,9 +237,9 @@ BOOL CVOKInfoBlock::DisplayCopy(CZZVOKInfoBlockDisplaySettings* settings, CVOKIn
     RemoveSubBlock(made);
     return answer;
   };
-  if (block->HasExternalConfigFile()) {
+  if (VOKHasExternalConfigFile(*block)) {
     CVOKString path;
-    if (!block->GetConfigFileFullPath(path) || path.GetCString().IsEmpty()) {
+    if (!VOKGetConfigFileFullPath(*block, path) || path.GetCString().IsEmpty()) {
       return fail(block->GetErrorCount() > 0 ? ErrorFailFrom(block) : ErrorFail());
     }
     const VOKConfigServices& config = ConfigServices();
@@ -239,59 +272,62 @@ BOOL CVOKInfoBlock::DisplayCopy(CZZVOKInfoBlockDisplaySettings* settings, CVOKIn
   return TRUE;
 }
 
-BOOL CVOKInfoBlock::DisplayCopyOf(CZZVOKInfoBlockDisplaySettings* settings, CVOKInfoBlock* block, CVOKPtrObject& copy) {
+BOOL VOKDisplayCopyOf(CVOKInfoBlock& owner, CZZVOKInfoBlockDisplaySettings* settings, CVOKInfoBlock* block,
+                      CVOKPtrObject& copy) {
   copy.Clear();
-  if (settings == nullptr || block == nullptr) return ErrorFail();
-  if (IsSubBlock(block) && block->HasExternalConfigFile()) {
+  if (settings == nullptr || block == nullptr) return owner.ErrorFail();
+  if (owner.IsSubBlock(block) && VOKHasExternalConfigFile(*block)) {
     const CRuntimeClass* filesClass = ClassRegistryGetClass(kExternalConfigFilesClassID);
-    CVOKInfoBlock* files = filesClass != nullptr ? FindAncestorOfClass(filesClass) : nullptr;
-    CVOKInfoBlock* owner = files != nullptr ? files->GetParent() : nullptr;
-    if (owner == nullptr || owner->GetSubBlockClass() == nullptr || !block->IsKindOf(owner->GetSubBlockClass())) {
-      return ErrorFail();
+    CVOKInfoBlock* files = filesClass != nullptr ? owner.FindAncestorOfClass(filesClass) : nullptr;
+    CVOKInfoBlock* filesOwner = files != nullptr ? files->GetParent() : nullptr;
+    if (filesOwner == nullptr || filesOwner->GetSubBlockClass() == nullptr ||
+        !block->IsKindOf(filesOwner->GetSubBlockClass())) {
+      return owner.ErrorFail();
     }
-    if (owner->DisplayCopy(settings, block, copy)) return TRUE;
-    return owner->GetErrorCount() > 0 ? ErrorFailFrom(owner) : FALSE;
+    if (filesOwner->DisplayCopy(settings, block, copy)) return TRUE;
+    return filesOwner->GetErrorCount() > 0 ? owner.ErrorFailFrom(filesOwner) : FALSE;
   }
-  return DisplayCopy(settings, block, copy);
+  return owner.DisplayCopy(settings, block, copy);
 }
 
 // --- Several blocks at once -------------------------------------------------------------------------
 
-BOOL CVOKInfoBlock::DisplayForEditMultiple(CZZVOKInfoBlockDisplaySettings* settings, CVOKArrayPtrInfoBlock& blocks) {
-  if (settings == nullptr || blocks.GetCount() == 0) return ErrorFail();
+BOOL VOKDisplayForEditMultiple(CVOKInfoBlock& owner, CZZVOKInfoBlockDisplaySettings* settings,
+                               CVOKArrayPtrInfoBlock& blocks) {
+  if (settings == nullptr || blocks.GetCount() == 0) return owner.ErrorFail();
   std::vector<CVOKInfoBlock*> edited;
   for (INT i = 0; i < blocks.GetCount(); ++i) {
     auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, static_cast<CVOKObject*>(blocks.GetAt(i)));
-    if (block == nullptr) return ErrorFail();
+    if (block == nullptr) return owner.ErrorFail();
     edited.push_back(block);
   }
   if (settings->GetWindowClassID() != 0) {
     CVOKPtrAutoDeleteObject window;
-    if (!MakeWindow(settings->GetWindowClassID(), window)) return ErrorFail();
+    if (!MakeWindow(settings->GetWindowClassID(), window)) return owner.ErrorFail();
     const VOKWindowServices& windows = WindowServices();
     for (CVOKInfoBlock*& block : edited) {
       CVOKInfoBlock* found = windows.getInfoBlock != nullptr ? windows.getInfoBlock(window.GetPtr(), block) : block;
       if (found == nullptr) {
         auto* windowBlock = static_cast<CVOKInfoBlock*>(window.GetPtr());
-        return windowBlock->GetErrorCount() > 0 ? ErrorFailFrom(windowBlock) : ErrorFail();
+        return windowBlock->GetErrorCount() > 0 ? owner.ErrorFailFrom(windowBlock) : owner.ErrorFail();
       }
       block = found;
     }
   }
   const CRuntimeClass* common = edited.front()->GetRuntimeClass();
   for (const CVOKInfoBlock* block : edited) {
-    if (block->GetRuntimeClass() != common) return ErrorFail();
+    if (block->GetRuntimeClass() != common) return owner.ErrorFail();
   }
   CVOKPtrAutoDeleteObjectInfoBlock holder;
-  if (!holder.CreateObjectOfClass(CVOKPtrRuntimeClass(common)) || holder.GetPtr() == nullptr) return ErrorFail();
+  if (!holder.CreateObjectOfClass(CVOKPtrRuntimeClass(common)) || holder.GetPtr() == nullptr) return owner.ErrorFail();
   CVOKInfoBlock* values = holder.GetPtr();
-  if (!values->DisplayForEdit(settings)) return values->GetErrorCount() > 0 ? ErrorFailFrom(values) : FALSE;
+  if (!VOKDisplayForEdit(*values, settings)) return values->GetErrorCount() > 0 ? owner.ErrorFailFrom(values) : FALSE;
   for (CVOKInfoBlock* block : edited) {
     // A worker that holds the block finishes before it changes.
     CVOKInfoBlockLock lock(block->GetBusyFlag());
     CKeptIdentity identity(*block);
     if (!block->SetFrom(values) || !identity.Restore()) {
-      return block->GetErrorCount() > 0 ? ErrorFailFrom(block) : ErrorFail();
+      return block->GetErrorCount() > 0 ? owner.ErrorFailFrom(block) : owner.ErrorFail();
     }
   }
   return TRUE;

@@ -3,6 +3,10 @@
 #include "core/containers/object_values.h"
 #include "infoblock/block/infoblock.h"
 
+// Writes one event-log item: the text expanded against the object (null:
+// this block, or an action's action object), the log type as its number,
+// the extra value's text form (when given) and the current time. An empty
+// text fails (16000115); a failed expansion is passed up.
 BOOL CVOKInfoBlock::LogEventText(const CVOKString& text, DWORD logType, CVOKObject* object,
                                  const CVOKObject* extraValue) {
   if (text.IsEmpty()) return ErrorFail();

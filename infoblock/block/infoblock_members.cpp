@@ -4,6 +4,8 @@
 
 BOOL CVOKInfoBlock::IsConfigured() const { return m_configured.GetValue(); }
 
+// When a sub-block class is declared, removes every sub-block of that class
+// (derived classes counted), last first; sub-blocks of other classes stay.
 void CVOKInfoBlock::ResetMembers() {
   if (m_subBlockClass == nullptr) return;
   for (INT index = GetSubBlockCountDirect() - 1; index >= 0; --index) {
@@ -12,37 +14,15 @@ void CVOKInfoBlock::ResetMembers() {
   }
 }
 
+// With `selected` and a selected image index of 0 or more, that index;
+// otherwise the image index (-1 when none).
 int CVOKInfoBlock::GetImageIndex(BOOL selected) const {
   if (selected && m_selectedImageIndex >= 0) return m_selectedImageIndex;
   return m_imageIndex;
 }
 
-BOOL CVOKInfoBlock::HasBlockOfClass(const CRuntimeClass* runtimeClass) const {
-  if (runtimeClass == nullptr) return FALSE;
-  if (IsKindOf(runtimeClass)) return TRUE;
-  for (INT index = 0; index < GetSubBlockCountDirect(); ++index) {
-    const CVOKInfoBlock* block = GetSubBlockAt(index);
-    if (block != nullptr && block->IsKindOf(runtimeClass)) return TRUE;
-  }
-  return FALSE;
-}
-
-BOOL CVOKInfoBlock::HasSubBlockWithKeyOf(const CVOKInfoBlock* block) const {
-  if (block == nullptr) return FALSE;
-  for (INT index = 0; index < GetSubBlockCountDirect(); ++index) {
-    const CVOKInfoBlock* sub = GetSubBlockAt(index);
-    if (sub != nullptr && sub->HasSameUniqueKey(block)) return TRUE;
-  }
-  return FALSE;
-}
-
-void CVOKInfoBlock::ShowErrors(const CVOKInfoBlock* block, LPARAM) {
-  if (block == nullptr) return;
-  CVOKString text;
-  block->GetErrorsText(text, FALSE, FALSE);
-  // The service's message display shows nothing: the text goes nowhere.
-}
-
+// The block's own conditions-and-exceptions set, which the gate consults;
+// null when it has none. The block owns what it is given (null removes).
 void CVOKInfoBlock::SetConditionsAndExceptions(CVOKObject* set) { m_conditionSet.reset(set); }
 
 INT CVOKInfoBlock::GetEnabledSubBlockCount() {

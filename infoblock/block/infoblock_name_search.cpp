@@ -95,6 +95,13 @@ void CVOKInfoBlock::NoteShapeChanged() {
   }
 }
 
+// FALSE only when no block whose name equals the given one ignoring case
+// can be met below this block (the sub-blocks of every level, walk
+// exclusions left aside), nor, with aroundToo, below any block of its
+// parent chain; TRUE when one may be. Answered from an index of the names
+// of the top block's tree, kept per thread and made again after the tree's
+// names or sub-blocks change, so a search that cannot find anything is
+// skipped without a walk (infoblock/block/infoblock_name_search.cpp).
 BOOL CVOKInfoBlock::MayHoldNamedBelow(const CString& name, BOOL aroundToo) const {
   const std::u16string_view text = name.view();
   // Names are compared up to their first zero character: leave those to the walk.

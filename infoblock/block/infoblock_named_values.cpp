@@ -9,6 +9,7 @@
 #include "core/strings/literal.h"
 #include "core/strings/string.h"
 #include "core/strings/unicode_or_ascii.h"
+#include "infoblock/block/block_values.h"
 #include "infoblock/block/infoblock.h"
 #include "infoblock/block/names.h"
 
@@ -117,16 +118,16 @@ static const CVOKObject* ComputedNamedValue(CVOKInfoBlock& block, const CString&
   return value;
 }
 
-BOOL CVOKInfoBlock::GetDataItemValueExpanded(const CString& name, CVOKPtrAutoDeleteObject& holder) {
+BOOL VOKGetDataItemValueExpanded(CVOKInfoBlock& block, const CString& name, CVOKPtrAutoDeleteObject& holder) {
   holder.Clear();
   CVOKString expanded;
   BOOL failed = FALSE;
-  const CVOKObject* value = ComputedNamedValue(*this, name, holder, expanded, failed);
-  if (failed) return ErrorPropagate();
+  const CVOKObject* value = ComputedNamedValue(block, name, holder, expanded, failed);
+  if (failed) return block.ErrorPropagate();
   if (value == nullptr) {
     mUINT codePage;
-    value = NamedValue(*this, name, codePage, expanded, failed);
-    if (failed) return ErrorPropagate();
+    value = NamedValue(block, name, codePage, expanded, failed);
+    if (failed) return block.ErrorPropagate();
     if (value == nullptr) return FALSE;
   }
   // A data item comes as a reference into the block: an expanded form goes
@@ -138,39 +139,42 @@ BOOL CVOKInfoBlock::GetDataItemValueExpanded(const CString& name, CVOKPtrAutoDel
     for (INT i = 0; i < resources->GetCount(); ++i) {
       const CVOKString element = resources->GetAt(i);
       CVOKString out(element);
-      if (VOKIsExpandableText(&element) && !ExpandAgainst(*this, element, out)) return ErrorPropagate();
+      if (VOKIsExpandableText(&element) && !ExpandAgainst(block, element, out)) return block.ErrorPropagate();
       texts.Add(out);
     }
-    return holder.Assign(&texts) ? TRUE : ErrorFail();
+    return holder.Assign(&texts) ? TRUE : block.ErrorFail();
   }
   if (value == holder.GetPtr()) return TRUE;
   if (stored) holder.Clear();
-  return holder.Assign(value) ? TRUE : ErrorFail();
+  return holder.Assign(value) ? TRUE : block.ErrorFail();
 }
 
+// Reading named values into objects of the caller's kind, converting
+// between wide text, 8-bit text and string arrays with the block's code
+// page (infoblock/block/infoblock_named_values.cpp).
 BOOL CVOKInfoBlock::ReadNamedValue(const CString& name, CVOKObject* target) {
   if (target == nullptr) return ErrorFail();
   CVOKString expanded;
   BOOL failed = FALSE;
   CVOKPtrAutoDeleteObject computed;
   if (const CVOKObject* value = ComputedNamedValue(*this, name, computed, expanded, failed)) {
-    return AssignFromTextLines(value, target);
+    return VOKAssignFromTextLines(*this, value, target);
   }
   if (failed) return ErrorPropagate();
   mUINT codePage;
   const CVOKObject* value = NamedValue(*this, name, codePage, expanded, failed);
   if (value == nullptr) return ErrorPropagate();
-  return AssignFromTextLines(value, target);
+  return VOKAssignFromTextLines(*this, value, target);
 }
 
-BOOL CVOKInfoBlock::IsDataItemValueEqual(const CString& name, const CVOKObject* value) {
+BOOL VOKIsDataItemValueEqual(CVOKInfoBlock& block, const CString& name, const CVOKObject* value) {
   if (value == nullptr) return FALSE;
   mUINT codePage;
   CVOKString expanded;
   BOOL failed = FALSE;
   CVOKPtrAutoDeleteObject computed;
-  const CVOKObject* named = ComputedNamedValue(*this, name, computed, expanded, failed);
-  if (named == nullptr && !failed) named = NamedValue(*this, name, codePage, expanded, failed);
+  const CVOKObject* named = ComputedNamedValue(block, name, computed, expanded, failed);
+  if (named == nullptr && !failed) named = NamedValue(block, name, codePage, expanded, failed);
   if (named == nullptr) return FALSE;
   if (value->IsKindOf(named->GetRuntimeClass())) return AreObjectsEqual(named, value);
   if (!value->IsKindOf(RUNTIME_CLASS(CVOKString))) return FALSE;
@@ -180,12 +184,12 @@ BOOL CVOKInfoBlock::IsDataItemValueEqual(const CString& name, const CVOKObject* 
   return AreObjectsEqual(named, loaded);
 }
 
-BOOL CVOKInfoBlock::AssignFromTextLines(const CVOKObject* source, CVOKObject* target) {
-  if (source == nullptr || target == nullptr) return ErrorFail();
-  if (IsEightBit(target)) return ConvertTo8BitText(source, target);
-  if (target->IsKindOf(RUNTIME_CLASS(CVOKString))) return ConvertToWideText(source, target);
-  if (target->IsKindOf(RUNTIME_CLASS(CVOKArrayString))) return AssignStringArrayFromText(source, target);
-  return target->SetFrom(source) ? TRUE : ErrorFail();
+BOOL VOKAssignFromTextLines(CVOKInfoBlock& block, const CVOKObject* source, CVOKObject* target) {
+  if (source == nullptr || target == nullptr) return block.ErrorFail();
+  if (IsEightBit(target)) return VOKConvertTo8BitText(block, source, target);
+  if (target->IsKindOf(RUNTIME_CLASS(CVOKString))) return VOKConvertToWideText(block, source, target);
+  if (target->IsKindOf(RUNTIME_CLASS(CVOKArrayString))) return VOKAssignStringArrayFromText(block, source, target);
+  return target->SetFrom(source) ? TRUE : block.ErrorFail();
 }
 
 // The code page for texts with characters above 127: the named value
@@ -198,51 +202,51 @@ static BOOL BlockCodePage(CVOKInfoBlock& block, UINT& codePage) {
   return TRUE;
 }
 
-BOOL CVOKInfoBlock::ConvertToWideText(const CVOKObject* source, CVOKObject* target) {
-  if (source == nullptr || target == nullptr || !target->IsKindOf(RUNTIME_CLASS(CVOKString))) return ErrorFail();
+BOOL VOKConvertToWideText(CVOKInfoBlock& block, const CVOKObject* source, CVOKObject* target) {
+  if (source == nullptr || target == nullptr || !target->IsKindOf(RUNTIME_CLASS(CVOKString))) return block.ErrorFail();
   source = HeldText(source);
   if (IsEightBit(source)) {
     const auto& text = *static_cast<const CVOKStringASCII*>(source);
     UINT codePage = kLatin1CodePage;
-    if (text.HasHighCharacters() && !BlockCodePage(*this, codePage)) return ErrorPropagate();
+    if (text.HasHighCharacters() && !BlockCodePage(block, codePage)) return block.ErrorPropagate();
     auto* wide = static_cast<CVOKString*>(target);
     if (text.GetLength() == 0) {
       wide->Clear();
       return TRUE;
     }
-    return wide->SetFromMultiByte(text.GetString(), codePage) ? TRUE : ErrorFail();
+    return wide->SetFromMultiByte(text.GetString(), codePage) ? TRUE : block.ErrorFail();
   }
-  return target->SetFrom(source) ? TRUE : ErrorFail();
+  return target->SetFrom(source) ? TRUE : block.ErrorFail();
 }
 
-BOOL CVOKInfoBlock::ConvertTo8BitText(const CVOKObject* source, CVOKObject* target) {
+BOOL VOKConvertTo8BitText(CVOKInfoBlock& block, const CVOKObject* source, CVOKObject* target) {
   if (source == nullptr || target == nullptr || !target->IsKindOf(RUNTIME_CLASS(CVOKStringASCII))) {
-    return ErrorFail();
+    return block.ErrorFail();
   }
   source = HeldText(source);
   if (IsWide(source)) {
     const CString& text = static_cast<const CVOKString*>(source)->GetCString();
     UINT codePage = kLatin1CodePage;
-    if (HasHighCharacters(text) && !BlockCodePage(*this, codePage)) return ErrorPropagate();
+    if (HasHighCharacters(text) && !BlockCodePage(block, codePage)) return block.ErrorPropagate();
     auto* narrow = static_cast<CVOKStringASCII*>(target);
     if (text.IsEmpty()) {
       narrow->Clear();
       return TRUE;
     }
-    return narrow->SetFromUnicode(text.GetString(), codePage) ? TRUE : ErrorFail();
+    return narrow->SetFromUnicode(text.GetString(), codePage) ? TRUE : block.ErrorFail();
   }
-  return target->SetFrom(source) ? TRUE : ErrorFail();
+  return target->SetFrom(source) ? TRUE : block.ErrorFail();
 }
 
-BOOL CVOKInfoBlock::AssignStringArrayFromText(const CVOKObject* source, CVOKObject* target) {
+BOOL VOKAssignStringArrayFromText(CVOKInfoBlock& block, const CVOKObject* source, CVOKObject* target) {
   if (source == nullptr || target == nullptr || !target->IsKindOf(RUNTIME_CLASS(CVOKArrayString))) {
-    return ErrorFail();
+    return block.ErrorFail();
   }
   auto* array = static_cast<CVOKArrayString*>(target);
   source = HeldText(source);
   if (IsEightBit(source)) {
     CVOKString wide;
-    if (!ConvertToWideText(source, &wide)) return ErrorPropagate();
+    if (!VOKConvertToWideText(block, source, &wide)) return block.ErrorPropagate();
     array->Clear();
     array->Add(wide);
     return TRUE;
@@ -252,26 +256,28 @@ BOOL CVOKInfoBlock::AssignStringArrayFromText(const CVOKObject* source, CVOKObje
     CVOKArrayString converted;
     for (INT i = 0; i < either->GetCount(); ++i) {
       const CVOKObject* element = either->GetElementValue(i);
-      if (element == nullptr) return ErrorFail();
+      if (element == nullptr) return block.ErrorFail();
       CVOKString wide;
-      if (!ConvertToWideText(element, &wide)) return ErrorPropagate();
+      if (!VOKConvertToWideText(block, element, &wide)) return block.ErrorPropagate();
       converted.Add(wide);
     }
     array->Clear();
     for (INT i = 0; i < converted.GetCount(); ++i) array->Add(converted.GetAt(i));
     return TRUE;
   }
-  return array->SetFrom(source) ? TRUE : ErrorFail();
+  return array->SetFrom(source) ? TRUE : block.ErrorFail();
 }
 
+// The "Interface" item assigned to the target (the target's SetFrom must
+// accept it), else 16000115.
 BOOL CVOKInfoBlock::GetInterface(CVOKObject* target) {
   const CVOKObject* value = GetDataItem(u"Interface");
   if (value == nullptr || target == nullptr || !target->SetFrom(value)) return ErrorFail();
   return TRUE;
 }
 
-BOOL CVOKInfoBlock::GetInterfacePtr(CVOKPtrIUnknown*& out) {
-  out = DYNAMIC_DOWNCAST(CVOKPtrIUnknown, GetDataItem(u"Interface"));
-  if (out == nullptr) return ErrorFail();
+BOOL VOKGetInterfacePtr(CVOKInfoBlock& block, CVOKPtrIUnknown*& out) {
+  out = DYNAMIC_DOWNCAST(CVOKPtrIUnknown, block.GetDataItem(u"Interface"));
+  if (out == nullptr) return block.ErrorFail();
   return TRUE;
 }

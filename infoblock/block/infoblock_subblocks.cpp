@@ -10,6 +10,7 @@
 #include "infoblock/associated/associated.h"
 #include "infoblock/block/infoblock.h"
 #include "infoblock/block/names.h"
+#include "infoblock/block/infoblock_rare_internal.h"
 
 constinit std::mutex g_appliedClassesLock;
 
@@ -240,6 +241,9 @@ CVOKInfoBlock* CVOKInfoBlock::CreateDeclaredSubBlock(const CVOKInfoBlock* protot
   return block;
 }
 
+// The sub-block that stands for the assignment: the one with its unique
+// key and its "ExternalConfigFileRelativePath". Null for a null
+// assignment, a missing or non-text path item, or an empty key.
 CVOKInfoBlock* CVOKInfoBlock::FindSubBlockForAssignment(const CVOKInfoBlock* assignment) {
   if (assignment == nullptr) return nullptr;
   const auto* path =
@@ -300,6 +304,9 @@ BOOL CVOKInfoBlock::RemoveSubBlockAt(INT index) {
   return TRUE;
 }
 
+// Takes the sub-block at the index out of the table without deleting it:
+// the caller owns it afterwards when this block owned it (answered in
+// *owned). Null for an index out of range or a record that holds no block.
 CVOKInfoBlock* CVOKInfoBlock::TakeOutSubBlockAt(INT index, BOOL* owned) {
   if (owned != nullptr) *owned = FALSE;
   auto& records = m_subBlocks.m_records;

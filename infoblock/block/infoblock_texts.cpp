@@ -9,6 +9,9 @@
 #include "core/values.h"
 #include "infoblock/block/infoblock.h"
 #include "infoblock/block/names.h"
+#include "infoblock/block/infoblock_rare_internal.h"
+#include "infoblock/block/text_kinds.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -47,13 +50,15 @@ BOOL LoadExpandedText(CVOKInfoBlock& block, DWORD textId, CVOKString& out) {
 
 }  // namespace
 
-DWORD CVOKInfoBlock::TextKindOfName(const CString& name) {
+DWORD VOKTextKindOfName(const CString& name) {
   for (const TextKindName& entry : kTextKindNames) {
     if (VOKIsSameName(name, entry.name)) return entry.kind;
   }
   return 0;
 }
 
+// The ID of the block's map; else kind 8 answers kind 7's, 11 15000492, 15
+// 15000652, 17 kind 18's; every other kind 0.
 DWORD CVOKInfoBlock::GetTextResourceID(DWORD textKind) const {
   DWORD textId = 0;
   if (m_rare && m_rare->textResourceIds && m_rare->textResourceIds->Lookup(textKind, textId)) return textId;
@@ -66,13 +71,17 @@ DWORD CVOKInfoBlock::GetTextResourceID(DWORD textKind) const {
   }
 }
 
+// The display name: the class's text of kind 1 (expanded against the
+// block; a missing text is 16000148), else the "DisplayName" item (a
+// string, the item a CVOKStringDataItemName names, or the text of an mDWORD
+// ID); TRUE and empty with neither.
 BOOL CVOKInfoBlock::GetDisplayName(CVOKObject& out) {
   out.Clear();
   const DWORD textId = GetTextResourceID(kDisplayNameKind);
   if (textId != 0) {
     CVOKString text;
     if (!LoadExpandedText(*this, textId, text)) return FALSE;
-    return AssignFromTextLines(&text, &out) ? TRUE : ErrorPropagate();
+    return VOKAssignFromTextLines(*this, &text, &out) ? TRUE : ErrorPropagate();
   }
   const CVOKObject* value = GetDataItem(u"DisplayName");
   if (value == nullptr) return TRUE;
@@ -91,11 +100,15 @@ BOOL CVOKInfoBlock::GetDisplayName(CVOKObject& out) {
   if (value->IsKindOf(RUNTIME_CLASS(mDWORD))) {
     CVOKString text;
     if (!LoadExpandedText(*this, static_cast<const mDWORD*>(value)->GetValue(), text)) return FALSE;
-    return AssignFromTextLines(&text, &out) ? TRUE : ErrorPropagate();
+    return VOKAssignFromTextLines(*this, &text, &out) ? TRUE : ErrorPropagate();
   }
-  return AssignFromTextLines(value, &out) ? TRUE : ErrorPropagate();
+  return VOKAssignFromTextLines(*this, value, &out) ? TRUE : ErrorPropagate();
 }
 
+// The block's text of a kind: its own numbered text (SetNumberedText),
+// else its resource file, else its text ID; without one kind 16 answers
+// the application's "FolderPathSettings" and kinds 17 and 18 the display
+// name. Kind 16 ends with a backslash.
 BOOL CVOKInfoBlock::GetKindText(DWORD textKind, CVOKString& out) {
   out.Clear();
   CString fileName;
@@ -150,11 +163,15 @@ BOOL CVOKInfoBlock::IsInterfaceOpen() const {
 
 DWORD CVOKInfoBlock::GetFileHandle() const { return 0; }
 
+// Opens the block's file in the mode (0 read, 1 write appending, 2
+// create); blocks without a file fail (16000115).
 BOOL CVOKInfoBlock::FileOpen(DWORD mode) {
   (void)mode;
   return ErrorFail();
 }
 
+// Reads up to count bytes of the block's file into the bytes; read holds
+// the number read. Blocks without a file fail (16000115).
 BOOL CVOKInfoBlock::FileRead(CVOKBinary& bytes, DWORD count, DWORD& read) {
   (void)bytes;
   (void)count;
@@ -162,27 +179,24 @@ BOOL CVOKInfoBlock::FileRead(CVOKBinary& bytes, DWORD count, DWORD& read) {
   return ErrorFail();
 }
 
-BOOL CVOKInfoBlock::ReopenFile(DWORD mode) {
-  if (mode != GetFileHandle()) InterfaceClose(FALSE);
-  return FileOpen(mode);
+BOOL VOKReopenFile(CVOKInfoBlock& block, DWORD mode) {
+  if (mode != block.GetFileHandle()) VOKInterfaceClose(block, FALSE);
+  return block.FileOpen(mode);
 }
 
-void CVOKInfoBlock::SetInterfaceLockOpen() {
+void VOKSetInterfaceLockOpen(CVOKInfoBlock& block) {
   const mBOOL on(TRUE);
-  if (HasDataItem(u"InterfaceLockOpen")) {
-    SetDataItemValue(u"InterfaceLockOpen", &on);
+  if (block.HasDataItem(u"InterfaceLockOpen")) {
+    block.SetDataItemValue(u"InterfaceLockOpen", &on);
     return;
   }
-  AddDataItemCopy(&on, u"InterfaceLockOpen", kItemNotSaved);
+  block.AddDataItemCopy(&on, u"InterfaceLockOpen", CVOKInfoBlock::kItemNotSaved);
 }
 
-void CVOKInfoBlock::RemoveInterfaceLockOpen() { RemoveDataItem(u"InterfaceLockOpen"); }
+void VOKRemoveInterfaceLockOpen(CVOKInfoBlock& block) { block.RemoveDataItem(u"InterfaceLockOpen"); }
 
-BOOL CVOKInfoBlock::HasSubBlockWithUniqueKey(const CVOKObject* key) {
-  if (key == nullptr) return FALSE;
-  return FindSubBlockByUniqueKey(key, FALSE, nullptr, FALSE, CString()) != nullptr ? TRUE : FALSE;
-}
-
+// TRUE when the object is this block, a direct sub-block, or the
+// "UniqueKey" of a sub-block; FALSE for null.
 BOOL CVOKInfoBlock::IsRelatedTo(const CVOKObject* object) {
   if (object == nullptr) return FALSE;
   if (object == this) return TRUE;
@@ -193,6 +207,8 @@ BOOL CVOKInfoBlock::IsRelatedTo(const CVOKObject* object) {
   return FALSE;
 }
 
+// The block's own resource file of a text kind (an empty name removes it);
+// it wins over the class's file and text ID.
 void CVOKInfoBlock::SetTextResourceFile(DWORD textKind, const CString& fileName) {
   if (fileName.IsEmpty()) {
     if (m_rare && m_rare->textResourceFiles) m_rare->textResourceFiles->erase(textKind);
@@ -203,17 +219,28 @@ void CVOKInfoBlock::SetTextResourceFile(DWORD textKind, const CString& fileName)
   (*files)[textKind] = fileName;
 }
 
+// The block's own numbered texts, kept in a map made on first use (a block
+// without any holds only a null pointer). A later text of a kind replaces
+// the earlier one. GetKindText answers the block's own text of a kind
+// before anything its class gives: the texts of kinds 17 and 18 name a
+// description file, which is formatted with the block as its source (the
+// product's rules name their ".ibs" files so); any other kind is answered
+// as the text stands. Copies of the block (SetFrom, CreateCopy) keep them.
 void CVOKInfoBlock::SetNumberedText(DWORD textKind, const CString& text) {
   auto& texts = Rare().numberedTexts;
   if (!texts) texts = std::make_unique<CVOKMapDWORDToString>();
   texts->SetAt(textKind, text);
 }
 
+BOOL CVOKInfoBlock::HasNumberedTexts() const { return (m_rare && m_rare->numberedTexts) ? TRUE : FALSE; }
+
 BOOL CVOKInfoBlock::GetNumberedText(DWORD textKind, CString& out) const {
   out.Empty();
   return m_rare && m_rare->numberedTexts && m_rare->numberedTexts->Lookup(textKind, out) ? TRUE : FALSE;
 }
 
+// Takes over the source's own numbered texts and resource files (a text
+// of the same kind replaces this block's); used by the copies.
 void CVOKInfoBlock::CopyOwnTextsFrom(const CVOKInfoBlock& source) {
   if (&source == this) return;
   const CVOKMapDWORDToString* texts = source.m_rare ? source.m_rare->numberedTexts.get() : nullptr;
@@ -227,20 +254,17 @@ void CVOKInfoBlock::CopyOwnTextsFrom(const CVOKInfoBlock& source) {
   }
 }
 
-BOOL CVOKInfoBlock::GetResourceTextLines(const CString& resourceFileName, CVOKArrayString& lines) {
-  lines.Clear();
-  IVOKApplication* app = GetAppResources();
-  if (app == nullptr) return ErrorFail();
-  CVOKString text;
-  if (!app->GetResourceFileText(resourceFileName, text, this)) return ErrorPropagate();
-  lines.Split(text, FALSE, CVOKString(u"\n"), FALSE);
-  return TRUE;
-}
-
+// Writes the lines of a resource text file as log messages about the
+// preferred object (else the object, else this block), skipping empty
+// lines: each "<%...%>" field (nested pairs counted) is expanded against
+// this block, every occurrence of it replaced by the expansion, or by the
+// text of the block's errors when it cannot be expanded; expansions are
+// never expanded again. A line with a field that has no closing "%>" is
+// not written. FALSE only without resources or the file (16000115).
 BOOL CVOKInfoBlock::AddLogMessage(const CString& resourceFileName, CVOKObject* object, CVOKObject* preferred) {
   if (GetAppResources() == nullptr) return ErrorFail();
   CVOKArrayString lines;
-  if (!GetResourceTextLines(resourceFileName, lines)) return FALSE;
+  if (!VOKGetResourceTextLines(*this, resourceFileName, lines)) return FALSE;
   CVOKObject* about = preferred != nullptr ? preferred : (object != nullptr ? object : this);
   const CVOKString open(u"<%");
   const CVOKString close(u"%>");
@@ -288,5 +312,15 @@ BOOL CVOKInfoBlock::AddLogMessage(const CString& resourceFileName, CVOKObject* o
     if (text.GetCString().IsEmpty()) continue;
     LogEventText(text, 0, about, nullptr);
   }
+  return TRUE;
+}
+
+BOOL VOKGetResourceTextLines(CVOKInfoBlock& block, const CString& resourceFileName, CVOKArrayString& lines) {
+  lines.Clear();
+  IVOKApplication* app = GetAppResources();
+  if (app == nullptr) return block.ErrorFail();
+  CVOKString text;
+  if (!app->GetResourceFileText(resourceFileName, text, &block)) return block.ErrorPropagate();
+  lines.Split(text, FALSE, CVOKString(u"\n"), FALSE);
   return TRUE;
 }

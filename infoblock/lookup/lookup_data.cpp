@@ -4,6 +4,7 @@
 #include "core/strings/array_string.h"
 #include "core/utility.h"
 #include "infoblock/block/infoblock.h"
+#include "infoblock/block/block_values.h"
 
 IMPLEMENT_DYNCREATE(CVOKLookupDataItem, CVOKObject)
 IMPLEMENT_DYNCREATE(CVOKLookupDataItems, CVOKArray)
@@ -184,7 +185,7 @@ BOOL AddLookupDataItem(CVOKArray* array, const CVOKObject* object, const CVOKObj
   if (elementClass == nullptr || item->GetValue() == nullptr) return FALSE;
   std::unique_ptr<CObject> made(elementClass->CreateObject());
   auto* element = DYNAMIC_DOWNCAST(CVOKObject, made.get());
-  if (element == nullptr || !block->AssignFromTextLines(item->GetValue(), element)) return FALSE;
+  if (element == nullptr || !VOKAssignFromTextLines(*block, item->GetValue(), element)) return FALSE;
   return array->Add(element);
 }
 

@@ -15,6 +15,7 @@
 #include "core/strings/resource.h"
 #include "core/strings/unicode_or_ascii.h"
 #include "core/time/time.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ BOOL CVOKLookup::GetValueInto(CVOKInfoBlock* block, CVOKObject* target, BOOL noA
   if (!EvaluateValue(block, holder, noAncestor)) return ErrorPropagate();
   if (Held(holder) == nullptr) return ErrorFail();
   if (block != nullptr) {
-    if (!block->AssignFromTextLines(Held(holder), target)) {
+    if (!VOKAssignFromTextLines(*block, Held(holder), target)) {
       CopyErrorsFrom(block);
       return ErrorPropagate();
     }
@@ -407,7 +408,7 @@ BOOL CVOKLookup::GetText(const CVOKObject* constContext, CVOKString& out) {
   if (result->IsKindOf(RUNTIME_CLASS(CVOKStringUnicodeOrASCII))) {
     CVOKInfoBlock* block = AsBlock(context);
     if (block == nullptr) return ErrorFail();
-    if (!block->AssignFromTextLines(result, &out)) {
+    if (!VOKAssignFromTextLines(*block, result, &out)) {
       CopyErrorsFrom(block);
       return ErrorPropagate();
     }

@@ -9,6 +9,7 @@
 #include "core/numbers.h"
 #include "core/seams.h"
 #include "core/strings/array_string.h"
+#include "infoblock/block/block_values.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKLookupSubBlocks, CVOKInfoBlock)
 
@@ -197,7 +198,7 @@ BOOL CVOKLookup::ApplySubBlockFilters(CVOKInfoBlock* current, CZIBVOKLookupSubBl
       if (flag == nullptr || !flag->GetValue()) continue;
     }
     if (enabled && !block->ConditionsCheckBeforeRun()) continue;
-    if (comparisonValue != nullptr && !block->IsDataItemValueEqual(itemName, comparisonValue)) continue;
+    if (comparisonValue != nullptr && !VOKIsDataItemValueEqual(*block, itemName, comparisonValue)) continue;
     if (keyArray != nullptr) {
       const CVOKObject* own = block->GetUniqueKey();
       bool inArray = false;

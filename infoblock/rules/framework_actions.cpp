@@ -4,6 +4,7 @@
 #include "infoblock/associated/associated.h"
 #include "infoblock/rules/input.h"
 #include "infoblock/storage/config_road.h"
+#include "infoblock/block/subblock_lists.h"
 
 IMPLEMENT_DYNCREATE(CZAVOKInfoBlockReset, CVOKAction)
 
@@ -83,7 +84,7 @@ CZAVOKInfoBlockSubBlocksOrderReverse::CZAVOKInfoBlockSubBlocksOrderReverse(DWORD
 
 BOOL CZAVOKInfoBlockSubBlocksOrderReverse::Execute(CVOKObject* object) {
   return ReorderSubBlocks(
-      this, object, [](CVOKInfoBlock* block, BOOL) { return block->ReverseSubBlockOrder(); }, FALSE);
+      this, object, [](CVOKInfoBlock* block, BOOL) { return VOKReverseSubBlockOrder(*block); }, FALSE);
 }
 
 IMPLEMENT_DYNCREATE(CZAVOKInfoBlockSubBlocksOrderSortByIndex, CVOKAction)
@@ -95,6 +96,7 @@ CZAVOKInfoBlockSubBlocksOrderSortByIndex::CZAVOKInfoBlockSubBlocksOrderSortByInd
 
 BOOL CZAVOKInfoBlockSubBlocksOrderSortByIndex::Execute(CVOKObject* object) {
   return ReorderSubBlocks(
-      this, object, [](CVOKInfoBlock* block, BOOL minimumFirst) { return block->SortSubBlocksByIndex(!minimumFirst); },
+      this, object,
+      [](CVOKInfoBlock* block, BOOL minimumFirst) { return VOKSortSubBlocksByIndex(*block, !minimumFirst); },
       m_minimumFirst.GetValue());
 }

@@ -3,6 +3,8 @@
 #include "infoblock/rules/action.h"
 #include "infoblock/rules/action_process.h"
 #include "infoblock/rules/input.h"
+#include "infoblock/block/subblock_lists.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 
@@ -111,7 +113,7 @@ BOOL CZCVOKInfoBlockConfigFileIsExternal::Evaluate(CVOKObject* object, BOOL& res
   result = FALSE;
   auto* block = object != nullptr ? DYNAMIC_DOWNCAST(CVOKInfoBlock, object) : nullptr;
   if (block == nullptr) return ErrorFail();
-  result = block->HasExternalConfigFile();
+  result = VOKHasExternalConfigFile(*block);
   return TRUE;
 }
 
@@ -228,7 +230,7 @@ BOOL CZCVOKUserConfiguredConditionsOrExceptionsEnabled::Evaluate(CVOKObject* obj
   auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
   if (block == nullptr) return ErrorFail();
   CVOKArrayPtr found;
-  block->CollectSubBlocksTree(found, TRUE);
+  VOKCollectSubBlocksTree(*block, found, TRUE);
   result = FALSE;
   for (INT i = 0; i < found.GetCount(); ++i) {
     auto* sub = static_cast<CVOKInfoBlock*>(found.GetAt(i));

@@ -28,6 +28,8 @@
 #include "platform/win32/handles.h"
 #include "platform/win32/random.h"
 #include "platform/win32/threads.h"
+#include "infoblock/block/infoblock_config.h"
+#include "infoblock/block/text_kinds.h"
 
 namespace {
 
@@ -55,7 +57,7 @@ void ResetKeepingConfigID(CVOKInfoBlock& block) {
 BOOL VOKConfigFileExists(CVOKInfoBlock& block, BOOL& exists) {
   exists = FALSE;
   CVOKString path;
-  if (!block.GetConfigFileFullPath(path)) return block.ErrorPropagate();
+  if (!VOKGetConfigFileFullPath(block, path)) return block.ErrorPropagate();
   if (path.GetCString().IsEmpty()) return block.ErrorFail();
   if (!VOKHaveConfigFileServices(block)) return FALSE;
   return ConfigServices().pathExists(&block, path.GetCString(), FALSE, exists);
@@ -66,7 +68,7 @@ static BOOL ConfigPathIn(CVOKInfoBlock& block, const CString& folder, CString& p
   path = CString();
   CVOKString value;
   if (folder.IsEmpty()) {
-    if (!block.GetConfigFileFullPath(value)) return block.ErrorPropagate();
+    if (!VOKGetConfigFileFullPath(block, value)) return block.ErrorPropagate();
     path = value.GetCString();
   } else {
     if (!block.GetConfigFileNameWithDataItems(value)) return block.ErrorPropagate();
@@ -87,6 +89,8 @@ BOOL VOKConfigReadIfFileExists(CVOKInfoBlock& block, const CString& folder, BOOL
   return VOKConfigReadIfNeeded(block, folder, force);
 }
 
+// The server name of the configuration file: "ConfigFileServerName", else
+// the display name of the server block above (16000115 without one).
 BOOL CVOKInfoBlock::GetConfigFileServerName(CVOKString& out) {
   out.Clear();
   CString stored;
@@ -94,7 +98,7 @@ BOOL CVOKInfoBlock::GetConfigFileServerName(CVOKString& out) {
     out = stored;
     return TRUE;
   }
-  if (HasExternalConfigFile()) {
+  if (VOKHasExternalConfigFile(*this)) {
     // The display name of the main object the configuration belongs to,
     // kept once known.
     CVOKPtrAutoDeleteObject holder;
@@ -118,6 +122,10 @@ BOOL CVOKInfoBlock::GetConfigFileServerName(CVOKString& out) {
   return TRUE;
 }
 
+// Makes the main object that an external block's configuration belongs
+// to (class from the first eight digits of its "ExternalMainObjectFilename")
+// and reads it from that file in the main-objects folder (text 15001744)
+// below the external root. The holder must be empty.
 BOOL CVOKInfoBlock::ReadExternalMainObject(CVOKPtrAutoDeleteObject& holder) {
   if (holder.GetPtr() != nullptr) return ErrorFail();
   CString fileName;
@@ -152,6 +160,9 @@ BOOL CVOKInfoBlock::ReadExternalMainObject(CVOKPtrAutoDeleteObject& holder) {
   return TRUE;
 }
 
+// The cache file: in the folder of text 15000673, named by the class ID and
+// ConfigID (8 digits each), or without a ConfigID by the unique key's text
+// with the characters a file name may not hold made blanks; ".cch".
 BOOL CVOKInfoBlock::GetCacheFilePath(CVOKString& out) {
   out.Clear();
   CVOKString folder;
@@ -188,20 +199,30 @@ BOOL VOKIsCacheFileCurrent(CVOKInfoBlock& block, const CString& cachePath) {
   if (cacheTime == 0) return FALSE;
   if (block.GetConfigID() == 0) return TRUE;
   CVOKString path;
-  if (!block.GetConfigFileFullPath(path)) return FALSE;
+  if (!VOKGetConfigFileFullPath(block, path)) return FALSE;
   const DWORD64 configTime = platform::FileLastWriteNanoseconds(path.GetCString().GetString());
   return configTime != 0 && configTime <= cacheTime ? TRUE : FALSE;
 }
 
 // --- Computed values -------------------------------------------------------------------
 
+// A value the block computes under the name, made into the holder
+// (infoblock/storage/config_road.cpp): the text kinds ("TextDisplayName" ...),
+// "SubBlocksTotal", "DisplayName", "Enabled", the configuration names
+// ("ConfigFilename", "ConfigFolder", "ConfigFileFullName",
+// "ConfigFileExtension", "ConfigFileFullPath", "ConfigFileCacheFullPath"),
+// "IDNumber", "Random" + count, "CodePage", "ConfigFileServerName",
+// "ConfigFileIsExternal", "ConfigXMLNoSubBlocks"; any other name gives the
+// data item of that name (not owned), and none is 16000115. Names compare
+// ignoring case.
+// Subclasses add their own names and fall back to their base.
 BOOL CVOKInfoBlock::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
   holder.Clear();
   auto give = [&holder](CVOKObject* value) {
     holder.HoldObject(value, TRUE);
     return TRUE;
   };
-  if (const DWORD kind = TextKindOfName(name); kind != 0) {
+  if (const DWORD kind = VOKTextKindOfName(name); kind != 0) {
     auto* text = new CVOKString;
     give(text);
     return GetKindText(kind, *text) ? TRUE : ErrorPropagate();
@@ -224,7 +245,7 @@ BOOL CVOKInfoBlock::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObjec
   if (VOKIsSameName(name, u"ConfigFolder")) {
     auto* text = new CVOKString;
     give(text);
-    if (!GetEffectiveConfigFolder(*text)) return ErrorPropagate();
+    if (!VOKGetEffectiveConfigFolder(*this, *text)) return ErrorPropagate();
     *text = VOKFolderWithBackslash(text->GetCString());
     return TRUE;
   }
@@ -239,7 +260,7 @@ BOOL CVOKInfoBlock::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObjec
   if (VOKIsSameName(name, u"ConfigFileFullPath")) {
     auto* text = new CVOKString;
     give(text);
-    return GetConfigFileFullPath(*text) ? TRUE : ErrorPropagate();
+    return VOKGetConfigFileFullPath(*this, *text) ? TRUE : ErrorPropagate();
   }
   if (VOKIsSameName(name, u"ConfigFileCacheFullPath")) {
     auto* text = new CVOKString;
@@ -264,7 +285,7 @@ BOOL CVOKInfoBlock::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObjec
     give(text);
     return GetConfigFileServerName(*text) ? TRUE : ErrorPropagate();
   }
-  if (VOKIsSameName(name, u"ConfigFileIsExternal")) return give(new mBOOL(HasExternalConfigFile()));
+  if (VOKIsSameName(name, u"ConfigFileIsExternal")) return give(new mBOOL(VOKHasExternalConfigFile(*this)));
   if (VOKIsSameName(name, u"ConfigXMLNoSubBlocks")) {
     auto* text = new CVOKString;
     give(text);
@@ -306,6 +327,12 @@ BOOL VOKConfigReadIfNeeded(CVOKInfoBlock& block, const CString& folder, BOOL acc
   return ok;
 }
 
+// Reads the block's configuration from its file (or, with useCache, its
+// cache file), then the files of the sub-blocks that live in files of their
+// own. *read (may be null) tells whether anything was read. A missing file
+// resets the block to its defaults (keeping its ConfigID) and is no error;
+// a file that cannot be reached (an unreachable share) or read is an error
+// and leaves the block and its sub-blocks as they were.
 BOOL CVOKInfoBlock::ConfigRead(const CString& folder, BOOL useCache, BOOL* read) {
   BOOL readLocal = FALSE;
   if (read == nullptr) read = &readLocal;
@@ -378,12 +405,15 @@ BOOL CVOKInfoBlock::ConfigRead(const CString& folder, BOOL useCache, BOOL* read)
   return TRUE;
 }
 
+// For a block whose declared sub-block class keeps one file per sub-block:
+// refreshes the sub-blocks it has, reads the files no sub-block stands for
+// yet, then lets its external configuration files do the same.
 BOOL CVOKInfoBlock::ConfigReadSubBlockFiles(BOOL useCache, BOOL* changed) {
   BOOL changedLocal = FALSE;
   if (changed == nullptr) changed = &changedLocal;
   if (m_subBlockClass == nullptr || m_subBlockClassFlag == 0) return ErrorFail();
   *changed = FALSE;
-  if (!ConfigRefreshSubBlockFiles(useCache, changed)) return FALSE;
+  if (!VOKConfigRefreshSubBlockFiles(*this, useCache, changed)) return FALSE;
   if (!ConfigReadNewSubBlockFiles(useCache, changed)) return FALSE;
   // The block's external configuration files gather what other main
   // objects keep; how that goes does not change the answer.
@@ -399,16 +429,16 @@ BOOL CVOKInfoBlock::ConfigReadSubBlockFiles(BOOL useCache, BOOL* changed) {
   return TRUE;
 }
 
-BOOL CVOKInfoBlock::ConfigRefreshSubBlockFiles(BOOL useCache, BOOL* changed) {
+BOOL VOKConfigRefreshSubBlockFiles(CVOKInfoBlock& block, BOOL useCache, BOOL* changed) {
   BOOL changedLocal = FALSE;
   if (changed == nullptr) changed = &changedLocal;
-  if (!VOKHaveConfigFileServices(*this)) return FALSE;
+  if (!VOKHaveConfigFileServices(block)) return FALSE;
   const VOKConfigServices& services = ConfigServices();
-  for (INT n = GetSubBlockCountDirect() - 1; n >= 0; --n) {
-    CZZVOKInfoBlockSubBlockInfo* record = GetSubBlockInfo(n);
-    if (record == nullptr || record->GetObjectHeld() == nullptr) return ErrorFail();
+  for (INT n = block.GetSubBlockCountDirect() - 1; n >= 0; --n) {
+    CZZVOKInfoBlockSubBlockInfo* record = block.GetSubBlockInfo(n);
+    if (record == nullptr || record->GetObjectHeld() == nullptr) return block.ErrorFail();
     CVOKInfoBlock* sub = record->GetBlock();
-    if (sub == nullptr || m_subBlockClass == nullptr || !sub->IsKindOf(m_subBlockClass)) continue;
+    if (sub == nullptr || block.GetSubBlockClass() == nullptr || !sub->IsKindOf(block.GetSubBlockClass())) continue;
     if (useCache && sub->GetCacheFlag() && !FlagOf(*sub, u"ConfigHasBeenRead")) {
       // A block filled from its cache stays while its cache file is the one
       // it was filled from; else it is read again, from the cache when that
@@ -429,20 +459,20 @@ BOOL CVOKInfoBlock::ConfigRefreshSubBlockFiles(BOOL useCache, BOOL* changed) {
       }
     }
     CVOKString value;
-    if (!sub->GetConfigFileFullPath(value)) {
-      RemoveSubBlockAt(n);
+    if (!VOKGetConfigFileFullPath(*sub, value)) {
+      block.RemoveSubBlockAt(n);
       *changed = TRUE;
       continue;
     }
     const CString path = value.GetCString();
-    if (path.IsEmpty()) return ErrorFail();
+    if (path.IsEmpty()) return block.ErrorFail();
     const DWORD64 stamp = platform::FileContentStamp(path.GetString());
     if (stamp == 0) {
       BOOL exists = FALSE;
       // An unreachable share is an error: the sub-blocks stay.
-      if (!services.pathExists(this, path, FALSE, exists)) return FALSE;
+      if (!services.pathExists(&block, path, FALSE, exists)) return FALSE;
       if (!exists) {
-        RemoveSubBlockAt(n);
+        block.RemoveSubBlockAt(n);
         *changed = TRUE;
         continue;
       }
@@ -455,12 +485,12 @@ BOOL CVOKInfoBlock::ConfigRefreshSubBlockFiles(BOOL useCache, BOOL* changed) {
     VOKSetConfigFlag(*sub, u"ConfigHasBeenRead", FALSE);
     if (!VOKConfigReadIfNeeded(*sub, CString(), useCache)) {
       BOOL exists = FALSE;
-      if (!services.pathExists(this, path, FALSE, exists)) {
+      if (!services.pathExists(&block, path, FALSE, exists)) {
         // Unreachable now: the block keeps what it had.
         VOKSetConfigFlag(*sub, u"ConfigHasBeenRead", read);
         return FALSE;
       }
-      RemoveSubBlockAt(n);
+      block.RemoveSubBlockAt(n);
     }
   }
   return TRUE;
@@ -473,17 +503,19 @@ BOOL CVOKInfoBlock::ConfigReadNewSubBlockFiles(BOOL useCache, BOOL* changed) {
   std::unique_ptr<CVOKInfoBlock> prototype(static_cast<CVOKInfoBlock*>(created));
   prototype->SetParentLink(GetParent());
   CString relative;
-  if (HasExternalConfigFile()) {
+  if (VOKHasExternalConfigFile(*this)) {
     if (!VOKConfigStringItem(*this, u"ExternalConfigFileRelativePath", relative)) return ErrorFail();
     const CVOKString copy(relative);
     prototype->AddDataItemCopy(&copy, u"ExternalConfigFileRelativePath", kItemSaved);
   }
   CVOKString folder;
-  if (!prototype->GetEffectiveConfigFolder(folder)) return ErrorFailFrom(prototype.get());
+  if (!VOKGetEffectiveConfigFolder(*prototype, folder)) return ErrorFailFrom(prototype.get());
   if (folder.GetCString().IsEmpty()) return ErrorFail();
   return ReadConfigFolder(useCache, changed, prototype.get(), VOKFolderWithBackslash(folder.GetCString()));
 }
 
+// Adds a sub-block for every configuration file of the prototype's class in
+// the folder that no sub-block stands for yet.
 BOOL CVOKInfoBlock::ReadConfigFolder(BOOL useCache, BOOL* changed, CVOKInfoBlock* prototype, const CString& folder) {
   BOOL changedLocal = FALSE;
   if (changed == nullptr) changed = &changedLocal;
@@ -491,7 +523,7 @@ BOOL CVOKInfoBlock::ReadConfigFolder(BOOL useCache, BOOL* changed, CVOKInfoBlock
   if (!VOKHaveConfigFileServices(*this)) return FALSE;
   CString relative;
   BOOL external = FALSE;
-  if (HasExternalConfigFile()) {
+  if (VOKHasExternalConfigFile(*this)) {
     CVOKString root;
     if (!GetExternalConfigPath(root) || root.GetCString().IsEmpty()) return ErrorPropagate();
     const std::u16string_view rootView = root.GetCString().view();
@@ -606,6 +638,9 @@ BOOL VOKGetAncestorValue(CVOKInfoBlock& block, const CRuntimeClass* runtimeClass
 
 // --- Saving and deleting -----------------------------------------------------------------
 
+// With the flag: writes the cache file alone (TRUE without writing for a
+// block that keeps none). Without: writes the configuration file at
+// "ConfigFileFullPath" (and then its cache file).
 BOOL CVOKInfoBlock::SaveConfig(BOOL cache) {
   if (cache) {
     const VOKConfigServices& services = ConfigServices();
@@ -614,7 +649,7 @@ BOOL CVOKInfoBlock::SaveConfig(BOOL cache) {
   }
   if (!VOKHaveConfigFileServices(*this)) return FALSE;
   CVOKString path;
-  if (!GetConfigFileFullPath(path)) return ErrorPropagate();
+  if (!VOKGetConfigFileFullPath(*this, path)) return ErrorPropagate();
   if (path.GetCString().IsEmpty()) return ErrorFail();
   return ConfigServices().saveBlockFile(this, path.GetCString());
 }
@@ -634,6 +669,10 @@ BOOL CVOKInfoBlock::ConfigReadFromFile(CString folder) {
   return ConfigServices().loadBlockFile(this, path);
 }
 
+// The block's own data items as configuration text without its element
+// tag and sub-blocks (the declaration line and the item lines, CR LF),
+// given as hexadecimal text of its UTF-8 bytes, two digits a byte: the
+// computed value "ConfigXMLNoSubBlocks". A non-zero flag fails (16000115).
 BOOL CVOKInfoBlock::WriteConfigText(BOOL flag, CVOKString& out) {
   out.Clear();
   if (flag) return ErrorFail();

@@ -10,6 +10,7 @@
 
 struct CRuntimeClass;
 class CVOKArrayPtr;
+class CVOKBinary;
 class CVOKInfoBlock;
 class CVOKObject;
 class CZZVOKInfoBlockDataItemInfo;
@@ -23,6 +24,10 @@ class CZZVOKInfoBlockDataItemInfo;
 // and answers by the block's state after it. The block's busy lock plays no
 // part. *read (may be null) tells whether anything was read.
 BOOL VOKConfigReadIfNeeded(CVOKInfoBlock& block, const CString& folder, BOOL acceptCache, BOOL* read = nullptr);
+// From the last sub-block of the declared class to the first: drops those
+// whose file is gone (or whose path fails), reads again those whose file
+// changed since it was read. Unchanged files cost one stat each.
+BOOL VOKConfigRefreshSubBlockFiles(CVOKInfoBlock& block, BOOL useCache, BOOL* changed);
 // Reads the configuration only when its file exists (16000163 otherwise).
 BOOL VOKConfigReadIfFileExists(CVOKInfoBlock& block, const CString& folder, BOOL force);
 
@@ -48,6 +53,12 @@ BOOL VOKDeleteConfigFile(CVOKInfoBlock& block, const CString& folder);
 // FALSE when the block has a ConfigID and its configuration file is gone
 // or was written after the cache file: such a cache is stale.
 BOOL VOKIsCacheFileCurrent(CVOKInfoBlock& block, const CString& cachePath);
+
+// The block's text form as bytes for requests: UTF-16 with a terminating
+// zero, or UTF-8 with the flag. The reader takes both, and UTF-8 after a
+// zero byte.
+BOOL VOKSaveToBytes(CVOKInfoBlock& block, CVOKBinary& bytes, BOOL utf8);
+BOOL VOKLoadFromBytes(CVOKInfoBlock& block, const CVOKBinary& bytes);
 
 // Removes from the array, last first, every block that is not active.
 void VOKRemoveInactive(CVOKArrayPtr& blocks);

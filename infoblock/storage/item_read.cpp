@@ -9,6 +9,7 @@
 #include "infoblock/rules/action.h"
 #include "infoblock/seams.h"
 #include "infoblock/storage/config_road.h"
+#include "infoblock/block/infoblock_rare_internal.h"
 
 BOOL VOKGetDataItemObject(CVOKInfoBlock& block, const CString& name, CVOKObject*& out) {
   out = nullptr;

@@ -267,7 +267,7 @@ TEST_F(AssociatedTest, NamedObjectsSubBlocksAndSubBlock) {
 TEST_F(AssociatedTest, LoadingTheBlockOfAnEntry) {
   CVOKInfoBlock owner;
   owner.AddSubBlock(&list, 0, u"AssociatedObjects");
-  EXPECT_EQ(owner.GetAssociatedObjects(), &list);
+  EXPECT_EQ(VOKGetAssociatedObjects(owner), &list);
   CVOKInfoBlockAssociated* record = list.AddNewAssociated();
   static_cast<CTestKeyRecord*>(record)->m_key = u"k9";
   record->m_displayName = u"Nine";

@@ -5,6 +5,7 @@
 #include "core/strings/array_string.h"
 #include "core/time/time.h"
 #include "infoblock/block/infoblock.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 

@@ -19,6 +19,8 @@
 #include "infoblock/classes.h"
 #include "infoblock/block/infoblock.h"
 #include "infoblock/storage/config_road.h"
+#include "infoblock/block/subblock_lists.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -369,9 +371,9 @@ TEST_F(CopyTest, InterfaceCloseWithForceDropsTheLock) {
   CCopyRich block;
   block.m_interface = CString(u"h");
   block.m_lockOpen.SetValue(TRUE);
-  EXPECT_TRUE(block.InterfaceClose(FALSE));
+  EXPECT_TRUE(VOKInterfaceClose(block, FALSE));
   EXPECT_FALSE(block.m_interface.IsEmpty());
-  EXPECT_TRUE(block.InterfaceClose(TRUE));
+  EXPECT_TRUE(VOKInterfaceClose(block, TRUE));
   EXPECT_TRUE(block.m_interface.IsEmpty());
   EXPECT_FALSE(block.HasDataItem(u"InterfaceLockOpen"));
   CVOKInfoBlock plain;
@@ -408,27 +410,27 @@ TEST_F(CopyTest, TreeCollectionsLeaveWalkStoppedBlocksOut) {
   running->SetWalkStop(77);
 
   CVOKArrayPtr tree;
-  ASSERT_TRUE(root.CollectSubBlocksTree(tree, TRUE));
+  ASSERT_TRUE(VOKCollectSubBlocksTree(root, tree, TRUE));
   EXPECT_EQ(tree.GetCount(), 2);
   EXPECT_EQ(tree.GetAt(0), static_cast<CVOKObject*>(a));
   EXPECT_EQ(tree.GetAt(1), static_cast<CVOKObject*>(a1));
 
   running->SetWalkStop(0);
   CVOKArrayPtr leaves;
-  root.CollectSubBlocksOfClass(RUNTIME_CLASS(CCopyLeaf), leaves, TRUE, FALSE);
+  VOKCollectSubBlocksOfClass(root, RUNTIME_CLASS(CCopyLeaf), leaves, TRUE, FALSE);
   EXPECT_EQ(leaves.GetCount(), 2);  // a and under
   CVOKArrayPtr oneLevel;
-  root.CollectSubBlocksOfClass(RUNTIME_CLASS(CCopyLeaf), oneLevel, FALSE, FALSE);
+  VOKCollectSubBlocksOfClass(root, RUNTIME_CLASS(CCopyLeaf), oneLevel, FALSE, FALSE);
   EXPECT_EQ(oneLevel.GetCount(), 1);
   CVOKArrayPtr none;
-  root.CollectSubBlocksOfClass(RUNTIME_CLASS(CVOKInfoBlock), none, TRUE, FALSE);
+  VOKCollectSubBlocksOfClass(root, RUNTIME_CLASS(CVOKInfoBlock), none, TRUE, FALSE);
   EXPECT_EQ(none.GetCount(), 0);  // exact class only without derived
-  EXPECT_EQ(root.CountSubBlocksOfClass(RUNTIME_CLASS(CVOKInfoBlock)), 2);
+  EXPECT_EQ(VOKCountSubBlocksOfClass(root, RUNTIME_CLASS(CVOKInfoBlock)), 2);
   EXPECT_EQ(root.GetSubBlocksTotal(TRUE), 0);  // no declared class
 
   root.AddExcludedSubBlock(a1);
   CVOKMapPtrToPtr set;
-  root.CollectTreeBlocks(set);
+  VOKCollectTreeBlocks(root, set);
   EXPECT_EQ(set.GetCount(), 3);
   EXPECT_FALSE(set.HasKey(static_cast<CVOKObject*>(a1)));
   a1->RemoveSubBlock(a);
@@ -441,16 +443,16 @@ TEST_F(CopyTest, RemovingSubBlocks) {
   auto* other = block.CreateSubBlock(RUNTIME_CLASS(CCopyOther), 1, u"o", -1);
   EXPECT_FALSE(block.RemoveSubBlockAt(3));
   EXPECT_TRUE(block.HasErrorCode(16000115));
-  EXPECT_TRUE(block.RemoveSubBlocksNotListed(Ptrs({a, other})));
+  EXPECT_TRUE(VOKRemoveSubBlocksNotListed(block, Ptrs({a, other})));
   EXPECT_EQ(Names(block), (std::vector<CString>{u"a", u"o"}));
   (void)b;
   block.ClearErrors();
   CVOKArrayPtr withNull = Ptrs({a});
   withNull.AddPtr(nullptr);
-  EXPECT_FALSE(block.RemoveSubBlocks(withNull));
+  EXPECT_FALSE(VOKRemoveSubBlocks(block, withNull));
   EXPECT_EQ(Names(block), (std::vector<CString>{u"o"}));
   AddLeaf(block, u"c", 3);
-  EXPECT_TRUE(block.RemoveDeclaredSubBlocks());
+  EXPECT_TRUE(VOKRemoveDeclaredSubBlocks(block));
   EXPECT_EQ(Names(block), (std::vector<CString>{u"o"}));
 }
 
@@ -460,11 +462,11 @@ TEST_F(CopyTest, OrderingSubBlocks) {
   CCopyLeaf* b = AddLeaf(block, u"b", 1);
   CCopyLeaf* c = AddLeaf(block, u"c", 2);
   EXPECT_EQ(VOKGetSubBlockWithHighestIndex(block), a);
-  ASSERT_TRUE(block.SortSubBlocksByIndex(FALSE));
+  ASSERT_TRUE(VOKSortSubBlocksByIndex(block, FALSE));
   EXPECT_EQ(Names(block), (std::vector<CString>{u"b", u"c", u"a"}));
-  ASSERT_TRUE(block.SortSubBlocksByIndex(TRUE));
+  ASSERT_TRUE(VOKSortSubBlocksByIndex(block, TRUE));
   EXPECT_EQ(Names(block), (std::vector<CString>{u"a", u"c", u"b"}));
-  ASSERT_TRUE(block.ReverseSubBlockOrder());
+  ASSERT_TRUE(VOKReverseSubBlockOrder(block));
   EXPECT_EQ(Names(block), (std::vector<CString>{u"b", u"c", u"a"}));
 
   // Not a reordering: a repeat, a missing block, a stranger.
@@ -479,12 +481,12 @@ TEST_F(CopyTest, OrderingSubBlocks) {
 
   // With a sub-block of another class the declared ones cannot be reordered.
   block.CreateSubBlock(RUNTIME_CLASS(CCopyOther), 1, u"o", -1);
-  EXPECT_FALSE(block.SortSubBlocksByIndex(FALSE));
+  EXPECT_FALSE(VOKSortSubBlocksByIndex(block, FALSE));
   EXPECT_EQ(Names(block), (std::vector<CString>{u"c", u"a", u"b", u"o"}));
 
   CCopyRich single;
   AddLeaf(single, u"only", 1);
-  EXPECT_TRUE(single.ReverseSubBlockOrder());
+  EXPECT_TRUE(VOKReverseSubBlockOrder(single));
 }
 
 }  // namespace

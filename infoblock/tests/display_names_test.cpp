@@ -15,6 +15,8 @@
 #include "infoblock/rules/input.h"
 #include "infoblock/rules/block_rules.h"
 #include "core/containers/array_object_values.h"
+#include "infoblock/block/block_values.h"
+#include "infoblock/block/text_kinds.h"
 
 namespace {
 
@@ -108,9 +110,9 @@ TEST_F(DisplayNamesTest, KindTextsAndTheirFallbacks) {
   // Any other kind without a text fails with 16000115 then 16000148.
   EXPECT_FALSE(block.GetKindText(4, out));
   EXPECT_TRUE(block.HasErrorCode(16000148));
-  EXPECT_EQ(CVOKInfoBlock::TextKindOfName(u"TextConfigurationFolder"), 16u);
-  EXPECT_EQ(CVOKInfoBlock::TextKindOfName(u"textworking"), 15u);
-  EXPECT_EQ(CVOKInfoBlock::TextKindOfName(u"Other"), 0u);
+  EXPECT_EQ(VOKTextKindOfName(u"TextConfigurationFolder"), 16u);
+  EXPECT_EQ(VOKTextKindOfName(u"textworking"), 15u);
+  EXPECT_EQ(VOKTextKindOfName(u"Other"), 0u);
 }
 
 TEST_F(DisplayNamesTest, KindTextsFromResourceFilesWinOverTextIDs) {
@@ -250,15 +252,15 @@ TEST_F(DisplayNamesTest, ResetTakesThePrototypeAndKeepsALockedInterface) {
   block.m_limit.SetValue(3);
   block.SetConfigID(9);
   block.m_interface = CString(u"open handle");
-  block.SetInterfaceLockOpen();
+  VOKSetInterfaceLockOpen(block);
   EXPECT_TRUE(block.IsInterfaceOpen());
   ASSERT_TRUE(block.Reset());
   EXPECT_EQ(block.m_limit.GetValue(), 77u);  // the application's prototype
   EXPECT_EQ(block.GetConfigID(), 0u);
   EXPECT_TRUE(block.IsInterfaceOpen());  // held open
-  block.InterfaceClose(FALSE);
+  VOKInterfaceClose(block, FALSE);
   EXPECT_TRUE(block.IsInterfaceOpen());
-  block.InterfaceClose(TRUE);
+  VOKInterfaceClose(block, TRUE);
   EXPECT_FALSE(block.IsInterfaceOpen());
   EXPECT_FALSE(block.HasDataItem(u"InterfaceLockOpen"));
 

@@ -204,7 +204,7 @@ TEST_F(DisplayTest, NoWindowIsAFailureWithoutAnErrorRecord) {
     settings.SetWindowClassID(c.idw);
     EXPECT_FALSE(block.Display(&settings));
     EXPECT_EQ(block.GetErrorCount(), 0);
-    EXPECT_FALSE(block.DisplayForEdit(&settings));
+    EXPECT_FALSE(VOKDisplayForEdit(block, &settings));
     EXPECT_EQ(block.GetErrorCount(), 0);
     EXPECT_FALSE(block.IsConfigured());
     EXPECT_EQ(block.m_text.GetCString(), CString(u"kept"));
@@ -245,7 +245,7 @@ TEST_F(DisplayTest, EditingWorksOnACopyThatOnlyAConfirmedEditTakesOver) {
 
   m_script.confirm = FALSE;
   CZZVOKInfoBlockDisplaySettings cancelled;
-  EXPECT_FALSE(block.DisplayForEdit(&cancelled));
+  EXPECT_FALSE(VOKDisplayForEdit(block, &cancelled));
   ASSERT_EQ(m_script.shown.size(), 1u);
   EXPECT_NE(m_script.shown[0], &block);
   EXPECT_EQ(block.m_text.GetCString(), CString(u"before"));
@@ -255,7 +255,7 @@ TEST_F(DisplayTest, EditingWorksOnACopyThatOnlyAConfirmedEditTakesOver) {
   m_script.confirm = TRUE;
   block.ClearErrors();
   CDisplayTestBlock dialog;
-  ASSERT_TRUE(block.DisplayForEditWithParent(&dialog));
+  ASSERT_TRUE(VOKDisplayForEditWithParent(block, &dialog));
   ASSERT_EQ(m_script.shown.size(), 2u);
   EXPECT_NE(m_script.shown[1], &block);
   EXPECT_EQ(m_script.parent, &dialog);
@@ -275,7 +275,7 @@ TEST_F(DisplayTest, DirectEditsShowTheBlockItself) {
     CZZVOKInfoBlockDisplaySettings settings;
     settings.SetModifyDirect(!external);
     m_script.typed = u"typed";
-    ASSERT_TRUE(block.DisplayForEdit(&settings));
+    ASSERT_TRUE(VOKDisplayForEdit(block, &settings));
     ASSERT_EQ(m_script.shown.size(), 1u);
     EXPECT_EQ(m_script.shown[0], &block);
     EXPECT_TRUE(settings.GetModifyDirect());
@@ -320,7 +320,7 @@ TEST_F(DisplayTest, AnExceptionIsShownAsItsCondition) {
   exception.m_condition.m_text = CString(u"before");
   m_script.typed = u"after";
   CZZVOKInfoBlockDisplaySettings settings;
-  ASSERT_TRUE(exception.DisplayForEdit(&settings)) << exception.GetErrorCount();
+  ASSERT_TRUE(VOKDisplayForEdit(exception, &settings)) << exception.GetErrorCount();
   ASSERT_EQ(m_script.shown.size(), 1u);
   EXPECT_EQ(m_script.shownClasses[0], RUNTIME_CLASS(CDisplayTestCondition));
   EXPECT_NE(m_script.shown[0], &exception.m_condition);  // the condition of the copy
@@ -404,7 +404,7 @@ TEST_F(DisplayTest, AnAddingDelegateThatLeadsBackToTheBlockIsRefused) {
 TEST_F(DisplayTest, TheFileWindowClassNeedsAFileBlock) {
   CDisplayTestBlock block;
   CZZVOKInfoBlockDisplaySettings settings;
-  settings.SetWindowClassID(CVOKInfoBlock::kFileWindowClassID);
+  settings.SetWindowClassID(kVOKFileWindowClassID);
   EXPECT_FALSE(block.Display(&settings));
   EXPECT_TRUE(block.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
   EXPECT_TRUE(m_script.shown.empty());
@@ -418,15 +418,15 @@ TEST_F(DisplayTest, YesNoMessagesAnswerCancelInTheService) {
   app.SetText(15001474, u"Update the service now?");
   CVOKScopedApplication scope(&app);
   CDisplayTestBlock block;
-  EXPECT_EQ(block.ShowMessageBoxYesNo(15001474), IDCANCEL);
+  EXPECT_EQ(VOKShowMessageBoxYesNo(block, 15001474), IDCANCEL);
 
   std::vector<platform::PickerRequest> asked;
   platform::ScopedPickerAnswerer answerer([&](const platform::PickerRequest& request, std::u16string&) {
     asked.push_back(request);
     return TRUE;
   });
-  EXPECT_EQ(block.ShowMessageBoxYesNo(15001474), IDYES);
-  EXPECT_EQ(block.ShowMessageBox(u"Done.", MB_OK | MB_ICONINFORMATION, nullptr), IDOK);
+  EXPECT_EQ(VOKShowMessageBoxYesNo(block, 15001474), IDYES);
+  EXPECT_EQ(VOKShowMessageBox(u"Done.", MB_OK | MB_ICONINFORMATION, nullptr), IDOK);
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[0].kind, platform::PickerKind::Message);
   EXPECT_EQ(asked[0].text, u"Update the service now?");

@@ -20,6 +20,7 @@
 #include "infoblock/seams.h"
 #include "infoblock/storage/config_road.h"
 #include "platform/win32/clock.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 

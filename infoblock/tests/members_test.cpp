@@ -5,6 +5,8 @@
 #include "testsupport/fake_application.h"
 #include "core/values.h"
 #include "infoblock/block/infoblock.h"
+#include "infoblock/block/block_display.h"
+#include "infoblock/block/subblock_lists.h"
 
 namespace {
 
@@ -34,11 +36,11 @@ TEST(InfoBlockMembers, HasBlockOfClassLooksOneLevelDown) {
   ASSERT_NE(other, nullptr);
   ASSERT_NE(other->CreateSubBlock(RUNTIME_CLASS(CTestKeyed), 1, u"", -1), nullptr);
 
-  EXPECT_TRUE(root.HasBlockOfClass(RUNTIME_CLASS(CVOKInfoBlock)));  // itself
-  EXPECT_TRUE(root.HasBlockOfClass(RUNTIME_CLASS(CTestOther)));
-  EXPECT_FALSE(root.HasBlockOfClass(RUNTIME_CLASS(CTestKeyed)));  // two levels down
-  EXPECT_FALSE(root.HasBlockOfClass(nullptr));
-  EXPECT_TRUE(other->HasBlockOfClass(RUNTIME_CLASS(CTestKeyed)));
+  EXPECT_TRUE(VOKHasBlockOfClass(root, RUNTIME_CLASS(CVOKInfoBlock)));  // itself
+  EXPECT_TRUE(VOKHasBlockOfClass(root, RUNTIME_CLASS(CTestOther)));
+  EXPECT_FALSE(VOKHasBlockOfClass(root, RUNTIME_CLASS(CTestKeyed)));  // two levels down
+  EXPECT_FALSE(VOKHasBlockOfClass(root, nullptr));
+  EXPECT_TRUE(VOKHasBlockOfClass(*other, RUNTIME_CLASS(CTestKeyed)));
 }
 
 TEST(InfoBlockMembers, ResetMembersRemovesOnlyTheDeclaredClass) {
@@ -70,12 +72,12 @@ TEST(InfoBlockMembers, HasSubBlockWithKeyOfComparesDirectSubBlocks) {
 
   CTestKeyed probe;
   probe.SetKey(7);
-  EXPECT_TRUE(root.HasSubBlockWithKeyOf(&probe));
+  EXPECT_TRUE(VOKHasSubBlockWithKeyOf(root, &probe));
   probe.SetKey(9);
-  EXPECT_FALSE(root.HasSubBlockWithKeyOf(&probe));
-  EXPECT_FALSE(root.HasSubBlockWithKeyOf(nullptr));
+  EXPECT_FALSE(VOKHasSubBlockWithKeyOf(root, &probe));
+  EXPECT_FALSE(VOKHasSubBlockWithKeyOf(root, nullptr));
   CVOKInfoBlock keyless;
-  EXPECT_FALSE(root.HasSubBlockWithKeyOf(&keyless));
+  EXPECT_FALSE(VOKHasSubBlockWithKeyOf(root, &keyless));
 }
 
 TEST(InfoBlockMembers, ImageIndices) {
@@ -112,8 +114,8 @@ TEST(InfoBlockMembers, ShowErrorsShowsAndLogsNothing) {
   CVOKScopedApplication scope(&app);
   CVOKInfoBlock block;
   block.ErrorFail();
-  CVOKInfoBlock::ShowErrors(&block, 0);
-  CVOKInfoBlock::ShowErrors(nullptr, 0);
+  VOKShowErrors(&block, 0);
+  VOKShowErrors(nullptr, 0);
   EXPECT_TRUE(app.LogLines().empty());
 }
 

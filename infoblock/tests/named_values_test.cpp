@@ -9,6 +9,7 @@
 #include "testsupport/fake_application.h"
 #include "infoblock/classes.h"
 #include "infoblock/block/infoblock.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -31,10 +32,10 @@ TEST_F(NamedValuesTest, EightBitTextBelow128NeedsNoCodePage) {
   // No application, so the block has no code page: plain text still converts.
   CVOKStringASCII text("Inbox");
   CVOKString wide;
-  EXPECT_TRUE(m_block.ConvertToWideText(&text, &wide));
+  EXPECT_TRUE(VOKConvertToWideText(m_block, &text, &wide));
   EXPECT_EQ(wide.GetCString(), CString(u"Inbox"));
   CVOKStringASCII back;
-  EXPECT_TRUE(m_block.ConvertTo8BitText(&wide, &back));
+  EXPECT_TRUE(VOKConvertTo8BitText(m_block, &wide, &back));
   EXPECT_EQ(back.GetText(), "Inbox");
 }
 
@@ -42,7 +43,7 @@ TEST_F(NamedValuesTest, HighCharactersUseTheBlocksCodePage) {
   CVOKStringASCII text("caf\xE9");
   CVOKString wide;
   // Without an application the code page reads as 0.
-  EXPECT_FALSE(m_block.ConvertToWideText(&text, &wide));
+  EXPECT_FALSE(VOKConvertToWideText(m_block, &text, &wide));
   EXPECT_TRUE(m_block.HasErrorCode(VOK_ERROR_NULL_OBJECT));
 
   CFakeApplication app;
@@ -50,23 +51,23 @@ TEST_F(NamedValuesTest, HighCharactersUseTheBlocksCodePage) {
   app.SetCodePage(1252);
   CVOKScopedApplication installed(&app);
   m_block.ClearErrors();
-  ASSERT_TRUE(m_block.ConvertToWideText(&text, &wide));
+  ASSERT_TRUE(VOKConvertToWideText(m_block, &text, &wide));
   EXPECT_EQ(wide.GetCString(), CString(u"caf\u00E9"));
 
   // A block with a code page of its own uses it (CP 437: 0x82 is e-acute).
   CCodePageBlock dos(437);
   CVOKStringASCII narrow;
-  ASSERT_TRUE(dos.ConvertTo8BitText(&wide, &narrow));
+  ASSERT_TRUE(VOKConvertTo8BitText(dos, &wide, &narrow));
   EXPECT_EQ(narrow.GetText(), "caf\x82");
   CCodePageBlock none(0);
-  EXPECT_FALSE(none.ConvertTo8BitText(&wide, &narrow));
+  EXPECT_FALSE(VOKConvertTo8BitText(none, &wide, &narrow));
   EXPECT_TRUE(none.HasErrorCode(VOK_ERROR_NULL_OBJECT));
 }
 
 TEST_F(NamedValuesTest, StringArraysFromEitherKindOfText) {
   CVOKArrayString array;
   CVOKStringASCII single("one");
-  ASSERT_TRUE(m_block.AssignStringArrayFromText(&single, &array));
+  ASSERT_TRUE(VOKAssignStringArrayFromText(m_block, &single, &array));
   ASSERT_EQ(array.GetCount(), 1);
   EXPECT_EQ(array.GetAt(0).GetCString(), CString(u"one"));
 
@@ -77,7 +78,7 @@ TEST_F(NamedValuesTest, StringArraysFromEitherKindOfText) {
   CVOKStringUnicodeOrASCII second(&wideText);
   mixed.Add(&first);
   mixed.Add(&second);
-  ASSERT_TRUE(m_block.AssignStringArrayFromText(&mixed, &array));
+  ASSERT_TRUE(VOKAssignStringArrayFromText(m_block, &mixed, &array));
   ASSERT_EQ(array.GetCount(), 2);
   EXPECT_EQ(array.GetAt(0).GetCString(), CString(u"two"));
   EXPECT_EQ(array.GetAt(1).GetCString(), CString(u"three"));
@@ -98,20 +99,20 @@ TEST_F(NamedValuesTest, ReadNamedValueConvertsIntoTheTargetsKind) {
   // Other targets take the value through their own assignment.
   mINT target;
   mDWORD twelve(12);
-  EXPECT_TRUE(m_block.AssignFromTextLines(&twelve, &target));
+  EXPECT_TRUE(VOKAssignFromTextLines(m_block, &twelve, &target));
   EXPECT_EQ(target.GetValue(), 12);
 }
 
 TEST_F(NamedValuesTest, ValueEqualityByName) {
   CVOKString seven(CString(u"7"));
   CVOKString eight(CString(u"8"));
-  EXPECT_TRUE(m_block.IsDataItemValueEqual(u"ConfigVersion", &seven));
-  EXPECT_FALSE(m_block.IsDataItemValueEqual(u"ConfigVersion", &eight));
+  EXPECT_TRUE(VOKIsDataItemValueEqual(m_block, u"ConfigVersion", &seven));
+  EXPECT_FALSE(VOKIsDataItemValueEqual(m_block, u"ConfigVersion", &eight));
   EXPECT_EQ(eight.GetCString(), CString(u"8"));
   mDWORD same(7);
-  EXPECT_TRUE(m_block.IsDataItemValueEqual(u"ConfigVersion", &same));
-  EXPECT_FALSE(m_block.IsDataItemValueEqual(u"ConfigVersion", nullptr));
-  EXPECT_FALSE(m_block.IsDataItemValueEqual(u"NoSuchItem", &seven));
+  EXPECT_TRUE(VOKIsDataItemValueEqual(m_block, u"ConfigVersion", &same));
+  EXPECT_FALSE(VOKIsDataItemValueEqual(m_block, u"ConfigVersion", nullptr));
+  EXPECT_FALSE(VOKIsDataItemValueEqual(m_block, u"NoSuchItem", &seven));
 }
 
 }  // namespace
@@ -122,7 +123,7 @@ class CPlainObject : public platform::ComObject<IUnknown> {};
 
 TEST_F(NamedValuesTest, TheInterfaceItemIsHandedOutOnlyAsAnInterfaceHolder) {
   CVOKPtrIUnknown* out = nullptr;
-  EXPECT_FALSE(m_block.GetInterfacePtr(out));  // no "Interface" item
+  EXPECT_FALSE(VOKGetInterfacePtr(m_block, out));  // no "Interface" item
   EXPECT_TRUE(m_block.IsLastError(16000115, 0));
 
   auto* object = new CPlainObject;
@@ -130,7 +131,7 @@ TEST_F(NamedValuesTest, TheInterfaceItemIsHandedOutOnlyAsAnInterfaceHolder) {
   ASSERT_TRUE(held.Attach(object));  // the holder takes the first reference
   CVOKInfoBlock withInterface;
   withInterface.AddDataItem(&held, u"Interface", CVOKInfoBlock::kItemNotSaved);
-  ASSERT_TRUE(withInterface.GetInterfacePtr(out));
+  ASSERT_TRUE(VOKGetInterfacePtr(withInterface, out));
   EXPECT_EQ(out, &held);
   CVOKPtrIUnknown copy;
   ASSERT_TRUE(withInterface.GetInterface(&copy));
@@ -142,7 +143,7 @@ TEST_F(NamedValuesTest, TheInterfaceItemIsHandedOutOnlyAsAnInterfaceHolder) {
   mDWORD notAHolder(3);
   CVOKInfoBlock other;
   other.AddDataItem(&notAHolder, u"Interface", CVOKInfoBlock::kItemNotSaved);
-  EXPECT_FALSE(other.GetInterfacePtr(out));
+  EXPECT_FALSE(VOKGetInterfacePtr(other, out));
   EXPECT_EQ(out, nullptr);
 }
 

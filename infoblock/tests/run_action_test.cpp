@@ -11,6 +11,7 @@
 #include "infoblock/rules/framework_actions.h"
 #include "infoblock/rules/input.h"
 #include "infoblock/rules/block_rules.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "infoblock/lookup/lookup_value.h"
 #include "infoblock/rules/action_condition.h"
 #include "infoblock/rules/block_rules.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -380,7 +381,7 @@ TEST_F(SubBlocksTest, RelatedObjectsAndMembersWithALookup) {
   EXPECT_FALSE(root.FileRead(bytes, 4, read));
   EXPECT_EQ(read, 0u);
   EXPECT_TRUE(root.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
-  EXPECT_FALSE(root.ReopenFile(0));
+  EXPECT_FALSE(VOKReopenFile(root, 0));
 }
 
 TEST_F(SubBlocksTest, SubBlockForAnAssignmentByKeyAndExternalPath) {

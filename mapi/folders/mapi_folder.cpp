@@ -5,6 +5,7 @@
 #include "infoblock/block/names.h"
 #include "infoblock/errors/error_list.h"
 #include "mapi/objects/mapi_session_block.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -108,14 +109,14 @@ BOOL CZIBVOKMapiFolder::GetComputedValue(const CString& name, CVOKPtrAutoDeleteO
     // A folder's name comes from the store (a user or a sender may have
     // chosen it): answered literally, never expanded.
     CVOKString text;
-    if (!holder.GetPtr()->IsEmpty() && !ConvertToWideText(holder.GetPtr(), &text)) {
+    if (!holder.GetPtr()->IsEmpty() && !VOKConvertToWideText(*this, holder.GetPtr(), &text)) {
       answered = ErrorFail();
     } else {
       holder.Clear();
       holder.HoldObject(new CVOKStringLiteral(text.GetCString()), TRUE);
     }
   }
-  if (!wasOpen && IsOpen()) InterfaceClose(FALSE);
+  if (!wasOpen && IsOpen()) VOKInterfaceClose(*this, FALSE);
   return answered;
 }
 

@@ -9,6 +9,7 @@
 #include "infoblock/lookup/placeholders.h"
 #include "infoblock/rules/block_rules.h"
 #include "platform/mapi/mapi_types.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -62,10 +63,11 @@ BOOL CZIBVOKMapiMailUser::FillAddressesFromProperties() {
   CZIBVOKMapiPropAssociated* address = GetPropCache().FindByTag(kTagEmailAddress, FALSE);
   if (address == nullptr || address->m_value.GetPtr() == nullptr) return TRUE;
   CVOKString addressText;
-  if (!ConvertToWideText(address->m_value.GetPtr(), &addressText)) return ErrorFailNullObject();
+  if (!VOKConvertToWideText(*this, address->m_value.GetPtr(), &addressText)) return ErrorFailNullObject();
   CVOKString typeText;
   CZIBVOKMapiPropAssociated* type = GetPropCache().FindByTag(kTagAddressType, FALSE);
-  if (type != nullptr && type->m_value.GetPtr() != nullptr && !ConvertToWideText(type->m_value.GetPtr(), &typeText)) {
+  if (type != nullptr && type->m_value.GetPtr() != nullptr &&
+      !VOKConvertToWideText(*this, type->m_value.GetPtr(), &typeText)) {
     return ErrorFailNullObject();
   }
   CString typeName = typeText.GetCString();

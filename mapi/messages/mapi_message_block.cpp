@@ -5,6 +5,7 @@
 #include "infoblock/block/names.h"
 #include "infoblock/errors/error_list.h"
 #include "platform/mapi/mapi_types.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ BOOL CZIBVOKMapiMessage::GetComputedValue(const CString& name, CVOKPtrAutoDelete
   if (VOKIsSameName(name, u"DisplayName")) {
     // The subject is mail text: answered literally, never expanded.
     CVOKString text;
-    if (!m_subject.IsEmpty() && !ConvertToWideText(&m_subject, &text)) return ErrorFail();
+    if (!m_subject.IsEmpty() && !VOKConvertToWideText(*this, &m_subject, &text)) return ErrorFail();
     holder.Clear();
     holder.HoldObject(new CVOKStringLiteral(text.GetCString()), TRUE);
     return TRUE;

@@ -4,6 +4,7 @@
 
 #include "core/seams.h"
 #include "core/strings/no_case.h"
+#include "infoblock/block/block_values.h"
 #include "infoblock/block/names.h"
 #include "infoblock/errors/error_list.h"
 #include "directory/objects/ad_object.h"
@@ -14,6 +15,7 @@
 #include "mapi/objects/mapi_session_block.h"
 #include "mapi/values/mapi_prop_value.h"
 #include "system/files/pst_files.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 
@@ -456,7 +458,7 @@ BOOL CZIBVOKMapiObjectsAssociated::RenewEntryIDs() {
     const auto* value = read ? DYNAMIC_DOWNCAST(CVOKBinary, entryId.GetValueHolder().GetPtr()) : nullptr;
     const BOOL renewed = value != nullptr && value->GetSize() > 0;
     if (renewed) record->m_entryId.Copy(*value);
-    object->InterfaceClose(FALSE);
+    VOKInterfaceClose(*object, FALSE);
     if (!read) return ErrorPropagate();
     if (!renewed) return ErrorFail();
   }

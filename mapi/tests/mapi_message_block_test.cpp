@@ -19,6 +19,8 @@
 #include "mapi/messages/email_addresses.h"
 #include "mapi/messages/mapi_mail_user.h"
 #include "testsupport/fake_class_registry.h"
+#include "infoblock/block/infoblock_config.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -160,7 +162,7 @@ TEST_F(MapiMessageTest, MailTextFromOutsideIsReadLiterally) {
   ASSERT_TRUE(message.FillFromRow(columns.data(), static_cast<ULONG>(columns.size())));
   for (const char16_t* name : {u"Subject", u"DisplayName", u"MAPI=37001F"}) {
     CVOKPtrAutoDeleteObject holder;
-    ASSERT_TRUE(message.GetDataItemValueExpanded(CString(name), holder))
+    ASSERT_TRUE(VOKGetDataItemValueExpanded(message, CString(name), holder))
         << std::u16string(name).size() << " " << (message.GetErrorCount() > 0 ? message.GetError(0)->GetCode() : 0);
     EXPECT_EQ(TextOf(holder), u"<%Random8%> and <%Resource=15000286%>");
   }
@@ -173,7 +175,7 @@ TEST_F(MapiMessageTest, MailTextFromOutsideIsReadLiterally) {
   ASSERT_TRUE(sender.FillFromRow(userColumns.data(), static_cast<ULONG>(userColumns.size())));
   for (const char16_t* name : {u"DisplayName", u"EmailAddressSMTP", u"EmailAddressDefault"}) {
     CVOKPtrAutoDeleteObject holder;
-    ASSERT_TRUE(sender.GetDataItemValueExpanded(CString(name), holder)) << std::u16string(name).size();
+    ASSERT_TRUE(VOKGetDataItemValueExpanded(sender, CString(name), holder)) << std::u16string(name).size();
     EXPECT_NE(TextOf(holder).find(u"<%"), std::u16string::npos);
   }
 }

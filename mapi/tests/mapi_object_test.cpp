@@ -24,6 +24,8 @@
 #include "mapi/values/mapi_prop_value.h"
 #include "system/files/pst_files.h"
 #include "testsupport/fake_class_registry.h"
+#include "infoblock/block/infoblock_config.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -204,7 +206,7 @@ TEST_F(MapiObjectTest, AMissingPropertyAnswersEmptyAndAFailedReadFails) {
 TEST_F(MapiObjectTest, MailTextIsNeverExpandedAsPlaceholders) {
   CTestMailUser user;
   CVOKPtrAutoDeleteObject holder;
-  ASSERT_TRUE(user.GetDataItemValueExpanded(CString(u"MAPI=0037001F"), holder));
+  ASSERT_TRUE(VOKGetDataItemValueExpanded(user, CString(u"MAPI=0037001F"), holder));
   EXPECT_EQ(Text(holder), u"<%Random8%> quarterly");
 
   SPropValue column{};

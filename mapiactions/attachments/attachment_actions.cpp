@@ -20,6 +20,7 @@
 #include "system/files/file_blocks.h"
 #include "system/filesystem/file_system.h"
 #include "infoblock/block/text_kinds.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ BOOL WriteData(CVOKAction& action, CZIBVOKMapiAttachment* attachment, CZIBVOKMap
 // attachment itself.
 void CloseAttachment(CZIBVOKMapiAttachment* attachment) {
   attachment->GetFile().GetStreamProp().GetStream().ClearInterface();
-  attachment->InterfaceClose(FALSE);
+  VOKInterfaceClose(*attachment, FALSE);
 }
 
 }  // namespace
@@ -271,7 +272,7 @@ BOOL CZAVOKMapiAttachmentMoveToDeletedItems::Execute(CVOKObject* object) {
     ~Unlink() {
       CloseAttachment(&attachment);
       attachment.SetParentLink(nullptr);
-      message.InterfaceClose(TRUE);
+      VOKInterfaceClose(message, TRUE);
       message.SetParentLink(nullptr);
     }
   } unlink{kept, copy};

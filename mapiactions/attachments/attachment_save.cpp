@@ -30,6 +30,7 @@
 #include "infoblock/block/text_kinds.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "platform/win32/utf8.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 

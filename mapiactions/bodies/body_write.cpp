@@ -15,6 +15,7 @@
 #include "platform/mapi/mapi_interfaces.h"
 #include "system/access/mail_properties.h"
 #include "system/access/streams.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ BOOL CZAVOKMapiMessageBodyWritePLAIN::Execute(CVOKObject* object) {
   CVOKPtrAutoDeleteObject plain;
   if (!body.GetComputedValue(CString(u"TextUnicode"), plain)) return ErrorFailFrom(&body);
   CVOKString text;
-  if (plain.GetPtr() != nullptr && !body.ConvertToWideText(plain.GetPtr(), &text)) return ErrorFailFrom(&body);
+  if (plain.GetPtr() != nullptr && !VOKConvertToWideText(body, plain.GetPtr(), &text)) return ErrorFailFrom(&body);
   // Mail text is literal: the write must not expand what it holds.
   CZIBVOKMapiProp property(kWrittenPlainTag);
   property.GetValueHolder().HoldObject(new CVOKStringLiteral(text.GetCString()), TRUE);

@@ -16,6 +16,8 @@
 #include "platform/mapi/mapi_interfaces.h"
 #include "platform/mapi/mapi_types.h"
 #include "infoblock/block/text_kinds.h"
+#include "infoblock/block/block_display.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ IMAPIFolder* FolderOf(CZIBVOKMapiFolder* folder, CVOKMapiPtrIMAPIFolder& holder)
 // Closes the message's interface (kept when it is held open) and checks
 // that the block still names a message; 16000115 when it names none.
 BOOL CloseAndCheckEntry(CVOKAction& action, CZIBVOKMapiMessage* message) {
-  message->InterfaceClose(FALSE);
+  VOKInterfaceClose(*message, FALSE);
   if (message->GetEntryID().IsEmpty()) return action.ErrorFail();
   return TRUE;
 }
@@ -184,7 +186,7 @@ BOOL CZAVOKMapiMessageDelete::Display(CZZVOKInfoBlockDisplaySettings* settings) 
   const CRuntimeClass* objects = MapiPolicyObjectClass(*this);
   if (objects == nullptr) return ErrorFail();
   if (!objects->IsDerivedFrom(RUNTIME_CLASS(CZIBVOKMapiPublicFolder))) return CVOKAction::Display(settings);
-  ShowMessageBoxWarning(15001507);
+  VOKShowMessageBoxWarning(*this, 15001507);
   m_type.SetValue(kTypePermanent);
   return TRUE;
 }

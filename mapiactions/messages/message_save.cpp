@@ -22,6 +22,7 @@
 #include "mapiactions/actions/mapi_action_support.h"
 #include "system/filesystem/file_system.h"
 #include "infoblock/block/text_kinds.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 

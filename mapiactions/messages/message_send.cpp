@@ -26,6 +26,7 @@
 #include "platform/mapi/mapi_interfaces.h"
 #include "platform/mapi/mapi_types.h"
 #include "system/access/mail_properties.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ BOOL CZAVOKMapiMessageSend::Execute(CVOKObject* object) {
   if (mapiMessage == nullptr) return ErrorFail();
   const HRESULT result = mapiMessage->SubmitMessage(0);
   if (IsFailedMapiResult(result)) return ErrorFailMapi(result);
-  message->InterfaceClose(FALSE);
+  VOKInterfaceClose(*message, FALSE);
   return TRUE;
 }
 

@@ -14,6 +14,7 @@
 #include "mapi/messages/save_options.h"
 #include "system/filesystem/file_system.h"
 #include "system/files/file_blocks.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 

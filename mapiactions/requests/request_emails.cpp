@@ -43,6 +43,7 @@
 #include "system/access/app_wide_objects.h"
 #include "system/files/file_associated.h"
 #include "system/filesystem/file_system.h"
+#include "infoblock/block/block_values.h"
 
 constinit std::mutex g_requestInboxesLock;
 
@@ -942,7 +943,7 @@ BOOL CZAVOKMapiSessionLogonService::Execute(CVOKObject* object) {
   if (session->IsInterfaceOpen()) return TRUE;
   if (VOKServiceMailLogonSession(service, this)) return TRUE;
   // A logon that found no Inbox does not stay half made.
-  if (session->IsInterfaceOpen()) session->InterfaceClose(FALSE);
+  if (session->IsInterfaceOpen()) VOKInterfaceClose(*session, FALSE);
   return FALSE;
 }
 

@@ -9,6 +9,7 @@
 #include "mapi/stores/mapi_store_block.h"
 #include "mapiactions/actions/mapi_action_support.h"
 #include "platform/mapi/mapi_interfaces.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ BOOL CZAVOKMapiSessionStoresTableOpen::Execute(CVOKObject* object) {
   auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, pair->GetSource());
   if (session == nullptr || !session->IsLoggedOn()) return ErrorFail();
   CVOKPtrIUnknown* holder = nullptr;
-  if (!table->GetInterfacePtr(holder) || holder == nullptr) return ErrorFail();
+  if (!VOKGetInterfacePtr(*table, holder) || holder == nullptr) return ErrorFail();
   LPMAPITABLE opened = nullptr;
   const HRESULT result =
       OpenStoresTable(static_cast<IMAPISession*>(session->GetSessionInterface().GetTyped()), &opened);

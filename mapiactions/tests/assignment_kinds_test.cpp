@@ -40,6 +40,7 @@
 #include "system/classes.h"
 #include "testsupport/directory_server.h"
 #include "testsupport/maildir_fixture.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 

@@ -36,6 +36,7 @@
 #include "system/files/pst_files.h"
 #include "testsupport/directory_server.h"
 #include "testsupport/maildir_fixture.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 

@@ -40,6 +40,7 @@
 #include "system/classes.h"
 #include "testsupport/fake_application.h"
 #include "mapiactions/tests/mail_test_support.h"
+#include "infoblock/block/block_values.h"
 
 namespace mail_test {
 
@@ -52,7 +53,7 @@ inline std::u16string Named(CVOKInfoBlock& block, const char16_t* name) {
   if (!block.GetComputedValue(CString(name), holder)) return u"(failed)";
   if (holder.GetPtr() == nullptr) return u"";
   CVOKString text;
-  if (!block.ConvertToWideText(holder.GetPtr(), &text) && !holder.GetPtr()->SaveToText(text)) return u"(failed)";
+  if (!VOKConvertToWideText(block, holder.GetPtr(), &text) && !holder.GetPtr()->SaveToText(text)) return u"(failed)";
   return std::u16string(text.GetString());
 }
 

@@ -22,6 +22,7 @@
 #include "platform/mapi/objects/mapi_entryid.h"
 #include "platform/mapi/store/store_backend.h"
 #include "platform/win32/threads.h"
+#include "infoblock/block/block_values.h"
 
 namespace message_move_test {
 
@@ -58,7 +59,7 @@ class MessageMoveFixture : public mapi_store_test::MapiStoreFixture {
       if (bang < 0) {
         CVOKPtrAutoDeleteObject holder;
         if (!block->GetComputedValue(path, holder) || holder.GetPtr() == nullptr) return FALSE;
-        return block->ConvertToWideText(holder.GetPtr(), &out) || holder.GetPtr()->SaveToText(out);
+        return VOKConvertToWideText(*block, holder.GetPtr(), &out) || holder.GetPtr()->SaveToText(out);
       }
       CVOKTime time;
       return block->ReadNamedValue(path.Left(bang), &time) && time.GetDisplayText(out, path.Mid(bang + 1));

@@ -21,6 +21,7 @@
 #include "platform/mapi/mapi.h"
 #include "system/access/mail_properties.h"
 #include "system/access/streams.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ TEST_F(MessageReadTest, TheSenderIsReadWithItsAddressOnceALookupStepsIntoIt) {
   EXPECT_EQ(Named(sender, u"EmailAddressSMTP"), u"SMTP:ann@example.org");
   // The name is mail text: it reaches a placeholder literally.
   CVOKPtrAutoDeleteObject name;
-  ASSERT_TRUE(sender.GetDataItemValueExpanded(CString(u"DisplayName"), name));
+  ASSERT_TRUE(VOKGetDataItemValueExpanded(sender, CString(u"DisplayName"), name));
   EXPECT_EQ(DYNAMIC_DOWNCAST(CVOKString, name.GetPtr())->GetCString(), CString(u"Ann <%Random8%> Lee"));
 
   // Read once: a second read keeps what the first gave.

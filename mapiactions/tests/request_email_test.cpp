@@ -37,6 +37,7 @@
 #include "service/service_process.h"
 #include "system/files/file_associated.h"
 #include "testsupport/mime_text.h"
+#include "infoblock/block/block_values.h"
 
 namespace request_email_test {
 
@@ -452,7 +453,7 @@ TEST_F(RequestEmailTest, TheServiceLogonActionLogsTheApplicationSessionOn) {
   CVOKInfoBlock* settings = m_service.GetMailLogonSettings();
   const CVOKString unknown(CString(u"Nobody"));
   settings->SetDataItemValue(CString(u"LogonProfile"), &unknown);
-  session->InterfaceClose(TRUE);
+  VOKInterfaceClose(*session, TRUE);
   ASSERT_FALSE(session->IsInterfaceOpen());
   CZAVOKMapiSessionLogonService failing;
   EXPECT_FALSE(failing.Run(&m_service, FALSE));

@@ -8,6 +8,7 @@
 #include "mapi/objects/mapi_session_block.h"
 #include "mapiactions/folders/folder_actions.h"
 #include "system/files/pst_files.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ BOOL CZPQJAssignmentsProcessorThread::ProcessFolder(CZIBVOKMapiFolder* folder) {
       }
     }
   }
-  folder->InterfaceClose(FALSE);
+  VOKInterfaceClose(*folder, FALSE);
   folder->RemoveSubBlock(&m_message);
   m_message.SetParentLink(nullptr);
   return walked;

@@ -9,6 +9,7 @@
 #include "product/policies/policy.h"
 #include "product/rules/rule_message.h"
 #include "product/rules/sub_rules.h"
+#include "infoblock/block/subblock_lists.h"
 
 IMPLEMENT_DYNCREATE(CZCQJRuleMailMessageContainsUserConfiguredEnabledCondition,
                     CZCVOKInfoBlockSubBlocksUserConfiguredEnabled)
@@ -49,7 +50,7 @@ void PolicyInput(CVOKCondition& condition) {
 BOOL CollectActions(CVOKCondition& condition, CObject* object, CVOKArrayPtr& actions) {
   auto* policy = DYNAMIC_DOWNCAST(CZPQJPolicy, object);
   if (policy == nullptr) return condition.ErrorFail();
-  policy->CollectSubBlocksOfClass(RUNTIME_CLASS(CVOKAction), actions, TRUE, TRUE);
+  VOKCollectSubBlocksOfClass(*policy, RUNTIME_CLASS(CVOKAction), actions, TRUE, TRUE);
   if (actions.GetCount() == 0) return condition.ErrorFail();
   return TRUE;
 }

@@ -24,6 +24,7 @@
 #include "product/rules/rule_message.h"
 #include "service/app.h"
 #include "system/files/pst_files.h"
+#include "infoblock/block/block_values.h"
 
 IMPLEMENT_DYNCREATE(CZPQJObjectWithPolicies, CZPVOKObjectWithPolicies)
 IMPLEMENT_DYNCREATE(CZPQJPSTWithPolicies, CZPQJObjectWithPolicies)
@@ -147,7 +148,7 @@ BOOL CZPQJObjectWithPolicies::ProcessFolder(CZIBVOKMapiFolder* folder) {
     return ErrorPropagate();
   }
   if (answer) {
-    folder->SetInterfaceLockOpen();
+    VOKSetInterfaceLockOpen(*folder);
     CZIBVOKMapiFolder* outer = m_folder;
     m_folder = folder;
     // A folder whose messages fail does not stop the walk; the failures
@@ -167,7 +168,7 @@ BOOL CZPQJObjectWithPolicies::ProcessFolder(CZIBVOKMapiFolder* folder) {
       }
     }
   }
-  if (!publicFolder) folder->InterfaceClose(TRUE);
+  if (!publicFolder) VOKInterfaceClose(*folder, TRUE);
   return TRUE;
 }
 
@@ -353,7 +354,7 @@ BOOL CZPQJExchangePublicFolderWithPolicies::RunForObject(CVOKObject* object) {
   if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKMapiObjectOpen)), folder, nullptr, nullptr)) {
     return ErrorPropagate();
   }
-  folder->SetInterfaceLockOpen();
+  VOKSetInterfaceLockOpen(*folder);
   return BeginPolicy(folder);
 }
 
@@ -365,7 +366,7 @@ BOOL CZPQJExchangePublicFolderWithPolicies::RunProcess(CVOKObject* object) {
 
 BOOL CZPQJExchangePublicFolderWithPolicies::RunForSubBlocks(CVOKObject* object) {
   const BOOL ended = CZPQJObjectWithPolicies::RunForSubBlocks(object);
-  if (auto* folder = DYNAMIC_DOWNCAST(CZIBVOKMapiPublicFolder, object)) folder->InterfaceClose(TRUE);
+  if (auto* folder = DYNAMIC_DOWNCAST(CZIBVOKMapiPublicFolder, object)) VOKInterfaceClose(*folder, TRUE);
   return ended;
 }
 

@@ -9,6 +9,7 @@
 #include "service/communications/communications_processor.h"
 #include "service/communications/service_master_processor.h"
 #include "service/install/install_settings.h"
+#include "infoblock/block/block_display.h"
 
 namespace {
 
@@ -133,6 +134,6 @@ IMPLEMENT_DYNCREATE(CZPQJServiceMasterInstall, CZPVOKServiceInstall)
 CZPQJServiceMasterInstall::CZPQJServiceMasterInstall(DWORD classId) : CZPVOKServiceInstall(classId) {}
 
 BOOL CZPQJServiceMasterInstall::Display(CZZVOKInfoBlockDisplaySettings* /*settings*/) {
-  ShowMessageBoxInformation(kErrorNotOffered);
+  VOKShowMessageBoxInformation(*this, kErrorNotOffered);
   return FALSE;
 }

@@ -55,6 +55,7 @@
 #include "testsupport/mailbox_profile.h"
 #include "testsupport/maildir_fixture.h"
 #include "testsupport/stepping_clock.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 

@@ -54,6 +54,7 @@
 #include "testsupport/maildir_fixture.h"
 #include "testsupport/test_files.h"
 #include "testsupport/mime_text.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "product/rules/rule_message.h"
 #include "product/rules/sub_rules.h"
 #include "product/tests/product_mail_fixture.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ class RuleMailTest : public product_test::ProductMailFixture {
     CVOKPtrAutoDeleteObject holder;
     if (!message->GetComputedValue(CString(u"MAPI=1000001F"), holder) || holder.GetPtr() == nullptr) return u"";
     CVOKString text;
-    if (!message->ConvertToWideText(holder.GetPtr(), &text)) return u"";
+    if (!VOKConvertToWideText(*message, holder.GetPtr(), &text)) return u"";
     return std::u16string(text.GetString());
   }
 };

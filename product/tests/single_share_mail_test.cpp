@@ -41,6 +41,7 @@
 #include "service/service_host.h"
 #include "testsupport/private_web_server.h"
 #include "testsupport/stepping_clock.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -401,7 +402,7 @@ TEST_F(SingleShareMailTest, EveryLinkLeftInABodyOpensTheAttachmentsBytesThroughT
       CVOKPtrAutoDeleteObject holder;
       CVOKString text;
       if (message->GetComputedValue(CString(u"MAPI=1000001F"), holder) && holder.GetPtr() != nullptr) {
-        message->ConvertToWideText(holder.GetPtr(), &text);
+        VOKConvertToWideText(*message, holder.GetPtr(), &text);
       }
       return std::u16string(text.GetString());
     }();

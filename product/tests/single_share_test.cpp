@@ -18,6 +18,7 @@
 #include "product/tests/product_fixture.h"
 #include "service/install/install_settings.h"
 #include "system/resources/resources.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 
@@ -365,7 +366,7 @@ TEST_F(SingleShareServerTest, AServerTakesItsRoutingGroupFromAboveAndIsKeptInIts
   EXPECT_EQ(folder.GetCString().ToUtf8(), "C:\\Settings\\13000324{ABCDEF01-1234-5678-0908-070605040302}\\");
   ASSERT_TRUE(server.SaveConfig(FALSE)) << ErrorsOf(server);
   CVOKString path;
-  ASSERT_TRUE(server.GetConfigFileFullPath(path));
+  ASSERT_TRUE(VOKGetConfigFileFullPath(server, path));
   EXPECT_NE(path.GetCString().Find(u"SS01"), -1) << "the file carries the server's name";
 
   // Read back by its name into a fresh block.

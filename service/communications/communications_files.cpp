@@ -19,6 +19,7 @@
 #include "service/communications/service_master_requests.h"
 #include "system/files/file_blocks.h"
 #include "system/filesystem/file_system.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "service/communications/service_status.h"
 #include "service/seams.h"
 #include "service/service_block.h"
+#include "infoblock/block/infoblock_config.h"
 
 IMPLEMENT_DYNCREATE(CZPVOKCommunicationsProcessorThread, CVOKAction)
 IMPLEMENT_DYNCREATE(CZIBVOKCommunicationsProcessorThreads, CVOKInfoBlock)

@@ -13,6 +13,7 @@
 #include "system/files/file_associated.h"
 #include "system/files/file_blocks.h"
 #include "system/filesystem/file_system.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 

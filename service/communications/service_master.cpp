@@ -9,6 +9,7 @@
 #include "service/communications/service_master_processor.h"
 #include "service/service_host.h"
 #include "service/service_process.h"
+#include "infoblock/block/infoblock_config.h"
 
 IMPLEMENT_DYNCREATE_ARGS(CZIBVOKServiceMaster, CZIBVOKService, CZIBVOKServiceMaster::kClassID, nullptr)
 

@@ -15,6 +15,7 @@
 #include "system/files/file_folder_report_actions.h"
 #include "system/filesystem/file_system.h"
 #include "infoblock/rules/block_rules.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "system/filesystem/file_system.h"
 #include "system/resources/resources.h"
 #include "system/shares/share_blocks.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ BOOL CZPVOKServiceInstall::ServiceFilesDeploy(CZIBVOKService* service) {
     source = path.GetCString();
   } else {
     CVOKString path;
-    if (!service->GetConfigFileFullPath(path)) return ErrorFailFrom(service);
+    if (!VOKGetConfigFileFullPath(*service, path)) return ErrorFailFrom(service);
     source = path.GetCString();
     classId = service->GetClassID();
   }

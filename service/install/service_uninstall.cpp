@@ -13,6 +13,7 @@
 #include "system/files/file_blocks.h"
 #include "system/files/file_tree_actions.h"
 #include "system/resources/resources.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ BOOL CZPVOKServiceUninstall::RunProcess(CVOKObject* object) {
     return ErrorPropagate();
   }
   // The manager lets the record go once no handle of it is open.
-  service->InterfaceClose(FALSE);
+  VOKInterfaceClose(*service, FALSE);
   service->SetServiceStatus(CZIBVOKService::kStatusNotFound);
   service->SetFolderInstalledFullPath(CString());
   return TRUE;

@@ -24,6 +24,7 @@
 #include "system/filesystem/file_system.h"
 #include "testsupport/fake_application.h"
 #include "testsupport/file_object_kind.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -240,7 +241,7 @@ TEST_F(CommunicationsRecordTest, ASealedRecordReadsAsAConfigurationFileAndItsTex
   EXPECT_EQ(received.GetInExpireMinutes(), 3u);
   for (const char16_t* item : {u"InSenderDisplayName", u"OutResultText"}) {
     CVOKPtrAutoDeleteObject holder;
-    ASSERT_TRUE(received.GetDataItemValueExpanded(item, holder));
+    ASSERT_TRUE(VOKGetDataItemValueExpanded(received, item, holder));
     const auto* text = DYNAMIC_DOWNCAST(CVOKString, holder.GetPtr());
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->GetCString().Find(u"<%"), 0)

@@ -2,6 +2,7 @@
 
 #include "system/files/file_associated.h"
 #include "infoblock/rules/block_rules.h"
+#include "infoblock/block/subblock_lists.h"
 
 namespace service_master_email {
 
@@ -37,7 +38,7 @@ BOOL CRecordingEmail::Execute(CVOKObject* object) {
   g_sent.push_back({GetClassID(), CopyOf(source), CopyOf(destination)});
   if (GetClassID() == kVOKClassEmailResponseFiles && g_unsent == 0) {
     if (auto* files = DYNAMIC_DOWNCAST(CZIBVOKCommunicationsFileFolderReports, destination)) {
-      files->GetReports()->RemoveSubBlocksOfClass(RUNTIME_CLASS(CZIBVOKFileFolderReport));
+      VOKRemoveSubBlocksOfClass(*files->GetReports(), RUNTIME_CLASS(CZIBVOKFileFolderReport));
     }
   }
   return TRUE;

@@ -11,6 +11,7 @@
 #include "platform/win32/handles.h"
 #include "config/secret_items.h"
 #include "system/shares/share_blocks.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -77,11 +78,11 @@ BOOL CZIBVOKAccount::ReadNamedValue(const CString& name, CVOKObject* target) {
   CVOKString text;
   if (VOKEndsWithNoCase(name.view(), u"sAMAccountName") || VOKIsSameName(name, u"AccountNameNoDomain")) {
     SplitName(FALSE, text);
-    return AssignFromTextLines(&text, target);
+    return VOKAssignFromTextLines(*this, &text, target);
   }
   if (VOKIsSameName(name, u"AccountNameDomain")) {
     SplitName(TRUE, text);
-    return AssignFromTextLines(&text, target);
+    return VOKAssignFromTextLines(*this, &text, target);
   }
   if (VOKEndsWithNoCase(name.view(), u"objectSID")) {
     if (m_sid.IsEmpty()) {
@@ -92,7 +93,7 @@ BOOL CZIBVOKAccount::ReadNamedValue(const CString& name, CVOKObject* target) {
   }
   if (VOKIsSameName(name, u"AccountName")) {
     if (!QualifiedName(text)) return FALSE;
-    return AssignFromTextLines(&text, target);
+    return VOKAssignFromTextLines(*this, &text, target);
   }
   return CVOKInfoBlock::ReadNamedValue(name, target);
 }

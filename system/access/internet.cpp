@@ -8,6 +8,7 @@
 #include "platform/win32/ascii.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -93,10 +94,10 @@ BOOL CZAVOKInternetFileOpen::Execute(CVOKObject* object) {
   BOOL found = FALSE;
   if (exists.EvaluateObject(file, &found)) {
     if (found) return TRUE;
-    file->InterfaceClose(FALSE);
+    VOKInterfaceClose(*file, FALSE);
     return ErrorFailHttpStatus(kStatusNotFound);
   }
-  file->InterfaceClose(FALSE);
+  VOKInterfaceClose(*file, FALSE);
   return ErrorFailFrom(&exists);
 }
 

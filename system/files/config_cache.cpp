@@ -21,6 +21,8 @@
 #include "system/files/file_blocks.h"
 #include "system/filesystem/file_system.h"
 #include "system/files/text_scramble.h"
+#include "infoblock/block/block_values.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 
@@ -108,7 +110,7 @@ BOOL VOKBuildCacheText(CVOKInfoBlock* block, CString& text, CVOKErrors& errors) 
     }
     const CString& name = record->GetName().GetCString();
     CVOKPtrAutoDeleteObject holder;
-    if (!block->GetDataItemValueExpanded(name, holder)) return errors.ErrorFailFrom(block);
+    if (!VOKGetDataItemValueExpanded(*block, name, holder)) return errors.ErrorFailFrom(block);
     const CVOKObject* value = holder.GetPtr();
     if (value == nullptr) return errors.ErrorFail();
     CVOKString valueText;
@@ -175,7 +177,7 @@ BOOL CZAVOKInfoBlockCacheWrite::Execute(CVOKObject* object) {
   if (VOKSecretRewrite::Current() == nullptr) {
     CVOKString configPath;
     std::vector<std::u16string> shared;
-    if (block->GetConfigID() != 0 && block->GetConfigFileFullPath(configPath))
+    if (block->GetConfigID() != 0 && VOKGetConfigFileFullPath(*block, configPath))
       shared = VOKFileSecretReferences(configPath.GetCString());
     secrets = std::make_unique<VOKSecretRewrite>(VOKCacheSecretReferences(block), std::move(shared));
   }

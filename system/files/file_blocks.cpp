@@ -21,6 +21,7 @@
 #include "system/files/file_tree_actions.h"
 #include "system/filesystem/file_system.h"
 #include "system/seams.h"
+#include "infoblock/block/block_values.h"
 
 // --- File objects -------------------------------------------------------------------------
 
@@ -387,7 +388,7 @@ BOOL CZIBVOKFileText::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObj
       CVOKStringUnicodeOrASCII text;
       if (!text.SetFrom(data)) return ErrorFail();
       CVOKString wide;
-      if (!ConvertToWideText(&text, &wide)) return ErrorPropagate();
+      if (!VOKConvertToWideText(*this, &text, &wide)) return ErrorPropagate();
       m_text = wide;
     }
     holder.SetFrom(&m_text);

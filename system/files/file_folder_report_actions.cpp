@@ -8,6 +8,7 @@
 #include "infoblock/rules/block_rules.h"
 #include "system/filesystem/file_existence.h"
 #include "system/filesystem/file_system.h"
+#include "infoblock/block/infoblock_config.h"
 
 // --- Recording a folder tree ----------------------------------------------------------------
 

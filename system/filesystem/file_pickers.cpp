@@ -152,7 +152,7 @@ BOOL CZIBVOKFile::Display(CZZVOKInfoBlockDisplaySettings* settings) {
       return ErrorFailFrom(&fileSystem);
     }
     const DWORD linked = ClassRegistryFindLinkedID(GetRuntimeClass());
-    settings->SetWindowClassID(linked != 0 ? linked : kFileWindowClassID);
+    settings->SetWindowClassID(linked != 0 ? linked : kVOKFileWindowClassID);
   }
   return CVOKInfoBlock::Display(settings);
 }

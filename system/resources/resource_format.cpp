@@ -18,6 +18,7 @@
 #include "platform/win32/ascii.h"
 #include "system/files/file_blocks.h"
 #include "system/resources/resources.h"
+#include "infoblock/block/subblock_lists.h"
 
 namespace {
 
@@ -532,7 +533,7 @@ BOOL CZAVOKResourceFileFormat::TemplateRowsRender(const std::u16string& block, s
     for (INT i = 0; i < array->GetCount(); ++i) objects.push_back(const_cast<CVOKObject*>(array->GetElementValue(i)));
   } else if (IsInfoBlock(list)) {
     CVOKArrayPtr blocks;
-    static_cast<CVOKInfoBlock*>(list)->CollectDeclaredSubBlocks(blocks, TRUE);
+    VOKCollectDeclaredSubBlocks(*static_cast<CVOKInfoBlock*>(list), blocks, TRUE);
     for (INT i = 0; i < blocks.GetCount(); ++i) objects.push_back(static_cast<CVOKObject*>(blocks.GetAt(i)));
   } else {
     return ErrorFail();

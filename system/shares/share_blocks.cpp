@@ -12,6 +12,7 @@
 #include "platform/win32/memory.h"
 #include "system/access/account_blocks.h"
 #include "system/filesystem/file_system.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 

@@ -38,6 +38,7 @@
 #include "system/files/file_blocks.h"
 #include "system/files/text_scramble.h"
 #include "system/tests/file_test_support.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 
@@ -276,7 +277,7 @@ TEST_F(ConfigRoadTest, AnUnreachableShareIsAnErrorAndNothingIsReset) {
 
   m_app.SetFolderPath(u"FolderPathSettings", u"\\\\NoSuchServer\\Share\\Settings");
   BOOL changed = FALSE;
-  EXPECT_FALSE(root.ConfigRefreshSubBlockFiles(FALSE, &changed));
+  EXPECT_FALSE(VOKConfigRefreshSubBlockFiles(root, FALSE, &changed));
   EXPECT_FALSE(changed);
   ASSERT_EQ(root.GetSubBlockCountDirect(), 1);  // not dropped
   EXPECT_EQ(item->m_text.GetCString(), CString(u"kept"));
@@ -928,7 +929,7 @@ TEST_F(ExternalConfigTest, TheGatheringReadsOtherServersAndTheirConfigurations) 
   ASSERT_EQ(folder->GetSubBlockCountDirect(), 1);
   auto* remote = static_cast<CTestConfig*>(folder->GetSubBlockAt(0));
   EXPECT_EQ(remote->m_text.GetCString(), CString(u"remote text"));
-  EXPECT_TRUE(remote->HasExternalConfigFile());
+  EXPECT_TRUE(VOKHasExternalConfigFile(*remote));
   EXPECT_EQ(Computed(*remote, u"ExternalConfigFileRelativePath"), CString(u"REMOTE\\Settings\\"));
   EXPECT_EQ(Computed(*remote, u"ExternalMainObjectFilename"), CString(u"1309931000000001REMOTE.dat"));
   EXPECT_EQ(Computed(*remote, u"ConfigFileServerName"), CString(u"Remote one"));

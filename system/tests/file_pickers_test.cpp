@@ -150,7 +150,7 @@ TEST_F(FilePickersTest, FileAndFolderBlocksAreShownThroughTheirPickers) {
     EXPECT_EQ(asked.back().kind, save ? PickerKind::SaveFile : PickerKind::OpenFile);
     EXPECT_EQ(asked.back().filter, u"*.csv|*.csv||");
     EXPECT_EQ(asked.back().defaultExtension, u"csv");
-    EXPECT_EQ(settings.GetWindowClassID(), save ? 0u : CVOKInfoBlock::kFileWindowClassID);
+    EXPECT_EQ(settings.GetWindowClassID(), save ? 0u : kVOKFileWindowClassID);
   }
 
   CZIBVOKFileFolder folder;
@@ -175,7 +175,7 @@ TEST_F(FilePickersTest, FileAndFolderBlocksAreShownThroughTheirPickers) {
 TEST_F(FilePickersTest, ACancelledFileDialogLeavesTheBlockAsItWas) {
   CZIBVOKFileText file;
   file.SetFullPath(u"C:\\Data\\old.txt");
-  EXPECT_FALSE(file.DisplayForEditWithParent(nullptr));
+  EXPECT_FALSE(VOKDisplayForEditWithParent(file, nullptr));
   EXPECT_TRUE(file.IsLastError(VOK_ERROR_CANCELLED, VOK_CODETYPE_FRAMEWORK));
   EXPECT_EQ(file.GetFullPath().GetCString(), CString(u"C:\\Data\\old.txt"));
   EXPECT_FALSE(file.IsConfigured());
@@ -186,7 +186,7 @@ TEST_F(FilePickersTest, ACancelledFileDialogLeavesTheBlockAsItWas) {
     return TRUE;
   });
   file.ClearErrors();
-  ASSERT_TRUE(file.DisplayForEditWithParent(nullptr)) << file.GetErrorCount();
+  ASSERT_TRUE(VOKDisplayForEditWithParent(file, nullptr)) << file.GetErrorCount();
   EXPECT_EQ(file.GetFullPath().GetCString(), CString(u"C:\\Data\\new.txt"));
   EXPECT_TRUE(file.IsConfigured());
 }

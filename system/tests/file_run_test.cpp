@@ -32,6 +32,7 @@
 #include "system/files/file_tree_actions.h"
 #include "system/access/registry_access.h"
 #include "platform/winreg/winreg.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -486,19 +487,19 @@ TEST_F(FileRunTest, ReopenKeepsOrChangesTheOpenMode) {
   Put("re/a.txt", "abc");
   CZIBVOKFile file;
   file.SetFullPath(u"C:\\re\\a.txt");
-  ASSERT_TRUE(file.ReopenFile(0)) << file.GetErrorCount();
+  ASSERT_TRUE(VOKReopenFile(file, 0)) << file.GetErrorCount();
   EXPECT_TRUE(file.GetInterface().GetFile().IsOpen());
   EXPECT_EQ(file.GetFileHandle(), 0u);
-  ASSERT_TRUE(file.ReopenFile(0));
+  ASSERT_TRUE(VOKReopenFile(file, 0));
   EXPECT_EQ(file.GetFileHandle(), 0u);
-  ASSERT_TRUE(file.ReopenFile(2)) << file.GetErrorCount();
+  ASSERT_TRUE(VOKReopenFile(file, 2)) << file.GetErrorCount();
   EXPECT_EQ(file.GetFileHandle(), 2u);
   EXPECT_TRUE(file.GetInterface().GetFile().IsOpen());
-  file.InterfaceClose(TRUE);
+  VOKInterfaceClose(file, TRUE);
   // A file that does not exist cannot be opened for reading.
   CZIBVOKFile missing;
   missing.SetFullPath(u"C:\\re\\none.txt");
-  EXPECT_FALSE(missing.ReopenFile(0));
+  EXPECT_FALSE(VOKReopenFile(missing, 0));
   EXPECT_GT(missing.GetErrorCount(), 0);
 }
 

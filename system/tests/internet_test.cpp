@@ -15,6 +15,7 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
 #include "system/classes.h"
+#include "infoblock/block/block_values.h"
 
 namespace {
 
@@ -219,7 +220,7 @@ TEST_F(InternetFileTest, AnEndlessBodyStopsAtTheSizeOrTimeLimit) {
   EXPECT_NE(bySize.GetLastErrorRecord()->GetTranslation().GetCString().view().find(u"/endless"),
             std::u16string_view::npos);
   EXPECT_TRUE(big.GetData().IsEmpty());
-  big.InterfaceClose(FALSE);
+  VOKInterfaceClose(big, FALSE);
 
   SteppingClock clock;
   platform::Clock* previous = platform::InstallClock(&clock);
@@ -232,7 +233,7 @@ TEST_F(InternetFileTest, AnEndlessBodyStopsAtTheSizeOrTimeLimit) {
   EXPECT_FALSE(read);
   EXPECT_TRUE(byTime.HasErrorCode(ERROR_INTERNET_TIMEOUT));
   EXPECT_TRUE(slow.GetData().IsEmpty());
-  slow.InterfaceClose(FALSE);
+  VOKInterfaceClose(slow, FALSE);
 }
 
 TEST_F(InternetFileTest, SilentAndBrokenServersFailWithinTheTimeOut) {

@@ -18,6 +18,7 @@
 #include "system/access/mail_properties.h"
 #include "system/resources/resources.h"
 #include "system/tests/item_rows.h"
+#include "infoblock/block/subblock_lists.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ TEST_F(RecordBlocksTest, MailPropertiesAndAttachmentFiles) {
   CVOKInfoBlock list;
   list.AddSubBlock(&other, 0);
   list.AddSubBlock(&same, 0);
-  EXPECT_TRUE(list.HasSubBlockWithUniqueKey(prop.GetDataItem(CString(u"UniqueKey"))));
+  EXPECT_TRUE(VOKHasSubBlockWithUniqueKey(list, prop.GetDataItem(CString(u"UniqueKey"))));
 
   // Taking another property's values leaves the value empty.
   prop.GetValueHolder().HoldObject(new mDWORD(7), TRUE);

@@ -13,6 +13,7 @@
 #include "system/files/file_folder_report_actions.h"
 #include "system/shares/storage_locations.h"
 #include "windows/files/prompt_console_update.h"
+#include "infoblock/block/block_display.h"
 
 IMPLEMENT_DYNCREATE(CZAVOKFileFoldersSyncConsoleWithServer, CVOKAction)
 
@@ -132,7 +133,7 @@ void CZAVOKFileFoldersSyncConsoleWithServer::OfferUpdate(const CString& localPat
   localFile.SetFullPath(localPath);
   if (!update.RunWithSourceAndDestination(&serverFile, &localFile)) {
     CopyErrorsFrom(&update);
-    ShowErrors(this, 0);
+    VOKShowErrors(this, 0);
   }
 }
 

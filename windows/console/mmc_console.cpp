@@ -310,7 +310,7 @@ HRESULT CVOKMMCConsoleInterface::Notify(LPDATAOBJECT object, MMC_NOTIFY_TYPE eve
         OpenFileBesideWindow(GetAppMainWindow(), topic.GetCString());
         return S_OK;
       }
-      ShowErrors(this, 0);
+      VOKShowErrors(this, 0);
       ClearErrors();
       return S_OK;
     }

@@ -14,6 +14,7 @@
 #include "platform/win32/ascii.h"
 #include "windows/console/mmc_console.h"
 #include "windows/console/mmc_data_object.h"
+#include "infoblock/block/subblock_lists.h"
 
 IMPLEMENT_DYNCREATE(CVOKMMCNode, CVOKInfoBlock)
 
@@ -155,7 +156,7 @@ void CVOKMMCNode::ShutdownTree() {
 void CVOKMMCNode::OnInitialized() {}
 
 void CVOKMMCNode::ShowErrorsUnlessDeclined() {
-  if (!HasErrorCode(VOK_ERROR_CANCELLED)) ShowErrors(this, 0);
+  if (!HasErrorCode(VOK_ERROR_CANCELLED)) VOKShowErrors(this, 0);
 }
 
 BOOL CVOKMMCNode::InsertChildren(BOOL /*flag*/) {
@@ -165,10 +166,10 @@ BOOL CVOKMMCNode::InsertChildren(BOOL /*flag*/) {
   CVOKObject* read = block->GetDataItem(CString(u"ConfigHasBeenRead"));
   const auto* readFlag = DYNAMIC_DOWNCAST(mBOOL, read);
   if ((readFlag == nullptr || !readFlag->GetValue()) && block->IsSavedToConfig()) {
-    if (!VOKConfigReadIfNeeded(*block, CString(), FALSE)) ShowErrors(block, 0);
+    if (!VOKConfigReadIfNeeded(*block, CString(), FALSE)) VOKShowErrors(block, 0);
   }
   if (!window->OnExpandNode(this)) {
-    if (!window->HasErrorCode(VOK_ERROR_CANCELLED)) ShowErrors(window, 0);
+    if (!window->HasErrorCode(VOK_ERROR_CANCELLED)) VOKShowErrors(window, 0);
   }
   if (GetScopeChildrenFlag()) InsertScopeChildren();
   window->OnFirstShow(this);
@@ -221,7 +222,7 @@ BOOL CVOKMMCNode::ShowResults(BOOL flag) {
   const auto* readFlag = DYNAMIC_DOWNCAST(mBOOL, block->GetDataItem(CString(u"ConfigHasBeenRead")));
   if (window->GetRefreshAction() == nullptr && (readFlag == nullptr || !readFlag->GetValue()) &&
       block->GetReadingNow() == 0 && block->IsSavedToConfig()) {
-    if (!VOKConfigReadIfNeeded(*block, CString(), FALSE)) ShowErrors(block, 0);
+    if (!VOKConfigReadIfNeeded(*block, CString(), FALSE)) VOKShowErrors(block, 0);
   }
   if (CVOKMMCNode* shown = m_console->GetShownNode()) {
     if (CVOKWindowMMCNode* shownWindow = shown->GetWindow()) shownWindow->OnHideNode(shown);
@@ -260,7 +261,7 @@ BOOL CVOKMMCNode::InsertResultChildren() {
       auto* sourceBlock = DYNAMIC_DOWNCAST(CVOKInfoBlock, source);
       if (sourceBlock == nullptr) continue;
       CVOKArrayPtr found;
-      sourceBlock->CollectSubBlocksOfClass(nodeClass, found, declaration->GetMultipleLevels(), TRUE);
+      VOKCollectSubBlocksOfClass(*sourceBlock, nodeClass, found, declaration->GetMultipleLevels(), TRUE);
       for (INT n = 0; n < found.GetCount(); ++n) {
         AddResultNode(childClass, static_cast<CVOKObject*>(found.GetAt(n)));
       }

@@ -11,6 +11,7 @@
 #include "platform/ui/pickers.h"
 #include "windows/console/mmc_console.h"
 #include "windows/console/mmc_node.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ CVOKInfoBlock* FileHolderOf(CVOKInfoBlock* block) {
 // is not written beside that file and lost on the next read. A block in an
 // external file is written by its owner.
 BOOL SaveIfKept(CVOKInfoBlock* block) {
-  if (block->HasExternalConfigFile() || !block->IsSavedToConfig()) return TRUE;
+  if (VOKHasExternalConfigFile(*block) || !block->IsSavedToConfig()) return TRUE;
   CVOKInfoBlock* holder = FileHolderOf(block);
   if (!holder->SaveConfig(FALSE)) return block->ErrorFailFrom(holder);
   return TRUE;
@@ -179,7 +180,7 @@ BOOL CVOKMMCNode::DisplayBlock(CVOKInfoBlock* block, CVOKObject* classIdObject, 
   settings.SetModifyDirect(modifyDirect);
   if (classIdObject != nullptr) settings.SetWindowClassID(classId);
   PrepareSettings(settings);
-  if (!block->DisplayForEdit(&settings)) {
+  if (!VOKDisplayForEdit(*block, &settings)) {
     if (block->HasErrorCode(VOK_ERROR_CANCELLED)) return TRUE;
     if (block->GetErrorCount() == 0) return TRUE;  // no window to show: nothing to do
     return ErrorFailFrom(block);
@@ -206,7 +207,7 @@ BOOL CVOKMMCNode::DeleteBlock(CVOKInfoBlock* block) {
   block->GetKindText(kTextKindFolderPath, question);
   block->ClearErrors();
   if (question.IsEmpty()) return ErrorFailEmpty();
-  if (block->ShowMessageBox(question.GetCString(), MB_YESNO | MB_ICONEXCLAMATION, nullptr) != IDYES) return TRUE;
+  if (VOKShowMessageBox(question.GetCString(), MB_YESNO | MB_ICONEXCLAMATION, nullptr) != IDYES) return TRUE;
   // The file goes first: when it cannot be deleted, the node and the block
   // stay and the node keeps the reason.
   if (block->GetConfigID() != 0 && !VOKDeleteConfigFile(*block, CString())) return ErrorFailFrom(block);
@@ -234,7 +235,7 @@ BOOL CVOKMMCNode::CopyBlock(CVOKInfoBlock* block) {
   PrepareSettings(settings);
   if (!ReadIfNeeded(block)) return ErrorFailFrom(block);
   CVOKPtrObject copy;
-  if (!parentBlock->DisplayCopyOf(&settings, block, copy)) {
+  if (!VOKDisplayCopyOf(*parentBlock, &settings, block, copy)) {
     if (parentBlock->HasErrorCode(VOK_ERROR_CANCELLED) || parentBlock->GetErrorCount() == 0) return TRUE;
     return ErrorFailFrom(parentBlock);
   }
@@ -249,7 +250,7 @@ BOOL CVOKMMCNode::EnableBlock(CVOKInfoBlock* block) {
   if (!ReadIfNeeded(block)) return ErrorFailFrom(block);
   if (auto* assignment = DYNAMIC_DOWNCAST(CZPVOKAssignment, block)) {
     if (assignment->HasObjectSelections()) {
-      if (block->ShowMessageBoxYesNo(kEnableAssignmentQuestion) != IDYES) return TRUE;
+      if (VOKShowMessageBoxYesNo(*block, kEnableAssignmentQuestion) != IDYES) return TRUE;
       return CopyBlock(block);
     }
   }

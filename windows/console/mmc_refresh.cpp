@@ -8,6 +8,7 @@
 #include "platform/ui/window.h"
 #include "windows/console/mmc_console.h"
 #include "windows/console/mmc_node.h"
+#include "infoblock/block/infoblock_config.h"
 
 IMPLEMENT_DYNCREATE(CZAVOKMMCNodeAutomaticRefresh, CVOKAction)
 IMPLEMENT_DYNCREATE(CZAVOKMMCNodeAutomaticRefreshConfigFile, CZAVOKMMCNodeAutomaticRefresh)
@@ -74,7 +75,7 @@ BOOL CZAVOKMMCNodeAutomaticRefreshConfigFile::Execute(CVOKObject* object) {
     // The file is read again only when its stamp (time, identity, size)
     // moved since the copy read it.
     CVOKString path;
-    if (!first && copy->GetConfigFileFullPath(path) &&
+    if (!first && VOKGetConfigFileFullPath(*copy, path) &&
         platform::FileContentStamp(path.GetCString().GetString()) != copy->GetConfigFileStamp()) {
       copy->SetDataItemValue(CString(u"ConfigHasBeenRead"), &notRead);
     }

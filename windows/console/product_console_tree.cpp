@@ -119,7 +119,7 @@ CZWMMCQJServerBase::~CZWMMCQJServerBase() {
 BOOL CZWMMCQJServerBase::EditShareAndSave(CVOKInfoBlock* server, CVOKInfoBlock* share) {
   CZZVOKInfoBlockDisplaySettings settings;
   settings.SetWindowClassID(kShareWindow);
-  if (!share->DisplayForEdit(&settings)) return ErrorFailFrom(share);
+  if (!VOKDisplayForEdit(*share, &settings)) return ErrorFailFrom(share);
   if (!server->SaveConfig(FALSE)) return ErrorFailFrom(server);
   return TRUE;
 }

@@ -9,6 +9,7 @@
 #include "product/policies/policy.h"
 #include "system/filesystem/file_system.h"
 #include "windows/console/mmc_node.h"
+#include "infoblock/block/block_values.h"
 
 IMPLEMENT_DYNCREATE(CZWMMCQJPolicies, CVOKWindowMMCNode)
 IMPLEMENT_DYNCREATE(CZWMMCQJPoliciesMailbox, CZWMMCQJPolicies)
@@ -167,7 +168,7 @@ BOOL CZWMMCQJAssignment::RunNodeCommand(CVOKMMCNode*, CVOKMenuItem* item, CVOKOb
   auto* assignment = DYNAMIC_DOWNCAST(CZPVOKAssignment, target);
   if (assignment == nullptr) return ErrorFail();
   CVOKPtrAutoDeleteObject holder;
-  if (!assignment->GetDataItemValueExpanded(CString(u"TextLogsFolderPath"), holder)) {
+  if (!VOKGetDataItemValueExpanded(*assignment, CString(u"TextLogsFolderPath"), holder)) {
     return ErrorFailFrom(assignment);
   }
   CString folder;

@@ -8,6 +8,8 @@
 #include "service/service_process.h"
 #include "system/shares/storage_locations.h"
 #include "windows/console/mmc_node.h"
+#include "infoblock/block/block_display.h"
+#include "infoblock/block/block_values.h"
 
 IMPLEMENT_DYNCREATE(CZWMMCVOKService, CVOKWindowMMCNode)
 IMPLEMENT_DYNCREATE(CZWMMCVOKServiceStatus, CVOKWindowMMCNode)
@@ -83,7 +85,7 @@ BOOL CZWMMCVOKService::CheckService(CVOKMMCNode* node) {
   node->SetScopeChildrenFlag(TRUE);
   node->SetFillResultsFlag(TRUE);
   CZCVOKServiceUpdateRequired update;
-  if (ConditionHolds(update, service) && service->ShowMessageBoxYesNo(kUpdateQuestion) == IDYES) {
+  if (ConditionHolds(update, service) && VOKShowMessageBoxYesNo(*service, kUpdateQuestion) == IDYES) {
     CVOKPtrRuntimeClass actionClass;
     actionClass.Attach(RUNTIME_CLASS(CZAVOKServiceUpdate));
     if (!VOKRunTempAction(*service, actionClass, service, nullptr, nullptr)) return ErrorFailFrom(service);
@@ -160,7 +162,7 @@ void CZWMMCVOKServiceStatus::OnResultNodeAdded(CVOKMMCNode* node) {
 BOOL CZWMMCVOKServiceStatus::OnHideNode(CVOKMMCNode* node) {
   auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, node != nullptr ? node->GetInfoBlock() : nullptr);
   if (service == nullptr) return ErrorFail();
-  service->InterfaceClose(FALSE);
+  VOKInterfaceClose(*service, FALSE);
   return StopAutomaticRefresh(node);
 }
 

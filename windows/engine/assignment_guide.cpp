@@ -18,6 +18,8 @@
 #include "mapi/folders/mapi_folder.h"
 #include "system/files/pst_files.h"
 #include "system/framework_classes.h"
+#include "infoblock/block/block_display.h"
+#include "infoblock/block/subblock_lists.h"
 
 namespace {
 
@@ -190,7 +192,7 @@ BOOL CZIGVOKAssignment::WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* par
 BOOL CZIGVOKAssignment::AddPolicySteps(CVOKInfoBlock* block) {
   if (block == nullptr) return ErrorFail();
   CVOKArrayPtr attachments;
-  block->CollectSubBlocksOfClass(RUNTIME_CLASS(CZPVOKObjectWithPolicies), attachments, TRUE, TRUE);
+  VOKCollectSubBlocksOfClass(*block, RUNTIME_CLASS(CZPVOKObjectWithPolicies), attachments, TRUE, TRUE);
   for (INT i = 0; i < attachments.GetCount(); ++i) {
     auto* attachment = static_cast<CZPVOKObjectWithPolicies*>(attachments.GetAt(i));
     const CString name = attachment->GetName().GetCString();
@@ -273,7 +275,7 @@ BOOL CZWGVOKAssignmentConditions::WriteListedConfigs(CVOKInfoBlock* block, CVOKO
     BOOL any = FALSE;
     if (!EvaluateAssignmentCondition<CZCVOKInfoBlockSubBlocksUserConfiguredEnabledCondition>(*this, block, any))
       return FALSE;
-    if (!any && block->ShowMessageBoxYesNo(m_promptText.GetValue()) != IDYES) return ErrorFailCancelled();
+    if (!any && VOKShowMessageBoxYesNo(*block, m_promptText.GetValue()) != IDYES) return ErrorFailCancelled();
   }
   CVOKArrayPtr unconfigured;
   CollectAssignmentUnconfigured(block, unconfigured);
@@ -286,7 +288,7 @@ BOOL CZWGVOKAssignmentConditions::WriteListedConfigs(CVOKInfoBlock* block, CVOKO
                                       block->GetOrCreateSubBlockOfClass(RUNTIME_CLASS(CZCVOKPSTFileSpecific), TRUE));
     if (specific == nullptr) return ErrorFail();
     CVOKArrayPtr folders;
-    block->CollectSubBlocksOfClass(RUNTIME_CLASS(CZCVOKPSTFileBelongsToFileFolder), folders, FALSE, TRUE);
+    VOKCollectSubBlocksOfClass(*block, RUNTIME_CLASS(CZCVOKPSTFileBelongsToFileFolder), folders, FALSE, TRUE);
     BOOL named = specific->ConditionsCheckBeforeRun();
     for (INT i = 0; !named && i < folders.GetCount(); ++i) {
       named = static_cast<CVOKInfoBlock*>(folders.GetAt(i))->ConditionsCheckBeforeRun();
@@ -350,7 +352,7 @@ BOOL CZWGVOKAssignmentPolicies::ReadListedConfigs(CVOKInfoBlock* block, CVOKObje
   CVOKInfoBlocksAssociated& chosen = attachment->GetPoliciesSelected();
   if (chosen.GetCount() == 0 && temp != nullptr) {
     CVOKArrayPtr offered;
-    temp->CollectSubBlocksOfClass(RUNTIME_CLASS(CZPVOKPolicy), offered, FALSE, TRUE);
+    VOKCollectSubBlocksOfClass(*temp, RUNTIME_CLASS(CZPVOKPolicy), offered, FALSE, TRUE);
     if (offered.GetCount() == 1 && chosen.AddAssociated(static_cast<CVOKObject*>(offered.GetAt(0))) == nullptr) {
       return ErrorFailFrom(&chosen);
     }
@@ -406,7 +408,7 @@ BOOL CZWGVOKAssignmentSummaryObjects::ReadListedConfigs(CVOKInfoBlock* block, CV
   if (objects->GetCount() == 0) {
     const DWORD code = assignment->GetNoObjectsCode();
     if (m_failWhenEmpty.GetValue()) return ErrorFailContext(code != 0 ? code : 16000115);
-    assignment->ShowMessageBoxInformation(code);
+    VOKShowMessageBoxInformation(*assignment, code);
     return ErrorFailCancelled();
   }
   // The page of the kind of objects: by the list's class, or by the class

@@ -7,6 +7,7 @@
 #include "engine/schedule.h"
 #include "platform/ui/pickers.h"
 #include "windows/window_lookups.h"
+#include "infoblock/block/block_display.h"
 
 IMPLEMENT_DYNCREATE(CZIBZWCVOKScheduleTime_End_Time, CVOKInfoBlock)
 IMPLEMENT_DYNAMIC(CZWCVOKScheduledTime, CVOKWindow)
@@ -273,7 +274,7 @@ BOOL CZWGVOKScheduleRecurring::WriteListedConfigs(CVOKInfoBlock* block, CVOKObje
   if (!schedule->ValidateForEditing(parent, &warnShortMonths)) return ErrorFailFrom(schedule);
   // A day of the month that short months lack is worth a warning, not a
   // refusal.
-  if (warnShortMonths) ShowMessageBoxWarning(CZCVOKSchedule::kWarningShortMonths);
+  if (warnShortMonths) VOKShowMessageBoxWarning(*this, CZCVOKSchedule::kWarningShortMonths);
   return CZWGVOKScheduledTime::WriteListedConfigs(block, parent);
 }
 

@@ -79,7 +79,7 @@ BOOL CZWCVOKFileBelongsToFileFolder::OnButtonCallback(CVOKObject* dialog, CZZVOK
   CZIBVOKFileFolder folder;
   CZZVOKInfoBlockDisplaySettings settings;
   settings.SetDlgParent(host->GetTopLevelDialog());
-  if (!folder.DisplayForEdit(&settings)) {
+  if (!VOKDisplayForEdit(folder, &settings)) {
     if (folder.GetErrorCount() == 0) return ErrorFailCancelled();
     return ErrorFailFrom(&folder);
   }

@@ -5,6 +5,7 @@
 #include "dialog/host/dlg_wnd.h"
 #include "system/shares/storage_locations.h"
 #include "system/shares/web_folders.h"
+#include "infoblock/block/block_display.h"
 
 IMPLEMENT_DYNCREATE(CZWGVOKFileOptionsLocationNetworkAndWebOnly, CVOKWindowStep)
 IMPLEMENT_DYNCREATE(CZWGVOKFileOptionsLocation, CZWGVOKFileOptionsLocationNetworkAndWebOnly)
@@ -159,7 +160,7 @@ BOOL CZWGVOKFileOptionsLocation::CheckStep(CVOKObject* dialog, CVOKObject* item)
   auto* control = DYNAMIC_DOWNCAST(CVOKDlgCtrl, item);
   if (dialog == nullptr || control == nullptr) return ErrorFail();
   if (control->GetControlID() != kSingleShareRadio || m_servers.GetCount() > 0) return TRUE;
-  ShowMessageBoxWarning(kNoSingleShareCode);
+  VOKShowMessageBoxWarning(*this, kNoSingleShareCode);
   // The choice the location has stays chosen.
   auto* location = DYNAMIC_DOWNCAST(CZIBVOKFileOptionsLocation, GetShownBlock());
   DWORD radio = 0;

@@ -9,6 +9,7 @@
 #include "system/files/file_blocks.h"
 #include "system/files/pst_files.h"
 #include "windows/window_lookups.h"
+#include "infoblock/block/block_display.h"
 
 #define VOK_IMPLEMENT_ACTION_WINDOW(ClassName, Base, Id, Template, Edited, Caption) \
   IMPLEMENT_DYNCREATE(ClassName, Base)                                              \
@@ -135,7 +136,7 @@ BOOL CZWAVOKMapiMessageExpirySet::WriteListedConfigs(CVOKInfoBlock* block, CVOKO
   if (action->ReadNamedValue(CString(u"UnitsType"), &units) && units.GetValue() == 2) {
     CVOKString note;
     note.LoadResourceText(kMonthsNote, action, FALSE);
-    ShowMessageBox(note.GetCString(), MB_OK | MB_ICONINFORMATION, parent);
+    VOKShowMessageBox(note.GetCString(), MB_OK | MB_ICONINFORMATION, parent);
   }
   return CVOKWindow::WriteListedConfigs(block, parent);
 }

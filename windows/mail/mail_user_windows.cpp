@@ -5,6 +5,7 @@
 #include "mapi/messages/mapi_mail_user.h"
 #include "platform/ui/pickers.h"
 #include "windows/window_lookups.h"
+#include "infoblock/block/block_display.h"
 
 IMPLEMENT_DYNCREATE(CZWIBVOKMailUserAdd, CVOKWindow)
 
@@ -52,7 +53,7 @@ BOOL CZWIBVOKEmailAddressADUsersOnly::OnButtonCallback(CVOKObject* /*dialog*/, C
   if (address == nullptr) return ErrorFail();
   CZIBVOKADUser user;
   user.SetParentLink(address);
-  if (!user.DisplayForEditWithClass(kUserWindowClassID)) {
+  if (!VOKDisplayForEditWithClass(user, kUserWindowClassID)) {
     return user.GetErrorCount() > 0 ? ErrorFailFrom(&user) : ErrorFailCancelled();
   }
   CVOKString mail;

@@ -10,6 +10,7 @@
 #include "mapiactions/conditions/message_words_exceptions.h"
 #include "platform/ui/pickers.h"
 #include "windows/window_lookups.h"
+#include "infoblock/block/block_display.h"
 
 void VOKAddMessageRadios(CVOKWindow& window, DWORD entireMessage, DWORD attachmentOnly) {
   window.AddItem(entireMessage, VOKEditedPath(u"Parent.ApplyToEntireMessage"), 1);
@@ -269,7 +270,7 @@ BOOL CZWCVOKAttExtensions::WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* 
     if (all) {
       CVOKString question;
       question.LoadResourceText(kAllExtensionsQuestion, condition, FALSE);
-      if (ShowMessageBox(question.GetCString(), MB_YESNO | MB_ICONEXCLAMATION, parent) != IDYES) {
+      if (VOKShowMessageBox(question.GetCString(), MB_YESNO | MB_ICONEXCLAMATION, parent) != IDYES) {
         return ErrorFailCancelled();
       }
     }

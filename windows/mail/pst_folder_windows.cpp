@@ -3,6 +3,7 @@
 #include "engine/object_conditions.h"
 #include "system/files/pst_files.h"
 #include "windows/window_lookups.h"
+#include "infoblock/block/block_display.h"
 
 IMPLEMENT_DYNCREATE(CZWIBVOKPSTFile, CVOKWindow)
 IMPLEMENT_DYNCREATE(CZWCVOKMapiPublicFolderWordsDisplayName, CZWCVOKTypeWords)
@@ -12,7 +13,7 @@ CZWIBVOKPSTFile::CZWIBVOKPSTFile() : CVOKWindow(kClassID, RUNTIME_CLASS(CZIBVOKP
   AddItem(kPathEdit, VOKEditedPath(u"FullPath"), kVOKNoSelectionIndex);
   AddItem(kPasswordEdit, VOKEditedPath(u"Password"), kVOKNoSelectionIndex);
   // The file dialog (the pseudo window of files) picks the path.
-  AddItemButton(kBrowseButton, VOKEditedPath(u""), 1000, 0, CVOKInfoBlock::kFileWindowClassID, FALSE);
+  AddItemButton(kBrowseButton, VOKEditedPath(u""), 1000, 0, kVOKFileWindowClassID, FALSE);
 }
 
 CZWCVOKMapiPublicFolderWordsDisplayName::CZWCVOKMapiPublicFolderWordsDisplayName()

@@ -11,6 +11,7 @@
 #include "product/policies/policy.h"
 #include "product/rules/rule_message.h"
 #include "windows/window_lookups.h"
+#include "infoblock/block/block_display.h"
 
 IMPLEMENT_DYNCREATE(CZIGQJRuleMessage, CVOKWindowGuide)
 IMPLEMENT_DYNCREATE(CZWGQJRuleConditions, CVOKWindowStep)
@@ -131,7 +132,7 @@ BOOL CZWGQJRuleConditions::WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* 
     CZCQJRuleMailMessageContainsUserConfiguredEnabledCondition any;
     BOOL hasCondition = FALSE;
     if (!any.Evaluate(block, hasCondition)) return ErrorFailFrom(&any);
-    if (!hasCondition && block->ShowMessageBoxYesNo(kNoConditionQuestion) != IDYES) return ErrorFailCancelled();
+    if (!hasCondition && VOKShowMessageBoxYesNo(*block, kNoConditionQuestion) != IDYES) return ErrorFailCancelled();
   }
   if (!CheckPendingMembers(*this, block)) return FALSE;
   return CVOKWindowStep::WriteListedConfigs(block, parent);

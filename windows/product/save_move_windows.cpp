@@ -7,6 +7,8 @@
 #include "system/shares/storage_locations.h"
 #include "system/files/pst_files.h"
 #include "system/framework_classes.h"
+#include "infoblock/block/block_display.h"
+#include "infoblock/block/subblock_lists.h"
 
 IMPLEMENT_DYNCREATE(CZWGQJFileOptionsLocation, CZWGVOKFileOptionsLocation)
 IMPLEMENT_DYNCREATE(CZWAQJMapiAttachmentSave, CZWVOKWizardStepSingle)
@@ -57,9 +59,9 @@ BOOL CZWGQJFileOptionsLocation::ReadListedConfigs(CVOKInfoBlock* block, CVOKObje
       CZAQJExchangeServerSingleSharesGet get;
       // A list that cannot be fetched is told, and the step opens all the
       // same.
-      if (!get.RunWithSourceAndDestination(exchange, &m_servers)) ShowErrors(&get, 0);
+      if (!get.RunWithSourceAndDestination(exchange, &m_servers)) VOKShowErrors(&get, 0);
       CVOKArrayPtr servers;
-      m_servers.CollectSubBlocksOfClass(RUNTIME_CLASS(CZIBQJSingleShareServer), servers, FALSE, TRUE);
+      VOKCollectSubBlocksOfClass(m_servers, RUNTIME_CLASS(CZIBQJSingleShareServer), servers, FALSE, TRUE);
       SetSingleShareServers(location, servers);
     }
   }
@@ -70,7 +72,7 @@ void CZWGQJFileOptionsLocation::OnButtonPressed(CVOKObject* dialog, CVOKObject* 
   CZWGVOKFileOptionsLocation::OnButtonPressed(dialog, button);
   const auto* control = DYNAMIC_DOWNCAST(CVOKDlgCtrl, button);
   if (control == nullptr || control->GetControlID() != kAdvancedButton) return;
-  if (!OpenAdvancedOptions(GetShownBlock())) ShowErrors(this, 0);
+  if (!OpenAdvancedOptions(GetShownBlock())) VOKShowErrors(this, 0);
 }
 
 BOOL CZWGQJFileOptionsLocation::OpenAdvancedOptions(CVOKInfoBlock* location) {
@@ -86,7 +88,8 @@ BOOL CZWGQJFileOptionsLocation::OpenAdvancedOptions(CVOKInfoBlock* location) {
                            m_actionClass->IsDerivedFrom(RUNTIME_CLASS(CZAQJMapiAttachmentMove));
   for (const AdvancedWindows& entry : kWindows) {
     if (!m_processedClass->IsDerivedFrom(entry.processed)) continue;
-    if (!action->DisplayForEditWithClass(attachments ? entry.attachments : entry.others)) return ErrorFailFrom(action);
+    if (!VOKDisplayForEditWithClass(*action, attachments ? entry.attachments : entry.others))
+      return ErrorFailFrom(action);
     return TRUE;
   }
   return ErrorFail();

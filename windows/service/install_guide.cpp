@@ -22,6 +22,8 @@
 #include "platform/ui/pickers.h"
 #include "platform/win32/ascii.h"
 #include "system/files/pst_files.h"
+#include "infoblock/block/block_display.h"
+#include "infoblock/block/subblock_lists.h"
 
 IMPLEMENT_DYNCREATE(CZIGVOKServiceInstall, CVOKWindowGuide)
 IMPLEMENT_DYNCREATE(CZWGVOKServiceInstallServer, CVOKWindowStep)
@@ -93,7 +95,7 @@ CString TypedPassword(CZIBVOKServiceInstallSettings& settings) {
 
 CZIBVOKServiceMasterRegistration* MasterRegistrationOf(CZIBVOKService& service) {
   CVOKArrayPtr found;
-  service.CollectSubBlocksOfClass(RUNTIME_CLASS(CZIBVOKServiceMasterRegistration), found, FALSE, TRUE);
+  VOKCollectSubBlocksOfClass(service, RUNTIME_CLASS(CZIBVOKServiceMasterRegistration), found, FALSE, TRUE);
   return found.GetCount() > 0 ? static_cast<CZIBVOKServiceMasterRegistration*>(found.GetAt(0)) : nullptr;
 }
 
@@ -142,7 +144,7 @@ BOOL CZIGVOKServiceInstall::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* 
       if (type != nullptr && type->GetValue() == 0 && group != nullptr) {
         settings->SetPermissionsGroup(TRUE);
         CVOKArrayPtr groups;
-        processing->CollectSubBlocksOfClass(group->GetRuntimeClass(), groups, FALSE, TRUE);
+        VOKCollectSubBlocksOfClass(*processing, group->GetRuntimeClass(), groups, FALSE, TRUE);
         if (groups.GetCount() > 0) group->SetFrom(static_cast<CVOKInfoBlock*>(groups.GetAt(0)));
       }
     }
@@ -338,7 +340,7 @@ BOOL CZWGVOKServiceInstallAccountCreateDetails::WriteListedConfigs(CVOKInfoBlock
     if (!condition.EvaluateObject(&user, &exists)) return ErrorFailFrom(&condition);
   }
   if (exists) {
-    if (ShowMessageBoxYesNo(kQuestionUseExisting) != IDYES) return ErrorFailCancelled();
+    if (VOKShowMessageBoxYesNo(*this, kQuestionUseExisting) != IDYES) return ErrorFailCancelled();
     CVOKString principal;
     if (!user.ReadNamedValue(CString(u"LDAP=userPrincipalName"), &principal)) return ErrorFailFrom(&user);
     if (principal.IsEmpty()) return ErrorFailNullObject();

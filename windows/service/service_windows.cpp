@@ -22,6 +22,7 @@
 #include "system/files/file_blocks.h"
 #include "system/filesystem/file_system.h"
 #include "windows/window_lookups.h"
+#include "infoblock/block/block_display.h"
 
 IMPLEMENT_DYNCREATE(CZAVOKServiceWindowRefresh, CVOKAction)
 IMPLEMENT_DYNCREATE(CZWIBVOKService, CVOKWindowTabbed)
@@ -239,10 +240,10 @@ BOOL CZWTVOKServiceLog::OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* b
   if (host == nullptr || button == nullptr || service == nullptr) return TRUE;
   auto* lines = DYNAMIC_DOWNCAST(CVOKDlgCtrlListBox, host->FindCtrl(kLogList));
   if (button->GetID() == kClearButton) {
-    if (ShowMessageBoxYesNo(kClearQuestion) != IDYES) return ErrorFailCancelled();
+    if (VOKShowMessageBoxYesNo(*this, kClearQuestion) != IDYES) return ErrorFailCancelled();
     if (auto* log = DYNAMIC_DOWNCAST(CZIBVOKFile, VOKFindByLookup(this, VOKEditedPath(u"ServiceLog"), FALSE))) {
       CVOKFileSystem fileSystem;
-      if (!fileSystem.FileDelete(log)) ShowErrors(&fileSystem, 0);
+      if (!fileSystem.FileDelete(log)) VOKShowErrors(&fileSystem, 0);
     }
     if (lines != nullptr) lines->SetValue(nullptr);
   } else if (button->GetID() == kRefreshButton) {
@@ -352,9 +353,9 @@ BOOL CZWTVOKServiceMaster::SendRequest(CVOKObject* dialog, CVOKArrayPtr* chosen,
   const CString result = request.GetOutResultText().GetCString();
   if (remove) {
     RefreshServices(dialog, nullptr, nullptr);
-    if (!result.IsEmpty()) ShowMessageBox(result, MB_OK | MB_ICONINFORMATION, nullptr);
+    if (!result.IsEmpty()) VOKShowMessageBox(result, MB_OK | MB_ICONINFORMATION, nullptr);
   } else {
-    if (!result.IsEmpty()) ShowMessageBox(result, MB_OK | MB_ICONINFORMATION, nullptr);
+    if (!result.IsEmpty()) VOKShowMessageBox(result, MB_OK | MB_ICONINFORMATION, nullptr);
     RefreshServices(dialog, nullptr, nullptr);
   }
   return TRUE;

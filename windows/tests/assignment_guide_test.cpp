@@ -19,6 +19,7 @@
 #include "system/files/pst_files.h"
 #include "windows/engine/assignment_guide.h"
 #include "windows/tests/windows_fixture.h"
+#include "infoblock/block/subblock_lists.h"
 
 namespace windows_tests {
 namespace {
@@ -52,7 +53,7 @@ void GuideSwitchOn(CVOKInfoBlock& block) {
 template <class T>
 T* GuideFirstOf(CVOKInfoBlock& holder) {
   CVOKArrayPtr found;
-  holder.CollectSubBlocksOfClass(T::GetThisClass(), found, FALSE, FALSE);
+  VOKCollectSubBlocksOfClass(holder, T::GetThisClass(), found, FALSE, FALSE);
   return found.GetCount() > 0 ? static_cast<T*>(found.GetAt(0)) : nullptr;
 }
 
@@ -135,7 +136,7 @@ class AssignmentGuideTest : public WindowsTest {
     CZZVOKInfoBlockDisplaySettings settings;
     settings.GetWindowHolder().HoldObject(&guide, FALSE);
     settings.SetWindowClassID(guide.GetClassID());
-    const BOOL result = m_assignment->DisplayForEdit(&settings);
+    const BOOL result = VOKDisplayForEdit(*m_assignment, &settings);
     EXPECT_EQ(ready.Runs(), 1);
     return result;
   }

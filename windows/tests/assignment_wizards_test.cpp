@@ -11,6 +11,7 @@
 #include "system/files/pst_files.h"
 #include "windows/product/assignment_wizards.h"
 #include "windows/tests/windows_fixture.h"
+#include "infoblock/block/subblock_lists.h"
 
 namespace windows_tests {
 namespace {
@@ -148,7 +149,7 @@ TEST_F(AssignmentWizardsTest, ThePoliciesPageChoosesTheOnlyPolicyThereIs) {
   // With two to choose from, the choice is the administrator's.
   CVOKInfoBlocksAssociated* chosen = nullptr;
   CVOKArrayPtr attachments;
-  m_assignment->CollectSubBlocksOfClass(RUNTIME_CLASS(CZPVOKObjectWithPolicies), attachments, TRUE, TRUE);
+  VOKCollectSubBlocksOfClass(*m_assignment, RUNTIME_CLASS(CZPVOKObjectWithPolicies), attachments, TRUE, TRUE);
   ASSERT_EQ(attachments.GetCount(), 1);
   chosen = &static_cast<CZPVOKObjectWithPolicies*>(attachments.GetAt(0))->GetPoliciesSelected();
   chosen->Clear();

@@ -12,6 +12,7 @@
 #include "mapi/messages/email_addresses.h"
 #include "windows/mail/mail_user_windows.h"
 #include "windows/tests/windows_fixture.h"
+#include "infoblock/block/block_display.h"
 
 namespace windows_tests {
 namespace {
@@ -183,7 +184,7 @@ TEST_F(BlockWindowsTest, AWindowFindsWhatAValueNamesAndABlockIsEditedInTheWindow
                    EXPECT_TRUE(automation::SetText(Control(dialog, CZWIBVOKRename::kNewName), u"MAIL02"));
                    automation::Click(Control(dialog, IDOK));
                  }));
-  EXPECT_TRUE(server.DisplayForEditWithClass(CZWIBVOKRename::kClassID)) << ErrorsOf(server);
+  EXPECT_TRUE(VOKDisplayForEditWithClass(server, CZWIBVOKRename::kClassID)) << ErrorsOf(server);
   EXPECT_EQ(ready.Runs(), 1);
   EXPECT_EQ(server.GetDisplayNameItem().GetCString(), CString(u"MAIL02"));
 }

@@ -20,6 +20,7 @@
 #include "infoblock/block/block_display.h"
 #include "windows/service/install_guide.h"
 #include "windows/tests/windows_fixture.h"
+#include "infoblock/block/subblock_lists.h"
 
 namespace windows_tests {
 namespace {
@@ -40,7 +41,7 @@ std::string InstallCodes(const CVOKErrors& errors) {
 // have one hold it.
 CZIBVOKServiceMasterRegistration* RegistrationOf(CZIBVOKService& service) {
   CVOKArrayPtr found;
-  service.CollectSubBlocksOfClass(RUNTIME_CLASS(CZIBVOKServiceMasterRegistration), found, FALSE, TRUE);
+  VOKCollectSubBlocksOfClass(service, RUNTIME_CLASS(CZIBVOKServiceMasterRegistration), found, FALSE, TRUE);
   if (found.GetCount() > 0) return static_cast<CZIBVOKServiceMasterRegistration*>(found.GetAt(0));
   return DYNAMIC_DOWNCAST(CZIBVOKServiceMasterRegistration,
                           service.CreateSubBlock(RUNTIME_CLASS(CZIBVOKServiceMasterRegistration), 1,
@@ -280,7 +281,7 @@ TEST_F(InstallGuideTest, TheFirstPagesKeepWhatWasTypedAndCancelLeavesTheServiceA
   CZZVOKInfoBlockDisplaySettings settings;
   settings.GetWindowHolder().HoldObject(&guide, FALSE);
   settings.SetWindowClassID(guide.GetClassID());
-  EXPECT_FALSE(m_service.DisplayForEdit(&settings));
+  EXPECT_FALSE(VOKDisplayForEdit(m_service, &settings));
   EXPECT_EQ(ready.Runs(), 1);
   // The console's service is as it was.
   CVOKInfoBlock* server = m_service.GetServerService();

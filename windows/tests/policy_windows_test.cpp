@@ -23,6 +23,7 @@
 #include "windows/product/rule_windows.h"
 #include "windows/tests/windows_fixture.h"
 #include "windows/window_lookups.h"
+#include "infoblock/block/subblock_lists.h"
 
 namespace windows_tests {
 namespace {
@@ -243,7 +244,7 @@ TEST_F(PolicyWindowsTest, TheExclusionsListShowsOnlyExceptionsAUserSetUp) {
     automation::Click(Control(dialog, IDCANCEL));
   });
   CVOKArrayPtr exclusions;
-  m_sales->CollectSubBlocksOfClass(RUNTIME_CLASS(CZEVOKPolicyExclusions), exclusions, FALSE, TRUE);
+  VOKCollectSubBlocksOfClass(*m_sales, RUNTIME_CLASS(CZEVOKPolicyExclusions), exclusions, FALSE, TRUE);
   ASSERT_EQ(exclusions.GetCount(), 1);
   CVOKArrayPtr userConfigured;
   auto* set = static_cast<CVOKInfoBlock*>(exclusions.GetAt(0));

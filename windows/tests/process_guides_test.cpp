@@ -106,7 +106,7 @@ TEST_F(ProcessGuidesTest, TheArchiveGuideNeedsAConditionSetUpBeforeItsConditions
 
   // One condition switched on: the page may be left.
   CVOKArrayPtr userConditions;
-  guide.GetAssignment()->CollectSubBlocksOfClass(RUNTIME_CLASS(CVOKCondition), userConditions, FALSE, TRUE);
+  VOKCollectSubBlocksOfClass(*guide.GetAssignment(), RUNTIME_CLASS(CVOKCondition), userConditions, FALSE, TRUE);
   CVOKInfoBlock* condition = nullptr;
   for (INT i = 0; i < userConditions.GetCount() && condition == nullptr; ++i) {
     auto* candidate = static_cast<CVOKInfoBlock*>(userConditions.GetAt(i));
@@ -138,6 +138,7 @@ TEST_F(ProcessGuidesTest, TheIntroductionPresentsItsPagesAndNeedsTheConsoleToFin
 }  // namespace windows_tests
 
 #include "product/processing/manual_pst_processing.h"
+#include "infoblock/block/subblock_lists.h"
 
 namespace windows_tests {
 namespace {

@@ -11,6 +11,7 @@
 #include "windows/engine/assignment_guide.h"
 #include "windows/service/uninstall_guide.h"
 #include "windows/tests/windows_fixture.h"
+#include "infoblock/block/block_display.h"
 
 namespace windows_tests {
 namespace {
@@ -101,7 +102,7 @@ TEST_F(UninstallGuideTest, TheUserChoiceSurvivesBackAndCancelLeavesTheServiceAsI
     CZZVOKInfoBlockDisplaySettings settings;
     settings.GetWindowHolder().HoldObject(&guide, FALSE);
     settings.SetWindowClassID(guide.GetClassID());
-    m_service.DisplayForEdit(&settings);
+    VOKDisplayForEdit(m_service, &settings);
     EXPECT_EQ(ready.Runs(), 1);
     if (!finish) EXPECT_FALSE(m_service.GetUninstallSettings()->GetAccountDelete());
   }

@@ -106,7 +106,7 @@ class WindowsTest : public ::testing::Test {
     CZZVOKInfoBlockDisplaySettings settings;
     settings.GetWindowHolder().HoldObject(&window, FALSE);
     settings.SetWindowClassID(window.GetClassID());
-    const BOOL result = block.DisplayForEdit(&settings);
+    const BOOL result = VOKDisplayForEdit(block, &settings);
     EXPECT_EQ(ready.Runs(), 1) << "the dialog " << templateId << " ran its script";
     return result;
   }

@@ -8,6 +8,7 @@
 #include "dialog/window/window_items.h"
 #include "infoblock/associated/associated.h"
 #include "infoblock/block/block_arrays.h"
+#include "infoblock/block/infoblock_config.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr char16_t kChoiceExternalPathName[] = u"ExternalConfigFileRelativePath"
 CString ChoiceObjectPath(CVOKObject* object) {
   if (auto* record = DYNAMIC_DOWNCAST(CVOKInfoBlockAssociated, object)) return record->m_externalPath.GetCString();
   auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object);
-  if (block == nullptr || !block->HasExternalConfigFile()) return CString();
+  if (block == nullptr || !VOKHasExternalConfigFile(*block)) return CString();
   CVOKString path;
   if (CVOKObject* value = block->GetDataItem(CString(kChoiceExternalPathName))) value->GetDisplayText(path);
   return path.GetCString();

@@ -11,6 +11,7 @@
 #include "platform/ui/controls/edit.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/messages.h"
+#include "infoblock/block/block_values.h"
 
 IMPLEMENT_DYNCREATE(CVOKDlgCtrlCombo, CVOKDlgCtrl)
 
@@ -142,7 +143,7 @@ void CVOKDlgCtrlCombo::Fill() {
         CVOKInfoBlock* sub = source->GetSubBlockAt(i);
         if (sub == nullptr) continue;
         CVOKPtrAutoDeleteObject value;
-        if (!sub->GetDataItemValueExpanded(name, value) || value.GetPtr() == nullptr) continue;
+        if (!VOKGetDataItemValueExpanded(*sub, name, value) || value.GetPtr() == nullptr) continue;
         addKeyed(ComboObjectText(value.GetPtr()), sub);
       }
     }

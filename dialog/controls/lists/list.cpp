@@ -15,6 +15,7 @@
 #include "infoblock/storage/config_road.h"
 #include "platform/ui/messages.h"
 #include "system/resources/resource_format.h"
+#include "infoblock/block/subblock_lists.h"
 
 IMPLEMENT_DYNCREATE(CZAVOKWindowDisplayList, CVOKAction)
 IMPLEMENT_DYNCREATE(CVOKDlgCtrlList, CVOKDlgCtrl)
@@ -572,7 +573,7 @@ BOOL CVOKDlgCtrlList::Resync() {
   if (auto* associated = DYNAMIC_DOWNCAST(CVOKInfoBlocksAssociated, source)) {
     associated->CopyObjectsTo(wanted);
   } else {
-    source->CollectDeclaredSubBlocks(wanted, TRUE);
+    VOKCollectDeclaredSubBlocks(*source, wanted, TRUE);
   }
   // The row of an object that is gone goes, also when a wanted object has
   // been made since at its address (only a wanted object is looked at: it

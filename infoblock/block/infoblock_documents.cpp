@@ -1,24 +1,26 @@
-// The info block's configuration hooks, its text form and its byte-block form.
+// The info block's configuration documents: the reader's hooks, the text
+// form through the configuration layer's seam, and the names of its files
+// (with the safe forms of a stored relative path).
 #include <string>
 
-#include "core/binary/binary.h"
 #include "core/numbers.h"
 #include "core/strings/array_string.h"
-#include "core/strings/text_bytes.h"
-#include "infoblock/config_services.h"
 #include "infoblock/block/infoblock.h"
+#include "infoblock/block/infoblock_config.h"
+#include "infoblock/config_services.h"
 
-namespace {
-VOKConfigServices g_configServices;
-}  // namespace
-
-VOKConfigServices& ConfigServices() { return g_configServices; }
-
+// Called by the configuration reader: before the data items, before the
+// sub-blocks, before the sub-block files of a block whose declared class
+// keeps files of its own, and at the end. FALSE refuses the read (with the
+// errors on the block); the base accepts.
 BOOL CVOKInfoBlock::OnConfigReadBegin() { return TRUE; }
 BOOL CVOKInfoBlock::OnConfigReadSubBlocks() { return TRUE; }
 BOOL CVOKInfoBlock::OnConfigReadSubBlockFiles() { return TRUE; }
 BOOL CVOKInfoBlock::OnConfigReadEnd() { return TRUE; }
 
+// The persisted text form: the block's configuration document (one
+// element with its sub-blocks), through the configuration layer's seam
+// (infoblock/config_services.h). Errors go to the block.
 BOOL CVOKInfoBlock::SaveToText(CVOKString& out) const {
   out.Clear();
   // Writing records failures on the block: its error list is the block's
@@ -44,50 +46,11 @@ BOOL CVOKInfoBlock::LoadFromText(const CVOKString& text) {
   return services.readBlockText(this, text.GetCString()) ? TRUE : FALSE;
 }
 
-BOOL CVOKInfoBlock::SaveToBytes(CVOKBinary& bytes, BOOL utf8) const {
-  CVOKString text;
-  if (!SaveToText(text)) return FALSE;
-  auto* self = const_cast<CVOKInfoBlock*>(this);
-  if (text.GetCString().IsEmpty()) return self->ErrorFail();
-  if (utf8) {
-    const std::string converted = text.GetCString().ToUtf8();
-    bytes.Append(reinterpret_cast<const BYTE*>(converted.data()), static_cast<INT_PTR>(converted.size()));
-  } else {
-    const std::u16string_view view = text.GetCString().view();
-    std::string raw;
-    raw.reserve(view.size() * 2 + 2);
-    for (const char16_t ch : view) {
-      raw.push_back(static_cast<char>(ch & 0xFF));
-      raw.push_back(static_cast<char>(ch >> 8));
-    }
-    raw.append(2, '\0');
-    bytes.Append(reinterpret_cast<const BYTE*>(raw.data()), static_cast<INT_PTR>(raw.size()));
-  }
-  if (bytes.GetSize() == 0) return self->ErrorFail();
-  return TRUE;
-}
-
-BOOL CVOKInfoBlock::LoadFromBytes(const CVOKBinary& bytes) {
-  if (bytes.GetSize() == 0) return ErrorFail();
-  const BYTE* data = bytes.GetData();
-  size_t size = static_cast<size_t>(bytes.GetSize());
-  CString text;
-  if (data[0] == 0) {
-    // A leading zero byte marks UTF-8 text after it.
-    if (!VOKDecodeTextBytes(data + 1, size - 1, text)) return ErrorFailNullObject();
-  } else {
-    // UTF-16 with its terminating zero, or UTF-8 as the byte form wrote it
-    // without a mark: the text starts with "<", so UTF-16 has a zero second
-    // byte and UTF-8 does not.
-    if (size >= 2 && data[1] == 0) {
-      while (size >= 2 && data[size - 1] == 0 && data[size - 2] == 0) size -= 2;
-    }
-    if (!VOKDecodeTextBytes(data, size, text)) return ErrorFail();
-  }
-  if (text.IsEmpty()) return ErrorFail();
-  return LoadFromText(CVOKString(text)) ? TRUE : ErrorFail();
-}
-
+// The configuration file name without extension: the class ID and the
+// "ConfigID" as 8 decimal digits each, then the texts of the items listed
+// in "ConfigFilenameAddDataItems" (all but the last of fixed text length,
+// none empty or holding a character a file name may not hold). Either ID
+// 0 fails (16000115).
 BOOL CVOKInfoBlock::GetConfigFileNameWithDataItems(CVOKString& out) {
   out.Clear();
   if (GetClassID() == 0 || GetConfigID() == 0) return ErrorFail();
@@ -122,6 +85,10 @@ BOOL CVOKInfoBlock::GetClassFilePrefix(const CVOKInfoBlock* block, CVOKString& o
   return TRUE;
 }
 
+// The name prefix of the files a folder scan of this block takes for the
+// entry (the scan's prototype): here the entry's class prefix
+// (GetClassFilePrefix). A collection whose files carry more than the class
+// in their first characters answers a longer prefix.
 BOOL CVOKInfoBlock::ConfigReadItem(CVOKString& name, const CVOKInfoBlock* entry) {
   return GetClassFilePrefix(entry, name);
 }
