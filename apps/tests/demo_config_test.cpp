@@ -215,9 +215,10 @@ TEST_F(DemoConfigTest, ASecondRunOnTheSameMachineRootOverwritesNothing) {
   const fs::path policy = m_demo.DriveC() / "Steward" / "Settings" / "Policies Mailbox" / "2200002200000001.dat";
   std::ofstream(policy, std::ios::app) << "\r\n";
   const auto before = fs::file_size(policy);
-  const int code = m_demo.Run({VOK_DEMO_CONFIG_PROGRAM, "--program-folder", m_demo.Programs().string(), "--server-dn",
-                               m_demo.Directory().Expect("SERVER1_DN"), "--ldap-uri", m_demo.Directory().Uri()},
-                              (m_demo.Folder() / "second.err").string());
+  const int code =
+      m_demo.Run({demonstration::DemoConfigProgram(), "--program-folder", m_demo.Programs().string(), "--server-dn",
+                  m_demo.Directory().Expect("SERVER1_DN"), "--ldap-uri", m_demo.Directory().Uri()},
+                 (m_demo.Folder() / "second.err").string());
   EXPECT_NE(code, 0);
   EXPECT_EQ(fs::file_size(policy), before);
   std::ifstream errors(m_demo.Folder() / "second.err");
