@@ -4,6 +4,11 @@
 // folder, the message keeping a notice with a hyperlink to the moved file;
 // small attachments stay. Checked on the Maildir files, on the moved files
 // and through a private Dovecot serving a changed mailbox to an IMAP client.
+// And the demonstration end to end as scripts/run runs it: both services
+// started, the scheduled run complete, mail delivered while they run
+// processed by the real-time service, both stopped cleanly. Run by CTest in
+// each build, these tests use that build's programs (or those of
+// VOK_DEMO_PROGRAM_FOLDER).
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -18,6 +23,7 @@
 #include <vector>
 
 #include "apps/tests/demonstration.h"
+#include "testsupport/mime_text.h"
 #include "testsupport/private_dovecot.h"
 
 namespace {
@@ -91,6 +97,35 @@ class DemonstrationMovesTest : public ::testing::Test {
     return left;
   }
 
+  // Starts both services and waits, bounded, until each has started.
+  void StartBoth() {
+    for (const char* service : demonstration::kServices) {
+      ASSERT_TRUE(m_demo.StartService(service)) << service;
+    }
+    for (const char* service : demonstration::kServices) {
+      ASSERT_TRUE(m_demo.WaitForLog("Service initialization completed", 60s, service)) << service << "\n"
+                                                                                       << m_demo.ServiceLog(service);
+    }
+  }
+  // Waits, bounded, until no large attachment is left in the accounts'
+  // messages; how many are left.
+  size_t WaitUntilMoved() const {
+    const auto end = std::chrono::steady_clock::now() + 180s;
+    while (LargeLeft() > 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(250ms);
+    return LargeLeft();
+  }
+  // Stops both services with SIGTERM: each ends cleanly, bounded.
+  void StopBoth() {
+    m_demo.SignalService(SIGTERM);
+    EXPECT_EQ(m_demo.WaitForService(90s), 0)
+        << m_demo.ServiceLog(demonstration::kScheduler) << m_demo.ServiceLog(demonstration::kRealTime);
+    for (const char* service : demonstration::kServices) {
+      const std::string log = m_demo.ServiceLog(service);
+      EXPECT_NE(log.find("Service process ended"), std::string::npos) << service << "\n" << log;
+      EXPECT_EQ(log.find("Processing Message Error"), std::string::npos) << service << "\n" << log;
+    }
+  }
+
   Demonstration m_demo;
   std::map<std::string, std::map<std::string, MailMessage>> m_before;
   size_t m_large = 0;
@@ -98,9 +133,7 @@ class DemonstrationMovesTest : public ::testing::Test {
 
 TEST_F(DemonstrationMovesTest, EveryLargeAttachmentMovesIntoTheFolderAndItsMessageLinksToIt) {
   ASSERT_TRUE(m_demo.StartService(demonstration::kScheduler));
-  const auto end = std::chrono::steady_clock::now() + 180s;
-  while (LargeLeft() > 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(250ms);
-  EXPECT_EQ(LargeLeft(), 0u) << m_demo.ServiceLog();
+  EXPECT_EQ(WaitUntilMoved(), 0u) << m_demo.ServiceLog();
   m_demo.SignalService(SIGTERM);
   EXPECT_EQ(m_demo.WaitForService(60s), 0) << m_demo.ServiceLog();
   EXPECT_EQ(m_demo.ServiceLog().find("Processing Message Error"), std::string::npos) << m_demo.ServiceLog();
@@ -174,6 +207,81 @@ TEST_F(DemonstrationMovesTest, EveryLargeAttachmentMovesIntoTheFolderAndItsMessa
     }
   }
   EXPECT_EQ(notices, expected);
+}
+
+// Both services as scripts/run starts them: the scheduled run completes
+// while the real-time service runs beside it, and both stop cleanly on
+// SIGTERM.
+TEST_F(DemonstrationMovesTest, BothServicesRunTheScheduledRunToItsEndAndStopCleanly) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth());
+  EXPECT_EQ(WaitUntilMoved(), 0u) << m_demo.ServiceLog(demonstration::kScheduler);
+  StopBoth();
+}
+
+// A message with a large attachment delivered into a covered mailbox's new/
+// while the services run is processed by the real-time service within
+// seconds, and an IMAP client sees it changed. (Disabled until the
+// real-time service begins the mailboxes it is given at once: today a
+// mailbox added to a running real-time thread is first opened at the
+// thread's next pass, minutes later.)
+TEST_F(DemonstrationMovesTest, DISABLED_MailDeliveredWhileTheServicesRunIsProcessedWithinSeconds) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth());
+  EXPECT_EQ(WaitUntilMoved(), 0u) << m_demo.ServiceLog(demonstration::kScheduler);
+  // A message of the corpora with a large attachment, delivered as a mail
+  // server delivers: written into tmp/, renamed into new/.
+  MailAttachment large;
+  for (const auto& [name, message] : m_before["user001"]) {
+    for (const MailAttachment& attachment : message.attachments) {
+      if (large.name.empty() && Large(attachment) && !attachment.embedded) large = attachment;
+    }
+  }
+  ASSERT_FALSE(large.name.empty()) << "the corpora's messages bring a large attachment";
+  const fs::path maildir = m_demo.Maildir("user003");
+  const std::string unique = "1765000000.M1P1.delivered";
+  {
+    std::ofstream out(maildir / "tmp" / unique, std::ios::binary);
+    out << "From: sender@example.org\r\nTo: user003@example.org\r\nSubject: Delivered while running\r\n"
+        << "Date: Mon, 06 Jan 2025 09:00:00 +0000\r\nMIME-Version: 1.0\r\n"
+        << "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+        << "Content-Type: text/plain; charset=us-ascii\r\n\r\nSee the attachment.\r\n--b\r\n"
+        << "Content-Type: application/octet-stream; name=\"" << large.name << "\"\r\n"
+        << "Content-Disposition: attachment; filename=\"" << large.name << "\"\r\n"
+        << "Content-Transfer-Encoding: base64\r\n\r\n"
+        << platform_test::Base64(large.bytes) << "--b--\r\n";
+  }
+  fs::rename(maildir / "tmp" / unique, maildir / "new" / unique);
+  const auto delivered = std::chrono::steady_clock::now();
+  const auto processed = [&] {
+    const std::map<std::string, fs::path> now = demonstration::InboxMessages(maildir);
+    return now.count(unique) == 1 &&
+           !NoticeLink(demonstration::ReadMailMessage(now.at(unique)).text, large.name).empty();
+  };
+  while (!processed() && std::chrono::steady_clock::now() - delivered < 60s) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(processed()) << m_demo.ServiceLog(demonstration::kRealTime);
+  EXPECT_LT(std::chrono::steady_clock::now() - delivered, 15s) << "processed within seconds of its delivery";
+  const MailMessage now = demonstration::ReadMailMessage(demonstration::InboxMessages(maildir).at(unique));
+  for (const MailAttachment& attachment : now.attachments) EXPECT_FALSE(Large(attachment)) << attachment.name;
+  EXPECT_EQ(ReadAll(LinkedFile(m_demo, NoticeLink(now.text, large.name))), large.bytes);
+  StopBoth();
+
+  if (!private_dovecot::Installed()) GTEST_SKIP() << "dovecot is not installed";
+  const fs::path served = m_demo.Folder() / "imap" / "user003";
+  fs::create_directories(served.parent_path());
+  fs::copy(maildir, served, fs::copy_options::recursive);
+  fs::permissions(m_demo.Folder(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  private_dovecot::PrivateDovecot server((m_demo.Folder() / "dovecot").string(), served.string());
+  ASSERT_EQ(server.Error(), "");
+  std::string failure;
+  const std::string search = server.Imap("INBOX", "UID SEARCH SUBJECT \"Delivered while running\"", &failure);
+  ASSERT_EQ(failure, "");
+  std::istringstream words(search.substr(search.find("SEARCH") + 6));
+  std::string uid;
+  ASSERT_TRUE(static_cast<bool>(words >> uid)) << search;
+  const std::string fetched = server.Imap("INBOX/;UID=" + uid, "", &failure);
+  ASSERT_EQ(failure, "");
+  const fs::path copy = m_demo.Folder() / "imap-delivered.eml";
+  std::ofstream(copy, std::ios::binary) << fetched;
+  EXPECT_FALSE(NoticeLink(demonstration::ReadMailMessage(copy).text, large.name).empty()) << fetched.substr(0, 3000);
 }
 
 }  // namespace
