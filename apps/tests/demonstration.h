@@ -176,7 +176,11 @@ class Demonstration {
     for (const char* service : kServices) {
       const fs::path folder = ServiceFolder(service);
       fs::create_directories(folder);
-      fs::copy_file(source / (std::string(service) + ".exe"), folder / (std::string(service) + ".exe"));
+      // The program is linked where it can be (a debug program is large),
+      // else copied.
+      std::error_code linked;
+      fs::create_hard_link(source / (std::string(service) + ".exe"), folder / (std::string(service) + ".exe"), linked);
+      if (linked) fs::copy_file(source / (std::string(service) + ".exe"), folder / (std::string(service) + ".exe"));
       fs::copy_file(source / "Resources.dat", folder / "Resources.dat");
       fs::copy_file(source / "Language.txt", folder / "Language.txt");
       fs::copy(source / "Resources", folder / "Resources", fs::copy_options::recursive);

@@ -221,9 +221,10 @@ TEST_F(DemonstrationMovesTest, BothServicesRunTheScheduledRunToItsEndAndStopClea
 // A message with a large attachment delivered into a covered mailbox's new/
 // while the services run is processed by the real-time service within
 // seconds, and an IMAP client sees it changed. (Disabled until the
-// real-time service processes new mail in the demonstration: today the
-// mailboxes it is given are not yet watched when a message arrives, and
-// such a message stays unprocessed.)
+// real-time service processes new mail in the demonstration: its threads
+// open the mailboxes through the service's own mail session, and the
+// demonstration's service logs on to no mailbox, so a message delivered
+// while it runs stays unprocessed.)
 TEST_F(DemonstrationMovesTest, DISABLED_MailDeliveredWhileTheServicesRunIsProcessedWithinSeconds) {
   ASSERT_NO_FATAL_FAILURE(StartBoth());
   EXPECT_EQ(WaitUntilMoved(), 0u) << m_demo.ServiceLog(demonstration::kScheduler);
