@@ -1,7 +1,9 @@
 #include "product/assignments/assignments_realtime.h"
 
+#include <chrono>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/seams.h"
@@ -12,6 +14,11 @@
 #include "mapi/notifications/mapi_notification.h"
 #include "mapiactions/notifications/notification_actions.h"
 #include "platform/win32/clock.h"
+#include "platform/win32/clock_wait.h"
+#include "platform/win32/files.h"
+#include "platform/win32/handles.h"
+#include "service/service_block.h"
+#include "service/service_log.h"
 
 namespace {
 
@@ -43,12 +50,227 @@ CVOKProcess* RunnerOf(CZPVOKAssignment* copy) {
   return copy != nullptr ? DYNAMIC_DOWNCAST(CVOKProcess, copy->FindSubBlock(CString(kPoliciesMessages))) : nullptr;
 }
 
+// The wait of a notification for the thread's work lock: the store layer's
+// one notification thread serves every store, so a walk that holds the lock
+// for long must not stall it. A message whose notification gives up is left
+// to the next walk.
+constexpr DWORD kNotificationLockWaitMs = 5000;
+
+// Waits until the test holds, at most the time on the installed clock; the
+// worker's answer is real work, so under a test clock each step first gives
+// it real time.
+template <class Test>
+bool WaitForWorker(DWORD milliseconds, Test test) {
+  std::mutex mutex;
+  std::condition_variable never;
+  std::unique_lock lock(mutex);
+  return platform::WaitOnClock(never, lock, milliseconds, test, std::chrono::milliseconds(20));
+}
+
+CString DecimalText(ULONGLONG value) {
+  const std::string digits = std::to_string(value);
+  return CString(std::u16string(digits.begin(), digits.end()));
+}
+
 bool StopRequestedOnThisThread() {
   const CZIBVOKThreadInfo* info = GetCurrentThreadInfo();
   return info != nullptr && info->IsStopRequested();
 }
 
 }  // namespace
+
+// --- The walking state's file ---------------------------------------------------------------
+
+namespace {
+
+constexpr char kStateHeader[] = "Mail Steward real-time mailbox state 1\n";
+// A state file larger than this is not read.
+constexpr ULONGLONG kStateFileMaxBytes = 256ull << 20;
+
+std::string HexOf(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char byte : bytes) {
+    out.push_back(kDigits[byte >> 4]);
+    out.push_back(kDigits[byte & 15]);
+  }
+  return out;
+}
+
+bool FromHex(std::string_view hex, std::string& out) {
+  out.clear();
+  if (hex.size() % 2 != 0) return false;
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    const int high = digit(hex[i]);
+    const int low = digit(hex[i + 1]);
+    if (high < 0 || low < 0) return false;
+    out.push_back(static_cast<char>(high * 16 + low));
+  }
+  return true;
+}
+
+std::string TimeText(const CVOKTime& time) {
+  CVOKString text;
+  if (!time.IsValid() || !time.SaveToText(text)) return std::string();
+  return text.GetCString().ToUtf8();
+}
+
+bool TimeFrom(std::string_view text, CVOKTime& time) {
+  time = CVOKTime();
+  if (text.empty()) return true;
+  CVOKTime read;
+  if (!read.LoadFromText(CVOKString(CString::FromUtf8(std::string(text)))) || !read.IsValid()) return false;
+  time = read;
+  return true;
+}
+
+// "<kind> <hex> <time>": the hexadecimal bytes and the time.
+bool SplitLine(std::string_view line, std::string& bytes, CVOKTime& time) {
+  if (line.size() < 3 || line[1] != ' ') return false;
+  const std::string_view rest = line.substr(2);
+  const size_t space = rest.find(' ');
+  if (space == std::string_view::npos) return false;
+  return FromHex(rest.substr(0, space), bytes) && !bytes.empty() && TimeFrom(rest.substr(space + 1), time);
+}
+
+// The whole file, at most the bound; FALSE when it cannot be read.
+BOOL ReadStateFile(const CString& path, std::string& bytes) {
+  bytes.clear();
+  HANDLE file = CreateFileW(path.GetString(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return FALSE;
+  LARGE_INTEGER size{};
+  BOOL ok =
+      GetFileSizeEx(file, &size) && size.QuadPart >= 0 && static_cast<ULONGLONG>(size.QuadPart) <= kStateFileMaxBytes
+          ? TRUE
+          : FALSE;
+  if (ok) {
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+      DWORD read = 0;
+      ok = ReadFile(file, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &read, nullptr);
+      if (read == 0) break;
+      done += read;
+    }
+    bytes.resize(done);
+  }
+  CloseHandle(file);
+  return ok;
+}
+
+}  // namespace
+
+std::string VOKRealTimeStateBytes(const VOKRealTimeStoreState& state) {
+  std::string out = kStateHeader;
+  for (const auto& [key, mailbox] : state) {
+    if (key.empty()) continue;
+    out += "M " + HexOf(CString(key).ToUtf8()) + " " + TimeText(mailbox.lastProcessed) + "\n";
+    for (const auto& [entryId, received] : mailbox.processed) {
+      if (entryId.empty()) continue;
+      out += "P " + HexOf(entryId) + " " + TimeText(received) + "\n";
+    }
+  }
+  return out;
+}
+
+BOOL VOKReadRealTimeState(const char* data, size_t size, VOKRealTimeStoreState& out) {
+  out.clear();
+  const std::string_view bytes(data != nullptr ? data : "", data != nullptr ? size : 0);
+  const std::string_view header(kStateHeader);
+  if (bytes.substr(0, header.size()) != header) return FALSE;
+  VOKRealTimeMailboxState* current = nullptr;
+  size_t at = header.size();
+  while (at < bytes.size()) {
+    size_t end = bytes.find('\n', at);
+    if (end == std::string_view::npos) end = bytes.size();
+    const std::string_view line = bytes.substr(at, end - at);
+    at = end + 1;
+    std::string raw;
+    CVOKTime time;
+    if (!SplitLine(line, raw, time)) continue;
+    if (line[0] == 'M') {
+      const CString key = CString::FromUtf8(raw);
+      // Keys are stored as they are kept: folded, as the index folds them.
+      const std::u16string folded = CZPQJAssignmentsProcessorThreadMailboxRealTime::IndexKey(key);
+      if (folded.empty() || CString(folded).ToUtf8() != raw) {
+        current = nullptr;
+        continue;
+      }
+      current = &out[folded];
+      current->lastProcessed = time;
+    } else if (line[0] == 'P' && current != nullptr) {
+      current->processed[raw] = time;
+    }
+  }
+  return TRUE;
+}
+
+// --- The work lock ------------------------------------------------------------------------------
+
+void CQJRealTimeWorkLock::lock() {
+  std::unique_lock guard(m_mutex);
+  const std::thread::id self = std::this_thread::get_id();
+  if (m_depth > 0 && m_owner == self) {
+    ++m_depth;
+    return;
+  }
+  m_free.wait(guard, [this] { return m_depth == 0; });
+  m_owner = self;
+  m_depth = 1;
+}
+
+void CQJRealTimeWorkLock::unlock() {
+  std::lock_guard guard(m_mutex);
+  if (m_depth == 0 || m_owner != std::this_thread::get_id()) return;
+  if (--m_depth == 0) {
+    m_owner = std::thread::id();
+    m_free.notify_all();
+  }
+}
+
+BOOL CQJRealTimeWorkLock::TryLockFor(DWORD milliseconds) {
+  std::unique_lock guard(m_mutex);
+  const std::thread::id self = std::this_thread::get_id();
+  if (m_depth > 0 && m_owner == self) {
+    ++m_depth;
+    return TRUE;
+  }
+  // The holder's work is real work: under a test clock each step of the
+  // wait first gives it real time.
+  if (!platform::WaitOnClock(
+          m_free, guard, milliseconds, [this] { return m_depth == 0; }, std::chrono::milliseconds(50))) {
+    return FALSE;
+  }
+  m_owner = self;
+  m_depth = 1;
+  return TRUE;
+}
+
+int CQJRealTimeWorkLock::ReleaseHeld() {
+  std::lock_guard guard(m_mutex);
+  if (m_depth == 0 || m_owner != std::this_thread::get_id()) return 0;
+  const int depth = m_depth;
+  m_depth = 0;
+  m_owner = std::thread::id();
+  m_free.notify_all();
+  return depth;
+}
+
+void CQJRealTimeWorkLock::Restore(int depth) {
+  if (depth <= 0) return;
+  std::unique_lock guard(m_mutex);
+  m_free.wait(guard, [this] { return m_depth == 0; });
+  m_owner = std::this_thread::get_id();
+  m_depth = depth;
+}
 
 // --- The real-time mailbox ------------------------------------------------------------------
 
@@ -66,6 +288,39 @@ CZPQJAssignmentExchangeMailboxes* CZIBQJExchangeMailboxRealTime::FindCopy(DWORD 
     if (copy != nullptr && copy->GetConfigID() == configId) return copy;
   }
   return nullptr;
+}
+
+std::string CZIBQJExchangeMailboxRealTime::EntryKey(const CVOKBinary& entryId) {
+  if (entryId.GetSize() <= 0) return std::string();
+  return std::string(reinterpret_cast<const char*>(entryId.GetData()), static_cast<size_t>(entryId.GetSize()));
+}
+
+BOOL CZIBQJExchangeMailboxRealTime::WasProcessed(const CVOKBinary& entryId) const {
+  const std::string key = EntryKey(entryId);
+  return !key.empty() && m_processed.count(key) != 0 ? TRUE : FALSE;
+}
+
+void CZIBQJExchangeMailboxRealTime::MarkProcessed(const CVOKBinary& entryId, const CVOKTime& received) {
+  const std::string key = EntryKey(entryId);
+  if (!key.empty()) m_processed[key] = received;
+}
+
+VOKRealTimeMailboxState CZIBQJExchangeMailboxRealTime::GetState() const {
+  VOKRealTimeMailboxState state;
+  state.lastProcessed = m_lastProcessed;
+  state.processed = m_processed;
+  return state;
+}
+
+void CZIBQJExchangeMailboxRealTime::SetState(const VOKRealTimeMailboxState& state) {
+  m_lastProcessed = state.lastProcessed;
+  m_processed = state.processed;
+}
+
+void CZIBQJExchangeMailboxRealTime::ForgetProcessedBefore(const CVOKTime& time) {
+  if (!time.IsValid()) return;
+  std::erase_if(m_processed,
+                [&time](const auto& entry) { return entry.second.IsValid() && entry.second.IsBefore(time); });
 }
 
 IMPLEMENT_DYNCREATE_ARGS(CZIBQJExchangeMailboxesRealTime, CVOKInfoBlock, CZIBQJExchangeMailboxesRealTime::kClassID)
@@ -96,7 +351,126 @@ CZPQJAssignmentsProcessorThreadMailboxRealTime::~CZPQJAssignmentsProcessorThread
   m_inboxMessages.SetMessageProcess(nullptr, FALSE);
   // The mailboxes' stores and notifications go before the thread's members.
   std::lock_guard lock(m_work);
+  std::lock_guard list(m_mailboxLock);
+  m_index.clear();
   m_mailboxes.RemoveAllSubBlocks();
+}
+
+std::u16string CZPQJAssignmentsProcessorThreadMailboxRealTime::IndexKey(const CString& dn) {
+  // The directory compares DNs ignoring the case of their letters.
+  CString folded = dn;
+  folded.MakeLower();
+  return std::u16string(folded.view());
+}
+
+CZIBQJExchangeMailboxRealTime* CZPQJAssignmentsProcessorThreadMailboxRealTime::FindMailboxLocked(
+    const CString& key) const {
+  if (key.IsEmpty()) return nullptr;
+  auto found = m_index.find(IndexKey(key));
+  return found != m_index.end() ? found->second : nullptr;
+}
+
+CZIBQJExchangeMailboxRealTime* CZPQJAssignmentsProcessorThreadMailboxRealTime::AddMailbox(
+    CVOKInfoBlockAssociated* record) {
+  if (record == nullptr) return nullptr;
+  std::lock_guard list(m_mailboxLock);
+  auto* mailbox =
+      DYNAMIC_DOWNCAST(CZIBQJExchangeMailboxRealTime, m_mailboxes.CreateSubBlock(nullptr, 0, CString(), -1));
+  if (mailbox == nullptr) return nullptr;
+  if (!record->ApplyToInfoBlockGuarded(mailbox) || MailboxKey(mailbox).IsEmpty()) {
+    m_mailboxes.RemoveSubBlock(mailbox);
+    return nullptr;
+  }
+  const std::u16string key = IndexKey(MailboxKey(mailbox));
+  m_index[key] = mailbox;
+  // Where the walks stood when the thread last wrote its state.
+  if (!m_stateRead) {
+    m_stateRead = TRUE;
+    m_statePath = StateFilePath();
+    std::string bytes;
+    if (!m_statePath.IsEmpty() && ReadStateFile(m_statePath, bytes)) {
+      VOKReadRealTimeState(bytes.data(), bytes.size(), m_state);
+      m_stateWritten = bytes;
+    }
+  }
+  auto saved = m_state.find(key);
+  if (saved != m_state.end()) mailbox->SetState(saved->second);
+  return mailbox;
+}
+
+CString CZPQJAssignmentsProcessorThreadMailboxRealTime::StateFilePath() {
+  // Named after the store's GUID, of which only the hexadecimal digits and
+  // the dashes are kept.
+  std::u16string guid;
+  const CString text = GetStoreGuidText();
+  for (char16_t c : text.view()) {
+    if ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F') || c == u'-') {
+      guid.push_back(c);
+    }
+  }
+  auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKService)));
+  CVOKString folder;
+  if (guid.empty() || service == nullptr || !service->ReadNamedValue(CString(u"ExecutableFolder"), &folder) ||
+      folder.GetCString().IsEmpty()) {
+    if (service != nullptr) service->ClearErrors();
+    return CString();
+  }
+  return VOKWithTrailingBackslash(folder.GetCString()) + CString(u"Processing\\Assignments\\RealTime ") +
+         CString(guid) + CString(u".dat");
+}
+
+void CZPQJAssignmentsProcessorThreadMailboxRealTime::SaveState() {
+  std::lock_guard lock(m_work);
+  std::string bytes;
+  CString path;
+  {
+    std::lock_guard list(m_mailboxLock);
+    if (!m_stateRead) return;
+    for (INT m = 0; m < m_mailboxes.GetSubBlockCountDirect(); ++m) {
+      CZIBQJExchangeMailboxRealTime* mailbox = m_mailboxes.GetMailboxAt(m);
+      if (mailbox != nullptr) m_state[IndexKey(MailboxKey(mailbox))] = mailbox->GetState();
+    }
+    bytes = VOKRealTimeStateBytes(m_state);
+    if (bytes == m_stateWritten) return;
+    path = m_statePath;
+  }
+  if (path.IsEmpty()) return;
+  // The folder of the interval logs, made when no log has made it yet.
+  const CString folder = path.Left(path.ReverseFind(u'\\'));
+  const CString parent = folder.Left(folder.ReverseFind(u'\\'));
+  CreateDirectoryW(parent.GetString(), nullptr);
+  CreateDirectoryW(folder.GetString(), nullptr);
+  if (!platform::ReplaceFileContents(path.GetString(), bytes.data(), bytes.size())) {
+    ::WriteLogMessage(CVOKString(CString(u"Real-time processing: the state file ") + path +
+                                 CString(u" could not be written (error ") + DecimalText(GetLastError()) +
+                                 CString(u")")));
+    return;
+  }
+  std::lock_guard list(m_mailboxLock);
+  m_stateWritten = bytes;
+}
+
+void CZPQJAssignmentsProcessorThreadMailboxRealTime::RemoveMailboxIfEmpty(CZIBQJExchangeMailboxRealTime* mailbox) {
+  if (mailbox == nullptr) return;
+  // Its notifications end first, outside the work lock.
+  ReleaseMailbox(mailbox);
+  ClearErrors();
+  std::lock_guard lock(m_work);
+  std::lock_guard list(m_mailboxLock);
+  // A copy given to it meanwhile keeps it.
+  if (mailbox->GetAssignmentCopies().GetSubBlockCountDirect() != 0) return;
+  auto found = m_index.find(IndexKey(MailboxKey(mailbox)));
+  if (found != m_index.end() && found->second == mailbox) m_index.erase(found);
+  m_mailboxes.RemoveSubBlock(mailbox);
+}
+
+BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::Pause() {
+  // Whoever asked for the pause may change the mailboxes meanwhile: the
+  // work lock is theirs until the pause is released.
+  const int held = m_work.ReleaseHeld();
+  const BOOL stop = CZPQJAssignmentsProcessorThreadMailbox::Pause();
+  m_work.Restore(held);
+  return stop;
 }
 
 CString CZPQJAssignmentsProcessorThreadMailboxRealTime::GetStoreGuidText() const {
@@ -106,6 +480,7 @@ CString CZPQJAssignmentsProcessorThreadMailboxRealTime::GetStoreGuidText() const
 }
 
 BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::GetThreadObjects(CVOKArrayPtr& objects) {
+  std::lock_guard list(m_mailboxLock);
   for (INT i = 0; i < m_mailboxes.GetSubBlockCountDirect(); ++i) {
     if (CZIBQJExchangeMailboxRealTime* mailbox = m_mailboxes.GetMailboxAt(i)) objects.AddPtr(mailbox);
   }
@@ -148,12 +523,14 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::EndCopy(CZIBQJExchangeMailb
 BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::WaitWithStopCheck(DWORD milliseconds) {
   for (DWORD waited = 0; waited < milliseconds; waited += kPollMs) {
     if (CheckPauseAndStop()) return TRUE;
+    if (m_wake.exchange(false)) return FALSE;
     Sleep(kPollMs);
   }
   return CheckPauseAndStop();
 }
 
 BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::RunProcess(CVOKObject* /*object*/) {
+  m_passesRun.store(0);
   if (FindAncestorOfClass(RUNTIME_CLASS(CZPQJAssignmentsProcessorMailboxRealTime)) == nullptr) return ErrorFail();
   WriteLogMessage(kTextStarts, &m_store);
   if (RunPass()) {
@@ -162,84 +539,109 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::RunProcess(CVOKObject* /*ob
       if (!RunPass()) break;
     }
   }
-  {
-    std::lock_guard lock(m_work);
-    for (INT i = m_mailboxes.GetSubBlockCountDirect() - 1; i >= 0; --i) {
-      if (!ReleaseMailbox(m_mailboxes.GetMailboxAt(i))) {
-        LogRunErrors(22, nullptr);
-        ClearErrors();
-      }
+  // Every mailbox is released, last first; the processor adds mailboxes
+  // only at the end of the list.
+  for (INT i = m_mailboxes.GetSubBlockCountDirect() - 1; i >= 0; --i) {
+    CZIBQJExchangeMailboxRealTime* mailbox = nullptr;
+    {
+      std::lock_guard list(m_mailboxLock);
+      mailbox = m_mailboxes.GetMailboxAt(i);
+    }
+    if (mailbox != nullptr && !ReleaseMailbox(mailbox)) {
+      LogRunErrors(22, nullptr);
+      ClearErrors();
     }
   }
+  SaveState();
   WriteLogMessage(kTextEnds, &m_store);
   return TRUE;
 }
 
 BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::RunPass() {
   if (StopRequestedOnThisThread()) return TRUE;
-  std::lock_guard lock(m_work);
+  // Mailboxes no running assignment covers any longer go, last first. The
+  // processor changes copies only while the thread stands paused, and no
+  // check point lies in this loop.
   for (INT i = m_mailboxes.GetSubBlockCountDirect() - 1; i >= 0; --i) {
     if (StopRequestedOnThisThread()) return TRUE;
-    CZIBQJExchangeMailboxRealTime* mailbox = m_mailboxes.GetMailboxAt(i);
+    CZIBQJExchangeMailboxRealTime* mailbox = nullptr;
+    {
+      std::lock_guard list(m_mailboxLock);
+      mailbox = m_mailboxes.GetMailboxAt(i);
+    }
     if (mailbox == nullptr || mailbox->GetAssignmentCopies().GetSubBlockCountDirect() != 0) continue;
-    ReleaseMailbox(mailbox);
-    ClearErrors();
-    m_mailboxes.RemoveSubBlock(mailbox);
+    RemoveMailboxIfEmpty(mailbox);
   }
-  for (INT i = 0; i < m_mailboxes.GetSubBlockCountDirect(); ++i) {
+  for (INT i = 0;; ++i) {
     if (CheckPauseAndStop()) return TRUE;
-    if (!ProcessMailbox(m_mailboxes.GetMailboxAt(i))) {
+    CZIBQJExchangeMailboxRealTime* mailbox = nullptr;
+    {
+      std::lock_guard list(m_mailboxLock);
+      mailbox = m_mailboxes.GetMailboxAt(i);
+    }
+    if (mailbox == nullptr) break;
+    if (!ProcessMailbox(mailbox)) {
       // One mailbox's failure does not end the pass.
       LogRunErrors(22, nullptr);
       ClearErrors();
     }
   }
+  SaveState();
+  m_passesRun.fetch_add(1);
   return TRUE;
 }
 
 BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::ProcessMailbox(CZIBQJExchangeMailboxRealTime* mailbox) {
   if (mailbox == nullptr) return ErrorFail();
-  std::lock_guard lock(m_work);
-  // Each copy has the mailbox begun: its store opened, its inbox watched.
-  CZIBQJAssignmentsExchangeMailboxes& copies = mailbox->GetAssignmentCopies();
-  BOOL anyBegun = FALSE;
-  for (INT i = 0; i < copies.GetSubBlockCountDirect(); ++i) {
-    auto* copy = DYNAMIC_DOWNCAST(CZPQJAssignmentExchangeMailboxes, copies.GetSubBlockAt(i));
-    if (copy != nullptr && BeginCopy(mailbox, copy)) anyBegun = TRUE;
-  }
-  if (!anyBegun) return GetErrorCount() > 0 ? FALSE : ErrorFail();
-  auto* inbox = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, VOKFindByLookup(mailbox, CVOKLookup(CString(kLookupInbox)), TRUE));
-  if (inbox == nullptr) return mailbox->GetErrorCount() > 0 ? ErrorFailFrom(mailbox) : ErrorFail();
-  // The walk runs on the inbox itself, opened with the mailbox's store for
-  // writing; its notification block stays where it is.
-  CZIBVOKMapiFolder& walked = *inbox;
-  m_currentMailbox = mailbox;
-  m_lastProcessed = mailbox->GetLastProcessed();
-  CVOKTime newestBefore = m_newestReceived;
-  m_newestReceived = CVOKTime();
-  BOOL ok = TRUE;
+  CZIBVOKMapiFolder* inbox = nullptr;
+  CVOKTime newestBefore;
   CZIBVOKMapiMessage& member = GetMessageMember();
-  if (CVOKInfoBlock* parent = member.GetParent()) parent->RemoveSubBlock(&member);
-  member.SetParentLink(nullptr);
-  // Inside the folder the message resolves its look-ups there.
-  walked.AddSubBlock(&member, 0, CString());
+  {
+    std::lock_guard lock(m_work);
+    // Each copy has the mailbox begun: its store opened, its inbox watched.
+    CZIBQJAssignmentsExchangeMailboxes& copies = mailbox->GetAssignmentCopies();
+    BOOL anyBegun = FALSE;
+    for (INT i = 0; i < copies.GetSubBlockCountDirect(); ++i) {
+      auto* copy = DYNAMIC_DOWNCAST(CZPQJAssignmentExchangeMailboxes, copies.GetSubBlockAt(i));
+      if (copy != nullptr && BeginCopy(mailbox, copy)) anyBegun = TRUE;
+    }
+    if (!anyBegun) return GetErrorCount() > 0 ? FALSE : ErrorFail();
+    inbox = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, VOKFindByLookup(mailbox, CVOKLookup(CString(kLookupInbox)), TRUE));
+    if (inbox == nullptr) return mailbox->GetErrorCount() > 0 ? ErrorFailFrom(mailbox) : ErrorFail();
+    m_currentMailbox = mailbox;
+    m_lastProcessed = mailbox->GetLastProcessed();
+    newestBefore = m_newestReceived;
+    m_newestReceived = CVOKTime();
+    if (CVOKInfoBlock* parent = member.GetParent()) parent->RemoveSubBlock(&member);
+    member.SetParentLink(nullptr);
+    // Inside the folder the message resolves its look-ups there.
+    inbox->AddSubBlock(&member, 0, CString());
+  }
+  // The walk runs on the inbox itself, opened with the mailbox's store for
+  // writing; its notification block stays where it is. Each message takes
+  // the work lock for its own step, so that a notification waits for one
+  // message, not for the whole walk.
+  BOOL ok = TRUE;
   m_inboxMessages.SetMessageProcess(this, FALSE);
-  if (!m_inboxMessages.Run(&walked, FALSE)) ok = ErrorFailFrom(&m_inboxMessages);
-  walked.RemoveSubBlock(&member);
+  if (!m_inboxMessages.Run(inbox, FALSE)) ok = ErrorFailFrom(&m_inboxMessages);
+  std::lock_guard lock(m_work);
+  inbox->RemoveSubBlock(&member);
   member.SetParentLink(nullptr);
-  // The next pass skips what arrived before the newest message this one
-  // saw; a message of that very time is offered again, and the policies
-  // leave a message they already processed as it is.
+  // The next walk skips what arrived before the newest message this one
+  // saw; a message of that very time is offered again and passed over when
+  // it was processed already.
   if (m_newestReceived.IsValid() &&
       (!mailbox->GetLastProcessed().IsValid() || m_newestReceived.IsAfter(mailbox->GetLastProcessed()))) {
     mailbox->GetLastProcessed() = m_newestReceived;
   }
+  mailbox->ForgetProcessedBefore(mailbox->GetLastProcessed());
   if (!m_newestReceived.IsValid()) m_newestReceived = newestBefore;
   m_currentMailbox = nullptr;
   return ok;
 }
 
 BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::RunItem(CVOKInfoBlock* item) {
+  std::lock_guard lock(m_work);
   auto* message = DYNAMIC_DOWNCAST(CZIBVOKMapiMessage, item);
   if (m_currentMailbox == nullptr || message == nullptr) return ErrorFail();
   CVOKTime received;
@@ -251,9 +653,17 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::RunItem(CVOKInfoBlock* item
   if (received.IsValid() && (!m_newestReceived.IsValid() || received.IsAfter(m_newestReceived))) {
     m_newestReceived = received;
   }
+  // Handled already, on its notification or by an earlier walk.
+  const CVOKBinary entryId = message->GetEntryID();
+  if (m_currentMailbox->WasProcessed(entryId)) return TRUE;
+  BOOL ran = FALSE;
+  BOOL interrupted = FALSE;
   CZIBQJAssignmentsExchangeMailboxes& copies = m_currentMailbox->GetAssignmentCopies();
   for (INT i = 0; i < copies.GetSubBlockCountDirect(); ++i) {
-    if (CheckPauseAndStop()) break;
+    if (CheckPauseAndStop()) {
+      interrupted = TRUE;
+      break;
+    }
     auto* copy = DYNAMIC_DOWNCAST(CZPQJAssignmentExchangeMailboxes, copies.GetSubBlockAt(i));
     CVOKProcess* runner = RunnerOf(copy);
     if (runner == nullptr || m_begunCopies.count(copy) == 0) continue;
@@ -265,11 +675,13 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::RunItem(CVOKInfoBlock* item
     }
     // The runner records its own failures; the other copies still run.
     runner->RunItem(&member);
+    ran = TRUE;
     // Moved or deleted by a policy: nothing is left for the others.
     const BOOL gone = member.GetEntryID().IsEmpty();
     member.Clear();
     if (gone) break;
   }
+  if (ran && !interrupted) m_currentMailbox->MarkProcessed(entryId, received);
   return TRUE;
 }
 
@@ -279,10 +691,23 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::OnNotification(CVOKObject* 
   // Notifications arrive on the store layer's thread: the policies' walks
   // and checks run there with a thread record of their own.
   CVOKThreadInfoScope threadRecord;
-  std::lock_guard lock(m_work);
+  if (!m_work.TryLockFor(kNotificationLockWaitMs)) {
+    ::WriteLogMessage(CVOKString(CString(u"Real-time processing: a new-mail notification waited ") +
+                                 DecimalText(kNotificationLockWaitMs / 1000) +
+                                 CString(u" seconds for the inbox walk; the message is left to the next walk")));
+    return ErrorFailCancelled();
+  }
+  std::lock_guard lock(m_work, std::adopt_lock);
   auto* mailbox = DYNAMIC_DOWNCAST(CZIBQJExchangeMailboxRealTime,
                                    block->FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKExchangeMailbox)));
   if (mailbox == nullptr) return ErrorFail();
+  // A new message that a walk handled already is not handled again.
+  auto* notification = DYNAMIC_DOWNCAST(CZIBVOKMapiNotificationMessage, block);
+  auto* message = notification != nullptr ? DYNAMIC_DOWNCAST(CZIBVOKMapiMessage, notification->GetMessage()) : nullptr;
+  CVOKBinary entryId;
+  if (message != nullptr && kind == kEventNewMail) entryId = message->GetEntryID();
+  if (mailbox->WasProcessed(entryId)) return TRUE;
+  BOOL ran = FALSE;
   CZIBQJAssignmentsExchangeMailboxes& copies = mailbox->GetAssignmentCopies();
   for (INT i = 0; i < copies.GetSubBlockCountDirect(); ++i) {
     auto* copy = DYNAMIC_DOWNCAST(CZPQJAssignmentExchangeMailboxes, copies.GetSubBlockAt(i));
@@ -292,20 +717,38 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::OnNotification(CVOKObject* 
       copy->ClearErrors();
       return FALSE;
     }
+    ran = TRUE;
+  }
+  if (ran && message != nullptr) {
+    CVOKTime received;
+    if (!message->ReadNamedValue(CString(u"Received"), &received)) {
+      message->ClearErrors();
+      received = CVOKTime();
+    }
+    mailbox->MarkProcessed(entryId, received);
   }
   return TRUE;
 }
 
 BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::ReleaseMailbox(CZIBQJExchangeMailboxRealTime* mailbox) {
   if (mailbox == nullptr) return ErrorFail();
-  std::lock_guard lock(m_work);
-  BOOL ok = TRUE;
-  if (auto* notification =
-          DYNAMIC_DOWNCAST(CZIBVOKMapiNotificationMessage,
-                           VOKFindByLookup(mailbox, CVOKLookup(CString(kLookupInboxNotification)), FALSE))) {
+  // The look-up stays inside the mailbox: above it lie the processor, the
+  // service's other processes and their blocks, which other threads change
+  // and, while the service stops, destroy.
+  CZIBVOKMapiNotificationMessage* notification = nullptr;
+  {
+    std::lock_guard lock(m_work);
+    notification = DYNAMIC_DOWNCAST(CZIBVOKMapiNotificationMessage,
+                                    VOKFindByLookup(mailbox, CVOKLookup(CString(kLookupInboxNotification)), TRUE));
+  }
+  // The inbox's notifications end outside the work lock: the store waits for
+  // a notification in progress, and that notification takes the lock.
+  if (notification != nullptr) {
     CZAVOKMapiNotificationRelease release;
     if (!release.Execute(notification)) notification->ReleaseConnections();
   }
+  std::lock_guard lock(m_work);
+  BOOL ok = TRUE;
   mailbox->ClearErrors();
   CZIBQJAssignmentsExchangeMailboxes& copies = mailbox->GetAssignmentCopies();
   for (INT i = 0; i < copies.GetSubBlockCountDirect(); ++i) {
@@ -350,7 +793,7 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::ServiceThreads(BOOL& changed) {
   walked.SetParentLink(this);
   walked.SetDN(server->GetDN().GetCString());
   auto* groups =
-      DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKFindByLookup(&walked, CVOKLookup(CString(u"ExchangeStorageGroups")), FALSE));
+      DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKFindByLookup(&walked, CVOKLookup(CString(u"ExchangeStorageGroups")), TRUE));
   if (groups == nullptr) {
     // The threads are kept while the server's stores cannot be read.
     const BOOL failed = walked.GetErrorCount() > 0 ? ErrorFailFrom(&walked) : ErrorFail();
@@ -361,7 +804,7 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::ServiceThreads(BOOL& changed) {
   for (INT g = 0; g < groups->GetSubBlockCount(); ++g) {
     CVOKInfoBlock* group = groups->GetSubBlockAt(g);
     auto* list =
-        DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKFindByLookup(group, CVOKLookup(CString(u"ExchangeMailboxStores")), FALSE));
+        DYNAMIC_DOWNCAST(CVOKInfoBlock, VOKFindByLookup(group, CVOKLookup(CString(u"ExchangeMailboxStores")), TRUE));
     if (list == nullptr) {
       if (group != nullptr && group->GetErrorCount() > 0) LogRunErrors(22, group);
       continue;
@@ -379,6 +822,7 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::ServiceThreads(BOOL& changed) {
     auto found = stores.find(std::u16string(thread->GetStoreGuidText().view()));
     if (found != stores.end()) {
       stores.erase(found);
+      RestartThreadOfStore(thread);
       continue;
     }
     thread->StopAndWait(TRUE, nullptr);
@@ -425,12 +869,10 @@ CZIBQJExchangeMailboxRealTime* CZPQJAssignmentsProcessorMailboxRealTime::FindRea
   for (INT t = 0; t < GetThreads().GetSubBlockCountDirect(); ++t) {
     CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = GetRealTimeThreadAt(t);
     if (thread == nullptr) continue;
-    for (INT m = 0; m < thread->GetMailboxes().GetSubBlockCountDirect(); ++m) {
-      CZIBQJExchangeMailboxRealTime* mailbox = thread->GetMailboxes().GetMailboxAt(m);
-      if (mailbox != nullptr && MailboxKey(mailbox).CompareNoCase(key.GetString()) == 0) {
-        if (owner != nullptr) *owner = thread;
-        return mailbox;
-      }
+    std::lock_guard list(thread->GetMailboxLock());
+    if (CZIBQJExchangeMailboxRealTime* mailbox = thread->FindMailboxLocked(key)) {
+      if (owner != nullptr) *owner = thread;
+      return mailbox;
     }
   }
   return nullptr;
@@ -473,23 +915,39 @@ CZPQJAssignmentsProcessorThreadMailboxRealTime* CZPQJAssignmentsProcessorMailbox
   return nullptr;
 }
 
+BOOL CZPQJAssignmentsProcessorMailboxRealTime::PauseForChange(CZPQJAssignmentsProcessorThreadMailboxRealTime* thread) {
+  if (thread == nullptr) return ErrorFail();
+  thread->RequestPause(FALSE);
+  // The thread stands still at its next check point and gives its work lock
+  // up there; a notification in progress keeps it a moment longer.
+  if (!WaitForWorker(kWorkLockWaitMs, [thread] { return !thread->IsRunning(); }) ||
+      !thread->GetWorkLock().TryLockFor(kWorkLockWaitMs)) {
+    thread->ClearPauseRequest();
+    return ErrorFailCancelled();
+  }
+  return TRUE;
+}
+
+void CZPQJAssignmentsProcessorMailboxRealTime::EndChange(CZPQJAssignmentsProcessorThreadMailboxRealTime* thread) {
+  thread->GetWorkLock().unlock();
+  thread->ClearPauseRequest();
+}
+
 BOOL CZPQJAssignmentsProcessorMailboxRealTime::AddCopy(CZPVOKAssignment* running, CVOKInfoBlockAssociated* record) {
   CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = FindThreadForMailbox(record);
   if (thread == nullptr) return FALSE;
-  thread->RequestPause(TRUE);
+  if (!PauseForChange(thread)) return FALSE;
   BOOL ok = TRUE;
   {
-    std::lock_guard lock(thread->GetWorkLock());
-    CZIBQJExchangeMailboxRealTime* mailbox = FindRealTimeMailbox(record);
-    const bool made = mailbox == nullptr;
-    if (made) {
-      mailbox = DYNAMIC_DOWNCAST(CZIBQJExchangeMailboxRealTime,
-                                 thread->GetMailboxes().CreateSubBlock(nullptr, 0, CString(), -1));
-      if (mailbox == nullptr || !record->ApplyToInfoBlockGuarded(mailbox)) {
-        if (mailbox != nullptr) thread->GetMailboxes().RemoveSubBlock(mailbox);
-        thread->ClearPauseRequest();
-        return ErrorFail();
-      }
+    CZIBQJExchangeMailboxRealTime* mailbox = nullptr;
+    {
+      std::lock_guard list(thread->GetMailboxLock());
+      mailbox = thread->FindMailboxLocked(KeyText(record->GetUniqueKey()));
+    }
+    if (mailbox == nullptr) mailbox = thread->AddMailbox(record);
+    if (mailbox == nullptr) {
+      EndChange(thread);
+      return ErrorFail();
     }
     auto* copy = DYNAMIC_DOWNCAST(
         CZPVOKAssignment, mailbox->GetAssignmentCopies().CreateSubBlock(running->GetRuntimeClass(), 0, CString(), -1));
@@ -511,8 +969,41 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::AddCopy(CZPVOKAssignment* running
     LogRunErrors(22, nullptr);
     ClearErrors();
   }
-  thread->ClearPauseRequest();
+  // The new copy begins its mailbox at the thread's next walk: that walk
+  // comes now, not after the rest of the five minutes.
+  if (ok) thread->RequestWake();
+  EndChange(thread);
   return ok;
+}
+
+void CZPQJAssignmentsProcessorMailboxRealTime::WithdrawCopy(CZPVOKAssignment* running,
+                                                            CZPQJAssignmentsProcessorThreadMailboxRealTime* thread,
+                                                            const CString& key) {
+  if (!PauseForChange(thread)) {
+    // The copy stays until a later cycle finds the thread standing still.
+    LogRunErrors(22, nullptr);
+    ClearErrors();
+    return;
+  }
+  CZIBQJExchangeMailboxRealTime* mailbox = nullptr;
+  {
+    std::lock_guard list(thread->GetMailboxLock());
+    mailbox = thread->FindMailboxLocked(key);
+  }
+  CZPQJAssignmentExchangeMailboxes* copy = mailbox != nullptr ? mailbox->FindCopy(running->GetConfigID()) : nullptr;
+  if (copy != nullptr) {
+    if (!thread->EndCopy(mailbox, copy, TRUE)) {
+      LogRunErrors(22, thread);
+      thread->ClearErrors();
+    }
+    WriteLogMessage(kTextMailboxWithdrawn, mailbox);
+    mailbox->GetAssignmentCopies().RemoveSubBlock(copy);
+    if (!WriteThreadsRunningData()) {
+      LogRunErrors(22, nullptr);
+      ClearErrors();
+    }
+  }
+  EndChange(thread);
 }
 
 BOOL CZPQJAssignmentsProcessorMailboxRealTime::SyncRealTimeMailboxes(BOOL& changed) {
@@ -520,13 +1011,22 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::SyncRealTimeMailboxes(BOOL& chang
     CZPVOKAssignment* running = GetRunningAt(a);
     CVOKInfoBlocksAssociated* list = running != nullptr ? running->GetLogAssociatedObjects() : nullptr;
     if (list == nullptr) continue;
-    std::vector<std::u16string> keys;
+    const DWORD configId = running->GetConfigID();
+    std::unordered_set<std::u16string> covered;
     for (INT r = 0; r < list->GetCount(); ++r) {
       CVOKInfoBlockAssociated* record = list->GetAt(r);
       if (record == nullptr || !record->IsKindOf(RUNTIME_CLASS(CZIBVOKExchangeMailboxAssociated))) continue;
-      keys.emplace_back(KeyText(record->GetUniqueKey()).view());
-      CZIBQJExchangeMailboxRealTime* mailbox = FindRealTimeMailbox(record);
-      if (mailbox != nullptr && mailbox->FindCopy(running->GetConfigID()) != nullptr) continue;
+      const CString key = KeyText(record->GetUniqueKey());
+      covered.insert(CZPQJAssignmentsProcessorThreadMailboxRealTime::IndexKey(key));
+      CZPQJAssignmentsProcessorThreadMailboxRealTime* owner = nullptr;
+      BOOL held = FALSE;
+      if (FindRealTimeMailbox(record, &owner) != nullptr && owner != nullptr) {
+        // A mailbox with a copy is never dropped by its thread.
+        std::lock_guard mailboxes(owner->GetMailboxLock());
+        CZIBQJExchangeMailboxRealTime* mailbox = owner->FindMailboxLocked(key);
+        held = mailbox != nullptr && mailbox->FindCopy(configId) != nullptr;
+      }
+      if (held) continue;
       if (AddCopy(running, record)) {
         changed = TRUE;
       } else {
@@ -539,35 +1039,57 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::SyncRealTimeMailboxes(BOOL& chang
     for (INT t = 0; t < GetThreads().GetSubBlockCountDirect(); ++t) {
       CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = GetRealTimeThreadAt(t);
       if (thread == nullptr) continue;
-      for (INT m = 0; m < thread->GetMailboxes().GetSubBlockCountDirect(); ++m) {
-        CZIBQJExchangeMailboxRealTime* mailbox = thread->GetMailboxes().GetMailboxAt(m);
-        if (mailbox == nullptr) continue;
-        CZPQJAssignmentExchangeMailboxes* copy = mailbox->FindCopy(running->GetConfigID());
-        if (copy == nullptr) continue;
-        const std::u16string key(MailboxKey(mailbox).view());
-        bool covered = false;
-        for (const std::u16string& k : keys) covered = covered || CString(k).CompareNoCase(key) == 0;
-        if (covered) continue;
-        thread->RequestPause(TRUE);
-        {
-          std::lock_guard lock(thread->GetWorkLock());
-          if (!thread->EndCopy(mailbox, copy, TRUE)) {
-            LogRunErrors(22, thread);
-            thread->ClearErrors();
+      std::vector<CString> withdrawn;
+      {
+        std::lock_guard mailboxes(thread->GetMailboxLock());
+        for (INT m = 0; m < thread->GetMailboxes().GetSubBlockCountDirect(); ++m) {
+          CZIBQJExchangeMailboxRealTime* mailbox = thread->GetMailboxes().GetMailboxAt(m);
+          if (mailbox == nullptr || mailbox->FindCopy(configId) == nullptr) continue;
+          const CString key = MailboxKey(mailbox);
+          if (covered.count(CZPQJAssignmentsProcessorThreadMailboxRealTime::IndexKey(key)) == 0) {
+            withdrawn.push_back(key);
           }
-          WriteLogMessage(kTextMailboxWithdrawn, mailbox);
-          mailbox->GetAssignmentCopies().RemoveSubBlock(copy);
         }
+      }
+      for (const CString& key : withdrawn) {
+        WithdrawCopy(running, thread, key);
         changed = TRUE;
-        if (!WriteThreadsRunningData()) {
-          LogRunErrors(22, nullptr);
-          ClearErrors();
-        }
-        thread->ClearPauseRequest();
       }
     }
   }
   return TRUE;
+}
+
+void CZPQJAssignmentsProcessorMailboxRealTime::RestartThreadOfStore(
+    CZPQJAssignmentsProcessorThreadMailboxRealTime* thread) {
+  const CZIBVOKThreadInfo* own = GetThreadInfo();
+  if (thread == nullptr || (own != nullptr && own->IsStopRequested())) return;
+  if (thread->IsLeftRunning()) {
+    // A thread once left running that has ended since is like any other.
+    if (!thread->IsDone()) return;
+    thread->SetLeftRunning(FALSE);
+  }
+  if (!thread->IsDone() || !thread->IsEnded()) return;
+  DWORD& restarts = thread->GetRestartsInRow();
+  if (thread->GetPassesRun() > 0) restarts = 0;
+  if (restarts > kRestartLimit) return;
+  const CString name = thread->GetObjectDisplayName().GetCString();
+  if (restarts == kRestartLimit) {
+    ++restarts;
+    ::WriteLogMessage(CVOKString(CString(u"Real-time processing: the thread of the mailbox store ") + name +
+                                 CString(u" ended ") + DecimalText(kRestartLimit + 1) +
+                                 CString(u" times in a row without finishing a pass; it is not started again")));
+    return;
+  }
+  ++restarts;
+  ::WriteLogMessage(CVOKString(CString(u"Real-time processing: the thread of the mailbox store ") + name +
+                               CString(u" had ended; it is started again (") + DecimalText(restarts) +
+                               CString(u" of ") + DecimalText(kRestartLimit) + CString(u")")));
+  if (!StartRealTimeThread(thread)) {
+    LogRunErrors(22, nullptr);
+    ClearErrors();
+    if (!thread->IsDone()) thread->SetLeftRunning(TRUE);
+  }
 }
 
 void CZPQJAssignmentsProcessorMailboxRealTime::StopAllThreads() {
@@ -584,7 +1106,13 @@ void CZPQJAssignmentsProcessorMailboxRealTime::RestartEndedThreads() {
   if (own != nullptr && own->IsStopRequested()) return;
   for (INT i = 0; i < GetThreads().GetSubBlockCountDirect(); ++i) {
     CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = GetRealTimeThreadAt(i);
-    if (thread == nullptr || thread->IsLeftRunning() || !(thread->IsDone() || thread->IsEnded())) continue;
+    if (thread == nullptr) continue;
+    // A thread once left running that has ended since runs again too.
+    if (thread->IsLeftRunning()) {
+      if (!thread->IsDone()) continue;
+      thread->SetLeftRunning(FALSE);
+    }
+    if (!(thread->IsDone() || thread->IsEnded())) continue;
     if (!StartRealTimeThread(thread)) {
       LogRunErrors(22, nullptr);
       ClearErrors();
@@ -649,7 +1177,7 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::WriteThreadsRunningData() {
   for (INT t = 0; t < GetThreads().GetSubBlockCountDirect(); ++t) {
     CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = GetRealTimeThreadAt(t);
     if (thread == nullptr) continue;
-    std::lock_guard lock(thread->GetWorkLock());
+    std::lock_guard lock(thread->GetMailboxLock());
     const CZIBVOKThreadInfo* info = thread->GetThreadInfo();
     for (INT m = 0; m < thread->GetMailboxes().GetSubBlockCountDirect(); ++m) {
       CZIBQJExchangeMailboxRealTime* mailbox = thread->GetMailboxes().GetMailboxAt(m);

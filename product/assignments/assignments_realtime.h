@@ -8,13 +8,24 @@
 //
 // Sharing: the processor changes a thread's mailboxes only while the
 // thread is paused at a check point (or after it ended), and always under
-// the thread's work lock, which the thread's own passes and the
+// the thread's work lock, which the thread's own walks and the
 // notifications that reach it on the store layer's thread take too, so
-// that a mailbox's copies are never used by two threads at once.
+// that a mailbox's copies are never used by two threads at once. A thread
+// standing paused gives its work lock up, so that the processor that asked
+// for the pause can take it. The thread's list of mailboxes and its index by
+// DN have a lock of their own, held only for a look-up or a change of the
+// list, so that the processor can read them while a walk runs.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
+#include <map>
 #include <mutex>
 #include <set>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include "core/time/time.h"
 #include "directory/exchange/exchange_blocks.h"
@@ -22,6 +33,47 @@
 #include "product/assignments/assignments_processors.h"
 
 class CZPQJAssignmentsProcessorMailboxRealTime;
+
+// Where the walks of a mailbox stand: its last-processed time and the
+// messages (by entry ID) processed at or after it.
+struct VOKRealTimeMailboxState {
+  CVOKTime lastProcessed;
+  std::map<std::string, CVOKTime> processed;
+};
+// The state of the mailboxes of one mailbox store, by their index key. A
+// real-time thread keeps it in a file beside the assignments' interval
+// logs and reads it back when it starts, so that a restarted service does
+// not walk its mailboxes from nothing again.
+using VOKRealTimeStoreState = std::map<std::u16string, VOKRealTimeMailboxState>;
+// The file's bytes: a header line, then per mailbox a line "M <key in
+// hexadecimal UTF-8> <time>" followed by its lines "P <entry ID in
+// hexadecimal> <time>" (an empty time for none).
+std::string VOKRealTimeStateBytes(const VOKRealTimeStoreState& state);
+// Reads the bytes; a line that cannot be read is passed over. FALSE (and
+// nothing read) when the header is not the file's.
+BOOL VOKReadRealTimeState(const char* data, size_t size, VOKRealTimeStoreState& out);
+
+// The work lock of a real-time thread: re-entrant for the thread that holds
+// it; the holder can give it up whole while it stands paused and take it
+// back at the same depth afterwards.
+class CQJRealTimeWorkLock {
+ public:
+  void lock();
+  void unlock();
+  // Takes the lock, waiting at most the time (on the installed clock);
+  // FALSE when it stayed held elsewhere.
+  BOOL TryLockFor(DWORD milliseconds);
+  // Gives up every level the calling thread holds; the depth given up (0
+  // when it held none), for Restore.
+  int ReleaseHeld();
+  void Restore(int depth);
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_free;
+  std::thread::id m_owner;
+  int m_depth = 0;
+};
 
 // A mailbox of a real-time thread with its copies of the assignments that
 // cover it.
@@ -40,10 +92,26 @@ class CZIBQJExchangeMailboxRealTime : public CZIBVOKExchangeMailbox {
   CVOKTime& GetLastProcessed() { return m_lastProcessed; }
   mDWORD& GetMessagesReceivedSinceLastProcessed() { return m_receivedSince; }
 
+  // The messages processed (by a walk or on their notification) that the
+  // next walk would offer again: those received at or after the
+  // last-processed time. Used under the thread's work lock.
+  BOOL WasProcessed(const CVOKBinary& entryId) const;
+  void MarkProcessed(const CVOKBinary& entryId, const CVOKTime& received);
+  // Forgets the messages received before the time: the walk skips them by
+  // their time.
+  void ForgetProcessedBefore(const CVOKTime& time);
+  size_t GetProcessedCount() const { return m_processed.size(); }
+  VOKRealTimeMailboxState GetState() const;
+  void SetState(const VOKRealTimeMailboxState& state);
+
  private:
+  static std::string EntryKey(const CVOKBinary& entryId);
+
   CZIBQJAssignmentsExchangeMailboxes m_assignments;
   CVOKTime m_lastProcessed;
   mDWORD m_receivedSince;
+  // Entry ID bytes to the message's "Received" time (empty when unknown).
+  std::map<std::string, CVOKTime> m_processed;
 };
 
 class CZIBQJExchangeMailboxesRealTime : public CVOKInfoBlock {
@@ -75,9 +143,27 @@ class CZPQJAssignmentsProcessorThreadMailboxRealTime : public CZPQJAssignmentsPr
   CZIBQJExchangeMailboxesRealTime& GetMailboxes() { return m_mailboxes; }
   // The store's GUID in its registry text form (braces); empty without one.
   CString GetStoreGuidText() const;
-  // Held by the thread's passes, by notifications and by the processor
+  // Held by the thread's walks, by notifications and by the processor
   // while it changes the thread's mailboxes.
-  std::recursive_mutex& GetWorkLock() { return m_work; }
+  CQJRealTimeWorkLock& GetWorkLock() { return m_work; }
+  // Held while the mailbox list or its index is read or changed.
+  std::mutex& GetMailboxLock() { return m_mailboxLock; }
+
+  // The mailbox with the key (a DN, compared ignoring case as the
+  // directory compares DNs); null for none. Call with the mailbox lock held.
+  CZIBQJExchangeMailboxRealTime* FindMailboxLocked(const CString& key) const;
+  // A new mailbox filled from the record, in the list and its index; null
+  // when it cannot be made. Call with the work lock held.
+  CZIBQJExchangeMailboxRealTime* AddMailbox(CVOKInfoBlockAssociated* record);
+  // The mailbox's index key.
+  static std::u16string IndexKey(const CString& dn);
+  // Writes where the walks of the thread's mailboxes stand into the store's
+  // state file (when it changed since the last write); errors are logged.
+  void SaveState();
+  // Passes that ran to their end since the thread was last started.
+  ULONG GetPassesRun() const { return m_passesRun.load(); }
+  // The processor's count of restarts in a row without a pass between.
+  DWORD& GetRestartsInRow() { return m_restartsInRow; }
 
   // The thread's life: a pass, then one every five minutes until a stop is
   // requested or a pass fails; then every mailbox is released.
@@ -108,11 +194,21 @@ class CZPQJAssignmentsProcessorThreadMailboxRealTime : public CZPQJAssignmentsPr
   // left alone. The copy stays where it is.
   BOOL EndCopy(CZIBQJExchangeMailboxRealTime* mailbox, CZPVOKAssignment* copy, BOOL finish);
   // Sleeps in steps of 100 ms until the time has passed or a stop is
-  // requested (a pause is waited out); TRUE on a stop.
+  // requested (a pause is waited out); TRUE on a stop. A wake request ends
+  // the wait early (FALSE).
   BOOL WaitWithStopCheck(DWORD milliseconds);
+  // Asks the thread to start its next pass without waiting out the five
+  // minutes: a mailbox or a copy was added, whose store is not open and
+  // whose inbox is not watched until a walk begins it.
+  void RequestWake() { m_wake.store(true); }
+  // A pause requested of the thread is stood with the work lock given up.
+  BOOL Pause() override;
 
  private:
   BOOL RunPass();
+  // Removes the mailbox from the list and its index (deleting it), when it
+  // still holds no copy.
+  void RemoveMailboxIfEmpty(CZIBQJExchangeMailboxRealTime* mailbox);
 
   CZIBVOKExchangeMailboxStore m_store;
   CZIBQJExchangeMailboxesRealTime m_mailboxes;
@@ -122,7 +218,19 @@ class CZPQJAssignmentsProcessorThreadMailboxRealTime : public CZPQJAssignmentsPr
   CZIBQJExchangeMailboxRealTime* m_currentMailbox = nullptr;
   // The copies that began their mailbox (not owned).
   std::set<const CZPVOKAssignment*> m_begunCopies;
-  std::recursive_mutex m_work;
+  CQJRealTimeWorkLock m_work;
+  std::mutex m_mailboxLock;
+  std::unordered_map<std::u16string, CZIBQJExchangeMailboxRealTime*> m_index;
+  std::atomic<ULONG> m_passesRun{0};
+  std::atomic<bool> m_wake{false};
+  // The store's state file, read when the first mailbox is added; the
+  // bytes last written. Under the mailbox lock.
+  VOKRealTimeStoreState m_state;
+  BOOL m_stateRead = FALSE;
+  std::string m_stateWritten;
+  CString m_statePath;
+  CString StateFilePath();
+  DWORD m_restartsInRow = 0;
 };
 
 class CZPQJAssignmentsProcessorMailboxRealTime : public CZPQJAssignmentsProcessorMailbox {
@@ -155,7 +263,11 @@ class CZPQJAssignmentsProcessorMailboxRealTime : public CZPQJAssignmentsProcesso
   // withdraws the copies that no longer apply.
   virtual BOOL SyncRealTimeMailboxes(BOOL& changed);
   // The real-time mailbox, in any thread, with the record's key; null for
-  // an empty key or none.
+  // an empty key or none. Each thread's index answers, so the look-up costs
+  // one hash per thread whatever the number of mailboxes. A mailbox without
+  // copies may be dropped by its thread: the answer is used on the
+  // processor's thread only, and looked up again under the locks before a
+  // change.
   CZIBQJExchangeMailboxRealTime* FindRealTimeMailbox(const CVOKInfoBlockAssociated* record,
                                                      CZPQJAssignmentsProcessorThreadMailboxRealTime** thread = nullptr);
   // The thread that serves, or must serve, the record's mailbox: the one
@@ -164,8 +276,25 @@ class CZPQJAssignmentsProcessorMailboxRealTime : public CZPQJAssignmentsProcesso
   void StopAllThreads();
   void RestartEndedThreads();
 
+  // Restarts of a thread that ended by itself, in a row without a pass
+  // between them, before it is left ended.
+  static constexpr DWORD kRestartLimit = 5;
+  // The wait for a thread's work lock once it stands paused.
+  static constexpr DWORD kWorkLockWaitMs = 30000;
+
  private:
   // Runs the thread on its store on a thread of its own.
   BOOL StartRealTimeThread(CZPQJAssignmentsProcessorThreadMailboxRealTime* thread);
   BOOL AddCopy(CZPVOKAssignment* running, CVOKInfoBlockAssociated* record);
+  // Withdraws the running assignment's copy from the thread's mailbox with
+  // the key.
+  void WithdrawCopy(CZPVOKAssignment* running, CZPQJAssignmentsProcessorThreadMailboxRealTime* thread,
+                    const CString& key);
+  // Asks the thread to pause and takes its work lock; FALSE (pause
+  // released, errors recorded) when it does not stand still in time.
+  BOOL PauseForChange(CZPQJAssignmentsProcessorThreadMailboxRealTime* thread);
+  void EndChange(CZPQJAssignmentsProcessorThreadMailboxRealTime* thread);
+  // Starts again a thread whose store is still there and that ended by
+  // itself (a failed pass, a start that timed out), within the limit.
+  void RestartThreadOfStore(CZPQJAssignmentsProcessorThreadMailboxRealTime* thread);
 };

@@ -30,6 +30,9 @@
 #include "mapiactions/classes.h"
 #include "mapiactions/sessions/session_actions.h"
 #include "platform/adsi/adsi.h"
+#include "platform/security/shares.h"
+#include "platform/winreg/machine_db.h"
+#include "system/shares/share_blocks.h"
 #include "platform/mapi/store/store_backend.h"
 #include "platform/win32/folders.h"
 #include "platform/win32/paths.h"
@@ -241,12 +244,13 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
 
   // The stored assignment of the policy over the server's mailboxes: a
   // once-schedule whose window opens at the offset (minutes from now).
-  void StoreAssignment(CZIBVOKAssignments& configured, int startMinutes, DWORD scheduleType = CZCVOKSchedule::kOnce) {
+  void StoreAssignment(CZIBVOKAssignments& configured, int startMinutes, DWORD scheduleType = CZCVOKSchedule::kOnce,
+                       DWORD configId = kAssignmentId) {
     auto* assignment =
         DYNAMIC_DOWNCAST(CZPQJAssignmentExchangeMailboxes,
                          configured.CreateSubBlock(RUNTIME_CLASS(CZPQJAssignmentExchangeMailboxes), 1, CString(), -1));
     ASSERT_NE(assignment, nullptr);
-    assignment->SetConfigID(kAssignmentId);
+    assignment->SetConfigID(configId);
     const CVOKString name(CString(u"Mailboxes nightly"));
     ASSERT_TRUE(assignment->SetDataItemValue(u"DisplayName", &name));
     CZCVOKSchedule& schedule = assignment->GetSchedule();
@@ -552,6 +556,275 @@ TEST_F(AssignmentsProcessorMailTest, TheRealTimeProcessorWatchesEachCoveredMailb
   processor->SetStopRequest();
   ASSERT_TRUE(WaitFor([&] { return processor->IsDone(); }));
   EXPECT_EQ(processor->GetThreads().GetSubBlockCountDirect(), 0);
+}
+
+// --- Real time: stop, pause, notifications against walks, restarts ---------------------------
+
+// The real-time service's processor over the server's mailboxes with one
+// real-time assignment of the policy; the application's session logged on,
+// as the service's is.
+class RealTimeMailTest : public AssignmentsProcessorMailTest {
+ protected:
+  void SetUp() override {
+    AssignmentsProcessorMailTest::SetUp();
+    if (HasFatalFailure()) return;
+    m_accounts = Accounts();
+    ASSERT_GE(m_accounts.size(), 2u);
+    LogOnAppSession(m_accounts[0]);
+    StorePolicy();
+    m_configured = FindOf<CZIBQJAssignmentsExchangeMailboxes>(m_exchangeBlock->GetMailboxes());
+    ASSERT_NE(m_configured, nullptr);
+    StoreAssignment(*m_configured, -1, CZCVOKSchedule::kRealTime);
+    auto* service = FindOf<CZIBQJServiceRealTimeMailbox>(m_exchangeBlock->GetMailboxes());
+    ASSERT_NE(service, nullptr);
+    m_processor = DYNAMIC_DOWNCAST(CZPQJAssignmentsProcessorMailboxRealTime,
+                                   static_cast<CVOKObject*>(service->GetChildProcesses().GetAt(1)));
+    ASSERT_NE(m_processor, nullptr);
+  }
+  void TearDown() override {
+    if (m_processor != nullptr && !m_processor->IsEnded()) {
+      m_processor->SetStopRequest();
+      WaitFor([&] { return m_processor->IsDone(); });
+    }
+    AssignmentsProcessorMailTest::TearDown();
+  }
+
+  void Start() { ASSERT_TRUE(m_processor->Run(m_configured, TRUE)) << Codes(*m_processor); }
+  void Stop() {
+    m_processor->SetStopRequest();
+    ASSERT_TRUE(WaitFor([&] { return m_processor->IsDone(); })) << Progress(m_processor);
+    EXPECT_EQ(m_processor->GetThreads().GetSubBlockCountDirect(), 0);
+  }
+  // The real-time thread that holds the account's mailbox; null for none.
+  // The fixture's user NNN has the account userNNN and a CN ending in NNN.
+  CZPQJAssignmentsProcessorThreadMailboxRealTime* ThreadOf(const std::u16string& account) {
+    const std::string number = " " + CString(account).ToUtf8().substr(4) + ",";
+    for (INT t = 0; m_processor->GetRealTimeThreadAt(t) != nullptr; ++t) {
+      CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = m_processor->GetRealTimeThreadAt(t);
+      std::lock_guard list(thread->GetMailboxLock());
+      for (INT m = 0; thread->GetMailboxes().GetMailboxAt(m) != nullptr; ++m) {
+        const std::string dn = thread->GetMailboxes().GetMailboxAt(m)->GetDN().GetCString().ToUtf8();
+        if (dn.find(number) != std::string::npos) return thread;
+      }
+    }
+    return nullptr;
+  }
+  // How often the text stands in the stored message.
+  size_t Count(const std::u16string& account, const std::string& name, const std::string& text) {
+    const std::string bytes = StoredIn(account, name);
+    size_t count = 0;
+    for (size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + text.size())) ++count;
+    return count;
+  }
+  // The messages the rule of the account's copy has examined so far; read
+  // while the thread stands paused.
+  DWORD Examined(CZPQJAssignmentsProcessorThreadMailboxRealTime* thread, const std::u16string& account) {
+    thread->RequestPause(FALSE);
+    EXPECT_TRUE(WaitFor([&] { return !thread->IsRunning(); }));
+    EXPECT_TRUE(thread->GetWorkLock().TryLockFor(1000));
+    DWORD examined = 0;
+    {
+      std::lock_guard list(thread->GetMailboxLock());
+      const std::string number = " " + CString(account).ToUtf8().substr(4) + ",";
+      for (INT m = 0; thread->GetMailboxes().GetMailboxAt(m) != nullptr; ++m) {
+        CZIBQJExchangeMailboxRealTime* mailbox = thread->GetMailboxes().GetMailboxAt(m);
+        if (mailbox->GetDN().GetCString().ToUtf8().find(number) == std::string::npos) continue;
+        std::vector<CVOKInfoBlock*> blocks{mailbox->FindCopy(kAssignmentId)};
+        while (!blocks.empty()) {
+          CVOKInfoBlock* block = blocks.back();
+          blocks.pop_back();
+          if (block == nullptr) continue;
+          if (auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage, block)) {
+            examined += rule->GetProcessingData().m_messagesExaminedTotal.GetValue();
+          }
+          for (INT i = 0; i < block->GetSubBlockCountDirect(); ++i) blocks.push_back(block->GetSubBlockAt(i));
+        }
+      }
+    }
+    thread->GetWorkLock().unlock();
+    thread->ClearPauseRequest();
+    return examined;
+  }
+  bool Logged(const std::string& text) const {
+    for (const CString& line : m_app.LogLines()) {
+      if (line.ToUtf8().find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  std::vector<std::u16string> m_accounts;
+  CZIBQJAssignmentsExchangeMailboxes* m_configured = nullptr;
+  CZPQJAssignmentsProcessorMailboxRealTime* m_processor = nullptr;
+};
+
+// The processor stops while a new message is being handled on its
+// notification, at a different moment in each round: every thread ends and
+// goes before the processor ends, and no message is lost; the sanitizers
+// see every block still alive when the threads use it.
+TEST_F(RealTimeMailTest, StoppingWhileANotificationsMessageIsProcessedEndsEveryThreadFirst) {
+  constexpr int kRounds = 8;
+  for (int round = 0; round < kRounds; ++round) {
+    Start();
+    ASSERT_TRUE(WaitFor([&] {
+      CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = ThreadOf(m_accounts[0]);
+      return thread != nullptr && thread->GetPassesRun() > 0;
+    })) << round
+        << Progress(m_processor);
+    const std::string name = "1736160000.M" + std::to_string(round) + "P1.stop";
+    DeliverToNew(m_accounts[0], name,
+                 MailMessage("Stop " + std::to_string(round), kDate, "stop.bin", BinaryBytes(90 * 1024, round)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 * round));
+    Stop();
+    ASSERT_FALSE(HasFailure()) << round;
+  }
+  // What arrived is there, changed or still to be handled.
+  for (int round = 0; round < kRounds; ++round) {
+    EXPECT_TRUE(InboxHolds(m_accounts[0], "Stop " + std::to_string(round))) << round;
+  }
+}
+
+// An assignment that starts while a thread walks its inboxes: the
+// processor pauses the thread in the middle of its pass to give every
+// mailbox a copy; the paused thread gives its work lock up, so the change
+// is made and the pass goes on.
+TEST_F(RealTimeMailTest, APauseInTheMiddleOfAPassLetsTheProcessorChangeTheMailboxes) {
+  for (const std::u16string& account : m_accounts) {
+    for (int i = 0; i < 3; ++i) {
+      DeliverTo(account, MailMessage("Walked " + std::to_string(i), kDate, "walked.bin", BinaryBytes(90 * 1024, i)));
+    }
+  }
+  Start();
+  CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (thread = ThreadOf(m_accounts[0])) != nullptr; })) << Progress(m_processor);
+  // The first walk of the mailboxes is under way once one message moved.
+  ASSERT_TRUE(WaitFor([&] {
+    for (const std::u16string& account : m_accounts) {
+      if (InboxHolds(account, "walked.bin was moved to")) return true;
+    }
+    return false;
+  }));
+  const ULONG before = thread->GetPassesRun();
+  // The test's own pause and work lock, as the processor takes them.
+  thread->RequestPause(FALSE);
+  ASSERT_TRUE(WaitFor([&] { return !thread->IsRunning(); }));
+  const ULONG passes = thread->GetPassesRun();
+  EXPECT_EQ(passes, before) << "the pause came between two walks";
+  ASSERT_TRUE(thread->GetWorkLock().TryLockFor(1000)) << "the paused thread keeps its work lock";
+  thread->GetWorkLock().unlock();
+  thread->ClearPauseRequest();
+  // A second real-time assignment: the processor adds its copies while
+  // the thread walks. It is written through a collection of its own: the
+  // processor reads the configured one.
+  CZIBQJAssignmentsExchangeMailboxes writer;
+  writer.SetParentLink(m_configured->GetParent());
+  StoreAssignment(writer, -1, CZCVOKSchedule::kRealTime, kAssignmentId + 1);
+  writer.SetParentLink(nullptr);
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard list(thread->GetMailboxLock());
+    for (INT m = 0; thread->GetMailboxes().GetMailboxAt(m) != nullptr; ++m) {
+      if (thread->GetMailboxes().GetMailboxAt(m)->FindCopy(kAssignmentId + 1) == nullptr) return false;
+    }
+    return thread->GetMailboxes().GetSubBlockCountDirect() > 0;
+  })) << Progress(m_processor);
+  ASSERT_TRUE(WaitFor([&] { return thread->GetPassesRun() > passes; })) << Progress(m_processor);
+  Stop();
+}
+
+// A message handled on its notification is not handled again by the walks
+// that follow, and a message a walk handled is not handled again by the
+// next walk: the rule of the mailbox's copy examines each message of the
+// inbox once, however many walks pass over it.
+TEST_F(RealTimeMailTest, AMessageIsHandledOnceWhetherItsNotificationOrAWalkCameFirst) {
+  const std::string early =
+      DeliverTo(m_accounts[0], MailMessage("Early", kDate, "early.bin", BinaryBytes(90 * 1024, 5)));
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return Count(m_accounts[0], early, "early.bin was moved to") == 1; }));
+  CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = ThreadOf(m_accounts[0]);
+  ASSERT_NE(thread, nullptr);
+  DeliverToNew(m_accounts[0], "1736160000.M1P1.late",
+               MailMessage("Late", kDate, "late.bin", BinaryBytes(90 * 1024, 6)));
+  ASSERT_TRUE(WaitFor([&] { return InboxHolds(m_accounts[0], "late.bin was moved to"); }));
+  // Two more walks of every inbox.
+  const ULONG passes = thread->GetPassesRun();
+  ASSERT_TRUE(WaitFor([&] { return thread->GetPassesRun() >= passes + 2; })) << Progress(m_processor);
+
+  const std::string maildir = platform::MailboxStoreFolder(u"MAIL01", m_accounts[0]);
+  DWORD messages = 0;
+  for (const char* sub : {"/cur", "/new"}) {
+    for (const auto& entry : fs::directory_iterator(maildir + sub)) messages += entry.is_regular_file() ? 1 : 0;
+  }
+  const DWORD examined = Examined(thread, m_accounts[0]);
+  EXPECT_EQ(examined, messages) << "each message of the inbox once";
+  EXPECT_EQ(Count(m_accounts[0], early, "early.bin was moved to"), 1u);
+  Stop();
+}
+
+// Where the walks stand survives a restart of the processing: the threads
+// keep it in a file beside the interval logs, below the service's program
+// folder on the server's share, and after the restart the walk passes over
+// what was handled before and handles only what arrived meanwhile.
+TEST_F(RealTimeMailTest, AfterARestartTheWalkGoesOnFromWhereItStood) {
+  // This machine is MAIL01, sharing C:\Steward as "Steward", and the service
+  // runs from its folder there.
+  ASSERT_TRUE(platform::SetLocalComputerName(u"MAIL01"));
+  fs::create_directories(m_root.Path() + "/drive_c/Steward/Services/QKRealTimeMailbox");
+  std::u16string netName = u"Steward";
+  std::u16string path = u"C:\\Steward";
+  SHARE_INFO_2 info{};
+  info.shi2_netname = netName.data();
+  info.shi2_path = path.data();
+  info.shi2_max_uses = SHI_USES_UNLIMITED;
+  info.shi2_permissions = ACCESS_READ | ACCESS_WRITE;
+  ASSERT_EQ(NetShareAdd(nullptr, 2, reinterpret_cast<LPBYTE>(&info), nullptr), NERR_Success);
+  auto* service = FindOf<CZIBQJServiceRealTimeMailbox>(m_exchangeBlock->GetMailboxes());
+  ASSERT_NE(service, nullptr);
+  ASSERT_NE(service->GetShareService(), nullptr);
+  service->GetShareService()->GetShareName() = CString(u"Steward");
+  service->SetServiceFileFolder(CString(u"QKRealTimeMailbox"));
+  // The name of the services' folder on the share.
+  CVOKArrayString texts;
+  texts.Add(CString(u"15000664;;;Services"));
+  m_application.GetResources().SetResourceLines(texts);
+  CVOKString folder;
+  ASSERT_TRUE(service->ReadNamedValue(u"ExecutableFolder", &folder)) << Codes(*service);
+
+  DeliverTo(m_accounts[0], MailMessage("Early", kDate, "early.bin", BinaryBytes(90 * 1024, 5)));
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return InboxHolds(m_accounts[0], "early.bin was moved to"); }));
+  Stop();
+  EXPECT_TRUE(fs::exists(m_root.Path() + "/drive_c/Steward/Services/QKRealTimeMailbox/Processing/Assignments"));
+  const std::string meanwhile =
+      DeliverTo(m_accounts[0], MailMessage("Meanwhile", kDate, "meanwhile.bin", BinaryBytes(90 * 1024, 8)));
+
+  Start();
+  CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    thread = ThreadOf(m_accounts[0]);
+    return thread != nullptr &&
+           StoredIn(m_accounts[0], meanwhile).find("meanwhile.bin was moved to") != std::string::npos;
+  })) << Progress(m_processor);
+  const ULONG passes = thread->GetPassesRun();
+  ASSERT_TRUE(WaitFor([&] { return thread->GetPassesRun() > passes; })) << Progress(m_processor);
+  EXPECT_EQ(Examined(thread, m_accounts[0]), 1u) << "only the message that arrived while the processing stood";
+  Stop();
+}
+
+// A thread that ended by itself while its store is still on the server is
+// started again by the processor's next cycle, and the restart is logged.
+TEST_F(RealTimeMailTest, AThreadThatEndedIsStartedAgainByTheNextCycle) {
+  Start();
+  CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (thread = ThreadOf(m_accounts[0])) != nullptr && thread->GetPassesRun() > 0; }))
+      << Progress(m_processor);
+  thread->SetStopRequest();
+  ASSERT_TRUE(WaitFor([&] { return thread->IsDone() || Logged("it is started again"); }));
+  ASSERT_TRUE(WaitFor([&] { return Logged("it is started again (1 of 5)"); })) << Progress(m_processor);
+  ASSERT_TRUE(WaitFor([&] { return thread->IsRunning() && thread->GetPassesRun() > 0; })) << Progress(m_processor);
+  // The restarted thread still handles new mail.
+  DeliverToNew(m_accounts[0], "1736160000.M2P1.again",
+               MailMessage("Again", kDate, "again.bin", BinaryBytes(90 * 1024, 7)));
+  ASSERT_TRUE(WaitFor([&] { return InboxHolds(m_accounts[0], "again.bin was moved to"); }));
+  Stop();
 }
 
 }  // namespace
