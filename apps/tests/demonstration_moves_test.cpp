@@ -220,12 +220,8 @@ TEST_F(DemonstrationMovesTest, BothServicesRunTheScheduledRunToItsEndAndStopClea
 
 // A message with a large attachment delivered into a covered mailbox's new/
 // while the services run is processed by the real-time service within
-// seconds, and an IMAP client sees it changed. (Disabled until the
-// real-time service processes new mail in the demonstration: its threads
-// open the mailboxes through the service's own mail session, and the
-// demonstration's service logs on to no mailbox, so a message delivered
-// while it runs stays unprocessed.)
-TEST_F(DemonstrationMovesTest, DISABLED_MailDeliveredWhileTheServicesRunIsProcessedWithinSeconds) {
+// seconds, and an IMAP client sees it changed.
+TEST_F(DemonstrationMovesTest, MailDeliveredWhileTheServicesRunIsProcessedWithinSeconds) {
   ASSERT_NO_FATAL_FAILURE(StartBoth());
   EXPECT_EQ(WaitUntilMoved(), 0u) << m_demo.ServiceLog(demonstration::kScheduler);
   // A message of the corpora with a large attachment, delivered as a mail
