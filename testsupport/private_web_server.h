@@ -9,11 +9,16 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testsupport/loopback_ports.h"
@@ -31,8 +36,11 @@ using loopback_ports::Accepts;
 using loopback_ports::FreeLoopbackPort;
 
 // Runs the web-folder script with the arguments; its output (standard
-// output and error) into output; whether it ended with 0.
-inline bool RunScript(const std::vector<std::string>& arguments, std::string& output) {
+// output and error) into output; whether it ended with 0 within the bound
+// (a script that runs longer, or keeps its output open longer, is killed
+// and fails, the output saying so).
+inline bool RunScript(const std::vector<std::string>& arguments, std::string& output,
+                      std::chrono::milliseconds bound = std::chrono::seconds(60)) {
   std::vector<std::string> all = {"/bin/bash", VOK_WEB_FOLDER_SERVER_SCRIPT};
   all.insert(all.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -50,13 +58,45 @@ inline bool RunScript(const std::vector<std::string>& arguments, std::string& ou
   posix_spawn_file_actions_destroy(&actions);
   close(ends[1]);
   output.clear();
+  if (spawned != 0) {
+    close(ends[0]);
+    return false;
+  }
+  const auto end = std::chrono::steady_clock::now() + bound;
+  const auto left = [&end] {
+    const auto now = std::chrono::steady_clock::now();
+    return now >= end ? 0 : static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count());
+  };
+  bool timedOut = false;
   char buffer[4096];
-  ssize_t n = 0;
-  while (spawned == 0 && (n = read(ends[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
+  for (;;) {
+    pollfd readable{ends[0], POLLIN, 0};
+    const int ready = poll(&readable, 1, left());
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      timedOut = true;
+      break;
+    }
+    const ssize_t n = read(ends[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    output.append(buffer, static_cast<size_t>(n));
+  }
   close(ends[0]);
-  if (spawned != 0) return false;
   int status = 0;
-  waitpid(pid, &status, 0);
+  while (!timedOut && waitpid(pid, &status, WNOHANG) != pid) {
+    if (left() == 0) {
+      timedOut = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (timedOut) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    output += "\n(the web-folder script did not end in time and was killed)";
+    return false;
+  }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

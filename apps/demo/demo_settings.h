@@ -21,3 +21,6 @@ constexpr VOKDemoService kVOKDemoServices[] = {{u"QKSchedulerMailbox", u"Mail St
 // The folder the moved attachments go to (drive C: lies in the machine
 // root).
 constexpr const char16_t* kVOKDemoAttachmentsFolder = u"C:\\Attachments\\";
+// The mailbox the real-time service logs on to, and its mail profile.
+constexpr const char16_t* kVOKDemoServiceAccount = u"user010";
+constexpr const char16_t* kVOKDemoServiceProfile = u"Mail Steward";

@@ -3,8 +3,9 @@
 // its share holding the resource texts, the server's file beside the
 // programs, the policy whose one rule moves attachments over the size into
 // the attachments folder, the scheduled and the real-time assignment of that
-// policy, and the mailbox scheduler logging on to no mailbox of its own. A
-// second run on the same machine root overwrites nothing.
+// policy, the mailbox scheduler logging on to no mailbox of its own and the
+// real-time service with its mailbox's profile. A second run on the same
+// machine root overwrites nothing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -138,8 +139,17 @@ TEST_F(DemoConfigTest, TheServerAndItsServiceAreConfiguredBesideTheProgramsAndIn
     Read(*service, m_settings);
     auto* logon = DYNAMIC_DOWNCAST(CVOKInfoBlock, service->FindSubBlock(CString(u"MailSessionLogonSettings")));
     ASSERT_NE(logon, nullptr);
-    EXPECT_EQ(DwordItem(logon, u"LogonType"), 0u)
-        << "each mailbox is logged on to by its thread, the service has no mailbox of its own";
+    if (service == &scheduler) {
+      EXPECT_EQ(DwordItem(logon, u"LogonType"), 0u)
+          << "each mailbox is logged on to by its thread, the scheduler has no mailbox of its own";
+    } else {
+      // The real-time service opens the mailboxes it watches through its
+      // own session: the profile of its mailbox.
+      EXPECT_EQ(DwordItem(logon, u"LogonType"), 1u);
+      CVOKString profile;
+      ASSERT_TRUE(logon->ReadNamedValue(CString(u"LogonProfile"), &profile));
+      EXPECT_EQ(profile.GetCString(), CString(kVOKDemoServiceProfile));
+    }
     // Its folder lies in the server's share, under its program's name.
     ASSERT_NE(service->GetShareService(), nullptr);
     EXPECT_EQ(service->GetShareService()->GetShareName().GetCString(), CString(kVOKDemoShareName));
@@ -215,9 +225,10 @@ TEST_F(DemoConfigTest, ASecondRunOnTheSameMachineRootOverwritesNothing) {
   const fs::path policy = m_demo.DriveC() / "Steward" / "Settings" / "Policies Mailbox" / "2200002200000001.dat";
   std::ofstream(policy, std::ios::app) << "\r\n";
   const auto before = fs::file_size(policy);
-  const int code = m_demo.Run({VOK_DEMO_CONFIG_PROGRAM, "--program-folder", m_demo.Programs().string(), "--server-dn",
-                               m_demo.Directory().Expect("SERVER1_DN"), "--ldap-uri", m_demo.Directory().Uri()},
-                              (m_demo.Folder() / "second.err").string());
+  const int code =
+      m_demo.Run({demonstration::DemoConfigProgram(), "--program-folder", m_demo.Programs().string(), "--server-dn",
+                  m_demo.Directory().Expect("SERVER1_DN"), "--ldap-uri", m_demo.Directory().Uri()},
+                 (m_demo.Folder() / "second.err").string());
   EXPECT_NE(code, 0);
   EXPECT_EQ(fs::file_size(policy), before);
   std::ifstream errors(m_demo.Folder() / "second.err");

@@ -6,6 +6,11 @@
 // configuration that demo_config writes.
 // The machine root is a fresh one of the test process as well, so the test
 // reads what the programs wrote with the product's own classes.
+//
+// The programs come from the build's program folder, or from the folder
+// that VOK_DEMO_PROGRAM_FOLDER names (the release build's programs, for
+// instance), which must hold the services, demo_config and the resource
+// texts. Every wait is bounded.
 #pragma once
 
 #include <fcntl.h>
@@ -14,10 +19,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gmime/gmime.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -39,17 +47,140 @@ constexpr int kKilobytes = 2;
 constexpr const char* kScheduler = "QKSchedulerMailbox";
 constexpr const char* kRealTime = "QKRealTimeMailbox";
 constexpr const char* kServices[] = {kScheduler, kRealTime};
+// How long a program started for the set-up may run.
+constexpr std::chrono::seconds kProgramBound{120};
+
+// The folder the demonstration's programs are taken from.
+inline fs::path ProgramFolder() {
+  const char* chosen = std::getenv("VOK_DEMO_PROGRAM_FOLDER");
+  return chosen != nullptr && *chosen != '\0' ? fs::path(chosen) : fs::path(VOK_PROGRAM_FOLDER);
+}
+// The configuration generator beside those programs.
+inline std::string DemoConfigProgram() {
+  const char* chosen = std::getenv("VOK_DEMO_PROGRAM_FOLDER");
+  return chosen != nullptr && *chosen != '\0' ? (fs::path(chosen) / "demo_config").string()
+                                              : std::string(VOK_DEMO_CONFIG_PROGRAM);
+}
+
+// An attachment of a message as a mail client sees it: its file name, its
+// decoded bytes, and whether it is an embedded message.
+struct MailAttachment {
+  std::string name;
+  std::string bytes;
+  bool embedded = false;
+};
+
+// A message file read with GMime: its attachments (leaf parts with a file
+// name or an attachment disposition, and embedded messages) and the decoded
+// text of its other text parts.
+struct MailMessage {
+  bool read = false;
+  std::vector<MailAttachment> attachments;
+  std::string text;
+};
+
+inline std::string DecodedContent(GMimePart* part) {
+  GMimeDataWrapper* content = g_mime_part_get_content(part);
+  if (content == nullptr) return std::string();
+  GMimeStream* memory = g_mime_stream_mem_new();
+  g_mime_data_wrapper_write_to_stream(content, memory);
+  GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(memory));
+  std::string out(reinterpret_cast<const char*>(bytes->data), bytes->len);
+  g_object_unref(memory);
+  return out;
+}
+
+inline void CollectParts(GMimeObject* object, MailMessage& message) {
+  if (GMIME_IS_MULTIPART(object)) {
+    GMimeMultipart* multipart = GMIME_MULTIPART(object);
+    for (int i = 0; i < g_mime_multipart_get_count(multipart); ++i) {
+      CollectParts(g_mime_multipart_get_part(multipart, i), message);
+    }
+    return;
+  }
+  if (GMIME_IS_MESSAGE_PART(object)) {
+    // An embedded message with a name or an attachment disposition; its
+    // bytes as GMime writes the message.
+    const char* name = g_mime_object_get_content_disposition_parameter(object, "filename");
+    if (name == nullptr) name = g_mime_object_get_content_type_parameter(object, "name");
+    const char* disposition = g_mime_object_get_disposition(object);
+    if (name == nullptr && (disposition == nullptr || g_ascii_strcasecmp(disposition, "attachment") != 0)) return;
+    GMimeMessage* embedded = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object));
+    std::string bytes;
+    if (embedded != nullptr) {
+      char* text = g_mime_object_to_string(GMIME_OBJECT(embedded), nullptr);
+      if (text != nullptr) bytes = text;
+      g_free(text);
+    }
+    message.attachments.push_back({name != nullptr ? name : "", bytes, true});
+    return;
+  }
+  if (!GMIME_IS_PART(object)) return;
+  GMimePart* part = GMIME_PART(object);
+  const char* name = g_mime_part_get_filename(part);
+  const char* disposition = g_mime_object_get_disposition(object);
+  const bool attachment =
+      name != nullptr || (disposition != nullptr && g_ascii_strcasecmp(disposition, "attachment") == 0);
+  if (attachment) {
+    message.attachments.push_back({name != nullptr ? name : "", DecodedContent(part), false});
+  } else if (g_mime_content_type_is_type(g_mime_object_get_content_type(object), "text", "*")) {
+    message.text += DecodedContent(part);
+  }
+}
+
+inline MailMessage ReadMailMessage(const fs::path& file) {
+  static const bool initialised = [] {
+    g_mime_init();
+    return true;
+  }();
+  (void)initialised;
+  MailMessage message;
+  GMimeStream* stream = g_mime_stream_file_open(file.c_str(), "rb", nullptr);
+  if (stream == nullptr) return message;
+  GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+  GMimeMessage* parsed = g_mime_parser_construct_message(parser, nullptr);
+  if (parsed != nullptr) {
+    message.read = true;
+    CollectParts(g_mime_message_get_mime_part(parsed), message);
+    g_object_unref(parsed);
+  }
+  g_object_unref(parser);
+  g_object_unref(stream);
+  return message;
+}
+
+// The Maildir unique name of a message file (its name before the flags).
+inline std::string UniqueName(const fs::path& file) {
+  const std::string name = file.filename().string();
+  return name.substr(0, name.find(':'));
+}
+
+// The messages of the Maildir's Inbox (new/ and cur/) by unique name.
+inline std::map<std::string, fs::path> InboxMessages(const fs::path& maildir) {
+  std::map<std::string, fs::path> out;
+  for (const char* sub : {"new", "cur"}) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(maildir / sub, error)) {
+      if (entry.is_regular_file()) out[UniqueName(entry.path())] = entry.path();
+    }
+  }
+  return out;
+}
 
 class Demonstration {
  public:
   Demonstration() {
     char pattern[] = "/tmp/vok-demo-XXXXXX";
     m_folder = ::mkdtemp(pattern);
-    const fs::path source(VOK_PROGRAM_FOLDER);
+    const fs::path source = ProgramFolder();
     for (const char* service : kServices) {
       const fs::path folder = ServiceFolder(service);
       fs::create_directories(folder);
-      fs::copy_file(source / (std::string(service) + ".exe"), folder / (std::string(service) + ".exe"));
+      // The program is linked where it can be (a debug program is large),
+      // else copied.
+      std::error_code linked;
+      fs::create_hard_link(source / (std::string(service) + ".exe"), folder / (std::string(service) + ".exe"), linked);
+      if (linked) fs::copy_file(source / (std::string(service) + ".exe"), folder / (std::string(service) + ".exe"));
       fs::copy_file(source / "Resources.dat", folder / "Resources.dat");
       fs::copy_file(source / "Language.txt", folder / "Language.txt");
       fs::copy(source / "Resources", folder / "Resources", fs::copy_options::recursive);
@@ -59,10 +190,10 @@ class Demonstration {
     }
   }
   ~Demonstration() {
-    if (m_service > 0) {
-      ::kill(m_service, SIGKILL);
+    for (const auto& [name, pid] : m_services) {
+      ::kill(pid, SIGKILL);
       int status = 0;
-      ::waitpid(m_service, &status, 0);
+      ::waitpid(pid, &status, 0);
     }
     m_directory.reset();
     std::error_code error;
@@ -78,6 +209,7 @@ class Demonstration {
   fs::path MachineRoot() const { return m_root.Path(); }
   fs::path DriveC() const { return MachineRoot() / "drive_c"; }
   fs::path Inbox(const std::string& account) const { return MachineRoot() / "mail" / "MAIL01" / account / "cur"; }
+  fs::path Maildir(const std::string& account) const { return MachineRoot() / "mail" / "MAIL01" / account; }
   const testing_directory::DirectoryServer& Directory() const { return *m_directory; }
 
   // Starts the directory server, writes the mailboxes and runs the
@@ -91,10 +223,10 @@ class Demonstration {
       return "make-maildir failed";
     }
     const std::string errors = (m_folder / "demo_config.err").string();
-    const int code = Run({VOK_DEMO_CONFIG_PROGRAM, "--program-folder", Programs().string(), "--server-dn",
-                          m_directory->Expect("SERVER1_DN"), "--ldap-uri", m_directory->Uri(), "--kilobytes",
-                          std::to_string(kKilobytes)},
-                         errors);
+    const int code = Run(
+        {DemoConfigProgram(), "--program-folder", Programs().string(), "--server-dn", m_directory->Expect("SERVER1_DN"),
+         "--ldap-uri", m_directory->Uri(), "--kilobytes", std::to_string(kKilobytes)},
+        errors);
     if (code == 0) return std::string();
     std::ifstream in(errors);
     return "demo_config ended with " + std::to_string(code) + ": " +
@@ -102,37 +234,63 @@ class Demonstration {
   }
 
   // Runs the program with the machine root in its environment and its
-  // standard error into the file; its exit code (-1 when it did not run).
-  int Run(std::vector<std::string> words, const std::string& errorFile) const {
+  // standard error into the file; its exit code, -1 when it did not run or
+  // ended by a signal, -2 when it ran longer than the bound (it is killed).
+  int Run(std::vector<std::string> words, const std::string& errorFile,
+          std::chrono::milliseconds bound = kProgramBound) const {
     const pid_t pid = Spawn(std::move(words), errorFile);
     if (pid <= 0) return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-  }
-
-  // Starts the service's program; FALSE when it did not start.
-  bool StartService(const std::string& service) {
-    m_serviceName = service;
-    m_service = Spawn({(ServiceFolder(service) / (service + ".exe")).string()}, (m_folder / "service.err").string());
-    return m_service > 0;
-  }
-  void SignalService(int signal) const { ::kill(m_service, signal); }
-  // Waits for the service's end; its exit code, or -1 on a time-out or a
-  // signal.
-  int WaitForService(std::chrono::milliseconds bound) {
     const auto end = std::chrono::steady_clock::now() + bound;
     int status = 0;
-    while (::waitpid(m_service, &status, WNOHANG) != m_service) {
-      if (std::chrono::steady_clock::now() > end) return -1;
+    while (::waitpid(pid, &status, WNOHANG) != pid) {
+      if (std::chrono::steady_clock::now() > end) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return -2;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    m_service = 0;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  // The service log beside the program (UTF-16), its ASCII characters kept.
-  std::string ServiceLog() const {
-    std::ifstream in(ServiceFolder(m_serviceName) / "Service Log.log", std::ios::binary);
+
+  // Starts the service's program; FALSE when it did not start. Several
+  // services may run at once; the last one started is the one the log
+  // calls without a name read.
+  bool StartService(const std::string& service) {
+    m_serviceName = service;
+    const pid_t pid =
+        Spawn({(ServiceFolder(service) / (service + ".exe")).string()}, (m_folder / (service + ".err")).string());
+    if (pid <= 0) return false;
+    m_services[service] = pid;
+    return true;
+  }
+  // Sends the signal to every running service.
+  void SignalService(int signal) const {
+    for (const auto& [name, pid] : m_services) ::kill(pid, signal);
+  }
+  // Waits for the end of every running service; the first non-zero exit
+  // code among them (0 when all ended with 0), or -1 on a time-out or a
+  // signal. Services still running after the bound are left to the
+  // destructor.
+  int WaitForService(std::chrono::milliseconds bound) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    int code = 0;
+    for (auto it = m_services.begin(); it != m_services.end();) {
+      int status = 0;
+      while (::waitpid(it->second, &status, WNOHANG) != it->second) {
+        if (std::chrono::steady_clock::now() > end) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      const int exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      if (code == 0) code = exit;
+      it = m_services.erase(it);
+    }
+    return code;
+  }
+  // The service log beside the program (UTF-16), its ASCII characters kept:
+  // of the service named, else of the last one started.
+  std::string ServiceLog(const std::string& service = std::string()) const {
+    std::ifstream in(ServiceFolder(service.empty() ? m_serviceName : service) / "Service Log.log", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string text;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
@@ -140,9 +298,10 @@ class Demonstration {
     }
     return text;
   }
-  bool WaitForLog(const std::string& text, std::chrono::milliseconds bound) const {
+  bool WaitForLog(const std::string& text, std::chrono::milliseconds bound,
+                  const std::string& service = std::string()) const {
     const auto end = std::chrono::steady_clock::now() + bound;
-    while (ServiceLog().find(text) == std::string::npos) {
+    while (ServiceLog(service).find(text) == std::string::npos) {
       if (std::chrono::steady_clock::now() > end) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -174,7 +333,7 @@ class Demonstration {
   fs::path m_folder;
   platform::ScopedMachineRoot m_root;
   std::unique_ptr<testing_directory::DirectoryServer> m_directory;
-  pid_t m_service = 0;
+  std::map<std::string, pid_t> m_services;
   std::string m_serviceName = kScheduler;
 };
 

@@ -72,18 +72,23 @@ BOOL CZPQJAssignmentsProcessorThread::RunItem(CVOKInfoBlock* item) {
     return ErrorFail();
   }
   const CRuntimeClass* runnerClass = ClassRegistryGetClass(kClassObjectWithPolicies);
+  // A policy that failed on the message (an action that could not do its
+  // work) does not stop the other assignments, but the message counts as
+  // failed, with that policy's errors, so that the failure shows in the log
+  // instead of passing for a message processed.
+  CVOKProcess* failed = nullptr;
   for (INT i = 0; GetThreadAssignmentAt(i) != nullptr; ++i) {
     if (HoldAtSafePoint() || CheckPauseAndStop()) break;
     auto* policies =
         DYNAMIC_DOWNCAST(CVOKProcess, GetThreadAssignmentAt(i)->FindSubBlock(CString(u"PoliciesMessages")));
     if (policies == nullptr || runnerClass == nullptr || !policies->IsKindOf(runnerClass)) continue;
-    // The runner records its own failures; the other assignments still run.
-    policies->RunItem(&m_message);
+    if (!policies->RunItem(&m_message) && failed == nullptr) failed = policies;
     // Moved or deleted by a policy: nothing is left for the others.
     if (m_message.GetEntryID().IsEmpty()) break;
   }
   m_message.Clear();
-  return TRUE;
+  if (failed == nullptr) return TRUE;
+  return failed->GetErrorCount() > 0 ? ErrorFailFrom(failed) : ErrorFail();
 }
 
 BOOL CZPQJAssignmentsProcessorThread::BeginObject(CVOKInfoBlock* object) {

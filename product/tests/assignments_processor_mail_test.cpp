@@ -412,6 +412,50 @@ TEST_F(AssignmentsProcessorMailTest, AScheduledMailboxAssignmentMovesTheLargeAtt
   EXPECT_TRUE(found) << "the server serves the processed message";
 }
 
+// A move that cannot write its file does not pass for a message processed:
+// the log says the message failed, with the reason, the message keeps its
+// attachment, and the other mailboxes' messages are still moved.
+TEST_F(AssignmentsProcessorMailTest, AMoveThatFailsShowsAsAnErrorInTheLogAndLeavesTheAttachment) {
+  const std::vector<std::u16string> accounts = Accounts();
+  ASSERT_GE(accounts.size(), 2u);
+  const std::string large = BinaryBytes(120 * 1024);
+  std::vector<std::string> names;
+  std::vector<std::string> before;
+  for (size_t i = 0; i < 2; ++i) {
+    const std::string n = std::to_string(i);
+    names.push_back(DeliverTo(accounts[i], MailMessage("Quarterly " + n, kDate, "report" + n + ".xlsx", large)));
+    before.push_back(StoredIn(accounts[i], names.back()));
+  }
+  // A folder where the first mailbox's file is to go: its copy fails.
+  fs::create_directories(SavedFolder() + "/report0.xlsx");
+  StorePolicy();
+  CZIBQJMailboxes* mailboxes = m_exchangeBlock->GetMailboxes();
+  auto* configured = FindOf<CZIBQJAssignmentsExchangeMailboxes>(mailboxes);
+  ASSERT_NE(configured, nullptr);
+  StoreAssignment(*configured, 2);
+  auto* service = FindOf<CZIBQJServiceSchedulerMailbox>(mailboxes);
+  ASSERT_NE(service, nullptr);
+  auto* processor = DYNAMIC_DOWNCAST(CZPQJAssignmentsProcessorMailbox,
+                                     static_cast<CVOKObject*>(service->GetChildProcesses().GetAt(1)));
+  ASSERT_NE(processor, nullptr);
+  ASSERT_TRUE(processor->Run(configured, TRUE)) << Codes(*processor);
+  std::shared_ptr<void> stopper(nullptr, [&](void*) {
+    processor->SetStopRequest();
+    WaitFor([&] { return processor->IsDone(); });
+  });
+  ASSERT_TRUE(WaitFor([&] { return Statuses(processor) == std::vector<DWORD>(accounts.size(), A::kObjectCompleted); }))
+      << Progress(processor);
+  processor->SetStopRequest();
+  ASSERT_TRUE(WaitFor([&] { return processor->IsDone(); }));
+
+  EXPECT_EQ(StoredIn(accounts[0], names[0]), before[0]) << "the attachment stays where its move failed";
+  EXPECT_EQ(ReadFile(SavedFolder() + "/report1.xlsx"), large);
+  EXPECT_NE(StoredIn(accounts[1], names[1]).find("report1.xlsx was moved to"), std::string::npos);
+  std::string log;
+  for (const CString& line : m_app.LogLines()) log += line.ToUtf8() + "\n";
+  EXPECT_NE(log.find("Processing Message Error"), std::string::npos) << log;
+}
+
 // A mailbox whose Maildir cannot be opened fails alone: its record says so, and the
 // run goes on to complete every other mailbox.
 TEST_F(AssignmentsProcessorMailTest, AMailboxThatCannotBeOpenedIsRecordedFailedAndTheOthersAreCompleted) {

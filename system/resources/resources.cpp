@@ -73,20 +73,45 @@ BOOL ResourceFileExists(const CString& path) {
 // CopyErrorsTo: the resources block is shared by every thread.
 thread_local CVOKErrors t_lastErrors;
 
-// The resources block whose expansion runs on this thread (innermost).
+// The resources block whose expansion runs on this thread (innermost), and
+// whether that expansion writes HTML.
 thread_local CZIBVOKResources* t_expanding = nullptr;
+thread_local BOOL t_expandingHtml = FALSE;
 
-// Names the resources block of an expansion for the descriptions within it.
+// Names the resources block of an expansion for the descriptions and
+// resource files within it.
 class CExpandingWith {
  public:
-  explicit CExpandingWith(CZIBVOKResources* resources) : m_previous(t_expanding) { t_expanding = resources; }
-  ~CExpandingWith() { t_expanding = m_previous; }
+  CExpandingWith(CZIBVOKResources* resources, BOOL html) : m_previous(t_expanding), m_previousHtml(t_expandingHtml) {
+    t_expanding = resources;
+    t_expandingHtml = html;
+  }
+  ~CExpandingWith() {
+    t_expanding = m_previous;
+    t_expandingHtml = m_previousHtml;
+  }
   CExpandingWith(const CExpandingWith&) = delete;
   CExpandingWith& operator=(const CExpandingWith&) = delete;
 
  private:
   CZIBVOKResources* m_previous;
+  BOOL m_previousHtml;
 };
+
+// The text of a resource placeholder: a numbered text as the application
+// gives it, or a resource file ("<%Resource=Name^ext%>", "^" standing for
+// the dot) formatted with the context as its source by the resources block
+// of the expansion.
+BOOL ResourcePlaceholderText(const CString& id, const CVOKObject* context, CVOKString& out) {
+  out.Clear();
+  if (id.IsEmpty()) return FALSE;
+  if ((id.GetAt(0) >= u'0' && id.GetAt(0) <= u'9') || t_expanding == nullptr) {
+    CVOKErrors ignored;
+    return VOKGetResourceText(id, context, out, ignored);
+  }
+  if (!IsInfoBlock(context)) return FALSE;
+  return t_expanding->GetResourceText(id, const_cast<CVOKObject*>(context), out, t_expandingHtml);
+}
 
 // The text kind whose numbered text names a block's description file.
 constexpr DWORD kDescriptionKind = 18;
@@ -118,6 +143,7 @@ BOOL DescribeBlock(CVOKInfoBlock* block, BOOL html, CVOKString& out, CVOKErrors&
 VOKPlaceholderResources ExpansionResources(const CZIBVOKResources& resources) {
   VOKPlaceholderResources out;
   out.replacements = &resources.GetReplacements();
+  out.resourceText = &ResourcePlaceholderText;
   out.description = &DescribeBlock;
   return out;
 }
@@ -355,7 +381,7 @@ BOOL CZIBVOKResources::ExpandPlaceholders(const CVOKString& text, const CVOKObje
 
 BOOL CZIBVOKResources::ExpandPlaceholdersInto(const CVOKString& text, const CVOKObject* context, CVOKString& out,
                                               BOOL html, CVOKErrors& errors) {
-  const CExpandingWith expanding(this);
+  const CExpandingWith expanding(this, html);
   return VOKExpandPlaceholders(text, context, out, html, errors, ExpansionResources(*this));
 }
 
@@ -381,12 +407,12 @@ BOOL CZIBVOKResources::GetResourceText(const CString& name, CVOKObject* context,
       data.GetReplaceTexts(replaceTexts);
       CString templateName = line.Mid(13);
       templateName.Trim();
-      if (!VOKFormatResourceFile(this, templateName, context, out, &replaceTexts, FALSE)) return ErrorPropagate();
+      if (!VOKFormatResourceFile(this, templateName, context, out, &replaceTexts, html)) return ErrorPropagate();
       return TRUE;
     }
   }
   if (!IsInfoBlock(context)) return ErrorFail();
-  if (!VOKFormatResourceFile(this, fileName, context, out, nullptr, FALSE)) return ErrorPropagate();
+  if (!VOKFormatResourceFile(this, fileName, context, out, nullptr, html)) return ErrorPropagate();
   return TRUE;
 }
 

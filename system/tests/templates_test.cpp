@@ -311,6 +311,35 @@ TEST_F(TemplatesTest, DataFilesFormatTheirTemplateWithReplacements) {
   EXPECT_EQ(out.GetCString(), CString(u"<name> mail"));
 }
 
+// A resource placeholder may name a resource file ("^" for the dot) as well
+// as a numbered text: an expansion through the resources formats that file
+// with the expansion's context, as the notices the mail actions leave in
+// messages are made. A file that is not there fails the expansion.
+TEST_F(TemplatesTest, AResourcePlaceholderNamingAFileExpandsThatFileForTheContext) {
+  Put("Resources/Notice.dat", "The file <%LookupBase.Name%> went.");
+  Put("Resources/Header.txt", "Moved:");
+  CTestRow row;
+  row.m_nameValue = CString(u"a&b.pdf");
+  const struct {
+    const char16_t* text;
+    BOOL html;
+    const char16_t* expected;
+  } cases[] = {
+      {u"<%Resource=Notice^dat%>", FALSE, u"The file a&b.pdf went."},
+      {u"[<%Resource=Header^txt%>] <%Resource=Notice^dat%>", FALSE, u"[Moved:] The file a&b.pdf went."},
+      {u"<%Resource=Notice^dat%>", TRUE, u"The file a&amp;b.pdf went."},
+  };
+  for (const auto& c : cases) {
+    CVOKString out;
+    ASSERT_TRUE(m_resources.ExpandPlaceholders(CVOKString(CString(c.text)), &row, out, c.html))
+        << CString(c.text).ToUtf8();
+    EXPECT_EQ(out.GetCString(), CString(c.expected)) << CString(c.text).ToUtf8();
+  }
+  CVOKString out;
+  EXPECT_FALSE(m_resources.ExpandPlaceholders(CVOKString(CString(u"<%Resource=Missing^dat%>")), &row, out, FALSE));
+  EXPECT_TRUE(out.IsEmpty());
+}
+
 // A block that names its description file (own text of kind 18) is
 // described by that file: a description template lists its lines, the
 // blocks named by "<%INFOBLOCK=" with their section texts (kind 17: a text ID

@@ -1,0 +1,284 @@
+// What the demonstration does to the mail: the mailbox scheduler runs the
+// policy "Large attachments" over every mailbox, and every attachment of
+// more than the policy's size leaves its message for the attachments
+// folder, the message keeping a notice with a hyperlink to the moved file;
+// small attachments stay. Checked on the Maildir files, on the moved files
+// and through a private Dovecot serving a changed mailbox to an IMAP client.
+// And the demonstration end to end as scripts/run runs it: both services
+// started, the scheduled run complete, mail delivered while they run
+// processed by the real-time service, both stopped cleanly. Run by CTest in
+// each build, these tests use that build's programs (or those of
+// VOK_DEMO_PROGRAM_FOLDER).
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "apps/tests/demonstration.h"
+#include "testsupport/mime_text.h"
+#include "testsupport/private_dovecot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using demonstration::Demonstration;
+using demonstration::MailAttachment;
+using demonstration::MailMessage;
+using namespace std::chrono_literals;
+
+// Attachments of at least this size must move, of at most this size must
+// stay (the policy's limit is 2 KB; the store's size of an attachment is
+// near its decoded size, so sizes close to the limit are not judged).
+constexpr size_t kMoves = 3 * 1024;
+constexpr size_t kStays = 1024;
+const std::vector<std::string> kAccounts = {"user001", "user002"};
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The file a link of a notice names: a file link to a folder of the
+// machine's drive C:.
+fs::path LinkedFile(const Demonstration& demo, std::string link) {
+  if (link.rfind("file://", 0) == 0) link = link.substr(7);
+  if (link.size() < 3 || (link.compare(0, 3, "C:\\") != 0 && link.compare(0, 3, "c:\\") != 0)) return fs::path();
+  std::string rest = link.substr(3);
+  for (char& ch : rest) ch = ch == '\\' ? '/' : ch;
+  return demo.DriveC() / rest;
+}
+
+// The link the notice of the named attachment holds, empty when the text
+// has no such notice.
+std::string NoticeLink(const std::string& text, const std::string& name) {
+  const std::string notice = "The attachment " + name + " was moved to \"";
+  const size_t at = text.find(notice);
+  if (at == std::string::npos) return std::string();
+  const size_t start = at + notice.size();
+  const size_t end = text.find('"', start);
+  return end == std::string::npos ? std::string() : text.substr(start, end - start);
+}
+
+bool Large(const MailAttachment& attachment) { return attachment.bytes.size() >= kMoves; }
+
+class DemonstrationMovesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(m_demo.LayOut(), "");
+    for (const std::string& account : kAccounts) {
+      for (const auto& [name, file] : demonstration::InboxMessages(m_demo.Maildir(account))) {
+        MailMessage message = demonstration::ReadMailMessage(file);
+        ASSERT_TRUE(message.read) << file;
+        for (const MailAttachment& attachment : message.attachments) m_large += Large(attachment) ? 1 : 0;
+        m_before[account][name] = std::move(message);
+      }
+    }
+    ASSERT_GT(m_large, 5u) << "the corpora bring large attachments";
+  }
+
+  // How many large attachments are still in the accounts' messages.
+  size_t LargeLeft() const {
+    size_t left = 0;
+    for (const std::string& account : kAccounts) {
+      for (const auto& [name, file] : demonstration::InboxMessages(m_demo.Maildir(account))) {
+        for (const MailAttachment& attachment : demonstration::ReadMailMessage(file).attachments) {
+          left += Large(attachment) ? 1 : 0;
+        }
+      }
+    }
+    return left;
+  }
+
+  // Starts both services and waits, bounded, until each has started.
+  void StartBoth() {
+    for (const char* service : demonstration::kServices) {
+      ASSERT_TRUE(m_demo.StartService(service)) << service;
+    }
+    for (const char* service : demonstration::kServices) {
+      ASSERT_TRUE(m_demo.WaitForLog("Service initialization completed", 60s, service)) << service << "\n"
+                                                                                       << m_demo.ServiceLog(service);
+    }
+  }
+  // Waits, bounded, until no large attachment is left in the accounts'
+  // messages; how many are left.
+  size_t WaitUntilMoved() const {
+    const auto end = std::chrono::steady_clock::now() + 180s;
+    while (LargeLeft() > 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(250ms);
+    return LargeLeft();
+  }
+  // Stops both services with SIGTERM: each ends cleanly, bounded.
+  void StopBoth() {
+    m_demo.SignalService(SIGTERM);
+    EXPECT_EQ(m_demo.WaitForService(90s), 0)
+        << m_demo.ServiceLog(demonstration::kScheduler) << m_demo.ServiceLog(demonstration::kRealTime);
+    for (const char* service : demonstration::kServices) {
+      const std::string log = m_demo.ServiceLog(service);
+      EXPECT_NE(log.find("Service process ended"), std::string::npos) << service << "\n" << log;
+      EXPECT_EQ(log.find("Processing Message Error"), std::string::npos) << service << "\n" << log;
+    }
+  }
+
+  Demonstration m_demo;
+  std::map<std::string, std::map<std::string, MailMessage>> m_before;
+  size_t m_large = 0;
+};
+
+TEST_F(DemonstrationMovesTest, EveryLargeAttachmentMovesIntoTheFolderAndItsMessageLinksToIt) {
+  ASSERT_TRUE(m_demo.StartService(demonstration::kScheduler));
+  EXPECT_EQ(WaitUntilMoved(), 0u) << m_demo.ServiceLog();
+  m_demo.SignalService(SIGTERM);
+  EXPECT_EQ(m_demo.WaitForService(60s), 0) << m_demo.ServiceLog();
+  EXPECT_EQ(m_demo.ServiceLog().find("Processing Message Error"), std::string::npos) << m_demo.ServiceLog();
+
+  size_t moved = 0;
+  for (const std::string& account : kAccounts) {
+    const std::map<std::string, fs::path> after = demonstration::InboxMessages(m_demo.Maildir(account));
+    for (const auto& [name, before] : m_before[account]) {
+      SCOPED_TRACE(account + "/" + name);
+      ASSERT_EQ(after.count(name), 1u) << "no message is lost";
+      const MailMessage now = demonstration::ReadMailMessage(after.at(name));
+      ASSERT_TRUE(now.read);
+      for (const MailAttachment& attachment : before.attachments) {
+        SCOPED_TRACE(attachment.name);
+        const auto kept = std::find_if(now.attachments.begin(), now.attachments.end(), [&](const MailAttachment& a) {
+          return a.name == attachment.name && a.bytes == attachment.bytes;
+        });
+        if (Large(attachment)) {
+          EXPECT_EQ(kept, now.attachments.end()) << "moved out of the message";
+          const std::string link = NoticeLink(now.text, attachment.name);
+          ASSERT_FALSE(link.empty()) << "the notice with its link is in the body:\n" << now.text;
+          const fs::path file = LinkedFile(m_demo, link);
+          ASSERT_TRUE(fs::is_regular_file(file)) << link;
+          EXPECT_EQ(file.parent_path(), m_demo.DriveC() / "Attachments");
+          if (!attachment.embedded) EXPECT_EQ(ReadAll(file), attachment.bytes) << "the moved file has its bytes";
+          ++moved;
+        } else if (attachment.bytes.size() <= kStays) {
+          EXPECT_NE(kept, now.attachments.end()) << "a small attachment stays as it was";
+          EXPECT_TRUE(NoticeLink(now.text, attachment.name).empty());
+        }
+      }
+    }
+  }
+  EXPECT_EQ(moved, m_large);
+
+  // A real IMAP server and client see the changed messages: every notice,
+  // no large attachment, as many messages as before. The server serves a
+  // copy of the mailbox (the machine root is the owner's alone).
+  if (!private_dovecot::Installed()) GTEST_SKIP() << "dovecot is not installed";
+  const fs::path served = m_demo.Folder() / "imap" / "user001";
+  fs::create_directories(served.parent_path());
+  fs::copy(m_demo.Maildir("user001"), served, fs::copy_options::recursive);
+  fs::permissions(m_demo.Folder(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  private_dovecot::PrivateDovecot server((m_demo.Folder() / "dovecot").string(), served.string());
+  ASSERT_EQ(server.Error(), "");
+  std::string failure;
+  const std::string search = server.Imap("INBOX", "UID SEARCH ALL", &failure);
+  ASSERT_EQ(failure, "");
+  std::vector<std::string> uids;
+  const size_t listed = search.find("SEARCH");
+  ASSERT_NE(listed, std::string::npos) << search;
+  std::istringstream words(search.substr(listed + 6));
+  for (std::string uid; words >> uid;) uids.push_back(uid);
+  EXPECT_EQ(uids.size(), m_before["user001"].size());
+  size_t notices = 0;
+  size_t expected = 0;
+  for (const auto& [name, before] : m_before["user001"]) {
+    for (const MailAttachment& attachment : before.attachments) expected += Large(attachment) ? 1 : 0;
+  }
+  for (const std::string& uid : uids) {
+    const std::string bytes = server.Imap("INBOX/;UID=" + uid, "", &failure);
+    ASSERT_EQ(failure, "") << uid;
+    const fs::path copy = m_demo.Folder() / ("imap-" + uid + ".eml");
+    std::ofstream(copy, std::ios::binary) << bytes;
+    const MailMessage fetched = demonstration::ReadMailMessage(copy);
+    ASSERT_TRUE(fetched.read) << uid;
+    for (const MailAttachment& attachment : fetched.attachments) EXPECT_FALSE(Large(attachment)) << attachment.name;
+    for (size_t at = fetched.text.find("was moved to \""); at != std::string::npos;
+         at = fetched.text.find("was moved to \"", at + 1)) {
+      ++notices;
+    }
+  }
+  EXPECT_EQ(notices, expected);
+}
+
+// Both services as scripts/run starts them: the scheduled run completes
+// while the real-time service runs beside it, and both stop cleanly on
+// SIGTERM.
+TEST_F(DemonstrationMovesTest, BothServicesRunTheScheduledRunToItsEndAndStopCleanly) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth());
+  EXPECT_EQ(WaitUntilMoved(), 0u) << m_demo.ServiceLog(demonstration::kScheduler);
+  StopBoth();
+}
+
+// A message with a large attachment delivered into a covered mailbox's new/
+// while the services run is processed by the real-time service within
+// seconds, and an IMAP client sees it changed.
+TEST_F(DemonstrationMovesTest, MailDeliveredWhileTheServicesRunIsProcessedWithinSeconds) {
+  ASSERT_NO_FATAL_FAILURE(StartBoth());
+  EXPECT_EQ(WaitUntilMoved(), 0u) << m_demo.ServiceLog(demonstration::kScheduler);
+  // A message of the corpora with a large attachment, delivered as a mail
+  // server delivers: written into tmp/, renamed into new/.
+  MailAttachment large;
+  for (const auto& [name, message] : m_before["user001"]) {
+    for (const MailAttachment& attachment : message.attachments) {
+      if (large.name.empty() && Large(attachment) && !attachment.embedded) large = attachment;
+    }
+  }
+  ASSERT_FALSE(large.name.empty()) << "the corpora's messages bring a large attachment";
+  const fs::path maildir = m_demo.Maildir("user003");
+  const std::string unique = "1765000000.M1P1.delivered";
+  {
+    std::ofstream out(maildir / "tmp" / unique, std::ios::binary);
+    out << "From: sender@example.org\r\nTo: user003@example.org\r\nSubject: Delivered while running\r\n"
+        << "Date: Mon, 06 Jan 2025 09:00:00 +0000\r\nMIME-Version: 1.0\r\n"
+        << "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+        << "Content-Type: text/plain; charset=us-ascii\r\n\r\nSee the attachment.\r\n--b\r\n"
+        << "Content-Type: application/octet-stream; name=\"" << large.name << "\"\r\n"
+        << "Content-Disposition: attachment; filename=\"" << large.name << "\"\r\n"
+        << "Content-Transfer-Encoding: base64\r\n\r\n"
+        << platform_test::Base64(large.bytes) << "--b--\r\n";
+  }
+  fs::rename(maildir / "tmp" / unique, maildir / "new" / unique);
+  const auto delivered = std::chrono::steady_clock::now();
+  const auto processed = [&] {
+    const std::map<std::string, fs::path> now = demonstration::InboxMessages(maildir);
+    return now.count(unique) == 1 &&
+           !NoticeLink(demonstration::ReadMailMessage(now.at(unique)).text, large.name).empty();
+  };
+  while (!processed() && std::chrono::steady_clock::now() - delivered < 60s) std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(processed()) << m_demo.ServiceLog(demonstration::kRealTime);
+  EXPECT_LT(std::chrono::steady_clock::now() - delivered, 15s) << "processed within seconds of its delivery";
+  const MailMessage now = demonstration::ReadMailMessage(demonstration::InboxMessages(maildir).at(unique));
+  for (const MailAttachment& attachment : now.attachments) EXPECT_FALSE(Large(attachment)) << attachment.name;
+  EXPECT_EQ(ReadAll(LinkedFile(m_demo, NoticeLink(now.text, large.name))), large.bytes);
+  StopBoth();
+
+  if (!private_dovecot::Installed()) GTEST_SKIP() << "dovecot is not installed";
+  const fs::path served = m_demo.Folder() / "imap" / "user003";
+  fs::create_directories(served.parent_path());
+  fs::copy(maildir, served, fs::copy_options::recursive);
+  fs::permissions(m_demo.Folder(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  private_dovecot::PrivateDovecot server((m_demo.Folder() / "dovecot").string(), served.string());
+  ASSERT_EQ(server.Error(), "");
+  std::string failure;
+  const std::string search = server.Imap("INBOX", "UID SEARCH SUBJECT \"Delivered while running\"", &failure);
+  ASSERT_EQ(failure, "");
+  std::istringstream words(search.substr(search.find("SEARCH") + 6));
+  std::string uid;
+  ASSERT_TRUE(static_cast<bool>(words >> uid)) << search;
+  const std::string fetched = server.Imap("INBOX/;UID=" + uid, "", &failure);
+  ASSERT_EQ(failure, "");
+  const fs::path copy = m_demo.Folder() / "imap-delivered.eml";
+  std::ofstream(copy, std::ios::binary) << fetched;
+  EXPECT_FALSE(NoticeLink(demonstration::ReadMailMessage(copy).text, large.name).empty()) << fetched.substr(0, 3000);
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// The web-folder script that scripts/run and the tests start the single
+// share's web server with: it refuses a port that is no port, serves the
+// folder on the port given, and its stop ends only the server of its own
+// folder, never a stranger whose pid a stale pid file names.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/win32/paths.h"
+#include "testsupport/private_web_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using private_web_server::RunScript;
+
+class WebFolderServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!private_web_server::Installed()) GTEST_SKIP() << "lighttpd is not installed";
+    fs::create_directories(m_documents);
+  }
+  void TearDown() override {
+    std::string ignored;
+    RunScript({"stop", m_server.string()}, ignored);
+  }
+
+  platform::ScopedMachineRoot m_root;
+  const fs::path m_server = fs::path(m_root.Path()) / "web";
+  const fs::path m_documents = fs::path(m_root.Path()) / "www";
+};
+
+TEST_F(WebFolderServerTest, APortThatIsNoPortIsRefusedAndNothingStarts) {
+  for (const char* port : {"", "abc", "0", "65536", "-1", "80 81", "080", "1e3", "99999999999"}) {
+    SCOPED_TRACE(port);
+    std::string output;
+    EXPECT_FALSE(RunScript({"start", m_server.string(), m_documents.string(), "--port", port}, output));
+    if (*port != '\0') EXPECT_NE(output.find("--port must be a number from 1 to 65535"), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(m_server / "lighttpd.pid"));
+  }
+  std::string output;
+  EXPECT_FALSE(RunScript({"start", m_server.string(), m_documents.string(), "--port"}, output)) << "a port is missing";
+}
+
+TEST_F(WebFolderServerTest, TheFolderIsServedOnThePortGivenAndStopEndsItsServer) {
+  std::ofstream(m_documents / "a file.bin", std::ios::binary) << "the bytes";
+  const int port = private_web_server::FreeLoopbackPort();
+  std::string output;
+  ASSERT_TRUE(RunScript({"start", m_server.string(), m_documents.string(), "--port", std::to_string(port)}, output))
+      << output;
+  EXPECT_NE(output.find("WEB_FOLDER_URL=http://127.0.0.1:" + std::to_string(port)), std::string::npos) << output;
+  long status = 0;
+  EXPECT_EQ(private_web_server::Fetch("http://127.0.0.1:" + std::to_string(port) + "/a%20file.bin", &status),
+            "the bytes");
+  EXPECT_EQ(status, 200);
+  std::ifstream pidFile(m_server / "lighttpd.pid");
+  pid_t pid = 0;
+  pidFile >> pid;
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(RunScript({"stop", m_server.string()}, output)) << output;
+  EXPECT_FALSE(private_web_server::Accepts(port));
+  EXPECT_FALSE(fs::exists(m_server / "lighttpd.pid"));
+}
+
+TEST_F(WebFolderServerTest, AStalePidFileNeverEndsAStrangersProcess) {
+  // A process of another program, whose pid a stale pid file names.
+  char sleep[] = "/bin/sleep";
+  char seconds[] = "30";
+  char* argv[] = {sleep, seconds, nullptr};
+  pid_t stranger = 0;
+  ASSERT_EQ(posix_spawn(&stranger, sleep, nullptr, nullptr, argv, environ), 0);
+  fs::create_directories(m_server);
+  for (const std::string& content : {std::to_string(stranger), std::to_string(stranger) + "\n", std::string("-1"),
+                                     std::string("0"), std::string("1 ") + std::to_string(stranger)}) {
+    SCOPED_TRACE(content);
+    std::ofstream(m_server / "lighttpd.pid") << content;
+    std::string output;
+    EXPECT_TRUE(RunScript({"stop", m_server.string()}, output)) << output;
+    EXPECT_EQ(::kill(stranger, 0), 0) << "the stranger still runs";
+    int status = 0;
+    EXPECT_EQ(::waitpid(stranger, &status, WNOHANG), 0);
+    EXPECT_FALSE(fs::exists(m_server / "lighttpd.pid")) << "the stale file goes";
+  }
+  ::kill(stranger, SIGKILL);
+  ::waitpid(stranger, nullptr, 0);
+}
+
+}  // namespace
