@@ -1,6 +1,6 @@
 // The product's mailbox assignments over real mail, through the mailbox
-// scheduler's and the real-time service's processors, against a private
-// directory server of the fixture organisation and Maildir mailboxes.
+// scheduler's processor, against a private directory server of the fixture
+// organisation and Maildir mailboxes.
 //
 // BM_MailboxAssignment (mailboxes, messages, workers): the messages of each
 // mailbox's Inbox (every hundredth with an attachment of 60 KB, which the
@@ -15,22 +15,9 @@
 // messages_per_second (real time from the processor's start until the
 // folder walks have reported every message processed).
 //
-// BM_RealTimeDelay (rate, messages): the real-time service's processor
-// watches 20 mailboxes of the server (the assignment's share of them);
-// messages are delivered into their new/ in turn (as a mail server does:
-// written into tmp/, renamed) at the given rate, each with an attachment
-// the policy moves. The delay of a message runs from its rename into new/
-// until the policy has written its moved attachment, in real time (a new
-// message is taken on its notification; the waits between the threads'
-// passes run on the stepping clock, a pass every few seconds). Counters:
-// the median and the 99th percentile of the delays in milliseconds.
-//
 // The figures come from the release build; the test run takes the small
 // sizes only.
 #include <benchmark/benchmark.h>
-#include <sys/inotify.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -38,9 +25,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,7 +48,6 @@
 #include "mapi/runtime/mapi_library.h"
 #include "mapiactions/classes.h"
 #include "mapiactions/kinds/assignment_kinds.h"
-#include "mapiactions/sessions/session_actions.h"
 #include "platform/adsi/adsi.h"
 #include "platform/mapi/mapi.h"
 #include "platform/mapi/store/store_backend.h"
@@ -73,7 +57,6 @@
 #include "platform/winreg/winreg.h"
 #include "product/assignments/assignments.h"
 #include "product/assignments/assignments_processors.h"
-#include "product/assignments/assignments_realtime.h"
 #include "product/classes.h"
 #include "product/policies/objects_with_policies.h"
 #include "product/policies/policy.h"
@@ -89,7 +72,6 @@
 #include "system/seams.h"
 #include "testsupport/directory_server.h"
 #include "testsupport/fake_application.h"
-#include "testsupport/mailbox_profile.h"
 #include "testsupport/maildir_fixture.h"
 #include "testsupport/mime_text.h"
 #include "testsupport/stepping_clock.h"
@@ -102,7 +84,6 @@ using Clock = std::chrono::steady_clock;
 constexpr DWORD kPolicyId = 31;
 constexpr DWORD kFirstAssignmentId = 41;
 constexpr size_t kLargeBytes = 60 * 1024;
-constexpr int kRealTimeMailboxes = 20;
 constexpr char kDate[] = "Mon, 06 Jan 2025 09:00:00 +0000";
 
 [[noreturn]] void Fail(const char* what, int line) {
@@ -203,12 +184,6 @@ class CCountingApplication : public CFakeApplication {
     } else if (line.view() != std::u16string_view(CZPVOKMapiFolderMessages::kLogProcessing)) {
       CFakeApplication::WriteLogLine(line);
     }
-  }
-  // The log's other lines, for a failure's report.
-  std::string OtherLines() const {
-    std::string out;
-    for (const CString& line : LogLines()) out += line.ToUtf8() + "\n";
-    return out;
   }
   long long Done() const { return m_done.load(); }
   long long Failed() const { return m_failed.load(); }
@@ -522,169 +497,6 @@ void BM_MailboxAssignment(benchmark::State& state) {
   state.counters["messages_per_second"] = seconds > 0 ? static_cast<double>(processed) / seconds : 0;
 }
 
-// The times at which files appear in a folder, by name, from inotify.
-class FolderWatch {
- public:
-  explicit FolderWatch(const std::string& folder) {
-    m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (m_fd < 0 || inotify_add_watch(m_fd, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
-      VOK_BENCH_FAIL("no watch");
-    }
-    m_thread = std::thread([this] { Watch(); });
-  }
-  ~FolderWatch() {
-    m_stop = true;
-    m_thread.join();
-    close(m_fd);
-  }
-  FolderWatch(const FolderWatch&) = delete;
-  FolderWatch& operator=(const FolderWatch&) = delete;
-
-  bool Seen(const std::string& name, Clock::time_point& at) {
-    std::lock_guard lock(m_seenLock);
-    auto it = m_seen.find(name);
-    if (it == m_seen.end()) return false;
-    at = it->second;
-    return true;
-  }
-  size_t Count() {
-    std::lock_guard lock(m_seenLock);
-    return m_seen.size();
-  }
-
- private:
-  void Watch() {
-    alignas(inotify_event) char buffer[16384];
-    while (!m_stop) {
-      const ssize_t got = read(m_fd, buffer, sizeof buffer);
-      const auto now = Clock::now();
-      if (got <= 0) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-        continue;
-      }
-      for (ssize_t at = 0; at < got;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        if (event->len > 0) {
-          std::lock_guard lock(m_seenLock);
-          m_seen.emplace(event->name, now);
-        }
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    }
-  }
-
-  int m_fd = -1;
-  std::atomic<bool> m_stop{false};
-  std::thread m_thread;
-  std::mutex m_seenLock;  // guards m_seen
-  std::map<std::string, Clock::time_point> m_seen;
-};
-
-// Delivers as a mail server does: written into tmp/, then renamed into new/.
-void DeliverToNew(const std::string& maildir, const std::string& name, const std::string& mime) {
-  const std::string temporary = maildir + "/tmp/" + name;
-  {
-    std::ofstream out(temporary, std::ios::binary);
-    out << mime;
-  }
-  fs::rename(temporary, maildir + "/new/" + name);
-}
-
-double Percentile(std::vector<double> values, double fraction) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const size_t index = std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
-  return values[index];
-}
-
-void BM_RealTimeDelay(benchmark::State& state) {
-  Program();
-  const int rate = static_cast<int>(state.range(0));
-  const int messages = static_cast<int>(state.range(1));
-  g_assignments = 1;
-  g_mailboxCap = kRealTimeMailboxes;
-  std::vector<double> delays;
-  const std::string large = platform_test::PseudoRandomBytes(kLargeBytes, 17);
-  for (auto _ : state) {
-    // The processor's and the threads' waits on a clock whose virtual time
-    // moves with each sleep: a thread's five-minute wait between its passes
-    // lasts a few seconds, so the first pass comes soon after the start.
-    CSteppingClock clock;
-    Machine machine;
-    CVOKScopedSeam<VOKAssignmentObjectKinds> kinds{AssignmentObjectKinds()};
-    AssignmentObjectKinds().collectObjects = &CollectShare;
-    const int watched = std::min<int>(kRealTimeMailboxes, static_cast<int>(machine.accounts.size()));
-    if (watched == 0) {
-      state.SkipWithError("no mailboxes");
-      break;
-    }
-    // The application's session logs on to the first mailbox: real-time
-    // processing opens the mailboxes through it.
-    const std::u16string first(machine.accounts[0].begin(), machine.accounts[0].end());
-    if (!platform_test::WriteMailboxProfile(u"Service", first, u"MAIL01")) VOK_BENCH_FAIL("no profile");
-    auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, AppWideObjectGet(RUNTIME_CLASS(CZIBVOKMapiSession)));
-    if (session == nullptr) VOK_BENCH_FAIL("no session");
-    session->GetProfile().GetDisplayName() = CString(u"Service");
-    CZAVOKMapiSessionLogonProfile logon;
-    if (!logon.Execute(session)) VOK_BENCH_FAIL("the session does not log on");
-    FolderWatch watch(machine.SavedFolder());
-    // One message in each watched Inbox before the start: once the first
-    // pass has moved them all, every watched mailbox is set up.
-    for (int m = 0; m < watched; ++m) {
-      FillInbox(machine.Maildir(machine.accounts[m]), 1000 + m, 1);
-    }
-    CZIBVOKAssignments* configured = machine.Configured();
-    machine.StoreAssignment(*configured, kFirstAssignmentId, CZCVOKSchedule::kRealTime);
-    auto* processor =
-        machine.ProcessorOf<CZIBQJServiceRealTimeMailbox, CZPQJAssignmentsProcessorMailboxRealTime>();
-    if (!processor->Run(configured, TRUE)) {
-      state.SkipWithError(("the processor does not start: " + ErrorsOf(*processor)).c_str());
-      break;
-    }
-    const auto setUp = Clock::now() + std::chrono::minutes(getenv("VOK_BENCH_QUICK") ? 1 : 5);
-    while (watch.Count() < static_cast<size_t>(watched) && Clock::now() < setUp) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (watch.Count() < static_cast<size_t>(watched)) {
-      std::fprintf(stderr, "%zu of %d watched mailboxes processed; %s\n%s", watch.Count(), watched,
-                   ErrorsOf(*processor).c_str(), machine.app.OtherLines().c_str());
-      StopProcessor(processor);
-      state.SkipWithError("the first pass did not process every watched mailbox");
-      break;
-    }
-    std::vector<Clock::time_point> delivered(static_cast<size_t>(messages));
-    const auto begin = Clock::now();
-    for (int i = 0; i < messages; ++i) {
-      std::this_thread::sleep_until(begin + std::chrono::microseconds(1000000LL * i / rate));
-      const std::string tag = "rt" + std::to_string(i);
-      DeliverToNew(machine.Maildir(machine.accounts[static_cast<size_t>(i % watched)]), "1736160000.M" + tag + "P1",
-                   MailMessage("Live." + tag, tag + ".bin", large));
-      delivered[static_cast<size_t>(i)] = Clock::now();
-    }
-    const auto end = Clock::now() + std::chrono::minutes(2);
-    while (watch.Count() < static_cast<size_t>(watched + messages) && Clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    StopProcessor(processor);
-    int lost = 0;
-    for (int i = 0; i < messages; ++i) {
-      Clock::time_point at;
-      if (!watch.Seen("rt" + std::to_string(i) + ".bin", at)) {
-        ++lost;
-        continue;
-      }
-      delays.push_back(std::chrono::duration<double, std::milli>(at - delivered[static_cast<size_t>(i)]).count());
-    }
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
-    if (lost != 0) {
-      state.SkipWithError((std::to_string(lost) + " messages were not processed within two minutes").c_str());
-      break;
-    }
-  }
-  state.counters["median_ms"] = Percentile(delays, 0.5);
-  state.counters["p99_ms"] = Percentile(delays, 0.99);
-}
-
 }  // namespace
 
 // Full sizes: 200 mailboxes of 500 messages; the test run takes the small ones.
@@ -692,14 +504,6 @@ BENCHMARK(BM_MailboxAssignment)
     ->ArgNames({"mailboxes", "messages", "workers"})
     ->ArgsProduct({{200}, {500}, {1, 2, 4, 8}})
     ->ArgsProduct({{8}, {3}, {1, 2}})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RealTimeDelay)
-    ->ArgNames({"rate", "messages"})
-    ->Args({10, 100})
-    ->Args({100, 1000})
-    ->Args({100, 5})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
