@@ -289,6 +289,9 @@ CZPVOKAssignmentsProcessorThread* CZIBVOKAssignmentsProcessorThreads::GetThreadA
 CZPVOKAssignmentsProcessor::CZPVOKAssignmentsProcessor(DWORD classId) : CZPVOKServiceProcessor(classId) {
   AddDataItem(&m_processScheduleType, CVOKString(u"ProcessScheduleType"), kItemSaved);
   AddSubBlock(&m_threads, 0, CString(u"Threads"));
+  // The walks over related blocks skip the worker list: the processor
+  // changes it while its workers run and walk their own trees.
+  AddExcludedSubBlock(&m_threads);
   AddSubBlock(&m_running, 0, CString(u"AssignmentsProcessing"));
   AddSubBlock(&m_scheduledData, 0, CString(u"ScheduledAssignments"));
   AddSubBlock(&m_threadsData, 0, CString(u"ThreadsRunning"));

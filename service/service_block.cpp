@@ -307,11 +307,21 @@ CZIBVOKService* VOKServiceOfBlock(const CVOKInfoBlock* block) {
   if (assignment == nullptr) {
     assignment = static_cast<CZPVOKAssignment*>(block->FindAncestorOfClass(RUNTIME_CLASS(CZPVOKAssignment)));
   }
+  // The block's own service: itself or its nearest service ancestor.
   for (CVOKInfoBlock* up = const_cast<CVOKInfoBlock*>(block); up != nullptr; up = up->GetParent()) {
     if (auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, up)) return service;
-    if (up == block) continue;
-    // The services beside the block's branch: the one that runs the
-    // block's assignment, else (for a block of no assignment) the first.
+  }
+  // Else the services beside the block's branch: the one that runs the
+  // block's assignment, else (for a block of no assignment) the first. The
+  // lists inside an assignments processor (its worker threads, its running
+  // copies) hold no service and change while its workers run, so a block
+  // of a worker is not looked for among them: the search begins above the
+  // processor.
+  const CVOKInfoBlock* from = block;
+  if (CVOKInfoBlock* processor = block->FindAncestorOfClass(RUNTIME_CLASS(CZPVOKAssignmentsProcessor))) {
+    from = processor;
+  }
+  for (CVOKInfoBlock* up = from->GetParent(); up != nullptr; up = up->GetParent()) {
     for (INT i = 0; i < up->GetSubBlockCountDirect(); ++i) {
       auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, up->GetSubBlockAt(i));
       if (service != nullptr && (assignment == nullptr || RunsAssignment(*service, *assignment))) return service;

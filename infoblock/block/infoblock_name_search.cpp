@@ -109,9 +109,11 @@ BOOL CVOKInfoBlock::MayHoldNamedBelow(const CString& name, BOOL aroundToo) const
   // The top of the parent chain. Each link must be a sub-block record, so
   // that this block, and every block of its chain, lies in the top's tree.
   const CVOKInfoBlock* top = this;
+  std::unordered_set<const void*> chain{this};
   for (size_t length = 0; top->m_parent != nullptr; ++length) {
     if (length > kMaxChainLength || !top->IsLinkedFrom(top->m_parent)) return TRUE;
     top = top->m_parent;
+    chain.insert(top);
   }
   const std::uint64_t stamp = top->m_shapeStamp.load(std::memory_order_relaxed);
   ThreadNameIndexes& indexes = t_nameIndexes;
@@ -119,6 +121,7 @@ BOOL CVOKInfoBlock::MayHoldNamedBelow(const CString& name, BOOL aroundToo) const
   for (NameIndex& entry : indexes.entries) {
     if (entry.top == top && entry.stamp == stamp) index = &entry;
   }
+  bool reusable = true;
   if (index == nullptr) {
     index = &indexes.entries[indexes.next];
     indexes.next = (indexes.next + 1) % indexes.entries.size();
@@ -135,12 +138,25 @@ BOOL CVOKInfoBlock::MayHoldNamedBelow(const CString& name, BOOL aroundToo) const
         }
         for (INT i = 0; i < owner->GetSubBlockCountDirect(); ++i) {
           const CVOKInfoBlock* child = owner->GetSubBlockAt(i);
-          if (child != nullptr && walked.insert(child).second) next.push_back(child);
+          if (child == nullptr) continue;
+          // The walks this index stands for do not enter a block excluded
+          // from its owner's walks, nor one whose action runs on a thread
+          // of its own (that tree is its thread's, which changes it as it
+          // runs), except on this block's own chain. A run ends, and an
+          // exclusion is lifted, without a change of shape, so an index
+          // that left a block out answers this question only.
+          if (chain.count(child) == 0 && (owner->IsWalkExcluded(child) || child->GetWalkStop() != 0)) {
+            reusable = false;
+            continue;
+          }
+          if (walked.insert(child).second) next.push_back(child);
         }
       }
       level.swap(next);
     }
   }
+  // An index that left a block out is not found again.
+  if (!reusable) index->top = nullptr;
   const auto found = index->blocks.find(VOKFoldedAscii(text));
   if (found == index->blocks.end()) return FALSE;
   if (aroundToo || found->second.size() > kMaxBearersChecked) return TRUE;
