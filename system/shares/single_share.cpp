@@ -90,13 +90,12 @@ BOOL WritePendingNote(HANDLE note, const std::string& text) {
 BOOL AppendToOpenIndex(HANDLE file, CVOKDuplicateIndexMap& map, const std::vector<uint8_t>& record) {
   if (map.GetIdentity() == 0 || map.HasDamagedEnd()) return FALSE;
   DWORD64 identity = 0;
-  LARGE_INTEGER length{};
+  DWORD64 length = 0;
   LARGE_INTEGER end{};
   end.QuadPart = static_cast<LONGLONG>(map.GetFileLength());
   DWORD written = 0;
-  const bool appended = platform::GetFileIdentity(file, identity) && identity == map.GetIdentity() &&
-                        GetFileSizeEx(file, &length) && static_cast<DWORD64>(length.QuadPart) == map.GetFileLength() &&
-                        SetFilePointerEx(file, end, nullptr, FILE_BEGIN) &&
+  const bool appended = platform::GetFileIdentity(file, identity, &length) && identity == map.GetIdentity() &&
+                        length == map.GetFileLength() && SetFilePointerEx(file, end, nullptr, FILE_BEGIN) &&
                         WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr) &&
                         written == record.size();
   if (appended) map.Feed(record.data(), record.size());
@@ -132,15 +131,19 @@ bool SameBytes(HANDLE file, const CString& path) {
   return true;
 }
 
-// Copies the open source into the open target from their starts, and gives
-// the target the source's last-write time.
-BOOL CopyOpenFile(HANDLE from, HANDLE to) {
+// Copies the open source into the open target from their starts, up to the
+// size the source had when it was opened (the size its index record gives)
+// or its end when that comes first, and gives the target the source's
+// last-write time.
+BOOL CopyOpenFile(HANDLE from, HANDLE to, DWORD64 size) {
   static constexpr DWORD kChunk = 1u << 16;
   std::vector<BYTE> buffer(kChunk);
-  for (;;) {
+  for (DWORD64 left = size; left > 0;) {
+    const DWORD want = left < kChunk ? static_cast<DWORD>(left) : kChunk;
     DWORD got = 0;
-    if (!ReadFile(from, buffer.data(), kChunk, &got, nullptr)) return FALSE;
+    if (!ReadFile(from, buffer.data(), want, &got, nullptr)) return FALSE;
     if (got == 0) break;
+    left -= got;
     DWORD written = 0;
     if (!WriteFile(to, buffer.data(), got, &written, nullptr)) return FALSE;
     if (written != got) {
@@ -393,7 +396,8 @@ BOOL CZAVOKFileCopySingleShare::WriteAttachmentHeader(CZIBVOKFile* file, const C
 
 // --- Storing one file -----------------------------------------------------------------------
 
-BOOL CZAVOKFileCopySingleShare::StoreExclusive(CZIBVOKFile* source, HANDLE in, const CString& path, DWORD& error) {
+BOOL CZAVOKFileCopySingleShare::StoreExclusive(CZIBVOKFile* source, HANDLE in, DWORD64 size, const CString& path,
+                                               DWORD& error) {
   error = ERROR_SUCCESS;
   if (source->GetContentOnDisk()) {
     // Copied straight into a file created here and now; a store killed
@@ -407,7 +411,7 @@ BOOL CZAVOKFileCopySingleShare::StoreExclusive(CZIBVOKFile* source, HANDLE in, c
       }
       LARGE_INTEGER start{};
       copied = in != INVALID_HANDLE_VALUE && SetFilePointerEx(in, start, nullptr, FILE_BEGIN) &&
-               CopyOpenFile(in, file.handle);
+               CopyOpenFile(in, file.handle, size);
       if (!copied) error = GetLastError();
     }
     if (copied) return TRUE;
@@ -503,10 +507,14 @@ BOOL CZAVOKFileCopySingleShare::Execute(CVOKObject* object) {
   }
   const CString note = PendingNotePath(keyPath);
   // A note an earlier version left in the key folder is settled once, and
-  // its idle name there goes.
-  if (GetFileAttributesW(EarlierPendingNotePath(keyPath)) != INVALID_FILE_ATTRIBUTES ||
-      GetFileAttributesW(EarlierPendingIdlePath(keyPath)) != INVALID_FILE_ATTRIBUTES) {
-    if (!ReclaimUnrecorded(rootPath, &keyFolder, &indexFile)) return FALSE;
+  // its idle name there goes. This version never makes one, so each key
+  // folder is looked at once by this action.
+  if (m_earlierNotesChecked.count(keyPath.str()) == 0) {
+    if (GetFileAttributesW(EarlierPendingNotePath(keyPath)) != INVALID_FILE_ATTRIBUTES ||
+        GetFileAttributesW(EarlierPendingIdlePath(keyPath)) != INVALID_FILE_ATTRIBUTES) {
+      if (!ReclaimUnrecorded(rootPath, &keyFolder, &indexFile)) return FALSE;
+    }
+    m_earlierNotesChecked.insert(keyPath.str());
   }
 
   // The index, open for the search and the append. A missing one is built
@@ -581,7 +589,7 @@ BOOL CZAVOKFileCopySingleShare::Execute(CVOKObject* object) {
       m_resultFile.SetFullPath(target);
     }
     DWORD error = ERROR_SUCCESS;
-    if (StoreExclusive(source, in ? in->handle : INVALID_HANDLE_VALUE, target, error)) break;
+    if (StoreExclusive(source, in ? in->handle : INVALID_HANDLE_VALUE, size, target, error)) break;
     // Taken (a file of that name, or a writer outside the lock): the next
     // choice asks.
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,9 +90,9 @@ class CZAVOKFileCopySingleShare : public CVOKAction {
   virtual BOOL StorageFolderExists(CZIBVOKFileFolder* folder, BOOL& exists);
 
  private:
-  // Copies the source (on disk: from the open file in) to the path, which
+  // Copies the source (on disk: size bytes from the open file in) to the path, which
   // must not exist yet; ERROR_FILE_EXISTS in error (and FALSE) when it does.
-  BOOL StoreExclusive(CZIBVOKFile* source, HANDLE in, const CString& path, DWORD& error);
+  BOOL StoreExclusive(CZIBVOKFile* source, HANDLE in, DWORD64 size, const CString& path, DWORD& error);
   // Sets the result file to the first stored file (in index order) of that
   // size with the source's bytes (on disk: those of the open file in).
   BOOL FindStored(const CVOKDuplicateIndexMap& map, const CString& rootPath, DWORD64 size, CZIBVOKFile* source,
@@ -133,5 +134,8 @@ class CZAVOKFileCopySingleShare : public CVOKAction {
   std::map<std::u16string, std::vector<StorageFolder>> m_folderCache;
   // The storage folder of the path the last TargetPathGet gave.
   CString m_targetFolder;
+  // The key folders (paths with their trailing backslash) already looked at for
+  // notes an earlier version left.
+  std::set<std::u16string> m_earlierNotesChecked;
   CZAVOKFileWrite m_indexWrite;
 };
