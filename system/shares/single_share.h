@@ -5,8 +5,8 @@
 // the key folder D + x + "\", inside a storage folder of 8 random digits
 // that holds fewer files than the maximum, under its own name. The
 // duplicate index D + x + ".dat" lists every stored file of the key with its
-// size (system/shares/duplicate_index.h); the note of a store in progress is
-// D + x + ".pending".
+// size (system/shares/duplicate_index.h); the note D + x + ".pending" names
+// the file of a store in progress.
 #pragma once
 
 #include <map>
@@ -101,13 +101,13 @@ class CZAVOKFileCopySingleShare : public CVOKAction {
   // first.
   BOOL IndexAppend(CZIBVOKFile* indexFile, DWORD64 size, const CString& relativePath);
   // A store notes the file it is about to make in the key's note
-  // D + x + ".pending" (beside the index, outside the key folder) and takes
-  // the note away (back to its idle name D + x + ".pending.idle") once the
-  // file is recorded. A note found by the next store under the key is of a
-  // store that was killed in between: its file is kept when the index
-  // records it and removed when not (a copy that was never reported), then
-  // the note goes. A note left in the key folder by an earlier version
-  // ("pending", idle "pending.idle") is settled the same way and removed.
+  // D + x + ".pending" (beside the index, outside the key folder) and makes
+  // the note name nothing again once the file is recorded. A note that
+  // names a file when the next store under the key opens it is of a store
+  // that was killed in between: its file is kept when the index records it
+  // and removed when not (a copy that was never reported), then the note
+  // goes. A note left in the key folder by an earlier version ("pending",
+  // idle "pending.idle") is settled the same way and removed.
   BOOL ReclaimUnrecorded(const CString& rootPath, CZIBVOKFileFolder* keyFolder, CZIBVOKFile* indexFile);
   // Settles one note as ReclaimUnrecorded says; TRUE when there is none.
   BOOL SettleNote(const CString& note, const CString& rootPath, CZIBVOKFile* indexFile);
