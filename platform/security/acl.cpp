@@ -251,6 +251,29 @@ DWORD FindTarget(LPCWSTR objectName, SE_OBJECT_TYPE type, Target& target) {
   return ERROR_INVALID_PARAMETER;
 }
 
+// Reads the lists of a chain from one snapshot of the database: one read
+// lock for the whole chain instead of one per folder, and no change made
+// between two of its reads. Inside a transaction already open nothing is
+// begun.
+class ReadSnapshot {
+ public:
+  explicit ReadSnapshot(MachineDb& db) : m_db(db.Handle()) {
+    m_began = m_db != nullptr && sqlite3_get_autocommit(m_db) != 0 &&
+              sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  ~ReadSnapshot() {
+    if (m_began && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+  }
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+ private:
+  sqlite3* m_db;
+  bool m_began = false;
+};
+
 // The object's whole list: explicit entries and inherited ones.
 DWORD EffectiveList(const Target& target, AceList& list) {
   if (target.type == SE_LMSHARE) {
@@ -259,6 +282,7 @@ DWORD EffectiveList(const Target& target, AceList& list) {
     if (!found) list.present = false;
     return ERROR_SUCCESS;
   }
+  const ReadSnapshot snapshot(*target.db);
   AceList parent;
   for (size_t i = 0; i < target.chain.size(); ++i) {
     const bool container = i + 1 < target.chain.size() || target.container;

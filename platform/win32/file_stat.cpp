@@ -66,10 +66,11 @@ bool ReadFileFacts(const std::string& path, FileFacts& facts) {
   return true;
 }
 
-bool ReadOpenFileFacts(int fd, FileFacts& facts) {
+bool ReadOpenFileFacts(int fd, FileFacts& facts, bool withCreation) {
   struct statx st;
   if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) return false;
   FillFacts(st, facts);
+  if (!withCreation) return true;
   unsigned char bytes[8];
   DecodeCreation(bytes, fgetxattr(fd, kCreationTimeAttribute, bytes, sizeof bytes), facts.creation);
   return true;

@@ -23,8 +23,9 @@ struct FileFacts {
 // The facts of the entry at the Linux path, the link itself when it is one.
 // FALSE with errno set.
 bool ReadFileFacts(const std::string& path, FileFacts& facts);
-// The facts of an open file.
-bool ReadOpenFileFacts(int fd, FileFacts& facts);
+// The facts of an open file; without withCreation the creation time is
+// left unread (zero), which spares reading its attribute.
+bool ReadOpenFileFacts(int fd, FileFacts& facts, bool withCreation = true);
 
 // 100-ns intervals since 1601 from seconds and nanoseconds since 1970, and
 // back (seconds may be negative).

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -341,7 +342,10 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
   // Truncation happens only after the share lock is held, so an open that
   // meets a sharing violation leaves the file as it was.
   const int accessFlags = write ? (read ? O_RDWR : O_WRONLY) : (truncate ? O_RDWR : O_RDONLY);
-  platform::FolderChangeNote note(path, &facts);
+  // Only an open that may create the file changes its folder; one that
+  // found the file while mapping it does not either.
+  std::optional<platform::FolderChangeNote> note;
+  if (mustCreate || (mayCreate && !facts.entryFound)) note.emplace(path, &facts);
   bool existed = true;
   int fd = -1;
   struct stat st;
@@ -371,7 +375,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSEC
     }
     return INVALID_HANDLE_VALUE;
   }
-  if (!existed) note.Added();
+  if (!existed && note) note->Added();
   auto file = std::make_shared<FileObject>(fd, read || !write, write);
 
   if (S_ISDIR(st.st_mode)) {
@@ -650,7 +654,8 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
     SetLastError(ERROR_ACCESS_DENIED);  // never replaces a folder
     return FALSE;
   }
-  platform::FolderChangeNote sourceNote(source);
+  // Within one folder the target's mapping read the folder both notes need.
+  platform::FolderChangeNote sourceNote(source, &facts);
   platform::FolderChangeNote targetNote(target, &facts);
   if (RenameFile(source, target, !replace) == 0) {
     sourceNote.Removed();
@@ -690,7 +695,7 @@ BOOL GetFileTime(HANDLE file, FILETIME* creationTime, FILETIME* lastAccessTime, 
   const std::shared_ptr<FileObject> object = FileFromHandle(file);
   if (!object) return FALSE;
   platform::FileFacts facts;
-  if (!platform::ReadOpenFileFacts(object->fd(), facts)) {
+  if (!platform::ReadOpenFileFacts(object->fd(), facts, creationTime != nullptr)) {
     SetLastErrorFromErrno(errno);
     return FALSE;
   }
@@ -923,7 +928,7 @@ MachineWriteLock::~MachineWriteLock() {
 
 namespace platform {
 
-BOOL GetFileIdentity(HANDLE file, DWORD64& identity) {
+BOOL GetFileIdentity(HANDLE file, DWORD64& identity, DWORD64* length) {
   identity = 0;
   const std::shared_ptr<FileObject> object = FileFromHandle(file);
   if (!object) return FALSE;
@@ -934,6 +939,7 @@ BOOL GetFileIdentity(HANDLE file, DWORD64& identity) {
   }
   identity = static_cast<DWORD64>(st.st_ino) ^ (static_cast<DWORD64>(st.st_dev) * 0x9E3779B97F4A7C15ULL);
   if (identity == 0) identity = 1;
+  if (length != nullptr) *length = static_cast<DWORD64>(st.st_size);
   return TRUE;
 }
 

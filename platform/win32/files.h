@@ -218,8 +218,9 @@ DWORD64 FileContentStamp(LPCWSTR fileName);
 
 // The identity of an open file's content: its device and file number mixed
 // into one number, never 0. A file replaced by a rename (ReplaceFileContents,
-// a copy) gets another identity; appends keep it. FALSE with the last error.
-BOOL GetFileIdentity(HANDLE file, DWORD64& identity);
+// a copy) gets another identity; appends keep it. With length, its present
+// length from the same status read. FALSE with the last error.
+BOOL GetFileIdentity(HANDLE file, DWORD64& identity, DWORD64* length = nullptr);
 // The file's last-write time in nanoseconds since 1970 (as fine as the file
 // system keeps it); 0 when the file is not there. For telling which of two
 // files was written later.

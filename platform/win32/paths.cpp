@@ -579,13 +579,14 @@ void FolderChangeNote::Apply(bool added) {
   std::lock_guard<std::mutex> lock(indexes.mutex);
   const auto it = indexes.folders.find(m_folder);
   if (it == indexes.folders.end()) return;
-  struct stat status;
   // Changed by someone else meanwhile (another thread's note included): the
   // index can no longer be trusted to hold everything.
-  if (it->second.generation != m_generation || stat(m_folder.c_str(), &status) != 0) {
+  if (it->second.generation != m_generation || (!m_afterKnown && stat(m_folder.c_str(), &m_after) != 0)) {
     indexes.folders.erase(it);
     return;
   }
+  m_afterKnown = true;
+  const struct stat& status = m_after;
   std::vector<std::string>& names = it->second.names[FoldedAsciiBytes(m_name)];
   const auto present = std::find(names.begin(), names.end(), m_name);
   if (added && present == names.end()) names.push_back(m_name);

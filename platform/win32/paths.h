@@ -31,6 +31,8 @@
 // file-system clock).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "platform/win32/types.h"
@@ -122,9 +124,13 @@ class FolderChangeNote {
   void Added() { Apply(true); }
   void Removed() { Apply(false); }
   // For the second note of a rename within one folder: takes over what the
-  // first note's change left, so that both changes are kept.
+  // first note's change left, so that both changes are kept, and the
+  // folder's status read after the rename, which this change shares.
   void FollowOn(const FolderChangeNote& first) {
-    if (first.m_folder == m_folder && m_generation != 0) m_generation = first.m_generation;
+    if (first.m_folder != m_folder || m_generation == 0) return;
+    m_generation = first.m_generation;
+    m_after = first.m_after;
+    m_afterKnown = first.m_afterKnown;
   }
 
  private:
@@ -132,6 +138,9 @@ class FolderChangeNote {
   std::string m_folder;
   std::string m_name;
   unsigned long long m_generation = 0;  // 0: no current index to keep
+  // The folder's status read after the change, once Apply read it.
+  struct stat m_after {};
+  bool m_afterKnown = false;
 };
 
 // The Windows form of an absolute Linux path: "X:\..." for a path inside the

@@ -141,12 +141,11 @@ BOOL CVOKDuplicateIndexMap::Refresh(const CString& path, DWORD& error, BOOL& exi
 BOOL CVOKDuplicateIndexMap::RefreshOpen(HANDLE file, DWORD& error) {
   error = ERROR_SUCCESS;
   DWORD64 identity = 0;
-  LARGE_INTEGER length{};
-  if (!platform::GetFileIdentity(file, identity) || !GetFileSizeEx(file, &length)) {
+  DWORD64 fileLength = 0;
+  if (!platform::GetFileIdentity(file, identity, &fileLength)) {
     error = GetLastError();
     return FALSE;
   }
-  const auto fileLength = static_cast<DWORD64>(length.QuadPart);
   if (identity != m_identity || fileLength < m_end) {
     Reset();
     m_identity = identity;

@@ -36,12 +36,13 @@ BOOL IsPlainFileName(const CString& name) {
   return name.Find(u'\\') < 0 && name.Find(u'/') < 0 ? TRUE : FALSE;
 }
 
-// The note of a store in progress, and its idle name between stores: beside
-// the key's index (D + x + ".pending"), where no reader of the stored files
-// (the key folder's storage folders) or of the index meets them. keyPath is
-// the key folder's path with its trailing "\".
+// The note of the key's stores, which names the file of a store in progress:
+// beside the key's index (D + x + ".pending"), where no reader of the stored
+// files (the key folder's storage folders) or of the index meets it. keyPath
+// is the key folder's path with its trailing "\".
 CString PendingNotePath(const CString& keyPath) { return keyPath.Left(keyPath.GetLength() - 1) + CString(u".pending"); }
-CString PendingIdlePath(const CString& keyPath) { return PendingNotePath(keyPath) + CString(u".idle"); }
+// Where an earlier version kept the note between stores, beside it.
+CString EarlierIdleNotePath(const CString& keyPath) { return PendingNotePath(keyPath) + CString(u".idle"); }
 // Where a share written by an earlier version kept them: in the key folder
 // itself, among the storage folders.
 CString EarlierPendingNotePath(const CString& keyPath) { return keyPath + CString(u"pending"); }
@@ -63,8 +64,9 @@ struct OpenFile {
 // writer at a time holds the key folder's lock), ended by a 0 byte: what
 // follows it is left from a longer name before. It is written with one write
 // of less than a page at the start of the file, which a killed process
-// completes or leaves undone. It is not flushed: it guards against a process
-// that dies, like the index append and the copy it names.
+// completes or leaves undone; an empty text leaves a note that names
+// nothing. It is not flushed: it guards against a process that dies, like
+// the index append and the copy it names.
 BOOL WritePendingNote(HANDLE note, const std::string& text) {
   if (text.size() >= 4095) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
@@ -90,13 +92,12 @@ BOOL WritePendingNote(HANDLE note, const std::string& text) {
 BOOL AppendToOpenIndex(HANDLE file, CVOKDuplicateIndexMap& map, const std::vector<uint8_t>& record) {
   if (map.GetIdentity() == 0 || map.HasDamagedEnd()) return FALSE;
   DWORD64 identity = 0;
-  LARGE_INTEGER length{};
+  DWORD64 length = 0;
   LARGE_INTEGER end{};
   end.QuadPart = static_cast<LONGLONG>(map.GetFileLength());
   DWORD written = 0;
-  const bool appended = platform::GetFileIdentity(file, identity) && identity == map.GetIdentity() &&
-                        GetFileSizeEx(file, &length) && static_cast<DWORD64>(length.QuadPart) == map.GetFileLength() &&
-                        SetFilePointerEx(file, end, nullptr, FILE_BEGIN) &&
+  const bool appended = platform::GetFileIdentity(file, identity, &length) && identity == map.GetIdentity() &&
+                        length == map.GetFileLength() && SetFilePointerEx(file, end, nullptr, FILE_BEGIN) &&
                         WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr) &&
                         written == record.size();
   if (appended) map.Feed(record.data(), record.size());
@@ -132,15 +133,19 @@ bool SameBytes(HANDLE file, const CString& path) {
   return true;
 }
 
-// Copies the open source into the open target from their starts, and gives
-// the target the source's last-write time.
-BOOL CopyOpenFile(HANDLE from, HANDLE to) {
+// Copies the open source into the open target from their starts, up to the
+// size the source had when it was opened (the size its index record gives)
+// or its end when that comes first, and gives the target the source's
+// last-write time.
+BOOL CopyOpenFile(HANDLE from, HANDLE to, DWORD64 size) {
   static constexpr DWORD kChunk = 1u << 16;
   std::vector<BYTE> buffer(kChunk);
-  for (;;) {
+  for (DWORD64 left = size; left > 0;) {
+    const DWORD want = left < kChunk ? static_cast<DWORD>(left) : kChunk;
     DWORD got = 0;
-    if (!ReadFile(from, buffer.data(), kChunk, &got, nullptr)) return FALSE;
+    if (!ReadFile(from, buffer.data(), want, &got, nullptr)) return FALSE;
     if (got == 0) break;
+    left -= got;
     DWORD written = 0;
     if (!WriteFile(to, buffer.data(), got, &written, nullptr)) return FALSE;
     if (written != got) {
@@ -393,7 +398,8 @@ BOOL CZAVOKFileCopySingleShare::WriteAttachmentHeader(CZIBVOKFile* file, const C
 
 // --- Storing one file -----------------------------------------------------------------------
 
-BOOL CZAVOKFileCopySingleShare::StoreExclusive(CZIBVOKFile* source, HANDLE in, const CString& path, DWORD& error) {
+BOOL CZAVOKFileCopySingleShare::StoreExclusive(CZIBVOKFile* source, HANDLE in, DWORD64 size, const CString& path,
+                                               DWORD& error) {
   error = ERROR_SUCCESS;
   if (source->GetContentOnDisk()) {
     // Copied straight into a file created here and now; a store killed
@@ -407,7 +413,7 @@ BOOL CZAVOKFileCopySingleShare::StoreExclusive(CZIBVOKFile* source, HANDLE in, c
       }
       LARGE_INTEGER start{};
       copied = in != INVALID_HANDLE_VALUE && SetFilePointerEx(in, start, nullptr, FILE_BEGIN) &&
-               CopyOpenFile(in, file.handle);
+               CopyOpenFile(in, file.handle, size);
       if (!copied) error = GetLastError();
     }
     if (copied) return TRUE;
@@ -503,10 +509,18 @@ BOOL CZAVOKFileCopySingleShare::Execute(CVOKObject* object) {
   }
   const CString note = PendingNotePath(keyPath);
   // A note an earlier version left in the key folder is settled once, and
-  // its idle name there goes.
-  if (GetFileAttributesW(EarlierPendingNotePath(keyPath)) != INVALID_FILE_ATTRIBUTES ||
-      GetFileAttributesW(EarlierPendingIdlePath(keyPath)) != INVALID_FILE_ATTRIBUTES) {
-    if (!ReclaimUnrecorded(rootPath, &keyFolder, &indexFile)) return FALSE;
+  // its idle names go. This version never makes them, so each key folder is
+  // looked at once by this action.
+  if (m_earlierNotesChecked.count(keyPath.str()) == 0) {
+    if (GetFileAttributesW(EarlierPendingNotePath(keyPath)) != INVALID_FILE_ATTRIBUTES ||
+        GetFileAttributesW(EarlierPendingIdlePath(keyPath)) != INVALID_FILE_ATTRIBUTES) {
+      if (!ReclaimUnrecorded(rootPath, &keyFolder, &indexFile)) return FALSE;
+    }
+    if (!DeleteFileW(EarlierIdleNotePath(keyPath))) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return ErrorAddSystem(error, 0);
+    }
+    m_earlierNotesChecked.insert(keyPath.str());
   }
 
   // The index, open for the search and the append. A missing one is built
@@ -534,22 +548,40 @@ BOOL CZAVOKFileCopySingleShare::Execute(CVOKObject* object) {
     return TRUE;
   }
 
-  // The note of this store. Between stores it waits under an idle name, so
-  // a store renames a file instead of making and removing one; it is open
-  // until the store ends. A note left by a killed store is settled first.
-  const CString idle = PendingIdlePath(keyPath);
+  // The note of this store: it stays between stores and names nothing
+  // then (it starts with a 0 byte or is empty), so a store writes a file it
+  // keeps open instead of making, renaming or removing one. A note that
+  // names a file is left by a killed store and is settled first.
   struct Note {
-    const CString& idle;
-    const CString& path;
     HANDLE handle = INVALID_HANDLE_VALUE;
     bool raised = false;
-    ~Note() {
-      if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-      if (raised && !MoveFileExW(path, idle, MOVEFILE_REPLACE_EXISTING)) DeleteFileW(path);
+    ~Note() { Close(); }
+    void Close() {
+      if (handle == INVALID_HANDLE_VALUE) return;
+      // Names nothing again; a note left naming the file is settled by the
+      // next store as the note of a killed one.
+      if (raised) WritePendingNote(handle, std::string());
+      raised = false;
+      CloseHandle(handle);
+      handle = INVALID_HANDLE_VALUE;
     }
-  } pending{idle, note};
-  pending.handle = CreateFileW(idle, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (pending.handle == INVALID_HANDLE_VALUE) return ErrorAddSystem(GetLastError(), 0);
+  } pending;
+  for (int opening = 0;; ++opening) {
+    pending.handle =
+        CreateFileW(note, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (pending.handle == INVALID_HANDLE_VALUE) return ErrorAddSystem(GetLastError(), 0);
+    BYTE first = 0;
+    DWORD got = 0;
+    if (!ReadFile(pending.handle, &first, 1, &got, nullptr)) return ErrorAddSystem(GetLastError(), 0);
+    if (got == 0 || first == 0) break;
+    if (opening > 0) return ErrorAddSystem(ERROR_ALREADY_EXISTS, 0);
+    // The settling reads the note and the index itself, and removes the note.
+    pending.Close();
+    index.reset();
+    if (!ReclaimUnrecorded(rootPath, &keyFolder, &indexFile)) return FALSE;
+    index.emplace(indexPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    if (index->handle == INVALID_HANDLE_VALUE) return ErrorAddSystem(GetLastError(), 0);
+  }
   CString target;
   for (int attempt = 0;; ++attempt) {
     if (attempt == kStoreAttempts) return ErrorAddSystem(ERROR_FILE_EXISTS, 0);
@@ -563,25 +595,9 @@ BOOL CZAVOKFileCopySingleShare::Execute(CVOKObject* object) {
       m_resultFile.SetFullPath(CString());
       return ErrorAddSystem(GetLastError(), 0);
     }
-    for (int raise = 0; !pending.raised; ++raise) {
-      if (MoveFileExW(idle, note, 0)) {
-        pending.raised = true;
-        break;
-      }
-      const DWORD error = GetLastError();
-      m_resultFile.SetFullPath(CString());
-      if (raise > 0 || (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)) {
-        return ErrorAddSystem(error, 0);
-      }
-      // The note of a killed store; the settling reads the index itself.
-      index.reset();
-      if (!ReclaimUnrecorded(rootPath, &keyFolder, &indexFile)) return FALSE;
-      index.emplace(indexPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
-      if (index->handle == INVALID_HANDLE_VALUE) return ErrorAddSystem(GetLastError(), 0);
-      m_resultFile.SetFullPath(target);
-    }
+    pending.raised = true;
     DWORD error = ERROR_SUCCESS;
-    if (StoreExclusive(source, in ? in->handle : INVALID_HANDLE_VALUE, target, error)) break;
+    if (StoreExclusive(source, in ? in->handle : INVALID_HANDLE_VALUE, size, target, error)) break;
     // Taken (a file of that name, or a writer outside the lock): the next
     // choice asks.
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {

@@ -5,11 +5,12 @@
 // the key folder D + x + "\", inside a storage folder of 8 random digits
 // that holds fewer files than the maximum, under its own name. The
 // duplicate index D + x + ".dat" lists every stored file of the key with its
-// size (system/shares/duplicate_index.h); the note of a store in progress is
-// D + x + ".pending".
+// size (system/shares/duplicate_index.h); the note D + x + ".pending" names
+// the file of a store in progress.
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,9 +90,9 @@ class CZAVOKFileCopySingleShare : public CVOKAction {
   virtual BOOL StorageFolderExists(CZIBVOKFileFolder* folder, BOOL& exists);
 
  private:
-  // Copies the source (on disk: from the open file in) to the path, which
+  // Copies the source (on disk: size bytes from the open file in) to the path, which
   // must not exist yet; ERROR_FILE_EXISTS in error (and FALSE) when it does.
-  BOOL StoreExclusive(CZIBVOKFile* source, HANDLE in, const CString& path, DWORD& error);
+  BOOL StoreExclusive(CZIBVOKFile* source, HANDLE in, DWORD64 size, const CString& path, DWORD& error);
   // Sets the result file to the first stored file (in index order) of that
   // size with the source's bytes (on disk: those of the open file in).
   BOOL FindStored(const CVOKDuplicateIndexMap& map, const CString& rootPath, DWORD64 size, CZIBVOKFile* source,
@@ -100,13 +101,13 @@ class CZAVOKFileCopySingleShare : public CVOKAction {
   // first.
   BOOL IndexAppend(CZIBVOKFile* indexFile, DWORD64 size, const CString& relativePath);
   // A store notes the file it is about to make in the key's note
-  // D + x + ".pending" (beside the index, outside the key folder) and takes
-  // the note away (back to its idle name D + x + ".pending.idle") once the
-  // file is recorded. A note found by the next store under the key is of a
-  // store that was killed in between: its file is kept when the index
-  // records it and removed when not (a copy that was never reported), then
-  // the note goes. A note left in the key folder by an earlier version
-  // ("pending", idle "pending.idle") is settled the same way and removed.
+  // D + x + ".pending" (beside the index, outside the key folder) and makes
+  // the note name nothing again once the file is recorded. A note that
+  // names a file when the next store under the key opens it is of a store
+  // that was killed in between: its file is kept when the index records it
+  // and removed when not (a copy that was never reported), then the note
+  // goes. A note left in the key folder by an earlier version ("pending",
+  // idle "pending.idle") is settled the same way and removed.
   BOOL ReclaimUnrecorded(const CString& rootPath, CZIBVOKFileFolder* keyFolder, CZIBVOKFile* indexFile);
   // Settles one note as ReclaimUnrecorded says; TRUE when there is none.
   BOOL SettleNote(const CString& note, const CString& rootPath, CZIBVOKFile* indexFile);
@@ -133,5 +134,8 @@ class CZAVOKFileCopySingleShare : public CVOKAction {
   std::map<std::u16string, std::vector<StorageFolder>> m_folderCache;
   // The storage folder of the path the last TargetPathGet gave.
   CString m_targetFolder;
+  // The key folders (paths with their trailing backslash) already looked at for
+  // notes an earlier version left.
+  std::set<std::u16string> m_earlierNotesChecked;
   CZAVOKFileWrite m_indexWrite;
 };

@@ -276,6 +276,10 @@ TEST_F(SingleShareTest, OneActionFillsItsStorageFoldersUpToTheMaximum) {
   EXPECT_EQ(Records("share/csv.dat").size(), 5u);
 }
 
+// What the key's note names: its text up to the first 0 byte, empty when
+// it names nothing.
+std::string NoteNames(const std::string& contents) { return contents.substr(0, contents.find('\0')); }
+
 // The note names the file up to a 0 byte; what follows is left from a
 // longer name and is no part of it.
 TEST_F(SingleShareTest, ANoteEndsAtItsZeroByte) {
@@ -286,7 +290,7 @@ TEST_F(SingleShareTest, ANoteEndsAtItsZeroByte) {
   ASSERT_FALSE(Store("in\\new.pdf").empty());
   EXPECT_EQ(Get("share/pdf/11111111/lost.pdf"), "<missing>");
   EXPECT_EQ(Get("share/pdf/11111111/lost.pdf.keep"), "not named");
-  EXPECT_EQ(Get("share/pdf.pending"), "<missing>");
+  EXPECT_EQ(NoteNames(Get("share/pdf.pending")), "");
 }
 
 // Every folder name drawn is taken.
@@ -388,20 +392,24 @@ std::vector<std::string> StoredFiles(const std::string& keyFolder, const std::st
 }
 
 // Writers killed at any moment, between the copy and its record too: the
-// next store under the key leaves every stored file recorded and no note.
+// next store under the key leaves every stored file recorded and a note
+// that names nothing.
 TEST_F(SingleShareTest, AStoreKilledBetweenCopyAndRecordIsReclaimedByTheNext) {
   // Planted: a note of a copy never recorded, where an earlier version kept
-  // its notes (in the key folder, with its idle name beside it), and one of
-  // a recorded copy.
+  // its notes (in the key folder, with its idle name beside it; and the
+  // idle name beside the index), and one of a recorded copy.
   Put("share/pdf/11111111/lost.pdf", "never recorded");
   Put("share/pdf/pending", "pdf\\11111111\\lost.pdf");
   Put("share/pdf/pending.idle", "");
+  Put("share/pdf.pending.idle", "");
   Put("in/first.pdf", "first");
   const std::string first = Store("in\\first.pdf");
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(Get("share/pdf/11111111/lost.pdf"), "<missing>");
   EXPECT_EQ(Get("share/pdf/pending"), "<missing>");
   EXPECT_EQ(Get("share/pdf/pending.idle"), "<missing>");
+  EXPECT_EQ(Get("share/pdf.pending.idle"), "<missing>");
+  EXPECT_EQ(NoteNames(Get("share/pdf.pending")), "");
   std::string noted = first.substr(6);  // "pdf/..." below the share
   for (char& c : noted) c = c == '/' ? '\\' : c;
   Put("share/pdf.pending", noted);
@@ -434,7 +442,7 @@ TEST_F(SingleShareTest, AStoreKilledBetweenCopyAndRecordIsReclaimedByTheNext) {
   }
   Put("in/last.pdf", "last");
   ASSERT_FALSE(Store("in\\last.pdf").empty());
-  EXPECT_EQ(Get("share/pdf.pending"), "<missing>");
+  EXPECT_EQ(NoteNames(Get("share/pdf.pending")), "");
   // The key folder holds storage folders only: no note lies among them.
   for (const auto& entry : fs::directory_iterator(Linux("share/pdf"))) {
     EXPECT_TRUE(entry.is_directory()) << entry.path();

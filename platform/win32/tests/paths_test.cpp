@@ -188,6 +188,21 @@ TEST_F(PathMapTest, FoldedNameIndexFollowsOwnAndOutsideChanges) {
   ASSERT_TRUE(MoveFileExW(u"C:\\Data\\beta.txt", u"C:\\Data\\Gamma.txt", 0));
   EXPECT_EQ(Map(u"C:\\Data\\BETA.TXT"), data + "/BETA.TXT");
   EXPECT_EQ(Map(u"C:\\Data\\gamma.TXT"), data + "/Gamma.txt");
+  // A name raised and lowered again and again within the folder, and a file
+  // opened with OPEN_ALWAYS, made new and then found.
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(MoveFileExW(u"C:\\Data\\Gamma.txt", u"C:\\Data\\Raised.txt", 0));
+    EXPECT_EQ(Map(u"C:\\Data\\RAISED.txt"), data + "/Raised.txt");
+    ASSERT_TRUE(MoveFileExW(u"C:\\Data\\Raised.txt", u"C:\\Data\\Gamma.txt", MOVEFILE_REPLACE_EXISTING));
+  }
+  EXPECT_EQ(Map(u"C:\\Data\\RAISED.TXT"), data + "/RAISED.TXT");
+  EXPECT_EQ(Map(u"C:\\Data\\GAMMA.txt"), data + "/Gamma.txt");
+  for (int i = 0; i < 2; ++i) {
+    const HANDLE opened = CreateFileW(u"C:\\Data\\Opened.txt", GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(opened, INVALID_HANDLE_VALUE);
+    CloseHandle(opened);
+    EXPECT_EQ(Map(u"C:\\Data\\OPENED.TXT"), data + "/Opened.txt");
+  }
   ASSERT_TRUE(CopyFileW(u"C:\\Data\\gamma.txt", u"C:\\Data\\Copy.txt", TRUE));
   EXPECT_EQ(Map(u"C:\\Data\\COPY.TXT"), data + "/Copy.txt");
   ASSERT_TRUE(DeleteFileW(u"C:\\Data\\GAMMA.TXT"));
