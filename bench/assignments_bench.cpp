@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "infoblock/block/infoblock_config.h"
 #include "config/classes.h"
 #include "directory/accounts/ad_settings.h"
 #include "directory/classes.h"
@@ -176,14 +177,15 @@ BOOL CollectShare(CZPVOKAssignment* assignment, const CRuntimeClass* objectClass
 // report processed (and failed) instead of keeping the log's lines.
 class CCountingApplication : public CFakeApplication {
  public:
-  void WriteLogLine(const CString& line) override {
+  BOOL WriteLogLine(const CString& line) override {
     if (line.view() == std::u16string_view(CZPVOKMapiFolderMessages::kLogDone)) {
       ++m_done;
     } else if (line.view() == std::u16string_view(CZPVOKMapiFolderMessages::kLogError)) {
       ++m_failed;
     } else if (line.view() != std::u16string_view(CZPVOKMapiFolderMessages::kLogProcessing)) {
-      CFakeApplication::WriteLogLine(line);
+      return CFakeApplication::WriteLogLine(line);
     }
+    return TRUE;
   }
   long long Done() const { return m_done.load(); }
   long long Failed() const { return m_failed.load(); }
