@@ -35,6 +35,8 @@
 #include "windows/directory/select_object_steps.h"
 #include "windows/console/product_policy_nodes.h"
 #include "windows/console/product_console_tree.h"
+#include "windows/directory/browse_windows.h"
+#include "windows/directory/membership_windows.h"
 
 namespace {
 
@@ -288,6 +290,16 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWMMCQJToolLinkRedirector),
     RUNTIME_CLASS(CZWMMCQJTools),
     RUNTIME_CLASS(CZWQJAbout),
+    RUNTIME_CLASS(CZWIBVOKEmailAddressBrowseADUsers),
+    RUNTIME_CLASS(CZWVOKADUserSingle),
+    RUNTIME_CLASS(CZWVOKADGroupSingle),
+    RUNTIME_CLASS(CZWVOKADGroups),
+    RUNTIME_CLASS(CZWVOKADGroupsUsersContacts),
+    RUNTIME_CLASS(CZWCVOKADObjectBelongsToADGroup),
+    RUNTIME_CLASS(CZWEVOKADObjectBelongsToADGroup),
+    RUNTIME_CLASS(CZWCVOKADObjectBelongsToADContainer),
+    RUNTIME_CLASS(CZWVOKADContainers),
+    RUNTIME_CLASS(CZWEVOKADObjectBelongsToADContainer),
 };
 
 }  // namespace
