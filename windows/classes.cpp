@@ -37,6 +37,7 @@
 #include "windows/console/product_console_tree.h"
 #include "windows/directory/browse_windows.h"
 #include "windows/directory/membership_windows.h"
+#include "windows/mail/mail_user_condition_windows.h"
 
 namespace {
 
@@ -300,6 +301,10 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWCVOKADObjectBelongsToADContainer),
     RUNTIME_CLASS(CZWVOKADContainers),
     RUNTIME_CLASS(CZWEVOKADObjectBelongsToADContainer),
+    RUNTIME_CLASS(CZWCVOKMsgRecips),
+    RUNTIME_CLASS(CZWCVOKMsgSender),
+    RUNTIME_CLASS(CZWEVOKMsgRecips),
+    RUNTIME_CLASS(CZWEVOKMsgSender),
 };
 
 }  // namespace

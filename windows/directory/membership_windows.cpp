@@ -6,8 +6,8 @@
 #include "dialog/host/dlg_wnd.h"
 #include "directory/conditions/ad_conditions.h"
 #include "directory/lists/ad_associated.h"
-#include "infoblock/lookup/lookup_resolution.h"
 #include "windows/directory/browse_windows.h"
+#include "windows/edited_block.h"
 #include "windows/window_lookups.h"
 
 IMPLEMENT_DYNCREATE(CZWCVOKADObjectBelongsToADContainer, CVOKWindow)
@@ -17,19 +17,10 @@ IMPLEMENT_DYNCREATE(CZWEVOKADObjectBelongsToADGroup, CZWCVOKADObjectBelongsToADG
 
 namespace {
 
-constexpr VOKADSelectionEditor kContainers{u"ADContainersSelected", u"IncludeSubContainers", 15000763, 15000788,
-                                           15001309, 15001310};
-constexpr VOKADSelectionEditor kGroups{u"ADGroupsSelected", u"IncludeNestedGroups", 15000757, 15000758, 15000784,
-                                       15000785};
-
-// The condition the window edits: the shown block, or the condition an
-// exception wraps, which the window's own lookup reaches.
-template <class Condition>
-Condition* EditedCondition(CVOKWindow& window) {
-  if (auto* condition = DYNAMIC_DOWNCAST(Condition, window.GetShownBlock())) return condition;
-  if (!window.IsLookupSet()) return nullptr;
-  return DYNAMIC_DOWNCAST(Condition, VOKFindByLookup(&window, window.GetWindowLookup(), FALSE));
-}
+constexpr VOKADSelectionEditor kContainers{
+    u"ADContainersSelected", u"IncludeSubContainers", 15000763, 15000788, 15001309, 15001310};
+constexpr VOKADSelectionEditor kGroups{
+    u"ADGroupsSelected", u"IncludeNestedGroups", 15000757, 15000758, 15000784, 15000785};
 
 // "Parent!Class=<the editor's class ID>.InfoBlock.<selection>": from the
 // browse window, the editor above it, its edited block, its selection.
@@ -53,7 +44,7 @@ BOOL AddFromBrowser(CVOKWindow& editor, const VOKADSelectionEditor& definition, 
   browser.SetExclusion(SelectedFromBrowser(editor, definition.selected));
   List picked;
   if (!browser.ShowWindowDialog(&picked, dialog)) return TRUE;
-  Condition* condition = EditedCondition<Condition>(editor);
+  Condition* condition = VOKEditedBlockOf<Condition>(editor);
   if (condition == nullptr) return editor.ErrorFail();
   CVOKArrayPtr added;
   if (!condition->GetSelected().AppendFrom(&picked, &added)) return editor.ErrorFailFrom(&condition->GetSelected());
@@ -82,8 +73,7 @@ void VOKADSelectionEditor::Declare(CVOKWindow& window, const VOKADSelectionEdito
   window.SetItemTextResource(23521, editor.removeText);
 }
 
-BOOL VOKADSelectionEditor::RunAddWhenEmpty(CVOKWindow& window, const VOKADSelectionEditor& editor,
-                                           CVOKObject* dialog) {
+BOOL VOKADSelectionEditor::RunAddWhenEmpty(CVOKWindow& window, const VOKADSelectionEditor& editor, CVOKObject* dialog) {
   const CVOKLookup selected = VOKEditedPath(editor.selected);
   if (!window.IsLookupTargetEmpty(selected)) return TRUE;
   auto* host = DYNAMIC_DOWNCAST(CVOKDlgWnd, dialog);
@@ -145,8 +135,7 @@ BOOL CZWCVOKADObjectBelongsToADGroup::OnButtonCallback(CVOKObject* dialog, CZZVO
 }
 
 CZWEVOKADObjectBelongsToADGroup::CZWEVOKADObjectBelongsToADGroup()
-    : CZWCVOKADObjectBelongsToADGroup(kClassID, RUNTIME_CLASS(CZEVOKADUserBelongsToADGroup), kTemplate,
-                                      kTitleTextID) {
+    : CZWCVOKADObjectBelongsToADGroup(kClassID, RUNTIME_CLASS(CZEVOKADUserBelongsToADGroup), kTemplate, kTitleTextID) {
   SetItemTextResource(kExceptionLabel, 15001387);
   SetLookup(VOKEditedPath(u"ExceptionCondition"));
 }

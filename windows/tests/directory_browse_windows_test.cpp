@@ -14,6 +14,10 @@
 #include "testsupport/directory_server.h"
 #include "windows/directory/browse_windows.h"
 #include "windows/directory/membership_windows.h"
+#include "windows/mail/mail_user_condition_windows.h"
+#include "windows/mail/mail_user_windows.h"
+#include "mapiactions/conditions/mail_user_conditions.h"
+#include "mapiactions/conditions/message_exceptions.h"
 #include "windows/tests/windows_fixture.h"
 
 namespace windows_tests {
@@ -37,8 +41,8 @@ std::vector<std::u16string> ChildTexts(HWND tree, HTREEITEM item) {
   std::vector<std::u16string> texts;
   auto child = reinterpret_cast<HTREEITEM>(
       SendMessageW(tree, TVM_GETNEXTITEM, item == nullptr ? TVGN_ROOT : TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
-  for (; child != nullptr;
-       child = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child)))) {
+  for (; child != nullptr; child = reinterpret_cast<HTREEITEM>(
+                               SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child)))) {
     texts.push_back(ItemText(tree, child));
   }
   return texts;
@@ -94,15 +98,13 @@ TEST_F(DirectoryBrowseTest, TheContainerEditorOfANewConditionOpensTheTreeAndKeep
                    EXPECT_NE(Find(dialog, {kDomain, u"Users", u"Remote"}), nullptr);
                    automation::Click(Control(dialog, IDOK));
                  }));
-  ready.OnDialog(CZWCVOKADObjectBelongsToADContainer::kTemplate, Closing([&](HWND dialog) {
-                   EXPECT_EQ(SendMessageW(Control(dialog, CZWCVOKADObjectBelongsToADContainer::kList),
-                                          LVM_GETITEMCOUNT, 0, 0),
-                             1);
-                   EXPECT_TRUE(IsWindowEnabled(Control(dialog, IDOK)));
-                   EXPECT_TRUE(automation::Check(Control(dialog, CZWCVOKADObjectBelongsToADContainer::kIncludeCheck),
-                                                 false));
-                   automation::Click(Control(dialog, IDOK));
-                 }));
+  ready.OnDialog(
+      CZWCVOKADObjectBelongsToADContainer::kTemplate, Closing([&](HWND dialog) {
+        EXPECT_EQ(SendMessageW(Control(dialog, CZWCVOKADObjectBelongsToADContainer::kList), LVM_GETITEMCOUNT, 0, 0), 1);
+        EXPECT_TRUE(IsWindowEnabled(Control(dialog, IDOK)));
+        EXPECT_TRUE(automation::Check(Control(dialog, CZWCVOKADObjectBelongsToADContainer::kIncludeCheck), false));
+        automation::Click(Control(dialog, IDOK));
+      }));
   CZZVOKInfoBlockDisplaySettings settings;
   settings.GetWindowHolder().HoldObject(&editor, FALSE);
   settings.SetWindowClassID(editor.GetClassID());
@@ -182,17 +184,18 @@ TEST_F(DirectoryBrowseTest, TheGroupExceptionEditorPicksGroupsForTheConditionItW
   CZEVOKADUserBelongsToADGroup exception;
   CZWEVOKADObjectBelongsToADGroup editor;
   platform::automation::ReadyScript ready;
-  ready.OnDialog(CVOKWindowADBrowse::kTemplate, Closing([&](HWND dialog) {
-                   // OK needs no tick here; containers cannot be ticked.
-                   EXPECT_TRUE(IsWindowEnabled(Control(dialog, IDOK)));
-                   HTREEITEM groups = Find(dialog, {kDomain, u"Groups"});
-                   ASSERT_NE(groups, nullptr);
-                   EXPECT_TRUE(automation::ExpandTreeItem(Tree(dialog), groups));
-                   const std::vector<std::u16string> inside = ChildTexts(Tree(dialog), groups);
-                   EXPECT_TRUE(Has(inside, u"Staff")) << inside.size();
-                   EXPECT_TRUE(automation::CheckTreeItem(Tree(dialog), Find(dialog, {kDomain, u"Groups", u"Staff"}), true));
-                   automation::Click(Control(dialog, IDOK));
-                 }));
+  ready.OnDialog(
+      CVOKWindowADBrowse::kTemplate, Closing([&](HWND dialog) {
+        // OK needs no tick here; containers cannot be ticked.
+        EXPECT_TRUE(IsWindowEnabled(Control(dialog, IDOK)));
+        HTREEITEM groups = Find(dialog, {kDomain, u"Groups"});
+        ASSERT_NE(groups, nullptr);
+        EXPECT_TRUE(automation::ExpandTreeItem(Tree(dialog), groups));
+        const std::vector<std::u16string> inside = ChildTexts(Tree(dialog), groups);
+        EXPECT_TRUE(Has(inside, u"Staff")) << inside.size();
+        EXPECT_TRUE(automation::CheckTreeItem(Tree(dialog), Find(dialog, {kDomain, u"Groups", u"Staff"}), true));
+        automation::Click(Control(dialog, IDOK));
+      }));
   ready.OnDialog(CZWEVOKADObjectBelongsToADGroup::kTemplate,
                  Closing([](HWND dialog) { automation::Click(Control(dialog, IDOK)); }));
   CZZVOKInfoBlockDisplaySettings settings;
@@ -275,6 +278,85 @@ TEST_F(DirectoryBrowseTest, TheGroupsUsersAndContactsTreeShowsEachKindAndRefuses
   EXPECT_TRUE(shown) << ErrorsOf(window);
   // A contact and a group; the containers above them are not picks.
   EXPECT_EQ(picked.GetCount(), 2);
+}
+
+// The sender and recipient editors: a typed address and objects picked in
+// the directory join the list; a refused address keeps its window open.
+TEST_F(DirectoryBrowseTest, TheSenderEditorListsTypedAddressesAndDirectoryObjects) {
+  CZCVOKMapiMessageSender condition;
+  CZWCVOKMsgSender editor;
+  platform::automation::ReadyScript ready;
+  ready.OnDialog(CZWCVOKMsgSender::kTemplate, Closing([&](HWND dialog) {
+                   HWND list = Control(dialog, CZWCVOKMsgSender::kAddressList);
+                   EXPECT_FALSE(IsWindowEnabled(Control(dialog, IDOK))) << "nothing listed yet";
+                   automation::Click(Control(dialog, CZWCVOKMsgSender::kAddAddressButton));
+                   EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 1);
+                   EXPECT_TRUE(IsWindowEnabled(Control(dialog, IDOK)));
+                   automation::Click(Control(dialog, CZWCVOKMsgSender::kAddDirectoryButton));
+                   EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2);
+                   automation::Click(Control(dialog, IDOK));
+                 }));
+  ready.OnDialog(CZWIBVOKMailUserAdd::kTemplate, Closing([](HWND dialog) {
+                   HWND edit = Control(dialog, CZWIBVOKMailUserAdd::kAddressEdit);
+                   // An address without "@" is refused; the window stays.
+                   EXPECT_TRUE(automation::SetText(edit, u"ann.example.org"));
+                   automation::Click(Control(dialog, IDOK));
+                   EXPECT_TRUE(IsWindow(dialog));
+                   EXPECT_TRUE(automation::SetText(edit, u"ann@example.org"));
+                   automation::Click(Control(dialog, IDOK));
+                 }));
+  ready.OnDialog(
+      CVOKWindowADBrowse::kTemplate, Closing([](HWND dialog) {
+        EXPECT_TRUE(automation::CheckTreeItem(Tree(dialog), Find(dialog, {kDomain, u"Groups", u"Staff"}), true));
+        automation::Click(Control(dialog, IDOK));
+      }));
+  CZZVOKInfoBlockDisplaySettings settings;
+  settings.GetWindowHolder().HoldObject(&editor, FALSE);
+  settings.SetWindowClassID(editor.GetClassID());
+  EXPECT_TRUE(condition.DisplayForEdit(&settings)) << ErrorsOf(editor);
+  EXPECT_EQ(ready.Runs(), 3);
+  CZCVOKMapiMessageSender saved;
+  ReadBackInto(condition, saved);
+  CZIBVOKADObjectsAssociatedOrEmailAddresses& list = saved.GetAddressList();
+  ASSERT_EQ(list.GetCount(), 2);
+  auto* typed = DYNAMIC_DOWNCAST(CZIBVOKADObjectAssociatedOrEmailAddress, list.GetAt(0));
+  ASSERT_NE(typed, nullptr);
+  EXPECT_TRUE(typed->IsEmailAddress());
+  EXPECT_EQ(typed->m_dn.GetCString().ToUtf8(), "ann@example.org");
+  auto* group = DYNAMIC_DOWNCAST(CZIBVOKADObjectAssociatedOrEmailAddress, list.GetAt(1));
+  ASSERT_NE(group, nullptr);
+  EXPECT_FALSE(group->IsEmailAddress());
+  EXPECT_NE(group->m_dn.GetCString().ToUtf8().find("CN=Staff"), std::string::npos) << group->m_dn.GetCString().ToUtf8();
+}
+
+TEST_F(DirectoryBrowseTest, TheRecipientExceptionEditorEditsTheConditionItWraps) {
+  for (const bool ok : {true, false}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    CZEVOKMsgRecips exception;
+    CZWEVOKMsgRecips editor;
+    platform::automation::ReadyScript ready;
+    ready.OnDialog(CZWCVOKMsgRecips::kTemplate, Closing([&](HWND dialog) {
+                     EXPECT_TRUE(IsChecked(dialog, CZWCVOKMsgRecips::kIncludeToCheck));
+                     EXPECT_TRUE(automation::Check(Control(dialog, CZWCVOKMsgRecips::kMatchEveryRecipientRadio), true));
+                     EXPECT_TRUE(automation::Check(Control(dialog, CZWCVOKMsgRecips::kIncludeBccCheck), true));
+                     automation::Click(Control(dialog, CZWCVOKMsgSender::kAddAddressButton));
+                     automation::Click(Control(dialog, ok ? IDOK : IDCANCEL));
+                   }));
+    ready.OnDialog(CZWIBVOKMailUserAdd::kTemplate, Closing([](HWND dialog) {
+                     automation::SetText(Control(dialog, CZWIBVOKMailUserAdd::kAddressEdit), u"*@partner.example");
+                     automation::Click(Control(dialog, IDOK));
+                   }));
+    CZZVOKInfoBlockDisplaySettings settings;
+    settings.GetWindowHolder().HoldObject(&editor, FALSE);
+    settings.SetWindowClassID(editor.GetClassID());
+    EXPECT_EQ(exception.DisplayForEdit(&settings), ok ? TRUE : FALSE) << ErrorsOf(editor);
+    EXPECT_EQ(ready.Runs(), 2);
+    CZEVOKMsgRecips saved;
+    ReadBackInto(exception, saved);
+    auto& condition = saved.GetEmbeddedCondition();
+    EXPECT_EQ(condition.GetMatchType(), ok ? 2u : 0u);
+    EXPECT_EQ(condition.GetAddressList().GetCount(), ok ? 1 : 0);
+  }
 }
 
 }  // namespace
