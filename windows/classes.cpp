@@ -38,6 +38,7 @@
 #include "windows/directory/browse_windows.h"
 #include "windows/directory/membership_windows.h"
 #include "windows/mail/mail_user_condition_windows.h"
+#include "windows/directory/exchange_windows.h"
 
 namespace {
 
@@ -305,6 +306,20 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWCVOKMsgSender),
     RUNTIME_CLASS(CZWEVOKMsgRecips),
     RUNTIME_CLASS(CZWEVOKMsgSender),
+    RUNTIME_CLASS(CZWCVOKExchangeMailboxBelongsToExchangeStorageGroup),
+    RUNTIME_CLASS(CZWEVOKExchangeMailboxBelongsToExchangeStorageGroup),
+    RUNTIME_CLASS(CZWVOKExchangeMailboxes),
+    RUNTIME_CLASS(CZWCVOKExchangeMailboxBelongsToExchangeMailboxStore),
+    RUNTIME_CLASS(CZWEVOKExchangeMailboxBelongsToExchangeMailboxStore),
+    RUNTIME_CLASS(CZWCVOKExchangeMailboxSpecific),
+    RUNTIME_CLASS(CZWEVOKExchangeMailboxSpecific),
+    RUNTIME_CLASS(CZWIBVOKExchangeServer),
+    RUNTIME_CLASS(CZWGVOKSelectObjectExchangeServerExclude),
+    RUNTIME_CLASS(CZWGVOKSelectObjectExchangeStorageGroupsInclude),
+    RUNTIME_CLASS(CZWGVOKSelectObjectExchangeStorageGroupsExclude),
+    RUNTIME_CLASS(CZWGVOKSelectObjectExchangeMailboxStoresInclude),
+    RUNTIME_CLASS(CZWGVOKSelectObjectExchangeMailboxStoresExclude),
+    RUNTIME_CLASS(CZWGVOKSelectObjectExchangeMailboxesInclude),
 };
 
 }  // namespace

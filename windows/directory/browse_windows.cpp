@@ -14,15 +14,6 @@ IMPLEMENT_DYNCREATE(CZWIBVOKEmailAddressBrowseADUsers, CVOKWindow)
 
 namespace {
 
-// The sub-blocks of the window's sub-block of the class, then of its list
-// of the class.
-CVOKLookup ListSubBlocks(const CRuntimeClass* list) {
-  CVOKLookup lookup;
-  lookup.AddClassItem(list);
-  lookup.AddPathText(CString(u"SubBlocks"));
-  return lookup;
-}
-
 // The window's own sub-block of the class.
 CVOKLookup OwnBlock(const CRuntimeClass* runtimeClass) {
   CVOKLookup lookup;
@@ -50,18 +41,18 @@ BOOL CVOKWindowADBrowse::AddTree(CVOKObject* /*dialog*/, const TreeShape& shape,
   if (GetOrCreateSubBlockOfClass(RUNTIME_CLASS(CZIBVOKADRoot), FALSE) == nullptr) return ErrorFail();
   CZZVOKWindowTree tree;
   tree.SetClassAndLookup(RUNTIME_CLASS(CZIBVOKADRoot), OwnBlock(RUNTIME_CLASS(CZIBVOKADRoot)));
-  tree.AddLookup(ListSubBlocks(RUNTIME_CLASS(CZIBVOKADContainers)));
-  tree.AddNodeClass(RUNTIME_CLASS(CZIBVOKADContainer), ListSubBlocks(RUNTIME_CLASS(CZIBVOKADContainers)));
+  tree.AddLookup(VOKSubBlocksOf(RUNTIME_CLASS(CZIBVOKADContainers)));
+  tree.AddNodeClass(RUNTIME_CLASS(CZIBVOKADContainer), VOKSubBlocksOf(RUNTIME_CLASS(CZIBVOKADContainers)));
   if (shape.groups) {
-    tree.AddNodeClass(RUNTIME_CLASS(CZIBVOKADContainer), ListSubBlocks(RUNTIME_CLASS(CZIBVOKADGroupsAssociated)));
+    tree.AddNodeClass(RUNTIME_CLASS(CZIBVOKADContainer), VOKSubBlocksOf(RUNTIME_CLASS(CZIBVOKADGroupsAssociated)));
     tree.SetNodeCanHaveChildren(RUNTIME_CLASS(CZIBVOKADGroup), FALSE);
   }
   if (shape.users) {
-    tree.AddNodeClass(RUNTIME_CLASS(CZIBVOKADContainer), ListSubBlocks(RUNTIME_CLASS(CZIBVOKADUsersAssociated)));
+    tree.AddNodeClass(RUNTIME_CLASS(CZIBVOKADContainer), VOKSubBlocksOf(RUNTIME_CLASS(CZIBVOKADUsersAssociated)));
     tree.SetNodeCanHaveChildren(RUNTIME_CLASS(CZIBVOKADUser), FALSE);
   }
   if (shape.contacts) {
-    tree.AddNodeClass(RUNTIME_CLASS(CZIBVOKADContainer), ListSubBlocks(RUNTIME_CLASS(CZIBVOKADContactsAssociated)));
+    tree.AddNodeClass(RUNTIME_CLASS(CZIBVOKADContainer), VOKSubBlocksOf(RUNTIME_CLASS(CZIBVOKADContactsAssociated)));
     tree.SetNodeCanHaveChildren(RUNTIME_CLASS(CZIBVOKADContact), FALSE);
   }
   tree.SetType(shape.type);

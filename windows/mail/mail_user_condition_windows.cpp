@@ -120,7 +120,6 @@ BOOL CZWCVOKMsgRecips::OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* bu
   return CZWCVOKMsgSender::AddToAddressList(*this, dialog, button);
 }
 
-CZWEVOKMsgRecips::CZWEVOKMsgRecips()
-    : CZWCVOKMsgRecips(kClassID, RUNTIME_CLASS(CZEVOKMsgRecips), kTitleTextID) {
+CZWEVOKMsgRecips::CZWEVOKMsgRecips() : CZWCVOKMsgRecips(kClassID, RUNTIME_CLASS(CZEVOKMsgRecips), kTitleTextID) {
   SetLookup(VOKEditedPath(u"ExceptionCondition"));
 }

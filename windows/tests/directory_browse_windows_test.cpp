@@ -8,10 +8,7 @@
 #include "directory/conditions/ad_conditions.h"
 #include "directory/lists/ad_associated.h"
 #include "mapi/messages/email_addresses.h"
-#include "platform/adsi/adsi.h"
 #include "platform/ui/controls/treeview.h"
-#include "service/app.h"
-#include "testsupport/directory_server.h"
 #include "windows/directory/browse_windows.h"
 #include "windows/directory/membership_windows.h"
 #include "windows/mail/mail_user_condition_windows.h"
@@ -25,56 +22,19 @@ namespace {
 
 namespace automation = platform::automation;
 
-std::u16string ItemText(HWND tree, HTREEITEM item) {
-  char16_t buffer[256] = {};
-  TVITEMW data{};
-  data.mask = TVIF_TEXT | TVIF_HANDLE;
-  data.hItem = item;
-  data.pszText = buffer;
-  data.cchTextMax = 256;
-  SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data));
-  return buffer;
-}
-
-// The texts of the item's children (the roots for null).
-std::vector<std::u16string> ChildTexts(HWND tree, HTREEITEM item) {
-  std::vector<std::u16string> texts;
-  auto child = reinterpret_cast<HTREEITEM>(
-      SendMessageW(tree, TVM_GETNEXTITEM, item == nullptr ? TVGN_ROOT : TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
-  for (; child != nullptr; child = reinterpret_cast<HTREEITEM>(
-                               SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child)))) {
-    texts.push_back(ItemText(tree, child));
-  }
-  return texts;
-}
-
 bool Has(const std::vector<std::u16string>& texts, const std::u16string& text) {
   for (const auto& t : texts)
     if (t == text) return true;
   return false;
 }
 
-class DirectoryBrowseTest : public WindowsTest {
+class DirectoryBrowseTest : public WindowsDirectoryTest {
  protected:
-  void SetUp() override {
-    WindowsTest::SetUp();
-    platform::RegisterAdsiModule();
-    testing_directory::DirectoryServer& server = testing_directory::SharedDirectoryServer();
-    ASSERT_TRUE(server.Running());
-    ASSERT_TRUE(server.PointMachineRoot());
-    m_application.SetProductTexts();
-    m_application.Install();
-    ASSERT_TRUE(m_application.GetAppWideObjects().Initialize());
-  }
-  void TearDown() override { m_application.EndApplication(); }
-
   // The tree of the browse dialog, with the domain's root item expanded.
   static HWND Tree(HWND dialog) { return Control(dialog, CVOKWindowADBrowse::kTree); }
   static HTREEITEM Find(HWND dialog, const std::vector<std::u16string>& path) {
     return automation::FindTreeItem(Tree(dialog), path);
   }
-
-  CVOKApp m_application;
 };
 
 constexpr char16_t kDomain[] = u"example.test";
@@ -86,7 +46,7 @@ TEST_F(DirectoryBrowseTest, TheContainerEditorOfANewConditionOpensTheTreeAndKeep
   // The tree opens by itself: every container of the domain, but not the
   // domain's root, can be ticked; OK waits for a tick.
   ready.OnDialog(CVOKWindowADBrowse::kTemplate, Closing([&](HWND dialog) {
-                   const std::vector<std::u16string> top = ChildTexts(Tree(dialog), Find(dialog, {kDomain}));
+                   const std::vector<std::u16string> top = TreeChildTexts(Tree(dialog), Find(dialog, {kDomain}));
                    EXPECT_TRUE(Has(top, u"Users")) << top.size();
                    EXPECT_TRUE(Has(top, u"Groups"));
                    EXPECT_FALSE(IsWindowEnabled(Control(dialog, IDOK)));
@@ -150,7 +110,7 @@ TEST_F(DirectoryBrowseTest, AddLeavesOutWhatIsSelectedAndACancelledTreeChangesNo
                      automation::Click(Control(dialog, IDOK));
                    }));
     ready.OnDialog(CVOKWindowADBrowse::kTemplate, Closing([&](HWND dialog) {
-                     const std::vector<std::u16string> top = ChildTexts(Tree(dialog), Find(dialog, {kDomain}));
+                     const std::vector<std::u16string> top = TreeChildTexts(Tree(dialog), Find(dialog, {kDomain}));
                      EXPECT_FALSE(Has(top, u"Users")) << "what is selected is not offered again";
                      EXPECT_TRUE(Has(top, u"Groups"));
                      if (ok) automation::CheckTreeItem(Tree(dialog), Find(dialog, {kDomain, u"Groups"}), true);
@@ -191,7 +151,7 @@ TEST_F(DirectoryBrowseTest, TheGroupExceptionEditorPicksGroupsForTheConditionItW
         HTREEITEM groups = Find(dialog, {kDomain, u"Groups"});
         ASSERT_NE(groups, nullptr);
         EXPECT_TRUE(automation::ExpandTreeItem(Tree(dialog), groups));
-        const std::vector<std::u16string> inside = ChildTexts(Tree(dialog), groups);
+        const std::vector<std::u16string> inside = TreeChildTexts(Tree(dialog), groups);
         EXPECT_TRUE(Has(inside, u"Staff")) << inside.size();
         EXPECT_TRUE(automation::CheckTreeItem(Tree(dialog), Find(dialog, {kDomain, u"Groups", u"Staff"}), true));
         automation::Click(Control(dialog, IDOK));
@@ -223,7 +183,7 @@ TEST_F(DirectoryBrowseTest, TheUserTreeTakesOneUserAndTheAddressWindowTakesItsMa
     EXPECT_TRUE(automation::SelectTreeItem(tree, users));
     EXPECT_FALSE(IsWindowEnabled(Control(dialog, IDOK))) << "a container is no user";
     ASSERT_TRUE(automation::ExpandTreeItem(tree, users));
-    const std::vector<std::u16string> inside = ChildTexts(tree, users);
+    const std::vector<std::u16string> inside = TreeChildTexts(tree, users);
     ASSERT_GT(inside.size(), 2u);
     chosen = inside.back();
     EXPECT_TRUE(automation::SelectTreeItem(tree, Find(dialog, {kDomain, u"Users", chosen})));
@@ -269,7 +229,7 @@ TEST_F(DirectoryBrowseTest, TheGroupsUsersAndContactsTreeShowsEachKindAndRefuses
     HTREEITEM contacts = Find(dialog, {kDomain, u"Contacts"});
     ASSERT_NE(contacts, nullptr);
     ASSERT_TRUE(automation::ExpandTreeItem(tree, contacts));
-    const std::vector<std::u16string> inside = ChildTexts(tree, contacts);
+    const std::vector<std::u16string> inside = TreeChildTexts(tree, contacts);
     ASSERT_FALSE(inside.empty());
     EXPECT_TRUE(automation::CheckTreeItem(tree, Find(dialog, {kDomain, u"Contacts", inside.front()}), true));
     EXPECT_TRUE(automation::CheckTreeItem(tree, Find(dialog, {kDomain, u"Groups", u"Empty"}), true));

@@ -8,10 +8,7 @@
 #include "dialog/wizard/guide.h"
 #include "directory/lists/ad_associated.h"
 #include "directory/objects/ad_root.h"
-#include "platform/adsi/adsi.h"
 #include "platform/ui/controls/treeview.h"
-#include "service/app.h"
-#include "testsupport/directory_server.h"
 #include "windows/directory/select_object_steps.h"
 #include "windows/engine/assignment_guide.h"
 #include "windows/tests/windows_fixture.h"
@@ -78,21 +75,8 @@ class SelectionGuide : public CVOKWindowGuide {
   mBOOL m_excludeSub;
 };
 
-class SelectObjectStepsDirectoryTest : public WindowsTest {
+class SelectObjectStepsDirectoryTest : public WindowsDirectoryTest {
  protected:
-  void SetUp() override {
-    WindowsTest::SetUp();
-    platform::RegisterAdsiModule();
-    testing_directory::DirectoryServer& server = testing_directory::SharedDirectoryServer();
-    ASSERT_TRUE(server.Running());
-    ASSERT_TRUE(server.PointMachineRoot());
-    m_application.SetProductTexts();
-    m_application.Install();
-    ASSERT_TRUE(m_application.GetAppWideObjects().Initialize());
-  }
-  void TearDown() override { m_application.EndApplication(); }
-
-  CVOKApp m_application;
   platform::ScopedResourceModule m_guideResources{VOKWindowsGuideResources()};
 };
 

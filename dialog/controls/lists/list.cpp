@@ -10,6 +10,7 @@
 #include "dialog/window/window_items.h"
 #include "dialog/window/window_records.h"
 #include "infoblock/associated/associated.h"
+#include "infoblock/lookup/lookup_subblocks.h"
 #include "infoblock/rules/action_process.h"
 #include "infoblock/storage/config_road.h"
 #include "platform/ui/messages.h"
@@ -298,6 +299,18 @@ BOOL CVOKDlgCtrlList::DisplayRows(CVOKInfoBlock* block, CVOKAction* action) {
 BOOL CVOKDlgCtrlList::DisplaySubBlocks(CVOKInfoBlock* block, CVOKAction* action) {
   CZZVOKWindowList* item = GetListItem();
   if (item == nullptr) return FALSE;
+  // The blocks a lookup collected (from several parents) are its members,
+  // not sub-blocks of its own.
+  if (auto* collection = DYNAMIC_DOWNCAST(CZIBVOKLookupSubBlocks, block)) {
+    for (CVOKInfoBlock* member : collection->GetMembers()) {
+      if (action != nullptr && action->IsStopRequested()) return FALSE;
+      if (member == nullptr) continue;
+      if (!IsObjectExcluded(member, TRUE) && (!item->IsDisabledHide() || member->ConditionsCheckBeforeRun())) {
+        InsertRow(-1, CString(), -1, member);
+      }
+    }
+    return TRUE;
+  }
   for (INT i = 0; i < block->GetSubBlockCount(); ++i) {
     if (action != nullptr && action->IsStopRequested()) return FALSE;
     CVOKInfoBlock* sub = block->GetSubBlockAt(i);
