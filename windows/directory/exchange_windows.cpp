@@ -160,10 +160,11 @@ BOOL CZWVOKExchangeMailboxes::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject
   if (block == nullptr) return ErrorFail();
   // The tree first: it shows nothing until the server copy is there.
   CZZVOKWindowTree tree;
-  tree.SetClassAndLookup(RUNTIME_CLASS(CZIBVOKExchangeStorageGroup),
-                         CVOKLookup(CString(kServerTemp) +
-                                    CString(u".ExchangeStorageGroups.SubBlocks!Class=ExchangeStorageGroup")));
-  tree.AddNodeClass(RUNTIME_CLASS(CZIBVOKExchangeStorageGroup), VOKSubBlocksOf(RUNTIME_CLASS(CZIBVOKExchangeMailboxStores)));
+  tree.SetClassAndLookup(
+      RUNTIME_CLASS(CZIBVOKExchangeStorageGroup),
+      CVOKLookup(CString(kServerTemp) + CString(u".ExchangeStorageGroups.SubBlocks!Class=ExchangeStorageGroup")));
+  tree.AddNodeClass(RUNTIME_CLASS(CZIBVOKExchangeStorageGroup),
+                    VOKSubBlocksOf(RUNTIME_CLASS(CZIBVOKExchangeMailboxStores)));
   tree.AddNodeClass(RUNTIME_CLASS(CZIBVOKExchangeMailboxStore),
                     VOKSubBlocksOf(RUNTIME_CLASS(CZIBVOKExchangeMailboxesAssociated)));
   tree.SetNodeCanHaveChildren(RUNTIME_CLASS(CZIBVOKExchangeMailbox), FALSE);

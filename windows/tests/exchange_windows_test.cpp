@@ -71,15 +71,18 @@ TEST_F(ExchangeWindowsTest, TheGroupAndStoreEditorsListWhatTheServerAboveTheCond
   };
   std::vector<Case> cases;
   cases.push_back({std::make_unique<CZCVOKExchangeMailboxBelongsToExchangeStorageGroup>(),
-                   std::make_unique<CZWCVOKExchangeMailboxBelongsToExchangeStorageGroup>(), [](CVOKInfoBlock& block) -> CVOKInfoBlocksAssociated& {
+                   std::make_unique<CZWCVOKExchangeMailboxBelongsToExchangeStorageGroup>(),
+                   [](CVOKInfoBlock& block) -> CVOKInfoBlocksAssociated& {
                      return static_cast<CZCVOKExchangeMailboxBelongsToExchangeStorageGroup&>(block).GetSelected();
                    }});
   cases.push_back({std::make_unique<CZCVOKExchangeMailboxBelongsToExchangeMailboxStore>(),
-                   std::make_unique<CZWCVOKExchangeMailboxBelongsToExchangeMailboxStore>(), [](CVOKInfoBlock& block) -> CVOKInfoBlocksAssociated& {
+                   std::make_unique<CZWCVOKExchangeMailboxBelongsToExchangeMailboxStore>(),
+                   [](CVOKInfoBlock& block) -> CVOKInfoBlocksAssociated& {
                      return static_cast<CZCVOKExchangeMailboxBelongsToExchangeMailboxStore&>(block).GetSelected();
                    }});
   cases.push_back({std::make_unique<CZEVOKExchangeMailboxBelongsToExchangeMailboxStore>(),
-                   std::make_unique<CZWEVOKExchangeMailboxBelongsToExchangeMailboxStore>(), [](CVOKInfoBlock& block) -> CVOKInfoBlocksAssociated& {
+                   std::make_unique<CZWEVOKExchangeMailboxBelongsToExchangeMailboxStore>(),
+                   [](CVOKInfoBlock& block) -> CVOKInfoBlocksAssociated& {
                      return static_cast<CZEVOKExchangeMailboxBelongsToExchangeMailboxStore&>(block)
                          .GetEmbeddedCondition()
                          .GetSelected();
@@ -87,14 +90,14 @@ TEST_F(ExchangeWindowsTest, TheGroupAndStoreEditorsListWhatTheServerAboveTheCond
   for (Case& c : cases) {
     SCOPED_TRACE(c.window->GetRuntimeClass()->m_lpszClassName);
     c.edited->SetParentLink(&Server());
-    const BOOL saved = ShowDriven(*c.window, c.edited.get(), CZWCVOKExchangeMailboxBelongsToExchangeStorageGroup::kTemplate,
-                                  [&](HWND dialog) {
-                                    HWND list = Control(dialog, CZWCVOKExchangeMailboxBelongsToExchangeStorageGroup::kList);
-                                    EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2);
-                                    EXPECT_FALSE(IsWindowEnabled(Control(dialog, IDOK))) << "nothing ticked";
-                                    EXPECT_TRUE(automation::CheckRow(list, 0, true));
-                                    automation::Click(Control(dialog, IDOK));
-                                  });
+    const BOOL saved = ShowDriven(
+        *c.window, c.edited.get(), CZWCVOKExchangeMailboxBelongsToExchangeStorageGroup::kTemplate, [&](HWND dialog) {
+          HWND list = Control(dialog, CZWCVOKExchangeMailboxBelongsToExchangeStorageGroup::kList);
+          EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2);
+          EXPECT_FALSE(IsWindowEnabled(Control(dialog, IDOK))) << "nothing ticked";
+          EXPECT_TRUE(automation::CheckRow(list, 0, true));
+          automation::Click(Control(dialog, IDOK));
+        });
     EXPECT_TRUE(saved) << ErrorsOf(*c.window);
     EXPECT_EQ(c.selected(*c.edited).GetCount(), 1);
   }
@@ -106,23 +109,24 @@ TEST_F(ExchangeWindowsTest, TheSpecificMailboxEditorAddsFromTheServersMailboxTre
   CZWCVOKExchangeMailboxSpecific editor;
   std::u16string picked;
   automation::ReadyScript ready;
-  ready.OnDialog(CZWVOKExchangeMailboxes::kTemplate, Closing([&](HWND dialog) {
-                   HWND tree = Control(dialog, CZWVOKExchangeMailboxes::kTree);
-                   const std::vector<std::u16string> groups = TreeChildTexts(tree, nullptr);
-                   ASSERT_FALSE(groups.empty()) << "the server's storage groups are shown";
-                   HTREEITEM store = automation::FindTreeItem(tree, {groups.front(), u"Mailbox Store (MAIL01)"});
-                   ASSERT_NE(store, nullptr);
-                   ASSERT_TRUE(automation::ExpandTreeItem(tree, store));
-                   const std::vector<std::u16string> mailboxes = TreeChildTexts(tree, store);
-                   ASSERT_FALSE(mailboxes.empty());
-                   picked = mailboxes.front();
-                   EXPECT_TRUE(automation::CheckTreeItem(
-                       tree, automation::FindTreeItem(tree, {groups.front(), u"Mailbox Store (MAIL01)", picked}), true));
-                   automation::Click(Control(dialog, IDOK));
-                 }));
+  ready.OnDialog(
+      CZWVOKExchangeMailboxes::kTemplate, Closing([&](HWND dialog) {
+        HWND tree = Control(dialog, CZWVOKExchangeMailboxes::kTree);
+        const std::vector<std::u16string> groups = TreeChildTexts(tree, nullptr);
+        ASSERT_FALSE(groups.empty()) << "the server's storage groups are shown";
+        HTREEITEM store = automation::FindTreeItem(tree, {groups.front(), u"Mailbox Store (MAIL01)"});
+        ASSERT_NE(store, nullptr);
+        ASSERT_TRUE(automation::ExpandTreeItem(tree, store));
+        const std::vector<std::u16string> mailboxes = TreeChildTexts(tree, store);
+        ASSERT_FALSE(mailboxes.empty());
+        picked = mailboxes.front();
+        EXPECT_TRUE(automation::CheckTreeItem(
+            tree, automation::FindTreeItem(tree, {groups.front(), u"Mailbox Store (MAIL01)", picked}), true));
+        automation::Click(Control(dialog, IDOK));
+      }));
   ready.OnDialog(CZWCVOKExchangeMailboxSpecific::kTemplate, Closing([](HWND dialog) {
-                   EXPECT_EQ(SendMessageW(Control(dialog, CZWCVOKExchangeMailboxSpecific::kList), LVM_GETITEMCOUNT, 0, 0),
-                             1);
+                   EXPECT_EQ(
+                       SendMessageW(Control(dialog, CZWCVOKExchangeMailboxSpecific::kList), LVM_GETITEMCOUNT, 0, 0), 1);
                    automation::Click(Control(dialog, IDOK));
                  }));
   EXPECT_TRUE(editor.ShowWindowDialog(&condition, nullptr)) << ErrorsOf(editor);
@@ -162,32 +166,32 @@ TEST_F(ExchangeWindowsTest, TheExchangeStepsShowTheGuidesServer) {
   platform::ScopedResourceModule guideResources{VOKWindowsGuideResources()};
   ServerGuide guide(Server());
   automation::ReadyScript ready;
-  ready.OnDialog(18013, Closing([&](HWND frame) {
-                   // The stores of every storage group, in a check-box list.
-                   HWND list = automation::FindControl(frame, VOKSelectObjectControls::kList);
-                   ASSERT_NE(list, nullptr);
-                   EXPECT_GE(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2);
-                   EXPECT_TRUE(automation::CheckRow(list, 0, true));
-                   EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kNext)));
-                   // The mailbox tree: storage groups and stores cannot be
-                   // ticked, only mailboxes.
-                   HWND tree = automation::FindControl(frame, VOKSelectObjectControls::kTree);
-                   ASSERT_NE(tree, nullptr);
-                   const std::vector<std::u16string> groups = TreeChildTexts(tree, nullptr);
-                   ASSERT_FALSE(groups.empty());
-                   HTREEITEM group = automation::FindTreeItem(tree, {groups.front()});
-                   EXPECT_FALSE(automation::CheckTreeItem(tree, group, true));
-                   HTREEITEM store = automation::FindTreeItem(tree, {groups.front(), u"Mailbox Store (MAIL01)"});
-                   ASSERT_NE(store, nullptr);
-                   EXPECT_FALSE(automation::CheckTreeItem(tree, store, true));
-                   ASSERT_TRUE(automation::ExpandTreeItem(tree, store));
-                   const std::vector<std::u16string> mailboxes = TreeChildTexts(tree, store);
-                   ASSERT_FALSE(mailboxes.empty());
-                   EXPECT_TRUE(automation::CheckTreeItem(
-                       tree, automation::FindTreeItem(tree, {groups.front(), u"Mailbox Store (MAIL01)", mailboxes[0]}),
-                       true));
-                   EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kFinish)));
-                 }));
+  ready.OnDialog(
+      18013, Closing([&](HWND frame) {
+        // The stores of every storage group, in a check-box list.
+        HWND list = automation::FindControl(frame, VOKSelectObjectControls::kList);
+        ASSERT_NE(list, nullptr);
+        EXPECT_GE(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2);
+        EXPECT_TRUE(automation::CheckRow(list, 0, true));
+        EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kNext)));
+        // The mailbox tree: storage groups and stores cannot be
+        // ticked, only mailboxes.
+        HWND tree = automation::FindControl(frame, VOKSelectObjectControls::kTree);
+        ASSERT_NE(tree, nullptr);
+        const std::vector<std::u16string> groups = TreeChildTexts(tree, nullptr);
+        ASSERT_FALSE(groups.empty());
+        HTREEITEM group = automation::FindTreeItem(tree, {groups.front()});
+        EXPECT_FALSE(automation::CheckTreeItem(tree, group, true));
+        HTREEITEM store = automation::FindTreeItem(tree, {groups.front(), u"Mailbox Store (MAIL01)"});
+        ASSERT_NE(store, nullptr);
+        EXPECT_FALSE(automation::CheckTreeItem(tree, store, true));
+        ASSERT_TRUE(automation::ExpandTreeItem(tree, store));
+        const std::vector<std::u16string> mailboxes = TreeChildTexts(tree, store);
+        ASSERT_FALSE(mailboxes.empty());
+        EXPECT_TRUE(automation::CheckTreeItem(
+            tree, automation::FindTreeItem(tree, {groups.front(), u"Mailbox Store (MAIL01)", mailboxes[0]}), true));
+        EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kFinish)));
+      }));
   EXPECT_TRUE(guide.ShowWindowDialog(nullptr, nullptr)) << ErrorsOf(guide);
   EXPECT_EQ(ready.Runs(), 1);
   // Both steps write the included objects: the mailbox step's replace the
