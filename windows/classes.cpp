@@ -39,6 +39,7 @@
 #include "windows/directory/membership_windows.h"
 #include "windows/mail/mail_user_condition_windows.h"
 #include "windows/directory/exchange_windows.h"
+#include "windows/mail/hidden_rich_text_window.h"
 
 namespace {
 
@@ -320,6 +321,7 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWGVOKSelectObjectExchangeMailboxStoresInclude),
     RUNTIME_CLASS(CZWGVOKSelectObjectExchangeMailboxStoresExclude),
     RUNTIME_CLASS(CZWGVOKSelectObjectExchangeMailboxesInclude),
+    RUNTIME_CLASS(CZWVOKHiddenRichText),
 };
 
 }  // namespace
