@@ -45,6 +45,11 @@
 #include "windows/product/server_settings_windows.h"
 #include "windows/product/single_share_wizard.h"
 #include "windows/product/rule_windows.h"
+#include "windows/directory/browse_windows.h"
+#include "windows/directory/membership_windows.h"
+#include "windows/mail/mail_user_condition_windows.h"
+#include "windows/directory/exchange_windows.h"
+#include "windows/mail/hidden_rich_text_window.h"
 
 namespace {
 
@@ -341,6 +346,35 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWMMCQJSingleShareRoutingGroup),
     RUNTIME_CLASS(CZWMMCQJSingleShareServer),
     RUNTIME_CLASS(CZWMMCQJServiceSingleShare),
+    RUNTIME_CLASS(CZWIBVOKEmailAddressBrowseADUsers),
+    RUNTIME_CLASS(CZWVOKADUserSingle),
+    RUNTIME_CLASS(CZWVOKADGroupSingle),
+    RUNTIME_CLASS(CZWVOKADGroups),
+    RUNTIME_CLASS(CZWVOKADGroupsUsersContacts),
+    RUNTIME_CLASS(CZWCVOKADObjectBelongsToADGroup),
+    RUNTIME_CLASS(CZWEVOKADObjectBelongsToADGroup),
+    RUNTIME_CLASS(CZWCVOKADObjectBelongsToADContainer),
+    RUNTIME_CLASS(CZWVOKADContainers),
+    RUNTIME_CLASS(CZWEVOKADObjectBelongsToADContainer),
+    RUNTIME_CLASS(CZWCVOKMsgRecips),
+    RUNTIME_CLASS(CZWCVOKMsgSender),
+    RUNTIME_CLASS(CZWEVOKMsgRecips),
+    RUNTIME_CLASS(CZWEVOKMsgSender),
+    RUNTIME_CLASS(CZWCVOKExchangeMailboxBelongsToExchangeStorageGroup),
+    RUNTIME_CLASS(CZWEVOKExchangeMailboxBelongsToExchangeStorageGroup),
+    RUNTIME_CLASS(CZWVOKExchangeMailboxes),
+    RUNTIME_CLASS(CZWCVOKExchangeMailboxBelongsToExchangeMailboxStore),
+    RUNTIME_CLASS(CZWEVOKExchangeMailboxBelongsToExchangeMailboxStore),
+    RUNTIME_CLASS(CZWCVOKExchangeMailboxSpecific),
+    RUNTIME_CLASS(CZWEVOKExchangeMailboxSpecific),
+    RUNTIME_CLASS(CZWIBVOKExchangeServer),
+    RUNTIME_CLASS(CZWGVOKSelectObjectExchangeServerExclude),
+    RUNTIME_CLASS(CZWGVOKSelectObjectExchangeStorageGroupsInclude),
+    RUNTIME_CLASS(CZWGVOKSelectObjectExchangeStorageGroupsExclude),
+    RUNTIME_CLASS(CZWGVOKSelectObjectExchangeMailboxStoresInclude),
+    RUNTIME_CLASS(CZWGVOKSelectObjectExchangeMailboxStoresExclude),
+    RUNTIME_CLASS(CZWGVOKSelectObjectExchangeMailboxesInclude),
+    RUNTIME_CLASS(CZWVOKHiddenRichText),
 };
 
 }  // namespace

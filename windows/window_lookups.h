@@ -26,3 +26,12 @@ inline CVOKLookup VOKOwnItem(const char16_t* name) {
   lookup.AddPathText(CString(name));
   return lookup;
 }
+
+// The sub-blocks of the first sub-block of the list class (a node's
+// children in a tree).
+inline CVOKLookup VOKSubBlocksOf(const CRuntimeClass* list) {
+  CVOKLookup lookup;
+  lookup.AddClassItem(list);
+  lookup.AddPathText(CString(u"SubBlocks"));
+  return lookup;
+}

@@ -29,6 +29,9 @@ class CZIBVOKADObjectAssociated : public CVOKInfoBlockAssociated {
   CVOKObject* GetValue(const CString& name) const override;
   BOOL Clear() override;
   const CVOKObject* GetUniqueKey() const override { return &m_dn; }
+  // The GUID, the key a directory block carries, so that a list finds the
+  // record of a block it was made from.
+  const CVOKObject* GetKeyValue() const override { return &m_guid; }
   // Records compare by their DNs, ignoring ASCII case.
   BOOL Compare(const CVOKObject* other, int& outcome) const override;
   BOOL GetMatchKey(std::u16string& out) const override;

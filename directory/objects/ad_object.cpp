@@ -343,6 +343,8 @@ BOOL CZIBVOKADObject::GetADsPath(CVOKString& out) {
     }
     CVOKSID sid;
     if (!GetSIDForPath(sid)) return FALSE;
+    // A kind that learned its DN on the way is opened by it.
+    if (sid.IsEmpty() && !m_distinguishedName.IsEmpty()) continue;
     if (!sid.IsEmpty()) {
       out = ADPathFromSID(sid);
       if (out.IsEmpty()) return ErrorFail();

@@ -64,13 +64,7 @@ CZIBVOKADRoot::CZIBVOKADRoot(DWORD classId) : CZIBVOKADContainer(classId) {
 
 BOOL CZIBVOKADRoot::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
   const BOOL displayName = IsRootName(name, u"DisplayName") || IsRootName(name, u"LDAP=displayName");
-  if (m_distinguishedName.IsEmpty() && displayName && !IsBeingReadFromConfig()) {
-    // A root of a window or a copy learns the domain from the application's.
-    CVOKObject* found = VOKFindByLookup(this, CVOKLookup(CString(u"Application.ADRoot")), FALSE);
-    auto* appRoot = DYNAMIC_DOWNCAST(CZIBVOKADRoot, found);
-    if (appRoot == nullptr) return found == nullptr ? ErrorPropagate() : ErrorFail();
-    if (appRoot != this && !CopyFrom(appRoot, FALSE, FALSE)) return ErrorPropagate();
-  }
+  if (displayName && !LearnDomainFromApplication()) return FALSE;
   if (displayName) {
     if (m_distinguishedName.IsEmpty()) return ErrorFail();
     holder.Clear();
@@ -78,6 +72,35 @@ BOOL CZIBVOKADRoot::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObjec
     return TRUE;
   }
   return CZIBVOKADContainer::GetComputedValue(name, holder);
+}
+
+BOOL CZIBVOKADRoot::LearnDomainFromApplication() {
+  if (!m_distinguishedName.IsEmpty() || IsBeingReadFromConfig()) return TRUE;
+  // A root of a window or a copy learns the domain from the application's.
+  CVOKObject* found = VOKFindByLookup(this, CVOKLookup(CString(u"Application.ADRoot")), FALSE);
+  auto* appRoot = DYNAMIC_DOWNCAST(CZIBVOKADRoot, found);
+  if (appRoot == nullptr) return found == nullptr ? ErrorPropagate() : ErrorFail();
+  if (appRoot != this && !CopyFrom(appRoot, FALSE, FALSE)) return ErrorPropagate();
+  return TRUE;
+}
+
+BOOL CZIBVOKADRoot::GetDisplayName(CVOKObject& out) {
+  out.Clear();
+  CVOKPtrAutoDeleteObject name;
+  if (!GetComputedValue(CString(u"DisplayName"), name) || name.GetPtr() == nullptr) return FALSE;
+  return out.SetFrom(name.GetPtr()) ? TRUE : ErrorFail();
+}
+
+BOOL CZIBVOKADRoot::GetSIDForPath(CVOKSID& out) {
+  if (m_distinguishedName.IsEmpty() && !IsBeingReadFromConfig()) {
+    if (!LearnDomainFromApplication()) return FALSE;
+    // Named now: the path comes from the DN, not from a SID.
+    if (!m_distinguishedName.IsEmpty()) {
+      out.Clear();
+      return TRUE;
+    }
+  }
+  return CZIBVOKADContainer::GetSIDForPath(out);
 }
 
 // --- Schema ----------------------------------------------------------------------------

@@ -41,8 +41,18 @@ class CZIBVOKADRoot : public CZIBVOKADContainer {
   // "DisplayName" and "LDAP=displayName": the domain's DNS name
   // (DC=corp,DC=com gives corp.com); other names as any directory object.
   BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override;
+  // The domain's DNS name, as "DisplayName" gives it.
+  BOOL GetDisplayName(CVOKObject& out) override;
 
  protected:
+  // A root without a DN (a root of a window or a copy) names the domain of
+  // the application's root, so that it can be shown and listed.
+  BOOL GetSIDForPath(CVOKSID& out) override;
+  // Copies the application's root when this one has no DN yet and is not
+  // being read from its configuration; FALSE with the errors when that
+  // root cannot be had.
+  BOOL LearnDomainFromApplication();
+
   CVOKString m_configurationNamingContext;
   mBOOL m_notAvailable{FALSE};
   CZIBVOKADRootSchema m_schema;

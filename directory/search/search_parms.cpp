@@ -6,6 +6,7 @@
 #include "core/binary/guid.h"
 #include "core/strings/literal.h"
 #include "core/values.h"
+#include "directory/names/ad_names.h"
 #include "directory/objects/ad_object.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/lookup/placeholders.h"
@@ -225,13 +226,30 @@ CZIBVOKADObject* CZIBVOKADSearchParms::AddRoot(CZIBVOKADObject* object) {
     ErrorFail();
     return nullptr;
   }
+  CString dn = object->GetDN().GetCString();
+  if (object->GetObjectGUID().IsEmpty() && ADDNHasPlaceholder(dn)) {
+    // A DN made from a template (the Exchange root's, under the
+    // configuration naming context) is best expanded by its own block,
+    // which knows what its placeholders stand for: the root takes the DN
+    // the directory gives that block. When that block cannot tell, the
+    // template stays for the root to expand.
+    CVOKString read;
+    CVOKErrors before;
+    before.AppendErrorsFrom(object);
+    if (object->ReadNamedValue(CString(u"LDAP=distinguishedName"), &read) && !read.IsEmpty()) {
+      dn = read.GetCString();
+    } else {
+      object->ClearErrors();
+      object->AppendErrorsFrom(&before);
+    }
+  }
   auto* root =
       DYNAMIC_DOWNCAST(CZIBVOKADObject, m_roots.CreateSubBlock(RUNTIME_CLASS(CZIBVOKADObject), 1, CString(), -1));
   if (root == nullptr) {
     ErrorFail();
     return nullptr;
   }
-  root->GetDN() = object->GetDN().GetCString();
+  root->GetDN() = dn;
   root->GetDisplayNameItem() = object->GetDisplayNameItem().GetCString();
   root->GetObjectGUID().SetFrom(&object->GetObjectGUID());
   return root;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dialog/wizard/guide.h"
+#include "directory/exchange/exchange_blocks.h"
 #include "directory/lists/ad_associated.h"
 #include "directory/objects/ad_object.h"
 #include "directory/objects/ad_root.h"
@@ -14,6 +15,12 @@ IMPLEMENT_DYNCREATE(CZWGVOKSelectObjectADContainersExclude, CVOKWindowStep)
 IMPLEMENT_DYNCREATE(CZWGVOKSelectObjectADGroupsInclude, CVOKWindowStep)
 IMPLEMENT_DYNCREATE(CZWGVOKSelectObjectADGroupsExclude, CVOKWindowStep)
 IMPLEMENT_DYNCREATE(CZWGVOKSelectObjectADUsersInclude, CVOKWindowStep)
+IMPLEMENT_DYNCREATE(CZWGVOKSelectObjectExchangeServerExclude, CVOKWindowStep)
+IMPLEMENT_DYNCREATE(CZWGVOKSelectObjectExchangeStorageGroupsInclude, CVOKWindowStep)
+IMPLEMENT_DYNCREATE(CZWGVOKSelectObjectExchangeStorageGroupsExclude, CVOKWindowStep)
+IMPLEMENT_DYNCREATE(CZWGVOKSelectObjectExchangeMailboxStoresInclude, CVOKWindowStep)
+IMPLEMENT_DYNCREATE(CZWGVOKSelectObjectExchangeMailboxStoresExclude, CVOKWindowStep)
+IMPLEMENT_DYNCREATE(CZWGVOKSelectObjectExchangeMailboxesInclude, CVOKWindowStep)
 
 namespace {
 
@@ -50,9 +57,10 @@ struct TreeStep {
   std::vector<std::pair<const CRuntimeClass*, CVOKLookup>> nodes;
   std::vector<const CRuntimeClass*> leaves;
   const char16_t* destination;
-  const char16_t* notShown;           // a guide item, or null
-  const CRuntimeClass* notCheckable;  // a class, or null
-  const char16_t* notCheckableItem;   // a guide item, or null
+  const char16_t* notShown;                        // a guide item, or null
+  const CRuntimeClass* notCheckable;               // a class, or null
+  const char16_t* notCheckableItem;                // a guide item, or null
+  const CRuntimeClass* notCheckableToo = nullptr;  // a second class, or null
 };
 
 void AddTree(CVOKWindowStep& step, const TreeStep& definition) {
@@ -67,8 +75,9 @@ void AddTree(CVOKWindowStep& step, const TreeStep& definition) {
     const CVOKLookup notShown = Guide(definition.notShown);
     tree.GetExcludeFromDisplay().Add(&notShown);
   }
-  if (definition.notCheckable != nullptr) {
-    const CVOKPtrRuntimeClass notCheckable(definition.notCheckable);
+  for (const CRuntimeClass* runtimeClass : {definition.notCheckable, definition.notCheckableToo}) {
+    if (runtimeClass == nullptr) continue;
+    const CVOKPtrRuntimeClass notCheckable(runtimeClass);
     tree.GetExcludeFromSelect().Add(&notCheckable);
   }
   if (definition.notCheckableItem != nullptr) {
@@ -84,6 +93,39 @@ void AddSubObjectChecks(CVOKWindowStep& step, DWORD includeText, DWORD excludeTe
   step.AddItem(Controls::kExcludeSubObjects, Guide(u"ExcludeSubObjects"), kVOKNoSelectionIndex);
   step.SetItemTextResource(Controls::kIncludeSubObjects, includeText);
   step.SetItemTextResource(Controls::kExcludeSubObjects, excludeText);
+}
+
+// The guide's Exchange server, then the path from it.
+constexpr char16_t kStorageGroups[] = u"ExchangeServer.ExchangeStorageGroups.SubBlocks!Class=ExchangeStorageGroup";
+constexpr char16_t kStores[] =
+    u"ExchangeServer.ExchangeStorageGroups.SubBlocks!Class=ExchangeStorageGroup.ExchangeMailboxStores.SubBlocks!Class="
+    u"ExchangeMailboxStore";
+
+// The check-box list of the objects of the guide's server, with the
+// exclude flag.
+void AddServerList(CVOKWindowStep& step, const char16_t* source, BOOL storeColumn, DWORD excludeText) {
+  CZZVOKWindowList list;
+  list.SetLookupSource(Guide(source));
+  list.SetLookupDestination(Guide(u"SelectedObjectsInclude"));
+  list.SetType(2);
+  const CVOKLookup notShown = Guide(u"ExcludedFromDisplayObjects");
+  list.GetExcludeFromDisplay().Add(&notShown);
+  if (storeColumn) {
+    CVOKLookup column;
+    column.AddPathText(CString(u"StorageGroupAndMailboxStore"));
+    list.GetColumns().AddColumn(0, 1, column);
+  }
+  list.SetCheckboxes(TRUE);
+  list.SetSort(TRUE);
+  step.AddItemList(Controls::kList, list);
+  step.AddItem(Controls::kExcludeSubObjects, Guide(u"ExcludeSubObjects"), kVOKNoSelectionIndex);
+  step.SetItemTextResource(Controls::kExcludeSubObjects, excludeText);
+}
+
+// The storage groups expand to their stores, the stores to their mailboxes.
+std::vector<std::pair<const CRuntimeClass*, CVOKLookup>> ServerNodes() {
+  return {{RUNTIME_CLASS(CZIBVOKExchangeStorageGroup), SubBlocksOf(RUNTIME_CLASS(CZIBVOKExchangeMailboxStores))},
+          {RUNTIME_CLASS(CZIBVOKExchangeMailboxStore), SubBlocksOf(RUNTIME_CLASS(CZIBVOKExchangeMailboxesAssociated))}};
 }
 
 }  // namespace
@@ -159,4 +201,74 @@ CZWGVOKSelectObjectADUsersInclude::CZWGVOKSelectObjectADUsersInclude(DWORD)
                   u"ExcludedFromDisplayObjects",
                   RUNTIME_CLASS(CZIBVOKADContainer),
                   nullptr});
+}
+
+// --- The Exchange server's objects -----------------------------------------------------------
+
+CZWGVOKSelectObjectExchangeServerExclude::CZWGVOKSelectObjectExchangeServerExclude(DWORD)
+    : CVOKWindowStep(kClassID, nullptr, Controls::kTreeTemplate, 15000692) {
+  AddTree(*this, {RUNTIME_CLASS(CZIBVOKExchangeStorageGroup),
+                  Guide(kStorageGroups),
+                  {},
+                  ServerNodes(),
+                  {RUNTIME_CLASS(CZIBVOKExchangeMailbox)},
+                  u"SelectedObjectsExclude",
+                  nullptr,
+                  nullptr,
+                  nullptr});
+}
+
+CZWGVOKSelectObjectExchangeStorageGroupsInclude::CZWGVOKSelectObjectExchangeStorageGroupsInclude(DWORD)
+    : CVOKWindowStep(kClassID, nullptr, Controls::kListTemplate, 15000693) {
+  AddServerList(*this, kStorageGroups, FALSE, 15000694);
+}
+
+CZWGVOKSelectObjectExchangeStorageGroupsExclude::CZWGVOKSelectObjectExchangeStorageGroupsExclude(DWORD)
+    : CVOKWindowStep(kClassID, nullptr, Controls::kTreeTemplate, 15000695) {
+  AddTree(*this, {RUNTIME_CLASS(CZIBVOKExchangeStorageGroup),
+                  Guide(u"SelectedObjectsInclude"),
+                  {},
+                  ServerNodes(),
+                  {RUNTIME_CLASS(CZIBVOKExchangeMailbox)},
+                  u"SelectedObjectsExclude",
+                  nullptr,
+                  nullptr,
+                  nullptr});
+}
+
+CZWGVOKSelectObjectExchangeMailboxStoresInclude::CZWGVOKSelectObjectExchangeMailboxStoresInclude(DWORD)
+    : CVOKWindowStep(kClassID, nullptr, Controls::kListTemplate, 15000696) {
+  AddServerList(*this, kStores, TRUE, 15000697);
+}
+
+CZWGVOKSelectObjectExchangeMailboxStoresExclude::CZWGVOKSelectObjectExchangeMailboxStoresExclude(DWORD)
+    : CVOKWindowStep(kClassID, nullptr, Controls::kTreeTemplate, 15000698) {
+  // The roots are the included stores, which take the stores' node
+  // definition.
+  AddTree(
+      *this,
+      {RUNTIME_CLASS(CZIBVOKExchangeStorageGroup),
+       Guide(u"SelectedObjectsInclude"),
+       {},
+       {{RUNTIME_CLASS(CZIBVOKExchangeMailboxStore), SubBlocksOf(RUNTIME_CLASS(CZIBVOKExchangeMailboxesAssociated))}},
+       {RUNTIME_CLASS(CZIBVOKExchangeMailbox)},
+       u"SelectedObjectsExclude",
+       nullptr,
+       nullptr,
+       nullptr});
+}
+
+CZWGVOKSelectObjectExchangeMailboxesInclude::CZWGVOKSelectObjectExchangeMailboxesInclude(DWORD)
+    : CVOKWindowStep(kClassID, nullptr, Controls::kTreeTemplate, 15000699) {
+  TreeStep definition{RUNTIME_CLASS(CZIBVOKExchangeStorageGroup),
+                      Guide(kStorageGroups),
+                      {},
+                      ServerNodes(),
+                      {RUNTIME_CLASS(CZIBVOKExchangeMailbox)},
+                      u"SelectedObjectsInclude",
+                      u"ExcludedFromDisplayObjects",
+                      RUNTIME_CLASS(CZIBVOKExchangeStorageGroup),
+                      nullptr};
+  definition.notCheckableToo = RUNTIME_CLASS(CZIBVOKExchangeMailboxStore);
+  AddTree(*this, definition);
 }

@@ -1,6 +1,9 @@
 // The guide steps that choose directory objects by checking them in a tree:
 // containers, groups and users to include, and containers and groups whose
-// contents are left out. The choices go into the guide's data items.
+// contents are left out; and the same for the storage groups, mailbox
+// stores and mailboxes of the guide's Exchange server, the storage groups
+// and stores to include in a check-box list. The choices go into the
+// guide's data items.
 #pragma once
 
 #include "dialog/wizard/window_step.h"
@@ -19,6 +22,12 @@ VOK_SELECT_OBJECT_STEP(CZWGVOKSelectObjectADContainersExclude, 17000182)
 VOK_SELECT_OBJECT_STEP(CZWGVOKSelectObjectADGroupsInclude, 17000183)
 VOK_SELECT_OBJECT_STEP(CZWGVOKSelectObjectADGroupsExclude, 17000184)
 VOK_SELECT_OBJECT_STEP(CZWGVOKSelectObjectADUsersInclude, 17000185)
+VOK_SELECT_OBJECT_STEP(CZWGVOKSelectObjectExchangeServerExclude, 17000186)
+VOK_SELECT_OBJECT_STEP(CZWGVOKSelectObjectExchangeStorageGroupsInclude, 17000187)
+VOK_SELECT_OBJECT_STEP(CZWGVOKSelectObjectExchangeStorageGroupsExclude, 17000188)
+VOK_SELECT_OBJECT_STEP(CZWGVOKSelectObjectExchangeMailboxStoresInclude, 17000189)
+VOK_SELECT_OBJECT_STEP(CZWGVOKSelectObjectExchangeMailboxStoresExclude, 17000190)
+VOK_SELECT_OBJECT_STEP(CZWGVOKSelectObjectExchangeMailboxesInclude, 17000191)
 
 #undef VOK_SELECT_OBJECT_STEP
 

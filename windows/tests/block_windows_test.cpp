@@ -206,6 +206,9 @@ TEST_F(BlockWindowsTest, AnAddressWindowSavesTheAddressTyped) {
     } else {
       window = std::make_unique<CZWIBVOKEmailAddress>();
     }
+    // The directory button's user tree: nobody is picked.
+    automation::ReadyScript pickNobody;
+    pickNobody.OnDialog(18406, [](HWND tree) { automation::Click(GetDlgItem(tree, IDCANCEL)); });
     const BOOL result = EditDriven(*window, address, CZWIBVOKEmailAddress::kTemplate, [&](HWND dialog) {
       EXPECT_EQ(automation::TextOf(Control(dialog, CZWIBVOKEmailAddress::kAddressEdit)), u"old@example.com");
       // No user is picked here: the address stays as it is.

@@ -30,16 +30,8 @@ namespace {
 
 namespace automation = platform::automation;
 
-constexpr WORD kGuideFrame = 18013;
-
 HWND Page(HWND frame, DWORD id) { return automation::FindControl(frame, static_cast<int>(id)); }
 void Press(HWND frame, DWORD id) { EXPECT_TRUE(automation::Click(GetDlgItem(frame, static_cast<int>(id)))); }
-
-std::string Codes(const CVOKErrors& errors) {
-  std::string out;
-  for (INT i = 0; i < errors.GetErrorCount(); ++i) out += std::to_string(errors.GetError(i)->GetCode()) + " ";
-  return out;
-}
 
 CString TextItem(const CVOKInfoBlock& block, const char16_t* item) {
   const auto* text = DYNAMIC_DOWNCAST(CVOKString, block.GetDataItem(item));

@@ -31,12 +31,6 @@ CZIBVOKFileOptionsLocation* LocationOf(CVOKInfoBlock* action) {
                           action->FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKFileOptionsLocation), FALSE, TRUE));
 }
 
-std::string Codes(const CVOKErrors& errors) {
-  std::string out;
-  for (INT i = 0; i < errors.GetErrorCount(); ++i) out += std::to_string(errors.GetError(i)->GetCode()) + " ";
-  return out;
-}
-
 bool ItemShown(CVOKWindow& window, DWORD id) {
   const CZZVOKWindowItem* item = window.GetItem(id);
   return item != nullptr && item->IsVisible();

@@ -14,6 +14,8 @@
 #include "registry/tables.h"
 #include "windows/engine/assignment_guide.h"
 #include "windows/console/mmc_node_window.h"
+#include "windows/directory/browse_windows.h"
+#include "windows/mail/hidden_rich_text_window.h"
 #include "windows/tests/windows_fixture.h"
 #include "testsupport/class_rows.h"
 
@@ -92,10 +94,24 @@ constexpr UINT kGuideFrameTemplate = 18013;
 TEST_F(WindowsClassesTest, EveryControlAWindowNamesIsInItsTemplate) {
   size_t count = 0;
   const CRuntimeClass* const* records = WindowsClassRecords(&count);
+  // The address window that reads by picking a user opens the user tree:
+  // nobody is picked there.
+  platform::automation::ReadyScript pickNobody;
+  pickNobody.OnDialog(18406, [](HWND dialog) { platform::automation::Click(GetDlgItem(dialog, IDCANCEL)); });
   for (size_t i = 0; i < count; ++i) {
     std::unique_ptr<CObject> made(records[i]->CreateObject());
     auto* window = DYNAMIC_DOWNCAST(CVOKWindow, made.get());
     if (window == nullptr) continue;
+    // The address window that only picks a user shows no dialog of its own;
+    // the hidden rich-text window has no items, only its control.
+    if (window->IsKindOf(RUNTIME_CLASS(CZWIBVOKEmailAddressBrowseADUsers))) continue;
+    if (window->IsKindOf(RUNTIME_CLASS(CZWVOKHiddenRichText))) {
+      std::optional<platform::DialogTemplate> rich = FindDialogTemplate(CZWVOKHiddenRichText::kTemplate);
+      ASSERT_TRUE(rich.has_value());
+      ASSERT_EQ(rich->items.size(), 1u);
+      EXPECT_EQ(rich->items[0].id, CZWVOKHiddenRichText::kRichEdit);
+      continue;
+    }
     SCOPED_TRACE(records[i]->m_lpszClassName);
     // Windows that build their items when they read do so for a new block
     // of the class they edit.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "infoblock/errors/error_record.h"
 #include "config/classes.h"
 #include "config/xml/block_xml.h"
 #include "config/xml/xml_document.h"
@@ -20,18 +21,32 @@
 #include "infoblock/classes.h"
 #include "mapi/classes.h"
 #include "mapiactions/classes.h"
+#include "platform/adsi/adsi.h"
 #include "platform/ui/automation/automation.h"
+#include "platform/ui/controls/treeview.h"
 #include "platform/ui/resources.h"
 #include "platform/win32/paths.h"
 #include "product/classes.h"
 #include "registry/binding.h"
+#include "service/app.h"
 #include "service/classes.h"
 #include "system/classes.h"
+#include "testsupport/directory_server.h"
 #include "testsupport/fake_application.h"
 #include "testsupport/stepping_clock.h"
 #include "windows/classes.h"
 
 namespace windows_tests {
+
+// The frame template of the guides.
+inline constexpr WORD kGuideFrame = 18013;
+
+// The error codes, in order, each followed by a blank.
+inline std::string Codes(const CVOKErrors& errors) {
+  std::string out;
+  for (INT i = 0; i < errors.GetErrorCount(); ++i) out += std::to_string(errors.GetError(i)->GetCode()) + " ";
+  return out;
+}
 
 inline std::string ErrorsOf(const CVOKErrors& errors) {
   CVOKString text;
@@ -65,6 +80,29 @@ inline HWND Control(HWND dialog, DWORD id) { return GetDlgItem(dialog, static_ca
 
 inline bool IsChecked(HWND dialog, DWORD id) {
   return SendMessageW(Control(dialog, id), BM_GETCHECK, 0, 0) == static_cast<LRESULT>(BST_CHECKED);
+}
+
+inline std::u16string TreeItemText(HWND tree, HTREEITEM item) {
+  char16_t buffer[256] = {};
+  TVITEMW data{};
+  data.mask = TVIF_TEXT | TVIF_HANDLE;
+  data.hItem = item;
+  data.pszText = buffer;
+  data.cchTextMax = 256;
+  SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data));
+  return buffer;
+}
+
+// The texts of the item's children (the roots for null).
+inline std::vector<std::u16string> TreeChildTexts(HWND tree, HTREEITEM item) {
+  std::vector<std::u16string> texts;
+  auto child = reinterpret_cast<HTREEITEM>(
+      SendMessageW(tree, TVM_GETNEXTITEM, item == nullptr ? TVGN_ROOT : TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
+  for (; child != nullptr; child = reinterpret_cast<HTREEITEM>(
+                               SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child)))) {
+    texts.push_back(TreeItemText(tree, child));
+  }
+  return texts;
 }
 
 class WindowsTest : public ::testing::Test {
@@ -116,6 +154,34 @@ class WindowsTest : public ::testing::Test {
   CVOKScopedApplication m_appScope{&m_app};
   platform::ScopedResourceModule m_resources{VOKWindowsResources()};
   CSteppingClock m_clock{std::chrono::milliseconds(5)};
+};
+
+// The same against the program's private directory server with the test
+// organisation, with an application whose directory root knows it.
+class WindowsDirectoryTest : public WindowsTest {
+ protected:
+  void SetUp() override {
+    WindowsTest::SetUp();
+    // Placeholders name what the lookup language finds (the directory's
+    // templates of DNs use them).
+    m_app.SetResolver([](const CString& path, const CVOKObject* context, CVOKString& out) -> BOOL {
+      CVOKLookup lookup(path);
+      return lookup.GetText(context, out);
+    });
+    platform::RegisterAdsiModule();
+    testing_directory::DirectoryServer& server = testing_directory::SharedDirectoryServer();
+    ASSERT_TRUE(server.Running());
+    ASSERT_TRUE(server.PointMachineRoot());
+    m_application.SetProductTexts();
+    m_application.Install();
+    // The application's objects are the real application's; its texts stay
+    // the test's.
+    SetApplication(&m_app);
+    ASSERT_TRUE(m_application.GetAppWideObjects().Initialize());
+  }
+  void TearDown() override { m_application.EndApplication(); }
+
+  CVOKApp m_application;
 };
 
 }  // namespace windows_tests

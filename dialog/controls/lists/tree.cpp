@@ -25,9 +25,17 @@ int TreeCompareCallback(LPARAM first, LPARAM second, LPARAM context) {
   return tree->CompareItems(reinterpret_cast<CVOKObject*>(first), reinterpret_cast<CVOKObject*>(second));
 }
 
-CString TreeObjectText(const CVOKObject* object) {
+// The object's display text; a block whose shown name is computed (none is
+// stored) answers its display name.
+CString TreeObjectText(CVOKObject* object) {
   CVOKString text;
   if (object != nullptr) object->GetDisplayText(text);
+  if (text.IsEmpty()) {
+    if (auto* block = DYNAMIC_DOWNCAST(CVOKInfoBlock, object)) {
+      CVOKString name;
+      if (block->GetDisplayName(name)) return name.GetCString();
+    }
+  }
   return text.GetCString();
 }
 
@@ -83,6 +91,7 @@ BOOL CVOKDlgCtrlTree::AttachItem(CVOKWindow* /*window*/, CZZVOKWindowItem* item)
   m_itemMap.clear();
   m_itemObjects.Clear();
   m_keepers.clear();
+  m_rootBlocks.clear();
   return TRUE;
 }
 
@@ -219,6 +228,28 @@ BOOL CVOKDlgCtrlTree::FillRoots() {
     for (CVOKInfoBlock* member : collection->GetMembers()) AddRoot(member, FALSE);
     SortChildren(nullptr);
     return TRUE;
+  }
+  // A list of associated objects of a class the tree shows: one root per
+  // entry, each the block the entry stands for.
+  if (auto* records = DYNAMIC_DOWNCAST(CVOKInfoBlocksAssociated, source)) {
+    const CRuntimeClass* blockClass = records->GetSourceObject();
+    if (blockClass != nullptr && FindNodeDefinition(blockClass) != nullptr) {
+      // Shown again: the entries may have changed since.
+      if (!m_rootBlocks.empty()) {
+        m_treeWnd.Send(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+        m_itemMap.clear();
+        m_rootBlocks.clear();
+      }
+      for (INT i = 0; i < records->GetCount(); ++i) {
+        auto holder = std::make_unique<CVOKPtrAutoDeleteObject>();
+        CVOKInfoBlock* block = records->LoadItem(records->GetAt(i), *holder);
+        if (block == nullptr) continue;
+        m_rootBlocks.push_back(std::move(holder));
+        AddRoot(block, FALSE);
+      }
+      SortChildren(nullptr);
+      return TRUE;
+    }
   }
   AddRoot(source, TRUE);
   return TRUE;
@@ -438,7 +469,9 @@ void CVOKDlgCtrlTree::CollectCheckedObjects(CVOKArrayPtr& out, HTREEITEM start) 
   if (start == nullptr) return;
   auto add = [&](HTREEITEM item) {
     CVOKObject* object = GetItemObject(item);
-    if (object != nullptr && GetCheckState(item) != kUnchecked) out.AddPtr(object);
+    // An item that may not be checked is no choice, whatever its mark.
+    const UINT state = GetCheckState(item);
+    if (object != nullptr && state != kUnchecked && state != kNotSelectable) out.AddPtr(object);
   };
   add(start);
   for (HTREEITEM sibling = GetNextSibling(start); sibling != nullptr; sibling = GetNextSibling(sibling)) {

@@ -125,4 +125,7 @@ class CVOKDlgCtrlTree : public CVOKDlgCtrl {
   mBOOL m_checkboxes;
   // The lookups that found children: what they found lives as long as they.
   std::vector<std::unique_ptr<CVOKLookup>> m_keepers;
+  // The blocks made for the entries of a list of associated objects shown
+  // as roots.
+  std::vector<std::unique_ptr<CVOKPtrAutoDeleteObject>> m_rootBlocks;
 };
