@@ -1,7 +1,7 @@
 // The list columns of assignments and of their interval logs.
 #include "engine/assignment.h"
 #include "engine/assignment_interval_log.h"
-#include "infoblock/block/summary_items.h"
+#include "infoblock/lookup/summary_items.h"
 
 void CZPVOKAssignment::UpdateSummaryItems(CVOKInfoBlock* columns) {
   VOKAddSummaryColumn(columns, 15000832, 1, CString(u"DisplayName"));

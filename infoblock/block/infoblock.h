@@ -486,7 +486,7 @@ class CVOKInfoBlock : public CVOKErrors {
   virtual BOOL DisplayCopy(CZZVOKInfoBlockDisplaySettings* settings, CVOKInfoBlock* block, CVOKPtrObject& copy);
   // Adds the columns a list of blocks of this kind shows (a console's result
   // pane, a window's list) to the column set; nothing by default
-  // (infoblock/block/summary_items.h).
+  // (infoblock/lookup/summary_items.h).
   virtual void UpdateSummaryItems(CVOKInfoBlock* columns);
 
  protected:

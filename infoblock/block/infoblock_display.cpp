@@ -172,3 +172,5 @@ void VOKShowErrors(const CVOKInfoBlock* block, LPARAM /*extra*/) {
   block->GetErrorsText(text, FALSE, FALSE);
   // The service's message display shows nothing: the text goes nowhere.
 }
+
+void CVOKInfoBlock::UpdateSummaryItems(CVOKInfoBlock* /*columns*/) {}

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "infoblock/block/infoblock.h"
-#include "infoblock/block/summary_items.h"
+#include "infoblock/lookup/summary_items.h"
 #include "infoblock/lookup/lookup_value.h"
 
 namespace {

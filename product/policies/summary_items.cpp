@@ -1,5 +1,5 @@
 // The list columns of policies and of the objects processed with them.
-#include "infoblock/block/summary_items.h"
+#include "infoblock/lookup/summary_items.h"
 #include "product/policies/objects_with_policies.h"
 #include "product/policies/policy.h"
 

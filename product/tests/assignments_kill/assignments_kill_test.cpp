@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

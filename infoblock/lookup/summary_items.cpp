@@ -1,9 +1,7 @@
-#include "infoblock/block/summary_items.h"
+#include "infoblock/lookup/summary_items.h"
 
 #include "infoblock/block/infoblock.h"
 #include "infoblock/lookup/lookup_value.h"
-
-void CVOKInfoBlock::UpdateSummaryItems(CVOKInfoBlock* /*columns*/) {}
 
 BOOL VOKAddSummaryColumn(CVOKInfoBlock* columns, DWORD headingId, DWORD type, const CVOKLookup& lookup) {
   if (columns == nullptr || columns->GetSubBlockClass() == nullptr) return FALSE;
