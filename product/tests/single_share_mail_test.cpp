@@ -269,7 +269,14 @@ class SingleShareMailTest : public product_test::ProductMailFixture {
     ASSERT_TRUE(processor->Run(processor, TRUE)) << Codes(*processor);
     m_started = true;
     const std::string in = CString(installed).ToUtf8();
-    ASSERT_TRUE(WaitFor([&] { return processor->IsDone() || !processor->GetFolderIn().GetFullPath().IsEmpty(); }));
+    // Ready once it has made its folders (the folder of taken requests is
+    // made last): a request written before would find no folder.
+    ASSERT_TRUE(WaitFor([&] {
+      if (processor->IsDone()) return true;
+      const CString out = processor->GetFolderOut().GetFullPath().GetCString();
+      return !out.IsEmpty() && GetFileAttributesW(out.GetString()) != INVALID_FILE_ATTRIBUTES &&
+             GetFileAttributesW(processor->GetFolderTaken().GetString()) != INVALID_FILE_ATTRIBUTES;
+    }));
     ASSERT_FALSE(processor->IsDone()) << Codes(*processor);
   }
   void StopService() {
