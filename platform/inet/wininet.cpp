@@ -366,7 +366,8 @@ HINTERNET InternetOpenUrlW(HINTERNET internet, LPCWSTR url, LPCWSTR headers, DWO
   }
   if (http) {
     curl_easy_getinfo(request->m_easy, CURLINFO_RESPONSE_CODE, &request->m_status);
-    if (request->m_status < 100) {
+    // A status code has three digits: anything else is not an HTTP answer.
+    if (request->m_status < 100 || request->m_status > 999) {
       SetLastError(ERROR_HTTP_INVALID_SERVER_RESPONSE);
       return nullptr;
     }

@@ -111,26 +111,8 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
     ASSERT_TRUE(s_directory->PointMachineRoot());
     ASSERT_TRUE(
         platform_test::MakeMaildirFixture(m_root.Path(), {"--users", std::to_string(kUsers), "--messages", "1"}));
-    // The system folder, where the mail library's service file lives.
-    char16_t system[260];
-    ASSERT_GT(GetSystemDirectoryW(system, 260), 0u);
-    std::string systemFolder;
-    ASSERT_TRUE(platform::MapPath(system, systemFolder));
-    fs::create_directories(systemFolder);
-    m_app.SetText(25000296, u"C:\\Settings\\Policies Mailbox");
-    m_app.SetText(25000413, u"C:\\Settings\\Assignments Mailbox");
-    m_app.SetText(25000461, u"C:\\Settings\\Logs Mailbox");
-    m_app.SetText(15001249, u"Logs");
-    fs::create_directories(Linux("Settings/Assignments Mailbox"));
-    fs::create_directories(Linux("Settings/Logs Mailbox"));
-    m_application.Install();
-    ASSERT_TRUE(m_application.GetAppWideObjects().Initialize());
-    // The application object answers look-ups and app-wide objects; the
-    // fake answers texts, folders and resource files as in every product test.
-    SetApplication(&m_app);
-    SystemHooks().resourceFilePath = &product_test::FindResourceFile;
-    VOKSetMainThreadInfo(GetCurrentThreadId(), &m_mainInfo);
-    m_app.SetMapiClientCheckOn(TRUE);
+    InstallAssignmentsApplication(&m_mainInfo);
+    if (HasFatalFailure()) return;
 
     m_exchangeBlock = std::make_unique<CZIBQJExchangeServer>();
     CZIBQJExchangeServer& m_exchange = *m_exchangeBlock;

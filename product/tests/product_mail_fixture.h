@@ -20,6 +20,7 @@
 #include "mapi/messages/mapi_message_block.h"
 #include "mapi/options/mapi_options.h"
 #include "mapi/runtime/mapi_library.h"
+#include "platform/win32/folders.h"
 #include "platform/mapi/mapi.h"
 #include "platform/mapi/objects/mapi_entryid.h"
 #include "platform/mapi/objects/mapi_object.h"
@@ -131,6 +132,32 @@ class ProductMailFixture : public ProductFixture {
     m_application.EndApplication();
     EXPECT_EQ(platform::MapiLiveObjects(), 0u) << "every object of the library is released";
     platform::UnregisterMapiModule();
+  }
+
+  // The application as an assignments service runs it: the system folder
+  // with the mail library's service file, the settings folders of the
+  // assignments and their logs, the application installed with its
+  // application-wide objects, and this thread as its main thread.
+  void InstallAssignmentsApplication(CZIBVOKThreadInfo* mainInfo) {
+    char16_t system[260];
+    ASSERT_GT(GetSystemDirectoryW(system, 260), 0u);
+    std::string systemFolder;
+    ASSERT_TRUE(platform::MapPath(system, systemFolder));
+    std::filesystem::create_directories(systemFolder);
+    m_app.SetText(25000296, u"C:\\Settings\\Policies Mailbox");
+    m_app.SetText(25000413, u"C:\\Settings\\Assignments Mailbox");
+    m_app.SetText(25000461, u"C:\\Settings\\Logs Mailbox");
+    m_app.SetText(15001249, u"Logs");
+    std::filesystem::create_directories(Linux("Settings/Assignments Mailbox"));
+    std::filesystem::create_directories(Linux("Settings/Logs Mailbox"));
+    m_application.Install();
+    ASSERT_TRUE(m_application.GetAppWideObjects().Initialize());
+    // The application object answers look-ups and app-wide objects; the
+    // fake answers texts, folders and resource files as in every product test.
+    SetApplication(&m_app);
+    SystemHooks().resourceFilePath = &FindResourceFile;
+    VOKSetMainThreadInfo(GetCurrentThreadId(), mainInfo);
+    m_app.SetMapiClientCheckOn(TRUE);
   }
 
   static bool NameMailClientLibrary() {

@@ -154,23 +154,8 @@ class AssignmentsKillTest : public product_test::ProductMailFixture {
       ASSERT_GT(corpus.size(), kCorpusKept) << "the corpora are installed by scripts/setup";
       for (size_t i = kCorpusKept; i < corpus.size(); ++i) fs::remove(corpus[i]);
     }
-    char16_t system[260];
-    ASSERT_GT(GetSystemDirectoryW(system, 260), 0u);
-    std::string systemFolder;
-    ASSERT_TRUE(platform::MapPath(system, systemFolder));
-    fs::create_directories(systemFolder);
-    m_app.SetText(25000296, u"C:\\Settings\\Policies Mailbox");
-    m_app.SetText(25000413, u"C:\\Settings\\Assignments Mailbox");
-    m_app.SetText(25000461, u"C:\\Settings\\Logs Mailbox");
-    m_app.SetText(15001249, u"Logs");
-    fs::create_directories(Linux("Settings/Assignments Mailbox"));
-    fs::create_directories(Linux("Settings/Logs Mailbox"));
-    m_application.Install();
-    ASSERT_TRUE(m_application.GetAppWideObjects().Initialize());
-    SetApplication(&m_app);
-    SystemHooks().resourceFilePath = &product_test::FindResourceFile;
-    VOKSetMainThreadInfo(GetCurrentThreadId(), &m_mainInfo);
-    m_app.SetMapiClientCheckOn(TRUE);
+    InstallAssignmentsApplication(&m_mainInfo);
+    if (HasFatalFailure()) return;
     // The service's folder on the server, where its interval logs live.
     m_previousServiceFinder = ServiceBlockFinder().serviceOf;
     ServiceBlockFinder().serviceOf = [](const CVOKInfoBlock*) -> CVOKInfoBlock* { return ServiceFolder(); };
