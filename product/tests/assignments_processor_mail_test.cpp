@@ -63,27 +63,15 @@ namespace fs = std::filesystem;
 using A = CZPVOKAssignment;
 using product_test::BinaryBytes;
 using product_test::Codes;
+using product_test::FindOf;
 using product_test::MailMessage;
 using product_test::ReadFile;
+using product_test::Switch;
 
 constexpr int kUsers = 6;
 constexpr char kDate[] = "Mon, 06 Jan 2025 09:00:00 +0000";
 constexpr DWORD kPolicyId = 31;
 constexpr DWORD kAssignmentId = 41;
-
-void Switch(CVOKInfoBlock* block, BOOL on) {
-  ASSERT_NE(block, nullptr);
-  const mBOOL value(on);
-  ASSERT_TRUE(block->SetDataItemValue(u"Enabled", &value));
-}
-
-template <class T>
-T* FindOf(CVOKInfoBlock* block) {
-  for (INT i = 0; block != nullptr && i < block->GetSubBlockCountDirect(); ++i) {
-    if (auto* found = DYNAMIC_DOWNCAST(T, block->GetSubBlockAt(i))) return found;
-  }
-  return nullptr;
-}
 
 // Waits in real time until the test holds; FALSE after 120 s.
 template <class Test>

@@ -69,4 +69,20 @@ class ProductFixture : public ::testing::Test {
   CVOKScopedApplication m_appScope{&m_app};
 };
 
+// Turns the block's "Enabled" on or off.
+inline void Switch(CVOKInfoBlock* block, BOOL on) {
+  ASSERT_NE(block, nullptr);
+  const mBOOL value(on);
+  ASSERT_TRUE(block->SetDataItemValue(u"Enabled", &value));
+}
+
+// The first direct sub-block of the class.
+template <class T>
+T* FindOf(CVOKInfoBlock* block) {
+  for (INT i = 0; block != nullptr && i < block->GetSubBlockCountDirect(); ++i) {
+    if (auto* found = DYNAMIC_DOWNCAST(T, block->GetSubBlockAt(i))) return found;
+  }
+  return nullptr;
+}
+
 }  // namespace product_test

@@ -68,8 +68,10 @@ namespace fs = std::filesystem;
 using A = CZPVOKAssignment;
 using product_test::BinaryBytes;
 using product_test::Codes;
+using product_test::FindOf;
 using product_test::MailMessage;
 using product_test::ReadFile;
+using product_test::Switch;
 
 constexpr int kUsers = 3;
 // The corpus messages kept in the one mailbox that gets them.
@@ -79,20 +81,6 @@ constexpr DWORD kPolicyId = 31;
 constexpr DWORD kAssignmentId = 41;
 // The policy moves attachments of more than this many KB.
 constexpr int kLimitKb = 50;
-
-void Switch(CVOKInfoBlock* block, BOOL on) {
-  ASSERT_NE(block, nullptr);
-  const mBOOL value(on);
-  ASSERT_TRUE(block->SetDataItemValue(u"Enabled", &value));
-}
-
-template <class T>
-T* FindOf(CVOKInfoBlock* block) {
-  for (INT i = 0; block != nullptr && i < block->GetSubBlockCountDirect(); ++i) {
-    if (auto* found = DYNAMIC_DOWNCAST(T, block->GetSubBlockAt(i))) return found;
-  }
-  return nullptr;
-}
 
 std::string Narrow(const std::u16string& text) { return CString(text).ToUtf8(); }
 
