@@ -109,11 +109,9 @@ BOOL CVOKInfoBlock::MayHoldNamedBelow(const CString& name, BOOL aroundToo) const
   // The top of the parent chain. Each link must be a sub-block record, so
   // that this block, and every block of its chain, lies in the top's tree.
   const CVOKInfoBlock* top = this;
-  std::unordered_set<const void*> chain{this};
   for (size_t length = 0; top->m_parent != nullptr; ++length) {
     if (length > kMaxChainLength || !top->IsLinkedFrom(top->m_parent)) return TRUE;
     top = top->m_parent;
-    chain.insert(top);
   }
   const std::uint64_t stamp = top->m_shapeStamp.load(std::memory_order_relaxed);
   ThreadNameIndexes& indexes = t_nameIndexes;
@@ -128,6 +126,9 @@ BOOL CVOKInfoBlock::MayHoldNamedBelow(const CString& name, BOOL aroundToo) const
     index->blocks.clear();
     index->top = top;
     index->stamp = stamp;
+    // This block's own chain, up to the top (only an index made anew needs it).
+    std::unordered_set<const void*> chain;
+    for (const CVOKInfoBlock* link = this; link != nullptr; link = link->m_parent) chain.insert(link);
     std::unordered_set<const void*> walked{top};
     std::vector<const CVOKInfoBlock*> level{top};
     while (!level.empty()) {
