@@ -49,6 +49,11 @@ struct NameIndex {
   std::uint64_t stamp = 0;
   // Folded names and the blocks that bear them.
   std::unordered_map<std::u16string, std::vector<const CVOKInfoBlock*>> blocks;
+  // The tree held a block the walks leave out (running on a thread of its
+  // own, or excluded): the index answered the search that made it only, and
+  // later searches of this tree shape walk, instead of making it again on
+  // every step.
+  bool partial = false;
 };
 
 // The two indexes a thread keeps; the older one makes way.
@@ -119,6 +124,7 @@ BOOL CVOKInfoBlock::MayHoldNamedBelow(const CString& name, BOOL aroundToo) const
   for (NameIndex& entry : indexes.entries) {
     if (entry.top == top && entry.stamp == stamp) index = &entry;
   }
+  if (index != nullptr && index->partial) return TRUE;
   bool reusable = true;
   if (index == nullptr) {
     index = &indexes.entries[indexes.next];
@@ -156,8 +162,7 @@ BOOL CVOKInfoBlock::MayHoldNamedBelow(const CString& name, BOOL aroundToo) const
       level.swap(next);
     }
   }
-  // An index that left a block out is not found again.
-  if (!reusable) index->top = nullptr;
+  index->partial = !reusable;
   const auto found = index->blocks.find(VOKFoldedAscii(text));
   if (found == index->blocks.end()) return FALSE;
   if (aroundToo || found->second.size() > kMaxBearersChecked) return TRUE;
