@@ -90,7 +90,7 @@ BOOL HeldAppendFile::Append(const void* data, size_t size) {
   const char* bytes = static_cast<const char*>(data);
   while (size > 0) {
     const ssize_t written = write(m_file, bytes, size);
-    if (written < 0 || (written == 0 && size > 0)) {
+    if (written <= 0) {
       if (written < 0 && errno == EINTR) continue;
       const int error = written < 0 ? errno : ENOSPC;
       if (sized && ftruncate(m_file, before.st_size) != 0) {

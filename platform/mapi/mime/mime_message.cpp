@@ -13,6 +13,7 @@
 #include "platform/mapi/mime/encoded_words.h"
 #include "platform/mapi/mime/rtf_body.h"
 #include "platform/richedit/rtf_text.h"
+#include "platform/win32/ascii.h"
 #include "platform/win32/random.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/utf8.h"
@@ -121,11 +122,6 @@ std::string TakeGText(char* text) {
 void EnsureGMime() {
   static std::once_flag once;
   std::call_once(once, [] { g_mime_init(); });
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return g_ascii_tolower(x) == g_ascii_tolower(y); });
 }
 
 std::string_view Trimmed(std::string_view text) {
@@ -448,7 +444,7 @@ std::string DecodeHeaderWords(std::string_view raw) {
   std::string gap;         // the text since the last word
   const auto flushRun = [&] {
     if (runWritten.empty()) return;
-    const bool utf8 = EqualsIgnoringCase(runCharset, "utf-8") || EqualsIgnoringCase(runCharset, "us-ascii");
+    const bool utf8 = EqualsNoCaseAsciiBytes(runCharset, "utf-8") || EqualsNoCaseAsciiBytes(runCharset, "us-ascii");
     if (utf8 && g_utf8_validate(run.data(), static_cast<gssize>(run.size()), nullptr)) {
       out += run;
     } else {
@@ -493,7 +489,7 @@ std::string DecodeHeaderWords(std::string_view raw) {
           const bool blanksOnly = gap.find_first_not_of(" \t") == std::string::npos;
           if (!runWritten.empty() && blanksOnly) {
             gap.clear();  // blanks between two words go
-            if (!EqualsIgnoringCase(charset, runCharset)) flushRun();
+            if (!EqualsNoCaseAsciiBytes(charset, runCharset)) flushRun();
           } else {
             flushRun();
             flushGap();
@@ -992,7 +988,7 @@ using namespace mime_model;
 UINT MimeCharsetCodePage(std::string_view charset) {
   charset = Trimmed(charset);
   for (const CharsetPage& entry : kCharsetPages) {
-    if (EqualsIgnoringCase(charset, entry.name)) return entry.page;
+    if (EqualsNoCaseAsciiBytes(charset, entry.name)) return entry.page;
   }
   return 0;
 }
@@ -1586,7 +1582,7 @@ struct MimeMessage::State {
     }
     if (IsType(root, "multipart", "report")) {
       const char* kind = g_mime_object_get_content_type_parameter(root, "report-type");
-      if (kind != nullptr && EqualsIgnoringCase(kind, "disposition-notification")) return u"REPORT.IPM.Note.IPNRN";
+      if (kind != nullptr && EqualsNoCaseAsciiBytes(kind, "disposition-notification")) return u"REPORT.IPM.Note.IPNRN";
       return u"REPORT.IPM.Note.NDR";
     }
     return u"IPM.Note";
@@ -1814,7 +1810,7 @@ struct MimeMessage::State::Properties {
     if (header == nullptr) return missing;
     const std::string_view text = Trimmed(header);
     for (size_t i = 0; i < N; ++i) {
-      if (*names[i] != '\0' && EqualsIgnoringCase(text, names[i])) return static_cast<LONG>(i);
+      if (*names[i] != '\0' && EqualsNoCaseAsciiBytes(text, names[i])) return static_cast<LONG>(i);
     }
     return unknown;
   }
@@ -1965,7 +1961,7 @@ struct MimeMessage::State::Properties {
   static MimeSetResult WriteAddrType(State&, const Row&, const MimeProperty& value) {
     std::string text;
     if (!TextOf(value, text)) return MimeSetResult::kBadValue;
-    return EqualsIgnoringCase(text, "SMTP") ? MimeSetResult::kDone : MimeSetResult::kNotHeld;
+    return EqualsNoCaseAsciiBytes(text, "SMTP") ? MimeSetResult::kDone : MimeSetResult::kNotHeld;
   }
 
   static MimeSetResult WriteSubmitTime(State& s, const Row&, const MimeProperty& value) {

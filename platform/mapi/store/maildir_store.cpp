@@ -691,18 +691,25 @@ class MaildirStore final : public SideDbStore {
     if (reading) db_->Exec("COMMIT");
     // The rows of files that are gone go (a failure here leaves them for the
     // next walk: they are never answered).
-    if (!gone.empty() && db_->Begin() == S_OK) {
-      SideStatement remove(*db_, "DELETE FROM walk_columns WHERE folder = ? AND unique_name = ?");
-      bool removed = true;
-      for (const std::string& name : gone)
-        removed = removed && remove.Reset().Bind(1, entry->id).BindText(2, name).Run() == S_OK;
-      if (removed) {
-        db_->Commit();
-      } else {
+    DeleteWalkRows(entry->id, gone);
+    return S_OK;
+  }
+
+  // Removes the walk-cache rows of the named messages in one transaction:
+  // all of them or, on a failure, none.
+  HRESULT DeleteWalkRows(FolderId folder, const std::vector<std::string>& names) {
+    if (names.empty()) return S_OK;
+    HRESULT code = db_->Begin();
+    if (code != S_OK) return code;
+    SideStatement remove(*db_, "DELETE FROM walk_columns WHERE folder = ? AND unique_name = ?");
+    for (const std::string& name : names) {
+      code = remove.Reset().Bind(1, folder).BindText(2, name).Run();
+      if (code != S_OK) {
         db_->Rollback();
+        return code;
       }
     }
-    return S_OK;
+    return db_->Commit();
   }
 
   HRESULT WriteWalkColumns(FolderId folder, const std::vector<WalkColumns>& columns) override {
@@ -759,18 +766,7 @@ class MaildirStore final : public SideDbStore {
       }
       if (select.Code() != S_OK) return select.Code();
     }
-    if (gone.empty()) return S_OK;
-    HRESULT code = db_->Begin();
-    if (code != S_OK) return code;
-    SideStatement remove(*db_, "DELETE FROM walk_columns WHERE folder = ? AND unique_name = ?");
-    for (const std::string& name : gone) {
-      code = remove.Reset().Bind(1, folder).BindText(2, name).Run();
-      if (code != S_OK) {
-        db_->Rollback();
-        return code;
-      }
-    }
-    return db_->Commit();
+    return DeleteWalkRows(folder, gone);
   }
 
   std::string Location() const override { return root_; }
