@@ -64,8 +64,8 @@ CZIBVOKADRoot::CZIBVOKADRoot(DWORD classId) : CZIBVOKADContainer(classId) {
 
 BOOL CZIBVOKADRoot::GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) {
   const BOOL displayName = IsRootName(name, u"DisplayName") || IsRootName(name, u"LDAP=displayName");
-  if (displayName && !LearnDomainFromApplication()) return FALSE;
   if (displayName) {
+    if (!LearnDomainFromApplication()) return FALSE;
     if (m_distinguishedName.IsEmpty()) return ErrorFail();
     holder.Clear();
     holder.HoldObject(new CVOKStringLiteral(ADDomainDNSName(m_distinguishedName.GetCString())), TRUE);
@@ -92,13 +92,12 @@ BOOL CZIBVOKADRoot::GetDisplayName(CVOKObject& out) {
 }
 
 BOOL CZIBVOKADRoot::GetSIDForPath(CVOKSID& out) {
-  if (m_distinguishedName.IsEmpty() && !IsBeingReadFromConfig()) {
-    if (!LearnDomainFromApplication()) return FALSE;
-    // Named now: the path comes from the DN, not from a SID.
-    if (!m_distinguishedName.IsEmpty()) {
-      out.Clear();
-      return TRUE;
-    }
+  const BOOL unnamed = m_distinguishedName.IsEmpty();
+  if (!LearnDomainFromApplication()) return FALSE;
+  // Named now: the path comes from the DN, not from a SID.
+  if (unnamed && !m_distinguishedName.IsEmpty()) {
+    out.Clear();
+    return TRUE;
   }
   return CZIBVOKADContainer::GetSIDForPath(out);
 }

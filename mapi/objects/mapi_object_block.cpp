@@ -430,8 +430,6 @@ namespace {
 
 // The action that opens a mail object in a session (the actions layer's).
 constexpr DWORD kObjectOpenInSessionClassID = 11000272;
-// PR_ENTRYID.
-constexpr DWORD kTagEntryId = 0x0FFF0102;
 
 }  // namespace
 
@@ -452,7 +450,7 @@ BOOL CZIBVOKMapiObjectsAssociated::RenewEntryIDs() {
     if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(kObjectOpenInSessionClassID), session, object, nullptr)) {
       return ErrorPropagate();
     }
-    CZIBVOKMapiProp entryId(kTagEntryId);
+    CZIBVOKMapiProp entryId(PR_ENTRYID);
     const BOOL read =
         VOKRunTempAction(*this, CVOKPtrRuntimeClass(VOK_CLASS_MAPI_OBJECT_PROP_READ), object, &entryId, nullptr);
     const auto* value = read ? DYNAMIC_DOWNCAST(CVOKBinary, entryId.GetValueHolder().GetPtr()) : nullptr;

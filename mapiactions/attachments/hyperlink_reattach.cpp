@@ -1,7 +1,6 @@
 #include "mapiactions/attachments/hyperlink_reattach.h"
 
 #include "core/strings/literal.h"
-#include "core/strings/no_case.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/rules/block_rules.h"
 #include "infoblock/rules/input.h"
@@ -22,12 +21,6 @@
 #include "system/shares/web_folders.h"
 
 namespace {
-
-// TRUE for a link to be reached over the internet.
-bool IsInternetLink(const CString& link) {
-  return VOKStartsWithNoCase(link.view(), u"http://") || VOKStartsWithNoCase(link.view(), u"https://") ||
-         VOKStartsWithNoCase(link.view(), u"ftp://");
-}
 
 // The folders the configuration the action runs in stores files in: the
 // network folder of every storage location in the tree the action belongs
@@ -108,7 +101,7 @@ BOOL CZAVOKMapiMessageHyperlinkReattach::Execute(CVOKObject* object) {
   if (!MapiOpenObjectIfClosed(*this, message)) return FALSE;
 
   // The linked file's bytes, from a file the system stored.
-  if (!IsInternetLink(link->GetHyperlinkUnicode().GetCString()) && !LinkLiesInStorageLocation(*this, *link)) {
+  if (!VOKIsInternetLink(link->GetHyperlinkUnicode().GetCString().view()) && !LinkLiesInStorageLocation(*this, *link)) {
     return FALSE;
   }
   if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKRTFHyperlinkFileRead)), link, nullptr,

@@ -9,15 +9,10 @@
 #include "mapi/bodies/mapi_body.h"
 #include "mapi/messages/mapi_message_block.h"
 
-namespace {
-
-// TRUE for a link to be reached over the internet.
-bool IsInternetLink(std::u16string_view link) {
+bool VOKIsInternetLink(std::u16string_view link) {
   return VOKStartsWithNoCase(link, u"http://") || VOKStartsWithNoCase(link, u"https://") ||
          VOKStartsWithNoCase(link, u"ftp://");
 }
-
-}  // namespace
 
 // --- Processes over hyperlinks -----------------------------------------------------------------
 
@@ -55,7 +50,7 @@ CZAVOKRTFHyperlinkFileRead::CZAVOKRTFHyperlinkFileRead(DWORD classId) : CVOKActi
 BOOL CZAVOKRTFHyperlinkFileRead::Execute(CVOKObject* object) {
   auto* link = DYNAMIC_DOWNCAST(CZIBVOKRTFHyperlink, object);
   if (link == nullptr) return ErrorFail();
-  CVOKAction& read = IsInternetLink(link->GetHyperlinkUnicode().GetCString().view())
+  CVOKAction& read = VOKIsInternetLink(link->GetHyperlinkUnicode().GetCString().view())
                          ? static_cast<CVOKAction&>(m_internetRead)
                          : static_cast<CVOKAction&>(m_fileRead);
   if (!read.Run(link, FALSE)) return ErrorFailFrom(&read);
@@ -78,7 +73,7 @@ BOOL CZCVOKRTFHyperlinkFileExists::Evaluate(CVOKObject* object, BOOL& result) {
   CVOKCondition* test = nullptr;
   if (VOKStartsWithNoCase(target, u"file://")) {
     test = &m_fileExists;
-  } else if (IsInternetLink(target)) {
+  } else if (VOKIsInternetLink(target)) {
     test = &m_internetExists;
   } else {
     return ErrorFail();

@@ -10,6 +10,11 @@
 #include "system/files/file_actions.h"
 #include "system/filesystem/file_existence.h"
 
+#include <string_view>
+
+// TRUE for a link to be reached over the internet (ftp, http or https).
+bool VOKIsInternetLink(std::u16string_view link);
+
 // Runs its actions for each hyperlink of the input RTF text ("RTF.RTFHyperlinks",
 // filled by the hyperlink scan when it is first stepped into).
 class CZPVOKRTFHyperlinks : public CVOKProcess {
