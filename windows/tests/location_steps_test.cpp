@@ -32,12 +32,6 @@ class CTestSingleShareServer : public CVOKInfoBlock {
   CVOKString m_name;
 };
 
-std::string LocationCodes(const CVOKErrors& errors) {
-  std::string out;
-  for (INT i = 0; i < errors.GetErrorCount(); ++i) out += std::to_string(errors.GetError(i)->GetCode()) + " ";
-  return out;
-}
-
 bool Shown(HWND frame, DWORD id) {
   HWND control = automation::FindControl(frame, static_cast<int>(id));
   return control != nullptr && IsWindowVisible(control) != FALSE;
@@ -110,7 +104,7 @@ TEST_F(LocationStepsTest, TheSingleShareChoiceOffersTheServersItCanName) {
     EXPECT_TRUE(automation::SelectComboText(combo, u"Store One"));
     EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kFinish)));
   });
-  EXPECT_TRUE(result) << LocationCodes(step);
+  EXPECT_TRUE(result) << Codes(step);
   EXPECT_EQ(m_location.GetLocationType().GetValue(), CZIBVOKFileOptionsLocation::kSingleShareServer);
   EXPECT_EQ(m_location.GetSingleShareAssociated().m_key.GetCString(), CString(u"11"));
   EXPECT_EQ(m_location.GetSingleShareAssociated().m_displayName.GetCString(), CString(u"Store One"));

@@ -29,12 +29,6 @@ namespace automation = platform::automation;
 
 constexpr DWORD kStepGuideFrame = 18013;
 
-std::string StepCodes(const CVOKErrors& errors) {
-  std::string out;
-  for (INT i = 0; i < errors.GetErrorCount(); ++i) out += std::to_string(errors.GetError(i)->GetCode()) + " ";
-  return out;
-}
-
 HWND StepControl(HWND frame, DWORD id) { return automation::FindControl(frame, static_cast<int>(id)); }
 bool StepEnabled(HWND frame, DWORD id) { return IsWindowEnabled(GetDlgItem(frame, static_cast<int>(id))) != FALSE; }
 
@@ -62,7 +56,7 @@ class ShareStepsTest : public WindowsTest {
     ready.OnDialog(kStepGuideFrame, Closing(script));
     const BOOL result = guide.ShowWindowDialog(block, nullptr);
     EXPECT_EQ(ready.Runs(), 1);
-    m_codes = StepCodes(**step);
+    m_codes = Codes(**step);
     *step = nullptr;
     return result;
   }
