@@ -152,10 +152,8 @@ TEST_F(AssignmentGuideTest, TheGuideBuildsItsPagesForTheAssignment) {
   CZIGVOKAssignment guide;
   guide.SetScheduleSteps(FALSE);
   ASSERT_TRUE(guide.ReadListedConfigs(m_assignment, nullptr)) << Codes(guide);
-  std::vector<std::string> names;
-  for (INT i = 0; i < guide.GetStepCount(); ++i) names.push_back(guide.GetStepAt(i)->GetName().GetCString().ToUtf8());
-  EXPECT_EQ(names, (std::vector<std::string>{"StepName", "StepConditions", "PoliciesMessagesStep", "StepExceptions",
-                                             "StepSummaryObjects"}));
+  EXPECT_EQ(StepNames(guide), (std::vector<std::string>{"StepName", "StepConditions", "PoliciesMessagesStep",
+                                                        "StepExceptions", "StepSummaryObjects"}));
   // The policy page reads the archive policies there are into its block.
   CVOKWindowStep* policies = guide.FindStep(CString(u"PoliciesMessagesStep"));
   ASSERT_NE(policies, nullptr);
@@ -166,9 +164,7 @@ TEST_F(AssignmentGuideTest, TheGuideBuildsItsPagesForTheAssignment) {
   // The run-now guide: the objects and the run only; nothing is saved.
   CZIGVOKAssignmentRunNow runNow;
   ASSERT_TRUE(runNow.ReadListedConfigs(m_assignment, nullptr)) << Codes(runNow);
-  names.clear();
-  for (INT i = 0; i < runNow.GetStepCount(); ++i) names.push_back(runNow.GetStepAt(i)->GetName().GetCString().ToUtf8());
-  EXPECT_EQ(names, (std::vector<std::string>{"StepSummaryObjects", "Process"}));
+  EXPECT_EQ(StepNames(runNow), (std::vector<std::string>{"StepSummaryObjects", "Process"}));
   EXPECT_TRUE(runNow.IsKeepOwnBlock());
   EXPECT_EQ(m_assignment->GetSchedule().GetScheduleType(), 0u);
 

@@ -25,12 +25,6 @@
 namespace windows_tests {
 namespace {
 
-std::vector<std::string> InstallStepNames(CVOKWindowGuide& guide) {
-  std::vector<std::string> names;
-  for (INT i = 0; i < guide.GetStepCount(); ++i) names.push_back(guide.GetStepAt(i)->GetName().GetCString().ToUtf8());
-  return names;
-}
-
 // The service's registration with its master, as the service kinds that
 // have one hold it.
 CZIBVOKServiceMasterRegistration* RegistrationOf(CZIBVOKService& service) {
@@ -110,7 +104,7 @@ TEST_F(InstallGuideTest, ThePagesFollowTheKindOfService) {
     registration->SetEnabled(FALSE);
     CZIGVOKServiceInstall guide;
     ASSERT_TRUE(guide.ReadListedConfigs(&service, nullptr)) << Codes(guide);
-    EXPECT_EQ(InstallStepNames(guide), c.steps);
+    EXPECT_EQ(StepNames(guide), c.steps);
     EXPECT_EQ(guide.FindStep(CString(u"Permissions"))->GetRuntimeClass(), c.permissions);
     if (c.master != nullptr) {
       EXPECT_EQ(guide.FindStep(CString(u"MasterRegistration"))->GetRuntimeClass(), c.master);

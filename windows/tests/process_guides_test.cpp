@@ -16,12 +16,6 @@
 namespace windows_tests {
 namespace {
 
-std::vector<std::string> StepNames(CVOKWindowGuide& guide) {
-  std::vector<std::string> names;
-  for (INT i = 0; i < guide.GetStepCount(); ++i) names.push_back(guide.GetStepAt(i)->GetName().GetCString().ToUtf8());
-  return names;
-}
-
 CVOKInfoBlocksAssociated* PoliciesOf(CZPVOKAssignment* assignment) {
   auto* attachment = DYNAMIC_DOWNCAST(
       CZPVOKObjectWithPolicies, assignment->FindSubBlockOfClass(RUNTIME_CLASS(CZPVOKObjectWithPolicies), FALSE, TRUE));

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "infoblock/errors/error_record.h"
 #include "config/classes.h"
@@ -15,6 +16,7 @@
 #include "config/xml/xml_document.h"
 #include "dialog/classes.h"
 #include "dialog/window/window_block.h"
+#include "dialog/wizard/guide.h"
 #include "directory/classes.h"
 #include "engine/classes.h"
 #include "infoblock/block/block_display.h"
@@ -46,6 +48,13 @@ inline std::string Codes(const CVOKErrors& errors) {
   std::string out;
   for (INT i = 0; i < errors.GetErrorCount(); ++i) out += std::to_string(errors.GetError(i)->GetCode()) + " ";
   return out;
+}
+
+// The names of the guide's steps, in order.
+inline std::vector<std::string> StepNames(CVOKWindowGuide& guide) {
+  std::vector<std::string> names;
+  for (INT i = 0; i < guide.GetStepCount(); ++i) names.push_back(guide.GetStepAt(i)->GetName().GetCString().ToUtf8());
+  return names;
 }
 
 inline std::string ErrorsOf(const CVOKErrors& errors) {
