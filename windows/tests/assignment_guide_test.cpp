@@ -26,7 +26,6 @@ namespace {
 
 namespace automation = platform::automation;
 
-constexpr DWORD kAssignmentGuideFrame = 18013;
 constexpr DWORD kCancelledCode = 16000214;
 
 HWND GuidePage(HWND frame, DWORD id) { return automation::FindControl(frame, static_cast<int>(id)); }
@@ -116,7 +115,7 @@ class AssignmentGuideTest : public WindowsTest {
   // Shows the guide on the assignment itself while the script drives it.
   BOOL Run(CZIGVOKAssignment& guide, std::function<void(HWND)> script) {
     automation::ReadyScript ready;
-    ready.OnDialog(kAssignmentGuideFrame, Closing(std::move(script)));
+    ready.OnDialog(kGuideFrame, Closing(std::move(script)));
     const BOOL result = guide.ShowWindowDialog(m_assignment, nullptr);
     EXPECT_EQ(ready.Runs(), 1);
     return result;
@@ -126,7 +125,7 @@ class AssignmentGuideTest : public WindowsTest {
   // the guide is finished.
   BOOL Edit(CZIGVOKAssignment& guide, std::function<void(HWND)> script) {
     automation::ReadyScript ready;
-    ready.OnDialog(kAssignmentGuideFrame, Closing(std::move(script)));
+    ready.OnDialog(kGuideFrame, Closing(std::move(script)));
     CZZVOKInfoBlockDisplaySettings settings;
     settings.GetWindowHolder().HoldObject(&guide, FALSE);
     settings.SetWindowClassID(guide.GetClassID());

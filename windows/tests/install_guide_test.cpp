@@ -239,7 +239,7 @@ TEST_F(InstallGuideTest, TheFirstPagesKeepWhatWasTypedAndCancelLeavesTheServiceA
   Settings().SetAccountCreate(TRUE);
   CZIGVOKServiceInstall guide;
   platform::automation::ReadyScript ready;
-  ready.OnDialog(18013, Closing([&](HWND frame) {
+  ready.OnDialog(kGuideFrame, Closing([&](HWND frame) {
                    namespace automation = platform::automation;
                    const auto control = [&](DWORD id) { return automation::FindControl(frame, static_cast<int>(id)); };
                    const auto enabled = [&](DWORD id) {

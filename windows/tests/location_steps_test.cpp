@@ -17,8 +17,6 @@ namespace {
 
 namespace automation = platform::automation;
 
-constexpr DWORD kLocationGuideFrame = 18013;
-
 // A single-share server as the product lists them: a key and a name.
 class CTestSingleShareServer : public CVOKInfoBlock {
  public:
@@ -50,7 +48,7 @@ class LocationStepsTest : public WindowsTest {
     guide.SetFinishAtLastStepOnly(TRUE);
     guide.GetSteps().AddSubBlock(step, 0, CString(u"Location"));
     automation::ReadyScript ready;
-    ready.OnDialog(kLocationGuideFrame, Closing(script));
+    ready.OnDialog(kGuideFrame, Closing(script));
     const BOOL result = guide.ShowWindowDialog(&m_location, nullptr);
     EXPECT_EQ(ready.Runs(), 1);
     guide.GetSteps().RemoveSubBlock(step);

@@ -18,8 +18,6 @@ namespace {
 
 namespace automation = platform::automation;
 
-constexpr DWORD kUninstallGuideFrame = 18013;
-
 bool UninstallChecked(HWND frame) {
   HWND box = automation::FindControl(frame, static_cast<int>(CZWGVOKServiceUninstallUser::kDeleteCheck));
   return box != nullptr && SendMessageW(box, BM_GETCHECK, 0, 0) == static_cast<LRESULT>(BST_CHECKED);
@@ -73,7 +71,7 @@ TEST_F(UninstallGuideTest, TheUserChoiceSurvivesBackAndCancelLeavesTheServiceAsI
     CZIGVOKServiceUninstall guide;
     automation::ReadyScript ready;
     ready.OnDialog(
-        kUninstallGuideFrame, Closing([&](HWND frame) {
+        kGuideFrame, Closing([&](HWND frame) {
           HWND box = automation::FindControl(frame, static_cast<int>(CZWGVOKServiceUninstallUser::kDeleteCheck));
           ASSERT_NE(box, nullptr);
           EXPECT_FALSE(UninstallChecked(frame));
