@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,42 @@ class WindowsTest : public ::testing::Test {
     const BOOL result = VOKDisplayForEdit(block, &settings);
     EXPECT_EQ(ready.Runs(), 1) << "the dialog " << templateId << " ran its script";
     return result;
+  }
+
+  // One editor of a block: how to make the window and read the block, the
+  // dialog's template, what to type, and what the block holds after OK and
+  // after Cancel.
+  struct EditCase {
+    const char* name;
+    std::function<std::unique_ptr<CVOKWindow>()> makeWindow;
+    std::function<std::unique_ptr<CVOKInfoBlock>()> readBlock;
+    DWORD templateId;
+    std::function<void(HWND)> type;
+    std::function<void(CVOKInfoBlock&)> expectTyped;
+    std::function<void(CVOKInfoBlock&)> expectKept;
+  };
+
+  // Edits each case's block twice, typing then OK and typing then Cancel;
+  // either way the dialog is gone afterwards.
+  void EditEachTwice(const std::vector<EditCase>& cases) {
+    for (const EditCase& c : cases) {
+      for (const bool ok : {true, false}) {
+        SCOPED_TRACE(std::string(c.name) + (ok ? ", OK" : ", Cancel"));
+        std::unique_ptr<CVOKWindow> window = c.makeWindow();
+        std::unique_ptr<CVOKInfoBlock> block = c.readBlock();
+        const BOOL result = EditDriven(*window, *block, c.templateId, [&](HWND dialog) {
+          c.type(dialog);
+          EXPECT_TRUE(platform::automation::Click(Control(dialog, ok ? IDOK : IDCANCEL)));
+        });
+        EXPECT_EQ(result, ok ? TRUE : FALSE) << ErrorsOf(*window) << ErrorsOf(*block);
+        if (ok) {
+          c.expectTyped(*block);
+        } else {
+          c.expectKept(*block);
+        }
+        EXPECT_EQ(platform::automation::FindDialog(static_cast<WORD>(c.templateId)), nullptr);
+      }
+    }
   }
 
   platform::ScopedMachineRoot m_root;
