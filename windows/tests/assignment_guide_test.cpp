@@ -26,14 +26,7 @@ namespace {
 
 namespace automation = platform::automation;
 
-constexpr DWORD kAssignmentGuideFrame = 18013;
 constexpr DWORD kCancelledCode = 16000214;
-
-std::string GuideCodes(const CVOKErrors& errors) {
-  std::string out;
-  for (INT i = 0; i < errors.GetErrorCount(); ++i) out += std::to_string(errors.GetError(i)->GetCode()) + " ";
-  return out;
-}
 
 HWND GuidePage(HWND frame, DWORD id) { return automation::FindControl(frame, static_cast<int>(id)); }
 void GuidePress(HWND frame, DWORD id) { EXPECT_TRUE(automation::Click(GetDlgItem(frame, static_cast<int>(id)))); }
@@ -100,7 +93,7 @@ class AssignmentGuideTest : public WindowsTest {
     policy.SetConfigID(configId);
     const CVOKString displayName{CString(name)};
     ASSERT_TRUE(policy.SetDataItemValue(u"DisplayName", &displayName));
-    ASSERT_TRUE(policy.SaveConfig(FALSE)) << GuideCodes(policy);
+    ASSERT_TRUE(policy.SaveConfig(FALSE)) << Codes(policy);
   }
 
   // The folder condition switched on with the folder selected (none for an
@@ -122,7 +115,7 @@ class AssignmentGuideTest : public WindowsTest {
   // Shows the guide on the assignment itself while the script drives it.
   BOOL Run(CZIGVOKAssignment& guide, std::function<void(HWND)> script) {
     automation::ReadyScript ready;
-    ready.OnDialog(kAssignmentGuideFrame, Closing(std::move(script)));
+    ready.OnDialog(kGuideFrame, Closing(std::move(script)));
     const BOOL result = guide.ShowWindowDialog(m_assignment, nullptr);
     EXPECT_EQ(ready.Runs(), 1);
     return result;
@@ -132,7 +125,7 @@ class AssignmentGuideTest : public WindowsTest {
   // the guide is finished.
   BOOL Edit(CZIGVOKAssignment& guide, std::function<void(HWND)> script) {
     automation::ReadyScript ready;
-    ready.OnDialog(kAssignmentGuideFrame, Closing(std::move(script)));
+    ready.OnDialog(kGuideFrame, Closing(std::move(script)));
     CZZVOKInfoBlockDisplaySettings settings;
     settings.GetWindowHolder().HoldObject(&guide, FALSE);
     settings.SetWindowClassID(guide.GetClassID());
@@ -157,11 +150,9 @@ class AssignmentGuideTest : public WindowsTest {
 TEST_F(AssignmentGuideTest, TheGuideBuildsItsPagesForTheAssignment) {
   CZIGVOKAssignment guide;
   guide.SetScheduleSteps(FALSE);
-  ASSERT_TRUE(guide.ReadListedConfigs(m_assignment, nullptr)) << GuideCodes(guide);
-  std::vector<std::string> names;
-  for (INT i = 0; i < guide.GetStepCount(); ++i) names.push_back(guide.GetStepAt(i)->GetName().GetCString().ToUtf8());
-  EXPECT_EQ(names, (std::vector<std::string>{"StepName", "StepConditions", "PoliciesMessagesStep", "StepExceptions",
-                                             "StepSummaryObjects"}));
+  ASSERT_TRUE(guide.ReadListedConfigs(m_assignment, nullptr)) << Codes(guide);
+  EXPECT_EQ(StepNames(guide), (std::vector<std::string>{"StepName", "StepConditions", "PoliciesMessagesStep",
+                                                        "StepExceptions", "StepSummaryObjects"}));
   // The policy page reads the archive policies there are into its block.
   CVOKWindowStep* policies = guide.FindStep(CString(u"PoliciesMessagesStep"));
   ASSERT_NE(policies, nullptr);
@@ -171,10 +162,8 @@ TEST_F(AssignmentGuideTest, TheGuideBuildsItsPagesForTheAssignment) {
 
   // The run-now guide: the objects and the run only; nothing is saved.
   CZIGVOKAssignmentRunNow runNow;
-  ASSERT_TRUE(runNow.ReadListedConfigs(m_assignment, nullptr)) << GuideCodes(runNow);
-  names.clear();
-  for (INT i = 0; i < runNow.GetStepCount(); ++i) names.push_back(runNow.GetStepAt(i)->GetName().GetCString().ToUtf8());
-  EXPECT_EQ(names, (std::vector<std::string>{"StepSummaryObjects", "Process"}));
+  ASSERT_TRUE(runNow.ReadListedConfigs(m_assignment, nullptr)) << Codes(runNow);
+  EXPECT_EQ(StepNames(runNow), (std::vector<std::string>{"StepSummaryObjects", "Process"}));
   EXPECT_TRUE(runNow.IsKeepOwnBlock());
   EXPECT_EQ(m_assignment->GetSchedule().GetScheduleType(), 0u);
 
@@ -182,7 +171,7 @@ TEST_F(AssignmentGuideTest, TheGuideBuildsItsPagesForTheAssignment) {
   CZIGVOKAssignment other;
   CVOKInfoBlock plain(0);
   EXPECT_FALSE(other.ReadListedConfigs(&plain, nullptr));
-  EXPECT_EQ(GuideCodes(other), "16000115 ");
+  EXPECT_EQ(Codes(other), "16000115 ");
   EXPECT_EQ(other.GetStepCount(), 0);
 }
 
@@ -206,7 +195,7 @@ TEST_F(AssignmentGuideTest, TheGuideIsFinishedOnTheArchivesTheAssignmentWouldPro
     EXPECT_EQ(GuideRows(GuidePage(frame, CZWGVOKAssignmentSummaryObjects::kObjectList)), 2) << "the two in the folder";
     GuidePress(frame, CVOKWindowGuide::kFinish);
   });
-  ASSERT_TRUE(result) << GuideCodes(guide) << GuideCodes(*m_assignment);
+  ASSERT_TRUE(result) << Codes(guide) << Codes(*m_assignment);
   EXPECT_EQ(GuideText(*m_assignment, u"DisplayName"), CString(u"Archives"));
 
   // What the guide left is an assignment its configuration holds.
@@ -263,7 +252,7 @@ TEST_F(AssignmentGuideTest, APageWithRefusedInputKeepsTheGuideOnItWithItsError) 
     EXPECT_FALSE(Edit(guide, script));
     CVOKWindowStep* step = guide.FindStep(CString::FromAscii(c.step));
     ASSERT_NE(step, nullptr);
-    EXPECT_EQ(GuideCodes(*step), c.codes);
+    EXPECT_EQ(Codes(*step), c.codes);
     // Cancel leaves the assignment as it was.
     EXPECT_TRUE(GuideText(*m_assignment, u"DisplayName").IsEmpty());
   }
@@ -275,13 +264,12 @@ TEST_F(AssignmentGuideTest, RunNowShowsTheObjectsThenTheRunAndSavesNothing) {
   Run(guide, [&](HWND frame) {
     EXPECT_EQ(GuidePage(frame, CZWGVOKAssignmentName::kNameEdit), nullptr);
     HWND objects = GuidePage(frame, CZWGVOKAssignmentSummaryObjects::kObjectList);
-    ASSERT_NE(objects, nullptr) << GuideCodes(*guide.FindStep(CString(u"StepSummaryObjects")));
+    ASSERT_NE(objects, nullptr) << Codes(*guide.FindStep(CString(u"StepSummaryObjects")));
     EXPECT_EQ(GuideRows(objects), 2);
     EXPECT_FALSE(GuideEnabled(frame, CVOKWindowGuide::kFinish)) << "Finish waits for the last page";
     GuidePress(frame, CVOKWindowGuide::kNext);
     EXPECT_NE(GuidePage(frame, CZWGVOKProcessRun::kListControl), nullptr)
-        << GuideCodes(guide) << "/" << GuideCodes(*guide.FindStep(CString(u"Process"))) << "/"
-        << GuideCodes(*m_assignment);
+        << Codes(guide) << "/" << Codes(*guide.FindStep(CString(u"Process"))) << "/" << Codes(*m_assignment);
     EXPECT_FALSE(GuideEnabled(frame, CVOKWindowGuide::kCancel)) << "the run page is left by the close box";
   });
   EXPECT_EQ(m_assignment->GetSchedule().GetScheduleType(), 0u);
@@ -298,7 +286,7 @@ TEST_F(AssignmentGuideTest, RunNowShowsTheObjectsThenTheRunAndSavesNothing) {
   record->m_fullPath = CString(u"C:\\Empty");
   summary->SetShownBlock(m_assignment);
   EXPECT_FALSE(summary->ReadListedConfigs(m_assignment, nullptr));
-  EXPECT_EQ(GuideCodes(*summary), std::to_string(m_assignment->GetNoObjectsCode()) + " ");
+  EXPECT_EQ(Codes(*summary), std::to_string(m_assignment->GetNoObjectsCode()) + " ");
 }
 
 }  // namespace

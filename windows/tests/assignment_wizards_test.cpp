@@ -16,14 +16,8 @@
 namespace windows_tests {
 namespace {
 
-std::vector<std::string> WizardSteps(CVOKWindowGuide& guide) {
-  std::vector<std::string> names;
-  for (INT i = 0; i < guide.GetStepCount(); ++i) names.push_back(guide.GetStepAt(i)->GetName().GetCString().ToUtf8());
-  return names;
-}
-
 bool HasStep(CVOKWindowGuide& guide, const char* name) {
-  for (const std::string& step : WizardSteps(guide)) {
+  for (const std::string& step : StepNames(guide)) {
     if (step == name) return true;
   }
   return false;

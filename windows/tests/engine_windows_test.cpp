@@ -54,16 +54,7 @@ class EngineWindowsTest : public WindowsTest {
 };
 
 TEST_F(EngineWindowsTest, EachConditionEditorSavesWhatWasTypedAndCancelKeepsTheCondition) {
-  struct Case {
-    const char* name;
-    std::function<std::unique_ptr<CVOKWindow>()> makeWindow;
-    std::function<std::unique_ptr<CVOKInfoBlock>()> readBlock;
-    DWORD templateId;
-    std::function<void(HWND)> type;
-    std::function<void(CVOKInfoBlock&)> expectTyped;
-    std::function<void(CVOKInfoBlock&)> expectKept;
-  };
-  const std::vector<Case> cases = {
+  EditEachTwice({
       {"size", [] { return std::make_unique<CZWCVOKTypeSize>(); },
        [] {
          auto condition = std::make_unique<CZCVOKFileSize>();
@@ -172,25 +163,7 @@ TEST_F(EngineWindowsTest, EachConditionEditorSavesWhatWasTypedAndCancelKeepsTheC
          EXPECT_EQ(condition.GetMatchStringType(), 0u);
          EXPECT_TRUE(condition.GetWildcards());
        }},
-  };
-  for (const Case& c : cases) {
-    for (const bool ok : {true, false}) {
-      SCOPED_TRACE(std::string(c.name) + (ok ? ", OK" : ", Cancel"));
-      std::unique_ptr<CVOKWindow> window = c.makeWindow();
-      std::unique_ptr<CVOKInfoBlock> block = c.readBlock();
-      const BOOL result = EditDriven(*window, *block, c.templateId, [&](HWND dialog) {
-        c.type(dialog);
-        EXPECT_TRUE(automation::Click(Control(dialog, ok ? IDOK : IDCANCEL)));
-      });
-      EXPECT_EQ(result, ok ? TRUE : FALSE) << ErrorsOf(*window) << ErrorsOf(*block);
-      if (ok) {
-        c.expectTyped(*block);
-      } else {
-        c.expectKept(*block);
-      }
-      EXPECT_EQ(automation::FindDialog(static_cast<WORD>(c.templateId)), nullptr);
-    }
-  }
+  });
 }
 
 TEST_F(EngineWindowsTest, ASizeThatIsNotANumberIsRefusedAndTheWindowStaysOpen) {

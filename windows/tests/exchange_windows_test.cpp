@@ -167,7 +167,7 @@ TEST_F(ExchangeWindowsTest, TheExchangeStepsShowTheGuidesServer) {
   ServerGuide guide(Server());
   automation::ReadyScript ready;
   ready.OnDialog(
-      18013, Closing([&](HWND frame) {
+      kGuideFrame, Closing([&](HWND frame) {
         // The stores of every storage group, in a check-box list.
         HWND list = automation::FindControl(frame, VOKSelectObjectControls::kList);
         ASSERT_NE(list, nullptr);

@@ -30,16 +30,7 @@ void ReadShare(CZIBVOKShare& share, const char16_t* name, DWORD drive, const cha
 }
 
 TEST_F(FilesWindowsTest, EachEditorSavesWhatWasTypedAndCancelKeepsTheBlock) {
-  struct Case {
-    const char* name;
-    std::function<std::unique_ptr<CVOKWindow>()> makeWindow;
-    std::function<std::unique_ptr<CVOKInfoBlock>()> readBlock;
-    DWORD templateId;
-    std::function<void(HWND)> type;
-    std::function<void(CVOKInfoBlock&)> expectTyped;
-    std::function<void(CVOKInfoBlock&)> expectKept;
-  };
-  const std::vector<Case> cases = {
+  EditEachTwice({
       {"new share", [] { return std::make_unique<CZWIBVOKShareCreate>(); },
        [] {
          auto share = std::make_unique<CZIBVOKShare>();
@@ -163,25 +154,7 @@ TEST_F(FilesWindowsTest, EachEditorSavesWhatWasTypedAndCancelKeepsTheBlock) {
        [](HWND dialog) { EXPECT_FALSE(IsChecked(dialog, CZWIBVOKAppGlobalSettings::kNeverCheck)); },
        [](CVOKInfoBlock& block) { EXPECT_EQ(static_cast<CZIBVOKAppSettings&>(block).GetConsoleUpdateType(), 1u); },
        [](CVOKInfoBlock& block) { EXPECT_EQ(static_cast<CZIBVOKAppSettings&>(block).GetConsoleUpdateType(), 1u); }},
-  };
-  for (const Case& c : cases) {
-    for (const bool ok : {true, false}) {
-      SCOPED_TRACE(std::string(c.name) + (ok ? ", OK" : ", Cancel"));
-      std::unique_ptr<CVOKWindow> window = c.makeWindow();
-      std::unique_ptr<CVOKInfoBlock> block = c.readBlock();
-      const BOOL result = EditDriven(*window, *block, c.templateId, [&](HWND dialog) {
-        c.type(dialog);
-        EXPECT_TRUE(automation::Click(Control(dialog, ok ? IDOK : IDCANCEL)));
-      });
-      EXPECT_EQ(result, ok ? TRUE : FALSE) << ErrorsOf(*window) << ErrorsOf(*block);
-      if (ok) {
-        c.expectTyped(*block);
-      } else {
-        c.expectKept(*block);
-      }
-      EXPECT_EQ(automation::FindDialog(static_cast<WORD>(c.templateId)), nullptr);
-    }
-  }
+  });
 }
 
 TEST_F(FilesWindowsTest, TheShareWindowOffersTheDetailsOfTheChosenKind) {

@@ -25,18 +25,6 @@
 namespace windows_tests {
 namespace {
 
-std::vector<std::string> InstallStepNames(CVOKWindowGuide& guide) {
-  std::vector<std::string> names;
-  for (INT i = 0; i < guide.GetStepCount(); ++i) names.push_back(guide.GetStepAt(i)->GetName().GetCString().ToUtf8());
-  return names;
-}
-
-std::string InstallCodes(const CVOKErrors& errors) {
-  std::string out;
-  for (INT i = 0; i < errors.GetErrorCount(); ++i) out += std::to_string(errors.GetError(i)->GetCode()) + " ";
-  return out;
-}
-
 // The service's registration with its master, as the service kinds that
 // have one hold it.
 CZIBVOKServiceMasterRegistration* RegistrationOf(CZIBVOKService& service) {
@@ -115,8 +103,8 @@ TEST_F(InstallGuideTest, ThePagesFollowTheKindOfService) {
     registration->SetType(c.registration);
     registration->SetEnabled(FALSE);
     CZIGVOKServiceInstall guide;
-    ASSERT_TRUE(guide.ReadListedConfigs(&service, nullptr)) << InstallCodes(guide);
-    EXPECT_EQ(InstallStepNames(guide), c.steps);
+    ASSERT_TRUE(guide.ReadListedConfigs(&service, nullptr)) << Codes(guide);
+    EXPECT_EQ(StepNames(guide), c.steps);
     EXPECT_EQ(guide.FindStep(CString(u"Permissions"))->GetRuntimeClass(), c.permissions);
     if (c.master != nullptr) {
       EXPECT_EQ(guide.FindStep(CString(u"MasterRegistration"))->GetRuntimeClass(), c.master);
@@ -133,7 +121,7 @@ TEST_F(InstallGuideTest, ThePagesFollowTheKindOfService) {
 
 TEST_F(InstallGuideTest, TheNewUsersPagesAndTheMailboxPageFollowTheChoices) {
   CZIGVOKServiceInstall guide;
-  ASSERT_TRUE(guide.ReadListedConfigs(&m_service, nullptr)) << InstallCodes(guide);
+  ASSERT_TRUE(guide.ReadListedConfigs(&m_service, nullptr)) << Codes(guide);
   guide.SetShownBlock(&m_service);
   auto* logon = DYNAMIC_DOWNCAST(CZIBVOKMapiSessionLogonSettings, m_service.GetMailLogonSettings());
   ASSERT_NE(logon, nullptr);
@@ -194,7 +182,7 @@ TEST_F(InstallGuideTest, TheAccountPageChecksAnExistingAccountsPassword) {
     EXPECT_EQ(step.WriteListedConfigs(&m_service, nullptr) != FALSE, c.passes);
     if (!c.passes) {
       EXPECT_NE(step.GetErrorCount(), 0);
-      if (!c.codes.empty()) EXPECT_EQ(InstallCodes(step), c.codes);
+      if (!c.codes.empty()) EXPECT_EQ(Codes(step), c.codes);
     }
     EXPECT_FALSE(Settings().GetMailboxCreate()) << "the mailbox page decides again";
   }
@@ -202,7 +190,7 @@ TEST_F(InstallGuideTest, TheAccountPageChecksAnExistingAccountsPassword) {
   CZWGVOKServiceInstallAccountChoice step;
   CVOKInfoBlock plain(0);
   EXPECT_FALSE(step.WriteListedConfigs(&plain, nullptr));
-  EXPECT_EQ(InstallCodes(step), "16000115 ");
+  EXPECT_EQ(Codes(step), "16000115 ");
 }
 
 TEST_F(InstallGuideTest, PagesThatCheckWhatTheyShowOrKeep) {
@@ -217,7 +205,7 @@ TEST_F(InstallGuideTest, PagesThatCheckWhatTheyShowOrKeep) {
       step = std::make_unique<CZWGVOKServiceInstallPermissions>();
     }
     step->SetShownBlock(&m_service);
-    EXPECT_TRUE(step->ReadListedConfigs(&m_service, nullptr)) << InstallCodes(*step);
+    EXPECT_TRUE(step->ReadListedConfigs(&m_service, nullptr)) << Codes(*step);
     EXPECT_FALSE(Settings().GetPermissionsGroup());
     ASSERT_NE(step->GetItem(CZWGVOKServiceInstallPermissions::kGroupCheck), nullptr);
     EXPECT_FALSE(step->GetItem(CZWGVOKServiceInstallPermissions::kGroupCheck)->IsVisible());
@@ -228,7 +216,7 @@ TEST_F(InstallGuideTest, PagesThatCheckWhatTheyShowOrKeep) {
   ASSERT_NE(registration, nullptr);
   CZWGVOKServiceInstallAdminMasterRegisterRequired required;
   EXPECT_FALSE(required.WriteListedConfigs(registration, nullptr));
-  EXPECT_EQ(InstallCodes(required), "16000298 ");
+  EXPECT_EQ(Codes(required), "16000298 ");
   // Passing the mailbox page asks for the mailbox.
   Settings().SetMailboxCreate(FALSE);
   CZWGVOKServiceInstallMailboxCreateStore store;
@@ -251,7 +239,7 @@ TEST_F(InstallGuideTest, TheFirstPagesKeepWhatWasTypedAndCancelLeavesTheServiceA
   Settings().SetAccountCreate(TRUE);
   CZIGVOKServiceInstall guide;
   platform::automation::ReadyScript ready;
-  ready.OnDialog(18013, Closing([&](HWND frame) {
+  ready.OnDialog(kGuideFrame, Closing([&](HWND frame) {
                    namespace automation = platform::automation;
                    const auto control = [&](DWORD id) { return automation::FindControl(frame, static_cast<int>(id)); };
                    const auto enabled = [&](DWORD id) {
@@ -337,8 +325,8 @@ TEST_F(InstallGuideDirectoryTest, TheNewUsersPageChecksTheDirectoryAndThePasswor
     step.GetPasswordConfirm() = CString(c.confirm);
     step.SetShownBlock(&m_service);
     const BOOL left = step.WriteListedConfigs(&m_service, nullptr);
-    EXPECT_EQ(left != FALSE, c.codes.empty()) << InstallCodes(step);
-    if (!c.codes.empty()) EXPECT_EQ(InstallCodes(step), c.codes);
+    EXPECT_EQ(left != FALSE, c.codes.empty()) << Codes(step);
+    if (!c.codes.empty()) EXPECT_EQ(Codes(step), c.codes);
     EXPECT_TRUE(Settings().GetAccountCreate()) << "only a yes takes the user that is there";
   }
   // The new user's account: the domain (as the directory root shows it), a

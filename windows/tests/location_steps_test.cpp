@@ -17,8 +17,6 @@ namespace {
 
 namespace automation = platform::automation;
 
-constexpr DWORD kLocationGuideFrame = 18013;
-
 // A single-share server as the product lists them: a key and a name.
 class CTestSingleShareServer : public CVOKInfoBlock {
  public:
@@ -31,12 +29,6 @@ class CTestSingleShareServer : public CVOKInfoBlock {
   CVOKString m_key;
   CVOKString m_name;
 };
-
-std::string LocationCodes(const CVOKErrors& errors) {
-  std::string out;
-  for (INT i = 0; i < errors.GetErrorCount(); ++i) out += std::to_string(errors.GetError(i)->GetCode()) + " ";
-  return out;
-}
 
 bool Shown(HWND frame, DWORD id) {
   HWND control = automation::FindControl(frame, static_cast<int>(id));
@@ -56,7 +48,7 @@ class LocationStepsTest : public WindowsTest {
     guide.SetFinishAtLastStepOnly(TRUE);
     guide.GetSteps().AddSubBlock(step, 0, CString(u"Location"));
     automation::ReadyScript ready;
-    ready.OnDialog(kLocationGuideFrame, Closing(script));
+    ready.OnDialog(kGuideFrame, Closing(script));
     const BOOL result = guide.ShowWindowDialog(&m_location, nullptr);
     EXPECT_EQ(ready.Runs(), 1);
     guide.GetSteps().RemoveSubBlock(step);
@@ -110,7 +102,7 @@ TEST_F(LocationStepsTest, TheSingleShareChoiceOffersTheServersItCanName) {
     EXPECT_TRUE(automation::SelectComboText(combo, u"Store One"));
     EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kFinish)));
   });
-  EXPECT_TRUE(result) << LocationCodes(step);
+  EXPECT_TRUE(result) << Codes(step);
   EXPECT_EQ(m_location.GetLocationType().GetValue(), CZIBVOKFileOptionsLocation::kSingleShareServer);
   EXPECT_EQ(m_location.GetSingleShareAssociated().m_key.GetCString(), CString(u"11"));
   EXPECT_EQ(m_location.GetSingleShareAssociated().m_displayName.GetCString(), CString(u"Store One"));

@@ -134,9 +134,7 @@ class PolicyWindowsTest : public WindowsTest {
 
 TEST_F(PolicyWindowsTest, TheGuideBuildsTheWelcomeTheNameAndTheRules) {
   CZIGQJPolicy guide;
-  std::vector<std::string> names;
-  for (INT i = 0; i < guide.GetStepCount(); ++i) names.push_back(guide.GetStepAt(i)->GetName().GetCString().ToUtf8());
-  EXPECT_EQ(names, (std::vector<std::string>{"Welcome", "Name", "Rules"}));
+  EXPECT_EQ(StepNames(guide), (std::vector<std::string>{"Welcome", "Name", "Rules"}));
   EXPECT_EQ(guide.GetWelcomeFile().GetCString(), CString(CZIGQJPolicy::kWelcomeFile));
   // Finishing writes the policy it made.
   EXPECT_TRUE(guide.IsOnWriteConfigList(CVOKLookup(CString(u"InfoBlock"))));

@@ -16,18 +16,6 @@
 namespace windows_tests {
 namespace {
 
-std::vector<std::string> StepNames(CVOKWindowGuide& guide) {
-  std::vector<std::string> names;
-  for (INT i = 0; i < guide.GetStepCount(); ++i) names.push_back(guide.GetStepAt(i)->GetName().GetCString().ToUtf8());
-  return names;
-}
-
-std::string GuideErrorCodes(const CVOKErrors& errors) {
-  std::string out;
-  for (INT i = 0; i < errors.GetErrorCount(); ++i) out += std::to_string(errors.GetError(i)->GetCode()) + " ";
-  return out;
-}
-
 CVOKInfoBlocksAssociated* PoliciesOf(CZPVOKAssignment* assignment) {
   auto* attachment = DYNAMIC_DOWNCAST(
       CZPVOKObjectWithPolicies, assignment->FindSubBlockOfClass(RUNTIME_CLASS(CZPVOKObjectWithPolicies), FALSE, TRUE));
@@ -58,7 +46,7 @@ TEST_F(ProcessGuidesTest, TheMailboxGuideRunsItsAssignmentWithTheOnePolicyAndSto
   ASSERT_NE(guide.GetAssignment(), nullptr);
   EXPECT_FALSE(guide.GetAssignment()->GetWriteIntervalLogs());
   EXPECT_EQ(guide.GetWelcomeFile().GetCString(), CString(CZIGQJProcessMailboxes::kWelcomeFile));
-  ASSERT_TRUE(guide.ReadListedConfigs(first, nullptr)) << GuideErrorCodes(guide);
+  ASSERT_TRUE(guide.ReadListedConfigs(first, nullptr)) << Codes(guide);
   const std::vector<std::string> names = StepNames(guide);
   ASSERT_GE(names.size(), 4u);
   EXPECT_EQ(names.front(), "Welcome");
@@ -71,12 +59,12 @@ TEST_F(ProcessGuidesTest, TheMailboxGuideRunsItsAssignmentWithTheOnePolicyAndSto
 
   // Opened again for another policy: that policy alone.
   CZIGQJProcessMailboxes again;
-  ASSERT_TRUE(again.ReadListedConfigs(first, nullptr)) << GuideErrorCodes(again);
+  ASSERT_TRUE(again.ReadListedConfigs(first, nullptr)) << Codes(again);
   CVOKInfoBlocksAssociated* chosen = PoliciesOf(again.GetAssignment());
   ASSERT_NE(chosen, nullptr);
   ASSERT_EQ(chosen->GetCount(), 1);
   CZIGQJProcessMailboxes other;
-  ASSERT_TRUE(other.ReadListedConfigs(second, nullptr)) << GuideErrorCodes(other);
+  ASSERT_TRUE(other.ReadListedConfigs(second, nullptr)) << Codes(other);
   chosen = PoliciesOf(other.GetAssignment());
   ASSERT_NE(chosen, nullptr);
   EXPECT_EQ(chosen->GetCount(), 1);
@@ -94,15 +82,15 @@ TEST_F(ProcessGuidesTest, TheArchiveGuideNeedsAConditionSetUpBeforeItsConditions
   auto* policy = AddPolicy<CZPQJPolicyPST>(policies, 33);
   ASSERT_NE(policy, nullptr);
   CZIGQJProcessPSTFiles guide;
-  ASSERT_TRUE(guide.ReadListedConfigs(policy, nullptr)) << GuideErrorCodes(guide);
+  ASSERT_TRUE(guide.ReadListedConfigs(policy, nullptr)) << Codes(guide);
   CVOKWindowStep* conditions = guide.FindStep(CString(u"StepConditions"));
   CVOKWindowStep* summary = guide.FindStep(CString(u"StepSummaryObjects"));
   ASSERT_NE(conditions, nullptr);
   ASSERT_NE(summary, nullptr);
   EXPECT_FALSE(guide.CheckStepAvailable(conditions, nullptr));
-  EXPECT_TRUE(guide.HasErrorCode(CZIGQJProcessPSTFiles::kNoConditionCode)) << GuideErrorCodes(guide);
+  EXPECT_TRUE(guide.HasErrorCode(CZIGQJProcessPSTFiles::kNoConditionCode)) << Codes(guide);
   guide.ClearErrors();
-  EXPECT_TRUE(guide.CheckStepAvailable(summary, nullptr)) << GuideErrorCodes(guide);
+  EXPECT_TRUE(guide.CheckStepAvailable(summary, nullptr)) << Codes(guide);
 
   // One condition switched on: the page may be left.
   CVOKArrayPtr userConditions;
@@ -115,7 +103,7 @@ TEST_F(ProcessGuidesTest, TheArchiveGuideNeedsAConditionSetUpBeforeItsConditions
   ASSERT_NE(condition, nullptr);
   const mBOOL on(TRUE);
   ASSERT_TRUE(condition->SetDataItemValue(u"Enabled", &on));
-  EXPECT_TRUE(guide.CheckStepAvailable(conditions, nullptr)) << GuideErrorCodes(guide);
+  EXPECT_TRUE(guide.CheckStepAvailable(conditions, nullptr)) << Codes(guide);
   EXPECT_FALSE(guide.CheckStepAvailable(nullptr, nullptr));
 }
 
@@ -160,7 +148,7 @@ TEST_F(ProcessGuidesTest, ArchiveFilesChosenAtOnceNeedTheGuidesPolicy) {
   guide.AddSubBlock(&policy, 0);
   CZPQJProcessPSTFilesManual inGuide;
   inGuide.SetParentLink(&guide);
-  EXPECT_TRUE(inGuide.RunProcess(nullptr)) << GuideErrorCodes(inGuide);
+  EXPECT_TRUE(inGuide.RunProcess(nullptr)) << Codes(inGuide);
   inGuide.SetParentLink(nullptr);
   guide.RemoveSubBlock(&policy);
 }

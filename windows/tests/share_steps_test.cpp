@@ -27,14 +27,6 @@ namespace {
 
 namespace automation = platform::automation;
 
-constexpr DWORD kStepGuideFrame = 18013;
-
-std::string StepCodes(const CVOKErrors& errors) {
-  std::string out;
-  for (INT i = 0; i < errors.GetErrorCount(); ++i) out += std::to_string(errors.GetError(i)->GetCode()) + " ";
-  return out;
-}
-
 HWND StepControl(HWND frame, DWORD id) { return automation::FindControl(frame, static_cast<int>(id)); }
 bool StepEnabled(HWND frame, DWORD id) { return IsWindowEnabled(GetDlgItem(frame, static_cast<int>(id))) != FALSE; }
 
@@ -59,10 +51,10 @@ class ShareStepsTest : public WindowsTest {
     *step = guide.AddStep(CString(u"Step"), stepClass, CVOKLookup(), -1);
     EXPECT_NE(*step, nullptr);
     automation::ReadyScript ready;
-    ready.OnDialog(kStepGuideFrame, Closing(script));
+    ready.OnDialog(kGuideFrame, Closing(script));
     const BOOL result = guide.ShowWindowDialog(block, nullptr);
     EXPECT_EQ(ready.Runs(), 1);
-    m_codes = StepCodes(**step);
+    m_codes = Codes(**step);
     *step = nullptr;
     return result;
   }
@@ -166,7 +158,7 @@ TEST_F(ShareStepsTest, TheNameStepsNeedANameBeforeNext) {
     guide.AddStep(CString(u"Name"), c.stepClass, CVOKLookup(), -1);
     guide.AddStep(CString(u"After"), RUNTIME_CLASS(CZWGVOKComputer), CVOKLookup(), -1);
     automation::ReadyScript ready;
-    ready.OnDialog(kStepGuideFrame, Closing([&](HWND frame) {
+    ready.OnDialog(kGuideFrame, Closing([&](HWND frame) {
                      HWND name = StepControl(frame, CZWGVOKComputer::kNameEdit);
                      ASSERT_NE(name, nullptr);
                      EXPECT_FALSE(StepEnabled(frame, CVOKWindowGuide::kNext));

@@ -32,9 +32,7 @@ TEST_F(SingleShareWizardTest, ThePagesNameTheServerMakeItsShareAndPlaceTheSingle
   CZIBQJSingleShareServer* server = AddServer(u"SS01");
   ASSERT_NE(server, nullptr);
   CZIGQJSingleShareServer wizard;
-  std::vector<std::string> names;
-  for (INT i = 0; i < wizard.GetStepCount(); ++i) names.push_back(wizard.GetStepAt(i)->GetName().GetCString().ToUtf8());
-  EXPECT_EQ(names, (std::vector<std::string>{"Welcome", "ServerName", "AdminShare", "SingleShare"}));
+  EXPECT_EQ(StepNames(wizard), (std::vector<std::string>{"Welcome", "ServerName", "AdminShare", "SingleShare"}));
 
   wizard.SetShownBlock(server);
   CVOKWindowStep* share = wizard.FindStep(CString(u"AdminShare"));

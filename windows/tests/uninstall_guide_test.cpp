@@ -18,14 +18,6 @@ namespace {
 
 namespace automation = platform::automation;
 
-constexpr DWORD kUninstallGuideFrame = 18013;
-
-std::vector<std::string> UninstallStepNames(CVOKWindowGuide& guide) {
-  std::vector<std::string> names;
-  for (INT i = 0; i < guide.GetStepCount(); ++i) names.push_back(guide.GetStepAt(i)->GetName().GetCString().ToUtf8());
-  return names;
-}
-
 bool UninstallChecked(HWND frame) {
   HWND box = automation::FindControl(frame, static_cast<int>(CZWGVOKServiceUninstallUser::kDeleteCheck));
   return box != nullptr && SendMessageW(box, BM_GETCHECK, 0, 0) == static_cast<LRESULT>(BST_CHECKED);
@@ -55,7 +47,7 @@ TEST_F(UninstallGuideTest, ThePagesFollowWhatTheInstallationDid) {
     m_service.GetUninstallSettings()->SetAccountDelete(c.storedDelete);
     CZIGVOKServiceUninstall guide;
     ASSERT_TRUE(guide.ReadListedConfigs(&m_service, nullptr));
-    EXPECT_EQ(UninstallStepNames(guide), c.steps);
+    EXPECT_EQ(StepNames(guide), c.steps);
     EXPECT_EQ(m_service.GetUninstallSettings()->GetAccountDelete(), c.deleteAfter);
     // The run page runs the guide's own removal.
     auto* run = DYNAMIC_DOWNCAST(CZWGVOKProcessRunNoProgress, guide.FindStep(CString(u"ProcessRun")));
@@ -79,7 +71,7 @@ TEST_F(UninstallGuideTest, TheUserChoiceSurvivesBackAndCancelLeavesTheServiceAsI
     CZIGVOKServiceUninstall guide;
     automation::ReadyScript ready;
     ready.OnDialog(
-        kUninstallGuideFrame, Closing([&](HWND frame) {
+        kGuideFrame, Closing([&](HWND frame) {
           HWND box = automation::FindControl(frame, static_cast<int>(CZWGVOKServiceUninstallUser::kDeleteCheck));
           ASSERT_NE(box, nullptr);
           EXPECT_FALSE(UninstallChecked(frame));

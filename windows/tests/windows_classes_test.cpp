@@ -89,8 +89,6 @@ TEST_F(WindowsClassesTest, BuiltClassesMeetTheirFactorySettings) {
   EXPECT_GT(checked, 0u);
 }
 
-constexpr UINT kGuideFrameTemplate = 18013;
-
 TEST_F(WindowsClassesTest, EveryControlAWindowNamesIsInItsTemplate) {
   size_t count = 0;
   const CRuntimeClass* const* records = WindowsClassRecords(&count);
@@ -137,7 +135,7 @@ TEST_F(WindowsClassesTest, EveryControlAWindowNamesIsInItsTemplate) {
       window->SetShownBlock(nullptr);
       continue;
     }
-    const UINT templateId = guide ? kGuideFrameTemplate : window->GetTemplateID();
+    const UINT templateId = guide ? kGuideFrame : window->GetTemplateID();
     std::optional<platform::DialogTemplate> found = FindDialogTemplate(templateId);
     if (!found.has_value()) {
       platform::ScopedResourceModule guides{VOKWindowsGuideResources()};

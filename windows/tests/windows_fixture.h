@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "infoblock/errors/error_record.h"
 #include "config/classes.h"
@@ -15,6 +17,7 @@
 #include "config/xml/xml_document.h"
 #include "dialog/classes.h"
 #include "dialog/window/window_block.h"
+#include "dialog/wizard/guide.h"
 #include "directory/classes.h"
 #include "engine/classes.h"
 #include "infoblock/block/block_display.h"
@@ -46,6 +49,13 @@ inline std::string Codes(const CVOKErrors& errors) {
   std::string out;
   for (INT i = 0; i < errors.GetErrorCount(); ++i) out += std::to_string(errors.GetError(i)->GetCode()) + " ";
   return out;
+}
+
+// The names of the guide's steps, in order.
+inline std::vector<std::string> StepNames(CVOKWindowGuide& guide) {
+  std::vector<std::string> names;
+  for (INT i = 0; i < guide.GetStepCount(); ++i) names.push_back(guide.GetStepAt(i)->GetName().GetCString().ToUtf8());
+  return names;
 }
 
 inline std::string ErrorsOf(const CVOKErrors& errors) {
@@ -147,6 +157,42 @@ class WindowsTest : public ::testing::Test {
     const BOOL result = VOKDisplayForEdit(block, &settings);
     EXPECT_EQ(ready.Runs(), 1) << "the dialog " << templateId << " ran its script";
     return result;
+  }
+
+  // One editor of a block: how to make the window and read the block, the
+  // dialog's template, what to type, and what the block holds after OK and
+  // after Cancel.
+  struct EditCase {
+    const char* name;
+    std::function<std::unique_ptr<CVOKWindow>()> makeWindow;
+    std::function<std::unique_ptr<CVOKInfoBlock>()> readBlock;
+    DWORD templateId;
+    std::function<void(HWND)> type;
+    std::function<void(CVOKInfoBlock&)> expectTyped;
+    std::function<void(CVOKInfoBlock&)> expectKept;
+  };
+
+  // Edits each case's block twice, typing then OK and typing then Cancel;
+  // either way the dialog is gone afterwards.
+  void EditEachTwice(const std::vector<EditCase>& cases) {
+    for (const EditCase& c : cases) {
+      for (const bool ok : {true, false}) {
+        SCOPED_TRACE(std::string(c.name) + (ok ? ", OK" : ", Cancel"));
+        std::unique_ptr<CVOKWindow> window = c.makeWindow();
+        std::unique_ptr<CVOKInfoBlock> block = c.readBlock();
+        const BOOL result = EditDriven(*window, *block, c.templateId, [&](HWND dialog) {
+          c.type(dialog);
+          EXPECT_TRUE(platform::automation::Click(Control(dialog, ok ? IDOK : IDCANCEL)));
+        });
+        EXPECT_EQ(result, ok ? TRUE : FALSE) << ErrorsOf(*window) << ErrorsOf(*block);
+        if (ok) {
+          c.expectTyped(*block);
+        } else {
+          c.expectKept(*block);
+        }
+        EXPECT_EQ(platform::automation::FindDialog(static_cast<WORD>(c.templateId)), nullptr);
+      }
+    }
   }
 
   platform::ScopedMachineRoot m_root;

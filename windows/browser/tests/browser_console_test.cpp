@@ -677,7 +677,10 @@ TEST_F(BrowserConsoleTest, AThreadThatTakesNoMessagesIsNotWaitedForAndIsAnswered
     released.wait(lock, [&] { return release; });
     DestroyWindow(made);
   });
-  while (dialog == nullptr) std::this_thread::yield();
+  // Bounded: a dialog that was never made fails the test instead of hanging it.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (dialog == nullptr && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+  EXPECT_NE(dialog.load(), nullptr) << "the hung thread made its dialog";
   // The waits for a thread count on the clock; here it moves as a real
   // clock would.
   std::atomic<bool> done{false};
