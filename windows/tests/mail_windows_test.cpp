@@ -24,6 +24,7 @@
 #include "windows/mail/mapi_options_windows.h"
 #include "windows/mail/pst_folder_windows.h"
 #include "windows/tests/windows_fixture.h"
+#include "platform/win32/ascii.h"
 
 namespace windows_tests {
 namespace {
@@ -73,9 +74,7 @@ TEST_F(MailWindowsTest, EachConditionEditorSavesWhatWasChosenAndCancelKeepsTheCo
              ok ? std::vector<std::u16string>{u"file", u"http", u"https"}
                 : std::vector<std::u16string>{u"https", u"http", u"ftp", u"file"};
          auto saved = TextsOf(condition.GetProtocols());
-         for (auto& text : saved) {
-           for (auto& c : text) c = static_cast<char16_t>(std::tolower(c));
-         }
+         for (auto& text : saved) text = platform::FoldedAscii(text);
          EXPECT_EQ(saved, expected);
        }},
       {"attachment extensions", [] { return std::make_unique<CZWCVOKAttExtensions>(); },
