@@ -76,6 +76,7 @@
 #include "testsupport/maildir_fixture.h"
 #include "testsupport/mime_text.h"
 #include "testsupport/stepping_clock.h"
+#include "testsupport/test_files.h"
 
 namespace {
 
@@ -113,11 +114,7 @@ std::string MailMessage(const std::string& subject, const std::string& fileName,
          fileName + "\"\r\n\r\n" + platform_test::Base64(bytes) + "--b1--\r\n";
 }
 
-std::u16string WindowsPath(const std::string& path) {
-  std::u16string out = u"Z:";
-  for (const char ch : path) out.push_back(ch == '/' ? u'\\' : static_cast<char16_t>(ch));
-  return out;
-}
+using platform_test::WindowsPath;
 
 template <class T>
 T* FindOf(CVOKInfoBlock* block) {

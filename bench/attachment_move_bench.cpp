@@ -47,6 +47,7 @@
 #include "testsupport/fake_application.h"
 #include "testsupport/stepping_clock.h"
 #include "testsupport/mime_text.h"
+#include "testsupport/test_files.h"
 
 namespace {
 
@@ -93,11 +94,7 @@ std::string ReadFile(const std::string& path) {
   return bytes;
 }
 
-std::u16string WindowsPath(const std::string& path) {
-  std::u16string out = u"Z:";
-  for (const char ch : path) out.push_back(ch == '/' ? u'\\' : static_cast<char16_t>(ch));
-  return out;
-}
+using platform_test::WindowsPath;
 
 // The framework around the moves: its classes, an application with the
 // notice templates whose placeholders the system's lookups resolve, a

@@ -59,6 +59,7 @@
 #include "testsupport/directory_server.h"
 #include "testsupport/fake_application.h"
 #include "testsupport/mime_text.h"
+#include "testsupport/test_files.h"
 
 namespace {
 
@@ -109,11 +110,7 @@ std::string ReadFile(const std::string& path) {
   return bytes;
 }
 
-std::u16string WindowsPath(const std::string& path) {
-  std::u16string out = u"Z:";
-  for (const char ch : path) out.push_back(ch == '/' ? u'\\' : static_cast<char16_t>(ch));
-  return out;
-}
+using platform_test::WindowsPath;
 
 void Switch(CVOKInfoBlock* block) {
   const mBOOL on(TRUE);

@@ -10,12 +10,9 @@
 // and points the current machine root at it with PointMachineRoot().
 #pragma once
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -24,8 +21,7 @@
 #include <vector>
 
 #include "platform/adsi/adsi.h"
-
-extern char** environ;
+#include "testsupport/bounded_run.h"
 
 namespace testing_directory {
 
@@ -91,32 +87,10 @@ class DirectoryServer {
   }
 
  private:
+  // The script's standard output into output; whether it ended with 0
+  // within five minutes.
   static bool Run(const std::vector<std::string>& arguments, std::string* output) {
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    int pipeEnds[2] = {-1, -1};
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", 0, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    std::string text;
-    char buffer[4096];
-    ssize_t n = 0;
-    while (spawned == 0 && (n = read(pipeEnds[0], buffer, sizeof(buffer))) > 0)
-      text.append(buffer, static_cast<size_t>(n));
-    close(pipeEnds[0]);
-    if (spawned != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (output != nullptr) *output = text;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return bounded_run::Run(arguments, output, std::chrono::minutes(5));
   }
 
   std::string m_folder;

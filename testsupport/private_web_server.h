@@ -8,22 +8,14 @@
 #pragma once
 
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "testsupport/bounded_run.h"
 #include "testsupport/loopback_ports.h"
-
-extern char** environ;
 
 namespace private_web_server {
 
@@ -36,68 +28,12 @@ using loopback_ports::Accepts;
 using loopback_ports::FreeLoopbackPort;
 
 // Runs the web-folder script with the arguments; its output (standard
-// output and error) into output; whether it ended with 0 within the bound
-// (a script that runs longer, or keeps its output open longer, is killed
-// and fails, the output saying so).
+// output and error) into output; whether it ended with 0 within the bound.
 inline bool RunScript(const std::vector<std::string>& arguments, std::string& output,
                       std::chrono::milliseconds bound = std::chrono::seconds(60)) {
   std::vector<std::string> all = {"/bin/bash", VOK_WEB_FOLDER_SERVER_SCRIPT};
   all.insert(all.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& argument : all) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  int ends[2] = {-1, -1};
-  if (pipe2(ends, O_CLOEXEC) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(ends[1]);
-  output.clear();
-  if (spawned != 0) {
-    close(ends[0]);
-    return false;
-  }
-  const auto end = std::chrono::steady_clock::now() + bound;
-  const auto left = [&end] {
-    const auto now = std::chrono::steady_clock::now();
-    return now >= end ? 0 : static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count());
-  };
-  bool timedOut = false;
-  char buffer[4096];
-  for (;;) {
-    pollfd readable{ends[0], POLLIN, 0};
-    const int ready = poll(&readable, 1, left());
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) {
-      timedOut = true;
-      break;
-    }
-    const ssize_t n = read(ends[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    output.append(buffer, static_cast<size_t>(n));
-  }
-  close(ends[0]);
-  int status = 0;
-  while (!timedOut && waitpid(pid, &status, WNOHANG) != pid) {
-    if (left() == 0) {
-      timedOut = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (timedOut) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    output += "\n(the web-folder script did not end in time and was killed)";
-    return false;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return bounded_run::Run(all, &output, bound, true);
 }
 
 // lighttpd serving documentRoot read-only (no listing of folders, every

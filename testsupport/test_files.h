@@ -21,6 +21,13 @@ inline std::string ReadAll(const std::string& path) {
   return all.str();
 }
 
+// The system's path form of a Linux path (drive Z: is the root).
+inline std::u16string WindowsPath(const std::string& path) {
+  std::u16string out = u"Z:";
+  for (const char ch : path) out.push_back(ch == '/' ? u'\\' : static_cast<char16_t>(ch));
+  return out;
+}
+
 inline void WriteAll(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
