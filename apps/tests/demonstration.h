@@ -21,12 +21,15 @@
 
 #include <gmime/gmime.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -171,7 +174,10 @@ class Demonstration {
  public:
   Demonstration() {
     char pattern[] = "/tmp/vok-demo-XXXXXX";
-    m_folder = ::mkdtemp(pattern);
+    const char* made = ::mkdtemp(pattern);
+    // Without a folder of its own the demonstration cannot be laid out.
+    if (made == nullptr) throw std::runtime_error(std::string("no temporary folder: ") + std::strerror(errno));
+    m_folder = made;
     const fs::path source = ProgramFolder();
     for (const char* service : kServices) {
       const fs::path folder = ServiceFolder(service);
