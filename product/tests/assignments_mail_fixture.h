@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,6 +94,29 @@ inline void StoreLargeAttachmentPolicy(CZIBQJMailboxes* mailboxes, DWORD policyI
   move->GetOptionsSubfolder().GetCreateStructure().SetValue(FALSE);
   Switch(move, TRUE);
   ASSERT_TRUE(policy.SaveConfig(FALSE)) << Codes(policy);
+}
+
+// The accounts among user001 to user<users> whose Maildir the mail fixture
+// made on MAIL01 below the root.
+inline std::vector<std::u16string> MaildirAccounts(const std::string& root, int users) {
+  std::vector<std::u16string> accounts;
+  for (int i = 1; i <= users; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "user%03d", i);
+    const std::string account(name);
+    if (std::filesystem::exists(root + "/mail/MAIL01/" + account))
+      accounts.emplace_back(account.begin(), account.end());
+  }
+  return accounts;
+}
+
+// Delivers the message into the account's Inbox on MAIL01 as a mail server
+// does: written into tmp/ under the name, then renamed into new/.
+inline void DeliverToNew(const std::u16string& account, const std::string& name, const std::string& mime) {
+  const std::string maildir = platform::MailboxStoreFolder(u"MAIL01", account);
+  const std::string temporary = maildir + "/tmp/" + name;
+  std::ofstream(temporary, std::ios::binary) << mime;
+  std::filesystem::rename(temporary, maildir + "/new/" + name);
 }
 
 }  // namespace product_test

@@ -63,6 +63,7 @@ namespace fs = std::filesystem;
 using A = CZPVOKAssignment;
 using product_test::BinaryBytes;
 using product_test::Codes;
+using product_test::DeliverToNew;
 using product_test::FindOf;
 using product_test::MailMessage;
 using product_test::ReadFile;
@@ -114,16 +115,7 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
   }
 
   // The accounts of the server's mailboxes that have a Maildir.
-  std::vector<std::u16string> Accounts() {
-    std::vector<std::u16string> accounts;
-    for (int i = 1; i <= kUsers; ++i) {
-      char name[16];
-      std::snprintf(name, sizeof name, "user%03d", i);
-      const std::string account(name);
-      if (fs::exists(m_root.Path() + "/mail/MAIL01/" + account)) accounts.emplace_back(account.begin(), account.end());
-    }
-    return accounts;
-  }
+  std::vector<std::u16string> Accounts() const { return product_test::MaildirAccounts(m_root.Path(), kUsers); }
 
   // Delivers the message into the account's Inbox; its unique name.
   static std::string DeliverTo(const std::u16string& account, const std::string& mime) {
@@ -135,17 +127,6 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
     std::string name;
     EXPECT_EQ(store->WriteMessage(store->InboxFolder(), mime, "", {}, &name), S_OK);
     return name;
-  }
-  // Delivers the message as a mail server does: written into tmp/, then
-  // renamed into new/.
-  static void DeliverToNew(const std::u16string& account, const std::string& name, const std::string& mime) {
-    const std::string maildir = platform::MailboxStoreFolder(u"MAIL01", account);
-    const std::string temporary = maildir + "/tmp/" + name;
-    {
-      std::ofstream out(temporary, std::ios::binary);
-      out << mime;
-    }
-    fs::rename(temporary, maildir + "/new/" + name);
   }
   // Whether a message of the account's Inbox holds the text.
   static bool InboxHolds(const std::u16string& account, const std::string& text) {

@@ -19,7 +19,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -135,11 +134,7 @@ class AssignmentsKillTest : public product_test::ProductMailFixture {
     m_previousServiceFinder = ServiceBlockFinder().serviceOf;
     ServiceBlockFinder().serviceOf = [](const CVOKInfoBlock*) -> CVOKInfoBlock* { return ServiceFolder(); };
     fs::create_directories(Linux("Server/Services/Mailboxes"));
-    for (int i = 1; i <= kUsers; ++i) {
-      char name[16];
-      std::snprintf(name, sizeof name, "user%03d", i);
-      if (fs::exists(m_root.Path() + "/mail/MAIL01/" + name)) m_accounts.emplace_back(name, name + std::strlen(name));
-    }
+    m_accounts = product_test::MaildirAccounts(m_root.Path(), kUsers);
     ASSERT_GE(m_accounts.size(), 3u);
     // The mail that is there before any run: it stays as it is.
     for (const std::u16string& account : m_accounts) {
@@ -253,9 +248,7 @@ class AssignmentsKillTest : public product_test::ProductMailFixture {
     const std::string name = std::to_string(1736160000 + m_deliveries) + ".M" + std::to_string(m_deliveries) + "P" +
                              std::to_string(getpid()) + ".killtest";
     ++m_deliveries;
-    const std::string temporary = Maildir(account) + "/tmp/" + name;
-    std::ofstream(temporary, std::ios::binary) << mime;
-    fs::rename(temporary, Maildir(account) + "/new/" + name);
+    product_test::DeliverToNew(account, name, mime);
   }
 
   // The promise over the stores after a kill: every message once and whole,
