@@ -50,7 +50,7 @@
 #include "product/rules/sub_rules.h"
 #include "product/services/server_blocks.h"
 #include "product/services/service_kinds.h"
-#include "product/tests/product_mail_fixture.h"
+#include "product/tests/assignments_mail_fixture.h"
 #include "testsupport/directory_server.h"
 #include "testsupport/mailbox_profile.h"
 #include "testsupport/maildir_fixture.h"
@@ -63,6 +63,7 @@ namespace fs = std::filesystem;
 using A = CZPVOKAssignment;
 using product_test::BinaryBytes;
 using product_test::Codes;
+using product_test::DeliverToNew;
 using product_test::FindOf;
 using product_test::MailMessage;
 using product_test::ReadFile;
@@ -102,45 +103,19 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
     InstallAssignmentsApplication(&m_mainInfo);
     if (HasFatalFailure()) return;
 
-    m_exchangeBlock = std::make_unique<CZIBQJExchangeServer>();
-    CZIBQJExchangeServer& m_exchange = *m_exchangeBlock;
-    m_exchange.SetDN(CString::FromUtf8(s_directory->Expect("SERVER1_DN")));
-    m_exchange.GetDisplayNameItem() = CVOKString(u"MAIL01");
-    if (auto* options = FindOf<CZIBVOKADOptionsGlobal>(&m_exchange)) {
-      m_readSuppressed.push_back(std::make_unique<CVOKReadSuppressScope>(options));
-    }
-    for (INT i = 0; i < m_exchange.GetSubBlockCountDirect(); ++i) {
-      CVOKInfoBlock* block = m_exchange.GetSubBlockAt(i);
-      if (block != nullptr && block->GetClassID() == 24000010) {
-        m_readSuppressed.push_back(std::make_unique<CVOKReadSuppressScope>(block));
-      }
-    }
-    if (auto* mapiOptions = FindOf<CZIBVOKMapiOptionsGlobal>(&m_exchange)) {
-      m_readSuppressed.push_back(std::make_unique<CVOKReadSuppressScope>(mapiOptions));
-      mapiOptions->GetMessageTextAddCompanyName().SetValue(FALSE);
-    }
+    m_exchange = product_test::MakeExchangeServer(s_directory->Expect("SERVER1_DN"));
   }
   void TearDown() override {
     if (auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, AppWideObjectGet(RUNTIME_CLASS(CZIBVOKMapiSession)))) {
       session->ClearInterface();
     }
     VOKSetMainThreadInfo(0, nullptr);
-    m_readSuppressed.clear();
-    m_exchangeBlock.reset();
+    m_exchange.reset();
     ProductMailFixture::TearDown();
   }
 
   // The accounts of the server's mailboxes that have a Maildir.
-  std::vector<std::u16string> Accounts() {
-    std::vector<std::u16string> accounts;
-    for (int i = 1; i <= kUsers; ++i) {
-      char name[16];
-      std::snprintf(name, sizeof name, "user%03d", i);
-      const std::string account(name);
-      if (fs::exists(m_root.Path() + "/mail/MAIL01/" + account)) accounts.emplace_back(account.begin(), account.end());
-    }
-    return accounts;
-  }
+  std::vector<std::u16string> Accounts() const { return product_test::MaildirAccounts(m_root.Path(), kUsers); }
 
   // Delivers the message into the account's Inbox; its unique name.
   static std::string DeliverTo(const std::u16string& account, const std::string& mime) {
@@ -152,17 +127,6 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
     std::string name;
     EXPECT_EQ(store->WriteMessage(store->InboxFolder(), mime, "", {}, &name), S_OK);
     return name;
-  }
-  // Delivers the message as a mail server does: written into tmp/, then
-  // renamed into new/.
-  static void DeliverToNew(const std::u16string& account, const std::string& name, const std::string& mime) {
-    const std::string maildir = platform::MailboxStoreFolder(u"MAIL01", account);
-    const std::string temporary = maildir + "/tmp/" + name;
-    {
-      std::ofstream out(temporary, std::ios::binary);
-      out << mime;
-    }
-    fs::rename(temporary, maildir + "/new/" + name);
   }
   // Whether a message of the account's Inbox holds the text.
   static bool InboxHolds(const std::u16string& account, const std::string& text) {
@@ -187,31 +151,7 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
   // The stored policy: one rule whose attachment sub-rule moves the
   // attachments of more than 50 KB into the saved folder.
   void StorePolicy() {
-    CZPQJPolicyExchangeMailbox policy;
-    // Saved where the server's mailbox policies live.
-    policy.SetParentLink(FindOf<CZPQJPoliciesMailbox>(m_exchangeBlock->GetMailboxes()));
-    policy.SetConfigID(kPolicyId);
-    const CVOKString name(CString(u"Large attachments"));
-    ASSERT_TRUE(policy.SetDataItemValue(u"DisplayName", &name));
-    auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage,
-                                  policy.GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 1, CString(), -1));
-    ASSERT_NE(rule, nullptr);
-    rule->SetConfigID(4);
-    auto* attachments = DYNAMIC_DOWNCAST(CZPQJRuleAttachment, rule->GetAttachmentRule());
-    ASSERT_NE(attachments, nullptr);
-    auto* size = DYNAMIC_DOWNCAST(CZCVOKTypeSize, attachments->GetMember(CZPQJRuleAttachment::kSizeConditionID));
-    ASSERT_NE(size, nullptr);
-    size->SetLimitType(0);
-    size->SetUnitsType(0);
-    size->SetMoreThan(50);
-    Switch(size, TRUE);
-    auto* move = DYNAMIC_DOWNCAST(CZAQJMapiAttachmentMove, attachments->GetMember(CZPQJRuleAttachment::kMoveID));
-    ASSERT_NE(move, nullptr);
-    move->GetOptionsLocation().GetSubfolder().SetValue(FALSE);
-    move->GetOptionsLocation().GetNetworkFolder().SetFullPath(CString(SavedFolderWindows().c_str()));
-    move->GetOptionsSubfolder().GetCreateStructure().SetValue(FALSE);
-    Switch(move, TRUE);
-    ASSERT_TRUE(policy.SaveConfig(FALSE)) << Codes(policy);
+    product_test::StoreLargeAttachmentPolicy(m_exchange->block->GetMailboxes(), kPolicyId, 50, SavedFolderWindows());
   }
 
   // The stored assignment of the policy over the server's mailboxes: a
@@ -301,8 +241,7 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
   CSteppingClock m_clock;
   CZIBVOKThreadInfo m_mainInfo;
   // Made once the classes are registered: its members are found by class.
-  std::unique_ptr<CZIBQJExchangeServer> m_exchangeBlock;
-  std::vector<std::unique_ptr<CVOKReadSuppressScope>> m_readSuppressed;
+  std::unique_ptr<product_test::ExchangeServer> m_exchange;
 };
 
 TEST_F(AssignmentsProcessorMailTest, AScheduledMailboxAssignmentMovesTheLargeAttachmentsOfEveryMailbox) {
@@ -319,7 +258,7 @@ TEST_F(AssignmentsProcessorMailTest, AScheduledMailboxAssignmentMovesTheLargeAtt
     smallBefore.push_back(StoredIn(accounts[i], smallNames.back()));
   }
   StorePolicy();
-  CZIBQJMailboxes* mailboxes = m_exchangeBlock->GetMailboxes();
+  CZIBQJMailboxes* mailboxes = m_exchange->block->GetMailboxes();
   auto* configured = FindOf<CZIBQJAssignmentsExchangeMailboxes>(mailboxes);
   ASSERT_NE(configured, nullptr);
   StoreAssignment(*configured, 2);
@@ -399,7 +338,7 @@ TEST_F(AssignmentsProcessorMailTest, AMoveThatFailsShowsAsAnErrorInTheLogAndLeav
   // A folder where the first mailbox's file is to go: its copy fails.
   fs::create_directories(SavedFolder() + "/report0.xlsx");
   StorePolicy();
-  CZIBQJMailboxes* mailboxes = m_exchangeBlock->GetMailboxes();
+  CZIBQJMailboxes* mailboxes = m_exchange->block->GetMailboxes();
   auto* configured = FindOf<CZIBQJAssignmentsExchangeMailboxes>(mailboxes);
   ASSERT_NE(configured, nullptr);
   StoreAssignment(*configured, 2);
@@ -441,7 +380,7 @@ TEST_F(AssignmentsProcessorMailTest, AMailboxThatCannotBeOpenedIsRecordedFailedA
   fs::remove_all(broken);
   std::ofstream(broken) << "not a Maildir";
   StorePolicy();
-  CZIBQJMailboxes* mailboxes = m_exchangeBlock->GetMailboxes();
+  CZIBQJMailboxes* mailboxes = m_exchange->block->GetMailboxes();
   auto* configured = FindOf<CZIBQJAssignmentsExchangeMailboxes>(mailboxes);
   ASSERT_NE(configured, nullptr);
   StoreAssignment(*configured, -1);
@@ -482,7 +421,7 @@ TEST_F(AssignmentsProcessorMailTest, TheRealTimeProcessorWatchesEachCoveredMailb
   LogOnAppSession(accounts[0]);
   const std::string early = DeliverTo(accounts[0], MailMessage("Early", kDate, "early.bin", BinaryBytes(90 * 1024, 5)));
   StorePolicy();
-  CZIBQJMailboxes* mailboxes = m_exchangeBlock->GetMailboxes();
+  CZIBQJMailboxes* mailboxes = m_exchange->block->GetMailboxes();
   auto* configured = FindOf<CZIBQJAssignmentsExchangeMailboxes>(mailboxes);
   ASSERT_NE(configured, nullptr);
   StoreAssignment(*configured, -1, CZCVOKSchedule::kRealTime);
@@ -556,10 +495,10 @@ class RealTimeMailTest : public AssignmentsProcessorMailTest {
     ASSERT_GE(m_accounts.size(), 2u);
     LogOnAppSession(m_accounts[0]);
     StorePolicy();
-    m_configured = FindOf<CZIBQJAssignmentsExchangeMailboxes>(m_exchangeBlock->GetMailboxes());
+    m_configured = FindOf<CZIBQJAssignmentsExchangeMailboxes>(m_exchange->block->GetMailboxes());
     ASSERT_NE(m_configured, nullptr);
     StoreAssignment(*m_configured, -1, CZCVOKSchedule::kRealTime);
-    auto* service = FindOf<CZIBQJServiceRealTimeMailbox>(m_exchangeBlock->GetMailboxes());
+    auto* service = FindOf<CZIBQJServiceRealTimeMailbox>(m_exchange->block->GetMailboxes());
     ASSERT_NE(service, nullptr);
     m_processor = DYNAMIC_DOWNCAST(CZPQJAssignmentsProcessorMailboxRealTime,
                                    static_cast<CVOKObject*>(service->GetChildProcesses().GetAt(1)));
@@ -766,7 +705,7 @@ TEST_F(RealTimeMailTest, AfterARestartTheWalkGoesOnFromWhereItStood) {
   info.shi2_max_uses = SHI_USES_UNLIMITED;
   info.shi2_permissions = ACCESS_READ | ACCESS_WRITE;
   ASSERT_EQ(NetShareAdd(nullptr, 2, reinterpret_cast<LPBYTE>(&info), nullptr), NERR_Success);
-  auto* service = FindOf<CZIBQJServiceRealTimeMailbox>(m_exchangeBlock->GetMailboxes());
+  auto* service = FindOf<CZIBQJServiceRealTimeMailbox>(m_exchange->block->GetMailboxes());
   ASSERT_NE(service, nullptr);
   ASSERT_NE(service->GetShareService(), nullptr);
   service->GetShareService()->GetShareName() = CString(u"Steward");

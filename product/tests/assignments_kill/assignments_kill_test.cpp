@@ -19,7 +19,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -55,7 +54,7 @@
 #include "product/rules/sub_rules.h"
 #include "product/services/server_blocks.h"
 #include "product/services/service_kinds.h"
-#include "product/tests/product_mail_fixture.h"
+#include "product/tests/assignments_mail_fixture.h"
 #include "testsupport/child_process.h"
 #include "testsupport/directory_server.h"
 #include "testsupport/mailbox_profile.h"
@@ -68,6 +67,7 @@ namespace fs = std::filesystem;
 using A = CZPVOKAssignment;
 using product_test::BinaryBytes;
 using product_test::Codes;
+using product_test::ExchangeServer;
 using product_test::FindOf;
 using product_test::MailMessage;
 using product_test::ReadFile;
@@ -102,20 +102,6 @@ struct Delivered {
   int round = 0;
 };
 
-// The Exchange server block as the service holds it, with the global
-// options it must not read from the directory.
-struct ExchangeServer {
-  std::unique_ptr<CZIBQJExchangeServer> block;
-  std::vector<std::unique_ptr<CVOKReadSuppressScope>> suppressed;
-  ~ExchangeServer() {
-    suppressed.clear();
-    block.reset();
-  }
-  CZIBQJAssignmentsExchangeMailboxes* Configured() const {
-    return FindOf<CZIBQJAssignmentsExchangeMailboxes>(block->GetMailboxes());
-  }
-};
-
 class AssignmentsKillTest : public product_test::ProductMailFixture {
  protected:
   static void SetUpTestSuite() { s_directory = new testing_directory::DirectoryServer(kUsers); }
@@ -148,11 +134,7 @@ class AssignmentsKillTest : public product_test::ProductMailFixture {
     m_previousServiceFinder = ServiceBlockFinder().serviceOf;
     ServiceBlockFinder().serviceOf = [](const CVOKInfoBlock*) -> CVOKInfoBlock* { return ServiceFolder(); };
     fs::create_directories(Linux("Server/Services/Mailboxes"));
-    for (int i = 1; i <= kUsers; ++i) {
-      char name[16];
-      std::snprintf(name, sizeof name, "user%03d", i);
-      if (fs::exists(m_root.Path() + "/mail/MAIL01/" + name)) m_accounts.emplace_back(name, name + std::strlen(name));
-    }
+    m_accounts = product_test::MaildirAccounts(m_root.Path(), kUsers);
     ASSERT_GE(m_accounts.size(), 3u);
     // The mail that is there before any run: it stays as it is.
     for (const std::u16string& account : m_accounts) {
@@ -168,55 +150,14 @@ class AssignmentsKillTest : public product_test::ProductMailFixture {
 
   // A fresh server block, as a service (re)started from its files holds it.
   std::unique_ptr<ExchangeServer> MakeExchange() const {
-    auto server = std::make_unique<ExchangeServer>();
-    server->block = std::make_unique<CZIBQJExchangeServer>();
-    CZIBQJExchangeServer& exchange = *server->block;
-    exchange.SetDN(CString::FromUtf8(s_directory->Expect("SERVER1_DN")));
-    exchange.GetDisplayNameItem() = CVOKString(u"MAIL01");
-    if (auto* options = FindOf<CZIBVOKADOptionsGlobal>(&exchange)) {
-      server->suppressed.push_back(std::make_unique<CVOKReadSuppressScope>(options));
-    }
-    for (INT i = 0; i < exchange.GetSubBlockCountDirect(); ++i) {
-      CVOKInfoBlock* block = exchange.GetSubBlockAt(i);
-      if (block != nullptr && block->GetClassID() == 24000010) {
-        server->suppressed.push_back(std::make_unique<CVOKReadSuppressScope>(block));
-      }
-    }
-    if (auto* mapiOptions = FindOf<CZIBVOKMapiOptionsGlobal>(&exchange)) {
-      server->suppressed.push_back(std::make_unique<CVOKReadSuppressScope>(mapiOptions));
-      mapiOptions->GetMessageTextAddCompanyName().SetValue(FALSE);
-    }
-    return server;
+    return product_test::MakeExchangeServer(s_directory->Expect("SERVER1_DN"));
   }
 
   // The stored policy: one rule whose attachment sub-rule moves the
   // attachments of more than kLimitKb into the saved folder.
   void StorePolicy() {
-    std::unique_ptr<ExchangeServer> server = MakeExchange();
-    CZPQJPolicyExchangeMailbox policy;
-    policy.SetParentLink(FindOf<CZPQJPoliciesMailbox>(server->block->GetMailboxes()));
-    policy.SetConfigID(kPolicyId);
-    const CVOKString name(CString(u"Large attachments"));
-    ASSERT_TRUE(policy.SetDataItemValue(u"DisplayName", &name));
-    auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage,
-                                  policy.GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 1, CString(), -1));
-    ASSERT_NE(rule, nullptr);
-    rule->SetConfigID(4);
-    auto* attachments = DYNAMIC_DOWNCAST(CZPQJRuleAttachment, rule->GetAttachmentRule());
-    ASSERT_NE(attachments, nullptr);
-    auto* size = DYNAMIC_DOWNCAST(CZCVOKTypeSize, attachments->GetMember(CZPQJRuleAttachment::kSizeConditionID));
-    ASSERT_NE(size, nullptr);
-    size->SetLimitType(0);
-    size->SetUnitsType(0);
-    size->SetMoreThan(kLimitKb);
-    Switch(size, TRUE);
-    auto* move = DYNAMIC_DOWNCAST(CZAQJMapiAttachmentMove, attachments->GetMember(CZPQJRuleAttachment::kMoveID));
-    ASSERT_NE(move, nullptr);
-    move->GetOptionsLocation().GetSubfolder().SetValue(FALSE);
-    move->GetOptionsLocation().GetNetworkFolder().SetFullPath(CString(SavedFolderWindows().c_str()));
-    move->GetOptionsSubfolder().GetCreateStructure().SetValue(FALSE);
-    Switch(move, TRUE);
-    ASSERT_TRUE(policy.SaveConfig(FALSE)) << Codes(policy);
+    product_test::StoreLargeAttachmentPolicy(MakeExchange()->block->GetMailboxes(), kPolicyId, kLimitKb,
+                                             SavedFolderWindows());
   }
 
   // Stores the assignment of the policy over the server's mailboxes, with
@@ -307,9 +248,7 @@ class AssignmentsKillTest : public product_test::ProductMailFixture {
     const std::string name = std::to_string(1736160000 + m_deliveries) + ".M" + std::to_string(m_deliveries) + "P" +
                              std::to_string(getpid()) + ".killtest";
     ++m_deliveries;
-    const std::string temporary = Maildir(account) + "/tmp/" + name;
-    std::ofstream(temporary, std::ios::binary) << mime;
-    fs::rename(temporary, Maildir(account) + "/new/" + name);
+    product_test::DeliverToNew(account, name, mime);
   }
 
   // The promise over the stores after a kill: every message once and whole,
