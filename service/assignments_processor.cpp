@@ -331,6 +331,25 @@ CZPVOKAssignment* CZPVOKAssignmentsProcessor::FindRunning(const CVOKInfoBlock* a
   return DYNAMIC_DOWNCAST(CZPVOKAssignment, m_running.FindSubBlockByUniqueKeyOf(assignment, FALSE));
 }
 
+std::vector<DWORD> CZPVOKAssignmentsProcessor::CollectRunningStatuses(INT index) {
+  std::vector<DWORD> statuses;
+  const std::lock_guard change(m_runningChange);
+  CZPVOKAssignment* running = GetRunningAt(index);
+  if (running == nullptr) return statuses;
+  // Workers change the records' states under the log's lock.
+  CVOKInfoBlockLock lock;
+  CZIBVOKAssignmentIntervalLog* log = running->GetIntervalLog();
+  if (log == nullptr || !LockLog(lock, log)) return statuses;
+  CVOKInfoBlocksAssociated* list = running->GetLogAssociatedObjects();
+  if (list == nullptr) return statuses;
+  for (INT i = 0; i < list->GetCount(); ++i) {
+    if (const CVOKInfoBlockAssociatedProcessing* record = ProcessingRecordOf(list->GetAt(i))) {
+      statuses.push_back(record->m_status.GetValue());
+    }
+  }
+  return statuses;
+}
+
 BOOL CZPVOKAssignmentsProcessor::HasThreadsLeftRunning() const {
   for (INT i = 0; i < m_threads.GetSubBlockCountDirect(); ++i) {
     const CZPVOKAssignmentsProcessorThread* thread = m_threads.GetThreadAt(i);
@@ -416,7 +435,10 @@ void CZPVOKAssignmentsProcessor::StopWorkers() {
   for (INT i = m_running.GetSubBlockCountDirect() - 1; i >= 0; --i) {
     if (CZPVOKAssignment* running = GetRunningAt(i)) RemoveRunning(running);
   }
-  m_running.RemoveAllSubBlocks();
+  {
+    const std::lock_guard change(m_runningChange);
+    m_running.RemoveAllSubBlocks();
+  }
 
   CZIBVOKAssignmentsProcessorDataAssignments scheduled;
   scheduled.SetParentLink(this);
@@ -509,6 +531,8 @@ BOOL CZPVOKAssignmentsProcessor::StartAssignment(CZPVOKAssignment* configured) {
     configured->ClearErrors();
     return FALSE;
   }
+  // Readers on other threads see the copy once its records are filled.
+  const std::lock_guard change(m_runningChange);
   auto* copy = DYNAMIC_DOWNCAST(CZPVOKAssignment, AddCopyOf(m_running, configured, CString()));
   if (copy == nullptr) return ErrorFail();
   copy->SetConfigID(configured->GetConfigID());
@@ -685,6 +709,7 @@ BOOL CZPVOKAssignmentsProcessor::RestartAssignment(CZPVOKAssignment* running, CZ
 }
 
 void CZPVOKAssignmentsProcessor::RemoveRunning(CZPVOKAssignment* running) {
+  const std::lock_guard change(m_runningChange);
   const INT index = m_running.IndexOfSubBlock(running);
   if (index < 0) return;
   if (!IsLogInUse(running->GetIntervalLog())) {

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/containers/array_ptr.h"
@@ -255,6 +256,10 @@ class CZPVOKAssignmentsProcessor : public CZPVOKServiceProcessor {
   CZPVOKAssignment* GetRunningAt(INT index) const;
   // The running copy with the unique key of the assignment, or null.
   CZPVOKAssignment* FindRunning(const CVOKInfoBlock* assignment);
+  // The record statuses of the running copy at the index, in list order,
+  // read safely from a thread other than the processor's while it runs;
+  // empty when no copy runs there or its log stays locked.
+  std::vector<DWORD> CollectRunningStatuses(INT index);
 
   // TRUE while a worker the processor gave up waiting for still runs.
   BOOL HasThreadsLeftRunning() const override;
@@ -316,4 +321,7 @@ class CZPVOKAssignmentsProcessor : public CZPVOKServiceProcessor {
   CZIBVOKAssignmentsProcessorDataThreadsRunning m_threadsData;
   // Ended copies whose log a worker left running still uses.
   std::vector<std::unique_ptr<CZPVOKAssignment>> m_retired;
+  // Held while the list of running copies changes, against readers on
+  // other threads; the processor's own thread reads without it.
+  std::mutex m_runningChange;
 };

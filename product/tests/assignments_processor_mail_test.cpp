@@ -190,34 +190,15 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
 
   // The statuses of the running assignment's records, in list order.
   static std::vector<DWORD> Statuses(CZPVOKAssignmentsProcessor* processor) {
-    std::vector<DWORD> statuses;
-    CZPVOKAssignment* running = processor->GetRunningAt(0);
-    if (running == nullptr) return statuses;
-    // The records are read as the workers write them: under the log's lock.
-    CVOKInfoBlockLock lock;
-    CZIBVOKAssignmentIntervalLog* log = running->GetIntervalLog();
-    if (log != nullptr && !lock.Lock(log->GetChangeLock(), 1)) return statuses;
-    CVOKArrayPtr records;
-    running->CollectLogProcessingData(records);
-    for (INT i = 0; i < records.GetCount(); ++i) {
-      statuses.push_back(static_cast<CVOKInfoBlockAssociatedProcessing*>(records.GetAt(i))->m_status.GetValue());
-    }
-    return statuses;
+    return processor->CollectRunningStatuses(0);
   }
   std::string Progress(CZPVOKAssignmentsProcessor* processor) {
     std::string out;
     for (const CString& line : m_app.LogLines()) out += "log: " + line.ToUtf8() + "\n";
+    const std::vector<DWORD> statuses = Statuses(processor);
+    out += "records " + std::to_string(statuses.size()) + ":";
+    for (DWORD status : statuses) out += " " + std::to_string(status);
     if (CZPVOKAssignment* running = processor->GetRunningAt(0)) {
-      CVOKInfoBlockLock lock;
-      CZIBVOKAssignmentIntervalLog* log = running->GetIntervalLog();
-      if (log != nullptr) lock.Lock(log->GetChangeLock(), 1);
-      CVOKArrayPtr records;
-      running->CollectLogProcessingData(records);
-      out += "records " + std::to_string(records.GetCount()) + ":";
-      for (INT i = 0; i < records.GetCount(); ++i) {
-        out += " " +
-               std::to_string(static_cast<CVOKInfoBlockAssociatedProcessing*>(records.GetAt(i))->m_status.GetValue());
-      }
       out += Codes(*running);
     }
     for (INT i = 0; processor->GetThreads().GetThreadAt(i) != nullptr; ++i) {
