@@ -50,6 +50,7 @@
 #include "windows/mail/mail_user_condition_windows.h"
 #include "windows/directory/exchange_windows.h"
 #include "windows/mail/hidden_rich_text_window.h"
+#include "windows/mail/public_folder_windows.h"
 
 namespace {
 
@@ -375,6 +376,9 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWGVOKSelectObjectExchangeMailboxStoresExclude),
     RUNTIME_CLASS(CZWGVOKSelectObjectExchangeMailboxesInclude),
     RUNTIME_CLASS(CZWVOKHiddenRichText),
+    RUNTIME_CLASS(CZWVOKExchangePublicFolders),
+    RUNTIME_CLASS(CZWCVOKMapiPublicFolderSpecific),
+    RUNTIME_CLASS(CZWEVOKExchangePublicFolderSpecific),
 };
 
 }  // namespace
