@@ -143,7 +143,8 @@ BOOL CZWVOKExchangePublicFolders::ReadListedConfigs(CVOKInfoBlock* block, CVOKOb
   SetItemTextResource(kText, 15000807);
   GetDependsOn().Add(IDOK, kTree, 0);
 
-  auto* server = DYNAMIC_DOWNCAST(CZIBVOKExchangeServer, block->FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKExchangeServer)));
+  auto* server =
+      DYNAMIC_DOWNCAST(CZIBVOKExchangeServer, block->FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKExchangeServer)));
   auto* assignment = DYNAMIC_DOWNCAST(CZPVOKAssignment, block->FindAncestorOfClass(RUNTIME_CLASS(CZPVOKAssignment)));
   if (server == nullptr || assignment == nullptr) return ErrorFail();
   // The session of the mailbox the assignment logs on with.

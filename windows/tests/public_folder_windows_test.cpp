@@ -172,24 +172,24 @@ TEST_F(PublicFolderWindowsTest, TheConditionEditorAddsTheFoldersTheServerHolds) 
                    EXPECT_EQ(TreeChildTexts(tree, top), std::vector<std::u16string>{u"2025"});
                    EXPECT_FALSE(IsWindowEnabled(Control(dialog, IDOK))) << "nothing picked yet";
                    EXPECT_TRUE(automation::CheckTreeItem(tree, top, true));
-                   EXPECT_TRUE(automation::CheckTreeItem(tree, automation::FindTreeItem(tree, {u"Announcements", u"2025"}),
-                                                         false));
+                   EXPECT_TRUE(automation::CheckTreeItem(
+                       tree, automation::FindTreeItem(tree, {u"Announcements", u"2025"}), false));
                    automation::Click(Control(dialog, IDOK));
                  }));
-  ready.OnDialog(CZWCVOKMapiPublicFolderSpecific::kTemplate, Closing([](HWND dialog) {
-                   HWND list = Control(dialog, CZWCVOKMapiPublicFolderSpecific::kList);
-                   EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 1);
-                   EXPECT_TRUE(IsWindowEnabled(Control(dialog, IDOK)));
-                   // Remove needs a row picked.
-                   HWND remove = Control(dialog, CZWCVOKMapiPublicFolderSpecific::kRemoveButton);
-                   EXPECT_FALSE(IsWindowEnabled(remove));
-                   EXPECT_TRUE(automation::SelectRow(list, 0));
-                   EXPECT_TRUE(IsWindowEnabled(remove));
-                   EXPECT_TRUE(IsChecked(dialog, CZWCVOKMapiPublicFolderSpecific::kSubfoldersCheck));
-                   EXPECT_TRUE(automation::Check(Control(dialog, CZWCVOKMapiPublicFolderSpecific::kSubfoldersCheck),
-                                                 false));
-                   automation::Click(Control(dialog, IDOK));
-                 }));
+  ready.OnDialog(
+      CZWCVOKMapiPublicFolderSpecific::kTemplate, Closing([](HWND dialog) {
+        HWND list = Control(dialog, CZWCVOKMapiPublicFolderSpecific::kList);
+        EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 1);
+        EXPECT_TRUE(IsWindowEnabled(Control(dialog, IDOK)));
+        // Remove needs a row picked.
+        HWND remove = Control(dialog, CZWCVOKMapiPublicFolderSpecific::kRemoveButton);
+        EXPECT_FALSE(IsWindowEnabled(remove));
+        EXPECT_TRUE(automation::SelectRow(list, 0));
+        EXPECT_TRUE(IsWindowEnabled(remove));
+        EXPECT_TRUE(IsChecked(dialog, CZWCVOKMapiPublicFolderSpecific::kSubfoldersCheck));
+        EXPECT_TRUE(automation::Check(Control(dialog, CZWCVOKMapiPublicFolderSpecific::kSubfoldersCheck), false));
+        automation::Click(Control(dialog, IDOK));
+      }));
   EXPECT_TRUE(EditWith(editor, *condition)) << ErrorsOf(editor) << ErrorsOf(*condition);
   EXPECT_EQ(ready.Runs(), 2);
   ASSERT_EQ(NamesOf(condition->GetSelected()), std::vector<std::string>{"Announcements"});
@@ -227,12 +227,11 @@ TEST_F(PublicFolderWindowsTest, CancelKeepsTheCondition) {
                      EXPECT_TRUE(automation::CheckTreeItem(tree, automation::FindTreeItem(tree, {u"Help Desk"}), true));
                      automation::Click(Control(dialog, IDOK));
                    }));
-    ready.OnDialog(CZWCVOKMapiPublicFolderSpecific::kTemplate, Closing([](HWND dialog) {
-                     EXPECT_EQ(
-                         SendMessageW(Control(dialog, CZWCVOKMapiPublicFolderSpecific::kList), LVM_GETITEMCOUNT, 0, 0),
-                         1);
-                     automation::Click(Control(dialog, IDCANCEL));
-                   }));
+    ready.OnDialog(
+        CZWCVOKMapiPublicFolderSpecific::kTemplate, Closing([](HWND dialog) {
+          EXPECT_EQ(SendMessageW(Control(dialog, CZWCVOKMapiPublicFolderSpecific::kList), LVM_GETITEMCOUNT, 0, 0), 1);
+          automation::Click(Control(dialog, IDCANCEL));
+        }));
     EXPECT_FALSE(EditWith(editor, *condition));
     EXPECT_EQ(ready.Runs(), 2);
     EXPECT_EQ(condition->GetSelected().GetCount(), 0);
@@ -270,18 +269,18 @@ TEST_F(PublicFolderWindowsTest, TheExceptionEditorAddsToItsConditionAndLeavesOut
   CZWEVOKExchangePublicFolderSpecific editor;
   automation::ReadyScript ready;
   std::vector<std::u16string> offered;
-  ready.OnDialog(CZWVOKExchangePublicFolders::kTemplate, Closing([&](HWND dialog) {
-                   HWND tree = Control(dialog, CZWVOKExchangePublicFolders::kTree);
-                   offered = TreeChildTexts(tree, nullptr);
-                   // A subfolder picked before is not shown.
-                   HTREEITEM top = automation::FindTreeItem(tree, {u"Announcements"});
-                   ASSERT_TRUE(automation::ExpandTreeItem(tree, top));
-                   EXPECT_TRUE(TreeChildTexts(tree, top).empty());
-                   EXPECT_FALSE(
-                       automation::CheckTreeItem(tree, automation::FindTreeItem(tree, {u"Announcements"}), true));
-                   EXPECT_TRUE(automation::CheckTreeItem(tree, automation::FindTreeItem(tree, {u"Help Desk"}), true));
-                   automation::Click(Control(dialog, IDOK));
-                 }));
+  ready.OnDialog(
+      CZWVOKExchangePublicFolders::kTemplate, Closing([&](HWND dialog) {
+        HWND tree = Control(dialog, CZWVOKExchangePublicFolders::kTree);
+        offered = TreeChildTexts(tree, nullptr);
+        // A subfolder picked before is not shown.
+        HTREEITEM top = automation::FindTreeItem(tree, {u"Announcements"});
+        ASSERT_TRUE(automation::ExpandTreeItem(tree, top));
+        EXPECT_TRUE(TreeChildTexts(tree, top).empty());
+        EXPECT_FALSE(automation::CheckTreeItem(tree, automation::FindTreeItem(tree, {u"Announcements"}), true));
+        EXPECT_TRUE(automation::CheckTreeItem(tree, automation::FindTreeItem(tree, {u"Help Desk"}), true));
+        automation::Click(Control(dialog, IDOK));
+      }));
   ready.OnDialog(CZWEVOKExchangePublicFolderSpecific::kTemplate, Closing([](HWND dialog) {
                    HWND list = Control(dialog, CZWEVOKExchangePublicFolderSpecific::kList);
                    EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2);
