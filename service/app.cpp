@@ -474,6 +474,19 @@ INT GetKeyNumber(DWORD key) {
   return app != nullptr ? app->GetKeyNumber(key) : 0;
 }
 
+void AppWindowsRemove(const CObject* dialog) {
+  CVOKApp* app = GetApp();
+  if (app == nullptr || dialog == nullptr) return;
+  CVOKAppWindowsInfo& windows = app->GetWindows();
+  for (INT i = windows.GetCount() - 1; i >= 0; --i) {
+    const CVOKAppWindowInfo* record = windows.GetAt(i);
+    if (record != nullptr && record->dialog == dialog) {
+      windows.Remove(record->window);
+      return;
+    }
+  }
+}
+
 CZIBVOKThreadInfo* GetThreadInfo(DWORD threadId) {
   CVOKApp* app = GetApp();
   return app != nullptr ? app->GetThreadInfoOf(threadId) : nullptr;

@@ -319,3 +319,6 @@ CObject* GetAppNamedObject(const CString& name);
 // block; null, with the general failure on the block, when there is no
 // service or no such block.
 CZIBVOKService* FindServiceBlock(CVOKInfoBlock* block);
+// Removes from the application's open-windows list the newest record of the
+// dialog; nothing without application or record.
+void AppWindowsRemove(const CObject* dialog);

@@ -269,5 +269,32 @@ TEST_F(HostTest, AModalRunOverAWorkingWindowMarksIt) {
   EXPECT_FALSE(working.IsModalRunMarked());
 }
 
+// A window that lets go of the block it showed takes its open modeless
+// dialog out of the application's open-windows list; keeping the block
+// keeps the record.
+TEST_F(HostTest, AWindowThatLetsGoOfItsBlockLeavesTheOpenWindowsList) {
+  CVOKApp application;
+  application.Install();
+  CHostBlock block;
+  CHostBlock other;
+  CPlainWindow window;
+  window.AttachInfoBlock(&block);
+  ASSERT_TRUE(window.CreateModelessDialog(nullptr)) << window.GetErrorCount();
+  CVOKAppWindowsInfo& windows = application.GetWindows();
+  ASSERT_EQ(windows.GetCount(), 1);
+  EXPECT_EQ(windows.GetAt(0)->shownBlock, &block);
+  window.AttachInfoBlock(&block);
+  EXPECT_EQ(windows.GetCount(), 1);
+  window.AttachInfoBlock(&other);
+  EXPECT_EQ(windows.GetCount(), 0);
+  EXPECT_EQ(window.GetShownBlock(), &other);
+  EXPECT_NE(window.GetDialogHostHolder().GetPtr(), nullptr) << "the dialog stays open";
+  window.GetDialogHostHolder().Clear();
+  window.AttachInfoBlock(nullptr);
+  application.EndApplication();
+  // Without an application there is no list to leave.
+  AppWindowsRemove(&window);
+}
+
 }  // namespace
 }  // namespace dialog_tests

@@ -127,20 +127,18 @@ BOOL CVOKWindow::RunDialog(CVOKObject* host, CVOKObject* parent) {
     working->SetModalRunMarked(FALSE);
     if (hidden != nullptr && working->GetCurrentDialog() != nullptr) ShowWindow(hidden, SW_SHOW);
   }
-  if (parent == nullptr) {
-    if (CVOKApp* app = GetApp()) {
-      CVOKAppWindowsInfo& windows = app->GetWindows();
-      for (INT i = windows.GetCount() - 1; i >= 0; --i) {
-        CVOKAppWindowInfo* record = windows.GetAt(i);
-        if (record != nullptr && record->dialog == host) {
-          windows.Remove(record->window);
-          break;
-        }
-      }
-    }
-  }
+  if (parent == nullptr) AppWindowsRemove(host);
   if (result == IDOK) return TRUE;
   return ErrorFailCancelled();
+}
+
+void CVOKWindow::AttachInfoBlock(CVOKInfoBlock* block) {
+  CVOKInfoBlock* shown = GetShownBlock();
+  if (shown != nullptr && shown != block) {
+    if (CVOKObject* dialog = m_dialogHost.GetPtr()) AppWindowsRemove(dialog);
+    if (CVOKObject* dialog = GetCurrentDialog()) AppWindowsRemove(dialog);
+  }
+  SetShownBlock(block);
 }
 
 BOOL CVOKWindow::CreateModelessDialog(CVOKObject* parent) {

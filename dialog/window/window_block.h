@@ -68,6 +68,10 @@ class CVOKWindow : public CVOKInfoBlock {
   // The block the window shows now (the lookup name "InfoBlock"); not owned.
   CVOKInfoBlock* GetShownBlock() const { return m_shown.GetTyped(); }
   void SetShownBlock(CVOKInfoBlock* block) { m_shown.Attach(block); }
+  // Shows the block from now on. A window that lets go of the block it
+  // showed takes its open dialogs out of the application's open-windows
+  // list, so that the block is no longer found as shown there.
+  void AttachInfoBlock(CVOKInfoBlock* block);
   // A dialog host the window owns; deleted with the window.
   CVOKPtrAutoDeleteObject& GetDialogHostHolder() { return m_dialogHost; }
   // The window's one modeless dialog, made from its template and kept in

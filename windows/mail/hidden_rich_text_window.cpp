@@ -10,9 +10,9 @@ IMPLEMENT_DYNCREATE(CZWVOKHiddenRichText, CVOKWindow)
 CZWVOKHiddenRichText::CZWVOKHiddenRichText() : CVOKWindow(kClassID, nullptr, kTemplate, 0) {}
 
 BOOL CZWVOKHiddenRichText::OpenAndWait(CVOKInfoBlock* block, CVOKObject* parent) {
-  SetShownBlock(block);
+  AttachInfoBlock(block);
   if (!CreateModelessDialog(parent)) {
-    SetShownBlock(nullptr);
+    AttachInfoBlock(nullptr);
     return ErrorPropagate();
   }
   if (WaitForRichEdit()) return TRUE;
@@ -39,6 +39,6 @@ HWND CZWVOKHiddenRichText::GetRichEditWindow() {
 }
 
 void CZWVOKHiddenRichText::Close() {
+  AttachInfoBlock(nullptr);
   GetDialogHostHolder().Clear();
-  SetShownBlock(nullptr);
 }
