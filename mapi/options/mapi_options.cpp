@@ -5,6 +5,7 @@
 // --- The list of PST files -------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CZIBVOKPSTFiles, CVOKInfoBlock)
+IMPLEMENT_DYNCREATE(CZIBVOKPSTFilesActive, CZIBVOKPSTFiles)
 
 CZIBVOKPSTFiles::CZIBVOKPSTFiles(DWORD classId) : CVOKInfoBlock(classId) {
   SetSubBlockClass(RUNTIME_CLASS(CZIBVOKPSTFile), kItemSaved);
