@@ -94,8 +94,6 @@ BOOL CZWCVOKMapiPublicFolderSpecific::OnButtonCallback(CVOKObject* dialog, CZZVO
   CVOKArrayPtr added;
   if (!condition->GetSelected().AppendFrom(&picked, &added)) return ErrorFailFrom(&condition->GetSelected());
   if (CVOKDlgCtrl* list = host->FindCtrl(kList)) list->AddRows(added);
-  // The buttons that need a row follow the list.
-  host->RefreshControls();
   return TRUE;
 }
 
