@@ -5,7 +5,6 @@
 // --- The list of PST files -------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CZIBVOKPSTFiles, CVOKInfoBlock)
-IMPLEMENT_DYNCREATE(CZIBVOKPSTFilesActive, CZIBVOKPSTFiles)
 
 CZIBVOKPSTFiles::CZIBVOKPSTFiles(DWORD classId) : CVOKInfoBlock(classId) {
   SetSubBlockClass(RUNTIME_CLASS(CZIBVOKPSTFile), kItemSaved);

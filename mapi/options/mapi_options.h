@@ -21,16 +21,6 @@ class CZIBVOKPSTFiles : public CVOKInfoBlock {
   CZIBVOKPSTFile* FindPSTFile(const CString& name);
 };
 
-// The list of the PST files a server has open; a list of PST files in all
-// but its class ID.
-class CZIBVOKPSTFilesActive : public CZIBVOKPSTFiles {
-  DECLARE_DYNCREATE(CZIBVOKPSTFilesActive)
-
- public:
-  static constexpr DWORD kClassID = 13000328;
-  explicit CZIBVOKPSTFilesActive(DWORD classId = kClassID) : CZIBVOKPSTFiles(classId) {}
-};
-
 // The global options of the mail actions: "KeepPaperclipIcon",
 // "MessageTextAtTop" and "MessageTextAddCompanyName", all saved, in the
 // application's settings folder.
