@@ -295,6 +295,42 @@ TEST_F(PublicFolderWindowsTest, TheExceptionEditorAddsToItsConditionAndLeavesOut
   EXPECT_EQ(NamesOf(wrapped.GetSelected()), (std::vector<std::string>{"Announcements", "2025", "Help Desk"}));
 }
 
+// Add refused (the server holds no public folder any more) keeps the
+// editor open with its list as it was.
+TEST_F(PublicFolderWindowsTest, ARefusedAddKeepsTheEditorOpen) {
+  SetReplicaServers({{u"Announcements", u"MAIL01"}, {u"Help Desk", u"MAIL01"}});
+  auto* condition = MemberOfAssignment<CZCVOKMapiPublicFolderSpecific>();
+  ASSERT_NE(condition, nullptr);
+  {
+    CZWCVOKMapiPublicFolderSpecific editor;
+    automation::ReadyScript ready;
+    ready.OnDialog(CZWVOKExchangePublicFolders::kTemplate, Closing([](HWND dialog) {
+                     HWND tree = Control(dialog, CZWVOKExchangePublicFolders::kTree);
+                     EXPECT_TRUE(automation::CheckTreeItem(tree, automation::FindTreeItem(tree, {u"Help Desk"}), true));
+                     automation::Click(Control(dialog, IDOK));
+                   }));
+    ready.OnDialog(CZWCVOKMapiPublicFolderSpecific::kTemplate,
+                   Closing([](HWND dialog) { automation::Click(Control(dialog, IDOK)); }));
+    ASSERT_TRUE(EditWith(editor, *condition)) << ErrorsOf(editor);
+  }
+  SetReplicaServers({{u"Announcements", u"MAIL02"}, {u"Help Desk", u"MAIL02"}});
+  CZWCVOKMapiPublicFolderSpecific editor;
+  automation::ReadyScript ready;
+  ready.OnDialog(CZWVOKExchangePublicFolders::kTemplate, [](HWND dialog) { automation::Close(dialog); });
+  bool stayedOpen = false;
+  ready.OnDialog(CZWCVOKMapiPublicFolderSpecific::kTemplate, Closing([&](HWND dialog) {
+                   HWND list = Control(dialog, CZWCVOKMapiPublicFolderSpecific::kList);
+                   automation::Click(Control(dialog, CZWCVOKMapiPublicFolderSpecific::kAddButton));
+                   stayedOpen = IsWindow(dialog) != FALSE;
+                   EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 1);
+                   automation::Click(Control(dialog, IDCANCEL));
+                 }));
+  EXPECT_FALSE(EditWith(editor, *condition));
+  EXPECT_EQ(ready.Runs(), 1) << "no tree is shown";
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(NamesOf(condition->GetSelected()), std::vector<std::string>{"Help Desk"});
+}
+
 // The tree is refused for a server that holds no public folder (with the
 // server as the source) and for a list with no assignment above it.
 TEST_F(PublicFolderWindowsTest, TheTreeIsRefusedWithoutFoldersOrAssignment) {
