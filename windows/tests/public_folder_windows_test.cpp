@@ -101,23 +101,27 @@ class PublicFolderWindowsTest : public WindowsDirectoryTest {
     ASSERT_TRUE(logon.Execute(&session)) << ErrorsOf(logon);
   }
 
-  // Writes the replica server of each top-level public folder.
-  static void SetReplicaServers(const std::vector<std::pair<std::u16string, std::u16string>>& folders) {
+  // Writes a text property of the public folder (by its path of names)
+  // beside the folder in the public-folder store.
+  static void SetFolderText(const std::vector<std::u16string>& path, ULONG tag, const std::u16string& text) {
     std::unique_ptr<platform::StoreBackend> store;
     ASSERT_EQ(platform::OpenMaildirStore(platform::PublicFolderStoreFolder(kOrganisation),
                                          platform::StoreKind::kPublicFolders, false, &store),
               S_OK);
-    for (const auto& [name, server] : folders) {
-      platform::FolderId folder = store->TopFolder();
-      ASSERT_EQ(store->FindFolder(folder, name, &folder), S_OK);
-      std::u16string text = server;
-      SPropValue value{};
-      value.ulPropTag = PR_REPLICA_SERVER;
-      value.Value.lpszW = text.data();
-      std::string bytes;
-      ASSERT_EQ(platform::EncodePropValue(value, &bytes), S_OK);
-      ASSERT_EQ(store->SetProperties(platform::PropertyOwner{folder, ""}, {{PR_REPLICA_SERVER, bytes}}), S_OK);
-    }
+    platform::FolderId folder = store->TopFolder();
+    for (const std::u16string& name : path) ASSERT_EQ(store->FindFolder(folder, name, &folder), S_OK);
+    std::u16string value = text;
+    SPropValue prop{};
+    prop.ulPropTag = tag;
+    prop.Value.lpszW = value.data();
+    std::string bytes;
+    ASSERT_EQ(platform::EncodePropValue(prop, &bytes), S_OK);
+    ASSERT_EQ(store->SetProperties(platform::PropertyOwner{folder, ""}, {{tag, bytes}}), S_OK);
+  }
+
+  // Writes the replica server of each top-level public folder.
+  static void SetReplicaServers(const std::vector<std::pair<std::u16string, std::u16string>>& folders) {
+    for (const auto& [name, server] : folders) SetFolderText({name}, PR_REPLICA_SERVER, server);
   }
 
   template <class TBlock>
@@ -202,6 +206,29 @@ TEST_F(PublicFolderWindowsTest, TheConditionEditorAddsTheFoldersTheServerHolds) 
   ReadBackInto(*condition, readBack);
   EXPECT_EQ(NamesOf(readBack.GetSelected()), std::vector<std::string>{"Announcements"});
   EXPECT_FALSE(readBack.GetIncludeSubfolders());
+}
+
+// A subfolder that holds no messages (a calendar) is not offered.
+TEST_F(PublicFolderWindowsTest, TheTreeLeavesOutFoldersWithoutMessages) {
+  SetReplicaServers({{u"Announcements", u"MAIL01"}});
+  SetFolderText({u"Announcements", u"2025"}, PR_CONTAINER_CLASS, u"IPF.Appointment");
+  auto* condition = MemberOfAssignment<CZCVOKMapiPublicFolderSpecific>();
+  ASSERT_NE(condition, nullptr);
+  CZWVOKExchangePublicFolders tree;
+  CZIBVOKMapiPublicFoldersAssociated picked;
+  picked.SetParentLink(condition);
+  std::vector<std::u16string> below;
+  const BOOL shown = ShowDriven(tree, &picked, CZWVOKExchangePublicFolders::kTemplate, [&](HWND dialog) {
+    HWND control = Control(dialog, CZWVOKExchangePublicFolders::kTree);
+    HTREEITEM top = automation::FindTreeItem(control, {u"Announcements"});
+    ASSERT_NE(top, nullptr);
+    automation::ExpandTreeItem(control, top);
+    below = TreeChildTexts(control, top);
+    automation::Click(Control(dialog, IDCANCEL));
+  });
+  EXPECT_FALSE(shown);
+  EXPECT_TRUE(below.empty());
+  EXPECT_EQ(picked.GetCount(), 0);
 }
 
 // Cancelling the tree of an empty condition cancels the editor; cancelling
