@@ -44,7 +44,8 @@ class SingleShareSendersTest : public product_test::ProductFixture {
   static CZPVOKCommunicationsProcessor* ProcessorOf(CZIBVOKService* service) {
     const CVOKArrayPtrInfoBlock& children = service->GetChildProcesses();
     for (INT i = 0; i < children.GetCount(); ++i) {
-      if (auto* processor = DYNAMIC_DOWNCAST(CZPVOKCommunicationsProcessor, static_cast<CVOKInfoBlock*>(children.GetAt(i))))
+      if (auto* processor =
+              DYNAMIC_DOWNCAST(CZPVOKCommunicationsProcessor, static_cast<CVOKInfoBlock*>(children.GetAt(i))))
         return processor;
     }
     return nullptr;
