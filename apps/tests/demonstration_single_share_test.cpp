@@ -65,8 +65,8 @@ class DemonstrationSingleShareTest : public ::testing::Test {
   void SetUp() override {
     if (!private_web_server::Installed()) GTEST_SKIP() << "lighttpd is not installed";
     fs::create_directories(WebRoot());
-    m_web = std::make_unique<private_web_server::PrivateWebServer>((m_demo.Folder() / "web").string(),
-                                                                   WebRoot().string());
+    m_web =
+        std::make_unique<private_web_server::PrivateWebServer>((m_demo.Folder() / "web").string(), WebRoot().string());
     ASSERT_EQ(m_web->Error(), "");
     ASSERT_EQ(m_demo.LayOut(m_web->Port()), "");
     for (const std::string& account : kAccounts) {
@@ -81,7 +81,7 @@ class DemonstrationSingleShareTest : public ::testing::Test {
     for (const std::string& program : kPrograms) {
       ASSERT_TRUE(m_demo.StartService(program)) << program;
       ASSERT_TRUE(m_demo.WaitForLog("Service initialization completed", 60s, program)) << program << "\n"
-                                                                                     << m_demo.ServiceLog(program);
+                                                                                       << m_demo.ServiceLog(program);
     }
   }
 
@@ -182,6 +182,11 @@ TEST_F(DemonstrationSingleShareTest, EveryLargeAttachmentIsStoredOnceAndEveryLin
   }
   EXPECT_EQ(stored, links.size()) << "each stored file is one that a link names";
   EXPECT_LT(links.size(), moved) << "the corpora bring one attachment in several messages, stored once";
+  // The share's own index, which names every stored file, is not served.
+  ASSERT_TRUE(fs::is_regular_file(SingleShare() / "gif.dat"));
+  long status = 0;
+  private_web_server::Fetch(address + "gif.dat", &status);
+  EXPECT_EQ(status, 403);
 
   // A real IMAP server and client see the changed messages: every notice
   // with its web link, no large attachment, as many messages as before.
