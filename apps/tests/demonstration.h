@@ -2,8 +2,9 @@
 // private directory server with ten users, the machine root with the
 // organisation's Maildir mailboxes (the public MIME corpora's messages with
 // attachments in user001's and user002's Inboxes), the program folders of
-// the mailbox scheduler and the real-time mailbox service, and the
-// configuration that demo_config writes.
+// the mailbox scheduler, the real-time mailbox service and the single-share
+// service, and the configuration that demo_config writes (moving into the
+// attachments folder, or into the single share).
 // The machine root is a fresh one of the test process as well, so the test
 // reads what the programs wrote with the product's own classes.
 //

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "apps/tests/demonstration.h"
+#include "testsupport/mime_text.h"
 #include "testsupport/private_dovecot.h"
 #include "testsupport/private_web_server.h"
 
@@ -225,6 +226,45 @@ TEST_F(DemonstrationSingleShareTest, EveryLargeAttachmentIsStoredOnceAndEveryLin
     }
   }
   EXPECT_EQ(notices, expected);
+}
+
+// A message with a large attachment delivered into a covered mailbox's new/
+// while the services run goes to the single share through the real-time
+// service within seconds, and its link gives the attachment's bytes.
+TEST_F(DemonstrationSingleShareTest, MailDeliveredWhileTheServicesRunGoesIntoTheSingleShare) {
+  EXPECT_EQ(WaitUntilMoved(), 0u) << Logs();
+  // Bytes no other message carries, so the file is stored anew.
+  std::string bytes;
+  for (int i = 0; i < 6000; ++i) bytes.push_back(static_cast<char>((i * 7919 + 13) % 251));
+  const std::string name = "delivered report.bin";
+  const fs::path maildir = m_demo.Maildir("user003");
+  const std::string unique = "1765000000.M1P1.delivered";
+  {
+    std::ofstream out(maildir / "tmp" / unique, std::ios::binary);
+    out << "From: sender@example.org\r\nTo: user003@example.org\r\nSubject: Delivered while running\r\n"
+        << "Date: Mon, 06 Jan 2025 09:00:00 +0000\r\nMIME-Version: 1.0\r\n"
+        << "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+        << "Content-Type: text/plain; charset=us-ascii\r\n\r\nSee the attachment.\r\n--b\r\n"
+        << "Content-Type: application/octet-stream; name=\"" << name << "\"\r\n"
+        << "Content-Disposition: attachment; filename=\"" << name << "\"\r\n"
+        << "Content-Transfer-Encoding: base64\r\n\r\n"
+        << platform_test::Base64(bytes) << "--b--\r\n";
+  }
+  fs::rename(maildir / "tmp" / unique, maildir / "new" / unique);
+  const auto link = [&] {
+    const std::map<std::string, fs::path> now = demonstration::InboxMessages(maildir);
+    return now.count(unique) == 1 ? NoticeLink(demonstration::ReadMailMessage(now.at(unique)).text, name)
+                                  : std::string();
+  };
+  const auto delivered = std::chrono::steady_clock::now();
+  while (link().empty() && std::chrono::steady_clock::now() - delivered < 60s) std::this_thread::sleep_for(100ms);
+  const std::string found = link();
+  ASSERT_FALSE(found.empty()) << Logs();
+  EXPECT_EQ(found.rfind("http://127.0.0.1:" + std::to_string(m_web->Port()) + "/SingleShare/bin/", 0), 0u) << found;
+  long status = 0;
+  EXPECT_EQ(private_web_server::Fetch(found, &status), bytes) << found;
+  EXPECT_EQ(status, 200);
+  StopAll();
 }
 
 }  // namespace
