@@ -4,6 +4,7 @@
 
 #include "core/seams.h"
 #include "infoblock/block/block_pointers.h"
+#include "infoblock/block/infoblock_config.h"
 #include "platform/winreg/machine_db.h"
 #include "service/communications/communications_info.h"
 #include "service/communications/communications_processor.h"
@@ -41,7 +42,10 @@ DWORD MasterKindOf(DWORD classId) {
 
 BOOL VOKCommunicationsRegisteredWithMaster(const CString& senderKey) {
   CString master;
-  if (senderKey.IsEmpty() || !VOKCommunicationsMasterGet(master)) return FALSE;
+  // A key is a part of the request file's name: one with a separator or
+  // another character no file name holds names no service.
+  if (senderKey.IsEmpty() || VOKFileNameHasInvalidChars(senderKey.view())) return FALSE;
+  if (!VOKCommunicationsMasterGet(master)) return FALSE;
   if (senderKey.Compare(master) == 0) return TRUE;
   INT masterDigits = 0;
   INT senderDigits = 0;
