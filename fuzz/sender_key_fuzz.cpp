@@ -82,9 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::u16string_view rest = std::u16string_view(text).substr(digits);
     bool known = false;
     static const std::u16string host = platform::LocalHostName();
-    for (std::u16string_view name : {std::u16string_view(u"SS01"), std::u16string_view(u"MAIL01"),
-                                     std::u16string_view(u"localhost"), std::u16string_view(u"."),
-                                     std::u16string_view(host)}) {
+    for (std::u16string_view name :
+         {std::u16string_view(u"SS01"), std::u16string_view(u"MAIL01"), std::u16string_view(u"localhost"),
+          std::u16string_view(u"."), std::u16string_view(host)}) {
       known = known || (!name.empty() && StartsNoCase(rest, name) && rest.size() > name.size());
     }
     if (!known) FuzzFail("a key of no computer of the master's suite is obeyed", "sender key");
