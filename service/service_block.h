@@ -55,6 +55,11 @@ class CZIBVOKService : public CVOKInfoBlock {
   const CVOKString& GetFolderInstalledFullPath() const { return m_folderInstalled; }
   void SetFolderInstalledFullPath(const CString& path) { m_folderInstalled = path; }
   CVOKServiceAutoCloseHandle& GetInterfaceHandle() { return m_interface; }
+  // Whether the service's communications processor obeys, besides its
+  // master, every service registered with that master (a service that works
+  // for the whole suite); FALSE by default. Not persisted: each kind sets it.
+  BOOL GetObeysServicesOfMaster() const { return m_obeysServicesOfMaster.GetValue(); }
+  void SetObeysServicesOfMaster(BOOL obeys) { m_obeysServicesOfMaster.SetValue(obeys); }
   // The block of the server the service runs on; its "DisplayName" is the
   // computer whose service control manager holds the service (empty: this
   // computer).
@@ -136,6 +141,7 @@ class CZIBVOKService : public CVOKInfoBlock {
   mDWORD m_serverProcessedId;
   mDWORD m_serviceStatus;
   CVOKServiceAutoCloseHandle m_interface;
+  mBOOL m_obeysServicesOfMaster;
   CVOKString m_accountName;
   mBOOL m_localSystem;
   CVOKInfoBlock* m_serverService = nullptr;  // an owned sub-block

@@ -14,15 +14,27 @@
 // Steward" of the service's mailbox (the last user of the organisation).
 //
 //   demo_config --program-folder DIR --server-dn DN --ldap-uri URI
-//               [--kilobytes N]
+//               [--kilobytes N] [--single-share-port PORT]
 //
 // DIR holds one folder per service of the demonstration (QKSchedulerMailbox
 // and QKRealTimeMailbox), each with its program, its "Service.dat" and the
 // resource texts; the server's file is written into each.
 //
+// With --single-share-port the policy moves the attachments into the single
+// share instead of the attachments folder: the server MAIL01 is also the
+// single-share server of its routing group, its single share a web folder
+// of its web root (C:\inetpub\wwwroot\SingleShare) that a web server on
+// 127.0.0.1:PORT serves, and its single-share service runs from DIR's folder
+// QKSingleShare (with the single-share server's file beside the program).
+// The machine's installation then names the demonstration's master (the
+// administration master of MAIL01), with which the schedulers and the
+// single-share service are registered, and holds the installation's key.
+//
 // A machine root that holds a configuration already is left as it is: the
 // run fails before it changes anything.
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +43,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "apps/demo/demo_policy.h"
 #include "apps/demo/demo_settings.h"
@@ -52,7 +65,12 @@
 #include "product/policies/policy.h"
 #include "product/services/server_blocks.h"
 #include "product/services/service_kinds.h"
+#include "product/singleshare/single_share_servers.h"
 #include "service/app.h"
+#include "service/communications/communications_key.h"
+#include "service/install/master_name.h"
+#include "system/filesystem/file_system.h"
+#include "system/shares/web_folders.h"
 #include "system/shares/share_blocks.h"
 
 namespace {
@@ -140,12 +158,14 @@ bool WithProfile(CZIBVOKService* service, const char16_t* profile) {
 // The machine as the demonstration's server: its name, its share with the
 // resource texts beside the programs, the directory server, the records of
 // the services that run the policy.
-int LayOutMachine(const std::string& programsFolder, const std::string& ldapUri) {
+int LayOutMachine(const std::string& programsFolder, const std::string& ldapUri, bool singleShare) {
   std::error_code error;
   // The machine root's files are the user's own.
   std::filesystem::create_directories(platform::MachineRoot(), error);
   if (error || ::chmod(platform::MachineRoot().c_str(), 0700) != 0) return Fail("making the machine root");
-  for (const VOKDemoService& service : kVOKDemoServices) {
+  std::vector<VOKDemoService> records(std::begin(kVOKDemoServices), std::end(kVOKDemoServices));
+  if (singleShare) records.push_back(kVOKDemoSingleShareService);
+  for (const VOKDemoService& service : records) {
     VOKMachineLayout layout;
     layout.serviceName = CString(service.name);
     layout.displayName = CString(service.displayName);
@@ -181,6 +201,96 @@ int LayOutMachine(const std::string& programsFolder, const std::string& ldapUri)
   return 0;
 }
 
+// The name of the demonstration's master: the administration master of the
+// server, running as the user who runs the demonstration.
+CString DemoMasterName() {
+  const struct passwd* user = ::getpwuid(::geteuid());
+  const std::string account = user != nullptr && user->pw_name != nullptr ? user->pw_name : "steward";
+  return CString::FromUtf8(std::to_string(CZIBQJServiceAdminMaster::kClassID)) + CString(kVOKDemoServerName) +
+         CString::FromUtf8(account);
+}
+
+// The single share on the server itself (see the head of this file).
+int LayOutSingleShare(CZIBQJExchangeServer& exchange, const std::string& programsFolder, unsigned port) {
+  // The installation: the master its services are registered with and the
+  // key their requests are sealed with, made once here so that services
+  // starting together share it.
+  if (!VOKCommunicationsMasterSetOnMachine(platform::MachineRoot(), DemoMasterName())) {
+    return Fail("naming the demonstration's master");
+  }
+  std::vector<BYTE> key;
+  if (!VOKCommunicationsKeyGet(key)) return Fail("making the installation's key");
+
+  // The web root the web server serves, with the single share's folder.
+  const std::filesystem::path root = std::filesystem::path(platform::MachineRoot()) / "drive_c" / "inetpub" / "wwwroot";
+  std::error_code error;
+  std::filesystem::create_directories(root / CString(kVOKDemoSingleShareFolder).ToUtf8(), error);
+  if (error) return Fail("making the web root: " + error.message());
+  HKEY inet = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\InetStp", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_ALL_ACCESS, nullptr, &inet, nullptr) != ERROR_SUCCESS) {
+    return Fail("the web server's key");
+  }
+  const std::u16string webRoot = kVOKDemoWebRoot;
+  const LSTATUS written =
+      RegSetValueExW(inet, u"PathWWWRoot", 0, REG_SZ, reinterpret_cast<const BYTE*>(webRoot.c_str()),
+                     static_cast<DWORD>((webRoot.size() + 1) * sizeof(char16_t)));
+  RegCloseKey(inet);
+  if (written != ERROR_SUCCESS) return Fail("the web server's root");
+
+  // The single-share server of the Exchange server's routing group, as the
+  // directory names it.
+  CZIBVOKExchangeRoutingGroup spare;
+  CZIBVOKExchangeRoutingGroup* group = VOKSingleShareRoutingGroupOf(exchange, &exchange, &spare);
+  if (group == nullptr) return Fail("the Exchange server's routing group", &exchange);
+  // The server's names and share; its routing group comes from above.
+  const auto name = [group](CZIBQJSingleShareServer& server) {
+    server.SetParentLink(group);
+    server.GetDisplayNameItem() = CVOKString(CString(kVOKDemoServerName));
+    if (server.GetShare() == nullptr || server.GetService() == nullptr || server.GetLocation() == nullptr) return false;
+    server.GetShare()->GetShareName() = CVOKStringResource(CVOKString(CString(kVOKDemoShareName)));
+    return true;
+  };
+  CZIBQJSingleShareServer server;
+  if (!name(server)) return Fail("the single-share server's parts");
+
+  CZIBQJSingleShareLocation* location = server.GetLocation();
+  location->GetLocationType().SetValue(CZIBVOKFileOptionsLocation::kWebFolder);
+  CZIBVOKFolderWeb& web = location->GetWebFolder();
+  if (!SetItem(web.GetServer(), u"displayName", CVOKString(CString(kVOKDemoServerName)))) {
+    return Fail("the web folder's server");
+  }
+  web.GetWebSiteName() = CVOKString(CString::FromUtf8("127.0.0.1:" + std::to_string(port)));
+  web.GetSubfolderPath() = CVOKString(CString(kVOKDemoSingleShareFolder));
+
+  CZIBQJServiceSingleShare* service = server.GetService();
+  const std::string folder = ServiceFolder(programsFolder, kVOKDemoSingleShareService);
+  CString installed(platform::WindowsPathFromLinux(folder).c_str());
+  PathAddTrailingBackslash(installed);
+  service->SetFolderInstalledFullPath(installed);
+  if (!WithoutMailbox(service) || service->GetShareService() == nullptr) return Fail("the single-share service");
+  service->GetShareService()->GetShareName() = CVOKStringResource(CVOKString(CString(kVOKDemoShareName)));
+  service->SetServiceFileFolder(CString(kVOKDemoSingleShareService.name));
+  service->SetConfigID(1);
+
+  if (!server.SaveConfig(FALSE)) return Fail("saving the single-share server", &server);
+  if (!service->SaveConfig(FALSE)) return Fail("saving the single-share service", service);
+  if (!location->SaveConfig(FALSE)) return Fail("saving the single share's location", location);
+
+  // The server's file beside the service's program, named as the program
+  // reads it (without the display name).
+  CZIBQJSingleShareServer beside;
+  if (!name(beside) || !beside.CompleteRoutingGroup()) return Fail("the single-share server's file", &beside);
+  beside.RemoveDataItem(u"ConfigFilenameAddDataItems");
+  CVOKString fileName;
+  if (!beside.GetConfigFileNameWithDataItems(fileName)) return Fail("the single-share server's file name", &beside);
+  const CString path(platform::WindowsPathFromLinux(folder + "/" + fileName.GetCString().ToUtf8() + ".dat").c_str());
+  if (!ConfigServices().saveBlockFile(&beside, path)) return Fail("saving the single-share server's file", &beside);
+  beside.SetParentLink(nullptr);
+  server.SetParentLink(nullptr);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -191,6 +301,12 @@ int main(int argc, char** argv) {
   }
   const DWORD kilobytes = static_cast<DWORD>(std::strtoul(options["--kilobytes"].c_str(), nullptr, 10));
   if (kilobytes == 0) return Fail("--kilobytes must be a positive number");
+  const std::string portText = options["--single-share-port"];
+  const bool singleShare = !portText.empty();
+  const unsigned long port = singleShare ? std::strtoul(portText.c_str(), nullptr, 10) : 0;
+  if (singleShare && (portText.find_first_not_of("0123456789") != std::string::npos || port == 0 || port > 65535)) {
+    return Fail("--single-share-port must be a number from 1 to 65535");
+  }
 
   std::error_code error;
   if (std::filesystem::exists(std::filesystem::path(platform::MachineRoot()) / "drive_c" / "Steward" / "Settings",
@@ -199,7 +315,7 @@ int main(int argc, char** argv) {
   }
 
   VOKStartProgramLibraries();
-  if (const int failed = LayOutMachine(options["--program-folder"], options["--ldap-uri"])) return failed;
+  if (const int failed = LayOutMachine(options["--program-folder"], options["--ldap-uri"], singleShare)) return failed;
   CVOKApp app;
   app.Install();
   // The texts that name the configuration folders come with the programs'
@@ -225,7 +341,9 @@ int main(int argc, char** argv) {
       DYNAMIC_DOWNCAST(CZPQJPolicyExchangeMailbox,
                        policies->CreateSubBlock(RUNTIME_CLASS(CZPQJPolicyExchangeMailbox), 0, CString(), -1));
   if (policy == nullptr) return Fail("no policy");
-  if (!VOKMakeDemoPolicy(*policy, kilobytes)) return Fail("the policy's rule", policy);
+  if (!VOKMakeDemoPolicy(*policy, kilobytes, singleShare ? CString(kVOKDemoServerName) : CString())) {
+    return Fail("the policy's rule", policy);
+  }
   if (!policy->SaveConfig(FALSE)) return Fail("saving the policy", policy);
 
   if (AddAssignment(*assignments, kVOKDemoScheduledConfigID, u"Large attachments every day", CZCVOKSchedule::kRecurring,
@@ -278,6 +396,13 @@ int main(int argc, char** argv) {
     std::filesystem::copy_file(first + "/" + fileName, folder + "/" + fileName,
                                std::filesystem::copy_options::overwrite_existing, error);
     if (error) return Fail("copying the server's file beside " + folder + ": " + error.message());
+  }
+  if (singleShare) {
+    // The directory's objects, as a service has them from its start.
+    if (!app.GetAppWideObjects().Initialize()) return Fail("the application's objects", &app);
+    if (const int failed = LayOutSingleShare(server, options["--program-folder"], static_cast<unsigned>(port))) {
+      return failed;
+    }
   }
   app.EndApplication();
   return 0;

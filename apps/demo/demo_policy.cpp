@@ -14,8 +14,9 @@ bool SetItem(CVOKInfoBlock* block, const char16_t* name, const CVOKObject& value
 }
 
 // The rule of the policy: attachments of more kilobytes than the limit are
-// moved into the folder, a hyperlink left in their place.
-bool AddMovingRule(CZPQJPolicy& policy, const CString& folder, DWORD kilobytes) {
+// moved into the single share of the server named (else into the folder), a
+// hyperlink left in their place.
+bool AddMovingRule(CZPQJPolicy& policy, const CString& folder, const CString& singleShareServer, DWORD kilobytes) {
   auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage,
                                 policy.GetRules().CreateSubBlock(RUNTIME_CLASS(CZPQJRuleMessage), 1, CString(), -1));
   if (rule == nullptr) return false;
@@ -32,15 +33,21 @@ bool AddMovingRule(CZPQJPolicy& policy, const CString& folder, DWORD kilobytes) 
   move->GetOptionsLocation().GetSubfolder().SetValue(FALSE);
   move->GetOptionsLocation().GetNetworkFolder().SetFullPath(folder);
   move->GetOptionsSubfolder().GetCreateStructure().SetValue(FALSE);
+  if (!singleShareServer.IsEmpty()) {
+    CZIBVOKFileOptionsLocation& location = move->GetOptionsLocation();
+    location.GetLocationType().SetValue(CZIBVOKFileOptionsLocation::kSingleShareServer);
+    location.GetSingleShareAssociated().m_key = CVOKString(singleShareServer);
+    location.GetSingleShareAssociated().m_displayName = CVOKString(singleShareServer);
+  }
   return SetItem(size, u"Enabled", mBOOL(TRUE)) && SetItem(move, u"Enabled", mBOOL(TRUE));
 }
 
 }  // namespace
 
-BOOL VOKMakeDemoPolicy(CZPQJPolicy& policy, DWORD kilobytes) {
+BOOL VOKMakeDemoPolicy(CZPQJPolicy& policy, DWORD kilobytes, const CString& singleShareServer) {
   policy.SetConfigID(kVOKDemoPolicyConfigID);
   if (!SetItem(&policy, u"DisplayName", CVOKString(CString(u"Large attachments"))) ||
-      !AddMovingRule(policy, CString(kVOKDemoAttachmentsFolder), kilobytes)) {
+      !AddMovingRule(policy, CString(kVOKDemoAttachmentsFolder), singleShareServer, kilobytes)) {
     return policy.GetErrorCount() > 0 ? FALSE : policy.ErrorFail();
   }
   return TRUE;

@@ -24,3 +24,11 @@ constexpr const char16_t* kVOKDemoAttachmentsFolder = u"C:\\Attachments\\";
 // The mailbox the real-time service logs on to, and its mail profile.
 constexpr const char16_t* kVOKDemoServiceAccount = u"user010";
 constexpr const char16_t* kVOKDemoServiceProfile = u"Mail Steward";
+// The single-share service, which stores the moved attachments once each in
+// the single share on the same server; its program folder lies beside the
+// others'.
+constexpr VOKDemoService kVOKDemoSingleShareService = {u"QKSingleShare", u"Mail Steward Single Share"};
+// The web root of the server (drive C: lies in the machine root) and the
+// single share's folder in it, which the web server serves.
+constexpr const char16_t* kVOKDemoWebRoot = u"C:\\inetpub\\wwwroot";
+constexpr const char16_t* kVOKDemoSingleShareFolder = u"SingleShare";

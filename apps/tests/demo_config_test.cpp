@@ -285,4 +285,22 @@ TEST_F(DemoConfigTest, TheSchedulerRunsTheDailyAssignmentOverEveryMailboxAndStop
   EXPECT_NE(m_demo.ServiceLog().find("Service process ended"), std::string::npos);
 }
 
+// A port for the single share that is no port is refused before anything
+// of the machine root is written.
+TEST(DemoConfigPortTest, AWebPortThatIsNoPortIsRefusedBeforeAnythingIsWritten) {
+  Demonstration demo;
+  for (const char* port : {"0", "65536", "abc", "80x", "-1", "99999999999"}) {
+    SCOPED_TRACE(port);
+    const std::string errors = (demo.Folder() / "demo_config.err").string();
+    EXPECT_EQ(demo.Run({demonstration::DemoConfigProgram(), "--program-folder", demo.Programs().string(), "--server-dn",
+                        "CN=MAIL01", "--ldap-uri", "ldapi://none", "--single-share-port", port},
+                       errors),
+              1);
+    std::ifstream in(errors);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("--single-share-port must be a number from 1 to 65535"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(demo.DriveC())) << "nothing is laid out";
+  }
+}
+
 }  // namespace

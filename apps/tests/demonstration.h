@@ -2,8 +2,9 @@
 // private directory server with ten users, the machine root with the
 // organisation's Maildir mailboxes (the public MIME corpora's messages with
 // attachments in user001's and user002's Inboxes), the program folders of
-// the mailbox scheduler and the real-time mailbox service, and the
-// configuration that demo_config writes.
+// the mailbox scheduler, the real-time mailbox service and the single-share
+// service, and the configuration that demo_config writes (moving into the
+// attachments folder, or into the single share).
 // The machine root is a fresh one of the test process as well, so the test
 // reads what the programs wrote with the product's own classes.
 //
@@ -50,6 +51,10 @@ constexpr int kKilobytes = 2;
 constexpr const char* kScheduler = "QKSchedulerMailbox";
 constexpr const char* kRealTime = "QKRealTimeMailbox";
 constexpr const char* kServices[] = {kScheduler, kRealTime};
+// The single-share service, laid out beside them (it runs only when the
+// policy moves into the single share).
+constexpr const char* kSingleShare = "QKSingleShare";
+constexpr const char* kPrograms[] = {kScheduler, kRealTime, kSingleShare};
 // How long a program started for the set-up may run.
 constexpr std::chrono::seconds kProgramBound{120};
 
@@ -179,7 +184,7 @@ class Demonstration {
     if (made == nullptr) throw std::runtime_error(std::string("no temporary folder: ") + std::strerror(errno));
     m_folder = made;
     const fs::path source = ProgramFolder();
-    for (const char* service : kServices) {
+    for (const char* service : kPrograms) {
       const fs::path folder = ServiceFolder(service);
       fs::create_directories(folder);
       // The program is linked where it can be (a debug program is large),
@@ -220,8 +225,10 @@ class Demonstration {
 
   // Starts the directory server, writes the mailboxes and runs the
   // configuration generator; the generator's standard error when it failed,
-  // else empty.
-  std::string LayOut() {
+  // else empty. With a port the policy moves into the single share, served
+  // by a web server on that port of 127.0.0.1; else into the attachments
+  // folder.
+  std::string LayOut(int singleSharePort = 0) {
     m_directory = std::make_unique<testing_directory::DirectoryServer>(kUsers);
     if (!m_directory->Running()) return "the directory server did not start";
     if (!platform_test::MakeMaildirFixture(MachineRoot().string(),
@@ -229,10 +236,20 @@ class Demonstration {
       return "make-maildir failed";
     }
     const std::string errors = (m_folder / "demo_config.err").string();
-    const int code = Run(
-        {DemoConfigProgram(), "--program-folder", Programs().string(), "--server-dn", m_directory->Expect("SERVER1_DN"),
-         "--ldap-uri", m_directory->Uri(), "--kilobytes", std::to_string(kKilobytes)},
-        errors);
+    std::vector<std::string> words = {DemoConfigProgram(),
+                                      "--program-folder",
+                                      Programs().string(),
+                                      "--server-dn",
+                                      m_directory->Expect("SERVER1_DN"),
+                                      "--ldap-uri",
+                                      m_directory->Uri(),
+                                      "--kilobytes",
+                                      std::to_string(kKilobytes)};
+    if (singleSharePort != 0) {
+      words.push_back("--single-share-port");
+      words.push_back(std::to_string(singleSharePort));
+    }
+    const int code = Run(std::move(words), errors);
     if (code == 0) return std::string();
     std::ifstream in(errors);
     return "demo_config ended with " + std::to_string(code) + ": " +

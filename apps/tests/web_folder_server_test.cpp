@@ -50,16 +50,34 @@ TEST_F(WebFolderServerTest, APortThatIsNoPortIsRefusedAndNothingStarts) {
 }
 
 TEST_F(WebFolderServerTest, TheFolderIsServedOnThePortGivenAndStopEndsItsServer) {
-  std::ofstream(m_documents / "a file.bin", std::ios::binary) << "the bytes";
+  // A stored file of the single share, in its storage folder.
+  fs::create_directories(m_documents / "SingleShare" / "bin" / "12345678");
+  std::ofstream(m_documents / "SingleShare" / "bin" / "12345678" / "a file.bin", std::ios::binary) << "the bytes";
   const int port = private_web_server::FreeLoopbackPort();
   std::string output;
   ASSERT_TRUE(RunScript({"start", m_server.string(), m_documents.string(), "--port", std::to_string(port)}, output))
       << output;
   EXPECT_NE(output.find("WEB_FOLDER_URL=http://127.0.0.1:" + std::to_string(port)), std::string::npos) << output;
   long status = 0;
-  EXPECT_EQ(private_web_server::Fetch("http://127.0.0.1:" + std::to_string(port) + "/a%20file.bin", &status),
-            "the bytes");
+  const std::string address = "http://127.0.0.1:" + std::to_string(port);
+  EXPECT_EQ(private_web_server::Fetch(address + "/SingleShare/bin/12345678/a%20file.bin", &status), "the bytes");
   EXPECT_EQ(status, 200);
+  // The share's index and notes name every stored file: never served, nor
+  // any file outside a storage folder.
+  std::ofstream(m_documents / "SingleShare" / "bin.dat", std::ios::binary) << "bin\\12345678\\a file.bin";
+  std::ofstream(m_documents / "SingleShare" / "bin.pending", std::ios::binary) << "note";
+  std::ofstream(m_documents / "top.bin", std::ios::binary) << "top";
+  std::ofstream(m_documents / "SingleShare" / "bin" / "12345678" / "a file.bin~", std::ios::binary) << "backup";
+  fs::create_directories(m_documents / "SingleShare" / "bin" / "notdigit");
+  std::ofstream(m_documents / "SingleShare" / "bin" / "notdigit" / "x.bin", std::ios::binary) << "x";
+  for (const char* path :
+       {"/SingleShare/bin.dat", "/SingleShare/bin.pending", "/top.bin", "/SingleShare/bin/notdigit/x.bin",
+        "/SingleShare/bin/12345678/", "/SingleShare/bin/1234567/../12345678/../../bin.dat"}) {
+    SCOPED_TRACE(path);
+    const std::string body = private_web_server::Fetch(address + path, &status);
+    EXPECT_NE(status, 200) << body;
+    EXPECT_EQ(body.find("12345678\\a file.bin"), std::string::npos);
+  }
   std::ifstream pidFile(m_server / "lighttpd.pid");
   pid_t pid = 0;
   pidFile >> pid;

@@ -110,6 +110,8 @@ CZIBQJServiceSingleShare::CZIBQJServiceSingleShare(DWORD classId)
   // server find it.
   SetConfigID(1);
   SetDataItemSaved(CString(u"ServiceFolderInstalledFullPath"), TRUE);
+  // It stores the attachments of every scheduler registered with its master.
+  SetObeysServicesOfMaster(TRUE);
   ApplySettings(
       {u"QKSingleShare.exe", CZIBQJSingleShareServer::kClassID, FALSE, FALSE, 25000494, 25000495, 25000496, 25000497});
 }

@@ -37,6 +37,8 @@
 #include "product/singleshare/single_share_usage.h"
 #include "product/tests/product_mail_fixture.h"
 #include "service/communications/communications_key.h"
+#include "service/install/master_name.h"
+#include "product/services/service_kinds.h"
 #include "service/seams.h"
 #include "service/service_host.h"
 #include "testsupport/private_web_server.h"
@@ -629,6 +631,35 @@ TEST_F(SingleShareMailTest, WhenTheServiceTakesTheFirstRequestButDoesNotAnswerTh
       << Codes(*rule);
   EXPECT_EQ(Codes(*rule).find(std::to_string(CZAQJMapiAttachmentMove::kErrorNotAcknowledged)), std::string::npos)
       << Codes(*rule);
+}
+
+// The service is told to obey no mover by name: it obeys the mailbox
+// scheduler because both are registered with the master this machine's
+// installation names, and refuses it once the machine names a master the
+// scheduler does not register with.
+TEST_F(SingleShareMailTest, TheServiceObeysAMoverRegisteredWithItsMasterAndRefusesOneThatIsNot) {
+  CSteppingClock clock;
+  const CString computer = CString::FromUtf8(ComputerName());
+  ASSERT_TRUE(
+      VOKCommunicationsMasterSetOnMachine(m_root.Path(), CString(u"23000110") + computer + CString(u"steward")));
+  CZPQJRuleMessage* rule = AddSingleShareRule();
+  ASSERT_NE(rule, nullptr);
+  StartService(m_installed, CString());
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_TRUE(rule->BeginObject(&m_mailboxAnn)) << Codes(*rule);
+  EXPECT_EQ(Processor()->GetRefusedCount(), 0u);
+
+  ASSERT_TRUE(VOKCommunicationsMasterSetOnMachine(
+      m_root.Path(), CString::FromUtf8(std::to_string(CZIBQJServiceEnterprise::kClassID)) + computer + u"steward"));
+  m_move->GetRequest().SetTimeoutSecondsAcknowledge(5);
+  EXPECT_FALSE(rule->BeginObject(&m_mailboxAnn));
+  EXPECT_NE(Codes(*rule).find(std::to_string(CZAQJMapiAttachmentMove::kErrorNotAcknowledged)), std::string::npos)
+      << Codes(*rule);
+  // Refused (and logged, as every refusal is) and removed, unanswered.
+  EXPECT_TRUE(WaitFor([&] { return Processor()->GetRefusedCount() == 1; }));
+  EXPECT_EQ(FilesInRequestFolder(), 0u) << "the refused request is removed";
+  // Stopped while the test's clock still runs.
+  StopService();
 }
 
 }  // namespace

@@ -1,0 +1,270 @@
+// The demonstration as scripts/run runs it: the policy moves every large
+// attachment into the single share, which a private lighttpd on loopback
+// serves as a web folder. The single-share service, the mailbox scheduler
+// and the real-time service run as programs of their own; the scheduler's
+// requests reach the single-share service because both are registered with
+// the demonstration's master. After the scheduled run every hyperlink left
+// in a body is followed with libcurl and gives the attachment's exact bytes,
+// an attachment found in several messages is stored once, and the changed
+// messages read back through a private Dovecot hold the notices and no
+// large attachment. Every wait is bounded.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "apps/tests/demonstration.h"
+#include "testsupport/mime_text.h"
+#include "testsupport/private_dovecot.h"
+#include "testsupport/private_web_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using demonstration::Demonstration;
+using demonstration::MailAttachment;
+using demonstration::MailMessage;
+using namespace std::chrono_literals;
+
+// Attachments of at least this size must move (the policy's limit is 2 KB).
+constexpr size_t kMoves = 3 * 1024;
+const std::vector<std::string> kAccounts = {"user001", "user002"};
+// The three programs in the order scripts/run starts them: the single-share
+// service first, so the movers find it answering.
+const std::vector<std::string> kPrograms = {demonstration::kSingleShare, demonstration::kScheduler,
+                                            demonstration::kRealTime};
+
+bool Large(const MailAttachment& attachment) { return attachment.bytes.size() >= kMoves; }
+
+// The link the notice of the named attachment holds, empty when the text
+// has no such notice.
+std::string NoticeLink(const std::string& text, const std::string& name) {
+  const std::string notice = "The attachment " + name + " was moved to \"";
+  const size_t at = text.find(notice);
+  if (at == std::string::npos) return std::string();
+  const size_t start = at + notice.size();
+  const size_t end = text.find('"', start);
+  return end == std::string::npos ? std::string() : text.substr(start, end - start);
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class DemonstrationSingleShareTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!private_web_server::Installed()) GTEST_SKIP() << "lighttpd is not installed";
+    fs::create_directories(WebRoot());
+    m_web =
+        std::make_unique<private_web_server::PrivateWebServer>((m_demo.Folder() / "web").string(), WebRoot().string());
+    ASSERT_EQ(m_web->Error(), "");
+    ASSERT_EQ(m_demo.LayOut(m_web->Port()), "");
+    for (const std::string& account : kAccounts) {
+      for (const auto& [name, file] : demonstration::InboxMessages(m_demo.Maildir(account))) {
+        MailMessage message = demonstration::ReadMailMessage(file);
+        ASSERT_TRUE(message.read) << file;
+        for (const MailAttachment& attachment : message.attachments) m_large += Large(attachment) ? 1 : 0;
+        m_before[account][name] = std::move(message);
+      }
+    }
+    ASSERT_GT(m_large, 5u) << "the corpora bring large attachments";
+    for (const std::string& program : kPrograms) {
+      ASSERT_TRUE(m_demo.StartService(program)) << program;
+      ASSERT_TRUE(m_demo.WaitForLog("Service initialization completed", 60s, program)) << program << "\n"
+                                                                                       << m_demo.ServiceLog(program);
+    }
+  }
+
+  fs::path WebRoot() const { return m_demo.DriveC() / "inetpub" / "wwwroot"; }
+  fs::path SingleShare() const { return WebRoot() / "SingleShare"; }
+
+  size_t LargeLeft() const {
+    size_t left = 0;
+    for (const std::string& account : kAccounts) {
+      for (const auto& [name, file] : demonstration::InboxMessages(m_demo.Maildir(account))) {
+        for (const MailAttachment& attachment : demonstration::ReadMailMessage(file).attachments) {
+          left += Large(attachment) ? 1 : 0;
+        }
+      }
+    }
+    return left;
+  }
+  size_t WaitUntilMoved() const {
+    const auto end = std::chrono::steady_clock::now() + 180s;
+    while (LargeLeft() > 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(250ms);
+    return LargeLeft();
+  }
+  std::string Logs() const {
+    std::string all;
+    for (const std::string& program : kPrograms) all += "--- " + program + "\n" + m_demo.ServiceLog(program);
+    return all;
+  }
+  // Every program stops cleanly on SIGTERM, bounded; none logged a failed
+  // move or a refused request.
+  void StopAll() {
+    m_demo.SignalService(SIGTERM);
+    EXPECT_EQ(m_demo.WaitForService(90s), 0) << Logs();
+    for (const std::string& program : kPrograms) {
+      const std::string log = m_demo.ServiceLog(program);
+      EXPECT_NE(log.find("Service process ended"), std::string::npos) << program << "\n" << log;
+      EXPECT_EQ(log.find("Processing Message Error"), std::string::npos) << program << "\n" << log;
+      EXPECT_EQ(log.find("A request was refused"), std::string::npos) << program << "\n" << log;
+    }
+  }
+
+  Demonstration m_demo;
+  // Declared after the demonstration: stopped before its folder goes.
+  std::unique_ptr<private_web_server::PrivateWebServer> m_web;
+  std::map<std::string, std::map<std::string, MailMessage>> m_before;
+  size_t m_large = 0;
+};
+
+TEST_F(DemonstrationSingleShareTest, EveryLargeAttachmentIsStoredOnceAndEveryLinkGivesItsBytesOverHttp) {
+  EXPECT_EQ(WaitUntilMoved(), 0u) << Logs();
+  StopAll();
+
+  const std::string address = "http://127.0.0.1:" + std::to_string(m_web->Port()) + "/SingleShare/";
+  // The link of each moved attachment's bytes: identical attachments share
+  // one stored file.
+  std::map<std::string, std::set<std::string>> linksOf;
+  std::set<std::string> links;
+  size_t moved = 0;
+  for (const std::string& account : kAccounts) {
+    const std::map<std::string, fs::path> after = demonstration::InboxMessages(m_demo.Maildir(account));
+    for (const auto& [name, before] : m_before[account]) {
+      SCOPED_TRACE(account + "/" + name);
+      ASSERT_EQ(after.count(name), 1u) << "no message is lost";
+      const MailMessage now = demonstration::ReadMailMessage(after.at(name));
+      ASSERT_TRUE(now.read);
+      for (const MailAttachment& attachment : before.attachments) {
+        if (!Large(attachment)) continue;
+        SCOPED_TRACE(attachment.name);
+        for (const MailAttachment& left : now.attachments) EXPECT_FALSE(left.name == attachment.name && Large(left));
+        const std::string link = NoticeLink(now.text, attachment.name);
+        ASSERT_EQ(link.rfind(address, 0), 0u) << "a link into the web folder:\n" << now.text;
+        long status = 0;
+        const std::string fetched = private_web_server::Fetch(link, &status);
+        EXPECT_EQ(status, 200) << link;
+        links.insert(link);
+        if (attachment.embedded) {
+          EXPECT_FALSE(fetched.empty()) << link;
+        } else {
+          EXPECT_EQ(fetched, attachment.bytes) << "the link gives the attachment's exact bytes: " << link;
+          linksOf[attachment.bytes].insert(link);
+        }
+        ++moved;
+      }
+    }
+  }
+  EXPECT_EQ(moved, m_large);
+
+  // One stored file per distinct attachment, and one link to it.
+  size_t stored = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(SingleShare())) {
+    // The stored files lie in a folder per extension and a subfolder; the
+    // share's own index files lie at its top.
+    if (entry.is_regular_file() && entry.path().parent_path().parent_path().parent_path() == SingleShare()) ++stored;
+  }
+  for (const auto& [bytes, named] : linksOf) {
+    EXPECT_EQ(named.size(), 1u) << "identical attachments link to one file";
+    const fs::path file = SingleShare() / named.begin()->substr(address.size());
+    EXPECT_EQ(ReadAll(file), bytes) << file;
+  }
+  EXPECT_EQ(stored, links.size()) << "each stored file is one that a link names";
+  EXPECT_LT(links.size(), moved) << "the corpora bring one attachment in several messages, stored once";
+  // The share's own index, which names every stored file, is not served.
+  ASSERT_TRUE(fs::is_regular_file(SingleShare() / "gif.dat"));
+  long status = 0;
+  private_web_server::Fetch(address + "gif.dat", &status);
+  EXPECT_EQ(status, 403);
+
+  // A real IMAP server and client see the changed messages: every notice
+  // with its web link, no large attachment, as many messages as before.
+  if (!private_dovecot::Installed()) GTEST_SKIP() << "dovecot is not installed";
+  const fs::path served = m_demo.Folder() / "imap" / "user001";
+  fs::create_directories(served.parent_path());
+  fs::copy(m_demo.Maildir("user001"), served, fs::copy_options::recursive);
+  fs::permissions(m_demo.Folder(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  private_dovecot::PrivateDovecot server((m_demo.Folder() / "dovecot").string(), served.string());
+  ASSERT_EQ(server.Error(), "");
+  std::string failure;
+  const std::string search = server.Imap("INBOX", "UID SEARCH ALL", &failure);
+  ASSERT_EQ(failure, "");
+  const size_t listed = search.find("SEARCH");
+  ASSERT_NE(listed, std::string::npos) << search;
+  std::vector<std::string> uids;
+  std::istringstream words(search.substr(listed + 6));
+  for (std::string uid; words >> uid;) uids.push_back(uid);
+  EXPECT_EQ(uids.size(), m_before["user001"].size());
+  size_t notices = 0;
+  size_t expected = 0;
+  for (const auto& [name, before] : m_before["user001"]) {
+    for (const MailAttachment& attachment : before.attachments) expected += Large(attachment) ? 1 : 0;
+  }
+  for (const std::string& uid : uids) {
+    const std::string bytes = server.Imap("INBOX/;UID=" + uid, "", &failure);
+    ASSERT_EQ(failure, "") << uid;
+    const fs::path copy = m_demo.Folder() / ("imap-" + uid + ".eml");
+    std::ofstream(copy, std::ios::binary) << bytes;
+    const MailMessage fetched = demonstration::ReadMailMessage(copy);
+    ASSERT_TRUE(fetched.read) << uid;
+    for (const MailAttachment& attachment : fetched.attachments) EXPECT_FALSE(Large(attachment)) << attachment.name;
+    for (size_t at = fetched.text.find("was moved to \"" + address); at != std::string::npos;
+         at = fetched.text.find("was moved to \"" + address, at + 1)) {
+      ++notices;
+    }
+  }
+  EXPECT_EQ(notices, expected);
+}
+
+// A message with a large attachment delivered into a covered mailbox's new/
+// while the services run goes to the single share through the real-time
+// service within seconds, and its link gives the attachment's bytes.
+TEST_F(DemonstrationSingleShareTest, MailDeliveredWhileTheServicesRunGoesIntoTheSingleShare) {
+  EXPECT_EQ(WaitUntilMoved(), 0u) << Logs();
+  // Bytes no other message carries, so the file is stored anew.
+  std::string bytes;
+  for (int i = 0; i < 6000; ++i) bytes.push_back(static_cast<char>((i * 7919 + 13) % 251));
+  const std::string name = "delivered report.bin";
+  const fs::path maildir = m_demo.Maildir("user003");
+  const std::string unique = "1765000000.M1P1.delivered";
+  {
+    std::ofstream out(maildir / "tmp" / unique, std::ios::binary);
+    out << "From: sender@example.org\r\nTo: user003@example.org\r\nSubject: Delivered while running\r\n"
+        << "Date: Mon, 06 Jan 2025 09:00:00 +0000\r\nMIME-Version: 1.0\r\n"
+        << "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+        << "Content-Type: text/plain; charset=us-ascii\r\n\r\nSee the attachment.\r\n--b\r\n"
+        << "Content-Type: application/octet-stream; name=\"" << name << "\"\r\n"
+        << "Content-Disposition: attachment; filename=\"" << name << "\"\r\n"
+        << "Content-Transfer-Encoding: base64\r\n\r\n"
+        << platform_test::Base64(bytes) << "--b--\r\n";
+  }
+  fs::rename(maildir / "tmp" / unique, maildir / "new" / unique);
+  const auto link = [&] {
+    const std::map<std::string, fs::path> now = demonstration::InboxMessages(maildir);
+    return now.count(unique) == 1 ? NoticeLink(demonstration::ReadMailMessage(now.at(unique)).text, name)
+                                  : std::string();
+  };
+  const auto delivered = std::chrono::steady_clock::now();
+  while (link().empty() && std::chrono::steady_clock::now() - delivered < 60s) std::this_thread::sleep_for(100ms);
+  const std::string found = link();
+  ASSERT_FALSE(found.empty()) << Logs();
+  EXPECT_EQ(found.rfind("http://127.0.0.1:" + std::to_string(m_web->Port()) + "/SingleShare/bin/", 0), 0u) << found;
+  long status = 0;
+  EXPECT_EQ(private_web_server::Fetch(found, &status), bytes) << found;
+  EXPECT_EQ(status, 200);
+  StopAll();
+}
+
+}  // namespace
