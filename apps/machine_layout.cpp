@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/adsi/adsi.h"
 #include "platform/loader/pe_image.h"
 #include "platform/scm/winsvc.h"
 #include "platform/win32/errors.h"
@@ -40,10 +41,9 @@ BOOL SetKeyTexts(const char16_t* path, std::initializer_list<std::pair<const cha
   return status == ERROR_SUCCESS ? TRUE : Fail("registry value", static_cast<DWORD>(status));
 }
 
-// The system folder, where the mail library keeps its service information
-// file, with the mail library's file of the client's version (the library
-// itself is built in; its file answers the version the start-up logs).
-BOOL WriteMailLibrary(DWORD majorVersion) {
+// Writes a library's file into the system folder: the library itself is
+// built in, its file answers the version the start-up logs.
+BOOL WriteSystemLibrary(const char16_t* fileName, DWORD versionHigh, DWORD versionLow, const char* what) {
   std::error_code error;
   std::filesystem::create_directories(platform::MachineRoot() + "/drive_c", error);
   char16_t system[260];
@@ -54,12 +54,20 @@ BOOL WriteMailLibrary(DWORD majorVersion) {
   }
   std::filesystem::create_directories(linuxPath, error);
   if (error) return Fail("system folder", Win32ErrorFromErrno(error.value()));
-  const std::vector<std::uint8_t> image = platform::pe_image::Image(majorVersion << 16, (6568u << 16) | 6568u);
+  const std::vector<std::uint8_t> image = platform::pe_image::Image(versionHigh, versionLow);
   std::string name;
-  platform::EncodeUtf8(kVOKMailClientLibrary, name, false);
+  platform::EncodeUtf8(fileName, name, false);
   std::ofstream file(linuxPath + "/" + name, std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-  return file.flush() ? TRUE : Fail("mail library file", ERROR_GEN_FAILURE);
+  return file.flush() ? TRUE : Fail(what, ERROR_GEN_FAILURE);
+}
+
+// The mail library of the client's version, where it keeps its service
+// information file, and the directory library of the system.
+BOOL WriteSystemLibraries(DWORD mailMajorVersion) {
+  return WriteSystemLibrary(kVOKMailClientLibrary, mailMajorVersion << 16, (6568u << 16) | 6568u,
+                            "mail library file") &&
+         WriteSystemLibrary(platform::kAdsiModuleName, (5u << 16) | 2u, 3790u << 16, "directory library file");
 }
 
 BOOL WriteMailClient(DWORD majorVersion) {
@@ -102,7 +110,7 @@ BOOL CreateServiceRecord(const VOKMachineLayout& layout) {
 
 BOOL VOKLayOutMachineRoot(const VOKMachineLayout& layout) {
   if (!SetKeyTexts(kVOKProductKey, {})) return FALSE;
-  if (!WriteMailLibrary(layout.mailClientMajorVersion)) return FALSE;
+  if (!WriteSystemLibraries(layout.mailClientMajorVersion)) return FALSE;
   if (!WriteMailClient(layout.mailClientMajorVersion)) return FALSE;
   return CreateServiceRecord(layout);
 }

@@ -111,7 +111,7 @@ class DemonstrationSingleShareTest : public ::testing::Test {
     return all;
   }
   // Every program stops cleanly on SIGTERM, bounded; none logged a failed
-  // move or a refused request.
+  // move, a refused request or a library whose file it could not find.
   void StopAll() {
     m_demo.SignalService(SIGTERM);
     EXPECT_EQ(m_demo.WaitForService(90s), 0) << Logs();
@@ -120,6 +120,7 @@ class DemonstrationSingleShareTest : public ::testing::Test {
       EXPECT_NE(log.find("Service process ended"), std::string::npos) << program << "\n" << log;
       EXPECT_EQ(log.find("Processing Message Error"), std::string::npos) << program << "\n" << log;
       EXPECT_EQ(log.find("A request was refused"), std::string::npos) << program << "\n" << log;
+      EXPECT_EQ(log.find("cannot find the file specified"), std::string::npos) << program << "\n" << log;
     }
   }
 
