@@ -82,9 +82,9 @@ TEST(MachineDbTest, AConnectionLeftInATransactionOrToAReplacedFileIsNotKept) {
     platform::MachineDb* db = platform::MachineDb::ForRoot(path, error);
     ASSERT_NE(db, nullptr);
     EXPECT_FALSE(IsMarked(db->Handle()));
-    EXPECT_EQ(sqlite3_exec(db->Handle(), "CREATE TABLE probe(x); INSERT INTO probe VALUES (7);", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3_exec(db->Handle(), "CREATE TABLE probe(x); INSERT INTO probe VALUES (7);", nullptr, nullptr, nullptr),
+        SQLITE_OK);
   }).join();
   // What it wrote is in the file that is there now.
   sqlite3* direct = nullptr;
