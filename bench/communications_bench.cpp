@@ -4,9 +4,9 @@
 // requests at once (the processor's thread limit), requests per second.
 // The floor beside them is the same bytes written to a temporary file,
 // renamed into a watched folder, noticed through inotify and read back by a
-// plain loop. The requester polls for the acknowledgement and the answer
-// every 100 ms, as the system does, so a round trip costs one to two polls;
-// the floor has no poll at all.
+// plain loop. The requester watches its answer folder (a poll every 100 ms
+// stays as the fall-back), and the benchmark waits for the end of the
+// requester's thread; the floor has no thread at all.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -26,7 +26,9 @@
 #include "config/classes.h"
 #include "engine/classes.h"
 #include "infoblock/classes.h"
+#include "infoblock/rules/action_thread.h"
 #include "infoblock/rules/input.h"
+#include "platform/afx/thread.h"
 #include "platform/win32/paths.h"
 #include "registry/binding.h"
 #include "service/classes.h"
@@ -137,7 +139,12 @@ struct Ping {
   }
   ~Ping() { holder.GetParent()->RemoveSubBlock(&holder); }
   void Start() { action->Run(pair, TRUE); }
+  // Waits for the end of the action's thread itself (a poll would add its
+  // period to every round trip), then for the last steps after it.
   bool Finish() {
+    if (const CZIBVOKThreadInfo* info = action->GetThreadInfo()) {
+      if (const HANDLE thread = info->GetThreadHandle()) platform::WaitForThreadEnd(thread, 30000);
+    }
     while (!(action->IsDone() && action->IsEnded())) std::this_thread::sleep_for(std::chrono::microseconds(200));
     return action->GetLastRunResult() == 1;
   }
