@@ -1,7 +1,9 @@
 // File requests between two services on one host: a ping from service A
 // answered by service B's communications processor, on the real clock.
-// Round trip: one request at a time, its latency; throughput: eight
-// requests at once (the processor's thread limit), requests per second.
+// Round trip: one request at a time, its latency, run on the caller's
+// thread and on a thread of its own; throughput: eight requests at once
+// (the processor's thread limit, each on a thread of its own), requests per
+// second.
 // The floor beside them is the same bytes written to a temporary file,
 // renamed into a watched folder, noticed through inotify and read back by a
 // plain loop. The requester watches its answer folder (a poll every 100 ms
@@ -155,7 +157,26 @@ struct Ping {
   CZIBVOKSourceAndDestination* pair = nullptr;
 };
 
+// The request runs on the calling thread, as a caller in a service runs it
+// (the thread has the thread information a service's threads have).
 void BM_FileRequestRoundTrip(benchmark::State& state) {
+  Services& services = Both();
+  services.Start();
+  const CVOKThreadInfoScope scope;
+  for (auto _ : state) {
+    Ping ping(services);
+    if (!ping.action->Run(ping.pair, FALSE) || ping.action->GetLastRunResult() != 1) {
+      state.SkipWithError("the ping failed");
+    }
+  }
+  services.Stop();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FileRequestRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same request started on a thread of its own, the start of that
+// thread included.
+void BM_FileRequestRoundTripOnItsOwnThread(benchmark::State& state) {
   Services& services = Both();
   services.Start();
   for (auto _ : state) {
@@ -166,7 +187,7 @@ void BM_FileRequestRoundTrip(benchmark::State& state) {
   services.Stop();
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_FileRequestRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FileRequestRoundTripOnItsOwnThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FileRequestsAtOnce(benchmark::State& state) {
   Services& services = Both();
