@@ -2,8 +2,8 @@
 // answered by service B's communications processor, on the real clock.
 // Round trip: one request at a time, its latency, run on the caller's
 // thread and on a thread of its own; throughput: eight requests at once
-// (the processor's thread limit, each on a thread of its own), requests per
-// second.
+// (the processor's thread limit), run by eight callers and each on a thread
+// of its own, requests per second.
 // The floor beside them is the same bytes written to a temporary file,
 // renamed into a watched folder, noticed through inotify and read back by a
 // plain loop. The requester watches its answer folder (a poll every 100 ms
@@ -18,9 +18,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -189,7 +191,87 @@ void BM_FileRequestRoundTripOnItsOwnThread(benchmark::State& state) {
 }
 BENCHMARK(BM_FileRequestRoundTripOnItsOwnThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Callers of their own, one per request, each with the thread information
+// a service's thread has: they run the requests they are given at once, on
+// their threads, and wait between rounds.
+class Callers {
+ public:
+  explicit Callers(size_t count) {
+    for (size_t i = 0; i < count; ++i) m_threads.emplace_back([this, i] { Loop(i); });
+  }
+  ~Callers() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_stop = true;
+      ++m_round;
+    }
+    m_go.notify_all();
+    for (std::thread& thread : m_threads) thread.join();
+  }
+  Callers(const Callers&) = delete;
+  Callers& operator=(const Callers&) = delete;
+
+  // Runs each ping on a caller of its own; true when every one succeeded.
+  bool RunAll(const std::vector<std::unique_ptr<Ping>>& pings) {
+    std::unique_lock lock(m_mutex);
+    m_work = &pings;
+    m_failed = false;
+    m_left = pings.size();
+    ++m_round;
+    m_go.notify_all();
+    m_done.wait(lock, [this] { return m_left == 0; });
+    return !m_failed;
+  }
+
+ private:
+  void Loop(size_t index) {
+    const CVOKThreadInfoScope scope;
+    size_t seen = 0;
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+      m_go.wait(lock, [&] { return m_round != seen; });
+      seen = m_round;
+      if (m_stop) return;
+      Ping* ping = index < m_work->size() ? (*m_work)[index].get() : nullptr;
+      if (ping == nullptr) continue;
+      lock.unlock();
+      const bool ok = ping->action->Run(ping->pair, FALSE) && ping->action->GetLastRunResult() == 1;
+      lock.lock();
+      if (!ok) m_failed = true;
+      if (--m_left == 0) m_done.notify_all();
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_go;
+  std::condition_variable m_done;
+  std::vector<std::thread> m_threads;
+  const std::vector<std::unique_ptr<Ping>>* m_work = nullptr;
+  size_t m_round = 0;
+  size_t m_left = 0;
+  bool m_failed = false;
+  bool m_stop = false;
+};
+
 void BM_FileRequestsAtOnce(benchmark::State& state) {
+  Services& services = Both();
+  services.Start();
+  const int count = static_cast<int>(state.range(0));
+  {
+    Callers callers(static_cast<size_t>(count));
+    for (auto _ : state) {
+      std::vector<std::unique_ptr<Ping>> pings;
+      for (int i = 0; i < count; ++i) pings.push_back(std::make_unique<Ping>(services));
+      if (!callers.RunAll(pings)) state.SkipWithError("a ping failed");
+    }
+  }
+  services.Stop();
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_FileRequestsAtOnce)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same requests, each started on a thread of its own.
+void BM_FileRequestsAtOnceOnThreadsOfTheirOwn(benchmark::State& state) {
   Services& services = Both();
   services.Start();
   const int count = static_cast<int>(state.range(0));
@@ -204,7 +286,7 @@ void BM_FileRequestsAtOnce(benchmark::State& state) {
   services.Stop();
   state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_FileRequestsAtOnce)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FileRequestsAtOnceOnThreadsOfTheirOwn)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor: the request's bytes written, renamed into the watched folder,
 // noticed and read back.
