@@ -1,12 +1,14 @@
 // File requests between two services on one host: a ping from service A
 // answered by service B's communications processor, on the real clock.
-// Round trip: one request at a time, its latency; throughput: eight
-// requests at once (the processor's thread limit), requests per second.
+// Round trip: one request at a time, its latency, run on the caller's
+// thread and on a thread of its own; throughput: eight requests at once
+// (the processor's thread limit), run by eight callers and each on a thread
+// of its own, requests per second.
 // The floor beside them is the same bytes written to a temporary file,
 // renamed into a watched folder, noticed through inotify and read back by a
-// plain loop. The requester polls for the acknowledgement and the answer
-// every 100 ms, as the system does, so a round trip costs one to two polls;
-// the floor has no poll at all.
+// plain loop. The requester watches its answer folder (a poll every 100 ms
+// stays as the fall-back), and the benchmark waits for the end of the
+// requester's thread; the floor has no thread at all.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -16,9 +18,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,7 +30,9 @@
 #include "config/classes.h"
 #include "engine/classes.h"
 #include "infoblock/classes.h"
+#include "infoblock/rules/action_thread.h"
 #include "infoblock/rules/input.h"
+#include "platform/afx/thread.h"
 #include "platform/win32/paths.h"
 #include "registry/binding.h"
 #include "service/classes.h"
@@ -137,7 +143,12 @@ struct Ping {
   }
   ~Ping() { holder.GetParent()->RemoveSubBlock(&holder); }
   void Start() { action->Run(pair, TRUE); }
+  // Waits for the end of the action's thread itself (a poll would add its
+  // period to every round trip), then for the last steps after it.
   bool Finish() {
+    if (const CZIBVOKThreadInfo* info = action->GetThreadInfo()) {
+      if (const HANDLE thread = info->GetThreadHandle()) platform::WaitForThreadEnd(thread, 30000);
+    }
     while (!(action->IsDone() && action->IsEnded())) std::this_thread::sleep_for(std::chrono::microseconds(200));
     return action->GetLastRunResult() == 1;
   }
@@ -148,7 +159,26 @@ struct Ping {
   CZIBVOKSourceAndDestination* pair = nullptr;
 };
 
+// The request runs on the calling thread, as a caller in a service runs it
+// (the thread has the thread information a service's threads have).
 void BM_FileRequestRoundTrip(benchmark::State& state) {
+  Services& services = Both();
+  services.Start();
+  const CVOKThreadInfoScope scope;
+  for (auto _ : state) {
+    Ping ping(services);
+    if (!ping.action->Run(ping.pair, FALSE) || ping.action->GetLastRunResult() != 1) {
+      state.SkipWithError("the ping failed");
+    }
+  }
+  services.Stop();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FileRequestRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same request started on a thread of its own, the start of that
+// thread included.
+void BM_FileRequestRoundTripOnItsOwnThread(benchmark::State& state) {
   Services& services = Both();
   services.Start();
   for (auto _ : state) {
@@ -159,9 +189,89 @@ void BM_FileRequestRoundTrip(benchmark::State& state) {
   services.Stop();
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_FileRequestRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FileRequestRoundTripOnItsOwnThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Callers of their own, one per request, each with the thread information
+// a service's thread has: they run the requests they are given at once, on
+// their threads, and wait between rounds.
+class Callers {
+ public:
+  explicit Callers(size_t count) {
+    for (size_t i = 0; i < count; ++i) m_threads.emplace_back([this, i] { Loop(i); });
+  }
+  ~Callers() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_stop = true;
+      ++m_round;
+    }
+    m_go.notify_all();
+    for (std::thread& thread : m_threads) thread.join();
+  }
+  Callers(const Callers&) = delete;
+  Callers& operator=(const Callers&) = delete;
+
+  // Runs each ping on a caller of its own; true when every one succeeded.
+  bool RunAll(const std::vector<std::unique_ptr<Ping>>& pings) {
+    std::unique_lock lock(m_mutex);
+    m_work = &pings;
+    m_failed = false;
+    m_left = pings.size();
+    ++m_round;
+    m_go.notify_all();
+    m_done.wait(lock, [this] { return m_left == 0; });
+    return !m_failed;
+  }
+
+ private:
+  void Loop(size_t index) {
+    const CVOKThreadInfoScope scope;
+    size_t seen = 0;
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+      m_go.wait(lock, [&] { return m_round != seen; });
+      seen = m_round;
+      if (m_stop) return;
+      Ping* ping = index < m_work->size() ? (*m_work)[index].get() : nullptr;
+      if (ping == nullptr) continue;
+      lock.unlock();
+      const bool ok = ping->action->Run(ping->pair, FALSE) && ping->action->GetLastRunResult() == 1;
+      lock.lock();
+      if (!ok) m_failed = true;
+      if (--m_left == 0) m_done.notify_all();
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_go;
+  std::condition_variable m_done;
+  std::vector<std::thread> m_threads;
+  const std::vector<std::unique_ptr<Ping>>* m_work = nullptr;
+  size_t m_round = 0;
+  size_t m_left = 0;
+  bool m_failed = false;
+  bool m_stop = false;
+};
 
 void BM_FileRequestsAtOnce(benchmark::State& state) {
+  Services& services = Both();
+  services.Start();
+  const int count = static_cast<int>(state.range(0));
+  {
+    Callers callers(static_cast<size_t>(count));
+    for (auto _ : state) {
+      std::vector<std::unique_ptr<Ping>> pings;
+      for (int i = 0; i < count; ++i) pings.push_back(std::make_unique<Ping>(services));
+      if (!callers.RunAll(pings)) state.SkipWithError("a ping failed");
+    }
+  }
+  services.Stop();
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_FileRequestsAtOnce)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same requests, each started on a thread of its own.
+void BM_FileRequestsAtOnceOnThreadsOfTheirOwn(benchmark::State& state) {
   Services& services = Both();
   services.Start();
   const int count = static_cast<int>(state.range(0));
@@ -176,7 +286,7 @@ void BM_FileRequestsAtOnce(benchmark::State& state) {
   services.Stop();
   state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_FileRequestsAtOnce)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FileRequestsAtOnceOnThreadsOfTheirOwn)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor: the request's bytes written, renamed into the watched folder,
 // noticed and read back.

@@ -43,15 +43,34 @@ constexpr const char16_t* kKnownRights[] = {
     u"SeImpersonatePrivilege",      u"SeCreateGlobalPrivilege", u"SeShutdownPrivilege",
 };
 
+// The name of the account the process runs as. It is looked up once per
+// effective user: like the name of a logon session, it stays what it was
+// when the process took that account (every record a service writes names
+// its writer, and each lookup reads the account list).
 std::u16string ProcessUserName() {
+  static std::mutex mutex;
+  static uid_t knownUid = static_cast<uid_t>(-1);
+  static std::u16string known;
+  const uid_t uid = geteuid();
+  {
+    std::lock_guard lock(mutex);
+    if (!known.empty() && knownUid == uid) return known;
+  }
   struct passwd entry;
   struct passwd* found = nullptr;
   char buffer[4096];
   std::u16string name;
-  if (getpwuid_r(geteuid(), &entry, buffer, sizeof(buffer), &found) == 0 && found != nullptr) {
+  const bool looked = getpwuid_r(uid, &entry, buffer, sizeof(buffer), &found) == 0;
+  if (looked && found != nullptr) {
     for (const char* p = found->pw_name; *p != '\0'; ++p) name.push_back(static_cast<unsigned char>(*p));
   }
   if (name.empty() || !IsValidAccountName(name)) name = u"service";
+  // A lookup that failed is not kept: the next one asks again.
+  if (looked) {
+    std::lock_guard lock(mutex);
+    knownUid = uid;
+    known = name;
+  }
   return name;
 }
 

@@ -1,9 +1,11 @@
 #include "platform/win32/find.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,6 +154,58 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData) {
     return INVALID_HANDLE_VALUE;
   }
   return Register(object, findData);
+}
+
+BOOL platform::FindFolderNames(LPCWSTR fileName, std::vector<FoundName>& names) {
+  names.clear();
+  if (fileName == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::u16string path(fileName);
+  const size_t cut = path.find_last_of(u"\\/");
+  if (cut == std::u16string::npos || cut + 1 == path.size()) {
+    SetLastError(cut == std::u16string::npos ? ERROR_INVALID_NAME : ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  const std::u16string pattern = path.substr(cut + 1);
+  if (std::none_of(pattern.begin(), pattern.end(), IsWildcard)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::string folder;
+  if (!platform::MapPath(path.substr(0, cut), folder)) return FALSE;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) {
+    SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno));
+    return FALSE;
+  }
+  struct Entry {
+    std::string name;
+    unsigned char type;
+  };
+  std::vector<Entry> entries;
+  while (const dirent* d = readdir(dir)) {
+    if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+    entries.push_back({d->d_name, d->d_type});
+  }
+  closedir(dir);
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  const std::string prefix = folder == "/" ? folder : folder + "/";
+  for (const Entry& entry : entries) {
+    std::u16string wide = platform::DecodeUtf8(entry.name);
+    if (!platform::MatchesWildcard(pattern, wide)) continue;
+    unsigned char type = entry.type;
+    if (type == DT_UNKNOWN) {
+      // A file system that does not give the kind in its listing: asked.
+      struct stat st;
+      if (lstat((prefix + entry.name).c_str(), &st) != 0) continue;  // gone meanwhile: skipped
+      type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+    }
+    names.push_back({std::move(wide), type == DT_DIR, type == DT_LNK});
+  }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
 }
 
 BOOL FindNextFileW(HANDLE findFile, LPWIN32_FIND_DATAW findData) {

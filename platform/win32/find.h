@@ -21,7 +21,9 @@
 // time, else the last-write time.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/win32/files.h"
 #include "platform/win32/types.h"
@@ -56,5 +58,22 @@ namespace platform {
 
 // The wildcard rules above, for one name.
 bool MatchesWildcard(std::u16string_view pattern, std::u16string_view name);
+
+// One entry of a folder as FindFolderNames gives it: its name and kind only.
+struct FoundName {
+  std::u16string name;
+  bool folder = false;
+  // A link, which FindFirstFileW marks FILE_ATTRIBUTE_REPARSE_POINT.
+  bool link = false;
+};
+
+// The entries FindFirstFileW and FindNextFileW give for the same path with
+// a wildcard pattern, in the same order, without "." and "..", each with
+// its name and kind alone: the kind comes from the folder listing itself,
+// so no entry's attributes, sizes or times are read. FALSE with
+// ERROR_PATH_NOT_FOUND when the folder is missing (or is a file), with
+// ERROR_INVALID_PARAMETER for a pattern without a wildcard. An empty folder
+// (or none matching) gives an empty list.
+BOOL FindFolderNames(LPCWSTR fileName, std::vector<FoundName>& names);
 
 }  // namespace platform

@@ -3,11 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/win32/ascii.h"
 #include "platform/win32/errors.h"
@@ -61,9 +65,84 @@ bool FileIdentity(const std::string& path, dev_t& device, ino_t& inode) {
 
 }  // namespace
 
-// The calling thread's open connections by root.
+// The connections of ended threads, kept for the next thread that opens
+// the same root: a thread that lives for one request then costs no open,
+// no schema check and no statement preparation. A connection is used by one
+// thread at a time (SQLite's multi-thread mode lets it move between
+// threads). Never destroyed, as threads may end while the process exits;
+// the kept connections are closed at exit, so that the last one still
+// cleans up the journal files.
+struct MachineDbIdle {
+  // Kept at most, over all roots: the oldest goes first.
+  static constexpr size_t kKept = 16;
+  std::mutex mutex;
+  std::deque<std::pair<std::string, MachineDbOpenEntry>> kept;
+  bool closed = false;
+
+  static MachineDbIdle& Get() {
+    static MachineDbIdle* const idle = [] {
+      auto* made = new MachineDbIdle;
+      std::atexit([] { Get().CloseAll(); });
+      return made;
+    }();
+    return *idle;
+  }
+
+  // Keeps the connection when it is idle (no transaction open); otherwise
+  // it is closed.
+  void Keep(const std::string& root, MachineDbOpenEntry entry) {
+    if (entry.db == nullptr || sqlite3_get_autocommit(entry.db->Handle()) == 0) return;
+    entry.db->ResetStatements();
+    std::pair<std::string, MachineDbOpenEntry> oldest;
+    std::lock_guard lock(mutex);
+    if (closed) return;
+    kept.emplace_back(root, std::move(entry));
+    if (kept.size() > kKept) {
+      oldest = std::move(kept.front());
+      kept.pop_front();
+    }
+  }
+
+  // A kept connection to the file of the identity; none when there is none.
+  // Connections of the root to a file that was replaced are closed.
+  MachineDbOpenEntry Take(const std::string& root, dev_t device, ino_t inode) {
+    std::vector<MachineDbOpenEntry> stale;
+    MachineDbOpenEntry found;
+    std::lock_guard lock(mutex);
+    for (size_t i = kept.size(); i-- > 0;) {
+      if (kept[i].first != root) continue;
+      MachineDbOpenEntry& entry = kept[i].second;
+      if (found.db == nullptr && entry.device == device && entry.inode == inode) {
+        found = std::move(entry);
+      } else if (entry.device != device || entry.inode != inode) {
+        stale.push_back(std::move(entry));
+      } else {
+        continue;
+      }
+      kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    return found;
+  }
+
+  void CloseAll() {
+    std::deque<std::pair<std::string, MachineDbOpenEntry>> closing;
+    std::lock_guard lock(mutex);
+    closed = true;
+    closing.swap(kept);
+  }
+};
+
+// The calling thread's open connections by root; they pass to the kept
+// ones when the thread ends.
 struct MachineDbPool {
   std::map<std::string, MachineDbOpenEntry> open;
+
+  MachineDbPool() = default;
+  MachineDbPool(const MachineDbPool&) = delete;
+  MachineDbPool& operator=(const MachineDbPool&) = delete;
+  ~MachineDbPool() {
+    for (auto& [root, entry] : open) MachineDbIdle::Get().Keep(root, std::move(entry));
+  }
 
   MachineDb* Get(const std::string& root, DWORD& error) {
     const std::string file = root + "/machine.db";
@@ -74,6 +153,14 @@ struct MachineDbPool {
     if (it != open.end()) {
       if (exists && it->second.device == device && it->second.inode == inode) return it->second.db.get();
       open.erase(it);  // the file went away (a removed test root): start again
+    }
+    if (exists) {
+      MachineDbOpenEntry kept = MachineDbIdle::Get().Take(root, device, inode);
+      if (kept.db != nullptr) {
+        MachineDb* db = kept.db.get();
+        open[root] = std::move(kept);
+        return db;
+      }
     }
     sqlite3* handle = nullptr;
     const int result = sqlite3_open_v2(file.c_str(), &handle,
@@ -110,6 +197,10 @@ MachineDbPool& ThreadPool() {
 }  // namespace
 
 MachineDb::MachineDb(std::string root, sqlite3* db) : m_root(std::move(root)), m_db(db), m_cache(new Cache) {}
+
+void MachineDb::ResetStatements() {
+  for (auto& [sql, stmt] : m_cache->statements) sqlite3_reset(stmt);
+}
 
 MachineDb::~MachineDb() {
   for (auto& [sql, stmt] : m_cache->statements) sqlite3_finalize(stmt);

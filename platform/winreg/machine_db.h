@@ -9,7 +9,8 @@
 //
 // Connections are kept per thread and per root; a statement is prepared once
 // per connection (keyed by the address of its SQL text, which must be a
-// literal).
+// literal). The idle connections of an ended thread pass to the next thread
+// that opens the same root.
 #pragma once
 
 #include <sqlite3.h>
@@ -59,6 +60,9 @@ class MachineDb {
   bool Begin();
   bool Commit();
   void Rollback();
+
+  // Resets every prepared statement, so that none is left part-way.
+  void ResetStatements();
 
   int LastResult() const { return m_lastResult; }
   void SetLastResult(int result) { m_lastResult = result; }

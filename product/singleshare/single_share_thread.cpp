@@ -210,21 +210,21 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
   PathAddTrailingBackslash(in);
   CZIBVOKFile source;
   source.SetFullPath(in + recordName + CString(u".att"));
-  CVOKFileSystem fileSystem;
-  mSIZE size;
-  if (!fileSystem.FileGetSize(&source, size)) return ErrorFailFrom(&fileSystem);
+  const mSIZE size(record->GetInFileSize().GetValue());
   // The file beside the request must hold the bytes the sealed request
-  // names: a file put there in its place is refused. The bytes checked are
-  // the bytes stored: the copy takes them from memory and never opens the
-  // file again, so a file swapped or rewritten after the check changes
-  // nothing.
+  // names: a file put there in its place is refused (the read takes exactly
+  // the size the request gives and fails on a byte more or less). The bytes
+  // checked are the bytes stored: the copy takes them from memory and never
+  // opens the file again, so a file swapped or rewritten after the check
+  // changes nothing.
   {
     std::vector<BYTE> bytes;
-    if (size.GetValue() != record->GetInFileSize().GetValue() ||
-        !ReadFileBytes(source.GetFullPath().GetCString(), size.GetValue(), bytes) ||
-        !record->MatchesInFileBytes(bytes.data(), bytes.size())) {
-      return ErrorFail();
+    SetLastError(ERROR_SUCCESS);
+    if (!ReadFileBytes(source.GetFullPath().GetCString(), size.GetValue(), bytes)) {
+      const DWORD error = GetLastError();
+      return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ErrorAddSystem(error, 0) : ErrorFail();
     }
+    if (!record->MatchesInFileBytes(bytes.data(), bytes.size())) return ErrorFail();
     source.SetContentOnDisk(FALSE);
     source.GetData().SetData(bytes.data(), static_cast<INT_PTR>(bytes.size()));
     if (!source.SetDataItemValue(CString(u"Size"), &size)) return ErrorFailFrom(&source);

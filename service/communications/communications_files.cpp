@@ -13,6 +13,7 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
+#include "platform/win32/handles.h"
 #include "platform/win32/random.h"
 #include "platform/win32/utf8.h"
 #include "service/communications/communications_info.h"
@@ -277,9 +278,22 @@ BOOL VOKCommunicationsWriteRecord(CZIBVOKCommunicationsInfo* record, const CStri
   for (size_t i = 0; i < sizeof draw; ++i) std::snprintf(random + 2 * i, 3, "%02x", draw[i]);
   temporary.append(std::u16string(random, random + 16));
   temporary.append(u".tmp");
-  if (!platform::ReplaceFileContents(temporary.c_str(), sealed.data(), sealed.size(),
-                                     kVOKCommunicationsRecordDurability)) {
-    return record->ErrorAddSystem(GetLastError(), 16000037);
+  // The temporary name is fresh: the file is created there exclusively and
+  // written (held locked, as the sweep expects of a writer that still runs),
+  // with no second temporary file and rename of its own.
+  {
+    const HANDLE file =
+        CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return record->ErrorAddSystem(GetLastError(), 16000037);
+    DWORD written = 0;
+    const BOOL whole = WriteFile(file, sealed.data(), static_cast<DWORD>(sealed.size()), &written, nullptr) &&
+                       written == sealed.size();
+    const DWORD error = whole ? ERROR_SUCCESS : (GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_DISK_FULL);
+    CloseHandle(file);
+    if (!whole) {
+      DeleteFileW(temporary.c_str());
+      return record->ErrorAddSystem(error, 16000037);
+    }
   }
   if (!MoveFileExW(temporary.c_str(), path.GetString(), 0)) {
     const DWORD error = GetLastError();

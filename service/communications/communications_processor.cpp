@@ -139,10 +139,24 @@ BOOL CZPVOKCommunicationsProcessorThread::Acknowledge(CZIBVOKCommunicationsInfo*
   if (!record->GetRecordFileName(name)) return ErrorFailFrom(record);
   CString path;
   if (!VOKCommunicationsJoin(folder, name + CString(u".prc"), path)) return ErrorFail();
-  CZIBVOKFile file;
-  file.SetFullPath(path);
-  CVOKFileSystem files;
-  if (!files.FileWriteLines(&file, record->GetOutProcessingInfo(), FALSE)) return ErrorFailFrom(&files);
+  // The lines as a Unicode text file (the mark, then the lines in UTF-16LE
+  // between CR LF), written whole through a rename like the answer: the
+  // acknowledgement is as transient as the request it answers.
+  const CVOKArrayString& lines = record->GetOutProcessingInfo();
+  std::string bytes("\xFF\xFE", 2);
+  for (INT i = 0; i < lines.GetCount(); ++i) {
+    const std::u16string_view line = i > 0 ? std::u16string_view(u"\r\n") : std::u16string_view();
+    for (const std::u16string_view part : {line, lines.GetAtPtr(i)->GetCString().view()}) {
+      for (const char16_t ch : part) {
+        bytes.push_back(static_cast<char>(ch & 0xFF));
+        bytes.push_back(static_cast<char>(ch >> 8));
+      }
+    }
+  }
+  if (!platform::ReplaceFileContents(path.GetString(), bytes.data(), bytes.size(),
+                                     kVOKCommunicationsRecordDurability)) {
+    return ErrorAddLastError(16000115);
+  }
   processor->NoteAnswerFile(name + CString(u".prc"));
   return TRUE;
 }
@@ -433,13 +447,19 @@ BOOL CZPVOKCommunicationsProcessor::StartPendingThreads() {
 
 BOOL CZPVOKCommunicationsProcessor::CreateThread(CZPVOKCommunicationsProcessorThread*& thread) {
   thread = nullptr;
+  // Threads that have ended make room before anyone waits for it.
+  if (!RemoveEndedThreads()) LogErrorsOf(nullptr);
   for (;;) {
     {
       CVOKInfoBlockLock lock(m_threads.GetBusyFlag());
       if (static_cast<DWORD>(m_threads.GetSubBlockCountDirect()) < GetThreadLimit()) {
         thread = DYNAMIC_DOWNCAST(CZPVOKCommunicationsProcessorThread,
                                   m_threads.CreateSubBlock(m_threads.GetSubBlockClass(), 0, CString(), -1));
-        return thread != nullptr ? TRUE : ErrorFail();
+        if (thread == nullptr) return ErrorFail();
+        // A request's thread answers a peer that waits for it: it runs at
+        // the processor's own priority, not in the idle time of the machine.
+        thread->SetThreadPriority(GetThreadPriority());
+        return TRUE;
       }
     }
     // The container is full: wait without holding it, so that the idle

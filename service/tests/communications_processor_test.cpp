@@ -50,6 +50,18 @@ TEST_F(CommunicationsTest, APingIsAnsweredAndLeavesNoFileBehind) {
   EXPECT_EQ(Processor().GetRefusedCount(), 0u);
 }
 
+// A request's thread serves a peer that waits: it runs at the processor's
+// normal priority, not at the idle priority of other actions.
+TEST_F(CommunicationsTest, ARequestsThreadRunsAtTheProcessorsPriority) {
+  CZPVOKCommunicationsProcessorThread* thread = nullptr;
+  ASSERT_TRUE(Processor().CreateThread(thread));
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(thread->GetThreadPriority(), THREAD_PRIORITY_NORMAL);
+  EXPECT_EQ(Processor().GetThreadPriority(), THREAD_PRIORITY_NORMAL);
+  CVOKInfoBlockLock lock(Processor().GetThreads().GetBusyFlag());
+  Processor().GetThreads().RemoveSubBlock(thread);
+}
+
 TEST_F(CommunicationsTest, ARequestOfNoHandledKindComesBackAsOneErrorWithTheReceiversText) {
   StartProcessor();
   CRequest request(m_serviceA, FolderB(), RUNTIME_CLASS(CZIBVOKCommunicationsInfoServiceRequest));
@@ -387,7 +399,11 @@ TEST_F(GatedCommunicationsTest, TheNextRunFinishesWhatAKilledRunLeftAndRunsNothi
             VOKCommunicationsSeal::kValid);
   EXPECT_NE(document.find("<OutResult>0<"), std::string_view::npos) << document;
   EXPECT_NE(document.find("stopped before it finished the request"), std::string_view::npos) << document;
-  EXPECT_TRUE(fs::exists(Out() / (unanswered + ".prc"))) << "the unanswered request was not acknowledged";
+  // The acknowledgement is a Unicode text file (the mark, then UTF-16LE).
+  std::ifstream ackFile(Out() / (unanswered + ".prc"), std::ios::binary);
+  const std::string acknowledgement((std::istreambuf_iterator<char>(ackFile)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(acknowledgement.size() > 2 && acknowledgement.size() % 2 == 0 && acknowledgement.starts_with("\xFF\xFE"))
+      << "the unanswered request was not acknowledged";
   EXPECT_EQ(read(written), writtenBytes);
   EXPECT_EQ(read(marked), markedBytes);
   EXPECT_FALSE(fs::exists(Out() / (delivered + ".dat"))) << "a delivered answer came again";

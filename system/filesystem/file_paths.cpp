@@ -225,23 +225,21 @@ BOOL CVOKFileSystem::ListFolder(const CString& path, CVOKArrayString* files, con
   CString search = folderPath.GetCString() + CString(u"*.*");
   ApplyLongPathRule(search);
 
-  WIN32_FIND_DATAW data;
-  const FindCloser found{FindFirstFileW(search, &data)};
-  if (found.handle == INVALID_HANDLE_VALUE) return ErrorAddSystem(GetLastError(), 0);
-  do {
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) continue;
-    const bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    CVOKArrayString* list = isFolder ? folders : files;
+  // Names and kinds are all a listing needs: no entry's attributes are read.
+  std::vector<platform::FoundName> found;
+  if (!platform::FindFolderNames(search, found)) return ErrorAddSystem(GetLastError(), 0);
+  for (platform::FoundName& entry : found) {
+    if (entry.link) continue;
+    CVOKArrayString* list = entry.folder ? folders : files;
     if (list == nullptr) continue;
-    const CVOKString name{CString(std::u16string(data.cFileName))};
-    if (name.GetCString() == CString(u".") || name.GetCString() == CString(u"..")) continue;
-    if (!(isFolder ? everyFolder : everyFile) &&
-        !(isFolder ? folderMatch : fileMatch).MatchPattern(name, CVOKString(u"*"), TRUE)) {
+    const CVOKString name{CString(std::move(entry.name))};
+    if (!(entry.folder ? everyFolder : everyFile) &&
+        !(entry.folder ? folderMatch : fileMatch).MatchPattern(name, CVOKString(u"*"), TRUE)) {
       continue;
     }
     list->Add(name);
-  } while (FindNextFileW(found.handle, &data));
-  return GetLastError() == ERROR_NO_MORE_FILES ? TRUE : FALSE;
+  }
+  return TRUE;
 }
 
 BOOL CVOKFileSystem::FolderFilesListPath(const CString& path, CVOKArrayString& list, const CString& pattern,

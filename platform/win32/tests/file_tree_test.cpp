@@ -69,6 +69,53 @@ TEST(WildcardTest, WindowsRules) {
   }
 }
 
+// The listing of names and kinds alone gives what FindFirstFileW gives for
+// the same pattern, in the same order, less the dots, with each entry's
+// kind as FindFirstFileW's attributes tell it.
+TEST_F(FileTreeTest, TheNameListingMatchesTheFullListing) {
+  Put("/b.log", "bb");
+  Put("/a.log", "a");
+  Put("/A.txt", "");
+  ASSERT_EQ(mkdir(Linux("/Sub").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir(Linux("/Sub.d").c_str(), 0777), 0);
+  ASSERT_EQ(symlink(Linux("/Sub").c_str(), Linux("/link").c_str()), 0);
+  ASSERT_EQ(symlink(Linux("/b.log").c_str(), Linux("/file.link").c_str()), 0);
+
+  for (const char16_t* pattern : {u"C:\\*.*", u"C:\\*.log", u"C:\\*.", u"C:\\sub*", u"C:\\*.none"}) {
+    std::vector<platform::FoundName> names;
+    ASSERT_TRUE(platform::FindFolderNames(pattern, names));
+    std::vector<std::string> expected;
+    WIN32_FIND_DATAW data;
+    const HANDLE h = FindFirstFileW(pattern, &data);
+    if (h != INVALID_HANDLE_VALUE) {
+      do {
+        std::string name;
+        for (const char16_t* p = data.cFileName; *p; ++p) name += static_cast<char>(*p);
+        if (name == "." || name == "..") continue;
+        const char* kind = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT ? " link"
+                           : data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY   ? " folder"
+                                                                                : " file";
+        expected.push_back(name + kind);
+      } while (FindNextFileW(h, &data));
+      FindClose(h);
+    }
+    std::vector<std::string> got;
+    for (const platform::FoundName& entry : names) {
+      got.push_back(std::string(entry.name.begin(), entry.name.end()) + (entry.link     ? " link"
+                                                                         : entry.folder ? " folder"
+                                                                                        : " file"));
+    }
+    EXPECT_EQ(got, expected) << std::string(pattern, pattern + std::char_traits<char16_t>::length(pattern));
+  }
+  std::vector<platform::FoundName> names;
+  EXPECT_FALSE(platform::FindFolderNames(u"C:\\missing\\*.*", names));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_FALSE(platform::FindFolderNames(u"C:\\b.log\\*.*", names));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_FALSE(platform::FindFolderNames(u"C:\\b.log", names));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
 TEST_F(FileTreeTest, ListingReportsDotsEntriesAndLinksWithoutFollowing) {
   Put("/b.log", "bb");
   Put("/a.log", "a");
