@@ -4,6 +4,7 @@
 // the public-folder step), going back and on again keeps the open session,
 // another user's session is logged off and replaced, and a user without a
 // mailbox keeps the guide on the step with the logon's message.
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "directory/objects/ad_object.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "mapi/objects/mapi_session_block.h"
+#include "system/access/account_blocks.h"
 #include "mapi/runtime/mapi_library.h"
 #include "mapi/stores/mapi_store_block.h"
 #include "platform/mapi/mapi.h"
@@ -122,7 +124,8 @@ class MailboxLogonStepsTest : public WindowsDirectoryTest {
 
   // The session below the user.
   static CZIBVOKMapiSession* SessionOf(CZIBVOKADUser& user) {
-    return DYNAMIC_DOWNCAST(CZIBVOKMapiSession, user.FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKMapiSession), FALSE, TRUE));
+    return DYNAMIC_DOWNCAST(CZIBVOKMapiSession,
+                            user.FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKMapiSession), FALSE, TRUE));
   }
   CZIBVOKMapiSession* Session() { return SessionOf(User()); }
 
@@ -178,8 +181,7 @@ TEST_F(MailboxLogonStepsTest, NextLogsTheUsersMailboxOnAndBackAndNextKeepsTheSes
                    EXPECT_TRUE(platform::automation::SetText(name, u"Liam Example"));
                    EXPECT_TRUE(IsWindowEnabled(Next(frame)));
                    EXPECT_TRUE(platform::automation::Click(Next(frame)));
-                   EXPECT_EQ(platform::automation::FindControl(frame, CZWGVOKMailboxLogon::kDisplayNameEdit),
-                             nullptr)
+                   EXPECT_EQ(platform::automation::FindControl(frame, CZWGVOKMailboxLogon::kDisplayNameEdit), nullptr)
                        << "the guide went on";
                    first = Session();
                    ASSERT_NE(first, nullptr);
@@ -192,8 +194,7 @@ TEST_F(MailboxLogonStepsTest, NextLogsTheUsersMailboxOnAndBackAndNextKeepsTheSes
                    EXPECT_EQ(platform::automation::TextOf(name), u"Liam Example");
                    platform::SetMapiFault("MAPILogonEx", 1, MAPI_E_CALL_FAILED);
                    EXPECT_TRUE(platform::automation::Click(Next(frame)));
-                   EXPECT_EQ(platform::automation::FindControl(frame, CZWGVOKMailboxLogon::kDisplayNameEdit),
-                             nullptr);
+                   EXPECT_EQ(platform::automation::FindControl(frame, CZWGVOKMailboxLogon::kDisplayNameEdit), nullptr);
                    platform::ClearMapiFaults();
                    EXPECT_EQ(Session(), first);
                    EXPECT_TRUE(platform::automation::Click(GetDlgItem(frame, CVOKWindowGuide::kFinish)));
@@ -236,6 +237,85 @@ TEST_F(MailboxLogonStepsTest, NextLogsTheUsersMailboxOnAndBackAndNextKeepsTheSes
   other.RemoveAllSubBlocks();
 }
 
+// Puts the text into the directory object's attribute.
+HRESULT PutText(IADs* object, const char16_t* attribute, const char16_t* text) {
+  VARIANT value;
+  VariantInit(&value);
+  value.vt = VT_BSTR;
+  value.bstrVal = SysAllocString(text);
+  const HRESULT result = object->Put(attribute, value);
+  VariantClear(&value);
+  return result;
+}
+
+TEST_F(MailboxLogonStepsTest, AnEmptyUserBlockShowsTheAccountTheServiceRunsAs) {
+  // While the directory does not know the account, the block gets no
+  // identity and the step opens all the same.
+  {
+    CZIBVOKADUser nobody;
+    CZWGVOKMailboxLogon step;
+    step.SetShownBlock(&nobody);
+    EXPECT_TRUE(step.ReadListedConfigs(&nobody, nullptr)) << Codes(step);
+    EXPECT_TRUE(nobody.GetObjectGUID().IsEmpty());
+    EXPECT_TRUE(nobody.GetDN().IsEmpty());
+  }
+
+  // The account the service runs as, a user of the directory.
+  CZIBVOKAccountCurrent account;
+  CVOKSID sid;
+  ASSERT_TRUE(account.ReadNamedValue(CString(u"objectSID"), &sid)) << Codes(account);
+  ASSERT_GT(sid.GetSize(), 0);
+  const std::u16string users = std::u16string(u"LDAP://OU=Users,") + Expect("BASE").GetString();
+  IADsContainer* container = nullptr;
+  ASSERT_EQ(ADsGetObject(users.c_str(), IID_IADsContainer, reinterpret_cast<void**>(&container)), S_OK);
+  IDispatch* made = nullptr;
+  ASSERT_EQ(container->Create(u"user", u"CN=Steward Service", &made), S_OK);
+  auto* service = static_cast<IADs*>(made);
+  struct Removal {
+    IADsContainer* container;
+    IADs* service;
+    ~Removal() {
+      service->Release();
+      container->Delete(u"user", u"CN=Steward Service");
+      container->Release();
+    }
+  } removal{container, service};
+  ASSERT_EQ(PutText(service, u"sAMAccountName", u"stewardsvc"), S_OK);
+  ASSERT_EQ(PutText(service, u"displayName", u"Steward Service"), S_OK);
+  VARIANT bytes;
+  VariantInit(&bytes);
+  bytes.vt = VT_ARRAY | VT_UI1;
+  bytes.parray = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(sid.GetSize()));
+  void* data = nullptr;
+  ASSERT_EQ(SafeArrayAccessData(bytes.parray, &data), S_OK);
+  std::memcpy(data, sid.GetData(), static_cast<size_t>(sid.GetSize()));
+  SafeArrayUnaccessData(bytes.parray);
+  ASSERT_EQ(service->Put(u"objectSid", bytes), S_OK);
+  VariantClear(&bytes);
+  ASSERT_EQ(service->SetInfo(), S_OK);
+
+  // A block that names no user shows that account's user, and the guide can
+  // go on at once.
+  LogonGuide guide(RUNTIME_CLASS(CZWGVOKMailboxLogon));
+  platform::automation::ReadyScript ready;
+  ready.OnDialog(kGuideFrame, Closing([&](HWND frame) {
+                   HWND name = platform::automation::FindControl(frame, CZWGVOKMailboxLogon::kDisplayNameEdit);
+                   ASSERT_NE(name, nullptr);
+                   EXPECT_EQ(platform::automation::TextOf(name), u"Steward Service");
+                   EXPECT_TRUE(IsWindowEnabled(Next(frame)));
+                   EXPECT_TRUE(platform::automation::Click(GetDlgItem(frame, CVOKWindowGuide::kCancel)));
+                 }));
+  EXPECT_FALSE(guide.ShowWindowDialog(&User(), nullptr));
+  EXPECT_EQ(ready.Runs(), 1);
+  EXPECT_FALSE(User().GetObjectGUID().IsEmpty());
+  CVOKString guid;
+  User().GetObjectGUID().GetText(guid);
+  CZIBVOKADUser byName;
+  byName.SetDN(CString(u"CN=Steward Service,OU=Users,") + Expect("BASE"));
+  EXPECT_EQ(guid.GetCString().ToUtf8(), GuidText(byName).ToUtf8());
+  EXPECT_FALSE(Original().IsLoggedOn()) << "Cancel logs nothing on";
+}
+
 TEST_F(MailboxLogonStepsTest, AUserWithoutAMailboxKeepsTheGuideOnTheStep) {
   // A group in the user block: no mailbox to log on to.
   Choose("STAFF_DN", u"All Staff");
@@ -244,8 +324,7 @@ TEST_F(MailboxLogonStepsTest, AUserWithoutAMailboxKeepsTheGuideOnTheStep) {
   platform::automation::ReadyScript ready;
   ready.OnDialog(kGuideFrame, Closing([&](HWND frame) {
                    EXPECT_TRUE(platform::automation::Click(Next(frame)));
-                   EXPECT_NE(platform::automation::FindControl(frame, CZWGVOKMailboxLogon::kDisplayNameEdit),
-                             nullptr)
+                   EXPECT_NE(platform::automation::FindControl(frame, CZWGVOKMailboxLogon::kDisplayNameEdit), nullptr)
                        << "the guide stays on the step";
                    EXPECT_GT(guide.m_step->GetErrorCount(), 0) << "the logon's errors are on the step";
                    EXPECT_TRUE(platform::automation::Click(GetDlgItem(frame, CVOKWindowGuide::kCancel)));
@@ -269,17 +348,17 @@ TEST_F(MailboxLogonStepsTest, ThePublicFolderStepShowsItsTextByTheFlagAndOpensTh
     ready.OnDialog(kGuideFrame, Closing([&](HWND frame) {
                      HWND text = platform::automation::FindControl(frame, CZWGVOKMailboxLogon::kPageText);
                      ASSERT_NE(text, nullptr);
-                     EXPECT_EQ(platform::automation::TextOf(text),
-                               flag ? u"Analysed with this mailbox's rights." : u"Processed with this mailbox's rights.");
+                     EXPECT_EQ(platform::automation::TextOf(text), flag ? u"Analysed with this mailbox's rights."
+                                                                        : u"Processed with this mailbox's rights.");
                      EXPECT_TRUE(platform::automation::Click(Next(frame)));
                      EXPECT_TRUE(platform::automation::Click(GetDlgItem(frame, CVOKWindowGuide::kFinish)));
                    }));
     EXPECT_TRUE(guide.ShowWindowDialog(&User(), nullptr)) << Codes(*step);
     EXPECT_EQ(ready.Runs(), 1);
     EXPECT_TRUE(Original().IsLoggedOn());
-    auto* folders = DYNAMIC_DOWNCAST(CZIBVOKMapiStorePublicFolders,
-                                     Original().FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKMapiStorePublicFolders),
-                                                                   FALSE, TRUE));
+    auto* folders =
+        DYNAMIC_DOWNCAST(CZIBVOKMapiStorePublicFolders,
+                         Original().FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKMapiStorePublicFolders), FALSE, TRUE));
     ASSERT_NE(folders, nullptr);
     EXPECT_TRUE(folders->IsOpen());
   }
