@@ -50,6 +50,7 @@
 #include "windows/mail/mail_user_condition_windows.h"
 #include "windows/directory/exchange_windows.h"
 #include "windows/mail/hidden_rich_text_window.h"
+#include "windows/mail/mailbox_logon_steps.h"
 #include "windows/product/server_steps.h"
 #include "windows/product/server_wizards.h"
 
@@ -377,6 +378,8 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWGVOKSelectObjectExchangeMailboxStoresExclude),
     RUNTIME_CLASS(CZWGVOKSelectObjectExchangeMailboxesInclude),
     RUNTIME_CLASS(CZWVOKHiddenRichText),
+    RUNTIME_CLASS(CZWGVOKMailboxLogon),
+    RUNTIME_CLASS(CZWGVOKMailboxLogonPublicFolders),
     RUNTIME_CLASS(CZIGQJPSTServer),
     RUNTIME_CLASS(CZWGQJPSTServerName),
     RUNTIME_CLASS(CZWGQJPSTServerShare),
