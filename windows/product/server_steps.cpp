@@ -54,8 +54,7 @@ Window* GiveEditor(CZWGVOKModifyOrNewInfoBlock& step) {
 
 // Shows the analyser's wizard without its kind page; the page fails with
 // the wizard's errors when it does not finish.
-BOOL ShowAnalyser(CZWGVOKModifyOrNewInfoBlock& step, CZPQJAnalyzer& analyser, BOOL withoutServer,
-                  CVOKObject* parent) {
+BOOL ShowAnalyser(CZWGVOKModifyOrNewInfoBlock& step, CZPQJAnalyzer& analyser, BOOL withoutServer, CVOKObject* parent) {
   CZIGQJAnalyzer wizard;
   wizard.RemoveStep(CString(u"Object"));
   if (withoutServer) wizard.RemoveStep(CString(u"Server"));

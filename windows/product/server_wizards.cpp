@@ -143,9 +143,10 @@ BOOL CZWGQJServerPermissionsProcessing::ReadListedConfigs(CVOKInfoBlock* block, 
   SetItemText(kGroupInfoText,
               VOKResourcePagePlaceholder(CString(pst ? u"QK Server Permissions Processing Info Group PST.dat"
                                                      : u"QK Server Permissions Processing Info Group Exchange.dat")));
-  SetItemText(kCurrentUserInfoText, VOKResourcePagePlaceholder(CString(
-                                        pst ? u"QK Server Permissions Processing Info Current User PST.dat"
-                                            : u"QK Server Permissions Processing Info Current User Exchange.dat")));
+  SetItemText(
+      kCurrentUserInfoText,
+      VOKResourcePagePlaceholder(CString(pst ? u"QK Server Permissions Processing Info Current User PST.dat"
+                                             : u"QK Server Permissions Processing Info Current User Exchange.dat")));
   return CVOKWindowStep::ReadListedConfigs(block, parent);
 }
 

@@ -81,8 +81,8 @@ class PSTServerWizardTest : public WindowsTest {
     SetPageFiles(m_app);
     for (const char* drive : {"/drive_c", "/drive_d"}) std::filesystem::create_directories(m_root.Path() + drive);
     m_app.SetText(CZWGQJPSTServerName::kNameTakenCode, u"An archive-file server of this name exists.");
-    auto* first = DYNAMIC_DOWNCAST(CZIBQJPSTServer,
-                                   m_servers.CreateSubBlock(RUNTIME_CLASS(CZIBQJPSTServer), 0, CString(), -1));
+    auto* first =
+        DYNAMIC_DOWNCAST(CZIBQJPSTServer, m_servers.CreateSubBlock(RUNTIME_CLASS(CZIBQJPSTServer), 0, CString(), -1));
     ASSERT_NE(first, nullptr);
     first->GetDisplayNameItem() = CString(u"FS0");
   }
@@ -115,7 +115,8 @@ TEST_F(PSTServerWizardTest, ThePagesAreTheNameTheShareAndTheActiveFiles) {
   CZIBQJPSTServer* server = m_servers.GetSubBlockOfClassAt<CZIBQJPSTServer>(0);
   wizard.SetShownBlock(server);
   for (const auto& [name, shown] : std::vector<std::pair<const char16_t*, CVOKInfoBlock*>>{
-           {u"Share", MemberOf<CZIBVOKShare>(*server, RUNTIME_CLASS(CZIBVOKShare))}, {u"ActivePSTFiles", server->GetFilesActive()}}) {
+           {u"Share", MemberOf<CZIBVOKShare>(*server, RUNTIME_CLASS(CZIBVOKShare))},
+           {u"ActivePSTFiles", server->GetFilesActive()}}) {
     CVOKWindowStep* step = wizard.FindStep(CString(name));
     ASSERT_NE(step, nullptr);
     EXPECT_TRUE(wizard.PrepareStepInfoBlock(step)) << ErrorsOf(wizard);
@@ -125,7 +126,7 @@ TEST_F(PSTServerWizardTest, ThePagesAreTheNameTheShareAndTheActiveFiles) {
   wizard.SetShownBlock(nullptr);
 }
 
-TEST_F(PSTServerWizardTest, FromWelcomeToFinishTheServerIsAdded) {
+TEST_F(PSTServerWizardTest, FromWelcomeToFinishTheServerIsAddedWithItsNewShare) {
   const BOOL added = AddServer([&](HWND frame) {
     EXPECT_FALSE(OnPage(frame, CZWGVOKComputer::kNameEdit));
     Press(frame, CVOKWindowGuide::kNext);
@@ -137,11 +138,15 @@ TEST_F(PSTServerWizardTest, FromWelcomeToFinishTheServerIsAdded) {
     ASSERT_TRUE(OnPage(frame, CZWGVOKComputer::kNameEdit));
     EXPECT_TRUE(automation::SetText(StepControl(frame, CZWGVOKComputer::kNameEdit), u"FS1"));
     Press(frame, CVOKWindowGuide::kNext);
-    // The new share cannot be checked before it is there: its page is
-    // left out.
+    // The server's share is not there yet: it is made when its page is left.
+    ASSERT_TRUE(OnPage(frame, CZWGVOKShareCreate::kNewRadio));
+    EXPECT_TRUE(IsChecked(GetParent(StepControl(frame, CZWGVOKShareCreate::kNewRadio)), CZWGVOKShareCreate::kNewRadio));
+    EXPECT_FALSE(ShareExists(u"FS1", u"Steward"));
+    Press(frame, CVOKWindowGuide::kNext);
     ASSERT_TRUE(OnPage(frame, VOKServerYesNoPage::kYesRadio));
-    EXPECT_FALSE(OnPage(frame, CZWGVOKShareCreate::kNewRadio));
-    // Back: the name page shows the name typed.
+    EXPECT_TRUE(ShareExists(u"FS1", u"Steward"));
+    // Back: the share's folder is there now, so its page is left out and
+    // the name page shows the name typed.
     Press(frame, CVOKWindowGuide::kBack);
     ASSERT_TRUE(OnPage(frame, CZWGVOKComputer::kNameEdit));
     EXPECT_EQ(automation::TextOf(StepControl(frame, CZWGVOKComputer::kNameEdit)), u"FS1");
@@ -200,16 +205,17 @@ TEST_F(PSTServerWizardTest, TheSharePageMakesAMissingFolderOnAnExistingShare) {
   EXPECT_EQ(ready.Runs(), 1);
 }
 
-TEST_F(PSTServerWizardTest, CancelAddsNoServer) {
+TEST_F(PSTServerWizardTest, CancelLeavesNeitherServerNorShare) {
   const BOOL added = AddServer([&](HWND frame) {
     Press(frame, CVOKWindowGuide::kNext);
     EXPECT_TRUE(automation::SetText(StepControl(frame, CZWGVOKComputer::kNameEdit), u"FS1"));
     Press(frame, CVOKWindowGuide::kNext);
-    ASSERT_TRUE(OnPage(frame, VOKServerYesNoPage::kYesRadio));
+    ASSERT_TRUE(OnPage(frame, CZWGVOKShareCreate::kNewRadio));
     Press(frame, CVOKWindowGuide::kCancel);
   });
   EXPECT_FALSE(added);
   EXPECT_EQ(m_servers.GetSubBlockCountDirect(), 1);
+  EXPECT_FALSE(ShareExists(u"FS1", u"Steward"));
   EXPECT_TRUE(automation::LiveDialogs().empty());
 }
 
@@ -300,8 +306,8 @@ TEST_F(PSTServerWizardTest, TheYesNoPagesAsTheirFactoriesMakeThem) {
     CZZVOKWindowItem* page = c.step->GetItem(VOKServerYesNoPage::kPageText);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->GetTextOverride().GetCString(), VOKResourcePagePlaceholder(CString(c.pageFile)));
-    for (const auto& [control, index, text] : {std::tuple{VOKServerYesNoPage::kYesRadio, 1, c.yes},
-                                               std::tuple{VOKServerYesNoPage::kNoRadio, 0, c.no}}) {
+    for (const auto& [control, index, text] :
+         {std::tuple{VOKServerYesNoPage::kYesRadio, 1, c.yes}, std::tuple{VOKServerYesNoPage::kNoRadio, 0, c.no}}) {
       CZZVOKWindowItem* radio = c.step->GetItem(control);
       ASSERT_NE(radio, nullptr);
       EXPECT_EQ(radio->GetSelectionIndex(), index);
@@ -327,10 +333,9 @@ TEST_F(PSTServerWizardTest, TheAnalyserPagesShowTheAnalyserOnlyOnYes) {
     std::vector<std::string> analyserPages;  // the analyser's first pages on yes
   };
   std::vector<Case> cases;
-  cases.push_back({std::make_unique<CZWGQJPSTServerAnalyzer>(), pst->GetFilesActive(),
-                   {"Welcome", "StepPSTFileConditions"}});
-  cases.push_back({std::make_unique<CZWGQJExchangeServerAnalyzer>(), &exchange,
-                   {"Welcome", "StepMailboxConditions"}});
+  cases.push_back(
+      {std::make_unique<CZWGQJPSTServerAnalyzer>(), pst->GetFilesActive(), {"Welcome", "StepPSTFileConditions"}});
+  cases.push_back({std::make_unique<CZWGQJExchangeServerAnalyzer>(), &exchange, {"Welcome", "StepMailboxConditions"}});
   for (Case& c : cases) {
     SCOPED_TRACE(c.step->GetRuntimeClass()->m_lpszClassName);
     // No: nothing opens and the page is left.
@@ -360,8 +365,7 @@ TEST_F(PSTServerWizardTest, TheAnalyserPagesShowTheAnalyserOnlyOnYes) {
 // A server of the kind in the list, named and with its share on this
 // computer; its permissions settings.
 CZIBVOKADServerPermissionsProcessing* ServerWithShare(CVOKInfoBlock& list, const CRuntimeClass* serverClass,
-                                                      const char16_t* shareName,
-                                                      const std::string& machineRoot) {
+                                                      const char16_t* shareName, const std::string& machineRoot) {
   auto* server = static_cast<CZIBVOKADServer*>(list.CreateSubBlock(serverClass, 0, CString(), -1));
   if (server == nullptr) return nullptr;
   server->GetDisplayNameItem() = CString(u"MAIL01");
@@ -372,8 +376,7 @@ CZIBVOKADServerPermissionsProcessing* ServerWithShare(CVOKInfoBlock& list, const
   if (!making.WriteListedConfigs(share, nullptr)) return nullptr;
   // The folder the server keeps its settings in.
   std::filesystem::create_directories(machineRoot + "/drive_d/" + CString(shareName).ToUtf8() + "/Settings");
-  return MemberOf<CZIBVOKADServerPermissionsProcessing>(*server,
-                                                        RUNTIME_CLASS(CZIBVOKADServerPermissionsProcessing));
+  return MemberOf<CZIBVOKADServerPermissionsProcessing>(*server, RUNTIME_CLASS(CZIBVOKADServerPermissionsProcessing));
 }
 
 class ExchangeServerWizardTest : public WindowsDirectoryTest {
@@ -446,8 +449,8 @@ TEST_F(ExchangeServerWizardTest, FromWelcomeToFinishTheServerIsLocatedAndItsPerm
   EXPECT_EQ(server->GetDisplayNameItem().GetCString(), CString(u"MAIL01"));
   EXPECT_NE(server->GetDN().GetCString().ToUtf8().find("CN=MAIL01"), std::string::npos);
   // The permissions settings were saved to their own file.
-  auto* settings = MemberOf<CZIBVOKADServerPermissionsProcessing>(
-      *server, RUNTIME_CLASS(CZIBVOKADServerPermissionsProcessing));
+  auto* settings =
+      MemberOf<CZIBVOKADServerPermissionsProcessing>(*server, RUNTIME_CLASS(CZIBVOKADServerPermissionsProcessing));
   ASSERT_NE(settings, nullptr);
   EXPECT_EQ(settings->GetType().GetValue(), 1u);
   CZIBVOKADServerPermissionsProcessing stored;
@@ -467,8 +470,8 @@ TEST_F(ExchangeServerWizardTest, TheNamePagesRefuseANameAnotherServerHas) {
     DWORD code;
   };
   std::vector<Case> cases;
-  cases.push_back({"archive-file", &pstServers, RUNTIME_CLASS(CZIBQJPSTServer),
-                   std::make_unique<CZWGQJPSTServerName>(), CZWGQJPSTServerName::kNameTakenCode});
+  cases.push_back({"archive-file", &pstServers, RUNTIME_CLASS(CZIBQJPSTServer), std::make_unique<CZWGQJPSTServerName>(),
+                   CZWGQJPSTServerName::kNameTakenCode});
   cases.push_back({"Exchange", &m_servers, RUNTIME_CLASS(CZIBQJExchangeServer),
                    std::make_unique<CZWGQJExchangeServerName>(), CZWGQJExchangeServerName::kNameTakenCode});
   for (Case& c : cases) {
