@@ -23,10 +23,8 @@ IMPLEMENT_DYNCREATE(CZWGQJExchangeServerServiceRealTime, CZWGVOKModifyOrNewInfoB
 
 namespace {
 
-using YesNoPage = VOKServerYesNoPage;
-
 // What sets one page apart from the others.
-struct YesNo {
+struct ServerYesNo {
   DWORD mode;
   const char16_t* pageFile;
   DWORD yesTextId;
@@ -34,19 +32,19 @@ struct YesNo {
 };
 
 // The page text, and the two radios on the page's own "Enabled".
-void BuildYesNo(CZWGVOKModifyOrNewInfoBlock& step, const YesNo& page) {
+void BuildServerYesNo(CZWGVOKModifyOrNewInfoBlock& step, const ServerYesNo& page) {
   step.SetMode(page.mode);
-  step.SetItemTextResourceFile(YesNoPage::kPageText, CString(page.pageFile));
-  step.AddItem(YesNoPage::kYesRadio, VOKOwnItem(u"Enabled"), 1);
-  step.AddItem(YesNoPage::kNoRadio, VOKOwnItem(u"Enabled"), 0);
-  step.SetItemTextResource(YesNoPage::kYesRadio, page.yesTextId);
-  step.SetItemTextResource(YesNoPage::kNoRadio, page.noTextId);
+  step.SetItemTextResourceFile(VOKServerYesNoPage::kPageText, CString(page.pageFile));
+  step.AddItem(VOKServerYesNoPage::kYesRadio, VOKOwnItem(u"Enabled"), 1);
+  step.AddItem(VOKServerYesNoPage::kNoRadio, VOKOwnItem(u"Enabled"), 0);
+  step.SetItemTextResource(VOKServerYesNoPage::kYesRadio, page.yesTextId);
+  step.SetItemTextResource(VOKServerYesNoPage::kNoRadio, page.noTextId);
 }
 
 // The editor the page opens on yes: a window of the class (owned by the
 // page).
 template <class Window>
-Window* GiveEditor(CZWGVOKModifyOrNewInfoBlock& step) {
+Window* GiveServerStepEditor(CZWGVOKModifyOrNewInfoBlock& step) {
   auto* window = new Window();
   step.GetEditorWindow().HoldObject(window, TRUE);
   return window;
@@ -54,7 +52,8 @@ Window* GiveEditor(CZWGVOKModifyOrNewInfoBlock& step) {
 
 // Shows the analyser's wizard without its kind page; the page fails with
 // the wizard's errors when it does not finish.
-BOOL ShowAnalyser(CZWGVOKModifyOrNewInfoBlock& step, CZPQJAnalyzer& analyser, BOOL withoutServer, CVOKObject* parent) {
+BOOL ShowServerAnalyser(CZWGVOKModifyOrNewInfoBlock& step, CZPQJAnalyzer& analyser, BOOL withoutServer,
+                        CVOKObject* parent) {
   CZIGQJAnalyzer wizard;
   wizard.RemoveStep(CString(u"Object"));
   if (withoutServer) wizard.RemoveStep(CString(u"Server"));
@@ -69,34 +68,38 @@ BOOL ShowAnalyser(CZWGVOKModifyOrNewInfoBlock& step, CZPQJAnalyzer& analyser, BO
 // --- Archive-file servers ------------------------------------------------------------------------
 
 CZWGQJPSTServerActivePSTFiles::CZWGQJPSTServerActivePSTFiles()
-    : CZWGVOKModifyOrNewInfoBlock(kClassID, RUNTIME_CLASS(CZIBQJPSTFilesActive), YesNoPage::kTemplate, 25000328) {
-  BuildYesNo(*this, {0, u"QK Wizard Server PST Active PSTFiles.dat", 25000333, 25000334});
+    : CZWGVOKModifyOrNewInfoBlock(kClassID, RUNTIME_CLASS(CZIBQJPSTFilesActive), VOKServerYesNoPage::kTemplate,
+                                  25000328) {
+  BuildServerYesNo(*this, {0, u"QK Wizard Server PST Active PSTFiles.dat", 25000333, 25000334});
 }
 
 CZWGQJPSTServerPolicy::CZWGQJPSTServerPolicy()
-    : CZWGVOKModifyOrNewInfoBlock(kClassID, RUNTIME_CLASS(CZPQJPoliciesPST), YesNoPage::kTemplate, 25000329) {
-  BuildYesNo(*this, {kModeNew, u"QK Server PST Policy.dat", 25000330, 25000331});
+    : CZWGVOKModifyOrNewInfoBlock(kClassID, RUNTIME_CLASS(CZPQJPoliciesPST), VOKServerYesNoPage::kTemplate, 25000329) {
+  BuildServerYesNo(*this, {kModeNew, u"QK Server PST Policy.dat", 25000330, 25000331});
 }
 
 CZWGQJPSTServerServiceScheduler::CZWGQJPSTServerServiceScheduler()
-    : CZWGVOKModifyOrNewInfoBlock(kClassID, RUNTIME_CLASS(CZIBQJServiceSchedulerPST), YesNoPage::kTemplate, 25000335) {
-  BuildYesNo(*this, {0, u"QK Server PST Service Scheduler Welcome.dat", 25000336, 25000361});
-  GiveEditor<CZIGVOKServiceInstall>(*this);
+    : CZWGVOKModifyOrNewInfoBlock(kClassID, RUNTIME_CLASS(CZIBQJServiceSchedulerPST), VOKServerYesNoPage::kTemplate,
+                                  25000335) {
+  BuildServerYesNo(*this, {0, u"QK Server PST Service Scheduler Welcome.dat", 25000336, 25000361});
+  GiveServerStepEditor<CZIGVOKServiceInstall>(*this);
 }
 
 CZWGQJPSTServerPolicyRunNow::CZWGQJPSTServerPolicyRunNow()
-    : CZWGVOKModifyOrNewInfoBlock(kClassID, RUNTIME_CLASS(CZWGQJPSTServerPolicy), YesNoPage::kTemplate, 25000337) {
-  BuildYesNo(*this, {0, u"QK Server PST Policy RunNow.dat", 25000338, 25000339});
+    : CZWGVOKModifyOrNewInfoBlock(kClassID, RUNTIME_CLASS(CZWGQJPSTServerPolicy), VOKServerYesNoPage::kTemplate,
+                                  25000337) {
+  BuildServerYesNo(*this, {0, u"QK Server PST Policy RunNow.dat", 25000338, 25000339});
   // The process wizard runs on the policy the policy page made.
   CVOKLookup made;
   made.AddPathText(CString(u"ResultNewInfoBlock"));
   made.AddClassItem(RUNTIME_CLASS(CZWGQJPSTServerPolicy));
-  GiveEditor<CZIGQJProcessPSTFiles>(*this)->SetLookup(made);
+  GiveServerStepEditor<CZIGQJProcessPSTFiles>(*this)->SetLookup(made);
 }
 
 CZWGQJPSTServerAnalyzer::CZWGQJPSTServerAnalyzer()
-    : CZWGVOKModifyOrNewInfoBlock(kClassID, RUNTIME_CLASS(CZIBQJPSTFilesActive), YesNoPage::kTemplate, 25000340) {
-  BuildYesNo(*this, {0, u"QK Wizard Server PST Analyser.dat", 25000341, 25000342});
+    : CZWGVOKModifyOrNewInfoBlock(kClassID, RUNTIME_CLASS(CZIBQJPSTFilesActive), VOKServerYesNoPage::kTemplate,
+                                  25000340) {
+  BuildServerYesNo(*this, {0, u"QK Wizard Server PST Analyser.dat", 25000341, 25000342});
 }
 
 BOOL CZWGQJPSTServerAnalyzer::WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) {
@@ -105,7 +108,7 @@ BOOL CZWGQJPSTServerAnalyzer::WriteListedConfigs(CVOKInfoBlock* block, CVOKObjec
     // Without the kind page the analyser keeps its own kind (mailboxes):
     // an archive-file server's page analyses archive files.
     analyser.SetObjectType(CZPQJAnalyzer::kObjectPSTFiles);
-    if (!ShowAnalyser(*this, analyser, FALSE, parent)) return FALSE;
+    if (!ShowServerAnalyser(*this, analyser, FALSE, parent)) return FALSE;
   }
   return CVOKWindowStep::WriteListedConfigs(block, parent);
 }
@@ -113,13 +116,15 @@ BOOL CZWGQJPSTServerAnalyzer::WriteListedConfigs(CVOKInfoBlock* block, CVOKObjec
 // --- Exchange servers ----------------------------------------------------------------------------
 
 CZWGQJExchangeServerPolicy::CZWGQJExchangeServerPolicy()
-    : CZWGVOKModifyOrNewInfoBlock(kClassID, RUNTIME_CLASS(CZPQJPoliciesMailbox), YesNoPage::kTemplate, 25000345) {
-  BuildYesNo(*this, {kModeNew, u"QK Wizard Server Mailbox Policy.dat", 25000346, 25000347});
+    : CZWGVOKModifyOrNewInfoBlock(kClassID, RUNTIME_CLASS(CZPQJPoliciesMailbox), VOKServerYesNoPage::kTemplate,
+                                  25000345) {
+  BuildServerYesNo(*this, {kModeNew, u"QK Wizard Server Mailbox Policy.dat", 25000346, 25000347});
 }
 
 CZWGQJExchangeServerAnalyzer::CZWGQJExchangeServerAnalyzer()
-    : CZWGVOKModifyOrNewInfoBlock(kClassID, RUNTIME_CLASS(CZIBQJExchangeServer), YesNoPage::kTemplate, 25000348) {
-  BuildYesNo(*this, {0, u"QK Wizard Server Mailbox Analyser.dat", 25000349, 25000350});
+    : CZWGVOKModifyOrNewInfoBlock(kClassID, RUNTIME_CLASS(CZIBQJExchangeServer), VOKServerYesNoPage::kTemplate,
+                                  25000348) {
+  BuildServerYesNo(*this, {0, u"QK Wizard Server Mailbox Analyser.dat", 25000349, 25000350});
 }
 
 BOOL CZWGQJExchangeServerAnalyzer::WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) {
@@ -129,26 +134,27 @@ BOOL CZWGQJExchangeServerAnalyzer::WriteListedConfigs(CVOKInfoBlock* block, CVOK
     if (server != nullptr && !analyser.GetExchangeServer().CopyFrom(server, TRUE, FALSE)) {
       return ErrorFailFrom(&analyser.GetExchangeServer());
     }
-    if (!ShowAnalyser(*this, analyser, server != nullptr, parent)) return FALSE;
+    if (!ShowServerAnalyser(*this, analyser, server != nullptr, parent)) return FALSE;
   }
   return CVOKWindowStep::WriteListedConfigs(block, parent);
 }
 
 CZWGQJExchangeServerPolicyRunNow::CZWGQJExchangeServerPolicyRunNow()
-    : CZWGVOKModifyOrNewInfoBlock(kClassID, RUNTIME_CLASS(CZWGQJExchangeServerPolicy), YesNoPage::kTemplate, 25000351) {
-  BuildYesNo(*this, {0, u"QK Wizard Server Mailbox Policy RunNow.dat", 25000352, 25000353});
+    : CZWGVOKModifyOrNewInfoBlock(kClassID, RUNTIME_CLASS(CZWGQJExchangeServerPolicy), VOKServerYesNoPage::kTemplate,
+                                  25000351) {
+  BuildServerYesNo(*this, {0, u"QK Wizard Server Mailbox Policy RunNow.dat", 25000352, 25000353});
 }
 
 CZWGQJExchangeServerServiceScheduler::CZWGQJExchangeServerServiceScheduler()
-    : CZWGVOKModifyOrNewInfoBlock(kClassID, RUNTIME_CLASS(CZIBQJServiceSchedulerMailbox), YesNoPage::kTemplate,
+    : CZWGVOKModifyOrNewInfoBlock(kClassID, RUNTIME_CLASS(CZIBQJServiceSchedulerMailbox), VOKServerYesNoPage::kTemplate,
                                   25000354) {
-  BuildYesNo(*this, {0, u"QK Wizard Server Mailbox Service Scheduler.dat", 25000355, 25000356});
-  GiveEditor<CZIGVOKServiceInstall>(*this);
+  BuildServerYesNo(*this, {0, u"QK Wizard Server Mailbox Service Scheduler.dat", 25000355, 25000356});
+  GiveServerStepEditor<CZIGVOKServiceInstall>(*this);
 }
 
 CZWGQJExchangeServerServiceRealTime::CZWGQJExchangeServerServiceRealTime()
-    : CZWGVOKModifyOrNewInfoBlock(kClassID, RUNTIME_CLASS(CZIBQJServiceRealTimeMailbox), YesNoPage::kTemplate,
+    : CZWGVOKModifyOrNewInfoBlock(kClassID, RUNTIME_CLASS(CZIBQJServiceRealTimeMailbox), VOKServerYesNoPage::kTemplate,
                                   25000357) {
-  BuildYesNo(*this, {0, u"QK Wizard Server Mailbox Service RealTime.dat", 25000358, 25000359});
-  GiveEditor<CZIGVOKServiceInstall>(*this);
+  BuildServerYesNo(*this, {0, u"QK Wizard Server Mailbox Service RealTime.dat", 25000358, 25000359});
+  GiveServerStepEditor<CZIGVOKServiceInstall>(*this);
 }

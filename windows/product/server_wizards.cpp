@@ -30,7 +30,7 @@ CVOKLookup ServerWizardPart(DWORD guideClassId, const CRuntimeClass* partClass) 
 }
 
 // The share page, left out while the share's folder exists.
-void AddSharePage(CVOKWindowGuide& guide, const CRuntimeClass* stepClass) {
+void AddServerSharePage(CVOKWindowGuide& guide, const CRuntimeClass* stepClass) {
   const CVOKLookup share = ServerWizardPart(guide.GetClassID(), RUNTIME_CLASS(CZIBVOKShare));
   guide.AddStep(CString(u"Share"), stepClass, share, -1);
   CVOKPtrAutoDeleteObject exists;
@@ -40,7 +40,7 @@ void AddSharePage(CVOKWindowGuide& guide, const CRuntimeClass* stepClass) {
 
 // Fails the page with the code when another server beside the block has
 // its display name.
-BOOL CheckNameUnique(CVOKWindowStep& step, CVOKInfoBlock* block, DWORD takenCode) {
+BOOL CheckServerNameUnique(CVOKWindowStep& step, CVOKInfoBlock* block, DWORD takenCode) {
   if (block == nullptr) return step.ErrorFail();
   CZCVOKInfoBlockSubBlockDisplayNameIsUnique unique;
   BOOL isUnique = FALSE;
@@ -57,7 +57,7 @@ CZIGQJPSTServer::CZIGQJPSTServer()
     : CVOKWindowGuide(TRUE, kClassID, RUNTIME_CLASS(CZIBQJPSTServer), kTitleTextID, TRUE) {
   SetWelcomeFile(CString(kWelcomeFile));
   AddStep(CString(u"ServerName"), RUNTIME_CLASS(CZWGQJPSTServerName), CVOKLookup(), -1);
-  AddSharePage(*this, RUNTIME_CLASS(CZWGQJPSTServerShare));
+  AddServerSharePage(*this, RUNTIME_CLASS(CZWGQJPSTServerShare));
   AddStep(CString(u"ActivePSTFiles"), RUNTIME_CLASS(CZWGQJPSTServerActivePSTFiles),
           ServerWizardPart(GetClassID(), RUNTIME_CLASS(CZIBQJPSTFilesActive)), -1);
 }
@@ -69,7 +69,7 @@ CZWGQJPSTServerName::CZWGQJPSTServerName()
                       CString(u"QK Wizard Server PST Name.dat")) {}
 
 BOOL CZWGQJPSTServerName::WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) {
-  if (!CheckNameUnique(*this, block, kNameTakenCode)) return FALSE;
+  if (!CheckServerNameUnique(*this, block, kNameTakenCode)) return FALSE;
   return CZWGVOKComputer::WriteListedConfigs(block, parent);
 }
 
@@ -83,7 +83,7 @@ CZIGQJExchangeServer::CZIGQJExchangeServer()
     : CVOKWindowGuide(TRUE, kClassID, RUNTIME_CLASS(CZIBQJExchangeServer), kTitleTextID, TRUE) {
   SetWelcomeFile(CString(kWelcomeFile));
   AddStep(CString(u"ServerName"), RUNTIME_CLASS(CZWGQJExchangeServerName), CVOKLookup(), -1);
-  AddSharePage(*this, RUNTIME_CLASS(CZWGQJExchangeServerShare));
+  AddServerSharePage(*this, RUNTIME_CLASS(CZWGQJExchangeServerShare));
   // The page shows the server's own settings (named from the guide as the
   // other pages' blocks are: a step's own class alone does not find a
   // sub-block of the guide's block).
@@ -97,7 +97,7 @@ CZWGQJExchangeServerName::CZWGQJExchangeServerName()
 }
 
 BOOL CZWGQJExchangeServerName::WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) {
-  if (!CheckNameUnique(*this, block, kNameTakenCode)) return FALSE;
+  if (!CheckServerNameUnique(*this, block, kNameTakenCode)) return FALSE;
   return CZWGVOKServerExchange::WriteListedConfigs(block, parent);
 }
 
