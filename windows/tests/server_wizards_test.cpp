@@ -360,6 +360,24 @@ TEST_F(PSTServerWizardTest, TheAnalyserPagesShowTheAnalyserOnlyOnYes) {
   }
 }
 
+TEST_F(PSTServerWizardTest, YesOnTheSchedulerPageOpensTheServiceInstallation) {
+  CZIBQJPSTServer* server = m_servers.GetSubBlockOfClassAt<CZIBQJPSTServer>(0);
+  auto* scheduler = MemberOf<CZIBQJServiceSchedulerPST>(*server, RUNTIME_CLASS(CZIBQJServiceSchedulerPST));
+  ASSERT_NE(scheduler, nullptr);
+  CZWGQJPSTServerServiceScheduler step;
+  // No: nothing opens.
+  step.SetStepEnabled(FALSE);
+  EXPECT_TRUE(step.WriteListedConfigs(scheduler, nullptr)) << ErrorsOf(step);
+  // Yes: the installation guide opens on the service; cancelling it keeps
+  // the page.
+  step.SetStepEnabled(TRUE);
+  automation::ReadyScript ready;
+  ready.OnDialog(kGuideFrame, Closing([&](HWND frame) { Press(frame, CVOKWindowGuide::kCancel); }));
+  EXPECT_FALSE(step.WriteListedConfigs(scheduler, nullptr));
+  EXPECT_EQ(ready.Runs(), 1) << ErrorsOf(step);
+  EXPECT_TRUE(automation::LiveDialogs().empty());
+}
+
 // --- Exchange servers and their permissions -------------------------------------------------------
 
 // A server of the kind in the list, named and with its share on this
