@@ -106,6 +106,7 @@ constinit const CRuntimeClass* const kMapiClasses[] = {
     RUNTIME_CLASS(CZIBVOKRTFHyperlinksAssociated),
     RUNTIME_CLASS(CZIBVOKMapiAttachmentOptionsFilename),
     RUNTIME_CLASS(CZIBVOKMapiMessageOptionsFilename),
+    RUNTIME_CLASS(CZIBVOKPSTFilesActive),
 };
 
 }  // namespace

@@ -160,6 +160,8 @@ constinit const CRuntimeClass* const kProductClasses[] = {
     RUNTIME_CLASS(CZIBQJServiceRealTimeMailbox),
     RUNTIME_CLASS(CZIBQJMMCConsole),
     RUNTIME_CLASS(CZPQJProcessPSTFilesManual),
+    RUNTIME_CLASS(CZIBQJPublicFolderActive),
+    RUNTIME_CLASS(CZIBQJPublicFoldersActive),
 };
 
 }  // namespace

@@ -51,6 +51,9 @@
 #include "windows/directory/exchange_windows.h"
 #include "windows/mail/hidden_rich_text_window.h"
 #include "windows/mail/public_folder_windows.h"
+#include "windows/mail/mailbox_logon_steps.h"
+#include "windows/product/server_steps.h"
+#include "windows/product/server_wizards.h"
 
 namespace {
 
@@ -379,6 +382,26 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWVOKExchangePublicFolders),
     RUNTIME_CLASS(CZWCVOKMapiPublicFolderSpecific),
     RUNTIME_CLASS(CZWEVOKExchangePublicFolderSpecific),
+    RUNTIME_CLASS(CZWGVOKMailboxLogon),
+    RUNTIME_CLASS(CZWGVOKMailboxLogonPublicFolders),
+    RUNTIME_CLASS(CZIGQJPSTServer),
+    RUNTIME_CLASS(CZWGQJPSTServerName),
+    RUNTIME_CLASS(CZWGQJPSTServerShare),
+    RUNTIME_CLASS(CZWGQJPSTServerActivePSTFiles),
+    RUNTIME_CLASS(CZWGQJPSTServerPolicy),
+    RUNTIME_CLASS(CZWGQJPSTServerServiceScheduler),
+    RUNTIME_CLASS(CZWGQJPSTServerPolicyRunNow),
+    RUNTIME_CLASS(CZWGQJPSTServerAnalyzer),
+    RUNTIME_CLASS(CZWGQJExchangeServerPolicy),
+    RUNTIME_CLASS(CZWGQJExchangeServerAnalyzer),
+    RUNTIME_CLASS(CZWGQJExchangeServerPolicyRunNow),
+    RUNTIME_CLASS(CZWGQJExchangeServerServiceScheduler),
+    RUNTIME_CLASS(CZWGQJExchangeServerServiceRealTime),
+    RUNTIME_CLASS(CZIGQJExchangeServer),
+    RUNTIME_CLASS(CZWGQJExchangeServerName),
+    RUNTIME_CLASS(CZWGQJExchangeServerShare),
+    RUNTIME_CLASS(CZWGQJServerPermissionsProcessing),
+    RUNTIME_CLASS(CZWIBQJServerPermissionsProcessing),
 };
 
 }  // namespace

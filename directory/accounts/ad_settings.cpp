@@ -31,7 +31,10 @@ IMPLEMENT_DYNCREATE(CZIBVOKADServerPermissionsProcessing, CVOKInfoBlock)
 
 CZIBVOKADServerPermissionsProcessing::CZIBVOKADServerPermissionsProcessing(DWORD classId) : CVOKInfoBlock(classId) {
   AddDataItem(&m_type, CVOKString(u"Type"), kItemSaved);
-  m_group = DYNAMIC_DOWNCAST(CZIBVOKADGroup, CreateSubBlock(RUNTIME_CLASS(CZIBVOKADGroup), 0, CString(), -1));
+  // The group chosen is kept with the settings: settings read back without
+  // it would name no group to give access to.
+  m_group = DYNAMIC_DOWNCAST(CZIBVOKADGroup,
+                             CreateSubBlock(RUNTIME_CLASS(CZIBVOKADGroup), kItemSaved, CString(u"ADGroup"), -1));
   SetConfigID(1);
 }
 

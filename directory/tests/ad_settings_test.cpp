@@ -90,4 +90,28 @@ TEST(ADSettingsTest, TheSharesLayerKnowsTheDirectoryServerAsItsServer) {
   EXPECT_FALSE(VOKIsServerBlock(&container));
 }
 
+// The group the settings name is kept with them: read back from their
+// persisted text, the settings name the same group.
+TEST(ADSettingsTest, PermissionsKeepTheirGroup) {
+  InitDirectoryLibrary();
+  static constexpr VOKClassRecordList kLibraries[] = {&InfoBlockClassRecords, &ConfigClassRecords,
+                                                      &SystemClassRecords,    &EngineClassRecords,
+                                                      &ServiceClassRecords,   &DirectoryClassRecords};
+  RegisterAllClasses(kLibraries);
+  CZIBVOKADServerPermissionsProcessing permissions;
+  permissions.GetType().SetValue(0);
+  ASSERT_TRUE(
+      permissions.GetGroup().GetObjectGUID().SetFromText(CVOKString(u"{6B29FC40-CA47-1067-B31D-00DD010662DA}")));
+  permissions.GetGroup().SetDN(CString(u"CN=Mail Admins,CN=Users,DC=example,DC=test"));
+  CVOKString text;
+  ASSERT_TRUE(permissions.SaveToText(text));
+  CZIBVOKADServerPermissionsProcessing readBack;
+  ASSERT_TRUE(readBack.LoadFromText(text)) << text.GetCString().ToUtf8();
+  EXPECT_EQ(readBack.GetType().GetValue(), 0u);
+  EXPECT_TRUE(readBack.GetGroup().GetObjectGUID().IsEqual(permissions.GetGroup().GetObjectGUID()))
+      << text.GetCString().ToUtf8();
+  EXPECT_EQ(readBack.GetGroup().GetDN().GetCString(), permissions.GetGroup().GetDN().GetCString());
+  EXPECT_EQ(&readBack.GetGroup(), DYNAMIC_DOWNCAST(CZIBVOKADGroup, readBack.FindSubBlock(CString(u"ADGroup"))));
+}
+
 }  // namespace

@@ -10,6 +10,10 @@ CZIBVOKPSTFiles::CZIBVOKPSTFiles(DWORD classId) : CVOKInfoBlock(classId) {
   SetSubBlockClass(RUNTIME_CLASS(CZIBVOKPSTFile), kItemSaved);
 }
 
+IMPLEMENT_DYNCREATE(CZIBVOKPSTFilesActive, CZIBVOKPSTFiles)
+
+CZIBVOKPSTFilesActive::CZIBVOKPSTFilesActive(DWORD classId) : CZIBVOKPSTFiles(classId) {}
+
 CZIBVOKPSTFile* CZIBVOKPSTFiles::AddPSTFile(const CRuntimeClass* runtimeClass) {
   if (runtimeClass == nullptr) runtimeClass = GetSubBlockClass();
   if (runtimeClass == nullptr) return nullptr;

@@ -21,6 +21,16 @@ class CZIBVOKPSTFiles : public CVOKInfoBlock {
   CZIBVOKPSTFile* FindPSTFile(const CString& name);
 };
 
+// The list of the archive files a server keeps in use, as a server holds it
+// under "PSTFilesActive".
+class CZIBVOKPSTFilesActive : public CZIBVOKPSTFiles {
+  DECLARE_DYNCREATE(CZIBVOKPSTFilesActive)
+
+ public:
+  static constexpr DWORD kClassID = 13000328;
+  explicit CZIBVOKPSTFilesActive(DWORD classId = kClassID);
+};
+
 // The global options of the mail actions: "KeepPaperclipIcon",
 // "MessageTextAtTop" and "MessageTextAddCompanyName", all saved, in the
 // application's settings folder.

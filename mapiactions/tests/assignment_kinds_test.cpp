@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "mapi/options/mapi_options.h"
 #include "config/classes.h"
 #include "directory/accounts/ad_settings.h"
 #include "directory/classes.h"
@@ -282,8 +283,9 @@ TEST_F(AssignmentKindsTest, AStoreSelectionNarrowsTheCollection) {
   }
 }
 
-// Archive files: the server's open archive files, as blocks or as records,
-// are the candidates; the fixed extension test drops what is no archive
+// Archive files: the server's open archive files (its list of active
+// archive files, which the server's lookup finds by its kind) are the
+// candidates; the fixed extension test drops what is no archive
 // file, a switched-on exception drops what it names. No server above fails.
 TEST_F(AssignmentKindsTest, AnArchiveAssignmentCollectsTheServersOpenArchiveFiles) {
   auto* server = DYNAMIC_DOWNCAST(CZIBVOKADServer,
@@ -294,48 +296,29 @@ TEST_F(AssignmentKindsTest, AnArchiveAssignmentCollectsTheServersOpenArchiveFile
 
   struct Case {
     const char* name;
-    bool asRecords;
     bool exceptOld;
     std::vector<std::string> expected;
   };
   const Case cases[] = {
       {"blocks",
        false,
-       false,
        {"Z:\\srv\\archives\\legal.PST", "Z:\\srv\\archives\\old-2019.pst", "Z:\\srv\\archives\\sales.pst"}},
-      {"records",
-       true,
-       false,
-       {"Z:\\srv\\archives\\legal.PST", "Z:\\srv\\archives\\old-2019.pst", "Z:\\srv\\archives\\sales.pst"}},
-      {"blocks with an exception", false, true, {"Z:\\srv\\archives\\legal.PST", "Z:\\srv\\archives\\sales.pst"}},
+      {"blocks with an exception", true, {"Z:\\srv\\archives\\legal.PST", "Z:\\srv\\archives\\sales.pst"}},
   };
   DWORD configId = 80;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     server->RemoveSubBlockByName(CString(u"PSTFilesActive"));
-    if (c.asRecords) {
-      auto* list = DYNAMIC_DOWNCAST(
-          CZIBVOKPSTFilesActiveAssociated,
-          server->CreateSubBlock(RUNTIME_CLASS(CZIBVOKPSTFilesActiveAssociated), 0, CString(u"PSTFilesActive"), -1));
-      ASSERT_NE(list, nullptr);
-      DWORD id = 500;
-      for (const std::u16string& path : paths) {
-        auto* record = DYNAMIC_DOWNCAST(CZIBVOKPSTFileActiveAssociated, list->AddNewAssociated());
-        ASSERT_NE(record, nullptr);
-        record->m_fullPath = CString(path);
-        record->m_configId.SetValue(++id);
-      }
-    } else {
-      CVOKInfoBlock* files = server->CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(u"PSTFilesActive"), -1);
-      ASSERT_NE(files, nullptr);
-      DWORD id = 600;
-      for (const std::u16string& path : paths) {
-        auto* file = DYNAMIC_DOWNCAST(CZIBVOKPSTFileActive,
-                                      files->CreateSubBlock(RUNTIME_CLASS(CZIBVOKPSTFileActive), 0, CString(), -1));
-        ASSERT_NE(file, nullptr);
-        file->SetFullPath(CString(path));
-        file->SetConfigID(++id);
-      }
+    CVOKInfoBlock* files =
+        server->CreateSubBlock(RUNTIME_CLASS(CZIBVOKPSTFilesActive), 0, CString(u"PSTFilesActive"), -1);
+    ASSERT_NE(files, nullptr);
+    DWORD id = 600;
+    for (const std::u16string& path : paths) {
+      auto* file = DYNAMIC_DOWNCAST(CZIBVOKPSTFileActive,
+                                    files->CreateSubBlock(RUNTIME_CLASS(CZIBVOKPSTFileActive), 0, CString(), -1));
+      ASSERT_NE(file, nullptr);
+      file->SetFullPath(CString(path));
+      file->SetConfigID(++id);
     }
     server->RemoveSubBlockByName(CString(u"Assignment"));
     auto* assignment = AddAssignment<CZPVOKAssignmentPSTFiles>(*server, ++configId);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "mapi/options/mapi_options.h"
 #include "directory/exchange/exchange_blocks.h"
 #include "directory/accounts/ad_settings.h"
 #include "engine/assignment.h"
@@ -449,7 +450,7 @@ TEST_F(MailAssignmentsTest, AMailboxAssignmentCollectsFromTheDirectoryAndAnExcep
 TEST_F(MailAssignmentsTest, AnArchiveAssignmentRunsOverTheServersOpenArchives) {
   const std::u16string names[] = {u"sales", u"old-2019", u"legal"};
   CZIBVOKADServer server;
-  CVOKInfoBlock* files = server.CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(u"PSTFilesActive"), -1);
+  CVOKInfoBlock* files = server.CreateSubBlock(RUNTIME_CLASS(CZIBVOKPSTFilesActive), 0, CString(u"PSTFilesActive"), -1);
   ASSERT_NE(files, nullptr);
   DWORD id = 700;
   for (const std::u16string& name : names) {

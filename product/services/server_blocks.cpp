@@ -109,9 +109,9 @@ DWORD CZIBQJExchangeServer::GetTextResourceID(DWORD textKind) const {
 
 // --- The archive-file server ----------------------------------------------------------------------
 
-IMPLEMENT_DYNCREATE(CZIBQJPSTFilesActive, CZIBVOKPSTFiles)
+IMPLEMENT_DYNCREATE(CZIBQJPSTFilesActive, CZIBVOKPSTFilesActive)
 
-CZIBQJPSTFilesActive::CZIBQJPSTFilesActive(DWORD classId) : CZIBVOKPSTFiles(classId) {
+CZIBQJPSTFilesActive::CZIBQJPSTFilesActive(DWORD classId) : CZIBVOKPSTFilesActive(classId) {
   SetSubBlockClass(RUNTIME_CLASS(CZIBQJPSTFileActive), 2);
   SetImageIndex(5, 5);
 }
@@ -186,4 +186,14 @@ IMPLEMENT_DYNCREATE(CZIBQJADObjectsActive, CVOKInfoBlock)
 
 CZIBQJADObjectsActive::CZIBQJADObjectsActive(DWORD classId) : CVOKInfoBlock(classId) {
   SetSubBlockClass(RUNTIME_CLASS(CZIBQJADObjectActive), 0);
+}
+
+IMPLEMENT_DYNCREATE(CZIBQJPublicFolderActive, CZIBVOKMapiPublicFolder)
+
+CZIBQJPublicFolderActive::CZIBQJPublicFolderActive(DWORD classId) : CZIBVOKMapiPublicFolder(classId) {}
+
+IMPLEMENT_DYNCREATE(CZIBQJPublicFoldersActive, CVOKInfoBlock)
+
+CZIBQJPublicFoldersActive::CZIBQJPublicFoldersActive(DWORD classId) : CVOKInfoBlock(classId) {
+  SetSubBlockClass(RUNTIME_CLASS(CZIBQJPublicFolderActive), 0);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "directory/exchange/exchange_blocks.h"
+#include "mapi/folders/mapi_folder.h"
 #include "mapi/options/mapi_options.h"
 
 // --- The Exchange organisation's product kinds ------------------------------------------
@@ -88,8 +89,10 @@ class CZIBQJExchangeServer : public CZIBVOKExchangeServer {
 // --- The archive-file server ---------------------------------------------------------------
 
 // The archive files a server's assignments have processed, each with a
-// stable ConfigID; keyed by the files' full paths.
-class CZIBQJPSTFilesActive : public CZIBVOKPSTFiles {
+// stable ConfigID; keyed by the files' full paths. It is the server's list
+// of active archive files, which lookups name by that kind
+// ("Parent!Class=Server.PSTFilesActive").
+class CZIBQJPSTFilesActive : public CZIBVOKPSTFilesActive {
   DECLARE_DYNCREATE(CZIBQJPSTFilesActive)
 
  public:
@@ -153,4 +156,21 @@ class CZIBQJADObjectsActive : public CVOKInfoBlock {
  public:
   static constexpr DWORD kClassID = 23000100;
   explicit CZIBQJADObjectsActive(DWORD classId = kClassID);
+};
+
+// A public folder in use by the product.
+class CZIBQJPublicFolderActive : public CZIBVOKMapiPublicFolder {
+  DECLARE_DYNCREATE(CZIBQJPublicFolderActive)
+
+ public:
+  static constexpr DWORD kClassID = 23000101;
+  explicit CZIBQJPublicFolderActive(DWORD classId = kClassID);
+};
+
+class CZIBQJPublicFoldersActive : public CVOKInfoBlock {
+  DECLARE_DYNCREATE(CZIBQJPublicFoldersActive)
+
+ public:
+  static constexpr DWORD kClassID = 23000102;
+  explicit CZIBQJPublicFoldersActive(DWORD classId = kClassID);
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "mapi/options/mapi_options.h"
 #include "engine/file_conditions.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/lookup/placeholders.h"
@@ -73,7 +74,8 @@ class AnalyserTest : public product_test::ProductMailFixture {
 
   // The analyser below a server whose open archives list the archive.
   void PlaceUnderServer(CZPQJAnalyzer& analyser) {
-    CVOKInfoBlock* files = m_server.CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(u"PSTFilesActive"), -1);
+    CVOKInfoBlock* files =
+        m_server.CreateSubBlock(RUNTIME_CLASS(CZIBVOKPSTFilesActive), 0, CString(u"PSTFilesActive"), -1);
     ASSERT_NE(files, nullptr);
     auto* file = DYNAMIC_DOWNCAST(CZIBVOKPSTFileActive,
                                   files->CreateSubBlock(RUNTIME_CLASS(CZIBVOKPSTFileActive), 0, CString(), -1));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/seams.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "product/assignments/assignments.h"
 #include "product/assignments/assignments_processors.h"
@@ -58,6 +59,21 @@ TEST_F(ServerBlocksTest, EachSchedulerFindsTheAssignmentsOfItsKindUnderItsServer
   ASSERT_NE(assignment, nullptr);
   EXPECT_EQ(VOKFindByLookup(assignment, CVOKLookup(CString(u"Parent!Class=Server.PSTFilesActive")), FALSE),
             static_cast<CVOKObject*>(pst.GetFilesActive()));
+}
+
+TEST_F(ServerBlocksTest, TheActiveListsHoldTheirKindOfActiveObject) {
+  // The server's active archive files are the mail layer's list of that
+  // kind, which lookups name by its persisted name.
+  CZIBQJPSTServer pst;
+  EXPECT_TRUE(pst.GetFilesActive()->IsKindOf(RUNTIME_CLASS(CZIBVOKPSTFilesActive)));
+  EXPECT_EQ(ClassRegistryFindClass(CString(u"PSTFilesActive")), RUNTIME_CLASS(CZIBVOKPSTFilesActive));
+  // The active public folders: each a public folder of the mail layer.
+  CZIBQJPublicFoldersActive folders;
+  auto* folder = DYNAMIC_DOWNCAST(CZIBQJPublicFolderActive, folders.CreateSubBlock(nullptr, 0, CString(), -1));
+  ASSERT_NE(folder, nullptr);
+  EXPECT_TRUE(folder->IsKindOf(RUNTIME_CLASS(CZIBVOKMapiPublicFolder)));
+  EXPECT_EQ(folder->GetClassID(), CZIBQJPublicFolderActive::kClassID);
+  EXPECT_EQ(folders.GetClassID(), CZIBQJPublicFoldersActive::kClassID);
 }
 
 TEST_F(ServerBlocksTest, TheExchangeServerOffersItsFourCreatableClasses) {

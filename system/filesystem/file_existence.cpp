@@ -11,6 +11,13 @@ namespace {
 // The system errors that say the item is not there.
 bool IsMissingError(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
+// TRUE for "\\server\share" itself (no trailing "\", nothing below).
+bool IsShareRoot(const CString& path) {
+  if (path.Left(2) != CString(u"\\\\")) return false;
+  const int serverEnd = path.Find(u'\\', 2);
+  return serverEnd > 2 && serverEnd + 1 < path.GetLength() && path.Find(u'\\', serverEnd + 1) < 0;
+}
+
 void RemoveOneTrailingBackslash(CString& path) {
   if (path.GetLength() > 0 && path[path.GetLength() - 1] == u'\\') path = path.Left(path.GetLength() - 1);
 }
@@ -65,7 +72,9 @@ BOOL CZCVOKFileExists::EvaluateAttributes(CVOKObject* object, BOOL& result, DWOR
     return TRUE;
   }
   const DWORD error = GetLastError();
-  if (IsMissingError(error)) {
+  // A server that answers that it has no share of the name tells that the
+  // share's root is absent; below it, nothing can tell.
+  if (IsMissingError(error) || (error == ERROR_BAD_NET_NAME && IsShareRoot(path))) {
     result = FALSE;
     return TRUE;
   }

@@ -9,9 +9,10 @@
 BOOL IsUnreachablePathError(DWORD error);
 
 // TRUE when the path of a file or folder block exists, FALSE when it is
-// missing (a missing file or folder on the way). A path that cannot be
-// reached (IsUnreachablePathError) is neither: the evaluation fails with the
-// system error, so no caller takes an unreachable share for an absent file.
+// missing (a missing file or folder on the way, or a share root whose server
+// answers that it has no share of that name). A path that cannot be reached
+// (IsUnreachablePathError) is neither: the evaluation fails with the system
+// error, so no caller takes an unreachable share for an absent file.
 // When the item refuses access, "ResultAccessDenied" is set and the answer
 // comes from the share check: a drive path exists; a share path exists when
 // its share root can be read.

@@ -247,6 +247,24 @@ TEST_F(FileWriteTest, ExistenceOfFilesAndFolders) {
     EXPECT_FALSE(folderExists.Evaluate(&block, answer));
   }
 
+  // A server that has no share of the name: the share's root is absent;
+  // an unknown server still cannot tell.
+  for (const char16_t* path : {u"\\\\localhost\\noshare\\", u"\\\\localhost\\noshare"}) {
+    CZIBVOKFileFolder block;
+    block.SetFullPath(path);
+    CZCVOKFileFolderExists folderExists;
+    BOOL answer = -1;
+    EXPECT_TRUE(folderExists.Evaluate(&block, answer)) << CString(path).ToUtf8();
+    EXPECT_FALSE(answer);
+  }
+  {
+    CZIBVOKFileFolder block;
+    block.SetFullPath(u"\\\\nowhere\\share\\");
+    CZCVOKFileFolderExists folderExists;
+    BOOL answer = -1;
+    EXPECT_FALSE(folderExists.Evaluate(&block, answer));
+  }
+
   // Not a file object, or no path: 16000115.
   CZCVOKFileExists exists;
   BOOL result = FALSE;

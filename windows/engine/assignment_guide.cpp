@@ -20,6 +20,7 @@
 #include "system/framework_classes.h"
 #include "infoblock/block/block_display.h"
 #include "infoblock/block/subblock_lists.h"
+#include "windows/mail/mailbox_logon_steps.h"
 
 namespace {
 
@@ -123,8 +124,10 @@ BOOL CZIGVOKAssignment::BuildSteps(CVOKInfoBlock* block) {
         AddRegisteredStep(CString(u"StepPublicFolderMailboxLogon"), kPublicFolderLogonStepClassID,
                           AssignmentLookup(CString(u"AssignmentExchangePublicFolders.ADUserMailSession")));
     if (logon == nullptr) return FALSE;
-    // The logon step's own flag word starts at 0 in this guide.
-    if (auto* flags = DYNAMIC_DOWNCAST(mDWORD, logon->GetDataItem(u"Flags"))) flags->SetValue(0);
+    auto* publicFolders = DYNAMIC_DOWNCAST(CZWGVOKMailboxLogonPublicFolders, logon);
+    if (publicFolders == nullptr) return ErrorFail();
+    // The logon step's own flag starts cleared in this guide.
+    publicFolders->SetFlag(FALSE);
   }
   if (m_conditionsStep.GetValue()) {
     auto* conditions = DYNAMIC_DOWNCAST(

@@ -29,11 +29,11 @@ CZIGQJSingleShareServer::CZIGQJSingleShareServer()
   AddStep(CString(u"ServerName"), RUNTIME_CLASS(CZWGQJSingleShareServerName), CVOKLookup(), -1);
   const CVOKLookup share = ServerPart(RUNTIME_CLASS(CZIBVOKShare));
   AddStep(CString(u"AdminShare"), RUNTIME_CLASS(CZWGQJSingleShareServerAdminShare), share, -1);
-  // A share whose folder exists already needs no page (the guide asks it
-  // of the share of the server it edits).
+  // A share whose folder exists already needs no page. The exception finds
+  // the share from itself as the page does, through the guide.
   CVOKPtrAutoDeleteObject exists;
   exists.HoldObject(new CZEVOKFileFolderExists(), TRUE);
-  AddStepException(CString(u"AdminShare"), exists, VOKEditedOfClass(RUNTIME_CLASS(CZIBVOKShare)));
+  AddStepException(CString(u"AdminShare"), exists, share);
   AddStep(CString(u"SingleShare"), RUNTIME_CLASS(CZWGQJSingleShareLocation),
           ServerPart(RUNTIME_CLASS(CZIBQJSingleShareLocation)), -1);
 }

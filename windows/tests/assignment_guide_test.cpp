@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "mapi/options/mapi_options.h"
 #include "dialog/wizard/process_run.h"
 #include "directory/objects/ad_object.h"
 #include "infoblock/block/block_display.h"
@@ -64,7 +65,8 @@ class AssignmentGuideTest : public WindowsTest {
     std::filesystem::create_directories(drive / "Settings" / "Assignments PST");
     StorePolicy(21, u"Quarterly");
     // The server's open archives: two in the archive folder, one elsewhere.
-    CVOKInfoBlock* open = m_server.CreateSubBlock(RUNTIME_CLASS(CVOKInfoBlock), 0, CString(u"PSTFilesActive"), -1);
+    CVOKInfoBlock* open =
+        m_server.CreateSubBlock(RUNTIME_CLASS(CZIBVOKPSTFilesActive), 0, CString(u"PSTFilesActive"), -1);
     ASSERT_NE(open, nullptr);
     DWORD id = 700;
     for (const char16_t* path : {u"C:\\Archives\\Mail.pst", u"C:\\Archives\\Old.pst", u"C:\\Elsewhere\\Other.pst"}) {

@@ -16,6 +16,7 @@
 #include "system/access/account_blocks.h"
 #include "system/access/account_current_actions.h"
 #include "system/files/pst_files.h"
+#include "system/shares/share_blocks.h"
 #include "windows/engine/assignment_guide.h"
 #include "infoblock/block/block_display.h"
 #include "windows/service/install_guide.h"
@@ -230,6 +231,11 @@ TEST_F(InstallGuideTest, TheFirstPagesKeepWhatWasTypedAndCancelLeavesTheServiceA
   // The service goes onto this machine, whose share is not there yet.
   ASSERT_TRUE(platform::SetLocalComputerName(u"FS1"));
   std::filesystem::create_directories(m_root.Path() + "/drive_c");
+  // The service's server block is the share's server.
+  VOKSetServerBlockClass(RUNTIME_CLASS(CVOKInfoBlock));
+  struct ServerClassReset {
+    ~ServerClassReset() { VOKSetServerBlockClass(nullptr); }
+  } reset;
   {
     auto* share = DYNAMIC_DOWNCAST(CVOKInfoBlock, m_service.GetServerService()->FindSubBlock(CString(u"ShareService")));
     ASSERT_NE(share, nullptr);
@@ -251,7 +257,9 @@ TEST_F(InstallGuideTest, TheFirstPagesKeepWhatWasTypedAndCancelLeavesTheServiceA
                    EXPECT_TRUE(automation::SetText(control(18162), u"FS1"));
                    EXPECT_TRUE(enabled(CVOKWindowGuide::kNext));
                    EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kNext)));
-                   // The share's page is left out while its folder cannot be checked.
+                   // The new share is not on the server yet: its page comes next.
+                   ASSERT_NE(control(23460), nullptr) << "the share's page";
+                   EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kNext)));
                    // The account: an existing account's fields only for an existing account.
                    ASSERT_NE(control(CZWGVOKServiceInstallAccountChoice::kCreateRadio), nullptr);
                    EXPECT_FALSE(IsWindowEnabled(control(CZWGVOKServiceInstallAccountChoice::kAccountEdit)));
@@ -259,7 +267,10 @@ TEST_F(InstallGuideTest, TheFirstPagesKeepWhatWasTypedAndCancelLeavesTheServiceA
                    EXPECT_TRUE(IsWindowEnabled(control(CZWGVOKServiceInstallAccountChoice::kAccountEdit)));
                    // Back keeps what was typed and chosen.
                    EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kBack)));
+                   ASSERT_NE(control(23460), nullptr);
+                   EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kBack)));
                    EXPECT_EQ(automation::TextOf(control(18162)), u"FS1");
+                   EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kNext)));
                    EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kNext)));
                    EXPECT_EQ(
                        SendMessageW(control(CZWGVOKServiceInstallAccountChoice::kExistingRadio), BM_GETCHECK, 0, 0),

@@ -89,7 +89,7 @@ TEST_F(ShareStepsTest, TheShareStepCreatesOrChecksTheShareWhenItIsLeft) {
   const std::vector<Case> cases = {
       {"a new share on its server", false, u"Data", true, true, 0},
       {"a new share without a server above it", false, u"Loose", false, false, 0},
-      {"an existing share that is not there", true, u"NoSuch", true, false, ERROR_BAD_NET_NAME},
+      {"an existing share that is not there", true, u"NoSuch", true, false, CZAVOKShareAccessCheck::kErrorShareMissing},
       {"an existing share that is there", true, u"Data", true, true, 0},
   };
   for (const Case& c : cases) {

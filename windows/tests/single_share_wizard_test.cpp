@@ -1,9 +1,11 @@
 // The single-share server's wizard: its pages in order, the name that no
 // other server beside it may have, and the pages that edit the server's
 // share and location.
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/winreg/machine_db.h"
 #include "product/singleshare/single_share_servers.h"
 #include "system/shares/share_blocks.h"
 #include "windows/product/single_share_wizard.h"
@@ -46,6 +48,27 @@ TEST_F(SingleShareWizardTest, ThePagesNameTheServerMakeItsShareAndPlaceTheSingle
   share->SetShownBlock(nullptr);
   location->SetShownBlock(nullptr);
 
+  wizard.SetShownBlock(nullptr);
+}
+
+TEST_F(SingleShareWizardTest, TheSharePageIsLeftOutOnlyWhileTheSharesFolderExists) {
+  ASSERT_TRUE(platform::SetLocalComputerName(u"SS01"));
+  std::filesystem::create_directories(m_root.Path() + "/drive_d");
+  m_app.SetText(CZIBVOKShare::kDefaultNameTextID, u"Steward");
+  m_app.SetText(CZIBVOKShare::kDefaultRemarksTextID, u"Mail Steward files");
+  CZIBQJSingleShareServer* server = AddServer(u"SS01");
+  ASSERT_NE(server, nullptr);
+  server->GetShare()->GetDriveLetter().SetValue(1);
+  CZIGQJSingleShareServer wizard;
+  wizard.SetShownBlock(server);
+  CVOKWindowStep* share = wizard.FindStep(CString(u"AdminShare"));
+  ASSERT_NE(share, nullptr);
+  // Not there yet: the page is shown.
+  EXPECT_TRUE(wizard.IsStepAvailable(share));
+  CZWGVOKShareCreate making;
+  ASSERT_TRUE(making.WriteListedConfigs(server->GetShare(), nullptr)) << ErrorsOf(making);
+  // There: the page is left out.
+  EXPECT_FALSE(wizard.IsStepAvailable(share));
   wizard.SetShownBlock(nullptr);
 }
 
