@@ -9,6 +9,7 @@
 #include "core/strings/string.h"
 #include "infoblock/errors/error_list.h"
 #include "platform/winreg/winreg.h"
+#include "testsupport/mail_client_library.h"
 
 namespace mail_test_support {
 
@@ -27,19 +28,6 @@ inline std::string Codes(const CVOKErrors& errors, bool withTexts = false) {
   return out + text.GetCString().ToUtf8();
 }
 
-// Names "MSMAPI32.DLL" as the mail client's library; false when the key
-// cannot be written.
-inline bool NameMailClientLibrary() {
-  HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Clients\\Mail\\Microsoft Outlook", 0, nullptr, 0, KEY_ALL_ACCESS,
-                      nullptr, &key, nullptr) != 0) {
-    return false;
-  }
-  const std::u16string library = u"MSMAPI32.DLL";
-  const LONG written = RegSetValueExW(key, u"DllPathEx", 0, REG_SZ, reinterpret_cast<const BYTE*>(library.c_str()),
-                                      static_cast<DWORD>((library.size() + 1) * sizeof(char16_t)));
-  RegCloseKey(key);
-  return written == 0;
-}
+using platform_test::NameMailClientLibrary;
 
 }  // namespace mail_test_support

@@ -31,6 +31,7 @@
 #include "product/tests/product_fixture.h"
 #include "service/app.h"
 #include "system/seams.h"
+#include "testsupport/mail_client_library.h"
 #include "testsupport/private_dovecot.h"
 #include "testsupport/mime_text.h"
 
@@ -160,18 +161,7 @@ class ProductMailFixture : public ProductFixture {
     m_app.SetMapiClientCheckOn(TRUE);
   }
 
-  static bool NameMailClientLibrary() {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Clients\\Mail\\Microsoft Outlook", 0, nullptr, 0,
-                        KEY_ALL_ACCESS, nullptr, &key, nullptr) != 0) {
-      return false;
-    }
-    const std::u16string library = u"MSMAPI32.DLL";
-    const LONG written = RegSetValueExW(key, u"DllPathEx", 0, REG_SZ, reinterpret_cast<const BYTE*>(library.c_str()),
-                                        static_cast<DWORD>((library.size() + 1) * sizeof(char16_t)));
-    RegCloseKey(key);
-    return written == 0;
-  }
+  static bool NameMailClientLibrary() { return platform_test::NameMailClientLibrary(); }
 
   // Delivers the MIME text into the Inbox; its unique name.
   std::string Deliver(const std::string& mime) {

@@ -20,7 +20,7 @@
 #include "platform/mapi/objects/mapi_object.h"
 #include "platform/win32/folders.h"
 #include "platform/winreg/winreg.h"
-#include "testsupport/mail_client.h"
+#include "testsupport/mail_client_library.h"
 #include "testsupport/maildir_fixture.h"
 #include "windows/engine/assignment_guide.h"
 #include "windows/mail/mailbox_logon_steps.h"
