@@ -48,6 +48,11 @@ DWORD ClassRegistryFindLinkedID(const CRuntimeClass* runtimeClass) {
   return (r != nullptr && runtimeClass != nullptr) ? r->FindLinkedID(runtimeClass) : 0;
 }
 
+const CRuntimeClass* ClassRegistryFindUniqueDerived(const CRuntimeClass* runtimeClass) {
+  IVOKClassRegistry* r = g_registry.load();
+  return (r != nullptr && runtimeClass != nullptr) ? r->FindDerivedClass(runtimeClass) : nullptr;
+}
+
 VOKUpperLayerClasses& UpperLayerClasses() { return g_upperLayerClasses; }
 
 // Neutral defaults of the resource operations: no resources, nothing found.

@@ -201,6 +201,12 @@ class IVOKClassRegistry {
     (void)runtimeClass;
     return nullptr;
   }
+  // The one registered class that derives from the class (its own entry
+  // aside); null when there is none or more than one.
+  virtual const CRuntimeClass* FindDerivedClass(const CRuntimeClass* runtimeClass) const {
+    (void)runtimeClass;
+    return nullptr;
+  }
 };
 
 IVOKClassRegistry* SetClassRegistry(IVOKClassRegistry* registry);
@@ -209,6 +215,7 @@ const CRuntimeClass* ClassRegistryFindClass(const CString& text);
 DWORD ClassRegistryGetID(const CRuntimeClass* runtimeClass);
 DWORD ClassRegistryFindLinkedID(const CRuntimeClass* runtimeClass);
 const char16_t* ClassRegistryGetPersistedNameOf(const CRuntimeClass* runtimeClass);
+const CRuntimeClass* ClassRegistryFindUniqueDerived(const CRuntimeClass* runtimeClass);
 
 // The class registry installed for a scope (tests).
 class CVOKScopedClassRegistry : public CVOKScopedSeam<IVOKClassRegistry*> {

@@ -44,7 +44,7 @@ class CVOKClassRegistry final : public IVOKClassRegistry {
   DWORD FindLinkedID(const CRuntimeClass* runtimeClass) const override;
   // The one registered class that derives from the class (its own entry
   // aside); null when there is none or more than one.
-  const CRuntimeClass* FindDerivedClass(const CRuntimeClass* runtimeClass) const;
+  const CRuntimeClass* FindDerivedClass(const CRuntimeClass* runtimeClass) const override;
   // The persisted name of the class's entry; null when it has none.
   const char16_t* GetPersistedName(const CRuntimeClass* runtimeClass) const override;
 

@@ -80,6 +80,11 @@ CVOKDlgWnd::~CVOKDlgWnd() {
     DestroyWindow(window);
   }
   DeleteControls();
+  // The window no longer has this dialog: a step whose page is gone answers
+  // no dialog instead of the one deleted here.
+  if (m_shownWindow != nullptr && m_shownWindow->GetCurrentDialog() == static_cast<CVOKObject*>(this)) {
+    m_shownWindow->SetCurrentDialog(nullptr);
+  }
   m_shownWindow = nullptr;
 }
 

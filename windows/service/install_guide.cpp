@@ -3,10 +3,13 @@
 #include <string>
 
 #include "config/secret_items.h"
+#include "core/seams.h"
 #include "core/strings/literal.h"
 #include "directory/accounts/ad_settings.h"
 #include "directory/conditions/ad_conditions.h"
+#include "directory/exchange/exchange_blocks.h"
 #include "directory/exchange/exchange_discovery.h"
+#include "directory/exchange/service_admin_master.h"
 #include "directory/lists/ad_associated.h"
 #include "directory/objects/ad_object.h"
 #include "engine/file_conditions.h"
@@ -224,6 +227,54 @@ void CZIGVOKServiceInstall::AddMasterRegistrationStep(CZIBVOKService* service) {
   CVOKLookup lookup = InstallGuidePath(CVOKWindowGuide::kClassID, u"InfoBlock");
   lookup.AddClassItem(RUNTIME_CLASS(CZIBVOKServiceMasterRegistration));
   AddStep(CString(u"MasterRegistration"), stepClass, lookup, -1);
+  // The address to register with defaults to the mail address of the
+  // master's service account. Whatever is missing on the way leaves it as
+  // it is: the page is there all the same.
+  CVOKPtrAutoDeleteObject master;
+  if (!MakeMaster(*service, registration->GetType(), master)) return;
+  ProposeMasterAddress(*static_cast<CZIBVOKServiceMaster*>(master.GetPtr()), *registration);
+}
+
+BOOL CZIGVOKServiceInstall::MakeMaster(CZIBVOKService& service, DWORD type, CVOKPtrAutoDeleteObject& holder) {
+  // The master is of the one registered kind of the master's class.
+  const CRuntimeClass* base =
+      type == 2 ? RUNTIME_CLASS(CZIBVOKServiceEnterprise) : RUNTIME_CLASS(CZIBVOKServiceAdminMaster);
+  const CRuntimeClass* kind = ClassRegistryFindUniqueDerived(base);
+  if (kind == nullptr || !holder.CreateObjectOfClass(CVOKPtrRuntimeClass(kind))) return FALSE;
+  if (DYNAMIC_DOWNCAST(CZIBVOKServiceMaster, holder.GetPtr()) == nullptr) return FALSE;
+  if (type == 2) return TRUE;
+  // An administration master names its administrative group, that of the
+  // Exchange server the service is installed for.
+  auto* admin = DYNAMIC_DOWNCAST(CZIBVOKServiceAdminMaster, holder.GetPtr());
+  CZIBVOKExchangeAdminGroup* group = admin != nullptr ? admin->GetAdminGroup() : nullptr;
+  CVOKInfoBlock* exchange = service.FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKExchangeServer));
+  if (group == nullptr || exchange == nullptr) return FALSE;
+  CVOKString groupDn;
+  if (!exchange->ReadNamedValue(CString(u"ExchangeAdminGroupDN"), &groupDn) || groupDn.IsEmpty()) return FALSE;
+  group->SetDN(groupDn.GetCString());
+  CVOKGUID guid;
+  if (!group->ReadNamedValue(CString(u"LDAP=objectGUID"), &guid) || guid.IsEmpty()) return FALSE;
+  group->GetObjectGUID().Copy(guid);
+  return TRUE;
+}
+
+void CZIGVOKServiceInstall::ProposeMasterAddress(CZIBVOKServiceMaster& master,
+                                                 CZIBVOKServiceMasterRegistration& registration) {
+  if (!VOKConfigReadIfNeeded(master, CString(), TRUE)) return;
+  CZIBVOKServiceInstallSettings* settings = master.GetInstallSettings();
+  CZIBVOKAccount* account = settings != nullptr ? settings->GetAccount() : nullptr;
+  CVOKInfoBlock* address = registration.GetMasterServiceEmailAddress();
+  if (account == nullptr || address == nullptr) return;
+  // The account is kept as "domain\name"; the directory knows the name.
+  CString name = account->GetAccountName().GetCString();
+  const int slash = name.ReverseFind(u'\\');
+  if (slash >= 0) name = name.Mid(slash + 1);
+  if (name.IsEmpty()) return;
+  CZIBVOKADObject user;
+  user.GetSAMAccountName() = name;
+  CVOKString mail;
+  if (!user.ReadNamedValue(CString(u"LDAP=mail"), &mail) || mail.IsEmpty()) return;
+  address->SetDataItemValue(CString(u"EmailAddress"), &mail);
 }
 
 // --- Server and share ------------------------------------------------------------------------

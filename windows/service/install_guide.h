@@ -12,6 +12,8 @@
 #include "service/install/service_install.h"
 
 class CZIBVOKService;
+class CZIBVOKServiceMaster;
+class CZIBVOKServiceMasterRegistration;
 
 class CZIGVOKServiceInstall : public CVOKWindowGuide {
   DECLARE_DYNCREATE(CZIGVOKServiceInstall)
@@ -35,6 +37,15 @@ class CZIGVOKServiceInstall : public CVOKWindowGuide {
   virtual void AddMasterRegistrationStep(CZIBVOKService* service);
 
  private:
+  // The master the service registers with, of the one registered kind of
+  // the master's class for the registration type (2 the enterprise master,
+  // 1 the administration master of the service's Exchange server's
+  // administrative group); FALSE when it cannot be made.
+  static BOOL MakeMaster(CZIBVOKService& service, DWORD type, CVOKPtrAutoDeleteObject& holder);
+  // The mail address of the master's service account, from the master's
+  // configuration and the directory, into the registration's address.
+  static void ProposeMasterAddress(CZIBVOKServiceMaster& master, CZIBVOKServiceMasterRegistration& registration);
+
   CZPVOKServiceInstall m_install;
   CZIBVOKADRoot m_adRoot;
   CZIBVOKExchangeRoot m_exchangeRoot;

@@ -140,15 +140,20 @@ TEST_F(ExchangeWindowsTest, TheSpecificMailboxEditorAddsFromTheServersMailboxTre
 // A guide with the server the Exchange steps start from.
 class ServerGuide : public CVOKWindowGuide {
  public:
-  explicit ServerGuide(CZIBVOKExchangeServer& server) {
+  explicit ServerGuide(CZIBVOKExchangeServer& server,
+                       std::initializer_list<const CRuntimeClass*> steps = {
+                           RUNTIME_CLASS(CZWGVOKSelectObjectExchangeMailboxStoresInclude),
+                           RUNTIME_CLASS(CZWGVOKSelectObjectExchangeMailboxesInclude)}) {
     AddSubBlock(&m_server, 1, CString(u"ExchangeServer"));
     m_server.CopyFrom(&server, FALSE, FALSE);
     AddSubBlock(&m_include, 1, CString(u"SelectedObjectsInclude"));
     AddSubBlock(&m_exclude, 1, CString(u"SelectedObjectsExclude"));
     AddSubBlock(&m_hidden, 1, CString(u"ExcludedFromDisplayObjects"));
     AddDataItem(&m_excludeSub, CVOKString(u"ExcludeSubObjects"), kItemNotSaved);
-    AddStep(CString(u"Stores"), RUNTIME_CLASS(CZWGVOKSelectObjectExchangeMailboxStoresInclude), CVOKLookup(), -1);
-    AddStep(CString(u"Mailboxes"), RUNTIME_CLASS(CZWGVOKSelectObjectExchangeMailboxesInclude), CVOKLookup(), -1);
+    INT number = 0;
+    for (const CRuntimeClass* step : steps) {
+      AddStep(CString::FromAscii(("Step" + std::to_string(++number)).c_str()), step, CVOKLookup(), -1);
+    }
   }
   ~ServerGuide() override {
     for (CVOKInfoBlock* block : std::initializer_list<CVOKInfoBlock*>{&m_server, &m_include, &m_exclude, &m_hidden})
@@ -197,6 +202,45 @@ TEST_F(ExchangeWindowsTest, TheExchangeStepsShowTheGuidesServer) {
   // Both steps write the included objects: the mailbox step's replace the
   // store's.
   ASSERT_EQ(guide.m_include.GetCount(), 1);
+}
+
+// The storage-group list offers every storage group of the server with the
+// exclude flag only, and writes the checked group into the guide; the
+// server exclude step offers every storage group whatever was included.
+TEST_F(ExchangeWindowsTest, TheStorageGroupListAndTheServerExcludeStepOfferEveryStorageGroup) {
+  platform::ScopedResourceModule guideResources{VOKWindowsGuideResources()};
+  ServerGuide guide(Server(), {RUNTIME_CLASS(CZWGVOKSelectObjectExchangeStorageGroupsInclude)});
+  automation::ReadyScript ready;
+  ready.OnDialog(kGuideFrame, Closing([&](HWND frame) {
+                   HWND list = automation::FindControl(frame, VOKSelectObjectControls::kList);
+                   ASSERT_NE(list, nullptr);
+                   ASSERT_GE(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2) << "every storage group of the server";
+                   EXPECT_NE(automation::FindControl(frame, VOKSelectObjectControls::kExcludeSubObjects), nullptr);
+                   EXPECT_EQ(automation::FindControl(frame, VOKSelectObjectControls::kIncludeSubObjects), nullptr);
+                   EXPECT_TRUE(automation::CheckRow(list, 1, true));
+                   EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kFinish)));
+                 }));
+  EXPECT_TRUE(guide.ShowWindowDialog(nullptr, nullptr)) << ErrorsOf(guide);
+  EXPECT_EQ(ready.Runs(), 1);
+  ASSERT_EQ(guide.m_include.GetCount(), 1);
+  CVOKString name;
+  guide.m_include.GetAt(0)->GetDisplayText(name);
+  EXPECT_NE(name.GetCString().ToUtf8().find("Storage Group"), std::string::npos) << name.GetCString().ToUtf8();
+
+  ServerGuide whole(Server(), {RUNTIME_CLASS(CZWGVOKSelectObjectExchangeServerExclude)});
+  automation::ReadyScript again;
+  again.OnDialog(kGuideFrame, Closing([&](HWND frame) {
+                   HWND tree = automation::FindControl(frame, VOKSelectObjectControls::kTree);
+                   ASSERT_NE(tree, nullptr);
+                   const std::vector<std::u16string> groups = TreeChildTexts(tree, nullptr);
+                   EXPECT_GE(groups.size(), 2u);
+                   if (!groups.empty()) {
+                     EXPECT_TRUE(automation::CheckTreeItem(tree, automation::FindTreeItem(tree, {groups[0]}), true));
+                   }
+                   EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kCancel)));
+                 }));
+  EXPECT_FALSE(whole.ShowWindowDialog(nullptr, nullptr));
+  EXPECT_EQ(again.Runs(), 1);
 }
 
 }  // namespace

@@ -308,6 +308,56 @@ class InstallGuideDirectoryTest : public InstallGuideTest {
   CVOKApp m_application;
 };
 
+TEST_F(InstallGuideDirectoryTest, TheRegistrationPageProposesTheMastersServiceAccountAddress) {
+  // The texts and folders are the test's; the directory is the server's.
+  SetApplication(&m_app);
+  m_app.SetFolderPath(CString(u"FolderPathExternal"), CString(u"C:\\External"));
+  m_app.SetText(CZIBVOKServiceMaster::kTextOtherMasterFolder, u"Enterprise");
+  std::filesystem::create_directories(m_root.Path() + "/drive_c/External/Enterprise");
+  const CString userDn = CString::FromUtf8(testing_directory::SharedDirectoryServer().Expect("USER42_DN"));
+  CZIBVOKADUser account;
+  account.SetDN(userDn);
+  CVOKString expected;
+  ASSERT_TRUE(account.ReadNamedValue(CString(u"LDAP=mail"), &expected)) << Codes(account);
+  ASSERT_FALSE(expected.IsEmpty());
+
+  const auto proposed = [&]() {
+    CZIBVOKServiceMasterRegistration* registration = RegistrationOf(m_service);
+    registration->SetType(2);
+    const CVOKString none;
+    registration->GetMasterServiceEmailAddress()->SetDataItemValue(CString(u"EmailAddress"), &none);
+    CZIGVOKServiceInstall guide;
+    guide.AddMasterRegistrationStep(&m_service);
+    EXPECT_EQ(StepNames(guide), std::vector<std::string>{"MasterRegistration"}) << "the page is there whatever";
+    EXPECT_TRUE(registration->GetEnabled());
+    CVOKString address;
+    registration->GetMasterServiceEmailAddress()->ReadNamedValue(CString(u"EmailAddress"), &address);
+    return address.GetCString().ToUtf8();
+  };
+
+  // The master's configuration is not there yet: no address is proposed.
+  EXPECT_EQ(proposed(), "");
+
+  // The enterprise master runs under the account of a directory user with a
+  // mailbox: that user's address is proposed.
+  const CRuntimeClass* kind = ClassRegistryFindUniqueDerived(RUNTIME_CLASS(CZIBVOKServiceEnterprise));
+  ASSERT_NE(kind, nullptr);
+  CVOKPtrAutoDeleteObject made;
+  ASSERT_TRUE(made.CreateObjectOfClass(CVOKPtrRuntimeClass(kind)));
+  auto* master = DYNAMIC_DOWNCAST(CZIBVOKServiceMaster, made.GetPtr());
+  ASSERT_NE(master, nullptr);
+  CVOKString accountName;
+  ASSERT_TRUE(account.ReadNamedValue(CString(u"LDAP=sAMAccountName"), &accountName)) << Codes(account);
+  master->GetInstallSettings()->GetAccount()->GetAccountName() = CString(u"EXAMPLE\\") + accountName.GetCString();
+  ASSERT_TRUE(master->SaveConfig(FALSE)) << Codes(*master);
+  EXPECT_EQ(proposed(), expected.GetCString().ToUtf8());
+
+  // An account the directory does not know proposes nothing.
+  master->GetInstallSettings()->GetAccount()->GetAccountName() = CString(u"EXAMPLE\\nobody-here");
+  ASSERT_TRUE(master->SaveConfig(FALSE)) << Codes(*master);
+  EXPECT_EQ(proposed(), "");
+}
+
 TEST_F(InstallGuideDirectoryTest, TheNewUsersPageChecksTheDirectoryAndThePassword) {
   struct Case {
     const char* name;

@@ -189,6 +189,12 @@ TEST_F(MailboxLogonStepsTest, NextLogsTheUsersMailboxOnAndBackAndNextKeepsTheSes
                    EXPECT_EQ(first, &Original()) << "the session below the user was logged on in place";
                    // Back shows the user as entered; on again, no second logon.
                    EXPECT_TRUE(platform::automation::Click(Back(frame)));
+                   // The page left is gone: its step has no dialog, and asks
+                   // none for its help file.
+                   CVOKWindowStep* after = guide.GetStepAt(1);
+                   ASSERT_NE(after, nullptr);
+                   EXPECT_EQ(after->GetCurrentDialog(), nullptr);
+                   EXPECT_NE(guide.m_step->GetCurrentDialog(), nullptr);
                    name = platform::automation::FindControl(frame, CZWGVOKMailboxLogon::kDisplayNameEdit);
                    ASSERT_NE(name, nullptr);
                    EXPECT_EQ(platform::automation::TextOf(name), u"Liam Example");
