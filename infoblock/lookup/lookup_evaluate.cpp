@@ -1,5 +1,6 @@
 // Values of lookups: value resolution, data-item expressions, calculations
 // and the text of a placeholder.
+#include <iterator>
 #include <optional>
 
 #include "infoblock/lookup/lookup_resolution.h"
@@ -40,6 +41,30 @@ CString BetweenParentheses(const CString& text) {
 
 // A value the holder holds as a reference, for blocks: an info block cannot
 // be copied, so it travels in a block holder.
+// The kinds of a found value that finishing it branches on, from one walk
+// of its class records.
+enum : unsigned {
+  kValueLookup = 1,
+  kValueStringResource = 2,
+  kValueEitherWidth = 4,
+  kValueText = 8,
+  kValueLiteral = 16,
+  kValueResourceArray = 32,
+};
+unsigned ValueKinds(const CVOKObject* value) {
+  const CRuntimeClass* const classes[] = {
+      RUNTIME_CLASS(CVOKLookup), RUNTIME_CLASS(CVOKStringResource), RUNTIME_CLASS(CVOKStringUnicodeOrASCII),
+      RUNTIME_CLASS(CVOKString), RUNTIME_CLASS(CVOKStringLiteral),  RUNTIME_CLASS(CVOKArrayStringResource),
+  };
+  unsigned kinds = 0;
+  for (const CRuntimeClass* record = value->GetRuntimeClass(); record != nullptr; record = record->m_pBaseClass) {
+    for (unsigned i = 0; i < std::size(classes); ++i) {
+      if (record == classes[i]) kinds |= 1u << i;
+    }
+  }
+  return kinds;
+}
+
 void HoldResult(CVOKPtrAutoDeleteObject& holder, CVOKObject* value) {
   holder.Clear();
   if (value == nullptr) return;
@@ -186,10 +211,11 @@ BOOL CVOKLookup::DataItemEvaluate(BOOL noAncestor, CVOKInfoBlock* block, CVOKLoo
     options->CopyFromStringMap(step->GetOptions());
   }
 
-  if (IsSameName(name, u"CurrentTime")) {
+  const std::uint32_t words = step->GetNameWords();
+  if ((words & kWordCurrentTime) != 0) {
     const CVOKTime now = CVOKTime::GetCurrentTime();
     holder.SetFrom(&now);
-  } else if (IsSameName(name, u"SubBlocksTotal")) {
+  } else if ((words & kWordSubBlocksTotal) != 0) {
     if (block == nullptr) return FALSE;
     DWORD count = 0;
     if (!options.has_value()) {
@@ -202,18 +228,18 @@ BOOL CVOKLookup::DataItemEvaluate(BOOL noAncestor, CVOKInfoBlock* block, CVOKLoo
     const mDWORD total(count);
     holder.SetFrom(&total);
     return Held(holder) != nullptr ? TRUE : FALSE;
-  } else if (VOKStartsWithNoCase(name.view(), u"Resource=")) {
+  } else if ((words & kWordResourcePrefix) != 0) {
     CVOKString text;
     if (!VOKGetResourceText(name.Mid(name.Find(u'=') + 1), block, text, *this)) return ErrorPropagate();
     holder.SetFrom(&text);
-  } else if (VOKStartsWithNoCase(name.view(), u"Calculation")) {
+  } else if ((words & kWordCalculationPrefix) != 0) {
     if (!Calculate(name, noAncestor, block, holder)) return ErrorPropagate();
-  } else if (VOKStartsWithNoCase(name.view(), u"FLOAT")) {
+  } else if ((words & kWordFloatPrefix) != 0) {
     const CString inner = BetweenParentheses(name);
     if (inner.IsEmpty()) return FALSE;
     const mFLOAT number(StringToFloat(CVOKString(inner)));
     holder.SetFrom(&number);
-  } else if (VOKStartsWithNoCase(name.view(), u"STRINGRESOURCE")) {
+  } else if ((words & kWordStringResourcePrefix) != 0) {
     const CVOKStringResource resource(CVOKString(BetweenParentheses(name)));
     holder.SetFrom(&resource);
   } else if (block == nullptr) {
@@ -243,27 +269,31 @@ BOOL CVOKLookup::DataItemEvaluate(BOOL noAncestor, CVOKInfoBlock* block, CVOKLoo
   // Finishing the value.
   CVOKObject* value = Held(holder);
   if (value == nullptr) return ErrorFail();
-  if (const auto* lookup = DYNAMIC_DOWNCAST(CVOKLookup, value)) {
-    CVOKLookup follow(*lookup);
+  const unsigned kinds = ValueKinds(value);
+  if ((kinds & kValueLookup) != 0) {
+    CVOKLookup follow(*static_cast<const CVOKLookup*>(value));
     holder.Clear();
     if (!follow.ResolveValueInto(block, holder, FALSE)) {
       CopyErrorsFrom(&follow);
       return FALSE;
     }
-  } else if (value->IsKindOf(RUNTIME_CLASS(CVOKStringResource))) {
+  } else if ((kinds & kValueStringResource) != 0) {
     CVOKString expanded;
     if (!VOKExpandText(*static_cast<const CVOKString*>(value), block, expanded, FALSE, *this)) return ErrorPropagate();
     holder.Clear();
     holder.SetFrom(&expanded);
-  } else if (value->IsKindOf(RUNTIME_CLASS(CVOKStringUnicodeOrASCII))) {
+  } else if ((kinds & kValueEitherWidth) != 0) {
     // Text of either width is what a store or a file gave (mail, file
     // contents): it is taken literally, never expanded.
-  } else if (VOKIsExpandableText(value)) {
+  } else if ((kinds & kValueText) != 0 && (kinds & kValueLiteral) == 0 &&
+             static_cast<const CVOKString*>(value)->GetCString().Find(u"<%") >= 0) {
+    // Expandable text (VOKIsExpandableText).
     CVOKString expanded;
     if (!VOKExpandText(*static_cast<const CVOKString*>(value), block, expanded, FALSE, *this)) return ErrorPropagate();
     holder.Clear();
     holder.SetFrom(&expanded);
-  } else if (const auto* resources = DYNAMIC_DOWNCAST(CVOKArrayStringResource, value)) {
+  } else if ((kinds & kValueResourceArray) != 0) {
+    const auto* resources = static_cast<const CVOKArrayStringResource*>(value);
     CVOKArrayString results;
     for (INT i = 0; i < resources->GetCount(); ++i) {
       CVOKString element;

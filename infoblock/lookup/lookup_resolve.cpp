@@ -20,12 +20,26 @@ constinit std::array<std::mutex, 64> g_lookupRecordMemoryLocks;
 
 namespace {
 
-CVOKInfoBlock* ResolvedAsBlock(CVOKObject* object) {
-  return IsInfoBlock(object) ? static_cast<CVOKInfoBlock*>(object) : nullptr;
-}
-
 bool IsCollection(const CVOKObject* object) {
   return object != nullptr && object->IsKindOf(RUNTIME_CLASS(CZIBVOKLookupSubBlocks));
+}
+
+// What a step branches on about an object, from one walk of its class
+// records (IsInfoBlock and IsCollection each walk them).
+struct ObjectKind {
+  bool block = false;
+  bool collection = false;
+};
+ObjectKind KindOf(const CVOKObject* object) {
+  ObjectKind kind;
+  if (object == nullptr) return kind;
+  const CRuntimeClass* infoBlock = UpperLayerClasses().infoBlock;
+  const CRuntimeClass* collection = RUNTIME_CLASS(CZIBVOKLookupSubBlocks);
+  for (const CRuntimeClass* record = object->GetRuntimeClass(); record != nullptr; record = record->m_pBaseClass) {
+    if (record == collection) kind.collection = true;
+    if (record == infoBlock) kind.block = true;
+  }
+  return kind;
 }
 
 bool NameIs(const CString& name, LPCWSTR head) { return IsSameName(name, head) != FALSE; }
@@ -220,22 +234,23 @@ CVOKObject* CVOKLookup::ResolveSteps(CVOKObject* start, BOOL noAncestor, INT ste
 }
 
 CVOKObject* CVOKLookup::ResolveStep(BOOL noAncestor, CVOKObject* current, CVOKLookupItem* step) {
-  if (IsCollection(current)) {
+  const ObjectKind currentKind = KindOf(current);
+  if (currentKind.collection) {
     return static_cast<CZIBVOKLookupSubBlocks*>(current)->ApplyStep(*this, noAncestor, step);
   }
   if (step == nullptr || step->GetTarget() == nullptr) return nullptr;
-  CVOKObject* found = LookupPathResolve(noAncestor, ResolvedAsBlock(current), step);
+  CVOKInfoBlock* currentBlock = currentKind.block ? static_cast<CVOKInfoBlock*>(current) : nullptr;
+  CVOKObject* found = LookupPathResolve(noAncestor, currentBlock, step);
   if (found == nullptr) return nullptr;
+  ObjectKind foundKind = KindOf(found);
   // A sub-block of the current block's tree is used only after the current
   // block has read its configuration, which fills it; the step then runs
   // again on what the read left.
-  CVOKInfoBlock* currentBlock = ResolvedAsBlock(current);
-  CVOKInfoBlock* foundBlock = ResolvedAsBlock(found);
   // Whether the found object lies below is asked only of a block that still
   // has its configuration to read.
   const auto below = [&] {
-    return IsCollection(found) ||
-           (foundBlock != nullptr && foundBlock != currentBlock && foundBlock->IsDescendantOf(currentBlock));
+    return foundKind.collection || (foundKind.block && found != currentBlock &&
+                                    static_cast<CVOKInfoBlock*>(found)->IsDescendantOf(currentBlock));
   };
   if (currentBlock != nullptr && currentBlock->NeedsConfigReadFor() && below()) {
     if (!VOKConfigReadIfNeeded(*currentBlock, CString(), TRUE)) {
@@ -244,8 +259,9 @@ CVOKObject* CVOKLookup::ResolveStep(BOOL noAncestor, CVOKObject* current, CVOKLo
     }
     found = LookupPathResolve(noAncestor, currentBlock, step);
     if (found == nullptr) return nullptr;
+    foundKind = KindOf(found);
   }
-  if (IsCollection(found)) {
+  if (foundKind.collection) {
     auto* collection = static_cast<CZIBVOKLookupSubBlocks*>(found);
     for (INT i = collection->GetMemberCount() - 1; i >= 0; --i) {
       CVOKInfoBlock* member = collection->GetMember(i);
@@ -258,7 +274,7 @@ CVOKObject* CVOKLookup::ResolveStep(BOOL noAncestor, CVOKObject* current, CVOKLo
     }
     return collection;
   }
-  CVOKInfoBlock* block = ResolvedAsBlock(found);
+  CVOKInfoBlock* block = foundKind.block ? static_cast<CVOKInfoBlock*>(found) : nullptr;
   // "Enabled": the block's gate (its own conditions, then "Enabled").
   if (block != nullptr && step->GetOptions().GetCount() > 0 && VOKOptionIsSet(step->GetOptions(), u"Enabled") &&
       !block->ConditionsCheckBeforeRun()) {
@@ -292,21 +308,24 @@ CVOKObject* CVOKLookup::LookupPathResolve(BOOL noAncestor, CVOKInfoBlock* curren
       if (current->GetNamedObject(name, named) && named != nullptr) return named;
       if (CVOKInfoBlock* child = SubBlockNamed(current, name.view())) return child;
     }
-    if (NameIs(name, u"Application")) {
+    const std::uint32_t words = step->GetNameWords();
+    if ((words & kWordApplication) != 0) {
       return LookupEnvironment().application != nullptr ? LookupEnvironment().application() : nullptr;
     }
-    if (NameIs(name, u"CurrentThreadInfo")) return GetCurrentThreadInfo();
-    if (NameIs(name, u"MMCConsoleRoot")) {
+    if ((words & kWordCurrentThreadInfo) != 0) return GetCurrentThreadInfo();
+    if ((words & kWordMMCConsoleRoot) != 0) {
       ErrorFail();
       return nullptr;
     }
-    if (NameStartsWith(name, u"SubBlockDynamic")) return CreateDynamicSubBlock(current, step);
+    if ((words & kWordSubBlockDynamicPrefix) != 0) return CreateDynamicSubBlock(current, step);
     // "SubBlocksTotal" is the count of the data-item expressions, not a head.
-    if (NameStartsWith(name, u"SubBlocks") && !NameIs(name, u"SubBlocksTotal")) return CollectSubBlocks(current, step);
-    if (NameStartsWith(name, u"SubBlock")) return FindSingleSubBlock(current, step);
-    if (NameStartsWith(name, u"Parent")) return FindParent(current, step);
-    if (NameIs(name, u"LookupBase")) return m_lookupBase;
-    if (NameIs(name, u"NULL")) return nullptr;
+    if ((words & kWordSubBlocksPrefix) != 0 && (words & kWordSubBlocksTotal) == 0) {
+      return CollectSubBlocks(current, step);
+    }
+    if ((words & kWordSubBlockPrefix) != 0) return FindSingleSubBlock(current, step);
+    if ((words & kWordParentPrefix) != 0) return FindParent(current, step);
+    if ((words & kWordLookupBase) != 0) return m_lookupBase;
+    if ((words & kWordNull) != 0) return nullptr;
     search = true;
   } else if (target->IsKindOf(RUNTIME_CLASS(CVOKArrayLookup))) {
     return CollectSubBlocks(current, step);
@@ -401,7 +420,7 @@ CVOKInfoBlock* CVOKLookup::FindParent(CVOKInfoBlock* current, CVOKLookupItem* st
   if (current == nullptr || step == nullptr) return nullptr;
   const CVOKString* name = step->GetName();
   if (step->GetOptions().GetCount() == 0) {
-    if (name != nullptr && NameIs(name->GetCString(), u"Parent")) return current->GetParent();
+    if (name != nullptr && (step->GetNameWords() & kWordParent) != 0) return current->GetParent();
     for (CVOKInfoBlock* up = current->GetParent(); up != nullptr; up = up->GetParent()) {
       if (step->Matches(up, m_exactClass)) return up;
     }

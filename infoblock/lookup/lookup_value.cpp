@@ -6,6 +6,7 @@
 #include "core/numbers.h"
 #include "core/seams.h"
 #include "core/utility.h"
+#include "platform/win32/ascii.h"
 
 IMPLEMENT_DYNCREATE(CVOKLookupItem, CVOKObject)
 IMPLEMENT_DYNCREATE(CVOKArrayLookupItems, CVOKObject)
@@ -161,6 +162,50 @@ const CVOKString* CVOKLookupItem::GetName() const {
 const CRuntimeClass* CVOKLookupItem::GetClass() const {
   const auto* holder = DYNAMIC_DOWNCAST(CVOKPtrRuntimeClass, GetTarget());
   return holder != nullptr ? holder->GetClass() : nullptr;
+}
+
+std::uint32_t VOKLookupNameWords(std::u16string_view name) {
+  static constexpr struct {
+    std::u16string_view text;
+    bool prefix;
+    std::uint32_t bit;
+  } kWords[] = {
+      {u"Application", false, kWordApplication},
+      {u"CurrentThreadInfo", false, kWordCurrentThreadInfo},
+      {u"MMCConsoleRoot", false, kWordMMCConsoleRoot},
+      {u"SubBlockDynamic", true, kWordSubBlockDynamicPrefix},
+      {u"SubBlocks", true, kWordSubBlocksPrefix},
+      {u"SubBlocksTotal", false, kWordSubBlocksTotal},
+      {u"SubBlock", true, kWordSubBlockPrefix},
+      {u"Parent", true, kWordParentPrefix},
+      {u"Parent", false, kWordParent},
+      {u"LookupBase", false, kWordLookupBase},
+      {u"NULL", false, kWordNull},
+      {u"CurrentTime", false, kWordCurrentTime},
+      {u"Resource=", true, kWordResourcePrefix},
+      {u"Calculation", true, kWordCalculationPrefix},
+      {u"FLOAT", true, kWordFloatPrefix},
+      {u"STRINGRESOURCE", true, kWordStringResourcePrefix},
+  };
+  std::uint32_t words = 0;
+  for (const auto& word : kWords) {
+    const bool match =
+        word.prefix ? VOKStartsWithNoCase(name, word.text) : platform::EqualsNoCaseAscii(name, word.text);
+    if (match) words |= word.bit;
+  }
+  return words;
+}
+
+std::uint32_t CVOKLookupItem::GetNameWords() const {
+  const CVOKString* name = GetName();
+  if (name == nullptr) return 0;
+  const std::u16string_view text = name->GetCString().view();
+  if (!m_wordsKnown || m_wordsOf != text) {
+    m_wordsOf.assign(text);
+    m_words = VOKLookupNameWords(text);
+    m_wordsKnown = true;
+  }
+  return m_words;
 }
 
 BOOL CVOKLookupItem::Matches(const CVOKInfoBlock* block, BOOL exactClass) const {

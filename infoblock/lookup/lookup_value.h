@@ -27,7 +27,9 @@
 // itself ends with an error instead of exhausting the stack.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/containers/map.h"
@@ -39,6 +41,29 @@ class CVOKLookup;
 class CZIBVOKLookupSubBlocks;
 
 constexpr int kMaxLookupDepth = 48;
+
+// The words of the language that a step's name is, or begins with (ASCII
+// case ignored), as bits: what resolving and evaluating the step branch on.
+enum VOKLookupNameWord : std::uint32_t {
+  kWordApplication = 1u << 0,            // "Application"
+  kWordCurrentThreadInfo = 1u << 1,      // "CurrentThreadInfo"
+  kWordMMCConsoleRoot = 1u << 2,         // "MMCConsoleRoot"
+  kWordSubBlockDynamicPrefix = 1u << 3,  // "SubBlockDynamic..."
+  kWordSubBlocksPrefix = 1u << 4,        // "SubBlocks..."
+  kWordSubBlocksTotal = 1u << 5,         // "SubBlocksTotal"
+  kWordSubBlockPrefix = 1u << 6,         // "SubBlock..."
+  kWordParentPrefix = 1u << 7,           // "Parent..."
+  kWordParent = 1u << 8,                 // "Parent"
+  kWordLookupBase = 1u << 9,             // "LookupBase"
+  kWordNull = 1u << 10,                  // "NULL"
+  kWordCurrentTime = 1u << 11,           // "CurrentTime"
+  kWordResourcePrefix = 1u << 12,        // "Resource=..."
+  kWordCalculationPrefix = 1u << 13,     // "Calculation..."
+  kWordFloatPrefix = 1u << 14,           // "FLOAT..."
+  kWordStringResourcePrefix = 1u << 15,  // "STRINGRESOURCE..."
+};
+// The word bits of a name.
+std::uint32_t VOKLookupNameWords(std::u16string_view name);
 
 // One step of a lookup.
 class CVOKLookupItem : public CVOKObject {
@@ -73,10 +98,16 @@ class CVOKLookupItem : public CVOKObject {
   // TRUE when the step names the block (see the matching rule in
   // lookup_resolve.cpp); classes by kind unless exact.
   BOOL Matches(const CVOKInfoBlock* block, BOOL exactClass) const;
+  // VOKLookupNameWords of the step's name (0 without one), kept with the
+  // text it was worked out for, so a changed name is read again.
+  std::uint32_t GetNameWords() const;
 
  private:
   CVOKPtrAutoDeleteObject m_object;
   CVOKMapStringToString m_options;
+  mutable std::u16string m_wordsOf;
+  mutable std::uint32_t m_words = 0;
+  mutable bool m_wordsKnown = false;
 };
 
 // The owning step array of a lookup.

@@ -9,6 +9,7 @@
 #include "core/seams.h"
 #include "core/strings/literal.h"
 #include "infoblock/block/infoblock.h"
+#include "platform/win32/ascii.h"
 
 namespace {
 
@@ -22,10 +23,21 @@ struct Occurrence {
   size_t placeholder;
 };
 
+// Placeholder texts compared ignoring the case of ASCII letters.
+struct NoCaseHash {
+  size_t operator()(std::u16string_view text) const noexcept { return platform::HashNoCaseAscii(text); }
+};
+struct NoCaseEqual {
+  bool operator()(std::u16string_view a, std::u16string_view b) const noexcept {
+    return platform::EqualsNoCaseAscii(a, b);
+  }
+};
+
 // The outermost placeholders in order; FALSE for an unclosed one.
 BOOL Scan(std::u16string_view text, std::vector<CString>& distinct, std::vector<Occurrence>& occurrences) {
-  // Placeholders by their letters folded, for texts with many of them.
-  std::unordered_map<std::u16string, size_t> known;
+  // Placeholders ignoring case, for texts with many of them; the keys are
+  // stretches of the text itself.
+  std::unordered_map<std::u16string_view, size_t, NoCaseHash, NoCaseEqual> known;
   size_t at = 0;
   while (true) {
     const size_t open = text.find(u"<%", at);
@@ -34,7 +46,7 @@ BOOL Scan(std::u16string_view text, std::vector<CString>& distinct, std::vector<
     if (close < 0) return FALSE;
     const size_t end = static_cast<size_t>(close) + 2;
     const std::u16string_view placeholder = text.substr(open, end - open);
-    const auto [entry, added] = known.emplace(VOKFoldedAscii(placeholder), distinct.size());
+    const auto [entry, added] = known.emplace(placeholder, distinct.size());
     if (added) distinct.emplace_back(placeholder);
     occurrences.push_back({open, end, entry->second});
     at = end;
