@@ -50,6 +50,7 @@
 #include "windows/mail/mail_user_condition_windows.h"
 #include "windows/directory/exchange_windows.h"
 #include "windows/mail/hidden_rich_text_window.h"
+#include "windows/product/report_windows.h"
 
 namespace {
 
@@ -375,6 +376,8 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWGVOKSelectObjectExchangeMailboxStoresExclude),
     RUNTIME_CLASS(CZWGVOKSelectObjectExchangeMailboxesInclude),
     RUNTIME_CLASS(CZWVOKHiddenRichText),
+    RUNTIME_CLASS(CZWQJAnalyzeRuleCopy),
+    RUNTIME_CLASS(CZWAQJReport),
 };
 
 }  // namespace
