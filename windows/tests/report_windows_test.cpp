@@ -45,13 +45,11 @@ class ReportWindowsTest : public WindowsTest {
 
   // The report's column lists with one column each, switched on or off.
   void AddColumns(BOOL csvOn, BOOL htmOn) {
-    ASSERT_NE(m_report->GetReportColumnsCSV().AddColumn(CString(u"AttName"), CString(u"Name"),
-                                                        CString(u"AttName"), CString(u"Attachment name"), csvOn,
-                                                        TRUE),
+    ASSERT_NE(m_report->GetReportColumnsCSV().AddColumn(CString(u"AttName"), CString(u"Name"), CString(u"AttName"),
+                                                        CString(u"Attachment name"), csvOn, TRUE),
               nullptr);
-    ASSERT_NE(m_report->GetReportColumnsHTM().AddColumn(CString(u"AttSize"), CString(u"Size"),
-                                                        CString(u"AttSize"), CString(u"Attachment size"), htmOn,
-                                                        TRUE),
+    ASSERT_NE(m_report->GetReportColumnsHTM().AddColumn(CString(u"AttSize"), CString(u"Size"), CString(u"AttSize"),
+                                                        CString(u"Attachment size"), htmOn, TRUE),
               nullptr);
   }
 
@@ -70,21 +68,19 @@ TEST_F(ReportWindowsTest, TheAnalysersCopyWindowShowsItsTitleAndNotesAndCopiesTh
     settings.SetWindowClassID(CZWQJAnalyzeRuleCopy::kClassID);
     CVOKPtrObject copy;
     automation::ReadyScript ready;
-    ready.OnDialog(static_cast<WORD>(CZWIBVOKCopy::kTemplate), Closing([&](HWND dialog) {
-                     EXPECT_EQ(automation::TextOf(dialog), u"Copy an analysis rule");
-                     EXPECT_EQ(automation::TextOf(Control(dialog, CZWIBVOKCopy::kFirstNote)),
-                               u"The copy analyses the same messages.");
-                     EXPECT_EQ(automation::TextOf(Control(dialog, CZWIBVOKCopy::kSecondNote)),
-                               u"Switch the copy on to use it.");
-                     EXPECT_EQ(automation::TextOf(Control(dialog, CZWIBVOKCopy::kOriginalName)),
-                               u"Large attachments");
-                     EXPECT_EQ(automation::TextOf(Control(dialog, CZWIBVOKCopy::kCopyName)),
-                               u"Copy of Large attachments");
-                     EXPECT_TRUE(automation::SetText(Control(dialog, CZWIBVOKCopy::kCopyName), u""));
-                     EXPECT_FALSE(IsWindowEnabled(Control(dialog, IDOK)));
-                     EXPECT_TRUE(automation::SetText(Control(dialog, CZWIBVOKCopy::kCopyName), u"Huge attachments"));
-                     automation::Click(Control(dialog, ok ? IDOK : IDCANCEL));
-                   }));
+    ready.OnDialog(
+        static_cast<WORD>(CZWIBVOKCopy::kTemplate), Closing([&](HWND dialog) {
+          EXPECT_EQ(automation::TextOf(dialog), u"Copy an analysis rule");
+          EXPECT_EQ(automation::TextOf(Control(dialog, CZWIBVOKCopy::kFirstNote)),
+                    u"The copy analyses the same messages.");
+          EXPECT_EQ(automation::TextOf(Control(dialog, CZWIBVOKCopy::kSecondNote)), u"Switch the copy on to use it.");
+          EXPECT_EQ(automation::TextOf(Control(dialog, CZWIBVOKCopy::kOriginalName)), u"Large attachments");
+          EXPECT_EQ(automation::TextOf(Control(dialog, CZWIBVOKCopy::kCopyName)), u"Copy of Large attachments");
+          EXPECT_TRUE(automation::SetText(Control(dialog, CZWIBVOKCopy::kCopyName), u""));
+          EXPECT_FALSE(IsWindowEnabled(Control(dialog, IDOK)));
+          EXPECT_TRUE(automation::SetText(Control(dialog, CZWIBVOKCopy::kCopyName), u"Huge attachments"));
+          automation::Click(Control(dialog, ok ? IDOK : IDCANCEL));
+        }));
     const BOOL result = m_policy.GetRules().DisplayCopy(&settings, m_rule, copy);
     EXPECT_EQ(ready.Runs(), 1);
     EXPECT_EQ(result, ok ? TRUE : FALSE) << ErrorsOf(m_policy.GetRules());
