@@ -1,7 +1,9 @@
 // The main job set up from the console, as an administrator does it through
 // the console's script interface: a policy written with the policy guide
 // from the mailbox policies' "New" command, with one rule, made in the rule
-// wizard, that moves the attachments over a size into a shared folder.
+// wizard, that moves the attachments over a size into a shared folder; then
+// assigned to the server's mailboxes with the assignment wizard from the
+// mailbox assignments' "New" command.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "dialog/host/dlg_wnd.h"
 #include "directory/exchange/exchange_blocks.h"
 #include "engine/condition_types.h"
+#include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/storage/config_road.h"
 #include "platform/mmc/console_host.h"
 #include "platform/ui/controls/listview.h"
@@ -18,6 +22,7 @@
 #include "platform/ui/pickers.h"
 #include "platform/winreg/machine_db.h"
 #include "product/assignments/assignments.h"
+#include "product/policies/objects_with_policies.h"
 #include "product/policies/policy.h"
 #include "product/rules/product_file_actions.h"
 #include "product/rules/rule_message.h"
@@ -29,8 +34,11 @@
 #include "windows/console/mmc_snapin.h"
 #include "windows/console/product_console_tree.h"
 #include "windows/console/product_policy_nodes.h"
+#include "windows/engine/assignment_guide.h"
 #include "windows/engine/condition_type_windows.h"
+#include "windows/engine/schedule_windows.h"
 #include "windows/files/location_steps.h"
+#include "windows/product/assignment_wizards.h"
 #include "windows/product/policy_guide.h"
 #include "windows/product/rule_windows.h"
 #include "windows/tests/windows_fixture.h"
@@ -119,10 +127,10 @@ std::function<void(HWND)> UnexpectedDialog(std::vector<std::string>& seen) {
   };
 }
 
-class ConsoleMainJobTest : public WindowsTest {
+class ConsoleMainJobTest : public WindowsDirectoryTest {
  protected:
   void SetUp() override {
-    WindowsTest::SetUp();
+    WindowsDirectoryTest::SetUp();
     if (HasFatalFailure()) return;
     const std::map<DWORD, const char16_t*> texts = {
         {CZWMMCQJConsole::kCaptionTextID, u"Mail Steward"},
@@ -163,6 +171,12 @@ class ConsoleMainJobTest : public WindowsTest {
     info.shi2_max_uses = SHI_USES_UNLIMITED;
     info.shi2_permissions = ACCESS_READ | ACCESS_WRITE;
     ASSERT_EQ(NetShareAdd(nullptr, 2, reinterpret_cast<LPBYTE>(&info), nullptr), NERR_Success);
+    fs::create_directories(m_root.Path() + "/drive_c/Steward");
+    std::u16string stewardName = u"Steward";
+    std::u16string stewardPath = u"C:\\Steward";
+    info.shi2_netname = stewardName.data();
+    info.shi2_path = stewardPath.data();
+    ASSERT_EQ(NetShareAdd(nullptr, 2, reinterpret_cast<LPBYTE>(&info), nullptr), NERR_Success);
     m_app.SetFolderPath(u"FolderPathSettings", u"C:\\Settings");
     m_app.SetText(25000296, u"C:\\Settings\\Policies Mailbox");
     m_app.SetText(25000413, u"C:\\Settings\\Assignments Mailbox");
@@ -174,8 +188,13 @@ class ConsoleMainJobTest : public WindowsTest {
     ASSERT_NE(exchange, nullptr);
     exchange->SetDN(CString::FromUtf8(testing_directory::SharedDirectoryServer().Expect("SERVER1_DN")));
     exchange->GetDisplayNameItem() = CString(u"MAIL01");
+    // The server keeps its settings in the settings folder of its share.
+    CVOKArrayString lines;
+    lines.Add(CString(u"15000459;;;Settings"));
+    m_application.GetResources().SetResourceLines(lines);
     for (INT i = 0; i < exchange->GetSubBlockCountDirect(); ++i) {
-      if (auto* share = DYNAMIC_DOWNCAST(CZIBVOKShare, exchange->GetSubBlockAt(i))) share->GetShareName() = CString();
+      if (auto* share = DYNAMIC_DOWNCAST(CZIBVOKShare, exchange->GetSubBlockAt(i)))
+        share->GetShareName() = CString(u"Steward");
     }
     m_exchange = exchange;
   }
@@ -183,7 +202,7 @@ class ConsoleMainJobTest : public WindowsTest {
     m_host.Unload();
     if (m_snapin != nullptr) m_snapin->Release();
     m_snapin = nullptr;
-    WindowsTest::TearDown();
+    WindowsDirectoryTest::TearDown();
   }
   void Load() {
     m_snapin = new CMainJobConsole();
@@ -251,7 +270,8 @@ class ConsoleMainJobTest : public WindowsTest {
     const auto moveWindow = [](HWND dialog) {
       EXPECT_TRUE(automation::Click(automation::FindControl(dialog, CZWGVOKFileOptionsLocation::kNetworkRadio)));
       EXPECT_TRUE(automation::Click(automation::FindControl(dialog, CZWGVOKFileOptionsLocation::kNetworkButton)));
-      EXPECT_FALSE(automation::TextOf(automation::FindControl(dialog, CZWGVOKFileOptionsLocation::kNetworkPath)).empty());
+      EXPECT_FALSE(
+          automation::TextOf(automation::FindControl(dialog, CZWGVOKFileOptionsLocation::kNetworkPath)).empty());
       EXPECT_TRUE(automation::Click(Control(dialog, IDOK)));
     };
     for (int i = 0; i < 2; ++i) ready.OnDialog(kOneStepWindow, moveWindow);
@@ -269,6 +289,52 @@ class ConsoleMainJobTest : public WindowsTest {
     EXPECT_EQ(rows[0][0], u"Large attachments");
     return DYNAMIC_DOWNCAST(CZPQJPolicyExchangeMailbox, node->GetInfoBlock()->GetSubBlockAt(0));
   }
+  // Makes an assignment from the mailbox assignments' "New" command: its
+  // name, no condition (every mailbox of the server), the policy, no
+  // exception, a schedule that runs it at once, and the mailboxes it would
+  // process. The assignment the console then lists; null when it does not.
+  CZPQJAssignmentExchangeMailboxes* AssignWithTheWizard() {
+    const HSCOPEITEM assignments = m_host.Find({u"Exchange servers", u"MAIL01", u"Mailboxes", u"Assignments"});
+    EXPECT_NE(assignments, 0u);
+    if (assignments == 0 || !m_host.Select(assignments)) return nullptr;
+    int objects = -1;
+    bool policyOffered = false;
+    automation::ReadyScript ready;
+    ready.OnDialog(kGuideFrame, [&](HWND frame) {
+      for (int page = 0; page < 12 && IsWindow(frame); ++page) {
+        if (HWND name = Page(frame, CZWGVOKAssignmentName::kNameEdit)) {
+          EXPECT_TRUE(automation::SetText(name, u"Mailboxes now"));
+        } else if (HWND policies = Page(frame, CZWGVOKAssignmentPolicies::kPolicyList)) {
+          // The only policy there is is offered, and chosen.
+          policyOffered = SendMessageW(policies, LVM_GETITEMCOUNT, 0, 0) == 1;
+        } else if (HWND immediate = Page(frame, CZWGVOKScheduleType::kImmediateRadio)) {
+          EXPECT_TRUE(automation::Click(immediate));
+        } else if (HWND list = Page(frame, CZWGVOKAssignmentSummaryObjects::kObjectList)) {
+          objects = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+          Press(frame, CVOKWindowGuide::kFinish);
+          break;
+        }
+        Press(frame, CVOKWindowGuide::kNext);
+      }
+      if (IsWindow(frame)) automation::Close(frame);
+    });
+    for (int i = 0; i < 60; ++i) ready.OnAny(UnexpectedDialog(m_unexpected));
+    EXPECT_TRUE(m_host.RunCommand(ConsoleItem::Scope(assignments), u"New", kTopAndTask));
+    EXPECT_TRUE(m_unexpected.empty()) << Joined(m_unexpected);
+    EXPECT_TRUE(policyOffered);
+    EXPECT_GT(objects, 0) << "the server's mailboxes";
+    CVOKMMCNode* node = m_snapin->NodeOfCookie(m_host.Cookie(ConsoleItem::Scope(assignments)));
+    if (node == nullptr || node->GetInfoBlock() == nullptr) return nullptr;
+    EXPECT_EQ(Codes(*node->GetInfoBlock()), "");
+    EXPECT_TRUE(m_host.Select(m_host.Find({u"Exchange servers", u"MAIL01", u"Mailboxes"})));
+    EXPECT_TRUE(m_host.Select(assignments));
+    const std::vector<std::vector<std::u16string>> rows = m_host.ResultRows();
+    EXPECT_EQ(rows.size(), 1u);
+    if (rows.size() != 1) return nullptr;
+    EXPECT_EQ(rows[0][0], u"Mailboxes now");
+    return DYNAMIC_DOWNCAST(CZPQJAssignmentExchangeMailboxes, node->GetInfoBlock()->GetSubBlockAt(0));
+  }
+
   // Ticks the row of the member of the class (its window shows) and opens
   // it, as a person confirms a ticked member in its window.
   static void TickAndOpen(HWND list, const CRuntimeClass* kind) {
@@ -320,7 +386,7 @@ TEST_F(ConsoleMainJobTest, APolicyWrittenWithTheGuideKeepsItsRuleInItsFile) {
   // What the guide left is what the policy's file holds.
   CZPQJPolicyExchangeMailbox stored;
   stored.SetConfigID(policy->GetConfigID());
-  auto* collection = policy->GetParent();
+  CVOKInfoBlock* collection = policy->GetParent();
   ASSERT_NE(collection, nullptr);
   collection->AddSubBlock(&stored, 0);
   const BOOL read = VOKConfigReadIfNeeded(stored, CString(), FALSE);
@@ -339,6 +405,18 @@ TEST_F(ConsoleMainJobTest, APolicyWrittenWithTheGuideKeepsItsRuleInItsFile) {
   EXPECT_TRUE(move->IsEnabled());
   EXPECT_EQ(move->GetOptionsLocation().GetNetworkFolder().GetFullPath().GetCString(),
             CString(kMovedShare) + CString(u"\\"));
+}
+
+TEST_F(ConsoleMainJobTest, TheAssignmentWizardAssignsThePolicyToTheServersMailboxes) {
+  Load();
+  ASSERT_NE(WritePolicyWithTheGuide(), nullptr);
+  CZPQJAssignmentExchangeMailboxes* assignment = AssignWithTheWizard();
+  ASSERT_NE(assignment, nullptr);
+  EXPECT_EQ(assignment->GetSchedule().GetScheduleType(), 0u);
+  auto* runner =
+      DYNAMIC_DOWNCAST(CZPQJExchangeMailboxWithPolicies, assignment->FindSubBlock(CString(u"PoliciesMessages")));
+  ASSERT_NE(runner, nullptr);
+  EXPECT_EQ(runner->GetPoliciesSelected().GetCount(), 1);
 }
 
 }  // namespace console_main_job
