@@ -129,9 +129,18 @@ std::function<void(HWND)> UnexpectedDialog(std::vector<std::string>& seen) {
 
 class ConsoleMainJobTest : public WindowsDirectoryTest {
  protected:
+  // A directory of its own with two users, so that the server has two
+  // mailboxes.
+  static void SetUpTestSuite() { s_directory = new testing_directory::DirectoryServer(2); }
+  static void TearDownTestSuite() {
+    delete s_directory;
+    s_directory = nullptr;
+  }
   void SetUp() override {
     WindowsDirectoryTest::SetUp();
     if (HasFatalFailure()) return;
+    ASSERT_TRUE(s_directory->Running());
+    ASSERT_TRUE(s_directory->PointMachineRoot());
     const std::map<DWORD, const char16_t*> texts = {
         {CZWMMCQJConsole::kCaptionTextID, u"Mail Steward"},
         {25000408, u"Single-share servers"},
@@ -186,7 +195,7 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
     auto* exchange = static_cast<CZIBQJExchangeServer*>(
         m_console.GetExchangeServers().CreateSubBlock(RUNTIME_CLASS(CZIBQJExchangeServer), 0, CString(), -1));
     ASSERT_NE(exchange, nullptr);
-    exchange->SetDN(CString::FromUtf8(testing_directory::SharedDirectoryServer().Expect("SERVER1_DN")));
+    exchange->SetDN(CString::FromUtf8(s_directory->Expect("SERVER1_DN")));
     exchange->GetDisplayNameItem() = CString(u"MAIL01");
     // The server keeps its settings in the settings folder of its share.
     CVOKArrayString lines;
@@ -322,7 +331,7 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
     EXPECT_TRUE(m_host.RunCommand(ConsoleItem::Scope(assignments), u"New", kTopAndTask));
     EXPECT_TRUE(m_unexpected.empty()) << Joined(m_unexpected);
     EXPECT_TRUE(policyOffered);
-    EXPECT_GT(objects, 0) << "the server's mailboxes";
+    EXPECT_EQ(objects, 2) << "the server's mailboxes";
     CVOKMMCNode* node = m_snapin->NodeOfCookie(m_host.Cookie(ConsoleItem::Scope(assignments)));
     if (node == nullptr || node->GetInfoBlock() == nullptr) return nullptr;
     EXPECT_EQ(Codes(*node->GetInfoBlock()), "");
@@ -364,6 +373,7 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
   platform::ScopedResourceModule m_images{VOKConsoleResources()};
   CZIBQJMMCConsole m_console;
   CZIBQJExchangeServer* m_exchange = nullptr;
+  static inline testing_directory::DirectoryServer* s_directory = nullptr;
   CMainJobConsole* m_snapin = nullptr;
   // Dialogs the test did not expect, and the messages shown.
   std::vector<std::string> m_unexpected;
