@@ -54,6 +54,7 @@
 #include "windows/mail/mailbox_logon_steps.h"
 #include "windows/product/server_steps.h"
 #include "windows/product/server_wizards.h"
+#include "windows/product/report_windows.h"
 
 namespace {
 
@@ -402,6 +403,8 @@ constinit const CRuntimeClass* const kWindowsClasses[] = {
     RUNTIME_CLASS(CZWGQJExchangeServerShare),
     RUNTIME_CLASS(CZWGQJServerPermissionsProcessing),
     RUNTIME_CLASS(CZWIBQJServerPermissionsProcessing),
+    RUNTIME_CLASS(CZWQJAnalyzeRuleCopy),
+    RUNTIME_CLASS(CZWAQJReport),
 };
 
 }  // namespace

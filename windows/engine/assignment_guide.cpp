@@ -151,9 +151,14 @@ BOOL CZIGVOKAssignment::BuildSteps(CVOKInfoBlock* block) {
     }
   }
   if (m_scheduleSteps.GetValue()) {
-    if (AddRegisteredStep(CString(u"StepScheduleType"), kScheduleTypeStepClassID, CVOKLookup()) == nullptr ||
-        AddRegisteredStep(CString(u"StepScheduleOnce"), kScheduleOnceStepClassID, CVOKLookup()) == nullptr ||
-        AddRegisteredStep(CString(u"StepScheduleRecurring"), kScheduleRecurringStepClassID, CVOKLookup()) == nullptr) {
+    // The schedule pages edit the assignment's schedule: from the step, up
+    // to this guide, its edited block, its "Schedule".
+    const CVOKLookup schedule =
+        AssignmentLookup(CString(u"Parent!Class=") + CString::FromAscii(std::to_string(GetClassID()).c_str()) +
+                         CString(u".InfoBlock.Schedule"));
+    if (AddRegisteredStep(CString(u"StepScheduleType"), kScheduleTypeStepClassID, schedule) == nullptr ||
+        AddRegisteredStep(CString(u"StepScheduleOnce"), kScheduleOnceStepClassID, schedule) == nullptr ||
+        AddRegisteredStep(CString(u"StepScheduleRecurring"), kScheduleRecurringStepClassID, schedule) == nullptr) {
       return FALSE;
     }
     // Only the page of the chosen schedule type is shown.

@@ -291,5 +291,28 @@ TEST_F(AssignmentGuideTest, RunNowShowsTheObjectsThenTheRunAndSavesNothing) {
   EXPECT_EQ(Codes(*summary), std::to_string(m_assignment->GetNoObjectsCode()) + " ");
 }
 
+TEST_F(AssignmentGuideTest, TheSchedulePagesEditTheAssignmentsScheduleAndFollowItsType) {
+  CZIGVOKAssignment guide;
+  ASSERT_TRUE(guide.ReadListedConfigs(m_assignment, nullptr)) << Codes(guide);
+  guide.SetShownBlock(m_assignment);
+  CVOKWindowStep* type = guide.FindStep(CString(u"StepScheduleType"));
+  CVOKWindowStep* once = guide.FindStep(CString(u"StepScheduleOnce"));
+  CVOKWindowStep* recurring = guide.FindStep(CString(u"StepScheduleRecurring"));
+  ASSERT_NE(type, nullptr);
+  ASSERT_NE(once, nullptr);
+  ASSERT_NE(recurring, nullptr);
+  for (CVOKWindowStep* step : {type, once, recurring}) {
+    EXPECT_EQ(step->GetInfoBlock(m_assignment), &m_assignment->GetSchedule()) << step->GetName().GetCString().ToUtf8();
+  }
+  // Only the page of the chosen kind of schedule is offered.
+  for (const DWORD kind : {0u, 1u, 2u}) {
+    const mDWORD value(kind);
+    ASSERT_TRUE(m_assignment->GetSchedule().SetDataItemValue(u"ScheduleType", &value));
+    EXPECT_EQ(guide.IsStepAvailable(once), kind == 1 ? TRUE : FALSE) << kind;
+    EXPECT_EQ(guide.IsStepAvailable(recurring), kind == 2 ? TRUE : FALSE) << kind;
+  }
+  guide.SetShownBlock(nullptr);
+}
+
 }  // namespace
 }  // namespace windows_tests

@@ -1,0 +1,433 @@
+// The main job set up from the console, as an administrator does it through
+// the console's script interface: a policy written with the policy guide
+// from the mailbox policies' "New" command, with one rule, made in the rule
+// wizard, that moves the attachments over a size into a shared folder; then
+// assigned to the server's mailboxes with the assignment wizard from the
+// mailbox assignments' "New" command.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dialog/host/dlg_wnd.h"
+#include "directory/exchange/exchange_blocks.h"
+#include "engine/condition_types.h"
+#include "infoblock/lookup/lookup_resolution.h"
+#include "infoblock/storage/config_road.h"
+#include "platform/mmc/console_host.h"
+#include "platform/ui/controls/listview.h"
+#include "platform/security/shares.h"
+#include "platform/ui/pickers.h"
+#include "platform/winreg/machine_db.h"
+#include "product/assignments/assignments.h"
+#include "product/policies/objects_with_policies.h"
+#include "product/policies/policy.h"
+#include "product/rules/product_file_actions.h"
+#include "product/rules/rule_message.h"
+#include "product/rules/sub_rules.h"
+#include "product/services/console_block.h"
+#include "product/services/server_blocks.h"
+#include "system/shares/share_blocks.h"
+#include "windows/console/mmc_node.h"
+#include "windows/console/mmc_snapin.h"
+#include "windows/console/product_console_tree.h"
+#include "windows/console/product_policy_nodes.h"
+#include "windows/engine/assignment_guide.h"
+#include "windows/engine/condition_type_windows.h"
+#include "windows/engine/schedule_windows.h"
+#include "windows/files/location_steps.h"
+#include "windows/product/assignment_wizards.h"
+#include "windows/product/policy_guide.h"
+#include "windows/product/rule_windows.h"
+#include "windows/tests/windows_fixture.h"
+
+namespace windows_tests {
+namespace console_main_job {
+
+namespace automation = platform::automation;
+namespace fs = std::filesystem;
+using platform::mmc::ConsoleHost;
+using platform::mmc::ConsoleItem;
+
+constexpr LONG kTopAndTask = CCM_INSERTIONALLOWED_TOP | CCM_INSERTIONALLOWED_TASK;
+constexpr GUID kSnapin = {0x3b6f0d41, 0x27c9, 0x4e8a, {0x9d, 0x15, 0x6c, 0x0e, 0x52, 0x7a, 0xb3, 0x84}};
+
+class CMainJobConsole : public CVOKMMCConsole {
+ public:
+  CMainJobConsole()
+      : CVOKMMCConsole(CZWMMCQJConsole::kClassID, kSnapin, GUID_NULL, kVOKConsoleFolderLarge, kVOKConsoleFolderSmall,
+                       kStripLarge, kStripSmall) {}
+
+ protected:
+  BOOL StartApplication() override { return TRUE; }
+};
+
+HWND Page(HWND frame, DWORD id) { return automation::FindControl(frame, static_cast<int>(id)); }
+void Press(HWND frame, DWORD id) { EXPECT_TRUE(automation::Click(GetDlgItem(frame, static_cast<int>(id)))); }
+
+bool IsRowChecked(HWND list, int row) {
+  return ((SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_STATEIMAGEMASK) >> 12) & 0xF) == 2;
+}
+
+// Double-clicks the row's label, as a person opens a row.
+void OpenRow(HWND list, int row) {
+  SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+  RECT rect{};
+  rect.left = LVIR_LABEL;
+  ASSERT_TRUE(SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&rect)));
+  SendMessageW(list, WM_LBUTTONDBLCLK, 0, MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2));
+}
+
+// The row of the list whose object is of the class; -1 when none is.
+int RowOf(HWND list, const CRuntimeClass* kind) {
+  const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int row = 0; row < rows; ++row) {
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = row;
+    SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    const auto* object = reinterpret_cast<CVOKObject*>(item.lParam);
+    if (object != nullptr && object->IsKindOf(kind)) return row;
+  }
+  return -1;
+}
+
+// The pages a frame shows, by the controls the test knows them by.
+std::string PageName(HWND frame) {
+  const std::pair<DWORD, const char*> pages[] = {
+      {CZWGQJBasicRuleSetName::kNameEdit, "policy name"}, {CZWGQJRules::kList, "rules"},
+      {CZWGQJRuleConditions::kList, "conditions"},        {CZWGQJRuleActions::kList, "actions"},
+      {CZWGQJRuleExceptions::kList, "exceptions"},        {CZWGQJRuleName::kNameEdit, "rule name"},
+  };
+  for (const auto& [id, name] : pages) {
+    if (Page(frame, id) != nullptr) return name;
+  }
+  std::string out = "other:";
+  EnumChildWindows(
+      frame,
+      [](HWND child, LPARAM data) -> BOOL {
+        auto* text = reinterpret_cast<std::string*>(data);
+        *text += " " + std::to_string(GetDlgCtrlID(child)) + "(" + CString(automation::TextOf(child).c_str()).ToUtf8() +
+                 (IsWindowVisible(child) ? "" : ",hidden") + ")";
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&out));
+  return out;
+}
+
+// Records a dialog the test did not expect and closes it.
+// Pages are dialogs too: they are left alone.
+std::function<void(HWND)> UnexpectedDialog(std::vector<std::string>& seen) {
+  return [&seen](HWND dialog) {
+    if ((GetWindowLongW(dialog, GWL_STYLE) & WS_CHILD) != 0) return;
+    seen.push_back("unexpected dialog " + PageName(dialog));
+    automation::Close(dialog);
+  };
+}
+
+class ConsoleMainJobTest : public WindowsDirectoryTest {
+ protected:
+  // A directory of its own with two users, so that the server has two
+  // mailboxes.
+  static void SetUpTestSuite() { s_directory = new testing_directory::DirectoryServer(2); }
+  static void TearDownTestSuite() {
+    delete s_directory;
+    s_directory = nullptr;
+  }
+  void SetUp() override {
+    WindowsDirectoryTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(s_directory->Running());
+    ASSERT_TRUE(s_directory->PointMachineRoot());
+    const std::map<DWORD, const char16_t*> texts = {
+        {CZWMMCQJConsole::kCaptionTextID, u"Mail Steward"},
+        {25000408, u"Single-share servers"},
+        {25000404, u"Services"},
+        {25000140, u"PST servers"},
+        {25000143, u"Exchange servers"},
+        {25000149, u"Mailboxes"},
+        {25000150, u"Public folders"},
+        {25000134, u"Mailbox policies"},
+        {25000414, u"Assignments"},
+        {25000135, u"Scheduler"},
+        {VOKProductMenuTexts::kNameHeading, u"Name"},
+        {VOKProductMenuTexts::kNew, u"New"},
+        {VOKProductMenuTexts::kRunNow, u"Run now"},
+        {25000075, u"Policy"},
+        {25000175, u"Status"},
+        {15000832, u"Assignment"},
+        {CZIGQJPolicy::kNoRuleCode, u"A policy needs a rule."},
+        {CZWGQJRuleConditions::kNoConditionQuestion, u"No condition: every message?"},
+    };
+    for (const auto& [id, text] : texts) m_app.SetText(id, text);
+    // The guides' welcome pages, as the product ships them.
+    for (const char* page : {"QK Wizard Policy Welcome.dat", "QK Wizard Policy Assign Config Mailbox Welcome.dat",
+                             "QK Wizard Assignment Run Now Mailboxes Welcome.dat"}) {
+      std::ifstream in(std::string(VOK_CHECKOUT_RESOURCES) + "/" + page, std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      ASSERT_FALSE(text.empty()) << page;
+      m_app.SetResourceFile(CString::FromUtf8(page), CString::FromUtf8(text));
+    }
+    fs::create_directories(MovedFolder());
+    ASSERT_TRUE(platform::SetLocalComputerName(u"MAIL01"));
+    std::u16string netName = u"Moved";
+    std::u16string path = MovedFolderWindows();
+    SHARE_INFO_2 info{};
+    info.shi2_netname = netName.data();
+    info.shi2_path = path.data();
+    info.shi2_max_uses = SHI_USES_UNLIMITED;
+    info.shi2_permissions = ACCESS_READ | ACCESS_WRITE;
+    ASSERT_EQ(NetShareAdd(nullptr, 2, reinterpret_cast<LPBYTE>(&info), nullptr), NERR_Success);
+    fs::create_directories(m_root.Path() + "/drive_c/Steward");
+    std::u16string stewardName = u"Steward";
+    std::u16string stewardPath = u"C:\\Steward";
+    info.shi2_netname = stewardName.data();
+    info.shi2_path = stewardPath.data();
+    ASSERT_EQ(NetShareAdd(nullptr, 2, reinterpret_cast<LPBYTE>(&info), nullptr), NERR_Success);
+    m_app.SetFolderPath(u"FolderPathSettings", u"C:\\Settings");
+    m_app.SetText(25000296, u"C:\\Settings\\Policies Mailbox");
+    m_app.SetText(25000413, u"C:\\Settings\\Assignments Mailbox");
+    for (const char* folder : {"Policies Mailbox", "Assignments Mailbox"}) {
+      fs::create_directories(m_root.Path() + "/drive_c/Settings/" + folder);
+    }
+    auto* exchange = static_cast<CZIBQJExchangeServer*>(
+        m_console.GetExchangeServers().CreateSubBlock(RUNTIME_CLASS(CZIBQJExchangeServer), 0, CString(), -1));
+    ASSERT_NE(exchange, nullptr);
+    exchange->SetDN(CString::FromUtf8(s_directory->Expect("SERVER1_DN")));
+    exchange->GetDisplayNameItem() = CString(u"MAIL01");
+    // The server keeps its settings in the settings folder of its share.
+    CVOKArrayString lines;
+    lines.Add(CString(u"15000459;;;Settings"));
+    m_application.GetResources().SetResourceLines(lines);
+    for (INT i = 0; i < exchange->GetSubBlockCountDirect(); ++i) {
+      if (auto* share = DYNAMIC_DOWNCAST(CZIBVOKShare, exchange->GetSubBlockAt(i)))
+        share->GetShareName() = CString(u"Steward");
+    }
+    m_exchange = exchange;
+  }
+  void TearDown() override {
+    m_host.Unload();
+    if (m_snapin != nullptr) m_snapin->Release();
+    m_snapin = nullptr;
+    WindowsDirectoryTest::TearDown();
+  }
+  void Load() {
+    m_snapin = new CMainJobConsole();
+    m_snapin->SetInfoBlock(&m_console);
+    m_snapin->AddRef();
+    ASSERT_EQ(m_host.Load(static_cast<IComponentData*>(m_snapin)), S_OK);
+  }
+
+  // The folder the attachments move into: C:\Moved, shared as "Moved".
+  std::string MovedFolder() const { return m_root.Path() + "/drive_c/Moved"; }
+  static std::u16string MovedFolderWindows() { return u"C:\\Moved"; }
+  static constexpr const char16_t* kMovedShare = u"\\\\MAIL01\\Moved";
+
+  // Writes the policy from the mailbox policies' "New" command: the guide's
+  // name page, then a rule added on its rules page with the rule wizard,
+  // whose size condition and move are set up in their own windows. The
+  // policy the console then lists; null when it does not.
+  CZPQJPolicyExchangeMailbox* WritePolicyWithTheGuide() {
+    const HSCOPEITEM policies = m_host.Find({u"Exchange servers", u"MAIL01", u"Mailboxes", u"Mailbox policies"});
+    EXPECT_NE(policies, 0u);
+    if (policies == 0 || !m_host.Select(policies)) return nullptr;
+    automation::ReadyScript ready;
+    ready.OnDialog(kGuideFrame, [](HWND frame) {
+      for (int page = 0; page < 3 && Page(frame, CZWGQJBasicRuleSetName::kNameEdit) == nullptr; ++page) {
+        Press(frame, CVOKWindowGuide::kNext);
+      }
+      if (!OnPage(frame, CZWGQJBasicRuleSetName::kNameEdit)) return;
+      EXPECT_TRUE(automation::SetText(Page(frame, CZWGQJBasicRuleSetName::kNameEdit), u"Large attachments"));
+      Press(frame, CVOKWindowGuide::kNext);
+      if (!OnPage(frame, CZWGQJRules::kList)) return;
+      EXPECT_TRUE(automation::Click(Page(frame, CZWGQJRules::kAddButton)));
+      EXPECT_EQ(SendMessageW(Page(frame, CZWGQJRules::kList), LVM_GETITEMCOUNT, 0, 0), 1);
+      Press(frame, CVOKWindowGuide::kFinish);
+      if (IsWindow(frame)) automation::Close(frame);
+    });
+    // The rule wizard, opened from the rules page.
+    ready.OnDialog(kGuideFrame, [](HWND frame) {
+      for (int page = 0; page < 10 && IsWindow(frame); ++page) {
+        if (HWND list = Page(frame, CZWGQJRuleConditions::kList)) {
+          TickAndOpen(list, RUNTIME_CLASS(CZCVOKTypeSize));
+        } else if (HWND actions = Page(frame, CZWGQJRuleActions::kList)) {
+          TickAndOpen(actions, RUNTIME_CLASS(CZAQJMapiAttachmentMove));
+        } else if (HWND name = Page(frame, CZWGQJRuleName::kNameEdit)) {
+          EXPECT_TRUE(automation::SetText(name, u"Move large attachments"));
+        }
+        if (IsWindowEnabled(GetDlgItem(frame, static_cast<int>(CVOKWindowGuide::kFinish)))) {
+          Press(frame, CVOKWindowGuide::kFinish);
+          break;
+        }
+        Press(frame, CVOKWindowGuide::kNext);
+      }
+      if (IsWindow(frame)) automation::Close(frame);
+    });
+    // The size condition's window, when it is ticked and when its row is
+    // opened: more than the limit, in kilobytes.
+    const auto sizeWindow = [](HWND dialog) {
+      EXPECT_TRUE(automation::Click(Control(dialog, CZWCVOKTypeSize::kMoreThanRadio)));
+      EXPECT_TRUE(automation::SetText(Control(dialog, CZWCVOKTypeSize::kMoreThanEdit), u"50"));
+      EXPECT_TRUE(automation::Click(Control(dialog, CZWCVOKTypeSize::kKilobytesRadio)));
+      EXPECT_TRUE(automation::Click(Control(dialog, IDOK)));
+    };
+    for (int i = 0; i < 2; ++i) ready.OnDialog(static_cast<WORD>(CZWCVOKTypeSize::kTemplate), sizeWindow);
+    // The move's location window, likewise: the network folder, chosen
+    // with the folder browser.
+    const auto moveWindow = [](HWND dialog) {
+      EXPECT_TRUE(automation::Click(automation::FindControl(dialog, CZWGVOKFileOptionsLocation::kNetworkRadio)));
+      EXPECT_TRUE(automation::Click(automation::FindControl(dialog, CZWGVOKFileOptionsLocation::kNetworkButton)));
+      EXPECT_FALSE(
+          automation::TextOf(automation::FindControl(dialog, CZWGVOKFileOptionsLocation::kNetworkPath)).empty());
+      EXPECT_TRUE(automation::Click(Control(dialog, IDOK)));
+    };
+    for (int i = 0; i < 2; ++i) ready.OnDialog(kOneStepWindow, moveWindow);
+    for (int i = 0; i < 60; ++i) ready.OnAny(UnexpectedDialog(m_unexpected));
+    EXPECT_TRUE(m_host.RunCommand(ConsoleItem::Scope(policies), u"New", kTopAndTask));
+    EXPECT_TRUE(m_unexpected.empty()) << Joined(m_unexpected);
+    // Shown again, the policies list the new one.
+    CVOKMMCNode* node = m_snapin->NodeOfCookie(m_host.Cookie(ConsoleItem::Scope(policies)));
+    if (node == nullptr || node->GetInfoBlock() == nullptr) return nullptr;
+    EXPECT_TRUE(m_host.Select(m_host.Find({u"Exchange servers", u"MAIL01", u"Mailboxes"})));
+    EXPECT_TRUE(m_host.Select(policies));
+    const std::vector<std::vector<std::u16string>> rows = m_host.ResultRows();
+    EXPECT_EQ(rows.size(), 1u);
+    if (rows.size() != 1) return nullptr;
+    EXPECT_EQ(rows[0][0], u"Large attachments");
+    return DYNAMIC_DOWNCAST(CZPQJPolicyExchangeMailbox, node->GetInfoBlock()->GetSubBlockAt(0));
+  }
+  // Makes an assignment from the mailbox assignments' "New" command: its
+  // name, no condition (every mailbox of the server), the policy, no
+  // exception, a schedule that runs it at once, and the mailboxes it would
+  // process. The assignment the console then lists; null when it does not.
+  CZPQJAssignmentExchangeMailboxes* AssignWithTheWizard() {
+    const HSCOPEITEM assignments = m_host.Find({u"Exchange servers", u"MAIL01", u"Mailboxes", u"Assignments"});
+    EXPECT_NE(assignments, 0u);
+    if (assignments == 0 || !m_host.Select(assignments)) return nullptr;
+    int objects = -1;
+    bool policyOffered = false;
+    automation::ReadyScript ready;
+    ready.OnDialog(kGuideFrame, [&](HWND frame) {
+      for (int page = 0; page < 12 && IsWindow(frame); ++page) {
+        if (HWND name = Page(frame, CZWGVOKAssignmentName::kNameEdit)) {
+          EXPECT_TRUE(automation::SetText(name, u"Mailboxes now"));
+        } else if (HWND policies = Page(frame, CZWGVOKAssignmentPolicies::kPolicyList)) {
+          // The only policy there is is offered, and chosen.
+          policyOffered = SendMessageW(policies, LVM_GETITEMCOUNT, 0, 0) == 1;
+        } else if (HWND immediate = Page(frame, CZWGVOKScheduleType::kImmediateRadio)) {
+          EXPECT_TRUE(automation::Click(immediate));
+        } else if (HWND list = Page(frame, CZWGVOKAssignmentSummaryObjects::kObjectList)) {
+          objects = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+          Press(frame, CVOKWindowGuide::kFinish);
+          break;
+        }
+        Press(frame, CVOKWindowGuide::kNext);
+      }
+      if (IsWindow(frame)) automation::Close(frame);
+    });
+    for (int i = 0; i < 60; ++i) ready.OnAny(UnexpectedDialog(m_unexpected));
+    EXPECT_TRUE(m_host.RunCommand(ConsoleItem::Scope(assignments), u"New", kTopAndTask));
+    EXPECT_TRUE(m_unexpected.empty()) << Joined(m_unexpected);
+    EXPECT_TRUE(policyOffered);
+    EXPECT_EQ(objects, 2) << "the server's mailboxes";
+    CVOKMMCNode* node = m_snapin->NodeOfCookie(m_host.Cookie(ConsoleItem::Scope(assignments)));
+    if (node == nullptr || node->GetInfoBlock() == nullptr) return nullptr;
+    EXPECT_EQ(Codes(*node->GetInfoBlock()), "");
+    EXPECT_TRUE(m_host.Select(m_host.Find({u"Exchange servers", u"MAIL01", u"Mailboxes"})));
+    EXPECT_TRUE(m_host.Select(assignments));
+    const std::vector<std::vector<std::u16string>> rows = m_host.ResultRows();
+    EXPECT_EQ(rows.size(), 1u);
+    if (rows.size() != 1) return nullptr;
+    EXPECT_EQ(rows[0][0], u"Mailboxes now");
+    return DYNAMIC_DOWNCAST(CZPQJAssignmentExchangeMailboxes, node->GetInfoBlock()->GetSubBlockAt(0));
+  }
+
+  // Ticks the row of the member of the class (its window shows) and opens
+  // it, as a person confirms a ticked member in its window.
+  static void TickAndOpen(HWND list, const CRuntimeClass* kind) {
+    const int row = RowOf(list, kind);
+    EXPECT_GE(row, 0) << kind->m_lpszClassName;
+    if (row < 0 || IsRowChecked(list, row)) return;
+    EXPECT_TRUE(automation::CheckRow(list, row, true));
+    OpenRow(list, row);
+  }
+  // FALSE, with the frame closed, when the page is not shown.
+  static bool OnPage(HWND frame, DWORD control) {
+    if (Page(frame, control) != nullptr) return true;
+    ADD_FAILURE() << "not on the page of " << control << ": " << PageName(frame);
+    automation::Close(frame);
+    return false;
+  }
+  static std::string Joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) out += line + " / ";
+    return out;
+  }
+
+  // The one-page window a move's location shows in.
+  static constexpr WORD kOneStepWindow = 18507;
+  // The limit the size window is given ("50").
+  static constexpr int kLimitKb = 50;
+  platform::ScopedResourceModule m_images{VOKConsoleResources()};
+  CZIBQJMMCConsole m_console;
+  CZIBQJExchangeServer* m_exchange = nullptr;
+  static inline testing_directory::DirectoryServer* s_directory = nullptr;
+  CMainJobConsole* m_snapin = nullptr;
+  // Dialogs the test did not expect, and the messages shown.
+  std::vector<std::string> m_unexpected;
+  // The folder browser is answered with the share the attachments go to.
+  platform::ScopedPickerAnswerer m_answerer{[this](const platform::PickerRequest& request, std::u16string& chosen) {
+    if (request.kind == platform::PickerKind::Folder) {
+      chosen = kMovedShare;
+      return TRUE;
+    }
+    m_unexpected.push_back("message: " + CString(request.text.c_str()).ToUtf8());
+    return FALSE;
+  }};
+  ConsoleHost m_host;
+};
+
+TEST_F(ConsoleMainJobTest, APolicyWrittenWithTheGuideKeepsItsRuleInItsFile) {
+  Load();
+  CZPQJPolicyExchangeMailbox* policy = WritePolicyWithTheGuide();
+  ASSERT_NE(policy, nullptr);
+  // What the guide left is what the policy's file holds.
+  CZPQJPolicyExchangeMailbox stored;
+  stored.SetConfigID(policy->GetConfigID());
+  CVOKInfoBlock* collection = policy->GetParent();
+  ASSERT_NE(collection, nullptr);
+  collection->AddSubBlock(&stored, 0);
+  const BOOL read = VOKConfigReadIfNeeded(stored, CString(), FALSE);
+  collection->RemoveSubBlock(&stored);
+  ASSERT_TRUE(read) << ErrorsOf(stored);
+  auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage, stored.GetRules().GetSubBlockAt(0));
+  ASSERT_NE(rule, nullptr);
+  auto* attachments = DYNAMIC_DOWNCAST(CZPQJRuleAttachment, rule->GetAttachmentRule());
+  ASSERT_NE(attachments, nullptr);
+  auto* size = DYNAMIC_DOWNCAST(CZCVOKTypeSize, attachments->GetMember(CZPQJRuleAttachment::kSizeConditionID));
+  auto* move = DYNAMIC_DOWNCAST(CZAQJMapiAttachmentMove, attachments->GetMember(CZPQJRuleAttachment::kMoveID));
+  ASSERT_NE(size, nullptr);
+  ASSERT_NE(move, nullptr);
+  EXPECT_TRUE(size->IsEnabled());
+  EXPECT_EQ(size->GetMoreThan(), static_cast<DWORD>(kLimitKb));
+  EXPECT_TRUE(move->IsEnabled());
+  EXPECT_EQ(move->GetOptionsLocation().GetNetworkFolder().GetFullPath().GetCString(),
+            CString(kMovedShare) + CString(u"\\"));
+}
+
+TEST_F(ConsoleMainJobTest, TheAssignmentWizardAssignsThePolicyToTheServersMailboxes) {
+  Load();
+  ASSERT_NE(WritePolicyWithTheGuide(), nullptr);
+  CZPQJAssignmentExchangeMailboxes* assignment = AssignWithTheWizard();
+  ASSERT_NE(assignment, nullptr);
+  EXPECT_EQ(assignment->GetSchedule().GetScheduleType(), 0u);
+  auto* runner =
+      DYNAMIC_DOWNCAST(CZPQJExchangeMailboxWithPolicies, assignment->FindSubBlock(CString(u"PoliciesMessages")));
+  ASSERT_NE(runner, nullptr);
+  EXPECT_EQ(runner->GetPoliciesSelected().GetCount(), 1);
+}
+
+}  // namespace console_main_job
+}  // namespace windows_tests
