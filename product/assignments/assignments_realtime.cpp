@@ -830,12 +830,11 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::ServiceThreads(BOOL& changed) {
       thread->SetLeftRunning(TRUE);
       continue;
     }
-    GetThreads().RemoveSubBlock(thread);
+    RemoveThreadBlock(thread);
     changed = TRUE;
   }
   for (auto& [guid, store] : stores) {
-    auto* thread = DYNAMIC_DOWNCAST(CZPQJAssignmentsProcessorThreadMailboxRealTime,
-                                    GetThreads().CreateSubBlock(nullptr, 0, CString(), -1));
+    auto* thread = DYNAMIC_DOWNCAST(CZPQJAssignmentsProcessorThreadMailboxRealTime, AddThreadBlock());
     if (thread == nullptr) continue;
     DWORD configId = 1;
     for (INT i = 0; i < GetThreads().GetSubBlockCountDirect(); ++i) {
@@ -844,7 +843,7 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::ServiceThreads(BOOL& changed) {
     }
     thread->SetConfigID(configId);
     if (!thread->GetStore().SetFrom(store)) {
-      GetThreads().RemoveSubBlock(thread);
+      RemoveThreadBlock(thread);
       continue;
     }
     thread->SetObjectSummary(NameOf(store), store->GetImageIndex(FALSE), store->GetClassID());
@@ -856,7 +855,7 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::ServiceThreads(BOOL& changed) {
       // information published: the block goes only once the thread is gone,
       // and until then it counts as left running, with what it uses.
       if (thread->IsDone()) {
-        GetThreads().RemoveSubBlock(thread);
+        RemoveThreadBlock(thread);
       } else {
         thread->SetLeftRunning(TRUE);
       }
