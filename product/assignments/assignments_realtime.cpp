@@ -17,6 +17,7 @@
 #include "platform/win32/clock_wait.h"
 #include "platform/win32/files.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/read_whole.h"
 #include "service/service_block.h"
 #include "service/service_log.h"
 
@@ -138,32 +139,6 @@ bool SplitLine(std::string_view line, std::string& bytes, CVOKTime& time) {
   const size_t space = rest.find(' ');
   if (space == std::string_view::npos) return false;
   return FromHex(rest.substr(0, space), bytes) && !bytes.empty() && TimeFrom(rest.substr(space + 1), time);
-}
-
-// The whole file, at most the bound; FALSE when it cannot be read.
-BOOL ReadStateFile(const CString& path, std::string& bytes) {
-  bytes.clear();
-  HANDLE file = CreateFileW(path.GetString(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return FALSE;
-  LARGE_INTEGER size{};
-  BOOL ok =
-      GetFileSizeEx(file, &size) && size.QuadPart >= 0 && static_cast<ULONGLONG>(size.QuadPart) <= kStateFileMaxBytes
-          ? TRUE
-          : FALSE;
-  if (ok) {
-    bytes.resize(static_cast<size_t>(size.QuadPart));
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-      DWORD read = 0;
-      ok = ReadFile(file, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &read, nullptr);
-      if (read == 0) break;
-      done += read;
-    }
-    bytes.resize(done);
-  }
-  CloseHandle(file);
-  return ok;
 }
 
 }  // namespace
@@ -388,9 +363,17 @@ CZIBQJExchangeMailboxRealTime* CZPQJAssignmentsProcessorThreadMailboxRealTime::A
     m_stateRead = TRUE;
     m_statePath = StateFilePath();
     std::string bytes;
-    if (!m_statePath.IsEmpty() && ReadStateFile(m_statePath, bytes)) {
-      VOKReadRealTimeState(bytes.data(), bytes.size(), m_state);
-      m_stateWritten = bytes;
+    if (!m_statePath.IsEmpty()) {
+      if (platform::ReadWholeFileBounded(m_statePath.GetString(), kStateFileMaxBytes, bytes,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE)) {
+        VOKReadRealTimeState(bytes.data(), bytes.size(), m_state);
+        m_stateWritten = bytes;
+      } else if (const DWORD error = GetLastError(); error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+        // The walks start afresh; the next save writes the file anew.
+        ::WriteLogMessage(CVOKString(CString(u"Real-time processing: the state file ") + m_statePath +
+                                     CString(u" could not be read (error ") + DecimalText(error) +
+                                     CString(u"); the mailboxes are walked from their start")));
+      }
     }
   }
   auto saved = m_state.find(key);

@@ -1,0 +1,21 @@
+// Reading a whole file into memory, bounded: a file larger than the bound
+// the caller gives is refused before anything is read, so a file that grew
+// by mistake or was put there to exhaust memory costs nothing.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/win32/types.h"
+
+namespace platform {
+
+// Reads the file at the path whole into bytes. The file is opened once and
+// its size read from the opened file; more than maxBytes answers FALSE with
+// ERROR_FILE_TOO_LARGE, also when the file grows past the bound while it is
+// read. shareMode is CreateFileW's. FALSE with CreateFileW's or ReadFile's
+// last error otherwise; bytes is empty after any failure.
+BOOL ReadWholeFileBounded(LPCWSTR path, ULONGLONG maxBytes, std::string& bytes, DWORD shareMode);
+BOOL ReadWholeFileBounded(LPCWSTR path, ULONGLONG maxBytes, std::vector<BYTE>& bytes, DWORD shareMode);
+
+}  // namespace platform
