@@ -62,25 +62,6 @@ BOOL ReadFileBytes(const CString& path, ULONGLONG expected, std::vector<BYTE>& b
   return TRUE;
 }
 
-// Whether the file's access list is protected from what the folders above
-// grant: a stored file's list holds its owners' entries alone once its
-// store step wrote it. FALSE when the list cannot be read.
-BOOL ListIsOwnersOnly(const CString& path, BOOL& ownersOnly) {
-  ownersOnly = FALSE;
-  PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetNamedSecurityInfoW(path.GetString(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
-                            nullptr, &descriptor) != ERROR_SUCCESS) {
-    return FALSE;
-  }
-  if (descriptor != nullptr) {
-    const WORD control = static_cast<const SECURITY_DESCRIPTOR_RELATIVE*>(descriptor)->Control;
-    ownersOnly = (control & SE_DACL_PROTECTED) != 0 ? TRUE : FALSE;
-    LocalFree(descriptor);
-  }
-  return TRUE;
-}
-
 }  // namespace
 
 // --- The request ------------------------------------------------------------------------------
@@ -238,7 +219,9 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
   BOOL setList = unique;
   if (!setList) {
     BOOL ownersOnly = FALSE;
-    if (!ListIsOwnersOnly(storedPath, ownersOnly)) return ErrorFail();
+    // A stored file's list holds its owners' entries alone, protected from
+    // what the folders above grant, once its store step wrote it.
+    if (platform::IsFileDaclProtected(storedPath.GetString(), ownersOnly) != ERROR_SUCCESS) return ErrorFail();
     setList = ownersOnly ? FALSE : TRUE;
   }
 
