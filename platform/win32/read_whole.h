@@ -18,4 +18,14 @@ namespace platform {
 BOOL ReadWholeFileBounded(LPCWSTR path, ULONGLONG maxBytes, std::string& bytes, DWORD shareMode);
 BOOL ReadWholeFileBounded(LPCWSTR path, ULONGLONG maxBytes, std::vector<BYTE>& bytes, DWORD shareMode);
 
+// Reads the file at the path whole, bounded as above, only when the file
+// that was opened lies inside one of the folders (each taken with every
+// ".", ".." and symbolic link resolved). The check is made on the open file
+// itself and its bytes come from the same open file, so a link or rename put
+// in the path's place after the check changes nothing. ERROR_ACCESS_DENIED
+// for a file elsewhere or for no regular file (a folder, a device, a pipe);
+// the open's error otherwise.
+BOOL ReadWholeFileInsideFolders(const std::u16string& path, const std::vector<std::u16string>& folders,
+                                ULONGLONG maxBytes, std::vector<BYTE>& bytes);
+
 }  // namespace platform
