@@ -443,7 +443,7 @@ TEST_F(AssignmentsProcessorMailTest, TheRealTimeProcessorWatchesEachCoveredMailb
   ASSERT_TRUE(WaitFor([&] { return InboxHolds(accounts[0], "late.bin was moved to"); }));
   const ULONGLONG waited = m_clock.SleepCount() - delivered;
   std::cout << "polls from delivery to processed: " << waited << "\n";
-  EXPECT_LT(waited, 1500u) << "the threads' five-minute wait is 3000 polls each";
+  EXPECT_LT(waited, 1500u) << "the threads' five-minute wait is 3000 polls each" << Progress(processor);
   EXPECT_EQ(ReadFile(SavedFolder() + "/late.bin"), BinaryBytes(90 * 1024, 6));
   // Several cycles later still one copy per mailbox, one mailbox per record.
   const ULONGLONG from = m_clock.SleepCount();
