@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/numbers.h"
 #include "core/seams.h"
 #include "engine/assignment_interval_log.h"
 #include "infoblock/lookup/lookup_resolution.h"
@@ -88,31 +89,19 @@ constexpr char kStateHeader[] = "Mail Steward real-time mailbox state 1\n";
 // A state file larger than this is not read.
 constexpr ULONGLONG kStateFileMaxBytes = 256ull << 20;
 
+// The bytes as hexadecimal digits, two a byte (the core's byte-block text).
 std::string HexOf(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (unsigned char byte : bytes) {
-    out.push_back(kDigits[byte >> 4]);
-    out.push_back(kDigits[byte & 15]);
-  }
-  return out;
+  return BytesToHexText(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()).GetCString().ToUtf8();
 }
 
+// Reads HexOf's form (either case); false unless every pair is two digits.
 bool FromHex(std::string_view hex, std::string& out) {
   out.clear();
   if (hex.size() % 2 != 0) return false;
-  auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  for (size_t i = 0; i < hex.size(); i += 2) {
-    const int high = digit(hex[i]);
-    const int low = digit(hex[i + 1]);
-    if (high < 0 || low < 0) return false;
-    out.push_back(static_cast<char>(high * 16 + low));
+  out.resize(hex.size() / 2);
+  if (!HexTextToBytes(CString::FromUtf8(std::string(hex)), reinterpret_cast<BYTE*>(out.data()), out.size())) {
+    out.clear();
+    return false;
   }
   return true;
 }
