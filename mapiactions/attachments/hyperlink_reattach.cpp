@@ -105,12 +105,13 @@ BOOL CZAVOKMapiMessageHyperlinkReattach::Execute(CVOKObject* object) {
   auto* rtf = DYNAMIC_DOWNCAST(CZIBVOKRTF, link->FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKRTF)));
   if (rtf == nullptr) return ErrorFail();
 
-  // The notice entry the link names; an entry that is gone already leaves
-  // nothing to do.
+  // The notice entry the link names, one of the notice's direct entries
+  // (found there, not by a walk of everything below them); an entry that
+  // is gone already leaves nothing to do.
   if (!VOKBodyEnsureOwnSection(*this, *rtf)) return FALSE;
   CVOKInfoBlock* sections = rtf->GetBrindlecove().GetSections();
   CVOKInfoBlock* entry =
-      sections != nullptr ? sections->FindBlockByConfigID(link->GetSectionConfigID().GetValue(), TRUE) : nullptr;
+      sections != nullptr ? sections->FindBlockByConfigID(link->GetSectionConfigID().GetValue(), FALSE) : nullptr;
   if (entry == nullptr) return TRUE;
   // A link that names no file with an extension is no moved attachment.
   if (link->GetHyperlinkUnicode().GetCString().Find(u'.') < 0) return TRUE;
