@@ -197,11 +197,11 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
   // nothing.
   {
     std::vector<BYTE> bytes;
-    if (size.GetValue() != record->GetInFileSize().GetValue()) return ErrorFail();
-    if (!ReadFileBytes(source.GetFullPath().GetCString(), size.GetValue(), bytes)) {
-      return ErrorAddLastError(16000115);
+    if (size.GetValue() != record->GetInFileSize().GetValue() ||
+        !ReadFileBytes(source.GetFullPath().GetCString(), size.GetValue(), bytes) ||
+        !record->MatchesInFileBytes(bytes.data(), bytes.size())) {
+      return ErrorFail();
     }
-    if (!record->MatchesInFileBytes(bytes.data(), bytes.size())) return ErrorFail();
     source.SetContentOnDisk(FALSE);
     source.GetData().SetData(bytes.data(), static_cast<INT_PTR>(bytes.size()));
     if (!source.SetDataItemValue(CString(u"Size"), &size)) return ErrorFailFrom(&source);
