@@ -98,16 +98,21 @@ TEST_F(WebFolderServerTest, PathsTheConfigurationCannotHoldAndAServerFolderInsid
 // Only what lies inside the folder is served: a symbolic link in it to a
 // file elsewhere is not followed.
 TEST_F(WebFolderServerTest, ALinkToAFileOutsideTheFolderIsNotServed) {
-  std::ofstream(m_documents / "kept.bin", std::ios::binary) << "kept";
-  std::ofstream(fs::path(m_root.Path()) / "secret.bin", std::ios::binary) << "machine secret";
-  fs::create_symlink(fs::path(m_root.Path()) / "secret.bin", m_documents / "linked.bin");
-  fs::create_directory_symlink(m_root.Path(), m_documents / "up");
+  // A storage folder of the single share.
+  const fs::path stored = m_documents / "SingleShare" / "bin" / "12345678";
+  fs::create_directories(stored);
+  std::ofstream(stored / "kept.bin", std::ios::binary) << "kept";
+  fs::create_directories(fs::path(m_root.Path()) / "elsewhere" / "87654321");
+  std::ofstream(fs::path(m_root.Path()) / "elsewhere" / "87654321" / "secret.bin", std::ios::binary)
+      << "machine secret";
+  fs::create_symlink(fs::path(m_root.Path()) / "elsewhere" / "87654321" / "secret.bin", stored / "linked.bin");
+  fs::create_directory_symlink(fs::path(m_root.Path()) / "elsewhere", m_documents / "SingleShare" / "up");
   private_web_server::PrivateWebServer server(m_server.string(), m_documents.string());
   ASSERT_TRUE(server.Error().empty()) << server.Error();
   long status = 0;
-  EXPECT_EQ(private_web_server::Fetch(server.Address() + "/kept.bin", &status), "kept");
+  EXPECT_EQ(private_web_server::Fetch(server.Address() + "/SingleShare/bin/12345678/kept.bin", &status), "kept");
   EXPECT_EQ(status, 200);
-  for (const char* path : {"/linked.bin", "/up/secret.bin"}) {
+  for (const char* path : {"/SingleShare/bin/12345678/linked.bin", "/SingleShare/up/87654321/secret.bin"}) {
     EXPECT_EQ(private_web_server::Fetch(server.Address() + path, &status).find("machine secret"), std::string::npos)
         << path;
     EXPECT_NE(status, 200) << path;
