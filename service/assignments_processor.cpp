@@ -889,7 +889,14 @@ BOOL CZPVOKAssignmentsProcessor::FindNextObject(CVOKInfoBlockAssociated*& record
     CZIBVOKAssignmentIntervalLog* log = running->GetIntervalLog();
     if (log == nullptr) continue;
     CVOKInfoBlockLock lock;
-    if (!LockLog(lock, log)) continue;
+    if (!LockLog(lock, log)) {
+      // A log held busy too long: the object waits for a later hand-out
+      // rather than going without an assignment that may have it pending,
+      // which would then take it on a worker of its own.
+      record = nullptr;
+      assignments.Clear();
+      return TRUE;
+    }
     if (running->IsObjectPending(key)) assignments.AddPtr(static_cast<CVOKObject*>(running));
   }
   return TRUE;
