@@ -664,9 +664,13 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::OnNotification(CVOKObject* 
   // and checks run there with a thread record of their own.
   CVOKThreadInfoScope threadRecord;
   if (!m_work.TryLockFor(kNotificationLockWaitMs)) {
+    // The message is not left for the five minutes between two walks: the
+    // next walk follows the one under way at once.
+    RequestWake();
     ::WriteLogMessage(CVOKString(CString(u"Real-time processing: a new-mail notification waited ") +
                                  DecimalText(kNotificationLockWaitMs / 1000) +
-                                 CString(u" seconds for the inbox walk; the message is left to the next walk")));
+                                 CString(u" seconds for the inbox walk; the message is left to the next walk, "
+                                         u"which follows at once")));
     return ErrorFailCancelled();
   }
   std::lock_guard lock(m_work, std::adopt_lock);
