@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_mail.h"
 #include "config/classes.h"
 #include "core/strings/literal.h"
 #include "directory/classes.h"
@@ -51,47 +52,22 @@
 
 namespace {
 
-constexpr size_t kAttachmentBytes = 100 * 1024;
-
 [[noreturn]] void Fail(const char* what, int line) {
   std::fprintf(stderr, "attachment_move_bench: %s (line %d)\n", what, line);
   std::abort();
 }
 #define VOK_BENCH_FAIL(what) Fail(what, __LINE__)
 
-using platform_test::Base64;
-
-std::string AttachmentBytes(int index) {
-  return platform_test::PseudoRandomBytes(kAttachmentBytes, 7919u * static_cast<unsigned>(index) + 1u);
-}
-
-bool HasAttachment(int index) { return index % 10 < 3; }
-
-std::string AttachmentName(int index) { return "file" + std::to_string(index) + ".bin"; }
+using bench_mail::AttachmentBytes;
+using bench_mail::AttachmentName;
+using bench_mail::HasAttachment;
 
 std::string MakeMessage(int index) {
   const std::string n = std::to_string(index);
-  std::string head = "From: Sender <sender@example.org>\r\nTo: Ann Lee <ann@example.org>\r\nSubject: Report " + n +
-                     "\r\nDate: Tue, 15 Dec 2026 07:00:00 +0000\r\nMessage-ID: <" + n +
-                     "@example.org>\r\nMIME-Version: 1.0\r\n";
-  if (!HasAttachment(index)) {
-    return head + "Content-Type: text/plain; charset=utf-8\r\n\r\nThe report " + n + ".\r\n";
-  }
-  return head +
-         "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\nContent-Type: text/plain; "
-         "charset=utf-8\r\n\r\nThe report " +
-         n +
-         " is attached.\r\n\r\n--b1\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: "
-         "base64\r\nContent-Disposition: attachment; filename=\"" +
-         AttachmentName(index) + "\"\r\n\r\n" + Base64(AttachmentBytes(index)) + "--b1--\r\n";
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  std::string bytes(static_cast<size_t>(in.tellg()), '\0');
-  in.seekg(0);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
+  const std::string head = "From: Sender <sender@example.org>\r\nTo: Ann Lee <ann@example.org>\r\nSubject: Report " +
+                           n + "\r\nDate: Tue, 15 Dec 2026 07:00:00 +0000\r\nMessage-ID: <" + n +
+                           "@example.org>\r\nMIME-Version: 1.0\r\n";
+  return bench_mail::MessageWithHead(index, head);
 }
 
 using platform_test::WindowsPath;
@@ -232,7 +208,7 @@ int CopyAll(Mailbox& box) {
 int RewriteAll(Mailbox& box) {
   int rewritten = 0;
   for (const auto& entry : std::filesystem::directory_iterator(box.place + "/cur")) {
-    const std::string bytes = ReadFile(entry.path().string());
+    const std::string bytes = platform_test::ReadAll(entry.path().string());
     if (bytes.find("Content-Disposition: attachment") == std::string::npos) continue;
     GMimeStream* stream = g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size());
     GMimeParser* parser = g_mime_parser_new_with_stream(stream);

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_mail.h"
 #include "config/classes.h"
 #include "directory/classes.h"
 #include "directory/exchange/exchange_blocks.h"
@@ -63,7 +64,6 @@
 
 namespace {
 
-constexpr size_t kAttachmentBytes = 100 * 1024;
 constexpr DWORD kPolicyID = 7;
 
 [[noreturn]] void Fail(const char* what, int line) {
@@ -72,42 +72,19 @@ constexpr DWORD kPolicyID = 7;
 }
 #define VOK_BENCH_FAIL(what) Fail(what, __LINE__)
 
-using platform_test::Base64;
-
-std::string AttachmentBytes(int index) {
-  return platform_test::PseudoRandomBytes(kAttachmentBytes, 7919u * static_cast<unsigned>(index) + 1u);
-}
-
-bool HasAttachment(int index) { return index % 10 < 3; }
-
-std::string AttachmentName(int index) { return "file" + std::to_string(index) + ".bin"; }
+using bench_mail::AttachmentBytes;
+using bench_mail::AttachmentName;
+using bench_mail::HasAttachment;
 
 // Every fifth message is an invoice; every seventh is three years old.
 std::string MakeMessage(int index) {
   const std::string n = std::to_string(index);
   const std::string date = index % 7 == 0 ? "Sat, 15 Dec 2023 07:00:00 +0000" : "Tue, 15 Dec 2026 07:00:00 +0000";
-  std::string head = "Received: from mx.example.org by mail01.example.test; " + date +
-                     "\r\nFrom: Sender <sender@example.org>\r\nTo: Liam <liam@example.test>\r\nSubject: " +
-                     (index % 5 == 0 ? "Invoice " : "Report ") + n + "\r\nDate: " + date + "\r\nMessage-ID: <" + n +
-                     "@example.org>\r\nMIME-Version: 1.0\r\n";
-  if (!HasAttachment(index)) {
-    return head + "Content-Type: text/plain; charset=utf-8\r\n\r\nThe report " + n + ".\r\n";
-  }
-  return head +
-         "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\nContent-Type: text/plain; "
-         "charset=utf-8\r\n\r\nThe report " +
-         n +
-         " is attached.\r\n\r\n--b1\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: "
-         "base64\r\nContent-Disposition: attachment; filename=\"" +
-         AttachmentName(index) + "\"\r\n\r\n" + Base64(AttachmentBytes(index)) + "--b1--\r\n";
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  std::string bytes(static_cast<size_t>(in.tellg()), '\0');
-  in.seekg(0);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
+  const std::string head = "Received: from mx.example.org by mail01.example.test; " + date +
+                           "\r\nFrom: Sender <sender@example.org>\r\nTo: Liam <liam@example.test>\r\nSubject: " +
+                           (index % 5 == 0 ? "Invoice " : "Report ") + n + "\r\nDate: " + date + "\r\nMessage-ID: <" +
+                           n + "@example.org>\r\nMIME-Version: 1.0\r\n";
+  return bench_mail::MessageWithHead(index, head);
 }
 
 using platform_test::WindowsPath;
@@ -312,7 +289,7 @@ int GMimeLoop(Machine& machine) {
   int moved = 0;
   size_t counted = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string bytes = ReadFile(entry.path().string());
+    const std::string bytes = platform_test::ReadAll(entry.path().string());
     GMimeStream* stream = g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size());
     GMimeParser* parser = g_mime_parser_new_with_stream(stream);
     GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);

@@ -351,11 +351,36 @@ std::vector<DWORD> CZPVOKAssignmentsProcessor::CollectRunningStatuses(INT index)
 }
 
 BOOL CZPVOKAssignmentsProcessor::HasThreadsLeftRunning() const {
+  BOOL left = FALSE;
+  ForEachThread([&left](CZPVOKAssignmentsProcessorThread* thread) {
+    left = thread->IsLeftRunning() && !thread->IsDone();
+    return !left;
+  });
+  return left;
+}
+
+void CZPVOKAssignmentsProcessor::ForEachThread(
+    const std::function<BOOL(CZPVOKAssignmentsProcessorThread*)>& visit) const {
+  const std::lock_guard change(m_threadsChange);
   for (INT i = 0; i < m_threads.GetSubBlockCountDirect(); ++i) {
-    const CZPVOKAssignmentsProcessorThread* thread = m_threads.GetThreadAt(i);
-    if (thread != nullptr && thread->IsLeftRunning() && !thread->IsDone()) return TRUE;
+    CZPVOKAssignmentsProcessorThread* thread = m_threads.GetThreadAt(i);
+    if (thread != nullptr && !visit(thread)) return;
   }
-  return FALSE;
+}
+
+INT CZPVOKAssignmentsProcessor::CountThreads() const {
+  const std::lock_guard change(m_threadsChange);
+  return m_threads.GetSubBlockCountDirect();
+}
+
+CZPVOKAssignmentsProcessorThread* CZPVOKAssignmentsProcessor::AddThreadBlock() {
+  const std::lock_guard change(m_threadsChange);
+  return DYNAMIC_DOWNCAST(CZPVOKAssignmentsProcessorThread, m_threads.CreateSubBlock(nullptr, 0, CString(), -1));
+}
+
+void CZPVOKAssignmentsProcessor::RemoveThreadBlock(CZPVOKAssignmentsProcessorThread* thread) {
+  const std::lock_guard change(m_threadsChange);
+  m_threads.RemoveSubBlock(thread);
 }
 
 void CZPVOKAssignmentsProcessor::LogErrorsOf(CVOKInfoBlock* block) {
@@ -864,7 +889,14 @@ BOOL CZPVOKAssignmentsProcessor::FindNextObject(CVOKInfoBlockAssociated*& record
     CZIBVOKAssignmentIntervalLog* log = running->GetIntervalLog();
     if (log == nullptr) continue;
     CVOKInfoBlockLock lock;
-    if (!LockLog(lock, log)) continue;
+    if (!LockLog(lock, log)) {
+      // A log held busy too long: the object waits for a later hand-out
+      // rather than going without an assignment that may have it pending,
+      // which would then take it on a worker of its own.
+      record = nullptr;
+      assignments.Clear();
+      return TRUE;
+    }
     if (running->IsObjectPending(key)) assignments.AddPtr(static_cast<CVOKObject*>(running));
   }
   return TRUE;
@@ -872,11 +904,10 @@ BOOL CZPVOKAssignmentsProcessor::FindNextObject(CVOKInfoBlockAssociated*& record
 
 BOOL CZPVOKAssignmentsProcessor::StartObjectThread(CVOKInfoBlockAssociated* record, CVOKArrayPtr& assignments) {
   if (record == nullptr) return ErrorFail();
-  auto* thread =
-      DYNAMIC_DOWNCAST(CZPVOKAssignmentsProcessorThread, m_threads.CreateSubBlock(nullptr, 0, CString(), -1));
+  CZPVOKAssignmentsProcessorThread* thread = AddThreadBlock();
   if (thread == nullptr) return ErrorFail();
   auto discard = [&] {
-    m_threads.RemoveSubBlock(thread);
+    RemoveThreadBlock(thread);
     return FALSE;
   };
   // Workers kept in a file each draw their ConfigID through their files;
@@ -995,7 +1026,7 @@ BOOL CZPVOKAssignmentsProcessor::EndThread(CZPVOKAssignmentsProcessorThread* thr
       }
     }
   }
-  m_threads.RemoveSubBlock(thread);
+  RemoveThreadBlock(thread);
   return ok;
 }
 

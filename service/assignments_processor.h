@@ -23,6 +23,7 @@
 // uses, and the service process leaves the processor to its own stop.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -263,6 +264,13 @@ class CZPVOKAssignmentsProcessor : public CZPVOKServiceProcessor {
 
   // TRUE while a worker the processor gave up waiting for still runs.
   BOOL HasThreadsLeftRunning() const override;
+  // Visits every worker under the lock the worker list changes under, so
+  // that a thread other than the processor's may walk the list while the
+  // processor runs; a visit that answers FALSE ends the walk. Only what a
+  // worker offers to other threads (its flags, its locks) is read there.
+  void ForEachThread(const std::function<BOOL(CZPVOKAssignmentsProcessorThread*)>& visit) const;
+  // The number of workers, read as ForEachThread reads the list.
+  INT CountThreads() const;
 
   // --- The run ----------------------------------------------------------------------
   // The input must be the configured assignments (16000115 otherwise).
@@ -296,6 +304,10 @@ class CZPVOKAssignmentsProcessor : public CZPVOKServiceProcessor {
                                        CZPVOKAssignment* running, CVOKInfoBlock* threadObject);
   void PauseThreads();
   void ResumeThreads();
+  // A new worker block in the list, or null; the worker block taken out
+  // of the list and deleted. Both under the worker list's lock.
+  CZPVOKAssignmentsProcessorThread* AddThreadBlock();
+  void RemoveThreadBlock(CZPVOKAssignmentsProcessorThread* thread);
   // Whether a worker's copy still writes the log; a kind whose workers keep
   // their copies elsewhere answers for those too.
   virtual BOOL IsLogInUse(const CZIBVOKAssignmentIntervalLog* log) const;
@@ -324,4 +336,7 @@ class CZPVOKAssignmentsProcessor : public CZPVOKServiceProcessor {
   // Held while the list of running copies changes, against readers on
   // other threads; the processor's own thread reads without it.
   std::mutex m_runningChange;
+  // Held while the worker list changes, against readers on other threads;
+  // the processor's own thread reads without it.
+  mutable std::mutex m_threadsChange;
 };

@@ -1,7 +1,8 @@
 // The web-folder script that scripts/run and the tests start the single
-// share's web server with: it refuses a port that is no port, serves the
-// folder on the port given, and its stop ends only the server of its own
-// folder, never a stranger whose pid a stale pid file names.
+// share's web server with: it refuses a port that is no port and paths its
+// configuration cannot hold, serves the folder on the port given and only
+// what lies inside it, and its stop ends only the server of its own folder,
+// never a stranger whose pid a stale pid file names.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -85,6 +86,55 @@ TEST_F(WebFolderServerTest, TheFolderIsServedOnThePortGivenAndStopEndsItsServer)
   ASSERT_TRUE(RunScript({"stop", m_server.string()}, output)) << output;
   EXPECT_FALSE(private_web_server::Accepts(port));
   EXPECT_FALSE(fs::exists(m_server / "lighttpd.pid"));
+}
+
+// The paths go into the server's configuration as they are: one that could
+// not stand there literally is refused, and so is a server folder inside
+// the folder served (its configuration and log would be served).
+TEST_F(WebFolderServerTest, PathsTheConfigurationCannotHoldAndAServerFolderInsideTheRootAreRefused) {
+  for (const std::string& name : {std::string("quote\"d"), std::string("back\\slash"), std::string("line\nbreak"),
+                                  std::string("tab\tbed"), std::string("bell\a")}) {
+    SCOPED_TRACE(name);
+    const fs::path documents = fs::path(m_root.Path()) / name;
+    fs::create_directories(documents);
+    std::string output;
+    EXPECT_FALSE(RunScript({"start", m_server.string(), documents.string()}, output));
+    EXPECT_NE(output.find("cannot be served"), std::string::npos) << output;
+    EXPECT_FALSE(
+        RunScript({"start", (fs::path(m_root.Path()) / ("web-" + name)).string(), m_documents.string()}, output));
+    EXPECT_NE(output.find("cannot be served"), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(m_server / "lighttpd.conf"));
+  }
+  for (const fs::path& inside : {m_documents, m_documents / "server"}) {
+    std::string output;
+    EXPECT_FALSE(RunScript({"start", inside.string(), m_documents.string()}, output));
+    EXPECT_NE(output.find("must lie outside the folder it serves"), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(inside / "lighttpd.conf"));
+  }
+}
+
+// Only what lies inside the folder is served: a symbolic link in it to a
+// file elsewhere is not followed.
+TEST_F(WebFolderServerTest, ALinkToAFileOutsideTheFolderIsNotServed) {
+  // A storage folder of the single share.
+  const fs::path stored = m_documents / "SingleShare" / "bin" / "12345678";
+  fs::create_directories(stored);
+  std::ofstream(stored / "kept.bin", std::ios::binary) << "kept";
+  fs::create_directories(fs::path(m_root.Path()) / "elsewhere" / "87654321");
+  std::ofstream(fs::path(m_root.Path()) / "elsewhere" / "87654321" / "secret.bin", std::ios::binary)
+      << "machine secret";
+  fs::create_symlink(fs::path(m_root.Path()) / "elsewhere" / "87654321" / "secret.bin", stored / "linked.bin");
+  fs::create_directory_symlink(fs::path(m_root.Path()) / "elsewhere", m_documents / "SingleShare" / "up");
+  private_web_server::PrivateWebServer server(m_server.string(), m_documents.string());
+  ASSERT_TRUE(server.Error().empty()) << server.Error();
+  long status = 0;
+  EXPECT_EQ(private_web_server::Fetch(server.Address() + "/SingleShare/bin/12345678/kept.bin", &status), "kept");
+  EXPECT_EQ(status, 200);
+  for (const char* path : {"/SingleShare/bin/12345678/linked.bin", "/SingleShare/up/87654321/secret.bin"}) {
+    EXPECT_EQ(private_web_server::Fetch(server.Address() + path, &status).find("machine secret"), std::string::npos)
+        << path;
+    EXPECT_NE(status, 200) << path;
+  }
 }
 
 TEST_F(WebFolderServerTest, AStalePidFileNeverEndsAStrangersProcess) {

@@ -1,5 +1,8 @@
 #include "mapiactions/attachments/hyperlink_reattach.h"
 
+#include <string>
+#include <vector>
+
 #include "core/strings/literal.h"
 #include "infoblock/errors/error_list.h"
 #include "infoblock/rules/block_rules.h"
@@ -17,6 +20,8 @@
 #include "infoblock/block/text_kinds.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
+#include "platform/win32/read_whole.h"
+#include "system/files/file_actions.h"
 #include "system/shares/storage_locations.h"
 #include "system/shares/web_folders.h"
 
@@ -43,24 +48,37 @@ void CollectLocations(CVOKInfoBlock& block, std::vector<CString>& folders) {
   }
 }
 
-// TRUE when the file the link names lies inside one of the storage
-// locations configured where the action runs, after its path is resolved
-// (no "..", no symbolic link out of the folder). A link of the body is
-// outside input: it must not make the action attach a file of the machine
-// that the system never stored.
-BOOL LinkLiesInStorageLocation(CVOKAction& action, CZIBVOKRTFHyperlink& link) {
+// The largest linked file taken back into a message: its bytes are held in
+// memory while the attachment is written.
+constexpr ULONGLONG kLinkedFileMaxBytes = 2ull << 30;
+
+// Reads the file the link names into the link, when it lies inside one of
+// the storage locations configured where the action runs. A link of the
+// body is outside input: it must not make the action attach a file of the
+// machine that the system never stored. The file is opened once; the check
+// is made on what was opened (no "..", no symbolic link out of the folder)
+// and the bytes come from it, so nothing put in its place meanwhile is read.
+BOOL ReadLinkedStoredFile(CVOKAction& action, CZIBVOKRTFHyperlink& link) {
   CVOKString path;
   if (!link.ReadNamedValue(CString(u"FullPath"), &path)) return action.ErrorFailFrom(&link);
   if (path.IsEmpty()) return action.ErrorFail();
   CVOKInfoBlock* top = &action;
   while (top->GetParent() != nullptr) top = top->GetParent();
-  std::vector<CString> folders;
-  CollectLocations(*top, folders);
-  const std::u16string target(path.GetCString().view());
-  for (const CString& folder : folders) {
-    if (platform::PathLiesInsideFolder(target, std::u16string(folder.view()))) return TRUE;
+  std::vector<CString> locations;
+  CollectLocations(*top, locations);
+  std::vector<std::u16string> folders;
+  for (const CString& folder : locations) folders.emplace_back(folder.view());
+  std::vector<BYTE> read;
+  if (!platform::ReadWholeFileInsideFolders(std::u16string(path.GetCString().view()), folders, kLinkedFileMaxBytes,
+                                            read)) {
+    return action.ErrorAddSystem(GetLastError(), 0);
   }
-  return action.ErrorAddSystem(ERROR_ACCESS_DENIED, 0);
+  CVOKBinary bytes;
+  bytes.SetData(read.data(), static_cast<INT_PTR>(read.size()));
+  if (!CZAVOKFileRead::TakeFileBytes(link, bytes)) return action.ErrorFail();
+  // What was read is what the message gets: its file is not opened again.
+  link.SetContentOnDisk(FALSE);
+  return TRUE;
 }
 
 }  // namespace
@@ -87,12 +105,13 @@ BOOL CZAVOKMapiMessageHyperlinkReattach::Execute(CVOKObject* object) {
   auto* rtf = DYNAMIC_DOWNCAST(CZIBVOKRTF, link->FindAncestorOfClass(RUNTIME_CLASS(CZIBVOKRTF)));
   if (rtf == nullptr) return ErrorFail();
 
-  // The notice entry the link names; an entry that is gone already leaves
-  // nothing to do.
+  // The notice entry the link names, one of the notice's direct entries
+  // (found there, not by a walk of everything below them); an entry that
+  // is gone already leaves nothing to do.
   if (!VOKBodyEnsureOwnSection(*this, *rtf)) return FALSE;
   CVOKInfoBlock* sections = rtf->GetBrindlecove().GetSections();
   CVOKInfoBlock* entry =
-      sections != nullptr ? sections->FindBlockByConfigID(link->GetSectionConfigID().GetValue(), TRUE) : nullptr;
+      sections != nullptr ? sections->FindBlockByConfigID(link->GetSectionConfigID().GetValue(), FALSE) : nullptr;
   if (entry == nullptr) return TRUE;
   // A link that names no file with an extension is no moved attachment.
   if (link->GetHyperlinkUnicode().GetCString().Find(u'.') < 0) return TRUE;
@@ -101,11 +120,10 @@ BOOL CZAVOKMapiMessageHyperlinkReattach::Execute(CVOKObject* object) {
   if (!MapiOpenObjectIfClosed(*this, message)) return FALSE;
 
   // The linked file's bytes, from a file the system stored.
-  if (!VOKIsInternetLink(link->GetHyperlinkUnicode().GetCString().view()) && !LinkLiesInStorageLocation(*this, *link)) {
-    return FALSE;
-  }
-  if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKRTFHyperlinkFileRead)), link, nullptr,
-                        nullptr)) {
+  if (!VOKIsInternetLink(link->GetHyperlinkUnicode().GetCString().view())) {
+    if (!ReadLinkedStoredFile(*this, *link)) return FALSE;
+  } else if (!VOKRunTempAction(*this, CVOKPtrRuntimeClass(RUNTIME_CLASS(CZAVOKRTFHyperlinkFileRead)), link, nullptr,
+                               nullptr)) {
     return FALSE;
   }
   // Whether the message holds the file already: its list is filled first,

@@ -447,3 +447,33 @@ BOOL IsValidAcl(PACL acl) {
   std::vector<Ace> entries;
   return platform::ParseAcl(acl, entries) ? TRUE : FALSE;
 }
+
+BOOL GetSecurityDescriptorControl(PSECURITY_DESCRIPTOR descriptor, PSECURITY_DESCRIPTOR_CONTROL control,
+                                  LPDWORD revision) {
+  const auto* header = static_cast<const SECURITY_DESCRIPTOR_RELATIVE*>(descriptor);
+  if (header == nullptr || control == nullptr || revision == nullptr || (header->Control & SE_SELF_RELATIVE) == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *control = header->Control;
+  *revision = header->Revision;
+  return TRUE;
+}
+
+namespace platform {
+DWORD IsFileDaclProtected(LPCWSTR path, BOOL& isProtected) {
+  isProtected = FALSE;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD error = GetNamedSecurityInfoW(path, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                                            nullptr, &descriptor);
+  if (error != ERROR_SUCCESS) return error;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (GetSecurityDescriptorControl(descriptor, &control, &revision)) {
+    isProtected = (control & SE_DACL_PROTECTED) != 0 ? TRUE : FALSE;
+  }
+  LocalFree(descriptor);
+  return ERROR_SUCCESS;
+}
+}  // namespace platform

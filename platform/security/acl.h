@@ -156,3 +156,19 @@ DWORD SetNamedSecurityInfoW(LPCWSTR objectName, SE_OBJECT_TYPE objectType, SECUR
 BOOL GetAce(PACL acl, DWORD index, LPVOID* ace);
 // TRUE for a list whose header and entries are well formed.
 BOOL IsValidAcl(PACL acl);
+
+using SECURITY_DESCRIPTOR_CONTROL = WORD;
+using PSECURITY_DESCRIPTOR_CONTROL = SECURITY_DESCRIPTOR_CONTROL*;
+// The control bits and revision of a self-relative descriptor (as
+// GetNamedSecurityInfoW answers); FALSE with ERROR_INVALID_PARAMETER for a
+// null or non-self-relative descriptor.
+BOOL GetSecurityDescriptorControl(PSECURITY_DESCRIPTOR descriptor, PSECURITY_DESCRIPTOR_CONTROL control,
+                                  LPDWORD revision);
+
+namespace platform {
+// Whether the file or folder's list is protected from what the folders
+// above grant (written with PROTECTED_DACL_SECURITY_INFORMATION), so that it
+// holds its own entries alone. ERROR_SUCCESS with the answer in
+// isProtected, else GetNamedSecurityInfoW's error (isProtected FALSE).
+DWORD IsFileDaclProtected(LPCWSTR path, BOOL& isProtected);
+}  // namespace platform

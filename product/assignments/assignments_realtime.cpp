@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/numbers.h"
 #include "core/seams.h"
 #include "engine/assignment_interval_log.h"
 #include "infoblock/lookup/lookup_resolution.h"
@@ -17,6 +18,7 @@
 #include "platform/win32/clock_wait.h"
 #include "platform/win32/files.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/read_whole.h"
 #include "service/service_block.h"
 #include "service/service_log.h"
 
@@ -87,31 +89,19 @@ constexpr char kStateHeader[] = "Mail Steward real-time mailbox state 1\n";
 // A state file larger than this is not read.
 constexpr ULONGLONG kStateFileMaxBytes = 256ull << 20;
 
+// The bytes as hexadecimal digits, two a byte (the core's byte-block text).
 std::string HexOf(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (unsigned char byte : bytes) {
-    out.push_back(kDigits[byte >> 4]);
-    out.push_back(kDigits[byte & 15]);
-  }
-  return out;
+  return BytesToHexText(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size()).GetCString().ToUtf8();
 }
 
+// Reads HexOf's form (either case); false unless every pair is two digits.
 bool FromHex(std::string_view hex, std::string& out) {
   out.clear();
   if (hex.size() % 2 != 0) return false;
-  auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  for (size_t i = 0; i < hex.size(); i += 2) {
-    const int high = digit(hex[i]);
-    const int low = digit(hex[i + 1]);
-    if (high < 0 || low < 0) return false;
-    out.push_back(static_cast<char>(high * 16 + low));
+  out.resize(hex.size() / 2);
+  if (!HexTextToBytes(CString::FromUtf8(std::string(hex)), reinterpret_cast<BYTE*>(out.data()), out.size())) {
+    out.clear();
+    return false;
   }
   return true;
 }
@@ -138,32 +128,6 @@ bool SplitLine(std::string_view line, std::string& bytes, CVOKTime& time) {
   const size_t space = rest.find(' ');
   if (space == std::string_view::npos) return false;
   return FromHex(rest.substr(0, space), bytes) && !bytes.empty() && TimeFrom(rest.substr(space + 1), time);
-}
-
-// The whole file, at most the bound; FALSE when it cannot be read.
-BOOL ReadStateFile(const CString& path, std::string& bytes) {
-  bytes.clear();
-  HANDLE file = CreateFileW(path.GetString(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return FALSE;
-  LARGE_INTEGER size{};
-  BOOL ok =
-      GetFileSizeEx(file, &size) && size.QuadPart >= 0 && static_cast<ULONGLONG>(size.QuadPart) <= kStateFileMaxBytes
-          ? TRUE
-          : FALSE;
-  if (ok) {
-    bytes.resize(static_cast<size_t>(size.QuadPart));
-    size_t done = 0;
-    while (ok && done < bytes.size()) {
-      DWORD read = 0;
-      ok = ReadFile(file, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &read, nullptr);
-      if (read == 0) break;
-      done += read;
-    }
-    bytes.resize(done);
-  }
-  CloseHandle(file);
-  return ok;
 }
 
 }  // namespace
@@ -388,9 +352,17 @@ CZIBQJExchangeMailboxRealTime* CZPQJAssignmentsProcessorThreadMailboxRealTime::A
     m_stateRead = TRUE;
     m_statePath = StateFilePath();
     std::string bytes;
-    if (!m_statePath.IsEmpty() && ReadStateFile(m_statePath, bytes)) {
-      VOKReadRealTimeState(bytes.data(), bytes.size(), m_state);
-      m_stateWritten = bytes;
+    if (!m_statePath.IsEmpty()) {
+      if (platform::ReadWholeFileBounded(m_statePath.GetString(), kStateFileMaxBytes, bytes,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE)) {
+        VOKReadRealTimeState(bytes.data(), bytes.size(), m_state);
+        m_stateWritten = bytes;
+      } else if (const DWORD error = GetLastError(); error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+        // The walks start afresh; the next save writes the file anew.
+        ::WriteLogMessage(CVOKString(CString(u"Real-time processing: the state file ") + m_statePath +
+                                     CString(u" could not be read (error ") + DecimalText(error) +
+                                     CString(u"); the mailboxes are walked from their start")));
+      }
     }
   }
   auto saved = m_state.find(key);
@@ -692,9 +664,13 @@ BOOL CZPQJAssignmentsProcessorThreadMailboxRealTime::OnNotification(CVOKObject* 
   // and checks run there with a thread record of their own.
   CVOKThreadInfoScope threadRecord;
   if (!m_work.TryLockFor(kNotificationLockWaitMs)) {
+    // The message is not left for the five minutes between two walks: the
+    // next walk follows the one under way at once.
+    RequestWake();
     ::WriteLogMessage(CVOKString(CString(u"Real-time processing: a new-mail notification waited ") +
                                  DecimalText(kNotificationLockWaitMs / 1000) +
-                                 CString(u" seconds for the inbox walk; the message is left to the next walk")));
+                                 CString(u" seconds for the inbox walk; the message is left to the next walk, "
+                                         u"which follows at once")));
     return ErrorFailCancelled();
   }
   std::lock_guard lock(m_work, std::adopt_lock);
@@ -830,12 +806,11 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::ServiceThreads(BOOL& changed) {
       thread->SetLeftRunning(TRUE);
       continue;
     }
-    GetThreads().RemoveSubBlock(thread);
+    RemoveThreadBlock(thread);
     changed = TRUE;
   }
   for (auto& [guid, store] : stores) {
-    auto* thread = DYNAMIC_DOWNCAST(CZPQJAssignmentsProcessorThreadMailboxRealTime,
-                                    GetThreads().CreateSubBlock(nullptr, 0, CString(), -1));
+    auto* thread = DYNAMIC_DOWNCAST(CZPQJAssignmentsProcessorThreadMailboxRealTime, AddThreadBlock());
     if (thread == nullptr) continue;
     DWORD configId = 1;
     for (INT i = 0; i < GetThreads().GetSubBlockCountDirect(); ++i) {
@@ -844,7 +819,7 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::ServiceThreads(BOOL& changed) {
     }
     thread->SetConfigID(configId);
     if (!thread->GetStore().SetFrom(store)) {
-      GetThreads().RemoveSubBlock(thread);
+      RemoveThreadBlock(thread);
       continue;
     }
     thread->SetObjectSummary(NameOf(store), store->GetImageIndex(FALSE), store->GetClassID());
@@ -856,7 +831,7 @@ BOOL CZPQJAssignmentsProcessorMailboxRealTime::ServiceThreads(BOOL& changed) {
       // information published: the block goes only once the thread is gone,
       // and until then it counts as left running, with what it uses.
       if (thread->IsDone()) {
-        GetThreads().RemoveSubBlock(thread);
+        RemoveThreadBlock(thread);
       } else {
         thread->SetLeftRunning(TRUE);
       }

@@ -199,7 +199,8 @@ class CZPQJAssignmentsProcessorThreadMailboxRealTime : public CZPQJAssignmentsPr
   BOOL WaitWithStopCheck(DWORD milliseconds);
   // Asks the thread to start its next pass without waiting out the five
   // minutes: a mailbox or a copy was added, whose store is not open and
-  // whose inbox is not watched until a walk begins it.
+  // whose inbox is not watched until a walk begins it; or a notification
+  // gave its message up to the next walk.
   void RequestWake() { m_wake.store(true); }
   // A pause requested of the thread is stood with the work lock given up.
   BOOL Pause() override;

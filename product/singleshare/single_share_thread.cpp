@@ -13,6 +13,7 @@
 #include "platform/security/acl.h"
 #include "platform/win32/files.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/read_whole.h"
 #include "product/singleshare/single_share_servers.h"
 #include "product/singleshare/single_share_usage.h"
 #include "service/communications/file_exchange.h"
@@ -38,49 +39,25 @@ bool HoldsRecordNow(const CZPVOKCommunicationsProcessorThread& thread) {
   return info != nullptr && info->GetStatus() != VOK_THREAD_ENDED && !thread.IsDone();
 }
 
+// The largest attachment the store takes: its bytes are held in memory
+// while they are checked and stored.
+constexpr ULONGLONG kInFileMaxBytes = 2ull << 30;
+
 // Reads the whole file; FALSE when it cannot be opened or read, or when
-// it does not hold exactly the expected count of bytes.
+// it does not hold exactly the expected count of bytes. More than the
+// bound is refused with ERROR_FILE_TOO_LARGE before anything is read.
 BOOL ReadFileBytes(const CString& path, ULONGLONG expected, std::vector<BYTE>& bytes) {
   bytes.clear();
-  if (expected > static_cast<ULONGLONG>(SIZE_MAX / 2)) return FALSE;
-  HANDLE file = CreateFileW(path.GetString(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return FALSE;
-  bytes.resize(static_cast<size_t>(expected));
-  size_t done = 0;
-  BOOL ok = TRUE;
-  while (ok && done < bytes.size()) {
-    const size_t left = bytes.size() - done;
-    const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
-    DWORD read = 0;
-    ok = ReadFile(file, bytes.data() + done, chunk, &read, nullptr) && read > 0;
-    done += read;
-  }
-  // One byte more than expected: the file is not the one the request names.
-  if (ok) {
-    BYTE extra = 0;
-    DWORD read = 0;
-    ok = ReadFile(file, &extra, 1, &read, nullptr) && read == 0;
-  }
-  CloseHandle(file);
-  return ok;
-}
-
-// Whether the file's access list is protected from what the folders above
-// grant: a stored file's list holds its owners' entries alone once its
-// store step wrote it. FALSE when the list cannot be read.
-BOOL ListIsOwnersOnly(const CString& path, BOOL& ownersOnly) {
-  ownersOnly = FALSE;
-  PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetNamedSecurityInfoW(path.GetString(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
-                            nullptr, &descriptor) != ERROR_SUCCESS) {
+  if (expected > kInFileMaxBytes) {
+    SetLastError(ERROR_FILE_TOO_LARGE);
     return FALSE;
   }
-  if (descriptor != nullptr) {
-    const WORD control = static_cast<const SECURITY_DESCRIPTOR_RELATIVE*>(descriptor)->Control;
-    ownersOnly = (control & SE_DACL_PROTECTED) != 0 ? TRUE : FALSE;
-    LocalFree(descriptor);
+  if (!platform::ReadWholeFileBounded(path.GetString(), expected, bytes, FILE_SHARE_READ)) return FALSE;
+  // Fewer bytes than expected: the file is not the one the request names.
+  if (bytes.size() != expected) {
+    bytes.clear();
+    SetLastError(ERROR_INVALID_DATA);
+    return FALSE;
   }
   return TRUE;
 }
@@ -242,7 +219,9 @@ BOOL CZPQJSingleShareThread::StoreAttachment(CZIBQJSingleShareThreadInfo* record
   BOOL setList = unique;
   if (!setList) {
     BOOL ownersOnly = FALSE;
-    if (!ListIsOwnersOnly(storedPath, ownersOnly)) return ErrorFail();
+    // A stored file's list holds its owners' entries alone, protected from
+    // what the folders above grant, once its store step wrote it.
+    if (platform::IsFileDaclProtected(storedPath.GetString(), ownersOnly) != ERROR_SUCCESS) return ErrorFail();
     setList = ownersOnly ? FALSE : TRUE;
   }
 

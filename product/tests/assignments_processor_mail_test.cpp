@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "directory/accounts/ad_settings.h"
@@ -73,6 +74,23 @@ constexpr int kUsers = 6;
 constexpr char kDate[] = "Mon, 06 Jan 2025 09:00:00 +0000";
 constexpr DWORD kPolicyId = 31;
 constexpr DWORD kAssignmentId = 41;
+
+// Visits the processor's real-time workers under its worker list's lock, as
+// a thread other than the processor's may; a visit that answers false ends
+// the walk. A worker is read there only through its locks and flags.
+template <class Visit>
+void ForEachRealTimeThread(CZPQJAssignmentsProcessorMailboxRealTime* processor, Visit visit) {
+  processor->ForEachThread([&](CZPVOKAssignmentsProcessorThread* worker) -> BOOL {
+    auto* thread = DYNAMIC_DOWNCAST(CZPQJAssignmentsProcessorThreadMailboxRealTime, worker);
+    if (thread == nullptr) return TRUE;
+    if constexpr (std::is_void_v<decltype(visit(thread))>) {
+      visit(thread);
+      return TRUE;
+    } else {
+      return visit(thread) ? TRUE : FALSE;
+    }
+  });
+}
 
 // Waits in real time until the test holds; FALSE after 120 s.
 template <class Test>
@@ -192,19 +210,18 @@ class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {
   static std::vector<DWORD> Statuses(CZPVOKAssignmentsProcessor* processor) {
     return processor->CollectRunningStatuses(0);
   }
+  // What the run has come to, for a failure's message: read only through
+  // what the processor offers to other threads while it runs (the log, the
+  // record statuses, the worker count); its own codes once it stands.
   std::string Progress(CZPVOKAssignmentsProcessor* processor) {
     std::string out;
     for (const CString& line : m_app.LogLines()) out += "log: " + line.ToUtf8() + "\n";
     const std::vector<DWORD> statuses = Statuses(processor);
     out += "records " + std::to_string(statuses.size()) + ":";
     for (DWORD status : statuses) out += " " + std::to_string(status);
-    if (CZPVOKAssignment* running = processor->GetRunningAt(0)) {
-      out += Codes(*running);
-    }
-    for (INT i = 0; processor->GetThreads().GetThreadAt(i) != nullptr; ++i) {
-      out += " thread:" + Codes(*processor->GetThreads().GetThreadAt(i));
-    }
-    return out + Codes(*processor);
+    out += " workers " + std::to_string(processor->CountThreads());
+    if (processor->IsDone()) out += Codes(*processor);
+    return out;
   }
   // The application's mail session logged on to the account's mailbox on
   // MAIL01: real-time processing opens the mailboxes through it.
@@ -420,13 +437,19 @@ TEST_F(AssignmentsProcessorMailTest, TheRealTimeProcessorWatchesEachCoveredMailb
   ASSERT_TRUE(
       WaitFor([&] { return StoredIn(accounts[0], early).find("early.bin was moved to") != std::string::npos; }));
   EXPECT_EQ(ReadFile(SavedFolder() + "/early.bin"), BinaryBytes(90 * 1024, 5));
-  // New mail is processed on its notification, well before the next pass.
+  // New mail is processed on its notification, or, when the notification
+  // could not wait for a walk under way on a loaded machine, by the walk
+  // that follows it at once: never after the five-minute wait between walks.
   const ULONGLONG delivered = m_clock.SleepCount();
   DeliverToNew(accounts[0], "1736160000.M1P1.late", MailMessage("Late", kDate, "late.bin", BinaryBytes(90 * 1024, 6)));
   ASSERT_TRUE(WaitFor([&] { return InboxHolds(accounts[0], "late.bin was moved to"); }));
   const ULONGLONG waited = m_clock.SleepCount() - delivered;
   std::cout << "polls from delivery to processed: " << waited << "\n";
-  EXPECT_LT(waited, 1500u) << "the threads' five-minute wait is 3000 polls each";
+  // The polls are every thread's: the store threads and the processor poll
+  // alike, so a message left to the five-minute wait (3000 polls of its
+  // thread) shows well above 6000, and a loaded machine's slow handling
+  // stays below.
+  EXPECT_LT(waited, 6000u) << "the threads' five-minute wait is 3000 polls each" << Progress(processor);
   EXPECT_EQ(ReadFile(SavedFolder() + "/late.bin"), BinaryBytes(90 * 1024, 6));
   // Several cycles later still one copy per mailbox, one mailbox per record.
   const ULONGLONG from = m_clock.SleepCount();
@@ -434,10 +457,10 @@ TEST_F(AssignmentsProcessorMailTest, TheRealTimeProcessorWatchesEachCoveredMailb
   processor->RequestPause(TRUE);
   size_t mailboxesSeen = 0;
   std::set<std::string> dns;
-  for (INT t = 0; processor->GetRealTimeThreadAt(t) != nullptr; ++t) {
-    CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = processor->GetRealTimeThreadAt(t);
+  ForEachRealTimeThread(processor, [&](CZPQJAssignmentsProcessorThreadMailboxRealTime* thread) {
     EXPECT_FALSE(thread->GetStoreGuidText().IsEmpty());
     std::lock_guard lock(thread->GetWorkLock());
+    std::lock_guard list(thread->GetMailboxLock());
     for (INT m = 0; thread->GetMailboxes().GetMailboxAt(m) != nullptr; ++m) {
       CZIBQJExchangeMailboxRealTime* mailbox = thread->GetMailboxes().GetMailboxAt(m);
       ++mailboxesSeen;
@@ -445,8 +468,8 @@ TEST_F(AssignmentsProcessorMailTest, TheRealTimeProcessorWatchesEachCoveredMailb
       EXPECT_EQ(mailbox->GetAssignmentCopies().GetSubBlockCountDirect(), 1);
       EXPECT_NE(mailbox->FindCopy(kAssignmentId), nullptr);
     }
-  }
-  const INT threads = processor->GetThreads().GetSubBlockCountDirect();
+  });
+  const INT threads = processor->CountThreads();
   processor->ClearPauseRequest();
   EXPECT_GE(threads, 1);
   EXPECT_EQ(mailboxesSeen, accounts.size());
@@ -456,9 +479,9 @@ TEST_F(AssignmentsProcessorMailTest, TheRealTimeProcessorWatchesEachCoveredMailb
   // on a loaded machine is reported and left running, and ends by itself.
   processor->SetStopRequest();
   ASSERT_TRUE(WaitFor([&] { return processor->IsDone(); }));
-  for (INT t = 0; processor->GetRealTimeThreadAt(t) != nullptr; ++t) {
-    EXPECT_TRUE(processor->GetRealTimeThreadAt(t)->IsLeftRunning()) << t << Progress(processor);
-  }
+  ForEachRealTimeThread(processor, [&](CZPQJAssignmentsProcessorThreadMailboxRealTime* thread) {
+    EXPECT_TRUE(thread->IsLeftRunning()) << thread->GetConfigID();
+  });
   ASSERT_TRUE(WaitFor([&] { return !processor->HasThreadsLeftRunning(); }));
 }
 
@@ -500,24 +523,25 @@ class RealTimeMailTest : public AssignmentsProcessorMailTest {
   void Stop() {
     m_processor->SetStopRequest();
     ASSERT_TRUE(WaitFor([&] { return m_processor->IsDone(); })) << Progress(m_processor);
-    for (INT t = 0; m_processor->GetRealTimeThreadAt(t) != nullptr; ++t) {
-      EXPECT_TRUE(m_processor->GetRealTimeThreadAt(t)->IsLeftRunning()) << t;
-    }
+    ForEachRealTimeThread(m_processor, [&](CZPQJAssignmentsProcessorThreadMailboxRealTime* thread) {
+      EXPECT_TRUE(thread->IsLeftRunning()) << thread->GetConfigID();
+    });
     ASSERT_TRUE(WaitFor([&] { return !m_processor->HasThreadsLeftRunning(); })) << Progress(m_processor);
   }
   // The real-time thread that holds the account's mailbox; null for none.
   // The fixture's user NNN has the account userNNN and a CN ending in NNN.
   CZPQJAssignmentsProcessorThreadMailboxRealTime* ThreadOf(const std::u16string& account) {
     const std::string number = " " + CString(account).ToUtf8().substr(4) + ",";
-    for (INT t = 0; m_processor->GetRealTimeThreadAt(t) != nullptr; ++t) {
-      CZPQJAssignmentsProcessorThreadMailboxRealTime* thread = m_processor->GetRealTimeThreadAt(t);
+    CZPQJAssignmentsProcessorThreadMailboxRealTime* found = nullptr;
+    ForEachRealTimeThread(m_processor, [&](CZPQJAssignmentsProcessorThreadMailboxRealTime* thread) {
       std::lock_guard list(thread->GetMailboxLock());
       for (INT m = 0; thread->GetMailboxes().GetMailboxAt(m) != nullptr; ++m) {
         const std::string dn = thread->GetMailboxes().GetMailboxAt(m)->GetDN().GetCString().ToUtf8();
-        if (dn.find(number) != std::string::npos) return thread;
+        if (dn.find(number) != std::string::npos) found = thread;
       }
-    }
-    return nullptr;
+      return found == nullptr;
+    });
+    return found;
   }
   // How often the text stands in the stored message.
   size_t Count(const std::u16string& account, const std::string& name, const std::string& text) {

@@ -93,6 +93,19 @@ TEST_F(RealTimeMailboxIndexTest, TheWalkingStateReadsBackAsItWasWritten) {
   VOKRealTimeStoreState again;
   ASSERT_TRUE(VOKReadRealTimeState(damaged.data(), damaged.size(), again));
   EXPECT_EQ(VOKRealTimeStateBytes(again), bytes);
+  // The digits read in either case: a file written with lowercase digits
+  // reads to the same state.
+  std::string lower = bytes;
+  for (size_t line = header.size(); line < lower.size(); line = lower.find('\n', line) + 1) {
+    // "<kind> <digits> <time>": the digits lie between the first two spaces.
+    for (size_t at = line + 2; at < lower.size() && lower[at] != ' ' && lower[at] != '\n'; ++at) {
+      if (lower[at] >= 'A' && lower[at] <= 'F') lower[at] = static_cast<char>(lower[at] - 'A' + 'a');
+    }
+  }
+  ASSERT_NE(lower, bytes);
+  VOKRealTimeStoreState fromLower;
+  ASSERT_TRUE(VOKReadRealTimeState(lower.data(), lower.size(), fromLower));
+  EXPECT_EQ(VOKRealTimeStateBytes(fromLower), bytes);
   // Another file's bytes are not read.
   EXPECT_FALSE(VOKReadRealTimeState("other\n", 6, again));
   EXPECT_TRUE(again.empty());

@@ -55,6 +55,8 @@ using product_test::WindowsPath;
 
 constexpr char kDate[] = "Mon, 06 Jan 2025 09:00:00 +0000";
 constexpr char16_t kStoreDn[] = u"CN=Mailbox Store (MAIL01),CN=First Storage Group,CN=MAIL01,DC=example,DC=org";
+// The callers' bound on a request's acknowledgement and answer, in seconds.
+constexpr DWORD kRequestWaitSeconds = 600;
 const GUID kRoutingGroupGuid = {0x1234abcd, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
 const GUID kStoreGuid = {0x5678abcd, 0x3333, 0x4444, {8, 7, 6, 5, 4, 3, 2, 1}};
 
@@ -304,8 +306,11 @@ class SingleShareMailTest : public product_test::ProductMailFixture {
     location.GetLocationType().SetValue(CZIBVOKFileOptionsLocation::kSingleShareServer);
     location.GetSingleShareAssociated().m_key = CVOKString(CString::FromUtf8(ComputerName()));
     location.GetSingleShareAssociated().m_displayName = CVOKString(CString::FromUtf8(ComputerName()));
-    m_move->GetRequest().SetTimeoutSecondsAcknowledge(30);
-    m_move->GetRequest().SetTimeoutSecondsResponse(30);
+    // Long in virtual time: every thread's sleeps move the stepping clock
+    // on, so on a busy machine a short bound turns a slow answer into none.
+    // Tests of a missing answer set their own.
+    m_move->GetRequest().SetTimeoutSecondsAcknowledge(kRequestWaitSeconds);
+    m_move->GetRequest().SetTimeoutSecondsResponse(kRequestWaitSeconds);
     const mBOOL on(TRUE);
     m_move->SetDataItemValue(u"Enabled", &on);
     return rule;
@@ -550,7 +555,7 @@ TEST_F(SingleShareMailTest, RequestsForFilesWithoutExtensionFailAtOnceAndNeverBl
   CSteppingClock clock;
   ASSERT_NE(StartWithRule(), nullptr);
   CZAVOKCommunicationsRequestFile& request = m_move->GetRequest();
-  request.SetTimeoutSecondsResponse(30);
+  request.SetTimeoutSecondsResponse(kRequestWaitSeconds);
   const char16_t* const names[] = {u"README", u"notes.", u"folder.d\\README"};
   // More than the processor has thread places.
   for (int i = 0; i < 3 * static_cast<int>(CZPVOKCommunicationsProcessor::kThreadLimit); ++i) {

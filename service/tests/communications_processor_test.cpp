@@ -25,6 +25,13 @@ IMPLEMENT_DYNCREATE(CGatedProcessor, CZPVOKCommunicationsProcessor)
 
 namespace {
 
+// The processor's threads, counted under the list's lock: the processor
+// adds and removes them on its own threads while a test reads.
+INT ThreadCount(CZPVOKCommunicationsProcessor& processor) {
+  CVOKInfoBlockLock lock(processor.GetThreads().GetBusyFlag());
+  return processor.GetThreads().GetSubBlockCountDirect();
+}
+
 TEST_F(CommunicationsTest, APingIsAnsweredAndLeavesNoFileBehind) {
   StartProcessor();
   // Only the service's own account may write requests and answers.
@@ -97,7 +104,7 @@ TEST_F(GatedCommunicationsTest, NineRequestsAtOnceAreAllAnsweredWithAtMostEightT
   // The ninth is waiting for a thread: the list stays full.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(g_gate.inside.load(), 8);
-  EXPECT_EQ(Processor().GetThreads().GetSubBlockCountDirect(), 8);
+  EXPECT_EQ(ThreadCount(Processor()), 8);
   g_gate.closed = false;
   for (auto& request : requests) EXPECT_TRUE(request->Finish());
   EXPECT_EQ(g_gate.handled.load(), 9);
@@ -145,10 +152,7 @@ TEST_F(GatedCommunicationsTest, AnAnswerAfterTheCallersTimeOutLeavesNothingBehin
   ASSERT_TRUE(WaitFor([&] { return g_gate.handled.load() == 1; }));
   // Counted under the list's lock, which the processor takes to remove an
   // ended thread.
-  ASSERT_TRUE(WaitFor([&] {
-    CVOKInfoBlockLock lock(Processor().GetThreads().GetBusyFlag());
-    return Processor().GetThreads().GetSubBlockCountDirect() == 0;
-  }));
+  ASSERT_TRUE(WaitFor([&] { return ThreadCount(Processor()) == 0; }));
   m_clock.Advance((kVOKCommunicationsDefaultLifeSeconds + kVOKCommunicationsClockSkewSeconds + 61) * 1000ull);
   EXPECT_TRUE(WaitFor([&] { return FilesIn(Out()) == 0 && FilesIn(In()) == 0; }));
 }
@@ -271,7 +275,7 @@ TEST_P(ForgedRequestTest, IsRefusedLoggedAndRemovedWithoutAnAnswer) {
   ASSERT_TRUE(WaitFor([&] { return !fs::exists(In() / file); })) << "the forged request stayed";
   EXPECT_TRUE(WaitFor([&] { return Processor().GetRefusedCount() == 1; }));
   EXPECT_EQ(FilesIn(Out()), 0u) << "a forged request was answered";
-  EXPECT_EQ(Processor().GetThreads().GetSubBlockCountDirect(), 0);
+  EXPECT_EQ(ThreadCount(Processor()), 0);
   EXPECT_TRUE(m_serviceB.Has(u"A request was refused and removed"));
   // The escape did not reach outside the folder.
   EXPECT_FALSE(fs::exists(m_rootB / "13000059HOSTAsvc.dat"));

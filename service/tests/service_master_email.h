@@ -63,10 +63,21 @@ class CRecordingEmailToMaster : public CRecordingEmail {
 
 // A registry that answers the e-mail action IDs with the recording actions
 // and everything else as the registry it replaces, for its lifetime.
+inline void ResetRecording() {
+  g_sent.clear();
+  g_sendFails = false;
+  g_unsent = 0;
+}
+
+// The recording actions start and end each test sending, with nothing sent
+// and nothing left unsent, whatever the test before set.
 class CEmailRegistry : public IVOKClassRegistry {
  public:
-  CEmailRegistry() : m_previous(SetClassRegistry(this)) {}
-  ~CEmailRegistry() override { SetClassRegistry(m_previous); }
+  CEmailRegistry() : m_previous(SetClassRegistry(this)) { ResetRecording(); }
+  ~CEmailRegistry() override {
+    SetClassRegistry(m_previous);
+    ResetRecording();
+  }
   const CRuntimeClass* GetClass(DWORD classId) const override;
   const CRuntimeClass* FindClass(const CString& text) const override { return m_previous->FindClass(text); }
   DWORD GetID(const CRuntimeClass* runtimeClass) const override { return m_previous->GetID(runtimeClass); }

@@ -52,8 +52,13 @@ BOOL CZAVOKFileRead::Execute(CVOKObject* object) {
     if (exists.Evaluate(file, found)) m_fileMissing.SetValue(found ? FALSE : TRUE);
     return ErrorFailFrom(&files);
   }
+  if (!TakeFileBytes(*file, bytes)) return ErrorFail();
+  return TRUE;
+}
+
+BOOL CZAVOKFileRead::TakeFileBytes(CZIBVOKFile& file, CVOKBinary& bytes) {
   static constexpr BYTE kScrambledMarker[] = {0x00, 0x00, 0xEE, 0xBB, 0xEE};
-  const CVOKBinary& key = file->GetScrambleKey();
+  const CVOKBinary& key = file.GetScrambleKey();
   if (bytes.GetSize() > 4 && std::equal(std::begin(kScrambledMarker), std::end(kScrambledMarker), bytes.GetData()) &&
       !key.IsEmpty()) {
     CVOKBinary content;
@@ -61,8 +66,7 @@ BOOL CZAVOKFileRead::Execute(CVOKObject* object) {
     content.XorWithKey(key, TRUE);
     bytes = content;
   }
-  if (!file->GetData().SetFrom(&bytes)) return ErrorFail();
-  return TRUE;
+  return file.GetData().SetFrom(&bytes);
 }
 
 // --- Cache files of info blocks -------------------------------------------------------------

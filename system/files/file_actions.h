@@ -44,6 +44,9 @@ class CZAVOKFileRead : public CVOKAction {
   // missing and fails with the file system's errors; an input that is no
   // file block fails (16000115).
   BOOL Execute(CVOKObject* object) override;
+  // Fills the file block's "Data" from bytes read from its file by other
+  // means, unscrambled as Execute does. FALSE when they cannot be kept.
+  static BOOL TakeFileBytes(CZIBVOKFile& file, CVOKBinary& bytes);
 
   // TRUE when the last read failed because the file does not exist
   // ("ResultNotFound", not saved).

@@ -182,22 +182,42 @@ BOOL CZWTVOKServiceControl::OnButtonCallback(CVOKObject* dialog, CZZVOKWindowIte
   auto* service = DYNAMIC_DOWNCAST(CZIBVOKService, GetShownBlock());
   if (service == nullptr || button == nullptr) return ErrorFail();
   const CRuntimeClass* command = nullptr;
+  DWORD expected = CZIBVOKService::kStatusUnknown;
   switch (button->GetID()) {
-    case kStartButton: command = RUNTIME_CLASS(CZAVOKServiceStart); break;
-    case kStopButton: command = RUNTIME_CLASS(CZAVOKServiceStop); break;
-    case kPauseButton: command = RUNTIME_CLASS(CZAVOKServicePause); break;
-    case kContinueButton: command = RUNTIME_CLASS(CZAVOKServiceContinue); break;
+    case kStartButton:
+      command = RUNTIME_CLASS(CZAVOKServiceStart);
+      expected = CZIBVOKService::kStatusRunning;
+      break;
+    case kStopButton:
+      command = RUNTIME_CLASS(CZAVOKServiceStop);
+      expected = CZIBVOKService::kStatusStopped;
+      break;
+    case kPauseButton:
+      command = RUNTIME_CLASS(CZAVOKServicePause);
+      expected = CZIBVOKService::kStatusPaused;
+      break;
+    case kContinueButton:
+      command = RUNTIME_CLASS(CZAVOKServiceContinue);
+      expected = CZIBVOKService::kStatusRunning;
+      break;
     default: return TRUE;
   }
   if (!RunOn(*service, command)) return ErrorFailFrom(service);
-  RefreshStatus(dialog, service);
+  RefreshStatus(dialog, service, expected);
   return TRUE;
 }
 
-void CZWTVOKServiceControl::RefreshStatus(CVOKObject* dialog, CVOKInfoBlock* service) {
+void CZWTVOKServiceControl::RefreshStatus(CVOKObject* dialog, CZIBVOKService* service, DWORD expected) {
   if (service == nullptr) return;
-  Sleep(1000);
-  RunOn(*service, RUNTIME_CLASS(CZAVOKServiceStatusRead));
+  // The manager reports the change as it comes: the status is read until it
+  // is the one the command leads to, within a bound; a service that takes
+  // longer shows the status it has reached.
+  const ULONGLONG start = GetTickCount64();
+  for (;;) {
+    RunOn(*service, RUNTIME_CLASS(CZAVOKServiceStatusRead));
+    if (service->GetServiceStatus() == expected || GetTickCount64() - start >= kStatusWaitMs) break;
+    Sleep(kStatusPollMs);
+  }
   CVOKString status;
   service->ReadNamedValue(CString(u"SummaryStatus"), &status);
   // The service window holds the status the control shows.

@@ -7,6 +7,8 @@
 #include "dialog/wizard/window_step.h"
 #include "infoblock/rules/action.h"
 
+class CZIBVOKService;
+
 // The refresh of the service window: it runs on a thread of its own while
 // the window is shown, and does nothing more.
 class CZAVOKServiceWindowRefresh : public CVOKAction {
@@ -82,8 +84,12 @@ class CZWTVOKServiceControl : public CVOKWindowStep {
   CZWTVOKServiceControl();
 
   BOOL OnButtonCallback(CVOKObject* dialog, CZZVOKWindowItem* button, CVOKArrayPtr* chosen) override;
-  // A second after the command: the service's status read again and shown.
-  void RefreshStatus(CVOKObject* dialog, CVOKInfoBlock* service);
+  // After the command: the service's status read again until it is the one
+  // the command leads to (at most kStatusWaitMs, in polls on the clock), and
+  // shown.
+  static constexpr DWORD kStatusWaitMs = 10000;
+  static constexpr DWORD kStatusPollMs = 100;
+  void RefreshStatus(CVOKObject* dialog, CZIBVOKService* service, DWORD expected);
 };
 
 class CZWTVOKServiceLog : public CVOKWindowStep {

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include "platform/mapi/mapi.h"
 #include "platform/mapi/objects/mapi_entryid.h"
@@ -130,15 +131,16 @@ class ContentsSource : public MapiRowSource {
 
   HRESULT GetRow(ULONG row, ULONG count, const ULONG* tags, LPVOID chain, SPropValue* values) override {
     if (row >= m_messages.size()) return MAPI_E_NOT_FOUND;
-    // The batch of walk-cache rows is the source's own.
-    std::lock_guard<std::mutex> lock(m_walkMutex);
     const MessageInfo& info = m_messages[row];
     const std::string entryId = MakeMessageEntryId(m_store->guid, m_folder, info.unique_name);
     std::unique_ptr<MimeMessage> message;
     bool parsed = false;
     std::vector<SideProperty> side;
     bool sideRead = false;
-    WalkEntry* walk = nullptr;
+    // The walk-cache row, taken out of the source's batch under its lock:
+    // the message is read and parsed outside it.
+    std::optional<WalkRow> taken;
+    WalkRow* walk = nullptr;
     bool walkAsked = false;
     for (ULONG column = 0; column < count; ++column) {
       const ULONG tag = tags[column];
@@ -171,7 +173,8 @@ class ContentsSource : public MapiRowSource {
       }
       if (!found && !walkAsked) {
         walkAsked = true;
-        walk = WalkEntryOf(row);
+        taken = TakeWalkRow(row);
+        if (taken.has_value()) walk = &*taken;
       }
       // What was written beside the message wins over what its MIME says, as
       // on the opened message.
@@ -179,7 +182,7 @@ class ContentsSource : public MapiRowSource {
         if (!sideRead) {
           sideRead = true;
           if (walk != nullptr) {
-            side = walk->row.side;
+            side = walk->side;
           } else {
             m_store->backend->GetProperties(PropertyOwner{m_folder, info.unique_name}, &side);
           }
@@ -197,14 +200,14 @@ class ContentsSource : public MapiRowSource {
       // message's own reading).
       const bool cachedColumn = walk != nullptr && IsWalkColumn(tag) &&
                                 !(PROP_ID(tag) == PROP_ID(PR_MESSAGE_SIZE) && PROP_TYPE(tag) == PT_I8);
-      if (!found && cachedColumn && !walk->row.cached && walk->row.present && !parsed) {
+      if (!found && cachedColumn && !walk->cached && walk->present && !parsed) {
         parsed = true;
         message = ParseMessage(info, walk);
       }
-      if (!found && cachedColumn && walk->row.cached) {
+      if (!found && cachedColumn && walk->cached) {
         MimeProperty mime;
-        if (FindWalkColumn(walk->row.columns, tag, &mime)) found = FromMime(mime, tag, chain, out);
-      } else if (!found && !(cachedColumn && !walk->row.present)) {
+        if (FindWalkColumn(walk->columns, tag, &mime)) found = FromMime(mime, tag, chain, out);
+      } else if (!found && !(cachedColumn && !walk->present)) {
         if (!parsed) {
           parsed = true;
           message = ParseMessage(info, walk);
@@ -237,8 +240,19 @@ class ContentsSource : public MapiRowSource {
     bool served = false;
   };
 
+  // The walk cache's row of the message, taken out of the batch (a row is
+  // answered once from it: a second visit reads it afresh); none when the
+  // store keeps no walk cache (or cannot read it now).
+  std::optional<WalkRow> TakeWalkRow(ULONG row) {
+    const std::lock_guard<std::mutex> lock(m_walkMutex);
+    WalkEntry* entry = WalkEntryOf(row);
+    if (entry == nullptr) return std::nullopt;
+    return std::move(entry->row);
+  }
+
   // The walk cache's row of the message, loading the batch from it on; null
-  // when the store keeps no walk cache (or cannot read it now).
+  // when the store keeps no walk cache (or cannot read it now). Under the
+  // walk lock.
   WalkEntry* WalkEntryOf(ULONG row) {
     if (!m_walkCache) return nullptr;
     const bool inWindow = row >= m_windowFirst && row < m_windowFirst + m_window.size();
@@ -270,26 +284,27 @@ class ContentsSource : public MapiRowSource {
 
   // The message read from its file; with a walk row, as the row found the
   // file, and its header values stored for the next walk.
-  std::unique_ptr<MimeMessage> ParseMessage(const MessageInfo& info, WalkEntry* walk) {
+  std::unique_ptr<MimeMessage> ParseMessage(const MessageInfo& info, WalkRow* walk) {
     std::string bytes;
     if (FAILED(m_store->backend->ReadMessage(m_folder, info.unique_name, &bytes))) return nullptr;
     MimeFileInfo file;
     file.maildirFlags = info.flags;
     file.deliveryTime = info.created_filetime;
     file.modificationTime = info.modified_filetime;
-    if (walk != nullptr && walk->row.present) {
+    if (walk != nullptr && walk->present) {
       // The values go under the stamp the file had before these bytes were
       // read: a file changed since has another stamp and is read again.
-      file.maildirFlags = walk->row.flags;
-      file.deliveryTime = walk->row.created;
-      file.modificationTime = walk->row.stamp.mtime;
+      file.maildirFlags = walk->flags;
+      file.deliveryTime = walk->created;
+      file.modificationTime = walk->stamp.mtime;
     }
     std::unique_ptr<MimeMessage> message = MimeMessage::Parse(bytes, file);
-    if (walk != nullptr && walk->row.present && !walk->row.cached) {
-      walk->row.columns = EncodeWalkColumns(message != nullptr ? WalkColumnsOf(*message) : std::vector<MimeProperty>());
-      walk->row.cached = true;
-      m_pending.push_back({info.unique_name, walk->row.stamp, walk->row.columns});
-      if (m_pending.size() >= kWalkWriteBatch) FlushWalkColumns();
+    if (walk != nullptr && walk->present && !walk->cached) {
+      walk->columns = EncodeWalkColumns(message != nullptr ? WalkColumnsOf(*message) : std::vector<MimeProperty>());
+      walk->cached = true;
+      const std::lock_guard<std::mutex> lock(m_walkMutex);
+      m_pending.push_back({info.unique_name, walk->stamp, walk->columns});
+      if (m_pending.size() >= kWalkWriteBatch) FlushWalkColumnsLocked();
     }
     return message;
   }
@@ -297,6 +312,10 @@ class ContentsSource : public MapiRowSource {
   // Stores the rows read since the last batch (a failure leaves them to be
   // read from their files again).
   void FlushWalkColumns() {
+    const std::lock_guard<std::mutex> lock(m_walkMutex);
+    FlushWalkColumnsLocked();
+  }
+  void FlushWalkColumnsLocked() {
     if (m_pending.empty()) return;
     m_store->backend->WriteWalkColumns(m_folder, m_pending);
     m_pending.clear();

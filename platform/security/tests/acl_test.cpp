@@ -217,6 +217,41 @@ TEST_F(AclFilesTest, InheritanceFollowsTheFlags) {
                 {ACCESS_ALLOWED_ACE_TYPE, static_cast<BYTE>(CI | OI | INH), FILE_ALL_ACCESS, MakeSid(5, {32, 544})}}));
 }
 
+// A list written protected reads back protected, an ordinary or inherited
+// one does not, through one call; a missing file answers the open's error.
+TEST_F(AclFilesTest, AProtectedListIsToldApartFromAnInheritingOne) {
+  BOOL isProtected = TRUE;
+  EXPECT_EQ(platform::IsFileDaclProtected(u"C:\\Top\\file.txt", isProtected), ERROR_SUCCESS);
+  EXPECT_FALSE(isProtected) << "inherited only";
+  SetOwn(u"C:\\Top\\file.txt", {{ACCESS_ALLOWED_ACE_TYPE, 0, FILE_ALL_ACCESS, carol_}});
+  EXPECT_EQ(platform::IsFileDaclProtected(u"C:\\Top\\file.txt", isProtected), ERROR_SUCCESS);
+  EXPECT_FALSE(isProtected) << "own entries, still inheriting";
+  SetOwn(u"C:\\Top\\file.txt", {{ACCESS_ALLOWED_ACE_TYPE, 0, FILE_ALL_ACCESS, carol_}},
+         PROTECTED_DACL_SECURITY_INFORMATION);
+  EXPECT_EQ(platform::IsFileDaclProtected(u"C:\\Top\\file.txt", isProtected), ERROR_SUCCESS);
+  EXPECT_TRUE(isProtected);
+  SetOwn(u"C:\\Top\\Sub", {}, PROTECTED_DACL_SECURITY_INFORMATION);
+  EXPECT_EQ(platform::IsFileDaclProtected(u"C:\\Top\\Sub", isProtected), ERROR_SUCCESS);
+  EXPECT_TRUE(isProtected) << "an empty protected list";
+  EXPECT_EQ(platform::IsFileDaclProtected(u"C:\\Top\\missing.txt", isProtected), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(isProtected);
+
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_EQ(GetNamedSecurityInfoW(u"C:\\Top\\file.txt", SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                  &dacl, nullptr, &descriptor),
+            ERROR_SUCCESS);
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  ASSERT_TRUE(GetSecurityDescriptorControl(descriptor, &control, &revision));
+  EXPECT_EQ(control & (SE_SELF_RELATIVE | SE_DACL_PRESENT | SE_DACL_PROTECTED),
+            SE_SELF_RELATIVE | SE_DACL_PRESENT | SE_DACL_PROTECTED);
+  EXPECT_EQ(revision, 1u);
+  LocalFree(descriptor);
+  EXPECT_FALSE(GetSecurityDescriptorControl(nullptr, &control, &revision));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
 TEST_F(AclFilesTest, SetAndAddThroughTheNamedCalls) {
   // Replacing the list by one grant (the trailing "\" names the same folder).
   EXPLICIT_ACCESS_W grant = Access(GRANT_ACCESS, GENERIC_ALL, SUB_CONTAINERS_AND_OBJECTS_INHERIT, carol_);

@@ -1,0 +1,180 @@
+#include "platform/win32/read_whole.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <string>
+
+#include "platform/win32/errors.h"
+#include "platform/win32/files.h"
+#include "platform/win32/handles.h"
+#include "platform/win32/paths.h"
+
+namespace platform {
+
+namespace {
+
+// ReadFile takes at most this many bytes a call.
+constexpr ULONGLONG kChunk = 1ull << 30;
+
+template <class Bytes>
+BOOL ReadBounded(LPCWSTR path, ULONGLONG maxBytes, Bytes& bytes, DWORD shareMode) {
+  bytes.clear();
+  HANDLE file = CreateFileW(path, GENERIC_READ, shareMode, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return FALSE;
+  DWORD error = ERROR_SUCCESS;
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file, &size)) {
+    error = GetLastError();
+  } else if (size.QuadPart < 0 || static_cast<ULONGLONG>(size.QuadPart) > maxBytes ||
+             static_cast<ULONGLONG>(size.QuadPart) > static_cast<ULONGLONG>(SIZE_MAX / 2)) {
+    error = ERROR_FILE_TOO_LARGE;
+  } else {
+    // The size read is where to start: the file may change while it is
+    // read, so the reading goes on to its end, never past the bound.
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    size_t done = 0;
+    for (;;) {
+      if (done == bytes.size()) {
+        if (done >= maxBytes) {
+          // At the bound: one byte more is too many.
+          BYTE extra = 0;
+          DWORD read = 0;
+          if (!ReadFile(file, &extra, 1, &read, nullptr)) {
+            error = GetLastError();
+          } else if (read != 0) {
+            error = ERROR_FILE_TOO_LARGE;
+          }
+          break;
+        }
+        const ULONGLONG grown = std::min<ULONGLONG>(maxBytes, static_cast<ULONGLONG>(done) + 4096);
+        bytes.resize(static_cast<size_t>(grown));
+      }
+      const ULONGLONG left = std::min<ULONGLONG>(bytes.size() - done, kChunk);
+      DWORD read = 0;
+      if (!ReadFile(file, bytes.data() + done, static_cast<DWORD>(left), &read, nullptr)) {
+        error = GetLastError();
+        break;
+      }
+      if (read == 0) break;
+      done += read;
+    }
+    bytes.resize(done);
+  }
+  CloseHandle(file);
+  if (error != ERROR_SUCCESS) {
+    bytes.clear();
+    SetLastError(error);
+    return FALSE;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+// The resolved path of a folder with a trailing "/"; empty when it cannot
+// be mapped or resolved.
+std::string ResolvedFolder(const std::u16string& folder) {
+  std::string mapped;
+  if (folder.empty() || !MapPath(folder, mapped)) return std::string();
+  char resolved[PATH_MAX];
+  if (realpath(mapped.c_str(), resolved) == nullptr) return std::string();
+  std::string inside(resolved);
+  if (inside.empty() || inside.back() != '/') inside.push_back('/');
+  return inside;
+}
+
+// Reads the open regular file to its end, at most maxBytes; errno-style
+// failure as a Win32 code.
+DWORD ReadDescriptorBounded(int fd, ULONGLONG maxBytes, std::vector<BYTE>& bytes) {
+  bytes.clear();
+  constexpr size_t kStep = 1 << 16;
+  for (;;) {
+    const ULONGLONG room = maxBytes - bytes.size();
+    const size_t want = static_cast<size_t>(std::min<ULONGLONG>(room + 1, kStep));
+    const size_t done = bytes.size();
+    bytes.resize(done + want);
+    const ssize_t got = read(fd, bytes.data() + done, want);
+    if (got < 0) {
+      if (errno == EINTR) {
+        bytes.resize(done);
+        continue;
+      }
+      const int err = errno;
+      bytes.clear();
+      return Win32ErrorFromErrno(err);
+    }
+    bytes.resize(done + static_cast<size_t>(got));
+    if (bytes.size() > maxBytes) {
+      bytes.clear();
+      return ERROR_FILE_TOO_LARGE;
+    }
+    if (got == 0) return ERROR_SUCCESS;
+  }
+}
+
+}  // namespace
+
+BOOL ReadWholeFileInsideFolders(const std::u16string& path, const std::vector<std::u16string>& folders,
+                                ULONGLONG maxBytes, std::vector<BYTE>& bytes) {
+  bytes.clear();
+  std::string mapped;
+  if (!MapPath(path, mapped)) return FALSE;
+  // Not blocking: a pipe put in the file's place must not hold the caller.
+  const int fd = open(mapped.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  DWORD error = ERROR_SUCCESS;
+  struct stat facts {};
+  char opened[PATH_MAX];
+  ssize_t length = -1;
+  if (fstat(fd, &facts) != 0) {
+    error = Win32ErrorFromErrno(errno);
+  } else if (!S_ISREG(facts.st_mode)) {
+    error = ERROR_ACCESS_DENIED;
+  } else if (static_cast<ULONGLONG>(facts.st_size) > maxBytes) {
+    error = ERROR_FILE_TOO_LARGE;
+  } else {
+    // Where the open file lies now, as the kernel names it.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    length = readlink(self.c_str(), opened, sizeof(opened) - 1);
+    if (length <= 0) error = length < 0 ? Win32ErrorFromErrno(errno) : ERROR_ACCESS_DENIED;
+  }
+  if (error == ERROR_SUCCESS) {
+    const std::string where(opened, static_cast<size_t>(length));
+    bool inside = false;
+    for (const std::u16string& folder : folders) {
+      const std::string root = ResolvedFolder(folder);
+      if (!root.empty() && where.size() > root.size() && where.compare(0, root.size(), root) == 0) {
+        inside = true;
+        break;
+      }
+    }
+    error = inside ? ReadDescriptorBounded(fd, maxBytes, bytes) : ERROR_ACCESS_DENIED;
+  }
+  close(fd);
+  if (error != ERROR_SUCCESS) {
+    bytes.clear();
+    SetLastError(error);
+    return FALSE;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL ReadWholeFileBounded(LPCWSTR path, ULONGLONG maxBytes, std::string& bytes, DWORD shareMode) {
+  return ReadBounded(path, maxBytes, bytes, shareMode);
+}
+
+BOOL ReadWholeFileBounded(LPCWSTR path, ULONGLONG maxBytes, std::vector<BYTE>& bytes, DWORD shareMode) {
+  return ReadBounded(path, maxBytes, bytes, shareMode);
+}
+
+}  // namespace platform
