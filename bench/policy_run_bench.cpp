@@ -10,9 +10,21 @@
 // notice line added, the message written to a new file and renamed over the
 // old one. Counters: messages_per_second of the policy run, gmime_ratio (its
 // time over the loop's), us_per_message (for the growth from 10^3 to 10^4).
+//
+// On the same mailbox: the same policy run in analysis mode (every rule
+// tests every message and counts what it would do, nothing changes), and
+// the analyser's run over the mailbox, chosen in its mailbox assignment
+// through the directory, with its own policy whose one rule tests nothing
+// and reports every attachment (the report's page templates are not
+// installed here, so its one summary file per mailbox is not written). The
+// analyser's benchmark also runs the policy in analysis mode on the same
+// mailbox beside it (the analyser changes nothing): analysis_ratio is the
+// analyser's time over that run's. Both check that every message of the
+// mailbox was examined and that no attachment was moved.
 #include <benchmark/benchmark.h>
 #include <gmime/gmime.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -24,11 +36,13 @@
 
 #include "bench_mail.h"
 #include "config/classes.h"
+#include "directory/accounts/ad_settings.h"
 #include "directory/classes.h"
 #include "directory/exchange/exchange_blocks.h"
 #include "directory/objects/ad_object.h"
 #include "engine/classes.h"
 #include "engine/condition_types.h"
+#include "infoblock/block/infoblock_config.h"
 #include "infoblock/classes.h"
 #include "infoblock/lookup/placeholders.h"
 #include "infoblock/rules/action_thread.h"
@@ -44,6 +58,7 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/threads.h"
 #include "platform/winreg/winreg.h"
+#include "product/analyser/analyser.h"
 #include "product/assignments/assignments.h"
 #include "product/classes.h"
 #include "product/policies/objects_with_policies.h"
@@ -118,15 +133,22 @@ struct Classes {
   }
 };
 
-// One machine root with the directory user's Maildir of N messages (and a
-// copy of the same files for the GMime loop), the policy's file, the
-// application the mail logons reach and the test's texts and resources.
+// One machine root with the directory user's Maildir of N messages (and, when
+// asked, a copy of the same files for the GMime loop), the policy's file, the
+// reports folder, the application the mail logons reach and the test's texts
+// and resources.
 struct Machine {
-  explicit Machine(int count) {
+  explicit Machine(int count, bool gmimeCopy = true) {
     app.SetFolderPath(u"FolderPathSettings", u"C:\\Settings");
     app.SetText(25000296, u"C:\\Settings\\Policies Mailbox");
     app.SetText(15000516, CString(u"Linked Attachments.txt"));
-    app.SetResolver([](const CString& path, const CVOKObject* context, CVOKString& out) -> BOOL {
+    // The service's reports folder, which the analyser's rule is given.
+    app.SetResolver([reports = CString(WindowsPath(root.Path() + "/reports").c_str())](
+                        const CString& path, const CVOKObject* context, CVOKString& out) -> BOOL {
+      if (path == CString(u"Application.FolderPathReports")) {
+        out = CVOKString(reports);
+        return TRUE;
+      }
       CVOKErrors errors;
       return VOKExpandPlaceholders(CVOKString(CString(u"<%") + path + CString(u"%>")), context, out, FALSE, errors,
                                    VOKPlaceholderResources{});
@@ -137,7 +159,7 @@ struct Machine {
     app.SetResourceFile(CString(u"Attachment Information Header.txt"),
                         CString(u"Attachments of this message were moved or removed by Mail Steward:"));
     std::filesystem::create_directories(root.Path() + "/drive_c/Settings/Policies Mailbox");
-    for (const char* folder : {"/moved", "/gmime", "/gmime-files"}) {
+    for (const char* folder : {"/moved", "/gmime", "/gmime-files", "/reports"}) {
       std::filesystem::create_directories(root.Path() + folder);
     }
     char16_t system[260];
@@ -169,7 +191,7 @@ struct Machine {
       const std::string name = "1797318000.M" + std::to_string(100000 + i) + "P1.bench:2,S";
       const std::string mime = MakeMessage(i);
       std::ofstream(place + "/cur/" + name, std::ios::binary) << mime;
-      std::ofstream(root.Path() + "/gmime/" + name, std::ios::binary) << mime;
+      if (gmimeCopy) std::ofstream(root.Path() + "/gmime/" + name, std::ios::binary) << mime;
     }
     StorePolicy();
     mailbox.SetDN(CString::FromUtf8(testing_directory::SharedDirectoryServer().Expect("USER42_DN")));
@@ -238,14 +260,38 @@ struct Machine {
     if (!policy.SaveConfig(FALSE)) VOK_BENCH_FAIL("the policy is not saved");
   }
 
-  // The policy run over the mailbox; the number of attachments moved.
-  ULONGLONG Run() {
+  // What a run's rules counted: the attachments they processed (moved, or in
+  // an analysis that would be; the analyser's rule reports every one) and the
+  // fewest messages any rule examined.
+  struct Counts {
+    ULONGLONG attachments = 0;
+    ULONGLONG examined = 0;
+  };
+
+  static Counts Count(CZIBQJAssociatedIntervalLogProcessing& record) {
+    Counts counts;
+    CZIBQJRulesMessageAssociatedProcessing& rules = record.m_policyProcessing.m_rulesProcessing;
+    bool first = true;
+    for (INT i = 0; i < rules.GetCount(); ++i) {
+      auto* rule = static_cast<CZIBQJRuleMessageAssociatedProcessing*>(rules.GetObjectAt(i));
+      if (rule == nullptr) continue;
+      counts.attachments += rule->m_attachmentsProcessedTotal.GetValue();
+      const ULONGLONG examined = rule->m_messagesExaminedTotal.GetValue();
+      counts.examined = first ? examined : std::min(counts.examined, examined);
+      first = false;
+    }
+    return counts;
+  }
+
+  // The policy run over the mailbox, in analysis mode when asked.
+  Counts Run(BOOL analysis = FALSE) {
     CZPQJAssignmentExchangeMailboxes assignment;
     assignment.SetParentLink(&server);
     assignment.SetWriteIntervalLogs(FALSE);
     auto* runner =
         DYNAMIC_DOWNCAST(CZPQJExchangeMailboxWithPolicies, assignment.FindSubBlock(CString(u"PoliciesMessages")));
     if (runner == nullptr) VOK_BENCH_FAIL("no runner");
+    runner->SetAnalysis(analysis);
     CZPQJPolicyExchangeMailbox selected;
     selected.SetConfigID(kPolicyID);
     if (runner->GetPoliciesSelected().AddAssociated(&selected) == nullptr) VOK_BENCH_FAIL("no policy");
@@ -260,13 +306,39 @@ struct Machine {
       std::fprintf(stderr, "%s\n", text.GetCString().ToUtf8().c_str());
       VOK_BENCH_FAIL("the run failed");
     }
-    ULONGLONG moved = 0;
-    CZIBQJRulesMessageAssociatedProcessing& rules = record.m_policyProcessing.m_rulesProcessing;
-    for (INT i = 0; i < rules.GetCount(); ++i) {
-      auto* rule = static_cast<CZIBQJRuleMessageAssociatedProcessing*>(rules.GetObjectAt(i));
-      if (rule != nullptr) moved += rule->m_attachmentsProcessedTotal.GetValue();
+    return Count(record);
+  }
+
+  // The analyser over the mailbox, chosen in the analyser's mailbox
+  // assignment through the directory; what its one rule counted.
+  Counts Analyse() {
+    CZPQJAnalyzer analyser;
+    analyser.SetObjectType(CZPQJAnalyzer::kObjectMailboxes);
+    CZIBVOKExchangeServer& exchange = analyser.GetExchangeServer();
+    exchange.SetDN(CString::FromUtf8(testing_directory::SharedDirectoryServer().Expect("SERVER1_DN")));
+    exchange.GetDisplayNameItem() = CVOKString(u"MAIL01");
+    CVOKInfoBlock* directoryOptions = exchange.CreateSubBlock(RUNTIME_CLASS(CZIBVOKADOptionsGlobal), 0, CString(), -1);
+    if (directoryOptions == nullptr) VOK_BENCH_FAIL("no directory options");
+    CVOKReadSuppressScope defaults(directoryOptions);
+    CZPQJAnalyzerAssignmentExchangeMailbox& assignment = analyser.GetMailboxAssignment();
+    CZCVOKExchangeMailboxSpecific& specific = assignment.GetMailboxSpecific();
+    if (specific.GetSelected().AddAssociatedFrom(&mailbox) == nullptr || !specific.PrepareSelectedMailboxes()) {
+      VOK_BENCH_FAIL("the mailbox is not chosen");
     }
-    return moved;
+    Switch(&specific);
+    if (!analyser.Run(&analyser, FALSE)) {
+      CVOKString text;
+      analyser.GetErrorsText(text, TRUE, TRUE);
+      std::fprintf(stderr, "%s\n", text.GetCString().ToUtf8().c_str());
+      VOK_BENCH_FAIL("the analysis failed");
+    }
+    CVOKInfoBlocksAssociated* objects = assignment.GetLogAssociatedObjects();
+    if (objects == nullptr || objects->GetCount() != 1) VOK_BENCH_FAIL("the mailbox was not analysed");
+    auto* record = DYNAMIC_DOWNCAST(CZIBQJAssociatedIntervalLogProcessing, objects->GetAt(0)->GetProcessing());
+    if (record == nullptr || record->m_status.GetValue() != CZPVOKAssignment::kObjectCompleted) {
+      VOK_BENCH_FAIL("the mailbox's analysis did not complete");
+    }
+    return Count(*record);
   }
 
   platform::ScopedMachineRoot root;
@@ -355,6 +427,16 @@ int GMimeLoop(Machine& machine) {
   return moved;
 }
 
+// The attachments of more than 50 KB among N messages.
+ULONGLONG LargeAttachments(int count) { return static_cast<ULONGLONG>((count * 3 + 9) / 10); }
+
+void SetMessageCounters(benchmark::State& state, int count, double seconds) {
+  const double messages = static_cast<double>(state.iterations() * count);
+  state.SetItemsProcessed(state.iterations() * count);
+  state.counters["messages_per_second"] = messages / seconds;
+  state.counters["us_per_message"] = seconds * 1e6 / messages;
+}
+
 void BM_PolicyRun(benchmark::State& state) {
   static Classes classes;
   benchmark::DoNotOptimize(&classes);
@@ -369,21 +451,81 @@ void BM_PolicyRun(benchmark::State& state) {
     gmimeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.ResumeTiming();
     start = std::chrono::steady_clock::now();
-    const ULONGLONG moved = machine.Run();
+    const ULONGLONG moved = machine.Run().attachments;
     runSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.PauseTiming();
-    const auto expected = static_cast<ULONGLONG>((count * 3 + 9) / 10);
-    if (moved != expected || static_cast<ULONGLONG>(looped) != expected) {
-      state.SkipWithError("the run and the loop did not move the same attachments");
-    }
+    const ULONGLONG expected = LargeAttachments(count);
+    const bool same = moved == expected && static_cast<ULONGLONG>(looped) == expected;
     state.ResumeTiming();
+    // Skipped with the timing running: a paused state cannot end.
+    if (!same) {
+      state.SkipWithError("the run and the loop did not move the same attachments");
+      break;
+    }
   }
-  const double messages = static_cast<double>(state.iterations() * count);
-  state.SetItemsProcessed(state.iterations() * count);
-  state.counters["messages_per_second"] = messages / runSeconds;
+  SetMessageCounters(state, count, runSeconds);
   state.counters["gmime_ratio"] = runSeconds / gmimeSeconds;
-  state.counters["us_per_message"] = runSeconds * 1e6 / messages;
 }
 BENCHMARK(BM_PolicyRun)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Whether an analysis went through every message, counted every large
+// attachment (each attachment of the mailbox is one), and moved none.
+bool AnalysedEverything(Machine& machine, const Machine::Counts& counts, int count) {
+  return counts.examined == static_cast<ULONGLONG>(count) && counts.attachments == LargeAttachments(count) &&
+         std::filesystem::is_empty(machine.root.Path() + "/moved");
+}
+
+void BM_PolicyRunAnalysisMode(benchmark::State& state) {
+  static Classes classes;
+  benchmark::DoNotOptimize(&classes);
+  const int count = static_cast<int>(state.range(0));
+  double runSeconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Machine machine(count, false);
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    const Machine::Counts counts = machine.Run(TRUE);
+    runSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.PauseTiming();
+    const bool everything = AnalysedEverything(machine, counts, count);
+    state.ResumeTiming();
+    if (!everything) {
+      state.SkipWithError("the analysis did not go through every message");
+      break;
+    }
+  }
+  SetMessageCounters(state, count, runSeconds);
+}
+BENCHMARK(BM_PolicyRunAnalysisMode)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_Analyser(benchmark::State& state) {
+  static Classes classes;
+  benchmark::DoNotOptimize(&classes);
+  const int count = static_cast<int>(state.range(0));
+  double analyserSeconds = 0;
+  double analysisSeconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Machine machine(count, false);
+    auto start = std::chrono::steady_clock::now();
+    const Machine::Counts analysed = machine.Run(TRUE);
+    analysisSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.ResumeTiming();
+    start = std::chrono::steady_clock::now();
+    const Machine::Counts counts = machine.Analyse();
+    analyserSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.PauseTiming();
+    const bool everything = AnalysedEverything(machine, counts, count) && AnalysedEverything(machine, analysed, count);
+    state.ResumeTiming();
+    if (!everything) {
+      state.SkipWithError("the analyser did not go through every message");
+      break;
+    }
+  }
+  SetMessageCounters(state, count, analyserSeconds);
+  state.counters["analysis_ratio"] = analyserSeconds / analysisSeconds;
+}
+BENCHMARK(BM_Analyser)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
