@@ -304,8 +304,8 @@ class SingleShareMailTest : public product_test::ProductMailFixture {
     location.GetLocationType().SetValue(CZIBVOKFileOptionsLocation::kSingleShareServer);
     location.GetSingleShareAssociated().m_key = CVOKString(CString::FromUtf8(ComputerName()));
     location.GetSingleShareAssociated().m_displayName = CVOKString(CString::FromUtf8(ComputerName()));
-    m_move->GetRequest().SetTimeoutSecondsAcknowledge(30);
-    m_move->GetRequest().SetTimeoutSecondsResponse(30);
+    m_move->GetRequest().SetTimeoutSecondsAcknowledge(m_answerSeconds);
+    m_move->GetRequest().SetTimeoutSecondsResponse(m_answerSeconds);
     const mBOOL on(TRUE);
     m_move->SetDataItemValue(u"Enabled", &on);
     return rule;
@@ -359,7 +359,18 @@ class SingleShareMailTest : public product_test::ProductMailFixture {
   bool m_started = false;
   decltype(ServiceHooks().openRequestInbox) m_openInbox = nullptr;
   decltype(ServiceHooks().runRequestInbox) m_runInbox = nullptr;
+  // How long the rule waits for the running service to take and answer a
+  // request: real seconds, or virtual ones under a stepping clock.
+  DWORD m_answerSeconds = 30;
 };
+
+// The wait for a running service under a stepping clock. Its virtual time
+// moves with every sleep of every thread, the service's idle waits among
+// them: some forty virtual seconds pass in one real second, so thirty
+// virtual seconds are less than a real one, which a service held up on a
+// loaded machine outlasts. A service that never answers still runs this out
+// within half a minute.
+constexpr DWORD kSteppedAnswerSeconds = 900;
 
 TEST_F(SingleShareMailTest, EveryLinkLeftInABodyOpensTheAttachmentsBytesThroughTheWebFolder) {
   CZPQJRuleMessage* rule = AddSingleShareRule();
@@ -548,9 +559,9 @@ TEST_F(SingleShareMailTest, TheBytesCheckedAgainstTheRequestAreTheBytesStored) {
 // and the service goes on storing.
 TEST_F(SingleShareMailTest, RequestsForFilesWithoutExtensionFailAtOnceAndNeverBlockTheService) {
   CSteppingClock clock;
+  m_answerSeconds = kSteppedAnswerSeconds;
   ASSERT_NE(StartWithRule(), nullptr);
   CZAVOKCommunicationsRequestFile& request = m_move->GetRequest();
-  request.SetTimeoutSecondsResponse(30);
   const char16_t* const names[] = {u"README", u"notes.", u"folder.d\\README"};
   // More than the processor has thread places.
   for (int i = 0; i < 3 * static_cast<int>(CZPVOKCommunicationsProcessor::kThreadLimit); ++i) {
@@ -566,8 +577,10 @@ TEST_F(SingleShareMailTest, RequestsForFilesWithoutExtensionFailAtOnceAndNeverBl
     const std::string att = m_root.Path() + "/drive_c/ss01/Single Share/In/" + file.ToUtf8() + ".att";
     std::ofstream(att, std::ios::binary) << "bytes";
     EXPECT_FALSE(request.RunWithSourceAndDestination(&m_move->GetServiceFolder(), &record)) << CString(name).ToUtf8();
-    EXPECT_FALSE(request.GetResultTimeoutAcknowledge());
-    EXPECT_FALSE(request.GetResultTimeoutResponse()) << "answered, not left waiting";
+    ASSERT_FALSE(request.GetResultTimeoutAcknowledge())
+        << "not taken within " << kSteppedAnswerSeconds << " virtual seconds";
+    ASSERT_FALSE(request.GetResultTimeoutResponse())
+        << "not answered within " << kSteppedAnswerSeconds << " virtual seconds";
     EXPECT_TRUE(record.GetOutFullPath().GetCString().IsEmpty());
     record.SetParentLink(nullptr);
   }
@@ -589,6 +602,7 @@ TEST_F(SingleShareMailTest, RequestsForFilesWithoutExtensionFailAtOnceAndNeverBl
 // mailbox, with the product's error for it.
 TEST_F(SingleShareMailTest, WhenTheServiceIsStoppedTheRuleDoesNotStartOnTheMailbox) {
   CSteppingClock clock;
+  m_answerSeconds = kSteppedAnswerSeconds;
   CZPQJRuleMessage* rule = StartWithRule();
   ASSERT_NE(rule, nullptr);
   StopService();
@@ -604,6 +618,7 @@ TEST_F(SingleShareMailTest, WhenTheServiceIsStoppedTheRuleDoesNotStartOnTheMailb
 // one of a request not acknowledged).
 TEST_F(SingleShareMailTest, WhenTheServiceTakesTheFirstRequestButDoesNotAnswerTheRuleSaysSo) {
   CSteppingClock clock;
+  m_answerSeconds = kSteppedAnswerSeconds;
   CZPQJRuleMessage* rule = StartWithRule();
   ASSERT_NE(rule, nullptr);
   StopService();
@@ -639,6 +654,7 @@ TEST_F(SingleShareMailTest, WhenTheServiceTakesTheFirstRequestButDoesNotAnswerTh
 // scheduler does not register with.
 TEST_F(SingleShareMailTest, TheServiceObeysAMoverRegisteredWithItsMasterAndRefusesOneThatIsNot) {
   CSteppingClock clock;
+  m_answerSeconds = kSteppedAnswerSeconds;
   const CString computer = CString::FromUtf8(ComputerName());
   ASSERT_TRUE(
       VOKCommunicationsMasterSetOnMachine(m_root.Path(), CString(u"23000110") + computer + CString(u"steward")));
