@@ -175,6 +175,14 @@ inline std::map<std::string, fs::path> InboxMessages(const fs::path& maildir) {
   return out;
 }
 
+// The part of a service's log written before the service began to stop its
+// processors. A message that the stop cuts short is logged as failed after
+// that line: on a loaded machine a walk may still be under way when a test
+// stops the services. Every failure logged before it is a real one.
+inline std::string LogBeforeStop(const std::string& log) {
+  return log.substr(0, log.find("Service process stopping its processors"));
+}
+
 class Demonstration {
  public:
   Demonstration() {

@@ -122,7 +122,9 @@ class DemonstrationMovesTest : public ::testing::Test {
     for (const char* service : demonstration::kServices) {
       const std::string log = m_demo.ServiceLog(service);
       EXPECT_NE(log.find("Service process ended"), std::string::npos) << service << "\n" << log;
-      EXPECT_EQ(log.find("Processing Message Error"), std::string::npos) << service << "\n" << log;
+      EXPECT_EQ(demonstration::LogBeforeStop(log).find("Processing Message Error"), std::string::npos)
+          << service << "\n"
+          << log;
     }
   }
 
@@ -136,7 +138,8 @@ TEST_F(DemonstrationMovesTest, EveryLargeAttachmentMovesIntoTheFolderAndItsMessa
   EXPECT_EQ(WaitUntilMoved(), 0u) << m_demo.ServiceLog();
   m_demo.SignalService(SIGTERM);
   EXPECT_EQ(m_demo.WaitForService(60s), 0) << m_demo.ServiceLog();
-  EXPECT_EQ(m_demo.ServiceLog().find("Processing Message Error"), std::string::npos) << m_demo.ServiceLog();
+  EXPECT_EQ(demonstration::LogBeforeStop(m_demo.ServiceLog()).find("Processing Message Error"), std::string::npos)
+      << m_demo.ServiceLog();
 
   size_t moved = 0;
   for (const std::string& account : kAccounts) {

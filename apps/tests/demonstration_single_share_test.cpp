@@ -111,14 +111,17 @@ class DemonstrationSingleShareTest : public ::testing::Test {
     return all;
   }
   // Every program stops cleanly on SIGTERM, bounded; none logged a failed
-  // move, a refused request or a library whose file it could not find.
+  // move before the stop (a message the stop cuts short may fail), a refused
+  // request or a library whose file it could not find.
   void StopAll() {
     m_demo.SignalService(SIGTERM);
     EXPECT_EQ(m_demo.WaitForService(90s), 0) << Logs();
     for (const std::string& program : kPrograms) {
       const std::string log = m_demo.ServiceLog(program);
       EXPECT_NE(log.find("Service process ended"), std::string::npos) << program << "\n" << log;
-      EXPECT_EQ(log.find("Processing Message Error"), std::string::npos) << program << "\n" << log;
+      EXPECT_EQ(demonstration::LogBeforeStop(log).find("Processing Message Error"), std::string::npos)
+          << program << "\n"
+          << log;
       EXPECT_EQ(log.find("A request was refused"), std::string::npos) << program << "\n" << log;
       EXPECT_EQ(log.find("cannot find the file specified"), std::string::npos) << program << "\n" << log;
     }

@@ -55,8 +55,6 @@ using product_test::WindowsPath;
 
 constexpr char kDate[] = "Mon, 06 Jan 2025 09:00:00 +0000";
 constexpr char16_t kStoreDn[] = u"CN=Mailbox Store (MAIL01),CN=First Storage Group,CN=MAIL01,DC=example,DC=org";
-// The callers' bound on a request's acknowledgement and answer, in seconds.
-constexpr DWORD kRequestWaitSeconds = 600;
 const GUID kRoutingGroupGuid = {0x1234abcd, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
 const GUID kStoreGuid = {0x5678abcd, 0x3333, 0x4444, {8, 7, 6, 5, 4, 3, 2, 1}};
 
@@ -306,11 +304,8 @@ class SingleShareMailTest : public product_test::ProductMailFixture {
     location.GetLocationType().SetValue(CZIBVOKFileOptionsLocation::kSingleShareServer);
     location.GetSingleShareAssociated().m_key = CVOKString(CString::FromUtf8(ComputerName()));
     location.GetSingleShareAssociated().m_displayName = CVOKString(CString::FromUtf8(ComputerName()));
-    // Long in virtual time: every thread's sleeps move the stepping clock
-    // on, so on a busy machine a short bound turns a slow answer into none.
-    // Tests of a missing answer set their own.
-    m_move->GetRequest().SetTimeoutSecondsAcknowledge(kRequestWaitSeconds);
-    m_move->GetRequest().SetTimeoutSecondsResponse(kRequestWaitSeconds);
+    m_move->GetRequest().SetTimeoutSecondsAcknowledge(m_answerSeconds);
+    m_move->GetRequest().SetTimeoutSecondsResponse(m_answerSeconds);
     const mBOOL on(TRUE);
     m_move->SetDataItemValue(u"Enabled", &on);
     return rule;
@@ -364,7 +359,18 @@ class SingleShareMailTest : public product_test::ProductMailFixture {
   bool m_started = false;
   decltype(ServiceHooks().openRequestInbox) m_openInbox = nullptr;
   decltype(ServiceHooks().runRequestInbox) m_runInbox = nullptr;
+  // How long the rule waits for the running service to take and answer a
+  // request: real seconds, or virtual ones under a stepping clock.
+  DWORD m_answerSeconds = 30;
 };
+
+// The wait for a running service under a stepping clock. Its virtual time
+// moves with every sleep of every thread, the service's idle waits among
+// them: some forty virtual seconds pass in one real second, so thirty
+// virtual seconds are less than a real one, which a service held up on a
+// loaded machine outlasts. A service that never answers still runs this out
+// within half a minute.
+constexpr DWORD kSteppedAnswerSeconds = 900;
 
 TEST_F(SingleShareMailTest, EveryLinkLeftInABodyOpensTheAttachmentsBytesThroughTheWebFolder) {
   CZPQJRuleMessage* rule = AddSingleShareRule();
@@ -553,9 +559,9 @@ TEST_F(SingleShareMailTest, TheBytesCheckedAgainstTheRequestAreTheBytesStored) {
 // and the service goes on storing.
 TEST_F(SingleShareMailTest, RequestsForFilesWithoutExtensionFailAtOnceAndNeverBlockTheService) {
   CSteppingClock clock;
+  m_answerSeconds = kSteppedAnswerSeconds;
   ASSERT_NE(StartWithRule(), nullptr);
   CZAVOKCommunicationsRequestFile& request = m_move->GetRequest();
-  request.SetTimeoutSecondsResponse(kRequestWaitSeconds);
   const char16_t* const names[] = {u"README", u"notes.", u"folder.d\\README"};
   // More than the processor has thread places.
   for (int i = 0; i < 3 * static_cast<int>(CZPVOKCommunicationsProcessor::kThreadLimit); ++i) {
@@ -571,8 +577,10 @@ TEST_F(SingleShareMailTest, RequestsForFilesWithoutExtensionFailAtOnceAndNeverBl
     const std::string att = m_root.Path() + "/drive_c/ss01/Single Share/In/" + file.ToUtf8() + ".att";
     std::ofstream(att, std::ios::binary) << "bytes";
     EXPECT_FALSE(request.RunWithSourceAndDestination(&m_move->GetServiceFolder(), &record)) << CString(name).ToUtf8();
-    EXPECT_FALSE(request.GetResultTimeoutAcknowledge());
-    EXPECT_FALSE(request.GetResultTimeoutResponse()) << "answered, not left waiting";
+    ASSERT_FALSE(request.GetResultTimeoutAcknowledge())
+        << "not taken within " << kSteppedAnswerSeconds << " virtual seconds";
+    ASSERT_FALSE(request.GetResultTimeoutResponse())
+        << "not answered within " << kSteppedAnswerSeconds << " virtual seconds";
     EXPECT_TRUE(record.GetOutFullPath().GetCString().IsEmpty());
     record.SetParentLink(nullptr);
   }
@@ -594,6 +602,7 @@ TEST_F(SingleShareMailTest, RequestsForFilesWithoutExtensionFailAtOnceAndNeverBl
 // mailbox, with the product's error for it.
 TEST_F(SingleShareMailTest, WhenTheServiceIsStoppedTheRuleDoesNotStartOnTheMailbox) {
   CSteppingClock clock;
+  m_answerSeconds = kSteppedAnswerSeconds;
   CZPQJRuleMessage* rule = StartWithRule();
   ASSERT_NE(rule, nullptr);
   StopService();
@@ -609,6 +618,7 @@ TEST_F(SingleShareMailTest, WhenTheServiceIsStoppedTheRuleDoesNotStartOnTheMailb
 // one of a request not acknowledged).
 TEST_F(SingleShareMailTest, WhenTheServiceTakesTheFirstRequestButDoesNotAnswerTheRuleSaysSo) {
   CSteppingClock clock;
+  m_answerSeconds = kSteppedAnswerSeconds;
   CZPQJRuleMessage* rule = StartWithRule();
   ASSERT_NE(rule, nullptr);
   StopService();
@@ -644,6 +654,7 @@ TEST_F(SingleShareMailTest, WhenTheServiceTakesTheFirstRequestButDoesNotAnswerTh
 // scheduler does not register with.
 TEST_F(SingleShareMailTest, TheServiceObeysAMoverRegisteredWithItsMasterAndRefusesOneThatIsNot) {
   CSteppingClock clock;
+  m_answerSeconds = kSteppedAnswerSeconds;
   const CString computer = CString::FromUtf8(ComputerName());
   ASSERT_TRUE(
       VOKCommunicationsMasterSetOnMachine(m_root.Path(), CString(u"23000110") + computer + CString(u"steward")));

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/containers/infoblock_lock.h"
+#include "core/strings/text_bytes.h"
 #include "service/install/master_name.h"
 #include "service/seams.h"
 
@@ -183,10 +184,8 @@ std::string Document(DWORD classId, DWORD configId, const CString& sender, CStri
   (void)classId;
   CVOKString text;
   EXPECT_TRUE(record.SaveToText(text));
-  std::string bytes;
-  for (char16_t c : text.GetCString().view()) bytes.push_back(static_cast<char>(c));
   EXPECT_TRUE(record.GetRecordFileName(name));
-  return bytes;
+  return text.GetCString().ToUtf8();
 }
 
 // Written whole, then renamed into place, as a sender writes: the processor
@@ -349,7 +348,7 @@ TEST_F(GatedCommunicationsTest, TheNextRunFinishesWhatAKilledRunLeftAndRunsNothi
     EXPECT_TRUE(record.GetRecordFileName(name));
     const CString file = name + CString(u".dat");
     WriteFile(folder / Narrow(file),
-              VOKCommunicationsSealDocument(Narrow(text.GetCString()), file.view(), kVOKCommunicationsSealRequest, key,
+              VOKCommunicationsSealDocument(text.GetCString().ToUtf8(), file.view(), kVOKCommunicationsSealRequest, key,
                                             Now() + 600000000ull));
     return Narrow(name);
   };
@@ -408,6 +407,12 @@ TEST_F(GatedCommunicationsTest, TheNextRunFinishesWhatAKilledRunLeftAndRunsNothi
   const std::string acknowledgement((std::istreambuf_iterator<char>(ackFile)), std::istreambuf_iterator<char>());
   EXPECT_TRUE(acknowledgement.size() > 2 && acknowledgement.size() % 2 == 0 && acknowledgement.starts_with("\xFF\xFE"))
       << "the unanswered request was not acknowledged";
+  // The request came with no processing lines: it is acknowledged with the
+  // receipt text, not with a line read out of its empty list.
+  CString acknowledged;
+  EXPECT_TRUE(
+      VOKDecodeTextBytes(reinterpret_cast<const BYTE*>(acknowledgement.data()), acknowledgement.size(), acknowledged));
+  EXPECT_EQ(acknowledged.ToUtf8(), "The request was received.");
   EXPECT_EQ(read(written), writtenBytes);
   EXPECT_EQ(read(marked), markedBytes);
   EXPECT_FALSE(fs::exists(Out() / (delivered + ".dat"))) << "a delivered answer came again";

@@ -263,6 +263,51 @@ TEST_F(CommunicationsRecordTest, ASealedRecordReadsAsAConfigurationFileAndItsTex
   EXPECT_EQ(refused.GetInExpireMinutes(), 0u);
 }
 
+// The processing lines of a record come back as they were sent, an empty
+// list as an empty list (a list of one line "D" is another thing), and a
+// line read before is not kept. The file carries the array's start mark as
+// UTF-8, the form every stored configuration has.
+TEST_F(CommunicationsRecordTest, ProcessingLinesComeBackAsSentAndAnEmptyListStaysEmpty) {
+  const fs::path folder = fs::path(m_root.Path()) / "drive_c" / "In";
+  fs::create_directories(folder);
+  const CString windowsFolder(u"C:\\In\\");
+  const std::vector<BYTE> key(32, 4);
+  const std::vector<std::vector<std::u16string>> cases = {
+      {}, {u"D"}, {u"one line"}, {u"", u"second"}, {u"\u00C9t\u00E9 <1>", u"x\r\ny"}};
+  DWORD number = 100;
+  for (const auto& lines : cases) {
+    CZIBVOKCommunicationsInfoPing sent;
+    sent.SetConfigID(++number);
+    sent.SetInSenderUniqueKey(CString(u"K"));
+    for (const std::u16string& line : lines) sent.GetOutProcessingInfo().Add(CString(line));
+    BOOL taken = FALSE;
+    ASSERT_TRUE(VOKCommunicationsWriteRecord(&sent, windowsFolder, kVOKCommunicationsSealRequest, key, 0, TRUE, taken));
+    CString name;
+    ASSERT_TRUE(sent.GetRecordFileName(name));
+    if (lines.empty()) {
+      std::ifstream in(folder / (name.ToUtf8() + ".dat"), std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_NE(bytes.find("<OutProcessingInfo>\xEE\x85\x84</OutProcessingInfo>"), std::string::npos) << bytes;
+    }
+    CZIBVOKCommunicationsInfoPing received;
+    received.SetConfigID(number);
+    received.SetInSenderUniqueKey(CString(u"K"));
+    received.GetOutProcessingInfo().Add(CString(u"left from before"));
+    VOKCommunicationsSeal seal = VOKCommunicationsSeal::kUnreadable;
+    ASSERT_TRUE(VOKCommunicationsReadRecord(&received, windowsFolder, kVOKCommunicationsSealRequest, key, seal));
+    std::vector<std::u16string> back;
+    for (INT i = 0; i < received.GetOutProcessingInfo().GetCount(); ++i) {
+      back.emplace_back(received.GetOutProcessingInfo().GetAt(i).GetCString().view());
+    }
+    std::vector<std::u16string> expected = lines;
+    for (std::u16string& line : expected) {
+      // A line break travels as a bare line feed.
+      for (size_t at = line.find(u"\r\n"); at != std::u16string::npos; at = line.find(u"\r\n")) line.erase(at, 1);
+    }
+    EXPECT_EQ(back, expected) << lines.size() << " lines";
+  }
+}
+
 }  // namespace
 
 // The master adds "ResultTotal" to a console's removal or synchronisation

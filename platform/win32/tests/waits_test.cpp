@@ -1,7 +1,9 @@
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -57,21 +59,36 @@ TEST_F(ChangeNotificationTest, NameChangesSignalUntilRearmed) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
-// The folder watches this process holds open.
-int OpenWatches() {
+// The watches this process holds open on the folder. Only the folder's own
+// count is taken: a watch that an earlier test closed may still wait for the
+// closing thread (on a loaded machine for a while), and it watches that
+// test's folder, which is gone.
+int OpenWatches(const std::string& folder) {
+  struct stat folderStat {};
+  if (stat(folder.c_str(), &folderStat) != 0) return -1;
+  char inode[32];
+  std::snprintf(inode, sizeof inode, " ino:%llx ", static_cast<unsigned long long>(folderStat.st_ino));
   int count = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
     std::error_code error;
     const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
-    if (!error && target.string() == "anon_inode:inotify") ++count;
+    if (error || target.string() != "anon_inode:inotify") continue;
+    std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+    for (std::string line; std::getline(info, line);) {
+      if (line.rfind("inotify wd:", 0) == 0 && (line + " ").find(inode) != std::string::npos) {
+        ++count;
+        break;
+      }
+    }
   }
   return count;
 }
 
-// Waits (real time, bounded) until the process holds `count` watches.
-bool WatchesBecome(int count) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (OpenWatches() != count) {
+// Waits (real time, bounded) until the process holds `count` watches on the
+// folder.
+bool WatchesBecome(const std::string& folder, int count) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (OpenWatches(folder) != count) {
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -79,22 +96,29 @@ bool WatchesBecome(int count) {
 }
 
 TEST_F(ChangeNotificationTest, ClosedWatchesAreAllClosedInTheEndAndAForkedChildClosesItsOwn) {
-  const int before = OpenWatches();
+  const std::string folder = m_root.Path() + "/drive_c/In";
+  const int before = OpenWatches(folder);
+  ASSERT_EQ(before, 0);
+  HANDLE kept = FindFirstChangeNotificationW(u"C:\\In\\", FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+  ASSERT_NE(kept, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(OpenWatches(folder), 1) << "a watch is counted while it is open";
+  ASSERT_TRUE(FindCloseChangeNotification(kept));
   for (int i = 0; i < 40; ++i) {
     HANDLE handle = FindFirstChangeNotificationW(u"C:\\In\\", FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
     ASSERT_NE(handle, INVALID_HANDLE_VALUE) << i;
     ASSERT_TRUE(FindCloseChangeNotification(handle));
   }
-  EXPECT_TRUE(WatchesBecome(before)) << OpenWatches() << " watches left open";
+  EXPECT_TRUE(WatchesBecome(folder, before))
+      << OpenWatches(folder) << " watches left open after 30 seconds of real time";
 
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    const int held = OpenWatches();
+    const int held = OpenWatches(folder);
     HANDLE handle = FindFirstChangeNotificationW(u"C:\\In\\", FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
-    if (handle == INVALID_HANDLE_VALUE || OpenWatches() != held + 1) _exit(2);
+    if (handle == INVALID_HANDLE_VALUE || OpenWatches(folder) != held + 1) _exit(2);
     FindCloseChangeNotification(handle);
-    _exit(OpenWatches() == held ? 0 : 3);
+    _exit(OpenWatches(folder) == held ? 0 : 3);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

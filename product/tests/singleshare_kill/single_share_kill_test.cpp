@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -177,6 +179,12 @@ TEST_F(SingleShareKillTest, StoresKilledAtRandomLoseNothingReportedAndLeaveEvery
       std::string line;
       while (std::getline(in, line)) next = std::max(next, std::atoi(line.c_str()) + 1);
     }
+    const auto notedBytes = [&] {
+      std::error_code error;
+      const auto size = fs::file_size(reported, error);
+      return error ? std::uintmax_t{0} : size;
+    };
+    const std::uintmax_t notedBefore = notedBytes();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -190,11 +198,18 @@ TEST_F(SingleShareKillTest, StoresKilledAtRandomLoseNothingReportedAndLeaveEvery
         }
       }
     }
-    usleep(static_cast<useconds_t>(5000 + random() % 40000));
+    // Each writer stores at least one file before it is killed, however
+    // slowly a loaded machine runs it; then it dies at a random point of
+    // the stores that follow.
+    const auto waitEnd = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (notedBytes() == notedBefore && std::chrono::steady_clock::now() < waitEnd) usleep(1000);
+    const bool noted = notedBytes() != notedBefore;
+    if (noted) usleep(static_cast<useconds_t>(random() % 40000));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself in round " << round;
+    ASSERT_TRUE(noted) << "the writer of round " << round << " stored nothing in 120 seconds";
   }
 
   // After the restarts: one more store under each key settles what a killed
