@@ -47,11 +47,13 @@ inline std::map<std::string, std::string> Load() {
 }  // namespace detail
 
 // The path the build lists under `name`. A name it does not list ends the
-// program with a message: a test must not run against a guessed path.
+// program with a message: a test must not run against a guessed path. The
+// list is never destroyed, so that objects of static storage (a shared
+// server stopped at exit) may still ask for paths while the program ends.
 inline const std::string& Path(const std::string& name) {
-  static const std::map<std::string, std::string> paths = detail::Load();
-  const auto found = paths.find(name);
-  if (found == paths.end()) {
+  static const std::map<std::string, std::string>* const paths = new std::map<std::string, std::string>(detail::Load());
+  const auto found = paths->find(name);
+  if (found == paths->end()) {
     std::fprintf(stderr, "build_paths: the build lists no path named \"%s\" in test-paths.txt\n", name.c_str());
     std::abort();
   }
