@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/scm/winsvc.h"
+#include "testsupport/build_paths.h"
 
 extern char** environ;
 
@@ -40,7 +41,7 @@ struct ProgramFolder {
   explicit ProgramFolder(const char* program) {
     char pattern[] = "/tmp/vok-service-bench-XXXXXX";
     folder = ::mkdtemp(pattern);
-    const fs::path source(VOK_PROGRAM_FOLDER);
+    const fs::path source(build_paths::Path("program_folder"));
     fs::copy_file(program, folder / "QKAdminMaster.exe");
     for (const char* file : {"Service.dat", "2300011000000001.dat", "Resources.dat", "Language.txt"})
       fs::copy_file(source / file, folder / file);
@@ -109,8 +110,8 @@ double BareRunMs(const ProgramFolder& bare) {
 }
 
 void BM_ServiceStartAndStop(benchmark::State& state) {
-  ProgramFolder service(VOK_SERVICE_PROGRAM);
-  ProgramFolder bare(VOK_BARE_PROGRAM);
+  ProgramFolder service(build_paths::Path("service_program").c_str());
+  ProgramFolder bare(build_paths::Path("bare_program").c_str());
   // The first start lays out the machine root; the measured starts find it.
   {
     const pid_t pid = service.Spawn();

@@ -22,6 +22,7 @@
 
 #include "platform/adsi/adsi.h"
 #include "testsupport/bounded_run.h"
+#include "testsupport/build_paths.h"
 
 namespace testing_directory {
 
@@ -32,7 +33,7 @@ class DirectoryServer {
     char folder[] = "/tmp/vokds-XXXXXX";
     if (mkdtemp(folder) == nullptr) return;
     m_folder = folder;
-    std::vector<std::string> arguments = {"/bin/bash", VOK_DIRECTORY_SERVER_SCRIPT, "start", m_folder};
+    std::vector<std::string> arguments = {"/bin/bash", build_paths::Path("directory_server_script"), "start", m_folder};
     if (users > 0) {
       arguments.push_back("--users");
       arguments.push_back(std::to_string(users));
@@ -81,7 +82,7 @@ class DirectoryServer {
 
   void Stop() {
     if (m_folder.empty()) return;
-    Run({"/bin/bash", VOK_DIRECTORY_SERVER_SCRIPT, "stop", m_folder}, nullptr);
+    Run({"/bin/bash", build_paths::Path("directory_server_script"), "stop", m_folder}, nullptr);
     m_folder.clear();
     m_uri.clear();
   }

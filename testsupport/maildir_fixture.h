@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "testsupport/bounded_run.h"
+#include "testsupport/build_paths.h"
 
 namespace platform_test {
 
 // Runs the generator with --root `root` and the further arguments; TRUE
 // when it ran to its end without an error within ten minutes.
 inline bool MakeMaildirFixture(const std::string& root, const std::vector<std::string>& arguments) {
-  std::vector<std::string> words = {"python3", VOK_MAKE_MAILDIR_SCRIPT, "--root", root};
+  std::vector<std::string> words = {"python3", build_paths::Path("make_maildir_script"), "--root", root};
   words.insert(words.end(), arguments.begin(), arguments.end());
   return bounded_run::Run(words, nullptr, std::chrono::minutes(10));
 }

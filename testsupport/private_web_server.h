@@ -3,8 +3,8 @@
 // scripts/web-folder-server (the configuration the demonstration uses), with
 // its configuration, log and pid file in a folder of the test; and a
 // libcurl client that fetches a link. Tests use it to open the hyperlinks
-// the system leaves in message bodies. The test program links libcurl and
-// defines VOK_WEB_FOLDER_SERVER_SCRIPT (the script's path).
+// the system leaves in message bodies. The test program links libcurl; the
+// script's path comes from the build's list (testsupport/build_paths.h).
 #pragma once
 
 #include <curl/curl.h>
@@ -16,6 +16,7 @@
 
 #include "testsupport/bounded_run.h"
 #include "testsupport/loopback_ports.h"
+#include "testsupport/build_paths.h"
 
 namespace private_web_server {
 
@@ -31,7 +32,7 @@ using loopback_ports::FreeLoopbackPort;
 // output and error) into output; whether it ended with 0 within the bound.
 inline bool RunScript(const std::vector<std::string>& arguments, std::string& output,
                       std::chrono::milliseconds bound = std::chrono::seconds(60)) {
-  std::vector<std::string> all = {"/bin/bash", VOK_WEB_FOLDER_SERVER_SCRIPT};
+  std::vector<std::string> all = {"/bin/bash", build_paths::Path("web_folder_server_script")};
   all.insert(all.end(), arguments.begin(), arguments.end());
   return bounded_run::Run(all, &output, bound, true);
 }

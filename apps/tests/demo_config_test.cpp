@@ -43,6 +43,7 @@
 #include "system/resources/resources.h"
 #include "system/shares/share_blocks.h"
 #include "testsupport/fake_application.h"
+#include "testsupport/build_paths.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ TEST_F(DemoConfigTest, ThePolicyMovesTheAttachmentsOverTheSizeAndLeavesHyperlink
   // definitions of the shipped resources, which the services find beside
   // their programs.
   CZIBVOKResources resources;
-  resources.SetAppFolder(WindowsFolder(VOK_PROGRAM_FOLDER));
+  resources.SetAppFolder(WindowsFolder(build_paths::Path("program_folder")));
   ASSERT_TRUE(resources.ReadLanguage()) << ErrorsOf(resources);
   ASSERT_TRUE(resources.LoadResourceLines(CString(u"QK"))) << ErrorsOf(resources);
   CVOKResourcesApplication resourcesApp(&resources);

@@ -38,6 +38,7 @@
 #include "platform/win32/paths.h"
 #include "testsupport/directory_server.h"
 #include "testsupport/maildir_fixture.h"
+#include "testsupport/build_paths.h"
 
 extern char** environ;
 
@@ -61,13 +62,13 @@ constexpr std::chrono::seconds kProgramBound{120};
 // The folder the demonstration's programs are taken from.
 inline fs::path ProgramFolder() {
   const char* chosen = std::getenv("VOK_DEMO_PROGRAM_FOLDER");
-  return chosen != nullptr && *chosen != '\0' ? fs::path(chosen) : fs::path(VOK_PROGRAM_FOLDER);
+  return chosen != nullptr && *chosen != '\0' ? fs::path(chosen) : fs::path(build_paths::Path("program_folder"));
 }
 // The configuration generator beside those programs.
 inline std::string DemoConfigProgram() {
   const char* chosen = std::getenv("VOK_DEMO_PROGRAM_FOLDER");
   return chosen != nullptr && *chosen != '\0' ? (fs::path(chosen) / "demo_config").string()
-                                              : std::string(VOK_DEMO_CONFIG_PROGRAM);
+                                              : build_paths::Path("demo_config");
 }
 
 // An attachment of a message as a mail client sees it: its file name, its

@@ -11,10 +11,11 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "testsupport/build_paths.h"
 
 namespace {
 
-const std::string kRoot = VOK_SOURCE_ROOT;
+const std::string kRoot = build_paths::Path("source_root");
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -48,6 +48,7 @@
 #include "system/classes.h"
 #include "system/shares/share_blocks.h"
 #include "testsupport/mailbox_profile.h"
+#include "testsupport/build_paths.h"
 
 namespace {
 
@@ -129,12 +130,12 @@ class ServiceInstallTest : public ::testing::Test {
 
     // The program folder: resource texts and the services' executable.
     const fs::path program = fs::path(m_fs1.Path()) / "drive_c/Program Files/Mail Steward";
-    const fs::path source(VOK_PROGRAM_FOLDER);
+    const fs::path source(build_paths::Path("program_folder"));
     fs::create_directories(program / "Services");
     fs::copy_file(source / "Resources.dat", program / "Resources.dat");
     fs::copy_file(source / "Language.txt", program / "Language.txt");
     fs::copy(source / "Resources", program / "Resources", fs::copy_options::recursive);
-    fs::copy_file(VOK_TEST_SERVICE_PROGRAM, program / "Services/QKAdminMaster.exe");
+    fs::copy_file(build_paths::Path("test_service_program"), program / "Services/QKAdminMaster.exe");
     // The second server keeps the resource texts in the service's folder,
     // as its help and resources folders are copied by the directory layer.
     m_folder = fs::path(m_fs2.root.Path()) / "drive_c/Steward/Services/Test";

@@ -27,6 +27,7 @@
 
 #include "platform/scm/winsvc.h"
 #include "platform/win32/utf8.h"
+#include "testsupport/build_paths.h"
 
 extern char** environ;
 
@@ -57,10 +58,10 @@ class ServiceRoad {
   // block the test program runs (class 13000059).
   static constexpr const char* kServiceConfigFile = "2300011000000001.dat";
   static constexpr const char* kTestServiceConfigFile = "1300005900000001.dat";
-  explicit ServiceRoad(const char* program = VOK_SERVICE_PROGRAM) {
+  explicit ServiceRoad(const char* program = build_paths::Path("service_program").c_str()) {
     char pattern[] = "/tmp/vok-service-road-XXXXXX";
     m_folder = ::mkdtemp(pattern);
-    const fs::path source(VOK_PROGRAM_FOLDER);
+    const fs::path source(build_paths::Path("program_folder"));
     fs::copy_file(program, m_folder / "QKAdminMaster.exe");
     fs::copy_file(source / "Service.dat", m_folder / "Service.dat");
     fs::copy_file(source / "Resources.dat", m_folder / "Resources.dat");

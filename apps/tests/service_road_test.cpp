@@ -8,6 +8,7 @@
 
 #include "apps/machine_layout.h"
 #include "apps/tests/service_road.h"
+#include "testsupport/build_paths.h"
 
 namespace {
 
@@ -263,15 +264,15 @@ TEST_P(ServiceFailureTest, EndsAsItShould) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, ServiceFailureTest,
-    ::testing::Values(FailureCase{"EmptyServiceDat", VOK_SERVICE_PROGRAM,
+    ::testing::Values(FailureCase{"EmptyServiceDat", build_paths::Path("service_program").c_str(),
                                   [](ServiceRoad& road) {
                                     std::ofstream(road.Folder() / "Service.dat", std::ios::trunc);
                                   },
                                   1, nullptr, 0, false},
-                      FailureCase{"MissingResources", VOK_SERVICE_PROGRAM,
+                      FailureCase{"MissingResources", build_paths::Path("service_program").c_str(),
                                   [](ServiceRoad& road) { fs::remove(road.Folder() / "Resources.dat"); }, 1,
                                   "Resource Load Failed", 16000008, false},
-                      FailureCase{"MailClientTooOld", VOK_SERVICE_PROGRAM,
+                      FailureCase{"MailClientTooOld", build_paths::Path("service_program").c_str(),
                                   [](ServiceRoad& road) {
                                     ::setenv("VOK_MACHINE_ROOT", road.MachineRoot().c_str(), 1);
                                     fs::create_directories(road.MachineRoot());
@@ -284,10 +285,10 @@ INSTANTIATE_TEST_SUITE_P(
                                     ::unsetenv("VOK_MACHINE_ROOT");
                                   },
                                   1, "Outlook found but it is older than Outlook XP.", 16000262, false},
-                      FailureCase{"MailInitializationFails", VOK_TEST_SERVICE_PROGRAM,
+                      FailureCase{"MailInitializationFails", build_paths::Path("test_service_program").c_str(),
                                   [](ServiceRoad& road) { road.AddEnvironment("VOK_TEST_MAPI_INITIALIZE_FAILURE=1"); },
                                   1, "MAPI initialization failed", 16000040, false},
-                      FailureCase{"ChildIgnoresStop", VOK_TEST_SERVICE_PROGRAM,
+                      FailureCase{"ChildIgnoresStop", build_paths::Path("test_service_program").c_str(),
                                   [](ServiceRoad& road) { road.AddEnvironment("VOK_TEST_SERVICE_KIND=stubborn"); }, 0,
                                   "Child processes still running", 0, true}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });

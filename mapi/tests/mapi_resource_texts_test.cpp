@@ -11,6 +11,7 @@
 #include "system/classes.h"
 #include "system/resources/resources.h"
 #include "testsupport/fake_application.h"
+#include "testsupport/build_paths.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ class MapiResourceTextsTest : public ::testing::Test {
     InitInfoBlockLibrary();
     InitSystemLibrary();
     InitMapiLibrary();
-    m_resources.SetAppFolder(CString(platform::WindowsPathFromLinux(VOK_PROGRAM_FOLDER)));
+    m_resources.SetAppFolder(CString(platform::WindowsPathFromLinux(build_paths::Path("program_folder"))));
     ASSERT_TRUE(m_resources.ReadLanguage());
     ASSERT_TRUE(m_resources.LoadResourceLines(CString(u"QK")));
   }

@@ -24,6 +24,7 @@
 #include "mapiactions/messages/body_action_declarations.h"
 #include "mapiactions/tests/mail_message_fixture.h"
 #include "testsupport/mime_text.h"
+#include "testsupport/build_paths.h"
 
 namespace attachment_test {
 
@@ -119,7 +120,7 @@ class AttachmentFixture : public mail_test::MailMessageFixture {
 
 // The checkout's folder of the English resource files.
 inline std::string ResourceFolder() {
-  std::string script = VOK_MAKE_MAILDIR_SCRIPT;
+  std::string script = build_paths::Path("make_maildir_script");
   return script.substr(0, script.rfind("/scripts/")) + "/resources/Resources/0409 English";
 }
 

@@ -38,6 +38,7 @@
 #include "testsupport/fake_application.h"
 #include "testsupport/mailbox_profile.h"
 #include "mapiactions/tests/mail_test_support.h"
+#include "testsupport/build_paths.h"
 
 extern char** environ;
 
@@ -60,9 +61,12 @@ inline bool HasMapiError(const CVOKErrors& errors, HRESULT code) {
 // Runs the fixture generator into the machine root; TRUE when it ran to its
 // end.
 inline bool MakeMaildirs(const std::string& root) {
-  std::vector<std::string> words = {
-      "python3", VOK_MAKE_MAILDIR_SCRIPT, "--root", root, "--messages", "3", "--only", "user001", "user002", "user042",
-      "user050"};
+  std::vector<std::string> words = {"python3",    build_paths::Path("make_maildir_script"),
+                                    "--root",     root,
+                                    "--messages", "3",
+                                    "--only",     "user001",
+                                    "user002",    "user042",
+                                    "user050"};
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);

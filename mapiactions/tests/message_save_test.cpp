@@ -20,6 +20,7 @@
 #include "system/files/pst_files.h"
 #include "system/framework_classes.h"
 #include "testsupport/argv_record.h"
+#include "testsupport/build_paths.h"
 
 namespace {
 
@@ -290,7 +291,7 @@ TEST_F(MessageSaveTest, TheEnabledCommandLineGetsTheSavedFileAsOneArgument) {
   const std::string record = m_root.Path() + "/record";
   setenv("ARGV_RECORD", record.c_str(), 1);
   std::filesystem::create_directories(m_root.Path() + "/drive_c/Tools");
-  std::filesystem::copy_file(ARGV_RECORDER_PATH, m_root.Path() + "/drive_c/Tools/recorder");
+  std::filesystem::copy_file(build_paths::Path("argv_recorder"), m_root.Path() + "/drive_c/Tools/recorder");
 
   CZIBVOKMapiMessage* message = MessageIn(inbox, Deliver(inbox, Mime("run", "a & b; $(rm -rf x) 'q'", kDate)));
   CZAVOKMapiMessageSave save;

@@ -22,6 +22,7 @@
 #include "product/tests/product_mail_fixture.h"
 #include "system/files/pst_files.h"
 #include "system/resources/resources.h"
+#include "testsupport/build_paths.h"
 
 namespace {
 
@@ -260,7 +261,7 @@ TEST_F(AnalyserTest, AnArchiveIsAnalysedWithTheAnalysisRuleWhenThePolicyHasNone)
 
 TEST_F(AnalyserTest, TheAnalysersTextsAndDescriptionFilesAreShipped) {
   CZIBVOKResources resources;
-  resources.SetAppFolder(CString(platform::WindowsPathFromLinux(VOK_PROGRAM_FOLDER)));
+  resources.SetAppFolder(CString(platform::WindowsPathFromLinux(build_paths::Path("program_folder"))));
   ASSERT_TRUE(resources.ReadLanguage());
   ASSERT_TRUE(resources.LoadResourceLines(CString(u"QK")));
   CZPQJAnalyzer analyser;

@@ -34,6 +34,7 @@
 #include "testsupport/mail_client_library.h"
 #include "testsupport/private_dovecot.h"
 #include "testsupport/mime_text.h"
+#include "testsupport/build_paths.h"
 
 namespace product_test {
 
@@ -83,7 +84,7 @@ inline std::u16string WindowsPath(const std::string& path) {
 }
 
 // The checkout's folder of the English resource files.
-inline std::string ResourceFolder() { return VOK_CHECKOUT_RESOURCES; }
+inline std::string ResourceFolder() { return build_paths::Path("checkout_resources"); }
 
 inline CString FindResourceFile(const CString& key) {
   return CString(WindowsPath(ResourceFolder() + "/" + key.ToUtf8()).c_str());

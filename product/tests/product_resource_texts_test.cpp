@@ -8,6 +8,7 @@
 #include "product/tests/product_fixture.h"
 #include "system/resources/resource_format.h"
 #include "system/resources/resources.h"
+#include "testsupport/build_paths.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ class ProductResourceTextsTest : public product_test::ProductFixture {
  protected:
   void SetUp() override {
     ProductFixture::SetUp();
-    m_resources.SetAppFolder(CString(platform::WindowsPathFromLinux(VOK_PROGRAM_FOLDER)));
+    m_resources.SetAppFolder(CString(platform::WindowsPathFromLinux(build_paths::Path("program_folder"))));
     ASSERT_TRUE(m_resources.ReadLanguage());
     ASSERT_TRUE(m_resources.LoadResourceLines(CString(u"QK")));
   }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "product/tests/report_test_support.h"
+#include "testsupport/build_paths.h"
 
 extern char** environ;
 
@@ -92,7 +93,7 @@ TEST_F(ReportBrowserTest, TheHTMLReportRendersInTheBrowserWithItsRows) {
   ASSERT_TRUE(std::filesystem::exists(report));
 
   // The page and what the browser makes of it stay in the build folder.
-  const std::string artifacts = VOK_TEST_ARTIFACTS;
+  const std::string artifacts = build_paths::Path("test_artifacts");
   std::filesystem::create_directories(artifacts);
   const std::string page = artifacts + "/attachment-report.htm";
   const std::string screenshot = artifacts + "/attachment-report.png";

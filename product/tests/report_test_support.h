@@ -23,6 +23,7 @@
 #include "product/tests/product_mail_fixture.h"
 #include "system/files/csv_text.h"
 #include "system/resources/resources.h"
+#include "testsupport/build_paths.h"
 
 namespace report_test {
 
@@ -111,9 +112,9 @@ class ReportMailFixture : public product_test::ProductMailFixture {
     ProductMailFixture::SetUp();
     const std::string program = m_root.Path() + "/drive_c/Program";
     std::filesystem::create_directories(program);
-    std::filesystem::copy(VOK_PROGRAM_FOLDER "/Language.txt", program);
-    std::filesystem::copy(VOK_PROGRAM_FOLDER "/Resources.dat", program);
-    std::filesystem::copy(VOK_PROGRAM_FOLDER "/Resources", program + "/Resources",
+    std::filesystem::copy(build_paths::Path("program_folder") + "/Language.txt", program);
+    std::filesystem::copy(build_paths::Path("program_folder") + "/Resources.dat", program);
+    std::filesystem::copy(build_paths::Path("program_folder") + "/Resources", program + "/Resources",
                           std::filesystem::copy_options::recursive);
     m_resources.SetAppFolder(CString(u"C:\\Program\\"));
     ASSERT_TRUE(m_resources.ReadLanguage());

@@ -19,6 +19,7 @@
 #include "service/install/install_settings.h"
 #include "system/resources/resources.h"
 #include "infoblock/block/infoblock_config.h"
+#include "testsupport/build_paths.h"
 
 namespace {
 
@@ -269,9 +270,9 @@ class SingleShareReportTest : public SingleShareUsageTest {
     SingleShareUsageTest::SetUp();
     const std::string program = Linux("Program");
     std::filesystem::create_directories(program);
-    std::filesystem::copy(VOK_PROGRAM_FOLDER "/Language.txt", program);
-    std::filesystem::copy(VOK_PROGRAM_FOLDER "/Resources.dat", program);
-    std::filesystem::copy(VOK_PROGRAM_FOLDER "/Resources", program + "/Resources",
+    std::filesystem::copy(build_paths::Path("program_folder") + "/Language.txt", program);
+    std::filesystem::copy(build_paths::Path("program_folder") + "/Resources.dat", program);
+    std::filesystem::copy(build_paths::Path("program_folder") + "/Resources", program + "/Resources",
                           std::filesystem::copy_options::recursive);
     m_resources.SetAppFolder(CString(u"C:\\Program\\"));
     ASSERT_TRUE(m_resources.ReadLanguage());

@@ -24,6 +24,7 @@
 #include "service/classes.h"
 #include "system/classes.h"
 #include "system/access/registry_access.h"
+#include "testsupport/build_paths.h"
 
 namespace service_tests {
 
@@ -111,9 +112,9 @@ class AppTest : public ::testing::Test {
   CString ProgramFolder() const { return CString(u"C:\\Program Files\\Mail Steward\\"); }
   std::string LogPath() const { return m_program + "/Service Log.log"; }
   void InstallResources() {
-    std::filesystem::copy(VOK_PROGRAM_FOLDER "/Language.txt", m_program);
-    std::filesystem::copy(VOK_PROGRAM_FOLDER "/Resources.dat", m_program);
-    std::filesystem::copy(VOK_PROGRAM_FOLDER "/Resources", m_program + "/Resources",
+    std::filesystem::copy(build_paths::Path("program_folder") + "/Language.txt", m_program);
+    std::filesystem::copy(build_paths::Path("program_folder") + "/Resources.dat", m_program);
+    std::filesystem::copy(build_paths::Path("program_folder") + "/Resources", m_program + "/Resources",
                           std::filesystem::copy_options::recursive);
   }
   // Registers Outlook under "App Paths" with a program file of the version.

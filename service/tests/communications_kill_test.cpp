@@ -18,6 +18,7 @@
 
 #include "platform/win32/utf8.h"
 #include "service/tests/communications_fixture.h"
+#include "testsupport/build_paths.h"
 
 extern char** environ;
 
@@ -66,7 +67,7 @@ class Worker {
     std::vector<char*> environment;
     for (std::string& entry : entries) environment.push_back(entry.data());
     environment.push_back(nullptr);
-    std::string program = VOK_COMMUNICATIONS_WORKER;
+    std::string program = build_paths::Path("communications_worker");
     std::string folderText = Narrow(folder);
     std::string runsText = runs.string();
     std::string sender = Narrow(CString(kSenderKey));

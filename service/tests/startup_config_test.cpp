@@ -22,6 +22,7 @@
 #include "service/service_process.h"
 #include "service/tests/app_fixture.h"
 #include "system/shares/share_blocks.h"
+#include "testsupport/build_paths.h"
 
 namespace service_tests {
 
@@ -159,9 +160,9 @@ class StartupConfigTest : public AppTest {
         m_root.Path() + "/drive_c/" + std::string(name, name + std::char_traits<char16_t>::length(name));
     std::filesystem::create_directories(folder);
     if (withResources) {
-      std::filesystem::copy(VOK_PROGRAM_FOLDER "/Language.txt", folder);
-      std::filesystem::copy(VOK_PROGRAM_FOLDER "/Resources.dat", folder);
-      std::filesystem::copy(VOK_PROGRAM_FOLDER "/Resources", folder + "/Resources",
+      std::filesystem::copy(build_paths::Path("program_folder") + "/Language.txt", folder);
+      std::filesystem::copy(build_paths::Path("program_folder") + "/Resources.dat", folder);
+      std::filesystem::copy(build_paths::Path("program_folder") + "/Resources", folder + "/Resources",
                             std::filesystem::copy_options::recursive);
     }
     std::u16string netName(name);

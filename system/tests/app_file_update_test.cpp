@@ -21,6 +21,7 @@
 #include "system/tests/file_test_support.h"
 #include "testsupport/argv_record.h"
 #include "testsupport/fake_application.h"
+#include "testsupport/build_paths.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ class AppFileUpdateTest : public ::testing::Test {
   // The recorder as C:\<folder>\ConsoleUpdate.exe.
   void InstallUpdateProgram(const std::string& folder) {
     fs::create_directories(Linux(folder));
-    fs::copy_file(ARGV_RECORDER_PATH, Linux(folder + "/ConsoleUpdate.exe"));
+    fs::copy_file(build_paths::Path("argv_recorder"), Linux(folder + "/ConsoleUpdate.exe"));
   }
 
   platform::ScopedMachineRoot m_root;

@@ -16,6 +16,7 @@
 #include "platform/win32/paths.h"
 #include "platform/winreg/winreg.h"
 #include "system/classes.h"
+#include "testsupport/build_paths.h"
 
 namespace {
 
@@ -102,8 +103,8 @@ TEST_F(DllStubTest, LoadsByNameBindsOnceAndUnloadingClearsEveryPointer) {
 
 TEST_F(DllStubTest, ARealSharedObjectFromAFolder) {
   CTestStub stub;
-  stub.SetLibraryFolder(CString(WindowsFolder(LOADER_TEST_MODULE_PATH)));
-  const std::string file = LOADER_TEST_MODULE_PATH;
+  stub.SetLibraryFolder(CString(WindowsFolder(build_paths::Path("loader_test_module"))));
+  const std::string file = build_paths::Path("loader_test_module");
   const std::string name = file.substr(file.rfind('/') + 1);
   stub.SetLibraryName(CString(std::u16string(name.begin(), name.end())));
   ASSERT_TRUE(stub.Load());

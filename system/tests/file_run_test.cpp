@@ -33,6 +33,7 @@
 #include "system/access/registry_access.h"
 #include "platform/winreg/winreg.h"
 #include "infoblock/block/block_values.h"
+#include "testsupport/build_paths.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ class FileRunTest : public ::testing::Test {
   // The recorder copied to C:\<folder>\<name>; its Windows path.
   std::u16string InstallRecorder(const std::string& folder, const std::string& name) {
     fs::create_directories(Linux(folder));
-    fs::copy_file(ARGV_RECORDER_PATH, Linux(folder + "/" + name));
+    fs::copy_file(build_paths::Path("argv_recorder"), Linux(folder + "/" + name));
     return platform::WindowsPathFromLinux(Linux(folder + "/" + name));
   }
   // The arguments the recorder wrote, then its working folder.

@@ -16,6 +16,7 @@
 #include "system/resources/resources.h"
 #include "system/files/text_scramble.h"
 #include "system/tests/file_test_support.h"
+#include "testsupport/build_paths.h"
 
 namespace {
 
@@ -265,7 +266,7 @@ TEST(SystemResourceTexts, ErrorCodesReadAsSentences) {
   InitInfoBlockLibrary();
   InitSystemLibrary();
   CZIBVOKResources resources;
-  resources.SetAppFolder(CString(platform::WindowsPathFromLinux(VOK_PROGRAM_FOLDER)));
+  resources.SetAppFolder(CString(platform::WindowsPathFromLinux(build_paths::Path("program_folder"))));
   ASSERT_TRUE(resources.ReadLanguage());
   EXPECT_EQ(resources.GetLocaleID(), 0x0409u);
   ASSERT_TRUE(resources.LoadResourceLines(CString(u"QK")));

@@ -12,6 +12,7 @@
 #include "platform/win32/paths.h"
 #include "system/classes.h"
 #include "system/resources/resources.h"
+#include "testsupport/build_paths.h"
 
 class ShippedResourcesTest : public ::testing::Test {
  protected:
@@ -24,9 +25,9 @@ class ShippedResourcesTest : public ::testing::Test {
     // running at once must not read the same files.
     const std::string program = m_root.Path() + "/drive_c/Program";
     std::filesystem::create_directories(program);
-    std::filesystem::copy(VOK_PROGRAM_FOLDER "/Language.txt", program);
-    std::filesystem::copy(VOK_PROGRAM_FOLDER "/Resources.dat", program);
-    std::filesystem::copy(VOK_PROGRAM_FOLDER "/Resources", program + "/Resources",
+    std::filesystem::copy(build_paths::Path("program_folder") + "/Language.txt", program);
+    std::filesystem::copy(build_paths::Path("program_folder") + "/Resources.dat", program);
+    std::filesystem::copy(build_paths::Path("program_folder") + "/Resources", program + "/Resources",
                           std::filesystem::copy_options::recursive);
     m_resources.SetAppFolder(CString(u"C:\\Program\\"));
     ASSERT_TRUE(m_resources.ReadLanguage());

@@ -39,6 +39,7 @@
 #include "windows/engine/schedule_windows.h"
 #include "windows/files/location_steps.h"
 #include "windows/product/assignment_wizards.h"
+#include "testsupport/build_paths.h"
 #include "windows/product/policy_guide.h"
 #include "windows/product/rule_windows.h"
 #include "windows/tests/windows_fixture.h"
@@ -165,7 +166,7 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
     // The guides' welcome pages, as the product ships them.
     for (const char* page : {"QK Wizard Policy Welcome.dat", "QK Wizard Policy Assign Config Mailbox Welcome.dat",
                              "QK Wizard Assignment Run Now Mailboxes Welcome.dat"}) {
-      std::ifstream in(std::string(VOK_CHECKOUT_RESOURCES) + "/" + page, std::ios::binary);
+      std::ifstream in(build_paths::Path("checkout_resources") + "/" + page, std::ios::binary);
       const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       ASSERT_FALSE(text.empty()) << page;
       m_app.SetResourceFile(CString::FromUtf8(page), CString::FromUtf8(text));

@@ -9,6 +9,7 @@
 #include "platform/win32/errors.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/messages.h"
+#include "testsupport/build_paths.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST_F(LoaderTest, LoadingTwiceSharesTheModuleUntilTheLastFree) {
 }
 
 TEST_F(LoaderTest, ARealSharedObjectLoadsByPath) {
-  const std::u16string path = WindowsPath(LOADER_TEST_MODULE_PATH);
+  const std::u16string path = WindowsPath(build_paths::Path("loader_test_module"));
   HMODULE module = LoadLibraryW(path.c_str());
   ASSERT_NE(module, nullptr) << GetLastError();
   auto add = reinterpret_cast<int (*)(int, int)>(GetProcAddress(module, "VokTestAdd"));
@@ -83,8 +84,8 @@ TEST_F(LoaderTest, MissingModulesAndFilesThatAreNoModules) {
   const Case cases[] = {
       {u"NoSuchLibrary.dll", ERROR_MOD_NOT_FOUND},
       {u"Z:\\no\\such\\folder\\library.so", ERROR_MOD_NOT_FOUND},
-      {WindowsPath(LOADER_TEST_MODULE_PATH) + u".missing", ERROR_MOD_NOT_FOUND},
-      {WindowsPath(LOADER_TEST_SOURCE_PATH), ERROR_BAD_EXE_FORMAT},  // a source file
+      {WindowsPath(build_paths::Path("loader_test_module")) + u".missing", ERROR_MOD_NOT_FOUND},
+      {WindowsPath(build_paths::Path("loader_test_source")), ERROR_BAD_EXE_FORMAT},  // a source file
   };
   for (const Case& c : cases) {
     SetLastError(0);

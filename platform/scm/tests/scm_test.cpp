@@ -27,6 +27,7 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/process.h"
 #include "platform/winreg/machine_db.h"
+#include "testsupport/build_paths.h"
 
 extern char** environ;
 
@@ -39,7 +40,7 @@ std::u16string WindowsPath(const std::string& linuxPath) {
 }
 
 std::u16string ServiceCommand(const char* mode) {
-  return platform::QuoteCommandLineProgram(WindowsPath(SCM_TEST_SERVICE_PATH)) + u" " +
+  return platform::QuoteCommandLineProgram(WindowsPath(build_paths::Path("scm_test_service"))) + u" " +
          std::u16string(mode, mode + std::strlen(mode));
 }
 
@@ -440,7 +441,7 @@ TEST_F(ScmTest, StartFailuresAreReported) {
   CloseServiceHandle(service);
 
   // A program that is not there.
-  const std::u16string missing = WindowsPath(std::string(SCM_TEST_SERVICE_PATH) + "-missing");
+  const std::u16string missing = WindowsPath(build_paths::Path("scm_test_service") + "-missing");
   service = CreateServiceW(m_manager, u"Missing", nullptr, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
                            SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, missing.c_str(), nullptr, nullptr, nullptr,
                            nullptr, nullptr);
@@ -517,7 +518,7 @@ class DirectServiceTest : public ::testing::Test {
     std::vector<char*> envp;
     for (std::string& text : env) envp.push_back(text.data());
     envp.push_back(nullptr);
-    std::string program = SCM_TEST_SERVICE_PATH;
+    std::string program = build_paths::Path("scm_test_service");
     std::string mode = startMode;
     std::string serviceName = name;
     char* argv[] = {program.data(), mode.data(), serviceName.data(), nullptr};

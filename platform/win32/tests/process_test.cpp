@@ -18,6 +18,7 @@
 #include "platform/win32/paths.h"
 #include "platform/win32/process.h"
 #include "platform/win32/utf8.h"
+#include "testsupport/build_paths.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ class ProcessTest : public ::testing::Test {
   std::u16string InstallRecorder(const std::string& folder, const std::string& name) {
     const std::string dir = root_.Path() + "/drive_c/" + folder;
     EXPECT_EQ(mkdir(dir.c_str(), 0777), 0);
-    std::ifstream in(ARGV_RECORDER_PATH, std::ios::binary);
+    std::ifstream in(build_paths::Path("argv_recorder"), std::ios::binary);
     {
       std::ofstream out(dir + "/" + name, std::ios::binary);
       out << in.rdbuf();
