@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -628,8 +629,8 @@ TEST_F(ConsoleMainJobTest, RunNowMovesTheLargeAttachmentsAndLeavesHyperlinks) {
   EXPECT_TRUE(seen.succeeded);
   EXPECT_EQ(seen.statuses, std::vector<DWORD>(2, CZPVOKAssignment::kObjectCompleted));
 
-  // The file went into the mailbox's own folder of the share, as the move
-  // window's subfolder option (on unless unticked) places it.
+  // The file went into the mailbox's own folder of the share, below it the
+  // message's folder, as the move's options place it unless changed.
   std::vector<std::string> moved;
   for (const auto& entry : fs::recursive_directory_iterator(MovedFolder())) {
     if (entry.is_regular_file()) moved.push_back(fs::relative(entry.path(), MovedFolder()).string());
@@ -643,6 +644,30 @@ TEST_F(ConsoleMainJobTest, RunNowMovesTheLargeAttachmentsAndLeavesHyperlinks) {
   EXPECT_EQ(stored.find("filename=\"report.xlsx\""), std::string::npos) << stored.substr(0, 2000);
   EXPECT_NE(stored.find("report.xlsx was moved to"), std::string::npos) << stored.substr(0, 3000);
   EXPECT_EQ(Stored(u"user001", smallName), smallBefore) << "a small attachment stays";
+
+  // A real IMAP server serves the message with its hyperlink to the file.
+  if (!private_dovecot::Installed()) GTEST_SKIP() << "dovecot-imapd is not installed";
+  const std::string maildir = platform::MailboxStoreFolder(u"MAIL01", u"user001");
+  for (const std::string& folder : {m_root.Path(), m_root.Path() + "/mail", m_root.Path() + "/mail/MAIL01"}) {
+    chmod(folder.c_str(), 0711);
+  }
+  private_dovecot::PrivateDovecot imap(m_root.Path() + "/dovecot", maildir);
+  ASSERT_EQ(imap.Error(), "");
+  std::string served;
+  for (int index = 1; index <= 2 && served.empty(); ++index) {
+    std::string failure;
+    const std::string fetched = imap.Imap("INBOX/;MAILINDEX=" + std::to_string(index), "", &failure);
+    EXPECT_EQ(failure, "");
+    if (fetched.find("Subject: Quarterly") != std::string::npos) served = fetched;
+  }
+  ASSERT_FALSE(served.empty()) << "the server serves the processed message";
+  EXPECT_EQ(served.find("filename=\"report.xlsx\""), std::string::npos);
+  EXPECT_NE(served.find("report.xlsx was moved to"), std::string::npos) << served.substr(0, 3000);
+  // The link names the file where it lies in the share (a space written
+  // %20, as a link writes it).
+  std::string link = "file://\\\\MAIL01\\Moved";
+  for (const char ch : "/" + moved[0]) link += ch == '/' ? std::string("\\") : ch == ' ' ? "%20" : std::string(1, ch);
+  EXPECT_NE(served.find(link), std::string::npos) << link << "\n" << served.substr(0, 3000);
 }
 
 // A run whose move cannot reach the folder the policy names moves nothing,
