@@ -425,6 +425,7 @@ BOOL CVOKDlgGuide::ConfirmNavigation(INT kind) {
 }
 
 void CVOKDlgGuide::OnThreadNotify(CVOKObject* /*thread*/) {
+  if (auto* run = DYNAMIC_DOWNCAST(CZWGVOKProcessRun, GetCurrentStep())) run->ShowEndedRunErrors();
   if (m_pendingNavigation == 0) return;
   if (m_page != nullptr && m_page->IsShownProcessRunning()) return;
   EnableWindow(GetSafeHwnd(), TRUE);

@@ -2,11 +2,17 @@
 // the standard pages and the process-run page.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
 #include "dialog/wizard/guide.h"
 #include "dialog/wizard/process_run.h"
 #include "dialog_fixture.h"
 #include "engine/exceptions.h"
 #include "infoblock/rules/action_process.h"
+#include "platform/ui/pickers.h"
 #include "testsupport/fake_application.h"
 
 namespace dialog_tests {
@@ -191,6 +197,49 @@ TEST_F(GuideTest, AProcessRunPageGetsAProgressPairPerProgress) {
   }
   CVOKWindowGuide guide;
   EXPECT_EQ(guide.AddStepProcessRun(CString(u"Run"), nullptr, 0, CVOKLookup()), nullptr);
+}
+
+// A process whose run fails on its thread.
+class CFailingProcess : public CVOKProcess {
+  DECLARE_DYNCREATE(CFailingProcess)
+
+ public:
+  BOOL ExecuteOnInput() override { return ErrorFail(); }
+};
+IMPLEMENT_DYNCREATE(CFailingProcess, CVOKProcess)
+
+TEST_F(GuideTest, ARunPageShowsTheErrorsOfARunThatEndedWithThemOnce) {
+  CFakeApplication app;
+  CVOKScopedApplication scope{&app};
+  std::vector<std::u16string> messages;
+  platform::ScopedPickerAnswerer answerer([&](const platform::PickerRequest& request, std::u16string&) {
+    if (request.kind == platform::PickerKind::Message) messages.push_back(request.text);
+    return TRUE;
+  });
+  for (const bool fails : {true, false}) {
+    SCOPED_TRACE(fails ? "a run that fails" : "a run that succeeds");
+    CVOKWindowGuide guide;
+    std::unique_ptr<CVOKProcess> process(fails ? new CFailingProcess : new CVOKProcess);
+    auto* step =
+        DYNAMIC_DOWNCAST(CZWGVOKProcessRun, guide.AddStepProcessRun(CString(u"Run"), process.get(), 0, CVOKLookup()));
+    ASSERT_NE(step, nullptr);
+    ASSERT_TRUE(step->ReadListedConfigs(process.get(), nullptr));
+    auto* copy = DYNAMIC_DOWNCAST(CVOKProcess, step->GetProcessTemp());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FALSE(step->ShowEndedRunErrors()) << "nothing has run";
+    ASSERT_TRUE(copy->Run(copy, TRUE));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!copy->IsDone() && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(copy->IsDone());
+    EXPECT_EQ(step->ShowEndedRunErrors() != FALSE, fails);
+    EXPECT_FALSE(step->ShowEndedRunErrors()) << "once";
+    // Shown again, the page runs a new copy, whose errors are its own.
+    ASSERT_TRUE(step->ReadListedConfigs(process.get(), nullptr));
+    EXPECT_FALSE(step->ShowEndedRunErrors());
+  }
+  EXPECT_EQ(messages.size(), 1u);
 }
 
 TEST_F(GuideTest, AProcessRunPageRunsAFreshCopyEachTimeItIsShown) {

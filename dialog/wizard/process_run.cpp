@@ -1,8 +1,10 @@
 #include "dialog/wizard/process_run.h"
 
 #include "dialog/wizard/guide.h"
+#include "infoblock/block/block_display.h"
 #include "infoblock/block/names.h"
 #include "infoblock/rules/action_process.h"
+#include "platform/ui/pickers.h"
 
 IMPLEMENT_DYNCREATE(CZIBVOKProgress, CVOKInfoBlock)
 IMPLEMENT_RUNTIMECLASS(CZWGVOKProcessRun, CVOKWindowStep, 0xFFFF, CZWGVOKProcessRun::CreateDefault)
@@ -69,6 +71,7 @@ BOOL CZWGVOKProcessRun::ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* pare
     if (toRun == nullptr) return ErrorFail();
   }
   m_processTemp.Clear();
+  m_runErrorsShown = false;
   SetItemLookup(kListControl, m_processLookup);
   auto* process = DYNAMIC_DOWNCAST(CVOKProcess, toRun);
   if (process == nullptr) return ErrorFail();
@@ -84,6 +87,18 @@ BOOL CZWGVOKProcessRun::WriteListedConfigs(CVOKInfoBlock* /*block*/, CVOKObject*
   // The page cannot be left while its copy runs; that is no error.
   if (copy->IsRunning()) return FALSE;
   return CVOKWindowStep::WriteListedConfigs(copy, parent);
+}
+
+BOOL CZWGVOKProcessRun::ShowEndedRunErrors() {
+  auto* copy = DYNAMIC_DOWNCAST(CVOKProcess, m_processTemp.GetPtr());
+  if (copy == nullptr || m_runErrorsShown || copy->GetThreadInfo() == nullptr || !copy->IsEnded()) return FALSE;
+  if (copy->GetErrorCount() == 0 || copy->HasErrorCode(16000214)) return FALSE;
+  m_runErrorsShown = true;
+  // The errors as the message the user reads, beside the page.
+  CVOKString text;
+  copy->GetErrorsText(text, TRUE, FALSE);
+  VOKShowMessageBox(text.GetCString(), MB_OK | MB_ICONEXCLAMATION, copy);
+  return TRUE;
 }
 
 CZWGVOKProcessRunNoProgress::CZWGVOKProcessRunNoProgress()

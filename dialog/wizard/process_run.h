@@ -75,9 +75,15 @@ class CZWGVOKProcessRun : public CVOKWindowStep {
   BOOL ReadListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) override;
   // The page can be left only while its copy does not run.
   BOOL WriteListedConfigs(CVOKInfoBlock* block, CVOKObject* parent) override;
+  // Once the copy's run has ended with errors, shows them, once per run: a
+  // run that could not do its work says why. FALSE while there is nothing
+  // to show.
+  BOOL ShowEndedRunErrors();
 
  private:
   void DeclareItems();
+  // Set once the errors of the current copy's run were shown.
+  bool m_runErrorsShown = false;
 
   CVOKLookup m_processLookup;
   CVOKPtrAutoDeleteObjectInfoBlock m_processTemp;

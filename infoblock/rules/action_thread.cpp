@@ -319,6 +319,9 @@ BOOL CVOKThread::RunBody(BOOL ownThread) {
       m_lastResult.Store(0);
       return ErrorFail();
     }
+    // The information belongs to this run: a copy of the running block (as
+    // work done during the run takes one) is a block that has not run.
+    AddCopyExcludedSubBlock(info);
     if (GetApplication() != nullptr && GetApplication()->IsMapiClientCheckOn()) {
       VOKMapiInit init{0, VOK_MAPI_MULTITHREAD_NOTIFICATIONS | VOK_MAPI_NT_SERVICE};
       const VOKMapiThreadEntryPoints& mapi = MapiThreadEntryPoints();

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "infoblock/block/block_pointers.h"
 #include "infoblock/rules/action.h"
 #include "platform/afx/thread.h"
 #include "platform/win32/errors.h"
@@ -80,6 +81,26 @@ class ThreadStartTest : public RunningFixture {
     WaitDone(action);
   }
 };
+
+// Work done during a run copies the running block (a selection works on a
+// copy of its process): the copy is a block that has not run, without the
+// run's thread information, whose thread handle no copy may share.
+TEST_F(ThreadStartTest, ARunningBlockCopiesWithoutItsRunsThreadInformation) {
+  CStoppableAction action;
+  ASSERT_TRUE(action.Run(nullptr, TRUE));
+  CZIBVOKThreadInfo* info = action.GetThreadInfo();
+  ASSERT_NE(info, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return info->GetThreadHandle() != nullptr || action.IsDone(); }));
+  CVOKPtrAutoDeleteObjectInfoBlock copy;
+  EXPECT_TRUE(action.CreateCopy(copy, nullptr)) << action.GetErrorCount();
+  ASSERT_NE(copy.GetPtr(), nullptr);
+  EXPECT_EQ(copy.GetPtr()->FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKThreadInfo), TRUE, TRUE), nullptr);
+  auto* copied = DYNAMIC_DOWNCAST(CVOKThread, copy.GetPtr());
+  ASSERT_NE(copied, nullptr);
+  EXPECT_FALSE(copied->IsRunning());
+  ASSERT_TRUE(action.StopAndWait(TRUE, nullptr));
+  WaitDone(action);
+}
 
 TEST_F(ThreadStartTest, ARunPublishesItsThreadInformationAndLeavesItEnded) {
   CStoppableAction action;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "infoblock/lookup/lookup_resolution.h"
 #include "service/app.h"
 #include "service/tests/app_fixture.h"
 #include "system/access/dll_stub.h"
@@ -222,6 +223,24 @@ TEST_F(AppTest, ApplicationWideObjectsAreMadeOnceInOrder) {
   ASSERT_NE(product, nullptr);
   EXPECT_EQ(AppWideObjectGet(RUNTIME_CLASS(CZIBVOKProductInfo)), product);
   EXPECT_EQ(AppWideObjectGet(nullptr), nullptr);
+}
+
+// A lookup that names an application-wide object's class finds it, made on
+// first use like every application-wide object: the lookups the system's
+// texts hold ("<%Application.AppWideObjects.ADUserCurrent.sAMAccountName%>")
+// name objects that start-up does not make.
+TEST_F(AppTest, ALookupOfAnApplicationWideObjectsClassMakesItOnFirstUse) {
+  CTestApp app(ProgramFolder());
+  CZIBVOKAppWideObjects& objects = app.GetAppWideObjects();
+  ASSERT_TRUE(objects.Initialize());
+  const CVOKLookup lookup(CString(u"AppWideObjects.ProductInfo"));
+  CVOKObject* found = VOKFindByLookup(&app, lookup, FALSE);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->GetRuntimeClass(), RUNTIME_CLASS(CZIBVOKProductInfo));
+  EXPECT_EQ(VOKFindByLookup(&app, lookup, FALSE), found) << "made once";
+  EXPECT_EQ(AppWideObjectGet(RUNTIME_CLASS(CZIBVOKProductInfo)), found);
+  // A name that is no class still finds nothing.
+  EXPECT_EQ(VOKFindByLookup(&app, CVOKLookup(CString(u"AppWideObjects.NoSuchObject")), FALSE), nullptr);
 }
 
 }  // namespace

@@ -67,6 +67,14 @@ CVOKInfoBlock* CZIBVOKAppWideObjects::FindSubBlockOfClass(const CRuntimeClass* r
   return created;
 }
 
+CVOKObject* CZIBVOKAppWideObjects::GetLookupObject(const CVOKLookupItem* step, const CVOKLookup* lookup) {
+  const CRuntimeClass* runtimeClass = step != nullptr ? step->GetClass() : nullptr;
+  if (runtimeClass == nullptr || !runtimeClass->IsDerivedFrom(RUNTIME_CLASS(CVOKInfoBlock))) {
+    return CVOKInfoBlock::GetLookupObject(step, lookup);
+  }
+  return FindSubBlockOfClass(runtimeClass);
+}
+
 void CZIBVOKAppWideObjects::RemoveAllObjects() {
   std::vector<std::unique_ptr<CVOKInfoBlock>> stubs;
   std::vector<CVOKInfoBlock*> borrowed;

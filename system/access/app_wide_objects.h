@@ -40,6 +40,10 @@ class CZIBVOKAppWideObjects : public CVOKInfoBlock {
   // Null (with 16000115) for a null class or one that cannot be created.
   CVOKInfoBlock* FindSubBlockOfClass(const CRuntimeClass* runtimeClass);
   using CVOKInfoBlock::FindSubBlockOfClass;
+  // A lookup step that names a class ("Application.AppWideObjects.
+  // ADUserCurrent") answers the object of that class, made on first use as
+  // FindSubBlockOfClass makes it; other steps go to the base.
+  CVOKObject* GetLookupObject(const CVOKLookupItem* step, const CVOKLookup* lookup) override;
 
   // Removes every object: the library stubs are taken out first (last made
   // first), the other objects deleted, then the stubs deleted in the order

@@ -4,18 +4,30 @@
 // wizard, that moves the attachments over a size into a shared folder; then
 // assigned to the server's mailboxes with the assignment wizard from the
 // mailbox assignments' "New" command.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include "dialog/host/dlg_wnd.h"
+#include "dialog/wizard/process_run.h"
 #include "directory/exchange/exchange_blocks.h"
 #include "engine/condition_types.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "infoblock/storage/config_road.h"
+#include "mapi/objects/mapi_session_block.h"
+#include "mapi/runtime/mapi_library.h"
+#include "platform/mapi/mapi.h"
+#include "platform/mapi/objects/mapi_object.h"
+#include "platform/mapi/store/store_backend.h"
+#include "platform/win32/folders.h"
+#include "platform/win32/paths.h"
+#include "platform/winreg/winreg.h"
 #include "platform/mmc/console_host.h"
 #include "platform/ui/controls/listview.h"
 #include "platform/security/shares.h"
@@ -42,6 +54,9 @@
 #include "testsupport/build_paths.h"
 #include "windows/product/policy_guide.h"
 #include "windows/product/rule_windows.h"
+#include "system/seams.h"
+#include "testsupport/mime_text.h"
+#include "testsupport/private_dovecot.h"
 #include "windows/tests/windows_fixture.h"
 
 namespace windows_tests {
@@ -212,7 +227,100 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
     m_host.Unload();
     if (m_snapin != nullptr) m_snapin->Release();
     m_snapin = nullptr;
+    if (m_mail) {
+      if (auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, AppWideObjectGet(RUNTIME_CLASS(CZIBVOKMapiSession)))) {
+        session->ClearInterface();
+      }
+      SystemHooks().resourceFilePath = m_previousFinder;
+      VOKSetMainThreadInfo(0, nullptr);
+      if (m_registered) VOKUnregisterThreadInfo(GetCurrentThreadId());
+    }
     WindowsDirectoryTest::TearDown();
+    if (m_mail) {
+      EXPECT_EQ(platform::MapiLiveObjects(), 0u) << "every object of the mail library is released";
+      platform::UnregisterMapiModule();
+    }
+  }
+
+  // The console's machine as it runs the main job: the mail library bound
+  // and started, the server's mailboxes as Maildirs, the notices a move
+  // leaves, the assignments' logs folder, and this thread as the
+  // application's main thread.
+  void PrepareMail() {
+    m_mail = true;
+    platform::RegisterMapiModule();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Clients\\Mail\\Microsoft Outlook", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              0);
+    const std::u16string library = u"MSMAPI32.DLL";
+    ASSERT_EQ(RegSetValueExW(key, u"DllPathEx", 0, REG_SZ, reinterpret_cast<const BYTE*>(library.c_str()),
+                             static_cast<DWORD>((library.size() + 1) * sizeof(char16_t))),
+              0);
+    RegCloseKey(key);
+    CZAVOKMapiInit init;
+    ASSERT_TRUE(init.Execute(nullptr)) << ErrorsOf(init);
+    char16_t system[260];
+    ASSERT_GT(GetSystemDirectoryW(system, 260), 0u);
+    std::string systemFolder;
+    ASSERT_TRUE(platform::MapPath(system, systemFolder));
+    fs::create_directories(systemFolder);
+    m_app.SetText(25000461, u"C:\\Settings\\Logs Mailbox");
+    m_app.SetText(15001249, u"Logs");
+    fs::create_directories(m_root.Path() + "/drive_c/Settings/Logs Mailbox");
+    m_app.SetText(15000516, u"Linked Attachments.txt");
+    for (const char* file : {"QK Attachment Information Moved.dat", "QK Attachment Information Deleted.dat",
+                             "Attachment Information Header.txt"}) {
+      std::ifstream in(std::string(VOK_CHECKOUT_RESOURCES) + "/" + file, std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      ASSERT_FALSE(text.empty()) << file;
+      m_app.SetResourceFile(CString::FromUtf8(file), CString::FromUtf8(text));
+    }
+    m_previousFinder = SystemHooks().resourceFilePath;
+    SystemHooks().resourceFilePath = [](const CString& key) {
+      std::u16string out = u"Z:";
+      for (const char ch : std::string(VOK_CHECKOUT_RESOURCES) + "/" + key.ToUtf8()) {
+        out.push_back(ch == '/' ? u'\\' : static_cast<char16_t>(ch));
+      }
+      return CString(out.c_str());
+    };
+    if (GetCurrentThreadInfo() == nullptr) {
+      ASSERT_TRUE(VOKRegisterThreadInfo(GetCurrentThreadId(), &m_thread));
+      m_registered = true;
+    }
+    VOKSetMainThreadInfo(GetCurrentThreadId(), &m_mainInfo);
+    m_app.SetMapiClientCheckOn(TRUE);
+  }
+  // Delivers the message into the account's Inbox on MAIL01; its unique name.
+  static std::string Deliver(const std::u16string& account, const std::string& mime) {
+    std::unique_ptr<platform::StoreBackend> store;
+    EXPECT_EQ(platform::OpenMaildirStore(platform::MailboxStoreFolder(u"MAIL01", account),
+                                         platform::StoreKind::kMailbox, true, &store),
+              S_OK);
+    if (store == nullptr) return "";
+    std::string name;
+    EXPECT_EQ(store->WriteMessage(store->InboxFolder(), mime, "", {}, &name), S_OK);
+    return name;
+  }
+  static std::string Stored(const std::u16string& account, const std::string& name) {
+    std::unique_ptr<platform::StoreBackend> store;
+    EXPECT_EQ(platform::OpenMaildirStore(platform::MailboxStoreFolder(u"MAIL01", account),
+                                         platform::StoreKind::kMailbox, false, &store),
+              S_OK);
+    std::string bytes;
+    if (store != nullptr) store->ReadMessage(store->InboxFolder(), name, &bytes);
+    return bytes;
+  }
+  static std::string Message(const std::string& subject, const std::string& fileName, const std::string& bytes) {
+    return "From: Ann Lee <ann@example.org>\r\nTo: user001@example.org\r\nSubject: " + subject +
+           "\r\nDate: Mon, 06 Jan 2025 09:00:00 +0000\r\nMessage-ID: <" + subject.substr(0, 3) +
+           std::to_string(bytes.size()) +
+           "@example.org>\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\n"
+           "Content-Type: text/plain; charset=utf-8\r\n\r\nThe report is attached.\r\n\r\n--b1\r\n"
+           "Content-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
+           "Content-Disposition: attachment; filename=\"" +
+           fileName + "\"\r\n\r\n" + platform_test::Base64(bytes) + "--b1--\r\n";
   }
   void Load() {
     m_snapin = new CMainJobConsole();
@@ -345,6 +453,67 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
     return DYNAMIC_DOWNCAST(CZPQJAssignmentExchangeMailboxes, node->GetInfoBlock()->GetSubBlockAt(0));
   }
 
+  // What the run-now guide showed: the objects it listed, whether the run
+  // ended and how, its errors, and the statuses its log gives the objects.
+  struct RunNowSeen {
+    int objects = -1;
+    bool ended = false;
+    bool succeeded = false;
+    std::string codes;
+    DWORD logStatus = 0;
+    std::vector<DWORD> statuses;
+  };
+  // Runs the assignment "Mailboxes now" from its row's "Run now" command:
+  // the guide's pages up to the run, which is waited for (bounded), then
+  // the guide is closed.
+  RunNowSeen RunNowFromTheConsole() {
+    RunNowSeen seen;
+    const HSCOPEITEM assignments = m_host.Find({u"Exchange servers", u"MAIL01", u"Mailboxes", u"Assignments"});
+    EXPECT_TRUE(m_host.Select(assignments));
+    const HRESULTITEM row = m_host.FindResult(u"Mailboxes now");
+    EXPECT_NE(row, 0);
+    if (row == 0) return seen;
+    automation::ReadyScript ready;
+    ready.OnDialog(kGuideFrame, [&](HWND frame) {
+      for (int page = 0; page < 4 && IsWindow(frame); ++page) {
+        if (HWND list = Page(frame, CZWGVOKAssignmentSummaryObjects::kObjectList)) {
+          seen.objects = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+        }
+        if (HWND log = Page(frame, CZWGVOKProcessRun::kListControl)) {
+          CVOKDlgWnd* host = CVOKDlgWnd::FromHandle(GetParent(log));
+          auto* step = host != nullptr ? DYNAMIC_DOWNCAST(CZWGVOKProcessRun, host->GetShownWindow()) : nullptr;
+          auto* copy = step != nullptr ? DYNAMIC_DOWNCAST(CVOKProcess, step->GetProcessTemp()) : nullptr;
+          if (copy == nullptr) break;
+          const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+          while (copy->IsRunning() && std::chrono::steady_clock::now() < end) {
+            automation::RunUntilIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+          automation::RunUntilIdle();
+          seen.ended = !copy->IsRunning();
+          seen.succeeded = copy->GetLastRunResult() == 1;
+          seen.codes = Codes(*copy);
+          if (auto* run = DYNAMIC_DOWNCAST(CZPVOKAssignment, copy)) {
+            if (CZIBVOKAssignmentIntervalLog* runLog = run->GetIntervalLog()) seen.logStatus = runLog->GetStatus();
+            CVOKArrayPtr records;
+            if (run->CollectLogProcessingData(records)) {
+              for (INT i = 0; i < records.GetCount(); ++i) {
+                seen.statuses.push_back(
+                    static_cast<CVOKInfoBlockAssociatedProcessing*>(records.GetAt(i))->m_status.GetValue());
+              }
+            }
+          }
+          break;
+        }
+        Press(frame, CVOKWindowGuide::kNext);
+      }
+      if (IsWindow(frame)) automation::Close(frame);
+    });
+    for (int i = 0; i < 20; ++i) ready.OnAny(UnexpectedDialog(m_unexpected));
+    EXPECT_TRUE(m_host.RunCommand(ConsoleItem::Result(row), u"Run now", kTopAndTask));
+    return seen;
+  }
+
   // Ticks the row of the member of the class (its window shows) and opens
   // it, as a person confirms a ticked member in its window.
   static void TickAndOpen(HWND list, const CRuntimeClass* kind) {
@@ -388,6 +557,12 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
     return FALSE;
   }};
   ConsoleHost m_host;
+  // The mail set-up, when the test made it.
+  bool m_mail = false;
+  bool m_registered = false;
+  CZIBVOKThreadInfo m_thread;
+  CZIBVOKThreadInfo m_mainInfo;
+  CString (*m_previousFinder)(const CString&) = nullptr;
 };
 
 TEST_F(ConsoleMainJobTest, APolicyWrittenWithTheGuideKeepsItsRuleInItsFile) {
@@ -428,6 +603,98 @@ TEST_F(ConsoleMainJobTest, TheAssignmentWizardAssignsThePolicyToTheServersMailbo
       DYNAMIC_DOWNCAST(CZPQJExchangeMailboxWithPolicies, assignment->FindSubBlock(CString(u"PoliciesMessages")));
   ASSERT_NE(runner, nullptr);
   EXPECT_EQ(runner->GetPoliciesSelected().GetCount(), 1);
+}
+
+// Run now from the assignment's row: the guide lists the server's mailboxes,
+// runs the assignment on its page, and the large attachment of the first
+// mailbox is moved into the shared folder, a hyperlink left in its place.
+TEST_F(ConsoleMainJobTest, RunNowMovesTheLargeAttachmentsAndLeavesHyperlinks) {
+  PrepareMail();
+  if (HasFatalFailure()) return;
+  const std::string large = platform_test::PseudoRandomBytes(120 * 1024, 12345);
+  const std::string small = platform_test::PseudoRandomBytes(2048, 7);
+  const std::string largeName = Deliver(u"user001", Message("Quarterly", "report.xlsx", large));
+  const std::string smallName = Deliver(u"user001", Message("Note", "note.txt", small));
+  Deliver(u"user002", Message("Hello", "hello.txt", small));
+  const std::string smallBefore = Stored(u"user001", smallName);
+  Load();
+  ASSERT_NE(WritePolicyWithTheGuide(), nullptr);
+  CZPQJAssignmentExchangeMailboxes* assignment = AssignWithTheWizard();
+  ASSERT_NE(assignment, nullptr);
+
+  const RunNowSeen seen = RunNowFromTheConsole();
+  EXPECT_TRUE(m_unexpected.empty()) << Joined(m_unexpected);
+  EXPECT_EQ(seen.objects, 2) << "the server's mailboxes";
+  ASSERT_TRUE(seen.ended) << "the run ended";
+  EXPECT_EQ(seen.codes, "");
+  EXPECT_TRUE(seen.succeeded);
+  EXPECT_EQ(seen.statuses, std::vector<DWORD>(2, CZPVOKAssignment::kObjectCompleted));
+
+  // The file went into the mailbox's own folder of the share, below it the
+  // message's folder, as the move's options place it unless changed.
+  std::vector<std::string> moved;
+  for (const auto& entry : fs::recursive_directory_iterator(MovedFolder())) {
+    if (entry.is_regular_file()) moved.push_back(fs::relative(entry.path(), MovedFolder()).string());
+  }
+  ASSERT_EQ(moved.size(), 1u) << "the one large attachment";
+  const fs::path file = fs::path(moved[0]);
+  EXPECT_EQ(file.filename(), "report.xlsx");
+  EXPECT_FALSE(file.parent_path().empty()) << "a folder of the mailbox's own";
+  EXPECT_EQ(private_dovecot::ReadFile(MovedFolder() + "/" + moved[0]), large);
+  const std::string stored = Stored(u"user001", largeName);
+  EXPECT_EQ(stored.find("filename=\"report.xlsx\""), std::string::npos) << stored.substr(0, 2000);
+  EXPECT_NE(stored.find("report.xlsx was moved to"), std::string::npos) << stored.substr(0, 3000);
+  EXPECT_EQ(Stored(u"user001", smallName), smallBefore) << "a small attachment stays";
+
+  // A real IMAP server serves the message with its hyperlink to the file.
+  if (!private_dovecot::Installed()) GTEST_SKIP() << "dovecot-imapd is not installed";
+  const std::string maildir = platform::MailboxStoreFolder(u"MAIL01", u"user001");
+  for (const std::string& folder : {m_root.Path(), m_root.Path() + "/mail", m_root.Path() + "/mail/MAIL01"}) {
+    chmod(folder.c_str(), 0711);
+  }
+  private_dovecot::PrivateDovecot imap(m_root.Path() + "/dovecot", maildir);
+  ASSERT_EQ(imap.Error(), "");
+  std::string served;
+  for (int index = 1; index <= 2 && served.empty(); ++index) {
+    std::string failure;
+    const std::string fetched = imap.Imap("INBOX/;MAILINDEX=" + std::to_string(index), "", &failure);
+    EXPECT_EQ(failure, "");
+    if (fetched.find("Subject: Quarterly") != std::string::npos) served = fetched;
+  }
+  ASSERT_FALSE(served.empty()) << "the server serves the processed message";
+  EXPECT_EQ(served.find("filename=\"report.xlsx\""), std::string::npos);
+  EXPECT_NE(served.find("report.xlsx was moved to"), std::string::npos) << served.substr(0, 3000);
+  // The link names the file where it lies in the share (a space written
+  // %20, as a link writes it).
+  std::string link = "file://\\\\MAIL01\\Moved";
+  for (const char ch : "/" + moved[0]) link += ch == '/' ? std::string("\\") : ch == ' ' ? "%20" : std::string(1, ch);
+  EXPECT_NE(served.find(link), std::string::npos) << link << "\n" << served.substr(0, 3000);
+}
+
+// A run whose move cannot reach the folder the policy names moves nothing,
+// and says so: the share is gone when the run comes. The message is the
+// run's errors, shown when the run has ended.
+TEST_F(ConsoleMainJobTest, ARunNowThatCannotMoveShowsWhy) {
+  PrepareMail();
+  if (HasFatalFailure()) return;
+  const std::string large = platform_test::PseudoRandomBytes(120 * 1024, 12345);
+  const std::string largeName = Deliver(u"user001", Message("Quarterly", "report.xlsx", large));
+  const std::string before = Stored(u"user001", largeName);
+  Load();
+  ASSERT_NE(WritePolicyWithTheGuide(), nullptr);
+  ASSERT_NE(AssignWithTheWizard(), nullptr);
+  ASSERT_EQ(NetShareDel(nullptr, u"Moved", 0), NERR_Success);
+  m_app.SetText(VOK_TEXT_ERROR_LINE, u"<%ErrorTranslation%> (<%Code%>)");
+
+  const RunNowSeen seen = RunNowFromTheConsole();
+  ASSERT_TRUE(seen.ended);
+  // The page says why, once the run has ended; the log says each mailbox
+  // failed.
+  ASSERT_EQ(m_unexpected.size(), 1u) << Joined(m_unexpected);
+  EXPECT_NE(m_unexpected[0].find("The network name cannot be found"), std::string::npos) << m_unexpected[0];
+  EXPECT_NE(seen.codes.find("67 "), std::string::npos) << seen.codes;
+  EXPECT_EQ(seen.statuses, std::vector<DWORD>(2, CZPVOKAssignment::kObjectFailed));
+  EXPECT_EQ(Stored(u"user001", largeName), before) << "the attachment stays";
 }
 
 }  // namespace console_main_job
