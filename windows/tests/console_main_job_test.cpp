@@ -271,7 +271,7 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
     m_app.SetText(15000516, u"Linked Attachments.txt");
     for (const char* file : {"QK Attachment Information Moved.dat", "QK Attachment Information Deleted.dat",
                              "Attachment Information Header.txt"}) {
-      std::ifstream in(std::string(VOK_CHECKOUT_RESOURCES) + "/" + file, std::ios::binary);
+      std::ifstream in(build_paths::Path("checkout_resources") + "/" + file, std::ios::binary);
       const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       ASSERT_FALSE(text.empty()) << file;
       m_app.SetResourceFile(CString::FromUtf8(file), CString::FromUtf8(text));
@@ -279,7 +279,7 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
     m_previousFinder = SystemHooks().resourceFilePath;
     SystemHooks().resourceFilePath = [](const CString& key) {
       std::u16string out = u"Z:";
-      for (const char ch : std::string(VOK_CHECKOUT_RESOURCES) + "/" + key.ToUtf8()) {
+      for (const char ch : build_paths::Path("checkout_resources") + "/" + key.ToUtf8()) {
         out.push_back(ch == '/' ? u'\\' : static_cast<char16_t>(ch));
       }
       return CString(out.c_str());
