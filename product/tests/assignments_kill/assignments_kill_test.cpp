@@ -153,6 +153,25 @@ class AssignmentsKillTest : public product_test::ProductMailFixture {
     return product_test::MakeExchangeServer(s_directory->Expect("SERVER1_DN"));
   }
 
+  // Stops the child's processor as the service stops it: once the processor
+  // is done, the threads it gave up waiting for may still be ending and
+  // using the server's blocks, so the server goes only after they have
+  // ended. One still running after the bound keeps the blocks (the child
+  // then exits without freeing them, as the service does); FALSE then.
+  static bool StopProcessor(CZPVOKAssignmentsProcessor* processor, std::unique_ptr<ExchangeServer>& server) {
+    processor->SetStopRequest();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(processor->IsDone() && !processor->HasThreadsLeftRunning())) {
+      if (std::chrono::steady_clock::now() >= end) {
+        std::fprintf(stderr, "the processor's threads did not end within a minute of the stop\n");
+        static_cast<void>(server.release());
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+
   // The stored policy: one rule whose attachment sub-rule moves the
   // attachments of more than kLimitKb into the saved folder.
   void StorePolicy() {
@@ -425,9 +444,7 @@ class ScheduledKillTest : public AssignmentsKillTest {
                              [](const auto& entry) { return entry.second == A::kObjectCompleted; });
     }
     if (!complete) std::fprintf(stderr, "the run did not complete: %s\n", Codes(*processor).c_str());
-    processor->SetStopRequest();
-    while (!processor->IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return complete;
+    return StopProcessor(processor, server) && complete;
   }
 
   // What the stored log says of each mailbox, checked against its store:
@@ -605,9 +622,7 @@ class RealTimeKillTest : public AssignmentsKillTest {
       done = untilDone && AllMoved();
     }
     if (untilDone && !done) std::fprintf(stderr, "not every attachment was moved: %s\n", Codes(*processor).c_str());
-    processor->SetStopRequest();
-    while (!processor->IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return done || !untilDone;
+    return StopProcessor(processor, server) && (done || !untilDone);
   }
 
   // Delivers one more message with a large attachment into the account's
