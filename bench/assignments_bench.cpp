@@ -1,6 +1,6 @@
 // The product's mailbox assignments over real mail, through the mailbox
-// scheduler's processor, against a private directory server of the fixture
-// organisation and Maildir mailboxes.
+// scheduler's and the real-time service's processors, against a private
+// directory server of the fixture organisation and Maildir mailboxes.
 //
 // BM_MailboxAssignment (mailboxes, messages, workers): the messages of each
 // mailbox's Inbox (every hundredth with an attachment of 60 KB, which the
@@ -15,17 +15,43 @@
 // messages_per_second (real time from the processor's start until the
 // folder walks have reported every message processed).
 //
+// BM_RealTimeDelay (rate, messages, mailboxes): the real-time service's
+// processor watches that many mailboxes of the server (the assignment's
+// share of them), opened through the application's logged-on service
+// session as the service opens them. Once its first pass has processed the
+// message waiting in each of them, messages are delivered into their new/
+// in turn (as a mail server does: written into tmp/, renamed) at the given
+// rate, each with an attachment the policy moves. The delay of a message
+// runs, in real time, from its rename into new/ until the stored message
+// carries the notice of its moved attachment: the store's new-mail watch
+// noticing the rename, the notification waiting on the store layer's one
+// notification thread behind those before it and for the mailbox thread's
+// work lock, the policy opening the message, writing the attachment's file
+// and saving the message with the notice, and this program's own inotify
+// watch on cur/ reading the event of the saved message (its file is read
+// for the notice after the time is taken). Everything
+// runs on the real clock, as in the service: the threads' passes come every
+// five minutes, so after the first one none falls among the deliveries.
+// Counters: the median and the 99th percentile (nearest rank) of the
+// delays in milliseconds.
+//
 // The figures come from the release build; the test run takes the small
 // sizes only.
 #include <benchmark/benchmark.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +75,7 @@
 #include "mapi/runtime/mapi_library.h"
 #include "mapiactions/classes.h"
 #include "mapiactions/kinds/assignment_kinds.h"
+#include "mapiactions/sessions/session_actions.h"
 #include "platform/adsi/adsi.h"
 #include "platform/mapi/mapi.h"
 #include "platform/mapi/store/store_backend.h"
@@ -58,6 +85,7 @@
 #include "platform/winreg/winreg.h"
 #include "product/assignments/assignments.h"
 #include "product/assignments/assignments_processors.h"
+#include "product/assignments/assignments_realtime.h"
 #include "product/classes.h"
 #include "product/policies/objects_with_policies.h"
 #include "product/policies/policy.h"
@@ -73,6 +101,7 @@
 #include "system/seams.h"
 #include "testsupport/directory_server.h"
 #include "testsupport/fake_application.h"
+#include "testsupport/mailbox_profile.h"
 #include "testsupport/maildir_fixture.h"
 #include "testsupport/mime_text.h"
 #include "testsupport/stepping_clock.h"
@@ -86,6 +115,10 @@ using Clock = std::chrono::steady_clock;
 constexpr DWORD kPolicyId = 31;
 constexpr DWORD kFirstAssignmentId = 41;
 constexpr size_t kLargeBytes = 60 * 1024;
+// The start of the notice the moved attachment leaves in its message (the
+// resource file's text, below).
+constexpr char kMovedNotice[] = "The attachment ";
+constexpr char kMovedNoticeEnd[] = " was moved to";
 constexpr char kDate[] = "Mon, 06 Jan 2025 09:00:00 +0000";
 
 [[noreturn]] void Fail(const char* what, int line) {
@@ -403,14 +436,36 @@ struct Machine {
   std::vector<std::string> accounts;
 };
 
-// Stops the processor and waits for it; aborts when it does not stop
-// (its threads would still use the blocks below).
-void StopProcessor(CZPVOKAssignmentsProcessor* processor) {
+// One run's world: virtual or real time from before the schedules are
+// written, the machine, and the assignments' shares of its mailboxes.
+template <class Time>
+struct World {
+  World() { AssignmentObjectKinds().collectObjects = &CollectShare; }
+  Time clock;
+  Machine machine;
+  CVOKScopedSeam<VOKAssignmentObjectKinds> kinds{AssignmentObjectKinds()};
+};
+// The platform's own clock, as the service runs on.
+struct RealTime {};
+
+// Stops the processor as the service stops it: once the processor is done,
+// the threads it gave up waiting for may still be ending and using the
+// server's blocks, so the world goes only after they have ended. One still
+// running after a minute keeps the world (never destroyed); false then.
+template <class Time>
+bool StopProcessor(CZPVOKAssignmentsProcessor* processor, std::unique_ptr<World<Time>>& world) {
   processor->SetStopRequest();
-  const auto end = Clock::now() + std::chrono::minutes(5);
-  while (!processor->IsDone() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  if (!processor->IsDone()) VOK_BENCH_FAIL("the processor did not stop within five minutes");
+  const auto end = Clock::now() + std::chrono::seconds(60);
+  while (!(processor->IsDone() && !processor->HasThreadsLeftRunning())) {
+    if (Clock::now() >= end) {
+      static_cast<void>(world.release());
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
 }
+constexpr char kNotStopped[] = "the processor or its threads did not end within a minute of the stop";
 
 // The messages of a mailbox's Inbox, as a delivery agent leaves them in cur/.
 void FillInbox(const std::string& maildir, int mailbox, int messages) {
@@ -441,11 +496,8 @@ void BM_MailboxAssignment(benchmark::State& state) {
   double seconds = 0;
   long long processed = 0;
   for (auto _ : state) {
-    // Virtual time from before the schedules are written.
-    CSteppingClock clock;
-    Machine machine;
-    CVOKScopedSeam<VOKAssignmentObjectKinds> kinds{AssignmentObjectKinds()};
-    AssignmentObjectKinds().collectObjects = &CollectShare;
+    auto world = std::make_unique<World<CSteppingClock>>();
+    Machine& machine = world->machine;
     if (static_cast<int>(machine.accounts.size()) < mailboxes) {
       state.SkipWithError("the directory has fewer mailboxes on the server");
       break;
@@ -472,7 +524,10 @@ void BM_MailboxAssignment(benchmark::State& state) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     const double took = std::chrono::duration<double>(Clock::now() - start).count();
-    StopProcessor(processor);
+    if (!StopProcessor(processor, world)) {
+      state.SkipWithError(kNotStopped);
+      break;
+    }
     state.SetIterationTime(took);
     if (machine.app.Done() + machine.app.Failed() < expected) {
       state.SkipWithError("the messages were not all processed within 30 minutes");
@@ -496,6 +551,198 @@ void BM_MailboxAssignment(benchmark::State& state) {
   state.counters["messages_per_second"] = seconds > 0 ? static_cast<double>(processed) / seconds : 0;
 }
 
+// Whether a stored message carries the notice of a moved attachment.
+bool CarriesNotice(const std::string& bytes) {
+  const size_t at = bytes.find(kMovedNotice);
+  return at != std::string::npos && bytes.find(kMovedNoticeEnd, at) != std::string::npos;
+}
+
+// When the stored messages of Maildirs first carry the notice of a moved
+// attachment, by the message's unique name (its file name up to the
+// flags), from inotify on their cur/ folders: the store saves a changed
+// message by renaming its new bytes into cur/. The time is when the event
+// was read, before the file is.
+class NoticeWatch {
+ public:
+  explicit NoticeWatch(const std::vector<std::string>& maildirs) {
+    m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_fd < 0) return;
+    for (const std::string& maildir : maildirs) {
+      const int watch = inotify_add_watch(m_fd, (maildir + "/cur").c_str(), IN_MOVED_TO);
+      if (watch < 0) return;
+      m_folders[watch] = maildir + "/cur/";
+    }
+    m_thread = std::thread([this] { Watch(); });
+  }
+  ~NoticeWatch() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+    if (m_fd >= 0) close(m_fd);
+  }
+  NoticeWatch(const NoticeWatch&) = delete;
+  NoticeWatch& operator=(const NoticeWatch&) = delete;
+
+  bool Running() const { return m_thread.joinable(); }
+  bool Seen(const std::string& name, Clock::time_point& at) {
+    std::lock_guard lock(m_seenLock);
+    auto it = m_seen.find(name);
+    if (it == m_seen.end()) return false;
+    at = it->second;
+    return true;
+  }
+  size_t Count() {
+    std::lock_guard lock(m_seenLock);
+    return m_seen.size();
+  }
+
+ private:
+  void Watch() {
+    alignas(inotify_event) char buffer[16384];
+    while (!m_stop) {
+      pollfd ready{m_fd, POLLIN, 0};
+      if (poll(&ready, 1, 50) <= 0) continue;
+      const ssize_t got = read(m_fd, buffer, sizeof buffer);
+      const auto now = Clock::now();
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        const auto folder = m_folders.find(event->wd);
+        if (event->len == 0 || folder == m_folders.end()) continue;
+        const std::string file = event->name;
+        const std::string name = file.substr(0, file.find(':'));
+        if (Seen(name)) continue;
+        // A file renamed again before this read is read at its next event.
+        std::ifstream in(folder->second + file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!CarriesNotice(bytes)) continue;
+        std::lock_guard lock(m_seenLock);
+        m_seen.emplace(name, now);
+      }
+    }
+  }
+  bool Seen(const std::string& name) {
+    std::lock_guard lock(m_seenLock);
+    return m_seen.count(name) != 0;
+  }
+
+  int m_fd = -1;
+  std::map<int, std::string> m_folders;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+  std::mutex m_seenLock;  // guards m_seen
+  std::map<std::string, Clock::time_point> m_seen;
+};
+
+// Delivers as a mail server does: written into tmp/, then renamed into new/.
+void DeliverToNew(const std::string& maildir, const std::string& name, const std::string& mime) {
+  const std::string temporary = maildir + "/tmp/" + name;
+  std::ofstream(temporary, std::ios::binary) << mime;
+  fs::rename(temporary, maildir + "/new/" + name);
+}
+
+// The value of the fraction's nearest rank.
+double Percentile(std::vector<double> values, double fraction) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const auto rank = static_cast<size_t>(std::ceil(fraction * static_cast<double>(values.size())));
+  return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
+}
+
+void BM_RealTimeDelay(benchmark::State& state) {
+  Program();
+  const int rate = static_cast<int>(state.range(0));
+  const int messages = static_cast<int>(state.range(1));
+  const int watched = static_cast<int>(state.range(2));
+  g_assignments = 1;
+  g_mailboxCap = watched;
+  std::vector<double> delays;
+  const std::string large = platform_test::PseudoRandomBytes(kLargeBytes, 17);
+  for (auto _ : state) {
+    auto world = std::make_unique<World<RealTime>>();
+    Machine& machine = world->machine;
+    if (static_cast<int>(machine.accounts.size()) < watched) {
+      state.SkipWithError("the directory has fewer mailboxes on the server");
+      break;
+    }
+    // The service's mail session, logged on with the profile of the first
+    // mailbox: real-time processing opens the mailboxes through it.
+    const std::u16string first(machine.accounts[0].begin(), machine.accounts[0].end());
+    if (!platform_test::WriteMailboxProfile(u"Service", first, u"MAIL01")) VOK_BENCH_FAIL("no profile");
+    auto* session = DYNAMIC_DOWNCAST(CZIBVOKMapiSession, AppWideObjectGet(RUNTIME_CLASS(CZIBVOKMapiSession)));
+    if (session == nullptr) VOK_BENCH_FAIL("no session");
+    session->GetProfile().GetDisplayName() = CString(u"Service");
+    CZAVOKMapiSessionLogonProfile logon;
+    if (!logon.Execute(session)) {
+      state.SkipWithError(("the service's session does not log on: " + ErrorsOf(logon)).c_str());
+      break;
+    }
+    std::vector<std::string> maildirs;
+    for (int m = 0; m < watched; ++m) maildirs.push_back(machine.Maildir(machine.accounts[static_cast<size_t>(m)]));
+    NoticeWatch watch(maildirs);
+    if (!watch.Running()) VOK_BENCH_FAIL("no watch on the mailboxes");
+    // One message in each watched Inbox before the start: once the first
+    // pass has moved their attachments, every watched inbox is watched.
+    for (int m = 0; m < watched; ++m) FillInbox(maildirs[static_cast<size_t>(m)], 1000 + m, 1);
+    CZIBVOKAssignments* configured = machine.Configured();
+    machine.StoreAssignment(*configured, kFirstAssignmentId, CZCVOKSchedule::kRealTime);
+    auto* processor = machine.ProcessorOf<CZIBQJServiceRealTimeMailbox, CZPQJAssignmentsProcessorMailboxRealTime>();
+    if (!processor->Run(configured, TRUE)) {
+      state.SkipWithError(("the processor does not start: " + ErrorsOf(*processor)).c_str());
+      break;
+    }
+    const auto setUp = Clock::now() + std::chrono::minutes(2);
+    while (watch.Count() < static_cast<size_t>(watched) && Clock::now() < setUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (watch.Count() < static_cast<size_t>(watched)) {
+      const std::string what =
+          std::to_string(watch.Count()) + " of " + std::to_string(watched) +
+          " watched mailboxes were processed within two minutes of the start: " + ErrorsOf(*processor);
+      state.SkipWithError(StopProcessor(processor, world) ? what.c_str() : kNotStopped);
+      break;
+    }
+    // The deliveries, one mailbox after the other.
+    std::vector<std::string> names(static_cast<size_t>(messages));
+    std::vector<Clock::time_point> delivered(static_cast<size_t>(messages));
+    const auto begin = Clock::now();
+    for (int i = 0; i < messages; ++i) {
+      std::this_thread::sleep_until(begin + std::chrono::microseconds(1000000LL * i / rate));
+      const std::string tag = "rt" + std::to_string(i);
+      names[static_cast<size_t>(i)] = "1736160000.M" + tag + "P1";
+      DeliverToNew(maildirs[static_cast<size_t>(i % watched)], names[static_cast<size_t>(i)],
+                   MailMessage("Live." + tag, tag + ".bin", large));
+      delivered[static_cast<size_t>(i)] = Clock::now();
+    }
+    const auto end = Clock::now() + std::chrono::minutes(1);
+    while (watch.Count() < static_cast<size_t>(watched + messages) && Clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const double took = std::chrono::duration<double>(Clock::now() - begin).count();
+    if (!StopProcessor(processor, world)) {
+      state.SkipWithError(kNotStopped);
+      break;
+    }
+    int lost = 0;
+    for (int i = 0; i < messages; ++i) {
+      Clock::time_point at;
+      if (!watch.Seen(names[static_cast<size_t>(i)], at)) {
+        ++lost;
+        continue;
+      }
+      delays.push_back(std::chrono::duration<double, std::milli>(at - delivered[static_cast<size_t>(i)]).count());
+    }
+    state.SetIterationTime(took);
+    if (lost != 0) {
+      state.SkipWithError((std::to_string(lost) + " of " + std::to_string(messages) +
+                           " messages did not carry their notice within a minute of the last delivery")
+                              .c_str());
+      break;
+    }
+  }
+  state.counters["median_ms"] = Percentile(delays, 0.5);
+  state.counters["p99_ms"] = Percentile(delays, 0.99);
+}
+
 }  // namespace
 
 // Full sizes: 200 mailboxes of 500 messages; the test run takes the small ones.
@@ -503,6 +750,16 @@ BENCHMARK(BM_MailboxAssignment)
     ->ArgNames({"mailboxes", "messages", "workers"})
     ->ArgsProduct({{200}, {500}, {1, 2, 4, 8}})
     ->ArgsProduct({{8}, {3}, {1, 2}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+// Full sizes: 10 and 100 messages per second over 20 mailboxes; the test
+// run takes the small one.
+BENCHMARK(BM_RealTimeDelay)
+    ->ArgNames({"rate", "messages", "mailboxes"})
+    ->Args({10, 100, 20})
+    ->Args({100, 1000, 20})
+    ->Args({100, 5, 4})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
