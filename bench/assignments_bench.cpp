@@ -633,6 +633,18 @@ class NoticeWatch {
   std::map<std::string, Clock::time_point> m_seen;
 };
 
+// Whether the message with the unique name is stored in the Maildir's cur/
+// with the notice.
+bool StoredWithNotice(const std::string& maildir, const std::string& name) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(maildir + "/cur", error)) {
+    if (entry.path().filename().string().rfind(name + ":", 0) != 0) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    return CarriesNotice(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  }
+  return false;
+}
+
 // Delivers as a mail server does: written into tmp/, then renamed into new/.
 void DeliverToNew(const std::string& maildir, const std::string& name, const std::string& mime) {
   const std::string temporary = maildir + "/tmp/" + name;
@@ -723,10 +735,17 @@ void BM_RealTimeDelay(benchmark::State& state) {
       break;
     }
     int lost = 0;
+    int unseen = 0;
     for (int i = 0; i < messages; ++i) {
       Clock::time_point at;
       if (!watch.Seen(names[static_cast<size_t>(i)], at)) {
-        ++lost;
+        // Processed and renamed again before the watch read it, or not processed.
+        const std::string& name = names[static_cast<size_t>(i)];
+        if (StoredWithNotice(maildirs[static_cast<size_t>(i % watched)], name)) {
+          ++unseen;
+        } else {
+          ++lost;
+        }
         continue;
       }
       delays.push_back(std::chrono::duration<double, std::milli>(at - delivered[static_cast<size_t>(i)]).count());
@@ -736,6 +755,10 @@ void BM_RealTimeDelay(benchmark::State& state) {
       state.SkipWithError((std::to_string(lost) + " of " + std::to_string(messages) +
                            " messages did not carry their notice within a minute of the last delivery")
                               .c_str());
+      break;
+    }
+    if (unseen != 0) {
+      state.SkipWithError((std::to_string(unseen) + " messages carry their notice, but the watch missed when").c_str());
       break;
     }
   }
