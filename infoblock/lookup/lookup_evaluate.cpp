@@ -251,7 +251,20 @@ BOOL CVOKLookup::DataItemEvaluate(BOOL noAncestor, CVOKInfoBlock* block, CVOKLoo
   } else {
     CVOKObject* value = nullptr;
     if (VOKGetDataItemObject(*block, name, value) && value != nullptr) {
-      holder.SetFrom(value);
+      const CZZVOKInfoBlockDataItemInfo* record = block->FindDataItem(name, 0);
+      if (record != nullptr && record->GetCacheMode() != 0) {
+        // An item that keeps what the block computes under its name (a
+        // summary text, an icon): the block answers it, filling it when
+        // it is still empty.
+        CVOKPtrAutoDeleteObject computed;
+        if (!block->GetComputedValue(name, computed) || Held(computed) == nullptr) {
+          CopyErrorsFrom(block);
+          return ErrorPropagate();
+        }
+        holder.SetFrom(Held(computed));
+      } else {
+        holder.SetFrom(value);
+      }
     } else if (value == nullptr && !block->HasDataItem(name)) {
       // Not a data item: a value the block computes under that name.
       CVOKPtrAutoDeleteObject computed;

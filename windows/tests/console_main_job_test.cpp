@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dialog/host/dlg_wnd.h"
+#include "dialog/window/window_columns.h"
 #include "dialog/wizard/process_run.h"
 #include "directory/exchange/exchange_blocks.h"
 #include "engine/condition_types.h"
@@ -171,9 +172,6 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
         {VOKProductMenuTexts::kNameHeading, u"Name"},
         {VOKProductMenuTexts::kNew, u"New"},
         {VOKProductMenuTexts::kRunNow, u"Run now"},
-        {25000075, u"Policy"},
-        {25000175, u"Status"},
-        {15000832, u"Assignment"},
         {CZIGQJPolicy::kNoRuleCode, u"A policy needs a rule."},
         {CZWGQJRuleConditions::kNoConditionQuestion, u"No condition: every message?"},
     };
@@ -222,6 +220,8 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
         share->GetShareName() = CString(u"Steward");
     }
     m_exchange = exchange;
+    // The headings of the lists and the rest, as the product ships them.
+    UseShippedTexts();
   }
   void TearDown() override {
     m_host.Unload();
@@ -462,6 +462,10 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
     std::string codes;
     DWORD logStatus = 0;
     std::vector<DWORD> statuses;
+    // The run's log as a list of runs shows it: the headings of its
+    // columns and its row.
+    std::vector<std::u16string> logHeadings;
+    std::vector<std::u16string> logRow;
   };
   // Runs the assignment "Mailboxes now" from its row's "Run now" command:
   // the guide's pages up to the run, which is waited for (bounded), then
@@ -494,7 +498,10 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
           seen.succeeded = copy->GetLastRunResult() == 1;
           seen.codes = Codes(*copy);
           if (auto* run = DYNAMIC_DOWNCAST(CZPVOKAssignment, copy)) {
-            if (CZIBVOKAssignmentIntervalLog* runLog = run->GetIntervalLog()) seen.logStatus = runLog->GetStatus();
+            if (CZIBVOKAssignmentIntervalLog* runLog = run->GetIntervalLog()) {
+              seen.logStatus = runLog->GetStatus();
+              ReadLogRow(*runLog, seen.logHeadings, seen.logRow);
+            }
             CVOKArrayPtr records;
             if (run->CollectLogProcessingData(records)) {
               for (INT i = 0; i < records.GetCount(); ++i) {
@@ -529,6 +536,38 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
     ADD_FAILURE() << "not on the page of " << control << ": " << PageName(frame);
     automation::Close(frame);
     return false;
+  }
+  // The log's columns, as its kind names them for a list of runs: their
+  // headings, and the texts of the log's row.
+  static void ReadLogRow(CZIBVOKAssignmentIntervalLog& log, std::vector<std::u16string>& headings,
+                         std::vector<std::u16string>& row) {
+    CVOKWindowColumns columns;
+    log.UpdateSummaryItems(&columns);
+    for (INT i = 0; i < columns.GetColumnCount(); ++i) {
+      CVOKWindowColumn* column = columns.GetColumnAt(i);
+      CVOKString heading;
+      CVOKString text;
+      column->GetHeadingText(heading);
+      column->GetText(&log, text);
+      headings.emplace_back(heading.GetCString().view());
+      row.emplace_back(text.GetCString().view());
+    }
+  }
+  // The texts the product ships, where the test gives none of its own.
+  void UseShippedTexts() {
+    for (const char* file : {"Framework Texts.txt", "Product Texts.txt"}) {
+      std::ifstream in(build_paths::Path("checkout_resources") + "/" + file);
+      ASSERT_TRUE(in.is_open()) << file;
+      std::string line;
+      while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t separator = line.find(";;;");
+        if (separator == std::string::npos || separator == 0) continue;
+        const auto id = static_cast<DWORD>(std::stoul(line.substr(0, separator)));
+        CVOKString own;
+        if (!m_app.GetText(id, own)) m_app.SetText(id, CString::FromUtf8(line.substr(separator + 3)));
+      }
+    }
   }
   static std::string Joined(const std::vector<std::string>& lines) {
     std::string out;
@@ -671,6 +710,56 @@ TEST_F(ConsoleMainJobTest, RunNowMovesTheLargeAttachmentsAndLeavesHyperlinks) {
   EXPECT_NE(served.find(link), std::string::npos) << link << "\n" << served.substr(0, 3000);
 }
 
+// After a run now, with the texts the product ships: the run's log gives
+// its state and the number of mailboxes it processed under the headings a
+// list of runs shows, and the console, shown again, lists the policy and
+// the assignment under every heading of their columns (an empty heading
+// would end the columns there), with the texts they compute.
+TEST_F(ConsoleMainJobTest, AfterARunNowTheColumnsShowTheRunAndTheAssignment) {
+  PrepareMail();
+  if (HasFatalFailure()) return;
+  // The number format the resources of the product's language give.
+  m_app.SetNumberFormat(2, 1, 3, u".", u",", 1);
+  Deliver(u"user001", Message("Quarterly", "report.xlsx", platform_test::PseudoRandomBytes(120 * 1024, 12345)));
+  Deliver(u"user002", Message("Hello", "hello.txt", platform_test::PseudoRandomBytes(2048, 7)));
+  Load();
+  ASSERT_NE(WritePolicyWithTheGuide(), nullptr);
+  ASSERT_NE(AssignWithTheWizard(), nullptr);
+
+  const RunNowSeen seen = RunNowFromTheConsole();
+  EXPECT_TRUE(m_unexpected.empty()) << Joined(m_unexpected);
+  ASSERT_TRUE(seen.ended);
+  EXPECT_TRUE(seen.succeeded) << seen.codes;
+  EXPECT_EQ(seen.logStatus, 1u) << "every mailbox completed";
+  ASSERT_EQ(seen.logHeadings, (std::vector<std::u16string>{u"Status", u"Started", u"Ended", u"Mailboxes"}));
+  ASSERT_EQ(seen.logRow.size(), 4u);
+  EXPECT_EQ(seen.logRow[0], u"Completed");
+  EXPECT_FALSE(seen.logRow[1].empty()) << "started";
+  EXPECT_FALSE(seen.logRow[2].empty()) << "ended";
+  EXPECT_EQ(seen.logRow[3], u"2") << "the server's mailboxes";
+
+  // Shown again, as a person goes back to them.
+  const HSCOPEITEM mailboxes = m_host.Find({u"Exchange servers", u"MAIL01", u"Mailboxes"});
+  ASSERT_TRUE(m_host.Select(m_host.Find({u"Exchange servers", u"MAIL01", u"Mailboxes", u"Mailbox policies"})));
+  EXPECT_EQ(m_host.Columns(), (std::vector<std::u16string>{u"Policy", u"Status", u"Type", u"Actions", u"Changed by",
+                                                           u"Changed", u"Kept on"}));
+  std::vector<std::vector<std::u16string>> rows = m_host.ResultRows();
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_EQ(rows[0].size(), 7u);
+  EXPECT_EQ(rows[0][0], u"Large attachments");
+  EXPECT_EQ(rows[0][1], u"Enabled");
+  EXPECT_EQ(rows[0][2], u"Processes messages");
+  ASSERT_TRUE(m_host.Select(mailboxes));
+  ASSERT_TRUE(m_host.Select(m_host.Find({u"Exchange servers", u"MAIL01", u"Mailboxes", u"Assignments"})));
+  EXPECT_EQ(m_host.Columns(),
+            (std::vector<std::u16string>{u"Assignment", u"Schedule", u"Changed by", u"Changed", u"File server"}));
+  rows = m_host.ResultRows();
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_EQ(rows[0].size(), 5u);
+  EXPECT_EQ(rows[0][0], u"Mailboxes now");
+  EXPECT_EQ(rows[0][1], u"Now");
+}
+
 // A run whose move cannot reach the folder the policy names moves nothing,
 // and says so: the share is gone when the run comes. The message is the
 // run's errors, shown when the run has ended.
@@ -694,6 +783,10 @@ TEST_F(ConsoleMainJobTest, ARunNowThatCannotMoveShowsWhy) {
   EXPECT_NE(m_unexpected[0].find("The network name cannot be found"), std::string::npos) << m_unexpected[0];
   EXPECT_NE(seen.codes.find("67 "), std::string::npos) << seen.codes;
   EXPECT_EQ(seen.statuses, std::vector<DWORD>(2, CZPVOKAssignment::kObjectFailed));
+  // Not all completed while the run-now interval lasts: the log says so.
+  EXPECT_EQ(seen.logStatus, 2u);
+  ASSERT_FALSE(seen.logRow.empty());
+  EXPECT_EQ(seen.logRow[0], u"Not all completed");
   EXPECT_EQ(Stored(u"user001", largeName), before) << "the attachment stays";
 }
 
