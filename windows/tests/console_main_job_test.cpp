@@ -742,7 +742,7 @@ TEST_F(ConsoleMainJobTest, AfterARunNowTheColumnsShowTheRunAndTheAssignment) {
   const HSCOPEITEM mailboxes = m_host.Find({u"Exchange servers", u"MAIL01", u"Mailboxes"});
   ASSERT_TRUE(m_host.Select(m_host.Find({u"Exchange servers", u"MAIL01", u"Mailboxes", u"Mailbox policies"})));
   EXPECT_EQ(m_host.Columns(), (std::vector<std::u16string>{u"Policy", u"Status", u"Type", u"Actions", u"Changed by",
-                                                           u"Changed", u"Kept on"}));
+                                                           u"Changed", u"File server"}));
   std::vector<std::vector<std::u16string>> rows = m_host.ResultRows();
   ASSERT_EQ(rows.size(), 1u);
   ASSERT_EQ(rows[0].size(), 7u);
