@@ -565,3 +565,14 @@ CZIBVOKAssignments::CZIBVOKAssignments(DWORD classId) : CVOKInfoBlock(classId) {
   SetSubBlockClass(RUNTIME_CLASS(CZPVOKAssignment), 1);
   SetImageIndex(38, -1);
 }
+
+BOOL CZIBVOKAssignments::CreateNewSubBlock(CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result) {
+  if (!CVOKInfoBlock::CreateNewSubBlock(settings, result)) return FALSE;
+  auto* made = DYNAMIC_DOWNCAST(CZPVOKAssignment, result.GetTyped());
+  if (made == nullptr || made->GetConfigID() != 0) return TRUE;
+  if (VOKConfigIDAssign(*made)) return TRUE;
+  ErrorFailFrom(made);
+  result.Clear();
+  RemoveSubBlock(made);
+  return FALSE;
+}

@@ -297,4 +297,10 @@ class CZIBVOKAssignments : public CVOKInfoBlock {
  public:
   static constexpr DWORD kClassID = 13000327;
   explicit CZIBVOKAssignments(DWORD classId = kClassID);
+
+  // A new assignment made through its editor keeps a file of its own, named
+  // by its ConfigID, which is also its unique key: it gets a ConfigID no
+  // sibling uses. FALSE with the errors here, nothing attached, when none
+  // can be given.
+  BOOL CreateNewSubBlock(CZZVOKInfoBlockDisplaySettings* settings, CVOKPtrObject& result) override;
 };

@@ -4,7 +4,9 @@
 // wizard, that moves the attachments over a size into a shared folder; then
 // assigned to the server's mailboxes with the assignment wizard from the
 // mailbox assignments' "New" command.
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -220,6 +222,11 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
         share->GetShareName() = CString(u"Steward");
     }
     m_exchange = exchange;
+    // The server kept in a file of its own, as the console holds a server
+    // it has saved: what is kept with it goes into that file unless it has
+    // a file of its own.
+    ASSERT_TRUE(VOKConfigIDAssign(*exchange)) << ErrorsOf(*exchange);
+    ASSERT_TRUE(exchange->SaveConfig(FALSE)) << ErrorsOf(*exchange);
     // The headings of the lists and the rest, as the product ships them.
     UseShippedTexts();
   }
@@ -642,6 +649,33 @@ TEST_F(ConsoleMainJobTest, TheAssignmentWizardAssignsThePolicyToTheServersMailbo
       DYNAMIC_DOWNCAST(CZPQJExchangeMailboxWithPolicies, assignment->FindSubBlock(CString(u"PoliciesMessages")));
   ASSERT_NE(runner, nullptr);
   EXPECT_EQ(runner->GetPoliciesSelected().GetCount(), 1);
+
+  // The assignment keeps a file of its own in the assignments' folder,
+  // named by its ConfigID, which is what the server's services read.
+  ASSERT_NE(assignment->GetConfigID(), 0u);
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(m_root.Path() + "/drive_c/Settings/Assignments Mailbox")) {
+    files.push_back(entry.path().filename().string());
+  }
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "%08u%08u.dat", static_cast<unsigned>(assignment->GetClassID()),
+                static_cast<unsigned>(assignment->GetConfigID()));
+  EXPECT_NE(std::find(files.begin(), files.end(), expected), files.end()) << expected;
+  CZPQJAssignmentExchangeMailboxes stored;
+  stored.SetConfigID(assignment->GetConfigID());
+  CVOKInfoBlock* collection = assignment->GetParent();
+  ASSERT_NE(collection, nullptr);
+  collection->AddSubBlock(&stored, 0);
+  const BOOL read = VOKConfigReadIfNeeded(stored, CString(), FALSE);
+  collection->RemoveSubBlock(&stored);
+  ASSERT_TRUE(read) << ErrorsOf(stored);
+  CVOKString name;
+  ASSERT_TRUE(stored.ReadNamedValue(u"DisplayName", &name));
+  EXPECT_EQ(name.GetCString(), CString(u"Mailboxes now"));
+  auto* storedRunner =
+      DYNAMIC_DOWNCAST(CZPQJExchangeMailboxWithPolicies, stored.FindSubBlock(CString(u"PoliciesMessages")));
+  ASSERT_NE(storedRunner, nullptr);
+  EXPECT_EQ(storedRunner->GetPoliciesSelected().GetCount(), 1);
 }
 
 // Run now from the assignment's row: the guide lists the server's mailboxes,
