@@ -156,11 +156,13 @@ BOOL CZAQJExchangeServerSingleSharesGet::Execute(CVOKObject* object) {
   CZIBVOKExchangeRoutingGroup* group = VOKSingleShareRoutingGroupOf(*this, server, nullptr);
   if (group == nullptr) return ErrorPropagate();
   if (group->GetObjectGUID().IsEmpty() && group->GetDN().GetLength() == 0) return ErrorFail();
+  // The servers are the files kept in the routing group's folder: read
+  // below the group, which names that folder.
   CVOKInfoBlock* parent = list->GetParent();
   list->SetParentLink(group);
-  const BOOL saved = list->SaveConfig(FALSE);
+  const BOOL read = list->ConfigReadSubBlockFiles(FALSE, nullptr);
   list->SetParentLink(parent);
-  return saved ? TRUE : ErrorFailFrom(list);
+  return read ? TRUE : ErrorFailFrom(list);
 }
 
 CZIBVOKExchangeRoutingGroup* VOKSingleShareRoutingGroupOf(CVOKInfoBlock& errors, CVOKInfoBlock* exchange,

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "infoblock/rules/action_thread.h"
 #include "infoblock/storage/config_road.h"
@@ -411,6 +412,41 @@ TEST_F(SingleShareServerTest, TheServiceRunsTheSingleShareProcessorAndNamesItsSe
   EXPECT_EQ(location.GetConfigID(), 1u);
   EXPECT_EQ(location.GetSubfolderType().GetValue(), CZIBVOKFileOptionsLocation::kSubfolderNone);
   EXPECT_TRUE(location.GetNetworkFolder().GetUNCOnly());
+}
+
+// The servers of an Exchange server are those kept in the folder of its
+// routing group: a fetch into an empty list finds the saved one, and leaves
+// nothing written for the list itself.
+TEST_F(SingleShareServerTest, TheServersOfAnExchangeServerAreThoseOfItsRoutingGroup) {
+  const GUID guid = {0x22222222, 0x3333, 0x4444, {5, 5, 5, 5, 5, 5, 5, 5}};
+  CZIBVOKExchangeRoutingGroup group;
+  group.GetObjectGUID().SetValue(guid);
+  CZIBQJSingleShareServer server;
+  server.SetParentLink(&group);
+  server.GetDisplayNameItem() = CVOKString(CString(u"SS01"));
+  ASSERT_TRUE(server.SaveConfig(FALSE)) << ErrorsOf(server);
+  server.SetParentLink(nullptr);
+
+  CZIBQJExchangeServer exchange;
+  auto* own = DYNAMIC_DOWNCAST(CZIBVOKExchangeRoutingGroup,
+                               exchange.CreateSubBlock(RUNTIME_CLASS(CZIBVOKExchangeRoutingGroup), 0, CString(), -1));
+  ASSERT_NE(own, nullptr);
+  own->GetObjectGUID().SetValue(guid);
+  const std::string folder = m_root.Path() + "/drive_c/Settings/13000324{22222222-3333-4444-0505-050505050505}";
+  std::vector<std::string> before;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) before.push_back(entry.path().string());
+  ASSERT_EQ(before.size(), 1u) << "the server's file";
+
+  CZIBQJSingleShareServers list;
+  CZAQJExchangeServerSingleSharesGet get;
+  ASSERT_TRUE(get.RunWithSourceAndDestination(&exchange, &list)) << ErrorsOf(get);
+  ASSERT_EQ(list.GetSubBlockCountDirect(), 1);
+  auto* found = DYNAMIC_DOWNCAST(CZIBQJSingleShareServer, list.GetSubBlockAt(0));
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->GetDisplayNameItem().GetCString(), CString(u"SS01"));
+  std::vector<std::string> after;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) after.push_back(entry.path().string());
+  EXPECT_EQ(after, before) << "the fetch writes nothing";
 }
 
 TEST_F(SingleShareServerTest, AServerListThatHoldsAServerIsNotFetchedAgain) {
