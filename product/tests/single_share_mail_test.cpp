@@ -36,6 +36,7 @@
 #include "product/singleshare/single_share_thread.h"
 #include "product/singleshare/single_share_usage.h"
 #include "product/tests/product_mail_fixture.h"
+#include "product/tests/single_share_fixture.h"
 #include "service/communications/communications_key.h"
 #include "service/install/master_name.h"
 #include "product/services/service_kinds.h"
@@ -52,6 +53,10 @@ using product_test::Codes;
 using product_test::MailMessage;
 using product_test::ReadFile;
 using product_test::WindowsPath;
+using single_share_fixture::CMoverService;
+using single_share_fixture::ComputerName;
+using single_share_fixture::LinksIn;
+using single_share_fixture::WaitFor;
 
 constexpr char kDate[] = "Mon, 06 Jan 2025 09:00:00 +0000";
 constexpr char16_t kStoreDn[] = u"CN=Mailbox Store (MAIL01),CN=First Storage Group,CN=MAIL01,DC=example,DC=org";
@@ -82,60 +87,6 @@ class COwner : public CZIBVOKADUser {
   }
   CVOKSID m_sid;
 };
-
-// The single-share server of the service's side, whose application folder
-// names (resource texts of the installed program) this test does not have:
-// its usage data lies in a folder of the machine root.
-class CTestSingleShareServer : public CZIBQJSingleShareServer {
- public:
-  explicit CTestSingleShareServer(CString usageFolder) : m_usageFolder(std::move(usageFolder)) {}
-  BOOL GetComputedValue(const CString& name, CVOKPtrAutoDeleteObject& holder) override {
-    if (name == CString(u"FolderPathUsageData")) {
-      holder.HoldObject(new CVOKString(m_usageFolder), TRUE);
-      return TRUE;
-    }
-    return CZIBQJSingleShareServer::GetComputedValue(name, holder);
-  }
-  CString m_usageFolder;
-};
-
-// The running service of the mover's side: its block is the mailbox
-// scheduler of the Exchange server.
-class CMoverService : public CVOKService {
- public:
-  CMoverService() {
-    SetServiceInfoBlockClass(RUNTIME_CLASS(CZIBQJServiceSchedulerMailbox));
-    SetGlobalService(this);
-  }
-  ~CMoverService() override { SetGlobalService(nullptr); }
-};
-
-template <class Test>
-bool WaitFor(Test test) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!test()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
-std::string ComputerName() {
-  char16_t buffer[64] = {};
-  DWORD size = 64;
-  if (!GetComputerNameW(buffer, &size)) return std::string();
-  return CString(std::u16string(buffer, size)).ToUtf8();
-}
-
-// The links of the single share's web address in the text.
-std::vector<std::string> LinksIn(const std::string& text, const std::string& address) {
-  std::vector<std::string> links;
-  const std::regex link(address + "/[A-Za-z0-9%._~/-]+");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), link); it != std::sregex_iterator(); ++it) {
-    links.push_back(it->str());
-  }
-  return links;
-}
 
 // The SIDs the file's list grants, with their rights; empty for a file
 // without a list.
@@ -169,50 +120,10 @@ class SingleShareMailTest : public product_test::ProductMailFixture {
  protected:
   void SetUp() override {
     ProductMailFixture::SetUp();
-    if (!private_web_server::Installed()) GTEST_SKIP() << "lighttpd is not installed";
-    m_app.SetText(CZIBVOKCommunicationsInfo::kTextHandled, u"The request was handled.");
-    m_app.SetText(CZIBVOKCommunicationsInfo::kTextAcknowledged, u"The request was received.");
-    m_app.SetText(CZIBQJServiceSingleShare::kTextServiceFileFolder, u"Single Share");
-    m_app.SetFolderPath(u"FolderPathServices", u"C:\\Services");
-
-    // The web folder: the machine's web root, served by lighttpd.
-    const std::string www = m_root.Path() + "/wwwroot";
-    std::filesystem::create_directories(www + "/SingleShare");
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\InetStp", 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &key, nullptr),
-              0);
-    const std::u16string root = WindowsPath(www);
-    RegSetValueExW(key, u"PathWWWRoot", 0, REG_SZ, reinterpret_cast<const BYTE*>(root.c_str()),
-                   static_cast<DWORD>((root.size() + 1) * sizeof(char16_t)));
-    RegCloseKey(key);
-    m_web = std::make_unique<private_web_server::PrivateWebServer>(m_root.Path() + "/lighttpd", www);
-    ASSERT_EQ(m_web->Error(), "");
-    ASSERT_TRUE(VOKCommunicationsKeyInstall(m_root.Path()));
-
-    // The single-share server as the administrator configured it.
-    m_group.GetObjectGUID().SetValue(kRoutingGroupGuid);
-    m_group.SetDN(u"CN=First Routing Group,CN=Routing Groups,DC=example,DC=org");
-    m_server = std::make_unique<CTestSingleShareServer>(CString(u"C:\\Usage Data\\"));
-    m_server->SetParentLink(&m_group);
-    m_server->GetDisplayNameItem() = CVOKString(CString::FromUtf8(ComputerName()));
-    CZIBQJSingleShareLocation* location = m_server->GetLocation();
-    location->GetLocationType().SetValue(CZIBVOKFileOptionsLocation::kWebFolder);
-    CZIBVOKFolderWeb& web = location->GetWebFolder();
-    ASSERT_NE(web.GetServer(), nullptr);
-    const CVOKString computer{CString::FromUtf8(ComputerName())};
-    ASSERT_TRUE(web.GetServer()->SetDataItemValue(u"displayName", &computer));
-    web.GetWebSiteName() = CVOKString(CString::FromUtf8("127.0.0.1:" + std::to_string(m_web->Port())));
-    web.GetSubfolderPath() = CVOKString(CString(u"SingleShare"));
-    // Reached through the administrative share of its drive C:.
-    m_server->GetShare()->GetShareName() = CVOKStringResource(CVOKString(CString(u"C$")));
-    m_server->GetShare()->GetSubfolder() = CVOKStringResource(CVOKString(CString(u"ss01")));
-    m_installed = CString(u"\\\\") + CString::FromUtf8(ComputerName()) + CString(u"\\C$\\ss01\\Single Share\\");
-    m_server->GetService()->SetFolderInstalledFullPath(m_installed);
-    ASSERT_TRUE(m_server->SaveConfig(FALSE)) << Codes(*m_server);
-    ASSERT_TRUE(m_server->GetService()->SaveConfig(FALSE)) << Codes(*m_server->GetService());
-    ASSERT_TRUE(location->SaveConfig(FALSE)) << Codes(*location);
-
+    if (HasFatalFailure()) return;
+    m_site.SetUp(m_app, m_root.Path(), kRoutingGroupGuid,
+                 CString(u"CN=First Routing Group,CN=Routing Groups,DC=example,DC=org"));
+    if (HasFatalFailure() || IsSkipped()) return;
     // The mover's side: an Exchange server of the routing group, a mailbox
     // assignment with one policy, the mailbox and its owner.
     m_exchange.GetDisplayNameItem() = CVOKString(CString(u"MAIL01"));
@@ -236,60 +147,19 @@ class SingleShareMailTest : public product_test::ProductMailFixture {
   }
 
   void TearDown() override {
-    StopService();
+    m_site.TearDown();
     m_mailboxAnn.RemoveSubBlock(&m_ann);
     m_mailboxBob.RemoveSubBlock(&m_bob);
-    m_web.reset();
     ProductMailFixture::TearDown();
   }
 
-  CZPQJSingleShareCommunicationsProcessor* Processor() {
-    const CVOKArrayPtrInfoBlock& children = m_server->GetService()->GetChildProcesses();
-    return children.GetCount() > 0 ? DYNAMIC_DOWNCAST(CZPQJSingleShareCommunicationsProcessor,
-                                                      static_cast<CVOKInfoBlock*>(children.GetAt(0)))
-                                   : nullptr;
-  }
-
+  CZPQJSingleShareCommunicationsProcessor* Processor() { return m_site.Processor(); }
   // Starts the service's processor in its installation folder, obeying the
   // mover.
   void StartService(const CString& installed, const CString& sender) {
-    CZPQJSingleShareCommunicationsProcessor* processor = Processor();
-    ASSERT_NE(processor, nullptr);
-    m_server->GetService()->SetFolderInstalledFullPath(installed);
-    processor->AddKnownSender(sender);
-    CVOKInfoBlock& known = m_server->GetUsageData()->GetStoresKnown();
-    auto* store = DYNAMIC_DOWNCAST(CZIBVOKExchangeMailboxStore,
-                                   known.CreateSubBlock(RUNTIME_CLASS(CZIBVOKExchangeMailboxStore), 0, CString(), -1));
-    ASSERT_NE(store, nullptr);
-    store->SetDN(kStoreDn);
-    store->GetObjectGUID().SetValue(kStoreGuid);
-    // The service takes its requests as files: it has no mailbox here.
-    m_openInbox = ServiceHooks().openRequestInbox;
-    m_runInbox = ServiceHooks().runRequestInbox;
-    ServiceHooks().openRequestInbox = nullptr;
-    ServiceHooks().runRequestInbox = nullptr;
-    ASSERT_TRUE(processor->Run(processor, TRUE)) << Codes(*processor);
-    m_started = true;
-    const std::string in = CString(installed).ToUtf8();
-    // Ready once it has made its folders (the folder of taken requests is
-    // made last): a request written before would find no folder.
-    ASSERT_TRUE(WaitFor([&] {
-      if (processor->IsDone()) return true;
-      const CString out = processor->GetFolderOut().GetFullPath().GetCString();
-      return !out.IsEmpty() && GetFileAttributesW(out.GetString()) != INVALID_FILE_ATTRIBUTES &&
-             GetFileAttributesW(processor->GetFolderTaken().GetString()) != INVALID_FILE_ATTRIBUTES;
-    }));
-    ASSERT_FALSE(processor->IsDone()) << Codes(*processor);
+    m_site.StartService(installed, sender, kStoreDn, kStoreGuid);
   }
-  void StopService() {
-    if (!m_started) return;
-    CZPQJSingleShareCommunicationsProcessor* processor = Processor();
-    processor->SetStopRequest();
-    EXPECT_TRUE(WaitFor([&] { return processor->IsDone(); }));
-    m_started = false;
-    ServiceHooks().openRequestInbox = m_openInbox;
-    ServiceHooks().runRequestInbox = m_runInbox;
-  }
+  void StopService() { m_site.StopService(); }
 
   CZPQJRuleMessage* AddSingleShareRule() {
     auto* rule = DYNAMIC_DOWNCAST(
@@ -327,14 +197,7 @@ class SingleShareMailTest : public product_test::ProductMailFixture {
     return rule;
   }
 
-  // The files left in the service's request folder.
-  size_t FilesInRequestFolder() {
-    size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(m_root.Path() + "/drive_c/ss01/Single Share/In")) {
-      count += entry.is_regular_file() ? 1 : 0;
-    }
-    return count;
-  }
+  size_t FilesInRequestFolder() { return m_site.FilesInRequestFolder(); }
 
   // The message opened below the mailbox of the owner.
   std::unique_ptr<CZIBVOKMapiMessage> OpenFor(const std::string& name, CVOKInfoBlock& mailbox) {
@@ -343,9 +206,10 @@ class SingleShareMailTest : public product_test::ProductMailFixture {
     return message;
   }
 
-  std::unique_ptr<private_web_server::PrivateWebServer> m_web;
-  CZIBVOKExchangeRoutingGroup m_group;
-  std::unique_ptr<CZIBQJSingleShareServer> m_server;
+  single_share_fixture::SingleShareSite m_site;
+  std::unique_ptr<private_web_server::PrivateWebServer>& m_web = m_site.web;
+  CZIBVOKExchangeRoutingGroup& m_group = m_site.group;
+  std::unique_ptr<CZIBQJSingleShareServer>& m_server = m_site.server;
   CZIBQJExchangeServer m_exchange;
   CZPQJAssignmentExchangeMailboxes m_assignment;
   CZPQJPolicyExchangeMailbox m_policy;
@@ -355,10 +219,7 @@ class SingleShareMailTest : public product_test::ProductMailFixture {
   COwner m_bob{u"S-1-5-21-1000-2000-3000-1102"};
   CMoverService m_service;
   CZAQJMapiAttachmentMove* m_move = nullptr;
-  CString m_installed;
-  bool m_started = false;
-  decltype(ServiceHooks().openRequestInbox) m_openInbox = nullptr;
-  decltype(ServiceHooks().runRequestInbox) m_runInbox = nullptr;
+  CString& m_installed = m_site.installed;
   // How long the rule waits for the running service to take and answer a
   // request: real seconds, or virtual ones under a stepping clock.
   DWORD m_answerSeconds = 30;
