@@ -227,13 +227,16 @@ class SingleShareSite {
     }
     return count;
   }
-  // The files stored in the single share (the locks of its folders aside).
+  // The files stored in the single share: those in the folders of the
+  // keys (the records of the keys beside them and the locks aside).
   std::vector<std::filesystem::path> StoredFiles() const {
     std::vector<std::filesystem::path> files;
-    const std::string folder = m_root + "/wwwroot/SingleShare";
+    const std::filesystem::path folder = m_root + "/wwwroot/SingleShare";
     if (!std::filesystem::is_directory(folder)) return files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-      if (entry.is_regular_file() && entry.path().filename() != "lock") files.push_back(entry.path());
+      if (entry.is_regular_file() && entry.path().parent_path() != folder && entry.path().filename() != "lock") {
+        files.push_back(entry.path());
+      }
     }
     return files;
   }

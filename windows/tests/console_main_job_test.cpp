@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -32,9 +34,12 @@
 #include "platform/win32/paths.h"
 #include "platform/winreg/winreg.h"
 #include "platform/mmc/console_host.h"
+#include "platform/ui/controls/combobox.h"
 #include "platform/ui/controls/listview.h"
 #include "platform/security/shares.h"
 #include "platform/ui/pickers.h"
+#include "product/singleshare/single_share_servers.h"
+#include "product/tests/single_share_fixture.h"
 #include "platform/winreg/machine_db.h"
 #include "product/assignments/assignments.h"
 #include "product/policies/objects_with_policies.h"
@@ -344,8 +349,10 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
   // Writes the policy from the mailbox policies' "New" command: the guide's
   // name page, then a rule added on its rules page with the rule wizard,
   // whose size condition and move are set up in their own windows. The
-  // policy the console then lists; null when it does not.
-  CZPQJPolicyExchangeMailbox* WritePolicyWithTheGuide() {
+  // policy the console then lists; null when it does not. The move's
+  // location window is answered by moveWindow when given, else with the
+  // shared folder chosen with the folder browser.
+  CZPQJPolicyExchangeMailbox* WritePolicyWithTheGuide(const std::function<void(HWND)>& moveWindow = {}) {
     const HSCOPEITEM policies = m_host.Find({u"Exchange servers", u"MAIL01", u"Mailboxes", u"Mailbox policies"});
     EXPECT_NE(policies, 0u);
     if (policies == 0 || !m_host.Select(policies)) return nullptr;
@@ -392,14 +399,16 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
     for (int i = 0; i < 2; ++i) ready.OnDialog(static_cast<WORD>(CZWCVOKTypeSize::kTemplate), sizeWindow);
     // The move's location window, likewise: the network folder, chosen
     // with the folder browser.
-    const auto moveWindow = [](HWND dialog) {
+    const auto networkFolder = [](HWND dialog) {
       EXPECT_TRUE(automation::Click(automation::FindControl(dialog, CZWGVOKFileOptionsLocation::kNetworkRadio)));
       EXPECT_TRUE(automation::Click(automation::FindControl(dialog, CZWGVOKFileOptionsLocation::kNetworkButton)));
       EXPECT_FALSE(
           automation::TextOf(automation::FindControl(dialog, CZWGVOKFileOptionsLocation::kNetworkPath)).empty());
       EXPECT_TRUE(automation::Click(Control(dialog, IDOK)));
     };
-    for (int i = 0; i < 2; ++i) ready.OnDialog(kOneStepWindow, moveWindow);
+    for (int i = 0; i < 2; ++i) {
+      ready.OnDialog(kOneStepWindow, moveWindow ? moveWindow : std::function<void(HWND)>(networkFolder));
+    }
     for (int i = 0; i < 60; ++i) ready.OnAny(UnexpectedDialog(m_unexpected));
     EXPECT_TRUE(m_host.RunCommand(ConsoleItem::Scope(policies), u"New", kTopAndTask));
     EXPECT_TRUE(m_unexpected.empty()) << Joined(m_unexpected);
@@ -792,6 +801,125 @@ TEST_F(ConsoleMainJobTest, AfterARunNowTheColumnsShowTheRunAndTheAssignment) {
   ASSERT_EQ(rows[0].size(), 5u);
   EXPECT_EQ(rows[0][0], u"Mailboxes now");
   EXPECT_EQ(rows[0][1], u"Now");
+}
+
+// The same job with the move pointed at the single share, as an
+// administrator chooses it in the move's window among the single-share
+// servers of the Exchange server's routing group. The run now stores the
+// large attachment once in the single share; the message, served over IMAP,
+// carries its hyperlink, which the web folder follows to the attachment's
+// exact bytes; the run's log says it completed the server's mailboxes.
+TEST_F(ConsoleMainJobTest, RunNowMovesTheLargeAttachmentsIntoTheSingleShare) {
+  PrepareMail();
+  if (HasFatalFailure()) return;
+  m_app.SetNumberFormat(2, 1, 3, u".", u",", 1);
+  // The single share of this machine, its server configured below the
+  // routing group the directory gives the Exchange server.
+  CZIBVOKExchangeRoutingGroup spare;
+  CZIBVOKExchangeRoutingGroup* group = VOKSingleShareRoutingGroupOf(*m_exchange, m_exchange, &spare);
+  ASSERT_NE(group, nullptr) << ErrorsOf(*m_exchange);
+  ASSERT_FALSE(group->GetObjectGUID().IsEmpty());
+  const GUID groupGuid = group->GetObjectGUID().GetGUID();
+  const CString groupDn = group->GetDN().GetCString();
+  spare.SetParentLink(nullptr);
+  single_share_fixture::SingleShareSite site;
+  struct Stop {
+    single_share_fixture::SingleShareSite& site;
+    ~Stop() { site.TearDown(); }
+  } stop{site};
+  site.SetUp(m_app, m_root.Path(), groupGuid, groupDn);
+  if (HasFatalFailure() || IsSkipped()) return;
+  // The mailbox scheduler runs on this machine: the mover the service obeys.
+  single_share_fixture::CMoverService mover;
+
+  const std::string large = platform_test::PseudoRandomBytes(120 * 1024, 12345);
+  const std::string small = platform_test::PseudoRandomBytes(2048, 7);
+  const std::string largeName = Deliver(u"user001", Message("Quarterly", "report.xlsx", large));
+  const std::string smallName = Deliver(u"user001", Message("Note", "note.txt", small));
+  Deliver(u"user002", Message("Hello", "hello.txt", small));
+  const std::string smallBefore = Stored(u"user001", smallName);
+  Load();
+  // The move's window offers the single share and its server by name.
+  int offered = -1;
+  const auto singleShare = [&offered](HWND dialog) {
+    EXPECT_TRUE(automation::Click(automation::FindControl(dialog, CZWGVOKFileOptionsLocation::kSingleShareRadio)));
+    HWND combo = automation::FindControl(dialog, CZWGVOKFileOptionsLocation::kSingleShareCombo);
+    offered = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    EXPECT_TRUE(automation::SelectComboText(combo, u"MAIL01"));
+    EXPECT_TRUE(automation::Click(Control(dialog, IDOK)));
+  };
+  CZPQJPolicyExchangeMailbox* policy = WritePolicyWithTheGuide(singleShare);
+  ASSERT_NE(policy, nullptr);
+  EXPECT_EQ(offered, 1) << "the routing group's one single-share server";
+  auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage, policy->GetRules().GetSubBlockAt(0));
+  ASSERT_NE(rule, nullptr);
+  auto* attachments = DYNAMIC_DOWNCAST(CZPQJRuleAttachment, rule->GetAttachmentRule());
+  ASSERT_NE(attachments, nullptr);
+  auto* move = DYNAMIC_DOWNCAST(CZAQJMapiAttachmentMove, attachments->GetMember(CZPQJRuleAttachment::kMoveID));
+  ASSERT_NE(move, nullptr);
+  EXPECT_EQ(move->GetOptionsLocation().GetLocationType().GetValue(), CZIBVOKFileOptionsLocation::kSingleShareServer);
+  EXPECT_EQ(move->GetOptionsLocation().GetSingleShareAssociated().m_displayName.GetCString(), CString(u"MAIL01"));
+
+  // The service runs, obeying the mover of this machine and knowing the
+  // mailboxes' store.
+  CZIBQJSingleShareThreadInfo probe;
+  probe.SetParentLink(move);
+  const BOOL prepared = PrepareRequestRecord(&probe, move);
+  probe.SetParentLink(nullptr);
+  ASSERT_TRUE(prepared) << ErrorsOf(*move);
+  const GUID storeGuid = {0x5678abcd, 0x3333, 0x4444, {8, 7, 6, 5, 4, 3, 2, 1}};
+  site.StartService(site.installed, probe.GetInSenderUniqueKey().GetCString(),
+                    CString::FromUtf8(s_directory->Expect("STORE1_DN")), storeGuid);
+  if (HasFatalFailure()) return;
+  ASSERT_NE(AssignWithTheWizard(), nullptr);
+
+  const RunNowSeen seen = RunNowFromTheConsole();
+  EXPECT_TRUE(m_unexpected.empty()) << Joined(m_unexpected);
+  EXPECT_EQ(seen.objects, 2) << "the server's mailboxes";
+  ASSERT_TRUE(seen.ended) << "the run ended";
+  EXPECT_EQ(seen.codes, "");
+  EXPECT_TRUE(seen.succeeded);
+  EXPECT_EQ(seen.statuses, std::vector<DWORD>(2, CZPVOKAssignment::kObjectCompleted));
+  EXPECT_EQ(seen.logStatus, 1u) << "every mailbox completed";
+  ASSERT_EQ(seen.logRow.size(), 4u);
+  EXPECT_EQ(seen.logRow[0], u"Completed");
+  EXPECT_EQ(seen.logRow[3], u"2") << "the server's mailboxes";
+
+  // Stored once, in the single share; nothing in the shared folder.
+  const std::vector<fs::path> stored = site.StoredFiles();
+  std::string names;
+  for (const fs::path& file : stored) names += file.string() + " ";
+  ASSERT_EQ(stored.size(), 1u) << "the one large attachment: " << names;
+  EXPECT_EQ(private_dovecot::ReadFile(stored[0].string()), large);
+  EXPECT_TRUE(fs::is_empty(MovedFolder()));
+  const std::string message = Stored(u"user001", largeName);
+  EXPECT_EQ(message.find("filename=\"report.xlsx\""), std::string::npos) << message.substr(0, 2000);
+  EXPECT_EQ(Stored(u"user001", smallName), smallBefore) << "a small attachment stays";
+
+  // A real IMAP server serves the message with its hyperlink, which the web
+  // folder follows to the attachment's bytes.
+  if (!private_dovecot::Installed()) GTEST_SKIP() << "dovecot-imapd is not installed";
+  const std::string maildir = platform::MailboxStoreFolder(u"MAIL01", u"user001");
+  for (const std::string& folder : {m_root.Path(), m_root.Path() + "/mail", m_root.Path() + "/mail/MAIL01"}) {
+    chmod(folder.c_str(), 0711);
+  }
+  private_dovecot::PrivateDovecot imap(m_root.Path() + "/dovecot", maildir);
+  ASSERT_EQ(imap.Error(), "");
+  std::string served;
+  for (int index = 1; index <= 2 && served.empty(); ++index) {
+    std::string failure;
+    const std::string fetched = imap.Imap("INBOX/;MAILINDEX=" + std::to_string(index), "", &failure);
+    EXPECT_EQ(failure, "");
+    if (fetched.find("Subject: Quarterly") != std::string::npos) served = fetched;
+  }
+  ASSERT_FALSE(served.empty()) << "the server serves the processed message";
+  EXPECT_EQ(served.find("filename=\"report.xlsx\""), std::string::npos);
+  const std::vector<std::string> links = single_share_fixture::LinksIn(served, site.web->Address() + "/SingleShare");
+  ASSERT_FALSE(links.empty()) << served.substr(0, 3000);
+  EXPECT_EQ(std::set<std::string>(links.begin(), links.end()).size(), 1u) << "one link, to the one stored file";
+  long status = 0;
+  EXPECT_EQ(private_web_server::Fetch(links[0], &status), large) << links[0];
+  EXPECT_EQ(status, 200) << links[0];
 }
 
 // A run whose move cannot reach the folder the policy names moves nothing,
