@@ -250,29 +250,22 @@ BOOL CVOKLookup::DataItemEvaluate(BOOL noAncestor, CVOKInfoBlock* block, CVOKLoo
     holder.SetFrom(values);
   } else {
     CVOKObject* value = nullptr;
-    if (VOKGetDataItemObject(*block, name, value) && value != nullptr) {
-      const CZZVOKInfoBlockDataItemInfo* record = block->FindDataItem(name, 0);
-      if (record != nullptr && record->GetCacheMode() != 0) {
-        // An item that keeps what the block computes under its name (a
-        // summary text, an icon): the block answers it, filling it when
-        // it is still empty.
-        CVOKPtrAutoDeleteObject computed;
-        if (!block->GetComputedValue(name, computed) || Held(computed) == nullptr) {
-          CopyErrorsFrom(block);
-          return ErrorPropagate();
-        }
-        holder.SetFrom(Held(computed));
-      } else {
-        holder.SetFrom(value);
-      }
-    } else if (value == nullptr && !block->HasDataItem(name)) {
-      // Not a data item: a value the block computes under that name.
+    const CZZVOKInfoBlockDataItemInfo* record = nullptr;
+    const bool item = VOKGetDataItemObject(*block, name, value, &record) && value != nullptr;
+    // The block answers a name that is no data item (a value it computes
+    // under that name) and an item that keeps what it computes (a summary
+    // text, an icon), which it fills when still empty.
+    const bool computedByBlock =
+        item ? (record != nullptr && record->GetCacheMode() != 0) : (value == nullptr && !block->HasDataItem(name));
+    if (computedByBlock) {
       CVOKPtrAutoDeleteObject computed;
       if (!block->GetComputedValue(name, computed) || Held(computed) == nullptr) {
         CopyErrorsFrom(block);
         return ErrorPropagate();
       }
       holder.SetFrom(Held(computed));
+    } else if (item) {
+      holder.SetFrom(value);
     } else {
       CopyErrorsFrom(block);
       return ErrorPropagate();

@@ -34,7 +34,9 @@ BOOL VOKConfigReadIfFileExists(CVOKInfoBlock& block, const CString& folder, BOOL
 // The item's value for the lookup language and the configuration layer:
 // reads the block's configuration first when the item needs it, then runs
 // the item's read action. FALSE for a name the block does not declare.
-BOOL VOKGetDataItemObject(CVOKInfoBlock& block, const CString& name, CVOKObject*& out);
+// The item's record, when asked for, is handed out as soon as it is found.
+BOOL VOKGetDataItemObject(CVOKInfoBlock& block, const CString& name, CVOKObject*& out,
+                          const CZZVOKInfoBlockDataItemInfo** record = nullptr);
 // Runs the item's read action inline on the block (through
 // InfoBlockHooks().runReadAction when it is set); a read action of a value
 // whose read runs now is not run again.

@@ -11,8 +11,10 @@
 #include "infoblock/storage/config_road.h"
 #include "infoblock/block/infoblock_rare_internal.h"
 
-BOOL VOKGetDataItemObject(CVOKInfoBlock& block, const CString& name, CVOKObject*& out) {
+BOOL VOKGetDataItemObject(CVOKInfoBlock& block, const CString& name, CVOKObject*& out,
+                          const CZZVOKInfoBlockDataItemInfo** found) {
   out = nullptr;
+  if (found != nullptr) *found = nullptr;
   if (VOKIsSameName(name, u"UniqueKey")) {
     const CVOKObject* key = block.GetUniqueKey();
     if (key != nullptr) {
@@ -22,6 +24,7 @@ BOOL VOKGetDataItemObject(CVOKInfoBlock& block, const CString& name, CVOKObject*
   }
   CZZVOKInfoBlockDataItemInfo* record = block.FindDataItem(name, 0);
   if (record == nullptr) return FALSE;
+  if (found != nullptr) *found = record;
   if (block.ItemTriggersConfigRead(record) && block.IsSavedToConfig()) {
     if (!VOKConfigReadIfNeeded(block, CString(), FALSE)) return FALSE;
   }
