@@ -20,6 +20,15 @@ namespace platform {
 
 namespace {
 
+// A read's answer: TRUE with the bytes, or FALSE with none and the error
+// as the last error.
+template <class Bytes>
+BOOL Answer(DWORD error, Bytes& bytes) {
+  if (error != ERROR_SUCCESS) bytes.clear();
+  SetLastError(error);
+  return error == ERROR_SUCCESS ? TRUE : FALSE;
+}
+
 // ReadFile takes at most this many bytes a call.
 constexpr ULONGLONG kChunk = 1ull << 30;
 
@@ -68,13 +77,7 @@ BOOL ReadBounded(LPCWSTR path, ULONGLONG maxBytes, Bytes& bytes, DWORD shareMode
     bytes.resize(done);
   }
   CloseHandle(file);
-  if (error != ERROR_SUCCESS) {
-    bytes.clear();
-    SetLastError(error);
-    return FALSE;
-  }
-  SetLastError(ERROR_SUCCESS);
-  return TRUE;
+  return Answer(error, bytes);
 }
 
 // The resolved path of a folder with a trailing "/"; empty when it cannot
@@ -160,13 +163,7 @@ BOOL ReadWholeFileInsideFolders(const std::u16string& path, const std::vector<st
     error = inside ? ReadDescriptorBounded(fd, maxBytes, bytes) : ERROR_ACCESS_DENIED;
   }
   close(fd);
-  if (error != ERROR_SUCCESS) {
-    bytes.clear();
-    SetLastError(error);
-    return FALSE;
-  }
-  SetLastError(ERROR_SUCCESS);
-  return TRUE;
+  return Answer(error, bytes);
 }
 
 BOOL ReadWholeFileBounded(LPCWSTR path, ULONGLONG maxBytes, std::string& bytes, DWORD shareMode) {
