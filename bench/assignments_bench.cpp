@@ -99,6 +99,7 @@
 #include "service/classes.h"
 #include "system/classes.h"
 #include "system/seams.h"
+#include "testsupport/mail_client_library.h"
 #include "testsupport/directory_server.h"
 #include "testsupport/fake_application.h"
 #include "testsupport/mailbox_profile.h"
@@ -271,10 +272,7 @@ struct Machine {
       fs::create_directories(root.Path() + "/drive_c/Settings/" + folder);
     }
     fs::create_directories(SavedFolder());
-    char16_t system[260];
-    std::string systemFolder;
-    if (GetSystemDirectoryW(system, 260) == 0 || !platform::MapPath(system, systemFolder)) VOK_BENCH_FAIL("no folder");
-    fs::create_directories(systemFolder);
+    if (!platform_test::MakeSystemFolder()) VOK_BENCH_FAIL("no folder");
     if (!Program().directory.PointMachineRoot()) VOK_BENCH_FAIL("the machine root does not name the directory");
     if (!platform_test::MakeMaildirFixture(root.Path(), {"--messages", "0"})) VOK_BENCH_FAIL("no Maildirs");
     for (const auto& entry : fs::directory_iterator(root.Path() + "/mail/MAIL01")) {
@@ -282,7 +280,7 @@ struct Machine {
       if (entry.is_directory() && name.rfind("user", 0) == 0) accounts.push_back(name);
     }
     std::sort(accounts.begin(), accounts.end());
-    if (!NameMailClientLibrary()) VOK_BENCH_FAIL("no mail client");
+    if (!platform_test::NameMailClientLibrary()) VOK_BENCH_FAIL("no mail client");
     if (GetCurrentThreadInfo() == nullptr) VOKRegisterThreadInfo(GetCurrentThreadId(), &thread);
     CZAVOKMapiInit init;
     if (!init.Execute(nullptr)) VOK_BENCH_FAIL("the mail library does not start");
@@ -327,19 +325,6 @@ struct Machine {
   }
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
-
-  static bool NameMailClientLibrary() {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Clients\\Mail\\Microsoft Outlook", 0, nullptr, 0,
-                        KEY_ALL_ACCESS, nullptr, &key, nullptr) != 0) {
-      return false;
-    }
-    const std::u16string library = u"MSMAPI32.DLL";
-    const LONG written = RegSetValueExW(key, u"DllPathEx", 0, REG_SZ, reinterpret_cast<const BYTE*>(library.c_str()),
-                                        static_cast<DWORD>((library.size() + 1) * sizeof(char16_t)));
-    RegCloseKey(key);
-    return written == 0;
-  }
 
   std::string SavedFolder() const { return root.Path() + "/saved"; }
   std::string Maildir(const std::string& account) const {

@@ -72,6 +72,7 @@
 #include "service/classes.h"
 #include "system/classes.h"
 #include "system/seams.h"
+#include "testsupport/mail_client_library.h"
 #include "testsupport/directory_server.h"
 #include "testsupport/fake_application.h"
 #include "testsupport/mime_text.h"
@@ -162,11 +163,8 @@ struct Machine {
     for (const char* folder : {"/moved", "/gmime", "/gmime-files", "/reports"}) {
       std::filesystem::create_directories(root.Path() + folder);
     }
-    char16_t system[260];
-    std::string systemFolder;
-    if (GetSystemDirectoryW(system, 260) == 0 || !platform::MapPath(system, systemFolder)) VOK_BENCH_FAIL("no folder");
-    std::filesystem::create_directories(systemFolder);
-    if (!NameMailClientLibrary()) VOK_BENCH_FAIL("no mail client");
+    if (!platform_test::MakeSystemFolder()) VOK_BENCH_FAIL("no folder");
+    if (!platform_test::NameMailClientLibrary()) VOK_BENCH_FAIL("no mail client");
     if (GetCurrentThreadInfo() == nullptr) VOKRegisterThreadInfo(GetCurrentThreadId(), &thread);
     CZAVOKMapiInit init;
     if (!init.Execute(nullptr)) VOK_BENCH_FAIL("the mail library does not start");
@@ -202,19 +200,6 @@ struct Machine {
     texts.reset();
     application.EndApplication();
     if (GetCurrentThreadInfo() == &thread) VOKUnregisterThreadInfo(GetCurrentThreadId());
-  }
-
-  static bool NameMailClientLibrary() {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Clients\\Mail\\Microsoft Outlook", 0, nullptr, 0,
-                        KEY_ALL_ACCESS, nullptr, &key, nullptr) != 0) {
-      return false;
-    }
-    const std::u16string library = u"MSMAPI32.DLL";
-    const LONG written = RegSetValueExW(key, u"DllPathEx", 0, REG_SZ, reinterpret_cast<const BYTE*>(library.c_str()),
-                                        static_cast<DWORD>((library.size() + 1) * sizeof(char16_t)));
-    RegCloseKey(key);
-    return written == 0;
   }
 
   // The policy of five rules, saved in its file.

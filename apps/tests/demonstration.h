@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <gmime/gmime.h>
+#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
@@ -30,6 +31,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -39,6 +41,7 @@
 #include "testsupport/directory_server.h"
 #include "testsupport/maildir_fixture.h"
 #include "testsupport/build_paths.h"
+#include "testsupport/private_dovecot.h"
 
 extern char** environ;
 
@@ -368,5 +371,61 @@ class Demonstration {
   std::map<std::string, pid_t> m_services;
   std::string m_serviceName = kScheduler;
 };
+
+// The messages of the account's inbox that the IMAP search criteria find,
+// as a private Dovecot serves them from a copy of the mailbox (the machine
+// root is its owner's alone): each fetched, kept beside the demonstration
+// and read back, in the order of the search.
+inline void ServedMessages(const Demonstration& demo, const std::string& account, const std::string& criteria,
+                           std::vector<MailMessage>& messages) {
+  const fs::path served = demo.Folder() / "imap" / account;
+  fs::create_directories(served.parent_path());
+  fs::copy(demo.Maildir(account), served, fs::copy_options::recursive);
+  fs::permissions(demo.Folder(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  private_dovecot::PrivateDovecot server((demo.Folder() / "dovecot").string(), served.string());
+  ASSERT_EQ(server.Error(), "");
+  std::string failure;
+  const std::string search = server.Imap("INBOX", "UID SEARCH " + criteria, &failure);
+  ASSERT_EQ(failure, "");
+  const size_t listed = search.find("SEARCH");
+  ASSERT_NE(listed, std::string::npos) << search;
+  std::istringstream words(search.substr(listed + 6));
+  for (std::string uid; words >> uid;) {
+    const std::string bytes = server.Imap("INBOX/;UID=" + uid, "", &failure);
+    ASSERT_EQ(failure, "") << uid;
+    const fs::path copy = demo.Folder() / ("imap-" + account + "-" + uid + ".eml");
+    std::ofstream(copy, std::ios::binary) << bytes;
+    messages.push_back(ReadMailMessage(copy));
+    ASSERT_TRUE(messages.back().read) << uid;
+  }
+}
+
+// The account's inbox as the IMAP server serves it after the moves: as many
+// messages as before, no attachment of the size the policy moves
+// (moveBytes or more), and one notice beginning with the text for each such
+// attachment the messages held before.
+inline void ExpectServedAfterMoves(const Demonstration& demo, const std::string& account,
+                                   const std::map<std::string, MailMessage>& before, size_t moveBytes,
+                                   const std::string& notice) {
+  std::vector<MailMessage> served;
+  ServedMessages(demo, account, "ALL", served);
+  if (::testing::Test::HasFatalFailure()) return;
+  EXPECT_EQ(served.size(), before.size());
+  size_t expected = 0;
+  for (const auto& [name, message] : before) {
+    for (const MailAttachment& attachment : message.attachments)
+      expected += attachment.bytes.size() >= moveBytes ? 1 : 0;
+  }
+  size_t notices = 0;
+  for (const MailMessage& fetched : served) {
+    for (const MailAttachment& attachment : fetched.attachments) {
+      EXPECT_LT(attachment.bytes.size(), moveBytes) << attachment.name;
+    }
+    for (size_t at = fetched.text.find(notice); at != std::string::npos; at = fetched.text.find(notice, at + 1)) {
+      ++notices;
+    }
+  }
+  EXPECT_EQ(notices, expected);
+}
 
 }  // namespace demonstration

@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -176,40 +175,7 @@ TEST_F(DemonstrationMovesTest, EveryLargeAttachmentMovesIntoTheFolderAndItsMessa
   // no large attachment, as many messages as before. The server serves a
   // copy of the mailbox (the machine root is the owner's alone).
   if (!private_dovecot::Installed()) GTEST_SKIP() << "dovecot is not installed";
-  const fs::path served = m_demo.Folder() / "imap" / "user001";
-  fs::create_directories(served.parent_path());
-  fs::copy(m_demo.Maildir("user001"), served, fs::copy_options::recursive);
-  fs::permissions(m_demo.Folder(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-  private_dovecot::PrivateDovecot server((m_demo.Folder() / "dovecot").string(), served.string());
-  ASSERT_EQ(server.Error(), "");
-  std::string failure;
-  const std::string search = server.Imap("INBOX", "UID SEARCH ALL", &failure);
-  ASSERT_EQ(failure, "");
-  std::vector<std::string> uids;
-  const size_t listed = search.find("SEARCH");
-  ASSERT_NE(listed, std::string::npos) << search;
-  std::istringstream words(search.substr(listed + 6));
-  for (std::string uid; words >> uid;) uids.push_back(uid);
-  EXPECT_EQ(uids.size(), m_before["user001"].size());
-  size_t notices = 0;
-  size_t expected = 0;
-  for (const auto& [name, before] : m_before["user001"]) {
-    for (const MailAttachment& attachment : before.attachments) expected += Large(attachment) ? 1 : 0;
-  }
-  for (const std::string& uid : uids) {
-    const std::string bytes = server.Imap("INBOX/;UID=" + uid, "", &failure);
-    ASSERT_EQ(failure, "") << uid;
-    const fs::path copy = m_demo.Folder() / ("imap-" + uid + ".eml");
-    std::ofstream(copy, std::ios::binary) << bytes;
-    const MailMessage fetched = demonstration::ReadMailMessage(copy);
-    ASSERT_TRUE(fetched.read) << uid;
-    for (const MailAttachment& attachment : fetched.attachments) EXPECT_FALSE(Large(attachment)) << attachment.name;
-    for (size_t at = fetched.text.find("was moved to \""); at != std::string::npos;
-         at = fetched.text.find("was moved to \"", at + 1)) {
-      ++notices;
-    }
-  }
-  EXPECT_EQ(notices, expected);
+  demonstration::ExpectServedAfterMoves(m_demo, "user001", m_before["user001"], kMoves, "was moved to \"");
 }
 
 // Both services as scripts/run starts them: the scheduled run completes
@@ -265,23 +231,11 @@ TEST_F(DemonstrationMovesTest, MailDeliveredWhileTheServicesRunIsProcessedWithin
   StopBoth();
 
   if (!private_dovecot::Installed()) GTEST_SKIP() << "dovecot is not installed";
-  const fs::path served = m_demo.Folder() / "imap" / "user003";
-  fs::create_directories(served.parent_path());
-  fs::copy(maildir, served, fs::copy_options::recursive);
-  fs::permissions(m_demo.Folder(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-  private_dovecot::PrivateDovecot server((m_demo.Folder() / "dovecot").string(), served.string());
-  ASSERT_EQ(server.Error(), "");
-  std::string failure;
-  const std::string search = server.Imap("INBOX", "UID SEARCH SUBJECT \"Delivered while running\"", &failure);
-  ASSERT_EQ(failure, "");
-  std::istringstream words(search.substr(search.find("SEARCH") + 6));
-  std::string uid;
-  ASSERT_TRUE(static_cast<bool>(words >> uid)) << search;
-  const std::string fetched = server.Imap("INBOX/;UID=" + uid, "", &failure);
-  ASSERT_EQ(failure, "");
-  const fs::path copy = m_demo.Folder() / "imap-delivered.eml";
-  std::ofstream(copy, std::ios::binary) << fetched;
-  EXPECT_FALSE(NoticeLink(demonstration::ReadMailMessage(copy).text, large.name).empty()) << fetched.substr(0, 3000);
+  std::vector<MailMessage> served;
+  demonstration::ServedMessages(m_demo, "user003", "SUBJECT \"Delivered while running\"", served);
+  if (HasFatalFailure()) return;
+  ASSERT_FALSE(served.empty());
+  EXPECT_FALSE(NoticeLink(served[0].text, large.name).empty()) << served[0].text.substr(0, 3000);
 }
 
 }  // namespace

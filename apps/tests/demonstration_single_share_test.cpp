@@ -17,7 +17,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -196,40 +195,7 @@ TEST_F(DemonstrationSingleShareTest, EveryLargeAttachmentIsStoredOnceAndEveryLin
   // A real IMAP server and client see the changed messages: every notice
   // with its web link, no large attachment, as many messages as before.
   if (!private_dovecot::Installed()) GTEST_SKIP() << "dovecot is not installed";
-  const fs::path served = m_demo.Folder() / "imap" / "user001";
-  fs::create_directories(served.parent_path());
-  fs::copy(m_demo.Maildir("user001"), served, fs::copy_options::recursive);
-  fs::permissions(m_demo.Folder(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-  private_dovecot::PrivateDovecot server((m_demo.Folder() / "dovecot").string(), served.string());
-  ASSERT_EQ(server.Error(), "");
-  std::string failure;
-  const std::string search = server.Imap("INBOX", "UID SEARCH ALL", &failure);
-  ASSERT_EQ(failure, "");
-  const size_t listed = search.find("SEARCH");
-  ASSERT_NE(listed, std::string::npos) << search;
-  std::vector<std::string> uids;
-  std::istringstream words(search.substr(listed + 6));
-  for (std::string uid; words >> uid;) uids.push_back(uid);
-  EXPECT_EQ(uids.size(), m_before["user001"].size());
-  size_t notices = 0;
-  size_t expected = 0;
-  for (const auto& [name, before] : m_before["user001"]) {
-    for (const MailAttachment& attachment : before.attachments) expected += Large(attachment) ? 1 : 0;
-  }
-  for (const std::string& uid : uids) {
-    const std::string bytes = server.Imap("INBOX/;UID=" + uid, "", &failure);
-    ASSERT_EQ(failure, "") << uid;
-    const fs::path copy = m_demo.Folder() / ("imap-" + uid + ".eml");
-    std::ofstream(copy, std::ios::binary) << bytes;
-    const MailMessage fetched = demonstration::ReadMailMessage(copy);
-    ASSERT_TRUE(fetched.read) << uid;
-    for (const MailAttachment& attachment : fetched.attachments) EXPECT_FALSE(Large(attachment)) << attachment.name;
-    for (size_t at = fetched.text.find("was moved to \"" + address); at != std::string::npos;
-         at = fetched.text.find("was moved to \"" + address, at + 1)) {
-      ++notices;
-    }
-  }
-  EXPECT_EQ(notices, expected);
+  demonstration::ExpectServedAfterMoves(m_demo, "user001", m_before["user001"], kMoves, "was moved to \"" + address);
 }
 
 // A message with a large attachment delivered into a covered mailbox's new/

@@ -35,6 +35,7 @@
 #include "platform/mapi/store/store_backend.h"
 #include "platform/win32/threads.h"
 #include "system/files/pst_files.h"
+#include "testsupport/public_folder_store.h"
 #include "testsupport/directory_server.h"
 #include "testsupport/maildir_fixture.h"
 #include "infoblock/block/infoblock_config.h"
@@ -143,20 +144,8 @@ class MailAssignmentsTest : public mapi_store_test::MapiStoreFixture {
   // Writes the replica server of each public folder (by its path of names)
   // beside the folder in the public-folder store.
   static void SetReplicaServers(const std::vector<std::pair<std::vector<std::u16string>, std::u16string>>& folders) {
-    std::unique_ptr<platform::StoreBackend> store;
-    ASSERT_EQ(platform::OpenMaildirStore(platform::PublicFolderStoreFolder(kOrganisation),
-                                         platform::StoreKind::kPublicFolders, false, &store),
-              S_OK);
     for (const auto& [path, server] : folders) {
-      platform::FolderId folder = store->TopFolder();
-      for (const std::u16string& name : path) ASSERT_EQ(store->FindFolder(folder, name, &folder), S_OK);
-      std::u16string text = server;
-      SPropValue value{};
-      value.ulPropTag = PR_REPLICA_SERVER;
-      value.Value.lpszW = text.data();
-      std::string bytes;
-      ASSERT_EQ(platform::EncodePropValue(value, &bytes), S_OK);
-      ASSERT_EQ(store->SetProperties(platform::PropertyOwner{folder, ""}, {{PR_REPLICA_SERVER, bytes}}), S_OK);
+      ASSERT_TRUE(platform_test::SetPublicFolderText(kOrganisation, path, PR_REPLICA_SERVER, server));
     }
   }
 

@@ -27,32 +27,19 @@
 #include "mapi/folders/mapi_folder.h"
 #include "platform/adsi/adsi.h"
 #include "system/files/pst_files.h"
+#include "testsupport/mailbox_profile.h"
 #include "testsupport/directory_server.h"
 
 namespace {
 
 using mapi_store_test::Codes;
 
-constexpr const char16_t* kProfiles =
-    u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Windows Messaging Subsystem\\Profiles";
-
 bool ProfileKeyExists(const CString& name) {
   HKEY key = nullptr;
-  const std::u16string path = std::u16string(kProfiles) + u"\\" + name.GetString();
+  const std::u16string path = std::u16string(platform_test::kMailProfilesKey) + u"\\" + name.GetString();
   if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != 0) return false;
   RegCloseKey(key);
   return true;
-}
-
-// The number of profiles in the registry.
-DWORD ProfileCount() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kProfiles, 0, KEY_READ, &key) != 0) return 0;
-  DWORD count = 0;
-  RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                   nullptr);
-  RegCloseKey(key);
-  return count;
 }
 
 class MailboxLogonTest : public mapi_store_test::MapiStoreFixture {
@@ -114,11 +101,11 @@ TEST_F(MailboxLogonTest, AUsersMailboxIsLoggedOnThroughATemporaryProfile) {
   // before any profile is made.
   session.GetProfile().GetServiceAdmin().Clear();
   session.ClearInterface();
-  const DWORD before = ProfileCount();
+  const DWORD before = platform_test::ProfileCount();
   CZAVOKMapiSessionLogonMailbox named;
   EXPECT_FALSE(named.RunWithSourceAndDestination(&user, &session));
   EXPECT_TRUE(named.HasErrorCode(16000115)) << Codes(named);
-  EXPECT_EQ(ProfileCount(), before);
+  EXPECT_EQ(platform_test::ProfileCount(), before);
 }
 
 TEST_F(MailboxLogonTest, TheTemporaryProfileIsDeletedWhenTheServiceOrTheLogonFails) {
@@ -131,7 +118,7 @@ TEST_F(MailboxLogonTest, TheTemporaryProfileIsDeletedWhenTheServiceOrTheLogonFai
   EXPECT_GT(logon.GetErrorCount(), 0);
   EXPECT_FALSE(session.IsLoggedOn());
   EXPECT_FALSE(ProfileKeyExists(session.GetProfile().GetDisplayName().GetCString()));
-  EXPECT_EQ(ProfileCount(), 0u);
+  EXPECT_EQ(platform_test::ProfileCount(), 0u);
 
   // The logon itself fails: the profile goes all the same.
   CZIBVOKADUser user;
@@ -143,7 +130,7 @@ TEST_F(MailboxLogonTest, TheTemporaryProfileIsDeletedWhenTheServiceOrTheLogonFai
   EXPECT_TRUE(mapi_store_test::HasMapiError(failing, MAPI_E_LOGON_FAILED)) << Codes(failing);
   platform::ClearMapiFaults();
   EXPECT_FALSE(other.IsLoggedOn());
-  EXPECT_EQ(ProfileCount(), 0u);
+  EXPECT_EQ(platform_test::ProfileCount(), 0u);
 
   // Not a directory user.
   CZIBVOKMapiSession third;
@@ -274,7 +261,7 @@ TEST_F(MailboxLogonTest, AnArchiveOpensOnlyWithItsPassword) {
     if (!entry.opens) {
       EXPECT_TRUE(mapi_store_test::HasMapiError(logon, MAPI_E_LOGON_FAILED)) << Codes(logon);
     }
-    EXPECT_EQ(ProfileCount(), 0u) << "the temporary profile and its secret are gone";
+    EXPECT_EQ(platform_test::ProfileCount(), 0u) << "the temporary profile and its secret are gone";
   }
 
   // An archive made without a password opens with any.
@@ -331,7 +318,7 @@ TEST_F(MailboxLogonTest, WorkerThreadsLogOnAtOnceEachThroughAProfileOfItsOwn) {
     EXPECT_FALSE(ProfileKeyExists(worker->name)) << "the temporary profile is gone";
   }
   EXPECT_EQ(names.size(), static_cast<size_t>(kWorkers)) << "no two workers share a profile name";
-  EXPECT_EQ(ProfileCount(), 0u);
+  EXPECT_EQ(platform_test::ProfileCount(), 0u);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "service/app.h"
 #include "service/classes.h"
 #include "system/classes.h"
+#include "testsupport/mail_client_library.h"
 #include "testsupport/fake_application.h"
 #include "testsupport/mailbox_profile.h"
 #include "mapiactions/tests/mail_test_support.h"
@@ -89,11 +90,7 @@ class MapiStoreFixture : public ::testing::Test {
     ASSERT_TRUE(MakeMaildirs(m_root.Path()));
     std::filesystem::create_directories(m_root.Path() + "/drive_c/Archives");
     // The system folder, where the mail library's service file lives.
-    char16_t system[260];
-    ASSERT_GT(GetSystemDirectoryW(system, 260), 0u);
-    std::string systemFolder;
-    ASSERT_TRUE(platform::MapPath(system, systemFolder));
-    std::filesystem::create_directories(systemFolder);
+    ASSERT_TRUE(platform_test::MakeSystemFolder());
     platform::RegisterMapiModule();
     ASSERT_TRUE(mail_test_support::NameMailClientLibrary());
     ASSERT_EQ(GetApp(), &m_application);

@@ -49,6 +49,7 @@
 #include "product/rules/sub_rules.h"
 #include "product/tests/product_mail_fixture.h"
 #include "system/files/pst_files.h"
+#include "testsupport/mail_client_library.h"
 #include "testsupport/directory_server.h"
 #include "testsupport/mailbox_profile.h"
 #include "testsupport/maildir_fixture.h"
@@ -132,11 +133,7 @@ class PolicyRunRealMailTest : public product_test::ProductMailFixture {
     ASSERT_TRUE(directory.Running());
     ASSERT_TRUE(directory.PointMachineRoot());
     // The system folder, where the mail library's service file lives.
-    char16_t system[260];
-    ASSERT_GT(GetSystemDirectoryW(system, 260), 0u);
-    std::string systemFolder;
-    ASSERT_TRUE(platform::MapPath(system, systemFolder));
-    fs::create_directories(systemFolder);
+    ASSERT_TRUE(platform_test::MakeSystemFolder());
     // The mail logons reach the application and its objects; the texts,
     // folders and resource files stay the test's.
     m_application.Install();

@@ -141,11 +141,7 @@ class ProductMailFixture : public ProductFixture {
   // assignments and their logs, the application installed with its
   // application-wide objects, and this thread as its main thread.
   void InstallAssignmentsApplication(CZIBVOKThreadInfo* mainInfo) {
-    char16_t system[260];
-    ASSERT_GT(GetSystemDirectoryW(system, 260), 0u);
-    std::string systemFolder;
-    ASSERT_TRUE(platform::MapPath(system, systemFolder));
-    std::filesystem::create_directories(systemFolder);
+    ASSERT_TRUE(platform_test::MakeSystemFolder());
     m_app.SetText(25000296, u"C:\\Settings\\Policies Mailbox");
     m_app.SetText(25000413, u"C:\\Settings\\Assignments Mailbox");
     m_app.SetText(25000461, u"C:\\Settings\\Logs Mailbox");

@@ -59,6 +59,7 @@
 #include "windows/engine/schedule_windows.h"
 #include "windows/files/location_steps.h"
 #include "windows/product/assignment_wizards.h"
+#include "testsupport/mail_client_library.h"
 #include "testsupport/build_paths.h"
 #include "windows/product/policy_guide.h"
 #include "windows/product/rule_windows.h"
@@ -272,11 +273,7 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
     RegCloseKey(key);
     CZAVOKMapiInit init;
     ASSERT_TRUE(init.Execute(nullptr)) << ErrorsOf(init);
-    char16_t system[260];
-    ASSERT_GT(GetSystemDirectoryW(system, 260), 0u);
-    std::string systemFolder;
-    ASSERT_TRUE(platform::MapPath(system, systemFolder));
-    fs::create_directories(systemFolder);
+    ASSERT_TRUE(platform_test::MakeSystemFolder());
     m_app.SetText(25000461, u"C:\\Settings\\Logs Mailbox");
     m_app.SetText(15001249, u"Logs");
     fs::create_directories(m_root.Path() + "/drive_c/Settings/Logs Mailbox");
@@ -585,6 +582,51 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
       }
     }
   }
+  // The mail of the run-now tests: user001 gets a message with a large
+  // attachment the policy moves and one with a small one that stays,
+  // user002 one with a small one.
+  struct Mail {
+    std::string large;
+    std::string largeName;
+    std::string smallName;
+    std::string smallBefore;
+  };
+  Mail DeliverTheMail() {
+    Mail mail;
+    mail.large = platform_test::PseudoRandomBytes(120 * 1024, 12345);
+    const std::string small = platform_test::PseudoRandomBytes(2048, 7);
+    mail.largeName = Deliver(u"user001", Message("Quarterly", "report.xlsx", mail.large));
+    mail.smallName = Deliver(u"user001", Message("Note", "note.txt", small));
+    Deliver(u"user002", Message("Hello", "hello.txt", small));
+    mail.smallBefore = Stored(u"user001", mail.smallName);
+    return mail;
+  }
+  // A run now over the server's two mailboxes that ended with each of them
+  // completed and nothing to show.
+  void ExpectEveryMailboxCompleted(const RunNowSeen& seen) {
+    EXPECT_TRUE(m_unexpected.empty()) << Joined(m_unexpected);
+    EXPECT_EQ(seen.objects, 2) << "the server's mailboxes";
+    ASSERT_TRUE(seen.ended) << "the run ended";
+    EXPECT_EQ(seen.codes, "");
+    EXPECT_TRUE(seen.succeeded);
+    EXPECT_EQ(seen.statuses, std::vector<DWORD>(2, CZPVOKAssignment::kObjectCompleted));
+  }
+  // The message of user001's inbox with the subject, as a private Dovecot
+  // over the mailbox's Maildir serves it (of its first two messages).
+  void ServeOverImap(const std::string& subject, std::string& served) {
+    const std::string maildir = platform::MailboxStoreFolder(u"MAIL01", u"user001");
+    for (const std::string& folder : {m_root.Path(), m_root.Path() + "/mail", m_root.Path() + "/mail/MAIL01"}) {
+      chmod(folder.c_str(), 0711);
+    }
+    private_dovecot::PrivateDovecot imap(m_root.Path() + "/dovecot", maildir);
+    ASSERT_EQ(imap.Error(), "");
+    for (int index = 1; index <= 2 && served.empty(); ++index) {
+      std::string failure;
+      const std::string fetched = imap.Imap("INBOX/;MAILINDEX=" + std::to_string(index), "", &failure);
+      EXPECT_EQ(failure, "");
+      if (fetched.find("Subject: " + subject) != std::string::npos) served = fetched;
+    }
+  }
   static std::string Joined(const std::vector<std::string>& lines) {
     std::string out;
     for (const std::string& line : lines) out += line + " / ";
@@ -693,24 +735,15 @@ TEST_F(ConsoleMainJobTest, TheAssignmentWizardAssignsThePolicyToTheServersMailbo
 TEST_F(ConsoleMainJobTest, RunNowMovesTheLargeAttachmentsAndLeavesHyperlinks) {
   PrepareMail();
   if (HasFatalFailure()) return;
-  const std::string large = platform_test::PseudoRandomBytes(120 * 1024, 12345);
-  const std::string small = platform_test::PseudoRandomBytes(2048, 7);
-  const std::string largeName = Deliver(u"user001", Message("Quarterly", "report.xlsx", large));
-  const std::string smallName = Deliver(u"user001", Message("Note", "note.txt", small));
-  Deliver(u"user002", Message("Hello", "hello.txt", small));
-  const std::string smallBefore = Stored(u"user001", smallName);
+  const Mail mail = DeliverTheMail();
   Load();
   ASSERT_NE(WritePolicyWithTheGuide(), nullptr);
   CZPQJAssignmentExchangeMailboxes* assignment = AssignWithTheWizard();
   ASSERT_NE(assignment, nullptr);
 
   const RunNowSeen seen = RunNowFromTheConsole();
-  EXPECT_TRUE(m_unexpected.empty()) << Joined(m_unexpected);
-  EXPECT_EQ(seen.objects, 2) << "the server's mailboxes";
-  ASSERT_TRUE(seen.ended) << "the run ended";
-  EXPECT_EQ(seen.codes, "");
-  EXPECT_TRUE(seen.succeeded);
-  EXPECT_EQ(seen.statuses, std::vector<DWORD>(2, CZPVOKAssignment::kObjectCompleted));
+  ExpectEveryMailboxCompleted(seen);
+  if (HasFatalFailure()) return;
 
   // The file went into the mailbox's own folder of the share, below it the
   // message's folder, as the move's options place it unless changed.
@@ -722,27 +755,17 @@ TEST_F(ConsoleMainJobTest, RunNowMovesTheLargeAttachmentsAndLeavesHyperlinks) {
   const fs::path file = fs::path(moved[0]);
   EXPECT_EQ(file.filename(), "report.xlsx");
   EXPECT_FALSE(file.parent_path().empty()) << "a folder of the mailbox's own";
-  EXPECT_EQ(private_dovecot::ReadFile(MovedFolder() + "/" + moved[0]), large);
-  const std::string stored = Stored(u"user001", largeName);
+  EXPECT_EQ(private_dovecot::ReadFile(MovedFolder() + "/" + moved[0]), mail.large);
+  const std::string stored = Stored(u"user001", mail.largeName);
   EXPECT_EQ(stored.find("filename=\"report.xlsx\""), std::string::npos) << stored.substr(0, 2000);
   EXPECT_NE(stored.find("report.xlsx was moved to"), std::string::npos) << stored.substr(0, 3000);
-  EXPECT_EQ(Stored(u"user001", smallName), smallBefore) << "a small attachment stays";
+  EXPECT_EQ(Stored(u"user001", mail.smallName), mail.smallBefore) << "a small attachment stays";
 
   // A real IMAP server serves the message with its hyperlink to the file.
   if (!private_dovecot::Installed()) GTEST_SKIP() << "dovecot-imapd is not installed";
-  const std::string maildir = platform::MailboxStoreFolder(u"MAIL01", u"user001");
-  for (const std::string& folder : {m_root.Path(), m_root.Path() + "/mail", m_root.Path() + "/mail/MAIL01"}) {
-    chmod(folder.c_str(), 0711);
-  }
-  private_dovecot::PrivateDovecot imap(m_root.Path() + "/dovecot", maildir);
-  ASSERT_EQ(imap.Error(), "");
   std::string served;
-  for (int index = 1; index <= 2 && served.empty(); ++index) {
-    std::string failure;
-    const std::string fetched = imap.Imap("INBOX/;MAILINDEX=" + std::to_string(index), "", &failure);
-    EXPECT_EQ(failure, "");
-    if (fetched.find("Subject: Quarterly") != std::string::npos) served = fetched;
-  }
+  ServeOverImap("Quarterly", served);
+  if (HasFatalFailure()) return;
   ASSERT_FALSE(served.empty()) << "the server serves the processed message";
   EXPECT_EQ(served.find("filename=\"report.xlsx\""), std::string::npos);
   EXPECT_NE(served.find("report.xlsx was moved to"), std::string::npos) << served.substr(0, 3000);
@@ -832,12 +855,7 @@ TEST_F(ConsoleMainJobTest, RunNowMovesTheLargeAttachmentsIntoTheSingleShare) {
   // The mailbox scheduler runs on this machine: the mover the service obeys.
   single_share_fixture::CMoverService mover;
 
-  const std::string large = platform_test::PseudoRandomBytes(120 * 1024, 12345);
-  const std::string small = platform_test::PseudoRandomBytes(2048, 7);
-  const std::string largeName = Deliver(u"user001", Message("Quarterly", "report.xlsx", large));
-  const std::string smallName = Deliver(u"user001", Message("Note", "note.txt", small));
-  Deliver(u"user002", Message("Hello", "hello.txt", small));
-  const std::string smallBefore = Stored(u"user001", smallName);
+  const Mail mail = DeliverTheMail();
   Load();
   // The move's window offers the single share and its server by name.
   int offered = -1;
@@ -874,12 +892,8 @@ TEST_F(ConsoleMainJobTest, RunNowMovesTheLargeAttachmentsIntoTheSingleShare) {
   ASSERT_NE(AssignWithTheWizard(), nullptr);
 
   const RunNowSeen seen = RunNowFromTheConsole();
-  EXPECT_TRUE(m_unexpected.empty()) << Joined(m_unexpected);
-  EXPECT_EQ(seen.objects, 2) << "the server's mailboxes";
-  ASSERT_TRUE(seen.ended) << "the run ended";
-  EXPECT_EQ(seen.codes, "");
-  EXPECT_TRUE(seen.succeeded);
-  EXPECT_EQ(seen.statuses, std::vector<DWORD>(2, CZPVOKAssignment::kObjectCompleted));
+  ExpectEveryMailboxCompleted(seen);
+  if (HasFatalFailure()) return;
   EXPECT_EQ(seen.logStatus, 1u) << "every mailbox completed";
   ASSERT_EQ(seen.logRow.size(), 4u);
   EXPECT_EQ(seen.logRow[0], u"Completed");
@@ -890,35 +904,25 @@ TEST_F(ConsoleMainJobTest, RunNowMovesTheLargeAttachmentsIntoTheSingleShare) {
   std::string names;
   for (const fs::path& file : stored) names += file.string() + " ";
   ASSERT_EQ(stored.size(), 1u) << "the one large attachment: " << names;
-  EXPECT_EQ(private_dovecot::ReadFile(stored[0].string()), large);
+  EXPECT_EQ(private_dovecot::ReadFile(stored[0].string()), mail.large);
   EXPECT_TRUE(fs::is_empty(MovedFolder()));
-  const std::string message = Stored(u"user001", largeName);
+  const std::string message = Stored(u"user001", mail.largeName);
   EXPECT_EQ(message.find("filename=\"report.xlsx\""), std::string::npos) << message.substr(0, 2000);
-  EXPECT_EQ(Stored(u"user001", smallName), smallBefore) << "a small attachment stays";
+  EXPECT_EQ(Stored(u"user001", mail.smallName), mail.smallBefore) << "a small attachment stays";
 
   // A real IMAP server serves the message with its hyperlink, which the web
   // folder follows to the attachment's bytes.
   if (!private_dovecot::Installed()) GTEST_SKIP() << "dovecot-imapd is not installed";
-  const std::string maildir = platform::MailboxStoreFolder(u"MAIL01", u"user001");
-  for (const std::string& folder : {m_root.Path(), m_root.Path() + "/mail", m_root.Path() + "/mail/MAIL01"}) {
-    chmod(folder.c_str(), 0711);
-  }
-  private_dovecot::PrivateDovecot imap(m_root.Path() + "/dovecot", maildir);
-  ASSERT_EQ(imap.Error(), "");
   std::string served;
-  for (int index = 1; index <= 2 && served.empty(); ++index) {
-    std::string failure;
-    const std::string fetched = imap.Imap("INBOX/;MAILINDEX=" + std::to_string(index), "", &failure);
-    EXPECT_EQ(failure, "");
-    if (fetched.find("Subject: Quarterly") != std::string::npos) served = fetched;
-  }
+  ServeOverImap("Quarterly", served);
+  if (HasFatalFailure()) return;
   ASSERT_FALSE(served.empty()) << "the server serves the processed message";
   EXPECT_EQ(served.find("filename=\"report.xlsx\""), std::string::npos);
   const std::vector<std::string> links = single_share_fixture::LinksIn(served, site.web->Address() + "/SingleShare");
   ASSERT_FALSE(links.empty()) << served.substr(0, 3000);
   EXPECT_EQ(std::set<std::string>(links.begin(), links.end()).size(), 1u) << "one link, to the one stored file";
   long status = 0;
-  EXPECT_EQ(private_web_server::Fetch(links[0], &status), large) << links[0];
+  EXPECT_EQ(private_web_server::Fetch(links[0], &status), mail.large) << links[0];
   EXPECT_EQ(status, 200) << links[0];
 }
 

@@ -20,6 +20,7 @@
 #include "platform/mapi/objects/mapi_object.h"
 #include "platform/win32/folders.h"
 #include "platform/winreg/winreg.h"
+#include "testsupport/mailbox_profile.h"
 #include "testsupport/mail_client_library.h"
 #include "testsupport/maildir_fixture.h"
 #include "windows/engine/assignment_guide.h"
@@ -39,20 +40,6 @@ class CTestLogonFollowingStep : public CVOKWindowStep {
 IMPLEMENT_DYNCREATE(CTestLogonFollowingStep, CVOKWindowStep)
 
 namespace {
-
-constexpr const char16_t* kProfiles =
-    u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Windows Messaging Subsystem\\Profiles";
-
-// The number of mail profiles in the registry.
-DWORD ProfileCount() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kProfiles, 0, KEY_READ, &key) != 0) return 0;
-  DWORD count = 0;
-  RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                   nullptr);
-  RegCloseKey(key);
-  return count;
-}
 
 TEST(MailboxLogonStepsMade, EachStepCarriesItsNumbersTemplateAndEditedClass) {
   CZWGVOKMailboxLogonPublicFolders folders;
@@ -76,11 +63,7 @@ class MailboxLogonStepsTest : public WindowsDirectoryTest {
     ASSERT_TRUE(platform_test::MakeMaildirFixture(m_root.Path(), {"--messages", "0", "--only", "user042", "user050"}));
     // The system folder, where the mail library's service file lives.
     std::filesystem::create_directories(m_root.Path() + "/drive_c");
-    char16_t system[260];
-    ASSERT_GT(GetSystemDirectoryW(system, 260), 0u);
-    std::string systemFolder;
-    ASSERT_TRUE(platform::MapPath(system, systemFolder));
-    std::filesystem::create_directories(systemFolder);
+    ASSERT_TRUE(platform_test::MakeSystemFolder());
     platform::RegisterMapiModule();
     m_mapi = true;
     ASSERT_TRUE(platform_test::NameMailClientLibrary());
@@ -210,7 +193,7 @@ TEST_F(MailboxLogonStepsTest, NextLogsTheUsersMailboxOnAndBackAndNextKeepsTheSes
   ASSERT_EQ(Session(), &Original());
   EXPECT_TRUE(Original().IsLoggedOn());
   EXPECT_EQ(Original().GetProfile().GetProfileData().GetCString().ToUtf8(), GuidText(User()).ToUtf8());
-  EXPECT_EQ(ProfileCount(), 0u) << "the temporary profile is gone";
+  EXPECT_EQ(platform_test::ProfileCount(), 0u) << "the temporary profile is gone";
   // The user's mailbox is the session's.
   auto* store = DYNAMIC_DOWNCAST(CZIBVOKMapiStore,
                                  VOKFindByLookup(&Original(), CVOKLookup(CString(u"MailStores.DefaultStore")), TRUE));
@@ -339,7 +322,7 @@ TEST_F(MailboxLogonStepsTest, AUserWithoutAMailboxKeepsTheGuideOnTheStep) {
   EXPECT_EQ(ready.Runs(), 1);
   // Nothing is left behind.
   EXPECT_FALSE(Original().IsLoggedOn());
-  EXPECT_EQ(ProfileCount(), 0u);
+  EXPECT_EQ(platform_test::ProfileCount(), 0u);
 }
 
 TEST_F(MailboxLogonStepsTest, ThePublicFolderStepShowsItsTextByTheFlagAndOpensThePublicFolders) {

@@ -24,6 +24,7 @@
 #include "platform/mapi/store/store_backend.h"
 #include "platform/ui/controls/listview.h"
 #include "platform/win32/folders.h"
+#include "testsupport/public_folder_store.h"
 #include "testsupport/mail_client_library.h"
 #include "testsupport/mailbox_profile.h"
 #include "testsupport/maildir_fixture.h"
@@ -46,11 +47,7 @@ class PublicFolderWindowsTest : public WindowsDirectoryTest {
     ASSERT_TRUE(platform_test::MakeMaildirFixture(m_root.Path(), {"--users", "12", "--messages", "1"}));
     // The system folder, where the mail library's service file lives.
     std::filesystem::create_directories(m_root.Path() + "/drive_c");
-    char16_t system[260];
-    ASSERT_GT(GetSystemDirectoryW(system, 260), 0u);
-    std::string systemFolder;
-    ASSERT_TRUE(platform::MapPath(system, systemFolder));
-    std::filesystem::create_directories(systemFolder);
+    ASSERT_TRUE(platform_test::MakeSystemFolder());
     platform::RegisterMapiModule();
     m_mapiRegistered = true;
     ASSERT_TRUE(platform_test::NameMailClientLibrary());
@@ -104,19 +101,7 @@ class PublicFolderWindowsTest : public WindowsDirectoryTest {
   // Writes a text property of the public folder (by its path of names)
   // beside the folder in the public-folder store.
   static void SetFolderText(const std::vector<std::u16string>& path, ULONG tag, const std::u16string& text) {
-    std::unique_ptr<platform::StoreBackend> store;
-    ASSERT_EQ(platform::OpenMaildirStore(platform::PublicFolderStoreFolder(kOrganisation),
-                                         platform::StoreKind::kPublicFolders, false, &store),
-              S_OK);
-    platform::FolderId folder = store->TopFolder();
-    for (const std::u16string& name : path) ASSERT_EQ(store->FindFolder(folder, name, &folder), S_OK);
-    std::u16string value = text;
-    SPropValue prop{};
-    prop.ulPropTag = tag;
-    prop.Value.lpszW = value.data();
-    std::string bytes;
-    ASSERT_EQ(platform::EncodePropValue(prop, &bytes), S_OK);
-    ASSERT_EQ(store->SetProperties(platform::PropertyOwner{folder, ""}, {{tag, bytes}}), S_OK);
+    ASSERT_TRUE(platform_test::SetPublicFolderText(kOrganisation, path, tag, text));
   }
 
   // Writes the replica server of each top-level public folder.

@@ -47,7 +47,6 @@ bool ShareExists(const char16_t* server, const char16_t* share) {
   return true;
 }
 
-// The block's member of the class.
 // The pages the wizards show, each with a text of its own.
 void SetPageFiles(CFakeApplication& app) {
   for (const char16_t* file :
@@ -66,6 +65,19 @@ void SetPageFiles(CFakeApplication& app) {
   app.SetText(CZIBVOKShare::kDefaultRemarksTextID, u"Mail Steward files");
 }
 
+// Adds a server to the list as the console's add command does, while the
+// script (which closes the wizard) drives it; the script runs once.
+BOOL AddThroughWizard(CVOKInfoBlock& servers, const std::function<void(HWND)>& script) {
+  automation::ReadyScript ready;
+  ready.OnDialog(kGuideFrame, script);
+  CZZVOKInfoBlockDisplaySettings settings;
+  CVOKPtrObject made;
+  const BOOL added = servers.CreateNewSubBlock(&settings, made);
+  EXPECT_EQ(ready.Runs(), 1);
+  return added;
+}
+
+// The block's member of the class.
 template <class T>
 T* MemberOf(CVOKInfoBlock& block, const CRuntimeClass* memberClass) {
   return static_cast<T*>(block.FindSubBlockOfClass(memberClass, FALSE, TRUE));
@@ -87,17 +99,7 @@ class PSTServerWizardTest : public WindowsTest {
     first->GetDisplayNameItem() = CString(u"FS0");
   }
 
-  // Adds a server as the console's add command does, while the script
-  // drives the wizard; the script runs once.
-  BOOL AddServer(const std::function<void(HWND)>& script) {
-    automation::ReadyScript ready;
-    ready.OnDialog(kGuideFrame, Closing(script));
-    CZZVOKInfoBlockDisplaySettings settings;
-    CVOKPtrObject made;
-    const BOOL added = m_servers.CreateNewSubBlock(&settings, made);
-    EXPECT_EQ(ready.Runs(), 1);
-    return added;
-  }
+  BOOL AddServer(const std::function<void(HWND)>& script) { return AddThroughWizard(m_servers, Closing(script)); }
 
   platform::ScopedResourceModule m_guideResources{VOKWindowsGuideResources()};
   CZIBQJPSTServers m_servers;
@@ -412,15 +414,7 @@ class ExchangeServerWizardTest : public WindowsDirectoryTest {
     ASSERT_TRUE(m_application.GetResources().SetResourceLines(lines));
   }
 
-  BOOL AddServer(const std::function<void(HWND)>& script) {
-    automation::ReadyScript ready;
-    ready.OnDialog(kGuideFrame, Closing(script));
-    CZZVOKInfoBlockDisplaySettings settings;
-    CVOKPtrObject made;
-    const BOOL added = m_servers.CreateNewSubBlock(&settings, made);
-    EXPECT_EQ(ready.Runs(), 1);
-    return added;
-  }
+  BOOL AddServer(const std::function<void(HWND)>& script) { return AddThroughWizard(m_servers, Closing(script)); }
 
   platform::ScopedResourceModule m_guideResources{VOKWindowsGuideResources()};
   CZIBQJExchangeServers m_servers;
