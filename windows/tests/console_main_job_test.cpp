@@ -501,8 +501,14 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
           auto* step = host != nullptr ? DYNAMIC_DOWNCAST(CZWGVOKProcessRun, host->GetShownWindow()) : nullptr;
           auto* copy = step != nullptr ? DYNAMIC_DOWNCAST(CVOKProcess, step->GetProcessTemp()) : nullptr;
           if (copy == nullptr) break;
+          // Until the run's thread is through: it has ended and the page
+          // has taken its last word (which may show the run's errors).
+          const auto finished = [copy] {
+            const CZIBVOKThreadInfo* info = copy->GetThreadInfo();
+            return !copy->IsRunning() && copy->IsEnded() && (info == nullptr || info->GetThreadID() == 0);
+          };
           const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-          while (copy->IsRunning() && std::chrono::steady_clock::now() < end) {
+          while (!finished() && std::chrono::steady_clock::now() < end) {
             automation::RunUntilIdle();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
           }
