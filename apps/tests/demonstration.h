@@ -372,6 +372,17 @@ class Demonstration {
   std::string m_serviceName = kScheduler;
 };
 
+// The link the notice of the named attachment holds, empty when the text
+// has no such notice.
+inline std::string NoticeLink(const std::string& text, const std::string& name) {
+  const std::string notice = "The attachment " + name + " was moved to \"";
+  const size_t at = text.find(notice);
+  if (at == std::string::npos) return std::string();
+  const size_t start = at + notice.size();
+  const size_t end = text.find('"', start);
+  return end == std::string::npos ? std::string() : text.substr(start, end - start);
+}
+
 // The messages of the account's inbox that the IMAP search criteria find,
 // as a private Dovecot serves them from a copy of the mailbox (the machine
 // root is its owner's alone): each fetched, kept beside the demonstration

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "apps/tests/demonstration.h"
+#include "testsupport/test_files.h"
 #include "testsupport/mime_text.h"
 #include "testsupport/private_dovecot.h"
 
@@ -40,11 +41,6 @@ constexpr size_t kMoves = 3 * 1024;
 constexpr size_t kStays = 1024;
 const std::vector<std::string> kAccounts = {"user001", "user002"};
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // The file a link of a notice names: a file link to a folder of the
 // machine's drive C:.
 fs::path LinkedFile(const Demonstration& demo, std::string link) {
@@ -53,17 +49,6 @@ fs::path LinkedFile(const Demonstration& demo, std::string link) {
   std::string rest = link.substr(3);
   for (char& ch : rest) ch = ch == '\\' ? '/' : ch;
   return demo.DriveC() / rest;
-}
-
-// The link the notice of the named attachment holds, empty when the text
-// has no such notice.
-std::string NoticeLink(const std::string& text, const std::string& name) {
-  const std::string notice = "The attachment " + name + " was moved to \"";
-  const size_t at = text.find(notice);
-  if (at == std::string::npos) return std::string();
-  const size_t start = at + notice.size();
-  const size_t end = text.find('"', start);
-  return end == std::string::npos ? std::string() : text.substr(start, end - start);
 }
 
 bool Large(const MailAttachment& attachment) { return attachment.bytes.size() >= kMoves; }
@@ -155,16 +140,17 @@ TEST_F(DemonstrationMovesTest, EveryLargeAttachmentMovesIntoTheFolderAndItsMessa
         });
         if (Large(attachment)) {
           EXPECT_EQ(kept, now.attachments.end()) << "moved out of the message";
-          const std::string link = NoticeLink(now.text, attachment.name);
+          const std::string link = demonstration::NoticeLink(now.text, attachment.name);
           ASSERT_FALSE(link.empty()) << "the notice with its link is in the body:\n" << now.text;
           const fs::path file = LinkedFile(m_demo, link);
           ASSERT_TRUE(fs::is_regular_file(file)) << link;
           EXPECT_EQ(file.parent_path(), m_demo.DriveC() / "Attachments");
-          if (!attachment.embedded) EXPECT_EQ(ReadAll(file), attachment.bytes) << "the moved file has its bytes";
+          if (!attachment.embedded)
+            EXPECT_EQ(platform_test::ReadAll(file), attachment.bytes) << "the moved file has its bytes";
           ++moved;
         } else if (attachment.bytes.size() <= kStays) {
           EXPECT_NE(kept, now.attachments.end()) << "a small attachment stays as it was";
-          EXPECT_TRUE(NoticeLink(now.text, attachment.name).empty());
+          EXPECT_TRUE(demonstration::NoticeLink(now.text, attachment.name).empty());
         }
       }
     }
@@ -220,14 +206,14 @@ TEST_F(DemonstrationMovesTest, MailDeliveredWhileTheServicesRunIsProcessedWithin
   const auto processed = [&] {
     const std::map<std::string, fs::path> now = demonstration::InboxMessages(maildir);
     return now.count(unique) == 1 &&
-           !NoticeLink(demonstration::ReadMailMessage(now.at(unique)).text, large.name).empty();
+           !demonstration::NoticeLink(demonstration::ReadMailMessage(now.at(unique)).text, large.name).empty();
   };
   while (!processed() && std::chrono::steady_clock::now() - delivered < 60s) std::this_thread::sleep_for(100ms);
   ASSERT_TRUE(processed()) << m_demo.ServiceLog(demonstration::kRealTime);
   EXPECT_LT(std::chrono::steady_clock::now() - delivered, 15s) << "processed within seconds of its delivery";
   const MailMessage now = demonstration::ReadMailMessage(demonstration::InboxMessages(maildir).at(unique));
   for (const MailAttachment& attachment : now.attachments) EXPECT_FALSE(Large(attachment)) << attachment.name;
-  EXPECT_EQ(ReadAll(LinkedFile(m_demo, NoticeLink(now.text, large.name))), large.bytes);
+  EXPECT_EQ(platform_test::ReadAll(LinkedFile(m_demo, demonstration::NoticeLink(now.text, large.name))), large.bytes);
   StopBoth();
 
   if (!private_dovecot::Installed()) GTEST_SKIP() << "dovecot is not installed";
@@ -235,7 +221,7 @@ TEST_F(DemonstrationMovesTest, MailDeliveredWhileTheServicesRunIsProcessedWithin
   demonstration::ServedMessages(m_demo, "user003", "SUBJECT \"Delivered while running\"", served);
   if (HasFatalFailure()) return;
   ASSERT_FALSE(served.empty());
-  EXPECT_FALSE(NoticeLink(served[0].text, large.name).empty()) << served[0].text.substr(0, 3000);
+  EXPECT_FALSE(demonstration::NoticeLink(served[0].text, large.name).empty()) << served[0].text.substr(0, 3000);
 }
 
 }  // namespace

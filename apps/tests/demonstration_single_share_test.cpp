@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "apps/tests/demonstration.h"
+#include "testsupport/test_files.h"
 #include "testsupport/mime_text.h"
 #include "testsupport/private_dovecot.h"
 #include "testsupport/private_web_server.h"
@@ -43,22 +44,6 @@ const std::vector<std::string> kPrograms = {demonstration::kSingleShare, demonst
                                             demonstration::kRealTime};
 
 bool Large(const MailAttachment& attachment) { return attachment.bytes.size() >= kMoves; }
-
-// The link the notice of the named attachment holds, empty when the text
-// has no such notice.
-std::string NoticeLink(const std::string& text, const std::string& name) {
-  const std::string notice = "The attachment " + name + " was moved to \"";
-  const size_t at = text.find(notice);
-  if (at == std::string::npos) return std::string();
-  const size_t start = at + notice.size();
-  const size_t end = text.find('"', start);
-  return end == std::string::npos ? std::string() : text.substr(start, end - start);
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class DemonstrationSingleShareTest : public ::testing::Test {
  protected:
@@ -154,7 +139,7 @@ TEST_F(DemonstrationSingleShareTest, EveryLargeAttachmentIsStoredOnceAndEveryLin
         if (!Large(attachment)) continue;
         SCOPED_TRACE(attachment.name);
         for (const MailAttachment& left : now.attachments) EXPECT_FALSE(left.name == attachment.name && Large(left));
-        const std::string link = NoticeLink(now.text, attachment.name);
+        const std::string link = demonstration::NoticeLink(now.text, attachment.name);
         ASSERT_EQ(link.rfind(address, 0), 0u) << "a link into the web folder:\n" << now.text;
         long status = 0;
         const std::string fetched = private_web_server::Fetch(link, &status);
@@ -182,7 +167,7 @@ TEST_F(DemonstrationSingleShareTest, EveryLargeAttachmentIsStoredOnceAndEveryLin
   for (const auto& [bytes, named] : linksOf) {
     EXPECT_EQ(named.size(), 1u) << "identical attachments link to one file";
     const fs::path file = SingleShare() / named.begin()->substr(address.size());
-    EXPECT_EQ(ReadAll(file), bytes) << file;
+    EXPECT_EQ(platform_test::ReadAll(file), bytes) << file;
   }
   EXPECT_EQ(stored, links.size()) << "each stored file is one that a link names";
   EXPECT_LT(links.size(), moved) << "the corpora bring one attachment in several messages, stored once";
@@ -223,7 +208,7 @@ TEST_F(DemonstrationSingleShareTest, MailDeliveredWhileTheServicesRunGoesIntoThe
   fs::rename(maildir / "tmp" / unique, maildir / "new" / unique);
   const auto link = [&] {
     const std::map<std::string, fs::path> now = demonstration::InboxMessages(maildir);
-    return now.count(unique) == 1 ? NoticeLink(demonstration::ReadMailMessage(now.at(unique)).text, name)
+    return now.count(unique) == 1 ? demonstration::NoticeLink(demonstration::ReadMailMessage(now.at(unique)).text, name)
                                   : std::string();
   };
   const auto delivered = std::chrono::steady_clock::now();
