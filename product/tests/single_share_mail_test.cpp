@@ -15,6 +15,7 @@
 #include <atomic>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -116,6 +117,14 @@ std::vector<std::pair<std::string, DWORD>> Readers(const CString& path) {
   return out;
 }
 
+// The wait for a running service under a stepping clock. Its virtual time
+// moves with every sleep of every thread, the service's idle waits among
+// them: some forty virtual seconds pass in one real second, so thirty
+// virtual seconds are less than a real one, which a service held up on a
+// loaded machine outlasts. A service that never answers still runs this out
+// within half a minute.
+constexpr DWORD kSteppedAnswerSeconds = 900;
+
 class SingleShareMailTest : public product_test::ProductMailFixture {
  protected:
   void SetUp() override {
@@ -148,6 +157,8 @@ class SingleShareMailTest : public product_test::ProductMailFixture {
 
   void TearDown() override {
     m_site.TearDown();
+    // Only once the service's threads are through: they sleep on it.
+    m_clock.reset();
     m_mailboxAnn.RemoveSubBlock(&m_ann);
     m_mailboxBob.RemoveSubBlock(&m_bob);
     ProductMailFixture::TearDown();
@@ -160,6 +171,12 @@ class SingleShareMailTest : public product_test::ProductMailFixture {
     m_site.StartService(installed, sender, kStoreDn, kStoreGuid);
   }
   void StopService() { m_site.StopService(); }
+  // Virtual time for the rest of the test, the service's stop included,
+  // and the rule's waits for the service measured in it.
+  void UseSteppingClock() {
+    m_clock.emplace();
+    m_answerSeconds = kSteppedAnswerSeconds;
+  }
 
   CZPQJRuleMessage* AddSingleShareRule() {
     auto* rule = DYNAMIC_DOWNCAST(
@@ -223,15 +240,8 @@ class SingleShareMailTest : public product_test::ProductMailFixture {
   // How long the rule waits for the running service to take and answer a
   // request: real seconds, or virtual ones under a stepping clock.
   DWORD m_answerSeconds = 30;
+  std::optional<CSteppingClock> m_clock;
 };
-
-// The wait for a running service under a stepping clock. Its virtual time
-// moves with every sleep of every thread, the service's idle waits among
-// them: some forty virtual seconds pass in one real second, so thirty
-// virtual seconds are less than a real one, which a service held up on a
-// loaded machine outlasts. A service that never answers still runs this out
-// within half a minute.
-constexpr DWORD kSteppedAnswerSeconds = 900;
 
 TEST_F(SingleShareMailTest, EveryLinkLeftInABodyOpensTheAttachmentsBytesThroughTheWebFolder) {
   CZPQJRuleMessage* rule = AddSingleShareRule();
@@ -419,8 +429,7 @@ TEST_F(SingleShareMailTest, TheBytesCheckedAgainstTheRequestAreTheBytesStored) {
 // answered as failed at once and leaves nothing behind, however many come,
 // and the service goes on storing.
 TEST_F(SingleShareMailTest, RequestsForFilesWithoutExtensionFailAtOnceAndNeverBlockTheService) {
-  CSteppingClock clock;
-  m_answerSeconds = kSteppedAnswerSeconds;
+  UseSteppingClock();
   ASSERT_NE(StartWithRule(), nullptr);
   CZAVOKCommunicationsRequestFile& request = m_move->GetRequest();
   const char16_t* const names[] = {u"README", u"notes.", u"folder.d\\README"};
@@ -462,8 +471,7 @@ TEST_F(SingleShareMailTest, RequestsForFilesWithoutExtensionFailAtOnceAndNeverBl
 // A stopped service does not acknowledge: the rule does not start on the
 // mailbox, with the product's error for it.
 TEST_F(SingleShareMailTest, WhenTheServiceIsStoppedTheRuleDoesNotStartOnTheMailbox) {
-  CSteppingClock clock;
-  m_answerSeconds = kSteppedAnswerSeconds;
+  UseSteppingClock();
   CZPQJRuleMessage* rule = StartWithRule();
   ASSERT_NE(rule, nullptr);
   StopService();
@@ -478,8 +486,7 @@ TEST_F(SingleShareMailTest, WhenTheServiceIsStoppedTheRuleDoesNotStartOnTheMailb
 // rule does not start, with the error of a request not answered (not the
 // one of a request not acknowledged).
 TEST_F(SingleShareMailTest, WhenTheServiceTakesTheFirstRequestButDoesNotAnswerTheRuleSaysSo) {
-  CSteppingClock clock;
-  m_answerSeconds = kSteppedAnswerSeconds;
+  UseSteppingClock();
   CZPQJRuleMessage* rule = StartWithRule();
   ASSERT_NE(rule, nullptr);
   StopService();
@@ -514,8 +521,7 @@ TEST_F(SingleShareMailTest, WhenTheServiceTakesTheFirstRequestButDoesNotAnswerTh
 // installation names, and refuses it once the machine names a master the
 // scheduler does not register with.
 TEST_F(SingleShareMailTest, TheServiceObeysAMoverRegisteredWithItsMasterAndRefusesOneThatIsNot) {
-  CSteppingClock clock;
-  m_answerSeconds = kSteppedAnswerSeconds;
+  UseSteppingClock();
   const CString computer = CString::FromUtf8(ComputerName());
   ASSERT_TRUE(
       VOKCommunicationsMasterSetOnMachine(m_root.Path(), CString(u"23000110") + computer + CString(u"steward")));
@@ -535,8 +541,6 @@ TEST_F(SingleShareMailTest, TheServiceObeysAMoverRegisteredWithItsMasterAndRefus
   // Refused (and logged, as every refusal is) and removed, unanswered.
   EXPECT_TRUE(WaitFor([&] { return Processor()->GetRefusedCount() == 1; }));
   EXPECT_EQ(FilesInRequestFolder(), 0u) << "the refused request is removed";
-  // Stopped while the test's clock still runs.
-  StopService();
 }
 
 }  // namespace
