@@ -297,13 +297,14 @@ BOOL CZIBVOKResources::LoadLinesLocked(const CVOKArrayString& lines) {
 }
 
 BOOL CZIBVOKResources::SetResourceLines(const CVOKArrayString& lines) {
-  const std::unique_lock guard(m_lock);
+  const std::unique_lock guard(m_linesLock);
   if (m_linesLoaded) return TRUE;
   return LoadLinesLocked(lines);
 }
 
 void CZIBVOKResources::ClearResourceTexts() {
-  const std::unique_lock guard(m_lock);
+  const std::unique_lock files(m_lock);
+  const std::unique_lock guard(m_linesLock);
   m_linesReady.store(false, std::memory_order_release);
   m_linesLoaded = FALSE;
   m_resourceLines.Clear();
@@ -314,7 +315,7 @@ void CZIBVOKResources::ClearResourceTexts() {
 
 BOOL CZIBVOKResources::LoadResourceLines(const CString& productCode) {
   {
-    const std::shared_lock guard(m_lock);
+    const std::shared_lock guard(m_linesLock);
     if (m_linesLoaded) return TRUE;
   }
   CString index(u"Text Files ");
@@ -338,7 +339,7 @@ BOOL CZIBVOKResources::LoadResourceLines(const CString& productCode) {
   return SetResourceLines(lines);
 }
 
-// The loaded texts never change, so they are read without the lock: a text
+// The texts are read under their own lock, not the file cache's: a text
 // asked for while this thread fills the file cache (an error's text while a
 // resource file is read) must not wait for itself.
 BOOL CZIBVOKResources::HasResourceLines() const { return m_linesReady.load(std::memory_order_acquire) ? TRUE : FALSE; }
@@ -346,7 +347,7 @@ BOOL CZIBVOKResources::HasResourceLines() const { return m_linesReady.load(std::
 BOOL CZIBVOKResources::FindResourceLine(DWORD textId, CVOKString& out) const {
   out.Clear();
   if (!HasResourceLines()) return FALSE;
-  const std::shared_lock guard(m_lock);
+  const std::shared_lock guard(m_linesLock);
   const INT at = m_resourceLinesMap.FindKey(textId);
   if (at < 0) return FALSE;
   const CVOKString* line = m_resourceLines.GetAtPtr(static_cast<INT>(m_resourceLinesMap.GetValueAt(at)));

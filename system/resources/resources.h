@@ -157,11 +157,17 @@ class CZIBVOKResources : public CVOKInfoBlock {
   CString m_appFolder;
   BOOL m_appResources = FALSE;
   BOOL m_linesLoaded = FALSE;
-  // Set while numbered texts are loaded (not empty); they are read under the
-  // shared lock, as ClearResourceTexts may empty them.
+  // Set while numbered texts are loaded (not empty); they are read under
+  // their shared lock, as ClearResourceTexts may empty them.
   std::atomic<bool> m_linesReady{false};
-  mutable std::shared_mutex m_lock;  // the texts and the file cache
-  std::mutex m_formatLock;           // the two format blocks
+  // The numbered texts; never held while the file cache's lock is taken.
+  // Apart from the file cache's, so that an error's text asked for while
+  // this thread fills the file cache does not wait for itself.
+  mutable std::shared_mutex m_linesLock;
+  // The file cache (m_resourceFiles, m_resourceFilesMap); taken first where
+  // both are (ClearResourceTexts).
+  mutable std::shared_mutex m_lock;
+  std::mutex m_formatLock;  // the two format blocks
 };
 
 // The resource part of the application seam answered from a resources block:

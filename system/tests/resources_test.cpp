@@ -143,6 +143,19 @@ TEST_F(ResourcesTest, BundleAndFileCache) {
   missing.SetAppFolder(CString(u"C:\\App"));
   EXPECT_FALSE(missing.GetResourceFileText(CString(u"Top.txt"), text));
   EXPECT_FALSE(missing.LoadResourceLines(CString(u"QK")));
+  // The application's texts loaded and its bundle gone: the failed load's
+  // error takes its text from the same block while the file cache is being
+  // filled, and the failure is reported (it did not wait for itself).
+  CZIBVOKResources loaded;
+  loaded.SetAppFolder(CString(u"C:\\App"));
+  CVOKArrayString lines;
+  lines.Add(CString(u"15000001;;;Hello"));
+  ASSERT_TRUE(loaded.SetResourceLines(lines));
+  CVOKResourcesApplication app(&loaded);
+  CVOKScopedApplication scope(&app);
+  EXPECT_FALSE(loaded.GetResourceFileText(CString(u"Top.txt"), text));
+  EXPECT_GT(loaded.GetErrorCount(), 0);
+  EXPECT_EQ(Line(loaded, 15000001), CString(u"Hello"));
 }
 
 // A block whose class names a description file (text kind 18).
