@@ -25,7 +25,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -40,16 +39,9 @@
 #include "infoblock/errors/error_list.h"
 
 class CVOKArrayPtr;
-class CVOKArrayPtrInfoBlock;
-class CVOKArrayPtrRuntimeClass;
 class CVOKBinary;
-class CVOKCondition;
 class CVOKEventLogItem;
-class CVOKException;
 class CVOKPtrAutoDeleteObjectInfoBlock;
-class CVOKPtrIUnknown;
-class CVOKInfoBlock;
-class CVOKInfoBlocksAssociated;
 class CVOKLookup;
 class CVOKLookupItem;
 class CZZVOKInfoBlockDisplaySettings;

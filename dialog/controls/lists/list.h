@@ -16,6 +16,7 @@
 #include "infoblock/rules/action.h"
 #include "platform/ui/controls/listview.h"
 
+class CVOKInfoBlocksAssociated;
 class CVOKDlgCtrlList;
 class CVOKWindowColumn;
 class CZZVOKWindowList;
