@@ -145,8 +145,9 @@ TEST_F(DemonstrationMovesTest, EveryLargeAttachmentMovesIntoTheFolderAndItsMessa
           const fs::path file = LinkedFile(m_demo, link);
           ASSERT_TRUE(fs::is_regular_file(file)) << link;
           EXPECT_EQ(file.parent_path(), m_demo.DriveC() / "Attachments");
-          if (!attachment.embedded)
+          if (!attachment.embedded) {
             EXPECT_EQ(platform_test::ReadAll(file), attachment.bytes) << "the moved file has its bytes";
+          }
           ++moved;
         } else if (attachment.bytes.size() <= kStays) {
           EXPECT_NE(kept, now.attachments.end()) << "a small attachment stays as it was";

@@ -43,7 +43,9 @@ TEST_F(WebFolderServerTest, APortThatIsNoPortIsRefusedAndNothingStarts) {
     SCOPED_TRACE(port);
     std::string output;
     EXPECT_FALSE(RunScript({"start", m_server.string(), m_documents.string(), "--port", port}, output));
-    if (*port != '\0') EXPECT_NE(output.find("--port must be a number from 1 to 65535"), std::string::npos) << output;
+    if (*port != '\0') {
+      EXPECT_NE(output.find("--port must be a number from 1 to 65535"), std::string::npos) << output;
+    }
     EXPECT_FALSE(fs::exists(m_server / "lighttpd.pid"));
   }
   std::string output;

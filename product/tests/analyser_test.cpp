@@ -69,7 +69,9 @@ class AnalyserTest : public product_test::ProductMailFixture {
     std::unique_ptr<platform::StoreBackend> store;
     EXPECT_EQ(platform::OpenArchiveStore(Linux("Archives/Mail.pst"), false, &store), S_OK);
     std::string bytes;
-    if (store != nullptr) EXPECT_EQ(store->ReadMessage(m_inbox, name, &bytes), S_OK);
+    if (store != nullptr) {
+      EXPECT_EQ(store->ReadMessage(m_inbox, name, &bytes), S_OK);
+    }
     return bytes;
   }
 
@@ -167,7 +169,9 @@ TEST_F(AnalyserTest, TheAnalysisRuleIsMadeOnceAndOnlyWithAReportsFolder) {
   // Nothing of the rule is switched on: it passes every message and acts on
   // none.
   for (const DWORD id : CZPQJRuleMessage::MemberClassIDs()) {
-    if (CVOKInfoBlock* member = rule->GetMember(id)) EXPECT_FALSE(member->IsEnabled()) << id;
+    if (CVOKInfoBlock* member = rule->GetMember(id)) {
+      EXPECT_FALSE(member->IsEnabled()) << id;
+    }
   }
 
   // A second object finds the rule and leaves it as it is.

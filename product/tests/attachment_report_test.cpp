@@ -104,7 +104,9 @@ TEST_F(AttachmentReportTest, TheRowsOfAnObjectReadBackFromTheCSVAndHTMLReports) 
   EXPECT_EQ(page.rows[5], "@sum.xlsx");
   EXPECT_EQ(page.rows[8], formulaSubject);
   for (size_t i = 0; i < 5; ++i) {
-    if (i != 3) EXPECT_EQ(page.rows[i], csv[1][i]) << i;
+    if (i != 3) {
+      EXPECT_EQ(page.rows[i], csv[1][i]) << i;
+    }
     EXPECT_EQ(page.rows[i + 5], csv[2][i]) << i;
   }
   EXPECT_EQ(html.find("<script>"), std::string::npos);

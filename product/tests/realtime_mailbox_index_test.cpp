@@ -49,7 +49,9 @@ TEST_F(RealTimeMailboxIndexTest, AMailboxIsFoundByItsDNInAnyCaseAmongTenThousand
   for (const Case& c : cases) {
     CZIBQJExchangeMailboxRealTime* mailbox = thread.FindMailboxLocked(CString::FromUtf8(c.key));
     EXPECT_EQ(mailbox != nullptr, c.found) << c.key;
-    if (mailbox != nullptr) EXPECT_EQ(mailbox->GetDN().GetCString().CompareNoCase(CString::FromUtf8(c.key)), 0);
+    if (mailbox != nullptr) {
+      EXPECT_EQ(mailbox->GetDN().GetCString().CompareNoCase(CString::FromUtf8(c.key)), 0);
+    }
   }
   // Every mailbox once, each by its own DN.
   for (int i = 0; i < kMailboxes; ++i) {

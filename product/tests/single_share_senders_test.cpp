@@ -37,7 +37,9 @@ class SingleShareSendersTest : public product_test::ProductFixture {
   void Server(const char16_t* name, const char16_t* master) {
     const std::string root = m_root.Path() + "/servers/" + CString(name).ToUtf8();
     std::filesystem::create_directories(root);
-    if (master != nullptr) ASSERT_TRUE(VOKCommunicationsMasterSetOnMachine(root, CString(master)));
+    if (master != nullptr) {
+      ASSERT_TRUE(VOKCommunicationsMasterSetOnMachine(root, CString(master)));
+    }
     ASSERT_TRUE(platform::AddKnownComputer(name, root));
   }
 

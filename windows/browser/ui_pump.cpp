@@ -16,16 +16,16 @@ namespace {
 // the number meets no other window's private messages.
 constexpr UINT kRunWork = WM_APP + 0x70;
 
-struct Job {
-  std::function<void()> work;
-  std::mutex mutex;
-  std::condition_variable ran;
-  bool done = false;
-};
-
 }  // namespace
 
 struct UiPump::Queue {
+  struct Job {
+    std::function<void()> work;
+    std::mutex mutex;
+    std::condition_variable ran;
+    bool done = false;
+  };
+
   std::mutex mutex;
   std::deque<std::shared_ptr<Job>> jobs;
 
@@ -46,7 +46,7 @@ LRESULT PumpProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (queue == nullptr) return 0;
   // One piece of work per message: work that enters a modal loop lets the
   // next message, and so the next piece, run inside that loop.
-  std::shared_ptr<Job> job = queue->Take();
+  std::shared_ptr<UiPump::Queue::Job> job = queue->Take();
   if (job == nullptr) return 0;
   job->work();
   job->work = nullptr;
@@ -74,7 +74,7 @@ UiPump::~UiPump() {
 }
 
 bool UiPump::Post(std::function<void()> work) {
-  auto job = std::make_shared<Job>();
+  auto job = std::make_shared<Queue::Job>();
   job->work = std::move(work);
   {
     std::lock_guard<std::mutex> lock(m_queue->mutex);
@@ -91,7 +91,7 @@ bool UiPump::Run(std::function<void()> work, DWORD wait_ms) {
     work();
     return true;
   }
-  auto job = std::make_shared<Job>();
+  auto job = std::make_shared<Queue::Job>();
   job->work = std::move(work);
   {
     std::lock_guard<std::mutex> lock(m_queue->mutex);

@@ -248,7 +248,9 @@ TEST_F(AssignmentGuideTest, APageWithRefusedInputKeepsTheGuideOnItWithItsError) 
       EXPECT_TRUE(automation::SetText(GuidePage(frame, CZWGVOKAssignmentName::kNameEdit), c.typedName));
       for (int page = 0; page < 6; ++page) GuidePress(frame, CVOKWindowGuide::kNext);
       EXPECT_EQ(GuidePage(frame, CZWGVOKAssignmentSummaryObjects::kObjectList), nullptr) << "the objects are not shown";
-      if (c.stayControl != CVOKWindowGuide::kNext) EXPECT_NE(GuidePage(frame, c.stayControl), nullptr);
+      if (c.stayControl != CVOKWindowGuide::kNext) {
+        EXPECT_NE(GuidePage(frame, c.stayControl), nullptr);
+      }
       GuidePress(frame, CVOKWindowGuide::kCancel);
     };
     EXPECT_FALSE(Edit(guide, script));

@@ -183,7 +183,9 @@ TEST_F(InstallGuideTest, TheAccountPageChecksAnExistingAccountsPassword) {
     EXPECT_EQ(step.WriteListedConfigs(&m_service, nullptr) != FALSE, c.passes);
     if (!c.passes) {
       EXPECT_NE(step.GetErrorCount(), 0);
-      if (!c.codes.empty()) EXPECT_EQ(Codes(step), c.codes);
+      if (!c.codes.empty()) {
+        EXPECT_EQ(Codes(step), c.codes);
+      }
     }
     EXPECT_FALSE(Settings().GetMailboxCreate()) << "the mailbox page decides again";
   }
@@ -387,7 +389,9 @@ TEST_F(InstallGuideDirectoryTest, TheNewUsersPageChecksTheDirectoryAndThePasswor
     step.SetShownBlock(&m_service);
     const BOOL left = step.WriteListedConfigs(&m_service, nullptr);
     EXPECT_EQ(left != FALSE, c.codes.empty()) << Codes(step);
-    if (!c.codes.empty()) EXPECT_EQ(Codes(step), c.codes);
+    if (!c.codes.empty()) {
+      EXPECT_EQ(Codes(step), c.codes);
+    }
     EXPECT_TRUE(Settings().GetAccountCreate()) << "only a yes takes the user that is there";
   }
   // The new user's account: the domain (as the directory root shows it), a

@@ -57,7 +57,9 @@ TEST_F(IntervalLogWindowsTest, TheListOfLogsNeedsTheClassOfItsLogs) {
   const DWORD headings[] = {15001199, 15001197, 15001198};
   const DWORD types[] = {1, 3, 3, 2};
   for (INT i = 0; i < 4; ++i) {
-    if (i < 3) EXPECT_EQ(columns.GetColumnAt(i)->GetHeadingID(), headings[i]) << i;
+    if (i < 3) {
+      EXPECT_EQ(columns.GetColumnAt(i)->GetHeadingID(), headings[i]) << i;
+    }
     EXPECT_EQ(columns.GetColumnAt(i)->GetType(), types[i]) << i;
   }
   EXPECT_TRUE(columns.GetColumnAt(3)->GetLookup().IsEqualTo(CVOKLookup(CString(u"AssociatedObjects.SubBlocksTotal"))));

@@ -443,7 +443,9 @@ void ExpandEmptyExchangeServers(ConsoleHost& host, BOOL selectFirst, AskedCount&
         return FALSE;
       });
   ASSERT_TRUE(host.Expand(host.Root()));
-  if (selectFirst) ASSERT_TRUE(host.Select(host.Find({u"PST servers"})));
+  if (selectFirst) {
+    ASSERT_TRUE(host.Select(host.Find({u"PST servers"})));
+  }
   const HSCOPEITEM servers = host.Find({u"Exchange servers"});
   ASSERT_NE(servers, 0u);
   ASSERT_TRUE(host.Expand(servers));

@@ -108,10 +108,14 @@ TEST_F(ShareStepsTest, TheShareStepCreatesOrChecksTheShareWhenItIsLeft) {
       EXPECT_EQ(IsWindowEnabled(StepControl(frame, CZWGVOKShareCreate::kExistingButton)) != FALSE, c.existing);
       automation::Click(GetDlgItem(frame, CVOKWindowGuide::kFinish));
       // A refused step keeps its page; Cancel then ends the guide.
-      if (!c.finished) EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kCancel)));
+      if (!c.finished) {
+        EXPECT_TRUE(automation::Click(GetDlgItem(frame, CVOKWindowGuide::kCancel)));
+      }
     });
     EXPECT_EQ(result != FALSE, c.finished) << m_codes;
-    if (c.code != 0) EXPECT_NE(m_codes.find(std::to_string(c.code)), std::string::npos) << m_codes;
+    if (c.code != 0) {
+      EXPECT_NE(m_codes.find(std::to_string(c.code)), std::string::npos) << m_codes;
+    }
   }
   // The share was made once, on the server's D: drive, granting the
   // service's account only; the loose share never was.

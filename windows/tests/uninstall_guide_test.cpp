@@ -96,7 +96,9 @@ TEST_F(UninstallGuideTest, TheUserChoiceSurvivesBackAndCancelLeavesTheServiceAsI
     settings.SetWindowClassID(guide.GetClassID());
     VOKDisplayForEdit(m_service, &settings);
     EXPECT_EQ(ready.Runs(), 1);
-    if (!finish) EXPECT_FALSE(m_service.GetUninstallSettings()->GetAccountDelete());
+    if (!finish) {
+      EXPECT_FALSE(m_service.GetUninstallSettings()->GetAccountDelete());
+    }
   }
 }
 

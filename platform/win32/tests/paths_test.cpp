@@ -414,7 +414,9 @@ TEST_F(PathMapTest, APathLiesInsideAFolderOnlyOnceResolved) {
     SetLastError(ERROR_SUCCESS);
     EXPECT_EQ(platform::PathLiesInsideFolder(c.path, u"C:\\store\\") != FALSE, c.inside)
         << std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path));
-    if (!c.inside) EXPECT_EQ(GetLastError(), c.error);
+    if (!c.inside) {
+      EXPECT_EQ(GetLastError(), c.error);
+    }
   }
 }
 

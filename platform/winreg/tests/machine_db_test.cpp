@@ -32,7 +32,9 @@ sqlite3* ConnectionOfThread(const std::string& root, bool leaveTransactionOpen =
     sqlite3_stmt* statement = db->Prepare("SELECT 1 UNION ALL SELECT 2");
     ASSERT_NE(statement, nullptr);
     ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
-    if (leaveTransactionOpen) ASSERT_TRUE(db->Begin());
+    if (leaveTransactionOpen) {
+      ASSERT_TRUE(db->Begin());
+    }
   }).join();
   return handle;
 }

@@ -29,7 +29,9 @@ TEST(WebTextTest, FormsAreReadAsBrowsersEncodeThem) {
     SCOPED_TRACE(c.body);
     FormFields fields;
     EXPECT_EQ(ParseForm(c.body, &fields), c.ok);
-    if (c.ok) EXPECT_EQ(fields, c.fields);
+    if (c.ok) {
+      EXPECT_EQ(fields, c.fields);
+    }
   }
   std::string many;
   for (std::size_t i = 0; i <= kMaxFormFields; ++i) many += (i ? "&f" : "f") + std::to_string(i) + "=1";
