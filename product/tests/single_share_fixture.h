@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "directory/exchange/exchange_blocks.h"
+#include "infoblock/errors/error_record.h"
 #include "platform/winreg/winreg.h"
 #include "product/services/server_blocks.h"
 #include "product/singleshare/single_share_servers.h"

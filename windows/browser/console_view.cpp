@@ -30,7 +30,7 @@
 //     command item|row command         runs a command of that menu
 //     open item|row                    double-clicks the item
 //   dialogs (window: a control, or the dialog for "key" and "close"):
-//     click window, dblclick window, text window text, check window on,
+//     click window, dblclick window [index], text window text, check window on,
 //     row window index [keys], row-check window index on, tree-select window
 //     node, tree-expand window node, tree-check window node on, combo window
 //     index, tab window index, key window key [shift] [ctrl], close window
@@ -374,6 +374,19 @@ void AppendDialog(std::string& out, HWND dialog) {
   out += "]}";
 }
 
+// The positions a console offers the snap-in for an item's menu, asked for
+// apart as a console builds its menus: the action entries (top, new and
+// task), then the view entries. A snap-in may answer only these.
+constexpr LONG kActionPositions = CCM_INSERTIONALLOWED_TOP | CCM_INSERTIONALLOWED_NEW | CCM_INSERTIONALLOWED_TASK;
+constexpr LONG kViewPositions = CCM_INSERTIONALLOWED_VIEW;
+
+// The item's menu: its action entries, then its view entries.
+std::vector<MenuEntry> MenuOf(platform::mmc::ConsoleHost& host, ConsoleItem target) {
+  std::vector<MenuEntry> entries = host.ContextMenu(target, kActionPositions);
+  for (MenuEntry& entry : host.ContextMenu(target, kViewPositions)) entries.push_back(std::move(entry));
+  return entries;
+}
+
 bool Number(const FormFields& input, const char* name, long long* value) {
   const std::string* text = FormValue(input, name);
   return text != nullptr && ParseInteger(*text, value);
@@ -706,7 +719,7 @@ InputAnswer ConsoleView::ApplyConsole(const std::string& action, const FormField
   if (action == "menu") {
     InputAnswer answer{200, "{\"ok\":true,\"entries\":["};
     bool any = false;
-    for (const MenuEntry& entry : m_host.ContextMenu(target)) {
+    for (const MenuEntry& entry : MenuOf(m_host, target)) {
       if (any) answer.json.push_back(',');
       any = true;
       answer.json.push_back('{');
@@ -724,7 +737,15 @@ InputAnswer ConsoleView::ApplyConsole(const std::string& action, const FormField
   if (action == "command") {
     long long command = 0;
     if (!Number(input, "command", &command)) return Bad("no command");
-    return Done(m_host.RunCommand(target, static_cast<LONG>(command)));
+    // Run with the positions whose menu lists the command.
+    const auto listed = [&](LONG positions) {
+      for (const MenuEntry& entry : m_host.ContextMenu(target, positions)) {
+        if (entry.command_id == command && (entry.flags & MF_SEPARATOR) == 0) return true;
+      }
+      return false;
+    };
+    const LONG positions = listed(kActionPositions) ? kActionPositions : kViewPositions;
+    return Done(m_host.RunCommand(target, static_cast<LONG>(command), positions));
   }
   if (action == "open") return Done(m_host.DoubleClick(target) >= 0);
   return Bad("unknown action");
@@ -740,7 +761,14 @@ InputAnswer ConsoleView::ApplyDialog(const std::string& action, const FormFields
   const bool has_index = Number(input, "index", &index) && index >= 0 && index < (1LL << 30);
   const bool on = Flag(input, "on");
   if (action == "click") return Done(automation::Click(window));
-  if (action == "dblclick") return Done(automation::DoubleClick(window));
+  if (action == "dblclick") {
+    // With an index: the row of a list, as a person opens a row.
+    if (FormValue(input, "index") != nullptr) {
+      if (!has_index) return Bad("no row");
+      return Done(automation::OpenRow(window, static_cast<int>(index)));
+    }
+    return Done(automation::DoubleClick(window));
+  }
   if (action == "close") {
     // The close box is the dialog's own; a control has none.
     if (OpenDialogOf(window) != window) return Bad("only a dialog closes");
@@ -773,7 +801,10 @@ InputAnswer ConsoleView::ApplyDialog(const std::string& action, const FormFields
     }
     if (!IsWindowEnabled(window)) return Done(false);
     Send(window, EM_SETSEL, 0, -1);
-    if (!automation::Type(window, u"\b")) return Done(false);
+    // Typed over the selection: the field never stands empty on the way (a
+    // field that checks its text as it changes, a number say, would
+    // complain of the empty text).
+    if (typed.empty()) return Done(automation::Type(window, u"\b"));
     return Done(automation::Type(window, typed));
   }
   if (action == "row" && has_index) {

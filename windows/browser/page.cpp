@@ -389,6 +389,7 @@ constexpr std::string_view kScript = R"PAGE('use strict';
         tr.addEventListener('click', function (e) {
           act(control, 'row', { index: String(index), keys: String((e.ctrlKey ? 8 : 0) | (e.shiftKey ? 4 : 0)) });
         });
+        tr.addEventListener('dblclick', function () { act(control, 'dblclick', { index: String(index) }); });
         table.appendChild(tr);
       });
       box.appendChild(table);

@@ -297,7 +297,11 @@ bool Check(HWND button, bool on) {
   return static_cast<WPARAM>(SendMessageW(button, BM_GETCHECK, 0, 0)) == wanted;
 }
 
-bool SelectRow(HWND list, int row, WPARAM keys) {
+namespace {
+
+// The rectangle of the row of a list view or line of a list box, made
+// visible first; false when the control has no such row.
+bool RowRect(HWND list, int row, RECT* rect) {
   if (!Reachable(list) || row < 0) return false;
   if (IsClass(list, kListBoxClassName)) {
     if (row >= SendMessageW(list, LB_GETCOUNT, 0, 0)) return false;
@@ -306,21 +310,38 @@ bool SelectRow(HWND list, int row, WPARAM keys) {
     if (row < top || row >= top + std::max<LRESULT>(1, ClientOf(list).bottom / height)) {
       SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(row), 0);
     }
-    RECT rect{};
-    SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&rect));
-    ClickRect(list, rect, keys);
-    return SendMessageW(list, LB_GETSEL, static_cast<WPARAM>(row), 0) > 0 ||
-           SendMessageW(list, LB_GETCURSEL, 0, 0) == row;
+    *rect = RECT{};
+    SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(rect));
+    return true;
   }
   if (IsClass(list, kListViewClassName)) {
     if (row >= SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) return false;
     SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
-    RECT rect{LVIR_LABEL, 0, 0, 0};
-    SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&rect));
-    ClickRect(list, rect, keys);
-    return SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED) != 0;
+    *rect = RECT{LVIR_LABEL, 0, 0, 0};
+    SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(rect));
+    return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool SelectRow(HWND list, int row, WPARAM keys) {
+  RECT rect{};
+  if (!RowRect(list, row, &rect)) return false;
+  ClickRect(list, rect, keys);
+  if (IsClass(list, kListBoxClassName)) {
+    return SendMessageW(list, LB_GETSEL, static_cast<WPARAM>(row), 0) > 0 ||
+           SendMessageW(list, LB_GETCURSEL, 0, 0) == row;
+  }
+  return SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED) != 0;
+}
+
+bool OpenRow(HWND list, int row) {
+  RECT rect{};
+  if (!RowRect(list, row, &rect)) return false;
+  ClickAt(list, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2, 0, true);
+  return true;
 }
 
 bool CheckRow(HWND list, int row, bool on) {

@@ -64,6 +64,9 @@ bool Check(HWND button, bool on);
 // Clicks a row of a list view or a line of a list box (made visible first),
 // with the keys (MK_CONTROL, MK_SHIFT) held; true when it is selected after.
 bool SelectRow(HWND list, int row, WPARAM keys = 0);
+// Double-clicks a row of a list view or a line of a list box (made visible
+// first), as a person opens it; false when the control has no such row.
+bool OpenRow(HWND list, int row);
 // Clicks a list view row's check box until it is checked (or not).
 bool CheckRow(HWND list, int row, bool on);
 // The tree item at the path of texts from a root, expanding each item on the

@@ -28,75 +28,15 @@
 #include "platform/ui/resources.h"
 #include "platform/win32/clock.h"
 #include "service_snapin.h"
+#include "windows/browser/tests/browser_client.h"
 
 namespace browser {
 namespace {
 
 using namespace browser_test;
-
-struct Reply {
-  long status = 0;
-  std::string body;
-  std::multimap<std::string, std::string> headers;  // names in lower case
-  std::string Header(const std::string& name) const {
-    const auto at = headers.find(name);
-    return at == headers.end() ? std::string() : at->second;
-  }
-};
-
-size_t TakeBody(char* data, size_t size, size_t count, void* reply) {
-  static_cast<Reply*>(reply)->body.append(data, size * count);
-  return size * count;
-}
-
-size_t TakeHeader(char* data, size_t size, size_t count, void* reply) {
-  const std::string line(data, size * count);
-  const auto colon = line.find(':');
-  if (colon != std::string::npos) {
-    std::string name = line.substr(0, colon);
-    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    std::string value = line.substr(colon + 1);
-    while (!value.empty() && (value.front() == ' ')) value.erase(0, 1);
-    while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.pop_back();
-    static_cast<Reply*>(reply)->headers.emplace(name, value);
-  }
-  return size * count;
-}
-
-// One request over loopback; the headers given are sent as they are (a
-// "Host:" among them replaces curl's own).
-Reply Request(const std::string& url, const char* method, const std::string* body,
-              const std::vector<std::string>& headers, long timeout_ms = 60000) {
-  Reply reply;
-  CURL* curl = curl_easy_init();
-  curl_slist* list = nullptr;
-  for (const std::string& header : headers) list = curl_slist_append(list, header.c_str());
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method);
-  if (body != nullptr) {
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-  }
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, TakeBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, TakeHeader);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeout_ms);
-  curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-  if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
-  curl_slist_free_all(list);
-  curl_easy_cleanup(curl);
-  return reply;
-}
-
-// The number of the first match of the pattern's group in the text; -1 when
-// there is none.
-long long Find(const std::string& text, const std::string& pattern) {
-  std::smatch match;
-  if (!std::regex_search(text, match, std::regex(pattern))) return -1;
-  return std::stoll(match[1].str());
-}
+using browser_client::Find;
+using browser_client::Reply;
+using browser_client::Request;
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -113,6 +53,18 @@ HTREEITEM AddTreeItem(HWND tree, HTREEITEM parent, const char16_t* text, bool mo
   insert.item.pszText = const_cast<LPWSTR>(text);
   insert.item.cChildren = more ? 1 : 0;
   return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+}
+
+// The texts the server combo box's field held, each time it changed.
+std::vector<std::u16string>& ServerTexts() {
+  static std::vector<std::u16string> texts;
+  return texts;
+}
+
+// The rows of the list view double-clicked, in order.
+std::vector<int>& OpenedRows() {
+  static std::vector<int> rows;
+  return rows;
 }
 
 // The controls dialog: a list box, a list view with check boxes, a tree whose
@@ -155,6 +107,9 @@ INT_PTR ControlsProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   }
   if (message == WM_NOTIFY) {
     const auto* header = reinterpret_cast<const NMHDR*>(lparam);
+    if (header->code == NM_DBLCLK && header->idFrom == kListView) {
+      OpenedRows().push_back(reinterpret_cast<const NMITEMACTIVATE*>(lparam)->iItem);
+    }
     if (header->code == TVN_ITEMEXPANDINGW) {
       const auto* change = reinterpret_cast<const NMTREEVIEWW*>(lparam);
       if (SendMessageW(header->hwndFrom, TVM_GETNEXTITEM, TVGN_CHILD,
@@ -163,6 +118,12 @@ INT_PTR ControlsProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
       }
     }
     return FALSE;
+  }
+  if (message == WM_COMMAND && LOWORD(wparam) == kServerCombo && HIWORD(wparam) == CBN_EDITCHANGE) {
+    char16_t text[64] = {};
+    GetWindowTextW(reinterpret_cast<HWND>(lparam), text, 64);
+    ServerTexts().push_back(text);
+    return TRUE;
   }
   if (message == WM_COMMAND && (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL)) {
     EndDialog(dialog, LOWORD(wparam));
@@ -187,6 +148,7 @@ class BrowserConsoleTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(m_console->Start(&error)) << error;
     m_port = std::to_string(m_console->Server().Port());
+    m_page = std::make_unique<browser_client::Page>(*m_console);
   }
   void TearDown() override {
     m_console.reset();
@@ -194,44 +156,17 @@ class BrowserConsoleTest : public ::testing::Test {
     std::filesystem::remove_all(m_folder);
   }
 
-  std::string Address(const std::string& path) const { return "http://127.0.0.1:" + m_port + path; }
-  std::string TokenHeader() const { return "X-Console-Token: " + m_console->Server().Token(); }
-  std::string Origin() const { return "Origin: http://127.0.0.1:" + m_port; }
-
+  std::string Address(const std::string& path) const { return m_page->Address(path); }
+  std::string TokenHeader() const { return m_page->TokenHeader(); }
+  std::string Origin() const { return m_page->Origin(); }
   Reply Get(const std::string& path, std::vector<std::string> headers = {}, bool token = true) const {
-    if (token) headers.push_back(TokenHeader());
-    return Request(Address(path), "GET", nullptr, headers);
+    return m_page->Get(path, std::move(headers), token);
   }
   Reply Post(const std::string& body, std::vector<std::string> headers = {}, const std::string& path = "/input") const {
-    headers.push_back(TokenHeader());
-    headers.push_back(Origin());
-    headers.push_back("Sec-Fetch-Site: same-origin");
-    headers.push_back("Content-Type: application/x-www-form-urlencoded");
-    return Request(Address(path), "POST", &body, headers);
+    return m_page->Post(body, std::move(headers), path);
   }
-  std::string State() const {
-    const Reply reply = Get("/state");
-    EXPECT_EQ(reply.status, 200) << reply.body;
-    return reply.body;
-  }
-
-  // Runs the script on a thread of its own while this thread, the thread of
-  // the windows, runs its messages (and the modal loops of the dialogs the
-  // script opens). A dialog the script leaves open is closed.
-  void Drive(const std::function<void()>& script) {
-    std::atomic<bool> done{false};
-    std::thread driver([&] {
-      script();
-      done = true;
-      m_console->Pump().Post([] {
-        for (HWND dialog : platform::automation::LiveDialogs()) platform::automation::Close(dialog);
-      });
-    });
-    MSG msg{};
-    while (!done && GetMessageW(&msg, nullptr, 0, 0)) DispatchMessageW(&msg);
-    driver.join();
-    platform::automation::RunUntilIdle();
-  }
+  std::string State() const { return m_page->State(); }
+  void Drive(const std::function<void()>& script) { browser_client::Drive(*m_console, script); }
 
   // Opens the tree down to "Services" and shows its rows; the state after.
   std::string ShowServices() {
@@ -250,6 +185,7 @@ class BrowserConsoleTest : public ::testing::Test {
   platform::ScopedVirtualClock m_clock;
   platform::mmc::ConsoleHost m_host;
   std::unique_ptr<BrowserConsole> m_console;
+  std::unique_ptr<browser_client::Page> m_page;
   std::filesystem::path m_folder;
   std::string m_port;
   platform::ScopedResourceModule m_resources{ServiceDialogResources()};
@@ -433,8 +369,15 @@ TEST_F(BrowserConsoleTest, TheStateFollowsTheConsoleAndTheDialogsAndInputReaches
     EXPECT_NE(menu.body.find("\"name\":\"Start\",\"status\":\"\",\"command\":2,\"separator\":false,\"disabled\":true"),
               std::string::npos)
         << menu.body;
+    EXPECT_NE(menu.body.find("\"name\":\"Delete\",\"status\":\"\",\"command\":3,\"separator\":false,\"disabled\":false"
+                             ",\"checked\":false},{\"name\":\"Refresh\",\"status\":\"\",\"command\":4,"),
+              std::string::npos)
+        << "the action entries, then the view entries, each asked for apart: " << menu.body;
     EXPECT_EQ(Post("do=command&command=2&row=" + std::to_string(row)).body, "{\"ok\":false}")
         << "a greyed command does not run";
+    EXPECT_EQ(Post("do=command&command=4&row=" + std::to_string(row)).body, "{\"ok\":true}") << "a view entry runs";
+    EXPECT_EQ(Post("do=command&command=9&row=" + std::to_string(row)).body, "{\"ok\":false}")
+        << "a command the menu does not list does not run";
 
     // The command opens the dialog: its modal loop now runs the requests.
     const Reply opened = Post("do=command&command=1&row=" + std::to_string(row));
@@ -593,6 +536,12 @@ TEST_F(BrowserConsoleTest, ListsTreesAndTabsShowTheirStateAndTakeInput) {
     input("do=row&window=" + std::to_string(listbox) + "&index=1");
     input("do=row&window=" + std::to_string(list) + "&index=1");
     input("do=row-check&window=" + std::to_string(list) + "&index=0&on=1");
+    // A row opened as a person opens it, by double-clicking it.
+    OpenedRows().clear();
+    input("do=dblclick&window=" + std::to_string(list) + "&index=1");
+    EXPECT_EQ(OpenedRows(), std::vector<int>{1});
+    EXPECT_EQ(Post("do=dblclick&window=" + std::to_string(list) + "&index=7").body, "{\"ok\":false}") << "no row 7";
+    EXPECT_EQ(Post("do=dblclick&window=" + std::to_string(list) + "&index=-1").status, 400);
     input("do=tree-expand&window=" + std::to_string(tree) + "&node=" + std::to_string(mail));
     input("do=tab&window=" + std::to_string(tab) + "&index=1");
     const long long server = Find(state, "\"id\":(\\d+),\"cid\":816,");
@@ -606,6 +555,14 @@ TEST_F(BrowserConsoleTest, ListsTreesAndTabsShowTheirStateAndTakeInput) {
     input("do=combo&window=" + std::to_string(server) + "&index=1");
     EXPECT_NE(State().find("\"kind\":\"combo\",\"text\":\"MAIL02\",\"editable\":true,\"selected\":1"),
               std::string::npos);
+    // New text is typed over the old: the field never stands empty on the
+    // way (a field that checks its text as it changes would complain).
+    ServerTexts().clear();
+    input("do=text&window=" + std::to_string(server) + "&text=MX");
+    EXPECT_EQ(ServerTexts(), (std::vector<std::u16string>{u"M", u"MX"}));
+    input("do=text&window=" + std::to_string(server) + "&text=");
+    EXPECT_NE(State().find("\"kind\":\"combo\",\"text\":\"\",\"editable\":true"), std::string::npos)
+        << "empty text clears the field";
     EXPECT_EQ(Post("do=text&window=" + std::to_string(listbox) + "&text=x").status, 400) << "a list box takes no text";
     state = State();
     const long long inbox = Find(state, "\"id\":(\\d+),\"text\":\"Inbox\"");

@@ -213,7 +213,15 @@ class ServiceSnapin : public platform::ComObject<IComponentData, IComponent, IEx
   HRESULT AddMenuItems(LPDATAOBJECT object, LPCONTEXTMENUCALLBACK callback, LONG* allowed) override {
     auto* data = static_cast<DataObject*>(object);
     if (object == nullptr || IS_SPECIAL_DATAOBJECT(object) || data->service_ == nullptr) return S_OK;
-    if ((*allowed & CCM_INSERTIONALLOWED_TOP) == 0) return S_OK;
+    // As a console's snap-in may, it answers only the positions a console
+    // offers apart: the view entries, or the action entries.
+    if (*allowed == CCM_INSERTIONALLOWED_VIEW) {
+      CONTEXTMENUITEM refresh{const_cast<LPWSTR>(u"Refresh"),    nullptr, kRefreshCommand,
+                              CCM_INSERTIONPOINTID_PRIMARY_VIEW, 0,       0};
+      callback->AddItem(&refresh);
+      return S_OK;
+    }
+    if (*allowed != (CCM_INSERTIONALLOWED_TOP | CCM_INSERTIONALLOWED_NEW | CCM_INSERTIONALLOWED_TASK)) return S_OK;
     CONTEXTMENUITEM properties{const_cast<LPWSTR>(u"Properties"),
                                const_cast<LPWSTR>(u"Edit the service"),
                                kPropertiesCommand,

@@ -24,6 +24,7 @@ constexpr int kPriorityCombo = 804;
 constexpr LONG kPropertiesCommand = 1;
 constexpr LONG kStartCommand = 2;
 constexpr LONG kDeleteCommand = 3;
+constexpr LONG kRefreshCommand = 4;
 
 struct Service {
   std::u16string name;

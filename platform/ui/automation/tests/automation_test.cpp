@@ -29,6 +29,7 @@ struct Record {
   std::u16string text_at_ok;
   bool checked_at_ok = false;
   int expansions = 0;
+  std::vector<int> opened;  // the list view's rows double-clicked
 };
 
 int Count(const Record& record, int id, UINT code) {
@@ -95,6 +96,9 @@ INT_PTR DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
       if (record == nullptr) return FALSE;
       const auto* header = reinterpret_cast<const NMHDR*>(lparam);
       record->notices.push_back(header->code);
+      if (header->code == NM_DBLCLK && header->idFrom == static_cast<UINT_PTR>(at::kListView)) {
+        record->opened.push_back(reinterpret_cast<const NMITEMACTIVATE*>(lparam)->iItem);
+      }
       if (header->code == TVN_ITEMEXPANDINGW) {
         const auto* tree = reinterpret_cast<const NMTREEVIEWW*>(lparam);
         HWND control = header->hwndFrom;
@@ -150,6 +154,12 @@ TEST_F(AutomationTest, FindsAndDrivesEveryControlOfADialog) {
   EXPECT_TRUE(automation::CheckRow(control(at::kListView), 1, true));
   EXPECT_EQ(SendMessageW(control(at::kListView), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 5);
   EXPECT_FALSE(automation::SelectRow(control(at::kListView), 6));
+  // A row opened with a double click, scrolled to first.
+  EXPECT_TRUE(automation::OpenRow(control(at::kListView), 4));
+  EXPECT_EQ(record.opened, std::vector<int>{4});
+  EXPECT_FALSE(automation::OpenRow(control(at::kListView), 6));
+  EXPECT_FALSE(automation::OpenRow(control(at::kCheck), 0)) << "not a list";
+  EXPECT_EQ(record.opened, std::vector<int>{4});
 
   // The tree's children appear when a person expands it.
   HTREEITEM sent = automation::FindTreeItem(control(at::kTree), {u"Mail", u"Sent"});
