@@ -4,10 +4,14 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <string>
 
 #include "platform/win32/errors.h"
@@ -65,12 +69,43 @@ bool SameNameIgnoringCase(const char* name, const std::string& other) {
   return i == other.size();
 }
 
+// Counts the forks of the process: a child shares its parent's open folder
+// (and so its lock) and watch, and must take its own before its first step.
+std::atomic<unsigned> g_forks{0};
+
+void CountFork() { g_forks.fetch_add(1, std::memory_order_relaxed); }
+
+unsigned Forks() {
+  static std::once_flag registered;
+  std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, CountFork); });
+  return g_forks.load(std::memory_order_relaxed);
+}
+
+// File systems whose every change of a name reaches the watches of this
+// machine. A network file system changed by another computer tells nothing.
+bool ReportsEveryChange(int folder) {
+  struct statfs system;
+  if (fstatfs(folder, &system) != 0) return false;
+  switch (static_cast<unsigned long>(system.f_type)) {
+    case 0xEF53ul:      // ext2, ext3, ext4
+    case 0x58465342ul:  // xfs
+    case 0x9123683Eul:  // btrfs
+    case 0x01021994ul:  // tmpfs
+    case 0xF2F52010ul:  // f2fs
+    case 0x794C7630ul:  // overlay
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 void HeldAppendFile::Watch() {
   if (m_watch >= 0) close(m_watch);
   m_watch = -1;
-  if (m_folder < 0) return;
+  m_forks = Forks();
+  if (m_folder < 0 || !ReportsEveryChange(m_folder)) return;
   const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (watch < 0) return;
   // The folder held open, not whatever its path names by now.
@@ -117,6 +152,12 @@ BOOL HeldAppendFile::Begin(std::u16string_view path, DWORD64& size) {
   size = 0;
   End();
   m_sized = false;
+  if (m_folder >= 0 && m_forks != Forks()) {
+    // A child of the process that opened them: they are its parent's, and
+    // so is any lock on them.
+    m_locked = false;
+    Close();
+  }
   if (path != m_path) Close();
   if (m_file >= 0 && m_folder >= 0) {
     m_locked = LockFolder(m_folder);

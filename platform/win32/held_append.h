@@ -17,7 +17,9 @@
 // file's name (ignoring case) appends straight away; an event for it makes
 // the step look the name up, and an event for the folder itself (moved,
 // removed) or a lost event (queue overflow) maps the path anew. Where no
-// watch can be set, every step looks the name up.
+// watch can be set, or on a file system that does not report the changes
+// other computers make (a network share), every step looks the name up. A
+// child process forked from a writer opens the folder anew.
 #pragma once
 
 #include <string>
@@ -62,6 +64,7 @@ class HeldAppendFile {
   int m_folder = -1;   // the folder, locked between Begin and End
   bool m_locked = false;
   int m_watch = -1;  // the folder's name changes (inotify); -1: none
+  unsigned m_forks = 0;  // the process's forks when the folder was opened
   int m_file = -1;   // the kept file, opened for appending
   unsigned long long m_device = 0;
   unsigned long long m_inode = 0;
