@@ -94,8 +94,7 @@ bool ReportsEveryChange(int folder) {
     case 0xF2F52010ul:  // f2fs
     case 0x794C7630ul:  // overlay
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -150,14 +149,14 @@ HeldAppendFile::Change HeldAppendFile::Drain() {
 
 BOOL HeldAppendFile::Begin(std::u16string_view path, DWORD64& size) {
   size = 0;
-  End();
-  m_sized = false;
   if (m_folder >= 0 && m_forks != Forks()) {
     // A child of the process that opened them: they are its parent's, and
-    // so is any lock on them.
+    // so is any lock on them (which an unlock here would release).
     m_locked = false;
     Close();
   }
+  End();
+  m_sized = false;
   if (path != m_path) Close();
   if (m_file >= 0 && m_folder >= 0) {
     m_locked = LockFolder(m_folder);

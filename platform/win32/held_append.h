@@ -63,9 +63,9 @@ class HeldAppendFile {
   std::string m_name;  // the file's name in its folder
   int m_folder = -1;   // the folder, locked between Begin and End
   bool m_locked = false;
-  int m_watch = -1;  // the folder's name changes (inotify); -1: none
+  int m_watch = -1;      // the folder's name changes (inotify); -1: none
   unsigned m_forks = 0;  // the process's forks when the folder was opened
-  int m_file = -1;   // the kept file, opened for appending
+  int m_file = -1;       // the kept file, opened for appending
   unsigned long long m_device = 0;
   unsigned long long m_inode = 0;
   DWORD64 m_size = 0;  // the kept file's size when the step began
