@@ -54,9 +54,14 @@ class HeldAppendFile {
   void Close();
 
  private:
+  // What the folder's events since the last look tell: nothing about the
+  // file, its name made, removed or renamed (look it up), or the folder
+  // itself moved or removed, or events lost (map the path anew).
   enum class Change { kNone, kName, kFolder };
   void Forget();
+  // Watches the open folder (no watch where none can be set).
   void Watch();
+  // Reads every event waiting.
   Change Drain();
   std::u16string m_path;
   std::string m_linuxPath;
