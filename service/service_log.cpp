@@ -70,7 +70,9 @@ CString CVOKServiceLog::FormatLine(const CVOKString& message) {
   return line;
 }
 
-BOOL CVOKServiceLog::Write(const CVOKString& message) {
+BOOL CVOKServiceLog::Write(const CVOKString& message) { return Write(message.GetCString()); }
+
+BOOL CVOKServiceLog::Write(const CString& message) {
   std::lock_guard lock(m_lock);
   if (m_path.IsEmpty()) return TRUE;
   // The lines of one second share one stamp, displayed once.
@@ -82,7 +84,7 @@ BOOL CVOKServiceLog::Write(const CVOKString& message) {
     m_stampHead += u": ";
     m_stampSecond = second;
   }
-  return WriteLocked(m_stampHead.view(), message.GetCString().view());
+  return WriteLocked(m_stampHead.view(), message.view());
 }
 
 BOOL CVOKServiceLog::WriteLine(const CString& line) {

@@ -51,6 +51,7 @@ class CVOKServiceLog {
   // cause; no part of the line is left behind then. TRUE with the last error
   // unchanged when the line was written, or when there is no path.
   BOOL Write(const CVOKString& message);
+  BOOL Write(const CString& message);
   // Appends a line as it is (no stamp); the size rules apply. Answers as
   // Write.
   BOOL WriteLine(const CString& line);
@@ -75,4 +76,4 @@ class CVOKServiceLog {
 // Appends the message to the application's service log; without an
 // application nothing is written (TRUE). FALSE, with the last error set,
 // when the line could not be written.
-BOOL WriteLogMessage(CVOKString message);
+BOOL WriteLogMessage(const CVOKString& message);
