@@ -64,7 +64,7 @@ class CVOKApp::CSeam : public CVOKResourcesApplication {
  public:
   explicit CSeam(CVOKApp& app) : CVOKResourcesApplication(&app.m_resources), m_app(app) {}
 
-  BOOL WriteLogLine(const CString& line) override { return m_app.m_log.Write(CVOKString(line)); }
+  BOOL WriteLogLine(const CString& line) override { return m_app.m_log.Write(line); }
   CVOKObject* GetClassPrototype(const CRuntimeClass* runtimeClass) override {
     return m_app.GetClassPrototype(runtimeClass);
   }
@@ -497,7 +497,7 @@ CObject* GetAppNamedObject(const CString& name) {
   return app != nullptr ? app->GetNamedObject(name) : nullptr;
 }
 
-BOOL WriteLogMessage(CVOKString message) {
+BOOL WriteLogMessage(const CVOKString& message) {
   // Through the application seam, so a test's fake application sees the line.
   IVOKApplication* app = GetApplication();
   return app != nullptr ? app->WriteLogLine(message.GetCString()) : TRUE;

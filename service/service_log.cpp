@@ -6,6 +6,7 @@
 
 #include "core/time/time.h"
 #include "infoblock/errors/error_record.h"
+#include "platform/win32/clock.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/files.h"
 #include "platform/win32/held_append.h"
@@ -69,51 +70,55 @@ CString CVOKServiceLog::FormatLine(const CVOKString& message) {
   return line;
 }
 
-BOOL CVOKServiceLog::Write(const CVOKString& message) {
+BOOL CVOKServiceLog::Write(const CVOKString& message) { return Write(message.GetCString()); }
+
+BOOL CVOKServiceLog::Write(const CString& message) {
   std::lock_guard lock(m_lock);
   if (m_path.IsEmpty()) return TRUE;
   // The lines of one second share one stamp, displayed once.
-  const CVOKTime now = CVOKTime::GetCurrentTime();
-  if (m_stampDate == 0.0 || now.GetDate() != m_stampDate) {
+  const ULONGLONG second = platform::CurrentClock().UtcFileTime() / kFileTimeSecond;
+  if (m_stampHead.IsEmpty() || second != m_stampSecond) {
+    const CVOKTime now = CVOKTime::GetCurrentTime();
     bool named = false;
-    m_stamp = StampOf(now, named);
-    m_stampDate = now.GetDate();
+    m_stampHead = StampOf(now, named);
+    m_stampHead += u": ";
+    m_stampSecond = second;
   }
-  CString line = m_stamp;
-  line += u": ";
-  line += message.GetCString();
-  return WriteLocked(line);
+  return WriteLocked(m_stampHead.view(), message.view());
 }
 
 BOOL CVOKServiceLog::WriteLine(const CString& line) {
   std::lock_guard lock(m_lock);
-  return WriteLocked(line);
+  return WriteLocked(std::u16string_view(), line.view());
 }
 
-BOOL CVOKServiceLog::WriteLocked(const CString& line) {
+BOOL CVOKServiceLog::WriteLocked(std::u16string_view head, std::u16string_view text) {
   if (m_path.IsEmpty()) return TRUE;
   const DWORD savedError = GetLastError();
   // Other processes that log into this folder wait for the whole step (the
   // held file takes the folder's lock until the step ends).
-  const std::u16string path(m_path.GetString(), static_cast<size_t>(m_path.GetLength()));
   DWORD64 kept = 0;
-  if (m_file.Begin(path, kept) && kept <= kCutAbove) {
+  if (m_file.Begin(m_path.view(), kept) && kept <= kCutAbove) {
     // The file kept open since the last line is still the log and needs no
-    // cut: the line goes straight after the last one.
-    std::u16string bytes(u"\r\n");
-    bytes.append(line.GetString(), static_cast<size_t>(line.GetLength()));
-    std::vector<unsigned char> data;
-    data.reserve(bytes.size() * 2);
-    for (const char16_t ch : bytes) {
-      data.push_back(static_cast<unsigned char>(ch & 0xFF));
-      data.push_back(static_cast<unsigned char>(ch >> 8));
-    }
-    const BOOL appended = m_file.Append(data.data(), data.size());
+    // cut: the line goes straight after the last one, CR LF first.
+    m_bytes.resize((2 + head.size() + text.size()) * 2);
+    unsigned char* out = m_bytes.data();
+    const auto put = [&out](std::u16string_view part) {
+      for (const char16_t ch : part) {
+        *out++ = static_cast<unsigned char>(ch & 0xFF);
+        *out++ = static_cast<unsigned char>(ch >> 8);
+      }
+    };
+    put(u"\r\n");
+    put(head);
+    put(text);
+    const BOOL appended = m_file.Append(m_bytes.data(), m_bytes.size());
     const DWORD appendError = GetLastError();
     m_file.End();
     SetLastError(appended ? savedError : appendError);
     return appended;
   }
+  CString line(std::u16string(head).append(text));
   BOOL written = FALSE;
   DWORD writeError = ERROR_SUCCESS;
   {

@@ -22,6 +22,8 @@
 #pragma once
 
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 #include "core/strings/string.h"
 #include "core/time/time.h"
@@ -49,6 +51,7 @@ class CVOKServiceLog {
   // cause; no part of the line is left behind then. TRUE with the last error
   // unchanged when the line was written, or when there is no path.
   BOOL Write(const CVOKString& message);
+  BOOL Write(const CString& message);
   // Appends a line as it is (no stamp); the size rules apply. Answers as
   // Write.
   BOOL WriteLine(const CString& line);
@@ -57,16 +60,20 @@ class CVOKServiceLog {
   static CString FormatLine(const CVOKString& message);
 
  private:
-  BOOL WriteLocked(const CString& line);
+  static constexpr ULONGLONG kFileTimeSecond = 10000000ull;  // file-time units
+
+  // Writes head and text as one line.
+  BOOL WriteLocked(std::u16string_view head, std::u16string_view text);
 
   mutable std::mutex m_lock;
   CString m_path;
-  platform::HeldAppendFile m_file;  // the log kept open between lines
-  DATE m_stampDate = 0.0;           // the second m_stamp shows (0: none)
-  CString m_stamp;
+  platform::HeldAppendFile m_file;     // the log kept open between lines
+  std::vector<unsigned char> m_bytes;  // the line's bytes, kept for the next line
+  ULONGLONG m_stampSecond = 0;         // the UTC second m_stampHead shows
+  CString m_stampHead;                 // "date - time: " (empty: none yet)
 };
 
 // Appends the message to the application's service log; without an
 // application nothing is written (TRUE). FALSE, with the last error set,
 // when the line could not be written.
-BOOL WriteLogMessage(CVOKString message);
+BOOL WriteLogMessage(const CVOKString& message);

@@ -113,6 +113,62 @@ TEST_F(ServiceLogTest, ALogMovedReplacedOrRemovedBehindTheWriterTakesTheNextLine
   EXPECT_EQ(ReadLogLines((log.parent_path() / "Other.log").string()).size(), 1u);
 }
 
+// However often the log is removed or renamed behind the writer, the very
+// next line makes it again at the path: no line goes to a file that is no
+// longer the log.
+TEST_F(ServiceLogTest, EveryLineAfterTheLogWasRemovedOrRenamedMakesItAgain) {
+  const std::filesystem::path log(LogPath());
+  for (int n = 0; n < 40; ++n) {
+    SCOPED_TRACE(n);
+    const std::u16string text = u"line " + std::u16string(1, static_cast<char16_t>(u'A' + n % 26));
+    ASSERT_TRUE(WriteLogMessage(CVOKString(CString(text))));
+    bool mark = false;
+    const std::vector<std::u16string> lines = ReadLogLines(LogPath(), &mark);
+    EXPECT_TRUE(mark);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(Message(lines[0]), text);
+    if (n % 2 == 0) {
+      std::filesystem::rename(log, log.parent_path() / ("aside " + std::to_string(n) + ".log"));
+    } else {
+      std::filesystem::remove(log);
+    }
+  }
+  for (int n = 0; n < 40; n += 2) {
+    EXPECT_EQ(ReadLogLines((log.parent_path() / ("aside " + std::to_string(n) + ".log")).string()).size(), 1u) << n;
+  }
+}
+
+// Two writers of one log (two processes, each with its log open) see each
+// other's lines in the size they check: the log never grows past the cut
+// size by more than the line just written, and keeps whole lines of both.
+TEST_F(ServiceLogTest, TwoWritersOfOneLogCountEachOthersLinesBeforeTheCut) {
+  CVOKServiceLog other;
+  other.SetPath(ProgramFolder() + u"Service Log.log");
+  std::uint64_t largest = 0;
+  int cuts = 0;
+  std::uint64_t previous = 0;
+  for (int n = 0; n < 3000; ++n) {
+    const int t = n % 2;
+    std::string text = "writer " + std::to_string(t) + " line " + std::to_string(1000 + n) + " ";
+    while (text.size() < 400) text += static_cast<char>('a' + t);
+    const CVOKString message(CString(std::u16string(text.begin(), text.end())));
+    ASSERT_TRUE(t == 0 ? WriteLogMessage(message) : other.Write(message));
+    const std::uint64_t size = LogSize();
+    if (size < previous) ++cuts;
+    previous = size;
+    if (size > largest) largest = size;
+  }
+  EXPECT_GE(cuts, 2);
+  EXPECT_LE(largest, CVOKServiceLog::kCutAbove + 2 * (400 + 64));
+  bool mark = false;
+  const std::vector<std::u16string> lines = ReadLogLines(LogPath(), &mark);
+  EXPECT_TRUE(mark);
+  ASSERT_GE(lines.size(), 2u);
+  for (const std::u16string& line : lines) ASSERT_EQ(Message(line).size(), 400u);
+  EXPECT_EQ(Message(lines[lines.size() - 2]).substr(0, 22), u"writer 0 line 3998 aaa");
+  EXPECT_EQ(Message(lines.back()).substr(0, 22), u"writer 1 line 3999 bbb");
+}
+
 TEST_F(ServiceLogTest, NothingIsWrittenWithoutAnApplication) {
   m_app.reset();
   WriteLogMessage(CVOKString(u"lost"));

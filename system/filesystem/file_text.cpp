@@ -1,4 +1,7 @@
 // Reading text files in the encodings the system writes and meets.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/nls/codepage.h"
@@ -132,26 +135,30 @@ BOOL CVOKFileSystem::TrimUnicodeFile(CZIBVOKFile* file, DWORD64 keep) {
   // to the line that is cut away).
   const DWORD64 from = cut + 2;
   if (from >= length || !in.Seek(static_cast<LONGLONG>(from), CFile::begin)) return FileDelete(file);
-  CVOKBinary tail;
-  tail.SetSize(static_cast<INT_PTR>(length - from));
-  INT_PTR total = 0;
-  while (total < tail.GetSize()) {
+  // Read into a buffer of its own (not zeroed first) and written from the
+  // kept line on: a cut copies what it keeps once.
+  const size_t wanted = static_cast<size_t>(length - from);
+  const std::unique_ptr<BYTE[]> tail = std::make_unique_for_overwrite<BYTE[]>(wanted);
+  size_t total = 0;
+  while (total < wanted) {
     UINT read = 0;
-    if (!in.Read(tail.GetData() + total, static_cast<UINT>(tail.GetSize() - total), read)) {
+    if (!in.Read(tail.get() + total, static_cast<UINT>(std::min<size_t>(wanted - total, UINT32_MAX)), read)) {
       return ErrorAddSystem(GetLastError(), 0);
     }
     if (read == 0) break;
     total += read;
   }
   in.Close();
-  const BYTE* data = tail.GetData();
-  for (INT_PTR at = 0; at + 1 < total; at += 2) {
+  BYTE* data = tail.get();
+  for (size_t at = 0; at + 1 < total; at += 2) {
     if (data[at] == 0x0A && data[at + 1] == 0x00) {
-      CVOKBinary kept;
-      kept.SetData(data + at, total - at);
-      kept.GetData()[0] = 0xFF;
-      kept.GetData()[1] = 0xFE;
-      return FileWriteBytes(file, kept, FALSE);
+      // The line feed's two bytes become the mark.
+      data[at] = 0xFF;
+      data[at + 1] = 0xFE;
+      ClearErrors();
+      CZIBVOKFile target;
+      if (!PrepareWrite(file, target)) return FALSE;
+      return WriteWhole(target, data + at, total - at, FALSE);
     }
   }
   return FileDelete(file);
