@@ -20,11 +20,6 @@ namespace {
 
 using DirectoryConditionsTest = ADConditionsTest;
 
-DWORD FirstCode(const CVOKErrors& block) {
-  const std::vector<DWORD> codes = Codes(block);
-  return codes.empty() ? 0 : codes.front();
-}
-
 TEST_F(DirectoryConditionsTest, ValidObjectsNeedNoDirectory) {
   CZCVOKADObjectIsValid valid;
   CZIBVOKADObject guidOnly;

@@ -47,11 +47,6 @@ void ExpectSameSelection(MembershipConditionsTest& test, const Case& c) {
   }
 }
 
-DWORD FirstCode(const CVOKErrors& block) {
-  const std::vector<DWORD> codes = Codes(block);
-  return codes.empty() ? 0 : codes.front();
-}
-
 template <class T>
 std::unique_ptr<CVOKInfoBlock> Made(std::unique_ptr<T> block) {
   return std::unique_ptr<CVOKInfoBlock>(block.release());

@@ -20,7 +20,7 @@
 
 namespace {
 
-std::string U8(const CVOKString& s) { return s.GetCString().ToUtf8(); }
+std::string ObjectUtf8(const CVOKString& s) { return s.GetCString().ToUtf8(); }
 
 // The directory the test's read action answers from: attribute to text; an
 // attribute not listed has no value.
@@ -97,9 +97,9 @@ TEST_F(AdObjectTest, AttributesAreReadOnceAndMissingOnesAreNotAskedAgain) {
   CZIBVOKADUser user;
   CVOKString value;
   ASSERT_TRUE(user.ReadNamedValue(CString(u"LDAP=title"), &value));
-  EXPECT_EQ(U8(value), "Engineer");
+  EXPECT_EQ(ObjectUtf8(value), "Engineer");
   ASSERT_TRUE(user.ReadNamedValue(CString(u"ldap=TITLE"), &value));
-  EXPECT_EQ(U8(value), "Engineer");
+  EXPECT_EQ(ObjectUtf8(value), "Engineer");
   EXPECT_EQ(FakeDirectory::reads, 1);
 
   ASSERT_TRUE(user.ReadNamedValue(CString(u"LDAP=telephoneNumber"), &value));
@@ -110,7 +110,7 @@ TEST_F(AdObjectTest, AttributesAreReadOnceAndMissingOnesAreNotAskedAgain) {
   // An item of the name that holds a value answers without a read.
   user.SetDN(CString(u"CN=u,DC=corp"));
   ASSERT_TRUE(user.ReadNamedValue(CString(u"LDAP=distinguishedName"), &value));
-  EXPECT_EQ(U8(value), "CN=u,DC=corp");
+  EXPECT_EQ(ObjectUtf8(value), "CN=u,DC=corp");
   EXPECT_EQ(FakeDirectory::reads, 2);
 
   // An empty attribute name is wrong input.
@@ -123,10 +123,10 @@ TEST_F(AdObjectTest, ARoutedNameFillsItsItem) {
   CZIBVOKADUser user;
   CVOKString value;
   ASSERT_TRUE(user.ReadNamedValue(CString(u"sAMAccountName"), &value));
-  EXPECT_EQ(U8(value), "jsmith");
-  EXPECT_EQ(U8(user.GetSAMAccountName()), "jsmith");
+  EXPECT_EQ(ObjectUtf8(value), "jsmith");
+  EXPECT_EQ(ObjectUtf8(user.GetSAMAccountName()), "jsmith");
   ASSERT_TRUE(user.ReadNamedValue(CString(u"AccountName"), &value));
-  EXPECT_EQ(U8(value), "jsmith");
+  EXPECT_EQ(ObjectUtf8(value), "jsmith");
   EXPECT_EQ(FakeDirectory::reads, 1);
 }
 
@@ -136,13 +136,13 @@ TEST_F(AdObjectTest, DirectoryTextIsNeverExpanded) {
   CZIBVOKADUser user;
   CVOKString value;
   ASSERT_TRUE(user.ReadNamedValue(CString(u"LDAP=description"), &value));
-  EXPECT_EQ(U8(value), "<%Application.Secret%>");
+  EXPECT_EQ(ObjectUtf8(value), "<%Application.Secret%>");
   ASSERT_TRUE(user.ReadNamedValue(CString(u"LDAP=description"), &value));
-  EXPECT_EQ(U8(value), "<%Application.Secret%>");
+  EXPECT_EQ(ObjectUtf8(value), "<%Application.Secret%>");
   ASSERT_TRUE(user.ReadNamedValue(CString(u"DisplayName"), &value));
-  EXPECT_EQ(U8(value), "<%Resource=15000001%>");
+  EXPECT_EQ(ObjectUtf8(value), "<%Resource=15000001%>");
   ASSERT_TRUE(user.ReadNamedValue(CString(u"displayName"), &value));
-  EXPECT_EQ(U8(value), "<%Resource=15000001%>");
+  EXPECT_EQ(ObjectUtf8(value), "<%Resource=15000001%>");
 }
 
 TEST_F(AdObjectTest, DisplayNamesAndTheirDefaults) {
@@ -152,28 +152,28 @@ TEST_F(AdObjectTest, DisplayNamesAndTheirDefaults) {
   CZIBVOKADUser user;
   CVOKString value;
   ASSERT_TRUE(user.ReadNamedValue(CString(u"DISPLAYNAME"), &value));
-  EXPECT_EQ(U8(value), "John Smith");
-  EXPECT_EQ(U8(user.GetDisplayNameItem()), "John Smith");
+  EXPECT_EQ(ObjectUtf8(value), "John Smith");
+  EXPECT_EQ(ObjectUtf8(user.GetDisplayNameItem()), "John Smith");
 
   // A contact without displayName shows its unescaped first DN value.
   FakeDirectory::values.clear();
   CZIBVOKADContact contact;
   contact.SetDN(CString(u"CN=Smith\\, John,OU=x,DC=y"));
   ASSERT_TRUE(contact.ReadNamedValue(CString(u"DisplayName"), &value));
-  EXPECT_EQ(U8(value), "Smith, John");
+  EXPECT_EQ(ObjectUtf8(value), "Smith, John");
 
   // adminDisplayName when displayName has no value.
   FakeDirectory::values[u"adminDisplayName"] = u"Admin Name";
   CZIBVOKADGroup group;
   ASSERT_TRUE(group.ReadNamedValue(CString(u"DisplayName"), &value));
-  EXPECT_EQ(U8(value), "Admin Name");
+  EXPECT_EQ(ObjectUtf8(value), "Admin Name");
 
   // Nothing names the object: the resource text.
   FakeDirectory::values.clear();
   CZIBVOKADObject nameless;
   nameless.SetReadsDisabled(TRUE);
   ASSERT_TRUE(nameless.ReadNamedValue(CString(u"DisplayNameDefault"), &value));
-  EXPECT_EQ(U8(value), "(unnamed object)");
+  EXPECT_EQ(ObjectUtf8(value), "(unnamed object)");
 }
 
 TEST_F(AdObjectTest, ADisplayNameAskedForWhileItIsReadIsTheDefault) {
@@ -182,7 +182,7 @@ TEST_F(AdObjectTest, ADisplayNameAskedForWhileItIsReadIsTheDefault) {
   user.SetDN(CString(u"CN=Inner,DC=corp"));
   CVOKString value;
   ASSERT_TRUE(user.ReadNamedValue(CString(u"LDAP=displayName"), &value));
-  EXPECT_EQ(U8(FakeDirectory::reentrantAnswer), "Inner");
+  EXPECT_EQ(ObjectUtf8(FakeDirectory::reentrantAnswer), "Inner");
   EXPECT_EQ(FakeDirectory::reads, 1);
 }
 
@@ -210,14 +210,14 @@ TEST_F(AdObjectTest, SettingAnLDAPNameFillsTheCache) {
   ASSERT_NE(user.GetPropCache().FindProp(CString(u"title"), FALSE), nullptr);
   CVOKString value;
   ASSERT_TRUE(user.ReadNamedValue(CString(u"LDAP=title"), &value));
-  EXPECT_EQ(U8(value), "Manager");
+  EXPECT_EQ(ObjectUtf8(value), "Manager");
   EXPECT_EQ(FakeDirectory::reads, 0);
   const CVOKString empty;
   EXPECT_FALSE(user.SetDataItemValue(CString(u"LDAP=title"), &empty));
   EXPECT_FALSE(user.SetDataItemValue(CString(), &title));
   // A plain name without a cached prop sets the item.
   ASSERT_TRUE(user.SetDataItemValue(CString(u"sAMAccountName"), &title));
-  EXPECT_EQ(U8(user.GetSAMAccountName()), "Manager");
+  EXPECT_EQ(ObjectUtf8(user.GetSAMAccountName()), "Manager");
 }
 
 TEST_F(AdObjectTest, ComputedNames) {
@@ -226,15 +226,15 @@ TEST_F(AdObjectTest, ComputedNames) {
   CVOKArrayString path;
   ASSERT_TRUE(user.ReadNamedValue(CString(u"Path"), &path));
   ASSERT_EQ(path.GetCount(), 3);
-  EXPECT_EQ(U8(path.GetAt(0)), "Corp");
-  EXPECT_EQ(U8(path.GetAt(2)), "John");
+  EXPECT_EQ(ObjectUtf8(path.GetAt(0)), "Corp");
+  EXPECT_EQ(ObjectUtf8(path.GetAt(2)), "John");
   CVOKString value;
   ASSERT_TRUE(user.ReadNamedValue(CString(u"cn"), &value));
-  EXPECT_EQ(U8(value), "John");
+  EXPECT_EQ(ObjectUtf8(value), "John");
   ASSERT_TRUE(user.ReadNamedValue(CString(u"LDAP=cn"), &value));
-  EXPECT_EQ(U8(value), "John");
+  EXPECT_EQ(ObjectUtf8(value), "John");
   ASSERT_TRUE(user.ReadNamedValue(CString(u"ADsOpenObjectString"), &value));
-  EXPECT_EQ(U8(value), "LDAP://CN=John,OU=Sales,OU=Corp,DC=corp,DC=com");
+  EXPECT_EQ(ObjectUtf8(value), "LDAP://CN=John,OU=Sales,OU=Corp,DC=corp,DC=com");
 
   // The user's Exchange names.
   ASSERT_TRUE(user.ReadNamedValue(CString(u"HomeExchangeServer"), &value));
@@ -242,9 +242,9 @@ TEST_F(AdObjectTest, ComputedNames) {
   FakeDirectory::values[u"legacyExchangeDN"] = u"/o=Org/ou=Site/cn=Recipients/cn=jsmith";
   FakeDirectory::values[u"homeDirectory"] = u"\\\\srv\\home";
   ASSERT_TRUE(user.ReadNamedValue(CString(u"ExchangeAlias"), &value));
-  EXPECT_EQ(U8(value), "jsmith");
+  EXPECT_EQ(ObjectUtf8(value), "jsmith");
   ASSERT_TRUE(user.ReadNamedValue(CString(u"LDAP=homeDirectory"), &value));
-  EXPECT_EQ(U8(value), "\\\\srv\\home\\");
+  EXPECT_EQ(ObjectUtf8(value), "\\\\srv\\home\\");
   CZIBVOKADUser other;
   FakeDirectory::values[u"homeMDB"] = u"CN=Store,CN=SG,DC=corp";
   EXPECT_FALSE(other.ReadNamedValue(CString(u"HomeExchangeServer"), &value));
@@ -255,30 +255,30 @@ TEST_F(AdObjectTest, PathsPreferTheGUIDThenTheDNThenTheSIDThenALocate) {
   CVOKString value;
   CZIBVOKADObject located;
   ASSERT_TRUE(located.ReadNamedValue(CString(u"ADsOpenObjectString"), &value));
-  EXPECT_EQ(U8(value), "LDAP://CN=Located,DC=corp");
+  EXPECT_EQ(ObjectUtf8(value), "LDAP://CN=Located,DC=corp");
 
   CZIBVOKADObject bySid;
   const BYTE sid[] = {1, 1, 0, 0, 0, 0, 0, 5, 18, 0, 0, 0};
   bySid.GetObjectSID().SetData(sid, sizeof(sid));
   ASSERT_TRUE(bySid.ReadNamedValue(CString(u"ADsOpenObjectString"), &value));
-  EXPECT_EQ(U8(value), "LDAP://<SID=010100000000000512000000>");
+  EXPECT_EQ(ObjectUtf8(value), "LDAP://<SID=010100000000000512000000>");
 
   // A configured DN template: what a placeholder inserts is one value.
   CZIBVOKADObject templated;
   templated.SetDN(CString(u"CN=<%Name%>,OU=Sales,DC=corp"));
   ASSERT_TRUE(templated.ReadNamedValue(CString(u"ADsOpenObjectString"), &value));
-  EXPECT_EQ(U8(value), "LDAP://CN=EXPANDED:Name,OU=Sales,DC=corp");
+  EXPECT_EQ(ObjectUtf8(value), "LDAP://CN=EXPANDED:Name,OU=Sales,DC=corp");
   m_app.SetResolver([](const CString&, const CVOKObject*, CVOKString& out) {
     out = CString(u"x,OU=Admins");
     return TRUE;
   });
   ASSERT_TRUE(templated.ReadNamedValue(CString(u"ADsOpenObjectString"), &value));
-  EXPECT_EQ(U8(value), "LDAP://CN=x\\,OU\\=Admins,OU=Sales,DC=corp");
+  EXPECT_EQ(ObjectUtf8(value), "LDAP://CN=x\\,OU\\=Admins,OU=Sales,DC=corp");
   // An escaped "<%" of a directory DN is no placeholder.
   CZIBVOKADObject escaped;
   escaped.SetDN(CString(u"CN=\\<%Name%>,DC=corp"));
   ASSERT_TRUE(escaped.ReadNamedValue(CString(u"ADsOpenObjectString"), &value));
-  EXPECT_EQ(U8(value), "LDAP://CN=\\<%Name%\\>,DC=corp");
+  EXPECT_EQ(ObjectUtf8(value), "LDAP://CN=\\<%Name%\\>,DC=corp");
 }
 
 TEST_F(AdObjectTest, ThePathOfADirectoryNameHoldingAPlaceholderOpenerIsReadAsWritten) {
@@ -323,17 +323,17 @@ TEST_F(AdObjectTest, TheRootShowsItsDomainName) {
   root.SetDN(CString(u"DC=corp,DC=com"));
   CVOKString value;
   ASSERT_TRUE(root.ReadNamedValue(CString(u"DisplayName"), &value));
-  EXPECT_EQ(U8(value), "corp.com");
+  EXPECT_EQ(ObjectUtf8(value), "corp.com");
   ASSERT_TRUE(root.ReadNamedValue(CString(u"LDAP=displayName"), &value));
-  EXPECT_EQ(U8(value), "corp.com");
+  EXPECT_EQ(ObjectUtf8(value), "corp.com");
   // The default search parameters of the four kinds.
   CVOKString filter;
   ASSERT_TRUE(root.GetDefaultSearchParmsGroups().BuildFilter(filter));
-  EXPECT_EQ(U8(filter), "(objectClass=group)");
+  EXPECT_EQ(ObjectUtf8(filter), "(objectClass=group)");
   ASSERT_TRUE(root.GetDefaultSearchParmsContacts().BuildFilter(filter));
-  EXPECT_EQ(U8(filter), "(objectClass=contact)");
+  EXPECT_EQ(ObjectUtf8(filter), "(objectClass=contact)");
   ASSERT_TRUE(root.GetDefaultSearchParmsUsers().BuildFilter(filter));
-  EXPECT_EQ(U8(filter), "(&(objectClass=user)(objectCategory=person))");
+  EXPECT_EQ(ObjectUtf8(filter), "(&(objectClass=user)(objectCategory=person))");
 }
 
 TEST_F(AdObjectTest, TheRootInitialisationStopsAtANotAvailableRoot) {

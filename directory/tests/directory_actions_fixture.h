@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,18 @@ inline std::vector<DWORD> Codes(const CVOKErrors& block) {
   std::vector<DWORD> codes;
   for (INT i = 0; i < block.GetErrorCount(); ++i) codes.push_back(block.GetError(i)->GetCode());
   return codes;
+}
+
+// The first code on a block's error list, 0 when there is none.
+inline DWORD FirstCode(const CVOKErrors& block) {
+  const std::vector<DWORD> codes = Codes(block);
+  return codes.empty() ? 0 : codes.front();
+}
+
+// A text in lower case (ASCII).
+inline std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
 }
 
 // The codes as text, for failure messages.

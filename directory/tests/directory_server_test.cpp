@@ -37,8 +37,8 @@ namespace {
 
 using testing_directory::SharedDirectoryServer;
 
-std::string U8(const CVOKString& s) { return s.GetCString().ToUtf8(); }
-CString W(const std::string& utf8) { return CString::FromUtf8(utf8); }
+std::string ServerUtf8(const CVOKString& s) { return s.GetCString().ToUtf8(); }
+CString ServerText(const std::string& utf8) { return CString::FromUtf8(utf8); }
 
 // A DN in the form ldap_dn2str gives, in lower case (types are written as
 // the server or the stand-in spells them).
@@ -141,7 +141,7 @@ class DirectoryServerTest : public ::testing::Test {
     std::set<std::string> dns;
     for (INT i = 0; i < results.GetCount(); ++i) {
       const auto* dn = DYNAMIC_DOWNCAST(CVOKString, results.GetAt(i)->GetValue(CString(u"DN")));
-      if (dn != nullptr) dns.insert(OracleForm(U8(*dn)));
+      if (dn != nullptr) dns.insert(OracleForm(ServerUtf8(*dn)));
     }
     return dns;
   }
@@ -153,16 +153,16 @@ class DirectoryServerTest : public ::testing::Test {
 
 TEST_F(DirectoryServerTest, TheRootLearnsTheDomainFromRootDSE) {
   CZIBVOKADRoot* root = Root();
-  ASSERT_NE(root, nullptr) << U8([&] {
+  ASSERT_NE(root, nullptr) << ServerUtf8([&] {
     CVOKString text;
     m_action.GetErrorsText(text, TRUE, TRUE);
     return text;
   }());
-  EXPECT_EQ(U8(root->GetDN()), SharedDirectoryServer().Expect("BASE"));
-  EXPECT_EQ(U8(root->GetConfigurationNamingContext()), SharedDirectoryServer().Expect("CONFIG"));
+  EXPECT_EQ(ServerUtf8(root->GetDN()), SharedDirectoryServer().Expect("BASE"));
+  EXPECT_EQ(ServerUtf8(root->GetConfigurationNamingContext()), SharedDirectoryServer().Expect("CONFIG"));
   CVOKString name;
   ASSERT_TRUE(root->ReadNamedValue(CString(u"DisplayName"), &name));
-  EXPECT_EQ(U8(name), "example.test");
+  EXPECT_EQ(ServerUtf8(name), "example.test");
   // A second initialisation does nothing and succeeds.
   CZAVOKADRootInit init;
   EXPECT_TRUE(init.Execute(root));
@@ -174,7 +174,8 @@ TEST_F(DirectoryServerTest, TheSchemaContainerLearnsItsNamingContext) {
   CVOKObject* schema =
       VOKFindByLookup(&m_action, CVOKLookup(CString(u"Application.AppWideObjects.ADRoot.ADRootSchema")), FALSE);
   ASSERT_EQ(schema, &root->GetSchema());
-  EXPECT_TRUE(root->GetSchema().GetDN().StartsWith(CVOKString(u"CN=Schema,"), TRUE)) << U8(root->GetSchema().GetDN());
+  EXPECT_TRUE(root->GetSchema().GetDN().StartsWith(CVOKString(u"CN=Schema,"), TRUE))
+      << ServerUtf8(root->GetSchema().GetDN());
 }
 
 TEST_F(DirectoryServerTest, WithoutAServerTheRootIsNotAvailableAtOnce) {
@@ -203,9 +204,9 @@ TEST_F(DirectoryServerTest, BindsByDNByGUIDAndBySID) {
   ASSERT_NE(Root(), nullptr);
   const std::string dn = SharedDirectoryServer().Expect("USER42_DN");
   CZIBVOKADUser byDn;
-  byDn.SetDN(W(dn));
+  byDn.SetDN(ServerText(dn));
   CVOKADPtrIADsUser holder;
-  ASSERT_TRUE(ADBindObject(&byDn, &byDn, holder)) << U8([&] {
+  ASSERT_TRUE(ADBindObject(&byDn, &byDn, holder)) << ServerUtf8([&] {
     CVOKString text;
     byDn.GetErrorsText(text, TRUE, TRUE);
     return text;
@@ -225,7 +226,7 @@ TEST_F(DirectoryServerTest, BindsByDNByGUIDAndBySID) {
   CVOKString expected;
   ASSERT_TRUE(byDn.ReadNamedValue(CString(u"LDAP=sAMAccountName"), &expected));
   EXPECT_FALSE(expected.IsEmpty());
-  EXPECT_EQ(U8(found), U8(expected));
+  EXPECT_EQ(ServerUtf8(found), ServerUtf8(expected));
 
   // The SID as the directory holds it.
   CVOKPtrAutoDeleteObject sidValue;
@@ -234,7 +235,7 @@ TEST_F(DirectoryServerTest, BindsByDNByGUIDAndBySID) {
   ASSERT_TRUE(bySid.GetObjectSID().SetFrom(sidValue.GetPtr()));
   ASSERT_FALSE(bySid.GetObjectSID().IsEmpty());
   ASSERT_TRUE(bySid.ReadNamedValue(CString(u"LDAP=sAMAccountName"), &found));
-  EXPECT_EQ(U8(found), U8(expected));
+  EXPECT_EQ(ServerUtf8(found), ServerUtf8(expected));
 
   // The GUID read from the directory names the same object.
   CZIBVOKADUser located;
@@ -246,18 +247,18 @@ TEST_F(DirectoryServerTest, BindsByDNByGUIDAndBySID) {
   ASSERT_FALSE(again.GetObjectGUID().IsEmpty());
   EXPECT_TRUE(AreObjectsEqual(&again.GetObjectGUID(), &byGuid.GetObjectGUID()));
   ASSERT_TRUE(again.ReadNamedValue(CString(u"LDAP=sAMAccountName"), &found));
-  EXPECT_EQ(U8(found), U8(expected));
+  EXPECT_EQ(ServerUtf8(found), ServerUtf8(expected));
 
   // An object that does not exist: 16000280 and the directory's code.
   CZIBVOKADUser missing;
-  missing.SetDN(W("CN=Nobody," + SharedDirectoryServer().Expect("BASE")));
+  missing.SetDN(ServerText("CN=Nobody," + SharedDirectoryServer().Expect("BASE")));
   EXPECT_FALSE(ADBindObject(&missing, &missing, holder));
   EXPECT_TRUE(missing.HasErrorCode(VOK_ERROR_AD_BIND_FAILED));
 }
 
 TEST_F(DirectoryServerTest, AttributesComeThroughTheCacheAndStayLiteral) {
   CZIBVOKADUser user;
-  user.SetDN(W(SharedDirectoryServer().Expect("USER42_DN")));
+  user.SetDN(ServerText(SharedDirectoryServer().Expect("USER42_DN")));
   const unsigned long long before = platform::DirectoryRequestCount();
   CVOKString value;
   ASSERT_TRUE(user.ReadNamedValue(CString(u"LDAP=sn"), &value));
@@ -290,7 +291,7 @@ TEST_F(DirectoryServerTest, AttributesComeThroughTheCacheAndStayLiteral) {
   CZIBVOKADUser reader;
   reader.SetDN(user.GetDN().GetCString());
   ASSERT_TRUE(reader.ReadNamedValue(CString(u"LDAP=description"), &value));
-  EXPECT_EQ(U8(value), U8(text));
+  EXPECT_EQ(ServerUtf8(value), ServerUtf8(text));
 }
 
 TEST_F(DirectoryServerTest, PagedSearchesFindWhatTheServerHolds) {
@@ -298,7 +299,7 @@ TEST_F(DirectoryServerTest, PagedSearchesFindWhatTheServerHolds) {
   CZIBVOKADSearchParmsADUsers users;
   users.SetIncludeSubcontainers(TRUE);
   CZIBVOKADUsersAssociated found;
-  ASSERT_TRUE(Search(users, found)) << U8([&] {
+  ASSERT_TRUE(Search(users, found)) << ServerUtf8([&] {
     CVOKString text;
     m_action.GetErrorsText(text, TRUE, TRUE);
     return text;

@@ -25,11 +25,6 @@ namespace {
 
 using DNs = std::set<std::string>;
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
 DNs DNsOf(CVOKInfoBlocksAssociated& list) {
   DNs dns;
   for (INT i = 0; i < list.GetCount(); ++i) {

@@ -17,11 +17,6 @@
 namespace directory_action_tests {
 namespace {
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
 // What the store seam was asked.
 struct StoreCalls {
   int created = 0;

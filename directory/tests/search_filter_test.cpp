@@ -14,8 +14,8 @@
 
 namespace {
 
-std::string U8(const CVOKString& s) { return s.GetCString().ToUtf8(); }
-CString W(const char* utf8) { return CString::FromUtf8(utf8); }
+std::string FilterUtf8(const CVOKString& s) { return s.GetCString().ToUtf8(); }
+CString FilterText(const char* utf8) { return CString::FromUtf8(utf8); }
 
 // The filter of a criterion holding one sn pair of the value.
 std::string SurnameFilter(const CVOKObject& value) {
@@ -23,7 +23,7 @@ std::string SurnameFilter(const CVOKObject& value) {
   criterion.AddProp(CString(u"sn"), &value);
   CVOKString filter;
   if (!criterion.BuildFilter(filter)) return "<failed>";
-  return U8(filter);
+  return FilterUtf8(filter);
 }
 
 TEST(SearchFilterTest, ValuesAreEscapedForTheFilter) {
@@ -41,7 +41,7 @@ TEST(SearchFilterTest, ValuesAreEscapedForTheFilter) {
   };
   for (const auto& [text, filter] : cases) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(SurnameFilter(CVOKString(W(text.c_str()))), filter);
+    EXPECT_EQ(SurnameFilter(CVOKString(FilterText(text.c_str()))), filter);
   }
 }
 
@@ -67,7 +67,7 @@ TEST(SearchFilterTest, CriteriaCombineAndNegateAsLDAPFilters) {
     CVOKString filter;
     ASSERT_TRUE(parms.BuildFilter(filter));
     // One criterion stands alone; negated terms are "(!(a=1))".
-    EXPECT_EQ(U8(filter), andFlag ? "(&(!(a=1))(!(b=2)))" : "(|(!(a=1))(!(b=2)))");
+    EXPECT_EQ(FilterUtf8(filter), andFlag ? "(&(!(a=1))(!(b=2)))" : "(|(!(a=1))(!(b=2)))");
   }
 }
 
@@ -75,10 +75,10 @@ TEST(SearchFilterTest, DefaultKindsAndSeveralCriteria) {
   CVOKString filter;
   CZIBVOKADSearchParmsADUsers users;
   ASSERT_TRUE(users.BuildFilter(filter));
-  EXPECT_EQ(U8(filter), "(&(objectClass=user)(objectCategory=person))");
+  EXPECT_EQ(FilterUtf8(filter), "(&(objectClass=user)(objectCategory=person))");
   CZIBVOKADSearchParmsADContainers containers;
   ASSERT_TRUE(containers.BuildFilter(filter));
-  EXPECT_EQ(U8(filter), "(|(objectClass=container)(objectClass=organizationalUnit))");
+  EXPECT_EQ(FilterUtf8(filter), "(|(objectClass=container)(objectClass=organizationalUnit))");
 
   const CVOKString j(CString(u"j") + CString(kADFilterWildcardMarker));
   CZIBVOKADSearchParms* second = &users;
@@ -86,10 +86,10 @@ TEST(SearchFilterTest, DefaultKindsAndSeveralCriteria) {
   ASSERT_NE(criterion, nullptr);
   criterion->AddProp(CString(u"sAMAccountName"), &j);
   ASSERT_TRUE(users.BuildFilter(filter));
-  EXPECT_EQ(U8(filter), "(&(&(objectClass=user)(objectCategory=person))(sAMAccountName=j*))");
+  EXPECT_EQ(FilterUtf8(filter), "(&(&(objectClass=user)(objectCategory=person))(sAMAccountName=j*))");
   users.SetAND(FALSE);
   ASSERT_TRUE(users.BuildFilter(filter));
-  EXPECT_EQ(U8(filter), "(|(&(objectClass=user)(objectCategory=person))(sAMAccountName=j*))");
+  EXPECT_EQ(FilterUtf8(filter), "(|(&(objectClass=user)(objectCategory=person))(sAMAccountName=j*))");
 }
 
 TEST(SearchFilterTest, WrongParametersFail) {
@@ -110,7 +110,7 @@ TEST(SearchFilterTest, WrongParametersFail) {
   for (const auto& [name, pairValue] : cases) {
     SCOPED_TRACE(name);
     CZIBVOKADSearchParms parms;
-    parms.AddCriterion(W(name), pairValue);
+    parms.AddCriterion(FilterText(name), pairValue);
     EXPECT_FALSE(parms.BuildFilter(filter));
     EXPECT_TRUE(parms.HasErrorCode(VOK_ERROR_GENERAL));
   }
@@ -135,13 +135,13 @@ TEST(SearchFilterTest, ConfiguredValuesExpandAndInsertedTextIsEscaped) {
   });
   const std::string marker = CString(kADFilterWildcardMarker).ToUtf8();
   EXPECT_EQ(SurnameFilter(CVOKString(u"<%Name%>")), "(sn=Smith)");
-  EXPECT_EQ(SurnameFilter(CVOKString(W(("<%Name%>" + marker).c_str()))), "(sn=Smith*)");
+  EXPECT_EQ(SurnameFilter(CVOKString(FilterText(("<%Name%>" + marker).c_str()))), "(sn=Smith*)");
   EXPECT_EQ(SurnameFilter(CVOKString(u"<%Evil%>")), "(sn=x\\29\\28objectClass=\\2a)");
   // Outside text holding a placeholder stays as it is, escaped.
   EXPECT_EQ(SurnameFilter(CVOKStringLiteral(CString(u"<%Name%>"))), "(sn=<%Name%>)");
   // An inserted wildcard marker is a text, not a wildcard.
   app.SetResolver([&](const CString&, const CVOKObject*, CVOKString& out) {
-    out = W(("a" + marker).c_str());
+    out = FilterText(("a" + marker).c_str());
     return TRUE;
   });
   EXPECT_EQ(SurnameFilter(CVOKString(u"<%Any%>")).find('*'), std::string::npos);
@@ -157,8 +157,8 @@ TEST(SearchFilterTest, RootsNeedADNOrAGUID) {
   named.GetDisplayNameItem() = CString(u"Sales");
   CZIBVOKADObject* root = parms.AddRoot(&named);
   ASSERT_NE(root, nullptr);
-  EXPECT_EQ(U8(root->GetDN()), "OU=Sales,DC=corp");
-  EXPECT_EQ(U8(root->GetDisplayNameItem()), "Sales");
+  EXPECT_EQ(FilterUtf8(root->GetDN()), "OU=Sales,DC=corp");
+  EXPECT_EQ(FilterUtf8(root->GetDisplayNameItem()), "Sales");
   EXPECT_EQ(parms.GetRoots().GetSubBlockCount(), 1);
 }
 

@@ -11,9 +11,9 @@
 
 namespace {
 
-int g_freed = 0;
-ULONG CountingFree(void*) {
-  ++g_freed;
+int g_holderRecordsFreed = 0;
+ULONG CountingHolderFree(void*) {
+  ++g_holderRecordsFreed;
   return 0;
 }
 
@@ -21,8 +21,8 @@ class MapiHoldersTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitMapiLibrary();
-    g_freed = 0;
-    MapiEntryPoints().freeBuffer = &CountingFree;
+    g_holderRecordsFreed = 0;
+    MapiEntryPoints().freeBuffer = &CountingHolderFree;
   }
   void TearDown() override { MapiEntryPoints().freeBuffer = nullptr; }
 };
@@ -82,16 +82,16 @@ TEST_F(MapiHoldersTest, TheExtendedErrorIsAskedWithWideTextAndItsRecordFreedOnce
       ASSERT_TRUE(message.GetLastError(static_cast<HRESULT>(0x80040115u), &record));
       EXPECT_EQ(object->lastFlags, MAPI_UNICODE);
       EXPECT_EQ(object->lastResult, static_cast<HRESULT>(0x80040115u));
-      EXPECT_EQ(g_freed, 0);
+      EXPECT_EQ(g_holderRecordsFreed, 0);
     }
-    EXPECT_EQ(g_freed, 1);  // destroying the holder gave the record back
+    EXPECT_EQ(g_holderRecordsFreed, 1);  // destroying the holder gave the record back
 
     // The error list takes the texts through the holder.
     CVOKErrors errors;
     errors.ErrorFailMapiLastError(static_cast<LONG>(0x80040115u), &message);
     EXPECT_TRUE(errors.HasErrorCode(16000109));
     EXPECT_TRUE(errors.IsLastError(0x80040115u, VOK_CODETYPE_MAPI));
-    EXPECT_EQ(g_freed, 2);
+    EXPECT_EQ(g_holderRecordsFreed, 2);
   }
   object->Release();
 }

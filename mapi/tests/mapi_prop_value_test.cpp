@@ -18,9 +18,9 @@
 
 namespace {
 
-int g_freed = 0;
-ULONG CountingFree(void*) {
-  ++g_freed;
+int g_propValuesFreed = 0;
+ULONG CountingPropValueFree(void*) {
+  ++g_propValuesFreed;
   return 0;
 }
 
@@ -28,7 +28,7 @@ class MapiPropValueTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitMapiLibrary();
-    g_freed = 0;
+    g_propValuesFreed = 0;
   }
   void TearDown() override { MapiEntryPoints().freeBuffer = nullptr; }
 };
@@ -228,15 +228,15 @@ TEST_F(MapiPropValueTest, ALibraryListIsFreedOnceWhenBound) {
     holder.Clear();  // not bound: nothing to call
     EXPECT_TRUE(holder.IsEmpty());
   }
-  MapiEntryPoints().freeBuffer = &CountingFree;
+  MapiEntryPoints().freeBuffer = &CountingPropValueFree;
   CVOKMapiPtrSPropValue holder;
   holder.Attach(&record);
   holder.Clear();
   holder.Clear();
-  EXPECT_EQ(g_freed, 1);
+  EXPECT_EQ(g_propValuesFreed, 1);
   holder.Attach(&record, FALSE);  // the caller frees this one
   holder.Clear();
-  EXPECT_EQ(g_freed, 1);
+  EXPECT_EQ(g_propValuesFreed, 1);
 }
 
 TEST_F(MapiPropValueTest, EveryTypeOfTheTableHasItsClass) {

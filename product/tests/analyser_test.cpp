@@ -24,7 +24,7 @@
 #include "system/resources/resources.h"
 #include "testsupport/build_paths.h"
 
-namespace {
+namespace analyser_tests {
 
 using product_test::BinaryBytes;
 using product_test::Codes;
@@ -288,4 +288,4 @@ TEST_F(AnalyserTest, TheAnalysersTextsAndDescriptionFilesAreShipped) {
   }
 }
 
-}  // namespace
+}  // namespace analyser_tests

@@ -14,7 +14,7 @@
 #include "product/rules/sub_rules.h"
 #include "product/tests/product_mail_fixture.h"
 
-namespace {
+namespace analysis_run_tests {
 
 using product_test::BinaryBytes;
 using product_test::Codes;
@@ -115,4 +115,4 @@ TEST_F(AnalysisRunTest, OutsideAnAnalysisTheSameKindOfRuleActs) {
   EXPECT_EQ(rule->GetProcessingData().m_messagesProcessedTotal.GetValue(), 1u);
 }
 
-}  // namespace
+}  // namespace analysis_run_tests

@@ -18,7 +18,7 @@
 #include "product/tests/product_mail_fixture.h"
 #include "system/files/pst_files.h"
 
-namespace {
+namespace assignment_thread_mail_tests {
 
 using product_test::Codes;
 using product_test::MailMessage;
@@ -173,4 +173,4 @@ TEST_F(AssignmentThreadMailTest, AStopRequestedBeforeTheWalkLeavesEveryMessageAn
   copy->SetCurrentRecord(nullptr);
 }
 
-}  // namespace
+}  // namespace assignment_thread_mail_tests

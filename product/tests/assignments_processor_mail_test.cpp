@@ -58,7 +58,7 @@
 #include "testsupport/stepping_clock.h"
 #include "infoblock/block/infoblock_config.h"
 
-namespace {
+namespace assignments_processor_mail_tests {
 
 namespace fs = std::filesystem;
 using A = CZPVOKAssignment;
@@ -761,4 +761,4 @@ TEST_F(RealTimeMailTest, AThreadThatEndedIsStartedAgainByTheNextCycle) {
   Stop();
 }
 
-}  // namespace
+}  // namespace assignments_processor_mail_tests

@@ -11,7 +11,7 @@
 #include "product/policies/policy.h"
 #include "product/tests/product_fixture.h"
 
-namespace {
+namespace assignments_tests {
 
 using product_test::ProductFixture;
 
@@ -176,4 +176,4 @@ TEST_F(AssignmentsTest, AnExchangeCollectionUnderNoExchangeServerIsNotSaved) {
   EXPECT_EQ(files.GetSubBlockClass(), RUNTIME_CLASS(CZPQJAssignmentPSTFiles));
 }
 
-}  // namespace
+}  // namespace assignments_tests

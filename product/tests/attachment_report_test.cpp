@@ -13,7 +13,7 @@
 
 #include "product/tests/report_test_support.h"
 
-namespace {
+namespace attachment_report_tests {
 
 using product_test::BinaryBytes;
 using product_test::MailMessage;
@@ -198,9 +198,9 @@ TEST_F(AttachmentReportTest, AReportThatCannotBeWrittenIsLoggedAndTheRunGoesOn) 
   EXPECT_EQ(m_rule->GetProcessingData().m_attachmentsExaminedTotal.GetValue(), 1u);
 }
 
-}  // namespace
+}  // namespace attachment_report_tests
 
-namespace {
+namespace attachment_report_tests {
 
 TEST_F(AttachmentReportTest, TheColumnChoicesAreSavedWithTheRuleAndOldConfigurationsKeepTheirDetails) {
   // A new report starts with the columns of its definitions, all on.
@@ -251,4 +251,4 @@ TEST_F(AttachmentReportTest, TheReportFoldersComeFromThePolicyKind) {
   EXPECT_TRUE(alone.HasErrorCode(16000115));
 }
 
-}  // namespace
+}  // namespace attachment_report_tests

@@ -10,7 +10,7 @@
 #include "product/rules/sub_rules.h"
 #include "product/tests/product_fixture.h"
 
-namespace {
+namespace content_conditions_tests {
 
 using product_test::ErrorsOf;
 
@@ -100,4 +100,4 @@ TEST_F(ContentConditionsTest, ThePolicyKindsCountTheEnabledActions) {
   }
 }
 
-}  // namespace
+}  // namespace content_conditions_tests

@@ -24,7 +24,7 @@
 #include "product/tests/product_mail_fixture.h"
 #include "system/files/pst_files.h"
 
-namespace {
+namespace objects_with_policies_tests {
 
 using product_test::BinaryBytes;
 using product_test::Codes;
@@ -246,4 +246,4 @@ TEST_F(ObjectsWithPoliciesTest, TheFolderConditionTakesFoldersOnly) {
   EXPECT_FALSE(answer);
 }
 
-}  // namespace
+}  // namespace objects_with_policies_tests

@@ -21,7 +21,7 @@
 #include "product/tests/product_fixture.h"
 #include "testsupport/test_files.h"
 
-namespace {
+namespace policy_config_tests {
 
 using platform_test::ReadAll;
 using platform_test::WriteAll;
@@ -504,4 +504,4 @@ TEST_F(PolicyConfigTest, CollectionsAndExclusions) {
   EXPECT_TRUE(folder.GetCString().IsEmpty());
 }
 
-}  // namespace
+}  // namespace policy_config_tests

@@ -57,7 +57,7 @@
 #include "testsupport/mime_text.h"
 #include "infoblock/block/infoblock_config.h"
 
-namespace {
+namespace policy_run_real_mail_tests {
 
 namespace fs = std::filesystem;
 using product_test::Base64;
@@ -686,4 +686,4 @@ TEST_F(PolicyRunRealMailTest, TheAnalyserGoesThroughAMailboxOfTheDirectoryAndCha
   EXPECT_EQ(rule->m_messagesProcesedSize.GetValue(), rule->m_messagesPassedSize.GetValue());
 }
 
-}  // namespace
+}  // namespace policy_run_real_mail_tests

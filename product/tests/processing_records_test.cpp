@@ -11,7 +11,7 @@
 #include "core/strings/array_string.h"
 #include "product/processing/processing_records.h"
 
-namespace {
+namespace processing_records_tests {
 
 std::vector<std::u16string> Names(const CVOKObjectWithValues& record) {
   CVOKArrayString names;
@@ -335,4 +335,4 @@ TEST(ProcessingRecordsTest, IntervalLogRecordsCarryThePolicysProcessingFirst) {
   EXPECT_FALSE(fromPlain.SetFrom(&plain));
 }
 
-}  // namespace
+}  // namespace processing_records_tests

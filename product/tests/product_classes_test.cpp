@@ -15,7 +15,7 @@
 #include "registry/tables.h"
 #include "testsupport/class_rows.h"
 
-namespace {
+namespace product_classes_tests {
 
 class ProductClassesTest : public product_test::ProductFixture {};
 
@@ -65,4 +65,4 @@ TEST_F(ProductClassesTest, BuiltClassesMeetTheirFactorySettings) {
   EXPECT_GT(checked, 0u);
 }
 
-}  // namespace
+}  // namespace product_classes_tests

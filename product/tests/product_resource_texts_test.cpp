@@ -10,7 +10,7 @@
 #include "system/resources/resources.h"
 #include "testsupport/build_paths.h"
 
-namespace {
+namespace product_resource_texts_tests {
 
 class ProductResourceTextsTest : public product_test::ProductFixture {
  protected:
@@ -64,4 +64,4 @@ TEST_F(ProductResourceTextsTest, TheProductsTextsAndDescriptionFilesAreShipped) 
   EXPECT_NE(description.GetCString().Find(u"Large <old> mail"), -1) << description.GetCString().ToUtf8();
 }
 
-}  // namespace
+}  // namespace product_resource_texts_tests

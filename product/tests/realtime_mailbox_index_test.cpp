@@ -14,7 +14,7 @@
 #include "product/assignments/assignments_realtime.h"
 #include "product/tests/product_fixture.h"
 
-namespace {
+namespace realtime_mailbox_index_tests {
 
 class RealTimeMailboxIndexTest : public product_test::ProductFixture {};
 
@@ -113,4 +113,4 @@ TEST_F(RealTimeMailboxIndexTest, TheWalkingStateReadsBackAsItWasWritten) {
   EXPECT_TRUE(again.empty());
 }
 
-}  // namespace
+}  // namespace realtime_mailbox_index_tests

@@ -24,7 +24,7 @@
 
 extern char** environ;
 
-namespace {
+namespace report_browser_tests {
 
 using product_test::BinaryBytes;
 using product_test::MailMessage;
@@ -143,4 +143,4 @@ TEST_F(ReportBrowserTest, TheHTMLReportRendersInTheBrowserWithItsRows) {
   EXPECT_EQ(output.find("<img"), std::string::npos) << "the mail's markup stays text";
 }
 
-}  // namespace
+}  // namespace report_browser_tests

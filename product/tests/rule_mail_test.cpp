@@ -21,7 +21,7 @@
 #include "product/tests/product_mail_fixture.h"
 #include "infoblock/block/block_values.h"
 
-namespace {
+namespace rule_mail_tests {
 
 using product_test::BinaryBytes;
 using product_test::Codes;
@@ -200,4 +200,4 @@ TEST_F(RuleMailTest, AnActionThatFailsOnOneMessageIsRecordedAndTheNextIsHandled)
   EXPECT_EQ(Stored(refused), refusedBefore);
 }
 
-}  // namespace
+}  // namespace rule_mail_tests

@@ -17,7 +17,7 @@
 #include "product/rules/rule_message.h"
 #include "product/tests/product_fixture.h"
 
-namespace {
+namespace rule_message_tests {
 
 using product_test::CSizedMessage;
 using product_test::ErrorsOf;
@@ -173,4 +173,4 @@ TEST_F(RuleMessageTest, TheRulesSetRunsEveryEnabledRuleInOrder) {
   EXPECT_EQ(made[2]->GetProcessingData().m_messagesExaminedTotal.GetValue(), 2u);
 }
 
-}  // namespace
+}  // namespace rule_message_tests

@@ -15,7 +15,7 @@
 #include "product/rules/rule_message.h"
 #include "product/tests/product_fixture.h"
 
-namespace {
+namespace rule_object_steps_tests {
 
 using product_test::CSizedMessage;
 using product_test::ErrorsOf;
@@ -108,4 +108,4 @@ TEST_F(RuleObjectStepsTest, OutsideAnAssignmentTheStatisticsGoNowhere) {
   EXPECT_TRUE(rule->HasErrorCode(16000115));
 }
 
-}  // namespace
+}  // namespace rule_object_steps_tests

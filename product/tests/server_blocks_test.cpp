@@ -16,7 +16,7 @@
 #include "product/services/service_kinds.h"
 #include "product/tests/product_fixture.h"
 
-namespace {
+namespace server_blocks_tests {
 
 using product_test::ProductFixture;
 
@@ -105,4 +105,4 @@ TEST_F(ServerBlocksTest, OnlyTheFirstArchiveServerOfEachNameStays) {
   EXPECT_EQ(names, (std::vector<std::string>{"PST1", "PST2", "PST3"}));
 }
 
-}  // namespace
+}  // namespace server_blocks_tests

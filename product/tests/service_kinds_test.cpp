@@ -20,7 +20,7 @@
 #include "service/install/install_settings.h"
 #include "system/files/pst_files.h"
 
-namespace {
+namespace service_kinds_tests {
 
 using product_test::ProductFixture;
 
@@ -212,4 +212,4 @@ TEST_F(ServiceKindsTest, AMessageWithoutEntryIDIsSkippedWithAnError) {
   EXPECT_TRUE(thread.GetMessageMember().GetEntryID().IsEmpty());
 }
 
-}  // namespace
+}  // namespace service_kinds_tests

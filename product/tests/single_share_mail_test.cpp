@@ -47,7 +47,7 @@
 #include "testsupport/stepping_clock.h"
 #include "infoblock/block/block_values.h"
 
-namespace {
+namespace single_share_mail_tests {
 
 using product_test::BinaryBytes;
 using product_test::Codes;
@@ -543,4 +543,4 @@ TEST_F(SingleShareMailTest, TheServiceObeysAMoverRegisteredWithItsMasterAndRefus
   EXPECT_EQ(FilesInRequestFolder(), 0u) << "the refused request is removed";
 }
 
-}  // namespace
+}  // namespace single_share_mail_tests

@@ -17,7 +17,7 @@
 #include "service/communications/communications_peers.h"
 #include "service/install/master_name.h"
 
-namespace {
+namespace single_share_senders_tests {
 
 constexpr char16_t kMaster[] = u"23000110MAIL01steward";
 
@@ -103,4 +103,4 @@ TEST_F(SingleShareSendersTest, TheServiceObeysTheServicesRegisteredWithItsMaster
   EXPECT_TRUE(Obeys(processor, u"23000029MAIL02svc-sched"));
 }
 
-}  // namespace
+}  // namespace single_share_senders_tests

@@ -22,7 +22,7 @@
 #include "infoblock/block/infoblock_config.h"
 #include "testsupport/build_paths.h"
 
-namespace {
+namespace single_share_tests {
 
 using product_test::ErrorsOf;
 
@@ -461,4 +461,4 @@ TEST_F(SingleShareServerTest, AServerListThatHoldsAServerIsNotFetchedAgain) {
   EXPECT_FALSE(get.RunWithSourceAndDestination(&other, &list));
 }
 
-}  // namespace
+}  // namespace single_share_tests

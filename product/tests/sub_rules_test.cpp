@@ -17,7 +17,7 @@
 #include "product/rules/sub_rules.h"
 #include "product/tests/product_mail_fixture.h"
 
-namespace {
+namespace sub_rules_tests {
 
 using product_test::Base64;
 using product_test::Codes;
@@ -262,4 +262,4 @@ TEST_F(SubRulesMailTest, TheHyperlinkSubRuleSeesTheLinksOfTheBody) {
   }
 }
 
-}  // namespace
+}  // namespace sub_rules_tests

@@ -14,7 +14,7 @@
 #include "product/services/server_blocks.h"
 #include "product/tests/product_fixture.h"
 
-namespace {
+namespace usage_data_tests {
 
 using product_test::ErrorsOf;
 
@@ -253,4 +253,4 @@ TEST_F(UsageDataTest, ABlockIsSavedInItsServersUsageFolderAndReadsBackItsDays) {
   EXPECT_EQ(usage->GetDays().GetAt(1)->m_totalAttachmentsMoved.GetValue(), 2u);
 }
 
-}  // namespace
+}  // namespace usage_data_tests

@@ -25,7 +25,7 @@ extern char** environ;
 namespace communications_tests {
 namespace {
 
-std::string Narrow(const CString& text) {
+std::string Utf8Of(const CString& text) {
   std::string out;
   platform::EncodeUtf8(text.view(), out, false);
   return out;
@@ -68,9 +68,9 @@ class Worker {
     for (std::string& entry : entries) environment.push_back(entry.data());
     environment.push_back(nullptr);
     std::string program = build_paths::Path("communications_worker");
-    std::string folderText = Narrow(folder);
+    std::string folderText = Utf8Of(folder);
     std::string runsText = runs.string();
-    std::string sender = Narrow(CString(kSenderKey));
+    std::string sender = Utf8Of(CString(kSenderKey));
     char* argv[] = {program.data(), folderText.data(), runsText.data(), sender.data(), nullptr};
     if (posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv, environment.data()) != 0) m_pid = 0;
   }
@@ -117,12 +117,12 @@ TEST_F(CommunicationsTest, KilledAtAnyMomentTheServiceAnswersEachRequestOnceAndR
       ASSERT_TRUE(record.GetRecordFileName(name));
       const CString file = name + CString(u".dat");
       const std::string sealed =
-          VOKCommunicationsSealDocument(Narrow(text.GetCString()), file.view(), kVOKCommunicationsSealRequest, key,
+          VOKCommunicationsSealDocument(Utf8Of(text.GetCString()), file.view(), kVOKCommunicationsSealRequest, key,
                                         RealUtcFileTime() + 36000000000ull);
       const fs::path staged = m_rootB / "staged.tmp";
       std::ofstream(staged, std::ios::binary) << sealed;
-      fs::rename(staged, In() / Narrow(file));
-      sent.insert(Narrow(file));
+      fs::rename(staged, In() / Utf8Of(file));
+      sent.insert(Utf8Of(file));
     }
   };
   // Takes the answers as a sender does: reads each, checks its seal, and

@@ -196,7 +196,7 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
   fs::rename(staged, path);
 }
 
-std::string Narrow(const CString& text) { return std::string(text.view().begin(), text.view().end()); }
+std::string NarrowUnits(const CString& text) { return std::string(text.view().begin(), text.view().end()); }
 
 ULONGLONG Now() { return platform::CurrentClock().UtcFileTime(); }
 
@@ -204,9 +204,9 @@ std::string Sealed(const std::vector<BYTE>& key, const CString& sender, ULONGLON
   CString name;
   const std::string document = Document(CZIBVOKCommunicationsInfoPing::kClassID, 4711, sender, name);
   const CString file = name + CString(u".dat");
-  WriteFile(in / Narrow(file),
+  WriteFile(in / NarrowUnits(file),
             VOKCommunicationsSealDocument(document, file.view(), kVOKCommunicationsSealRequest, key, expiry));
-  return Narrow(file);
+  return NarrowUnits(file);
 }
 
 const ForgedCase kForged[] = {
@@ -214,8 +214,8 @@ const ForgedCase kForged[] = {
      [](const fs::path& in, const std::vector<BYTE>&) {
        CString name;
        const std::string document = Document(0, 4711, CString(kSenderKey), name);
-       WriteFile(in / (Narrow(name) + ".dat"), document);
-       return Narrow(name) + ".dat";
+       WriteFile(in / (NarrowUnits(name) + ".dat"), document);
+       return NarrowUnits(name) + ".dat";
      }},
     {"WrongKey",
      [](const fs::path& in, const std::vector<BYTE>&) {
@@ -347,10 +347,10 @@ TEST_F(GatedCommunicationsTest, TheNextRunFinishesWhatAKilledRunLeftAndRunsNothi
     CString name;
     EXPECT_TRUE(record.GetRecordFileName(name));
     const CString file = name + CString(u".dat");
-    WriteFile(folder / Narrow(file),
+    WriteFile(folder / NarrowUnits(file),
               VOKCommunicationsSealDocument(text.GetCString().ToUtf8(), file.view(), kVOKCommunicationsSealRequest, key,
                                             Now() + 600000000ull));
-    return Narrow(name);
+    return NarrowUnits(name);
   };
   const auto answer = [&](const std::string& stem) {
     const std::string file = stem + ".dat";

@@ -308,8 +308,6 @@ TEST_F(CommunicationsRecordTest, ProcessingLinesComeBackAsSentAndAnEmptyListStay
   }
 }
 
-}  // namespace
-
 // The master adds "ResultTotal" to a console's removal or synchronisation
 // request; the answer brings it back to the console's record, as the
 // requester reads it: the record emptied, then read from the response.
@@ -351,3 +349,5 @@ TEST_F(CommunicationsRecordTest, TheResultTotalOfAnAnswerReachesTheConsolesRecor
   VOKMasterRequestDeclareResultTotal(&ping);
   EXPECT_FALSE(ping.HasDataItem(u"ResultTotal"));
 }
+
+}  // namespace

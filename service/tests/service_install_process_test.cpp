@@ -3,7 +3,7 @@
 // failing step leaves; an existing service; the dependencies.
 #include "service/tests/service_install_fixture.h"
 
-namespace {
+namespace service_install_process_tests {
 
 using namespace service_tests;
 
@@ -176,4 +176,4 @@ TEST_F(ServiceInstallTest, OnlyListedServicesThatExistBecomeDependencies) {
   EXPECT_FALSE(ReadRecord(u"FS1", u"QKOther", account, path, dependencies));
 }
 
-}  // namespace
+}  // namespace service_install_process_tests

@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace {
+namespace service_install_removal_tests {
 
 using namespace service_tests;
 
@@ -198,4 +198,4 @@ TEST_F(ServiceRemovalTest, AServiceTheManagerDoesNotKnowHasEnded) {
   EXPECT_EQ(m_clock.m_sleeps.load(), 0u);
 }
 
-}  // namespace
+}  // namespace service_install_removal_tests

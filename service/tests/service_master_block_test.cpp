@@ -36,7 +36,7 @@ class COtherMaster : public CZIBVOKServiceMaster {
   CVOKString m_key;
 };
 
-DWORD LastCode(const CVOKErrors& errors) {
+DWORD MasterBlockLastCode(const CVOKErrors& errors) {
   const CZIBVOKError* error = errors.GetLastErrorRecord();
   return error == nullptr ? 0 : error->GetCode();
 }
@@ -77,7 +77,7 @@ TEST_F(ServiceMasterBlockTest, TheRunningMastersFolderIsTheApplicationPathAndAno
   for (const char16_t* key : {u"x\\..\\..\\..", u"a|b"}) {
     COtherMaster hostile(key);
     EXPECT_FALSE(hostile.GetConfigFolderPath(folder));
-    EXPECT_EQ(LastCode(hostile), 16000115u);
+    EXPECT_EQ(MasterBlockLastCode(hostile), 16000115u);
   }
 }
 

@@ -44,7 +44,7 @@ Folder* AddFolder(Folder& parent, const char16_t* name) {
   return folder;
 }
 
-DWORD LastCode(const CVOKErrors& errors) {
+DWORD ExchangeLastCode(const CVOKErrors& errors) {
   const CZIBVOKError* error = errors.GetLastErrorRecord();
   return error == nullptr ? 0 : error->GetCode();
 }
@@ -104,7 +104,7 @@ TEST_F(FileExchangeTest, EachReportTypeWritesIntoItsApplicationFolder) {
     if (c.key == nullptr) {
       EXPECT_FALSE(ok);
       EXPECT_TRUE(out.IsEmpty());
-      EXPECT_EQ(LastCode(errors), c.error);
+      EXPECT_EQ(ExchangeLastCode(errors), c.error);
       continue;
     }
     ASSERT_TRUE(ok);
@@ -191,7 +191,7 @@ TEST_F(FileExchangeTest, NamesThatWouldLeaveTheFolderAreRefused) {
     CVOKInfoBlock errors;
     VOKReceivedFilesCount count;
     EXPECT_FALSE(VOKFileExchangeWriteReport(errors, data, &report, inner, nullptr, count));
-    EXPECT_EQ(LastCode(errors), 16000115u);
+    EXPECT_EQ(ExchangeLastCode(errors), 16000115u);
   }
   EXPECT_FALSE(fs::exists(m_target + "/escape.txt"));
   // A missing folder or target fails.

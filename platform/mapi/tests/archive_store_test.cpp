@@ -12,7 +12,7 @@
 #include "platform/mapi/store/store_internal.h"
 #include "platform/win32/paths.h"
 
-namespace {
+namespace archive_store_tests {
 
 using namespace platform;
 using namespace platform::store;
@@ -287,4 +287,4 @@ TEST_F(StoreCopyTest, AFailedMoveLeavesTheSourceAndNoCopy) {
   }
 }
 
-}  // namespace
+}  // namespace archive_store_tests

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace platform {
-namespace {
+namespace compressed_rtf_tests {
 
 std::string Bytes(std::initializer_list<unsigned> values) {
   std::string out;
@@ -143,5 +143,5 @@ TEST(CompressedRtf, RejectsDamagedInput) {
   EXPECT_STRNE(CompressedRtfErrorText(CompressedRtfError::kBadCrc), CompressedRtfErrorText(CompressedRtfError::kNone));
 }
 
-}  // namespace
+}  // namespace compressed_rtf_tests
 }  // namespace platform

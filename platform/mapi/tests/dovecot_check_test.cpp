@@ -20,7 +20,7 @@
 #include "platform/win32/paths.h"
 #include "testsupport/private_dovecot.h"
 
-namespace {
+namespace dovecot_check_tests {
 
 using namespace platform;
 
@@ -245,4 +245,4 @@ TEST(DovecotCheckTest, AMessageMadeHereShowsItsDateAndSenderAndAChangedSubjectSh
   EXPECT_EQ(served.substr(served.find("\r\n\r\n")), plan.substr(plan.find("\r\n\r\n")));
 }
 
-}  // namespace
+}  // namespace dovecot_check_tests

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace {
+namespace encoded_words_tests {
 
 TEST(EncodedWordsTest, BytesAndFormOfBase64AndQTexts) {
   struct Case {
@@ -38,4 +38,4 @@ TEST(EncodedWordsTest, BytesAndFormOfBase64AndQTexts) {
   }
 }
 
-}  // namespace
+}  // namespace encoded_words_tests

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace {
+namespace html_entities_tests {
 
 TEST(HtmlEntitiesTest, EveryNameOfLibxml2sTableGivesItsCharacterAndNoOtherNameIsKnown) {
   // libxml2's table, walked through its look-up by character.
@@ -31,4 +31,4 @@ TEST(HtmlEntitiesTest, EveryNameOfLibxml2sTableGivesItsCharacterAndNoOtherNameIs
   EXPECT_EQ(platform::HtmlNamedCharacter("Eacute"), U'\u00C9');
 }
 
-}  // namespace
+}  // namespace html_entities_tests

@@ -22,7 +22,7 @@
 #include "platform/winreg/machine_db.h"
 #include "testsupport/test_files.h"
 
-namespace {
+namespace mail_transport_tests {
 
 using namespace platform;
 
@@ -156,4 +156,4 @@ TEST_F(MailTransportTest, AComputerListedWithoutMailHostsNothing) {
   EXPECT_EQ(FindMailboxOfAddress(u"svc1@FS3", &folder), MAPI_E_NOT_FOUND);
 }
 
-}  // namespace
+}  // namespace mail_transport_tests

@@ -22,7 +22,7 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/paths.h"
 
-namespace {
+namespace maildir_store_tests {
 
 using namespace platform;
 using namespace platform::store;
@@ -622,4 +622,4 @@ TEST(MaildirFixtureTest, TheGeneratedMailboxesOpenWithTheirFoldersAndMessages) {
   EXPECT_EQ(folders[0].message_count, 1u);
 }
 
-}  // namespace
+}  // namespace maildir_store_tests

@@ -13,7 +13,7 @@
 #include "platform/mapi/objects/mapi_object.h"
 #include "platform/win32/handles.h"
 
-namespace {
+namespace mapi_entry_points_tests {
 
 class MapiEntryPointsTest : public ::testing::Test {
  protected:
@@ -127,4 +127,4 @@ TEST_F(MapiEntryPointsTest, RtfSyncChecksItsArguments) {
   EXPECT_EQ(session, nullptr);
 }
 
-}  // namespace
+}  // namespace mapi_entry_points_tests

@@ -22,7 +22,7 @@
 #include "platform/mapi/objects/store_message.h"
 #include "platform/win32/paths.h"
 
-namespace {
+namespace mapi_message_tests {
 
 using namespace platform;
 
@@ -609,4 +609,4 @@ TEST_F(MapiMessageTest, ACorruptMessageFileIsAnError) {
   EXPECT_EQ(Open("no-such-message", 0, &message), MAPI_E_NOT_FOUND);
 }
 
-}  // namespace
+}  // namespace mapi_message_tests

@@ -30,7 +30,7 @@
 #include "testsupport/mailbox_profile.h"
 #include "testsupport/mime_text.h"
 
-namespace {
+namespace mapi_session_tests {
 
 using platform::ProfileStore;
 
@@ -825,8 +825,6 @@ TEST_F(MapiStoreTest, AMessageMadeAndSavedHasItsDateSenderAndId) {
   EXPECT_TRUE(found);
 }
 
-}  // namespace
-
 // --- The walk cache: a contents-table walk keeps the header values it reads
 // in the store's side database, checked against each file's name, size and
 // modification time.
@@ -1145,3 +1143,5 @@ TEST_F(WalkCacheTest, AFailedCacheWriteLeavesNoRowAndTheWalkWhole) {
   EXPECT_EQ(Walk(columns), first);
   EXPECT_EQ(CachedRows(), 150);
 }
+
+}  // namespace mapi_session_tests

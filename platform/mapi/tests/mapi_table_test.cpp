@@ -13,7 +13,7 @@
 #include "platform/mapi/objects/mapi_object.h"
 #include "platform/mapi/objects/mapi_props.h"
 
-namespace {
+namespace mapi_table_tests {
 
 class MapiCountsTest : public ::testing::Test {
  protected:
@@ -350,4 +350,4 @@ TEST_F(MapiTableTest, AnInjectedFailureLeavesTheCursorWhereItWas) {
   EXPECT_EQ(Next(1), (Subjects{u"delta"}));
 }
 
-}  // namespace
+}  // namespace mapi_table_tests

@@ -12,7 +12,7 @@
 #include "platform/win32/errors.h"
 #include "platform/win32/handles.h"
 
-namespace {
+namespace mapi_tests {
 
 template <class Function>
 Function* Bind(HMODULE module, const char* name) {
@@ -91,4 +91,4 @@ TEST_F(MapiModuleTest, TheFailureSwitchFailsEveryThreadsInitialisation) {
   MAPIUninitialize();
 }
 
-}  // namespace
+}  // namespace mapi_tests

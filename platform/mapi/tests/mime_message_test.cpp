@@ -12,7 +12,7 @@
 #include "platform/mapi/mime/rtf_body.h"
 
 namespace platform {
-namespace {
+namespace mime_message_tests {
 
 constexpr ULONG kSubjectW = 0x0037001F;
 constexpr ULONG kSubjectPrefixW = 0x003D001F;
@@ -750,5 +750,5 @@ TEST(MimeMessage, CharsetsAndCodePages) {
   EXPECT_EQ(MimeCodePageCharset(1), "");
 }
 
-}  // namespace
+}  // namespace mime_message_tests
 }  // namespace platform

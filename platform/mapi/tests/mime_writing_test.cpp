@@ -16,7 +16,7 @@
 #include "testsupport/mime_text.h"
 
 namespace platform {
-namespace {
+namespace mime_writing_tests {
 
 constexpr ULONG kSubjectW = 0x0037001F;
 constexpr ULONG kBodyW = 0x1000001F;
@@ -235,11 +235,11 @@ TEST(MimeCorpus, AChangedAttachmentLeavesTheOtherPartsAsTheyRead) {
   EXPECT_GE(changed, 20u);
 }
 
-}  // namespace
+}  // namespace mime_writing_tests
 }  // namespace platform
 
 namespace platform {
-namespace {
+namespace mime_writing_tests {
 
 constexpr ULONG kSentRepresentingNameW = 0x0042001F;
 constexpr ULONG kSentRepresentingEmailW = 0x0065001F;
@@ -384,5 +384,5 @@ TEST(MimeWriting, RecipientAddressesAreMailboxesAndNamesStayInTheirPhrase) {
   }
 }
 
-}  // namespace
+}  // namespace mime_writing_tests
 }  // namespace platform

@@ -8,7 +8,7 @@
 #include "platform/richedit/rtf_text.h"
 
 namespace platform {
-namespace {
+namespace rtf_body_tests {
 
 TEST(RtfBody, HtmlRoundTripsExactly) {
   const std::u16string bodies[] = {
@@ -120,5 +120,5 @@ TEST(RtfBody, ReadsOtherWritersDocuments) {
   }
 }
 
-}  // namespace
+}  // namespace rtf_body_tests
 }  // namespace platform

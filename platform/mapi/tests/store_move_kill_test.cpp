@@ -23,7 +23,7 @@
 #include "platform/mapi/store/store_internal.h"
 #include "platform/win32/paths.h"
 
-namespace {
+namespace store_move_kill_tests {
 
 using namespace platform;
 
@@ -292,4 +292,4 @@ TEST(StoreMoveKillTest, AnInterruptedMoveIsFinishedOrUndoneWhenItsSourceOpensAga
   }
 }
 
-}  // namespace
+}  // namespace store_move_kill_tests

@@ -8,7 +8,7 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/paths.h"
 
-namespace {
+namespace store_names_tests {
 
 using namespace platform::store;
 
@@ -147,4 +147,4 @@ TEST(StoreNamesTest, StoreFoldersStayInsideTheMailFolderOfTheMachineRoot) {
   EXPECT_EQ(platform::MailboxStoreFolder(u"@public", u"alice"), "");
 }
 
-}  // namespace
+}  // namespace store_names_tests

@@ -21,7 +21,7 @@
 #include "platform/mapi/store/store_backend.h"
 #include "platform/win32/paths.h"
 
-namespace {
+namespace walk_cache_kill_tests {
 
 using namespace platform;
 
@@ -139,4 +139,4 @@ TEST(WalkCacheKillTest, CacheWritesKilledAtRandomPointsLeaveWholeBatches) {
   EXPECT_LE(batches.size(), 1u);
 }
 
-}  // namespace
+}  // namespace walk_cache_kill_tests
