@@ -1,6 +1,8 @@
 // Lookup values: steps, options, construction, copying and parsing.
 #include "infoblock/lookup/lookup_value.h"
 
+#include <algorithm>
+
 #include "core/strings/no_case.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "core/numbers.h"
@@ -181,7 +183,10 @@ BOOL CVOKLookupItem::SetTarget(const CVOKObject* target) {
 }
 
 void CVOKLookupItem::HoldName(CString&& name) {
-  m_object.HoldObject(new CVOKString(std::move(name)), TRUE);
+  // The held name is the step's own member: let go of it before it changes.
+  m_object.Clear();
+  m_ownName = std::move(name);
+  m_object.HoldObject(&m_ownName, FALSE);
   NoteTarget();
 }
 
@@ -507,6 +512,7 @@ BOOL CVOKLookup::ParseText(const CString& input) {
   if (CountOf(text, kClose) != CountOf(text, kOpen)) return FALSE;
   const std::u16string_view path = WithoutMarkers(text);
   std::vector<std::u16string_view> parts;
+  parts.reserve(static_cast<size_t>(std::count(path.begin(), path.end(), u'.')) + 1);
   if (!SplitOutsidePlaceholders(path, u'.', parts)) return FALSE;
   m_steps.Reserve(static_cast<size_t>(m_steps.GetCount()) + parts.size());
   for (const std::u16string_view part : parts) {

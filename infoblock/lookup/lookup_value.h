@@ -110,6 +110,9 @@ class CVOKLookupItem : public CVOKObject {
   // goes through it (the target's class never changes while it is held).
   void NoteTarget();
 
+  // The name a path text gave the step (HoldName), held by m_object without
+  // being owned: no allocation of its own.
+  CVOKString m_ownName;
   CVOKPtrAutoDeleteObject m_object;
   // The target when it is a name, or a class holder; null otherwise.
   const CVOKString* m_nameTarget = nullptr;
