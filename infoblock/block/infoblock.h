@@ -22,10 +22,12 @@
 // conditions, selections) in rules/block_rules.h.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "core/containers/map.h"
@@ -111,6 +113,15 @@ class CVOKInfoBlock : public CVOKErrors {
   BOOL MayHoldNamedBelow(const CString& name, BOOL aroundToo) const;
   // The same value exactly as long as no name or sub-block of the tree changed.
   std::uint64_t GetShapeStamp() const { return m_shapeStamp.load(std::memory_order_relaxed); }
+  // The first direct sub-block whose name equals the given one ignoring case
+  // (the given name counts up to its first zero character), or null. A block
+  // with several sub-blocks answers from a memory of their names kept with
+  // its shape stamp (infoblock/block/infoblock_name_search.cpp).
+  CVOKInfoBlock* FindDirectSubBlockNamed(std::u16string_view name) const;
+  // TRUE once a record of the sub-block table was given a member class
+  // (SetMemberSubBlockClass, SetMemberSubBlockLookup); until then no
+  // sub-block of this block has a read action to run.
+  BOOL HasMemberSubBlocks() const { return m_memberSubBlocks.load(std::memory_order_acquire) ? TRUE : FALSE; }
 
   // --- Overrides of the value root ---------------------------------------------
   BOOL GetDisplayText(CVOKString& out, const CString& format) const override;
@@ -528,27 +539,40 @@ class CVOKInfoBlock : public CVOKErrors {
   BOOL IsLinkedFrom(const CVOKInfoBlock* holder) const;
 
   const std::uint64_t m_instanceNumber = VOKNextInstanceNumber();
-  mDWORDID m_classId;
-  mDWORDID m_editorWindowClassId;
+  // What every lookup step reads of the blocks it passes comes first, close
+  // together: the links, the name, the read state and the name memory.
+  CVOKInfoBlock* m_parent = nullptr;
+  // The blocks that hold a record of this block, the parent among them.
+  std::vector<CVOKInfoBlock*> m_holders;
+  CZZVOKInfoBlockSubBlockInfoArray m_subBlocks;
   CVOKString m_name;
   int m_lazyRead = 0;
   int m_readSuppressed = 0;
   int m_readingNow = 0;
+  int m_transient = 0;
+  // Changes, to a value never used before, whenever a name or a sub-block
+  // record of this block's tree changes (NoteShapeChanged).
+  std::atomic<std::uint64_t> m_shapeStamp{NewShapeStamp()};
+  // The memory of the direct sub-blocks' names (FindDirectSubBlockNamed):
+  // the shape stamp it was made at (0: none; all bits set while it is
+  // written), a filter of every name and a fingerprint byte of each of the
+  // first sixteen, eight to a word.
+  mutable std::atomic<std::uint64_t> m_subBlockNamesStamp{0};
+  mutable std::atomic<std::uint64_t> m_subBlockNamesFilter{0};
+  mutable std::array<std::atomic<std::uint64_t>, 2> m_subBlockNamesPrints{};
+  std::atomic<bool> m_memberSubBlocks{false};
+  mDWORDID m_classId;
+  mDWORDID m_editorWindowClassId;
   mBOOL m_userConfigured;
   mBOOL m_configHasBeenRead;
   mBOOL m_configReadCache;
-  CVOKInfoBlock* m_parent = nullptr;
   mBOOL m_configured;
   int m_destroying = 0;
   std::atomic<LONG> m_busy{0};
   std::atomic<DWORD> m_walkStop{0};
-  // Changes, to a value never used before, whenever a name or a sub-block
-  // record of this block's tree changes (NoteShapeChanged).
-  std::atomic<std::uint64_t> m_shapeStamp{NewShapeStamp()};
   const CRuntimeClass* m_subBlockClass = nullptr;
   int m_subBlockClassFlag = 0;
   int m_subBlockClassMode = 0;
-  int m_transient = 0;
   CZZVOKInfoBlockDataItemTable m_dataItems;
   // The names the block declared, in order, shared with every block that
   // declared the same names in the same order (the blocks of one class), and
@@ -559,7 +583,6 @@ class CVOKInfoBlock : public CVOKErrors {
   // Open-addressed slots holding item positions by the ASCII case-blind hash
   // of their names (-1: free); empty while a scan or the shared index serves.
   std::vector<INT> m_dataItemSlots;
-  CZZVOKInfoBlockSubBlockInfoArray m_subBlocks;
   // The parts few blocks use, together, made on first use (Rare(); see
   // infoblock/block/infoblock_rare_internal.h).
   struct RareParts;
@@ -573,8 +596,6 @@ class CVOKInfoBlock : public CVOKErrors {
   CVOKString m_lastModifiedBy;
   CVOKString m_configComputer;
   DWORD m_editorTitleTextId = 0;
-  // The blocks that hold a record of this block, the parent among them.
-  std::vector<CVOKInfoBlock*> m_holders;
   // Set by the deleting path once it holds the busy flag.
   bool m_lockedForDelete = false;
   int m_imageIndex = -1;

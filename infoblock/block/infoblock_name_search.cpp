@@ -22,6 +22,7 @@
 
 #include "core/strings/no_case.h"
 #include "infoblock/block/infoblock.h"
+#include "platform/win32/ascii.h"
 
 namespace {
 
@@ -70,6 +71,89 @@ constexpr size_t kMaxHoldersVisited = 256;
 constexpr size_t kMaxChainLength = 4096;
 
 }  // namespace
+
+// --- Direct sub-blocks by name ----------------------------------------------------------
+//
+// A block with several sub-blocks remembers, with the shape stamp it had, a
+// filter of its sub-blocks' names (two bits per name) and a fingerprint byte
+// of each of the first sixteen. A search for a name the filter lacks ends at
+// once; otherwise only the sub-blocks whose fingerprint matches are compared.
+// The memory is a sequence lock: its writer turns the stamp word into a busy
+// mark, writes the other words and then the stamp it read before it looked
+// at the names; a reader takes the words only when the stamp word before
+// and after them is the block's present stamp. A memory made while the tree
+// changed carries an old stamp and is never taken.
+
+namespace {
+
+constexpr std::uint64_t kNamesBusy = ~std::uint64_t{0};
+// Blocks with fewer sub-blocks are simply read.
+constexpr INT kNamesMemoryMinimum = 4;
+constexpr INT kNamePrints = 16;
+
+std::uint64_t NameFilterBits(size_t hash) {
+  return (std::uint64_t{1} << (hash & 63)) | (std::uint64_t{1} << ((hash >> 6) & 63));
+}
+
+std::uint64_t NamePrint(size_t hash) { return (hash >> 12) & 0xFF; }
+
+}  // namespace
+
+CVOKInfoBlock* CVOKInfoBlock::FindDirectSubBlockNamed(std::u16string_view given) const {
+  const size_t zero = given.find(u'\0');
+  const std::u16string_view name = zero == std::u16string_view::npos ? given : given.substr(0, zero);
+  const INT count = GetSubBlockCountDirect();
+  const auto read = [&](INT from) -> CVOKInfoBlock* {
+    for (INT i = from; i < count; ++i) {
+      CVOKInfoBlock* child = GetSubBlockAt(i);
+      if (child != nullptr && platform::EqualsNoCaseAscii(child->m_name.GetCString().view(), name)) return child;
+    }
+    return nullptr;
+  };
+  if (count < kNamesMemoryMinimum) return read(0);
+  const std::uint64_t stamp = GetShapeStamp();
+  std::uint64_t filter = 0;
+  std::array<std::uint64_t, 2> prints{};
+  const std::uint64_t before = m_subBlockNamesStamp.load(std::memory_order_acquire);
+  bool known = false;
+  if (before == stamp) {
+    filter = m_subBlockNamesFilter.load(std::memory_order_relaxed);
+    for (size_t i = 0; i < prints.size(); ++i) prints[i] = m_subBlockNamesPrints[i].load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    known = m_subBlockNamesStamp.load(std::memory_order_relaxed) == stamp;
+  }
+  if (!known) {
+    filter = 0;
+    prints = {};
+    for (INT i = 0; i < count; ++i) {
+      const CVOKInfoBlock* child = GetSubBlockAt(i);
+      if (child == nullptr) continue;
+      const size_t hash = platform::HashNoCaseAscii(child->m_name.GetCString().view());
+      filter |= NameFilterBits(hash);
+      if (i < kNamePrints) prints[static_cast<size_t>(i) / 8] |= NamePrint(hash) << (8 * (i % 8));
+    }
+    std::uint64_t expected = before;
+    if (expected != kNamesBusy &&
+        m_subBlockNamesStamp.compare_exchange_strong(expected, kNamesBusy, std::memory_order_acq_rel)) {
+      std::atomic_thread_fence(std::memory_order_release);
+      m_subBlockNamesFilter.store(filter, std::memory_order_relaxed);
+      for (size_t i = 0; i < prints.size(); ++i) m_subBlockNamesPrints[i].store(prints[i], std::memory_order_relaxed);
+      m_subBlockNamesStamp.store(stamp, std::memory_order_release);
+    }
+  }
+  const size_t hash = platform::HashNoCaseAscii(name);
+  const std::uint64_t bits = NameFilterBits(hash);
+  // No sub-block bears the name: nothing to read.
+  if ((filter & bits) != bits) return nullptr;
+  const std::uint64_t print = NamePrint(hash);
+  const INT printed = count < kNamePrints ? count : kNamePrints;
+  for (INT i = 0; i < printed; ++i) {
+    if (((prints[static_cast<size_t>(i) / 8] >> (8 * (i % 8))) & 0xFF) != print) continue;
+    CVOKInfoBlock* child = GetSubBlockAt(i);
+    if (child != nullptr && platform::EqualsNoCaseAscii(child->m_name.GetCString().view(), name)) return child;
+  }
+  return read(printed);
+}
 
 std::uint64_t CVOKInfoBlock::NewShapeStamp() { return g_lastShapeStamp.fetch_add(1, std::memory_order_relaxed) + 1; }
 

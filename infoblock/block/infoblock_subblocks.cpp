@@ -138,6 +138,7 @@ void CVOKInfoBlock::SetMemberSubBlockClass(const CVOKInfoBlock* block, const CRu
   record->m_memberClass.Clear();
   record->m_memberClass.Attach(runtimeClass);
   record->m_memberLookup.Clear();
+  m_memberSubBlocks.store(true, std::memory_order_release);
 }
 
 void CVOKInfoBlock::SetMemberSubBlockLookup(const CVOKInfoBlock* block, const CRuntimeClass* runtimeClass,
@@ -147,6 +148,7 @@ void CVOKInfoBlock::SetMemberSubBlockLookup(const CVOKInfoBlock* block, const CR
   record->m_memberClass.Clear();
   record->m_memberClass.Attach(runtimeClass);
   if (lookup != nullptr && !lookup->IsEmpty()) record->m_memberLookup.SetFrom(lookup);
+  m_memberSubBlocks.store(true, std::memory_order_release);
 }
 
 void CVOKInfoBlock::SetSubBlockIDMapping(DWORD sourceId, DWORD targetId) {

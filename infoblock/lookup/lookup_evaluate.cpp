@@ -65,6 +65,23 @@ unsigned ValueKinds(const CVOKObject* value) {
   return kinds;
 }
 
+// The target holder takes what the source holds, which is left empty: an
+// object the source owns passes over without a copy; one it only refers to,
+// and an owning holder (whose object SetFrom takes out), is copied as
+// SetFrom does.
+void MoveHeld(CVOKPtrAutoDeleteObject& target, CVOKPtrAutoDeleteObject& source) {
+  CVOKObject* object = Held(source);
+  if (object == nullptr || !source.GetOwnsFlag() || object->IsKindOf(RUNTIME_CLASS(CVOKPtrAutoDeleteObject))) {
+    target.Clear();
+    target.SetFrom(object);
+    source.Clear();
+    return;
+  }
+  source.HoldObject(object, FALSE);
+  target.HoldObject(object, TRUE);
+  source.Clear();
+}
+
 void HoldResult(CVOKPtrAutoDeleteObject& holder, CVOKObject* value) {
   holder.Clear();
   if (value == nullptr) return;
@@ -118,8 +135,7 @@ CVOKObject* CVOKLookup::ResolveValue(CVOKObject* start, BOOL noAncestor) {
         current = nullptr;
         break;
       }
-      m_computed.Clear();
-      m_computed.SetFrom(Held(value));
+      MoveHeld(m_computed, value);
       next = Held(m_computed);
     }
     current = next;
@@ -195,13 +211,13 @@ BOOL CVOKLookup::DataItemEvaluate(BOOL noAncestor, CVOKInfoBlock* block, CVOKLoo
   if (!depth.Entered()) return ErrorFail();
   if (step == nullptr) return FALSE;
   holder.Clear();
-  if (auto* item = DYNAMIC_DOWNCAST(CVOKLookupDataItem, step->GetTarget())) {
-    if (item->GetValue() == nullptr) return FALSE;
+  const CVOKString* nameText = step->GetName();
+  if (nameText == nullptr) {
+    auto* item = DYNAMIC_DOWNCAST(CVOKLookupDataItem, step->GetTarget());
+    if (item == nullptr || item->GetValue() == nullptr) return FALSE;
     holder.SetFrom(item->GetValue());
     return TRUE;
   }
-  const CVOKString* nameText = step->GetName();
-  if (nameText == nullptr) return FALSE;
   const CString& name = nameText->GetCString();
   // A copy: evaluating the value may parse lookups again. Most steps have
   // no options, and then there is nothing to copy.
@@ -421,7 +437,13 @@ BOOL CVOKLookup::GetText(const CVOKObject* constContext, CVOKString& out) {
         }
       }
       if (value != nullptr) {
-        HoldResult(working, value);
+        // A value the last step computed is this lookup's own: it is taken
+        // over instead of copied.
+        if (value == Held(m_computed) && !IsInfoBlock(value)) {
+          MoveHeld(working, m_computed);
+        } else {
+          HoldResult(working, value);
+        }
         haveValue = true;
       }
     } else if (context != nullptr && !IsInfoBlock(context)) {

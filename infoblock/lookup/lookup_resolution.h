@@ -27,7 +27,7 @@ VOKLookupEnvironment& LookupEnvironment();
 // not wait for one another. Code that fills such a list directly takes the
 // object lock of the list.
 
-// Guard the lookups' memory of blocks' sub-block names and records (one lock
+// Guard the lookups' memory of blocks' sub-block records (one lock
 // per group of memory slots, a slot by the block's address). Leaves: held
 // only while one slot is read or written; nothing else is locked or called
 // under them.

@@ -54,8 +54,9 @@ bool SameNameNoCase(std::u16string_view own, std::u16string_view given) {
   return platform::EqualsNoCaseAscii(own, given);
 }
 
-// Process-wide memories of what a block's sub-block records answered. An
-// entry holds the block's shape stamp, which changes whenever a name or a
+// A process-wide memory of the records that blocks' sub-block tables give
+// for their sub-blocks (names are remembered by the blocks themselves,
+// CVOKInfoBlock::FindDirectSubBlockNamed). An entry holds the parent's shape stamp, which changes whenever a name or a
 // sub-block record of the block's tree changes (and which a block made at the
 // address of a freed one never shares), so an entry whose stamp still matches
 // answers exactly what reading the records again would. Each slot is guarded
@@ -71,63 +72,6 @@ size_t RecordMemorySlot(const void* block) {
 }
 
 std::mutex& RecordMemoryLock(size_t slot) { return g_lookupRecordMemoryLocks[slot % g_lookupRecordMemoryLocks.size()]; }
-
-// The given name up to its first zero character, as names are compared.
-std::u16string_view ComparedName(std::u16string_view given) {
-  const size_t zero = given.find(u'\0');
-  return zero == std::u16string_view::npos ? given : given.substr(0, zero);
-}
-
-// Two bits of a 64-bit filter for a name, ignoring case.
-std::uint64_t NameFilterBits(std::u16string_view name) {
-  const size_t hash = platform::HashNoCaseAscii(name);
-  return (std::uint64_t{1} << (hash & 63)) | (std::uint64_t{1} << ((hash >> 6) & 63));
-}
-
-// The first direct sub-block whose name equals the given one ignoring case.
-CVOKInfoBlock* ReadSubBlockNamed(const CVOKInfoBlock* block, std::u16string_view name) {
-  for (INT i = 0; i < block->GetSubBlockCountDirect(); ++i) {
-    CVOKInfoBlock* child = block->GetSubBlockAt(i);
-    if (child != nullptr && SameNameNoCase(child->GetName().GetCString().view(), name)) return child;
-  }
-  return nullptr;
-}
-
-// The filter of the names of a block's direct sub-blocks.
-struct SubBlockNamesEntry {
-  const CVOKInfoBlock* block = nullptr;
-  std::uint64_t stamp = 0;
-  std::uint64_t filter = 0;
-};
-std::array<SubBlockNamesEntry, kRecordMemorySlots> g_subBlockNames;
-
-CVOKInfoBlock* SubBlockNamed(const CVOKInfoBlock* block, std::u16string_view name) {
-  if (block->GetSubBlockCountDirect() < kRecordMemoryMinimum) return ReadSubBlockNamed(block, name);
-  const std::uint64_t bits = NameFilterBits(ComparedName(name));
-  const size_t slot = RecordMemorySlot(block);
-  const std::uint64_t stamp = block->GetShapeStamp();
-  std::uint64_t filter = 0;
-  bool known = false;
-  {
-    std::lock_guard<std::mutex> guard(RecordMemoryLock(slot));
-    const SubBlockNamesEntry& entry = g_subBlockNames[slot];
-    if (entry.block == block && entry.stamp == stamp) {
-      filter = entry.filter;
-      known = true;
-    }
-  }
-  if (!known) {
-    for (INT i = 0; i < block->GetSubBlockCountDirect(); ++i) {
-      const CVOKInfoBlock* child = block->GetSubBlockAt(i);
-      if (child != nullptr) filter |= NameFilterBits(child->GetName().GetCString().view());
-    }
-    std::lock_guard<std::mutex> guard(RecordMemoryLock(slot));
-    g_subBlockNames[slot] = {block, stamp, filter};
-  }
-  // No sub-block bears the name: nothing to read.
-  if ((filter & bits) != bits) return nullptr;
-  return ReadSubBlockNamed(block, name);
-}
 
 // A block's record in its parent.
 struct SubBlockRecordEntry {
@@ -306,7 +250,7 @@ CVOKObject* CVOKLookup::LookupPathResolve(BOOL noAncestor, CVOKInfoBlock* curren
     if (current != nullptr) {
       CVOKObject* named = nullptr;
       if (current->GetNamedObject(name, named) && named != nullptr) return named;
-      if (CVOKInfoBlock* child = SubBlockNamed(current, name.view())) return child;
+      if (CVOKInfoBlock* child = current->FindDirectSubBlockNamed(name.view())) return child;
     }
     const std::uint32_t words = step->GetNameWords();
     if ((words & kWordApplication) != 0) {
@@ -446,7 +390,8 @@ CVOKInfoBlock* CVOKLookup::FindParent(CVOKInfoBlock* current, CVOKLookupItem* st
 BOOL CVOKLookup::RunReadAction(CVOKInfoBlock* block) {
   if (block == nullptr) return TRUE;
   CVOKInfoBlock* parent = block->GetParent();
-  if (parent == nullptr) return TRUE;
+  // Only a record with a member class has a read action.
+  if (parent == nullptr || !parent->HasMemberSubBlocks()) return TRUE;
   const CZZVOKInfoBlockSubBlockInfo* record = SubBlockRecord(parent, block);
   if (record == nullptr || record->GetMemberClass() == nullptr) return TRUE;
   const CRuntimeClass* actionClass = record->GetMemberClass();

@@ -1,6 +1,8 @@
 // Lookup values: steps, options, construction, copying and parsing.
 #include "infoblock/lookup/lookup_value.h"
 
+#include <algorithm>
+
 #include "core/strings/no_case.h"
 #include "infoblock/lookup/lookup_resolution.h"
 #include "core/numbers.h"
@@ -24,6 +26,27 @@ std::u16string_view WithoutMarkers(std::u16string_view text) {
     return text.substr(2, text.size() - 4);
   }
   return text;
+}
+
+// VOKSplitOutsidePlaceholders without copying the parts: stretches of the text.
+bool SplitOutsidePlaceholders(std::u16string_view text, char16_t separator, std::vector<std::u16string_view>& parts) {
+  parts.clear();
+  size_t start = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == u'<' && at + 1 < text.size() && text[at + 1] == u'%') {
+      const int close = VOKFindPlaceholderClose(text, at);
+      if (close < 0) return false;
+      at = static_cast<size_t>(close) + 2;
+    } else if (text[at] == separator) {
+      parts.push_back(text.substr(start, at - start));
+      start = ++at;
+    } else {
+      ++at;
+    }
+  }
+  parts.push_back(text.substr(start));
+  return true;
 }
 
 size_t CountOf(std::u16string_view text, std::u16string_view what) {
@@ -110,8 +133,17 @@ BOOL VOKOptionIsSet(const CVOKMapStringToString& options, const CString& name) {
 
 BOOL CVOKLookupItem::Clear() {
   m_object.Clear();
+  NoteTarget();
   m_options.Clear();
   return TRUE;
+}
+
+void CVOKLookupItem::NoteTarget() {
+  CVOKObject* target = GetTarget();
+  m_nameTarget = target != nullptr && target->IsKindOf(RUNTIME_CLASS(CVOKString))
+                     ? static_cast<const CVOKString*>(target)
+                     : nullptr;
+  m_classTarget = DYNAMIC_DOWNCAST(CVOKPtrRuntimeClass, target);
 }
 
 BOOL CVOKLookupItem::GetDisplayText(CVOKString& out, const CString& format) const {
@@ -134,7 +166,9 @@ BOOL CVOKLookupItem::SetFrom(const CVOKObject* source) {
   if (!IsValidPointer(source)) return FALSE;
   if (const auto* other = DYNAMIC_DOWNCAST(CVOKLookupItem, source)) {
     Clear();
-    if (other->GetTarget() != nullptr && !m_object.SetFrom(other->GetTarget())) return FALSE;
+    const BOOL copied = other->GetTarget() == nullptr || m_object.SetFrom(other->GetTarget());
+    NoteTarget();
+    if (!copied) return FALSE;
     m_options.CopyFromStringMap(other->m_options);
     return TRUE;
   }
@@ -143,7 +177,17 @@ BOOL CVOKLookupItem::SetFrom(const CVOKObject* source) {
 
 BOOL CVOKLookupItem::SetTarget(const CVOKObject* target) {
   m_object.Clear();
-  return target != nullptr ? m_object.SetFrom(target) : FALSE;
+  const BOOL set = target != nullptr ? m_object.SetFrom(target) : FALSE;
+  NoteTarget();
+  return set;
+}
+
+void CVOKLookupItem::HoldName(CString&& name) {
+  // The held name is the step's own member: let go of it before it changes.
+  m_object.Clear();
+  m_ownName = std::move(name);
+  m_object.HoldObject(&m_ownName, FALSE);
+  NoteTarget();
 }
 
 BOOL CVOKLookupItem::IsEqualTo(const CVOKLookupItem& other) const {
@@ -153,15 +197,8 @@ BOOL CVOKLookupItem::IsEqualTo(const CVOKLookupItem& other) const {
 
 BOOL CVOKLookupItem::IsTargetEqualTo(const CVOKObject* object) const { return AreObjectsEqual(GetTarget(), object); }
 
-const CVOKString* CVOKLookupItem::GetName() const {
-  const CVOKObject* target = GetTarget();
-  return target != nullptr && target->IsKindOf(RUNTIME_CLASS(CVOKString)) ? static_cast<const CVOKString*>(target)
-                                                                          : nullptr;
-}
-
 const CRuntimeClass* CVOKLookupItem::GetClass() const {
-  const auto* holder = DYNAMIC_DOWNCAST(CVOKPtrRuntimeClass, GetTarget());
-  return holder != nullptr ? holder->GetClass() : nullptr;
+  return m_classTarget != nullptr ? m_classTarget->GetClass() : nullptr;
 }
 
 std::uint32_t VOKLookupNameWords(std::u16string_view name) {
@@ -431,13 +468,17 @@ void CVOKLookup::AddText(const CString& text, BOOL parsePath) {
     ParseText(CString(rest));
     return;
   }
-  AddPart(CString(rest));
+  AddPart(rest);
 }
 
-void CVOKLookup::AddPart(const CString& part) {
+void CVOKLookup::AddPart(std::u16string_view part) {
   CString name;
   CVOKMapStringToString options;
-  VOKPlaceholderOptionsParse(part, name, options);
+  if (part.find(u'!') == std::u16string_view::npos) {
+    name = CString(part);
+  } else {
+    VOKPlaceholderOptionsParse(CString(part), name, options);
+  }
   const CRuntimeClass* runtimeClass = nullptr;
   if (!name.IsEmpty() && name[0] >= u'0' && name[0] <= u'9') {
     runtimeClass = ClassRegistryGetClass(StringToNumber(name.GetString(), 10));
@@ -447,28 +488,36 @@ void CVOKLookup::AddPart(const CString& part) {
     const CVOKPtrRuntimeClass holder(runtimeClass);
     AddItemWithOptions(&holder, options);
   } else {
-    const CVOKString target(name);
-    AddItemWithOptions(&target, options);
+    // The step holds the name made here; no copy of it.
+    CVOKLookupItem* step = m_steps.Append();
+    step->HoldName(std::move(name));
+    if (options.GetCount() > 0) step->GetOptions().CopyFromStringMap(options);
   }
 }
 
 BOOL CVOKLookup::ParseText(const CString& input) {
-  std::u16string text(input.view());
+  std::u16string_view text = input.view();
+  std::u16string rewritten;
   constexpr std::u16string_view kInfoBlock = u"<%INFOBLOCK=";
   if (VOKStartsWithNoCase(text, kInfoBlock)) {
-    text.erase(0, kInfoBlock.size());
-    if (!VOKEndsWithNoCase(text, u"%>%>")) {
+    rewritten.assign(text.substr(kInfoBlock.size()));
+    if (!VOKEndsWithNoCase(rewritten, u"%>%>")) {
       ErrorFailEmpty();
       return FALSE;
     }
-    text.resize(text.size() - 4);
-    text += u".TextDescriptionSectionIndex%>";
+    rewritten.resize(rewritten.size() - 4);
+    rewritten += u".TextDescriptionSectionIndex%>";
+    text = rewritten;
   }
   if (CountOf(text, kClose) != CountOf(text, kOpen)) return FALSE;
   const std::u16string_view path = WithoutMarkers(text);
-  std::vector<CString> parts;
-  if (!VOKSplitOutsidePlaceholders(path, u'.', parts)) return FALSE;
-  for (const CString& part : parts) AddText(part, FALSE);
+  std::vector<std::u16string_view> parts;
+  parts.reserve(static_cast<size_t>(std::count(path.begin(), path.end(), u'.')) + 1);
+  if (!SplitOutsidePlaceholders(path, u'.', parts)) return FALSE;
+  m_steps.Reserve(static_cast<size_t>(m_steps.GetCount()) + parts.size());
+  for (const std::u16string_view part : parts) {
+    if (!part.empty()) AddPart(WithoutMarkers(part));
+  }
   return TRUE;
 }
 

@@ -90,9 +90,12 @@ class CVOKLookupItem : public CVOKObject {
   // The target object, or null.
   CVOKObject* GetTarget() const { return static_cast<CVOKObject*>(m_object.GetPtr()); }
   // The target's text when it is a name, else null.
-  const CVOKString* GetName() const;
+  const CVOKString* GetName() const { return m_nameTarget; }
   const CRuntimeClass* GetClass() const;
   BOOL SetTarget(const CVOKObject* target);
+  // The target becomes a name holding the text (what SetTarget with a
+  // CVOKString does, without a copy of the text).
+  void HoldName(CString&& name);
   CVOKMapStringToString& GetOptions() { return m_options; }
   const CVOKMapStringToString& GetOptions() const { return m_options; }
   // TRUE when the step names the block (see the matching rule in
@@ -103,7 +106,17 @@ class CVOKLookupItem : public CVOKObject {
   std::uint32_t GetNameWords() const;
 
  private:
+  // Notes what kind of target the step holds now; every change of m_object
+  // goes through it (the target's class never changes while it is held).
+  void NoteTarget();
+
+  // The name a path text gave the step (HoldName), held by m_object without
+  // being owned: no allocation of its own.
+  CVOKString m_ownName;
   CVOKPtrAutoDeleteObject m_object;
+  // The target when it is a name, or a class holder; null otherwise.
+  const CVOKString* m_nameTarget = nullptr;
+  const CVOKPtrRuntimeClass* m_classTarget = nullptr;
   CVOKMapStringToString m_options;
   mutable std::u16string m_wordsOf;
   mutable std::uint32_t m_words = 0;
@@ -124,6 +137,7 @@ class CVOKArrayLookupItems : public CVOKObject {
     return index >= 0 && index < GetCount() ? m_items[static_cast<size_t>(index)].get() : nullptr;
   }
   CVOKLookupItem* Append();
+  void Reserve(size_t count) { m_items.reserve(count); }
   void RemoveLast() {
     if (!m_items.empty()) m_items.pop_back();
   }
@@ -263,8 +277,8 @@ class CVOKLookup : public CVOKErrors {
 
  private:
   friend class CVOKLookupResolution;
-  // The target of a one-part text.
-  void AddPart(const CString& part);
+  // The step of one part of a path text.
+  void AddPart(std::u16string_view part);
   CVOKObject* ResolveSteps(CVOKObject* start, BOOL noAncestor, INT stepCount);
 
   CVOKObject* m_lookupBase = nullptr;
