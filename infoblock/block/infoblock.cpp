@@ -787,6 +787,8 @@ BOOL CVOKInfoBlock::SetDataItemValue(const CString& name, const CVOKObject* valu
   if (target == nullptr) return ErrorFail();
   if (target == value) return TRUE;
   if (!target->SetFrom(value)) return ErrorFail();
+  // A block whose name is one of its items (a key) was renamed.
+  if (target == &m_name) NoteShapeChanged();
   return TRUE;
 }
 

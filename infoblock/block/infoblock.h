@@ -22,7 +22,6 @@
 // conditions, selections) in rules/block_rules.h.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -113,14 +112,11 @@ class CVOKInfoBlock : public CVOKErrors {
   BOOL MayHoldNamedBelow(const CString& name, BOOL aroundToo) const;
   // The same value exactly as long as no name or sub-block of the tree changed.
   std::uint64_t GetShapeStamp() const { return m_shapeStamp.load(std::memory_order_relaxed); }
-  // The first direct sub-block whose name equals the given one ignoring case
-  // (the given name counts up to its first zero character), or null. A block
-  // with several sub-blocks answers from a memory of their names kept with
-  // its shape stamp (infoblock/block/infoblock_name_search.cpp).
+  // The first direct sub-block named so ignoring case (up to the name's first
+  // zero character), or null; from a memory of the names (m_subBlockNames).
   CVOKInfoBlock* FindDirectSubBlockNamed(std::u16string_view name) const;
-  // TRUE once a record of the sub-block table was given a member class
-  // (SetMemberSubBlockClass, SetMemberSubBlockLookup); until then no
-  // sub-block of this block has a read action to run.
+  // TRUE once a sub-block record was given a member class (SetMemberSubBlock-
+  // Class, -Lookup); until then no sub-block has a read action to run.
   BOOL HasMemberSubBlocks() const { return m_memberSubBlocks.load(std::memory_order_acquire) ? TRUE : FALSE; }
 
   // --- Overrides of the value root ---------------------------------------------
@@ -539,8 +535,7 @@ class CVOKInfoBlock : public CVOKErrors {
   BOOL IsLinkedFrom(const CVOKInfoBlock* holder) const;
 
   const std::uint64_t m_instanceNumber = VOKNextInstanceNumber();
-  // What every lookup step reads of the blocks it passes comes first, close
-  // together: the links, the name, the read state and the name memory.
+  // First and together: what every lookup step reads (links, name, read state).
   CVOKInfoBlock* m_parent = nullptr;
   // The blocks that hold a record of this block, the parent among them.
   std::vector<CVOKInfoBlock*> m_holders;
@@ -550,16 +545,9 @@ class CVOKInfoBlock : public CVOKErrors {
   int m_readSuppressed = 0;
   int m_readingNow = 0;
   int m_transient = 0;
-  // Changes, to a value never used before, whenever a name or a sub-block
-  // record of this block's tree changes (NoteShapeChanged).
+  // A value never used before whenever a name or sub-block record of the tree changes.
   std::atomic<std::uint64_t> m_shapeStamp{NewShapeStamp()};
-  // The memory of the direct sub-blocks' names (FindDirectSubBlockNamed):
-  // the shape stamp it was made at (0: none; all bits set while it is
-  // written), a filter of every name and a fingerprint byte of each of the
-  // first sixteen, eight to a word.
-  mutable std::atomic<std::uint64_t> m_subBlockNamesStamp{0};
-  mutable std::atomic<std::uint64_t> m_subBlockNamesFilter{0};
-  mutable std::array<std::atomic<std::uint64_t>, 2> m_subBlockNamesPrints{};
+  mutable CZZVOKInfoBlockNameMemory m_subBlockNames;
   std::atomic<bool> m_memberSubBlocks{false};
   mDWORDID m_classId;
   mDWORDID m_editorWindowClassId;
@@ -574,17 +562,14 @@ class CVOKInfoBlock : public CVOKErrors {
   int m_subBlockClassFlag = 0;
   int m_subBlockClassMode = 0;
   CZZVOKInfoBlockDataItemTable m_dataItems;
-  // The names the block declared, in order, shared with every block that
-  // declared the same names in the same order (the blocks of one class), and
-  // their name index made once for all of them. Null once the block leaves
-  // that shape (an item removed, a name made at run time); from then on the
-  // block keeps its own name index in m_dataItemSlots.
+  // The names the block declared, in order, with their name index, shared by
+  // the blocks that declared the same (one class's). Null once the block leaves
+  // that shape (an item removed, a name made at run time): m_dataItemSlots.
   const CZZVOKInfoBlockDataItemLayout* m_layout = nullptr;
   // Open-addressed slots holding item positions by the ASCII case-blind hash
   // of their names (-1: free); empty while a scan or the shared index serves.
   std::vector<INT> m_dataItemSlots;
-  // The parts few blocks use, together, made on first use (Rare(); see
-  // infoblock/block/infoblock_rare_internal.h).
+  // The parts few blocks use, made on first use (infoblock_rare_internal.h).
   struct RareParts;
   RareParts& Rare();
   std::unique_ptr<RareParts> m_rare;
@@ -609,7 +594,6 @@ class CVOKInfoBlock : public CVOKErrors {
   bool m_replacesConfigFile = false;
   bool m_singleChoice = false;
   // The slot of the thread that reads the block's configuration now
-  // (ConfigReadIfNeeded): one reader per block; the others wait for it on
-  // the clock.
+  // (ConfigReadIfNeeded): one reader per block; others wait on the clock.
   CVOKOwnedSlot m_configReader;
 };

@@ -114,13 +114,13 @@ CVOKInfoBlock* CVOKInfoBlock::FindDirectSubBlockNamed(std::u16string_view given)
   const std::uint64_t stamp = GetShapeStamp();
   std::uint64_t filter = 0;
   std::array<std::uint64_t, 2> prints{};
-  const std::uint64_t before = m_subBlockNamesStamp.load(std::memory_order_acquire);
+  const std::uint64_t before = m_subBlockNames.stamp.load(std::memory_order_acquire);
   bool known = false;
   if (before == stamp) {
-    filter = m_subBlockNamesFilter.load(std::memory_order_relaxed);
-    for (size_t i = 0; i < prints.size(); ++i) prints[i] = m_subBlockNamesPrints[i].load(std::memory_order_relaxed);
+    filter = m_subBlockNames.filter.load(std::memory_order_relaxed);
+    for (size_t i = 0; i < prints.size(); ++i) prints[i] = m_subBlockNames.prints[i].load(std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_acquire);
-    known = m_subBlockNamesStamp.load(std::memory_order_relaxed) == stamp;
+    known = m_subBlockNames.stamp.load(std::memory_order_relaxed) == stamp;
   }
   if (!known) {
     filter = 0;
@@ -134,11 +134,11 @@ CVOKInfoBlock* CVOKInfoBlock::FindDirectSubBlockNamed(std::u16string_view given)
     }
     std::uint64_t expected = before;
     if (expected != kNamesBusy &&
-        m_subBlockNamesStamp.compare_exchange_strong(expected, kNamesBusy, std::memory_order_acq_rel)) {
+        m_subBlockNames.stamp.compare_exchange_strong(expected, kNamesBusy, std::memory_order_acq_rel)) {
       std::atomic_thread_fence(std::memory_order_release);
-      m_subBlockNamesFilter.store(filter, std::memory_order_relaxed);
-      for (size_t i = 0; i < prints.size(); ++i) m_subBlockNamesPrints[i].store(prints[i], std::memory_order_relaxed);
-      m_subBlockNamesStamp.store(stamp, std::memory_order_release);
+      m_subBlockNames.filter.store(filter, std::memory_order_relaxed);
+      for (size_t i = 0; i < prints.size(); ++i) m_subBlockNames.prints[i].store(prints[i], std::memory_order_relaxed);
+      m_subBlockNames.stamp.store(stamp, std::memory_order_release);
     }
   }
   const size_t hash = platform::HashNoCaseAscii(name);

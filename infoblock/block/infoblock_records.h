@@ -5,6 +5,8 @@
 // tables by value; infoblock/block/infoblock.h includes this header.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,6 +16,16 @@
 #include "core/values.h"
 
 class CVOKInfoBlock;
+
+// The memory of a block's direct sub-blocks' names (FindDirectSubBlockNamed):
+// the shape stamp it was made at (0: none; all bits set while it is
+// written), a filter of every name and a fingerprint byte of each of the
+// first sixteen, eight to a word.
+struct CZZVOKInfoBlockNameMemory {
+  std::atomic<std::uint64_t> stamp{0};
+  std::atomic<std::uint64_t> filter{0};
+  std::array<std::atomic<std::uint64_t>, 2> prints{};
+};
 
 // A string whose text names another data item of the same block; readers
 // resolve it to that item. Assignment copies the text.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/containers/ptr.h"
+#include "infoblock/associated/report_blocks.h"
 #include "infoblock/block/infoblock.h"
 #include "infoblock/classes.h"
 #include "infoblock/lookup/lookup_value.h"
@@ -90,6 +91,18 @@ TEST_F(SubBlockNamesTest, ChangesOfTheTableAndOfNamesAreSeen) {
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(parent.FindDirectSubBlockNamed(u"MADE"), made);
   EXPECT_EQ(parent.FindDirectSubBlockNamed(u"Kid0"), kids[0].get());
+
+  // A report column's key is its name: set as an item, it renames it.
+  CZIBVOKReportColumn column;
+  parent.AddSubBlock(&column, 0, CString(u"Column"));
+  ASSERT_EQ(parent.FindDirectSubBlockNamed(u"Column"), &column);
+  const CVOKString key(u"Size");
+  ASSERT_TRUE(column.SetDataItemValue(CString(u"UniqueKey"), &key));
+  EXPECT_EQ(parent.FindDirectSubBlockNamed(u"size"), &column);
+  EXPECT_EQ(parent.FindDirectSubBlockNamed(u"Column"), nullptr);
+  CVOKPtrAutoDeleteObject holder;
+  EXPECT_TRUE(CVOKLookup(CString(u"Size.Index")).EvaluateValue(&parent, holder, FALSE));
+  parent.RemoveSubBlock(&column);
 }
 
 // Threads asking one block at once, while the memory is made and read, all
