@@ -105,7 +105,9 @@ class HeldAppendFileFolderTest : public ::testing::Test {
     DWORD64 size = 0;
     const BOOL kept = held.Begin(kPath, size);
     if (sizeAtStart != nullptr) *sizeAtStart = size;
-    if (kept) EXPECT_TRUE(held.Append(text.data(), text.size()));
+    if (kept) {
+      EXPECT_TRUE(held.Append(text.data(), text.size()));
+    }
     held.End();
     return kept != FALSE;
   }

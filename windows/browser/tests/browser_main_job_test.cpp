@@ -305,7 +305,9 @@ class BrowserMainJobTest : public ConsoleMainJobTest {
   void Input(const std::string& fields) {
     const Reply reply = m_page->Post(fields);
     EXPECT_TRUE(reply.status == 200 || reply.status == 202) << fields << ": " << reply.status << " " << reply.body;
-    if (reply.status == 200) EXPECT_EQ(reply.body, "{\"ok\":true}") << fields;
+    if (reply.status == 200) {
+      EXPECT_EQ(reply.body, "{\"ok\":true}") << fields;
+    }
   }
   void Click(const Value* control) {
     ASSERT_NE(control, nullptr);
