@@ -91,6 +91,16 @@ struct MailMessage {
   std::string text;
 };
 
+// The mailboxes the demonstration lays out, and the size from which its
+// policy must move an attachment (the policy's limit is 2 KB; the store's size
+// of an attachment is near its decoded size, so sizes close to the limit are
+// not judged).
+inline constexpr size_t kMoves = 3 * 1024;
+inline const std::vector<std::string> kAccounts = {"user001", "user002"};
+
+// Whether the policy must move the attachment.
+inline bool Large(const MailAttachment& attachment) { return attachment.bytes.size() >= kMoves; }
+
 inline std::string DecodedContent(GMimePart* part) {
   GMimeDataWrapper* content = g_mime_part_get_content(part);
   if (content == nullptr) return std::string();

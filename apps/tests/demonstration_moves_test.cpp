@@ -30,16 +30,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using demonstration::Demonstration;
+using demonstration::kAccounts;
+using demonstration::kMoves;
+using demonstration::Large;
 using demonstration::MailAttachment;
 using demonstration::MailMessage;
 using namespace std::chrono_literals;
 
-// Attachments of at least this size must move, of at most this size must
-// stay (the policy's limit is 2 KB; the store's size of an attachment is
-// near its decoded size, so sizes close to the limit are not judged).
-constexpr size_t kMoves = 3 * 1024;
+// Attachments of at most this size must stay (those of at least kMoves must
+// move).
 constexpr size_t kStays = 1024;
-const std::vector<std::string> kAccounts = {"user001", "user002"};
 
 // The file a link of a notice names: a file link to a folder of the
 // machine's drive C:.
@@ -50,8 +50,6 @@ fs::path LinkedFile(const Demonstration& demo, std::string link) {
   for (char& ch : rest) ch = ch == '\\' ? '/' : ch;
   return demo.DriveC() / rest;
 }
-
-bool Large(const MailAttachment& attachment) { return attachment.bytes.size() >= kMoves; }
 
 class DemonstrationMovesTest : public ::testing::Test {
  protected:

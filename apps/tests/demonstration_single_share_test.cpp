@@ -31,19 +31,17 @@ namespace {
 
 namespace fs = std::filesystem;
 using demonstration::Demonstration;
+using demonstration::kAccounts;
+using demonstration::kMoves;
+using demonstration::Large;
 using demonstration::MailAttachment;
 using demonstration::MailMessage;
 using namespace std::chrono_literals;
 
-// Attachments of at least this size must move (the policy's limit is 2 KB).
-constexpr size_t kMoves = 3 * 1024;
-const std::vector<std::string> kAccounts = {"user001", "user002"};
 // The three programs in the order scripts/run starts them: the single-share
 // service first, so the movers find it answering.
 const std::vector<std::string> kPrograms = {demonstration::kSingleShare, demonstration::kScheduler,
                                             demonstration::kRealTime};
-
-bool Large(const MailAttachment& attachment) { return attachment.bytes.size() >= kMoves; }
 
 class DemonstrationSingleShareTest : public ::testing::Test {
  protected:

@@ -18,7 +18,7 @@
 #include "platform/winreg/winreg.h"
 #include "service/app.h"
 
-namespace {
+namespace mapi_startup_tests {
 
 using namespace service_road;
 using namespace std::chrono_literals;
@@ -93,4 +93,4 @@ TEST(MapiStartupTest, TheRunningServiceHostHasInitialisedTheMailLibrary) {
   unsetenv("VOK_MACHINE_ROOT");
 }
 
-}  // namespace
+}  // namespace mapi_startup_tests

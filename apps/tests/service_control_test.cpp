@@ -17,7 +17,7 @@
 #include "service/service_control.h"
 #include "system/classes.h"
 
-namespace {
+namespace service_control_tests {
 
 using namespace service_road;
 using namespace std::chrono_literals;
@@ -219,4 +219,4 @@ TEST(ServiceStatusMapTest, ManagerStatesMapToTheBlocksStatus) {
   }
 }
 
-}  // namespace
+}  // namespace service_control_tests

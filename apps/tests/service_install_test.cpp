@@ -50,7 +50,7 @@
 #include "testsupport/mailbox_profile.h"
 #include "testsupport/build_paths.h"
 
-namespace {
+namespace service_install_tests {
 
 namespace fs = std::filesystem;
 using namespace service_road;
@@ -398,4 +398,4 @@ TEST_F(ServiceRegistrationTest, TheInstalledServiceRegistersWithItsMasterByMailA
   EXPECT_EQ(m_service->GetServiceStatus(), CZIBVOKService::kStatusNotFound);
 }
 
-}  // namespace
+}  // namespace service_install_tests

@@ -10,7 +10,7 @@
 #include "apps/tests/service_road.h"
 #include "testsupport/build_paths.h"
 
-namespace {
+namespace service_road_tests {
 
 using namespace service_road;
 using namespace std::chrono_literals;
@@ -293,4 +293,4 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Child processes still running", 0, true}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace service_road_tests

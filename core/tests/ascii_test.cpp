@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string U8(const CVOKString& s) { return s.GetCString().ToUtf8(); }
+std::string AsciiU8(const CVOKString& s) { return s.GetCString().ToUtf8(); }
 
 class CodePageApplication : public IVOKApplication {
  public:
@@ -42,7 +42,9 @@ bool Iconv(const char* to, const char* from, const std::string& in, std::string&
   return ok;
 }
 
-std::vector<BYTE> BytesOf(const CVOKBinary& b) { return std::vector<BYTE>(b.GetData(), b.GetData() + b.GetSize()); }
+std::vector<BYTE> AsciiBytesOf(const CVOKBinary& b) {
+  return std::vector<BYTE>(b.GetData(), b.GetData() + b.GetSize());
+}
 
 // --- CVOKStringASCII -----------------------------------------------------------
 
@@ -50,9 +52,9 @@ TEST(AsciiStringTest, PersistedFormRoundTrips) {
   CVOKStringASCII ab("AB");
   CVOKString text;
   ASSERT_TRUE(ab.SaveToText(text));
-  EXPECT_EQ(U8(text), "_ASCII4142");
+  EXPECT_EQ(AsciiU8(text), "_ASCII4142");
   EXPECT_TRUE(ab.FormatText(text, CString(u"XML")));
-  EXPECT_EQ(U8(text), "_ASCII4142");
+  EXPECT_EQ(AsciiU8(text), "_ASCII4142");
 
   std::string all;
   for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
@@ -80,9 +82,9 @@ TEST(AsciiStringTest, PersistedFormRoundTrips) {
     CVOKStringASCII value("old");
     const CVOKString given(r.text);
     const CString before = given.GetCString();
-    EXPECT_EQ(value.LoadFromText(given), r.result) << U8(given);
-    EXPECT_EQ(value.GetText(), r.value) << U8(given);  // cleared first, even when refused
-    EXPECT_EQ(given.GetCString(), before);             // the given text is not changed
+    EXPECT_EQ(value.LoadFromText(given), r.result) << AsciiU8(given);
+    EXPECT_EQ(value.GetText(), r.value) << AsciiU8(given);  // cleared first, even when refused
+    EXPECT_EQ(given.GetCString(), before);                  // the given text is not changed
   }
 }
 
@@ -143,7 +145,7 @@ TEST(AsciiStringTest, ConversionFromWide) {
 
   CVOKString wide(u"kept");
   EXPECT_FALSE(wide.SetFromMultiByte("x", 0));
-  EXPECT_EQ(U8(wide), "kept");
+  EXPECT_EQ(AsciiU8(wide), "kept");
   EXPECT_FALSE(wide.SetFromMultiByte(nullptr, 1252));
   EXPECT_TRUE(wide.SetFromMultiByte("caf\xE9 \x80", 1252));
   EXPECT_EQ(wide.GetCString(), CString(u"caf\u00E9 \u20AC"));
@@ -279,7 +281,7 @@ TEST(Utf8Test, Utf8ValueAndWideString) {
   CVOKStringUTF8 utf8;
   const CVOKString e(u"\u00E9");
   EXPECT_TRUE(utf8.SetFrom(&e));
-  EXPECT_EQ(BytesOf(utf8), (std::vector<BYTE>{0xC3, 0xA9, 0}));
+  EXPECT_EQ(AsciiBytesOf(utf8), (std::vector<BYTE>{0xC3, 0xA9, 0}));
   CVOKString back;
   EXPECT_TRUE(back.SetFromUTF8(utf8));
   EXPECT_EQ(back.GetCString(), e.GetCString());
@@ -333,7 +335,7 @@ TEST(EitherStringTest, AssignmentAndTextForms) {
   const CVOKBinary wideBytes(CVOKString(u"6100620000000000"));
   EXPECT_TRUE(v.SetFrom(&wideBytes));
   EXPECT_TRUE(v.IsWide());
-  EXPECT_EQ(U8(v.GetWide()), "ab");
+  EXPECT_EQ(AsciiU8(v.GetWide()), "ab");
   EXPECT_TRUE(v.GetASCII().IsEmpty());
 
   // Round trips of both kinds, and a value copied from another.
@@ -376,7 +378,7 @@ TEST(EitherStringTest, AssignmentAndTextForms) {
     ASSERT_TRUE(wide.SetFrom(&value));
     CVOKString target(u"kept");
     EXPECT_FALSE(wide.SaveToText(target));
-    EXPECT_EQ(U8(target), "kept");
+    EXPECT_EQ(AsciiU8(target), "kept");
   }
 
   const mDWORD five(5);
@@ -400,9 +402,9 @@ TEST(EitherStringTest, DisplayAndComparison) {
   const CVOKString path(u"C:\\a");
   const CVOKStringUnicodeOrASCII wide(&path);
   EXPECT_TRUE(wide.GetDisplayText(out, CString(u"BackslashesDouble")));
-  EXPECT_EQ(U8(out), "C:\\\\a");
+  EXPECT_EQ(AsciiU8(out), "C:\\\\a");
   EXPECT_TRUE(wide.FormatText(out, CString(u"XML")));
-  EXPECT_EQ(U8(out), "C:\\a");
+  EXPECT_EQ(AsciiU8(out), "C:\\a");
 
   const CVOKString abcUpper(u"ABC");
   const CVOKStringUnicodeOrASCII wideAbc(&abcUpper);

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string U8(const CVOKString& s) { return s.GetCString().ToUtf8(); }
+std::string GuidU8(const CVOKString& s) { return s.GetCString().ToUtf8(); }
 
 // libuuid, loaded at run time: its 16-byte form is the text order.
 struct LibUuid {
@@ -56,7 +56,7 @@ TEST(GuidTest, TextAndBytesAgreeWithLibuuid) {
     ASSERT_TRUE(guid.SetFromBinary(Bytes(raw, 16)));
     CVOKString out;
     ASSERT_TRUE(guid.GetText(out));
-    EXPECT_EQ(U8(out), braced);
+    EXPECT_EQ(GuidU8(out), braced);
 
     // The reader takes the braced form, the bare 32 digits and lower case.
     std::string bare;
@@ -75,7 +75,7 @@ TEST(GuidTest, TextAndBytesAgreeWithLibuuid) {
 
     // libuuid reads what we write.
     unsigned char parsed[16];
-    ASSERT_EQ(uuid.parse(U8(out).substr(1, 36).c_str(), parsed), 0);
+    ASSERT_EQ(uuid.parse(GuidU8(out).substr(1, 36).c_str(), parsed), 0);
     EXPECT_TRUE(Bytes(parsed, 16).IsEqualData(back));
 
     CVOKString saved;
@@ -100,7 +100,7 @@ TEST(GuidTest, KnownBytesInTextAndMemoryOrder) {
   EXPECT_EQ(g.Data4[7], 0xFF);
   CVOKString text;
   guid.GetText(text);
-  EXPECT_EQ(U8(text), "{00112233-4455-6677-8899-AABBCCDDEEFF}");
+  EXPECT_EQ(GuidU8(text), "{00112233-4455-6677-8899-AABBCCDDEEFF}");
 
   GUID memory{};
   ASSERT_TRUE(bytes.GetGUIDBytes(memory));
@@ -133,7 +133,7 @@ TEST(GuidTest, NullGuidAndUnreadableTexts) {
   for (const Case& c : cases) {
     CVOKGUID g(CVOKGUID(0x1u, 0x2u, 0x3u, 0x4u));
     EXPECT_TRUE(g.LoadFromText(CVOKString(c.text)));  // the reader always answers TRUE
-    EXPECT_EQ(g.IsEmpty() == FALSE, c.readable) << U8(CVOKString(c.text));
+    EXPECT_EQ(g.IsEmpty() == FALSE, c.readable) << GuidU8(CVOKString(c.text));
   }
   CVOKGUID g;
   g.LoadFromText(CVOKString(u"zz112233-4455-6677-8899-AABBCCDDEEFF"));
@@ -143,7 +143,7 @@ TEST(GuidTest, NullGuidAndUnreadableTexts) {
   const CVOKGUID some(0x1u, 0x2u, 0x3u, 0x4u);
   EXPECT_FALSE(some.GetDisplayText(display, CString(u"XML2")));
   EXPECT_TRUE(some.GetDisplayText(display, CString()));
-  EXPECT_EQ(U8(display), "{00000001-0000-0002-0000-000300000004}");
+  EXPECT_EQ(GuidU8(display), "{00000001-0000-0002-0000-000300000004}");
 }
 
 TEST(GuidTest, Assignment) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-CVOKBinary Of(std::vector<BYTE> bytes) {
+CVOKBinary BinaryOf(std::vector<BYTE> bytes) {
   CVOKBinary out;
   out.SetData(bytes.data(), static_cast<INT_PTR>(bytes.size()));
   return out;
@@ -17,13 +17,13 @@ CVOKBinary Of(std::vector<BYTE> bytes) {
 
 TEST(BinarySetTest, ElementsOfFixedSize) {
   CVOKBinarySet set(2);
-  const CVOKBinary a = Of({1, 2});
-  const CVOKBinary b = Of({3, 4});
+  const CVOKBinary a = BinaryOf({1, 2});
+  const CVOKBinary b = BinaryOf({3, 4});
   EXPECT_TRUE(set.Add(&a));
   EXPECT_TRUE(set.Add(&b));
   EXPECT_TRUE(set.Add(&a));
   EXPECT_EQ(set.GetCount(), 3);
-  const CVOKBinary wrongSize = Of({1, 2, 3});
+  const CVOKBinary wrongSize = BinaryOf({1, 2, 3});
   EXPECT_FALSE(set.Add(&wrongSize));
   const mDWORD number(1);
   EXPECT_FALSE(set.Add(&number));
@@ -70,14 +70,14 @@ TEST(BinarySetTest, GuidSets) {
   EXPECT_TRUE(set.Find(&g));
   EXPECT_TRUE(set.GetGUIDAt(0).IsEqual(g));
   EXPECT_TRUE(set.GetGUIDAt(5).IsEmpty());
-  const CVOKBinary sixteen = Of(std::vector<BYTE>(16, 1));
+  const CVOKBinary sixteen = BinaryOf(std::vector<BYTE>(16, 1));
   EXPECT_FALSE(set.Add(&sixteen));  // GUID values only
   EXPECT_FALSE(set.Find(&sixteen));
 }
 
 TEST(BinarySetTest, ArraysOfBlocksAndSids) {
   CVOKArraySBinary blocks;
-  const CVOKBinary a = Of({1, 2, 3});
+  const CVOKBinary a = BinaryOf({1, 2, 3});
   const CVOKSID sid(&a);
   EXPECT_TRUE(blocks.Add(&a));
   EXPECT_TRUE(blocks.Add(&sid));  // any byte block is taken, as a copy of its bytes

@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string U8(const CVOKString& s) { return s.GetCString().ToUtf8(); }
+std::string SweepU8(const CVOKString& s) { return s.GetCString().ToUtf8(); }
 
 struct Sample {
   std::function<std::unique_ptr<CVOKObject>()> make;
@@ -63,7 +63,7 @@ void ReadOnce(const Sample& sample, const CString& text) {
 TEST(ReaderSweepTest, PrefixesAndCorruptedTexts) {
   const WCHAR corruptions[] = {0, u'{', u'}', u'-', u'G', u'_', u'z', 0xD800, 0xFFFF, u'\x7F'};
   for (const Sample& sample : Samples()) {
-    SCOPED_TRACE(U8(sample.text));
+    SCOPED_TRACE(SweepU8(sample.text));
     const CString full = sample.text.GetCString();
     // The valid text reads back to an equal value.
     std::unique_ptr<CVOKObject> value = sample.make();

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string U8(const CVOKString& s) { return s.GetCString().ToUtf8(); }
+std::string VariantU8(const CVOKString& s) { return s.GetCString().ToUtf8(); }
 
 // Owns a safe array of BSTRs built from texts.
 SAFEARRAY* TextArray(const std::vector<std::u16string>& texts) {
@@ -46,7 +46,7 @@ TEST(VariantTest, SetStringAndScalarValues) {
   CVOKPtrAutoDeleteObject holder;
   ASSERT_TRUE(v.GetValue(holder));
   ASSERT_TRUE(holder.GetPtr()->IsKindOf(RUNTIME_CLASS(CVOKString)));
-  EXPECT_EQ(U8(*static_cast<CVOKString*>(holder.GetPtr())), "hello");
+  EXPECT_EQ(VariantU8(*static_cast<CVOKString*>(holder.GetPtr())), "hello");
 
   v.Clear();
   v.GetVariant().vt = VT_I4;
@@ -87,7 +87,7 @@ TEST(VariantTest, SafeArrays) {
   auto* texts = DYNAMIC_DOWNCAST(CVOKArrayString, holder.GetPtr());
   ASSERT_NE(texts, nullptr);
   ASSERT_EQ(texts->GetCount(), 3);
-  EXPECT_EQ(U8(texts->GetAt(2)), "ccc");
+  EXPECT_EQ(VariantU8(texts->GetAt(2)), "ccc");
   ASSERT_TRUE(v.GetArrayValue(holder));  // converting twice frees nothing twice
   EXPECT_EQ(DYNAMIC_DOWNCAST(CVOKArrayString, holder.GetPtr())->GetCount(), 3);
 
@@ -148,8 +148,8 @@ TEST(VariantTest, ArraysOfVariants) {
   auto* texts = DYNAMIC_DOWNCAST(CVOKArrayString, holder.GetPtr());
   ASSERT_NE(texts, nullptr);
   ASSERT_EQ(texts->GetCount(), 2);
-  EXPECT_EQ(U8(texts->GetAt(0)), "first");
-  EXPECT_EQ(U8(texts->GetAt(1)), "second");
+  EXPECT_EQ(VariantU8(texts->GetAt(0)), "first");
+  EXPECT_EQ(VariantU8(texts->GetAt(1)), "second");
 
   // A number after a text fails by the string's assignment rules; the
   // elements before it stay.

@@ -36,7 +36,7 @@ class Outer : public CVOKObject {
 };
 IMPLEMENT_DYNCREATE(Outer, CVOKObject)
 
-class FakeRegistry : public IVOKClassRegistry {
+class PtrFakeRegistry : public IVOKClassRegistry {
  public:
   const CRuntimeClass* GetClass(DWORD id) const override { return id == 11000001 ? RUNTIME_CLASS(mDWORD) : nullptr; }
   const CRuntimeClass* FindClass(const CString& text) const override {
@@ -88,7 +88,7 @@ TEST(PtrHolderTest, SamePointerAcrossKindsAndGenericEquality) {
 }
 
 TEST(PtrHolderTest, RuntimeClassHolder) {
-  FakeRegistry registry;
+  PtrFakeRegistry registry;
   CVOKScopedClassRegistry scoped(&registry);
   CVOKPtrRuntimeClass holder(RUNTIME_CLASS(mLONG));
   holder.SetFromClassName(CVOKString());

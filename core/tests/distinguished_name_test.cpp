@@ -11,8 +11,8 @@
 
 namespace {
 
-std::string U8(const CString& s) { return s.ToUtf8(); }
-CString W(const char* utf8) { return CString::FromUtf8(utf8); }
+std::string DnU8(const CString& s) { return s.ToUtf8(); }
+CString DnW(const char* utf8) { return CString::FromUtf8(utf8); }
 
 struct DNCase {
   const char* dn;
@@ -42,19 +42,19 @@ TEST(DistinguishedNameTest, FirstValueAndParent) {
   };
   for (const DNCase& c : cases) {
     SCOPED_TRACE(c.dn);
-    EXPECT_EQ(U8(ADDNFirstValue(W(c.dn))), c.first);
-    EXPECT_EQ(U8(ADDNParent(W(c.dn))), c.parent);
+    EXPECT_EQ(DnU8(ADDNFirstValue(DnW(c.dn))), c.first);
+    EXPECT_EQ(DnU8(ADDNParent(DnW(c.dn))), c.parent);
   }
 }
 
 TEST(DistinguishedNameTest, Ancestors) {
-  const CString dn = W("CN=a,OU=b,OU=c,DC=d");
-  EXPECT_EQ(U8(ADDNAncestor(dn, 0)), "");
-  EXPECT_EQ(U8(ADDNAncestor(dn, -1)), "");
-  EXPECT_EQ(U8(ADDNAncestor(dn, 1)), "OU=b,OU=c,DC=d");
-  EXPECT_EQ(U8(ADDNAncestor(dn, 2)), "OU=c,DC=d");
-  EXPECT_EQ(U8(ADDNAncestor(dn, 3)), "DC=d");
-  EXPECT_EQ(U8(ADDNAncestor(dn, 5)), "");
+  const CString dn = DnW("CN=a,OU=b,OU=c,DC=d");
+  EXPECT_EQ(DnU8(ADDNAncestor(dn, 0)), "");
+  EXPECT_EQ(DnU8(ADDNAncestor(dn, -1)), "");
+  EXPECT_EQ(DnU8(ADDNAncestor(dn, 1)), "OU=b,OU=c,DC=d");
+  EXPECT_EQ(DnU8(ADDNAncestor(dn, 2)), "OU=c,DC=d");
+  EXPECT_EQ(DnU8(ADDNAncestor(dn, 3)), "DC=d");
+  EXPECT_EQ(DnU8(ADDNAncestor(dn, 5)), "");
 }
 
 TEST(DistinguishedNameTest, UnescapingTakesEachEscapeOnce) {
@@ -72,9 +72,9 @@ TEST(DistinguishedNameTest, UnescapingTakesEachEscapeOnce) {
   };
   for (const auto& [escaped, plain] : cases) {
     SCOPED_TRACE(escaped);
-    EXPECT_EQ(U8(ADDNUnescapeValue(W(escaped))), plain);
+    EXPECT_EQ(DnU8(ADDNUnescapeValue(DnW(escaped))), plain);
   }
-  EXPECT_EQ(U8(ADDNFirstValueUnescaped(W("CN=Smith\\, John,OU=x,DC=y"))), "Smith, John");
+  EXPECT_EQ(DnU8(ADDNFirstValueUnescaped(DnW("CN=Smith\\, John,OU=x,DC=y"))), "Smith, John");
 }
 
 TEST(DistinguishedNameTest, NormalisingForAPath) {
@@ -100,13 +100,13 @@ TEST(DistinguishedNameTest, NormalisingForAPath) {
   };
   for (const auto& [input, expected] : cases) {
     SCOPED_TRACE(input);
-    CString dn = W(input);
+    CString dn = DnW(input);
     ADDNNormaliseForPath(dn);
-    EXPECT_EQ(U8(dn), expected);
+    EXPECT_EQ(DnU8(dn), expected);
     // Normalising is idempotent.
     CString again = dn;
     ADDNNormaliseForPath(again);
-    EXPECT_EQ(U8(again), expected);
+    EXPECT_EQ(DnU8(again), expected);
   }
 }
 
@@ -123,8 +123,8 @@ TEST(DistinguishedNameTest, EscapingOneValue) {
   };
   for (const auto& [plain, escaped] : cases) {
     SCOPED_TRACE(plain);
-    EXPECT_EQ(U8(ADDNEscapeValue(W(plain))), escaped);
-    EXPECT_EQ(U8(ADDNUnescapeValue(ADDNEscapeValue(W(plain)))), plain);
+    EXPECT_EQ(DnU8(ADDNEscapeValue(DnW(plain))), escaped);
+    EXPECT_EQ(DnU8(ADDNUnescapeValue(ADDNEscapeValue(DnW(plain)))), plain);
   }
 }
 
@@ -176,30 +176,30 @@ TEST(DistinguishedNameTest, ContainerNamesTopDown) {
   for (const auto& [dn, expected] : cases) {
     SCOPED_TRACE(dn);
     std::vector<std::string> names;
-    for (const CString& name : ADDNContainerNames(W(dn))) names.push_back(U8(name));
+    for (const CString& name : ADDNContainerNames(DnW(dn))) names.push_back(DnU8(name));
     EXPECT_EQ(names, expected);
   }
 }
 
 TEST(DistinguishedNameTest, ExchangeNames) {
-  EXPECT_EQ(U8(ADLegacyDNAlias(W("/o=Org/ou=First Administrative Group/cn=Recipients/cn=jsmith"))), "jsmith");
-  EXPECT_EQ(U8(ADLegacyDNAlias(W("/o=Org/ou=x/CN=Recipients/CN=Upper"))), "Upper");
-  EXPECT_EQ(U8(ADLegacyDNAlias(W("/o=Org"))), "");
+  EXPECT_EQ(DnU8(ADLegacyDNAlias(DnW("/o=Org/ou=First Administrative Group/cn=Recipients/cn=jsmith"))), "jsmith");
+  EXPECT_EQ(DnU8(ADLegacyDNAlias(DnW("/o=Org/ou=x/CN=Recipients/CN=Upper"))), "Upper");
+  EXPECT_EQ(DnU8(ADLegacyDNAlias(DnW("/o=Org"))), "");
 
   CString server;
   EXPECT_TRUE(ADStoreDNServerName(
-      W("CN=Mailbox Store (SRV1),CN=First Storage Group,CN=InformationStore,CN=SRV1,CN=Servers,CN=First "
-        "Administrative Group,CN=Administrative Groups,CN=Org,CN=Microsoft Exchange,CN=Services,CN=Configuration,"
-        "DC=corp"),
+      DnW("CN=Mailbox Store (SRV1),CN=First Storage Group,CN=InformationStore,CN=SRV1,CN=Servers,CN=First "
+          "Administrative Group,CN=Administrative Groups,CN=Org,CN=Microsoft Exchange,CN=Services,CN=Configuration,"
+          "DC=corp"),
       server));
-  EXPECT_EQ(U8(server), "SRV1");
+  EXPECT_EQ(DnU8(server), "SRV1");
   EXPECT_TRUE(ADStoreDNServerName(CString(), server));
-  EXPECT_EQ(U8(server), "");
-  EXPECT_FALSE(ADStoreDNServerName(W("CN=Store,CN=SRV1,DC=corp"), server));
-  EXPECT_FALSE(ADStoreDNServerName(W("CN=Servers,DC=corp"), server));
+  EXPECT_EQ(DnU8(server), "");
+  EXPECT_FALSE(ADStoreDNServerName(DnW("CN=Store,CN=SRV1,DC=corp"), server));
+  EXPECT_FALSE(ADStoreDNServerName(DnW("CN=Servers,DC=corp"), server));
 }
 
-struct FormatCase {
+struct DnFormatCase {
   const char* dn;
   const char* format;
   BOOL result;
@@ -207,7 +207,7 @@ struct FormatCase {
 };
 
 TEST(DistinguishedNameTest, DisplayFormatsOfTheDNString) {
-  const FormatCase cases[] = {
+  const DnFormatCase cases[] = {
       {"CN=Users,DC=corp,DC=com", "CN", TRUE, "Users"},
       {"CN=Users,DC=corp,DC=com", "cn", TRUE, "Users"},
       {"DC=com", "CN", FALSE, ""},
@@ -218,12 +218,12 @@ TEST(DistinguishedNameTest, DisplayFormatsOfTheDNString) {
       {"DC=com", "ParentCN", FALSE, "untouched"},
       {"CN=John,OU=Sales", "", TRUE, "CN=John,OU=Sales"},
   };
-  for (const FormatCase& c : cases) {
+  for (const DnFormatCase& c : cases) {
     SCOPED_TRACE(std::string(c.dn) + " " + c.format);
-    const CVOKStringADDN dn(W(c.dn));
+    const CVOKStringADDN dn(DnW(c.dn));
     CVOKString out(u"untouched");
-    EXPECT_EQ(dn.GetDisplayText(out, W(c.format)), c.result);
-    EXPECT_EQ(U8(out.GetCString()), c.shown);
+    EXPECT_EQ(dn.GetDisplayText(out, DnW(c.format)), c.result);
+    EXPECT_EQ(DnU8(out.GetCString()), c.shown);
   }
 }
 

@@ -244,3 +244,6 @@ TEST(KeptRows, TableWrittenWithKeptRowsIsTheTableWrittenWithout) {
 }
 
 }  // namespace
+
+#undef P
+#undef C

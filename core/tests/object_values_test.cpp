@@ -344,3 +344,5 @@ TEST(ArrayObjectWithValuesTest, SortsTenThousandRecordsByANamedValue) {
 }
 
 }  // namespace
+
+#undef P

@@ -35,35 +35,35 @@ class ResourceTest : public ::testing::Test {
   CTestErrorBlock block;
 };
 
-std::u16string Text(const CVOKString& s) { return s.GetCString().str(); }
+std::u16string ResourceText(const CVOKString& s) { return s.GetCString().str(); }
 
 TEST(ResourcePlaceholders, Forms) {
   CVOKStringResource r;
   r.SetResourceID(15000123);
-  EXPECT_EQ(Text(r), u"<%Resource=15000123%>");
-  EXPECT_EQ(Text(CVOKStringResource(15000123u)), Text(r));
-  EXPECT_EQ(Text(CVOKStringResource(mDWORD(15000123))), Text(r));
+  EXPECT_EQ(ResourceText(r), u"<%Resource=15000123%>");
+  EXPECT_EQ(ResourceText(CVOKStringResource(15000123u)), ResourceText(r));
+  EXPECT_EQ(ResourceText(CVOKStringResource(mDWORD(15000123))), ResourceText(r));
   EXPECT_TRUE(CVOKStringResource(15000123u).IsEqualExact(r));
   r.SetResourceID(0);
-  EXPECT_EQ(Text(r), u"<%Resource=0%>");
+  EXPECT_EQ(ResourceText(r), u"<%Resource=0%>");
 
   r.SetText(u"Error ");
   r.AppendResourceID(7);
-  EXPECT_EQ(Text(r), u"Error <%Resource=7%>");
+  EXPECT_EQ(ResourceText(r), u"Error <%Resource=7%>");
   r.AppendString(CVOKString(u"!"));
-  EXPECT_EQ(Text(r), u"Error <%Resource=7%>!");
+  EXPECT_EQ(ResourceText(r), u"Error <%Resource=7%>!");
   r.SetText(nullptr);
   EXPECT_TRUE(r.IsEmpty());
   r.SetString(CVOKString(u"a"));
   r.SetCString(CString(u"b") + CString(u"c"));
-  EXPECT_EQ(Text(r), u"bc");
+  EXPECT_EQ(ResourceText(r), u"bc");
 
   // Through the virtual slots of a CVOKStringResource held by its base.
   CVOKStringResource derived;
   CVOKStringResource& asResource = derived;
   asResource.SetResourceID(42);
   EXPECT_TRUE(derived.IsKindOf(RUNTIME_CLASS(CVOKString)));
-  EXPECT_EQ(Text(derived), u"<%Resource=42%>");
+  EXPECT_EQ(ResourceText(derived), u"<%Resource=42%>");
 }
 
 TEST_F(ResourceTest, ExpandReplacesTheText) {
@@ -74,16 +74,16 @@ TEST_F(ResourceTest, ExpandReplacesTheText) {
   CVOKStringResource r(u"Error: ");
   r.AppendResourceID(7);
   EXPECT_TRUE(r.Expand(nullptr, &block, FALSE));
-  EXPECT_EQ(Text(r), u"Error: disk full");
+  EXPECT_EQ(ResourceText(r), u"Error: disk full");
 
   CVOKStringResource html(8u);
   EXPECT_TRUE(html.Expand(nullptr, nullptr, TRUE));
-  EXPECT_EQ(Text(html), u"line one<br>line two");
+  EXPECT_EQ(ResourceText(html), u"line one<br>line two");
 
   // A failing expansion keeps the text and hands the resources' errors on.
   CVOKStringResource unknown(99u);
   EXPECT_FALSE(unknown.Expand(nullptr, &block, FALSE));
-  EXPECT_EQ(Text(unknown), u"<%Resource=99%>");
+  EXPECT_EQ(ResourceText(unknown), u"<%Resource=99%>");
   ASSERT_EQ(app.ErrorCopies().size(), 1u);
   EXPECT_EQ(app.ErrorCopies()[0], &block);
 }
@@ -92,14 +92,14 @@ TEST_F(ResourceTest, ExpandWithoutResourcesRecordsTheGeneralFailure) {
   CVOKStringResource r(7u);
   EXPECT_FALSE(r.Expand(nullptr, &block, FALSE));
   EXPECT_EQ(block.generalFailures, 1);
-  EXPECT_EQ(Text(r), u"<%Resource=7%>");
+  EXPECT_EQ(ResourceText(r), u"<%Resource=7%>");
   EXPECT_FALSE(r.Expand(nullptr, nullptr, FALSE));  // no block: only the result
 }
 
 TEST_F(ResourceTest, ExpandTemplate) {
   CVOKString out(u"untouched");
   EXPECT_FALSE(CVOKString(u"<%Resource=7%>").ExpandTemplate(nullptr, out, &block));
-  EXPECT_EQ(Text(out), u"untouched");
+  EXPECT_EQ(ResourceText(out), u"untouched");
   EXPECT_EQ(block.generalFailures, 1);
 
   CFakeApplication app;
@@ -107,7 +107,7 @@ TEST_F(ResourceTest, ExpandTemplate) {
   app.SetText(7, u"seven");
   const mDWORD context(255);
   EXPECT_TRUE(CVOKString(u"<%Resource=7%> is <%LookupBase!Hex%>").ExpandTemplate(&context, out, &block));
-  EXPECT_EQ(Text(out), u"seven is FF");
+  EXPECT_EQ(ResourceText(out), u"seven is FF");
   EXPECT_FALSE(CVOKString(u"<%Resource=8%>").ExpandTemplate(&context, out, &block));
   EXPECT_TRUE(out.IsEmpty());
   EXPECT_EQ(app.ErrorCopies().size(), 1u);
@@ -123,7 +123,7 @@ TEST_F(ResourceTest, LoadResourceText) {
   const mDWORD number(12);
   // A context that is not an info block receives nothing, but is expanded.
   EXPECT_TRUE(s.LoadResourceText(7, const_cast<mDWORD*>(&number), TRUE));
-  EXPECT_EQ(Text(s), u"seven 12");
+  EXPECT_EQ(ResourceText(s), u"seven 12");
 
   // ID 0 with resources: FALSE and the general failure on a block.
   EXPECT_FALSE(s.LoadResourceText(0, &block, FALSE));
@@ -161,7 +161,7 @@ TEST_F(ResourceTest, StringArraysAddAndGiveResourceTexts) {
   EXPECT_EQ(array.AddResourceText(9, &block), -1);      // empty
   ASSERT_EQ(array.GetCount(), 2);
   const CVOKStringResource text = array.GetResourceAt(1);
-  EXPECT_EQ(Text(text), u"seven 12");
+  EXPECT_EQ(ResourceText(text), u"seven 12");
   EXPECT_TRUE(array.GetResourceAt(2).IsEmpty());
 }
 

@@ -10,7 +10,7 @@ class FakeApplication : public IVOKApplication {
   UINT GetCodePage() const override { return 1252; }
 };
 
-class FakeRegistry : public IVOKClassRegistry {
+class SeamsFakeRegistry : public IVOKClassRegistry {
  public:
   const CRuntimeClass* GetClass(DWORD classId) const override {
     return classId == 13000001 ? RUNTIME_CLASS(mDWORD) : nullptr;
@@ -39,7 +39,7 @@ TEST(ApplicationSeamTest, AnswersNothingUntilAnApplicationIsSet) {
 TEST(ClassRegistrySeamTest, LookUpsThroughTheInstalledRegistry) {
   EXPECT_EQ(ClassRegistryGetClass(13000001), nullptr);
   EXPECT_EQ(ClassRegistryGetID(RUNTIME_CLASS(mDWORD)), 0u);
-  FakeRegistry registry;
+  SeamsFakeRegistry registry;
   {
     CVOKScopedClassRegistry installed(&registry);
     EXPECT_EQ(ClassRegistryGetClass(13000001), RUNTIME_CLASS(mDWORD));

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string U8(const CVOKString& s) { return s.GetCString().ToUtf8(); }
+std::string DisplayU8(const CVOKString& s) { return s.GetCString().ToUtf8(); }
 
 CVOKString W(const char* utf8) { return CVOKString(CString::FromUtf8(utf8)); }
 
@@ -44,16 +44,16 @@ TEST(StringDisplayTest, NamedFormats) {
     CVOKString out(u"untouched");
     const BOOL ok = W(c.text).GetDisplayText(out, W(c.format).GetCString());
     EXPECT_EQ(ok, c.shown != nullptr ? TRUE : FALSE) << c.text << " / " << c.format;
-    EXPECT_EQ(U8(out), c.shown != nullptr ? c.shown : "untouched") << c.text << " / " << c.format;
+    EXPECT_EQ(DisplayU8(out), c.shown != nullptr ? c.shown : "untouched") << c.text << " / " << c.format;
   }
   // "XML" is the persisted text, which is the text itself.
   CVOKString out;
   EXPECT_TRUE(W("C:\\a<b>").FormatText(out, CString(u"xml")));
-  EXPECT_EQ(U8(out), "C:\\a<b>");
+  EXPECT_EQ(DisplayU8(out), "C:\\a<b>");
   // The output may be the string itself.
   CVOKString self(u"a\\b");
   EXPECT_TRUE(self.GetDisplayText(self, CString(u"BackslashesDouble")));
-  EXPECT_EQ(U8(self), "a\\\\b");
+  EXPECT_EQ(DisplayU8(self), "a\\\\b");
 }
 
 // File names come from outside senders: what they hold must stay text in
@@ -70,11 +70,11 @@ TEST(StringDisplayTest, HyperlinkEscapesHtml) {
   for (const FormatCase& c : cases) {
     CVOKString out;
     EXPECT_TRUE(W(c.text).GetDisplayText(out, W(c.format).GetCString()));
-    EXPECT_EQ(U8(out), c.shown);
+    EXPECT_EQ(DisplayU8(out), c.shown);
   }
   // The URL form itself is not escaped: the system reads its own links back.
-  EXPECT_EQ(U8(MakeUrlText(W("C:\\a&b<c>.txt"), W("file"))), "file://C:/a&b<c>.txt");
-  EXPECT_EQ(U8(MakeHyperlinkText(W("C:\\a.txt"), W("file"), W("<b>Report</b>"))),
+  EXPECT_EQ(DisplayU8(MakeUrlText(W("C:\\a&b<c>.txt"), W("file"))), "file://C:/a&b<c>.txt");
+  EXPECT_EQ(DisplayU8(MakeHyperlinkText(W("C:\\a.txt"), W("file"), W("<b>Report</b>"))),
             "<a href=\"file://C:/a.txt\">&lt;b&gt;Report&lt;/b&gt;</a>");
 }
 
@@ -93,8 +93,8 @@ TEST(StringDisplayTest, PathElements) {
       {"", "", ""},
   };
   for (const PathCase& c : cases) {
-    EXPECT_EQ(U8(GetLastPathSeparator(W(c.text))), c.separator) << c.text;
-    EXPECT_EQ(U8(GetLastPathElement(W(c.text))), c.element) << c.text;
+    EXPECT_EQ(DisplayU8(GetLastPathSeparator(W(c.text))), c.separator) << c.text;
+    EXPECT_EQ(DisplayU8(GetLastPathElement(W(c.text))), c.element) << c.text;
   }
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string U8(const CVOKString& s) { return s.GetCString().ToUtf8(); }
+std::string OpsU8(const CVOKString& s) { return s.GetCString().ToUtf8(); }
 
 std::vector<std::string> Items(const CArray<CString>& items) {
   std::vector<std::string> out;
@@ -18,7 +18,7 @@ std::vector<std::string> Items(const CArray<CString>& items) {
   return out;
 }
 
-using Strings = std::vector<std::string>;
+using Utf8Strings = std::vector<std::string>;
 
 // --- Comparison --------------------------------------------------------------
 
@@ -34,7 +34,7 @@ TEST(StringCompare, EqualityFoldsAsciiLettersOnly) {
       {u"@", u"`", FALSE},      {u"a\\b", u"A\\B", TRUE},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(U8(CVOKString(c.a)) + " / " + U8(CVOKString(c.b)));
+    SCOPED_TRACE(OpsU8(CVOKString(c.a)) + " / " + OpsU8(CVOKString(c.b)));
     const CVOKString a(c.a), b(c.b);
     EXPECT_EQ(IsEqualTextNoCase(a.GetCString(), b.GetCString()), c.noCase);
     EXPECT_EQ(a.IsEqualNoCase(b), c.noCase);
@@ -62,7 +62,7 @@ TEST(StringCompare, StartsWithAndEndsWith) {
       {u"abc", u"abc", FALSE, TRUE, TRUE},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(U8(CVOKString(c.text)) + " / " + U8(CVOKString(c.part)));
+    SCOPED_TRACE(OpsU8(CVOKString(c.text)) + " / " + OpsU8(CVOKString(c.part)));
     const CVOKString text(c.text);
     EXPECT_EQ(text.StartsWith(CVOKString(c.part), c.ignoreCase), c.starts);
     EXPECT_EQ(text.EndsWith(CVOKString(c.part), c.ignoreCase), c.ends);
@@ -97,7 +97,7 @@ TEST(StringSearch, Find) {
       {u"aXbxB", u"XB", TRUE, 0, 1}, {u"abc", u"abcd", FALSE, 0, -1}, {u"a\u00C9", u"\u00E9", TRUE, 0, -1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(U8(CVOKString(c.text)) + " / " + U8(CVOKString(c.t)) + " from " + std::to_string(c.start));
+    SCOPED_TRACE(OpsU8(CVOKString(c.text)) + " / " + OpsU8(CVOKString(c.t)) + " from " + std::to_string(c.start));
     EXPECT_EQ(CVOKString(c.text).Find(CVOKString(c.t), c.ignoreCase, c.start), c.expected);
   }
   EXPECT_TRUE(CVOKString(u"abc").Contains(CVOKString(u"BC"), TRUE));
@@ -109,8 +109,8 @@ TEST(StringSearch, ArgumentsAreNotChangedBySearchesIgnoringCase) {
   const CVOKString t(u"aBc");
   EXPECT_EQ(text.Find(t, TRUE, 0), 1);
   EXPECT_EQ(text.CountOccurrences(t, TRUE), 1);
-  EXPECT_EQ(U8(t), "aBc");
-  EXPECT_EQ(U8(text), "xAbC");
+  EXPECT_EQ(OpsU8(t), "aBc");
+  EXPECT_EQ(OpsU8(text), "xAbC");
 }
 
 TEST(StringSearch, OccurrencesAndLastPositions) {
@@ -129,7 +129,7 @@ TEST(StringSearch, OccurrencesAndLastPositions) {
       {u"AbAb", u"ab", TRUE, 2, 2, 0},    {u"xyz", u"xyz", FALSE, 1, 0, -1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(U8(CVOKString(c.text)) + " / " + U8(CVOKString(c.t)));
+    SCOPED_TRACE(OpsU8(CVOKString(c.text)) + " / " + OpsU8(CVOKString(c.t)));
     const CVOKString text(c.text), t(c.t);
     EXPECT_EQ(text.CountOccurrences(t, c.ignoreCase), c.count);
     EXPECT_EQ(text.FindLast(t, -1, c.ignoreCase), c.last);
@@ -179,7 +179,7 @@ TEST(StringSearch, FindMatchingClose) {
       {u"<%a%>", u"<%", u"%>", TRUE, 9, -1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(U8(CVOKString(c.text)) + " from " + std::to_string(c.start));
+    SCOPED_TRACE(OpsU8(CVOKString(c.text)) + " from " + std::to_string(c.start));
     EXPECT_EQ(CVOKString(c.text).FindMatchingClose(CVOKString(c.open), CVOKString(c.close), c.ignoreCase, c.start),
               c.expected);
   }
@@ -189,29 +189,29 @@ TEST(StringSearch, FindMatchingClose) {
 
 TEST(StringExtract, LeftRightMidClip) {
   const CVOKString text(u"abcdef");
-  EXPECT_EQ(U8(text.Left(2)), "ab");
-  EXPECT_EQ(U8(text.Left(10)), "abcdef");
-  EXPECT_EQ(U8(text.Left(-1)), "");
-  EXPECT_EQ(U8(text.Right(2)), "ef");
-  EXPECT_EQ(U8(text.Right(10)), "abcdef");
-  EXPECT_EQ(U8(text.Right(-1)), "");
-  EXPECT_EQ(U8(text.Mid(2, 3)), "cde");
-  EXPECT_EQ(U8(text.Mid(-2, 3)), "abc");
-  EXPECT_EQ(U8(text.Mid(4, 10)), "ef");
-  EXPECT_EQ(U8(text.Mid(2, -1)), "");
-  EXPECT_EQ(U8(text.Mid(6, 1)), "");
-  EXPECT_EQ(U8(text.Mid(9, 1)), "");
+  EXPECT_EQ(OpsU8(text.Left(2)), "ab");
+  EXPECT_EQ(OpsU8(text.Left(10)), "abcdef");
+  EXPECT_EQ(OpsU8(text.Left(-1)), "");
+  EXPECT_EQ(OpsU8(text.Right(2)), "ef");
+  EXPECT_EQ(OpsU8(text.Right(10)), "abcdef");
+  EXPECT_EQ(OpsU8(text.Right(-1)), "");
+  EXPECT_EQ(OpsU8(text.Mid(2, 3)), "cde");
+  EXPECT_EQ(OpsU8(text.Mid(-2, 3)), "abc");
+  EXPECT_EQ(OpsU8(text.Mid(4, 10)), "ef");
+  EXPECT_EQ(OpsU8(text.Mid(2, -1)), "");
+  EXPECT_EQ(OpsU8(text.Mid(6, 1)), "");
+  EXPECT_EQ(OpsU8(text.Mid(9, 1)), "");
 }
 
 TEST(StringExtract, ExtractBetween) {
   const CVOKString text(u"x<%a<%b%>c%>y");
   const CVOKString o(u"<%"), c(u"%>");
-  EXPECT_EQ(U8(text.ExtractBetween(o, c, TRUE, 0, FALSE)), "a<%b%>c");
-  EXPECT_EQ(U8(text.ExtractBetween(o, c, TRUE, 0, TRUE)), "<%a<%b%>c%>");
-  EXPECT_EQ(U8(text.ExtractBetween(o, c, TRUE, 2, FALSE)), "b");
-  EXPECT_EQ(U8(CVOKString(u"<%a").ExtractBetween(o, c, TRUE, 0, TRUE)), "");
-  EXPECT_EQ(U8(CVOKString(u"abc").ExtractBetween(o, c, TRUE, 0, FALSE)), "");
-  EXPECT_EQ(U8(text.ExtractBetween(CVOKString(), c, TRUE, 0, FALSE)), "");
+  EXPECT_EQ(OpsU8(text.ExtractBetween(o, c, TRUE, 0, FALSE)), "a<%b%>c");
+  EXPECT_EQ(OpsU8(text.ExtractBetween(o, c, TRUE, 0, TRUE)), "<%a<%b%>c%>");
+  EXPECT_EQ(OpsU8(text.ExtractBetween(o, c, TRUE, 2, FALSE)), "b");
+  EXPECT_EQ(OpsU8(CVOKString(u"<%a").ExtractBetween(o, c, TRUE, 0, TRUE)), "");
+  EXPECT_EQ(OpsU8(CVOKString(u"abc").ExtractBetween(o, c, TRUE, 0, FALSE)), "");
+  EXPECT_EQ(OpsU8(text.ExtractBetween(CVOKString(), c, TRUE, 0, FALSE)), "");
 }
 
 TEST(StringExtract, SplitAtKeepsTheHead) {
@@ -231,43 +231,43 @@ TEST(StringExtract, SplitAtKeepsTheHead) {
       {u"a=b", u"=", FALSE, 9, "", "a=b"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(U8(CVOKString(c.text)));
+    SCOPED_TRACE(OpsU8(CVOKString(c.text)));
     CVOKString text(c.text);
-    EXPECT_EQ(U8(text.SplitAt(CVOKString(c.separator), c.keep, c.start)), c.tail);
-    EXPECT_EQ(U8(text), c.head);
+    EXPECT_EQ(OpsU8(text.SplitAt(CVOKString(c.separator), c.keep, c.start)), c.tail);
+    EXPECT_EQ(OpsU8(text), c.head);
   }
 }
 
 TEST(StringExtract, SplitAtLast) {
   CVOKString path(u"C:\\dir\\file.txt");
-  EXPECT_EQ(U8(path.SplitAtLast(CVOKString(u"\\"), FALSE)), "file.txt");
-  EXPECT_EQ(U8(path), "C:\\dir");
+  EXPECT_EQ(OpsU8(path.SplitAtLast(CVOKString(u"\\"), FALSE)), "file.txt");
+  EXPECT_EQ(OpsU8(path), "C:\\dir");
   CVOKString kept(u"a.B.c");
-  EXPECT_EQ(U8(kept.SplitAtLast(CVOKString(u"b"), TRUE)), "B.c");
-  EXPECT_EQ(U8(kept), "a.");
+  EXPECT_EQ(OpsU8(kept.SplitAtLast(CVOKString(u"b"), TRUE)), "B.c");
+  EXPECT_EQ(OpsU8(kept), "a.");
   CVOKString none(u"abc");
-  EXPECT_EQ(U8(none.SplitAtLast(CVOKString(u"\\"), FALSE)), "");
-  EXPECT_EQ(U8(none.SplitAtLast(CVOKString(), FALSE)), "");
-  EXPECT_EQ(U8(none), "abc");
+  EXPECT_EQ(OpsU8(none.SplitAtLast(CVOKString(u"\\"), FALSE)), "");
+  EXPECT_EQ(OpsU8(none.SplitAtLast(CVOKString(), FALSE)), "");
+  EXPECT_EQ(OpsU8(none), "abc");
 }
 
 TEST(StringExtract, SplitInTwo) {
   const CVOKString text(u"name=A=B");
   CVOKString head(u"old"), tail(u"old");
   EXPECT_TRUE(text.SplitInTwo(CVOKString(u"="), head, tail, 0));
-  EXPECT_EQ(U8(head), "name");
-  EXPECT_EQ(U8(tail), "A=B");
-  EXPECT_EQ(U8(text), "name=A=B");
+  EXPECT_EQ(OpsU8(head), "name");
+  EXPECT_EQ(OpsU8(tail), "A=B");
+  EXPECT_EQ(OpsU8(text), "name=A=B");
   EXPECT_FALSE(text.SplitInTwo(CVOKString(u";"), head, tail, 0));
-  EXPECT_EQ(U8(head), "");
-  EXPECT_EQ(U8(tail), "");
+  EXPECT_EQ(OpsU8(head), "");
+  EXPECT_EQ(OpsU8(tail), "");
 
   // The head may be the string itself.
   CVOKString self(u"a:b");
   CVOKString rest;
   EXPECT_TRUE(self.SplitInTwo(CVOKString(u":"), self, rest, 0));
-  EXPECT_EQ(U8(self), "a");
-  EXPECT_EQ(U8(rest), "b");
+  EXPECT_EQ(OpsU8(self), "a");
+  EXPECT_EQ(OpsU8(rest), "b");
 }
 
 // --- Editing -----------------------------------------------------------------
@@ -312,47 +312,47 @@ TEST(StringEdit, Replace) {
       {u"abab", u"ab", FALSE, u"a", TRUE, 0, "abab"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(U8(CVOKString(c.text)) + ": " + U8(CVOKString(c.t)) + " -> " + U8(CVOKString(c.r)) +
+    SCOPED_TRACE(OpsU8(CVOKString(c.text)) + ": " + OpsU8(CVOKString(c.t)) + " -> " + OpsU8(CVOKString(c.r)) +
                  (c.skip ? " skip" : "") + (c.ignoreCase ? " nocase" : ""));
     CVOKString text(c.text);
     EXPECT_EQ(text.Replace(CVOKString(c.t), c.ignoreCase, CVOKString(c.r), c.skip), c.count);
-    EXPECT_EQ(U8(text), c.after);
+    EXPECT_EQ(OpsU8(text), c.after);
   }
 }
 
 TEST(StringEdit, ReplaceWithItselfAsAnArgument) {
   CVOKString text(u"ab");
   EXPECT_EQ(text.Replace(text, FALSE, CVOKString(u"x"), FALSE), 1);
-  EXPECT_EQ(U8(text), "x");
+  EXPECT_EQ(OpsU8(text), "x");
   CVOKString other(u"abab");
   CVOKString b(u"b");
   EXPECT_EQ(other.Replace(b, FALSE, other, FALSE), 2);
-  EXPECT_EQ(U8(other), "aababaabab");
+  EXPECT_EQ(OpsU8(other), "aababaabab");
 }
 
 TEST(StringEdit, ReplaceTextChangesThisStringAndAnswersACopy) {
   CVOKString text(u"a.b.c");
   const CVOKString result = text.ReplaceText(CVOKString(u"."), CVOKString(u"/"), FALSE);
-  EXPECT_EQ(U8(result), "a/b/c");
-  EXPECT_EQ(U8(text), "a/b/c");
+  EXPECT_EQ(OpsU8(result), "a/b/c");
+  EXPECT_EQ(OpsU8(text), "a/b/c");
 }
 
 TEST(StringEdit, PrefixesSuffixesAndBackslashes) {
   CVOKString text(u"PreFIX_body");
   text.RemovePrefix(CVOKString(u"prefix_"));
-  EXPECT_EQ(U8(text), "body");
+  EXPECT_EQ(OpsU8(text), "body");
   text.RemovePrefix(CVOKString(u"x"));
-  EXPECT_EQ(U8(text), "body");
+  EXPECT_EQ(OpsU8(text), "body");
   // Each prefix in array order, on what the earlier ones left.
   CVOKArrayString prefixes;
   for (const char16_t* prefix : {u"b", u"x", u"O", u"b"}) prefixes.Add(prefix);
   CVOKString chained(u"bobody");
   chained.RemovePrefixes(prefixes);
-  EXPECT_EQ(U8(chained), "ody");
+  EXPECT_EQ(OpsU8(chained), "ody");
   text.RemoveSuffix(CVOKString(u"DY"));
-  EXPECT_EQ(U8(text), "bo");
+  EXPECT_EQ(OpsU8(text), "bo");
   text.RemoveSuffix(CVOKString());
-  EXPECT_EQ(U8(text), "bo");
+  EXPECT_EQ(OpsU8(text), "bo");
 
   struct Case {
     const char16_t* text;
@@ -365,44 +365,44 @@ TEST(StringEdit, PrefixesSuffixesAndBackslashes) {
       {u"\\", "", "\\"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(U8(CVOKString(c.text)));
+    SCOPED_TRACE(OpsU8(CVOKString(c.text)));
     CVOKString removed(c.text), added(c.text);
     removed.RemoveTrailingBackslash();
     added.AddTrailingBackslash();
-    EXPECT_EQ(U8(removed), c.removed);
-    EXPECT_EQ(U8(added), c.added);
+    EXPECT_EQ(OpsU8(removed), c.removed);
+    EXPECT_EQ(OpsU8(added), c.added);
   }
 }
 
 TEST(StringEdit, InsertPrependSpacesRepeat) {
   CVOKString text(u"abc");
   text.InsertAt(1, CVOKString(u"X"));
-  EXPECT_EQ(U8(text), "aXbc");
+  EXPECT_EQ(OpsU8(text), "aXbc");
   text.InsertAt(99, CVOKString(u"!"));
-  EXPECT_EQ(U8(text), "aXbc!");
+  EXPECT_EQ(OpsU8(text), "aXbc!");
   text.InsertAt(5, CVOKString(u"?"));
-  EXPECT_EQ(U8(text), "aXbc!?");
+  EXPECT_EQ(OpsU8(text), "aXbc!?");
   text.InsertAt(0, text);
-  EXPECT_EQ(U8(text), "aXbc!?aXbc!?");
+  EXPECT_EQ(OpsU8(text), "aXbc!?aXbc!?");
 
   CVOKString p(u"b");
   p.Prepend(CVOKString(u"a"));
-  EXPECT_EQ(U8(p), "ab");
+  EXPECT_EQ(OpsU8(p), "ab");
   p.Prepend(p);
-  EXPECT_EQ(U8(p), "abab");
+  EXPECT_EQ(OpsU8(p), "abab");
 
   CVOKString spaces(u"x");
   spaces.SetSpaces(3);
-  EXPECT_EQ(U8(spaces), "   ");
+  EXPECT_EQ(OpsU8(spaces), "   ");
   spaces.SetSpaces(0);
-  EXPECT_EQ(U8(spaces), "");
+  EXPECT_EQ(OpsU8(spaces), "");
 
   const CVOKString ab(u"ab");
-  EXPECT_EQ(U8(ab.Repeat(3)), "ababab");
-  EXPECT_EQ(U8(ab.Repeat(0)), "");
-  EXPECT_EQ(U8(ab.Repeat(-2)), "");
-  EXPECT_EQ(U8(ab), "ab");
-  EXPECT_EQ(U8(ab + CVOKString(u"cd")), "abcd");
+  EXPECT_EQ(OpsU8(ab.Repeat(3)), "ababab");
+  EXPECT_EQ(OpsU8(ab.Repeat(0)), "");
+  EXPECT_EQ(OpsU8(ab.Repeat(-2)), "");
+  EXPECT_EQ(OpsU8(ab), "ab");
+  EXPECT_EQ(OpsU8(ab + CVOKString(u"cd")), "abcd");
 }
 
 TEST(StringEdit, PadToWidth) {
@@ -419,10 +419,10 @@ TEST(StringEdit, PadToWidth) {
       {u"abc", u"0", 0, TRUE, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(U8(CVOKString(c.text)) + " width " + std::to_string(c.width));
+    SCOPED_TRACE(OpsU8(CVOKString(c.text)) + " width " + std::to_string(c.width));
     CVOKString text(c.text);
     text.PadToWidth(CVOKString(c.pad), c.width, c.atStart);
-    EXPECT_EQ(U8(text), c.expected);
+    EXPECT_EQ(OpsU8(text), c.expected);
   }
 }
 
@@ -458,10 +458,10 @@ TEST(StringMatch, MatchPattern) {
       {u"abc", u"xyz", u"", FALSE, FALSE},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(U8(CVOKString(c.pattern)) + " ~ " + U8(CVOKString(c.text)));
+    SCOPED_TRACE(OpsU8(CVOKString(c.pattern)) + " ~ " + OpsU8(CVOKString(c.text)));
     const CVOKString pattern(c.pattern);
     EXPECT_EQ(pattern.MatchPattern(CVOKString(c.text), CVOKString(c.wildcard), c.ignoreCase), c.expected);
-    EXPECT_EQ(U8(pattern), U8(CVOKString(c.pattern)));
+    EXPECT_EQ(OpsU8(pattern), OpsU8(CVOKString(c.pattern)));
   }
 }
 
@@ -474,7 +474,7 @@ TEST(StringSplit, SplitText) {
     const char16_t* separator;
     BOOL quoted;
     BOOL result;
-    Strings items;
+    Utf8Strings items;
     const char* textAfter;  // the working copy after the call
   } const cases[] = {
       {u"a,b,,c", FALSE, u",", FALSE, TRUE, {"a", "b", "", "c"}, "a,b,,c"},
@@ -496,13 +496,13 @@ TEST(StringSplit, SplitText) {
       {u"abc", FALSE, u"", TRUE, FALSE, {}, "abc"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(U8(CVOKString(c.text)) + " at '" + U8(CVOKString(c.separator)) + (c.quoted ? "' quoted" : "'"));
+    SCOPED_TRACE(OpsU8(CVOKString(c.text)) + " at '" + OpsU8(CVOKString(c.separator)) + (c.quoted ? "' quoted" : "'"));
     CVOKString text(c.text);
     CArray<CString> items;
     items.Add(CString(u"stale"));
     EXPECT_EQ(SplitText(text, c.ignoreCase, CVOKString(c.separator), c.quoted, items), c.result);
     EXPECT_EQ(Items(items), c.items);
-    EXPECT_EQ(U8(text), c.textAfter);
+    EXPECT_EQ(OpsU8(text), c.textAfter);
   }
 }
 
@@ -512,7 +512,7 @@ TEST(StringSplit, EmptyTextLeavesTheItemsAlone) {
     CArray<CString> items;
     items.Add(CString(u"kept"));
     EXPECT_TRUE(SplitText(text, FALSE, CVOKString(u","), quoted, items));
-    EXPECT_EQ(Items(items), Strings{"kept"});
+    EXPECT_EQ(Items(items), Utf8Strings{"kept"});
   }
 }
 
@@ -523,7 +523,7 @@ TEST(StringSplit, SplitTextBracketed) {
     const char16_t* open;
     const char16_t* close;
     BOOL result;
-    Strings items;
+    Utf8Strings items;
   } const cases[] = {
       {u"A=1;B=<%x;y%>;C=3", u";", u"<%", u"%>", TRUE, {"A=1", "B=<%x;y%>", "C=3"}},
       {u"A=<%x%>;B=1;C=2", u";", u"<%", u"%>", TRUE, {"A=<%x%>", "B=1", "C=2"}},
@@ -540,14 +540,14 @@ TEST(StringSplit, SplitTextBracketed) {
       {u"a,b", u",", u"(", u"", FALSE, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(U8(CVOKString(c.text)));
+    SCOPED_TRACE(OpsU8(CVOKString(c.text)));
     const CVOKString text(c.text);
     CArray<CString> items;
     items.Add(CString(u"stale"));
     EXPECT_EQ(SplitTextBracketed(text, CVOKString(c.separator), CVOKString(c.open), CVOKString(c.close), items),
               c.result);
     EXPECT_EQ(Items(items), c.items);
-    EXPECT_EQ(U8(text), U8(CVOKString(c.text)));
+    EXPECT_EQ(OpsU8(text), OpsU8(CVOKString(c.text)));
   }
 }
 
@@ -555,17 +555,17 @@ TEST(StringSplit, JoinTexts) {
   CArray<CString> items;
   CVOKString out(u"old");
   EXPECT_EQ(&JoinTexts(items, out, CVOKString(u";"), CVOKString(u"\"")), &out);
-  EXPECT_EQ(U8(out), "");
+  EXPECT_EQ(OpsU8(out), "");
   items.Add(CString(u"a"));
   items.Add(CString(u"b"));
-  EXPECT_EQ(U8(JoinTexts(items, out, CVOKString(u";"), CVOKString(u"\""))), "\"a\";\"b\"");
-  EXPECT_EQ(U8(JoinTexts(items, out, CVOKString(u", "), CVOKString())), "a, b");
+  EXPECT_EQ(OpsU8(JoinTexts(items, out, CVOKString(u";"), CVOKString(u"\""))), "\"a\";\"b\"");
+  EXPECT_EQ(OpsU8(JoinTexts(items, out, CVOKString(u", "), CVOKString())), "a, b");
   items.Add(CString(u"c\"d"));
-  EXPECT_EQ(U8(JoinTexts(items, out, CVOKString(), CVOKString())), "abc\"d");  // nothing is escaped
+  EXPECT_EQ(OpsU8(JoinTexts(items, out, CVOKString(), CVOKString())), "abc\"d");  // nothing is escaped
 
   // The output may be the separator itself.
   CVOKString separator(u"+");
-  EXPECT_EQ(U8(JoinTexts(items, separator, separator, CVOKString())), "a+b+c\"d");
+  EXPECT_EQ(OpsU8(JoinTexts(items, separator, separator, CVOKString())), "a+b+c\"d");
 }
 
 TEST(StringSplit, QuotedSplitReadsWhatJoinWrites) {
@@ -577,7 +577,7 @@ TEST(StringSplit, QuotedSplitReadsWhatJoinWrites) {
   JoinTexts(items, joined, CVOKString(u","), CVOKString(u"\""));
   CArray<CString> back;
   EXPECT_TRUE(SplitText(joined, FALSE, CVOKString(u","), TRUE, back));
-  EXPECT_EQ(Items(back), (Strings{"a,b", "", "c"}));
+  EXPECT_EQ(Items(back), (Utf8Strings{"a,b", "", "c"}));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string U8(const CVOKString& s) { return s.GetCString().ToUtf8(); }
+std::string StringSweepU8(const CVOKString& s) { return s.GetCString().ToUtf8(); }
 
 // Aborts the test program, naming the call, when the sweep does not finish:
 // a hang must fail the run rather than stall it.
@@ -68,7 +68,7 @@ TEST(StringSweep, LoopingOperationsEnd) {
     const CVOKString text(textValue);
     for (const char16_t* first : kArguments) {
       const CVOKString a(first);
-      const std::string where = "'" + U8(text) + "' with '" + U8(a) + "'";
+      const std::string where = "'" + StringSweepU8(text) + "' with '" + StringSweepU8(a) + "'";
       for (const BOOL flag : {FALSE, TRUE}) {
         watchdog.Enter("CountOccurrences " + where);
         EXPECT_GE(text.CountOccurrences(a, flag), 0);
@@ -88,7 +88,7 @@ TEST(StringSweep, LoopingOperationsEnd) {
 
       for (const char16_t* second : kArguments) {
         const CVOKString b(second);
-        const std::string both = where + " and '" + U8(b) + "'";
+        const std::string both = where + " and '" + StringSweepU8(b) + "'";
         for (const BOOL flag : {FALSE, TRUE}) {
           for (const BOOL skip : {FALSE, TRUE}) {
             watchdog.Enter("Replace " + both);
@@ -105,7 +105,7 @@ TEST(StringSweep, LoopingOperationsEnd) {
         }
         for (const char16_t* third : kArguments) {
           const CVOKString c(third);
-          watchdog.Enter("SplitBracketed " + both + " and '" + U8(c) + "'");
+          watchdog.Enter("SplitBracketed " + both + " and '" + StringSweepU8(c) + "'");
           CArray<CString> items;
           SplitTextBracketed(text, a, b, c, items);
         }

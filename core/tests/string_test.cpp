@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string U8(const CVOKString& s) { return s.GetCString().ToUtf8(); }
+std::string StringU8(const CVOKString& s) { return s.GetCString().ToUtf8(); }
 
 TEST(StringValue, KindsAndFactories) {
   const CRuntimeClass* kinds[] = {RUNTIME_CLASS(CVOKString), RUNTIME_CLASS(CVOKStringLPCTSTR),
@@ -32,15 +32,15 @@ TEST(StringValue, KindsAndFactories) {
 
 TEST(StringValue, Construction) {
   EXPECT_TRUE(CVOKStringWCHAR(0).IsEmpty());
-  EXPECT_EQ(U8(CVOKStringWCHAR(u'x')), "x");
+  EXPECT_EQ(StringU8(CVOKStringWCHAR(u'x')), "x");
   EXPECT_EQ(CVOKStringWCHAR(u'x').GetLength(), 1);
   EXPECT_TRUE(CVOKStringLPCTSTR(nullptr).IsEmpty());
-  EXPECT_EQ(U8(CVOKStringLPCTSTR(u"ab")), "ab");
+  EXPECT_EQ(StringU8(CVOKStringLPCTSTR(u"ab")), "ab");
   EXPECT_TRUE(CVOKString(static_cast<LPCWSTR>(nullptr)).IsEmpty());
   const CVOKString original(u"shared");
   const CVOKString copy(original);
-  EXPECT_EQ(U8(copy), "shared");
-  EXPECT_EQ(U8(CVOKString(original.GetCString())), "shared");
+  EXPECT_EQ(StringU8(copy), "shared");
+  EXPECT_EQ(StringU8(CVOKString(original.GetCString())), "shared");
 }
 
 TEST(StringValue, SetTextAndAssignText) {
@@ -48,11 +48,11 @@ TEST(StringValue, SetTextAndAssignText) {
   s.SetText(nullptr);
   EXPECT_TRUE(s.IsEmpty());
   s.SetText(u"hello");
-  EXPECT_EQ(U8(s), "hello");
+  EXPECT_EQ(StringU8(s), "hello");
   s.SetText(s.GetString() + 2);  // a pointer into the string itself
-  EXPECT_EQ(U8(s), "llo");
+  EXPECT_EQ(StringU8(s), "llo");
   s.AssignText(s.GetString() + 1);
-  EXPECT_EQ(U8(s), "lo");
+  EXPECT_EQ(StringU8(s), "lo");
   s.AssignText(nullptr);
   EXPECT_TRUE(s.IsEmpty());
 }
@@ -60,13 +60,13 @@ TEST(StringValue, SetTextAndAssignText) {
 TEST(StringValue, AppendAndJoin) {
   CVOKString s(u"ab");
   s.Append(CVOKString(u"cd"));
-  EXPECT_EQ(U8(s), "abcd");
+  EXPECT_EQ(StringU8(s), "abcd");
   s.Append(s);
-  EXPECT_EQ(U8(s), "abcdabcd");
+  EXPECT_EQ(StringU8(s), "abcdabcd");
   const CVOKString a(u"x"), b(u"y");
-  EXPECT_EQ(U8(a + b), "xy");
-  EXPECT_EQ(U8(a), "x");
-  EXPECT_EQ(U8(b), "y");
+  EXPECT_EQ(StringU8(a + b), "xy");
+  EXPECT_EQ(StringU8(a), "x");
+  EXPECT_EQ(StringU8(b), "y");
 }
 
 TEST(StringValue, SizesAndTaskMemoryCopy) {
@@ -76,7 +76,7 @@ TEST(StringValue, SizesAndTaskMemoryCopy) {
   } const cases[] = {{u"", 2}, {u"a", 4}, {u"abc\u00E9", 10}};
   for (const Case& c : cases) {
     const CVOKString s(c.text);
-    SCOPED_TRACE(U8(s));
+    SCOPED_TRACE(StringU8(s));
     EXPECT_EQ(s.GetSizeInBytes(), c.bytes);
     DWORD count = 12345;
     LPWSTR copy = s.CopyToCoTaskMem(&count);
@@ -125,14 +125,14 @@ TEST(StringValue, DisplayTextAndFormats) {
   const CVOKString s(u"a\\b <%x%>");
   CVOKString out(u"old");
   EXPECT_TRUE(s.GetDisplayText(out, CString()));
-  EXPECT_EQ(U8(out), U8(s));
+  EXPECT_EQ(StringU8(out), StringU8(s));
   out = CString(u"old");
   EXPECT_FALSE(s.GetDisplayText(out, CString(u"Upper")));
-  EXPECT_EQ(U8(out), "old");
+  EXPECT_EQ(StringU8(out), "old");
   for (const char16_t* xml : {u"XML", u"xml", u""}) {
     CVOKString formatted;
     EXPECT_TRUE(s.FormatText(formatted, CString(xml)));
-    EXPECT_EQ(U8(formatted), U8(s));
+    EXPECT_EQ(StringU8(formatted), StringU8(s));
   }
 }
 
@@ -140,20 +140,20 @@ TEST(StringValue, PersistedTextIsTheTextItself) {
   const CVOKString s(u"C:\\dir\\<%Name%>");
   CVOKString saved(u"old");
   EXPECT_TRUE(s.SaveToText(saved));
-  EXPECT_EQ(U8(saved), U8(s));
+  EXPECT_EQ(StringU8(saved), StringU8(s));
   CVOKStringDisplayText display;
   EXPECT_TRUE(s.SaveToText(display));
-  EXPECT_EQ(U8(display), U8(s));
+  EXPECT_EQ(StringU8(display), StringU8(s));
   CVOKString loaded(u"old");
   EXPECT_TRUE(loaded.LoadFromText(s));
-  EXPECT_EQ(U8(loaded), U8(s));
+  EXPECT_EQ(StringU8(loaded), StringU8(s));
   EXPECT_TRUE(loaded.LoadFromText(CVOKString()));
   EXPECT_TRUE(loaded.IsEmpty());
   // Saved into itself and loaded from itself: nothing changes.
   CVOKString self(u"keep");
   EXPECT_TRUE(self.SaveToText(self));
   EXPECT_TRUE(self.LoadFromText(self));
-  EXPECT_EQ(U8(self), "keep");
+  EXPECT_EQ(StringU8(self), "keep");
 }
 
 // Assignment with coercion into every string kind: strings give text, mNULL
@@ -196,7 +196,7 @@ TEST(StringValue, SetFromCoercion) {
       auto* target = static_cast<CVOKString*>(object.get());
       target->SetText(u"old");
       EXPECT_EQ(target->SetFrom(c.source), c.result);
-      EXPECT_EQ(U8(*target), c.text);
+      EXPECT_EQ(StringU8(*target), c.text);
     }
   }
 }
@@ -204,15 +204,15 @@ TEST(StringValue, SetFromCoercion) {
 TEST(StringValue, SetFromItselfChangesNothing) {
   CVOKString s(u"keep");
   EXPECT_TRUE(s.SetFrom(&s));
-  EXPECT_EQ(U8(s), "keep");
+  EXPECT_EQ(StringU8(s), "keep");
   CVOKStringDisplayText d;
   d.AssignString(CVOKString(u"keep too"));
   EXPECT_TRUE(d.SetFrom(&d));
-  EXPECT_EQ(U8(d), "keep too");
+  EXPECT_EQ(StringU8(d), "keep too");
   CVOKString viaRoot(u"root");
   CVOKObject& asObject = viaRoot;
   EXPECT_TRUE(asObject.SetFrom(&viaRoot));
-  EXPECT_EQ(U8(viaRoot), "root");
+  EXPECT_EQ(StringU8(viaRoot), "root");
 }
 
 TEST(StringValue, DisplayTextStringTakesTheDefaultDisplayText) {
@@ -223,27 +223,27 @@ TEST(StringValue, DisplayTextStringTakesTheDefaultDisplayText) {
 
   const CVOKString text(u"from text");
   EXPECT_TRUE(d.SetFrom(&text));
-  EXPECT_EQ(U8(d), "from text");
+  EXPECT_EQ(StringU8(d), "from text");
 
   // A number gives whatever its default display text is.
   const mDWORD five(5);
   CVOKString expected;
   const BOOL expectedResult = five.GetDisplayText(expected);
   EXPECT_EQ(d.SetFrom(&five), expectedResult);
-  EXPECT_EQ(U8(d), U8(expected));
+  EXPECT_EQ(StringU8(d), StringU8(expected));
 
   // The kinds share the plain string's assignment otherwise.
   CVOKString plain;
   d.AssignString(CVOKString(u"shown"));
   EXPECT_TRUE(plain.SetFrom(&d));
-  EXPECT_EQ(U8(plain), "shown");
+  EXPECT_EQ(StringU8(plain), "shown");
 }
 
 TEST(StringValue, AddJoinsIntoTheResultsKind) {
   const CVOKString ab(u"ab"), cd(u"cd"), one(u"1"), two(u"2");
   CVOKString text(u"old");
   EXPECT_TRUE(ab.Add(&cd, &text));
-  EXPECT_EQ(U8(text), "abcd");
+  EXPECT_EQ(StringU8(text), "abcd");
 
   mDWORD number(99);
   EXPECT_TRUE(one.Add(&two, &number));
@@ -252,27 +252,27 @@ TEST(StringValue, AddJoinsIntoTheResultsKind) {
   const mDWORD operand(3);
   CVOKString untouched(u"untouched");
   EXPECT_FALSE(ab.Add(&operand, &untouched));
-  EXPECT_EQ(U8(untouched), "untouched");
+  EXPECT_EQ(StringU8(untouched), "untouched");
   EXPECT_FALSE(ab.Add(nullptr, &untouched));
-  EXPECT_EQ(U8(untouched), "untouched");
+  EXPECT_EQ(StringU8(untouched), "untouched");
   EXPECT_FALSE(ab.Add(&cd, nullptr));
 
   // A string kind operand, and this string as its own result.
   CVOKString self(u"x");
   EXPECT_TRUE(self.Add(&self, &self));
-  EXPECT_EQ(U8(self), "xx");
+  EXPECT_EQ(StringU8(self), "xx");
   const CVOKStringWCHAR y(u'y');
   EXPECT_TRUE(self.Add(&y, &self));
-  EXPECT_EQ(U8(self), "xxy");
+  EXPECT_EQ(StringU8(self), "xxy");
 }
 
 TEST(StringValue, AssignStringOfTheKinds) {
   CVOKStringDisplayText d;
   EXPECT_TRUE(d.AssignString(CVOKString(u"a")));
-  EXPECT_EQ(U8(d), "a");
+  EXPECT_EQ(StringU8(d), "a");
   CVOKStringADDN dn;
   EXPECT_TRUE(dn.AssignString(CVOKString(u"CN=a")));
-  EXPECT_EQ(U8(dn), "CN=a");
+  EXPECT_EQ(StringU8(dn), "CN=a");
 }
 
 }  // namespace

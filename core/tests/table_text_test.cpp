@@ -11,7 +11,7 @@ namespace {
 #define P u"\uE646"
 #define C u"\uE219"
 
-CString Text(const CVOKObject& value) {
+CString CellText(const CVOKObject& value) {
   CVOKString out;
   EXPECT_TRUE(value.SaveToText(out));
   return out.GetCString();
@@ -63,10 +63,10 @@ void ExpectSameTops(CTestTops& a, CTestTops& b) {
 TEST(TableTextTest, WritesVersionNamesAndOneRowPerRecord) {
   CTestLeaves leaves;
   FillLeaves(leaves, {{u"a", 1}, {u"b", 2}});
-  EXPECT_EQ(Text(leaves), CString(u"9" P "Label" C "Count" C "Data" P "a" C "1" C "" P "b" C "2" C ""));
+  EXPECT_EQ(CellText(leaves), CString(u"9" P "Label" C "Count" C "Data" P "a" C "1" C "" P "b" C "2" C ""));
 
   CTestLeaves back;
-  ASSERT_TRUE(back.LoadFromText(CVOKString(Text(leaves))));
+  ASSERT_TRUE(back.LoadFromText(CVOKString(CellText(leaves))));
   ASSERT_EQ(back.GetCount(), 2);
   EXPECT_EQ(back.GetAt(1)->m_label.GetCString(), CString(u"b"));
   EXPECT_EQ(back.GetAt(1)->m_count.GetValue(), 2u);
@@ -74,7 +74,7 @@ TEST(TableTextTest, WritesVersionNamesAndOneRowPerRecord) {
 
 TEST(TableTextTest, EmptyTablesAndTablesWithoutRows) {
   CTestLeaves leaves;
-  EXPECT_EQ(Text(leaves), CString());
+  EXPECT_EQ(CellText(leaves), CString());
   AddLeaf(leaves, u"stale", 1);
   EXPECT_TRUE(leaves.LoadFromText(CVOKString()));
   EXPECT_EQ(leaves.GetCount(), 0);
@@ -93,7 +93,7 @@ TEST(TableTextTest, ColumnsAreTheFirstRecordsValidNames) {
   CTestMiddles middles;
   auto* middle = static_cast<CTestMiddle*>(middles.AddNew());
   middle->m_hidden = u"secret";
-  const CString text = Text(middles);
+  const CString text = CellText(middles);
   EXPECT_EQ(text.Find(u"Hidden"), -1);
   EXPECT_EQ(text.Find(u"secret"), -1);
   EXPECT_EQ(text.Left(text.Find(P, 2)), CString(u"9" P "Title" C "Leaves" C "Child"));
@@ -103,7 +103,7 @@ TEST(TableTextTest, EmptyValuesReadBack) {
   // A table whose only column is empty in some rows: an empty row part.
   CTestNotes notes;
   for (LPCWSTR note : {u"", u"x", u""}) static_cast<CTestNote*>(notes.AddNew())->m_note = note;
-  const CString text = Text(notes);
+  const CString text = CellText(notes);
   EXPECT_EQ(text, CString(u"9" P "Note" P "" P "x" P ""));
   CTestNotes back;
   ASSERT_TRUE(back.LoadFromText(CVOKString(text)));
@@ -115,17 +115,17 @@ TEST(TableTextTest, EmptyValuesReadBack) {
   CTestMiddles middles;
   middles.AddNew();
   CTestMiddles again;
-  ASSERT_TRUE(again.LoadFromText(CVOKString(Text(middles))));
+  ASSERT_TRUE(again.LoadFromText(CVOKString(CellText(middles))));
   ASSERT_EQ(again.GetCount(), 1);
   EXPECT_EQ(again.GetAt(0)->m_leaves.GetCount(), 0);
-  EXPECT_EQ(Text(again), Text(middles));
+  EXPECT_EQ(CellText(again), CellText(middles));
 
   // Records without any value names.
   CVOKArrayObjectWithValuesPlain plain;
   plain.AddNew();
   plain.AddNew();
   CVOKArrayObjectWithValuesPlain plainBack;
-  ASSERT_TRUE(plainBack.LoadFromText(CVOKString(Text(plain))));
+  ASSERT_TRUE(plainBack.LoadFromText(CVOKString(CellText(plain))));
   EXPECT_EQ(plainBack.GetCount(), 2);
 }
 
@@ -171,29 +171,29 @@ TEST(TableTextTest, NestedTablesUseTheEscapesOfTheirLevel) {
   middle->m_child.m_label = u"c";
   // The leaves are a table of level 101 whose separators the top level
   // escapes; the child is a one-row table of level 101.
-  EXPECT_EQ(Text(middles), CString(u"9" P "Title" C "Leaves" C "Child" P "t" C
-                                   "9\uE364Label\uE464Count\uE464Data\uE364a\uE4641\uE464\uE364b\uE4642\uE464" C
-                                   "9\uE364Label\uE464Count\uE464Data\uE364c\uE4640\uE464"));
+  EXPECT_EQ(CellText(middles), CString(u"9" P "Title" C "Leaves" C "Child" P "t" C
+                                       "9\uE364Label\uE464Count\uE464Data\uE364a\uE4641\uE464\uE364b\uE4642\uE464" C
+                                       "9\uE364Label\uE464Count\uE464Data\uE364c\uE4640\uE464"));
 }
 
 TEST(TableTextTest, RoundTripsTwoAndThreeLevelsDeep) {
   CTestTops tops;
   FillTops(tops);
-  const CString text = Text(tops);
+  const CString text = CellText(tops);
   // Leaf texts at level 102 keep their own escapes through both parents.
   EXPECT_NE(text.Find(u"leaf\uE366x"), -1);
   EXPECT_NE(text.Find(u"leaf\uE466y"), -1);
   CTestTops back;
   ASSERT_TRUE(back.LoadFromText(CVOKString(text)));
   ExpectSameTops(tops, back);
-  EXPECT_EQ(Text(back), text);
+  EXPECT_EQ(CellText(back), text);
 
   // Two levels: one top record alone, as a one-row table.
   CTestTop single;
   ASSERT_TRUE(single.SetFrom(tops.GetAt(0)));
   CTestTop singleBack;
-  ASSERT_TRUE(singleBack.LoadFromText(CVOKString(Text(single))));
-  EXPECT_EQ(Text(singleBack), Text(single));
+  ASSERT_TRUE(singleBack.LoadFromText(CVOKString(CellText(single))));
+  EXPECT_EQ(CellText(singleBack), CellText(single));
   EXPECT_EQ(singleBack.m_middles.GetAt(1)->m_leaves.GetAt(0)->m_label.GetCString(), CString(u"leaf" P "x"));
 }
 
@@ -215,10 +215,10 @@ TEST(TableTextTest, AProcessingRecordIsTheLastColumn) {
   auto* first = static_cast<CTestAssociated*>(list.AddNew());
   first->m_key = u"k";
   first->m_processing.m_label = u"p";
-  EXPECT_EQ(Text(list), CString(u"9" P "Key" P "k"));
+  EXPECT_EQ(CellText(list), CString(u"9" P "Key" P "k"));
 
   first->m_holds = TRUE;
-  const CString text = Text(list);
+  const CString text = CellText(list);
   EXPECT_EQ(text.Left(text.Find(P, 2)), CString(u"9" P "Key" C "InfoBlockAssociatedProcessing"));
   CTestAssociateds back;
   ASSERT_TRUE(back.LoadFromText(CVOKString(text)));
@@ -299,7 +299,7 @@ TEST(TableTextTest, ReadsOlderVersions) {
 TEST(TableTextTest, ReaderSweepOfPrefixesAndCorruptedCharacters) {
   CTestTops tops;
   FillTops(tops, 1, 1);
-  const std::u16string text(Text(tops).view());
+  const std::u16string text(CellText(tops).view());
   const char16_t substitutes[] = {u'\uE646', u'\uE219', u'\uE364', u'\uE464', u'\uE365', u'x', u'9', 0};
   auto load = [](const std::u16string& candidate) {
     CTestTops back;
@@ -331,3 +331,6 @@ TEST(TableTextTest, LevelsOutsideTheEscapeRangeAreRefused) {
 }
 
 }  // namespace
+
+#undef P
+#undef C

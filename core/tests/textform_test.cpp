@@ -18,7 +18,7 @@ const CString kKeyValue(kVOKMapKeyValueSeparator);
 const CString kStart(kVOKArrayTextStart, 1);
 const CString kSeparator(kVOKArrayTextSeparator, 1);
 
-CVOKArrayString Strings(std::initializer_list<LPCWSTR> texts) {
+CVOKArrayString FormStrings(std::initializer_list<LPCWSTR> texts) {
   CVOKArrayString array;
   for (LPCWSTR text : texts) array.Add(text);
   return array;
@@ -236,7 +236,11 @@ TEST(MapTextTest, OlderTextsWithEmptyValuesRead) {
 
 TEST(ArrayTextTest, RoundTrips) {
   const std::vector<CVOKArrayString> cases = {
-      Strings({}), Strings({u"a"}), Strings({u"a", u""}), Strings({u"", u""}), Strings({u" x ", u"$%@!", u"y"}),
+      FormStrings({}),
+      FormStrings({u"a"}),
+      FormStrings({u"a", u""}),
+      FormStrings({u"", u""}),
+      FormStrings({u" x ", u"$%@!", u"y"}),
   };
   for (const CVOKArrayString& array : cases) {
     CVOKString text;
@@ -247,7 +251,7 @@ TEST(ArrayTextTest, RoundTrips) {
     EXPECT_TRUE(back.IsEqual(array));
   }
   CVOKString text;
-  ASSERT_TRUE(Strings({u"a", u"b"}).SaveToText(text));
+  ASSERT_TRUE(FormStrings({u"a", u"b"}).SaveToText(text));
   EXPECT_EQ(text.GetCString(), kStart + u"a" + kSeparator + u"b");
 
   CVOKArrayDWORD dwords;
@@ -260,7 +264,7 @@ TEST(ArrayTextTest, RoundTrips) {
 
   // A nested array of one element is carried.
   CVOKArrayStringArray nested;
-  const CVOKArrayString inner = Strings({u"only"});
+  const CVOKArrayString inner = FormStrings({u"only"});
   nested.Add(&inner);
   nested.Add(&inner);
   ASSERT_TRUE(nested.SaveToText(text));
@@ -273,10 +277,10 @@ TEST(ArrayTextTest, RoundTrips) {
 // What the form cannot carry is refused, and the target keeps its text.
 TEST(ArrayTextTest, WriterRefusesWhatCannotReadBack) {
   CVOKString text(u"old");
-  EXPECT_FALSE(Strings({u""}).SaveToText(text));
-  EXPECT_FALSE(Strings({u"a", CString(kSeparator).GetString()}).SaveToText(text));
+  EXPECT_FALSE(FormStrings({u""}).SaveToText(text));
+  EXPECT_FALSE(FormStrings({u"a", CString(kSeparator).GetString()}).SaveToText(text));
   CVOKArrayStringArray nested;
-  const CVOKArrayString inner = Strings({u"a", u"b"});
+  const CVOKArrayString inner = FormStrings({u"a", u"b"});
   nested.Add(&inner);
   EXPECT_FALSE(nested.SaveToText(text));
   mDWORD x;
@@ -305,7 +309,7 @@ TEST(ArrayTextTest, OlderFormAndEdgeTexts) {
       {CString(u"plain"), TRUE, {u"plain"}},
   };
   for (const Case& c : cases) {
-    CVOKArrayString array = Strings({u"junk"});
+    CVOKArrayString array = FormStrings({u"junk"});
     EXPECT_EQ(array.LoadFromText(CVOKString(c.text)), c.result) << c.text.ToUtf8();
     ASSERT_EQ(array.GetCount(), static_cast<INT>(c.elements.size())) << c.text.ToUtf8();
     for (INT i = 0; i < array.GetCount(); ++i) EXPECT_EQ(array.GetAt(i).GetCString(), c.elements[i]);
@@ -322,10 +326,10 @@ TEST(ArrayTextTest, ReaderKeepsItsArgumentAndReadsPastBadPieces) {
   EXPECT_EQ(dwords.GetAt(1), 3u);
 
   // The text may be an element of the array it is read into.
-  CVOKArrayString self = Strings({u"x"});
-  ASSERT_TRUE(Strings({u"p", u"q"}).SaveToText(*self.GetAtPtr(0)));
+  CVOKArrayString self = FormStrings({u"x"});
+  ASSERT_TRUE(FormStrings({u"p", u"q"}).SaveToText(*self.GetAtPtr(0)));
   EXPECT_TRUE(self.LoadFromText(*self.GetAtPtr(0)));
-  EXPECT_TRUE(self.IsEqual(Strings({u"p", u"q"})));
+  EXPECT_TRUE(self.IsEqual(FormStrings({u"p", u"q"})));
 }
 
 // Every prefix and a few corrupted code units of each valid text: FALSE or a
@@ -351,7 +355,7 @@ TEST(TextFormSweepTest, ReadersSurviveEveryPrefixAndCorruption) {
   CVOKMapDWORDToINT ints;
   ints.SetAt(1, -1);
   ints.SetAt(22, 3);
-  const CVOKArrayString array = Strings({u"a", u"", u"ccc"});
+  const CVOKArrayString array = FormStrings({u"a", u"", u"ccc"});
   CVOKArrayDWORD dwords;
   dwords.Add(DWORD{5});
   dwords.Add(DWORD{60});

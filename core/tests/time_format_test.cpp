@@ -11,7 +11,7 @@
 
 namespace {
 
-std::u16string Text(const CVOKString& s) { return std::u16string(s.GetString()); }
+std::u16string FormatText(const CVOKString& s) { return std::u16string(s.GetString()); }
 
 class TimeFormatTest : public ::testing::Test {
  protected:
@@ -25,7 +25,7 @@ class TimeFormatTest : public ::testing::Test {
     CVOKString out(u"untouched");
     BOOL ok = value.GetDisplayText(out, format);
     if (result != nullptr) *result = ok;
-    return Text(out);
+    return FormatText(out);
   }
 
   CFakeApplication app_;
@@ -71,8 +71,8 @@ TEST_F(TimeFormatTest, PicturesByLocale) {
   app_.SetLocaleID(2057);
   CVOKTime morning(2004, 3, 7, 9, 5, 1);
   EXPECT_EQ(Display(morning, u"Hour"), u"09");
-  EXPECT_EQ(Text(morning.GetDateText()), u"07/03/2004");
-  EXPECT_EQ(Text(morning.GetTimeText(FALSE)), u"09:05");
+  EXPECT_EQ(FormatText(morning.GetDateText()), u"07/03/2004");
+  EXPECT_EQ(FormatText(morning.GetTimeText(FALSE)), u"09:05");
 }
 
 TEST_F(TimeFormatTest, UnknownNamesAndInvalidTimes) {
@@ -191,13 +191,13 @@ TEST(TimeTextTest, PersistedTimes) {
   CVOKTime t(1999, 12, 31, 23, 59, 59);
   CVOKString text;
   EXPECT_TRUE(t.SaveToText(text));
-  EXPECT_EQ(Text(text), u"19991231235959");
+  EXPECT_EQ(FormatText(text), u"19991231235959");
   EXPECT_EQ(t.GetFixedTextLength(), 14);
   CVOKString viaFormat;
   EXPECT_TRUE(t.FormatText(viaFormat, u"xml"));
-  EXPECT_EQ(Text(viaFormat), u"19991231235959");
+  EXPECT_EQ(FormatText(viaFormat), u"19991231235959");
   EXPECT_TRUE(CVOKTime(2004, 3, 7, 9, 5, 1).SaveToText(text));
-  EXPECT_EQ(Text(text), u"20040307090501");
+  EXPECT_EQ(FormatText(text), u"20040307090501");
 
   const struct {
     const char16_t* text;
@@ -220,7 +220,7 @@ TEST(TimeTextTest, PersistedTimes) {
     EXPECT_EQ(value.LoadFromText(c.text), c.result) << CString(c.text).ToUtf8();
     EXPECT_EQ(value.GetStatus(), c.status) << CString(c.text).ToUtf8();
     value.SaveToText(text);
-    EXPECT_EQ(Text(text), c.saved) << CString(c.text).ToUtf8();
+    EXPECT_EQ(FormatText(text), c.saved) << CString(c.text).ToUtf8();
   }
   CVOKTime cleared(2000, 1, 1, 0, 0, 0);
   EXPECT_TRUE(cleared.LoadFromText(u""));
@@ -228,7 +228,7 @@ TEST(TimeTextTest, PersistedTimes) {
   EXPECT_EQ(cleared.GetStatus(), VOK_TIME_VALID);
   EXPECT_TRUE(cleared.IsEmpty());
   EXPECT_TRUE(CVOKTime(1975, 1, 1, 0, 0, 0).SaveToText(text));
-  EXPECT_EQ(Text(text), u"");
+  EXPECT_EQ(FormatText(text), u"");
 }
 
 TEST(TimeTextTest, PersistedSpans) {
@@ -244,7 +244,7 @@ TEST(TimeTextTest, PersistedSpans) {
     span.SetSpan(c.days);
     CVOKString text;
     EXPECT_TRUE(span.SaveToText(text));
-    EXPECT_EQ(Text(text), c.text);
+    EXPECT_EQ(FormatText(text), c.text);
     CVOKTimeSpan back(9, 0, 0, 0);
     EXPECT_TRUE(back.LoadFromText(c.text));
     EXPECT_EQ(back.GetSpan(), c.days);

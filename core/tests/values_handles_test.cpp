@@ -17,18 +17,18 @@ using platform::RegisterModule;
 
 // Counts its own destruction: the handle table destroys it when the last
 // handle to it is closed.
-class Probe : public platform::HandleObject {
+class HandleProbe : public platform::HandleObject {
  public:
-  explicit Probe(int* destroyed) : m_destroyed(destroyed) {}
-  ~Probe() override { ++*m_destroyed; }
+  explicit HandleProbe(int* destroyed) : m_destroyed(destroyed) {}
+  ~HandleProbe() override { ++*m_destroyed; }
 
  private:
   int* m_destroyed;
 };
 
-class ModuleProbe : public Probe {
+class HandleModuleProbe : public HandleProbe {
  public:
-  using Probe::Probe;
+  using HandleProbe::HandleProbe;
   bool IsModule() const override { return true; }
 };
 
@@ -37,8 +37,8 @@ class HandleWrapperTest : public ::testing::Test {
   void SetUp() override { m_openAtStart = OpenHandleCount(); }
   void TearDown() override { EXPECT_EQ(OpenHandleCount(), m_openAtStart) << "a test left a handle open"; }
 
-  HANDLE NewHandle() { return RegisterHandle(std::make_shared<Probe>(&m_closed)); }
-  HMODULE NewModule() { return RegisterModule(std::make_shared<ModuleProbe>(&m_freed)); }
+  HANDLE NewHandle() { return RegisterHandle(std::make_shared<HandleProbe>(&m_closed)); }
+  HMODULE NewModule() { return RegisterModule(std::make_shared<HandleModuleProbe>(&m_freed)); }
   static bool IsOpen(HANDLE handle) { return ReferenceHandle(handle) != nullptr; }
 
   int m_closed = 0;

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string Utf8(const CVOKString& s) { return s.GetCString().ToUtf8(); }
+std::string TextUtf8(const CVOKString& s) { return s.GetCString().ToUtf8(); }
 
 std::uint32_t Bits(float value) {
   std::uint32_t bits = 0;
@@ -32,7 +32,7 @@ float FromBits(std::uint32_t bits) {
 std::string Saved(const CVOKObject& value) {
   CVOKString out(u"<refused>");
   value.SaveToText(out);
-  return Utf8(out);
+  return TextUtf8(out);
 }
 
 TEST(ValueTextTest, Bool) {
@@ -87,8 +87,8 @@ TEST(ValueTextTest, IntegerReadersAndWriters) {
     std::unique_ptr<CObject> created(row.record->CreateObject());
     auto* value = static_cast<CVOKObject*>(created.get());
     const CVOKString text(row.text);
-    EXPECT_EQ(value->LoadFromText(text), row.ok) << row.record->m_lpszClassName << " " << Utf8(text);
-    EXPECT_EQ(Saved(*value), row.saved) << row.record->m_lpszClassName << " " << Utf8(text);
+    EXPECT_EQ(value->LoadFromText(text), row.ok) << row.record->m_lpszClassName << " " << TextUtf8(text);
+    EXPECT_EQ(Saved(*value), row.saved) << row.record->m_lpszClassName << " " << TextUtf8(text);
   }
   EXPECT_EQ(Saved(mINT(INT_MIN)), "-2147483648");
   EXPECT_EQ(Saved(mLONG(-7)), "-7");
@@ -144,7 +144,7 @@ TEST(ValueTextTest, Double) {
     mDOUBLE back(7.0);
     EXPECT_TRUE(back.LoadFromText(text));
     const double read = back.GetValue();
-    EXPECT_EQ(std::memcmp(&read, &d, sizeof d), 0) << Utf8(text);
+    EXPECT_EQ(std::memcmp(&read, &d, sizeof d), 0) << TextUtf8(text);
   }
   mDOUBLE value(7.0);
   EXPECT_TRUE(value.LoadFromText(u""));
@@ -258,8 +258,8 @@ TEST(ValueTextTest, FloatRoundTripsExactly) {
     CVOKString text;
     ASSERT_TRUE(mFLOAT(f).SaveToText(text)) << f;
     mFLOAT back;
-    ASSERT_TRUE(back.LoadFromText(text)) << Utf8(text);
-    EXPECT_EQ(Bits(back.GetValue()), Bits(f)) << Utf8(text);
+    ASSERT_TRUE(back.LoadFromText(text)) << TextUtf8(text);
+    EXPECT_EQ(Bits(back.GetValue()), Bits(f)) << TextUtf8(text);
   };
   for (float f : {FLT_MIN, FLT_TRUE_MIN, -FLT_TRUE_MIN, 1.0f / 3.0f, 2.9f, 0.3f, 1e-30f, 8388607.5f, -16777215.0f,
                   2147483520.0f, -2147483648.0f, -0.0f}) {
@@ -325,8 +325,8 @@ TEST(ValueTextTest, ReadersTakeEveryPrefixOfAPersistedText) {
     {
       std::unique_ptr<CObject> created(row.record->CreateObject());
       auto* value = static_cast<CVOKObject*>(created.get());
-      EXPECT_TRUE(value->LoadFromText(whole)) << Utf8(whole);
-      EXPECT_EQ(Saved(*value), Utf8(whole)) << row.record->m_lpszClassName;
+      EXPECT_TRUE(value->LoadFromText(whole)) << TextUtf8(whole);
+      EXPECT_EQ(Saved(*value), TextUtf8(whole)) << row.record->m_lpszClassName;
     }
     for (int length = 0; length <= whole.GetLength(); ++length) {
       const CVOKString prefix = whole.Left(length);

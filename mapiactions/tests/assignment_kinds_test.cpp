@@ -47,7 +47,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Codes(const CVOKErrors& block) {
+std::string KindCodes(const CVOKErrors& block) {
   std::string text;
   for (INT i = 0; i < block.GetErrorCount(); ++i) text += std::to_string(block.GetError(i)->GetCode()) + " ";
   return text;
@@ -206,7 +206,7 @@ TEST_F(AssignmentKindsTest, AMailboxAssignmentCollectsItsServersMailboxesAndOpen
   COpenMailboxStore open;
   assignment->AddSubBlock(&open, 0, CString(u"Open"));
   const BOOL ran = assignment->Run(server, FALSE);
-  ASSERT_TRUE(ran) << Codes(*assignment);
+  ASSERT_TRUE(ran) << KindCodes(*assignment);
 
   const size_t expected = static_cast<size_t>(small.ExpectNumber("STORE1_MAILBOXES"));
   ASSERT_GT(expected, 0u);
@@ -220,7 +220,7 @@ TEST_F(AssignmentKindsTest, AMailboxAssignmentCollectsItsServersMailboxesAndOpen
   open.accounts.clear();
   const BOOL again = assignment->Run(server, FALSE);
   assignment->RemoveSubBlock(&open);
-  ASSERT_TRUE(again) << Codes(*assignment);
+  ASSERT_TRUE(again) << KindCodes(*assignment);
   EXPECT_TRUE(open.accounts.empty());
   CVOKInfoBlocksAssociated* list = assignment->GetLogAssociatedObjects();
   ASSERT_NE(list, nullptr);
@@ -272,7 +272,8 @@ TEST_F(AssignmentKindsTest, AStoreSelectionNarrowsTheCollection) {
 
     CVOKInfoBlocksAssociated list;
     list.SetClasses(assignment->GetObjectClass(), MailAssignmentRecordClass(assignment->GetObjectClass()));
-    ASSERT_TRUE(CollectMailAssignmentObjects(assignment, assignment->GetObjectClass(), &list)) << Codes(*assignment);
+    ASSERT_TRUE(CollectMailAssignmentObjects(assignment, assignment->GetObjectClass(), &list))
+        << KindCodes(*assignment);
     EXPECT_EQ(list.GetCount(), c.expected);
     for (INT i = 0; i < list.GetCount(); ++i) {
       const auto* record = DYNAMIC_DOWNCAST(CZIBVOKExchangeMailboxAssociated, list.GetAt(i));
@@ -336,7 +337,8 @@ TEST_F(AssignmentKindsTest, AnArchiveAssignmentCollectsTheServersOpenArchiveFile
     }
     CVOKInfoBlocksAssociated list;
     list.SetClasses(assignment->GetObjectClass(), MailAssignmentRecordClass(assignment->GetObjectClass()));
-    ASSERT_TRUE(CollectMailAssignmentObjects(assignment, assignment->GetObjectClass(), &list)) << Codes(*assignment);
+    ASSERT_TRUE(CollectMailAssignmentObjects(assignment, assignment->GetObjectClass(), &list))
+        << KindCodes(*assignment);
     std::vector<std::string> keys;
     for (INT i = 0; i < list.GetCount(); ++i) {
       EXPECT_NE(list.GetAt(i)->GetProcessing(), nullptr);

@@ -10,7 +10,7 @@
 #include "platform/mapi/mime/rtf_body.h"
 #include "platform/richedit/rtf_text.h"
 
-namespace {
+namespace body_text_tests {
 
 using namespace body_text;
 
@@ -225,4 +225,4 @@ TEST(BodyTextTest, AnInsertedHtmlHyperlinkComesOutWhole) {
   EXPECT_EQ(text, original);
 }
 
-}  // namespace
+}  // namespace body_text_tests

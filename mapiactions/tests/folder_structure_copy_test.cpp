@@ -22,8 +22,6 @@
 
 namespace {
 
-using mapi_store_test::Codes;
-
 class FolderStructureCopyTest : public mapi_store_test::MapiStoreFixture {
  protected:
   void SetUp() override {
@@ -32,19 +30,20 @@ class FolderStructureCopyTest : public mapi_store_test::MapiStoreFixture {
     m_mailbox = std::make_unique<CZIBVOKMapiSession>();
     m_mailbox->GetProfile().GetDisplayName() = CString(u"Mailbox");
     CZAVOKMapiSessionLogonProfile logon;
-    ASSERT_TRUE(logon.Execute(m_mailbox.get())) << Codes(logon);
+    ASSERT_TRUE(logon.Execute(m_mailbox.get())) << mapi_store_test::Codes(logon);
 
     m_archive = std::make_unique<CZIBVOKMapiSession>();
     CZIBVOKPSTFile file;
     file.SetFullPath(CString(u"C:\\Archives\\Copy.pst"));
     CZAVOKMapiSessionLogonPST archiveLogon;
-    ASSERT_TRUE(archiveLogon.RunWithSourceAndDestination(&file, m_archive.get())) << Codes(archiveLogon);
+    ASSERT_TRUE(archiveLogon.RunWithSourceAndDestination(&file, m_archive.get()))
+        << mapi_store_test::Codes(archiveLogon);
     CZAVOKMapiSessionStoresGet stores;
-    ASSERT_TRUE(stores.Execute(m_archive.get())) << Codes(stores);
+    ASSERT_TRUE(stores.Execute(m_archive.get())) << mapi_store_test::Codes(stores);
     ASSERT_EQ(m_archive->GetStores().GetStoreCount(), 1);
     m_target = m_archive->GetStores().GetStore(0);
     CZAVOKMapiStoreOpen open;
-    ASSERT_TRUE(open.Execute(m_target)) << Codes(open);
+    ASSERT_TRUE(open.Execute(m_target)) << mapi_store_test::Codes(open);
   }
   void TearDown() override {
     m_mailbox.reset();
@@ -78,7 +77,7 @@ TEST_F(FolderStructureCopyTest, AMailboxFoldersPlaceIsMadeInTheArchiveAndReusedT
   auto* inbox = DYNAMIC_DOWNCAST(
       CZIBVOKMapiFolder,
       VOKFindByLookup(m_mailbox.get(), CVOKLookup(CString(u"MailStores.DefaultStore.MailFolderInbox")), TRUE));
-  ASSERT_NE(inbox, nullptr) << Codes(*m_mailbox);
+  ASSERT_NE(inbox, nullptr) << mapi_store_test::Codes(*m_mailbox);
   CZIBVOKMapiFolder* projects = MakeSubfolder(inbox, u"Projects");
   ASSERT_NE(projects, nullptr);
   CZIBVOKMapiFolder* year = MakeSubfolder(projects, u"2024 <%Application.Name%>");
@@ -88,11 +87,11 @@ TEST_F(FolderStructureCopyTest, AMailboxFoldersPlaceIsMadeInTheArchiveAndReusedT
   // nothing is made.
   CZAVOKMapiFolderStructureCopy reversed;
   EXPECT_FALSE(reversed.RunWithSourceAndDestination(m_target, year));
-  EXPECT_TRUE(reversed.HasErrorCode(16000115)) << Codes(reversed);
+  EXPECT_TRUE(reversed.HasErrorCode(16000115)) << mapi_store_test::Codes(reversed);
   EXPECT_EQ(reversed.GetResult().GetTyped(), nullptr);
 
   CZAVOKMapiFolderStructureCopy copy;
-  ASSERT_TRUE(copy.RunWithSourceAndDestination(year, m_target)) << Codes(copy);
+  ASSERT_TRUE(copy.RunWithSourceAndDestination(year, m_target)) << mapi_store_test::Codes(copy);
   auto* made = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, copy.GetResult().GetTyped());
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(NameOf(made), u"2024 <%Application.Name%>") << "a name from the mailbox stays literal";
@@ -100,7 +99,7 @@ TEST_F(FolderStructureCopyTest, AMailboxFoldersPlaceIsMadeInTheArchiveAndReusedT
 
   // A second copy finds every folder there and makes nothing new.
   CZAVOKMapiFolderStructureCopy again;
-  ASSERT_TRUE(again.RunWithSourceAndDestination(year, m_target)) << Codes(again);
+  ASSERT_TRUE(again.RunWithSourceAndDestination(year, m_target)) << mapi_store_test::Codes(again);
   auto* found = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, again.GetResult().GetTyped());
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found, made);

@@ -93,7 +93,7 @@ class CRecordSubjects : public CVOKProcess {
   int stopAt = -1;
 };
 
-std::string Message(const std::string& subject) {
+std::string WalkMessage(const std::string& subject) {
   return "From: Ann Lee <ann@example.test>\r\nTo: bob@example.test\r\nSubject: " + subject +
          "\r\nDate: Mon, 6 Jan 2025 09:00:00 +0000\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nBody\r\n";
 }
@@ -136,7 +136,7 @@ class FolderWalkTest : public ::testing::Test {
     ASSERT_EQ(store->CreateFolder(b, u"B1", &b1), S_OK);
     for (const std::string& subject : subjects) {
       std::string name;
-      ASSERT_EQ(store->WriteMessage(inbox, Message(subject), "S", {}, &name), S_OK);
+      ASSERT_EQ(store->WriteMessage(inbox, WalkMessage(subject), "S", {}, &name), S_OK);
     }
   }
 

@@ -490,7 +490,7 @@ TEST_F(HyperlinkActionsTest, AScanRecordSetsOnlyHyperlinkBlocks) {
 
 // Messages as they arrive: the body is the RTF the store makes of the HTML
 // or text part.
-std::string Mime(const std::string& contentType, const std::string& body) {
+std::string ScanMime(const std::string& contentType, const std::string& body) {
   return "From: Ann Lee <ann@example.org>\r\n"
          "To: Bob Stone <bob@example.org>\r\n"
          "Subject: Links\r\n"
@@ -523,35 +523,35 @@ TEST_F(HyperlinkActionsTest, TheBodiesOfDeliveredMessages) {
     std::string mime;
     std::vector<std::pair<std::u16string, DWORD>> links;  // readable text, type
   } cases[] = {
-      {Mime("text/plain; charset=utf-8",
-            "Links: http://one.example/a and <https://two.example/b> and \"ftp://three.example/c\"\r\n"
-            "Gr\xC3\xBC\xC3\x9F"
-            "e: http://vier.example/\xC3\xBC"
-            "ber done\r\n"),
+      {ScanMime("text/plain; charset=utf-8",
+                "Links: http://one.example/a and <https://two.example/b> and \"ftp://three.example/c\"\r\n"
+                "Gr\xC3\xBC\xC3\x9F"
+                "e: http://vier.example/\xC3\xBC"
+                "ber done\r\n"),
        {{u"http://one.example/a", kHyperlinkPlain},
         {u"https://two.example/b", kHyperlinkPlain},
         {u"ftp://three.example/c", kHyperlinkPlain},
         {u"http://vier.example/", kHyperlinkPlain}}},
-      {Mime("text/html; charset=utf-8",
-            "<html><body><a href='https://single.example/x'>Single</a> <a href=http://bare.example/y>Bare</a>"
-            "</body></html>\r\n"),
+      {ScanMime("text/html; charset=utf-8",
+                "<html><body><a href='https://single.example/x'>Single</a> <a href=http://bare.example/y>Bare</a>"
+                "</body></html>\r\n"),
        {{u"https://single.example/x", kHyperlinkHtmlTag}, {u"http://bare.example/y", kHyperlinkHtmlTag}}},
-      {Mime("multipart/alternative; boundary=\"alt\"", alternative),
+      {ScanMime("multipart/alternative; boundary=\"alt\"", alternative),
        {{u"http://report.example/q?a=1&amp;b=2", kHyperlinkHtmlTag},
         {u"http://visible.example/page.", kHyperlinkPlain}}},
       // A genuine RTF body beside its text, kept compressed as it came.
-      {Mime("multipart/alternative; boundary=\"alt\"",
-            "--alt\r\nContent-Type: text/plain\r\n\r\nSee the site.\r\n"
-            "--alt\r\nContent-Type: text/rtf\r\n\r\n" +
-                std::string(kWordBody) +
-                "\r\n"
-                "--alt--\r\n"),
+      {ScanMime("multipart/alternative; boundary=\"alt\"",
+                "--alt\r\nContent-Type: text/plain\r\n\r\nSee the site.\r\n"
+                "--alt\r\nContent-Type: text/rtf\r\n\r\n" +
+                    std::string(kWordBody) +
+                    "\r\n"
+                    "--alt--\r\n"),
        {{u"http://www.example.com/a", kHyperlinkFieldCode},
         {u"http://plain.example.org/x", kHyperlinkPlain},
         {u"https://angle.example.org/y", kHyperlinkPlain},
         {u"ftp://files.example.net/f.zip", kHyperlinkFieldCode},
         {u"ftp://files.example.net/f.zip", kHyperlinkFieldText}}},
-      {Mime("multipart/mixed; boundary=\"mix\"", nested),
+      {ScanMime("multipart/mixed; boundary=\"mix\"", nested),
        {{u"http://report.example/q?a=1&amp;b=2", kHyperlinkHtmlTag},
         {u"http://visible.example/page.", kHyperlinkPlain}}},
   };

@@ -43,7 +43,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using mapi_store_test::Codes;
 
 constexpr int kUsers = 12;
 constexpr char16_t kOrganisation[] = u"First Organization";
@@ -138,7 +137,7 @@ class MailAssignmentsTest : public mapi_store_test::MapiStoreFixture {
     ASSERT_NE(session, nullptr);
     session->GetProfile().GetDisplayName() = CString(u"Service");
     CZAVOKMapiSessionLogonProfile logon;
-    ASSERT_TRUE(logon.Execute(session)) << Codes(logon);
+    ASSERT_TRUE(logon.Execute(session)) << mapi_store_test::Codes(logon);
   }
 
   // Writes the replica server of each public folder (by its path of names)
@@ -281,7 +280,8 @@ TEST_F(MailAssignmentsTest, APublicFolderAssignmentCollectsTheFoldersItsServerHo
     }
     CVOKInfoBlocksAssociated list;
     list.SetClasses(assignment->GetObjectClass(), MailAssignmentRecordClass(assignment->GetObjectClass()));
-    ASSERT_TRUE(CollectMailAssignmentObjects(assignment, assignment->GetObjectClass(), &list)) << Codes(*assignment);
+    ASSERT_TRUE(CollectMailAssignmentObjects(assignment, assignment->GetObjectClass(), &list))
+        << mapi_store_test::Codes(*assignment);
     EXPECT_EQ(NamesOf(list), c.expected);
     for (INT i = 0; i < list.GetCount(); ++i) {
       EXPECT_TRUE(list.GetAt(i)->IsKindOf(RUNTIME_CLASS(CZIBVOKMapiPublicFolderAssociatedProcessing)));
@@ -298,7 +298,7 @@ TEST_F(MailAssignmentsTest, APublicFolderAssignmentCollectsTheFoldersItsServerHo
   assignment->AddSubBlock(&count, 0, CString(u"Count"));
   const BOOL ran = assignment->Run(server, FALSE);
   assignment->RemoveSubBlock(&count);
-  ASSERT_TRUE(ran) << Codes(*assignment);
+  ASSERT_TRUE(ran) << mapi_store_test::Codes(*assignment);
   std::sort(count.counts.begin(), count.counts.end());
   EXPECT_EQ(count.counts, (std::vector<std::string>{"2025:1", "Announcements:1"}));
   EXPECT_EQ(assignment->GetIntervalLog()->GetStatus(), CZIBVOKAssignmentIntervalLog::kStatusCompleted);
@@ -325,7 +325,7 @@ TEST_F(MailAssignmentsTest, TheServerTestComparesTheReplicaServerWithTheServerAb
     CVOKInfoBlock* folder = folders.LoadItem(folders.GetAt(i), holder);
     ASSERT_NE(folder, nullptr);
     BOOL held = FALSE;
-    ASSERT_TRUE(condition->Evaluate(folder, held)) << Codes(*condition);
+    ASSERT_TRUE(condition->Evaluate(folder, held)) << mapi_store_test::Codes(*condition);
     EXPECT_EQ(held != FALSE, expected[i]) << i;
   }
   // A folder without a replica server, and something that is no public
@@ -336,7 +336,7 @@ TEST_F(MailAssignmentsTest, TheServerTestComparesTheReplicaServerWithTheServerAb
   ASSERT_NE(folder, nullptr);
   BOOL held = TRUE;
   EXPECT_FALSE(condition->Evaluate(folder, held));
-  EXPECT_TRUE(condition->HasErrorCode(16000128)) << Codes(*condition);
+  EXPECT_TRUE(condition->HasErrorCode(16000128)) << mapi_store_test::Codes(*condition);
   EXPECT_FALSE(held);
   EXPECT_FALSE(condition->Evaluate(server, held));
   EXPECT_TRUE(condition->HasErrorCode(16000115));
@@ -364,7 +364,7 @@ TEST_F(MailAssignmentsTest, AServersPublicFoldersAreTheTopLevelFoldersItHolds) {
   CZIBVOKExchangeServer* server = AddMailServer();
   ASSERT_NE(server, nullptr);
   CZAVOKExchangeServerPublicFoldersGet get;
-  ASSERT_TRUE(get.RunWithSourceAndDestination(server, AppSession())) << Codes(get);
+  ASSERT_TRUE(get.RunWithSourceAndDestination(server, AppSession())) << mapi_store_test::Codes(get);
   auto* top = DYNAMIC_DOWNCAST(
       CZIBVOKMapiFolder,
       VOKFindByLookup(AppSession(), CVOKLookup(CString(u"MailStorePublicFolders.MailFolderAllPublicFolders")), TRUE));
@@ -416,7 +416,8 @@ TEST_F(MailAssignmentsTest, AMailboxAssignmentCollectsFromTheDirectoryAndAnExcep
     }
     CVOKInfoBlocksAssociated list;
     list.SetClasses(assignment->GetObjectClass(), MailAssignmentRecordClass(assignment->GetObjectClass()));
-    ASSERT_TRUE(CollectMailAssignmentObjects(assignment, assignment->GetObjectClass(), &list)) << Codes(*assignment);
+    ASSERT_TRUE(CollectMailAssignmentObjects(assignment, assignment->GetObjectClass(), &list))
+        << mapi_store_test::Codes(*assignment);
     ASSERT_EQ(list.GetCount(), c.expected);
     for (INT i = 0; i < list.GetCount(); ++i) {
       CVOKPtrAutoDeleteObject holder;
@@ -467,7 +468,7 @@ TEST_F(MailAssignmentsTest, AnArchiveAssignmentRunsOverTheServersOpenArchives) {
   assignment->AddSubBlock(&logOn, 0, CString(u"LogOn"));
   const BOOL ran = assignment->Run(&server, FALSE);
   assignment->RemoveSubBlock(&logOn);
-  ASSERT_TRUE(ran) << Codes(*assignment);
+  ASSERT_TRUE(ran) << mapi_store_test::Codes(*assignment);
   EXPECT_EQ(logOn.files, (std::set<std::string>{"C:\\Archives\\legal.pst", "C:\\Archives\\sales.pst"}));
   ASSERT_NE(assignment->GetIntervalLog(), nullptr);
   EXPECT_EQ(assignment->GetIntervalLog()->GetStatus(), CZIBVOKAssignmentIntervalLog::kStatusCompleted);

@@ -80,12 +80,11 @@ class CDeliverDuringWalk : public CVOKProcess {
 };
 
 using mail_open_test::Binary;
-using mail_open_test::Codes;
 
 template <class I>
-struct Held {
+struct NotificationHeld {
   I* p = nullptr;
-  ~Held() {
+  ~NotificationHeld() {
     if (p != nullptr) p->Release();
   }
   I** operator&() { return &p; }
@@ -160,7 +159,7 @@ TEST_F(MailNotificationTest, NewMailArrivesWhileTheInboxIsWalked) {
   CZIBVOKMapiNotificationMessage* notification = AddNotification();
   EXPECT_EQ(NewMailTotal(*notification), 0u);
   CZAVOKMapiNotificationCreate create;
-  ASSERT_TRUE(create.RunWithSourceAndDestination(m_inbox, notification)) << Codes(create);
+  ASSERT_TRUE(create.RunWithSourceAndDestination(m_inbox, notification)) << mail_open_test::Codes(create);
   ASSERT_EQ(notification->GetConnections().GetCount(), 1);
   EXPECT_EQ(notification->GetWatchedObject(), m_inbox);
   EXPECT_NE(ServiceLog().find("New e-mail notification registered for  (ID: " +
@@ -169,13 +168,13 @@ TEST_F(MailNotificationTest, NewMailArrivesWhileTheInboxIsWalked) {
       << ServiceLog();
 
   // The walk: the Inbox's rows one at a time; mail arrives after the first.
-  Held<IMAPIFolder> inbox;
+  NotificationHeld<IMAPIFolder> inbox;
   ULONG type = 0;
   auto* store = static_cast<IMsgStore*>(m_store->GetStoreInterface().GetTyped());
   ASSERT_EQ(store->OpenEntry(static_cast<ULONG>(m_inboxId.size()), reinterpret_cast<LPENTRYID>(m_inboxId.data()),
                              &IID_IMAPIFolder, MAPI_BEST_ACCESS, &type, reinterpret_cast<LPUNKNOWN*>(&inbox)),
             S_OK);
-  Held<IMAPITable> table;
+  NotificationHeld<IMAPITable> table;
   ASSERT_EQ(inbox->GetContentsTable(0, &table), S_OK);
   ULONG walked = 0;
   for (;;) {
@@ -205,18 +204,18 @@ TEST_F(MailNotificationTest, NewMailArrivesWhileTheInboxIsWalked) {
   }
 
   // Two registrations, one release ends both; the count stays.
-  ASSERT_TRUE(create.RunWithSourceAndDestination(m_inbox, notification)) << Codes(create);
+  ASSERT_TRUE(create.RunWithSourceAndDestination(m_inbox, notification)) << mail_open_test::Codes(create);
   ASSERT_EQ(notification->GetConnections().GetCount(), 2);
   EXPECT_NE(notification->GetConnections().GetAt(0), notification->GetConnections().GetAt(1));
   CZAVOKMapiNotificationRelease release;
-  ASSERT_TRUE(release.Execute(notification)) << Codes(release);
+  ASSERT_TRUE(release.Execute(notification)) << mail_open_test::Codes(release);
   EXPECT_EQ(notification->GetConnections().GetCount(), 0);
   EXPECT_EQ(notification->GetWatchedObject(), nullptr);
   Deliver("1736240001.V1I9M2.mx");
   EXPECT_EQ(m_process->WaitFor(2, std::chrono::milliseconds(300)), 1u) << "released: nothing more arrives";
   EXPECT_EQ(NewMailTotal(*notification), 1u);
   // Nothing left to release.
-  EXPECT_TRUE(release.Execute(notification)) << Codes(release);
+  EXPECT_TRUE(release.Execute(notification)) << mail_open_test::Codes(release);
 }
 
 TEST_F(MailNotificationTest, NewMailArrivesWhileTheFolderMessagesAreWalked) {
@@ -230,7 +229,7 @@ TEST_F(MailNotificationTest, NewMailArrivesWhileTheFolderMessagesAreWalked) {
   folder->GetEntryID() = Binary(m_inboxId);
   CZIBVOKMapiNotificationMessage* notification = AddNotification();
   CZAVOKMapiNotificationCreate create;
-  ASSERT_TRUE(create.RunWithSourceAndDestination(folder, notification)) << Codes(create);
+  ASSERT_TRUE(create.RunWithSourceAndDestination(folder, notification)) << mail_open_test::Codes(create);
 
   ULONG type = 0;
   LPUNKNOWN opened = nullptr;
@@ -244,12 +243,12 @@ TEST_F(MailNotificationTest, NewMailArrivesWhileTheFolderMessagesAreWalked) {
   perMessage.deliver = [&] { Deliver("1736240003.V1I9M4.mx"); };
   perMessage.waitForNotification = [&] { return m_process->WaitFor(1) == 1; };
   walk.SetMessageProcess(&perMessage, FALSE);
-  EXPECT_TRUE(walk.RunProcess(folder)) << Codes(walk);
+  EXPECT_TRUE(walk.RunProcess(folder)) << mail_open_test::Codes(walk);
   EXPECT_EQ(perMessage.walked, 2);
   EXPECT_TRUE(perMessage.notifiedDuringWalk);
   EXPECT_EQ(NewMailTotal(*notification), 1u);
   CZAVOKMapiNotificationRelease release;
-  EXPECT_TRUE(release.Execute(notification)) << Codes(release);
+  EXPECT_TRUE(release.Execute(notification)) << mail_open_test::Codes(release);
   if (registered) VOKUnregisterThreadInfo(GetCurrentThreadId());
 }
 
@@ -273,7 +272,7 @@ TEST_F(MailNotificationTest, WhatCannotBeWatchedOrReleased) {
   EXPECT_TRUE(releaseWrong.HasErrorCode(16000115));
 
   // A store that is no longer open: the registrations stay.
-  ASSERT_TRUE(create.RunWithSourceAndDestination(m_inbox, notification)) << Codes(create);
+  ASSERT_TRUE(create.RunWithSourceAndDestination(m_inbox, notification)) << mail_open_test::Codes(create);
   m_store->GetStoreInterface().Clear();
   CZAVOKMapiNotificationRelease release;
   EXPECT_FALSE(release.Execute(notification));
@@ -287,7 +286,7 @@ TEST_F(MailNotificationTest, WhatCannotBeWatchedOrReleased) {
 TEST_F(MailNotificationTest, MailForABlockThatIsGoneReachesNothing) {
   CZIBVOKMapiNotificationMessage* notification = AddNotification();
   CZAVOKMapiNotificationCreate create;
-  ASSERT_TRUE(create.RunWithSourceAndDestination(m_inbox, notification)) << Codes(create);
+  ASSERT_TRUE(create.RunWithSourceAndDestination(m_inbox, notification)) << mail_open_test::Codes(create);
   // The block goes without a release: it ends its registration itself.
   ASSERT_TRUE(m_process->RemoveSubBlock(notification));
   Deliver("1736240002.V1I9M3.mx");

@@ -12,7 +12,6 @@
 namespace {
 
 using mail_open_test::Binary;
-using mail_open_test::Codes;
 
 class MailOpenThreadsTest : public MailOpenFixture {};
 
@@ -62,7 +61,7 @@ TEST_F(MailOpenThreadsTest, TwoWorkersOpeningMailAtOnceShareOneLibraryAndOneSess
         ++ready;
         while (ready.load() < kWorkers) std::this_thread::yield();
         CZAVOKMapiObjectOpenInSessionApp open;
-        if (!open.Run(stores[i].get(), FALSE)) errors[i] = Codes(open) + "failed";
+        if (!open.Run(stores[i].get(), FALSE)) errors[i] = mail_open_test::Codes(open) + "failed";
       });
     }
     for (std::thread& worker : workers) worker.join();

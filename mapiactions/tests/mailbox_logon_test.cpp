@@ -32,8 +32,6 @@
 
 namespace {
 
-using mapi_store_test::Codes;
-
 bool ProfileKeyExists(const CString& name) {
   HKEY key = nullptr;
   const std::u16string path = std::u16string(platform_test::kMailProfilesKey) + u"\\" + name.GetString();
@@ -69,7 +67,7 @@ TEST_F(MailboxLogonTest, AUsersMailboxIsLoggedOnThroughATemporaryProfile) {
   user.SetDN(Expect("USER42_DN"));
   CZIBVOKMapiSession session;
   CZAVOKMapiSessionLogonMailbox logon;
-  ASSERT_TRUE(logon.RunWithSourceAndDestination(&user, &session)) << Codes(logon);
+  ASSERT_TRUE(logon.RunWithSourceAndDestination(&user, &session)) << mapi_store_test::Codes(logon);
   EXPECT_TRUE(session.IsLoggedOn());
   CZIBVOKMapiProfile& profile = session.GetProfile();
   EXPECT_EQ(profile.GetProfileType().GetValue(), 1u);
@@ -82,19 +80,19 @@ TEST_F(MailboxLogonTest, AUsersMailboxIsLoggedOnThroughATemporaryProfile) {
   // The session reaches the user's mailbox and the organisation's public
   // folders.
   CZIBVOKMapiStore* mailbox = DefaultStore(session);
-  ASSERT_NE(mailbox, nullptr) << Codes(session);
+  ASSERT_NE(mailbox, nullptr) << mapi_store_test::Codes(session);
   EXPECT_TRUE(mailbox->IsOpen());
   const std::u16string name(mailbox->GetDisplayName().GetWide().GetString());
   EXPECT_EQ(name.rfind(u"Mailbox - ", 0), 0u) << std::string(name.begin(), name.end());
   auto* folders = DYNAMIC_DOWNCAST(CZIBVOKMapiStorePublicFolders,
                                    VOKFindByLookup(&session, CVOKLookup(CString(u"MailStorePublicFolders")), TRUE));
-  ASSERT_NE(folders, nullptr) << Codes(session);
+  ASSERT_NE(folders, nullptr) << mapi_store_test::Codes(session);
   EXPECT_TRUE(folders->IsOpen());
 
   // A logged-on session logs on again without a call.
   platform::SetMapiFault("MAPILogonEx", 1, MAPI_E_CALL_FAILED);
   CZAVOKMapiSessionLogonMailbox again;
-  EXPECT_TRUE(again.RunWithSourceAndDestination(&user, &session)) << Codes(again);
+  EXPECT_TRUE(again.RunWithSourceAndDestination(&user, &session)) << mapi_store_test::Codes(again);
   platform::ClearMapiFaults();
 
   // The profile part serves one logon: a second one fails at the name step
@@ -104,7 +102,7 @@ TEST_F(MailboxLogonTest, AUsersMailboxIsLoggedOnThroughATemporaryProfile) {
   const DWORD before = platform_test::ProfileCount();
   CZAVOKMapiSessionLogonMailbox named;
   EXPECT_FALSE(named.RunWithSourceAndDestination(&user, &session));
-  EXPECT_TRUE(named.HasErrorCode(16000115)) << Codes(named);
+  EXPECT_TRUE(named.HasErrorCode(16000115)) << mapi_store_test::Codes(named);
   EXPECT_EQ(platform_test::ProfileCount(), before);
 }
 
@@ -127,7 +125,7 @@ TEST_F(MailboxLogonTest, TheTemporaryProfileIsDeletedWhenTheServiceOrTheLogonFai
   platform::SetMapiFault("MAPILogonEx", 1, MAPI_E_LOGON_FAILED);
   CZAVOKMapiSessionLogonMailbox failing;
   EXPECT_FALSE(failing.RunWithSourceAndDestination(&user, &other));
-  EXPECT_TRUE(mapi_store_test::HasMapiError(failing, MAPI_E_LOGON_FAILED)) << Codes(failing);
+  EXPECT_TRUE(mapi_store_test::HasMapiError(failing, MAPI_E_LOGON_FAILED)) << mapi_store_test::Codes(failing);
   platform::ClearMapiFaults();
   EXPECT_FALSE(other.IsLoggedOn());
   EXPECT_EQ(platform_test::ProfileCount(), 0u);
@@ -168,7 +166,7 @@ TEST_F(MailboxLogonTest, TheHomeServerIsCutFromTheHomeStoresName) {
   EXPECT_TRUE(service.HasErrorCode(16000115));
   EXPECT_FALSE(service.WriteProfileSettings(&profile, CString(u"/o=O/cn=u"), CString(), CString(u"/o=O/cn=s"),
                                             CString(u"MAIL01")));
-  EXPECT_TRUE(service.HasErrorCode(16000128)) << Codes(service);
+  EXPECT_TRUE(service.HasErrorCode(16000128)) << mapi_store_test::Codes(service);
   EXPECT_FALSE(service.WriteProfileSettings(nullptr, CString(u"u"), CString(), CString(u"s"), CString(u"n")));
   EXPECT_TRUE(service.HasErrorCode(16000115));
 }
@@ -180,7 +178,7 @@ TEST_F(MailboxLogonTest, TheCurrentAccountsMailboxBecomesTheSessionsParent) {
   mailbox->SetDN(Expect("USER42_DN"));
   CZIBVOKMapiSession session;
   CZAVOKMapiSessionLogonMailboxCurrentUser logon;
-  ASSERT_TRUE(logon.Execute(&session)) << Codes(logon);
+  ASSERT_TRUE(logon.Execute(&session)) << mapi_store_test::Codes(logon);
   EXPECT_TRUE(session.IsLoggedOn());
   EXPECT_EQ(session.GetParent(), mailbox);
   CVOKInfoBlock* owner = nullptr;
@@ -189,7 +187,7 @@ TEST_F(MailboxLogonTest, TheCurrentAccountsMailboxBecomesTheSessionsParent) {
 
   // Logged on below it already: nothing is done.
   platform::SetMapiFault("MAPILogonEx", 1, MAPI_E_CALL_FAILED);
-  EXPECT_TRUE(logon.Execute(&session)) << Codes(logon);
+  EXPECT_TRUE(logon.Execute(&session)) << mapi_store_test::Codes(logon);
   platform::ClearMapiFaults();
   EXPECT_FALSE(logon.Execute(mailbox));  // not a session
   EXPECT_TRUE(logon.HasErrorCode(16000115));
@@ -209,12 +207,12 @@ TEST_F(MailboxLogonTest, AFurtherMailboxOpensInTheApplicationsSession) {
   // Without a logged-on application session: 16000115.
   CZAVOKMapiSessionLogonMailboxAdditional early;
   EXPECT_FALSE(early.RunWithSourceAndDestination(&other, &store));
-  EXPECT_TRUE(early.HasErrorCode(16000115)) << Codes(early);
+  EXPECT_TRUE(early.HasErrorCode(16000115)) << mapi_store_test::Codes(early);
 
   CZAVOKMapiSessionLogonMailbox logon;
-  ASSERT_TRUE(logon.RunWithSourceAndDestination(&owner, appSession)) << Codes(logon);
+  ASSERT_TRUE(logon.RunWithSourceAndDestination(&owner, appSession)) << mapi_store_test::Codes(logon);
   CZAVOKMapiSessionLogonMailboxAdditional additional;
-  ASSERT_TRUE(additional.RunWithSourceAndDestination(&other, &store)) << Codes(additional);
+  ASSERT_TRUE(additional.RunWithSourceAndDestination(&other, &store)) << mapi_store_test::Codes(additional);
   EXPECT_TRUE(store.IsOpen());
   CZIBVOKMapiStore* own = DefaultStore(*appSession);
   ASSERT_NE(own, nullptr);
@@ -223,7 +221,7 @@ TEST_F(MailboxLogonTest, AFurtherMailboxOpensInTheApplicationsSession) {
                            static_cast<size_t>(store.GetEntryID().GetSize())) == 0)
       << "the other user's mailbox, not the session's own";
   CVOKString name;
-  ASSERT_TRUE(store.ReadNamedValue(CString(u"MAPI=3001001F"), &name)) << Codes(store);
+  ASSERT_TRUE(store.ReadNamedValue(CString(u"MAPI=3001001F"), &name)) << mapi_store_test::Codes(store);
   EXPECT_NE(std::u16string(name.GetString()).find(u"user050"), std::u16string::npos);
 
   // An open store is left as it is; a user without a mailbox fails.
@@ -245,7 +243,7 @@ TEST_F(MailboxLogonTest, AnArchiveOpensOnlyWithItsPassword) {
   {
     CZIBVOKMapiSession session;
     CZAVOKMapiSessionLogonPST logon;
-    ASSERT_TRUE(logon.RunWithSourceAndDestination(&file, &session)) << Codes(logon);
+    ASSERT_TRUE(logon.RunWithSourceAndDestination(&file, &session)) << mapi_store_test::Codes(logon);
   }
   const struct {
     const char16_t* password;
@@ -259,7 +257,7 @@ TEST_F(MailboxLogonTest, AnArchiveOpensOnlyWithItsPassword) {
         << CString(entry.password).ToUtf8();
     EXPECT_EQ(session.IsLoggedOn() != FALSE, entry.opens);
     if (!entry.opens) {
-      EXPECT_TRUE(mapi_store_test::HasMapiError(logon, MAPI_E_LOGON_FAILED)) << Codes(logon);
+      EXPECT_TRUE(mapi_store_test::HasMapiError(logon, MAPI_E_LOGON_FAILED)) << mapi_store_test::Codes(logon);
     }
     EXPECT_EQ(platform_test::ProfileCount(), 0u) << "the temporary profile and its secret are gone";
   }
@@ -271,7 +269,7 @@ TEST_F(MailboxLogonTest, AnArchiveOpensOnlyWithItsPassword) {
     open.GetPassword() = CString(password);
     CZIBVOKMapiSession session;
     CZAVOKMapiSessionLogonPST logon;
-    EXPECT_TRUE(logon.RunWithSourceAndDestination(&open, &session)) << Codes(logon);
+    EXPECT_TRUE(logon.RunWithSourceAndDestination(&open, &session)) << mapi_store_test::Codes(logon);
   }
 }
 
@@ -302,7 +300,7 @@ TEST_F(MailboxLogonTest, WorkerThreadsLogOnAtOnceEachThroughAProfileOfItsOwn) {
   std::vector<std::unique_ptr<CMailboxLogonWorker>> workers;
   for (int i = 0; i < kWorkers; ++i) {
     workers.push_back(std::make_unique<CMailboxLogonWorker>());
-    ASSERT_TRUE(workers.back()->Run(nullptr, TRUE)) << Codes(*workers.back());
+    ASSERT_TRUE(workers.back()->Run(nullptr, TRUE)) << mapi_store_test::Codes(*workers.back());
   }
   std::set<std::u16string> names;
   for (auto& worker : workers) {
@@ -310,7 +308,7 @@ TEST_F(MailboxLogonTest, WorkerThreadsLogOnAtOnceEachThroughAProfileOfItsOwn) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(worker->IsDone());
-    EXPECT_EQ(worker->GetLastRunResult(), 1) << Codes(*worker);
+    EXPECT_EQ(worker->GetLastRunResult(), 1) << mapi_store_test::Codes(*worker);
     const std::u16string name(worker->name.GetString());
     EXPECT_FALSE(name.empty());
     EXPECT_LE(name.size(), 64u) << worker->name.ToUtf8();
@@ -351,13 +349,13 @@ TEST_F(MailboxLogonTest, AListsEntryIDsAreRenewedThroughTheApplicationsSession) 
   ASSERT_NE(appSession, nullptr);
   CZIBVOKMapiFoldersAssociated list;
   EXPECT_FALSE(list.RenewEntryIDs()) << "no logged-on application session";
-  EXPECT_TRUE(list.HasErrorCode(16000115)) << Codes(list);
+  EXPECT_TRUE(list.HasErrorCode(16000115)) << mapi_store_test::Codes(list);
   list.ClearErrors();
 
   CZIBVOKADUser owner;
   owner.SetDN(Expect("USER42_DN"));
   CZAVOKMapiSessionLogonMailbox logon;
-  ASSERT_TRUE(logon.RunWithSourceAndDestination(&owner, appSession)) << Codes(logon);
+  ASSERT_TRUE(logon.RunWithSourceAndDestination(&owner, appSession)) << mapi_store_test::Codes(logon);
   EXPECT_TRUE(list.RenewEntryIDs()) << "an empty list";
 
   // The entry IDs of two folders of the mailbox, as the store gives them.
@@ -365,7 +363,7 @@ TEST_F(MailboxLogonTest, AListsEntryIDsAreRenewedThroughTheApplicationsSession) 
   for (const char16_t* folder :
        {u"MailStores.DefaultStore.MailFolderInbox", u"MailStores.DefaultStore.MailFolderSentItems"}) {
     auto* block = DYNAMIC_DOWNCAST(CZIBVOKMapiObject, VOKFindByLookup(appSession, CVOKLookup(CString(folder)), TRUE));
-    ASSERT_NE(block, nullptr) << Codes(*appSession);
+    ASSERT_NE(block, nullptr) << mapi_store_test::Codes(*appSession);
     CVOKBinary id;
     ASSERT_TRUE(block->ReadNamedValue(CString(u"EntryID"), &id));
     ASSERT_GT(id.GetSize(), 0);
@@ -376,7 +374,7 @@ TEST_F(MailboxLogonTest, AListsEntryIDsAreRenewedThroughTheApplicationsSession) 
   // store through the application's session.
   ASSERT_NE(AddRecord(list, ids[0]), nullptr);
   ASSERT_NE(AddRecord(list, ids[1]), nullptr);
-  ASSERT_TRUE(list.RenewEntryIDs()) << Codes(list);
+  ASSERT_TRUE(list.RenewEntryIDs()) << mapi_store_test::Codes(list);
   EXPECT_EQ(RecordId(list, 0), ids[0]);
   EXPECT_EQ(RecordId(list, 1), ids[1]);
 
@@ -402,7 +400,7 @@ TEST_F(MailboxLogonTest, AListsEntryIDsAreRenewedThroughTheApplicationsSession) 
   CZIBVOKMapiObjectsAssociated plain;
   ASSERT_NE(AddRecord(plain, ids[0]), nullptr);
   EXPECT_FALSE(plain.RenewEntryIDs());
-  EXPECT_TRUE(plain.HasErrorCode(16000115)) << Codes(plain);
+  EXPECT_TRUE(plain.HasErrorCode(16000115)) << mapi_store_test::Codes(plain);
   appSession->ClearInterface();
 }
 

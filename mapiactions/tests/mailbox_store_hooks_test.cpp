@@ -37,7 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Codes(const CVOKErrors& block) {
+std::string HookCodes(const CVOKErrors& block) {
   std::string text;
   for (INT i = 0; i < block.GetErrorCount(); ++i) text += std::to_string(block.GetError(i)->GetCode()) + " ";
   return text;
@@ -131,7 +131,7 @@ TEST_F(MailboxStoreHooksTest, TheHooksAreInstalledAtStartUp) {
 TEST_F(MailboxStoreHooksTest, AMailboxStoreIsMadeAndMovedAsideWithItsMail) {
   ASSERT_FALSE(fs::exists(m_mailbox));
   CZAVOKExchangeMailboxCreate create;
-  ASSERT_TRUE(Create(create)) << Codes(create);
+  ASSERT_TRUE(Create(create)) << HookCodes(create);
   ASSERT_EQ(InboxCount(m_mailbox), 0u);
 
   // Mail delivered into the new store.
@@ -144,7 +144,7 @@ TEST_F(MailboxStoreHooksTest, AMailboxStoreIsMadeAndMovedAsideWithItsMail) {
   ASSERT_EQ(InboxCount(m_mailbox), 1u);
 
   CZAVOKExchangeMailboxDelete remove;
-  ASSERT_TRUE(Delete(remove)) << Codes(remove);
+  ASSERT_TRUE(Delete(remove)) << HookCodes(remove);
   EXPECT_FALSE(fs::exists(m_mailbox));
   std::vector<std::string> aside;
   for (const auto& item : fs::directory_iterator(m_disconnected)) aside.push_back(item.path().string());
@@ -154,10 +154,10 @@ TEST_F(MailboxStoreHooksTest, AMailboxStoreIsMadeAndMovedAsideWithItsMail) {
 
   // A new mailbox of the same name starts empty; taking it away keeps both.
   CZAVOKExchangeMailboxCreate again;
-  ASSERT_TRUE(Create(again)) << Codes(again);
+  ASSERT_TRUE(Create(again)) << HookCodes(again);
   EXPECT_EQ(InboxCount(m_mailbox), 0u);
   CZAVOKExchangeMailboxDelete removeAgain;
-  ASSERT_TRUE(Delete(removeAgain)) << Codes(removeAgain);
+  ASSERT_TRUE(Delete(removeAgain)) << HookCodes(removeAgain);
   size_t kept = 0;
   for (const auto& item : fs::directory_iterator(m_disconnected)) kept += item.is_directory();
   EXPECT_EQ(kept, 2u);
@@ -186,7 +186,7 @@ TEST_F(MailboxStoreHooksTest, NamesThatCannotBeFoldersAreRefused) {
 
   // Rolf has no mailbox yet: nothing to let go, nothing moved or made.
   CVOKInfoBlock released;
-  EXPECT_TRUE(VOKReleaseMailboxStore(&released, &user)) << Codes(released);
+  EXPECT_TRUE(VOKReleaseMailboxStore(&released, &user)) << HookCodes(released);
   EXPECT_FALSE(fs::exists(m_disconnected));
 }
 

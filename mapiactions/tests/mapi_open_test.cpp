@@ -8,7 +8,6 @@
 namespace {
 
 using mail_open_test::Binary;
-using mail_open_test::Codes;
 
 BOOL IsOpen(CZIBVOKMapiObject& object) { return object.GetMapiInterface()->GetTyped() != nullptr ? TRUE : FALSE; }
 
@@ -18,11 +17,11 @@ TEST_F(MapiOpenTest, AnEntryOpensThroughTheSessionOnceAndOnlyAsItsOwnKind) {
   CTestOpenMessage message;
   message.m_entryId = Binary(m_messageIds[0]);
   CZAVOKMapiObjectOpenInSession open;
-  ASSERT_TRUE(open.RunWithSourceAndDestination(m_session.get(), &message)) << Codes(open);
+  ASSERT_TRUE(open.RunWithSourceAndDestination(m_session.get(), &message)) << mail_open_test::Codes(open);
   EXPECT_TRUE(IsOpen(message));
   // Open already: the library is not asked again.
   platform::SetMapiFault("IMAPISession::OpenEntry", 1, MAPI_E_CALL_FAILED);
-  EXPECT_TRUE(open.RunWithSourceAndDestination(m_session.get(), &message)) << Codes(open);
+  EXPECT_TRUE(open.RunWithSourceAndDestination(m_session.get(), &message)) << mail_open_test::Codes(open);
   platform::ClearMapiFaults();
   message.ClearInterface();
 
@@ -47,7 +46,7 @@ TEST_F(MapiOpenTest, AnEntryOpensThroughTheSessionOnceAndOnlyAsItsOwnKind) {
     CZAVOKMapiObjectOpenInSession attempt;
     EXPECT_FALSE(attempt.RunWithSourceAndDestination(m_session.get(), &other));
     if (c.code != 0) {
-      EXPECT_TRUE(attempt.HasErrorCode(c.code)) << Codes(attempt);
+      EXPECT_TRUE(attempt.HasErrorCode(c.code)) << mail_open_test::Codes(attempt);
     }
     EXPECT_EQ(attempt.GetResultNotFound().GetValue(), c.notFound);
     EXPECT_FALSE(IsOpen(other));
@@ -65,7 +64,7 @@ TEST_F(MapiOpenTest, TheApplicationSessionMustBeThereAndLoggedOn) {
   store.m_entryId = Binary(m_storeId);
   CZAVOKMapiObjectOpenInSessionApp open;
   EXPECT_FALSE(open.Run(&store, FALSE));
-  EXPECT_TRUE(open.HasErrorCode(16000115)) << Codes(open);
+  EXPECT_TRUE(open.HasErrorCode(16000115)) << mail_open_test::Codes(open);
 
   auto* shared = static_cast<CZIBVOKMapiSession*>(
       m_application.GetAppWideObjects().FindSubBlockOfClass(RUNTIME_CLASS(CZIBVOKMapiSession)));
@@ -76,7 +75,7 @@ TEST_F(MapiOpenTest, TheApplicationSessionMustBeThereAndLoggedOn) {
 
   LogOn(*shared);
   CZAVOKMapiObjectOpenInSessionApp logged;
-  ASSERT_TRUE(logged.Run(&store, FALSE)) << Codes(logged);
+  ASSERT_TRUE(logged.Run(&store, FALSE)) << mail_open_test::Codes(logged);
   EXPECT_TRUE(IsOpen(store));
   CZAVOKMapiObjectOpenInSessionApp noInput;
   EXPECT_FALSE(noInput.Execute(nullptr));
@@ -88,7 +87,7 @@ TEST_F(MapiOpenTest, AnObjectOpensInsideItsStoreByItsKeyOrAStoreProperty) {
   CTestOpenMessage* message = AddMessage(*store, m_messageIds[0]);
   // No property: the object's own key; the store is opened first.
   CZAVOKMapiObjectOpenInStore byKey;
-  ASSERT_TRUE(byKey.Run(message, FALSE)) << Codes(byKey);
+  ASSERT_TRUE(byKey.Run(message, FALSE)) << mail_open_test::Codes(byKey);
   EXPECT_TRUE(IsOpen(*store));
   EXPECT_TRUE(IsOpen(*message));
   platform::SetMapiFault("IMsgStore::OpenEntry", 1, MAPI_E_CALL_FAILED);
@@ -101,7 +100,7 @@ TEST_F(MapiOpenTest, AnObjectOpensInsideItsStoreByItsKeyOrAStoreProperty) {
   const CZIBVOKMapiProp inboxProperty(kInboxTag);
   auto* folder = static_cast<CTestOpenFolder*>(store->CreateSubBlock(RUNTIME_CLASS(CTestOpenFolder), 0, CString(), -1));
   CZAVOKMapiObjectOpenInStore byProperty(CZAVOKMapiObjectOpenInStore::kClassID, &inboxProperty);
-  ASSERT_TRUE(byProperty.Run(folder, FALSE)) << Codes(byProperty);
+  ASSERT_TRUE(byProperty.Run(folder, FALSE)) << mail_open_test::Codes(byProperty);
   EXPECT_TRUE(IsOpen(*folder));
   EXPECT_EQ(folder->m_entryId.GetSize(), static_cast<INT_PTR>(m_inboxId.size()));
 
@@ -109,7 +108,7 @@ TEST_F(MapiOpenTest, AnObjectOpensInsideItsStoreByItsKeyOrAStoreProperty) {
   const CZIBVOKMapiProp missingProperty(0x35E50102);
   auto* other = static_cast<CTestOpenFolder*>(store->CreateSubBlock(RUNTIME_CLASS(CTestOpenFolder), 0, CString(), -1));
   CZAVOKMapiObjectOpenInStore absent(CZAVOKMapiObjectOpenInStore::kClassID, &missingProperty);
-  EXPECT_TRUE(absent.Run(other, FALSE)) << Codes(absent);
+  EXPECT_TRUE(absent.Run(other, FALSE)) << mail_open_test::Codes(absent);
   EXPECT_TRUE(absent.GetResultNotFound().GetValue());
   EXPECT_FALSE(IsOpen(*other));
 
@@ -127,14 +126,14 @@ TEST_F(MapiOpenTest, ObjectsOpenByKindAndAMissingFolderIsAnAnswer) {
   CTestOpenMessage* message = AddMessage(*inbox, m_messageIds[1]);
   // A message opens in its folder, which opens in its store on the way.
   CZAVOKMapiObjectOpen open;
-  ASSERT_TRUE(open.Run(message, FALSE)) << Codes(open);
+  ASSERT_TRUE(open.Run(message, FALSE)) << mail_open_test::Codes(open);
   EXPECT_TRUE(IsOpen(*inbox));
   EXPECT_TRUE(IsOpen(*message));
   store->ClearInterface();
 
   mail_open_test::FolderMissing() = true;
   CZAVOKMapiObjectOpen folderOpen;
-  EXPECT_TRUE(folderOpen.Run(inbox, FALSE)) << Codes(folderOpen);
+  EXPECT_TRUE(folderOpen.Run(inbox, FALSE)) << mail_open_test::Codes(folderOpen);
   EXPECT_TRUE(folderOpen.GetResultNotFound().GetValue());
   EXPECT_FALSE(IsOpen(*inbox));
   // The message in a folder that cannot be opened cannot be opened either.
@@ -158,7 +157,7 @@ TEST_F(MapiOpenTest, ConditionsOnMailObjects) {
   CTestOpenMessage* second = AddMessage(*inbox, m_messageIds[1]);
   CTestOpenMessage* empty = AddMessage(*inbox, "");
   CZAVOKMapiObjectOpen open;
-  ASSERT_TRUE(open.Run(store, FALSE)) << Codes(open);
+  ASSERT_TRUE(open.Run(store, FALSE)) << mail_open_test::Codes(open);
 
   CZCVOKMapiObjectIsValid valid;
   BOOL answer = FALSE;
@@ -189,7 +188,7 @@ TEST_F(MapiOpenTest, ConditionsOnMailObjects) {
     pair.SetSource(c.source);
     pair.SetDestination(c.destination);
     answer = !c.same;
-    EXPECT_EQ(same.Evaluate(&pair, answer) != FALSE, c.evaluates) << Codes(same);
+    EXPECT_EQ(same.Evaluate(&pair, answer) != FALSE, c.evaluates) << mail_open_test::Codes(same);
     if (c.evaluates) {
       EXPECT_EQ(answer, c.same);
     } else {
@@ -214,7 +213,7 @@ TEST_F(MapiOpenTest, ConditionsOnMailObjects) {
     CTestOpenMessage* message = AddMessage(*inbox, m_messageIds[0]);
     CZCVOKMapiObjectStoreSupportsUnicode unicode;
     answer = !c.unicode;
-    EXPECT_EQ(unicode.Evaluate(message, answer) != FALSE, c.evaluates) << Codes(unicode);
+    EXPECT_EQ(unicode.Evaluate(message, answer) != FALSE, c.evaluates) << mail_open_test::Codes(unicode);
     if (c.evaluates) {
       EXPECT_EQ(answer, c.unicode);
     }

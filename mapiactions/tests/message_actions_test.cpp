@@ -18,7 +18,6 @@
 
 namespace {
 
-using message_move_test::Codes;
 using message_move_test::Mime;
 
 constexpr const char* kDate = "Mon, 06 Jan 2025 09:00:00 +0000";
@@ -80,9 +79,9 @@ class MessageActionsTest : public message_move_test::MessageMoveFixture {
 
 TEST_F(MessageActionsTest, MovedAndDeletedMessagesAreOnceInTheirTargetAndGoneFromTheSource) {
   CZIBVOKMapiFolder* inbox = Folder(u"MailFolderInbox");
-  ASSERT_NE(inbox, nullptr) << Codes(*m_session);
+  ASSERT_NE(inbox, nullptr) << message_move_test::Codes(*m_session);
   CZIBVOKMapiFolder* deleted = Folder(u"MailFolderDeletedItems");
-  ASSERT_NE(deleted, nullptr) << Codes(*m_session);
+  ASSERT_NE(deleted, nullptr) << message_move_test::Codes(*m_session);
   CZIBVOKMapiFolder* projects = RootSubfolder(u"Projects");
   ASSERT_NE(projects, nullptr);
 
@@ -90,7 +89,7 @@ TEST_F(MessageActionsTest, MovedAndDeletedMessagesAreOnceInTheirTargetAndGoneFro
   CZIBVOKMapiMessage* moved = MessageIn(inbox, Deliver(inbox, Mime("moved", "Plan", kDate)));
   ASSERT_NE(moved, nullptr);
   CZAVOKMapiMessageMoveToFolderMail move;
-  ASSERT_TRUE(move.RunWithSourceAndDestination(moved, projects)) << Codes(move);
+  ASSERT_TRUE(move.RunWithSourceAndDestination(moved, projects)) << message_move_test::Codes(move);
   EXPECT_TRUE(moved->GetEntryID().IsEmpty()) << "the block names no message any more";
   EXPECT_EQ(CountWithId(inbox, "moved"), 0);
   EXPECT_EQ(CountWithId(projects, "moved"), 1);
@@ -98,13 +97,13 @@ TEST_F(MessageActionsTest, MovedAndDeletedMessagesAreOnceInTheirTargetAndGoneFro
   // A second move of the same block is refused before the store is asked.
   CZAVOKMapiMessageMoveToFolderMail again;
   EXPECT_FALSE(again.RunWithSourceAndDestination(moved, projects));
-  EXPECT_TRUE(again.HasErrorCode(16000115)) << Codes(again);
+  EXPECT_TRUE(again.HasErrorCode(16000115)) << message_move_test::Codes(again);
   EXPECT_EQ(CountWithId(projects, "moved"), 1);
 
   // The rule's delete: into Deleted Items, or for good.
   CZIBVOKMapiMessage* binned = MessageIn(inbox, Deliver(inbox, Mime("binned", "Old", kDate)));
   CZAVOKMapiMessageDelete toDeletedItems;
-  ASSERT_TRUE(toDeletedItems.Execute(binned)) << Codes(toDeletedItems);
+  ASSERT_TRUE(toDeletedItems.Execute(binned)) << message_move_test::Codes(toDeletedItems);
   EXPECT_TRUE(binned->GetEntryID().IsEmpty());
   EXPECT_EQ(CountWithId(inbox, "binned"), 0);
   EXPECT_EQ(CountWithId(deleted, "binned"), 1);
@@ -112,7 +111,7 @@ TEST_F(MessageActionsTest, MovedAndDeletedMessagesAreOnceInTheirTargetAndGoneFro
   CZIBVOKMapiMessage* gone = MessageIn(inbox, Deliver(inbox, Mime("gone", "Spam", kDate)));
   CZAVOKMapiMessageDelete permanent;
   permanent.GetType().SetValue(CZAVOKMapiMessageDelete::kTypePermanent);
-  ASSERT_TRUE(permanent.Execute(gone)) << Codes(permanent);
+  ASSERT_TRUE(permanent.Execute(gone)) << message_move_test::Codes(permanent);
   EXPECT_EQ(CountWithId(inbox, "gone"), 0);
   EXPECT_EQ(CountWithId(deleted, "gone"), 0);
 
@@ -122,12 +121,12 @@ TEST_F(MessageActionsTest, MovedAndDeletedMessagesAreOnceInTheirTargetAndGoneFro
   CZAVOKMapiMessageDelete unknown;
   unknown.GetType().SetValue(2);
   EXPECT_FALSE(unknown.Execute(kept));
-  EXPECT_TRUE(unknown.HasErrorCode(16000115)) << Codes(unknown);
+  EXPECT_TRUE(unknown.HasErrorCode(16000115)) << message_move_test::Codes(unknown);
   CZIBVOKMapiMessage loose;
   loose.GetEntryID().Copy(kept->GetEntryID());
   CZAVOKMapiMessageDeletePermanent outside;
   EXPECT_FALSE(outside.Execute(&loose));
-  EXPECT_TRUE(outside.HasErrorCode(16000115)) << Codes(outside);
+  EXPECT_TRUE(outside.HasErrorCode(16000115)) << message_move_test::Codes(outside);
   CZAVOKMapiMessageDeletePermanent wrongKind;
   EXPECT_FALSE(wrongKind.Execute(inbox));
   EXPECT_TRUE(wrongKind.HasErrorCode(16000115));
@@ -150,19 +149,19 @@ TEST_F(MessageActionsTest, MovedAndDeletedMessagesAreOnceInTheirTargetAndGoneFro
 
 TEST_F(MessageActionsTest, AMessageHeldOpenKeepsItsInterfaceThroughAMove) {
   CZIBVOKMapiFolder* inbox = Folder(u"MailFolderInbox");
-  ASSERT_NE(inbox, nullptr) << Codes(*m_session);
+  ASSERT_NE(inbox, nullptr) << message_move_test::Codes(*m_session);
   CZIBVOKMapiFolder* drafts = Folder(u"MailFolderDrafts");
-  ASSERT_NE(drafts, nullptr) << Codes(*m_session);
+  ASSERT_NE(drafts, nullptr) << message_move_test::Codes(*m_session);
   for (const bool held : {true, false}) {
     SCOPED_TRACE(held);
     const std::string id = held ? "held" : "closed";
     CZIBVOKMapiMessage* message = MessageIn(inbox, Deliver(inbox, Mime(id, "Held", kDate)));
     CZAVOKMapiMessageOpen open;
-    ASSERT_TRUE(open.Execute(message)) << Codes(open);
+    ASSERT_TRUE(open.Execute(message)) << message_move_test::Codes(open);
     const mBOOL lock(held ? TRUE : FALSE);
     message->AddDataItemCopy(&lock, u"InterfaceLockOpen", 0);
     CZAVOKMapiMessageMoveToFolderMail move;
-    ASSERT_TRUE(move.RunWithSourceAndDestination(message, drafts)) << Codes(move);
+    ASSERT_TRUE(move.RunWithSourceAndDestination(message, drafts)) << message_move_test::Codes(move);
     EXPECT_EQ(message->IsInterfaceOpen() != FALSE, held);
     EXPECT_EQ(CountWithId(drafts, id), 1);
     EXPECT_EQ(CountWithId(inbox, id), 0);
@@ -171,10 +170,10 @@ TEST_F(MessageActionsTest, AMessageHeldOpenKeepsItsInterfaceThroughAMove) {
 
 TEST_F(MessageActionsTest, AMessageIsCreatedOnlyIntoAnEmptyBlockAndStoredWhenSaved) {
   CZIBVOKMapiFolder* drafts = Folder(u"MailFolderDrafts");
-  ASSERT_NE(drafts, nullptr) << Codes(*m_session);
+  ASSERT_NE(drafts, nullptr) << message_move_test::Codes(*m_session);
   CZIBVOKMapiMessage message;
   CZAVOKMapiMessageCreate create;
-  ASSERT_TRUE(create.RunWithSourceAndDestination(&message, drafts)) << Codes(create);
+  ASSERT_TRUE(create.RunWithSourceAndDestination(&message, drafts)) << message_move_test::Codes(create);
   ASSERT_TRUE(message.IsInterfaceOpen());
   auto* mapiMessage = static_cast<IMessage*>(message.GetMessageInterface().GetTyped());
   ASSERT_NE(mapiMessage, nullptr);
@@ -187,13 +186,13 @@ TEST_F(MessageActionsTest, AMessageIsCreatedOnlyIntoAnEmptyBlockAndStoredWhenSav
   // The block holds a message already: a second create would lose it.
   CZAVOKMapiMessageCreate twice;
   EXPECT_FALSE(twice.RunWithSourceAndDestination(&message, drafts));
-  EXPECT_TRUE(twice.HasErrorCode(16000115)) << Codes(twice);
+  EXPECT_TRUE(twice.HasErrorCode(16000115)) << message_move_test::Codes(twice);
 
   std::vector<platform::MessageInfo> before;
   ASSERT_EQ(m_store->ListMessages(IdOf(drafts), &before), S_OK);
   EXPECT_TRUE(before.empty()) << "nothing is stored before the save";
   CZAVOKMapiMessageSaveChanges save;
-  ASSERT_TRUE(save.Execute(&message)) << Codes(save);
+  ASSERT_TRUE(save.Execute(&message)) << message_move_test::Codes(save);
   std::vector<platform::MessageInfo> after;
   ASSERT_EQ(m_store->ListMessages(IdOf(drafts), &after), S_OK);
   ASSERT_EQ(after.size(), 1u);

@@ -27,7 +27,6 @@
 
 namespace {
 
-using message_move_test::Codes;
 using message_move_test::Mime;
 
 // Rounds, movers killed in each, and messages each keeps in the Inbox. A
@@ -35,7 +34,7 @@ using message_move_test::Mime;
 // longer campaign.
 constexpr int kRounds = 60;
 constexpr int kMovers = 2;
-constexpr int kMessages = 6;
+constexpr int kArchiveMessages = 6;
 
 class MessageArchiveKillTest : public message_move_test::MessageMoveFixture {
  protected:
@@ -149,7 +148,7 @@ class MessageArchiveKillTest : public message_move_test::MessageMoveFixture {
 
 TEST_F(MessageArchiveKillTest, AKilledMoveLosesDoublesAndTearsNoMessage) {
   CZIBVOKMapiFolder* inbox = Folder(u"MailFolderInbox");
-  ASSERT_NE(inbox, nullptr) << Codes(*m_session);
+  ASSERT_NE(inbox, nullptr) << message_move_test::Codes(*m_session);
   // The parent keeps nothing of the mail layer open while children run.
   m_session.reset();
   std::map<std::string, std::string> sent;
@@ -171,7 +170,7 @@ TEST_F(MessageArchiveKillTest, AKilledMoveLosesDoublesAndTearsNoMessage) {
       for (const auto& [id, copies] : found) {
         if (id.rfind(prefix, 0) == 0 && copies.size() == 1 && inArchive.count(id) == 0) ++inMailbox;
       }
-      for (; inMailbox < kMessages; ++inMailbox) {
+      for (; inMailbox < kArchiveMessages; ++inMailbox) {
         const std::string id = prefix + std::to_string(next++);
         const std::string mime = Mime(id, "Kill " + id, "Mon, 06 Jan 2025 09:00:00 +0000");
         std::string name;

@@ -15,7 +15,6 @@
 
 namespace {
 
-using message_move_test::Codes;
 using message_move_test::Mime;
 
 class MessageArchiveTest : public message_move_test::MessageMoveFixture {
@@ -67,7 +66,7 @@ class MessageArchiveTest : public message_move_test::MessageMoveFixture {
 
 TEST_F(MessageArchiveTest, MessagesGoToTheFileOfTheirQuarterKeepingTheirFolderPath) {
   CZIBVOKMapiFolder* inbox = Folder(u"MailFolderInbox");
-  ASSERT_NE(inbox, nullptr) << Codes(*m_session);
+  ASSERT_NE(inbox, nullptr) << message_move_test::Codes(*m_session);
   const struct {
     const char* id;
     const char* date;
@@ -83,7 +82,7 @@ TEST_F(MessageArchiveTest, MessagesGoToTheFileOfTheirQuarterKeepingTheirFolderPa
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     CZIBVOKMapiMessage* message = MessageIn(inbox, Deliver(inbox, Mime(c.id, "Old news", c.date)));
-    ASSERT_TRUE(move.RunWithSourceAndDestination(message, m_files.get())) << Codes(move);
+    ASSERT_TRUE(move.RunWithSourceAndDestination(message, m_files.get())) << message_move_test::Codes(move);
     EXPECT_TRUE(message->GetEntryID().IsEmpty());
     EXPECT_EQ(CountWithId(inbox, c.id), 0);
   }
@@ -101,11 +100,11 @@ TEST_F(MessageArchiveTest, MessagesGoToTheFileOfTheirQuarterKeepingTheirFolderPa
 
 TEST_F(MessageArchiveTest, TheSpecificFileTakesEveryMessageUnlessItHasNoReceivedTime) {
   CZIBVOKMapiFolder* inbox = Folder(u"MailFolderInbox");
-  ASSERT_NE(inbox, nullptr) << Codes(*m_session);
+  ASSERT_NE(inbox, nullptr) << message_move_test::Codes(*m_session);
   CZAVOKMapiMessageMoveToPSTFile move;
   move.GetSpecificPSTFile().SetFullPath(CString(u"C:\\Archives\\All.pst"));
   CZIBVOKMapiMessage* message = MessageIn(inbox, Deliver(inbox, Mime("one", "One", "Mon, 06 Jan 2025 09:00:00 +0000")));
-  ASSERT_TRUE(move.RunWithSourceAndDestination(message, m_files.get())) << Codes(move);
+  ASSERT_TRUE(move.RunWithSourceAndDestination(message, m_files.get())) << message_move_test::Codes(move);
   ASSERT_NE(m_files->FindPSTFile(CString(u"TempPSTSpecific")), nullptr);
 
   // A later run logs on to the file afresh: its Inbox is there already and
@@ -115,14 +114,14 @@ TEST_F(MessageArchiveTest, TheSpecificFileTakesEveryMessageUnlessItHasNoReceived
       MessageIn(inbox, Deliver(inbox, Mime("later", "Later", "Tue, 07 Jan 2025 09:00:00 +0000")));
   CZAVOKMapiMessageMoveToPSTFile laterRun;
   laterRun.GetSpecificPSTFile().SetFullPath(CString(u"C:\\Archives\\All.pst"));
-  ASSERT_TRUE(laterRun.RunWithSourceAndDestination(later, m_files.get())) << Codes(laterRun);
+  ASSERT_TRUE(laterRun.RunWithSourceAndDestination(later, m_files.get())) << message_move_test::Codes(laterRun);
 
   // A message from before 1982 has no valid received time: it stays.
   CZIBVOKMapiMessage* old = MessageIn(inbox, Deliver(inbox, Mime("old", "Old", "Thu, 01 Jan 1970 00:00:00 +0000")));
   CZAVOKMapiMessageMoveToPSTFile again;
   again.GetSpecificPSTFile().SetFullPath(CString(u"C:\\Archives\\All.pst"));
   EXPECT_FALSE(again.RunWithSourceAndDestination(old, m_files.get()));
-  EXPECT_TRUE(again.HasErrorCode(16000128)) << Codes(again);
+  EXPECT_TRUE(again.HasErrorCode(16000128)) << message_move_test::Codes(again);
   EXPECT_EQ(CountWithId(inbox, "old"), 1);
 
   // A single object is no pair.
@@ -136,7 +135,7 @@ TEST_F(MessageArchiveTest, TheSpecificFileTakesEveryMessageUnlessItHasNoReceived
 
 TEST_F(MessageArchiveTest, FileNamesFollowTheNamingOptionsAndStayInTheFolder) {
   CZIBVOKMapiFolder* inbox = Folder(u"MailFolderInbox");
-  ASSERT_NE(inbox, nullptr) << Codes(*m_session);
+  ASSERT_NE(inbox, nullptr) << message_move_test::Codes(*m_session);
   CZIBVOKMapiMessage* message =
       MessageIn(inbox, Deliver(inbox, Mime("named", "Named", "Wed, 15 May 2024 09:00:00 +0000")));
   const struct {
@@ -175,11 +174,11 @@ TEST_F(MessageArchiveTest, FileNamesFollowTheNamingOptionsAndStayInTheFolder) {
     CString path;
     const BOOL built = move.BuildPSTFileName(message, path);
     if (c.path != nullptr) {
-      EXPECT_TRUE(built) << Codes(move);
+      EXPECT_TRUE(built) << message_move_test::Codes(move);
       EXPECT_EQ(std::u16string(path.view()), std::u16string(c.path));
     } else {
       EXPECT_FALSE(built);
-      EXPECT_TRUE(move.HasErrorCode(c.code)) << Codes(move);
+      EXPECT_TRUE(move.HasErrorCode(c.code)) << message_move_test::Codes(move);
     }
   }
 }

@@ -43,7 +43,7 @@ const char kOnlyAFile[] =
 
 class MessageBodyRtfTest : public mail_test::MailMessageFixture {};
 
-std::string BytesOf(const CVOKBinary& data) {
+std::string RtfBytesOf(const CVOKBinary& data) {
   return std::string(reinterpret_cast<const char*>(data.GetData()), static_cast<size_t>(data.GetSize()));
 }
 
@@ -56,7 +56,7 @@ TEST_F(MessageBodyRtfTest, TheBodyIsReadOnceAsRtfAndShowsItsTextLiterally) {
   // The body's data is fetched through its read action.
   CVOKObject* data = nullptr;
   ASSERT_TRUE(VOKGetDataItemObject(body, CString(u"Data"), data)) << Codes(body);
-  const std::string rtf = BytesOf(body.GetData());
+  const std::string rtf = RtfBytesOf(body.GetData());
   ASSERT_GE(rtf.size(), 5u);
   EXPECT_EQ(rtf.substr(0, 5), "{\\rtf");
   EXPECT_FALSE(body.GetNoRTF().GetValue());
@@ -79,7 +79,7 @@ TEST_F(MessageBodyRtfTest, TheBodyIsReadOnceAsRtfAndShowsItsTextLiterally) {
   CZAVOKMapiMessageBodyReadRTF again;
   EXPECT_TRUE(again.Execute(&body)) << Codes(again);
   platform::ClearMapiFaults();
-  EXPECT_EQ(BytesOf(body.GetData()), rtf);
+  EXPECT_EQ(RtfBytesOf(body.GetData()), rtf);
 
   // A text set already is the text; no RTF is no text.
   body.GetTextUnicode() = CString(u"Given");

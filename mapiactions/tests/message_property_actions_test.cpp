@@ -19,7 +19,7 @@ namespace {
 using mail_test::Codes;
 using mail_test::Named;
 
-const char kPlain[] =
+const char kPropertyPlain[] =
     "From: Ann Lee <ann@example.org>\r\n"
     "To: Bob Stone <bob@example.org>\r\n"
     "Subject: Budget <%Random8%> draft\r\n"
@@ -35,7 +35,7 @@ class MessagePropertyActionsTest : public mail_test::MailMessageFixture {
   // A message of the Inbox, opened into m_message.
   void SetUp() override {
     mail_test::MailMessageFixture::SetUp();
-    m_name = Deliver(kPlain);
+    m_name = Deliver(kPropertyPlain);
     Open(m_name, m_message);
   }
   void TearDown() override {

@@ -24,10 +24,9 @@
 
 namespace {
 
-using message_move_test::Codes;
 using message_move_test::Mime;
 
-constexpr const char* kDate = "Mon, 06 Jan 2025 09:00:00 +0000";
+constexpr const char* kSaveDate = "Mon, 06 Jan 2025 09:00:00 +0000";
 
 class MessageSaveTest : public message_move_test::MessageMoveFixture {
  protected:
@@ -68,11 +67,11 @@ class MessageSaveTest : public message_move_test::MessageMoveFixture {
 
 TEST_F(MessageSaveTest, TheRtfBodyIsSavedBelowTheOwnerAndFolderUnderItsSubject) {
   CZIBVOKMapiFolder* inbox = Folder(u"MailFolderInbox");
-  ASSERT_NE(inbox, nullptr) << Codes(*m_session);
-  CZIBVOKMapiMessage* message = MessageIn(inbox, Deliver(inbox, Mime("plans", "RE: FW: plans: v2?", kDate)));
+  ASSERT_NE(inbox, nullptr) << message_move_test::Codes(*m_session);
+  CZIBVOKMapiMessage* message = MessageIn(inbox, Deliver(inbox, Mime("plans", "RE: FW: plans: v2?", kSaveDate)));
   CZAVOKMapiMessageSave save;
   Configure(save);
-  ASSERT_TRUE(save.Execute(message)) << Codes(save);
+  ASSERT_TRUE(save.Execute(message)) << message_move_test::Codes(save);
   CZIBVOKFile* file = save.GetResultFile();
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->GetFullPath().GetCString(), CString(u"C:\\Saved\\Ann Lee\\Inbox\\plans  v2.rtf"));
@@ -86,7 +85,7 @@ TEST_F(MessageSaveTest, TheRtfBodyIsSavedBelowTheOwnerAndFolderUnderItsSubject) 
   const auto firstWrite = std::filesystem::last_write_time(m_saved + "/Ann Lee/Inbox/plans  v2.rtf");
   CZAVOKMapiMessageSave again;
   Configure(again);
-  ASSERT_TRUE(again.Execute(message)) << Codes(again);
+  ASSERT_TRUE(again.Execute(message)) << message_move_test::Codes(again);
   EXPECT_EQ(std::filesystem::last_write_time(m_saved + "/Ann Lee/Inbox/plans  v2.rtf"), firstWrite);
   {
     std::ofstream changed(m_saved + "/Ann Lee/Inbox/plans  v2.rtf", std::ios::binary | std::ios::trunc);
@@ -95,20 +94,20 @@ TEST_F(MessageSaveTest, TheRtfBodyIsSavedBelowTheOwnerAndFolderUnderItsSubject) 
   CZAVOKMapiMessageSave numbered;
   Configure(numbered);
   numbered.GetOptionsDuplicate().SetType(CZIBVOKFileOptionsDuplicate::kTypeSequenceName);
-  ASSERT_TRUE(numbered.Execute(message)) << Codes(numbered);
+  ASSERT_TRUE(numbered.Execute(message)) << message_move_test::Codes(numbered);
   EXPECT_EQ(numbered.GetResultFile()->GetFullPath().GetCString(),
             CString(u"C:\\Saved\\Ann Lee\\Inbox\\plans  v2-1.rtf"));
   EXPECT_EQ(Read(m_saved + "/Ann Lee/Inbox/plans  v2-1.rtf").rfind("{\\rtf", 0), 0u);
   // A newer file of that name, written by someone else, is kept.
   CZAVOKMapiMessageSave third;
   Configure(third);
-  ASSERT_TRUE(third.Execute(message)) << Codes(third);
+  ASSERT_TRUE(third.Execute(message)) << message_move_test::Codes(third);
   EXPECT_EQ(Read(m_saved + "/Ann Lee/Inbox/plans  v2.rtf"), "someone else's file");
 }
 
 TEST_F(MessageSaveTest, NamesMadeFromHostileSubjectsStayInsideTheirFolder) {
   CZIBVOKMapiFolder* inbox = Folder(u"MailFolderInbox");
-  ASSERT_NE(inbox, nullptr) << Codes(*m_session);
+  ASSERT_NE(inbox, nullptr) << message_move_test::Codes(*m_session);
   const std::string longSubject(400, 'x');
   const struct {
     const char* what;
@@ -127,10 +126,10 @@ TEST_F(MessageSaveTest, NamesMadeFromHostileSubjectsStayInsideTheirFolder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    CZIBVOKMapiMessage* message = MessageIn(inbox, Deliver(inbox, Mime(c.what, c.subject, kDate)));
+    CZIBVOKMapiMessage* message = MessageIn(inbox, Deliver(inbox, Mime(c.what, c.subject, kSaveDate)));
     CZAVOKMapiMessageSave save;
     Configure(save);
-    ASSERT_TRUE(save.Execute(message)) << Codes(save);
+    ASSERT_TRUE(save.Execute(message)) << message_move_test::Codes(save);
     const CString path = save.GetResultFile()->GetFullPath().GetCString();
     const CString folder(u"C:\\Saved\\Ann Lee\\Inbox\\");
     ASSERT_EQ(path.Left(folder.GetLength()), folder) << path.ToUtf8();
@@ -149,21 +148,21 @@ TEST_F(MessageSaveTest, NamesMadeFromHostileSubjectsStayInsideTheirFolder) {
 
 TEST_F(MessageSaveTest, AMoveDeletesTheMessageOnlyAfterItsFileIsWritten) {
   CZIBVOKMapiFolder* inbox = Folder(u"MailFolderInbox");
-  ASSERT_NE(inbox, nullptr) << Codes(*m_session);
+  ASSERT_NE(inbox, nullptr) << message_move_test::Codes(*m_session);
   CZIBVOKMapiFolder* deleted = Folder(u"MailFolderDeletedItems");
-  ASSERT_NE(deleted, nullptr) << Codes(*m_session);
+  ASSERT_NE(deleted, nullptr) << message_move_test::Codes(*m_session);
 
-  CZIBVOKMapiMessage* plain = MessageIn(inbox, Deliver(inbox, Mime("plain", "Minutes", kDate)));
+  CZIBVOKMapiMessage* plain = MessageIn(inbox, Deliver(inbox, Mime("plain", "Minutes", kSaveDate)));
   CZAVOKMapiMessageMoveToFile move;
   Configure(move);
-  ASSERT_TRUE(move.Execute(plain)) << Codes(move);
+  ASSERT_TRUE(move.Execute(plain)) << message_move_test::Codes(move);
   EXPECT_TRUE(std::filesystem::is_regular_file(m_saved + "/Ann Lee/Inbox/Minutes.rtf"));
   EXPECT_EQ(CountWithId(inbox, "plain"), 0);
   EXPECT_EQ(CountWithId(deleted, "plain"), 0) << "without attachments it is deleted for good";
 
   const std::string withAttachment =
       "From: Alice <alice@example.test>\r\nTo: Bob <bob@example.test>\r\nSubject: Report\r\nDate: " +
-      std::string(kDate) +
+      std::string(kSaveDate) +
       "\r\nMessage-ID: <report@example.test>\r\nMIME-Version: 1.0\r\n"
       "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nSee the file.\r\n"
       "--b\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"r.bin\"\r\n"
@@ -171,12 +170,12 @@ TEST_F(MessageSaveTest, AMoveDeletesTheMessageOnlyAfterItsFileIsWritten) {
   CZIBVOKMapiMessage* attached = MessageIn(inbox, Deliver(inbox, withAttachment));
   CZAVOKMapiMessageMoveToFile moveAttached;
   Configure(moveAttached);
-  ASSERT_TRUE(moveAttached.Execute(attached)) << Codes(moveAttached);
+  ASSERT_TRUE(moveAttached.Execute(attached)) << message_move_test::Codes(moveAttached);
   EXPECT_EQ(CountWithId(inbox, "report"), 0);
   EXPECT_EQ(CountWithId(deleted, "report"), 1) << "with an attachment it goes to Deleted Items";
 
   // No location: nothing is written and the message stays.
-  CZIBVOKMapiMessage* stays = MessageIn(inbox, Deliver(inbox, Mime("stays", "Stays", kDate)));
+  CZIBVOKMapiMessage* stays = MessageIn(inbox, Deliver(inbox, Mime("stays", "Stays", kSaveDate)));
   CZAVOKMapiMessageMoveToFile nowhere;
   EXPECT_FALSE(nowhere.Execute(stays));
   EXPECT_EQ(CountWithId(inbox, "stays"), 1);
@@ -286,14 +285,14 @@ TEST(MailActionEditors, TheDeleteIsPermanentInAPublicFolderPolicy) {
 
 TEST_F(MessageSaveTest, TheEnabledCommandLineGetsTheSavedFileAsOneArgument) {
   CZIBVOKMapiFolder* inbox = Folder(u"MailFolderInbox");
-  ASSERT_NE(inbox, nullptr) << Codes(*m_session);
+  ASSERT_NE(inbox, nullptr) << message_move_test::Codes(*m_session);
   m_app.SetText(CZAVOKMapiAttachmentRunCommandLine::kTextFileToken, CString(u"%1"));
   const std::string record = m_root.Path() + "/record";
   setenv("ARGV_RECORD", record.c_str(), 1);
   std::filesystem::create_directories(m_root.Path() + "/drive_c/Tools");
   std::filesystem::copy_file(build_paths::Path("argv_recorder"), m_root.Path() + "/drive_c/Tools/recorder");
 
-  CZIBVOKMapiMessage* message = MessageIn(inbox, Deliver(inbox, Mime("run", "a & b; $(rm -rf x) 'q'", kDate)));
+  CZIBVOKMapiMessage* message = MessageIn(inbox, Deliver(inbox, Mime("run", "a & b; $(rm -rf x) 'q'", kSaveDate)));
   CZAVOKMapiMessageSave save;
   Configure(save);
   // Made disabled: the save alone runs nothing.
@@ -301,7 +300,7 @@ TEST_F(MessageSaveTest, TheEnabledCommandLineGetsTheSavedFileAsOneArgument) {
   save.GetCommandLine().GetCommandLine() = CVOKString(u"C:\\Tools\\recorder --saved=%1 done");
   const mBOOL on(TRUE);
   save.GetCommandLine().SetDataItemValue(CString(u"Enabled"), &on);
-  ASSERT_TRUE(save.Execute(message)) << Codes(save);
+  ASSERT_TRUE(save.Execute(message)) << message_move_test::Codes(save);
   const std::vector<std::string> fields = TakeArgvRecord(record);
   ASSERT_GE(fields.size(), 2u);
   EXPECT_EQ(fields[0], "--saved=" + save.GetResultFile()->GetFullPath().GetCString().ToUtf8());

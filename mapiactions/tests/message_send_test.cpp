@@ -15,7 +15,6 @@
 
 namespace {
 
-using message_move_test::Codes;
 using message_move_test::Mime;
 
 class MessageSendTest : public message_move_test::MessageMoveFixture {
@@ -94,11 +93,11 @@ TEST_F(MessageSendTest, APreparedMessageIsShownThenSubmittedOnceWithItsTextAndFi
   // Shown first: prepared in the Outbox, and the form nobody answers is no
   // failure.
   CZAVOKMapiMessageSendDisplay display;
-  ASSERT_TRUE(display.Execute(mail)) << Codes(display);
+  ASSERT_TRUE(display.Execute(mail)) << message_move_test::Codes(display);
   EXPECT_TRUE(mail->IsInterfaceOpen());
   // Sent then: not prepared again.
   CZAVOKMapiMessageSend send;
-  ASSERT_TRUE(send.Execute(mail)) << Codes(send);
+  ASSERT_TRUE(send.Execute(mail)) << message_move_test::Codes(send);
   EXPECT_FALSE(mail->IsInterfaceOpen());
 
   EXPECT_EQ(CountIn(m_bobMaildir, "Quarterly <%figures%>"), 1) << "the subject is sent as it stands";
@@ -113,7 +112,7 @@ TEST_F(MessageSendTest, APreparedMessageIsShownThenSubmittedOnceWithItsTextAndFi
   CZIBVOKMapiMessageSend* noCopy = NewMail(u"No copy kept", true);
   noCopy->GetSaveCopyInSentItems().SetValue(FALSE);
   CZAVOKMapiMessageSend sendOnly;
-  ASSERT_TRUE(sendOnly.Execute(noCopy)) << Codes(sendOnly);
+  ASSERT_TRUE(sendOnly.Execute(noCopy)) << message_move_test::Codes(sendOnly);
   EXPECT_EQ(CountIn(m_bobMaildir, "No copy kept"), 1);
   EXPECT_EQ(CountIn(MaildirPath() + "/.Sent Items", "No copy kept"), 0);
   EXPECT_EQ(CountIn(MaildirPath() + "/.Outbox", "No copy kept"), 0);
@@ -124,7 +123,7 @@ TEST_F(MessageSendTest, AMessageWithoutRecipientsOrSessionIsRefusedBeforeAnythin
   CZIBVOKMapiMessageSend* nobody = NewMail(u"To nobody", false);
   CZAVOKMapiMessageSend send;
   EXPECT_FALSE(send.Execute(nobody));
-  EXPECT_TRUE(send.HasErrorCode(16000115)) << Codes(send);
+  EXPECT_TRUE(send.HasErrorCode(16000115)) << message_move_test::Codes(send);
   EXPECT_FALSE(nobody->IsInterfaceOpen());
   EXPECT_EQ(OutboxCount(), before);
 
@@ -134,7 +133,7 @@ TEST_F(MessageSendTest, AMessageWithoutRecipientsOrSessionIsRefusedBeforeAnythin
   bob->GetRecipientType().SetValue(1);
   CZAVOKMapiMessageSend outside;
   EXPECT_FALSE(outside.Execute(&loose));
-  EXPECT_TRUE(outside.HasErrorCode(16000115)) << Codes(outside);
+  EXPECT_TRUE(outside.HasErrorCode(16000115)) << message_move_test::Codes(outside);
 
   CZIBVOKMapiMessage plain;
   CZAVOKMapiMessageSend wrongKind;
@@ -144,11 +143,11 @@ TEST_F(MessageSendTest, AMessageWithoutRecipientsOrSessionIsRefusedBeforeAnythin
 
 TEST_F(MessageSendTest, AStoredMessageIsShownWithItsOwnStateAndACancelledFormSucceeds) {
   CZIBVOKMapiFolder* inbox = Folder(u"MailFolderInbox");
-  ASSERT_NE(inbox, nullptr) << Codes(*m_session);
+  ASSERT_NE(inbox, nullptr) << message_move_test::Codes(*m_session);
   CZIBVOKMapiMessage* message =
       MessageIn(inbox, Deliver(inbox, Mime("shown", "Shown", "Mon, 06 Jan 2025 09:00:00 +0000")));
   CZAVOKMapiMessageDisplay display;
-  ASSERT_TRUE(display.RunWithSourceAndDestination(message, inbox)) << Codes(display);
+  ASSERT_TRUE(display.RunWithSourceAndDestination(message, inbox)) << message_move_test::Codes(display);
   EXPECT_TRUE(message->IsInterfaceOpen());
 
   // A folder of another kind of object is refused.
@@ -173,7 +172,7 @@ TEST_F(MessageSendTest, TheSystemsOwnMailMakesTheFoldersAMailboxLacks) {
   mail.files.emplace_back(CString(u"7.dat"), bytes);
   CVOKInfoBlock caller;
   const INT blocksBefore = m_session->GetSubBlockCount();
-  ASSERT_TRUE(VOKSendMail(caller, *m_session, mail)) << Codes(caller);
+  ASSERT_TRUE(VOKSendMail(caller, *m_session, mail)) << message_move_test::Codes(caller);
   EXPECT_EQ(CountIn(m_bobMaildir, "Status <%Resource=1%>", "7.dat"), 1);
   EXPECT_EQ(CountIn(MaildirPath() + "/.Sent Items", "Status <%Resource=1%>"), 1);
   EXPECT_EQ(m_session->GetSubBlockCount(), blocksBefore) << "the shared session is not changed";

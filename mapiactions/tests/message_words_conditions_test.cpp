@@ -25,7 +25,7 @@ namespace {
 using mail_test::Codes;
 using mail_test::CopyThroughText;
 
-std::string Message(const std::string& headers, const std::string& contentType, const std::string& body) {
+std::string WordsMessage(const std::string& headers, const std::string& contentType, const std::string& body) {
   return "From: Ann Lee <ann@example.org>\r\n"
          "To: Bob Stone <bob@example.org>, =?UTF-8?B?WsO2ZSBNw7xsbGVy?= <zoe@example.net>\r\n"
          "Cc: Carl <carl@example.com>\r\n"
@@ -40,7 +40,7 @@ void SetWords(CVOKInfoBlock& block, std::initializer_list<const char16_t*> words
   ASSERT_TRUE(block.SetDataItemValue(CString(u"WordList"), &list));
 }
 
-void SetNumber(CVOKInfoBlock& block, const char16_t* name, DWORD value) {
+void SetWordsNumber(CVOKInfoBlock& block, const char16_t* name, DWORD value) {
   const mDWORD number(value);
   ASSERT_TRUE(block.SetDataItemValue(CString(name), &number));
 }
@@ -72,7 +72,7 @@ class MessageWordsConditionsTest : public mail_test::MailMessageFixture {
   }
 };
 
-std::unique_ptr<CVOKException> MakeException(DWORD classId) {
+std::unique_ptr<CVOKException> MakeWordsException(DWORD classId) {
   const CRuntimeClass* record = ClassRegistryGetClass(classId);
   if (record == nullptr) return nullptr;
   CObject* made = record->CreateObject();
@@ -96,8 +96,8 @@ TEST_F(MessageWordsConditionsTest, SubjectsInSeveralCharsetsAndFoldedOr8BitHeade
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.label);
-    auto message = Opened(Message("Subject: " + c.subject + "\r\n", "text/plain; charset=utf-8", "Nothing."));
-    auto exception = MakeException(CZEVOKMsgWordsSubject::kClassID);
+    auto message = Opened(WordsMessage("Subject: " + c.subject + "\r\n", "text/plain; charset=utf-8", "Nothing."));
+    auto exception = MakeWordsException(CZEVOKMsgWordsSubject::kClassID);
     ASSERT_NE(exception, nullptr);
     SetWords(*exception, {c.word});
     EXPECT_TRUE(Answers(*exception, message.get(), true)) << mail_test::Named(*message, u"Subject").size();
@@ -108,11 +108,12 @@ TEST_F(MessageWordsConditionsTest, SubjectsInSeveralCharsetsAndFoldedOr8BitHeade
 }
 
 TEST_F(MessageWordsConditionsTest, PlainHtmlAndRtfBodiesAreMatchedOnTheTextAReaderSees) {
-  auto plain = Opened(Message("Subject: One\r\n", "text/plain; charset=iso-8859-1", "Bitte zahlen Sie die Geb\xFChr."));
-  auto html = Opened(Message("Subject: Two\r\n", "text/html; charset=utf-8",
-                             "<html><body><p>Please pay the <b>INVOICE</b> no. 7</p>"
-                             "<!-- hidden invoice-comment --></body></html>"));
-  auto rtf = Opened(Message("Subject: Three\r\n", "text/plain; charset=utf-8", "replaced below"));
+  auto plain =
+      Opened(WordsMessage("Subject: One\r\n", "text/plain; charset=iso-8859-1", "Bitte zahlen Sie die Geb\xFChr."));
+  auto html = Opened(WordsMessage("Subject: Two\r\n", "text/html; charset=utf-8",
+                                  "<html><body><p>Please pay the <b>INVOICE</b> no. 7</p>"
+                                  "<!-- hidden invoice-comment --></body></html>"));
+  auto rtf = Opened(WordsMessage("Subject: Three\r\n", "text/plain; charset=utf-8", "replaced below"));
   // A body the message holds as RTF: the text is what the RTF shows.
   const std::string rtfText =
       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 Overdue \\b remittance\\b0  "
@@ -135,15 +136,15 @@ TEST_F(MessageWordsConditionsTest, PlainHtmlAndRtfBodiesAreMatchedOnTheTextARead
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.label);
-    auto exception = MakeException(CZEVOKMsgWordsBody::kClassID);
+    auto exception = MakeWordsException(CZEVOKMsgWordsBody::kClassID);
     SetWords(*exception, {c.word});
     EXPECT_TRUE(Answers(*exception, c.message, c.expected));
   }
 }
 
 TEST_F(MessageWordsConditionsTest, SubjectOrBodyReadsTheBodyOnlyWhenTheSubjectDoesNotMatch) {
-  auto bySubject = Opened(Message("Subject: Your invoice\r\n", "text/plain; charset=utf-8", "Nothing to see."));
-  auto byBody = Opened(Message("Subject: Hello\r\n", "text/plain; charset=utf-8", "The invoice is attached."));
+  auto bySubject = Opened(WordsMessage("Subject: Your invoice\r\n", "text/plain; charset=utf-8", "Nothing to see."));
+  auto byBody = Opened(WordsMessage("Subject: Hello\r\n", "text/plain; charset=utf-8", "The invoice is attached."));
   CZCVOKMapiMessageWordsSubjectOrBody condition;
   SetWords(condition, {u"invoice"});
   BOOL answer = FALSE;
@@ -165,11 +166,11 @@ TEST_F(MessageWordsConditionsTest, SubjectOrBodyReadsTheBodyOnlyWhenTheSubjectDo
 
 TEST_F(MessageWordsConditionsTest, HeadersSendersRecipientsAndAttachmentNamesAreMatched) {
   auto message =
-      Opened(Message("Subject: Mixed\r\nX-Mailer: Brindlecove Test Mailer\r\n", "multipart/mixed; boundary=\"b\"",
-                     "--b\r\nContent-Type: text/plain\r\n\r\nBody.\r\n"
-                     "--b\r\nContent-Type: application/pdf\r\n"
-                     "Content-Disposition: attachment; filename*=UTF-8''Rechnung%20M%C3%A4rz.pdf\r\n\r\n"
-                     "%PDF\r\n--b--"));
+      Opened(WordsMessage("Subject: Mixed\r\nX-Mailer: Brindlecove Test Mailer\r\n", "multipart/mixed; boundary=\"b\"",
+                          "--b\r\nContent-Type: text/plain\r\n\r\nBody.\r\n"
+                          "--b\r\nContent-Type: application/pdf\r\n"
+                          "Content-Disposition: attachment; filename*=UTF-8''Rechnung%20M%C3%A4rz.pdf\r\n\r\n"
+                          "%PDF\r\n--b--"));
   const struct {
     const char* label;
     DWORD exceptionId;
@@ -188,16 +189,16 @@ TEST_F(MessageWordsConditionsTest, HeadersSendersRecipientsAndAttachmentNamesAre
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.label);
-    auto exception = MakeException(c.exceptionId);
+    auto exception = MakeWordsException(c.exceptionId);
     ASSERT_NE(exception, nullptr);
     SetWords(*exception, {c.word});
-    SetNumber(*exception, u"MatchStringType", c.matchStringType);
+    SetWordsNumber(*exception, u"MatchStringType", c.matchStringType);
     EXPECT_TRUE(Answers(*exception, message.get(), c.expected));
   }
 
   CZCVOKMapiAttachmentWordsName name;
   SetWords(name, {u"rechnung märz"});
-  SetNumber(name, u"MatchStringType", CZCVOKTypeWords::kBeginsWith);
+  SetWordsNumber(name, u"MatchStringType", CZCVOKTypeWords::kBeginsWith);
   CVOKObject* found = VOKFindByLookup(message.get(), CVOKLookup(CString(u"Attachments")), TRUE);
   auto* attachments = DYNAMIC_DOWNCAST(CZIBVOKMapiAttachments, found);
   ASSERT_NE(attachments, nullptr) << Codes(*message);
@@ -207,7 +208,7 @@ TEST_F(MessageWordsConditionsTest, HeadersSendersRecipientsAndAttachmentNamesAre
   EXPECT_TRUE(answer);
   // The name is the file's: without its extension.
   SetWords(name, {u".pdf"});
-  SetNumber(name, u"MatchStringType", CZCVOKTypeWords::kEndsWith);
+  SetWordsNumber(name, u"MatchStringType", CZCVOKTypeWords::kEndsWith);
   ASSERT_TRUE(name.EvaluateObject(attachments->GetSubBlockAt(0), &answer)) << Codes(name);
   EXPECT_FALSE(answer);
   EXPECT_FALSE(name.EvaluateObject(message.get(), &answer)) << "a message is no attachment";
@@ -226,7 +227,7 @@ TEST_F(MessageWordsConditionsTest, ATextThatCannotBeDecodedIsJudgedOnWhatCanBeRe
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.label);
-    auto message = Opened(Message("Subject: " + c.subject + "\r\n", "text/plain; charset=utf-8", "Body."));
+    auto message = Opened(WordsMessage("Subject: " + c.subject + "\r\n", "text/plain; charset=utf-8", "Body."));
     CZCVOKMapiMessageWordsSubject condition;
     SetWords(condition, {u"invoice 12"});
     BOOL answer = FALSE;
@@ -240,8 +241,8 @@ TEST_F(MessageWordsConditionsTest, ATextThatCannotBeDecodedIsJudgedOnWhatCanBeRe
     }
   }
   // Whole texts in every charset are no damage.
-  auto whole = Opened(Message("Subject: =?UTF-8?Q?caf=C3=A9?= =?ISO-2022-JP?B?GyRCQEE1YT1xGyhC?= Invoice 12\r\n",
-                              "text/plain; charset=utf-8", "B."));
+  auto whole = Opened(WordsMessage("Subject: =?UTF-8?Q?caf=C3=A9?= =?ISO-2022-JP?B?GyRCQEE1YT1xGyhC?= Invoice 12\r\n",
+                                   "text/plain; charset=utf-8", "B."));
   CZCVOKMapiMessageWordsSubject condition;
   SetWords(condition, {u"café請求書 invoice"});  // blanks between encoded words are no text
   BOOL answer = FALSE;
@@ -300,7 +301,7 @@ TEST_F(MessageWordsConditionsTest, ExceptionsCarryTheirIdsNamesAndTexts) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.exceptionId);
-    auto exception = MakeException(c.exceptionId);
+    auto exception = MakeWordsException(c.exceptionId);
     ASSERT_NE(exception, nullptr);
     EXPECT_EQ(std::u16string(ClassRegistryGetPersistedName(ClassRegistryGetClass(c.exceptionId))), c.persisted);
     ASSERT_NE(exception->GetCondition(), nullptr);
@@ -314,7 +315,7 @@ TEST_F(MessageWordsConditionsTest, ExceptionsCarryTheirIdsNamesAndTexts) {
     SetWords(*exception, {u"a"});
     EXPECT_EQ(exception->GetTextResourceID(18), c.severalAny + 2) << "one word";
   }
-  auto name = MakeException(CZEVOKMapiAttachmentWordsName::kClassID);
+  auto name = MakeWordsException(CZEVOKMapiAttachmentWordsName::kClassID);
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(name->GetTextResourceID(1), 15000153u);
   SetWords(*name, {u"a"});
@@ -329,8 +330,8 @@ TEST_F(MessageWordsConditionsTest, ExceptionsCarryTheirIdsNamesAndTexts) {
 TEST_F(MessageWordsConditionsTest, WordsAndDateExceptionsAreSavedAndReadWithTheirConditionsSettings) {
   CZEVOKMsgWordsSubjectOrBody words;
   SetWords(words, {u"invoice", u"Rechnung*2026"});
-  SetNumber(words, u"MatchType", 1);
-  SetNumber(words, u"MatchStringType", CZCVOKTypeWords::kNotContains);
+  SetWordsNumber(words, u"MatchType", 1);
+  SetWordsNumber(words, u"MatchStringType", CZCVOKTypeWords::kNotContains);
   CZEVOKMsgWordsSubjectOrBody wordsRead;
   CopyThroughText(words, wordsRead);
   auto& condition = wordsRead.GetEmbeddedCondition();

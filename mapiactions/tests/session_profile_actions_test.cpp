@@ -28,7 +28,7 @@
 
 namespace {
 
-std::string Codes(const CVOKErrors& errors) {
+std::string ProfileCodes(const CVOKErrors& errors) {
   std::string out;
   for (INT i = 0; i < errors.GetErrorCount(); ++i) {
     char line[64];
@@ -42,7 +42,7 @@ std::string Codes(const CVOKErrors& errors) {
 constexpr const char16_t* kProfiles =
     u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Windows Messaging Subsystem\\Profiles";
 
-bool ProfileKeyExists(const CString& name) {
+bool SessionProfileKeyExists(const CString& name) {
   HKEY key = nullptr;
   const std::u16string path = std::u16string(kProfiles) + u"\\" + name.GetString();
   if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != 0) return false;
@@ -103,14 +103,14 @@ TEST_F(SessionProfileTest, AProfileIsCreatedAdministeredAndDeleted) {
   CZIBVOKMapiProfile profile;
   NameAndCreate(profile);
   const CString name = profile.GetDisplayName().GetCString();
-  EXPECT_TRUE(ProfileKeyExists(name));
+  EXPECT_TRUE(SessionProfileKeyExists(name));
   CZAVOKMapiProfileMsgServiceAdminOpen open;
   ASSERT_TRUE(open.Execute(&profile));
   EXPECT_NE(profile.GetServiceAdmin().GetTyped(), nullptr);
   profile.GetServiceAdmin().Clear();
   CZAVOKMapiProfileDelete remove;
   ASSERT_TRUE(remove.Execute(&profile));
-  EXPECT_FALSE(ProfileKeyExists(name));
+  EXPECT_FALSE(SessionProfileKeyExists(name));
   EXPECT_EQ(profile.GetDisplayName().GetCString(), name);  // the block keeps its name
 
   CZAVOKMapiProfileCreate create;
@@ -126,13 +126,13 @@ TEST_F(SessionProfileTest, AnArchiveServiceGetsItsUidAndTheProfileLogsOn) {
   file.SetFullPath(CString(u"C:\\Archives\\Old Mail.pst"));
   profile.GetPassword() = CString(u"s3cret");
   CZAVOKMapiProfileMsgServiceCreatePST service;
-  ASSERT_TRUE(service.RunWithSourceAndDestination(&file, &profile)) << Codes(service);
+  ASSERT_TRUE(service.RunWithSourceAndDestination(&file, &profile)) << ProfileCodes(service);
   profile.GetServiceAdmin().Clear();
 
   CZIBVOKMapiSession session;
   session.GetProfile().GetDisplayName() = profile.GetDisplayName().GetCString();
   CZAVOKMapiSessionLogonProfile logon;
-  ASSERT_TRUE(logon.Execute(&session)) << Codes(logon);
+  ASSERT_TRUE(logon.Execute(&session)) << ProfileCodes(logon);
   EXPECT_TRUE(session.IsLoggedOn());
   EXPECT_EQ(session.GetProfile().GetProfileType().GetValue(), 2u);
   ASSERT_TRUE(logon.Execute(&session));  // logged off and on again
@@ -148,17 +148,17 @@ TEST_F(SessionProfileTest, TheArchiveLogonUsesATemporaryProfileAndRemovesIt) {
   file.SetFullPath(CString(u"C:\\Archives\\Year.pst"));
   CZIBVOKMapiSession session;
   CZAVOKMapiSessionLogonPST logon;
-  ASSERT_TRUE(logon.RunWithSourceAndDestination(&file, &session)) << Codes(logon);
+  ASSERT_TRUE(logon.RunWithSourceAndDestination(&file, &session)) << ProfileCodes(logon);
   EXPECT_TRUE(session.IsLoggedOn());
   CZIBVOKMapiProfile& profile = session.GetProfile();
   EXPECT_EQ(profile.GetProfileType().GetValue(), 3u);
   EXPECT_EQ(profile.GetProfileData().GetCString(), CString(u"C:\\Archives\\Year.pst"));
-  EXPECT_FALSE(ProfileKeyExists(profile.GetDisplayName().GetCString()));
+  EXPECT_FALSE(SessionProfileKeyExists(profile.GetDisplayName().GetCString()));
   EXPECT_TRUE(profile.GetPassword().IsEmpty());
 
   // The session's address book opens inside it.
   CZAVOKMapiAddressBookOpen book;
-  ASSERT_TRUE(book.Execute(&session.GetAddressBook())) << Codes(book);
+  ASSERT_TRUE(book.Execute(&session.GetAddressBook())) << ProfileCodes(book);
   EXPECT_NE(session.GetAddressBook().GetMapiInterface()->GetTyped(), nullptr);
   CZIBVOKMapiAddressBook loose;
   EXPECT_FALSE(book.Execute(&loose));  // no session above it
@@ -203,7 +203,7 @@ TEST_F(SessionProfileTest, TheLogonDialogIsRefusedInTheService) {
   CZIBVOKMapiSession session;
   CZAVOKMapiSessionLogonPrompt prompt;
   EXPECT_FALSE(prompt.Execute(&session));
-  EXPECT_TRUE(prompt.IsLastError(0x80040113u, VOK_CODETYPE_MAPI)) << Codes(prompt);
+  EXPECT_TRUE(prompt.IsLastError(0x80040113u, VOK_CODETYPE_MAPI)) << ProfileCodes(prompt);
 
   EXPECT_FALSE(prompt.Execute(nullptr));
 }

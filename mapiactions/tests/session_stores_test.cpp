@@ -23,8 +23,6 @@
 
 namespace {
 
-using mapi_store_test::Codes;
-
 class SessionStoresTest : public mapi_store_test::MapiStoreFixture {
  protected:
   void SetUp() override {
@@ -36,7 +34,7 @@ class SessionStoresTest : public mapi_store_test::MapiStoreFixture {
   void LogOn(CZIBVOKMapiSession& session) {
     session.GetProfile().GetDisplayName() = CString(u"Mailbox");
     CZAVOKMapiSessionLogonProfile logon;
-    ASSERT_TRUE(logon.Execute(&session)) << Codes(logon);
+    ASSERT_TRUE(logon.Execute(&session)) << mapi_store_test::Codes(logon);
   }
 };
 
@@ -44,7 +42,7 @@ TEST_F(SessionStoresTest, TheStoresAreReadOnceIntoTheListWithTheirValues) {
   CZIBVOKMapiSession session;
   LogOn(session);
   CZAVOKMapiSessionStoresGet get;
-  ASSERT_TRUE(get.Execute(&session)) << Codes(get);
+  ASSERT_TRUE(get.Execute(&session)) << mapi_store_test::Codes(get);
   CZIBVOKMapiStores& stores = session.GetStores();
   ASSERT_EQ(stores.GetStoreCount(), 2);
   CZIBVOKMapiStore* mailbox = stores.GetStore(0);
@@ -62,7 +60,7 @@ TEST_F(SessionStoresTest, TheStoresAreReadOnceIntoTheListWithTheirValues) {
   // A filled list is not read again.
   platform::SetMapiFault("IMAPISession::GetMsgStoresTable", 1, MAPI_E_CALL_FAILED);
   CZAVOKMapiSessionStoresGet again;
-  EXPECT_TRUE(again.Execute(&session)) << Codes(again);
+  EXPECT_TRUE(again.Execute(&session)) << mapi_store_test::Codes(again);
   EXPECT_EQ(stores.GetStoreCount(), 2);
   platform::ClearMapiFaults();
 }
@@ -72,7 +70,7 @@ TEST_F(SessionStoresTest, ALookupIntoTheListFillsItAndNamesTheDefaultStoreInAnyC
   LogOn(session);
   for (const char16_t* path : {u"MailStores.DefaultStore", u"MailStores.defaultstore", u"MailStores.DEFAULTSTORE"}) {
     auto* store = DYNAMIC_DOWNCAST(CZIBVOKMapiStore, VOKFindByLookup(&session, CVOKLookup(CString(path)), TRUE));
-    ASSERT_NE(store, nullptr) << Codes(session);
+    ASSERT_NE(store, nullptr) << mapi_store_test::Codes(session);
     EXPECT_TRUE(store->GetDefaultStoreFlag().GetValue());
     EXPECT_TRUE(store->IsOpen()) << "the named store is opened on the way";
   }
@@ -83,11 +81,11 @@ TEST_F(SessionStoresTest, TheDefaultStoreIsFoundAndOpenedOnRequest) {
   CZIBVOKMapiSession session;
   LogOn(session);
   CZIBVOKMapiStore* store = nullptr;
-  ASSERT_TRUE(session.GetDefaultStore(store, FALSE)) << Codes(session);
+  ASSERT_TRUE(session.GetDefaultStore(store, FALSE)) << mapi_store_test::Codes(session);
   ASSERT_NE(store, nullptr);
   EXPECT_FALSE(store->IsOpen()) << "without the open flag a closed store stays closed";
   CZIBVOKMapiStore* again = nullptr;
-  ASSERT_TRUE(session.GetDefaultStore(again, TRUE)) << Codes(session);
+  ASSERT_TRUE(session.GetDefaultStore(again, TRUE)) << mapi_store_test::Codes(session);
   EXPECT_EQ(again, store);
   EXPECT_TRUE(store->IsOpen());
 
@@ -100,12 +98,12 @@ TEST_F(SessionStoresTest, TheDefaultStoreIsFoundAndOpenedOnRequest) {
   CZIBVOKMapiStore* none = nullptr;
   EXPECT_FALSE(empty.GetDefaultStore(none, TRUE));
   EXPECT_EQ(none, nullptr);
-  EXPECT_TRUE(empty.HasErrorCode(16000128)) << Codes(empty);
+  EXPECT_TRUE(empty.HasErrorCode(16000128)) << mapi_store_test::Codes(empty);
 
   // A session that is not logged on cannot list its stores.
   CZIBVOKMapiSession closed;
   EXPECT_FALSE(closed.GetDefaultStore(none, FALSE));
-  EXPECT_TRUE(closed.HasErrorCode(16000115)) << Codes(closed);
+  EXPECT_TRUE(closed.HasErrorCode(16000115)) << mapi_store_test::Codes(closed);
 }
 
 TEST_F(SessionStoresTest, ThePublicFolderStoreIsFoundByItsProviderAndOpenedOnTheWay) {
@@ -115,7 +113,7 @@ TEST_F(SessionStoresTest, ThePublicFolderStoreIsFoundByItsProviderAndOpenedOnThe
   EXPECT_EQ(folders.GetEntryID().GetSize(), 0);
   auto* found = DYNAMIC_DOWNCAST(CZIBVOKMapiStorePublicFolders,
                                  VOKFindByLookup(&session, CVOKLookup(CString(u"MailStorePublicFolders")), TRUE));
-  ASSERT_EQ(found, &folders) << Codes(session);
+  ASSERT_EQ(found, &folders) << mapi_store_test::Codes(session);
   EXPECT_TRUE(folders.IsOpen());
   EXPECT_EQ(folders.GetDisplayName().GetWide().GetCString(), CString(u"Public Folders"));
   CVOKBinary copied;
@@ -125,16 +123,16 @@ TEST_F(SessionStoresTest, ThePublicFolderStoreIsFoundByItsProviderAndOpenedOnThe
   // The list answers the public-folder store by its name too.
   auto* listed = DYNAMIC_DOWNCAST(CZIBVOKMapiStore,
                                   VOKFindByLookup(&session, CVOKLookup(CString(u"MailStores.PublicFolders")), TRUE));
-  ASSERT_NE(listed, nullptr) << Codes(session);
+  ASSERT_NE(listed, nullptr) << mapi_store_test::Codes(session);
   EXPECT_FALSE(listed->GetDefaultStoreFlag().GetValue());
 
   // The condition: the public store by its provider, the mailbox not.
   CZCVOKMapiStoreIsPublicFolders condition;
   BOOL answer = FALSE;
-  ASSERT_TRUE(condition.EvaluateSourceAndDestination(&session, listed, &answer)) << Codes(condition);
+  ASSERT_TRUE(condition.EvaluateSourceAndDestination(&session, listed, &answer)) << mapi_store_test::Codes(condition);
   EXPECT_TRUE(answer);
   ASSERT_TRUE(condition.EvaluateSourceAndDestination(&session, session.GetStores().GetStore(0), &answer))
-      << Codes(condition);
+      << mapi_store_test::Codes(condition);
   EXPECT_FALSE(answer);
 }
 
@@ -144,10 +142,10 @@ TEST_F(SessionStoresTest, ASessionWithoutAPublicFolderStoreFailsAtTheFinalOpen) 
   file.SetFullPath(CString(u"C:\\Archives\\Only.pst"));
   CZIBVOKMapiSession session;
   CZAVOKMapiSessionLogonPST logon;
-  ASSERT_TRUE(logon.RunWithSourceAndDestination(&file, &session)) << Codes(logon);
+  ASSERT_TRUE(logon.RunWithSourceAndDestination(&file, &session)) << mapi_store_test::Codes(logon);
   CZAVOKMapiStoreOpenPublicFolders open;
   EXPECT_FALSE(open.Execute(&session));
-  EXPECT_TRUE(open.HasErrorCode(16000115)) << Codes(open);
+  EXPECT_TRUE(open.HasErrorCode(16000115)) << mapi_store_test::Codes(open);
   EXPECT_EQ(session.GetStores().GetStoreCount(), 1);
   EXPECT_FALSE(session.GetPublicFoldersStore().IsOpen());
 }
@@ -164,15 +162,15 @@ TEST_F(SessionStoresTest, AMailboxSessionRefusesThePublicFolderStoreAsAPlainStor
   EXPECT_EQ(owner, &user);
 
   CZAVOKMapiSessionStoresGet get;
-  ASSERT_TRUE(get.Execute(session)) << Codes(get);
+  ASSERT_TRUE(get.Execute(session)) << mapi_store_test::Codes(get);
   CZIBVOKMapiStore* folders = session->GetStores().GetStore(1);
   CZAVOKMapiStoreOpen open;
   EXPECT_FALSE(open.Execute(folders));
-  EXPECT_TRUE(open.HasErrorCode(16000128)) << Codes(open);
+  EXPECT_TRUE(open.HasErrorCode(16000128)) << mapi_store_test::Codes(open);
   EXPECT_FALSE(folders->IsOpen()) << "closed again";
   // The mailbox itself opens, and an open store opens without a call.
   CZIBVOKMapiStore* mailbox = session->GetStores().GetStore(0);
-  ASSERT_TRUE(open.Execute(mailbox)) << Codes(open);
+  ASSERT_TRUE(open.Execute(mailbox)) << mapi_store_test::Codes(open);
   platform::SetMapiFault("IMAPISession::OpenMsgStore", 1, MAPI_E_CALL_FAILED);
   EXPECT_TRUE(open.Execute(mailbox));
   CZAVOKMapiStoreOpenInSession inSession;
@@ -181,7 +179,7 @@ TEST_F(SessionStoresTest, AMailboxSessionRefusesThePublicFolderStoreAsAPlainStor
 
   // Through the session's own block the public folders open.
   CZAVOKMapiStoreOpenPublicFolders publicOpen;
-  ASSERT_TRUE(publicOpen.Execute(session)) << Codes(publicOpen);
+  ASSERT_TRUE(publicOpen.Execute(session)) << mapi_store_test::Codes(publicOpen);
   EXPECT_TRUE(session->GetPublicFoldersStore().IsOpen());
 }
 
@@ -201,15 +199,15 @@ TEST_F(SessionStoresTest, WrongInputsAndLibraryFailuresAreReported) {
   CZAVOKMapiSessionStoresGet get;
   platform::SetMapiFault("IMAPISession::GetMsgStoresTable", 1, MAPI_E_CALL_FAILED);
   EXPECT_FALSE(get.Execute(&session));
-  EXPECT_TRUE(mapi_store_test::HasMapiError(get, MAPI_E_CALL_FAILED)) << Codes(get);
+  EXPECT_TRUE(mapi_store_test::HasMapiError(get, MAPI_E_CALL_FAILED)) << mapi_store_test::Codes(get);
   EXPECT_EQ(session.GetStores().GetStoreCount(), 0);
   platform::ClearMapiFaults();
-  ASSERT_TRUE(get.Execute(&session)) << Codes(get);
+  ASSERT_TRUE(get.Execute(&session)) << mapi_store_test::Codes(get);
 
   CZIBVOKMapiStore* mailbox = session.GetStores().GetStore(0);
   platform::SetMapiFault("IMAPISession::OpenMsgStore", 1, MAPI_E_NO_ACCESS);
   EXPECT_FALSE(open.Execute(mailbox));
-  EXPECT_TRUE(mapi_store_test::HasMapiError(open, MAPI_E_NO_ACCESS)) << Codes(open);
+  EXPECT_TRUE(mapi_store_test::HasMapiError(open, MAPI_E_NO_ACCESS)) << mapi_store_test::Codes(open);
   EXPECT_FALSE(mailbox->IsOpen());
   platform::ClearMapiFaults();
 }
@@ -218,9 +216,9 @@ TEST_F(SessionStoresTest, SavingASessionWritesItsProfileButNoStore) {
   CZIBVOKMapiSession session;
   LogOn(session);
   CZAVOKMapiSessionStoresGet get;
-  ASSERT_TRUE(get.Execute(&session)) << Codes(get);
+  ASSERT_TRUE(get.Execute(&session)) << mapi_store_test::Codes(get);
   CString text;
-  ASSERT_TRUE(VOKWriteBlockText(session, &session, text)) << Codes(session);
+  ASSERT_TRUE(VOKWriteBlockText(session, &session, text)) << mapi_store_test::Codes(session);
   const std::u16string written(text.GetString());
   EXPECT_NE(written.find(u"Mailbox"), std::u16string::npos) << "the profile's name";
   EXPECT_EQ(written.find(u"Mailbox - user001"), std::u16string::npos) << "no store";
@@ -252,7 +250,7 @@ TEST_F(SessionStoresTest, TheListingWalksTheStoreTableOnAnyThreadAndEndsWhenItsT
   CRecordedStores listing;
   BOOL listed = FALSE;
   std::thread([&] { listed = listing.Execute(&session); }).join();
-  ASSERT_TRUE(listed) << Codes(listing);
+  ASSERT_TRUE(listed) << mapi_store_test::Codes(listing);
   ASSERT_EQ(listing.names.size(), 2u);
   EXPECT_EQ(listing.names[0], CString(u"Mailbox - user001"));
   EXPECT_EQ(listing.names[1], CString(u"Public Folders"));
@@ -269,13 +267,13 @@ TEST_F(SessionStoresTest, TheListingWalksTheStoreTableOnAnyThreadAndEndsWhenItsT
     VOKUnregisterThreadInfo(GetCurrentThreadId());
   }).join();
   EXPECT_FALSE(result);
-  EXPECT_TRUE(stopped.HasErrorCode(16000214)) << Codes(stopped);
+  EXPECT_TRUE(stopped.HasErrorCode(16000214)) << mapi_store_test::Codes(stopped);
   EXPECT_TRUE(stopped.names.empty());
 
   // The stores list fills on a foreign thread too; a missing session fails.
   CZAVOKMapiSessionStoresGet get;
   std::thread([&] { listed = get.Execute(&session); }).join();
-  EXPECT_TRUE(listed) << Codes(get);
+  EXPECT_TRUE(listed) << mapi_store_test::Codes(get);
   EXPECT_EQ(session.GetStores().GetStoreCount(), 2);
   CRecordedStores none;
   EXPECT_FALSE(none.Execute(nullptr));

@@ -18,8 +18,6 @@
 
 namespace {
 
-using mapi_store_test::Codes;
-
 class SpecialFoldersTest : public mapi_store_test::MapiStoreFixture {
  protected:
   void SetUp() override {
@@ -29,7 +27,7 @@ class SpecialFoldersTest : public mapi_store_test::MapiStoreFixture {
     m_made = std::make_unique<CZIBVOKMapiSession>();
     m_made->GetProfile().GetDisplayName() = CString(u"Mailbox");
     CZAVOKMapiSessionLogonProfile logon;
-    ASSERT_TRUE(logon.Execute(m_made.get())) << Codes(logon);
+    ASSERT_TRUE(logon.Execute(m_made.get())) << mapi_store_test::Codes(logon);
   }
   void TearDown() override {
     m_made.reset();
@@ -64,14 +62,14 @@ TEST_F(SpecialFoldersTest, ALookupIntoAStandardFolderOpensIt) {
   for (const auto& entry : cases) {
     const std::string path = CString(entry.path).ToUtf8();
     CZIBVOKMapiFolder* folder = Folder(entry.path);
-    ASSERT_NE(folder, nullptr) << path << " " << Codes(*m_made);
+    ASSERT_NE(folder, nullptr) << path << " " << mapi_store_test::Codes(*m_made);
     EXPECT_TRUE(folder->IsOpen()) << path;
     EXPECT_GT(folder->GetEntryID().GetSize(), 0) << path;
     if (entry.name != nullptr) {
       EXPECT_EQ(NameOf(folder), entry.name) << path;
     }
     CZAVOKMapiFolderTypeGet type;
-    ASSERT_TRUE(type.Execute(folder)) << path << " " << Codes(type);
+    ASSERT_TRUE(type.Execute(folder)) << path << " " << mapi_store_test::Codes(type);
     EXPECT_EQ(folder->GetFolderType().GetValue(), entry.kind) << path;
   }
   // The root folder shows the store's name.
@@ -83,7 +81,7 @@ TEST_F(SpecialFoldersTest, ALookupIntoAStandardFolderOpensIt) {
 
 TEST_F(SpecialFoldersTest, TheTopOfAllPublicFoldersOpensThroughThePublicFolderStore) {
   CZIBVOKMapiFolder* top = Folder(u"MailStorePublicFolders.MailFolderAllPublicFolders");
-  ASSERT_NE(top, nullptr) << Codes(*m_made);
+  ASSERT_NE(top, nullptr) << mapi_store_test::Codes(*m_made);
   EXPECT_TRUE(top->IsKindOf(RUNTIME_CLASS(CZIBVOKMapiPublicFolderAllPublicFolders)));
   EXPECT_TRUE(top->IsOpen());
   EXPECT_TRUE(m_made->GetPublicFoldersStore().IsOpen());
@@ -91,12 +89,12 @@ TEST_F(SpecialFoldersTest, TheTopOfAllPublicFoldersOpensThroughThePublicFolderSt
 
 TEST_F(SpecialFoldersTest, AKnownKindAnswersWithoutACallAndIsKeptOnce) {
   CZIBVOKMapiFolder* drafts = Folder(u"MailStores.DefaultStore.MailFolderDrafts");
-  ASSERT_NE(drafts, nullptr) << Codes(*m_made);
+  ASSERT_NE(drafts, nullptr) << mapi_store_test::Codes(*m_made);
   drafts->GetFolderType().SetValue(5);
   platform::SetMapiFault("IMsgStore::GetReceiveFolder", 1, MAPI_E_CALL_FAILED);
   CZCVOKMapiFolderIsInbox inbox;
   BOOL answer = TRUE;
-  ASSERT_TRUE(inbox.Evaluate(drafts, answer)) << Codes(inbox);
+  ASSERT_TRUE(inbox.Evaluate(drafts, answer)) << mapi_store_test::Codes(inbox);
   EXPECT_FALSE(answer);
   CZAVOKMapiFolderTypeGet type;
   ASSERT_TRUE(type.Execute(drafts));
@@ -107,7 +105,7 @@ TEST_F(SpecialFoldersTest, AKnownKindAnswersWithoutACallAndIsKeptOnce) {
   CZIBVOKMapiStore* store = m_made->GetStores().FindDefaultStore();
   CZAVOKMapiStoreFolderInboxOpen open;
   EXPECT_FALSE(open.Execute(store));
-  EXPECT_TRUE(mapi_store_test::HasMapiError(open, MAPI_E_CALL_FAILED)) << Codes(open);
+  EXPECT_TRUE(mapi_store_test::HasMapiError(open, MAPI_E_CALL_FAILED)) << mapi_store_test::Codes(open);
   auto* inboxFolder = DYNAMIC_DOWNCAST(CZIBVOKMapiFolder, store->GetInboxFolder());
   ASSERT_NE(inboxFolder, nullptr);
   EXPECT_EQ(inboxFolder->GetEntryID().GetSize(), 0);
@@ -125,7 +123,7 @@ TEST_F(SpecialFoldersTest, AKnownKindAnswersWithoutACallAndIsKeptOnce) {
 
 TEST_F(SpecialFoldersTest, AnObjectIsInAFolderWhenABlockAboveItIsThatFolder) {
   // root > A > B, and root > C, as blocks with their entry IDs.
-  ASSERT_NE(Folder(u"MailStores.DefaultStore.MailFolderRoot"), nullptr) << Codes(*m_made);
+  ASSERT_NE(Folder(u"MailStores.DefaultStore.MailFolderRoot"), nullptr) << mapi_store_test::Codes(*m_made);
   CZIBVOKMapiStore* store = m_made->GetStores().FindDefaultStore();
   ASSERT_NE(store, nullptr);
   auto* root = DYNAMIC_DOWNCAST(CZIBVOKMapiFolderRoot, store->GetRootFolder());
@@ -150,7 +148,8 @@ TEST_F(SpecialFoldersTest, AnObjectIsInAFolderWhenABlockAboveItIsThatFolder) {
   for (const auto& entry : cases) {
     CZCVOKMapiObjectIsChildOfFolder condition;
     BOOL answer = !entry.inside;
-    ASSERT_TRUE(condition.EvaluateSourceAndDestination(entry.source, entry.destination, &answer)) << Codes(condition);
+    ASSERT_TRUE(condition.EvaluateSourceAndDestination(entry.source, entry.destination, &answer))
+        << mapi_store_test::Codes(condition);
     EXPECT_EQ(answer != FALSE, entry.inside);
   }
   // An object with no folder above it.
@@ -170,12 +169,12 @@ TEST_F(SpecialFoldersTest, TheSpecialFolderConditionsLookUpTheirFolderInTheObjec
   ASSERT_NE(inbox, nullptr);
   CZCVOKMapiObjectIsChildOfFolderSentItems inSent;
   BOOL answer = FALSE;
-  ASSERT_TRUE(inSent.Evaluate(sent, answer)) << Codes(inSent);
+  ASSERT_TRUE(inSent.Evaluate(sent, answer)) << mapi_store_test::Codes(inSent);
   EXPECT_TRUE(answer);
-  ASSERT_TRUE(inSent.Evaluate(inbox, answer)) << Codes(inSent);
+  ASSERT_TRUE(inSent.Evaluate(inbox, answer)) << mapi_store_test::Codes(inSent);
   EXPECT_FALSE(answer);
   CZCVOKMapiObjectIsChildOfFolderDrafts inDrafts;
-  ASSERT_TRUE(inDrafts.Evaluate(sent, answer)) << Codes(inDrafts);
+  ASSERT_TRUE(inDrafts.Evaluate(sent, answer)) << mapi_store_test::Codes(inDrafts);
   EXPECT_FALSE(answer);
 
   // The exception keeps out what is in Sent Items.

@@ -28,14 +28,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // 4 bytes, least significant first.
-std::string Number(uint32_t value) {
+std::string NumberText(uint32_t value) {
   std::string out;
   for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
   return out;
 }
 
 // UTF-16 little-endian with the terminating zero character.
-std::string Text(const std::u16string& text) {
+std::string Utf8Text(const std::u16string& text) {
   std::string out;
   for (char16_t c : text + u'\0') {
     out += static_cast<char>(c & 0xFF);
@@ -83,8 +83,9 @@ TEST_F(AppFileUpdateTest, TheRecordIsWrittenAndTheUpdateProgramStartedWithItsPat
   CZAVOKAppCurrentFileUpdate update;
   ASSERT_TRUE(update.Execute(&m_pair));
   EXPECT_EQ(GetFile(Linux("App/ConsoleUpdate.dat")),
-            Number(static_cast<uint32_t>(getpid())) + Number(0x12345678) + Text(u"C:\\Updates\\QK Console.exe") +
-                Text(u"C:\\App\\QK Console.exe") + Text(u"\"C:\\App\\QK Console.exe\""));
+            NumberText(static_cast<uint32_t>(getpid())) + NumberText(0x12345678) +
+                Utf8Text(u"C:\\Updates\\QK Console.exe") + Utf8Text(u"C:\\App\\QK Console.exe") +
+                Utf8Text(u"\"C:\\App\\QK Console.exe\""));
   // No argument after the program's own path; it works in its folder.
   const std::vector<std::string> record = TakeArgvRecord(m_record);
   ASSERT_EQ(record.size(), 2u);
@@ -112,8 +113,8 @@ TEST_F(AppFileUpdateTest, WithoutRestartOrWindowTheirFieldsStayEmpty) {
     CVOKBinary record;
     update.BuildRecord(42, c.window, u"C:\\Updates\\QK Console.exe", u"C:\\App\\QK Console.exe", record);
     const std::string bytes(reinterpret_cast<const char*>(record.GetData()), static_cast<size_t>(record.GetSize()));
-    EXPECT_EQ(bytes, Number(42) + Number(c.window) + Text(u"C:\\Updates\\QK Console.exe") +
-                         Text(u"C:\\App\\QK Console.exe") + Text(c.restartCommand));
+    EXPECT_EQ(bytes, NumberText(42) + NumberText(c.window) + Utf8Text(u"C:\\Updates\\QK Console.exe") +
+                         Utf8Text(u"C:\\App\\QK Console.exe") + Utf8Text(c.restartCommand));
   }
   // Without the window the action needs no main window.
   InstallUpdateProgram("App");
@@ -121,7 +122,7 @@ TEST_F(AppFileUpdateTest, WithoutRestartOrWindowTheirFieldsStayEmpty) {
   CZAVOKAppCurrentFileUpdate update;
   update.SetImmediate(FALSE);
   ASSERT_TRUE(update.Execute(&m_pair));
-  EXPECT_EQ(GetFile(Linux("App/ConsoleUpdate.dat")).substr(4, 4), Number(0));
+  EXPECT_EQ(GetFile(Linux("App/ConsoleUpdate.dat")).substr(4, 4), NumberText(0));
   TakeArgvRecord(m_record);
 }
 

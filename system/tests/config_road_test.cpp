@@ -99,7 +99,7 @@ IMPLEMENT_DYNCREATE(CRoadItem, CVOKInfoBlock)
 IMPLEMENT_DYNCREATE(CRoadRoot, CVOKInfoBlock)
 IMPLEMENT_DYNCREATE(CTimedItem, CVOKInfoBlock)
 
-std::string ErrorsOf(const CVOKErrors& errors) {
+std::string RoadErrorsOf(const CVOKErrors& errors) {
   CVOKString text;
   errors.GetErrorsText(text, FALSE, FALSE);
   return text.GetCString().ToUtf8();
@@ -139,7 +139,7 @@ class ConfigRoadTest : public ::testing::Test {
     item.SetConfigID(configId);
     item.SetReplacesConfigFile(TRUE);
     item.m_text = CString(text);
-    ASSERT_TRUE(item.SaveConfig(FALSE)) << ErrorsOf(item);
+    ASSERT_TRUE(item.SaveConfig(FALSE)) << RoadErrorsOf(item);
   }
 
   platform::ScopedMachineRoot m_root;
@@ -210,7 +210,7 @@ TEST_F(ConfigRoadTest, ConfigIDsOfFilePerBlockClassesAreFreshAndTakenExclusively
   for (int i = 0; i < 20; ++i) {
     CVOKInfoBlock* item = root.CreateSubBlock(RUNTIME_CLASS(CRoadItem), 1, CString(), -1);
     ASSERT_NE(item, nullptr);
-    ASSERT_TRUE(VOKConfigIDAssign(*item)) << ErrorsOf(*item);
+    ASSERT_TRUE(VOKConfigIDAssign(*item)) << RoadErrorsOf(*item);
     EXPECT_NE(item->GetConfigID(), 0u);
     EXPECT_TRUE(seen.insert(item->GetConfigID()).second);
     // The file is made at once, so no other writer can take the number.
@@ -219,7 +219,7 @@ TEST_F(ConfigRoadTest, ConfigIDsOfFilePerBlockClassesAreFreshAndTakenExclusively
   // The new block owns its empty file: it saves over it.
   auto* item = static_cast<CRoadItem*>(root.GetSubBlockAt(0));
   item->m_text = CString(u"first");
-  EXPECT_TRUE(item->SaveConfig(FALSE)) << ErrorsOf(*item);
+  EXPECT_TRUE(item->SaveConfig(FALSE)) << RoadErrorsOf(*item);
   // A block kept in its parent's tree needs a parent.
   CVOKInfoBlock plain(kItemClass);
   EXPECT_FALSE(VOKConfigIDAssign(plain));
@@ -234,7 +234,7 @@ TEST_F(ConfigRoadTest, ReadSaveAndReadAgainWithFilesChangedRemovedAndCorrupt) {
   CRoadItem item;
   item.SetConfigID(42);
   BOOL read = FALSE;
-  ASSERT_TRUE(VOKConfigReadIfNeeded(item, CString(), FALSE, &read)) << ErrorsOf(item);
+  ASSERT_TRUE(VOKConfigReadIfNeeded(item, CString(), FALSE, &read)) << RoadErrorsOf(item);
   EXPECT_TRUE(read);
   EXPECT_EQ(item.m_text.GetCString(), CString(u"stored"));
   EXPECT_TRUE(Flag(item, u"ConfigHasBeenRead"));
@@ -300,7 +300,7 @@ TEST_F(ConfigRoadTest, RefreshFollowsTheFolder) {
   PutFile(Linux("Settings/1300012300000004.txt"), "x");
   CRoadRoot root;
   BOOL read = FALSE;
-  ASSERT_TRUE(VOKConfigReadIfNeeded(root, CString(), FALSE, &read)) << ErrorsOf(root);
+  ASSERT_TRUE(VOKConfigReadIfNeeded(root, CString(), FALSE, &read)) << RoadErrorsOf(root);
   EXPECT_TRUE(read);
   ASSERT_EQ(root.GetSubBlockCountDirect(), 2);
 
@@ -317,7 +317,7 @@ TEST_F(ConfigRoadTest, RefreshFollowsTheFolder) {
   WriteItem(9, u"nine");
   std::filesystem::rename(Linux(ItemFile(9)), Linux("Settings/1300012300000009.DAT"));
   PutFile(Linux(ItemFile(10)), "garbage");
-  ASSERT_TRUE(root.ConfigReadSubBlockFiles(FALSE, &changed)) << ErrorsOf(root);
+  ASSERT_TRUE(root.ConfigReadSubBlockFiles(FALSE, &changed)) << RoadErrorsOf(root);
   EXPECT_TRUE(changed);
   ASSERT_EQ(root.GetSubBlockCountDirect(), 2);
   std::set<std::string> texts;
@@ -398,7 +398,7 @@ TEST_F(ConfigRoadTest, TwoProcessesSavingOneFileNeverMergeOrLoseSilently) {
     EXPECT_NE(mineSaved != FALSE, theirsSaved) << "round " << round;
     CRoadItem check;
     check.SetConfigID(21);
-    ASSERT_TRUE(VOKConfigReadIfNeeded(check, CString(), FALSE)) << ErrorsOf(check);
+    ASSERT_TRUE(VOKConfigReadIfNeeded(check, CString(), FALSE)) << RoadErrorsOf(check);
     const CString text = check.m_text.GetCString();
     EXPECT_EQ(text, CString(std::u16string(mineSaved ? 3000 : 4000, mineSaved ? u'p' : u'c')));
   }
@@ -477,7 +477,7 @@ TEST_F(ConfigRoadTest, EnablingRightAfterStartUpKeepsTheOtherAssignments) {
     CZIBVOKAssignmentsExternalSettings settings;
     settings.SetConfigID(77);
     settings.SetLazyReadSwitch(1);
-    ASSERT_TRUE(settings.EnableExternalAssignment(a.get())) << ErrorsOf(settings);
+    ASSERT_TRUE(settings.EnableExternalAssignment(a.get())) << RoadErrorsOf(settings);
     ASSERT_TRUE(settings.EnableExternalAssignment(b.get()));
     EXPECT_TRUE(settings.EnableExternalAssignment(b.get()));  // once only
     EXPECT_EQ(settings.GetAssignments().GetCount(), 2);
@@ -486,7 +486,7 @@ TEST_F(ConfigRoadTest, EnablingRightAfterStartUpKeepsTheOtherAssignments) {
   {
     CZIBVOKAssignmentsExternalSettings settings;
     settings.SetConfigID(77);
-    ASSERT_TRUE(settings.EnableExternalAssignment(c.get())) << ErrorsOf(settings);
+    ASSERT_TRUE(settings.EnableExternalAssignment(c.get())) << RoadErrorsOf(settings);
     EXPECT_EQ(settings.GetAssignments().GetCount(), 3);
   }
   {
@@ -602,7 +602,7 @@ class ConfigCacheTest : public ConfigRoadTest {
     file.GetScrambleKey() = ScrambleKeyWide();
     file.GetText() = CString(text);
     CZAVOKFileWrite write;
-    ASSERT_TRUE(write.Execute(&file)) << ErrorsOf(write);
+    ASSERT_TRUE(write.Execute(&file)) << RoadErrorsOf(write);
   }
   void SaveCached(DWORD configId, DWORD size, const char16_t* note, BOOL withCache = TRUE) {
     CCachedItem item;
@@ -612,7 +612,7 @@ class ConfigCacheTest : public ConfigRoadTest {
     item.m_size.SetValue(size);
     item.m_note = CString(note);
     item.m_key = CString(u"key");
-    ASSERT_TRUE(item.SaveConfig(FALSE)) << ErrorsOf(item);
+    ASSERT_TRUE(item.SaveConfig(FALSE)) << RoadErrorsOf(item);
   }
 };
 
@@ -654,7 +654,7 @@ TEST_F(ConfigCacheTest, TheCacheIsNamedByIdentityOrKeyAndHoldsOnlyItsItems) {
 
   // Deleting the configuration file deletes its cache first.
   item.m_key = CString(u"key");
-  EXPECT_TRUE(VOKDeleteConfigFile(item, CString())) << ErrorsOf(item);
+  EXPECT_TRUE(VOKDeleteConfigFile(item, CString())) << RoadErrorsOf(item);
   EXPECT_FALSE(std::filesystem::exists(Linux(CacheFile(42))));
   EXPECT_FALSE(std::filesystem::exists(Linux(ItemFile(42))));
 }
@@ -664,7 +664,7 @@ TEST_F(ConfigCacheTest, ReadsTakeTheCacheAndFallBackToTheFileWhenItCannotServe) 
   CCachedItem item;
   item.SetConfigID(42);
   BOOL read = FALSE;
-  ASSERT_TRUE(VOKConfigReadIfNeeded(item, CString(), TRUE, &read)) << ErrorsOf(item);
+  ASSERT_TRUE(VOKConfigReadIfNeeded(item, CString(), TRUE, &read)) << RoadErrorsOf(item);
   EXPECT_TRUE(read);
   EXPECT_EQ(item.m_size.GetValue(), 7u);
   EXPECT_EQ(item.m_note.GetCString(), CString());  // not in the cache
@@ -674,7 +674,7 @@ TEST_F(ConfigCacheTest, ReadsTakeTheCacheAndFallBackToTheFileWhenItCannotServe) 
   EXPECT_FALSE(item.SaveConfig(FALSE));
   // A read without the cache reads the file.
   item.ClearErrors();
-  ASSERT_TRUE(VOKConfigReadIfNeeded(item, CString(), FALSE, &read)) << ErrorsOf(item);
+  ASSERT_TRUE(VOKConfigReadIfNeeded(item, CString(), FALSE, &read)) << RoadErrorsOf(item);
   EXPECT_EQ(item.m_note.GetCString(), CString(u"full"));
   EXPECT_FALSE(Flag(item, u"ConfigReadCache"));
 
@@ -685,7 +685,7 @@ TEST_F(ConfigCacheTest, ReadsTakeTheCacheAndFallBackToTheFileWhenItCannotServe) 
     PutCache(42, damaged);
     CCachedItem again;
     again.SetConfigID(42);
-    ASSERT_TRUE(VOKConfigReadIfNeeded(again, CString(), TRUE)) << ErrorsOf(again);
+    ASSERT_TRUE(VOKConfigReadIfNeeded(again, CString(), TRUE)) << RoadErrorsOf(again);
     EXPECT_EQ(again.m_note.GetCString(), CString(u"full"));
     EXPECT_EQ(again.m_size.GetValue(), 7u);
     EXPECT_TRUE(Flag(again, u"ConfigHasBeenRead"));
@@ -699,7 +699,7 @@ TEST_F(ConfigCacheTest, ReadsTakeTheCacheAndFallBackToTheFileWhenItCannotServe) 
   std::filesystem::last_write_time(Linux(CacheFile(42)), fileTime - std::chrono::seconds(10));
   CCachedItem stale;
   stale.SetConfigID(42);
-  ASSERT_TRUE(VOKConfigReadIfNeeded(stale, CString(), TRUE)) << ErrorsOf(stale);
+  ASSERT_TRUE(VOKConfigReadIfNeeded(stale, CString(), TRUE)) << RoadErrorsOf(stale);
   EXPECT_EQ(stale.m_size.GetValue(), 9u);
   EXPECT_NE(CacheText(42).find("Size\r\n9"), std::string::npos);
 
@@ -709,7 +709,7 @@ TEST_F(ConfigCacheTest, ReadsTakeTheCacheAndFallBackToTheFileWhenItCannotServe) 
   std::filesystem::remove(Linux(ItemFile(42)));
   CCachedItem orphan;
   orphan.SetConfigID(42);
-  ASSERT_TRUE(VOKConfigReadIfNeeded(orphan, CString(), TRUE, &read)) << ErrorsOf(orphan);
+  ASSERT_TRUE(VOKConfigReadIfNeeded(orphan, CString(), TRUE, &read)) << RoadErrorsOf(orphan);
   EXPECT_EQ(orphan.m_size.GetValue(), 0u);
   EXPECT_FALSE(Flag(orphan, u"ConfigReadCache"));
   EXPECT_EQ(GetFile(Linux(CacheFile(42))), kept);
@@ -717,7 +717,7 @@ TEST_F(ConfigCacheTest, ReadsTakeTheCacheAndFallBackToTheFileWhenItCannotServe) 
   // The cache can be written on its own from the block's values.
   orphan.m_size.SetValue(11);
   orphan.m_key = CString(u"key");
-  ASSERT_TRUE(orphan.SaveConfig(TRUE)) << ErrorsOf(orphan);
+  ASSERT_TRUE(orphan.SaveConfig(TRUE)) << RoadErrorsOf(orphan);
   EXPECT_NE(CacheText(42).find("Size\r\n11"), std::string::npos);
 }
 
@@ -725,17 +725,17 @@ TEST_F(ConfigCacheTest, ARefreshKeepsBlocksWhoseCacheIsUnchanged) {
   SaveCached(1, 10, u"one");
   SaveCached(2, 20, u"two");
   CCachedRoot root;
-  ASSERT_TRUE(VOKConfigReadIfNeeded(root, CString(), TRUE)) << ErrorsOf(root);
+  ASSERT_TRUE(VOKConfigReadIfNeeded(root, CString(), TRUE)) << RoadErrorsOf(root);
   ASSERT_EQ(root.GetSubBlockCountDirect(), 2);
   for (INT i = 0; i < 2; ++i) EXPECT_TRUE(Flag(*root.GetSubBlockAt(i), u"ConfigReadCache"));
 
   BOOL changed = TRUE;
-  ASSERT_TRUE(root.ConfigReadSubBlockFiles(TRUE, &changed)) << ErrorsOf(root);
+  ASSERT_TRUE(root.ConfigReadSubBlockFiles(TRUE, &changed)) << RoadErrorsOf(root);
   EXPECT_FALSE(changed);
 
   // A new save (file and cache) is taken at the next refresh.
   SaveCached(2, 21, u"two again");
-  ASSERT_TRUE(root.ConfigReadSubBlockFiles(TRUE, &changed)) << ErrorsOf(root);
+  ASSERT_TRUE(root.ConfigReadSubBlockFiles(TRUE, &changed)) << RoadErrorsOf(root);
   EXPECT_TRUE(changed);
   std::set<DWORD> sizes;
   for (INT i = 0; i < root.GetSubBlockCountDirect(); ++i) {
@@ -751,7 +751,7 @@ TEST_F(ConfigRoadTest, AnotherProcesssNewBlockIsPassedOverAndLeftAlone) {
   // This process draws a ConfigID: its empty file holds the number.
   CRoadRoot mine;
   CVOKInfoBlock* fresh = mine.CreateSubBlock(RUNTIME_CLASS(CRoadItem), 1, CString(), -1);
-  ASSERT_TRUE(VOKConfigIDAssign(*fresh)) << ErrorsOf(*fresh);
+  ASSERT_TRUE(VOKConfigIDAssign(*fresh)) << RoadErrorsOf(*fresh);
   const DWORD id = fresh->GetConfigID();
   ASSERT_EQ(std::filesystem::file_size(Linux(ItemFile(id))), 0u);
 
@@ -759,7 +759,7 @@ TEST_F(ConfigRoadTest, AnotherProcesssNewBlockIsPassedOverAndLeftAlone) {
   // and leaves the empty file as it is.
   CRoadRoot other;
   BOOL read = FALSE;
-  ASSERT_TRUE(VOKConfigReadIfNeeded(other, CString(), FALSE, &read)) << ErrorsOf(other);
+  ASSERT_TRUE(VOKConfigReadIfNeeded(other, CString(), FALSE, &read)) << RoadErrorsOf(other);
   ASSERT_EQ(other.GetSubBlockCountDirect(), 1);
   EXPECT_EQ(other.GetSubBlockAt(0)->GetConfigID(), 3u);
   EXPECT_EQ(other.GetErrorCount(), 0);
@@ -773,7 +773,7 @@ TEST_F(ConfigRoadTest, AnotherProcesssNewBlockIsPassedOverAndLeftAlone) {
   // error), and may not write over the place another process holds.
   CRoadItem stranger;
   stranger.SetConfigID(id);
-  ASSERT_TRUE(VOKConfigReadIfNeeded(stranger, CString(), FALSE, &read)) << ErrorsOf(stranger);
+  ASSERT_TRUE(VOKConfigReadIfNeeded(stranger, CString(), FALSE, &read)) << RoadErrorsOf(stranger);
   EXPECT_FALSE(stranger.HasErrorCode(16000114));
   EXPECT_FALSE(Flag(stranger, u"ConfigHasBeenRead"));
   stranger.m_text = CString(u"intruder");
@@ -783,7 +783,7 @@ TEST_F(ConfigRoadTest, AnotherProcesssNewBlockIsPassedOverAndLeftAlone) {
 
   // Once its owner saves, the others take it up.
   static_cast<CRoadItem*>(fresh)->m_text = CString(u"mine");
-  ASSERT_TRUE(fresh->SaveConfig(FALSE)) << ErrorsOf(*fresh);
+  ASSERT_TRUE(fresh->SaveConfig(FALSE)) << RoadErrorsOf(*fresh);
   ASSERT_TRUE(other.ConfigReadSubBlockFiles(FALSE, &changed));
   EXPECT_TRUE(changed);
   EXPECT_EQ(other.GetSubBlockCountDirect(), 2);
@@ -798,7 +798,7 @@ TEST_F(ConfigRoadTest, ConfigTextWithoutSubBlocksIsHexadecimalUTF8) {
   static_cast<CRoadItem*>(child)->m_text = CString(u"child text");
   BOOL ok = FALSE;
   const CString hex = Computed(item, u"ConfigXMLNoSubBlocks", &ok);
-  ASSERT_TRUE(ok) << ErrorsOf(item);
+  ASSERT_TRUE(ok) << RoadErrorsOf(item);
   ASSERT_EQ(hex.GetLength() % 2, 0);
   std::string bytes;
   for (int i = 0; i < hex.GetLength(); i += 2) {
@@ -877,7 +877,7 @@ class ExternalConfigTest : public ConfigRoadTest {
     CVOKArrayString names;
     names.Add(u"UniqueKey");
     server.AddDataItemCopy(&names, u"ConfigFilenameAddDataItems", CVOKInfoBlock::kItemNotSaved);
-    ASSERT_TRUE(server.SaveConfig(FALSE)) << ErrorsOf(server);
+    ASSERT_TRUE(server.SaveConfig(FALSE)) << RoadErrorsOf(server);
     char file[96];
     std::snprintf(file, sizeof file, "%08u%08u%s.dat", kServerClass, configId, CString(key).ToUtf8().c_str());
     std::filesystem::rename(Linux(std::string("Settings/") + file), Linux(std::string("External/Servers/") + file));
@@ -888,7 +888,7 @@ class ExternalConfigTest : public ConfigRoadTest {
     CTestConfig config;
     config.SetConfigID(configId);
     config.m_text = CString(text);
-    ASSERT_TRUE(config.SaveConfig(FALSE)) << ErrorsOf(config);
+    ASSERT_TRUE(config.SaveConfig(FALSE)) << RoadErrorsOf(config);
     if (serverKey == nullptr) return;
     char file[64];
     std::snprintf(file, sizeof file, "%08u%08u.dat", kConfigClass, configId);
@@ -909,7 +909,7 @@ TEST_F(ExternalConfigTest, TheGatheringReadsOtherServersAndTheirConfigurations) 
   ASSERT_NE(collection, nullptr);
   VOKBindExternalConfigFiles(collection, &collection->m_external, CVOKPtrRuntimeClass(RUNTIME_CLASS(CTestServer)));
   EXPECT_EQ(collection->m_external.GetExternalConfigsClass(), RUNTIME_CLASS(CTestConfig));
-  ASSERT_TRUE(VOKConfigReadIfNeeded(*collection, CString(), FALSE)) << ErrorsOf(*collection);
+  ASSERT_TRUE(VOKConfigReadIfNeeded(*collection, CString(), FALSE)) << RoadErrorsOf(*collection);
 
   // The local configurations as ever.
   INT own = 0;
@@ -919,7 +919,7 @@ TEST_F(ExternalConfigTest, TheGatheringReadsOtherServersAndTheirConfigurations) 
   EXPECT_EQ(own, 1);
   // The other server only: this server's own file is read and dropped.
   CVOKInfoBlock& servers = collection->m_external.GetExternalMainObjects();
-  ASSERT_EQ(servers.GetSubBlockCountDirect(), 1) << ErrorsOf(collection->m_external);
+  ASSERT_EQ(servers.GetSubBlockCountDirect(), 1) << RoadErrorsOf(collection->m_external);
   EXPECT_EQ(static_cast<CTestServer*>(servers.GetSubBlockAt(0))->m_key.GetCString(), CString(u"REMOTE"));
   // Its configurations under a folder block named by its key.
   CVOKInfoBlock& configs = collection->m_external.GetExternalConfigs();
@@ -941,7 +941,7 @@ TEST_F(ExternalConfigTest, TheGatheringReadsOtherServersAndTheirConfigurations) 
   remote->RemoveDataItem(u"ConfigFileServerName");
   {
     CFakeClassRegistry registry({{kServerClass, RUNTIME_CLASS(CTestServer)}});
-    EXPECT_EQ(Computed(*remote, u"ConfigFileServerName"), CString(u"Remote one")) << ErrorsOf(*remote);
+    EXPECT_EQ(Computed(*remote, u"ConfigFileServerName"), CString(u"Remote one")) << RoadErrorsOf(*remote);
     // A stored main-object name that leaves its folder is refused.
     CTestConfig stray;
     const CVOKString escape(u"13099310\\..\\..\\x.dat");
@@ -970,8 +970,8 @@ TEST_F(ConfigCacheTest, EachPasswordIsOneLiveSecretInTheFileAndItsCache) {
   second.m_key = CString(u"second");
   second.m_password = CString(u"Other-secret");
   for (int save = 0; save < 8; ++save) {
-    ASSERT_TRUE(first.SaveConfig(FALSE)) << ErrorsOf(first);
-    ASSERT_TRUE(second.SaveConfig(FALSE)) << ErrorsOf(second);
+    ASSERT_TRUE(first.SaveConfig(FALSE)) << RoadErrorsOf(first);
+    ASSERT_TRUE(second.SaveConfig(FALSE)) << RoadErrorsOf(second);
   }
   EXPECT_EQ(SecretCount(), before + 2);
   const std::u16string reference = OnlyReference(GetFile(Linux(ItemFile(50))));
@@ -985,13 +985,13 @@ TEST_F(ConfigCacheTest, EachPasswordIsOneLiveSecretInTheFileAndItsCache) {
   CSecretItem cached;
   cached.SetConfigID(50);
   BOOL read = FALSE;
-  ASSERT_TRUE(VOKConfigReadIfNeeded(cached, CString(), TRUE, &read)) << ErrorsOf(cached);
+  ASSERT_TRUE(VOKConfigReadIfNeeded(cached, CString(), TRUE, &read)) << RoadErrorsOf(cached);
   EXPECT_TRUE(Flag(cached, u"ConfigReadCache"));
   EXPECT_EQ(cached.m_password.GetCString(), CString(u"Hunter2-in-clear"));
 
   // Changed: the old reference no longer opens.
   first.m_password = CString(u"Changed-secret");
-  ASSERT_TRUE(first.SaveConfig(FALSE)) << ErrorsOf(first);
+  ASSERT_TRUE(first.SaveConfig(FALSE)) << RoadErrorsOf(first);
   EXPECT_EQ(SecretCount(), before + 2);
   std::u16string opened;
   EXPECT_EQ(platform::LoadSecret(reference, opened), ERROR_NOT_FOUND);
@@ -1009,7 +1009,7 @@ TEST_F(ConfigCacheTest, EachPasswordIsOneLiveSecretInTheFileAndItsCache) {
   EXPECT_EQ(SecretCount(), before + 2);
 
   // Deleted: its secret goes with it.
-  ASSERT_TRUE(VOKDeleteConfigFile(first, CString())) << ErrorsOf(first);
+  ASSERT_TRUE(VOKDeleteConfigFile(first, CString())) << RoadErrorsOf(first);
   EXPECT_EQ(SecretCount(), before + 1);
   EXPECT_EQ(platform::LoadSecret(changed, opened), ERROR_NOT_FOUND);
 }

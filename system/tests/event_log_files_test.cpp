@@ -25,7 +25,7 @@
 
 namespace {
 
-std::string ErrorsOf(const CVOKErrors& errors) {
+std::string LogErrorsOf(const CVOKErrors& errors) {
   std::string text;
   for (INT i = 0; i < errors.GetErrorCount(); ++i) text += std::to_string(errors.GetError(i)->GetCode()) + "; ";
   return text;
@@ -75,22 +75,22 @@ TEST_F(EventLogFilesTest, DeletingALogRemovesItsConfigurationAndReportFiles) {
   log.SetConfigID(42);
   log.GetReportFile().SetFullPath(u"C:\\logs\\run.htm");
   CZAVOKLogFileDelete remove;
-  ASSERT_TRUE(remove.Run(&log, FALSE)) << ErrorsOf(remove);
+  ASSERT_TRUE(remove.Run(&log, FALSE)) << LogErrorsOf(remove);
   EXPECT_FALSE(std::filesystem::exists(config));
   EXPECT_FALSE(std::filesystem::exists(Linux("run.htm")));
   // Files that are gone: still a success.
-  EXPECT_TRUE(remove.Run(&log, FALSE)) << ErrorsOf(remove);
+  EXPECT_TRUE(remove.Run(&log, FALSE)) << LogErrorsOf(remove);
   // Without a report path only the configuration file goes.
   std::ofstream(config) << "<config/>";
   CZIBVOKEventLogFile bare;
   bare.SetConfigID(42);
-  EXPECT_TRUE(remove.Run(&bare, FALSE)) << ErrorsOf(remove);
+  EXPECT_TRUE(remove.Run(&bare, FALSE)) << LogErrorsOf(remove);
   EXPECT_FALSE(std::filesystem::exists(config));
   // A log without a ConfigID has no configuration file: its report file goes.
   std::ofstream(Linux("solo.htm")) << "report";
   CZIBVOKEventLogFile solo;
   solo.GetReportFile().SetFullPath(u"C:\\logs\\solo.htm");
-  EXPECT_TRUE(remove.Run(&solo, FALSE)) << ErrorsOf(remove);
+  EXPECT_TRUE(remove.Run(&solo, FALSE)) << LogErrorsOf(remove);
   EXPECT_FALSE(std::filesystem::exists(Linux("solo.htm")));
   // Anything but a log is refused.
   CVOKInfoBlock other;

@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr DWORD kGeneralFailure = 16000115;
+constexpr DWORD kDuplicateGeneralFailure = 16000115;
 constexpr DWORD kValueMissing = 16000128;
 
 // A machine root with drive C:, the resources the build ships installed as
@@ -168,7 +168,7 @@ TEST_F(FileCopyDuplicatesTest, ABrokenTemplateOrTypeFailsWithoutCopying) {
   pair.SetDestination(&file);
   m_copy.ClearErrors();
   EXPECT_FALSE(m_copy.Execute(&pair));
-  EXPECT_TRUE(m_copy.IsLastError(kGeneralFailure, VOK_CODETYPE_FRAMEWORK));
+  EXPECT_TRUE(m_copy.IsLastError(kDuplicateGeneralFailure, VOK_CODETYPE_FRAMEWORK));
   pair.SetSource(nullptr);
   pair.SetDestination(nullptr);
 }

@@ -65,7 +65,7 @@ std::vector<std::string> Tree(const Folder& folder) {
 using Names = std::vector<std::string>;
 
 // The codes of the error list, for failure messages.
-std::string ErrorsOf(const CVOKErrors& errors) {
+std::string ReportErrorsOf(const CVOKErrors& errors) {
   std::string out;
   for (INT i = 0; i < errors.GetErrorCount(); ++i) out += std::to_string(errors.GetError(i)->GetCode()) + " ";
   return out;
@@ -218,7 +218,7 @@ class FileFolderReportTest : public ::testing::Test {
     pair.SetSource(&folder);
     pair.SetDestination(&report);
     const BOOL ok = create.Execute(&pair);
-    m_lastErrors = ErrorsOf(create);
+    m_lastErrors = ReportErrorsOf(create);
     return ok;
   }
 
@@ -274,11 +274,11 @@ TEST_F(FileFolderReportTest, AStoredReportReadsBackEqual) {
 
   fs::create_directories(Linux("Stored"));
   CVOKFileSystem files;
-  ASSERT_TRUE(files.SaveBlockFile(u"C:\\Stored\\reports.dat", &list)) << ErrorsOf(files);
+  ASSERT_TRUE(files.SaveBlockFile(u"C:\\Stored\\reports.dat", &list)) << ReportErrorsOf(files);
   const VOKClassRecordList libraries[] = {&InfoBlockClassRecords, &SystemClassRecords};
   RegisterAllClasses(libraries);
   CZIBVOKFileFolderReports back;
-  ASSERT_TRUE(files.LoadBlockFile(u"C:\\Stored\\reports.dat", &back)) << ErrorsOf(files);
+  ASSERT_TRUE(files.LoadBlockFile(u"C:\\Stored\\reports.dat", &back)) << ReportErrorsOf(files);
   ASSERT_EQ(back.GetSubBlockCount(), 1);
   auto* read = DYNAMIC_DOWNCAST(CZIBVOKFileFolderReport, back.GetSubBlockAt(0));
   ASSERT_NE(read, nullptr);
@@ -382,7 +382,7 @@ class MachineReportsTest : public FileFolderReportTest {
 TEST_F(MachineReportsTest, TheApplicationReportsAreMadeOnce) {
   CZIBVOKFileFolderReports list;
   CZAVOKFileFolderReportsGetApp get;
-  ASSERT_TRUE(get.Execute(&list)) << ErrorsOf(get);
+  ASSERT_TRUE(get.Execute(&list)) << ReportErrorsOf(get);
   ASSERT_EQ(list.GetSubBlockCount(), 4);  // reports alone, no working blocks
   EXPECT_EQ(Types(list), (std::vector<DWORD>{1, 5, 4, 2}));
   EXPECT_TRUE(fs::is_directory(Linux("App/External")));  // made when missing
@@ -408,7 +408,7 @@ TEST_F(MachineReportsTest, AMasterCopiesTheKindsAServiceSent) {
   At(received, 2)->GetConfigurationLocalRelativePathFromShare() = CVOKString(u"Config\\Policies\\");
   CZIBVOKFileFolderReports list;
   CZAVOKFileFolderReportsGetMaster master;
-  ASSERT_TRUE(master.CreateReportsFromReceived(u"Server7", &received, &list)) << ErrorsOf(master);
+  ASSERT_TRUE(master.CreateReportsFromReceived(u"Server7", &received, &list)) << ReportErrorsOf(master);
   EXPECT_EQ(Types(list), (std::vector<DWORD>{1, 2, 6}));
   CZIBVOKFileFolderReport* config = At(list, 2);
   EXPECT_EQ(config->GetFileFolderData().m_fullPath.GetCString(),
@@ -695,7 +695,7 @@ TEST_F(FoldersSyncTest, AReceivedReportsRootMustBeAConfiguredLocation) {
   CZIBVOKSourceAndDestination pair;
   pair.SetSource(&sent);
   pair.SetDestination(&mine);
-  ASSERT_TRUE(action.Execute(&pair)) << ErrorsOf(action);
+  ASSERT_TRUE(action.Execute(&pair)) << ReportErrorsOf(action);
   EXPECT_EQ(Content("left/b.txt"), "R");
   EXPECT_EQ(Content("right/sub/a.txt"), "L");
 }

@@ -29,7 +29,7 @@ CVOKInfoBlock* AppWideInternet(const CRuntimeClass* runtimeClass) {
   return runtimeClass == RUNTIME_CLASS(CZIBVOKInternet) ? g_internet : nullptr;
 }
 
-std::string Bytes(CVOKBinary& data) {
+std::string DataBytes(CVOKBinary& data) {
   return std::string(reinterpret_cast<const char*>(data.GetData()), static_cast<size_t>(data.GetSize()));
 }
 
@@ -73,7 +73,7 @@ TEST_F(InternetFileTest, OpeningAnExistingUrlKeepsItsHandleAndReadsTheContentInC
 
   CZAVOKInternetFileRead read;
   ASSERT_TRUE(read.Run(&file, FALSE));
-  EXPECT_EQ(Bytes(file.GetData()), body);
+  EXPECT_EQ(DataBytes(file.GetData()), body);
   // Filled data is not read again.
   CZIBVOKInternetFile again;
   SetUrl(again, "/data.bin");
@@ -113,7 +113,7 @@ TEST_F(InternetFileTest, NotFoundAndOtherStatuses) {
   SetUrl(moved, "/moved");
   CZAVOKInternetFileRead read;
   ASSERT_TRUE(read.Run(&moved, FALSE));
-  EXPECT_EQ(Bytes(moved.GetData()), "here");
+  EXPECT_EQ(DataBytes(moved.GetData()), "here");
 }
 
 TEST_F(InternetFileTest, PathsThatAreNoInternetUrlsAreRefused) {

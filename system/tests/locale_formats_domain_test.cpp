@@ -20,13 +20,13 @@ namespace {
 constexpr LCID kEnglishUS = 0x0409;
 constexpr LCID kGerman = 0x0407;
 
-std::u16string Text(CVOKInfoBlock& block, const char16_t* name) {
+std::u16string BlockText(CVOKInfoBlock& block, const char16_t* name) {
   CVOKString out;
   EXPECT_TRUE(block.ReadNamedValue(CString(name), &out)) << CString(name).ToUtf8();
   return std::u16string(out.GetCString().view());
 }
 
-DWORD Number(CVOKInfoBlock& block, const char16_t* name) {
+DWORD BlockNumber(CVOKInfoBlock& block, const char16_t* name) {
   mUINT out;
   EXPECT_TRUE(block.ReadNamedValue(CString(name), &out)) << CString(name).ToUtf8();
   return out.GetValue();
@@ -47,20 +47,20 @@ TEST_F(LocaleFormatsTest, TheNumberFormatIsReadFromTheLocaleOnceUntilReset) {
     EXPECT_TRUE(number.HasDataItem(name)) << CString(name).ToUtf8();
   }
   EXPECT_FALSE(number.IsInitialized());
-  EXPECT_EQ(Text(number, u"SeparatorDecimal"), u"");
+  EXPECT_EQ(BlockText(number, u"SeparatorDecimal"), u"");
   ASSERT_TRUE(number.ReadFrom(kEnglishUS));
   EXPECT_TRUE(number.IsInitialized());
-  EXPECT_EQ(Text(number, u"SeparatorDecimal"), u".");
-  EXPECT_EQ(Text(number, u"SeparatorThousands"), u",");
-  EXPECT_EQ(Number(number, u"NumDigits"), 2u);
-  EXPECT_EQ(Number(number, u"Grouping"), 3u);
+  EXPECT_EQ(BlockText(number, u"SeparatorDecimal"), u".");
+  EXPECT_EQ(BlockText(number, u"SeparatorThousands"), u",");
+  EXPECT_EQ(BlockNumber(number, u"NumDigits"), 2u);
+  EXPECT_EQ(BlockNumber(number, u"Grouping"), 3u);
   // Read once: another language changes nothing until the format is reset.
   ASSERT_TRUE(number.ReadFrom(kGerman));
-  EXPECT_EQ(Text(number, u"SeparatorDecimal"), u".");
+  EXPECT_EQ(BlockText(number, u"SeparatorDecimal"), u".");
   number.ResetFormat();
   ASSERT_TRUE(number.ReadFrom(kGerman));
-  EXPECT_EQ(Text(number, u"SeparatorDecimal"), u",");
-  EXPECT_EQ(Text(number, u"SeparatorThousands"), u".");
+  EXPECT_EQ(BlockText(number, u"SeparatorDecimal"), u",");
+  EXPECT_EQ(BlockText(number, u"SeparatorThousands"), u".");
   NUMBERFMTW record{};
   number.Fill(&record);
   EXPECT_EQ(std::u16string(record.lpDecimalSep), u",");
@@ -80,9 +80,9 @@ TEST_F(LocaleFormatsTest, TheCurrencyFormatTakesTheNumberFormatsFieldsAndTheLoca
   EXPECT_FALSE(currency.IsInitialized());
   ASSERT_TRUE(currency.ReadFrom(kGerman, number));
   EXPECT_TRUE(currency.IsInitialized());
-  EXPECT_EQ(Text(currency, u"CurrencySymbol"), u"\u20AC");
-  EXPECT_EQ(Text(currency, u"SeparatorDecimal"), u",");
-  EXPECT_EQ(Text(currency, u"SeparatorThousands"), u".");
+  EXPECT_EQ(BlockText(currency, u"CurrencySymbol"), u"\u20AC");
+  EXPECT_EQ(BlockText(currency, u"SeparatorDecimal"), u",");
+  EXPECT_EQ(BlockText(currency, u"SeparatorThousands"), u".");
   CURRENCYFMTW record{};
   currency.Fill(&record);
   EXPECT_EQ(std::u16string(record.lpCurrencySymbol), u"\u20AC");
@@ -115,22 +115,22 @@ TEST_F(NetworkDomainTest, TheCurrentDomainIsTheLogonDomainReadOnceAndAPlainDomai
   CZIBVOKNetworkDomainCurrent current;
   CVOKObject* item = nullptr;
   ASSERT_TRUE(VOKGetDataItemObject(current, u"DisplayName", item));
-  EXPECT_EQ(Text(current, u"DisplayName"), logonDomain);
+  EXPECT_EQ(BlockText(current, u"DisplayName"), logonDomain);
   CZIBVOKNetworkDomainCurrent direct;
   CZAVOKNetworkDomainCurrentNameRead first;
   ASSERT_TRUE(first.Execute(&direct));
-  EXPECT_EQ(Text(direct, u"DisplayName"), logonDomain);
+  EXPECT_EQ(BlockText(direct, u"DisplayName"), logonDomain);
   // A name known already is not read again.
   CZIBVOKNetworkDomainCurrent preset;
   preset.GetDisplayNameValue() = CString(u"BRINDLE");
   CZAVOKNetworkDomainCurrentNameRead read;
   EXPECT_TRUE(read.Execute(&preset));
-  EXPECT_EQ(Text(preset, u"DisplayName"), u"BRINDLE");
+  EXPECT_EQ(BlockText(preset, u"DisplayName"), u"BRINDLE");
   // The reading action takes the current domain only.
   CZIBVOKNetworkDomain plain;
-  EXPECT_EQ(Text(plain, u"DisplayName"), u"");
+  EXPECT_EQ(BlockText(plain, u"DisplayName"), u"");
   plain.GetDisplayNameValue() = CString(u"OTHER");
-  EXPECT_EQ(Text(plain, u"DisplayName"), u"OTHER");
+  EXPECT_EQ(BlockText(plain, u"DisplayName"), u"OTHER");
   CZAVOKNetworkDomainCurrentNameRead wrong;
   EXPECT_FALSE(wrong.Execute(&plain));
   EXPECT_TRUE(wrong.HasErrorCode(16000115));

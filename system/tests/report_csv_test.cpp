@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr DWORD kGeneralFailure = 16000115;
-constexpr DWORD kTextMissing = 16000148;
+constexpr DWORD kCsvGeneralFailure = 16000115;
+constexpr DWORD kCsvTextMissing = 16000148;
 
 // One row of a report: a name and a note from outside (never expanded).
 class CReportRow : public CVOKInfoBlock {
@@ -101,7 +101,7 @@ TEST_F(ReportCSVTest, AFileStartedByItsHeaderAndWrittenRowByRow) {
   CReportRow first(u"a,b", u"say \"hi\"");
   // Not open yet: refused.
   EXPECT_FALSE(write.Execute(&first));
-  EXPECT_TRUE(write.IsLastError(kGeneralFailure, VOK_CODETYPE_FRAMEWORK));
+  EXPECT_TRUE(write.IsLastError(kCsvGeneralFailure, VOK_CODETYPE_FRAMEWORK));
   write.GetFileDelimited().SetFullPath(definition.GetFullPath().GetCString());
   ASSERT_TRUE(write.GetFileDelimited().FileOpen(CVOKFile::kOpenModeWrite));
   CReportRow second(u"line\nbreak", u"<%Name%>");
@@ -139,11 +139,11 @@ TEST_F(ReportCSVTest, RowsOfObjectsAndTheirFailures) {
   EXPECT_EQ(static_cast<CZIBVOKReportColumn*>(columns.GetSubBlockAt(1))->GetIndex(), 1);
 
   EXPECT_FALSE(columns.WriteRowsCSV(nullptr, text));
-  EXPECT_TRUE(columns.IsLastError(kGeneralFailure, VOK_CODETYPE_FRAMEWORK));
+  EXPECT_TRUE(columns.IsLastError(kCsvGeneralFailure, VOK_CODETYPE_FRAMEWORK));
   rows.AddPtr(nullptr);
   columns.ClearErrors();
   EXPECT_FALSE(columns.WriteRowsCSV(&rows, text));
-  EXPECT_TRUE(columns.IsLastError(kGeneralFailure, VOK_CODETYPE_FRAMEWORK));
+  EXPECT_TRUE(columns.IsLastError(kCsvGeneralFailure, VOK_CODETYPE_FRAMEWORK));
   // Without an enabled column there is nothing to write.
   CZIBVOKReportColumns none;
   none.AddColumn(CString(u"Off"), CString(u"Off"), CString(u"<%Name%>"), CString(), FALSE, FALSE);
@@ -187,14 +187,14 @@ TEST_F(ReportCSVTest, DefinitionsThatCannotGiveColumns) {
     Define(definition, c.lines);
     EXPECT_EQ(definition.ReadReportColumns(), c.built);
     if (!c.built) {
-      EXPECT_TRUE(definition.IsLastError(kTextMissing, VOK_CODETYPE_FRAMEWORK));
+      EXPECT_TRUE(definition.IsLastError(kCsvTextMissing, VOK_CODETYPE_FRAMEWORK));
     }
   }
   // A definition without a folder or name gives no path.
   CZIBVOKResourceFileData definition;
   Define(definition, u"Filename=a.csv");
   EXPECT_FALSE(definition.SetReportPath(&definition, FALSE));
-  EXPECT_TRUE(definition.IsLastError(kTextMissing, VOK_CODETYPE_FRAMEWORK));
+  EXPECT_TRUE(definition.IsLastError(kCsvTextMissing, VOK_CODETYPE_FRAMEWORK));
   // A definition that is no report definition is refused by the action.
   CZAVOKReportCSVCreate create;
   CVOKInfoBlock other;
@@ -265,7 +265,7 @@ TEST_F(ReportCSVTest, FilesNamedWithPlaceholdersAreFoundReportedAndStoredAsNamed
   std::string linux = where.substr(3);
   for (char& c : linux) c = c == '\\' ? '/' : c;
   EXPECT_EQ(GetFile(DriveCPath(m_root.Path(), linux)), "attached");
-  EXPECT_FALSE(store.HasErrorCode(kTextMissing));
+  EXPECT_FALSE(store.HasErrorCode(kCsvTextMissing));
 }
 
 }  // namespace

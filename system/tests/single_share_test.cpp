@@ -34,7 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> Bytes(const std::string& linuxPath) {
+std::vector<uint8_t> FileBytes(const std::string& linuxPath) {
   const std::string text = GetFile(linuxPath);
   return std::vector<uint8_t>(text.begin(), text.end());
 }
@@ -83,7 +83,7 @@ class SingleShareTest : public ::testing::Test {
 
   // The records of an index file as "size path" lines.
   std::vector<std::string> Records(const std::string& rest) const {
-    const std::vector<uint8_t> bytes = Bytes(Linux(rest));
+    const std::vector<uint8_t> bytes = FileBytes(Linux(rest));
     std::vector<VOKDuplicateIndexRecord> records;
     EXPECT_EQ(VOKDuplicateIndexParse(bytes.data(), bytes.size(), records), bytes.size());
     std::vector<std::string> out;
@@ -555,14 +555,14 @@ TEST_F(SingleShareTest, AttachmentHeaderIsSizeThenNameAppended) {
       << action.GetErrorCount();
   const std::vector<uint8_t> expected = {'A',  'B', 0x03, 0x02, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 'a', 0,
                                          0xE9, 0,   '.',  0,    'p',  0,    'd',  0,    'f',  0,    0,   0};
-  EXPECT_EQ(Bytes(Linux("share/att.bin")), expected);
+  EXPECT_EQ(FileBytes(Linux("share/att.bin")), expected);
 
   // No file or no name: nothing is written.
   CZAVOKFileCopySingleShare refused;
   EXPECT_FALSE(refused.WriteAttachmentHeader(nullptr, CString(u"a"), 1));
   EXPECT_TRUE(refused.IsLastError(VOK_ERROR_GENERAL, VOK_CODETYPE_FRAMEWORK));
   EXPECT_FALSE(refused.WriteAttachmentHeader(&file, CString(), 1));
-  EXPECT_EQ(Bytes(Linux("share/att.bin")).size(), expected.size());
+  EXPECT_EQ(FileBytes(Linux("share/att.bin")).size(), expected.size());
 }
 
 }  // namespace

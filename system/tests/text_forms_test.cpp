@@ -80,7 +80,7 @@ TEST_F(TextFormsTest, ScrambledTextFilesReadBackAndHideTheirText) {
 }
 
 // The texts of the fields read.
-std::vector<std::vector<CString>> Texts(const std::vector<VOKCSVRecord>& records) {
+std::vector<std::vector<CString>> RecordTexts(const std::vector<VOKCSVRecord>& records) {
   std::vector<std::vector<CString>> texts;
   for (const VOKCSVRecord& record : records) {
     texts.emplace_back();
@@ -100,11 +100,11 @@ TEST(CSVTextTest, FieldsWithCommasQuotesAndLineBreaksRoundTrip) {
   EXPECT_EQ(CSVQuoteField(CString(u"say \"hi\"")), CString(u"\"say \"\"hi\"\"\""));
   std::vector<VOKCSVRecord> back;
   ASSERT_TRUE(CSVReadRecords(text, back));
-  EXPECT_EQ(Texts(back), records);
+  EXPECT_EQ(RecordTexts(back), records);
 
   // Plain fields, LF line ends and a last record without one.
   ASSERT_TRUE(CSVReadRecords(CString(u"a,b\nc,\"d\"\"\"\n,e"), back));
-  EXPECT_EQ(Texts(back),
+  EXPECT_EQ(RecordTexts(back),
             (std::vector<std::vector<CString>>{
                 {CString(u"a"), CString(u"b")}, {CString(u"c"), CString(u"d\"")}, {CString(), CString(u"e")}}));
 
