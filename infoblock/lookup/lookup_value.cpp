@@ -80,23 +80,11 @@ int VOKFindPlaceholderClose(std::u16string_view text, size_t open) {
 }
 
 BOOL VOKSplitOutsidePlaceholders(std::u16string_view text, char16_t separator, std::vector<CString>& parts) {
+  std::vector<std::u16string_view> stretches;
+  const bool whole = SplitOutsidePlaceholders(text, separator, stretches);
   parts.clear();
-  size_t start = 0;
-  size_t at = 0;
-  while (at < text.size()) {
-    if (text[at] == u'<' && at + 1 < text.size() && text[at + 1] == u'%') {
-      const int close = VOKFindPlaceholderClose(text, at);
-      if (close < 0) return FALSE;
-      at = static_cast<size_t>(close) + 2;
-    } else if (text[at] == separator) {
-      parts.emplace_back(text.substr(start, at - start));
-      start = ++at;
-    } else {
-      ++at;
-    }
-  }
-  parts.emplace_back(text.substr(start));
-  return TRUE;
+  for (const std::u16string_view stretch : stretches) parts.emplace_back(stretch);
+  return whole ? TRUE : FALSE;
 }
 
 void VOKPlaceholderOptionsParse(const CString& part, CString& name, CVOKMapStringToString& options) {

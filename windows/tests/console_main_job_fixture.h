@@ -620,6 +620,15 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
   }
   // The message of user001's inbox with the subject, as a private Dovecot
   // over the mailbox's Maildir serves it (of its first two messages).
+  // The message with the large attachment as a private Dovecot serves it
+  // (skipped without dovecot), the attachment gone from it.
+  void ServeTheProcessedMessage(std::string& served) {
+    if (!private_dovecot::Installed()) GTEST_SKIP() << "dovecot-imapd is not installed";
+    ServeOverImap("Quarterly", served);
+    if (HasFatalFailure()) return;
+    ASSERT_FALSE(served.empty()) << "the server serves the processed message";
+    EXPECT_EQ(served.find("filename=\"report.xlsx\""), std::string::npos);
+  }
   void ServeOverImap(const std::string& subject, std::string& served) {
     const std::string maildir = platform::MailboxStoreFolder(u"MAIL01", u"user001");
     for (const std::string& folder : {m_root.Path(), m_root.Path() + "/mail", m_root.Path() + "/mail/MAIL01"}) {
@@ -660,18 +669,29 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
     EXPECT_NE(stored.find("report.xlsx was moved to"), std::string::npos) << stored.substr(0, 3000);
     EXPECT_EQ(Stored(u"user001", mail.smallName), mail.smallBefore) << "a small attachment stays";
 
-    if (!private_dovecot::Installed()) GTEST_SKIP() << "dovecot-imapd is not installed";
     std::string served;
-    ServeOverImap("Quarterly", served);
-    if (HasFatalFailure()) return;
-    ASSERT_FALSE(served.empty()) << "the server serves the processed message";
-    EXPECT_EQ(served.find("filename=\"report.xlsx\""), std::string::npos);
+    ServeTheProcessedMessage(served);
+    if (HasFatalFailure() || IsSkipped()) return;
     EXPECT_NE(served.find("report.xlsx was moved to"), std::string::npos) << served.substr(0, 3000);
     // The link names the file where it lies in the share (a space written
     // %20, as a link writes it).
     std::string link = "file://\\\\MAIL01\\Moved";
     for (const char ch : "/" + moved[0]) link += ch == '/' ? std::string("\\") : ch == ' ' ? "%20" : std::string(1, ch);
     EXPECT_NE(served.find(link), std::string::npos) << link << "\n" << served.substr(0, 3000);
+  }
+
+  // The single share of this machine for one test, stopped at its end.
+  struct SingleShareScope {
+    single_share_fixture::SingleShareSite site;
+    ~SingleShareScope() { site.TearDown(); }
+  };
+  // The mail and the single share of a run into it (skipped without the
+  // web server), numbers shown as the run's log shows them.
+  void PrepareSingleShareRun(SingleShareScope& scope) {
+    PrepareMail();
+    if (HasFatalFailure()) return;
+    m_app.SetNumberFormat(2, 1, 3, u".", u",", 1);
+    SetUpSingleShare(scope.site);
   }
 
   // The single share of this machine, its server configured below the
@@ -721,12 +741,9 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
     EXPECT_EQ(message.find("filename=\"report.xlsx\""), std::string::npos) << message.substr(0, 2000);
     EXPECT_EQ(Stored(u"user001", mail.smallName), mail.smallBefore) << "a small attachment stays";
 
-    if (!private_dovecot::Installed()) GTEST_SKIP() << "dovecot-imapd is not installed";
     std::string served;
-    ServeOverImap("Quarterly", served);
-    if (HasFatalFailure()) return;
-    ASSERT_FALSE(served.empty()) << "the server serves the processed message";
-    EXPECT_EQ(served.find("filename=\"report.xlsx\""), std::string::npos);
+    ServeTheProcessedMessage(served);
+    if (HasFatalFailure() || IsSkipped()) return;
     const std::vector<std::string> links = single_share_fixture::LinksIn(served, site.web->Address() + "/SingleShare");
     ASSERT_FALSE(links.empty()) << served.substr(0, 3000);
     EXPECT_EQ(std::set<std::string>(links.begin(), links.end()).size(), 1u) << "one link, to the one stored file";

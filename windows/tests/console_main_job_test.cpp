@@ -159,16 +159,10 @@ TEST_F(ConsoleMainJobTest, AfterARunNowTheColumnsShowTheRunAndTheAssignment) {
 // carries its hyperlink, which the web folder follows to the attachment's
 // exact bytes; the run's log says it completed the server's mailboxes.
 TEST_F(ConsoleMainJobTest, RunNowMovesTheLargeAttachmentsIntoTheSingleShare) {
-  PrepareMail();
-  if (HasFatalFailure()) return;
-  m_app.SetNumberFormat(2, 1, 3, u".", u",", 1);
-  single_share_fixture::SingleShareSite site;
-  struct Stop {
-    single_share_fixture::SingleShareSite& site;
-    ~Stop() { site.TearDown(); }
-  } stop{site};
-  SetUpSingleShare(site);
+  SingleShareScope scope;
+  PrepareSingleShareRun(scope);
   if (HasFatalFailure() || IsSkipped()) return;
+  single_share_fixture::SingleShareSite& site = scope.site;
   // The mailbox scheduler runs on this machine: the mover the service obeys.
   single_share_fixture::CMoverService mover;
 

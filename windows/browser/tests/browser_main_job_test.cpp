@@ -610,16 +610,10 @@ class BrowserMainJobTest : public ConsoleMainJobTest {
 // single share, and the message, served over IMAP, carries its hyperlink,
 // which the web folder follows to the attachment's exact bytes.
 TEST_F(BrowserMainJobTest, TheMainJobDoneInTheBrowserView) {
-  PrepareMail();
-  if (HasFatalFailure()) return;
-  m_app.SetNumberFormat(2, 1, 3, u".", u",", 1);
-  single_share_fixture::SingleShareSite site;
-  struct Stop {
-    single_share_fixture::SingleShareSite& site;
-    ~Stop() { site.TearDown(); }
-  } stop{site};
-  SetUpSingleShare(site);
+  SingleShareScope scope;
+  PrepareSingleShareRun(scope);
   if (HasFatalFailure() || IsSkipped()) return;
+  single_share_fixture::SingleShareSite& site = scope.site;
   single_share_fixture::CMoverService mover;
   const Mail mail = DeliverTheMail();
   m_app.SetText(15000136, u"Attachment size");
