@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -680,10 +681,16 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
     EXPECT_NE(served.find(link), std::string::npos) << link << "\n" << served.substr(0, 3000);
   }
 
-  // The single share of this machine for one test, stopped at its end.
+  // The single share of this machine for one test and the mailbox
+  // scheduler's mover on this machine (the mover the service obeys), both
+  // ended at the test's end, the mover first.
   struct SingleShareScope {
     single_share_fixture::SingleShareSite site;
-    ~SingleShareScope() { site.TearDown(); }
+    std::optional<single_share_fixture::CMoverService> mover;
+    ~SingleShareScope() {
+      mover.reset();
+      site.TearDown();
+    }
   };
   // The mail and the single share of a run into it (skipped without the
   // web server), numbers shown as the run's log shows them.
@@ -692,6 +699,8 @@ class ConsoleMainJobTest : public WindowsDirectoryTest {
     if (HasFatalFailure()) return;
     m_app.SetNumberFormat(2, 1, 3, u".", u",", 1);
     SetUpSingleShare(scope.site);
+    if (HasFatalFailure() || IsSkipped()) return;
+    scope.mover.emplace();
   }
 
   // The single share of this machine, its server configured below the

@@ -163,8 +163,6 @@ TEST_F(ConsoleMainJobTest, RunNowMovesTheLargeAttachmentsIntoTheSingleShare) {
   PrepareSingleShareRun(scope);
   if (HasFatalFailure() || IsSkipped()) return;
   single_share_fixture::SingleShareSite& site = scope.site;
-  // The mailbox scheduler runs on this machine: the mover the service obeys.
-  single_share_fixture::CMoverService mover;
 
   const Mail mail = DeliverTheMail();
   Load();

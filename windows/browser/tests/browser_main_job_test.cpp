@@ -614,7 +614,6 @@ TEST_F(BrowserMainJobTest, TheMainJobDoneInTheBrowserView) {
   PrepareSingleShareRun(scope);
   if (HasFatalFailure() || IsSkipped()) return;
   single_share_fixture::SingleShareSite& site = scope.site;
-  single_share_fixture::CMoverService mover;
   const Mail mail = DeliverTheMail();
   m_app.SetText(15000136, u"Attachment size");
   Serve();
