@@ -50,13 +50,24 @@ struct Stores {
   FolderId filed = kNoFolder;
 
   HRESULT Open(const std::string& root, bool create) {
+    failed = "alice's mailbox";
     HRESULT code = OpenMaildirStore(MailboxStoreFolder(u"MAIL01", u"alice"), StoreKind::kMailbox, create, &alice);
-    if (code == S_OK) code = OpenMaildirStore(MailboxStoreFolder(u"MAIL01", u"bob"), StoreKind::kMailbox, create, &bob);
-    if (code == S_OK) code = OpenArchiveStore(root + "/alice.pst", create, &archive);
+    if (code == S_OK) {
+      failed = "bob's mailbox";
+      code = OpenMaildirStore(MailboxStoreFolder(u"MAIL01", u"bob"), StoreKind::kMailbox, create, &bob);
+    }
+    if (code == S_OK) {
+      failed = "the archive";
+      code = OpenArchiveStore(root + "/alice.pst", create, &archive);
+    }
+    if (code == S_OK) failed = "the folder Filed";
     if (code == S_OK && create) code = alice->CreateFolder(alice->TopFolder(), u"Filed", &filed);
     if (code == S_OK && !create) code = alice->FindFolder(alice->TopFolder(), u"Filed", &filed);
+    if (code == S_OK) failed.clear();
     return code;
   }
+  // What the last Open could not open.
+  std::string failed;
 
   // Every place a message can be.
   std::vector<std::pair<StoreBackend*, FolderId>> Places() {
@@ -112,7 +123,7 @@ int64_t MoveRecords(const std::string& path) {
 // that every message is there exactly once, whole, with its properties.
 void CheckEveryMessageOnce(const std::string& root, int round) {
   Stores stores;
-  ASSERT_EQ(stores.Open(root, false), S_OK) << round;
+  ASSERT_EQ(stores.Open(root, false), S_OK) << round << ": " << stores.failed;
   std::map<int, int> seen;
   for (const auto& [store, folder] : stores.Places()) {
     std::vector<MessageInfo> listed;
