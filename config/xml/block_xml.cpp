@@ -300,6 +300,7 @@ BOOL VOKReadBlockFromXML(CVOKErrors& errors, CVOKInfoBlock* block, const CVOKXML
 
   DWORD version = ConfigVersionOf(block);
   const CVOKObject* versionValue = block->GetDataItem(u"ConfigVersion");
+  const DWORD configIdBefore = block->GetConfigID();
   std::unordered_set<const CVOKObject*> emptiedArrays;
   INT hint = 0;
   for (const auto& element : elements) {
@@ -324,6 +325,9 @@ BOOL VOKReadBlockFromXML(CVOKErrors& errors, CVOKInfoBlock* block, const CVOKXML
     }
     if (value == versionValue) version = ConfigVersionOf(block);
   }
+  // A configuration ID of 0 names none (the writer leaves it out): a block
+  // that has one keeps it, as when the file leaves the element out.
+  if (block->GetConfigID() == 0 && configIdBefore != 0) block->SetConfigID(configIdBefore);
 
   if (version < kCurrentConfigVersion && versionValue != nullptr) {
     // The values now hold the current forms (arrays converted from their
