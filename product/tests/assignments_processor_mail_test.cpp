@@ -653,12 +653,20 @@ TEST_F(RealTimeMailTest, APauseInTheMiddleOfAPassLetsTheProcessorChangeTheMailbo
   writer.SetParentLink(m_configured->GetParent());
   StoreAssignment(writer, -1, CZCVOKSchedule::kRealTime, kAssignmentId + 1);
   writer.SetParentLink(nullptr);
+  // Read under the thread's work lock, which the processor holds while it
+  // changes a mailbox's copies, and then the list's lock (in that order).
   ASSERT_TRUE(WaitFor([&] {
-    std::lock_guard list(thread->GetMailboxLock());
-    for (INT m = 0; thread->GetMailboxes().GetMailboxAt(m) != nullptr; ++m) {
-      if (thread->GetMailboxes().GetMailboxAt(m)->FindCopy(kAssignmentId + 1) == nullptr) return false;
+    if (!thread->GetWorkLock().TryLockFor(10)) return false;
+    bool all = true;
+    {
+      std::lock_guard list(thread->GetMailboxLock());
+      for (INT m = 0; all && thread->GetMailboxes().GetMailboxAt(m) != nullptr; ++m) {
+        all = thread->GetMailboxes().GetMailboxAt(m)->FindCopy(kAssignmentId + 1) != nullptr;
+      }
+      all = all && thread->GetMailboxes().GetSubBlockCountDirect() > 0;
     }
-    return thread->GetMailboxes().GetSubBlockCountDirect() > 0;
+    thread->GetWorkLock().unlock();
+    return all;
   })) << Progress(m_processor);
   ASSERT_TRUE(WaitFor([&] { return thread->GetPassesRun() > passes; })) << Progress(m_processor);
   Stop();
