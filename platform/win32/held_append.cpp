@@ -13,7 +13,9 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
+#include <string_view>
 
+#include "platform/win32/ascii.h"
 #include "platform/win32/errors.h"
 #include "platform/win32/paths.h"
 
@@ -54,19 +56,6 @@ bool LockFolder(int folder) {
     if (errno != EINTR) return false;
   }
   return true;
-}
-
-bool SameNameIgnoringCase(const char* name, const std::string& other) {
-  size_t i = 0;
-  for (; name[i] != '\0'; ++i) {
-    if (i >= other.size()) return false;
-    char a = name[i];
-    char b = other[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-    if (a != b) return false;
-  }
-  return i == other.size();
 }
 
 // Counts the forks of the process: a child shares its parent's open folder
@@ -139,7 +128,8 @@ HeldAppendFile::Change HeldAppendFile::Drain() {
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       if ((event->mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) != 0) {
         change = Change::kFolder;
-      } else if (change == Change::kNone && event->len > 0 && SameNameIgnoringCase(event->name, m_name)) {
+      } else if (change == Change::kNone && event->len > 0 &&
+                 EqualsNoCaseAsciiBytes(std::string_view(event->name), m_name)) {
         change = Change::kName;
       }
     }
