@@ -60,6 +60,7 @@
 #include "system/files/file_folder_report_actions.h"
 #include "system/filesystem/file_system.h"
 #include "system/shares/share_blocks.h"
+#include "testsupport/wait_for.h"
 #include "testsupport/fake_application.h"
 #include "infoblock/block/subblock_lists.h"
 
@@ -374,15 +375,7 @@ class CFastClock final : public platform::Clock {
   platform::Clock* m_previous;
 };
 
-template <class Test>
-bool WaitFor(Test test) {
-  const auto end = std::chrono::steady_clock::now() + 60s;
-  while (!test()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
-}
+using platform_test::WaitFor;
 
 // --- The three servers ---------------------------------------------------------------------
 

@@ -52,6 +52,7 @@
 #include "product/services/server_blocks.h"
 #include "product/services/service_kinds.h"
 #include "product/tests/assignments_mail_fixture.h"
+#include "testsupport/wait_for.h"
 #include "testsupport/directory_server.h"
 #include "testsupport/mailbox_profile.h"
 #include "testsupport/maildir_fixture.h"
@@ -95,12 +96,7 @@ void ForEachRealTimeThread(CZPQJAssignmentsProcessorMailboxRealTime* processor, 
 // Waits in real time until the test holds; FALSE after 120 s.
 template <class Test>
 bool WaitFor(Test test) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (!test()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
+  return platform_test::WaitFor(test, std::chrono::seconds(120));
 }
 
 class AssignmentsProcessorMailTest : public product_test::ProductMailFixture {

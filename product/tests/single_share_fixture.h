@@ -28,21 +28,14 @@
 #include "service/communications/communications_key.h"
 #include "service/seams.h"
 #include "service/service_host.h"
+#include "testsupport/wait_for.h"
 #include "testsupport/fake_application.h"
 #include "testsupport/private_web_server.h"
 
 namespace single_share_fixture {
 
 // Whether the test comes true within a minute.
-template <class Test>
-bool WaitFor(Test test) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!test()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+using platform_test::WaitFor;
 
 inline std::string ComputerName() {
   char16_t buffer[64] = {};

@@ -42,6 +42,7 @@
 #include "service/service_process.h"
 #include "system/classes.h"
 #include "system/files/file_blocks.h"
+#include "testsupport/wait_for.h"
 #include "testsupport/fake_application.h"
 #include "testsupport/file_object_kind.h"
 
@@ -303,12 +304,7 @@ class CSteppingClock final : public platform::Clock {
 // Waits in real time until the test holds; FALSE after 60 s.
 template <class Test>
 bool WaitFor(Test test) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!test()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
-  }
-  return true;
+  return platform_test::WaitFor(test, std::chrono::seconds(60), std::chrono::microseconds(500));
 }
 
 class AssignmentsProcessorTest : public ::testing::Test {

@@ -37,6 +37,7 @@
 #include "service/service_block.h"
 #include "service/service_host.h"
 #include "system/classes.h"
+#include "testsupport/wait_for.h"
 #include "testsupport/fake_application.h"
 #include "testsupport/stepping_clock.h"
 #include "testsupport/file_object_kind.h"
@@ -112,12 +113,7 @@ inline const CRuntimeClass* const* TestClassRecords(size_t* count) {
 // Waits in real time until the test holds; FALSE after 60 s.
 template <class Test>
 bool WaitFor(Test test) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!test()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
-  }
-  return true;
+  return platform_test::WaitFor(test, std::chrono::seconds(60), std::chrono::microseconds(500));
 }
 
 // Service B's block: keeps the lines its processor logs.

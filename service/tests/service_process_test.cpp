@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/classes.h"
+#include "testsupport/wait_for.h"
 #include "testsupport/fake_application.h"
 #include "testsupport/stepping_clock.h"
 #include "engine/classes.h"
@@ -145,12 +146,7 @@ std::string ErrorsOf(const CVOKInfoBlock& block) {
 // Waits in 1 ms steps of real time until the test holds; FALSE after 20 s.
 template <class Test>
 bool WaitFor(Test test) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!test()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  return platform_test::WaitFor(test, std::chrono::seconds(20), std::chrono::milliseconds(1));
 }
 
 class ServiceProcessTest : public ::testing::Test {
