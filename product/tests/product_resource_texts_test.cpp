@@ -390,9 +390,10 @@ class RuleMemberTextsTest : public ProductResourceTextsTest {
 };
 
 // Every member the rule wizard lists (the rule's own and those of its
-// attachment and hyperlink parts) has a shipped title, and each summary its
-// settings can choose is shipped and expands on the configured member
-// without error, showing the value it was given.
+// attachment and hyperlink parts) has a shipped title (and every action a
+// short description), and each summary its settings can choose is shipped
+// and expands on the configured member without error, showing the value it
+// was given.
 TEST_F(RuleMemberTextsTest, EveryMemberOfANewRuleHasItsShippedTitleAndSummaries) {
   CZPQJPolicyExchangeMailbox policy;
   auto* rule = DYNAMIC_DOWNCAST(CZPQJRuleMessage,
@@ -413,6 +414,12 @@ TEST_F(RuleMemberTextsTest, EveryMemberOfANewRuleHasItsShippedTitleAndSummaries)
     }
     ExpectShipped(member->GetTextResourceID(1), name + " title");
     const std::string title = ExpandedText(*member, 1, name + " title");
+    // The policies list sums up a policy's actions by their short
+    // descriptions.
+    if (member->IsKindOf(RUNTIME_CLASS(CVOKAction))) {
+      ExpectShipped(member->GetTextResourceID(4), name + " short description");
+      ExpandedText(*member, 4, name + " short description");
+    }
     for (const MemberSetting& setting : found->second) {
       const std::string what = name + ", " + setting.label;
       setting.apply(*member);
