@@ -94,6 +94,14 @@ BOOL CZAVOKMapiMessageMarkAsRead::Execute(CVOKObject* object) {
   return TRUE;
 }
 
+DWORD CZAVOKMapiMessageMarkAsRead::GetTextResourceID(DWORD textKind) const {
+  switch (textKind) {
+    case kTextKindDisplayName: return 15000220;
+    case kTextKindDescriptionShort: return 15000388;
+    default: return CVOKAction::GetTextResourceID(textKind);
+  }
+}
+
 // --- Flagging -----------------------------------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CZAVOKMapiMessageFlag, CVOKAction)

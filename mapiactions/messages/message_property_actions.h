@@ -19,6 +19,8 @@ class CZAVOKMapiMessageMarkAsRead : public CVOKAction {
   static constexpr DWORD kClassID = 11000011;
   explicit CZAVOKMapiMessageMarkAsRead(DWORD classId = kClassID);
   BOOL Execute(CVOKObject* object) override;
+  // Its name and short description; its summary is the action base's.
+  DWORD GetTextResourceID(DWORD textKind) const override;
 };
 
 // Flags the message with "FlagText" (and, with "FlagDateTimeSet", a

@@ -215,6 +215,10 @@ TEST_F(MessagePropertyActionsTest, AFlagIsWrittenOnceAndAnEmptyTextWritesNothing
 TEST_F(MessagePropertyActionsTest, MarkingAsReadSetsTheReadFlagAndRefusesOtherInput) {
   CZAVOKMapiMessageMarkAsRead mark;
   EXPECT_TRUE(mark.IsConfigured());
+  // Its name and short description are its own; its summary is its name.
+  EXPECT_EQ(mark.GetTextResourceID(1), 15000220u);
+  EXPECT_EQ(mark.GetTextResourceID(4), 15000388u);
+  EXPECT_EQ(mark.GetTextResourceID(18), 0u);
   ASSERT_TRUE(mark.Execute(&m_message)) << Codes(mark);
   CZIBVOKMapiMessage reopened;
   Open(m_name, reopened);

@@ -591,9 +591,8 @@ class BrowserMainJobTest : public ConsoleMainJobTest {
     return seen;
   }
 
-  // The rows of the members the rule needs, by the titles the lists show:
-  // the attachment size condition's title is the test's own (text
-  // 15000136), the move's the one the product ships.
+  // The rows of the members the rule needs, by the titles the lists show,
+  // as the product ships them.
   static constexpr const char* kSizeRow = "Attachment size";
   static constexpr const char* kMoveRow = "Move attachment";
 
@@ -615,7 +614,6 @@ TEST_F(BrowserMainJobTest, TheMainJobDoneInTheBrowserView) {
   if (HasFatalFailure() || IsSkipped()) return;
   single_share_fixture::SingleShareSite& site = scope.site;
   const Mail mail = DeliverTheMail();
-  m_app.SetText(15000136, u"Attachment size");
   Serve();
   if (HasFatalFailure()) return;
 
