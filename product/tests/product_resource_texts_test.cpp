@@ -136,24 +136,19 @@ Settings ForEitherScope(const Settings& settings) {
 
 Settings SizeSettings() {
   Settings out;
+  // Limit kind 0 shows the "more than" value, kind 1 the "less than" one.
   for (const DWORD units : {0u, 1u}) {
     const std::string unit = units == 0 ? " kilobytes" : " megabytes";
-    out.push_back({"more than" + unit,
-                   [units](CVOKInfoBlock& b) {
-                     SetNumber(b, u"LimitType", 0);
-                     SetNumber(b, u"MoreThan", 50);
-                     SetNumber(b, u"LessThan", 20);
-                     SetNumber(b, u"UnitsType", units);
-                   },
-                   u"50"});
-    out.push_back({"less than" + unit,
-                   [units](CVOKInfoBlock& b) {
-                     SetNumber(b, u"LimitType", 1);
-                     SetNumber(b, u"MoreThan", 50);
-                     SetNumber(b, u"LessThan", 20);
-                     SetNumber(b, u"UnitsType", units);
-                   },
-                   u"20"});
+    for (const DWORD limit : {0u, 1u}) {
+      out.push_back({(limit == 0 ? "more than" : "less than") + unit,
+                     [units, limit](CVOKInfoBlock& b) {
+                       SetNumber(b, u"LimitType", limit);
+                       SetNumber(b, u"MoreThan", 50);
+                       SetNumber(b, u"LessThan", 20);
+                       SetNumber(b, u"UnitsType", units);
+                     },
+                     limit == 0 ? u"50" : u"20"});
+    }
   }
   return out;
 }
